@@ -1,0 +1,32 @@
+# Compile settings shared by every target of our own.
+
+# Sanitizers apply to the whole build so that libraries and tests agree.
+if(TOVAR_SANITIZE)
+  add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer
+                      -fno-sanitize-recover=undefined)
+  add_link_options(-fsanitize=address,undefined)
+endif()
+
+# Saved and dumped float values must be the same on every machine.
+add_compile_options(-ffp-contract=off)
+
+# tovar_apply_warnings(target): our own code builds warning-free.
+function(tovar_apply_warnings target)
+  target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic -Wshadow
+                         -Wnon-virtual-dtor -Wno-missing-field-initializers)
+  if(TOVAR_WERROR)
+    target_compile_options(${target} PRIVATE -Werror)
+  endif()
+endfunction()
+
+# tovar_module(name DIR dir [DEPS ...] [PRIVATE_DEPS ...]): one static library
+# per source folder; sources are every .cpp directly in that folder and in
+# its sub-folders.
+function(tovar_module name)
+  cmake_parse_arguments(M "" "DIR" "DEPS;PRIVATE_DEPS" ${ARGN})
+  file(GLOB_RECURSE srcs CONFIGURE_DEPENDS "${M_DIR}/*.cpp")
+  add_library(${name} STATIC ${srcs})
+  target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
+  target_link_libraries(${name} PUBLIC ${M_DEPS} PRIVATE ${M_PRIVATE_DEPS})
+  tovar_apply_warnings(${name})
+endfunction()

@@ -1,0 +1,212 @@
+// Reference-counted interfaces, the counting mix-ins, GUIDs and the locked
+// interface pointer that holds every module singleton and interface member.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <mutex>
+#include <shared_mutex>
+
+struct GUID {
+    uint32_t Data1;
+    uint16_t Data2;
+    uint16_t Data3;
+    uint8_t Data4[8];
+};
+
+// Field by field, stopping at the first difference.
+bool IsEqualGUID(const GUID& a, const GUID& b);
+
+namespace common {
+
+namespace detail {
+constexpr uint32_t HexDigit(char c) {
+    return (c >= '0' && c <= '9')   ? uint32_t(c - '0')
+           : (c >= 'a' && c <= 'f') ? uint32_t(c - 'a' + 10)
+           : (c >= 'A' && c <= 'F') ? uint32_t(c - 'A' + 10)
+                                    : throw "GUID text holds a non-hexadecimal digit";
+}
+constexpr uint32_t HexField(const char* s, int digits) {
+    uint32_t v = 0;
+    for (int i = 0; i < digits; ++i) v = (v << 4) | HexDigit(s[i]);
+    return v;
+}
+}  // namespace detail
+
+// A GUID from its registry form "{XXXXXXXX-XXXX-XXXX-XXXX-XXXXXXXXXXXX}";
+// letter case carries no meaning. Meant for constants, evaluated at compile time.
+consteval GUID GuidFromString(const char (&s)[39]) {
+    if (s[0] != '{' || s[9] != '-' || s[14] != '-' || s[19] != '-' || s[24] != '-' || s[37] != '}')
+        throw "GUID text is not in registry form";
+    GUID g{};
+    g.Data1 = detail::HexField(s + 1, 8);
+    g.Data2 = static_cast<uint16_t>(detail::HexField(s + 10, 4));
+    g.Data3 = static_cast<uint16_t>(detail::HexField(s + 15, 4));
+    g.Data4[0] = static_cast<uint8_t>(detail::HexField(s + 20, 2));
+    g.Data4[1] = static_cast<uint8_t>(detail::HexField(s + 22, 2));
+    for (int i = 0; i < 6; ++i) g.Data4[2 + i] = static_cast<uint8_t>(detail::HexField(s + 25 + 2 * i, 2));
+    return g;
+}
+
+}  // namespace common
+
+// Root of every reference-counted interface: AddRef and Release come first in
+// every virtual table. Objects are never deleted through this type.
+class IInterface {
+public:
+    virtual int32_t AddRef() = 0;
+    virtual int32_t Release() = 0;
+
+protected:
+    ~IInterface() = default;
+};
+
+namespace common {
+
+namespace detail {
+class EmptyClass {};
+}  // namespace detail
+
+// Implements the count for interface I (or for a plain counted object when I is
+// detail::EmptyClass). A new object starts at 1, owned by its creator; Release
+// hands the count it produced to Notify, which the deriving class defines.
+template <class I>
+class NotifyRefCounter : public I {
+public:
+    NotifyRefCounter() = default;
+    NotifyRefCounter(const NotifyRefCounter&) = delete;
+    NotifyRefCounter& operator=(const NotifyRefCounter&) = delete;
+
+    int32_t AddRef() { return m_refCount.fetch_add(1, std::memory_order_relaxed) + 1; }
+    int32_t Release() {
+        const int32_t count = m_refCount.fetch_sub(1, std::memory_order_acq_rel) - 1;
+        Notify(count);
+        return count;  // the object may be gone here
+    }
+    virtual void Notify(int32_t newCount) = 0;
+    virtual ~NotifyRefCounter() = default;
+
+private:
+    std::atomic<int32_t> m_refCount{1};
+};
+
+// The usual concrete base: the object deletes itself when the count reaches 0.
+template <class I>
+class SuicideRefCounter : public NotifyRefCounter<I> {
+public:
+    void Notify(int32_t newCount) override {
+        if (newCount == 0) delete this;
+    }
+};
+
+// Tag for the counting construction of CInterfacePtr.
+struct AddRefTag {};
+inline constexpr AddRefTag kAddRef{};
+
+// An interface pointer with its own reader/writer lock. The holder owns exactly
+// one reference; the lock guards the pointer value, never the object. Reads
+// take the lock shared, changes exclusive, and the old object is released
+// while the lock is still held. The integer parameter is always 0.
+template <class T, int Tag = 0>
+class CInterfacePtr {
+public:
+    CInterfacePtr() noexcept = default;
+    // Adopting: takes over the caller's reference.
+    explicit CInterfacePtr(T* p) noexcept : m_p(p) {}
+    // Counting: adds a reference of its own.
+    CInterfacePtr(T* p, AddRefTag) noexcept : m_p(p) {
+        if (m_p) m_p->AddRef();
+    }
+    CInterfacePtr(const CInterfacePtr& other) noexcept { CopyAssign(other); }
+    CInterfacePtr(CInterfacePtr&& other) noexcept { MoveAssign(other); }
+    ~CInterfacePtr() { Reset(); }
+
+    CInterfacePtr& operator=(const CInterfacePtr& other) noexcept {
+        CopyAssign(other);
+        return *this;
+    }
+    CInterfacePtr& operator=(CInterfacePtr&& other) noexcept {
+        MoveAssign(other);
+        return *this;
+    }
+
+    void Reset() noexcept {
+        std::unique_lock lock(m_lock);
+        T* old = m_p;
+        m_p = nullptr;
+        if (old) old->Release();
+    }
+
+    // Both locks are taken together: two threads assigning two holders to each
+    // other cannot deadlock. Assigning a holder to itself changes nothing.
+    void CopyAssign(const CInterfacePtr& source) noexcept {
+        if (&source == this) return;
+        std::scoped_lock lock(source.m_lock, m_lock);
+        T* p = source.m_p;
+        if (p == m_p) return;
+        T* old = m_p;
+        m_p = nullptr;
+        if (old) old->Release();
+        m_p = p;
+        if (p) p->AddRef();
+    }
+
+    // When both hold the same object nothing changes: each keeps its reference.
+    void MoveAssign(CInterfacePtr& source) noexcept {
+        if (&source == this) return;
+        std::scoped_lock lock(source.m_lock, m_lock);
+        if (source.m_p == m_p) return;
+        T* old = m_p;
+        m_p = nullptr;
+        if (old) old->Release();
+        m_p = source.m_p;
+        source.m_p = nullptr;
+    }
+
+    // No reference is added: the caller keeps the holder alive while it uses it.
+    T* Get() const noexcept {
+        std::shared_lock lock(m_lock);
+        return m_p;
+    }
+    bool IsValid() const noexcept { return Get() != nullptr; }
+    T* operator->() const noexcept { return Get(); }
+
+    // Takes over the caller's reference; the old object is released even when it
+    // is p itself.
+    void Attach(T* p) noexcept {
+        std::unique_lock lock(m_lock);
+        T* old = m_p;
+        m_p = nullptr;
+        if (old) old->Release();
+        m_p = p;
+    }
+
+    // Stores p with a reference of its own; nothing when p is already held.
+    void Assign(T* p) noexcept {
+        std::unique_lock lock(m_lock);
+        if (p == m_p) return;
+        T* old = m_p;
+        m_p = nullptr;
+        if (old) old->Release();
+        m_p = p;
+        if (p) p->AddRef();
+    }
+
+    // Hands the holder's reference to the caller.
+    T* Detach() noexcept {
+        std::unique_lock lock(m_lock);
+        T* p = m_p;
+        m_p = nullptr;
+        return p;
+    }
+
+    friend bool operator==(const CInterfacePtr& a, const CInterfacePtr& b) noexcept {
+        return a.Get() == b.Get();
+    }
+
+private:
+    T* m_p = nullptr;
+    mutable std::shared_mutex m_lock;
+};
+
+}  // namespace common

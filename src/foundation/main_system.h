@@ -1,0 +1,182 @@
+// The main system's interfaces and the services the foundation looks up
+// through it. The shell implements them; the foundation only calls them.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "foundation/interface.h"
+#include "platform/window/handle.h"
+
+// Not reference counted: the main system lives on the entry point's stack.
+class IMainSystem {
+public:
+    // The service registered under the GUID (the main window's first), as a
+    // plain pointer without an added reference, or null.
+    virtual void* QueryInterface(const GUID& id) = 0;
+    virtual const char* GetVersionText() = 0;
+    virtual void ReleaseCallbacks() = 0;
+    // Nothing happens when a restart is already pending.
+    virtual void RequestReload() = 0;
+    virtual bool IsReloadRequested() = 0;
+    virtual void SetReloaded(bool reloaded) = 0;
+    virtual bool IsReloaded() = 0;
+    virtual ~IMainSystem() = default;
+};
+
+class IInitMainSystem {
+public:
+    // Initialises the modules in their fixed order; false when one fails.
+    virtual bool InitModules() = 0;
+
+protected:
+    ~IInitMainSystem() = default;
+};
+
+// The main window, reference counted; found under kIID_IMainWindow.
+class IMainWindow : public IInterface {
+public:
+    virtual bool Create(IMainSystem* mainSystem) = 0;
+    virtual bool AttachInputEngine() = 0;
+    virtual void AddDebugMenuItems() = 0;
+    virtual void LoadDebugPlugins(bool buildMenu, bool startAnalysis) = 0;
+    virtual bool SetTitle(const char* text) = 0;
+    virtual void SaveSystemData() = 0;
+    virtual void ShutdownGraphics() = 0;
+    virtual void ResetGraphics() = 0;
+    virtual void SaveDebugPluginState() = 0;
+    virtual int GetExitCode() = 0;
+    virtual void PrepareRestart() = 0;
+    virtual bool PumpMessages(bool breakOnInput) = 0;
+    virtual platform::WindowHandle GetHWND() = 0;
+    virtual bool ResetWindowPlacement() = 0;
+    virtual bool IsActive() = 0;
+    virtual bool Present() = 0;
+    virtual int GetViewWidth() = 0;
+    virtual int GetViewHeight() = 0;
+    virtual int GetClientWidth() = 0;
+    virtual int GetClientHeight() = 0;
+    virtual int SetClientSize(int width, int height) = 0;
+    virtual void SetScale(float scale) = 0;
+    virtual float GetScale() = 0;
+    virtual int SetWindowPosition(int x, int y) = 0;
+    virtual int GetWindowX() = 0;
+    virtual int GetWindowY() = 0;
+    virtual bool GetFullScreenSetting() = 0;
+    virtual bool IsFullScreen() = 0;
+    virtual bool EnterFullScreen() = 0;
+    virtual bool LeaveFullScreen() = 0;
+    virtual void SetFreeSize(bool freeSize) = 0;
+    virtual bool IsFreeSize() = 0;
+    virtual bool SaveScreenImage(const char* path, int x, int y, int width, int height) = 0;
+    virtual int SetResizable(bool resizable) = 0;
+    virtual bool IsResizable() = 0;
+    virtual void* QueryService(const GUID& id) = 0;
+    virtual bool DeleteWindowSettingFile() = 0;
+    virtual void ShowErrorText(const char* text) = 0;
+
+protected:
+    ~IMainWindow() = default;
+};
+
+// The development environment's window given on the command line (switch H);
+// here it is the path of a local socket, empty when the switch was absent.
+class IIDEWnd {
+public:
+    virtual const char* GetIDEWindow() = 0;
+
+protected:
+    ~IIDEWnd() = default;
+};
+
+// The output-log service of the log viewer plug-in.
+class IOutputLog : public IInterface {
+public:
+    virtual int AddChannel(const char* name) = 0;
+    virtual void Append(int index, const char* text) = 0;
+    virtual void Clear(int index) = 0;
+    virtual bool SaveToFile(int index, const char* fileName) = 0;
+    virtual bool SetFileName(int index, const char* fileName) = 0;
+    virtual bool ClearFileName(int index) = 0;
+    virtual void AppendToScriptChannel(const char* text) = 0;
+    virtual void SaveBackup() = 0;
+    virtual void LoadBackup() = 0;
+
+protected:
+    ~IOutputLog() = default;
+};
+
+// Debugger-facing services.
+class IDebugMode {
+public:
+    // True when the debug-information file was loaded at start-up.
+    virtual bool IsDebugMode() = 0;
+
+protected:
+    ~IDebugMode() = default;
+};
+
+// The loaded debug-information file; the debugger's issue fills in the rest of
+// its operations around this one.
+class IDebugFile {
+public:
+    // The number of function records of the debug-information file.
+    virtual int GetFunctionCount() = 0;
+
+protected:
+    ~IDebugFile() = default;
+};
+
+class IVMTraceCallback {
+public:
+    // Called after every executed instruction with the offset of the next one.
+    virtual bool OnTrace(int32_t codeOffset) = 0;
+
+protected:
+    ~IVMTraceCallback() = default;
+};
+
+inline constexpr GUID kIID_IMainWindow = common::GuidFromString("{860DCAD5-DE1F-4B97-A27A-14FFF74A0CF5}");
+inline constexpr GUID kIID_IShutdown = common::GuidFromString("{F9E568C8-0B04-4360-96F4-A1AE3C58A805}");
+inline constexpr GUID kIID_IVant0Ini = common::GuidFromString("{6219FD92-CC7F-44EA-85ED-C629EA0C15E8}");
+inline constexpr GUID kIID_IIDEWnd = common::GuidFromString("{64502E7C-721E-4B2A-B4CC-F2750CAEFEDF}");
+inline constexpr GUID kIID_IOutputLog = common::GuidFromString("{7CF012DE-5DC3-46C3-A20B-3CACB2786835}");
+inline constexpr GUID kIID_IDebugMode = common::GuidFromString("{615DCC4A-BFC2-4686-885A-86F02EA206D6}");
+inline constexpr GUID kIID_IDebugFile = common::GuidFromString("{7D3CBDE4-0B1B-48CD-AFAE-DB70ED0E39E0}");
+inline constexpr GUID kIID_IWindowActive = common::GuidFromString("{E8799FC1-0D83-4611-AC6F-B947337C6EA6}");
+
+namespace mainsystem {
+
+// The running main system; null before the first boot and after teardown.
+IMainSystem* GetMainSystem();
+void SetMainSystem(IMainSystem* mainSystem);
+
+// Looks a service up through the running main system; null when there is none.
+template <class T>
+T* QueryService(const GUID& id) {
+    IMainSystem* ms = GetMainSystem();
+    return ms ? static_cast<T*>(ms->QueryInterface(id)) : nullptr;
+}
+
+// The game folder: written once by start-up before any module exists. It may
+// or may not end with a backslash.
+const std::string& GetGameFolder();
+void SetGameFolder(const std::string& folder);
+
+// The save folder: user-data root + SaveFolder + backslash; empty until set.
+const std::string& GetSaveFolder();
+void SetSaveFolder(const std::string& folder);
+
+// The console flag: the log line also goes to standard output.
+bool IsConsoleMode();
+void SetConsoleMode(bool on);
+
+// Owner of message boxes; null until the main window exists.
+platform::WindowHandle GetOwnerWindow();
+void SetOwnerWindow(platform::WindowHandle window);
+
+// Caption of every message box: the game name of the start-up ini.
+const std::string& GetCaption();
+void SetCaption(const std::string& caption);
+
+}  // namespace mainsystem

@@ -1,0 +1,66 @@
+#include "foundation/messages.h"
+
+#include <array>
+#include <mutex>
+
+#include "platform/text/codepage.h"
+
+namespace messages {
+namespace {
+
+struct Entry {
+    Id id;
+    const char* utf8;
+};
+
+// Byte-exact texts; the order follows the enum and is checked below.
+constexpr Entry kEntries[] = {
+    {Id::ErrorHeading, "エラーが発生しました。\n\n"},
+    {Id::ErrorBegin, ".============== usernotice::Error 出力開始"},
+    {Id::ErrorEnd, ".============== usernotice::Error 出力終了"},
+    {Id::ErrorOkCancelBegin, ".============== usernotice::ErrorOkCancel 出力開始"},
+    {Id::ErrorOkCancelEnd, ".============== usernotice::ErrorOkCancel 出力終了"},
+    {Id::ErrorOkCancelForcedOk, ".============== 強制的にIDOKを返します"},
+    {Id::ShowMessageBegin, ".============== usernotice::ShowMessage 出力開始"},
+    {Id::ShowMessageEnd, ".============== usernotice::ShowMessage 出力終了"},
+    {Id::VMErrorHeading, "VM Error\n\n"},
+    {Id::VMErrorLogBegin, ".============== CVMErrorDialog::Open 出力開始"},
+    {Id::VMErrorLogEnd, ".============== CVMErrorDialog::Open 出力終了"},
+    {Id::CallStackHeading, "関数呼び出しスタック:\n"},
+    {Id::VMErrorDialogCaption, "Vant3VM错误"},
+    {Id::VMErrorDialogCallStackLabel, "函数调用堆栈"},
+    {Id::VMErrorDialogIgnore, "以后忽略这个错误"},
+    {Id::VMErrorDialogCopy, "复制到剪贴板"},
+    {Id::VMErrorDialogContinue, "继续"},
+    {Id::VMErrorDialogStop, "停止"},
+    {Id::VMErrorDialogFont, "ＭＳ Ｐゴシック"},
+    {Id::DllLoadFailed, "DLL【 %s 】读取失败"},
+};
+
+constexpr size_t kCount = static_cast<size_t>(Id::Count);
+static_assert(std::size(kEntries) == kCount, "every message id needs its text");
+
+constexpr bool InEnumOrder() {
+    for (size_t i = 0; i < kCount; ++i)
+        if (static_cast<size_t>(kEntries[i].id) != i) return false;
+    return true;
+}
+static_assert(InEnumOrder(), "message texts must be listed in the order of their ids");
+
+const std::array<std::string, kCount>& Converted() {
+    static const std::array<std::string, kCount> texts = [] {
+        std::array<std::string, kCount> out;
+        for (size_t i = 0; i < kCount; ++i)
+            if (!platform::text::Utf8ToCodePage(kEntries[i].utf8, out[i])) out[i] = kEntries[i].utf8;
+        return out;
+    }();
+    return texts;
+}
+
+}  // namespace
+
+const std::string& Text(Id id) { return Converted()[static_cast<size_t>(id)]; }
+
+const char* Utf8Text(Id id) { return kEntries[static_cast<size_t>(id)].utf8; }
+
+}  // namespace messages

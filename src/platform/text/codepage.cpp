@@ -1,0 +1,134 @@
+#include "platform/text/codepage.h"
+
+#include <iconv.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <string>
+
+namespace platform::text {
+namespace {
+
+int ReadCodePageSetting() {
+    const char* v = std::getenv("TOVAR_CODEPAGE");
+    if (v && *v) {
+        char* end = nullptr;
+        long cp = std::strtol(v, &end, 10);
+        if (end && *end == '\0' && cp > 0 && cp < 100000) return static_cast<int>(cp);
+    }
+    return 936;
+}
+
+std::string IconvName(int codePage) { return "CP" + std::to_string(codePage); }
+
+// One converter per thread and direction for the active code page; iconv
+// descriptors are not safe to share between threads.
+class Converter {
+public:
+    Converter(const std::string& to, const std::string& from) : m_cd(iconv_open(to.c_str(), from.c_str())) {}
+    ~Converter() {
+        if (m_cd != reinterpret_cast<iconv_t>(-1)) iconv_close(m_cd);
+    }
+    Converter(const Converter&) = delete;
+    Converter& operator=(const Converter&) = delete;
+
+    // Strict: stops at the first sequence that does not convert. With lossy
+    // set, such a byte becomes '?' and conversion goes on.
+    bool Run(std::string_view in, std::string& out, bool lossy) {
+        if (m_cd == reinterpret_cast<iconv_t>(-1)) return false;
+        iconv(m_cd, nullptr, nullptr, nullptr, nullptr);
+        std::string result;
+        result.resize(in.size() * 4 + 16);
+        char* src = const_cast<char*>(in.data());
+        size_t srcLeft = in.size();
+        size_t written = 0;
+        while (true) {
+            char* dst = result.data() + written;
+            size_t dstLeft = result.size() - written;
+            size_t r = iconv(m_cd, srcLeft ? &src : nullptr, &srcLeft, &dst, &dstLeft);
+            written = result.size() - dstLeft;
+            if (r != static_cast<size_t>(-1)) {
+                if (srcLeft == 0) break;
+                continue;
+            }
+            if (errno == E2BIG) {
+                result.resize(result.size() * 2);
+                continue;
+            }
+            // EILSEQ or EINVAL (truncated sequence at the end)
+            if (!lossy) return false;
+            if (result.size() - written < 1) result.resize(result.size() * 2);
+            result[written++] = '?';
+            ++src;
+            --srcLeft;
+            iconv(m_cd, nullptr, nullptr, nullptr, nullptr);
+            if (srcLeft == 0) break;
+        }
+        // flush shift state (stateless encodings write nothing)
+        result.resize(written);
+        out = std::move(result);
+        return true;
+    }
+
+private:
+    iconv_t m_cd;
+};
+
+Converter& ActiveToUtf8() {
+    thread_local Converter c("UTF-8", IconvName(ActiveCodePage()));
+    return c;
+}
+Converter& Utf8ToActive() {
+    thread_local Converter c(IconvName(ActiveCodePage()), "UTF-8");
+    return c;
+}
+
+bool IsAscii(std::string_view text) {
+    for (unsigned char ch : text)
+        if (ch >= 0x80) return false;
+    return true;
+}
+
+}  // namespace
+
+int ActiveCodePage() {
+    static const int cp = ReadCodePageSetting();
+    return cp;
+}
+
+bool CodePageToUtf8(std::string_view text, std::string& out) {
+    if (IsAscii(text)) {
+        out.assign(text);
+        return true;
+    }
+    return ActiveToUtf8().Run(text, out, false);
+}
+
+bool Utf8ToCodePage(std::string_view text, std::string& out) {
+    if (IsAscii(text)) {
+        out.assign(text);
+        return true;
+    }
+    return Utf8ToActive().Run(text, out, false);
+}
+
+std::string CodePageToUtf8Lossy(std::string_view text) {
+    std::string out;
+    if (IsAscii(text)) return std::string(text);
+    ActiveToUtf8().Run(text, out, true);
+    return out;
+}
+
+bool ConvertCodePageToUtf8(int codePage, std::string_view text, std::string& out) {
+    if (codePage == ActiveCodePage()) return CodePageToUtf8(text, out);
+    Converter c("UTF-8", IconvName(codePage));
+    return c.Run(text, out, false);
+}
+
+bool ConvertUtf8ToCodePage(int codePage, std::string_view text, std::string& out) {
+    if (codePage == ActiveCodePage()) return Utf8ToCodePage(text, out);
+    Converter c(IconvName(codePage), "UTF-8");
+    return c.Run(text, out, false);
+}
+
+}  // namespace platform::text

@@ -1,0 +1,29 @@
+// Conversion between the runtime's 8-bit code page and UTF-8.
+//
+// The runtime keeps all text in one Windows ANSI code page. On Windows that
+// comes from the system locale; here the setting TOVAR_CODEPAGE stands in for
+// it (default 936, GBK). Text leaving the process (terminal, file names,
+// window titles) is converted to UTF-8 at the boundary.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace platform::text {
+
+// The active code page number, read once from TOVAR_CODEPAGE (default 936).
+int ActiveCodePage();
+
+// Strict conversions: false (out untouched) when some byte sequence has no
+// counterpart in the other encoding.
+bool CodePageToUtf8(std::string_view text, std::string& out);
+bool Utf8ToCodePage(std::string_view text, std::string& out);
+
+// For text shown to a person: bytes that do not convert become '?'.
+std::string CodePageToUtf8Lossy(std::string_view text);
+
+// The same conversions for an explicit code page (932, 936, ...).
+bool ConvertCodePageToUtf8(int codePage, std::string_view text, std::string& out);
+bool ConvertUtf8ToCodePage(int codePage, std::string_view text, std::string& out);
+
+}  // namespace platform::text

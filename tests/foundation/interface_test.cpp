@@ -1,0 +1,172 @@
+#include "foundation/interface.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+#include <vector>
+
+namespace {
+
+class ICounted : public IInterface {
+public:
+    virtual int Value() = 0;
+
+protected:
+    ~ICounted() = default;
+};
+
+// Counts deletions so that tests can see an object die exactly once.
+class CCounted : public common::SuicideRefCounter<ICounted> {
+public:
+    explicit CCounted(std::atomic<int>* deaths) : m_deaths(deaths) {}
+    ~CCounted() override { ++*m_deaths; }
+    int Value() override { return 7; }
+
+private:
+    std::atomic<int>* m_deaths;
+};
+
+using Holder = common::CInterfacePtr<ICounted>;
+
+// The current count without changing it.
+int32_t CountOf(ICounted* p) {
+    p->AddRef();
+    return p->Release();
+}
+
+TEST(RefCounter, NewObjectStartsAtOneAndDiesOnce) {
+    std::atomic<int> deaths{0};
+    auto* p = new CCounted(&deaths);
+    EXPECT_EQ(p->AddRef(), 2);
+    EXPECT_EQ(p->Release(), 1);
+    EXPECT_EQ(deaths, 0);
+    EXPECT_EQ(p->Release(), 0);
+    EXPECT_EQ(deaths, 1);
+}
+
+TEST(InterfacePtr, AdoptingAndCountingConstruction) {
+    std::atomic<int> deaths{0};
+    auto* p = new CCounted(&deaths);
+    {
+        Holder adopted(p);
+        EXPECT_EQ(CountOf(p), 1);
+        Holder counted(p, common::kAddRef);
+        EXPECT_EQ(CountOf(p), 2);
+        EXPECT_EQ(adopted.Get(), p);
+        EXPECT_EQ(CountOf(adopted.Get()), 2);  // Get adds nothing
+    }
+    EXPECT_EQ(deaths, 1);
+}
+
+TEST(InterfacePtr, CopyEmptyIntoFullReleasesAndEmpties) {
+    std::atomic<int> deaths{0};
+    Holder full(new CCounted(&deaths));
+    Holder empty;
+    full = empty;
+    EXPECT_FALSE(full.IsValid());
+    EXPECT_EQ(deaths, 1);
+}
+
+TEST(InterfacePtr, MoveBetweenHoldersOfSameObjectKeepsBoth) {
+    std::atomic<int> deaths{0};
+    auto* p = new CCounted(&deaths);
+    Holder a(p);
+    Holder b(p, common::kAddRef);
+    a = std::move(b);
+    EXPECT_EQ(a.Get(), p);
+    EXPECT_EQ(b.Get(), p);  // NOLINT(bugprone-use-after-move): the source keeps its reference
+    EXPECT_EQ(CountOf(p), 2);
+}
+
+TEST(InterfacePtr, MoveTransfersTheReference) {
+    std::atomic<int> deaths{0};
+    auto* p = new CCounted(&deaths);
+    Holder a(p);
+    Holder b(std::move(a));
+    EXPECT_FALSE(a.IsValid());  // NOLINT(bugprone-use-after-move)
+    EXPECT_EQ(b.Get(), p);
+    EXPECT_EQ(CountOf(p), 1);
+}
+
+TEST(InterfacePtr, AttachSamePointerKeepsCallersReference) {
+    std::atomic<int> deaths{0};
+    auto* p = new CCounted(&deaths);
+    Holder h(p);
+    p->AddRef();  // the caller's own reference
+    h.Attach(p);
+    EXPECT_EQ(deaths, 0);
+    EXPECT_EQ(CountOf(p), 1);
+    h.Reset();
+    EXPECT_EQ(deaths, 1);
+}
+
+TEST(InterfacePtr, AssignDetachAndSelfAssignment) {
+    std::atomic<int> deaths{0};
+    auto* p = new CCounted(&deaths);
+    Holder h;
+    EXPECT_EQ(h.Detach(), nullptr);
+    h.Assign(p);
+    EXPECT_EQ(CountOf(p), 2);
+    h.Assign(p);
+    EXPECT_EQ(CountOf(p), 2);
+    h = h;  // a no-op, not a deadlock
+    h = std::move(h);
+    EXPECT_EQ(CountOf(p), 2);
+    ICounted* d = h.Detach();
+    EXPECT_EQ(d, p);
+    EXPECT_FALSE(h.IsValid());
+    EXPECT_EQ(CountOf(p), 2);
+    p->Release();
+    p->Release();
+    EXPECT_EQ(deaths, 1);
+}
+
+TEST(InterfacePtr, EqualityComparesHeldPointers) {
+    std::atomic<int> deaths{0};
+    auto* p = new CCounted(&deaths);
+    Holder a(p);
+    Holder b(p, common::kAddRef);
+    Holder c;
+    EXPECT_TRUE(a == b);
+    EXPECT_FALSE(a == c);
+}
+
+TEST(InterfacePtr, ConcurrentReadersAndWritersKeepCountsRight) {
+    std::atomic<int> deaths{0};
+    Holder shared(new CCounted(&deaths));
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t) {
+        threads.emplace_back([&shared, &deaths, t] {
+            for (int i = 0; i < 2000; ++i) {
+                if (t % 2 == 0) {
+                    Holder copy(shared);
+                    if (ICounted* p = copy.Get()) {
+                        EXPECT_EQ(p->Value(), 7);
+                    }
+                } else {
+                    Holder fresh(new CCounted(&deaths));
+                    Holder other;
+                    other = shared;     // cross copies in both directions
+                    shared = fresh;
+                    fresh = other;
+                }
+            }
+        });
+    }
+    for (auto& th : threads) th.join();
+    shared.Reset();
+    EXPECT_EQ(deaths, 1 + 2 * 2000);
+}
+
+TEST(Guid, ComparesEveryByte) {
+    constexpr GUID a = common::GuidFromString("{860DCAD5-DE1F-4B97-A27A-14FFF74A0CF5}");
+    constexpr GUID lower = common::GuidFromString("{860dcad5-de1f-4b97-a27a-14fff74a0cf5}");
+    constexpr GUID last = common::GuidFromString("{860DCAD5-DE1F-4B97-A27A-14FFF74A0CF6}");
+    EXPECT_TRUE(IsEqualGUID(a, lower));
+    EXPECT_FALSE(IsEqualGUID(a, last));
+    EXPECT_EQ(a.Data1, 0x860DCAD5u);
+    EXPECT_EQ(a.Data4[7], 0xF5);
+}
+
+}  // namespace

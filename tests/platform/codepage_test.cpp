@@ -1,0 +1,34 @@
+#include "platform/text/codepage.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(CodePage, RoundTripsGbkText) {
+    const std::string utf8 = "存档文件【 a 】\n读取失败";
+    std::string cp;
+    ASSERT_TRUE(platform::text::ConvertUtf8ToCodePage(936, utf8, cp));
+    EXPECT_NE(cp, utf8);
+    std::string back;
+    ASSERT_TRUE(platform::text::ConvertCodePageToUtf8(936, cp, back));
+    EXPECT_EQ(back, utf8);
+}
+
+TEST(CodePage, RefusesTextWithoutCounterpart) {
+    std::string out = "unchanged";
+    // A lone lead byte at the end is not a complete GBK character.
+    EXPECT_FALSE(platform::text::ConvertCodePageToUtf8(936, "ab\x81", out));
+    EXPECT_EQ(out, "unchanged");
+    // U+1F600 has no GBK form.
+    EXPECT_FALSE(platform::text::ConvertUtf8ToCodePage(936, "\xF0\x9F\x98\x80", out));
+}
+
+TEST(CodePage, LossyConversionMarksBadBytes) {
+    EXPECT_EQ(platform::text::CodePageToUtf8Lossy("ab"), "ab");
+    std::string s = platform::text::CodePageToUtf8Lossy("a\xFF" "b");
+    EXPECT_EQ(s.front(), 'a');
+    EXPECT_EQ(s.back(), 'b');
+    EXPECT_NE(s.find('?'), std::string::npos);
+}
+
+}  // namespace
