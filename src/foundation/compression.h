@@ -1,0 +1,48 @@
+// zlib compression services: whole blocks in one call, zlib format (RFC 1950)
+// with a 32 KB window.
+#pragma once
+
+#include "foundation/interface.h"
+
+class IMemory;
+
+class ICompressor : public IInterface {
+public:
+    // The compressed bytes in a new block whose reference passes to the caller,
+    // or null on failure (also for sizes below 0).
+    virtual IMemory* Compress(const void* data, int size) = 0;
+
+protected:
+    ~ICompressor() = default;
+};
+
+class IDecompressor : public IInterface {
+public:
+    // Inflates source into destination. True when the stream is whole and fits;
+    // false for a corrupt or truncated stream and when the destination is too
+    // small. A stream that ends before the destination is full still succeeds:
+    // the rest of the destination is zeroed and *produced (when given) tells how
+    // many bytes the stream held, so that strict callers can refuse it.
+    virtual bool Decompress(void* destination, int destinationSize, const void* source, int sourceSize,
+                            int* produced) = 0;
+
+    bool Decompress(void* destination, int destinationSize, const void* source, int sourceSize) {
+        return Decompress(destination, destinationSize, source, sourceSize, nullptr);
+    }
+
+protected:
+    ~IDecompressor() = default;
+};
+
+namespace quibb {
+
+// kind 0: default level, 1: fastest, 2: smallest, 3: stored; others: empty.
+common::CInterfacePtr<ICompressor> CreateZlibCompressor(unsigned kind);
+common::CInterfacePtr<IDecompressor> CreateZlibDecompressor();
+
+// For formats that store the uncompressed size beside the stream: true only
+// when the stream is whole and fills the destination exactly.
+bool DecompressExact(IDecompressor* decompressor, void* destination, int destinationSize, const void* source,
+                     int sourceSize);
+
+}  // namespace quibb
