@@ -1,0 +1,49 @@
+#include "foundation/logline.h"
+
+#include <cstdio>
+
+#include "foundation/interface.h"
+#include "foundation/main_system.h"
+#include "platform/debug_output.h"
+#include "platform/ipc/ide_link.h"
+#include "platform/text/codepage.h"
+
+namespace {
+
+common::CInterfacePtr<IOutputLog> g_outputLog;
+
+}  // namespace
+
+void WriteLogString(const std::string& text) {
+    platform::WriteDebugOutput(text);
+    // puts: the terminal sees the text and then a line feed of its own.
+    if (mainsystem::IsConsoleMode()) std::puts(platform::text::CodePageToUtf8Lossy(text).c_str());
+    SendVMOutputToIDE(text);
+    if (AcquireOutputLog()) {
+        // Our own reference keeps the sink alive during the call even if the
+        // teardown lets the holder go meanwhile; no lock is held while it runs.
+        common::CInterfacePtr<IOutputLog> sink(g_outputLog);
+        if (sink.IsValid()) sink->AppendToScriptChannel(text.c_str());
+    }
+}
+
+void WriteLogLine(const std::string& text) { WriteLogString(text + "\n"); }
+
+void SendVMOutputToIDE(const std::string& text) {
+    IIDEWnd* ide = mainsystem::QueryService<IIDEWnd>(kIID_IIDEWnd);
+    if (!ide) return;
+    const char* path = ide->GetIDEWindow();
+    if (!path || !*path) return;
+    platform::ipc::SendIdeText(path, platform::text::CodePageToUtf8Lossy(text));
+}
+
+bool AcquireOutputLog() {
+    if (g_outputLog.IsValid()) return true;
+    IOutputLog* log = mainsystem::QueryService<IOutputLog>(kIID_IOutputLog);
+    if (!log) return false;
+    // The lookup adds no reference; the holder keeps one of its own.
+    g_outputLog.Assign(log);
+    return true;
+}
+
+void ResetOutputLog() { g_outputLog.Reset(); }
