@@ -35,6 +35,20 @@ constexpr Entry kEntries[] = {
     {Id::VMErrorDialogStop, "停止"},
     {Id::VMErrorDialogFont, "ＭＳ Ｐゴシック"},
     {Id::DllLoadFailed, "DLL【 %s 】读取失败"},
+    {Id::AinReadFailed, "AIN文件【 %s 】\n读取失败"},
+    {Id::AinOldVersion, "AIN文件【 %s 】\nの解析に失敗しました\n旧バージョンの文件の可能性が有ます"},
+    {Id::AinInflateFailed, "AIN文件【 %s 】\nの展開に失敗しました"},
+    {Id::AinChunkParseFailed, "AIN文件【 %s 】でチャンク解析に失敗しました"},
+    {Id::AinVersionUnsupported, "このAIN文件のバージョン【 %d 】は対応していません"},
+    {Id::AinUnknownChunk, "AIN文件【 %s 】の中に解析不能なチャンク【 %s 】が現れました"},
+    {Id::AinSwitchTableFailed, "switchテーブル生成に失敗しました"},
+    {Id::ProfileUnnamedFunction, "函数[%d]"},
+    {Id::ProfileUnnamedLibrary, "HLL[%d]"},
+    {Id::ProfileTitle, "総时间列表\n"},
+    {Id::ProfileTotalTime, "総时间 = %d ms\n\n"},
+    {Id::ProfileHeader,
+     "           时间 | 割合 |            回数 |          １回の时间 |        函数単体の时间 | 函数名\n"},
+    {Id::ProfileRow, "%s ms | %3d%% | %s 回 | %s μs/回 | %s ns/回 | %s\n"},
 };
 
 constexpr size_t kCount = static_cast<size_t>(Id::Count);

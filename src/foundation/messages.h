@@ -31,6 +31,21 @@ enum class Id {
     VMErrorDialogFont,
     // Start-up
     DllLoadFailed,
+    // Code file loader
+    AinReadFailed,
+    AinOldVersion,
+    AinInflateFailed,
+    AinChunkParseFailed,
+    AinVersionUnsupported,
+    AinUnknownChunk,
+    AinSwitchTableFailed,
+    // Profiler
+    ProfileUnnamedFunction,
+    ProfileUnnamedLibrary,
+    ProfileTitle,
+    ProfileTotalTime,
+    ProfileHeader,
+    ProfileRow,
 
     Count
 };
