@@ -1,0 +1,193 @@
+#include "foundation/worker_queue.h"
+
+#include "foundation/thread.h"
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <list>
+#include <mutex>
+#include <thread>
+
+namespace thread {
+
+using JobPtr = common::CInterfacePtr<IWorkerThread>;
+
+class CWorkerThreadQueue::CImpl {
+public:
+    // Guards m_jobs and m_current; m_busy is written while it is held.
+    CCriticalSection m_lock;
+    std::list<JobPtr> m_jobs;
+    JobPtr m_current;
+    // 1 from taking a job until it has been released.
+    std::atomic<int32_t> m_busy{0};
+
+    // The worker's two wake-up signals. Each behaves as an auto-reset event:
+    // the wait that sees it clears it, and several posts before the worker
+    // wakes leave one signal, which is why the worker drains the list
+    // instead of counting wake-ups.
+    std::mutex m_wakeMutex;
+    std::condition_variable m_wake;
+    bool m_stopSignal = false;
+    bool m_jobSignal = false;
+
+    CThread m_worker;
+
+    void SignalJob() {
+        {
+            std::lock_guard lock(m_wakeMutex);
+            m_jobSignal = true;
+        }
+        m_wake.notify_one();
+    }
+
+    void ClearSignals() {
+        std::lock_guard lock(m_wakeMutex);
+        m_stopSignal = false;
+        m_jobSignal = false;
+    }
+
+    bool HasWork() {
+        CCriticalLock lock(m_lock);
+        return !m_jobs.empty() || m_busy.load() != 0;
+    }
+
+    // Blocks until a job or a stop arrives; true for a stop.
+    bool WaitForSignal() {
+        std::unique_lock lock(m_wakeMutex);
+        m_wake.wait(lock, [this] { return m_stopSignal || m_jobSignal; });
+        if (m_stopSignal) {
+            m_stopSignal = false;
+            return true;
+        }
+        m_jobSignal = false;
+        return false;
+    }
+
+    bool TakeStopSignal() {
+        std::lock_guard lock(m_wakeMutex);
+        const bool stop = m_stopSignal;
+        m_stopSignal = false;
+        return stop;
+    }
+
+    void Run() noexcept {
+        while (true) {
+            if (!HasWork() && WaitForSignal()) return;
+            // Also catches a stop that arrived while jobs were waiting.
+            if (TakeStopSignal()) return;
+            {
+                CCriticalLock lock(m_lock);
+                if (m_jobs.empty()) continue;
+                m_current = std::move(m_jobs.front());
+                m_jobs.pop_front();
+                m_busy.exchange(1);
+            }
+            // Only this thread changes m_current while the worker runs.
+            m_current.Get()->Run();
+            {
+                CCriticalLock lock(m_lock);
+                m_current.Reset();
+            }
+            m_busy.exchange(0);
+        }
+    }
+
+    static unsigned Entry(void* argument) {
+        static_cast<CImpl*>(argument)->Run();
+        return 0;
+    }
+};
+
+CWorkerThreadQueue::CWorkerThreadQueue() : m_impl(std::make_unique<CImpl>()) {}
+
+CWorkerThreadQueue::~CWorkerThreadQueue() {
+    Stop();
+    Clear();
+    CCriticalLock lock(m_impl->m_lock);
+    m_impl->m_current.Reset();
+}
+
+bool CWorkerThreadQueue::Start() {
+    Stop();
+    m_impl->ClearSignals();
+    return m_impl->m_worker.Start(&CImpl::Entry, m_impl.get());
+}
+
+void CWorkerThreadQueue::Stop() {
+    if (m_impl->m_worker.IsRunning()) {
+        {
+            std::lock_guard lock(m_impl->m_wakeMutex);
+            m_impl->m_stopSignal = true;
+        }
+        m_impl->m_wake.notify_one();
+    }
+    m_impl->m_worker.Join();
+    m_impl->ClearSignals();
+}
+
+bool CWorkerThreadQueue::IsRunning() const { return m_impl->m_worker.IsRunning(); }
+
+void CWorkerThreadQueue::Post(IWorkerThread* job) {
+    if (!job) return;
+    {
+        CCriticalLock lock(m_impl->m_lock);
+        m_impl->m_jobs.emplace_back(job);
+    }
+    m_impl->SignalJob();
+}
+
+void CWorkerThreadQueue::PostAll(std::span<IWorkerThread* const> jobs) {
+    {
+        CCriticalLock lock(m_impl->m_lock);
+        for (IWorkerThread* job : jobs)
+            if (job) m_impl->m_jobs.emplace_back(job);
+    }
+    m_impl->SignalJob();
+}
+
+void CWorkerThreadQueue::Cancel(IWorkerThread* job) {
+    if (!job) return;
+    std::list<JobPtr> removed;  // released after the lock is left
+    {
+        CCriticalLock lock(m_impl->m_lock);
+        auto& jobs = m_impl->m_jobs;
+        for (auto it = jobs.begin(); it != jobs.end(); ++it) {
+            if (it->Get() == job) {
+                removed.splice(removed.end(), jobs, it);
+                break;
+            }
+        }
+        if (!removed.empty()) return;
+    }
+    // The worker resets the current job under the lock once Run has returned
+    // and the job has been released.
+    while (true) {
+        {
+            CCriticalLock lock(m_impl->m_lock);
+            if (m_impl->m_current.Get() != job) return;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+}
+
+void CWorkerThreadQueue::WaitIdle() {
+    while (true) {
+        {
+            CCriticalLock lock(m_impl->m_lock);
+            if (m_impl->m_jobs.empty() && m_impl->m_busy.load() == 0) return;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+}
+
+void CWorkerThreadQueue::Clear() {
+    // Released outside the lock: a job's destructor may reach for this queue.
+    std::list<JobPtr> dropped;
+    {
+        CCriticalLock lock(m_impl->m_lock);
+        dropped.swap(m_impl->m_jobs);
+    }
+}
+
+}  // namespace thread

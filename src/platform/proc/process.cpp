@@ -1,0 +1,103 @@
+#include "platform/proc/process.h"
+
+#include <poll.h>
+#include <signal.h>
+#include <sys/syscall.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <fstream>
+#include <string>
+
+namespace platform::proc {
+namespace {
+
+constexpr int kWaitStepMs = 10;
+
+uint64_t ReadClock(clockid_t id) {
+    timespec ts{};
+    clock_gettime(id, &ts);
+    return static_cast<uint64_t>(ts.tv_sec) * 1000000000u + static_cast<uint64_t>(ts.tv_nsec);
+}
+
+// pid 0 and negative ids address process groups in kill(); they must never
+// reach it.
+bool CanNameProcess(int64_t pid) { return pid > 0 && pid <= INT_MAX; }
+
+// An ended child stays in the process table until its parent reaps it; for
+// a waiter it has ended all the same.
+bool IsZombie(pid_t pid) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+    std::string line;
+    if (!in || !std::getline(in, line)) return false;
+    // The command name in parentheses may itself hold ") ".
+    const size_t close = line.rfind(')');
+    if (close == std::string::npos || close + 2 >= line.size()) return false;
+    const char state = line[close + 2];
+    return state == 'Z' || state == 'X';
+}
+
+enum class ProbeResult { Running, Gone, Failed };
+
+ProbeResult Probe(pid_t pid) {
+    if (kill(pid, 0) == 0 || errno == EPERM) return IsZombie(pid) ? ProbeResult::Gone : ProbeResult::Running;
+    return errno == ESRCH ? ProbeResult::Gone : ProbeResult::Failed;
+}
+
+int OpenPidFd(pid_t pid) {
+#ifdef SYS_pidfd_open
+    return static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
+#else
+    (void)pid;
+    errno = ENOSYS;
+    return -1;
+#endif
+}
+
+}  // namespace
+
+uint64_t MonotonicNanoseconds() { return ReadClock(CLOCK_MONOTONIC); }
+
+uint64_t MonotonicRawNanoseconds() { return ReadClock(CLOCK_MONOTONIC_RAW); }
+
+bool WaitForProcessExit(int64_t pid64, PumpFunction pump, void* context) {
+    if (!CanNameProcess(pid64)) return true;
+    const auto pid = static_cast<pid_t>(pid64);
+    const int fd = OpenPidFd(pid);
+    if (fd < 0) {
+        if (errno == ESRCH) return true;
+        // No pidfd support (old kernel, sandbox) or no descriptor left.
+        return WaitForProcessExitByPolling(pid64, pump, context);
+    }
+    pollfd pfd{fd, POLLIN, 0};
+    while (true) {
+        const int r = poll(&pfd, 1, kWaitStepMs);
+        if (r > 0) break;  // readable once the process has ended
+        if (r < 0 && errno != EINTR) {
+            close(fd);
+            return WaitForProcessExitByPolling(pid64, pump, context);
+        }
+        if (pump) pump(context);
+    }
+    close(fd);
+    return true;
+}
+
+bool WaitForProcessExitByPolling(int64_t pid64, PumpFunction pump, void* context) {
+    if (!CanNameProcess(pid64)) return true;
+    const auto pid = static_cast<pid_t>(pid64);
+    while (true) {
+        switch (Probe(pid)) {
+        case ProbeResult::Gone: return true;
+        case ProbeResult::Failed: return false;
+        case ProbeResult::Running: break;
+        }
+        if (pump) pump(context);
+        timespec step{0, kWaitStepMs * 1000000L};
+        nanosleep(&step, nullptr);
+    }
+}
+
+}  // namespace platform::proc

@@ -1,0 +1,31 @@
+// Process-level services the runtime expects of the system: monotonic clocks
+// and waiting for another process to end while the caller keeps its own
+// message loop alive.
+#pragma once
+
+#include <cstdint>
+
+namespace platform::proc {
+
+// Nanoseconds on the system's monotonic clock (any origin, never decreasing).
+uint64_t MonotonicNanoseconds();
+
+// Nanoseconds on the monotonic clock that is not slewed by time adjustment,
+// for measuring short intervals.
+uint64_t MonotonicRawNanoseconds();
+
+// Called between waits so that the caller's windows stay responsive.
+using PumpFunction = void (*)(void* context);
+
+// Blocks until the process pid has ended, calling pump (when given) about
+// every 10 ms while it runs. True when the process has ended or never
+// existed (an ended but unreaped child counts as ended); false when it can
+// no longer be watched. Ids that cannot name a process (0, negative, beyond
+// the system's pid range) have nothing to wait for: true.
+bool WaitForProcessExit(int64_t pid, PumpFunction pump, void* context);
+
+// The same by probing the process every 10 ms; the wait above falls back to
+// it when the kernel offers no process file descriptors.
+bool WaitForProcessExitByPolling(int64_t pid, PumpFunction pump, void* context);
+
+}  // namespace platform::proc
