@@ -79,12 +79,15 @@ public:
 
     int32_t AddRef() { return m_refCount.fetch_add(1, std::memory_order_relaxed) + 1; }
     int32_t Release() {
-        const int32_t count = m_refCount.fetch_sub(1, std::memory_order_acq_rel) - 1;
+        const int32_t count = DecrementCount();
         Notify(count);
         return count;  // the object may be gone here
     }
     virtual void Notify(int32_t newCount) = 0;
     virtual ~NotifyRefCounter() = default;
+
+protected:
+    int32_t DecrementCount() { return m_refCount.fetch_sub(1, std::memory_order_acq_rel) - 1; }
 
 private:
     std::atomic<int32_t> m_refCount{1};
@@ -94,6 +97,14 @@ private:
 template <class I>
 class SuicideRefCounter : public NotifyRefCounter<I> {
 public:
+    // Only the Release that reaches 0 may touch the object afterwards: once a
+    // thread has dropped a reference that was not the last, another thread may
+    // delete the object at any moment, so no virtual call may follow.
+    int32_t Release() {
+        const int32_t count = this->DecrementCount();
+        if (count == 0) delete this;
+        return count;
+    }
     void Notify(int32_t newCount) override {
         if (newCount == 0) delete this;
     }

@@ -1,0 +1,170 @@
+// The runtime's one file layer: a path value with the double-byte-aware
+// separator rules and the well-known folders, a file object with a 32-bit
+// position and size whose every call reports success as a bool, whole-file
+// read and write, sorted folder listings, folder trees and file time stamps.
+//
+// Paths are the runtime's own: code-page text with backslash separators; the
+// platform layer maps them to the system's names (and finds names written in
+// another case). Relative data paths are taken from the game folder through
+// MakeFullPath; every other operation takes its path as given.
+//
+// Files larger than INT_MAX bytes are outside what this layer handles: they
+// fail to open rather than read as a truncated prefix.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "foundation/imemory.h"
+#include "foundation/interface.h"
+#include "platform/fs/native_file.h"
+
+namespace filesystem {
+
+class CFilePath {
+public:
+    CFilePath() = default;
+    explicit CFilePath(std::string path) : m_path(std::move(path)) {}
+    CFilePath(const CFilePath&) = default;
+    CFilePath& operator=(const CFilePath&) = default;
+    CFilePath(CFilePath&&) = default;
+    CFilePath& operator=(CFilePath&&) = default;
+    virtual ~CFilePath() = default;
+
+    const std::string& GetPath() const { return m_path; }
+    const char* c_str() const { return m_path.c_str(); }
+    bool IsEmpty() const { return m_path.empty(); }
+    void SetPath(std::string path) { m_path = std::move(path); }
+    // Appends the text unchanged; callers add the separator first.
+    void Append(std::string_view text) { m_path.append(text); }
+
+    // The executable's full file name.
+    void SetToModuleFile();
+    // The user's documents / application-data folder, created when missing;
+    // the game folder when there is none.
+    void SetToMyDocuments();
+    void SetToAppData();
+    // <game folder>\DebugData\01_First and ...\02_Last, no trailing separator.
+    void SetToDebugFirstFolder();
+    void SetToDebugLastFolder();
+
+    // Index of the last single-byte backslash, -1 when there is none.
+    int FindLastSeparator() const;
+    // The text before that backslash; empty when there is none.
+    std::string GetDirectory() const;
+    // The text after that backslash; the whole path when there is none.
+    std::string GetFileName() const;
+    // One backslash more unless the path is empty or already ends with one.
+    void AddSeparator();
+    // One trailing backslash less, except from a drive root ("C:\").
+    void RemoveSeparator();
+
+private:
+    std::string m_path;
+};
+
+// A file opened for reading (Open) or writing (Create). The position and size
+// live in the object: Open takes the size from the file, Create sets it to
+// 0xFFFFFFFF. Writes are buffered; Close, Seek and the destructor flush, and
+// Close reports a failed flush.
+class CFile {
+public:
+    CFile() = default;
+    CFile(const CFile&) = delete;
+    CFile& operator=(const CFile&) = delete;
+    virtual ~CFile();
+
+    // Both close an open file first and fail when that close reports an error.
+    bool Create(const std::string& path);
+    bool Open(const std::string& path);
+    bool OpenInGameFolder(const std::string& relativePath);
+    // True when nothing is open. The file is closed afterwards in every case;
+    // false when unwritten data could not be written or the system reported an
+    // error.
+    bool Close();
+
+    // Fails, reading nothing, when closed or when position + n passes the size.
+    bool Read(void* destination, uint32_t n);
+    bool ReadInt32(int32_t& value);
+    // Fails when closed or when offset is not below the size.
+    bool Seek(uint32_t offset);
+    bool Write(const void* source, uint32_t n);
+    bool WriteInt32(int32_t value);
+    // The bytes, then one 0 byte when terminate is set.
+    bool WriteString(const std::string& text, bool terminate);
+    // Up to a 0 byte, which is consumed; text is untouched when the file ends
+    // first.
+    bool ReadString(std::string& text);
+    // Exactly n bytes; text is their part before the first 0 byte.
+    bool ReadFixedString(std::string& text, uint32_t n);
+
+    bool IsOpen() const { return m_file.IsOpen(); }
+    uint32_t GetPosition() const { return m_position; }
+    uint32_t GetSize() const { return m_size; }
+
+private:
+    bool FlushWrites();
+    // Makes the bytes [position, position + n) available in the read buffer;
+    // false when the file ends first or the system fails.
+    bool FillReadBuffer(uint32_t n);
+
+    platform::fs::CNativeFile m_file;
+    uint32_t m_position = 0;
+    uint32_t m_size = 0;
+    bool m_writing = false;
+    bool m_writeFailed = false;
+    // Reading: the bytes of the file from m_bufferStart on. Writing: bytes
+    // not yet written, which end at m_position.
+    std::vector<uint8_t> m_buffer;
+    uint32_t m_bufferStart = 0;
+};
+
+// Game folder, RemoveSeparator, AddSeparator, then the name unchanged.
+std::string MakeFullPath(const std::string& relativeName);
+// The name (relative to the game folder) exists and is not a folder.
+bool FileExists(const std::string& relativeName);
+// Text before the first 0 byte of a game-folder file; false for an empty file.
+bool ReadTextFile(const std::string& relativeName, std::string& text);
+// True also for an empty file.
+bool ReadFileAll(const std::string& path, std::vector<uint8_t>& bytes);
+common::CInterfacePtr<IMemory> ReadFileToMemory(const std::string& path);
+bool WriteFileAll(const std::string& path, const void* data, uint32_t n);
+// 0 when the file cannot be opened for reading.
+uint32_t GetFileSize(const std::string& path);
+
+// Names of the plain files (no folders, no hidden files), sorted by bytes.
+std::vector<std::string> ListFiles(const std::string& folder);
+// Names of the folders, hidden ones included, without "." and "..", sorted.
+std::vector<std::string> ListFolders(const std::string& folder);
+// Full paths of every folder below, depth-first in pre-order.
+std::vector<std::string> ListFoldersRecursive(const std::string& folder);
+// Full paths of every plain file below: the sub-folders' files first, the
+// folder's own last.
+std::vector<std::string> ListFilesRecursive(const std::string& folder);
+
+bool CreateFolderTree(const std::string& path);
+// True when the path is not a folder (a plain file of that name stays).
+bool DeleteFolderTree(const std::string& path);
+bool CopyFolderTree(const std::string& destination, const std::string& source);
+
+// Local time; every output is 0 first and stays 0 on failure. Weekday 0 is
+// Sunday.
+bool GetFileCreationTime(const std::string& path, int& year, int& month, int& day, int& weekday, int& hour,
+                         int& minute, int& second);
+bool GetFileAccessTime(const std::string& path, int& year, int& month, int& day, int& weekday, int& hour,
+                       int& minute, int& second);
+bool GetFileWriteTime(const std::string& path, int& year, int& month, int& day, int& weekday, int& hour,
+                      int& minute, int& second);
+
+// Start-up: the system's path of a folder (UTF-8, '/') in the runtime's form,
+// each name in the code page (its raw bytes when it has no code-page form).
+std::string NativeToInternalPath(const std::string& nativePath);
+// The process's current folder in the runtime's form; empty on failure.
+std::string GetCurrentFolder();
+bool SetCurrentFolder(const std::string& path);
+
+}  // namespace filesystem

@@ -1,0 +1,55 @@
+// The store every file saved for the player goes through: names relative to
+// the save folder, whole-file reads and writes. Writes are atomic, so a crash
+// or a full disk never leaves a half-written save. With no save folder set
+// (before start-up has made it) every operation fails and touches nothing.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "foundation/interface.h"
+
+class ISaveData : public IInterface {
+public:
+    // Creates or replaces the file.
+    virtual bool Write(const std::string& name, const std::vector<uint8_t>& bytes) = 0;
+    // The whole file; true also for an empty one.
+    virtual bool Read(const std::string& name, std::vector<uint8_t>& bytes) = 0;
+    // Present and not a folder.
+    virtual bool Exists(const std::string& name) = 0;
+    // True when the file is absent afterwards.
+    virtual bool Delete(const std::string& name) = 0;
+
+protected:
+    ~ISaveData() = default;
+};
+
+namespace savedata {
+
+// Stateless: every call reads the process-wide save folder.
+class CSaveData : public common::SuicideRefCounter<ISaveData> {
+public:
+    bool Write(const std::string& name, const std::vector<uint8_t>& bytes) override;
+    bool Read(const std::string& name, std::vector<uint8_t>& bytes) override;
+    bool Exists(const std::string& name) override;
+    bool Delete(const std::string& name) override;
+};
+
+}  // namespace savedata
+
+// A new store, count 1.
+common::CInterfacePtr<ISaveData> CreateSaveData();
+
+// The same operations without an object; a file's path is the save folder
+// followed directly by its name.
+bool WriteSaveFile(const std::string& name, const std::vector<uint8_t>& bytes);
+bool ReadSaveFile(const std::string& name, std::vector<uint8_t>& bytes);
+bool SaveFileExists(const std::string& name);
+bool DeleteSaveFile(const std::string& name);
+
+// Creates save folder + "Backup\" + name with every missing parent; true when
+// it exists afterwards.
+bool CreateBackupFolder(const std::string& name);
+// Writes save folder + "Backup\" + path; creates no folders.
+bool WriteBackupFile(const std::string& path, const std::vector<uint8_t>& bytes);

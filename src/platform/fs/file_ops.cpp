@@ -1,0 +1,253 @@
+#include "platform/fs/file_ops.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "platform/fs/descriptor_io.h"
+#include "platform/fs/path_map.h"
+
+namespace platform::fs {
+namespace {
+
+std::string NameOf(const std::string& native) {
+    std::string_view v = native;
+    while (v.size() > 1 && v.back() == '/') v.remove_suffix(1);
+    const size_t slash = v.rfind('/');
+    return std::string(slash == std::string_view::npos ? v : v.substr(slash + 1));
+}
+
+void SyncFolder(const std::string& folder) {
+    // Makes the rename itself durable. Some file systems refuse fsync on a
+    // folder; the file is in place either way.
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return;
+    ::fsync(fd);
+    ::close(fd);
+}
+
+// A name no other writer picks: process, a counter and the clock.
+std::string TemporaryName(const std::string& folder, const std::string& name) {
+    static std::atomic<uint64_t> counter{0};
+    timespec now{};
+    ::clock_gettime(CLOCK_MONOTONIC, &now);
+    char suffix[64];
+    std::snprintf(suffix, sizeof suffix, ".tmp%d.%llu.%llx", int(::getpid()),
+                  static_cast<unsigned long long>(counter.fetch_add(1)),
+                  static_cast<unsigned long long>(now.tv_nsec));
+    // Stay within the system's limit of 255 bytes a name.
+    std::string base = name.substr(0, 160);
+    std::string path = folder == "/" ? "/" : folder + "/";
+    return path + "." + base + suffix;
+}
+
+// The absolute path with links resolved; a tail that does not exist yet is
+// appended as written. Empty when the path cannot be examined.
+std::string CanonicalPath(std::string native) {
+    while (native.size() > 1 && native.back() == '/') native.pop_back();
+    std::string head = native.empty() ? "." : native;
+    std::string tail;
+    while (true) {
+        if (char* resolved = ::realpath(head.c_str(), nullptr)) {
+            std::string out = resolved;
+            std::free(resolved);
+            if (!tail.empty()) out += (out == "/" ? "" : "/") + tail;
+            return out;
+        }
+        if ((errno != ENOENT && errno != ENOTDIR) || head == "." || head == "/") return {};
+        const size_t slash = head.rfind('/');
+        const std::string name = slash == std::string::npos ? head : head.substr(slash + 1);
+        tail = tail.empty() ? name : name + "/" + tail;
+        head = slash == std::string::npos ? "." : slash == 0 ? "/" : head.substr(0, slash);
+    }
+}
+
+}  // namespace
+
+bool IsSameOrInside(const std::string& internalPath, const std::string& internalFolder) {
+    const std::string folder = CanonicalPath(ToNativePath(internalFolder));
+    const std::string path = CanonicalPath(ToNativePath(internalPath));
+    if (folder.empty() || path.empty() || path.compare(0, folder.size(), folder) != 0) return false;
+    return path.size() == folder.size() || folder == "/" || path[folder.size()] == '/';
+}
+
+bool GetFileStatus(const std::string& internalPath, SFileStatus& out) {
+    const std::string native = ToNativePath(internalPath);
+    if (native.empty()) return false;
+    struct stat st;
+    if (::stat(native.c_str(), &st) != 0) return false;
+    struct stat lst;
+    out.isSymlink = ::lstat(native.c_str(), &lst) == 0 && S_ISLNK(lst.st_mode);
+    out.isDirectory = S_ISDIR(st.st_mode);
+    out.size = static_cast<int64_t>(st.st_size);
+    return true;
+}
+
+bool ListDirectory(const std::string& internalFolder, std::vector<SDirectoryEntry>& out) {
+    out.clear();
+    const std::string native = ToNativePath(internalFolder);
+    if (native.empty()) return false;
+    DIR* dir = ::opendir(native.c_str());
+    if (!dir) return false;
+    const int dfd = ::dirfd(dir);
+    while (const dirent* e = ::readdir(dir)) {
+        const char* name = e->d_name;
+        if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0) continue;
+        SDirectoryEntry entry;
+        unsigned char type = e->d_type;
+        if (type == DT_UNKNOWN) {
+            struct stat lst;
+            if (::fstatat(dfd, name, &lst, AT_SYMLINK_NOFOLLOW) != 0) continue;
+            type = S_ISLNK(lst.st_mode) ? DT_LNK : S_ISDIR(lst.st_mode) ? DT_DIR : DT_REG;
+        }
+        if (type == DT_LNK) {
+            struct stat st;
+            if (::fstatat(dfd, name, &st, 0) != 0) continue;
+            entry.isSymlink = true;
+            entry.isDirectory = S_ISDIR(st.st_mode);
+        } else {
+            entry.isDirectory = type == DT_DIR;
+        }
+        entry.isHidden = name[0] == '.';
+        entry.name = NativeNameToInternal(name);
+        out.push_back(std::move(entry));
+    }
+    ::closedir(dir);
+    return true;
+}
+
+bool MakeDirectory(const std::string& internalPath) {
+    const std::string native = ToNativePath(internalPath);
+    if (native.empty() || ::mkdir(native.c_str(), 0777) != 0) return false;
+    ForgetFolderOf(native);
+    return true;
+}
+
+bool RemoveDirectory(const std::string& internalPath) {
+    const std::string native = ToNativePath(internalPath);
+    if (native.empty() || ::rmdir(native.c_str()) != 0) return false;
+    ForgetFolderOf(native);
+    return true;
+}
+
+bool RemoveFile(const std::string& internalPath) {
+    const std::string native = ToNativePath(internalPath);
+    if (native.empty() || ::unlink(native.c_str()) != 0) return false;
+    ForgetFolderOf(native);
+    return true;
+}
+
+bool RenameFile(const std::string& internalFrom, const std::string& internalTo) {
+    const std::string from = ToNativePath(internalFrom);
+    const std::string to = ToNativePath(internalTo);
+    if (from.empty() || to.empty() || ::rename(from.c_str(), to.c_str()) != 0) return false;
+    ForgetFolderOf(from);
+    ForgetFolderOf(to);
+    return true;
+}
+
+bool CopyFile(const std::string& internalSource, const std::string& internalDestination, bool overwrite) {
+    const std::string source = ToNativePath(internalSource);
+    const std::string destination = ToNativePath(internalDestination);
+    if (source.empty() || destination.empty()) return false;
+    const int in = KeepRegularFile(::open(source.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
+    struct stat st;
+    if (in < 0) return false;
+    if (::fstat(in, &st) != 0) {
+        ::close(in);
+        return false;
+    }
+    // Truncating the destination would destroy the source when both are one file.
+    struct stat dst;
+    if (::stat(destination.c_str(), &dst) == 0 && dst.st_dev == st.st_dev && dst.st_ino == st.st_ino) {
+        ::close(in);
+        return false;
+    }
+    const int flags = O_WRONLY | O_CREAT | O_CLOEXEC | O_NOCTTY | O_NONBLOCK | (overwrite ? O_TRUNC : O_EXCL);
+    const int out = KeepRegularFile(::open(destination.c_str(), flags, st.st_mode & 0777));
+    if (out < 0) {
+        ::close(in);
+        return false;
+    }
+    ForgetFolderOf(destination);
+    bool ok = true;
+    std::vector<char> buffer(128 * 1024);
+    while (ok) {
+        const int64_t r = ReadFully(in, buffer.data(), buffer.size(), -1);
+        if (r <= 0) {
+            ok = r == 0;
+            break;
+        }
+        ok = WriteFully(out, buffer.data(), static_cast<size_t>(r));
+    }
+    ::close(in);
+    if (::close(out) != 0) ok = false;
+    return ok;
+}
+
+bool WriteFileAtomic(const std::string& internalPath, const void* data, size_t size) {
+    const std::string native = ToNativePath(internalPath);
+    if (native.empty() || native.back() == '/') return false;
+    const std::string folder = NativeParentOf(native);
+    const std::string name = NameOf(native);
+
+    std::string temp;
+    int fd = -1;
+    for (int attempt = 0; attempt < 16 && fd < 0; ++attempt) {
+        temp = TemporaryName(folder, name);
+        fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666);
+        if (fd < 0 && errno != EEXIST) return false;
+    }
+    if (fd < 0) return false;
+
+    // The new file keeps the permissions of the one it replaces.
+    struct stat old;
+    if (::stat(native.c_str(), &old) == 0 && S_ISREG(old.st_mode)) ::fchmod(fd, old.st_mode & 07777);
+
+    bool ok = (size == 0 || WriteFully(fd, data, size)) && ::fsync(fd) == 0;
+    if (::close(fd) != 0) ok = false;
+    if (ok && ::rename(temp.c_str(), native.c_str()) != 0) ok = false;
+    if (!ok) {
+        ::unlink(temp.c_str());
+        return false;
+    }
+    ForgetFolderOf(native);
+    SyncFolder(folder);
+    return true;
+}
+
+bool GetFileTime(const std::string& internalPath, EFileTime which, SCalendarTime& out) {
+    out = SCalendarTime{};
+    const std::string native = ToNativePath(internalPath);
+    if (native.empty()) return false;
+    const int fd = ::open(native.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    if (fd < 0) return false;
+    struct statx sx;
+    const bool ok = ::statx(fd, "", AT_EMPTY_PATH, STATX_TYPE | STATX_ATIME | STATX_MTIME | STATX_BTIME, &sx) == 0;
+    ::close(fd);
+    if (!ok || !S_ISREG(sx.stx_mode)) return false;
+    statx_timestamp stamp = sx.stx_mtime;
+    if (which == EFileTime::Access) stamp = sx.stx_atime;
+    if (which == EFileTime::Creation && (sx.stx_mask & STATX_BTIME)) stamp = sx.stx_btime;
+    const time_t seconds = static_cast<time_t>(stamp.tv_sec);
+    tm local{};
+    if (!::localtime_r(&seconds, &local)) return false;
+    out.year = local.tm_year + 1900;
+    out.month = local.tm_mon + 1;
+    out.day = local.tm_mday;
+    out.weekday = local.tm_wday;
+    out.hour = local.tm_hour;
+    out.minute = local.tm_min;
+    out.second = local.tm_sec;
+    return true;
+}
+
+}  // namespace platform::fs

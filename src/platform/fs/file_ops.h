@@ -1,0 +1,71 @@
+// Operations on files and folders named by internal paths: status, listing,
+// creation, removal, renaming, copying, time stamps and the atomic whole-file
+// write that save files go through.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace platform::fs {
+
+struct SFileStatus {
+    bool isDirectory = false;  // of the entry or of what a link points to
+    bool isSymlink = false;    // the entry itself is a symbolic link
+    int64_t size = 0;
+};
+
+// False when the entry does not exist or a link leads nowhere.
+bool GetFileStatus(const std::string& internalPath, SFileStatus& out);
+
+struct SDirectoryEntry {
+    std::string name;  // internal form
+    bool isDirectory = false;
+    bool isHidden = false;  // a dot-file: Linux has no hidden or system bit
+    bool isSymlink = false;
+};
+
+// The entries of a folder in the order the system gives them, without "." and
+// "..". Entries whose status cannot be read (dangling links) are left out.
+// False when the folder cannot be read.
+bool ListDirectory(const std::string& internalFolder, std::vector<SDirectoryEntry>& out);
+
+bool MakeDirectory(const std::string& internalPath);
+bool RemoveDirectory(const std::string& internalPath);
+// Removes a file or a symbolic link; never a folder.
+bool RemoveFile(const std::string& internalPath);
+// Replaces an existing destination file.
+bool RenameFile(const std::string& internalFrom, const std::string& internalTo);
+// Copies a regular file's bytes. With overwrite an existing destination file is
+// replaced, otherwise it makes the copy fail. Copying a file onto itself fails.
+bool CopyFile(const std::string& internalSource, const std::string& internalDestination, bool overwrite);
+
+// True when the path is the folder or lies below it, links followed; the path
+// need not exist yet. Guards tree copies against copying a folder into itself.
+bool IsSameOrInside(const std::string& internalPath, const std::string& internalFolder);
+
+// Writes the whole file so that a crash or a failed write never leaves it
+// half-written: the bytes go to a hidden temporary file in the same folder,
+// which is flushed to the device and renamed over the old file. On failure the
+// old file is untouched and the temporary file removed.
+bool WriteFileAtomic(const std::string& internalPath, const void* data, size_t size);
+
+enum class EFileTime { Creation, Access, Write };
+
+// A local-time calendar date: month 1 to 12, weekday 0 = Sunday.
+struct SCalendarTime {
+    int year = 0;
+    int month = 0;
+    int day = 0;
+    int weekday = 0;
+    int hour = 0;
+    int minute = 0;
+    int second = 0;
+};
+
+// One time stamp of a regular file that can be opened for reading, in local
+// time. File systems that keep no creation time give the last write instead.
+bool GetFileTime(const std::string& internalPath, EFileTime which, SCalendarTime& out);
+
+}  // namespace platform::fs

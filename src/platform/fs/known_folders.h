@@ -1,0 +1,26 @@
+// Where the user's folders, the executable and the current folder are. The
+// results are native paths (UTF-8, '/'), without a trailing slash; callers
+// turn them into internal form.
+#pragma once
+
+#include <string>
+
+namespace platform::fs {
+
+// The documents folder: XDG_DOCUMENTS_DIR of $XDG_CONFIG_HOME/user-dirs.dirs,
+// else $HOME/Documents. Created with its parents when missing.
+bool GetDocumentsFolder(std::string& native);
+
+// The application-data folder: $XDG_DATA_HOME, else $HOME/.local/share.
+// Created with its parents when missing.
+bool GetAppDataFolder(std::string& native);
+
+// The running executable's full path.
+bool GetExecutablePath(std::string& native);
+
+bool GetCurrentFolder(std::string& native);
+// Takes an internal path. Relative paths change meaning, so the case lookup
+// forgets what it remembered.
+bool SetCurrentFolder(const std::string& internalPath);
+
+}  // namespace platform::fs

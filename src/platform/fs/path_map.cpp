@@ -1,0 +1,313 @@
+#include "platform/fs/path_map.h"
+
+#include <dirent.h>
+#include <sys/stat.h>
+#include <time.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <mutex>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/text/codepage.h"
+
+namespace platform::fs {
+namespace {
+
+bool IsLead(unsigned char c) { return c >= 0x81 && c <= 0xFE; }
+bool IsSeparator(char c) { return c == '\\' || c == '/'; }
+
+// Splits an internal path into its names. Separators are single-byte '\' or
+// '/'; the second byte of a double-byte character never separates. Empty
+// names (doubled separators) are dropped: the system treats "a//b" as "a/b".
+struct SSplitPath {
+    bool absolute = false;
+    bool trailingSeparator = false;
+    std::vector<std::string_view> names;
+};
+
+SSplitPath SplitInternal(std::string_view path) {
+    SSplitPath out;
+    size_t start = 0;
+    size_t i = 0;
+    bool lastWasSeparator = false;
+    while (i < path.size()) {
+        const unsigned char c = static_cast<unsigned char>(path[i]);
+        if (IsLead(c)) {
+            i += (i + 1 < path.size()) ? 2 : 1;
+            lastWasSeparator = false;
+            continue;
+        }
+        if (IsSeparator(static_cast<char>(c))) {
+            if (i == 0) out.absolute = true;
+            if (i > start) out.names.push_back(path.substr(start, i - start));
+            start = i + 1;
+            lastWasSeparator = true;
+        } else {
+            lastWasSeparator = false;
+        }
+        ++i;
+    }
+    if (start < path.size()) out.names.push_back(path.substr(start));
+    out.trailingSeparator = lastWasSeparator && !out.names.empty();
+    return out;
+}
+
+// Well-formed UTF-8: no overlong forms, surrogates or values past U+10FFFF.
+bool IsUtf8(std::string_view s) {
+    size_t i = 0;
+    while (i < s.size()) {
+        const unsigned char c = static_cast<unsigned char>(s[i]);
+        size_t n = 0;
+        uint32_t cp = 0;
+        if (c < 0x80) {
+            ++i;
+            continue;
+        } else if (c >= 0xC2 && c <= 0xDF) {
+            n = 1, cp = c & 0x1F;
+        } else if (c >= 0xE0 && c <= 0xEF) {
+            n = 2, cp = c & 0x0F;
+        } else if (c >= 0xF0 && c <= 0xF4) {
+            n = 3, cp = c & 0x07;
+        } else {
+            return false;
+        }
+        if (i + n >= s.size()) return false;
+        for (size_t k = 1; k <= n; ++k) {
+            const unsigned char t = static_cast<unsigned char>(s[i + k]);
+            if ((t & 0xC0) != 0x80) return false;
+            cp = (cp << 6) | (t & 0x3F);
+        }
+        if ((n == 2 && (cp < 0x800 || (cp >= 0xD800 && cp <= 0xDFFF))) || (n == 3 && (cp < 0x10000 || cp > 0x10FFFF)))
+            return false;
+        i += n + 1;
+    }
+    return true;
+}
+
+// A name listed from the system keeps its raw bytes when it has no code-page
+// form, and such a name is well-formed UTF-8 that does not convert: read that
+// way back, so that files made under a raw name get the listed name. Any
+// other name is code-page text, or raw bytes when it is not even that.
+std::string InternalNameToNative(std::string_view name) {
+    std::string out;
+    if (IsUtf8(name) && !platform::text::Utf8ToCodePage(name, out)) return std::string(name);
+    if (platform::text::CodePageToUtf8(name, out)) return out;
+    return std::string(name);
+}
+
+std::string JoinNative(const std::string& folder, std::string_view name) {
+    if (folder.empty()) return std::string(name);
+    std::string out = folder;
+    if (out.back() != '/') out += '/';
+    out.append(name);
+    return out;
+}
+
+bool EntryExists(const std::string& native) {
+    struct stat st;
+    return ::lstat(native.c_str(), &st) == 0;
+}
+
+int64_t ToNanoseconds(const timespec& t) { return int64_t(t.tv_sec) * 1000000000 + t.tv_nsec; }
+
+// What one folder holds, by case-folded internal name. Kept until the folder's
+// modification time changes or we change the folder ourselves.
+struct SFolderEntry {
+    std::string folded;
+    std::string internal;
+    std::string native;
+};
+
+struct SFolderListing {
+    int64_t modified = 0;  // the folder's mtime when listed
+    int64_t listedAt = 0;  // wall-clock time of the listing
+    std::vector<SFolderEntry> entries;  // sorted by (folded, native)
+};
+
+// Time stamps of some file systems are coarse (up to two seconds); a listing
+// taken that close to the folder's last change may miss a change made in the
+// same tick, so a miss in such a listing is checked by listing again.
+constexpr int64_t kRacyWindowNs = 2'000'000'000;
+// Folders remembered at most; the whole cache is dropped beyond that.
+constexpr size_t kMaxFolders = 512;
+
+class CFolderCache {
+public:
+    bool Lookup(const std::string& folder, std::string_view internalName, std::string& nativeName) {
+        std::lock_guard lock(m_mutex);
+        struct stat st;
+        if (::stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+            m_folders.erase(folder);
+            return false;
+        }
+        const int64_t modified = ToNanoseconds(st.st_mtim);
+        auto it = m_folders.find(folder);
+        bool fresh = false;
+        if (it == m_folders.end() || it->second.modified != modified) {
+            if (m_folders.size() >= kMaxFolders) m_folders.clear();
+            it = m_folders.insert_or_assign(folder, List(folder, modified)).first;
+            fresh = true;
+        }
+        if (Find(it->second, internalName, nativeName)) {
+            // The folder may have changed behind our back within one time stamp.
+            if (fresh || EntryExists(JoinNative(folder, nativeName))) return true;
+        } else if (fresh || modified + kRacyWindowNs < it->second.listedAt) {
+            return false;
+        }
+        it->second = List(folder, modified);
+        return Find(it->second, internalName, nativeName);
+    }
+
+    void Forget(const std::string& folder) {
+        std::lock_guard lock(m_mutex);
+        m_folders.erase(folder);
+    }
+
+    void ForgetAll() {
+        std::lock_guard lock(m_mutex);
+        m_folders.clear();
+    }
+
+private:
+    static SFolderListing List(const std::string& folder, int64_t modified) {
+        SFolderListing listing;
+        listing.modified = modified;
+        timespec now{};
+        ::clock_gettime(CLOCK_REALTIME, &now);
+        listing.listedAt = ToNanoseconds(now);
+        DIR* dir = ::opendir(folder.c_str());
+        if (!dir) return listing;
+        while (const dirent* e = ::readdir(dir)) {
+            const std::string_view name = e->d_name;
+            if (name == "." || name == "..") continue;
+            SFolderEntry entry;
+            entry.internal = NativeNameToInternal(name);
+            entry.folded = FoldCase(entry.internal);
+            entry.native = std::string(name);
+            listing.entries.push_back(std::move(entry));
+        }
+        ::closedir(dir);
+        std::sort(listing.entries.begin(), listing.entries.end(), [](const SFolderEntry& a, const SFolderEntry& b) {
+            return a.folded != b.folded ? a.folded < b.folded : a.native < b.native;
+        });
+        return listing;
+    }
+
+    // Among names equal but for case, the one equal as written wins, else the
+    // first by byte order, so the choice does not depend on the listing order.
+    static bool Find(const SFolderListing& listing, std::string_view internalName, std::string& nativeName) {
+        const std::string key = FoldCase(internalName);
+        auto lo = std::lower_bound(listing.entries.begin(), listing.entries.end(), key,
+                                   [](const SFolderEntry& e, const std::string& k) { return e.folded < k; });
+        if (lo == listing.entries.end() || lo->folded != key) return false;
+        for (auto it = lo; it != listing.entries.end() && it->folded == key; ++it) {
+            if (it->internal == internalName) {
+                nativeName = it->native;
+                return true;
+            }
+        }
+        nativeName = lo->native;
+        return true;
+    }
+
+    std::mutex m_mutex;
+    std::unordered_map<std::string, SFolderListing> m_folders;
+};
+
+CFolderCache& Cache() {
+    static CFolderCache cache;
+    return cache;
+}
+
+}  // namespace
+
+std::string NativeParentOf(std::string_view native) {
+    while (native.size() > 1 && native.back() == '/') native.remove_suffix(1);
+    const size_t slash = native.rfind('/');
+    if (slash == std::string_view::npos) return ".";
+    if (slash == 0) return "/";
+    return std::string(native.substr(0, slash));
+}
+
+std::string FoldCase(std::string_view internalName) {
+    std::string out(internalName);
+    for (size_t i = 0; i < out.size(); ++i) {
+        const unsigned char c = static_cast<unsigned char>(out[i]);
+        if (IsLead(c)) {
+            ++i;
+        } else if (c >= 'A' && c <= 'Z') {
+            out[i] = static_cast<char>(c - 'A' + 'a');
+        }
+    }
+    return out;
+}
+
+std::string NativeNameToInternal(std::string_view name) {
+    std::string out;
+    if (platform::text::Utf8ToCodePage(name, out)) return out;
+    return std::string(name);
+}
+
+std::string NativeToInternal(std::string_view native) {
+    std::string out;
+    out.reserve(native.size());
+    size_t start = 0;
+    while (start <= native.size()) {
+        size_t slash = native.find('/', start);
+        if (slash == std::string_view::npos) slash = native.size();
+        out += NativeNameToInternal(native.substr(start, slash - start));
+        if (slash == native.size()) break;
+        out += '\\';
+        start = slash + 1;
+    }
+    return out;
+}
+
+std::string ToNativePath(std::string_view internal) {
+    const SSplitPath split = SplitInternal(internal);
+    std::vector<std::string> converted;
+    converted.reserve(split.names.size());
+    for (std::string_view name : split.names) converted.push_back(InternalNameToNative(name));
+
+    const std::string root = split.absolute ? "/" : "";
+    auto finish = [&](std::string path) {
+        if (split.trailingSeparator && !path.empty() && path.back() != '/') path += '/';
+        return path;
+    };
+
+    std::string exact = root;
+    for (const std::string& name : converted) exact = JoinNative(exact, name);
+    if (converted.empty() || EntryExists(exact)) return finish(exact);
+
+    std::string path = root;
+    bool resolving = true;
+    for (size_t i = 0; i < converted.size(); ++i) {
+        const std::string& name = converted[i];
+        if (!resolving || name == "." || name == "..") {
+            path = JoinNative(path, name);
+            continue;
+        }
+        std::string candidate = JoinNative(path, name);
+        if (EntryExists(candidate)) {
+            path = std::move(candidate);
+            continue;
+        }
+        std::string found;
+        if (Cache().Lookup(path.empty() ? "." : path, split.names[i], found)) {
+            path = JoinNative(path, found);
+            continue;
+        }
+        // Nothing of that name: the rest of the path cannot exist either.
+        resolving = false;
+        path = std::move(candidate);
+    }
+    return finish(path);
+}
+
+void ForgetFolderOf(std::string_view nativePath) { Cache().Forget(NativeParentOf(nativePath)); }
+
+void ForgetAllFolders() { Cache().ForgetAll(); }
+
+}  // namespace platform::fs

@@ -1,0 +1,116 @@
+#include "foundation/savedata.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "foundation/filesystem.h"
+#include "foundation/main_system.h"
+#include "support/temp_dir.h"
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+using Strings = std::vector<std::string>;
+
+Bytes ToBytes(const std::string& s) { return Bytes(s.begin(), s.end()); }
+
+// A save folder inside a temporary folder, set for one test; the current
+// folder is the temporary folder, so a relative path would show up there.
+class SaveDataTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        m_oldCurrent = filesystem::GetCurrentFolder();
+        ASSERT_TRUE(filesystem::SetCurrentFolder(m_dir.InternalPath()));
+        m_dir.MakeFolder("user/Save");
+        m_oldSave = mainsystem::GetSaveFolder();
+        mainsystem::SetSaveFolder(m_dir.Internal("user\\Save\\"));
+    }
+    void TearDown() override {
+        mainsystem::SetSaveFolder(m_oldSave);
+        filesystem::SetCurrentFolder(m_oldCurrent);
+    }
+
+    testsupport::CTempDir m_dir;
+    std::string m_oldSave;
+    std::string m_oldCurrent;
+};
+
+TEST_F(SaveDataTest, EverythingFailsWithoutSaveFolder) {
+    mainsystem::SetSaveFolder("");
+    m_dir.WriteFile("a.sav", "in the current folder");
+    auto store = CreateSaveData();
+    ASSERT_TRUE(store.IsValid());
+    Bytes bytes;
+    EXPECT_FALSE(WriteSaveFile("new.sav", ToBytes("x")));
+    EXPECT_FALSE(store->Write("new.sav", ToBytes("x")));
+    EXPECT_FALSE(ReadSaveFile("a.sav", bytes));
+    EXPECT_FALSE(store->Read("a.sav", bytes));
+    EXPECT_FALSE(SaveFileExists("a.sav"));
+    EXPECT_FALSE(store->Exists("a.sav"));
+    EXPECT_FALSE(DeleteSaveFile("a.sav"));
+    EXPECT_FALSE(store->Delete("a.sav"));
+    EXPECT_FALSE(CreateBackupFolder("b"));
+    EXPECT_FALSE(WriteBackupFile("x.sav", ToBytes("x")));
+    EXPECT_TRUE(bytes.empty());
+    EXPECT_EQ(m_dir.Names(), (Strings{"a.sav", "user"}));
+}
+
+TEST_F(SaveDataTest, WritesReadsAndDeletesInTheSaveFolder) {
+    auto store = CreateSaveData();
+    ASSERT_TRUE(store->Write("Game.sav", ToBytes("first")));
+    ASSERT_TRUE(WriteSaveFile("Game.sav", ToBytes("second")));
+    EXPECT_EQ(m_dir.ReadFile("user/Save/Game.sav"), "second");
+    Bytes bytes;
+    ASSERT_TRUE(store->Read("game.SAV", bytes));
+    EXPECT_EQ(bytes, ToBytes("second"));
+    EXPECT_TRUE(store->Exists("Game.sav"));
+    EXPECT_TRUE(SaveFileExists("GAME.SAV"));
+
+    ASSERT_TRUE(store->Write("empty.sav", {}));
+    ASSERT_TRUE(ReadSaveFile("empty.sav", bytes));
+    EXPECT_TRUE(bytes.empty());
+
+    EXPECT_TRUE(DeleteSaveFile("GAME.sav"));
+    EXPECT_FALSE(SaveFileExists("Game.sav"));
+    EXPECT_FALSE(ReadSaveFile("Game.sav", bytes));
+    EXPECT_TRUE(store->Delete("Game.sav"));  // absent: nothing to do
+    EXPECT_EQ(m_dir.Names("user/Save"), (Strings{"empty.sav"}));
+}
+
+TEST_F(SaveDataTest, FolderWithTheFileNameIsNoSaveFile) {
+    m_dir.MakeFolder("user/Save/slot.sav");
+    EXPECT_FALSE(SaveFileExists("slot.sav"));
+    EXPECT_FALSE(WriteSaveFile("slot.sav", ToBytes("x")));
+    EXPECT_TRUE(DeleteSaveFile("slot.sav"));  // no such file; the folder stays
+    EXPECT_EQ(m_dir.Names("user/Save"), (Strings{"slot.sav"}));
+    EXPECT_TRUE(m_dir.Names("user/Save/slot.sav").empty());
+}
+
+TEST_F(SaveDataTest, FailedWriteKeepsTheOldSave) {
+    m_dir.WriteFile("user/Save/a.sav", "old save");
+    {
+        testsupport::CFileSizeLimit limit(16);
+        EXPECT_FALSE(WriteSaveFile("a.sav", Bytes(4096, 'n')));
+        EXPECT_FALSE(CreateSaveData()->Write("a.sav", Bytes(4096, 'n')));
+    }
+    EXPECT_EQ(m_dir.ReadFile("user/Save/a.sav"), "old save");
+    EXPECT_EQ(m_dir.Names("user/Save"), (Strings{"a.sav"}));
+}
+
+TEST_F(SaveDataTest, BackupFilesNeedTheirFolderMadeFirst) {
+    EXPECT_FALSE(WriteBackupFile("slot1\\a.sav", ToBytes("backup")));
+    ASSERT_TRUE(CreateBackupFolder("slot1"));
+    ASSERT_TRUE(CreateBackupFolder("SLOT1"));  // exists already
+    ASSERT_TRUE(WriteBackupFile("slot1\\a.sav", ToBytes("backup")));
+    EXPECT_EQ(m_dir.ReadFile("user/Save/Backup/slot1/a.sav"), "backup");
+    ASSERT_TRUE(WriteBackupFile("Slot1\\A.sav", ToBytes("again")));
+    EXPECT_EQ(m_dir.ReadFile("user/Save/Backup/slot1/a.sav"), "again");
+    EXPECT_TRUE(CreateBackupFolder("x\\y\\z"));
+    EXPECT_TRUE(m_dir.Exists("user/Save/Backup/x/y/z"));
+    m_dir.WriteFile("user/Save/Backup/file", "");
+    EXPECT_FALSE(CreateBackupFolder("file"));
+}
+
+}  // namespace

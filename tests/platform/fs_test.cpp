@@ -1,0 +1,357 @@
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <ctime>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "platform/fs/file_ops.h"
+#include "platform/fs/known_folders.h"
+#include "platform/fs/native_file.h"
+#include "platform/fs/path_map.h"
+#include "support/temp_dir.h"
+
+namespace {
+
+namespace fs = platform::fs;
+using testsupport::CScopedEnv;
+using testsupport::CTempDir;
+
+// "存档.sav" in GBK, and "乗" whose second GBK byte is the backslash.
+const std::string kGbkSave = "\xB4\xE6\xB5\xB5.sav";
+const std::string kGbkTrail5C = "\x81\x5C";
+const std::string kUtf8Trail5C = "\xE4\xB9\x97";
+
+TEST(FsPathMap, ConvertsBetweenNativeAndInternalForms) {
+    struct SCase {
+        const char* native;
+        std::string internal;
+    } cases[] = {
+        {"/home/u/game", "\\home\\u\\game"},
+        {"/", "\\"},
+        {"rel/dir/", "rel\\dir\\"},
+        {"/g/\xE5\xAD\x98\xE6\xA1\xA3.sav", "\\g\\" + kGbkSave},
+        // No GBK form: the name keeps its bytes.
+        {"/g/\xF0\x9F\x98\x80.txt", "\\g\\\xF0\x9F\x98\x80.txt"},
+    };
+    for (const SCase& c : cases) {
+        EXPECT_EQ(fs::NativeToInternal(c.native), c.internal) << c.native;
+        EXPECT_EQ(fs::ToNativePath(c.internal), c.native) << c.native;
+    }
+}
+
+TEST(FsPathMap, TrailByteBackslashDoesNotSeparate) {
+    // A folder "a乗" holding "b": the 0x5C inside the character is no separator.
+    EXPECT_EQ(fs::ToNativePath("\\x\\a" + kGbkTrail5C + "\\b"), "/x/a" + kUtf8Trail5C + "/b");
+    EXPECT_EQ(fs::NativeToInternal("/x/a" + kUtf8Trail5C + "/b"), "\\x\\a" + kGbkTrail5C + "\\b");
+    EXPECT_EQ(fs::ToNativePath("a/b\\\\c"), "a/b/c");  // '/' separates too; empty names drop
+}
+
+TEST(FsPathMap, FoldCaseLowersSingleByteLettersOnly) {
+    EXPECT_EQ(fs::FoldCase("Data\\FILE.Txt"), "data\\file.txt");
+    // The second byte of a double-byte character is not a letter of its own.
+    EXPECT_EQ(fs::FoldCase("\x81" "A" "B"), "\x81" "A" "b");
+}
+
+TEST(FsPathMap, ResolvesNamesWrittenInAnotherCase) {
+    CTempDir dir;
+    dir.WriteFile("data/sub/File.txt", "x");
+    struct SCase {
+        const char* relative;
+        const char* expected;
+    } cases[] = {
+        {"Data\\Sub\\FILE.TXT", "data/sub/File.txt"},
+        {"data\\sub\\File.txt", "data/sub/File.txt"},
+        {"DATA\\SUB\\", "data/sub/"},
+        // Missing names stay as written, after the part that exists.
+        {"DATA\\New\\X.bin", "data/New/X.bin"},
+        {"data\\.\\SUB\\..\\SUB\\file.TXT", "data/./sub/../sub/File.txt"},
+    };
+    for (const SCase& c : cases)
+        EXPECT_EQ(fs::ToNativePath(dir.Internal(c.relative)), dir.Native(c.expected)) << c.relative;
+}
+
+TEST(FsPathMap, ExactNameWinsOverOtherCases) {
+    CTempDir dir;
+    dir.WriteFile("d/readme.TXT", "1");
+    dir.WriteFile("d/README.txt", "2");
+    EXPECT_EQ(fs::ToNativePath(dir.Internal("D\\readme.TXT")), dir.Native("d/readme.TXT"));
+    EXPECT_EQ(fs::ToNativePath(dir.Internal("D\\README.txt")), dir.Native("d/README.txt"));
+    // Neither as written: the first by byte order, every time.
+    EXPECT_EQ(fs::ToNativePath(dir.Internal("D\\Readme.txt")), dir.Native("d/README.txt"));
+}
+
+TEST(FsPathMap, SeesChangesMadeBehindTheCache) {
+    CTempDir dir;
+    dir.WriteFile("d/a.txt", "a");
+    EXPECT_EQ(fs::ToNativePath(dir.Internal("D\\A.TXT")), dir.Native("d/a.txt"));
+    EXPECT_EQ(fs::ToNativePath(dir.Internal("D\\B.TXT")), dir.Native("d/B.TXT"));
+    // Created and replaced by someone else, within the same time stamp.
+    dir.WriteFile("d/b.txt", "b");
+    std::filesystem::remove(dir.Native("d/a.txt"));
+    dir.WriteFile("d/A.tXt", "a");
+    EXPECT_EQ(fs::ToNativePath(dir.Internal("D\\B.TXT")), dir.Native("d/b.txt"));
+    EXPECT_EQ(fs::ToNativePath(dir.Internal("D\\A.TXT")), dir.Native("d/A.tXt"));
+}
+
+TEST(FsPathMap, SeesOwnChangesAtOnce) {
+    CTempDir dir;
+    dir.MakeFolder("d");
+    EXPECT_EQ(fs::ToNativePath(dir.Internal("d\\NEW.TXT")), dir.Native("d/NEW.TXT"));
+    fs::CNativeFile f;
+    ASSERT_TRUE(f.Create(dir.Internal("d\\new.txt")));
+    EXPECT_TRUE(f.Close());
+    EXPECT_EQ(fs::ToNativePath(dir.Internal("d\\NEW.TXT")), dir.Native("d/new.txt"));
+    ASSERT_TRUE(fs::RenameFile(dir.Internal("D\\New.txt"), dir.Internal("d\\other.txt")));
+    EXPECT_EQ(fs::ToNativePath(dir.Internal("d\\NEW.TXT")), dir.Native("d/NEW.TXT"));
+    EXPECT_EQ(fs::ToNativePath(dir.Internal("d\\OTHER.TXT")), dir.Native("d/other.txt"));
+}
+
+TEST(FsNames, CodePageNameOpensThroughItsInternalPath) {
+    CTempDir dir;
+    dir.WriteFile("\xE5\xAD\x98\xE6\xA1\xA3.sav", "save");
+    fs::CNativeFile f;
+    ASSERT_TRUE(f.OpenRead(dir.Internal(kGbkSave)));
+    char buf[8] = {};
+    EXPECT_EQ(f.Read(buf, sizeof buf), 4);
+    EXPECT_EQ(std::string(buf, 4), "save");
+
+    std::vector<fs::SDirectoryEntry> entries;
+    ASSERT_TRUE(fs::ListDirectory(dir.InternalPath(), entries));
+    ASSERT_EQ(entries.size(), 1u);
+    EXPECT_EQ(entries[0].name, kGbkSave);
+}
+
+TEST(FsNames, NamesWithoutCodePageFormAreListedAndReopenedAsRawBytes) {
+    struct SCase {
+        const char* what;
+        std::string native;
+    } cases[] = {
+        {"character outside GBK", "\xF0\x9F\x98\x80.txt"},
+        {"invalid UTF-8", "\xFF\xFE" "bad.txt"},
+    };
+    for (const SCase& c : cases) {
+        CTempDir dir;
+        dir.WriteFile(c.native, "raw");
+        std::vector<fs::SDirectoryEntry> entries;
+        ASSERT_TRUE(fs::ListDirectory(dir.InternalPath(), entries)) << c.what;
+        ASSERT_EQ(entries.size(), 1u) << c.what;
+        EXPECT_EQ(entries[0].name, c.native) << c.what;
+        fs::CNativeFile f;
+        ASSERT_TRUE(f.OpenRead(dir.Internal(entries[0].name))) << c.what;
+        EXPECT_EQ(f.GetSize(), 3) << c.what;
+    }
+}
+
+TEST(FsListing, ReportsFoldersHiddenEntriesAndLinks) {
+    CTempDir dir;
+    dir.WriteFile("file", "");
+    dir.WriteFile(".hidden", "");
+    dir.MakeFolder("sub");
+    std::filesystem::create_directory_symlink(dir.Native("sub"), dir.Native("link"));
+    std::filesystem::create_symlink(dir.Native("nowhere"), dir.Native("dangling"));
+    std::vector<fs::SDirectoryEntry> entries;
+    ASSERT_TRUE(fs::ListDirectory(dir.InternalPath() + "\\", entries));
+    std::sort(entries.begin(), entries.end(), [](auto& a, auto& b) { return a.name < b.name; });
+    ASSERT_EQ(entries.size(), 4u);  // the dangling link is left out
+    EXPECT_EQ(entries[0].name, ".hidden");
+    EXPECT_TRUE(entries[0].isHidden);
+    EXPECT_EQ(entries[1].name, "file");
+    EXPECT_FALSE(entries[1].isDirectory || entries[1].isHidden || entries[1].isSymlink);
+    EXPECT_EQ(entries[2].name, "link");
+    EXPECT_TRUE(entries[2].isDirectory && entries[2].isSymlink);
+    EXPECT_EQ(entries[3].name, "sub");
+    EXPECT_TRUE(entries[3].isDirectory);
+
+    EXPECT_FALSE(fs::ListDirectory(dir.Internal("missing"), entries));
+    EXPECT_TRUE(entries.empty());
+}
+
+TEST(FsNativeFile, ReadsWritesAndRefusesWhatIsNoFile) {
+    CTempDir dir;
+    fs::CNativeFile f;
+    ASSERT_TRUE(f.Create(dir.Internal("f.bin")));
+    EXPECT_TRUE(f.Write("0123456789", 10));
+    EXPECT_TRUE(f.Seek(2));
+    EXPECT_TRUE(f.Write("ab", 2));
+    EXPECT_EQ(f.GetSize(), 10);
+    char c;
+    EXPECT_EQ(f.Read(&c, 1), -1);  // open for writing only
+    EXPECT_TRUE(f.Close());
+    EXPECT_TRUE(f.Close());
+    EXPECT_EQ(dir.ReadFile("f.bin"), "01ab456789");
+
+    ASSERT_TRUE(f.OpenRead(dir.Internal("F.BIN")));
+    char buf[16] = {};
+    EXPECT_EQ(f.ReadAt(buf, 16, 6), 4);
+    EXPECT_EQ(std::string(buf, 4), "6789");
+    EXPECT_FALSE(f.Write("x", 1));
+
+    dir.MakeFolder("folder");
+    EXPECT_FALSE(f.OpenRead(dir.Internal("folder")));
+    EXPECT_FALSE(f.IsOpen());
+    EXPECT_FALSE(f.Create(dir.Internal("folder")));
+    ASSERT_EQ(::mkfifo(dir.Native("pipe").c_str(), 0600), 0);
+    EXPECT_FALSE(f.OpenRead(dir.Internal("pipe")));  // and does not wait for a writer
+    EXPECT_FALSE(f.OpenRead(dir.Internal("missing")));
+}
+
+TEST(FsOps, MakesRemovesRenamesAndCopies) {
+    CTempDir dir;
+    EXPECT_TRUE(fs::MakeDirectory(dir.Internal("Sub")));
+    EXPECT_FALSE(fs::MakeDirectory(dir.Internal("SUB")));  // exists, in another case
+    dir.WriteFile("Sub/a.txt", "abc");
+    fs::SFileStatus st;
+    ASSERT_TRUE(fs::GetFileStatus(dir.Internal("sub\\A.TXT"), st));
+    EXPECT_FALSE(st.isDirectory);
+    EXPECT_EQ(st.size, 3);
+
+    EXPECT_TRUE(fs::CopyFile(dir.Internal("sub\\a.txt"), dir.Internal("sub\\b.txt"), false));
+    EXPECT_FALSE(fs::CopyFile(dir.Internal("sub\\a.txt"), dir.Internal("sub\\b.txt"), false));
+    dir.WriteFile("Sub/a.txt", "longer");
+    EXPECT_TRUE(fs::CopyFile(dir.Internal("sub\\a.txt"), dir.Internal("sub\\b.txt"), true));
+    EXPECT_EQ(dir.ReadFile("Sub/b.txt"), "longer");
+    // Onto itself (in another case) would truncate the source.
+    EXPECT_FALSE(fs::CopyFile(dir.Internal("sub\\a.txt"), dir.Internal("SUB\\A.TXT"), true));
+    EXPECT_EQ(dir.ReadFile("Sub/a.txt"), "longer");
+
+    EXPECT_TRUE(fs::RenameFile(dir.Internal("sub\\B.txt"), dir.Internal("sub\\c.txt")));
+    EXPECT_FALSE(fs::RemoveDirectory(dir.Internal("sub")));  // not empty
+    EXPECT_FALSE(fs::RemoveFile(dir.Internal("sub")));       // a folder
+    EXPECT_TRUE(fs::RemoveFile(dir.Internal("sub\\A.TXT")));
+    EXPECT_TRUE(fs::RemoveFile(dir.Internal("sub\\c.txt")));
+    EXPECT_TRUE(fs::RemoveDirectory(dir.Internal("sub")));
+    EXPECT_TRUE(dir.Names().empty());
+}
+
+TEST(FsAtomicWrite, ReplacesTheFileAndKeepsItsPermissions) {
+    CTempDir dir;
+    dir.WriteFile("s.dat", "old contents");
+    ASSERT_EQ(::chmod(dir.Native("s.dat").c_str(), 0640), 0);
+    ASSERT_TRUE(fs::WriteFileAtomic(dir.Internal("S.DAT"), "new", 3));
+    EXPECT_EQ(dir.ReadFile("s.dat"), "new");
+    struct stat st;
+    ASSERT_EQ(::stat(dir.Native("s.dat").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0640u);
+    ASSERT_TRUE(fs::WriteFileAtomic(dir.Internal("empty.dat"), nullptr, 0));
+    EXPECT_EQ(dir.Names(), (std::vector<std::string>{"empty.dat", "s.dat"}));
+}
+
+TEST(FsAtomicWrite, FailedWriteLeavesOldFileAndNoTemporaryFile) {
+    CTempDir dir;
+    dir.WriteFile("s.dat", "old");
+    dir.MakeFolder("folder.dat");
+    {
+        testsupport::CFileSizeLimit limit(16);
+        const std::string big(1000, 'x');
+        EXPECT_FALSE(fs::WriteFileAtomic(dir.Internal("s.dat"), big.data(), big.size()));
+    }
+    EXPECT_FALSE(fs::WriteFileAtomic(dir.Internal("folder.dat"), "x", 1));
+    EXPECT_FALSE(fs::WriteFileAtomic(dir.Internal("missing\\s.dat"), "x", 1));
+    EXPECT_EQ(dir.ReadFile("s.dat"), "old");
+    EXPECT_EQ(dir.Names(), (std::vector<std::string>{"folder.dat", "s.dat"}));
+}
+
+time_t LocalTime(int year, int month, int day, int hour, int minute, int second) {
+    std::tm t{};
+    t.tm_year = year - 1900;
+    t.tm_mon = month - 1;
+    t.tm_mday = day;
+    t.tm_hour = hour;
+    t.tm_min = minute;
+    t.tm_sec = second;
+    t.tm_isdst = -1;
+    return std::mktime(&t);
+}
+
+TEST(FsTimes, GivesLocalCalendarFields) {
+    CTempDir dir;
+    dir.WriteFile("t.txt", "x");
+    timespec times[2] = {{LocalTime(2019, 12, 31, 23, 59, 58), 0},  // access: a Tuesday
+                         {LocalTime(2021, 3, 14, 15, 9, 26), 0}};   // write: a Sunday
+    ASSERT_EQ(::utimensat(AT_FDCWD, dir.Native("t.txt").c_str(), times, 0), 0);
+
+    fs::SCalendarTime t;
+    ASSERT_TRUE(fs::GetFileTime(dir.Internal("T.TXT"), fs::EFileTime::Write, t));
+    EXPECT_EQ(std::vector<int>({t.year, t.month, t.day, t.weekday, t.hour, t.minute, t.second}),
+              std::vector<int>({2021, 3, 14, 0, 15, 9, 26}));
+    ASSERT_TRUE(fs::GetFileTime(dir.Internal("t.txt"), fs::EFileTime::Access, t));
+    EXPECT_EQ(std::vector<int>({t.year, t.month, t.day, t.weekday, t.hour, t.minute, t.second}),
+              std::vector<int>({2019, 12, 31, 2, 23, 59, 58}));
+    // The creation time, or the write time where none is kept: never before it.
+    ASSERT_TRUE(fs::GetFileTime(dir.Internal("t.txt"), fs::EFileTime::Creation, t));
+    EXPECT_GE(t.year, 2021);
+    EXPECT_TRUE(t.month >= 1 && t.month <= 12 && t.weekday >= 0 && t.weekday <= 6);
+
+    dir.MakeFolder("folder");
+    EXPECT_FALSE(fs::GetFileTime(dir.Internal("folder"), fs::EFileTime::Write, t));
+    EXPECT_FALSE(fs::GetFileTime(dir.Internal("missing"), fs::EFileTime::Write, t));
+    EXPECT_EQ(t.year + t.month + t.day + t.weekday + t.hour + t.minute + t.second, 0);
+}
+
+TEST(FsKnownFolders, DocumentsComeFromUserDirsOrHome) {
+    CTempDir dir;
+    CScopedEnv home("HOME", dir.NativePath().c_str());
+    CScopedEnv config("XDG_CONFIG_HOME", dir.Native("cfg").c_str());
+    std::string native;
+    ASSERT_TRUE(fs::GetDocumentsFolder(native));
+    EXPECT_EQ(native, dir.Native("Documents"));
+    EXPECT_TRUE(dir.Exists("Documents"));
+
+    dir.WriteFile("cfg/user-dirs.dirs",
+                  "# written by xdg-user-dirs-update\n"
+                  "XDG_DESKTOP_DIR=\"$HOME/Desktop\"\n"
+                  "XDG_DOCUMENTS_DIR=\"$HOME/My \\\"Docs\\\"\"\n");
+    ASSERT_TRUE(fs::GetDocumentsFolder(native));
+    EXPECT_EQ(native, dir.Native("My \"Docs\""));
+    EXPECT_TRUE(dir.Exists("My \"Docs\""));
+
+    dir.WriteFile("cfg/user-dirs.dirs", "XDG_DOCUMENTS_DIR=\"" + dir.Native("abs/docs/") + "\"\n");
+    ASSERT_TRUE(fs::GetDocumentsFolder(native));
+    EXPECT_EQ(native, dir.Native("abs/docs"));
+
+    // A home under a plain file cannot hold the folder.
+    dir.WriteFile("plain", "");
+    CScopedEnv badHome("HOME", dir.Native("plain/home").c_str());
+    CScopedEnv noConfig("XDG_CONFIG_HOME", nullptr);
+    EXPECT_FALSE(fs::GetDocumentsFolder(native));
+}
+
+TEST(FsKnownFolders, AppDataComesFromXdgDataHomeOrHome) {
+    CTempDir dir;
+    CScopedEnv home("HOME", dir.NativePath().c_str());
+    CScopedEnv data("XDG_DATA_HOME", nullptr);
+    std::string native;
+    ASSERT_TRUE(fs::GetAppDataFolder(native));
+    EXPECT_EQ(native, dir.Native(".local/share"));
+    EXPECT_TRUE(dir.Exists(".local/share"));
+    CScopedEnv data2("XDG_DATA_HOME", dir.Native("xdg/data/").c_str());
+    ASSERT_TRUE(fs::GetAppDataFolder(native));
+    EXPECT_EQ(native, dir.Native("xdg/data"));
+}
+
+TEST(FsKnownFolders, ExecutableAndCurrentFolder) {
+    std::string exe;
+    ASSERT_TRUE(fs::GetExecutablePath(exe));
+    EXPECT_EQ(std::filesystem::path(exe).filename(), "platform_tests");
+
+    std::string before;
+    ASSERT_TRUE(fs::GetCurrentFolder(before));
+    CTempDir dir;
+    dir.MakeFolder("Game");
+    ASSERT_TRUE(fs::SetCurrentFolder(dir.Internal("GAME")));
+    std::string now;
+    EXPECT_TRUE(fs::GetCurrentFolder(now));
+    EXPECT_EQ(now, dir.Native("Game"));
+    dir.WriteFile("Game/Start.ini", "");
+    EXPECT_EQ(fs::ToNativePath("START.INI"), "Start.ini");
+    EXPECT_FALSE(fs::SetCurrentFolder(dir.Internal("missing")));
+    ASSERT_TRUE(fs::SetCurrentFolder(fs::NativeToInternal(before)));
+}
+
+}  // namespace

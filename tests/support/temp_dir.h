@@ -1,0 +1,70 @@
+// Test fixtures on disk: a fresh temporary folder, removed with everything in
+// it when the object goes, known both by its system path and by the
+// runtime's internal path.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace testsupport {
+
+class CTempDir {
+public:
+    CTempDir();
+    ~CTempDir();
+    CTempDir(const CTempDir&) = delete;
+    CTempDir& operator=(const CTempDir&) = delete;
+
+    // "/tmp/tovar-test-..." and its internal form "\tmp\tovar-test-...".
+    const std::string& NativePath() const { return m_native; }
+    const std::string& InternalPath() const { return m_internal; }
+
+    // A path below the folder: native names joined with '/', internal names
+    // (code-page text) joined with '\'.
+    std::string Native(std::string_view relative) const;
+    std::string Internal(std::string_view relative) const;
+
+    // Native fixtures, parent folders created as needed.
+    void WriteFile(std::string_view relativeNative, std::string_view bytes) const;
+    void MakeFolder(std::string_view relativeNative) const;
+    std::string ReadFile(std::string_view relativeNative) const;
+    bool Exists(std::string_view relativeNative) const;
+    // Native names in a folder below (or the folder itself), sorted.
+    std::vector<std::string> Names(std::string_view relativeNative = {}) const;
+
+private:
+    std::string m_native;
+    std::string m_internal;
+};
+
+// While it lives, writes that would make any file larger than the limit fail
+// (the signal the system sends for them is ignored).
+class CFileSizeLimit {
+public:
+    explicit CFileSizeLimit(unsigned long long bytes);
+    ~CFileSizeLimit();
+    CFileSizeLimit(const CFileSizeLimit&) = delete;
+    CFileSizeLimit& operator=(const CFileSizeLimit&) = delete;
+
+private:
+    unsigned long long m_oldSoft = 0;
+    unsigned long long m_oldHard = 0;
+    void (*m_oldHandler)(int) = nullptr;
+};
+
+// Sets (or, with a null value, removes) an environment variable while it lives.
+class CScopedEnv {
+public:
+    CScopedEnv(const char* name, const char* value);
+    ~CScopedEnv();
+    CScopedEnv(const CScopedEnv&) = delete;
+    CScopedEnv& operator=(const CScopedEnv&) = delete;
+
+private:
+    std::string m_name;
+    std::string m_old;
+    bool m_had = false;
+};
+
+}  // namespace testsupport
