@@ -143,9 +143,7 @@ public:
 
     void Reset() noexcept {
         std::unique_lock lock(m_lock);
-        T* old = m_p;
-        m_p = nullptr;
-        if (old) old->Release();
+        ReleaseHeld();
     }
 
     // Both locks are taken together: two threads assigning two holders to each
@@ -155,9 +153,7 @@ public:
         std::scoped_lock lock(source.m_lock, m_lock);
         T* p = source.m_p;
         if (p == m_p) return;
-        T* old = m_p;
-        m_p = nullptr;
-        if (old) old->Release();
+        ReleaseHeld();
         m_p = p;
         if (p) p->AddRef();
     }
@@ -167,9 +163,7 @@ public:
         if (&source == this) return;
         std::scoped_lock lock(source.m_lock, m_lock);
         if (source.m_p == m_p) return;
-        T* old = m_p;
-        m_p = nullptr;
-        if (old) old->Release();
+        ReleaseHeld();
         m_p = source.m_p;
         source.m_p = nullptr;
     }
@@ -186,9 +180,7 @@ public:
     // is p itself.
     void Attach(T* p) noexcept {
         std::unique_lock lock(m_lock);
-        T* old = m_p;
-        m_p = nullptr;
-        if (old) old->Release();
+        ReleaseHeld();
         m_p = p;
     }
 
@@ -196,9 +188,7 @@ public:
     void Assign(T* p) noexcept {
         std::unique_lock lock(m_lock);
         if (p == m_p) return;
-        T* old = m_p;
-        m_p = nullptr;
-        if (old) old->Release();
+        ReleaseHeld();
         m_p = p;
         if (p) p->AddRef();
     }
@@ -216,6 +206,14 @@ public:
     }
 
 private:
+    // With the lock held: the pointer is null before the old object's Release
+    // runs, so code run by that Release never sees the dying object here.
+    void ReleaseHeld() noexcept {
+        T* old = m_p;
+        m_p = nullptr;
+        if (old) old->Release();
+    }
+
     T* m_p = nullptr;
     mutable std::shared_mutex m_lock;
 };

@@ -11,62 +11,11 @@
 #include "foundation/main_system.h"
 #include "platform/ipc/ide_link.h"
 #include "platform/text/codepage.h"
+#include "support/fake_main_system.h"
 
 namespace {
 
-std::string Cp(const std::string& utf8) {
-    std::string out;
-    EXPECT_TRUE(platform::text::Utf8ToCodePage(utf8, out)) << utf8;
-    return out;
-}
-
-class CountingOutputLog final : public IOutputLog {
-public:
-    virtual ~CountingOutputLog() = default;
-    int32_t refs = 1;
-    std::vector<std::string> texts;
-
-    int32_t AddRef() override { return ++refs; }
-    int32_t Release() override { return --refs; }
-    int AddChannel(const char*) override { return 0; }
-    void Append(int, const char*) override {}
-    void Clear(int) override {}
-    bool SaveToFile(int, const char*) override { return true; }
-    bool SetFileName(int, const char*) override { return true; }
-    bool ClearFileName(int) override { return true; }
-    void AppendToScriptChannel(const char* text) override { texts.emplace_back(text); }
-    void SaveBackup() override {}
-    void LoadBackup() override {}
-};
-
-class FakeIDEWnd final : public IIDEWnd {
-public:
-    virtual ~FakeIDEWnd() = default;
-    const char* path = nullptr;
-    const char* GetIDEWindow() override { return path; }
-};
-
-class FakeMainSystem final : public IMainSystem {
-public:
-    IOutputLog* outputLog = nullptr;
-    IIDEWnd* ide = nullptr;
-    int outputLogLookups = 0;
-
-    void* QueryInterface(const GUID& id) override {
-        if (IsEqualGUID(id, kIID_IOutputLog)) {
-            ++outputLogLookups;
-            return outputLog;
-        }
-        if (IsEqualGUID(id, kIID_IIDEWnd)) return ide;
-        return nullptr;
-    }
-    const char* GetVersionText() override { return ""; }
-    void ReleaseCallbacks() override {}
-    void RequestReload() override {}
-    bool IsReloadRequested() override { return false; }
-    void SetReloaded(bool) override {}
-    bool IsReloaded() override { return false; }
-};
+using testsupport::Cp;
 
 class LogLine : public ::testing::Test {
 protected:
@@ -100,9 +49,9 @@ protected:
     std::filesystem::path m_dir;
     std::string m_socketPath;
     platform::ipc::CIdeLinkListener m_listener;
-    FakeMainSystem m_system;
-    CountingOutputLog m_log;
-    FakeIDEWnd m_ide;
+    testsupport::CFakeMainSystem m_system;
+    testsupport::CFakeOutputLog m_log;
+    testsupport::CFakeIDEWnd m_ide;
 };
 
 // With nobody else watching only the debugger output (when switched on) and
@@ -152,13 +101,13 @@ TEST_F(LogLine, ConsoleModeLineEndsWithTwoLineFeeds) {
 }
 
 TEST_F(LogLine, OutputLogSinkReceivesTheTextAndIsLookedUpOnce) {
-    m_system.outputLog = &m_log;
+    m_system.Register(kIID_IOutputLog, &m_log);
     mainsystem::SetMainSystem(&m_system);
     const std::string text = Cp("错误 a\n");
     WriteLogString(text);
     WriteLogLine("b");
     EXPECT_EQ(m_log.texts, (std::vector<std::string>{text, "b\n"}));
-    EXPECT_EQ(m_system.outputLogLookups, 1);
+    EXPECT_EQ(m_system.LookupCount(kIID_IOutputLog), 1);
     // The holder keeps exactly one reference of its own and lets it go at
     // teardown.
     EXPECT_EQ(m_log.refs, 2);
@@ -170,7 +119,7 @@ TEST_F(LogLine, AcquireOutputLogFailsWithoutService) {
     EXPECT_FALSE(AcquireOutputLog());
     mainsystem::SetMainSystem(&m_system);
     EXPECT_FALSE(AcquireOutputLog());
-    m_system.outputLog = &m_log;
+    m_system.Register(kIID_IOutputLog, &m_log);
     EXPECT_TRUE(AcquireOutputLog());
     // Once held, the holder answers even when the main system has gone.
     mainsystem::SetMainSystem(nullptr);
@@ -180,7 +129,7 @@ TEST_F(LogLine, AcquireOutputLogFailsWithoutService) {
 TEST_F(LogLine, DevelopmentEnvironmentGetsOneMessagePerText) {
     ASSERT_TRUE(m_listener.Listen(m_socketPath));
     m_ide.path = m_socketPath.c_str();
-    m_system.ide = &m_ide;
+    m_system.Register(kIID_IIDEWnd, &m_ide);
     mainsystem::SetMainSystem(&m_system);
 
     WriteLogString("hello");
@@ -207,13 +156,13 @@ TEST_F(LogLine, UnreachableDevelopmentEnvironmentIsSkippedQuietly) {
         const char* path;
     };
     const Case cases[] = {{false, nullptr}, {true, nullptr}, {true, ""}, {true, missing.c_str()}};
-    m_system.outputLog = &m_log;
+    m_system.Register(kIID_IOutputLog, &m_log);
     mainsystem::SetMainSystem(&m_system);
     mainsystem::SetConsoleMode(true);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.path ? c.path : "null");
         m_ide.path = c.path;
-        m_system.ide = c.service ? &m_ide : nullptr;
+        m_system.Register(kIID_IIDEWnd, c.service ? &m_ide : nullptr);
         m_log.texts.clear();
         std::string out, err;
         Capture([] { WriteLogString("t"); }, out, err);

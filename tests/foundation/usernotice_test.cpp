@@ -9,99 +9,13 @@
 #include "foundation/main_system.h"
 #include "platform/text/codepage.h"
 #include "platform/window/dialog.h"
+#include "support/fake_main_system.h"
 
 namespace {
 
+using testsupport::Cp;
+
 using platform::VMErrorChoice;
-
-std::string Cp(const std::string& utf8) {
-    std::string out;
-    EXPECT_TRUE(platform::text::Utf8ToCodePage(utf8, out)) << utf8;
-    return out;
-}
-
-class FakeMainWindow final : public IMainWindow {
-public:
-    virtual ~FakeMainWindow() = default;
-    std::vector<std::string> shownErrors;
-
-    int32_t AddRef() override { return 1; }
-    int32_t Release() override { return 1; }
-    bool Create(IMainSystem*) override { return true; }
-    bool AttachInputEngine() override { return true; }
-    void AddDebugMenuItems() override {}
-    void LoadDebugPlugins(bool, bool) override {}
-    bool SetTitle(const char*) override { return true; }
-    void SaveSystemData() override {}
-    void ShutdownGraphics() override {}
-    void ResetGraphics() override {}
-    void SaveDebugPluginState() override {}
-    int GetExitCode() override { return 0; }
-    void PrepareRestart() override {}
-    bool PumpMessages(bool) override { return true; }
-    platform::WindowHandle GetHWND() override { return nullptr; }
-    bool ResetWindowPlacement() override { return true; }
-    bool IsActive() override { return true; }
-    bool Present() override { return true; }
-    int GetViewWidth() override { return 0; }
-    int GetViewHeight() override { return 0; }
-    int GetClientWidth() override { return 0; }
-    int GetClientHeight() override { return 0; }
-    int SetClientSize(int, int) override { return 0; }
-    void SetScale(float) override {}
-    float GetScale() override { return 1.0f; }
-    int SetWindowPosition(int, int) override { return 0; }
-    int GetWindowX() override { return 0; }
-    int GetWindowY() override { return 0; }
-    bool GetFullScreenSetting() override { return false; }
-    bool IsFullScreen() override { return false; }
-    bool EnterFullScreen() override { return true; }
-    bool LeaveFullScreen() override { return true; }
-    void SetFreeSize(bool) override {}
-    bool IsFreeSize() override { return false; }
-    bool SaveScreenImage(const char*, int, int, int, int) override { return true; }
-    int SetResizable(bool) override { return 0; }
-    bool IsResizable() override { return false; }
-    void* QueryService(const GUID&) override { return nullptr; }
-    bool DeleteWindowSettingFile() override { return true; }
-    void ShowErrorText(const char* text) override { shownErrors.emplace_back(text); }
-};
-
-class FakeOutputLog final : public IOutputLog {
-public:
-    virtual ~FakeOutputLog() = default;
-    std::vector<std::string> texts;
-
-    int32_t AddRef() override { return 2; }
-    int32_t Release() override { return 1; }
-    int AddChannel(const char*) override { return 0; }
-    void Append(int, const char*) override {}
-    void Clear(int) override {}
-    bool SaveToFile(int, const char*) override { return true; }
-    bool SetFileName(int, const char*) override { return true; }
-    bool ClearFileName(int) override { return true; }
-    void AppendToScriptChannel(const char* text) override { texts.emplace_back(text); }
-    void SaveBackup() override {}
-    void LoadBackup() override {}
-};
-
-class FakeMainSystem final : public IMainSystem {
-public:
-    IMainWindow* window = nullptr;
-    IOutputLog* outputLog = nullptr;
-
-    void* QueryInterface(const GUID& id) override {
-        if (IsEqualGUID(id, kIID_IMainWindow)) return window;
-        if (IsEqualGUID(id, kIID_IOutputLog)) return outputLog;
-        return nullptr;
-    }
-    const char* GetVersionText() override { return ""; }
-    void ReleaseCallbacks() override {}
-    void RequestReload() override {}
-    bool IsReloadRequested() override { return false; }
-    void SetReloaded(bool) override {}
-    bool IsReloaded() override { return false; }
-};
 
 platform::WindowHandle FakeOwner() {
     static int anchor;
@@ -115,8 +29,8 @@ const std::vector<std::string> kCallStack = {"main", "Scene::Run(3)"};
 class UserNotice : public ::testing::Test {
 protected:
     void SetUp() override {
-        m_system.window = &m_window;
-        m_system.outputLog = &m_log;
+        m_system.Register(kIID_IMainWindow, &m_window);
+        m_system.Register(kIID_IOutputLog, &m_log);
         mainsystem::SetMainSystem(&m_system);
         mainsystem::SetCaption(Cp("测试游戏"));
         mainsystem::SetOwnerWindow(FakeOwner());
@@ -154,9 +68,9 @@ protected:
         return m_dialogs.ShownMessageBoxes().size() + m_dialogs.ShownVMErrorDialogs().size();
     }
 
-    FakeMainWindow m_window;
-    FakeOutputLog m_log;
-    FakeMainSystem m_system;
+    testsupport::CFakeMainWindow m_window;
+    testsupport::CFakeOutputLog m_log;
+    testsupport::CFakeMainSystem m_system;
     platform::CScriptedDialogBackend m_dialogs;
 };
 
@@ -248,7 +162,7 @@ TEST_F(UserNotice, FlagsChooseWhereTheNoticeGoes) {
 
 TEST_F(UserNotice, InWindowModeWithoutWindowSkipsTheView) {
     usernotice::SetInWindowMode(true);
-    m_system.window = nullptr;
+    m_system.Register(kIID_IMainWindow, nullptr);
     EXPECT_FALSE(usernotice::Error("x"));
     mainsystem::SetMainSystem(nullptr);
     EXPECT_EQ(usernotice::ErrorOkCancel("x"), platform::IDOK);

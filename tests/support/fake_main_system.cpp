@@ -1,0 +1,41 @@
+#include "support/fake_main_system.h"
+
+#include <gtest/gtest.h>
+
+#include "platform/text/codepage.h"
+
+namespace testsupport {
+
+std::string Cp(const std::string& utf8) {
+    std::string out;
+    EXPECT_TRUE(platform::text::Utf8ToCodePage(utf8, out)) << utf8;
+    return out;
+}
+
+void CFakeMainSystem::Register(const GUID& id, void* service) {
+    for (auto& e : m_entries) {
+        if (IsEqualGUID(e.id, id)) {
+            e.service = service;
+            return;
+        }
+    }
+    m_entries.push_back({id, service, 0});
+}
+
+int CFakeMainSystem::LookupCount(const GUID& id) const {
+    for (const auto& e : m_entries)
+        if (IsEqualGUID(e.id, id)) return e.lookups;
+    return 0;
+}
+
+void* CFakeMainSystem::QueryInterface(const GUID& id) {
+    for (auto& e : m_entries) {
+        if (IsEqualGUID(e.id, id)) {
+            ++e.lookups;
+            return e.service;
+        }
+    }
+    return nullptr;
+}
+
+}  // namespace testsupport

@@ -1,0 +1,116 @@
+// Stand-ins for the shell's services, for tests of modules that look services
+// up through the main system.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "foundation/main_system.h"
+
+namespace testsupport {
+
+// The runtime-code-page form of a UTF-8 text.
+std::string Cp(const std::string& utf8);
+
+// Answers lookups from the services registered with it and counts them.
+class CFakeMainSystem final : public IMainSystem {
+public:
+    void Register(const GUID& id, void* service);
+    int LookupCount(const GUID& id) const;
+
+    void* QueryInterface(const GUID& id) override;
+    const char* GetVersionText() override { return ""; }
+    void ReleaseCallbacks() override {}
+    void RequestReload() override { m_reloadRequested = true; }
+    bool IsReloadRequested() override { return m_reloadRequested; }
+    void SetReloaded(bool reloaded) override { m_reloaded = reloaded; }
+    bool IsReloaded() override { return m_reloaded; }
+
+private:
+    struct SEntry {
+        GUID id;
+        void* service;
+        int lookups;
+    };
+    std::vector<SEntry> m_entries;
+    bool m_reloadRequested = false;
+    bool m_reloaded = false;
+};
+
+// Records the texts shown in its error text view; every other operation is inert.
+class CFakeMainWindow final : public IMainWindow {
+public:
+    virtual ~CFakeMainWindow() = default;
+    std::vector<std::string> shownErrors;
+
+    int32_t AddRef() override { return 2; }
+    int32_t Release() override { return 1; }
+    bool Create(IMainSystem*) override { return true; }
+    bool AttachInputEngine() override { return true; }
+    void AddDebugMenuItems() override {}
+    void LoadDebugPlugins(bool, bool) override {}
+    bool SetTitle(const char*) override { return true; }
+    void SaveSystemData() override {}
+    void ShutdownGraphics() override {}
+    void ResetGraphics() override {}
+    void SaveDebugPluginState() override {}
+    int GetExitCode() override { return 0; }
+    void PrepareRestart() override {}
+    bool PumpMessages(bool) override { return true; }
+    platform::WindowHandle GetHWND() override { return nullptr; }
+    bool ResetWindowPlacement() override { return true; }
+    bool IsActive() override { return true; }
+    bool Present() override { return true; }
+    int GetViewWidth() override { return 0; }
+    int GetViewHeight() override { return 0; }
+    int GetClientWidth() override { return 0; }
+    int GetClientHeight() override { return 0; }
+    int SetClientSize(int, int) override { return 0; }
+    void SetScale(float) override {}
+    float GetScale() override { return 1.0f; }
+    int SetWindowPosition(int, int) override { return 0; }
+    int GetWindowX() override { return 0; }
+    int GetWindowY() override { return 0; }
+    bool GetFullScreenSetting() override { return false; }
+    bool IsFullScreen() override { return false; }
+    bool EnterFullScreen() override { return true; }
+    bool LeaveFullScreen() override { return true; }
+    void SetFreeSize(bool) override {}
+    bool IsFreeSize() override { return false; }
+    bool SaveScreenImage(const char*, int, int, int, int) override { return true; }
+    int SetResizable(bool) override { return 0; }
+    bool IsResizable() override { return false; }
+    void* QueryService(const GUID&) override { return nullptr; }
+    bool DeleteWindowSettingFile() override { return true; }
+    void ShowErrorText(const char* text) override { shownErrors.emplace_back(text); }
+};
+
+// Counts its references (it is never deleted through them) and records what
+// reaches the script channel.
+class CFakeOutputLog final : public IOutputLog {
+public:
+    virtual ~CFakeOutputLog() = default;
+    int32_t refs = 1;
+    std::vector<std::string> texts;
+
+    int32_t AddRef() override { return ++refs; }
+    int32_t Release() override { return --refs; }
+    int AddChannel(const char*) override { return 0; }
+    void Append(int, const char*) override {}
+    void Clear(int) override {}
+    bool SaveToFile(int, const char*) override { return true; }
+    bool SetFileName(int, const char*) override { return true; }
+    bool ClearFileName(int) override { return true; }
+    void AppendToScriptChannel(const char* text) override { texts.emplace_back(text); }
+    void SaveBackup() override {}
+    void LoadBackup() override {}
+};
+
+class CFakeIDEWnd final : public IIDEWnd {
+public:
+    virtual ~CFakeIDEWnd() = default;
+    const char* path = nullptr;
+    const char* GetIDEWindow() override { return path; }
+};
+
+}  // namespace testsupport
