@@ -11,6 +11,7 @@ packages=(
   libicu-dev libffi-dev libgl-dev libegl-dev libgles-dev mesa-common-dev
   libegl-mesa0 libgl1-mesa-dri
   fonts-noto-cjk xvfb xdotool
+  clang libclang-rt-14-dev
 )
 
 missing=()

@@ -105,7 +105,9 @@ public:
         if (count == 0) delete this;
         return count;
     }
-    void Notify(int32_t newCount) override {
+    // No 'override' here: with the empty base this Release is not virtual, and
+    // the two members must be spelled alike.
+    void Notify(int32_t newCount) {
         if (newCount == 0) delete this;
     }
 };

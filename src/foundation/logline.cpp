@@ -12,19 +12,31 @@ namespace {
 
 common::CInterfacePtr<IOutputLog> g_outputLog;
 
-}  // namespace
-
-void WriteLogString(const std::string& text) {
+void WriteToDebugOutputAndConsole(const std::string& text) {
     platform::WriteDebugOutput(text);
     // puts: the terminal sees the text and then a line feed of its own.
     if (mainsystem::IsConsoleMode()) std::puts(platform::text::CodePageToUtf8Lossy(text).c_str());
+}
+
+void WriteToOutputLog(const std::string& text) {
+    if (!AcquireOutputLog()) return;
+    // Our own reference keeps the sink alive during the call even if the
+    // teardown lets the holder go meanwhile; no lock is held while it runs.
+    common::CInterfacePtr<IOutputLog> sink(g_outputLog);
+    if (sink.IsValid()) sink->AppendToScriptChannel(text.c_str());
+}
+
+}  // namespace
+
+void WriteLogString(const std::string& text) {
+    WriteToDebugOutputAndConsole(text);
     SendVMOutputToIDE(text);
-    if (AcquireOutputLog()) {
-        // Our own reference keeps the sink alive during the call even if the
-        // teardown lets the holder go meanwhile; no lock is held while it runs.
-        common::CInterfacePtr<IOutputLog> sink(g_outputLog);
-        if (sink.IsValid()) sink->AppendToScriptChannel(text.c_str());
-    }
+    WriteToOutputLog(text);
+}
+
+void WriteLogStringLocal(const std::string& text) {
+    WriteToDebugOutputAndConsole(text);
+    WriteToOutputLog(text);
 }
 
 void WriteLogLine(const std::string& text) { WriteLogString(text + "\n"); }

@@ -10,6 +10,10 @@
 // Writes the text, unchanged, to every leg.
 void WriteLogString(const std::string& text);
 
+// The same legs except the development environment's window: for long
+// multi-line reports that would flood it.
+void WriteLogStringLocal(const std::string& text);
+
 // WriteLogString of the text followed by a line feed.
 void WriteLogLine(const std::string& text);
 

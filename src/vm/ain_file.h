@@ -1,0 +1,212 @@
+// The compiled game script as loaded from its code file: instructions,
+// functions, function types, structs, globals, native libraries, strings,
+// messages, switch tables, enums and object groups, with the name and
+// address indexes the machine looks things up by.
+//
+// The runtime only reads code files. Every count, size, offset and number in
+// one is checked before it is used, and a file that fails any check leaves
+// the object empty.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <map>
+#include <string>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "foundation/fast_buffers.h"
+#include "vm/obj_type.h"
+
+namespace vant3vm {
+
+struct SVMValue;
+struct SHLLArg;
+
+// A built-in library's entry point: writes the result of function index of
+// the library from the popped arguments.
+using HLLDispatcher = void (*)(SVMValue* result, unsigned index, SHLLArg** args);
+
+struct SVariable {
+    std::string name;
+    // The key under which serialize files store a global of an object group.
+    std::string secondName;
+    CObjType type;
+    int32_t objectGroup = -1;  // -1 for locals, members and globals of no group
+    bool hasInitialValue = false;
+    int32_t initialInt = 0;
+    float initialFloat = 0.0f;
+    std::string initialString;
+};
+
+struct SFunction {
+    int32_t address = 0;    // code offset of the first instruction
+    std::string signature;  // "name(type, type)", built after loading
+    std::string name;
+    CObjType returnType;
+    int32_t parameterCount = 0;  // in stack words, fillers included
+    int32_t variableCount = 0;
+    bool isClosure = false;
+    int32_t number = 0;  // own index in its table
+    int32_t checksum = 0;
+    std::vector<SVariable> variables;  // parameters first
+};
+
+struct SStruct {
+    std::string name;
+    std::vector<std::pair<int32_t, int32_t>> interfaces;  // (interface struct number, offset)
+    int32_t constructor = -1;
+    int32_t destructor = -1;
+    std::vector<SVariable> members;
+    std::vector<int32_t> vtable;  // function numbers
+};
+
+struct SHLLFunction {
+    int32_t number = 0;  // own index in its library
+    std::string name;
+    CObjType returnType;
+    std::vector<CObjType> argumentTypes;
+    void* address = nullptr;  // a shared-object library's function, set by binding
+};
+
+struct SHLLLibrary {
+    std::string name;
+    std::vector<SHLLFunction> functions;
+    HLLDispatcher dispatcher = nullptr;  // a built-in library's, set by binding
+};
+
+// Case kinds of a switch table.
+inline constexpr int32_t kSwitchIntCases = 2;
+inline constexpr int32_t kSwitchStringCases = 4;
+
+struct SSwitchTable {
+    // The (case value, code offset) pairs as the file lists them.
+    std::vector<std::pair<int32_t, int32_t>> cases;
+    // Case value to code offset (a repeated value keeps its last offset); a
+    // string table's values are string numbers.
+    std::unordered_map<int32_t, int32_t> intCases;
+    // Filled after loading for string tables.
+    std::unordered_map<std::string, int32_t> stringCases;
+    int32_t defaultAddress = -1;  // -1: no default
+    int32_t caseKind = 0;
+
+    // The text's case offset, else the default; false when neither exists or
+    // the table is not a string table.
+    bool FindString(const std::string& text, int32_t& offset) const;
+};
+
+// A forward-only cursor over bytes the caller keeps alive. A failed read
+// leaves the cursor and the out-value as they were.
+class CAinReader {
+public:
+    CAinReader(const uint8_t* begin, const uint8_t* end) : m_current(begin), m_end(end) {}
+
+    // Four bytes, little-endian.
+    bool ReadInt(int32_t& value);
+    bool ReadFloat(float& value);
+    // Exactly n bytes, zero bytes included.
+    bool ReadFixedString(std::string& text, size_t n);
+    // Bytes up to a zero byte, which is consumed; fails at the end and when no
+    // zero byte comes before it.
+    bool ReadString(std::string& text);
+    // Consumes n bytes into destination.
+    bool ReadBytes(void* destination, size_t n);
+
+    size_t GetRemaining() const { return static_cast<size_t>(m_end - m_current); }
+    bool IsAtEnd() const { return m_current == m_end; }
+    const uint8_t* GetCurrent() const { return m_current; }
+
+private:
+    const uint8_t* m_current;
+    const uint8_t* m_end;
+};
+
+class CAinFile {
+public:
+    // Makes this the current code file.
+    CAinFile();
+    // Leaves no current code file when this one was current.
+    ~CAinFile();
+    CAinFile(const CAinFile&) = delete;
+    CAinFile& operator=(const CAinFile&) = delete;
+
+    // The process's current code file (the one type names and saved type
+    // records refer to); null when there is none.
+    static CAinFile* GetCurrent();
+    static void SetCurrent(CAinFile* file);
+
+    // Reads, checks and indexes the file; binds the libraries. On failure the
+    // reason has been shown (naming the file) and every table is empty.
+    bool Load(const std::string& fileName);
+    // The same over a file image already in memory; nameForMessages is the
+    // name the failure texts show.
+    bool LoadFromMemory(const uint8_t* data, size_t size, const std::string& nameForMessages);
+    // Empties every table and restores the defaults.
+    void Clear();
+
+    const SFunction* GetFunction(int32_t number) const;
+    // Null when no function or several functions bear the name.
+    const SFunction* FindFunction(const std::string& name) const;
+    bool FindFunctionIndex(const std::string& signature, int32_t& number) const;
+    // The function with the greatest start address not above the offset.
+    const SFunction* FindFunctionByAddress(int32_t offset) const;
+    const SStruct* FindStruct(const std::string& name) const;
+    // Numbers, -1 when absent; names compare as exact bytes.
+    int32_t FindDelegateType(const std::string& name) const;
+    int32_t FindEnumType(const std::string& name) const;
+    // -1 for an empty name as well.
+    int32_t FindObjectGroup(const std::string& name) const;
+    // Index of the first variable whose second name is the text; -1 for an
+    // empty or unknown text.
+    static int32_t FindVariableIndex(const std::vector<SVariable>& variables, const std::string& text);
+    const SHLLFunction* GetHLLFunction(int32_t library, int32_t function) const;
+    // The message text unscrambled; "" out of range.
+    std::string GetMessage(int32_t number) const;
+    // A string of the string table; "" out of range. Valid while loaded.
+    const char* GetString(int32_t number) const;
+    int32_t GetStringCount() const { return static_cast<int32_t>(stringOffsets.size()); }
+
+    // name + "(" + type names of the parameter variables of non-zero code,
+    // joined by ", " + ")"; type names from this file.
+    std::string FormatSignature(const SFunction& function) const;
+    // The same from bare type codes (codes 0 skipped).
+    std::string FormatSignatureFromCodes(const std::string& name, const std::vector<int32_t>& codes) const;
+
+    memory::CFastMemory code;
+    std::vector<std::vector<uint8_t>> messages;  // as stored (scrambled)
+    std::vector<int32_t> stringOffsets;
+    std::vector<char> stringPool;  // every string with its terminating zero
+    std::vector<SFunction> functions;
+    std::vector<SFunction> functionTypes;
+    std::vector<SStruct> structs;
+    std::vector<std::string> enumNames;
+    std::vector<SHLLLibrary> libraries;
+    std::vector<SVariable> globals;
+    std::vector<SSwitchTable> switchTables;
+    std::vector<std::string> objectGroups;
+    std::unordered_map<std::string, int32_t> functionsByName;  // names borne by one function only
+    std::unordered_map<std::string, int32_t> functionsBySignature;
+    std::unordered_map<std::string, int32_t> structsByName;
+    std::map<int32_t, int32_t> functionsByAddress;
+    int32_t mainFunction = -1;
+    int32_t gameVersion = 100;
+
+private:
+    bool Parse(const uint8_t* data, size_t size, const std::string& name);
+    bool ReadChunks(const uint8_t* body, size_t size, const std::string& name);
+    bool ReadChunk(const std::string& tag, CAinReader& reader, bool& reported);
+    bool ReadFunctions(CAinReader& reader);
+    bool ReadFunctionTypes(CAinReader& reader);
+    bool ReadStructs(CAinReader& reader);
+    bool ReadGlobals(CAinReader& reader);
+    bool ReadLibraries(CAinReader& reader, bool& reported);
+    bool ReadSwitchTables(CAinReader& reader);
+    bool ReadStrings(CAinReader& reader);
+    bool ReadMessages(CAinReader& reader);
+    bool CheckReferences() const;
+    bool BuildStringSwitches();
+    void BuildSignatures();
+};
+
+}  // namespace vant3vm
