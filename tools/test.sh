@@ -19,3 +19,10 @@ run_suite build
 echo "== sanitizer build"
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
   run_suite build-asan -DTOVAR_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug
+
+# The parsers' fuzz targets, briefly, where clang's libFuzzer is installed
+# (tools/setup.sh installs it).
+if command -v clang++ >/dev/null 2>&1; then
+  echo "== fuzz"
+  FUZZ_SECONDS=${FUZZ_SECONDS:-30} bash tools/fuzz.sh
+fi
