@@ -1,0 +1,73 @@
+// ainasm [--codepage N] SOURCE OUTPUT: assembles a source text into a code
+// file. Names and strings are converted from UTF-8 to the runtime's code page
+// (TOVAR_CODEPAGE, default 936) unless --codepage says otherwise; 0 keeps
+// the source bytes.
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "platform/text/codepage.h"
+#include "tools/ain/assembler.h"
+
+namespace {
+
+int Usage() {
+    std::fprintf(stderr, "usage: ainasm [--codepage N] SOURCE OUTPUT\n");
+    return 2;
+}
+
+// Written beside the target and renamed over it, so that a build never sees
+// half a file.
+bool WriteFile(const std::string& path, const std::vector<uint8_t>& bytes) {
+    const std::string temporary = path + ".tmp";
+    {
+        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
+        if (!out) return false;
+        out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+        if (!out.flush()) return false;
+    }
+    std::error_code ec;
+    std::filesystem::rename(temporary, path, ec);
+    return !ec;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    aintools::SAssembleOptions options;
+    options.codePage = platform::text::ActiveCodePage();
+    std::vector<std::string> paths;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg == "--codepage" && i + 1 < argc) {
+            options.codePage = std::atoi(argv[++i]);
+        } else if (!arg.empty() && arg[0] == '-') {
+            return Usage();
+        } else {
+            paths.push_back(arg);
+        }
+    }
+    if (paths.size() != 2) return Usage();
+
+    std::ifstream in(paths[0], std::ios::binary);
+    if (!in) {
+        std::fprintf(stderr, "ainasm: cannot read %s\n", paths[0].c_str());
+        return 1;
+    }
+    const std::string source((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::vector<uint8_t> file;
+    aintools::SAssembleError error;
+    if (!aintools::Assemble(source, file, error, options)) {
+        std::fprintf(stderr, "%s:%d: %s\n", paths[0].c_str(), error.line, error.message.c_str());
+        return 1;
+    }
+    if (!WriteFile(paths[1], file)) {
+        std::fprintf(stderr, "ainasm: cannot write %s\n", paths[1].c_str());
+        return 1;
+    }
+    return 0;
+}
