@@ -1,0 +1,216 @@
+// The script heap's hot paths: temporary strings (make a page from a text,
+// read it back into a std::string as the instructions do, release it), page
+// churn across the kinds, and the whole-heap image. Steady-state page
+// creation must not allocate: every benchmark reports the heap allocations
+// it made per iteration, next to a plain malloc/free pair and memcpy as the
+// references.
+#include <benchmark/benchmark.h>
+
+#include <atomic>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "foundation/fileimage.h"
+#include "vm/ain_file.h"
+#include "vm/heap/page.h"
+#include "vm/heap/page_table.h"
+#include "vm/heap/string_page.h"
+#include "vm/obj_type.h"
+
+// Counting every heap allocation of the process: glibc lets a program
+// replace malloc and friends and still reach its own through __libc_*.
+#if defined(__GLIBC__)
+namespace {
+std::atomic<uint64_t> g_allocations{0};
+}  // namespace
+
+extern "C" {
+void* __libc_malloc(size_t size);
+void* __libc_calloc(size_t count, size_t size);
+void* __libc_realloc(void* pointer, size_t size);
+void __libc_free(void* pointer);
+
+void* malloc(size_t size) {
+    g_allocations.fetch_add(1, std::memory_order_relaxed);
+    return __libc_malloc(size);
+}
+void* calloc(size_t count, size_t size) {
+    g_allocations.fetch_add(1, std::memory_order_relaxed);
+    return __libc_calloc(count, size);
+}
+void* realloc(void* pointer, size_t size) {
+    g_allocations.fetch_add(1, std::memory_order_relaxed);
+    return __libc_realloc(pointer, size);
+}
+void free(void* pointer) { __libc_free(pointer); }
+}
+
+static uint64_t AllocationCount() { return g_allocations.load(std::memory_order_relaxed); }
+#else
+static uint64_t AllocationCount() { return 0; }
+#endif
+
+namespace {
+
+using namespace vant3vm;
+
+// Heap allocations per iteration of the loop it brackets.
+class CAllocationMeter {
+public:
+    explicit CAllocationMeter(benchmark::State& state) : m_state(state), m_start(AllocationCount()) {}
+    ~CAllocationMeter() {
+        m_state.counters["allocs/iter"] =
+            benchmark::Counter(static_cast<double>(AllocationCount() - m_start), benchmark::Counter::kAvgIterations);
+    }
+
+private:
+    benchmark::State& m_state;
+    uint64_t m_start;
+};
+
+// A code file with one small struct, current while it lives.
+struct SWorld {
+    SWorld() {
+        SStruct record;
+        record.name = "P";
+        for (const char* name : {"x", "y", "z"}) {
+            SVariable member;
+            member.name = name;
+            member.type = CObjType(kTypeInt);
+            record.members.push_back(member);
+        }
+        file.structs.push_back(record);
+        file.structsByName["P"] = 0;
+        SFunction function;
+        function.name = "f";
+        for (const char* name : {"a", "b", "c", "d"}) {
+            SVariable variable;
+            variable.name = name;
+            variable.type = CObjType(kTypeInt);
+            function.variables.push_back(variable);
+        }
+        function.variableCount = 4;
+        file.functions.push_back(function);
+    }
+    CAinFile file;
+    CPageTable table;
+};
+
+void BM_MallocFreePair_Reference(benchmark::State& state) {
+    CAllocationMeter meter(state);
+    for (auto _ : state) {
+        void* p = std::malloc(16);
+        benchmark::DoNotOptimize(p);
+        std::free(p);
+    }
+}
+
+// What a string instruction does with a temporary: a new page from a text,
+// the text popped back into a std::string, the page released.
+void BM_TemporaryString(benchmark::State& state) {
+    SWorld world;
+    CPageTable& table = world.table;
+    const std::string text = "short text";
+    table.Release(table.CreateStringPage(text));  // warm the pool
+    CAllocationMeter meter(state);
+    for (auto _ : state) {
+        const int32_t page = table.CreateStringPage(text);
+        std::string popped = table.GetStringPage(page)->Get();
+        benchmark::DoNotOptimize(popped.data());
+        table.Release(page);
+    }
+}
+
+// Concatenation and comparison of two short strings held in variables.
+void BM_ConcatenateAndCompare(benchmark::State& state) {
+    SWorld world;
+    CPageTable& table = world.table;
+    const int32_t left = table.CreateStringPage("abcde");
+    const int32_t right = table.CreateStringPage("fghij");
+    table.Release(table.CreateStringPage("abcdefghij"));
+    CAllocationMeter meter(state);
+    for (auto _ : state) {
+        std::string a = table.GetStringPage(left)->Get();
+        std::string b = table.GetStringPage(right)->Get();
+        const int32_t joined = table.CreateStringPage(a + b);
+        const bool same = std::strcmp(table.GetStringPage(joined)->Get(), table.GetStringPage(left)->Get()) == 0;
+        benchmark::DoNotOptimize(same);
+        table.Release(joined);
+    }
+}
+
+// A call frame, a struct, an array and a delegate made and released.
+void BM_PageChurn(benchmark::State& state) {
+    SWorld world;
+    CPageTable& table = world.table;
+    const CObjType intType(kTypeInt);
+    auto round = [&] {
+        const int32_t local = table.CreateFuncPage(&world.file.functions[0]);
+        const int32_t point = table.CreateStructPage(0, false);
+        const int32_t array = table.CreateArrayPage(intType);
+        const int32_t delegate = table.CreateDelegatePage();
+        table.Release(delegate);
+        table.Release(array);
+        table.Release(point);
+        table.Release(local);
+    };
+    round();
+    CAllocationMeter meter(state);
+    for (auto _ : state) round();
+    state.SetItemsProcessed(int64_t(state.iterations()) * 4);
+}
+
+// 200k pages of about 100 bytes: the image that a resume save holds.
+void FillLargeHeap(CPageTable& table) {
+    const std::string text(96, 'w');
+    for (int i = 0; i < 200000; ++i) table.CreateStringPage(text);
+}
+
+void BM_HeapImageSave(benchmark::State& state) {
+    SWorld world;
+    FillLargeHeap(world.table);
+    size_t bytes = 0;
+    for (auto _ : state) {
+        fileimage::CFileImageMaker image;
+        world.table.Save(image);
+        bytes = image.GetSize();
+        benchmark::DoNotOptimize(image.GetData());
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(bytes));
+}
+
+void BM_HeapImageLoad(benchmark::State& state) {
+    SWorld world;
+    FillLargeHeap(world.table);
+    fileimage::CFileImageMaker image;
+    world.table.Save(image);
+    CPageTable target;
+    for (auto _ : state) {
+        fileimage::CFileImageAnalyser reader(image.GetData(), image.GetSize());
+        benchmark::DoNotOptimize(target.Load(reader));
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(image.GetSize()));
+}
+
+void BM_Memcpy_Reference(benchmark::State& state) {
+    const std::vector<uint8_t> source(200000 * 116, 1);
+    std::vector<uint8_t> target(source.size());
+    for (auto _ : state) {
+        std::memcpy(target.data(), source.data(), source.size());
+        benchmark::DoNotOptimize(target.data());
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(source.size()));
+}
+
+}  // namespace
+
+BENCHMARK(BM_MallocFreePair_Reference);
+BENCHMARK(BM_TemporaryString);
+BENCHMARK(BM_ConcatenateAndCompare);
+BENCHMARK(BM_PageChurn);
+BENCHMARK(BM_HeapImageSave)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_HeapImageLoad)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Memcpy_Reference)->Unit(benchmark::kMillisecond);

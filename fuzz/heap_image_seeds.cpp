@@ -1,0 +1,75 @@
+// Writes the seed corpus of the heap image loader's fuzz target into the
+// folder named by its argument: a heap of strings with free numbers, and a
+// heap holding every page kind when all of them can write their records.
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "foundation/fileimage.h"
+#include "vm/heap/array_page.h"
+#include "vm/heap/delegate_page.h"
+#include "vm/heap/global_page.h"
+#include "vm/heap/heap_fixture.h"
+#include "vm/heap/page.h"
+
+namespace {
+
+bool WriteSeed(const std::string& folder, const std::string& name, const std::vector<uint8_t>& bytes) {
+    const std::string path = folder + "/" + name;
+    std::FILE* file = std::fopen(path.c_str(), "wb");
+    if (!file) return false;
+    const bool ok = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
+    return std::fclose(file) == 0 && ok;
+}
+
+std::vector<uint8_t> Save(const vant3vm::CPageTable& table) {
+    fileimage::CFileImageMaker image;
+    if (!table.Save(image)) return {};
+    return image.GetVector();
+}
+
+std::vector<uint8_t> StringHeap() {
+    heaptest::CHeapFixture f;
+    f.AddSampleTables();
+    for (int i = 0; i < 6; ++i) f.table.CreateStringPage("text " + std::to_string(i));
+    f.table.AddRef(1);
+    f.table.Release(4);
+    f.table.Release(2);
+    return Save(f.table);
+}
+
+// Every kind, with pages naming each other the way a running script's do.
+std::vector<uint8_t> MixedHeap() {
+    using namespace vant3vm;
+    heaptest::CHeapFixture f;
+    f.AddSampleTables();
+    CPageTable& table = f.table;
+    const int32_t global = table.CreateGlobalPage();
+    table.GetGlobalPage(global)->SetVariableList(&f.file.globals);
+    if (!InitPageVariables(table.GetPage(global)->GetBuffer(), f.file.globals, table)) return {};
+    table.CreateFuncPage(&f.file.functions[1]);
+    const int32_t node = table.CreateStructPage(1, false);
+    table.SetVariable(global, 2, node);
+    const int32_t record = table.CreateStructPage(0, false);
+    int32_t delegate = -1;
+    table.GetVariable(record, 2, delegate);
+    if (CDelegatePage* page = table.GetDelegatePage(delegate)) page->Add(record, 0);
+    if (CArrayPage* array = table.GetArrayPage(table.CreateArrayPage(heaptest::T(kTypeString)))) array->Alloc(2);
+    table.Release(table.CreateEmptyString());
+    return Save(table);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: %s <corpus folder>\n", argv[0]);
+        return 2;
+    }
+    const std::string folder = argv[1];
+    const std::vector<uint8_t> strings = StringHeap();
+    bool ok = !strings.empty() && WriteSeed(folder, "strings", strings);
+    const std::vector<uint8_t> mixed = MixedHeap();
+    if (!mixed.empty()) ok = ok && WriteSeed(folder, "mixed", mixed);
+    return ok ? 0 : 1;
+}

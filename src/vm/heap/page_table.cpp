@@ -1,0 +1,483 @@
+#include "vm/heap/page_table.h"
+
+#include <climits>
+#include <utility>
+
+#include "foundation/fileimage.h"
+#include "foundation/messages.h"
+#include "foundation/usernotice.h"
+#include "vm/ain_file.h"
+#include "vm/heap/array_page.h"
+#include "vm/heap/delegate_page.h"
+#include "vm/heap/function_page.h"
+#include "vm/heap/global_page.h"
+#include "vm/heap/script_hook.h"
+#include "vm/heap/string_page.h"
+#include "vm/heap/struct_page.h"
+#include "vm/obj_type.h"
+
+namespace vant3vm {
+
+namespace {
+
+const char* const kVTableMember = "<vtable>";
+
+}  // namespace
+
+CPageTable::CPageTable(IScriptHook* hook) : m_hook(hook) {}
+
+CPageTable::~CPageTable() { DestroyAll(m_pages, m_pools); }
+
+void CPageTable::DestroyAll(PageList& pages, PageList (&pools)[kPoolCount]) {
+    for (size_t i = pages.size(); i-- > 0;) pages[i].reset();
+    pages.clear();
+    for (int kind = kPoolCount - 1; kind >= 0; --kind) pools[kind].clear();
+}
+
+void CPageTable::Clear() {
+    DestroyAll(m_pages, m_pools);
+    (void)m_freeNumbers.Resize(0);
+}
+
+int32_t CPageTable::AllocNumber() {
+    for (;;) {
+        const uint32_t free = m_freeNumbers.GetCount();
+        if (free == 0) {
+            if (m_pages.size() >= static_cast<size_t>(INT32_MAX)) return -1;
+            m_pages.emplace_back();
+            return static_cast<int32_t>(m_pages.size() - 1);
+        }
+        const int32_t number = m_freeNumbers[free - 1];
+        (void)m_freeNumbers.Resize(free - 1);
+        if (number >= 0 && static_cast<size_t>(number) < m_pages.size() && !m_pages[number]) return number;
+        // The free list and the table disagree: drop the number, which is in
+        // use, and take another.
+        usernotice::Error(messages::Text(messages::Id::HeapFreeListMismatch));
+    }
+}
+
+std::unique_ptr<CPage> CPageTable::MakePage(int32_t kind, CPageTable& table) {
+    switch (kind) {
+    case kPageGlobal: return std::make_unique<CGlobalPage>(table);
+    case kPageFunction: return std::make_unique<CFuncPage>(table);
+    case kPageString: return std::make_unique<CStringPage>(table);
+    case kPageArray: return std::make_unique<CArrayPage>(table);
+    case kPageStruct: return std::make_unique<CStructPage>(table);
+    case kPageDelegate: return std::make_unique<CDelegatePage>(table);
+    default: return nullptr;
+    }
+}
+
+std::unique_ptr<CPage> CPageTable::TakePage(int32_t kind, int32_t number) {
+    PageList& pool = m_pools[kind];
+    std::unique_ptr<CPage> page;
+    if (pool.empty()) {
+        page = MakePage(kind, *this);
+    } else {
+        page = std::move(pool.back());
+        pool.pop_back();
+    }
+    page->m_number = number;
+    return page;
+}
+
+CPage* CPageTable::Place(int32_t number, std::unique_ptr<CPage> page) {
+    page->m_number = number;
+    m_pages[number] = std::move(page);
+    return m_pages[number].get();
+}
+
+void CPageTable::Discard(int32_t number) {
+    std::unique_ptr<CPage> page = std::move(m_pages[number]);
+    const int32_t kind = page->GetKind();
+    page->Reset();
+    m_pools[kind].push_back(std::move(page));
+    (void)m_freeNumbers.PushBack(number);
+}
+
+void CPageTable::Abandon(int32_t number) {
+    if (CStructPage* page = GetStructPage(number)) page->SetNoDestructor(true);
+    Release(number);
+}
+
+// ---- creation
+
+int32_t CPageTable::CreateGlobalPage() {
+    const int32_t number = AllocNumber();
+    if (number < 0) return -1;
+    m_globalPageNumber = number;
+    Place(number, TakePage(kPageGlobal, number));
+    return number;
+}
+
+int32_t CPageTable::CreateFuncPage(const SFunction* function) {
+    if (!function) return -1;
+    std::unique_ptr<CPage> page = TakePage(kPageFunction, -1);
+    static_cast<CFuncPage&>(*page).SetFunction(function);
+    // A failed first initialisation has made no page, so the page can go
+    // back to its pool as it is once reset.
+    if (!InitPageVariables(page->GetBuffer(), function->variables, *this)) {
+        page->Reset();
+        m_pools[kPageFunction].push_back(std::move(page));
+        return -1;
+    }
+    const int32_t number = AllocNumber();
+    if (number < 0) {
+        page->Reset();
+        m_pools[kPageFunction].push_back(std::move(page));
+        return -1;
+    }
+    Place(number, std::move(page));
+    return number;
+}
+
+int32_t CPageTable::CreateEmptyString() {
+    const int32_t number = AllocNumber();
+    if (number < 0) return -1;
+    static_cast<CStringPage*>(Place(number, TakePage(kPageString, number)))->SetEmpty();
+    return number;
+}
+
+int32_t CPageTable::CreateStringPage(std::string_view text) {
+    const int32_t number = AllocNumber();
+    if (number < 0) return -1;
+    if (!static_cast<CStringPage*>(Place(number, TakePage(kPageString, number)))->Assign(text)) {
+        Discard(number);
+        return -1;
+    }
+    return number;
+}
+
+int32_t CPageTable::CreateArrayPage(const CObjType& elementType) {
+    const int32_t number = AllocNumber();
+    if (number < 0) return -1;
+    static_cast<CArrayPage*>(Place(number, TakePage(kPageArray, number)))->SetElementType(elementType);
+    return number;
+}
+
+int32_t CPageTable::CreateDelegatePage() {
+    const int32_t number = AllocNumber();
+    if (number < 0) return -1;
+    Place(number, TakePage(kPageDelegate, number));
+    return number;
+}
+
+int32_t CPageTable::AllocStructPage(int32_t structNumber) {
+    const CAinFile* file = CAinFile::GetCurrent();
+    if (!file || structNumber < 0 || static_cast<size_t>(structNumber) >= file->structs.size()) return -1;
+    const SStruct& record = file->structs[structNumber];
+    const int32_t number = AllocNumber();
+    if (number < 0) return -1;
+    auto* page = static_cast<CStructPage*>(Place(number, TakePage(kPageStruct, number)));
+    page->SetStructRecord(&record);
+    // The first initialisation makes no pages: nothing to release on failure.
+    if (!InitPageVariables(page->GetBuffer(), record.members, *this)) {
+        Discard(number);
+        return -1;
+    }
+    return number;
+}
+
+int32_t CPageTable::CreateStructPage(int32_t structNumber, bool runConstructor) {
+    const CAinFile* file = CAinFile::GetCurrent();
+    if (!file || structNumber < 0 || static_cast<size_t>(structNumber) >= file->structs.size()) return -1;
+    const SStruct& record = file->structs[structNumber];
+    const int32_t number = AllocStructPage(structNumber);
+    if (number < 0) return -1;
+
+    if (runConstructor && record.constructor != -1) {
+        // The constructor makes the page members it wants; without a machine
+        // there is nothing to run and they stay -1.
+        if (m_hook && !m_hook->RunMethod(record.constructor, number)) {
+            Abandon(number);
+            return -1;
+        }
+        return number;
+    }
+
+    const int32_t members = static_cast<int32_t>(record.members.size());
+    for (int32_t i = 0; i < members; ++i) {
+        // Nested creations build other pages; this page's buffer stays put,
+        // but look it up afresh all the same.
+        CStructPage* page = GetStructPage(number);
+        const CObjType& type = record.members[i].type;
+        if (!page || !ValueFitsAt(type, i, page->GetSlotCount()) ||
+            !InitValue(page->GetSlots() + i, type, *this, false)) {
+            Abandon(number);
+            return -1;
+        }
+    }
+    if (members > 0 && record.members[0].name == kVTableMember && !FillVTable(number)) {
+        Abandon(number);
+        return -1;
+    }
+    if (runConstructor) {
+        // Asked for a constructor the struct does not have: it has no
+        // destructor to pair with either.
+        if (CStructPage* page = GetStructPage(number)) page->SetNoDestructor(true);
+    }
+    return number;
+}
+
+// The first member of a struct with virtual methods is an int array holding
+// the function number of each virtual method.
+bool CPageTable::FillVTable(int32_t number) {
+    CStructPage* page = GetStructPage(number);
+    const SStruct* record = page ? page->GetStructRecord() : nullptr;
+    if (!record || record->members.empty() || record->members[0].type.code != kTypeArray) return true;
+    int32_t arrayNumber = -1;
+    if (!page->GetSlot(0, arrayNumber)) return false;
+    CArrayPage* array = GetArrayPage(arrayNumber);
+    if (!array) return false;
+    IVMArray* view = array;
+    if (!view->Alloc(static_cast<int32_t>(record->vtable.size()))) return false;
+    for (size_t j = 0; j < record->vtable.size(); ++j)
+        if (!view->SetInt(static_cast<int32_t>(j), record->vtable[j])) return false;
+    return true;
+}
+
+int32_t CPageTable::CreateStructPageByName(const std::string& name) {
+    const CAinFile* file = CAinFile::GetCurrent();
+    if (!file) return -1;
+    const auto found = file->structsByName.find(name);
+    if (found == file->structsByName.end()) return -1;
+    return CreateStructPage(found->second, true);
+}
+
+int32_t CPageTable::ClonePage(int32_t number) {
+    CPage* page = GetPage(number);
+    if (!page) return -1;
+    const int32_t kind = page->GetKind();
+    if (kind == kPageString) {
+        const char* text = static_cast<CStringPage*>(page)->Get();
+        return CreateStringPage(text ? std::string_view(text) : std::string_view());
+    }
+    if (kind != kPageArray && kind != kPageStruct && kind != kPageDelegate) return -1;
+
+    // Copying can release pages and so run script code: the source keeps a
+    // reference of ours until the copy is done.
+    AddRef(number);
+    int32_t copy = -1;
+    bool copied = false;
+    if (kind == kPageArray) {
+        auto* source = static_cast<CArrayPage*>(page);
+        copy = CreateArrayPage(*source->GetElementType());
+        copied = copy >= 0 && (!source->IsAllocated() || GetArrayPage(copy)->CopyFrom(*source));
+    } else if (kind == kPageStruct) {
+        auto* source = static_cast<CStructPage*>(page);
+        copy = CreateStructPage(source->GetStructIndex(), false);
+        copied = copy >= 0 && GetStructPage(copy)->CopyFrom(source);
+    } else {
+        auto* source = static_cast<CDelegatePage*>(page);
+        copy = CreateDelegatePage();
+        if (CDelegatePage* target = GetDelegatePage(copy)) {
+            target->Clear();
+            copied = target->AddAll(*source);
+        }
+    }
+    if (!copied && copy >= 0) {
+        Abandon(copy);
+        copy = -1;
+    }
+    Release(number);
+    return copy;
+}
+
+// ---- counting
+
+bool CPageTable::AddRef(int32_t number) {
+    CPage* page = GetPage(number);
+    if (!page || page->m_refCount == INT32_MAX) return false;
+    ++page->m_refCount;
+    return true;
+}
+
+bool CPageTable::Release(int32_t number) {
+    CPage* page = GetPage(number);
+    if (!page) return false;
+    if (page->m_refCount > 1) {
+        --page->m_refCount;
+        return true;
+    }
+    // A release reaching a page whose retirement is under way (from the
+    // script code its clearing runs) has nothing left to drop.
+    if (!page->m_retiring) Retire(number, page);
+    return true;
+}
+
+void CPageTable::Retire(int32_t number, CPage* page) {
+    page->m_retiring = true;
+    (void)page->Clear();
+    // The number is freed only now, after the clearing's script code has
+    // run, so that code could not have been handed the same number.
+    if (static_cast<size_t>(number) >= m_pages.size() || m_pages[number].get() != page) return;
+    Discard(number);
+}
+
+// ---- look-ups
+
+CPage* CPageTable::GetPage(int32_t number) const {
+    if (number < 0 || static_cast<size_t>(number) >= m_pages.size()) return nullptr;
+    return m_pages[number].get();
+}
+
+bool CPageTable::Exists(int32_t number) const { return GetPage(number) != nullptr; }
+
+namespace {
+
+template <class T>
+T* PageOfKind(CPage* page, int32_t kind) {
+    return page && page->GetKind() == kind ? static_cast<T*>(page) : nullptr;
+}
+
+}  // namespace
+
+CGlobalPage* CPageTable::GetGlobalPage(int32_t number) const {
+    return PageOfKind<CGlobalPage>(GetPage(number), kPageGlobal);
+}
+CFuncPage* CPageTable::GetFuncPage(int32_t number) const {
+    return PageOfKind<CFuncPage>(GetPage(number), kPageFunction);
+}
+CStringPage* CPageTable::GetStringPage(int32_t number) const {
+    return PageOfKind<CStringPage>(GetPage(number), kPageString);
+}
+CArrayPage* CPageTable::GetArrayPage(int32_t number) const {
+    return PageOfKind<CArrayPage>(GetPage(number), kPageArray);
+}
+CStructPage* CPageTable::GetStructPage(int32_t number) const {
+    return PageOfKind<CStructPage>(GetPage(number), kPageStruct);
+}
+CDelegatePage* CPageTable::GetDelegatePage(int32_t number) const {
+    return PageOfKind<CDelegatePage>(GetPage(number), kPageDelegate);
+}
+
+bool CPageTable::IsVariablePage(int32_t number) const { return GetVariablePage(number) != nullptr; }
+
+bool CPageTable::IsArrayPage(int32_t number) const { return GetArrayPage(number) != nullptr; }
+
+CVarListPage* CPageTable::GetVariablePage(int32_t number) const {
+    CPage* page = GetPage(number);
+    if (!page) return nullptr;
+    switch (page->GetKind()) {
+    case kPageGlobal:
+    case kPageFunction:
+    case kPageArray:
+    case kPageStruct: return static_cast<CVarListPage*>(page);
+    default: return nullptr;
+    }
+}
+
+bool CPageTable::GetVariable(int32_t number, int32_t slot, int32_t& value) const {
+    const CVarListPage* page = GetVariablePage(number);
+    return page && page->GetSlot(slot, value);
+}
+
+bool CPageTable::SetVariable(int32_t number, int32_t slot, int32_t value) {
+    CVarListPage* page = GetVariablePage(number);
+    return page && page->SetSlot(slot, value);
+}
+
+int32_t CPageTable::GetVariableCount(int32_t number) const {
+    CPage* page = GetPage(number);
+    if (!page) return -1;
+    switch (page->GetKind()) {
+    case kPageGlobal: return static_cast<CGlobalPage*>(page)->GetVariableCount();
+    case kPageFunction: {
+        const SFunction* function = static_cast<CFuncPage*>(page)->GetFunction();
+        return function ? function->variableCount : 0;
+    }
+    case kPageArray: return static_cast<CArrayPage*>(page)->GetCount();
+    case kPageStruct: return static_cast<CStructPage*>(page)->GetMemberCount();
+    default: return -1;
+    }
+}
+
+void CPageTable::RebuildFreeList() {
+    (void)m_freeNumbers.Resize(0);
+    for (size_t i = 0; i < m_pages.size(); ++i)
+        if (!m_pages[i]) (void)m_freeNumbers.PushBack(static_cast<int32_t>(i));
+}
+
+int32_t CPageTable::CountPages() const {
+    int32_t count = 0;
+    for (const auto& page : m_pages)
+        if (page) ++count;
+    return count;
+}
+
+int64_t CPageTable::CountPageBytes() const {
+    int64_t bytes = 0;
+    for (const auto& page : m_pages)
+        if (page) bytes += page->GetDataSize();
+    return bytes;
+}
+
+int32_t CPageTable::GetPooledCount(int32_t kind) const {
+    if (kind < 0 || kind >= kPoolCount) return 0;
+    return static_cast<int32_t>(m_pools[kind].size());
+}
+
+// ---- heap image
+
+bool CPageTable::Save(fileimage::CFileImageMaker& image) const {
+    // Records are about their bytes plus a few words; one reservation keeps
+    // a large heap from being copied as the image grows.
+    uint64_t estimate = image.GetSize() + 8;
+    for (const auto& page : m_pages)
+        estimate += page ? 32 + page->GetBuffer().GetSize() : 4;
+    image.Reserve(static_cast<size_t>(estimate));
+
+    image.WriteInt32(m_globalPageNumber);
+    image.WriteInt32(static_cast<int32_t>(m_pages.size()));
+    for (const auto& page : m_pages) {
+        if (!page) {
+            image.WriteInt32(-1);
+        } else if (!page->Save(image)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool CPageTable::Load(fileimage::CFileImageAnalyser& image) {
+    int32_t globalPage = -1;
+    int32_t count = 0;
+    if (!image.ReadInt32(globalPage) || !image.ReadInt32(count)) return false;
+
+    PageList pages;
+    memory::CFastIntVector freeNumbers;
+    if (count > 0) {
+        // Every record takes at least its 4-byte kind.
+        if (static_cast<uint64_t>(count) > image.GetRemaining() / 4) return false;
+        pages.reserve(static_cast<size_t>(count));
+        for (int32_t i = 0; i < count; ++i) {
+            int32_t kind = 0;
+            if (!image.ReadInt32(kind)) return false;
+            if (kind == -1) {
+                pages.emplace_back();
+                if (!freeNumbers.PushBack(i)) return false;
+                continue;
+            }
+            if (kind < 0 || kind >= kPageKindCount) return false;
+            std::unique_ptr<CPage> page = MakePage(kind, *this);
+            page->m_number = i;
+            if (!page->Load(image)) return false;
+            pages.push_back(std::move(page));
+        }
+    }
+
+    DestroyAll(m_pages, m_pools);
+    m_pages = std::move(pages);
+    m_freeNumbers = std::move(freeNumbers);
+    m_globalPageNumber = globalPage;
+
+    // The record carries no variable list; the code file's is the one the
+    // globals were made from when it still fits the page.
+    const CAinFile* file = CAinFile::GetCurrent();
+    CGlobalPage* global = GetGlobalPage(globalPage);
+    if (file && global && uint64_t(global->GetBuffer().GetSize()) == uint64_t(file->globals.size()) * 4)
+        global->SetVariableList(&file->globals);
+    return true;
+}
+
+}  // namespace vant3vm

@@ -1,0 +1,180 @@
+// The script heap: every string, array, struct and delegate value, the
+// global variables and each call's local variables live in a numbered,
+// reference-counted page. Variables hold page numbers (-1 for none), never
+// pointers, so numbers are checked on every use.
+//
+// A page starts with count 1, the creator's reference. Release at count 1
+// retires the page: it is cleared (its own references go, a struct's
+// destructor runs), reset and kept in its kind's pool, and its number
+// becomes free. Numbers are reused last-freed-first and creation takes
+// pooled pages first, so steady-state creation and release allocate nothing.
+//
+// Main thread only. Any release may run script code (struct destructors)
+// that creates and releases pages re-entrantly.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "foundation/fast_buffers.h"
+
+namespace fileimage {
+class CFileImageMaker;
+class CFileImageAnalyser;
+}  // namespace fileimage
+
+namespace vant3vm {
+
+class CAinFile;
+class CObjType;
+class CPage;
+class CVarListPage;
+class CGlobalPage;
+class CFuncPage;
+class CStringPage;
+class CArrayPage;
+class CStructPage;
+class CDelegatePage;
+class IScriptHook;
+struct SFunction;
+
+class CPageTable {
+public:
+    // Without a hook no constructor or destructor runs and nothing is
+    // captured by closures.
+    explicit CPageTable(IScriptHook* hook = nullptr);
+    // Destroys every live page, highest number first, then every pooled page,
+    // kind 5's pool first. Nothing is cleared: no destructor runs and no
+    // reference is released.
+    ~CPageTable();
+    CPageTable(const CPageTable&) = delete;
+    CPageTable& operator=(const CPageTable&) = delete;
+
+    void SetScriptHook(IScriptHook* hook) { m_hook = hook; }
+    IScriptHook* GetScriptHook() const { return m_hook; }
+
+    // Destroys every live and pooled page as the destructor does and empties
+    // the number sequence; the global page number is kept.
+    void Clear();
+
+    // A free number: the last freed one, else a new one at the end. A freed
+    // number whose entry is found holding a page is reported and dropped.
+    int32_t AllocNumber();
+
+    // ---- creation: the new page's number, -1 on failure. A creation that
+    // fails leaves no page behind. Struct and function records come from the
+    // current code file (CAinFile::GetCurrent).
+
+    // The caller attaches the global variable list and initialises the
+    // variables next.
+    int32_t CreateGlobalPage();
+    // The local page of one call, its variables given their first
+    // initialisation. The number is taken only once that has succeeded.
+    int32_t CreateFuncPage(const SFunction* function);
+    int32_t CreateEmptyString();
+    int32_t CreateStringPage(std::string_view text);
+    // Unallocated (0 elements).
+    int32_t CreateArrayPage(const CObjType& elementType);
+    // Members initialised; with runConstructor the struct's constructor runs
+    // through the script hook (page members stay -1 unless it makes them;
+    // without a hook it is skipped), without it every member gets its
+    // initial value and a "<vtable>" first member is filled.
+    int32_t CreateStructPage(int32_t structNumber, bool runConstructor);
+    // Members given their first initialisation only.
+    int32_t AllocStructPage(int32_t structNumber);
+    // The constructor runs; -1 for an unknown name.
+    int32_t CreateStructPageByName(const std::string& name);
+    int32_t CreateDelegatePage();
+    // Deep copy of a string, array, struct or delegate page; -1 for global
+    // and function pages and for a number naming no page.
+    int32_t ClonePage(int32_t number);
+
+    // ---- counting; false for a number naming no page, which changes nothing
+    bool AddRef(int32_t number);
+    // At count 1 the page retires: cleared (result ignored), reset, pooled,
+    // and only then its number freed. A release that reaches a page whose
+    // retirement is under way (from script code its clearing runs) does
+    // nothing and succeeds.
+    bool Release(int32_t number);
+
+    // ---- look-ups; null (false) for a number naming no page of that kind
+    bool Exists(int32_t number) const;
+    CPage* GetPage(int32_t number) const;
+    CGlobalPage* GetGlobalPage(int32_t number) const;
+    CFuncPage* GetFuncPage(int32_t number) const;
+    CStringPage* GetStringPage(int32_t number) const;
+    CArrayPage* GetArrayPage(int32_t number) const;
+    CStructPage* GetStructPage(int32_t number) const;
+    CDelegatePage* GetDelegatePage(int32_t number) const;
+    // Global, function, array and struct pages: the kinds whose slots are
+    // variables.
+    bool IsVariablePage(int32_t number) const;
+    bool IsArrayPage(int32_t number) const;
+    CVarListPage* GetVariablePage(int32_t number) const;
+    // A slot's word of a variable page, without reference counting.
+    bool GetVariable(int32_t number, int32_t slot, int32_t& value) const;
+    bool SetVariable(int32_t number, int32_t slot, int32_t value);
+    // Globals, function variables, array elements or struct members; -1 for
+    // string and delegate pages and for a number naming no page.
+    int32_t GetVariableCount(int32_t number) const;
+
+    // The free list becomes every empty entry, ascending (highest on top).
+    void RebuildFreeList();
+    int32_t CountPages() const;
+    // Sum of the live pages' data sizes.
+    int64_t CountPageBytes() const;
+
+    int32_t GetGlobalPageNumber() const { return m_globalPageNumber; }
+    void SetGlobalPageNumber(int32_t number) { m_globalPageNumber = number; }
+    // Numbers in use and free ones together.
+    int32_t GetEntryCount() const { return static_cast<int32_t>(m_pages.size()); }
+    int32_t GetFreeCount() const { return static_cast<int32_t>(m_freeNumbers.GetCount()); }
+    int32_t GetPooledCount(int32_t kind) const;
+
+    // ---- the heap image: global page number, entry count, one record per
+    // number (-1 for a free one). Pages name functions and structs by their
+    // signature and name, resolved against the current code file on load.
+
+    // False when a page cannot write its record; the image then holds a
+    // partial heap and must be discarded.
+    bool Save(fileimage::CFileImageMaker& image) const;
+    // Builds the heap from an image into page lists of its own and takes
+    // them over only when every record has been read; on failure this table
+    // is left exactly as it was. Counts and sizes are bounded by the bytes
+    // left. Afterwards the free numbers are listed ascending and the global
+    // page has the current code file's global list when their sizes agree.
+    // A page reading its record must not look at other pages of the table:
+    // they are not in place until the whole image has been read.
+    bool Load(fileimage::CFileImageAnalyser& image);
+
+private:
+    using PageList = std::vector<std::unique_ptr<CPage>>;
+    static constexpr int kPoolCount = 6;  // one per page kind
+
+    // A page of the kind from its pool or newly built, count 1, holding the
+    // number given (-1: none yet).
+    std::unique_ptr<CPage> TakePage(int32_t kind, int32_t number);
+    static std::unique_ptr<CPage> MakePage(int32_t kind, CPageTable& table);
+    // Puts a page into the entry of a number AllocNumber has just handed out.
+    CPage* Place(int32_t number, std::unique_ptr<CPage> page);
+    // Pools the page of a number without clearing it and frees the number:
+    // for a page whose creation failed before it held anything.
+    void Discard(int32_t number);
+    // Undoes a creation that failed after the page may hold references: its
+    // destructor (if a struct) does not run, everything else is released.
+    void Abandon(int32_t number);
+    void Retire(int32_t number, CPage* page);
+    static void DestroyAll(PageList& pages, PageList (&pools)[kPoolCount]);
+    bool FillVTable(int32_t number);
+
+    IScriptHook* m_hook;
+    PageList m_pages;
+    int32_t m_globalPageNumber = -1;
+    memory::CFastIntVector m_freeNumbers;
+    PageList m_pools[kPoolCount];
+};
+
+}  // namespace vant3vm

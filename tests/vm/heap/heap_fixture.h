@@ -1,0 +1,68 @@
+// A small code file built in memory (structs, functions, globals) made the
+// current one, a page table over it, and a script hook whose methods are test
+// callbacks, for the tests of the script heap.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "vm/ain_file.h"
+#include "vm/heap/page_table.h"
+#include "vm/heap/script_hook.h"
+#include "vm/obj_type.h"
+
+namespace heaptest {
+
+// Type shorthands.
+vant3vm::CObjType T(int32_t code, int32_t index = -1);
+vant3vm::CObjType Sub(int32_t code, const vant3vm::CObjType& inner);  // array, T&, optional
+
+// Runs the callbacks registered by function number; records every call.
+class CFakeScriptHook final : public vant3vm::IScriptHook {
+public:
+    virtual ~CFakeScriptHook() = default;
+
+    bool RunMethod(int32_t function, int32_t thisPage) override;
+    int32_t GetCurrentLocalPage() override { return localPage; }
+
+    // A function without a callback runs and succeeds doing nothing.
+    std::map<int32_t, std::function<bool(int32_t thisPage)>> methods;
+    std::vector<std::pair<int32_t, int32_t>> calls;  // (function, this page)
+    int32_t localPage = -1;
+};
+
+struct SMember {
+    std::string name;
+    vant3vm::CObjType type;
+};
+
+class CHeapFixture {
+public:
+    CHeapFixture();
+
+    // Indexes into the code file's tables; names are indexed as the loader
+    // indexes them. Pages point into these tables: add every struct and
+    // function before the first page is made.
+    int32_t AddStruct(const std::string& name, const std::vector<SMember>& members, int32_t constructor = -1,
+                      int32_t destructor = -1, std::vector<int32_t> vtable = {});
+    int32_t AddFunction(const std::string& name, const std::vector<SMember>& variables = {}, bool isClosure = false);
+    void SetGlobals(const std::vector<SMember>& globals);
+    // A few structs, functions and globals of every shape the heap's records
+    // name, for whole-heap images (the fuzz target and its seeds).
+    void AddSampleTables();
+
+    // The text of a string page; "<none>" when the number names no string page.
+    std::string Text(int32_t page) const;
+    int32_t RefCount(int32_t page) const;
+
+    vant3vm::CAinFile file;  // current while the fixture lives
+    CFakeScriptHook hook;
+    vant3vm::CPageTable table{&hook};
+};
+
+}  // namespace heaptest
