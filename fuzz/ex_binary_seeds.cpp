@@ -1,0 +1,59 @@
+// Writes the seed corpus of the EX binary reader's fuzz target into the
+// folder named by its argument: whole images with every kind of value, and
+// the same contents as bare bodies (record count byte, then the records).
+#include <cstdio>
+#include <string>
+
+#include "tools/ex/ex_binary_writer.h"
+
+namespace {
+
+using extools::SEXColumn;
+using extools::SEXNode;
+using extools::SEXValue;
+
+bool WriteSeed(const std::string& folder, const std::string& name, const std::string& bytes) {
+    const std::string path = folder + "/" + name;
+    std::FILE* file = std::fopen(path.c_str(), "wb");
+    if (!file) return false;
+    const bool ok = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
+    return std::fclose(file) == 0 && ok;
+}
+
+bool WriteBoth(const std::string& folder, const std::string& name, const extools::CEXBinaryWriter& writer) {
+    const std::string body = std::string(1, static_cast<char>(writer.Records().size())) + writer.BuildBody();
+    return WriteSeed(folder, name + "_image", writer.Build()) && WriteSeed(folder, name + "_body", body);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: %s <corpus folder>\n", argv[0]);
+        return 2;
+    }
+    const std::string folder = argv[1];
+
+    extools::CEXBinaryWriter values;
+    values.Add("i", SEXValue::Int(5));
+    values.Add("f", SEXValue::Float(1.5f));
+    values.Add("s", SEXValue::String("text"));
+    values.Add("a", SEXValue::Array({SEXValue::Int(1), SEXValue::String("x"), SEXValue::Array({SEXValue::Int(2)})}));
+
+    extools::CEXBinaryWriter tables;
+    tables.Add("t", SEXValue::Table({SEXColumn::Key(1, "id"), SEXColumn::WithDefault("name", SEXValue::String("-"))},
+                                    {{SEXValue::Int(1), SEXValue::String("one")},
+                                     {SEXValue::Int(2), SEXValue::String("two")}}));
+    tables.Add("k", SEXValue::Table({SEXColumn::Key(3, "key")}, {{SEXValue::String("a")}, {SEXValue::String("b")}}));
+
+    extools::CEXBinaryWriter trees;
+    SEXNode leaf;
+    leaf.AddValue("x", SEXValue::Float(2.5f));
+    SEXNode root = SEXNode::WithValue(SEXValue::Int(7));
+    root.AddValue("v", SEXValue::Int(1)).Add("sub", leaf).AddValue("arr", SEXValue::Array({SEXValue::Int(3)}));
+    trees.Add("T", SEXValue::Tree(root));
+
+    const bool ok = WriteBoth(folder, "values", values) && WriteBoth(folder, "tables", tables) &&
+                    WriteBoth(folder, "trees", trees);
+    return ok ? 0 : 1;
+}

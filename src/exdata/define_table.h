@@ -1,0 +1,59 @@
+// A two-dimensional EX table: typed, named columns, rows of cells, and an
+// index from key to row when one column is the key.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "exdata/ex_interfaces.h"
+#include "exdata/format_data.h"
+
+namespace exfile {
+
+class CDefineDataArray;
+class CParseLog;
+
+class CDefineDataTable : public IEXTableReader {
+public:
+    CDefineDataTable();
+    CDefineDataTable(const CDefineDataTable&) = delete;
+    CDefineDataTable& operator=(const CDefineDataTable&) = delete;
+    ~CDefineDataTable() override;
+
+    // Cell i of a row belongs to column i.
+    CDefineDataArray* AddRow();
+    CDefineDataArray* GetRow(int index) const;
+    CFormatDataList& GetColumns() { return m_columns; }
+    const CFormatDataList& GetColumns() const { return m_columns; }
+
+    // Builds the key index once the last row is in. True when the table has
+    // no key column or every row has a key of its own; duplicate keys are
+    // written to the log, one line per cell. A key column of a type other
+    // than int or string fails without a line.
+    bool BuildKeyIndex(CParseLog* log);
+    void Clear();
+
+    int GetType(int row, int column) override;
+    bool Exists(int row, int column) override;
+    int GetRowCount() override;
+    int GetColumnCount() override;
+    int GetInt(int row, int column, int defaultValue) override;
+    float GetFloat(int row, int column, float defaultValue) override;
+    void GetString(IString* out, int row, int column, const char* defaultValue) override;
+    int FindRowByStringKey(const char* key) override;
+    int FindRowByIntKey(int key) override;
+    int FindColumn(const char* name) override;
+    bool GetColumnName(IString* out, int column) override;
+
+private:
+    CFormatDataList m_columns;
+    std::vector<std::unique_ptr<CDefineDataArray>> m_rows;
+    // Masked key to row; rows are never reordered once indexed.
+    std::unordered_map<int32_t, int> m_intKeys;
+    std::unordered_map<std::string, int> m_stringKeys;
+};
+
+}  // namespace exfile

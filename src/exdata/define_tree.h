@@ -1,0 +1,78 @@
+// A node of an EX tree. A node with a value is a leaf written name = value; a
+// node without one is a sub-tree; a node may have both a value and children.
+// Each node answers tree queries relative to itself.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "exdata/ex_interfaces.h"
+
+namespace exfile {
+
+class CDefineData;
+
+class CDefineDataTree : public IEXTreeReader {
+public:
+    explicit CDefineDataTree(std::string_view name);
+    CDefineDataTree(const CDefineDataTree&) = delete;
+    CDefineDataTree& operator=(const CDefineDataTree&) = delete;
+    ~CDefineDataTree() override;
+
+    std::string GetName() const;
+    CDefineDataTree* GetParent() const { return m_parent; }
+    // Null for a sub-tree.
+    CDefineData* GetValue() const { return m_value.get(); }
+    const std::vector<std::unique_ptr<CDefineDataTree>>& GetChildren() const { return m_children; }
+
+    // A new last child of that name, taken as written. A second child of the
+    // same name is listed but not indexed, so lookups find the first.
+    CDefineDataTree* AddChild(std::string_view name);
+    // Quotes are removed from the name first.
+    CDefineDataTree* FindChild(std::string_view name) const;
+    bool RemoveChild(std::string_view name);
+    // The value, first made with the node's name and that line.
+    CDefineData* GetOrCreateValue(int32_t line);
+    void Clear();
+    // Exchanges value and children; false for a null partner.
+    bool Swap(CDefineDataTree* other);
+    // Each name looked up among the children of the node reached so far; null
+    // when one is missing or there are no names.
+    CDefineDataTree* FindPath(const std::vector<std::string>& names) const;
+    CDefineData* GetValueByPath(std::string_view path) const;
+    std::vector<std::string> GetTreeNames() const;
+    std::vector<std::string> GetValueNames() const;
+
+    int GetType(const char* name) override;
+    bool Exists(const char* name) override;
+    int GetInt(const char* name, int defaultValue) override;
+    float GetFloat(const char* name, float defaultValue) override;
+    void GetString(IString* out, const char* name, const char* defaultValue) override;
+    int GetTreeCount() override;
+    int GetValueCount() override;
+    bool GetTreeName(IString* out, int n) override;
+    bool GetValueName(IString* out, int n) override;
+    IEXTreeReader* Find(const char* name) override;
+    IEXTableReader* GetTable(const char* name) override;
+    IEXArrayReader* GetArray(const char* name) override;
+
+private:
+    // The n-th child with (or without) a value; null out of range.
+    CDefineDataTree* NthChild(int n, bool withValue) const;
+    CDefineDataTree* FindPathOf(const char* name) const;
+    // False for a null out or node; otherwise the node's name into out.
+    static bool CopyName(IString* out, const CDefineDataTree* node);
+    void Reindex();
+
+    std::string m_name;
+    std::unique_ptr<CDefineData> m_value;
+    std::vector<std::unique_ptr<CDefineDataTree>> m_children;
+    std::unordered_map<std::string, CDefineDataTree*> m_index;
+    CDefineDataTree* m_parent = nullptr;
+};
+
+}  // namespace exfile

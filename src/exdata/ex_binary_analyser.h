@@ -1,0 +1,67 @@
+// Reads the compiled binary image of EX data into a definition set.
+//
+// The image: "HEAD", header length H, header body ("EXTF", version 1, record
+// count N, anything more ignored), "DATA", packed length P, unpacked length U,
+// then P bytes of one zlib stream whose every byte is rotated (see
+// ScrambleRotation). The unpacked body holds N definition records.
+//
+// A hostile image cannot make the reader allocate without bound or recurse
+// without end: U is capped absolutely and relative to P, every count is
+// checked against the bytes that could hold it, values nest at most
+// kMaxNestingDepth deep, and rows that take no bytes are limited per image.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+namespace fileimage {
+class CFileImageAnalyser;
+}
+
+namespace exfile {
+
+class CDefineData;
+class CDefineDataFactory;
+class CDefineDataTree;
+class CParseLog;
+
+// The largest unpacked body an image may declare.
+inline constexpr int32_t kMaxUnpackedSize = 64 * 1024 * 1024;
+// zlib cannot expand data by more than about this factor.
+inline constexpr int64_t kMaxUnpackRatio = 1032;
+// Tables, arrays, trees and tree nodes inside one another.
+inline constexpr int kMaxNestingDepth = 64;
+// Rows of tables whose rows hold no cells take no bytes of the image.
+inline constexpr int64_t kMaxEmptyRows = 1 << 20;
+
+// How far a stored byte is rotated: its number of set bits when that is even,
+// 8 minus it when odd. Rotating keeps the number of set bits, so the same
+// amount undoes it: the reader rotates right, a producer left.
+int ScrambleRotation(uint8_t byte);
+void DescrambleEXData(uint8_t* data, size_t size);
+
+class CEXBinaryAnalyser {
+public:
+    explicit CEXBinaryAnalyser(CParseLog* log) : m_log(log) {}
+    CEXBinaryAnalyser(const CEXBinaryAnalyser&) = delete;
+    CEXBinaryAnalyser& operator=(const CEXBinaryAnalyser&) = delete;
+    virtual ~CEXBinaryAnalyser() = default;
+
+    // True when all N records were read. A failure keeps in the set the
+    // definitions read before it.
+    bool Analyse(const void* data, size_t size, CDefineDataFactory& set);
+
+private:
+    bool ReadRecords(fileimage::CFileImageAnalyser& in, int32_t count, CDefineDataFactory& set);
+    bool ReadValue(fileimage::CFileImageAnalyser& in, int32_t type, CDefineData& target, int depth);
+    bool ReadTable(fileimage::CFileImageAnalyser& in, CDefineData& target, int depth);
+    bool ReadArray(fileimage::CFileImageAnalyser& in, CDefineData& target, int depth);
+    bool ReadNode(fileimage::CFileImageAnalyser& in, CDefineDataTree& node, int depth);
+    void Log(const std::string& message);
+
+    CParseLog* m_log;
+    int64_t m_emptyRows = 0;
+};
+
+}  // namespace exfile

@@ -1,0 +1,72 @@
+// The columns of a table: name, type, key flag and default value of each,
+// all held masked like every EX name and value.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace exfile {
+
+class CFormatData {
+public:
+    CFormatData();
+    virtual ~CFormatData() = default;
+
+    bool hasDefault = false;
+    bool isKey = false;
+    // 0 none, 1 integer, 2 float, 3 string.
+    int32_t type = 0;
+
+    std::string GetName() const;
+    const std::string& GetMaskedName() const { return m_name; }
+    void SetName(std::string_view name);
+    std::string GetSourceName() const;
+    void SetSourceName(std::string_view name);
+
+    // The defaults mean something only once hasDefault is set.
+    int32_t GetIntDefault() const;
+    void SetIntDefault(int32_t value);
+    float GetFloatDefault() const;
+    void SetFloatDefault(float value);
+    std::string GetStringDefault() const;
+    void SetStringDefault(std::string_view value);
+
+    // Everything but the source name.
+    bool Equals(const CFormatData& other) const;
+
+private:
+    std::string m_name;
+    int32_t m_intDefault;
+    uint32_t m_floatDefault;
+    std::string m_stringDefault;
+    std::string m_sourceName;
+};
+
+// The columns in order; at most one is the key.
+class CFormatDataList {
+public:
+    CFormatDataList() = default;
+    CFormatDataList(const CFormatDataList&) = delete;
+    CFormatDataList& operator=(const CFormatDataList&) = delete;
+    virtual ~CFormatDataList();
+
+    // The column of that exact name, or a new one of that name at the end.
+    CFormatData* FindOrAdd(std::string_view name);
+    bool Contains(std::string_view name) const;
+    bool HasKey() const;
+    // -1 when no column has the name.
+    int IndexOf(std::string_view name) const;
+    // Null out of range.
+    CFormatData* Get(int index) const;
+    int GetCount() const { return static_cast<int>(m_columns.size()); }
+    bool Equals(const CFormatDataList& other) const;
+    void Clear() { m_columns.clear(); }
+
+private:
+    std::vector<std::unique_ptr<CFormatData>> m_columns;
+};
+
+}  // namespace exfile

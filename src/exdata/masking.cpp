@@ -1,0 +1,30 @@
+#include "exdata/masking.h"
+
+#include <bit>
+#include <cmath>
+
+namespace exfile {
+
+std::string MaskString(std::string_view text) {
+    std::string out(text);
+    const size_t masked = (out.size() / 4) * 4;
+    for (size_t i = 0; i < masked; ++i) out[i] = static_cast<char>(static_cast<uint8_t>(out[i]) ^ 0x3Cu);
+    return out;
+}
+
+int32_t MaskInt(int32_t value) { return static_cast<int32_t>(static_cast<uint32_t>(value) ^ kMaskWord); }
+
+float MaskFloat(float value) { return std::bit_cast<float>(std::bit_cast<uint32_t>(value) ^ kMaskWord); }
+
+uint32_t MaskFloatBits(float value) { return std::bit_cast<uint32_t>(value) ^ kMaskWord; }
+
+float UnmaskFloatBits(uint32_t masked) { return std::bit_cast<float>(masked ^ kMaskWord); }
+
+int32_t TruncateToInt(float value) {
+    // 2^31 is exactly representable; every float below it and above -2^31 - 1
+    // truncates into range.
+    if (std::isnan(value) || value >= 2147483648.0f || value < -2147483648.0f) return INT32_MIN;
+    return static_cast<int32_t>(value);
+}
+
+}  // namespace exfile
