@@ -9,19 +9,10 @@
 
 #include "foundation/compression.h"
 #include "foundation/imemory.h"
-#include "platform/window/dialog.h"
+#include "fuzz_support.h"
 #include "vm/ain_file.h"
 
 namespace {
-
-// Refusals are expected by the thousand: show nothing.
-class CQuietDialogs final : public platform::IDialogBackend {
-public:
-    int ShowMessageBox(const platform::SMessageBoxRequest&) override { return platform::IDOK; }
-    platform::VMErrorChoice ShowVMErrorDialog(const platform::SVMErrorDialogRequest&) override {
-        return platform::VMErrorChoice::Stop;
-    }
-};
 
 void PutLE32(std::vector<uint8_t>& out, uint32_t value) {
     for (int i = 0; i < 4; ++i) out.push_back(static_cast<uint8_t>(value >> (8 * i)));
@@ -43,8 +34,7 @@ std::vector<uint8_t> WrapBody(const uint8_t* body, size_t size) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static CQuietDialogs dialogs;
-    platform::SetDialogBackend(&dialogs);
+    fuzzsupport::InstallQuietDialogs();
     if (size > (1u << 20)) return 0;
 
     vant3vm::CAinFile ain;

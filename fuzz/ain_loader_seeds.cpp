@@ -5,19 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "fuzz_support.h"
 #include "vm/ain_fixture.h"
-
-namespace {
-
-bool WriteSeed(const std::string& folder, const std::string& name, const std::vector<uint8_t>& bytes) {
-    const std::string path = folder + "/" + name;
-    std::FILE* file = std::fopen(path.c_str(), "wb");
-    if (!file) return false;
-    const bool ok = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
-    return std::fclose(file) == 0 && ok;
-}
-
-}  // namespace
 
 int main(int argc, char** argv) {
     if (argc != 2) {
@@ -26,16 +15,16 @@ int main(int argc, char** argv) {
     }
     const std::string folder = argv[1];
     const std::vector<uint8_t> body = ainfixture::SampleBody();
-    bool ok = WriteSeed(folder, "sample_body", body) && WriteSeed(folder, "sample_file", ainfixture::MakeFile(body));
+    bool ok = fuzzsupport::WriteSeed(folder, "sample_body", body) && fuzzsupport::WriteSeed(folder, "sample_file", ainfixture::MakeFile(body));
 
     ainfixture::CBodyWriter small;
     small.Tag("VERS").Int(14).Tag("CODE").Int(8).Raw(std::string(8, '\0'));
     small.Tag("FUNC").Int(1).Function({2, "0", ainfixture::Type(0)}).Tag("MAIN").Int(0);
-    ok = ok && WriteSeed(folder, "small_body", small.Bytes());
+    ok = ok && fuzzsupport::WriteSeed(folder, "small_body", small.Bytes());
 
     ainfixture::CBodyWriter types;
     types.Tag("GLOB").Int(1).Str("g").Str("k");
     types.Type(ainfixture::Sub(82, ainfixture::Sub(86, ainfixture::Sub(79, ainfixture::Type(10))))).Int(-1);
-    ok = ok && WriteSeed(folder, "types_body", types.Bytes());
+    ok = ok && fuzzsupport::WriteSeed(folder, "types_body", types.Bytes());
     return ok ? 0 : 1;
 }

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <string>
 
+#include "fuzz_support.h"
 #include "tools/ex/ex_binary_writer.h"
 
 namespace {
@@ -12,17 +13,9 @@ using extools::SEXColumn;
 using extools::SEXNode;
 using extools::SEXValue;
 
-bool WriteSeed(const std::string& folder, const std::string& name, const std::string& bytes) {
-    const std::string path = folder + "/" + name;
-    std::FILE* file = std::fopen(path.c_str(), "wb");
-    if (!file) return false;
-    const bool ok = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
-    return std::fclose(file) == 0 && ok;
-}
-
 bool WriteBoth(const std::string& folder, const std::string& name, const extools::CEXBinaryWriter& writer) {
     const std::string body = std::string(1, static_cast<char>(writer.Records().size())) + writer.BuildBody();
-    return WriteSeed(folder, name + "_image", writer.Build()) && WriteSeed(folder, name + "_body", body);
+    return fuzzsupport::WriteSeed(folder, name + "_image", writer.Build()) && fuzzsupport::WriteSeed(folder, name + "_body", body);
 }
 
 }  // namespace

@@ -7,21 +7,12 @@
 #include <vector>
 
 #include "foundation/fileimage.h"
-#include "platform/window/dialog.h"
+#include "fuzz_support.h"
 #include "vm/heap/heap_fixture.h"
 #include "vm/heap/page.h"
 #include "vm/heap/page_table.h"
 
 namespace {
-
-// Refusals and range reports are expected by the thousand: show nothing.
-class CQuietDialogs final : public platform::IDialogBackend {
-public:
-    int ShowMessageBox(const platform::SMessageBoxRequest&) override { return platform::IDOK; }
-    platform::VMErrorChoice ShowVMErrorDialog(const platform::SVMErrorDialogRequest&) override {
-        return platform::VMErrorChoice::Stop;
-    }
-};
 
 std::vector<uint8_t> SaveOrEmpty(const vant3vm::CPageTable& table) {
     fileimage::CFileImageMaker image;
@@ -32,8 +23,7 @@ std::vector<uint8_t> SaveOrEmpty(const vant3vm::CPageTable& table) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static CQuietDialogs dialogs;
-    platform::SetDialogBackend(&dialogs);
+    fuzzsupport::InstallQuietDialogs();
     // Releasing a long chain of structs recurses once per link; keep chains
     // well inside the stack.
     if (size > (1u << 16)) return 0;

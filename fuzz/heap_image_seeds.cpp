@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "fuzz_support.h"
 #include "foundation/fileimage.h"
 #include "vm/heap/array_page.h"
 #include "vm/heap/delegate_page.h"
@@ -13,14 +14,6 @@
 #include "vm/heap/page.h"
 
 namespace {
-
-bool WriteSeed(const std::string& folder, const std::string& name, const std::vector<uint8_t>& bytes) {
-    const std::string path = folder + "/" + name;
-    std::FILE* file = std::fopen(path.c_str(), "wb");
-    if (!file) return false;
-    const bool ok = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
-    return std::fclose(file) == 0 && ok;
-}
 
 std::vector<uint8_t> Save(const vant3vm::CPageTable& table) {
     fileimage::CFileImageMaker image;
@@ -68,8 +61,8 @@ int main(int argc, char** argv) {
     }
     const std::string folder = argv[1];
     const std::vector<uint8_t> strings = StringHeap();
-    bool ok = !strings.empty() && WriteSeed(folder, "strings", strings);
+    bool ok = !strings.empty() && fuzzsupport::WriteSeed(folder, "strings", strings);
     const std::vector<uint8_t> mixed = MixedHeap();
-    if (!mixed.empty()) ok = ok && WriteSeed(folder, "mixed", mixed);
+    if (!mixed.empty()) ok = ok && fuzzsupport::WriteSeed(folder, "mixed", mixed);
     return ok ? 0 : 1;
 }
