@@ -6,7 +6,7 @@
 #include "exdata/ex_token.h"
 #include "foundation/main_system.h"
 #include "foundation/usernotice.h"
-#include "support/fake_main_system.h"
+#include "support/notice_capture.h"
 
 namespace {
 
@@ -28,23 +28,12 @@ TEST(ParseLog, LinesCarryTheLineNumberInFourColumnsThatWidenWhenNeeded) {
 
 class LoadFailureReport : public ::testing::Test {
 protected:
-    void SetUp() override {
-        m_system.Register(kIID_IMainWindow, &m_window);
-        mainsystem::SetMainSystem(&m_system);
-        usernotice::SetInWindowMode(true);
-    }
-    void TearDown() override {
-        usernotice::SetInWindowMode(false);
-        mainsystem::SetMainSystem(nullptr);
-    }
-
-    testsupport::CFakeMainSystem m_system;
-    testsupport::CFakeMainWindow m_window;
+    testsupport::CNoticeCapture m_notices;
 };
 
 TEST_F(LoadFailureReport, ShowsTheHeaderAndTakesTheLogButNothingForAnEmptyHolder) {
     exfile::ReportLoadFailure(common::CInterfacePtr<IEXReader>());
-    EXPECT_TRUE(m_window.shownErrors.empty());
+    EXPECT_TRUE(m_notices.Shown().empty());
 
     auto* reader = new exfile::CEXReader();
     common::CInterfacePtr<IEXReader> holder(reader);
@@ -53,10 +42,10 @@ TEST_F(LoadFailureReport, ShowsTheHeaderAndTakesTheLogButNothingForAnEmptyHolder
     exfile::ReportLoadFailure(holder);
     const std::string heading = Cp("エラーが発生しました。\n\n");
     const std::string header = Cp("外部定義の解析に失敗しました。\n===== 记录 =====\n");
-    ASSERT_EQ(m_window.shownErrors.size(), 2u);
-    EXPECT_EQ(m_window.shownErrors[0], heading + header + "cause\n");
+    ASSERT_EQ(m_notices.Shown().size(), 2u);
+    EXPECT_EQ(m_notices.Shown()[0], heading + header + "cause\n");
     // The log was handed over: an empty one still gives the header.
-    EXPECT_EQ(m_window.shownErrors[1], heading + header);
+    EXPECT_EQ(m_notices.Shown()[1], heading + header);
 }
 
 }  // namespace

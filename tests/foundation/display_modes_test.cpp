@@ -9,7 +9,7 @@
 #include "foundation/main_system.h"
 #include "foundation/messages.h"
 #include "foundation/usernotice.h"
-#include "support/fake_main_system.h"
+#include "support/notice_capture.h"
 
 namespace {
 
@@ -99,31 +99,14 @@ using Calls = std::vector<std::string>;
 // Error notices land in the fake main window's error view.
 class DisplayModes : public ::testing::Test {
 protected:
-    void SetUp() override {
-        m_system.Register(kIID_IMainWindow, &m_window);
-        mainsystem::SetMainSystem(&m_system);
-        usernotice::SetInWindowMode(true);
-    }
-    void TearDown() override {
-        usernotice::SetInWindowMode(false);
-        mainsystem::SetMainSystem(nullptr);
-    }
-
     // The notices shown, without the heading the error view puts first.
-    std::vector<std::string> Notices() const {
-        const std::string heading = messages::Text(messages::Id::ErrorHeading);
-        std::vector<std::string> out;
-        for (const std::string& shown : m_window.shownErrors)
-            out.push_back(shown.compare(0, heading.size(), heading) == 0 ? shown.substr(heading.size()) : shown);
-        return out;
-    }
+    std::vector<std::string> Notices() const { return m_notices.Notices(); }
 
     SFakeScreen m_screen;
     CFakeProvider m_provider{m_screen};
 
 private:
-    testsupport::CFakeMainSystem m_system;
-    testsupport::CFakeMainWindow m_window;
+    testsupport::CNoticeCapture m_notices;
 };
 
 TEST_F(DisplayModes, FindModeDependsOnListOrder) {
