@@ -34,8 +34,8 @@ public:
     // failed one; byte size 0; unallocated. True.
     bool Clear() override;
     // Reference count; element type record; allocated flag (1: allocated);
-    // byte count n; n bytes. The element type must have at least one slot
-    // and n must be a whole number of elements (0 when unallocated);
+    // byte count n; n bytes. Bytes need an element type of at least one slot
+    // and must be a whole number of elements (none when unallocated);
     // otherwise the record is refused.
     bool Load(fileimage::CFileImageAnalyser& image) override;
     // 3, reference count, element type record, allocated flag, byte size,
@@ -54,10 +54,11 @@ public:
 
     // False when already allocated. n <= 0: stays unallocated, true.
     // Otherwise n initialised elements; on the first failing element the
-    // array is left unallocated and empty (elements made so far are not
-    // released). Fails for an element type without slots.
+    // elements made so far are released and the array is left unallocated
+    // and empty. Fails for an element type without slots.
     bool Alloc(int32_t n, bool runConstructor);
-    // Like Alloc, but the element words are left for the caller to fill.
+    // Like Alloc, but the element words are left -1 (naming no page) for the
+    // caller to fill.
     bool Reserve(int32_t n);
     // Element-wise deep copy of the source (element types must be Equals).
     // A source that is this page changes nothing.

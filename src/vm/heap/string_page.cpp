@@ -76,8 +76,76 @@ bool CStringPage::Set(const char* text) {
     return usernotice::Error(messages::Text(messages::Id::StringPageSetFailed));
 }
 
-// Not built yet: these fail until the character operations are written.
-int32_t CStringPage::GetCharAt(int32_t) const { return 0; }
-bool CStringPage::SetCharAt(int32_t, int32_t) { return false; }
+namespace {
+
+bool IsLead(uint8_t byte) { return byte >= 0x81 && byte <= 0xFE; }
+
+// Whether the text ends at byte p: its 0 byte, the end of the buffer, or a
+// lead byte with no trail byte before the 0 (a half character is not one).
+bool IsTextEnd(const uint8_t* bytes, uint32_t size, uint32_t p) {
+    if (p >= size || bytes[p] == 0) return true;
+    return IsLead(bytes[p]) && (p + 1 >= size || bytes[p + 1] == 0);
+}
+
+// The byte offset of character n (n <= 0: the first); false when the text
+// ends first.
+bool FindChar(const uint8_t* bytes, uint32_t size, int32_t n, uint32_t& p) {
+    p = 0;
+    for (; n > 0; --n) {
+        if (IsTextEnd(bytes, size, p)) return false;
+        p += IsLead(bytes[p]) ? 2 : 1;
+    }
+    return true;
+}
+
+}  // namespace
+
+int32_t CStringPage::GetCharAt(int32_t n) const {
+    const uint8_t* bytes = m_slots.GetData();
+    const uint32_t size = m_slots.GetSize();
+    uint32_t p = 0;
+    if (!FindChar(bytes, size, n, p) || IsTextEnd(bytes, size, p)) return 0;
+    return IsLead(bytes[p]) ? bytes[p] * 256 + bytes[p + 1] : bytes[p];
+}
+
+bool CStringPage::SetCharAt(int32_t code, int32_t n) {
+    uint32_t p = 0;
+    if (!FindChar(m_slots.GetData(), m_slots.GetSize(), n, p) || IsTextEnd(m_slots.GetData(), m_slots.GetSize(), p))
+        return true;
+    const uint32_t value = static_cast<uint32_t>(code) & 0xFFFF;
+    const bool wide = value > 0xFF;
+    const auto high = static_cast<uint8_t>(value >> 8);
+    const auto low = static_cast<uint8_t>(value & 0xFF);
+    // Moving the rest of the text needs its 0 byte inside the buffer; only a
+    // raw edit through the memory view can have removed it.
+    const void* zero = std::memchr(m_slots.GetData() + p, 0, m_slots.GetSize() - p);
+    if (!zero) return false;
+    const uint32_t end = static_cast<uint32_t>(static_cast<const uint8_t*>(zero) - m_slots.GetData());
+
+    if (IsLead(m_slots.GetData()[p])) {
+        uint8_t* bytes = m_slots.GetData();
+        if (wide) {
+            bytes[p] = high;
+            bytes[p + 1] = low;
+        } else {
+            // The byte size stays: the freed byte becomes a stale one.
+            bytes[p] = low;
+            std::memmove(bytes + p + 1, bytes + p + 2, end - (p + 2) + 1);
+        }
+        return true;
+    }
+    if (!wide) {
+        m_slots.GetData()[p] = low;
+        return true;
+    }
+    if (m_slots.GetSize() >= INT32_MAX || !m_slots.Resize(m_slots.GetSize() + 1)) return false;
+    uint8_t* bytes = m_slots.GetData();
+    // The new byte is saved with the page even when it ends up stale.
+    bytes[m_slots.GetSize() - 1] = 0;
+    std::memmove(bytes + p + 2, bytes + p + 1, end - (p + 1) + 1);
+    bytes[p] = high;
+    bytes[p + 1] = low;
+    return true;
+}
 
 }  // namespace vant3vm

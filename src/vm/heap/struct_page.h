@@ -26,13 +26,15 @@ public:
     ~CStructPage() override;
 
     // False without a struct record. Runs the destructor (unless the
-    // no-destructor flag is set or there is none; a failed run returns false
-    // and releases nothing), clears the flag, releases the members last to
-    // first, then leaves every delegate of the back-reference list.
+    // no-destructor flag is set or there is none), clears the flag, releases
+    // the members last to first, then leaves every delegate of the
+    // back-reference list. A failed destructor still lets the rest happen
+    // (the page is pooled all the same) and makes the result false.
     bool Clear() override;
     // Reference count; back-reference count m and m numbers (m bounded by the
     // bytes left); struct name, unknown to the current code file failing the
-    // record; byte count n; n bytes; no-destructor flag (not 0: set).
+    // record; byte count n; n bytes, one slot per member; no-destructor flag
+    // (not 0: set).
     bool Load(fileimage::CFileImageAnalyser& image) override;
     // False without struct record. 4, reference count, back-reference count
     // and numbers, struct name, byte size, bytes, flag (1 or 0).

@@ -105,4 +105,16 @@ int32_t CHeapFixture::RefCount(int32_t page) const {
     return found ? found->GetRefCount() : 0;
 }
 
+CNoticeCapture::CNoticeCapture() { platform::SetDialogBackend(&m_dialogs); }
+
+CNoticeCapture::~CNoticeCapture() { platform::SetDialogBackend(nullptr); }
+
+int CNoticeCapture::Count(messages::Id id) const {
+    const std::string text = messages::Utf8Text(id);
+    int count = 0;
+    for (const auto& shown : m_dialogs.ShownMessageBoxes())
+        if (shown.request.text == text) ++count;
+    return count;
+}
+
 }  // namespace heaptest

@@ -11,6 +11,8 @@
 #include <utility>
 #include <vector>
 
+#include "foundation/messages.h"
+#include "platform/window/dialog.h"
 #include "vm/ain_file.h"
 #include "vm/heap/page_table.h"
 #include "vm/heap/script_hook.h"
@@ -63,6 +65,24 @@ public:
     vant3vm::CAinFile file;  // current while the fixture lives
     CFakeScriptHook hook;
     vant3vm::CPageTable table{&hook};
+};
+
+// Error notices shown while it lives are answered by a scripted dialog back
+// end instead of a message box, so that a test can count the messages
+// reported.
+class CNoticeCapture {
+public:
+    CNoticeCapture();
+    ~CNoticeCapture();
+    CNoticeCapture(const CNoticeCapture&) = delete;
+    CNoticeCapture& operator=(const CNoticeCapture&) = delete;
+
+    // Notices showing the message's text.
+    int Count(messages::Id id) const;
+    int Total() const { return static_cast<int>(m_dialogs.ShownMessageBoxes().size()); }
+
+private:
+    platform::CScriptedDialogBackend m_dialogs;
 };
 
 }  // namespace heaptest

@@ -345,9 +345,9 @@ TEST(PageTable, ClonePageCopiesValuesOnly) {
     EXPECT_EQ(f.RefCount(array), 1);
 }
 
-// ---- behaviour that rests on the page kinds (enabled as the kinds are built)
+// ---- behaviour that rests on the page kinds
 
-TEST(PageTable, DISABLED_VTableMemberListsTheVirtualMethods) {
+TEST(PageTable, VTableMemberListsTheVirtualMethods) {
     CHeapFixture f;
     const int32_t s = f.AddStruct("V", {{"<vtable>", Sub(kTypeArray, T(kTypeInt))}, {"n", T(kTypeInt)}}, -1, -1,
                                   {4, 9, 2});
@@ -363,7 +363,7 @@ TEST(PageTable, DISABLED_VTableMemberListsTheVirtualMethods) {
     EXPECT_EQ(functions, (std::vector<int32_t>{4, 9, 2}));
 }
 
-TEST(PageTable, DISABLED_FailedConstructorReleasesWhatItMadeWithoutDestructor) {
+TEST(PageTable, FailedConstructorReleasesWhatItMadeWithoutDestructor) {
     CHeapFixture f;
     const int32_t s = f.AddStruct("S", {{"t", T(kTypeString)}}, 5, 6);
     f.hook.methods[5] = [&](int32_t self) {
@@ -375,7 +375,7 @@ TEST(PageTable, DISABLED_FailedConstructorReleasesWhatItMadeWithoutDestructor) {
     ASSERT_EQ(f.hook.calls.size(), 1u);  // the constructor only
 }
 
-TEST(PageTable, DISABLED_ReleasingAStructRunsItsDestructorOnceBeforeItsMembers) {
+TEST(PageTable, ReleasingAStructRunsItsDestructorOnceBeforeItsMembers) {
     CHeapFixture f;
     const int32_t s = f.AddStruct("S", {{"t", T(kTypeString)}}, -1, 6);
     int32_t textDuringDestructor = -1;
@@ -397,9 +397,10 @@ TEST(PageTable, DISABLED_ReleasingAStructRunsItsDestructorOnceBeforeItsMembers) 
     EXPECT_FALSE(f.table.Exists(page));
 }
 
-TEST(PageTable, DISABLED_ClonePageCopiesDeep) {
+TEST(PageTable, ClonePageCopiesDeep) {
     CHeapFixture f;
     const int32_t s = f.AddStruct("S", {{"t", T(kTypeString)}, {"n", T(kTypeInt)}});
+    f.AddFunction("Unused");  // function 0 is no function to a delegate
     const int32_t fn = f.AddFunction("F");
 
     const int32_t original = f.table.CreateStructPage(s, false);
@@ -554,9 +555,10 @@ TEST(PageTable, DestroyingTheTableRunsNoScript) {
     EXPECT_TRUE(f.hook.calls.empty());
 }
 
-TEST(PageTable, DISABLED_EveryKindSurvivesSaveAndLoad) {
+TEST(PageTable, EveryKindSurvivesSaveAndLoad) {
     CHeapFixture f;
     const int32_t s = f.AddStruct("S", {{"t", T(kTypeString)}, {"d", T(kTypeDelegate)}});
+    f.AddFunction("Unused");  // function 0 is no function to a delegate
     const int32_t fn = f.AddFunction("F", {{"n", T(kTypeInt)}});
     f.SetGlobals({{"g", T(kTypeInt)}, {"h", T(kTypeString)}});
     const int32_t global = f.table.CreateGlobalPage();
@@ -573,6 +575,7 @@ TEST(PageTable, DISABLED_EveryKindSurvivesSaveAndLoad) {
 
     CHeapFixture g;
     g.AddStruct("S", {{"t", T(kTypeString)}, {"d", T(kTypeDelegate)}});
+    g.AddFunction("Unused");
     g.AddFunction("F", {{"n", T(kTypeInt)}});
     g.SetGlobals({{"g", T(kTypeInt)}, {"h", T(kTypeString)}});
     ASSERT_TRUE(LoadImage(g.table, bytes));

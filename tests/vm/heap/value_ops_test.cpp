@@ -369,9 +369,9 @@ TEST(ValueOps, CopyValueOfNestedOptionalsSharesOneFlag) {
     EXPECT_EQ(f.table.CountPages(), 0);
 }
 
-// ---- deep copies and destructor order (enabled as the kinds are built)
+// ---- deep copies and destructor order
 
-TEST(ValueOps, DISABLED_ReleasePageVariablesReleasesLastFirst) {
+TEST(ValueOps, ReleasePageVariablesReleasesLastFirst) {
     CHeapFixture f;
     std::vector<std::string> log;
     const int32_t first = f.AddStruct("First", {}, -1, 1);
@@ -388,9 +388,10 @@ TEST(ValueOps, DISABLED_ReleasePageVariablesReleasesLastFirst) {
     EXPECT_EQ(f.table.CountPages(), 0);
 }
 
-TEST(ValueOps, DISABLED_CopyValueOfPagesHeldByValueIsDeep) {
+TEST(ValueOps, CopyValueOfPagesHeldByValueIsDeep) {
     CHeapFixture f;
     const int32_t s = f.AddStruct("S", {{"t", T(kTypeString)}});
+    f.AddFunction("Unused");  // function 0 is no function to a delegate
     const int32_t fn = f.AddFunction("F");
 
     int32_t a = f.table.CreateStructPage(s, false);
