@@ -145,6 +145,106 @@ inline constexpr GUID kIID_IDebugMode = common::GuidFromString("{615DCC4A-BFC2-4
 inline constexpr GUID kIID_IDebugFile = common::GuidFromString("{7D3CBDE4-0B1B-48CD-AFAE-DB70ED0E39E0}");
 inline constexpr GUID kIID_IWindowActive = common::GuidFromString("{E8799FC1-0D83-4611-AC6F-B947337C6EA6}");
 
+// ---- Services the script machine looks up. None is reference counted: each
+// lives as long as the main system or its window, and callers keep plain
+// pointers.
+
+// The main window's message pump.
+class IWinMsg {
+public:
+    // Dispatches every queued message; with breakOnInput it returns right
+    // after the first key or mouse-button message. True when the queue is
+    // empty; false once the application is quitting (a quit message, a
+    // pending shutdown or restart), now or earlier.
+    virtual bool Pump(bool breakOnInput) = 0;
+    virtual ~IWinMsg() = default;
+};
+
+// The main window's shutdown, without any confirmation.
+class IShutdown {
+public:
+    // Afterwards the window closes and the pump answers false.
+    virtual void Shutdown() = 0;
+    virtual ~IShutdown() = default;
+};
+
+// The main system's folders; every text ends with a backslash.
+class IDodudPath {
+public:
+    virtual const char* GetGameFolder() = 0;
+    virtual const char* GetGameFolder2() = 0;
+    // The root under which the save folder, Screenshot and Snapshot are made.
+    virtual const char* GetUserDataFolder() = 0;
+    virtual ~IDodudPath() = default;
+};
+
+// The start-up settings. One object answers both GUIDs; texts stay owned by
+// it and live as long as it does.
+class IVant0Ini {
+public:
+    virtual int GetIniFileVersion() = 0;
+    virtual const char* GetGameName() = 0;
+    virtual const char* GetRegName() = 0;
+    // The code file's name.
+    virtual const char* GetCodeName() = 0;
+    virtual const char* GetDLLFolder() = 0;
+    // Null for an index outside the component DLL list.
+    virtual const char* GetLoadDLL(int index) = 0;
+    virtual const char* GetSaveFolder() = 0;
+
+protected:
+    ~IVant0Ini() = default;
+};
+
+class IVant0Ini2 : public IVant0Ini {
+public:
+    virtual bool IsUseJoypad() = 0;
+    virtual int GetViewWidth() = 0;
+    virtual int GetViewHeight() = 0;
+    virtual int GetSubViewWidth() = 0;
+    virtual int GetSubViewHeight() = 0;
+    virtual ~IVant0Ini2() = default;
+};
+
+// The game version that the window title and the script report.
+class IGameVersion {
+public:
+    virtual void SetVersion(int version) = 0;
+    virtual int GetVersion() = 0;
+    virtual ~IGameVersion() = default;
+};
+
+// The main clock.
+class ITimer {
+public:
+    // Milliseconds since the main clock started; wraps after about 49.7 days.
+    virtual uint32_t GetTime() = 0;
+    virtual ~ITimer() = default;
+};
+
+// Opens web pages and documents outside the runtime.
+class IOpenWeb {
+public:
+    virtual void OpenWeb(const char* parameters) = 0;
+    // Only paths ending in "html" or "htm" are opened.
+    virtual void OpenDocument(const char* path) = 0;
+    virtual ~IOpenWeb() = default;
+};
+
+// Whether the main window is the active one.
+class IWindowActiveState {
+public:
+    virtual bool IsActive() = 0;
+    virtual ~IWindowActiveState() = default;
+};
+
+inline constexpr GUID kIID_IWinMsg = common::GuidFromString("{17540B16-68CB-49C0-9960-8BF5DA1E2B37}");
+inline constexpr GUID kIID_IDodudPath = common::GuidFromString("{9103988B-00F2-4F63-8431-D3916FFC5722}");
+inline constexpr GUID kIID_IVant0Ini2 = common::GuidFromString("{E9249BF2-BEB1-4881-9AF4-ACCC143780AE}");
+inline constexpr GUID kIID_IGameVersion = common::GuidFromString("{E9642CD4-0016-4768-8631-3B719569C32E}");
+inline constexpr GUID kIID_ITimer = common::GuidFromString("{9FAE069B-74A3-4931-8CB1-5B61D62FE89A}");
+inline constexpr GUID kIID_IOpenWeb = common::GuidFromString("{A35D64B3-E0B7-4A7F-BAF8-73AFC7B2EA00}");
+
 namespace mainsystem {
 
 // The running main system; null before the first boot and after teardown.

@@ -4,6 +4,7 @@
 
 #include "foundation/fileimage.h"
 #include "vm/ain_file.h"
+#include "vm/hll_values.h"
 
 namespace vant3vm {
 namespace {
@@ -314,5 +315,41 @@ int32_t CObjType::GetOptionalNesting() const {
 const std::string& CObjType::GetStructName() const { return StructNameIn(CAinFile::GetCurrent(), index); }
 const std::string& CObjType::GetDelegateName() const { return DelegateNameIn(CAinFile::GetCurrent(), index); }
 const std::string& CObjType::GetEnumName() const { return EnumNameIn(CAinFile::GetCurrent(), index); }
+
+
+namespace {
+
+// Optionals are classed by what they hold.
+const CObjType& BelowOptionals(const CObjType& type) {
+    const CObjType* inner = &type;
+    while (inner->code == kTypeOptional) inner = &inner->FrontSubType();
+    return *inner;
+}
+
+}  // namespace
+
+bool CObjType::HoldsPage(int32_t argumentFlags) const {
+    const CObjType& type = BelowOptionals(*this);
+    if (type.code != kTypeHLLParam) return vant3vm::HoldsPage(type.code);
+    if (&type != this) return false;
+    const int32_t kind = argumentFlags & kHLLArgKindMask;
+    return kind == 1 ? (argumentFlags & kHLLArgReferenceBit) != 0 : kind == 2 || kind == 3;
+}
+
+bool CObjType::IsReference(int32_t argumentFlags) const {
+    const CObjType& type = BelowOptionals(*this);
+    if (type.code == kTypeGenericRef) return type.GetRefSlotCount() == 2;
+    if (type.code != kTypeHLLParam) return IsSlotReferenceType(type.code);
+    if (&type != this) return false;
+    const int32_t kind = argumentFlags & kHLLArgKindMask;
+    return kind == 1 ? (argumentFlags & kHLLArgReferenceBit) != 0 : kind == 3;
+}
+
+bool CObjType::IsRefType(int32_t argumentFlags) const {
+    const CObjType& type = BelowOptionals(*this);
+    // The codes declared as references are the ones a value writes back.
+    if (type.code != kTypeHLLParam) return IsWriteBackType(type.code);
+    return &type == this && (argumentFlags & kHLLArgReferenceBit) != 0;
+}
 
 }  // namespace vant3vm

@@ -49,6 +49,13 @@ inline constexpr int32_t kTypeRefEnum = 93;
 inline constexpr int32_t kTypeMethod = 95;       // method reference, native-library arguments only
 inline constexpr int32_t kTypeStructRef = 100;   // struct held by a reference slot
 
+// Argument flags of a generic native-library argument (code 74): the kind
+// (1: one value word, 2: a page word, 3: page and slot), a kind-1 argument
+// passed as a slot reference, and an empty flag on top.
+inline constexpr int32_t kHLLArgKindMask = 0xFFFF;
+inline constexpr int32_t kHLLArgReferenceBit = 0x10000;
+inline constexpr int32_t kHLLArgOptionalBit = 0x20000;
+
 // Deepest sub-type chain accepted from a code file or a saved type record.
 inline constexpr int kMaxTypeNesting = 32;
 
@@ -118,6 +125,13 @@ public:
     int32_t GetArrayNesting() const;
     // -1 for non-optionals, 0 for T?, 1 for T??, ...
     int32_t GetOptionalNesting() const;
+
+    // As a native-library argument; the argument flags count for code 74
+    // only. Holds one page reference; occupies page and slot; is declared as
+    // a reference.
+    bool HoldsPage(int32_t argumentFlags = 0) const;
+    bool IsReference(int32_t argumentFlags = 0) const;
+    bool IsRefType(int32_t argumentFlags = 0) const;
 
     // The name of index in the current code file's table; "struct",
     // "delegate" or "enum" when index is outside it; "" when no code file.

@@ -38,4 +38,12 @@ void* CFakeMainSystem::QueryInterface(const GUID& id) {
     return nullptr;
 }
 
+void CFakeVMServices::RegisterWith(CFakeMainSystem& system, const std::vector<GUID>& missing) {
+    for (const auto& [id, service] : List()) {
+        bool skip = false;
+        for (const GUID& m : missing) skip = skip || IsEqualGUID(m, id);
+        if (!skip) system.Register(id, service);
+    }
+}
+
 }  // namespace testsupport

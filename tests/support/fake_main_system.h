@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "foundation/main_system.h"
+#include "vmrun/host_services.h"
 
 namespace testsupport {
 
@@ -111,6 +112,27 @@ public:
     virtual ~CFakeIDEWnd() = default;
     const char* path = nullptr;
     const char* GetIDEWindow() override { return path; }
+};
+
+// The services the script machine looks up (IWinMsg scripted to answer true
+// N times, IShutdown, IDodudPath, IVant0Ini and IVant0Ini2, a switchable
+// IDebugMode, IDebugFile, IGameVersion, ITimer) and the module
+// initialisation it calls, as the command-line runner offers them.
+using CFakeWinMsg = vmhost::CScriptedWinMsg;
+using CFakeShutdown = vmhost::CHostShutdown;
+using CFakePaths = vmhost::CHostPaths;
+using CFakeIni = vmhost::CHostIni;
+using CFakeDebugMode = vmhost::CHostDebugMode;
+using CFakeDebugFile = vmhost::CHostDebugFile;
+using CFakeGameVersion = vmhost::CHostGameVersion;
+using CFakeTimer = vmhost::CHostTimer;
+using CFakeInitModules = vmhost::CHostInitModules;
+
+class CFakeVMServices : public vmhost::SHostServices {
+public:
+    // Registers every service except the missing ones. IDebugFile is
+    // offered whatever the debug mode, as the machine requires.
+    void RegisterWith(CFakeMainSystem& system, const std::vector<GUID>& missing = {});
 };
 
 }  // namespace testsupport

@@ -1,0 +1,95 @@
+// Opening a large packed archive and looking its entries up. Every name of a
+// version-3 table costs one generator seeding, so the open is compared with
+// the same number of plain hash-map inserts of short strings.
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <random>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "foundation/filesystem.h"
+#include "foundation/main_system.h"
+#include "foundation/qpk/qpk_file.h"
+#include "tools/qpk/qpk_writer.h"
+
+namespace {
+
+namespace stdfs = std::filesystem;
+
+constexpr int kEntryCount = 100000;
+constexpr char kArchiveName[] = "bench.qpk";
+
+std::string EntryName(int i) {
+    char name[48];
+    std::snprintf(name, sizeof name, "cg\\ev%03d\\Image_%06d.png", i % 997, i);
+    return name;
+}
+
+// The game folder holding the archive, made once for the whole run.
+class CArchiveFolder {
+public:
+    CArchiveFolder() {
+        std::random_device rd;
+        m_folder = stdfs::temp_directory_path() / ("tovar-qpk-bench-" + std::to_string(rd()));
+        stdfs::create_directories(m_folder);
+        mainsystem::SetGameFolder(filesystem::NativeToInternalPath(m_folder.string()));
+        qpktools::CQPKWriter writer;
+        writer.Options().version = 3;
+        for (int i = 0; i < kEntryCount; ++i) writer.Add(EntryName(i), "");
+        writer.WriteFile((m_folder / kArchiveName).string());
+    }
+    ~CArchiveFolder() {
+        std::error_code ec;
+        stdfs::remove_all(m_folder, ec);
+    }
+
+private:
+    stdfs::path m_folder;
+};
+
+void EnsureArchive() { static CArchiveFolder folder; }
+
+void BM_QPKOpen100kV3(benchmark::State& state) {
+    EnsureArchive();
+    for (auto _ : state) {
+        common::CInterfacePtr<qpkfactory::CQPKFile> archive(new qpkfactory::CQPKFile());
+        if (!archive->Open(kArchiveName)) state.SkipWithError("the archive did not open");
+        benchmark::DoNotOptimize(archive->GetEntryCount());
+    }
+}
+BENCHMARK(BM_QPKOpen100kV3)->Unit(benchmark::kMillisecond);
+
+void BM_QPKExists(benchmark::State& state) {
+    EnsureArchive();
+    common::CInterfacePtr<qpkfactory::CQPKFile> archive(new qpkfactory::CQPKFile());
+    if (!archive->Open(kArchiveName)) state.SkipWithError("the archive did not open");
+    // Names in the form callers use: another case, a slash, another extension.
+    std::vector<std::string> names;
+    for (int i = 0; i < 1024; ++i) {
+        const int n = i * 97 % kEntryCount;
+        char name[48];
+        std::snprintf(name, sizeof name, "CG/EV%03d/IMAGE_%06d.qnt", n % 997, n);
+        names.emplace_back(name);
+    }
+    if (!archive->Exists(names[5].c_str())) state.SkipWithError("the names are not found");
+    size_t i = 0;
+    for (auto _ : state) benchmark::DoNotOptimize(archive->Exists(names[i++ & 1023].c_str()));
+}
+BENCHMARK(BM_QPKExists)->Unit(benchmark::kNanosecond);
+
+// Reference: the plain cost of building a name map of the same size.
+void BM_Reference_HashMapInsert100kShortStrings(benchmark::State& state) {
+    std::vector<std::string> names;
+    for (int i = 0; i < kEntryCount; ++i) names.push_back(EntryName(i));
+    for (auto _ : state) {
+        std::unordered_map<std::string, int> map;
+        for (int i = 0; i < kEntryCount; ++i) map.emplace(names[size_t(i)], i);
+        benchmark::DoNotOptimize(map.size());
+    }
+}
+BENCHMARK(BM_Reference_HashMapInsert100kShortStrings)->Unit(benchmark::kMillisecond);
+
+}  // namespace

@@ -1,0 +1,101 @@
+// The archive object: reads the entry tables of archive files (versions 2
+// and 3) into one name space and serves the entries.
+//
+// Archive files are read whole-table at Open; entry data is read from the
+// file at each load, which opens the file again, so the object holds no
+// handle. Open and the searches change the object and belong to one thread;
+// lookups and loads change nothing.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "foundation/qpk/qpk_interfaces.h"
+
+namespace filesystem {
+class CFile;
+}
+
+namespace qpkfactory {
+
+struct SQPKEntry {
+    // Absolute position of the data in the archive file. Wider than the
+    // file's fields: a base plus an offset beyond 4 GiB stays out of reach
+    // instead of wrapping onto other data.
+    uint64_t dataOffset = 0;
+    uint32_t dataSize = 0;
+    uint32_t reservedA = 0;
+    uint32_t reservedB = 0;
+    // Relative to the game folder; shared by the entries of one file.
+    std::shared_ptr<const std::string> archivePath;
+};
+
+// Reads the entry's data (or its first `limit` bytes when limit is not 0);
+// null when the file does not open or does not hold the bytes.
+IMemory* ReadEntryData(const SQPKEntry& entry, uint32_t limit);
+
+class CQPKFile final : public common::SuicideRefCounter<IQPKFile> {
+public:
+    CQPKFile() = default;
+
+    // Reads the archive file "<name without extension>.qpk" of the game
+    // folder; true at once when this exact name was read before. A failure is
+    // written to the log; the entries read before it stay, and the name is
+    // not recorded, so a later Open reads the file again.
+    bool Open(const std::string& name);
+
+    IMemory* LoadEx(const char* name, uint32_t limit) override;
+    IMemory* Load(const char* name) override;
+    bool Exists(const char* name) override;
+    int GetEntryCount() override;
+    void GetEntryName(IString* out, int n) override;
+    int Search(const char* pattern) override;
+    int SearchPrefix(const char* pattern) override;
+    int SearchSuffix(const char* pattern) override;
+    int GetResultCount() override;
+    void GetResultName(IString* out, int n) override;
+    void CopyResultsToArray(vant3vm::IVMArray* array) override;
+
+    // Taken from each archive file's header; nothing here depends on it.
+    bool GetArchiveFlag() const { return m_archiveFlag; }
+
+private:
+    enum class EMatch { Anywhere, Prefix, Suffix };
+
+    struct SSlot {
+        SQPKEntry entry;
+        size_t listIndex = 0;
+    };
+
+    bool ParseFile(const std::string& name);
+    // Version 2 tells a bad header from a bad entry and logs either itself;
+    // every failure of version 3 gets the one message, logged by ParseFile.
+    bool ReadHeaderV2(filesystem::CFile& file, const std::shared_ptr<const std::string>& archivePath);
+    bool ReadHeaderV3(filesystem::CFile& file, const std::shared_ptr<const std::string>& archivePath);
+    // Room for up to `count` more entries, when the table could hold them.
+    void ReserveEntries(int64_t count, int64_t tableSize, int64_t minimumEntrySize);
+    void AddEntry(const std::string& name, SQPKEntry entry);
+    // Drops the places of replaced entries from the name list.
+    void CompactNames();
+    const SQPKEntry* Find(const char* name) const;
+    int RunSearch(const char* pattern, EMatch match);
+
+    bool m_archiveFlag = true;
+    // Keyed by stored key (the mirrored listed form).
+    std::unordered_map<std::string, SSlot> m_entries;
+    // The map's keys in entry order. Keys are never removed (a replaced
+    // entry keeps its key), so pointers to them stay valid for the object's
+    // life. While a file is read, a replaced entry leaves its place marked in
+    // m_replaced; CompactNames closes the gaps once per file, so many
+    // duplicates cost no more than one pass.
+    std::vector<const std::string*> m_names;
+    std::vector<bool> m_replaced;
+    bool m_hasReplaced = false;
+    std::vector<std::string> m_openedFiles;
+    std::vector<const std::string*> m_results;
+};
+
+}  // namespace qpkfactory

@@ -1,0 +1,65 @@
+// The faces of the resource archives: one archive object serving entries by
+// name from one or more archive files, and the process-wide factory that
+// keeps an archive in every numbered slot.
+//
+// Names are code-page texts. An archive compares them in their listed form
+// (extension dropped, '/' taken as '\', ASCII letters lowered), so
+// "CG\Title.QNT", "cg/title.png" and "CG\title" all name the entry it lists
+// as "cg\title".
+#pragma once
+
+#include <cstdint>
+
+#include "foundation/interface.h"
+
+class IMemory;
+class IString;
+
+namespace vant3vm {
+class IVMArray;
+}
+
+class IQPKFile : public IInterface {
+public:
+    // The entry's data, or its first `limit` bytes when limit is not 0, in a
+    // new block whose one reference passes to the caller; null when the name
+    // is missing or the data cannot be read.
+    virtual IMemory* LoadEx(const char* name, uint32_t limit) = 0;
+    virtual IMemory* Load(const char* name) = 0;
+    virtual bool Exists(const char* name) = 0;
+    virtual int GetEntryCount() = 0;
+    // The listed form of entry n (entries in the order they were added; an
+    // entry replaced by a later one of the same listed form moves to the end);
+    // an empty text for an index out of range, nothing for a null out.
+    virtual void GetEntryName(IString* out, int n) = 0;
+    // Each replaces the result list and returns its length. An empty pattern
+    // lists every entry; otherwise the pattern's listed form is looked for
+    // anywhere in, at the start of, or at the end of each entry's listed form.
+    virtual int Search(const char* pattern) = 0;
+    virtual int SearchPrefix(const char* pattern) = 0;
+    virtual int SearchSuffix(const char* pattern) = 0;
+    virtual int GetResultCount() = 0;
+    // Like GetEntryName, over the last search's results.
+    virtual void GetResultName(IString* out, int n) = 0;
+    // With results: the array is allocated to their count and filled with
+    // their listed forms. Without results (or for a null array): nothing.
+    virtual void CopyResultsToArray(vant3vm::IVMArray* array) = 0;
+
+protected:
+    ~IQPKFile() = default;
+};
+
+class IQPKFactory : public IInterface {
+public:
+    // Whether "<name without extension>.qpk" exists in the game folder.
+    virtual bool Exists(const char* name) = 0;
+    // Reads the archive file "<name without extension>.qpk" into the slot's
+    // archive; an archive file already read into it is not read again.
+    virtual bool Open(int slot, const char* name) = 0;
+    // The slot's archive, created empty on first use; never null. No
+    // reference is added: the factory keeps the archive alive.
+    virtual IQPKFile* GetArchive(int slot) = 0;
+
+protected:
+    ~IQPKFactory() = default;
+};

@@ -1,0 +1,122 @@
+#include "vm/compressed_store.h"
+
+#include <climits>
+#include <cstring>
+#include <utility>
+
+#include "foundation/filesystem.h"
+#include "foundation/imemory.h"
+#include "platform/fs/file_ops.h"
+
+namespace vant3vm {
+
+namespace {
+
+constexpr size_t kHeaderSize = 8;
+constexpr uint8_t kTag0 = 0x47;  // 'G'
+constexpr uint8_t kTag1 = 0x44;  // 'D'
+// zlib cannot expand a stream by more than this factor; a header claiming
+// more is lying and must not size the buffer.
+constexpr uint64_t kMaxInflateRatio = 1032;
+constexpr uint64_t kRatioSlack = 64;
+
+const char* const kSerializeFolder = "DebugData\\01_First\\Serialize";
+
+uint32_t ReadLE32(const uint8_t* p) {
+    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
+}
+
+}  // namespace
+
+CCompressedStore::CCompressedStore(common::CInterfacePtr<ISaveData> store, uint8_t version1, uint8_t version2)
+    : m_store(std::move(store)), m_version1(version1), m_version2(version2) {}
+
+CCompressedStore::~CCompressedStore() {
+    // The compressor goes first and the store last.
+    m_compressor.Reset();
+    m_decompressor.Reset();
+    m_store.Reset();
+}
+
+bool CCompressedStore::Init() {
+    m_decompressor = quibb::CreateZlibDecompressor();
+    m_compressor = quibb::CreateZlibCompressor(1);
+    return m_decompressor.IsValid() && m_compressor.IsValid();
+}
+
+bool CCompressedStore::Write(const std::string& name, const void* data, size_t size) {
+    ICompressor* compressor = m_compressor.Get();
+    ISaveData* store = m_store.Get();
+    if (!compressor || !store || size > INT_MAX) return false;
+    common::CInterfacePtr<IMemory> packed(compressor->Compress(data, static_cast<int>(size)));
+    if (!packed.IsValid()) return false;
+
+    const int packedSize = packed->GetSize();
+    std::vector<uint8_t> image(kHeaderSize + static_cast<size_t>(packedSize));
+    image[0] = kTag0;
+    image[1] = kTag1;
+    image[2] = m_version1;
+    image[3] = m_version2;
+    const uint32_t unpacked = static_cast<uint32_t>(size);
+    for (int i = 0; i < 4; ++i) image[4 + i] = static_cast<uint8_t>(unpacked >> (8 * i));
+    if (packedSize > 0) std::memcpy(image.data() + kHeaderSize, packed->GetBuffer(), static_cast<size_t>(packedSize));
+    return store->Write(name, image);
+}
+
+bool CCompressedStore::Read(const std::string& name, std::vector<uint8_t>& buffer) {
+    buffer.clear();
+    IDecompressor* decompressor = m_decompressor.Get();
+    ISaveData* store = m_store.Get();
+    if (!decompressor || !store) return false;
+    std::vector<uint8_t> image;
+    if (!store->Read(name, image)) return false;
+    if (image.size() < kHeaderSize || image[0] != kTag0 || image[1] != kTag1 || image[2] != m_version1 ||
+        image[3] != m_version2) {
+        return false;
+    }
+    const uint32_t unpacked = ReadLE32(image.data() + 4);
+    const uint64_t packed = image.size() - kHeaderSize;
+    if (unpacked > kMaxUnpackedSize || packed > INT_MAX || unpacked > packed * kMaxInflateRatio + kRatioSlack)
+        return false;
+    buffer.resize(unpacked);
+    if (!quibb::DecompressExact(decompressor, buffer.data(), static_cast<int>(unpacked),
+                                image.data() + kHeaderSize, static_cast<int>(packed))) {
+        buffer.clear();
+        return false;
+    }
+    return true;
+}
+
+// ---- CSerializer
+
+std::string CSerializer::MakePath(const std::string& name) {
+    return filesystem::MakeFullPath(std::string(kSerializeFolder) + "\\" + name);
+}
+
+bool CSerializer::Write(const std::string& name, const std::vector<uint8_t>& bytes) {
+    const std::string path = MakePath(name);
+    const std::string folder = filesystem::CFilePath(path).GetDirectory();
+    platform::fs::SFileStatus status;
+    if (!folder.empty() && (!platform::fs::GetFileStatus(folder, status) || !status.isDirectory) &&
+        !filesystem::CreateFolderTree(folder)) {
+        return false;
+    }
+    if (bytes.size() > UINT32_MAX) return false;
+    return filesystem::WriteFileAll(path, bytes.data(), static_cast<uint32_t>(bytes.size()));
+}
+
+bool CSerializer::Read(const std::string& name, std::vector<uint8_t>& bytes) {
+    return filesystem::ReadFileAll(MakePath(name), bytes);
+}
+
+bool CSerializer::Exists(const std::string& name) {
+    platform::fs::SFileStatus status;
+    return platform::fs::GetFileStatus(MakePath(name), status) && !status.isDirectory;
+}
+
+bool CSerializer::Delete(const std::string& name) {
+    if (!Exists(name)) return true;
+    return platform::fs::RemoveFile(MakePath(name));
+}
+
+}  // namespace vant3vm

@@ -1,0 +1,68 @@
+// Named files kept zlib-compressed in a small image over any ISaveData store:
+// the two tag bytes "GD", two version bytes, the unpacked size (int32) and
+// the zlib stream. The script machine keeps one over the save folder and one
+// over the debug serialize folder.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "foundation/compression.h"
+#include "foundation/interface.h"
+#include "foundation/savedata.h"
+
+namespace vant3vm {
+
+class CCompressedStore {
+public:
+    // Unpacked images above this are refused when read, whatever the header
+    // claims: the size field would otherwise size an allocation unchecked.
+    static constexpr uint32_t kMaxUnpackedSize = 256u << 20;
+
+    CCompressedStore(common::CInterfacePtr<ISaveData> store, uint8_t version1 = 1, uint8_t version2 = 1);
+    ~CCompressedStore();
+    CCompressedStore(const CCompressedStore&) = delete;
+    CCompressedStore& operator=(const CCompressedStore&) = delete;
+
+    // Makes the decompressor and the fastest compressor; false when either
+    // cannot be made.
+    bool Init();
+
+    // Compresses the bytes and hands the image to the store.
+    bool Write(const std::string& name, const void* data, size_t size);
+    bool Write(const std::string& name, const std::vector<uint8_t>& bytes) {
+        return Write(name, bytes.data(), bytes.size());
+    }
+    // The unpacked bytes. False for a missing file, a damaged image (short,
+    // wrong tag or version, a size above the cap or beyond what the stream
+    // can hold) and a stream that does not inflate to exactly that size; the
+    // buffer is then empty.
+    bool Read(const std::string& name, std::vector<uint8_t>& buffer);
+
+    ISaveData* GetStore() const { return m_store.Get(); }
+
+private:
+    common::CInterfacePtr<ISaveData> m_store;
+    uint8_t m_version1;
+    uint8_t m_version2;
+    common::CInterfacePtr<IDecompressor> m_decompressor;
+    common::CInterfacePtr<ICompressor> m_compressor;
+};
+
+// The debug serialize folder as a store: plain files under
+// "DebugData\01_First\Serialize" of the game folder. A name may hold
+// sub-folders, which writing creates.
+class CSerializer final : public common::SuicideRefCounter<ISaveData> {
+public:
+    bool Write(const std::string& name, const std::vector<uint8_t>& bytes) override;
+    bool Read(const std::string& name, std::vector<uint8_t>& bytes) override;
+    bool Exists(const std::string& name) override;
+    bool Delete(const std::string& name) override;
+
+    // The file's path: the folder, a backslash and the name.
+    static std::string MakePath(const std::string& name);
+};
+
+}  // namespace vant3vm

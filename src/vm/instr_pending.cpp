@@ -1,0 +1,112 @@
+// Instructions whose group is not served yet. Each reports itself as not
+// implemented under its own name and halts the script, so that a script
+// using one stops at a clear message instead of running on with a wrong
+// stack. A group's handlers move out of this file into the group's own file
+// as it is written.
+#include "vm/opcodes.h"
+#include "vm/vm.h"
+
+namespace vant3vm {
+
+// ---- Strings
+
+void CStrellVM::OpNewString() { RaiseNotImplemented(static_cast<int>(EOpcode::NewString)); }
+void CStrellVM::OpStringPlus() { RaiseNotImplemented(static_cast<int>(EOpcode::StringPlus)); }
+void CStrellVM::OpStringAssign() { RaiseNotImplemented(static_cast<int>(EOpcode::StringAssign)); }
+void CStrellVM::OpStringNotEqual() { RaiseNotImplemented(static_cast<int>(EOpcode::StringNotEqual)); }
+void CStrellVM::OpStringEqual() { RaiseNotImplemented(static_cast<int>(EOpcode::StringEqual)); }
+void CStrellVM::OpCharRef() { RaiseNotImplemented(static_cast<int>(EOpcode::CharRef)); }
+void CStrellVM::OpCharAssign() { RaiseNotImplemented(static_cast<int>(EOpcode::CharAssign)); }
+void CStrellVM::OpStringLess() { RaiseNotImplemented(static_cast<int>(EOpcode::StringLess)); }
+void CStrellVM::OpStringGreater() { RaiseNotImplemented(static_cast<int>(EOpcode::StringGreater)); }
+void CStrellVM::OpStringLessEqual() { RaiseNotImplemented(static_cast<int>(EOpcode::StringLessEqual)); }
+void CStrellVM::OpStringGreaterEqual() { RaiseNotImplemented(static_cast<int>(EOpcode::StringGreaterEqual)); }
+void CStrellVM::OpStringModulus() { RaiseNotImplemented(static_cast<int>(EOpcode::StringModulus)); }
+void CStrellVM::OpStringPlusAssign() { RaiseNotImplemented(static_cast<int>(EOpcode::StringPlusAssign)); }
+void CStrellVM::OpToString() { RaiseNotImplemented(static_cast<int>(EOpcode::ToString)); }
+
+
+// ---- Calls
+
+void CStrellVM::OpCallFunc() { RaiseNotImplemented(static_cast<int>(EOpcode::CallFunc)); }
+void CStrellVM::OpCallMethod() { RaiseNotImplemented(static_cast<int>(EOpcode::CallMethod)); }
+void CStrellVM::OpMessage() { RaiseNotImplemented(static_cast<int>(EOpcode::Message)); }
+void CStrellVM::OpCallHll() { RaiseNotImplemented(static_cast<int>(EOpcode::CallHll)); }
+
+
+// ---- Handlers being written
+
+void CStrellVM::OpIntNegate() { RaiseNotImplemented(static_cast<int>(EOpcode::IntNegate)); }
+void CStrellVM::OpIntLogicalNot() { RaiseNotImplemented(static_cast<int>(EOpcode::IntLogicalNot)); }
+void CStrellVM::OpIntBitNot() { RaiseNotImplemented(static_cast<int>(EOpcode::IntBitNot)); }
+void CStrellVM::OpIntPlus() { RaiseNotImplemented(static_cast<int>(EOpcode::IntPlus)); }
+void CStrellVM::OpIntMinus() { RaiseNotImplemented(static_cast<int>(EOpcode::IntMinus)); }
+void CStrellVM::OpIntMultiplies() { RaiseNotImplemented(static_cast<int>(EOpcode::IntMultiplies)); }
+void CStrellVM::OpIntDivides() { RaiseNotImplemented(static_cast<int>(EOpcode::IntDivides)); }
+void CStrellVM::OpIntModulus() { RaiseNotImplemented(static_cast<int>(EOpcode::IntModulus)); }
+void CStrellVM::OpIntBitAnd() { RaiseNotImplemented(static_cast<int>(EOpcode::IntBitAnd)); }
+void CStrellVM::OpIntBitOr() { RaiseNotImplemented(static_cast<int>(EOpcode::IntBitOr)); }
+void CStrellVM::OpIntBitXor() { RaiseNotImplemented(static_cast<int>(EOpcode::IntBitXor)); }
+void CStrellVM::OpIntLeftShift() { RaiseNotImplemented(static_cast<int>(EOpcode::IntLeftShift)); }
+void CStrellVM::OpIntRightShift() { RaiseNotImplemented(static_cast<int>(EOpcode::IntRightShift)); }
+void CStrellVM::OpIntLess() { RaiseNotImplemented(static_cast<int>(EOpcode::IntLess)); }
+void CStrellVM::OpIntGreater() { RaiseNotImplemented(static_cast<int>(EOpcode::IntGreater)); }
+void CStrellVM::OpIntLessEqual() { RaiseNotImplemented(static_cast<int>(EOpcode::IntLessEqual)); }
+void CStrellVM::OpIntGreaterEqual() { RaiseNotImplemented(static_cast<int>(EOpcode::IntGreaterEqual)); }
+void CStrellVM::OpIntNotEqual() { RaiseNotImplemented(static_cast<int>(EOpcode::IntNotEqual)); }
+void CStrellVM::OpIntEqual() { RaiseNotImplemented(static_cast<int>(EOpcode::IntEqual)); }
+void CStrellVM::OpIntPlusAssign() { RaiseNotImplemented(static_cast<int>(EOpcode::IntPlusAssign)); }
+void CStrellVM::OpIntMinusAssign() { RaiseNotImplemented(static_cast<int>(EOpcode::IntMinusAssign)); }
+void CStrellVM::OpIntMultipliesAssign() { RaiseNotImplemented(static_cast<int>(EOpcode::IntMultipliesAssign)); }
+void CStrellVM::OpIntDividesAssign() { RaiseNotImplemented(static_cast<int>(EOpcode::IntDividesAssign)); }
+void CStrellVM::OpIntModulusAssign() { RaiseNotImplemented(static_cast<int>(EOpcode::IntModulusAssign)); }
+void CStrellVM::OpIntBitAndAssign() { RaiseNotImplemented(static_cast<int>(EOpcode::IntBitAndAssign)); }
+void CStrellVM::OpIntBitOrAssign() { RaiseNotImplemented(static_cast<int>(EOpcode::IntBitOrAssign)); }
+void CStrellVM::OpIntBitXorAssign() { RaiseNotImplemented(static_cast<int>(EOpcode::IntBitXorAssign)); }
+void CStrellVM::OpIntLeftShiftAssign() { RaiseNotImplemented(static_cast<int>(EOpcode::IntLeftShiftAssign)); }
+void CStrellVM::OpIntRightShiftAssign() { RaiseNotImplemented(static_cast<int>(EOpcode::IntRightShiftAssign)); }
+void CStrellVM::OpF_PLUSA() { RaiseNotImplemented(static_cast<int>(EOpcode::F_PLUSA)); }
+void CStrellVM::OpF_MINUSA() { RaiseNotImplemented(static_cast<int>(EOpcode::F_MINUSA)); }
+void CStrellVM::OpF_MULA() { RaiseNotImplemented(static_cast<int>(EOpcode::F_MULA)); }
+void CStrellVM::OpF_DIVA() { RaiseNotImplemented(static_cast<int>(EOpcode::F_DIVA)); }
+void CStrellVM::OpFloatToInt() { RaiseNotImplemented(static_cast<int>(EOpcode::FloatToInt)); }
+void CStrellVM::OpIntToFloat() { RaiseNotImplemented(static_cast<int>(EOpcode::IntToFloat)); }
+void CStrellVM::OpF_NEGATE() { RaiseNotImplemented(static_cast<int>(EOpcode::F_NEGATE)); }
+void CStrellVM::OpF_PLUS() { RaiseNotImplemented(static_cast<int>(EOpcode::F_PLUS)); }
+void CStrellVM::OpF_MINUS() { RaiseNotImplemented(static_cast<int>(EOpcode::F_MINUS)); }
+void CStrellVM::OpF_MUL() { RaiseNotImplemented(static_cast<int>(EOpcode::F_MUL)); }
+void CStrellVM::OpF_DIV() { RaiseNotImplemented(static_cast<int>(EOpcode::F_DIV)); }
+void CStrellVM::OpF_LESS() { RaiseNotImplemented(static_cast<int>(EOpcode::F_LESS)); }
+void CStrellVM::OpF_GREATER() { RaiseNotImplemented(static_cast<int>(EOpcode::F_GREATER)); }
+void CStrellVM::OpF_LESSEQUAL() { RaiseNotImplemented(static_cast<int>(EOpcode::F_LESSEQUAL)); }
+void CStrellVM::OpF_GREATEREQUAL() { RaiseNotImplemented(static_cast<int>(EOpcode::F_GREATEREQUAL)); }
+void CStrellVM::OpF_NOTEQUAL() { RaiseNotImplemented(static_cast<int>(EOpcode::F_NOTEQUAL)); }
+void CStrellVM::OpF_EQUAL() { RaiseNotImplemented(static_cast<int>(EOpcode::F_EQUAL)); }
+void CStrellVM::OpIntToBool() { RaiseNotImplemented(static_cast<int>(EOpcode::IntToBool)); }
+void CStrellVM::OpStructAssign() { RaiseNotImplemented(static_cast<int>(EOpcode::StructAssign)); }
+void CStrellVM::OpNewStruct() { RaiseNotImplemented(static_cast<int>(EOpcode::NewStruct)); }
+void CStrellVM::OpCallDelegate() { RaiseNotImplemented(static_cast<int>(EOpcode::CallDelegate)); }
+void CStrellVM::OpDelegateAssign() { RaiseNotImplemented(static_cast<int>(EOpcode::DelegateAssign)); }
+void CStrellVM::OpDelegatePlusAssign() { RaiseNotImplemented(static_cast<int>(EOpcode::DelegatePlusAssign)); }
+void CStrellVM::OpNewDelegateFromMethod() { RaiseNotImplemented(static_cast<int>(EOpcode::NewDelegateFromMethod)); }
+void CStrellVM::OpDelegateMinusAssign() { RaiseNotImplemented(static_cast<int>(EOpcode::DelegateMinusAssign)); }
+void CStrellVM::OpPrepareCallDelegate() { RaiseNotImplemented(static_cast<int>(EOpcode::PrepareCallDelegate)); }
+void CStrellVM::OpNewDelegate() { RaiseNotImplemented(static_cast<int>(EOpcode::NewDelegate)); }
+void CStrellVM::OpStringToMethod() { RaiseNotImplemented(static_cast<int>(EOpcode::StringToMethod)); }
+void CStrellVM::OpArrayAssign() { RaiseNotImplemented(static_cast<int>(EOpcode::ArrayAssign)); }
+void CStrellVM::OpAs() { RaiseNotImplemented(static_cast<int>(EOpcode::As)); }
+void CStrellVM::OpDelegatePlus() { RaiseNotImplemented(static_cast<int>(EOpcode::DelegatePlus)); }
+void CStrellVM::OpDelegateMinus() { RaiseNotImplemented(static_cast<int>(EOpcode::DelegateMinus)); }
+void CStrellVM::OpArrayAlloc() { RaiseNotImplemented(static_cast<int>(EOpcode::ArrayAlloc)); }
+void CStrellVM::OpArrayNumof() { RaiseNotImplemented(static_cast<int>(EOpcode::ArrayNumof)); }
+void CStrellVM::OpJump() { RaiseNotImplemented(static_cast<int>(EOpcode::Jump)); }
+void CStrellVM::OpIfZero() { RaiseNotImplemented(static_cast<int>(EOpcode::IfZero)); }
+void CStrellVM::OpIfNotZero() { RaiseNotImplemented(static_cast<int>(EOpcode::IfNotZero)); }
+void CStrellVM::OpSwitch() { RaiseNotImplemented(static_cast<int>(EOpcode::Switch)); }
+void CStrellVM::OpStringSwitch() { RaiseNotImplemented(static_cast<int>(EOpcode::StringSwitch)); }
+void CStrellVM::OpFunctionEntry() { RaiseNotImplemented(static_cast<int>(EOpcode::FunctionEntry)); }
+void CStrellVM::OpEndOfFile() { RaiseNotImplemented(static_cast<int>(EOpcode::EndOfFile)); }
+void CStrellVM::OpAssert() { RaiseNotImplemented(static_cast<int>(EOpcode::Assert)); }
+void CStrellVM::OpFunctionEnd() { RaiseNotImplemented(static_cast<int>(EOpcode::FunctionEnd)); }
+
+}  // namespace vant3vm

@@ -1,0 +1,155 @@
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "foundation/main_system.h"
+#include "support/temp_dir.h"
+#include "vm/compressed_store.h"
+
+namespace {
+
+using namespace vant3vm;
+
+// A store of named byte vectors in memory, so that images can be looked at
+// and damaged byte by byte.
+class CMapStore final : public common::SuicideRefCounter<ISaveData> {
+public:
+    std::map<std::string, std::vector<uint8_t>> files;
+
+    bool Write(const std::string& name, const std::vector<uint8_t>& bytes) override {
+        files[name] = bytes;
+        return true;
+    }
+    bool Read(const std::string& name, std::vector<uint8_t>& bytes) override {
+        const auto found = files.find(name);
+        if (found == files.end()) return false;
+        bytes = found->second;
+        return true;
+    }
+    bool Exists(const std::string& name) override { return files.count(name) != 0; }
+    bool Delete(const std::string& name) override {
+        files.erase(name);
+        return true;
+    }
+};
+
+struct SStoreFixture {
+    CMapStore* map = new CMapStore();
+    CCompressedStore store{common::CInterfacePtr<ISaveData>(map)};
+
+    SStoreFixture() { EXPECT_TRUE(store.Init()); }
+};
+
+std::vector<uint8_t> Header(uint8_t v1, uint8_t v2, uint32_t size) {
+    return {0x47, 0x44, v1, v2, uint8_t(size), uint8_t(size >> 8), uint8_t(size >> 16), uint8_t(size >> 24)};
+}
+
+TEST(CompressedStore, ImagesRoundTripBehindTheirHeader) {
+    SStoreFixture f;
+    std::vector<uint8_t> data(5000);
+    for (size_t i = 0; i < data.size(); ++i) data[i] = static_cast<uint8_t>(i * 7);
+    ASSERT_TRUE(f.store.Write("a", data));
+    const std::vector<uint8_t>& image = f.map->files["a"];
+    ASSERT_GT(image.size(), 8u);
+    EXPECT_EQ(std::vector<uint8_t>(image.begin(), image.begin() + 8), Header(1, 1, 5000));
+    std::vector<uint8_t> back;
+    ASSERT_TRUE(f.store.Read("a", back));
+    EXPECT_EQ(back, data);
+
+    ASSERT_TRUE(f.store.Write("empty", nullptr, 0));
+    ASSERT_TRUE(f.store.Read("empty", back));
+    EXPECT_TRUE(back.empty());
+    EXPECT_FALSE(f.store.Read("missing", back));
+}
+
+TEST(CompressedStore, DamagedImagesAreRefused) {
+    SStoreFixture f;
+    const std::vector<uint8_t> data(100, 'x');
+    ASSERT_TRUE(f.store.Write("good", data));
+    const std::vector<uint8_t> good = f.map->files["good"];
+    const std::vector<uint8_t> stream(good.begin() + 8, good.end());
+    auto image = [&](std::vector<uint8_t> header, const std::vector<uint8_t>& body) {
+        header.insert(header.end(), body.begin(), body.end());
+        return header;
+    };
+    struct SCase {
+        const char* name;
+        std::vector<uint8_t> file;
+    };
+    const SCase cases[] = {
+        {"version bytes 1 and 2", image(Header(1, 2, 100), stream)},
+        {"version bytes 2 and 1", image(Header(2, 1, 100), stream)},
+        {"another tag", image({0x47, 0x45, 1, 1, 100, 0, 0, 0}, stream)},
+        {"seven bytes", std::vector<uint8_t>(good.begin(), good.begin() + 7)},
+        {"a size beyond the stream", image(Header(1, 1, 101), stream)},
+        {"a size short of the stream", image(Header(1, 1, 99), stream)},
+        {"a size no stream can reach", image(Header(1, 1, 0x7FFFFFFF), stream)},
+        {"a size above the cap", image(Header(1, 1, CCompressedStore::kMaxUnpackedSize + 1),
+                                       std::vector<uint8_t>(1 << 20, 0))},
+        {"a cut stream", image(Header(1, 1, 100), std::vector<uint8_t>(stream.begin(), stream.end() - 3))},
+        {"no stream, size 0", Header(1, 1, 0)},
+    };
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        f.map->files["bad"] = c.file;
+        std::vector<uint8_t> back = {1};
+        EXPECT_FALSE(f.store.Read("bad", back));
+        EXPECT_TRUE(back.empty());
+    }
+}
+
+TEST(CompressedStore, OtherVersionBytesAreTheRecordsOwn) {
+    CMapStore* map = new CMapStore();
+    CCompressedStore store(common::CInterfacePtr<ISaveData>(map), 3, 4);
+    ASSERT_TRUE(store.Init());
+    ASSERT_TRUE(store.Write("v", std::vector<uint8_t>{9}));
+    EXPECT_EQ(map->files["v"][2], 3);
+    EXPECT_EQ(map->files["v"][3], 4);
+    std::vector<uint8_t> back;
+    EXPECT_TRUE(store.Read("v", back));
+    map->files["v"][3] = 1;
+    EXPECT_FALSE(store.Read("v", back));
+}
+
+TEST(CompressedStore, WithoutInitNothingIsWrittenOrRead) {
+    CMapStore* map = new CMapStore();
+    CCompressedStore store{common::CInterfacePtr<ISaveData>(map)};
+    EXPECT_FALSE(store.Write("a", std::vector<uint8_t>{1}));
+    EXPECT_TRUE(map->files.empty());
+    std::vector<uint8_t> back;
+    EXPECT_FALSE(store.Read("a", back));
+}
+
+TEST(Serializer, FilesLiveInTheDebugSerializeFolder) {
+    testsupport::CTempDir dir;
+    const std::string old = mainsystem::GetGameFolder();
+    mainsystem::SetGameFolder(dir.InternalPath());
+    {
+        common::CInterfacePtr<ISaveData> serializer(new CSerializer());
+        EXPECT_TRUE(serializer->Delete("never"));
+        EXPECT_FALSE(serializer->Exists("sub"));
+        ASSERT_TRUE(serializer->Write("sub\\file.dat", {1, 2, 3}));
+        EXPECT_EQ(dir.ReadFile("DebugData/01_First/Serialize/sub/file.dat"), std::string("\1\2\3"));
+        EXPECT_TRUE(serializer->Exists("sub\\file.dat"));
+        // A folder is not a file.
+        EXPECT_FALSE(serializer->Exists("sub"));
+        std::vector<uint8_t> back;
+        ASSERT_TRUE(serializer->Read("sub\\file.dat", back));
+        EXPECT_EQ(back, (std::vector<uint8_t>{1, 2, 3}));
+        EXPECT_TRUE(serializer->Delete("sub\\file.dat"));
+        EXPECT_FALSE(dir.Exists("DebugData/01_First/Serialize/sub/file.dat"));
+
+        // Through a compressed store, as the machine's debug store is.
+        CCompressedStore store(serializer);
+        ASSERT_TRUE(store.Init());
+        ASSERT_TRUE(store.Write("s.dat", std::vector<uint8_t>{4, 5}));
+        ASSERT_TRUE(store.Read("s.dat", back));
+        EXPECT_EQ(back, (std::vector<uint8_t>{4, 5}));
+        EXPECT_EQ(dir.ReadFile("DebugData/01_First/Serialize/s.dat").substr(0, 2), "GD");
+    }
+    mainsystem::SetGameFolder(old);
+}
+
+}  // namespace

@@ -1,0 +1,84 @@
+// A script machine on fake services for the interpreter's tests: a fresh
+// game folder with a save folder, code assembled from a source text, and a
+// dialog back end that records every box and error dialog in the order they
+// were shown (as UTF-8, without the dialog's carriage returns).
+#pragma once
+
+#include <deque>
+#include <string>
+#include <vector>
+
+#include "platform/window/dialog.h"
+#include "support/fake_main_system.h"
+#include "support/temp_dir.h"
+#include "vm/vm.h"
+
+namespace vmtest {
+
+class CRecordingDialogs final : public platform::IDialogBackend {
+public:
+    struct SShown {
+        bool isErrorDialog = false;
+        std::string text;
+        std::vector<std::string> callStack;
+    };
+
+    int ShowMessageBox(const platform::SMessageBoxRequest& request) override;
+    platform::VMErrorChoice ShowVMErrorDialog(const platform::SVMErrorDialogRequest& request) override;
+
+    // Answers for the next error dialogs; Stop once they run out.
+    std::deque<platform::VMErrorChoice> answers;
+    std::vector<SShown> shown;
+
+    // Every text shown, boxes and error dialogs alike.
+    std::vector<std::string> Texts() const;
+};
+
+class CVMFixture {
+public:
+    CVMFixture();
+    ~CVMFixture();
+    CVMFixture(const CVMFixture&) = delete;
+    CVMFixture& operator=(const CVMFixture&) = delete;
+
+    // Assembles the source (UTF-8, code page 936 in the file) into the game
+    // folder as the code file the ini names; fails the test on an assembler
+    // error.
+    void WriteCode(const std::string& source);
+    // Init on the fake services with everything registered but `missing`.
+    bool Init(const std::vector<GUID>& missing = {});
+    // WriteCode and Init, expecting success.
+    void Start(const std::string& source);
+
+    // Runs until the machine halts (the end of main or an error), then lets
+    // the window quit at the first pump.
+    void RunToHalt();
+
+    vant3vm::CStrellVM& Vm() { return *m_vm.Get(); }
+    // The words on the value stack, bottom first.
+    std::vector<int32_t> Stack();
+    // A slot of the global page.
+    int32_t Global(int32_t slot);
+
+    testsupport::CTempDir dir;
+    testsupport::CFakeVMServices services;
+    testsupport::CFakeMainSystem system;
+    CRecordingDialogs dialogs;
+    static int idleWaits;
+
+private:
+    common::CInterfacePtr<vant3vm::CStrellVM> m_vm;
+    platform::IDialogBackend* m_oldDialogs;
+    std::string m_oldGameFolder;
+    std::string m_oldSaveFolder;
+};
+
+// The number of functions of the assembled source, as a debug file made for
+// it would report.
+int CountFunctions(const std::string& source);
+
+// The runtime's code-page text of a UTF-8 text, and back.
+std::string Cp(const std::string& utf8);
+std::string Utf8(const std::string& codePage);
+
+}  // namespace vmtest

@@ -1,0 +1,167 @@
+// Stand-ins for the main system's services that the script machine looks up,
+// for running a code file without the shell: the command-line runner uses
+// them, and the tests reuse them through their fake main system.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "foundation/main_system.h"
+
+namespace vmhost {
+
+// Answers true `trueAnswers` times, then false for good (the window is
+// quitting); a negative count answers true for ever. The hook, when set, is
+// called before each answer and may end the answers early by returning false.
+class CScriptedWinMsg final : public IWinMsg {
+public:
+    int trueAnswers = -1;
+    std::function<bool(bool breakOnInput)> hook;
+    int calls = 0;
+    int callsWithBreakOnInput = 0;
+
+    bool Pump(bool breakOnInput) override;
+
+private:
+    bool m_quit = false;
+};
+
+// Counts the shutdowns; afterwards the linked pump answers false.
+class CHostShutdown final : public IShutdown {
+public:
+    int calls = 0;
+    CScriptedWinMsg* pump = nullptr;
+
+    void Shutdown() override;
+};
+
+class CHostPaths final : public IDodudPath {
+public:
+    std::string gameFolder;
+    std::string userDataFolder;
+
+    const char* GetGameFolder() override { return gameFolder.c_str(); }
+    const char* GetGameFolder2() override { return gameFolder.c_str(); }
+    const char* GetUserDataFolder() override { return userDataFolder.c_str(); }
+};
+
+class CHostIni final : public IVant0Ini2 {
+public:
+    std::string gameName;
+    std::string codeName = "code.ain";
+    std::string saveFolder = "SaveData";
+
+    int GetIniFileVersion() override { return 1; }
+    const char* GetGameName() override { return gameName.c_str(); }
+    const char* GetRegName() override { return ""; }
+    const char* GetCodeName() override { return codeName.c_str(); }
+    const char* GetDLLFolder() override { return "DLL"; }
+    const char* GetLoadDLL(int) override { return nullptr; }
+    const char* GetSaveFolder() override { return saveFolder.c_str(); }
+    bool IsUseJoypad() override { return false; }
+    int GetViewWidth() override { return 1280; }
+    int GetViewHeight() override { return 720; }
+    int GetSubViewWidth() override { return 1280; }
+    int GetSubViewHeight() override { return 720; }
+};
+
+class CHostDebugMode final : public IDebugMode {
+public:
+    bool on = false;
+    bool IsDebugMode() override { return on; }
+};
+
+class CHostDebugFile final : public IDebugFile {
+public:
+    int functionCount = 0;
+    int GetFunctionCount() override { return functionCount; }
+};
+
+class CHostGameVersion final : public IGameVersion {
+public:
+    int version = 100;
+    std::vector<int> setVersions;
+
+    void SetVersion(int value) override;
+    int GetVersion() override { return version; }
+};
+
+class CHostTimer final : public ITimer {
+public:
+    uint32_t now = 0;
+    uint32_t GetTime() override { return now; }
+};
+
+class CHostInitModules final : public IInitMainSystem {
+public:
+    bool result = true;
+    int calls = 0;
+
+    bool InitModules() override;
+};
+
+// The output-log sink: every text of the log line, in order; the writer,
+// when set, gets each text as it comes.
+class CHostOutputLog final : public IOutputLog {
+public:
+    std::vector<std::string> texts;
+    std::function<void(const std::string&)> writer;
+
+    int32_t AddRef() override { return 2; }
+    int32_t Release() override { return 1; }
+    int AddChannel(const char*) override { return 0; }
+    void Append(int, const char*) override {}
+    void Clear(int) override {}
+    bool SaveToFile(int, const char*) override { return true; }
+    bool SetFileName(int, const char*) override { return true; }
+    bool ClearFileName(int) override { return true; }
+    void AppendToScriptChannel(const char* text) override;
+    void SaveBackup() override {}
+    void LoadBackup() override {}
+
+    // Every text joined.
+    std::string Joined() const;
+};
+
+// Every service the machine looks up, ready to be offered under its GUID.
+struct SHostServices {
+    CScriptedWinMsg winMsg;
+    CHostShutdown shutdown;
+    CHostPaths paths;
+    CHostIni ini;
+    CHostDebugMode debugMode;
+    CHostDebugFile debugFile;
+    CHostGameVersion gameVersion;
+    CHostTimer timer;
+    CHostInitModules initModules;
+
+    SHostServices() { shutdown.pump = &winMsg; }
+    SHostServices(const SHostServices&) = delete;
+    SHostServices& operator=(const SHostServices&) = delete;
+
+    // Each service with its GUID, in the order the machine looks them up.
+    std::vector<std::pair<GUID, void*>> List();
+};
+
+// A main system offering the host services and, when given, the output-log
+// sink.
+class CHostMainSystem final : public IMainSystem {
+public:
+    explicit CHostMainSystem(SHostServices& services, CHostOutputLog* log = nullptr);
+
+    void* QueryInterface(const GUID& id) override;
+    const char* GetVersionText() override { return ""; }
+    void ReleaseCallbacks() override {}
+    void RequestReload() override {}
+    bool IsReloadRequested() override { return false; }
+    void SetReloaded(bool) override {}
+    bool IsReloaded() override { return false; }
+
+private:
+    std::vector<std::pair<GUID, void*>> m_services;
+};
+
+}  // namespace vmhost
