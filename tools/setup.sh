@@ -12,6 +12,7 @@ packages=(
   libegl-mesa0 libgl1-mesa-dri
   fonts-noto-cjk xvfb xdotool
   clang libclang-rt-14-dev
+  lua5.4 liblua5.4-dev
 )
 
 missing=()

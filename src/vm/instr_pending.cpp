@@ -52,14 +52,5 @@ void CStrellVM::OpDelegatePlus() { RaiseNotImplemented(static_cast<int>(EOpcode:
 void CStrellVM::OpDelegateMinus() { RaiseNotImplemented(static_cast<int>(EOpcode::DelegateMinus)); }
 void CStrellVM::OpArrayAlloc() { RaiseNotImplemented(static_cast<int>(EOpcode::ArrayAlloc)); }
 void CStrellVM::OpArrayNumof() { RaiseNotImplemented(static_cast<int>(EOpcode::ArrayNumof)); }
-void CStrellVM::OpJump() { RaiseNotImplemented(static_cast<int>(EOpcode::Jump)); }
-void CStrellVM::OpIfZero() { RaiseNotImplemented(static_cast<int>(EOpcode::IfZero)); }
-void CStrellVM::OpIfNotZero() { RaiseNotImplemented(static_cast<int>(EOpcode::IfNotZero)); }
-void CStrellVM::OpSwitch() { RaiseNotImplemented(static_cast<int>(EOpcode::Switch)); }
-void CStrellVM::OpStringSwitch() { RaiseNotImplemented(static_cast<int>(EOpcode::StringSwitch)); }
-void CStrellVM::OpFunctionEntry() { RaiseNotImplemented(static_cast<int>(EOpcode::FunctionEntry)); }
-void CStrellVM::OpEndOfFile() { RaiseNotImplemented(static_cast<int>(EOpcode::EndOfFile)); }
-void CStrellVM::OpAssert() { RaiseNotImplemented(static_cast<int>(EOpcode::Assert)); }
-void CStrellVM::OpFunctionEnd() { RaiseNotImplemented(static_cast<int>(EOpcode::FunctionEnd)); }
 
 }  // namespace vant3vm
