@@ -175,6 +175,22 @@ constexpr Entry kEntries[] = {
     {Id::VMDelegateArgumentsReleaseFailed, "引数の删除に失敗しました\ndelegate型名 = %s"},
     {Id::VMDelegateFunctionCallFailed, "函数の呼び出しに失敗しました\n函数名 = %s"},
     {Id::VMDelegateMethodCallFailed, "メソッドの呼び出しに失敗しました\n函数名 = %s"},
+    {Id::VMStringDataMissing, "存在不字符串数据です\n字符串编号 = %d"},
+    {Id::VMStringPageCreateFailed, "字符串页の生成に失敗しました"},
+    {Id::VMStringPageGrowFailed, "字符串页の確保に失敗しました\n页编号 = %d"},
+    {Id::VMStringCopyFailed, "字符串页の確保に失敗しました\n复制元页编号 = %d\n复制先页编号 = %d"},
+    {Id::VMTempStringCreateFailed, "一時字符串オブジェクトの生成に失敗しました"},
+    {Id::VMCharAssignFailed, "範囲外アクセス错误\n(Page = %d, Index = %d)"},
+    {Id::VMCallFuncFailed, "函数呼び出しに失敗しました\n函数名 = %s"},
+    {Id::VMCallMethodNullObject, "NULLオブジェクトからメソッドが呼び出されました\n函数名 = %s"},
+    {Id::VMCallMethodFailed, "メソッド呼び出しに失敗しました\n函数名 = %s"},
+    {Id::VMHLLInfoFailed, "HLL信息の获取に失敗しました\nHLL编号 = %d"},
+    {Id::VMHLLFunctionInfoFailed, "HLL函数信息の获取に失敗しました\nHLL名 = %s\nHLL函数编号 = %d"},
+    {Id::VMHLLCallFailed, "HLL函数の呼び出しに失敗しました\nHLL名 = %s\n\nHLL函数名 = %s"},
+    {Id::VMHLLFunctionPointerFailed, "HLL函数ポインタの获取に失敗しました\nHLL名 = %s\n\nHLL函数名 = %s"},
+    {Id::HLLAddressLookupFailed, "以下のHLL函数アドレス获取に失敗しました\n\n%s"},
+    {Id::DllCallResultTypeUnsupported, "CCallDLL::DynaCall() Couldn't receive result object type [%d]"},
+    {Id::DllCallTooManyArguments, "CCallDLL::DynaCall() Couldn't receive number of args [%d]"},
 };
 
 constexpr size_t kCount = static_cast<size_t>(Id::Count);

@@ -180,6 +180,24 @@ enum class Id {
     VMDelegateArgumentsReleaseFailed,
     VMDelegateFunctionCallFailed,
     VMDelegateMethodCallFailed,
+    VMStringDataMissing,
+    VMStringPageCreateFailed,
+    VMStringPageGrowFailed,
+    VMStringCopyFailed,
+    VMTempStringCreateFailed,
+    VMCharAssignFailed,
+    // Script machine: call instructions
+    VMCallFuncFailed,
+    VMCallMethodNullObject,
+    VMCallMethodFailed,
+    VMHLLInfoFailed,
+    VMHLLFunctionInfoFailed,
+    VMHLLCallFailed,
+    VMHLLFunctionPointerFailed,
+    // Script machine: library binding and shared-object calls
+    HLLAddressLookupFailed,
+    DllCallResultTypeUnsupported,
+    DllCallTooManyArguments,
 
     Count
 };

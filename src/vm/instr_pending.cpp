@@ -34,23 +34,5 @@ void CStrellVM::OpMessage() { RaiseNotImplemented(static_cast<int>(EOpcode::Mess
 void CStrellVM::OpCallHll() { RaiseNotImplemented(static_cast<int>(EOpcode::CallHll)); }
 
 
-// ---- Handlers being written
-
-void CStrellVM::OpStructAssign() { RaiseNotImplemented(static_cast<int>(EOpcode::StructAssign)); }
-void CStrellVM::OpNewStruct() { RaiseNotImplemented(static_cast<int>(EOpcode::NewStruct)); }
-void CStrellVM::OpCallDelegate() { RaiseNotImplemented(static_cast<int>(EOpcode::CallDelegate)); }
-void CStrellVM::OpDelegateAssign() { RaiseNotImplemented(static_cast<int>(EOpcode::DelegateAssign)); }
-void CStrellVM::OpDelegatePlusAssign() { RaiseNotImplemented(static_cast<int>(EOpcode::DelegatePlusAssign)); }
-void CStrellVM::OpNewDelegateFromMethod() { RaiseNotImplemented(static_cast<int>(EOpcode::NewDelegateFromMethod)); }
-void CStrellVM::OpDelegateMinusAssign() { RaiseNotImplemented(static_cast<int>(EOpcode::DelegateMinusAssign)); }
-void CStrellVM::OpPrepareCallDelegate() { RaiseNotImplemented(static_cast<int>(EOpcode::PrepareCallDelegate)); }
-void CStrellVM::OpNewDelegate() { RaiseNotImplemented(static_cast<int>(EOpcode::NewDelegate)); }
-void CStrellVM::OpStringToMethod() { RaiseNotImplemented(static_cast<int>(EOpcode::StringToMethod)); }
-void CStrellVM::OpArrayAssign() { RaiseNotImplemented(static_cast<int>(EOpcode::ArrayAssign)); }
-void CStrellVM::OpAs() { RaiseNotImplemented(static_cast<int>(EOpcode::As)); }
-void CStrellVM::OpDelegatePlus() { RaiseNotImplemented(static_cast<int>(EOpcode::DelegatePlus)); }
-void CStrellVM::OpDelegateMinus() { RaiseNotImplemented(static_cast<int>(EOpcode::DelegateMinus)); }
-void CStrellVM::OpArrayAlloc() { RaiseNotImplemented(static_cast<int>(EOpcode::ArrayAlloc)); }
-void CStrellVM::OpArrayNumof() { RaiseNotImplemented(static_cast<int>(EOpcode::ArrayNumof)); }
 
 }  // namespace vant3vm
