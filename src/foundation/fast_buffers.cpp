@@ -34,13 +34,13 @@ bool CFastIntVector::Reallocate(uint64_t capacity) {
     return true;
 }
 
-bool CFastIntVector::Resize(uint32_t n) {
+bool CFastIntVector::ResizeGrowing(uint32_t n) {
     if (m_capacity < n && !Reallocate(uint64_t(m_capacity) + n)) return false;
     m_count = n;
     return true;
 }
 
-bool CFastIntVector::PushBack(int32_t value) {
+bool CFastIntVector::PushBackGrowing(int32_t value) {
     const uint64_t needed = uint64_t(m_count) + 1;
     if (m_capacity < needed && !Reallocate(uint64_t(m_capacity) + needed)) return false;
     m_buffer[m_count++] = value;

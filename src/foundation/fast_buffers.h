@@ -19,10 +19,24 @@ public:
     virtual ~CFastIntVector();
 
     // The count becomes n; when the capacity is below n it grows by n.
-    [[nodiscard]] bool Resize(uint32_t n);
+    // Inline while the capacity suffices: the script machine's value stack
+    // shrinks and pushes through these on every instruction.
+    [[nodiscard]] bool Resize(uint32_t n) {
+        if (n <= m_capacity) [[likely]] {
+            m_count = n;
+            return true;
+        }
+        return ResizeGrowing(n);
+    }
     // When full, the capacity grows by count + 1 (1, 3, 7, 15, ...). On false
     // nothing was stored.
-    bool PushBack(int32_t value);
+    bool PushBack(int32_t value) {
+        if (m_count < m_capacity) [[likely]] {
+            m_buffer[m_count++] = value;
+            return true;
+        }
+        return PushBackGrowing(value);
+    }
 
     int32_t* GetData() { return m_buffer; }
     const int32_t* GetData() const { return m_buffer; }
@@ -33,6 +47,9 @@ public:
     const int32_t& operator[](uint32_t i) const { return m_buffer[i]; }
 
 private:
+    // The paths of Resize and PushBack that reallocate.
+    bool ResizeGrowing(uint32_t n);
+    bool PushBackGrowing(int32_t value);
     bool Reallocate(uint64_t capacity);
 
     int32_t* m_buffer = nullptr;

@@ -191,6 +191,7 @@ constexpr Entry kEntries[] = {
     {Id::HLLAddressLookupFailed, "以下のHLL函数アドレス获取に失敗しました\n\n%s"},
     {Id::DllCallResultTypeUnsupported, "CCallDLL::DynaCall() Couldn't receive result object type [%d]"},
     {Id::DllCallTooManyArguments, "CCallDLL::DynaCall() Couldn't receive number of args [%d]"},
+    {Id::VMHLLArgumentTypeUnsupported, "対応してない形式のＨＬＬ引数型【 %s 】が現れました"},
 };
 
 constexpr size_t kCount = static_cast<size_t>(Id::Count);

@@ -199,6 +199,9 @@ enum class Id {
     DllCallResultTypeUnsupported,
     DllCallTooManyArguments,
 
+    // Script machine: call instructions (shared-object arguments)
+    VMHLLArgumentTypeUnsupported,
+
     Count
 };
 

@@ -13,10 +13,14 @@
 #include "vm/heap/string_page.h"
 #include "vm/heap/struct_page.h"
 #include "vm/hll_values.h"
+#include "vm/instr_ops.h"
 #include "vm/opcodes.h"
 #include "vm/vm.h"
 
 static_assert(std::endian::native == std::endian::little, "operands are read as little-endian words");
+
+// The fast loop over the common instructions, which RunInstructions enters.
+#include "vm/dispatch_loop.inl"
 
 namespace vant3vm {
 
@@ -260,10 +264,12 @@ void CStrellVM::ExecuteNext() { Step(); }
 void CStrellVM::RunInstructions(bool nested) {
     // The pump's quitting (kStop) ends a nested run too: a run held by the
     // debugger would otherwise ask the pump again for ever.
-    if (nested) {
-        while (m_running && m_runState != kStop) Step();
-    } else {
-        while (m_running && m_runState == kRun) Step();
+    while (m_running && (nested ? m_runState != kStop : m_runState == kRun)) {
+        if (CanRunFast(nested)) {
+            RunFast(nested);
+        } else {
+            Step();
+        }
     }
 }
 

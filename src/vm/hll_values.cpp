@@ -9,6 +9,7 @@
 #include "vm/heap/delegate_page.h"
 #include "vm/heap/page_table.h"
 #include "vm/heap/string_page.h"
+#include "vm/native_calls.h"
 #include "vm/value_format.h"
 #include "vm/vm.h"
 
@@ -878,12 +879,8 @@ bool SHLLArg::GetSlotIndex(int32_t& index) const {
 }
 
 SHLLArg SHLLArg::CallMethodArg(const std::vector<SVMValue>& args) const {
-    if (type.code != kTypeMethod || g_pageTable == nullptr) return SHLLArg();
-    // The running machine is the one whose heap is installed; it serves
-    // that heap's script calls.
-    auto* machine = dynamic_cast<CStrellVM*>(g_pageTable->GetScriptHook());
-    if (machine == nullptr) return SHLLArg();
-    return machine->RunMethod(payload, page, args);
+    if (type.code != kTypeMethod) return SHLLArg();
+    return RunMethodOnGlobalVM(payload, page, args);
 }
 
 }  // namespace vant3vm

@@ -4,19 +4,16 @@
 // the operators say how the words are read.
 //
 // These run in every expression of a script: they work in place on the top
-// of the value stack and call nothing on the way that succeeds. Every result
-// is defined for every input: ints wrap as 32-bit two's complement, division
-// by zero and the one quotient that does not fit give fixed values instead of
-// trapping, shift counts are taken modulo 32, and float-to-int goes through
-// the runtime's one conversion.
-#include <bit>
+// of the value stack and call nothing on the way that succeeds. The
+// operators themselves, and what each gives for every input, are in
+// instr_ops.h.
 #include <cstdint>
 
-#include "foundation/float_to_int.h"
 #include "foundation/format.h"
 #include "foundation/messages.h"
 #include "vm/heap/page.h"
 #include "vm/heap/page_table.h"
+#include "vm/instr_ops.h"
 #include "vm/vm.h"
 
 namespace vant3vm {
@@ -25,6 +22,7 @@ namespace {
 
 using messages::Id;
 using messages::Text;
+using namespace ops;
 
 // ---- the stack shapes
 
@@ -96,71 +94,13 @@ template <typename Op>
     words[0] = target;
 }
 
-// ---- how the words are read
-
-int32_t Word(uint32_t value) { return static_cast<int32_t>(value); }
-uint32_t Bits(int32_t word) { return static_cast<uint32_t>(word); }
-float AsFloat(int32_t word) { return std::bit_cast<float>(word); }
-int32_t FloatWord(float value) { return std::bit_cast<int32_t>(value); }
-
-// A float operator on two words giving a float word.
-template <typename Op>
-constexpr auto FloatArithmetic(Op op) {
-    return [op](int32_t a, int32_t b) { return FloatWord(op(AsFloat(a), AsFloat(b))); };
-}
-
-// A float comparison on two words giving 1 or 0. Every comparison but
-// "not equal" is false when either side is NaN.
-template <typename Op>
-constexpr auto FloatComparison(Op op) {
-    return [op](int32_t a, int32_t b) -> int32_t { return op(AsFloat(a), AsFloat(b)) ? 1 : 0; };
-}
-
-// ---- the operators shared by the plain and the compound forms
-
-constexpr auto kPlus = [](int32_t a, int32_t b) { return Word(Bits(a) + Bits(b)); };
-constexpr auto kMinus = [](int32_t a, int32_t b) { return Word(Bits(a) - Bits(b)); };
-constexpr auto kMultiplies = [](int32_t a, int32_t b) { return Word(Bits(a) * Bits(b)); };
-// Truncated toward zero; 0 for a zero divisor. The processor traps on the
-// quotient of -2147483648 by -1, which wraps to itself here.
-constexpr auto kDivides = [](int32_t a, int32_t b) {
-    if (b == 0) return 0;
-    if (b == -1) return Word(0u - Bits(a));
-    return a / b;
-};
-// The remainder takes the sign of a; 0 for a zero divisor, and by -1 always.
-constexpr auto kModulus = [](int32_t a, int32_t b) {
-    if (b == 0 || b == -1) return 0;
-    return a % b;
-};
-constexpr auto kBitAnd = [](int32_t a, int32_t b) { return a & b; };
-constexpr auto kBitOr = [](int32_t a, int32_t b) { return a | b; };
-constexpr auto kBitXor = [](int32_t a, int32_t b) { return a ^ b; };
-// Counts are taken modulo 32 (a shift by 33 shifts by 1), as the x86 shift
-// instructions do.
-constexpr auto kLeftShift = [](int32_t a, int32_t b) { return Word(Bits(a) << (Bits(b) & 31u)); };
-// Sign-filling.
-constexpr auto kRightShift = [](int32_t a, int32_t b) { return a >> (Bits(b) & 31u); };
-
-constexpr auto kFloatPlus = FloatArithmetic([](float a, float b) { return a + b; });
-constexpr auto kFloatMinus = FloatArithmetic([](float a, float b) { return a - b; });
-constexpr auto kFloatMul = FloatArithmetic([](float a, float b) { return a * b; });
-// A divisor equal to zero (-0.0 too) gives 0.0; a NaN divisor divides.
-constexpr auto kFloatDiv = FloatArithmetic([](float a, float b) { return b == 0.0f ? 0.0f : a / b; });
-
 }  // namespace
 
 // ---- int, one operand
 
-void CStrellVM::OpIntNegate() {
-    Unary(*this, "IntNegate", [](int32_t a) { return Word(0u - Bits(a)); });
-}
-void CStrellVM::OpIntLogicalNot() {
-    Unary(*this, "IntLogicalNot", [](int32_t a) { return a == 0 ? 1 : 0; });
-}
-void CStrellVM::OpIntBitNot() {
-    Unary(*this, "IntBitNot", [](int32_t a) { return ~a; });
-}
+void CStrellVM::OpIntNegate() { Unary(*this, "IntNegate", kNegate); }
+void CStrellVM::OpIntLogicalNot() { Unary(*this, "IntLogicalNot", kLogicalNot); }
+void CStrellVM::OpIntBitNot() { Unary(*this, "IntBitNot", kBitNot); }
 
 // ---- int, two operands
 
@@ -175,24 +115,12 @@ void CStrellVM::OpIntBitXor() { Binary(*this, "IntBitXor", kBitXor); }
 void CStrellVM::OpIntLeftShift() { Binary(*this, "IntLeftShift", kLeftShift); }
 void CStrellVM::OpIntRightShift() { Binary(*this, "IntRightShift", kRightShift); }
 
-void CStrellVM::OpIntLess() {
-    Binary(*this, "IntLess", [](int32_t a, int32_t b) { return a < b ? 1 : 0; });
-}
-void CStrellVM::OpIntGreater() {
-    Binary(*this, "IntGreater", [](int32_t a, int32_t b) { return a > b ? 1 : 0; });
-}
-void CStrellVM::OpIntLessEqual() {
-    Binary(*this, "IntLessEqual", [](int32_t a, int32_t b) { return a <= b ? 1 : 0; });
-}
-void CStrellVM::OpIntGreaterEqual() {
-    Binary(*this, "IntGreaterEqual", [](int32_t a, int32_t b) { return a >= b ? 1 : 0; });
-}
-void CStrellVM::OpIntNotEqual() {
-    Binary(*this, "IntNotEqual", [](int32_t a, int32_t b) { return a != b ? 1 : 0; });
-}
-void CStrellVM::OpIntEqual() {
-    Binary(*this, "IntEqual", [](int32_t a, int32_t b) { return a == b ? 1 : 0; });
-}
+void CStrellVM::OpIntLess() { Binary(*this, "IntLess", kLess); }
+void CStrellVM::OpIntGreater() { Binary(*this, "IntGreater", kGreater); }
+void CStrellVM::OpIntLessEqual() { Binary(*this, "IntLessEqual", kLessEqual); }
+void CStrellVM::OpIntGreaterEqual() { Binary(*this, "IntGreaterEqual", kGreaterEqual); }
+void CStrellVM::OpIntNotEqual() { Binary(*this, "IntNotEqual", kNotEqual); }
+void CStrellVM::OpIntEqual() { Binary(*this, "IntEqual", kEqual); }
 
 // ---- int, compound assignment
 
@@ -209,34 +137,19 @@ void CStrellVM::OpIntRightShiftAssign() { CompoundAssign(*this, "IntRightShiftAs
 
 // ---- float
 
-// The sign bit alone flips: NaNs keep their payload, 0.0 becomes -0.0.
-void CStrellVM::OpF_NEGATE() {
-    Unary(*this, "F_NEGATE", [](int32_t a) { return Word(Bits(a) ^ 0x80000000u); });
-}
+void CStrellVM::OpF_NEGATE() { Unary(*this, "F_NEGATE", kFloatNegate); }
 
 void CStrellVM::OpF_PLUS() { Binary(*this, "F_PLUS", kFloatPlus); }
 void CStrellVM::OpF_MINUS() { Binary(*this, "F_MINUS", kFloatMinus); }
 void CStrellVM::OpF_MUL() { Binary(*this, "F_MUL", kFloatMul); }
 void CStrellVM::OpF_DIV() { Binary(*this, "F_DIV", kFloatDiv); }
 
-void CStrellVM::OpF_LESS() {
-    Binary(*this, "F_LESS", FloatComparison([](float a, float b) { return a < b; }));
-}
-void CStrellVM::OpF_GREATER() {
-    Binary(*this, "F_GREATER", FloatComparison([](float a, float b) { return a > b; }));
-}
-void CStrellVM::OpF_LESSEQUAL() {
-    Binary(*this, "F_LESSEQUAL", FloatComparison([](float a, float b) { return a <= b; }));
-}
-void CStrellVM::OpF_GREATEREQUAL() {
-    Binary(*this, "F_GREATEREQUAL", FloatComparison([](float a, float b) { return a >= b; }));
-}
-void CStrellVM::OpF_NOTEQUAL() {
-    Binary(*this, "F_NOTEQUAL", FloatComparison([](float a, float b) { return a != b; }));
-}
-void CStrellVM::OpF_EQUAL() {
-    Binary(*this, "F_EQUAL", FloatComparison([](float a, float b) { return a == b; }));
-}
+void CStrellVM::OpF_LESS() { Binary(*this, "F_LESS", kFloatLess); }
+void CStrellVM::OpF_GREATER() { Binary(*this, "F_GREATER", kFloatGreater); }
+void CStrellVM::OpF_LESSEQUAL() { Binary(*this, "F_LESSEQUAL", kFloatLessEqual); }
+void CStrellVM::OpF_GREATEREQUAL() { Binary(*this, "F_GREATEREQUAL", kFloatGreaterEqual); }
+void CStrellVM::OpF_NOTEQUAL() { Binary(*this, "F_NOTEQUAL", kFloatNotEqual); }
+void CStrellVM::OpF_EQUAL() { Binary(*this, "F_EQUAL", kFloatEqual); }
 
 void CStrellVM::OpF_PLUSA() { CompoundAssign(*this, "F_PLUSA", kFloatPlus); }
 void CStrellVM::OpF_MINUSA() { CompoundAssign(*this, "F_MINUSA", kFloatMinus); }
@@ -245,17 +158,8 @@ void CStrellVM::OpF_DIVA() { CompoundAssign(*this, "F_DIVA", kFloatDiv); }
 
 // ---- conversions
 
-// Truncated toward zero; NaN and values outside the int range give
-// -2147483648.
-void CStrellVM::OpFloatToInt() {
-    Unary(*this, "FloatToInt", [](int32_t a) { return common::FloatToInt(AsFloat(a)); });
-}
-// The nearest float: ints beyond 2^24 lose their low bits.
-void CStrellVM::OpIntToFloat() {
-    Unary(*this, "IntToFloat", [](int32_t a) { return FloatWord(static_cast<float>(a)); });
-}
-void CStrellVM::OpIntToBool() {
-    Unary(*this, "IntToBool", [](int32_t a) { return a != 0 ? 1 : 0; });
-}
+void CStrellVM::OpFloatToInt() { Unary(*this, "FloatToInt", kFloatToInt); }
+void CStrellVM::OpIntToFloat() { Unary(*this, "IntToFloat", kIntToFloat); }
+void CStrellVM::OpIntToBool() { Unary(*this, "IntToBool", kIntToBool); }
 
 }  // namespace vant3vm

@@ -288,6 +288,12 @@ private:
     // Executes instructions while running: at the top level while the run
     // state is kRun, nested until the pump reports quitting.
     void RunInstructions(bool nested);
+    // Whether RunFast may run: running in a state RunInstructions runs in,
+    // with no debugger hold, single step or trace hook to serve.
+    bool CanRunFast(bool nested) const;
+    // RunInstructions while CanRunFast holds: the common instructions
+    // inline, every other one (and every failure) through ExecuteNext.
+    void RunFast(bool nested);
     // The debugger's hold before an instruction: false when the pump
     // reported quitting.
     bool HoldForDebugger();

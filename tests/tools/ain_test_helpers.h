@@ -9,6 +9,7 @@
 
 #include "foundation/compression.h"
 #include "tools/ain/assembler.h"
+#include "vm/library_binding.h"
 #include "vm/ain_file.h"
 
 namespace aintest {
@@ -41,6 +42,8 @@ inline std::vector<uint8_t> AssembleOrFail(const std::string& source, int codePa
 }
 
 inline bool Load(vant3vm::CAinFile& ain, const std::vector<uint8_t>& file) {
+    // Reading a file needs none of the libraries it names.
+    const hllbinder::CSkipLibraryBinding skipBinding;
     return ain.LoadFromMemory(file.data(), file.size(), "test.ain");
 }
 

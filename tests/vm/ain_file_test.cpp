@@ -1,4 +1,5 @@
 #include "vm/ain_file.h"
+#include "vm/library_binding.h"
 
 #include <gtest/gtest.h>
 
@@ -107,10 +108,10 @@ ainfixture::SType Nested(int levels) {
     return type;
 }
 
-// A library "L" with one function of n int arguments.
+// A library "Math" (a built-in name, so that it binds) with one function of n int arguments.
 CBodyWriter LibraryWithArguments(int n) {
     CBodyWriter w;
-    w.Tag("HLL0").Int(1).Str("L").Int(1).Str("F").Type(Type(0)).Int(n);
+    w.Tag("HLL0").Int(1).Str("Math").Int(1).Str("F").Type(Type(0)).Int(n);
     for (int i = 0; i < n; ++i) w.Str("a").Type(Type(10));
     return w;
 }
@@ -179,7 +180,7 @@ std::vector<SFailCase> FailCases() {
 
         // Native libraries and string switches.
         {"27 library arguments", MakeFile(LibraryWithArguments(27).Bytes()),
-         "hll [L] Function [F] Over NumofParameter [27]\n"},
+         "hll [Math] Function [F] Over NumofParameter [27]\n"},
         {"string switch number = string count",
          MakeFile(WithCode().Tag("STR0").Int(1).Str("a").Tag("SWI0").Int(1).Int(4).Int(-1).Int(1).Int(1).Int(0).Bytes()),
          Text(Id::AinSwitchTableFailed)},
@@ -376,7 +377,8 @@ TEST_F(AinFileTest, EveryTableOfTheSampleIsLoaded) {
 
     ASSERT_EQ(ain.libraries.size(), 2u);
     EXPECT_EQ(ain.libraries[0].name, "system");
-    EXPECT_EQ(ain.libraries[0].dispatcher, nullptr);
+    // A built-in name that no module serves yet answers every call with the invalid value.
+    EXPECT_EQ(ain.libraries[0].dispatcher, &hllbinder::UnservedLibraryDispatcher);
     const vant3vm::SHLLFunction* max = ain.GetHLLFunction(1, 0);
     ASSERT_NE(max, nullptr);
     EXPECT_EQ(max->name, "Max");

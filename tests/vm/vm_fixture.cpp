@@ -7,6 +7,7 @@
 #include "platform/text/codepage.h"
 #include "tools/ain/assembler.h"
 #include "vm/heap/global_page.h"
+#include "vm/vant3vm_library.h"
 
 namespace vmtest {
 
@@ -73,9 +74,12 @@ CVMFixture::CVMFixture()
     platform::SetDialogBackend(&dialogs);
     idleWaits = 0;
     m_vm->SetIdleWait([](int) { ++idleWaits; });
+    // Native code reaches the machine as the process's running one.
+    vant3vm::SetRunningVM(m_vm.Get());
 }
 
 CVMFixture::~CVMFixture() {
+    if (vant3vm::GetRunningVM() == m_vm.Get()) vant3vm::SetRunningVM(nullptr);
     m_vm.Reset();
     platform::SetDialogBackend(m_oldDialogs);
     mainsystem::SetGameFolder(m_oldGameFolder);

@@ -11,6 +11,7 @@
 #include "foundation/usernotice.h"
 #include "platform/text/codepage.h"
 #include "tools/ain/disassembler.h"
+#include "vm/library_binding.h"
 #include "vm/ain_file.h"
 
 int main(int argc, char** argv) {
@@ -41,6 +42,8 @@ int main(int argc, char** argv) {
     // The loader's refusals go to the log, not to a message box.
     usernotice::SetLogMode(true);
     vant3vm::CAinFile file;
+    // Reading a file needs none of the libraries it names.
+    const hllbinder::CSkipLibraryBinding skipBinding;
     if (!file.LoadFromMemory(bytes.data(), bytes.size(), path)) {
         std::fprintf(stderr, "aindump: %s is not a loadable code file\n", path.c_str());
         return 1;

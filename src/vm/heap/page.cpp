@@ -29,26 +29,6 @@ void CPage::Reset() {
     m_memory.reset();
 }
 
-int32_t* CPage::GetSlots() {
-    return m_slots.GetSize() < 4 ? nullptr : reinterpret_cast<int32_t*>(m_slots.GetData());
-}
-
-const int32_t* CPage::GetSlots() const {
-    return m_slots.GetSize() < 4 ? nullptr : reinterpret_cast<const int32_t*>(m_slots.GetData());
-}
-
-bool CPage::GetSlot(int32_t i, int32_t& value) const {
-    if (i < 0 || i >= GetSlotCount()) return false;
-    value = GetSlots()[i];
-    return true;
-}
-
-bool CPage::SetSlot(int32_t i, int32_t value) {
-    if (i < 0 || i >= GetSlotCount()) return false;
-    GetSlots()[i] = value;
-    return true;
-}
-
 IMemory* CPage::GetMemory() {
     if (!m_memory) m_memory = std::make_unique<CRecycleMemoryWrapper>(m_slots);
     return m_memory.get();

@@ -71,12 +71,25 @@ public:
     // Slots are the buffer's bytes in 32-bit words; a partial last word does
     // not count.
     int32_t GetSlotCount() const { return static_cast<int32_t>(m_slots.GetSize() / 4); }
-    // Null when the buffer is empty.
-    int32_t* GetSlots();
-    const int32_t* GetSlots() const;
+    // Null when the buffer is empty. Inline, with the slot accessors below:
+    // every variable access of the script passes through them.
+    int32_t* GetSlots() {
+        return m_slots.GetSize() < 4 ? nullptr : reinterpret_cast<int32_t*>(m_slots.GetData());
+    }
+    const int32_t* GetSlots() const {
+        return m_slots.GetSize() < 4 ? nullptr : reinterpret_cast<const int32_t*>(m_slots.GetData());
+    }
     // False when the index is not below the slot count. No reference counting.
-    bool GetSlot(int32_t i, int32_t& value) const;
-    bool SetSlot(int32_t i, int32_t value);
+    bool GetSlot(int32_t i, int32_t& value) const {
+        if (i < 0 || i >= GetSlotCount()) return false;
+        value = GetSlots()[i];
+        return true;
+    }
+    bool SetSlot(int32_t i, int32_t value) {
+        if (i < 0 || i >= GetSlotCount()) return false;
+        GetSlots()[i] = value;
+        return true;
+    }
 
     memory::CFastMemory& GetBuffer() { return m_slots; }
     const memory::CFastMemory& GetBuffer() const { return m_slots; }

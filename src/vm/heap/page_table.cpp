@@ -316,11 +316,6 @@ void CPageTable::Retire(int32_t number, CPage* page) {
 
 // ---- look-ups
 
-CPage* CPageTable::GetPage(int32_t number) const {
-    if (number < 0 || static_cast<size_t>(number) >= m_pages.size()) return nullptr;
-    return m_pages[number].get();
-}
-
 bool CPageTable::Exists(int32_t number) const { return GetPage(number) != nullptr; }
 
 namespace {
@@ -354,18 +349,6 @@ CDelegatePage* CPageTable::GetDelegatePage(int32_t number) const {
 bool CPageTable::IsVariablePage(int32_t number) const { return GetVariablePage(number) != nullptr; }
 
 bool CPageTable::IsArrayPage(int32_t number) const { return GetArrayPage(number) != nullptr; }
-
-CVarListPage* CPageTable::GetVariablePage(int32_t number) const {
-    CPage* page = GetPage(number);
-    if (!page) return nullptr;
-    switch (page->GetKind()) {
-    case kPageGlobal:
-    case kPageFunction:
-    case kPageArray:
-    case kPageStruct: return static_cast<CVarListPage*>(page);
-    default: return nullptr;
-    }
-}
 
 bool CPageTable::GetVariable(int32_t number, int32_t slot, int32_t& value) const {
     const CVarListPage* page = GetVariablePage(number);

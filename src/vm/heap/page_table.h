@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "foundation/fast_buffers.h"
+#include "vm/heap/page.h"
 
 namespace fileimage {
 class CFileImageMaker;
@@ -30,8 +31,6 @@ namespace vant3vm {
 
 class CAinFile;
 class CObjType;
-class CPage;
-class CVarListPage;
 class CGlobalPage;
 class CFuncPage;
 class CStringPage;
@@ -102,7 +101,10 @@ public:
 
     // ---- look-ups; null (false) for a number naming no page of that kind
     bool Exists(int32_t number) const;
-    CPage* GetPage(int32_t number) const;
+    CPage* GetPage(int32_t number) const {
+        if (number < 0 || static_cast<size_t>(number) >= m_pages.size()) return nullptr;
+        return m_pages[static_cast<size_t>(number)].get();
+    }
     CGlobalPage* GetGlobalPage(int32_t number) const;
     CFuncPage* GetFuncPage(int32_t number) const;
     CStringPage* GetStringPage(int32_t number) const;
@@ -113,7 +115,15 @@ public:
     // variables.
     bool IsVariablePage(int32_t number) const;
     bool IsArrayPage(int32_t number) const;
-    CVarListPage* GetVariablePage(int32_t number) const;
+    // Inline: every variable access of the script looks its page up here.
+    CVarListPage* GetVariablePage(int32_t number) const {
+        CPage* page = GetPage(number);
+        if (!page) return nullptr;
+        const int32_t kind = page->GetKind();
+        const bool hasVariables =
+            kind == kPageGlobal || kind == kPageFunction || kind == kPageArray || kind == kPageStruct;
+        return hasVariables ? static_cast<CVarListPage*>(page) : nullptr;
+    }
     // A slot's word of a variable page, without reference counting.
     bool GetVariable(int32_t number, int32_t slot, int32_t& value) const;
     bool SetVariable(int32_t number, int32_t slot, int32_t value);

@@ -1,0 +1,404 @@
+// The cost of a call: a script function called and returned (recursive fib,
+// and an empty function called in a loop), and a trivial native-library
+// function (a built-in that returns its int argument) called in a loop,
+// next to Lua 5.4's function call and C-function call on the same shapes.
+//
+// One machine per benchmark runs the script functions as nested runs from
+// native code, so that only the calls are timed, not machine start-up. The
+// loops are also run without their call, and the table printed at the end
+// gives the difference per call: the loop's own instructions taken out.
+// Targets on this machine: 150 ns per script call and return, 80 ns per
+// native call.
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <system_error>
+#include <utility>
+#include <vector>
+
+#include "foundation/filesystem.h"
+#include "foundation/interface.h"
+#include "foundation/logline.h"
+#include "foundation/main_system.h"
+#include "foundation/usernotice.h"
+#include "tools/ain/assembler.h"
+#include "vm/ain_file.h"
+#include "vm/hll_values.h"
+#include "vm/library_binding.h"
+#include "vm/vm.h"
+#include "vmrun/host_services.h"
+
+#if TOVAR_HAVE_LUA
+extern "C" {
+#include <lauxlib.h>
+#include <lua.h>
+#include <lualib.h>
+}
+#endif
+
+namespace {
+
+constexpr int32_t kFibN = 27;           // 635,621 calls per run
+constexpr int32_t kLoopCount = 1000000;  // calls per run of a loop
+
+int64_t Fib(int64_t n) { return n < 2 ? n : Fib(n - 1) + Fib(n - 2); }
+int64_t FibCalls(int64_t n) { return 2 * Fib(n + 1) - 1; }
+
+using Clock = std::chrono::steady_clock;
+
+// Nanoseconds per call (or per loop pass) of each measured function, ours
+// and Lua's, printed side by side when the program ends.
+class CSummary {
+public:
+    ~CSummary() {
+        if (m_script.empty() && m_lua.empty()) return;
+        std::printf("\nCalls against Lua 5.4 (ns per call)\n");
+        std::printf("%-44s %10s %10s %8s\n", "call", "script", "lua", "target");
+        Row("script function call+return (recursive fib)", Get(m_script, "fib"), Get(m_lua, "fib"), 150);
+        Row("script function call+return (loop, net)", Net(m_script, "scriptLoop"), Net(m_lua, "scriptLoop"), 150);
+        Row("native / C function call (loop, net)", Net(m_script, "nativeLoop"), Net(m_lua, "nativeLoop"), 80);
+        Row("native / C function call (loop, with loop)", Get(m_script, "nativeLoop"), Get(m_lua, "nativeLoop"), 0);
+        std::fflush(stdout);
+    }
+    // The last run of a benchmark is the one it reports.
+    void Script(const std::string& name, double ns) { Set(m_script, name, ns); }
+    void Lua(const std::string& name, double ns) { Set(m_lua, name, ns); }
+
+private:
+    using Rows = std::vector<std::pair<std::string, double>>;
+    static void Set(Rows& rows, const std::string& name, double ns) {
+        for (auto& [rowName, value] : rows) {
+            if (rowName == name) {
+                value = ns;
+                return;
+            }
+        }
+        rows.emplace_back(name, ns);
+    }
+    static double Get(const Rows& rows, const std::string& name) {
+        for (const auto& [rowName, ns] : rows)
+            if (rowName == name) return ns;
+        return -1;
+    }
+    // A loop's time per pass less the empty loop's.
+    static double Net(const Rows& rows, const std::string& name) {
+        const double with = Get(rows, name);
+        const double without = Get(rows, "emptyLoop");
+        return with < 0 || without < 0 ? -1 : with - without;
+    }
+    static void Row(const char* label, double script, double lua, int target) {
+        std::printf("%-44s ", label);
+        script >= 0 ? std::printf("%10.1f ", script) : std::printf("%10s ", "-");
+        lua >= 0 ? std::printf("%10.1f ", lua) : std::printf("%10s ", "-");
+        target > 0 ? std::printf("%8d\n", target) : std::printf("%8s\n", "-");
+    }
+
+    Rows m_script;
+    Rows m_lua;
+};
+
+CSummary g_summary;
+
+// The native library of the benchmark, served under a name of the binder's
+// table that nothing else here uses. Library 0 is left empty: functions 0
+// and 1 of library 0 are the machine's own.
+const char* const kLibraryName = "InstallInfo";
+
+void IdentityLibrary(vant3vm::SVMValue* result, unsigned index, vant3vm::SHLLArg** args) {
+    if (index != 0 || !args) {
+        result->SetInvalid();
+        return;
+    }
+    result->type = vant3vm::kTypeInt;
+    result->payload = args[0]->GetInt();
+}
+
+// loop(n) runs i from 0 to n - 1 and returns the last body's value: the
+// native call's result, the script call's (always 0), or i itself.
+std::string LoopFunction(const std::string& name, const std::string& body) {
+    return "function int " + name + R"((int n)
+    var int i
+    var int last
+top:
+    PushLocalPage
+    Push 1
+    Ref 1
+    PushLocalPage
+    Push 0
+    Ref 1
+    IntLess
+    IfZero done
+    PushLocalPage
+    Push 2
+    PushLocalPage
+    Push 1
+    Ref 1
+)" + body + R"(
+    Assign 1
+    Pop
+    PushLocalPage
+    Push 1
+    VariableInc
+    Jump top
+done:
+    PushLocalPage
+    Push 2
+    Ref 1
+    Return
+end
+)";
+}
+
+const std::string kSource = std::string(R"(
+library Clipboard
+end
+library InstallInfo
+    function int Identity(int value)
+end
+function int fib(int n)
+    PushLocalPage
+    Push 0
+    Ref 1
+    Push 2
+    IntLess
+    IfZero recurse
+    PushLocalPage
+    Push 0
+    Ref 1
+    Return
+recurse:
+    PushLocalPage
+    Push 0
+    Ref 1
+    Push 1
+    IntMinus
+    CallFunc fib
+    PushLocalPage
+    Push 0
+    Ref 1
+    Push 2
+    IntMinus
+    CallFunc fib
+    IntPlus
+    Return
+end
+function int zero(int value)
+    Push 0
+    Return
+end
+)") + LoopFunction("nativeLoop", "    CallHll InstallInfo.Identity, 0") +
+                            LoopFunction("scriptLoop", "    CallFunc zero") + LoopFunction("emptyLoop", "") + R"(
+function int main()
+    Push 0
+    Return
+end
+)";
+
+// A machine on stand-in services with kSource loaded, ready at main's first
+// instruction; its functions run as nested calls.
+class CBenchMachine {
+public:
+    CBenchMachine() : m_system(m_services, &m_log) {
+        std::error_code error;
+        m_folder = std::filesystem::temp_directory_path(error) /
+                   ("tovar_call_bench_" + std::to_string(reinterpret_cast<uintptr_t>(this)));
+        std::filesystem::create_directories(m_folder / "SaveData", error);
+        std::vector<uint8_t> file;
+        aintools::SAssembleError assembleError;
+        if (!aintools::Assemble(kSource, file, assembleError)) {
+            m_error = assembleError.ToString();
+            return;
+        }
+        const std::filesystem::path code = m_folder / "code.ain";
+        if (std::FILE* out = std::fopen(code.string().c_str(), "wb")) {
+            const bool written = std::fwrite(file.data(), 1, file.size(), out) == file.size();
+            if (std::fclose(out) != 0 || !written) m_error = "the code file was not written";
+        }
+        const std::string folder = filesystem::NativeToInternalPath(m_folder.string()) + "\\";
+        m_services.ini.codeName = filesystem::NativeToInternalPath(code.string());
+        m_services.paths.gameFolder = folder;
+        m_services.paths.userDataFolder = folder;
+        mainsystem::SetMainSystem(&m_system);
+        mainsystem::SetGameFolder(folder);
+        usernotice::SetLogMode(true);
+        m_previous = hllbinder::CHLLBinder(kLibraryName).FindDispatcher();
+        hllbinder::RegisterDispatcher(kLibraryName, &IdentityLibrary);
+        m_vm.Attach(new vant3vm::CStrellVM());
+        m_vm->SetIdleWait([](int) {});
+        if (m_error.empty() && !m_vm->Init(&m_system, &m_services.initModules)) m_error = "Init failed";
+    }
+    ~CBenchMachine() {
+        m_vm.Reset();
+        hllbinder::RegisterDispatcher(
+            kLibraryName, m_previous == &hllbinder::UnservedLibraryDispatcher ? nullptr : m_previous);
+        ResetOutputLog();
+        mainsystem::SetMainSystem(nullptr);
+        std::error_code error;
+        std::filesystem::remove_all(m_folder, error);
+    }
+    CBenchMachine(const CBenchMachine&) = delete;
+    CBenchMachine& operator=(const CBenchMachine&) = delete;
+
+    const std::string& Error() const { return m_error; }
+
+    // Runs the named function with one int argument; false when it did not
+    // return an int (the machine's report is in the log).
+    bool Call(const char* name, int32_t argument, int32_t& result) {
+        const vant3vm::SFunction* function = m_vm->GetAinFile().FindFunction(name);
+        if (!function) return false;
+        std::vector<vant3vm::SVMValue> args(1);
+        args[0].SetInt(argument);
+        const vant3vm::SHLLArg value = m_vm->RunMethod(function->number, -1, args);
+        result = value.GetInt();
+        return value.type.code == vant3vm::kTypeInt;
+    }
+
+private:
+    std::filesystem::path m_folder;
+    vmhost::SHostServices m_services;
+    vmhost::CHostOutputLog m_log;
+    vmhost::CHostMainSystem m_system;
+    common::CInterfacePtr<vant3vm::CStrellVM> m_vm;
+    vant3vm::HLLDispatcher m_previous = nullptr;
+    std::string m_error;
+};
+
+// Runs name(argument) per iteration; `calls` calls per run.
+void RunScript(benchmark::State& state, const char* name, int32_t argument, int32_t expected, int64_t calls) {
+    CBenchMachine machine;
+    if (!machine.Error().empty()) {
+        state.SkipWithError(machine.Error().c_str());
+        return;
+    }
+    const Clock::time_point start = Clock::now();
+    for (auto _ : state) {
+        int32_t result = 0;
+        if (!machine.Call(name, argument, result) || result != expected) {
+            state.SkipWithError("the script did not return its result");
+            return;
+        }
+    }
+    const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    state.SetItemsProcessed(state.iterations() * calls);
+    const double ns = seconds * 1e9 / static_cast<double>(state.iterations() * calls);
+    state.counters["ns_per_call"] = ns;
+    g_summary.Script(name, ns);
+}
+
+void BM_Script_Fib(benchmark::State& state) {
+    RunScript(state, "fib", kFibN, static_cast<int32_t>(Fib(kFibN)), FibCalls(kFibN));
+}
+void BM_Script_CallLoop(benchmark::State& state) { RunScript(state, "scriptLoop", kLoopCount, 0, kLoopCount); }
+void BM_Script_NativeCallLoop(benchmark::State& state) {
+    RunScript(state, "nativeLoop", kLoopCount, kLoopCount - 1, kLoopCount);
+}
+void BM_Script_EmptyLoop(benchmark::State& state) {
+    RunScript(state, "emptyLoop", kLoopCount, kLoopCount - 1, kLoopCount);
+}
+
+BENCHMARK(BM_Script_Fib)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Script_CallLoop)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Script_NativeCallLoop)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Script_EmptyLoop)->Unit(benchmark::kMillisecond);
+
+// ---- Lua 5.4 on the same shapes
+
+#if TOVAR_HAVE_LUA
+
+const char* const kLuaChunk = R"(
+local function fib(n)
+    if n < 2 then return n end
+    return fib(n - 1) + fib(n - 2)
+end
+local function zero(value) return 0 end
+local identity = identity
+local loops = {}
+function loops.fib(n) return fib(n) end
+function loops.scriptLoop(n)
+    local last = 0
+    for i = 0, n - 1 do last = zero(i) end
+    return last
+end
+function loops.nativeLoop(n)
+    local last = 0
+    for i = 0, n - 1 do last = identity(i) end
+    return last
+end
+function loops.emptyLoop(n)
+    local last = 0
+    for i = 0, n - 1 do last = i end
+    return last
+end
+return loops
+)";
+
+int LuaIdentity(lua_State* lua) {
+    lua_pushinteger(lua, luaL_checkinteger(lua, 1));
+    return 1;
+}
+
+void RunLua(benchmark::State& state, const char* name, int32_t argument, int64_t expected, int64_t calls) {
+    lua_State* lua = luaL_newstate();
+    if (!lua) {
+        state.SkipWithError("no Lua state");
+        return;
+    }
+    luaL_openlibs(lua);
+    lua_register(lua, "identity", &LuaIdentity);
+    if (luaL_dostring(lua, kLuaChunk) != LUA_OK) {
+        state.SkipWithError(lua_tostring(lua, -1));
+        lua_close(lua);
+        return;
+    }
+    lua_getfield(lua, -1, name);
+    bool failed = false;
+    const Clock::time_point start = Clock::now();
+    for (auto _ : state) {
+        lua_pushvalue(lua, -1);
+        lua_pushinteger(lua, argument);
+        int isInteger = 0;
+        if (lua_pcall(lua, 1, 1, 0) != LUA_OK || lua_tointegerx(lua, -1, &isInteger) != expected || !isInteger) {
+            state.SkipWithError("the Lua function did not return its result");
+            failed = true;
+            break;
+        }
+        lua_pop(lua, 1);
+    }
+    const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    lua_close(lua);
+    if (failed || state.iterations() == 0) return;
+    state.SetItemsProcessed(state.iterations() * calls);
+    const double ns = seconds * 1e9 / static_cast<double>(state.iterations() * calls);
+    state.counters["ns_per_call"] = ns;
+    g_summary.Lua(name, ns);
+}
+
+void BM_Lua_Fib(benchmark::State& state) { RunLua(state, "fib", kFibN, Fib(kFibN), FibCalls(kFibN)); }
+void BM_Lua_CallLoop(benchmark::State& state) { RunLua(state, "scriptLoop", kLoopCount, 0, kLoopCount); }
+void BM_Lua_CFunctionCallLoop(benchmark::State& state) {
+    RunLua(state, "nativeLoop", kLoopCount, kLoopCount - 1, kLoopCount);
+}
+void BM_Lua_EmptyLoop(benchmark::State& state) { RunLua(state, "emptyLoop", kLoopCount, kLoopCount - 1, kLoopCount); }
+
+BENCHMARK(BM_Lua_Fib)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Lua_CallLoop)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Lua_CFunctionCallLoop)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Lua_EmptyLoop)->Unit(benchmark::kMillisecond);
+
+#else
+
+void BM_Lua_CallsMissing(benchmark::State& state) {
+    state.SkipWithError("Lua 5.4 was not found at build time; no reference call times");
+    for (auto _ : state) {
+    }
+}
+BENCHMARK(BM_Lua_CallsMissing);
+
+#endif
+
+}  // namespace

@@ -1,0 +1,294 @@
+// The interpreter runs its common instructions on a fast path and falls back
+// to the checked handlers for everything else. With a trace hook installed
+// every instruction takes the checked path, so running a program both ways
+// and comparing what it leaves shows that the fast path computes the same
+// values and hands every failure on with the same texts and stack shape.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "foundation/main_system.h"
+#include "vm/vm.h"
+#include "vm/vm_fixture.h"
+
+namespace {
+
+using vmtest::CVMFixture;
+
+const char* const kEndOfMain = "main函数の処理が終わりました";
+
+// Globals of every program: a (slot 0), b (1), x (2), arr (3).
+const char* const kGlobals = "global int a\nglobal int b\nglobal float x\nglobal array<int> arr\n";
+constexpr int32_t kGlobalCount = 4;
+
+std::string Program(const std::string& body) {
+    return std::string(kGlobals) + "function int main()\n var int i\n var int s\n" + body + " Push 0\n Return\nend\n";
+}
+
+class CCountingTrace final : public IVMTraceCallback {
+public:
+    bool OnTrace(int32_t) override {
+        ++calls;
+        return false;
+    }
+    int64_t calls = 0;
+};
+
+struct SOutcome {
+    std::vector<int32_t> stack;
+    std::vector<std::string> texts;
+    // The global page's slots (page 0 stays readable after main ended).
+    std::vector<int32_t> globals;
+    bool operator==(const SOutcome&) const = default;
+};
+
+SOutcome RunProgram(const std::string& body, bool everyInstructionChecked) {
+    CVMFixture f;
+    f.Start(Program(body));
+    CCountingTrace trace;
+    if (everyInstructionChecked) f.Vm().SetTraceCallback(&trace);
+    f.RunToHalt();
+    f.Vm().SetTraceCallback(nullptr);
+    if (everyInstructionChecked) {
+        EXPECT_GT(trace.calls, 0);
+    }
+    SOutcome outcome;
+    outcome.stack = f.Stack();
+    outcome.texts = f.dialogs.Texts();
+    for (int32_t slot = 0; slot < kGlobalCount; ++slot) {
+        int32_t value = 0;
+        outcome.globals.push_back(f.Vm().GetPageTable().GetVariable(0, slot, value) ? value : INT32_MIN);
+    }
+    return outcome;
+}
+
+// Both ways, expecting the same outcome; the fast one is returned.
+SOutcome RunBothWays(const std::string& body) {
+    const SOutcome fast = RunProgram(body, false);
+    const SOutcome checked = RunProgram(body, true);
+    EXPECT_EQ(fast.stack, checked.stack);
+    EXPECT_EQ(fast.texts, checked.texts);
+    EXPECT_EQ(fast.globals, checked.globals);
+    return fast;
+}
+
+// a = page 0 slot 0 etc.
+std::string Set(int slot, const std::string& value) {
+    return " PushGlobalPage\n Push " + std::to_string(slot) + "\n Push " + value + "\n Assign 1\n Pop\n";
+}
+
+TEST(Dispatch, ComputationsAgreeWithTheCheckedHandlers) {
+    struct SCase {
+        const char* name;
+        std::string body;
+    };
+    // Every int and float operator on edge operands, one result word each.
+    std::string operators;
+    for (const char* op : {"IntPlus", "IntMinus", "IntMultiplies", "IntDivides", "IntModulus", "IntBitAnd",
+                           "IntBitOr", "IntBitXor", "IntLeftShift", "IntRightShift", "IntLess", "IntGreater",
+                           "IntLessEqual", "IntGreaterEqual", "IntNotEqual", "IntEqual"}) {
+        for (const char* pair : {"-2147483648\n Push -1", "7\n Push 0", "-8\n Push 33", "-7\n Push 2"})
+            operators += " Push " + std::string(pair) + "\n " + op + "\n";
+    }
+    for (const char* op : {"F_PLUS", "F_MINUS", "F_MUL", "F_DIV", "F_LESS", "F_GREATER", "F_LESSEQUAL",
+                           "F_GREATEREQUAL", "F_NOTEQUAL", "F_EQUAL"}) {
+        for (const char* pair : {"1.5\n Push -0.0", "0x7fc00000\n Push 2.0", "3.0e9\n Push 0.25"})
+            operators += " Push " + std::string(pair) + "\n " + op + "\n";
+    }
+    for (const char* op : {"IntNegate", "IntLogicalNot", "IntBitNot", "IntToBool", "F_NEGATE", "FloatToInt",
+                           "IntToFloat"}) {
+        for (const char* value : {"-2147483648", "0", "0x7fc00000", "16777217", "3.0e9"})
+            operators += " Push " + std::string(value) + "\n " + op + "\n";
+    }
+    std::string compound = Set(0, "-2147483648") + Set(2, "1.5");
+    for (const char* op : {"IntPlusAssign", "IntMinusAssign", "IntMultipliesAssign", "IntDividesAssign",
+                           "IntModulusAssign", "IntBitAndAssign", "IntBitOrAssign", "IntBitXorAssign",
+                           "IntLeftShiftAssign", "IntRightShiftAssign"}) {
+        compound += " PushGlobalPage\n Push 0\n Push -1\n " + std::string(op) + "\n";
+        compound += " PushGlobalPage\n Push 0\n Push 0\n " + std::string(op) + "\n";
+    }
+    for (const char* op : {"F_PLUSA", "F_MINUSA", "F_MULA", "F_DIVA"})
+        compound += " PushGlobalPage\n Push 2\n Push -0.0\n " + std::string(op) + "\n";
+
+    const SCase cases[] = {
+        {"operators", operators},
+        {"compound assignments", compound},
+        {"sum loop", R"( PushLocalPage
+ Push 0
+ Push 1
+ Assign 1
+ Pop
+loop:
+ PushLocalPage
+ Push 0
+ Ref 1
+ Push 100
+ IntLessEqual
+ IfZero done
+ PushLocalPage
+ Push 1
+ PushLocalPage
+ Push 0
+ Ref 1
+ IntPlusAssign
+ Pop
+ PushLocalPage
+ Push 0
+ VariableInc
+ Jump loop
+done:
+ PushLocalPage
+ Push 1
+ Ref 1
+ PushLocalPage
+ Push 0
+ VariableDec
+ PushLocalPage
+ Push 0
+ Ref 1
+)"},
+        {"array elements", R"( PushGlobalPage
+ Push 3
+ Push 5
+ ArrayAlloc 1
+ Pop
+ PushGlobalPage
+ Push 3
+ Ref 1
+ Push 4
+ Push 9
+ Assign 1
+ PushGlobalPage
+ Push 3
+ Ref 1
+ Push 4
+ Ref 1
+ IntPlus
+)"},
+        {"stack shaping", R"( Push 1
+ Push 2
+ Push 3
+ Push 4
+ Push 5
+ Duplicate 1
+ Duplicate 4
+ Duplicate 5
+ StackRotate 7, 3
+ StackRotate 0, 0
+ Duplicate 0
+ Pop
+ PushStructPage
+ PushGlobalPage
+ PushLocalPage
+)"},
+        {"multi-word values", R"( PushGlobalPage
+ Push 0
+ Push 11
+ Push 12
+ Assign 2
+ PushGlobalPage
+ Push 0
+ Ref 2
+ PushGlobalPage
+ Push 0
+ Ref 3
+ PushGlobalPage
+ Push 0
+ Ref 0
+)"},
+        {"branches", R"( Push 0
+ IfNotZero never
+ Push 1
+ IfZero never
+ Push 2
+ IfNotZero taken
+never:
+ Push 99
+taken:
+ Push 0
+ IfZero last
+ Push 98
+last:
+ Push 3
+)"},
+    };
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const SOutcome outcome = RunBothWays(c.body);
+        EXPECT_EQ(outcome.texts, std::vector<std::string>{kEndOfMain});
+    }
+    // The loop's result, to see that both ways compute the right thing.
+    EXPECT_EQ(RunProgram(cases[2].body, false).stack, (std::vector<int32_t>{5050, 100}));
+}
+
+TEST(Dispatch, FailuresAreReportedAsTheCheckedHandlersReportThem) {
+    const char* const bodies[] = {
+        " Pop\n",
+        " Push 1\n IntPlus\n",
+        " IntNegate\n",
+        " Push 1\n F_MUL\n",
+        " PushGlobalPage\n Push 1\n IntPlusAssign\n",
+        " Push 1\n IfZero somewhere\nsomewhere:\n IfNotZero somewhere\n",
+        " Push 1\n Ref 1\n",
+        " PushGlobalPage\n Push 9\n Ref 1\n",
+        " PushGlobalPage\n Push -1\n Ref 1\n",
+        " Push 12345\n Push 0\n Ref 1\n",
+        " PushGlobalPage\n Push 3\n Ref 2\n",
+        " PushGlobalPage\n Push 3\n Push 1\n Push 2\n Assign 2\n",
+        " PushGlobalPage\n Push 4\n Push 1\n Assign 1\n",
+        " Push 12345\n Push 0\n Push 1\n Assign 1\n",
+        " PushGlobalPage\n Push 1\n Push 5\n Push 6\n Push 7\n Push 8\n Push 9\n Assign 5\n",
+        " PushGlobalPage\n Push 7\n VariableInc\n",
+        " PushGlobalPage\n Push -3\n VariableDec\n",
+        " Push 12345\n Push 0\n Push 1\n IntMinusAssign\n",
+        " PushGlobalPage\n Push 4\n Push 1.0\n F_PLUSA\n",
+        " PushGlobalPage\n Push 3\n Push 2\n ArrayAlloc 1\n Pop\n PushGlobalPage\n Push 3\n Ref 1\n Push 2\n Ref 1\n",
+        " Jump 99999999\n",
+        " Jump -2\n",
+        " Push 0\n IfZero -6\n",
+        " Push 5\n IfNotZero 0x7fffffff\n",
+        " Push 1\n Duplicate 2\n",
+        " Push 1\n StackRotate 2, 1\n",
+        " Push 1\n StackRotate 1, 2\n",
+    };
+    for (const char* body : bodies) {
+        SCOPED_TRACE(body);
+        const SOutcome outcome = RunBothWays(body);
+        ASSERT_FALSE(outcome.texts.empty());
+        EXPECT_NE(outcome.texts.front(), kEndOfMain);
+    }
+}
+
+TEST(Dispatch, TheValueStackGrowsPastItsFirstRoom) {
+    // More words than the stack's first allocation holds, pushed in a loop.
+    const std::string body = R"( PushLocalPage
+ Push 0
+ Push 0
+ Assign 1
+ Pop
+loop:
+ PushLocalPage
+ Push 0
+ Ref 1
+ Push 20000
+ IntLess
+ IfZero done
+ PushLocalPage
+ Push 0
+ Ref 1
+ PushLocalPage
+ Push 0
+ VariableInc
+ Jump loop
+done:
+)";
+    const SOutcome outcome = RunBothWays(body);
+    ASSERT_EQ(outcome.stack.size(), 20000u);
+    EXPECT_EQ(outcome.stack.front(), 0);
+    EXPECT_EQ(outcome.stack.back(), 19999);
+    EXPECT_EQ(outcome.texts, std::vector<std::string>{kEndOfMain});
+}
+
+}  // namespace
