@@ -312,8 +312,9 @@ void AppendCharacter(std::string& out, int32_t value) {
 }
 
 std::string FormatValue(std::string_view text, const SFormatValue& value) {
+    // No reservation: most results (a number, a short text) fit the string's
+    // inline buffer, and ToString/StringModulus must not allocate for them.
     std::string out;
-    out.reserve(text.size() + 16);
     const size_t n = text.size();
     size_t i = 0;
     while (i < n) {
