@@ -19,9 +19,10 @@
 // again after each checked instruction only.
 //
 // The handlers are labels reached through a table of their addresses (a
-// GNU extension that GCC and Clang share): each handler ends in its own
-// indirect jump to the next, which the processor predicts far better than
-// the one shared jump of a switch.
+// GNU extension that GCC and Clang share) rather than cases of a switch:
+// each handler goes on to the next without the switch's range check, and
+// the compiler can give handlers jumps of their own, which the processor
+// predicts better than one jump shared by all of them.
 
 namespace vant3vm {
 

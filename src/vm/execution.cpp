@@ -118,8 +118,10 @@ std::string FormatFunctionDisplayName(const std::string& name) {
 
 // ---- running instructions
 
-// The hot path of every run loop: the fetch, the checks and the dispatch of
-// one instruction, kept in one piece so that the loops below compile it in.
+// The checked path of one instruction: the fetch, the checks and the
+// dispatch, kept in one piece so that the loops below compile it in. The
+// fast loop (dispatch_loop.inl) hands every instruction it does not run
+// itself to this path.
 [[gnu::always_inline]] inline void CStrellVM::Dispatch(int opcode) {
     if (!m_goFlag && !HoldForDebugger()) return;
     if (static_cast<unsigned>(opcode) >= static_cast<unsigned>(kOpcodeLimit)) {
