@@ -317,13 +317,6 @@ bool CStrellVM::PopFloat(float& value, const char* name) {
     return ok;
 }
 
-void CStrellVM::RaiseNotImplemented(int opcode) {
-    const SOpcodeInfo* info = GetOpcodeInfo(opcode);
-    // Past the operands, where a working handler would leave ip.
-    if (info) m_ip += 4 * info->operandCount;
-    RaiseInstructionError(info ? info->mnemonic : "", common::Format(Text(Id::VMInstructionNotImplemented), opcode));
-}
-
 // ---- call frames
 
 bool CStrellVM::EnterLocalPage(int32_t number) {

@@ -333,9 +333,6 @@ private:
     // One word; 0 (and false) when the stack is empty.
     bool PopInt(int32_t& value, const char* name);
     bool PopFloat(float& value, const char* name);
-    // The handler of an opcode no instruction group serves yet: reported as
-    // not implemented, ip moved past its operands.
-    void RaiseNotImplemented(int opcode);
 
 private:
     // ---- instruction handlers, by family (one per defined opcode)
