@@ -3,7 +3,6 @@
 // that the end-to-end programs keep exercising the whole instruction set.
 #include <cstdio>
 #include <set>
-#include <string>
 
 #include "foundation/usernotice.h"
 #include "vm/ain_file.h"
@@ -42,20 +41,6 @@ bool Scan(const char* fileName, std::set<int>& seen) {
     return true;
 }
 
-// Not yet exercised by any program: each still needs a program with string,
-// optional or delegate variables of its own. Listed so that the gap shows in
-// every run; remove a name as soon as a program uses it.
-constexpr const char* kNotYetCovered[] = {
-    "StringAssign", "StructAssign", "CharRef", "CharAssign", "StringModulus", "StringPlusAssign", "DelegateAssign",
-    "DelegatePlusAssign", "DelegateMinusAssign", "PushParentPage", "ArrayAssign", "OptionalAssign",
-};
-
-bool IsNotYetCovered(const char* mnemonic) {
-    for (const char* name : kNotYetCovered)
-        if (std::string(name) == mnemonic) return true;
-    return false;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -69,19 +54,11 @@ int main(int argc, char** argv) {
         if (!Scan(argv[i], seen)) return 1;
     int missing = 0;
     for (const vant3vm::SOpcodeInfo& info : vant3vm::GetOpcodeTable()) {
-        if (seen.count(info.number) != 0) {
-            if (IsNotYetCovered(info.mnemonic))
-                std::printf("opcode_coverage: %s is used now: take it off the not-yet-covered list\n", info.mnemonic);
-            continue;
-        }
-        if (IsNotYetCovered(info.mnemonic)) {
-            std::printf("opcode_coverage: not yet covered: %s (%d)\n", info.mnemonic, info.number);
-            continue;
-        }
+        if (seen.count(info.number) != 0) continue;
         std::fprintf(stderr, "opcode_coverage: no program uses %s (%d)\n", info.mnemonic, info.number);
         ++missing;
     }
     if (missing != 0) return 1;
-    std::printf("opcode_coverage: %zu opcodes used, %zu not yet covered\n", seen.size(), std::size(kNotYetCovered));
+    std::printf("opcode_coverage: %zu opcodes used\n", seen.size());
     return 0;
 }
