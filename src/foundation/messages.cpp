@@ -192,6 +192,27 @@ constexpr Entry kEntries[] = {
     {Id::DllCallResultTypeUnsupported, "CCallDLL::DynaCall() Couldn't receive result object type [%d]"},
     {Id::DllCallTooManyArguments, "CCallDLL::DynaCall() Couldn't receive number of args [%d]"},
     {Id::VMHLLArgumentTypeUnsupported, "対応してない形式のＨＬＬ引数型【 %s 】が現れました"},
+    {Id::StoreNameOutsideRoot, "保存先フォルダの外を指すファイル名は使えません\nファイル名 = %s"},
+    // Script machine: resume saves
+    {Id::ResumeIPConvertFailed, "ＩＰ変換に失敗しました"},
+    {Id::ResumeCrcDetail, "%s 元CRC %08x 存档数据CRC %08x"},
+    {Id::ResumeCrcDebugDetail, "【 %s 】"},
+    {Id::ResumeCrcMismatch, "存档文件【 %s 】\nの%s函数CRCが一致していないので加载できません"},
+    {Id::ResumeLoadFailed, "存档文件【 %s 】の加载に失敗しました\nプログラムを停止します"},
+    {Id::ResumeCommentStringFailed, "字符串页の获取に失敗しました"},
+    {Id::ResumeCommentArrayFreeFailed, "配列页の解放に失敗しました"},
+    {Id::ResumeCommentArrayAllocFailed, "配列页の確保に失敗しました"},
+    // Serialize files
+    {Id::SerializeKeyMismatch, "シリアライズ文件【 %s 】读取失败\nキーが違います"},
+    {Id::SerializeVersionUnsupported, "このシリアライズ文件のバージョン【 %d 】は未対応です"},
+    {Id::SerializeRecordEmpty, "シリアライズ文件【 %s 】に書き込む记录か空です"},
+    {Id::SerializeReadFailed, "シリアライズ文件【 %s 】读取失败\n文件が存在不か解析に失敗しました"},
+    {Id::SerializeRecordVersionUnsupported, "このシリアライズ文件のバージョン【 %d 】は记录書き込み未対応です"},
+    {Id::SerializeCopyFailed, "シリアライズ文件【 %s 】の复制に失敗しました"},
+    {Id::SerializeOverwriteFailed, "シリアライズ文件【 %s 】の覆盖に失敗しました"},
+    {Id::SerializeWriteArrayError, "WriteArray error"},
+    {Id::SerializeWriteArrayPageError, "CSerializeLoader::WriteArray()\n页错误"},
+    {Id::SerializeTooManyArrayLevels, "シリアライズできる配列は4次元までです\nファイル名 = %s"},
 };
 
 constexpr size_t kCount = static_cast<size_t>(Id::Count);

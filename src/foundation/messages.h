@@ -202,6 +202,31 @@ enum class Id {
     // Script machine: call instructions (shared-object arguments)
     VMHLLArgumentTypeUnsupported,
 
+    // Persistence: script-given file names
+    StoreNameOutsideRoot,
+
+    // Script machine: resume saves
+    ResumeIPConvertFailed,
+    ResumeCrcDetail,
+    ResumeCrcDebugDetail,
+    ResumeCrcMismatch,
+    ResumeLoadFailed,
+    ResumeCommentStringFailed,
+    ResumeCommentArrayFreeFailed,
+    ResumeCommentArrayAllocFailed,
+
+    // Serialize files
+    SerializeKeyMismatch,
+    SerializeVersionUnsupported,
+    SerializeRecordEmpty,
+    SerializeReadFailed,
+    SerializeRecordVersionUnsupported,
+    SerializeCopyFailed,
+    SerializeOverwriteFailed,
+    SerializeWriteArrayError,
+    SerializeWriteArrayPageError,
+    SerializeTooManyArrayLevels,
+
     Count
 };
 

@@ -11,6 +11,7 @@
 #include "vm/hll_values.h"
 #include "vm/library_binding.h"
 #include "vm/obj_type.h"
+#include "vm/system_library.h"
 #include "vm/vm.h"
 
 namespace vant3vm {
@@ -58,8 +59,9 @@ bool CreateVMInstance() {
     common::CInterfacePtr<CStrellVM>& holder = RunningVM();
     // The old machine goes first: two machines never share the heap global.
     holder.Reset();
-    // The machine's own library is served from before its code file binds.
+    // The machine's own libraries are served from before its code file binds.
     (void)hllbinder::RegisterDispatcher("Vant3VM", &Vant3VMDispatch);
+    RegisterSystemLibrary();
     holder.Attach(new CStrellVM());
     return true;
 }

@@ -16,6 +16,7 @@
 #include "vm/hll_values.h"
 #include "vm/obj_type.h"
 #include "vm/opcodes.h"
+#include "vm/resume.h"
 
 namespace vant3vm {
 
@@ -63,6 +64,9 @@ CStrellVM::CStrellVM()
     if (m_intStack.Resize(kInitialStackWords)) (void)m_intStack.Resize(0);
     SetHLLPageTable(&m_pageTable);
     m_localPageStack.Push(-1);
+    // Once per process, so that a replacement installed later is kept.
+    static const bool resumeCallsInstalled = (InstallResumeCalls(), true);
+    (void)resumeCallsInstalled;
 }
 
 CStrellVM::~CStrellVM() {

@@ -240,6 +240,9 @@ public:
     // ip - codeBase.
     int32_t GetCodeOffset() const { return static_cast<int32_t>(m_ip - m_codeBase); }
     bool IsRunning() const { return m_running; }
+    // Cleared when the script exits: no further instruction runs, and the
+    // paused loop pumps until the window closes.
+    void SetRunning(bool running) { m_running = running; }
     // Set by a fatal error, a refused continuable error or assertion and the
     // end of main; only a new machine runs script code again.
     bool IsHalted() const { return m_halted; }

@@ -1,0 +1,62 @@
+#include "serialize_image_fixture.h"
+
+#include "vm/heap/array_page.h"
+#include "vm/heap/global_page.h"
+#include "vm/heap/heap_fixture.h"
+#include "vm/heap/page_table.h"
+
+namespace serializefuzz {
+
+namespace {
+
+void KeyByName(std::vector<vant3vm::SVariable>& variables) {
+    for (vant3vm::SVariable& v : variables) v.secondName = v.name;
+}
+
+}  // namespace
+
+bool BuildSerializeHeap(heaptest::CHeapFixture& f, SSerializeHeap& heap) {
+    using namespace vant3vm;
+    using heaptest::Sub;
+    using heaptest::T;
+    const int32_t inner = f.AddStruct("Inner", {{"n", T(kTypeInt)}, {"t", T(kTypeString)}});
+    const int32_t outer = f.AddStruct("Outer", {{"i", T(kTypeStruct, inner)},
+                                                {"o", Sub(kTypeOptional, T(kTypeInt))},
+                                                {"", T(kTypeVoid)},
+                                                {"a", Sub(kTypeArray, T(kTypeString))},
+                                                {"f", T(kTypeFloat)}});
+    for (SStruct& s : f.file.structs) KeyByName(s.members);
+    f.SetGlobals({{"g", T(kTypeInt)},
+                  {"s", T(kTypeString)},
+                  {"o", T(kTypeStruct, outer)},
+                  {"grid", Sub(kTypeArray, Sub(kTypeArray, T(kTypeInt)))},
+                  {"list", Sub(kTypeArray, T(kTypeStruct, inner))},
+                  {"opt", Sub(kTypeOptional, T(kTypeInt))},
+                  {"", T(kTypeVoid)},
+                  {"r", T(kTypeRefInt)},
+                  {"", T(kTypeVoid)}});
+    KeyByName(f.file.globals);
+    f.file.objectGroups = {"A"};
+    for (SVariable& g : f.file.globals) g.objectGroup = 0;
+
+    CPageTable& table = f.table;
+    heap.globalPage = table.CreateGlobalPage();
+    CGlobalPage* global = table.GetGlobalPage(heap.globalPage);
+    if (!global) return false;
+    global->SetVariableList(&f.file.globals);
+    if (!InitPageVariables(global->GetBuffer(), f.file.globals, table)) return false;
+    table.SetVariable(heap.globalPage, 0, 12);
+    table.SetVariable(heap.globalPage, 1, table.CreateStringPage("text"));
+    table.SetVariable(heap.globalPage, 2, table.CreateStructPage(outer, false));
+    const int32_t grid = table.CreateArrayPage(f.file.globals[3].type.FrontSubType());
+    table.SetVariable(heap.globalPage, 3, grid);
+    if (CArrayPage* rows = table.GetArrayPage(grid); rows && rows->Alloc(2))
+        for (int32_t i = 0; i < 2; ++i)
+            if (CArrayPage* row = table.GetArrayPage(rows->GetPageAt(i)); row && row->Alloc(3)) row->SetInt(1, i + 1);
+    heap.structArray = table.CreateArrayPage(f.file.globals[4].type.FrontSubType());
+    table.SetVariable(heap.globalPage, 4, heap.structArray);
+    CArrayPage* list = table.GetArrayPage(heap.structArray);
+    return list && list->Alloc(2, false);
+}
+
+}  // namespace serializefuzz

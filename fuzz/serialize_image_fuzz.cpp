@@ -1,0 +1,33 @@
+// Feeds arbitrary unpacked serialize files to the group loader and the
+// struct-array loader over a small code file. Whatever the file says, the
+// loaders must end (no unbounded recursion or allocation) and leave a heap
+// that still saves.
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "fuzz_support.h"
+#include "serialize_image_fixture.h"
+#include "vm/heap/heap_fixture.h"
+#include "vm/heap/page_table.h"
+#include "vm/serialize.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    fuzzsupport::InstallQuietDialogs();
+    if (size > (1u << 16)) return 0;
+    const std::vector<uint8_t> file(data, data + size);
+
+    heaptest::CHeapFixture f;
+    serializefuzz::SSerializeHeap heap;
+    if (!serializefuzz::BuildSerializeHeap(f, heap)) __builtin_trap();
+    int32_t count = 0;
+    vant3vm::SerializeLoadGlobalsFromData(f.table, f.file, file, "key", "A", count);
+    // The struct array may have been replaced by the load; take it anew.
+    int32_t list = -1;
+    if (f.table.GetVariable(heap.globalPage, 4, list))
+        vant3vm::SerializeLoadStructArrayFromData(f.table, f.file, file, list);
+
+    std::vector<uint8_t> saved;
+    static_cast<void>(vant3vm::SerializeSaveGlobalsToData(f.table, f.file, "key", "A", saved, count));
+    return 0;
+}

@@ -1,0 +1,521 @@
+#include "vm/resume.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "foundation/fileimage.h"
+#include "foundation/format.h"
+#include "support/temp_dir.h"
+#include "vm/ain_file.h"
+#include "vm/fixed_int_stack.h"
+#include "vm/heap/array_page.h"
+#include "vm/heap/page_table.h"
+#include "vm/memory_storage.h"
+#include "vm/obj_type.h"
+#include "vm/vm.h"
+#include "vm/vm_fixture.h"
+
+namespace {
+
+using namespace vant3vm;
+using vmtest::CVMFixture;
+using Words = std::vector<int32_t>;
+using Texts = std::vector<std::string>;
+
+const char* const kEndOfMain = "main函数の処理が終わりました";
+
+std::string Replace(std::string text, const std::string& from, const std::string& to) {
+    for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
+        text.replace(at, from.size(), to);
+    return text;
+}
+
+std::string Library(const std::string& loadType = "int") {
+    return "library system\n"
+           "    function int ResumeSave(string tag, string name, ref int result)\n"
+           "    function " +
+           loadType + " ResumeLoad(string tag, string name)\n"
+                      "end\n";
+}
+
+class ResumeTest : public ::testing::Test {
+protected:
+    // A test elsewhere in the process may have replaced them.
+    void SetUp() override { InstallResumeCalls(); }
+};
+
+// ---- round trip
+
+// Saves, changes the machine, loads: the script goes on after the save call
+// with 0 and finds the state of the save (the ref int too keeps the value it
+// had before the save). Its three globals end on the stack.
+const char* const kRoundTrip = R"(
+global int passes
+global int result
+global int changed
+global string text
+function int main()
+    PushGlobalPage
+    Push 0
+    VariableInc
+    NewString "key"
+    NewString "NAME"
+    PushGlobalPage
+    Push 1
+    CallHll system.ResumeSave, 0
+    IfZero resumed
+    PushGlobalPage
+    Push 0
+    VariableInc
+    PushGlobalPage
+    Push 2
+    Push 99
+    Assign 1
+    Pop
+    Push 77
+    NewString "key"
+    NewString "NAME"
+    CallHll system.ResumeLoad, 0
+    Push 0
+    Return
+resumed:
+    PushGlobalPage
+    Push 0
+    Ref 1
+    PushGlobalPage
+    Push 1
+    Ref 1
+    PushGlobalPage
+    Push 2
+    Ref 1
+    Push 0
+    Return
+end
+)";
+
+TEST_F(ResumeTest, RoundTripContinuesAfterTheSaveCallWithZero) {
+    for (const std::string name : {"<memory>slot", "slot.asd"}) {
+        SCOPED_TRACE(name);
+        CVMFixture f;
+        f.Start(Library() + Replace(kRoundTrip, "NAME", name));
+        f.RunToHalt();
+        EXPECT_EQ(f.dialogs.Texts(), Texts{kEndOfMain});
+        EXPECT_EQ(f.Stack(), (Words{1, 0, 0}));
+        // The globals' list came back with the heap: the end of main released
+        // the global string like any other.
+        EXPECT_EQ(f.Vm().GetPageTable().CountPages(), 1);
+        EXPECT_EQ(f.dir.Exists("SaveData/slot.asd"), name == "slot.asd");
+    }
+}
+
+TEST_F(ResumeTest, MemoryEntriesDoNotOutliveTheMachine) {
+    {
+        CVMFixture f;
+        f.Start(Library() + Replace(kRoundTrip, "NAME", "<memory>slot"));
+        f.RunToHalt();
+    }
+    CVMFixture g;
+    g.Start(Library() + "function int main()\n NewString \"key\"\n NewString \"<memory>slot\"\n"
+                        " CallHll system.ResumeLoad, 0\n Push 0\n Return\nend\n");
+    g.RunToHalt();
+    EXPECT_EQ(g.dialogs.Texts(),
+              Texts{"存档文件【 <memory>slot 】の加载に失敗しました\nプログラムを停止します"});
+}
+
+// ---- a rebuilt code file
+
+// mode 0 saves inside work; mode 1 loads through loader, which the saved
+// stacks do not reach. After a load, work returns the save call's 0 to main.
+const char* const kRebuilt = R"(
+global int mode
+global int result
+function int main()
+    PushGlobalPage
+    Push 0
+    Ref 1
+    IfNotZero load
+    CallFunc WORK
+    Push 0
+    Return
+load:
+    CallFunc loader
+    Push 0
+    Return
+end
+function int WORK()
+WORKEXTRA
+    NewString "key"
+    NewString "s.asd"
+    PushGlobalPage
+    Push 1
+    CallHll system.ResumeSave, 0
+    Return
+end
+function void other()
+OTHEREXTRA
+    Return
+end
+function void loader()
+    NewString "LOADKEY"
+    NewString "s.asd"
+    CallHll system.ResumeLoad, 0
+    LOADTAIL
+    Return
+end
+)";
+
+struct SVariant {
+    std::string work = "work";
+    std::string workExtra;
+    std::string otherExtra;
+    std::string loadKey = "key";
+    std::string loadType = "int";
+};
+
+std::string Rebuilt(const SVariant& v) {
+    std::string source = Replace(kRebuilt, "WORKEXTRA", v.workExtra);
+    source = Replace(source, "OTHEREXTRA", v.otherExtra);
+    source = Replace(source, "WORK", v.work);
+    source = Replace(source, "LOADKEY", v.loadKey);
+    // An int result of a refused load is dropped where the script would test it.
+    source = Replace(source, "LOADTAIL", v.loadType == "void" ? "" : "Pop");
+    return Library(v.loadType) + source;
+}
+
+// Saves with the plain program; the image, written into the second
+// fixture's save folder, is loaded by the variant.
+class RebuiltCode : public ResumeTest {
+protected:
+    std::string SaveImage() {
+        CVMFixture f;
+        f.Start(Rebuilt(SVariant()));
+        f.RunToHalt();
+        EXPECT_EQ(f.Stack(), Words{1});
+        return f.dir.ReadFile("SaveData/s.asd");
+    }
+    void StartLoader(CVMFixture& g, const SVariant& v, const std::string& image) {
+        g.dir.WriteFile("SaveData/s.asd", image);
+        g.Start(Rebuilt(v));
+        CPageTable& table = g.Vm().GetPageTable();
+        ASSERT_TRUE(table.SetVariable(table.GetGlobalPageNumber(), 0, 1));
+    }
+};
+
+TEST_F(RebuiltCode, LoadsOnlyWhenTheReachedFunctionsAndTheKeyAgree) {
+    const std::string kStop = "存档文件【 s.asd 】の加载に失敗しました\nプログラムを停止します";
+    const std::string kCrc = "存档文件【 s.asd 】\nの函数CRCが一致していないので加载できません";
+    struct SCase {
+        const char* what;
+        SVariant variant;
+        Texts dialogs;
+    };
+    const SCase cases[] = {
+        {"unchanged", {}, {kEndOfMain}},
+        {"unreached function changed", {.otherExtra = " Push 1\n Pop\n"}, {kEndOfMain}},
+        {"reached function changed", {.workExtra = " Push 1\n Pop\n"}, {kCrc}},
+        {"reached function renamed", {.work = "job"}, {kStop}},
+        {"other key", {.loadKey = "other"}, {kStop}},
+    };
+    const std::string image = SaveImage();
+    ASSERT_FALSE(image.empty());
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        CVMFixture g;
+        StartLoader(g, c.variant, image);
+        g.RunToHalt();
+        EXPECT_EQ(g.dialogs.Texts(), c.dialogs);
+        // Only a load that worked comes back through work with 0.
+        if (c.dialogs[0] == kEndOfMain) {
+            EXPECT_EQ(g.Stack(), Words{0});
+        }
+    }
+}
+
+TEST_F(RebuiltCode, ChecksumDetailNamesTheFunctionAndBothChecksums) {
+    const std::string image = SaveImage();
+    const SVariant changed{.workExtra = " Push 1\n Pop\n"};
+    int32_t saved = 0;
+    {
+        CVMFixture f;
+        f.Start(Rebuilt(SVariant()));
+        saved = f.Vm().GetAinFile().FindFunction("work")->checksum;
+    }
+    CVMFixture g;
+    StartLoader(g, changed, image);
+    CStrellVM& vm = g.Vm();
+    const int32_t now = vm.GetAinFile().FindFunction("work")->checksum;
+    ASSERT_NE(now, saved);
+    CResumeFile file;
+    EXPECT_FALSE(file.Load("s.asd", vm, "key", vm.GetMemoryStorage()));
+    EXPECT_TRUE(file.IsCrcMismatch());
+    EXPECT_EQ(vmtest::Utf8(file.GetCrcMessage()),
+              common::Format("work() 元CRC %08x 存档数据CRC %08x", static_cast<uint32_t>(now),
+                             static_cast<uint32_t>(saved)));
+
+    // The same load refused for another key sets no mismatch.
+    CResumeFile other;
+    EXPECT_FALSE(other.Load("s.asd", vm, "other", vm.GetMemoryStorage()));
+    EXPECT_FALSE(other.IsCrcMismatch());
+}
+
+TEST_F(RebuiltCode, GoingOnAfterAChecksumMismatchIsAFailedLoad) {
+    // The machine is not replaced: the load call leaves what its declared
+    // type needs (nothing for void) and the script goes on after it.
+    const std::string image = SaveImage();
+    for (const std::string type : {"void", "int"}) {
+        SCOPED_TRACE(type);
+        CVMFixture g;
+        StartLoader(g, {.workExtra = " Push 1\n Pop\n", .loadType = type}, image);
+        g.dialogs.answers.push_back(platform::VMErrorChoice::Continue);
+        g.RunToHalt();
+        ASSERT_EQ(g.dialogs.Texts().size(), 2u);
+        EXPECT_EQ(g.dialogs.Texts()[1], kEndOfMain);
+        // main's words: nothing left but what main pushed before returning.
+        EXPECT_TRUE(g.Stack().empty());
+    }
+}
+
+// ---- damaged images
+
+struct SImage {
+    int32_t version = CResumeFile::kVersion;
+    std::string signature = "main()";
+    int32_t inner = 0;
+    bool wrongChecksum = false;
+    int32_t valueCount = 2;
+    int32_t declaredValueCount = -1;  // -1: valueCount
+    int32_t localDepth = 1;
+    int32_t returnDepth = 1;
+    int32_t returnEntry = -1;
+    size_t cut = 0;  // bytes dropped from the end
+};
+
+std::vector<uint8_t> BuildImage(CStrellVM& vm, const SImage& s) {
+    const SFunction* main = vm.GetAinFile().FindFunction("main");
+    fileimage::CFileImageMaker image;
+    image.WriteString("RSM");
+    image.WriteInt32(s.version);
+    image.WriteString("key");
+    image.WriteInt32(1);
+    image.WriteString("a comment");
+    image.WriteInt32(main->address + s.inner);
+    image.WriteString(s.signature);
+    image.WriteInt32(s.inner);
+    image.WriteInt32(main->checksum + (s.wrongChecksum ? 1 : 0));
+    image.WriteInt32(s.declaredValueCount >= 0 ? s.declaredValueCount : s.valueCount);
+    for (int32_t i = 0; i < s.valueCount; ++i) image.WriteInt32(40 + i);
+    image.WriteInt32(s.localDepth);
+    for (int32_t i = 0; i < s.localDepth; ++i) image.WriteInt32(-1);
+    image.WriteInt32(0);  // call kinds
+    image.WriteInt32(0);  // struct pages
+    image.WriteInt32(s.returnDepth);
+    for (int32_t i = 0; i < s.returnDepth; ++i) image.WriteInt32(s.returnEntry);
+    EXPECT_TRUE(vm.GetPageTable().Save(image));
+    std::vector<uint8_t> bytes = image.GetVector();
+    bytes.resize(bytes.size() - s.cut);
+    return bytes;
+}
+
+struct SMachine {
+    int32_t ip;
+    Words values;
+    int32_t depths[4];
+    int32_t pages;
+    int32_t globals;
+    bool operator==(const SMachine& o) const {
+        return ip == o.ip && values == o.values && std::equal(depths, depths + 4, o.depths) && pages == o.pages &&
+               globals == o.globals;
+    }
+};
+
+SMachine Snapshot(CVMFixture& f) {
+    CStrellVM& vm = f.Vm();
+    CPageTable& table = vm.GetPageTable();
+    return {vm.GetCodeOffset(),
+            f.Stack(),
+            {vm.GetReturnStack().GetDepth(), vm.GetLocalPageStack().GetDepth(), vm.GetCallKindStack().GetDepth(),
+             vm.GetStructPageStack().GetDepth()},
+            table.CountPages(),
+            table.GetVariableCount(table.GetGlobalPageNumber())};
+}
+
+TEST_F(ResumeTest, DamagedImagesAreRefusedWithTheMachineUnchanged) {
+    CVMFixture f;
+    f.Start(Library() + R"(
+global int a
+global string s
+function int main()
+    Push 0
+    Return
+end
+function int next()
+    Push 0
+    Return
+end
+)");
+    CStrellVM& vm = f.Vm();
+    const SFunction* main = vm.GetAinFile().FindFunction("main");
+    const int32_t mainLength = vm.GetAinFile().FindFunction("next")->address - main->address;
+    const int32_t codeSize = static_cast<int32_t>(vm.GetAinFile().code.GetSize());
+    struct SCase {
+        const char* what;
+        SImage image;
+        bool crc = false;
+    };
+    const SCase cases[] = {
+        {"local page stack 257 deep", {.localDepth = 257}},
+        {"return stack 257 deep", {.returnDepth = 257}},
+        {"ip before its function", {.inner = -1}},
+        {"ip in the next function", {.inner = mainLength}},
+        {"ip past the code", {.inner = codeSize}},
+        {"unknown return marker", {.returnEntry = -3}},
+        {"unknown function", {.signature = "gone()"}},
+        {"value count beyond the image", {.declaredValueCount = 0x10000000}},
+        {"comment-only image", {.version = CResumeFile::kCommentVersion}},
+        {"heap cut short", {.cut = 1}},
+        {"changed function", {.wrongChecksum = true}, true},
+    };
+    (void)vm.GetValueStack().PushBack(5);
+    (void)vm.GetValueStack().PushBack(6);
+    const SMachine before = Snapshot(f);
+    ASSERT_EQ(before.globals, 2);
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(vm.GetMemoryStorage().Write("<memory>x", BuildImage(vm, c.image), false));
+        CResumeFile file;
+        EXPECT_FALSE(file.Load("<memory>x", vm, "key", vm.GetMemoryStorage()));
+        EXPECT_EQ(file.IsCrcMismatch(), c.crc);
+        EXPECT_TRUE(Snapshot(f) == before);
+    }
+
+    // The same image, sound, is taken over whole.
+    ASSERT_TRUE(vm.GetMemoryStorage().Write("<memory>x", BuildImage(vm, {.inner = 4}), false));
+    CResumeFile file;
+    ASSERT_TRUE(file.Load("<memory>x", vm, "key", vm.GetMemoryStorage()));
+    EXPECT_EQ(vm.GetCodeOffset(), main->address + 4);
+    EXPECT_EQ(f.Stack(), (Words{40, 41}));
+    EXPECT_EQ(vm.GetReturnStack().GetDepth(), 1);
+    EXPECT_EQ(vm.GetReturnStack().Top(), -1);
+    EXPECT_EQ(vm.GetLocalPageStack().GetDepth(), 1);
+    EXPECT_EQ(vm.GetPageTable().GetVariableCount(vm.GetPageTable().GetGlobalPageNumber()), 2);
+}
+
+// ---- comments
+
+TEST_F(ResumeTest, CommentsAreKeptByTheirKey) {
+    CVMFixture f;
+    f.Start(Library() + "function int main()\n Push 0\n Return\nend\n");
+    CStrellVM& vm = f.Vm();
+    CMemoryStorage& store = vm.GetMemoryStorage();
+    const Texts comments{"chapter 3", ""};
+
+    // A name without an image gets one of the comments alone: readable,
+    // not loadable.
+    ASSERT_TRUE(WriteResumeComments("c.asd", "key", comments, store));
+    Texts read{"stale"};
+    EXPECT_TRUE(ReadResumeComments("c.asd", "key", read, store));
+    EXPECT_EQ(read, comments);
+    EXPECT_FALSE(ReadResumeComments("c.asd", "other", read, store));
+    EXPECT_TRUE(read.empty());
+    CResumeFile file;
+    EXPECT_FALSE(file.Load("c.asd", vm, "key", store));
+
+    // A save of the same key takes them over and still loads after the
+    // comments are replaced; a save of another key drops them.
+    ASSERT_TRUE(file.Save("c.asd", vm, "key", store));
+    EXPECT_TRUE(ReadResumeComments("c.asd", "key", read, store));
+    EXPECT_EQ(read, comments);
+    ASSERT_TRUE(WriteResumeComments("c.asd", "key", {"new"}, store));
+    EXPECT_TRUE(ReadResumeComments("c.asd", "key", read, store));
+    EXPECT_EQ(read, Texts{"new"});
+    EXPECT_TRUE(file.Load("c.asd", vm, "key", store));
+    ASSERT_TRUE(file.Save("c.asd", vm, "other", store));
+    EXPECT_TRUE(ReadResumeComments("c.asd", "other", read, store));
+    EXPECT_TRUE(read.empty());
+}
+
+TEST_F(ResumeTest, CommentFunctionsMoveTheTextsOfStringArrays) {
+    CVMFixture f;
+    f.Start(Library() + "function int main()\n Push 0\n Return\nend\n");
+    CStrellVM& vm = f.Vm();
+    CPageTable& table = vm.GetPageTable();
+    const auto texts = [&](IVMArray* array) {
+        Texts out;
+        for (int32_t i = 0; i < array->GetCount(); ++i) out.push_back(array->GetString(i)->GetString());
+        return out;
+    };
+    IVMArray* source = table.GetArrayPage(table.CreateArrayPage(CObjType(kTypeString)));
+    IVMArray* target = table.GetArrayPage(table.CreateArrayPage(CObjType(kTypeString)));
+    ASSERT_TRUE(source && target && source->Alloc(2) && target->Alloc(1));
+    source->SetString(0, "one");
+    source->SetString(1, "two");
+    target->SetString(0, "stale");
+
+    ASSERT_TRUE(ResumeWriteComments(vm, "key", "<memory>c", source));
+    EXPECT_TRUE(ResumeReadComments(vm, "key", "<memory>c", target));
+    EXPECT_EQ(texts(target), (Texts{"one", "two"}));
+    // A failed read leaves the array freed.
+    EXPECT_FALSE(ResumeReadComments(vm, "other", "<memory>c", target));
+    EXPECT_EQ(target->GetCount(), 0);
+    EXPECT_TRUE(f.dialogs.Texts().empty());
+}
+
+// ---- writing
+
+TEST_F(ResumeTest, AFailedSaveLeavesTheOldFileAndZeroInTheRefInt) {
+    const std::string source = Library() + R"(
+global int result
+function int main()
+    PushGlobalPage
+    Push 0
+    Push 5
+    Assign 1
+    Pop
+    NewString "key"
+    NewString "NAME"
+    PushGlobalPage
+    Push 0
+    CallHll system.ResumeSave, 0
+    PushGlobalPage
+    Push 0
+    Ref 1
+    Push 0
+    Return
+end
+)";
+    struct SCase {
+        const char* what;
+        std::string name;
+        bool limited;
+        Words stack;
+        std::string file;
+    };
+    const SCase cases[] = {
+        {"written", "s.asd", false, {1, 1}, ""},
+        {"write fails", "s.asd", true, {1, 0}, "old save"},
+        {"name outside the save folder", "..\\s.asd", false, {1, 0}, "old save"},
+    };
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        CVMFixture f;
+        f.dir.WriteFile("SaveData/s.asd", "old save");
+        f.Start(Replace(source, "NAME", Replace(c.name, "\\", "\\\\")));
+        {
+            std::unique_ptr<testsupport::CFileSizeLimit> limit;
+            if (c.limited) limit = std::make_unique<testsupport::CFileSizeLimit>(16);
+            f.RunToHalt();
+        }
+        EXPECT_EQ(f.Stack(), c.stack);
+        if (!c.file.empty()) {
+            EXPECT_EQ(f.dir.ReadFile("SaveData/s.asd"), c.file);
+        }
+        EXPECT_EQ(f.dir.Names("SaveData"), Texts{"s.asd"});
+        EXPECT_FALSE(f.dir.Exists("s.asd"));
+    }
+}
+
+}  // namespace

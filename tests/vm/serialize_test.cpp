@@ -1,0 +1,635 @@
+#include "vm/serialize.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "foundation/messages.h"
+#include "vm/ain_file.h"
+#include "vm/compressed_store.h"
+#include "vm/heap/array_page.h"
+#include "vm/heap/page_table.h"
+#include "vm/heap/string_page.h"
+#include "vm/heap/struct_page.h"
+#include "vm_fixture.h"
+
+namespace {
+
+using vant3vm::CArrayPage;
+using vant3vm::CPageTable;
+using vmtest::CVMFixture;
+
+const char* const kMain = R"(
+function int main()
+    Push 0
+    Return
+end
+)";
+
+// One machine on its own code; files move between machines as the raw
+// bytes of their save folders.
+class CMachine {
+public:
+    explicit CMachine(const std::string& declarations) { f.Start(declarations + kMain); }
+
+    CPageTable& Table() { return f.Vm().GetPageTable(); }
+    int32_t GlobalPage() { return Table().GetGlobalPageNumber(); }
+    int32_t Get(int32_t slot) { return f.Global(slot); }
+    void Set(int32_t slot, int32_t value) { ASSERT_TRUE(Table().SetVariable(GlobalPage(), slot, value)); }
+    float GetFloat(int32_t slot) {
+        const int32_t word = Get(slot);
+        float value = 0;
+        std::memcpy(&value, &word, 4);
+        return value;
+    }
+    void SetFloat(int32_t slot, float value) {
+        int32_t word = 0;
+        std::memcpy(&word, &value, 4);
+        Set(slot, word);
+    }
+    // The global's string page, made when missing.
+    void SetString(int32_t slot, const std::string& text) {
+        const int32_t page = Table().CreateStringPage(text);
+        ASSERT_GE(page, 0);
+        if (Get(slot) >= 0) Table().Release(Get(slot));
+        Set(slot, page);
+    }
+    std::string String(int32_t slot) {
+        const vant3vm::CStringPage* page = Table().GetStringPage(Get(slot));
+        return page && page->Get() ? page->Get() : "<none>";
+    }
+    // A new struct page in the global's slot.
+    int32_t MakeStruct(int32_t slot, const std::string& name) {
+        const int32_t page = Table().CreateStructPageByName(name);
+        EXPECT_GE(page, 0);
+        Set(slot, page);
+        return page;
+    }
+    int32_t Member(int32_t page, int32_t i) {
+        int32_t value = 0;
+        EXPECT_TRUE(Table().GetVariable(page, i, value));
+        return value;
+    }
+    void SetMember(int32_t page, int32_t i, int32_t value) { ASSERT_TRUE(Table().SetVariable(page, i, value)); }
+    // A new allocated array of the global's type in its slot.
+    CArrayPage* MakeArray(int32_t slot, int32_t count) {
+        const vant3vm::CObjType& type = f.Vm().GetAinFile().globals[static_cast<size_t>(slot)].type;
+        const int32_t page = Table().CreateArrayPage(type.FrontSubType());
+        EXPECT_GE(page, 0);
+        Set(slot, page);
+        CArrayPage* array = Table().GetArrayPage(page);
+        EXPECT_TRUE(array->Alloc(count));
+        return array;
+    }
+    CArrayPage* Array(int32_t page) { return Table().GetArrayPage(page); }
+
+    std::vector<uint8_t> RawFile(const std::string& name) {
+        std::vector<uint8_t> bytes;
+        EXPECT_TRUE(f.Vm().GetSaveStore().GetStore()->Read(name, bytes)) << name;
+        return bytes;
+    }
+    void PutRawFile(const std::string& name, const std::vector<uint8_t>& bytes) {
+        ASSERT_TRUE(f.Vm().GetSaveStore().GetStore()->Write(name, bytes));
+    }
+    // The unpacked data of a file, and back.
+    std::vector<uint8_t> Data(const std::string& name) {
+        std::vector<uint8_t> data;
+        EXPECT_TRUE(f.Vm().GetSaveStore().Read(name, data));
+        return data;
+    }
+    void PutData(const std::string& name, const std::vector<uint8_t>& data) {
+        ASSERT_TRUE(f.Vm().GetSaveStore().Write(name, data));
+    }
+
+    bool Save(const std::string& group, int32_t& count, const std::string& file = "s.dat") {
+        return vant3vm::SerializeSave(f.Vm(), "key", file, group, count);
+    }
+    bool Load(const std::string& group, int32_t& count, const std::string& file = "s.dat") {
+        return vant3vm::SerializeLoad(f.Vm(), "key", file, group, count);
+    }
+
+    CVMFixture f;
+};
+
+// Files move between machines as raw bytes; the fixture's folders are the
+// process's, so a machine's store is read before the next machine starts.
+void Carry(const std::vector<uint8_t>& file, CMachine& to, const std::string& name = "s.dat") {
+    to.PutRawFile(name, file);
+}
+
+// ---- the little-endian data of hand-built files
+
+class CData {
+public:
+    CData& I32(int32_t v) {
+        for (int i = 0; i < 4; ++i) bytes.push_back(static_cast<uint8_t>(static_cast<uint32_t>(v) >> (8 * i)));
+        return *this;
+    }
+    CData& Str(const std::string& s) {
+        bytes.insert(bytes.end(), s.begin(), s.end());
+        bytes.push_back(0);
+        return *this;
+    }
+    int32_t Pos() const { return static_cast<int32_t>(bytes.size()); }
+    void Put(int32_t at, int32_t v) {
+        for (int i = 0; i < 4; ++i)
+            bytes[static_cast<size_t>(at + i)] = static_cast<uint8_t>(static_cast<uint32_t>(v) >> (8 * i));
+    }
+    std::vector<uint8_t> bytes;
+};
+
+// A file holding nothing: object 0 with no roots listed, one empty root, no
+// struct types.
+std::vector<uint8_t> EmptyFile(int32_t version, const std::string& key = "key", const std::string& group = "A") {
+    CData d;
+    d.Str(key);
+    const int32_t header = d.Pos();
+    const int32_t headerSize = version < 8 ? 56 : 64;
+    for (int32_t i = 0; i < headerSize / 4; ++i) d.I32(0);
+    d.Str(group);
+    d.Put(header, 1000);
+    d.Put(header + 4, version);
+    d.Put(header + 8, headerSize);
+    d.Put(header + 16, d.Pos());
+    d.Put(header + 20, 1);
+    d.I32(-1).I32(0);
+    d.Put(header + 24, d.Pos());
+    d.Put(header + 28, 1);
+    d.I32(0).I32(0).I32(0).I32(0).Str("");
+    for (int32_t at : {32, 40, 48}) d.Put(header + at, d.Pos());
+    d.I32(0);  // struct types
+    if (version >= 8) d.Put(header + 56, d.Pos());
+    return d.bytes;
+}
+
+// ---- globals of a group
+
+TEST(SerializeGlobals, AGroupLoadsOnlyUnderItsOwnNameOrNone) {
+    const std::string code = "global int hp key \"hp\" group A\nglobal int other key \"other\" group B\n";
+    CMachine saver(code);
+    saver.Set(0, 7);
+    saver.Set(1, 9);
+    int32_t count = -1;
+    ASSERT_TRUE(saver.Save("A", count));
+    const std::vector<uint8_t> file = saver.RawFile("s.dat");
+    EXPECT_EQ(count, 1);
+
+    struct SCase {
+        const char* group;
+        int32_t count;
+        int32_t hp;
+    };
+    for (const SCase& c : {SCase{"B", 0, 0}, SCase{"", 1, 7}, SCase{"A", 1, 7}}) {
+        SCOPED_TRACE(c.group);
+        CMachine loader(code);
+        Carry(file, loader);
+        count = -1;
+        EXPECT_TRUE(loader.Load(c.group, count));
+        EXPECT_EQ(count, c.count);
+        EXPECT_EQ(loader.Get(0), c.hp);
+        EXPECT_EQ(loader.Get(1), 0);  // group B is never in the file
+    }
+}
+
+TEST(SerializeGlobals, SavingNeedsAGroupNameAndAnUnknownGroupStoresNothing) {
+    CMachine m("global int hp key \"hp\" group A\n");
+    int32_t count = -1;
+    EXPECT_FALSE(m.Save("", count));
+    EXPECT_EQ(count, 0);
+    EXPECT_TRUE(m.Save("Nobody", count));
+    EXPECT_EQ(count, 0);
+}
+
+TEST(SerializeGlobals, GlobalsMatchByKeyAndTypeAndTheRestKeepTheirValues) {
+    CMachine saver(
+        "global int hp key \"hp\" group A\n"
+        "global int gone key \"gone\" group A\n"
+        "global int mp key \"mp\" group A\n");
+    saver.Set(0, 7);
+    saver.Set(1, 8);
+    saver.Set(2, 9);
+    int32_t count = 0;
+    ASSERT_TRUE(saver.Save("A", count));
+    const std::vector<uint8_t> file = saver.RawFile("s.dat");
+    ASSERT_EQ(count, 3);
+
+    // hp became a float, gone disappeared, mp moved, fresh is new.
+    CMachine loader(
+        "global int fresh key \"fresh\" group A\n"
+        "global int mp key \"mp\" group A\n"
+        "global float hp key \"hp\" group A\n");
+    Carry(file, loader);
+    loader.Set(0, 5);
+    loader.SetFloat(2, 1.5f);
+    ASSERT_TRUE(loader.Load("A", count));
+    EXPECT_EQ(count, 1);
+    EXPECT_EQ(loader.Get(0), 5);
+    EXPECT_EQ(loader.Get(1), 9);
+    EXPECT_EQ(loader.GetFloat(2), 1.5f);
+}
+
+TEST(SerializeGlobals, EmptyTextIsStoredAsItsOwnMarkAndComesBackAsAPage) {
+    const std::string code =
+        "global string empty key \"e\" group A\n"
+        "global string text key \"t\" group A\n"
+        "global string none key \"n\" group A\n";
+    CMachine saver(code);
+    saver.SetString(0, "");
+    saver.SetString(1, "hello");
+    ASSERT_EQ(saver.Get(2), -1);
+    int32_t count = 0;
+    ASSERT_TRUE(saver.Save("A", count));
+    const std::vector<uint8_t> file = saver.RawFile("s.dat");
+    ASSERT_EQ(count, 3);
+
+    // Root 0's stored value is the mark; root 1 names string 0.
+    const std::vector<uint8_t> data = saver.Data("s.dat");
+    int32_t rootOffset = 0;
+    std::memcpy(&rootOffset, data.data() + 4 + 24, 4);
+    int32_t stored[2] = {};
+    std::memcpy(&stored[0], data.data() + rootOffset + 8, 4);
+    std::memcpy(&stored[1], data.data() + rootOffset + 16 + 2 + 8, 4);
+    EXPECT_EQ(stored[0], 0x7FFFFFFF);
+    EXPECT_EQ(stored[1], 0);
+
+    CMachine loader(code);
+    Carry(file, loader);
+    loader.SetString(2, "goes");
+    const int32_t before = loader.Get(2);
+    ASSERT_EQ(loader.Get(0), -1);
+    ASSERT_TRUE(loader.Load("A", count));
+    EXPECT_EQ(count, 3);
+    EXPECT_EQ(loader.String(0), "");
+    EXPECT_EQ(loader.String(1), "hello");
+    EXPECT_EQ(loader.Get(2), -1);
+    EXPECT_FALSE(loader.Table().Exists(before));
+}
+
+TEST(SerializeGlobals, StructMembersMatchByKeyNotPosition) {
+    CMachine saver(
+        "struct S\n member int a key \"a\"\n member int b key \"b\"\n member string s key \"s\"\nend\n"
+        "global S s key \"s\" group A\n");
+    const int32_t page = saver.MakeStruct(0, "S");
+    saver.SetMember(page, 0, 1);
+    saver.SetMember(page, 1, 2);
+    int32_t count = 0;
+    ASSERT_TRUE(saver.Save("A", count));
+    const std::vector<uint8_t> file = saver.RawFile("s.dat");
+
+    // b moved first, a was renamed to c, s became an int.
+    CMachine loader(
+        "struct S\n member int b key \"b\"\n member int c key \"c\"\n member int s key \"s\"\nend\n"
+        "global S s key \"s\" group A\n");
+    Carry(file, loader);
+    ASSERT_EQ(loader.Get(0), -1);
+    ASSERT_TRUE(loader.Load("A", count));
+    EXPECT_EQ(count, 1);
+    const int32_t made = loader.Get(0);
+    ASSERT_NE(loader.Table().GetStructPage(made), nullptr);
+    EXPECT_EQ(loader.Member(made, 0), 2);
+    EXPECT_EQ(loader.Member(made, 1), 0);
+    EXPECT_EQ(loader.Member(made, 2), 0);
+}
+
+TEST(SerializeGlobals, OptionalsKeepTheirPresenceWord) {
+    const std::string code =
+        "struct S\n member int? m key \"m\"\n member void m_flag\n member int after key \"after\"\nend\n"
+        "global int? o key \"o\" group A\n"
+        "global void o_flag group A\n"
+        "global S s key \"s\" group A\n";
+    CMachine saver(code);
+    const vant3vm::CAinFile& ain = saver.f.Vm().GetAinFile();
+    ASSERT_EQ(ain.globals[0].type.GetSlotCount(), 2);
+    const int32_t structSlot = vant3vm::CAinFile::FindVariableIndex(ain.globals, "s");
+    ASSERT_GT(structSlot, 1);
+    saver.Set(0, 41);
+    saver.Set(1, 0);  // holds a value
+    const int32_t page = saver.MakeStruct(structSlot, "S");
+    saver.SetMember(page, 0, 42);
+    saver.SetMember(page, 1, 0);
+    const int32_t after = vant3vm::CAinFile::FindVariableIndex(ain.FindStruct("S")->members, "after");
+    saver.SetMember(page, after, 43);
+    int32_t count = 0;
+    ASSERT_TRUE(saver.Save("A", count));
+    const std::vector<uint8_t> file = saver.RawFile("s.dat");
+
+    CMachine loader(code);
+    Carry(file, loader);
+    loader.Set(1, 1);  // empty
+    ASSERT_TRUE(loader.Load("A", count));
+    EXPECT_EQ(count, 2);
+    EXPECT_EQ(loader.Get(0), 41);
+    EXPECT_EQ(loader.Get(1), 0);
+    const int32_t made = loader.Get(structSlot);
+    EXPECT_EQ(loader.Member(made, 0), 42);
+    EXPECT_EQ(loader.Member(made, 1), 0);
+    EXPECT_EQ(loader.Member(made, after), 43);
+}
+
+TEST(SerializeGlobals, ArraysLoadRectangularWithTheLastInnerSize) {
+    const std::string code = "global array<array<int>> a key \"a\" group A\n";
+    struct SCase {
+        std::vector<std::vector<int32_t>> inner;
+        bool loads;
+    };
+    for (const SCase& c : {SCase{{{1, 2}, {3, 4, 5}}, true}, SCase{{{1, 2, 3}, {4, 5}}, false}}) {
+        SCOPED_TRACE(c.loads);
+        CMachine saver(code);
+        CArrayPage* outer = saver.MakeArray(0, 2);
+        for (int32_t i = 0; i < 2; ++i) {
+            CArrayPage* inner = saver.Array(outer->GetPageAt(i));
+            const std::vector<int32_t>& values = c.inner[static_cast<size_t>(i)];
+            ASSERT_TRUE(inner->Alloc(static_cast<int32_t>(values.size())));
+            for (size_t j = 0; j < values.size(); ++j) inner->SetInt(static_cast<int32_t>(j), values[j]);
+        }
+        int32_t count = 0;
+        ASSERT_TRUE(saver.Save("A", count));
+        const std::vector<uint8_t> file = saver.RawFile("s.dat");
+
+        CMachine loader(code);
+        Carry(file, loader);
+        loader.MakeArray(0, 0);
+        EXPECT_EQ(loader.Load("A", count), c.loads);
+        if (!c.loads) continue;
+        CArrayPage* loaded = loader.Array(loader.Get(0));
+        ASSERT_EQ(loaded->GetCount(), 2);
+        const std::vector<std::vector<int32_t>> want{{1, 2, 0}, {3, 4, 5}};
+        for (int32_t i = 0; i < 2; ++i) {
+            CArrayPage* inner = loader.Array(loaded->GetPageAt(i));
+            ASSERT_EQ(inner->GetCount(), 3);
+            for (int32_t j = 0; j < 3; ++j)
+                EXPECT_EQ(*inner->GetIntPointer(j), want[static_cast<size_t>(i)][static_cast<size_t>(j)]);
+        }
+    }
+}
+
+TEST(SerializeGlobals, MoreThanFourArrayLevelsAreRefusedWhenSaving) {
+    CMachine m(
+        "global array<array<array<array<int>>>> four key \"f\" group A\n"
+        "global array<array<array<array<array<int>>>>> five key \"v\" group B\n");
+    m.MakeArray(0, 0);
+    m.MakeArray(1, 0);
+    int32_t count = 0;
+    EXPECT_TRUE(m.Save("A", count));
+    EXPECT_EQ(count, 1);
+    EXPECT_FALSE(m.Save("B", count, "five.dat"));
+    EXPECT_EQ(count, 0);
+    EXPECT_FALSE(m.f.Vm().GetSaveStore().GetStore()->Exists("five.dat"));
+}
+
+TEST(SerializeGlobals, AWrongKeyNamesTheFile) {
+    CMachine m("global int hp key \"hp\" group A\n");
+    int32_t count = 0;
+    ASSERT_TRUE(m.Save("A", count));
+    EXPECT_FALSE(vant3vm::SerializeLoad(m.f.Vm(), "other", "s.dat", "A", count));
+    EXPECT_EQ(m.f.dialogs.Texts(), std::vector<std::string>{"シリアライズ文件【 s.dat 】读取失败\nキーが違います"});
+}
+
+TEST(SerializeGlobals, NamesOutsideTheSaveFolderAreRefused) {
+    CMachine m("global int hp key \"hp\" group A\n");
+    int32_t count = 0;
+    for (const char* name : {"../s.dat", "/tmp/s.dat", "c:s.dat"}) {
+        SCOPED_TRACE(name);
+        EXPECT_FALSE(m.Save("A", count, name));
+        EXPECT_FALSE(m.Load("A", count, name));
+    }
+    EXPECT_TRUE(m.Save("A", count, "s2.dat"));
+    EXPECT_TRUE(m.Load("A", count, "s2.dat"));
+    EXPECT_EQ(count, 1);
+}
+
+// ---- struct arrays
+
+TEST(SerializeStructArray, ElementsRestoreIntoTheirOwnPages) {
+    const std::string code =
+        "struct S\n member int a key \"a\"\n member string t key \"t\"\nend\n"
+        "global array<S> list key \"l\"\n";
+    CMachine m(code);
+    CArrayPage* list = m.MakeArray(0, 2);
+    const int32_t pages[2] = {list->GetPageAt(0), list->GetPageAt(1)};
+    m.SetMember(pages[0], 0, 10);
+    m.SetMember(pages[1], 0, 20);
+    ASSERT_TRUE(vant3vm::SerializeSaveStructArray(m.f.Vm(), "list.dat", m.Get(0), true));
+    m.SetMember(pages[0], 0, 0);
+    m.SetMember(pages[1], 0, 0);
+    ASSERT_TRUE(vant3vm::SerializeLoadStructArray(m.f.Vm(), "list.dat", m.Get(0), true));
+    EXPECT_EQ(list->GetPageAt(0), pages[0]);
+    EXPECT_EQ(m.Member(pages[0], 0), 10);
+    EXPECT_EQ(m.Member(pages[1], 0), 20);
+    EXPECT_EQ(m.String(0), "<none>");  // the array global itself is no string
+
+    // A root that is no struct never lands in an element.
+    std::vector<uint8_t> data = m.Data("list.dat");
+    const size_t header = std::strlen(vant3vm::kSerializeStructArrayKey) + 1;
+    int32_t rootOffset = 0;
+    std::memcpy(&rootOffset, data.data() + header + 24, 4);
+    const int32_t forged[3] = {10, 10, 12345};
+    std::memcpy(data.data() + rootOffset, forged, sizeof forged);
+    m.PutData("forged.dat", data);
+    EXPECT_FALSE(vant3vm::SerializeLoadStructArray(m.f.Vm(), "forged.dat", m.Get(0), true));
+    EXPECT_EQ(list->GetPageAt(0), pages[0]);
+
+    // A longer array than the file's stops and fails.
+    ASSERT_TRUE(list->Resize(3));
+    EXPECT_FALSE(vant3vm::SerializeLoadStructArray(m.f.Vm(), "list.dat", m.Get(0), true));
+    // An empty array neither saves nor loads.
+    CArrayPage* empty = m.MakeArray(0, 0);
+    EXPECT_FALSE(vant3vm::SerializeSaveStructArray(m.f.Vm(), "e.dat", empty->GetNumber(), true));
+    EXPECT_FALSE(vant3vm::SerializeLoadStructArray(m.f.Vm(), "list.dat", empty->GetNumber(), true));
+}
+
+// ---- records
+
+TEST(SerializeRecords, VersionsDecideWhatARecordCanDo) {
+    struct SCase {
+        int32_t version;
+        bool writes;
+        bool reads;
+        const char* message;  // after the write
+    };
+    const SCase cases[] = {
+        {7, false, false, "このシリアライズ文件のバージョン【 7 】は记录書き込み未対応です"},
+        {8, true, false, nullptr},
+        {9, true, true, nullptr},
+    };
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.version);
+        CMachine m("global int hp key \"hp\" group A\n");
+        m.PutData("r.dat", EmptyFile(c.version));
+        int32_t count = -1;
+        EXPECT_TRUE(m.Load("A", count, "r.dat"));  // every version loads
+        EXPECT_EQ(count, 0);
+        EXPECT_EQ(vant3vm::SerializeWriteRecord(m.f.Vm(), "key", "r.dat", "first"), c.writes);
+        if (c.message)
+            EXPECT_EQ(m.f.dialogs.Texts(), std::vector<std::string>{c.message});
+        else
+            EXPECT_TRUE(m.f.dialogs.Texts().empty());
+        std::string text = "untouched";
+        EXPECT_EQ(vant3vm::SerializeReadRecord(m.f.Vm(), "key", "r.dat", text), c.reads);
+        EXPECT_EQ(text, c.reads ? "first" : "untouched");
+        EXPECT_TRUE(m.Load("A", count, "r.dat"));  // the record does not disturb loading
+    }
+}
+
+TEST(SerializeRecords, ASecondRecordReplacesTheFirstAndNoRecordLeavesTheText) {
+    CMachine m("global int hp key \"hp\" group A\n");
+    int32_t count = 0;
+    ASSERT_TRUE(m.Save("A", count));
+    std::string text = "untouched";
+    EXPECT_TRUE(vant3vm::SerializeReadRecord(m.f.Vm(), "key", "s.dat", text));
+    EXPECT_EQ(text, "untouched");
+    ASSERT_TRUE(vant3vm::SerializeWriteRecord(m.f.Vm(), "key", "s.dat", "a much longer first record"));
+    ASSERT_TRUE(vant3vm::SerializeWriteRecord(m.f.Vm(), "key", "s.dat", "second"));
+    EXPECT_TRUE(vant3vm::SerializeReadRecord(m.f.Vm(), "key", "s.dat", text));
+    EXPECT_EQ(text, "second");
+    EXPECT_TRUE(m.f.dialogs.Texts().empty());
+
+    EXPECT_FALSE(vant3vm::SerializeWriteRecord(m.f.Vm(), "key", "s.dat", ""));
+    EXPECT_FALSE(vant3vm::SerializeReadRecord(m.f.Vm(), "key", "missing.dat", text));
+    EXPECT_EQ(m.f.dialogs.Texts(),
+              (std::vector<std::string>{"シリアライズ文件【 s.dat 】に書き込む记录か空です",
+                                        "シリアライズ文件【 missing.dat 】读取失败\n文件が存在不か解析に失敗しました"}));
+}
+
+TEST(SerializeRecords, RecordOffsetsOutsideTheDataAreRefused) {
+    CMachine m("global int hp key \"hp\" group A\n");
+    for (const int32_t offset : {-1, 0, 10, 0x7FFFFFF0}) {
+        SCOPED_TRACE(offset);
+        std::vector<uint8_t> data = EmptyFile(9);
+        std::memcpy(data.data() + 4 + 56, &offset, 4);
+        const int32_t present = 1;
+        std::memcpy(data.data() + 4 + 60, &present, 4);
+        m.PutData("r.dat", data);
+        std::string text = "untouched";
+        EXPECT_FALSE(vant3vm::SerializeReadRecord(m.f.Vm(), "key", "r.dat", text));
+        EXPECT_EQ(text, "untouched");
+        EXPECT_FALSE(vant3vm::SerializeWriteRecord(m.f.Vm(), "key", "r.dat", "text"));
+    }
+    EXPECT_TRUE(m.f.dialogs.Texts().empty());
+}
+
+TEST(SerializeRecords, StructRecordsUseTheChosenStore) {
+    CMachine m("struct S\n member int a key \"a\"\nend\nglobal array<S> list\n");
+    m.MakeArray(0, 1);
+    ASSERT_TRUE(vant3vm::SerializeSaveStructArray(m.f.Vm(), "l.dat", m.Get(0), true));
+    ASSERT_TRUE(vant3vm::SerializeWriteStructRecord(m.f.Vm(), "l.dat", "note", true));
+    std::string text;
+    ASSERT_TRUE(vant3vm::SerializeReadStructRecord(m.f.Vm(), "l.dat", text, true));
+    EXPECT_EQ(text, "note");
+    EXPECT_TRUE(vant3vm::SerializeLoadStructArray(m.f.Vm(), "l.dat", m.Get(0), true));
+}
+
+// ---- hostile files
+
+// One struct S { int a; S-typed member s } file whose object 1 names itself
+// through its member, or a chain of objects, or array sizes far beyond the
+// leaves.
+TEST(SerializeHostile, DamagedFilesFailWithoutHarm) {
+    const std::string code =
+        "struct T\n member int a key \"a\"\nend\n"
+        "struct S\n member int a key \"a\"\n member T s key \"s\"\nend\n"
+        "global S s key \"s\" group A\n"
+        "global array<array<int>> a key \"a\" group A\n";
+
+    auto build = [](int32_t structValue, int32_t arrayValue, int32_t outerSize, int32_t innerSize) {
+        CData d;
+        d.Str("key");
+        const int32_t h = d.Pos();
+        for (int i = 0; i < 16; ++i) d.I32(0);
+        d.Str("A");
+        d.Put(h, 1000);
+        d.Put(h + 4, 9);
+        d.Put(h + 8, 64);
+        d.Put(h + 12, 2);
+        d.Put(h + 16, d.Pos());
+        d.Put(h + 20, 2);
+        d.I32(-1).I32(2).I32(0).I32(1);  // object 0: roots 0 and 1
+        d.I32(0).I32(2).I32(0).I32(1);   // object 1: S, a = scalar 0, s = scalar 1
+        d.Put(h + 24, d.Pos());
+        d.Put(h + 28, 3);
+        d.I32(13).I32(13).I32(structValue).I32(0).Str("s");
+        d.I32(79).I32(79).I32(arrayValue).I32(0).Str("a");
+        d.I32(0).I32(0).I32(0).I32(0).Str("");
+        d.Put(h + 32, d.Pos());
+        d.Put(h + 40, d.Pos());
+        d.Put(h + 44, 1);
+        d.I32(2).I32(innerSize).I32(outerSize).I32(1).I32(1).I32(10).I32(5);  // one leaf {5}
+        d.Put(h + 48, d.Pos());
+        d.Put(h + 52, 2);
+        d.I32(3).I32(1);  // a = 3, s = object 1 (itself)
+        d.I32(1).Str("S").I32(2).I32(10).I32(10).Str("a").I32(13).I32(13).Str("s");
+        d.Put(h + 56, d.Pos());
+        return d.bytes;
+    };
+
+    struct SCase {
+        const char* what;
+        int32_t structValue;
+        int32_t arrayValue;
+        int32_t outer;
+        int32_t inner;
+        bool loads;
+    };
+    const SCase cases[] = {
+        {"sound", -1, 0, 1, 1, true},
+        {"object naming itself", 1, -1, 1, 1, false},
+        {"object 0 as a struct", 0, -1, 1, 1, false},
+        {"object past the table", 7, -1, 1, 1, false},
+        {"outer size beyond the leaves", -1, 0, 0x7FFFFFFF, 1, false},
+        {"inner size beyond the leaves", -1, 0, 1, 0x7FFFFFFF, false},
+        {"negative size", -1, 0, -1, 1, false},
+        {"array past the table", -1, 5, 1, 1, false},
+    };
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        CMachine m(code);
+        m.MakeArray(1, 0);
+        m.PutData("h.dat", build(c.structValue, c.arrayValue, c.outer, c.inner));
+        int32_t count = -1;
+        EXPECT_EQ(m.Load("A", count, "h.dat"), c.loads);
+        if (c.loads) {
+            EXPECT_EQ(count, 2);
+            EXPECT_EQ(*m.Array(m.Array(m.Get(1))->GetPageAt(0))->GetIntPointer(0), 5);
+        }
+    }
+}
+
+TEST(SerializeHostile, EveryTruncationAndByteFlipOfASoundFileIsSafe) {
+    const std::string code =
+        "struct S\n member int a key \"a\"\n member string t key \"t\"\nend\n"
+        "global S s key \"s\" group A\n"
+        "global string t key \"t\" group A\n"
+        "global array<array<int>> a key \"a\" group A\n";
+    CMachine saver(code);
+    const int32_t page = saver.MakeStruct(0, "S");
+    saver.SetMember(page, 0, 4);
+    saver.SetString(1, "text");
+    CArrayPage* outer = saver.MakeArray(2, 2);
+    for (int32_t i = 0; i < 2; ++i) saver.Array(outer->GetPageAt(i))->Alloc(2);
+    int32_t count = 0;
+    ASSERT_TRUE(saver.Save("A", count));
+    const std::vector<uint8_t> file = saver.RawFile("s.dat");
+    const std::vector<uint8_t> data = saver.Data("s.dat");
+
+    CMachine m(code);
+    m.MakeArray(2, 0);
+    const vant3vm::CAinFile& ain = m.f.Vm().GetAinFile();
+    int succeeded = 0;
+    for (size_t n = 0; n < data.size(); ++n) {
+        const std::vector<uint8_t> cut(data.begin(), data.begin() + static_cast<std::ptrdiff_t>(n));
+        if (vant3vm::SerializeLoadGlobalsFromData(m.Table(), ain, cut, "key", "A", count)) ++succeeded;
+        std::vector<uint8_t> flipped = data;
+        flipped[n] ^= 0xFF;
+        vant3vm::SerializeLoadGlobalsFromData(m.Table(), ain, flipped, "key", "A", count);
+    }
+    m.PutData("c.dat", data);
+    EXPECT_TRUE(m.Load("A", count, "c.dat"));
+    EXPECT_EQ(count, 3);
+    EXPECT_EQ(m.String(1), "text");
+    EXPECT_LT(succeeded, static_cast<int>(data.size()));
+}
+
+}  // namespace
