@@ -41,7 +41,7 @@ void BM_Reference_snprintf_d(benchmark::State& state) {
 }
 BENCHMARK(BM_Reference_snprintf_d)->Unit(benchmark::kMillisecond);
 
-// A specification with width and flags takes the C library's path.
+// A conversion with width and flags takes the C library's path.
 void BM_FormatIntValue_Padded(benchmark::State& state) {
     for (auto _ : state) {
         for (int64_t i = 0; i < kConversions; ++i) {

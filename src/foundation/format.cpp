@@ -25,7 +25,7 @@ bool IsConversionLetter(char c) {
     }
 }
 
-// The end of the spec that starts at the '%' at p: just after the first
+// The end of the conversion that starts at the '%' at p: just after the first
 // conversion letter, or on the terminating zero when there is none.
 const char* SpecEnd(const char* p) {
     for (++p; *p != '\0'; ++p) {

@@ -107,7 +107,7 @@ using FormatConverter = std::string (*)(const std::string& spec, const void* con
 
 // Copies the text at cursor up to its next conversion ("%%" giving "%"),
 // appends converter's rendering of that conversion and leaves cursor just
-// after the conversion letter, or on the terminating zero when the spec ran
+// after the conversion letter, or on the terminating zero when the conversion ran
 // to the end. Text without a conversion is copied whole.
 std::string FormatNextConversion(const char*& cursor, FormatConverter converter, const void* context);
 

@@ -331,7 +331,7 @@ void CStrellVM::OpCharAssign() {
 }
 
 // format argument → a new page with the argument put into the format. The
-// result may itself hold a specification for a later StringModulus.
+// result may itself hold a conversion for a later StringModulus.
 void CStrellVM::OpStringModulus() {
     static const char* const kName = "StringModulus";
     const int32_t kind = ReadOperand();

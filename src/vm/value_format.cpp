@@ -105,7 +105,7 @@ struct SFormatValue {
     std::string_view text;
 };
 
-// One specification as read from the format text.
+// One conversion as read from the format text.
 struct SSpec {
     size_t letterAt = 0;    // index of the conversion letter; the text's size when it ran out
     char letter = '\0';     // '\0' when the text ran out
@@ -354,7 +354,7 @@ std::string FormatValue(std::string_view text, const SFormatValue& value) {
             return out;
         }
         if (!LetterFits(spec.letter, value.kind)) {
-            // Passed over as text; a later specification may take the value.
+            // Passed over as text; a later conversion may take the value.
             out.push_back('%');
             ++i;
             continue;

@@ -47,21 +47,21 @@ std::string ConvertToString(const std::string& value);
 
 // ---- value formatters
 //
-// Each puts its value into the first format specification of the text and
-// copies everything after that specification unchanged ("%%" included), so
+// Each puts its value into the first format conversion of the text and
+// copies everything after that conversion unchanged ("%%" included), so
 // that the result can be the format text of a later value. Before the
-// specification "%%" gives "%". A specification is "%", an optional "+" or
+// conversion "%%" gives "%". A conversion is "%", an optional "+" or
 // "-", a width ("*", "0*" or digits), an optional precision ("." and "*" or
 // digits) and a letter:
 //   int:    d, x, X; D (d in full-width characters); b ("true"/"false");
 //           c (the character: two bytes above 255, a zero byte ends it)
 //   float:  f; F (f in full-width characters)
 //   string: s
-// A specification with "*" is not filled: an int value replaces the first
+// A conversion with "*" is not filled: an int value replaces the first
 // "*" (so "%*d" with 5 gives "%5d"); a float or string leaves the text
 // unchanged from there on. A letter of another kind is passed over as text,
 // and the search goes on. A result that would not fit in 12288 bytes, and a
-// string value that long, leave the specification itself in its place.
+// string value that long, leave the conversion itself in its place.
 
 std::string FormatIntValue(std::string_view format, int32_t value);
 std::string FormatFloatValue(std::string_view format, float value);

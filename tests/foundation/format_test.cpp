@@ -73,7 +73,7 @@ TEST(Format, MismatchedOrMalformedConversionKeepsItsText) {
         {"%d with a double", Format("%d", 2.5), "%d"},
         {"%p with an int", Format("%p", 1), "%p"},
         {"mismatch still uses the argument", Format("%s=%d", 5, 6), "%s=6"},
-        {"unknown character in the spec", Format("%kd|%d", 1, 2), "%kd|2"},
+        {"unknown character in the conversion", Format("%kd|%d", 1, 2), "%kd|2"},
         {"thousands flag is not ours", Format("%'d", 1000), "%'d"},
         {"width beyond reason", Format("%99999999d", 1), "%99999999d"},
         {"'%' ending a longer spec", Format("%5%|%d", 1, 2), "%5%|2"},

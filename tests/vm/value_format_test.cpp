@@ -137,7 +137,7 @@ TEST(ValueFormatTest, IntSpecifications) {
         {"%c", 0x10041, ""},  // the high byte is zero: the character ends at once
         {"%c", -1, "\xFF"},
         {"<%c>", 0, "<>"},
-        // Only the first specification is filled; the rest is copied as is.
+        // Only the first conversion is filled; the rest is copied as is.
         {"%d%%", 5, "5%%"},
         {"100%% %d", 7, "100% 7"},
         {"%d %d", 1, "1 %d"},
