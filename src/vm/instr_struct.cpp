@@ -419,93 +419,55 @@ void CStrellVM::OpDelegateAssign() {
         RaiseInstructionError(kName, common::Format(Text(Id::VMDelegateCopyFailed), a.source, target));
 }
 
-void CStrellVM::OpDelegatePlusAssign() {
-    static const char* const kName = "DelegatePlusAssign";
-    SAssignment a;
-    int32_t target = -1;
-    if (!TakeAssignment(*this, kName, a) || !TargetOf(*this, kName, a, target)) return;
-    CDelegatePage* from = m_pageTable.GetDelegatePage(a.source);
+// Adds the source delegate's entries to the target or removes them from it.
+// False only when one of the two pages is missing (reported).
+bool CStrellVM::MergeDelegates(const char* name, int32_t source, int32_t target, bool add) {
+    CDelegatePage* from = m_pageTable.GetDelegatePage(source);
     if (!from) {
-        RaiseNumber(*this, kName, Id::VMDelegatePageGetFailed, a.source);
-        return;
+        RaiseNumber(*this, name, Id::VMDelegatePageGetFailed, source);
+        return false;
     }
     CDelegatePage* to = m_pageTable.GetDelegatePage(target);
     if (!to) {
-        RaiseNumber(*this, kName, Id::VMDelegatePageGetFailed, target);
-        return;
+        RaiseNumber(*this, name, Id::VMDelegatePageGetFailed, target);
+        return false;
     }
-    if (!to->AddAll(*from))
-        RaiseInstructionError(kName, common::Format(Text(Id::VMDelegateAddFailed), a.source, target));
+    if (add ? !to->AddAll(*from) : !to->RemoveAll(*from))
+        RaiseInstructionError(name, common::Format(Text(add ? Id::VMDelegateAddFailed : Id::VMDelegateSubtractFailed),
+                                                   source, target));
+    return true;
 }
 
-void CStrellVM::OpDelegateMinusAssign() {
-    static const char* const kName = "DelegateMinusAssign";
+void CStrellVM::AssignMergedDelegates(const char* name, bool add) {
     SAssignment a;
     int32_t target = -1;
-    if (!TakeAssignment(*this, kName, a) || !TargetOf(*this, kName, a, target)) return;
-    CDelegatePage* from = m_pageTable.GetDelegatePage(a.source);
-    if (!from) {
-        RaiseNumber(*this, kName, Id::VMDelegatePageGetFailed, a.source);
-        return;
-    }
-    CDelegatePage* to = m_pageTable.GetDelegatePage(target);
-    if (!to) {
-        RaiseNumber(*this, kName, Id::VMDelegatePageGetFailed, target);
-        return;
-    }
-    if (!to->RemoveAll(*from))
-        RaiseInstructionError(kName, common::Format(Text(Id::VMDelegateSubtractFailed), a.source, target));
+    if (!TakeAssignment(*this, name, a) || !TargetOf(*this, name, a, target)) return;
+    MergeDelegates(name, a.source, target, add);
 }
 
-void CStrellVM::OpDelegatePlus() {
-    static const char* const kName = "DelegatePlus";
-    const int32_t* top = Pop(1, kName);
+void CStrellVM::OpDelegatePlusAssign() { AssignMergedDelegates("DelegatePlusAssign", true); }
+
+void CStrellVM::OpDelegateMinusAssign() { AssignMergedDelegates("DelegateMinusAssign", false); }
+
+// DelegatePlus and DelegateMinus: the right delegate's entries are added to
+// or removed from the left one, which stays on the stack; the right one is a
+// temporary and is released.
+void CStrellVM::CombineDelegates(const char* name, bool add) {
+    const int32_t* top = Pop(1, name);
     if (!top) return;
     const int32_t right = top[0];
     if (m_intStack.GetCount() == 0) {
-        RaiseInstructionError(kName, Text(Id::VMStackUnderflow));
+        RaiseInstructionError(name, Text(Id::VMStackUnderflow));
         return;
     }
     const int32_t left = m_intStack[m_intStack.GetCount() - 1];
-    CDelegatePage* from = m_pageTable.GetDelegatePage(right);
-    if (!from) {
-        RaiseNumber(*this, kName, Id::VMDelegatePageGetFailed, right);
-        return;
-    }
-    CDelegatePage* to = m_pageTable.GetDelegatePage(left);
-    if (!to) {
-        RaiseNumber(*this, kName, Id::VMDelegatePageGetFailed, left);
-        return;
-    }
-    if (!to->AddAll(*from))
-        RaiseInstructionError(kName, common::Format(Text(Id::VMDelegateAddFailed), right, left));
-    if (!m_pageTable.Release(right)) RaiseNumber(*this, kName, Id::VMDelegateReleaseFailed, right);
+    if (!MergeDelegates(name, right, left, add)) return;
+    if (!m_pageTable.Release(right)) RaiseNumber(*this, name, Id::VMDelegateReleaseFailed, right);
 }
 
-void CStrellVM::OpDelegateMinus() {
-    static const char* const kName = "DelegateMinus";
-    const int32_t* top = Pop(1, kName);
-    if (!top) return;
-    const int32_t right = top[0];
-    if (m_intStack.GetCount() == 0) {
-        RaiseInstructionError(kName, Text(Id::VMStackUnderflow));
-        return;
-    }
-    const int32_t left = m_intStack[m_intStack.GetCount() - 1];
-    CDelegatePage* from = m_pageTable.GetDelegatePage(right);
-    if (!from) {
-        RaiseNumber(*this, kName, Id::VMDelegatePageGetFailed, right);
-        return;
-    }
-    CDelegatePage* to = m_pageTable.GetDelegatePage(left);
-    if (!to) {
-        RaiseNumber(*this, kName, Id::VMDelegatePageGetFailed, left);
-        return;
-    }
-    if (!to->RemoveAll(*from))
-        RaiseInstructionError(kName, common::Format(Text(Id::VMDelegateSubtractFailed), right, left));
-    if (!m_pageTable.Release(right)) RaiseNumber(*this, kName, Id::VMDelegateReleaseFailed, right);
-}
+void CStrellVM::OpDelegatePlus() { CombineDelegates("DelegatePlus", true); }
+
+void CStrellVM::OpDelegateMinus() { CombineDelegates("DelegateMinus", false); }
 
 // ---- calling a delegate
 //

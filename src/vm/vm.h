@@ -442,6 +442,9 @@ private:
     void OpArrayAssign();
     void OpAs();
     void OpDelegatePlus();
+    void CombineDelegates(const char* name, bool add);
+    void AssignMergedDelegates(const char* name, bool add);
+    bool MergeDelegates(const char* name, int32_t source, int32_t target, bool add);
     void OpDelegateMinus();
     void OpArrayAlloc();
     void OpArrayNumof();
