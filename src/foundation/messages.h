@@ -227,6 +227,10 @@ enum class Id {
     SerializeWriteArrayPageError,
     SerializeTooManyArrayLevels,
 
+    // Value libraries
+    IntCalledOnNull,
+    FloatCalledOnNull,
+
     Count
 };
 

@@ -9,7 +9,9 @@
 #include "vm/heap/page_table.h"
 #include "vm/heap/vm_views.h"
 #include "vm/hll_values.h"
+#include "vm/int_float_library.h"
 #include "vm/library_binding.h"
+#include "vm/math_library.h"
 #include "vm/obj_type.h"
 #include "vm/system_library.h"
 #include "vm/vm.h"
@@ -62,6 +64,8 @@ bool CreateVMInstance() {
     // The machine's own libraries are served from before its code file binds.
     (void)hllbinder::RegisterDispatcher("Vant3VM", &Vant3VMDispatch);
     RegisterSystemLibrary();
+    RegisterIntFloatLibraries();
+    RegisterMathLibrary();
     holder.Attach(new CStrellVM());
     return true;
 }
