@@ -215,6 +215,7 @@ constexpr Entry kEntries[] = {
     {Id::SerializeTooManyArrayLevels, "シリアライズできる配列は4次元までです\nファイル名 = %s"},
     {Id::IntCalledOnNull, "NULLオブジェクトからintオブジェクト函数が呼び出されました"},
     {Id::FloatCalledOnNull, "NULLオブジェクトからfloatオブジェクト函数が呼び出されました"},
+    {Id::DelegateCalledOnNull, "NULLオブジェクトからdelegateオブジェクト函数が呼び出されました"},
 };
 
 constexpr size_t kCount = static_cast<size_t>(Id::Count);

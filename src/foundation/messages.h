@@ -230,6 +230,7 @@ enum class Id {
     // Value libraries
     IntCalledOnNull,
     FloatCalledOnNull,
+    DelegateCalledOnNull,
 
     Count
 };

@@ -6,6 +6,8 @@
 #include "foundation/interface.h"
 #include "foundation/strings.h"
 #include "vm/ain_file.h"
+#include "vm/delegate_library.h"
+#include "vm/hashmap_library.h"
 #include "vm/heap/page_table.h"
 #include "vm/heap/vm_views.h"
 #include "vm/hll_values.h"
@@ -66,6 +68,8 @@ bool CreateVMInstance() {
     RegisterSystemLibrary();
     RegisterIntFloatLibraries();
     RegisterMathLibrary();
+    RegisterDelegateLibrary();
+    RegisterHashMapLibrary();
     holder.Attach(new CStrellVM());
     return true;
 }
