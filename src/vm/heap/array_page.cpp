@@ -12,6 +12,7 @@
 #include "vm/heap/page_table.h"
 #include "vm/heap/string_page.h"
 #include "vm/heap/struct_page.h"
+#include "vm/hll_values.h"
 
 namespace vant3vm {
 
@@ -63,26 +64,7 @@ bool IsArrayClass(const CObjType& type) {
     return t.code == kTypeArray || t.code == kTypeRefArray;
 }
 
-bool IsPageClass(const CObjType& type) {
-    switch (ClassType(type).code) {
-    case kTypeString:
-    case kTypeStruct:
-    case kTypeRefInt:
-    case kTypeRefFloat:
-    case kTypeRefString:
-    case kTypeRefStruct:
-    case kTypeRefBool:
-    case kTypeDelegate:
-    case kTypeRefDelegate:
-    case kTypeArray:
-    case kTypeRefArray:
-    case kTypeGenericRef:
-    case kTypeRefOptional:
-    case kTypeRefStructRef:
-    case kTypeRefEnum: return true;
-    default: return false;
-    }
-}
+bool IsPageClass(const CObjType& type) { return HoldsPage(ClassType(type).code); }
 
 bool IsTwoWordRefClass(const CObjType& type) {
     const CObjType& t = ClassType(type);
