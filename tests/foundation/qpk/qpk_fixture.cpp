@@ -7,28 +7,6 @@
 
 namespace qpktest {
 
-bool CFakeStringArray::SetString(int32_t i, const char* text) {
-    if (i < 0 || static_cast<size_t>(i) >= items.size()) return false;
-    items[static_cast<size_t>(i)] = text;
-    return true;
-}
-
-bool CFakeStringArray::Alloc(int32_t n) {
-    ++allocCalls;
-    items.assign(static_cast<size_t>(n < 0 ? 0 : n), std::string());
-    return true;
-}
-
-bool CFakeStringArray::Resize(int32_t n) {
-    items.resize(static_cast<size_t>(n < 0 ? 0 : n));
-    return true;
-}
-
-bool CFakeStringArray::Free() {
-    items.clear();
-    return true;
-}
-
 void CArchiveTest::SetUp() {
     m_oldGameFolder = mainsystem::GetGameFolder();
     mainsystem::SetGameFolder(m_dir.InternalPath());

@@ -10,9 +10,9 @@
 
 #include "foundation/main_system.h"
 #include "support/fake_main_system.h"
+#include "support/fake_string_array.h"
 #include "support/temp_dir.h"
 #include "tools/qpk/qpk_writer.h"
-#include "vm/heap/vm_views.h"
 
 class IQPKFile;
 
@@ -33,39 +33,7 @@ public:
     const char* GetSaveFolder() override { return "SaveData"; }
 };
 
-// A script array of strings that records how it was used.
-class CFakeStringArray final : public vant3vm::IVMArray {
-public:
-    virtual ~CFakeStringArray() = default;
-    std::vector<std::string> items;
-    int allocCalls = 0;
-
-    int32_t GetElementTypeCode() override { return 12; }
-    const vant3vm::CObjType* GetElementType() override { return nullptr; }
-    const char* GetElementStructName() override { return ""; }
-    int32_t GetCount() override { return static_cast<int32_t>(items.size()); }
-    int32_t* GetIntPointer(int32_t) override { return nullptr; }
-    float* GetFloatPointer(int32_t) override { return nullptr; }
-    IString* GetString(int32_t) override { return nullptr; }
-    vant3vm::IVMStruct* GetStruct(int32_t) override { return nullptr; }
-    vant3vm::IVMArray* GetArray(int32_t) override { return nullptr; }
-    int32_t GetPageAt(int32_t) override { return -1; }
-    int32_t GetRefSlotAt(int32_t) override { return 0; }
-    int32_t GetOptionalAt(int32_t) override { return 0; }
-    int32_t GetPageNumber() override { return 1; }
-    bool SetInt(int32_t, int32_t) override { return false; }
-    bool SetFloat(int32_t, float) override { return false; }
-    bool SetString(int32_t i, const char* text) override;
-    bool SetPageAt(int32_t, int32_t) override { return false; }
-    bool SetRefSlotAt(int32_t, int32_t) override { return false; }
-    bool SetOptionalAt(int32_t, int32_t) override { return false; }
-    bool Alloc(int32_t n) override;
-    bool Resize(int32_t n) override;
-    bool Free() override;
-    bool Insert(int32_t) override { return false; }
-    bool Erase(int32_t) override { return false; }
-    bool SwapElements(int32_t, int32_t) override { return false; }
-};
+using testsupport::CFakeStringArray;
 
 class CArchiveTest : public ::testing::Test {
 protected:
