@@ -21,6 +21,7 @@
 #include <utility>
 #include <vector>
 
+#include "bench_scripts.h"
 #include "foundation/filesystem.h"
 #include "foundation/interface.h"
 #include "foundation/logline.h"
@@ -160,38 +161,12 @@ end
 library InstallInfo
     function int Identity(int value)
 end
-function int fib(int n)
-    PushLocalPage
-    Push 0
-    Ref 1
-    Push 2
-    IntLess
-    IfZero recurse
-    PushLocalPage
-    Push 0
-    Ref 1
-    Return
-recurse:
-    PushLocalPage
-    Push 0
-    Ref 1
-    Push 1
-    IntMinus
-    CallFunc fib
-    PushLocalPage
-    Push 0
-    Ref 1
-    Push 2
-    IntMinus
-    CallFunc fib
-    IntPlus
-    Return
-end
+)") + benchscripts::kFibFunction + R"(
 function int zero(int value)
     Push 0
     Return
 end
-)") + LoopFunction("nativeLoop", "    CallHll InstallInfo.Identity, 0") +
+)" + LoopFunction("nativeLoop", "    CallHll InstallInfo.Identity, 0") +
                             LoopFunction("scriptLoop", "    CallFunc zero") + LoopFunction("emptyLoop", "") + R"(
 function int main()
     Push 0

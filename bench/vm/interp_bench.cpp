@@ -21,6 +21,7 @@
 #include <utility>
 #include <vector>
 
+#include "bench_scripts.h"
 #include "foundation/filesystem.h"
 #include "foundation/interface.h"
 #include "foundation/logline.h"
@@ -221,34 +222,7 @@ end
 )";
 
 // fib(n) = n < 2 ? n : fib(n - 1) + fib(n - 2)
-const std::string kFibScript = R"(
-function int fib(int n)
-    PushLocalPage
-    Push 0
-    Ref 1
-    Push 2
-    IntLess
-    IfZero recurse
-    PushLocalPage
-    Push 0
-    Ref 1
-    Return
-recurse:
-    PushLocalPage
-    Push 0
-    Ref 1
-    Push 1
-    IntMinus
-    CallFunc fib
-    PushLocalPage
-    Push 0
-    Ref 1
-    Push 2
-    IntMinus
-    CallFunc fib
-    IntPlus
-    Return
-end
+const std::string kFibScript = std::string(benchscripts::kFibFunction) + R"(
 function int main()
     Push )" + std::to_string(kFibN) + R"(
     CallFunc fib
