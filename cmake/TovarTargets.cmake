@@ -19,12 +19,15 @@ function(tovar_apply_warnings target)
   endif()
 endfunction()
 
-# tovar_module(name DIR dir [DEPS ...] [PRIVATE_DEPS ...]): one static library
-# per source folder; sources are every .cpp directly in that folder and in
-# its sub-folders.
+# tovar_module(name DIR dir [DEPS ...] [PRIVATE_DEPS ...] [EXCLUDE file ...]):
+# one static library per source folder; sources are every .cpp directly in
+# that folder and in its sub-folders, but the excluded ones (relative paths).
 function(tovar_module name)
-  cmake_parse_arguments(M "" "DIR" "DEPS;PRIVATE_DEPS" ${ARGN})
+  cmake_parse_arguments(M "" "DIR" "DEPS;PRIVATE_DEPS;EXCLUDE" ${ARGN})
   file(GLOB_RECURSE srcs CONFIGURE_DEPENDS "${M_DIR}/*.cpp")
+  foreach(excluded IN LISTS M_EXCLUDE)
+    list(REMOVE_ITEM srcs "${M_DIR}/${excluded}")
+  endforeach()
   if(NOT srcs)
     # A module folder that holds only headers so far.
     add_library(${name} INTERFACE)
