@@ -11,7 +11,7 @@
 
 #include "foundation/main_system.h"
 #include "vm/vm.h"
-#include "vm/vm_fixture.h"
+#include "support/vm_fixture.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 #include "vm/heap/array_page.h"
 #include "vm/heap/heap_fixture.h"
 #include "vm/heap/string_page.h"
-#include "vm/vm_fixture.h"
+#include "support/vm_fixture.h"
 
 namespace {
 

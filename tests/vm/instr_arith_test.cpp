@@ -10,7 +10,7 @@
 #include "vm/heap/page_table.h"
 #include "vm/obj_type.h"
 #include "vm/vm.h"
-#include "vm/vm_fixture.h"
+#include "support/vm_fixture.h"
 
 namespace {
 

@@ -20,7 +20,7 @@
 #include "vm/library_binding.h"
 #include "vm/profiler.h"
 #include "vm/vm.h"
-#include "vm/vm_fixture.h"
+#include "support/vm_fixture.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include "platform/window/dialog.h"
 #include "vm/heap/page_table.h"
 #include "vm/vm.h"
-#include "vm/vm_fixture.h"
+#include "support/vm_fixture.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include "vm/heap/string_page.h"
 #include "vm/heap/struct_page.h"
 #include "vm/vm.h"
-#include "vm/vm_fixture.h"
+#include "support/vm_fixture.h"
 
 namespace {
 

@@ -14,7 +14,7 @@
 #include "vm/heap/string_page.h"
 #include "vm/hll_values.h"
 #include "vm/library_binding.h"
-#include "vm/vm_fixture.h"
+#include "support/vm_fixture.h"
 
 namespace {
 

@@ -15,7 +15,7 @@
 #include "vm/heap/heap_fixture.h"
 #include "vm/hll_values.h"
 #include "vm/library_binding.h"
-#include "vm/vm_fixture.h"
+#include "support/vm_fixture.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include "vm/hll_values.h"
 #include "vm/vant3vm_library.h"
 #include "vm/vm.h"
-#include "vm/vm_fixture.h"
+#include "support/vm_fixture.h"
 
 namespace {
 

@@ -17,7 +17,7 @@
 #include "vm/memory_storage.h"
 #include "vm/obj_type.h"
 #include "vm/vm.h"
-#include "vm/vm_fixture.h"
+#include "support/vm_fixture.h"
 
 namespace {
 

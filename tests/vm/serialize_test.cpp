@@ -14,7 +14,7 @@
 #include "vm/heap/page_table.h"
 #include "vm/heap/string_page.h"
 #include "vm/heap/struct_page.h"
-#include "vm_fixture.h"
+#include "support/vm_fixture.h"
 
 namespace {
 

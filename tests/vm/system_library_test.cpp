@@ -21,7 +21,7 @@
 #include "vm/store_names.h"
 #include "vm/vant3vm_library.h"
 #include "vm/vm.h"
-#include "vm/vm_fixture.h"
+#include "support/vm_fixture.h"
 
 namespace {
 

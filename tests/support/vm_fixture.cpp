@@ -1,4 +1,4 @@
-#include "vm/vm_fixture.h"
+#include "support/vm_fixture.h"
 
 #include <gtest/gtest.h>
 
