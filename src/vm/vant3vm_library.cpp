@@ -15,6 +15,7 @@
 #include "vm/library_binding.h"
 #include "vm/math_library.h"
 #include "vm/obj_type.h"
+#include "vm/qpkfactory_library.h"
 #include "vm/system_library.h"
 #include "vm/vm.h"
 
@@ -70,6 +71,7 @@ bool CreateVMInstance() {
     RegisterMathLibrary();
     RegisterDelegateLibrary();
     RegisterHashMapLibrary();
+    qpkfactory::RegisterQPKFactoryLibrary();
     holder.Attach(new CStrellVM());
     return true;
 }

@@ -59,6 +59,11 @@ CStrellVM::CStrellVM()
       m_saveStore(CreateSaveData()),
       m_debugStore(common::CInterfacePtr<ISaveData>(new CSerializer())),
       m_pageTable(this),
+      m_traceView(*this),
+      m_gameMsgView(m_ainFile),
+      m_debugPageView(*this),
+      m_debugView(*this),
+      m_debugAinFileView(m_ainFile),
       m_memoryStorage(m_saveStore),
       m_idleWait(SleepFor) {
     if (m_intStack.Resize(kInitialStackWords)) (void)m_intStack.Resize(0);
@@ -473,6 +478,16 @@ void* CStrellVM::QueryInterface(const GUID& id) {
         return page ? static_cast<IVMGlobal*>(page) : nullptr;
     }
     if (IsEqualGUID(id, kIID_IErrorMsgBox)) return static_cast<IErrorMsgBox*>(&m_errorMsgBox);
+    if (IsEqualGUID(id, kIID_IVMSetTraceCallback)) return static_cast<IVMSetTraceCallback*>(&m_traceView);
+    if (IsEqualGUID(id, kIID_IVMGameMsg)) return static_cast<IVMGameMsg*>(&m_gameMsgView);
+    // The debugger's other views stay hidden outside debug mode.
+    if (!IsDebugMode()) return nullptr;
+    if (IsEqualGUID(id, kIID_IVMDebugPage) || IsEqualGUID(id, kIID_IVMDebugPage2) ||
+        IsEqualGUID(id, kIID_IVMDebugPage3)) {
+        return static_cast<IVMDebugPage*>(&m_debugPageView);
+    }
+    if (IsEqualGUID(id, kIID_IVMDebug)) return static_cast<IVMDebug*>(&m_debugView);
+    if (IsEqualGUID(id, kIID_IVMDebugAinFile)) return static_cast<IVMDebugAinFile*>(&m_debugAinFileView);
     return nullptr;
 }
 

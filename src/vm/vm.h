@@ -29,6 +29,7 @@
 #include "vm/heap/script_hook.h"
 #include "vm/memory_storage.h"
 #include "vm/profiler.h"
+#include "vm/vm_debug_views.h"
 
 class IMainSystem;
 class IInitMainSystem;
@@ -67,6 +68,16 @@ protected:
 inline constexpr GUID kIID_IVM = common::GuidFromString("{F40C5955-DB84-4024-8A98-DFC301D75C89}");
 inline constexpr GUID kIID_IVMGlobal = common::GuidFromString("{10829C73-33E3-423B-BFBB-1592D483D9F4}");
 inline constexpr GUID kIID_IErrorMsgBox = common::GuidFromString("{1B78EBFF-C05F-4298-BB76-8C3517E9C91B}");
+// The debugger's views (debug_views.h). The trace registration and the
+// message count are always given out; the other three only in debug mode.
+inline constexpr GUID kIID_IVMSetTraceCallback = common::GuidFromString("{C9EB442C-0BBD-4431-BCAE-9C5423A66D61}");
+inline constexpr GUID kIID_IVMGameMsg = common::GuidFromString("{87BCFA9C-1BD0-4D1C-B07A-F0F2954CAB81}");
+// The page view answers to three GUIDs.
+inline constexpr GUID kIID_IVMDebugPage = common::GuidFromString("{4CD9EBA2-DE24-462C-AA48-8D73EA5E55ED}");
+inline constexpr GUID kIID_IVMDebugPage2 = common::GuidFromString("{C32436B0-82EA-481E-B434-E06B59D6432F}");
+inline constexpr GUID kIID_IVMDebugPage3 = common::GuidFromString("{C7890BD2-C402-42A9-8F97-A4EFEAD0477B}");
+inline constexpr GUID kIID_IVMDebug = common::GuidFromString("{C005D7FC-F815-4D2B-9B6A-575EFABE1C9F}");
+inline constexpr GUID kIID_IVMDebugAinFile = common::GuidFromString("{EF95E861-D06A-4BA5-88B2-B00E73A8131E}");
 
 namespace vant3vm {
 
@@ -255,6 +266,10 @@ public:
     void SetStepFlag(bool step) { m_stepFlag = step; }
     IVMTraceCallback* GetTraceCallback() const { return m_traceCallback; }
     void SetTraceCallback(IVMTraceCallback* callback) { m_traceCallback = callback; }
+    // The debugger's control and page views whatever the debug mode, which
+    // only decides whether QueryInterface gives them out.
+    IVMDebug& GetDebugView() { return m_debugView; }
+    IVMDebugPage& GetDebugPageView() { return m_debugPageView; }
     void SetIdleWait(IdleWaitFunction wait);
 
 private:
@@ -487,6 +502,11 @@ private:
     CAinFile m_ainFile;
     CPageTable m_pageTable;
     IVMTraceCallback* m_traceCallback = nullptr;
+    CVMSetTraceCallBack m_traceView;
+    CVMGameMsg m_gameMsgView;
+    CVMDebugPage m_debugPageView;
+    CVMDebug m_debugView;
+    CVMDebugAinFile m_debugAinFileView;
     CMemoryStorage m_memoryStorage;
     const uint8_t* m_ip = nullptr;
     const uint8_t* m_codeBase = nullptr;

@@ -1,0 +1,117 @@
+#include "vm/qpkfactory_library.h"
+
+#include <cstdint>
+#include <string>
+
+#include "foundation/qpk/qpk_factory.h"
+#include "foundation/strings.h"
+#include "vm/hll_values.h"
+#include "vm/library_binding.h"
+#include "vm/obj_type.h"
+
+namespace qpkfactory {
+
+namespace {
+
+using vant3vm::SHLLArg;
+using vant3vm::SVMValue;
+
+const SHLLArg* Arg(SHLLArg** args, size_t n) { return args ? args[n] : nullptr; }
+
+int32_t IntArg(SHLLArg** args, size_t n) {
+    const SHLLArg* arg = Arg(args, n);
+    return arg ? arg->GetInt() : 0;
+}
+
+std::string StringArg(SHLLArg** args, size_t n) {
+    const SHLLArg* arg = Arg(args, n);
+    return arg ? arg->GetString() : std::string();
+}
+
+// What each function gives when it has nothing to answer with.
+void SetEmptyResult(SVMValue& result, unsigned index) {
+    switch (index) {
+    case kArchiveExists:
+    case kOpenArchiveFile: result.SetBool(false); return;
+    case kGetArchiveEntryCount:
+    case kFindEntries:
+    case kFindEntriesByPrefix:
+    case kFindEntriesBySuffix:
+    case kGetFoundCount: result.SetInt(0); return;
+    case kGetArchiveEntryName:
+    case kGetFoundName: result.SetString(std::string()); return;
+    case kFindEntriesToArray:
+    case kFindEntriesByPrefixToArray:
+    case kFindEntriesBySuffixToArray: result.SetType(vant3vm::kTypeVoid); return;
+    default: result.SetInvalid(); return;
+    }
+}
+
+using SearchFunction = int (IQPKFile::*)(const char*);
+
+SearchFunction SearchFor(unsigned index) {
+    switch (index) {
+    case kFindEntries:
+    case kFindEntriesToArray: return &IQPKFile::Search;
+    case kFindEntriesByPrefix:
+    case kFindEntriesByPrefixToArray: return &IQPKFile::SearchPrefix;
+    default: return &IQPKFile::SearchSuffix;
+    }
+}
+
+}  // namespace
+
+void QPKFactoryDispatch(SVMValue* result, unsigned index, SHLLArg** args) {
+    if (!result) return;
+    IQPKFactory* factory = GetQPKFactory();
+    if (!factory || index >= kQPKFactoryFunctionCount) {
+        SetEmptyResult(*result, index);
+        return;
+    }
+    if (index == kArchiveExists) {
+        result->SetBool(factory->Exists(StringArg(args, 0).c_str()));
+        return;
+    }
+    if (index == kOpenArchiveFile) {
+        result->SetBool(factory->Open(IntArg(args, 0), StringArg(args, 1).c_str()));
+        return;
+    }
+    IQPKFile* archive = factory->GetArchive(IntArg(args, 0));
+    if (!archive) {
+        SetEmptyResult(*result, index);
+        return;
+    }
+    switch (index) {
+    case kGetArchiveEntryCount: result->SetInt(archive->GetEntryCount()); return;
+    case kGetFoundCount: result->SetInt(archive->GetResultCount()); return;
+    case kGetArchiveEntryName:
+    case kGetFoundName: {
+        common::CStringWrapper name;
+        if (index == kGetArchiveEntryName) {
+            archive->GetEntryName(&name, IntArg(args, 1));
+        } else {
+            archive->GetResultName(&name, IntArg(args, 1));
+        }
+        result->SetCString(name.GetString());
+        return;
+    }
+    case kFindEntries:
+    case kFindEntriesByPrefix:
+    case kFindEntriesBySuffix:
+        result->SetInt((archive->*SearchFor(index))(StringArg(args, 1).c_str()));
+        return;
+    default: {
+        // The array keeps what it held when nothing is found.
+        if ((archive->*SearchFor(index))(StringArg(args, 1).c_str()) > 0) {
+            const SHLLArg* array = Arg(args, 2);
+            archive->CopyResultsToArray(array ? array->GetArrayObject() : nullptr);
+        }
+        result->SetType(vant3vm::kTypeVoid);
+        return;
+    }
+    }
+}
+
+void RegisterQPKFactoryLibrary() { (void)hllbinder::RegisterDispatcher("QPKFactory", &QPKFactoryDispatch); }
+
+}  // namespace qpkfactory
