@@ -59,3 +59,5 @@ bool AcquireOutputLog() {
 }
 
 void ResetOutputLog() { g_outputLog.Reset(); }
+
+common::CInterfacePtr<IOutputLog> GetOutputLog() { return g_outputLog; }

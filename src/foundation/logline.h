@@ -7,6 +7,10 @@
 
 #include <string>
 
+#include "foundation/interface.h"
+
+class IOutputLog;
+
 // Writes the text, unchanged, to every leg.
 void WriteLogString(const std::string& text);
 
@@ -26,3 +30,8 @@ bool AcquireOutputLog();
 
 // Lets the output-log service go; the module teardown calls it.
 void ResetOutputLog();
+
+// The output-log service held now, with a reference of the caller's own (so
+// that a teardown meanwhile cannot pull it away); empty when none is held.
+// The OutputLog library writes through this same binding.
+common::CInterfacePtr<IOutputLog> GetOutputLog();

@@ -216,6 +216,38 @@ constexpr Entry kEntries[] = {
     {Id::IntCalledOnNull, "NULLオブジェクトからintオブジェクト函数が呼び出されました"},
     {Id::FloatCalledOnNull, "NULLオブジェクトからfloatオブジェクト函数が呼び出されました"},
     {Id::DelegateCalledOnNull, "NULLオブジェクトからdelegateオブジェクト函数が呼び出されました"},
+    {Id::IniReadFailed, "【 %s 】の読み込みに失敗しました"},
+    {Id::IniParseFailed, "【 %s 】の解析に失敗しました"},
+    {Id::IniSyntaxError, "【 %s 】解析エラー"},
+    {Id::IniUnknownSymbol, "ＩＮＩファイルに解析不能な記号【 %s 】が見つかりました"},
+    {Id::IniMissingComma, "ＩＮＩファイル【 %s 】\n【 %s 】の後に【 , 】がありません"},
+    // EX files named by scripts and save data
+    {Id::EXPathOutsideFolders, "ゲームフォルダと保存先フォルダの外を指す外部定義ファイル名は使えません\nファイル名 = %s"},
+    // Array library
+    {Id::ArrayCalledOnNull, "NULLオブジェクトからarrayオブジェクト函数が呼び出されました"},
+    {Id::ArrayAllocFailed, "配列の確保に失敗しました"},
+    {Id::ArrayElementInsertFailed, "配列要素の挿入に失敗しました"},
+    {Id::ArrayElementGetFailedAt, "配列要素の获取に失敗しました\n(Page : %d, Index : %d)\n要素数 = %d"},
+    {Id::ArrayElementGetFailed, "配列要素の获取に失敗しました"},
+    {Id::ArrayCannotCopyType, "コピー出来ない型【 %d 】です"},
+    {Id::ArrayEmplaceBackOnGenericRef, "アドレス型配列は参照获取【 EmplaceBack 】を呼び出せません"},
+    {Id::ArrayCannotReferenceType, "参照获取出来ない型【 %d 】です"},
+    {Id::ArrayStructPageGetFailed, "配列要素の構造体页获取に失敗しました"},
+    {Id::ArrayBadGenericRefSize, "不正な尺寸【 %d 】のアドレス型が現れました"},
+    {Id::ArrayValueGetFailed, "型【 %d 】の值获取に失敗しました"},
+    {Id::ArrayCannotSortType, "配列ソート出来ない型【 %d 】です"},
+    {Id::ArrayCannotSearchType, "配列搜索出来ない型【 %d 】です"},
+    {Id::ArrayCannotCompareType, "配列比較出来ない型【 %d 】です"},
+    // String library
+    {Id::StringCalledOnNull, "NULLオブジェクトからstringオブジェクト函数が呼び出されました"},
+    {Id::StringInvalidRegex, "不正な正規表現【 %s 】です\n%s"},
+    // Main system and components
+    {Id::DllDuplicate, "DLL【 %s 】は重複して加载されています"},
+    {Id::ComponentInitFailed, "コンポーネントの初始化に失敗しました"},
+    {Id::AlreadyRunning, "『%s』は、\n既に起動しています"},
+    {Id::CommandLineHUnknown, "执行引数【 H 】のパラメータが不明です"},
+    {Id::VMCreateFailed, "VMの作成に失敗しました"},
+    {Id::MainEXFileLoadFailed, "外部定義文件の解析に失敗しました。\n詳細はIDEに出力します。\nIDEから起動してください。"},
 };
 
 constexpr size_t kCount = static_cast<size_t>(Id::Count);

@@ -232,6 +232,44 @@ enum class Id {
     FloatCalledOnNull,
     DelegateCalledOnNull,
 
+    // Start-up ini file
+    IniReadFailed,
+    IniParseFailed,
+    IniSyntaxError,
+    IniUnknownSymbol,
+    IniMissingComma,
+
+    // EX files named by scripts and save data
+    EXPathOutsideFolders,
+
+    // Array library
+    ArrayCalledOnNull,
+    ArrayAllocFailed,
+    ArrayElementInsertFailed,
+    ArrayElementGetFailedAt,
+    ArrayElementGetFailed,
+    ArrayCannotCopyType,
+    ArrayEmplaceBackOnGenericRef,
+    ArrayCannotReferenceType,
+    ArrayStructPageGetFailed,
+    ArrayBadGenericRefSize,
+    ArrayValueGetFailed,
+    ArrayCannotSortType,
+    ArrayCannotSearchType,
+    ArrayCannotCompareType,
+
+    // String library
+    StringCalledOnNull,
+    StringInvalidRegex,
+
+    // Main system and components
+    DllDuplicate,
+    ComponentInitFailed,
+    AlreadyRunning,
+    CommandLineHUnknown,
+    VMCreateFailed,
+    MainEXFileLoadFailed,
+
     Count
 };
 

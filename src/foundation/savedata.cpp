@@ -1,21 +1,29 @@
 #include "foundation/savedata.h"
 
 #include <climits>
+#include <utility>
 
 #include "foundation/filesystem.h"
 #include "foundation/main_system.h"
+#include "foundation/strings.h"
 #include "platform/fs/file_ops.h"
 
 namespace {
 
 bool SavePath(const std::string& name, std::string& path) {
     const std::string& folder = mainsystem::GetSaveFolder();
-    if (folder.empty()) return false;
-    path = folder + name;
+    std::string normalised;
+    if (folder.empty() || !savedata::NormaliseSaveName(name, normalised)) return false;
+    path = folder + normalised;
     return true;
 }
 
-bool BackupPath(const std::string& name, std::string& path) { return SavePath("Backup\\" + name, path); }
+// The name is checked on its own first: "Backup\" + "\x" would hide a rooted
+// name behind the prefix.
+bool BackupPath(const std::string& name, std::string& path) {
+    std::string normalised;
+    return savedata::NormaliseSaveName(name, normalised) && SavePath("Backup\\" + normalised, path);
+}
 
 bool WriteWhole(const std::string& path, const std::vector<uint8_t>& bytes) {
     // Files beyond INT_MAX bytes could not be read back.
@@ -26,6 +34,36 @@ bool WriteWhole(const std::string& path, const std::vector<uint8_t>& bytes) {
 }  // namespace
 
 namespace savedata {
+
+bool NormaliseSaveName(const std::string& name, std::string& normalised) {
+    std::string out;
+    out.reserve(name.size());
+    size_t componentStart = 0;
+    // Called at every separator and at the end with the component just ended.
+    auto isParent = [&] { return out.compare(componentStart, std::string::npos, "..") == 0; };
+    for (size_t i = 0; i < name.size(); ++i) {
+        const char c = name[i];
+        // Trail bytes are 0x40 and above: a 0 byte, '/' or ':' after a lead
+        // byte is taken on its own, as the system would take it.
+        if (common::IsLeadByte(static_cast<unsigned char>(c)) && i + 1 < name.size() &&
+            static_cast<unsigned char>(name[i + 1]) >= 0x40) {
+            out += c;
+            out += name[++i];
+            continue;
+        }
+        if (c == '\0' || c == ':') return false;
+        if (c == '\\' || c == '/') {
+            if (out.empty() || isParent()) return false;
+            out += '\\';
+            componentStart = out.size();
+            continue;
+        }
+        out += c;
+    }
+    if (isParent()) return false;
+    normalised = std::move(out);
+    return true;
+}
 
 bool CSaveData::Write(const std::string& name, const std::vector<uint8_t>& bytes) { return WriteSaveFile(name, bytes); }
 
@@ -56,6 +94,7 @@ bool SaveFileExists(const std::string& name) {
 }
 
 bool DeleteSaveFile(const std::string& name) {
+    if (mainsystem::GetSaveFolder().empty()) return true;
     std::string path;
     if (!SavePath(name, path)) return false;
     return !SaveFileExists(name) || platform::fs::RemoveFile(path);

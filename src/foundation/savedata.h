@@ -38,18 +38,33 @@ public:
 
 }  // namespace savedata
 
+namespace savedata {
+
+// Every name a store operation takes comes, one way or another, from a script
+// or from game data, so it must stay inside the save folder: a name that is
+// absolute (a leading separator or any ':'), holds a ".." component or a 0
+// byte is refused, and every operation given one fails. Otherwise normalised
+// is the name with every '/' turned into the runtime's backslash (two-byte
+// characters are copied whole).
+bool NormaliseSaveName(const std::string& name, std::string& normalised);
+
+}  // namespace savedata
+
 // A new store, count 1.
 common::CInterfacePtr<ISaveData> CreateSaveData();
 
 // The same operations without an object; a file's path is the save folder
-// followed directly by its name.
+// followed directly by its (normalised) name. Without a save folder, or for a
+// refused name, all fail, except that deleting without a save folder succeeds:
+// there is no file to delete.
 bool WriteSaveFile(const std::string& name, const std::vector<uint8_t>& bytes);
 bool ReadSaveFile(const std::string& name, std::vector<uint8_t>& bytes);
 bool SaveFileExists(const std::string& name);
 bool DeleteSaveFile(const std::string& name);
 
 // Creates save folder + "Backup\" + name with every missing parent; true when
-// it exists afterwards.
+// it exists afterwards. Without a save folder it fails rather than make the
+// folder wherever the current folder happens to be.
 bool CreateBackupFolder(const std::string& name);
 // Writes save folder + "Backup\" + path; creates no folders.
 bool WriteBackupFile(const std::string& path, const std::vector<uint8_t>& bytes);

@@ -6,6 +6,7 @@
 #include "foundation/interface.h"
 #include "foundation/strings.h"
 #include "vm/ain_file.h"
+#include "vm/array_library.h"
 #include "vm/delegate_library.h"
 #include "vm/hashmap_library.h"
 #include "vm/heap/page_table.h"
@@ -16,6 +17,7 @@
 #include "vm/math_library.h"
 #include "vm/obj_type.h"
 #include "vm/qpkfactory_library.h"
+#include "vm/string_library.h"
 #include "vm/system_library.h"
 #include "vm/vm.h"
 
@@ -71,6 +73,8 @@ bool CreateVMInstance() {
     RegisterMathLibrary();
     RegisterDelegateLibrary();
     RegisterHashMapLibrary();
+    RegisterArrayLibrary();
+    RegisterStringLibrary();
     qpkfactory::RegisterQPKFactoryLibrary();
     holder.Attach(new CStrellVM());
     return true;

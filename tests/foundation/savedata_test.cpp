@@ -37,7 +37,8 @@ protected:
     std::string m_oldCurrent;
 };
 
-TEST_F(SaveDataTest, EverythingFailsWithoutSaveFolder) {
+// Deleting succeeds: with no save folder there is no file to delete.
+TEST_F(SaveDataTest, EverythingButDeleteFailsWithoutSaveFolder) {
     mainsystem::SetSaveFolder("");
     m_dir.WriteFile("a.sav", "in the current folder");
     auto store = CreateSaveData();
@@ -49,8 +50,8 @@ TEST_F(SaveDataTest, EverythingFailsWithoutSaveFolder) {
     EXPECT_FALSE(store->Read("a.sav", bytes));
     EXPECT_FALSE(SaveFileExists("a.sav"));
     EXPECT_FALSE(store->Exists("a.sav"));
-    EXPECT_FALSE(DeleteSaveFile("a.sav"));
-    EXPECT_FALSE(store->Delete("a.sav"));
+    EXPECT_TRUE(DeleteSaveFile("a.sav"));
+    EXPECT_TRUE(store->Delete("a.sav"));
     EXPECT_FALSE(CreateBackupFolder("b"));
     EXPECT_FALSE(WriteBackupFile("x.sav", ToBytes("x")));
     EXPECT_TRUE(bytes.empty());
@@ -111,6 +112,50 @@ TEST_F(SaveDataTest, BackupFilesNeedTheirFolderMadeFirst) {
     EXPECT_TRUE(m_dir.Exists("user/Save/Backup/x/y/z"));
     m_dir.WriteFile("user/Save/Backup/file", "");
     EXPECT_FALSE(CreateBackupFolder("file"));
+}
+
+TEST_F(SaveDataTest, NamesLeavingTheSaveFolderAreRefused) {
+    m_dir.WriteFile("user/secret.sav", "outside");
+    m_dir.WriteFile("user/Save/Backup/x.sav", "backup");
+    const std::string refused[] = {"..\\secret.sav", "../secret.sav", "a\\..\\..\\secret.sav", "..",
+                                   "a/..", "\\tmp\\x.sav", "/tmp/x.sav", "C:\\x.sav", "c:x.sav",
+                                   std::string("a\0b", 3), "\x81/..\\x", "Backup\\..\\..\\secret.sav"};
+    Bytes bytes;
+    for (const std::string& name : refused) {
+        std::string normalised;
+        EXPECT_FALSE(savedata::NormaliseSaveName(name, normalised)) << name;
+        EXPECT_FALSE(WriteSaveFile(name, ToBytes("x"))) << name;
+        EXPECT_FALSE(ReadSaveFile(name, bytes)) << name;
+        EXPECT_FALSE(SaveFileExists(name)) << name;
+        EXPECT_FALSE(DeleteSaveFile(name)) << name;
+        EXPECT_FALSE(CreateBackupFolder(name)) << name;
+        EXPECT_FALSE(WriteBackupFile(name, ToBytes("x"))) << name;
+    }
+    EXPECT_TRUE(bytes.empty());
+    EXPECT_EQ(m_dir.ReadFile("user/secret.sav"), "outside");
+    EXPECT_EQ(m_dir.Names("user"), (Strings{"Save", "secret.sav"}));
+    EXPECT_EQ(m_dir.Names("user/Save"), (Strings{"Backup"}));
+}
+
+TEST_F(SaveDataTest, SlashesBecomeSeparatorsAndDotsStayNames) {
+    const struct {
+        const char* name;
+        const char* normalised;
+    } cases[] = {
+        {"a/b.sav", "a\\b.sav"}, {"a\\b.sav", "a\\b.sav"}, {"..a\\b..", "..a\\b.."},
+        {"./x.sav", ".\\x.sav"}, {"\x81\\\\x", "\x81\\\\x"},  // a two-byte character ending in 0x5C
+    };
+    for (const auto& c : cases) {
+        std::string normalised;
+        EXPECT_TRUE(savedata::NormaliseSaveName(c.name, normalised)) << c.name;
+        EXPECT_EQ(normalised, c.normalised) << c.name;
+    }
+    m_dir.MakeFolder("user/Save/slot");
+    ASSERT_TRUE(WriteSaveFile("slot/a.sav", ToBytes("saved")));
+    EXPECT_EQ(m_dir.ReadFile("user/Save/slot/a.sav"), "saved");
+    EXPECT_TRUE(SaveFileExists("slot\\a.sav"));
+    ASSERT_TRUE(CreateBackupFolder("b/c"));
+    EXPECT_TRUE(m_dir.Exists("user/Save/Backup/b/c"));
 }
 
 }  // namespace

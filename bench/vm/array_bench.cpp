@@ -1,0 +1,335 @@
+// Sorting script int arrays with the Array library: the built-in order
+// (Sort) and a script comparator (QuickSortBy; SortBy, an insertion sort
+// that keeps its comparator calls, on a smaller array), next to Lua 5.4's
+// table.sort without and with a Lua comparator and to std::sort, in the same
+// run. The library is called directly on a machine's heap, so only the sort
+// is timed; every iteration sorts the same shuffled values again. A table of
+// milliseconds per sort is printed when the program ends.
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <map>
+#include <random>
+#include <string>
+#include <system_error>
+#include <utility>
+#include <vector>
+
+#include "foundation/filesystem.h"
+#include "foundation/interface.h"
+#include "foundation/logline.h"
+#include "foundation/main_system.h"
+#include "foundation/usernotice.h"
+#include "tools/ain/assembler.h"
+#include "vm/array_library.h"
+#include "vm/heap/array_page.h"
+#include "vm/heap/page_table.h"
+#include "vm/hll_values.h"
+#include "vm/vant3vm_library.h"
+#include "vm/vm.h"
+#include "vmrun/host_services.h"
+
+#if TOVAR_HAVE_LUA
+extern "C" {
+#include <lauxlib.h>
+#include <lua.h>
+#include <lualib.h>
+}
+#endif
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+std::vector<int32_t> Shuffled(int64_t n) {
+    std::vector<int32_t> values(static_cast<size_t>(n));
+    std::mt19937 random(12345);
+    for (int32_t& v : values) v = static_cast<int32_t>(random() % 1000000);
+    return values;
+}
+
+// Milliseconds per sort by row and column, printed at exit.
+class CSummary {
+public:
+    ~CSummary() {
+        if (m_rows.empty()) return;
+        std::printf("\nArray sorts against Lua 5.4 table.sort and std::sort (ms per sort)\n");
+        std::printf("%-40s %10s %10s %10s %8s\n", "sort", "script", "lua", "std::sort", "x lua");
+        for (const auto& [name, row] : m_rows) {
+            std::printf("%-40s ", name.c_str());
+            for (const char* column : {"script", "lua", "std"}) {
+                const auto it = row.find(column);
+                it != row.end() ? std::printf("%10.3f ", it->second) : std::printf("%10s ", "-");
+            }
+            const auto script = row.find("script");
+            const auto lua = row.find("lua");
+            if (script != row.end() && lua != row.end() && lua->second > 0) {
+                std::printf("%7.1fx\n", script->second / lua->second);
+            } else {
+                std::printf("%8s\n", "-");
+            }
+        }
+        std::fflush(stdout);
+    }
+    void Set(const std::string& row, const char* column, double ms) { m_rows[row][column] = ms; }
+
+private:
+    std::map<std::string, std::map<std::string, double>> m_rows;
+};
+
+CSummary g_summary;
+
+std::string RowName(const char* what, int64_t n) { return std::string(what) + " " + std::to_string(n); }
+
+// The comparator is function 1.
+const char* const kSource = R"(
+function int main()
+    Push 0
+    Return
+end
+function bool less(int a, int b)
+    PushLocalPage
+    Push 0
+    Ref 1
+    PushLocalPage
+    Push 1
+    Ref 1
+    IntLess
+    Return
+end
+)";
+constexpr int32_t kLessFunction = 1;
+
+// A machine on stand-in services, initialised and made the running one, so
+// that the library's callbacks run on it.
+class CBenchMachine {
+public:
+    CBenchMachine() : m_system(m_services, &m_log) {
+        std::error_code error;
+        m_folder = std::filesystem::temp_directory_path(error) /
+                   ("tovar_array_bench_" + std::to_string(reinterpret_cast<uintptr_t>(this)));
+        std::filesystem::create_directories(m_folder / "SaveData", error);
+        std::vector<uint8_t> file;
+        aintools::SAssembleError assembleError;
+        if (!aintools::Assemble(kSource, file, assembleError)) {
+            m_error = assembleError.ToString();
+            return;
+        }
+        const std::filesystem::path code = m_folder / "code.ain";
+        if (std::FILE* out = std::fopen(code.string().c_str(), "wb")) {
+            const bool written = std::fwrite(file.data(), 1, file.size(), out) == file.size();
+            if (std::fclose(out) != 0 || !written) m_error = "the code file was not written";
+        }
+        const std::string folder = filesystem::NativeToInternalPath(m_folder.string()) + "\\";
+        m_services.ini.codeName = filesystem::NativeToInternalPath(code.string());
+        m_services.paths.gameFolder = folder;
+        m_services.paths.userDataFolder = folder;
+        mainsystem::SetMainSystem(&m_system);
+        mainsystem::SetGameFolder(folder);
+        usernotice::SetLogMode(true);
+        m_vm.Attach(new vant3vm::CStrellVM());
+        m_vm->SetIdleWait([](int) {});
+        if (m_error.empty() && !m_vm->Init(&m_system, &m_services.initModules)) m_error = "Init failed";
+        vant3vm::SetRunningVM(m_vm.Get());
+        m_array = m_vm->GetPageTable().CreateArrayPage(vant3vm::CObjType(vant3vm::kTypeInt));
+    }
+    ~CBenchMachine() {
+        vant3vm::SetRunningVM(nullptr);
+        m_vm.Reset();
+        ResetOutputLog();
+        mainsystem::SetMainSystem(nullptr);
+        std::error_code error;
+        std::filesystem::remove_all(m_folder, error);
+    }
+    CBenchMachine(const CBenchMachine&) = delete;
+    CBenchMachine& operator=(const CBenchMachine&) = delete;
+
+    const std::string& Error() const { return m_error; }
+
+    bool Load(const std::vector<int32_t>& values) {
+        vant3vm::CArrayPage* array = m_vm->GetPageTable().GetArrayPage(m_array);
+        if (!array || !array->Alloc(static_cast<int32_t>(values.size()))) return false;
+        for (size_t i = 0; i < values.size(); ++i)
+            if (!array->SetInt(static_cast<int32_t>(i), values[i])) return false;
+        return true;
+    }
+    bool IsSorted() {
+        vant3vm::CArrayPage* array = m_vm->GetPageTable().GetArrayPage(m_array);
+        for (int32_t i = 1; array && i < array->GetCount(); ++i)
+            if (*array->GetIntPointer(i) < *array->GetIntPointer(i - 1)) return false;
+        return array != nullptr;
+    }
+
+    // The library function on the array, with the comparator when asked.
+    void Sort(unsigned index, bool withComparator) {
+        std::vector<vant3vm::SHLLArg> owned(withComparator ? 2 : 1);
+        owned[0].type = vant3vm::CObjType(vant3vm::kTypeArray);
+        owned[0].page = m_array;
+        // A page value names the page without a count of its own here.
+        m_vm->GetPageTable().AddRef(m_array);
+        if (withComparator) {
+            owned[1].type = vant3vm::CObjType(vant3vm::kTypeMethod);
+            owned[1].page = -1;
+            owned[1].payload = kLessFunction;
+        }
+        std::vector<vant3vm::SHLLArg*> args;
+        for (vant3vm::SHLLArg& arg : owned) args.push_back(&arg);
+        vant3vm::SVMValue result;
+        vant3vm::ArrayDispatch(&result, index, args.data());
+    }
+
+private:
+    std::filesystem::path m_folder;
+    vmhost::SHostServices m_services;
+    vmhost::CHostOutputLog m_log;
+    vmhost::CHostMainSystem m_system;
+    common::CInterfacePtr<vant3vm::CStrellVM> m_vm;
+    int32_t m_array = -1;
+    std::string m_error;
+};
+
+void RunScriptSort(benchmark::State& state, const char* row, unsigned index, bool withComparator) {
+    CBenchMachine machine;
+    if (!machine.Error().empty()) {
+        state.SkipWithError(machine.Error().c_str());
+        return;
+    }
+    const std::vector<int32_t> values = Shuffled(state.range(0));
+    double seconds = 0;
+    for (auto _ : state) {
+        if (!machine.Load(values)) {
+            state.SkipWithError("the array could not be filled");
+            return;
+        }
+        const Clock::time_point start = Clock::now();
+        machine.Sort(index, withComparator);
+        const double elapsed = std::chrono::duration<double>(Clock::now() - start).count();
+        state.SetIterationTime(elapsed);
+        seconds += elapsed;
+        if (!machine.IsSorted()) {
+            state.SkipWithError("the array is not sorted");
+            return;
+        }
+    }
+    g_summary.Set(RowName(row, state.range(0)), "script", seconds * 1e3 / static_cast<double>(state.iterations()));
+}
+
+void BM_Array_Sort(benchmark::State& state) { RunScriptSort(state, "built-in order", vant3vm::kArraySort, false); }
+void BM_Array_QuickSortBy(benchmark::State& state) {
+    RunScriptSort(state, "script comparator (quick sort)", vant3vm::kArrayQuickSortBy, true);
+}
+void BM_Array_SortBy(benchmark::State& state) {
+    RunScriptSort(state, "script comparator (insertion)", vant3vm::kArraySortBy, true);
+}
+
+BENCHMARK(BM_Array_Sort)->Arg(10000)->Arg(100000)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Array_QuickSortBy)->Arg(10000)->Arg(100000)->UseManualTime()->Unit(benchmark::kMillisecond);
+// Quadratic in the comparator calls it must keep: a smaller array.
+BENCHMARK(BM_Array_SortBy)->Arg(1000)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+void StdSort(benchmark::State& state, const char* row) {
+    const std::vector<int32_t> values = Shuffled(state.range(0));
+    double seconds = 0;
+    for (auto _ : state) {
+        std::vector<int32_t> copy = values;
+        const Clock::time_point start = Clock::now();
+        std::sort(copy.begin(), copy.end());
+        const double elapsed = std::chrono::duration<double>(Clock::now() - start).count();
+        benchmark::DoNotOptimize(copy.data());
+        state.SetIterationTime(elapsed);
+        seconds += elapsed;
+    }
+    g_summary.Set(RowName(row, state.range(0)), "std", seconds * 1e3 / static_cast<double>(state.iterations()));
+}
+
+void BM_StdSort(benchmark::State& state) { StdSort(state, "built-in order"); }
+BENCHMARK(BM_StdSort)->Arg(10000)->Arg(100000)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+#if TOVAR_HAVE_LUA
+
+// sort(t, n, withComparator) refills t from the shuffled source and sorts it.
+const char* const kLuaChunk = R"(
+local source = ...
+local less = function(a, b) return a < b end
+return function(t, n, withComparator)
+    for i = 1, n do t[i] = source[i] end
+    local start = os.clock()
+    if withComparator then table.sort(t, less) else table.sort(t) end
+    return os.clock() - start
+end
+)";
+
+void RunLuaSort(benchmark::State& state, const char* row, bool withComparator) {
+    const std::vector<int32_t> values = Shuffled(state.range(0));
+    lua_State* lua = luaL_newstate();
+    if (!lua) {
+        state.SkipWithError("no Lua state");
+        return;
+    }
+    luaL_openlibs(lua);
+    if (luaL_loadstring(lua, kLuaChunk) != LUA_OK) {
+        state.SkipWithError(lua_tostring(lua, -1));
+        lua_close(lua);
+        return;
+    }
+    lua_createtable(lua, static_cast<int>(values.size()), 0);
+    for (size_t i = 0; i < values.size(); ++i) {
+        lua_pushinteger(lua, values[i]);
+        lua_rawseti(lua, -2, static_cast<lua_Integer>(i + 1));
+    }
+    if (lua_pcall(lua, 1, 1, 0) != LUA_OK) {
+        state.SkipWithError(lua_tostring(lua, -1));
+        lua_close(lua);
+        return;
+    }
+    lua_createtable(lua, static_cast<int>(values.size()), 0);  // t, reused
+    double seconds = 0;
+    for (auto _ : state) {
+        lua_pushvalue(lua, -2);
+        lua_pushvalue(lua, -2);
+        lua_pushinteger(lua, static_cast<lua_Integer>(values.size()));
+        lua_pushboolean(lua, withComparator ? 1 : 0);
+        if (lua_pcall(lua, 3, 1, 0) != LUA_OK) {
+            state.SkipWithError(lua_tostring(lua, -1));
+            break;
+        }
+        // os.clock is processor time, which is what a single-threaded sort takes.
+        const double elapsed = lua_tonumber(lua, -1);
+        lua_pop(lua, 1);
+        state.SetIterationTime(elapsed);
+        seconds += elapsed;
+    }
+    lua_close(lua);
+    if (state.iterations() > 0)
+        g_summary.Set(RowName(row, state.range(0)), "lua", seconds * 1e3 / static_cast<double>(state.iterations()));
+}
+
+void BM_Lua_Sort(benchmark::State& state) { RunLuaSort(state, "built-in order", false); }
+void BM_Lua_SortWithComparator(benchmark::State& state) {
+    RunLuaSort(state, "script comparator (quick sort)", true);
+}
+void BM_Lua_SortWithComparatorSmall(benchmark::State& state) {
+    RunLuaSort(state, "script comparator (insertion)", true);
+}
+
+BENCHMARK(BM_Lua_Sort)->Arg(10000)->Arg(100000)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Lua_SortWithComparator)->Arg(10000)->Arg(100000)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Lua_SortWithComparatorSmall)->Arg(1000)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+#else
+
+void BM_Lua_SortMissing(benchmark::State& state) {
+    state.SkipWithError("Lua 5.4 was not found at build time; no reference sort times");
+    for (auto _ : state) {
+    }
+}
+BENCHMARK(BM_Lua_SortMissing);
+
+#endif
+
+}  // namespace

@@ -1,0 +1,418 @@
+// The script's string work next to the same work in Lua 5.4, in the same
+// run: building a text one character at a time (String.PushBack, and the
+// += instruction), splitting a text of 100,000 items (String.Split), and
+// turning 10^6 ints into text (the ToString instruction).
+//
+// One machine per benchmark runs each script function as a nested call from
+// native code, so that machine start-up is not timed; the Lua functions are
+// called the same way with lua_pcall. Times are per item (character, split
+// item or conversion); a table of both and their ratio is printed when the
+// program ends. Building is quadratic on both sides (each step copies the
+// text), as Lua's s = s .. "a" is.
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <system_error>
+#include <utility>
+#include <vector>
+
+#include "foundation/filesystem.h"
+#include "foundation/interface.h"
+#include "foundation/logline.h"
+#include "foundation/main_system.h"
+#include "foundation/usernotice.h"
+#include "tools/ain/assembler.h"
+#include "vm/ain_file.h"
+#include "vm/heap/page_table.h"
+#include "vm/hll_values.h"
+#include "vm/library_binding.h"
+#include "vm/string_library.h"
+#include "vm/vm.h"
+#include "vmrun/host_services.h"
+
+#if TOVAR_HAVE_LUA
+extern "C" {
+#include <lauxlib.h>
+#include <lua.h>
+#include <lualib.h>
+}
+#endif
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr int32_t kBuildChars = 10000;
+constexpr int32_t kSplitItems = 100000;
+constexpr int32_t kFormatInts = 1000000;
+
+// "item0,item1,...": the text both sides split.
+std::string SplitText() {
+    std::string text;
+    for (int32_t i = 0; i < kSplitItems; ++i) text += (i ? ",item" : "item") + std::to_string(i);
+    return text;
+}
+
+// Nanoseconds per item of each work, ours and Lua's.
+class CSummary {
+public:
+    ~CSummary() {
+        if (m_rows.empty()) return;
+        std::printf("\nString work against Lua 5.4 (ns per item)\n");
+        std::printf("%-36s %10s %10s %8s\n", "work", "script", "lua", "ratio");
+        for (const auto& [name, times] : m_rows) {
+            std::printf("%-36s ", name.c_str());
+            times.first >= 0 ? std::printf("%10.1f ", times.first) : std::printf("%10s ", "-");
+            times.second >= 0 ? std::printf("%10.1f ", times.second) : std::printf("%10s ", "-");
+            times.first > 0 && times.second > 0 ? std::printf("%7.1fx\n", times.first / times.second)
+                                                : std::printf("%8s\n", "-");
+        }
+        std::fflush(stdout);
+    }
+    void Script(const std::string& name, double ns) { Row(name).first = ns; }
+    void Lua(const std::string& name, double ns) { Row(name).second = ns; }
+
+private:
+    std::pair<double, double>& Row(const std::string& name) {
+        for (auto& [rowName, times] : m_rows)
+            if (rowName == name) return times;
+        return m_rows.emplace_back(name, std::make_pair(-1.0, -1.0)).second;
+    }
+
+    std::vector<std::pair<std::string, std::pair<double, double>>> m_rows;
+};
+
+CSummary g_summary;
+
+// ---- the script side
+
+// while (i < n) { body; ++i }, with n in local 0 and i in local 1; the
+// function returns what `result` leaves on the stack.
+std::string LoopFunction(const std::string& name, const std::string& locals, const std::string& body,
+                         const std::string& result) {
+    return "function int " + name + "(int n)\n    var int i\n" + locals + R"(
+top:
+    PushLocalPage
+    Push 1
+    Ref 1
+    PushLocalPage
+    Push 0
+    Ref 1
+    IntLess
+    IfZero done
+)" + body + R"(
+    PushLocalPage
+    Push 1
+    VariableInc
+    Jump top
+done:
+)" + result +
+           "    Return\nend\n";
+}
+
+// A string local (variable 2), given an empty page before the loop.
+const char* const kEmptyLocal2 = R"(    var string s
+    PushLocalPage
+    Push 2
+    NewString ""
+    Assign 1
+    Pop
+)";
+
+const char* const kLengthOfLocal2 = R"(
+    PushLocalPage
+    Push 2
+    Ref 1
+    CallHll String.LengthByte, 0
+)";
+
+// Declarations are by index: the functions the benchmarks do not call get
+// placeholders.
+std::string StringLibrary() {
+    std::string out = "library String\n";
+    for (unsigned i = 0; i < vant3vm::kStringFunctionCount; ++i) {
+        if (i == vant3vm::kStringLengthByte) {
+            out += "    function int LengthByte(ref string self)\n";
+        } else if (i == vant3vm::kStringPushBack) {
+            out += "    function void PushBack(ref string self, int code)\n";
+        } else if (i == vant3vm::kStringSplit) {
+            out += "    function array<string> Split(ref string self, string separators, int flags)\n";
+        } else {
+            out += "    function void Unused" + std::to_string(i) + "(ref string self)\n";
+        }
+    }
+    return out + "end\n";
+}
+
+const char* const kPushBackBody = R"(
+    PushLocalPage
+    Push 2
+    Ref 1
+    Push 97
+    CallHll String.PushBack, 0
+)";
+
+const char* const kPlusAssignBody = R"(
+    PushLocalPage
+    Push 2
+    NewString "a"
+    StringPlusAssign
+    PageDec
+)";
+
+const char* const kFormatBody = R"(
+    PushLocalPage
+    Push 1
+    Ref 1
+    ToString 10
+    PageDec
+)";
+
+const char* const kLocal1 = R"(
+    PushLocalPage
+    Push 1
+    Ref 1
+)";
+
+// split(n) splits the global text at its commas and returns the count.
+const std::string kSource = "global string text\nlibrary system\nend\n" + StringLibrary() +
+                            LoopFunction("buildPushBack", kEmptyLocal2, kPushBackBody, kLengthOfLocal2) +
+                            LoopFunction("buildPlusAssign", kEmptyLocal2, kPlusAssignBody, kLengthOfLocal2) +
+                            LoopFunction("format", "", kFormatBody, kLocal1) + R"(
+function int split(int n)
+    PushGlobalPage
+    Push 0
+    Ref 1
+    NewString ","
+    Push 0
+    CallHll String.Split, 0
+    Duplicate 1
+    ArrayNumof
+    StackRotate 2, 1
+    PageDec
+    Return
+end
+function int main()
+    Push 0
+    Return
+end
+)";
+
+// A machine on stand-in services with kSource loaded and the split text in
+// its global; its functions run as nested calls.
+class CBenchMachine {
+public:
+    CBenchMachine() : m_system(m_services, &m_log) {
+        std::error_code error;
+        m_folder = std::filesystem::temp_directory_path(error) /
+                   ("tovar_string_bench_" + std::to_string(reinterpret_cast<uintptr_t>(this)));
+        std::filesystem::create_directories(m_folder / "SaveData", error);
+        std::vector<uint8_t> file;
+        aintools::SAssembleError assembleError;
+        if (!aintools::Assemble(kSource, file, assembleError)) {
+            m_error = assembleError.ToString();
+            return;
+        }
+        const std::filesystem::path code = m_folder / "code.ain";
+        if (std::FILE* out = std::fopen(code.string().c_str(), "wb")) {
+            const bool written = std::fwrite(file.data(), 1, file.size(), out) == file.size();
+            if (std::fclose(out) != 0 || !written) m_error = "the code file was not written";
+        }
+        const std::string folder = filesystem::NativeToInternalPath(m_folder.string()) + "\\";
+        m_services.ini.codeName = filesystem::NativeToInternalPath(code.string());
+        m_services.paths.gameFolder = folder;
+        m_services.paths.userDataFolder = folder;
+        mainsystem::SetMainSystem(&m_system);
+        mainsystem::SetGameFolder(folder);
+        usernotice::SetLogMode(true);
+        vant3vm::RegisterStringLibrary();
+        m_vm.Attach(new vant3vm::CStrellVM());
+        m_vm->SetIdleWait([](int) {});
+        if (!m_error.empty()) return;
+        if (!m_vm->Init(&m_system, &m_services.initModules)) {
+            m_error = "Init failed";
+            return;
+        }
+        vant3vm::CPageTable& table = m_vm->GetPageTable();
+        if (!table.SetVariable(table.GetGlobalPageNumber(), 0, table.CreateStringPage(SplitText())))
+            m_error = "the split text was not set";
+    }
+    ~CBenchMachine() {
+        m_vm.Reset();
+        ResetOutputLog();
+        mainsystem::SetMainSystem(nullptr);
+        std::error_code error;
+        std::filesystem::remove_all(m_folder, error);
+    }
+    CBenchMachine(const CBenchMachine&) = delete;
+    CBenchMachine& operator=(const CBenchMachine&) = delete;
+
+    const std::string& Error() const { return m_error; }
+    // The machine's last log text (its report of a failed call).
+    std::string LastLog() const {
+        std::string all;
+        for (const std::string& text : m_log.texts) all += text;
+        return all;
+    }
+
+    // Runs the named function with one int argument; false when it did not
+    // return an int (the machine's report is in the log).
+    bool Call(const char* name, int32_t argument, int32_t& result) {
+        const vant3vm::SFunction* function = m_vm->GetAinFile().FindFunction(name);
+        if (!function) return false;
+        std::vector<vant3vm::SVMValue> args(1);
+        args[0].SetInt(argument);
+        const vant3vm::SHLLArg value = m_vm->RunMethod(function->number, -1, args);
+        result = value.GetInt();
+        return value.type.code == vant3vm::kTypeInt;
+    }
+
+private:
+    std::filesystem::path m_folder;
+    vmhost::SHostServices m_services;
+    vmhost::CHostOutputLog m_log;
+    vmhost::CHostMainSystem m_system;
+    common::CInterfacePtr<vant3vm::CStrellVM> m_vm;
+    std::string m_error;
+};
+
+void RunScript(benchmark::State& state, const char* function, const char* row, int32_t argument, int32_t expected,
+               int64_t items) {
+    CBenchMachine machine;
+    if (!machine.Error().empty()) {
+        state.SkipWithError(machine.Error().c_str());
+        return;
+    }
+    const Clock::time_point start = Clock::now();
+    for (auto _ : state) {
+        int32_t result = 0;
+        if (!machine.Call(function, argument, result) || result != expected) {
+            const std::string reason = "the script did not return its result: " + machine.LastLog();
+            state.SkipWithError(reason.c_str());
+            return;
+        }
+    }
+    const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    state.SetItemsProcessed(state.iterations() * items);
+    const double ns = seconds * 1e9 / static_cast<double>(state.iterations() * items);
+    state.counters["ns_per_item"] = ns;
+    g_summary.Script(row, ns);
+}
+
+const char* const kBuildPushBackRow = "build by one character (PushBack)";
+const char* const kBuildPlusAssignRow = "build by one character (+=)";
+const char* const kSplitRow = "split 100k items";
+const char* const kFormatRow = "int to text";
+
+void BM_Script_BuildPushBack(benchmark::State& state) {
+    RunScript(state, "buildPushBack", kBuildPushBackRow, kBuildChars, kBuildChars, kBuildChars);
+}
+void BM_Script_BuildPlusAssign(benchmark::State& state) {
+    RunScript(state, "buildPlusAssign", kBuildPlusAssignRow, kBuildChars, kBuildChars, kBuildChars);
+}
+void BM_Script_Split(benchmark::State& state) { RunScript(state, "split", kSplitRow, 0, kSplitItems, kSplitItems); }
+void BM_Script_IntToText(benchmark::State& state) {
+    RunScript(state, "format", kFormatRow, kFormatInts, kFormatInts, kFormatInts);
+}
+
+BENCHMARK(BM_Script_BuildPushBack)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Script_BuildPlusAssign)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Script_Split)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Script_IntToText)->Unit(benchmark::kMillisecond);
+
+// ---- Lua 5.4 on the same work
+
+#if TOVAR_HAVE_LUA
+
+const char* const kLuaChunk = R"(
+local text = ...
+local work = {}
+function work.build(n)
+    local s = ""
+    for i = 1, n do s = s .. "a" end
+    return #s
+end
+function work.split(n)
+    local items = {}
+    for item in string.gmatch(text, "[^,]+") do items[#items + 1] = item end
+    return #items
+end
+function work.format(n)
+    local s
+    for i = 0, n - 1 do s = tostring(i) end
+    return n
+end
+return work
+)";
+
+// Nanoseconds per item; -1 when the run failed.
+double RunLua(benchmark::State& state, const char* function, const char* row, int32_t argument, int64_t expected,
+              int64_t items) {
+    lua_State* lua = luaL_newstate();
+    if (!lua) {
+        state.SkipWithError("no Lua state");
+        return -1;
+    }
+    luaL_openlibs(lua);
+    const std::string text = SplitText();
+    if (luaL_loadstring(lua, kLuaChunk) != LUA_OK ||
+        (lua_pushlstring(lua, text.data(), text.size()), lua_pcall(lua, 1, 1, 0)) != LUA_OK) {
+        state.SkipWithError(lua_tostring(lua, -1));
+        lua_close(lua);
+        return -1;
+    }
+    lua_getfield(lua, -1, function);
+    bool failed = false;
+    const Clock::time_point start = Clock::now();
+    for (auto _ : state) {
+        lua_pushvalue(lua, -1);
+        lua_pushinteger(lua, argument);
+        int isInteger = 0;
+        if (lua_pcall(lua, 1, 1, 0) != LUA_OK || lua_tointegerx(lua, -1, &isInteger) != expected || !isInteger) {
+            state.SkipWithError("the Lua function did not return its result");
+            failed = true;
+            break;
+        }
+        lua_pop(lua, 1);
+    }
+    const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    lua_close(lua);
+    if (failed || state.iterations() == 0) return -1;
+    state.SetItemsProcessed(state.iterations() * items);
+    const double ns = seconds * 1e9 / static_cast<double>(state.iterations() * items);
+    state.counters["ns_per_item"] = ns;
+    g_summary.Lua(row, ns);
+    return ns;
+}
+
+// Lua has one way to append; it is the reference of both script rows.
+void BM_Lua_Build(benchmark::State& state) {
+    g_summary.Lua(kBuildPlusAssignRow,
+                  RunLua(state, "build", kBuildPushBackRow, kBuildChars, kBuildChars, kBuildChars));
+}
+void BM_Lua_Split(benchmark::State& state) { RunLua(state, "split", kSplitRow, 0, kSplitItems, kSplitItems); }
+void BM_Lua_IntToText(benchmark::State& state) {
+    RunLua(state, "format", kFormatRow, kFormatInts, kFormatInts, kFormatInts);
+}
+
+BENCHMARK(BM_Lua_Build)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Lua_Split)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Lua_IntToText)->Unit(benchmark::kMillisecond);
+
+#else
+
+void BM_Lua_StringWorkMissing(benchmark::State& state) {
+    state.SkipWithError("Lua 5.4 was not found at build time; no reference times");
+    for (auto _ : state) {
+    }
+}
+BENCHMARK(BM_Lua_StringWorkMissing);
+
+#endif
+
+}  // namespace

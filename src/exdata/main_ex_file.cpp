@@ -1,0 +1,319 @@
+#include "exdata/main_ex_file.h"
+
+#include <climits>
+#include <cstring>
+#include <iterator>
+#include <list>
+#include <map>
+#include <memory>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "exdata/ex_create.h"
+#include "exdata/main_ex_file_library.h"
+#include "foundation/fileimage.h"
+#include "foundation/filesystem.h"
+#include "foundation/format.h"
+#include "foundation/id_manager.h"
+#include "foundation/main_system.h"
+#include "foundation/messages.h"
+#include "foundation/strings.h"
+#include "foundation/usernotice.h"
+#include "platform/fs/file_ops.h"
+#include "vm/heap/vm_views.h"
+#include "vm/obj_type.h"
+#include "vm/store_names.h"
+
+namespace mainexfile {
+
+namespace {
+
+using ReaderHolder = common::CInterfacePtr<IEXReader>;
+
+constexpr int32_t kMainListId = 0;
+constexpr int32_t kFirstLoadedId = 2;
+constexpr int32_t kMaxLoadedIds = 0x7ffffffe;
+
+// A file the script laid in front of the main file, under the path it gave.
+struct SAddedFile {
+    std::string path;
+    ReaderHolder reader;  // empty when the file did not load
+};
+
+struct SState {
+    common::CInterfacePtr<IEXReaderList> mainList;
+    std::unordered_map<int32_t, ReaderHolder> readers;
+    // Ordered by id, so that a saved image lists its bindings in id order.
+    std::multimap<int32_t, std::string> paths;
+    std::unique_ptr<common::CIDManager> ids;
+    // Most recent first.
+    std::list<SAddedFile> binaryFiles;
+    std::list<SAddedFile> textFiles;
+};
+
+std::unique_ptr<SState>& State() {
+    static std::unique_ptr<SState> state;
+    return state;
+}
+
+bool IsPlainFile(const std::string& path) {
+    platform::fs::SFileStatus status;
+    return platform::fs::GetFileStatus(path, status) && !status.isDirectory;
+}
+
+// The path as a notice shows it: a control byte (a NUL above all) would cut
+// or garble the text.
+std::string Printable(std::string path) {
+    for (char& c : path)
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '?';
+    return path;
+}
+
+// Scripts and save data name EX files by path. Whatever a save file says, it
+// may only make the runtime read game data and save data: the path must hold
+// no NUL, drive letter or ".." component, and with links followed it must
+// lie in the game folder or the save folder. Relative paths are taken from
+// the current folder, as the read itself takes them.
+bool IsConfinedEXPath(const std::string& path) {
+    size_t rootEnd = 0;
+    while (rootEnd < path.size() && (path[rootEnd] == '\\' || path[rootEnd] == '/')) ++rootEnd;
+    if (rootEnd == path.size() || !vant3vm::IsConfinedStoreNameQuiet(path.substr(rootEnd))) return false;
+    for (const std::string* folder : {&mainsystem::GetGameFolder(), &mainsystem::GetSaveFolder()})
+        if (!folder->empty() && platform::fs::IsSameOrInside(path, *folder)) return true;
+    return false;
+}
+
+bool CheckEXPath(const std::string& path) {
+    if (IsConfinedEXPath(path)) return true;
+    return usernotice::Error(common::Format(messages::Text(messages::Id::EXPathOutsideFolders), Printable(path)));
+}
+
+// A source for a file's bytes, sniffed as binary or text; empty when the
+// file cannot be read or does not load.
+ReaderHolder ReadEXFile(const std::string& path) {
+    std::vector<uint8_t> bytes;
+    if (!filesystem::ReadFileAll(path, bytes)) return {};
+    return exfile::CreateEXReader(bytes.data(), bytes.size());
+}
+
+void Bind(SState& state, int32_t id, const ReaderHolder& reader, const std::string& path) {
+    SetEXReader(id, reader);
+    state.paths.emplace(id, path);
+}
+
+// Replaces an earlier add of the same path (bytes compared) with the new
+// source, which goes to the front of the main list.
+bool AddInFront(SState& state, std::list<SAddedFile>& files, const std::string& path, const ReaderHolder& reader) {
+    for (auto it = files.begin(); it != files.end(); ++it) {
+        if (it->path != path) continue;
+        if (IEXReader* old = it->reader.Get()) state.mainList->Remove(old);
+        files.erase(it);
+        break;
+    }
+    files.push_front({path, reader});
+    return state.mainList->AddFront(reader.Get());
+}
+
+std::vector<uint8_t> MakeStateImage(const SState& state) {
+    fileimage::CFileImageMaker image;
+    for (const std::list<SAddedFile>* files : {&state.binaryFiles, &state.textFiles}) {
+        image.WriteInt32(static_cast<int32_t>(files->size()));
+        // Oldest first, so that adding them again in image order rebuilds the
+        // same front-to-back order.
+        for (auto it = files->rbegin(); it != files->rend(); ++it) image.WriteString(it->path);
+    }
+    image.WriteInt32(static_cast<int32_t>(state.paths.size()));
+    for (const auto& [id, path] : state.paths) {
+        image.WriteInt32(id);
+        image.WriteString(path);
+    }
+    return image.GetVector();
+}
+
+bool HoldsInts(vant3vm::IVMArray* array) {
+    return array != nullptr && array->GetElementTypeCode() == vant3vm::kTypeInt;
+}
+
+// The added files of one kind: each one still present is added again.
+bool RestoreAddedFiles(fileimage::CFileImageAnalyser& image, bool (*add)(const std::string&)) {
+    int32_t count = 0;
+    if (!image.ReadInt32(count)) return false;
+    for (int32_t i = 0; i < count; ++i) {
+        std::string path;
+        if (!image.ReadString(path)) return false;
+        // Before the file is even looked at: a save file must not learn
+        // whether something outside the game's folders exists.
+        if (!CheckEXPath(path)) return false;
+        if (!IsPlainFile(path)) continue;
+        if (!add(path)) return false;
+    }
+    return true;
+}
+
+bool RestoreBindings(SState& state, fileimage::CFileImageAnalyser& image) {
+    int32_t count = 0;
+    if (!image.ReadInt32(count)) return false;
+    for (int32_t i = 0; i < count; ++i) {
+        int32_t id = 0;
+        std::string path;
+        if (!image.ReadInt32(id) || !image.ReadString(path)) return false;
+        if (!CheckEXPath(path)) return false;
+        const ReaderHolder reader = ReadEXFile(path);
+        if (!reader.IsValid()) return false;
+        Bind(state, id, reader, path);
+    }
+    return true;
+}
+
+}  // namespace
+
+bool CreateMainEXFile() {
+    DestroyMainEXFile();
+    auto state = std::make_unique<SState>();
+    state->mainList = exfile::CreateEXReaderList();
+    state->ids = std::make_unique<common::CIDManager>(kFirstLoadedId, kMaxLoadedIds);
+    State() = std::move(state);
+    RegisterMainEXFileLibrary();
+    return true;
+}
+
+void DestroyMainEXFile() {
+    std::unique_ptr<SState> state = std::move(State());
+    if (!state) return;
+    state->textFiles.clear();
+    state->binaryFiles.clear();
+    state->paths.clear();
+    state->readers.clear();
+    state->ids.reset();
+    state->mainList.Reset();
+}
+
+common::CInterfacePtr<IEXReaderList> GetMainEXFile() {
+    const auto& state = State();
+    return state ? state->mainList : common::CInterfacePtr<IEXReaderList>();
+}
+
+bool LoadMainEXFile(IMainSystem* mainSystem) {
+    SState* state = State().get();
+    if (!state || !mainSystem) return false;
+    auto* ini = static_cast<IVant0Ini2*>(mainSystem->QueryInterface(kIID_IVant0Ini2));
+    if (!ini) return false;
+    auto* debugMode = static_cast<IDebugMode*>(mainSystem->QueryInterface(kIID_IDebugMode));
+    const bool debug = debugMode && debugMode->IsDebugMode();
+    IEXReaderList* list = state->mainList.Get();
+
+    const char* codeName = ini->GetCodeName();
+    const std::string mainFile = filesystem::MakeFullPath(common::RemoveExtension(codeName ? codeName : "") + "EX.ex");
+    if (!list->AddBack(exfile::CreateBinaryEXReaderFromFile(mainFile).Get())) return false;
+
+    if (debug) {
+        // Sources tried in turn: the first debug folder, the main file, the
+        // last debug folder.
+        filesystem::CFilePath first;
+        first.SetToDebugFirstFolder();
+        first.AddSeparator();
+        first.Append("EX");
+        if (!list->AddFront(exfile::CreateEXReaderFromFolder(first.GetPath()).Get())) return false;
+        filesystem::CFilePath last;
+        last.SetToDebugLastFolder();
+        last.AddSeparator();
+        last.Append("EX");
+        if (!list->AddBack(exfile::CreateEXReaderFromFolder(last.GetPath()).Get())) return false;
+    }
+    SetEXReader(kMainListId, ReaderHolder(list, common::kAddRef));
+    return true;
+}
+
+void SetEXReader(int32_t id, const common::CInterfacePtr<IEXReader>& reader) {
+    RemoveEXReader(id);
+    SState* state = State().get();
+    if (state && reader.IsValid()) state->readers.emplace(id, reader);
+}
+
+void RemoveEXReader(int32_t id) {
+    SState* state = State().get();
+    if (!state) return;
+    // Taken out of the map before it is released: whatever its release sets
+    // off finds the binding gone.
+    ReaderHolder old;
+    if (auto it = state->readers.find(id); it != state->readers.end()) {
+        old = std::move(it->second);
+        state->readers.erase(it);
+    }
+    state->paths.erase(id);
+}
+
+IEXReader* FindEXReader(int32_t id) {
+    SState* state = State().get();
+    if (!state) return nullptr;
+    const auto it = state->readers.find(id);
+    return it == state->readers.end() ? nullptr : it->second.Get();
+}
+
+int32_t LoadEXFile(const std::string& path) {
+    SState* state = State().get();
+    if (!state || !CheckEXPath(path)) return -1;
+    const ReaderHolder reader = ReadEXFile(path);
+    if (!reader.IsValid()) return -1;
+    // Ids bound by other modules or restored from save data are not the
+    // manager's: skip them rather than silently take their binding over.
+    int32_t id = state->ids->CreateID();
+    while (id >= 0 && state->readers.count(id) != 0) id = state->ids->CreateID();
+    if (id < 0) return -1;
+    Bind(*state, id, reader, path);
+    return id;
+}
+
+bool AddMainBinaryFile(const std::string& path) {
+    SState* state = State().get();
+    if (!state || !CheckEXPath(path)) return false;
+    const std::string file = common::RemoveExtension(path) + ".ex";
+    if (!CheckEXPath(file) || !IsPlainFile(file)) return false;
+    return AddInFront(*state, state->binaryFiles, path, exfile::CreateBinaryEXReaderFromFile(file));
+}
+
+bool AddMainTextFile(const std::string& path) {
+    SState* state = State().get();
+    if (!state || !CheckEXPath(path)) return false;
+    return AddInFront(*state, state->textFiles, path, exfile::CreateEXReaderFromFile(path));
+}
+
+bool SaveState(vant3vm::IVMArray* array) {
+    const SState* state = State().get();
+    if (!state || !HoldsInts(array)) return false;
+    const std::vector<uint8_t> image = MakeStateImage(*state);
+    // Always one element more than whole words, so the image ends in at
+    // least one zero byte.
+    const uint64_t count = image.size() / 4 + 1;
+    if (count > static_cast<uint64_t>(INT32_MAX) || !array->Alloc(static_cast<int32_t>(count))) return false;
+    for (uint64_t i = 0; i < count; ++i) {
+        uint8_t word[4] = {0, 0, 0, 0};
+        const uint64_t start = i * 4;
+        const uint64_t take = image.size() - start < 4 ? image.size() - start : 4;
+        if (take > 0) std::memcpy(word, image.data() + start, static_cast<size_t>(take));
+        const uint32_t value = uint32_t(word[0]) | uint32_t(word[1]) << 8 | uint32_t(word[2]) << 16 |
+                               uint32_t(word[3]) << 24;
+        if (!array->SetInt(static_cast<int32_t>(i), static_cast<int32_t>(value))) return false;
+    }
+    return true;
+}
+
+bool LoadState(vant3vm::IVMArray* array) {
+    SState* state = State().get();
+    if (!state || !HoldsInts(array)) return false;
+    const int32_t count = array->GetCount();
+    std::vector<uint8_t> image;
+    image.reserve(static_cast<size_t>(count > 0 ? count : 0) * 4);
+    for (int32_t i = 0; i < count; ++i) {
+        const int32_t* element = array->GetIntPointer(i);
+        if (!element) return false;
+        const uint32_t word = static_cast<uint32_t>(*element);
+        for (int shift = 0; shift < 32; shift += 8) image.push_back(static_cast<uint8_t>(word >> shift));
+    }
+    fileimage::CFileImageAnalyser reader(image.data(), image.size());
+    return RestoreAddedFiles(reader, &AddMainBinaryFile) && RestoreAddedFiles(reader, &AddMainTextFile) &&
+           RestoreBindings(*state, reader);
+}
+
+}  // namespace mainexfile

@@ -1,0 +1,299 @@
+#include "shell/ini_file.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "foundation/filesystem.h"
+#include "foundation/format.h"
+#include "foundation/messages.h"
+#include "foundation/strings.h"
+#include "foundation/usernotice.h"
+
+namespace startup {
+
+namespace {
+
+// Longer tokens are refused rather than cut, so a damaged file never yields a
+// value nobody wrote.
+constexpr size_t kMaxTokenLength = 12287;
+// Includes nest at most this deep, and one Load reads at most this many files
+// in all: a handful of files naming each other twice over would otherwise
+// take for ever.
+constexpr size_t kMaxIncludeDepth = 16;
+constexpr int kMaxFilesPerLoad = 1024;
+// A settings file is small; anything larger is not one.
+constexpr uint32_t kMaxFileSize = 4u << 20;
+
+bool IsLetter(unsigned char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+bool IsDigit(unsigned char c) { return c >= '0' && c <= '9'; }
+bool IsLead(unsigned char c) { return c >= 0x81 && c <= 0xFE; }
+bool IsSingleByteToken(unsigned char c) {
+    return c == ',' || c == '=' || c == '[' || c == ']' || c == '{' || c == '}';
+}
+
+void ReportPath(messages::Id id, const std::string& path) {
+    usernotice::Error(common::Format(messages::Text(id), path));
+}
+
+// The same file whatever case or separator the name was written with.
+std::string IncludeKey(const std::string& fullPath) {
+    std::string key = common::ToLowerAscii(fullPath);
+    std::replace(key.begin(), key.end(), '/', '\\');
+    return key;
+}
+
+}  // namespace
+
+// One file's tokens and grammar, writing into the ini object.
+class CIniFile::CParser {
+public:
+    CParser(CIniFile& ini, const std::string& path, const std::vector<uint8_t>& bytes)
+        : m_ini(ini), m_path(path), m_bytes(bytes) {}
+
+    bool Run() {
+        for (;;) {
+            std::string key;
+            if (!NextToken(key)) {
+                if (m_state == EState::End) return true;
+                ReportPath(m_tooLong ? messages::Id::IniSyntaxError : messages::Id::IniParseFailed, m_path);
+                return false;
+            }
+            const EKey result = ParseKey(key);
+            if (result == EKey::Failed) {
+                ReportPath(messages::Id::IniSyntaxError, m_path);
+                return false;
+            }
+            if (result == EKey::Unknown)
+                usernotice::Error(common::Format(messages::Text(messages::Id::IniUnknownSymbol), key));
+        }
+    }
+
+private:
+    enum class EState { Running, End, Error };
+    enum class EKey { Done, Unknown, Failed };
+
+    unsigned char At(size_t i) const { return m_bytes[i]; }
+
+    // Past a two-byte character, never past the end.
+    size_t SkipCharacter(size_t i) const {
+        return IsLead(At(i)) ? std::min(i + 2, m_bytes.size()) : i + 1;
+    }
+
+    void SkipBlanksAndComments() {
+        const size_t end = m_bytes.size();
+        while (m_pos < end) {
+            const unsigned char c = At(m_pos);
+            if (c <= 0x20 || c == 0x7F) {
+                ++m_pos;
+                continue;
+            }
+            const bool comment = c == ';' || (c == '/' && m_pos + 1 < end && At(m_pos + 1) == '/');
+            if (!comment) return;
+            // A trail byte is never taken for the line feed that ends it.
+            while (m_pos < end) {
+                if (At(m_pos) == 0x0A) {
+                    ++m_pos;
+                    break;
+                }
+                m_pos = SkipCharacter(m_pos);
+            }
+        }
+    }
+
+    // False when no token can be read: the state then says whether the file
+    // simply ended or held something that is no token.
+    bool NextToken(std::string& token) {
+        token.clear();
+        if (m_state != EState::Running) return false;
+        SkipBlanksAndComments();
+        const size_t end = m_bytes.size();
+        if (m_pos >= end) {
+            m_state = EState::End;
+            return false;
+        }
+        size_t first = m_pos;
+        size_t last = m_pos;
+        size_t next = m_pos;
+        const unsigned char c = At(m_pos);
+        if (IsLetter(c)) {
+            last = m_pos + 1;
+            while (last < end && (IsLetter(At(last)) || IsDigit(At(last)))) ++last;
+            next = last;
+        } else if (IsDigit(c) || c == '-') {
+            bool dot = false;
+            last = m_pos + 1;
+            while (last < end) {
+                if (IsDigit(At(last))) {
+                    ++last;
+                } else if (At(last) == '.' && !dot) {
+                    dot = true;
+                    ++last;
+                } else {
+                    break;
+                }
+            }
+            next = last;
+        } else if (c == '"') {
+            first = m_pos + 1;
+            last = first;
+            while (last < end && At(last) != '"') last = SkipCharacter(last);
+            if (last >= end) {
+                m_state = EState::Error;
+                return false;
+            }
+            next = last + 1;
+        } else if (IsSingleByteToken(c)) {
+            last = m_pos + 1;
+            next = last;
+        } else {
+            // The position stays on the byte that no token can start with.
+            m_state = EState::Error;
+            return false;
+        }
+        if (last - first > kMaxTokenLength) {
+            m_state = EState::Error;
+            m_tooLong = true;
+            return false;
+        }
+        token.assign(reinterpret_cast<const char*>(m_bytes.data()) + first, last - first);
+        m_pos = next;
+        return true;
+    }
+
+    // A token that differs is put back; a missing one is not there to put back.
+    bool Expect(const char* expected) {
+        const size_t saved = m_pos;
+        std::string token;
+        if (!NextToken(token)) return false;
+        if (token == expected) return true;
+        m_pos = saved;
+        return false;
+    }
+
+    bool ReadValue(std::string& value) { return Expect("=") && NextToken(value); }
+
+    bool ReadInt(int& out) {
+        std::string value;
+        // The leading number of the text, as "%d" reads it: "12.5" is 12. A
+        // number too large for an int is no number.
+        return ReadValue(value) && common::StringToInt(value, &out);
+    }
+
+    bool ReadText(std::string& out) {
+        std::string value;
+        if (!ReadValue(value)) return false;
+        out = std::move(value);
+        return true;
+    }
+
+    // Keys the runtime no longer uses: their values are read and dropped.
+    bool SkipVolumeBalancer() {
+        std::string token;
+        if (!Expect("[") || !NextToken(token) || !Expect("]") || !ReadValue(token)) return false;
+        return !Expect(",") || NextToken(token);
+    }
+
+    bool ParseList() {
+        if (!Expect("=") || !Expect("{")) return false;
+        for (;;) {
+            std::string item;
+            // Nothing more: the main loop meets the end or the bad byte.
+            if (!NextToken(item)) return true;
+            if (item == "}") return true;
+            const std::string extension = common::GetLowerExtension(item);
+            if (extension == "inc") {
+                if (!m_ini.Load(item)) return false;
+            } else if (extension == "inn") {
+                if (filesystem::FileExists(item) && !m_ini.Load(item)) return false;
+            } else {
+                m_ini.m_loadDLL.push_back(item);
+            }
+            std::string next;
+            if (!NextToken(next) || next == "}") return true;
+            if (next == ",") continue;
+            usernotice::Error(common::Format(messages::Text(messages::Id::IniMissingComma), m_path, next));
+            return false;
+        }
+    }
+
+    EKey ParseKey(const std::string& key) {
+        bool ok = true;
+        if (key == "IniFileVersion") {
+            ok = ReadInt(m_ini.m_iniFileVersion);
+        } else if (key == "ViewWidth") {
+            ok = ReadInt(m_ini.m_viewWidth);
+        } else if (key == "ViewHeight") {
+            ok = ReadInt(m_ini.m_viewHeight);
+        } else if (key == "SubViewWidth") {
+            ok = ReadInt(m_ini.m_subViewWidth);
+        } else if (key == "SubViewHeight") {
+            ok = ReadInt(m_ini.m_subViewHeight);
+        } else if (key == "GameName") {
+            ok = ReadText(m_ini.m_gameName);
+        } else if (key == "RegName") {
+            ok = ReadText(m_ini.m_regName);
+        } else if (key == "CodeName") {
+            ok = ReadText(m_ini.m_codeName);
+        } else if (key == "BootName") {
+            ok = ReadText(m_ini.m_bootName);
+        } else if (key == "DLL") {
+            ok = ReadText(m_ini.m_dllFolder);
+        } else if (key == "SaveFolder") {
+            ok = ReadText(m_ini.m_saveFolder);
+        } else if (key == "UseJoypad") {
+            std::string value;
+            ok = ReadValue(value);
+            if (ok) m_ini.m_useJoypad = value == "true";
+        } else if (key == "LoadDLL") {
+            ok = ParseList();
+        } else if (key == "VolumeValancer") {
+            ok = SkipVolumeBalancer();
+        } else if (key == "MainVM" || key == "UseCD" || key == "MsgSkipName" || key == "ShowSoundSettingMenu" ||
+                   key == "MainSurfaceBpp" || key == "DefaultVolumeRate") {
+            std::string ignored;
+            ok = ReadValue(ignored);
+        } else {
+            return EKey::Unknown;
+        }
+        return ok ? EKey::Done : EKey::Failed;
+    }
+
+    CIniFile& m_ini;
+    const std::string& m_path;
+    const std::vector<uint8_t>& m_bytes;
+    size_t m_pos = 0;
+    EState m_state = EState::Running;
+    bool m_tooLong = false;
+};
+
+bool CIniFile::Load(const std::string& path) {
+    if (m_loading.empty()) m_filesLoaded = 0;
+    const std::string fullPath = filesystem::MakeFullPath(path);
+    const std::string key = IncludeKey(fullPath);
+    const bool cycle = std::find(m_loading.begin(), m_loading.end(), key) != m_loading.end();
+    if (cycle || m_loading.size() >= kMaxIncludeDepth || m_filesLoaded >= kMaxFilesPerLoad) {
+        ReportPath(messages::Id::IniSyntaxError, path);
+        return false;
+    }
+    ++m_filesLoaded;
+    std::vector<uint8_t> bytes;
+    if (filesystem::GetFileSize(fullPath) > kMaxFileSize || !filesystem::ReadFileAll(fullPath, bytes)) {
+        ReportPath(messages::Id::IniReadFailed, path);
+        return false;
+    }
+    m_loading.push_back(key);
+    CParser parser(*this, path, bytes);
+    const bool ok = parser.Run();
+    m_loading.pop_back();
+    return ok;
+}
+
+const char* CIniFile::GetLoadDLL(int index) {
+    if (index < 0 || static_cast<size_t>(index) >= m_loadDLL.size()) return nullptr;
+    return m_loadDLL[static_cast<size_t>(index)].c_str();
+}
+
+}  // namespace startup

@@ -1,0 +1,654 @@
+// Sorting, searching, counting, filtering and comparing script arrays. Each
+// rests on one element test made at the start of the call: a built-in one
+// chosen by the element type, or a script method called for every test.
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <numeric>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "vm/array_library.h"
+#include "vm/array_library_elements.h"
+#include "vm/heap/vm_views.h"
+#include "vm/hll_values.h"
+#include "vm/obj_type.h"
+
+namespace vant3vm::arraylib {
+
+namespace {
+
+const SHLLArg* Arg(SHLLArg** args, size_t n) { return args ? args[n] : nullptr; }
+
+int32_t IntArg(SHLLArg** args, size_t n) {
+    const SHLLArg* arg = Arg(args, n);
+    return arg ? arg->GetInt() : 0;
+}
+
+// Unsigned bytes over the shorter length, then the shorter text first.
+int CompareBytes(const std::string& x, const std::string& y) {
+    const size_t shorter = std::min(x.size(), y.size());
+    const int bytes = shorter > 0 ? std::memcmp(x.data(), y.data(), shorter) : 0;
+    if (bytes != 0) return bytes < 0 ? -1 : 1;
+    if (x.size() == y.size()) return 0;
+    return x.size() < y.size() ? -1 : 1;
+}
+
+// ---- script callbacks
+
+bool IsMethod(const SHLLArg* method) { return method != nullptr && method->type.code == kTypeMethod; }
+
+// A callback argument that names no method runs nothing; its result reads
+// as the invalid value does (false, 0).
+SHLLArg Call(const SHLLArg* method, IVMArray& a, int32_t x, IVMArray* b = nullptr, int32_t y = 0) {
+    if (!IsMethod(method)) return SHLLArg();
+    std::vector<SVMValue> args;
+    args.push_back(CallbackArgument(a, x));
+    if (b != nullptr) args.push_back(CallbackArgument(*b, y));
+    return method->CallMethodArg(args);
+}
+
+bool CallBool(const SHLLArg* method, IVMArray& a, int32_t x, IVMArray* b = nullptr, int32_t y = 0) {
+    return Call(method, a, x, b, y).GetBool();
+}
+
+// ---- element tests
+
+// How a test decides: by the element type, never (a type without a
+// built-in test), or by a script method.
+enum class EKind { Never, Int, Bool, Float, String, Script };
+
+EKind BuiltInKind(IVMArray& a, bool separateBool) {
+    switch (a.GetElementTypeCode()) {
+    case kTypeInt:
+    case kTypeEnum: return EKind::Int;
+    case kTypeBool: return separateBool ? EKind::Bool : EKind::Int;
+    case kTypeFloat: return EKind::Float;
+    case kTypeString: return EKind::String;
+    default: return EKind::Never;
+    }
+}
+
+// The built-in kind, reporting the message when the type has none.
+EKind MakeBuiltIn(IVMArray& a, messages::Id notice, bool separateBool) {
+    const EKind kind = BuiltInKind(a, separateBool);
+    if (kind == EKind::Never) ReportType(notice, a.GetElementTypeCode());
+    return kind;
+}
+
+// Element x goes before element y.
+class COrdering {
+public:
+    static COrdering Make(IVMArray& a) {
+        return COrdering(a, MakeBuiltIn(a, messages::Id::ArrayCannotSortType, false), nullptr);
+    }
+    static COrdering MakeScript(IVMArray& a, const SHLLArg* method) { return COrdering(a, EKind::Script, method); }
+
+    bool operator()(int32_t x, int32_t y) const {
+        switch (m_kind) {
+        case EKind::Int: return GetElementInt(*m_array, x) < GetElementInt(*m_array, y);
+        case EKind::Float: return GetElementFloat(*m_array, x) < GetElementFloat(*m_array, y);
+        case EKind::String: return CompareBytes(GetElementString(*m_array, x), GetElementString(*m_array, y)) < 0;
+        case EKind::Script: return CallBool(m_method, *m_array, x, m_array, y);
+        default: return false;
+        }
+    }
+    EKind Kind() const { return m_kind; }
+
+private:
+    COrdering(IVMArray& a, EKind kind, const SHLLArg* method) : m_array(&a), m_kind(kind), m_method(method) {}
+
+    IVMArray* m_array;
+    EKind m_kind;
+    const SHLLArg* m_method;
+};
+
+// Element i is selected: equals the value, or the script predicate holds.
+class CMatcher {
+public:
+    static CMatcher MakeValue(IVMArray& a, const SHLLArg* value) {
+        CMatcher matcher(a, MakeBuiltIn(a, messages::Id::ArrayCannotSearchType, true), nullptr);
+        if (value != nullptr) {
+            switch (matcher.m_kind) {
+            case EKind::Int: matcher.m_int = value->GetInt(); break;
+            case EKind::Bool: matcher.m_int = value->GetBool() ? 1 : 0; break;
+            case EKind::Float: matcher.m_float = value->GetFloat(); break;
+            case EKind::String: matcher.m_string = value->GetString(); break;
+            default: break;
+            }
+        }
+        return matcher;
+    }
+    static CMatcher MakeScript(IVMArray& a, const SHLLArg* method) { return CMatcher(a, EKind::Script, method); }
+
+    bool operator()(int32_t i) const {
+        switch (m_kind) {
+        case EKind::Int: return GetElementInt(*m_array, i) == m_int;
+        case EKind::Bool: return GetElementBool(*m_array, i) == (m_int != 0);
+        case EKind::Float: return GetElementFloat(*m_array, i) == m_float;
+        case EKind::String: return GetElementString(*m_array, i) == m_string;
+        case EKind::Script: return CallBool(m_method, *m_array, i);
+        default: return false;
+        }
+    }
+
+private:
+    CMatcher(IVMArray& a, EKind kind, const SHLLArg* method) : m_array(&a), m_kind(kind), m_method(method) {}
+
+    IVMArray* m_array;
+    EKind m_kind;
+    const SHLLArg* m_method;
+    int32_t m_int = 0;
+    float m_float = 0.0f;
+    std::string m_string;
+};
+
+// The sign of element i against the target value, or the script function's
+// answer for element i.
+class CComparer {
+public:
+    static CComparer MakeValue(IVMArray& a, const SHLLArg* value) {
+        CComparer comparer(a, MakeBuiltIn(a, messages::Id::ArrayCannotSearchType, false), nullptr);
+        if (value != nullptr) {
+            switch (comparer.m_kind) {
+            case EKind::Int: comparer.m_int = value->GetInt(); break;
+            case EKind::Float: comparer.m_float = value->GetFloat(); break;
+            case EKind::String: comparer.m_string = value->GetString(); break;
+            default: break;
+            }
+        }
+        return comparer;
+    }
+    static CComparer MakeScript(IVMArray& a, const SHLLArg* method) { return CComparer(a, EKind::Script, method); }
+
+    int32_t operator()(int32_t i) const {
+        switch (m_kind) {
+        case EKind::Int: {
+            // Compared, never subtracted: the difference of two ints wraps.
+            const int32_t element = GetElementInt(*m_array, i);
+            return element < m_int ? -1 : (element > m_int ? 1 : 0);
+        }
+        case EKind::Float: {
+            const float element = GetElementFloat(*m_array, i);
+            if (m_float > element) return -1;
+            return element > m_float ? 1 : 0;
+        }
+        case EKind::String: return CompareBytes(GetElementString(*m_array, i), m_string);
+        case EKind::Script: return Call(m_method, *m_array, i).GetInt();
+        default: return 0;
+        }
+    }
+
+private:
+    CComparer(IVMArray& a, EKind kind, const SHLLArg* method) : m_array(&a), m_kind(kind), m_method(method) {}
+
+    IVMArray* m_array;
+    EKind m_kind;
+    const SHLLArg* m_method;
+    int32_t m_int = 0;
+    float m_float = 0.0f;
+    std::string m_string;
+};
+
+// Element x of A and element y of B are equal (B may be A).
+class CPairTest {
+public:
+    static CPairTest Make(IVMArray& a, IVMArray& b, messages::Id notice) {
+        return CPairTest(a, b, MakeBuiltIn(a, notice, true), nullptr);
+    }
+    static CPairTest MakeScript(IVMArray& a, IVMArray& b, const SHLLArg* method) {
+        return CPairTest(a, b, EKind::Script, method);
+    }
+
+    bool operator()(int32_t x, int32_t y) const {
+        switch (m_kind) {
+        case EKind::Int: return GetElementInt(*m_a, x) == GetElementInt(*m_b, y);
+        case EKind::Bool: return GetElementBool(*m_a, x) == GetElementBool(*m_b, y);
+        case EKind::Float: return GetElementFloat(*m_a, x) == GetElementFloat(*m_b, y);
+        case EKind::String: return GetElementString(*m_a, x) == GetElementString(*m_b, y);
+        case EKind::Script: return CallBool(m_method, *m_a, x, m_b, y);
+        default: return false;
+        }
+    }
+
+private:
+    CPairTest(IVMArray& a, IVMArray& b, EKind kind, const SHLLArg* method)
+        : m_a(&a), m_b(&b), m_kind(kind), m_method(method) {}
+
+    IVMArray* m_a;
+    IVMArray* m_b;
+    EKind m_kind;
+    const SHLLArg* m_method;
+};
+
+// ---- sorts
+
+// Stable for a strict ordering; ends for any test, since j only falls.
+template <class Before>
+void InsertionSort(IVMArray& a, const Before& before) {
+    const int32_t n = a.GetCount();
+    for (int32_t i = 1; i < n; ++i)
+        for (int32_t j = i; j > 0 && before(j, j - 1); --j) (void)a.SwapElements(j - 1, j);
+}
+
+// One partition pass over [lo, hi); the split point. The scans stop at the
+// range's ends: a test that is not a strict ordering would otherwise run
+// them off the range, and with a strict one they never get there.
+template <class Before>
+int32_t Partition(IVMArray& a, const Before& before, int32_t lo, int32_t hi) {
+    int32_t i = lo;
+    int32_t j = hi - 1;
+    int32_t p = lo + (hi - lo) / 2;
+    for (;;) {
+        while (before(i, p)) {
+            if (i >= hi - 1) break;
+            ++i;
+        }
+        while (before(p, j)) {
+            if (j <= lo) break;
+            --j;
+        }
+        if (i >= j) break;
+        (void)a.SwapElements(i, j);
+        if (i == p) {
+            p = j;
+        } else if (j == p) {
+            p = i;
+        }
+        ++i;
+        --j;
+        if (i > j) break;
+    }
+    return i;
+}
+
+// Left part first, then the right one, as a recursive quick sort would go,
+// but with the pending right parts on a list of our own, so that no
+// ordering drives the machine's stack deep. A pass that splits off nothing
+// leaves its range as it is: only a test that is not a strict ordering
+// gets there, and going on would never end.
+template <class Before>
+void QuickSort(IVMArray& a, const Before& before) {
+    std::vector<std::pair<int32_t, int32_t>> pending;
+    pending.emplace_back(0, a.GetCount());
+    while (!pending.empty()) {
+        auto [lo, hi] = pending.back();
+        pending.pop_back();
+        while (hi - lo > 1) {
+            const int32_t split = Partition(a, before, lo, hi);
+            if (split <= lo || split >= hi) break;
+            pending.emplace_back(split, hi);
+            hi = split;
+        }
+    }
+}
+
+// Puts old element order[k] at k for every k, by swaps.
+void ApplyOrder(IVMArray& a, const std::vector<int32_t>& order) {
+    std::vector<bool> placed(order.size(), false);
+    for (size_t start = 0; start < order.size(); ++start) {
+        if (placed[start]) continue;
+        size_t j = start;
+        for (;;) {
+            placed[j] = true;
+            const auto next = static_cast<size_t>(order[j]);
+            if (next == start) break;
+            (void)a.SwapElements(static_cast<int32_t>(j), static_cast<int32_t>(next));
+            j = next;
+        }
+    }
+}
+
+// The built-in sorts as insertion sorts would leave them, in O(n log n):
+// for a strict weak ordering a stable sort gives the same order, and the
+// descending insertion sort (an element moves before every predecessor it
+// is not smaller than) gives the descending stable sort of the reversed
+// array. Floats holding a NaN are no strict weak ordering and take the
+// insertion sort itself.
+void SortBuiltIn(IVMArray& a, bool descending) {
+    const COrdering ordering = COrdering::Make(a);
+    const int32_t n = a.GetCount();
+    switch (ordering.Kind()) {
+    case EKind::Int: {
+        // Equal ints cannot be told apart: any order of them is the same.
+        std::vector<int32_t> values(static_cast<size_t>(n));
+        for (int32_t i = 0; i < n; ++i) values[size_t(i)] = GetElementInt(a, i);
+        if (descending) {
+            std::sort(values.begin(), values.end(), std::greater<int32_t>());
+        } else {
+            std::sort(values.begin(), values.end());
+        }
+        for (int32_t i = 0; i < n; ++i) (void)a.SetInt(i, values[size_t(i)]);
+        return;
+    }
+    case EKind::Float: {
+        std::vector<float> values(static_cast<size_t>(n));
+        for (int32_t i = 0; i < n; ++i) values[size_t(i)] = GetElementFloat(a, i);
+        if (std::any_of(values.begin(), values.end(), [](float v) { return std::isnan(v); })) break;
+        // Stable: 0.0 and -0.0 are equal but not the same.
+        if (descending) {
+            std::reverse(values.begin(), values.end());
+            std::stable_sort(values.begin(), values.end(), std::greater<float>());
+        } else {
+            std::stable_sort(values.begin(), values.end());
+        }
+        for (int32_t i = 0; i < n; ++i) (void)a.SetFloat(i, values[size_t(i)]);
+        return;
+    }
+    case EKind::String: {
+        std::vector<std::string> texts(static_cast<size_t>(n));
+        for (int32_t i = 0; i < n; ++i) texts[size_t(i)] = GetElementString(a, i);
+        std::vector<int32_t> order(static_cast<size_t>(n));
+        std::iota(order.begin(), order.end(), 0);
+        if (descending) std::reverse(order.begin(), order.end());
+        std::stable_sort(order.begin(), order.end(), [&](int32_t x, int32_t y) {
+            const int sign = CompareBytes(texts[size_t(x)], texts[size_t(y)]);
+            return descending ? sign > 0 : sign < 0;
+        });
+        ApplyOrder(a, order);
+        return;
+    }
+    default: break;
+    }
+    if (descending) {
+        InsertionSort(a, [&](int32_t x, int32_t y) { return !ordering(x, y); });
+    } else {
+        InsertionSort(a, ordering);
+    }
+}
+
+void QuickSortBuiltIn(IVMArray& a) {
+    const COrdering ordering = COrdering::Make(a);
+    if (ordering.Kind() != EKind::Int) return QuickSort(a, ordering);
+    const int32_t n = a.GetCount();
+    std::vector<int32_t> values(static_cast<size_t>(n));
+    for (int32_t i = 0; i < n; ++i) values[size_t(i)] = GetElementInt(a, i);
+    std::sort(values.begin(), values.end());
+    for (int32_t i = 0; i < n; ++i) (void)a.SetInt(i, values[size_t(i)]);
+}
+
+// ---- searches
+
+template <class Test>
+int32_t FindFirstIndex(IVMArray& a, const Test& test, int32_t start, int32_t end) {
+    const int32_t stop = std::min(end, a.GetCount());
+    for (int32_t i = std::max(start, 0); i < stop; ++i)
+        if (test(i)) return i;
+    return -1;
+}
+
+// The end is inclusive here, unlike the forward search.
+template <class Test>
+int32_t FindLastIndex(IVMArray& a, const Test& test, int32_t start, int32_t end) {
+    const int32_t first = std::max(start, 0);
+    for (int32_t i = std::min(end, a.GetCount() - 1); i >= first; --i)
+        if (test(i)) return i;
+    return -1;
+}
+
+template <class Before>
+int32_t FirstMinIndex(IVMArray& a, const Before& before) {
+    int32_t best = 0;
+    const int32_t n = a.GetCount();
+    for (int32_t i = 1; i < n; ++i)
+        if (before(i, best)) best = i;
+    return best;
+}
+
+template <class Before>
+int32_t LastMaxIndex(IVMArray& a, const Before& before) {
+    int32_t best = 0;
+    const int32_t n = a.GetCount();
+    for (int32_t i = 1; i < n; ++i)
+        if (!before(i, best)) best = i;
+    return best;
+}
+
+enum class EBound { Lower, Upper, Exact };
+
+int32_t Bound(IVMArray& a, const CComparer& compare, EBound bound) {
+    int32_t lo = 0;
+    int32_t hi = a.GetCount();
+    while (lo < hi) {
+        const int32_t mid = lo + (hi - lo) / 2;
+        const int32_t sign = compare(mid);
+        switch (bound) {
+        case EBound::Lower:
+            if (sign < 0) {
+                lo = mid + 1;
+            } else {
+                hi = mid;
+            }
+            break;
+        case EBound::Upper:
+            if (sign > 0) {
+                hi = mid;
+            } else {
+                lo = mid + 1;
+            }
+            break;
+        case EBound::Exact:
+            if (sign == 0) return mid;
+            if (sign < 0) {
+                lo = mid + 1;
+            } else {
+                hi = mid;
+            }
+            break;
+        }
+    }
+    return bound == EBound::Exact ? -1 : lo;
+}
+
+// The value forms make no comparer for an empty array, and so report
+// nothing for it.
+int32_t ValueBound(IVMArray& a, const SHLLArg* value, EBound bound) {
+    if (a.GetCount() == 0) return bound == EBound::Exact ? -1 : 0;
+    return Bound(a, CComparer::MakeValue(a, value), bound);
+}
+
+int32_t CountIf(IVMArray& a, const CMatcher& test) {
+    int32_t found = 0;
+    const int32_t n = a.GetCount();
+    for (int32_t i = 0; i < n; ++i)
+        if (test(i)) ++found;
+    return found;
+}
+
+// ---- filters
+
+bool EraseIf(IVMArray& a, const CMatcher& test) {
+    int32_t k = FindFirstIndex(a, test, 0, a.GetCount());
+    if (k < 0) return false;
+    while (k >= 0) {
+        (void)a.Erase(k);
+        // What followed moved down to k; it has not been tested yet.
+        k = FindFirstIndex(a, test, k, a.GetCount());
+    }
+    return true;
+}
+
+void KeepIf(IVMArray& a, const CMatcher& test) {
+    for (int32_t i = 0; i < a.GetCount(); ++i) {
+        int32_t k = FindFirstIndex(a, test, i, a.GetCount());
+        if (k < 0) k = a.GetCount();
+        for (int32_t n = k - i; n > 0; --n) (void)a.Erase(i);
+    }
+}
+
+void Where(SVMValue& result, IVMArray& a, const CMatcher& test) {
+    std::vector<int32_t> selected;
+    const int32_t n = a.GetCount();
+    for (int32_t i = 0; i < n; ++i)
+        if (test(i)) selected.push_back(i);
+    const int32_t code = a.GetElementTypeCode();
+    if (code == kTypeArray || code == kTypeRefArray) {
+        result.SetInvalid();
+        return;
+    }
+    result.SetArraySelection(a.GetPageNumber(), selected);
+}
+
+bool EraseValues(IVMArray& a, IVMArray& b) {
+    const int32_t values = b.GetCount();
+    if (values == 0) return false;
+    const CPairTest equal = CPairTest::Make(a, b, messages::Id::ArrayCannotSearchType);
+    const int32_t n = a.GetCount();
+    bool erased = false;
+    for (int32_t v = 0; v < values; ++v) {
+        const int32_t stop = std::min(a.GetCount(), n);
+        int32_t found = -1;
+        for (int32_t i = 0; i < stop && found < 0; ++i)
+            if (equal(i, v)) found = i;
+        if (a.Erase(found)) erased = true;
+    }
+    return erased;
+}
+
+bool Equals(IVMArray& a, IVMArray& b, const SHLLArg* method, bool script) {
+    const int32_t n = a.GetCount();
+    if (n != b.GetCount()) return false;
+    const CPairTest equal = script ? CPairTest::MakeScript(a, b, method)
+                                   : CPairTest::Make(a, b, messages::Id::ArrayCannotCompareType);
+    for (int32_t i = 0; i < n; ++i)
+        if (!equal(i, i)) return false;
+    return true;
+}
+
+void Distinct(IVMArray& a, const CPairTest& equal) {
+    for (int32_t kept = 0; kept < a.GetCount(); ++kept) {
+        int32_t i = kept + 1;
+        while (i < a.GetCount()) {
+            if (equal(kept, i)) {
+                if (!a.Erase(i)) ++i;
+            } else {
+                ++i;
+            }
+        }
+    }
+}
+
+void Unique(IVMArray& a, const CPairTest& equal) {
+    int32_t i = 1;
+    while (i < a.GetCount()) {
+        if (equal(i - 1, i) && a.Erase(i)) continue;
+        ++i;
+    }
+}
+
+}  // namespace
+
+bool DispatchOrdered(SVMValue& result, unsigned index, IVMArray& a, IVMArray* second, SHLLArg** args) {
+    // Read only by the functions that take it: the others get fewer arguments.
+    const auto arg1 = [args] { return Arg(args, 1); };
+    switch (index) {
+    case kArraySortBy:
+        if (a.GetCount() > 1) InsertionSort(a, COrdering::MakeScript(a, arg1()));
+        ArraySelfReference(result, a);
+        return true;
+    case kArraySort:
+    case kArraySort2:
+    case kArraySortDescending:
+        if (a.GetCount() > 1) SortBuiltIn(a, index == kArraySortDescending);
+        ArraySelfReference(result, a);
+        return true;
+    case kArrayQuickSort:
+        QuickSortBuiltIn(a);
+        ArraySelfReference(result, a);
+        return true;
+    case kArrayQuickSortBy:
+        QuickSort(a, COrdering::MakeScript(a, arg1()));
+        ArraySelfReference(result, a);
+        return true;
+    case kArrayEquals:
+    case kArrayEqualsBy:
+        if (second == nullptr) return false;
+        result.SetBool(Equals(a, *second, index == kArrayEqualsBy ? Arg(args, 2) : nullptr, index == kArrayEqualsBy));
+        return true;
+    case kArrayIndexOf: result.SetInt(FindFirstIndex(a, CMatcher::MakeValue(a, arg1()), 0, a.GetCount())); return true;
+    case kArrayLastIndexOf:
+        result.SetInt(FindLastIndex(a, CMatcher::MakeValue(a, arg1()), 0, a.GetCount()));
+        return true;
+    case kArrayIndexOfRange:
+        result.SetInt(FindFirstIndex(a, CMatcher::MakeValue(a, Arg(args, 3)), IntArg(args, 1), IntArg(args, 2)));
+        return true;
+    case kArrayLastIndexOfRange:
+        result.SetInt(FindLastIndex(a, CMatcher::MakeValue(a, Arg(args, 3)), IntArg(args, 1), IntArg(args, 2)));
+        return true;
+    case kArrayFindIndexIf:
+        result.SetInt(FindFirstIndex(a, CMatcher::MakeScript(a, arg1()), 0, a.GetCount()));
+        return true;
+    case kArrayFindLastIndexIf:
+        result.SetInt(FindLastIndex(a, CMatcher::MakeScript(a, arg1()), 0, a.GetCount()));
+        return true;
+    case kArrayFindIndexIfRange:
+        result.SetInt(FindFirstIndex(a, CMatcher::MakeScript(a, Arg(args, 3)), IntArg(args, 1), IntArg(args, 2)));
+        return true;
+    case kArrayFindLastIndexIfRange:
+        result.SetInt(FindLastIndex(a, CMatcher::MakeScript(a, Arg(args, 3)), IntArg(args, 1), IntArg(args, 2)));
+        return true;
+    case kArrayContains:
+        result.SetBool(FindFirstIndex(a, CMatcher::MakeValue(a, arg1()), 0, a.GetCount()) != -1);
+        return true;
+    case kArrayAnyOf:
+    case kArrayAnyOf2:
+        result.SetBool(FindFirstIndex(a, CMatcher::MakeScript(a, arg1()), 0, a.GetCount()) != -1);
+        return true;
+    case kArrayCountIf:
+    case kArrayCountIf2: result.SetInt(CountIf(a, CMatcher::MakeScript(a, arg1()))); return true;
+    case kArrayAllOf: {
+        const int32_t n = a.GetCount();
+        result.SetBool(CountIf(a, CMatcher::MakeScript(a, arg1())) == n);
+        return true;
+    }
+    case kArrayFirstIf:
+    case kArrayFirstIf2:
+        ElementReference(result, a, FindFirstIndex(a, CMatcher::MakeScript(a, arg1()), 0, a.GetCount()));
+        return true;
+    case kArrayLastIf:
+    case kArrayLastIf2:
+        ElementReference(result, a, FindLastIndex(a, CMatcher::MakeScript(a, arg1()), 0, a.GetCount()));
+        return true;
+    case kArrayLowerBound: result.SetInt(ValueBound(a, arg1(), EBound::Lower)); return true;
+    case kArrayUpperBound: result.SetInt(ValueBound(a, arg1(), EBound::Upper)); return true;
+    case kArrayBinarySearch: result.SetInt(ValueBound(a, arg1(), EBound::Exact)); return true;
+    case kArrayLowerBoundBy: result.SetInt(Bound(a, CComparer::MakeScript(a, arg1()), EBound::Lower)); return true;
+    case kArrayUpperBoundBy: result.SetInt(Bound(a, CComparer::MakeScript(a, arg1()), EBound::Upper)); return true;
+    case kArrayBinarySearchBy: result.SetInt(Bound(a, CComparer::MakeScript(a, arg1()), EBound::Exact)); return true;
+    case kArrayEraseFirstIf: {
+        const int32_t found = FindFirstIndex(a, CMatcher::MakeScript(a, arg1()), 0, a.GetCount());
+        result.SetBool(found >= 0 && a.Erase(found));
+        return true;
+    }
+    case kArrayEraseIf: result.SetBool(EraseIf(a, CMatcher::MakeScript(a, arg1()))); return true;
+    case kArrayKeepIf:
+        KeepIf(a, CMatcher::MakeScript(a, arg1()));
+        ArraySelfReference(result, a);
+        return true;
+    case kArrayWhere: Where(result, a, CMatcher::MakeScript(a, arg1())); return true;
+    case kArrayEraseValues:
+        if (second == nullptr) return false;
+        result.SetBool(EraseValues(a, *second));
+        return true;
+    case kArrayDistinct: Distinct(a, CPairTest::Make(a, a, messages::Id::ArrayCannotCompareType)); return true;
+    case kArrayDistinctBy: Distinct(a, CPairTest::MakeScript(a, a, arg1())); return true;
+    case kArrayUnique: Unique(a, CPairTest::Make(a, a, messages::Id::ArrayCannotCompareType)); return true;
+    case kArrayUniqueBy:
+        if (a.GetCount() >= 2) Unique(a, CPairTest::MakeScript(a, a, arg1()));
+        return true;
+    case kArrayMin:
+    case kArrayMin2: ElementReference(result, a, FirstMinIndex(a, COrdering::Make(a))); return true;
+    case kArrayMinBy:
+    case kArrayMinBy2: ElementReference(result, a, FirstMinIndex(a, COrdering::MakeScript(a, arg1()))); return true;
+    case kArrayMax:
+    case kArrayMax2: ElementReference(result, a, LastMaxIndex(a, COrdering::Make(a))); return true;
+    case kArrayMaxBy:
+    case kArrayMaxBy2: ElementReference(result, a, LastMaxIndex(a, COrdering::MakeScript(a, arg1()))); return true;
+    default: return false;
+    }
+}
+
+}  // namespace vant3vm::arraylib

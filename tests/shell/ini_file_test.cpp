@@ -1,0 +1,302 @@
+#include "shell/ini_file.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "foundation/format.h"
+#include "foundation/main_system.h"
+#include "foundation/messages.h"
+#include "support/notice_capture.h"
+#include "support/temp_dir.h"
+
+namespace {
+
+using Strings = std::vector<std::string>;
+using messages::Id;
+
+// The notice a failure shows, formatted as the runtime formats it.
+std::string Notice(Id id, const std::string& a, const std::string& b = {}) {
+    return common::Format(messages::Text(id), a, b);
+}
+
+std::string SyntaxError(const std::string& path) { return Notice(Id::IniSyntaxError, path); }
+
+// A game folder holding the ini files of one test; every notice shown is
+// captured.
+class IniFileTest : public ::testing::Test {
+protected:
+    IniFileTest() : m_oldGameFolder(mainsystem::GetGameFolder()) { mainsystem::SetGameFolder(dir.InternalPath()); }
+    ~IniFileTest() override { mainsystem::SetGameFolder(m_oldGameFolder); }
+
+    // Loads TovarStart.ini with the given bytes.
+    bool LoadStart(const std::string& text) {
+        dir.WriteFile("TovarStart.ini", text);
+        return ini.Load("TovarStart.ini");
+    }
+    Strings Dlls() {
+        Strings out;
+        for (int i = 0; ini.GetLoadDLL(i); ++i) out.push_back(ini.GetLoadDLL(i));
+        return out;
+    }
+
+    testsupport::CTempDir dir;
+    testsupport::CNoticeCapture notices;
+    startup::CIniFile ini;
+
+private:
+    std::string m_oldGameFolder;
+};
+
+TEST_F(IniFileTest, FilesWithoutKeysKeepEveryDefault) {
+    const Strings texts = {"", " \t\r\n\x7f", "; only a comment", "// one\n; two\n", "; no line feed at the end"};
+    for (const std::string& text : texts) {
+        startup::CIniFile fresh;
+        dir.WriteFile("TovarStart.ini", text);
+        EXPECT_TRUE(fresh.Load("TovarStart.ini")) << text;
+        EXPECT_EQ(fresh.GetIniFileVersion(), 1);
+        EXPECT_STREQ(fresh.GetGameName(), "");
+        EXPECT_STREQ(fresh.GetRegName(), "");
+        EXPECT_STREQ(fresh.GetCodeName(), "code.ain");
+        EXPECT_EQ(fresh.GetBootName(), "Vant0Mutex");
+        EXPECT_STREQ(fresh.GetDLLFolder(), "DLL");
+        EXPECT_STREQ(fresh.GetSaveFolder(), "SaveData");
+        EXPECT_EQ(fresh.GetLoadDLL(0), nullptr);
+        EXPECT_FALSE(fresh.IsUseJoypad());
+    }
+    EXPECT_TRUE(notices.Notices().empty());
+}
+
+TEST_F(IniFileTest, EveryKeyInAnyOrder) {
+    ASSERT_TRUE(LoadStart(R"(SaveFolder = "Save.Data" // a quoted value may hold a dot
+IniFileVersion=3 GameName=Demo RegName="Reg\Name"
+CodeName = "game.ain"  BootName = DemoMutex ; comments end at the line feed
+DLL = Plugins UseJoypad = true
+ViewWidth = 1920 ViewHeight = 1080 SubViewWidth = 640 SubViewHeight = 480
+MainVM = 1 UseCD = 0 MsgSkipName = "x.msk" ShowSoundSettingMenu = true
+MainSurfaceBpp = 32 DefaultVolumeRate = 0.5 VolumeValancer[1] = 10, 20 VolumeValancer[2] = 5
+)"));
+    EXPECT_TRUE(notices.Notices().empty());
+    EXPECT_EQ(ini.GetIniFileVersion(), 3);
+    EXPECT_STREQ(ini.GetGameName(), "Demo");
+    EXPECT_STREQ(ini.GetRegName(), "Reg\\Name");
+    EXPECT_STREQ(ini.GetCodeName(), "game.ain");
+    EXPECT_EQ(ini.GetBootName(), "DemoMutex");
+    EXPECT_STREQ(ini.GetDLLFolder(), "Plugins");
+    EXPECT_STREQ(ini.GetSaveFolder(), "Save.Data");
+    EXPECT_TRUE(ini.IsUseJoypad());
+    // Whatever the file says, the picture is 1280 by 720.
+    EXPECT_EQ(ini.GetViewWidth(), 1280);
+    EXPECT_EQ(ini.GetViewHeight(), 720);
+    EXPECT_EQ(ini.GetSubViewWidth(), 1280);
+    EXPECT_EQ(ini.GetSubViewHeight(), 720);
+    // Both interfaces are the same object.
+    IVant0Ini* base = &ini;
+    EXPECT_EQ(static_cast<IVant0Ini2*>(base), &ini);
+}
+
+struct SCase {
+    const char* text;
+    bool loads;
+    Strings notices;
+};
+
+TEST_F(IniFileTest, EdgeCases) {
+    const std::string start = "TovarStart.ini";
+    const SCase cases[] = {
+        {"ViewWidth = 1920", true, {}},
+        {"ViewWidth = wide", false, {SyntaxError(start)}},
+        {"ViewWidth = -", false, {SyntaxError(start)}},
+        {"ViewWidth = 99999999999", false, {SyntaxError(start)}},
+        {"ViewWidth", false, {SyntaxError(start)}},
+        {"ViewWidth 5", false, {SyntaxError(start)}},
+        {"GameName = My_Game", false, {Notice(Id::IniParseFailed, start)}},
+        {"GameName = \"unterminated", false, {SyntaxError(start)}},
+        {"GameName = Demo.ain", false, {Notice(Id::IniParseFailed, start)}},
+        {"gamename = x", true, {Notice(Id::IniUnknownSymbol, "gamename"), Notice(Id::IniUnknownSymbol, "="),
+                                Notice(Id::IniUnknownSymbol, "x")}},
+        {"Foo = 1\nGameName = After", true,
+         {Notice(Id::IniUnknownSymbol, "Foo"), Notice(Id::IniUnknownSymbol, "="), Notice(Id::IniUnknownSymbol, "1")}},
+        {"/ GameName = X", false, {Notice(Id::IniParseFailed, start)}},
+        {"VolumeValancer[1] = 10,", false, {SyntaxError(start)}},
+        {"VolumeValancer 1", false, {SyntaxError(start)}},
+    };
+    for (const SCase& c : cases) {
+        startup::CIniFile fresh;
+        notices.Clear();
+        dir.WriteFile("TovarStart.ini", c.text);
+        EXPECT_EQ(fresh.Load("TovarStart.ini"), c.loads) << c.text;
+        EXPECT_EQ(notices.Notices(), c.notices) << c.text;
+    }
+}
+
+TEST_F(IniFileTest, ValuesReadBeforeAFailureStay) {
+    EXPECT_FALSE(LoadStart("GameName = My_Game\nCodeName = \"never.ain\""));
+    EXPECT_STREQ(ini.GetGameName(), "My");
+    EXPECT_STREQ(ini.GetCodeName(), "code.ain");
+    EXPECT_EQ(notices.Notices(), Strings{Notice(Id::IniParseFailed, "TovarStart.ini")});
+}
+
+TEST_F(IniFileTest, NumbersAndFlags) {
+    ASSERT_TRUE(LoadStart("IniFileVersion = 12.5"));
+    EXPECT_EQ(ini.GetIniFileVersion(), 12);
+    ASSERT_TRUE(LoadStart("IniFileVersion = \" -7\""));
+    EXPECT_EQ(ini.GetIniFileVersion(), -7);
+    ASSERT_TRUE(LoadStart("UseJoypad = TRUE"));
+    EXPECT_FALSE(ini.IsUseJoypad());
+    ASSERT_TRUE(LoadStart("UseJoypad = \"true\""));
+    EXPECT_TRUE(ini.IsUseJoypad());
+    ASSERT_TRUE(LoadStart("UseJoypad = 1"));
+    EXPECT_FALSE(ini.IsUseJoypad());
+    ASSERT_TRUE(LoadStart("UseJoypad = true"));
+    EXPECT_TRUE(ini.IsUseJoypad());
+}
+
+TEST_F(IniFileTest, TwoByteCharactersStayWhole) {
+    // In quotes a lead byte takes the next byte along, even a quote or a
+    // backslash; in a comment it takes the line feed along.
+    const std::string name = "\x81\x5c\x82\x22x";
+    ASSERT_TRUE(LoadStart("GameName = \"" + name + "\"\n; \x81\nCodeName = \"hidden.ain\"\nRegName = R"));
+    EXPECT_EQ(std::string(ini.GetGameName()), name);
+    EXPECT_STREQ(ini.GetCodeName(), "code.ain");
+    EXPECT_STREQ(ini.GetRegName(), "R");
+    // Outside quotes such a byte is no token.
+    EXPECT_FALSE(LoadStart("GameName = \x81\x40"));
+    EXPECT_EQ(notices.Notices(), Strings{SyntaxError("TovarStart.ini")});
+}
+
+TEST_F(IniFileTest, TokensHaveALengthLimit) {
+    const std::string longest(12287, 'a');
+    ASSERT_TRUE(LoadStart("GameName = \"" + longest + "\""));
+    EXPECT_EQ(std::string(ini.GetGameName()), longest);
+    EXPECT_TRUE(notices.Notices().empty());
+
+    EXPECT_FALSE(LoadStart("GameName = \"" + longest + "b\""));
+    EXPECT_EQ(std::string(ini.GetGameName()), longest);
+    // As a key, too: the file cannot be read on.
+    EXPECT_FALSE(LoadStart(longest + "b = 1"));
+    EXPECT_EQ(notices.Notices(), (Strings{SyntaxError("TovarStart.ini"), SyntaxError("TovarStart.ini")}));
+}
+
+TEST_F(IniFileTest, ComponentListsAppendInOrder) {
+    ASSERT_TRUE(LoadStart(
+        "LoadDLL = { \"A.dll\", \"B.dll\" }\nLoadDLL = {}\nLoadDLL = {\"C.dll\",}\nLoadDLL = {Plain, \"D\\\\E.dll\"}"));
+    EXPECT_EQ(Dlls(), (Strings{"A.dll", "B.dll", "C.dll", "Plain", "D\\\\E.dll"}));
+    EXPECT_EQ(ini.GetLoadDLL(-1), nullptr);
+    EXPECT_EQ(ini.GetLoadDLL(5), nullptr);
+    EXPECT_TRUE(notices.Notices().empty());
+}
+
+TEST_F(IniFileTest, ComponentListEdgeCases) {
+    const std::string start = "TovarStart.ini";
+    struct SListCase {
+        const char* text;
+        bool loads;
+        Strings dlls;
+        Strings notices;
+    };
+    const SListCase cases[] = {
+        {"LoadDLL = {\"A.dll\" \"B.dll\"}", false, {"A.dll"}, {Notice(Id::IniMissingComma, start, "B.dll"), SyntaxError(start)}},
+        {"LoadDLL = \"A.dll\"", false, {}, {SyntaxError(start)}},
+        {"LoadDLL { \"A.dll\" }", false, {}, {SyntaxError(start)}},
+        // The file may end inside the list.
+        {"LoadDLL = { \"A.dll\",", true, {"A.dll"}, {}},
+        {"LoadDLL = { \"A.dll\"", true, {"A.dll"}, {}},
+        {"LoadDLL = { \"A.dll\", _", false, {"A.dll"}, {Notice(Id::IniParseFailed, start)}},
+        {"LoadDLL = {\"Extra.inn\"}", true, {}, {}},
+        {"LoadDLL = {\"Extra.inc\"}", false, {}, {Notice(Id::IniReadFailed, "Extra.inc"), SyntaxError(start)}},
+        {"LoadDLL = {\"Extra.INC\"}", false, {}, {Notice(Id::IniReadFailed, "Extra.INC"), SyntaxError(start)}},
+    };
+    for (const SListCase& c : cases) {
+        startup::CIniFile fresh;
+        notices.Clear();
+        dir.WriteFile("TovarStart.ini", c.text);
+        EXPECT_EQ(fresh.Load("TovarStart.ini"), c.loads) << c.text;
+        Strings dlls;
+        for (int i = 0; fresh.GetLoadDLL(i); ++i) dlls.push_back(fresh.GetLoadDLL(i));
+        EXPECT_EQ(dlls, c.dlls) << c.text;
+        EXPECT_EQ(notices.Notices(), c.notices) << c.text;
+    }
+}
+
+TEST_F(IniFileTest, IncludesResolveAgainstTheGameFolder) {
+    // An include inside a sub-folder still names its own includes from the
+    // game folder; a folder named like an optional include is no file.
+    dir.WriteFile("sub/First.inc", "GameName = Included\nLoadDLL = {\"Second.inn\", \"B.dll\"}");
+    dir.WriteFile("Second.inn", "LoadDLL = {\"Nested.dll\"}\nCodeName = \"second.ain\"");
+    dir.MakeFolder("Folder.inn");
+    ASSERT_TRUE(LoadStart("LoadDLL = {\"A.dll\", \"sub\\First.inc\", \"Folder.inn\", \"C.dll\"}\nRegName = Last"));
+    EXPECT_TRUE(notices.Notices().empty());
+    EXPECT_EQ(Dlls(), (Strings{"A.dll", "Nested.dll", "B.dll", "C.dll"}));
+    EXPECT_STREQ(ini.GetGameName(), "Included");
+    EXPECT_STREQ(ini.GetCodeName(), "second.ain");
+    EXPECT_STREQ(ini.GetRegName(), "Last");
+}
+
+TEST_F(IniFileTest, FailingIncludesFailEveryEnclosingFile) {
+    dir.WriteFile("Outer.inc", "LoadDLL = {\"Inner.inn\"}");
+    dir.WriteFile("Inner.inn", "GameName = Bad_Name");
+    EXPECT_FALSE(LoadStart("LoadDLL = {\"Outer.inc\"}"));
+    EXPECT_EQ(notices.Notices(), (Strings{Notice(Id::IniParseFailed, "Inner.inn"), SyntaxError("Outer.inc"),
+                                          SyntaxError("TovarStart.ini")}));
+}
+
+TEST_F(IniFileTest, IncludeCyclesAreRefused) {
+    // Back to a file still being loaded, named in another case.
+    dir.WriteFile("Loop.inc", "LoadDLL = {\"Back.inc\"}");
+    dir.WriteFile("Back.inc", "LoadDLL = {\"LOOP.INC\"}");
+    dir.WriteFile("Self.inc", "LoadDLL = {\"Self.inc\"}");
+    EXPECT_FALSE(LoadStart("LoadDLL = {\"Loop.inc\"}"));
+    EXPECT_EQ(notices.Notices(), (Strings{SyntaxError("LOOP.INC"), SyntaxError("Back.inc"), SyntaxError("Loop.inc"),
+                                          SyntaxError("TovarStart.ini")}));
+    notices.Clear();
+    EXPECT_FALSE(LoadStart("LoadDLL = {\"Self.inc\"}"));
+    EXPECT_EQ(notices.Notices(),
+              (Strings{SyntaxError("Self.inc"), SyntaxError("Self.inc"), SyntaxError("TovarStart.ini")}));
+
+    // A file included twice side by side is no cycle.
+    notices.Clear();
+    dir.WriteFile("Twice.inc", "LoadDLL = {\"T.dll\"}");
+    startup::CIniFile fresh;
+    dir.WriteFile("TovarStart.ini", "LoadDLL = {\"Twice.inc\", \"Twice.inc\"}");
+    EXPECT_TRUE(fresh.Load("TovarStart.ini"));
+    EXPECT_STREQ(fresh.GetLoadDLL(1), "T.dll");
+    EXPECT_TRUE(notices.Notices().empty());
+}
+
+TEST_F(IniFileTest, IncludesNestOnlySoDeep) {
+    // Each file includes the next: a chain of distinct files that only ends
+    // far too deep is refused like a cycle.
+    for (int i = 0; i < 40; ++i)
+        dir.WriteFile("n" + std::to_string(i) + ".inc", "LoadDLL = {\"n" + std::to_string(i + 1) + ".inc\"}");
+    dir.WriteFile("n40.inc", "");
+    EXPECT_FALSE(LoadStart("LoadDLL = {\"n0.inc\"}"));
+    const Strings shown = notices.Notices();
+    ASSERT_FALSE(shown.empty());
+    EXPECT_EQ(shown.front(), SyntaxError("n15.inc"));
+    EXPECT_EQ(shown.back(), SyntaxError("TovarStart.ini"));
+
+    // A wide tree of includes that would read the same files over and over
+    // stops too.
+    notices.Clear();
+    for (int i = 0; i < 12; ++i) {
+        const std::string next = "w" + std::to_string(i + 1) + ".inc";
+        dir.WriteFile("w" + std::to_string(i) + ".inc", "LoadDLL = {\"" + next + "\", \"" + next + "\"}");
+    }
+    dir.WriteFile("w12.inc", "");
+    startup::CIniFile fresh;
+    dir.WriteFile("TovarStart.ini", "LoadDLL = {\"w0.inc\"}");
+    EXPECT_FALSE(fresh.Load("TovarStart.ini"));
+    EXPECT_EQ(notices.Notices().back(), SyntaxError("TovarStart.ini"));
+}
+
+TEST_F(IniFileTest, MissingFileFails) {
+    EXPECT_FALSE(ini.Load("TovarStart.ini"));
+    dir.MakeFolder("Folder.ini");
+    EXPECT_FALSE(ini.Load("Folder.ini"));
+    EXPECT_EQ(notices.Notices(),
+              (Strings{Notice(Id::IniReadFailed, "TovarStart.ini"), Notice(Id::IniReadFailed, "Folder.ini")}));
+}
+
+}  // namespace
