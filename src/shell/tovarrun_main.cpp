@@ -1,15 +1,27 @@
-// Placeholder entry point: the runtime's start-up is not built yet, so this
-// reports what the build holds and the game folder it would run.
-#include <cstdio>
+// The runtime's entry point: fixes the base folder, lets a patch module take
+// over when the game ships one, and otherwise builds the main system, starts
+// it with the command line and runs it.
+//
+// Exit status: the value the window's quit carried after a normal end;
+// non-zero when the start failed (the notice has named the cause).
 #include <string>
+#include <vector>
 
-#include "platform/text/codepage.h"
+#include "shell/entry.h"
+#include "shell/main_system.h"
 
 int main(int argc, char** argv) {
-    std::string folder = argc > 1 ? argv[1] : ".";
-    std::printf("tovarrun: game folder %s\n", folder.c_str());
-    std::printf("tovarrun: this build holds the foundation, the script machine and its persistence (code page %d);\n",
-                platform::text::ActiveCodePage());
-    std::printf("tovarrun: the shell is not built yet, so no game runs; vmrun runs a code file on its own.\n");
-    return 0;
+    const std::vector<std::string> arguments(argv + 1, argv + argc);
+    const std::string commandLine = mainsystem::JoinCommandLine(arguments);
+
+    if (!mainsystem::SetUpBaseFolder()) return mainsystem::kStartFailedExitCode;
+    int patchExitCode = 0;
+    if (mainsystem::RunPatchIfPresent(commandLine, patchExitCode)) return patchExitCode;
+
+    mainsystem::CMainSystem system;
+    if (!system.Init(nullptr, commandLine)) {
+        system.Shutdown();
+        return mainsystem::kStartFailedExitCode;
+    }
+    return system.Run();
 }

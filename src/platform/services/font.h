@@ -1,0 +1,68 @@
+// Fonts by face name, standing in for GDI's font creation.
+//
+// The face name is matched through fontconfig; a face that is not installed
+// falls back to the CJK fonts installed with the project (Noto Sans CJK),
+// monospaced first when a fixed pitch is asked for, so that every machine
+// set up alike draws alike. The match is opened with FreeType at the pixel
+// size the request asks for. Any thread; creation is serialised.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace platform::services {
+
+// GDI character sets that choose the language of the fallback.
+inline constexpr int32_t SHIFTJIS_CHARSET = 128;
+inline constexpr int32_t HANGEUL_CHARSET = 129;
+inline constexpr int32_t GB2312_CHARSET = 134;
+inline constexpr int32_t CHINESEBIG5_CHARSET = 136;
+
+inline constexpr int32_t DEFAULT_PITCH = 0;
+inline constexpr int32_t FIXED_PITCH = 1;
+inline constexpr int32_t VARIABLE_PITCH = 2;
+
+inline constexpr int32_t FW_DONTCARE = 0;
+inline constexpr int32_t FW_NORMAL = 400;
+inline constexpr int32_t FW_BOLD = 700;
+
+struct SFontRequest {
+    // As GDI takes it: negative, the character height in pixels (the em
+    // size); positive, the cell height (ascent plus descent); 0, a default.
+    int32_t height = 0;
+    // 100 to 900; 0 takes the normal weight.
+    int32_t weight = FW_NORMAL;
+    bool italic = false;
+    bool underline = false;
+    bool strikeOut = false;
+    int32_t charSet = GB2312_CHARSET;
+    int32_t pitch = DEFAULT_PITCH;
+    // UTF-8; empty lets the fallback choose.
+    std::string faceName;
+};
+
+struct FontTag;
+// Null means none.
+using FontHandle = FontTag*;
+
+// Null when nothing matches or the match cannot be opened.
+FontHandle CreateFontFace(const SFontRequest& request);
+// Null is ignored.
+void DestroyFontFace(FontHandle font);
+
+// What the match turned out to be.
+struct SFontInfo {
+    std::string family;   // UTF-8, as the font names itself
+    std::string file;     // the font file
+    int32_t pixelSize = 0;  // em size in pixels
+    int32_t ascender = 0;   // pixels above the baseline
+    int32_t descender = 0;  // pixels below it (positive)
+    bool underline = false;
+    bool strikeOut = false;
+};
+bool GetFontInfo(FontHandle font, SFontInfo& info);
+
+// True when the face has a glyph for the Unicode code point.
+bool FontHasGlyph(FontHandle font, uint32_t codePoint);
+
+}  // namespace platform::services

@@ -1,0 +1,213 @@
+#include "shell/components.h"
+
+#include <utility>
+
+#include "exdata/main_ex_file.h"
+#include "foundation/compression.h"
+#include "foundation/format.h"
+#include "foundation/main_system.h"
+#include "foundation/messages.h"
+#include "foundation/qpk/qpk_factory.h"
+#include "foundation/strings.h"
+#include "foundation/usernotice.h"
+#include "platform/dl/module_registry.h"
+#include "platform/fs/file_ops.h"
+#include "platform/fs/path_map.h"
+#include "shell/output_log_library.h"
+#include "vm/hashmap_library.h"
+#include "vm/math_library.h"
+
+namespace mainsystem {
+
+namespace {
+
+using messages::Id;
+using messages::Text;
+
+// ---- the factories of the modules built so far
+
+bool CreateArchiveFactory(void*, IComponentSupplier*) { return qpkfactory::CreateQPKFactory(); }
+
+bool CreateRandomGenerators(void*, IComponentSupplier*) {
+    math::CreateRandomGenerators();
+    return true;
+}
+
+bool CreateMainEXFileState(void*, IComponentSupplier*) { return mainexfile::CreateMainEXFile(); }
+
+// The log looks the output-log service up again in the new generation.
+bool ResetOutputLogBinding(void*, IComponentSupplier*) {
+    outputlog::RegisterOutputLogLibrary();
+    return outputlog::ReleaseOutputLog();
+}
+
+void ReleaseOutputLogBinding() { (void)outputlog::ReleaseOutputLog(); }
+
+// The modules in their fixed creation order; teardown runs it backwards. A
+// module that is not built yet has no row: it joins the list, in its place,
+// when it exists.
+const std::vector<SComponentFactory>& BuiltInFactories() {
+    static const std::vector<SComponentFactory> factories = {
+        {"MainEXFile", CreateMainEXFileState, mainexfile::DestroyMainEXFile},
+        // surface factory, software graphics
+        {"QPKFactory", CreateArchiveFactory, qpkfactory::ReleaseQPKFactory},
+        // CG decoder, text surfaces
+        {"MathRandom", CreateRandomGenerators, math::DestroyRandomGenerators},
+        // SystemService
+        {"OutputLog", ResetOutputLogBinding, ReleaseOutputLogBinding},
+        // read-message store, model engine, InputString, PassRegister, VSFile,
+        // input engine, CG manager, sprite engine, sound engine, parts engine,
+        // 3D engine, message log list, CommonSystemData, log viewer,
+        // HTTPDownloader, clipboard, TextFile, ADV engine
+    };
+    return factories;
+}
+
+std::vector<SComponentFactory>& TestFactories() {
+    static std::vector<SComponentFactory> factories;
+    return factories;
+}
+
+// The module's name as the duplicate check compares it: no folder, no
+// extension, letter case kept.
+std::string BareModuleName(const std::string& name) { return common::RemoveExtension(common::GetFileName(name)); }
+
+// True for a name that stays inside the folder it is looked up in: relative,
+// no drive, no ".." step, no empty text.
+bool IsConfinedName(const std::string& name) {
+    if (name.empty() || name[0] == '\\' || name[0] == '/') return false;
+    if (name.size() >= 2 && name[1] == ':') return false;
+    size_t start = 0;
+    for (size_t i = 0; i <= name.size(); ++i) {
+        if (i < name.size() && common::IsLeadByte(static_cast<unsigned char>(name[i]))) {
+            ++i;
+            continue;
+        }
+        if (i == name.size() || name[i] == '\\' || name[i] == '/') {
+            if (name.compare(start, i - start, "..") == 0 && i - start == 2) return false;
+            start = i + 1;
+        }
+    }
+    return true;
+}
+
+std::string AbsoluteFolder(const std::string& folder) {
+    if (!folder.empty() && folder[0] == '\\') return folder;
+    return common::AddSeparator(common::RemoveSeparator(GetGameFolder())) + folder;
+}
+
+using SetComponentSupplierFunction = void (*)(IComponentSupplier*);
+
+}  // namespace
+
+// ---- module creation and teardown
+
+const std::vector<SComponentFactory>& GetComponentFactories() {
+    return TestFactories().empty() ? BuiltInFactories() : TestFactories();
+}
+
+void SetComponentFactoriesForTest(std::vector<SComponentFactory> factories) { TestFactories() = std::move(factories); }
+
+bool CreateComponents(void* instance, IMainSystem* mainSystem, IComponentSupplier* supplier) {
+    DestroyComponents();
+    SetMainSystem(mainSystem);
+    for (const SComponentFactory& factory : GetComponentFactories())
+        if (!factory.create(instance, supplier)) return false;
+    // The EXWriter documents of the last generation are deleted here once
+    // the EXWriter library exists.
+    vant3vm::CreateHashMapLibrary();
+    return true;
+}
+
+void DestroyComponents() {
+    // The debugger plug-in controller is released first, once it exists.
+    vant3vm::DestroyHashMapLibrary();
+    const std::vector<SComponentFactory>& factories = GetComponentFactories();
+    for (auto it = factories.rbegin(); it != factories.rend(); ++it) it->destroy();
+    SetMainSystem(nullptr);
+}
+
+// ---- the supplier
+
+IMainSystem* CComponentSupplier::GetMainSystem() { return mainsystem::GetMainSystem(); }
+
+void* CComponentSupplier::CreateComponent(const GUID& id) { return QueryInterface(id); }
+
+void* CComponentSupplier::QueryInterface(const GUID& id) {
+    // The CG decoder, the software graphics, the surface factory, the parts
+    // engine and the model engine are offered here as their modules appear.
+    if (IsEqualGUID(id, kIID_IDecompressorZlib))
+        return static_cast<IDecompressor*>(quibb::CreateZlibDecompressor().Detach());
+    if (IsEqualGUID(id, kIID_ICompressorZlibDefault))
+        return static_cast<ICompressor*>(quibb::CreateZlibCompressor(0).Detach());
+    if (IsEqualGUID(id, kIID_ICompressorZlibFastest))
+        return static_cast<ICompressor*>(quibb::CreateZlibCompressor(1).Detach());
+    if (IsEqualGUID(id, kIID_ICompressorZlibSmallest))
+        return static_cast<ICompressor*>(quibb::CreateZlibCompressor(2).Detach());
+    if (IsEqualGUID(id, kIID_ICompressorZlibStored))
+        return static_cast<ICompressor*>(quibb::CreateZlibCompressor(3).Detach());
+    return nullptr;
+}
+
+// ---- component modules
+
+std::string FindSharedObject(const std::string& internalFolder, const std::string& moduleName) {
+    if (internalFolder.empty() || !IsConfinedName(moduleName)) return std::string();
+    const std::string folder = common::AddSeparator(common::RemoveSeparator(AbsoluteFolder(internalFolder)));
+    const std::string subFolder = common::GetFolderPart(moduleName);
+    std::string base = common::GetFileName(moduleName);
+    if (common::GetLowerExtension(base) == "dll") base = common::RemoveExtension(base);
+    if (base.empty()) return std::string();
+    for (const std::string& candidate : {base + ".so", "lib" + base + ".so"}) {
+        const std::string internal = folder + subFolder + candidate;
+        platform::fs::SFileStatus status;
+        if (!platform::fs::GetFileStatus(internal, status) || status.isDirectory) continue;
+        const std::string native = platform::fs::ToNativePath(internal);
+        if (!native.empty() && native[0] == '/') return native;
+    }
+    return std::string();
+}
+
+bool CLoadDLL::Load(const std::vector<std::string>& names, const std::string& extraFolder,
+                    const std::string& dllFolder, IComponentSupplier* supplier) {
+    std::vector<std::string> bareNames;
+    for (const std::string& name : names) bareNames.push_back(BareModuleName(name));
+    for (size_t i = 0; i < names.size(); ++i) {
+        for (size_t j = i + 1; j < names.size(); ++j)
+            if (bareNames[i] == bareNames[j]) usernotice::Error(common::Format(Text(Id::DllDuplicate), names[i]));
+    }
+
+    for (size_t i = 0; i < names.size(); ++i) {
+        // A second module of a name already loaded would make the script's
+        // libraries ambiguous: the first one serves, and the warning above
+        // has said so.
+        bool loadedBefore = false;
+        for (size_t k = 0; k < i; ++k) loadedBefore = loadedBefore || bareNames[k] == bareNames[i];
+        if (loadedBefore) continue;
+
+        std::string path;
+        if (!extraFolder.empty()) path = FindSharedObject(extraFolder, names[i]);
+        if (path.empty() || !platform::dl::LoadModule(path)) {
+            path = FindSharedObject(dllFolder, names[i]);
+            if (path.empty() || !platform::dl::LoadModule(path)) {
+                return usernotice::Error(common::Format(Text(Id::DllLoadFailed), names[i]));
+            }
+        }
+        m_loaded.push_back(path);
+        const platform::dl::ModuleHandle module = platform::dl::FindModule(path.substr(path.rfind('/') + 1));
+        if (void* entry = platform::dl::FindExport(module, "SetComponentSupplier"))
+            reinterpret_cast<SetComponentSupplierFunction>(entry)(supplier);
+    }
+    return true;
+}
+
+void CLoadDLL::FreeAll() {
+    if (m_loaded.empty()) return;
+    // The registry unloads the last loaded first. The component modules are
+    // the only ones the runtime loads while a game runs, so they are all it
+    // holds.
+    platform::dl::UnloadAllModules();
+    m_loaded.clear();
+}
+
+}  // namespace mainsystem

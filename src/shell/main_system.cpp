@@ -1,0 +1,243 @@
+#include "shell/main_system.h"
+
+#include <utility>
+#include <vector>
+
+#include "exdata/main_ex_file.h"
+#include "foundation/clock.h"
+#include "foundation/filesystem.h"
+#include "foundation/format.h"
+#include "foundation/messages.h"
+#include "foundation/strings.h"
+#include "foundation/usernotice.h"
+#include "shell/entry.h"
+#include "shell/main_window_factory.h"
+#include "vm/math_library.h"
+#include "vm/vant3vm_library.h"
+#include "vm/vm.h"
+
+namespace mainsystem {
+
+namespace {
+
+using messages::Id;
+using messages::Text;
+
+inline constexpr GUID kIID_IMainEXFile = common::GuidFromString("{7383F8C7-04E0-4AA3-ACB7-2A6F8BF41952}");
+
+constexpr char kDebugInfoExtension[] = ".DebugA";
+constexpr char kScreenshotFolder[] = "Screenshot";
+constexpr char kSnapshotFolder[] = "Snapshot";
+
+}  // namespace
+
+void CIDEWnd::Set(uint32_t window, std::string linkPath) {
+    m_window = window;
+    m_linkPath = std::move(linkPath);
+}
+
+// ---- start
+
+CMainSystem::CMainSystem() = default;
+
+CMainSystem::~CMainSystem() {
+    Shutdown();
+    // The members go in reverse order from here: callbacks, supplier,
+    // modules, component modules, window, settings, and the lock last.
+}
+
+void CMainSystem::ParseCommandLine(const std::string& commandLine) {
+    const SCommandLineSwitches switches = ReadCommandLineSwitches(commandLine);
+    m_extraDllFolder = switches.extraDllFolder;
+    if (switches.ideWindowUnreadable) usernotice::Error(Text(Id::CommandLineHUnknown));
+    if (switches.hasIdeWindow) m_ideWnd.Set(switches.ideWindow, IdeLinkPath(switches.ideWindow));
+    if (switches.hasWaitProcess) (void)thread::WaitForProcessExit(switches.waitProcess);
+    if (switches.analysisTool) m_analysisTool = true;
+    if (switches.noDebugInfo) m_noDebugInfo = true;
+    if (switches.logMode) {
+        usernotice::SetLogMode(true);
+        SetConsoleMode(true);
+    }
+}
+
+bool CMainSystem::LoadStartupIni() { return m_ini.Load(kStartupIniName); }
+
+bool CMainSystem::LoadDebugInfo(const std::string& codeName) {
+    return m_debugFile.Load(common::RemoveExtension(codeName) + kDebugInfoExtension);
+}
+
+bool CMainSystem::Init(void* instance, const std::string& commandLine) {
+    m_instance = instance;
+    ParseCommandLine(commandLine);
+    if (!LoadStartupIni()) return false;
+    if (!m_noDebugInfo && !LoadDebugInfo(m_ini.GetCodeName())) return false;
+
+    m_paths.Init(m_ini.GetGameName());
+    const std::string saveFolder =
+        common::AddSeparator(std::string(m_paths.GetUserDataFolder()) + m_ini.GetSaveFolder());
+    SetSaveFolder(saveFolder);
+    // The folders are made here so that every later save finds them; a
+    // folder that cannot be made shows up as the failure of that save.
+    (void)filesystem::CreateFolderTree(saveFolder);
+    (void)filesystem::CreateFolderTree(std::string(m_paths.GetUserDataFolder()) + kScreenshotFolder);
+    if (IsDebugMode()) (void)filesystem::CreateFolderTree(saveFolder + kSnapshotFolder);
+
+    SetCaption(m_ini.GetGameName());
+
+    if (!m_dualBoot.Create(m_ini.GetBootName()))
+        return usernotice::Error(common::Format(Text(Id::AlreadyRunning), m_ini.GetGameName()));
+
+    thread::SetTimerResolution();
+    m_timerResolutionRaised = true;
+
+    m_mainWindow.Attach(CreateMainWindow(m_instance));
+    if (!m_mainWindow.IsValid() || !m_mainWindow->Create(this)) return false;
+
+    if (!StartGame(true)) return false;
+    m_mainWindow->DeleteWindowSettingFile();
+    return true;
+}
+
+bool CMainSystem::StartGame(bool firstStart) {
+    if (!CreateComponents()) return usernotice::Error(Text(Id::ComponentInitFailed));
+    if (!m_mainWindow->AttachInputEngine()) return false;
+    m_timer.Start();
+    if (!CreateVM()) return false;
+    if (!m_vm->Init(this, this)) {
+        Shutdown();
+        return false;
+    }
+    m_versionText = MakeVersionText(m_gameVersion.GetVersion());
+
+    if (firstStart && IsDebugMode()) {
+        m_mainWindow->SetTitle((std::string(m_ini.GetGameName()) + " [ " + m_versionText + " ]").c_str());
+        m_mainWindow->AddDebugMenuItems();
+    }
+    if (IsDebugMode()) m_mainWindow->LoadDebugPlugins(firstStart, m_analysisTool);
+    if (!firstStart) return true;
+    if (m_mainWindow->GetFullScreenSetting()) m_mainWindow->EnterFullScreen();
+    return true;
+}
+
+bool CMainSystem::CreateComponents() {
+    UnloadComponents();
+    m_supplier.Attach(new CComponentSupplier());
+    if (!mainsystem::CreateComponents(m_instance, this, m_supplier.Get())) return false;
+
+    std::vector<std::string> names;
+    for (int i = 0; const char* name = m_ini.GetLoadDLL(i); ++i) names.emplace_back(name);
+    const std::string dllFolder = std::string(m_paths.GetGameFolder()) + m_ini.GetDLLFolder();
+    return m_loadDLL.Load(names, m_extraDllFolder, dllFolder, m_supplier.Get());
+}
+
+void CMainSystem::UnloadComponents() {
+    m_loadDLL.FreeAll();
+    m_supplier.Reset();
+    DestroyComponents();
+}
+
+bool CMainSystem::InitModules() {
+    auto* debugMode = static_cast<IDebugMode*>(QueryInterface(kIID_IDebugMode));
+    if (!debugMode) return false;
+
+    if (!mainexfile::LoadMainEXFile(this)) return usernotice::Error(Text(Id::MainEXFileLoadFailed));
+
+    // The sound engine, the CG manager with its archive, the font pack of the
+    // text surfaces and the sprite engine start here, in this order, once
+    // they exist; then the read-message store.
+
+    math::ReseedShiftRandFromTime();
+    math::ReseedMTRandFromTime();
+
+    // The parts engine and then the ADV engine start here once they exist.
+    return true;
+}
+
+bool CMainSystem::CreateVM() {
+    ReleaseVM();
+    (void)vant3vm::CreateVMInstance();
+    m_vm.Assign(vant3vm::GetRunningVM());
+    if (!m_vm.IsValid()) return usernotice::Error(Text(Id::VMCreateFailed));
+    return true;
+}
+
+void CMainSystem::ReleaseVM() {
+    m_vm.Reset();
+    vant3vm::SetRunningVM(nullptr);
+}
+
+// ---- run, restart and shutdown
+
+void CMainSystem::RequestReload() {
+    if (m_reloadRequested) return;
+    m_reloadRequested = true;
+    SetReloaded(true);
+}
+
+int CMainSystem::Run() {
+    for (;;) {
+        if (!m_vm.IsValid()) {
+            Shutdown();
+            return kStartFailedExitCode;
+        }
+        m_vm->Run();
+        ReleaseCallbacks();
+        m_mainWindow->SaveDebugPluginState();
+        ReleaseVM();
+        if (!m_reloadRequested) break;
+
+        m_mainWindow->PrepareRestart();
+        m_reloadRequested = false;
+        UnloadComponents();
+        // The destructor shuts down what this failed start left.
+        if (!StartGame(false)) return kStartFailedExitCode;
+    }
+    const int exitCode = m_mainWindow->GetExitCode();
+    Shutdown();
+    return exitCode;
+}
+
+void CMainSystem::Shutdown() {
+    if (m_shutDown) return;
+    m_shutDown = true;
+    // A machine left over from a start that failed cannot run any more; it
+    // goes before the modules it was bound to.
+    ReleaseVM();
+    if (m_mainWindow.IsValid()) {
+        m_mainWindow->ShutdownGraphics();
+        while (m_mainWindow->PumpMessages(true)) {
+        }
+    }
+    UnloadComponents();
+    if (m_mainWindow.IsValid()) m_mainWindow->ResetGraphics();
+    if (m_timerResolutionRaised) {
+        thread::ResetTimerResolution();
+        m_timerResolutionRaised = false;
+    }
+}
+
+// ---- service lookup
+
+void* CMainSystem::QueryInterface(const GUID& id) {
+    IMainWindow* window = m_mainWindow.Get();
+    if (window) {
+        if (void* service = window->QueryService(id)) return service;
+    }
+    if (IsEqualGUID(id, kIID_IMainWindow)) return window;
+    if (IsEqualGUID(id, kIID_ITimer)) return static_cast<ITimer*>(&m_timer);
+    // One object behind both start-up interfaces, at one address.
+    if (IsEqualGUID(id, kIID_IVant0Ini) || IsEqualGUID(id, kIID_IVant0Ini2)) return static_cast<IVant0Ini2*>(&m_ini);
+    if (IsEqualGUID(id, kIID_ISetCallback)) return static_cast<ISetCallback*>(&m_callbacks);
+    if (IsEqualGUID(id, kIID_IGameVersion)) return static_cast<IGameVersion*>(&m_gameVersion);
+    if (IsEqualGUID(id, kIID_IDodudPath)) return static_cast<IDodudPath*>(&m_paths);
+    if (IsEqualGUID(id, kIID_IVM)) return m_vm.Get();
+    if (IsEqualGUID(id, kIID_IIDEWnd)) return static_cast<IIDEWnd*>(&m_ideWnd);
+    if (IsEqualGUID(id, kIID_IDebugMode)) return static_cast<IDebugMode*>(&m_debugFile);
+    // The one answer with a reference for the caller.
+    if (IsEqualGUID(id, kIID_IMainEXFile)) return mainexfile::GetMainEXFile().Detach();
+    if (IsEqualGUID(id, kIID_IDebugFile)) return static_cast<IDebugFile*>(&m_debugFile);
+    if (IsEqualGUID(id, kIID_ISystemVariable)) return static_cast<ISystemVariable*>(&m_systemVariables);
+    return nullptr;
+}
+
+}  // namespace mainsystem

@@ -1,0 +1,227 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "foundation/compression.h"
+#include "foundation/imemory.h"
+#include "foundation/main_system.h"
+#include "platform/dl/module_registry.h"
+#include "platform/window/dialog.h"
+#include "shell/components.h"
+#include "support/fake_main_system.h"
+#include "support/temp_dir.h"
+
+namespace {
+
+using mainsystem::CLoadDLL;
+using mainsystem::SComponentFactory;
+
+// ---- factory order and teardown
+
+std::vector<std::string> g_calls;
+bool g_failSecond = false;
+IComponentSupplier* g_seenSupplier = nullptr;
+
+template <int N>
+bool Create(void*, IComponentSupplier* supplier) {
+    g_calls.push_back("create " + std::to_string(N));
+    g_seenSupplier = supplier;
+    EXPECT_NE(mainsystem::GetMainSystem(), nullptr);
+    return !(N == 2 && g_failSecond);
+}
+
+template <int N>
+void Destroy() {
+    g_calls.push_back("destroy " + std::to_string(N));
+}
+
+class ComponentFactories : public ::testing::Test {
+protected:
+    void SetUp() override {
+        g_calls.clear();
+        g_failSecond = false;
+        mainsystem::SetComponentFactoriesForTest(
+            {{"one", Create<1>, Destroy<1>}, {"two", Create<2>, Destroy<2>}, {"three", Create<3>, Destroy<3>}});
+    }
+    void TearDown() override {
+        mainsystem::DestroyComponents();
+        mainsystem::SetComponentFactoriesForTest({});
+    }
+
+    testsupport::CFakeMainSystem system;
+};
+
+TEST_F(ComponentFactories, CreateInOrderAndDestroyInReverse) {
+    common::CInterfacePtr<IComponentSupplier> supplier(new mainsystem::CComponentSupplier());
+    ASSERT_TRUE(mainsystem::CreateComponents(nullptr, &system, supplier.Get()));
+    EXPECT_EQ(mainsystem::GetMainSystem(), &system);
+    EXPECT_EQ(g_seenSupplier, supplier.Get());
+    mainsystem::DestroyComponents();
+    EXPECT_EQ(mainsystem::GetMainSystem(), nullptr);
+    // The leftovers of an earlier start go before the first creation.
+    EXPECT_EQ(g_calls, (std::vector<std::string>{"destroy 3", "destroy 2", "destroy 1", "create 1", "create 2",
+                                                 "create 3", "destroy 3", "destroy 2", "destroy 1"}));
+}
+
+TEST_F(ComponentFactories, FirstFailureEndsTheCreation) {
+    g_failSecond = true;
+    EXPECT_FALSE(mainsystem::CreateComponents(nullptr, &system, nullptr));
+    EXPECT_EQ(g_calls.back(), "create 2");
+    g_calls.clear();
+    mainsystem::DestroyComponents();
+    EXPECT_EQ(g_calls, (std::vector<std::string>{"destroy 3", "destroy 2", "destroy 1"}));
+}
+
+TEST(ComponentList, MainEXFileComesFirst) {
+    const std::vector<SComponentFactory>& factories = mainsystem::GetComponentFactories();
+    ASSERT_FALSE(factories.empty());
+    EXPECT_STREQ(factories.front().name, "MainEXFile");
+}
+
+// ---- the supplier
+
+TEST(ComponentSupplier, MakesNewZlibObjectsByGuid) {
+    testsupport::CFakeMainSystem system;
+    mainsystem::SetMainSystem(&system);
+    common::CInterfacePtr<mainsystem::CComponentSupplier> supplier(new mainsystem::CComponentSupplier());
+    EXPECT_EQ(supplier->GetMainSystem(), &system);
+    mainsystem::SetMainSystem(nullptr);
+
+    const GUID compressors[] = {kIID_ICompressorZlibDefault, kIID_ICompressorZlibFastest,
+                                kIID_ICompressorZlibSmallest, kIID_ICompressorZlibStored};
+    common::CInterfacePtr<IDecompressor> decompressor(
+        static_cast<IDecompressor*>(supplier->CreateComponent(kIID_IDecompressorZlib)));
+    ASSERT_TRUE(decompressor.IsValid());
+    const char text[] = "supplied supplied supplied supplied";
+    for (const GUID& id : compressors) {
+        common::CInterfacePtr<ICompressor> first(static_cast<ICompressor*>(supplier->CreateComponent(id)));
+        common::CInterfacePtr<ICompressor> second(static_cast<ICompressor*>(supplier->CreateComponent(id)));
+        ASSERT_TRUE(first.IsValid());
+        EXPECT_NE(first.Get(), second.Get());
+        common::CInterfacePtr<IMemory> packed(first->Compress(text, sizeof text));
+        ASSERT_TRUE(packed.IsValid());
+        char out[sizeof text] = {};
+        ASSERT_TRUE(quibb::DecompressExact(decompressor.Get(), out, sizeof out, packed->GetBuffer(),
+                                           packed->GetSize()));
+        EXPECT_EQ(std::memcmp(out, text, sizeof text), 0);
+    }
+    EXPECT_EQ(supplier->CreateComponent(kIID_IMainWindow), nullptr);
+}
+
+// ---- component modules
+
+class ComponentModules : public ::testing::Test {
+protected:
+    void SetUp() override {
+        m_oldGameFolder = mainsystem::GetGameFolder();
+        mainsystem::SetGameFolder(dir.InternalPath());
+        platform::SetDialogBackend(&dialogs);
+    }
+    void TearDown() override {
+        loader.FreeAll();
+        platform::SetDialogBackend(nullptr);
+        mainsystem::SetGameFolder(m_oldGameFolder);
+    }
+
+    // The test component module copied to a native path below the folder.
+    void Install(const std::string& relative) {
+        const std::filesystem::path target = dir.Native(relative);
+        std::filesystem::create_directories(target.parent_path());
+        std::filesystem::copy_file(TOVAR_TEST_COMPONENT_PATH, target);
+    }
+
+    int CallCounter(const std::string& module, const char* function) {
+        void* entry = platform::dl::FindExport(platform::dl::FindModule(module), function);
+        return entry ? reinterpret_cast<int (*)()>(entry)() : -1;
+    }
+
+    std::vector<std::string> Shown() const {
+        std::vector<std::string> texts;
+        for (const auto& shown : dialogs.ShownMessageBoxes()) texts.push_back(shown.request.text);
+        return texts;
+    }
+
+    testsupport::CTempDir dir;
+    platform::CScriptedDialogBackend dialogs;
+    CLoadDLL loader;
+
+private:
+    std::string m_oldGameFolder;
+};
+
+TEST_F(ComponentModules, SharedObjectNamesAndRefusedNames) {
+    Install("DLL/Plugin.so");
+    Install("DLL/libOther.so");
+    Install("DLL/sub/Deep.so");
+    dir.MakeFolder("DLL/Folder.so");
+    const std::string folder = dir.Internal("DLL");
+    EXPECT_EQ(mainsystem::FindSharedObject(folder, "Plugin.dll"), dir.Native("DLL/Plugin.so"));
+    EXPECT_EQ(mainsystem::FindSharedObject(folder, "Plugin.DLL"), dir.Native("DLL/Plugin.so"));
+    EXPECT_EQ(mainsystem::FindSharedObject(folder, "Plugin"), dir.Native("DLL/Plugin.so"));
+    EXPECT_EQ(mainsystem::FindSharedObject(folder, "Other.dll"), dir.Native("DLL/libOther.so"));
+    EXPECT_EQ(mainsystem::FindSharedObject(folder, "sub\\Deep.dll"), dir.Native("DLL/sub/Deep.so"));
+    // A relative folder is the game folder's.
+    EXPECT_EQ(mainsystem::FindSharedObject("DLL", "Plugin.dll"), dir.Native("DLL/Plugin.so"));
+    for (const char* refused : {"", "Missing.dll", "Folder.dll", "..\\DLL\\Plugin.dll", "sub\\..\\Plugin.dll",
+                                "\\tmp\\Plugin.dll", "C:\\Plugin.dll", "../DLL/Plugin.dll"}) {
+        EXPECT_EQ(mainsystem::FindSharedObject(folder, refused), "") << refused;
+    }
+    EXPECT_EQ(mainsystem::FindSharedObject("", "Plugin.dll"), "");
+}
+
+TEST_F(ComponentModules, LoadsFromTheExtraFolderFirstAndHandsOverTheSupplier) {
+    Install("D/Plugin.so");
+    Install("DLL/Plugin.so");
+    Install("DLL/Second.so");
+    testsupport::CFakeMainSystem system;
+    mainsystem::SetMainSystem(&system);
+    common::CInterfacePtr<IComponentSupplier> supplier(new mainsystem::CComponentSupplier());
+    ASSERT_TRUE(loader.Load({"Plugin.dll", "Second.dll"}, dir.Internal("D"), dir.Internal("DLL"), supplier.Get()));
+    mainsystem::SetMainSystem(nullptr);
+    EXPECT_EQ(loader.GetLoaded(), (std::vector<std::string>{dir.Native("D/Plugin.so"), dir.Native("DLL/Second.so")}));
+    EXPECT_EQ(CallCounter("Plugin.so", "TestSupplierCalls"), 1);
+    EXPECT_EQ(CallCounter("Plugin.so", "TestSawMainSystem"), 1);
+    EXPECT_EQ(CallCounter("Plugin.so", "TestMadeCompressor"), 1);
+    EXPECT_EQ(CallCounter("Second.so", "TestSupplierCalls"), 1);
+    EXPECT_TRUE(Shown().empty());
+
+    loader.FreeAll();
+    EXPECT_EQ(platform::dl::FindModule("Plugin.so"), nullptr);
+    // Loaded again, each module is there once, with its state from scratch.
+    ASSERT_TRUE(loader.Load({"Plugin.dll"}, "", dir.Internal("DLL"), supplier.Get()));
+    EXPECT_EQ(loader.GetLoaded(), std::vector<std::string>{dir.Native("DLL/Plugin.so")});
+    EXPECT_EQ(CallCounter("Plugin.so", "TestSupplierCalls"), 1);
+}
+
+TEST_F(ComponentModules, ModuleFoundNowhereFailsWithItsName) {
+    Install("DLL/Plugin.so");
+    EXPECT_FALSE(loader.Load({"Plugin.dll", "Missing.dll", "Plugin2.dll"}, dir.Internal("D"), dir.Internal("DLL"),
+                             nullptr));
+    // Those loaded before the failure stay until FreeAll.
+    EXPECT_EQ(loader.GetLoaded(), std::vector<std::string>{dir.Native("DLL/Plugin.so")});
+    EXPECT_EQ(Shown(), std::vector<std::string>{"DLL【 Missing.dll 】读取失败"});
+}
+
+TEST_F(ComponentModules, BrokenModuleFailsToLoad) {
+    dir.WriteFile("DLL/Broken.so", "not a shared object");
+    EXPECT_FALSE(loader.Load({"Broken.dll"}, "", dir.Internal("DLL"), nullptr));
+    EXPECT_EQ(Shown(), std::vector<std::string>{"DLL【 Broken.dll 】读取失败"});
+}
+
+TEST_F(ComponentModules, DuplicateNamesWarnAndTheFirstServes) {
+    Install("DLL/Plugin.so");
+    Install("DLL/sub/Plugin.so");
+    ASSERT_TRUE(loader.Load({"Plugin.dll", "sub\\Plugin.dll"}, "", dir.Internal("DLL"), nullptr));
+    EXPECT_EQ(Shown(), std::vector<std::string>{"DLL【 Plugin.dll 】は重複して加载されています"});
+    EXPECT_EQ(loader.GetLoaded(), std::vector<std::string>{dir.Native("DLL/Plugin.so")});
+}
+
+TEST_F(ComponentModules, EmptyListLoadsNothing) {
+    EXPECT_TRUE(loader.Load({}, "", dir.Internal("DLL"), nullptr));
+    EXPECT_TRUE(loader.GetLoaded().empty());
+}
+
+}  // namespace
