@@ -1,12 +1,14 @@
 #include "shell/entry.h"
 
+#include "platform/services/patch_module.h"
+
 #include <cstdio>
 
 #include "foundation/filesystem.h"
 #include "foundation/logline.h"
 #include "foundation/main_system.h"
 #include "foundation/strings.h"
-#include "platform/dl/module_registry.h"
+#include "platform/services/patch_module.h"
 #include "platform/services/runtime_names.h"
 #include "platform/text/codepage.h"
 #include "shell/components.h"
@@ -16,7 +18,6 @@ namespace mainsystem {
 namespace {
 
 constexpr char kPatchModuleName[] = "TovarRunPatch.dll";
-constexpr char kPatchExport[] = "RunPatch";
 
 // From `begin` (just past an opening quote) to the closing quote; a lead byte
 // takes the byte after it along, so a trail byte is never the closing quote.
@@ -171,18 +172,9 @@ bool SetUpBaseFolder() {
 bool RunPatchIfPresent(const std::string& commandLine, int& exitCode) {
     const std::string path = FindSharedObject(GetGameFolder(), kPatchModuleName);
     if (path.empty()) return false;
-    exitCode = 0;
     WriteLogLine("TovarRunPatch: " + filesystem::NativeToInternalPath(path));
-    if (platform::dl::LoadModule(path)) {
-        const platform::dl::ModuleHandle module = platform::dl::FindModule(path.substr(path.rfind('/') + 1));
-        void* entry = platform::dl::FindExport(module, kPatchExport);
-        if (entry) {
-            const auto run = reinterpret_cast<RunPatchFunction>(entry);
-            exitCode = run(nullptr, nullptr, commandLine.c_str(), 0, GetIdentificationText().c_str());
-        }
-    }
-    // Nothing else is loaded before the main system exists.
-    platform::dl::UnloadAllModules();
+    exitCode = platform::services::RunPatchModule(path, nullptr, nullptr, commandLine.c_str(), 0,
+                                                  GetIdentificationText().c_str());
     return true;
 }
 

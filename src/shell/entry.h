@@ -67,11 +67,6 @@ inline constexpr char kStartupIniName[] = "TovarStart.ini";
 // too). False when not even the current folder can be read.
 bool SetUpBaseFolder();
 
-// The patch module's entry, with C linkage: (instance, previous instance,
-// command line, show mode, identification text) -> exit code. Handles do not
-// exist here; both arrive as null.
-using RunPatchFunction = int (*)(void*, void*, const char*, int, const char*);
-
 // When the base folder holds the patch module, loads it by its absolute path,
 // calls its "RunPatch" and unloads it: true, with its result as the exit code
 // (0 when it does not load or lacks the export). False when there is none and
