@@ -138,7 +138,7 @@ protected:
 
 inline constexpr GUID kIID_IMainWindow = common::GuidFromString("{860DCAD5-DE1F-4B97-A27A-14FFF74A0CF5}");
 inline constexpr GUID kIID_IShutdown = common::GuidFromString("{F9E568C8-0B04-4360-96F4-A1AE3C58A805}");
-inline constexpr GUID kIID_IVant0Ini = common::GuidFromString("{6219FD92-CC7F-44EA-85ED-C629EA0C15E8}");
+inline constexpr GUID kIID_IVant0Ini = common::GuidFromString("{E9249BF2-BEB1-4881-9AF4-ACCC143780AE}");
 inline constexpr GUID kIID_IIDEWnd = common::GuidFromString("{64502E7C-721E-4B2A-B4CC-F2750CAEFEDF}");
 inline constexpr GUID kIID_IOutputLog = common::GuidFromString("{7CF012DE-5DC3-46C3-A20B-3CACB2786835}");
 inline constexpr GUID kIID_IDebugMode = common::GuidFromString("{615DCC4A-BFC2-4686-885A-86F02EA206D6}");
@@ -240,7 +240,7 @@ public:
 
 inline constexpr GUID kIID_IWinMsg = common::GuidFromString("{17540B16-68CB-49C0-9960-8BF5DA1E2B37}");
 inline constexpr GUID kIID_IDodudPath = common::GuidFromString("{9103988B-00F2-4F63-8431-D3916FFC5722}");
-inline constexpr GUID kIID_IVant0Ini2 = common::GuidFromString("{E9249BF2-BEB1-4881-9AF4-ACCC143780AE}");
+inline constexpr GUID kIID_IVant0Ini2 = common::GuidFromString("{6219FD92-CC7F-44EA-85ED-C629EA0C15E8}");
 inline constexpr GUID kIID_IGameVersion = common::GuidFromString("{E9642CD4-0016-4768-8631-3B719569C32E}");
 inline constexpr GUID kIID_ITimer = common::GuidFromString("{9FAE069B-74A3-4931-8CB1-5B61D62FE89A}");
 inline constexpr GUID kIID_IOpenWeb = common::GuidFromString("{A35D64B3-E0B7-4A7F-BAF8-73AFC7B2EA00}");
