@@ -1,5 +1,6 @@
 #include "foundation/clock.h"
 
+#include "platform/proc/clock.h"
 #include "platform/proc/process.h"
 
 #include <atomic>
@@ -7,18 +8,9 @@
 namespace thread {
 namespace {
 
-uint64_t ProcessStartNanoseconds() {
-    static const uint64_t start = platform::proc::MonotonicNanoseconds();
-    return start;
-}
-
-// Takes the start reading while the process starts up rather than at the
-// first call.
-[[maybe_unused]] const uint64_t g_startTaken = ProcessStartNanoseconds();
-
-uint64_t MillisecondsSinceStart() {
-    return (platform::proc::MonotonicNanoseconds() - ProcessStartNanoseconds()) / 1000000u;
-}
+// The layer's clock: real milliseconds since the start, or the virtual clock
+// that tests and headless runs drive.
+uint64_t MillisecondsSinceStart() { return platform::clock::Milliseconds(); }
 
 std::atomic<uint64_t (*)()> g_source{&MillisecondsSinceStart};
 std::atomic<uint64_t> g_last{0};
@@ -31,7 +23,11 @@ void PumpThroughHook(void*) {
 }  // namespace
 
 uint32_t GetMonotonicTime() {
-    const uint64_t reading = g_source.load()();
+    const auto source = g_source.load();
+    const uint64_t reading = source();
+    // The layer's clock never goes back within its mode; switching it to the
+    // virtual clock (a test's doing) must restart the reading, not freeze it.
+    if (source == &MillisecondsSinceStart) return static_cast<uint32_t>(reading);
     uint64_t last = g_last.load();
     while (reading > last && !g_last.compare_exchange_weak(last, reading)) {
     }

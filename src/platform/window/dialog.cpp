@@ -1,5 +1,10 @@
 #include "platform/window/dialog.h"
 
+#include "platform/window/window.h"
+#include "platform/window/window_system.h"
+
+#include <SDL.h>
+
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
@@ -8,7 +13,6 @@
 namespace platform {
 namespace {
 
-CLogDialogBackend g_logBackend;
 std::atomic<IDialogBackend*> g_backend{nullptr};
 
 std::mutex g_clipboardLock;
@@ -34,6 +38,22 @@ T TakeOfferedAnswer(std::deque<T>& answers, const std::vector<T>& offered) {
         if (Contains(offered, answer)) return answer;
     }
     return offered.front();
+}
+
+// SDL's boxes and clipboard serve while the window layer runs on SDL (which
+// starts its video on first use).
+bool UseSdl() { return ActiveWindowBackend() == WindowBackend::Sdl && detail::SdlVideoIsUp(); }
+
+std::string MessageBoxLog(const SMessageBoxRequest& request, int answer) {
+    return "[message box] " + request.caption + "\n" + request.text + "\n[answered] " + MessageBoxAnswerName(answer) +
+           "\n";
+}
+
+std::string VMErrorDialogLog(const SVMErrorDialogRequest& request, VMErrorChoice answer) {
+    std::string out = "[error dialog] " + request.caption + "\n" + ComposeVMErrorDialogText(request) + "[buttons]";
+    for (VMErrorChoice choice : VMErrorDialogChoices(request)) out += " [" + VMErrorChoiceLabel(request, choice) + "]";
+    out += "\n[answered] " + VMErrorChoiceLabel(request, answer) + "\n";
+    return out;
 }
 
 }  // namespace
@@ -91,27 +111,31 @@ std::string ComposeVMErrorDialogText(const SVMErrorDialogRequest& request) {
 }
 
 IDialogBackend& GetDialogBackend() {
-    IDialogBackend* backend = g_backend.load(std::memory_order_acquire);
-    return backend ? *backend : g_logBackend;
+    if (IDialogBackend* backend = g_backend.load(std::memory_order_acquire)) return *backend;
+    if (UseSdl()) {
+        static CSdlDialogBackend sdlBackend;
+        return sdlBackend;
+    }
+    return HeadlessDialogBackend();
+}
+
+CScriptedDialogBackend& HeadlessDialogBackend() {
+    static CScriptedDialogBackend backend(true);
+    return backend;
 }
 
 void SetDialogBackend(IDialogBackend* backend) { g_backend.store(backend, std::memory_order_release); }
 
 int CLogDialogBackend::ShowMessageBox(const SMessageBoxRequest& request) {
     const int answer = MessageBoxButtons(request.style).front();
-    std::string out = "[message box] " + request.caption + "\n" + request.text + "\n[answered] " +
-                      MessageBoxAnswerName(answer) + "\n";
-    WriteToStderr(out);
+    WriteToStderr(MessageBoxLog(request, answer));
     return answer;
 }
 
 VMErrorChoice CLogDialogBackend::ShowVMErrorDialog(const SVMErrorDialogRequest& request) {
-    const std::vector<VMErrorChoice> choices = VMErrorDialogChoices(request);
-    std::string out = "[error dialog] " + request.caption + "\n" + ComposeVMErrorDialogText(request) + "[buttons]";
-    for (VMErrorChoice choice : choices) out += " [" + VMErrorChoiceLabel(request, choice) + "]";
-    out += "\n[answered] " + VMErrorChoiceLabel(request, choices.front()) + "\n";
-    WriteToStderr(out);
-    return choices.front();
+    const VMErrorChoice answer = VMErrorDialogChoices(request).front();
+    WriteToStderr(VMErrorDialogLog(request, answer));
+    return answer;
 }
 
 void CScriptedDialogBackend::QueueMessageBoxAnswer(int answer) { m_messageBoxAnswers.push_back(answer); }
@@ -121,22 +145,34 @@ void CScriptedDialogBackend::QueueVMErrorAnswer(VMErrorChoice answer) { m_vmErro
 int CScriptedDialogBackend::ShowMessageBox(const SMessageBoxRequest& request) {
     const int answer = TakeOfferedAnswer(m_messageBoxAnswers, MessageBoxButtons(request.style));
     m_shownMessageBoxes.push_back({request, answer});
+    if (m_logShowings) WriteToStderr(MessageBoxLog(request, answer));
     return answer;
 }
 
 VMErrorChoice CScriptedDialogBackend::ShowVMErrorDialog(const SVMErrorDialogRequest& request) {
     const VMErrorChoice answer = TakeOfferedAnswer(m_vmErrorAnswers, VMErrorDialogChoices(request));
     m_shownVMErrorDialogs.push_back({request, answer});
+    if (m_logShowings) WriteToStderr(VMErrorDialogLog(request, answer));
     return answer;
 }
 
 bool SetClipboardText(std::string_view text) {
+    if (UseSdl()) {
+        const std::string copy(text);
+        return SDL_SetClipboardText(copy.c_str()) == 0;
+    }
     std::lock_guard lock(g_clipboardLock);
     g_clipboardText.assign(text);
     return true;
 }
 
 std::string GetClipboardText() {
+    if (UseSdl()) {
+        char* text = SDL_GetClipboardText();
+        std::string out = text ? text : "";
+        SDL_free(text);
+        return out;
+    }
     std::lock_guard lock(g_clipboardLock);
     return g_clipboardText;
 }

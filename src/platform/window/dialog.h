@@ -24,6 +24,14 @@ inline constexpr uint32_t MB_YESNOCANCEL = 0x3;
 inline constexpr uint32_t MB_YESNO = 0x4;
 inline constexpr uint32_t MB_RETRYCANCEL = 0x5;
 inline constexpr uint32_t MB_TYPEMASK = 0xF;
+inline constexpr uint32_t MB_ICONHAND = 0x10;
+inline constexpr uint32_t MB_ICONERROR = 0x10;
+inline constexpr uint32_t MB_ICONQUESTION = 0x20;
+inline constexpr uint32_t MB_ICONEXCLAMATION = 0x30;
+inline constexpr uint32_t MB_ICONWARNING = 0x30;
+inline constexpr uint32_t MB_ICONASTERISK = 0x40;
+inline constexpr uint32_t MB_ICONINFORMATION = 0x40;
+inline constexpr uint32_t MB_ICONMASK = 0xF0;
 inline constexpr uint32_t MB_SETFOREGROUND = 0x10000;
 inline constexpr uint32_t MB_TOPMOST = 0x40000;
 
@@ -88,10 +96,11 @@ public:
     virtual ~IDialogBackend() = default;
 };
 
-// The active back end; the log back end until another is selected.
+// The active back end: the one selected, else SDL message boxes when the
+// window layer runs on SDL, else the headless back end.
 IDialogBackend& GetDialogBackend();
-// The caller keeps the back end alive while it is selected; null selects the
-// log back end again.
+// The caller keeps the back end alive while it is selected; null goes back to
+// the default above.
 void SetDialogBackend(IDialogBackend* backend);
 
 // Shows nothing: writes what would be shown to standard error and answers
@@ -105,9 +114,13 @@ public:
 // For tests: answers from queues of scripted answers and records every
 // showing. An answer that the showing does not offer is dropped, as a click
 // on a disabled button would be, and the next one is tried; with no answer
-// left the default (first) button is pressed.
+// left the default (first) button is pressed. With logging on, each showing
+// is also written to standard error as the log back end writes it.
 class CScriptedDialogBackend final : public IDialogBackend {
 public:
+    CScriptedDialogBackend() = default;
+    explicit CScriptedDialogBackend(bool logShowings) : m_logShowings(logShowings) {}
+
     struct SShownMessageBox {
         SMessageBoxRequest request;
         int answer = 0;
@@ -131,10 +144,25 @@ private:
     std::deque<VMErrorChoice> m_vmErrorAnswers;
     std::vector<SShownMessageBox> m_shownMessageBoxes;
     std::vector<SShownVMErrorDialog> m_shownVMErrorDialogs;
+    bool m_logShowings = false;
 };
 
-// The clipboard's text (UTF-8). Kept in the process for now; a windowing back
-// end that owns a real clipboard takes these over.
+// The default without a display: logs every box and answers from the
+// headless input script (headless_input.h), the first button when it has no
+// answer.
+CScriptedDialogBackend& HeadlessDialogBackend();
+
+// SDL message boxes, owned by the SDL window of the owner handle when it has
+// one. The error dialog is one box holding the message and the call stack;
+// Stop is the default for Return and Escape, and closing the box stops too.
+class CSdlDialogBackend final : public IDialogBackend {
+public:
+    int ShowMessageBox(const SMessageBoxRequest& request) override;
+    VMErrorChoice ShowVMErrorDialog(const SVMErrorDialogRequest& request) override;
+};
+
+// The clipboard's text (UTF-8): the system clipboard through SDL when the
+// window layer runs on SDL, else a clipboard kept in the process.
 bool SetClipboardText(std::string_view text);
 std::string GetClipboardText();
 

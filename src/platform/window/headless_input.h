@@ -1,0 +1,61 @@
+// Input for the headless back end: timed events that tests inject in
+// process, or a script file named by TOVAR_INPUT_SCRIPT (read when the
+// headless back end starts). Each event is delivered by the first
+// PeekMessage at or after its time on the layer clock (platform/proc/clock.h),
+// in time order; events of the same time keep their order. Events go to the
+// window with the focus, else the active one, else the first visible one.
+//
+// Script format, one event a line; blank lines and lines starting with '#'
+// are skipped:
+//   <time> key down|up|press <key>    key: A, 7, F11, RETURN, VK_ESCAPE, 0x0D, 13
+//   <time> text <UTF-8 text to the end of the line>
+//   <time> move <x> <y>               client coordinates
+//   <time> button left|right|middle down|up|click <x> <y>
+//   <time> wheel <notches>            positive: away from the user
+//   <time> focus in|out
+//   <time> size <width> <height>      the client area
+//   <time> close
+//   <time> drop <file name to the end of the line>   one line per file
+//   <time> dropdone                   the files so far arrive as one drop
+//   box ok|cancel|abort|retry|ignore|yes|no   the next message box's answer
+//   vmerror stop|continue|ignore|copy         the next error dialog's answer
+// <time> is milliseconds on the layer clock, or +N for N after the previous
+// timed line. Unanswered boxes take their first button.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/window/dialog.h"
+
+namespace platform::headless {
+
+// atMs: the layer-clock time of delivery; 0 delivers at the next poll.
+void InjectKey(uint8_t virtualKey, bool down, uint64_t atMs = 0);
+void InjectText(std::string_view utf8, uint64_t atMs = 0);
+void InjectMouseMove(int32_t x, int32_t y, uint64_t atMs = 0);
+// button: 0 left, 1 right, 2 middle.
+void InjectMouseButton(int button, bool down, int32_t x, int32_t y, uint64_t atMs = 0);
+void InjectWheel(int32_t notches, uint64_t atMs = 0);
+void InjectFocus(bool gained, uint64_t atMs = 0);
+void InjectSize(int32_t width, int32_t height, uint64_t atMs = 0);
+void InjectClose(uint64_t atMs = 0);
+// UTF-8 names, delivered as one WM_DROPFILES.
+void InjectDropFiles(const std::vector<std::string>& names, uint64_t atMs = 0);
+
+void QueueMessageBoxAnswer(int answer);
+void QueueVMErrorAnswer(VMErrorChoice answer);
+
+// Adds a script's events; on a bad line adds nothing and names the line in
+// error ("line 3: unknown event 'jump'").
+bool LoadInputScript(std::string_view script, std::string* error = nullptr);
+bool LoadInputScriptFile(const std::string& path, std::string* error = nullptr);
+
+// Events not delivered yet.
+size_t PendingInputCount();
+void ClearInput();
+
+}  // namespace platform::headless
