@@ -20,6 +20,7 @@
 #include <utility>
 #include <vector>
 
+#include "bench_machine.h"
 #include "foundation/filesystem.h"
 #include "foundation/interface.h"
 #include "foundation/logline.h"
@@ -105,61 +106,30 @@ end
 )";
 constexpr int32_t kLessFunction = 1;
 
-// A machine on stand-in services, initialised and made the running one, so
-// that the library's callbacks run on it.
-class CBenchMachine {
+// A machine made the running one, so that the library's callbacks run on it,
+// with the int array the sorts work on.
+class CSortMachine {
 public:
-    CBenchMachine() : m_system(m_services, &m_log) {
-        std::error_code error;
-        m_folder = std::filesystem::temp_directory_path(error) /
-                   ("tovar_array_bench_" + std::to_string(reinterpret_cast<uintptr_t>(this)));
-        std::filesystem::create_directories(m_folder / "SaveData", error);
-        std::vector<uint8_t> file;
-        aintools::SAssembleError assembleError;
-        if (!aintools::Assemble(kSource, file, assembleError)) {
-            m_error = assembleError.ToString();
-            return;
-        }
-        const std::filesystem::path code = m_folder / "code.ain";
-        if (std::FILE* out = std::fopen(code.string().c_str(), "wb")) {
-            const bool written = std::fwrite(file.data(), 1, file.size(), out) == file.size();
-            if (std::fclose(out) != 0 || !written) m_error = "the code file was not written";
-        }
-        const std::string folder = filesystem::NativeToInternalPath(m_folder.string()) + "\\";
-        m_services.ini.codeName = filesystem::NativeToInternalPath(code.string());
-        m_services.paths.gameFolder = folder;
-        m_services.paths.userDataFolder = folder;
-        mainsystem::SetMainSystem(&m_system);
-        mainsystem::SetGameFolder(folder);
-        usernotice::SetLogMode(true);
-        m_vm.Attach(new vant3vm::CStrellVM());
-        m_vm->SetIdleWait([](int) {});
-        if (m_error.empty() && !m_vm->Init(&m_system, &m_services.initModules)) m_error = "Init failed";
-        vant3vm::SetRunningVM(m_vm.Get());
-        m_array = m_vm->GetPageTable().CreateArrayPage(vant3vm::CObjType(vant3vm::kTypeInt));
+    CSortMachine() : m_machine(kSource, "array_bench") {
+        if (!m_machine.Error().empty()) return;
+        vant3vm::SetRunningVM(&m_machine.Vm());
+        m_array = m_machine.Vm().GetPageTable().CreateArrayPage(vant3vm::CObjType(vant3vm::kTypeInt));
     }
-    ~CBenchMachine() {
-        vant3vm::SetRunningVM(nullptr);
-        m_vm.Reset();
-        ResetOutputLog();
-        mainsystem::SetMainSystem(nullptr);
-        std::error_code error;
-        std::filesystem::remove_all(m_folder, error);
-    }
-    CBenchMachine(const CBenchMachine&) = delete;
-    CBenchMachine& operator=(const CBenchMachine&) = delete;
+    ~CSortMachine() { vant3vm::SetRunningVM(nullptr); }
+    CSortMachine(const CSortMachine&) = delete;
+    CSortMachine& operator=(const CSortMachine&) = delete;
 
-    const std::string& Error() const { return m_error; }
+    const std::string& Error() const { return m_machine.Error(); }
 
     bool Load(const std::vector<int32_t>& values) {
-        vant3vm::CArrayPage* array = m_vm->GetPageTable().GetArrayPage(m_array);
+        vant3vm::CArrayPage* array = m_machine.Vm().GetPageTable().GetArrayPage(m_array);
         if (!array || !array->Alloc(static_cast<int32_t>(values.size()))) return false;
         for (size_t i = 0; i < values.size(); ++i)
             if (!array->SetInt(static_cast<int32_t>(i), values[i])) return false;
         return true;
     }
     bool IsSorted() {
-        vant3vm::CArrayPage* array = m_vm->GetPageTable().GetArrayPage(m_array);
+        vant3vm::CArrayPage* array = m_machine.Vm().GetPageTable().GetArrayPage(m_array);
         for (int32_t i = 1; array && i < array->GetCount(); ++i)
             if (*array->GetIntPointer(i) < *array->GetIntPointer(i - 1)) return false;
         return array != nullptr;
@@ -171,7 +141,7 @@ public:
         owned[0].type = vant3vm::CObjType(vant3vm::kTypeArray);
         owned[0].page = m_array;
         // A page value names the page without a count of its own here.
-        m_vm->GetPageTable().AddRef(m_array);
+        m_machine.Vm().GetPageTable().AddRef(m_array);
         if (withComparator) {
             owned[1].type = vant3vm::CObjType(vant3vm::kTypeMethod);
             owned[1].page = -1;
@@ -184,17 +154,12 @@ public:
     }
 
 private:
-    std::filesystem::path m_folder;
-    vmhost::SHostServices m_services;
-    vmhost::CHostOutputLog m_log;
-    vmhost::CHostMainSystem m_system;
-    common::CInterfacePtr<vant3vm::CStrellVM> m_vm;
+    benchvm::CBenchMachine m_machine;
     int32_t m_array = -1;
-    std::string m_error;
 };
 
 void RunScriptSort(benchmark::State& state, const char* row, unsigned index, bool withComparator) {
-    CBenchMachine machine;
+    CSortMachine machine;
     if (!machine.Error().empty()) {
         state.SkipWithError(machine.Error().c_str());
         return;

@@ -21,6 +21,7 @@
 #include <utility>
 #include <vector>
 
+#include "bench_machine.h"
 #include "bench_scripts.h"
 #include "foundation/filesystem.h"
 #include "foundation/interface.h"
@@ -174,78 +175,28 @@ function int main()
 end
 )";
 
-// A machine on stand-in services with kSource loaded, ready at main's first
-// instruction; its functions run as nested calls.
-class CBenchMachine {
+// Serves the native library while a machine runs, and puts back what
+// served it before.
+class CIdentityLibraryScope {
 public:
-    CBenchMachine() : m_system(m_services, &m_log) {
-        std::error_code error;
-        m_folder = std::filesystem::temp_directory_path(error) /
-                   ("tovar_call_bench_" + std::to_string(reinterpret_cast<uintptr_t>(this)));
-        std::filesystem::create_directories(m_folder / "SaveData", error);
-        std::vector<uint8_t> file;
-        aintools::SAssembleError assembleError;
-        if (!aintools::Assemble(kSource, file, assembleError)) {
-            m_error = assembleError.ToString();
-            return;
-        }
-        const std::filesystem::path code = m_folder / "code.ain";
-        if (std::FILE* out = std::fopen(code.string().c_str(), "wb")) {
-            const bool written = std::fwrite(file.data(), 1, file.size(), out) == file.size();
-            if (std::fclose(out) != 0 || !written) m_error = "the code file was not written";
-        }
-        const std::string folder = filesystem::NativeToInternalPath(m_folder.string()) + "\\";
-        m_services.ini.codeName = filesystem::NativeToInternalPath(code.string());
-        m_services.paths.gameFolder = folder;
-        m_services.paths.userDataFolder = folder;
-        mainsystem::SetMainSystem(&m_system);
-        mainsystem::SetGameFolder(folder);
-        usernotice::SetLogMode(true);
-        m_previous = hllbinder::CHLLBinder(kLibraryName).FindDispatcher();
+    CIdentityLibraryScope() : m_previous(hllbinder::CHLLBinder(kLibraryName).FindDispatcher()) {
         hllbinder::RegisterDispatcher(kLibraryName, &IdentityLibrary);
-        m_vm.Attach(new vant3vm::CStrellVM());
-        m_vm->SetIdleWait([](int) {});
-        if (m_error.empty() && !m_vm->Init(&m_system, &m_services.initModules)) m_error = "Init failed";
     }
-    ~CBenchMachine() {
-        m_vm.Reset();
+    ~CIdentityLibraryScope() {
         hllbinder::RegisterDispatcher(
             kLibraryName, m_previous == &hllbinder::UnservedLibraryDispatcher ? nullptr : m_previous);
-        ResetOutputLog();
-        mainsystem::SetMainSystem(nullptr);
-        std::error_code error;
-        std::filesystem::remove_all(m_folder, error);
     }
-    CBenchMachine(const CBenchMachine&) = delete;
-    CBenchMachine& operator=(const CBenchMachine&) = delete;
-
-    const std::string& Error() const { return m_error; }
-
-    // Runs the named function with one int argument; false when it did not
-    // return an int (the machine's report is in the log).
-    bool Call(const char* name, int32_t argument, int32_t& result) {
-        const vant3vm::SFunction* function = m_vm->GetAinFile().FindFunction(name);
-        if (!function) return false;
-        std::vector<vant3vm::SVMValue> args(1);
-        args[0].SetInt(argument);
-        const vant3vm::SHLLArg value = m_vm->RunMethod(function->number, -1, args);
-        result = value.GetInt();
-        return value.type.code == vant3vm::kTypeInt;
-    }
+    CIdentityLibraryScope(const CIdentityLibraryScope&) = delete;
+    CIdentityLibraryScope& operator=(const CIdentityLibraryScope&) = delete;
 
 private:
-    std::filesystem::path m_folder;
-    vmhost::SHostServices m_services;
-    vmhost::CHostOutputLog m_log;
-    vmhost::CHostMainSystem m_system;
-    common::CInterfacePtr<vant3vm::CStrellVM> m_vm;
-    vant3vm::HLLDispatcher m_previous = nullptr;
-    std::string m_error;
+    vant3vm::HLLDispatcher m_previous;
 };
 
 // Runs name(argument) per iteration; `calls` calls per run.
 void RunScript(benchmark::State& state, const char* name, int32_t argument, int32_t expected, int64_t calls) {
-    CBenchMachine machine;
+    CIdentityLibraryScope library;
+    benchvm::CBenchMachine machine(kSource, "call_bench");
     if (!machine.Error().empty()) {
         state.SkipWithError(machine.Error().c_str());
         return;
