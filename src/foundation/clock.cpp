@@ -22,6 +22,8 @@ void PumpThroughHook(void*) {
 
 }  // namespace
 
+void Sleep(uint32_t milliseconds) { platform::clock::Sleep(milliseconds); }
+
 uint32_t GetMonotonicTime() {
     const auto source = g_source.load();
     const uint64_t reading = source();

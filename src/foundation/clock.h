@@ -17,6 +17,10 @@ uint32_t GetMonotonicTime();
 void SetTimerResolution();
 void ResetTimerResolution();
 
+// Waits on the runtime's clock: sleeps the thread, or on the virtual clock
+// of headless runs moves that clock on and returns at once.
+void Sleep(uint32_t milliseconds);
+
 // Waits until the process ends, running the message pump hook between
 // waits. True when it has ended or never existed; false when it can no
 // longer be watched.

@@ -1,10 +1,9 @@
 #include "vm/system_library.h"
 
-#include <chrono>
 #include <cstdint>
-#include <thread>
 #include <vector>
 
+#include "foundation/clock.h"
 #include "foundation/interface.h"
 #include "foundation/logline.h"
 #include "foundation/main_system.h"
@@ -132,7 +131,7 @@ int32_t GetTime() {
 }
 
 void Sleep(int32_t milliseconds) {
-    if (milliseconds > 0) std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
+    if (milliseconds > 0) thread::Sleep(static_cast<uint32_t>(milliseconds));
 }
 
 }  // namespace

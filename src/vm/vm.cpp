@@ -1,9 +1,8 @@
 #include "vm/vm.h"
 
 #include <algorithm>
-#include <chrono>
-#include <thread>
 
+#include "foundation/clock.h"
 #include "foundation/filesystem.h"
 #include "foundation/format.h"
 #include "foundation/main_system.h"
@@ -29,7 +28,9 @@ const char* const kGlobalConstructorSignature = "0()";
 const char* const kSuspendFile = "SystemSuspend.asd";
 const char* const kBreakFile = "Break.Inf";
 
-void SleepFor(int milliseconds) { std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds)); }
+void SleepFor(int milliseconds) {
+    if (milliseconds > 0) thread::Sleep(static_cast<uint32_t>(milliseconds));
+}
 
 // Codes whose words hold no page of their own: void, numbers, and the
 // references, which share their page with the variable they name.
