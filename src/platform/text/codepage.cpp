@@ -2,6 +2,7 @@
 
 #include <iconv.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <string>
@@ -116,6 +117,34 @@ std::string CodePageToUtf8Lossy(std::string_view text) {
     std::string out;
     if (IsAscii(text)) return std::string(text);
     ActiveToUtf8().Run(text, out, true);
+    return out;
+}
+
+namespace {
+
+// Bytes in a UTF-8 sequence that starts with the byte; 1 for a stray byte.
+size_t SequenceLength(unsigned char lead) {
+    if (lead >= 0xF0 && lead <= 0xF4) return 4;
+    if (lead >= 0xE0) return lead <= 0xEF ? 3 : 1;
+    if (lead >= 0xC2) return 2;
+    return 1;
+}
+
+}  // namespace
+
+std::string Utf8ToCodePageLossy(std::string_view text) {
+    std::string out;
+    if (Utf8ToCodePage(text, out)) return out;
+    out.clear();
+    for (size_t i = 0; i < text.size();) {
+        const size_t n = std::min(SequenceLength(static_cast<unsigned char>(text[i])), text.size() - i);
+        std::string converted;
+        if (Utf8ToCodePage(text.substr(i, n), converted) && !converted.empty())
+            out += converted;
+        else
+            out += '?';
+        i += n;
+    }
     return out;
 }
 

@@ -21,6 +21,10 @@ bool Utf8ToCodePage(std::string_view text, std::string& out);
 
 // For text shown to a person: bytes that do not convert become '?'.
 std::string CodePageToUtf8Lossy(std::string_view text);
+// For text coming in from the system (typed text, the clipboard): each
+// character the code page lacks, and each broken UTF-8 sequence, becomes
+// '?', as the system gives 8-bit text to a program that asks for it.
+std::string Utf8ToCodePageLossy(std::string_view text);
 
 // The same conversions for an explicit code page (932, 936, ...).
 bool ConvertCodePageToUtf8(int codePage, std::string_view text, std::string& out);

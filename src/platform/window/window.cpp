@@ -333,19 +333,8 @@ void TranslateKey(const SInputEvent& event) {
 void TranslateText(const SInputEvent& event) {
     const WindowHandle target = InputTarget(event.window);
     if (!target) return;
-    // One character at a time, so that one that the code page lacks becomes
-    // '?' without losing the rest.
-    const std::string_view text = event.text;
-    size_t i = 0;
-    while (i < text.size()) {
-        const auto lead = static_cast<unsigned char>(text[i]);
-        size_t length = lead < 0x80 ? 1 : lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
-        length = std::min(length, text.size() - i);
-        std::string bytes;
-        if (!text::Utf8ToCodePage(text.substr(i, length), bytes) || bytes.empty()) bytes = "?";
-        for (char byte : bytes) Post(target, WM_CHAR, static_cast<unsigned char>(byte), 1);
-        i += length;
-    }
+    for (const char byte : text::Utf8ToCodePageLossy(event.text))
+        Post(target, WM_CHAR, static_cast<unsigned char>(byte), 1);
 }
 
 void TranslateMouse(const SInputEvent& event) {
