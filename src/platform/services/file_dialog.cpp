@@ -11,6 +11,8 @@
 #include <cstdlib>
 #include <memory>
 
+#include "platform/window/window.h"
+
 extern char** environ;
 
 namespace platform::services {
@@ -44,9 +46,8 @@ std::string FindInPath(const std::string& name) {
 }
 
 std::unique_ptr<IFileDialogBackend> MakeDefaultBackend() {
-    const bool headless = Environment("TOVAR_BACKEND") == "headless";
-    const bool display = !Environment("DISPLAY").empty() || !Environment("WAYLAND_DISPLAY").empty();
-    if (!headless && display) {
+    // A chooser needs the desktop the runtime's own window is on.
+    if (platform::ActiveWindowBackend() == platform::WindowBackend::Sdl) {
         std::string program = FindInPath("zenity");
         if (!program.empty()) return std::make_unique<CSubprocessFileDialogBackend>(ChooserProgram::Zenity, program);
         program = FindInPath("kdialog");
