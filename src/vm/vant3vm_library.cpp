@@ -62,11 +62,7 @@ void* GlobalOfType(const std::string& name, int32_t code) {
 
 // ---- the running machine
 
-bool CreateVMInstance() {
-    common::CInterfacePtr<CStrellVM>& holder = RunningVM();
-    // The old machine goes first: two machines never share the heap global.
-    holder.Reset();
-    // The machine's own libraries are served from before its code file binds.
+void RegisterVMLibraries() {
     (void)hllbinder::RegisterDispatcher("Vant3VM", &Vant3VMDispatch);
     RegisterSystemLibrary();
     RegisterIntFloatLibraries();
@@ -76,6 +72,14 @@ bool CreateVMInstance() {
     RegisterArrayLibrary();
     RegisterStringLibrary();
     qpkfactory::RegisterQPKFactoryLibrary();
+}
+
+bool CreateVMInstance() {
+    common::CInterfacePtr<CStrellVM>& holder = RunningVM();
+    // The old machine goes first: two machines never share the heap global.
+    holder.Reset();
+    // The machine's own libraries are served from before its code file binds.
+    RegisterVMLibraries();
     holder.Attach(new CStrellVM());
     return true;
 }

@@ -25,8 +25,14 @@ struct SVMValue;
 
 // ---- the running machine
 
+// Serves every library the machine itself provides (Vant3VM, system, Int,
+// Float, Math, Delegate, HashMap, Array, String, QPKFactory) from now on.
+// Called before a code file binds its libraries; calling it again changes
+// nothing.
+void RegisterVMLibraries();
 // Releases the machine held so far (its destructor runs before the new one
-// is built), then makes a new machine the running one. Always true.
+// is built), registers the machine's libraries, then makes a new machine the
+// running one. Always true.
 bool CreateVMInstance();
 // The running machine, without an added reference; null when there is none.
 CStrellVM* GetRunningVM();
