@@ -56,28 +56,10 @@ else()
   message(FATAL_ERROR "unknown case ${CASE}")
 endif()
 
+include(${CMAKE_CURRENT_LIST_DIR}/vmrun_transcript.cmake)
 get_filename_component(name "${PROGRAM}" NAME)
-file(COPY "${PROGRAM}" DESTINATION "${WORK}")
-execute_process(COMMAND "${VMRUN}" --load "${MODULE}" "${WORK}/${name}"
-                WORKING_DIRECTORY "${WORK}"
-                OUTPUT_FILE "${WORK}/actual.txt"
-                ERROR_VARIABLE errors
-                RESULT_VARIABLE status)
-if(NOT status EQUAL 0)
-  message(FATAL_ERROR "vmrun ${name} exited with ${status}\n${errors}")
-endif()
-
-execute_process(COMMAND "${CMAKE_COMMAND}" -E compare_files "${WORK}/actual.txt" "${EXPECTED}"
-                RESULT_VARIABLE different)
-if(different)
-  find_program(DIFF diff)
-  if(DIFF)
-    execute_process(COMMAND "${DIFF}" -u "${EXPECTED}" "${WORK}/actual.txt" OUTPUT_VARIABLE delta)
-  else()
-    file(READ "${WORK}/actual.txt" delta)
-  endif()
-  message(FATAL_ERROR "the transcript of ${name} (${CASE}) differs from ${EXPECTED}:\n${delta}\n${errors}")
-endif()
+vmrun_transcript(WORK "${WORK}" PROGRAM "${PROGRAM}" EXPECTED "${EXPECTED}" LABEL "${name} (${CASE})"
+                 ARGS --load "${MODULE}")
 
 expect_gd_image("${WORK}/SaveData/globals.sav")
 expect_gd_image("${WORK}/SaveData/${dump_name}")
