@@ -248,6 +248,15 @@ constexpr Entry kEntries[] = {
     {Id::CommandLineHUnknown, "执行引数【 H 】のパラメータが不明です"},
     {Id::VMCreateFailed, "VMの作成に失敗しました"},
     {Id::MainEXFileLoadFailed, "外部定義文件の解析に失敗しました。\n詳細はIDEに出力します。\nIDEから起動してください。"},
+    {Id::MainWindowConfirmExit, "要结束游戏吗？\n\n※未保存的数据将会丢失"},
+    {Id::MenuSystem, "系统(&S)"},
+    {Id::MenuSaveImage, "图像保存(&S)...\tAlt+S"},
+    {Id::MenuReturnToTitle, "返回标题画面(&R)\tAlt+R"},
+    {Id::MenuExit, "结束游戏(&X)\tAlt+F4"},
+    {Id::MenuHelp, "帮助(&H)"},
+    {Id::MenuManual, "游戏指南(&M)"},
+    {Id::MenuVersion, "版本情报(&A)"},
+    {Id::MenuResetPlacement, "??????の位置と????を初始化(&I)"},
 };
 
 constexpr size_t kCount = static_cast<size_t>(Id::Count);

@@ -269,6 +269,16 @@ enum class Id {
     CommandLineHUnknown,
     VMCreateFailed,
     MainEXFileLoadFailed,
+    // Main window
+    MainWindowConfirmExit,
+    MenuSystem,
+    MenuSaveImage,
+    MenuReturnToTitle,
+    MenuExit,
+    MenuHelp,
+    MenuManual,
+    MenuVersion,
+    MenuResetPlacement,
 
     Count
 };

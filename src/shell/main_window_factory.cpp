@@ -1,5 +1,6 @@
 #include "shell/main_window_factory.h"
 
+#include "shell/mainwindow/main_window.h"
 #include "vm/vant3vm_library.h"
 #include "vm/vm.h"
 
@@ -10,7 +11,7 @@ namespace {
 constexpr int kViewWidth = 1280;
 constexpr int kViewHeight = 720;
 
-IMainWindow* CreateHeadlessMainWindow(void*) { return new CHeadlessMainWindow(); }
+IMainWindow* CreateMainWindowObject(void* instance) { return new mainwindow::CMainWindow(instance); }
 
 MainWindowFactory g_factory = nullptr;
 
@@ -39,7 +40,7 @@ bool CHeadlessMainWindow::Pump(bool) {
 }
 
 IMainWindow* CreateMainWindow(void* instance) {
-    return g_factory ? g_factory(instance) : CreateHeadlessMainWindow(instance);
+    return g_factory ? g_factory(instance) : CreateMainWindowObject(instance);
 }
 
 void SetMainWindowFactory(MainWindowFactory factory) { g_factory = factory; }

@@ -1,6 +1,6 @@
 // Where the main system gets its main window: one factory, so that the window
-// the runtime runs in is chosen in one place; and the window it makes until
-// the windowing layer offers a real one.
+// the runtime runs in is chosen in one place; and a window without a screen
+// that tests of the main system put in its place.
 #pragma once
 
 #include "foundation/interface.h"
@@ -68,7 +68,8 @@ private:
 
 using MainWindowFactory = IMainWindow* (*)(void* instance);
 
-// A new main window, not yet created, with one reference for the caller.
+// A new main window (the runtime's own, unless another factory was set), not
+// yet created, with one reference for the caller.
 IMainWindow* CreateMainWindow(void* instance);
 
 // Makes CreateMainWindow use another factory; null restores the built-in one.

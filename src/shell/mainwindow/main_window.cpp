@@ -1,0 +1,568 @@
+#include "shell/mainwindow/main_window.h"
+
+#include <cmath>
+#include <vector>
+
+#include "foundation/clock.h"
+#include "foundation/filesystem.h"
+#include "foundation/messages.h"
+#include "foundation/strings.h"
+#include "foundation/win32only/filemapping.h"
+#include "platform/text/codepage.h"
+#include "platform/window/dialog.h"
+#include "platform/window/window.h"
+#include "shell/mainwindow/menu_resources.h"
+#include "shell/mainwindow/system_service_link.h"
+
+namespace mainwindow {
+
+namespace {
+
+using namespace platform;
+
+constexpr uint32_t kWindowStyle = 0x020F0000;  // clip children, system menu, sizing frame, min/max boxes
+constexpr int32_t kIconResource = 101;
+constexpr uintptr_t kTimerId = 1;
+constexpr uint32_t kTimerInterval = 200;
+constexpr int32_t kMinTrackWidth = 320;
+constexpr int32_t kMinTrackHeight = 180;
+// Longest dropped file name taken, terminator included.
+constexpr uint32_t kDropNameSize = 260;
+constexpr char kManualPath[] = "Manual\\index.html";
+
+// The messages that end a pump asked to return on input.
+bool IsBreakingInput(uint32_t message) {
+    switch (message) {
+    case WM_KEYDOWN:
+    case WM_KEYUP:
+    case WM_LBUTTONDOWN:
+    case WM_LBUTTONUP:
+    case WM_RBUTTONDOWN:
+    case WM_RBUTTONUP:
+    case WM_MBUTTONDOWN:
+    case WM_MBUTTONUP:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// Every key the numeric keypad can produce, with or without Num Lock.
+bool IsNumericPadKey(int key) {
+    return key == VK_CLEAR || (key >= VK_PRIOR && key <= VK_DOWN) || key == VK_INSERT || key == VK_DELETE ||
+           (key >= VK_NUMPAD0 && key <= VK_NUMPAD0 + 9) || key == VK_DECIMAL;
+}
+
+bool IsShiftOrNumLock(uintptr_t key) {
+    return key == VK_SHIFT || key == VK_NUMLOCK || key == VK_LSHIFT || key == VK_RSHIFT;
+}
+
+void ClearKeyboardState() {
+    const uint8_t cleared[256] = {};
+    SetKeyboardState(cleared);
+}
+
+}  // namespace
+
+CMainWindow::CMainWindow(void* instance)
+    : m_instance(instance),
+      m_shutdown(this),
+      m_winMsg(this),
+      m_windowSettingProxy(this),
+      m_inputDevice(this),
+      m_cursorPos(this) {}
+
+CMainWindow::~CMainWindow() {
+    m_timer.Kill();
+    // The window outlives every other member; from here on its messages
+    // must not reach this half-destroyed object.
+    m_window.State().callback = nullptr;
+    if (GetHWND()) SetMenu(GetHWND(), nullptr);
+    if (m_mainMenu) services::DestroyMenu(m_mainMenu);
+    m_mainMenu = nullptr;
+}
+
+bool CMainWindow::IsDebugMode() const {
+    auto* debugMode =
+        m_mainSystem ? static_cast<IDebugMode*>(m_mainSystem->QueryInterface(kIID_IDebugMode)) : nullptr;
+    return debugMode && debugMode->IsDebugMode();
+}
+
+// ---- creation
+
+bool CMainWindow::Create(IMainSystem* mainSystem) {
+    m_quit = false;
+    m_mainSystem = mainSystem;
+    auto* ini = mainSystem ? static_cast<IVant0Ini2*>(mainSystem->QueryInterface(kIID_IVant0Ini2)) : nullptr;
+    if (!ini) {
+        // Nothing will ever post a quit to a window that does not exist.
+        m_quit = true;
+        return false;
+    }
+    // The saved settings are read here once the settings file is handled.
+
+    const char* gameName = ini->GetGameName();
+    m_gameName = gameName ? gameName : "";
+    win32only::CWindow::CImpl& state = m_window.State();
+    state.className = kWindowClassName;
+    state.style = kWindowStyle;
+    state.windowClass.icon = kIconResource;
+    state.windowName = m_gameName;
+    state.instance = m_instance;
+    state.callback = this;
+
+    m_baseSize = {static_cast<int32_t>(std::floor(ini->GetViewWidth() * m_settings.scale)),
+                  static_cast<int32_t>(std::floor(ini->GetViewHeight() * m_settings.scale))};
+    m_alternativeSize = {ini->GetSubViewWidth(), ini->GetSubViewHeight()};
+    m_requestedClientSize = m_baseSize;
+
+    state.x = 0;
+    state.y = 0;
+    state.width = m_requestedClientSize.width + 2 * GetSystemMetrics(SM_CXFRAME);
+    state.height = m_requestedClientSize.height + 2 * GetSystemMetrics(SM_CYFRAME) + GetSystemMetrics(SM_CYMENU) +
+                   GetSystemMetrics(SM_CYCAPTION);
+    if (!m_window.Create()) {
+        m_quit = true;
+        return false;
+    }
+    const WindowHandle window = GetHWND();
+    mainsystem::SetOwnerWindow(window);
+
+    m_timer.Start(window, kTimerId, kTimerInterval);
+    m_inputString.SetWindow(window);
+    m_processId = GetWindowProcessId(window);
+    m_accelerators.Load(MainAccelerators());
+    if (IsDebugMode()) DragAcceptFiles(window, true);
+
+    // The saved placement and full screen are applied here once the window
+    // size handling exists; until then the window keeps the base size.
+
+    ShowWindow(window, SW_SHOW);
+    UpdateWindow(window);
+    m_drawingEnabled = true;
+    m_activeState.SetActive(true);
+    return true;
+}
+
+void CMainWindow::OnCreate(WindowHandle window) {
+    m_mainMenu = LoadMainMenu();
+    if (m_mainMenu) {
+        win32only::CMenu bar;
+        bar.Attach(m_mainMenu, false);
+        if (!filesystem::FileExists(common::AddSeparator(mainsystem::GetGameFolder()) + kManualPath))
+            bar.DisableManualItem();
+        SetMenu(window, m_mainMenu);
+    }
+    // The debugger plug-ins' popup joins the bar here once the plug-in host
+    // exists.
+    m_systemMenu.Attach(services::CreatePopupMenu(), true);
+    if (m_systemMenu.GetHandle()) AddSystemMenuItems(m_systemMenu.GetHandle());
+}
+
+// ---- IMainWindow
+
+void CMainWindow::AddDebugMenuItems() {
+    // The debug items of the System popup come with the command handling.
+}
+
+void CMainWindow::LoadDebugPlugins(bool, bool) {
+    // Nothing to load until the debugger plug-in host exists.
+}
+
+bool CMainWindow::SetTitle(const char* text) {
+    const WindowHandle window = GetHWND();
+    if (!window || !text) return false;
+    return SetWindowText(window, text);
+}
+
+void CMainWindow::SaveSystemData() {
+    // The common system data and the read-message flags are saved here once
+    // their stores exist.
+}
+
+void CMainWindow::ShutdownGraphics() {
+    // No script pumps after this. A window that nobody has closed (a start
+    // that failed, a script that stopped) ends in order now, so that the
+    // pumping that follows comes to its quit instead of waiting for a user.
+    if (m_running && GetHWND()) CloseWithoutAsking();
+}
+
+void CMainWindow::PrepareRestart() {
+    m_freeSize = false;
+    SaveSystemData();
+}
+
+bool CMainWindow::IsActive() {
+    if (m_activeState.IsActive()) return true;
+    const WindowHandle active = GetActiveWindow();
+    if (!active) return false;
+    return GetWindowProcessId(active) == m_processId;
+}
+
+int CMainWindow::GetWindowX() {
+    SRect rect;
+    return GetHWND() && GetWindowRect(GetHWND(), rect) ? rect.left : 0;
+}
+
+int CMainWindow::GetWindowY() {
+    SRect rect;
+    return GetHWND() && GetWindowRect(GetHWND(), rect) ? rect.top : 0;
+}
+
+// ---- the pump
+
+bool CMainWindow::PumpMessages(bool breakOnInput) {
+    if (m_quit) return false;
+    // A pending restart leaves the queue alone: its messages belong to the
+    // next start.
+    if (m_mainSystem && m_mainSystem->IsReloadRequested()) return false;
+    SMessage message;
+    while (PeekMessage(message, nullptr, 0, 0, PM_REMOVE)) {
+        if (message.message == WM_QUIT) {
+            m_exitCode = static_cast<int32_t>(message.wParam);
+            m_quit = true;
+            return false;
+        }
+        const WindowHandle window = GetHWND();
+        if (!(m_accelerators.IsLoaded() && window && m_accelerators.Translate(window, message) == 1)) {
+            TranslateMessage(message);
+            DispatchMessage(message);
+        }
+        if (breakOnInput && IsBreakingInput(message.message)) break;
+    }
+    // The full-screen menu bar checks the cursor here once it exists.
+    return true;
+}
+
+// ---- the window procedure
+
+intptr_t CMainWindow::WindowProc(WindowHandle window, uint32_t message, uintptr_t wParam, intptr_t lParam) {
+    switch (message) {
+    case WM_CREATE:
+        OnCreate(window);
+        return 0;
+    case WM_DESTROY:
+        OnDestroy();
+        return 0;
+    case WM_SIZE:
+        OnSize(LoWord(static_cast<uintptr_t>(lParam)), HiWord(static_cast<uintptr_t>(lParam)));
+        return 0;
+    case WM_ACTIVATE:
+        OnActivate(window, wParam, lParam);
+        return 0;
+    case WM_SETFOCUS:
+        ClearKeyboardState();
+        return 0;
+    case WM_PAINT:
+        OnPaint(window);
+        return 0;
+    case WM_CLOSE:
+        OnClose();
+        return 0;
+    case WM_GETMINMAXINFO:
+        if (auto* info = reinterpret_cast<SMinMaxInfo*>(lParam)) info->minTrackSize = {kMinTrackWidth, kMinTrackHeight};
+        return 0;
+    case WM_KEYDOWN:
+        // The mouse buttons' key codes are not keys; other keys go to the
+        // input engine once it exists.
+        return 0;
+    case WM_KEYUP:
+        OnKeyUp(wParam);
+        return 0;
+    case WM_CHAR: {
+        const auto byte = static_cast<uint8_t>(wParam & 0xFF);
+        if (byte >= 0x80 || (byte > 31 && byte != 127)) {
+            const char text[2] = {static_cast<char>(byte), 0};
+            m_inputString.AppendText(text);
+        }
+        return DefWindowProc(window, message, wParam, lParam);
+    }
+    case WM_IME_STARTCOMPOSITION:
+        m_inputString.SetComposing(true);
+        return DefWindowProc(window, message, wParam, lParam);
+    case WM_IME_ENDCOMPOSITION:
+        m_inputString.SetComposing(false);
+        return DefWindowProc(window, message, wParam, lParam);
+    case WM_COMMAND:
+        OnCommand(LoWord(wParam), HiWord(wParam));
+        return 0;
+    case WM_SYSCOMMAND:
+        return OnSysCommand(window, wParam, lParam);
+    case WM_TIMER:
+        OnTimer();
+        return 0;
+    case WM_MENUSELECT:
+        // The input engine's menu-mode flag follows this once it exists.
+        return 0;
+    case WM_MOUSEMOVE:
+        if (m_fullScreen && GetForegroundWindow() == window) CheckTopEdge(GetYLParam(lParam));
+        return 0;
+    case WM_LBUTTONDOWN:
+    case WM_RBUTTONDOWN:
+    case WM_MBUTTONDOWN:
+        OnButtonDown(window);
+        return 0;
+    case WM_LBUTTONUP:
+    case WM_RBUTTONUP:
+    case WM_MBUTTONUP:
+        OnButtonUp();
+        return 0;
+    case WM_MOUSEWHEEL:
+        m_wheel.AddDelta(m_wheelRemainder, GetWheelDelta(wParam));
+        return 0;
+    case WM_DROPFILES:
+        OnDropFiles(wParam);
+        return 0;
+    case kShutdownMessage:
+        OrderlyShutdown(window);
+        return 0;
+    default:
+        break;
+    }
+    if (message >= WM_USER) {
+        // The debugger plug-in host sees these first once it exists.
+        if (message >= kUserMessageFirst && message <= kUserMessageLast) OnUserMessage(message, wParam, lParam);
+    }
+    return DefWindowProc(window, message, wParam, lParam);
+}
+
+void CMainWindow::OnDestroy() {
+    if (m_mainMenu) {
+        if (GetHWND()) SetMenu(GetHWND(), nullptr);
+        services::DestroyMenu(m_mainMenu);
+        m_mainMenu = nullptr;
+    }
+    m_running = false;
+    ReleaseMouseCapture();
+    m_timer.Kill();
+    PostQuitMessage(0);
+}
+
+void CMainWindow::OnSize(int32_t width, int32_t height) {
+    if (width <= 0 || height <= 0) return;
+    if (width == m_clientSize.width && height == m_clientSize.height) return;
+    m_clientSize = {width, height};
+    // The view takes the new size (and rebuilds its device while drawing is
+    // enabled) once it exists.
+}
+
+void CMainWindow::OnActivate(WindowHandle window, uintptr_t wParam, intptr_t lParam) {
+    const bool active = LoWord(wParam) != WA_INACTIVE && HiWord(wParam) == 0;
+    if (active) ClearKeyboardState();
+    m_activeState.SetActive(active);
+    if (active) {
+        SetFocus(window);
+        InvalidateRect(window, nullptr, false);
+        UpdateWindow(window);
+        return;
+    }
+    const auto other = reinterpret_cast<WindowHandle>(lParam);
+    if (m_settings.minimizeOnDeactivate && m_fullScreen && LoWord(wParam) == WA_INACTIVE && other &&
+        GetWindowProcessId(other) != GetWindowProcessId(window)) {
+        // The display mode is given back here once full screen exists.
+        ShowWindow(window, SW_MINIMIZE);
+    }
+    ReleaseMouseCapture();
+}
+
+void CMainWindow::OnPaint(WindowHandle window) {
+    // Without a view ready to present, the area is painted black.
+    SRect invalid;
+    if (BeginPaint(window, invalid)) EndPaint(window);
+}
+
+void CMainWindow::OnClose() {
+    ISystemServiceLink* link = GetSystemServiceLink();
+    if (link && link->IsCloseByScript()) {
+        link->PushEventInt(kEventClose);
+        return;
+    }
+    if (m_settings.confirmExit) {
+        SMessageBoxRequest request;
+        request.owner = GetHWND();
+        request.caption = text::CodePageToUtf8Lossy(m_gameName);
+        request.text = messages::Utf8Text(messages::Id::MainWindowConfirmExit);
+        request.style = MB_YESNO | MB_ICONQUESTION;
+        if (GetDialogBackend().ShowMessageBox(request) != IDYES) return;
+    }
+    CloseWithoutAsking();
+}
+
+void CMainWindow::CloseWithoutAsking() {
+    if (ISystemServiceLink* link = GetSystemServiceLink()) link->SaveBackups();
+    m_running = false;
+    if (GetHWND()) PostMessage(GetHWND(), kShutdownMessage, 0, 0);
+}
+
+void CMainWindow::OnKeyUp(uintptr_t key) {
+    if (!IsShiftOrNumLock(key)) return;
+    // Shift with a keypad key makes Windows report the key released as its
+    // navigation twin; whichever of the two stays down would stick.
+    uint8_t state[256];
+    GetKeyboardState(state);
+    for (int k = 0; k < 256; ++k)
+        if (IsNumericPadKey(k)) state[k] = 0;
+    SetKeyboardState(state);
+}
+
+void CMainWindow::OnCommand(uint32_t command, uint32_t source) {
+    if (source == 0 && command == kCommandExit) {
+        SendMessage(GetHWND(), WM_CLOSE, 0, 0);
+        return;
+    }
+    // The other menu and accelerator commands come with the command handling.
+}
+
+intptr_t CMainWindow::OnSysCommand(WindowHandle window, uintptr_t wParam, intptr_t lParam) {
+    if ((wParam & 0xFFF0) == kCommandResetPlacement) {
+        ResetWindowPlacement();
+        return 0;
+    }
+    return DefWindowProc(window, WM_SYSCOMMAND, wParam, lParam);
+}
+
+void CMainWindow::OnTimer() {
+    // The input engine's idle-cursor tick goes here once it exists.
+    float scaleX = 1.0f;
+    float scaleY = 1.0f;
+    if (m_baseSize.width != 0) scaleX = static_cast<float>(m_clientSize.width) / static_cast<float>(m_baseSize.width);
+    if (m_baseSize.height != 0)
+        scaleY = static_cast<float>(m_clientSize.height) / static_cast<float>(m_baseSize.height);
+    m_inputString.SetTransform(0, 0, scaleX, scaleY);
+    // Going to the background is told to the sound engine here once it
+    // exists.
+    const WindowHandle window = GetHWND();
+    if (m_fullScreen && window && GetForegroundWindow() == window) {
+        SPoint cursor;
+        if (GetCursorPos(cursor) && ScreenToClient(window, cursor)) CheckTopEdge(cursor.y);
+    }
+}
+
+void CMainWindow::CheckTopEdge(int32_t y) {
+    if (y != 0) {
+        m_topEdgeArmed = false;
+        return;
+    }
+    const uint32_t now = thread::GetMonotonicTime();
+    if (!m_topEdgeArmed) {
+        m_topEdgeArmed = true;
+        m_topEdgeTime = now;
+        return;
+    }
+    // The full-screen menu bar slides in here once it exists, when the
+    // delay has passed.
+}
+
+void CMainWindow::OnButtonDown(WindowHandle window) {
+    if (m_captureCount == 0) SetCapture(window);
+    ++m_captureCount;
+}
+
+void CMainWindow::OnButtonUp() {
+    if (m_captureCount < 1) return;
+    if (--m_captureCount == 0) ReleaseCapture();
+}
+
+void CMainWindow::ReleaseMouseCapture() {
+    if (m_captureCount <= 0) return;
+    ReleaseCapture();
+    m_captureCount = 0;
+}
+
+void CMainWindow::OnDropFiles(uintptr_t drop) {
+    ISystemServiceLink* link = GetSystemServiceLink();
+    if (IsDebugMode() && link) {
+        std::vector<std::string> names;
+        const uint32_t count = DragQueryFile(drop, 0xFFFFFFFFu, nullptr, 0);
+        for (uint32_t i = 0; i < count; ++i) {
+            char name[kDropNameSize] = {};
+            DragQueryFile(drop, i, name, kDropNameSize);
+            names.emplace_back(name);
+        }
+        if (!names.empty()) {
+            link->PushEventInt(kEventDropFiles);
+            link->PushEventInt(static_cast<int32_t>(names.size()));
+            for (const std::string& name : names) link->PushEventString(name.c_str());
+        }
+    }
+    DragFinish(drop);
+}
+
+void CMainWindow::OnUserMessage(uint32_t message, uintptr_t wParam, intptr_t lParam) {
+    ISystemServiceLink* link = GetSystemServiceLink();
+    if (!IsDebugMode() || !link) return;
+    const bool withText = message == kUserMessageFirst + 1 || message == kUserMessageLast;
+    std::string text;
+    if (withText) {
+        win32only::CFileMapping mapping;
+        if (!mapping.Open(kUserMessageMappingName)) return;
+        // Up to the first 0 byte, never past the end of the view.
+        const auto* bytes = static_cast<const char*>(mapping.GetAddress());
+        const uint32_t size = bytes ? mapping.GetSize() : 0;
+        uint32_t length = 0;
+        while (length < size && bytes[length] != 0) ++length;
+        text.assign(bytes ? bytes : "", length);
+    }
+    link->PushEventInt(kEventUserMessage);
+    link->PushEventInt(static_cast<int32_t>(message));
+    link->PushEventInt(static_cast<int32_t>(wParam));
+    link->PushEventInt(static_cast<int32_t>(lParam));
+    if (withText) link->PushEventString(text.c_str());
+}
+
+void CMainWindow::OrderlyShutdown(WindowHandle window) {
+    SRect rect;
+    if (GetWindowRect(window, rect)) {
+        m_settings.windowX = rect.left;
+        m_settings.windowY = rect.top;
+        m_settings.clientWidth = m_clientSize.width;
+        m_settings.clientHeight = m_clientSize.height;
+    }
+    if (m_mainSystem) m_mainSystem->ReleaseCallbacks();
+    // The settings file and the input engine's cursor settings are saved
+    // here once they are handled.
+    SaveSystemData();
+    // The cursor is shown again, the input engine dropped and the display
+    // mode given back here once those exist.
+    ShowWindow(window, SW_HIDE);
+    DestroyWindow(window);
+}
+
+// ---- view coordinates
+
+bool CMainWindow::ClientToView(SPoint& point) const {
+    // Until the view presents the picture, it fills the client area.
+    const SSize client = m_clientSize.width > 0 ? m_clientSize : m_requestedClientSize;
+    if (client.width <= 0 || client.height <= 0) return false;
+    const int64_t x = static_cast<int64_t>(point.x) * m_baseSize.width / client.width;
+    const int64_t y = static_cast<int64_t>(point.y) * m_baseSize.height / client.height;
+    point = {static_cast<int32_t>(x), static_cast<int32_t>(y)};
+    return x >= 0 && y >= 0 && x < m_baseSize.width && y < m_baseSize.height;
+}
+
+bool CMainWindow::ViewToClient(SPoint& point) const {
+    if (point.x < 0 || point.y < 0 || point.x >= m_baseSize.width || point.y >= m_baseSize.height) return false;
+    const SSize client = m_clientSize.width > 0 ? m_clientSize : m_requestedClientSize;
+    point = {static_cast<int32_t>(static_cast<int64_t>(point.x) * client.width / m_baseSize.width),
+             static_cast<int32_t>(static_cast<int64_t>(point.y) * client.height / m_baseSize.height)};
+    return true;
+}
+
+// ---- services
+
+void* CMainWindow::QueryService(const GUID& id) {
+    if (IsEqualGUID(id, kIID_IWinMsg)) return static_cast<IWinMsg*>(&m_winMsg);
+    if (IsEqualGUID(id, kIID_IShutdown)) return static_cast<IShutdown*>(&m_shutdown);
+    if (IsEqualGUID(id, kIID_IWindowSetting)) return static_cast<IWindowSetting*>(&m_windowSettingProxy);
+    if (IsEqualGUID(id, kIID_IWindowActive)) return static_cast<IWindowActiveState*>(&m_activeState);
+    if (IsEqualGUID(id, kIID_IInputDevice)) return static_cast<IInputDevice*>(&m_inputDevice);
+    if (IsEqualGUID(id, kIID_IMouseWheel)) return static_cast<IMouseWheel*>(&m_wheel);
+    if (IsEqualGUID(id, kIID_IMouseCursorPos)) return static_cast<IMouseCursorPos*>(&m_cursorPos);
+    if (IsEqualGUID(id, kIID_IInputString)) return static_cast<IInputString*>(&m_inputString);
+    // The graphics engine, the view's options, the browser, the joystick and
+    // the cursor services answer here once they exist, then the debugger
+    // plug-ins.
+    return nullptr;
+}
+
+}  // namespace mainwindow

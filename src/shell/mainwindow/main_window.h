@@ -1,0 +1,171 @@
+// The one top-level window of the process: its window procedure, the message
+// pump the script drives, the close and shutdown paths and the services other
+// modules find by GUID. Main thread only.
+//
+// Modules the window works with that may be absent (input engine, joystick,
+// main view and graphics engine, sound engine, debugger plug-in host, the
+// SystemService library) are reached through their interfaces or lookups and
+// skipped while they do not exist.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "foundation/interface.h"
+#include "foundation/main_system.h"
+#include "foundation/win32only/accelerator.h"
+#include "foundation/win32only/menu.h"
+#include "foundation/win32only/timer.h"
+#include "foundation/win32only/window.h"
+#include "platform/window/win_messages.h"
+#include "shell/mainwindow/services.h"
+#include "shell/mainwindow/window_settings.h"
+
+namespace mainwindow {
+
+// The orderly end of the window: posted by the close path and IShutdown.
+inline constexpr uint32_t kShutdownMessage = 0x7FFF;
+// Messages of the development tools (debug mode only).
+inline constexpr uint32_t kUserMessageFirst = 0x8A00;
+inline constexpr uint32_t kUserMessageLast = 0x8A03;
+// Script events the window pushes.
+inline constexpr int32_t kEventClose = 7;
+inline constexpr int32_t kEventUserMessage = 8;
+inline constexpr int32_t kEventDropFiles = 9;
+
+inline constexpr char kWindowClassName[] = "TovarRunWindowClass";
+inline constexpr char kUserMessageMappingName[] = "TovarRunUserMessage";
+
+struct SSize {
+    int32_t width = 0;
+    int32_t height = 0;
+};
+
+class CMainWindow final : public win32only::CWindowCallback, public common::SuicideRefCounter<IMainWindow> {
+public:
+    explicit CMainWindow(void* instance);
+    ~CMainWindow() override;
+    CMainWindow(const CMainWindow&) = delete;
+    CMainWindow& operator=(const CMainWindow&) = delete;
+
+    // ---- IMainWindow
+    bool Create(IMainSystem* mainSystem) override;
+    bool AttachInputEngine() override { return true; }
+    void AddDebugMenuItems() override;
+    void LoadDebugPlugins(bool buildMenu, bool startAnalysis) override;
+    bool SetTitle(const char* text) override;
+    void SaveSystemData() override;
+    void ShutdownGraphics() override;
+    void ResetGraphics() override {}
+    void SaveDebugPluginState() override {}
+    int GetExitCode() override { return m_exitCode; }
+    void PrepareRestart() override;
+    bool PumpMessages(bool breakOnInput) override;
+    platform::WindowHandle GetHWND() override { return m_window.GetHandle(); }
+    bool ResetWindowPlacement() override { return true; }
+    bool IsActive() override;
+    bool Present() override { return false; }
+    int GetViewWidth() override { return m_baseSize.width; }
+    int GetViewHeight() override { return m_baseSize.height; }
+    int GetClientWidth() override { return m_requestedClientSize.width; }
+    int GetClientHeight() override { return m_requestedClientSize.height; }
+    int SetClientSize(int, int) override { return 0; }
+    void SetScale(float) override {}
+    float GetScale() override { return m_settings.scale; }
+    int SetWindowPosition(int, int) override { return 0; }
+    int GetWindowX() override;
+    int GetWindowY() override;
+    bool GetFullScreenSetting() override { return m_settings.fullScreen; }
+    bool IsFullScreen() override { return m_fullScreen; }
+    bool EnterFullScreen() override { return false; }
+    bool LeaveFullScreen() override { return false; }
+    void SetFreeSize(bool) override {}
+    bool IsFreeSize() override { return m_freeSize; }
+    bool SaveScreenImage(const char*, int, int, int, int) override { return false; }
+    int SetResizable(bool) override { return 0; }
+    bool IsResizable() override { return m_settings.resizable; }
+    void* QueryService(const GUID& id) override;
+    bool DeleteWindowSettingFile() override { return true; }
+    void ShowErrorText(const char*) override {}
+
+    // ---- win32only::CWindowCallback
+    intptr_t WindowProc(platform::WindowHandle window, uint32_t message, uintptr_t wParam,
+                        intptr_t lParam) override;
+
+    // ---- for the service objects
+    bool IsRunning() const { return m_running; }
+    // Backups, running flag cleared, the orderly end posted: the close path
+    // without its questions.
+    void CloseWithoutAsking();
+    CWindowSettings& Settings() { return m_settings; }
+    int32_t GetCaptureCount() const { return m_captureCount; }
+    // A client point in view coordinates; true when it lies inside the view.
+    bool ClientToView(platform::SPoint& point) const;
+    // A view point in client coordinates; false when it maps outside the
+    // picture.
+    bool ViewToClient(platform::SPoint& point) const;
+    CInputString& InputString() { return m_inputString; }
+    platform::services::MenuHandle GetMainMenu() const { return m_mainMenu; }
+    platform::services::MenuHandle GetSystemMenu() const { return m_systemMenu.GetHandle(); }
+    const win32only::CAccelerator& GetAccelerators() const { return m_accelerators; }
+    uint32_t GetTimerId() const { return static_cast<uint32_t>(m_timer.GetId()); }
+
+private:
+    bool IsDebugMode() const;
+    void OnCreate(platform::WindowHandle window);
+    void OnDestroy();
+    void OnSize(int32_t width, int32_t height);
+    void OnActivate(platform::WindowHandle window, uintptr_t wParam, intptr_t lParam);
+    void OnPaint(platform::WindowHandle window);
+    void OnClose();
+    void OnKeyUp(uintptr_t key);
+    void OnCommand(uint32_t command, uint32_t source);
+    intptr_t OnSysCommand(platform::WindowHandle window, uintptr_t wParam, intptr_t lParam);
+    void OnTimer();
+    void OnButtonDown(platform::WindowHandle window);
+    void OnButtonUp();
+    void OnDropFiles(uintptr_t drop);
+    void OnUserMessage(uint32_t message, uintptr_t wParam, intptr_t lParam);
+    void OrderlyShutdown(platform::WindowHandle window);
+    void CheckTopEdge(int32_t y);
+    void ReleaseMouseCapture();
+
+    // Members in the order of their lifetimes; the window goes last.
+    win32only::CWindow m_window;
+    void* m_instance = nullptr;
+    uint32_t m_processId = 0;
+    int32_t m_exitCode = 0;
+    CShutdown m_shutdown;
+    bool m_quit = true;
+    CWinMsg m_winMsg;
+    bool m_running = true;
+    CWindowActiveState m_activeState;
+    bool m_freeSize = false;
+    SSize m_baseSize;
+    SSize m_alternativeSize;
+    SSize m_requestedClientSize;
+    SSize m_clientSize;
+    CWindowSettings m_settings;
+    CWindowSettingProxy m_windowSettingProxy;
+    CInputDevice m_inputDevice;
+    CMouseWheel m_wheel;
+    CInputString m_inputString;
+    CMouseCursorPos m_cursorPos;
+    int32_t m_captureCount = 0;
+    int32_t m_wheelRemainder = 0;
+    bool m_drawingEnabled = false;
+    bool m_fullScreen = false;
+    bool m_topEdgeArmed = false;
+    uint32_t m_topEdgeTime = 0;
+    int32_t m_topEdgeDelay = 300;
+    win32only::CAccelerator m_accelerators;
+    platform::services::MenuHandle m_mainMenu = nullptr;
+    // The system menu is the runtime's own model: the window layer keeps none.
+    win32only::CMenu m_systemMenu;
+    win32only::CMenu m_debugPluginMenu;
+    win32only::CTimer m_timer;
+    IMainSystem* m_mainSystem = nullptr;
+    std::string m_gameName;
+};
+
+}  // namespace mainwindow

@@ -1,0 +1,134 @@
+#include "shell/mainwindow/services.h"
+
+#include <algorithm>
+
+#include "foundation/clock.h"
+#include "platform/window/window.h"
+#include "shell/mainwindow/main_window.h"
+
+namespace mainwindow {
+
+namespace {
+constexpr int32_t kWheelNotch = 120;
+constexpr uint32_t kFullScreenReenterDelay = 200;
+}  // namespace
+
+bool CWinMsg::Pump(bool breakOnInput) {
+    if (!m_window->IsRunning()) return false;
+    return m_window->PumpMessages(breakOnInput);
+}
+
+void CShutdown::Shutdown() { m_window->CloseWithoutAsking(); }
+
+bool CWindowSettingProxy::SetValue(int index, int value) {
+    CWindowSettings& settings = m_window->Settings();
+    switch (index) {
+    case 0:
+        if ((value != 0) != settings.keepDesktopMode) {
+            settings.keepDesktopMode = value != 0;
+            // The display-setting method follows once full screen exists.
+            if (m_window->IsFullScreen()) {
+                m_window->LeaveFullScreen();
+                thread::Sleep(kFullScreenReenterDelay);
+                m_window->EnterFullScreen();
+            }
+        }
+        return true;
+    case 1:
+        if (value != settings.scalingMode) {
+            settings.scalingMode = value;
+            m_window->Present();
+        }
+        return true;
+    case 2:
+        settings.minimizeOnDeactivate = value != 0;
+        return true;
+    case 3:
+        settings.confirmReturnToTitle = value != 0;
+        return true;
+    case 4:
+        settings.confirmExit = value != 0;
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool CWindowSettingProxy::GetValue(int index, int* value) {
+    if (!value) return false;
+    const CWindowSettings& settings = m_window->Settings();
+    switch (index) {
+    case 0:
+        *value = settings.keepDesktopMode ? 1 : 0;
+        return true;
+    case 1:
+        *value = settings.scalingMode;
+        return true;
+    case 2:
+        *value = settings.minimizeOnDeactivate ? 1 : 0;
+        return true;
+    case 3:
+        *value = settings.confirmReturnToTitle ? 1 : 0;
+        return true;
+    case 4:
+        *value = settings.confirmExit ? 1 : 0;
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool CInputDevice::GetCursorPos(int* x, int* y) {
+    if (!x || !y) return false;
+    *x = 0;
+    *y = 0;
+    const platform::WindowHandle window = m_window->GetHWND();
+    platform::SPoint point;
+    if (!window || !m_window->IsActive() || !platform::GetCursorPos(point) || !platform::ScreenToClient(window, point))
+        return false;
+    if (m_window->GetCaptureCount() > 0) {
+        // Dragging out of the window keeps the cursor on the nearest edge.
+        platform::SRect client;
+        if (platform::GetClientRect(window, client)) {
+            point.x = std::max(client.left, std::min(point.x, client.right - 1));
+            point.y = std::max(client.top, std::min(point.y, client.bottom - 1));
+        }
+    }
+    const bool inside = m_window->ClientToView(point);
+    *x = point.x;
+    *y = point.y;
+    return inside;
+}
+
+bool CMouseCursorPos::SetCursorPos(int, int) {
+    // Moving the cursor needs the window system's pointer warp, which the
+    // window layer does not offer; reading it works through IInputDevice.
+    return false;
+}
+
+void CMouseWheel::AddDelta(int32_t& remainder, int delta) {
+    remainder += delta;
+    while (remainder >= kWheelNotch) {
+        remainder -= kWheelNotch;
+        ++m_up;
+    }
+    while (remainder <= -kWheelNotch) {
+        remainder += kWheelNotch;
+        ++m_down;
+    }
+}
+
+void CInputString::AppendText(const char* text) {
+    if (m_enabled && text) m_text += text;
+}
+
+void CInputString::SetTransform(int offsetX, int offsetY, float scaleX, float scaleY) {
+    // The composition window's font and place are re-applied here once the
+    // input method is bridged.
+    m_offsetX = offsetX;
+    m_offsetY = offsetY;
+    m_scaleX = scaleX;
+    m_scaleY = scaleY;
+}
+
+}  // namespace mainwindow

@@ -1,0 +1,178 @@
+// The small services of the main window that other modules find by GUID
+// through the main system's lookup. Each is a member object of the window
+// with a plain pointer back to it; none is reference counted, and a pointer
+// handed out stays valid while the window lives.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "foundation/interface.h"
+#include "foundation/main_system.h"
+
+namespace mainwindow {
+
+class CMainWindow;
+
+// The persisted window settings by index: 0 keepDesktopMode, 1 scalingMode,
+// 2 minimizeOnDeactivate, 3 confirmReturnToTitle, 4 confirmExit.
+class IWindowSetting {
+public:
+    // False, changing nothing, for an index not listed above.
+    virtual bool SetValue(int index, int value) = 0;
+    virtual bool GetValue(int index, int* value) = 0;
+    virtual ~IWindowSetting() = default;
+};
+
+// The cursor in view coordinates.
+class IInputDevice {
+public:
+    // Writes the position and answers whether it lies inside the view; (0, 0)
+    // and false while the window is inactive or the cursor cannot be read.
+    virtual bool GetCursorPos(int* x, int* y) = 0;
+    virtual ~IInputDevice() = default;
+};
+
+class IMouseCursorPos {
+public:
+    // Moves the cursor to a view point; false while the window is inactive
+    // or the point lies outside the picture.
+    virtual bool SetCursorPos(int x, int y) = 0;
+    virtual ~IMouseCursorPos() = default;
+};
+
+// Wheel notches counted since the last Reset.
+class IMouseWheel {
+public:
+    virtual void Reset() = 0;
+    virtual int GetUpCount() = 0;
+    virtual int GetDownCount() = 0;
+    virtual ~IMouseWheel() = default;
+};
+
+// The window's bridge to text input: the characters typed while it is
+// enabled, the composing state and where the view lies in the client area.
+class IInputString {
+public:
+    // Kept only while enabled.
+    virtual void AppendText(const char* text) = 0;
+    // The client position of view point (0, 0) and client pixels per view
+    // pixel.
+    virtual void SetTransform(int offsetX, int offsetY, float scaleX, float scaleY) = 0;
+    virtual void Enable() = 0;
+    virtual void Disable() = 0;
+    virtual const char* GetText() = 0;
+    virtual void Clear() = 0;
+    virtual bool IsComposing() = 0;
+    virtual ~IInputString() = default;
+};
+
+inline constexpr GUID kIID_IWindowSetting = common::GuidFromString("{F66E7994-A2E7-4CA4-80E2-B96D709364DF}");
+inline constexpr GUID kIID_IGraphEngine = common::GuidFromString("{0C03E68B-24CE-459D-96F1-EE307D3B9DFF}");
+inline constexpr GUID kIID_IDXOption = common::GuidFromString("{7D53FB48-B44D-4D8A-AAD7-307EB0837501}");
+inline constexpr GUID kIID_IInputDevice = common::GuidFromString("{BB684490-CB5A-4F65-87C1-759495155205}");
+inline constexpr GUID kIID_IMouseWheel = common::GuidFromString("{A7DA89EA-C1BB-48C9-BD0D-7F1EBD5A042A}");
+inline constexpr GUID kIID_IJoystick = common::GuidFromString("{6693000C-EFA5-43F5-9E77-DED9398F1422}");
+inline constexpr GUID kIID_IMouseCursorPos = common::GuidFromString("{4C59A2AD-2752-4E0B-86DD-C27400D32963}");
+inline constexpr GUID kIID_IMouseCursorConfig = common::GuidFromString("{D0B5F8ED-8B8C-4992-A336-1E18E2013475}");
+inline constexpr GUID kIID_IHideMouseCursorByGame = common::GuidFromString("{CA7B00C8-DBF5-4419-8686-860493EFC5C4}");
+inline constexpr GUID kIID_IDisableScreensaver = common::GuidFromString("{CD76455F-53E4-4589-B94E-6B87172FCD76}");
+inline constexpr GUID kIID_IInputString = common::GuidFromString("{6DD02307-C02F-4259-90E9-092F597B233D}");
+
+// ---- the window's service objects
+
+class CWinMsg final : public IWinMsg {
+public:
+    explicit CWinMsg(CMainWindow* window) : m_window(window) {}
+    // False without pumping once the window is closing.
+    bool Pump(bool breakOnInput) override;
+
+private:
+    CMainWindow* m_window;
+};
+
+class CShutdown final : public IShutdown {
+public:
+    explicit CShutdown(CMainWindow* window) : m_window(window) {}
+    void Shutdown() override;
+
+private:
+    CMainWindow* m_window;
+};
+
+class CWindowSettingProxy final : public IWindowSetting {
+public:
+    explicit CWindowSettingProxy(CMainWindow* window) : m_window(window) {}
+    bool SetValue(int index, int value) override;
+    bool GetValue(int index, int* value) override;
+
+private:
+    CMainWindow* m_window;
+};
+
+class CWindowActiveState final : public IWindowActiveState {
+public:
+    bool IsActive() override { return m_active; }
+    void SetActive(bool active) { m_active = active; }
+
+private:
+    bool m_active = false;
+};
+
+class CInputDevice final : public IInputDevice {
+public:
+    explicit CInputDevice(CMainWindow* window) : m_window(window) {}
+    bool GetCursorPos(int* x, int* y) override;
+
+private:
+    CMainWindow* m_window;
+};
+
+class CMouseCursorPos final : public IMouseCursorPos {
+public:
+    explicit CMouseCursorPos(CMainWindow* window) : m_window(window) {}
+    bool SetCursorPos(int x, int y) override;
+
+private:
+    CMainWindow* m_window;
+};
+
+class CMouseWheel final : public IMouseWheel {
+public:
+    void Reset() override { m_up = m_down = 0; }
+    int GetUpCount() override { return m_up; }
+    int GetDownCount() override { return m_down; }
+    // Adds a wheel delta to the remainder and counts every whole notch (120)
+    // it holds; the rest stays for the next delta.
+    void AddDelta(int32_t& remainder, int delta);
+
+private:
+    int m_up = 0;
+    int m_down = 0;
+};
+
+class CInputString final : public IInputString {
+public:
+    void AppendText(const char* text) override;
+    void SetTransform(int offsetX, int offsetY, float scaleX, float scaleY) override;
+    void Enable() override { m_enabled = true; }
+    void Disable() override { m_enabled = false; }
+    const char* GetText() override { return m_text.c_str(); }
+    void Clear() override { m_text.clear(); }
+    bool IsComposing() override { return m_composing; }
+
+    void SetComposing(bool composing) { m_composing = composing; }
+    void SetWindow(platform::WindowHandle window) { m_window = window; }
+
+private:
+    std::string m_text;
+    bool m_enabled = false;
+    bool m_composing = false;
+    int m_offsetX = 0;
+    int m_offsetY = 0;
+    float m_scaleX = 1.0f;
+    float m_scaleY = 1.0f;
+    platform::WindowHandle m_window = nullptr;
+};
+
+}  // namespace mainwindow
