@@ -1,0 +1,36 @@
+// An X server of a test's own (Xvfb) and the programs that drive it
+// (xdotool), for the tests that open real SDL windows.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace testsupport {
+
+// True when the program is an executable in one of PATH's folders.
+bool OnPath(const std::string& program);
+
+// Runs a program (argv only, no shell) and waits for it; its exit status,
+// -1 when it could not be run or did not exit normally.
+int RunProgram(const std::vector<std::string>& arguments);
+
+// Xvfb on a display number it picks itself; stopped by the destructor.
+class CXvfb {
+public:
+    CXvfb() = default;
+    ~CXvfb();
+    CXvfb(const CXvfb&) = delete;
+    CXvfb& operator=(const CXvfb&) = delete;
+
+    // Starts the server with one screen of the size ("WxHxD") and waits until
+    // it accepts clients.
+    bool Start(const std::string& screen = "1600x1000x24");
+    // ":N" once started.
+    const std::string& Display() const { return m_display; }
+
+private:
+    int m_pid = -1;
+    std::string m_display;
+};
+
+}  // namespace testsupport
