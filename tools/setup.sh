@@ -10,7 +10,7 @@ packages=(
   libsdl2-dev libfreetype-dev libfontconfig-dev libcurl4-openssl-dev
   libicu-dev libffi-dev libgl-dev libegl-dev libgles-dev mesa-common-dev
   libegl-mesa0 libgl1-mesa-dri
-  fonts-noto-cjk xvfb xdotool
+  fonts-noto-cjk xfonts-base xvfb xdotool
   clang libclang-rt-14-dev
   lua5.4 liblua5.4-dev
 )

@@ -22,8 +22,12 @@ struct SButton {
     Uint32 flags;
 };
 
-// Shows one box; the id of the pressed button, or -1 when the box was
-// closed without one or could not be shown.
+constexpr int kClosed = -1;
+constexpr int kNotShown = -2;
+
+// Shows one box; the id of the pressed button, kClosed when the box was
+// closed without one, kNotShown when it could not be shown at all (no
+// display, or no way to draw a box on it).
 int Show(WindowHandle owner, Uint32 flags, const std::string& caption, const std::string& text,
          const std::vector<SButton>& buttons) {
     std::vector<SDL_MessageBoxButtonData> data;
@@ -36,8 +40,8 @@ int Show(WindowHandle owner, Uint32 flags, const std::string& caption, const std
     box.message = text.c_str();
     box.numbuttons = static_cast<int>(data.size());
     box.buttons = data.data();
-    int pressed = -1;
-    if (SDL_ShowMessageBox(&box, &pressed) != 0) return -1;
+    int pressed = kClosed;
+    if (SDL_ShowMessageBox(&box, &pressed) != 0) return kNotShown;
     return pressed;
 }
 
@@ -63,6 +67,10 @@ int CSdlDialogBackend::ShowMessageBox(const SMessageBoxRequest& request) {
         buttons.push_back({answers[i], MessageBoxAnswerName(answers[i]), flags});
     }
     const int pressed = Show(request.owner, IconFlags(request.style), request.caption, request.text, buttons);
+    // A box nobody could see must not answer for the player (a refused exit
+    // question would keep the game from closing): it goes to the log and
+    // takes the default, as runs without a display do.
+    if (pressed == kNotShown) return CLogDialogBackend().ShowMessageBox(request);
     return Offers(answers, pressed) ? pressed : escape;
 }
 
@@ -77,6 +85,7 @@ VMErrorChoice CSdlDialogBackend::ShowVMErrorDialog(const SVMErrorDialogRequest& 
     }
     const int pressed = Show(request.owner, SDL_MESSAGEBOX_ERROR, request.caption, ComposeVMErrorDialogText(request),
                              buttons);
+    if (pressed == kNotShown) return CLogDialogBackend().ShowVMErrorDialog(request);
     for (VMErrorChoice choice : choices) {
         if (static_cast<int>(choice) == pressed) return choice;
     }
