@@ -92,7 +92,8 @@ bool IsConfinedName(const std::string& name) {
 }
 
 std::string AbsoluteFolder(const std::string& folder) {
-    if (!folder.empty() && folder[0] == '\\') return folder;
+    // A folder from the command line keeps the system's '/' separators.
+    if (!folder.empty() && (folder[0] == '\\' || folder[0] == '/')) return folder;
     return common::AddSeparator(common::RemoveSeparator(GetGameFolder())) + folder;
 }
 

@@ -1,0 +1,265 @@
+# cmake -DTOVARRUN=<tovarrun> -DCODE=<shell_game.ain> -DCOMPONENT=<so> -DPATCH=<so> -DCASE=<case> -DWORK=<dir>
+#       -P run_shell_case.cmake
+#
+# One case of the runtime's start-up, run on a game folder generated in WORK:
+# the start-up ini and its includes, the command-line switches, the
+# single-instance lock, the save-folder modes, restart, the quit's exit
+# status, and modules that fail. Headless; every folder of the user (home,
+# documents, application data, the lock folder) points into WORK.
+#
+# A case sets what it changes of the defaults below and is checked for its
+# exit status (a number, or "failure" for any non-zero one), patterns (regular
+# expressions) the output must match (want) or must not match (refuse), and
+# files that must (files) or must not (no_files) exist afterwards.
+foreach(var TOVARRUN CODE COMPONENT PATCH CASE WORK)
+  if(NOT DEFINED ${var})
+    message(FATAL_ERROR "run_shell_case.cmake needs -D${var}=...")
+  endif()
+endforeach()
+
+file(REMOVE_RECURSE "${WORK}")
+set(game "${WORK}/game")
+set(home "${WORK}/home")
+set(data "${WORK}/data")
+set(run "${WORK}/run")
+file(MAKE_DIRECTORY "${game}" "${home}" "${data}" "${run}")
+# The lock folder must be the user's own and closed to others.
+file(CHMOD "${run}" DIRECTORY_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE)
+
+set(docs_root "${home}/Documents/Brimwell/E2EGame")
+set(saves "${docs_root}/SaveData")
+set(ini "GameName = \"E2EGame\"\nBootName = \"TovarShellE2E\"\n")
+set(code "${CODE}")
+# The flag file that picks what the game does (see shell_game.asm).
+set(flag)
+set(arguments -C=1)
+set(status 0)
+set(want "e2e probe: probe.sav written")
+set(refuse)
+set(files "${saves}/probe.sav" "${docs_root}/Screenshot")
+set(no_files)
+# A shell script run instead, for the cases that need a second process: $1 is
+# the runtime, $2 the save folder.
+set(shell_script)
+
+# A SaveFolderSetting.ini: tag, version and mode as little-endian ints.
+function(write_save_folder_setting version mode)
+  file(MAKE_DIRECTORY "${game}/InstallInfo")
+  execute_process(COMMAND printf "SFSF%b\\000\\000\\000%b\\000\\000\\000" "\\0${version}" "\\0${mode}"
+                  OUTPUT_FILE "${game}/InstallInfo/SaveFolderSetting.ini" RESULT_VARIABLE failed)
+  if(failed)
+    message(FATAL_ERROR "cannot write SaveFolderSetting.ini")
+  endif()
+endfunction()
+
+# ---- the start-up ini
+if(CASE STREQUAL "ini_parse_error")
+  # A number key with a name for its value ends the start before any folder is made.
+  string(APPEND ini "ViewWidth = wide\n")
+  set(status failure)
+  set(want "【 TovarStart.ini 】解析エラー")
+  set(files)
+  set(no_files "${home}/Documents/Brimwell")
+elseif(CASE STREQUAL "ini_token_error")
+  # "_" begins no token: the name stops at "My" and the file cannot be read on.
+  string(APPEND ini "RegName = My_Game\n")
+  set(status failure)
+  set(want "【 TovarStart.ini 】の解析に失敗しました")
+  set(files)
+elseif(CASE STREQUAL "ini_unknown_key")
+  # Reported symbol by symbol, and the start goes on.
+  string(APPEND ini "Foo = 1\n")
+  list(APPEND want "ＩＮＩファイルに解析不能な記号【 Foo 】が見つかりました"
+       "ＩＮＩファイルに解析不能な記号【 1 】が見つかりました")
+elseif(CASE STREQUAL "ini_missing_comma")
+  string(APPEND ini "LoadDLL = { \"A.dll\" \"B.dll\" }\n")
+  set(status failure)
+  set(want "【 B.dll 】の後に【 , 】がありません" "【 TovarStart.ini 】解析エラー")
+  set(files)
+elseif(CASE STREQUAL "ini_include")
+  # An included file's values count; a missing optional one is skipped.
+  string(APPEND ini "LoadDLL = { \"Settings\\Extra.inc\", \"Absent.inn\" }\n")
+  file(WRITE "${game}/Settings/Extra.inc" "SaveFolder = \"Saves\"\n")
+  set(files "${docs_root}/Saves/probe.sav")
+  set(no_files "${saves}")
+elseif(CASE STREQUAL "ini_missing_include")
+  string(APPEND ini "LoadDLL = { \"Extra.inc\" }\n")
+  set(status failure)
+  set(want "【 Extra.inc 】の読み込みに失敗しました" "【 TovarStart.ini 】解析エラー")
+  set(files)
+elseif(CASE STREQUAL "ini_include_cycle")
+  # A.inc and B.inc include each other: refused, not followed for ever.
+  string(APPEND ini "LoadDLL = { \"A.inc\" }\n")
+  file(WRITE "${game}/A.inc" "LoadDLL = { \"B.inc\" }\n")
+  file(WRITE "${game}/B.inc" "LoadDLL = { \"a.INC\" }\n")
+  set(status failure)
+  set(want "【 TovarStart.ini 】解析エラー")
+  set(files)
+
+# ---- the command line
+elseif(CASE STREQUAL "switch_no_log_mode")
+  # Without C the notices are boxes: nothing of the log reaches the output,
+  # and the script runs all the same.
+  set(arguments)
+  set(want)
+  set(refuse "出力開始")
+elseif(CASE STREQUAL "switch_malformed")
+  # R without "=" voids the whole line, C=1 included.
+  set(arguments -C=1 -R)
+  set(want)
+  set(refuse "出力開始")
+elseif(CASE STREQUAL "switch_positional")
+  # Positional words, quoted or not, and switches of no known name are ignored.
+  set(arguments -C=1 extra "two words" "-x=y")
+elseif(CASE STREQUAL "switch_h_unreadable")
+  # An H value that is not hexadecimal is reported, and the start goes on.
+  set(arguments -C=1 -H=zz)
+  list(APPEND want "执行引数【 H 】のパラメータが不明です")
+elseif(CASE STREQUAL "switch_d_folder")
+  # The component module lies only in the D folder, whose name holds a blank;
+  # of two D switches the second counts.
+  string(APPEND ini "LoadDLL = { \"E2EComponent.dll\" }\n")
+  file(MAKE_DIRECTORY "${WORK}/extra dlls")
+  file(COPY_FILE "${COMPONENT}" "${WORK}/extra dlls/E2EComponent.so")
+  set(arguments -C=1 "-D=${WORK}/nowhere" "-D=${WORK}/extra dlls")
+  set(refuse "读取失败")
+elseif(CASE STREQUAL "switch_p_wait")
+  # P waits for the process to end before anything starts: the awaited
+  # process's last words come before the script's.
+  set(shell_script "(sleep 0.2; echo 'e2e: the awaited process ends') & exec \"$1\" -C=1 -P=$!\n")
+  set(want "e2e: the awaited process ends.*e2e probe: the script runs")
+elseif(CASE STREQUAL "patch_module")
+  # The patch module takes the whole run: its answer is the exit status, and
+  # the main system never starts.
+  file(COPY_FILE "${PATCH}" "${game}/TovarRunPatch.so")
+  set(status 42)
+  set(want)
+  set(files)
+  set(no_files "${home}/Documents/Brimwell")
+
+# ---- the single-instance lock
+elseif(CASE STREQUAL "second_instance")
+  # The first instance holds the lock until go.sav appears; the second one,
+  # started meanwhile, is refused. Then the first is let go.
+  set(flag wait.flag)
+  set(shell_script [[
+"$1" -C=1 > first.log 2>&1 & first=$!
+i=0
+while [ ! -e "$2/started.sav" ] && [ $i -lt 2000 ]; do sleep 0.005; i=$((i+1)); done
+"$1" -C=1 > second.log 2>&1
+echo "second instance: $?"
+: > "$2/go.sav"
+wait $first
+echo "first instance: $?"
+cat first.log second.log
+]])
+  set(want "second instance: [1-9]" "first instance: 0" "e2e wait: released" "『E2EGame』は、\n既に起動しています")
+  set(refuse "timed out")
+  set(files "${saves}/started.sav")
+
+# ---- the save folder
+elseif(CASE STREQUAL "save_mode_documents")
+  # Mode 0 and the documents folder that user-dirs.dirs names.
+  write_save_folder_setting(0 0)
+  file(WRITE "${home}/.config/user-dirs.dirs" "XDG_DOCUMENTS_DIR=\"$HOME/My Docs\"\n")
+  set(files "${home}/My Docs/Brimwell/E2EGame/SaveData/probe.sav")
+  set(no_files "${home}/Documents")
+elseif(CASE STREQUAL "save_mode_app_data")
+  write_save_folder_setting(0 1)
+  set(files "${data}/Brimwell/E2EGame/SaveData/probe.sav" "${data}/Brimwell/E2EGame/Screenshot")
+  set(no_files "${home}/Documents/Brimwell")
+elseif(CASE STREQUAL "save_mode_game_folder")
+  write_save_folder_setting(0 2)
+  set(files "${game}/SaveData/probe.sav" "${game}/Screenshot")
+  set(no_files "${home}/Documents/Brimwell")
+elseif(CASE STREQUAL "save_mode_bad_version")
+  # A setting the runtime does not know counts as none: the documents folder.
+  write_save_folder_setting(1 2)
+  set(no_files "${game}/SaveData")
+elseif(CASE STREQUAL "save_mode_bad_mode")
+  write_save_folder_setting(0 3)
+  set(no_files "${game}/SaveData" "${data}/Brimwell")
+
+# ---- restart, the quit, failing modules
+elseif(CASE STREQUAL "restart")
+  set(flag restart.flag)
+  set(want "e2e restart: first start.*e2e restart: second start")
+  set(refuse "went on after the restart request")
+  set(files "${saves}/restarted.sav")
+elseif(CASE STREQUAL "quit_code")
+  # The script asks to quit with 7, but the status is what the window's quit
+  # carried: 0.
+  set(want "e2e probe: probe.sav written")
+elseif(CASE STREQUAL "broken_code")
+  set(code)
+  file(WRITE "${game}/code.ain" "not a code file")
+  set(status failure)
+  set(want "AIN文件【 code.ain 】")
+  set(files)
+elseif(CASE STREQUAL "broken_main_ex")
+  # The main EX file fails its module's start, and with it the machine's.
+  file(WRITE "${game}/codeEX.ex" "not an EX file")
+  set(status failure)
+  set(want "外部定義文件の解析に失敗しました")
+  set(refuse "e2e probe: the script runs")
+  set(files)
+else()
+  message(FATAL_ERROR "unknown case ${CASE}")
+endif()
+
+if(code)
+  file(COPY_FILE "${code}" "${game}/code.ain")
+endif()
+file(WRITE "${game}/TovarStart.ini" "${ini}")
+if(flag)
+  file(WRITE "${saves}/${flag}" "")
+endif()
+
+set(environment "HOME=${home}" "XDG_CONFIG_HOME=${home}/.config" "XDG_DATA_HOME=${data}"
+                "XDG_CACHE_HOME=${home}/.cache" "XDG_RUNTIME_DIR=${run}" TOVAR_BACKEND=headless
+                --unset=TOVAR_CODEPAGE --unset=TOVAR_DEBUG_OUTPUT)
+if(shell_script)
+  file(WRITE "${WORK}/case.sh" "${shell_script}")
+  set(command sh "${WORK}/case.sh" "${TOVARRUN}" "${saves}")
+else()
+  set(command "${TOVARRUN}" ${arguments})
+endif()
+execute_process(COMMAND "${CMAKE_COMMAND}" -E env ${environment} ${command}
+                WORKING_DIRECTORY "${game}"
+                OUTPUT_VARIABLE output
+                ERROR_VARIABLE errors
+                RESULT_VARIABLE result
+                TIMEOUT 30)
+set(all "${output}${errors}")
+
+# A start that fails must fail cleanly, also in a sanitizer build.
+if(all MATCHES "Sanitizer|runtime error:")
+  message(FATAL_ERROR "case ${CASE}: the sanitizers report a fault\n${all}")
+endif()
+if(status STREQUAL "failure")
+  if(result EQUAL 0 OR NOT result MATCHES "^[0-9]+$")
+    message(FATAL_ERROR "case ${CASE}: expected a failing exit status, got '${result}'\n${all}")
+  endif()
+elseif(NOT result EQUAL status)
+  message(FATAL_ERROR "case ${CASE}: exit status '${result}', expected ${status}\n${all}")
+endif()
+foreach(text IN LISTS want)
+  if(NOT all MATCHES "${text}")
+    message(FATAL_ERROR "case ${CASE}: the output does not hold '${text}':\n${all}")
+  endif()
+endforeach()
+foreach(text IN LISTS refuse)
+  if(all MATCHES "${text}")
+    message(FATAL_ERROR "case ${CASE}: the output holds '${text}':\n${all}")
+  endif()
+endforeach()
+foreach(path IN LISTS files)
+  if(NOT EXISTS "${path}")
+    message(FATAL_ERROR "case ${CASE}: ${path} is missing\n${all}")
+  endif()
+endforeach()
+foreach(path IN LISTS no_files)
+  if(EXISTS "${path}")
+    message(FATAL_ERROR "case ${CASE}: ${path} should not exist\n${all}")
+  endif()
+endforeach()
