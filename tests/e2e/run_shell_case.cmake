@@ -41,6 +41,8 @@ set(no_files)
 # A shell script run instead, for the cases that need a second process: $1 is
 # the runtime, $2 the save folder.
 set(shell_script)
+# A headless input script for the runtime (TOVAR_INPUT_SCRIPT).
+set(input_script)
 
 # A SaveFolderSetting.ini: tag, version and mode as little-endian ints.
 function(write_save_folder_setting version mode)
@@ -157,6 +159,17 @@ cat first.log second.log
   set(refuse "timed out")
   set(files "${saves}/started.sav")
 
+# ---- scripted input
+elseif(CASE STREQUAL "input_close")
+  # The game pumps while it waits; the input script closes the window, which
+  # ends the run through the window's own close path with its quit code.
+  set(flag wait.flag)
+  file(WRITE "${WORK}/input.txt" "# close the window once the game waits\n+300 close\n")
+  set(input_script "${WORK}/input.txt")
+  set(want "e2e wait: holding the lock")
+  set(refuse "e2e wait: released" "e2e wait: timed out")
+  set(files "${saves}/started.sav")
+
 # ---- the save folder
 elseif(CASE STREQUAL "save_mode_documents")
   # Mode 0 and the documents folder that user-dirs.dirs names.
@@ -218,6 +231,11 @@ endif()
 set(environment "HOME=${home}" "XDG_CONFIG_HOME=${home}/.config" "XDG_DATA_HOME=${data}"
                 "XDG_CACHE_HOME=${home}/.cache" "XDG_RUNTIME_DIR=${run}" TOVAR_BACKEND=headless
                 --unset=TOVAR_CODEPAGE --unset=TOVAR_DEBUG_OUTPUT)
+if(input_script)
+  list(APPEND environment "TOVAR_INPUT_SCRIPT=${input_script}")
+else()
+  list(APPEND environment --unset=TOVAR_INPUT_SCRIPT)
+endif()
 if(shell_script)
   file(WRITE "${WORK}/case.sh" "${shell_script}")
   set(command sh "${WORK}/case.sh" "${TOVARRUN}" "${saves}")
