@@ -106,20 +106,37 @@ private:
     const SHLLArg* m_method;
 };
 
+// A test of the elements of one array against a target value taken from an
+// argument, or by a script method.
+class CTargetTest {
+protected:
+    CTargetTest(IVMArray& a, EKind kind, const SHLLArg* method) : m_array(&a), m_kind(kind), m_method(method) {}
+
+    void TakeTarget(const SHLLArg* value) {
+        if (value == nullptr) return;
+        switch (m_kind) {
+        case EKind::Int: m_int = value->GetInt(); break;
+        case EKind::Bool: m_int = value->GetBool() ? 1 : 0; break;
+        case EKind::Float: m_float = value->GetFloat(); break;
+        case EKind::String: m_string = value->GetString(); break;
+        default: break;
+        }
+    }
+
+    IVMArray* m_array;
+    EKind m_kind;
+    const SHLLArg* m_method;
+    int32_t m_int = 0;
+    float m_float = 0.0f;
+    std::string m_string;
+};
+
 // Element i is selected: equals the value, or the script predicate holds.
-class CMatcher {
+class CMatcher : private CTargetTest {
 public:
     static CMatcher MakeValue(IVMArray& a, const SHLLArg* value) {
         CMatcher matcher(a, MakeBuiltIn(a, messages::Id::ArrayCannotSearchType, true), nullptr);
-        if (value != nullptr) {
-            switch (matcher.m_kind) {
-            case EKind::Int: matcher.m_int = value->GetInt(); break;
-            case EKind::Bool: matcher.m_int = value->GetBool() ? 1 : 0; break;
-            case EKind::Float: matcher.m_float = value->GetFloat(); break;
-            case EKind::String: matcher.m_string = value->GetString(); break;
-            default: break;
-            }
-        }
+        matcher.TakeTarget(value);
         return matcher;
     }
     static CMatcher MakeScript(IVMArray& a, const SHLLArg* method) { return CMatcher(a, EKind::Script, method); }
@@ -136,30 +153,16 @@ public:
     }
 
 private:
-    CMatcher(IVMArray& a, EKind kind, const SHLLArg* method) : m_array(&a), m_kind(kind), m_method(method) {}
-
-    IVMArray* m_array;
-    EKind m_kind;
-    const SHLLArg* m_method;
-    int32_t m_int = 0;
-    float m_float = 0.0f;
-    std::string m_string;
+    CMatcher(IVMArray& a, EKind kind, const SHLLArg* method) : CTargetTest(a, kind, method) {}
 };
 
 // The sign of element i against the target value, or the script function's
 // answer for element i.
-class CComparer {
+class CComparer : private CTargetTest {
 public:
     static CComparer MakeValue(IVMArray& a, const SHLLArg* value) {
         CComparer comparer(a, MakeBuiltIn(a, messages::Id::ArrayCannotSearchType, false), nullptr);
-        if (value != nullptr) {
-            switch (comparer.m_kind) {
-            case EKind::Int: comparer.m_int = value->GetInt(); break;
-            case EKind::Float: comparer.m_float = value->GetFloat(); break;
-            case EKind::String: comparer.m_string = value->GetString(); break;
-            default: break;
-            }
-        }
+        comparer.TakeTarget(value);
         return comparer;
     }
     static CComparer MakeScript(IVMArray& a, const SHLLArg* method) { return CComparer(a, EKind::Script, method); }
@@ -183,14 +186,7 @@ public:
     }
 
 private:
-    CComparer(IVMArray& a, EKind kind, const SHLLArg* method) : m_array(&a), m_kind(kind), m_method(method) {}
-
-    IVMArray* m_array;
-    EKind m_kind;
-    const SHLLArg* m_method;
-    int32_t m_int = 0;
-    float m_float = 0.0f;
-    std::string m_string;
+    CComparer(IVMArray& a, EKind kind, const SHLLArg* method) : CTargetTest(a, kind, method) {}
 };
 
 // Element x of A and element y of B are equal (B may be A).
