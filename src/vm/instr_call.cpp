@@ -116,7 +116,10 @@ public:
 
 private:
     alignas(SHLLArg) unsigned char m_storage[kMaxHLLArguments * sizeof(SHLLArg)];
-    SHLLArg* m_pointers[kMaxHLLArguments];
+    // Dispatchers read their arguments at fixed positions: a code file that
+    // declares fewer than a function takes leaves the rest null (missing),
+    // never pointing at whatever the stack held before.
+    SHLLArg* m_pointers[kMaxHLLArguments] = {};
     uint32_t m_count = 0;
 };
 
