@@ -240,6 +240,19 @@ TEST_F(WindowInput, DroppedFilesArriveAsOneMessageForAcceptingWindows) {
     EXPECT_EQ(DragQueryFile(drop, 0xFFFFFFFFu, nullptr, 0), 0u);
 }
 
+TEST_F(WindowInput, ADropNotTakenGoesWithItsWindow) {
+    const WindowHandle window = MakeWindow();
+    TakeAll();
+    DragAcceptFiles(window, true);
+    headless::InjectDropFiles({"/tmp/a.txt"});
+    SMessage peeked;
+    ASSERT_TRUE(PeekMessage(peeked, window, WM_DROPFILES, WM_DROPFILES, PM_NOREMOVE));
+    const uintptr_t drop = peeked.wParam;
+    EXPECT_EQ(DragQueryFile(drop, 0xFFFFFFFFu, nullptr, 0), 1u);
+    EXPECT_TRUE(DestroyWindow(window));
+    EXPECT_EQ(DragQueryFile(drop, 0xFFFFFFFFu, nullptr, 0), 0u);
+}
+
 TEST_F(WindowInput, AcceleratorsMatchKeyDownsWithExactModifiers) {
     const WindowHandle window = MakeWindow();
     TakeAll();

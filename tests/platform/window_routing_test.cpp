@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <functional>
 
 namespace {
@@ -181,6 +182,47 @@ TEST_F(WindowRouting, MinimiseAndRestoreSendSizes) {
     EXPECT_EQ(Received()[1].message, WM_SIZE);
     EXPECT_EQ(Received()[1].wParam, SIZE_RESTORED);
     EXPECT_EQ(Received()[1].lParam, MakeLParam(400 - 8, 300 - 8 - 23));
+}
+
+// Rectangles from settings or a script may be anything; the layer keeps the
+// window in bounds instead of wrapping the arithmetic around.
+TEST_F(WindowRouting, ExtremeRectanglesStayInBounds) {
+    struct SCase {
+        int32_t x, y, width, height;
+    };
+    const SCase cases[] = {
+        {INT32_MAX, INT32_MAX, INT32_MAX, INT32_MAX},
+        {INT32_MIN + 1, INT32_MIN + 1, INT32_MIN + 1, INT32_MIN + 1},
+        {0, 0, -5, -5},
+    };
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.x);
+        const WindowHandle created = CreateWindowEx(0, kClassName, "t", WS_OVERLAPPEDWINDOW, c.x, c.y, c.width,
+                                                    c.height, nullptr, nullptr, nullptr, nullptr);
+        ASSERT_NE(created, nullptr);
+        const WindowHandle moved = MakeWindow();
+        ASSERT_TRUE(MoveWindow(moved, c.x, c.y, c.width, c.height, true));
+        for (WindowHandle window : {created, moved}) {
+            SRect client, outer;
+            ASSERT_TRUE(GetClientRect(window, client));
+            ASSERT_TRUE(GetWindowRect(window, outer));
+            EXPECT_GE(client.right, 0);
+            EXPECT_LE(client.right, 16384);
+            EXPECT_LE(client.bottom, 16384);
+            EXPECT_LT(outer.left, outer.right);
+            EXPECT_LT(outer.top, outer.bottom);
+            EXPECT_TRUE(DestroyWindow(window));
+        }
+    }
+    headless::InjectSize(INT32_MAX, INT32_MAX);
+    const WindowHandle sized = MakeWindow();
+    Pump();
+    SRect client, outer;
+    ASSERT_TRUE(GetClientRect(sized, client));
+    ASSERT_TRUE(GetWindowRect(sized, outer));
+    EXPECT_EQ(client.right, 16384);
+    EXPECT_LT(outer.left, outer.right);
+    EXPECT_TRUE(DestroyWindow(sized));
 }
 
 }  // namespace

@@ -32,6 +32,10 @@ constexpr int32_t kMinTrackWidth = 136;
 constexpr int32_t kMinTrackHeight = 39;
 constexpr int32_t kDefaultClientWidth = 640;
 constexpr int32_t kDefaultClientHeight = 480;
+// Client sizes and positions are kept in these bounds, so that the window
+// rectangle arithmetic cannot overflow whatever rectangle a caller asks for.
+constexpr int32_t kMaxClientSize = 16384;
+constexpr int32_t kMaxCoordinate = 1 << 24;
 
 struct SWindowState {
     uintptr_t id = 0;
@@ -162,6 +166,16 @@ SFrame FrameOf(uint32_t style, bool hasMenu) {
 }
 
 void ScreenSize(int32_t& width, int32_t& height) { System().GetScreenSize(width, height); }
+
+// The client extent of an outer extent less its frame, in 64 bits.
+int32_t ClientExtent(int32_t outer, int64_t frame) {
+    return static_cast<int32_t>(std::clamp<int64_t>(int64_t{outer} - frame, 0, kMaxClientSize));
+}
+
+// The client position of an outer position plus its frame, in 64 bits.
+int32_t ClientPosition(int32_t outer, int32_t frame) {
+    return static_cast<int32_t>(std::clamp<int64_t>(int64_t{outer} + frame, -kMaxCoordinate, kMaxCoordinate));
+}
 
 // The window procedure, guarded against a window destroyed meanwhile.
 intptr_t Deliver(WindowHandle window, uint32_t message, uintptr_t wParam, intptr_t lParam) {
@@ -420,16 +434,19 @@ void Translate(const SInputEvent& event) {
                 Deactivate(window);
             }
             return;
-        case Kind::Size:
-            if (event.width == state->clientWidth && event.height == state->clientHeight) return;
-            state->clientWidth = std::max(0, event.width);
-            state->clientHeight = std::max(0, event.height);
+        case Kind::Size: {
+            const int32_t width = std::clamp(event.width, 0, kMaxClientSize);
+            const int32_t height = std::clamp(event.height, 0, kMaxClientSize);
+            if (width == state->clientWidth && height == state->clientHeight) return;
+            state->clientWidth = width;
+            state->clientHeight = height;
             state->invalid = true;
             SendSize(window);
             return;
+        }
         case Kind::Moved:
-            state->clientX = event.x;
-            state->clientY = event.y;
+            state->clientX = ClientPosition(event.x, 0);
+            state->clientY = ClientPosition(event.y, 0);
             return;
         case Kind::Expose: state->invalid = true; return;
         case Kind::Close: Deliver(window, WM_CLOSE, 0, 0); return;
@@ -480,7 +497,12 @@ bool InRange(uint32_t message, uint32_t filterMin, uint32_t filterMax) {
 
 void ForgetWindow(WindowHandle window) {
     SLayer& layer = Layer();
-    std::erase_if(layer.queue, [&](const SMessage& message) { return message.window == window; });
+    std::erase_if(layer.queue, [&](const SMessage& message) {
+        if (message.window != window) return false;
+        // Nobody can take this drop any more, so nobody would free it.
+        if (message.message == WM_DROPFILES) layer.drops.erase(message.wParam);
+        return true;
+    });
     std::erase_if(layer.timers, [&](const STimer& timer) { return timer.window == window; });
     if (layer.capture == window) {
         layer.capture = nullptr;
@@ -605,10 +627,9 @@ WindowHandle CreateWindowEx(uint32_t exStyle, std::string_view className, std::s
     const SFrame frame = FrameOf(style, menu != nullptr);
     int32_t screenWidth = 0, screenHeight = 0;
     ScreenSize(screenWidth, screenHeight);
-    int32_t clientWidth = width == CW_USEDEFAULT ? kDefaultClientWidth : width - 2 * frame.side;
-    int32_t clientHeight = height == CW_USEDEFAULT ? kDefaultClientHeight : height - frame.top - frame.bottom;
-    clientWidth = std::clamp(clientWidth, 0, 16384);
-    clientHeight = std::clamp(clientHeight, 0, 16384);
+    const int32_t clientWidth = width == CW_USEDEFAULT ? kDefaultClientWidth : ClientExtent(width, 2 * frame.side);
+    const int32_t clientHeight =
+        height == CW_USEDEFAULT ? kDefaultClientHeight : ClientExtent(height, int64_t{frame.top} + frame.bottom);
     const int32_t outerWidth = clientWidth + 2 * frame.side;
     const int32_t outerHeight = clientHeight + frame.top + frame.bottom;
     if (x == CW_USEDEFAULT) x = std::max(0, (screenWidth - outerWidth) / 2);
@@ -622,8 +643,8 @@ WindowHandle CreateWindowEx(uint32_t exStyle, std::string_view className, std::s
     state.title.assign(title);
     state.style = style;
     state.exStyle = exStyle;
-    state.clientX = x + frame.side;
-    state.clientY = y + frame.top;
+    state.clientX = ClientPosition(x, frame.side);
+    state.clientY = ClientPosition(y, frame.top);
     state.clientWidth = clientWidth;
     state.clientHeight = clientHeight;
     state.menu = menu;
@@ -886,11 +907,11 @@ bool MoveWindow(WindowHandle window, int32_t x, int32_t y, int32_t width, int32_
     SWindowState* state = Find(window);
     if (!state) return false;
     const SFrame frame = FrameOf(state->style, state->menu != nullptr);
-    const int32_t clientWidth = std::clamp(width - 2 * frame.side, 0, 16384);
-    const int32_t clientHeight = std::clamp(height - frame.top - frame.bottom, 0, 16384);
+    const int32_t clientWidth = ClientExtent(width, 2 * frame.side);
+    const int32_t clientHeight = ClientExtent(height, int64_t{frame.top} + frame.bottom);
     const bool resized = clientWidth != state->clientWidth || clientHeight != state->clientHeight;
-    state->clientX = x + frame.side;
-    state->clientY = y + frame.top;
+    state->clientX = ClientPosition(x, frame.side);
+    state->clientY = ClientPosition(y, frame.top);
     state->clientWidth = clientWidth;
     state->clientHeight = clientHeight;
     if (repaint) state->invalid = true;

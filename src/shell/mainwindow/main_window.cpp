@@ -534,10 +534,13 @@ bool CMainWindow::ClientToView(SPoint& point) const {
     // Until the view presents the picture, it fills the client area.
     const SSize client = m_clientSize.width > 0 ? m_clientSize : m_requestedClientSize;
     if (client.width <= 0 || client.height <= 0) return false;
+    // Judged on the client point: scaling down rounds toward zero, so a point
+    // just left of or above an enlarged picture would land on view row 0.
+    const bool inside = point.x >= 0 && point.y >= 0 && point.x < client.width && point.y < client.height;
     const int64_t x = static_cast<int64_t>(point.x) * m_baseSize.width / client.width;
     const int64_t y = static_cast<int64_t>(point.y) * m_baseSize.height / client.height;
     point = {static_cast<int32_t>(x), static_cast<int32_t>(y)};
-    return x >= 0 && y >= 0 && x < m_baseSize.width && y < m_baseSize.height;
+    return inside;
 }
 
 bool CMainWindow::ViewToClient(SPoint& point) const {

@@ -73,4 +73,31 @@ TEST_F(CMainWindowTest, CursorReadsInViewCoordinatesAndClampsWhileCaptured) {
     EXPECT_EQ(y, 0);
 }
 
+TEST_F(CMainWindowTest, CursorInsideAnEnlargedPictureIsJudgedOnTheClientArea) {
+    ASSERT_TRUE(MakeWindow());
+    auto* device = static_cast<mainwindow::IInputDevice*>(m_system.QueryInterface(mainwindow::kIID_IInputDevice));
+    ASSERT_NE(device, nullptr);
+    headless::InjectSize(2560, 1440);
+    struct SCase {
+        int32_t clientX, clientY;
+        bool inside;
+        int viewX, viewY;
+    };
+    // One client pixel beyond an edge is outside even where the view point
+    // rounds to an edge row or column of the picture.
+    const SCase cases[] = {
+        {0, 0, true, 0, 0},          {2559, 1439, true, 1279, 719}, {1000, 500, true, 500, 250},
+        {-1, 10, false, 0, 5},       {10, -1, false, 5, 0},         {2560, 10, false, 1280, 5},
+    };
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.clientX << "," << c.clientY);
+        headless::InjectMouseMove(c.clientX, c.clientY);
+        EXPECT_TRUE(m_window->PumpMessages(false));
+        int x = -1, y = -1;
+        EXPECT_EQ(device->GetCursorPos(&x, &y), c.inside);
+        EXPECT_EQ(x, c.viewX);
+        EXPECT_EQ(y, c.viewY);
+    }
+}
+
 }  // namespace
