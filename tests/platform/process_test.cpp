@@ -62,6 +62,15 @@ TEST(ProcessWait, AbsentProcessReturnsAtOnce) {
     }
 }
 
+TEST(ProcessWait, WaitingForItselfIsRefusedAtOnce) {
+    for (const SWay& way : kWays) {
+        SCOPED_TRACE(way.name);
+        int pumps = 0;
+        EXPECT_FALSE(way.wait(getpid(), &CountPump, &pumps));
+        EXPECT_EQ(pumps, 0);
+    }
+}
+
 TEST(ProcessWait, ReturnsAfterChildExits) {
     for (const SWay& way : kWays) {
         SCOPED_TRACE(way.name);

@@ -64,6 +64,8 @@ uint64_t MonotonicRawNanoseconds() { return ReadClock(CLOCK_MONOTONIC_RAW); }
 
 bool WaitForProcessExit(int64_t pid64, PumpFunction pump, void* context) {
     if (!CanNameProcess(pid64)) return true;
+    // This process could only end by waiting: it cannot be watched.
+    if (pid64 == getpid()) return false;
     const auto pid = static_cast<pid_t>(pid64);
     const int fd = OpenPidFd(pid);
     if (fd < 0) {
@@ -87,6 +89,7 @@ bool WaitForProcessExit(int64_t pid64, PumpFunction pump, void* context) {
 
 bool WaitForProcessExitByPolling(int64_t pid64, PumpFunction pump, void* context) {
     if (!CanNameProcess(pid64)) return true;
+    if (pid64 == getpid()) return false;
     const auto pid = static_cast<pid_t>(pid64);
     while (true) {
         switch (Probe(pid)) {
