@@ -20,8 +20,9 @@ using PumpFunction = void (*)(void* context);
 // Blocks until the process pid has ended, calling pump (when given) about
 // every 10 ms while it runs. True when the process has ended or never
 // existed (an ended but unreaped child counts as ended); false when it can
-// no longer be watched, or is this process itself. Ids that cannot name a process (0, negative, beyond
-// the system's pid range) have nothing to wait for: true.
+// no longer be watched, or is this process itself. Ids that cannot name a
+// process (0, negative, beyond the system's pid range) have nothing to wait
+// for: true.
 bool WaitForProcessExit(int64_t pid, PumpFunction pump, void* context);
 
 // The same by probing the process every 10 ms; the wait above falls back to
