@@ -65,6 +65,7 @@ public:
         Row("script function call+return (loop, net)", Net(m_script, "scriptLoop"), Net(m_lua, "scriptLoop"), 150);
         Row("native / C function call (loop, net)", Net(m_script, "nativeLoop"), Net(m_lua, "nativeLoop"), 80);
         Row("native / C function call (loop, with loop)", Get(m_script, "nativeLoop"), Get(m_lua, "nativeLoop"), 0);
+        Row("native-to-script call (two-int comparator)", Get(m_script, "nested"), Get(m_lua, "nested"), 0);
         std::fflush(stdout);
     }
     // The last run of a benchmark is the one it reports.
@@ -167,6 +168,16 @@ function int zero(int value)
     Push 0
     Return
 end
+function bool less(int a, int b)
+    PushLocalPage
+    Push 0
+    Ref 1
+    PushLocalPage
+    Push 1
+    Ref 1
+    IntLess
+    Return
+end
 )" + LoopFunction("nativeLoop", "    CallHll InstallInfo.Identity, 0") +
                             LoopFunction("scriptLoop", "    CallFunc zero") + LoopFunction("emptyLoop", "") + R"(
 function int main()
@@ -227,7 +238,42 @@ void BM_Script_EmptyLoop(benchmark::State& state) {
     RunScript(state, "emptyLoop", kLoopCount, kLoopCount - 1, kLoopCount);
 }
 
+// Native code calling a two-int comparator `calls` times per run, the
+// shape of a sort's script comparator; the arguments are made once, so that
+// only the nested run is timed.
+void BM_Script_NestedCall(benchmark::State& state) {
+    constexpr int64_t kCalls = 100000;
+    CIdentityLibraryScope library;
+    benchvm::CBenchMachine machine(kSource, "call_bench");
+    const vant3vm::SFunction* less = machine.Error().empty() ? machine.Vm().GetAinFile().FindFunction("less") : nullptr;
+    if (!less) {
+        state.SkipWithError(machine.Error().empty() ? "no comparator" : machine.Error().c_str());
+        return;
+    }
+    // The machine's pointer is taken once: reading it takes a lock.
+    vant3vm::CStrellVM& vm = machine.Vm();
+    std::vector<vant3vm::SVMValue> args(2);
+    args[0].SetInt(1);
+    args[1].SetInt(2);
+    const Clock::time_point start = Clock::now();
+    for (auto _ : state) {
+        for (int64_t i = 0; i < kCalls; ++i) {
+            const vant3vm::SHLLArg result = vm.RunMethod(less->number, -1, args);
+            if (!result.GetBool()) {
+                state.SkipWithError("the comparator did not return true");
+                return;
+            }
+        }
+    }
+    const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    state.SetItemsProcessed(state.iterations() * kCalls);
+    const double ns = seconds * 1e9 / static_cast<double>(state.iterations() * kCalls);
+    state.counters["ns_per_call"] = ns;
+    g_summary.Script("nested", ns);
+}
+
 BENCHMARK(BM_Script_Fib)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Script_NestedCall)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Script_CallLoop)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Script_NativeCallLoop)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Script_EmptyLoop)->Unit(benchmark::kMillisecond);
@@ -311,7 +357,46 @@ void BM_Lua_CFunctionCallLoop(benchmark::State& state) {
 }
 void BM_Lua_EmptyLoop(benchmark::State& state) { RunLua(state, "emptyLoop", kLoopCount, kLoopCount - 1, kLoopCount); }
 
+// C calling a Lua comparator, the reference of BM_Script_NestedCall.
+void BM_Lua_NestedCall(benchmark::State& state) {
+    constexpr int64_t kCalls = 100000;
+    lua_State* lua = luaL_newstate();
+    if (!lua) {
+        state.SkipWithError("no Lua state");
+        return;
+    }
+    if (luaL_dostring(lua, "return function(a, b) return a < b end") != LUA_OK) {
+        state.SkipWithError(lua_tostring(lua, -1));
+        lua_close(lua);
+        return;
+    }
+    bool failed = false;
+    const Clock::time_point start = Clock::now();
+    for (auto _ : state) {
+        for (int64_t i = 0; i < kCalls && !failed; ++i) {
+            lua_pushvalue(lua, -1);
+            lua_pushinteger(lua, 1);
+            lua_pushinteger(lua, 2);
+            lua_call(lua, 2, 1);
+            failed = !lua_toboolean(lua, -1);
+            lua_pop(lua, 1);
+        }
+        if (failed) {
+            state.SkipWithError("the Lua comparator did not return true");
+            break;
+        }
+    }
+    const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    lua_close(lua);
+    if (failed || state.iterations() == 0) return;
+    state.SetItemsProcessed(state.iterations() * kCalls);
+    const double ns = seconds * 1e9 / static_cast<double>(state.iterations() * kCalls);
+    state.counters["ns_per_call"] = ns;
+    g_summary.Lua("nested", ns);
+}
+
 BENCHMARK(BM_Lua_Fib)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Lua_NestedCall)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Lua_CallLoop)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Lua_CFunctionCallLoop)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Lua_EmptyLoop)->Unit(benchmark::kMillisecond);

@@ -4,6 +4,8 @@
 #include <array>
 #include <bit>
 #include <cstring>
+#include <span>
+#include <vector>
 
 #include "foundation/format.h"
 #include "foundation/main_system.h"
@@ -73,6 +75,40 @@ size_t SkipGroup(const std::string& text, size_t open, char opening, char closin
     }
     return text.size();
 }
+
+// The argument words of a nested call, reversed as SetArguments takes them
+// (words[0] the last argument's last word). The words of the few arguments
+// most calls have need no allocation.
+class CNestedArgumentWords {
+public:
+    explicit CNestedArgumentWords(size_t values) {
+        if (values > kInlineValues) m_heap.resize(values * SVMValue::kMaxWords);
+        m_words = values > kInlineValues ? m_heap.data() : m_inline;
+    }
+    CNestedArgumentWords(const CNestedArgumentWords&) = delete;
+    CNestedArgumentWords& operator=(const CNestedArgumentWords&) = delete;
+
+    // False when a value has no words.
+    bool Collect(std::span<const SVMValue> args) {
+        for (const SVMValue& value : args) {
+            int32_t words[SVMValue::kMaxWords];
+            const int32_t count = value.GetWords(words);
+            if (count < 0) return false;
+            for (int32_t i = 0; i < count; ++i) m_words[m_count++] = words[i];
+        }
+        std::reverse(m_words, m_words + m_count);
+        return true;
+    }
+    const int32_t* Data() const { return m_words; }
+    int32_t Count() const { return m_count; }
+
+private:
+    static constexpr size_t kInlineValues = 8;
+    int32_t m_inline[kInlineValues * SVMValue::kMaxWords];
+    std::vector<int32_t> m_heap;
+    int32_t* m_words = nullptr;
+    int32_t m_count = 0;
+};
 
 }  // namespace
 
@@ -477,7 +513,7 @@ bool CStrellVM::RunMethod(int32_t function, int32_t thisPage) {
     return result.type.code != kTypeInvalid;
 }
 
-SHLLArg CStrellVM::RunMethod(int32_t function, int32_t thisPage, const std::vector<SVMValue>& args) {
+SHLLArg CStrellVM::RunMethod(int32_t function, int32_t thisPage, std::span<const SVMValue> args) {
     const SFunction* record = m_ainFile.GetFunction(function);
     if (!record) {
         RaiseInstructionError(kRunMethod, common::Format(Text(Id::VMFunctionInfoFailed), function));
@@ -486,7 +522,7 @@ SHLLArg CStrellVM::RunMethod(int32_t function, int32_t thisPage, const std::vect
     return RunSubroutine(*record, thisPage, args);
 }
 
-SHLLArg CStrellVM::RunFunction(int32_t id, const std::vector<SVMValue>& args) {
+SHLLArg CStrellVM::RunFunction(int32_t id, std::span<const SVMValue> args) {
     const SFunction* record =
         id >= 0 && static_cast<size_t>(id) < m_requiredFunctions.size() ? m_requiredFunctions[id] : nullptr;
     if (!record) {
@@ -496,7 +532,7 @@ SHLLArg CStrellVM::RunFunction(int32_t id, const std::vector<SVMValue>& args) {
     return RunSubroutine(*record, -1, args);
 }
 
-SHLLArg CStrellVM::RunSubroutine(const SFunction& function, int32_t thisPage, const std::vector<SVMValue>& args) {
+SHLLArg CStrellVM::RunSubroutine(const SFunction& function, int32_t thisPage, std::span<const SVMValue> args) {
     // A halted or stopped machine runs no script code, not even a
     // destructor.
     if (m_halted || !m_running || m_runState == kStop) return SHLLArg();
@@ -533,13 +569,11 @@ SHLLArg CStrellVM::RunSubroutine(const SFunction& function, int32_t thisPage, co
     }
     PushCall(kCallFromNative, function);
 
-    std::vector<int32_t> words;
-    for (const SVMValue& value : args) {
-        if (!value.AppendWords(words)) {
-            RaiseInstructionError(kRunSubroutine, common::Format(Text(Id::VMRunArgumentsFailed), signature));
-            Unwind(saved);
-            return SHLLArg();
-        }
+    CNestedArgumentWords words(args.size());
+    if (!words.Collect(args)) {
+        RaiseInstructionError(kRunSubroutine, common::Format(Text(Id::VMRunArgumentsFailed), signature));
+        Unwind(saved);
+        return SHLLArg();
     }
     // The function page takes a page held by value over from the words; the
     // caller's value keeps its own reference and drops it later.
@@ -551,8 +585,7 @@ SHLLArg CStrellVM::RunSubroutine(const SFunction& function, int32_t thisPage, co
             m_pageTable.AddRef(value.next->page);
         }
     }
-    std::reverse(words.begin(), words.end());
-    if (!words.empty() && !page->SetArguments(words.data(), static_cast<int32_t>(words.size()))) {
+    if (words.Count() > 0 && !page->SetArguments(words.Data(), words.Count())) {
         RaiseInstructionError(kRunSubroutine, common::Format(Text(Id::VMRunArgumentsFailed), signature));
         Unwind(saved);
         return SHLLArg();

@@ -233,6 +233,15 @@ std::unique_ptr<SVMValue> SVMValue::MakeChained(SVMValue& source) {
 }
 
 void SVMValue::Release() {
+    // A plain value (every callback argument of an int array) has nothing
+    // to write back, drop or free.
+    if (out == nullptr && next == nullptr && !HoldsPage(type)) {
+        type = kTypeInvalid;
+        payload = 0;
+        page = -1;
+        slot = 0;
+        return;
+    }
     WriteBack();
     const bool held = HoldsPage(type) && NamesPage(page);
     const int32_t heldPage = page;
@@ -500,7 +509,7 @@ namespace {
 
 // The most words a value takes: an optional's inner page and slot and its
 // empty flag.
-constexpr int32_t kMaxValueWords = 3;
+constexpr int32_t kMaxValueWords = SVMValue::kMaxWords;
 
 // The value's stack words into words[0..count); false for codes without
 // words (void included).
@@ -550,6 +559,11 @@ bool SVMValue::AppendWords(std::vector<int32_t>& words) const {
     return true;
 }
 
+int32_t SVMValue::GetWords(int32_t (&words)[kMaxWords]) const {
+    int32_t count = 0;
+    return CollectWords(*this, words, count) ? count : -1;
+}
+
 int32_t SVMValue::GetWordCount() const {
     if (type == kTypeVoid) return 0;
     int32_t collected[kMaxValueWords];
@@ -585,9 +599,22 @@ bool SVMValue::PushToStack(memory::CFastIntVector& stack) const {
 
 // ---- SHLLArg
 
+namespace {
+
+// The default descriptor (code -1, no index, no sub-types) without making
+// and destroying a temporary one: every argument and every nested call's
+// result goes through this.
+void ResetType(CObjType& type) {
+    type.code = kTypeInvalid;
+    type.index = -1;
+    if (!type.subTypes.empty()) std::vector<CObjType>().swap(type.subTypes);
+}
+
+}  // namespace
+
 SHLLArg::SHLLArg(SHLLArg&& other) noexcept
     : type(std::move(other.type)), flags(other.flags), payload(other.payload), page(other.page), slot(other.slot) {
-    other.type = CObjType();
+    ResetType(other.type);
     other.flags = 0;
     other.page = -1;
 }
@@ -600,7 +627,7 @@ SHLLArg& SHLLArg::operator=(SHLLArg&& other) noexcept {
     payload = other.payload;
     page = other.page;
     slot = other.slot;
-    other.type = CObjType();
+    ResetType(other.type);
     other.flags = 0;
     other.page = -1;
     return *this;
@@ -665,7 +692,7 @@ bool SHLLArg::PopFromStack(const CObjType& declared, memory::CFastIntVector& sta
 void SHLLArg::Clear() {
     const bool held = type.HoldsPage(flags) && NamesPage(page);
     const int32_t heldPage = page;
-    type = CObjType();
+    ResetType(type);
     flags = 0;
     page = -1;
     if (held && g_pageTable != nullptr) g_pageTable->Release(heldPage);
@@ -878,7 +905,7 @@ bool SHLLArg::GetSlotIndex(int32_t& index) const {
     return true;
 }
 
-SHLLArg SHLLArg::CallMethodArg(const std::vector<SVMValue>& args) const {
+SHLLArg SHLLArg::CallMethodArg(std::span<const SVMValue> args) const {
     if (type.code != kTypeMethod) return SHLLArg();
     return RunMethodOnGlobalVM(payload, page, args);
 }

@@ -38,6 +38,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -148,9 +149,14 @@ struct SVMValue {
     // SetIntRefOut); nothing for values without one.
     void WriteBack();
 
+    // The most stack words one value takes.
+    static constexpr int32_t kMaxWords = 3;
     // Appends the value's stack words, taking no page reference; false for
     // void, the invalid value and codes without words.
     bool AppendWords(std::vector<int32_t>& words) const;
+    // The same words into a buffer of the most a value takes: their count,
+    // -1 where AppendWords fails.
+    int32_t GetWords(int32_t (&words)[kMaxWords]) const;
     // Pushes the words and gives the stack its own page reference; true for
     // void (nothing pushed), false for the invalid value and unknown codes
     // (nothing pushed). An empty optional's placeholder count must be 0 to 2.
@@ -237,7 +243,7 @@ struct SHLLArg {
     // A method reference (95): runs the method (function = payload, this =
     // page) on the running machine and returns its result; any other type,
     // or no running machine, gives the invalid type.
-    SHLLArg CallMethodArg(const std::vector<SVMValue>& args) const;
+    SHLLArg CallMethodArg(std::span<const SVMValue> args) const;
 
     CObjType type;
     // Code 74 only: kHLLArgKindMask, kHLLArgReferenceBit, kHLLArgOptionalBit.

@@ -1,5 +1,7 @@
 #include "vm/native_calls.h"
 
+#include <vector>
+
 #include "vm/vant3vm_library.h"
 #include "vm/vm.h"
 
@@ -9,7 +11,7 @@ namespace {
 
 // Without a running machine nothing can report the failure: the result is
 // simply invalid.
-SHLLArg RunRequired(ERequiredFunction id, const std::vector<SVMValue>& args) {
+SHLLArg RunRequired(ERequiredFunction id, std::span<const SVMValue> args) {
     CStrellVM* vm = GetRunningVM();
     return vm ? vm->RunFunction(id, args) : SHLLArg();
 }
@@ -46,7 +48,7 @@ bool CallGetReadMessageTextColor(int32_t& red, int32_t& green, int32_t& blue) {
     return result.type.code != kTypeInvalid;
 }
 
-SHLLArg RunMethodOnGlobalVM(int32_t function, int32_t objectPage, const std::vector<SVMValue>& args) {
+SHLLArg RunMethodOnGlobalVM(int32_t function, int32_t objectPage, std::span<const SVMValue> args) {
     CStrellVM* vm = GetRunningVM();
     return vm ? vm->RunMethod(function, objectPage, args) : SHLLArg();
 }

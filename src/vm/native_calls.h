@@ -9,8 +9,8 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <string>
-#include <vector>
 
 #include "vm/hll_values.h"
 
@@ -44,6 +44,6 @@ bool CallGetReadMessageTextColor(int32_t& red, int32_t& green, int32_t& blue);
 
 // Runs script method `function` on the object page (-1: as a plain
 // function) on the running machine.
-SHLLArg RunMethodOnGlobalVM(int32_t function, int32_t objectPage, const std::vector<SVMValue>& args);
+SHLLArg RunMethodOnGlobalVM(int32_t function, int32_t objectPage, std::span<const SVMValue> args);
 
 }  // namespace vant3vm

@@ -14,6 +14,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <span>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
@@ -175,9 +176,9 @@ public:
     // when the call failed, after the failure was reported. A failure inside
     // the run unwinds the calls it made, restores the value stack and leaves
     // the machine halted.
-    SHLLArg RunMethod(int32_t function, int32_t thisPage, const std::vector<SVMValue>& args);
-    SHLLArg RunFunction(int32_t id, const std::vector<SVMValue>& args);
-    SHLLArg RunSubroutine(const SFunction& function, int32_t thisPage, const std::vector<SVMValue>& args);
+    SHLLArg RunMethod(int32_t function, int32_t thisPage, std::span<const SVMValue> args);
+    SHLLArg RunFunction(int32_t id, std::span<const SVMValue> args);
+    SHLLArg RunSubroutine(const SFunction& function, int32_t thisPage, std::span<const SVMValue> args);
 
     // ---- execution
 

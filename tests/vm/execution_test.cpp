@@ -453,6 +453,63 @@ end
     EXPECT_TRUE(f.dialogs.Texts().empty());
 }
 
+// digits(a, ..., j) = the ten arguments as the decimal digits of one number,
+// the first argument the highest.
+std::string DigitsSource() {
+    std::string source = "function int digits(";
+    for (int i = 0; i < 10; ++i) source += std::string(i ? ", " : "") + "int p" + std::to_string(i);
+    source += ")\n    PushLocalPage\n    Push 0\n    Ref 1\n";
+    for (int i = 1; i < 10; ++i)
+        source += "    Push 10\n    IntMultiplies\n    PushLocalPage\n    Push " + std::to_string(i) +
+                  "\n    Ref 1\n    IntPlus\n";
+    return source + "    Return\nend\nfunction int main()\n    Push 0\n    Return\nend\n";
+}
+
+TEST(Execution, NestedRunsTakeTheirArgumentsInOrder) {
+    CVMFixture f;
+    f.Start(DigitsSource());
+    CStrellVM& vm = f.Vm();
+    const int32_t pages = vm.GetPageTable().CountPages();
+    // Fewer arguments than parameters leave the rest 0; more than a few take
+    // the longer path.
+    const struct {
+        std::vector<int32_t> values;
+        int32_t expected;
+    } cases[] = {
+        {{1, 2, 3}, 1230000000},
+        {{1, 2, 3, 4, 5, 6, 7, 8, 9, 0}, 1234567890},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.values.size());
+        std::vector<SVMValue> args(c.values.size());
+        for (size_t i = 0; i < c.values.size(); ++i) args[i].SetInt(c.values[i]);
+        const SHLLArg result = vm.RunMethod(FunctionNumber(f, "digits"), -1, args);
+        EXPECT_EQ(result.type.code, kTypeInt);
+        EXPECT_EQ(result.GetInt(), c.expected);
+    }
+    EXPECT_EQ(vm.GetPageTable().CountPages(), pages);
+    EXPECT_TRUE(f.dialogs.Texts().empty());
+}
+
+TEST(Execution, ANestedRunWithAnArgumentWithoutWordsIsUnwound) {
+    CVMFixture f;
+    f.Start(DigitsSource());
+    CStrellVM& vm = f.Vm();
+    vm.GetValueStack().PushBack(99);
+    const int32_t offset = vm.GetCodeOffset();
+    const int32_t pages = vm.GetPageTable().CountPages();
+    const int32_t depth = vm.GetLocalPageStack().GetDepth();
+    std::vector<SVMValue> args(2);
+    args[0].SetInt(1);  // the second stays invalid
+    EXPECT_EQ(vm.RunMethod(FunctionNumber(f, "digits"), -1, args).type.code, kTypeInvalid);
+    ASSERT_EQ(f.dialogs.Texts().size(), 1u);
+    EXPECT_EQ(f.dialogs.Texts()[0].rfind("【 RunSubroutine 】命令\n引数の设置に失敗しました\n函数名 = ", 0), 0u);
+    EXPECT_EQ(vm.GetCodeOffset(), offset);
+    EXPECT_EQ(f.Stack(), std::vector<int32_t>{99});
+    EXPECT_EQ(vm.GetLocalPageStack().GetDepth(), depth);
+    EXPECT_EQ(vm.GetPageTable().CountPages(), pages);
+}
+
 // ---- the error dump
 
 TEST(Execution, ErrorsWriteTheDumpOnlyWhenItsEntryExists) {
