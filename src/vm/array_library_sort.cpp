@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstring>
 #include <numeric>
+#include <span>
 #include <string>
 #include <utility>
 #include <vector>
@@ -45,10 +46,9 @@ bool IsMethod(const SHLLArg* method) { return method != nullptr && method->type.
 // as the invalid value does (false, 0).
 SHLLArg Call(const SHLLArg* method, IVMArray& a, int32_t x, IVMArray* b = nullptr, int32_t y = 0) {
     if (!IsMethod(method)) return SHLLArg();
-    std::vector<SVMValue> args;
-    args.push_back(CallbackArgument(a, x));
-    if (b != nullptr) args.push_back(CallbackArgument(*b, y));
-    return method->CallMethodArg(args);
+    // On the stack: a sort makes this call for every comparison.
+    const SVMValue args[2] = {CallbackArgument(a, x), b != nullptr ? CallbackArgument(*b, y) : SVMValue()};
+    return method->CallMethodArg(std::span<const SVMValue>(args, b != nullptr ? 2 : 1));
 }
 
 bool CallBool(const SHLLArg* method, IVMArray& a, int32_t x, IVMArray* b = nullptr, int32_t y = 0) {
