@@ -9,7 +9,9 @@ cd "$(dirname "$0")/.."
 bash tools/setup.sh
 
 seconds=${FUZZ_SECONDS:-60}
-build=build-fuzz
+# Absolute: a target may change its current folder while it reads an input,
+# and libFuzzer writes the corpus and any crash input by these paths.
+build="$PWD/build-fuzz"
 jobs=$(nproc)
 
 # Other code is not necessarily warning-free under clang; the gcc builds keep
