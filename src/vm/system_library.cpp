@@ -23,9 +23,6 @@ namespace vant3vm {
 
 namespace {
 
-// The key of the struct-array record functions.
-constexpr char kStructRecordKey[] = "cueugbbki_xaqake";
-
 // Argument n, or null when the call did not bring it.
 const SHLLArg* Arg(SHLLArg** args, size_t n) { return args ? args[n] : nullptr; }
 

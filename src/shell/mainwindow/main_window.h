@@ -157,7 +157,8 @@ private:
     bool m_fullScreen = false;
     bool m_topEdgeArmed = false;
     uint32_t m_topEdgeTime = 0;
-    int32_t m_topEdgeDelay = 300;
+    // Read by the full-screen menu bar, which comes with the graphics.
+    [[maybe_unused]] int32_t m_topEdgeDelay = 300;
     win32only::CAccelerator m_accelerators;
     platform::services::MenuHandle m_mainMenu = nullptr;
     // The system menu is the runtime's own model: the window layer keeps none.
