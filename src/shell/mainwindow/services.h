@@ -134,7 +134,9 @@ public:
     bool SetCursorPos(int x, int y) override;
 
 private:
-    CMainWindow* m_window;
+    // For moving the pointer over the window, which the window layer cannot
+    // do yet.
+    [[maybe_unused]] CMainWindow* m_window;
 };
 
 class CMouseWheel final : public IMouseWheel {
