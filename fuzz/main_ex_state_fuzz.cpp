@@ -14,6 +14,7 @@
 #include "foundation/filesystem.h"
 #include "foundation/main_system.h"
 #include "fuzz_support.h"
+#include "support/fake_int_array.h"
 #include "support/temp_dir.h"
 #include "tools/ex/ex_binary_writer.h"
 #include "vm/heap/vm_views.h"
@@ -21,53 +22,7 @@
 
 namespace {
 
-// A script int array.
-class CIntArray final : public vant3vm::IVMArray {
-public:
-    std::vector<int32_t> items;
-
-    int32_t GetElementTypeCode() override { return vant3vm::kTypeInt; }
-    const vant3vm::CObjType* GetElementType() override { return nullptr; }
-    const char* GetElementStructName() override { return ""; }
-    int32_t GetCount() override { return static_cast<int32_t>(items.size()); }
-    int32_t* GetIntPointer(int32_t i) override { return InRange(i) ? &items[size_t(i)] : nullptr; }
-    float* GetFloatPointer(int32_t) override { return nullptr; }
-    IString* GetString(int32_t) override { return nullptr; }
-    vant3vm::IVMStruct* GetStruct(int32_t) override { return nullptr; }
-    vant3vm::IVMArray* GetArray(int32_t) override { return nullptr; }
-    int32_t GetPageAt(int32_t) override { return -1; }
-    int32_t GetRefSlotAt(int32_t) override { return 0; }
-    int32_t GetOptionalAt(int32_t) override { return 0; }
-    int32_t GetPageNumber() override { return 1; }
-    bool SetInt(int32_t i, int32_t value) override {
-        if (!InRange(i)) return false;
-        items[size_t(i)] = value;
-        return true;
-    }
-    bool SetFloat(int32_t, float) override { return false; }
-    bool SetString(int32_t, const char*) override { return false; }
-    bool SetPageAt(int32_t, int32_t) override { return false; }
-    bool SetRefSlotAt(int32_t, int32_t) override { return false; }
-    bool SetOptionalAt(int32_t, int32_t) override { return false; }
-    bool Alloc(int32_t n) override {
-        items.assign(size_t(n < 0 ? 0 : n), 0);
-        return true;
-    }
-    bool Resize(int32_t n) override {
-        items.resize(size_t(n < 0 ? 0 : n));
-        return true;
-    }
-    bool Free() override {
-        items.clear();
-        return true;
-    }
-    bool Insert(int32_t) override { return false; }
-    bool Erase(int32_t) override { return false; }
-    bool SwapElements(int32_t, int32_t) override { return false; }
-
-private:
-    bool InRange(int32_t i) const { return i >= 0 && size_t(i) < items.size(); }
-};
+using CIntArray = testsupport::CFakeIntArray;
 
 void WriteInts(const testsupport::CTempDir& dir, const char* relative, const char* name, int32_t value) {
     extools::CEXBinaryWriter writer;
