@@ -23,6 +23,7 @@
 
 #include "bench_machine.h"
 #include "bench_scripts.h"
+#include "lua_timing.h"
 #include "foundation/filesystem.h"
 #include "foundation/interface.h"
 #include "foundation/logline.h"
@@ -328,25 +329,9 @@ void RunLua(benchmark::State& state, const char* name, int32_t argument, int64_t
         return;
     }
     lua_getfield(lua, -1, name);
-    bool failed = false;
-    const Clock::time_point start = Clock::now();
-    for (auto _ : state) {
-        lua_pushvalue(lua, -1);
-        lua_pushinteger(lua, argument);
-        int isInteger = 0;
-        if (lua_pcall(lua, 1, 1, 0) != LUA_OK || lua_tointegerx(lua, -1, &isInteger) != expected || !isInteger) {
-            state.SkipWithError("the Lua function did not return its result");
-            failed = true;
-            break;
-        }
-        lua_pop(lua, 1);
-    }
-    const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    const double ns = benchvm::TimeLuaFunction(state, lua, argument, expected, calls, "ns_per_call");
     lua_close(lua);
-    if (failed || state.iterations() == 0) return;
-    state.SetItemsProcessed(state.iterations() * calls);
-    const double ns = seconds * 1e9 / static_cast<double>(state.iterations() * calls);
-    state.counters["ns_per_call"] = ns;
+    if (ns < 0) return;
     g_summary.Lua(name, ns);
 }
 

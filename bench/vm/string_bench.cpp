@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "bench_machine.h"
+#include "lua_timing.h"
 #include "foundation/filesystem.h"
 #include "foundation/interface.h"
 #include "foundation/logline.h"
@@ -309,25 +310,9 @@ double RunLua(benchmark::State& state, const char* function, const char* row, in
         return -1;
     }
     lua_getfield(lua, -1, function);
-    bool failed = false;
-    const Clock::time_point start = Clock::now();
-    for (auto _ : state) {
-        lua_pushvalue(lua, -1);
-        lua_pushinteger(lua, argument);
-        int isInteger = 0;
-        if (lua_pcall(lua, 1, 1, 0) != LUA_OK || lua_tointegerx(lua, -1, &isInteger) != expected || !isInteger) {
-            state.SkipWithError("the Lua function did not return its result");
-            failed = true;
-            break;
-        }
-        lua_pop(lua, 1);
-    }
-    const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    const double ns = benchvm::TimeLuaFunction(state, lua, argument, expected, items, "ns_per_item");
     lua_close(lua);
-    if (failed || state.iterations() == 0) return -1;
-    state.SetItemsProcessed(state.iterations() * items);
-    const double ns = seconds * 1e9 / static_cast<double>(state.iterations() * items);
-    state.counters["ns_per_item"] = ns;
+    if (ns < 0) return -1;
     g_summary.Lua(row, ns);
     return ns;
 }
