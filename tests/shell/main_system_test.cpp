@@ -12,6 +12,7 @@
 #include "platform/window/dialog.h"
 #include "shell/main_system.h"
 #include "shell/main_window_factory.h"
+#include "support/headless_main_window.h"
 #include "support/temp_dir.h"
 #include "tools/ain/assembler.h"
 #include "vm/hll_values.h"
@@ -25,7 +26,7 @@ using mainsystem::CMainSystem;
 
 // ---- a main window that records what the main system asks of it
 
-class CTestWindow final : public mainsystem::CHeadlessMainWindow, public ITimer {
+class CTestWindow final : public testsupport::CHeadlessMainWindow, public ITimer {
 public:
     std::vector<std::string> calls;
     int exitCode = 0;
