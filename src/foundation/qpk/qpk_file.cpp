@@ -13,7 +13,7 @@
 #include "foundation/padded_list.h"
 #include "foundation/qpk/qpk_names.h"
 #include "foundation/strings.h"
-#include "vm/heap/vm_views.h"
+#include "foundation/vm_array_view.h"
 
 namespace qpkfactory {
 namespace {
