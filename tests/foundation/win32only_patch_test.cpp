@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "foundation/main_system.h"
+#include "support/built_modules.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -45,7 +46,7 @@ TEST_F(Win32OnlyPatch, WithoutTheModuleNothingIsCalledAndTheAnswerIs0) {
 
 TEST_F(Win32OnlyPatch, ThePresentModuleGetsTheFiveValues) {
     // Game folders come from case-insensitive systems: the name's case does not matter.
-    std::filesystem::copy_file(TOVAR_TEST_PATCH_PATH, m_game.Native("tovarrunpatch.so"));
+    std::filesystem::copy_file(testsupport::BuiltModule(TOVAR_TEST_PATCH_FILE), m_game.Native("tovarrunpatch.so"));
     win32only::CTovarRunPatch patch;
     SPatchCall call{};
     int previous = 0;

@@ -11,6 +11,7 @@
 #include "platform/dl/module_registry.h"
 #include "platform/window/dialog.h"
 #include "shell/components.h"
+#include "support/built_modules.h"
 #include "support/fake_main_system.h"
 #include "support/temp_dir.h"
 
@@ -130,7 +131,7 @@ protected:
     void Install(const std::string& relative) {
         const std::filesystem::path target = dir.Native(relative);
         std::filesystem::create_directories(target.parent_path());
-        std::filesystem::copy_file(TOVAR_TEST_COMPONENT_PATH, target);
+        std::filesystem::copy_file(testsupport::BuiltModule(TOVAR_TEST_COMPONENT_FILE), target);
     }
 
     int CallCounter(const std::string& module, const char* function) {

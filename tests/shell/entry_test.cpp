@@ -7,6 +7,7 @@
 #include "foundation/filesystem.h"
 #include "foundation/main_system.h"
 #include "shell/entry.h"
+#include "support/built_modules.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -145,7 +146,7 @@ protected:
         mainsystem::SetGameFolder(dir.InternalPath());
     }
     void Install(const char* builtModule, const char* name) {
-        std::filesystem::copy_file(builtModule, dir.Native(name));
+        std::filesystem::copy_file(testsupport::BuiltModule(builtModule), dir.Native(name));
     }
 };
 
@@ -156,21 +157,21 @@ TEST_F(PatchModule, AbsentPatchLetsTheRuntimeStart) {
 }
 
 TEST_F(PatchModule, PatchTakesOverWithItsExitCode) {
-    Install(TOVAR_TEST_PATCH_PATH, "TovarRunPatch.so");
+    Install(TOVAR_TEST_PATCH_FILE, "TovarRunPatch.so");
     int exitCode = -1;
     EXPECT_TRUE(mainsystem::RunPatchIfPresent("-C=1", exitCode));
     EXPECT_EQ(exitCode, 42);
 }
 
 TEST_F(PatchModule, LibPrefixedPatchIsFoundToo) {
-    Install(TOVAR_TEST_PATCH_PATH, "libTovarRunPatch.so");
+    Install(TOVAR_TEST_PATCH_FILE, "libTovarRunPatch.so");
     int exitCode = -1;
     EXPECT_TRUE(mainsystem::RunPatchIfPresent("-C=1", exitCode));
     EXPECT_EQ(exitCode, 42);
 }
 
 TEST_F(PatchModule, PatchWithoutEntryEndsWithZero) {
-    Install(TOVAR_TEST_COMPONENT_PATH, "TovarRunPatch.so");
+    Install(TOVAR_TEST_COMPONENT_FILE, "TovarRunPatch.so");
     int exitCode = -1;
     EXPECT_TRUE(mainsystem::RunPatchIfPresent("", exitCode));
     EXPECT_EQ(exitCode, 0);

@@ -11,6 +11,7 @@
 #include "foundation/format.h"
 #include "foundation/messages.h"
 #include "platform/dl/module_registry.h"
+#include "support/built_modules.h"
 #include "support/notice_capture.h"
 #include "vm/ain_file.h"
 #include "vm/heap/array_page.h"
@@ -68,7 +69,7 @@ protected:
         platform::dl::UnloadAllModules();
     }
     void SetUp() override {
-        ASSERT_TRUE(platform::dl::LoadModule(TOVAR_TEST_DLL_PATH));
+        ASSERT_TRUE(platform::dl::LoadModule(testsupport::BuiltModule(TOVAR_TEST_DLL_FILE)));
         m_module = platform::dl::FindModule("tovar_testdll");
         ASSERT_NE(m_module, nullptr);
     }

@@ -11,6 +11,7 @@
 #include "foundation/main_system.h"
 #include "platform/dl/module_registry.h"
 #include "platform/text/codepage.h"
+#include "support/built_modules.h"
 #include "support/fake_main_system.h"
 #include "vm/heap/page.h"
 #include "vm/heap/page_table.h"
@@ -509,7 +510,7 @@ class CallDllInstructions : public CallInstructions {
 protected:
     void SetUp() override {
         CallInstructions::SetUp();
-        ASSERT_TRUE(platform::dl::LoadModule(TOVAR_TEST_DLL_PATH));
+        ASSERT_TRUE(platform::dl::LoadModule(testsupport::BuiltModule(TOVAR_TEST_DLL_FILE)));
     }
     void TearDown() override {
         platform::dl::UnloadAllModules();

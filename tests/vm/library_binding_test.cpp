@@ -10,6 +10,7 @@
 #include "foundation/format.h"
 #include "foundation/messages.h"
 #include "platform/dl/module_registry.h"
+#include "support/built_modules.h"
 #include "support/notice_capture.h"
 #include "support/temp_dir.h"
 #include "vm/ain_file.h"
@@ -23,7 +24,7 @@ using ainfixture::Type;
 using vant3vm::CAinFile;
 using vant3vm::SHLLLibrary;
 
-const std::string kTestModule = TOVAR_TEST_DLL_PATH;
+const std::string kTestModule = testsupport::BuiltModule(TOVAR_TEST_DLL_FILE);
 
 struct SLibrary {
     std::string name;
