@@ -18,6 +18,7 @@
 #include "foundation/id_manager.h"
 #include "foundation/main_system.h"
 #include "foundation/messages.h"
+#include "foundation/named_path.h"
 #include "foundation/strings.h"
 #include "foundation/usernotice.h"
 #include "platform/fs/file_ops.h"
@@ -62,14 +63,6 @@ bool IsPlainFile(const std::string& path) {
     return platform::fs::GetFileStatus(path, status) && !status.isDirectory;
 }
 
-// The path as a notice shows it: a control byte (a NUL above all) would cut
-// or garble the text.
-std::string Printable(std::string path) {
-    for (char& c : path)
-        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '?';
-    return path;
-}
-
 // Scripts and save data name EX files by path. Whatever a save file says, it
 // may only make the runtime read game data and save data: the path must hold
 // no NUL, drive letter or ".." component, and with links followed it must
@@ -86,7 +79,8 @@ bool IsConfinedEXPath(const std::string& path) {
 
 bool CheckEXPath(const std::string& path) {
     if (IsConfinedEXPath(path)) return true;
-    return usernotice::Error(common::Format(messages::Text(messages::Id::EXPathOutsideFolders), Printable(path)));
+    const std::string shown = filesystem::PrintablePath(path);
+    return usernotice::Error(common::Format(messages::Text(messages::Id::EXPathOutsideFolders), shown));
 }
 
 // A source for a file's bytes, sniffed as binary or text; empty when the

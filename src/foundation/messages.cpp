@@ -223,6 +223,8 @@ constexpr Entry kEntries[] = {
     {Id::IniMissingComma, "ＩＮＩファイル【 %s 】\n【 %s 】の後に【 , 】がありません"},
     // EX files named by scripts and save data
     {Id::EXPathOutsideFolders, "ゲームフォルダと保存先フォルダの外を指す外部定義ファイル名は使えません\nファイル名 = %s"},
+    // Paths named by scripts and data files
+    {Id::NamedPathOutsideFolders, "ゲームフォルダとユーザーデータフォルダの外を指すパスは使えません【%s】"},
     // Array library
     {Id::ArrayCalledOnNull, "NULLオブジェクトからarrayオブジェクト函数が呼び出されました"},
     {Id::ArrayAllocFailed, "配列の確保に失敗しました"},

@@ -241,6 +241,8 @@ enum class Id {
 
     // EX files named by scripts and save data
     EXPathOutsideFolders,
+    // Paths named by scripts and data files
+    NamedPathOutsideFolders,
 
     // Array library
     ArrayCalledOnNull,

@@ -3,7 +3,9 @@
 #include <cstdint>
 #include <string>
 
+#include "foundation/named_path.h"
 #include "foundation/qpk/qpk_factory.h"
+#include "foundation/qpk/qpk_names.h"
 #include "foundation/strings.h"
 #include "vm/hll_values.h"
 #include "vm/library_binding.h"
@@ -47,6 +49,15 @@ void SetEmptyResult(SVMValue& result, unsigned index) {
     }
 }
 
+// A script names an archive relative to the game folder, and the archive it
+// reaches must lie there (or in the user data): no root, drive, ".." or 0
+// byte, and no link out. The name goes on as the script wrote it, since the
+// factory makes the same path from it.
+bool IsArchiveNameConfined(const std::string& name) {
+    std::string path;
+    return filesystem::CheckNamedPath(MakeArchivePath(name), filesystem::ENamedPathForm::Relative, path);
+}
+
 using SearchFunction = int (IQPKFile::*)(const char*);
 
 SearchFunction SearchFor(unsigned index) {
@@ -69,11 +80,13 @@ void QPKFactoryDispatch(SVMValue* result, unsigned index, SHLLArg** args) {
         return;
     }
     if (index == kArchiveExists) {
-        result->SetBool(factory->Exists(StringArg(args, 0).c_str()));
+        const std::string name = StringArg(args, 0);
+        result->SetBool(IsArchiveNameConfined(name) && factory->Exists(name.c_str()));
         return;
     }
     if (index == kOpenArchiveFile) {
-        result->SetBool(factory->Open(IntArg(args, 0), StringArg(args, 1).c_str()));
+        const std::string name = StringArg(args, 1);
+        result->SetBool(IsArchiveNameConfined(name) && factory->Open(IntArg(args, 0), name.c_str()));
         return;
     }
     IQPKFile* archive = factory->GetArchive(IntArg(args, 0));

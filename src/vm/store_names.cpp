@@ -2,22 +2,11 @@
 
 #include "foundation/format.h"
 #include "foundation/messages.h"
+#include "foundation/named_path.h"
 #include "foundation/savedata.h"
 #include "foundation/usernotice.h"
 
 namespace vant3vm {
-namespace {
-
-// The name as the notice shows it: control bytes (NUL above all, which would
-// cut the text short) become '?'.
-std::string Printable(const std::string& name) {
-    std::string out = name;
-    for (char& c : out)
-        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '?';
-    return out;
-}
-
-}  // namespace
 
 bool IsConfinedStoreNameQuiet(const std::string& name) {
     // The save folder's own rule: no NUL, no ':' (drive letters, streams), not
@@ -28,7 +17,8 @@ bool IsConfinedStoreNameQuiet(const std::string& name) {
 
 bool IsConfinedStoreName(const std::string& name) {
     if (IsConfinedStoreNameQuiet(name)) return true;
-    usernotice::Error(common::Format(messages::Text(messages::Id::StoreNameOutsideRoot), Printable(name)));
+    const std::string shown = filesystem::PrintablePath(name);
+    usernotice::Error(common::Format(messages::Text(messages::Id::StoreNameOutsideRoot), shown));
     return false;
 }
 

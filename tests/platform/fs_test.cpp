@@ -36,13 +36,43 @@ TEST(FsPathMap, ConvertsBetweenNativeAndInternalForms) {
         {"/", "\\"},
         {"rel/dir/", "rel\\dir\\"},
         {"/g/\xE5\xAD\x98\xE6\xA1\xA3.sav", "\\g\\" + kGbkSave},
-        // No GBK form: the name keeps its bytes.
-        {"/g/\xF0\x9F\x98\x80.txt", "\\g\\\xF0\x9F\x98\x80.txt"},
     };
     for (const SCase& c : cases) {
         EXPECT_EQ(fs::NativeToInternal(c.native), c.internal) << c.native;
         EXPECT_EQ(fs::ToNativePath(c.internal), c.native) << c.native;
     }
+    // No GBK form: the name keeps its bytes. Those bytes are GBK text too, which
+    // is what they name when no file of the raw name is there to be found.
+    EXPECT_EQ(fs::NativeToInternal("/g/\xF0\x9F\x98\x80.txt"), "\\g\\\xF0\x9F\x98\x80.txt");
+    EXPECT_EQ(fs::ToNativePath("\\g\\\xF0\x9F\x98\x80.txt"), "/g/\xE9\xA6\x83\xE6\xA6\xBE.txt");
+}
+
+TEST(FsPathMap, NormalisesDoubleByteAware) {
+    struct SCase {
+        std::string path;
+        std::string normalised;
+    } cases[] = {
+        {"a\\b\\c", "a\\b\\c"},
+        {"a/b//c/", "a\\b\\c\\"},
+        {"\\x\\.\\y\\..\\z", "\\x\\z"},
+        {"\\..\\..\\etc", "\\etc"},  // the root is its own parent
+        {"..\\a\\..\\..\\b", "..\\..\\b"},
+        {"a\\..", ""},
+        // The backslash after a lead byte is its second byte: "d", "乗..", "x".
+        {"d\\" + kGbkTrail5C + "..\\x", "d\\" + kGbkTrail5C + "..\\x"},
+        // A '/' is no second byte: "d", "\x81", "..", "x".
+        {"d\\\x81/..\\x", "d\\x"},
+        // A name ending in a lone lead byte keeps '/' after it.
+        {"a\x81/b\\c", "a\x81/b\\c"},
+    };
+    for (const SCase& c : cases) {
+        std::string out = "unset";
+        EXPECT_TRUE(fs::NormaliseInternalPath(c.path, out)) << c.path;
+        EXPECT_EQ(out, c.normalised) << c.path;
+    }
+    std::string out = "unset";
+    EXPECT_FALSE(fs::NormaliseInternalPath(std::string("a\\b\0\\..\\c", 9), out));
+    EXPECT_EQ(out, "unset");
 }
 
 TEST(FsPathMap, TrailByteBackslashDoesNotSeparate) {
@@ -146,6 +176,57 @@ TEST(FsNames, NamesWithoutCodePageFormAreListedAndReopenedAsRawBytes) {
         ASSERT_TRUE(f.OpenRead(dir.Internal(entries[0].name))) << c.what;
         EXPECT_EQ(f.GetSize(), 3) << c.what;
     }
+}
+
+TEST(FsNames, CodePageNamesThatAreAlsoUtf8AreMadeAsCodePageText) {
+    // GBK "脌x.dat", whose bytes also read as UTF-8 "Àx.dat".
+    const std::string gbk = "\xC3\x80x.dat";
+    CTempDir dir;
+    fs::CNativeFile f;
+    ASSERT_TRUE(f.Create(dir.Internal(gbk)));
+    EXPECT_TRUE(f.Close());
+    EXPECT_EQ(dir.Names(), std::vector<std::string>{"\xE8\x84\x8Cx.dat"});
+
+    // A file made under the raw reading (by an earlier version, or copied in)
+    // is still the one those bytes open: À has no GBK form, so the listing
+    // knows it by the same bytes.
+    CTempDir old;
+    old.WriteFile("\xC3\x80x.dat", "old save");
+    ASSERT_TRUE(f.OpenRead(old.Internal(gbk)));
+    EXPECT_EQ(f.GetSize(), 8);
+    EXPECT_TRUE(f.Close());
+    ASSERT_TRUE(fs::WriteFileAtomic(old.Internal(gbk), "new", 3));
+    EXPECT_EQ(old.ReadFile("\xC3\x80x.dat"), "new");
+    EXPECT_EQ(old.Names(), std::vector<std::string>{"\xC3\x80x.dat"});
+}
+
+TEST(FsOps, IsSameOrInsideCountsWhatDoesNotExistYetAsTheSystemWould) {
+    CTempDir dir;
+    dir.MakeFolder("game/sub");
+    dir.WriteFile("game/f.txt", "");
+    dir.MakeFolder("outside");
+    std::filesystem::create_directory_symlink(dir.Native("outside"), dir.Native("game/out"));
+    std::filesystem::create_symlink(dir.Native("outside/new"), dir.Native("game/dangling"));
+    struct SCase {
+        const char* path;
+        bool inside;
+    } cases[] = {
+        {"game", true},
+        {"game\\sub\\new\\x.dat", true},
+        {"GAME\\Sub", true},
+        {"game\\missing\\..\\x", true},
+        {"game\\missing\\..\\..\\game\\x", true},
+        {"game\\missing\\..\\..\\..\\etc\\passwd", false},
+        {"game\\missing\\.\\..\\..\\outside", false},
+        {"game\\f.txt\\..\\..\\outside", false},
+        {"game\\out\\x", false},       // a link out of the folder
+        {"game\\dangling", false},       // leads nowhere yet: somewhere unknown
+        {"game\\dangling\\x", false},
+        {"gamex", false},
+        {"outside", false},
+    };
+    for (const SCase& c : cases)
+        EXPECT_EQ(fs::IsSameOrInside(dir.Internal(c.path), dir.Internal("game")), c.inside) << c.path;
 }
 
 TEST(FsListing, ReportsFoldersHiddenEntriesAndLinks) {

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -212,6 +213,56 @@ TEST_F(QPKFactoryLibrary, AMissingFileIsLoggedAndLeavesTheSlotAsItWas) {
     const std::string line =
         common::Format(messages::Text(messages::Id::QPKOpenFailed), std::string("Missing.qpk")) + "\n";
     EXPECT_EQ(TakeLog(), Strings{line});
+}
+
+TEST_F(QPKFactoryLibrary, ArchiveNamesStayInsideTheGame) {
+    // The game in a folder of its own, with an archive beside it and a link
+    // to that archive's folder.
+    qpktools::CQPKWriter leak;
+    leak.Add("secret.txt", "secret");
+    f.dir.WriteFile("outside/Leak.qpk", leak.Build());
+    qpktools::CQPKWriter voice;
+    voice.Add("v/001.ogg", "voice");
+    f.dir.WriteFile("game/Data/Voice.qpk", voice.Build());
+    std::filesystem::create_directory_symlink(f.dir.Native("outside"), f.dir.Native("game/out"));
+    mainsystem::SetGameFolder(f.dir.Internal("game"));
+    mainsystem::SetSaveFolder(f.dir.Internal("user\\Save\\"));
+    f.services.paths.gameFolder = f.dir.Internal("game\\");
+    f.services.paths.userDataFolder = f.dir.Internal("user\\");
+    RunMain(R"(
+    NewString "..\\outside\\Leak"
+    CallHll QPKFactory.ArchiveExists, 0
+    Push 0
+    NewString "..\\outside\\Leak.dat"
+    CallHll QPKFactory.OpenArchiveFile, 0
+    NewString "out\\Leak"
+    CallHll QPKFactory.ArchiveExists, 0
+    Push 0
+    NewString "out/Leak.dat"
+    CallHll QPKFactory.OpenArchiveFile, 0
+    Push 0
+    NewString "\\Leak"
+    CallHll QPKFactory.OpenArchiveFile, 0
+    Push 0
+    NewString "C:Leak"
+    CallHll QPKFactory.OpenArchiveFile, 0
+    Push 0
+    CallHll QPKFactory.GetArchiveEntryCount, 0
+    NewString "data\\VOICE.dat"
+    CallHll QPKFactory.ArchiveExists, 0
+    Push 1
+    NewString "Data/Voice"
+    CallHll QPKFactory.OpenArchiveFile, 0
+    Push 1
+    CallHll QPKFactory.GetArchiveEntryCount, 0
+)");
+    ExpectStack({N(0), N(0), N(0), N(0), N(0), N(0), N(0), N(1), N(1), N(1)});
+    // One line for each place refused, however often and however written.
+    const auto line = [](const std::string& shown) {
+        return common::Format(messages::Text(messages::Id::NamedPathOutsideFolders), shown) + "\n";
+    };
+    EXPECT_EQ(TakeLog(), (Strings{line("..\\outside\\Leak.qpk"), line("out\\Leak.qpk"), line("\\Leak.qpk"),
+                                  line("C:Leak.qpk")}));
 }
 
 TEST_F(QPKFactoryLibrary, SearchesFillScriptArraysOnlyWithHits) {

@@ -49,23 +49,37 @@ std::string TemporaryName(const std::string& folder, const std::string& name) {
     return path + "." + base + suffix;
 }
 
-// The absolute path with links resolved; a tail that does not exist yet is
-// appended as written. Empty when the path cannot be examined.
+// The absolute path with links resolved. The names past the part that exists
+// are taken as the system would take them once the missing folders existed:
+// "." is dropped and ".." takes back the name before it, so that a missing
+// folder cannot hide a climb out of the folder above it. Empty when the path
+// cannot be examined or goes through a link that leads nowhere (where such a
+// link would lead once its target is made is anybody's guess).
 std::string CanonicalPath(std::string native) {
     while (native.size() > 1 && native.back() == '/') native.pop_back();
     std::string head = native.empty() ? "." : native;
-    std::string tail;
+    std::vector<std::string> missing;  // the names past `head`, last first
     while (true) {
         if (char* resolved = ::realpath(head.c_str(), nullptr)) {
             std::string out = resolved;
             std::free(resolved);
-            if (!tail.empty()) out += (out == "/" ? "" : "/") + tail;
+            for (auto name = missing.rbegin(); name != missing.rend(); ++name) {
+                if (name->empty() || *name == ".") continue;
+                if (*name == "..") {
+                    const size_t slash = out.rfind('/');
+                    out.resize(slash == 0 || slash == std::string::npos ? 1 : slash);
+                    continue;
+                }
+                if (out != "/") out += '/';
+                out += *name;
+            }
             return out;
         }
         if ((errno != ENOENT && errno != ENOTDIR) || head == "." || head == "/") return {};
+        struct stat st;
+        if (::lstat(head.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) return {};
         const size_t slash = head.rfind('/');
-        const std::string name = slash == std::string::npos ? head : head.substr(slash + 1);
-        tail = tail.empty() ? name : name + "/" + tail;
+        missing.push_back(slash == std::string::npos ? head : head.substr(slash + 1));
         head = slash == std::string::npos ? "." : slash == 0 ? "/" : head.substr(0, slash);
     }
 }

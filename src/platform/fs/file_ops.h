@@ -42,7 +42,10 @@ bool RenameFile(const std::string& internalFrom, const std::string& internalTo);
 bool CopyFile(const std::string& internalSource, const std::string& internalDestination, bool overwrite);
 
 // True when the path is the folder or lies below it, links followed; the path
-// need not exist yet. Guards tree copies against copying a folder into itself.
+// need not exist yet ("." and ".." past its existing part count as the system
+// would count them). A path through a link that leads nowhere is inside
+// nothing. Guards tree copies against copying a folder into itself, and
+// keeps the paths that scripts and data files name inside the game's folders.
 bool IsSameOrInside(const std::string& internalPath, const std::string& internalFolder);
 
 // Writes the whole file so that a crash or a failed write never leaves it

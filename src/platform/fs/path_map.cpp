@@ -19,13 +19,21 @@ bool IsLead(unsigned char c) { return c >= 0x81 && c <= 0xFE; }
 bool IsSeparator(char c) { return c == '\\' || c == '/'; }
 
 // Splits an internal path into its names. Separators are single-byte '\' or
-// '/'; the second byte of a double-byte character never separates. Empty
-// names (doubled separators) are dropped: the system treats "a//b" as "a/b".
+// '/'. A lead byte takes the next byte as its second only when that byte can
+// be one (0x40 and above), so the 0x5C inside a double-byte character never
+// separates, while a '/' after a stray lead byte separates here as it does in
+// the system's path. Empty names (doubled separators) are dropped: the system
+// treats "a//b" as "a/b".
 struct SSplitPath {
     bool absolute = false;
     bool trailingSeparator = false;
     std::vector<std::string_view> names;
 };
+
+bool LeadPairsWithNextInPath(std::string_view path, size_t i) {
+    return IsLead(static_cast<unsigned char>(path[i])) && i + 1 < path.size() &&
+           static_cast<unsigned char>(path[i + 1]) >= 0x40;
+}
 
 SSplitPath SplitInternal(std::string_view path) {
     SSplitPath out;
@@ -33,13 +41,12 @@ SSplitPath SplitInternal(std::string_view path) {
     size_t i = 0;
     bool lastWasSeparator = false;
     while (i < path.size()) {
-        const unsigned char c = static_cast<unsigned char>(path[i]);
-        if (IsLead(c)) {
-            i += (i + 1 < path.size()) ? 2 : 1;
+        if (LeadPairsWithNextInPath(path, i)) {
+            i += 2;
             lastWasSeparator = false;
             continue;
         }
-        if (IsSeparator(static_cast<char>(c))) {
+        if (IsSeparator(path[i])) {
             if (i == 0) out.absolute = true;
             if (i > start) out.names.push_back(path.substr(start, i - start));
             start = i + 1;
@@ -54,45 +61,26 @@ SSplitPath SplitInternal(std::string_view path) {
     return out;
 }
 
-// Well-formed UTF-8: no overlong forms, surrogates or values past U+10FFFF.
-bool IsUtf8(std::string_view s) {
+// True when the name's last byte is a lead byte without its second byte: a
+// backslash written after it would be taken as that second byte.
+bool PathNameEndsWithLoneLead(std::string_view name) {
     size_t i = 0;
-    while (i < s.size()) {
-        const unsigned char c = static_cast<unsigned char>(s[i]);
-        size_t n = 0;
-        uint32_t cp = 0;
-        if (c < 0x80) {
-            ++i;
-            continue;
-        } else if (c >= 0xC2 && c <= 0xDF) {
-            n = 1, cp = c & 0x1F;
-        } else if (c >= 0xE0 && c <= 0xEF) {
-            n = 2, cp = c & 0x0F;
-        } else if (c >= 0xF0 && c <= 0xF4) {
-            n = 3, cp = c & 0x07;
-        } else {
-            return false;
-        }
-        if (i + n >= s.size()) return false;
-        for (size_t k = 1; k <= n; ++k) {
-            const unsigned char t = static_cast<unsigned char>(s[i + k]);
-            if ((t & 0xC0) != 0x80) return false;
-            cp = (cp << 6) | (t & 0x3F);
-        }
-        if ((n == 2 && (cp < 0x800 || (cp >= 0xD800 && cp <= 0xDFFF))) || (n == 3 && (cp < 0x10000 || cp > 0x10FFFF)))
-            return false;
-        i += n + 1;
+    while (i < name.size()) {
+        if (i + 1 == name.size()) return IsLead(static_cast<unsigned char>(name[i]));
+        i += LeadPairsWithNextInPath(name, i) ? 2 : 1;
     }
-    return true;
+    return false;
 }
 
-// A name listed from the system keeps its raw bytes when it has no code-page
-// form, and such a name is well-formed UTF-8 that does not convert: read that
-// way back, so that files made under a raw name get the listed name. Any
-// other name is code-page text, or raw bytes when it is not even that.
+// Code-page text first, whatever else the bytes might also be: a game names
+// its files in its code page. Only a name that is no code-page text keeps its
+// bytes, as a name listed from the system without a code-page form does. A
+// file that exists under such a raw name (listed, or made by an earlier
+// version that preferred the raw reading of bytes that are also UTF-8) is
+// still found through the case-insensitive lookup, which matches names by
+// their internal form.
 std::string InternalNameToNative(std::string_view name) {
     std::string out;
-    if (IsUtf8(name) && !platform::text::Utf8ToCodePage(name, out)) return std::string(name);
     if (platform::text::CodePageToUtf8(name, out)) return out;
     return std::string(name);
 }
@@ -263,6 +251,32 @@ std::string NativeToInternal(std::string_view native) {
         start = slash + 1;
     }
     return out;
+}
+
+bool NormaliseInternalPath(std::string_view path, std::string& out) {
+    if (path.find('\0') != std::string_view::npos) return false;
+    const SSplitPath split = SplitInternal(path);
+    std::vector<std::string_view> names;
+    for (std::string_view name : split.names) {
+        if (name == ".") continue;
+        if (name == "..") {
+            if (!names.empty() && names.back() != "..") {
+                names.pop_back();
+                continue;
+            }
+            if (split.absolute) continue;  // the root is its own parent
+        }
+        names.push_back(name);
+    }
+    auto separatorAfter = [](std::string_view name) { return PathNameEndsWithLoneLead(name) ? '/' : '\\'; };
+    std::string result = split.absolute ? "\\" : "";
+    for (size_t i = 0; i < names.size(); ++i) {
+        if (i > 0) result += separatorAfter(names[i - 1]);
+        result.append(names[i]);
+    }
+    if (split.trailingSeparator && !names.empty()) result += separatorAfter(names.back());
+    out = std::move(result);
+    return true;
 }
 
 std::string ToNativePath(std::string_view internal) {

@@ -1,0 +1,86 @@
+#include "foundation/named_path.h"
+
+#include <mutex>
+#include <set>
+
+#include "foundation/format.h"
+#include "foundation/logline.h"
+#include "foundation/main_system.h"
+#include "foundation/messages.h"
+#include "foundation/savedata.h"
+#include "platform/fs/file_ops.h"
+#include "platform/fs/path_map.h"
+
+namespace filesystem {
+namespace {
+
+bool NamedPathHasDrive(const std::string& name) {
+    if (name.size() < 2 || name[1] != ':') return false;
+    const char c = name[0];
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+}
+
+bool IsRootedNamedPath(const std::string& name) { return !name.empty() && (name[0] == '\\' || name[0] == '/'); }
+
+bool NamedPathKeepsForm(const std::string& name, ENamedPathForm form) {
+    if (form == ENamedPathForm::Relative) {
+        // The save folder's own rule.
+        std::string normalised;
+        return savedata::NormaliseSaveName(name, normalised);
+    }
+    return !NamedPathHasDrive(name);
+}
+
+// The folders named paths may reach. The save folder lies under the user-data
+// root; it is named too for hosts that offer no paths service.
+bool NamedPathLiesInAllowedFolder(const std::string& path) {
+    std::string userData;
+    if (IDodudPath* paths = mainsystem::QueryService<IDodudPath>(kIID_IDodudPath)) {
+        const char* root = paths->GetUserDataFolder();
+        if (root) userData = root;
+    }
+    const std::string* folders[] = {&mainsystem::GetGameFolder(), &userData, &mainsystem::GetSaveFolder()};
+    for (const std::string* folder : folders)
+        if (!folder->empty() && platform::fs::IsSameOrInside(path, *folder)) return true;
+    return false;
+}
+
+// A script that keeps trying one path must not flood the log: each refused
+// path (as it would be reached) is logged once. The paths remembered are
+// bounded; past that bound refusals go unlogged.
+constexpr size_t kMaxRememberedNamedPathRefusals = 256;
+
+void LogNamedPathRefusalOnce(const std::string& name, const std::string& reached) {
+    static std::mutex lock;
+    static std::set<std::string> refused;
+    {
+        std::lock_guard guard(lock);
+        if (refused.size() >= kMaxRememberedNamedPathRefusals || !refused.insert(reached).second) return;
+    }
+    WriteLogLine(common::Format(messages::Text(messages::Id::NamedPathOutsideFolders), PrintablePath(name)));
+}
+
+}  // namespace
+
+bool CheckNamedPath(const std::string& name, ENamedPathForm form, std::string& fullPath, const std::string& folder) {
+    // '/' separates whatever byte came before it, so the join cannot be taken
+    // for the second byte of a character that ends the folder.
+    const std::string& base = folder.empty() ? mainsystem::GetGameFolder() : folder;
+    const std::string joined = IsRootedNamedPath(name) ? name : base + "/" + name;
+    std::string normalised;
+    const bool normal = platform::fs::NormaliseInternalPath(joined, normalised);
+    if (normal && NamedPathKeepsForm(name, form) && NamedPathLiesInAllowedFolder(normalised)) {
+        fullPath = std::move(normalised);
+        return true;
+    }
+    LogNamedPathRefusalOnce(name, normal ? normalised : joined);
+    return false;
+}
+
+std::string PrintablePath(std::string text) {
+    for (char& c : text)
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '?';
+    return text;
+}
+
+}  // namespace filesystem

@@ -1,0 +1,153 @@
+// Paths that scripts and data files name, against a game folder and a
+// user-data root with a folder, a link out and a dangling link beside them.
+#include "foundation/named_path.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "foundation/format.h"
+#include "foundation/logline.h"
+#include "foundation/main_system.h"
+#include "foundation/messages.h"
+#include "platform/fs/path_map.h"
+#include "support/fake_main_system.h"
+#include "support/temp_dir.h"
+
+namespace {
+
+using filesystem::CheckNamedPath;
+using filesystem::ENamedPathForm;
+using Strings = std::vector<std::string>;
+
+// "乗" in GBK: its second byte is the backslash.
+const std::string kTrail5C = "\x81\x5C";
+
+class NamedPathTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        m_dir.MakeFolder("game/Data");
+        m_dir.WriteFile("game/Data/CG.qpk", "");
+        m_dir.MakeFolder("user/Save");
+        m_dir.MakeFolder("outside");
+        std::filesystem::create_directory_symlink(m_dir.Native("outside"), m_dir.Native("game/out"));
+        std::filesystem::create_symlink(m_dir.Native("outside/new"), m_dir.Native("game/dangling"));
+        m_oldGame = mainsystem::GetGameFolder();
+        m_oldSave = mainsystem::GetSaveFolder();
+        mainsystem::SetGameFolder(Game(""));
+        mainsystem::SetSaveFolder(m_dir.Internal("user\\Save\\"));
+        m_paths.userDataFolder = m_dir.Internal("user\\");
+        m_system.Register(kIID_IDodudPath, static_cast<IDodudPath*>(&m_paths));
+        m_system.Register(kIID_IOutputLog, static_cast<IOutputLog*>(&m_log));
+        mainsystem::SetMainSystem(&m_system);
+        ResetOutputLog();
+    }
+    void TearDown() override {
+        ResetOutputLog();
+        mainsystem::SetMainSystem(nullptr);
+        mainsystem::SetGameFolder(m_oldGame);
+        mainsystem::SetSaveFolder(m_oldSave);
+    }
+
+    // The game folder's internal path, with a name below it.
+    std::string Game(const std::string& relative) const {
+        return relative.empty() ? m_dir.Internal("game") : m_dir.Internal("game\\" + relative);
+    }
+
+    testsupport::CTempDir m_dir;
+    testsupport::CFakeMainSystem m_system;
+    testsupport::CFakePaths m_paths;
+    testsupport::CFakeOutputLog m_log;
+    std::string m_oldGame;
+    std::string m_oldSave;
+};
+
+struct SNamedCase {
+    std::string name;
+    // The full path below the temporary folder; empty when refused.
+    std::string reached;
+};
+
+TEST_F(NamedPathTest, RelativeNamesStayBelowTheirFolder) {
+    const SNamedCase cases[] = {
+        {"Data\\CG.qpk", "game\\Data\\CG.qpk"},
+        {"data/cg.QPK", "game\\data\\cg.QPK"},  // the file layer finds it in any case
+        {"Data\\.\\\\CG.qpk", "game\\Data\\CG.qpk"},
+        {"New\\x.dat", "game\\New\\x.dat"},  // need not exist yet
+        // "乗.." is one name, not a climb.
+        {kTrail5C + "..\\x.dat", "game\\" + kTrail5C + "..\\x.dat"},
+        {"..\\outside\\Leak.qpk", ""},
+        {"Data\\..\\CG.qpk", ""},  // no ".." at all, as in save names
+        {"Data\\..", ""},
+        {"\\etc\\passwd", ""},
+        {"/etc/passwd", ""},
+        {"C:\\Leak.qpk", ""},
+        {"Data:stream", ""},
+        {std::string("CG.qpk\0\\..\\..\\x", 15), ""},
+        {"\x81/..\\outside\\x", ""},  // a '/' after a lead byte still separates
+        {"out\\Leak.qpk", ""},        // a link out of the game folder
+        {"dangling", ""},
+    };
+    for (const SNamedCase& c : cases) {
+        std::string full = "unset";
+        const bool kept = CheckNamedPath(c.name, ENamedPathForm::Relative, full);
+        EXPECT_EQ(kept, !c.reached.empty()) << c.name;
+        EXPECT_EQ(full, c.reached.empty() ? "unset" : m_dir.Internal(c.reached)) << c.name;
+    }
+    // Taken from another folder: the save folder, or one outside.
+    std::string full;
+    EXPECT_TRUE(CheckNamedPath("s.dat", ENamedPathForm::Relative, full, m_dir.Internal("user\\Save")));
+    EXPECT_EQ(full, m_dir.Internal("user\\Save\\s.dat"));
+    EXPECT_FALSE(CheckNamedPath("s.dat", ENamedPathForm::Relative, full, m_dir.Internal("outside")));
+}
+
+TEST_F(NamedPathTest, AnyPathIsResolvedThenMustLieInTheGameOrTheUserData) {
+    const SNamedCase cases[] = {
+        {"Data\\..\\CG.qpk", "game\\CG.qpk"},
+        {"..\\game\\Data\\CG.qpk", "game\\Data\\CG.qpk"},
+        {"Sub/..\\./Data//CG.qpk", "game\\Data\\CG.qpk"},
+        {m_dir.Internal("game\\Data\\CG.qpk"), "game\\Data\\CG.qpk"},
+        {m_dir.Internal("GAME\\data\\cg.qpk"), "GAME\\data\\cg.qpk"},  // the folder in another case
+        {m_dir.Internal("user\\Save\\s.dat"), "user\\Save\\s.dat"},
+        {"..\\user\\Screenshot\\1.png", "user\\Screenshot\\1.png"},
+        // "乗.." is a name, so the ".." after it only takes it back.
+        {kTrail5C + "..\\..\\x", "game\\x"},
+        {"Data\x81/..\\CG.qpk", "game\\CG.qpk"},
+        {"missing\\..\\..\\..\\etc\\passwd", ""},
+        {"..\\outside\\Leak.qpk", ""},
+        {m_dir.Internal("outside\\Leak.qpk"), ""},
+        {m_dir.Internal("game\\..\\outside"), ""},
+        {"/etc/passwd", ""},
+        {"C:\\Games\\x", ""},
+        {std::string("Data\0x", 6), ""},
+        {"out\\Leak.qpk", ""},
+        {"dangling\\x", ""},
+    };
+    for (const SNamedCase& c : cases) {
+        std::string full = "unset";
+        const bool kept = CheckNamedPath(c.name, ENamedPathForm::Any, full);
+        EXPECT_EQ(kept, !c.reached.empty()) << c.name;
+        EXPECT_EQ(full, c.reached.empty() ? "unset" : m_dir.Internal(c.reached)) << c.name;
+        // What is kept is where the system goes: inside, links followed.
+        if (kept) {
+            EXPECT_EQ(platform::fs::ToNativePath(full).rfind(m_dir.NativePath() + "/", 0), 0u) << c.name;
+        }
+    }
+}
+
+TEST_F(NamedPathTest, EachRefusedPathIsLoggedOnce) {
+    std::string full;
+    EXPECT_FALSE(CheckNamedPath("..\\outside\\a", ENamedPathForm::Any, full));
+    EXPECT_FALSE(CheckNamedPath("..\\outside\\a", ENamedPathForm::Any, full));
+    EXPECT_FALSE(CheckNamedPath("Data\\..\\..\\outside\\a", ENamedPathForm::Any, full));  // the same place
+    EXPECT_FALSE(CheckNamedPath(std::string("..\\outside\\b\0", 13), ENamedPathForm::Any, full));
+    EXPECT_TRUE(CheckNamedPath("Data\\CG.qpk", ENamedPathForm::Any, full));
+    const auto line = [](const std::string& shown) {
+        return common::Format(messages::Text(messages::Id::NamedPathOutsideFolders), shown) + "\n";
+    };
+    EXPECT_EQ(m_log.texts, (Strings{line("..\\outside\\a"), line("..\\outside\\b?")}));
+}
+
+}  // namespace
