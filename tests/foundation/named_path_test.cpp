@@ -23,7 +23,7 @@ using filesystem::ENamedPathForm;
 using Strings = std::vector<std::string>;
 
 // "乗" in GBK: its second byte is the backslash.
-const std::string kTrail5C = "\x81\x5C";
+const std::string kNamedPathTrail5C = "\x81\x5C";
 
 class NamedPathTest : public ::testing::Test {
 protected:
@@ -77,7 +77,7 @@ TEST_F(NamedPathTest, RelativeNamesStayBelowTheirFolder) {
         {"Data\\.\\\\CG.qpk", "game\\Data\\CG.qpk"},
         {"New\\x.dat", "game\\New\\x.dat"},  // need not exist yet
         // "乗.." is one name, not a climb.
-        {kTrail5C + "..\\x.dat", "game\\" + kTrail5C + "..\\x.dat"},
+        {kNamedPathTrail5C + "..\\x.dat", "game\\" + kNamedPathTrail5C + "..\\x.dat"},
         {"..\\outside\\Leak.qpk", ""},
         {"Data\\..\\CG.qpk", ""},  // no ".." at all, as in save names
         {"Data\\..", ""},
@@ -113,7 +113,7 @@ TEST_F(NamedPathTest, AnyPathIsResolvedThenMustLieInTheGameOrTheUserData) {
         {m_dir.Internal("user\\Save\\s.dat"), "user\\Save\\s.dat"},
         {"..\\user\\Screenshot\\1.png", "user\\Screenshot\\1.png"},
         // "乗.." is a name, so the ".." after it only takes it back.
-        {kTrail5C + "..\\..\\x", "game\\x"},
+        {kNamedPathTrail5C + "..\\..\\x", "game\\x"},
         {"Data\x81/..\\CG.qpk", "game\\CG.qpk"},
         {"missing\\..\\..\\..\\etc\\passwd", ""},
         {"..\\outside\\Leak.qpk", ""},
