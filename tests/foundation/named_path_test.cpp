@@ -25,6 +25,12 @@ using Strings = std::vector<std::string>;
 // "乗" in GBK: its second byte is the backslash.
 const std::string kNamedPathTrail5C = "\x81\x5C";
 
+struct SNamedCase {
+    std::string name;
+    // The full path below the temporary folder; empty when refused.
+    std::string reached;
+};
+
 class NamedPathTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -56,6 +62,19 @@ protected:
         return relative.empty() ? m_dir.Internal("game") : m_dir.Internal("game\\" + relative);
     }
 
+    void ExpectReached(ENamedPathForm form, const std::vector<SNamedCase>& cases) {
+        for (const SNamedCase& c : cases) {
+            std::string full = "unset";
+            const bool kept = CheckNamedPath(c.name, form, full);
+            EXPECT_EQ(kept, !c.reached.empty()) << c.name;
+            EXPECT_EQ(full, c.reached.empty() ? "unset" : m_dir.Internal(c.reached)) << c.name;
+            // What is kept is where the system goes: inside, links followed.
+            if (kept) {
+                EXPECT_EQ(platform::fs::ToNativePath(full).rfind(m_dir.NativePath() + "/", 0), 0u) << c.name;
+            }
+        }
+    }
+
     testsupport::CTempDir m_dir;
     testsupport::CFakeMainSystem m_system;
     testsupport::CFakePaths m_paths;
@@ -64,14 +83,8 @@ protected:
     std::string m_oldSave;
 };
 
-struct SNamedCase {
-    std::string name;
-    // The full path below the temporary folder; empty when refused.
-    std::string reached;
-};
-
 TEST_F(NamedPathTest, RelativeNamesStayBelowTheirFolder) {
-    const SNamedCase cases[] = {
+    ExpectReached(ENamedPathForm::Relative, {
         {"Data\\CG.qpk", "game\\Data\\CG.qpk"},
         {"data/cg.QPK", "game\\data\\cg.QPK"},  // the file layer finds it in any case
         {"Data\\.\\\\CG.qpk", "game\\Data\\CG.qpk"},
@@ -89,13 +102,7 @@ TEST_F(NamedPathTest, RelativeNamesStayBelowTheirFolder) {
         {"\x81/..\\outside\\x", ""},  // a '/' after a lead byte still separates
         {"out\\Leak.qpk", ""},        // a link out of the game folder
         {"dangling", ""},
-    };
-    for (const SNamedCase& c : cases) {
-        std::string full = "unset";
-        const bool kept = CheckNamedPath(c.name, ENamedPathForm::Relative, full);
-        EXPECT_EQ(kept, !c.reached.empty()) << c.name;
-        EXPECT_EQ(full, c.reached.empty() ? "unset" : m_dir.Internal(c.reached)) << c.name;
-    }
+    });
     // Taken from another folder: the save folder, or one outside.
     std::string full;
     EXPECT_TRUE(CheckNamedPath("s.dat", ENamedPathForm::Relative, full, m_dir.Internal("user\\Save")));
@@ -104,7 +111,7 @@ TEST_F(NamedPathTest, RelativeNamesStayBelowTheirFolder) {
 }
 
 TEST_F(NamedPathTest, AnyPathIsResolvedThenMustLieInTheGameOrTheUserData) {
-    const SNamedCase cases[] = {
+    ExpectReached(ENamedPathForm::Any, {
         {"Data\\..\\CG.qpk", "game\\CG.qpk"},
         {"..\\game\\Data\\CG.qpk", "game\\Data\\CG.qpk"},
         {"Sub/..\\./Data//CG.qpk", "game\\Data\\CG.qpk"},
@@ -124,17 +131,7 @@ TEST_F(NamedPathTest, AnyPathIsResolvedThenMustLieInTheGameOrTheUserData) {
         {std::string("Data\0x", 6), ""},
         {"out\\Leak.qpk", ""},
         {"dangling\\x", ""},
-    };
-    for (const SNamedCase& c : cases) {
-        std::string full = "unset";
-        const bool kept = CheckNamedPath(c.name, ENamedPathForm::Any, full);
-        EXPECT_EQ(kept, !c.reached.empty()) << c.name;
-        EXPECT_EQ(full, c.reached.empty() ? "unset" : m_dir.Internal(c.reached)) << c.name;
-        // What is kept is where the system goes: inside, links followed.
-        if (kept) {
-            EXPECT_EQ(platform::fs::ToNativePath(full).rfind(m_dir.NativePath() + "/", 0), 0u) << c.name;
-        }
-    }
+    });
 }
 
 TEST_F(NamedPathTest, EachRefusedPathIsLoggedOnce) {
