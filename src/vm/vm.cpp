@@ -139,10 +139,12 @@ bool CStrellVM::LoadCode() {
     if (!gameVersion) return false;
     gameVersion->SetVersion(m_ainFile.gameVersion);
 
-    if (IsDebugMode()) m_profiler.Build(m_ainFile);
+    // Scripts may start the profiler in any mode.
+    m_profiler.Build(m_ainFile);
 
     m_codeBase = m_ainFile.code.GetSize() > 0 ? m_ainFile.code.GetData() : nullptr;
     m_codeEnd = m_codeBase ? m_codeBase + m_ainFile.code.GetSize() : nullptr;
+    m_fastForms.Build(m_codeBase, m_codeEnd);
     m_ip = m_codeBase;
     m_running = true;
     return true;

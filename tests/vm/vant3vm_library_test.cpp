@@ -8,12 +8,15 @@
 #include <vector>
 
 #include "foundation/fast_buffers.h"
+#include "foundation/logline.h"
+#include "foundation/main_system.h"
 #include "foundation/strings.h"
 #include "vm/heap/array_page.h"
 #include "vm/heap/page_table.h"
 #include "vm/heap/vm_views.h"
 #include "vm/hll_values.h"
 #include "vm/library_binding.h"
+#include "vm/profiler.h"
 #include "vm/vm.h"
 #include "support/vm_fixture.h"
 
@@ -187,6 +190,51 @@ end
     f.RunToHalt();
     EXPECT_EQ(f.Stack(), (std::vector<int32_t>{pages, 0}));
     hllbinder::RegisterDispatcher("Vant3VM", nullptr);
+}
+
+TEST(Vant3VMLibrary, ProfilingOutsideDebugModeReportsTheCalls) {
+    ASSERT_TRUE(hllbinder::RegisterDispatcher("Vant3VM", &Vant3VMDispatch));
+    testsupport::CFakeOutputLog log;
+    CVMFixture f;
+    ASSERT_FALSE(f.services.debugMode.on);
+    f.system.Register(kIID_IOutputLog, &log);
+    mainsystem::SetMainSystem(&f.system);
+    // Functions 0 and 1 of library 0 are the machine's own.
+    f.Start(R"(
+library system
+    function bool ResumeSave(string tag, string name, ref int result)
+    function void ResumeLoad(string tag, string name)
+end
+library Vant3VM
+    function bool GetGlobalFunctionNames(ref array<string> names)
+    function bool StartProfiling()
+    function bool StopProfiling()
+end
+function void counted()
+    Return
+end
+function int main()
+    CallHll Vant3VM.StartProfiling, 0
+    CallFunc counted
+    CallFunc counted
+    CallHll Vant3VM.StopProfiling, 0
+    Push 0
+    Return
+end
+)");
+    f.RunToHalt();
+    mainsystem::SetMainSystem(nullptr);
+    ResetOutputLog();
+    hllbinder::RegisterDispatcher("Vant3VM", nullptr);
+
+    EXPECT_EQ(f.dialogs.Texts(), std::vector<std::string>{"main函数の処理が終わりました"});
+    EXPECT_EQ(f.Stack(), (std::vector<int32_t>{1, 1}));  // started, stopped
+    std::vector<std::string> rows;
+    for (const std::string& text : log.texts) {
+        if (text.find(" | counted()\n") != std::string::npos) rows.push_back(text);
+    }
+    ASSERT_EQ(rows.size(), 1u) << ::testing::PrintToString(log.texts);
+    EXPECT_NE(rows[0].find(" | " + FormatGrouped(2, 12) + " "), std::string::npos) << rows[0];
 }
 
 // ---- look-ups
