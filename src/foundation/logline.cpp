@@ -15,7 +15,12 @@ common::CInterfacePtr<IOutputLog> g_outputLog;
 void WriteToDebugOutputAndConsole(const std::string& text) {
     platform::WriteDebugOutput(text);
     // puts: the terminal sees the text and then a line feed of its own.
-    if (mainsystem::IsConsoleMode()) std::puts(platform::text::CodePageToUtf8Lossy(text).c_str());
+    // Flushed at once: into a pipe or a file the output is block-buffered,
+    // and a process that is killed would take its last lines with it.
+    if (mainsystem::IsConsoleMode()) {
+        std::puts(platform::text::CodePageToUtf8Lossy(text).c_str());
+        std::fflush(stdout);
+    }
 }
 
 void WriteToOutputLog(const std::string& text) {

@@ -221,6 +221,7 @@ constexpr Entry kEntries[] = {
     {Id::IniSyntaxError, "【 %s 】解析エラー"},
     {Id::IniUnknownSymbol, "ＩＮＩファイルに解析不能な記号【 %s 】が見つかりました"},
     {Id::IniMissingComma, "ＩＮＩファイル【 %s 】\n【 %s 】の後に【 , 】がありません"},
+    {Id::IniNotFound, "【 %s 】が見つかりません\n探したフォルダ:\n%s"},
     // EX files named by scripts and save data
     {Id::EXPathOutsideFolders, "ゲームフォルダと保存先フォルダの外を指す外部定義ファイル名は使えません\nファイル名 = %s"},
     // Paths named by scripts and data files
@@ -250,6 +251,7 @@ constexpr Entry kEntries[] = {
     {Id::CommandLineHUnknown, "执行引数【 H 】のパラメータが不明です"},
     {Id::VMCreateFailed, "VMの作成に失敗しました"},
     {Id::MainEXFileLoadFailed, "外部定義文件の解析に失敗しました。\n詳細はIDEに出力します。\nIDEから起動してください。"},
+    {Id::SaveFolderCreateFailed, "存档文件夹【 %s 】を作成できませんでした\n存档は保存されません"},
     {Id::MainWindowConfirmExit, "要结束游戏吗？\n\n※未保存的数据将会丢失"},
     {Id::MenuSystem, "系统(&S)"},
     {Id::MenuSaveImage, "图像保存(&S)...\tAlt+S"},

@@ -238,6 +238,7 @@ enum class Id {
     IniSyntaxError,
     IniUnknownSymbol,
     IniMissingComma,
+    IniNotFound,
 
     // EX files named by scripts and save data
     EXPathOutsideFolders,
@@ -271,6 +272,7 @@ enum class Id {
     CommandLineHUnknown,
     VMCreateFailed,
     MainEXFileLoadFailed,
+    SaveFolderCreateFailed,
     // Main window
     MainWindowConfirmExit,
     MenuSystem,

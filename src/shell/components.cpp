@@ -178,14 +178,9 @@ bool CLoadDLL::Load(const std::vector<std::string>& names, const std::string& ex
             if (bareNames[i] == bareNames[j]) usernotice::Error(common::Format(Text(Id::DllDuplicate), names[i]));
     }
 
+    // Both modules of a pair are loaded: each gets the supplier, and a
+    // library looked up by name finds the first.
     for (size_t i = 0; i < names.size(); ++i) {
-        // A second module of a name already loaded would make the script's
-        // libraries ambiguous: the first one serves, and the warning above
-        // has said so.
-        bool loadedBefore = false;
-        for (size_t k = 0; k < i; ++k) loadedBefore = loadedBefore || bareNames[k] == bareNames[i];
-        if (loadedBefore) continue;
-
         std::string path;
         if (!extraFolder.empty()) path = FindSharedObject(extraFolder, names[i]);
         if (path.empty() || !platform::dl::LoadModule(path)) {
@@ -195,7 +190,7 @@ bool CLoadDLL::Load(const std::vector<std::string>& names, const std::string& ex
             }
         }
         m_loaded.push_back(path);
-        const platform::dl::ModuleHandle module = platform::dl::FindModule(path.substr(path.rfind('/') + 1));
+        const platform::dl::ModuleHandle module = platform::dl::FindModuleAt(path);
         if (void* entry = platform::dl::FindExport(module, "SetComponentSupplier"))
             reinterpret_cast<SetComponentSupplierFunction>(entry)(supplier);
     }

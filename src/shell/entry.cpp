@@ -2,12 +2,16 @@
 
 #include "platform/services/patch_module.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "foundation/filesystem.h"
+#include "foundation/format.h"
 #include "foundation/logline.h"
 #include "foundation/main_system.h"
+#include "foundation/messages.h"
 #include "foundation/strings.h"
+#include "foundation/usernotice.h"
 #include "platform/services/patch_module.h"
 #include "platform/services/runtime_names.h"
 #include "platform/text/codepage.h"
@@ -51,6 +55,12 @@ bool ReadUnsigned(const std::string& text, uint32_t& out) {
     if (std::sscanf(text.c_str(), "%u", &value) != 1) return false;
     out = value;
     return true;
+}
+
+// Where SetUpBaseFolder looked for the start-up ini, in order.
+std::vector<std::string>& StartupIniFoldersSearched() {
+    static std::vector<std::string> folders;
+    return folders;
 }
 
 bool IsSwitchArgument(const std::string& argument) {
@@ -152,21 +162,37 @@ const std::string& GetIdentificationText() {
 }
 
 bool SetUpBaseFolder() {
+    std::vector<std::string>& searched = StartupIniFoldersSearched();
+    searched.clear();
     const std::string current = filesystem::GetCurrentFolder();
     if (current.empty()) return false;
     SetGameFolder(common::RemoveSeparator(current));
+    searched.push_back(common::RemoveSeparator(current));
     if (filesystem::FileExists(kStartupIniName)) return true;
 
     filesystem::CFilePath module;
     module.SetToModuleFile();
     const std::string moduleFolder = module.GetDirectory();
     if (moduleFolder.empty()) return true;
+    if (common::RemoveSeparator(moduleFolder) != searched.front())
+        searched.push_back(common::RemoveSeparator(moduleFolder));
     SetGameFolder(moduleFolder);
     if (filesystem::FileExists(kStartupIniName) && filesystem::SetCurrentFolder(moduleFolder)) return true;
     // Neither folder holds the ini: the current one stays, and reading the
     // ini will say so.
     SetGameFolder(common::RemoveSeparator(current));
     return true;
+}
+
+bool ReportMissingStartupIni() {
+    // The search names the game folder it settled on; a search for another
+    // folder (or none) leaves the game folder alone to name.
+    const std::string gameFolder = common::RemoveSeparator(GetGameFolder());
+    std::vector<std::string> searched = StartupIniFoldersSearched();
+    if (std::find(searched.begin(), searched.end(), gameFolder) == searched.end()) searched = {gameFolder};
+    std::string folders;
+    for (const std::string& folder : searched) folders += (folders.empty() ? "" : "\n") + folder;
+    return usernotice::Error(common::Format(messages::Text(messages::Id::IniNotFound), kStartupIniName, folders));
 }
 
 bool RunPatchIfPresent(const std::string& commandLine, int& exitCode) {

@@ -66,6 +66,9 @@ inline constexpr char kStartupIniName[] = "TovarStart.ini";
 // only that one holds the start-up ini (it then becomes the current folder
 // too). False when not even the current folder can be read.
 bool SetUpBaseFolder();
+// The notice for a start-up ini found nowhere: its name and the folders
+// SetUpBaseFolder looked in (the game folder when it did not run). False.
+bool ReportMissingStartupIni();
 
 // When the base folder holds the patch module, loads it by its absolute path,
 // calls its "RunPatch" and unloads it: true, with its result as the exit code

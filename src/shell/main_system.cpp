@@ -60,7 +60,11 @@ void CMainSystem::ParseCommandLine(const std::string& commandLine) {
     }
 }
 
-bool CMainSystem::LoadStartupIni() { return m_ini.Load(kStartupIniName); }
+bool CMainSystem::LoadStartupIni() {
+    // Missing: the user has to learn where it was looked for.
+    if (!filesystem::FileExists(kStartupIniName)) return ReportMissingStartupIni();
+    return m_ini.Load(kStartupIniName);
+}
 
 bool CMainSystem::LoadDebugInfo(const std::string& codeName) {
     return m_debugFile.Load(common::RemoveExtension(codeName) + kDebugInfoExtension);
@@ -76,9 +80,11 @@ bool CMainSystem::Init(void* instance, const std::string& commandLine) {
     const std::string saveFolder =
         common::AddSeparator(std::string(m_paths.GetUserDataFolder()) + m_ini.GetSaveFolder());
     SetSaveFolder(saveFolder);
-    // The folders are made here so that every later save finds them; a
-    // folder that cannot be made shows up as the failure of that save.
-    (void)filesystem::CreateFolderTree(saveFolder);
+    // The folders are made here so that every later save finds them. The
+    // game runs without a save folder, but the player is told that nothing
+    // will be saved.
+    if (!filesystem::CreateFolderTree(saveFolder))
+        usernotice::Error(common::Format(Text(Id::SaveFolderCreateFailed), saveFolder));
     (void)filesystem::CreateFolderTree(std::string(m_paths.GetUserDataFolder()) + kScreenshotFolder);
     if (IsDebugMode()) (void)filesystem::CreateFolderTree(saveFolder + kSnapshotFolder);
 

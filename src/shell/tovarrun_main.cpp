@@ -7,10 +7,14 @@
 #include <string>
 #include <vector>
 
+#include "platform/proc/termination.h"
 #include "shell/entry.h"
 #include "shell/main_system.h"
 
 int main(int argc, char** argv) {
+    // From here on SIGTERM and SIGINT end the game in order (the window's
+    // pump takes the request).
+    platform::proc::CatchTerminationSignals();
     const std::vector<std::string> arguments(argv + 1, argv + argc);
     const std::string commandLine = mainsystem::JoinCommandLine(arguments);
 

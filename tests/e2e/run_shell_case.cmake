@@ -43,6 +43,11 @@ set(no_files)
 set(shell_script)
 # A headless input script for the runtime (TOVAR_INPUT_SCRIPT).
 set(input_script)
+# The back end asked for, and whether the display variables are taken away.
+set(backend headless)
+set(no_display FALSE)
+# Whether the game folder gets no start-up ini at all.
+set(no_ini FALSE)
 
 # A SaveFolderSetting.ini: tag, version and mode as little-endian ints.
 function(write_save_folder_setting version mode)
@@ -96,6 +101,15 @@ elseif(CASE STREQUAL "ini_include_cycle")
   file(WRITE "${game}/B.inc" "LoadDLL = { \"a.INC\" }\n")
   set(status failure)
   set(want "【 TovarStart.ini 】解析エラー")
+  set(files)
+
+elseif(CASE STREQUAL "ini_missing")
+  # Found in neither the current folder nor the executable's: both are named.
+  get_filename_component(exe_folder "${TOVARRUN}" DIRECTORY)
+  get_filename_component(exe_folder_name "${exe_folder}" NAME)
+  set(no_ini TRUE)
+  set(status failure)
+  set(want "【 TovarStart.ini 】が見つかりません\n[^\n]*:\n[^\n]*shell-ini_missing.game\n[^\n]*${exe_folder_name}\n")
   set(files)
 
 # ---- the command line
@@ -170,6 +184,83 @@ elseif(CASE STREQUAL "input_close")
   set(refuse "e2e wait: released" "e2e wait: timed out")
   set(files "${saves}/started.sav")
 
+# ---- signals and the log
+elseif(CASE STREQUAL "signal_term" OR CASE STREQUAL "signal_int")
+  # The system ends the game while it pumps: the window ends in order
+  # without asking, the status is the quit's, not the signal's, and the save
+  # folder keeps its files whole, with no temporary left behind.
+  string(REPLACE "signal_" "" signal "${CASE}")
+  string(TOUPPER "${signal}" signal)
+  set(flag wait.flag)
+  set(shell_script "\"$1\" -C=1 > run.log 2>&1 & game=$!
+i=0
+while [ ! -e \"$2/started.sav\" ] && [ $i -lt 2000 ]; do sleep 0.005; i=$((i+1)); done
+kill -${signal} $game
+wait $game
+echo \"game status: $?\"
+ls -a \"$2\"
+cat run.log
+")
+  set(want "game status: 0\n" "e2e wait: holding the lock")
+  set(refuse "e2e wait: released" "e2e wait: timed out" "message box" "出力開始.*出力開始" "[.]tmp")
+  set(files "${saves}/started.sav")
+elseif(CASE STREQUAL "signal_term_window")
+  # The same with a real window (SDL on an Xvfb of the case's own): SIGTERM
+  # must not become the close question, which would wait for a player.
+  set(flag wait.flag)
+  set(shell_script [[
+Xvfb -displayfd 3 -screen 0 1600x1000x24 -nolisten tcp 3> display.txt 2> xvfb.log & xvfb=$!
+i=0
+while [ ! -s display.txt ] && [ $i -lt 2000 ]; do sleep 0.005; i=$((i+1)); done
+# What the desktop's message-bus library keeps to the end of the process is
+# not the runtime's to report.
+echo "leak:libdbus-1.so" > lsan.supp
+DISPLAY=":$(cat display.txt)" TOVAR_BACKEND=sdl SDL_AUDIODRIVER=dummy LSAN_OPTIONS=suppressions=lsan.supp \
+  "$1" -C=1 > run.log 2>&1 & game=$!
+i=0
+while [ ! -e "$2/started.sav" ] && [ $i -lt 2000 ]; do sleep 0.005; i=$((i+1)); done
+kill -TERM $game
+wait $game
+echo "game status: $?"
+kill $xvfb
+wait $xvfb
+cat run.log
+]])
+  set(want "game status: 0\n" "e2e wait: holding the lock")
+  set(refuse "e2e wait: released" "e2e wait: timed out" "TOVAR_BACKEND")
+  set(files "${saves}/started.sav")
+elseif(CASE STREQUAL "backend_unknown")
+  # A back end the runtime does not know is named, not silently replaced.
+  set(backend bogus)
+  set(no_display TRUE)
+  list(APPEND want "TOVAR_BACKEND: unknown back end 'bogus' [(]sdl or headless[)]; using headless")
+elseif(CASE STREQUAL "backend_sdl_no_display")
+  # A window asked for where none can be shown: the game runs headless and
+  # says why.
+  set(backend sdl)
+  set(no_display TRUE)
+  list(APPEND want "TOVAR_BACKEND: no window: SDL's video cannot start[^\n]*; running headless")
+elseif(CASE STREQUAL "log_pipe_kill")
+  # In log mode every line reaches a pipe as it is written: a game killed
+  # outright leaves its log whole.
+  set(flag wait.flag)
+  set(shell_script [[
+mkfifo log.pipe
+cat log.pipe > piped.log & reader=$!
+"$1" -C=1 > log.pipe 2>/dev/null & game=$!
+i=0
+while ! grep -q "holding the lock" piped.log && [ $i -lt 600 ]; do sleep 0.005; i=$((i+1)); done
+kill -KILL $game
+wait $game
+wait $reader
+echo "piped:"
+cat piped.log
+]])
+  set(want "piped:\n.*e2e wait: holding the lock")
+  # Killed while it waits, not after it gave up and ended by itself.
+  set(refuse "e2e wait: timed out")
+  set(files "${saves}/started.sav")
+
 # ---- the save folder
 elseif(CASE STREQUAL "save_mode_documents")
   # Mode 0 and the documents folder that user-dirs.dirs names.
@@ -189,6 +280,13 @@ elseif(CASE STREQUAL "save_mode_bad_version")
   # A setting the runtime does not know counts as none: the documents folder.
   write_save_folder_setting(1 2)
   set(no_files "${game}/SaveData")
+elseif(CASE STREQUAL "save_folder_unmakeable")
+  # The save folder's place is taken by a file: the player is told, and the
+  # game runs on without saves.
+  write_save_folder_setting(0 2)
+  file(WRITE "${game}/SaveData" "")
+  set(want "存档文件夹【 [^\n]*SaveData[^\n]* 】を作成できませんでした" "e2e probe: probe.sav could not be written")
+  set(files)
 elseif(CASE STREQUAL "save_mode_bad_mode")
   write_save_folder_setting(0 3)
   set(no_files "${game}/SaveData" "${data}/Brimwell")
@@ -223,14 +321,19 @@ endif()
 if(code)
   file(COPY_FILE "${code}" "${game}/code.ain")
 endif()
-file(WRITE "${game}/TovarStart.ini" "${ini}")
+if(NOT no_ini)
+  file(WRITE "${game}/TovarStart.ini" "${ini}")
+endif()
 if(flag)
   file(WRITE "${saves}/${flag}" "")
 endif()
 
 set(environment "HOME=${home}" "XDG_CONFIG_HOME=${home}/.config" "XDG_DATA_HOME=${data}"
-                "XDG_CACHE_HOME=${home}/.cache" "XDG_RUNTIME_DIR=${run}" TOVAR_BACKEND=headless
+                "XDG_CACHE_HOME=${home}/.cache" "XDG_RUNTIME_DIR=${run}" TOVAR_BACKEND=${backend}
                 --unset=TOVAR_CODEPAGE --unset=TOVAR_DEBUG_OUTPUT)
+if(no_display)
+  list(APPEND environment --unset=DISPLAY --unset=WAYLAND_DISPLAY --unset=SDL_VIDEODRIVER)
+endif()
 if(input_script)
   list(APPEND environment "TOVAR_INPUT_SCRIPT=${input_script}")
 else()

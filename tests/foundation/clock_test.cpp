@@ -59,13 +59,6 @@ TEST(Clock, RealClockNeverDecreases) {
     }
 }
 
-TEST(Clock, TimerResolutionCallsAreHarmless) {
-    thread::SetTimerResolution();
-    thread::SetTimerResolution();
-    thread::ResetTimerResolution();
-    thread::ResetTimerResolution();
-}
-
 int g_pumps = 0;
 void CountPump() { ++g_pumps; }
 

@@ -139,11 +139,11 @@ TEST_F(WindowRouting, CloseHandledByTheWindowKeepsIt) {
     EXPECT_TRUE(IsWindow(window));
 }
 
-TEST_F(WindowRouting, GeometryCountsTheFrameOfTheStyleAndTheMenu) {
-    // The main window's arithmetic: client size plus frames, caption and menu.
+TEST_F(WindowRouting, GeometryCountsTheFrameOfTheStyleButNoMenu) {
+    // The main window's arithmetic: client size plus frames and caption; the
+    // menu bar is drawn over the picture and takes no room.
     const int32_t width = 1280 + 2 * GetSystemMetrics(SM_CXFRAME);
-    const int32_t height =
-        720 + 2 * GetSystemMetrics(SM_CYFRAME) + GetSystemMetrics(SM_CYMENU) + GetSystemMetrics(SM_CYCAPTION);
+    const int32_t height = 720 + 2 * GetSystemMetrics(SM_CYFRAME) + GetSystemMetrics(SM_CYCAPTION);
     int menu = 0;
     const WindowHandle window = CreateWindowEx(0, kClassName, "t", 0x020F0000, 0, 0, width, height, nullptr, &menu,
                                                nullptr, nullptr);
@@ -157,6 +157,20 @@ TEST_F(WindowRouting, GeometryCountsTheFrameOfTheStyleAndTheMenu) {
     EXPECT_EQ(outer.bottom - outer.top, height);
     EXPECT_EQ(outer.left, 0);
     EXPECT_TRUE(GetWindowStyle(window) & WS_CAPTION);  // an overlapped window gets a caption
+    // Setting or removing a menu later changes no size.
+    for (const void* bar : {static_cast<const void*>(nullptr), static_cast<const void*>(&menu)}) {
+        ForgetSeen();
+        ASSERT_TRUE(SetMenu(window, bar));
+        SRect afterClient, afterOuter;
+        ASSERT_TRUE(GetClientRect(window, afterClient));
+        ASSERT_TRUE(GetWindowRect(window, afterOuter));
+        EXPECT_EQ(afterClient.bottom, 720);
+        EXPECT_EQ(afterOuter.bottom - afterOuter.top, height);
+        EXPECT_TRUE(Received().empty());
+    }
+    SRect adjusted{0, 0, 1280, 720};
+    ASSERT_TRUE(AdjustWindowRectEx(adjusted, 0x020F0000 | WS_CAPTION, true, 0));
+    EXPECT_EQ(adjusted.bottom - adjusted.top, height);
 
     ForgetSeen();
     ASSERT_TRUE(MoveWindow(window, 5, 6, width + 100, height + 50, true));

@@ -212,12 +212,26 @@ TEST_F(ComponentModules, BrokenModuleFailsToLoad) {
     EXPECT_EQ(Shown(), std::vector<std::string>{"DLL【 Broken.dll 】读取失败"});
 }
 
-TEST_F(ComponentModules, DuplicateNamesWarnAndTheFirstServes) {
+TEST_F(ComponentModules, DuplicateNamesWarnAndBothAreLoaded) {
     Install("DLL/Plugin.so");
     Install("DLL/sub/Plugin.so");
-    ASSERT_TRUE(loader.Load({"Plugin.dll", "sub\\Plugin.dll"}, "", dir.Internal("DLL"), nullptr));
+    common::CInterfacePtr<IComponentSupplier> supplier(new mainsystem::CComponentSupplier());
+    ASSERT_TRUE(loader.Load({"Plugin.dll", "sub\\Plugin.dll"}, "", dir.Internal("DLL"), supplier.Get()));
     EXPECT_EQ(Shown(), std::vector<std::string>{"DLL【 Plugin.dll 】は重複して加载されています"});
-    EXPECT_EQ(loader.GetLoaded(), std::vector<std::string>{dir.Native("DLL/Plugin.so")});
+    EXPECT_EQ(loader.GetLoaded(),
+              (std::vector<std::string>{dir.Native("DLL/Plugin.so"), dir.Native("DLL/sub/Plugin.so")}));
+    // Two modules, each handed the supplier once; the name finds the first.
+    const platform::dl::ModuleHandle first = platform::dl::FindModuleAt(dir.Native("DLL/Plugin.so"));
+    const platform::dl::ModuleHandle second = platform::dl::FindModuleAt(dir.Native("DLL/sub/Plugin.so"));
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(second, nullptr);
+    EXPECT_NE(first, second);
+    EXPECT_EQ(platform::dl::FindModule("Plugin.so"), first);
+    for (const platform::dl::ModuleHandle module : {first, second}) {
+        void* calls = platform::dl::FindExport(module, "TestSupplierCalls");
+        ASSERT_NE(calls, nullptr);
+        EXPECT_EQ(reinterpret_cast<int (*)()>(calls)(), 1);
+    }
 }
 
 TEST_F(ComponentModules, EmptyListLoadsNothing) {

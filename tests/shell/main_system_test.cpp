@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "foundation/main_system.h"
+#include "foundation/strings.h"
 #include "foundation/usernotice.h"
 #include "platform/services/instance_lock.h"
 #include "platform/window/dialog.h"
@@ -283,11 +284,12 @@ TEST_F(MainSystem, SecondInstanceIsRefused) {
     EXPECT_TRUE(window.calls.empty());
 }
 
-TEST_F(MainSystem, MissingIniFailsNamingIt) {
+TEST_F(MainSystem, MissingIniFailsNamingItAndWhereItWasLookedFor) {
     std::filesystem::remove(dir.Native("TovarStart.ini"));
     CMainSystem system;
     EXPECT_FALSE(system.Init(nullptr, ""));
-    EXPECT_EQ(Boxes(), std::vector<std::string>{"【 TovarStart.ini 】の読み込みに失敗しました"});
+    EXPECT_EQ(Boxes(), std::vector<std::string>{"【 TovarStart.ini 】が見つかりません\n探したフォルダ:\n" +
+                                                common::RemoveSeparator(dir.InternalPath())});
 }
 
 TEST_F(MainSystem, FailingModuleFailsTheStartAndShutdownRunsOnce) {

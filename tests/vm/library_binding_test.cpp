@@ -208,14 +208,18 @@ TEST_F(LibraryBindingTest, ModulesLoadByAbsolutePathOnly) {
     ASSERT_TRUE(platform::dl::LoadModule(kTestModule));
     const platform::dl::ModuleHandle module = platform::dl::FindModule("tovar_testdll");
     ASSERT_NE(module, nullptr);
-    // Loading it again changes nothing; another file of the same name is not
-    // taken in its place.
+    // Loading it again changes nothing; another file of the same name is a
+    // module of its own, and the name still finds the first.
     EXPECT_TRUE(platform::dl::LoadModule(kTestModule));
     EXPECT_EQ(platform::dl::FindModule("tovar_testdll"), module);
     testsupport::CTempDir dir;
     std::filesystem::copy_file(kTestModule, dir.Native(fileName));
-    EXPECT_FALSE(platform::dl::LoadModule(dir.Native(fileName)));
+    EXPECT_TRUE(platform::dl::LoadModule(dir.Native(fileName)));
     EXPECT_EQ(platform::dl::FindModule("tovar_testdll"), module);
+    EXPECT_EQ(platform::dl::FindModuleAt(kTestModule), module);
+    const platform::dl::ModuleHandle copy = platform::dl::FindModuleAt(dir.Native(fileName));
+    ASSERT_NE(copy, nullptr);
+    EXPECT_NE(copy, module);
 
     EXPECT_EQ(platform::dl::FindExport(module, ""), nullptr);
     EXPECT_EQ(platform::dl::FindExport(nullptr, "AddInts"), nullptr);

@@ -12,6 +12,7 @@ namespace platform::dl {
 namespace {
 
 struct SModule {
+    std::string path;  // as loaded
     std::string fileName;
     std::string key;  // the file name as names are matched against it
     void* handle = nullptr;
@@ -73,21 +74,17 @@ bool LoadModule(const std::string& absolutePath) {
         dlclose(handle);
         return true;
     }
-    const std::string key = MatchKey(fileName);
-    for (const auto& module : Modules()) {
-        if (module->key == key) {
-            dlclose(handle);
-            return false;
-        }
-    }
+    // Another file of the same name is a module of its own: both are kept,
+    // and a look-up by name finds the first.
     link_map* map = nullptr;
     if (dlinfo(handle, RTLD_DI_LINKMAP, &map) != 0 || map == nullptr) {
         dlclose(handle);
         return false;
     }
     auto module = std::make_unique<SModule>();
+    module->path = absolutePath;
     module->fileName = fileName;
-    module->key = key;
+    module->key = MatchKey(fileName);
     module->handle = handle;
     module->map = map;
     Modules().push_back(std::move(module));
@@ -100,6 +97,18 @@ ModuleHandle FindModule(const std::string& name) {
     for (const auto& module : Modules())
         if (KeysMatch(key, module->key)) return reinterpret_cast<ModuleHandle>(module.get());
     return nullptr;
+}
+
+ModuleHandle FindModuleAt(const std::string& absolutePath) {
+    for (const auto& module : Modules())
+        if (module->path == absolutePath) return reinterpret_cast<ModuleHandle>(module.get());
+    // The same file loaded under another path is the same module.
+    void* handle = absolutePath.empty() || absolutePath.front() != '/' || HasZeroByte(absolutePath)
+                       ? nullptr
+                       : dlopen(absolutePath.c_str(), RTLD_NOW | RTLD_LOCAL | RTLD_NOLOAD);
+    if (handle == nullptr) return nullptr;
+    dlclose(handle);
+    return reinterpret_cast<ModuleHandle>(FindByHandle(handle));
 }
 
 void* FindExport(ModuleHandle handle, const std::string& name) {

@@ -20,12 +20,15 @@ struct ModuleTag;
 using ModuleHandle = ModuleTag*;
 
 // Loads the shared object at an absolute path (every symbol resolved now,
-// none made visible to other modules) and registers it under its file name.
-// False for a relative path, an empty one or one holding a 0 byte, when the
-// object does not load, and when a different module of the same name is
-// already registered. Loading a registered module again changes nothing and
-// succeeds.
+// none made visible to other modules) and registers it. False for a relative
+// path, an empty one or one holding a 0 byte, and when the object does not
+// load. Loading a registered module again changes nothing and succeeds;
+// another file of the same name is registered beside the first.
 bool LoadModule(const std::string& absolutePath);
+
+// The registered module loaded from that path (or from another path to the
+// same file); null when none was.
+ModuleHandle FindModuleAt(const std::string& absolutePath);
 
 // The registered module whose file name matches, ignoring the case of ASCII
 // letters and a "lib" prefix or ".so" suffix on either side: "Foo",

@@ -1,8 +1,11 @@
 #include "platform/proc/process.h"
 
+#include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <spawn.h>
 #include <sys/syscall.h>
+#include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -10,6 +13,7 @@
 #include <climits>
 #include <fstream>
 #include <string>
+#include <thread>
 
 namespace platform::proc {
 namespace {
@@ -101,6 +105,33 @@ bool WaitForProcessExitByPolling(int64_t pid64, PumpFunction pump, void* context
         timespec step{0, kWaitStepMs * 1000000L};
         nanosleep(&step, nullptr);
     }
+}
+
+bool StartProgram(const std::vector<std::string>& argv) {
+    if (argv.empty() || argv[0].empty()) return false;
+    std::vector<std::string> storage(argv);
+    std::vector<char*> pointers;
+    for (std::string& argument : storage) {
+        // A 0 byte would cut the argument short without anyone seeing it.
+        if (argument.find('\0') != std::string::npos) return false;
+        pointers.push_back(argument.data());
+    }
+    pointers.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    pid_t pid = -1;
+    const int spawned = ::posix_spawnp(&pid, storage[0].c_str(), &actions, nullptr, pointers.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (spawned != 0) return false;
+    // The program may run as long as it likes (a browser started by the
+    // opener); a thread of its own waits for it, so that it leaves no zombie.
+    std::thread([pid] {
+        int status = 0;
+        while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+        }
+    }).detach();
+    return true;
 }
 
 }  // namespace platform::proc

@@ -4,6 +4,8 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
 namespace platform::proc {
 
@@ -28,5 +30,11 @@ bool WaitForProcessExit(int64_t pid, PumpFunction pump, void* context);
 // The same by probing the process every 10 ms; the wait above falls back to
 // it when the kernel offers no process file descriptors.
 bool WaitForProcessExitByPolling(int64_t pid, PumpFunction pump, void* context);
+
+// Starts a program with these arguments (argv[0] is looked up in PATH)
+// and lets it run on its own: no shell sees the arguments, standard input
+// is /dev/null, and the process is reaped when it ends. False when it could
+// not be started.
+bool StartProgram(const std::vector<std::string>& argv);
 
 }  // namespace platform::proc

@@ -11,6 +11,7 @@
 #include <map>
 #include <mutex>
 #include <sstream>
+#include <utility>
 
 namespace platform {
 namespace headless {
@@ -29,6 +30,12 @@ constexpr std::streamoff kMaxScriptBytes = 16 * 1024 * 1024;
 std::mutex g_lock;
 // By delivery time; events of one time keep their order.
 std::multimap<uint64_t, SInputEvent> g_pending;
+
+// What the windows were painted with, until a test takes it (main thread).
+std::vector<SFill>& Fills() {
+    static std::vector<SFill> fills;
+    return fills;
+}
 
 void Schedule(uint64_t atMs, SInputEvent event) {
     std::lock_guard lock(g_lock);
@@ -253,6 +260,10 @@ public:
     void SetFrame(WindowHandle, bool, bool) override {}
     void SetMinimumClientSize(WindowHandle, int32_t, int32_t) override {}
     void SetCapture(WindowHandle, bool) override {}
+    void Fill(WindowHandle window, const SRect& rect, uint32_t color) override {
+        Fills().push_back({window, rect, color});
+    }
+    void WarpPointer(WindowHandle, int32_t, int32_t) override {}
     void GetScreenSize(int32_t& width, int32_t& height) override {
         width = kScreenWidth;
         height = kScreenHeight;
@@ -372,6 +383,8 @@ bool LoadInputScriptFile(const std::string& path, std::string* error) {
     }
     return LoadInputScript(text, error);
 }
+
+std::vector<SFill> TakeFills() { return std::exchange(Fills(), {}); }
 
 size_t PendingInputCount() {
     std::lock_guard lock(g_lock);

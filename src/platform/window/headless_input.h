@@ -30,6 +30,7 @@
 #include <vector>
 
 #include "platform/window/dialog.h"
+#include "platform/window/win_messages.h"
 
 namespace platform::headless {
 
@@ -53,6 +54,16 @@ void QueueVMErrorAnswer(VMErrorChoice answer);
 // error ("line 3: unknown event 'jump'").
 bool LoadInputScript(std::string_view script, std::string* error = nullptr);
 bool LoadInputScriptFile(const std::string& path, std::string* error = nullptr);
+
+// A paint of a window's client area (headless windows show nothing; what
+// they would show is kept here).
+struct SFill {
+    WindowHandle window = nullptr;
+    SRect rect;
+    uint32_t color = 0;  // 0x00BBGGRR
+};
+// The paints since the last call, in order.
+std::vector<SFill> TakeFills();
 
 // Events not delivered yet.
 size_t PendingInputCount();

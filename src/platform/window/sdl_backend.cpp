@@ -1,3 +1,4 @@
+#include "platform/proc/termination.h"
 #include "platform/window/keymap.h"
 #include "platform/window/window_system.h"
 
@@ -5,6 +6,7 @@
 
 #include <algorithm>
 #include <map>
+#include <string>
 
 namespace platform::detail {
 namespace {
@@ -12,11 +14,46 @@ namespace {
 class CSdlWindowSystem;
 CSdlWindowSystem* g_active = nullptr;
 
+// The few OpenGL calls a paint needs, taken through SDL so that the layer
+// does not link the GL library for them.
+struct SSdlPaintGl {
+    void (*clearColor)(float, float, float, float) = nullptr;
+    void (*clear)(unsigned) = nullptr;
+    void (*scissor)(int, int, int, int) = nullptr;
+    void (*enable)(unsigned) = nullptr;
+    void (*disable)(unsigned) = nullptr;
+
+    bool Load() {
+        clearColor = reinterpret_cast<decltype(clearColor)>(SDL_GL_GetProcAddress("glClearColor"));
+        clear = reinterpret_cast<decltype(clear)>(SDL_GL_GetProcAddress("glClear"));
+        scissor = reinterpret_cast<decltype(scissor)>(SDL_GL_GetProcAddress("glScissor"));
+        enable = reinterpret_cast<decltype(enable)>(SDL_GL_GetProcAddress("glEnable"));
+        disable = reinterpret_cast<decltype(disable)>(SDL_GL_GetProcAddress("glDisable"));
+        return clearColor && clear && scissor && enable && disable;
+    }
+};
+constexpr unsigned kGlColorBufferBit = 0x00004000;
+constexpr unsigned kGlScissorTest = 0x0C11;
+
+// A window's OpenGL context for painting before a device presents there.
+// It is made on the first paint and lives as long as the window: the
+// window's pixel format is the one every context on it shares, so the
+// device's own context can present on the same window later, and painting
+// goes through OpenGL too rather than SDL's window surface, which would put
+// a renderer of SDL's own on the window.
+struct SSdlPaintContext {
+    SDL_GLContext context = nullptr;
+    bool failed = false;
+};
+
 class CSdlWindowSystem final : public IWindowSystem {
 public:
     CSdlWindowSystem() { g_active = this; }
 
     ~CSdlWindowSystem() override {
+        for (auto& [handle, paint] : m_paint)
+            if (paint.context) SDL_GL_DeleteContext(paint.context);
+        m_paint.clear();
         for (auto& [handle, window] : m_windows) SDL_DestroyWindow(window);
         m_windows.clear();
         if (g_active == this) g_active = nullptr;
@@ -50,6 +87,10 @@ public:
     void DestroyNative(WindowHandle handle) override {
         auto it = m_windows.find(handle);
         if (it == m_windows.end()) return;
+        if (auto paint = m_paint.find(handle); paint != m_paint.end()) {
+            if (paint->second.context) SDL_GL_DeleteContext(paint->second.context);
+            m_paint.erase(paint);
+        }
         m_handles.erase(SDL_GetWindowID(it->second));
         SDL_DestroyWindow(it->second);
         m_windows.erase(it);
@@ -99,6 +140,55 @@ public:
     }
 
     void SetCapture(WindowHandle, bool on) override { SDL_CaptureMouse(on ? SDL_TRUE : SDL_FALSE); }
+
+    void Fill(WindowHandle handle, const SRect& rect, uint32_t color) override {
+        SDL_Window* window = Of(handle);
+        if (!window || rect.right <= rect.left || rect.bottom <= rect.top) return;
+        const Uint8 red = color & 0xFF, green = (color >> 8) & 0xFF, blue = (color >> 16) & 0xFF;
+        if (!(SDL_GetWindowFlags(window) & SDL_WINDOW_OPENGL)) {
+            // A window made without OpenGL never gets a device's frames:
+            // SDL's framebuffer (kept unaccelerated, see below) serves.
+            SDL_Surface* surface = SDL_GetWindowSurface(window);
+            if (!surface) return;
+            const SDL_Rect area{rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top};
+            SDL_FillRect(surface, &area, SDL_MapRGB(surface->format, red, green, blue));
+            SDL_UpdateWindowSurfaceRects(window, &area, 1);
+            return;
+        }
+        SSdlPaintContext& paint = m_paint[handle];
+        if (paint.failed) return;
+        SDL_Window* previousWindow = SDL_GL_GetCurrentWindow();
+        SDL_GLContext previousContext = SDL_GL_GetCurrentContext();
+        if (!paint.context) {
+            paint.context = SDL_GL_CreateContext(window);
+            if (!paint.context || (!m_gl.clear && !m_gl.Load())) {
+                if (paint.context) SDL_GL_DeleteContext(paint.context);
+                paint = {nullptr, true};
+                SDL_GL_MakeCurrent(previousWindow, previousContext);
+                return;
+            }
+        }
+        if (SDL_GL_MakeCurrent(window, paint.context) == 0) {
+            int drawableHeight = 0;
+            SDL_GL_GetDrawableSize(window, nullptr, &drawableHeight);
+            // OpenGL counts rows from the bottom.
+            m_gl.scissor(rect.left, drawableHeight - rect.bottom, rect.right - rect.left, rect.bottom - rect.top);
+            m_gl.enable(kGlScissorTest);
+            m_gl.clearColor(red / 255.0f, green / 255.0f, blue / 255.0f, 1.0f);
+            m_gl.clear(kGlColorBufferBit);
+            m_gl.disable(kGlScissorTest);
+            SDL_GL_SwapWindow(window);
+        }
+        if (previousContext) SDL_GL_MakeCurrent(previousWindow, previousContext);
+    }
+
+    void WarpPointer(WindowHandle handle, int32_t x, int32_t y) override {
+        if (SDL_Window* window = Of(handle)) {
+            SDL_WarpMouseInWindow(window, x, y);
+        } else if (!handle) {
+            SDL_WarpMouseGlobal(x, y);
+        }
+    }
 
     void GetScreenSize(int32_t& width, int32_t& height) override {
         SDL_DisplayMode mode;
@@ -185,10 +275,11 @@ private:
                 out.window = HandleOf(event.drop.windowID);
                 break;
             case SDL_QUIT:
-                // Only signals come here (closing the last window does not
-                // quit); the runtime closes as from the close box.
-                out.kind = Kind::Close;
-                break;
+                // The system asks the application to end (closing the last
+                // window does not quit): the orderly end without the close
+                // question, as for a signal.
+                proc::RequestTermination();
+                return;
             case SDL_WINDOWEVENT:
                 out.window = HandleOf(event.window.windowID);
                 if (!out.window) return;
@@ -220,16 +311,37 @@ private:
 
     std::map<WindowHandle, SDL_Window*> m_windows;
     std::map<Uint32, WindowHandle> m_handles;
+    std::map<WindowHandle, SSdlPaintContext> m_paint;
+    SSdlPaintGl m_gl;
 };
 
 }  // namespace
 
-std::unique_ptr<IWindowSystem> CreateSdlWindowSystem() {
+std::unique_ptr<IWindowSystem> CreateSdlWindowSystem(std::string* error) {
     SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
+    // SIGTERM and SIGINT are the runtime's own (platform/proc/termination.h):
+    // SDL would turn them into a close request that asks the player.
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     // A click that focuses the window is also a click for the runtime.
     SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
     SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return nullptr;
+    // A window surface must not bring a renderer (and an OpenGL context) of
+    // SDL's own onto a window.
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+        if (error) *error = SDL_GetError();
+        return nullptr;
+    }
+    // Without a display SDL falls back to drawing off screen: the player
+    // would see no window at all. Only a test asks for that on purpose.
+    const char* driver = SDL_GetCurrentVideoDriver();
+    const char* requested = SDL_getenv("SDL_VIDEODRIVER");
+    const bool invisible = driver && (SDL_strcmp(driver, "offscreen") == 0 || SDL_strcmp(driver, "dummy") == 0);
+    if (invisible && !(requested && SDL_strcmp(requested, driver) == 0)) {
+        if (error) *error = std::string("no display (SDL found only its '") + driver + "' driver)";
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        return nullptr;
+    }
     SDL_EventState(SDL_DROPFILE, SDL_ENABLE);
     SDL_EventState(SDL_DROPCOMPLETE, SDL_ENABLE);
     return std::make_unique<CSdlWindowSystem>();

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <deque>
@@ -104,24 +105,40 @@ SLayer& Layer() {
     return layer;
 }
 
+// What the user is told about the back end goes to standard error: the
+// window layer starts before anything else could show it.
+void ReportBackend(const std::string& text) { std::fprintf(stderr, "TOVAR_BACKEND: %s\n", text.c_str()); }
+
+bool HasDisplay() {
+    const char* x11 = std::getenv("DISPLAY");
+    const char* wayland = std::getenv("WAYLAND_DISPLAY");
+    return (x11 && *x11) || (wayland && *wayland);
+}
+
 WindowBackend BackendFromEnvironment() {
     const char* chosen = std::getenv("TOVAR_BACKEND");
     if (chosen && std::strcmp(chosen, "headless") == 0) return WindowBackend::Headless;
     if (chosen && std::strcmp(chosen, "sdl") == 0) return WindowBackend::Sdl;
-    const char* x11 = std::getenv("DISPLAY");
-    const char* wayland = std::getenv("WAYLAND_DISPLAY");
-    if ((x11 && *x11) || (wayland && *wayland)) return WindowBackend::Sdl;
-    return WindowBackend::Headless;
+    const WindowBackend fallback = HasDisplay() ? WindowBackend::Sdl : WindowBackend::Headless;
+    if (chosen && *chosen) {
+        ReportBackend(std::string("unknown back end '") + chosen + "' (sdl or headless); using " +
+                      (fallback == WindowBackend::Sdl ? "sdl" : "headless"));
+    }
+    return fallback;
 }
 
 detail::IWindowSystem& System() {
     SLayer& layer = Layer();
     if (!layer.system) {
         layer.backend = BackendFromEnvironment();
-        layer.system = layer.backend == WindowBackend::Sdl ? detail::CreateSdlWindowSystem()
+        std::string error;
+        layer.system = layer.backend == WindowBackend::Sdl ? detail::CreateSdlWindowSystem(&error)
                                                            : detail::CreateHeadlessWindowSystem();
         if (!layer.system) {
-            // No video: the runtime still runs, without a window system.
+            // No video: the runtime still runs, without a window system, but
+            // a player who asked for a window learns why there is none.
+            ReportBackend(std::string("no window: SDL's video cannot start") + (error.empty() ? "" : ": " + error) +
+                          "; running headless");
             layer.backend = WindowBackend::Headless;
             layer.system = detail::CreateHeadlessWindowSystem();
         }
@@ -152,7 +169,10 @@ struct SFrame {
     int32_t bottom = 0;
 };
 
-SFrame FrameOf(uint32_t style, bool hasMenu) {
+// The menu bar takes no room of the frame: the runtime draws it over the
+// picture, so the system's window is the client area (and the swap chain)
+// whether a menu is set or not.
+SFrame FrameOf(uint32_t style) {
     SFrame frame;
     int32_t edge = 0;
     if (style & WS_THICKFRAME)
@@ -161,7 +181,7 @@ SFrame FrameOf(uint32_t style, bool hasMenu) {
         edge = kDialogFrame;
     frame.side = edge;
     frame.bottom = edge;
-    frame.top = edge + ((style & WS_CAPTION) == WS_CAPTION ? kCaptionHeight : 0) + (hasMenu ? kMenuHeight : 0);
+    frame.top = edge + ((style & WS_CAPTION) == WS_CAPTION ? kCaptionHeight : 0);
     return frame;
 }
 
@@ -205,7 +225,7 @@ void ApplyMinimumSize(WindowHandle window) {
     Deliver(window, WM_GETMINMAXINFO, 0, reinterpret_cast<intptr_t>(&info));
     state = Find(window);
     if (!state) return;
-    const SFrame frame = FrameOf(state->style, state->menu != nullptr);
+    const SFrame frame = FrameOf(state->style);
     const int32_t width = std::max(1, info.minTrackSize.x - 2 * frame.side);
     const int32_t height = std::max(1, info.minTrackSize.y - frame.top - frame.bottom);
     System().SetMinimumClientSize(window, width, height);
@@ -535,7 +555,7 @@ void ShowState(WindowHandle window, int command, SWindowState& state) {
             state.maximized = true;
             system.Maximize(window);
             if (!system.HasWindowManager()) {
-                const SFrame frame = FrameOf(state.style, state.menu != nullptr);
+                const SFrame frame = FrameOf(state.style);
                 int32_t width = 0, height = 0;
                 ScreenSize(width, height);
                 state.clientX = 0;
@@ -624,7 +644,7 @@ WindowHandle CreateWindowEx(uint32_t exStyle, std::string_view className, std::s
     const bool showNow = (style & WS_VISIBLE) != 0;
     style &= ~WS_VISIBLE;
 
-    const SFrame frame = FrameOf(style, menu != nullptr);
+    const SFrame frame = FrameOf(style);
     int32_t screenWidth = 0, screenHeight = 0;
     ScreenSize(screenWidth, screenHeight);
     const int32_t clientWidth = width == CW_USEDEFAULT ? kDefaultClientWidth : ClientExtent(width, 2 * frame.side);
@@ -897,7 +917,7 @@ bool GetClientRect(WindowHandle window, SRect& rect) {
 bool GetWindowRect(WindowHandle window, SRect& rect) {
     SWindowState* state = Find(window);
     if (!state) return false;
-    const SFrame frame = FrameOf(state->style, state->menu != nullptr);
+    const SFrame frame = FrameOf(state->style);
     rect = {state->clientX - frame.side, state->clientY - frame.top, state->clientX + state->clientWidth + frame.side,
             state->clientY + state->clientHeight + frame.bottom};
     return true;
@@ -906,7 +926,7 @@ bool GetWindowRect(WindowHandle window, SRect& rect) {
 bool MoveWindow(WindowHandle window, int32_t x, int32_t y, int32_t width, int32_t height, bool repaint) {
     SWindowState* state = Find(window);
     if (!state) return false;
-    const SFrame frame = FrameOf(state->style, state->menu != nullptr);
+    const SFrame frame = FrameOf(state->style);
     const int32_t clientWidth = ClientExtent(width, 2 * frame.side);
     const int32_t clientHeight = ClientExtent(height, int64_t{frame.top} + frame.bottom);
     const bool resized = clientWidth != state->clientWidth || clientHeight != state->clientHeight;
@@ -920,8 +940,8 @@ bool MoveWindow(WindowHandle window, int32_t x, int32_t y, int32_t width, int32_
     return true;
 }
 
-bool AdjustWindowRectEx(SRect& rect, uint32_t style, bool hasMenu, uint32_t) {
-    const SFrame frame = FrameOf(style, hasMenu);
+bool AdjustWindowRectEx(SRect& rect, uint32_t style, bool, uint32_t) {
+    const SFrame frame = FrameOf(style);
     rect.left -= frame.side;
     rect.right += frame.side;
     rect.top -= frame.top;
@@ -977,6 +997,25 @@ bool GetCursorPos(SPoint& point) {
     return true;
 }
 
+bool SetCursorPos(const SPoint& point) {
+    SLayer& layer = Layer();
+    // Warped within a window that holds the point (window systems may not
+    // let a program place the pointer anywhere else), else on the screen.
+    WindowHandle over = nullptr;
+    for (auto& [id, state] : layer.windows) {
+        if (state->visible && !state->minimized && point.x >= state->clientX && point.y >= state->clientY &&
+            point.x < state->clientX + state->clientWidth && point.y < state->clientY + state->clientHeight)
+            over = HandleOf(id);
+    }
+    if (SWindowState* state = Find(over)) {
+        System().WarpPointer(over, point.x - state->clientX, point.y - state->clientY);
+    } else {
+        System().WarpPointer(nullptr, point.x, point.y);
+    }
+    layer.cursor = point;
+    return true;
+}
+
 bool InvalidateRect(WindowHandle window, const SRect*, bool) {
     SWindowState* state = Find(window);
     if (!state) return false;
@@ -1007,6 +1046,17 @@ bool BeginPaint(WindowHandle window, SRect& invalidRect) {
 }
 
 void EndPaint(WindowHandle) {}
+
+bool FillRect(WindowHandle window, const SRect& rect, uint32_t color) {
+    SWindowState* state = Find(window);
+    if (!state) return false;
+    // Only what lies in the client area.
+    const SRect clipped{std::max(rect.left, 0), std::max(rect.top, 0), std::min(rect.right, state->clientWidth),
+                        std::min(rect.bottom, state->clientHeight)};
+    if (clipped.right <= clipped.left || clipped.bottom <= clipped.top) return true;
+    System().Fill(window, clipped, color);
+    return true;
+}
 
 WindowHandle SetCapture(WindowHandle window) {
     SLayer& layer = Layer();

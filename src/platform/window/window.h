@@ -115,26 +115,31 @@ bool IsZoomed(WindowHandle window);
 
 // Geometry: the client rectangle is (0, 0, width, height); the window
 // rectangle is in screen coordinates, frame included. The frame is counted
-// from the style (caption, sizing or dialog frame) and the menu bar when a
-// menu is set, with the metrics of GetSystemMetrics.
+// from the style (caption, sizing or dialog frame) with the metrics of
+// GetSystemMetrics. A menu bar takes no room of it: the runtime draws its
+// menu bar over the picture.
 bool GetClientRect(WindowHandle window, SRect& rect);
 bool GetWindowRect(WindowHandle window, SRect& rect);
 // Moves and sizes by the window rectangle; a changed client size sends
 // WM_SIZE.
 bool MoveWindow(WindowHandle window, int32_t x, int32_t y, int32_t width, int32_t height, bool repaint);
-// Grows a client rectangle to the window rectangle of that style.
+// Grows a client rectangle to the window rectangle of that style; a menu
+// adds nothing (see above).
 bool AdjustWindowRectEx(SRect& rect, uint32_t style, bool hasMenu, uint32_t exStyle);
 bool ClientToScreen(WindowHandle window, SPoint& point);
 bool ScreenToClient(WindowHandle window, SPoint& point);
 uint32_t GetWindowStyle(WindowHandle window);
 // Changes the frame (caption, sizing) the window system shows.
 bool SetWindowStyle(WindowHandle window, uint32_t style);
-// The menu bar is drawn by the runtime; the layer only counts its height.
+// The menu bar is drawn by the runtime; the layer only records the menu,
+// and no size changes.
 bool SetMenu(WindowHandle window, const void* menu);
 const void* GetMenu(WindowHandle window);
 
 // The last cursor position the layer saw, in screen coordinates.
 bool GetCursorPos(SPoint& point);
+// Moves the pointer to a point in screen coordinates.
+bool SetCursorPos(const SPoint& point);
 
 // WM_PAINT is made while a window's area is invalid; BeginPaint (or
 // ValidateRect, or DefWindowProc of WM_PAINT) makes it valid again.
@@ -144,6 +149,10 @@ bool ValidateRect(WindowHandle window, const SRect* rect);
 bool UpdateWindow(WindowHandle window);
 bool BeginPaint(WindowHandle window, SRect& invalidRect);
 void EndPaint(WindowHandle window);
+// Paints a rectangle of the client area in one colour (0x00BBGGRR) on the
+// system's window: what a window shows before a device presents its frames
+// there. False for a handle that names no window.
+bool FillRect(WindowHandle window, const SRect& rect, uint32_t color);
 
 // Mouse capture: the window keeps getting mouse messages while buttons are
 // held outside it. SetCapture returns the window that had it.

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/window/handle.h"
+#include "platform/window/win_messages.h"
 
 namespace platform::detail {
 
@@ -72,6 +73,12 @@ public:
     virtual void SetFrame(WindowHandle window, bool bordered, bool resizable) = 0;
     virtual void SetMinimumClientSize(WindowHandle window, int32_t width, int32_t height) = 0;
     virtual void SetCapture(WindowHandle window, bool on) = 0;
+    // Paints a rectangle of the client area in one colour (0x00BBGGRR) and
+    // shows it: what the window shows until a device presents frames there.
+    virtual void Fill(WindowHandle window, const SRect& rect, uint32_t color) = 0;
+    // Moves the pointer to a point of the window's client area, or of the
+    // screen when window is null.
+    virtual void WarpPointer(WindowHandle window, int32_t x, int32_t y) = 0;
     virtual void GetScreenSize(int32_t& width, int32_t& height) = 0;
     // Appends what happened since the last call.
     virtual void Poll(std::vector<SInputEvent>& events) = 0;
@@ -80,7 +87,8 @@ public:
     virtual bool HasWindowManager() const = 0;
 };
 
-std::unique_ptr<IWindowSystem> CreateSdlWindowSystem();
+// Null when SDL's video cannot start; error then says why.
+std::unique_ptr<IWindowSystem> CreateSdlWindowSystem(std::string* error = nullptr);
 std::unique_ptr<IWindowSystem> CreateHeadlessWindowSystem();
 
 // The SDL window of a handle, for the message boxes; null when the SDL back

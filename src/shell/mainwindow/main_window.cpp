@@ -5,9 +5,11 @@
 
 #include "foundation/clock.h"
 #include "foundation/filesystem.h"
+#include "foundation/logline.h"
 #include "foundation/messages.h"
 #include "foundation/strings.h"
 #include "foundation/win32only/filemapping.h"
+#include "platform/proc/termination.h"
 #include "platform/text/codepage.h"
 #include "platform/window/dialog.h"
 #include "platform/window/window.h"
@@ -29,6 +31,8 @@ constexpr int32_t kMinTrackHeight = 180;
 // Longest dropped file name taken, terminator included.
 constexpr uint32_t kDropNameSize = 260;
 constexpr char kManualPath[] = "Manual\\index.html";
+// The stock black brush, 0x00BBGGRR.
+constexpr uint32_t kBlackColor = 0x000000;
 
 // The messages that end a pump asked to return on input.
 bool IsBreakingInput(uint32_t message) {
@@ -70,7 +74,9 @@ CMainWindow::CMainWindow(void* instance)
       m_winMsg(this),
       m_windowSettingProxy(this),
       m_inputDevice(this),
-      m_cursorPos(this) {}
+      m_cursorPos(this),
+      m_dxOption(this),
+      m_openWeb(this) {}
 
 CMainWindow::~CMainWindow() {
     m_timer.Kill();
@@ -118,9 +124,11 @@ bool CMainWindow::Create(IMainSystem* mainSystem) {
 
     state.x = 0;
     state.y = 0;
+    // No menu row: the menu bar is drawn over the picture, so the client area
+    // is the whole picture.
     state.width = m_requestedClientSize.width + 2 * GetSystemMetrics(SM_CXFRAME);
-    state.height = m_requestedClientSize.height + 2 * GetSystemMetrics(SM_CYFRAME) + GetSystemMetrics(SM_CYMENU) +
-                   GetSystemMetrics(SM_CYCAPTION);
+    state.height =
+        m_requestedClientSize.height + 2 * GetSystemMetrics(SM_CYFRAME) + GetSystemMetrics(SM_CYCAPTION);
     if (!m_window.Create()) {
         m_quit = true;
         return false;
@@ -216,6 +224,9 @@ bool CMainWindow::PumpMessages(bool breakOnInput) {
     // A pending restart leaves the queue alone: its messages belong to the
     // next start.
     if (m_mainSystem && m_mainSystem->IsReloadRequested()) return false;
+    // SIGTERM or SIGINT: the system is ending the game, and nobody may be
+    // there to answer the close question.
+    if (proc::TakeTerminationRequest() && m_running && GetHWND()) CloseWithoutAsking();
     SMessage message;
     while (PeekMessage(message, nullptr, 0, 0, PM_REMOVE)) {
         if (message.message == WM_QUIT) {
@@ -366,9 +377,17 @@ void CMainWindow::OnActivate(WindowHandle window, uintptr_t wParam, intptr_t lPa
 }
 
 void CMainWindow::OnPaint(WindowHandle window) {
-    // Without a view ready to present, the area is painted black.
+    // No view presents frames yet: the invalid area is painted black, so that
+    // nothing stale (the ghost of a dismissed box) stays in the window.
     SRect invalid;
-    if (BeginPaint(window, invalid)) EndPaint(window);
+    if (!BeginPaint(window, invalid)) return;
+    FillRect(window, invalid, kBlackColor);
+    EndPaint(window);
+}
+
+bool CMainWindow::RebuildDevice() {
+    // There is no device to rebuild until the view has one.
+    return true;
 }
 
 void CMainWindow::OnClose() {
@@ -562,10 +581,31 @@ void* CMainWindow::QueryService(const GUID& id) {
     if (IsEqualGUID(id, kIID_IMouseWheel)) return static_cast<IMouseWheel*>(&m_wheel);
     if (IsEqualGUID(id, kIID_IMouseCursorPos)) return static_cast<IMouseCursorPos*>(&m_cursorPos);
     if (IsEqualGUID(id, kIID_IInputString)) return static_cast<IInputString*>(&m_inputString);
-    // The graphics engine, the view's options, the browser, the joystick and
-    // the cursor services answer here once they exist, then the debugger
-    // plug-ins.
+    if (IsEqualGUID(id, kIID_IDXOption)) return static_cast<IDXOption*>(&m_dxOption);
+    if (IsEqualGUID(id, kIID_IOpenWeb)) return static_cast<IOpenWeb*>(&m_openWeb);
+    // Services whose modules are not there yet answer nothing; the caller
+    // does without them, and the log says so once.
+    static const struct {
+        const GUID* id;
+        const char* name;
+    } kNotYet[] = {
+        {&kIID_IGraphEngine, "IGraphEngine"},
+        {&kIID_IJoystick, "IJoystick"},
+        {&kIID_IMouseCursorConfig, "IMouseCursorConfig"},
+        {&kIID_IHideMouseCursorByGame, "IHideMouseCursorByGame"},
+        {&kIID_IDisableScreensaver, "IDisableScreensaver"},
+    };
+    for (const auto& service : kNotYet)
+        if (IsEqualGUID(id, *service.id)) NoteMissingService(id, service.name);
+    // The debugger plug-ins are asked here once their host exists.
     return nullptr;
+}
+
+void CMainWindow::NoteMissingService(const GUID& id, const char* name) {
+    for (const GUID& noted : m_missingServicesNoted)
+        if (IsEqualGUID(noted, id)) return;
+    m_missingServicesNoted.push_back(id);
+    WriteLogLine(std::string("main window: the service ") + name + " is not available yet");
 }
 
 }  // namespace mainwindow

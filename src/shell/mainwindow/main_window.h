@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "foundation/interface.h"
 #include "foundation/main_system.h"
@@ -105,6 +106,9 @@ public:
     // picture.
     bool ViewToClient(platform::SPoint& point) const;
     CInputString& InputString() { return m_inputString; }
+    // The view's device, rebuilt for a changed anti-aliasing level; true
+    // while no device exists.
+    bool RebuildDevice();
     platform::services::MenuHandle GetMainMenu() const { return m_mainMenu; }
     platform::services::MenuHandle GetSystemMenu() const { return m_systemMenu.GetHandle(); }
     const win32only::CAccelerator& GetAccelerators() const { return m_accelerators; }
@@ -129,6 +133,9 @@ private:
     void OrderlyShutdown(platform::WindowHandle window);
     void CheckTopEdge(int32_t y);
     void ReleaseMouseCapture();
+    // Logs, once per window, a lookup of a service whose module is not
+    // there yet.
+    void NoteMissingService(const GUID& id, const char* name);
 
     // Members in the order of their lifetimes; the window goes last.
     win32only::CWindow m_window;
@@ -151,6 +158,9 @@ private:
     CMouseWheel m_wheel;
     CInputString m_inputString;
     CMouseCursorPos m_cursorPos;
+    CDXOption m_dxOption;
+    COpenWeb m_openWeb;
+    std::vector<GUID> m_missingServicesNoted;
     int32_t m_captureCount = 0;
     int32_t m_wheelRemainder = 0;
     bool m_drawingEnabled = false;

@@ -3,6 +3,11 @@
 #include <algorithm>
 
 #include "foundation/clock.h"
+#include "foundation/filesystem.h"
+#include "foundation/strings.h"
+#include "platform/fs/path_map.h"
+#include "platform/proc/process.h"
+#include "platform/text/codepage.h"
 #include "platform/window/window.h"
 #include "shell/mainwindow/main_window.h"
 
@@ -11,6 +16,9 @@ namespace mainwindow {
 namespace {
 constexpr int32_t kWheelNotch = 120;
 constexpr uint32_t kFullScreenReenterDelay = 200;
+// Lets the display settle after leaving full screen before another program
+// shows its window.
+constexpr uint32_t kLeaveFullScreenDelay = 200;
 }  // namespace
 
 bool CWinMsg::Pump(bool breakOnInput) {
@@ -100,10 +108,66 @@ bool CInputDevice::GetCursorPos(int* x, int* y) {
     return inside;
 }
 
-bool CMouseCursorPos::SetCursorPos(int, int) {
-    // Moving the cursor needs the window system's pointer warp, which the
-    // window layer does not offer; reading it works through IInputDevice.
-    return false;
+bool CMouseCursorPos::SetCursorPos(int x, int y) {
+    const platform::WindowHandle window = m_window->GetHWND();
+    platform::SPoint point{x, y};
+    if (!window || !m_window->IsActive() || !m_window->ViewToClient(point)) return false;
+    platform::SRect client;
+    if (platform::IsIconic(window) || !platform::GetClientRect(window, client)) return false;
+    if (point.x < client.left || point.y < client.top || point.x >= client.right || point.y >= client.bottom)
+        return false;
+    return platform::ClientToScreen(window, point) && platform::SetCursorPos(point);
+}
+
+bool CDXOption::SetValue(int index, int value) {
+    if (index != 0) return false;
+    if (value == m_antialiasLevel) return true;
+    m_antialiasLevel = value;
+    return m_window->RebuildDevice();
+}
+
+bool CDXOption::GetValue(int index, int* value) {
+    if (index != 0 || !value) return false;
+    *value = m_antialiasLevel;
+    return true;
+}
+
+bool IsWebAddress(const std::string& address) {
+    const std::string lower = common::ToLowerAscii(address);
+    size_t rest = 0;
+    if (lower.starts_with("http://")) {
+        rest = 7;
+    } else if (lower.starts_with("https://")) {
+        rest = 8;
+    } else {
+        return false;
+    }
+    if (address.size() == rest) return false;
+    for (const char c : address)
+        if (static_cast<unsigned char>(c) <= 0x20 || c == 0x7F) return false;
+    return true;
+}
+
+void COpenWeb::OpenWeb(const char* parameters) {
+    // Anything else (a file, a program, a script's "javascript:") is not a
+    // web page.
+    const std::string address = platform::text::CodePageToUtf8Lossy(parameters ? parameters : "");
+    if (!IsWebAddress(address)) return;
+    m_window->LeaveFullScreen();
+    (void)platform::proc::StartProgram({"xdg-open", address});
+}
+
+void COpenWeb::OpenDocument(const char* path) {
+    if (!path) return;
+    const std::string lower = common::ToLowerAscii(path);
+    if (!lower.ends_with("html") && !lower.ends_with("htm")) return;
+    // An absolute native path: the opener can take it for nothing but a file.
+    const bool rooted = path[0] == '\\' || path[0] == '/';
+    const std::string native = platform::fs::ToNativePath(rooted ? std::string(path) : filesystem::MakeFullPath(path));
+    if (native.empty() || native[0] != '/') return;
+    m_window->LeaveFullScreen();
+    thread::Sleep(kLeaveFullScreenDelay);
+    (void)platform::proc::StartProgram({"xdg-open", native});
 }
 
 void CMouseWheel::AddDelta(int32_t& remainder, int delta) {

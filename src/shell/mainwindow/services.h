@@ -41,6 +41,17 @@ public:
     virtual ~IMouseCursorPos() = default;
 };
 
+// The view's options by index; 0 is the anti-aliasing level the graphics
+// engine reads.
+class IDXOption {
+public:
+    // False, changing nothing, for an index other than 0; a changed value
+    // rebuilds the device, whose result is the answer.
+    virtual bool SetValue(int index, int value) = 0;
+    virtual bool GetValue(int index, int* value) = 0;
+    virtual ~IDXOption() = default;
+};
+
 // Wheel notches counted since the last Reset.
 class IMouseWheel {
 public:
@@ -134,10 +145,36 @@ public:
     bool SetCursorPos(int x, int y) override;
 
 private:
-    // For moving the pointer over the window, which the window layer cannot
-    // do yet.
-    [[maybe_unused]] CMainWindow* m_window;
+    CMainWindow* m_window;
 };
+
+class CDXOption final : public IDXOption {
+public:
+    explicit CDXOption(CMainWindow* window) : m_window(window) {}
+    bool SetValue(int index, int value) override;
+    bool GetValue(int index, int* value) override;
+
+private:
+    CMainWindow* m_window;
+    int m_antialiasLevel = 0;
+};
+
+// Web pages open in the user's browser and local documents in their
+// program, through the desktop's opener; only http and https addresses are
+// taken as web pages.
+class COpenWeb final : public IOpenWeb {
+public:
+    explicit COpenWeb(CMainWindow* window) : m_window(window) {}
+    void OpenWeb(const char* parameters) override;
+    void OpenDocument(const char* path) override;
+
+private:
+    CMainWindow* m_window;
+};
+
+// True for an http or https address the opener may be given: the scheme
+// (any case), "://", something after it, and no control character or blank.
+bool IsWebAddress(const std::string& address);
 
 class CMouseWheel final : public IMouseWheel {
 public:

@@ -2,6 +2,10 @@
 // script's interception, IShutdown, and the orderly end that follows.
 #include <gtest/gtest.h>
 
+#include <signal.h>
+
+#include "platform/proc/termination.h"
+#include "platform/services/menu.h"
 #include "platform/window/headless_input.h"
 #include "platform/window/window.h"
 #include "shell/mainwindow/main_window_fixture.h"
@@ -86,6 +90,8 @@ TEST_F(CMainWindowTest, ShutdownServiceEndsWithoutAsking) {
 TEST_F(CMainWindowTest, OrderlyEndReleasesCallbacksThenHidesAndDestroysThenQuits) {
     ASSERT_TRUE(MakeWindow());
     const WindowHandle window = Handle();
+    const services::MenuHandle menu = m_window->GetMainMenu();
+    ASSERT_TRUE(services::IsMenu(menu));
     ASSERT_TRUE(PostMessage(window, mainwindow::kShutdownMessage, 0, 0));
     // Posted after the end: it must come after the destroy sequence's quit.
     EXPECT_TRUE(m_window->PumpMessages(true) == false);
@@ -95,7 +101,9 @@ TEST_F(CMainWindowTest, OrderlyEndReleasesCallbacksThenHidesAndDestroysThenQuits
     EXPECT_FALSE(IsWindow(window));
     EXPECT_EQ(m_window->GetHWND(), nullptr);
     EXPECT_FALSE(m_window->IsRunning());
-    EXPECT_EQ(GetMenu(window), nullptr);
+    // The end of the window destroyed its menu, not the window object later.
+    EXPECT_FALSE(services::IsMenu(menu));
+    EXPECT_EQ(m_window->GetMainMenu(), nullptr);
     EXPECT_FALSE(m_window->PumpMessages(false));
     EXPECT_EQ(m_window->GetExitCode(), 0);
 }
@@ -106,6 +114,31 @@ TEST_F(CMainWindowTest, EndOfTheMainSystemClosesAWindowNobodyClosed) {
     EXPECT_TRUE(PumpUntilQuit());
     EXPECT_TRUE(m_dialogs.ShownMessageBoxes().empty());
     EXPECT_EQ(m_system.releases.size(), 1u);
+}
+
+TEST_F(CMainWindowTest, TerminationSignalsEndInOrderWithoutAsking) {
+    for (const int signal : {SIGTERM, SIGINT}) {
+        SCOPED_TRACE(signal);
+        ASSERT_TRUE(MakeWindow());
+        // Even a script that takes closing over, and a player who would be
+        // asked, cannot hold the system's request up.
+        m_link.closeByScript = true;
+        m_window->Settings().confirmExit = true;
+        const WindowHandle window = Handle();
+        proc::CatchTerminationSignals();
+        ASSERT_EQ(raise(signal), 0);
+        EXPECT_TRUE(PumpUntilQuit());
+        EXPECT_FALSE(IsWindow(window));
+        EXPECT_TRUE(m_dialogs.ShownMessageBoxes().empty());
+        EXPECT_TRUE(m_link.events.empty());
+        EXPECT_EQ(m_link.backups, 1);
+        EXPECT_EQ(m_system.releases.size(), 1u);
+        EXPECT_EQ(m_window->GetExitCode(), 0);
+        m_window->Release();
+        m_window = nullptr;
+        m_link = {};
+        m_system.releases.clear();
+    }
 }
 
 }  // namespace

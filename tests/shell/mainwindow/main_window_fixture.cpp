@@ -1,6 +1,7 @@
 #include "shell/mainwindow/main_window_fixture.h"
 
 #include "platform/proc/clock.h"
+#include "platform/proc/termination.h"
 #include "platform/window/headless_input.h"
 #include "platform/window/window.h"
 
@@ -25,6 +26,8 @@ void CMainWindowTest::SetUp() {
     ASSERT_TRUE(platform::SelectWindowBackend(platform::WindowBackend::Headless));
     platform::clock::SetVirtual(true, 1000);
     platform::headless::ClearInput();
+    (void)platform::headless::TakeFills();
+    (void)platform::proc::TakeTerminationRequest();
     platform::SetDialogBackend(&m_dialogs);
     mainwindow::SetSystemServiceLink(&m_link);
 }

@@ -156,9 +156,37 @@ TEST_F(CMainWindowTest, CreationLoadsTheMenusAndAccelerators) {
     EXPECT_EQ(item.type, MFT_SEPARATOR);
     EXPECT_TRUE(m_window->GetAccelerators().IsLoaded());
     EXPECT_EQ(m_window->GetTimerId(), 1u);
-    // Window rectangle: the base client size plus frame, caption and menu.
+    // The window's real client area is the base size: the menu bar takes no
+    // room of it.
     EXPECT_EQ(m_window->GetClientWidth(), 1280);
     EXPECT_EQ(m_window->GetClientHeight(), 720);
+    platform::SRect client;
+    ASSERT_TRUE(platform::GetClientRect(Handle(), client));
+    EXPECT_EQ(client.right - client.left, 1280);
+    EXPECT_EQ(client.bottom - client.top, 720);
+}
+
+TEST_F(CMainWindowTest, PaintingFillsTheInvalidAreaBlackWhileNoViewDraws) {
+    ASSERT_TRUE(MakeWindow());
+    // Shown: painted once, the whole client area black.
+    std::vector<platform::headless::SFill> fills = platform::headless::TakeFills();
+    ASSERT_EQ(fills.size(), 1u);
+    EXPECT_EQ(fills[0].window, Handle());
+    EXPECT_EQ(fills[0].color, 0u);
+    EXPECT_EQ(fills[0].rect.right - fills[0].rect.left, 1280);
+    EXPECT_EQ(fills[0].rect.bottom - fills[0].rect.top, 720);
+    // Nothing invalid: nothing painted.
+    EXPECT_TRUE(m_window->PumpMessages(false));
+    EXPECT_TRUE(platform::headless::TakeFills().empty());
+    // Uncovered again (a box dismissed over it) or resized: painted anew.
+    platform::InvalidateRect(Handle(), nullptr, true);
+    platform::headless::InjectSize(800, 600);
+    EXPECT_TRUE(m_window->PumpMessages(false));
+    fills = platform::headless::TakeFills();
+    ASSERT_EQ(fills.size(), 1u);
+    EXPECT_EQ(fills[0].rect.right, 800);
+    EXPECT_EQ(fills[0].rect.bottom, 600);
+    EXPECT_EQ(fills[0].color, 0u);
 }
 
 }  // namespace

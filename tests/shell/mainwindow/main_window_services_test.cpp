@@ -1,9 +1,20 @@
 // The services the main window answers by GUID.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "foundation/main_system.h"
 #include "platform/window/headless_input.h"
 #include "platform/window/window.h"
 #include "shell/mainwindow/main_window_fixture.h"
+#include "support/temp_dir.h"
 
 namespace {
 
@@ -12,9 +23,16 @@ using testsupport::CMainWindowTest;
 
 TEST_F(CMainWindowTest, EachServiceIsTheSameObjectEveryTime) {
     ASSERT_TRUE(MakeWindow());
-    const GUID answered[] = {kIID_IWinMsg,          kIID_IShutdown,          mainwindow::kIID_IWindowSetting,
-                             kIID_IWindowActive,    mainwindow::kIID_IInputDevice, mainwindow::kIID_IMouseWheel,
-                             mainwindow::kIID_IMouseCursorPos, mainwindow::kIID_IInputString};
+    const GUID answered[] = {kIID_IWinMsg,
+                             kIID_IShutdown,
+                             mainwindow::kIID_IWindowSetting,
+                             kIID_IWindowActive,
+                             mainwindow::kIID_IInputDevice,
+                             mainwindow::kIID_IMouseWheel,
+                             mainwindow::kIID_IMouseCursorPos,
+                             mainwindow::kIID_IInputString,
+                             mainwindow::kIID_IDXOption,
+                             kIID_IOpenWeb};
     std::vector<void*> seen;
     for (const GUID& id : answered) {
         void* first = m_window->QueryService(id);
@@ -98,6 +116,151 @@ TEST_F(CMainWindowTest, CursorInsideAnEnlargedPictureIsJudgedOnTheClientArea) {
         EXPECT_EQ(x, c.viewX);
         EXPECT_EQ(y, c.viewY);
     }
+}
+
+TEST_F(CMainWindowTest, ServicesNotThereYetAnswerNothingAndAreLoggedOnce) {
+    ASSERT_TRUE(MakeWindow());
+    const GUID missing[] = {mainwindow::kIID_IGraphEngine, mainwindow::kIID_IJoystick,
+                            mainwindow::kIID_IMouseCursorConfig, mainwindow::kIID_IHideMouseCursorByGame,
+                            mainwindow::kIID_IDisableScreensaver};
+    mainsystem::SetConsoleMode(true);
+    testing::internal::CaptureStdout();
+    for (int round = 0; round < 2; ++round)
+        for (const GUID& id : missing) EXPECT_EQ(m_window->QueryService(id), nullptr);
+    const std::string log = testing::internal::GetCapturedStdout();
+    mainsystem::SetConsoleMode(false);
+    for (const char* name :
+         {"IGraphEngine", "IJoystick", "IMouseCursorConfig", "IHideMouseCursorByGame", "IDisableScreensaver"}) {
+        SCOPED_TRACE(name);
+        const std::string line = std::string("main window: the service ") + name + " is not available yet";
+        const size_t first = log.find(line);
+        ASSERT_NE(first, std::string::npos) << log;
+        EXPECT_EQ(log.find(line, first + 1), std::string::npos) << log;
+    }
+}
+
+TEST_F(CMainWindowTest, AntialiasOptionTakesIndexZeroOnly) {
+    ASSERT_TRUE(MakeWindow());
+    auto* option = static_cast<mainwindow::IDXOption*>(m_system.QueryInterface(mainwindow::kIID_IDXOption));
+    ASSERT_NE(option, nullptr);
+    int value = -1;
+    ASSERT_TRUE(option->GetValue(0, &value));
+    EXPECT_EQ(value, 0);
+    EXPECT_FALSE(option->SetValue(1, 5));
+    EXPECT_FALSE(option->GetValue(1, &value));
+    EXPECT_FALSE(option->GetValue(0, nullptr));
+    ASSERT_TRUE(option->GetValue(0, &value));
+    EXPECT_EQ(value, 0);
+    // Without a device the rebuild has nothing to do and succeeds.
+    EXPECT_TRUE(option->SetValue(0, 4));
+    EXPECT_TRUE(option->SetValue(0, 4));
+    ASSERT_TRUE(option->GetValue(0, &value));
+    EXPECT_EQ(value, 4);
+}
+
+TEST_F(CMainWindowTest, CursorMovesToAViewPointInsideThePicture) {
+    ASSERT_TRUE(MakeWindow());
+    auto* mover = static_cast<mainwindow::IMouseCursorPos*>(m_system.QueryInterface(mainwindow::kIID_IMouseCursorPos));
+    auto* device = static_cast<mainwindow::IInputDevice*>(m_system.QueryInterface(mainwindow::kIID_IInputDevice));
+    ASSERT_NE(mover, nullptr);
+    ASSERT_NE(device, nullptr);
+    // The picture shown at twice its size: view points land on client
+    // points twice as far out.
+    headless::InjectSize(2560, 1440);
+    EXPECT_TRUE(m_window->PumpMessages(false));
+    ASSERT_TRUE(mover->SetCursorPos(100, 50));
+    SPoint origin{0, 0};
+    ASSERT_TRUE(ClientToScreen(Handle(), origin));
+    SPoint cursor;
+    ASSERT_TRUE(GetCursorPos(cursor));
+    EXPECT_EQ(cursor.x, origin.x + 200);
+    EXPECT_EQ(cursor.y, origin.y + 100);
+    int x = -1, y = -1;
+    EXPECT_TRUE(device->GetCursorPos(&x, &y));
+    EXPECT_EQ(x, 100);
+    EXPECT_EQ(y, 50);
+
+    for (const SPoint outside : {SPoint{1280, 0}, SPoint{0, 720}, SPoint{-1, 10}}) {
+        SCOPED_TRACE(outside.x);
+        EXPECT_FALSE(mover->SetCursorPos(outside.x, outside.y));
+    }
+    headless::InjectFocus(false);
+    EXPECT_TRUE(m_window->PumpMessages(false));
+    EXPECT_FALSE(mover->SetCursorPos(10, 10));
+    ASSERT_TRUE(GetCursorPos(cursor));
+    EXPECT_EQ(cursor.x, origin.x + 200);
+}
+
+TEST(OpenWebAddress, OnlyHttpAndHttpsAddressesAreWebPages) {
+    for (const char* address : {"http://example.com", "https://example.com/a?b=1&c=$(id);`id`", "HTTPS://X.ORG/"})
+        EXPECT_TRUE(mainwindow::IsWebAddress(address)) << address;
+    for (const char* address : {"", "http://", "https://", "file:///etc/passwd", "javascript:alert(1)", "ftp://x",
+                                "-h", "http:/x", "http://a b", "http://a\nb", "http://a\tb", "http://a\x7f", " http://x",
+                                "/usr/bin/xterm", "httpx://y"})
+        EXPECT_FALSE(mainwindow::IsWebAddress(address)) << address;
+}
+
+// The opener on PATH is replaced by a script that records its arguments.
+class OpenWebTest : public CMainWindowTest {
+protected:
+    void SetUp() override {
+        CMainWindowTest::SetUp();
+        m_record = dir.Native("record.txt");
+        dir.WriteFile("bin/xdg-open", "#!/bin/sh\n{ echo \"$#\"; for a in \"$@\"; do echo \"[$a]\"; done; } >> '" +
+                                          m_record + "'\n");
+        ASSERT_EQ(chmod(dir.Native("bin/xdg-open").c_str(), 0755), 0);
+        const char* path = std::getenv("PATH");
+        m_oldPath = path ? path : "";
+        setenv("PATH", (dir.Native("bin") + ":" + m_oldPath).c_str(), 1);
+    }
+    void TearDown() override {
+        setenv("PATH", m_oldPath.c_str(), 1);
+        CMainWindowTest::TearDown();
+    }
+
+    // The record's entries once it holds `count` of them (sorted: openers run
+    // on their own and may finish in any order).
+    std::vector<std::string> WaitForEntries(size_t count) {
+        std::vector<std::string> entries;
+        for (int i = 0; i < 500; ++i) {
+            entries.clear();
+            if (dir.Exists("record.txt")) {
+                const std::string text = dir.ReadFile("record.txt");
+                size_t at = 0;
+                while (at < text.size()) {
+                    const size_t end = text.find('\n', at);
+                    entries.push_back(text.substr(at, end - at));
+                    at = end == std::string::npos ? text.size() : end + 1;
+                }
+            }
+            if (entries.size() >= 2 * count) break;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        std::sort(entries.begin(), entries.end());
+        return entries;
+    }
+
+    testsupport::CTempDir dir;
+    std::string m_record;
+    std::string m_oldPath;
+};
+
+TEST_F(OpenWebTest, WebPagesAndDocumentsGoToTheOpenerAsOneArgument) {
+    ASSERT_TRUE(MakeWindow());
+    auto* web = static_cast<IOpenWeb*>(m_system.QueryInterface(kIID_IOpenWeb));
+    ASSERT_NE(web, nullptr);
+    for (const char* refused : {"file:///etc/passwd", "javascript:alert(1)", "--help", "http://a b", ""})
+        web->OpenWeb(refused);
+    web->OpenWeb(nullptr);
+    web->OpenDocument("notes.txt");
+    web->OpenDocument(nullptr);
+    web->OpenWeb("https://example.com/a?b=1&c=$(id);`id`");
+    web->OpenDocument(dir.Internal("Manual\\Index.HTML").c_str());
+    const std::vector<std::string> expected = {
+        "1", "1", "[" + dir.Native("Manual/Index.HTML") + "]", "[https://example.com/a?b=1&c=$(id);`id`]"};
+    std::vector<std::string> sorted = expected;
+    std::sort(sorted.begin(), sorted.end());
+    EXPECT_EQ(WaitForEntries(2), sorted);
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 
 #include "platform/window/window.h"
 #include "shell/mainwindow/main_window_fixture.h"
+#include "support/x11_screen.h"
 #include "support/xvfb.h"
 
 namespace {
@@ -84,6 +85,116 @@ TEST(MainWindowXvfb, KeyAndClickFromXdotoolReachTheWindowProcedure) {
     ASSERT_GE(outcome, 0);
     ASSERT_LT(outcome, static_cast<int>(std::size(kOutcomeText)));
     EXPECT_EQ(outcome, kSeenBoth) << kOutcomeText[outcome];
+}
+
+// ---- what the player sees of a window no view draws in yet
+
+enum PictureOutcome : int {
+    kPictureSeen = 0,
+    kPictureNoSdl,
+    kPictureNoWindow,
+    kPictureNoGeometry,
+    kPictureWrongSize,
+    kPictureNoScreen,
+    kPictureNotBlack,
+    kPictureWarpFailed,
+    kPictureWarpMissed,
+};
+
+constexpr const char* kPictureText[] = {
+    "as expected",
+    "the SDL back end did not start",
+    "the main window was not created",
+    "the server does not know the window",
+    "the client area is not 1280 x 720",
+    "the screen could not be read",
+    "the client area is not black",
+    "the pointer could not be moved",
+    "the pointer is not where it was moved",
+};
+
+// Whether every pixel of the rectangle is black (a level of slack for the
+// server's conversion).
+bool AllBlack(const testsupport::SScreenImage& image, int left, int top, int width, int height) {
+    for (int y = top; y < top + height; ++y)
+        for (int x = left; x < left + width; ++x) {
+            const uint32_t pixel = image.At(x, y);
+            if (((pixel >> 16) & 0xFF) > 2 || ((pixel >> 8) & 0xFF) > 2 || (pixel & 0xFF) > 2) return false;
+        }
+    return true;
+}
+
+int RunPictureScenario(const std::string& display, const std::string& shotPath) {
+    setenv("DISPLAY", display.c_str(), 1);
+    setenv("SDL_VIDEODRIVER", "x11", 1);
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    if (!SelectWindowBackend(WindowBackend::Sdl) || ActiveWindowBackend() != WindowBackend::Sdl) return kPictureNoSdl;
+    // A white desktop: a window nobody paints shows it through.
+    if (!testsupport::SetScreenBackground(display, 0xFFFFFF)) return kPictureNoScreen;
+    testsupport::CWindowTestSystem system;
+    testsupport::CRecordingServiceLink link;
+    mainwindow::SetSystemServiceLink(&link);
+    auto* window = new mainwindow::CMainWindow(nullptr);
+    system.window = window;
+    if (!window->Create(&system)) return kPictureNoWindow;
+    // Mapping and exposure come back as events; each paint shows black.
+    int x = 0, y = 0, width = 0, height = 0;
+    bool found = false;
+    for (int i = 0; i < 300 && !found; ++i) {
+        window->PumpMessages(false);
+        found = testsupport::FindWindowGeometry(display, "WindowTest", x, y, width, height);
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    if (!found) return kPictureNoGeometry;
+    if (width != 1280 || height != 720) return kPictureWrongSize;
+    testsupport::SScreenImage image;
+    bool black = false;
+    for (int i = 0; i < 200 && !black; ++i) {
+        window->PumpMessages(false);
+        if (!testsupport::CaptureScreen(display, image)) return kPictureNoScreen;
+        // Black exactly over the client area: the desktop shows around it.
+        black = AllBlack(image, x, y, width, height) && image.At(x + width, y) == 0xFFFFFF &&
+                image.At(x, y + height) == 0xFFFFFF && image.At(x - 1, y - 1) == 0xFFFFFF;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    testsupport::WritePng(shotPath, image);
+    if (!black) return kPictureNotBlack;
+
+    // A view point of the picture: the pointer lands on that client point.
+    auto* mover = static_cast<mainwindow::IMouseCursorPos*>(system.QueryInterface(mainwindow::kIID_IMouseCursorPos));
+    if (!mover || !mover->SetCursorPos(321, 123)) return kPictureWarpFailed;
+    int pointerX = -1, pointerY = -1;
+    bool landed = false;
+    for (int i = 0; i < 200 && !landed; ++i) {
+        window->PumpMessages(false);
+        landed = testsupport::QueryPointer(display, pointerX, pointerY) && pointerX == x + 321 && pointerY == y + 123;
+        if (!landed) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    if (!landed) return kPictureWarpMissed;
+    window->Release();
+    mainwindow::SetSystemServiceLink(nullptr);
+    SelectWindowBackend(WindowBackend::Headless);
+    return kPictureSeen;
+}
+
+TEST(MainWindowXvfb, ClientAreaIsTheBaseSizeInBlackAndThePointerMovesOverIt) {
+    if (!OnPath("Xvfb")) GTEST_SKIP() << "Xvfb is not installed";
+    CXvfb server;
+    ASSERT_TRUE(server.Start());
+    // Kept for a look when the test fails (or when asked to keep it).
+    const char* keep = std::getenv("TOVAR_SCREENSHOT_DIR");
+    const std::string shotPath =
+        std::string(keep && *keep ? keep : testing::TempDir().c_str()) + "/main_window_black.png";
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) _exit(RunPictureScenario(server.Display(), shotPath));
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status)) << "the window process died";
+    const int outcome = WEXITSTATUS(status);
+    ASSERT_GE(outcome, 0);
+    ASSERT_LT(outcome, static_cast<int>(std::size(kPictureText)));
+    EXPECT_EQ(outcome, kPictureSeen) << kPictureText[outcome] << " (screen: " << shotPath << ")";
 }
 
 }  // namespace
