@@ -17,6 +17,13 @@ function(tovar_apply_warnings target)
   if(TOVAR_WERROR)
     target_compile_options(${target} PRIVATE -Werror)
   endif()
+  # GCC 12 at -O2 and above reports std::string's operator+ with a literal as
+  # an overlapping memcpy inside libstdc++ (GCC bug 105329), in many files;
+  # the warning says nothing about our code there.
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_GREATER_EQUAL 12
+     AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+    target_compile_options(${target} PRIVATE -Wno-restrict)
+  endif()
 endfunction()
 
 # tovar_module(name DIR dir [DEPS ...] [PRIVATE_DEPS ...] [EXCLUDE file ...]):
