@@ -94,14 +94,8 @@ TEST(WindowXvfb, KeyAndClickFromXdotoolComeOutOfPeekMessage) {
     if (!OnPath("Xvfb") || !OnPath("xdotool")) GTEST_SKIP() << "Xvfb or xdotool is not installed";
     CXvfb server;
     ASSERT_TRUE(server.Start("800x600x24"));
-    const pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) _exit(RunWindowScenario(server.Display()));
-    int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status)) << "the window process died";
-    const int outcome = WEXITSTATUS(status);
-    ASSERT_GE(outcome, 0);
+    const int outcome = testsupport::RunInChildProcess([&] { return RunWindowScenario(server.Display()); });
+    ASSERT_GE(outcome, 0) << "the window process died";
     ASSERT_LT(outcome, static_cast<int>(std::size(kOutcomeText)));
     EXPECT_EQ(outcome, kSeenBoth) << kOutcomeText[outcome];
 }

@@ -35,6 +35,15 @@ int RunProgram(const std::vector<std::string>& arguments) {
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
+int RunInChildProcess(const std::function<int()>& scenario) {
+    const pid_t child = fork();
+    if (child < 0) return -1;
+    if (child == 0) _exit(scenario());
+    int status = 0;
+    if (waitpid(child, &status, 0) != child || !WIFEXITED(status)) return -1;
+    return WEXITSTATUS(status);
+}
+
 bool CXvfb::Start(const std::string& screen) {
     int fds[2];
     if (pipe(fds) != 0) return false;

@@ -2,6 +2,7 @@
 // (xdotool), for the tests that open real SDL windows.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,11 @@ bool OnPath(const std::string& program);
 // Runs a program (argv only, no shell) and waits for it; its exit status,
 // -1 when it could not be run or did not exit normally.
 int RunProgram(const std::vector<std::string>& arguments);
+
+// Runs the scenario in a child process that leaves with _exit (what SDL's
+// system libraries keep to the end of a process is not a test's to report)
+// and gives its exit status; -1 when the child could not start or died.
+int RunInChildProcess(const std::function<int()>& scenario);
 
 // Xvfb on a display number it picks itself; stopped by the destructor.
 class CXvfb {

@@ -75,14 +75,8 @@ TEST(MainWindowXvfb, KeyAndClickFromXdotoolReachTheWindowProcedure) {
     if (!OnPath("Xvfb") || !OnPath("xdotool")) GTEST_SKIP() << "Xvfb or xdotool is not installed";
     CXvfb server;
     ASSERT_TRUE(server.Start());
-    const pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) _exit(RunWindowScenario(server.Display()));
-    int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status)) << "the window process died";
-    const int outcome = WEXITSTATUS(status);
-    ASSERT_GE(outcome, 0);
+    const int outcome = testsupport::RunInChildProcess([&] { return RunWindowScenario(server.Display()); });
+    ASSERT_GE(outcome, 0) << "the window process died";
     ASSERT_LT(outcome, static_cast<int>(std::size(kOutcomeText)));
     EXPECT_EQ(outcome, kSeenBoth) << kOutcomeText[outcome];
 }
@@ -185,14 +179,8 @@ TEST(MainWindowXvfb, ClientAreaIsTheBaseSizeInBlackAndThePointerMovesOverIt) {
     const char* keep = std::getenv("TOVAR_SCREENSHOT_DIR");
     const std::string shotPath =
         std::string(keep && *keep ? keep : testing::TempDir().c_str()) + "/main_window_black.png";
-    const pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) _exit(RunPictureScenario(server.Display(), shotPath));
-    int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status)) << "the window process died";
-    const int outcome = WEXITSTATUS(status);
-    ASSERT_GE(outcome, 0);
+    const int outcome = testsupport::RunInChildProcess([&] { return RunPictureScenario(server.Display(), shotPath); });
+    ASSERT_GE(outcome, 0) << "the window process died";
     ASSERT_LT(outcome, static_cast<int>(std::size(kPictureText)));
     EXPECT_EQ(outcome, kPictureSeen) << kPictureText[outcome] << " (screen: " << shotPath << ")";
 }
