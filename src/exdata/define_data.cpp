@@ -6,6 +6,7 @@
 #include "exdata/define_tree.h"
 #include "exdata/define_type.h"
 #include "exdata/masking.h"
+#include "foundation/float_to_int.h"
 #include "foundation/strings.h"
 
 namespace exfile {
@@ -79,7 +80,7 @@ bool CDefineData::Swap(CDefineData* other) {
 
 int32_t CDefineData::GetInt(int32_t defaultValue) const {
     if (m_type == TypeCode(EDefineType::Int)) return MaskInt(m_intValue);
-    if (m_type == TypeCode(EDefineType::Float)) return TruncateToInt(UnmaskFloatBits(m_floatValue));
+    if (m_type == TypeCode(EDefineType::Float)) return common::FloatToInt(UnmaskFloatBits(m_floatValue));
     return defaultValue;
 }
 

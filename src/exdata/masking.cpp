@@ -1,7 +1,6 @@
 #include "exdata/masking.h"
 
 #include <bit>
-#include <cmath>
 
 namespace exfile {
 
@@ -19,12 +18,5 @@ float MaskFloat(float value) { return std::bit_cast<float>(std::bit_cast<uint32_
 uint32_t MaskFloatBits(float value) { return std::bit_cast<uint32_t>(value) ^ kMaskWord; }
 
 float UnmaskFloatBits(uint32_t masked) { return std::bit_cast<float>(masked ^ kMaskWord); }
-
-int32_t TruncateToInt(float value) {
-    // 2^31 is exactly representable; every float below it and above -2^31 - 1
-    // truncates into range.
-    if (std::isnan(value) || value >= 2147483648.0f || value < -2147483648.0f) return INT32_MIN;
-    return static_cast<int32_t>(value);
-}
 
 }  // namespace exfile

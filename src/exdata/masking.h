@@ -24,8 +24,4 @@ float MaskFloat(float value);
 uint32_t MaskFloatBits(float value);
 float UnmaskFloatBits(uint32_t masked);
 
-// Reading a float as an int truncates toward zero; NaN and values outside the
-// int range give the most negative int, as the machine conversion does.
-int32_t TruncateToInt(float value);
-
 }  // namespace exfile

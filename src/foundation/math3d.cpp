@@ -1,20 +1,14 @@
 #include "foundation/math3d.h"
 
 #include <cmath>
-#include <limits>
+
+#include "foundation/float_to_int.h"
 
 namespace {
 
 constexpr float kDegreesToRadians = 0.017453292f;
 constexpr float kRadiansToDegrees = 57.295776f;
 constexpr float kPi = 3.14159265358979f;  // rounds to the float nearest to pi
-
-// What the x86 conversion gives for NaN and out-of-range values: C++ leaves
-// that case undefined, and callers pass whatever their data holds.
-int32_t TruncateToInt32(float v) {
-    if (!(v > -2147483904.0f && v < 2147483648.0f)) return std::numeric_limits<int32_t>::min();
-    return static_cast<int32_t>(v);
-}
 
 // Truncated toward zero, then clamped to a colour channel.
 uint32_t ChannelByte(float unit) {
@@ -42,7 +36,7 @@ float Minor(const float (&m)[4][4], int skipRow, int skipColumn) {
 
 // ---- vectors
 
-common::CPoint Vector2::ToPoint() const { return common::CPoint(TruncateToInt32(x), TruncateToInt32(y)); }
+common::CPoint Vector2::ToPoint() const { return common::CPoint(common::FloatToInt(x), common::FloatToInt(y)); }
 
 namespace {
 

@@ -32,6 +32,7 @@ constexpr int32_t kStackLimitBytes = 64 * 1024 * 1024;
 // steps: about a second of work, far more than a sane pattern needs even on
 // a megabyte of text, and the end of an exponential one.
 constexpr int32_t kTimeLimitTicks = 5000;
+int32_t g_regexTimeLimitTicks = kTimeLimitTicks;
 // A format can copy the rest of the text for every match ($'), which grows
 // with the square of the text; a result longer than this is refused.
 constexpr int64_t kMaxReplacedUnits = 64 * 1024 * 1024;
@@ -169,32 +170,54 @@ public:
     bool Open(std::string_view text) {
         icu::UnicodeString widePattern;
         if (!ToWide(m_pattern, widePattern) || !ToWide(text, m_text)) return Fail(U_INVALID_CHAR_FOUND);
-        UErrorCode status = U_ZERO_ERROR;
-        m_matcher = std::make_unique<icu::RegexMatcher>(ToIcuPattern(widePattern), 0u, status);
-        if (U_FAILURE(status)) return Fail(status);
-        m_matcher->setStackLimit(kStackLimitBytes, status);
-        m_matcher->setTimeLimit(kTimeLimitTicks, status);
-        m_matcher->reset(m_text);
-        return U_SUCCESS(status) || Fail(status);
+        m_icuPattern = ToIcuPattern(widePattern);
+        m_matcher = Compile(m_icuPattern);
+        m_current = m_matcher.get();
+        return m_matcher != nullptr;
     }
 
     // The first match, or the whole text; kError after the notice.
     ERegexOutcome First(bool whole) {
         UErrorCode status = U_ZERO_ERROR;
+        m_current = m_matcher.get();
         const bool found = whole ? m_matcher->matches(status) : m_matcher->find(status);
-        if (U_FAILURE(status)) return Report(m_pattern, status);
-        return found ? ERegexOutcome::kMatched : ERegexOutcome::kNoMatch;
+        return Outcome(found, status);
     }
 
-    // The next match after the last one (an empty match moves one on).
-    ERegexOutcome Next() { return First(false); }
+    // The next match after the current one, as the standard library's
+    // iterator finds it: after an empty match, a non-empty one at the same
+    // place comes first ("a*?" on "aa" gives "", "a", "", "a", "").
+    ERegexOutcome Next() {
+        int32_t start = 0;
+        int32_t end = 0;
+        if (!Bounds(0, start, end)) return ERegexOutcome::kError;
+        UErrorCode status = U_ZERO_ERROR;
+        if (start == end) {
+            if (end >= m_text.length()) return ERegexOutcome::kNoMatch;
+            const ERegexOutcome nonEmpty = NonEmptyAt(end);
+            if (nonEmpty != ERegexOutcome::kNoMatch) return nonEmpty;
+            // The main matcher still holds the empty match, so its search
+            // moves one on.
+            m_current = m_matcher.get();
+            const bool found = m_matcher->find(status);
+            return Outcome(found, status);
+        }
+        if (m_current != m_matcher.get()) {
+            // The match came from the other matcher: search on from its end.
+            m_current = m_matcher.get();
+            const bool found = m_matcher->find(end, status);
+            return Outcome(found, status);
+        }
+        const bool found = m_matcher->find(status);
+        return Outcome(found, status);
+    }
 
     // Bounds of group g of the current match; -1 for a group that took no
     // part.
     bool Bounds(int32_t g, int32_t& start, int32_t& end) {
         UErrorCode status = U_ZERO_ERROR;
-        start = m_matcher->start(g, status);
-        end = m_matcher->end(g, status);
+        start = m_current->start(g, status);
+        end = m_current->end(g, status);
         if (U_FAILURE(status)) return Fail(status);
         return true;
     }
@@ -221,9 +244,60 @@ public:
     }
 
 private:
+    // A matcher on the text, bounded like every other; null after the
+    // notice.
+    std::unique_ptr<icu::RegexMatcher> Compile(const icu::UnicodeString& icuPattern) {
+        UErrorCode status = U_ZERO_ERROR;
+        auto matcher = std::make_unique<icu::RegexMatcher>(icuPattern, 0u, status);
+        if (U_FAILURE(status)) {
+            (void)Fail(status);
+            return nullptr;
+        }
+        matcher->setStackLimit(kStackLimitBytes, status);
+        matcher->setTimeLimit(g_regexTimeLimitTicks, status);
+        matcher->reset(m_text);
+        if (U_FAILURE(status)) {
+            (void)Fail(status);
+            return nullptr;
+        }
+        return matcher;
+    }
+
+    ERegexOutcome Outcome(bool found, UErrorCode status) {
+        if (U_FAILURE(status)) return Report(m_pattern, status);
+        return found ? ERegexOutcome::kMatched : ERegexOutcome::kNoMatch;
+    }
+
+    // A match that starts at `at` and is not empty. The engine has no such
+    // search, so a second pattern refuses to end where it began: with no
+    // earlier match, "\G" is the start of the region. The region's bounds
+    // are transparent, so that the pattern sees the text before it as the
+    // main matcher does.
+    ERegexOutcome NonEmptyAt(int32_t at) {
+        if (!m_nonEmpty) {
+            icu::UnicodeString wrapped(u"(?:");
+            wrapped.append(m_icuPattern).append(u")(?<!\\G)");
+            m_nonEmpty = Compile(wrapped);
+            if (!m_nonEmpty) return ERegexOutcome::kError;
+        }
+        UErrorCode status = U_ZERO_ERROR;
+        m_nonEmpty->region(at, m_text.length(), status);
+        m_nonEmpty->useTransparentBounds(true);
+        m_nonEmpty->useAnchoringBounds(false);
+        const bool found = U_SUCCESS(status) && m_nonEmpty->lookingAt(status);
+        const ERegexOutcome outcome = Outcome(found, status);
+        if (outcome == ERegexOutcome::kMatched) m_current = m_nonEmpty.get();
+        return outcome;
+    }
+
     std::string_view m_pattern;
     icu::UnicodeString m_text;
+    icu::UnicodeString m_icuPattern;
     std::unique_ptr<icu::RegexMatcher> m_matcher;
+    // Made at the first empty match.
+    std::unique_ptr<icu::RegexMatcher> m_nonEmpty;
+    // The matcher holding the current match.
+    icu::RegexMatcher* m_current = nullptr;
 };
 
 // One replacement: the format with $$, $&, $`, $', $n and $nn expanded as
@@ -283,6 +357,8 @@ bool AppendFormatted(CRegexRun& run, const icu::UnicodeString& format, int32_t p
 }
 
 }  // namespace
+
+void SetRegexTimeLimitForTest(int32_t ticks) { g_regexTimeLimitTicks = ticks > 0 ? ticks : kTimeLimitTicks; }
 
 ERegexOutcome RegexTest(std::string_view text, std::string_view pattern, bool whole) {
     CRegexRun run(pattern);

@@ -8,6 +8,7 @@
 // notice, and then answers kError without any output.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -22,12 +23,17 @@ ERegexOutcome RegexTest(std::string_view text, std::string_view pattern, bool wh
 // empty text for a group that took no part).
 ERegexOutcome RegexGroups(std::string_view text, std::string_view pattern, bool whole,
                           std::vector<std::string>& groups);
-// Every successive match from the start, an empty one included; kNoMatch
-// when there is none.
+// Every successive match from the start, an empty one included, as the
+// standard library's iterator finds them (after an empty match, a non-empty
+// one at the same place first); kNoMatch when there is none.
 ERegexOutcome RegexFindAll(std::string_view text, std::string_view pattern, std::vector<std::string>& matches);
 // Every match replaced by the format, expanded by the ECMAScript rules ($&,
 // $1 to $99, $$, $` and $'); kNoMatch (out = the text) when nothing matched.
 ERegexOutcome RegexReplace(std::string_view text, std::string_view pattern, std::string_view format,
                            std::string& out);
+
+// The engine's step limit of one match operation, in its ticks of some ten
+// thousand steps; 0 or less restores the usual limit of about a second.
+void SetRegexTimeLimitForTest(int32_t ticks);
 
 }  // namespace vant3vm

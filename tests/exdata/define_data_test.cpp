@@ -56,7 +56,12 @@ TEST(DefineData, ConversionsBetweenIntAndFloat) {
         float value;
         int expected;
     };
-    const Case cases[] = {{2.9f, 2}, {-2.9f, -2}, {0.5f, 0}, {NAN, INT32_MIN}, {3e9f, INT32_MIN}, {-3e9f, INT32_MIN}};
+    const Case cases[] = {
+        {2.9f, 2}, {-2.9f, -2}, {0.5f, 0}, {NAN, INT32_MIN}, {3e9f, INT32_MIN}, {-3e9f, INT32_MIN},
+        // The floats at the ends of the int range and just past them.
+        {2147483520.0f, 2147483520}, {-2147483648.0f, INT32_MIN}, {2147483648.0f, INT32_MIN},
+        {-2147483904.0f, INT32_MIN},
+    };
     for (const Case& c : cases) {
         CDefineData data("", -1);
         data.SetFloat(c.value);

@@ -81,6 +81,8 @@ TEST(Vector2, ToPointTruncatesTowardZero) {
         {2.9f, -1.7f, 2, -1},
         {-0.5f, 0.5f, 0, 0},
         {3e9f, nan, INT32_MIN, INT32_MIN},  // out of range as the x86 conversion gives it
+        {2147483520.0f, -2147483648.0f, 2147483520, INT32_MIN},  // the last floats inside the range
+        {2147483648.0f, -2147483904.0f, INT32_MIN, INT32_MIN},   // the first outside
     };
     for (const Case& c : cases) {
         const common::CPoint p = Vector2{c.x, c.y}.ToPoint();

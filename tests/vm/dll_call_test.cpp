@@ -13,11 +13,18 @@
 #include "platform/dl/module_registry.h"
 #include "support/built_modules.h"
 #include "support/notice_capture.h"
+#include "support/vm_fixture.h"
 #include "vm/ain_file.h"
 #include "vm/heap/array_page.h"
 #include "vm/heap/heap_fixture.h"
+#include "vm/heap/string_page.h"
 #include "vm/heap/struct_page.h"
 #include "vm/hll_values.h"
+// The probe calls the views under the names of the runtime's own classes.
+#include "foundation/strings.h"
+#include "foundation/vm_array_view.h"
+#include "vm/heap/vm_views.h"
+#include "vm/testlib/view_probe.h"
 
 namespace {
 
@@ -26,6 +33,12 @@ using heaptest::T;
 using namespace vant3vm;
 
 int32_t Bits(float value) { return std::bit_cast<int32_t>(value); }
+
+std::vector<int32_t> ArraySlots(CPageTable& table, int32_t page) {
+    CArrayPage* array = table.GetArrayPage(page);
+    const int32_t* slots = array ? array->GetSlots() : nullptr;
+    return slots ? std::vector<int32_t>(slots, slots + array->GetSlotCount()) : std::vector<int32_t>();
+}
 
 // Arguments as the CallHll instruction hands them over: each popped from the
 // value stack by its declared type.
@@ -114,11 +127,7 @@ protected:
         for (size_t i = 0; i < words.size(); ++i) array->GetSlots()[i] = words[i];
         return number;
     }
-    std::vector<int32_t> Slots(int32_t page) {
-        CArrayPage* array = fx.table.GetArrayPage(page);
-        const int32_t* slots = array->GetSlots();
-        return slots ? std::vector<int32_t>(slots, slots + array->GetSlotCount()) : std::vector<int32_t>();
-    }
+    std::vector<int32_t> Slots(int32_t page) { return ArraySlots(fx.table, page); }
     int32_t MakePoint(int32_t x, int32_t y, float scale) {
         const int32_t number = fx.table.CreateStructPage(m_point, false);
         CStructPage* point = fx.table.GetStructPage(number);
@@ -390,6 +399,263 @@ TEST_F(DllCallTest, AFunctionTheModuleLacksIsNotCalled) {
     EXPECT_EQ(CallDLLFunction(function, nullptr, result, index), EDLLCallStatus::MissingAddress);
     EXPECT_EQ(result.type, kTypeInt);
     EXPECT_EQ(result.payload, 4);
+}
+
+// ---- the published header against the runtime's views
+
+// Each transcript comes from data built alike in a heap of its own, so that
+// page numbers agree: view_probe.h's own probe compiled against the runtime's
+// classes, or the test module's export of the same probe compiled against
+// the C or the C++ form of the published header.
+std::string ViewProbeTranscript(platform::dl::ModuleHandle module, const char* exportName) {
+    heaptest::CHeapFixture heap;
+    const int32_t inner = heap.AddStruct("Inner", {{"v", T(kTypeInt)}});
+    const CObjType intArray = Sub(kTypeArray, T(kTypeInt));
+    const int32_t probeStruct = heap.AddStruct("Probe", {{"i", T(kTypeInt)},
+                                                         {"f", T(kTypeFloat)},
+                                                         {"s", T(kTypeString)},
+                                                         {"in", T(kTypeStruct, inner)},
+                                                         {"a", intArray}});
+    CPageTable& table = heap.table;
+    SetHLLPageTable(&table);
+    const auto makeArray = [&](const CObjType& elementType, int32_t count) {
+        const int32_t number = table.CreateArrayPage(elementType);
+        EXPECT_TRUE(table.GetArrayPage(number)->Alloc(count));
+        return number;
+    };
+    const int32_t text = table.CreateStringPage("hello");
+    const int32_t ints = makeArray(T(kTypeInt), 3);
+    for (int32_t i = 0; i < 3; ++i) EXPECT_TRUE(table.GetArrayPage(ints)->SetInt(i, 10 * (i + 1)));
+    const int32_t floats = makeArray(T(kTypeFloat), 2);
+    EXPECT_TRUE(table.GetArrayPage(floats)->SetFloat(0, 1.5f) && table.GetArrayPage(floats)->SetFloat(1, 2.5f));
+    const int32_t texts = makeArray(T(kTypeString), 2);
+    EXPECT_TRUE(table.GetArrayPage(texts)->SetString(0, "a") && table.GetArrayPage(texts)->SetString(1, "b"));
+    const int32_t inners = makeArray(T(kTypeStruct, inner), 2);
+    EXPECT_TRUE(table.GetArrayPage(inners)->GetStruct(0)->SetInt(0, 7));
+    EXPECT_TRUE(table.GetArrayPage(inners)->GetStruct(1)->SetInt(0, 8));
+    const int32_t nested = makeArray(intArray, 1);
+    EXPECT_TRUE(table.GetArrayPage(nested)->GetArray(0)->Alloc(2));
+    const int32_t refs = makeArray(T(kTypeRefInt), 1);
+    EXPECT_TRUE(table.GetArrayPage(refs)->SetPageAt(0, ints) && table.GetArrayPage(refs)->SetRefSlotAt(0, 2));
+    const CObjType optionalInt = Sub(kTypeOptional, T(kTypeInt));
+    const int32_t optionals = makeArray(optionalInt, 2);
+    EXPECT_TRUE(table.GetArrayPage(optionals)->SetOptionalAt(1, 1));
+    const auto makeProbe = [&](int32_t i, float f, const char* s, int32_t v, int32_t count) {
+        const int32_t number = table.CreateStructPage(probeStruct, false);
+        IVMStruct* probe = table.GetStructPage(number);
+        EXPECT_TRUE(probe->SetInt(0, i) && probe->SetFloat(1, f) && probe->SetString(2, s));
+        EXPECT_TRUE(probe->GetStruct(3) && probe->GetStruct(3)->SetInt(0, v));
+        EXPECT_TRUE(probe->GetArray(4) && probe->GetArray(4)->Alloc(count));
+        return number;
+    };
+    const int32_t probe = makeProbe(1, 0.5f, "s", 7, 2);
+    const int32_t other = makeProbe(2, 1.25f, "o", 6, 3);
+
+    std::string transcript;
+    if (exportName == nullptr) {
+        ViewProbeLog log{};
+        ViewProbeAll(&log, table.GetStringPage(text), table.GetArrayPage(ints), table.GetArrayPage(floats),
+                     table.GetArrayPage(texts), table.GetArrayPage(inners), table.GetArrayPage(nested),
+                     table.GetArrayPage(refs), table.GetArrayPage(optionals), table.GetStructPage(probe),
+                     table.GetStructPage(other));
+        transcript = log.text;
+    } else {
+        CArguments args;
+        args.Add(T(kTypeString), {text}, table);
+        for (const auto& [type, page] : std::vector<std::pair<CObjType, int32_t>>{
+                 {intArray, ints},
+                 {Sub(kTypeArray, T(kTypeFloat)), floats},
+                 {Sub(kTypeArray, T(kTypeString)), texts},
+                 {Sub(kTypeArray, T(kTypeStruct, inner)), inners},
+                 {Sub(kTypeArray, intArray), nested},
+                 {Sub(kTypeArray, T(kTypeRefInt)), refs},
+                 {Sub(kTypeArray, optionalInt), optionals},
+                 {T(kTypeStruct, probeStruct), probe},
+                 {T(kTypeStruct, probeStruct), other}}) {
+            args.Add(type, {page}, table);
+        }
+        SHLLFunction function;
+        function.name = exportName;
+        function.returnType = CObjType(kTypeString);
+        function.argumentTypes = args.Types();
+        function.address = platform::dl::FindExport(module, exportName);
+        EXPECT_NE(function.address, nullptr) << exportName;
+        SVMValue result;
+        int32_t unsupported = 0;
+        EXPECT_EQ(CallDLLFunction(function, args.Pointers(), result, unsupported), EDLLCallStatus::Done);
+        transcript = heap.Text(result.page);
+    }
+    SetHLLPageTable(nullptr);
+    return transcript;
+}
+
+class DllViewSlots : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(platform::dl::LoadModule(testsupport::BuiltModule(TOVAR_TEST_DLL_FILE)));
+        m_module = platform::dl::FindModule("tovar_testdll");
+        ASSERT_NE(m_module, nullptr);
+    }
+    void TearDown() override { platform::dl::UnloadAllModules(); }
+
+    platform::dl::ModuleHandle m_module = nullptr;
+};
+
+TEST_F(DllViewSlots, ThePublishedHeaderCallsEveryViewOperationInTheRuntimesOrder) {
+    const std::string reference = ViewProbeTranscript(m_module, nullptr);
+    // The probe reaches what each operation is for: a slot out of place would
+    // show as a null, a zero or another operation's value.
+    for (const char* line : {"text.SetString;GetString=probed\n", "ints.GetElementTypeCode=10\n",
+                             "inners.GetElementStructName=Inner\n", "ints.GetIntPointer(1)=20\n",
+                             "floats.GetFloatPointer(1)=2.5\n", "texts.GetString(1)=b\n",
+                             "inners.GetStruct(1).GetData[0]=8\n", "nested.GetArray(0).GetCount=2\n",
+                             "refs.GetRefSlotAt(0)=2\n", "optionals.GetOptionalAt(1)=1\n",
+                             "ints.SetInt(0,11)=1\n", "floats.SetFloat(0,4.25)=1\n", "texts.SetString(0,z)=1\n",
+                             "inners.SetPageAt(1,first)=1\n", "refs.SetRefSlotAt(0,1)=1\n",
+                             "optionals.SetOptionalAt(0,1)=1\n", "texts.SwapElements(0,1)=1\n", "ints.Erase(0)=1\n",
+                             "ints.Insert(1)=1\n", "ints.Resize(5)=1\n", "ints.Alloc(7)=1\n", "ints.Free=1\n",
+                             "probe.GetName=Probe\n", "probe.GetCount=5\n", "probe.GetTypeCode(3)=13\n",
+                             "probe.GetString(2)=s\n", "probe.GetStruct(3).GetData[0]=7\n",
+                             "probe.GetArray(4).GetCount=2\n", "probe.SetFloat(1,0.75)=1\n",
+                             "other.BindCopy(probe)=1\n", "probe.CopyFrom(other)=1\n", "probe.CopyFrom(inner)=0\n",
+                             "probe.GetString(2)=o\n"}) {
+        EXPECT_NE(reference.find(line), std::string::npos) << line << reference;
+    }
+    EXPECT_EQ(ViewProbeTranscript(m_module, "ProbeViewsC"), reference);
+    EXPECT_EQ(ViewProbeTranscript(m_module, "ProbeViewsCpp"), reference);
+}
+
+// ---- from assembled scripts
+
+class DllCallsFromScripts : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(platform::dl::LoadModule(testsupport::BuiltModule(TOVAR_TEST_DLL_FILE))); }
+    void TearDown() override { platform::dl::UnloadAllModules(); }
+
+    vmtest::CVMFixture f;
+};
+
+TEST_F(DllCallsFromScripts, StructArrayAndReferenceArgumentsReachTheModule) {
+    f.Start(R"(
+struct Point
+    member int x
+    member int y
+    member float scale
+end
+global Point point
+global array<int> numbers
+global int count
+global float ratio
+global bool flag
+global int mark
+; Functions 0 and 1 of library 0 are the machine's own.
+library system
+    function bool ResumeSave(string tag, string name, ref int result)
+    function void ResumeLoad(string tag, string name)
+end
+library tovar_testdll
+    function int SumIntMembers(Point object)
+    function int AppendToArray(array<int> array, int value)
+    function bool SwapEnds(ref array<int> array)
+    function void SetSlot(ref int slot, int value)
+    function int Mixed(int i, float f, bool b, string s, ref int ri, ref float rf, ref bool rb)
+    function string CppStructName(ref Point object)
+    function void CppScaleFloatMember(ref Point object, int i, float factor)
+end
+function int main()
+    ; Values are copies, which the call releases.
+    PushGlobalPage
+    Push 0
+    Ref 1
+    PageCopy
+    CallHll tovar_testdll.SumIntMembers, 0
+    PushGlobalPage
+    Push 1
+    Ref 1
+    PageCopy
+    Push 9
+    CallHll tovar_testdll.AppendToArray, 0
+    ; References reach the script's own data.
+    PushGlobalPage
+    Push 1
+    Ref 1
+    CallHll tovar_testdll.SwapEnds, 0
+    PushGlobalPage
+    Push 5
+    Push 42
+    CallHll tovar_testdll.SetSlot, 0
+    Push 3
+    Push 2.5
+    Push 1
+    NewString "abc"
+    PushGlobalPage
+    Push 2
+    PushGlobalPage
+    Push 3
+    PushGlobalPage
+    Push 4
+    CallHll tovar_testdll.Mixed, 0
+    PushGlobalPage
+    Push 0
+    Ref 1
+    CallHll tovar_testdll.CppStructName, 0
+    PushGlobalPage
+    Push 0
+    Ref 1
+    Push 2
+    Push 4.0
+    CallHll tovar_testdll.CppScaleFloatMember, 0
+    ; What the references changed.
+    PushGlobalPage
+    Push 2
+    Ref 1
+    PushGlobalPage
+    Push 3
+    Ref 1
+    PushGlobalPage
+    Push 4
+    Ref 1
+    PushGlobalPage
+    Push 5
+    Ref 1
+    Push 0
+    Return
+end
+)");
+    // The globals' pages are made here, as the script's global constructor
+    // would; the test keeps a reference to read them after main.
+    CPageTable& table = f.Vm().GetPageTable();
+    const int32_t globals = table.GetGlobalPageNumber();
+    CStructPage* point = table.GetStructPage(table.CreateStructPageByName("Point"));
+    ASSERT_NE(point, nullptr);
+    ASSERT_TRUE(table.SetVariable(globals, 0, point->GetPageNumber()) && table.AddRef(point->GetPageNumber()));
+    ASSERT_TRUE(point->SetInt(0, 3) && point->SetInt(1, 4) && point->SetFloat(2, 1.5f));
+    CArrayPage* numbers = table.GetArrayPage(table.CreateArrayPage(T(kTypeInt)));
+    ASSERT_NE(numbers, nullptr);
+    ASSERT_TRUE(table.SetVariable(globals, 1, numbers->GetPageNumber()) && table.AddRef(numbers->GetPageNumber()));
+    ASSERT_TRUE(numbers->Alloc(2) && numbers->SetInt(0, 1) && numbers->SetInt(1, 2));
+    const int32_t pages = table.CountPages();
+    f.RunToHalt();
+
+    EXPECT_EQ(f.dialogs.Texts(), std::vector<std::string>{"main函数の処理が終わりました"});
+    const std::vector<int32_t> stack = f.Stack();
+    ASSERT_EQ(stack.size(), 9u);
+    EXPECT_EQ(stack[0], 7);       // x + y of the copy
+    EXPECT_EQ(stack[1], 3);       // the copy grew, not the global
+    EXPECT_EQ(stack[2], 1);       // swapped
+    EXPECT_EQ(stack[3], 103025);  // 3, 2.5 and true as Mixed saw them
+    CStringPage* name = table.GetStringPage(stack[4]);
+    ASSERT_NE(name, nullptr);
+    EXPECT_STREQ(name->Get(), "Point");
+    EXPECT_EQ(ArraySlots(table, numbers->GetPageNumber()), (std::vector<int32_t>{2, 1}));
+    EXPECT_EQ(stack[5], 6);  // 3 + the length of "abc"
+    EXPECT_EQ(stack[6], Bits(5.0f));
+    EXPECT_EQ(stack[7], 1);
+    EXPECT_EQ(stack[8], 42);
+    EXPECT_EQ(*point->GetFloatPointer(2), 6.0f);
+    // The copies and the temporary string went after their calls; the
+    // result's page stays on the stack and main's page has gone.
+    EXPECT_EQ(table.CountPages(), pages + 1 - 1);
 }
 
 }  // namespace

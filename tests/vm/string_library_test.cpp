@@ -16,6 +16,7 @@
 #include "vm/heap/string_page.h"
 #include "vm/hll_values.h"
 #include "vm/library_binding.h"
+#include "vm/string_library_regex.h"
 #include "vm/vm.h"
 
 namespace {
@@ -421,6 +422,48 @@ TEST_F(StringLibraryScript, RegularExpressionsFollowEcmaScript) {
     const SRun run = RunCases(cases);
     EXPECT_EQ(run.dialogs, std::vector<std::string>{kEndOfMain});
     ExpectOutcomes(cases, run);
+}
+
+TEST_F(StringLibraryScript, AfterAnEmptyMatchANonEmptyOneAtTheSamePlaceComesFirst) {
+    // The standard library's iteration: an empty match is followed by the
+    // non-empty match starting where it is, when there is one, before the
+    // search moves on.
+    const std::vector<SCase> cases = {
+        {"RegexSearchAll", "aa", {A({}), T("a*?")}, "true [|a||a|]"},
+        {"RegexSearchAll", "aa", {A({}), T("|a")}, "true [|a||a|]"},
+        {"RegexSearchAll", "xab", {A({}), T("(?=a)|ab")}, "true [|ab]"},
+        {"RegexSearchAll", "ba", {A({}), T("a??")}, "true [||a|]"},
+        // Text before a match runs from the end of the one before it.
+        {"RegexReplace", "aa", {T("a*?"), T("<$&>")}, "<><a><><a><>"},
+        {"RegexReplace", "ba", {T("|a"), T("<$`|$&>")}, "<|>b<b|><|a><|>"},
+        {"RegexReplace", "xab", {T("(?=a)|ab"), T("<$&>")}, "x<><ab>"},
+        {"RegexSearchAll", "a b", {A({}), T("\\b|b")}, "true [|||b|]"},
+        // The search for the non-empty match sees the text before its place.
+        {"RegexSearchAll", "ab", {A({}), T("x*?|\\Bb")}, "true [||b|]"},
+        {"RegexSearchAll", "ab", {A({}), T("x*?|(?<=a)b")}, "true [||b|]"},
+    };
+    const SRun run = RunCases(cases);
+    EXPECT_EQ(run.dialogs, std::vector<std::string>{kEndOfMain});
+    ExpectOutcomes(cases, run);
+}
+
+TEST_F(StringLibraryScript, AMatchPastTheTimeLimitIsReported) {
+    // An exponential pattern on 40 letters; the test's limit of some ten
+    // thousand steps ends it at once. The second reaches the limit in the
+    // search for a non-empty match after an empty one.
+    const std::string letters(40, 'a');
+    const std::vector<SCase> cases = {
+        {"RegexSearch", letters, {T("(a|aa)*b")}, "false"},
+        {"RegexSearchAll", letters, {A({"old"}), T("x*?|(a|aa)*b")}, "false [old]"},
+        {"RegexReplace", letters, {T("x*?|(a|aa)*b"), T("y")}, letters},
+    };
+    SetRegexTimeLimitForTest(1);
+    const SRun run = RunCases(cases);
+    SetRegexTimeLimitForTest(0);
+    ExpectOutcomes(cases, run);
+    const std::string plain = "不正な正規表現【 (a|aa)*b 】です\nU_REGEX_TIME_OUT";
+    const std::string afterEmpty = "不正な正規表現【 x*?|(a|aa)*b 】です\nU_REGEX_TIME_OUT";
+    EXPECT_EQ(run.dialogs, (std::vector<std::string>{plain, afterEmpty, afterEmpty, kEndOfMain}));
 }
 
 TEST_F(StringLibraryScript, BadPatternsAndUnconvertibleTextsAreReportedAndChangeNothing) {

@@ -8,7 +8,13 @@ end
 
 global Counter counter group save
 
+; A library's functions are numbered in the order they are declared, so
+; those before Exit must be declared too, even when unused.
 library system
+    function bool ResumeSave(string tag, string name, ref int result)
+    function void ResumeLoad(string tag, string name)
+    function void PumpUntilInput()
+    function void PumpMessages()
     function void Exit(int code)
 end
 

@@ -4,6 +4,7 @@
 #include <string.h>
 
 #include "tovar/dll_api.h"
+#include "view_probe.h"
 
 TOVAR_DLL_EXPORT int32_t AddInts(int32_t a, int32_t b) { return a + b; }
 
@@ -98,3 +99,16 @@ TOVAR_DLL_EXPORT int32_t SetMemberText(tovar_IVMStruct* object, int32_t i, tovar
 
 /* Not a function: binding must not take it for one. */
 TOVAR_DLL_EXPORT int32_t NotAFunction = 5;
+
+/* Every view operation through the C form of the header (view_probe.h); the
+ * transcript. */
+TOVAR_DLL_EXPORT const char* ProbeViewsC(tovar_IString* text, tovar_IVMArray* ints, tovar_IVMArray* floats,
+                                         tovar_IVMArray* texts, tovar_IVMArray* inners, tovar_IVMArray* nested,
+                                         tovar_IVMArray* refs, tovar_IVMArray* optionals, tovar_IVMStruct* probe,
+                                         tovar_IVMStruct* other) {
+    static ViewProbeLog log;
+    log.used = 0;
+    log.text[0] = '\0';
+    ViewProbeAll(&log, text, ints, floats, texts, inners, nested, refs, optionals, probe, other);
+    return log.text;
+}
