@@ -2,21 +2,27 @@
 //
 // The instructions that run in every loop and expression of a script (pushes
 // and pops, variable reads and writes, int and float arithmetic and
-// comparisons, jumps) run here with ip and the value stack's top held in
-// locals. Each checks first that it can finish: enough words on the stack,
-// room for what it pushes, the variable's page and slots, the jump target.
-// Only then does it change anything. When a check fails, and for every other
-// instruction, the loop writes ip and the stack's count back and executes
-// that one instruction on the checked path (ExecuteNext), which reports the
-// failure with the usual text and leaves the usual stack shape, or calls
-// out, raises, re-enters the interpreter. The fast path therefore never
-// reports anything itself, and behaves as the checked path does on every
-// input it accepts.
+// comparisons, jumps) run here with ip, the value stack's top and the
+// current local and global pages' slots held in locals. The loop dispatches
+// on the form of the instruction at ip (fast_forms.h): one instruction, or a
+// fused idiom run as one operation. Each form checks first that it can
+// finish: enough words on the stack, room for what its instructions push,
+// the variables' pages and slots. Only then does it change anything. When a
+// check fails, and for every other instruction, the loop writes ip and the
+// stack's count back and executes one instruction on the checked path
+// (ExecuteNext), which reports the failure with the usual text and leaves the
+// usual stack shape, or calls out, raises, re-enters the interpreter. A fused
+// form whose check fails thus runs only its first instruction on the checked
+// path and the loop goes on from the next, so that messages and stack shapes
+// are those of one instruction at a time. The fast path never reports
+// anything itself, and behaves as the checked path does on every input it
+// accepts.
 //
 // Nothing on the fast path can change the flags the checked loop looks at
 // between two instructions (running, run state, the debugger's go and step
-// flags, the trace hook): only calls out can, so the loop looks at them
-// again after each checked instruction only.
+// flags, the trace hook, profiling), the pages' slot buffers or the call
+// stacks: only calls out can, so the loop looks at them again after each
+// checked instruction only.
 //
 // The handlers are labels reached through a table of their addresses (a
 // GNU extension that GCC and Clang share) rather than cases of a switch:
@@ -31,38 +37,6 @@ namespace {
 // Ref, Assign and Duplicate of values up to this many words take the fast
 // path; longer ones (and a count of 0) the checked one.
 constexpr int32_t kFastValueWords = 4;
-
-// An opcode and three operands. An instruction that starts closer to the
-// end of the code takes the checked path, so that the fast handlers never
-// need to check their operands against the end.
-constexpr ptrdiff_t kLongestInstruction = 2 + 3 * 4;
-
-// The instructions of the fast path, in the order of its handler table.
-#define TOVAR_FAST_INSTRUCTIONS(X)                                                                                    \
-    X(Push) X(Pop) X(PushGlobalPage) X(PushLocalPage) X(PushStructPage) X(Duplicate) X(StackRotate) X(Ref) X(Assign)  \
-    X(VariableInc) X(VariableDec) X(IntNegate) X(IntLogicalNot) X(IntBitNot) X(IntPlus) X(IntMinus) X(IntMultiplies) \
-    X(IntDivides) X(IntModulus) X(IntBitAnd) X(IntBitOr) X(IntBitXor) X(IntLeftShift) X(IntRightShift) X(IntLess)    \
-    X(IntGreater) X(IntLessEqual) X(IntGreaterEqual) X(IntNotEqual) X(IntEqual) X(IntPlusAssign) X(IntMinusAssign)   \
-    X(IntMultipliesAssign) X(IntDividesAssign) X(IntModulusAssign) X(IntBitAndAssign) X(IntBitOrAssign)              \
-    X(IntBitXorAssign) X(IntLeftShiftAssign) X(IntRightShiftAssign) X(IntToBool) X(F_NEGATE) X(F_PLUS) X(F_MINUS)    \
-    X(F_MUL) X(F_DIV) X(F_LESS) X(F_GREATER) X(F_LESSEQUAL) X(F_GREATEREQUAL) X(F_NOTEQUAL) X(F_EQUAL) X(F_PLUSA)    \
-    X(F_MINUSA) X(F_MULA) X(F_DIVA) X(FloatToInt) X(IntToFloat) X(Jump) X(IfZero) X(IfNotZero)
-
-#define TOVAR_FAST_OPCODE(name) EOpcode::name,
-constexpr EOpcode kFastOpcodes[] = {TOVAR_FAST_INSTRUCTIONS(TOVAR_FAST_OPCODE)};
-#undef TOVAR_FAST_OPCODE
-
-// The handler of each opcode as an index into the handler table: 0 (the
-// checked path) for the instructions not in kFastOpcodes, i + 1 for the
-// i-th of them.
-constexpr std::array<uint8_t, kOpcodeLimit> BuildFastHandlerIndexes() {
-    std::array<uint8_t, kOpcodeLimit> indexes{};
-    for (size_t i = 0; i < std::size(kFastOpcodes); ++i)
-        indexes[static_cast<size_t>(kFastOpcodes[i])] = static_cast<uint8_t>(i + 1);
-    return indexes;
-}
-
-constexpr std::array<uint8_t, kOpcodeLimit> kFastHandlerIndexes = BuildFastHandlerIndexes();
 
 [[gnu::always_inline]] inline int32_t OperandAt(const uint8_t* at) {
     int32_t value;
@@ -82,6 +56,42 @@ constexpr std::array<uint8_t, kOpcodeLimit> kFastHandlerIndexes = BuildFastHandl
     if (!variables || slot < 0 || int64_t{slot} + n > variables->GetSlotCount()) return nullptr;
     return variables->GetSlots() + slot;
 }
+
+// The slots of the page a number names, looked up once per entry into the
+// loop: a page that is not a variables page has none.
+struct SCachedPage {
+    SCachedPage(const CPageTable& pages, int32_t page) : number(page) {
+        if (CVarListPage* variables = pages.GetVariablePage(page)) {
+            slots = variables->GetSlots();
+            count = slots ? static_cast<uint32_t>(variables->GetSlotCount()) : 0;
+        }
+    }
+    // Slot i when the page has it, else null.
+    [[gnu::always_inline]] int32_t* Slot(int32_t i) const {
+        return static_cast<uint32_t>(i) < count ? slots + i : nullptr;
+    }
+    const int32_t number;
+    int32_t* slots = nullptr;
+    uint32_t count = 0;
+};
+
+// The variables the fast loop reaches: the current local and global pages
+// through their caches, every other page through the page table.
+struct SFastVariables {
+    // The n slots from `slot` on, as VariableSlots gives them.
+    [[gnu::always_inline]] int32_t* Find(int32_t page, int32_t slot, int32_t n) const {
+        if (page == local.number) return InRange(local, slot, n);
+        if (page == global.number) return InRange(global, slot, n);
+        return VariableSlots(pages, page, slot, n);
+    }
+    [[gnu::always_inline]] static int32_t* InRange(const SCachedPage& cached, int32_t slot, int32_t n) {
+        if (slot < 0 || int64_t{slot} + n > int64_t{cached.count}) return nullptr;
+        return cached.slots + slot;
+    }
+    const CPageTable& pages;
+    const SCachedPage local;
+    const SCachedPage global;
+};
 
 // The three stack shapes of the arithmetic instructions, as their checked
 // handlers have them; false (nothing changed) when the checked path must run.
@@ -103,44 +113,32 @@ template <typename Op>
     return true;
 }
 
-// page slot b → the slot's new value op(slot, b)
+// page slot b → the slot's new value op(slot, b); with `popped` (the Pop
+// after it fused) nothing is left.
 template <typename Op>
-[[gnu::always_inline]] inline bool FastCompoundAssign(const CPageTable& pages, const int32_t* base, int32_t*& sp,
-                                                      Op op) {
+[[gnu::always_inline]] inline bool FastCompoundAssign(const SFastVariables& variables, const int32_t* base,
+                                                      int32_t*& sp, Op op, bool popped = false) {
     if (sp - base < 3) return false;
-    int32_t* target = VariableSlots(pages, sp[-3], sp[-2], 1);
+    int32_t* target = variables.Find(sp[-3], sp[-2], 1);
     if (!target) return false;
     *target = op(*target, sp[-1]);
-    sp[-3] = *target;
-    sp -= 2;
+    if (popped) {
+        sp -= 3;
+    } else {
+        sp[-3] = *target;
+        sp -= 2;
+    }
     return true;
 }
 
 // page slot → (the slot's value + step, wrapping)
-[[gnu::always_inline]] inline bool FastStepVariable(const CPageTable& pages, const int32_t* base, int32_t*& sp,
-                                                    uint32_t step) {
+[[gnu::always_inline]] inline bool FastStepVariable(const SFastVariables& variables, const int32_t* base,
+                                                    int32_t*& sp, uint32_t step) {
     if (sp - base < 2) return false;
-    int32_t* target = VariableSlots(pages, sp[-2], sp[-1], 1);
+    int32_t* target = variables.Find(sp[-2], sp[-1], 1);
     if (!target) return false;
     *target = ops::Word(ops::Bits(*target) + step);
     sp -= 2;
-    return true;
-}
-
-// A conditional jump whose operand and condition word are there: the word
-// is popped and ip moves on or to the target; false (nothing changed) for a
-// jump outside the code.
-[[gnu::always_inline]] inline bool FastBranch(bool jumps, const uint8_t* codeBase, ptrdiff_t codeSize,
-                                              const uint8_t*& ip, int32_t*& sp) {
-    if (!jumps) {
-        --sp;
-        ip += 6;
-        return true;
-    }
-    const int32_t target = OperandAt(ip + 2);
-    if (target < 0 || target >= codeSize) return false;
-    --sp;
-    ip = codeBase + target;
     return true;
 }
 
@@ -148,7 +146,7 @@ template <typename Op>
 
 bool CStrellVM::CanRunFast(bool nested) const {
     const bool runs = nested ? m_runState != kStop : m_runState == kRun;
-    return m_running && runs && m_goFlag && !m_stepFlag && !m_traceCallback;
+    return m_running && runs && m_goFlag && !m_stepFlag && !m_traceCallback && !m_profiler.IsProfiling();
 }
 
 // Labels as values are not ISO C++; GCC and Clang warn of them under
@@ -158,67 +156,71 @@ bool CStrellVM::CanRunFast(bool nested) const {
 
 void CStrellVM::RunFast(bool nested) {
     using namespace ops;
-#define TOVAR_FAST_HANDLER(name) &&op##name,
-    static const void* const kHandlers[] = {&&checked, TOVAR_FAST_INSTRUCTIONS(TOVAR_FAST_HANDLER)};
+#define TOVAR_FAST_HANDLER(name) &&form##name,
+    static const void* const kHandlers[] = {&&checked, TOVAR_FAST_FORMS(TOVAR_FAST_HANDLER) && classify};
 #undef TOVAR_FAST_HANDLER
-    static_assert(std::size(kHandlers) == std::size(kFastOpcodes) + 1);
+    static_assert(std::size(kHandlers) == static_cast<size_t>(EFastForm::Unclassified) + 1);
 
     for (;;) {
         // (Re)loaded after every instruction of the checked path, which may
         // have moved any of them.
         const uint8_t* const codeBase = m_codeBase;
         const uint8_t* const codeEnd = m_codeEnd;
-        const ptrdiff_t codeSize = codeEnd - codeBase;
-        // The last address at which a whole instruction fits; 0 when the code
-        // holds none.
-        const uintptr_t lastFullInstruction =
-            codeSize >= kLongestInstruction ? reinterpret_cast<uintptr_t>(codeEnd - kLongestInstruction) : 0;
+        if (!m_fastForms.IsBuiltFor(codeBase, codeEnd)) m_fastForms.Build(codeBase, codeEnd);
+        uint8_t* const forms = m_fastForms.Data();
         const uint8_t* ip = m_ip;
         int32_t* const base = m_intStack.GetData();
         int32_t* sp = base + m_intStack.GetCount();
         int32_t* const limit = base + m_intStack.GetCapacity();
-        const CPageTable& pages = m_pageTable;
+        const SFastVariables variables{m_pageTable, SCachedPage(m_pageTable, m_localPageStack.Top(-1)),
+                                       SCachedPage(m_pageTable, m_pageTable.GetGlobalPageNumber())};
+        const SCachedPage& local = variables.local;
+        const SCachedPage& global = variables.global;
 
-// Ends every handler: on to the next instruction's.
-#define TOVAR_NEXT()                                                                        \
-    do {                                                                                    \
-        if (reinterpret_cast<uintptr_t>(ip) > lastFullInstruction) [[unlikely]]             \
-            goto checked;                                                                   \
-        const unsigned opcode = ip[0] | ip[1] << 8;                                         \
-        if (opcode >= static_cast<unsigned>(kOpcodeLimit)) [[unlikely]]                    \
-            goto checked;                                                                   \
-        goto* kHandlers[kFastHandlerIndexes[opcode]];                                       \
-    } while (false)
+// Ends every handler: on to the next form's. The handlers only move ip over
+// the instructions their form covers, which lie inside the code, or to a
+// jump target the form has found inside it.
+#define TOVAR_NEXT() goto* kHandlers[forms[ip - codeBase]]
 
+        if (reinterpret_cast<uintptr_t>(ip) < reinterpret_cast<uintptr_t>(codeBase) ||
+            reinterpret_cast<uintptr_t>(ip) > reinterpret_cast<uintptr_t>(codeEnd)) [[unlikely]]
+            goto checked;
         TOVAR_NEXT();
 
+    classify: {
+        const size_t offset = static_cast<size_t>(ip - codeBase);
+        forms[offset] = static_cast<uint8_t>(
+            CFastForms::Classify(codeBase, static_cast<size_t>(codeEnd - codeBase), offset));
+        TOVAR_NEXT();
+    }
+
         // ---- stack, variables
-    opPush:
+    formPush:
         if (sp == limit) goto checked;
         *sp++ = OperandAt(ip + 2);
         ip += 6;
         TOVAR_NEXT();
-    opPop:
+    formPop:
         if (sp == base) goto checked;
         --sp;
         ip += 2;
         TOVAR_NEXT();
-    opPushGlobalPage:
+    formPushGlobalPage:
         if (sp == limit) goto checked;
-        *sp++ = pages.GetGlobalPageNumber();
+        *sp++ = global.number;
         ip += 2;
         TOVAR_NEXT();
-    opPushLocalPage:
+    formPushLocalPage:
         if (sp == limit) goto checked;
-        *sp++ = m_localPageStack.Top(-1);
+        *sp++ = local.number;
         ip += 2;
         TOVAR_NEXT();
-    opPushStructPage:
+    formPushStructPage:
         if (sp == limit) goto checked;
         *sp++ = m_structPageStack.Top(-1);
         ip += 2;
         TOVAR_NEXT();
-    opDuplicate: {
+    formDuplicate: {
         const int32_t n = OperandAt(ip + 2);
         if (!IsFastValueCount(n) || sp - base < n || limit - sp < n) goto checked;
         for (int32_t i = 0; i < n; ++i) sp[i] = sp[i - n];
@@ -226,7 +228,7 @@ void CStrellVM::RunFast(bool nested) {
         ip += 6;
         TOVAR_NEXT();
     }
-    opStackRotate: {
+    formStackRotate: {
         const int32_t n = OperandAt(ip + 2);
         const int32_t k = OperandAt(ip + 6);
         if (n < 0 || k < 0 || k > n || sp - base < n) goto checked;
@@ -234,41 +236,41 @@ void CStrellVM::RunFast(bool nested) {
         ip += 10;
         TOVAR_NEXT();
     }
-    opRef: {
+    formRef: {
         const int32_t n = OperandAt(ip + 2);
         if (!IsFastValueCount(n) || sp - base < 2 || limit - (sp - 2) < n) goto checked;
-        const int32_t* from = VariableSlots(pages, sp[-2], sp[-1], n);
+        const int32_t* from = variables.Find(sp[-2], sp[-1], n);
         if (!from) goto checked;
         sp -= 2;
         for (int32_t i = 0; i < n; ++i) *sp++ = from[i];
         ip += 6;
         TOVAR_NEXT();
     }
-    opAssign: {
+    formAssign: {
         // The value words move down over the page and slot and stay as the
         // expression's value.
         const int32_t n = OperandAt(ip + 2);
         if (!IsFastValueCount(n) || sp - base < n + 2) goto checked;
         int32_t* value = sp - n - 2;
-        int32_t* to = VariableSlots(pages, value[0], value[1], n);
+        int32_t* to = variables.Find(value[0], value[1], n);
         if (!to) goto checked;
         for (int32_t i = 0; i < n; ++i) to[i] = value[i] = value[i + 2];
         sp -= 2;
         ip += 6;
         TOVAR_NEXT();
     }
-    opVariableInc:
-        if (!FastStepVariable(pages, base, sp, 1u)) goto checked;
+    formVariableInc:
+        if (!FastStepVariable(variables, base, sp, 1u)) goto checked;
         ip += 2;
         TOVAR_NEXT();
-    opVariableDec:
-        if (!FastStepVariable(pages, base, sp, ~0u)) goto checked;
+    formVariableDec:
+        if (!FastStepVariable(variables, base, sp, ~0u)) goto checked;
         ip += 2;
         TOVAR_NEXT();
 
 // The handlers of the operators: one of the three stack shapes.
 #define TOVAR_OPERATOR(name, shape, ...)          \
-    op##name:                                     \
+    form##name:                                   \
         if (!shape(__VA_ARGS__)) goto checked;    \
         ip += 2;                                  \
         TOVAR_NEXT();
@@ -294,16 +296,16 @@ void CStrellVM::RunFast(bool nested) {
         TOVAR_OPERATOR(IntGreaterEqual, FastBinary, base, sp, kGreaterEqual)
         TOVAR_OPERATOR(IntNotEqual, FastBinary, base, sp, kNotEqual)
         TOVAR_OPERATOR(IntEqual, FastBinary, base, sp, kEqual)
-        TOVAR_OPERATOR(IntPlusAssign, FastCompoundAssign, pages, base, sp, kPlus)
-        TOVAR_OPERATOR(IntMinusAssign, FastCompoundAssign, pages, base, sp, kMinus)
-        TOVAR_OPERATOR(IntMultipliesAssign, FastCompoundAssign, pages, base, sp, kMultiplies)
-        TOVAR_OPERATOR(IntDividesAssign, FastCompoundAssign, pages, base, sp, kDivides)
-        TOVAR_OPERATOR(IntModulusAssign, FastCompoundAssign, pages, base, sp, kModulus)
-        TOVAR_OPERATOR(IntBitAndAssign, FastCompoundAssign, pages, base, sp, kBitAnd)
-        TOVAR_OPERATOR(IntBitOrAssign, FastCompoundAssign, pages, base, sp, kBitOr)
-        TOVAR_OPERATOR(IntBitXorAssign, FastCompoundAssign, pages, base, sp, kBitXor)
-        TOVAR_OPERATOR(IntLeftShiftAssign, FastCompoundAssign, pages, base, sp, kLeftShift)
-        TOVAR_OPERATOR(IntRightShiftAssign, FastCompoundAssign, pages, base, sp, kRightShift)
+        TOVAR_OPERATOR(IntPlusAssign, FastCompoundAssign, variables, base, sp, kPlus)
+        TOVAR_OPERATOR(IntMinusAssign, FastCompoundAssign, variables, base, sp, kMinus)
+        TOVAR_OPERATOR(IntMultipliesAssign, FastCompoundAssign, variables, base, sp, kMultiplies)
+        TOVAR_OPERATOR(IntDividesAssign, FastCompoundAssign, variables, base, sp, kDivides)
+        TOVAR_OPERATOR(IntModulusAssign, FastCompoundAssign, variables, base, sp, kModulus)
+        TOVAR_OPERATOR(IntBitAndAssign, FastCompoundAssign, variables, base, sp, kBitAnd)
+        TOVAR_OPERATOR(IntBitOrAssign, FastCompoundAssign, variables, base, sp, kBitOr)
+        TOVAR_OPERATOR(IntBitXorAssign, FastCompoundAssign, variables, base, sp, kBitXor)
+        TOVAR_OPERATOR(IntLeftShiftAssign, FastCompoundAssign, variables, base, sp, kLeftShift)
+        TOVAR_OPERATOR(IntRightShiftAssign, FastCompoundAssign, variables, base, sp, kRightShift)
 
         // ---- float
         TOVAR_OPERATOR(F_NEGATE, FastUnary, base, sp, kFloatNegate)
@@ -319,25 +321,142 @@ void CStrellVM::RunFast(bool nested) {
         TOVAR_OPERATOR(F_GREATEREQUAL, FastBinary, base, sp, kFloatGreaterEqual)
         TOVAR_OPERATOR(F_NOTEQUAL, FastBinary, base, sp, kFloatNotEqual)
         TOVAR_OPERATOR(F_EQUAL, FastBinary, base, sp, kFloatEqual)
-        TOVAR_OPERATOR(F_PLUSA, FastCompoundAssign, pages, base, sp, kFloatPlus)
-        TOVAR_OPERATOR(F_MINUSA, FastCompoundAssign, pages, base, sp, kFloatMinus)
-        TOVAR_OPERATOR(F_MULA, FastCompoundAssign, pages, base, sp, kFloatMul)
-        TOVAR_OPERATOR(F_DIVA, FastCompoundAssign, pages, base, sp, kFloatDiv)
+        TOVAR_OPERATOR(F_PLUSA, FastCompoundAssign, variables, base, sp, kFloatPlus)
+        TOVAR_OPERATOR(F_MINUSA, FastCompoundAssign, variables, base, sp, kFloatMinus)
+        TOVAR_OPERATOR(F_MULA, FastCompoundAssign, variables, base, sp, kFloatMul)
+        TOVAR_OPERATOR(F_DIVA, FastCompoundAssign, variables, base, sp, kFloatDiv)
 #undef TOVAR_OPERATOR
 
-        // ---- jumps
-    opJump: {
-        const int32_t target = OperandAt(ip + 2);
-        if (target < 0 || target >= codeSize) goto checked;
-        ip = codeBase + target;
+        // ---- jumps (their forms have found the targets inside the code)
+    formJump:
+        ip = codeBase + OperandAt(ip + 2);
+        TOVAR_NEXT();
+    formIfZero:
+        if (sp == base) goto checked;
+        ip = *--sp == 0 ? codeBase + OperandAt(ip + 2) : ip + 6;
+        TOVAR_NEXT();
+    formIfNotZero:
+        if (sp == base) goto checked;
+        ip = *--sp != 0 ? codeBase + OperandAt(ip + 2) : ip + 6;
+        TOVAR_NEXT();
+
+        // ---- fused forms. Offsets into a form: a page instruction is 2
+        // bytes, a Push, Ref, Assign or jump 6 (its operand 2 bytes in), any
+        // other instruction 2. The room checked is the deepest the form's
+        // instructions push.
+
+// page; Push i  →  page i
+#define TOVAR_PAGE_FORMS(Kind, cached)                                                                 \
+    form##Kind##Slot:                                                                                  \
+        if (limit - sp < 2) goto checked;                                                              \
+        sp[0] = cached.number;                                                                         \
+        sp[1] = OperandAt(ip + 4);                                                                     \
+        sp += 2;                                                                                       \
+        ip += 8;                                                                                       \
+        TOVAR_NEXT();                                                                                  \
+    /* page; Push i; Ref 1  →  V[i] */                                                                 \
+    form##Kind##Ref: {                                                                                 \
+        const int32_t* from = cached.Slot(OperandAt(ip + 4));                                          \
+        if (!from || limit - sp < 2) goto checked;                                                     \
+        *sp++ = *from;                                                                                 \
+        ip += 14;                                                                                      \
+        TOVAR_NEXT();                                                                                  \
+    }                                                                                                  \
+    /* page; Push i; Push v; Assign 1; Pop  →  V[i] = v */                                             \
+    form##Kind##SetConst: {                                                                            \
+        int32_t* to = cached.Slot(OperandAt(ip + 4));                                                  \
+        if (!to || limit - sp < 3) goto checked;                                                       \
+        *to = OperandAt(ip + 10);                                                                      \
+        ip += 22;                                                                                      \
+        TOVAR_NEXT();                                                                                  \
+    }                                                                                                  \
+    /* page; Push i; VariableInc or VariableDec [; Jump t] */                                          \
+    TOVAR_STEP_FORM(form##Kind##Inc, cached, 1u, false)                                                \
+    TOVAR_STEP_FORM(form##Kind##Dec, cached, ~0u, false)                                               \
+    TOVAR_STEP_FORM(form##Kind##IncJump, cached, 1u, true)                                             \
+    TOVAR_STEP_FORM(form##Kind##DecJump, cached, ~0u, true)
+#define TOVAR_STEP_FORM(label, cached, step, jumps)                                                    \
+    label: {                                                                                           \
+        int32_t* to = cached.Slot(OperandAt(ip + 4));                                                  \
+        if (!to || limit - sp < 2) goto checked;                                                       \
+        *to = Word(Bits(*to) + (step));                                                                \
+        ip = (jumps) ? codeBase + OperandAt(ip + 12) : ip + 10;                                        \
+        TOVAR_NEXT();                                                                                  \
+    }
+        TOVAR_PAGE_FORMS(Local, local)
+        TOVAR_PAGE_FORMS(Global, global)
+#undef TOVAR_STEP_FORM
+#undef TOVAR_PAGE_FORMS
+
+    // Assign 1; Pop
+    formAssignPop: {
+        if (sp - base < 3) goto checked;
+        int32_t* to = variables.Find(sp[-3], sp[-2], 1);
+        if (!to) goto checked;
+        *to = sp[-1];
+        sp -= 3;
+        ip += 8;
         TOVAR_NEXT();
     }
-    opIfZero:
-        if (sp == base || !FastBranch(sp[-1] == 0, codeBase, codeSize, ip, sp)) goto checked;
+
+// The fused forms of one comparison.
+#define TOVAR_COMPARISON_FORMS(X, name, op)                                                           \
+    /* c; IfZero t */                                                                                 \
+    formIfNot_##name:                                                                                 \
+        if (sp - base < 2) goto checked;                                                              \
+        sp -= 2;                                                                                      \
+        ip = op(sp[0], sp[1]) ? ip + 8 : codeBase + OperandAt(ip + 4);                                \
+        TOVAR_NEXT();                                                                                 \
+    /* Push K; c; IfZero t */                                                                         \
+    formIfNotConst_##name:                                                                            \
+        if (sp == base || sp == limit) goto checked;                                                  \
+        --sp;                                                                                         \
+        ip = op(*sp, OperandAt(ip + 2)) ? ip + 14 : codeBase + OperandAt(ip + 10);                    \
+        TOVAR_NEXT();                                                                                 \
+    /* page; Push i; Ref 1; Push K; c; IfZero t */                                                    \
+    formIfNotLocalConst_##name:                                                                       \
+        X(local, op)                                                                                  \
+    formIfNotGlobalConst_##name:                                                                      \
+        X(global, op)
+#define TOVAR_VARIABLE_COMPARISON(cached, op)                                                          \
+    {                                                                                                 \
+        const int32_t* from = cached.Slot(OperandAt(ip + 4));                                         \
+        if (!from || limit - sp < 2) goto checked;                                                    \
+        ip = op(*from, OperandAt(ip + 16)) ? ip + 28 : codeBase + OperandAt(ip + 24);                \
+        TOVAR_NEXT();                                                                                 \
+    }
+        TOVAR_FUSED_COMPARISONS(TOVAR_COMPARISON_FORMS, TOVAR_VARIABLE_COMPARISON)
+#undef TOVAR_VARIABLE_COMPARISON
+#undef TOVAR_COMPARISON_FORMS
+
+// The fused forms of one compound assignment.
+#define TOVAR_COMPOUND_FORMS(X, name, op)                                                             \
+    /* op; Pop */                                                                                     \
+    formPopped_##name:                                                                                \
+        if (!FastCompoundAssign(variables, base, sp, op, true)) goto checked;                         \
+        ip += 4;                                                                                      \
+        TOVAR_NEXT();                                                                                 \
+    /* PushLocalPage; Push a; PushLocalPage; Push b; Ref 1; op; Pop  →  L[a] = op(L[a], L[b]) */      \
+    formLocalLocal_##name: {                                                                          \
+        const int32_t* from = local.Slot(OperandAt(ip + 12));                                         \
+        int32_t* to = local.Slot(OperandAt(ip + 4));                                                  \
+        if (!from || !to || limit - sp < 4) goto checked;                                             \
+        *to = op(*to, *from);                                                                         \
+        ip += 26;                                                                                     \
+        TOVAR_NEXT();                                                                                 \
+    }
+        TOVAR_FUSED_COMPOUNDS(TOVAR_COMPOUND_FORMS, _)
+#undef TOVAR_COMPOUND_FORMS
+
+// Push K; op  →  op(top, K)
+#define TOVAR_BINARY_FORMS(X, name, op)                                                               \
+    formConst_##name:                                                                                 \
+        if (sp == base || sp == limit) goto checked;                                                  \
+        sp[-1] = op(sp[-1], OperandAt(ip + 2));                                                       \
+        ip += 8;                                                                                      \
         TOVAR_NEXT();
-    opIfNotZero:
-        if (sp == base || !FastBranch(sp[-1] != 0, codeBase, codeSize, ip, sp)) goto checked;
-        TOVAR_NEXT();
+        TOVAR_FUSED_BINARIES(TOVAR_BINARY_FORMS, _)
+#undef TOVAR_BINARY_FORMS
 #undef TOVAR_NEXT
 
     checked:
@@ -350,7 +469,5 @@ void CStrellVM::RunFast(bool nested) {
 }
 
 #pragma GCC diagnostic pop
-
-#undef TOVAR_FAST_INSTRUCTIONS
 
 }  // namespace vant3vm

@@ -25,6 +25,7 @@
 #include "platform/window/handle.h"
 #include "vm/ain_file.h"
 #include "vm/compressed_store.h"
+#include "vm/fast_forms.h"
 #include "vm/fixed_int_stack.h"
 #include "vm/heap/page_table.h"
 #include "vm/heap/script_hook.h"
@@ -512,6 +513,8 @@ private:
     const uint8_t* m_ip = nullptr;
     const uint8_t* m_codeBase = nullptr;
     const uint8_t* m_codeEnd = nullptr;
+    // The fast loop's forms of the code's instructions.
+    CFastForms m_fastForms;
     std::vector<const SFunction*> m_requiredFunctions;
     bool m_running = false;
     bool m_halted = false;

@@ -6,10 +6,13 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "foundation/main_system.h"
+#include "vm/fast_forms.h"
+#include "vm/opcodes.h"
 #include "vm/vm.h"
 #include "support/vm_fixture.h"
 
@@ -44,9 +47,27 @@ struct SOutcome {
     bool operator==(const SOutcome&) const = default;
 };
 
+// The forms of the instructions of every program run so far, at their
+// starting offsets.
+std::set<vant3vm::EFastForm> g_formsRun;
+
+void NoteForms(vant3vm::CStrellVM& vm) {
+    const auto& code = vm.GetAinFile().code;
+    const uint8_t* bytes = code.GetData();
+    const size_t size = code.GetSize();
+    size_t offset = 0;
+    while (offset + 2 <= size) {
+        g_formsRun.insert(vant3vm::CFastForms::Classify(bytes, size, offset));
+        const vant3vm::SOpcodeInfo* info = vant3vm::GetOpcodeInfo(bytes[offset] | bytes[offset + 1] << 8);
+        if (!info) break;
+        offset += static_cast<size_t>(vant3vm::InstructionSize(*info));
+    }
+}
+
 SOutcome RunProgram(const std::string& body, bool everyInstructionChecked) {
     CVMFixture f;
     f.Start(Program(body));
+    NoteForms(f.Vm());
     CCountingTrace trace;
     if (everyInstructionChecked) f.Vm().SetTraceCallback(&trace);
     f.RunToHalt();
@@ -289,6 +310,220 @@ done:
     EXPECT_EQ(outcome.stack.front(), 0);
     EXPECT_EQ(outcome.stack.back(), 19999);
     EXPECT_EQ(outcome.texts, std::vector<std::string>{kEndOfMain});
+}
+
+// A program for each fused form and its neighbours: each runs both ways,
+// the fused forms' checks failing in some, jumps landing inside idioms in
+// others; between them they run every form of the fast loop.
+TEST(Dispatch, FusedFormsAgreeWithTheCheckedPath) {
+    g_formsRun.clear();
+    std::vector<std::string> bodies;
+    int label = 0;
+    auto next = [&label] { return "l" + std::to_string(++label); };
+
+    // Comparisons with IfZero: after a local's or a global's Ref and a
+    // constant, after a constant, after a computed value.
+    for (const char* c : {"IntLess", "IntGreater", "IntLessEqual", "IntGreaterEqual", "IntNotEqual", "IntEqual"}) {
+        for (const char* a : {"2", "3", "4", "-2147483648"}) {
+            const std::string op = std::string(" ") + c + "\n";
+            const std::string l1 = next(), l2 = next(), l3 = next(), l4 = next();
+            bodies.push_back(" PushLocalPage\n Push 0\n Push " + std::string(a) + "\n Assign 1\n Pop\n" +
+                             Set(0, a) +
+                             " PushLocalPage\n Push 0\n Ref 1\n Push 3\n" + op + " IfZero " + l1 +
+                             "\n Push 100\n" + l1 + ":\n PushGlobalPage\n Push 0\n Ref 1\n Push 3\n" + op +
+                             " IfZero " + l2 + "\n Push 101\n" + l2 + ":\n Push " + a + "\n Push 3\n" + op +
+                             " IfZero " + l3 + "\n Push 102\n" + l3 + ":\n Push 3\n PushGlobalPage\n Push 0\n Ref 1\n" +
+                             op + " IfZero " + l4 + "\n Push 103\n" + l4 + ":\n");
+        }
+    }
+    // Compound assignments with their Pop, on a global and between two
+    // locals, on edge operands.
+    for (const char* op : {"IntPlusAssign", "IntMinusAssign", "IntMultipliesAssign", "IntDividesAssign",
+                           "IntModulusAssign", "IntBitAndAssign", "IntBitOrAssign", "IntBitXorAssign",
+                           "IntLeftShiftAssign", "IntRightShiftAssign", "F_PLUSA", "F_MINUSA", "F_MULA", "F_DIVA"}) {
+        for (const char* pair : {"-2147483648\n Push -1", "7\n Push 0", "-8\n Push 33", "1.5\n Push -0.25"}) {
+            const std::string words = std::string(pair);
+            const std::string first = words.substr(0, words.find('\n'));
+            const std::string second = words.substr(words.rfind(' ') + 1);
+            bodies.push_back(" PushLocalPage\n Push 0\n Push " + first + "\n Assign 1\n Pop\n" +
+                             " PushLocalPage\n Push 1\n Push " + second + "\n Assign 1\n Pop\n" +
+                             " PushLocalPage\n Push 0\n PushLocalPage\n Push 1\n Ref 1\n " + op + "\n Pop\n" +
+                             Set(1, first) + " PushGlobalPage\n Push 1\n Push " + second + "\n " + op +
+                             "\n Pop\n PushLocalPage\n Push 0\n Ref 1\n PushGlobalPage\n Push 1\n Ref 1\n");
+        }
+    }
+    // Operators with a constant right operand.
+    for (const char* op : {"IntPlus", "IntMinus", "IntMultiplies", "IntDivides", "IntModulus", "IntBitAnd",
+                           "IntBitOr", "IntBitXor", "IntLeftShift", "IntRightShift", "IntLess", "IntGreater",
+                           "IntLessEqual", "IntGreaterEqual", "IntNotEqual", "IntEqual", "F_PLUS", "F_MINUS", "F_MUL",
+                           "F_DIV", "F_LESS", "F_GREATER", "F_LESSEQUAL", "F_GREATEREQUAL", "F_NOTEQUAL", "F_EQUAL"}) {
+        for (const char* pair : {"-2147483648\n Push -1", "7\n Push 0", "-8\n Push 33", "1.5\n Push 0x7fc00000"})
+            bodies.push_back(" Push " + std::string(pair) + "\n " + op + "\n");
+    }
+    // Steps of locals and globals, alone and with the loop's Jump.
+    bodies.push_back(R"( PushLocalPage
+ Push 1
+ Push 10
+ Assign 1
+ Pop
+ PushGlobalPage
+ Push 2
+ Push 1.0
+ Assign 1
+ Pop
+loop:
+ PushLocalPage
+ Push 0
+ Ref 1
+ Push 5
+ IntLess
+ IfZero done
+ PushGlobalPage
+ Push 1
+ VariableInc
+ Jump step1
+step1:
+ PushGlobalPage
+ Push 2
+ VariableDec
+ Jump step2
+step2:
+ PushLocalPage
+ Push 1
+ VariableDec
+ Jump step3
+step3:
+ PushLocalPage
+ Push 0
+ VariableInc
+ Jump loop
+done:
+ PushLocalPage
+ Push 1
+ VariableDec
+ PushGlobalPage
+ Push 0
+ VariableInc
+ PushGlobalPage
+ Push 0
+ VariableDec
+ PushLocalPage
+ Push 0
+ VariableInc
+ PushLocalPage
+ Push 1
+ Ref 1
+ PushGlobalPage
+ Push 1
+ Ref 1
+ PushGlobalPage
+ Push 2
+ Ref 1
+)");
+    // Page and slot left for a later instruction; Assign with its Pop.
+    bodies.push_back(R"( PushLocalPage
+ Push 0
+ Push 5
+ IntPlusAssign
+ PushGlobalPage
+ Push 1
+ PushLocalPage
+ Push 0
+ Ref 1
+ Assign 1
+ Pop
+ PushGlobalPage
+ Push 0
+ PushGlobalPage
+ Push 1
+ Ref 1
+ Assign 1
+ PushGlobalPage
+ Push 0
+ Ref 1
+)");
+    // Jumps into the middle of idioms: onto the Push of a page's slot, onto
+    // the constant of a comparison, onto the Pop of an assignment.
+    bodies.push_back(R"( PushLocalPage
+ Push 0
+ Push 3
+ Assign 1
+ Pop
+ PushLocalPage
+ Jump slot
+ PushLocalPage
+slot:
+ Push 0
+ Ref 1
+ Push 7
+ Jump constant
+ PushLocalPage
+ Push 0
+ Ref 1
+constant:
+ Push 5
+ IntLess
+ IfZero far
+ PushGlobalPage
+ Push 0
+ Push 9
+ Assign 1
+ Jump pop
+ PushGlobalPage
+ Push 0
+ Push 8
+ Assign 1
+pop:
+ Pop
+far:
+ PushGlobalPage
+ Push 0
+ Ref 1
+)");
+    for (const std::string& body : bodies) {
+        SCOPED_TRACE(body);
+        const SOutcome outcome = RunBothWays(body);
+        EXPECT_EQ(outcome.texts, std::vector<std::string>{kEndOfMain});
+    }
+
+    // Fused forms whose checks fail run their first instruction on the
+    // checked path: the same message and stack shape as one at a time.
+    const char* const failing[] = {
+        " PushLocalPage\n Push 9\n Ref 1\n",
+        " PushGlobalPage\n Push -1\n Ref 1\n Push 3\n IntLess\n IfZero x\nx:\n",
+        " PushLocalPage\n Push 2\n Ref 1\n Push 3\n IntEqual\n IfZero x\nx:\n",
+        " PushGlobalPage\n Push 4\n Push 5\n Assign 1\n Pop\n",
+        " PushLocalPage\n Push -1\n Push 5\n Assign 1\n Pop\n",
+        " PushLocalPage\n Push 7\n VariableInc\n",
+        " PushGlobalPage\n Push 4\n VariableDec\n Jump x\nx:\n",
+        " PushLocalPage\n Push 0\n PushLocalPage\n Push 2\n Ref 1\n IntPlusAssign\n Pop\n",
+        " PushLocalPage\n Push 2\n PushLocalPage\n Push 0\n Ref 1\n IntMinusAssign\n Pop\n",
+        " Push 12345\n Push 0\n Push 1\n IntPlusAssign\n Pop\n",
+        " PushGlobalPage\n Push 9\n Push 1.0\n F_MULA\n Pop\n",
+        " Push 12345\n Push 0\n Push 1\n Assign 1\n Pop\n",
+        " Push 1\n Assign 1\n Pop\n",
+        " IntLess\n IfZero x\nx:\n",
+        " Push 1\n IntLess\n IfZero x\nx:\n",
+        " Push 3\n IntEqual\n IfZero x\nx:\n",
+        " Push 2\n F_DIV\n",
+        " PushLocalPage\n Push 0\n VariableInc\n Jump 99999999\n",
+        " PushLocalPage\n Push 0\n Ref 1\n Push 3\n IntGreater\n IfZero 99999999\n",
+        " Push 1\n Push 3\n IntGreater\n IfZero -2\n",
+        " Push 1\n IntGreater\n IfZero 0x7fffffff\n",
+    };
+    for (const char* body : failing) {
+        SCOPED_TRACE(body);
+        const SOutcome outcome = RunBothWays(body);
+        ASSERT_FALSE(outcome.texts.empty());
+        EXPECT_NE(outcome.texts.front(), kEndOfMain);
+    }
+
+    // Between them the programs hold every fused form.
+    for (int form = static_cast<int>(vant3vm::EFastForm::LocalSlot);
+         form < static_cast<int>(vant3vm::EFastForm::Unclassified); ++form) {
+        SCOPED_TRACE(form);
+        EXPECT_TRUE(g_formsRun.count(static_cast<vant3vm::EFastForm>(form)) > 0);
+    }
 }
 
 }  // namespace
