@@ -24,6 +24,7 @@
 #include "bench_machine.h"
 #include "bench_scripts.h"
 #include "lua_timing.h"
+#include "repetitions.h"
 #include "foundation/filesystem.h"
 #include "foundation/interface.h"
 #include "foundation/logline.h"
@@ -60,7 +61,7 @@ class CSummary {
 public:
     ~CSummary() {
         if (m_script.empty() && m_lua.empty()) return;
-        std::printf("\nCalls against Lua 5.4 (ns per call)\n");
+        std::printf("\nCalls against Lua 5.4 (ns per call, median of the repetitions)\n");
         std::printf("%-44s %10s %10s %8s\n", "call", "script", "lua", "target");
         Row("script function call+return (recursive fib)", Get(m_script, "fib"), Get(m_lua, "fib"), 150);
         Row("script function call+return (loop, net)", Net(m_script, "scriptLoop"), Net(m_lua, "scriptLoop"), 150);
@@ -69,24 +70,24 @@ public:
         Row("native-to-script call (two-int comparator)", Get(m_script, "nested"), Get(m_lua, "nested"), 0);
         std::fflush(stdout);
     }
-    // The last run of a benchmark is the one it reports.
+    // Every repetition of a benchmark is kept; the rows show their median.
     void Script(const std::string& name, double ns) { Set(m_script, name, ns); }
     void Lua(const std::string& name, double ns) { Set(m_lua, name, ns); }
 
 private:
-    using Rows = std::vector<std::pair<std::string, double>>;
+    using Rows = std::vector<std::pair<std::string, std::vector<double>>>;
     static void Set(Rows& rows, const std::string& name, double ns) {
-        for (auto& [rowName, value] : rows) {
+        for (auto& [rowName, values] : rows) {
             if (rowName == name) {
-                value = ns;
+                values.push_back(ns);
                 return;
             }
         }
-        rows.emplace_back(name, ns);
+        rows.emplace_back(name, std::vector<double>{ns});
     }
     static double Get(const Rows& rows, const std::string& name) {
-        for (const auto& [rowName, ns] : rows)
-            if (rowName == name) return ns;
+        for (const auto& [rowName, values] : rows)
+            if (rowName == name) return benchvm::Median(values);
         return -1;
     }
     // A loop's time per pass less the empty loop's.

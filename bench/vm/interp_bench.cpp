@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "bench_scripts.h"
+#include "repetitions.h"
 #include "foundation/filesystem.h"
 #include "foundation/interface.h"
 #include "foundation/logline.h"
@@ -289,9 +290,10 @@ int64_t Fib(int64_t n) { return n < 2 ? n : Fib(n - 1) + Fib(n - 2); }
 
 // ---- the summary printed at exit
 
+// Seconds per run, one entry per repetition.
 struct STimes {
-    double script = 0;  // seconds per run
-    double lua = 0;
+    std::vector<double> script;
+    std::vector<double> lua;
 };
 
 // Rows in the order the benchmarks first report them.
@@ -299,25 +301,15 @@ class CSummary {
 public:
     ~CSummary() {
         if (m_rows.empty()) return;
-        std::printf("\nInterpreter against Lua 5.4 (time per run)\n");
+        std::printf("\nInterpreter against Lua 5.4 (time per run, median of the repetitions)\n");
         std::printf("%-28s %12s %12s %10s\n", "algorithm", "script ms", "lua ms", "ratio");
-        for (const auto& [name, t] : m_rows) {
+        for (const auto& [name, times] : m_rows) {
+            const double script = benchvm::Median(times.script);
+            const double lua = benchvm::Median(times.lua);
             std::printf("%-28s ", name.c_str());
-            if (t.script > 0) {
-                std::printf("%12.2f ", t.script * 1e3);
-            } else {
-                std::printf("%12s ", "-");
-            }
-            if (t.lua > 0) {
-                std::printf("%12.2f ", t.lua * 1e3);
-            } else {
-                std::printf("%12s ", "-");
-            }
-            if (t.script > 0 && t.lua > 0) {
-                std::printf("%9.1fx\n", t.script / t.lua);
-            } else {
-                std::printf("%10s\n", "-");
-            }
+            script > 0 ? std::printf("%12.2f ", script * 1e3) : std::printf("%12s ", "-");
+            lua > 0 ? std::printf("%12.2f ", lua * 1e3) : std::printf("%12s ", "-");
+            script > 0 && lua > 0 ? std::printf("%9.1fx\n", script / lua) : std::printf("%10s\n", "-");
         }
         for (const std::string& note : m_notes) std::printf("note: %s\n", note.c_str());
         std::fflush(stdout);
@@ -468,12 +460,13 @@ void RunScriptBenchmark(benchmark::State& state, const std::string& name, const 
     state.SetItemsProcessed(state.iterations() * iterationsPerRun);
     const double perRun = total / static_cast<double>(state.iterations());
     STimes& row = g_summary.Row(name);
-    row.script = perRun;
+    row.script.push_back(perRun);
     state.counters["ns_per_item"] = perRun * 1e9 / static_cast<double>(iterationsPerRun);
     if (instructionsPerItem > 0)
         state.counters["ns_per_instr"] =
             perRun * 1e9 / static_cast<double>(iterationsPerRun * instructionsPerItem);
-    if (row.lua > 0) state.counters["x_lua"] = perRun / row.lua;
+    const double lua = benchvm::Median(row.lua);
+    if (lua > 0) state.counters["x_lua"] = perRun / lua;
 }
 
 // ---- Lua
@@ -515,7 +508,7 @@ void RunLuaBenchmark(benchmark::State& state, const std::string& name, const cha
     if (state.iterations() == 0) return;
     state.SetItemsProcessed(state.iterations() * iterationsPerRun);
     const double perRun = total / static_cast<double>(state.iterations());
-    g_summary.Row(name).lua = perRun;
+    g_summary.Row(name).lua.push_back(perRun);
     state.counters["ns_per_item"] = perRun * 1e9 / static_cast<double>(iterationsPerRun);
 }
 
