@@ -3,7 +3,7 @@
 # The source modules stack in one order: a module includes its own headers
 # and those of the modules below it, never one above, so that each can be
 # built and tested without the ones on top of it.
-set(order platform foundation vm exdata shell)
+set(order platform foundation vm exdata debugger shell)
 
 set(violations "")
 set(above ${order})

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 
+#include "foundation/debug_info.h"
 #include "foundation/interface.h"
 #include "platform/window/handle.h"
 
@@ -104,27 +105,6 @@ public:
 
 protected:
     ~IOutputLog() = default;
-};
-
-// Debugger-facing services.
-class IDebugMode {
-public:
-    // True when the debug-information file was loaded at start-up.
-    virtual bool IsDebugMode() = 0;
-
-protected:
-    ~IDebugMode() = default;
-};
-
-// The loaded debug-information file; the debugger's issue fills in the rest of
-// its operations around this one.
-class IDebugFile {
-public:
-    // The number of function records of the debug-information file.
-    virtual int GetFunctionCount() = 0;
-
-protected:
-    ~IDebugFile() = default;
 };
 
 class IVMTraceCallback {

@@ -273,6 +273,7 @@ enum class Id {
     VMCreateFailed,
     MainEXFileLoadFailed,
     SaveFolderCreateFailed,
+    DebugInfoReadFailed,
     // Main window
     MainWindowConfirmExit,
     MenuSystem,

@@ -67,7 +67,10 @@ bool CMainSystem::LoadStartupIni() {
 }
 
 bool CMainSystem::LoadDebugInfo(const std::string& codeName) {
-    return m_debugFile.Load(common::RemoveExtension(codeName) + kDebugInfoExtension);
+    const std::string fileName = common::RemoveExtension(codeName) + kDebugInfoExtension;
+    // The start ends here: without a word the user could not tell why.
+    if (!m_debugFile.Load(fileName)) return usernotice::Error(common::Format(Text(Id::DebugInfoReadFailed), fileName));
+    return true;
 }
 
 bool CMainSystem::Init(void* instance, const std::string& commandLine) {

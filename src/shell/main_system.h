@@ -8,12 +8,12 @@
 #include <cstdint>
 #include <string>
 
+#include "debugger/debugfile/debug_file.h"
 #include "foundation/interface.h"
 #include "foundation/main_system.h"
 #include "foundation/win32only/dualboot.h"
 #include "shell/callback_list.h"
 #include "shell/components.h"
-#include "shell/debug_file.h"
 #include "shell/dodud_path.h"
 #include "shell/game_timer.h"
 #include "shell/game_version.h"

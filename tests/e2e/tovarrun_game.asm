@@ -1,5 +1,6 @@
 ; A game for the runtime's end-to-end tests: it reports through the error
-; notice (the log in log mode) that it runs, then asks the window to quit.
+; notice (the log in log mode) that it runs, writes a debug output line (seen
+; in debug mode only), then asks the window to quit.
 gameversion 123
 
 library system
@@ -25,7 +26,7 @@ library system
     function void Unused19()
     function void Unused20()
     function void Unused21()
-    function void Unused22()
+    function string DebugOutput(string text)
     function void Unused23()
     function string Error(string text)
 end
@@ -33,6 +34,9 @@ end
 function int main()
     NewString "tovarrun e2e: the script runs"
     CallHll system.Error, 0
+    ; Written to the log in debug mode only.
+    NewString "tovarrun e2e: debug output"
+    CallHll system.DebugOutput, 0
     Push 0
     CallHll system.Exit, 0
     Push 0

@@ -16,6 +16,8 @@
 #include "support/headless_main_window.h"
 #include "support/temp_dir.h"
 #include "tools/ain/assembler.h"
+#include "tools/debuginfo/code_file_info.h"
+#include "vm/ain_file.h"
 #include "vm/hll_values.h"
 #include "vm/library_binding.h"
 #include "vm/vant3vm_library.h"
@@ -325,16 +327,58 @@ TEST_F(MainSystem, FailedRestartStillGivesEverythingBack) {
     platform::services::CloseInstanceLock(lock);
 }
 
-TEST_F(MainSystem, DebugInformationThatCannotBeReadFailsUnlessRefused) {
-    dir.WriteFile("code.DebugA", "not debug information");
-    {
-        CMainSystem system;
-        EXPECT_FALSE(system.Init(nullptr, ""));
-    }
-    EXPECT_TRUE(Boxes().empty());
+// The debug information of the code file, with extra function records that
+// the code file lacks.
+std::string DebugInformationOf(const std::string& code, int extraFunctions = 0,
+                               const debuginfotools::SDebugInfoWriteOptions& options = {}) {
+    vant3vm::CAinFile ain;
+    const hllbinder::CSkipLibraryBinding skipBinding;
+    EXPECT_TRUE(ain.LoadFromMemory(reinterpret_cast<const uint8_t*>(code.data()), code.size(), "code.ain"));
+    debuginfotools::SDebugInfo info = debuginfotools::DescribeCodeFile(ain);
+    for (int i = 0; i < extraFunctions; ++i) info.functions.push_back({"gone", "gone()", {}, {}, "", 0});
+    const std::vector<uint8_t> bytes = debuginfotools::MakeDebugInfoFile(info, options);
+    return std::string(bytes.begin(), bytes.end());
+}
+
+TEST_F(MainSystem, DebugInformationTurnsDebugModeOn) {
+    dir.WriteFile("code.DebugA", DebugInformationOf(dir.ReadFile("code.ain")));
     CMainSystem system;
-    EXPECT_TRUE(system.Init(nullptr, "-R=1"));
+    ASSERT_TRUE(system.Init(nullptr, "")) << AllShown();
+    EXPECT_TRUE(static_cast<IDebugMode*>(system.QueryInterface(kIID_IDebugMode))->IsDebugMode());
+    auto* debugFile = static_cast<IDebugFile*>(system.QueryInterface(kIID_IDebugFile));
+    ASSERT_NE(debugFile->FindFunction("main"), nullptr);
+    EXPECT_STREQ(debugFile->FindFunction("main")->GetDeclaration(), "main()");
+    EXPECT_TRUE(dir.Exists("SaveData/Snapshot"));
+    EXPECT_EQ(window.Count("AddDebugMenuItems"), 1);
+    EXPECT_EQ(window.Count("LoadDebugPlugins"), 1);
+    EXPECT_TRUE(Boxes().empty()) << AllShown();
+}
+
+TEST_F(MainSystem, DebugInformationOfAnotherCodeFileFailsTheStart) {
+    dir.WriteFile("code.DebugA", DebugInformationOf(dir.ReadFile("code.ain"), 1));
+    CMainSystem system;
+    EXPECT_FALSE(system.Init(nullptr, ""));
+}
+
+TEST_F(MainSystem, DebugInformationThatCannotBeReadFailsNamingItUnlessRefused) {
+    debuginfotools::SDebugInfoWriteOptions cut;
+    cut.cutStream = 4;
+    const std::string cases[] = {"not debug information", "", DebugInformationOf(dir.ReadFile("code.ain"), 0, cut)};
+    size_t shown = 0;
+    for (const std::string& bytes : cases) {
+        dir.WriteFile("code.DebugA", bytes);
+        {
+            CMainSystem system;
+            EXPECT_FALSE(system.Init(nullptr, ""));
+        }
+        ASSERT_EQ(Boxes().size(), ++shown) << AllShown();
+        EXPECT_EQ(Boxes().back(), "デバッグ情報文件【 code.DebugA 】\n读取失败");
+    }
+    CMainSystem system;
+    ASSERT_TRUE(system.Init(nullptr, "-R=1")) << AllShown();
     EXPECT_TRUE(system.IsDebugInfoRefused());
+    EXPECT_FALSE(static_cast<IDebugMode*>(system.QueryInterface(kIID_IDebugMode))->IsDebugMode());
+    EXPECT_FALSE(dir.Exists("SaveData/Snapshot"));
 }
 
 TEST_F(MainSystem, SwitchesReachTheMainSystem) {

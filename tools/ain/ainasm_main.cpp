@@ -4,7 +4,6 @@
 // the source bytes.
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -12,27 +11,13 @@
 
 #include "platform/text/codepage.h"
 #include "tools/ain/assembler.h"
+#include "tools/tool_files.h"
 
 namespace {
 
 int Usage() {
     std::fprintf(stderr, "usage: ainasm [--codepage N] SOURCE OUTPUT\n");
     return 2;
-}
-
-// Written beside the target and renamed over it, so that a build never sees
-// half a file.
-bool WriteFile(const std::string& path, const std::vector<uint8_t>& bytes) {
-    const std::string temporary = path + ".tmp";
-    {
-        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-        if (!out) return false;
-        out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-        if (!out.flush()) return false;
-    }
-    std::error_code ec;
-    std::filesystem::rename(temporary, path, ec);
-    return !ec;
 }
 
 }  // namespace
@@ -65,7 +50,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "%s:%d: %s\n", paths[0].c_str(), error.line, error.message.c_str());
         return 1;
     }
-    if (!WriteFile(paths[1], file)) {
+    if (!toolfiles::WriteFileReplacing(paths[1], file)) {
         std::fprintf(stderr, "ainasm: cannot write %s\n", paths[1].c_str());
         return 1;
     }

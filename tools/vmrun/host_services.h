@@ -74,10 +74,34 @@ public:
     bool IsDebugMode() override { return on; }
 };
 
+// Debug information with a chosen function count and nothing else.
 class CHostDebugFile final : public IDebugFile {
 public:
     int functionCount = 0;
-    int GetFunctionCount() override { return functionCount; }
+    int32_t GetFunctionCount() const override { return functionCount; }
+
+    void GetSourcePosition(int32_t, int32_t* file, int32_t* line) const override {
+        if (file) *file = -1;
+        if (line) *line = -1;
+    }
+    bool GetCodeAddress(int32_t, int32_t, int32_t*) const override { return false; }
+    int32_t GetStructCount() const override { return 0; }
+    const IDebugFileStruct* GetStruct(int32_t) const override { return nullptr; }
+    const IDebugFileFunction* FindFunction(const char*) const override { return nullptr; }
+    const IDebugFileFunction* GetFunction(int32_t) const override { return nullptr; }
+    int32_t GetFileCount() const override { return 0; }
+    const char* GetFileName(int32_t) const override { return nullptr; }
+    IMemory* GetFileText(int32_t) const override { return nullptr; }
+    int32_t GetVarSourceCount(int32_t) const override { return 0; }
+    const IDebugFileVarSource* GetVarSource(int32_t, int32_t) const override { return nullptr; }
+    bool HasIntConstant(const char*) const override { return false; }
+    int32_t GetIntConstant(const char*) const override { return 0; }
+    bool HasFloatConstant(const char*) const override { return false; }
+    float GetFloatConstant(const char*) const override { return 0.0f; }
+    bool HasStringConstant(const char*) const override { return false; }
+    const char* GetStringConstant(const char*) const override { return nullptr; }
+    bool HasBoolConstant(const char*) const override { return false; }
+    bool GetBoolConstant(const char*) const override { return false; }
 };
 
 class CHostGameVersion final : public IGameVersion {
