@@ -313,6 +313,9 @@ bool WriteResumeComments(const std::string& name, const std::string& key, const 
     int32_t version = CResumeFile::kCommentVersion;
     std::vector<uint8_t> body;
     if (!ReadResumeBody(name, key, version, body, store)) {
+        // A file that is there but not an image of this key (another key,
+        // another format, damaged) is somebody's save: never replaced here.
+        if (store.Exists(name)) return false;
         version = CResumeFile::kCommentVersion;
         body.clear();
     }

@@ -67,8 +67,9 @@ void SystemResumeLoad(CStrellVM& vm);
 // cleared first and holds what was read before a failure.
 bool ReadResumeComments(const std::string& name, const std::string& key, std::vector<std::string>& comments,
                         CMemoryStorage& store);
-// Replaces the comments of an image of that key, keeping the rest; without
-// such an image, writes one of comments alone.
+// Replaces the comments of an image of that key, keeping the rest; where no
+// file of that name exists, writes an image of comments alone. A file that
+// exists but is no image of that key is left untouched and gives false.
 bool WriteResumeComments(const std::string& name, const std::string& key, const std::vector<std::string>& comments,
                          CMemoryStorage& store);
 

@@ -438,6 +438,57 @@ TEST_F(ResumeTest, CommentsAreKeptByTheirKey) {
     EXPECT_TRUE(read.empty());
 }
 
+// Comments are written only into an image they can be taken into: a file of
+// another key, another format or a damaged one is somebody's save, and the
+// comment function must never replace it.
+TEST_F(ResumeTest, CommentsNeverReplaceAFileTheyCannotTakeOver) {
+    CVMFixture f;
+    f.Start(Library() + "function int main()\n Push 0\n Return\nend\n");
+    CStrellVM& vm = f.Vm();
+    CMemoryStorage& store = vm.GetMemoryStorage();
+    const auto image = [](int32_t version, const std::string& key) {
+        fileimage::CFileImageMaker maker;
+        maker.WriteString("RSM");
+        maker.WriteInt32(version);
+        maker.WriteString(key);
+        maker.WriteInt32(0);
+        maker.WriteInt32(1234);  // a body
+        return maker.GetVector();
+    };
+    struct SCase {
+        const char* what;
+        const char* name;
+        std::vector<uint8_t> bytes;
+        bool compressed;
+    };
+    const SCase cases[] = {
+        {"another key", "k.asd", image(CResumeFile::kVersion, "other"), true},
+        {"another key in memory", "<memory>k", image(CResumeFile::kVersion, "other"), false},
+        {"a version before comments", "v.asd", image(CResumeFile::kCommentVersion - 1, "key"), true},
+        {"not a resume image", "t.asd", {'T', 'X', 'T', 0, 1, 2}, true},
+        {"not a compressed image", "raw.asd", {'R', 'S', 'M', 0, 14, 0, 0, 0}, false},
+        {"an empty file", "e.asd", {}, false},
+    };
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(store.Write(c.name, c.bytes, c.compressed));
+        std::vector<uint8_t> before;
+        ASSERT_TRUE(store.Read(c.name, before, false));
+        EXPECT_FALSE(WriteResumeComments(c.name, "key", {"mine"}, store));
+        std::vector<uint8_t> after;
+        ASSERT_TRUE(store.Read(c.name, after, false));
+        EXPECT_EQ(after, before);
+    }
+    // Through the system function as well.
+    IVMArray* texts = vm.GetPageTable().GetArrayPage(vm.GetPageTable().CreateArrayPage(CObjType(kTypeString)));
+    ASSERT_TRUE(texts && texts->Alloc(1));
+    EXPECT_FALSE(ResumeWriteComments(vm, "key", "k.asd", texts));
+    Texts read;
+    EXPECT_TRUE(ReadResumeComments("k.asd", "other", read, store));
+    EXPECT_TRUE(read.empty());
+    EXPECT_TRUE(f.dialogs.Texts().empty());
+}
+
 TEST_F(ResumeTest, CommentFunctionsMoveTheTextsOfStringArrays) {
     CVMFixture f;
     f.Start(Library() + "function int main()\n Push 0\n Return\nend\n");
