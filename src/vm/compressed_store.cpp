@@ -101,8 +101,11 @@ bool CSerializer::Write(const std::string& name, const std::vector<uint8_t>& byt
         !filesystem::CreateFolderTree(folder)) {
         return false;
     }
-    if (bytes.size() > UINT32_MAX) return false;
-    return filesystem::WriteFileAll(path, bytes.data(), static_cast<uint32_t>(bytes.size()));
+    // Files beyond INT_MAX bytes could not be read back.
+    if (bytes.size() > size_t(INT_MAX)) return false;
+    // A crash or a full disk mid-write must leave the old file whole, as with
+    // every other save.
+    return platform::fs::WriteFileAtomic(path, bytes.data(), bytes.size());
 }
 
 bool CSerializer::Read(const std::string& name, std::vector<uint8_t>& bytes) {

@@ -152,4 +152,23 @@ TEST(Serializer, FilesLiveInTheDebugSerializeFolder) {
     mainsystem::SetGameFolder(old);
 }
 
+// A write that cannot finish (here the disk is "full" past 16 bytes) leaves
+// the old save whole and no stray file beside it.
+TEST(Serializer, AFailedWriteLeavesTheOldFileWhole) {
+    testsupport::CTempDir dir;
+    const std::string old = mainsystem::GetGameFolder();
+    mainsystem::SetGameFolder(dir.InternalPath());
+    {
+        common::CInterfacePtr<ISaveData> serializer(new CSerializer());
+        ASSERT_TRUE(serializer->Write("s.dat", {1, 2, 3}));
+        {
+            testsupport::CFileSizeLimit limit(16);
+            EXPECT_FALSE(serializer->Write("s.dat", std::vector<uint8_t>(1000, 7)));
+        }
+        EXPECT_EQ(dir.ReadFile("DebugData/01_First/Serialize/s.dat"), std::string("\1\2\3"));
+        EXPECT_EQ(dir.Names("DebugData/01_First/Serialize"), std::vector<std::string>{"s.dat"});
+    }
+    mainsystem::SetGameFolder(old);
+}
+
 }  // namespace
