@@ -97,31 +97,6 @@ ESource SourceOf(int32_t code) {
 void SetHLLPageTable(CPageTable* table) { g_pageTable = table; }
 CPageTable* GetHLLPageTable() { return g_pageTable; }
 
-bool IsScalarType(int32_t code) {
-    return code == kTypeInt || code == kTypeFloat || code == kTypeBool || code == kTypeEnum;
-}
-
-bool HoldsPage(int32_t code) {
-    switch (code) {
-    case kTypeString:
-    case kTypeStruct:
-    case kTypeRefInt:
-    case kTypeRefFloat:
-    case kTypeRefString:
-    case kTypeRefStruct:
-    case kTypeRefBool:
-    case kTypeDelegate:
-    case kTypeRefDelegate:
-    case kTypeArray:
-    case kTypeRefArray:
-    case kTypeGenericRef:
-    case kTypeRefOptional:
-    case kTypeRefStructRef:
-    case kTypeRefEnum: return true;
-    default: return false;
-    }
-}
-
 bool IsSlotReferenceType(int32_t code) {
     switch (code) {
     case kTypeRefInt:
@@ -135,22 +110,7 @@ bool IsSlotReferenceType(int32_t code) {
     }
 }
 
-bool IsWriteBackType(int32_t code) {
-    switch (code) {
-    case kTypeRefInt:
-    case kTypeRefFloat:
-    case kTypeRefString:
-    case kTypeRefStruct:
-    case kTypeRefBool:
-    case kTypeRefDelegate:
-    case kTypeRefArray:
-    case kTypeGenericRef:
-    case kTypeRefOptional:
-    case kTypeRefStructRef:
-    case kTypeRefEnum: return true;
-    default: return false;
-    }
-}
+bool IsWriteBackType(int32_t code) { return IsReferenceType(code); }
 
 // ---- SVMValue
 

@@ -42,6 +42,7 @@
 #include <string>
 #include <vector>
 
+#include "vm/heap/type_class.h"
 #include "vm/obj_type.h"
 
 class IString;
@@ -69,11 +70,8 @@ CPageTable* GetHLLPageTable();
 
 // ---- classifiers over a plain type code (values)
 
-// 10, 11, 47, 92.
-bool IsScalarType(int32_t code);
-// The value holds one page reference: 12, 13, 18-21, 51, 63, 67, 79, 80, 82,
-// 87, 89, 93.
-bool HoldsPage(int32_t code);
+// IsScalarType and HoldsPage (one page reference: 12, 13, 18-21, 51, 63, 67,
+// 79, 80, 82, 87, 89, 93) come from the type-class table.
 // Page and slot: 18, 19, 51, 82, 87, 89, 93.
 bool IsSlotReferenceType(int32_t code);
 // 18-21, 51, 67, 80, 82, 87, 89, 93.

@@ -16,6 +16,7 @@
 #include "vm/heap/page_table.h"
 #include "vm/heap/string_page.h"
 #include "vm/heap/struct_page.h"
+#include "vm/heap/type_class.h"
 #include "vm/obj_type.h"
 #include "vm/store_names.h"
 #include "vm/vm.h"
@@ -40,17 +41,6 @@ constexpr int kMaxDepth = 64;
 
 bool Report(Id id, const std::string& name) { return usernotice::Error(common::Format(messages::Text(id), name)); }
 bool ReportNumber(Id id, int32_t n) { return usernotice::Error(common::Format(messages::Text(id), n)); }
-
-bool IsNumberCode(int32_t code) {
-    return code == kTypeInt || code == kTypeFloat || code == kTypeBool || code == kTypeEnum;
-}
-
-bool IsReferenceCode(int32_t code) {
-    switch (code) {
-    case 18: case 19: case 20: case 21: case 51: case 67: case 80: case 82: case 87: case 89: case 93: return true;
-    default: return false;
-    }
-}
 
 class CWriter {
 public:
@@ -259,11 +249,11 @@ bool CSerializeLoader::StoreValue(int32_t code, int32_t word, int32_t& stored, i
         stored = 0;
         return true;
     }
-    if (IsNumberCode(code)) {
+    if (IsScalarType(code)) {
         stored = word;
         return true;
     }
-    if (IsReferenceCode(code)) {
+    if (IsReferenceType(code)) {
         stored = -1;
         return true;
     }
@@ -362,7 +352,7 @@ bool CSerializeLoader::WalkArray(int32_t pageNumber, int32_t level, SArrayEntry&
     const CObjType& type = *page->GetElementType();
     SLeaf leaf;
     leaf.type = type.code == kTypeOptional ? type.GetEffectiveType() : type.code;
-    if (IsNumberCode(leaf.type)) {
+    if (IsScalarType(leaf.type)) {
         const int32_t* slots = page->GetSlots();
         if (slots) leaf.values.assign(slots, slots + page->GetSlotCount());
     } else {
@@ -585,8 +575,8 @@ bool CSerializeLoader::ReadFile(const std::vector<uint8_t>& data, const std::str
 }
 
 bool CSerializeLoader::RestoreValue(int32_t code, SSlot at, int32_t stored, int depth) {
-    if (IsNumberCode(code)) return m_table.SetVariable(at.page, at.slot, stored);
-    if (code == kTypeVoid || code == kTypeDelegate || IsReferenceCode(code)) return true;
+    if (IsScalarType(code)) return m_table.SetVariable(at.page, at.slot, stored);
+    if (code == kTypeVoid || code == kTypeDelegate || IsReferenceType(code)) return true;
     switch (code) {
     case kTypeString: return RestoreString(at, stored);
     case kTypeStruct: return RestoreStruct(at, stored, depth);
@@ -727,7 +717,7 @@ bool CSerializeLoader::FillArray(int32_t pageNumber, int32_t level, const SArray
     const CObjType& type = *page->GetElementType();
     const int32_t code = type.code == kTypeOptional ? type.GetEffectiveType() : type.code;
     if (leaf.type != code) return false;
-    if (IsNumberCode(code)) {
+    if (IsScalarType(code)) {
         if (leaf.values.size() > static_cast<size_t>(page->GetSlotCount())) return false;
         for (size_t i = 0; i < leaf.values.size(); ++i)
             if (!page->SetSlot(static_cast<int32_t>(i), leaf.values[i])) return false;

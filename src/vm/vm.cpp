@@ -35,7 +35,7 @@ void SleepFor(int milliseconds) {
 // Codes whose words hold no page of their own: void, numbers, and the
 // references, which share their page with the variable they name.
 bool HoldsNoOwnPage(int32_t code) {
-    return code == kTypeVoid || IsScalarType(code) || (HoldsPage(code) && !IsPageValueType(code));
+    return code == kTypeVoid || IsScalarType(code) || IsReferenceType(code);
 }
 
 // Whether the parameter variable holds its page by value: a page value, or
@@ -46,10 +46,6 @@ bool ParameterHoldsPage(const CObjType& type, int32_t emptyFlag) {
 }
 
 }  // namespace
-
-bool IsPageValueType(int32_t code) {
-    return code == kTypeString || code == kTypeStruct || code == kTypeDelegate || code == kTypeArray;
-}
 
 void CErrorMsgBox::Show(const char* text) { m_vm.ReportError(text ? text : ""); }
 

@@ -29,6 +29,7 @@
 #include "vm/fixed_int_stack.h"
 #include "vm/heap/page_table.h"
 #include "vm/heap/script_hook.h"
+#include "vm/heap/type_class.h"
 #include "vm/memory_storage.h"
 #include "vm/profiler.h"
 #include "vm/vm_debug_views.h"
@@ -103,10 +104,6 @@ public:
 private:
     CStrellVM& m_vm;
 };
-
-// String, struct, delegate and array values: one word naming a page the
-// value owns (12, 13, 63, 79).
-bool IsPageValueType(int32_t code);
 
 // A compiled function name as the call stack shows it: "S@0" becomes
 // "S::S", "S@1" "S::~S", "S@2" "S::!S" and "S@name" "S::name"; "::" inside

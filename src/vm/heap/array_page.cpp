@@ -12,6 +12,7 @@
 #include "vm/heap/page_table.h"
 #include "vm/heap/string_page.h"
 #include "vm/heap/struct_page.h"
+#include "vm/heap/type_class.h"
 #include "vm/hll_values.h"
 
 namespace vant3vm {
@@ -29,10 +30,6 @@ const CObjType& ClassType(const CObjType& type) {
     const CObjType* current = &type;
     while (current->code == kTypeOptional) current = &current->FrontSubType();
     return *current;
-}
-
-bool IsPlainCode(int32_t code) {
-    return code == kTypeInt || code == kTypeFloat || code == kTypeBool || code == kTypeEnum;
 }
 
 bool IsIntClass(const CObjType& type) {
@@ -84,7 +81,7 @@ bool IsTwoWordRefClass(const CObjType& type) {
 // values skip the per-element walk.
 bool HoldsPages(const CObjType& type) {
     const int32_t code = ClassType(type).code;
-    return code != kTypeVoid && !IsPlainCode(code);
+    return code != kTypeVoid && !IsScalarType(code);
 }
 
 // The element count from the page's public state, for the const paths.
@@ -236,7 +233,7 @@ bool CArrayPage::CopyFrom(CArrayPage& source) {
     bool ok = Alloc(source.GetCount(), false);
     if (ok && m_allocated) {
         const int32_t code = m_elementType.code;
-        if (IsPlainCode(code)) {
+        if (IsScalarType(code)) {
             const uint32_t bytes = std::min(m_slots.GetSize(), source.m_slots.GetSize());
             std::memcpy(m_slots.GetData(), source.m_slots.GetData(), bytes);
         } else {

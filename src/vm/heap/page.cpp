@@ -9,6 +9,7 @@
 #include "vm/heap/page_table.h"
 #include "vm/heap/string_page.h"
 #include "vm/heap/struct_page.h"
+#include "vm/heap/type_class.h"
 #include "vm/obj_type.h"
 
 namespace vant3vm {
@@ -83,44 +84,11 @@ uint8_t* CRecycleMemoryWrapper::GetBuffer() { return m_buffer.GetSize() == 0 ? n
 
 // ---- value operations
 
-namespace {
-
-bool IsReferenceCode(int32_t code) {
-    switch (code) {
-    case kTypeRefInt:
-    case kTypeRefFloat:
-    case kTypeRefString:
-    case kTypeRefStruct:
-    case kTypeRefBool:
-    case kTypeRefDelegate:
-    case kTypeRefArray:
-    case kTypeGenericRef:
-    case kTypeRefOptional:
-    case kTypeRefStructRef:
-    case kTypeRefEnum:
-        return true;
-    default:
-        return false;
-    }
-}
-
-bool IsPlainCode(int32_t code) {
-    return code == kTypeInt || code == kTypeFloat || code == kTypeBool || code == kTypeEnum;
-}
-
-// Codes whose first word names a page held by value: a new page on
-// initialisation, a deep copy on assignment.
-bool IsOwnedPageCode(int32_t code) {
-    return code == kTypeString || code == kTypeStruct || code == kTypeDelegate || code == kTypeArray;
-}
-
-}  // namespace
-
 bool InitValue(int32_t* words, const CObjType& type, CPageTable& table, bool runConstructor) {
     if (!words) return false;
     const int32_t code = type.code;
     if (code == kTypeVoid) return true;
-    if (IsPlainCode(code)) {
+    if (IsScalarType(code)) {
         words[0] = 0;
         return true;
     }
@@ -140,7 +108,7 @@ bool InitValue(int32_t* words, const CObjType& type, CPageTable& table, bool run
     }
     default: break;
     }
-    if (!IsReferenceCode(code)) return false;
+    if (!IsReferenceType(code)) return false;
     words[0] = -1;
     const int32_t n = type.GetSlotCount();
     for (int32_t i = 1; i < n; ++i) words[i] = 0;
@@ -158,8 +126,8 @@ bool ReleaseValue(const int32_t* words, const CObjType& type, CPageTable& table)
         current = &current->FrontSubType();
     }
     const int32_t code = current->code;
-    if (code == kTypeVoid || IsPlainCode(code)) return true;
-    if (!IsOwnedPageCode(code) && !IsReferenceCode(code)) return false;
+    if (code == kTypeVoid || IsScalarType(code)) return true;
+    if (!IsPageValueType(code) && !IsReferenceType(code)) return false;
     if (words[0] == -1) return true;
     return table.Release(words[0]);
 }
@@ -243,12 +211,12 @@ bool CopyValue(int32_t* destination, const int32_t* source, const CObjType& type
     }
     const int32_t code = current->code;
     if (code == kTypeVoid) return true;
-    if (IsPlainCode(code)) {
+    if (IsScalarType(code)) {
         destination[0] = source[0];
         return true;
     }
-    if (IsOwnedPageCode(code)) return CopyOwnedPage(code, destination[0], source[0], table);
-    if (IsReferenceCode(code)) return CopyReference(destination, source, current->GetSlotCount(), table);
+    if (IsPageValueType(code)) return CopyOwnedPage(code, destination[0], source[0], table);
+    if (IsReferenceType(code)) return CopyReference(destination, source, current->GetSlotCount(), table);
     return false;
 }
 
@@ -268,7 +236,7 @@ bool InitPageVariables(memory::CFastMemory& slots, const std::vector<SVariable>&
     for (int32_t i = 0; i < count; ++i) {
         const CObjType& type = variables[i].type;
         int32_t* words = reinterpret_cast<int32_t*>(slots.GetData()) + i;
-        if (IsOwnedPageCode(type.code)) {
+        if (IsPageValueType(type.code)) {
             *words = -1;
             continue;
         }
