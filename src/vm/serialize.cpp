@@ -35,6 +35,13 @@ constexpr int32_t kHeaderSize = 64;
 constexpr int32_t kOldHeaderSize = 56;
 constexpr int32_t kEmptyText = 0x7FFFFFFF;
 constexpr int32_t kMaxArrayLevels = 4;
+// What the arrays of one load may create, whatever the file says. Sizes are
+// stored once per level and allocated rectangular, so a few bytes can ask
+// for billions of arrays (an empty middle level hides the product from any
+// check against the leaves): every array made at an outer level and every
+// page-holding element counts as a page, every innermost element as a cell.
+constexpr uint64_t kMaxLoadPages = uint64_t{1} << 20;
+constexpr uint64_t kMaxLoadCells = uint64_t{1} << 24;
 // Structs and arrays nest by value; a deeper chain than this is a damaged
 // heap or a hostile file, and recursing on it would exhaust the stack.
 constexpr int kMaxDepth = 64;
@@ -161,6 +168,14 @@ struct SHeader {
     int32_t words[16] = {};
 };
 
+// The code an innermost element is stored and restored by: an optional
+// counts as what it holds.
+int32_t LeafCode(const CObjType& elementType) {
+    const CObjType* type = &elementType;
+    while (type->code == kTypeArray) type = &type->FrontSubType();
+    return type->code == kTypeOptional ? type->GetEffectiveType() : type->code;
+}
+
 // Where a value lives: a slot of a variable page. Pages are looked up again
 // on every access, since restoring may create pages and run constructors.
 struct SSlot {
@@ -222,7 +237,9 @@ private:
     bool RestoreValue(int32_t code, SSlot at, int32_t stored, int depth);
     bool RestoreString(SSlot at, int32_t stored);
     bool RestoreStruct(SSlot at, int32_t stored, int depth);
+    bool StoredArrayFits(SSlot at, int32_t stored) const;
     bool WriteArray(SSlot at, int32_t stored, int depth);
+    bool TakeArrayBudget(const SArrayEntry& entry, const CObjType& elementType);
     bool FillArray(int32_t pageNumber, int32_t level, const SArrayEntry& entry, size_t& nextLeaf, int depth);
 
     CPageTable& m_table;
@@ -240,6 +257,8 @@ private:
     // entries name each other cannot make the load go round.
     std::vector<bool> m_objectUsed;
     std::vector<bool> m_arrayUsed;
+    uint64_t m_pagesLeft = kMaxLoadPages;
+    uint64_t m_cellsLeft = kMaxLoadCells;
 };
 
 // ---- saving
@@ -349,9 +368,8 @@ bool CSerializeLoader::WalkArray(int32_t pageNumber, int32_t level, SArrayEntry&
         }
         return true;
     }
-    const CObjType& type = *page->GetElementType();
     SLeaf leaf;
-    leaf.type = type.code == kTypeOptional ? type.GetEffectiveType() : type.code;
+    leaf.type = LeafCode(*page->GetElementType());
     if (IsScalarType(leaf.type)) {
         const int32_t* slots = page->GetSlots();
         if (slots) leaf.values.assign(slots, slots + page->GetSlotCount());
@@ -640,6 +658,9 @@ bool CSerializeLoader::RestoreStruct(SSlot at, int32_t stored, int depth) {
         if (j < 0) continue;
         const CObjType& current = members[static_cast<size_t>(j)].type;
         if (current.code != member.code || current.GetEffectiveType() != member.effective) continue;
+        if (member.effective == kTypeArray &&
+            !StoredArrayFits(SSlot{pageNumber, j}, m_scalars[static_cast<size_t>(scalar)]))
+            continue;
         if (!RestoreValue(member.effective, SSlot{pageNumber, j}, m_scalars[static_cast<size_t>(scalar)],
                           depth + 1))
             return false;
@@ -650,6 +671,51 @@ bool CSerializeLoader::RestoreStruct(SSlot at, int32_t stored, int depth) {
             if (!m_table.SetVariable(pageNumber, j + 1, m_scalars[static_cast<size_t>(flag)])) return false;
         }
     }
+    return true;
+}
+
+// Whether a stored array may go into the array in the slot: its levels and
+// its leaves' element type must be the array's. One saved before the
+// element type changed (array<int> then, array<float> now) does not fit and
+// is passed over like a global whose type changed, keeping its value. What
+// WriteArray refuses as damage (an entry past the table, a slot without an
+// array) is left for it to report.
+bool CSerializeLoader::StoredArrayFits(SSlot at, int32_t stored) const {
+    if (stored < 0 || static_cast<size_t>(stored) >= m_arrays.size()) return true;
+    int32_t word = 0;
+    CArrayPage* page = m_table.GetVariable(at.page, at.slot, word) ? m_table.GetArrayPage(word) : nullptr;
+    if (!page) return true;
+    const SArrayEntry& entry = m_arrays[static_cast<size_t>(stored)];
+    const int32_t levels = static_cast<int32_t>(entry.sizes.size());
+    if (levels < 1) return true;
+    const CObjType& elementType = *page->GetElementType();
+    if (levels > kMaxArrayLevels || elementType.GetArrayNesting() + 2 != levels) return false;
+    const int32_t code = LeafCode(elementType);
+    return std::all_of(entry.leaves.begin(), entry.leaves.end(),
+                       [code](const SLeaf& leaf) { return leaf.type == code; });
+}
+
+// Counts what allocating the entry's levels will create against the load's
+// budget, before anything is made.
+bool CSerializeLoader::TakeArrayBudget(const SArrayEntry& entry, const CObjType& elementType) {
+    // Past every budget, and far from overflowing when multiplied again.
+    constexpr uint64_t kSaturated = uint64_t{1} << 40;
+    uint64_t arrays = 1;  // at the level being allocated
+    uint64_t pages = 0;
+    uint64_t cells = 0;
+    for (size_t l = entry.sizes.size(); l-- > 0;) {
+        const uint64_t made = std::min(arrays * static_cast<uint64_t>(entry.sizes[l]), kSaturated);
+        if (l > 0) {
+            pages += made;
+            arrays = made;
+        } else {
+            cells = made;
+            if (IsPageValueType(LeafCode(elementType))) pages += made;
+        }
+    }
+    if (pages > m_pagesLeft || cells > m_cellsLeft) return false;
+    m_pagesLeft -= pages;
+    m_cellsLeft -= cells;
     return true;
 }
 
@@ -664,12 +730,12 @@ bool CSerializeLoader::WriteArray(SSlot at, int32_t stored, int depth) {
     if (depth > kMaxDepth || m_arrayUsed[static_cast<size_t>(stored)]) return false;
     m_arrayUsed[static_cast<size_t>(stored)] = true;
     const SArrayEntry& entry = m_arrays[static_cast<size_t>(stored)];
-    if (!page->Free()) return false;
     const int32_t levels = static_cast<int32_t>(entry.sizes.size());
-    if (levels < 1) return true;
+    if (levels < 1) return page->Free();
     // The file's shape must be the array's: a leaf must never be read as page
-    // numbers of another kind.
-    if (levels > kMaxArrayLevels || page->GetElementType()->GetArrayNesting() + 2 != levels) return false;
+    // numbers of another kind. Callers pass over arrays that do not fit;
+    // this guards the struct-array path and keeps a refused array as it was.
+    if (!StoredArrayFits(at, stored)) return false;
     // Sizes are capped by the leaf data present: the innermost arrays the
     // outer sizes make must each have a leaf, and none may be longer than the
     // longest leaf.
@@ -683,6 +749,8 @@ bool CSerializeLoader::WriteArray(SSlot at, int32_t stored, int depth) {
     size_t longest = 0;
     for (const SLeaf& leaf : entry.leaves) longest = std::max(longest, leaf.values.size());
     if (entry.sizes[0] < 0 || static_cast<size_t>(entry.sizes[0]) > longest) return false;
+    if (!TakeArrayBudget(entry, *page->GetElementType())) return false;
+    if (!page->Free()) return false;
 
     // Allocate level by level, rectangular.
     std::vector<int32_t> current{word};
@@ -714,8 +782,7 @@ bool CSerializeLoader::FillArray(int32_t pageNumber, int32_t level, const SArray
     }
     if (nextLeaf >= entry.leaves.size()) return false;
     const SLeaf& leaf = entry.leaves[nextLeaf++];
-    const CObjType& type = *page->GetElementType();
-    const int32_t code = type.code == kTypeOptional ? type.GetEffectiveType() : type.code;
+    const int32_t code = LeafCode(*page->GetElementType());
     if (leaf.type != code) return false;
     if (IsScalarType(code)) {
         if (leaf.values.size() > static_cast<size_t>(page->GetSlotCount())) return false;
@@ -753,6 +820,7 @@ bool CSerializeLoader::LoadGlobals(const std::vector<uint8_t>& data, const std::
         const SRoot& root = m_roots[found->second];
         if (root.code != g.type.code || root.effective != g.type.GetEffectiveType()) continue;
         const int32_t slot = static_cast<int32_t>(i);
+        if (root.effective == kTypeArray && !StoredArrayFits(SSlot{globalPage, slot}, root.value)) continue;
         if (!RestoreValue(root.effective, SSlot{globalPage, slot}, root.value, 0)) return false;
         if (g.type.code == kTypeOptional && !m_table.SetVariable(globalPage, slot + 1, root.extra)) return false;
         ++loaded;

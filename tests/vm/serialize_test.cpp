@@ -366,6 +366,63 @@ TEST(SerializeGlobals, ArraysLoadRectangularWithTheLastInnerSize) {
     }
 }
 
+// A global or member whose array changed its element type or its levels
+// since the save is passed over like one whose type changed: it keeps its
+// value, and the rest of the file still loads.
+TEST(SerializeGlobals, ArraysOfAnotherShapeKeepTheirValuesAndTheLoadGoesOn) {
+    struct SCase {
+        const char* what;
+        const char* saved;   // the declaration of "a", global and member
+        const char* loaded;  // the same now
+    };
+    const SCase cases[] = {
+        {"int elements became float", "array<int>", "array<float>"},
+        {"string elements became int", "array<string>", "array<int>"},
+        {"a level was added", "array<int>", "array<array<int>>"},
+        {"a level was dropped", "array<array<int>>", "array<int>"},
+    };
+    const auto code = [](const std::string& type) {
+        return "struct S\n member " + type + " a key \"a\"\n member int n key \"n\"\nend\n" +
+               "global " + type + " a key \"a\" group A\n" +
+               "global int n key \"n\" group A\n" +
+               "global S s key \"s\" group A\n";
+    };
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        CMachine saver(code(c.saved));
+        CArrayPage* saved = saver.MakeArray(0, 2);
+        for (int32_t i = 0; saved->GetElementType()->code == vant3vm::kTypeArray && i < 2; ++i)
+            ASSERT_TRUE(saver.Array(saved->GetPageAt(i))->Alloc(1));
+        saver.Set(1, 7);
+        const int32_t savedStruct = saver.MakeStruct(2, "S");
+        saver.SetMember(savedStruct, 0, saver.Table().ClonePage(saver.Get(0)));
+        saver.SetMember(savedStruct, 1, 8);
+        int32_t count = 0;
+        ASSERT_TRUE(saver.Save("A", count));
+        ASSERT_EQ(count, 3);
+        const std::vector<uint8_t> file = saver.RawFile("s.dat");
+
+        CMachine loader(code(c.loaded));
+        Carry(file, loader);
+        CArrayPage* kept = loader.MakeArray(0, 3);
+        const int32_t keptPage = kept->GetNumber();
+        const int32_t loadedStruct = loader.MakeStruct(2, "S");
+        const int32_t keptMember = loader.Table().ClonePage(keptPage);
+        if (loader.Member(loadedStruct, 0) >= 0) loader.Table().Release(loader.Member(loadedStruct, 0));
+        loader.SetMember(loadedStruct, 0, keptMember);
+        ASSERT_TRUE(loader.Load("A", count));
+        EXPECT_EQ(count, 2);
+        EXPECT_EQ(loader.Get(0), keptPage);
+        EXPECT_EQ(loader.Array(keptPage)->GetCount(), 3);
+        EXPECT_EQ(loader.Get(1), 7);
+        EXPECT_EQ(loader.Get(2), loadedStruct);
+        EXPECT_EQ(loader.Member(loadedStruct, 0), keptMember);
+        EXPECT_EQ(loader.Array(keptMember)->GetCount(), 3);
+        EXPECT_EQ(loader.Member(loadedStruct, 1), 8);
+        EXPECT_TRUE(loader.f.dialogs.Texts().empty());
+    }
+}
+
 TEST(SerializeGlobals, MoreThanFourArrayLevelsAreRefusedWhenSaving) {
     CMachine m(
         "global array<array<array<array<int>>>> four key \"f\" group A\n"
@@ -593,6 +650,99 @@ TEST(SerializeHostile, DamagedFilesFailWithoutHarm) {
         if (c.loads) {
             EXPECT_EQ(count, 2);
             EXPECT_EQ(*m.Array(m.Array(m.Get(1))->GetPageAt(0))->GetIntPointer(0), 5);
+        }
+    }
+}
+
+// A file of one array global of ints under the name: sizes innermost first.
+std::vector<uint8_t> ArrayFile(const std::string& name, const std::vector<int32_t>& sizes,
+                               const std::vector<std::vector<int32_t>>& leaves) {
+    CData d;
+    d.Str("key");
+    const int32_t h = d.Pos();
+    for (int i = 0; i < 16; ++i) d.I32(0);
+    d.Str("A");
+    d.Put(h, 1000);
+    d.Put(h + 4, 9);
+    d.Put(h + 8, 64);
+    d.Put(h + 12, 1);
+    d.Put(h + 16, d.Pos());
+    d.Put(h + 20, 1);
+    d.I32(-1).I32(1).I32(0);  // object 0: root 0
+    d.Put(h + 24, d.Pos());
+    d.Put(h + 28, 2);
+    d.I32(79).I32(79).I32(0).I32(0).Str(name);
+    d.I32(0).I32(0).I32(0).I32(0).Str("");
+    d.Put(h + 32, d.Pos());
+    d.Put(h + 40, d.Pos());
+    d.Put(h + 44, 1);
+    d.I32(static_cast<int32_t>(sizes.size()));
+    for (int32_t size : sizes) d.I32(size);
+    d.I32(static_cast<int32_t>(leaves.size()));
+    for (const std::vector<int32_t>& leaf : leaves) {
+        d.I32(static_cast<int32_t>(leaf.size())).I32(10);
+        for (int32_t v : leaf) d.I32(v);
+    }
+    d.Put(h + 48, d.Pos());
+    d.I32(0);  // struct types
+    d.Put(h + 56, d.Pos());
+    return d.bytes;
+}
+
+// Sizes are stored once per level and allocated rectangular; an empty
+// middle level once hid billions of arrays from the check against the
+// leaves. Whatever the sizes, a load creates a bounded number of arrays and
+// elements, and a refused array is left as it was.
+TEST(SerializeHostile, NestedArraySizesCannotMakeTheLoadAllocateWithoutBound) {
+    const std::string code =
+        "global array<array<array<int>>> c key \"c\" group A\n"
+        "global array<array<array<array<int>>>> d key \"d\" group A\n";
+    // 4096 innermost arrays, each as long as the one long leaf: 16.8 million
+    // elements from 50 KB.
+    std::vector<std::vector<int32_t>> oneWide(4096);
+    oneWide.back().assign(4097, 1);
+    struct SCase {
+        const char* what;
+        const char* global;
+        std::vector<int32_t> sizes;
+        std::vector<std::vector<int32_t>> leaves;
+        bool loads;
+    };
+    const SCase cases[] = {
+        {"4 levels, empty third: 65535 x 65535 arrays", "d", {0, 0, 65535, 65535}, {}, false},
+        {"3 levels, empty middle: 2^31 - 1 arrays", "c", {0, 0, 0x7FFFFFFF}, {}, false},
+        {"4 levels, empty third: just past the budget", "d", {0, 0, 1025, 1024}, {}, false},
+        {"innermost elements past the budget", "c", {4097, 64, 64}, oneWide, false},
+        {"sound, empty third level", "d", {0, 0, 3, 2}, {}, true},
+        {"sound, one value", "c", {1, 1, 1}, {{5}}, true},
+    };
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        CMachine m(code);
+        m.MakeArray(0, 1);
+        m.MakeArray(1, 1);
+        const int32_t slot = std::string(c.global) == "c" ? 0 : 1;
+        const int32_t before = m.Table().GetEntryCount();
+        m.PutData("n.dat", ArrayFile(c.global, c.sizes, c.leaves));
+        int32_t count = -1;
+        EXPECT_EQ(m.Load("A", count, "n.dat"), c.loads);
+        CArrayPage* array = m.Array(m.Get(slot));
+        ASSERT_NE(array, nullptr);
+        if (!c.loads) {
+            EXPECT_LT(m.Table().GetEntryCount() - before, 16);
+            EXPECT_EQ(array->GetCount(), 1);
+            continue;
+        }
+        EXPECT_EQ(count, 1);
+        ASSERT_EQ(array->GetCount(), c.sizes.back());
+        CArrayPage* inner = m.Array(array->GetPageAt(0));
+        ASSERT_EQ(inner->GetCount(), c.sizes[c.sizes.size() - 2]);
+        CArrayPage* innermost = m.Array(inner->GetPageAt(0));
+        ASSERT_NE(innermost, nullptr);
+        if (slot == 1) {
+            EXPECT_EQ(innermost->GetCount(), 0);
+        } else {
+            EXPECT_EQ(*innermost->GetIntPointer(0), 5);
         }
     }
 }
