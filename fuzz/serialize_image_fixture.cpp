@@ -13,6 +13,17 @@ void KeyByName(std::vector<vant3vm::SVariable>& variables) {
     for (vant3vm::SVariable& v : variables) v.secondName = v.name;
 }
 
+// Allocates the array with the first size and every element array below it
+// with the next, down the levels; false when an array cannot be made.
+bool AllocSerializeLevels(vant3vm::CPageTable& table, int32_t page, const std::vector<int32_t>& sizes, size_t level) {
+    vant3vm::CArrayPage* array = table.GetArrayPage(page);
+    if (!array || !array->Alloc(sizes[level])) return false;
+    if (level + 1 == sizes.size()) return true;
+    for (int32_t i = 0; i < sizes[level]; ++i)
+        if (!AllocSerializeLevels(table, table.GetArrayPage(page)->GetPageAt(i), sizes, level + 1)) return false;
+    return true;
+}
+
 }  // namespace
 
 bool BuildSerializeHeap(heaptest::CHeapFixture& f, SSerializeHeap& heap) {
@@ -34,7 +45,9 @@ bool BuildSerializeHeap(heaptest::CHeapFixture& f, SSerializeHeap& heap) {
                   {"opt", Sub(kTypeOptional, T(kTypeInt))},
                   {"", T(kTypeVoid)},
                   {"r", T(kTypeRefInt)},
-                  {"", T(kTypeVoid)}});
+                  {"", T(kTypeVoid)},
+                  {"cube", Sub(kTypeArray, Sub(kTypeArray, Sub(kTypeArray, T(kTypeInt))))},
+                  {"tesseract", Sub(kTypeArray, Sub(kTypeArray, Sub(kTypeArray, Sub(kTypeArray, T(kTypeString)))))}});
     KeyByName(f.file.globals);
     f.file.objectGroups = {"A"};
     for (SVariable& g : f.file.globals) g.objectGroup = 0;
@@ -53,6 +66,17 @@ bool BuildSerializeHeap(heaptest::CHeapFixture& f, SSerializeHeap& heap) {
     if (CArrayPage* rows = table.GetArrayPage(grid); rows && rows->Alloc(2))
         for (int32_t i = 0; i < 2; ++i)
             if (CArrayPage* row = table.GetArrayPage(rows->GetPageAt(i)); row && row->Alloc(3)) row->SetInt(1, i + 1);
+    // Three and four levels; the cube's middle level is empty, the shape
+    // whose sizes multiply to nothing.
+    const int32_t cube = table.CreateArrayPage(f.file.globals[9].type.FrontSubType());
+    table.SetVariable(heap.globalPage, 9, cube);
+    if (!AllocSerializeLevels(table, cube, {2, 0}, 0)) return false;
+    const int32_t tesseract = table.CreateArrayPage(f.file.globals[10].type.FrontSubType());
+    table.SetVariable(heap.globalPage, 10, tesseract);
+    if (!AllocSerializeLevels(table, tesseract, {1, 2, 2, 2}, 0)) return false;
+    if (CArrayPage* plane = table.GetArrayPage(table.GetArrayPage(tesseract)->GetPageAt(0)))
+        if (CArrayPage* row = table.GetArrayPage(plane->GetPageAt(1)))
+            if (CArrayPage* leaf = table.GetArrayPage(row->GetPageAt(1))) leaf->SetString(0, "deep");
     heap.structArray = table.CreateArrayPage(f.file.globals[4].type.FrontSubType());
     table.SetVariable(heap.globalPage, 4, heap.structArray);
     CArrayPage* list = table.GetArrayPage(heap.structArray);

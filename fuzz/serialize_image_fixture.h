@@ -1,6 +1,7 @@
 // The code file and heap the serialize loader's fuzz target and its seeds
 // share: a few globals of every stored kind in one object group, structs
-// nesting by value, and a struct array.
+// nesting by value, arrays of two, three and four levels, and a struct
+// array.
 #pragma once
 
 #include <cstdint>
