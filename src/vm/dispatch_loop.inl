@@ -60,8 +60,9 @@ constexpr int32_t kFastValueWords = 4;
 // The slots of the page a number names, looked up once per entry into the
 // loop: a page that is not a variables page has none.
 struct SCachedPage {
-    SCachedPage(const CPageTable& pages, int32_t page) : number(page) {
-        if (CVarListPage* variables = pages.GetVariablePage(page)) {
+    SCachedPage(const CPageTable& pages, int32_t page) : SCachedPage(page, pages.GetVariablePage(page)) {}
+    SCachedPage(int32_t page, CVarListPage* variables) : number(page) {
+        if (variables) {
             slots = variables->GetSlots();
             count = slots ? static_cast<uint32_t>(variables->GetSlotCount()) : 0;
         }
@@ -70,7 +71,7 @@ struct SCachedPage {
     [[gnu::always_inline]] int32_t* Slot(int32_t i) const {
         return static_cast<uint32_t>(i) < count ? slots + i : nullptr;
     }
-    const int32_t number;
+    int32_t number;
     int32_t* slots = nullptr;
     uint32_t count = 0;
 };
@@ -89,7 +90,8 @@ struct SFastVariables {
         return cached.slots + slot;
     }
     const CPageTable& pages;
-    const SCachedPage local;
+    // Replaced by the fast call and return.
+    SCachedPage local;
     const SCachedPage global;
 };
 
@@ -172,8 +174,8 @@ void CStrellVM::RunFast(bool nested) {
         int32_t* const base = m_intStack.GetData();
         int32_t* sp = base + m_intStack.GetCount();
         int32_t* const limit = base + m_intStack.GetCapacity();
-        const SFastVariables variables{m_pageTable, SCachedPage(m_pageTable, m_localPageStack.Top(-1)),
-                                       SCachedPage(m_pageTable, m_pageTable.GetGlobalPageNumber())};
+        SFastVariables variables{m_pageTable, SCachedPage(m_pageTable, m_localPageStack.Top(-1)),
+                                 SCachedPage(m_pageTable, m_pageTable.GetGlobalPageNumber())};
         const SCachedPage& local = variables.local;
         const SCachedPage& global = variables.global;
 
@@ -339,6 +341,57 @@ void CStrellVM::RunFast(bool nested) {
         if (sp == base) goto checked;
         ip = *--sp != 0 ? codeBase + OperandAt(ip + 2) : ip + 6;
         TOVAR_NEXT();
+
+        // ---- calls of plain functions and returns from them: the steps of
+        // CallFunc and Return without leaving the loop, taken only where
+        // none of their failures can happen, nothing they release can run
+        // script code, and there is no profiler to tell.
+    formCallFunc: {
+        const SFunction* function = m_ainFile.GetFunction(OperandAt(ip + 2));
+        if (!function || !m_fastForms.IsPlainFunction(*function)) goto checked;
+        const int32_t count = function->parameterCount;
+        if (sp - base < count || m_localPageStack.IsFull() || function->address < 0 ||
+            function->address >= codeEnd - codeBase)
+            goto checked;
+        // A page not made has changed nothing.
+        const int32_t number = m_pageTable.CreateFuncPage(function);
+        CFuncPage* page = m_pageTable.GetFuncPage(number);
+        if (!page) goto checked;
+        // EnterLocalPage's steps, the depth checked above, no profiler on
+        // and no parent page recorded for a function that is not a closure.
+        m_localPageStack.Push(number);
+        m_localPage = page;
+        // The arguments in the first slots, the first argument's word first.
+        sp -= count;
+        std::copy(sp, sp + count, page->GetSlots());
+        m_callKindStack.Push(kCallFunction);
+        m_returnStack.Push(static_cast<int32_t>(ip + 6 - codeBase));
+        ip = codeBase + function->address;
+        variables.local = SCachedPage(number, page);
+        TOVAR_NEXT();
+    }
+    formReturn: {
+        const int32_t depth = m_localPageStack.GetDepth();
+        if (m_callKindStack.Top(-1) != kCallFunction || depth < 2 || m_returnStack.IsEmpty()) goto checked;
+        const int32_t offset = m_returnStack.Top();
+        if (offset < 0 || offset >= codeEnd - codeBase) goto checked;
+        const int32_t number = m_localPageStack.Top();
+        const CFuncPage* page = m_pageTable.GetFuncPage(number);
+        if (!page || !page->GetFunction() || !m_fastForms.IsPlainFunction(*page->GetFunction()) ||
+            page->GetParentPage() >= 0)
+            goto checked;
+        const int32_t callerNumber = m_localPageStack.At(depth - 2);
+        CFuncPage* caller = m_pageTable.GetFuncPage(callerNumber);
+        if (!caller && callerNumber != -1) goto checked;
+        m_callKindStack.Pop();
+        m_localPageStack.Pop();
+        m_localPage = caller;
+        (void)m_pageTable.Release(number);
+        m_returnStack.Pop();
+        ip = codeBase + offset;
+        variables.local = SCachedPage(callerNumber, caller);
+        TOVAR_NEXT();
+    }
 
         // ---- fused forms. Offsets into a form: a page instruction is 2
         // bytes, a Push, Ref, Assign or jump 6 (its operand 2 bytes in), any

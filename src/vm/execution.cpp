@@ -21,6 +21,19 @@
 
 static_assert(std::endian::native == std::endian::little, "operands are read as little-endian words");
 
+namespace vant3vm {
+namespace {
+
+// Call kinds of the call-kind stack (0 is main's and the global
+// constructor's).
+constexpr int32_t kCallFunction = 1;
+constexpr int32_t kCallMethod = 2;
+constexpr int32_t kCallFromNative = 3;
+constexpr int32_t kCallGlobals = 4;
+
+}  // namespace
+}  // namespace vant3vm
+
 // The fast loop over the common instructions, which RunInstructions enters.
 #include "vm/dispatch_loop.inl"
 
@@ -48,13 +61,6 @@ const char* const kRunMethod = "RunMethod";
 const char* const kRunFunction = "RunFunction";
 const char* const kRunSubroutine = "RunSubroutine";
 const char* const kPageDec = "PageDec";
-
-// Call kinds of the call-kind stack (0 is main's and the global
-// constructor's).
-constexpr int32_t kCallFunction = 1;
-constexpr int32_t kCallMethod = 2;
-constexpr int32_t kCallFromNative = 3;
-constexpr int32_t kCallGlobals = 4;
 
 bool IsLeadByte(unsigned char c) { return c >= 0x81 && c <= 0xFE; }
 

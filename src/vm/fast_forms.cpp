@@ -3,6 +3,7 @@
 #include <array>
 #include <cstring>
 
+#include "vm/obj_type.h"
 #include "vm/opcodes.h"
 
 namespace vant3vm {
@@ -187,6 +188,21 @@ void CFastForms::Build(const uint8_t* begin, const uint8_t* end) {
     const size_t size = begin ? static_cast<size_t>(end - begin) : 0;
     m_begin = begin;
     m_forms.assign(size + 1, static_cast<uint8_t>(EFastForm::Unclassified));
+    m_plainFunctions.clear();
+}
+
+bool CFastForms::DecidePlainFunction(const SFunction& function) {
+    if (function.number < 0) return false;
+    const size_t index = static_cast<size_t>(function.number);
+    if (index >= m_plainFunctions.size()) m_plainFunctions.resize(index + 1, 0);
+    bool plain = !function.isClosure && function.parameterCount >= 0 &&
+                 static_cast<size_t>(function.parameterCount) <= function.variables.size();
+    for (const SVariable& variable : function.variables) {
+        const int32_t code = variable.type.code;
+        plain = plain && (code == kTypeInt || code == kTypeFloat || code == kTypeBool);
+    }
+    m_plainFunctions[index] = plain ? 1 : 2;
+    return plain;
 }
 
 }  // namespace vant3vm

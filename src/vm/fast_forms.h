@@ -18,6 +18,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "vm/ain_file.h"
+
 namespace vant3vm {
 
 // The single instructions of the fast path.
@@ -29,7 +31,7 @@ namespace vant3vm {
     X(IntMultipliesAssign) X(IntDividesAssign) X(IntModulusAssign) X(IntBitAndAssign) X(IntBitOrAssign)              \
     X(IntBitXorAssign) X(IntLeftShiftAssign) X(IntRightShiftAssign) X(IntToBool) X(F_NEGATE) X(F_PLUS) X(F_MINUS)    \
     X(F_MUL) X(F_DIV) X(F_LESS) X(F_GREATER) X(F_LESSEQUAL) X(F_GREATEREQUAL) X(F_NOTEQUAL) X(F_EQUAL) X(F_PLUSA)    \
-    X(F_MINUSA) X(F_MULA) X(F_DIVA) X(FloatToInt) X(IntToFloat) X(Jump) X(IfZero) X(IfNotZero)
+    X(F_MINUSA) X(F_MULA) X(F_DIVA) X(FloatToInt) X(IntToFloat) X(Jump) X(IfZero) X(IfNotZero) X(CallFunc) X(Return)
 
 // The int comparisons that fuse with a following IfZero: M(X, opcode, operator).
 #define TOVAR_FUSED_COMPARISONS(M, X)                                                                              \
@@ -102,9 +104,23 @@ public:
     // The form of the instruction at `offset` of the code [code, code + size).
     static EFastForm Classify(const uint8_t* code, size_t size, size_t offset);
 
+    // Whether calls of the function and returns from it may take the fast
+    // loop's path: not a closure, every variable an int, float or bool (so
+    // that its page holds no page and its arguments are plain words), and
+    // no more argument words than variables. Decided once per function.
+    bool IsPlainFunction(const SFunction& function) {
+        const auto index = static_cast<size_t>(function.number);
+        if (index < m_plainFunctions.size() && m_plainFunctions[index] != 0) return m_plainFunctions[index] == 1;
+        return DecidePlainFunction(function);
+    }
+
 private:
+    bool DecidePlainFunction(const SFunction& function);
+
     const uint8_t* m_begin = nullptr;
     std::vector<uint8_t> m_forms;
+    // Per function number: 0 not decided yet, 1 plain, 2 not.
+    std::vector<uint8_t> m_plainFunctions;
 };
 
 }  // namespace vant3vm

@@ -26,8 +26,10 @@ const char* const kEndOfMain = "main函数の処理が終わりました";
 const char* const kGlobals = "global int a\nglobal int b\nglobal float x\nglobal array<int> arr\n";
 constexpr int32_t kGlobalCount = 4;
 
-std::string Program(const std::string& body) {
-    return std::string(kGlobals) + "function int main()\n var int i\n var int s\n" + body + " Push 0\n Return\nend\n";
+// main with the body, after the globals and any other functions.
+std::string Program(const std::string& body, const std::string& functions = "") {
+    return std::string(kGlobals) + functions + "function int main()\n var int i\n var int s\n" + body +
+           " Push 0\n Return\nend\n";
 }
 
 class CCountingTrace final : public IVMTraceCallback {
@@ -44,6 +46,9 @@ struct SOutcome {
     std::vector<std::string> texts;
     // The global page's slots (page 0 stays readable after main ended).
     std::vector<int32_t> globals;
+    // The page table's numbers in use and free.
+    int32_t pageEntries = 0;
+    int32_t freePages = 0;
     bool operator==(const SOutcome&) const = default;
 };
 
@@ -64,9 +69,9 @@ void NoteForms(vant3vm::CStrellVM& vm) {
     }
 }
 
-SOutcome RunProgram(const std::string& body, bool everyInstructionChecked) {
+SOutcome RunProgram(const std::string& body, bool everyInstructionChecked, const std::string& functions = "") {
     CVMFixture f;
-    f.Start(Program(body));
+    f.Start(Program(body, functions));
     NoteForms(f.Vm());
     CCountingTrace trace;
     if (everyInstructionChecked) f.Vm().SetTraceCallback(&trace);
@@ -82,16 +87,20 @@ SOutcome RunProgram(const std::string& body, bool everyInstructionChecked) {
         int32_t value = 0;
         outcome.globals.push_back(f.Vm().GetPageTable().GetVariable(0, slot, value) ? value : INT32_MIN);
     }
+    outcome.pageEntries = f.Vm().GetPageTable().GetEntryCount();
+    outcome.freePages = f.Vm().GetPageTable().GetFreeCount();
     return outcome;
 }
 
 // Both ways, expecting the same outcome; the fast one is returned.
-SOutcome RunBothWays(const std::string& body) {
-    const SOutcome fast = RunProgram(body, false);
-    const SOutcome checked = RunProgram(body, true);
+SOutcome RunBothWays(const std::string& body, const std::string& functions = "") {
+    const SOutcome fast = RunProgram(body, false, functions);
+    const SOutcome checked = RunProgram(body, true, functions);
     EXPECT_EQ(fast.stack, checked.stack);
     EXPECT_EQ(fast.texts, checked.texts);
     EXPECT_EQ(fast.globals, checked.globals);
+    EXPECT_EQ(fast.pageEntries, checked.pageEntries);
+    EXPECT_EQ(fast.freePages, checked.freePages);
     return fast;
 }
 
@@ -524,6 +533,113 @@ far:
         SCOPED_TRACE(form);
         EXPECT_TRUE(g_formsRun.count(static_cast<vant3vm::EFastForm>(form)) > 0);
     }
+}
+
+// Calls of functions whose variables are all numbers, and their returns,
+// stay in the fast loop; every other call, and every call or return that
+// would fail, takes the checked path.
+TEST(Dispatch, CallsAndReturnsAgreeWithTheCheckedPath) {
+    const std::string functions = R"(
+function int fib(int n)
+    PushLocalPage
+    Push 0
+    Ref 1
+    Push 2
+    IntLess
+    IfZero recurse
+    PushLocalPage
+    Push 0
+    Ref 1
+    Return
+recurse:
+    PushLocalPage
+    Push 0
+    Ref 1
+    Push 1
+    IntMinus
+    CallFunc fib
+    PushLocalPage
+    Push 0
+    Ref 1
+    Push 2
+    IntMinus
+    CallFunc fib
+    IntPlus
+    Return
+end
+function float mix(int a, float b, bool c)
+    var float t
+    PushLocalPage
+    Push 3
+    PushLocalPage
+    Push 1
+    Ref 1
+    Assign 1
+    Pop
+    PushLocalPage
+    Push 0
+    Ref 1
+    PushLocalPage
+    Push 2
+    Ref 1
+    PushLocalPage
+    Push 3
+    Ref 1
+    PushGlobalPage
+    Push 0
+    Ref 1
+    Return
+end
+function int down(int n)
+    PushLocalPage
+    Push 0
+    Ref 1
+    Push 1
+    IntPlus
+    CallFunc down
+    Return
+end
+function int named(int n)
+    var string text
+    PushLocalPage
+    Push 0
+    Ref 1
+    Push 5
+    IntPlus
+    Return
+end
+function int two(int a, int b)
+    PushLocalPage
+    PushLocalPage
+    Push 0
+    Ref 1
+    PushLocalPage
+    Push 1
+    Ref 1
+    IntMinus
+    Return
+end
+)";
+    struct SCase {
+        const char* name;
+        std::string body;
+        bool ends;  // the program reaches the end of main
+    };
+    const SCase cases[] = {
+        {"recursion", " Push 15\n CallFunc fib\n PushLocalPage\n Push 0\n Ref 1\n", true},
+        {"number arguments", " Push 7\n Push 2.5\n Push 1\n CallFunc mix\n Push 1\n Push 2\n CallFunc two\n", true},
+        {"a string variable", " Push 4\n CallFunc named\n Push 9\n Push 3\n CallFunc two\n", true},
+        {"the depth limit", " Push 0\n CallFunc down\n", false},
+        {"too few argument words", " Push 1\n CallFunc two\n", false},
+        {"no such function", " Push 1\n CallFunc 999\n", false},
+    };
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const SOutcome outcome = RunBothWays(c.body, functions);
+        ASSERT_FALSE(outcome.texts.empty());
+        EXPECT_EQ(outcome.texts.front() == kEndOfMain, c.ends);
+    }
+    EXPECT_EQ(RunProgram(cases[0].body, false, functions).stack, (std::vector<int32_t>{610, 0}));
 }
 
 }  // namespace
