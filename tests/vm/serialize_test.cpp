@@ -141,10 +141,11 @@ public:
     std::vector<uint8_t> bytes;
 };
 
-// A file holding nothing: object 0 with no roots listed, one empty root, no
-// struct types.
-std::vector<uint8_t> EmptyFile(int32_t version, const std::string& key = "key", const std::string& group = "A") {
-    CData d;
+// The key, a header of the version's size holding magic, version, size and
+// root count (the offsets are the caller's), and the group name; gives the
+// header's position.
+int32_t BeginSerializeData(CData& d, int32_t version, int32_t roots, const std::string& key = "key",
+                           const std::string& group = "A") {
     d.Str(key);
     const int32_t header = d.Pos();
     const int32_t headerSize = version < 8 ? 56 : 64;
@@ -153,6 +154,15 @@ std::vector<uint8_t> EmptyFile(int32_t version, const std::string& key = "key", 
     d.Put(header, 1000);
     d.Put(header + 4, version);
     d.Put(header + 8, headerSize);
+    d.Put(header + 12, roots);
+    return header;
+}
+
+// A file holding nothing: object 0 with no roots listed, one empty root, no
+// struct types.
+std::vector<uint8_t> EmptyFile(int32_t version, const std::string& key = "key", const std::string& group = "A") {
+    CData d;
+    const int32_t header = BeginSerializeData(d, version, 0, key, group);
     d.Put(header + 16, d.Pos());
     d.Put(header + 20, 1);
     d.I32(-1).I32(0);
@@ -593,14 +603,7 @@ TEST(SerializeHostile, DamagedFilesFailWithoutHarm) {
 
     auto build = [](int32_t structValue, int32_t arrayValue, int32_t outerSize, int32_t innerSize) {
         CData d;
-        d.Str("key");
-        const int32_t h = d.Pos();
-        for (int i = 0; i < 16; ++i) d.I32(0);
-        d.Str("A");
-        d.Put(h, 1000);
-        d.Put(h + 4, 9);
-        d.Put(h + 8, 64);
-        d.Put(h + 12, 2);
+        const int32_t h = BeginSerializeData(d, 9, 2);
         d.Put(h + 16, d.Pos());
         d.Put(h + 20, 2);
         d.I32(-1).I32(2).I32(0).I32(1);  // object 0: roots 0 and 1
@@ -658,14 +661,7 @@ TEST(SerializeHostile, DamagedFilesFailWithoutHarm) {
 std::vector<uint8_t> ArrayFile(const std::string& name, const std::vector<int32_t>& sizes,
                                const std::vector<std::vector<int32_t>>& leaves) {
     CData d;
-    d.Str("key");
-    const int32_t h = d.Pos();
-    for (int i = 0; i < 16; ++i) d.I32(0);
-    d.Str("A");
-    d.Put(h, 1000);
-    d.Put(h + 4, 9);
-    d.Put(h + 8, 64);
-    d.Put(h + 12, 1);
+    const int32_t h = BeginSerializeData(d, 9, 1);
     d.Put(h + 16, d.Pos());
     d.Put(h + 20, 1);
     d.I32(-1).I32(1).I32(0);  // object 0: root 0

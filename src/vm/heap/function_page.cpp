@@ -5,6 +5,7 @@
 #include "foundation/fileimage.h"
 #include "vm/ain_file.h"
 #include "vm/heap/page_table.h"
+#include "vm/heap/type_class.h"
 
 namespace vant3vm {
 
@@ -80,30 +81,11 @@ bool CFuncPage::SetArguments(const int32_t* words, int32_t n) {
             const bool holdsValue = k >= 1 && flag >= 0 && flag < n && words[flag] == 0;
             code = holdsValue ? type->GetEffectiveType() : kTypeVoid;
         }
-        switch (code) {
-        case kTypeVoid:
-        case kTypeInt:
-        case kTypeFloat:
-        case kTypeString:
-        case kTypeStruct:
-        case kTypeBool:
-        case kTypeDelegate:
-        case kTypeArray:
-        case kTypeEnum: break;
-        case kTypeRefInt:
-        case kTypeRefFloat:
-        case kTypeRefString:
-        case kTypeRefStruct:
-        case kTypeRefBool:
-        case kTypeRefDelegate:
-        case kTypeRefArray:
-        case kTypeGenericRef:
-        case kTypeRefOptional:
-        case kTypeRefStructRef:
-        case kTypeRefEnum:
+        const EValueClass kind = ClassOfTypeCode(code);
+        if (kind == EValueClass::Reference) {
             (void)table.AddRef(words[k]);
-            break;
-        default: return false;
+        } else if (kind == EValueClass::None && code != kTypeVoid) {
+            return false;
         }
         (void)SetSlot(i, words[k]);
     }
