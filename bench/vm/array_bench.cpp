@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "bench_machine.h"
+#include "repetitions.h"
 #include "foundation/filesystem.h"
 #include "foundation/interface.h"
 #include "foundation/logline.h"
@@ -59,28 +60,29 @@ class CSummary {
 public:
     ~CSummary() {
         if (m_rows.empty()) return;
-        std::printf("\nArray sorts against Lua 5.4 table.sort and std::sort (ms per sort)\n");
+        std::printf("\nArray sorts against Lua 5.4 table.sort and std::sort (ms per sort, median of the repetitions)\n");
         std::printf("%-40s %10s %10s %10s %8s\n", "sort", "script", "lua", "std::sort", "x lua");
         for (const auto& [name, row] : m_rows) {
             std::printf("%-40s ", name.c_str());
-            for (const char* column : {"script", "lua", "std"}) {
+            const auto median = [&row](const char* column) {
                 const auto it = row.find(column);
-                it != row.end() ? std::printf("%10.3f ", it->second) : std::printf("%10s ", "-");
+                return it != row.end() ? benchvm::Median(it->second) : -1.0;
+            };
+            for (const char* column : {"script", "lua", "std"}) {
+                const double ms = median(column);
+                ms >= 0 ? std::printf("%10.3f ", ms) : std::printf("%10s ", "-");
             }
-            const auto script = row.find("script");
-            const auto lua = row.find("lua");
-            if (script != row.end() && lua != row.end() && lua->second > 0) {
-                std::printf("%7.1fx\n", script->second / lua->second);
-            } else {
-                std::printf("%8s\n", "-");
-            }
+            const double script = median("script");
+            const double lua = median("lua");
+            script >= 0 && lua > 0 ? std::printf("%7.1fx\n", script / lua) : std::printf("%8s\n", "-");
         }
         std::fflush(stdout);
     }
-    void Set(const std::string& row, const char* column, double ms) { m_rows[row][column] = ms; }
+    // Every repetition is kept; the table shows their median.
+    void Set(const std::string& row, const char* column, double ms) { m_rows[row][column].push_back(ms); }
 
 private:
-    std::map<std::string, std::map<std::string, double>> m_rows;
+    std::map<std::string, std::map<std::string, std::vector<double>>> m_rows;
 };
 
 CSummary g_summary;

@@ -23,6 +23,7 @@
 
 #include "bench_machine.h"
 #include "lua_timing.h"
+#include "repetitions.h"
 #include "foundation/filesystem.h"
 #include "foundation/interface.h"
 #include "foundation/logline.h"
@@ -65,28 +66,31 @@ class CSummary {
 public:
     ~CSummary() {
         if (m_rows.empty()) return;
-        std::printf("\nString work against Lua 5.4 (ns per item)\n");
+        std::printf("\nString work against Lua 5.4 (ns per item, median of the repetitions)\n");
         std::printf("%-36s %10s %10s %8s\n", "work", "script", "lua", "ratio");
         for (const auto& [name, times] : m_rows) {
+            const double script = benchvm::Median(times.first);
+            const double lua = benchvm::Median(times.second);
             std::printf("%-36s ", name.c_str());
-            times.first >= 0 ? std::printf("%10.1f ", times.first) : std::printf("%10s ", "-");
-            times.second >= 0 ? std::printf("%10.1f ", times.second) : std::printf("%10s ", "-");
-            times.first > 0 && times.second > 0 ? std::printf("%7.1fx\n", times.first / times.second)
-                                                : std::printf("%8s\n", "-");
+            script >= 0 ? std::printf("%10.1f ", script) : std::printf("%10s ", "-");
+            lua >= 0 ? std::printf("%10.1f ", lua) : std::printf("%10s ", "-");
+            script > 0 && lua > 0 ? std::printf("%7.1fx\n", script / lua) : std::printf("%8s\n", "-");
         }
         std::fflush(stdout);
     }
-    void Script(const std::string& name, double ns) { Row(name).first = ns; }
-    void Lua(const std::string& name, double ns) { Row(name).second = ns; }
+    // Every repetition is kept; the table shows their median.
+    void Script(const std::string& name, double ns) { Row(name).first.push_back(ns); }
+    void Lua(const std::string& name, double ns) { Row(name).second.push_back(ns); }
 
 private:
-    std::pair<double, double>& Row(const std::string& name) {
+    using Times = std::pair<std::vector<double>, std::vector<double>>;
+    Times& Row(const std::string& name) {
         for (auto& [rowName, times] : m_rows)
             if (rowName == name) return times;
-        return m_rows.emplace_back(name, std::make_pair(-1.0, -1.0)).second;
+        return m_rows.emplace_back(name, Times()).second;
     }
 
-    std::vector<std::pair<std::string, std::pair<double, double>>> m_rows;
+    std::vector<std::pair<std::string, Times>> m_rows;
 };
 
 CSummary g_summary;
