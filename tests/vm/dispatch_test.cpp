@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "../../bench/vm/bench_scripts.h"
 #include "foundation/main_system.h"
 #include "vm/fast_forms.h"
 #include "vm/opcodes.h"
@@ -102,6 +103,15 @@ SOutcome RunBothWays(const std::string& body, const std::string& functions = "")
     EXPECT_EQ(fast.pageEntries, checked.pageEntries);
     EXPECT_EQ(fast.freePages, checked.freePages);
     return fast;
+}
+
+// A program that fails: both ways with the same outcome, and not the end of
+// main.
+void ExpectSameFailureBothWays(const char* body) {
+    SCOPED_TRACE(body);
+    const SOutcome outcome = RunBothWays(body);
+    ASSERT_FALSE(outcome.texts.empty());
+    EXPECT_NE(outcome.texts.front(), kEndOfMain);
 }
 
 // a = page 0 slot 0 etc.
@@ -283,12 +293,7 @@ TEST(Dispatch, FailuresAreReportedAsTheCheckedHandlersReportThem) {
         " Push 1\n StackRotate 2, 1\n",
         " Push 1\n StackRotate 1, 2\n",
     };
-    for (const char* body : bodies) {
-        SCOPED_TRACE(body);
-        const SOutcome outcome = RunBothWays(body);
-        ASSERT_FALSE(outcome.texts.empty());
-        EXPECT_NE(outcome.texts.front(), kEndOfMain);
-    }
+    for (const char* body : bodies) ExpectSameFailureBothWays(body);
 }
 
 TEST(Dispatch, TheValueStackGrowsPastItsFirstRoom) {
@@ -520,12 +525,7 @@ far:
         " Push 1\n Push 3\n IntGreater\n IfZero -2\n",
         " Push 1\n IntGreater\n IfZero 0x7fffffff\n",
     };
-    for (const char* body : failing) {
-        SCOPED_TRACE(body);
-        const SOutcome outcome = RunBothWays(body);
-        ASSERT_FALSE(outcome.texts.empty());
-        EXPECT_NE(outcome.texts.front(), kEndOfMain);
-    }
+    for (const char* body : failing) ExpectSameFailureBothWays(body);
 
     // Between them the programs hold every fused form.
     for (int form = static_cast<int>(vant3vm::EFastForm::LocalSlot);
@@ -539,34 +539,8 @@ far:
 // stay in the fast loop; every other call, and every call or return that
 // would fail, takes the checked path.
 TEST(Dispatch, CallsAndReturnsAgreeWithTheCheckedPath) {
-    const std::string functions = R"(
-function int fib(int n)
-    PushLocalPage
-    Push 0
-    Ref 1
-    Push 2
-    IntLess
-    IfZero recurse
-    PushLocalPage
-    Push 0
-    Ref 1
-    Return
-recurse:
-    PushLocalPage
-    Push 0
-    Ref 1
-    Push 1
-    IntMinus
-    CallFunc fib
-    PushLocalPage
-    Push 0
-    Ref 1
-    Push 2
-    IntMinus
-    CallFunc fib
-    IntPlus
-    Return
-end
+    // fib as the interpreter benchmarks have it.
+    const std::string functions = std::string(benchscripts::kFibFunction) + R"(
 function float mix(int a, float b, bool c)
     var float t
     PushLocalPage
