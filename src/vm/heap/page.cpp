@@ -236,6 +236,12 @@ bool InitPageVariables(memory::CFastMemory& slots, const std::vector<SVariable>&
     for (int32_t i = 0; i < count; ++i) {
         const CObjType& type = variables[i].type;
         int32_t* words = reinterpret_cast<int32_t*>(slots.GetData()) + i;
+        // Numbers are one word each, which lies inside: every call of a
+        // function makes a page, so they skip the general steps.
+        if (IsScalarType(type.code)) {
+            *words = 0;
+            continue;
+        }
         if (IsPageValueType(type.code)) {
             *words = -1;
             continue;
@@ -253,6 +259,11 @@ bool ReleasePageVariables(memory::CFastMemory& slots, const std::vector<SVariabl
         // afresh for every variable.
         const int32_t count = static_cast<int32_t>(slots.GetSize() / 4);
         const int32_t i = static_cast<int32_t>(k);
+        // A number has nothing to release; it only has to lie inside.
+        if (IsScalarType(variables[k].type.code)) {
+            if (i >= count) return false;
+            continue;
+        }
         if (!ValueFitsAt(variables[k].type, i, count)) return false;
         const int32_t* words = reinterpret_cast<const int32_t*>(slots.GetData()) + i;
         if (!ReleaseValue(words, variables[k].type, table)) return false;
