@@ -20,10 +20,8 @@ using messages::Id;
 
 CAinFile* g_current = nullptr;
 
-constexpr size_t kHeaderSize = 16;
+constexpr size_t kAinHeaderSize = 16;
 constexpr int32_t kSupportedVersion = 14;
-// Native calls pass their arguments through a fixed 26-word buffer.
-constexpr size_t kMaxHLLArguments = 26;
 // Far above any real script; the stated body size sizes an allocation.
 constexpr uint32_t kMaxBodySize = 256u << 20;
 // Deflate cannot expand a stream by more than this, so a stated body size
@@ -288,19 +286,19 @@ bool CAinFile::LoadFromMemory(const uint8_t* data, size_t size, const std::strin
 }
 
 bool CAinFile::Parse(const uint8_t* data, size_t size, const std::string& name) {
-    if (!data || size < kHeaderSize) return Fail(Id::AinReadFailed, name);
+    if (!data || size < kAinHeaderSize) return Fail(Id::AinReadFailed, name);
     if (std::memcmp(data, "AI2", 3) != 0 || ReadLE32(data + 4) != 0) return Fail(Id::AinOldVersion, name);
 
     const uint32_t bodySize = ReadLE32(data + 8);
     const uint32_t compressedSize = ReadLE32(data + 12);
-    if (kHeaderSize + uint64_t{compressedSize} > size || compressedSize > INT32_MAX || bodySize > kMaxBodySize ||
+    if (kAinHeaderSize + uint64_t{compressedSize} > size || compressedSize > INT32_MAX || bodySize > kMaxBodySize ||
         bodySize > uint64_t{compressedSize} * kMaxInflateRatio) {
         return Fail(Id::AinInflateFailed, name);
     }
     std::vector<uint8_t> body(bodySize);
     const auto decompressor = quibb::CreateZlibDecompressor();
     // A stream shorter or longer than stated is as corrupt as a broken one.
-    if (!quibb::DecompressExact(decompressor.Get(), body.data(), static_cast<int>(bodySize), data + kHeaderSize,
+    if (!quibb::DecompressExact(decompressor.Get(), body.data(), static_cast<int>(bodySize), data + kAinHeaderSize,
                                 static_cast<int>(compressedSize))) {
         return Fail(Id::AinInflateFailed, name);
     }

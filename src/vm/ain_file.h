@@ -62,6 +62,10 @@ struct SStruct {
     std::vector<int32_t> vtable;  // function numbers
 };
 
+// The most arguments a native-library function can declare: calls pass
+// them through a fixed buffer, and the loader refuses functions with more.
+inline constexpr size_t kMaxHLLArguments = 26;
+
 struct SHLLFunction {
     int32_t number = 0;  // own index in its library
     std::string name;

@@ -14,6 +14,7 @@
 #include "vm/heap/page_table.h"
 #include "vm/heap/struct_page.h"
 #include "vm/heap/vm_views.h"
+#include "vm/hll_args.h"
 #include "vm/hll_values.h"
 #include "vm/library_binding.h"
 #include "vm/obj_type.h"
@@ -24,18 +25,6 @@ namespace vant3vm {
 namespace {
 
 using arraylib::ReportType;
-
-const SHLLArg* Arg(SHLLArg** args, size_t n) { return args ? args[n] : nullptr; }
-
-int32_t IntArg(SHLLArg** args, size_t n) {
-    const SHLLArg* arg = Arg(args, n);
-    return arg ? arg->GetInt() : 0;
-}
-
-IVMArray* ArrayArg(SHLLArg** args, size_t n) {
-    const SHLLArg* arg = Arg(args, n);
-    return arg ? arg->GetArrayObject() : nullptr;
-}
 
 // The position of the second array among the arguments; 0 for functions
 // that take none.

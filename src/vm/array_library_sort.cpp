@@ -15,19 +15,13 @@
 #include "vm/array_library.h"
 #include "vm/array_library_elements.h"
 #include "vm/heap/vm_views.h"
+#include "vm/hll_args.h"
 #include "vm/hll_values.h"
 #include "vm/obj_type.h"
 
 namespace vant3vm::arraylib {
 
 namespace {
-
-const SHLLArg* Arg(SHLLArg** args, size_t n) { return args ? args[n] : nullptr; }
-
-int32_t IntArg(SHLLArg** args, size_t n) {
-    const SHLLArg* arg = Arg(args, n);
-    return arg ? arg->GetInt() : 0;
-}
 
 // Unsigned bytes over the shorter length, then the shorter text first.
 int CompareBytes(const std::string& x, const std::string& y) {

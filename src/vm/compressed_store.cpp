@@ -12,17 +12,17 @@ namespace vant3vm {
 
 namespace {
 
-constexpr size_t kHeaderSize = 8;
+constexpr size_t kStoreHeaderSize = 8;
 constexpr uint8_t kTag0 = 0x47;  // 'G'
 constexpr uint8_t kTag1 = 0x44;  // 'D'
 // zlib cannot expand a stream by more than this factor; a header claiming
 // more is lying and must not size the buffer.
-constexpr uint64_t kMaxInflateRatio = 1032;
+constexpr uint64_t kStoreMaxInflateRatio = 1032;
 constexpr uint64_t kRatioSlack = 64;
 
 const char* const kSerializeFolder = "DebugData\\01_First\\Serialize";
 
-uint32_t ReadLE32(const uint8_t* p) {
+uint32_t ReadStoreLE32(const uint8_t* p) {
     return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
 }
 
@@ -52,14 +52,14 @@ bool CCompressedStore::Write(const std::string& name, const void* data, size_t s
     if (!packed.IsValid()) return false;
 
     const int packedSize = packed->GetSize();
-    std::vector<uint8_t> image(kHeaderSize + static_cast<size_t>(packedSize));
+    std::vector<uint8_t> image(kStoreHeaderSize + static_cast<size_t>(packedSize));
     image[0] = kTag0;
     image[1] = kTag1;
     image[2] = m_version1;
     image[3] = m_version2;
     const uint32_t unpacked = static_cast<uint32_t>(size);
     for (int i = 0; i < 4; ++i) image[4 + i] = static_cast<uint8_t>(unpacked >> (8 * i));
-    if (packedSize > 0) std::memcpy(image.data() + kHeaderSize, packed->GetBuffer(), static_cast<size_t>(packedSize));
+    if (packedSize > 0) std::memcpy(image.data() + kStoreHeaderSize, packed->GetBuffer(), static_cast<size_t>(packedSize));
     return store->Write(name, image);
 }
 
@@ -70,17 +70,17 @@ bool CCompressedStore::Read(const std::string& name, std::vector<uint8_t>& buffe
     if (!decompressor || !store) return false;
     std::vector<uint8_t> image;
     if (!store->Read(name, image)) return false;
-    if (image.size() < kHeaderSize || image[0] != kTag0 || image[1] != kTag1 || image[2] != m_version1 ||
+    if (image.size() < kStoreHeaderSize || image[0] != kTag0 || image[1] != kTag1 || image[2] != m_version1 ||
         image[3] != m_version2) {
         return false;
     }
-    const uint32_t unpacked = ReadLE32(image.data() + 4);
-    const uint64_t packed = image.size() - kHeaderSize;
-    if (unpacked > kMaxUnpackedSize || packed > INT_MAX || unpacked > packed * kMaxInflateRatio + kRatioSlack)
+    const uint32_t unpacked = ReadStoreLE32(image.data() + 4);
+    const uint64_t packed = image.size() - kStoreHeaderSize;
+    if (unpacked > kMaxUnpackedSize || packed > INT_MAX || unpacked > packed * kStoreMaxInflateRatio + kRatioSlack)
         return false;
     buffer.resize(unpacked);
     if (!quibb::DecompressExact(decompressor, buffer.data(), static_cast<int>(unpacked),
-                                image.data() + kHeaderSize, static_cast<int>(packed))) {
+                                image.data() + kStoreHeaderSize, static_cast<int>(packed))) {
         buffer.clear();
         return false;
     }

@@ -6,6 +6,7 @@
 #include "foundation/messages.h"
 #include "foundation/strings.h"
 #include "vm/heap/vm_views.h"
+#include "vm/hll_args.h"
 #include "vm/hll_values.h"
 #include "vm/library_binding.h"
 #include "vm/obj_type.h"
@@ -14,8 +15,6 @@
 namespace vant3vm {
 
 namespace {
-
-const SHLLArg* Arg(SHLLArg** args, size_t n) { return args ? args[n] : nullptr; }
 
 IVMDelegate* DelegateArg(SHLLArg** args, size_t n) {
     const SHLLArg* arg = Arg(args, n);

@@ -13,6 +13,7 @@
 #include "foundation/fileimage.h"
 #include "foundation/imemory.h"
 #include "vm/heap/vm_views.h"
+#include "vm/hll_args.h"
 #include "vm/hll_values.h"
 #include "vm/library_binding.h"
 #include "vm/obj_type.h"
@@ -134,8 +135,6 @@ bool ReadImage(const std::vector<uint8_t>& image) {
     return true;
 }
 
-const SHLLArg* Arg(SHLLArg** args, size_t n) { return args ? args[n] : nullptr; }
-
 int32_t MapArg(SHLLArg** args) {
     const SHLLArg* arg = Arg(args, 0);
     return arg ? arg->GetInt() : -1;
@@ -144,11 +143,6 @@ int32_t MapArg(SHLLArg** args) {
 std::string KeyArg(SHLLArg** args) {
     const SHLLArg* arg = Arg(args, 1);
     return arg ? arg->GetString() : std::string();
-}
-
-IVMArray* ArrayArg(SHLLArg** args) {
-    const SHLLArg* arg = Arg(args, 0);
-    return arg ? arg->GetArrayObject() : nullptr;
 }
 
 }  // namespace
@@ -278,8 +272,8 @@ void HashMapDispatch(SVMValue* result, unsigned index, SHLLArg** args) {
     }
     case kHashMapKeys: result->SetStringArray(HashMapKeys(map)); return;
     case kHashMapValues: result->SetIntArray(HashMapValues(map)); return;
-    case kHashMapSaveToArray: result->SetBool(HashMapSaveToArray(ArrayArg(args))); return;
-    case kHashMapLoadFromArray: result->SetBool(HashMapLoadFromArray(ArrayArg(args))); return;
+    case kHashMapSaveToArray: result->SetBool(HashMapSaveToArray(ArrayArg(args, 0))); return;
+    case kHashMapLoadFromArray: result->SetBool(HashMapLoadFromArray(ArrayArg(args, 0))); return;
     default: result->SetInvalid(); return;
     }
 }

@@ -27,18 +27,15 @@ namespace {
 using messages::Id;
 using messages::Text;
 
-const char* const kCallFunc = "CallFunc";
-const char* const kCallMethod = "CallMethod";
-const char* const kCallHll = "CallHll";
-const char* const kResumeSave = "system.ResumeSave";
-const char* const kResumeLoad = "system.ResumeLoad";
+const char* const kCallFuncName = "CallFunc";
+const char* const kCallMethodName = "CallMethod";
+const char* const kCallHllName = "CallHll";
+const char* const kResumeSaveName = "system.ResumeSave";
+const char* const kResumeLoadName = "system.ResumeLoad";
 
 // A generic argument that the instruction's type trait turns into a slot
 // reference (or an optional value).
 constexpr int32_t kTypeHLLParamRef = 75;
-// The most arguments a native-library function can declare; the loader
-// refuses more.
-constexpr uint32_t kMaxHLLArguments = 26;
 
 ResumeCall g_resumeSave = nullptr;
 ResumeCall g_resumeLoad = nullptr;
@@ -152,43 +149,43 @@ void CStrellVM::OpCallFunc() {
     const int32_t number = ReadOperand();
     const SFunction* function = m_ainFile.GetFunction(number);
     if (!function) {
-        RaiseInstructionError(kCallFunc, common::Format(Text(Id::VMFunctionInfoFailed), number));
+        RaiseInstructionError(kCallFuncName, common::Format(Text(Id::VMFunctionInfoFailed), number));
         return;
     }
     const uint32_t count = static_cast<uint32_t>(std::max(function->parameterCount, 0));
     if (count > m_intStack.GetCount()) {
-        RaiseInstructionError(kCallFunc, Text(Id::VMStackUnderflow));
+        RaiseInstructionError(kCallFuncName, Text(Id::VMStackUnderflow));
         return;
     }
     CArgumentWords words(m_intStack, count);
     if (!CallFunction(*function, words.Data(), words.Count(), m_localPageStack.Top(-1)))
-        RaiseInstructionError(kCallFunc, common::Format(Text(Id::VMCallFuncFailed), function->signature));
+        RaiseInstructionError(kCallFuncName, common::Format(Text(Id::VMCallFuncFailed), function->signature));
 }
 
 void CStrellVM::OpCallMethod() {
     const int32_t n = ReadOperand();
     // The argument words and the function number beneath them.
     if (n < 0 || static_cast<uint32_t>(n) >= m_intStack.GetCount()) {
-        RaiseInstructionError(kCallMethod, n < 0 ? common::Format(Text(Id::VMInvalidOperand), n)
+        RaiseInstructionError(kCallMethodName, n < 0 ? common::Format(Text(Id::VMInvalidOperand), n)
                                                  : Text(Id::VMStackUnderflow));
         return;
     }
     CArgumentWords words(m_intStack, static_cast<uint32_t>(n));
     int32_t number = 0;
-    (void)PopInt(number, kCallMethod);
+    (void)PopInt(number, kCallMethodName);
     const SFunction* function = m_ainFile.GetFunction(number);
     if (!function) {
-        RaiseInstructionError(kCallMethod, common::Format(Text(Id::VMFunctionInfoFailed), number));
+        RaiseInstructionError(kCallMethodName, common::Format(Text(Id::VMFunctionInfoFailed), number));
         return;
     }
     int32_t thisPage = -1;
-    if (!PopInt(thisPage, kCallMethod)) return;
+    if (!PopInt(thisPage, kCallMethodName)) return;
     if (thisPage == -1) {
-        RaiseInstructionError(kCallMethod, common::Format(Text(Id::VMCallMethodNullObject), function->signature));
+        RaiseInstructionError(kCallMethodName, common::Format(Text(Id::VMCallMethodNullObject), function->signature));
         return;
     }
     if (!CallMethodOn(*function, thisPage, words.Data(), words.Count(), m_localPageStack.Top(-1)))
-        RaiseInstructionError(kCallMethod, common::Format(Text(Id::VMCallMethodFailed), function->signature));
+        RaiseInstructionError(kCallMethodName, common::Format(Text(Id::VMCallMethodFailed), function->signature));
 }
 
 // The message runs as a nested call of the script's message function; its
@@ -219,7 +216,7 @@ void CStrellVM::OpCallHll() {
         if (call) {
             call(*this);
         } else {
-            RaiseInstructionError(functionNumber == 0 ? kResumeSave : kResumeLoad,
+            RaiseInstructionError(functionNumber == 0 ? kResumeSaveName : kResumeLoadName,
                                   common::Format(Text(Id::VMInstructionNotImplemented),
                                                  static_cast<int>(EOpcode::CallHll)));
         }
@@ -228,20 +225,20 @@ void CStrellVM::OpCallHll() {
     }
 
     if (libraryNumber < 0 || static_cast<size_t>(libraryNumber) >= m_ainFile.libraries.size()) {
-        RaiseInstructionError(kCallHll, common::Format(Text(Id::VMHLLInfoFailed), libraryNumber));
+        RaiseInstructionError(kCallHllName, common::Format(Text(Id::VMHLLInfoFailed), libraryNumber));
         return;
     }
     const SHLLLibrary& library = m_ainFile.libraries[static_cast<size_t>(libraryNumber)];
     const SHLLFunction* function = m_ainFile.GetHLLFunction(libraryNumber, functionNumber);
     if (!function || function->argumentTypes.size() > kMaxHLLArguments) {
-        RaiseInstructionError(kCallHll,
+        RaiseInstructionError(kCallHllName,
                               common::Format(Text(Id::VMHLLFunctionInfoFailed), library.name, functionNumber));
         return;
     }
 
     CHLLArguments args;
     if (!args.Pop(*function, trait, m_intStack)) {
-        RaiseInstructionError(kCallHll, Text(Id::VMStackUnderflow));
+        RaiseInstructionError(kCallHllName, Text(Id::VMStackUnderflow));
         return;
     }
 
@@ -254,7 +251,7 @@ void CStrellVM::OpCallHll() {
         const EDLLCallStatus status = CallDLLFunction(*function, args.Pointers(), result, unsupported);
         if (status == EDLLCallStatus::MissingAddress) {
             RaiseInstructionError(
-                kCallHll, common::Format(Text(Id::VMHLLFunctionPointerFailed), library.name, function->name));
+                kCallHllName, common::Format(Text(Id::VMHLLFunctionPointerFailed), library.name, function->name));
             // Only the returned word of these types would have been pushed.
             const int32_t code = function->returnType.code;
             if (code == kTypeInt || code == kTypeFloat || code == kTypeBool || code == kTypeString)
@@ -265,12 +262,12 @@ void CStrellVM::OpCallHll() {
         // place filled.
         if (status == EDLLCallStatus::UnsupportedArgument) {
             const CObjType& type = function->argumentTypes[static_cast<size_t>(unsupported)];
-            RaiseInstructionError(kCallHll,
+            RaiseInstructionError(kCallHllName,
                                   common::Format(Text(Id::VMHLLArgumentTypeUnsupported), type.GetTypeName(&m_ainFile)));
         }
     }
     if (!result.PushToStack(m_intStack)) {
-        RaiseInstructionError(kCallHll, common::Format(Text(Id::VMHLLCallFailed), library.name, function->name));
+        RaiseInstructionError(kCallHllName, common::Format(Text(Id::VMHLLCallFailed), library.name, function->name));
         PushPlaceholder(m_intStack, function->returnType);
         return;
     }

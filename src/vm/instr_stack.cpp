@@ -25,7 +25,7 @@ using messages::Text;
 
 // More words than any value has; a larger count in Ref, Assign or
 // Duplicate can only come from a damaged code file.
-constexpr int32_t kMaxValueWords = 256;
+constexpr int32_t kMaxOperandWords = 256;
 
 // Type traits of OptionalAssign.
 constexpr int32_t kTraitScalar = 1;
@@ -65,7 +65,7 @@ void CStrellVM::OpPushStructPage() { Push(m_structPageStack.Top(-1)); }
 void CStrellVM::OpDuplicate() {
     static const char* const kName = "Duplicate";
     const int32_t n = ReadOperand();
-    if (n < 0 || n > kMaxValueWords) {
+    if (n < 0 || n > kMaxOperandWords) {
         RaiseInstructionError(kName, common::Format(Text(Id::VMInvalidOperand), n));
         return;
     }
@@ -115,7 +115,7 @@ void CStrellVM::OpPushParentPage() {
 void CStrellVM::OpRef() {
     static const char* const kName = "Ref";
     const int32_t n = ReadOperand();
-    if (n < 0 || n > kMaxValueWords) {
+    if (n < 0 || n > kMaxOperandWords) {
         RaiseInstructionError(kName, common::Format(Text(Id::VMInvalidOperand), n));
         return;
     }
@@ -140,7 +140,7 @@ void CStrellVM::OpRef() {
 void CStrellVM::OpAssign() {
     static const char* const kName = "Assign";
     const int32_t n = ReadOperand();
-    if (n < 0 || n > kMaxValueWords) {
+    if (n < 0 || n > kMaxOperandWords) {
         RaiseInstructionError(kName, common::Format(Text(Id::VMInvalidOperand), n));
         return;
     }

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "foundation/messages.h"
+#include "vm/hll_args.h"
 #include "vm/hll_values.h"
 #include "vm/library_binding.h"
 #include "vm/system_library.h"
@@ -12,13 +13,6 @@
 namespace vant3vm {
 
 namespace {
-
-const SHLLArg* Arg(SHLLArg** args, size_t n) { return args ? args[n] : nullptr; }
-
-int32_t IntArg(SHLLArg** args, size_t n) {
-    const SHLLArg* arg = Arg(args, n);
-    return arg ? arg->GetInt() : 0;
-}
 
 // "0" and the width only for a positive width: "%0d" would mean nothing else.
 void AppendWidth(std::string& format, int32_t width) {

@@ -7,6 +7,7 @@
 #include "foundation/qpk/qpk_factory.h"
 #include "foundation/qpk/qpk_names.h"
 #include "foundation/strings.h"
+#include "vm/hll_args.h"
 #include "vm/hll_values.h"
 #include "vm/library_binding.h"
 #include "vm/obj_type.h"
@@ -15,20 +16,10 @@ namespace qpkfactory {
 
 namespace {
 
+using vant3vm::IntArg;
 using vant3vm::SHLLArg;
+using vant3vm::StringArg;
 using vant3vm::SVMValue;
-
-const SHLLArg* Arg(SHLLArg** args, size_t n) { return args ? args[n] : nullptr; }
-
-int32_t IntArg(SHLLArg** args, size_t n) {
-    const SHLLArg* arg = Arg(args, n);
-    return arg ? arg->GetInt() : 0;
-}
-
-std::string StringArg(SHLLArg** args, size_t n) {
-    const SHLLArg* arg = Arg(args, n);
-    return arg ? arg->GetString() : std::string();
-}
 
 // What each function gives when it has nothing to answer with.
 void SetEmptyResult(SVMValue& result, unsigned index) {

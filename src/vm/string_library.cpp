@@ -10,6 +10,7 @@
 #include "foundation/messages.h"
 #include "foundation/strings.h"
 #include "vm/heap/vm_views.h"
+#include "vm/hll_args.h"
 #include "vm/hll_values.h"
 #include "vm/library_binding.h"
 #include "vm/obj_type.h"
@@ -280,24 +281,6 @@ std::vector<std::string> Split(std::string_view s, std::string_view separators, 
 
 // ---- arguments and results
 
-const SHLLArg* Arg(SHLLArg** args, size_t n) { return args ? args[n] : nullptr; }
-
-int32_t IntArg(SHLLArg** args, size_t n) {
-    const SHLLArg* arg = Arg(args, n);
-    return arg ? arg->GetInt() : 0;
-}
-
-std::string TextArg(SHLLArg** args, size_t n) {
-    const SHLLArg* arg = Arg(args, n);
-    return arg ? arg->GetString() : std::string();
-}
-
-// The array argument, looked up afresh: setting a text can make pages.
-IVMArray* ArrayArg(SHLLArg** args, size_t n) {
-    const SHLLArg* arg = Arg(args, n);
-    return arg ? arg->GetArrayObject() : nullptr;
-}
-
 // Fills the array argument with the texts; false without an array of
 // strings.
 bool StoreTexts(SHLLArg** args, size_t n, const std::vector<std::string>& texts) {
@@ -316,7 +299,7 @@ bool StoreTexts(SHLLArg** args, size_t n, const std::vector<std::string>& texts)
 // and matched or failed to match.
 bool RegexGroupsInto(std::string_view s, SHLLArg** args, bool whole) {
     std::vector<std::string> groups;
-    const ERegexOutcome outcome = RegexGroups(s, TextArg(args, 2), whole, groups);
+    const ERegexOutcome outcome = RegexGroups(s, StringArg(args, 2), whole, groups);
     if (outcome == ERegexOutcome::kError) return false;
     if (outcome == ERegexOutcome::kNoMatch) {
         if (IVMArray* array = ArrayArg(args, 1)) (void)array->Free();
@@ -327,7 +310,7 @@ bool RegexGroupsInto(std::string_view s, SHLLArg** args, bool whole) {
 
 bool RegexAllInto(std::string_view s, SHLLArg** args) {
     std::vector<std::string> matches;
-    if (RegexFindAll(s, TextArg(args, 2), matches) == ERegexOutcome::kError) return false;
+    if (RegexFindAll(s, StringArg(args, 2), matches) == ERegexOutcome::kError) return false;
     return StoreTexts(args, 1, matches) && !matches.empty();
 }
 
@@ -390,23 +373,23 @@ void StringDispatch(SVMValue* result, unsigned index, SHLLArg** args) {
     case kStringPushBack: SetInPlace(*result, *self, PushBack(s, IntArg(args, 1))); return;
     case kStringPopBack: SetInPlace(*result, *self, PopBack(s)); return;
     case kStringErase: SetInPlace(*result, *self, Erase(s, IntArg(args, 1), IntArg(args, 2))); return;
-    case kStringInsert: SetInPlace(*result, *self, Insert(s, IntArg(args, 1), TextArg(args, 2))); return;
-    case kStringFind: result->SetInt(Find(s, TextArg(args, 1), false)); return;
-    case kStringFindLast: result->SetInt(Find(s, TextArg(args, 1), true)); return;
-    case kStringContains: result->SetBool(Find(s, TextArg(args, 1), false) != -1); return;
-    case kStringStartsWith: result->SetBool(MatchesAt(s, 0, TextArg(args, 1))); return;
-    case kStringEndsWith: result->SetBool(EndsWith(s, TextArg(args, 1))); return;
+    case kStringInsert: SetInPlace(*result, *self, Insert(s, IntArg(args, 1), StringArg(args, 2))); return;
+    case kStringFind: result->SetInt(Find(s, StringArg(args, 1), false)); return;
+    case kStringFindLast: result->SetInt(Find(s, StringArg(args, 1), true)); return;
+    case kStringContains: result->SetBool(Find(s, StringArg(args, 1), false) != -1); return;
+    case kStringStartsWith: result->SetBool(MatchesAt(s, 0, StringArg(args, 1))); return;
+    case kStringEndsWith: result->SetBool(EndsWith(s, StringArg(args, 1))); return;
     case kStringRegexSearch:
     case kStringRegexMatch:
-        result->SetBool(RegexTest(s, TextArg(args, 1), index == kStringRegexMatch) == ERegexOutcome::kMatched);
+        result->SetBool(RegexTest(s, StringArg(args, 1), index == kStringRegexMatch) == ERegexOutcome::kMatched);
         return;
     case kStringRegexSearchGroups:
     case kStringRegexMatchGroups: result->SetBool(RegexGroupsInto(s, args, index == kStringRegexMatchGroups)); return;
     case kStringRegexSearchAll: result->SetBool(RegexAllInto(s, args)); return;
-    case kStringReplace: result->SetString(Replace(s, TextArg(args, 1), TextArg(args, 2))); return;
+    case kStringReplace: result->SetString(Replace(s, StringArg(args, 1), StringArg(args, 2))); return;
     case kStringRegexReplace: {
         std::string replaced;
-        if (RegexReplace(s, TextArg(args, 1), TextArg(args, 2), replaced) == ERegexOutcome::kError) {
+        if (RegexReplace(s, StringArg(args, 1), StringArg(args, 2), replaced) == ERegexOutcome::kError) {
             replaced.assign(s);
         }
         result->SetString(replaced);
@@ -421,12 +404,12 @@ void StringDispatch(SVMValue* result, unsigned index, SHLLArg** args) {
     case kStringToLower: result->SetString(ChangeCase(s, true)); return;
     case kStringToUpper: result->SetString(ChangeCase(s, false)); return;
     case kStringTrim: result->SetString(Trim(s, kDefaultTrimSet, true, true)); return;
-    case kStringTrimChars: result->SetString(Trim(s, TextArg(args, 1), true, true)); return;
+    case kStringTrimChars: result->SetString(Trim(s, StringArg(args, 1), true, true)); return;
     case kStringTrimLeft: result->SetString(Trim(s, kDefaultTrimSet, true, false)); return;
-    case kStringTrimLeftChars: result->SetString(Trim(s, TextArg(args, 1), true, false)); return;
+    case kStringTrimLeftChars: result->SetString(Trim(s, StringArg(args, 1), true, false)); return;
     case kStringTrimRight: result->SetString(Trim(s, kDefaultTrimSet, false, true)); return;
-    case kStringTrimRightChars: result->SetString(Trim(s, TextArg(args, 1), false, true)); return;
-    case kStringSplit: result->SetStringArray(Split(s, TextArg(args, 1), IntArg(args, 2))); return;
+    case kStringTrimRightChars: result->SetString(Trim(s, StringArg(args, 1), false, true)); return;
+    case kStringSplit: result->SetStringArray(Split(s, StringArg(args, 1), IntArg(args, 2))); return;
     default: result->SetInvalid(); return;
     }
 }

@@ -10,6 +10,7 @@
 #include "foundation/strings.h"
 #include "foundation/usernotice.h"
 #include "platform/window/dialog.h"
+#include "vm/hll_args.h"
 #include "vm/hll_values.h"
 #include "vm/library_binding.h"
 #include "vm/memory_storage.h"
@@ -23,32 +24,9 @@ namespace vant3vm {
 
 namespace {
 
-// Argument n, or null when the call did not bring it.
-const SHLLArg* Arg(SHLLArg** args, size_t n) { return args ? args[n] : nullptr; }
-
-std::string StringArg(SHLLArg** args, size_t n) {
-    const SHLLArg* arg = Arg(args, n);
-    return arg ? arg->GetString() : std::string();
-}
-
-int32_t IntArg(SHLLArg** args, size_t n) {
-    const SHLLArg* arg = Arg(args, n);
-    return arg ? arg->GetInt() : 0;
-}
-
-bool BoolArg(SHLLArg** args, size_t n) {
-    const SHLLArg* arg = Arg(args, n);
-    return arg && arg->GetBool();
-}
-
 int32_t* IntRefArg(SHLLArg** args, size_t n) {
     const SHLLArg* arg = Arg(args, n);
     return arg ? arg->GetIntRef() : nullptr;
-}
-
-IVMArray* ArrayArg(SHLLArg** args, size_t n) {
-    const SHLLArg* arg = Arg(args, n);
-    return arg ? arg->GetArrayObject() : nullptr;
 }
 
 IString* StringObjectArg(SHLLArg** args, size_t n) {

@@ -15,14 +15,14 @@ using common::Format;
 
 enum class EColor : uint8_t { Red, Green, Blue };
 
-struct SCase {
+struct SFormatCase {
     const char* what;
     std::string got;
     std::string want;
 };
 
-void ExpectCases(const std::vector<SCase>& cases) {
-    for (const SCase& c : cases) EXPECT_EQ(c.got, c.want) << c.what;
+void ExpectCases(const std::vector<SFormatCase>& cases) {
+    for (const SFormatCase& c : cases) EXPECT_EQ(c.got, c.want) << c.what;
 }
 
 TEST(Format, WalksOneConversionPerArgument) {

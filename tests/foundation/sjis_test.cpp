@@ -25,7 +25,7 @@ std::string CodeBytes(int code) {
     return std::string{static_cast<char>(code >> 8), static_cast<char>(code & 0xFF)};
 }
 
-struct SCase {
+struct SSjisCase {
     const char* what;
     std::string in;
     std::string out;
@@ -33,7 +33,7 @@ struct SCase {
 };
 
 TEST(Sjis, ShiftJisToUtf8) {
-    const SCase cases[] = {
+    const SSjisCase cases[] = {
         {"empty", "", "", true},
         {"hiragana a", "\x82\xA0", "\xE3\x81\x82", true},
         {"half-width katakana", "\xB1", "\xEF\xBD\xB1", true},
@@ -50,7 +50,7 @@ TEST(Sjis, ShiftJisToUtf8) {
         {"sentence", "\x93\xFA\x96\x7B\x8C\xEA ABC \xB6\xC5", "\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E ABC \xEF\xBD\xB6\xEF\xBE\x85",
          true},
     };
-    for (const SCase& c : cases) {
+    for (const SSjisCase& c : cases) {
         std::string out = "stale";
         EXPECT_EQ(ConvertSJISToUTF8(out, c.in), c.complete) << c.what;
         EXPECT_EQ(Hex(out), Hex(c.out)) << c.what;
@@ -58,7 +58,7 @@ TEST(Sjis, ShiftJisToUtf8) {
 }
 
 TEST(Sjis, Utf8ToShiftJis) {
-    const SCase cases[] = {
+    const SSjisCase cases[] = {
         {"empty", "", "", true},
         {"hiragana a", "\xE3\x81\x82", "\x82\xA0", true},
         {"section sign", "\xC2\xA7", "\x81\x98", true},
@@ -81,7 +81,7 @@ TEST(Sjis, Utf8ToShiftJis) {
         {"private use area", "\xEE\x80\x80", "*", false},
         {"invalid bytes", "\xFF\xC0", "**", false},
     };
-    for (const SCase& c : cases) {
+    for (const SSjisCase& c : cases) {
         std::string out = "stale";
         EXPECT_EQ(ConvertUTF8ToSJIS(out, c.in), c.complete) << c.what;
         EXPECT_EQ(Hex(out), Hex(c.out)) << c.what;

@@ -12,7 +12,7 @@
 
 namespace {
 
-constexpr uint32_t kPatienceMs = 10000;
+constexpr uint32_t kQueuePatienceMs = 10000;
 
 // Which jobs ran, in the order they ran.
 class CRunLog {
@@ -68,7 +68,7 @@ protected:
         ASSERT_TRUE(m_queue.Start());
         m_blocker = new CJob(&m_log, 1, &m_deaths, &m_started, &m_gate);
         m_queue.Post(m_blocker);
-        ASSERT_TRUE(m_started.Wait(kPatienceMs));
+        ASSERT_TRUE(m_started.Wait(kQueuePatienceMs));
     }
     void Release() { m_gate.Set(); }
 
@@ -102,7 +102,7 @@ TEST(WorkerQueue, PostsMadeWhileWorkerWaitsRunInOrder) {
             queue.PostAll(jobs);
         // The signals of three posts leave one wake-up; the worker must still
         // reach the last job.
-        ASSERT_TRUE(lastStarted.Wait(kPatienceMs));
+        ASSERT_TRUE(lastStarted.Wait(kQueuePatienceMs));
         queue.WaitIdle();
         EXPECT_EQ(log.Ids(), (std::vector<int>{0, 1, 2, 3}));
         EXPECT_EQ(deaths, 4);
@@ -153,7 +153,7 @@ TEST_F(BlockedQueue, CancelOfRunningJobReturnsAfterItFinished) {
         ranWhenCancelReturned = m_log.Contains(1);
         deathsWhenCancelReturned = m_deaths.load();
     });
-    ASSERT_TRUE(cancelling.Wait(kPatienceMs));
+    ASSERT_TRUE(cancelling.Wait(kQueuePatienceMs));
     std::this_thread::sleep_for(std::chrono::milliseconds(1));  // let Cancel start polling
     Release();
     canceller.join();
@@ -193,7 +193,7 @@ TEST_F(BlockedQueue, WaitIdleReturnsOnlyAfterLastJobReleased) {
         m_queue.WaitIdle();
         deathsWhenIdle = m_deaths.load();
     });
-    ASSERT_TRUE(waiting.Wait(kPatienceMs));
+    ASSERT_TRUE(waiting.Wait(kQueuePatienceMs));
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
     Release();
     waiter.join();
@@ -252,7 +252,7 @@ TEST(WorkerQueue, DestructionReleasesQueuedJobsUnrun) {
         queue.Post(new CJob(log, 1, &deaths, &started, &gate));
         queue.Post(new CJob(log, 2, &deaths));
         queue.Post(new CJob(log, 3, &deaths));
-        if (!started.Wait(kPatienceMs)) return ::testing::AssertionFailure() << "job 1 never started";
+        if (!started.Wait(kQueuePatienceMs)) return ::testing::AssertionFailure() << "job 1 never started";
 
         std::atomic<bool> firstDoneWhenStopped{false};
         std::thread stopper([&] {
@@ -260,7 +260,7 @@ TEST(WorkerQueue, DestructionReleasesQueuedJobsUnrun) {
             queue.Stop();
             firstDoneWhenStopped = log->Contains(1);
         });
-        stopping.Wait(kPatienceMs);
+        stopping.Wait(kQueuePatienceMs);
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
         gate.Set();
         stopper.join();

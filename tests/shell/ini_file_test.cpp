@@ -96,7 +96,7 @@ MainSurfaceBpp = 32 DefaultVolumeRate = 0.5 VolumeValancer[1] = 10, 20 VolumeVal
     EXPECT_EQ(static_cast<IVant0Ini2*>(base), &ini);
 }
 
-struct SCase {
+struct SIniCase {
     const char* text;
     bool loads;
     Strings notices;
@@ -104,7 +104,7 @@ struct SCase {
 
 TEST_F(IniFileTest, EdgeCases) {
     const std::string start = "TovarStart.ini";
-    const SCase cases[] = {
+    const SIniCase cases[] = {
         {"ViewWidth = 1920", true, {}},
         {"ViewWidth = wide", false, {SyntaxError(start)}},
         {"ViewWidth = -", false, {SyntaxError(start)}},
@@ -122,7 +122,7 @@ TEST_F(IniFileTest, EdgeCases) {
         {"VolumeValancer[1] = 10,", false, {SyntaxError(start)}},
         {"VolumeValancer 1", false, {SyntaxError(start)}},
     };
-    for (const SCase& c : cases) {
+    for (const SIniCase& c : cases) {
         startup::CIniFile fresh;
         notices.Clear();
         dir.WriteFile("TovarStart.ini", c.text);

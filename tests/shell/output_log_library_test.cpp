@@ -106,7 +106,7 @@ TEST_F(OutputLogLibrary, BindsOnceAndAgainAfterRelease) {
 }
 
 // The script's view: functions by index, arguments as the machine pops them.
-const char* const kScript = R"(
+const char* const kOutputLogScript = R"(
 library system
     function bool ResumeSave(string tag, string name, ref int result)
     function void ResumeLoad(string tag, string name)
@@ -150,7 +150,7 @@ end
 TEST_F(OutputLogLibrary, ScriptsReachTheSink) {
     outputlog::RegisterOutputLogLibrary();
     vmtest::CVMFixture f;
-    f.Start(kScript);
+    f.Start(kOutputLogScript);
     ASSERT_FALSE(::testing::Test::HasFatalFailure());
     // The machine runs on the fixture's main system: the sink joins it.
     f.system.Register(kIID_IOutputLog, &log);

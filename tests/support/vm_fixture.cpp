@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 #include "foundation/main_system.h"
 #include "foundation/usernotice.h"
 #include "platform/text/codepage.h"
@@ -50,10 +52,39 @@ int CountFunctions(const std::string& source) {
     return static_cast<int>(ain.functions.size());
 }
 
-std::string Cp(const std::string& utf8) {
-    std::string out;
-    EXPECT_TRUE(platform::text::Utf8ToCodePage(utf8, out)) << utf8;
-    return out;
+std::string Program(const std::string& declarations, const std::string& body, const std::string& functions) {
+    return declarations + "function int main()\n" + body + " Push 0\n Return\nend\n" + functions;
+}
+
+int32_t GlobalSlot(CVMFixture& f, int32_t slot) {
+    int32_t value = 0;
+    EXPECT_TRUE(f.Vm().GetPageTable().GetVariable(0, slot, value));
+    return value;
+}
+
+void SetGlobal(CVMFixture& f, int32_t slot, int32_t value) {
+    ASSERT_TRUE(f.Vm().GetPageTable().SetVariable(0, slot, value));
+}
+
+const vant3vm::SFunction& Function(CVMFixture& f, const char* name) {
+    const vant3vm::SFunction* function = f.Vm().GetAinFile().FindFunction(name);
+    EXPECT_NE(function, nullptr) << name;
+    return *function;
+}
+
+std::string Literal(const std::string& bytes) {
+    std::string out = "\"";
+    for (const char c : bytes) {
+        const auto b = static_cast<unsigned char>(c);
+        if (b >= 0x20 && b < 0x7F && c != '"' && c != '\\') {
+            out += c;
+        } else {
+            char escape[8];
+            std::snprintf(escape, sizeof escape, "\\x%02X", b);
+            out += escape;
+        }
+    }
+    return out + "\"";
 }
 
 std::string Utf8(const std::string& codePage) { return platform::text::CodePageToUtf8Lossy(codePage); }

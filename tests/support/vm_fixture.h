@@ -77,8 +77,29 @@ private:
 // it would report.
 int CountFunctions(const std::string& source);
 
+// The text the machine shows when main returns.
+inline constexpr const char* kEndOfMain = "main函数の処理が終わりました";
+
+// A code file of the declarations, a main of the body followed by "Push 0"
+// and "Return" (the end of main drops that last word), then the functions.
+// main comes first, so that it is function 0 and the functions after it are
+// numbered 1, 2, ... in the order written: a delegate entry never names
+// function 0.
+std::string Program(const std::string& declarations, const std::string& body, const std::string& functions = "");
+
+// Slots of the global page: page 0 of a started machine, also after main ended.
+int32_t GlobalSlot(CVMFixture& f, int32_t slot);
+void SetGlobal(CVMFixture& f, int32_t slot, int32_t value);
+
+// The function of the started machine's code file named so; fails the
+// test without one.
+const vant3vm::SFunction& Function(CVMFixture& f, const char* name);
+
+// An assembler string literal of raw bytes.
+std::string Literal(const std::string& bytes);
+
 // The runtime's code-page text of a UTF-8 text, and back.
-std::string Cp(const std::string& utf8);
+using testsupport::Cp;
 std::string Utf8(const std::string& codePage);
 
 }  // namespace vmtest

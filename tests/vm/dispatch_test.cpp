@@ -20,8 +20,7 @@
 namespace {
 
 using vmtest::CVMFixture;
-
-const char* const kEndOfMain = "main函数の処理が終わりました";
+using vmtest::kEndOfMain;
 
 // Globals of every program: a (slot 0), b (1), x (2), arr (3).
 const char* const kGlobals = "global int a\nglobal int b\nglobal float x\nglobal array<int> arr\n";

@@ -28,11 +28,10 @@
 
 namespace {
 
+using heaptest::Bits;
 using heaptest::Sub;
 using heaptest::T;
 using namespace vant3vm;
-
-int32_t Bits(float value) { return std::bit_cast<int32_t>(value); }
 
 std::vector<int32_t> ArraySlots(CPageTable& table, int32_t page) {
     CArrayPage* array = table.GetArrayPage(page);

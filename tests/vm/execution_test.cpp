@@ -17,18 +17,12 @@ namespace {
 using namespace vant3vm;
 using platform::VMErrorChoice;
 using vmtest::CVMFixture;
-
-const char* const kEndOfMain = "main函数の処理が終わりました";
+using vmtest::kEndOfMain;
+using vmtest::Function;
 
 std::string Undefined(int opcode) {
     return "未定義命令コード【 " + std::to_string(opcode) +
            " 】が現れました\nTovarRun.exeが最新かどうか确认してください";
-}
-
-const SFunction& Function(CVMFixture& f, const char* name) {
-    const SFunction* function = f.Vm().GetAinFile().FindFunction(name);
-    EXPECT_NE(function, nullptr) << name;
-    return *function;
 }
 
 // ---- decoding

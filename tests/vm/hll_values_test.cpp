@@ -17,11 +17,10 @@
 
 namespace {
 
+using heaptest::Bits;
 using heaptest::Sub;
 using heaptest::T;
 using namespace vant3vm;
-
-int32_t Bits(float value) { return std::bit_cast<int32_t>(value); }
 
 class HLLValuesTest : public ::testing::Test {
 protected:

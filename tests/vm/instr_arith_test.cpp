@@ -16,8 +16,10 @@ namespace {
 
 using namespace vant3vm;
 using vmtest::CVMFixture;
-
-const char* const kEndOfMain = "main函数の処理が終わりました";
+using vmtest::kEndOfMain;
+using vmtest::Program;
+using vmtest::GlobalSlot;
+using vmtest::SetGlobal;
 
 // Stands for any NaN in an expected float result.
 constexpr int32_t kAnyNaN = 0x7FC00000;
@@ -29,24 +31,7 @@ bool Matches(int32_t word, int32_t expected) {
     return word == expected;
 }
 
-// main is the body followed by "Push 0" and "Return", after the globals;
-// the end of main drops that last word.
-std::string Program(const std::string& globals, const std::string& body) {
-    return globals + "function int main()\n" + body + " Push 0\n Return\nend\n";
-}
-
 std::string PushLine(int32_t word) { return " Push " + std::to_string(word) + "\n"; }
-
-// The global page: page 0 of a started machine, also after main ended.
-int32_t GlobalSlot(CVMFixture& f, int32_t slot) {
-    int32_t value = 0;
-    EXPECT_TRUE(f.Vm().GetPageTable().GetVariable(0, slot, value));
-    return value;
-}
-
-void SetGlobal(CVMFixture& f, int32_t slot, int32_t value) {
-    ASSERT_TRUE(f.Vm().GetPageTable().SetVariable(0, slot, value));
-}
 
 // One instruction on its operands (deepest first) and the one word it leaves.
 struct SOperation {

@@ -27,8 +27,7 @@ namespace {
 
 using namespace vant3vm;
 using vmtest::CVMFixture;
-
-const char* const kEndOfMain = "main函数の処理が終わりました";
+using vmtest::kEndOfMain;
 
 // ---- a built-in library for the tests, served under a name of the
 // binder's table
@@ -42,9 +41,9 @@ struct SSeen {
     std::vector<int32_t> codes;      // declared codes of Generic
 };
 SSeen g_seen;
-uint64_t g_now = 0;
-uint64_t TestClock() { return g_now; }
-constexpr uint64_t kMs = 1000000;
+uint64_t g_callClockNow = 0;
+uint64_t CallClock() { return g_callClockNow; }
+constexpr uint64_t kCallClockMs = 1000000;
 
 void TestLibrary(SVMValue* result, unsigned index, SHLLArg** args) {
     switch (index) {
@@ -70,7 +69,7 @@ void TestLibrary(SVMValue* result, unsigned index, SHLLArg** args) {
         result->SetType(kTypeVoid);
         return;
     case 8:  // void Tick()
-        g_now += 500 * kMs;
+        g_callClockNow += 500 * kCallClockMs;
         result->SetType(kTypeVoid);
         return;
     case 9:  // void Record(int, int, string)
@@ -82,7 +81,7 @@ void TestLibrary(SVMValue* result, unsigned index, SHLLArg** args) {
     }
 }
 
-const char* const kLibrary = R"(
+const char* const kTextFileLibrary = R"(
 library TextFile
     function int Save(string tag, string name, ref int result)
     function int Load(string tag, string name)
@@ -112,7 +111,7 @@ protected:
     // Runs main of the source (the test library included) to its end;
     // prepare runs after Init.
     void Run(const std::string& source, const std::function<void()>& prepare = {}) {
-        f.Start(std::string(kLibrary) + source);
+        f.Start(std::string(kTextFileLibrary) + source);
         if (prepare) prepare();
         pagesAtStart = f.Vm().GetPageTable().CountPages();
         f.RunToHalt();
@@ -416,7 +415,7 @@ TEST_F(CallInstructions, GenericArgumentsTakeTheirFlagsFromTheTypeTrait) {
         SCOPED_TRACE(c.trait);
         g_seen = SSeen();
         CVMFixture g;
-        g.Start(std::string(kLibrary) + "global int x\nfunction int main()\n " + c.words +
+        g.Start(std::string(kTextFileLibrary) + "global int x\nfunction int main()\n " + c.words +
                 " CallHll TextFile.Generic, " + std::to_string(c.trait) + "\n Push 0\n Return\nend\n");
         g.RunToHalt();
         EXPECT_EQ(g.dialogs.Texts(), std::vector<std::string>{kEndOfMain});
@@ -464,7 +463,7 @@ end
     // Without the resume module the call is reported, not passed on.
     SetResumeCalls(nullptr, nullptr);
     CVMFixture g;
-    g.Start(std::string(kLibrary) + "function int main()\n CallHll 0, 1, 0\n Push 0\n Return\nend\n");
+    g.Start(std::string(kTextFileLibrary) + "function int main()\n CallHll 0, 1, 0\n Push 0\n Return\nend\n");
     g.RunToHalt();
     EXPECT_EQ(g.dialogs.Texts(),
               std::vector<std::string>{"【 system.ResumeLoad 】命令\nこの命令はまだ実装されていません\n命令コード = 90"});
@@ -496,7 +495,7 @@ TEST_F(CallInstructions, CallHllFailures) {
     for (const SCase& c : cases) {
         SCOPED_TRACE(c.name);
         CVMFixture g;
-        g.Start(std::string(kLibrary) + "library TextSurfaceManager\n function float Sin(float x)\nend\n" +
+        g.Start(std::string(kTextFileLibrary) + "library TextSurfaceManager\n function float Sin(float x)\nend\n" +
                 "function int main()\n " + c.main + " Push 0\n Return\nend\n");
         g.RunToHalt();
         EXPECT_EQ(g.dialogs.Texts(), c.texts);
@@ -535,7 +534,7 @@ end
 TEST_F(CallDllInstructions, EveryReturnTypePushesItsWord) {
     // Library 0 is the built-in one: functions 0 and 1 of library 0 are
     // the machine's own.
-    f.Start(std::string(kLibrary) + kDllLibrary + R"(
+    f.Start(std::string(kTextFileLibrary) + kDllLibrary + R"(
 function int main()
     Push 20
     Push 22
@@ -585,7 +584,7 @@ TEST_F(CallDllInstructions, AnUnpassableArgumentSkipsTheCallButKeepsTheShape) {
     for (const SCase& c : {SCase{"tovar_testdll.MinusSeven", -1}, SCase{"tovar_testdll.NullText", -1}}) {
         SCOPED_TRACE(c.call);
         CVMFixture g;
-        g.Start(std::string(kLibrary) + kDllLibrary + "function int main()\n Push -1\n CallHll " + c.call +
+        g.Start(std::string(kTextFileLibrary) + kDllLibrary + "function int main()\n Push -1\n CallHll " + c.call +
                 ", 0\n Push 0\n Return\nend\n");
         g.RunToHalt();
         EXPECT_EQ(g.dialogs.Texts(),
@@ -597,7 +596,7 @@ TEST_F(CallDllInstructions, AnUnpassableArgumentSkipsTheCallButKeepsTheShape) {
 TEST_F(CallDllInstructions, AFunctionWithoutAnAddressIsReported) {
     // Loaded without binding: nothing has an address.
     std::unique_ptr<hllbinder::CSkipLibraryBinding> skip = std::make_unique<hllbinder::CSkipLibraryBinding>();
-    f.Start(std::string(kLibrary) + kDllLibrary +
+    f.Start(std::string(kTextFileLibrary) + kDllLibrary +
             "function int main()\n Push 1\n Push 2\n CallHll tovar_testdll.AddInts, 0\n Push 0\n Return\nend\n");
     skip.reset();
     f.RunToHalt();
@@ -610,7 +609,7 @@ TEST_F(CallDllInstructions, AFunctionWithoutAnAddressIsReported) {
 // ---- the profiler
 
 TEST_F(CallInstructions, TheProfilerCountsNativeCallsForTheirCaller) {
-    const std::string source = std::string(kLibrary) + R"(
+    const std::string source = std::string(kTextFileLibrary) + R"(
 function void f()
     CallHll TextFile.Tick, 0
     CallHll TextFile.Tick, 0
@@ -625,8 +624,8 @@ end
     testsupport::CFakeOutputLog log;
     f.system.Register(kIID_IOutputLog, &log);
     mainsystem::SetMainSystem(&f.system);
-    g_now = 0;
-    SetProfileClockSourceForTest(&TestClock);
+    g_callClockNow = 0;
+    SetProfileClockSourceForTest(&CallClock);
     f.services.debugMode.on = true;
     f.services.debugFile.functionCount = vmtest::CountFunctions(source);
     f.Start(source);

@@ -13,23 +13,19 @@ namespace {
 
 using namespace vant3vm;
 using vmtest::CVMFixture;
-
-const char* const kEndOfMain = "main函数の処理が終わりました";
-
-std::string Program(const std::string& globals, const std::string& body) {
-    return globals + "function int main()\n" + body + " Push 0\n Return\nend\n";
-}
+using vmtest::kEndOfMain;
+using vmtest::Program;
 
 // Records like the fixture's dialogs but answers message boxes from a
 // queue (the first button once it runs out), so that a question can be
 // refused.
-class CAnsweringDialogs final : public platform::IDialogBackend {
+class CQueuedAnswerDialogs final : public platform::IDialogBackend {
 public:
-    explicit CAnsweringDialogs(vmtest::CRecordingDialogs& recorder) : m_recorder(recorder) {
+    explicit CQueuedAnswerDialogs(vmtest::CRecordingDialogs& recorder) : m_recorder(recorder) {
         platform::SetDialogBackend(this);
     }
     // The fixture puts its predecessor back when it goes.
-    ~CAnsweringDialogs() override = default;
+    ~CQueuedAnswerDialogs() override = default;
 
     int ShowMessageBox(const platform::SMessageBoxRequest& request) override {
         const int first = m_recorder.ShowMessageBox(request);
@@ -248,7 +244,7 @@ TEST(ControlInstructions, AssertAsksWhetherToGoOnAndHaltsOnRefusal) {
     for (const SCase& c : cases) {
         SCOPED_TRACE(std::to_string(c.debugMode) + " " + std::to_string(c.condition) + " " + std::to_string(c.answer));
         CVMFixture f;
-        CAnsweringDialogs dialogs(f.dialogs);
+        CQueuedAnswerDialogs dialogs(f.dialogs);
         dialogs.answers.push_back(c.answer);
         const std::string source = AssertProgram(c.condition);
         f.services.debugMode.on = c.debugMode;

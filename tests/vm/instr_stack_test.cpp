@@ -15,25 +15,10 @@ namespace {
 
 using namespace vant3vm;
 using vmtest::CVMFixture;
-
-const char* const kEndOfMain = "main函数の処理が終わりました";
-
-// main is the body followed by "Push 0" and "Return", after the globals;
-// the end of main drops that last word.
-std::string Program(const std::string& globals, const std::string& body) {
-    return globals + "function int main()\n" + body + " Push 0\n Return\nend\n";
-}
-
-// The global page: page 0 of a started machine, also after main ended.
-int32_t GlobalSlot(CVMFixture& f, int32_t slot) {
-    int32_t value = 0;
-    EXPECT_TRUE(f.Vm().GetPageTable().GetVariable(0, slot, value));
-    return value;
-}
-
-void SetGlobal(CVMFixture& f, int32_t slot, int32_t value) {
-    ASSERT_TRUE(f.Vm().GetPageTable().SetVariable(0, slot, value));
-}
+using vmtest::kEndOfMain;
+using vmtest::Program;
+using vmtest::GlobalSlot;
+using vmtest::SetGlobal;
 
 // ---- stack shaping
 

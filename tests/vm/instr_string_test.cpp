@@ -15,33 +15,11 @@ namespace {
 
 using namespace vant3vm;
 using vmtest::CVMFixture;
-
-const char* const kEndOfMain = "main函数の処理が終わりました";
-
-// main is the body followed by "Push 0" and "Return", after the globals;
-// the end of main drops that last word and releases the globals' pages.
-std::string Program(const std::string& globals, const std::string& body) {
-    return globals + "function int main()\n" + body + " Push 0\n Return\nend\n";
-}
+using vmtest::kEndOfMain;
+using vmtest::Program;
+using vmtest::Literal;
 
 std::string Error(const char* name, const std::string& text) { return "【 " + std::string(name) + " 】命令\n" + text; }
-
-// A string literal of the assembler for raw bytes.
-std::string Literal(const std::string& bytes) {
-    std::string out = "\"";
-    static const char* const kHex = "0123456789ABCDEF";
-    for (const char c : bytes) {
-        const auto b = static_cast<unsigned char>(c);
-        if (b >= 0x20 && b < 0x7F && c != '"' && c != '\\') {
-            out += c;
-        } else {
-            out += "\\x";
-            out += kHex[b >> 4];
-            out += kHex[b & 15];
-        }
-    }
-    return out + "\"";
-}
 
 // The pages a machine holds once main has ended having made none.
 int32_t PagesAfterAnEmptyRun() {

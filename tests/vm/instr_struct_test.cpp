@@ -15,18 +15,10 @@ namespace {
 
 using namespace vant3vm;
 using vmtest::CVMFixture;
+using vmtest::kEndOfMain;
+using vmtest::Program;
 
-const char* const kEndOfMain = "main函数の処理が終わりました";
-
-// main comes first, so that it is function 0 and the functions after it are
-// numbered 1, 2, ... in the order written: a delegate entry never names
-// function 0. main ends with "Push 0" and "Return"; the end of main drops
-// that word.
-std::string Program(const std::string& declarations, const std::string& body, const std::string& functions = "") {
-    return declarations + "function int main()\n" + body + " Push 0\n Return\nend\n" + functions;
-}
-
-std::vector<std::string> Texts(CVMFixture& f) { return f.dialogs.Texts(); }
+std::vector<std::string> ShownTexts(CVMFixture& f) { return f.dialogs.Texts(); }
 
 std::string InstructionText(const std::string& name, const std::string& text) {
     return "【 " + name + " 】命令\n" + text;
@@ -110,7 +102,7 @@ TEST(StructInstructions, NewStructRunsTheConstructorFirstAndLeavesThePageOnTop) 
 )",
                     kConstructor));
     f.RunToHalt();
-    EXPECT_EQ(Texts(f), std::vector<std::string>{kEndOfMain});
+    EXPECT_EQ(ShownTexts(f), std::vector<std::string>{kEndOfMain});
     // The arguments were taken; the word beneath them stays.
     const std::vector<int32_t> stack = f.Stack();
     ASSERT_EQ(stack.size(), 2u);
@@ -161,7 +153,7 @@ end
 )"));
     const int32_t pagesBefore = f.Vm().GetPageTable().CountPages();
     f.RunToHalt();
-    EXPECT_EQ(Texts(f), std::vector<std::string>{kEndOfMain});
+    EXPECT_EQ(ShownTexts(f), std::vector<std::string>{kEndOfMain});
     const std::vector<int32_t> stack = f.Stack();
     ASSERT_EQ(stack.size(), 2u);
     EXPECT_EQ(Slot(f, stack[0], 0), 8);
@@ -188,7 +180,7 @@ TEST(StructInstructions, NewStructFailuresPushNoPage) {
         f.Start(Program(kConstructed, c.body, kConstructor));
         const int32_t pagesBefore = f.Vm().GetPageTable().CountPages();
         f.RunToHalt();
-        EXPECT_EQ(Texts(f), std::vector<std::string>{InstructionText("NewStruct", c.text)});
+        EXPECT_EQ(ShownTexts(f), std::vector<std::string>{InstructionText("NewStruct", c.text)});
         EXPECT_EQ(f.Stack(), std::vector<int32_t>{-1});
         // A page made before the failure does not stay behind.
         EXPECT_EQ(f.Vm().GetPageTable().CountPages(), pagesBefore);
@@ -224,7 +216,7 @@ global S source
     const int32_t text = table.GetStructPage(source)->GetSlots()[1];
     ASSERT_TRUE(table.GetStringPage(text)->Assign("copied"));
     f.RunToHalt();
-    EXPECT_EQ(Texts(f), std::vector<std::string>{kEndOfMain});
+    EXPECT_EQ(ShownTexts(f), std::vector<std::string>{kEndOfMain});
     // The source stays as the value; the variable keeps its page.
     EXPECT_EQ(f.Stack(), (std::vector<int32_t>{source, target}));
     EXPECT_EQ(Global(f, 0), target);
@@ -259,13 +251,13 @@ TEST(StructInstructions, StructAssignNamesTheMissingPage) {
             ASSERT_TRUE(table.SetVariable(0, 0, table.CreateStructPage(0, false)));
         }
         f.RunToHalt();
-        EXPECT_EQ(Texts(f), std::vector<std::string>{InstructionText("StructAssign", c.text)});
+        EXPECT_EQ(ShownTexts(f), std::vector<std::string>{InstructionText("StructAssign", c.text)});
         EXPECT_EQ(f.Stack(), std::vector<int32_t>{c.source});
     }
     CVMFixture f;
     f.Start(Program("global int a\n", " PushGlobalPage\n Push 3\n Push 0\n StructAssign\n"));
     f.RunToHalt();
-    EXPECT_EQ(Texts(f), std::vector<std::string>{InstructionText(
+    EXPECT_EQ(ShownTexts(f), std::vector<std::string>{InstructionText(
                             "StructAssign", "範囲外アクセス错误\n(Page = 0, Index = 3)\n要素数 = 1")});
     EXPECT_EQ(f.Stack(), std::vector<int32_t>{0});
 }
@@ -315,7 +307,7 @@ TEST(StructInstructions, AsViewsAStructThroughItsTypeOrAnInterface) {
         std::vector<std::string> texts;
         for (const std::string& t : c.texts) texts.push_back(InstructionText("As", t));
         if (texts.empty()) texts.push_back(kEndOfMain);
-        EXPECT_EQ(Texts(f), texts);
+        EXPECT_EQ(ShownTexts(f), texts);
         std::vector<int32_t> stack = f.Stack();
         ASSERT_EQ(stack.size(), 3u);
         if (c.result[0] == -2) {
@@ -354,7 +346,7 @@ TEST(ArrayInstructions, ArrayAllocMakesTheVariablesArray) {
                         " PushGlobalPage\n Push 0\n Push " + std::to_string(c.count) + "\n ArrayAlloc " +
                             std::to_string(c.flag) + "\n ArrayNumof\n" + kKeepGlobal0));
         f.RunToHalt();
-        EXPECT_EQ(Texts(f), std::vector<std::string>{kEndOfMain});
+        EXPECT_EQ(ShownTexts(f), std::vector<std::string>{kEndOfMain});
         const std::vector<int32_t> stack = f.Stack();
         ASSERT_EQ(stack.size(), 2u);
         EXPECT_EQ(stack[0], c.elements);
@@ -398,7 +390,7 @@ TEST(ArrayInstructions, ArrayAllocRefusesWhatIsNoArrayVariable) {
         CVMFixture f;
         f.Start(Program("struct S\n member int a\nend\nglobal int n\nglobal S s\nglobal array<int> a\n", c.body));
         f.RunToHalt();
-        EXPECT_EQ(Texts(f), std::vector<std::string>{InstructionText("ArrayAlloc", c.text)});
+        EXPECT_EQ(ShownTexts(f), std::vector<std::string>{InstructionText("ArrayAlloc", c.text)});
         EXPECT_EQ(f.Stack(), std::vector<int32_t>{-1});
         EXPECT_EQ(f.Vm().GetPageTable().CountPages(), 2) << "the global and main's page, no array";
     }
@@ -423,7 +415,7 @@ TEST(ArrayInstructions, ReallocatingAHeldArrayLeavesTheOldPageToTheCode) {
         CVMFixture f;
         f.Start(Program("global array<int> a\n", c.body));
         f.RunToHalt();
-        EXPECT_EQ(Texts(f), std::vector<std::string>{kEndOfMain});
+        EXPECT_EQ(ShownTexts(f), std::vector<std::string>{kEndOfMain});
         EXPECT_EQ(f.Vm().GetPageTable().CountPages(), c.pagesLeft);
     }
 }
@@ -443,7 +435,7 @@ TEST(ArrayInstructions, ArrayAssignCopiesElementsIntoTheTargetPage) {
     ASSERT_TRUE(table.SetVariable(0, 0, a));
     ASSERT_TRUE(table.SetVariable(0, 1, b));
     f.RunToHalt();
-    EXPECT_EQ(Texts(f), std::vector<std::string>{kEndOfMain});
+    EXPECT_EQ(ShownTexts(f), std::vector<std::string>{kEndOfMain});
     ASSERT_EQ(f.Stack(), std::vector<int32_t>{a});
     CArrayPage* copy = table.GetArrayPage(a);
     ASSERT_NE(copy, nullptr);
@@ -474,7 +466,7 @@ TEST(ArrayInstructions, MissingArraysAreNamed) {
         CVMFixture f;
         f.Start(Program("global array<int> a\n", c.body));
         f.RunToHalt();
-        EXPECT_EQ(Texts(f), std::vector<std::string>{c.text});
+        EXPECT_EQ(ShownTexts(f), std::vector<std::string>{c.text});
         EXPECT_EQ(f.Stack(), c.stack);
     }
 }
@@ -537,7 +529,7 @@ TEST(DelegateInstructions, AssignmentsEditTheVariablesOwnDelegate) {
         ASSERT_TRUE(table.SetVariable(0, 0, target));
         ASSERT_TRUE(table.SetVariable(0, 1, MakeDelegate(table, c.source)));
         f.RunToHalt();
-        EXPECT_EQ(Texts(f), std::vector<std::string>{kEndOfMain});
+        EXPECT_EQ(ShownTexts(f), std::vector<std::string>{kEndOfMain});
         ASSERT_EQ(f.Stack(), std::vector<int32_t>{target});
         EXPECT_EQ(Functions(table, target), c.result);
         table.Release(target);
@@ -570,7 +562,7 @@ TEST(DelegateInstructions, AssignmentsNameTheMissingDelegate) {
             ASSERT_TRUE(table.SetVariable(0, 0, table.CreateDelegatePage()));
         }
         f.RunToHalt();
-        EXPECT_EQ(Texts(f), std::vector<std::string>{InstructionText(
+        EXPECT_EQ(ShownTexts(f), std::vector<std::string>{InstructionText(
                                 c.instruction, "delegate页の获取に失敗しました\n页编号 = " + std::to_string(c.named))});
         EXPECT_EQ(f.Stack(), std::vector<int32_t>{c.source});
     }
@@ -604,7 +596,7 @@ TEST(DelegateInstructions, PlusAndMinusKeepTheLeftAndReleaseTheRight) {
         ASSERT_TRUE(table.SetVariable(0, 0, left));
         ASSERT_TRUE(table.SetVariable(0, 1, right));
         f.RunToHalt();
-        EXPECT_EQ(Texts(f), std::vector<std::string>{kEndOfMain});
+        EXPECT_EQ(ShownTexts(f), std::vector<std::string>{kEndOfMain});
         ASSERT_EQ(f.Stack(), std::vector<int32_t>{left});
         EXPECT_EQ(Functions(table, left), c.result);
         EXPECT_EQ(table.GetPage(right), nullptr);
@@ -634,7 +626,7 @@ TEST(DelegateInstructions, PlusWithAMissingPageChangesNothing) {
         ASSERT_TRUE(table.SetVariable(0, 1, right));
         f.RunToHalt();
         const int32_t named = std::string(c.named) == "left" ? left : right;
-        EXPECT_EQ(Texts(f), std::vector<std::string>{InstructionText(
+        EXPECT_EQ(ShownTexts(f), std::vector<std::string>{InstructionText(
                                 "DelegatePlus", "delegate页の获取に失敗しました\n页编号 = " + std::to_string(named))});
         EXPECT_EQ(f.Stack(), std::vector<int32_t>{left});
         if (c.leftExists) {
@@ -663,7 +655,7 @@ TEST(DelegateInstructions, NewDelegateFromMethodHoldsOneEntry) {
 )",
                     kThreeFunctions));
     f.RunToHalt();
-    EXPECT_EQ(Texts(f), std::vector<std::string>{kEndOfMain});
+    EXPECT_EQ(ShownTexts(f), std::vector<std::string>{kEndOfMain});
     const std::vector<int32_t> stack = f.Stack();
     ASSERT_EQ(stack.size(), 5u);
     CPageTable& table = f.Vm().GetPageTable();
@@ -721,7 +713,7 @@ end
         CPageTable& table = f.Vm().GetPageTable();
         ASSERT_TRUE(table.SetVariable(0, 0, table.CreateStringPage(c.name)));
         f.RunToHalt();
-        EXPECT_EQ(Texts(f), std::vector<std::string>{kEndOfMain});
+        EXPECT_EQ(ShownTexts(f), std::vector<std::string>{kEndOfMain});
         EXPECT_EQ(f.Stack(), std::vector<int32_t>{c.number});
         // The name was a temporary: it is gone with the global.
         ExpectOnlyTheGlobalPage(f);
@@ -736,11 +728,11 @@ std::string CallDelegate(const std::string& type) {
     return " PrepareCallDelegate " + type + "\nnext:\n CallDelegate " + type + ", done\n Jump next\ndone:\n";
 }
 
-// Entry k (0, 1, 2) notes element 0 of its array argument in global 2 + k,
+// DelegateEntry(k) (k = 0, 1, 2) notes element 0 of its array argument in global 2 + k,
 // then writes 100 + k there, notes the call counter in global 5 + k and
 // counts; it returns 11 * (k + 1). The second entry is a method of the
 // struct in global 9 and notes its this page in global 10.
-std::string Entry(int k) {
+std::string DelegateEntry(int k) {
     return " PushGlobalPage\n Push " + std::to_string(2 + k) +
            "\n PushLocalPage\n Push 0\n Ref 1\n Push 0\n Ref 1\n Assign 1\n Pop\n"
            " PushLocalPage\n Push 0\n Ref 1\n Push 0\n Push " + std::to_string(100 + k) + "\n Assign 1\n Pop\n"
@@ -833,13 +825,13 @@ global int arrAfter
 )";
     const std::string noteThis = " PushGlobalPage\n Push 10\n PushStructPage\n Assign 1\n Pop\n";
     const std::string functions =
-        "function int f1(array<int> a)\n" + Entry(0) + " Push 11\n Return\nend\n" +
-        "function int S@m(array<int> a)\n" + Entry(1) + noteThis + " Push 22\n Return\nend\n" +
-        "function int f3(array<int> a)\n" + Entry(2) + " Push 33\n Return\nend\n";
+        "function int f1(array<int> a)\n" + DelegateEntry(0) + " Push 11\n Return\nend\n" +
+        "function int S@m(array<int> a)\n" + DelegateEntry(1) + noteThis + " Push 22\n Return\nend\n" +
+        "function int f3(array<int> a)\n" + DelegateEntry(2) + " Push 33\n Return\nend\n";
     CVMFixture f;
     f.Start(Program(declarations, body, functions));
     f.RunToHalt();
-    EXPECT_EQ(Texts(f), std::vector<std::string>{kEndOfMain});
+    EXPECT_EQ(ShownTexts(f), std::vector<std::string>{kEndOfMain});
     // The last entry's result is the call's value.
     EXPECT_EQ(f.Stack(), std::vector<int32_t>{33});
     // Each entry saw the value the caller passed, not what the one before
@@ -880,7 +872,7 @@ TEST(DelegateCall, AnEmptyDelegateGivesTheDummyOfItsType) {
                         " Push 5\n PushGlobalPage\n Push 0\n Ref 1\n" +
                             CallDelegate("D")));
         f.RunToHalt();
-        EXPECT_EQ(Texts(f), std::vector<std::string>{kEndOfMain});
+        EXPECT_EQ(ShownTexts(f), std::vector<std::string>{kEndOfMain});
         std::vector<int32_t> stack = f.Stack();
         ASSERT_EQ(stack.size(), c.words.size());
         CPageTable& table = f.Vm().GetPageTable();
@@ -926,7 +918,7 @@ TEST(DelegateCall, EntriesAddedDuringTheCallWaitForTheNextCall) {
     CPageTable& table = f.Vm().GetPageTable();
     ASSERT_TRUE(table.SetVariable(0, 0, MakeDelegate(table, {1, 2})));
     f.RunToHalt();
-    EXPECT_EQ(Texts(f), std::vector<std::string>{kEndOfMain});
+    EXPECT_EQ(ShownTexts(f), std::vector<std::string>{kEndOfMain});
     EXPECT_EQ(Global(f, 5), 0);
     EXPECT_EQ((std::vector<int32_t>{Global(f, 1), Global(f, 2), Global(f, 3)}), (std::vector<int32_t>{2, 2, 1}));
     const std::vector<int32_t> stack = f.Stack();
@@ -951,7 +943,7 @@ TEST(DelegateCall, AnEntryWithoutFunctionIsSkippedKeepingItsArguments) {
     ASSERT_TRUE(table.SetVariable(0, 0, d));
     ASSERT_TRUE(table.SetVariable(0, 1, table.CreateStringPage("x")));
     f.RunToHalt();
-    EXPECT_EQ(Texts(f), std::vector<std::string>{kEndOfMain});
+    EXPECT_EQ(ShownTexts(f), std::vector<std::string>{kEndOfMain});
     EXPECT_EQ(f.Stack(), std::vector<int32_t>{11});
     EXPECT_EQ(Global(f, 2), 1);
     ExpectOnlyTheGlobalPage(f);
@@ -981,7 +973,7 @@ end
     ASSERT_TRUE(table.SetVariable(0, 1, table.CreateStringPage("first")));
     ASSERT_TRUE(table.SetVariable(0, 2, table.CreateStringPage("second")));
     f.RunToHalt();
-    EXPECT_EQ(Texts(f), std::vector<std::string>{kEndOfMain});
+    EXPECT_EQ(ShownTexts(f), std::vector<std::string>{kEndOfMain});
     const std::vector<int32_t> stack = f.Stack();
     ASSERT_EQ(stack.size(), 1u);
     ASSERT_NE(table.GetStringPage(stack[0]), nullptr);
@@ -1010,7 +1002,7 @@ TEST(DelegateCall, InvalidDelegateTypesAreReported) {
         CVMFixture f;
         f.Start(Program("functype int D()\n", c.body));
         f.RunToHalt();
-        EXPECT_EQ(Texts(f), std::vector<std::string>{c.text});
+        EXPECT_EQ(ShownTexts(f), std::vector<std::string>{c.text});
     }
 }
 

@@ -53,7 +53,7 @@ std::vector<SHLLArg> Floats(std::initializer_list<float> values) {
     for (const float value : values) out.push_back(FloatArg(value));
     return out;
 }
-std::vector<SHLLArg> Ints(std::initializer_list<int32_t> values) {
+std::vector<SHLLArg> IntArgs(std::initializer_list<int32_t> values) {
     std::vector<SHLLArg> out;
     for (const int32_t value : values) out.push_back(IntArg(value));
     return out;
@@ -159,9 +159,9 @@ TEST_F(MathLibraryTest, IntFunctionsAndRounding) {
 
 TEST_F(MathLibraryTest, UnknownIndexIsInvalidAndSeedsGiveNoResult) {
     EXPECT_EQ(Call(kMathFunctionCount, {}).type, kTypeInvalid);
-    EXPECT_EQ(Call(kMathSeedShiftRand, Ints({1})).type, kTypeVoid);
+    EXPECT_EQ(Call(kMathSeedShiftRand, IntArgs({1})).type, kTypeVoid);
     EXPECT_EQ(Call(kMathReseedShiftRand, {}).type, kTypeVoid);
-    EXPECT_EQ(Call(kMathSeedMTRand, Ints({1})).type, kTypeVoid);
+    EXPECT_EQ(Call(kMathSeedMTRand, IntArgs({1})).type, kTypeVoid);
     EXPECT_EQ(Call(kMathReseedMTRand, {}).type, kTypeVoid);
 }
 
@@ -173,7 +173,7 @@ TEST_F(MathLibraryTest, MersenneTwisterGivesThePublishedSequence) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.seed);
         math::CreateRandomGenerators();
-        if (c.seed) Call(kMathSeedMTRand, Ints({5489}));
+        if (c.seed) Call(kMathSeedMTRand, IntArgs({5489}));
         EXPECT_EQ(IntResult(Call(kMathMTRand, {})), 1749605806);
         EXPECT_EQ(FloatResult(Call(kMathMTRandFloat, {})), static_cast<float>(581869302u) * 0x1p-32f);
     }
@@ -186,10 +186,10 @@ TEST_F(MathLibraryTest, MersenneTwisterGivesThePublishedSequence) {
 }
 
 TEST_F(MathLibraryTest, ShiftRandomReplaysFromTheSeed) {
-    Call(kMathSeedShiftRand, Ints({12345}));
+    Call(kMathSeedShiftRand, IntArgs({12345}));
     const int32_t first = IntResult(Call(kMathShiftRand, {}));
     const int32_t second = IntResult(Call(kMathShiftRand, {}));
-    Call(kMathSeedShiftRand, Ints({12345}));
+    Call(kMathSeedShiftRand, IntArgs({12345}));
     EXPECT_EQ(IntResult(Call(kMathShiftRand, {})), first);
     EXPECT_EQ(IntResult(Call(kMathShiftRand, {})), second);
     EXPECT_GE(first, 0);
@@ -198,7 +198,7 @@ TEST_F(MathLibraryTest, ShiftRandomReplaysFromTheSeed) {
     // scaled by 2^-32.
     math::CShiftRand reference;
     reference.Seed(-7);
-    Call(kMathSeedShiftRand, Ints({-7}));
+    Call(kMathSeedShiftRand, IntArgs({-7}));
     std::vector<int32_t> draws;
     for (int i = 0; i < 600; ++i) {
         const uint32_t word = reference.Next();

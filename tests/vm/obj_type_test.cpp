@@ -15,13 +15,13 @@ namespace {
 using vant3vm::CAinFile;
 using vant3vm::CObjType;
 
-CObjType T(int32_t code, int32_t index = -1) {
+CObjType ObjType(int32_t code, int32_t index = -1) {
     CObjType type(code);
     type.index = index;
     return type;
 }
 
-CObjType T(int32_t code, CObjType sub) {
+CObjType ObjType(int32_t code, CObjType sub) {
     CObjType type(code);
     type.subTypes.push_back(std::move(sub));
     return type;
@@ -49,40 +49,40 @@ TEST_F(ObjTypeTest, NamesFollowTheCodeTable) {
         const char* name;
     };
     const SCase cases[] = {
-        {T(10), "int"},
-        {T(11), "float"},
-        {T(12), "string"},
-        {T(13, 0), "S"},
-        {T(18), "ref int"},
-        {T(19), "ref float"},
-        {T(20), "ref string"},
-        {T(21, 0), "ref S"},
-        {T(47), "bool"},
-        {T(51), "ref bool"},
-        {T(63, 0), "D"},
-        {T(67, 0), "ref D"},
-        {T(79, T(10)), "array<int>"},
-        {T(80, T(12)), "ref array<string>"},
-        {T(89, 0), "ref S"},
-        {T(92, 0), "E"},
-        {T(93, 0), "ref E"},
-        {T(79, T(79, T(10))), "array<array<int>>"},
-        {T(82, T(79, T(79, T(10)))), "array<array<int>>&"},
-        {T(86, T(47)), "bool?"},
-        {T(86, T(86, T(10))), "int??"},
-        {T(87, T(10)), "ref int?"},
-        {T(82, T(13, 0)), "S&"},
-        {T(13, 5), "struct"},
-        {T(63, 5), "delegate"},
-        {T(92, -1), "enum"},
-        {T(0), "unknown_type"},
-        {T(5), "unknown_type"},
-        {T(74), "unknown_type"},
-        {T(95), "unknown_type"},
-        {T(100, 0), "unknown_type"},
+        {ObjType(10), "int"},
+        {ObjType(11), "float"},
+        {ObjType(12), "string"},
+        {ObjType(13, 0), "S"},
+        {ObjType(18), "ref int"},
+        {ObjType(19), "ref float"},
+        {ObjType(20), "ref string"},
+        {ObjType(21, 0), "ref S"},
+        {ObjType(47), "bool"},
+        {ObjType(51), "ref bool"},
+        {ObjType(63, 0), "D"},
+        {ObjType(67, 0), "ref D"},
+        {ObjType(79, ObjType(10)), "array<int>"},
+        {ObjType(80, ObjType(12)), "ref array<string>"},
+        {ObjType(89, 0), "ref S"},
+        {ObjType(92, 0), "E"},
+        {ObjType(93, 0), "ref E"},
+        {ObjType(79, ObjType(79, ObjType(10))), "array<array<int>>"},
+        {ObjType(82, ObjType(79, ObjType(79, ObjType(10)))), "array<array<int>>&"},
+        {ObjType(86, ObjType(47)), "bool?"},
+        {ObjType(86, ObjType(86, ObjType(10))), "int??"},
+        {ObjType(87, ObjType(10)), "ref int?"},
+        {ObjType(82, ObjType(13, 0)), "S&"},
+        {ObjType(13, 5), "struct"},
+        {ObjType(63, 5), "delegate"},
+        {ObjType(92, -1), "enum"},
+        {ObjType(0), "unknown_type"},
+        {ObjType(5), "unknown_type"},
+        {ObjType(74), "unknown_type"},
+        {ObjType(95), "unknown_type"},
+        {ObjType(100, 0), "unknown_type"},
         {CObjType(), "unknown_type"},
         // A type built without its sub-type names a missing one.
-        {T(79), "array<unknown_type>"},
+        {ObjType(79), "array<unknown_type>"},
     };
     for (const SCase& c : cases) {
         EXPECT_EQ(c.type.GetTypeName(), c.name);
@@ -91,12 +91,12 @@ TEST_F(ObjTypeTest, NamesFollowTheCodeTable) {
 
 TEST_F(ObjTypeTest, NamesAreEmptyWithoutACodeFile) {
     CAinFile::SetCurrent(nullptr);
-    EXPECT_EQ(T(13, 0).GetTypeName(), "");
-    EXPECT_EQ(T(21, 0).GetTypeName(), "ref ");
-    EXPECT_EQ(T(79, T(92, 0)).GetTypeName(), "array<>");
-    EXPECT_EQ(T(10).GetTypeName(), "int");
-    EXPECT_STREQ(T(63, 0).GetTypeNameRef(), "");
-    EXPECT_EQ(T(13, 0).GetTypeName(&m_ain), "S");
+    EXPECT_EQ(ObjType(13, 0).GetTypeName(), "");
+    EXPECT_EQ(ObjType(21, 0).GetTypeName(), "ref ");
+    EXPECT_EQ(ObjType(79, ObjType(92, 0)).GetTypeName(), "array<>");
+    EXPECT_EQ(ObjType(10).GetTypeName(), "int");
+    EXPECT_STREQ(ObjType(63, 0).GetTypeNameRef(), "");
+    EXPECT_EQ(ObjType(13, 0).GetTypeName(&m_ain), "S");
     CAinFile::SetCurrent(&m_ain);
 }
 
@@ -107,29 +107,29 @@ TEST_F(ObjTypeTest, SlotCountsFollowTheCodeTable) {
         int32_t slots;
     };
     const SCase cases[] = {
-        {"int", T(10), 1},
-        {"string", T(12), 1},
-        {"struct", T(13, 0), 1},
-        {"array", T(79, T(10)), 1},
-        {"enum", T(92, 0), 1},
-        {"ref int", T(18), 2},
-        {"ref string", T(20), 1},
-        {"ref struct", T(21, 0), 1},
-        {"ref enum", T(93, 0), 2},
-        {"ref struct slot", T(89, 0), 2},
-        {"int&", T(82, T(10)), 2},
-        {"string&", T(82, T(12)), 1},
-        {"int&&", T(82, T(82, T(10))), 2},
-        {"int?&", T(82, T(86, T(10))), 2},
-        {"ref int&", T(82, T(18)), -1},
-        {"int?", T(86, T(10)), 2},
-        {"int??", T(86, T(86, T(10))), 2},
-        {"ref int?", T(87, T(10)), 2},
-        {"string?", T(86, T(12)), 2},
-        {"int&?", T(86, T(82, T(10))), 3},
-        {"void", T(0), 0},
-        {"struct by slot", T(100, 0), 0},
-        {"method", T(95), 0},
+        {"int", ObjType(10), 1},
+        {"string", ObjType(12), 1},
+        {"struct", ObjType(13, 0), 1},
+        {"array", ObjType(79, ObjType(10)), 1},
+        {"enum", ObjType(92, 0), 1},
+        {"ref int", ObjType(18), 2},
+        {"ref string", ObjType(20), 1},
+        {"ref struct", ObjType(21, 0), 1},
+        {"ref enum", ObjType(93, 0), 2},
+        {"ref struct slot", ObjType(89, 0), 2},
+        {"int&", ObjType(82, ObjType(10)), 2},
+        {"string&", ObjType(82, ObjType(12)), 1},
+        {"int&&", ObjType(82, ObjType(82, ObjType(10))), 2},
+        {"int?&", ObjType(82, ObjType(86, ObjType(10))), 2},
+        {"ref int&", ObjType(82, ObjType(18)), -1},
+        {"int?", ObjType(86, ObjType(10)), 2},
+        {"int??", ObjType(86, ObjType(86, ObjType(10))), 2},
+        {"ref int?", ObjType(87, ObjType(10)), 2},
+        {"string?", ObjType(86, ObjType(12)), 2},
+        {"int&?", ObjType(86, ObjType(82, ObjType(10))), 3},
+        {"void", ObjType(0), 0},
+        {"struct by slot", ObjType(100, 0), 0},
+        {"method", ObjType(95), 0},
     };
     for (const SCase& c : cases) {
         EXPECT_EQ(c.type.GetSlotCount(), c.slots) << c.what;
@@ -145,16 +145,16 @@ TEST_F(ObjTypeTest, ReferenceAndNestingQueries) {
         int32_t refSlots;
     };
     const SCase cases[] = {
-        {"bool&", T(82, T(47)), 51, 51, 2},
-        {"int?&", T(82, T(86, T(10))), 87, 87, 2},
-        {"bool&&", T(82, T(82, T(47))), 82, 51, 2},
-        {"array<float>&", T(82, T(79, T(11))), 80, 80, 1},
-        {"S&", T(82, T(13, 0)), 21, 21, 1},
-        {"struct by slot&", T(82, T(100, 0)), 89, 89, 2},
-        {"D&", T(82, T(63, 0)), 67, 67, 1},
-        {"E&", T(82, T(92, 0)), 93, 93, 2},
-        {"ref int&", T(82, T(18)), -1, -1, -1},
-        {"int", T(10), -1, -1, -1},
+        {"bool&", ObjType(82, ObjType(47)), 51, 51, 2},
+        {"int?&", ObjType(82, ObjType(86, ObjType(10))), 87, 87, 2},
+        {"bool&&", ObjType(82, ObjType(82, ObjType(47))), 82, 51, 2},
+        {"array<float>&", ObjType(82, ObjType(79, ObjType(11))), 80, 80, 1},
+        {"S&", ObjType(82, ObjType(13, 0)), 21, 21, 1},
+        {"struct by slot&", ObjType(82, ObjType(100, 0)), 89, 89, 2},
+        {"D&", ObjType(82, ObjType(63, 0)), 67, 67, 1},
+        {"E&", ObjType(82, ObjType(92, 0)), 93, 93, 2},
+        {"ref int&", ObjType(82, ObjType(18)), -1, -1, -1},
+        {"int", ObjType(10), -1, -1, -1},
     };
     for (const SCase& c : cases) {
         SCOPED_TRACE(c.what);
@@ -163,19 +163,19 @@ TEST_F(ObjTypeTest, ReferenceAndNestingQueries) {
         EXPECT_EQ(c.type.GetRefSlotCount(), c.refSlots);
     }
 
-    EXPECT_EQ(T(10).GetArrayNesting(), -1);
-    EXPECT_EQ(T(79, T(10)).GetArrayNesting(), 0);
-    EXPECT_EQ(T(79, T(80, T(10))).GetArrayNesting(), 1);
-    EXPECT_EQ(T(47).GetOptionalNesting(), -1);
-    EXPECT_EQ(T(86, T(47)).GetOptionalNesting(), 0);
-    EXPECT_EQ(T(87, T(86, T(47))).GetOptionalNesting(), 1);
+    EXPECT_EQ(ObjType(10).GetArrayNesting(), -1);
+    EXPECT_EQ(ObjType(79, ObjType(10)).GetArrayNesting(), 0);
+    EXPECT_EQ(ObjType(79, ObjType(80, ObjType(10))).GetArrayNesting(), 1);
+    EXPECT_EQ(ObjType(47).GetOptionalNesting(), -1);
+    EXPECT_EQ(ObjType(86, ObjType(47)).GetOptionalNesting(), 0);
+    EXPECT_EQ(ObjType(87, ObjType(86, ObjType(47))).GetOptionalNesting(), 1);
 
-    EXPECT_EQ(T(86, T(86, T(11))).GetEffectiveType(), 11);
-    EXPECT_EQ(T(86, T(82, T(10))).GetEffectiveType(), 18);
-    EXPECT_EQ(T(79, T(10)).GetEffectiveType(), 79);
-    EXPECT_EQ(T(79, T(80, T(92, 0))).GetInnermostElementCode(), 92);
-    EXPECT_EQ(T(79, T(82, T(12))).GetInnermostElementCode(), 20);
-    EXPECT_EQ(T(86, T(10)).GetInnermostElementCode(), 86);
+    EXPECT_EQ(ObjType(86, ObjType(86, ObjType(11))).GetEffectiveType(), 11);
+    EXPECT_EQ(ObjType(86, ObjType(82, ObjType(10))).GetEffectiveType(), 18);
+    EXPECT_EQ(ObjType(79, ObjType(10)).GetEffectiveType(), 79);
+    EXPECT_EQ(ObjType(79, ObjType(80, ObjType(92, 0))).GetInnermostElementCode(), 92);
+    EXPECT_EQ(ObjType(79, ObjType(82, ObjType(12))).GetInnermostElementCode(), 20);
+    EXPECT_EQ(ObjType(86, ObjType(10)).GetInnermostElementCode(), 86);
 
     EXPECT_TRUE(vant3vm::IsEnumCode(92));
     EXPECT_TRUE(vant3vm::IsEnumCode(93));
@@ -183,7 +183,7 @@ TEST_F(ObjTypeTest, ReferenceAndNestingQueries) {
 }
 
 TEST_F(ObjTypeTest, TheDebuggerSeesCodeNameAndSubTypes) {
-    const CObjType array = T(79, T(13, 0));
+    const CObjType array = ObjType(79, ObjType(13, 0));
     const IDebugFileObjType& view = array;
     EXPECT_EQ(view.GetTypeCode(), 79);
     EXPECT_STREQ(view.GetTypeNameRef(), "");
@@ -192,33 +192,33 @@ TEST_F(ObjTypeTest, TheDebuggerSeesCodeNameAndSubTypes) {
     EXPECT_STREQ(view.GetSubType(0)->GetTypeNameRef(), "S");
     EXPECT_EQ(view.GetSubType(1), nullptr);
     EXPECT_EQ(view.GetSubType(-1), nullptr);
-    EXPECT_STREQ(T(67, 0).GetTypeNameRef(), "D");
-    EXPECT_STREQ(T(93, 0).GetTypeNameRef(), "E");
-    EXPECT_STREQ(T(89, 7).GetTypeNameRef(), "struct");
+    EXPECT_STREQ(ObjType(67, 0).GetTypeNameRef(), "D");
+    EXPECT_STREQ(ObjType(93, 0).GetTypeNameRef(), "E");
+    EXPECT_STREQ(ObjType(89, 7).GetTypeNameRef(), "struct");
 }
 
 TEST_F(ObjTypeTest, CopiesAndEqualityCoverTheWholeTree) {
-    const CObjType reference = CObjType::MakeReference(T(13, 0));
+    const CObjType reference = CObjType::MakeReference(ObjType(13, 0));
     EXPECT_EQ(reference.code, 82);
     EXPECT_EQ(reference.index, 0);
     ASSERT_EQ(reference.subTypes.size(), 1u);
-    EXPECT_TRUE(reference.subTypes[0].Equals(T(13, 0)));
+    EXPECT_TRUE(reference.subTypes[0].Equals(ObjType(13, 0)));
 
-    CObjType copy = T(79, T(79, T(10)));
+    CObjType copy = ObjType(79, ObjType(79, ObjType(10)));
     const CObjType original = copy;
     copy.subTypes[0].subTypes[0].code = 11;
     EXPECT_EQ(original.GetTypeName(), "array<array<int>>");
     EXPECT_FALSE(copy.Equals(original));
 
-    CObjType longer = T(79, T(10));
-    longer.subTypes.push_back(T(10));
-    EXPECT_FALSE(T(79, T(10)).Equals(longer));
-    EXPECT_FALSE(longer.Equals(T(79, T(10))));
-    EXPECT_FALSE(T(13, 0).Equals(T(13, 1)));
-    EXPECT_TRUE(T(79, T(10)).Equals(T(79, T(10))));
+    CObjType longer = ObjType(79, ObjType(10));
+    longer.subTypes.push_back(ObjType(10));
+    EXPECT_FALSE(ObjType(79, ObjType(10)).Equals(longer));
+    EXPECT_FALSE(longer.Equals(ObjType(79, ObjType(10))));
+    EXPECT_FALSE(ObjType(13, 0).Equals(ObjType(13, 1)));
+    EXPECT_TRUE(ObjType(79, ObjType(10)).Equals(ObjType(79, ObjType(10))));
 }
 
-std::vector<uint8_t> Words(std::initializer_list<int32_t> words) {
+std::vector<uint8_t> WordImage(std::initializer_list<int32_t> words) {
     fileimage::CFileImageMaker image;
     for (int32_t w : words) image.WriteInt32(w);
     return image.GetVector();
@@ -231,17 +231,17 @@ TEST_F(ObjTypeTest, ReadRefusesMalformedDescriptorsAndKeepsTheOldOne) {
         bool ok;
     };
     std::vector<SCase> cases = {
-        {"array of int", Words({79, -1, 1, 10, -1, 0}), true},
-        {"short", Words({79, -1, 1, 10, -1}), false},
-        {"array without element", Words({79, -1, 0}), false},
-        {"int with a sub-type", Words({10, -1, 1, 10, -1, 0}), false},
-        {"optional with two", Words({86, -1, 2, 10, -1, 0, 10, -1, 0}), false},
-        {"huge count", Words({79, -1, 0x7FFFFFFF}), false},
-        {"negative count", Words({79, -1, -1}), false},
+        {"array of int", WordImage({79, -1, 1, 10, -1, 0}), true},
+        {"short", WordImage({79, -1, 1, 10, -1}), false},
+        {"array without element", WordImage({79, -1, 0}), false},
+        {"int with a sub-type", WordImage({10, -1, 1, 10, -1, 0}), false},
+        {"optional with two", WordImage({86, -1, 2, 10, -1, 0, 10, -1, 0}), false},
+        {"huge count", WordImage({79, -1, 0x7FFFFFFF}), false},
+        {"negative count", WordImage({79, -1, -1}), false},
     };
     for (const SCase& c : cases) {
         SCOPED_TRACE(c.what);
-        CObjType type = T(12);
+        CObjType type = ObjType(12);
         vant3vm::CAinReader reader(c.bytes.data(), c.bytes.data() + c.bytes.size());
         EXPECT_EQ(type.Read(reader), c.ok);
         EXPECT_EQ(type.GetTypeName(), c.ok ? "array<int>" : "string");
@@ -251,8 +251,8 @@ TEST_F(ObjTypeTest, ReadRefusesMalformedDescriptorsAndKeepsTheOldOne) {
 TEST_F(ObjTypeTest, SavedRecordsCarryNamesNotNumbers) {
     // array<S>: code, count, then the element's code, count and struct name.
     fileimage::CFileImageMaker image;
-    ASSERT_TRUE(T(79, T(13, 0)).Save(image));
-    std::vector<uint8_t> expected = Words({79, 1, 13, 0});
+    ASSERT_TRUE(ObjType(79, ObjType(13, 0)).Save(image));
+    std::vector<uint8_t> expected = WordImage({79, 1, 13, 0});
     expected.push_back('S');
     expected.push_back(0);
     EXPECT_EQ(image.GetVector(), expected);
@@ -273,9 +273,9 @@ TEST_F(ObjTypeTest, SavedRecordsCarryNamesNotNumbers) {
     // A file whose numbers differ maps the names to its own numbers.
     CAinFile::SetCurrent(&m_ain);
     fileimage::CFileImageMaker all;
-    const CObjType types[] = {T(21, 0), T(89, 0), T(100, 0), T(63, 0), T(67, 0), T(92, 0), T(93, 0),
-                              CObjType::MakeReference(T(13, 0)), CObjType::MakeReference(T(92, 0)),
-                              T(86, T(10))};
+    const CObjType types[] = {ObjType(21, 0), ObjType(89, 0), ObjType(100, 0), ObjType(63, 0), ObjType(67, 0), ObjType(92, 0), ObjType(93, 0),
+                              CObjType::MakeReference(ObjType(13, 0)), CObjType::MakeReference(ObjType(92, 0)),
+                              ObjType(86, ObjType(10))};
     for (const CObjType& type : types) ASSERT_TRUE(type.Save(all));
     CAinFile other;
     other.structs.resize(3);
@@ -299,13 +299,13 @@ TEST_F(ObjTypeTest, SavedRecordsCarryNamesNotNumbers) {
 
 TEST_F(ObjTypeTest, LoadFailsWithoutACodeFileOrOnBadRecords) {
     fileimage::CFileImageMaker image;
-    ASSERT_TRUE(T(13, 0).Save(image));
+    ASSERT_TRUE(ObjType(13, 0).Save(image));
 
     CAinFile::SetCurrent(nullptr);
     fileimage::CFileImageMaker unused;
-    EXPECT_FALSE(T(10).Save(unused));
+    EXPECT_FALSE(ObjType(10).Save(unused));
     fileimage::CFileImageAnalyser noFile(image.GetData(), image.GetSize());
-    CObjType type = T(10);
+    CObjType type = ObjType(10);
     EXPECT_FALSE(type.Load(noFile));
     CAinFile::SetCurrent(&m_ain);
 
@@ -313,33 +313,33 @@ TEST_F(ObjTypeTest, LoadFailsWithoutACodeFileOrOnBadRecords) {
         const char* what;
         std::vector<uint8_t> bytes;
     };
-    std::vector<uint8_t> noName = Words({13, 0});
+    std::vector<uint8_t> noName = WordImage({13, 0});
     std::vector<SCase> cases = {
-        {"short", Words({79, 1, 10})},
+        {"short", WordImage({79, 1, 10})},
         {"struct without its name", noName},
-        {"array without element", Words({79, 0})},
-        {"int with a sub-type", Words({10, 1, 10, 0})},
+        {"array without element", WordImage({79, 0})},
+        {"int with a sub-type", WordImage({10, 1, 10, 0})},
     };
     std::vector<uint8_t> deep;
     for (int i = 0; i < 33; ++i) {
-        const auto words = Words({86, 1});
+        const auto words = WordImage({86, 1});
         deep.insert(deep.end(), words.begin(), words.end());
     }
-    const auto leaf = Words({10, 0});
+    const auto leaf = WordImage({10, 0});
     deep.insert(deep.end(), leaf.begin(), leaf.end());
     cases.push_back({"nested 33 deep", deep});
     for (const SCase& c : cases) {
         SCOPED_TRACE(c.what);
-        CObjType loaded = T(12);
+        CObjType loaded = ObjType(12);
         fileimage::CFileImageAnalyser reader(c.bytes.data(), c.bytes.size());
         EXPECT_FALSE(loaded.Load(reader));
-        EXPECT_TRUE(loaded.Equals(T(12)));
+        EXPECT_TRUE(loaded.Equals(ObjType(12)));
     }
 
     // A code without a name keeps the index it had.
-    const auto intRecord = Words({10, 0});
+    const auto intRecord = WordImage({10, 0});
     fileimage::CFileImageAnalyser reader(intRecord.data(), intRecord.size());
-    CObjType kept = T(12, 7);
+    CObjType kept = ObjType(12, 7);
     ASSERT_TRUE(kept.Load(reader));
     EXPECT_EQ(kept.code, 10);
     EXPECT_EQ(kept.index, 7);

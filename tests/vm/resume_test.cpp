@@ -25,8 +25,7 @@ using namespace vant3vm;
 using vmtest::CVMFixture;
 using Words = std::vector<int32_t>;
 using Texts = std::vector<std::string>;
-
-const char* const kEndOfMain = "main函数の処理が終わりました";
+using vmtest::kEndOfMain;
 
 std::string Replace(std::string text, const std::string& from, const std::string& to) {
     for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))

@@ -22,8 +22,8 @@
 namespace {
 
 using namespace vant3vm;
-
-const char* const kEndOfMain = "main函数の処理が終わりました";
+using vmtest::kEndOfMain;
+using vmtest::Literal;
 
 // ---- the library as a script declares it
 
@@ -99,22 +99,6 @@ library String
     return out + "end\n";
 }
 
-// An assembler string literal of raw bytes.
-std::string Literal(const std::string& bytes) {
-    std::string out = "\"";
-    for (const char c : bytes) {
-        const auto b = static_cast<unsigned char>(c);
-        if (b >= 0x20 && b < 0x7F && c != '"' && c != '\\') {
-            out += c;
-        } else {
-            char escape[8];
-            std::snprintf(escape, sizeof escape, "\\x%02X", b);
-            out += escape;
-        }
-    }
-    return out + "\"";
-}
-
 // Bytes as they read in a failure message.
 std::string Printable(const std::string& bytes) { return Literal(bytes); }
 
@@ -136,7 +120,7 @@ SArg A(std::vector<std::string> items) { return {SArg::EType::Array, 0, {}, std:
 // false, texts as they are, arrays as [a|b]; an in-place call's outcome is
 // the string afterwards, and a call that takes an array adds the array
 // after its result.
-struct SCase {
+struct SStringCallCase {
     const char* function;
     std::string self;
     std::vector<SArg> args;
@@ -167,7 +151,7 @@ std::string Text(CPageTable& table, int32_t page) {
 // Every case calls the library once on a global string of its own (null for
 // a case whose self is "<null>"), in one main; the results stay on the value
 // stack.
-SRun RunCases(const std::vector<SCase>& cases) {
+SRun RunCases(const std::vector<SStringCallCase>& cases) {
     std::string globals;
     std::string body;
     int32_t slots = 0;
@@ -176,7 +160,7 @@ SRun RunCases(const std::vector<SCase>& cases) {
         int32_t array = -1;
     };
     std::vector<SSlots> used;
-    for (const SCase& c : cases) {
+    for (const SStringCallCase& c : cases) {
         SSlots s;
         s.self = slots++;
         globals += "global string g" + std::to_string(s.self) + "\n";
@@ -252,10 +236,10 @@ SRun RunCases(const std::vector<SCase>& cases) {
     return run;
 }
 
-void ExpectOutcomes(const std::vector<SCase>& cases, const SRun& run) {
+void ExpectOutcomes(const std::vector<SStringCallCase>& cases, const SRun& run) {
     ASSERT_EQ(run.outcomes.size(), cases.size());
     for (size_t i = 0; i < cases.size(); ++i) {
-        const SCase& c = cases[i];
+        const SStringCallCase& c = cases[i];
         std::string call = std::string(c.function) + "(" + Printable(c.self);
         for (const SArg& arg : c.args) {
             call += ", ";
@@ -274,7 +258,7 @@ protected:
 };
 
 TEST_F(StringLibraryScript, MeasuringConvertingAndEditingInPlace) {
-    const std::vector<SCase> cases = {
+    const std::vector<SStringCallCase> cases = {
         {"Length", "ab\x82\xA0" "c\x88\x9F", {}, "5"},
         {"LengthByte", "ab\x82\xA0" "c\x88\x9F", {}, "7"},
         // A lead byte at the very end is a character of its own.
@@ -309,7 +293,7 @@ TEST_F(StringLibraryScript, MeasuringConvertingAndEditingInPlace) {
 
 TEST_F(StringLibraryScript, SearchingStartsOnlyOnCharactersButEndsWithComparesBytes) {
     // 0x82 0x61 is one character whose second byte is "a".
-    const std::vector<SCase> cases = {
+    const std::vector<SStringCallCase> cases = {
         {"Find", "\x82\x61" "a", {T("a")}, "1"},
         {"FindLast", "a\x82\x61" "a", {T("a")}, "2"},
         {"Find", "\x82\x61" "a", {T("aa")}, "-1"},
@@ -336,7 +320,7 @@ TEST_F(StringLibraryScript, SearchingStartsOnlyOnCharactersButEndsWithComparesBy
 }
 
 TEST_F(StringLibraryScript, CuttingPaddingCaseAndTrimming) {
-    const std::vector<SCase> cases = {
+    const std::vector<SStringCallCase> cases = {
         {"Substring", "\x82\xA0" "bcd", {I(1), I(2)}, "bc"},
         {"Substring", "abc", {I(-5), I(2)}, "ab"},
         {"Substring", "abc", {I(1), I(0)}, ""},
@@ -370,7 +354,7 @@ TEST_F(StringLibraryScript, CuttingPaddingCaseAndTrimming) {
 }
 
 TEST_F(StringLibraryScript, SplitFlagsKeepSeparatorsAndEmptyItems) {
-    const std::vector<SCase> cases = {
+    const std::vector<SStringCallCase> cases = {
         {"Split", "a;;b", {T(";"), I(0)}, "[a|b]"},
         {"Split", "a;;b", {T(";"), I(2)}, "[a||b]"},
         {"Split", "a;;b", {T(";"), I(1)}, "[a|;|;|b]"},
@@ -390,7 +374,7 @@ TEST_F(StringLibraryScript, SplitFlagsKeepSeparatorsAndEmptyItems) {
 TEST_F(StringLibraryScript, RegularExpressionsFollowEcmaScript) {
     // 0xA3 0xB1 0xA3 0xB2 is a full-width "12", 0xC4 0xE3 0xBA 0xC3 two
     // Chinese characters: neither digits nor word characters to ECMAScript.
-    const std::vector<SCase> cases = {
+    const std::vector<SStringCallCase> cases = {
         {"RegexMatch", "12345", {T("\\d+")}, "true"},
         {"RegexMatch", "a123", {T("\\d+")}, "false"},
         {"RegexSearch", "12345", {T("\\d+")}, "true"},
@@ -428,7 +412,7 @@ TEST_F(StringLibraryScript, AfterAnEmptyMatchANonEmptyOneAtTheSamePlaceComesFirs
     // The standard library's iteration: an empty match is followed by the
     // non-empty match starting where it is, when there is one, before the
     // search moves on.
-    const std::vector<SCase> cases = {
+    const std::vector<SStringCallCase> cases = {
         {"RegexSearchAll", "aa", {A({}), T("a*?")}, "true [|a||a|]"},
         {"RegexSearchAll", "aa", {A({}), T("|a")}, "true [|a||a|]"},
         {"RegexSearchAll", "xab", {A({}), T("(?=a)|ab")}, "true [|ab]"},
@@ -452,7 +436,7 @@ TEST_F(StringLibraryScript, AMatchPastTheTimeLimitIsReported) {
     // thousand steps ends it at once. The second reaches the limit in the
     // search for a non-empty match after an empty one.
     const std::string letters(40, 'a');
-    const std::vector<SCase> cases = {
+    const std::vector<SStringCallCase> cases = {
         {"RegexSearch", letters, {T("(a|aa)*b")}, "false"},
         {"RegexSearchAll", letters, {A({"old"}), T("x*?|(a|aa)*b")}, "false [old]"},
         {"RegexReplace", letters, {T("x*?|(a|aa)*b"), T("y")}, letters},
@@ -468,7 +452,7 @@ TEST_F(StringLibraryScript, AMatchPastTheTimeLimitIsReported) {
 
 TEST_F(StringLibraryScript, BadPatternsAndUnconvertibleTextsAreReportedAndChangeNothing) {
     // 0xFF is no character of code page 936.
-    const std::vector<SCase> cases = {
+    const std::vector<SStringCallCase> cases = {
         {"RegexSearchGroups", "abc", {A({"old"}), T("(a")}, "false [old]"},
         {"RegexSearchAll", "abc", {A({"old"}), T("(a")}, "false [old]"},
         {"RegexMatch", "abc", {T("(a")}, "false"},
@@ -496,7 +480,7 @@ TEST_F(StringLibraryScript, AMegabyteSubjectEndsInAResultOrANotice) {
     // A group repeated a million times: a recursive engine runs out of
     // thread stack on either; this one matches the first and stops the
     // second, whose bigger backtracking states pass its memory limit.
-    const std::vector<SCase> cases = {
+    const std::vector<SStringCallCase> cases = {
         {"RegexSearch", subject, {T("b$")}, "true"},
         {"RegexReplace", subject, {T("a+"), T("x")}, "xb"},
         {"RegexMatch", subject, {T("(a|b)*")}, "true"},

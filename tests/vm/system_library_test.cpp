@@ -27,8 +27,7 @@ namespace {
 
 using namespace vant3vm;
 using vmtest::CVMFixture;
-
-const char* const kEndOfMain = "main函数の処理が終わりました";
+using vmtest::kEndOfMain;
 
 // ---- confined store names
 

@@ -17,7 +17,7 @@ using vant3vm::FormatIntValue;
 using vant3vm::FormatStringValue;
 
 // The full-width form of a formatted number, byte by byte.
-std::string FullWidth(const std::string& text) {
+std::string FullWidthNumber(const std::string& text) {
     std::string out;
     for (const char c : text) {
         if (c == ' ') {
@@ -176,8 +176,8 @@ TEST(ValueFormatTest, FloatSpecifications) {
         {"%8.3f|", -1.25f, "  -1.250|"},
         {"%+.1f", 3.0f, "+3.0"},
         {"%-6.1f|", 3.0f, "3.0   |"},
-        {"%F", -1.5f, FullWidth("-1.500000")},
-        {"%6.1F", 0.5f, FullWidth("   0.5")},
+        {"%F", -1.5f, FullWidthNumber("-1.500000")},
+        {"%6.1F", 0.5f, FullWidthNumber("   0.5")},
         {"%*f", 1.5f, "%*f"},
         {"a%*f%d", 1.5f, "a%*f%d"},
         {"%d %f", 1.5f, "%d 1.500000"},

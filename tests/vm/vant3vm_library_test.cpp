@@ -77,7 +77,7 @@ SHLLArg ArrayArgument(int32_t page) {
     return arg;
 }
 
-std::vector<std::string> Strings(CPageTable& table, int32_t page) {
+std::vector<std::string> PageStrings(CPageTable& table, int32_t page) {
     std::vector<std::string> out;
     IVMArray* array = table.GetArrayPage(page);
     if (!array) return out;
@@ -123,7 +123,7 @@ end
     EXPECT_EQ(result.type, kTypeBool);
     EXPECT_EQ(result.payload, 1);
     // The required functions the assembler supplied come last.
-    EXPECT_EQ(Strings(f.Vm().GetPageTable(), names.page),
+    EXPECT_EQ(PageStrings(f.Vm().GetPageTable(), names.page),
               (std::vector<std::string>{Cp("丂"), "main", "message", "message::detail::GetMessageSpeedRate",
                                         "message::detail::GetReadMessageTextColor"}));
 

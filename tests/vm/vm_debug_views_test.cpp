@@ -23,12 +23,12 @@ namespace {
 
 using namespace vant3vm;
 using vmtest::CVMFixture;
-
-const char* const kEndOfMain = "main函数の処理が終わりました";
+using vmtest::kEndOfMain;
+using vmtest::Function;
 
 const char* const kCounting = "function int main()\n Push 1\n Push 2\n Push 0\n Return\nend\n";
 
-const char* const kProgram = R"(
+const char* const kStructProgram = R"(
 struct S
     member int a
     member string s
@@ -62,13 +62,7 @@ T* View(CVMFixture& f, const GUID& id) {
     return static_cast<T*>(f.Vm().QueryInterface(id));
 }
 
-const SFunction& Function(CVMFixture& f, const char* name) {
-    const SFunction* function = f.Vm().GetAinFile().FindFunction(name);
-    EXPECT_NE(function, nullptr) << name;
-    return *function;
-}
-
-class CRecordingTrace final : public IVMTraceCallback {
+class CBreakingTrace final : public IVMTraceCallback {
 public:
     std::vector<int32_t> offsets;
     bool OnTrace(int32_t codeOffset) override {
@@ -224,7 +218,7 @@ TEST(VMDebugViews, TheTraceCallbackGetsTheNextOffsetAndInDebugModeEntersTheLoop)
         StartIn(f, kCounting, debug);
         auto* trace = View<IVMSetTraceCallback>(f, kIID_IVMSetTraceCallback);
         ASSERT_NE(trace, nullptr);
-        CRecordingTrace recorder;
+        CBreakingTrace recorder;
 
         // Removing leaves the run state alone.
         trace->SetTraceCallback(nullptr);
@@ -251,7 +245,7 @@ TEST(VMDebugViews, TheTraceCallbackGetsTheNextOffsetAndInDebugModeEntersTheLoop)
 
 TEST(VMDebugViews, CallStacksThroughFunctionAndMethodCalls) {
     CVMFixture f;
-    StartIn(f, kProgram, true);
+    StartIn(f, kStructProgram, true);
     CStrellVM& vm = f.Vm();
     CPageTable& table = vm.GetPageTable();
     auto* pages = View<IVMDebugPage>(f, kIID_IVMDebugPage);
@@ -309,7 +303,7 @@ TEST(VMDebugViews, CallStacksThroughFunctionAndMethodCalls) {
 
 TEST(VMDebugViews, PageQueriesOverAKnownHeap) {
     CVMFixture f;
-    StartIn(f, kProgram, true);
+    StartIn(f, kStructProgram, true);
     CPageTable& table = f.Vm().GetPageTable();
     auto* pages = View<IVMDebugPage>(f, kIID_IVMDebugPage);
     ASSERT_NE(pages, nullptr);
@@ -377,7 +371,7 @@ TEST(VMDebugViews, PageQueriesOverAKnownHeap) {
 
 TEST(VMDebugViews, CodeFileNamesAndTypes) {
     CVMFixture f;
-    StartIn(f, kProgram, true);
+    StartIn(f, kStructProgram, true);
     CAinFile& ain = f.Vm().GetAinFile();
     auto* file = View<IVMDebugAinFile>(f, kIID_IVMDebugAinFile);
     auto* messages = View<IVMGameMsg>(f, kIID_IVMGameMsg);

@@ -12,7 +12,7 @@ struct SBytes {
     size_t size;
 };
 
-std::mutex g_lock;
+std::mutex g_resourceLock;
 
 std::map<std::pair<std::string, std::string>, SBytes>& Table() {
     static std::map<std::pair<std::string, std::string>, SBytes> table;
@@ -46,14 +46,14 @@ std::string ResourceNumber(uint32_t number) { return "#" + std::to_string(number
 
 bool RegisterResource(std::string_view type, std::string_view name, const void* data, size_t size) {
     if (type.empty() || name.empty()) return false;
-    std::lock_guard lock(g_lock);
+    std::lock_guard lock(g_resourceLock);
     return Table()
         .emplace(std::make_pair(Key(type), Key(name)), SBytes{static_cast<const uint8_t*>(data), size})
         .second;
 }
 
 bool FindResource(std::string_view type, std::string_view name, const uint8_t*& data, size_t& size) {
-    std::lock_guard lock(g_lock);
+    std::lock_guard lock(g_resourceLock);
     const auto it = Table().find(std::make_pair(Key(type), Key(name)));
     if (it == Table().end()) return false;
     data = it->second.data;

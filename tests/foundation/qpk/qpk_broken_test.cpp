@@ -54,7 +54,7 @@ size_t CutInsideThirdEntry(int version) {
     return two.BuildTable().size() + 3;
 }
 
-struct SCase {
+struct SBrokenArchiveCase {
     const char* label;
     int version;
     std::function<void(CQPKWriter&)> setup;
@@ -67,10 +67,10 @@ struct SCase {
 const Names kAll = {"keep1", "keep2", "bad", "after"};
 const Names kFirstTwo = {"keep1", "keep2"};
 
-std::vector<SCase> Cases() {
+std::vector<SBrokenArchiveCase> Cases() {
     auto noSetup = [](CQPKWriter&) {};
     auto noCorrupt = [](std::string&) {};
-    std::vector<SCase> cases = {
+    std::vector<SBrokenArchiveCase> cases = {
         // Recognising the version.
         {"empty file", 2, noSetup, [](std::string& f) { f.clear(); }, EMessage::Version, {}},
         {"19 bytes", 2, noSetup, [](std::string& f) { f.resize(19); }, EMessage::Version, {}},
@@ -175,7 +175,7 @@ std::vector<SCase> Cases() {
 class QPKBrokenTest : public qpktest::CArchiveTest {};
 
 TEST_F(QPKBrokenTest, EachFaultHasItsMessageAndKeepsTheEntriesBeforeIt) {
-    for (const SCase& c : Cases()) {
+    for (const SBrokenArchiveCase& c : Cases()) {
         SCOPED_TRACE(c.label);
         CQPKWriter writer = FourEntries(c.version);
         c.setup(writer);

@@ -20,11 +20,11 @@ using heaptest::CHeapFixture;
 using heaptest::CNoticeCapture;
 using heaptest::Sub;
 using heaptest::T;
-using Ints = std::optional<std::vector<int32_t>>;  // nullopt: unallocated
+using MaybeInts = std::optional<std::vector<int32_t>>;  // nullopt: unallocated
 
-const Ints kUnallocated = std::nullopt;
+const MaybeInts kUnallocated = std::nullopt;
 
-int32_t MakeIntArray(CHeapFixture& f, const Ints& values) {
+int32_t MakeIntArray(CHeapFixture& f, const MaybeInts& values) {
     const int32_t number = f.table.CreateArrayPage(T(kTypeInt));
     CArrayPage* page = f.table.GetArrayPage(number);
     if (values) {
@@ -34,7 +34,7 @@ int32_t MakeIntArray(CHeapFixture& f, const Ints& values) {
     return number;
 }
 
-Ints IntsOf(CHeapFixture& f, int32_t number) {
+MaybeInts IntsOf(CHeapFixture& f, int32_t number) {
     CArrayPage* page = f.table.GetArrayPage(number);
     if (!page->IsAllocated()) return kUnallocated;
     std::vector<int32_t> values;
@@ -61,10 +61,10 @@ int32_t MakeStringArray(CHeapFixture& f, const std::vector<std::string>& texts) 
 
 struct SIntCase {
     const char* name;
-    Ints before;
+    MaybeInts before;
     std::function<bool(IVMArray&)> operation;
     bool result;
-    Ints after;
+    MaybeInts after;
     int rangeMessages;
 };
 

@@ -3,6 +3,7 @@
 // callbacks, for the tests of the script heap.
 #pragma once
 
+#include <bit>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -23,6 +24,9 @@ namespace heaptest {
 // Type shorthands.
 vant3vm::CObjType T(int32_t code, int32_t index = -1);
 vant3vm::CObjType Sub(int32_t code, const vant3vm::CObjType& inner);  // array, T&, optional
+
+// The bits of a float as the machine stores them in a word.
+inline int32_t Bits(float value) { return std::bit_cast<int32_t>(value); }
 
 // Runs the callbacks registered by function number; records every call.
 class CFakeScriptHook final : public vant3vm::IScriptHook {
