@@ -27,7 +27,7 @@ const char* const kGlobals = "global int a\nglobal int b\nglobal float x\nglobal
 constexpr int32_t kGlobalCount = 4;
 
 // main with the body, after the globals and any other functions.
-std::string Program(const std::string& body, const std::string& functions = "") {
+std::string DispatchProgram(const std::string& body, const std::string& functions = "") {
     return std::string(kGlobals) + functions + "function int main()\n var int i\n var int s\n" + body +
            " Push 0\n Return\nend\n";
 }
@@ -71,7 +71,7 @@ void NoteForms(vant3vm::CStrellVM& vm) {
 
 SOutcome RunProgram(const std::string& body, bool everyInstructionChecked, const std::string& functions = "") {
     CVMFixture f;
-    f.Start(Program(body, functions));
+    f.Start(DispatchProgram(body, functions));
     NoteForms(f.Vm());
     CCountingTrace trace;
     if (everyInstructionChecked) f.Vm().SetTraceCallback(&trace);
