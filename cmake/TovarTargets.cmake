@@ -10,6 +10,18 @@ endif()
 # Saved and dumped float values must be the same on every machine.
 add_compile_options(-ffp-contract=off)
 
+# Objects name their sources relative to the source root, so that a build in
+# another clone makes the same objects and the compiler cache can share them.
+add_compile_options(-ffile-prefix-map=${PROJECT_SOURCE_DIR}/=)
+
+# Unity builds compile a target's sources in batches, so that the headers they
+# share are parsed once a batch. Names at file scope (anonymous namespaces,
+# static helpers) must be distinct across the .cpp files of a target.
+option(TOVAR_UNITY_BUILD "Compile the libraries and tests in batches of sources" ON)
+function(tovar_unity_build target)
+  set_target_properties(${target} PROPERTIES UNITY_BUILD ${TOVAR_UNITY_BUILD})
+endfunction()
+
 # tovar_apply_warnings(target): our own code builds warning-free.
 function(tovar_apply_warnings target)
   target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic -Wshadow
@@ -46,4 +58,5 @@ function(tovar_module name)
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
   target_link_libraries(${name} PUBLIC ${M_DEPS} PRIVATE ${M_PRIVATE_DEPS})
   tovar_apply_warnings(${name})
+  tovar_unity_build(${name})
 endfunction()
