@@ -78,7 +78,9 @@ TEST(Zlib, BadStreamsFail) {
     auto badHeader = packed;
     badHeader[0] ^= 0x01;
     auto badAdler = packed;
-    badAdler.back() ^= 0xFF;
+    // at(), whose range check GCC at -O3 sees, where back() on a vector it
+    // cannot prove non-empty draws a false -Warray-bounds.
+    badAdler.at(badAdler.size() - 1) ^= 0xFF;
     auto truncated = packed;
     truncated.resize(packed.size() / 2);
     const int exact = static_cast<int>(data.size());
