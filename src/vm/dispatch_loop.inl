@@ -364,7 +364,7 @@ void CStrellVM::RunFast(bool nested) {
         // The arguments in the first slots, the first argument's word first.
         sp -= count;
         std::copy(sp, sp + count, page->GetSlots());
-        m_callKindStack.Push(kCallFunction);
+        m_callKindStack.Push(kCallKindFunction);
         m_returnStack.Push(static_cast<int32_t>(ip + 6 - codeBase));
         ip = codeBase + function->address;
         variables.local = SCachedPage(number, page);
@@ -372,7 +372,7 @@ void CStrellVM::RunFast(bool nested) {
     }
     formReturn: {
         const int32_t depth = m_localPageStack.GetDepth();
-        if (m_callKindStack.Top(-1) != kCallFunction || depth < 2 || m_returnStack.IsEmpty()) goto checked;
+        if (m_callKindStack.Top(-1) != kCallKindFunction || depth < 2 || m_returnStack.IsEmpty()) goto checked;
         const int32_t offset = m_returnStack.Top();
         if (offset < 0 || offset >= codeEnd - codeBase) goto checked;
         const int32_t number = m_localPageStack.Top();

@@ -26,10 +26,10 @@ namespace {
 
 // Call kinds of the call-kind stack (0 is main's and the global
 // constructor's).
-constexpr int32_t kCallFunction = 1;
-constexpr int32_t kCallMethod = 2;
-constexpr int32_t kCallFromNative = 3;
-constexpr int32_t kCallGlobals = 4;
+constexpr int32_t kCallKindFunction = 1;
+constexpr int32_t kCallKindMethod = 2;
+constexpr int32_t kCallKindNative = 3;
+constexpr int32_t kCallKindGlobals = 4;
 
 }  // namespace
 }  // namespace vant3vm
@@ -465,7 +465,7 @@ bool CStrellVM::CallMethodOn(const SFunction& function, int32_t thisPage, const 
         LeaveLocalPage();
         return false;
     }
-    PushCall(isMethod ? kCallMethod : kCallFunction, function);
+    PushCall(isMethod ? kCallKindMethod : kCallKindFunction, function);
     return true;
 }
 
@@ -477,8 +477,8 @@ void CStrellVM::OpReturn() {
         return;
     }
     const int32_t kind = m_callKindStack.Top();
-    if (kind == kCallGlobals) return;
-    if (kind == kCallMethod && m_pageTable.Release(m_structPageStack.Top(-1))) {
+    if (kind == kCallKindGlobals) return;
+    if (kind == kCallKindMethod && m_pageTable.Release(m_structPageStack.Top(-1))) {
         m_structPageStack.Pop();
         RefreshStructPage();
     }
@@ -502,7 +502,7 @@ void CStrellVM::OpReturn() {
         return;
     }
     if (!JumpTo(offset, kReturn)) return;
-    if (kind == kCallFromNative) m_running = false;
+    if (kind == kCallKindNative) m_running = false;
 }
 
 void CStrellVM::EndOfMain() {
@@ -573,7 +573,7 @@ SHLLArg CStrellVM::RunSubroutine(const SFunction& function, int32_t thisPage, st
         Unwind(saved);
         return SHLLArg();
     }
-    PushCall(kCallFromNative, function);
+    PushCall(kCallKindNative, function);
 
     CNestedArgumentWords words(args.size());
     if (!words.Collect(args)) {
