@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # Builds every fuzz target with clang in build-fuzz and runs each for a
 # bounded time (FUZZ_SECONDS, default 60), starting from the corpus its seed
-# writer makes. Exits non-zero when a target finds a crash, a leak or
-# undefined behaviour; the input that did it is kept in build-fuzz/artifacts.
+# writer makes. FUZZ_JOBS targets (default: one a core) run side by side, each
+# printing its output when it ends. Exits non-zero when a target finds a
+# crash, a leak or undefined behaviour; the input that did it is kept in
+# build-fuzz/artifacts.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -15,9 +17,10 @@ build="$PWD/build-fuzz"
 jobs=$(nproc)
 
 # Other code is not necessarily warning-free under clang; the gcc builds keep
-# warnings as errors.
+# warnings as errors. The Check build type (-O1 -g) compiles faster than an
+# optimised build and fuzzes about as fast.
 cmake -S . -B "$build" -G Ninja -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
-  -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTOVAR_FUZZ=ON -DTOVAR_WERROR=OFF \
+  -DCMAKE_BUILD_TYPE=Check -DTOVAR_FUZZ=ON -DTOVAR_WERROR=OFF \
   -DTOVAR_BUILD_TESTS=OFF -DTOVAR_BUILD_BENCH=OFF >/dev/null
 
 names=()
@@ -32,15 +35,44 @@ for name in "${names[@]}"; do
 done
 cmake --build "$build" -j "$jobs" --target "${build_targets[@]}"
 
-mkdir -p "$build/artifacts"
+mkdir -p "$build/artifacts" "$build/logs"
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
-for name in "${names[@]}"; do
-  corpus="$build/corpus/$name"
+
+# fuzz_one NAME: seeds the corpus and fuzzes, its output going to a log.
+fuzz_one() {
+  local name=$1 corpus="$build/corpus/$1"
   mkdir -p "$corpus"
   if [ -x "$build/fuzz/${name}_seeds" ]; then "$build/fuzz/${name}_seeds" "$corpus"; fi
-  echo "== fuzz $name for ${seconds} s"
   "$build/fuzz/${name}_fuzz" -max_total_time="$seconds" -timeout=30 -rss_limit_mb=4096 \
     -print_final_stats=1 -artifact_prefix="$build/artifacts/${name}-" "$corpus"
+}
+
+max_jobs=${FUZZ_JOBS:-$jobs}
+declare -A running=()  # pid -> name
+failed=()
+# Waits for one running target, prints its log and notes a failure.
+reap_one() {
+  local pid status=0
+  wait -n -p pid "${!running[@]}" || status=$?
+  local name=${running[$pid]}
+  unset "running[$pid]"
+  echo "== fuzz $name for ${seconds} s"
+  cat "$build/logs/$name.log"
+  if [ "$status" -ne 0 ]; then
+    echo "fuzz: $name failed (exit status $status)"
+    failed+=("$name")
+  fi
+}
+for name in "${names[@]}"; do
+  while [ "${#running[@]}" -ge "$max_jobs" ]; do reap_one; done
+  fuzz_one "$name" >"$build/logs/$name.log" 2>&1 &
+  running[$!]=$name
 done
+while [ "${#running[@]}" -gt 0 ]; do reap_one; done
+
+if [ "${#failed[@]}" -gt 0 ]; then
+  echo "fuzz: ${#failed[@]} target(s) failed: ${failed[*]} (inputs in $build/artifacts)"
+  exit 1
+fi
 echo "fuzz: ${#names[@]} target(s) ran ${seconds} s each and found nothing"

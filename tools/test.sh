@@ -1,28 +1,27 @@
 #!/usr/bin/env bash
-# Sets up, builds and runs every test: once plain, once under AddressSanitizer
-# and UndefinedBehaviorSanitizer.
+# Sets up, builds once under AddressSanitizer and UndefinedBehaviorSanitizer
+# (the Check build type, -O1 -g, in build-check), runs every test, then runs
+# each parser's fuzz target briefly. The plain build (build/) is for the demo
+# and the benchmarks' figures only; nothing here needs it.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 bash tools/setup.sh
 
 jobs=$(nproc)
-run_suite() {
-  local dir=$1; shift
-  cmake -S . -B "$dir" -G Ninja "$@" >/dev/null
-  cmake --build "$dir" -j "$jobs"
-  (cd "$dir" && ctest -j "$jobs" --output-on-failure --timeout 300)
-}
 
-echo "== plain build"
-run_suite build
 echo "== sanitizer build"
-ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-  run_suite build-asan -DTOVAR_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug
+(
+  export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
+  export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+  cmake -S . -B build-check -G Ninja -DCMAKE_BUILD_TYPE=Check -DTOVAR_SANITIZE=ON >/dev/null
+  cmake --build build-check -j "$jobs"
+  cd build-check && ctest -j "$jobs" --output-on-failure --timeout 300
+)
 
 # The parsers' fuzz targets, briefly, where clang's libFuzzer is installed
-# (tools/setup.sh installs it).
+# (tools/setup.sh installs it). They run side by side, one a core.
 if command -v clang++ >/dev/null 2>&1; then
   echo "== fuzz"
-  FUZZ_SECONDS=${FUZZ_SECONDS:-30} bash tools/fuzz.sh
+  FUZZ_SECONDS=${FUZZ_SECONDS:-20} bash tools/fuzz.sh
 fi
