@@ -1,6 +1,8 @@
 // Opening a large packed archive and looking its entries up. Every name of a
 // version-3 table costs one generator seeding, so the open is compared with
-// the same number of plain hash-map inserts of short strings.
+// the same number of plain hash-map inserts of short strings. And what the
+// worst archive at the entry-table cap costs to open: the most entries such a
+// table can hold (memory: see the memory tests).
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -13,6 +15,7 @@
 #include "foundation/filesystem.h"
 #include "foundation/main_system.h"
 #include "foundation/qpk/qpk_file.h"
+#include "tools/qpk/qpk_limit_tables.h"
 #include "tools/qpk/qpk_writer.h"
 
 namespace {
@@ -21,6 +24,7 @@ namespace stdfs = std::filesystem;
 
 constexpr int kEntryCount = 100000;
 constexpr char kArchiveName[] = "bench.qpk";
+constexpr char kCapArchiveName[] = "cap.qpk";
 
 std::string EntryName(int i) {
     char name[48];
@@ -40,6 +44,14 @@ public:
         writer.Options().version = 3;
         for (int i = 0; i < kEntryCount; ++i) writer.Add(EntryName(i), "");
         writer.WriteFile((m_folder / kArchiveName).string());
+
+        qpktools::CQPKWriter cap;
+        cap.Options().version = 2;
+        int32_t count = 0;
+        cap.Options().tableOverride =
+            qpktools::DistinctNamesTableV2(static_cast<size_t>(qpkfactory::kMaxTableSize), count);
+        cap.Options().entryCountOverride = count;
+        cap.WriteFile((m_folder / kCapArchiveName).string());
     }
     ~CArchiveFolder() {
         std::error_code ec;
@@ -61,6 +73,16 @@ void BM_QPKOpen100kV3(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_QPKOpen100kV3)->Unit(benchmark::kMillisecond);
+
+void BM_QPKOpenMostEntriesAtTheTableCap(benchmark::State& state) {
+    EnsureArchive();
+    for (auto _ : state) {
+        common::CInterfacePtr<qpkfactory::CQPKFile> archive(new qpkfactory::CQPKFile());
+        if (!archive->Open(kCapArchiveName)) state.SkipWithError("the archive did not open");
+        state.counters["entries"] = archive->GetEntryCount();
+    }
+}
+BENCHMARK(BM_QPKOpenMostEntriesAtTheTableCap)->Unit(benchmark::kMillisecond);
 
 void BM_QPKExists(benchmark::State& state) {
     EnsureArchive();

@@ -25,15 +25,18 @@ constexpr size_t kHeaderSizeV2 = 28;
 constexpr size_t kChunkHeadSize = 16;
 constexpr size_t kEntryFixedSizeV2 = 16;  // reserved A, reserved B, offset, size
 constexpr size_t kPreambleSizeV3 = 8;     // tag and header block length
-// The fewest table bytes an entry can take: what a hostile entry count may
-// reserve room for.
+// The fewest table bytes an entry can take: no more entries than the table
+// could hold are reserved.
 constexpr int64_t kMinimumEntrySizeV2 = 8 + kEntryFixedSizeV2;
 constexpr int64_t kMinimumEntrySizeV3 = (2 + 32 + 128) / 8;
+// Room reserved ahead of reading a table. The stored count is not trusted
+// beyond this: larger archives grow their containers with the entries
+// actually read, so a hostile count costs nothing it does not also parse.
+constexpr int64_t kMaxReservedEntries = int64_t(1) << 14;
 
 // An unpacked table is held in memory whole: its size comes from the file and
-// must be plausible before anything is allocated for it. Deflate cannot pack
-// better than about 1032 to 1.
-constexpr int64_t kMaxTableSize = int64_t(1) << 30;
+// must be plausible before anything is allocated for it (kMaxTableSize).
+// Deflate cannot pack better than about 1032 to 1.
 constexpr int64_t kMaxInflateRatio = 1032;
 constexpr int64_t kInflateSlack = 64;
 
@@ -204,7 +207,7 @@ bool CQPKFile::ReadHeaderV3(filesystem::CFile& file, const std::shared_ptr<const
 }
 
 void CQPKFile::ReserveEntries(int64_t count, int64_t tableSize, int64_t minimumEntrySize) {
-    const int64_t possible = std::min(count, tableSize / minimumEntrySize);
+    const int64_t possible = std::min({count, tableSize / minimumEntrySize, kMaxReservedEntries});
     if (possible <= 0) return;
     const size_t total = m_names.size() + static_cast<size_t>(possible);
     m_entries.reserve(total);

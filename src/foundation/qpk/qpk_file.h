@@ -21,6 +21,14 @@ class CFile;
 
 namespace qpkfactory {
 
+// The largest unpacked entry table an archive file may declare. Real tables
+// lie far below it (100 000 entries with 40-byte names take about 6 MiB). It
+// bounds what a hostile archive costs at open: the table, plus the entries it
+// holds, each at least 20 bytes of table and at most about 150 bytes of
+// memory, or one name as long as the table copied a few times: under 7 times
+// the cap in all.
+inline constexpr int64_t kMaxTableSize = int64_t(64) << 20;
+
 struct SQPKEntry {
     // Absolute position of the data in the archive file. Wider than the
     // file's fields: a base plus an offset beyond 4 GiB stays out of reach
@@ -75,7 +83,8 @@ private:
     // every failure of version 3 gets the one message, logged by ParseFile.
     bool ReadHeaderV2(filesystem::CFile& file, const std::shared_ptr<const std::string>& archivePath);
     bool ReadHeaderV3(filesystem::CFile& file, const std::shared_ptr<const std::string>& archivePath);
-    // Room for up to `count` more entries, when the table could hold them.
+    // Room for up to `count` more entries, when the table could hold them,
+    // and never more than a small fixed number.
     void ReserveEntries(int64_t count, int64_t tableSize, int64_t minimumEntrySize);
     void AddEntry(const std::string& name, SQPKEntry entry);
     // Drops the places of replaced entries from the name list.

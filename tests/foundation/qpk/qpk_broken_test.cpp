@@ -156,6 +156,24 @@ std::vector<SBrokenArchiveCase> Cases() {
          [](CQPKWriter& w) { w.Entries()[2].extraIndices = {500, 0xFFFF, 0}; }, noCorrupt, EMessage::None,
          {"keep1", "keep2", "badk", "after"}},
     };
+    // Unpacked tables at the cap and one byte over it: the four entries, then
+    // zeros that are never parsed.
+    for (const int version : {2, 3}) {
+        for (const int64_t size : {qpkfactory::kMaxTableSize, qpkfactory::kMaxTableSize + 1}) {
+            const bool over = size > qpkfactory::kMaxTableSize;
+            const char* label = version == 2 ? (over ? "v2 table one byte over the cap" : "v2 table at the cap")
+                                             : (over ? "v3 table one byte over the cap" : "v3 table at the cap");
+            cases.push_back({label, version,
+                             [size](CQPKWriter& w) {
+                                 std::string table = w.BuildTable();
+                                 table.resize(static_cast<size_t>(size), '\0');
+                                 w.Options().tableOverride = std::move(table);
+                             },
+                             noCorrupt,
+                             !over ? EMessage::None : version == 2 ? EMessage::Header : EMessage::EntryInfo,
+                             over ? Names{} : kAll});
+        }
+    }
     // A name whose padded list claims 2^31 - 1 values: the reader runs out of
     // table long before.
     fileimage::CFileImageBitMaker table;
