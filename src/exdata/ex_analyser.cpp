@@ -48,7 +48,11 @@ bool CEXAnalyser::LoadBinaryFile(const std::string& path, CDefineDataFactory& se
         m_log.FlushLogToOutput();
         return false;
     }
+    // The file is named as for text files: the analyser's lines name only
+    // definitions, and a refused image must say which file it was.
     m_log.AppendLogMessage(messages::Text(Id::ExBinaryParseFailed));
+    m_log.AppendLogMessage("");
+    m_log.AppendLogMessage(common::Format(messages::Text(Id::ExTextFileMarker), path));
     CEXBinaryAnalyser analyser(&m_log);
     if (!analyser.Analyse(bytes.data(), bytes.size(), set)) {
         m_log.FlushLogToOutput();

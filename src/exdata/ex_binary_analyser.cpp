@@ -1,5 +1,6 @@
 #include "exdata/ex_binary_analyser.h"
 
+#include <algorithm>
 #include <bit>
 #include <vector>
 
@@ -56,9 +57,17 @@ void CEXBinaryAnalyser::Log(const std::string& message) {
     if (m_log) m_log->AppendLogMessage(message);
 }
 
+bool CEXBinaryAnalyser::Spend(int64_t n) {
+    if (n <= 0) return true;
+    if (n > kMaxCreatedObjects - m_created) return false;
+    m_created += n;
+    return true;
+}
+
 bool CEXBinaryAnalyser::Analyse(const void* data, size_t size, CDefineDataFactory& set) {
     if (!data || size == 0) return false;
     m_emptyRows = 0;
+    m_created = 0;
     CFileImageAnalyser in(data, size);
 
     // Header block.
@@ -122,8 +131,8 @@ bool CEXBinaryAnalyser::ReadRecords(CFileImageAnalyser& in, int32_t count, CDefi
         std::string name;
         if (!ReadName(in, name)) return false;
         if (set.FindExact(name)) return (Log(messages::Text(Id::ExDuplicateDefinition)), false);
-        CDefineData* data = set.GetOrCreate(name, -1);
-        if (!ReadValue(in, type, *data, 0))
+        CDefineData* data = Spend(2) ? set.GetOrCreate(name, -1) : nullptr;
+        if (!data || !ReadValue(in, type, *data, 0))
             return (Log(common::Format(messages::Text(Id::ExBinaryValueReadFailed), name)), false);
     }
     return true;
@@ -154,7 +163,7 @@ bool CEXBinaryAnalyser::ReadValue(CFileImageAnalyser& in, int32_t type, CDefineD
         case EDefineType::Tree: {
             if (depth >= kMaxNestingDepth) return false;
             std::string unused;
-            if (!ReadName(in, unused)) return false;
+            if (!ReadName(in, unused) || !Spend(1)) return false;
             CDefineDataTree* tree = target.CreateTree();
             return ReadNode(in, *tree, depth + 1);
         }
@@ -163,11 +172,12 @@ bool CEXBinaryAnalyser::ReadValue(CFileImageAnalyser& in, int32_t type, CDefineD
 }
 
 bool CEXBinaryAnalyser::ReadTable(CFileImageAnalyser& in, CDefineData& target, int depth) {
+    if (!Spend(1)) return false;
     CDefineDataTable* table = target.CreateTable();
     CFormatDataList& columns = table->GetColumns();
 
     int32_t columnCount = 0;
-    if (!in.ReadInt32(columnCount) || !Fits(in, columnCount, kMinColumnBytes)) return false;
+    if (!in.ReadInt32(columnCount) || !Fits(in, columnCount, kMinColumnBytes) || !Spend(columnCount)) return false;
     for (int32_t i = 0; i < columnCount; ++i) {
         int32_t columnType = 0;
         std::string name;
@@ -214,6 +224,8 @@ bool CEXBinaryAnalyser::ReadTable(CFileImageAnalyser& in, CDefineData& target, i
         m_emptyRows += rowCount;
         if (m_emptyRows > kMaxEmptyRows) return false;
     }
+    // Both counts fit the body, so their product fits 64 bits.
+    if (rowCount > 0 && !Spend(int64_t(rowCount) * (1 + std::max(cellCount, 0)))) return false;
     for (int32_t r = 0; r < rowCount; ++r) {
         CDefineDataArray* row = table->AddRow();
         for (int32_t c = 0; c < cellCount; ++c) {
@@ -226,9 +238,10 @@ bool CEXBinaryAnalyser::ReadTable(CFileImageAnalyser& in, CDefineData& target, i
 }
 
 bool CEXBinaryAnalyser::ReadArray(CFileImageAnalyser& in, CDefineData& target, int depth) {
+    if (!Spend(1)) return false;
     CDefineDataArray* array = target.CreateArray();
     int32_t count = 0;
-    if (!in.ReadInt32(count) || !Fits(in, count, kMinElementBytes)) return false;
+    if (!in.ReadInt32(count) || !Fits(in, count, kMinElementBytes) || !Spend(count)) return false;
     for (int32_t i = 0; i < count; ++i) {
         int32_t elementType = 0;
         if (!in.ReadInt32(elementType) || !in.Skip(4)) return false;
@@ -244,13 +257,14 @@ bool CEXBinaryAnalyser::ReadNode(CFileImageAnalyser& in, CDefineDataTree& node, 
         int32_t valueType = 0;
         int32_t valueSize = 0;
         std::string unused;
-        if (!in.ReadInt32(valueType) || !in.ReadInt32(valueSize) || valueSize == 0 || !ReadName(in, unused))
+        if (!in.ReadInt32(valueType) || !in.ReadInt32(valueSize) || valueSize == 0 || !ReadName(in, unused) ||
+            !Spend(1))
             return false;
         if (!ReadValue(in, valueType, *node.GetOrCreateValue(-1), depth))
             return (Log(common::Format(messages::Text(Id::ExBinaryValueReadFailed), node.GetName())), false);
     }
     int32_t childCount = 0;
-    if (!in.ReadInt32(childCount) || !Fits(in, childCount, kMinChildBytes)) return false;
+    if (!in.ReadInt32(childCount) || !Fits(in, childCount, kMinChildBytes) || !Spend(childCount)) return false;
     for (int32_t i = 0; i < childCount; ++i) {
         std::string name;
         if (!ReadName(in, name)) return false;

@@ -8,7 +8,8 @@
 // A hostile image cannot make the reader allocate without bound or recurse
 // without end: U is capped absolutely and relative to P, every count is
 // checked against the bytes that could hold it, values nest at most
-// kMaxNestingDepth deep, and rows that take no bytes are limited per image.
+// kMaxNestingDepth deep, rows that take no bytes are limited per image, and
+// so is everything the image makes the reader create (kMaxCreatedObjects).
 #pragma once
 
 #include <cstddef>
@@ -34,6 +35,16 @@ inline constexpr int64_t kMaxUnpackRatio = 1032;
 inline constexpr int kMaxNestingDepth = 64;
 // Rows of tables whose rows hold no cells take no bytes of the image.
 inline constexpr int64_t kMaxEmptyRows = 1 << 20;
+// What one image may make the reader create, counted in objects: columns,
+// rows, cells, array elements, tree nodes and their values, and the tables,
+// arrays and trees of values one each, and definitions two each (each is also
+// entered in the set's name map). An object costs up to about 180 bytes
+// against 8 to 16 bytes of body, so the body cap alone let a 130 KB image
+// build millions of them, a gigabyte and more. Two million is a quarter of
+// what a full body could hold and far beyond a game's data (100 000 rows of
+// 20 columns). An image at the caps then costs at most its body, its strings
+// about twice, and some 360 MiB of objects: about half a gigabyte.
+inline constexpr int64_t kMaxCreatedObjects = int64_t(1) << 21;
 
 // How far a stored byte is rotated: its number of set bits when that is even,
 // 8 minus it when odd. Rotating keeps the number of set bits, so the same
@@ -59,9 +70,13 @@ private:
     bool ReadArray(fileimage::CFileImageAnalyser& in, CDefineData& target, int depth);
     bool ReadNode(fileimage::CFileImageAnalyser& in, CDefineDataTree& node, int depth);
     void Log(const std::string& message);
+    // Takes n objects from the image's budget before they are created; false
+    // (and nothing taken) when the budget cannot cover them.
+    bool Spend(int64_t n);
 
     CParseLog* m_log;
     int64_t m_emptyRows = 0;
+    int64_t m_created = 0;
 };
 
 }  // namespace exfile

@@ -11,6 +11,7 @@
 #include "foundation/strings.h"
 #include "support/fake_main_system.h"
 #include "tools/ex/ex_binary_writer.h"
+#include "tools/ex/ex_limit_images.h"
 
 namespace {
 
@@ -278,6 +279,20 @@ std::vector<SCorruption> Corruptions() {
     W deepNodes;
     deepNodes.Add("deep", SEXValue::Tree(NestedNodes(exfile::kMaxNestingDepth + 1)));
     add("tree nodes nested too deep", deepNodes, ValueFailed("deep"));
+
+    // Counts that the body holds but that would create one object more than
+    // an image may: the definition (two), its array, table or tree (one),
+    // then the elements, rows and cells, or nodes. Refused before any of them
+    // is made.
+    constexpr int64_t kBudget = exfile::kMaxCreatedObjects;
+    add("array elements beyond the object budget",
+        extools::WriterOfBody(extools::IntArrayRecord("a", static_cast<int32_t>(kBudget - 2)), 1), ValueFailed("a"));
+    add("table cells beyond the object budget",
+        extools::WriterOfBody(extools::IntTableRecord("t", static_cast<int32_t>(kBudget / 16), 15), 1),
+        ValueFailed("t"));
+    add("tree nodes beyond the object budget",
+        extools::WriterOfBody(extools::BareTreeRecord("n", static_cast<int32_t>(kBudget - 2)), 1),
+        ValueFailed("n"));
     return cases;
 }
 

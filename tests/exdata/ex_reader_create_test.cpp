@@ -94,7 +94,7 @@ TEST_F(EXSources, BinaryFileSourcesFollowTheFileOnReload) {
 
     m_dir.WriteFile("game.ex", "HEAD");
     EXPECT_FALSE(missing->Reload());
-    EXPECT_EQ(LogLine(), Cp("外部定義バイナリ文件の解析に失敗しました。\n外部定義文件\nヘッダ读取失败。\n\n"));
+    EXPECT_EQ(LogLine(), Cp("外部定義バイナリ文件の解析に失敗しました。\n\n■") + path + Cp("\n外部定義文件\nヘッダ读取失败。\n\n"));
 
     std::remove(m_dir.Native("game.ex").c_str());
     EXPECT_TRUE(missing->Reload());
