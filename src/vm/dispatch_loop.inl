@@ -76,6 +76,12 @@ struct SCachedPage {
     uint32_t count = 0;
 };
 
+// GetFuncPage, inline: the fast call and return look up two or three pages.
+[[gnu::always_inline]] inline CFuncPage* FastFuncPage(const CPageTable& pages, int32_t number) {
+    CPage* page = pages.GetPage(number);
+    return page && page->GetKind() == kPageFunction ? static_cast<CFuncPage*>(page) : nullptr;
+}
+
 // The variables the fast loop reaches: the current local and global pages
 // through their caches, every other page through the page table.
 struct SFastVariables {
@@ -355,7 +361,7 @@ void CStrellVM::RunFast(bool nested) {
             goto checked;
         // A page not made has changed nothing.
         const int32_t number = m_pageTable.CreateFuncPage(function);
-        CFuncPage* page = m_pageTable.GetFuncPage(number);
+        CFuncPage* page = FastFuncPage(m_pageTable, number);
         if (!page) goto checked;
         // EnterLocalPage's steps, the depth checked above, no profiler on
         // and no parent page recorded for a function that is not a closure.
@@ -376,17 +382,19 @@ void CStrellVM::RunFast(bool nested) {
         const int32_t offset = m_returnStack.Top();
         if (offset < 0 || offset >= codeEnd - codeBase) goto checked;
         const int32_t number = m_localPageStack.Top();
-        const CFuncPage* page = m_pageTable.GetFuncPage(number);
+        const CFuncPage* page = FastFuncPage(m_pageTable, number);
         if (!page || !page->GetFunction() || !m_fastForms.IsPlainFunction(*page->GetFunction()) ||
             page->GetParentPage() >= 0)
             goto checked;
         const int32_t callerNumber = m_localPageStack.At(depth - 2);
-        CFuncPage* caller = m_pageTable.GetFuncPage(callerNumber);
+        CFuncPage* caller = FastFuncPage(m_pageTable, callerNumber);
         if (!caller && callerNumber != -1) goto checked;
         m_callKindStack.Pop();
         m_localPageStack.Pop();
         m_localPage = caller;
-        (void)m_pageTable.Release(number);
+        // A plain function's page holds numbers only: clearing it would
+        // release nothing.
+        (void)m_pageTable.ReleaseWithNothingToClear(number);
         m_returnStack.Pop();
         ip = codeBase + offset;
         variables.local = SCachedPage(callerNumber, caller);

@@ -305,6 +305,17 @@ bool CPageTable::Release(int32_t number) {
     return true;
 }
 
+bool CPageTable::ReleaseWithNothingToClear(int32_t number) {
+    CPage* page = GetPage(number);
+    if (!page) return false;
+    if (page->m_refCount > 1) {
+        --page->m_refCount;
+        return true;
+    }
+    if (!page->m_retiring) Discard(number);
+    return true;
+}
+
 void CPageTable::Retire(int32_t number, CPage* page) {
     page->m_retiring = true;
     (void)page->Clear();

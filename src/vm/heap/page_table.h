@@ -98,6 +98,11 @@ public:
     // retirement is under way (from script code its clearing runs) does
     // nothing and succeeds.
     bool Release(int32_t number);
+    // Release for a page whose clearing has nothing to release and runs no
+    // script code (a function page of numbers only, which the interpreter's
+    // fast return leaves): the same counts and number reuse, the clearing
+    // skipped.
+    bool ReleaseWithNothingToClear(int32_t number);
 
     // ---- look-ups; null (false) for a number naming no page of that kind
     bool Exists(int32_t number) const;

@@ -70,6 +70,26 @@ TEST(PageTable, CountsReferencesAndRetiresAtTheLastRelease) {
     EXPECT_EQ(f.table.CountPages(), 0);
 }
 
+// The release of a page of numbers only counts and frees as Release does:
+// the number comes back first and the page goes to its pool.
+TEST(PageTable, ReleaseWithNothingToClearCountsAndFreesAsRelease) {
+    CHeapFixture f;
+    const int32_t numbers = f.AddFunction("Numbers", {{"n", T(kTypeInt)}, {"x", T(kTypeFloat)}, {"b", T(kTypeBool)}});
+    const int32_t page = f.table.CreateFuncPage(&f.file.functions[numbers]);
+    const int32_t other = f.table.CreateFuncPage(&f.file.functions[numbers]);
+    ASSERT_GE(page, 0);
+    ASSERT_GE(other, 0);
+    EXPECT_TRUE(f.table.AddRef(page));
+    EXPECT_TRUE(f.table.ReleaseWithNothingToClear(page));
+    EXPECT_EQ(f.RefCount(page), 1);
+    EXPECT_TRUE(f.table.ReleaseWithNothingToClear(page));
+    EXPECT_FALSE(f.table.Exists(page));
+    EXPECT_EQ(f.table.GetPooledCount(kPageFunction), 1);
+    EXPECT_FALSE(f.table.ReleaseWithNothingToClear(page));
+    EXPECT_EQ(f.table.CreateFuncPage(&f.file.functions[numbers]), page);
+    EXPECT_EQ(f.table.CountPages(), 2);
+}
+
 TEST(PageTable, NumbersNamingNoPageAreRefusedEverywhere) {
     CHeapFixture f;
     f.table.CreateEmptyString();
