@@ -292,7 +292,11 @@ bool CPageTable::AddRef(int32_t number) {
     return true;
 }
 
-bool CPageTable::Release(int32_t number) {
+bool CPageTable::Release(int32_t number) { return DropReference(number, true); }
+
+bool CPageTable::ReleaseWithNothingToClear(int32_t number) { return DropReference(number, false); }
+
+bool CPageTable::DropReference(int32_t number, bool clear) {
     CPage* page = GetPage(number);
     if (!page) return false;
     if (page->m_refCount > 1) {
@@ -301,18 +305,12 @@ bool CPageTable::Release(int32_t number) {
     }
     // A release reaching a page whose retirement is under way (from the
     // script code its clearing runs) has nothing left to drop.
-    if (!page->m_retiring) Retire(number, page);
-    return true;
-}
-
-bool CPageTable::ReleaseWithNothingToClear(int32_t number) {
-    CPage* page = GetPage(number);
-    if (!page) return false;
-    if (page->m_refCount > 1) {
-        --page->m_refCount;
-        return true;
+    if (page->m_retiring) return true;
+    if (clear) {
+        Retire(number, page);
+    } else {
+        Discard(number);
     }
-    if (!page->m_retiring) Discard(number);
     return true;
 }
 

@@ -182,6 +182,9 @@ private:
     // destructor (if a struct) does not run, everything else is released.
     void Abandon(int32_t number);
     void Retire(int32_t number, CPage* page);
+    // Release, the last reference's page retired (clear) or discarded as it
+    // is.
+    bool DropReference(int32_t number, bool clear);
     static void DestroyAll(PageList& pages, PageList (&pools)[kPoolCount]);
     bool FillVTable(int32_t number);
 
