@@ -515,8 +515,22 @@ void CStrellVM::RunFast(bool nested) {
         if (sp == base || sp == limit) goto checked;                                                  \
         sp[-1] = op(sp[-1], OperandAt(ip + 2));                                                       \
         ip += 8;                                                                                      \
-        TOVAR_NEXT();
-        TOVAR_FUSED_BINARIES(TOVAR_BINARY_FORMS, _)
+        TOVAR_NEXT();                                                                                 \
+    /* page; Push i; Ref 1; Push K; op  →  op(V[i], K) */                                             \
+    formLocalConst_##name:                                                                            \
+        X(local, op)                                                                                  \
+    formGlobalConst_##name:                                                                           \
+        X(global, op)
+#define TOVAR_VARIABLE_BINARY(cached, op)                                                             \
+    {                                                                                                 \
+        const int32_t* from = cached.Slot(OperandAt(ip + 4));                                         \
+        if (!from || limit - sp < 2) goto checked;                                                    \
+        *sp++ = op(*from, OperandAt(ip + 16));                                                        \
+        ip += 22;                                                                                     \
+        TOVAR_NEXT();                                                                                 \
+    }
+        TOVAR_FUSED_BINARIES(TOVAR_BINARY_FORMS, TOVAR_VARIABLE_BINARY)
+#undef TOVAR_VARIABLE_BINARY
 #undef TOVAR_BINARY_FORMS
 #undef TOVAR_NEXT
 

@@ -93,6 +93,8 @@ constexpr EFastForm kIfNotGlobalConstForms[] = {TOVAR_FUSED_COMPARISONS(TOVAR_FO
 constexpr EFastForm kPoppedForms[] = {TOVAR_FUSED_COMPOUNDS(TOVAR_FORM_OF, Popped)};
 constexpr EFastForm kLocalLocalForms[] = {TOVAR_FUSED_COMPOUNDS(TOVAR_FORM_OF, LocalLocal)};
 constexpr EFastForm kConstForms[] = {TOVAR_FUSED_BINARIES(TOVAR_FORM_OF, Const)};
+constexpr EFastForm kLocalConstForms[] = {TOVAR_FUSED_BINARIES(TOVAR_FORM_OF, LocalConst)};
+constexpr EFastForm kGlobalConstForms[] = {TOVAR_FUSED_BINARIES(TOVAR_FORM_OF, GlobalConst)};
 #undef TOVAR_FORM_OF
 
 // "c; IfZero t" at `at`: the comparison's index, or -1.
@@ -113,6 +115,9 @@ EFastForm ClassifyVariable(const CFormReader& code, size_t offset, bool local) {
             const int comparison = ComparisonBranchAt(code, after + kFormPushBytes);
             if (comparison >= 0)
                 return local ? kIfNotLocalConstForms[comparison] : kIfNotGlobalConstForms[comparison];
+            // ... Push K; op
+            const int binary = FusedIndexOf(kFusedBinaries, code.OpcodeAt(after + kFormPushBytes));
+            if (binary >= 0) return local ? kLocalConstForms[binary] : kGlobalConstForms[binary];
         }
         return local ? EFastForm::LocalRef : EFastForm::GlobalRef;
     }

@@ -64,8 +64,8 @@ namespace vant3vm {
     X(IfNot_##name) X(IfNotConst_##name) X(IfNotLocalConst_##name) X(IfNotGlobalConst_##name)
 // "op; Pop" and "PushLocalPage; Push a; PushLocalPage; Push b; Ref 1; op; Pop".
 #define TOVAR_COMPOUND_FORM_NAMES(X, name, op) X(Popped_##name) X(LocalLocal_##name)
-// "Push K; op".
-#define TOVAR_BINARY_FORM_NAMES(X, name, op) X(Const_##name)
+// "Push K; op" and the local's or global's "page; Push i; Ref 1; Push K; op".
+#define TOVAR_BINARY_FORM_NAMES(X, name, op) X(Const_##name) X(LocalConst_##name) X(GlobalConst_##name)
 
 // Every form but kChecked, in the order of the fast loop's handler table.
 // Local*/Global* stand for a PushLocalPage/PushGlobalPage and a Push of the

@@ -370,8 +370,16 @@ TEST(Dispatch, FusedFormsAgreeWithTheCheckedPath) {
                            "IntBitOr", "IntBitXor", "IntLeftShift", "IntRightShift", "IntLess", "IntGreater",
                            "IntLessEqual", "IntGreaterEqual", "IntNotEqual", "IntEqual", "F_PLUS", "F_MINUS", "F_MUL",
                            "F_DIV", "F_LESS", "F_GREATER", "F_LESSEQUAL", "F_GREATEREQUAL", "F_NOTEQUAL", "F_EQUAL"}) {
-        for (const char* pair : {"-2147483648\n Push -1", "7\n Push 0", "-8\n Push 33", "1.5\n Push 0x7fc00000"})
-            bodies.push_back(" Push " + std::string(pair) + "\n " + op + "\n");
+        for (const char* pair : {"-2147483648\n Push -1", "7\n Push 0", "-8\n Push 33", "1.5\n Push 0x7fc00000"}) {
+            const std::string words = pair;
+            const std::string left = words.substr(0, words.find('\n'));
+            const std::string right = words.substr(words.rfind(' ') + 1);
+            // On the stack, and read from a local and from a global.
+            bodies.push_back(" Push " + words + "\n " + op + "\n PushLocalPage\n Push 0\n Push " + left +
+                             "\n Assign 1\n Pop\n" + Set(1, left) + " PushLocalPage\n Push 0\n Ref 1\n Push " +
+                             right + "\n " + op + "\n PushGlobalPage\n Push 1\n Ref 1\n Push " + right + "\n " + op +
+                             "\n");
+        }
     }
     // Steps of locals and globals, alone and with the loop's Jump.
     bodies.push_back(R"( PushLocalPage
@@ -505,6 +513,8 @@ far:
         " PushLocalPage\n Push 9\n Ref 1\n",
         " PushGlobalPage\n Push -1\n Ref 1\n Push 3\n IntLess\n IfZero x\nx:\n",
         " PushLocalPage\n Push 2\n Ref 1\n Push 3\n IntEqual\n IfZero x\nx:\n",
+        " PushLocalPage\n Push 5\n Ref 1\n Push 2\n IntMinus\n",
+        " PushGlobalPage\n Push -7\n Ref 1\n Push 2.0\n F_MUL\n",
         " PushGlobalPage\n Push 4\n Push 5\n Assign 1\n Pop\n",
         " PushLocalPage\n Push -1\n Push 5\n Assign 1\n Pop\n",
         " PushLocalPage\n Push 7\n VariableInc\n",
