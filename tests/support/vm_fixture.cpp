@@ -9,6 +9,7 @@
 #include "platform/text/codepage.h"
 #include "tools/ain/assembler.h"
 #include "vm/heap/global_page.h"
+#include "vm/library_binding.h"
 #include "vm/vant3vm_library.h"
 
 namespace vmtest {
@@ -88,6 +89,12 @@ std::string Literal(const std::string& bytes) {
 }
 
 std::string Utf8(const std::string& codePage) { return platform::text::CodePageToUtf8Lossy(codePage); }
+
+void ForgetMachineLibraries() {
+    for (const char* name :
+         {"Vant3VM", "system", "Int", "Float", "Math", "Delegate", "HashMap", "Array", "String", "QPKFactory"})
+        hllbinder::RegisterDispatcher(name, nullptr);
+}
 
 CVMFixture::CVMFixture()
     : m_vm(new vant3vm::CStrellVM()),

@@ -102,4 +102,9 @@ std::string Literal(const std::string& bytes);
 using testsupport::Cp;
 std::string Utf8(const std::string& codePage);
 
+// Creating a machine registers its own libraries for the whole process; a
+// test that creates one puts the table back, so that tests which expect
+// unserved libraries do not depend on the order they run in.
+void ForgetMachineLibraries();
+
 }  // namespace vmtest

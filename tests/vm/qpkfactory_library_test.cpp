@@ -346,7 +346,7 @@ TEST(QPKFactoryLibraryRegistration, TheMachineServesTheLibrary) {
     ASSERT_TRUE(CreateVMInstance());
     EXPECT_EQ(hllbinder::CHLLBinder("QPKFactory").FindDispatcher(), &qpkfactory::QPKFactoryDispatch);
     SetRunningVM(nullptr);
-    hllbinder::RegisterDispatcher("QPKFactory", nullptr);
+    vmtest::ForgetMachineLibraries();
 }
 
 }  // namespace

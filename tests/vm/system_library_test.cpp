@@ -392,7 +392,7 @@ TEST(SystemLibraryBinding, TheFactoryServesTheLibrary) {
     ASSERT_TRUE(CreateVMInstance());
     EXPECT_EQ(hllbinder::CHLLBinder("system").FindDispatcher(), &SystemDispatch);
     SetRunningVM(nullptr);
-    hllbinder::RegisterDispatcher("system", nullptr);
+    vmtest::ForgetMachineLibraries();
 }
 
 // ---- named files

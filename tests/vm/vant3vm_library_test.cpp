@@ -49,6 +49,7 @@ TEST(Vant3VMFactory, CreatingTwiceLeavesOneMachine) {
     SetRunningVM(nullptr);
     EXPECT_EQ(GetRunningVM(), nullptr);
     EXPECT_EQ(GetHLLPageTable(), nullptr);
+    vmtest::ForgetMachineLibraries();
 }
 
 // ---- function names
