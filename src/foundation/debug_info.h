@@ -13,6 +13,9 @@
 
 class IMemory;
 
+// The debug-information file is the code file's name with this extension.
+inline constexpr char kDebugInfoExtension[] = ".DebugA";
+
 // A declared type as the debugger walks it.
 class IDebugFileObjType {
 public:

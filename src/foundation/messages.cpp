@@ -253,6 +253,7 @@ constexpr Entry kEntries[] = {
     {Id::MainEXFileLoadFailed, "外部定義文件の解析に失敗しました。\n詳細はIDEに出力します。\nIDEから起動してください。"},
     {Id::SaveFolderCreateFailed, "存档文件夹【 %s 】を作成できませんでした\n存档は保存されません"},
     {Id::DebugInfoReadFailed, "デバッグ情報文件【 %s 】\n读取失败"},
+    {Id::DebugInfoOfAnotherCodeFile, "デバッグ情報文件【 %s 】\n与代码文件【 %s 】不一致"},
     {Id::MainWindowConfirmExit, "要结束游戏吗？\n\n※未保存的数据将会丢失"},
     {Id::MenuSystem, "系统(&S)"},
     {Id::MenuSaveImage, "图像保存(&S)...\tAlt+S"},

@@ -274,6 +274,7 @@ enum class Id {
     MainEXFileLoadFailed,
     SaveFolderCreateFailed,
     DebugInfoReadFailed,
+    DebugInfoOfAnotherCodeFile,
     // Main window
     MainWindowConfirmExit,
     MenuSystem,

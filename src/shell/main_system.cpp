@@ -25,7 +25,6 @@ using messages::Text;
 
 inline constexpr GUID kIID_IMainEXFile = common::GuidFromString("{7383F8C7-04E0-4AA3-ACB7-2A6F8BF41952}");
 
-constexpr char kDebugInfoExtension[] = ".DebugA";
 constexpr char kScreenshotFolder[] = "Screenshot";
 constexpr char kSnapshotFolder[] = "Snapshot";
 

@@ -3,11 +3,13 @@
 #include <algorithm>
 
 #include "foundation/clock.h"
+#include "foundation/debug_info.h"
 #include "foundation/filesystem.h"
 #include "foundation/format.h"
 #include "foundation/main_system.h"
 #include "foundation/messages.h"
 #include "foundation/savedata.h"
+#include "foundation/strings.h"
 #include "foundation/usernotice.h"
 #include "vm/heap/function_page.h"
 #include "vm/heap/global_page.h"
@@ -128,8 +130,11 @@ bool CStrellVM::LoadCode() {
 
     auto* debugFile = static_cast<IDebugFile*>(LookUp(kIID_IDebugFile));
     if (!debugFile) return false;
+    // Debug information written for another build of the script would point
+    // the debugger at the wrong code; the player is told which file it is.
     if (IsDebugMode() && static_cast<int64_t>(m_ainFile.functions.size()) != debugFile->GetFunctionCount())
-        return false;
+        return usernotice::Error(common::Format(Text(Id::DebugInfoOfAnotherCodeFile),
+                                                common::RemoveExtension(name) + kDebugInfoExtension, name));
 
     auto* gameVersion = static_cast<IGameVersion*>(LookUp(kIID_IGameVersion));
     if (!gameVersion) return false;

@@ -354,10 +354,15 @@ TEST_F(MainSystem, DebugInformationTurnsDebugModeOn) {
     EXPECT_TRUE(Boxes().empty()) << AllShown();
 }
 
-TEST_F(MainSystem, DebugInformationOfAnotherCodeFileFailsTheStart) {
+TEST_F(MainSystem, DebugInformationOfAnotherCodeFileFailsTheStartNamingIt) {
     dir.WriteFile("code.DebugA", DebugInformationOf(dir.ReadFile("code.ain"), 1));
-    CMainSystem system;
-    EXPECT_FALSE(system.Init(nullptr, ""));
+    {
+        CMainSystem system;
+        EXPECT_FALSE(system.Init(nullptr, ""));
+    }
+    // The machine's own start failure follows, as for a broken code file.
+    ASSERT_FALSE(Boxes().empty()) << AllShown();
+    EXPECT_EQ(Boxes().front(), "デバッグ情報文件【 code.DebugA 】\n与代码文件【 code.ain 】不一致") << AllShown();
 }
 
 TEST_F(MainSystem, DebugInformationThatCannotBeReadFailsNamingItUnlessRefused) {
