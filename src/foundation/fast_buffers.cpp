@@ -63,17 +63,15 @@ CFastMemory::~CFastMemory() {
     m_capacity = 0;
 }
 
-bool CFastMemory::Resize(uint32_t n) {
-    if (n >= m_capacity) {
-        const uint64_t capacity = uint64_t(m_capacity) + n;
-        if (capacity > UINT32_MAX) return false;
-        if (capacity != 0) {
-            void* p = std::realloc(m_buffer, static_cast<size_t>(capacity));
-            if (!p) return false;
-            m_buffer = static_cast<uint8_t*>(p);
-        }
-        m_capacity = static_cast<uint32_t>(capacity);
+bool CFastMemory::ResizeGrowing(uint32_t n) {
+    const uint64_t capacity = uint64_t(m_capacity) + n;
+    if (capacity > UINT32_MAX) return false;
+    if (capacity != 0) {
+        void* p = std::realloc(m_buffer, static_cast<size_t>(capacity));
+        if (!p) return false;
+        m_buffer = static_cast<uint8_t*>(p);
     }
+    m_capacity = static_cast<uint32_t>(capacity);
     m_size = n;
     return true;
 }

@@ -68,8 +68,15 @@ public:
     virtual ~CFastMemory();
 
     // The size becomes n. When n is at least the capacity (equal too) the
-    // capacity first grows by n; false when that allocation fails.
-    [[nodiscard]] bool Resize(uint32_t n);
+    // capacity first grows by n; false when that allocation fails. Inline
+    // while the capacity suffices: every script call sizes a page this way.
+    [[nodiscard]] bool Resize(uint32_t n) {
+        if (n < m_capacity) [[likely]] {
+            m_size = n;
+            return true;
+        }
+        return ResizeGrowing(n);
+    }
     // Frees this buffer and takes other's, leaving other empty; nothing when
     // other is this object.
     void MoveAssign(CFastMemory& other);
@@ -80,6 +87,8 @@ public:
     uint32_t GetCapacity() const { return m_capacity; }
 
 private:
+    bool ResizeGrowing(uint32_t n);
+
     uint8_t* m_buffer = nullptr;
     uint32_t m_size = 0;
     uint32_t m_capacity = 0;

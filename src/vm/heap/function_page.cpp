@@ -13,13 +13,6 @@ CFuncPage::CFuncPage(CPageTable& table) : CVarListPage(kPageFunction, table) {}
 
 CFuncPage::~CFuncPage() = default;
 
-void CFuncPage::Reset() {
-    CVarListPage::Reset();
-    m_function = nullptr;
-    m_thisPage = -1;
-    m_parentPage = -1;
-}
-
 bool CFuncPage::Clear() {
     if (!m_function) return false;
     return ReleasePageVariables(m_slots, m_function->variables, GetTable());

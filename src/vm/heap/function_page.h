@@ -27,8 +27,14 @@ public:
     // 1, reference count, signature text (empty without function), this
     // page, parent page, byte count, bytes.
     bool Save(fileimage::CFileImageMaker& image) const override;
-    // Without function, this page -1, parent page -1.
-    void Reset() override;
+    // Without function, this page -1, parent page -1. Inline: the fast
+    // return resets a page through it without the virtual call.
+    void Reset() override {
+        CVarListPage::Reset();
+        m_function = nullptr;
+        m_thisPage = -1;
+        m_parentPage = -1;
+    }
     const CObjType* GetVariableType(int32_t i) const override;
 
     // The record stays owned by the code file, which outlives the page.

@@ -22,14 +22,6 @@ CPage::~CPage() = default;
 
 int32_t CPage::GetDataSize() const { return static_cast<int32_t>(m_slots.GetSize()); }
 
-void CPage::Reset() {
-    m_refCount = 1;
-    m_number = -1;
-    m_retiring = false;
-    (void)m_slots.Resize(0);  // shrinking never allocates
-    m_memory.reset();
-}
-
 IMemory* CPage::GetMemory() {
     if (!m_memory) m_memory = std::make_unique<CRecycleMemoryWrapper>(m_slots);
     return m_memory.get();

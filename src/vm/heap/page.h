@@ -60,6 +60,8 @@ public:
     // pool can hand it out again: count 1, no number, buffer size 0 with its
     // capacity kept, no memory view. Kinds add their own fields and call
     // this. Never releases anything: the page has been cleared before.
+    // Inline (below), so that the fast return's reset of a function page is
+    // one inlined step.
     virtual void Reset();
 
     int32_t GetKind() const { return m_kind; }
@@ -157,6 +159,14 @@ public:
 private:
     memory::CFastMemory& m_buffer;
 };
+
+inline void CPage::Reset() {
+    m_refCount = 1;
+    m_number = -1;
+    m_retiring = false;
+    (void)m_slots.Resize(0);  // shrinking never allocates
+    m_memory.reset();
+}
 
 // ---- value operations on the words of one variable
 //

@@ -73,6 +73,12 @@ public:
     // The local page of one call, its variables given their first
     // initialisation. The number is taken only once that has succeeded.
     int32_t CreateFuncPage(const SFunction* function);
+    // CreateFuncPage for a function whose variables are all one-word numbers
+    // (int, float, bool), as the interpreter's fast call makes them: the
+    // same page from the pool, the same number and the same zeroed slots,
+    // in one step when a pooled page with room and a free number are at
+    // hand.
+    int32_t CreateNumbersFuncPage(const SFunction* function);
     int32_t CreateEmptyString();
     int32_t CreateStringPage(std::string_view text);
     // Unallocated (0 elements).
