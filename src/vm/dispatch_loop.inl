@@ -353,14 +353,17 @@ void CStrellVM::RunFast(bool nested) {
         // none of their failures can happen, nothing they release can run
         // script code, and there is no profiler to tell.
     formCallFunc: {
-        const SFunction* function = m_ainFile.GetFunction(OperandAt(ip + 2));
-        if (!function || !m_fastForms.IsPlainFunction(*function)) goto checked;
+        // GetFunction, inline.
+        const uint32_t functionNumber = static_cast<uint32_t>(OperandAt(ip + 2));
+        if (functionNumber >= m_ainFile.functions.size()) goto checked;
+        const SFunction* function = &m_ainFile.functions[functionNumber];
+        if (!m_fastForms.IsPlainFunction(*function)) goto checked;
         const int32_t count = function->parameterCount;
         if (sp - base < count || m_localPageStack.IsFull() || function->address < 0 ||
             function->address >= codeEnd - codeBase)
             goto checked;
         // A page not made has changed nothing.
-        const int32_t number = m_pageTable.CreateFuncPage(function);
+        const int32_t number = m_pageTable.CreateNumbersFuncPage(function);
         CFuncPage* page = FastFuncPage(m_pageTable, number);
         if (!page) goto checked;
         // EnterLocalPage's steps, the depth checked above, no profiler on
@@ -369,7 +372,8 @@ void CStrellVM::RunFast(bool nested) {
         m_localPage = page;
         // The arguments in the first slots, the first argument's word first.
         sp -= count;
-        std::copy(sp, sp + count, page->GetSlots());
+        int32_t* const slots = page->GetSlots();
+        for (int32_t i = 0; i < count; ++i) slots[i] = sp[i];
         m_callKindStack.Push(kCallKindFunction);
         m_returnStack.Push(static_cast<int32_t>(ip + 6 - codeBase));
         ip = codeBase + function->address;
@@ -421,6 +425,14 @@ void CStrellVM::RunFast(bool nested) {
         if (!from || limit - sp < 2) goto checked;                                                     \
         *sp++ = *from;                                                                                 \
         ip += 14;                                                                                      \
+        TOVAR_NEXT();                                                                                  \
+    }                                                                                                  \
+    /* page; Push i; Ref 1; IntToFloat  →  float(V[i]) */                                              \
+    form##Kind##RefToFloat: {                                                                          \
+        const int32_t* from = cached.Slot(OperandAt(ip + 4));                                          \
+        if (!from || limit - sp < 2) goto checked;                                                     \
+        *sp++ = kIntToFloat(*from);                                                                    \
+        ip += 16;                                                                                      \
         TOVAR_NEXT();                                                                                  \
     }                                                                                                  \
     /* page; Push i; Push v; Assign 1; Pop  →  V[i] = v */                                             \
@@ -520,7 +532,17 @@ void CStrellVM::RunFast(bool nested) {
     formLocalConst_##name:                                                                            \
         X(local, op)                                                                                  \
     formGlobalConst_##name:                                                                           \
-        X(global, op)
+        X(global, op)                                                                                 \
+    /* op; Assign 1; Pop  →  V = op(a, b) from "page slot a b" */                                     \
+    formAssigned_##name: {                                                                            \
+        if (sp - base < 4) goto checked;                                                              \
+        int32_t* to = variables.Find(sp[-4], sp[-3], 1);                                              \
+        if (!to) goto checked;                                                                        \
+        *to = op(sp[-2], sp[-1]);                                                                     \
+        sp -= 4;                                                                                      \
+        ip += 10;                                                                                     \
+        TOVAR_NEXT();                                                                                 \
+    }
 #define TOVAR_VARIABLE_BINARY(cached, op)                                                             \
     {                                                                                                 \
         const int32_t* from = cached.Slot(OperandAt(ip + 4));                                         \

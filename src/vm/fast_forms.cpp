@@ -95,6 +95,7 @@ constexpr EFastForm kLocalLocalForms[] = {TOVAR_FUSED_COMPOUNDS(TOVAR_FORM_OF, L
 constexpr EFastForm kConstForms[] = {TOVAR_FUSED_BINARIES(TOVAR_FORM_OF, Const)};
 constexpr EFastForm kLocalConstForms[] = {TOVAR_FUSED_BINARIES(TOVAR_FORM_OF, LocalConst)};
 constexpr EFastForm kGlobalConstForms[] = {TOVAR_FUSED_BINARIES(TOVAR_FORM_OF, GlobalConst)};
+constexpr EFastForm kAssignedForms[] = {TOVAR_FUSED_BINARIES(TOVAR_FORM_OF, Assigned)};
 #undef TOVAR_FORM_OF
 
 // "c; IfZero t" at `at`: the comparison's index, or -1.
@@ -119,6 +120,8 @@ EFastForm ClassifyVariable(const CFormReader& code, size_t offset, bool local) {
             const int binary = FusedIndexOf(kFusedBinaries, code.OpcodeAt(after + kFormPushBytes));
             if (binary >= 0) return local ? kLocalConstForms[binary] : kGlobalConstForms[binary];
         }
+        // ... IntToFloat
+        if (code.Is(after, EOpcode::IntToFloat)) return local ? EFastForm::LocalRefToFloat : EFastForm::GlobalRefToFloat;
         return local ? EFastForm::LocalRef : EFastForm::GlobalRef;
     }
     // page; Push i; Push v; Assign 1; Pop
@@ -186,6 +189,12 @@ EFastForm CFastForms::Classify(const uint8_t* code, size_t size, size_t offset) 
     if (comparison >= 0) return kIfNotForms[comparison];
     const int compound = FusedIndexOf(kFusedCompounds, opcode);
     if (compound >= 0 && reader.Is(offset + 2, EOpcode::Pop)) return kPoppedForms[compound];
+    // op; Assign 1; Pop
+    const int binary = FusedIndexOf(kFusedBinaries, opcode);
+    const size_t assign = offset + 2;
+    if (binary >= 0 && reader.Is(assign, EOpcode::Assign) && reader.Operand(assign, 0) == 1 &&
+        reader.Is(assign + CFormReader::Size(EOpcode::Assign), EOpcode::Pop))
+        return kAssignedForms[binary];
     return plain;
 }
 

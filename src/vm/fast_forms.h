@@ -64,17 +64,21 @@ namespace vant3vm {
     X(IfNot_##name) X(IfNotConst_##name) X(IfNotLocalConst_##name) X(IfNotGlobalConst_##name)
 // "op; Pop" and "PushLocalPage; Push a; PushLocalPage; Push b; Ref 1; op; Pop".
 #define TOVAR_COMPOUND_FORM_NAMES(X, name, op) X(Popped_##name) X(LocalLocal_##name)
-// "Push K; op" and the local's or global's "page; Push i; Ref 1; Push K; op".
-#define TOVAR_BINARY_FORM_NAMES(X, name, op) X(Const_##name) X(LocalConst_##name) X(GlobalConst_##name)
+// "Push K; op", the local's or global's "page; Push i; Ref 1; Push K; op",
+// and "op; Assign 1; Pop" (a variable set to the result).
+#define TOVAR_BINARY_FORM_NAMES(X, name, op) \
+    X(Const_##name) X(LocalConst_##name) X(GlobalConst_##name) X(Assigned_##name)
 
 // Every form but kChecked, in the order of the fast loop's handler table.
 // Local*/Global* stand for a PushLocalPage/PushGlobalPage and a Push of the
-// slot: *Slot alone, *Ref with Ref 1, *SetConst with "Push v; Assign 1; Pop",
+// slot: *Slot alone, *Ref with Ref 1, *RefToFloat with "Ref 1; IntToFloat",
+// *SetConst with "Push v; Assign 1; Pop",
 // *Inc and *Dec with VariableInc or VariableDec, *IncJump and *DecJump with a
 // Jump after those; AssignPop is "Assign 1; Pop".
 #define TOVAR_FAST_FORMS(X)                                                                                        \
     TOVAR_FAST_INSTRUCTIONS(X)                                                                                     \
-    X(LocalSlot) X(GlobalSlot) X(LocalRef) X(GlobalRef) X(LocalSetConst) X(GlobalSetConst) X(AssignPop)            \
+    X(LocalSlot) X(GlobalSlot) X(LocalRef) X(GlobalRef) X(LocalRefToFloat) X(GlobalRefToFloat) X(LocalSetConst)   \
+    X(GlobalSetConst) X(AssignPop)                                                                                 \
     X(LocalInc) X(LocalDec) X(GlobalInc) X(GlobalDec) X(LocalIncJump) X(LocalDecJump) X(GlobalIncJump)             \
     X(GlobalDecJump) TOVAR_FUSED_COMPARISONS(TOVAR_COMPARISON_FORM_NAMES, X)                                       \
     TOVAR_FUSED_COMPOUNDS(TOVAR_COMPOUND_FORM_NAMES, X) TOVAR_FUSED_BINARIES(TOVAR_BINARY_FORM_NAMES, X)

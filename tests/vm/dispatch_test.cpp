@@ -49,6 +49,9 @@ struct SOutcome {
     // The page table's numbers in use and free.
     int32_t pageEntries = 0;
     int32_t freePages = 0;
+    // The numbers the table hands out next, in order: the free numbers'
+    // reuse order, which scripts see as page numbers.
+    std::vector<int32_t> nextNumbers;
     bool operator==(const SOutcome&) const = default;
 };
 
@@ -89,6 +92,8 @@ SOutcome RunProgram(const std::string& body, bool everyInstructionChecked, const
     }
     outcome.pageEntries = f.Vm().GetPageTable().GetEntryCount();
     outcome.freePages = f.Vm().GetPageTable().GetFreeCount();
+    for (int32_t i = 0; i <= outcome.freePages; ++i)
+        outcome.nextNumbers.push_back(f.Vm().GetPageTable().CreateEmptyString());
     return outcome;
 }
 
@@ -101,6 +106,7 @@ SOutcome RunBothWays(const std::string& body, const std::string& functions = "")
     EXPECT_EQ(fast.globals, checked.globals);
     EXPECT_EQ(fast.pageEntries, checked.pageEntries);
     EXPECT_EQ(fast.freePages, checked.freePages);
+    EXPECT_EQ(fast.nextNumbers, checked.nextNumbers);
     return fast;
 }
 
@@ -374,12 +380,21 @@ TEST(Dispatch, FusedFormsAgreeWithTheCheckedPath) {
             const std::string words = pair;
             const std::string left = words.substr(0, words.find('\n'));
             const std::string right = words.substr(words.rfind(' ') + 1);
-            // On the stack, and read from a local and from a global.
+            // On the stack, and read from a local and from a global; the
+            // result assigned to a local and to a global.
             bodies.push_back(" Push " + words + "\n " + op + "\n PushLocalPage\n Push 0\n Push " + left +
                              "\n Assign 1\n Pop\n" + Set(1, left) + " PushLocalPage\n Push 0\n Ref 1\n Push " +
                              right + "\n " + op + "\n PushGlobalPage\n Push 1\n Ref 1\n Push " + right + "\n " + op +
-                             "\n");
+                             "\n PushLocalPage\n Push 1\n Push " + words + "\n " + op +
+                             "\n Assign 1\n Pop\n PushGlobalPage\n Push 0\n Push " + words + "\n " + op +
+                             "\n Assign 1\n Pop\n PushLocalPage\n Push 1\n Ref 1\n");
         }
+    }
+    // A local's and a global's int turned to a float, at the edges.
+    for (const char* value : {"0", "-2147483648", "16777217", "2147483647"}) {
+        bodies.push_back(" PushLocalPage\n Push 0\n Push " + std::string(value) + "\n Assign 1\n Pop\n" +
+                         Set(0, value) + " PushLocalPage\n Push 0\n Ref 1\n IntToFloat\n PushGlobalPage\n Push 0\n"
+                         " Ref 1\n IntToFloat\n F_MINUS\n PushLocalPage\n Push 0\n Ref 1\n IntToFloat\n");
     }
     // Steps of locals and globals, alone and with the loop's Jump.
     bodies.push_back(R"( PushLocalPage
@@ -515,6 +530,12 @@ far:
         " PushLocalPage\n Push 2\n Ref 1\n Push 3\n IntEqual\n IfZero x\nx:\n",
         " PushLocalPage\n Push 5\n Ref 1\n Push 2\n IntMinus\n",
         " PushGlobalPage\n Push -7\n Ref 1\n Push 2.0\n F_MUL\n",
+        " PushLocalPage\n Push 2\n Ref 1\n IntToFloat\n",
+        " PushGlobalPage\n Push 4\n Ref 1\n IntToFloat\n",
+        " PushGlobalPage\n Push 4\n Push 1\n Push 2\n IntPlus\n Assign 1\n Pop\n",
+        " Push 12345\n Push 0\n Push 1.0\n Push 2.0\n F_MUL\n Assign 1\n Pop\n",
+        " Push 1\n Push 2\n IntMinus\n Assign 1\n Pop\n",
+        " Push 2\n F_PLUS\n Assign 1\n Pop\n",
         " PushGlobalPage\n Push 4\n Push 5\n Assign 1\n Pop\n",
         " PushLocalPage\n Push -1\n Push 5\n Assign 1\n Pop\n",
         " PushLocalPage\n Push 7\n VariableInc\n",
@@ -591,6 +612,10 @@ function int named(int n)
     IntPlus
     Return
 end
+function int here(int n)
+    PushLocalPage
+    Return
+end
 function int two(int a, int b)
     PushLocalPage
     PushLocalPage
@@ -615,6 +640,14 @@ end
         {"the depth limit", " Push 0\n CallFunc down\n", false},
         {"too few argument words", " Push 1\n CallFunc two\n", false},
         {"no such function", " Push 1\n CallFunc 999\n", false},
+        // The page numbers calls are given, around calls that free numbers
+        // in another order (a string variable's page) and pages of other
+        // sizes.
+        {"page numbers",
+         " Push 1\n CallFunc here\n Push 4\n CallFunc named\n Push 1\n CallFunc here\n Push 10\n CallFunc fib\n"
+         " Push 1\n CallFunc here\n Push 7\n Push 2.5\n Push 1\n CallFunc mix\n Push 1\n CallFunc here\n",
+         true},
+        {"page numbers after the depth limit", " Push 1\n CallFunc here\n Push 0\n CallFunc down\n", false},
     };
     for (const SCase& c : cases) {
         SCOPED_TRACE(c.name);
