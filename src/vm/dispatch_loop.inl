@@ -357,13 +357,14 @@ void CStrellVM::RunFast(bool nested) {
         const uint32_t functionNumber = static_cast<uint32_t>(OperandAt(ip + 2));
         if (functionNumber >= m_ainFile.functions.size()) goto checked;
         const SFunction* function = &m_ainFile.functions[functionNumber];
-        if (!m_fastForms.IsPlainFunction(*function)) goto checked;
+        const int32_t variableCount = m_fastForms.PlainVariableCount(*function);
+        if (variableCount < 0) goto checked;
         const int32_t count = function->parameterCount;
         if (sp - base < count || m_localPageStack.IsFull() || function->address < 0 ||
             function->address >= codeEnd - codeBase)
             goto checked;
         // A page not made has changed nothing.
-        const int32_t number = m_pageTable.CreateNumbersFuncPage(function);
+        const int32_t number = m_pageTable.CreateNumbersFuncPage(function, static_cast<uint32_t>(variableCount));
         CFuncPage* page = FastFuncPage(m_pageTable, number);
         if (!page) goto checked;
         // EnterLocalPage's steps, the depth checked above, no profiler on

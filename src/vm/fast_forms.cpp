@@ -205,18 +205,20 @@ void CFastForms::Build(const uint8_t* begin, const uint8_t* end) {
     m_plainFunctions.clear();
 }
 
-bool CFastForms::DecidePlainFunction(const SFunction& function) {
-    if (function.number < 0) return false;
+int32_t CFastForms::DecidePlainFunction(const SFunction& function) {
+    if (function.number < 0) return -1;
     const size_t index = static_cast<size_t>(function.number);
     if (index >= m_plainFunctions.size()) m_plainFunctions.resize(index + 1, 0);
     bool plain = !function.isClosure && function.parameterCount >= 0 &&
-                 static_cast<size_t>(function.parameterCount) <= function.variables.size();
+                 static_cast<size_t>(function.parameterCount) <= function.variables.size() &&
+                 function.variables.size() < static_cast<size_t>(INT32_MAX);
     for (const SVariable& variable : function.variables) {
         const int32_t code = variable.type.code;
         plain = plain && (code == kTypeInt || code == kTypeFloat || code == kTypeBool);
     }
-    m_plainFunctions[index] = plain ? 1 : 2;
-    return plain;
+    const int32_t count = plain ? static_cast<int32_t>(function.variables.size()) : -1;
+    m_plainFunctions[index] = count + 1;
+    return count;
 }
 
 }  // namespace vant3vm

@@ -112,19 +112,21 @@ public:
     // loop's path: not a closure, every variable an int, float or bool (so
     // that its page holds no page and its arguments are plain words), and
     // no more argument words than variables. Decided once per function.
-    bool IsPlainFunction(const SFunction& function) {
+    bool IsPlainFunction(const SFunction& function) { return PlainVariableCount(function) >= 0; }
+    // The number of variables of a plain function, -1 for any other.
+    int32_t PlainVariableCount(const SFunction& function) {
         const auto index = static_cast<size_t>(function.number);
-        if (index < m_plainFunctions.size() && m_plainFunctions[index] != 0) return m_plainFunctions[index] == 1;
+        if (index < m_plainFunctions.size() && m_plainFunctions[index] != 0) return m_plainFunctions[index] - 1;
         return DecidePlainFunction(function);
     }
 
 private:
-    bool DecidePlainFunction(const SFunction& function);
+    int32_t DecidePlainFunction(const SFunction& function);
 
     const uint8_t* m_begin = nullptr;
     std::vector<uint8_t> m_forms;
-    // Per function number: 0 not decided yet, 1 plain, 2 not.
-    std::vector<uint8_t> m_plainFunctions;
+    // Per function number: 0 not decided yet, else PlainVariableCount + 1.
+    std::vector<int32_t> m_plainFunctions;
 };
 
 }  // namespace vant3vm

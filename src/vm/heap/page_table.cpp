@@ -81,27 +81,6 @@ std::unique_ptr<CPage> CPageTable::TakePage(int32_t kind, int32_t number) {
     return page;
 }
 
-CPage* CPageTable::Place(int32_t number, std::unique_ptr<CPage> page) {
-    page->m_number = number;
-    m_pages[number] = std::move(page);
-    return m_pages[number].get();
-}
-
-// Inline into the releases: the fast return discards a page on every call.
-[[gnu::always_inline]] inline void CPageTable::Discard(int32_t number) {
-    std::unique_ptr<CPage> page = std::move(m_pages[number]);
-    const int32_t kind = page->GetKind();
-    // A function page, which every call makes and its return discards, is
-    // reset by the inline steps of its own kind.
-    if (kind == kPageFunction) {
-        static_cast<CFuncPage&>(*page).CFuncPage::Reset();
-    } else {
-        page->Reset();
-    }
-    m_pools[kind].push_back(std::move(page));
-    (void)m_freeNumbers.PushBack(number);
-}
-
 void CPageTable::Abandon(int32_t number) {
     if (CStructPage* page = GetStructPage(number)) page->SetNoDestructor(true);
     Release(number);
@@ -135,29 +114,6 @@ int32_t CPageTable::CreateFuncPage(const SFunction* function) {
         return -1;
     }
     Place(number, std::move(page));
-    return number;
-}
-
-int32_t CPageTable::CreateNumbersFuncPage(const SFunction* function) {
-    PageList& pool = m_pools[kPageFunction];
-    const uint32_t free = m_freeNumbers.GetCount();
-    if (!function || pool.empty() || free == 0) return CreateFuncPage(function);
-    // TakePage, the first initialisation of numbers (zero words) and
-    // AllocNumber, where none of them can fail or allocate.
-    const int32_t number = m_freeNumbers[free - 1];
-    const uint64_t bytes = uint64_t(function->variables.size()) * 4;
-    memory::CFastMemory& slots = pool.back()->GetBuffer();
-    if (number < 0 || static_cast<size_t>(number) >= m_pages.size() || m_pages[number] ||
-        bytes >= slots.GetCapacity())
-        return CreateFuncPage(function);
-    (void)slots.Resize(static_cast<uint32_t>(bytes));
-    // A loop, not memset: a call's few words cost less than the library call.
-    int32_t* words = reinterpret_cast<int32_t*>(slots.GetData());
-    for (size_t i = 0; i < bytes / 4; ++i) words[i] = 0;
-    static_cast<CFuncPage&>(*pool.back()).SetFunction(function);
-    (void)m_freeNumbers.Resize(free - 1);
-    Place(number, std::move(pool.back()));
-    pool.pop_back();
     return number;
 }
 
@@ -323,26 +279,6 @@ bool CPageTable::AddRef(int32_t number) {
 }
 
 bool CPageTable::Release(int32_t number) { return DropReference(number, true); }
-
-bool CPageTable::ReleaseWithNothingToClear(int32_t number) { return DropReference(number, false); }
-
-bool CPageTable::DropReference(int32_t number, bool clear) {
-    CPage* page = GetPage(number);
-    if (!page) return false;
-    if (page->m_refCount > 1) {
-        --page->m_refCount;
-        return true;
-    }
-    // A release reaching a page whose retirement is under way (from the
-    // script code its clearing runs) has nothing left to drop.
-    if (page->m_retiring) return true;
-    if (clear) {
-        Retire(number, page);
-    } else {
-        Discard(number);
-    }
-    return true;
-}
 
 void CPageTable::Retire(int32_t number, CPage* page) {
     page->m_retiring = true;

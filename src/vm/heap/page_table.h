@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "foundation/fast_buffers.h"
+#include "vm/heap/function_page.h"
 #include "vm/heap/page.h"
 
 namespace fileimage {
@@ -32,7 +33,6 @@ namespace vant3vm {
 class CAinFile;
 class CObjType;
 class CGlobalPage;
-class CFuncPage;
 class CStringPage;
 class CArrayPage;
 class CStructPage;
@@ -73,12 +73,32 @@ public:
     // The local page of one call, its variables given their first
     // initialisation. The number is taken only once that has succeeded.
     int32_t CreateFuncPage(const SFunction* function);
-    // CreateFuncPage for a function whose variables are all one-word numbers
-    // (int, float, bool), as the interpreter's fast call makes them: the
-    // same page from the pool, the same number and the same zeroed slots,
-    // in one step when a pooled page with room and a free number are at
-    // hand.
-    int32_t CreateNumbersFuncPage(const SFunction* function);
+    // CreateFuncPage for a function whose `variableCount` variables (the
+    // size of its list) are all one-word numbers (int, float, bool), as the
+    // interpreter's fast call makes them: the same page from the pool, the
+    // same number and the same zeroed slots, in one inline step when a
+    // pooled page with room and a free number are at hand.
+    int32_t CreateNumbersFuncPage(const SFunction* function, uint32_t variableCount) {
+        PageList& pool = m_pools[kPageFunction];
+        const uint32_t free = m_freeNumbers.GetCount();
+        if (!function || pool.empty() || free == 0) return CreateFuncPage(function);
+        // TakePage, the first initialisation of numbers (zero words) and
+        // AllocNumber, where none of them can fail or allocate.
+        const int32_t number = m_freeNumbers[free - 1];
+        const uint64_t bytes = uint64_t{variableCount} * 4;
+        memory::CFastMemory& slots = pool.back()->GetBuffer();
+        if (number < 0 || static_cast<size_t>(number) >= m_pages.size() || m_pages[static_cast<size_t>(number)] ||
+            bytes >= slots.GetCapacity())
+            return CreateFuncPage(function);
+        (void)slots.Resize(static_cast<uint32_t>(bytes));
+        int32_t* words = reinterpret_cast<int32_t*>(slots.GetData());
+        for (uint32_t i = 0; i < variableCount; ++i) words[i] = 0;
+        static_cast<CFuncPage&>(*pool.back()).SetFunction(function);
+        (void)m_freeNumbers.Resize(free - 1);
+        Place(number, std::move(pool.back()));
+        pool.pop_back();
+        return number;
+    }
     int32_t CreateEmptyString();
     int32_t CreateStringPage(std::string_view text);
     // Unallocated (0 elements).
@@ -108,7 +128,9 @@ public:
     // script code (a function page of numbers only, which the interpreter's
     // fast return leaves): the same counts and number reuse, the clearing
     // skipped.
-    bool ReleaseWithNothingToClear(int32_t number);
+    // Inline (below): the interpreter's fast return releases a page with it
+    // on every call.
+    bool ReleaseWithNothingToClear(int32_t number) { return DropReference(number, false); }
 
     // ---- look-ups; null (false) for a number naming no page of that kind
     bool Exists(int32_t number) const;
@@ -180,17 +202,49 @@ private:
     std::unique_ptr<CPage> TakePage(int32_t kind, int32_t number);
     static std::unique_ptr<CPage> MakePage(int32_t kind, CPageTable& table);
     // Puts a page into the entry of a number AllocNumber has just handed out.
-    CPage* Place(int32_t number, std::unique_ptr<CPage> page);
+    CPage* Place(int32_t number, std::unique_ptr<CPage> page) {
+        page->m_number = number;
+        m_pages[static_cast<size_t>(number)] = std::move(page);
+        return m_pages[static_cast<size_t>(number)].get();
+    }
     // Pools the page of a number without clearing it and frees the number:
     // for a page whose creation failed before it held anything.
-    void Discard(int32_t number);
+    void Discard(int32_t number) {
+        std::unique_ptr<CPage> page = std::move(m_pages[static_cast<size_t>(number)]);
+        const int32_t kind = page->GetKind();
+        // A function page, which every call makes and its return discards,
+        // is reset by the inline steps of its own kind.
+        if (kind == kPageFunction) {
+            static_cast<CFuncPage&>(*page).CFuncPage::Reset();
+        } else {
+            page->Reset();
+        }
+        m_pools[kind].push_back(std::move(page));
+        (void)m_freeNumbers.PushBack(number);
+    }
     // Undoes a creation that failed after the page may hold references: its
     // destructor (if a struct) does not run, everything else is released.
     void Abandon(int32_t number);
     void Retire(int32_t number, CPage* page);
     // Release, the last reference's page retired (clear) or discarded as it
     // is.
-    bool DropReference(int32_t number, bool clear);
+    bool DropReference(int32_t number, bool clear) {
+        CPage* page = GetPage(number);
+        if (!page) return false;
+        if (page->m_refCount > 1) {
+            --page->m_refCount;
+            return true;
+        }
+        // A release reaching a page whose retirement is under way (from the
+        // script code its clearing runs) has nothing left to drop.
+        if (page->m_retiring) return true;
+        if (clear) {
+            Retire(number, page);
+        } else {
+            Discard(number);
+        }
+        return true;
+    }
     static void DestroyAll(PageList& pages, PageList (&pools)[kPoolCount]);
     bool FillVTable(int32_t number);
 
