@@ -363,18 +363,17 @@ void CStrellVM::RunFast(bool nested) {
         if (sp - base < count || m_localPageStack.IsFull() || function->address < 0 ||
             function->address >= codeEnd - codeBase)
             goto checked;
-        // A page not made has changed nothing.
-        const int32_t number = m_pageTable.CreateNumbersFuncPage(function, static_cast<uint32_t>(variableCount));
+        // A page not made has changed nothing. The arguments go in the
+        // first slots, the first argument's word first.
+        const int32_t number = m_pageTable.CreateNumbersFuncPage(function, static_cast<uint32_t>(variableCount),
+                                                                 sp - count, static_cast<uint32_t>(count));
         CFuncPage* page = FastFuncPage(m_pageTable, number);
         if (!page) goto checked;
+        sp -= count;
         // EnterLocalPage's steps, the depth checked above, no profiler on
         // and no parent page recorded for a function that is not a closure.
         m_localPageStack.Push(number);
         m_localPage = page;
-        // The arguments in the first slots, the first argument's word first.
-        sp -= count;
-        int32_t* const slots = page->GetSlots();
-        for (int32_t i = 0; i < count; ++i) slots[i] = sp[i];
         m_callKindStack.Push(kCallKindFunction);
         m_returnStack.Push(static_cast<int32_t>(ip + 6 - codeBase));
         ip = codeBase + function->address;

@@ -73,26 +73,30 @@ public:
     // The local page of one call, its variables given their first
     // initialisation. The number is taken only once that has succeeded.
     int32_t CreateFuncPage(const SFunction* function);
-    // CreateFuncPage for a function whose `variableCount` variables (the
-    // size of its list) are all one-word numbers (int, float, bool), as the
-    // interpreter's fast call makes them: the same page from the pool, the
-    // same number and the same zeroed slots, in one inline step when a
+    // CreateFuncPage with the arguments stored, for a function whose
+    // `variableCount` variables (the size of its list) are all one-word
+    // numbers (int, float, bool), as the interpreter's fast call makes them:
+    // the first `argumentCount` slots (at most `variableCount`) take the
+    // argument words in order, the others are zero. The same page from the
+    // pool and the same number as CreateFuncPage, in one inline step when a
     // pooled page with room and a free number are at hand.
-    int32_t CreateNumbersFuncPage(const SFunction* function, uint32_t variableCount) {
+    int32_t CreateNumbersFuncPage(const SFunction* function, uint32_t variableCount, const int32_t* arguments,
+                                  uint32_t argumentCount) {
         PageList& pool = m_pools[kPageFunction];
         const uint32_t free = m_freeNumbers.GetCount();
-        if (!function || pool.empty() || free == 0) return CreateFuncPage(function);
-        // TakePage, the first initialisation of numbers (zero words) and
-        // AllocNumber, where none of them can fail or allocate.
-        const int32_t number = m_freeNumbers[free - 1];
+        const int32_t number = free > 0 ? m_freeNumbers[free - 1] : -1;
         const uint64_t bytes = uint64_t{variableCount} * 4;
+        // TakePage, the first initialisation of numbers and AllocNumber,
+        // where none of them can fail or allocate; else the general steps.
+        if (!function || pool.empty() || number < 0 || static_cast<size_t>(number) >= m_pages.size() ||
+            m_pages[static_cast<size_t>(number)] || bytes >= pool.back()->GetBuffer().GetCapacity()) {
+            const int32_t made = CreateFuncPage(function);
+            if (CPage* page = GetPage(made)) FillNumbers(page->GetSlots(), variableCount, arguments, argumentCount);
+            return made;
+        }
         memory::CFastMemory& slots = pool.back()->GetBuffer();
-        if (number < 0 || static_cast<size_t>(number) >= m_pages.size() || m_pages[static_cast<size_t>(number)] ||
-            bytes >= slots.GetCapacity())
-            return CreateFuncPage(function);
         (void)slots.Resize(static_cast<uint32_t>(bytes));
-        int32_t* words = reinterpret_cast<int32_t*>(slots.GetData());
-        for (uint32_t i = 0; i < variableCount; ++i) words[i] = 0;
+        FillNumbers(reinterpret_cast<int32_t*>(slots.GetData()), variableCount, arguments, argumentCount);
         static_cast<CFuncPage&>(*pool.back()).SetFunction(function);
         (void)m_freeNumbers.Resize(free - 1);
         Place(number, std::move(pool.back()));
@@ -201,6 +205,12 @@ private:
     // number given (-1: none yet).
     std::unique_ptr<CPage> TakePage(int32_t kind, int32_t number);
     static std::unique_ptr<CPage> MakePage(int32_t kind, CPageTable& table);
+    // The argument words, then zeros: one loop with a choice in it, which
+    // compilers do not turn into calls of memcpy and memset (a call costs
+    // more than the few words of a call's page).
+    static void FillNumbers(int32_t* words, uint32_t count, const int32_t* arguments, uint32_t argumentCount) {
+        for (uint32_t i = 0; i < count; ++i) words[i] = i < argumentCount ? arguments[i] : 0;
+    }
     // Puts a page into the entry of a number AllocNumber has just handed out.
     CPage* Place(int32_t number, std::unique_ptr<CPage> page) {
         page->m_number = number;

@@ -90,6 +90,74 @@ TEST(PageTable, ReleaseWithNothingToClearCountsAndFreesAsRelease) {
     EXPECT_EQ(f.table.CountPages(), 2);
 }
 
+// The fast call's page of numbers is the page CreateFuncPage makes and
+// SetArguments fills, with the same number, whether a pooled page with room
+// and a free number are at hand or not.
+TEST(PageTable, NumbersFuncPageIsTheGeneralPageWithItsArguments) {
+    struct SCase {
+        const char* name;
+        // Pages of the small function made and released first: "s" makes
+        // one, "rN" releases the N-th made, in order.
+        std::vector<std::string> before;
+    };
+    const SCase cases[] = {
+        {"empty pool, new number", {}},
+        {"pooled page too small", {"s", "s", "r0"}},
+        {"pooled page with room", {"s", "s", "s", "r0", "r1", "s", "r3", "r2"}},
+        {"free number, empty pool", {"s", "s", "r1", "r0", "s", "s"}},
+    };
+    const int32_t arguments[] = {7, 0x3fc00000};
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<int32_t> numbers[2];
+        std::vector<int32_t> slots[2];
+        for (int fast = 0; fast < 2; ++fast) {
+            CHeapFixture f;
+            const int32_t small = f.AddFunction("Small", {{"n", T(kTypeInt)}});
+            const int32_t wide =
+                f.AddFunction("Wide", {{"n", T(kTypeInt)}, {"x", T(kTypeFloat)}, {"b", T(kTypeBool)}});
+            std::vector<int32_t> made;
+            for (const std::string& step : c.before) {
+                if (step == "s") {
+                    made.push_back(f.table.CreateFuncPage(&f.file.functions[small]));
+                } else {
+                    EXPECT_TRUE(f.table.Release(made[std::stoul(step.substr(1))]));
+                }
+            }
+            const SFunction* function = &f.file.functions[wide];
+            // A page left with stale words shows that every slot is written.
+            if (fast == 1 && f.table.GetPooledCount(kPageFunction) > 0) {
+                const int32_t stale = f.table.CreateFuncPage(function);
+                f.table.GetFuncPage(stale)->SetSlot(2, 99);
+                EXPECT_TRUE(f.table.Release(stale));
+                (void)f.table.CreateEmptyString();
+            } else if (f.table.GetPooledCount(kPageFunction) > 0) {
+                EXPECT_TRUE(f.table.Release(f.table.CreateFuncPage(function)));
+                (void)f.table.CreateEmptyString();
+            }
+            int32_t number = -1;
+            if (fast == 1) {
+                number = f.table.CreateNumbersFuncPage(function, 3, arguments, 2);
+            } else {
+                number = f.table.CreateFuncPage(function);
+                // SetArguments takes the former top first.
+                const int32_t reversed[] = {arguments[1], arguments[0]};
+                ASSERT_NE(f.table.GetFuncPage(number), nullptr);
+                EXPECT_TRUE(f.table.GetFuncPage(number)->SetArguments(reversed, 2));
+            }
+            CFuncPage* page = f.table.GetFuncPage(number);
+            ASSERT_NE(page, nullptr);
+            EXPECT_EQ(page->GetFunction(), function);
+            EXPECT_EQ(page->GetRefCount(), 1);
+            slots[fast].assign(page->GetSlots(), page->GetSlots() + page->GetSlotCount());
+            numbers[fast] = {number, f.table.GetEntryCount(), f.table.GetFreeCount(), f.table.CreateEmptyString()};
+        }
+        EXPECT_EQ(slots[1], slots[0]);
+        EXPECT_EQ(slots[1], (std::vector<int32_t>{7, 0x3fc00000, 0}));
+        EXPECT_EQ(numbers[1], numbers[0]);
+    }
+}
+
 TEST(PageTable, NumbersNamingNoPageAreRefusedEverywhere) {
     CHeapFixture f;
     f.table.CreateEmptyString();
