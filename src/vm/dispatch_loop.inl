@@ -82,6 +82,17 @@ struct SCachedPage {
     return page && page->GetKind() == kPageFunction ? static_cast<CFuncPage*>(page) : nullptr;
 }
 
+// The fast call's and return's page steps, kept out of the loop's body:
+// inline, their many steps would take registers the loop's other forms keep
+// their state in.
+[[gnu::noinline]] int32_t MakeFastCallPage(CPageTable& pages, const SFunction* function, uint32_t variableCount,
+                                           const int32_t* arguments, uint32_t argumentCount) {
+    return pages.CreateNumbersFuncPage(function, variableCount, arguments, argumentCount);
+}
+[[gnu::noinline]] void ReleaseFastCallPage(CPageTable& pages, int32_t number) {
+    (void)pages.ReleaseWithNothingToClear(number);
+}
+
 // The variables the fast loop reaches: the current local and global pages
 // through their caches, every other page through the page table.
 struct SFastVariables {
@@ -365,8 +376,8 @@ void CStrellVM::RunFast(bool nested) {
             goto checked;
         // A page not made has changed nothing. The arguments go in the
         // first slots, the first argument's word first.
-        const int32_t number = m_pageTable.CreateNumbersFuncPage(function, static_cast<uint32_t>(variableCount),
-                                                                 sp - count, static_cast<uint32_t>(count));
+        const int32_t number = MakeFastCallPage(m_pageTable, function, static_cast<uint32_t>(variableCount),
+                                                sp - count, static_cast<uint32_t>(count));
         CFuncPage* page = FastFuncPage(m_pageTable, number);
         if (!page) goto checked;
         sp -= count;
@@ -398,7 +409,7 @@ void CStrellVM::RunFast(bool nested) {
         m_localPage = caller;
         // A plain function's page holds numbers only: clearing it would
         // release nothing.
-        (void)m_pageTable.ReleaseWithNothingToClear(number);
+        ReleaseFastCallPage(m_pageTable, number);
         m_returnStack.Pop();
         ip = codeBase + offset;
         variables.local = SCachedPage(callerNumber, caller);
