@@ -138,8 +138,13 @@ TEST(VMInit, DebugModeNeedsTheDebugFilesFunctionCount) {
         f.services.debugFile.functionCount = reported;
         f.WriteCode(kSimpleMain);
         EXPECT_EQ(f.Init(), reported == count);
+        const std::string code = vmtest::Utf8(f.services.ini.codeName);
+        const std::string debugInfo = code.substr(0, code.size() - 3) + "DebugA";
         const std::vector<std::string> texts =
-            reported == count ? std::vector<std::string>{} : std::vector<std::string>{"VMの初始化に失敗しました"};
+            reported == count ? std::vector<std::string>{}
+                              : std::vector<std::string>{"デバッグ情報文件【 " + debugInfo + " 】\n与代码文件【 " + code +
+                                                             " 】不一致",
+                                                         "VMの初始化に失敗しました"};
         EXPECT_EQ(f.dialogs.Texts(), texts);
     }
     // Outside debug mode the count is not compared.
