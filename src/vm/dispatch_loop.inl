@@ -89,8 +89,8 @@ struct SCachedPage {
                                            const int32_t* arguments, uint32_t argumentCount) {
     return pages.CreateNumbersFuncPage(function, variableCount, arguments, argumentCount);
 }
-[[gnu::noinline]] void ReleaseFastCallPage(CPageTable& pages, int32_t number) {
-    (void)pages.ReleaseWithNothingToClear(number);
+[[gnu::noinline]] void ReleaseFastCallPage(CPageTable& pages, int32_t number, CPage& page) {
+    pages.ReleaseWithNothingToClear(number, page);
 }
 
 // The variables the fast loop reaches: the current local and global pages
@@ -397,20 +397,21 @@ void CStrellVM::RunFast(bool nested) {
         const int32_t offset = m_returnStack.Top();
         if (offset < 0 || offset >= codeEnd - codeBase) goto checked;
         const int32_t number = m_localPageStack.Top();
-        const CFuncPage* page = FastFuncPage(m_pageTable, number);
+        CFuncPage* page = FastFuncPage(m_pageTable, number);
         if (!page || !page->GetFunction() || !m_fastForms.IsPlainFunction(*page->GetFunction()) ||
             page->GetParentPage() >= 0)
             goto checked;
         const int32_t callerNumber = m_localPageStack.At(depth - 2);
         CFuncPage* caller = FastFuncPage(m_pageTable, callerNumber);
         if (!caller && callerNumber != -1) goto checked;
-        m_callKindStack.Pop();
-        m_localPageStack.Pop();
+        // All three stacks seen not empty above.
+        m_callKindStack.DropTop();
+        m_localPageStack.DropTop();
         m_localPage = caller;
         // A plain function's page holds numbers only: clearing it would
         // release nothing.
-        ReleaseFastCallPage(m_pageTable, number);
-        m_returnStack.Pop();
+        ReleaseFastCallPage(m_pageTable, number, *page);
+        m_returnStack.DropTop();
         ip = codeBase + offset;
         variables.local = SCachedPage(callerNumber, caller);
         TOVAR_NEXT();

@@ -37,6 +37,8 @@ public:
         --m_depth;
         return true;
     }
+    // Pop for a caller that has seen the stack is not empty.
+    void DropTop() { --m_depth; }
     // The top entry; `empty` when there is none.
     int32_t Top(int32_t empty = -1) const { return m_depth > 0 ? m_entries[m_depth - 1] : empty; }
     // Entry i counted from the bottom; `empty` outside the used entries.

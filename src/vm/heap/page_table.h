@@ -135,6 +135,8 @@ public:
     // Inline (below): the interpreter's fast return releases a page with it
     // on every call.
     bool ReleaseWithNothingToClear(int32_t number) { return DropReference(number, false); }
+    // The same for the page the number names, already looked up.
+    void ReleaseWithNothingToClear(int32_t number, CPage& page) { DropPageReference(number, page, false); }
 
     // ---- look-ups; null (false) for a number naming no page of that kind
     bool Exists(int32_t number) const;
@@ -241,19 +243,22 @@ private:
     bool DropReference(int32_t number, bool clear) {
         CPage* page = GetPage(number);
         if (!page) return false;
-        if (page->m_refCount > 1) {
-            --page->m_refCount;
-            return true;
+        DropPageReference(number, *page, clear);
+        return true;
+    }
+    void DropPageReference(int32_t number, CPage& page, bool clear) {
+        if (page.m_refCount > 1) {
+            --page.m_refCount;
+            return;
         }
         // A release reaching a page whose retirement is under way (from the
         // script code its clearing runs) has nothing left to drop.
-        if (page->m_retiring) return true;
+        if (page.m_retiring) return;
         if (clear) {
-            Retire(number, page);
+            Retire(number, &page);
         } else {
             Discard(number);
         }
-        return true;
     }
     static void DestroyAll(PageList& pages, PageList (&pools)[kPoolCount]);
     bool FillVTable(int32_t number);

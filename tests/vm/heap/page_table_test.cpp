@@ -71,23 +71,33 @@ TEST(PageTable, CountsReferencesAndRetiresAtTheLastRelease) {
 }
 
 // The release of a page of numbers only counts and frees as Release does:
-// the number comes back first and the page goes to its pool.
+// the number comes back first and the page goes to its pool; the same when
+// the caller hands over the page it has looked up.
 TEST(PageTable, ReleaseWithNothingToClearCountsAndFreesAsRelease) {
-    CHeapFixture f;
-    const int32_t numbers = f.AddFunction("Numbers", {{"n", T(kTypeInt)}, {"x", T(kTypeFloat)}, {"b", T(kTypeBool)}});
-    const int32_t page = f.table.CreateFuncPage(&f.file.functions[numbers]);
-    const int32_t other = f.table.CreateFuncPage(&f.file.functions[numbers]);
-    ASSERT_GE(page, 0);
-    ASSERT_GE(other, 0);
-    EXPECT_TRUE(f.table.AddRef(page));
-    EXPECT_TRUE(f.table.ReleaseWithNothingToClear(page));
-    EXPECT_EQ(f.RefCount(page), 1);
-    EXPECT_TRUE(f.table.ReleaseWithNothingToClear(page));
-    EXPECT_FALSE(f.table.Exists(page));
-    EXPECT_EQ(f.table.GetPooledCount(kPageFunction), 1);
-    EXPECT_FALSE(f.table.ReleaseWithNothingToClear(page));
-    EXPECT_EQ(f.table.CreateFuncPage(&f.file.functions[numbers]), page);
-    EXPECT_EQ(f.table.CountPages(), 2);
+    for (const bool pageGiven : {false, true}) {
+        SCOPED_TRACE(pageGiven ? "page given" : "number only");
+        CHeapFixture f;
+        const int32_t numbers =
+            f.AddFunction("Numbers", {{"n", T(kTypeInt)}, {"x", T(kTypeFloat)}, {"b", T(kTypeBool)}});
+        const int32_t page = f.table.CreateFuncPage(&f.file.functions[numbers]);
+        const int32_t other = f.table.CreateFuncPage(&f.file.functions[numbers]);
+        ASSERT_GE(page, 0);
+        ASSERT_GE(other, 0);
+        const auto release = [&] {
+            if (!pageGiven) return f.table.ReleaseWithNothingToClear(page);
+            f.table.ReleaseWithNothingToClear(page, *f.table.GetPage(page));
+            return true;
+        };
+        EXPECT_TRUE(f.table.AddRef(page));
+        EXPECT_TRUE(release());
+        EXPECT_EQ(f.RefCount(page), 1);
+        EXPECT_TRUE(release());
+        EXPECT_FALSE(f.table.Exists(page));
+        EXPECT_EQ(f.table.GetPooledCount(kPageFunction), 1);
+        EXPECT_FALSE(f.table.ReleaseWithNothingToClear(page));
+        EXPECT_EQ(f.table.CreateFuncPage(&f.file.functions[numbers]), page);
+        EXPECT_EQ(f.table.CountPages(), 2);
+    }
 }
 
 // The fast call's page of numbers is the page CreateFuncPage makes and
