@@ -85,9 +85,9 @@ struct SCachedPage {
 // The fast call's and return's page steps, kept out of the loop's body:
 // inline, their many steps would take registers the loop's other forms keep
 // their state in.
-[[gnu::noinline]] int32_t MakeFastCallPage(CPageTable& pages, const SFunction* function, uint32_t variableCount,
-                                           const int32_t* arguments, uint32_t argumentCount) {
-    return pages.CreateNumbersFuncPage(function, variableCount, arguments, argumentCount);
+[[gnu::noinline]] CFuncPage* MakeFastCallPage(CPageTable& pages, const SFunction* function, uint32_t variableCount,
+                                              const int32_t* arguments, uint32_t argumentCount) {
+    return pages.MakeNumbersFuncPage(function, variableCount, arguments, argumentCount);
 }
 [[gnu::noinline]] void ReleaseFastCallPage(CPageTable& pages, int32_t number, CPage& page) {
     pages.ReleaseWithNothingToClear(number, page);
@@ -376,10 +376,10 @@ void CStrellVM::RunFast(bool nested) {
             goto checked;
         // A page not made has changed nothing. The arguments go in the
         // first slots, the first argument's word first.
-        const int32_t number = MakeFastCallPage(m_pageTable, function, static_cast<uint32_t>(variableCount),
-                                                sp - count, static_cast<uint32_t>(count));
-        CFuncPage* page = FastFuncPage(m_pageTable, number);
+        CFuncPage* page = MakeFastCallPage(m_pageTable, function, static_cast<uint32_t>(variableCount), sp - count,
+                                           static_cast<uint32_t>(count));
         if (!page) goto checked;
+        const int32_t number = page->GetNumber();
         sp -= count;
         // EnterLocalPage's steps, the depth checked above, no profiler on
         // and no parent page recorded for a function that is not a closure.

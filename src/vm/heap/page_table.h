@@ -82,6 +82,13 @@ public:
     // pooled page with room and a free number are at hand.
     int32_t CreateNumbersFuncPage(const SFunction* function, uint32_t variableCount, const int32_t* arguments,
                                   uint32_t argumentCount) {
+        const CFuncPage* page = MakeNumbersFuncPage(function, variableCount, arguments, argumentCount);
+        return page ? page->GetNumber() : -1;
+    }
+    // The same, giving the page made (null for none), which holds its
+    // number: the fast call needs both and looks nothing up again.
+    CFuncPage* MakeNumbersFuncPage(const SFunction* function, uint32_t variableCount, const int32_t* arguments,
+                                   uint32_t argumentCount) {
         PageList& pool = m_pools[kPageFunction];
         const uint32_t free = m_freeNumbers.GetCount();
         const int32_t number = free > 0 ? m_freeNumbers[free - 1] : -1;
@@ -90,18 +97,19 @@ public:
         // where none of them can fail or allocate; else the general steps.
         if (!function || pool.empty() || number < 0 || static_cast<size_t>(number) >= m_pages.size() ||
             m_pages[static_cast<size_t>(number)] || bytes >= pool.back()->GetBuffer().GetCapacity()) {
-            const int32_t made = CreateFuncPage(function);
-            if (CPage* page = GetPage(made)) FillNumbers(page->GetSlots(), variableCount, arguments, argumentCount);
+            CFuncPage* made = GetFuncPage(CreateFuncPage(function));
+            if (made) FillNumbers(made->GetSlots(), variableCount, arguments, argumentCount);
             return made;
         }
         memory::CFastMemory& slots = pool.back()->GetBuffer();
         (void)slots.Resize(static_cast<uint32_t>(bytes));
         FillNumbers(reinterpret_cast<int32_t*>(slots.GetData()), variableCount, arguments, argumentCount);
-        static_cast<CFuncPage&>(*pool.back()).SetFunction(function);
+        auto& page = static_cast<CFuncPage&>(*pool.back());
+        page.SetFunction(function);
         (void)m_freeNumbers.Resize(free - 1);
         Place(number, std::move(pool.back()));
         pool.pop_back();
-        return number;
+        return &page;
     }
     int32_t CreateEmptyString();
     int32_t CreateStringPage(std::string_view text);
