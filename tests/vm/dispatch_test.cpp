@@ -616,6 +616,12 @@ function int here(int n)
     PushLocalPage
     Return
 end
+function int kept(int n)
+    PushLocalPage
+    PageInc
+    PushLocalPage
+    Return
+end
 function int two(int a, int b)
     PushLocalPage
     PushLocalPage
@@ -647,6 +653,10 @@ end
          " Push 1\n CallFunc here\n Push 4\n CallFunc named\n Push 1\n CallFunc here\n Push 10\n CallFunc fib\n"
          " Push 1\n CallFunc here\n Push 7\n Push 2.5\n Push 1\n CallFunc mix\n Push 1\n CallFunc here\n",
          true},
+        // A page with a second reference outlives its return: its number
+        // is not handed out again.
+        {"a page kept past its return", " Push 1\n CallFunc kept\n Push 1\n CallFunc here\n Push 1\n CallFunc kept\n",
+         true},
         {"page numbers after the depth limit", " Push 1\n CallFunc here\n Push 0\n CallFunc down\n", false},
     };
     for (const SCase& c : cases) {
@@ -656,6 +666,13 @@ end
         EXPECT_EQ(outcome.texts.front() == kEndOfMain, c.ends);
     }
     EXPECT_EQ(RunProgram(cases[0].body, false, functions).stack, (std::vector<int32_t>{610, 0}));
+    // The kept page's number stays taken; the freed one comes back.
+    const std::vector<int32_t> kept =
+        RunProgram(" Push 1\n CallFunc kept\n Push 1\n CallFunc here\n Push 1\n CallFunc kept\n", false, functions)
+            .stack;
+    ASSERT_GE(kept.size(), 3u);
+    EXPECT_NE(kept[0], kept[1]);
+    EXPECT_EQ(kept[1], kept[2]);
 }
 
 }  // namespace
