@@ -6,6 +6,13 @@ if(TOVAR_SANITIZE)
                       -fno-sanitize-recover=undefined)
   add_link_options(-fsanitize=address,undefined)
 endif()
+if(TOVAR_TSAN)
+  if(TOVAR_SANITIZE)
+    message(FATAL_ERROR "ThreadSanitizer cannot be combined with AddressSanitizer")
+  endif()
+  add_compile_options(-fsanitize=thread)
+  add_link_options(-fsanitize=thread)
+endif()
 
 # Saved and dumped float values must be the same on every machine.
 add_compile_options(-ffp-contract=off)

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Sets up, builds once under AddressSanitizer and UndefinedBehaviorSanitizer
-# (the Check build type, -O1 -g, in build-check), runs every test, then runs
-# each parser's fuzz target briefly. The plain build (build/) is for the demo
-# and the benchmarks' figures only; nothing here needs it.
+# (the Check build type, -O1 -g, in build-check), runs every test, runs the
+# foundation's and platform's tests again under ThreadSanitizer (build-tsan),
+# then runs each parser's fuzz target briefly. The plain build (build/) is for
+# the demo and the benchmarks' figures only; nothing here needs it.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -17,6 +18,18 @@ echo "== sanitizer build"
   cmake -S . -B build-check -G Ninja -DCMAKE_BUILD_TYPE=Check -DTOVAR_SANITIZE=ON >/dev/null
   cmake --build build-check -j "$jobs"
   cd build-check && ctest -j "$jobs" --output-on-failure --timeout 300
+)
+
+# The threaded code (locks, events, worker and bridge queues, process waits,
+# the window layer's timers) once more under ThreadSanitizer, which cannot
+# share a build with AddressSanitizer. Only the programs that hold those tests
+# are built.
+echo "== thread sanitizer build"
+(
+  export TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1
+  cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=Check -DTOVAR_TSAN=ON -DTOVAR_BUILD_BENCH=OFF >/dev/null
+  cmake --build build-tsan -j "$jobs" --target foundation_tests platform_tests
+  cd build-tsan && ctest -j "$jobs" --output-on-failure --timeout 300 -L '^(foundation|platform)_tests$'
 )
 
 # The parsers' fuzz targets, briefly, where clang's libFuzzer is installed
