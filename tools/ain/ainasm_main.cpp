@@ -4,8 +4,6 @@
 // the source bytes.
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -38,12 +36,8 @@ int main(int argc, char** argv) {
     }
     if (paths.size() != 2) return Usage();
 
-    std::ifstream in(paths[0], std::ios::binary);
-    if (!in) {
-        std::fprintf(stderr, "ainasm: cannot read %s\n", paths[0].c_str());
-        return 1;
-    }
-    const std::string source((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::string source;
+    if (!toolfiles::ReadWholeFile("ainasm", paths[0], source)) return 1;
     std::vector<uint8_t> file;
     aintools::SAssembleError error;
     if (!aintools::Assemble(source, file, error, options)) {

@@ -3,14 +3,13 @@
 // default 936) unless --codepage says otherwise; 0 prints the stored bytes.
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
 #include "foundation/usernotice.h"
 #include "platform/text/codepage.h"
 #include "tools/ain/disassembler.h"
+#include "tools/tool_files.h"
 #include "vm/library_binding.h"
 #include "vm/ain_file.h"
 
@@ -33,12 +32,8 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: aindump [--codepage N] FILE\n");
         return 2;
     }
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        std::fprintf(stderr, "aindump: cannot read %s\n", path.c_str());
-        return 1;
-    }
-    const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::vector<uint8_t> bytes;
+    if (!toolfiles::ReadWholeFile("aindump", path, bytes)) return 1;
     // The loader's refusals go to the log, not to a message box.
     usernotice::SetLogMode(true);
     vant3vm::CAinFile file;

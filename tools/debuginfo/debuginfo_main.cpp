@@ -2,8 +2,6 @@
 // code file (see code_file_info.h), in the given version (default 7).
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -37,12 +35,8 @@ int main(int argc, char** argv) {
     }
     if (paths.size() != 2) return Usage();
 
-    std::ifstream in(paths[0], std::ios::binary);
-    if (!in) {
-        std::fprintf(stderr, "debuginfo: cannot read %s\n", paths[0].c_str());
-        return 1;
-    }
-    const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::vector<uint8_t> bytes;
+    if (!toolfiles::ReadWholeFile("debuginfo", paths[0], bytes)) return 1;
     // The loader's refusals go to the log, not to a message box.
     usernotice::SetLogMode(true);
     vant3vm::CAinFile code;
