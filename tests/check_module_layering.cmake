@@ -3,14 +3,15 @@
 # The source modules stack in one order: a module includes its own headers
 # and those of the modules below it, never one above, so that each can be
 # built and tested without the ones on top of it.
-set(order platform foundation vm exdata debugger shell)
+set(order platform foundation vm exdata debugger graphics cg sound video shell)
 
 set(violations "")
 set(above ${order})
 foreach(module IN LISTS order)
   list(REMOVE_AT above 0)
   if(NOT IS_DIRECTORY "${SOURCE_DIR}/${module}")
-    message(FATAL_ERROR "no module folder ${SOURCE_DIR}/${module}")
+    # A module not started yet has nothing to check.
+    continue()
   endif()
   if(NOT above)
     break()

@@ -10,6 +10,7 @@
 #include "foundation/qpk/qpk_factory.h"
 #include "foundation/strings.h"
 #include "foundation/usernotice.h"
+#include "graphics/surface_factory.h"
 #include "platform/dl/module_registry.h"
 #include "platform/fs/file_ops.h"
 #include "platform/fs/path_map.h"
@@ -49,7 +50,9 @@ void ReleaseOutputLogBinding() { (void)outputlog::ReleaseOutputLog(); }
 const std::vector<SComponentFactory>& BuiltInFactories() {
     static const std::vector<SComponentFactory> factories = {
         {"MainEXFile", CreateMainEXFileState, mainexfile::DestroyMainEXFile},
-        // surface factory, software graphics
+        {"SurfaceFactory", [](void*, IComponentSupplier*) { return surfacefactory::CreateSurfaceFactory(); },
+         surfacefactory::DestroySurfaceFactory},
+        // software graphics
         {"QPKFactory", CreateArchiveFactory, qpkfactory::ReleaseQPKFactory},
         // CG decoder, text surfaces
         {"MathRandom", CreateRandomGenerators, math::DestroyRandomGenerators},
@@ -135,8 +138,9 @@ IMainSystem* CComponentSupplier::GetMainSystem() { return mainsystem::GetMainSys
 void* CComponentSupplier::CreateComponent(const GUID& id) { return QueryInterface(id); }
 
 void* CComponentSupplier::QueryInterface(const GUID& id) {
-    // The CG decoder, the software graphics, the surface factory, the parts
-    // engine and the model engine are offered here as their modules appear.
+    // The CG decoder, the software graphics, the parts engine and the model
+    // engine are offered here as their modules appear.
+    if (IsEqualGUID(id, kIID_ISurfaceFactory)) return surfacefactory::GetSurfaceFactory().Detach();
     if (IsEqualGUID(id, kIID_IDecompressorZlib))
         return static_cast<IDecompressor*>(quibb::CreateZlibDecompressor().Detach());
     if (IsEqualGUID(id, kIID_ICompressorZlibDefault))
