@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "cg/cg_decoder.h"
 #include "exdata/main_ex_file.h"
 #include "foundation/compression.h"
 #include "foundation/format.h"
@@ -54,7 +55,8 @@ const std::vector<SComponentFactory>& BuiltInFactories() {
          surfacefactory::DestroySurfaceFactory},
         // software graphics
         {"QPKFactory", CreateArchiveFactory, qpkfactory::ReleaseQPKFactory},
-        // CG decoder, text surfaces
+        {"CGDecoder", [](void*, IComponentSupplier*) { return decodecg::CreateDecodeCG(); }, decodecg::DestroyDecodeCG},
+        // text surfaces
         {"MathRandom", CreateRandomGenerators, math::DestroyRandomGenerators},
         // SystemService
         {"OutputLog", ResetOutputLogBinding, ReleaseOutputLogBinding},
@@ -138,9 +140,11 @@ IMainSystem* CComponentSupplier::GetMainSystem() { return mainsystem::GetMainSys
 void* CComponentSupplier::CreateComponent(const GUID& id) { return QueryInterface(id); }
 
 void* CComponentSupplier::QueryInterface(const GUID& id) {
-    // The CG decoder, the software graphics, the parts engine and the model
+    // The software graphics, the parts engine and the model
     // engine are offered here as their modules appear.
     if (IsEqualGUID(id, kIID_ISurfaceFactory)) return surfacefactory::GetSurfaceFactory().Detach();
+    if (IsEqualGUID(id, kIID_IDecodeCG) || IsEqualGUID(id, kIID_IDecodeCG2))
+        return static_cast<IDecodeCG*>(decodecg::GetDecodeCG().Detach());
     if (IsEqualGUID(id, kIID_IDecompressorZlib))
         return static_cast<IDecompressor*>(quibb::CreateZlibDecompressor().Detach());
     if (IsEqualGUID(id, kIID_ICompressorZlibDefault))

@@ -1,0 +1,194 @@
+#include "tools/cg/cg_writers.h"
+
+#include <png.h>
+#include <zlib.h>
+
+#include <csetjmp>
+#include <cstring>
+
+#include "cg/cg_encoder_formats.h"
+#include "cg/qnt_codec.h"
+
+namespace cgtools {
+
+namespace {
+
+void PutLE32(std::vector<uint8_t>& out, size_t at, int32_t value) {
+    const auto v = static_cast<uint32_t>(value);
+    for (int i = 0; i < 4; ++i) out[at + size_t(i)] = uint8_t(v >> (8 * i));
+}
+
+// Blue, green, red, alpha rows, as the QNT planes read them.
+std::vector<uint8_t> ToBGRA(const SPixels& pixels) {
+    std::vector<uint8_t> bgra(pixels.rgba);
+    for (size_t i = 0; i + 3 < bgra.size(); i += 4) std::swap(bgra[i], bgra[i + 2]);
+    return bgra;
+}
+
+}  // namespace
+
+SPixels MakePattern(int32_t width, int32_t height, uint32_t seed) {
+    SPixels p{width, height, std::vector<uint8_t>(size_t(width) * size_t(height) * 4)};
+    uint32_t state = seed * 2654435761u + 12345u;
+    for (uint8_t& b : p.rgba) {
+        state = state * 1103515245u + 12345u;
+        b = uint8_t(state >> 23);
+    }
+    return p;
+}
+
+SPixels MakeGradient(int32_t width, int32_t height) {
+    SPixels p{width, height, std::vector<uint8_t>(size_t(width) * size_t(height) * 4)};
+    for (int32_t y = 0; y < height; ++y) {
+        for (int32_t x = 0; x < width; ++x) {
+            uint8_t* px = p.At(x, y);
+            px[0] = uint8_t(x * 255 / (width > 1 ? width - 1 : 1));
+            px[1] = uint8_t(y * 255 / (height > 1 ? height - 1 : 1));
+            px[2] = uint8_t((x + y) / 4 + ((x * 7 + y * 13) % 5));
+            px[3] = uint8_t(255 - (x + y) % 64);
+        }
+    }
+    return p;
+}
+
+std::string Deflate(const std::string& bytes) {
+    uLongf size = compressBound(static_cast<uLong>(bytes.size()));
+    std::string out(size, '\0');
+    if (compress2(reinterpret_cast<Bytef*>(out.data()), &size, reinterpret_cast<const Bytef*>(bytes.data()),
+                  static_cast<uLong>(bytes.size()), 9) != Z_OK)
+        return std::string();
+    out.resize(size);
+    return out;
+}
+
+std::vector<uint8_t> WriteQNT(const SPixels& pixels, const SQNTOptions& options) {
+    const std::vector<uint8_t> bgra = ToBGRA(pixels);
+    const int32_t pitch = pixels.width * 4;
+    std::string colour;
+    std::string alpha;
+    if (options.rawColour) {
+        colour = *options.rawColour;
+    } else if (options.colour) {
+        const auto residuals = encodecg::FilterQNTColor(bgra.data(), pixels.width, pixels.height, pitch);
+        const auto blocked = encodecg::InterleaveQNTColor(residuals, pixels.width, pixels.height);
+        colour = Deflate(std::string(blocked.begin(), blocked.end()));
+    }
+    if (options.rawAlpha) {
+        alpha = *options.rawAlpha;
+    } else if (options.alpha) {
+        const auto residuals = encodecg::FilterQNTAlpha(bgra.data(), pixels.width, pixels.height, pitch);
+        alpha = Deflate(std::string(residuals.begin(), residuals.end()));
+    }
+
+    const bool v0 = options.version == 0;
+    const int32_t headerSize = options.headerSize >= 0 ? options.headerSize
+                               : v0                    ? qntcodec::kQNTVersion0HeaderSize
+                                                       : qntcodec::kQNTHeaderSize;
+    const size_t fieldsEnd = v0 ? 40 : 44;
+    std::vector<uint8_t> out(std::max<size_t>(fieldsEnd, size_t(headerSize)), 0);
+    std::memcpy(out.data(), "QNT", 4);
+    PutLE32(out, 4, options.version);
+    size_t at = 8;
+    if (!v0) {
+        PutLE32(out, at, headerSize);
+        at += 4;
+    }
+    const int32_t fields[] = {options.x,
+                              options.y,
+                              options.width.value_or(pixels.width),
+                              options.height.value_or(pixels.height),
+                              options.bitDepth,
+                              1,
+                              options.colourSize.value_or(int32_t(colour.size())),
+                              options.alphaSize.value_or(int32_t(alpha.size()))};
+    for (const int32_t field : fields) {
+        PutLE32(out, at, field);
+        at += 4;
+    }
+    out.resize(size_t(headerSize));
+    out.insert(out.end(), colour.begin(), colour.end());
+    out.insert(out.end(), alpha.begin(), alpha.end());
+    return out;
+}
+
+std::vector<uint8_t> WriteJPEG(const std::vector<uint8_t>& samples, int32_t width, int32_t height, int components,
+                               int quality) {
+    std::vector<uint8_t> out;
+    encodecg::CompressToJPEG(samples.data(), samples.size(), width, height, components, quality, out);
+    return out;
+}
+
+std::vector<uint8_t> WriteJPEG(const SPixels& pixels, int quality) {
+    std::vector<uint8_t> rgb;
+    rgb.reserve(pixels.rgba.size() / 4 * 3);
+    for (size_t i = 0; i + 3 < pixels.rgba.size(); i += 4)
+        rgb.insert(rgb.end(), pixels.rgba.begin() + long(i), pixels.rgba.begin() + long(i) + 3);
+    return WriteJPEG(rgb, pixels.width, pixels.height, 3, quality);
+}
+
+namespace {
+
+struct SPNGWriteContext {
+    std::vector<uint8_t> out;
+    std::vector<png_bytep> rows;
+    png_structp png = nullptr;
+    png_infop info = nullptr;
+};
+
+void PNGWriterAppend(png_structp png, png_bytep data, png_size_t length) {
+    auto* context = static_cast<SPNGWriteContext*>(png_get_io_ptr(png));
+    context->out.insert(context->out.end(), data, data + length);
+}
+void PNGWriterFlush(png_structp) {}
+
+// Nothing with a destructor is created in this frame after setjmp.
+bool RunPNGWrite(SPNGWriteContext* c, int32_t width, int32_t height, const SPNGOptions& options) {
+    c->png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    if (!c->png) return false;
+    c->info = png_create_info_struct(c->png);
+    if (!c->info || setjmp(png_jmpbuf(c->png))) {
+        png_destroy_write_struct(&c->png, &c->info);
+        return false;
+    }
+    png_set_write_fn(c->png, c, PNGWriterAppend, PNGWriterFlush);
+    png_set_IHDR(c->png, c->info, png_uint_32(width), png_uint_32(height), options.bitDepth, options.colourType,
+                 options.interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+                 PNG_FILTER_TYPE_DEFAULT);
+    if (options.colourType == PNG_COLOR_TYPE_PALETTE) {
+        png_color palette[256];
+        for (int i = 0; i < 256; ++i) palette[i] = png_color{png_byte(i), png_byte(255 - i), png_byte(i / 2)};
+        png_set_PLTE(c->png, c->info, palette, 1 << std::min(options.bitDepth, 8));
+    }
+    png_write_info(c->png, c->info);
+    png_write_image(c->png, c->rows.data());
+    png_write_end(c->png, nullptr);
+    png_destroy_write_struct(&c->png, &c->info);
+    return true;
+}
+
+}  // namespace
+
+std::vector<uint8_t> WritePNG(const std::vector<uint8_t>& samples, int32_t width, int32_t height,
+                              const SPNGOptions& options) {
+    if (width < 1 || height < 1) return {};
+    SPNGWriteContext context;
+    int channels = 1;
+    switch (options.colourType) {
+    case 2: channels = 3; break;
+    case 4: channels = 2; break;
+    case 6: channels = 4; break;
+    default: break;
+    }
+    const size_t rowBytes = (size_t(width) * size_t(channels) * size_t(options.bitDepth) + 7) / 8;
+    if (samples.size() != rowBytes * size_t(height)) return {};
+    for (int32_t y = 0; y < height; ++y)
+        context.rows.push_back(const_cast<png_bytep>(samples.data() + rowBytes * size_t(y)));
+    if (!RunPNGWrite(&context, width, height, options)) return {};
+    return std::move(context.out);
+}
+
+std::vector<uint8_t> WritePNG(const SPixels& pixels, bool interlaced) {
+    return WritePNG(pixels.rgba, pixels.width, pixels.height, SPNGOptions{6, 8, interlaced});
+}
+
+}  // namespace cgtools

@@ -1,0 +1,78 @@
+// Writers of the picture formats for tests, fuzz seeds and hand-made game
+// folders, with knobs for the broken and unusual files a reader must survive.
+// Pixels come in as tightly packed red, green, blue, alpha rows, top row first.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace cgtools {
+
+struct SPixels {
+    int32_t width = 0;
+    int32_t height = 0;
+    std::vector<uint8_t> rgba;
+
+    uint8_t* At(int32_t x, int32_t y) { return rgba.data() + (size_t(y) * size_t(width) + size_t(x)) * 4; }
+    const uint8_t* At(int32_t x, int32_t y) const {
+        return rgba.data() + (size_t(y) * size_t(width) + size_t(x)) * 4;
+    }
+};
+
+// A picture with every byte different from its neighbours (a seeded pattern),
+// so that a shifted row, a swapped channel or a lost pixel shows.
+SPixels MakePattern(int32_t width, int32_t height, uint32_t seed = 1);
+// A smooth picture, as a photograph or a painted background compresses.
+SPixels MakeGradient(int32_t width, int32_t height);
+
+// ---- QNT
+
+struct SQNTOptions {
+    int32_t version = 2;
+    // Bytes before the colour plane; -1: 48 for version 0, 68 otherwise. The
+    // header's unused tail is zero.
+    int32_t headerSize = -1;
+    int32_t x = 0;
+    int32_t y = 0;
+    int32_t bitDepth = 24;
+    bool colour = true;
+    bool alpha = true;
+    // Plane bytes written as they stand in place of the compressed planes.
+    std::optional<std::string> rawColour;
+    std::optional<std::string> rawAlpha;
+    // Header fields written in place of the true values.
+    std::optional<int32_t> width;
+    std::optional<int32_t> height;
+    std::optional<int32_t> colourSize;
+    std::optional<int32_t> alphaSize;
+};
+
+std::vector<uint8_t> WriteQNT(const SPixels& pixels, const SQNTOptions& options = {});
+
+// A complete zlib stream (level 9) of the bytes.
+std::string Deflate(const std::string& bytes);
+
+// ---- JPEG and PNG
+
+// `components` 3: red, green, blue samples; 1: grey. Empty on failure.
+std::vector<uint8_t> WriteJPEG(const std::vector<uint8_t>& samples, int32_t width, int32_t height, int components,
+                               int quality = 95);
+// The colour bytes of a picture as a JFIF JPEG (4:2:0).
+std::vector<uint8_t> WriteJPEG(const SPixels& pixels, int quality = 95);
+
+struct SPNGOptions {
+    int colourType = 6;  // 0 grey, 2 RGB, 3 palette, 4 grey + alpha, 6 RGBA
+    int bitDepth = 8;
+    bool interlaced = false;
+};
+// `samples`: rows packed as libpng takes them for the colour type and depth
+// (16-bit samples big-endian, depths below 8 packed high bit first). A
+// palette image gets a 256-entry palette of its own. Empty on failure.
+std::vector<uint8_t> WritePNG(const std::vector<uint8_t>& samples, int32_t width, int32_t height,
+                              const SPNGOptions& options);
+// The picture as an 8-bit RGBA PNG.
+std::vector<uint8_t> WritePNG(const SPixels& pixels, bool interlaced = false);
+
+}  // namespace cgtools
