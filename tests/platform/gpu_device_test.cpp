@@ -1,0 +1,443 @@
+// The graphics device on the headless context (EGL without a display,
+// llvmpipe): pictures read back and compared with a tolerance of 2 levels.
+#include "platform/gpu/gpu_device.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <thread>
+
+#include "platform/gpu/png_file.h"
+#include "platform/gpu/shader_library.h"
+#include "support/gpu_scene.h"
+#include "support/temp_dir.h"
+
+namespace {
+
+using namespace platform::gpu;
+using testsupport::CGpuScene;
+using testsupport::Describe;
+using testsupport::Near;
+using testsupport::SGpuVertex;
+using testsupport::SRgba;
+
+constexpr SRgba kBlack{0, 0, 0, 255};
+constexpr SRgba kRed{255, 0, 0, 255};
+constexpr SRgba kGreen{0, 255, 0, 255};
+constexpr SRgba kBlue{0, 0, 255, 255};
+constexpr SRgba kWhite{255, 255, 255, 255};
+
+#define EXPECT_PIXEL(scene, x, y, expected)                                                                 \
+    EXPECT_TRUE(Near((scene).Pixel(x, y), expected))                                                        \
+        << "pixel (" << (x) << ", " << (y) << ") is " << Describe((scene).Pixel(x, y)) << ", expected " \
+        << Describe(expected)
+
+class GpuDeviceTest : public ::testing::Test {
+protected:
+    void Open(uint32_t samples = 1, bool depth = false) {
+        ASSERT_TRUE(scene.Open(64, 64, samples, depth)) << scene.Error();
+        scene.Clear(kBlack);
+    }
+    CGpuScene scene;
+};
+
+TEST_F(GpuDeviceTest, ClearFillsTheWholeTarget) {
+    ASSERT_NO_FATAL_FAILURE(Open());
+    scene.Clear({51, 102, 153, 204});
+    ASSERT_TRUE(scene.Read());
+    for (uint32_t y : {0u, 31u, 63u})
+        for (uint32_t x : {0u, 31u, 63u}) EXPECT_PIXEL(scene, x, y, (SRgba{51, 102, 153, 204}));
+}
+
+// The top-left corner is pixel (0, 0), and the default state culls what is
+// anticlockwise on the screen.
+TEST_F(GpuDeviceTest, TriangleListKeepsTopLeftOriginAndClockwiseFrontFaces) {
+    ASSERT_NO_FATAL_FAILURE(Open());
+    // Clockwise on the screen: top-left, top-right, bottom-left.
+    scene.Draw({scene.At(0, 0, kRed), scene.At(64, 0, kRed), scene.At(0, 64, kRed)}, ETopology::TriangleList);
+    // The same triangle anticlockwise, over the bottom-right half: culled.
+    scene.Draw({scene.At(64, 0, kGreen), scene.At(0, 64, kGreen), scene.At(64, 64, kGreen)}, ETopology::TriangleList);
+    ASSERT_TRUE(scene.Read());
+    EXPECT_PIXEL(scene, 2, 2, kRed);
+    EXPECT_PIXEL(scene, 40, 10, kRed);
+    EXPECT_PIXEL(scene, 60, 60, kBlack);
+    EXPECT_PIXEL(scene, 10, 40, kRed);
+
+    // Without culling the anticlockwise one shows.
+    scene.Device().RSSetState(scene.Device().CreateRasterizerState({ECull::None, false, true, false}));
+    scene.Draw({scene.At(64, 0, kGreen), scene.At(0, 64, kGreen), scene.At(64, 64, kGreen)}, ETopology::TriangleList);
+    // Front faces anticlockwise: the clockwise triangle is culled.
+    scene.Device().RSSetState(scene.Device().CreateRasterizerState({ECull::Back, true, true, false}));
+    scene.Draw({scene.At(0, 0, kBlue), scene.At(64, 0, kBlue), scene.At(0, 64, kBlue)}, ETopology::TriangleList);
+    ASSERT_TRUE(scene.Read());
+    EXPECT_PIXEL(scene, 60, 60, kGreen);
+    EXPECT_PIXEL(scene, 2, 2, kRed);
+}
+
+// A quad as a strip, top-left, top-right, bottom-left, bottom-right: the
+// second triangle's reversed order makes it front-facing too.
+TEST_F(GpuDeviceTest, StripParityKeepsBothTrianglesOfAQuad) {
+    ASSERT_NO_FATAL_FAILURE(Open());
+    scene.Draw({scene.At(8, 8, kWhite), scene.At(56, 8, kWhite), scene.At(8, 56, kWhite), scene.At(56, 56, kWhite)},
+               ETopology::TriangleStrip);
+    // The mirrored strip is anticlockwise throughout: nothing of it shows.
+    scene.Draw({scene.At(0, 0, kRed), scene.At(0, 64, kRed), scene.At(64, 0, kRed), scene.At(64, 64, kRed)},
+               ETopology::TriangleStrip);
+    ASSERT_TRUE(scene.Read());
+    for (auto [x, y] : {std::pair{9u, 9u}, {54u, 9u}, {9u, 54u}, {54u, 54u}, {31u, 31u}, {40u, 20u}, {20u, 40u}})
+        EXPECT_PIXEL(scene, x, y, kWhite);
+    EXPECT_PIXEL(scene, 2, 2, kBlack);
+    EXPECT_PIXEL(scene, 60, 60, kBlack);
+}
+
+// Integer rectangle edges cover exactly the pixels inside: centres at +0.5.
+TEST_F(GpuDeviceTest, PixelCentresSitAtHalfPixels) {
+    ASSERT_NO_FATAL_FAILURE(Open());
+    scene.FillRect(10, 20, 13, 22, kWhite);
+    ASSERT_TRUE(scene.Read());
+    for (uint32_t y = 18; y < 24; ++y)
+        for (uint32_t x = 8; x < 15; ++x) {
+            const bool inside = x >= 10 && x < 13 && y >= 20 && y < 22;
+            EXPECT_PIXEL(scene, x, y, inside ? kWhite : kBlack);
+        }
+}
+
+struct SBlendCase {
+    int mode;
+    EBlend src;
+    EBlend dest;
+};
+
+float BlendWeight(EBlend factor, const float src[4], const float dest[4], int channel) {
+    switch (factor) {
+        case EBlend::Zero: return 0;
+        case EBlend::One: return 1;
+        case EBlend::SrcColor: return src[channel];
+        case EBlend::SrcAlpha: return src[3];
+        case EBlend::InvSrcAlpha: return 1 - src[3];
+        case EBlend::InvDestColor: return 1 - dest[channel];
+        default: ADD_FAILURE() << "factor not in the table"; return 0;
+    }
+}
+
+// Each of the seven modes of the back end, with colour writes on and off;
+// destination alpha always becomes source alpha.
+TEST_F(GpuDeviceTest, SevenBlendModesWithWriteMasksOnAndOff) {
+    ASSERT_NO_FATAL_FAILURE(Open());
+    const SBlendCase cases[] = {
+        {0, EBlend::One, EBlend::Zero},          {1, EBlend::SrcAlpha, EBlend::InvSrcAlpha},
+        {2, EBlend::One, EBlend::One},           {3, EBlend::SrcAlpha, EBlend::One},
+        {4, EBlend::InvDestColor, EBlend::One},  {5, EBlend::Zero, EBlend::SrcColor},
+        {6, EBlend::InvSrcAlpha, EBlend::Zero},
+    };
+    const SRgba destination{64, 128, 191, 128};
+    const SRgba source{204, 102, 51, 153};
+    const float dest[4] = {64 / 255.0f, 128 / 255.0f, 191 / 255.0f, 128 / 255.0f};
+    const float src[4] = {204 / 255.0f, 102 / 255.0f, 51 / 255.0f, 153 / 255.0f};
+    for (const SBlendCase& c : cases) {
+        for (bool writes : {true, false}) {
+            SBlendDesc desc;
+            desc.blendEnable = c.mode != 0;
+            desc.srcBlend = c.src;
+            desc.destBlend = c.dest;
+            desc.writeMask = writes ? 0x0F : 0;
+            scene.Device().OMSetBlendState(nullptr, nullptr, 0xFFFFFFFF);
+            scene.Clear(destination);
+            scene.Device().OMSetBlendState(scene.Device().CreateBlendState(desc), nullptr, 0xFFFFFFFF);
+            scene.FillRect(0, 0, 64, 64, source);
+            ASSERT_TRUE(scene.Read());
+            SRgba expected = destination;
+            if (writes) {
+                uint8_t* out[3] = {&expected.r, &expected.g, &expected.b};
+                for (int i = 0; i < 3; ++i) {
+                    const float value = src[i] * BlendWeight(c.src, src, dest, i) + dest[i] * BlendWeight(c.dest, src, dest, i);
+                    *out[i] = static_cast<uint8_t>(std::lround(std::clamp(value, 0.0f, 1.0f) * 255));
+                }
+                expected.a = source.a;
+            }
+            EXPECT_PIXEL(scene, 20, 30, expected) << " mode " << c.mode << (writes ? " writes on" : " writes off");
+        }
+    }
+}
+
+// Depth test and write switched apart, compared with LESS_EQUAL.
+TEST_F(GpuDeviceTest, DepthStatesTestAndWriteIndependently) {
+    ASSERT_NO_FATAL_FAILURE(Open(1, true));
+    auto& device = scene.Device();
+    device.ClearDepthStencilView(scene.depthView, 1.0f);
+    struct Step {
+        bool test, write;
+        float z;
+        SRgba color;
+        SRgba expected;
+    };
+    const Step steps[] = {
+        {true, true, 0.5f, kRed, kRed},        // writes 0.5
+        {true, false, 0.7f, kGreen, kRed},     // behind: fails
+        {true, false, 0.3f, kGreen, kGreen},   // in front, depth stays 0.5
+        {true, true, 0.5f, kBlue, kBlue},      // equal passes, writes 0.5
+        {false, false, 0.9f, kWhite, kWhite},  // no test
+        {true, true, 0.6f, kRed, kWhite},      // the untested draw wrote nothing: 0.6 fails
+        {false, true, 0.8f, kGreen, kGreen},   // no test but writes 0.8
+        {true, false, 0.7f, kBlue, kBlue},     // 0.7 passes against 0.8
+    };
+    int index = 0;
+    for (const Step& step : steps) {
+        device.OMSetDepthStencilState(device.CreateDepthStencilState({step.test, step.write, EComparison::LessEqual}), 0);
+        scene.FillRect(0, 0, 64, 64, step.color, step.z);
+        ASSERT_TRUE(scene.Read());
+        EXPECT_PIXEL(scene, 32, 32, step.expected) << " step " << index;
+        ++index;
+    }
+}
+
+// Depth outside 0..1 after the divide is clipped, as in Direct3D (not -1..1).
+TEST_F(GpuDeviceTest, ClipSpaceDepthRunsFromZeroToOne) {
+    ASSERT_NO_FATAL_FAILURE(Open());
+    const struct {
+        float z;
+        bool kept;
+    } cases[] = {{-0.25f, false}, {0.0f, true}, {0.5f, true}, {1.0f, true}, {1.25f, false}};
+    for (const auto& c : cases) {
+        scene.Clear(kBlack);
+        scene.Draw({scene.At(0, 0, kRed, c.z), scene.At(64, 0, kRed, c.z), scene.At(0, 64, kRed, c.z)},
+                   ETopology::TriangleList);
+        ASSERT_TRUE(scene.Read());
+        EXPECT_PIXEL(scene, 4, 4, c.kept ? kRed : kBlack) << " z " << c.z;
+    }
+}
+
+// Texture rows are stored from the top: texel (0, 0) at v = 0 lands at the
+// top-left, and the picture read back has the same orientation.
+TEST_F(GpuDeviceTest, TexturesKeepTheirTopRowAtVZero) {
+    ASSERT_NO_FATAL_FAILURE(Open());
+    auto& device = scene.Device();
+    const uint8_t texels[] = {255, 0, 0, 255, 0, 255, 0, 255,  // top: red, green
+                              0, 0, 255, 255, 255, 255, 255, 255};
+    STexture2DDesc desc;
+    desc.width = desc.height = 2;
+    desc.usage = EUsage::Immutable;
+    desc.bindFlags = kBindShaderResource;
+    const SSubresourceData data{texels, 8};
+    auto view = device.CreateShaderResourceView(device.CreateTexture2D(desc, &data));
+    ASSERT_NE(view, nullptr);
+    const char blob[] = "t";
+    auto pixelShader = device.CreatePixelShader(EShaderFamily::Test, kTestShaderTextured, blob, sizeof blob);
+    ASSERT_NE(pixelShader, nullptr);
+    device.PSSetShader(pixelShader);
+    device.PSSetShaderResources(0, view);
+    SSamplerDesc point;
+    point.filter = EFilter::Point;
+    device.PSSetSamplers(0, device.CreateSamplerState(point));
+    scene.Draw({scene.At(0, 0, kWhite, 0, 0, 0), scene.At(64, 0, kWhite, 0, 1, 0), scene.At(0, 64, kWhite, 0, 0, 1),
+                scene.At(64, 64, kWhite, 0, 1, 1)},
+               ETopology::TriangleStrip);
+    ASSERT_TRUE(scene.Read());
+    EXPECT_PIXEL(scene, 8, 8, kRed);
+    EXPECT_PIXEL(scene, 56, 8, kGreen);
+    EXPECT_PIXEL(scene, 8, 56, kBlue);
+    EXPECT_PIXEL(scene, 56, 56, kWhite);
+}
+
+// A multisampled target resolves to averaged edge pixels; a plain one has none.
+TEST_F(GpuDeviceTest, MultisampledTargetResolvesToAveragedEdges) {
+    uint32_t levels = 0;
+    {
+        CGpuScene probe;
+        ASSERT_TRUE(probe.Open(4, 4)) << probe.Error();
+        ASSERT_TRUE(probe.Device().CheckMultisampleQualityLevels(EFormat::R8G8B8A8_Unorm, 4, levels));
+    }
+    if (levels == 0) GTEST_SKIP() << "no 4-sample targets here";
+    for (uint32_t samples : {1u, 4u}) {
+        CGpuScene msaa;
+        ASSERT_TRUE(msaa.Open(64, 64, samples)) << msaa.Error();
+        msaa.Clear(kBlack);
+        msaa.Draw({msaa.At(0, 0, kWhite), msaa.At(64, 0, kWhite), msaa.At(0, 64, kWhite)}, ETopology::TriangleList);
+        // Through an explicit resolve into a plain texture.
+        STexture2DDesc desc;
+        desc.width = desc.height = 64;
+        desc.bindFlags = kBindRenderTarget | kBindShaderResource;
+        auto plain = msaa.Device().CreateTexture2D(desc, nullptr);
+        if (samples > 1) {
+            ASSERT_TRUE(msaa.Device().ResolveSubresource(plain, msaa.target));
+        } else {
+            ASSERT_TRUE(msaa.Device().CopyResource(plain, msaa.target));
+        }
+        ASSERT_TRUE(msaa.Device().ReadBack(plain, msaa.picture));
+        int partial = 0;
+        for (uint32_t i = 0; i < 64; ++i) {
+            const SRgba p = msaa.Pixel(i, 63 - i);
+            if (p.r > 20 && p.r < 235) ++partial;
+        }
+        if (samples > 1) {
+            EXPECT_GT(partial, 32) << "the diagonal is not smoothed";
+        } else {
+            EXPECT_EQ(partial, 0);
+        }
+        EXPECT_PIXEL(msaa, 10, 10, kWhite);
+        EXPECT_PIXEL(msaa, 60, 60, kBlack);
+    }
+}
+
+TEST_F(GpuDeviceTest, SampleCountsAreReportedExactlyAndCanBeLimited) {
+    ASSERT_NO_FATAL_FAILURE(Open());
+    auto& device = scene.Device();
+    uint32_t levels = 9;
+    ASSERT_TRUE(device.CheckMultisampleQualityLevels(EFormat::R8G8B8A8_Unorm, 1, levels));
+    EXPECT_EQ(levels, 1u);
+    ASSERT_TRUE(device.CheckMultisampleQualityLevels(EFormat::R8G8B8A8_Unorm, 1000, levels));
+    EXPECT_EQ(levels, 0u);
+    device.LimitSampleCounts({2});
+    ASSERT_TRUE(device.CheckMultisampleQualityLevels(EFormat::R8G8B8A8_Unorm, 4, levels));
+    EXPECT_EQ(levels, 0u);
+    STexture2DDesc desc;
+    desc.width = desc.height = 8;
+    desc.sampleCount = 4;
+    desc.bindFlags = kBindRenderTarget;
+    EXPECT_EQ(device.CreateTexture2D(desc, nullptr), nullptr) << "a count not on offer makes no target";
+}
+
+// The vertex program reads constant block 0 and the layer checks sizes.
+TEST_F(GpuDeviceTest, ConstantBufferReachesTheVertexProgramWholeOnly) {
+    ASSERT_NO_FATAL_FAILURE(Open());
+    auto& device = scene.Device();
+    const char blob[] = "t";
+    auto transform = device.CreateVertexShader(EShaderFamily::Test, kTestShaderTextured, blob, sizeof blob);
+    ASSERT_NE(transform, nullptr);
+    SBufferDesc desc;
+    desc.byteWidth = 64;
+    desc.bindFlags = kBindConstantBuffer;
+    auto constants = device.CreateBuffer(desc, nullptr);
+    ASSERT_NE(constants, nullptr);
+    // Moves everything half the target to the right (column-major for GLSL).
+    const float matrix[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 1, 0, 0, 1};
+    EXPECT_FALSE(device.UpdateSubresource(constants, matrix, 48)) << "a shorter input is refused";
+    ASSERT_TRUE(device.UpdateSubresource(constants, matrix, sizeof matrix));
+    device.VSSetShader(transform);
+    device.VSSetConstantBuffers(0, constants);
+    scene.FillRect(0, 0, 32, 64, kGreen);
+    ASSERT_TRUE(scene.Read());
+    EXPECT_PIXEL(scene, 10, 10, kBlack);
+    EXPECT_PIXEL(scene, 42, 10, kGreen);
+}
+
+TEST_F(GpuDeviceTest, DrawsReachingOutsideTheirBuffersAreRefused) {
+    ASSERT_NO_FATAL_FAILURE(Open());
+    auto& device = scene.Device();
+    const std::vector<SGpuVertex> three = {scene.At(0, 0, kRed), scene.At(64, 0, kRed), scene.At(0, 64, kRed)};
+    scene.Draw(three, ETopology::TriangleList);
+    device.ResetCalls();
+    device.Draw(3, 1);  // one vertex past the end
+    EXPECT_EQ(device.Calls()[ECall::DrawRefused], 1u);
+
+    SBufferDesc desc;
+    desc.byteWidth = 8;
+    desc.usage = EUsage::Immutable;
+    desc.bindFlags = kBindIndexBuffer;
+    const uint16_t indices[4] = {0, 1, 2, 3};
+    const SSubresourceData data{indices, 0};
+    device.IASetIndexBuffer(device.CreateBuffer(desc, &data), EFormat::R16_Uint, 0);
+    device.DrawIndexed(3, 0, 0);
+    EXPECT_EQ(device.Calls()[ECall::DrawRefused], 1u) << "indices 0 to 2 are inside";
+    device.DrawIndexed(3, 1, 0);  // index 3
+    device.DrawIndexed(3, 0, 1);  // base vertex 1 reaches vertex 3
+    device.DrawIndexed(3, 2, 0);  // past the index buffer
+    device.DrawIndexedInstanced(3, 2, 0, -1, 0);
+    EXPECT_EQ(device.Calls()[ECall::DrawRefused], 5u);
+}
+
+TEST_F(GpuDeviceTest, ShadersComeFromRegisteredProgramsAndKeepTheirBytecode) {
+    ASSERT_NO_FATAL_FAILURE(Open());
+    auto& device = scene.Device();
+    const char blob[] = "DXBC and more";
+    auto shader = device.CreateVertexShader(EShaderFamily::Test, kTestShaderColor, blob, sizeof blob);
+    ASSERT_NE(shader, nullptr);
+    EXPECT_EQ(shader->Bytecode().size(), sizeof blob);
+    EXPECT_EQ(shader->Key(), kTestShaderColor);
+    EXPECT_EQ(device.CreateVertexShader(EShaderFamily::Test, kTestShaderColor, blob, 0), nullptr) << "no bytecode";
+    EXPECT_EQ(device.CreatePixelShader(EShaderFamily::Sprite, 0x7777, blob, sizeof blob), nullptr) << "unknown key";
+    RegisterShaderSource(EShaderStage::Pixel, EShaderFamily::Test, 0x55, "void main() { this is not GLSL }");
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(device.CreatePixelShader(EShaderFamily::Test, 0x55, blob, sizeof blob), nullptr) << "does not compile";
+    EXPECT_NE(testing::internal::GetCapturedStderr().find("does not compile"), std::string::npos);
+}
+
+TEST_F(GpuDeviceTest, InjectedLossIsReportedByEveryLaterPresent) {
+    ASSERT_NO_FATAL_FAILURE(Open());
+    auto& device = scene.Device();
+    SSwapChainDesc desc;
+    desc.width = 32;
+    desc.height = 16;
+    auto swapChain = device.CreateSwapChain(desc);
+    ASSERT_NE(swapChain, nullptr);
+    EXPECT_EQ(device.Present(swapChain, 0, 0), kPresentOk);
+    device.InjectDeviceLoss();
+    EXPECT_EQ(device.Present(swapChain, 0, 0), kPresentDeviceRemoved);
+    EXPECT_EQ(device.Present(swapChain, 0, 0), kPresentDeviceRemoved);
+}
+
+TEST_F(GpuDeviceTest, CallsFromAnotherThreadDoNothing) {
+    ASSERT_NO_FATAL_FAILURE(Open());
+    auto& device = scene.Device();
+    device.ResetCalls();
+    std::thread other([&] {
+        device.ClearRenderTargetView(scene.targetView, std::array<float, 4>{1, 1, 1, 1}.data());
+        EXPECT_EQ(device.CreateBuffer({16, EUsage::Default, kBindConstantBuffer}, nullptr), nullptr);
+    });
+    other.join();
+    EXPECT_EQ(device.Calls()[ECall::WrongThread], 2u);
+    EXPECT_EQ(device.Calls().ContextCalls(), 2u) << "only the refusals count";
+    ASSERT_TRUE(scene.Read());
+    EXPECT_PIXEL(scene, 5, 5, kBlack);
+    // Objects dropped on another thread are freed by the owner's next call.
+    GpuBuffer buffer = device.CreateBuffer({16, EUsage::Default, kBindConstantBuffer}, nullptr);
+    std::thread dropper([moved = std::move(buffer)]() mutable { moved.reset(); });
+    dropper.join();
+    ASSERT_TRUE(scene.Read());
+}
+
+// Swap-chain frames and their capture as PNG files, numbered from the
+// process's first presented frame.
+TEST_F(GpuDeviceTest, PresentedFramesAreCapturedAsNumberedPngFiles) {
+    ASSERT_NO_FATAL_FAILURE(Open());
+    testsupport::CTempDir folder;
+    setenv("TOVAR_FRAME_DIR", folder.NativePath().c_str(), 1);
+    auto& device = scene.Device();
+    SSwapChainDesc desc;
+    desc.width = 40;
+    desc.height = 30;
+    auto swapChain = device.CreateSwapChain(desc);
+    ASSERT_NE(swapChain, nullptr);
+    auto view = device.CreateRenderTargetView(swapChain->GetBuffer());
+    const float blue[4] = {0, 0, 1, 1};
+    device.ClearRenderTargetView(view, blue);
+    // A red band over the top ten rows.
+    scene.targetView = view;
+    scene.width = 40;
+    scene.height = 30;
+    device.OMSetRenderTargets(view, nullptr);
+    device.RSSetViewports({0, 0, 40, 30, 0, 1});
+    scene.FillRect(0, 0, 40, 10, kRed);
+    ASSERT_EQ(device.Present(swapChain, 0, 0), kPresentOk);
+    const uint64_t first = CGpuDevice::PresentedFrames();
+    ASSERT_EQ(device.Present(swapChain, 0, 0), kPresentOk);
+    unsetenv("TOVAR_FRAME_DIR");
+
+    for (uint64_t frame : {first, first + 1}) {
+        char name[32];
+        std::snprintf(name, sizeof name, "frame-%06llu.png", static_cast<unsigned long long>(frame));
+        uint32_t width = 0, height = 0;
+        std::vector<uint8_t> rgba;
+        ASSERT_TRUE(ReadPngRgba(folder.Native(name), width, height, rgba)) << name;
+        EXPECT_EQ(width, 40u);
+        EXPECT_EQ(height, 30u);
+        EXPECT_TRUE(Near({rgba[0], rgba[1], rgba[2], rgba[3]}, kRed)) << "top row";
+        const size_t bottom = (29 * 40) * 4;
+        EXPECT_TRUE(Near({rgba[bottom], rgba[bottom + 1], rgba[bottom + 2], rgba[bottom + 3]}, kBlue)) << "bottom row";
+    }
+    EXPECT_EQ(folder.Names().size(), 2u) << "nothing else, no partial files";
+}
+
+}  // namespace
