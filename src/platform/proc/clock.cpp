@@ -31,6 +31,7 @@ std::atomic<bool>& VirtualFlag() {
 }
 
 std::atomic<uint64_t> g_virtualReading{0};
+std::atomic<void (*)(uint64_t)> g_advanceListener{nullptr};
 
 }  // namespace
 
@@ -47,7 +48,13 @@ void SetVirtual(bool on, uint64_t startMs) {
 }
 
 void Advance(uint64_t milliseconds) {
-    if (IsVirtual()) g_virtualReading.fetch_add(milliseconds, std::memory_order_acq_rel);
+    if (!IsVirtual()) return;
+    const uint64_t now = g_virtualReading.fetch_add(milliseconds, std::memory_order_acq_rel) + milliseconds;
+    if (auto listener = g_advanceListener.load(std::memory_order_acquire)) listener(now);
+}
+
+void SetAdvanceListener(void (*listener)(uint64_t nowMs)) {
+    g_advanceListener.store(listener, std::memory_order_release);
 }
 
 void Sleep(uint32_t milliseconds) {

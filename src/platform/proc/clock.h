@@ -29,4 +29,9 @@ void Advance(uint64_t milliseconds);
 // Waits: the real clock sleeps the thread, the virtual one advances.
 void Sleep(uint32_t milliseconds);
 
+// Called on the thread that moves the virtual clock, after every move, with
+// the new reading: the headless audio output mixes up to it there, so that
+// the mix keeps step with the clock. One listener; null removes it.
+void SetAdvanceListener(void (*listener)(uint64_t nowMs));
+
 }  // namespace platform::clock

@@ -1,0 +1,384 @@
+#include "platform/audio/mixer.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstring>
+#include <new>
+
+namespace platform::audio {
+
+struct SVoice {
+    SPcmFormat format;
+    uint32_t blockAlign = 4;
+    uint32_t frames = 0;  // ring length in frames
+    std::vector<uint8_t> data;
+    bool playing = false;
+    bool looping = false;
+    // Read position: a frame and the 32-bit fraction toward the next one;
+    // source frames advance by step (32.32) per mixed frame.
+    uint32_t frame = 0;
+    uint32_t fraction = 0;
+    uint64_t step = uint64_t{1} << 32;
+    int32_t volume = kVolumeFull;
+    float gain = 1.0f;
+    // Where the last mix began in this ring and how many frames it moved on:
+    // the play cursor walks through them as the output is heard.
+    uint32_t lastMixStart = 0;
+    uint32_t lastMixAdvance = 0;
+    std::shared_ptr<std::function<void()>> notify;
+};
+
+bool SPcmFormat::IsMixable() const {
+    return (channels == 1 || channels == 2) && (bitsPerSample == 8 || bitsPerSample == 16) &&
+           (samplesPerSec == 22050 || samplesPerSec == 44100);
+}
+
+float GainOfVolume(int32_t hundredthsDb) {
+    if (hundredthsDb <= kVolumeSilent) return 0.0f;
+    if (hundredthsDb >= kVolumeFull) return 1.0f;
+    return static_cast<float>(std::pow(10.0, hundredthsDb / 2000.0));
+}
+
+namespace {
+
+// The largest buffer a sound card takes; sizes come from sound files.
+constexpr uint32_t kMaxBufferBytes = 0x0FFFFFFF;
+
+uint64_t MixerNowNs() {
+    return static_cast<uint64_t>(
+        std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+            .count());
+}
+
+// One sample of a ring, on the 16-bit scale: unsigned 8-bit data is centred
+// on 128.
+template <int Bits>
+inline float RingSample(const uint8_t* data, size_t index) {
+    if constexpr (Bits == 8) {
+        return (static_cast<float>(data[index]) - 128.0f) * 256.0f;
+    } else {
+        int16_t v;
+        std::memcpy(&v, data + index * 2, 2);
+        return static_cast<float>(v);
+    }
+}
+
+// Frames at the ring's own rate: no interpolation; reads stay below the
+// ring's end.
+template <int Bits, int Channels>
+void MixSameRate(const uint8_t* data, uint32_t frame, uint32_t n, float gain, float* acc) {
+    for (uint32_t k = 0; k < n; ++k) {
+        const size_t i = static_cast<size_t>(frame) + k;
+        if constexpr (Channels == 2) {
+            acc[2 * k] += RingSample<Bits>(data, 2 * i) * gain;
+            acc[2 * k + 1] += RingSample<Bits>(data, 2 * i + 1) * gain;
+        } else {
+            const float v = RingSample<Bits>(data, i) * gain;
+            acc[2 * k] += v;
+            acc[2 * k + 1] += v;
+        }
+    }
+}
+
+// Linear interpolation between a frame and the next; the caller keeps every
+// next frame inside the ring.
+template <int Bits, int Channels>
+void MixResampled(const uint8_t* data, uint64_t pos, uint64_t step, uint32_t n, float gain, float* acc) {
+    constexpr float kFractionScale = 1.0f / 4294967296.0f;
+    for (uint32_t k = 0; k < n; ++k, pos += step) {
+        const size_t i = static_cast<size_t>(pos >> 32);
+        const float f = static_cast<float>(pos & 0xFFFFFFFFu) * kFractionScale;
+        if constexpr (Channels == 2) {
+            const float l0 = RingSample<Bits>(data, 2 * i), l1 = RingSample<Bits>(data, 2 * i + 2);
+            const float r0 = RingSample<Bits>(data, 2 * i + 1), r1 = RingSample<Bits>(data, 2 * i + 3);
+            acc[2 * k] += (l0 + (l1 - l0) * f) * gain;
+            acc[2 * k + 1] += (r0 + (r1 - r0) * f) * gain;
+        } else {
+            const float s0 = RingSample<Bits>(data, i), s1 = RingSample<Bits>(data, i + 1);
+            const float v = (s0 + (s1 - s0) * f) * gain;
+            acc[2 * k] += v;
+            acc[2 * k + 1] += v;
+        }
+    }
+}
+
+template <int Bits, int Channels>
+void MixSegment(const SVoice& v, uint64_t pos, uint32_t n, float* acc) {
+    if (v.step == (uint64_t{1} << 32) && (pos & 0xFFFFFFFFu) == 0)
+        MixSameRate<Bits, Channels>(v.data.data(), static_cast<uint32_t>(pos >> 32), n, v.gain, acc);
+    else
+        MixResampled<Bits, Channels>(v.data.data(), pos, v.step, n, v.gain, acc);
+}
+
+void MixSegmentOf(const SVoice& v, uint64_t pos, uint32_t n, float* acc) {
+    const bool stereo = v.format.channels == 2;
+    if (v.format.bitsPerSample == 8)
+        stereo ? MixSegment<8, 2>(v, pos, n, acc) : MixSegment<8, 1>(v, pos, n, acc);
+    else
+        stereo ? MixSegment<16, 2>(v, pos, n, acc) : MixSegment<16, 1>(v, pos, n, acc);
+}
+
+// One frame at a ring boundary: the next frame wraps to the start of a
+// looping ring and is silence after the end of a single play.
+void MixBoundaryFrame(const SVoice& v, uint64_t pos, float* acc) {
+    const uint32_t i = static_cast<uint32_t>(pos >> 32);
+    const float f = static_cast<float>(pos & 0xFFFFFFFFu) / 4294967296.0f;
+    const uint32_t next = i + 1 < v.frames ? i + 1 : 0;
+    const bool nextSilent = i + 1 >= v.frames && !v.looping;
+    for (uint32_t c = 0; c < 2; ++c) {
+        const uint32_t channel = v.format.channels == 2 ? c : 0;
+        const size_t i0 = static_cast<size_t>(i) * v.format.channels + channel;
+        const size_t i1 = static_cast<size_t>(next) * v.format.channels + channel;
+        float s0, s1;
+        if (v.format.bitsPerSample == 8) {
+            s0 = RingSample<8>(v.data.data(), i0);
+            s1 = nextSilent ? 0.0f : RingSample<8>(v.data.data(), i1);
+        } else {
+            s0 = RingSample<16>(v.data.data(), i0);
+            s1 = nextSilent ? 0.0f : RingSample<16>(v.data.data(), i1);
+        }
+        acc[c] += (s0 + (s1 - s0) * f) * v.gain;
+    }
+}
+
+// Mixes up to n frames of a playing voice; false when a single play ended.
+bool MixVoice(SVoice& v, uint32_t n, float* acc) {
+    uint64_t pos = (uint64_t{v.frame} << 32) | v.fraction;
+    const uint64_t end = uint64_t{v.frames} << 32;
+    // Positions below the limit read their next frame inside the ring.
+    const bool sameRate = v.step == (uint64_t{1} << 32) && v.fraction == 0;
+    const uint64_t limit = sameRate ? end : uint64_t{v.frames - 1} << 32;
+    uint32_t done = 0;
+    while (done < n) {
+        uint32_t run = 0;
+        if (pos < limit) run = static_cast<uint32_t>(std::min<uint64_t>(n - done, (limit - pos + v.step - 1) / v.step));
+        if (run > 0) {
+            if (v.gain != 0.0f) MixSegmentOf(v, pos, run, acc + 2 * size_t{done});
+            pos += v.step * run;
+        } else {
+            if (v.gain != 0.0f) MixBoundaryFrame(v, pos, acc + 2 * size_t{done});
+            pos += v.step;
+            run = 1;
+        }
+        done += run;
+        if (pos >= end) {
+            if (!v.looping) return false;
+            pos -= end;
+        }
+    }
+    v.frame = static_cast<uint32_t>(pos >> 32);
+    v.fraction = static_cast<uint32_t>(pos);
+    return true;
+}
+
+inline int16_t ToSample(float v) {
+    const float r = std::floor(v + 0.5f);
+    if (!(r > -32768.0f)) return -32768;  // also NaN
+    if (r > 32767.0f) return 32767;
+    return static_cast<int16_t>(r);
+}
+
+void ResetMixTrail(SVoice& v) {
+    v.lastMixStart = v.frame;
+    v.lastMixAdvance = 0;
+}
+
+}  // namespace
+
+// ---- CMixer
+
+CMixer::CMixer() = default;
+CMixer::~CMixer() = default;
+
+std::shared_ptr<CMixer> CMixer::Create() { return std::shared_ptr<CMixer>(new CMixer()); }
+
+std::shared_ptr<CSecondaryBuffer> CMixer::CreateBuffer(const SPcmFormat& format, uint32_t bytes) {
+    if (!format.IsMixable() || bytes == 0 || bytes > kMaxBufferBytes || bytes % format.BlockAlign() != 0)
+        return nullptr;
+    std::unique_ptr<SVoice> voice;
+    try {
+        voice = std::make_unique<SVoice>();
+        // A new ring holds silence in its own format.
+        voice->data.assign(bytes, format.bitsPerSample == 8 ? uint8_t{0x80} : uint8_t{0});
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
+    voice->format = format;
+    voice->blockAlign = format.BlockAlign();
+    voice->frames = bytes / voice->blockAlign;
+    voice->step = (uint64_t{format.samplesPerSec} << 32) / kMixRate;
+    SVoice* raw = voice.get();
+    std::shared_ptr<CSecondaryBuffer> buffer(new CSecondaryBuffer(shared_from_this(), std::move(voice)));
+    std::lock_guard lock(m_lock);
+    m_voices.push_back(raw);
+    return buffer;
+}
+
+void CMixer::RemoveVoice(SVoice* voice) {
+    std::lock_guard lock(m_lock);
+    m_voices.erase(std::remove(m_voices.begin(), m_voices.end(), voice), m_voices.end());
+}
+
+void CMixer::Mix(int16_t* out, uint32_t frames) {
+    std::vector<std::shared_ptr<std::function<void()>>> ended;
+    {
+        std::lock_guard lock(m_lock);
+        m_accumulator.assign(size_t{frames} * 2, 0.0f);
+        for (SVoice* v : m_voices) {
+            if (!v->playing) continue;
+            const uint32_t start = v->frame;
+            if (MixVoice(*v, frames, m_accumulator.data())) {
+                v->lastMixStart = start;
+                v->lastMixAdvance = v->frame >= start ? v->frame - start : v->frames - start + v->frame;
+            } else {
+                v->playing = false;
+                v->frame = 0;
+                v->fraction = 0;
+                ResetMixTrail(*v);
+                if (v->notify) ended.push_back(v->notify);
+            }
+        }
+        for (size_t i = 0; i < m_accumulator.size(); ++i) out[i] = ToSample(m_accumulator[i]);
+        m_mixedFrames += frames;
+        m_lastMixFrames = frames;
+        m_lastMixNs = MixerNowNs();
+    }
+    for (auto& notify : ended)
+        if (*notify) (*notify)();
+}
+
+void CMixer::SetHeardLater(bool later) {
+    std::lock_guard lock(m_lock);
+    m_heardLater = later;
+}
+
+void CMixer::SetDeviceLost(bool lost) {
+    std::lock_guard lock(m_lock);
+    m_deviceLost = lost;
+}
+
+bool CMixer::IsDeviceLost() const {
+    std::lock_guard lock(m_lock);
+    return m_deviceLost;
+}
+
+uint64_t CMixer::MixedFrames() const {
+    std::lock_guard lock(m_lock);
+    return m_mixedFrames;
+}
+
+size_t CMixer::VoiceCount() const {
+    std::lock_guard lock(m_lock);
+    return m_voices.size();
+}
+
+uint32_t CMixer::HeardFractionLocked() const {
+    if (!m_heardLater || m_lastMixFrames == 0) return 65536;
+    const uint64_t elapsedNs = MixerNowNs() - m_lastMixNs;
+    const uint64_t durationNs = uint64_t{m_lastMixFrames} * 1000000000u / kMixRate;
+    if (durationNs == 0 || elapsedNs >= durationNs) return 65536;
+    return static_cast<uint32_t>(elapsedNs * 65536 / durationNs);
+}
+
+// ---- CSecondaryBuffer
+
+CSecondaryBuffer::CSecondaryBuffer(std::shared_ptr<CMixer> mixer, std::unique_ptr<SVoice> voice)
+    : m_mixer(std::move(mixer)), m_voice(std::move(voice)) {}
+
+CSecondaryBuffer::~CSecondaryBuffer() { m_mixer->RemoveVoice(m_voice.get()); }
+
+const SPcmFormat& CSecondaryBuffer::Format() const { return m_voice->format; }
+
+uint32_t CSecondaryBuffer::Size() const { return static_cast<uint32_t>(m_voice->data.size()); }
+
+bool CSecondaryBuffer::Lock(uint32_t offset, uint32_t bytes, void** first, uint32_t* firstBytes, void** second,
+                            uint32_t* secondBytes) {
+    std::lock_guard lock(m_mixer->m_lock);
+    const uint32_t size = Size();
+    if (offset >= size || bytes == 0 || bytes > size || !first || !firstBytes) return false;
+    const uint32_t head = std::min(bytes, size - offset);
+    *first = m_voice->data.data() + offset;
+    *firstBytes = head;
+    if (second) *second = head < bytes ? m_voice->data.data() : nullptr;
+    if (secondBytes) *secondBytes = bytes - head;
+    if (!second && head < bytes) return false;
+    return true;
+}
+
+bool CSecondaryBuffer::Unlock() {
+    // Publishes the written bytes to the mixing thread.
+    std::lock_guard lock(m_mixer->m_lock);
+    return true;
+}
+
+bool CSecondaryBuffer::Play(bool looping) {
+    std::lock_guard lock(m_mixer->m_lock);
+    if (!m_voice->playing) ResetMixTrail(*m_voice);
+    m_voice->playing = true;
+    m_voice->looping = looping;
+    return true;
+}
+
+bool CSecondaryBuffer::Stop() {
+    std::shared_ptr<std::function<void()>> notify;
+    {
+        std::lock_guard lock(m_mixer->m_lock);
+        if (m_voice->playing) notify = m_voice->notify;
+        m_voice->playing = false;
+        ResetMixTrail(*m_voice);
+    }
+    if (notify && *notify) (*notify)();
+    return true;
+}
+
+bool CSecondaryBuffer::SetCurrentPosition(uint32_t offset) {
+    std::lock_guard lock(m_mixer->m_lock);
+    if (offset >= Size()) return false;
+    m_voice->frame = offset / m_voice->blockAlign;
+    m_voice->fraction = 0;
+    ResetMixTrail(*m_voice);
+    return true;
+}
+
+bool CSecondaryBuffer::GetCurrentPosition(uint32_t* play, uint32_t* write) {
+    std::lock_guard lock(m_mixer->m_lock);
+    const SVoice& v = *m_voice;
+    if (play) {
+        uint32_t frame = v.frame;
+        if (v.playing && v.lastMixAdvance > 0) {
+            const uint64_t heard = uint64_t{v.lastMixAdvance} * m_mixer->HeardFractionLocked() / 65536;
+            frame = static_cast<uint32_t>((uint64_t{v.lastMixStart} + heard) % v.frames);
+        }
+        *play = frame * v.blockAlign;
+    }
+    if (write) *write = static_cast<uint32_t>((uint64_t{v.frame} + (v.fraction ? 1 : 0)) % v.frames) * v.blockAlign;
+    return true;
+}
+
+bool CSecondaryBuffer::SetVolume(int32_t hundredthsDb) {
+    std::lock_guard lock(m_mixer->m_lock);
+    m_voice->volume = std::clamp(hundredthsDb, kVolumeSilent, kVolumeFull);
+    m_voice->gain = GainOfVolume(m_voice->volume);
+    return true;
+}
+
+int32_t CSecondaryBuffer::GetVolume() const {
+    std::lock_guard lock(m_mixer->m_lock);
+    return m_voice->volume;
+}
+
+bool CSecondaryBuffer::GetStatus(uint32_t* status) {
+    std::lock_guard lock(m_mixer->m_lock);
+    if (m_mixer->m_deviceLost) return false;
+    if (status) *status = (m_voice->playing ? kStatusPlaying : 0) | (m_voice->playing && m_voice->looping ? kStatusLooping : 0);
+    return true;
+}
+
+void CSecondaryBuffer::SetStopNotification(std::function<void()> notify) {
+    auto shared = notify ? std::make_shared<std::function<void()>>(std::move(notify)) : nullptr;
+    std::lock_guard lock(m_mixer->m_lock);
+    m_voice->notify = std::move(shared);
+}
+
+}  // namespace platform::audio
