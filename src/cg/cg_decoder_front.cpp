@@ -32,6 +32,8 @@ bool IsTGAFooter(const uint8_t* data, int32_t size) {
 ICGDecoder* CreateFormatDecoder(int32_t format) {
     switch (format) {
     case QNT: return CreateQNTDecoder();
+    case JPEG: return CreateJPEGDecoder();
+    case PNG: return CreatePNGDecoder();
     default: return nullptr;
     }
 }
