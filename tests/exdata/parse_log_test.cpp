@@ -13,7 +13,7 @@ namespace {
 using testsupport::Cp;
 
 TEST(ParseLog, LinesCarryTheLineNumberInFourColumnsThatWidenWhenNeeded) {
-    exfile::SToken token{"Name", "NAME", 19, 7};
+    exfile::SToken token{"Name", "NAME", exfile::ETokenKind::Identifier, 7};
     exfile::CParseLog log;
     log.AppendTokenMessage(Cp("定義名が重複しています"), &token);
     log.AppendTokenMessage("plain", nullptr);

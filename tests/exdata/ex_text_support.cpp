@@ -1,0 +1,129 @@
+#include "ex_text_support.h"
+
+#include <cstdio>
+
+#include "exdata/define_data.h"
+#include "exdata/define_table.h"
+#include "exdata/define_tree.h"
+#include "exdata/ex_text_analyser.h"
+#include "exdata/parse_log.h"
+#include "foundation/format.h"
+#include "support/fake_main_system.h"
+
+namespace extest {
+
+std::string LogLine(int line, const std::string& source, const std::string& messageUtf8) {
+    return testsupport::Cp(common::Format("　%4d行目: 【%s】", line, source)) + testsupport::Cp(messageUtf8) + "\n";
+}
+
+std::string PlainLine(const std::string& messageUtf8) { return testsupport::Cp(messageUtf8) + "\n"; }
+
+void CFakeConstants::GetSourcePosition(int32_t, int32_t* file, int32_t* line) const {
+    if (file) *file = -1;
+    if (line) *line = -1;
+}
+
+int32_t CFakeConstants::GetIntConstant(const char* name) const {
+    const auto it = ints.find(name);
+    return it == ints.end() ? 0 : it->second;
+}
+
+float CFakeConstants::GetFloatConstant(const char* name) const {
+    const auto it = floats.find(name);
+    return it == floats.end() ? 0.0f : it->second;
+}
+
+const char* CFakeConstants::GetStringConstant(const char* name) const {
+    const auto it = strings.find(name);
+    return it == strings.end() ? nullptr : it->second.c_str();
+}
+
+bool CFakeConstants::GetBoolConstant(const char* name) const {
+    const auto it = bools.find(name);
+    return it != bools.end() && it->second;
+}
+
+void ParseInto(const std::string& text, SParsed& out, IDebugFile* constants) {
+    exfile::CParseLog log;
+    exfile::CEXTextAnalyser analyser(&log);
+    out.ok = analyser.ParseText(text.data(), text.size(), out.set, constants);
+    out.log = log.GetText();
+}
+
+namespace {
+
+std::string ValueText(const exfile::CDefineData& data);
+
+std::string ScalarText(const exfile::CDefineData& data) {
+    switch (data.GetType()) {
+    case 1: return "i" + std::to_string(data.GetInt(0));
+    case 2: {
+        char buffer[64];
+        std::snprintf(buffer, sizeof buffer, "f%.9g", static_cast<double>(data.GetFloat(0.0f)));
+        return buffer;
+    }
+    case 3: return "s\"" + data.GetString("") + "\"";
+    default: return "t" + std::to_string(data.GetType());
+    }
+}
+
+std::string TableText(exfile::CDefineDataTable& table) {
+    std::string text = "(";
+    const exfile::CFormatDataList& columns = table.GetColumns();
+    for (int i = 0; i < columns.GetCount(); ++i) {
+        const exfile::CFormatData* c = columns.Get(i);
+        text += (i ? ", " : "") + std::string(c->isKey ? "key " : "") + std::to_string(c->type) + " " + c->GetName();
+        if (c->hasDefault) {
+            text += " = ";
+            text += c->type == 1 ? std::to_string(c->GetIntDefault())
+                    : c->type == 2 ? std::to_string(c->GetFloatDefault())
+                                   : "\"" + c->GetStringDefault() + "\"";
+        }
+    }
+    text += ") {";
+    for (int r = 0; r < table.GetRowCount(); ++r) {
+        exfile::CDefineDataArray* row = table.GetRow(r);
+        text += " [";
+        for (int i = 0; i < row->GetSize(); ++i) text += (i ? ", " : "") + ScalarText(*row->GetElement(i));
+        text += "]";
+    }
+    return text + " }";
+}
+
+std::string ValueText(const exfile::CDefineData& data) {
+    if (exfile::CDefineDataTable* table = data.GetTable()) return TableText(*table);
+    if (exfile::CDefineDataArray* array = data.GetArray()) {
+        std::string text = "[";
+        for (int i = 0; i < array->GetSize(); ++i) text += (i ? ", " : "") + ScalarText(*array->GetElement(i));
+        return text + "]";
+    }
+    return ScalarText(data);
+}
+
+void TreeText(const exfile::CDefineDataTree& node, const std::string& indent, std::string& out) {
+    for (const auto& child : node.GetChildren()) {
+        out += indent + child->GetName();
+        if (child->GetValue()) out += " = " + ValueText(*child->GetValue());
+        out += "\n";
+        TreeText(*child, indent + "  ", out);
+    }
+}
+
+}  // namespace
+
+std::string Describe(const exfile::CDefineDataFactory& set) {
+    std::string out;
+    for (const std::string& name : set.GetNames()) {
+        const exfile::CDefineData* data = set.FindExact(name);
+        out += std::string(data->IsPartial() ? "@" : "") + name;
+        if (exfile::CDefineDataTree* tree = data->GetTree()) {
+            out += " tree\n";
+            TreeText(*tree, "  ", out);
+        } else {
+            out += " = " + ValueText(*data) + "\n";
+        }
+    }
+    return out;
+}
+
+}  // namespace extest
