@@ -64,6 +64,16 @@ CDefineDataTree* CDefineData::GetOrCreateTree() {
     return m_tree.get();
 }
 
+CDefineDataTable* CDefineData::GetOrCreateTable() {
+    if (!m_table) m_table = std::make_unique<CDefineDataTable>();
+    return m_table.get();
+}
+
+CDefineDataArray* CDefineData::GetOrCreateArray() {
+    if (!m_array) m_array = std::make_unique<CDefineDataArray>();
+    return m_array.get();
+}
+
 bool CDefineData::Swap(CDefineData* other) {
     if (!other) return false;
     if (other == this) return true;

@@ -51,6 +51,12 @@ public:
     CDefineDataTree* CreateTree();
     // Stores the text without changing the type.
     void SetString(std::string_view text);
+    // Sets the type alone; the value members stay as they are.
+    void SetType(int32_t type) { m_type = type; }
+    // The table (array) kept so far, first made when there is none; the
+    // type is left to the caller.
+    CDefineDataTable* GetOrCreateTable();
+    CDefineDataArray* GetOrCreateArray();
     // The tree, first made (named after the definition) when there is none;
     // the type is left to the caller.
     CDefineDataTree* GetOrCreateTree();

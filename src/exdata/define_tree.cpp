@@ -8,6 +8,9 @@
 #include "exdata/define_table.h"
 #include "exdata/define_type.h"
 #include "exdata/masking.h"
+#include "exdata/parse_log.h"
+#include "foundation/format.h"
+#include "foundation/messages.h"
 #include "foundation/strings.h"
 
 namespace exfile {
@@ -67,6 +70,27 @@ bool CDefineDataTree::Swap(CDefineDataTree* other) {
     std::swap(m_index, other->m_index);
     Reindex();
     other->Reindex();
+    return true;
+}
+
+bool CDefineDataTree::Merge(CDefineDataTree& source, CParseLog* log) {
+    if (m_name != source.m_name) {
+        if (log) log->AppendLogMessage(messages::Text(messages::Id::ExMergeNameMismatch));
+        return false;
+    }
+    if (source.m_value) m_value = std::move(source.m_value);
+    for (const auto& child : source.m_children) {
+        const std::string name = child->GetName();
+        CDefineDataTree* existing = FindChild(name);
+        // A piece may add to a sub-tree but never redefine a name, nor give
+        // children to a node that holds a value.
+        if (existing && (child->m_value || existing->m_value || m_value)) {
+            if (log) log->AppendLogMessage(common::Format(messages::Text(messages::Id::ExMergeSameName), name));
+            return false;
+        }
+        CDefineDataTree* target = existing ? existing : AddChild(name);
+        if (!target->Merge(*child, log)) return false;
+    }
     return true;
 }
 

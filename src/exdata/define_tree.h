@@ -15,6 +15,7 @@
 namespace exfile {
 
 class CDefineData;
+class CParseLog;
 
 class CDefineDataTree : public IEXTreeReader {
 public:
@@ -38,6 +39,13 @@ public:
     // The value, first made with the node's name and that line.
     CDefineData* GetOrCreateValue(int32_t line);
     void Clear();
+    // Drops the node's value (its children stay).
+    void DiscardValue() { m_value.reset(); }
+    // Moves the values and nodes of source (a partial piece of the same
+    // name) into this node; the source keeps what was not moved. Stops at
+    // the first name the piece would redefine, keeping what was merged
+    // before it; each complaint is one line of the log.
+    bool Merge(CDefineDataTree& source, CParseLog* log);
     // Exchanges value and children; false for a null partner.
     bool Swap(CDefineDataTree* other);
     // Each name looked up among the children of the node reached so far; null

@@ -1,5 +1,6 @@
 // Reads EX text (a file or text in memory) into a definition set, writing
-// its complaints to the parse log.
+// its complaints to the parse log: tokens, then includes, numbers, defines
+// and script constants, then the definitions themselves.
 #pragma once
 
 #include <cstddef>
@@ -11,6 +12,7 @@ namespace exfile {
 
 class CDefineDataFactory;
 class CParseLog;
+class CTokenList;
 
 class CEXTextAnalyser {
 public:
@@ -19,11 +21,17 @@ public:
     CEXTextAnalyser& operator=(const CEXTextAnalyser&) = delete;
     virtual ~CEXTextAnalyser() = default;
 
-    // constants: where script constants come from; may be null.
+    // constants: where script constants come from; may be null. On failure
+    // the set keeps what was built before the error.
     bool ParseFile(const std::string& path, CDefineDataFactory& set, IDebugFile* constants);
+    // Text in memory: #include is not expanded.
     bool ParseText(const void* data, size_t length, CDefineDataFactory& set, IDebugFile* constants);
+    // The last pass, on a preprocessed list.
+    bool ParseDefinitions(CTokenList& tokens, CDefineDataFactory& set);
 
 private:
+    bool RunPasses(CTokenList& tokens, CDefineDataFactory& set, IDebugFile* constants);
+
     CParseLog* m_log;
 };
 

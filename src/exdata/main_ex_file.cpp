@@ -24,7 +24,6 @@
 #include "platform/fs/file_ops.h"
 #include "vm/heap/vm_views.h"
 #include "vm/obj_type.h"
-#include "vm/store_names.h"
 
 namespace mainexfile {
 
@@ -64,21 +63,12 @@ bool IsPlainFile(const std::string& path) {
 }
 
 // Scripts and save data name EX files by path. Whatever a save file says, it
-// may only make the runtime read game data and save data: the path must hold
-// no NUL, drive letter or ".." component, and with links followed it must
-// lie in the game folder or the save folder. Relative paths are taken from
-// the current folder, as the read itself takes them.
-bool IsConfinedEXPath(const std::string& path) {
-    size_t rootEnd = 0;
-    while (rootEnd < path.size() && (path[rootEnd] == '\\' || path[rootEnd] == '/')) ++rootEnd;
-    if (rootEnd == path.size() || !vant3vm::IsConfinedStoreNameQuiet(path.substr(rootEnd))) return false;
-    for (const std::string* folder : {&mainsystem::GetGameFolder(), &mainsystem::GetSaveFolder()})
-        if (!folder->empty() && platform::fs::IsSameOrInside(path, *folder)) return true;
-    return false;
-}
-
-bool CheckEXPath(const std::string& path) {
-    if (IsConfinedEXPath(path)) return true;
+// may only make the runtime read game data and save data: the one shared
+// check of named paths decides, and the file is then read by the full path
+// it gives.
+bool CheckEXPath(const std::string& path, std::string& full) {
+    // An empty name would stand for the game folder itself.
+    if (!path.empty() && filesystem::CheckNamedPath(path, filesystem::ENamedPathForm::Any, full)) return true;
     const std::string shown = filesystem::PrintablePath(path);
     return usernotice::Error(common::Format(messages::Text(messages::Id::EXPathOutsideFolders), shown));
 }
@@ -138,8 +128,9 @@ bool RestoreAddedFiles(fileimage::CFileImageAnalyser& image, bool (*add)(const s
         if (!image.ReadString(path)) return false;
         // Before the file is even looked at: a save file must not learn
         // whether something outside the game's folders exists.
-        if (!CheckEXPath(path)) return false;
-        if (!IsPlainFile(path)) continue;
+        std::string full;
+        if (!CheckEXPath(path, full)) return false;
+        if (!IsPlainFile(full)) continue;
         if (!add(path)) return false;
     }
     return true;
@@ -152,8 +143,9 @@ bool RestoreBindings(SState& state, fileimage::CFileImageAnalyser& image) {
         int32_t id = 0;
         std::string path;
         if (!image.ReadInt32(id) || !image.ReadString(path)) return false;
-        if (!CheckEXPath(path)) return false;
-        const ReaderHolder reader = ReadEXFile(path);
+        std::string full;
+        if (!CheckEXPath(path, full)) return false;
+        const ReaderHolder reader = ReadEXFile(full);
         if (!reader.IsValid()) return false;
         Bind(state, id, reader, path);
     }
@@ -247,8 +239,9 @@ IEXReader* FindEXReader(int32_t id) {
 
 int32_t LoadEXFile(const std::string& path) {
     SState* state = State().get();
-    if (!state || !CheckEXPath(path)) return -1;
-    const ReaderHolder reader = ReadEXFile(path);
+    std::string full;
+    if (!state || !CheckEXPath(path, full)) return -1;
+    const ReaderHolder reader = ReadEXFile(full);
     if (!reader.IsValid()) return -1;
     // Ids bound by other modules or restored from save data are not the
     // manager's: skip them rather than silently take their binding over.
@@ -261,16 +254,18 @@ int32_t LoadEXFile(const std::string& path) {
 
 bool AddMainBinaryFile(const std::string& path) {
     SState* state = State().get();
-    if (!state || !CheckEXPath(path)) return false;
-    const std::string file = common::RemoveExtension(path) + ".ex";
-    if (!CheckEXPath(file) || !IsPlainFile(file)) return false;
+    std::string full;
+    if (!state || !CheckEXPath(path, full)) return false;
+    std::string file;
+    if (!CheckEXPath(common::RemoveExtension(path) + ".ex", file) || !IsPlainFile(file)) return false;
     return AddInFront(*state, state->binaryFiles, path, exfile::CreateBinaryEXReaderFromFile(file));
 }
 
 bool AddMainTextFile(const std::string& path) {
     SState* state = State().get();
-    if (!state || !CheckEXPath(path)) return false;
-    return AddInFront(*state, state->textFiles, path, exfile::CreateEXReaderFromFile(path));
+    std::string full;
+    if (!state || !CheckEXPath(path, full)) return false;
+    return AddInFront(*state, state->textFiles, path, exfile::CreateEXReaderFromFile(full));
 }
 
 bool SaveState(vant3vm::IVMArray* array) {

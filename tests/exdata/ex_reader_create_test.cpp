@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "ex_test_support.h"
+#include "ex_text_support.h"
 #include "exdata/ex_create.h"
 #include "exdata/ex_reader.h"
 #include "foundation/logline.h"
@@ -65,7 +66,10 @@ TEST_F(EXSources, CreateEXReaderChoosesByContent) {
     m_log.texts.clear();
     const std::string textLooking("HEAD\x04\0\0\0EXTX", 12);
     EXPECT_FALSE(exfile::CreateEXReader(textLooking.data(), textLooking.size()).IsValid());
-    EXPECT_EQ(LogLine(), Cp("外部定義文件【バイナリ】の解析に失敗しました。\n\n"));
+    // Anything else is text: here one name that a 0 byte cuts short in the
+    // log, with nothing after it.
+    EXPECT_EQ(LogLine(), Cp("外部定義文件【バイナリ】の解析に失敗しました。\n") +
+                             extest::LogLine(1, "HEAD\x04", "定義名の后が書かれていません") + "\n");
 
     const std::string image = Image({{"A", 4}});
     Holder reader = exfile::CreateEXReader(image.data(), image.size());
@@ -111,11 +115,18 @@ TEST_F(EXSources, TextFilesAreChosenByExtensionInAnyCase) {
     ASSERT_TRUE(other.IsValid());
     EXPECT_EQ(LogLine(), "");
 
-    // Text is handed to the text reader, which does not accept any yet.
+    m_dir.WriteFile("c.Txt", "x = 2");
+    Holder text = exfile::CreateEXReaderFromFile(m_dir.Internal("c.Txt"));
+    ASSERT_TRUE(text.IsValid());
+    EXPECT_EQ(text->GetInt("x", 0), 2);
+    EXPECT_EQ(LogLine(), "");
+
+    // A refused text names its file above the parse log.
     const std::string path = m_dir.Internal("b.TXTEX");
     m_dir.WriteFile("b.TXTEX", "x = 1;");
     EXPECT_FALSE(exfile::CreateEXReaderFromFile(path).IsValid());
-    EXPECT_EQ(LogLine(), Cp("外部定義文件の解析に失敗しました。\n\n■") + path + "\n\n");
+    EXPECT_EQ(LogLine(), Cp("外部定義文件の解析に失敗しました。\n\n■") + path + "\n" +
+                             extest::LogLine(1, ";", "定義数据は 必ず定義名から記述してください") + "\n");
 }
 
 TEST_F(EXSources, FoldersAreReadSubFoldersFirst) {
@@ -126,7 +137,17 @@ TEST_F(EXSources, FoldersAreReadSubFoldersFirst) {
     m_dir.WriteFile("defs/sub/skip.ex", "");
     EXPECT_FALSE(exfile::CreateEXReaderFromFolder(m_dir.Internal("defs")).IsValid());
     // The first file tried is the one whose failure is logged.
-    EXPECT_EQ(LogLine(), Cp("外部定義文件の解析に失敗しました。\n\n■") + m_dir.Internal("defs\\sub\\b.txt") + "\n\n");
+    EXPECT_EQ(LogLine(), Cp("外部定義文件の解析に失敗しました。\n\n■") + m_dir.Internal("defs\\sub\\b.txt") + "\n" +
+                             extest::LogLine(1, ";", "定義数据は 必ず定義名から記述してください") + "\n");
+
+    // Pieces of one partial tree, merged in the order the files are read.
+    m_dir.WriteFile("parts/a.txt", "@T\n* a = 1");
+    m_dir.WriteFile("parts/sub/b.txt", "@T\n* b = 2");
+    Holder parts = exfile::CreateEXReaderFromFolder(m_dir.Internal("parts"));
+    ASSERT_TRUE(parts.IsValid());
+    common::CStringWrapper first;
+    ASSERT_TRUE(parts->Find("T")->GetValueName(&first, 0));
+    EXPECT_STREQ(first.GetString(), "b");
 }
 
 class EXReaderLists : public EXSources {
