@@ -15,7 +15,12 @@
 #include "platform/dl/module_registry.h"
 #include "platform/fs/file_ops.h"
 #include "platform/fs/path_map.h"
+#include "shell/common_system_data.h"
+#include "shell/msg_skip.h"
 #include "shell/output_log_library.h"
+#include "shell/pass_register.h"
+#include "shell/text_file_library.h"
+#include "shell/vs_file.h"
 #include "vm/hashmap_library.h"
 #include "vm/math_library.h"
 
@@ -45,6 +50,33 @@ bool ResetOutputLogBinding(void*, IComponentSupplier*) {
 
 void ReleaseOutputLogBinding() { (void)outputlog::ReleaseOutputLog(); }
 
+// The persistent libraries: each generation has new objects, and the
+// libraries are served from the first start on.
+bool CreateReadMessageStore(void*, IComponentSupplier*) {
+    msgskip::RegisterMsgSkipLibrary();
+    return msgskip::CreateMsgSkip();
+}
+
+bool CreatePassRegisterTable(void*, IComponentSupplier*) {
+    passregister::RegisterPassRegisterLibrary();
+    return passregister::CreatePassRegister();
+}
+
+bool CreateVSFileObject(void*, IComponentSupplier*) {
+    vsfile::RegisterVSFileLibrary();
+    return vsfile::CreateVSFile();
+}
+
+bool CreateCommonSystemDataStore(void*, IComponentSupplier*) {
+    commonsystemdata::RegisterCommonSystemDataLibrary();
+    return commonsystemdata::CreateCommonSystemData();
+}
+
+bool CreateTextFileState(void*, IComponentSupplier*) {
+    textfile::RegisterTextFileLibrary();
+    return textfile::CreateTextFile();
+}
+
 // The modules in their fixed creation order; teardown runs it backwards. A
 // module that is not built yet has no row: it joins the list, in its place,
 // when it exists.
@@ -60,10 +92,16 @@ const std::vector<SComponentFactory>& BuiltInFactories() {
         {"MathRandom", CreateRandomGenerators, math::DestroyRandomGenerators},
         // SystemService
         {"OutputLog", ResetOutputLogBinding, ReleaseOutputLogBinding},
-        // read-message store, model engine, InputString, PassRegister, VSFile,
+        {"MsgSkip", CreateReadMessageStore, msgskip::DestroyMsgSkip},
+        // model engine, InputString
+        {"PassRegister", CreatePassRegisterTable, passregister::DestroyPassRegister},
+        {"VSFile", CreateVSFileObject, vsfile::DestroyVSFile},
         // input engine, CG manager, sprite engine, sound engine, parts engine,
-        // 3D engine, message log list, CommonSystemData, log viewer,
-        // HTTPDownloader, clipboard, TextFile, ADV engine
+        // 3D engine, message log list
+        {"CommonSystemData", CreateCommonSystemDataStore, commonsystemdata::DestroyCommonSystemData},
+        // log viewer, HTTPDownloader, clipboard
+        {"TextFile", CreateTextFileState, textfile::DestroyTextFile},
+        // ADV engine
     };
     return factories;
 }

@@ -12,6 +12,8 @@
 #include "foundation/usernotice.h"
 #include "shell/entry.h"
 #include "shell/main_window_factory.h"
+#include "shell/msg_skip.h"
+#include "vm/debug_views.h"
 #include "vm/math_library.h"
 #include "vm/vant3vm_library.h"
 #include "vm/vm.h"
@@ -152,7 +154,11 @@ bool CMainSystem::InitModules() {
 
     // The sound engine, the CG manager with its archive, the font pack of the
     // text surfaces and the sprite engine start here, in this order, once
-    // they exist; then the read-message store.
+    // they exist.
+
+    auto* gameMessages = m_vm.IsValid() ? static_cast<IVMGameMsg*>(m_vm->QueryInterface(kIID_IVMGameMsg)) : nullptr;
+    if (!gameMessages) return false;
+    if (!msgskip::InitMsgSkip(gameMessages->GetMessageCount())) return usernotice::Error(Text(Id::MsgSkipInitFailed));
 
     math::ReseedShiftRandFromTime();
     math::ReseedMTRandFromTime();

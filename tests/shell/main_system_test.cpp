@@ -129,6 +129,15 @@ protected:
         usernotice::SetLogMode(false);
         usernotice::SetInWindowMode(false);
         ASSERT_TRUE(hllbinder::RegisterDispatcher("TextFile", &TestLibrary));
+        // The modules serve their libraries anew at every start: the hook
+        // takes the TextFile library's place after them.
+        std::vector<mainsystem::SComponentFactory> factories = mainsystem::GetComponentFactories();
+        factories.push_back({"TestHook",
+                             [](void*, IComponentSupplier*) {
+                                 return hllbinder::RegisterDispatcher("TextFile", &TestLibrary);
+                             },
+                             [] {}});
+        mainsystem::SetComponentFactoriesForTest(factories);
         g_started = [] { return 0; };
         g_failingCreations = 0;
 

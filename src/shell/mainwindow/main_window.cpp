@@ -13,8 +13,10 @@
 #include "platform/text/codepage.h"
 #include "platform/window/dialog.h"
 #include "platform/window/window.h"
+#include "shell/common_system_data.h"
 #include "shell/mainwindow/menu_resources.h"
 #include "shell/mainwindow/system_service_link.h"
+#include "shell/msg_skip.h"
 
 namespace mainwindow {
 
@@ -184,8 +186,9 @@ bool CMainWindow::SetTitle(const char* text) {
 }
 
 void CMainWindow::SaveSystemData() {
-    // The common system data and the read-message flags are saved here once
-    // their stores exist.
+    // Each store reports its own failure; the second is saved all the same.
+    (void)commonsystemdata::SaveCommonSystemData();
+    (void)msgskip::SaveMsgSkip();
 }
 
 void CMainWindow::ShutdownGraphics() {
