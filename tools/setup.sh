@@ -7,7 +7,7 @@ packages=(
   build-essential cmake ninja-build ccache pkg-config
   libgtest-dev libgmock-dev libbenchmark-dev
   zlib1g-dev libpng-dev libjpeg62-turbo-dev libogg-dev libvorbis-dev
-  libsdl2-dev libfreetype-dev libfontconfig-dev libcurl4-openssl-dev
+  libsdl2-dev libfreetype-dev libfontconfig-dev libcurl4-openssl-dev libssl-dev
   libicu-dev libffi-dev libgl-dev libegl-dev libgles-dev mesa-common-dev
   libegl-mesa0 libgl1-mesa-dri
   fonts-noto-cjk xfonts-base xvfb xdotool

@@ -3,7 +3,7 @@
 #include "foundation/interface.h"
 #include "foundation/logline.h"
 #include "foundation/main_system.h"
-#include "vm/hll_values.h"
+#include "vm/hll_args.h"
 #include "vm/library_binding.h"
 
 namespace outputlog {
@@ -17,17 +17,8 @@ common::CInterfacePtr<IOutputLog> Sink() {
     return GetOutputLog();
 }
 
-const vant3vm::SHLLArg* Arg(vant3vm::SHLLArg** args, size_t n) { return args ? args[n] : nullptr; }
-
-int32_t IntArg(vant3vm::SHLLArg** args, size_t n) {
-    const vant3vm::SHLLArg* arg = Arg(args, n);
-    return arg ? arg->GetInt() : 0;
-}
-
-std::string StringArg(vant3vm::SHLLArg** args, size_t n) {
-    const vant3vm::SHLLArg* arg = Arg(args, n);
-    return arg ? arg->GetString() : std::string();
-}
+using vant3vm::IntArg;
+using vant3vm::StringArg;
 
 }  // namespace
 
