@@ -33,6 +33,7 @@ ICGDecoder* CreateFormatDecoder(int32_t format) {
     switch (format) {
     case QNT: return CreateQNTDecoder();
     case JPEG: return CreateJPEGDecoder();
+    case AJP: return CreateAJPDecoder();
     case PNG: return CreatePNGDecoder();
     default: return nullptr;
     }

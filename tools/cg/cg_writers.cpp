@@ -6,6 +6,7 @@
 #include <csetjmp>
 #include <cstring>
 
+#include "cg/ajp_mask.h"
 #include "cg/cg_encoder_formats.h"
 #include "cg/qnt_codec.h"
 
@@ -106,6 +107,48 @@ std::vector<uint8_t> WriteQNT(const SPixels& pixels, const SQNTOptions& options)
         at += 4;
     }
     out.resize(size_t(headerSize));
+    out.insert(out.end(), colour.begin(), colour.end());
+    out.insert(out.end(), alpha.begin(), alpha.end());
+    return out;
+}
+
+std::vector<uint8_t> WriteAJP(const SPixels& pixels, const SAJPOptions& options) {
+    std::string colour;
+    std::string alpha;
+    if (options.rawColour) {
+        colour = *options.rawColour;
+    } else if (options.colour) {
+        const SPixels drawn = options.colourWidth || options.colourHeight
+                                  ? MakePattern(options.colourWidth.value_or(pixels.width),
+                                                options.colourHeight.value_or(pixels.height), 11)
+                                  : pixels;
+        const auto jpeg = WriteJPEG(drawn, options.quality);
+        colour.assign(jpeg.begin(), jpeg.end());
+    }
+    if (options.rawAlpha) {
+        alpha = *options.rawAlpha;
+    } else if (options.alpha) {
+        std::string plane;
+        for (size_t i = 3; i < pixels.rgba.size(); i += 4) plane.push_back(char(pixels.rgba[i]));
+        alpha = Deflate(plane);
+    }
+    if (options.mask) {
+        decodecg::ToggleAJPMask(reinterpret_cast<uint8_t*>(colour.data()), int32_t(colour.size()));
+        decodecg::ToggleAJPMask(reinterpret_cast<uint8_t*>(alpha.data()), int32_t(alpha.size()));
+    }
+    constexpr int32_t kHeader = 40;
+    std::vector<uint8_t> out(kHeader, 0);
+    std::memcpy(out.data(), "AJP", 4);
+    const int32_t fields[] = {options.version,
+                              kHeader,
+                              pixels.width,
+                              pixels.height,
+                              options.colourOffset.value_or(colour.empty() ? 0 : kHeader),
+                              options.colourSize.value_or(int32_t(colour.size())),
+                              options.alphaOffset.value_or(alpha.empty() ? 0 : kHeader + int32_t(colour.size())),
+                              options.alphaSize.value_or(int32_t(alpha.size())),
+                              options.alphaLength.value_or(pixels.width * pixels.height)};
+    for (size_t i = 0; i < 9; ++i) PutLE32(out, 4 + 4 * i, fields[i]);
     out.insert(out.end(), colour.begin(), colour.end());
     out.insert(out.end(), alpha.begin(), alpha.end());
     return out;

@@ -54,6 +54,31 @@ std::vector<uint8_t> WriteQNT(const SPixels& pixels, const SQNTOptions& options 
 // A complete zlib stream (level 9) of the bytes.
 std::string Deflate(const std::string& bytes);
 
+// ---- AJP
+
+struct SAJPOptions {
+    int32_t version = 1;
+    bool colour = true;
+    bool alpha = true;
+    // The colour part drawn at another size than the header's (a pattern).
+    std::optional<int32_t> colourWidth;
+    std::optional<int32_t> colourHeight;
+    // Part bytes before masking, in place of the encoded parts.
+    std::optional<std::string> rawColour;
+    std::optional<std::string> rawAlpha;
+    bool mask = true;
+    // Header fields written in place of the true values.
+    std::optional<int32_t> colourOffset;
+    std::optional<int32_t> colourSize;
+    std::optional<int32_t> alphaOffset;
+    std::optional<int32_t> alphaSize;
+    std::optional<int32_t> alphaLength;
+    int quality = 95;
+};
+
+// A 40-byte header, the colour part, then the alpha part.
+std::vector<uint8_t> WriteAJP(const SPixels& pixels, const SAJPOptions& options = {});
+
 // ---- JPEG and PNG
 
 // `components` 3: red, green, blue samples; 1: grey. Empty on failure.
