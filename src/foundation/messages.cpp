@@ -350,6 +350,8 @@ constexpr Entry kEntries[] = {
     {Id::SoundStaticStopTimeout, "CDirectSoundBuffer::Stop()\nタイムアウト\n"},
     {Id::SoundStreamStopTimeout, "CDirectMusicBuffer::Stop()\nタイムアウト"},
     {Id::SoundStreamLoopRangeError, "循环位置错误 %d ～ %d\n"},
+    {Id::GraphSpriteShaderInitFailed, "スプライトシェーダの初始化に失敗しました"},
+    {Id::GraphScreenShaderInitFailed, "変換済みスプライトシェーダの初始化に失敗しました"},
 };
 
 constexpr size_t kCount = static_cast<size_t>(Id::Count);

@@ -375,6 +375,9 @@ enum class Id {
     SoundStaticStopTimeout,
     SoundStreamStopTimeout,
     SoundStreamLoopRangeError,
+    // Graphics device
+    GraphSpriteShaderInitFailed,
+    GraphScreenShaderInitFailed,
 
     Count
 };

@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "cg/cg_decoder.h"
+#include "cg/graph.h"
 #include "exdata/main_ex_file.h"
 #include "foundation/compression.h"
 #include "foundation/format.h"
@@ -85,7 +86,7 @@ const std::vector<SComponentFactory>& BuiltInFactories() {
         {"MainEXFile", CreateMainEXFileState, mainexfile::DestroyMainEXFile},
         {"SurfaceFactory", [](void*, IComponentSupplier*) { return surfacefactory::CreateSurfaceFactory(); },
          surfacefactory::DestroySurfaceFactory},
-        // software graphics
+        {"Graph", [](void*, IComponentSupplier*) { return graph::CreateGraph(); }, graph::DestroyGraph},
         {"QPKFactory", CreateArchiveFactory, qpkfactory::ReleaseQPKFactory},
         {"CGDecoder", [](void*, IComponentSupplier*) { return decodecg::CreateDecodeCG(); }, decodecg::DestroyDecodeCG},
         // text surfaces
@@ -178,9 +179,10 @@ IMainSystem* CComponentSupplier::GetMainSystem() { return mainsystem::GetMainSys
 void* CComponentSupplier::CreateComponent(const GUID& id) { return QueryInterface(id); }
 
 void* CComponentSupplier::QueryInterface(const GUID& id) {
-    // The software graphics, the parts engine and the model
-    // engine are offered here as their modules appear.
+    // The parts engine and the model engine are offered here as their
+    // modules appear.
     if (IsEqualGUID(id, kIID_ISurfaceFactory)) return surfacefactory::GetSurfaceFactory().Detach();
+    if (IsEqualGUID(id, kIID_IGraph)) return static_cast<IGraph*>(graph::GetGraph().Detach());
     if (IsEqualGUID(id, kIID_IDecodeCG) || IsEqualGUID(id, kIID_IDecodeCG2))
         return static_cast<IDecodeCG*>(decodecg::GetDecodeCG().Detach());
     if (IsEqualGUID(id, kIID_IDecompressorZlib))

@@ -1,0 +1,75 @@
+# cmake -DTOVARRUN=<tovarrun> -DCODE=<persist_game.ain> -DWORK=<dir> -P run_persist_game.cmake
+#
+# The persistent libraries in the real runtime, headless and in log mode: the
+# game of persist_game.asm runs twice in a generated game folder. The first
+# run leaves its values, restarts and finds them; the second run finds them
+# again, and the files are in the save folder as the formats have them.
+foreach(var TOVARRUN CODE WORK)
+  if(NOT DEFINED ${var})
+    message(FATAL_ERROR "run_persist_game.cmake needs -D${var}=...")
+  endif()
+endforeach()
+
+file(REMOVE_RECURSE "${WORK}")
+set(game "${WORK}/game")
+set(home "${WORK}/home")
+file(MAKE_DIRECTORY "${game}" "${home}")
+string(MD5 boot "${WORK}")
+file(WRITE "${game}/TovarStart.ini" "GameName = \"E2EGame\"\nBootName = \"TovarPersist${boot}\"\n")
+file(COPY_FILE "${CODE}" "${game}/code.ain")
+set(saves "${home}/Documents/Brimwell/E2EGame/SaveData")
+
+function(run_game label)
+  execute_process(COMMAND "${CMAKE_COMMAND}" -E env "HOME=${home}" "XDG_CONFIG_HOME=${home}/.config"
+                          "XDG_DATA_HOME=${home}/.local/share" TOVAR_BACKEND=headless "${TOVARRUN}" -C=1
+                  WORKING_DIRECTORY "${game}"
+                  OUTPUT_VARIABLE output
+                  ERROR_VARIABLE errors
+                  RESULT_VARIABLE status
+                  TIMEOUT 30)
+  set(all "${output}${errors}")
+  if(NOT status EQUAL 0 OR all MATCHES "Sanitizer|runtime error:")
+    message(FATAL_ERROR "${label}: exit status '${status}'\n${all}")
+  endif()
+  set(run_output "${all}" PARENT_SCOPE)
+endfunction()
+
+function(expect_in text)
+  foreach(pattern IN LISTS ARGN)
+    if(NOT text MATCHES "${pattern}")
+      message(FATAL_ERROR "the output does not hold '${pattern}':\n${text}")
+    endif()
+  endforeach()
+endfunction()
+
+set(later "e2e persist: a later start" "e2e persist: message 0 was read" "e2e persist: the pass number is kept"
+          "e2e persist: the record is 42")
+run_game("first run")
+expect_in("${run_output}" "e2e persist: first start.*e2e persist: a later start" ${later})
+if(run_output MATCHES "went on after the restart|did not load|read by mistake|saved the count")
+  message(FATAL_ERROR "first run:\n${run_output}")
+endif()
+foreach(name CommonSystemData.sav MsgSkip.msk register.psr records.vsf)
+  if(NOT EXISTS "${saves}/${name}")
+    message(FATAL_ERROR "${saves}/${name} is missing\n${run_output}")
+  endif()
+endforeach()
+file(READ "${game}/note.txt" note HEX)
+if(NOT note STREQUAL "610d0a62")
+  message(FATAL_ERROR "note.txt holds ${note}")
+endif()
+# Two messages: one byte of bits, message 0 read; no name records.
+file(READ "${saves}/MsgSkip.msk" marks HEX)
+if(NOT marks STREQUAL "4d534b00000000000002000000010000008000000000")
+  message(FATAL_ERROR "MsgSkip.msk holds ${marks}")
+endif()
+file(READ "${saves}/records.vsf" records HEX)
+if(NOT records STREQUAL "5653460000000000012a000000")
+  message(FATAL_ERROR "records.vsf holds ${records}")
+endif()
+
+run_game("second run")
+expect_in("${run_output}" ${later} "e2e persist: the end of the last game saved the count")
+if(run_output MATCHES "first start|did not load|read by mistake")
+  message(FATAL_ERROR "second run:\n${run_output}")
+endif()
