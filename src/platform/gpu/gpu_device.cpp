@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <map>
+#include <mutex>
 #include <utility>
 
 #include "platform/gpu/gl_context.h"
@@ -40,6 +41,8 @@ constexpr uint32_t kPixelConstantSlots = 1;
 constexpr GLenum kTextureMaxAnisotropy = 0x84FE;
 
 thread_local const CGpuDevice* t_currentDevice = nullptr;
+std::mutex g_newDeviceSampleLimitLock;
+std::vector<uint32_t> g_newDeviceSampleLimit;
 std::atomic<uint64_t> g_presentedFrames{0};
 
 struct SFormatInfo {
@@ -199,6 +202,10 @@ std::unique_ptr<CGpuDevice> CGpuDevice::Create(WindowHandle window, std::string*
                                               : CreateSurfacelessContext(error);
     if (!context) return nullptr;
     std::unique_ptr<CGpuDevice> device(new CGpuDevice);
+    {
+        std::lock_guard guard(g_newDeviceSampleLimitLock);
+        device->m_sampleLimit = g_newDeviceSampleLimit;
+    }
     if (!device->Init(std::move(context), error)) return nullptr;
     return device;
 }
@@ -324,9 +331,19 @@ void CGpuDevice::FlushRetired() {
 
 uint64_t CGpuDevice::PresentedFrames() { return g_presentedFrames.load(); }
 
+void CGpuDevice::LimitSampleCountsOfNewDevices(std::vector<uint32_t> counts) {
+    std::lock_guard guard(g_newDeviceSampleLimitLock);
+    g_newDeviceSampleLimit = std::move(counts);
+}
+
 // --- resources and states ---
 
 bool CGpuDevice::CheckMultisampleQualityLevels(EFormat format, uint32_t sampleCount, uint32_t& levels) {
+    m_sampleCountsAsked.push_back(sampleCount);
+    return CheckSamples(format, sampleCount, levels);
+}
+
+bool CGpuDevice::CheckSamples(EFormat format, uint32_t sampleCount, uint32_t& levels) {
     levels = 0;
     if (std::this_thread::get_id() != m_owner) return false;
     const SFormatInfo info = TextureFormat(format);
@@ -391,7 +408,7 @@ GpuTexture CGpuDevice::CreateTexture2D(const STexture2DDesc& desc, const SSubres
     const bool depth = desc.format == EFormat::D24_Unorm_S8_Uint;
     if (desc.sampleCount > 1) {
         uint32_t levels = 0;
-        if (!CheckMultisampleQualityLevels(desc.format, desc.sampleCount, levels) || levels == 0) return nullptr;
+        if (!CheckSamples(desc.format, desc.sampleCount, levels) || levels == 0) return nullptr;
     }
     auto texture = std::make_shared<CGpuTexture>(m_core->retired, desc);
     auto& gl = m_core->gl;

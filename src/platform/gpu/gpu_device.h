@@ -158,6 +158,10 @@ public:
     // Only these sample counts (besides 1) are reported as drawable; an empty
     // list goes back to what the implementation gives.
     void LimitSampleCounts(std::vector<uint32_t> counts) { m_sampleLimit = std::move(counts); }
+    // The same for every device created from now on (empty: no limit).
+    static void LimitSampleCountsOfNewDevices(std::vector<uint32_t> counts);
+    // The counts CheckMultisampleQualityLevels was asked about, in order.
+    const std::vector<uint32_t>& SampleCountsAsked() const { return m_sampleCountsAsked; }
     // The implementation's name, e.g. "llvmpipe (LLVM 15.0.6, 256 bits)".
     const std::string& Renderer() const { return m_renderer; }
     // Frames presented by this process, the last one's number.
@@ -166,6 +170,7 @@ public:
 private:
     CGpuDevice() = default;
     bool Enter(ECall call);
+    bool CheckSamples(EFormat format, uint32_t sampleCount, uint32_t& levels);
     bool Init(std::unique_ptr<IGlContext> context, std::string* error);
     bool ApplyDrawState();
     bool VertexRangeFits(uint64_t first, uint64_t count) const;
@@ -183,6 +188,7 @@ private:
     bool m_lossInjected = false;
     bool m_lost = false;
     std::vector<uint32_t> m_sampleLimit;
+    std::vector<uint32_t> m_sampleCountsAsked;
     std::string m_renderer;
 };
 

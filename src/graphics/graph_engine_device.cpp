@@ -1,0 +1,99 @@
+// The graphics engine's device life: create, release, suspend, resume and
+// the lost-device check.
+#include "foundation/messages.h"
+#include "foundation/usernotice.h"
+#include "graphics/graph_engine.h"
+#include "platform/window/window.h"
+
+namespace graphengined3d11 {
+
+CGraphEngine::CGraphEngine(platform::WindowHandle window, int32_t screenWidth, int32_t screenHeight,
+                           void* moduleInstance, std::function<int32_t()> antialiasLevel)
+    : m_window(window),
+      m_screenWidth(screenWidth),
+      m_screenHeight(screenHeight),
+      m_moduleInstance(moduleInstance),
+      m_antialiasLevel(std::move(antialiasLevel)) {}
+
+CGraphEngine::~CGraphEngine() {
+    m_screenShaders.Clear();
+    m_spriteShader.Reset();
+    ForgetBindings();
+    ReleaseDevice();
+}
+
+void CGraphEngine::SetScreenSize(int32_t width, int32_t height) {
+    m_screenWidth = width;
+    m_screenHeight = height;
+}
+
+int32_t CGraphEngine::GetAntialiasLevel() const {
+    const int32_t level = m_antialiasLevel ? m_antialiasLevel() : 0;
+    return level >= 0 && level <= 4 ? level : 0;
+}
+
+bool CGraphEngine::Create() {
+    if (IsCreated()) return true;
+    if (!CreateDeviceObjects()) return false;
+    m_created = 1;
+    return true;
+}
+
+bool CGraphEngine::CreateDeviceObjects() {
+    if (!m_window) return false;
+    ReleaseDevice();
+    static constexpr int32_t kSamplesOfLevel[] = {0, 2, 4, 8, 16};
+    const int32_t requested = kSamplesOfLevel[GetAntialiasLevel()];
+    if (!m_device.Create(m_window, m_screenWidth, m_screenHeight, requested)) return false;
+    if (!m_spriteShader.Init(m_moduleInstance))
+        return usernotice::Error(messages::Text(messages::Id::GraphSpriteShaderInitFailed));
+    if (!m_screenShaders.Load(m_moduleInstance))
+        return usernotice::Error(messages::Text(messages::Id::GraphScreenShaderInitFailed));
+    if (!m_blendStates.CreateAll(m_device.GetDevice())) return false;
+    return m_samplerStates.CreateAll(m_device.GetDevice());
+}
+
+void CGraphEngine::ResetRenderStateRecord() {
+    m_depthTest = 0;
+    m_depthWrite = 0;
+    m_colorWrite = 1;
+    m_blendMode = 0;
+    m_alphaFactorFlag = 0;
+    m_alphaFactor = 0;
+}
+
+void CGraphEngine::ReleaseDevice() {
+    m_samplerStates.Clear();
+    m_blendStates.Clear();
+    m_screenShaders.Clear();
+    m_spriteShader.Reset();
+    ForgetBindings();
+    m_device.Release();
+    ResetRenderStateRecord();
+}
+
+bool CGraphEngine::Suspend() {
+    ForgetBindings();
+    m_samplerStates.Clear();
+    m_blendStates.Clear();
+    if (!m_screenShaders.ReleaseBuffers() || !m_spriteShader.ReleaseConstantBuffers()) return false;
+    // No resources are registered with the engine yet: nothing else holds
+    // device objects.
+    m_device.Release();
+    return true;
+}
+
+bool CGraphEngine::Resume() {
+    if (m_created == 1 && !Create()) return false;
+    if (!m_device.GetDevice()) return true;
+    if (!m_spriteShader.CreateConstantBuffers(m_device.GetDevice())) return false;
+    if (!m_screenShaders.CreateBuffers(m_device.GetDevice())) return false;
+    if (!m_blendStates.CreateAll(m_device.GetDevice())) return false;
+    return m_samplerStates.CreateAll(m_device.GetDevice());
+}
+
+bool CGraphEngine::IsDeviceLost() const {
+    return m_window && !platform::IsIconic(m_window) && m_device.IsLost();
+}
+
+}  // namespace graphengined3d11
