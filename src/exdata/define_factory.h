@@ -10,6 +10,8 @@
 #include <unordered_map>
 #include <vector>
 
+class IString;
+
 namespace exfile {
 
 class CDefineData;
@@ -37,6 +39,10 @@ public:
     // By the name as written.
     bool Remove(std::string_view name);
     void Clear();
+
+    // The set as EX text into out; false (out untouched) for a null out or
+    // a set that cannot be written as text that reads back.
+    bool WriteText(IString* out) const;
 
     int GetCount() const { return static_cast<int>(m_order.size()); }
     std::vector<std::string> GetNames() const;

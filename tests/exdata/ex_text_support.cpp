@@ -1,6 +1,8 @@
 #include "ex_text_support.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <vector>
 
 #include "exdata/define_data.h"
 #include "exdata/define_table.h"
@@ -52,9 +54,9 @@ void ParseInto(const std::string& text, SParsed& out, IDebugFile* constants) {
 
 namespace {
 
-std::string ValueText(const exfile::CDefineData& data);
+std::string ExDescribeValue(const exfile::CDefineData& data);
 
-std::string ScalarText(const exfile::CDefineData& data) {
+std::string ExDescribeScalar(const exfile::CDefineData& data) {
     switch (data.GetType()) {
     case 1: return "i" + std::to_string(data.GetInt(0));
     case 2: {
@@ -67,7 +69,7 @@ std::string ScalarText(const exfile::CDefineData& data) {
     }
 }
 
-std::string TableText(exfile::CDefineDataTable& table) {
+std::string ExDescribeTable(exfile::CDefineDataTable& table) {
     std::string text = "(";
     const exfile::CFormatDataList& columns = table.GetColumns();
     for (int i = 0; i < columns.GetCount(); ++i) {
@@ -84,46 +86,58 @@ std::string TableText(exfile::CDefineDataTable& table) {
     for (int r = 0; r < table.GetRowCount(); ++r) {
         exfile::CDefineDataArray* row = table.GetRow(r);
         text += " [";
-        for (int i = 0; i < row->GetSize(); ++i) text += (i ? ", " : "") + ScalarText(*row->GetElement(i));
+        for (int i = 0; i < row->GetSize(); ++i) text += (i ? ", " : "") + ExDescribeScalar(*row->GetElement(i));
         text += "]";
     }
     return text + " }";
 }
 
-std::string ValueText(const exfile::CDefineData& data) {
-    if (exfile::CDefineDataTable* table = data.GetTable()) return TableText(*table);
+std::string ExDescribeValue(const exfile::CDefineData& data) {
+    if (exfile::CDefineDataTable* table = data.GetTable()) return ExDescribeTable(*table);
     if (exfile::CDefineDataArray* array = data.GetArray()) {
         std::string text = "[";
-        for (int i = 0; i < array->GetSize(); ++i) text += (i ? ", " : "") + ScalarText(*array->GetElement(i));
+        for (int i = 0; i < array->GetSize(); ++i) text += (i ? ", " : "") + ExDescribeScalar(*array->GetElement(i));
         return text + "]";
     }
-    return ScalarText(data);
+    return ExDescribeScalar(data);
 }
 
-void TreeText(const exfile::CDefineDataTree& node, const std::string& indent, std::string& out) {
+void ExDescribeTree(const exfile::CDefineDataTree& node, const std::string& indent, std::string& out) {
     for (const auto& child : node.GetChildren()) {
         out += indent + child->GetName();
-        if (child->GetValue()) out += " = " + ValueText(*child->GetValue());
+        if (child->GetValue()) out += " = " + ExDescribeValue(*child->GetValue());
         out += "\n";
-        TreeText(*child, indent + "  ", out);
+        ExDescribeTree(*child, indent + "  ", out);
     }
 }
 
 }  // namespace
 
-std::string Describe(const exfile::CDefineDataFactory& set) {
+namespace {
+
+std::string ExDescribeNames(const exfile::CDefineDataFactory& set, const std::vector<std::string>& names) {
     std::string out;
-    for (const std::string& name : set.GetNames()) {
+    for (const std::string& name : names) {
         const exfile::CDefineData* data = set.FindExact(name);
         out += std::string(data->IsPartial() ? "@" : "") + name;
         if (exfile::CDefineDataTree* tree = data->GetTree()) {
             out += " tree\n";
-            TreeText(*tree, "  ", out);
+            ExDescribeTree(*tree, "  ", out);
         } else {
-            out += " = " + ValueText(*data) + "\n";
+            out += " = " + ExDescribeValue(*data) + "\n";
         }
     }
     return out;
+}
+
+}  // namespace
+
+std::string Describe(const exfile::CDefineDataFactory& set) { return ExDescribeNames(set, set.GetNames()); }
+
+std::string DescribeSorted(const exfile::CDefineDataFactory& set) {
+    std::vector<std::string> names = set.GetNames();
+    std::sort(names.begin(), names.end());
+    return ExDescribeNames(set, names);
 }
 
 }  // namespace extest

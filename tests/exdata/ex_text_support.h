@@ -58,5 +58,8 @@ void ParseInto(const std::string& text, SParsed& out, IDebugFile* constants = nu
 // The whole set written plainly, every value with its type, for comparing
 // two sets in one assertion: "name:type=value" lines, trees indented.
 std::string Describe(const exfile::CDefineDataFactory& set);
+// The same with the top-level definitions in name order, for sets whose
+// definitions were written in another order.
+std::string DescribeSorted(const exfile::CDefineDataFactory& set);
 
 }  // namespace extest
