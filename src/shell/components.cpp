@@ -4,6 +4,7 @@
 
 #include "cg/cg_decoder.h"
 #include "cg/graph.h"
+#include "exdata/ex_writer_library.h"
 #include "exdata/main_ex_file.h"
 #include "foundation/compression.h"
 #include "foundation/format.h"
@@ -158,8 +159,9 @@ bool CreateComponents(void* instance, IMainSystem* mainSystem, IComponentSupplie
     SetMainSystem(mainSystem);
     for (const SComponentFactory& factory : GetComponentFactories())
         if (!factory.create(instance, supplier)) return false;
-    // The EXWriter documents of the last generation are deleted here once
-    // the EXWriter library exists.
+    // The EXWriter documents of the last generation go before anything of
+    // this one can make new ones.
+    exfile::CreateEXWriterLibrary();
     vant3vm::CreateHashMapLibrary();
     return true;
 }
@@ -167,6 +169,7 @@ bool CreateComponents(void* instance, IMainSystem* mainSystem, IComponentSupplie
 void DestroyComponents() {
     // The debugger plug-in controller is released first, once it exists.
     vant3vm::DestroyHashMapLibrary();
+    exfile::DeleteAllEXWriterDocuments();
     const std::vector<SComponentFactory>& factories = GetComponentFactories();
     for (auto it = factories.rbegin(); it != factories.rend(); ++it) it->destroy();
     SetMainSystem(nullptr);
