@@ -1,0 +1,47 @@
+// Sources of PCM: WAV, Ogg Vorbis and a source passed through effects. A
+// source delivers the raw PCM bytes of one sound front to back, from a byte
+// position that can be moved; positions and sizes count PCM bytes from the
+// first one. A source is used by one thread at a time.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "foundation/interface.h"
+#include "sound/wave_format.h"
+
+class ISoundData : public IInterface {
+public:
+    // size 0xFFFFFFFF: the rest of the file (Ogg); WAV ignores offset and size.
+    virtual bool Open(const char* fileName, uint32_t offset, uint32_t size) = 0;
+    // The bytes are copied.
+    virtual bool OpenMemory(const void* data, uint32_t bytes) = 0;
+    virtual bool Close() = 0;
+    virtual bool Read(void* destination, uint32_t bytes, uint32_t* delivered) = 0;
+    virtual bool Seek(uint32_t position) = 0;
+    virtual bool IsOpen() = 0;
+    virtual bool GetFormat(IWaveFormat* format) = 0;
+    // -1 when closed.
+    virtual int32_t GetPosition() = 0;
+    virtual uint32_t GetSize() = 0;
+
+protected:
+    ~ISoundData() = default;
+};
+
+namespace murrin {
+
+// 0 WAV, 1 Ogg, -1 neither (or 11 bytes or fewer).
+int DetectSoundFormat(const void* data, uint32_t bytes);
+
+// A WAV or Ogg source over a copy of the bytes, its format written into
+// format; empty when the format record is missing, the kind unknown or the
+// source cannot open.
+common::CInterfacePtr<ISoundData> CreateSoundData(const void* data, uint32_t bytes, IWaveFormat* format);
+
+// The source itself for an empty effect name; otherwise the source through
+// the named effect chain, which then owns and adjusts the format record.
+common::CInterfacePtr<ISoundData> CreateFilteredSoundData(ISoundData* source, IWaveFormat* format,
+                                                          const std::string& effectName);
+
+}  // namespace murrin

@@ -1,0 +1,56 @@
+// An Ogg Vorbis source, decoded on demand by libvorbisfile from a copy of
+// the compressed bytes into 16-bit little-endian PCM.
+#pragma once
+
+#include <deque>
+#include <memory>
+#include <vector>
+
+#include "sound/sound_data.h"
+
+namespace murrin {
+
+class CSoundDataOgg : public common::SuicideRefCounter<ISoundData> {
+public:
+    CSoundDataOgg();
+    ~CSoundDataOgg() override;
+
+    bool Open(const char* fileName, uint32_t offset, uint32_t size) override;
+    bool OpenMemory(const void* data, uint32_t bytes) override;
+    bool Close() override;
+    bool Read(void* destination, uint32_t bytes, uint32_t* delivered) override;
+    bool Seek(uint32_t position) override;
+    bool IsOpen() override;
+    bool GetFormat(IWaveFormat* format) override;
+    int32_t GetPosition() override;
+    uint32_t GetSize() override;
+
+    // The library's read hooks over the copy.
+    size_t ReadCompressed(void* destination, size_t size, size_t count);
+    int SeekCompressed(int64_t offset, int origin);
+    long TellCompressed() const;
+
+private:
+    struct SDecoder;
+    bool StartDecoder();
+    // Decodes until at least bytes are queued or the stream ends.
+    void DecodeAhead(uint32_t bytes);
+
+    std::vector<uint8_t> m_compressed;
+    // Decoded chunks, oldest first; the head chunk is used from m_headOffset on.
+    std::deque<std::vector<uint8_t>> m_queue;
+    size_t m_headOffset = 0;
+    uint64_t m_queuedBytes = 0;
+    std::unique_ptr<SDecoder> m_decoder;
+    bool m_opened = false;
+    // The decoder gave out before the stream's stated end: the rest reads as
+    // silence until a seek.
+    bool m_exhausted = false;
+    CWaveFormat m_format;
+    uint64_t m_totalSamples = 0;
+    uint32_t m_totalBytes = 0;
+    uint32_t m_delivered = 0;
+    size_t m_readPointer = 0;
+};
+
+}  // namespace murrin

@@ -1,0 +1,445 @@
+#include "sound/sound_data.h"
+#include "sound/sound_data_filtered.h"
+#include "sound/sound_data_ogg.h"
+#include "sound/sound_data_wav.h"
+#include "support/audio_analysis.h"
+#include "support/temp_dir.h"
+#include "tools/sound/sound_fixtures.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <vector>
+
+namespace {
+
+using common::CInterfacePtr;
+using murrin::CSoundDataFiltered;
+using murrin::CSoundDataOgg;
+using murrin::CSoundDataWav;
+using murrin::CWaveFormat;
+using soundtools::MakeWav;
+using soundtools::SWavSpec;
+
+std::vector<uint8_t> SourceBytes(const std::string& s) { return {s.begin(), s.end()}; }
+
+std::vector<uint8_t> ReadAllIn(ISoundData& source, uint32_t step) {
+    std::vector<uint8_t> out, chunk(step);
+    uint32_t got = 0;
+    while (source.Read(chunk.data(), step, &got) && got > 0) out.insert(out.end(), chunk.begin(), chunk.begin() + got);
+    return out;
+}
+
+// ---- Conversions
+
+TEST(SoundWaveFormat, MillisecondAndByteConversions) {
+    struct SCase {
+        int32_t channels, rate, bits, blockAlign, avgBytes;
+        uint32_t ms, toBytes, bytes, toMs, toMsUp;
+    };
+    const SCase cases[] = {
+        {2, 44100, 16, 4, 176400, 1000, 176400, 176400, 1000, 1000},
+        {2, 44100, 16, 4, 176400, 10, 1764, 176399, 999, 1000},  // a partial frame rounds up
+        {1, 22050, 8, 1, 22050, 3, 66, 22051, 1000, 1000},
+        {1, 22050, 16, 2, 0, 1, 44, 44100, 1000, 1000},  // no average: rounded up
+        {2, 0, 16, 4, 0, 1000, 176400, 4, 0, 0},          // rate 0 counts as 44100
+        {0, 44100, 0, 0, 0, 1000, 176400, 8, 0, 0},       // no frame size: 4 bytes
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.channels << "ch " << c.rate << "Hz " << c.bits << "bit " << c.ms << "ms");
+        CWaveFormat f;
+        f.SetChannels(c.channels);
+        f.SetSamplesPerSec(c.rate);
+        f.SetBitsPerSample(c.bits);
+        f.SetBlockAlign(c.blockAlign);
+        f.SetAvgBytesPerSec(c.avgBytes);
+        EXPECT_EQ(murrin::MsToBytes(f, c.ms), c.toBytes);
+        EXPECT_EQ(murrin::BytesToMs(f, c.bytes), c.toMs);
+        EXPECT_EQ(murrin::BytesToMsRoundUp(f, c.bytes), c.toMsUp);
+    }
+    CWaveFormat f;
+    f.SetBitsPerSample(16);
+    f.SetChannels(2);
+    EXPECT_EQ(murrin::GetFrameBytes(f), 4u);  // block align 0: from bits and channels
+}
+
+// ---- WAV
+
+TEST(SoundWav, MemoryImagesAcceptedAndRefused) {
+    const std::vector<uint8_t> pcm = {1, 2, 3, 4, 5, 6, 7, 8};
+    SWavSpec plain;
+    plain.pcm = pcm;
+    SWavSpec list = plain;
+    list.listChunk = true;
+    SWavSpec dataFirst = plain;
+    dataFirst.dataBeforeFmt = true;
+    SWavSpec fmt18 = plain;
+    fmt18.fmtSize = 18;
+    SWavSpec sampled = plain;
+    sampled.smplLoop = true;
+    struct SCase {
+        const char* name;
+        std::vector<uint8_t> image;
+        bool opens;
+        uint32_t size;
+        int32_t channels;
+    };
+    const SCase cases[] = {
+        {"plain", MakeWav(plain), true, 8, 2},
+        {"odd LIST chunk skipped without a pad byte", MakeWav(list), true, 8, 2},
+        {"smpl chunk skipped", MakeWav(sampled), true, 8, 2},
+        {"data before fmt: zero format", MakeWav(dataFirst), true, 8, 0},
+        {"fmt of 18 bytes refused", MakeWav(fmt18), false, 0, 0},
+        {"12 bytes", SourceBytes(std::string("RIFF\0\0\0\0WAVE", 12)), false, 0, 0},
+        {"16 bytes", SourceBytes(std::string("RIFF\0\0\0\0WAVEdata", 16)), false, 0, 0},
+        {"not WAVE", SourceBytes(std::string("RIFF\0\0\0\0AVI data\0\0\0\0", 20)), false, 0, 0},
+        {"no data chunk", SourceBytes(std::string("RIFF\0\0\0\0WAVEjunk\0\0\0\0", 20)), false, 0, 0},
+        {"chunk size beyond the image", SourceBytes(std::string("RIFF\0\0\0\0WAVEjunk\xff\xff\xff\x7f", 20)), false, 0,
+         0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        CInterfacePtr<ISoundData> wav(new CSoundDataWav());
+        ASSERT_EQ(wav->OpenMemory(c.image.data(), static_cast<uint32_t>(c.image.size())), c.opens);
+        EXPECT_EQ(wav->IsOpen(), c.opens);
+        if (!c.opens) continue;
+        EXPECT_EQ(wav->GetSize(), c.size);
+        CWaveFormat f;
+        ASSERT_TRUE(wav->GetFormat(&f));
+        EXPECT_EQ(f.GetChannels(), c.channels);
+        EXPECT_EQ(ReadAllIn(*wav.Get(), 3), pcm);
+    }
+}
+
+TEST(SoundWav, StatedDataSizeBeyondTheImageOpensAndTheFirstReadFails) {
+    // 20 bytes: the header and a "data" id with its size, nothing more.
+    const auto image = SourceBytes(std::string("RIFF\x0c\0\0\0WAVEdata\x00\x10\0\0", 20));
+    CInterfacePtr<ISoundData> wav(new CSoundDataWav());
+    ASSERT_TRUE(wav->OpenMemory(image.data(), 20));
+    EXPECT_EQ(wav->GetSize(), 4096u);
+    uint8_t out[16];
+    uint32_t got = 77;
+    EXPECT_FALSE(wav->Read(out, 16, &got));
+    EXPECT_EQ(got, 0u);
+    // Truncated PCM: reads up to the real end work, the one past it fails.
+    SWavSpec cut;
+    cut.pcm = std::vector<uint8_t>(100, 9);
+    cut.keepDataBytes = 60;
+    const auto cutImage = MakeWav(cut);
+    ASSERT_TRUE(wav->OpenMemory(cutImage.data(), static_cast<uint32_t>(cutImage.size())));
+    EXPECT_EQ(wav->GetSize(), 100u);
+    EXPECT_TRUE(wav->Read(out, 16, &got));
+    EXPECT_EQ(got, 16u);
+    EXPECT_TRUE(wav->Seek(50));
+    EXPECT_FALSE(wav->Read(out, 16, &got));
+    EXPECT_EQ(got, 0u);
+}
+
+TEST(SoundWav, ReadSeekAndPositionFromMemoryAndFile) {
+    SWavSpec spec;
+    spec.channels = 1;
+    spec.bitsPerSample = 8;
+    spec.samplesPerSec = 22050;
+    for (int i = 0; i < 50; ++i) spec.pcm.push_back(static_cast<uint8_t>(i));
+    const auto image = MakeWav(spec);
+    testsupport::CTempDir dir;
+    dir.WriteFile("tone.wav", std::string(image.begin(), image.end()));
+    for (bool fromFile : {false, true}) {
+        SCOPED_TRACE(fromFile ? "file" : "memory");
+        CInterfacePtr<ISoundData> wav(new CSoundDataWav());
+        ASSERT_TRUE(fromFile ? wav->Open(dir.Internal("tone.wav").c_str(), 0, 0xFFFFFFFFu)
+                             : wav->OpenMemory(image.data(), static_cast<uint32_t>(image.size())));
+        CWaveFormat f;
+        ASSERT_TRUE(wav->GetFormat(&f));
+        EXPECT_EQ(f.GetFormatTag(), 1);
+        EXPECT_EQ(f.GetSamplesPerSec(), 22050);
+        EXPECT_EQ(f.GetBitsPerSample(), 8);
+        EXPECT_EQ(wav->GetPosition(), 0);
+        uint8_t out[64];
+        uint32_t got = 0;
+        ASSERT_TRUE(wav->Read(out, 10, &got));
+        EXPECT_EQ(got, 10u);
+        EXPECT_EQ(out[9], 9);
+        ASSERT_TRUE(wav->Seek(45));
+        EXPECT_EQ(wav->GetPosition(), 45);
+        // A request larger than the rest delivers the rest.
+        ASSERT_TRUE(wav->Read(out, 64, &got));
+        EXPECT_EQ(got, 5u);
+        EXPECT_EQ(out[0], 45);
+        // At the end: false, nothing.
+        EXPECT_FALSE(wav->Read(out, 64, &got));
+        EXPECT_EQ(got, 0u);
+        EXPECT_FALSE(wav->Seek(50));
+        EXPECT_TRUE(wav->Close());
+        EXPECT_FALSE(wav->IsOpen());
+        EXPECT_EQ(wav->GetPosition(), -1);
+        EXPECT_EQ(wav->GetSize(), 0u);
+        EXPECT_FALSE(wav->GetFormat(&f));
+    }
+    CInterfacePtr<ISoundData> missing(new CSoundDataWav());
+    EXPECT_FALSE(missing->Open(dir.Internal("none.wav").c_str(), 0, 0));
+}
+
+TEST(SoundWav, DetectionAndCreation) {
+    SWavSpec spec;
+    spec.pcm = {1, 2, 3, 4};
+    const auto wav = MakeWav(spec);
+    EXPECT_EQ(murrin::DetectSoundFormat(wav.data(), static_cast<uint32_t>(wav.size())), 0);
+    EXPECT_EQ(murrin::DetectSoundFormat(wav.data(), 11), -1);
+    EXPECT_EQ(murrin::DetectSoundFormat("OggS and more", 13), 1);
+    EXPECT_EQ(murrin::DetectSoundFormat("RIFF....AVI ....", 16), -1);
+    CWaveFormat f;
+    auto source = murrin::CreateSoundData(wav.data(), static_cast<uint32_t>(wav.size()), &f);
+    ASSERT_TRUE(source.IsValid());
+    EXPECT_EQ(f.GetChannels(), 2);
+    EXPECT_EQ(f.GetAvgBytesPerSec(), 176400);
+    EXPECT_FALSE(murrin::CreateSoundData(wav.data(), static_cast<uint32_t>(wav.size()), nullptr).IsValid());
+    EXPECT_FALSE(murrin::CreateSoundData("OggS but not a stream", 21, &f).IsValid());
+}
+
+// ---- Ogg
+
+std::vector<int16_t> OggTestSignal(uint32_t frames, uint32_t channels) {
+    // A short tone, then silence: sample counts stay checkable.
+    const auto tone = soundtools::Pcm16Of(soundtools::MakeTonePcm(440, 12000, frames / 2, 44100, 1, 16));
+    std::vector<int16_t> out(size_t{frames} * channels, 0);
+    for (uint32_t i = 0; i < frames / 2; ++i)
+        for (uint32_t c = 0; c < channels; ++c) out[i * channels + c] = tone[i];
+    return out;
+}
+
+TEST(SoundOgg, DeliversExactlyItsTotalForEveryRequestSize) {
+    for (uint32_t channels : {1u, 2u}) {
+        const uint32_t frames = 30000;
+        const auto ogg = soundtools::MakeOgg(OggTestSignal(frames, channels), channels, 44100);
+        ASSERT_FALSE(ogg.empty());
+        std::vector<uint8_t> reference;
+        for (uint32_t step : {1u, 3u, 4096u, 10000u, 1000000u}) {
+            SCOPED_TRACE(testing::Message() << channels << " channels, requests of " << step);
+            CInterfacePtr<ISoundData> source(new CSoundDataOgg());
+            ASSERT_TRUE(source->OpenMemory(ogg.data(), static_cast<uint32_t>(ogg.size())));
+            CWaveFormat f;
+            ASSERT_TRUE(source->GetFormat(&f));
+            EXPECT_EQ(f.GetChannels(), static_cast<int32_t>(channels));
+            EXPECT_EQ(f.GetBitsPerSample(), 16);
+            EXPECT_EQ(f.GetBlockAlign(), static_cast<int32_t>(channels * 2));
+            EXPECT_EQ(f.GetAvgBytesPerSec(), static_cast<int32_t>(channels * 2 * 44100));
+            EXPECT_EQ(source->GetSize(), frames * channels * 2);
+            const auto all = ReadAllIn(*source.Get(), step);
+            EXPECT_EQ(all.size(), source->GetSize());
+            EXPECT_EQ(source->GetPosition(), static_cast<int32_t>(source->GetSize()));
+            if (reference.empty())
+                reference = all;
+            else
+                EXPECT_TRUE(all == reference);
+        }
+        // The tone is there, the silence after it too.
+        const auto pcm = soundtools::Pcm16Of(reference);
+        int peak = 0;
+        for (uint32_t i = 0; i < frames / 2 * channels; ++i) peak = std::max(peak, std::abs(int{pcm[i]}));
+        EXPECT_NEAR(peak, 12000, 1500);
+        for (size_t i = (frames * 3 / 4) * channels; i < pcm.size(); ++i) ASSERT_LE(std::abs(int{pcm[i]}), 40) << i;
+    }
+}
+
+TEST(SoundOgg, SeekRestartsDecodingAtTheByte) {
+    const auto ogg = soundtools::MakeOgg(OggTestSignal(20000, 2), 2, 22050);
+    CInterfacePtr<ISoundData> source(new CSoundDataOgg());
+    ASSERT_TRUE(source->OpenMemory(ogg.data(), static_cast<uint32_t>(ogg.size())));
+    const auto all = ReadAllIn(*source.Get(), 4000);
+    ASSERT_TRUE(source->Seek(4 * 5000));
+    EXPECT_EQ(source->GetPosition(), 20000);
+    std::vector<uint8_t> part(4000);
+    uint32_t got = 0;
+    ASSERT_TRUE(source->Read(part.data(), 4000, &got));
+    EXPECT_TRUE(std::equal(part.begin(), part.end(), all.begin() + 20000));
+}
+
+TEST(SoundOgg, StreamShorterThanDeclaredIsPaddedWithSilence) {
+    // A page in the middle damaged: the decoder gives out there, before the
+    // length that the last page declares.
+    // Noise on the tone: many pages.
+    auto signal = soundtools::Pcm16Of(soundtools::MakeTonePcm(440, 9000, 100000, 44100, 1, 16));
+    uint32_t noise = 12345;
+    for (auto& v : signal) {
+        noise = noise * 1103515245u + 12345u;
+        v = static_cast<int16_t>(v + static_cast<int16_t>((noise >> 16) % 4001) - 2000);
+    }
+    auto ogg = soundtools::MakeOgg(signal, 1, 44100);
+    size_t page = ogg.size() / 3;
+    while (page < ogg.size() && std::memcmp(ogg.data() + page, "OggS", 4) != 0) ++page;
+    ASSERT_LT(page + 100, ogg.size());
+    ogg[page + 60] ^= 0xFF;
+    CInterfacePtr<ISoundData> source(new CSoundDataOgg());
+    ASSERT_TRUE(source->OpenMemory(ogg.data(), static_cast<uint32_t>(ogg.size())));
+    const uint32_t total = source->GetSize();
+    EXPECT_EQ(total, 200000u);
+    for (uint32_t step : {4096u, 300000u}) {
+        ASSERT_TRUE(source->Seek(0));
+        const auto all = soundtools::Pcm16Of(ReadAllIn(*source.Get(), step));
+        ASSERT_EQ(all.size() * 2, total);
+        EXPECT_GT(testaudio::Rms(testaudio::ChannelOf(all, 1, 0, 10000, 5000)), 6000);
+        EXPECT_EQ(testaudio::Rms(testaudio::ChannelOf(all, 1, 0, 95000, 5000)), 0);
+    }
+    EXPECT_FALSE(source->OpenMemory(nullptr, 0));
+    EXPECT_FALSE(source->OpenMemory("OggS nothing", 12));
+    EXPECT_FALSE(source->IsOpen());
+}
+
+TEST(SoundOgg, OpensFromAFileRange) {
+    const auto ogg = soundtools::MakeOgg(OggTestSignal(8000, 1), 1, 22050);
+    testsupport::CTempDir dir;
+    std::string file(100, 'x');
+    file.append(ogg.begin(), ogg.end());
+    dir.WriteFile("pack.bin", file);
+    CInterfacePtr<ISoundData> source(new CSoundDataOgg());
+    EXPECT_TRUE(source->Open(dir.Internal("pack.bin").c_str(), 100, static_cast<uint32_t>(ogg.size())));
+    EXPECT_EQ(source->GetSize(), 16000u);
+    EXPECT_FALSE(source->Open(dir.Internal("pack.bin").c_str(), 100, static_cast<uint32_t>(ogg.size() + 1)));
+    EXPECT_FALSE(source->Open(dir.Internal("pack.bin").c_str(), static_cast<uint32_t>(file.size()), 0xFFFFFFFFu));
+    EXPECT_FALSE(source->Open(dir.Internal("pack.bin").c_str(), 0, 0));
+}
+
+// ---- Filtered
+
+// The test effect: multiplies by a gain; asks for stereo when told to; may
+// append samples beyond the request.
+class CTestGainEffect final : public murrin::CFilterProcess {
+public:
+    CTestGainEffect(float gain, bool stereo, uint32_t extra = 0) : m_gain(gain), m_stereo(stereo), m_extra(extra) {}
+    void Process(std::vector<float>& block, uint32_t requested) override {
+        for (float& v : block) v *= m_gain;
+        block.resize(block.size() + m_extra, m_gain);
+        lastRequested = requested;
+    }
+    bool NeedsStereo() override { return m_stereo; }
+    uint32_t GetTailLength(uint32_t) override { return m_extra; }
+    uint32_t lastRequested = 0;
+
+private:
+    float m_gain;
+    bool m_stereo;
+    uint32_t m_extra;
+};
+
+CInterfacePtr<ISoundData> WavSourceOf(const SWavSpec& spec, CWaveFormat& format) {
+    const auto image = MakeWav(spec);
+    return murrin::CreateSoundData(image.data(), static_cast<uint32_t>(image.size()), &format);
+}
+
+murrin::CFilterChain ChainOf(murrin::IFilterProcess* effect) {
+    murrin::CFilterChain chain;
+    chain.emplace_back(effect);
+    return chain;
+}
+
+TEST(SoundFiltered, MonoBehindAStereoEffectIsExpanded) {
+    SWavSpec spec;
+    spec.channels = 1;
+    spec.pcm = soundtools::MakeTonePcm(1000, 9000, 100, 44100, 1, 16);
+    CInterfacePtr<CWaveFormat> format(new CWaveFormat());
+    auto source = WavSourceOf(spec, *format.Get());
+    CInterfacePtr<ISoundData> filtered(
+        new CSoundDataFiltered(source.Get(), format.Get(), ChainOf(new CTestGainEffect(1.0f, true))));
+    CWaveFormat f;
+    ASSERT_TRUE(filtered->GetFormat(&f));
+    EXPECT_EQ(f.GetChannels(), 2);
+    EXPECT_EQ(f.GetBlockAlign(), 4);
+    EXPECT_EQ(f.GetAvgBytesPerSec(), 176400);
+    EXPECT_EQ(filtered->GetSize(), 400u);
+    std::vector<uint8_t> out(80);
+    uint32_t got = 0;
+    ASSERT_TRUE(filtered->Read(out.data(), 80, &got));
+    EXPECT_EQ(got, 80u);
+    EXPECT_EQ(filtered->GetPosition(), 80);
+    EXPECT_EQ(source->GetPosition(), 40);
+    const auto mono = soundtools::Pcm16Of(spec.pcm);
+    const auto stereo = soundtools::Pcm16Of(out);
+    for (size_t i = 0; i < 20; ++i) {
+        EXPECT_EQ(stereo[2 * i], mono[i]);
+        EXPECT_EQ(stereo[2 * i + 1], mono[i]);
+    }
+    ASSERT_TRUE(filtered->Seek(200));
+    EXPECT_EQ(source->GetPosition(), 100);
+}
+
+TEST(SoundFiltered, SamplesComeBackInRange) {
+    struct SCase {
+        const char* name;
+        uint16_t bits;
+        std::vector<uint8_t> in;
+        float gain;
+        std::vector<uint8_t> expected;
+    };
+    auto s16 = [](std::initializer_list<int16_t> v) {
+        std::vector<uint8_t> b(v.size() * 2);
+        std::memcpy(b.data(), std::data(v), b.size());
+        return b;
+    };
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const SCase cases[] = {
+        {"8-bit identity unchanged", 8, {0x00, 0x7F, 0x80, 0x81, 0xFF, 0x10}, 1.0f, {0x00, 0x7F, 0x80, 0x81, 0xFF, 0x10}},
+        // Centred on 128 before the effect: a gain moves away from 0x80.
+        {"8-bit gain re-centred and saturated", 8, {0x90, 0x70, 0xF0, 0x08, 0x80, 0x80}, 2.0f,
+         {0xA0, 0x60, 0xFF, 0x00, 0x80, 0x80}},
+        {"16-bit saturated", 16, s16({20000, -20000, 100, -100}), 2.0f, s16({32767, -32768, 200, -200})},
+        {"non-finite samples are silence", 16, s16({20000, -20000, 100, -100}), nan, s16({0, 0, 0, 0})},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        SWavSpec spec;
+        spec.channels = 2;
+        spec.bitsPerSample = c.bits;
+        spec.pcm = c.in;
+        CInterfacePtr<CWaveFormat> format(new CWaveFormat());
+        auto source = WavSourceOf(spec, *format.Get());
+        CInterfacePtr<ISoundData> filtered(
+            new CSoundDataFiltered(source.Get(), format.Get(), ChainOf(new CTestGainEffect(c.gain, false))));
+        std::vector<uint8_t> out(c.in.size());
+        uint32_t got = 0;
+        ASSERT_TRUE(filtered->Read(out.data(), static_cast<uint32_t>(out.size()), &got));
+        EXPECT_EQ(got, c.in.size());
+        EXPECT_EQ(out, c.expected);
+    }
+}
+
+TEST(SoundFiltered, NeverWritesMoreThanTheRequest) {
+    for (uint16_t channels : {uint16_t{1}, uint16_t{2}}) {
+        SCOPED_TRACE(channels);
+        SWavSpec spec;
+        spec.channels = channels;
+        spec.pcm = std::vector<uint8_t>(64, 1);
+        CInterfacePtr<CWaveFormat> format(new CWaveFormat());
+        auto source = WavSourceOf(spec, *format.Get());
+        auto* effect = new CTestGainEffect(1.0f, false, 500);
+        CInterfacePtr<ISoundData> filtered(new CSoundDataFiltered(source.Get(), format.Get(), ChainOf(effect)));
+        // Room for 32 bytes and a guard after them.
+        std::vector<uint8_t> out(32 + 16, 0xEE);
+        uint32_t got = 0;
+        ASSERT_TRUE(filtered->Read(out.data(), 32, &got));
+        EXPECT_EQ(got, 32u);
+        EXPECT_EQ(effect->lastRequested, 32u / (2u * channels));
+        for (size_t i = 32; i < out.size(); ++i) EXPECT_EQ(out[i], 0xEE) << i;
+        // The tail the effect reports lengthens the size.
+        EXPECT_EQ(filtered->GetSize(), 64u + 500u * 2u * channels);
+    }
+}
+
+TEST(SoundFiltered, EmptyNameIsTheSourceItself) {
+    SWavSpec spec;
+    spec.pcm = {1, 2, 3, 4};
+    CWaveFormat format;
+    auto source = WavSourceOf(spec, format);
+    auto same = murrin::CreateFilteredSoundData(source.Get(), &format, "");
+    EXPECT_EQ(same.Get(), source.Get());
+    CInterfacePtr<ISoundData> filtered(new CSoundDataFiltered(source.Get(), &format, {}));
+    EXPECT_FALSE(filtered->Open("x", 0, 0));
+    EXPECT_FALSE(filtered->OpenMemory(spec.pcm.data(), 4));
+    EXPECT_TRUE(filtered->Close());
+    EXPECT_FALSE(filtered->IsOpen());
+    EXPECT_EQ(filtered->GetPosition(), -1);
+}
+
+}  // namespace

@@ -1,0 +1,43 @@
+// Sound fixtures: WAV images of every layout the readers meet (and broken
+// ones), generated tones, and Ogg Vorbis streams encoded from PCM.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace soundtools {
+
+struct SWavSpec {
+    uint16_t formatTag = 1;
+    uint16_t channels = 2;
+    uint32_t samplesPerSec = 44100;
+    uint16_t bitsPerSample = 16;
+    std::vector<uint8_t> pcm;
+    // Layout knobs.
+    uint32_t fmtSize = 16;        // 18 adds a zero cbSize word
+    bool dataBeforeFmt = false;
+    bool listChunk = false;       // a LIST chunk before "fmt " (odd size, no pad byte)
+    bool smplLoop = false;        // a "smpl" chunk with one loop
+    uint32_t loopStart = 0;
+    uint32_t loopEnd = 0;
+    int64_t statedDataSize = -1;  // the "data" size word; -1: the PCM's size
+    size_t keepDataBytes = SIZE_MAX;  // PCM bytes actually written
+};
+
+std::vector<uint8_t> MakeWav(const SWavSpec& spec);
+
+// A sine of the given frequency and peak (on the 16-bit scale, halved into
+// the 8-bit range for 8-bit data), the same on every channel.
+std::vector<uint8_t> MakeTonePcm(double hz, double peak, uint32_t frames, uint32_t samplesPerSec, uint16_t channels,
+                                 uint16_t bitsPerSample);
+
+// Interleaved 16-bit samples encoded as Ogg Vorbis (quality -0.1 .. 1);
+// empty when the encoder refuses the format.
+std::vector<uint8_t> MakeOgg(const std::vector<int16_t>& interleaved, uint32_t channels, uint32_t samplesPerSec,
+                             float quality = 0.4f);
+
+// Little-endian 16-bit samples of a PCM byte image.
+std::vector<int16_t> Pcm16Of(const std::vector<uint8_t>& bytes);
+
+}  // namespace soundtools
