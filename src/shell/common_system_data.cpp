@@ -123,14 +123,11 @@ bool CCommonSystemData::Load() {
         return usernotice::Error(common::Format(messages::Text(messages::Id::SaveFileReadFailed), kFileName));
     }
     std::vector<uint8_t> body;
-    switch (persistfile::UnpackZlibImage("CSD", image, body)) {
-    case persistfile::EUnpackResult::Empty: return true;
-    case persistfile::EUnpackResult::Damaged: m_loadFailed = true; return false;
-    case persistfile::EUnpackResult::Body: break;
-    }
-    if (DecodeBody(body)) return true;
-    m_loadFailed = true;
-    return false;
+    const persistfile::EUnpackResult unpacked = persistfile::UnpackZlibImage("CSD", image, body);
+    // A file that reads whole now is the store's own again.
+    m_loadFailed = !(unpacked == persistfile::EUnpackResult::Empty ||
+                     (unpacked == persistfile::EUnpackResult::Body && DecodeBody(body)));
+    return !m_loadFailed;
 }
 
 bool CCommonSystemData::DecodeBody(const std::vector<uint8_t>& body) {

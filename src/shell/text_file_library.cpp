@@ -48,7 +48,7 @@ CTextFileReader* FindTextReader(int32_t id) {
     return it == state->readers.end() ? nullptr : it->second.get();
 }
 
-bool WriteConverted(CTextFileWriter& writer, const std::string& text) {
+bool WriteTextConverted(CTextFileWriter& writer, const std::string& text) {
     const std::string converted = ToCrLfText(text, writer.crPending);
     return converted.empty() || writer.file.Write(converted.data(), static_cast<uint32_t>(converted.size()));
 }
@@ -145,12 +145,12 @@ int32_t OpenForWrite(const std::string& path) {
 
 bool Write(int32_t id, const std::string& text) {
     CTextFileWriter* writer = FindTextWriter(id);
-    return writer && WriteConverted(*writer, text);
+    return writer && WriteTextConverted(*writer, text);
 }
 
 bool WriteLine(int32_t id, const std::string& text) {
     CTextFileWriter* writer = FindTextWriter(id);
-    return writer && WriteConverted(*writer, text + "\r\n");
+    return writer && WriteTextConverted(*writer, text + "\r\n");
 }
 
 bool LoadText(const std::string& path, std::string& text) {

@@ -46,7 +46,7 @@ protected:
 };
 
 // The file's body as the store wrote it.
-std::vector<uint8_t> SavedBody(const testsupport::CTempDir& dir) {
+std::vector<uint8_t> SavedCsdBody(const testsupport::CTempDir& dir) {
     const std::string file = dir.ReadFile("SaveData/CommonSystemData.sav");
     std::vector<uint8_t> body;
     EXPECT_EQ(persistfile::UnpackZlibImage("CSD", std::vector<uint8_t>(file.begin(), file.end()), body),
@@ -119,7 +119,7 @@ TEST(CommonSystemDataFile, FormatOfValuesAndOfAnEmptyStore) {
     {
         CCommonSystemData empty(CreateSaveData());
         ASSERT_TRUE(empty.Save());
-        EXPECT_EQ(SavedBody(scope.dir), (SBytes{}.Int(0).bytes));
+        EXPECT_EQ(SavedCsdBody(scope.dir), (SBytes{}.Int(0).bytes));
         const std::string file = scope.dir.ReadFile("SaveData/CommonSystemData.sav");
         EXPECT_EQ(file.substr(0, 12), AsString(SBytes{}.Str("CSD").Int(0).Int(4).bytes));
     }
@@ -129,7 +129,7 @@ TEST(CommonSystemDataFile, FormatOfValuesAndOfAnEmptyStore) {
     ASSERT_TRUE(store.SetInt("i", -2));
     ASSERT_TRUE(store.SetString("s", "ab"));
     ASSERT_TRUE(store.Save());
-    EXPECT_EQ(SavedBody(scope.dir), (SBytes{}
+    EXPECT_EQ(SavedCsdBody(scope.dir), (SBytes{}
                                          .Int(4)
                                          .Str("b").Int(4).Int(1)
                                          .Str("f").Int(2).Int(std::bit_cast<int32_t>(0.5f))
