@@ -10,17 +10,23 @@ namespace testsupport {
 
 using namespace platform::gpu;
 
-bool CGpuScene::Open(uint32_t sceneWidth, uint32_t sceneHeight, uint32_t sampleCount, bool depth) {
+bool CGpuScene::Open(uint32_t sceneWidth, uint32_t sceneHeight, uint32_t sampleCount, bool depth,
+                     platform::WindowHandle window) {
     width = sceneWidth;
     height = sceneHeight;
-    m_device = CGpuDevice::Create(nullptr, &m_error);
+    m_device = CGpuDevice::Create(window, &m_error);
     if (!m_device) return false;
     STexture2DDesc desc;
     desc.width = width;
     desc.height = height;
     desc.sampleCount = sampleCount;
     desc.bindFlags = kBindRenderTarget | (sampleCount > 1 ? 0 : kBindShaderResource);
-    target = m_device->CreateTexture2D(desc, nullptr);
+    if (window) {
+        swapChain = m_device->CreateSwapChain({width, height, EFormat::R8G8B8A8_Unorm, sampleCount, 0});
+        if (swapChain) target = swapChain->GetBuffer();
+    } else {
+        target = m_device->CreateTexture2D(desc, nullptr);
+    }
     targetView = m_device->CreateRenderTargetView(target);
     if (!targetView) {
         m_error = "no colour target";
@@ -93,6 +99,8 @@ void CGpuScene::Clear(SRgba color) {
     const float rgba[4] = {color.r / 255.0f, color.g / 255.0f, color.b / 255.0f, color.a / 255.0f};
     m_device->ClearRenderTargetView(targetView, rgba);
 }
+
+int32_t CGpuScene::Present() { return m_device->Present(swapChain, 0, 0); }
 
 bool CGpuScene::Read() { return m_device->ReadBack(target, picture); }
 

@@ -28,8 +28,11 @@ class CGpuScene {
 public:
     // False (with the reason in Error()) when the device or target cannot be
     // made. Binds the target, a full viewport, the colour programs (key 0)
-    // and the layout.
-    bool Open(uint32_t width, uint32_t height, uint32_t sampleCount = 1, bool depth = false);
+    // and the layout. With a window, the device is the window's and the
+    // target is the buffer of a swap chain (see Present).
+    bool Open(uint32_t width, uint32_t height, uint32_t sampleCount = 1, bool depth = false,
+              platform::WindowHandle window = nullptr);
+    int32_t Present();
     platform::gpu::CGpuDevice& Device() { return *m_device; }
     const std::string& Error() const { return m_error; }
 
@@ -48,6 +51,7 @@ public:
     bool Save(const std::string& path) const;
 
     uint32_t width = 0, height = 0;
+    platform::gpu::GpuSwapChain swapChain;
     platform::gpu::GpuTexture target;
     platform::gpu::GpuRenderTargetView targetView;
     platform::gpu::GpuTexture depthBuffer;
