@@ -31,10 +31,12 @@ bool IsTGAFooter(const uint8_t* data, int32_t size) {
 
 ICGDecoder* CreateFormatDecoder(int32_t format) {
     switch (format) {
+    case BMP: return CreateBMPDecoder();
     case QNT: return CreateQNTDecoder();
     case JPEG: return CreateJPEGDecoder();
     case AJP: return CreateAJPDecoder();
     case PNG: return CreatePNGDecoder();
+    case TGA: return CreateTGADecoder();
     default: return nullptr;
     }
 }

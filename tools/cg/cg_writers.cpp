@@ -3,6 +3,7 @@
 #include <png.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <csetjmp>
 #include <cstring>
 
@@ -151,6 +152,117 @@ std::vector<uint8_t> WriteAJP(const SPixels& pixels, const SAJPOptions& options)
     for (size_t i = 0; i < 9; ++i) PutLE32(out, 4 + 4 * i, fields[i]);
     out.insert(out.end(), colour.begin(), colour.end());
     out.insert(out.end(), alpha.begin(), alpha.end());
+    return out;
+}
+
+std::vector<uint8_t> WriteBMP(const SPixels& pixels, const SBMPOptions& options) {
+    const int32_t entries = options.bitCount == 8 ? (options.coloursUsed == 0 ? 256 : options.coloursUsed) : 0;
+    const size_t rowBytes = (size_t(pixels.width) * size_t(options.bitCount) / 8 + 3) & ~size_t(3);
+    const size_t pixelOffset = 54 + 4 * size_t(entries);
+    std::vector<uint8_t> out(pixelOffset + rowBytes * size_t(pixels.height), 0);
+    out[0] = 'B';
+    out[1] = 'M';
+    PutLE32(out, 2, int32_t(out.size()));
+    PutLE32(out, 10, int32_t(pixelOffset));
+    PutLE32(out, 14, 40);
+    PutLE32(out, 18, pixels.width);
+    PutLE32(out, 22, options.topDown ? -pixels.height : pixels.height);
+    out[26] = 1;
+    out[28] = uint8_t(options.bitCount);
+    out[29] = uint8_t(options.bitCount >> 8);
+    PutLE32(out, 34, int32_t(rowBytes * size_t(pixels.height)));
+    PutLE32(out, 46, options.coloursUsed);
+    for (int32_t i = 0; i < entries; ++i) {
+        out[54 + 4 * size_t(i)] = uint8_t(i);
+        out[55 + 4 * size_t(i)] = uint8_t(i * 3);
+        out[56 + 4 * size_t(i)] = uint8_t(255 - i);
+    }
+    for (int32_t r = 0; r < pixels.height; ++r) {
+        const int32_t y = options.topDown ? r : pixels.height - 1 - r;
+        uint8_t* row = out.data() + pixelOffset + rowBytes * size_t(r);
+        for (int32_t x = 0; x < pixels.width; ++x) {
+            const uint8_t* px = pixels.At(x, y);
+            switch (options.bitCount) {
+            case 8: row[x] = px[3]; break;
+            case 24:
+            case 32: {
+                uint8_t* o = row + size_t(x) * size_t(options.bitCount / 8);
+                o[0] = px[2];
+                o[1] = px[1];
+                o[2] = px[0];
+                if (options.bitCount == 32) o[3] = px[3];
+                break;
+            }
+            default: break;
+            }
+        }
+    }
+    return out;
+}
+
+namespace {
+
+// Run-length packets over one run of pixels (each `bytes` long): repeats
+// for two or more equal pixels, literal packets otherwise, 128 at most.
+void AppendTGAPackets(std::vector<uint8_t>& out, const std::vector<uint8_t>& run, int bytes) {
+    const size_t count = run.size() / size_t(bytes);
+    auto same = [&](size_t a, size_t b) {
+        return std::memcmp(run.data() + a * size_t(bytes), run.data() + b * size_t(bytes), size_t(bytes)) == 0;
+    };
+    size_t i = 0;
+    while (i < count) {
+        size_t n = 1;
+        while (i + n < count && n < 128 && same(i, i + n)) ++n;
+        if (n >= 2) {
+            out.push_back(uint8_t(0x80 | (n - 1)));
+            out.insert(out.end(), run.begin() + long(i * size_t(bytes)), run.begin() + long((i + 1) * size_t(bytes)));
+        } else {
+            n = 1;
+            while (i + n < count && n < 128 && !(i + n + 1 < count && same(i + n, i + n + 1))) ++n;
+            out.push_back(uint8_t(n - 1));
+            out.insert(out.end(), run.begin() + long(i * size_t(bytes)), run.begin() + long((i + n) * size_t(bytes)));
+        }
+        i += n;
+    }
+}
+
+}  // namespace
+
+std::vector<uint8_t> WriteTGA(const SPixels& pixels, const STGAOptions& options) {
+    const int bytes = options.depth / 8;
+    std::vector<uint8_t> out(18, 0);
+    out[0] = uint8_t(options.idField.size());
+    out[2] = uint8_t(options.type);
+    out[12] = uint8_t(pixels.width);
+    out[13] = uint8_t(pixels.width >> 8);
+    out[14] = uint8_t(pixels.height);
+    out[15] = uint8_t(pixels.height >> 8);
+    out[16] = uint8_t(options.depth);
+    out[17] = uint8_t((options.depth == 32 ? 8 : 0) | (options.topLeftOrigin ? 0x20 : 0));
+    out.insert(out.end(), options.idField.begin(), options.idField.end());
+    std::vector<uint8_t> all;
+    for (int32_t r = 0; r < pixels.height; ++r) {
+        const int32_t y = options.topLeftOrigin ? r : pixels.height - 1 - r;
+        std::vector<uint8_t> row;
+        for (int32_t x = 0; x < pixels.width; ++x) {
+            const uint8_t* px = pixels.At(x, y);
+            row.insert(row.end(), {px[2], px[1], px[0]});
+            if (bytes == 4) row.push_back(px[3]);
+        }
+        if (options.type == 10 && !options.packetsAcrossRows)
+            AppendTGAPackets(out, row, bytes);
+        else
+            all.insert(all.end(), row.begin(), row.end());
+    }
+    if (options.type == 10 && options.packetsAcrossRows)
+        AppendTGAPackets(out, all, bytes);
+    else
+        out.insert(out.end(), all.begin(), all.end());
+    if (options.footer) {
+        out.insert(out.end(), 8, 0);
+        const char signature[] = "TRUEVISION-XFILE.";
+        out.insert(out.end(), signature, signature + sizeof signature);
+    }
     return out;
 }
 

@@ -79,6 +79,27 @@ struct SAJPOptions {
 // A 40-byte header, the colour part, then the alpha part.
 std::vector<uint8_t> WriteAJP(const SPixels& pixels, const SAJPOptions& options = {});
 
+// ---- BMP and TGA
+
+struct SBMPOptions {
+    int bitCount = 24;  // 8 (the alpha bytes become the indexes), 24, 32; others for refusal tests
+    // 8 bits: palette entries, 0 meaning 256 (the field is written as given).
+    int32_t coloursUsed = 0;
+    bool topDown = false;  // negative height, rows top first
+};
+std::vector<uint8_t> WriteBMP(const SPixels& pixels, const SBMPOptions& options = {});
+
+struct STGAOptions {
+    int type = 2;  // 2 raw, 10 run-length; others for refusal tests
+    int depth = 32;
+    std::string idField;
+    bool topLeftOrigin = false;  // rows top first, with the descriptor bit set
+    bool footer = true;
+    // Run-length packets that run on from one row into the next.
+    bool packetsAcrossRows = false;
+};
+std::vector<uint8_t> WriteTGA(const SPixels& pixels, const STGAOptions& options = {});
+
 // ---- JPEG and PNG
 
 // `components` 3: red, green, blue samples; 1: grey. Empty on failure.
