@@ -64,22 +64,43 @@ SAreaSpan AreaSpan(int64_t j, int64_t extent, int64_t sourceExtent) {
     return span;
 }
 
-// Adds the bytes of `count` pixels of a row from column `start` on, columns
-// held inside [0, last], each multiplied by `weight`.
-void AreaAddRun(const uint8_t* row, int64_t start, int64_t count, int64_t last, uint64_t weight, int channels,
-                uint64_t* sums) {
+// One source column (or row) inside the surface and its weight.
+struct SAreaEntry {
+    int32_t index;
+    uint64_t weight;
+};
+
+// Appends `count` source indexes from `start` on, each of `weight`, held
+// inside [0, last]: the indexes held at an edge become one entry there, so
+// that a rectangle reaching far beyond the surface costs no more than the
+// surface. Entries from groupStart on belong to one destination index.
+void AreaAppendRun(std::vector<SAreaEntry>& out, size_t groupStart, int64_t start, int64_t count, uint64_t weight,
+                   int64_t last) {
     if (count <= 0) return;
+    auto add = [&](int64_t index, uint64_t w) {
+        if (out.size() > groupStart && out.back().index == index)
+            out.back().weight += w;
+        else
+            out.push_back(SAreaEntry{static_cast<int32_t>(index), w});
+    };
     const int64_t end = start + count;
     const int64_t before = std::clamp<int64_t>(-start, 0, count);
     const int64_t after = std::clamp<int64_t>(end - (last + 1), 0, count);
-    const int64_t inFrom = std::max<int64_t>(start, 0), inTo = std::min<int64_t>(end, last + 1);
-    uint64_t run[4] = {0, 0, 0, 0};
-    for (int64_t c = inFrom; c < inTo; ++c)
-        for (int k = 0; k < channels; ++k) run[k] += row[c * 4 + k];
-    for (int k = 0; k < channels; ++k) {
-        run[k] += static_cast<uint64_t>(before) * row[k] + static_cast<uint64_t>(after) * row[last * 4 + k];
-        sums[k] += run[k] * weight;
-    }
+    if (before > 0) add(0, static_cast<uint64_t>(before) * weight);
+    for (int64_t c = std::max<int64_t>(start, 0); c < std::min(end, last + 1); ++c) add(c, weight);
+    if (after > 0) add(last, static_cast<uint64_t>(after) * weight);
+}
+
+// The weighted source indexes of destination index j.
+void AreaAppendSpan(std::vector<SAreaEntry>& out, int64_t j, int64_t extent, int64_t sourceExtent, int64_t origin,
+                    int64_t last) {
+    const size_t groupStart = out.size();
+    const SAreaSpan span = AreaSpan(j, extent, sourceExtent);
+    AreaAppendRun(out, groupStart, origin + span.first, 1, span.firstWeight, last);
+    if (span.last == span.first) return;
+    AreaAppendRun(out, groupStart, origin + span.first + 1, span.last - span.first - 1,
+                  static_cast<uint64_t>(extent), last);
+    AreaAppendRun(out, groupStart, origin + span.last, 1, span.lastWeight, last);
 }
 
 }  // namespace
@@ -135,39 +156,43 @@ void ShrinkCopyArea(ISurface* dst, int32_t x, int32_t y, int32_t width, int32_t 
     const int64_t lastColumn = src->GetWidth() - 1, lastRow = src->GetHeight() - 1;
     const int channels = wholePixels ? 4 : 3;
 
-    std::vector<SAreaSpan> columns(size_t(x1 - x0));
+    std::vector<SAreaEntry> columns;
+    std::vector<size_t> columnStart;
     for (int32_t j = x0; j < x1; ++j) {
-        SAreaSpan& span = columns[size_t(j - x0)];
-        span = AreaSpan(j, width, srcWidth);
-        span.first += srcX;
-        span.last += srcX;
+        columnStart.push_back(columns.size());
+        AreaAppendSpan(columns, j, width, srcWidth, srcX, lastColumn);
     }
+    columnStart.push_back(columns.size());
+    const size_t count = size_t(x1 - x0);
     const CExactDivider divider(static_cast<uint64_t>(sourceArea));
-    std::vector<uint64_t> sums(columns.size() * 4);
+    std::vector<uint64_t> sums(count * 4);
+    std::vector<SAreaEntry> rows;
 
     for (int32_t i = y0; i < y1; ++i) {
         std::fill(sums.begin(), sums.end(), 0);
-        const SAreaSpan rowSpan = AreaSpan(i, height, srcHeight);
-        for (int64_t r = rowSpan.first; r <= rowSpan.last; ++r) {
-            const uint64_t rowWeight = r == rowSpan.first ? rowSpan.firstWeight
-                                       : r == rowSpan.last ? rowSpan.lastWeight
-                                                           : static_cast<uint64_t>(height);
-            const uint8_t* row = src->GetPixelAddress(0, static_cast<int32_t>(ScaleClamp(srcY + r, lastRow)));
-            for (size_t j = 0; j < columns.size(); ++j) {
-                const SAreaSpan& span = columns[j];
-                uint64_t* pixelSums = &sums[j * 4];
-                if (span.first == span.last) {
-                    AreaAddRun(row, span.first, 1, lastColumn, rowWeight * span.firstWeight, channels, pixelSums);
-                    continue;
+        rows.clear();
+        AreaAppendSpan(rows, i, height, srcHeight, srcY, lastRow);
+        for (const SAreaEntry& rowEntry : rows) {
+            const uint8_t* row = src->GetPixelAddress(0, rowEntry.index);
+            for (size_t j = 0; j < count; ++j) {
+                uint64_t h0 = 0, h1 = 0, h2 = 0, h3 = 0;
+                for (size_t e = columnStart[j]; e < columnStart[j + 1]; ++e) {
+                    const uint8_t* p = row + size_t(columns[e].index) * 4;
+                    const uint64_t w = columns[e].weight;
+                    h0 += w * p[0];
+                    h1 += w * p[1];
+                    h2 += w * p[2];
+                    h3 += w * p[3];
                 }
-                AreaAddRun(row, span.first, 1, lastColumn, rowWeight * span.firstWeight, channels, pixelSums);
-                AreaAddRun(row, span.first + 1, span.last - span.first - 1, lastColumn,
-                           rowWeight * static_cast<uint64_t>(width), channels, pixelSums);
-                AreaAddRun(row, span.last, 1, lastColumn, rowWeight * span.lastWeight, channels, pixelSums);
+                uint64_t* pixelSums = &sums[j * 4];
+                pixelSums[0] += rowEntry.weight * h0;
+                pixelSums[1] += rowEntry.weight * h1;
+                pixelSums[2] += rowEntry.weight * h2;
+                pixelSums[3] += rowEntry.weight * h3;
             }
         }
         uint8_t* d = dst->GetPixelAddress(x + x0, y + i);
-        for (size_t j = 0; j < columns.size(); ++j, d += 4)
+        for (size_t j = 0; j < count; ++j, d += 4)
             for (int k = 0; k < channels; ++k) d[k] = static_cast<uint8_t>(divider.Divide(sums[j * 4 + k]));
     }
 }

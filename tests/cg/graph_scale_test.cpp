@@ -144,6 +144,21 @@ TEST(GraphScaleTest, AreaResamplingWorkedCases) {
     EXPECT_EQ(pair->Bytes(), expected);
 }
 
+// A source rectangle far wider than the surface: the columns beyond it
+// repeat the edge pixels, and cost no more than the surface.
+TEST(GraphScaleTest, AreaResamplingOfAFarReachingRectangle) {
+    auto src = MakeExactSurface(4, 1);
+    const uint8_t last[4] = {255, 255, 255, 255};
+    std::memcpy(src->At(3, 0), last, 4);
+    auto dst = MakeExactSurface(2, 1);
+    MakeTestGraph(true)->ShrinkCopyPixel(dst.get(), 0, 0, 2, 1, src.get(), -1000000000, 0, 2000000000, 1);
+    // Pixel 0 sees only column -1e9 .. -1, held at column 0; pixel 1 sees
+    // columns 0 .. 1e9 - 1: three of 0 and the rest 255.
+    const int expected = int((int64_t(1000000000) - 3) * 255 / 1000000000);
+    EXPECT_EQ(dst->Bytes(), std::vector<uint8_t>({0, 0, 0, 0, uint8_t(expected), uint8_t(expected),
+                                                  uint8_t(expected), uint8_t(expected)}));
+}
+
 TEST(GraphScaleTest, AreaResamplingMatchesItsDefinitionAnywhere) {
     std::mt19937 random(1080);
     std::uniform_int_distribution<int32_t> size(1, 9), offset(-5, 9), extent(1, 14);
