@@ -61,15 +61,20 @@ constexpr int32_t kFastValueWords = 4;
 // loop: a page that is not a variables page has none.
 struct SCachedPage {
     SCachedPage(const CPageTable& pages, int32_t page) : SCachedPage(page, pages.GetVariablePage(page)) {}
+    // An empty page's slots are never reached: its count is 0.
     SCachedPage(int32_t page, CVarListPage* variables) : number(page) {
         if (variables) {
-            slots = variables->GetSlots();
-            count = slots ? static_cast<uint32_t>(variables->GetSlotCount()) : 0;
+            slots = reinterpret_cast<int32_t*>(variables->GetBuffer().GetData());
+            count = static_cast<uint32_t>(variables->GetSlotCount());
         }
     }
-    // Slot i when the page has it, else null.
+    // Slot i when the page has it, else null. A page with slots has a
+    // buffer: said here, so that the compiler need not test the slot's
+    // pointer again.
     [[gnu::always_inline]] int32_t* Slot(int32_t i) const {
-        return static_cast<uint32_t>(i) < count ? slots + i : nullptr;
+        if (static_cast<uint32_t>(i) >= count) return nullptr;
+        if (!slots) __builtin_unreachable();
+        return slots + i;
     }
     int32_t number;
     int32_t* slots = nullptr;
@@ -80,17 +85,6 @@ struct SCachedPage {
 [[gnu::always_inline]] inline CFuncPage* FastFuncPage(const CPageTable& pages, int32_t number) {
     CPage* page = pages.GetPage(number);
     return page && page->GetKind() == kPageFunction ? static_cast<CFuncPage*>(page) : nullptr;
-}
-
-// The fast call's and return's page steps, kept out of the loop's body:
-// inline, their many steps would take registers the loop's other forms keep
-// their state in.
-[[gnu::noinline]] CFuncPage* MakeFastCallPage(CPageTable& pages, const SFunction* function, uint32_t variableCount,
-                                              const int32_t* arguments, uint32_t argumentCount) {
-    return pages.MakeNumbersFuncPage(function, variableCount, arguments, argumentCount);
-}
-[[gnu::noinline]] void ReleaseFastCallPage(CPageTable& pages, int32_t number, CPage& page) {
-    pages.ReleaseWithNothingToClear(number, page);
 }
 
 // The variables the fast loop reaches: the current local and global pages
@@ -187,6 +181,9 @@ void CStrellVM::RunFast(bool nested) {
         const uint8_t* const codeEnd = m_codeEnd;
         if (!m_fastForms.IsBuiltFor(codeBase, codeEnd)) m_fastForms.Build(codeBase, codeEnd);
         uint8_t* const forms = m_fastForms.Data();
+        // The form of the instruction at ip is at this distance from it: one
+        // subtraction less in every dispatch.
+        const uintptr_t formsFromCode = reinterpret_cast<uintptr_t>(forms) - reinterpret_cast<uintptr_t>(codeBase);
         const uint8_t* ip = m_ip;
         int32_t* const base = m_intStack.GetData();
         int32_t* sp = base + m_intStack.GetCount();
@@ -199,7 +196,7 @@ void CStrellVM::RunFast(bool nested) {
 // Ends every handler: on to the next form's. The handlers only move ip over
 // the instructions their form covers, which lie inside the code, or to a
 // jump target the form has found inside it.
-#define TOVAR_NEXT() goto* kHandlers[forms[ip - codeBase]]
+#define TOVAR_NEXT() goto* kHandlers[*reinterpret_cast<const uint8_t*>(formsFromCode + reinterpret_cast<uintptr_t>(ip))]
 
         if (reinterpret_cast<uintptr_t>(ip) < reinterpret_cast<uintptr_t>(codeBase) ||
             reinterpret_cast<uintptr_t>(ip) > reinterpret_cast<uintptr_t>(codeEnd)) [[unlikely]]
@@ -208,8 +205,7 @@ void CStrellVM::RunFast(bool nested) {
 
     classify: {
         const size_t offset = static_cast<size_t>(ip - codeBase);
-        forms[offset] = static_cast<uint8_t>(
-            CFastForms::Classify(codeBase, static_cast<size_t>(codeEnd - codeBase), offset));
+        forms[offset] = static_cast<uint8_t>(m_fastForms.ClassifyRun(m_ainFile.functions, offset));
         TOVAR_NEXT();
     }
 
@@ -364,53 +360,56 @@ void CStrellVM::RunFast(bool nested) {
         // none of their failures can happen, nothing they release can run
         // script code, and there is no profiler to tell.
     formCallFunc: {
-        // GetFunction, inline.
-        const uint32_t functionNumber = static_cast<uint32_t>(OperandAt(ip + 2));
-        if (functionNumber >= m_ainFile.functions.size()) goto checked;
-        const SFunction* function = &m_ainFile.functions[functionNumber];
-        const int32_t variableCount = m_fastForms.PlainVariableCount(*function);
-        if (variableCount < 0) goto checked;
-        const int32_t count = function->parameterCount;
-        if (sp - base < count || m_localPageStack.IsFull() || function->address < 0 ||
-            function->address >= codeEnd - codeBase)
-            goto checked;
+        // The form is given only to calls of plain functions, whose address
+        // lies inside the code (CFastForms::ClassifyRun).
+        const CFastForms::SPlainCall& call = m_fastForms.PlainCalls()[static_cast<uint32_t>(OperandAt(ip + 2))];
+        const int32_t count = call.parameterCount;
+        // The three call stacks' room in one check: no depth passes the
+        // capacity, a power of two, so their bits together stay below it
+        // only when every one of them does.
+        static_assert((CFixedIntStack::kCapacity & (CFixedIntStack::kCapacity - 1)) == 0);
+        const auto depths = static_cast<uint32_t>(m_localPageStack.GetDepth() | m_callKindStack.GetDepth() |
+                                                  m_returnStack.GetDepth());
+        if (sp - base < count || depths >= CFixedIntStack::kCapacity) goto checked;
         // A page not made has changed nothing. The arguments go in the
         // first slots, the first argument's word first.
-        CFuncPage* page = MakeFastCallPage(m_pageTable, function, static_cast<uint32_t>(variableCount), sp - count,
-                                           static_cast<uint32_t>(count));
+        CFuncPage* page = m_pageTable.MakeNumbersFuncPage(call.function, call.variableCount, sp - count,
+                                                          static_cast<uint32_t>(count));
         if (!page) goto checked;
         const int32_t number = page->GetNumber();
         sp -= count;
-        // EnterLocalPage's steps, the depth checked above, no profiler on
-        // and no parent page recorded for a function that is not a closure.
-        m_localPageStack.Push(number);
+        // EnterLocalPage's and PushCall's steps, no profiler on and no
+        // parent page recorded for a function that is not a closure.
+        m_localPageStack.PushNotFull(number);
         m_localPage = page;
-        m_callKindStack.Push(kCallKindFunction);
-        m_returnStack.Push(static_cast<int32_t>(ip + 6 - codeBase));
-        ip = codeBase + function->address;
+        m_callKindStack.PushNotFull(kCallKindFunction);
+        m_returnStack.PushNotFull(static_cast<int32_t>(ip + 6 - codeBase));
+        ip = codeBase + call.address;
         variables.local = SCachedPage(number, page);
         TOVAR_NEXT();
     }
     formReturn: {
+        // What the return pops, in one check as above: a function's call
+        // kind and return offset, its page and the caller's below it.
         const int32_t depth = m_localPageStack.GetDepth();
-        if (m_callKindStack.Top(-1) != kCallKindFunction || depth < 2 || m_returnStack.IsEmpty()) goto checked;
-        const int32_t offset = m_returnStack.Top();
-        if (offset < 0 || offset >= codeEnd - codeBase) goto checked;
-        const int32_t number = m_localPageStack.Top();
-        CFuncPage* page = FastFuncPage(m_pageTable, number);
-        if (!page || !page->GetFunction() || !m_fastForms.IsPlainFunction(*page->GetFunction()) ||
-            page->GetParentPage() >= 0)
+        if ((static_cast<uint32_t>(depth - 2) | static_cast<uint32_t>(m_callKindStack.GetDepth() - 1) |
+             static_cast<uint32_t>(m_returnStack.GetDepth() - 1)) >= CFixedIntStack::kCapacity ||
+            m_callKindStack.TopNotEmpty() != kCallKindFunction)
             goto checked;
+        const int32_t offset = m_returnStack.TopNotEmpty();
+        if (static_cast<uint32_t>(offset) >= static_cast<uint32_t>(codeEnd - codeBase)) goto checked;
+        const int32_t number = m_localPageStack.TopNotEmpty();
+        CPage* page = m_pageTable.GetPage(number);
+        if (!page || !page->IsNumbersFuncPage()) goto checked;
         const int32_t callerNumber = m_localPageStack.At(depth - 2);
         CFuncPage* caller = FastFuncPage(m_pageTable, callerNumber);
         if (!caller && callerNumber != -1) goto checked;
-        // All three stacks seen not empty above.
         m_callKindStack.DropTop();
         m_localPageStack.DropTop();
         m_localPage = caller;
         // A plain function's page holds numbers only: clearing it would
         // release nothing.
-        ReleaseFastCallPage(m_pageTable, number, *page);
+        m_pageTable.ReleaseWithNothingToClear(number, *page);
         m_returnStack.DropTop();
         ip = codeBase + offset;
         variables.local = SCachedPage(callerNumber, caller);

@@ -202,23 +202,37 @@ void CFastForms::Build(const uint8_t* begin, const uint8_t* end) {
     const size_t size = begin ? static_cast<size_t>(end - begin) : 0;
     m_begin = begin;
     m_forms.assign(size + 1, static_cast<uint8_t>(EFastForm::Unclassified));
-    m_plainFunctions.clear();
+    m_plainCalls.clear();
 }
 
-int32_t CFastForms::DecidePlainFunction(const SFunction& function) {
-    if (function.number < 0) return -1;
-    const size_t index = static_cast<size_t>(function.number);
-    if (index >= m_plainFunctions.size()) m_plainFunctions.resize(index + 1, 0);
-    bool plain = !function.isClosure && function.parameterCount >= 0 &&
-                 static_cast<size_t>(function.parameterCount) <= function.variables.size() &&
-                 function.variables.size() < static_cast<size_t>(INT32_MAX);
-    for (const SVariable& variable : function.variables) {
-        const int32_t code = variable.type.code;
-        plain = plain && (code == kTypeInt || code == kTypeFloat || code == kTypeBool);
+EFastForm CFastForms::ClassifyRun(const std::vector<SFunction>& functions, size_t offset) {
+    const size_t size = m_forms.size() - 1;
+    const EFastForm form = Classify(m_begin, size, offset);
+    if (form != EFastForm::CallFunc) return form;
+    if (m_plainCalls.size() != functions.size()) {
+        m_plainCalls.assign(functions.size(), SPlainCall{});
+        for (const SFunction& function : functions) {
+            bool plain = !function.isClosure && function.parameterCount >= 0 &&
+                         static_cast<size_t>(function.parameterCount) <= function.variables.size() &&
+                         function.variables.size() < static_cast<size_t>(INT32_MAX) && function.address >= 0 &&
+                         static_cast<size_t>(function.address) < size && function.number >= 0 &&
+                         static_cast<size_t>(function.number) < functions.size() &&
+                         &functions[static_cast<size_t>(function.number)] == &function;
+            for (const SVariable& variable : function.variables) {
+                const int32_t code = variable.type.code;
+                plain = plain && (code == kTypeInt || code == kTypeFloat || code == kTypeBool);
+            }
+            if (plain)
+                m_plainCalls[static_cast<size_t>(function.number)] = {&function, function.address,
+                                                                      function.parameterCount,
+                                                                      static_cast<uint32_t>(function.variables.size())};
+        }
     }
-    const int32_t count = plain ? static_cast<int32_t>(function.variables.size()) : -1;
-    m_plainFunctions[index] = count + 1;
-    return count;
+    int32_t number;
+    std::memcpy(&number, m_begin + offset + 2, sizeof(number));
+    const bool plain = number >= 0 && static_cast<size_t>(number) < m_plainCalls.size() &&
+                       m_plainCalls[static_cast<size_t>(number)].function;
+    return plain ? form : EFastForm::Checked;
 }
 
 }  // namespace vant3vm

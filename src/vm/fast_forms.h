@@ -108,25 +108,29 @@ public:
     // The form of the instruction at `offset` of the code [code, code + size).
     static EFastForm Classify(const uint8_t* code, size_t size, size_t offset);
 
-    // Whether calls of the function and returns from it may take the fast
-    // loop's path: not a closure, every variable an int, float or bool (so
-    // that its page holds no page and its arguments are plain words), and
-    // no more argument words than variables. Decided once per function.
-    bool IsPlainFunction(const SFunction& function) { return PlainVariableCount(function) >= 0; }
-    // The number of variables of a plain function, -1 for any other.
-    int32_t PlainVariableCount(const SFunction& function) {
-        const auto index = static_cast<size_t>(function.number);
-        if (index < m_plainFunctions.size() && m_plainFunctions[index] != 0) return m_plainFunctions[index] - 1;
-        return DecidePlainFunction(function);
-    }
+    // What the fast call of a plain function needs, decided once per
+    // function: not a closure, every variable an int, float or bool (so
+    // that its page holds no page and its arguments are plain words), no
+    // more argument words than variables, and its address inside the code.
+    struct SPlainCall {
+        const SFunction* function = nullptr;  // null: not plain
+        int32_t address = 0;
+        int32_t parameterCount = 0;
+        uint32_t variableCount = 0;
+    };
+
+    // The form of the instruction at `offset` as the fast loop runs it: the
+    // form Classify gives, except that a CallFunc keeps its form only when
+    // the function it calls is plain. That function's record is then at its
+    // number in PlainCalls() for as long as this table is built for the code.
+    EFastForm ClassifyRun(const std::vector<SFunction>& functions, size_t offset);
+    const SPlainCall* PlainCalls() const { return m_plainCalls.data(); }
 
 private:
-    int32_t DecidePlainFunction(const SFunction& function);
-
     const uint8_t* m_begin = nullptr;
     std::vector<uint8_t> m_forms;
-    // Per function number: 0 not decided yet, else PlainVariableCount + 1.
-    std::vector<int32_t> m_plainFunctions;
+    // Per function number, filled when the code's functions are first seen.
+    std::vector<SPlainCall> m_plainCalls;
 };
 
 }  // namespace vant3vm

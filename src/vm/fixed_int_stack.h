@@ -37,8 +37,11 @@ public:
         --m_depth;
         return true;
     }
-    // Pop for a caller that has seen the stack is not empty.
+    // Pop, Push and Top for a caller that has seen the stack is not empty
+    // (not full).
     void DropTop() { --m_depth; }
+    void PushNotFull(int32_t value) { m_entries[m_depth++] = value; }
+    int32_t TopNotEmpty() const { return m_entries[m_depth - 1]; }
     // The top entry; `empty` when there is none.
     int32_t Top(int32_t empty = -1) const { return m_depth > 0 ? m_entries[m_depth - 1] : empty; }
     // Entry i counted from the bottom; `empty` outside the used entries.

@@ -69,6 +69,10 @@ public:
     // The page's number in the table; -1 while pooled.
     int32_t GetNumber() const { return m_number; }
     CPageTable& GetTable() const { return *m_table; }
+    // A function page the interpreter's fast call made for a function of
+    // numbers only, without parent or struct: its return needs no clearing
+    // and no other step of the general return.
+    bool IsNumbersFuncPage() const { return m_numbersFuncPage; }
 
     // Slots are the buffer's bytes in 32-bit words; a partial last word does
     // not count.
@@ -126,6 +130,7 @@ private:
     // page again from the script code its clearing runs does not retire it a
     // second time.
     bool m_retiring = false;
+    bool m_numbersFuncPage = false;
     CPageTable* m_table;
     std::unique_ptr<CRecycleMemoryWrapper> m_memory;
 };
@@ -164,6 +169,7 @@ inline void CPage::Reset() {
     m_refCount = 1;
     m_number = -1;
     m_retiring = false;
+    m_numbersFuncPage = false;
     (void)m_slots.Resize(0);  // shrinking never allocates
     m_memory.reset();
 }

@@ -117,6 +117,17 @@ int32_t CPageTable::CreateFuncPage(const SFunction* function) {
     return number;
 }
 
+void CPageTable::DiscardOutOfLine(int32_t number) { Discard(number); }
+
+CFuncPage* CPageTable::MakeNumbersFuncPageGenerally(const SFunction* function, uint32_t variableCount,
+                                                    const int32_t* arguments, uint32_t argumentCount) {
+    CFuncPage* made = GetFuncPage(CreateFuncPage(function));
+    if (!made) return nullptr;
+    FillNumbers(made->GetSlots(), variableCount, arguments, argumentCount);
+    made->m_numbersFuncPage = true;
+    return made;
+}
+
 int32_t CPageTable::CreateEmptyString() {
     const int32_t number = AllocNumber();
     if (number < 0) return -1;

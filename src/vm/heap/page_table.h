@@ -89,27 +89,40 @@ public:
     // number: the fast call needs both and looks nothing up again.
     CFuncPage* MakeNumbersFuncPage(const SFunction* function, uint32_t variableCount, const int32_t* arguments,
                                    uint32_t argumentCount) {
+        // TakePage, the first initialisation of numbers and AllocNumber,
+        // where none of them can fail, allocate or free; else the general
+        // steps. Every step that could is checked first, so that this path
+        // calls nothing: inlined into the interpreter's loop, a call would
+        // make the loop save and reload the registers its other forms keep
+        // their state in.
         PageList& pool = m_pools[kPageFunction];
         const uint32_t free = m_freeNumbers.GetCount();
-        const int32_t number = free > 0 ? m_freeNumbers[free - 1] : -1;
-        const uint64_t bytes = uint64_t{variableCount} * 4;
-        // TakePage, the first initialisation of numbers and AllocNumber,
-        // where none of them can fail or allocate; else the general steps.
-        if (!function || pool.empty() || number < 0 || static_cast<size_t>(number) >= m_pages.size() ||
-            m_pages[static_cast<size_t>(number)] || bytes >= pool.back()->GetBuffer().GetCapacity()) {
-            CFuncPage* made = GetFuncPage(CreateFuncPage(function));
-            if (made) FillNumbers(made->GetSlots(), variableCount, arguments, argumentCount);
-            return made;
-        }
-        memory::CFastMemory& slots = pool.back()->GetBuffer();
-        (void)slots.Resize(static_cast<uint32_t>(bytes));
-        FillNumbers(reinterpret_cast<int32_t*>(slots.GetData()), variableCount, arguments, argumentCount);
-        auto& page = static_cast<CFuncPage&>(*pool.back());
-        page.SetFunction(function);
+        if (!function || free == 0 || pool.empty()) [[unlikely]]
+            return MakeNumbersFuncPageGenerally(function, variableCount, arguments, argumentCount);
+        const int32_t number = m_freeNumbers[free - 1];
+        CPage* page = pool.back().get();
+        const uint32_t capacity = page->m_slots.GetCapacity();
+        if (number < 0 || static_cast<size_t>(number) >= m_pages.size() || m_pages[static_cast<size_t>(number)] ||
+            uint64_t{variableCount} * 4 >= capacity) [[unlikely]]
+            return MakeNumbersFuncPageGenerally(function, variableCount, arguments, argumentCount);
+        // What holds here, which the compiler cannot see from the checks
+        // above: the free list's count is within its capacity (its own
+        // invariant), the buffer has room, the entry is empty.
+        AssumeHolds(free <= m_freeNumbers.GetCapacity());
         (void)m_freeNumbers.Resize(free - 1);
-        Place(number, std::move(pool.back()));
+        AssumeHolds(variableCount * 4 < capacity);
+        (void)page->m_slots.Resize(variableCount * 4);
+        (void)pool.back().release();
         pool.pop_back();
-        return &page;
+        std::unique_ptr<CPage>& entry = m_pages[static_cast<size_t>(number)];
+        AssumeHolds(!entry);
+        entry.reset(page);
+        auto* made = static_cast<CFuncPage*>(page);
+        made->SetFunction(function);
+        made->m_numbersFuncPage = true;
+        made->m_number = number;
+        FillNumbers(reinterpret_cast<int32_t*>(page->m_slots.GetData()), variableCount, arguments, argumentCount);
+        return made;
     }
     int32_t CreateEmptyString();
     int32_t CreateStringPage(std::string_view text);
@@ -143,8 +156,32 @@ public:
     // Inline (below): the interpreter's fast return releases a page with it
     // on every call.
     bool ReleaseWithNothingToClear(int32_t number) { return DropReference(number, false); }
-    // The same for the page the number names, already looked up.
-    void ReleaseWithNothingToClear(int32_t number, CPage& page) { DropPageReference(number, page, false); }
+    // The same for the function page the number names, already looked up.
+    // Inline and, as MakeNumbersFuncPage, calling nothing unless a step
+    // could allocate or free: the fast return releases a page on every call.
+    void ReleaseWithNothingToClear(int32_t number, CPage& page) {
+        if (page.m_refCount > 1) {
+            --page.m_refCount;
+            return;
+        }
+        // A release reaching a page whose retirement is under way has
+        // nothing left to drop.
+        if (page.m_retiring) return;
+        PageList& pool = m_pools[kPageFunction];
+        const uint32_t free = m_freeNumbers.GetCount();
+        if (page.m_memory || page.m_slots.GetCapacity() == 0 || pool.size() == pool.capacity() ||
+            free >= m_freeNumbers.GetCapacity()) [[unlikely]]
+            return DiscardOutOfLine(number);
+        // Discard's steps for a function page, its reset first.
+        const size_t pooled = pool.size();
+        AssumeHolds(!page.m_memory && page.m_slots.GetCapacity() > 0);
+        static_cast<CFuncPage&>(page).CFuncPage::Reset();
+        (void)m_pages[static_cast<size_t>(number)].release();
+        AssumeHolds(pooled < pool.capacity());
+        pool.emplace_back(&page);
+        AssumeHolds(free < m_freeNumbers.GetCapacity());
+        (void)m_freeNumbers.PushBack(number);
+    }
 
     // ---- look-ups; null (false) for a number naming no page of that kind
     bool Exists(int32_t number) const;
@@ -215,6 +252,16 @@ private:
     // number given (-1: none yet).
     std::unique_ptr<CPage> TakePage(int32_t kind, int32_t number);
     static std::unique_ptr<CPage> MakePage(int32_t kind, CPageTable& table);
+    // Tells the compiler what holds here, so that it leaves out the paths
+    // that could only run otherwise.
+    [[gnu::always_inline]] static void AssumeHolds(bool holds) {
+        if (!holds) __builtin_unreachable();
+    }
+    // Discard, not inlined.
+    void DiscardOutOfLine(int32_t number);
+    // MakeNumbersFuncPage through CreateFuncPage.
+    CFuncPage* MakeNumbersFuncPageGenerally(const SFunction* function, uint32_t variableCount,
+                                            const int32_t* arguments, uint32_t argumentCount);
     // The argument words, then zeros: one loop with a choice in it, which
     // compilers do not turn into calls of memcpy and memset (a call costs
     // more than the few words of a call's page).
