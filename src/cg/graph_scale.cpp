@@ -234,23 +234,35 @@ void BilinearStretch(ISurface* dst, float x, float y, float width, float height,
     columns.reserve(size_t(x1 - x0));
     for (int32_t j = x0; j < x1; ++j) columns.push_back(sample(j, fx0, sw, w, sx, src->GetWidth() - 1));
 
+    // Source rows interpolated along x, kept for the next destination rows:
+    // an enlargement reads each source row for several of them. Each value
+    // lies between its two samples, so a byte holds it.
+    const size_t rowBytes = columns.size() * 4;
+    std::vector<uint8_t> lerped[2] = {std::vector<uint8_t>(rowBytes), std::vector<uint8_t>(rowBytes)};
+    int32_t lerpedRow[2] = {-1, -1};
+    auto lerpedSourceRow = [&](int32_t sourceRow, int32_t keep) -> const uint8_t* {
+        for (int slot = 0; slot < 2; ++slot)
+            if (lerpedRow[slot] == sourceRow) return lerped[slot].data();
+        const int slot = lerpedRow[0] == keep ? 1 : 0;
+        lerpedRow[slot] = sourceRow;
+        const uint8_t* line = src->GetPixelAddress(0, sourceRow);
+        uint8_t* out = lerped[slot].data();
+        for (const SSample& column : columns) {
+            const uint8_t* p0 = line + size_t(column.first) * 4;
+            const uint8_t* p1 = line + size_t(column.second) * 4;
+            for (int k = 0; k < 4; ++k) *out++ = static_cast<uint8_t>(p0[k] + (((p1[k] - p0[k]) * column.weight) >> 8));
+        }
+        return lerped[slot].data();
+    };
+
     for (int32_t i = y0; i < y1; ++i) {
         const SSample row = sample(i, fy0, sh, h, sy, src->GetHeight() - 1);
-        const uint8_t* top = src->GetPixelAddress(0, row.first);
-        const uint8_t* bottom = src->GetPixelAddress(0, row.second);
+        const uint8_t* upper = lerpedSourceRow(row.first, -1);
+        const uint8_t* lower = lerpedSourceRow(row.second, row.first);
         uint8_t* d = dst->GetPixelAddress(dx + x0, dy + i);
-        for (const SSample& column : columns) {
-            const uint8_t* p00 = top + size_t(column.first) * 4;
-            const uint8_t* p10 = top + size_t(column.second) * 4;
-            const uint8_t* p01 = bottom + size_t(column.first) * 4;
-            const uint8_t* p11 = bottom + size_t(column.second) * 4;
-            for (int k = 0; k < 4; ++k) {
-                const int32_t upper = p00[k] + (((p10[k] - p00[k]) * column.weight) >> 8);
-                const int32_t lower = p01[k] + (((p11[k] - p01[k]) * column.weight) >> 8);
-                d[k] = static_cast<uint8_t>((upper + (((lower - upper) * row.weight) >> 8)) & 0xFF);
-            }
-            d += 4;
-        }
+        const int32_t weight = row.weight;
+        for (size_t k = 0; k < rowBytes; ++k)
+            d[k] = static_cast<uint8_t>(upper[k] + (((lower[k] - upper[k]) * weight) >> 8));
     }
 }
 

@@ -206,6 +206,64 @@ TEST(GraphScaleTest, BilinearCopies) {
     EXPECT_EQ(clamped->Bytes(), std::vector<uint8_t>({0, 100, 255, 0, 0, 100, 255, 0}));
 }
 
+// The bilinear copy pixel by pixel: 8.8 positions from the rectangle
+// origin, the second sample held at the rectangle's last row and column, then
+// every index held inside the surface.
+std::vector<uint8_t> ScaleBilinearModel(CExactSurface& dst, CExactSurface& src, int32_t x, int32_t y, int32_t w,
+                                        int32_t h, float srcX, float srcY, int32_t sw, int32_t sh) {
+    std::vector<uint8_t> bytes = dst.Bytes();
+    const int32_t sx = int32_t(srcX), sy = int32_t(srcY);
+    const int32_t fx0 = int32_t((srcX - float(sx)) * 256.0f), fy0 = int32_t((srcY - float(sy)) * 256.0f);
+    auto split = [](int32_t f, int32_t extent, int32_t& a, int32_t& b) {
+        a = f >> 8;
+        if (f < 0) {
+            a = b = 0;
+        } else if (a >= extent - 1) {
+            a = b = extent - 1;
+        } else {
+            b = a + 1;
+        }
+    };
+    for (int32_t i = 0; i < h; ++i)
+        for (int32_t j = 0; j < w; ++j) {
+            if (x + j < 0 || y + i < 0 || x + j >= dst.GetWidth() || y + i >= dst.GetHeight()) continue;
+            const int32_t fx = fx0 + j * sw * 256 / w, fy = fy0 + i * sh * 256 / h;
+            int32_t c0, c1, r0, r1;
+            split(fx, sw, c0, c1);
+            split(fy, sh, r0, r1);
+            auto p = [&](int32_t c, int32_t r, int k) {
+                return int32_t(src.At(std::clamp(sx + c, 0, src.GetWidth() - 1),
+                                      std::clamp(sy + r, 0, src.GetHeight() - 1))[k]);
+            };
+            uint8_t* d = &bytes[(size_t(y + i) * dst.GetWidth() + x + j) * 4];
+            for (int k = 0; k < 4; ++k) {
+                const int32_t top = p(c0, r0, k) + (((p(c1, r0, k) - p(c0, r0, k)) * (fx & 255)) >> 8);
+                const int32_t bottom = p(c0, r1, k) + (((p(c1, r1, k) - p(c0, r1, k)) * (fx & 255)) >> 8);
+                d[k] = uint8_t((top + (((bottom - top) * (fy & 255)) >> 8)) & 255);
+            }
+        }
+    return bytes;
+}
+
+TEST(GraphScaleTest, BilinearCopyMatchesItsDefinitionAnywhere) {
+    std::mt19937 random(2727);
+    std::uniform_int_distribution<int32_t> size(1, 9), offset(-5, 9), extent(1, 16), quarter(-20, 36);
+    for (int round = 0; round < 400; ++round) {
+        auto src = MakeExactSurface(size(random), size(random));
+        auto dst = MakeExactSurface(size(random), size(random));
+        src->Randomise(random);
+        dst->Randomise(random);
+        const int32_t x = offset(random), y = offset(random), w = extent(random), h = extent(random);
+        const float srcX = float(quarter(random)) / 4, srcY = float(quarter(random)) / 4;
+        const int32_t sw = extent(random), sh = extent(random);
+        const std::vector<uint8_t> expected = ScaleBilinearModel(*dst, *src, x, y, w, h, srcX, srcY, sw, sh);
+        MakeTestGraph(true)->BilinearStretchPixel(dst.get(), float(x), float(y), float(w), float(h), src.get(), srcX,
+                                                  srcY, float(sw), float(sh));
+        ASSERT_EQ(dst->Bytes(), expected) << "round " << round << ": " << sw << "x" << sh << " at " << srcX << ","
+                                          << srcY << " onto " << w << "x" << h << " at " << x << "," << y;
+    }
+}
+
 // A surface of one colour stays that colour wherever the rectangles lie, and
 // nothing outside the destination rectangle changes.
 TEST(GraphScaleTest, UniformSurfacesStayUniform) {
