@@ -273,6 +273,11 @@ size_t CMixer::VoiceCount() const {
     return m_voices.size();
 }
 
+size_t CMixer::PlayingVoiceCount() const {
+    std::lock_guard lock(m_lock);
+    return static_cast<size_t>(std::count_if(m_voices.begin(), m_voices.end(), [](const SVoice* v) { return v->playing; }));
+}
+
 uint32_t CMixer::HeardFractionLocked() const {
     if (!m_heardLater || m_lastMixFrames == 0) return 65536;
     const uint64_t elapsedNs = MixerNowNs() - m_lastMixNs;

@@ -119,6 +119,7 @@ public:
     // Frames mixed since the mixer was made.
     uint64_t MixedFrames() const;
     size_t VoiceCount() const;
+    size_t PlayingVoiceCount() const;
 
 private:
     friend class CSecondaryBuffer;

@@ -1,0 +1,360 @@
+#include "sound/static_buffer.h"
+
+#include <cstring>
+#include <future>
+#include <string>
+#include <vector>
+
+#include "foundation/logline.h"
+#include "foundation/main_system.h"
+#include "foundation/messages.h"
+#include "foundation/thread.h"
+#include "platform/audio/audio_device.h"
+
+namespace murrin {
+
+namespace {
+constexpr size_t kStaticStopSignal = 0;
+constexpr size_t kStaticEndSignal = 1;
+constexpr uint32_t kStaticStopWaitMs = 5000;
+}  // namespace
+
+struct SStaticBufferCore {
+    explicit SStaticBufferCore(const SSoundBufferContext& context)
+        : device(context.device), timer(context.timer), deviceLostShown(context.deviceLostShown) {}
+
+    ~SStaticBufferCore() {
+        // The fill task works on this object until it ends.
+        if (fillResult.valid()) fillResult.wait();
+    }
+
+    uint32_t Now() const { return timer ? timer->GetTime() : 0; }
+
+    std::shared_ptr<platform::audio::CAudioDevice> device;
+    ITimer* timer;
+    std::atomic<bool>* deviceLostShown;
+    std::atomic<float> volume{0.0f};
+    std::atomic<int32_t> loopCount{1};
+    std::atomic<int32_t> startTime{-1};
+    int32_t stallStart = -1;  // the play thread's own
+    std::atomic<uint32_t> length{0};
+    std::atomic<uint32_t> size{0};
+    CBufferSignals signals{2};
+    // Guards buffer, format, the fill result and the pending message, and
+    // every call on the buffer.
+    thread::CCriticalSection lock;
+    std::shared_ptr<platform::audio::CSecondaryBuffer> buffer;
+    common::CInterfacePtr<IWaveFormat> format;
+    std::shared_future<bool> fillResult;
+    std::string pendingMessage;
+};
+
+namespace {
+
+// Reads the whole source and copies it into the buffer it was made for.
+bool FillStaticBuffer(SStaticBufferCore* core, common::CInterfacePtr<ISoundData> source,
+                      std::shared_ptr<platform::audio::CSecondaryBuffer> ring, uint32_t size) {
+    std::vector<uint8_t> bytes;
+    try {
+        bytes.resize(size);
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    uint32_t delivered = 0;
+    if (!source->Read(bytes.data(), size, &delivered) || delivered < size) return false;
+    source.Reset();
+    thread::CCriticalLock lock(core->lock);
+    if (!ring) return true;
+    void *first = nullptr, *second = nullptr;
+    uint32_t firstBytes = 0, secondBytes = 0;
+    if (!ring->Lock(0, size, &first, &firstBytes, &second, &secondBytes)) {
+        core->pendingMessage = messages::Text(messages::Id::SoundBufferLockFailed);
+        NoticeDeviceLost(core->deviceLostShown);
+        return false;
+    }
+    std::memcpy(first, bytes.data(), firstBytes);
+    if (second && secondBytes) std::memcpy(second, bytes.data() + firstBytes, secondBytes);
+    return ring->Unlock();
+}
+
+bool LoadStaticBuffer(SStaticBufferCore& core, ISoundData* source, IWaveFormat* format) {
+    if (!source || !format || source->GetSize() == 0) return false;
+    core.format.Assign(format);
+    const int32_t channels = format->GetChannels();
+    const int32_t bits = format->GetBitsPerSample();
+    const int32_t rate = format->GetSamplesPerSec();
+    if ((channels != 1 && channels != 2) || (bits != 8 && bits != 16) || (rate != 22050 && rate != 44100))
+        return false;
+    const uint32_t size = source->GetSize();
+    core.size = size;
+    core.length = BytesToMs(*format, size);
+    std::shared_ptr<platform::audio::CSecondaryBuffer> ring;
+    if (core.device) {
+        const platform::audio::SPcmFormat pcm{static_cast<uint32_t>(channels), static_cast<uint32_t>(rate),
+                                              static_cast<uint32_t>(bits)};
+        // The ring holds whole frames; a sound's odd tail byte is followed by silence.
+        const uint64_t frameBytes = pcm.BlockAlign();
+        const uint64_t ringBytes = (uint64_t{size} + frameBytes - 1) / frameBytes * frameBytes;
+        if (ringBytes <= UINT32_MAX) ring = core.device->CreateBuffer(pcm, static_cast<uint32_t>(ringBytes));
+        if (!ring) {
+            thread::CCriticalLock lock(core.lock);
+            core.pendingMessage = messages::Text(messages::Id::SoundBufferCreateFailed);
+            NoticeDeviceLost(core.deviceLostShown);
+            return false;
+        }
+    }
+    // A fill still running for an earlier sound ends before this one starts.
+    std::shared_future<bool> previous;
+    {
+        thread::CCriticalLock lock(core.lock);
+        core.buffer = ring;
+        previous = core.fillResult;
+    }
+    if (previous.valid()) previous.wait();
+    common::CInterfacePtr<ISoundData> held(source, common::kAddRef);
+    std::shared_future<bool> fill;
+    try {
+        fill = std::async(std::launch::async, &FillStaticBuffer, &core, std::move(held), ring, size).share();
+    } catch (const std::system_error&) {
+        return false;
+    }
+    thread::CCriticalLock lock(core.lock);
+    core.fillResult = std::move(fill);
+    return true;
+}
+
+// ---- The play thread
+
+bool StartStaticPass(SStaticBufferCore& core, uint32_t* cursor) {
+    if (core.device) {
+        thread::CCriticalLock lock(core.lock);
+        if (!core.buffer) return false;
+        core.buffer->Stop();
+        if (cursor) core.buffer->GetCurrentPosition(cursor, nullptr);
+    }
+    core.signals.Reset(kStaticEndSignal);
+    core.stallStart = -1;
+    core.startTime = static_cast<int32_t>(core.Now());
+    if (core.device) {
+        thread::CCriticalLock lock(core.lock);
+        if (!core.buffer) return false;
+        core.buffer->Play(core.loopCount == 0);
+    }
+    return true;
+}
+
+// A buffer that does not answer has stalled: the stall does not count as
+// play time. True while stalled.
+bool AccountStaticStall(SStaticBufferCore& core) {
+    if (!core.device) return false;
+    bool answered;
+    {
+        thread::CCriticalLock lock(core.lock);
+        uint32_t status = 0;
+        answered = !core.buffer || core.buffer->GetStatus(&status);
+    }
+    const int32_t now = static_cast<int32_t>(core.Now());
+    if (core.stallStart != -1) core.startTime = core.startTime + (now - core.stallStart);
+    if (answered) {
+        core.stallStart = -1;
+        return false;
+    }
+    core.stallStart = now;
+    return true;
+}
+
+void StopStaticPass(SStaticBufferCore& core) {
+    if (!core.device) return;
+    thread::CCriticalLock lock(core.lock);
+    if (!core.buffer) return;
+    core.buffer->Stop();
+    core.buffer->SetCurrentPosition(0);
+}
+
+bool StaticCountedStep(SStaticBufferCore& core, uint32_t cursor, int32_t& passes, bool& stalled) {
+    const int signal = core.signals.WaitAny({kStaticStopSignal, kStaticEndSignal}, 1);
+    if (signal == static_cast<int>(kStaticStopSignal)) return false;
+    if (signal == static_cast<int>(kStaticEndSignal)) {
+        if (stalled) {
+            // The end that a stalled buffer reports is not a pass.
+            stalled = false;
+            return true;
+        }
+        ++passes;
+        if (passes >= core.loopCount) return false;
+        if (core.device) {
+            thread::CCriticalLock lock(core.lock);
+            if (core.buffer) {
+                core.buffer->Stop();
+                core.buffer->SetCurrentPosition(0);
+                core.buffer->Play(false);
+            }
+        }
+        core.startTime = static_cast<int32_t>(core.Now());
+    }
+    if (AccountStaticStall(core)) stalled = true;
+    const uint32_t elapsed = core.Now() - static_cast<uint32_t>(core.startTime.load());
+    // Without a device the passes are timed by the clock.
+    if (!core.device && core.startTime != -1 && elapsed >= core.length) core.signals.Set(kStaticEndSignal);
+    common::CInterfacePtr<IWaveFormat> format = core.format;
+    if (!format.IsValid()) return false;
+    // A pass that runs 100 ms past the sound without its end ends the thread.
+    return MsToBytes(*format.Get(), elapsed) < core.size + MsToBytes(*format.Get(), 100) - cursor;
+}
+
+void RunStaticPlay(const std::shared_ptr<SStaticBufferCore>& core) {
+    std::shared_future<bool> fill;
+    {
+        thread::CCriticalLock lock(core->lock);
+        fill = core->fillResult;
+    }
+    // A buffer whose fill never started plays nothing, as a failed fill.
+    if (!fill.valid()) return;
+    try {
+        if (!fill.get()) return;
+    } catch (...) {
+        return;
+    }
+    if (core->loopCount == 0) {
+        if (!StartStaticPass(*core, nullptr)) return;
+        while (core->signals.WaitAny({kStaticStopSignal}, 1) < 0) AccountStaticStall(*core);
+        StopStaticPass(*core);
+        return;
+    }
+    uint32_t cursor = 0;
+    if (!StartStaticPass(*core, &cursor)) return;
+    int32_t passes = 0;
+    bool stalled = false;
+    while (StaticCountedStep(*core, cursor, passes, stalled)) {
+    }
+    StopStaticPass(*core);
+}
+
+}  // namespace
+
+CDirectSoundBuffer::CDirectSoundBuffer(const SSoundBufferContext& context)
+    : m_context(context), m_core(std::make_shared<SStaticBufferCore>(context)) {}
+
+CDirectSoundBuffer::~CDirectSoundBuffer() {
+    Stop();
+    ReleaseBuffer();
+}
+
+bool CDirectSoundBuffer::Create(ISoundData* source, IWaveFormat* format) {
+    ReleaseBuffer();
+    if (!LoadStaticBuffer(*m_core, source, format)) return false;
+    if (m_core->device) {
+        thread::CCriticalLock lock(m_core->lock);
+        if (!m_core->buffer) return false;
+        std::weak_ptr<SStaticBufferCore> weak = m_core;
+        m_core->buffer->SetStopNotification([weak] {
+            if (auto core = weak.lock()) core->signals.Set(kStaticEndSignal);
+        });
+    }
+    SetLoopCount(1);
+    return true;
+}
+
+bool CDirectSoundBuffer::ReleaseBuffer() {
+    {
+        thread::CCriticalLock lock(m_core->lock);
+        m_core->buffer.reset();
+    }
+    m_core->format.Reset();
+    m_core->length = 0;
+    m_core->size = 0;
+    m_core->startTime = -1;
+    return true;
+}
+
+bool CDirectSoundBuffer::Play() {
+    std::string pending;
+    bool unloaded;
+    {
+        thread::CCriticalLock lock(m_core->lock);
+        pending.swap(m_core->pendingMessage);
+        unloaded = m_core->device && !m_core->buffer;
+    }
+    if (!pending.empty()) WriteLogString(pending);
+    if (unloaded) {
+        WriteLogString(messages::Text(messages::Id::SoundBufferPlayUnloaded));
+        return false;
+    }
+    if (IsPlaying()) return true;
+    m_core->signals.Reset(kStaticStopSignal);
+    m_core->signals.Reset(kStaticEndSignal);
+    if (!StartThread()) {
+        WriteLogString(messages::Text(messages::Id::SoundPlayThreadCreateFailed));
+        return false;
+    }
+    return true;
+}
+
+bool CDirectSoundBuffer::Stop() {
+    if (m_thread.IsRunning()) {
+        m_core->signals.Set(kStaticStopSignal);
+        // Never waits forever: a thread that does not end is let go with the
+        // state it holds.
+        if (!m_thread.Finish(kStaticStopWaitMs)) {
+            WriteLogString(messages::Text(messages::Id::SoundStaticStopTimeout));
+            m_core = std::make_shared<SStaticBufferCore>(m_context);
+        }
+        m_core->signals.Reset(kStaticStopSignal);
+        return true;
+    }
+    m_thread.Finish(0);
+    return true;
+}
+
+bool CDirectSoundBuffer::IsPlaying() { return m_thread.IsRunning(); }
+
+bool CDirectSoundBuffer::SetVolume(float volume) {
+    {
+        thread::CCriticalLock lock(m_core->lock);
+        if (m_core->buffer) m_core->buffer->SetVolume(VolumeToDecibels(volume));
+    }
+    m_core->volume = volume;
+    return true;
+}
+
+float CDirectSoundBuffer::GetVolume() { return m_core->volume; }
+
+uint32_t CDirectSoundBuffer::GetPosition() {
+    const int32_t start = m_core->startTime;
+    if (!IsPlaying() || start == -1) return 0;
+    return m_core->Now() - static_cast<uint32_t>(start);
+}
+
+uint32_t CDirectSoundBuffer::GetLength() { return m_core->length; }
+
+bool CDirectSoundBuffer::SetLoopCount(int32_t count) {
+    m_core->loopCount = count;
+    return true;
+}
+
+int32_t CDirectSoundBuffer::GetLoopCount() { return m_core->loopCount; }
+
+bool CDirectSoundBuffer::SetLoopRange(uint32_t, uint32_t) { return false; }
+
+bool CDirectSoundBuffer::Pause() { return false; }
+
+bool CDirectSoundBuffer::Resume() { return false; }
+
+bool CDirectSoundBuffer::IsPaused() { return false; }
+
+bool CDirectSoundBuffer::Seek(uint32_t ms) {
+    if (!m_core->device) return true;
+    thread::CCriticalLock lock(m_core->lock);
+    common::CInterfacePtr<IWaveFormat> format = m_core->format;
+    if (!m_core->buffer || !format.IsValid()) return false;
+    return m_core->buffer->SetCurrentPosition(MsToBytes(*format.Get(), ms));
+}
+
+bool CDirectSoundBuffer::StartThread() {
+    std::shared_ptr<SStaticBufferCore> core = m_core;
+    return m_thread.Start([core] { RunStaticPlay(core); });
+}
+
+bool CDirectSoundBuffer::IsThreadRunning() { return m_thread.IsRunning(); }
+
+}  // namespace murrin

@@ -1,0 +1,50 @@
+// A short sound held whole in one mixer buffer. Create makes the buffer and
+// fills it on a task of its own, so loading never blocks the caller; a play
+// thread waits for the fill, plays the buffer, restarts it for every further
+// pass of the loop count on its end notification, and stops it at the end.
+#pragma once
+
+#include <memory>
+
+#include "sound/buffer_thread.h"
+#include "sound/sound_device.h"
+
+namespace murrin {
+
+struct SStaticBufferCore;
+
+class CDirectSoundBuffer : public common::SuicideRefCounter<ISoundBuffer> {
+public:
+    explicit CDirectSoundBuffer(const SSoundBufferContext& context);
+    ~CDirectSoundBuffer() override;
+
+    bool Create(ISoundData* source, IWaveFormat* format) override;
+    bool ReleaseBuffer() override;
+    bool Play() override;
+    bool Stop() override;
+    bool IsPlaying() override;
+    bool SetVolume(float volume) override;
+    float GetVolume() override;
+    // Milliseconds since the current pass started, less stalls.
+    uint32_t GetPosition() override;
+    uint32_t GetLength() override;
+    // 0: endless; a negative count plays once.
+    bool SetLoopCount(int32_t count) override;
+    int32_t GetLoopCount() override;
+    bool SetLoopRange(uint32_t startFrame, uint32_t endFrame) override;
+    bool Pause() override;
+    bool Resume() override;
+    bool IsPaused() override;
+    bool Seek(uint32_t ms) override;
+    bool StartThread() override;
+    bool IsThreadRunning() override;
+
+private:
+    // The play thread holds the core too. A thread that Stop lets go keeps
+    // it, and the buffer goes on empty with a fresh one.
+    SSoundBufferContext m_context;
+    std::shared_ptr<SStaticBufferCore> m_core;
+    CBufferWorker m_thread;
+};
+
+}  // namespace murrin

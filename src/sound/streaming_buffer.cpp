@@ -1,0 +1,425 @@
+#include "sound/streaming_buffer.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "foundation/format.h"
+#include "foundation/logline.h"
+#include "foundation/main_system.h"
+#include "foundation/messages.h"
+#include "platform/audio/audio_device.h"
+
+namespace murrin {
+
+namespace {
+constexpr size_t kStreamStopSignal = 0;
+constexpr size_t kStreamPauseSignal = 1;
+constexpr size_t kStreamSeekSignal = 2;
+constexpr uint32_t kStreamStopWaitMs = 5000;
+}  // namespace
+
+struct SStreamingBufferCore {
+    explicit SStreamingBufferCore(const SSoundBufferContext& context)
+        : device(context.device), timer(context.timer), deviceLostShown(context.deviceLostShown) {}
+
+    uint32_t Now() const { return timer ? timer->GetTime() : 0; }
+    uint32_t FrameBytes() {
+        common::CInterfacePtr<IWaveFormat> f = format;
+        return f.IsValid() ? static_cast<uint32_t>(f->GetBitsPerSample() * f->GetChannels() / 8) : 0;
+    }
+
+    std::shared_ptr<platform::audio::CAudioDevice> device;
+    ITimer* timer;
+    std::atomic<bool>* deviceLostShown;
+    std::atomic<float> volume{0.0f};
+    std::atomic<uint32_t> ringSize{1};
+    std::shared_ptr<platform::audio::CSecondaryBuffer> ring;  // under ringLock
+    common::CInterfacePtr<ISoundData> source;
+    std::atomic<int32_t> loopCount{0};
+    int32_t passesDone = 0;  // under loopLock
+    std::atomic<uint32_t> loopStart{0};
+    std::atomic<uint32_t> loopEnd{0};
+    uint32_t position = 0;  // under positionLock; also the seek target
+    common::CInterfacePtr<IWaveFormat> format;
+    std::atomic<int32_t> paused{0};
+    std::atomic<uint32_t> length{0};
+    CBufferSignals signals{3};
+    thread::CCriticalSection ringLock;
+    thread::CCriticalSection positionLock;
+    thread::CCriticalSection loopLock;
+    // The refill thread's own.
+    uint32_t startTime = 0;
+    uint32_t pauseStart = 0;
+    uint32_t pauseLength = 0;
+    int32_t nextHalf = 0;
+    int64_t base = 0;
+    int64_t pendingBase = 0;
+};
+
+namespace {
+
+// Fills n bytes from the source, looping from end back to start; after the
+// last pass the rest is the format's silence. Under the loop lock.
+bool FillFromSource(SStreamingBufferCore& core, uint8_t* destination, uint32_t n, uint32_t loopStartBytes,
+                    uint32_t loopEndBytes) {
+    ISoundData* source = core.source.Get();
+    if (!source) return false;
+    const int32_t at = source->GetPosition();
+    if (at < 0) return false;
+    int64_t p = at;
+    uint32_t filled = 0;
+    while (filled < n) {
+        const uint32_t k = static_cast<uint32_t>(std::clamp<int64_t>(int64_t{loopEndBytes} - p, 0, n - filled));
+        if (k > 0) {
+            uint32_t delivered = 0;
+            if (!source->Read(destination + filled, k, &delivered) || delivered < k) return false;
+            p += k;
+            filled += k;
+        }
+        if (p >= loopEndBytes) {
+            if (core.loopCount > 0) {
+                ++core.passesDone;
+                if (core.passesDone >= core.loopCount) {
+                    common::CInterfacePtr<IWaveFormat> format = core.format;
+                    const bool eightBit = format.IsValid() && format->GetBitsPerSample() == 8;
+                    std::memset(destination + filled, eightBit ? 0x80 : 0x00, n - filled);
+                    return true;
+                }
+            }
+            if (!source->Seek(loopStartBytes)) return false;
+            p = loopStartBytes;
+        }
+    }
+    return true;
+}
+
+bool FillRingRegion(SStreamingBufferCore& core, uint32_t offset, uint32_t bytes) {
+    const uint32_t frame = core.FrameBytes();
+    const uint32_t s = core.loopStart * frame, e = core.loopEnd * frame;
+    thread::CCriticalLock loopLock(core.loopLock);
+    thread::CCriticalLock ringLock(core.ringLock);
+    if (!core.ring) return false;
+    void *first = nullptr, *second = nullptr;
+    uint32_t firstBytes = 0, secondBytes = 0;
+    if (!core.ring->Lock(offset, bytes, &first, &firstBytes, &second, &secondBytes)) return true;
+    // A failed read leaves the region as far as it was filled.
+    if (FillFromSource(core, static_cast<uint8_t*>(first), firstBytes, s, e) && second && secondBytes)
+        FillFromSource(core, static_cast<uint8_t*>(second), secondBytes, s, e);
+    return core.ring->Unlock();
+}
+
+bool FillNextHalf(SStreamingBufferCore& core) {
+    if (!core.device) return true;
+    const uint32_t size = core.ringSize;
+    const uint32_t offset = core.nextHalf == 0 ? 0 : size / 2;
+    const uint32_t bytes = core.nextHalf == 0 ? size / 2 : (size + 1) / 2;
+    thread::CCriticalLock ringLock(core.ringLock);
+    if (!core.ring) return false;
+    return FillRingRegion(core, offset, bytes);
+}
+
+bool StartStreamingRing(SStreamingBufferCore& core) {
+    if (core.device) {
+        thread::CCriticalLock lock(core.ringLock);
+        if (!core.ring || !core.ring->SetCurrentPosition(0) || !core.ring->Play(true)) return false;
+    }
+    core.startTime = core.Now();
+    core.pauseStart = 0;
+    return true;
+}
+
+bool HandleStreamingPause(SStreamingBufferCore& core) {
+    thread::CCriticalLock lock(core.ringLock);
+    if (core.device && !core.ring) return false;
+    if (core.paused) {
+        if (core.ring) core.ring->Stop();
+        core.pauseStart = core.Now();
+    } else {
+        if (core.ring) core.ring->Play(true);
+        core.startTime += core.pauseLength;
+        core.pauseLength = 0;
+    }
+    return true;
+}
+
+bool HandleStreamingSeek(SStreamingBufferCore& core) {
+    ISoundData* source = core.source.Get();
+    if (!source) return false;
+    uint32_t target;
+    {
+        thread::CCriticalLock lock(core.positionLock);
+        target = core.position;
+    }
+    if (target >= core.loopEnd * core.FrameBytes()) return true;
+    if (!source->Seek(target)) return false;
+    thread::CCriticalLock ringLock(core.ringLock);
+    if (!core.ring) return true;
+    uint32_t write = 0;
+    core.ring->GetCurrentPosition(nullptr, &write);
+    const uint32_t size = core.ringSize;
+    uint32_t end;
+    if (write < size / 2) {
+        core.nextHalf = 1;
+        end = size / 2;
+    } else {
+        core.nextHalf = 0;
+        end = size;
+    }
+    core.pendingBase = 0;
+    core.base = int64_t{target} - write;
+    // What is ahead of the mixer is replaced at once; what it is playing
+    // now plays out.
+    FillRingRegion(core, write, end - write);
+    return true;
+}
+
+// One pass of the refill thread; false ends it.
+bool StreamingStep(SStreamingBufferCore& core) {
+    const int signal = core.signals.WaitAny({kStreamStopSignal, kStreamPauseSignal, kStreamSeekSignal}, 1);
+    if (signal == static_cast<int>(kStreamStopSignal)) return false;
+    if (signal == static_cast<int>(kStreamPauseSignal) && !HandleStreamingPause(core)) return true;
+    if (signal == static_cast<int>(kStreamSeekSignal) && !HandleStreamingSeek(core)) return true;
+    if (core.paused) {
+        core.pauseLength = core.Now() - core.pauseStart;
+        return true;
+    }
+    uint32_t cursor = 0;
+    if (core.device) {
+        thread::CCriticalLock lock(core.ringLock);
+        if (!core.ring || !core.ring->GetCurrentPosition(&cursor, nullptr)) return true;
+    }
+    const uint32_t half = core.ringSize / 2;
+    if (cursor < half && core.pendingBase != 0) {
+        core.base = core.pendingBase;
+        core.pendingBase = 0;
+    }
+    if (core.base + cursor >= 0) {
+        const uint32_t frame = core.FrameBytes();
+        const int64_t s = int64_t{core.loopStart} * frame, e = int64_t{core.loopEnd} * frame;
+        int64_t heard = core.base + cursor;
+        if (heard > e) heard = heard - e + s;
+        thread::CCriticalLock lock(core.positionLock);
+        core.position = static_cast<uint32_t>(heard);
+    }
+    if (core.nextHalf == 0 ? cursor < half : cursor >= half) return true;
+    ISoundData* source = core.source.Get();
+    const int32_t p = source ? source->GetPosition() : -1;
+    if (p < 0) return false;
+    thread::CCriticalLock lock(core.loopLock);
+    if (core.loopCount > 0 && core.passesDone >= core.loopCount) return false;
+    if (!FillNextHalf(core)) return true;
+    if (core.nextHalf == 0) {
+        core.pendingBase = p;
+        core.nextHalf = 1;
+    } else {
+        core.nextHalf = 0;
+    }
+    return true;
+}
+
+bool BeginStreaming(SStreamingBufferCore& core) {
+    ISoundData* source = core.source.Get();
+    bool ringReady;
+    {
+        thread::CCriticalLock lock(core.ringLock);
+        ringReady = core.ring || !core.device;
+    }
+    if (!source || !ringReady) return false;
+    core.base = 0;
+    core.pendingBase = 0;
+    {
+        thread::CCriticalLock lock(core.loopLock);
+        core.passesDone = 0;
+    }
+    const uint32_t frame = core.FrameBytes();
+    const uint32_t s = core.loopStart * frame, e = core.loopEnd * frame;
+    if (e <= s) {
+        WriteLogString(common::Format(messages::Text(messages::Id::SoundStreamLoopRangeError), s, e));
+        return false;
+    }
+    if (source->GetPosition() < 0) return false;
+    core.nextHalf = 0;
+    {
+        thread::CCriticalLock lock(core.loopLock);
+        if (!FillNextHalf(core)) return false;
+    }
+    if (!StartStreamingRing(core)) return false;
+    core.nextHalf = 1;
+    {
+        thread::CCriticalLock lock(core.loopLock);
+        if (!FillNextHalf(core)) return false;
+    }
+    core.nextHalf = 0;
+    return true;
+}
+
+void RunStreaming(const std::shared_ptr<SStreamingBufferCore>& core) {
+    if (BeginStreaming(*core)) {
+        while (StreamingStep(*core)) {
+        }
+    }
+    thread::CCriticalLock lock(core->ringLock);
+    if (core->ring) core->ring->Stop();
+}
+
+}  // namespace
+
+CDirectMusicBuffer::CDirectMusicBuffer(const SSoundBufferContext& context)
+    : m_context(context), m_core(std::make_shared<SStreamingBufferCore>(context)) {}
+
+CDirectMusicBuffer::~CDirectMusicBuffer() { ReleaseBuffer(); }
+
+bool CDirectMusicBuffer::Create(ISoundData* source, IWaveFormat* format) {
+    ReleaseBuffer();
+    if (!source || !format) return false;
+    m_core->source.Assign(source);
+    m_core->format.Assign(format);
+    const int32_t channels = format->GetChannels();
+    const int32_t bits = format->GetBitsPerSample();
+    const int32_t rate = format->GetSamplesPerSec();
+    if ((channels != 1 && channels != 2) || (bits != 8 && bits != 16) || (rate != 22050 && rate != 44100))
+        return false;
+    m_core->length = BytesToMsRoundUp(*format, source->GetSize());
+    if (m_core->device) {
+        const platform::audio::SPcmFormat pcm{static_cast<uint32_t>(channels), static_cast<uint32_t>(rate),
+                                              static_cast<uint32_t>(bits)};
+        const uint32_t size = pcm.BlockAlign() * pcm.samplesPerSec;
+        thread::CCriticalLock lock(m_core->ringLock);
+        m_core->ring.reset();
+        m_core->ring = m_core->device->CreateBuffer(pcm, size);
+        if (!m_core->ring) {
+            NoticeDeviceLost(m_core->deviceLostShown);
+            return false;
+        }
+        m_core->ringSize = size;
+    }
+    SetLoopRange(0, source->GetSize() / m_core->FrameBytes());
+    return true;
+}
+
+bool CDirectMusicBuffer::ReleaseBuffer() {
+    Stop();
+    {
+        thread::CCriticalLock lock(m_core->positionLock);
+        m_core->position = 0;
+    }
+    m_core->length = 0;
+    m_core->source.Reset();
+    m_core->format.Reset();
+    {
+        thread::CCriticalLock lock(m_core->ringLock);
+        m_core->ring.reset();
+    }
+    SetLoopCount(0);
+    return true;
+}
+
+bool CDirectMusicBuffer::Play() {
+    {
+        thread::CCriticalLock lock(m_core->ringLock);
+        if (!m_core->ring && m_core->device) return false;
+    }
+    Stop();
+    m_core->signals.Reset(kStreamStopSignal);
+    m_core->signals.Reset(kStreamPauseSignal);
+    m_core->signals.Reset(kStreamSeekSignal);
+    m_core->paused = 0;
+    return StartThread();
+}
+
+bool CDirectMusicBuffer::Stop() {
+    thread::CCriticalLock control(m_controlLock);
+    if (m_thread.IsRunning()) {
+        m_core->signals.Set(kStreamStopSignal);
+        const bool ended = m_thread.Finish(kStreamStopWaitMs);
+        if (!ended) {
+            // Never waits forever: the thread is let go with the sound it
+            // holds, and the buffer goes on empty.
+            WriteLogString(messages::Text(messages::Id::SoundStreamStopTimeout));
+            m_core = std::make_shared<SStreamingBufferCore>(m_context);
+            return true;
+        }
+        m_core->paused = 0;
+        m_core->signals.Reset(kStreamSeekSignal);
+        m_core->signals.Reset(kStreamPauseSignal);
+        m_core->signals.Reset(kStreamStopSignal);
+        if (ISoundData* source = m_core->source.Get()) source->Seek(0);
+        return true;
+    }
+    m_thread.Finish(0);
+    return true;
+}
+
+bool CDirectMusicBuffer::IsPlaying() { return !m_core->paused && m_thread.IsRunning(); }
+
+bool CDirectMusicBuffer::SetVolume(float volume) {
+    thread::CCriticalLock lock(m_core->ringLock);
+    if (!m_core->ring && m_core->device) return false;
+    m_core->volume = volume;
+    if (!m_core->device) return true;
+    return m_core->ring->SetVolume(VolumeToDecibels(volume));
+}
+
+float CDirectMusicBuffer::GetVolume() { return m_core->volume; }
+
+uint32_t CDirectMusicBuffer::GetPosition() {
+    if (!m_thread.IsRunning()) return 0;
+    common::CInterfacePtr<IWaveFormat> format = m_core->format;
+    if (!format.IsValid()) return 0;
+    thread::CCriticalLock lock(m_core->positionLock);
+    return BytesToMsRoundUp(*format.Get(), m_core->position);
+}
+
+uint32_t CDirectMusicBuffer::GetLength() { return m_thread.IsRunning() ? m_core->length.load() : 0; }
+
+bool CDirectMusicBuffer::SetLoopCount(int32_t count) {
+    thread::CCriticalLock lock(m_core->loopLock);
+    m_core->loopCount = count;
+    return true;
+}
+
+int32_t CDirectMusicBuffer::GetLoopCount() { return m_core->loopCount; }
+
+bool CDirectMusicBuffer::SetLoopRange(uint32_t startFrame, uint32_t endFrame) {
+    m_core->loopStart = startFrame;
+    m_core->loopEnd = endFrame;
+    return true;
+}
+
+bool CDirectMusicBuffer::Pause() {
+    if (m_core->paused || !m_thread.IsRunning()) return false;
+    m_core->paused = 1;
+    m_core->signals.Set(kStreamPauseSignal);
+    return true;
+}
+
+bool CDirectMusicBuffer::Resume() {
+    if (!m_core->paused || !m_thread.IsRunning()) return false;
+    m_core->paused = 0;
+    m_core->signals.Set(kStreamPauseSignal);
+    return true;
+}
+
+bool CDirectMusicBuffer::IsPaused() { return m_core->paused != 0; }
+
+bool CDirectMusicBuffer::Seek(uint32_t ms) {
+    common::CInterfacePtr<IWaveFormat> format = m_core->format;
+    if (!format.IsValid()) return false;
+    const uint32_t target = MsToBytes(*format.Get(), ms);
+    if (uint64_t{target} >= uint64_t{m_core->loopEnd} * m_core->FrameBytes()) return false;
+    {
+        thread::CCriticalLock lock(m_core->positionLock);
+        m_core->position = target;
+    }
+    m_core->signals.Set(kStreamSeekSignal);
+    return true;
+}
+
+bool CDirectMusicBuffer::StartThread() {
+    std::shared_ptr<SStreamingBufferCore> core = m_core;
+    return m_thread.Start([core] { RunStreaming(core); });
+}
+
+bool CDirectMusicBuffer::IsThreadRunning() { return m_thread.IsRunning(); }
+
+}  // namespace murrin

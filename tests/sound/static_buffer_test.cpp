@@ -1,0 +1,211 @@
+#include "foundation/messages.h"
+#include "sound/sound_device.h"
+#include "sound/sound_test_support.h"
+#include "tools/sound/sound_fixtures.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using common::CInterfacePtr;
+using soundtest::CTestSoundDevice;
+using soundtest::WaitUntil;
+
+// A 16-bit stereo 44100 Hz WAV source of the given length: a frame's
+// samples are its index (left) and its negation (right), so the mix shows
+// which frame plays.
+struct SStaticFixture {
+    CInterfacePtr<ISoundData> source;
+    CInterfacePtr<murrin::CWaveFormat> format{new murrin::CWaveFormat()};
+};
+
+SStaticFixture IndexedSource(uint32_t frames, int64_t statedBytes = -1) {
+    soundtools::SWavSpec spec;
+    for (uint32_t i = 0; i < frames; ++i) {
+        const auto v = static_cast<int16_t>(i % 30000 + 1);
+        for (int16_t s : {v, static_cast<int16_t>(-v)}) {
+            spec.pcm.push_back(static_cast<uint8_t>(s));
+            spec.pcm.push_back(static_cast<uint8_t>(static_cast<uint16_t>(s) >> 8));
+        }
+    }
+    spec.statedDataSize = statedBytes;
+    const auto image = soundtools::MakeWav(spec);
+    SStaticFixture f;
+    f.source = murrin::CreateSoundData(image.data(), static_cast<uint32_t>(image.size()), f.format.Get());
+    return f;
+}
+
+// Left samples of the mix from frame first on.
+std::vector<int16_t> MixedLeft(CTestSoundDevice& device, size_t first, size_t count) {
+    const auto& s = device.Output().Samples();
+    std::vector<int16_t> out;
+    for (size_t i = first; i < first + count && 2 * i < s.size(); ++i) out.push_back(s[2 * i]);
+    return out;
+}
+
+std::vector<int16_t> Indices(int first, int count) {
+    std::vector<int16_t> out;
+    for (int i = 0; i < count; ++i) out.push_back(static_cast<int16_t>(first + i));
+    return out;
+}
+
+CInterfacePtr<murrin::ISoundBuffer> LoadedStatic(CTestSoundDevice& device, SStaticFixture& f) {
+    auto buffer = device.Factory()->CreateBuffer(false);
+    EXPECT_TRUE(buffer->Create(f.source.Get(), f.format.Get()));
+    return buffer;
+}
+
+TEST(SoundStaticBuffer, OnePassThenStopsAndRewinds) {
+    CTestSoundDevice device;
+    auto f = IndexedSource(4410);  // 100 ms
+    auto buffer = LoadedStatic(device, f);
+    EXPECT_EQ(buffer->GetLength(), 100u);
+    EXPECT_EQ(buffer->GetLoopCount(), 1);
+    ASSERT_TRUE(buffer->Play());
+    ASSERT_TRUE(WaitUntil([&] { return device.Playing() == 1; }));
+    device.Advance(40);
+    EXPECT_EQ(buffer->GetPosition(), 40u);
+    EXPECT_TRUE(buffer->IsPlaying());
+    device.Advance(70);
+    ASSERT_TRUE(WaitUntil([&] { return !buffer->IsPlaying(); }));
+    EXPECT_EQ(buffer->GetPosition(), 0u);
+    EXPECT_EQ(MixedLeft(device, 0, 4410), Indices(1, 4410));
+    EXPECT_EQ(MixedLeft(device, 4410, 100), std::vector<int16_t>(100, 0));
+    // Played again: from the start.
+    device.Output().ClearSamples();
+    ASSERT_TRUE(buffer->Play());
+    ASSERT_TRUE(WaitUntil([&] { return device.Playing() == 1; }));
+    device.Advance(10);
+    EXPECT_EQ(MixedLeft(device, 0, 441), Indices(1, 441));
+}
+
+TEST(SoundStaticBuffer, CountedLoopsRestartThePassOnItsEnd) {
+    for (int32_t count : {3, -2}) {
+        SCOPED_TRACE(count);
+        CTestSoundDevice device;
+        auto f = IndexedSource(2205);  // 50 ms
+        auto buffer = LoadedStatic(device, f);
+        buffer->SetLoopCount(count);
+        ASSERT_TRUE(buffer->Play());
+        const int passes = count > 0 ? count : 1;  // a negative count plays once
+        for (int pass = 0; pass < passes; ++pass) {
+            SCOPED_TRACE(pass);
+            ASSERT_TRUE(WaitUntil([&] { return device.Playing() == 1; }));
+            EXPECT_LT(buffer->GetPosition(), 5u);  // restarts per pass
+            const size_t at = device.Output().Samples().size() / 2;
+            device.Advance(50);  // the whole pass: its end notification
+            EXPECT_EQ(MixedLeft(device, at, 2205), Indices(1, 2205));
+            ASSERT_TRUE(WaitUntil([&] { return device.Playing() == 1 || !buffer->IsPlaying(); }));
+        }
+        ASSERT_TRUE(WaitUntil([&] { return !buffer->IsPlaying(); }));
+        EXPECT_EQ(device.Playing(), 0u);
+    }
+}
+
+TEST(SoundStaticBuffer, EndlessLoopPlaysUntilStop) {
+    CTestSoundDevice device;
+    auto f = IndexedSource(2205);
+    auto buffer = LoadedStatic(device, f);
+    buffer->SetLoopCount(0);
+    ASSERT_TRUE(buffer->Play());
+    ASSERT_TRUE(WaitUntil([&] { return device.Playing() == 1; }));
+    device.Advance(180);
+    EXPECT_EQ(buffer->GetPosition(), 180u);  // grows past the length
+    EXPECT_EQ(MixedLeft(device, 2205 * 3, 10), Indices(1, 10));
+    // Play while playing changes nothing.
+    EXPECT_TRUE(buffer->Play());
+    EXPECT_EQ(buffer->GetPosition(), 180u);
+    EXPECT_TRUE(buffer->Stop());
+    EXPECT_FALSE(buffer->IsPlaying());
+    EXPECT_EQ(device.Playing(), 0u);
+    EXPECT_EQ(buffer->GetPosition(), 0u);
+}
+
+TEST(SoundStaticBuffer, StallsDoNotCountAsPlayTime) {
+    CTestSoundDevice device;
+    auto f = IndexedSource(44100);
+    auto buffer = LoadedStatic(device, f);
+    ASSERT_TRUE(buffer->Play());
+    ASSERT_TRUE(WaitUntil([&] { return device.Playing() == 1; }));
+    device.Advance(20);
+    device.Output().SetDeviceLost(true);
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    device.timer.now += 30;  // the buffer does not answer for 30 ms
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    device.Output().SetDeviceLost(false);
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_EQ(buffer->GetPosition(), 20u);
+    buffer->Stop();
+}
+
+TEST(SoundStaticBuffer, FillFailuresPlayNothing) {
+    soundtest::CSoundCapture capture;  // also takes the no-device notice
+    CTestSoundDevice device;
+    // The source claims more PCM than it holds: the fill's read fails.
+    auto f = IndexedSource(100, 40000);
+    auto buffer = LoadedStatic(device, f);
+    ASSERT_TRUE(buffer->Play());
+    ASSERT_TRUE(WaitUntil([&] { return !buffer->IsPlaying(); }));
+    EXPECT_EQ(device.Playing(), 0u);
+    // A buffer that was never loaded: with a device Play refuses and says
+    // so; without one the play thread ends as after a failed fill.
+    auto empty = device.Factory()->CreateBuffer(false);
+    EXPECT_FALSE(empty->Play());
+    EXPECT_NE(capture.Log().find(messages::Text(messages::Id::SoundBufferPlayUnloaded)), std::string::npos);
+    CInterfacePtr<murrin::ISoundBufferFactory> silent(new murrin::CDirectSound(&device.timer, nullptr));
+    auto unloaded = silent->CreateBuffer(false);
+    EXPECT_TRUE(unloaded->Play());
+    EXPECT_TRUE(WaitUntil([&] { return !unloaded->IsPlaying(); }));
+    // Unsupported formats and empty sources do not load.
+    auto bad = IndexedSource(100);
+    bad.format->SetSamplesPerSec(48000);
+    EXPECT_FALSE(empty->Create(bad.source.Get(), bad.format.Get()));
+    EXPECT_FALSE(empty->Create(nullptr, bad.format.Get()));
+}
+
+TEST(SoundStaticBuffer, WithoutADevicePassesAreTimedByTheClock) {
+    soundtest::CSoundCapture capture;
+    CTestSoundDevice clockOnly;
+    CInterfacePtr<murrin::ISoundBufferFactory> silent(new murrin::CDirectSound(&clockOnly.timer, nullptr));
+    auto f = IndexedSource(4410);
+    auto buffer = silent->CreateBuffer(false);
+    ASSERT_TRUE(buffer->Create(f.source.Get(), f.format.Get()));
+    buffer->SetLoopCount(2);
+    ASSERT_TRUE(buffer->Play());
+    // The clock creeps on until the pass (after its fill) has started.
+    ASSERT_TRUE(WaitUntil([&] {
+        if (buffer->GetPosition() > 0) return true;
+        clockOnly.timer.now += 1;
+        return false;
+    }));
+    clockOnly.timer.now += 60 - buffer->GetPosition();
+    EXPECT_TRUE(WaitUntil([&] { return buffer->GetPosition() == 60; })) << buffer->GetPosition();
+    clockOnly.timer.now += 40;  // the first pass's end
+    EXPECT_TRUE(WaitUntil([&] { return buffer->GetPosition() == 0; }));
+    EXPECT_TRUE(buffer->IsPlaying());
+    clockOnly.timer.now += 100;  // the second's
+    EXPECT_TRUE(WaitUntil([&] { return !buffer->IsPlaying(); }));
+    EXPECT_TRUE(buffer->Seek(50));
+}
+
+TEST(SoundStaticBuffer, VolumeAndSeek) {
+    CTestSoundDevice device;
+    auto f = IndexedSource(4410);
+    auto buffer = LoadedStatic(device, f);
+    EXPECT_TRUE(buffer->SetVolume(0.5f));
+    EXPECT_FLOAT_EQ(buffer->GetVolume(), 0.5f);
+    EXPECT_TRUE(buffer->Seek(50));  // frame 2205
+    buffer->SetLoopCount(0);
+    ASSERT_TRUE(buffer->Play());
+    ASSERT_TRUE(WaitUntil([&] { return device.Playing() == 1; }));
+    device.Advance(10);
+    const auto left = MixedLeft(device, 0, 2);
+    EXPECT_EQ(left[0], 1103);  // (2205 + 1) at -602 hundredths of a decibel
+    EXPECT_FALSE(buffer->SetLoopRange(0, 10));
+    EXPECT_FALSE(buffer->Pause());
+    EXPECT_FALSE(buffer->Resume());
+    EXPECT_FALSE(buffer->IsPaused());
+    buffer->Stop();
+}
+
+}  // namespace
