@@ -375,16 +375,6 @@ enum class Id {
     SoundStaticStopTimeout,
     SoundStreamStopTimeout,
     SoundStreamLoopRangeError,
-    // Sound output
-    SoundDeviceInitFailed,
-    SoundDeviceLost,
-    SoundBufferCreateFailed,
-    SoundBufferLockFailed,
-    SoundBufferPlayUnloaded,
-    SoundPlayThreadCreateFailed,
-    SoundStaticStopTimeout,
-    SoundStreamStopTimeout,
-    SoundStreamLoopRangeError,
     // Graphics device
     GraphSpriteShaderInitFailed,
     GraphScreenShaderInitFailed,
