@@ -92,7 +92,7 @@ common::CInterfacePtr<ISurfaceFactory>& FactorySingleton() {
 }  // namespace
 
 bool CreateSurfaceFactory() {
-    FactorySingleton().Reset();
+    // One step under the holder's lock: a reader never sees it empty.
     FactorySingleton().Attach(new CSurfaceFactory());
     return true;
 }
