@@ -104,6 +104,17 @@ TEST_F(GpuDeviceTest, PixelCentresSitAtHalfPixels) {
         }
 }
 
+// Centres exactly on an edge belong to the top and left edges only, as
+// Direct3D's fill rule has it: a rectangle from 0.5 to 2.5 covers columns and
+// rows 0 and 1.
+TEST_F(GpuDeviceTest, EdgesThroughPixelCentresFollowTheTopLeftRule) {
+    ASSERT_NO_FATAL_FAILURE(Open());
+    scene.FillRect(0.5f, 0.5f, 2.5f, 2.5f, kWhite);
+    ASSERT_TRUE(scene.Read());
+    for (uint32_t y = 0; y < 4; ++y)
+        for (uint32_t x = 0; x < 4; ++x) EXPECT_PIXEL(scene, x, y, x < 2 && y < 2 ? kWhite : kBlack);
+}
+
 struct SBlendCase {
     int mode;
     EBlend src;
