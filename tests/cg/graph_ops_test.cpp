@@ -328,6 +328,28 @@ TEST(GraphOpsTest, EveryOperationMatchesThePixelModelForRectanglesAnywhere) {
     }
 }
 
+// Rows long enough for the string store, starting on and off 16-byte
+// boundaries, stop at the rectangle and the surface.
+TEST(GraphOpsTest, LongRowsOfWholePixelFills) {
+    for (const int32_t x : {-2, 0, 1, 3}) {
+        auto dst = MakeExactSurface(71, 3, false);
+        const uint8_t blank[4] = {9, 9, 9, 9};
+        dst->FillWith(blank);
+        auto graph = MakeTestGraph(true);
+        graph->FillPixel(dst.get(), x, 1, 100, 5, 1, 2, 3, 4);
+        graph->FillColor(dst.get(), x, 0, 66, 1, 5, 6, 7);
+        for (int32_t py = 0; py < 3; ++py)
+            for (int32_t px = 0; px < 71; ++px) {
+                const uint8_t* p = dst->At(px, py);
+                Pixel expected{9, 9, 9, 9};
+                if (py > 0 && px >= x) expected = Pixel{1, 2, 3, 4};
+                if (py == 0 && px >= x && px < x + 66)
+                    expected = graph::ProcessorHasFastMode() ? Pixel{5, 6, 7, 255} : Pixel{5, 6, 7, 9};
+                ASSERT_EQ((Pixel{p[0], p[1], p[2], p[3]}), expected) << "x " << x << " at " << px << "," << py;
+            }
+    }
+}
+
 TEST(GraphOpsTest, SurfacesThatCannotBeDrawnAreLeftAlone) {
     auto graph = MakeTestGraph(true);
     auto dst = MakeExactSurface(4, 4);

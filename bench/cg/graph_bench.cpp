@@ -1,0 +1,186 @@
+// The pixel operations against the memory bandwidth they can at best reach
+// (memcpy and memset of the same bytes), the blends in Mpixel/s beside the
+// plain per-pixel formula as the compiler builds it, and the full-HD scale
+// and blur in milliseconds (budget about 10 ms each).
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <cstring>
+#include <random>
+#include <vector>
+
+#include "cg/graph.h"
+#include "graphics/surface_factory.h"
+
+namespace {
+
+// 1024 x 1024 pixels: 4 MB a surface.
+constexpr int32_t kSide = 1024;
+
+struct SBenchSurface {
+    ISurface* surface = nullptr;
+    SBenchSurface(int32_t width, int32_t height, bool alpha) {
+        if (!surfacefactory::GetSurfaceFactory().IsValid()) surfacefactory::CreateSurfaceFactory();
+        auto factory = surfacefactory::GetSurfaceFactory();
+        surface = alpha ? factory->CreateSurface(width, height, 32) : factory->CreatePixelSurface(width, height, 32);
+        std::mt19937 random(3);
+        for (int32_t y = 0; y < height; ++y) {
+            uint8_t* row = surface->GetPixelAddress(0, y);
+            for (int32_t i = 0; i < width * 4; ++i) row[i] = static_cast<uint8_t>(random());
+        }
+    }
+    ~SBenchSurface() { surface->Release(); }
+    SBenchSurface(const SBenchSurface&) = delete;
+    SBenchSurface& operator=(const SBenchSurface&) = delete;
+};
+
+IGraph* BenchGraph(bool fast) {
+    static IGraph* graphs[2] = {graph::MakeGraph(), graph::MakeGraph()};
+    graphs[fast]->SetFastMode(fast);
+    return graphs[fast];
+}
+
+// ---- bandwidth: argument 0 aligned rows, 1 rows starting one pixel in
+
+void BM_Memcpy(benchmark::State& state) {
+    std::vector<uint8_t> a(size_t(kSide) * kSide * 4, 1), b(a.size());
+    for (auto _ : state) {
+        std::memcpy(b.data(), a.data(), a.size());
+        benchmark::DoNotOptimize(b.data());
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(a.size()));
+}
+BENCHMARK(BM_Memcpy);
+
+void BM_Memset(benchmark::State& state) {
+    std::vector<uint8_t> a(size_t(kSide) * kSide * 4);
+    for (auto _ : state) {
+        std::memset(a.data(), 7, a.size());
+        benchmark::DoNotOptimize(a.data());
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(a.size()));
+}
+BENCHMARK(BM_Memset);
+
+void BM_GraphCopyPixel(benchmark::State& state) {
+    SBenchSurface dst(kSide, kSide, true), src(kSide, kSide, true);
+    const int32_t shift = int32_t(state.range(0));
+    for (auto _ : state) {
+        BenchGraph(true)->CopyPixel(dst.surface, shift, 0, src.surface, 0, 0, kSide - shift, kSide);
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * (kSide - shift) * kSide * 4);
+}
+BENCHMARK(BM_GraphCopyPixel)->Arg(0)->Arg(1);
+
+void BM_GraphCopyColor(benchmark::State& state) {
+    SBenchSurface dst(kSide, kSide, true), src(kSide, kSide, true);
+    const int32_t shift = int32_t(state.range(0));
+    for (auto _ : state) {
+        BenchGraph(true)->CopyColor(dst.surface, shift, 0, src.surface, 0, 0, kSide - shift, kSide);
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * (kSide - shift) * kSide * 4);
+}
+BENCHMARK(BM_GraphCopyColor)->Arg(0)->Arg(1);
+
+void BM_GraphFillPixel(benchmark::State& state) {
+    SBenchSurface dst(kSide, kSide, true);
+    const int32_t shift = int32_t(state.range(0));
+    for (auto _ : state) {
+        BenchGraph(true)->FillPixel(dst.surface, shift, 0, kSide - shift, kSide, 1, 2, 3, 4);
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * (kSide - shift) * kSide * 4);
+}
+BENCHMARK(BM_GraphFillPixel)->Arg(0)->Arg(1);
+
+void BM_GraphFillColor(benchmark::State& state) {
+    SBenchSurface dst(kSide, kSide, true);
+    for (auto _ : state) {
+        BenchGraph(true)->FillColor(dst.surface, 0, 0, kSide, kSide, 1, 2, 3);
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * kSide * kSide * 4);
+}
+BENCHMARK(BM_GraphFillColor);
+
+// ---- blends, in pixels per second
+
+enum EBenchBlend { kAlphaPlain, kAlphaFast, kPixelByAlpha, kRate, kAdd, kMultiply, kMask };
+
+void BM_GraphBlend(benchmark::State& state) {
+    const auto which = EBenchBlend(state.range(0));
+    // The fast alpha blend is the one onto a destination without alpha.
+    SBenchSurface dst(kSide, kSide, which != kAlphaFast), src(kSide, kSide, true);
+    IGraph* g = BenchGraph(which == kAlphaFast);
+    for (auto _ : state) {
+        switch (which) {
+        case kAlphaPlain:
+        case kAlphaFast: g->BlendColorByAlpha(dst.surface, 0, 0, src.surface, 0, 0, kSide, kSide); break;
+        case kPixelByAlpha: g->BlendPixelByAlpha(dst.surface, 0, 0, src.surface, 0, 0, kSide, kSide); break;
+        case kRate: g->BlendColorRate(dst.surface, 0, 0, src.surface, 0, 0, kSide, kSide, 100); break;
+        case kAdd: g->AddColor(dst.surface, 0, 0, src.surface, 0, 0, kSide, kSide); break;
+        case kMultiply: g->MultiplyColor(dst.surface, 0, 0, src.surface, 0, 0, kSide, kSide); break;
+        case kMask: g->FillColorByMask(dst.surface, 0, 0, src.surface, 0, 0, kSide, kSide, 10, 20, 30); break;
+        }
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(int64_t(state.iterations()) * kSide * kSide);
+}
+BENCHMARK(BM_GraphBlend)
+    ->ArgName("alpha_plain_fast_pixel_rate_add_mul_mask")
+    ->DenseRange(kAlphaPlain, kMask);
+
+// The reference: the alpha blend's formula a pixel at a time, as plain code.
+void BM_PlainLoopBlendByAlpha(benchmark::State& state) {
+    SBenchSurface dst(kSide, kSide, true), src(kSide, kSide, true);
+    for (auto _ : state) {
+        for (int32_t y = 0; y < kSide; ++y) {
+            uint8_t* d = dst.surface->GetPixelAddress(0, y);
+            const uint8_t* s = src.surface->GetPixelAddress(0, y);
+            for (int32_t x = 0; x < kSide; ++x, d += 4, s += 4)
+                for (int c = 0; c < 3; ++c) d[c] = static_cast<uint8_t>(d[c] + (((s[c] - d[c]) * s[3]) >> 8));
+        }
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(int64_t(state.iterations()) * kSide * kSide);
+}
+BENCHMARK(BM_PlainLoopBlendByAlpha);
+
+// ---- full-HD scaling and blur
+
+void BM_GraphShrinkFullHDToHalf(benchmark::State& state) {
+    SBenchSurface src(1920, 1080, true), dst(960, 540, true);
+    for (auto _ : state) {
+        BenchGraph(true)->ShrinkCopyPixel(dst.surface, 0, 0, 960, 540, src.surface, 0, 0, 1920, 1080);
+        benchmark::ClobberMemory();
+    }
+}
+BENCHMARK(BM_GraphShrinkFullHDToHalf)->Unit(benchmark::kMillisecond);
+
+void BM_GraphStretchFullHD(benchmark::State& state) {
+    SBenchSurface src(960, 540, true), dst(1920, 1080, true);
+    for (auto _ : state) {
+        if (state.range(0) == 0)
+            BenchGraph(true)->StretchCopyPixel(dst.surface, 0, 0, 1920, 1080, src.surface, 0, 0, 960, 540);
+        else
+            BenchGraph(true)->BilinearStretchPixel(dst.surface, 0, 0, 1920, 1080, src.surface, 0, 0, 960, 540);
+        benchmark::ClobberMemory();
+    }
+}
+BENCHMARK(BM_GraphStretchFullHD)->ArgName("nearest_bilinear")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+void BM_GraphBlurFullHDRadius8(benchmark::State& state) {
+    SBenchSurface src(1920, 1080, true), dst(1920, 1080, true);
+    for (auto _ : state) {
+        if (state.range(0) == 0)
+            BenchGraph(true)->BlurColorX(dst.surface, 0, 0, src.surface, 0, 0, 1920, 1080, 8);
+        else
+            BenchGraph(true)->BlurColorY(dst.surface, 0, 0, src.surface, 0, 0, 1920, 1080, 8);
+        benchmark::ClobberMemory();
+    }
+}
+BENCHMARK(BM_GraphBlurFullHDRadius8)->ArgName("x_y")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+}  // namespace
