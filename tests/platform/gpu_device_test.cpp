@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <thread>
 
 #include "platform/gpu/png_file.h"
@@ -357,6 +358,74 @@ TEST_F(GpuDeviceTest, DrawsReachingOutsideTheirBuffersAreRefused) {
     device.DrawIndexed(3, 2, 0);  // past the index buffer
     device.DrawIndexedInstanced(3, 2, 0, -1, 0);
     EXPECT_EQ(device.Calls()[ECall::DrawRefused], 5u);
+}
+
+// A dynamic buffer draws what was written through its last map; a dynamic
+// index buffer's new indices are what the range checks see.
+TEST_F(GpuDeviceTest, DynamicBuffersDrawWhatTheLastMapWrote) {
+    ASSERT_NO_FATAL_FAILURE(Open());
+    auto& device = scene.Device();
+    SBufferDesc desc;
+    desc.byteWidth = 3 * sizeof(SGpuVertex);
+    desc.usage = EUsage::Dynamic;
+    desc.bindFlags = kBindVertexBuffer;
+    desc.cpuWrite = true;
+    auto vertices = device.CreateBuffer(desc, nullptr);
+    desc.byteWidth = 6;
+    desc.bindFlags = kBindIndexBuffer;
+    auto indices = device.CreateBuffer(desc, nullptr);
+    ASSERT_TRUE(vertices && indices);
+    device.IASetVertexBuffers(vertices, sizeof(SGpuVertex), 0);
+    device.IASetIndexBuffer(indices, EFormat::R16_Uint, 0);
+    device.IASetPrimitiveTopology(ETopology::TriangleList);
+    for (SRgba color : {kRed, kGreen}) {
+        const SGpuVertex triangle[3] = {scene.At(0, 0, color), scene.At(64, 0, color), scene.At(0, 64, color)};
+        void* memory = device.MapDiscard(vertices);
+        ASSERT_NE(memory, nullptr);
+        std::memcpy(memory, triangle, sizeof triangle);
+        device.Unmap(vertices);
+        const uint16_t order[3] = {0, 1, 2};
+        memory = device.MapDiscard(indices);
+        ASSERT_NE(memory, nullptr);
+        std::memcpy(memory, order, sizeof order);
+        device.Unmap(indices);
+        device.DrawIndexed(3, 0, 0);
+        ASSERT_TRUE(scene.Read());
+        EXPECT_PIXEL(scene, 4, 4, color);
+    }
+    const uint16_t outside[3] = {0, 1, 3};
+    std::memcpy(device.MapDiscard(indices), outside, sizeof outside);
+    device.Unmap(indices);
+    device.ResetCalls();
+    device.DrawIndexed(3, 0, 0);
+    EXPECT_EQ(device.Calls()[ECall::DrawRefused], 1u);
+    EXPECT_EQ(device.MapDiscard(device.CreateBuffer({16, EUsage::Default, kBindConstantBuffer}, nullptr)), nullptr)
+        << "only dynamic buffers map";
+    EXPECT_EQ(device.UpdateSubresource(vertices, outside, desc.byteWidth), false) << "dynamic buffers are mapped";
+}
+
+// A copy into a staging texture brings the pixels to memory, rows from the top.
+TEST_F(GpuDeviceTest, StagingCopyBringsTheTargetToMemory) {
+    ASSERT_NO_FATAL_FAILURE(Open());
+    auto& device = scene.Device();
+    scene.FillRect(0, 0, 64, 8, kRed);
+    STexture2DDesc desc;
+    desc.width = desc.height = 64;
+    desc.usage = EUsage::Staging;
+    desc.cpuRead = true;
+    auto staging = device.CreateTexture2D(desc, nullptr);
+    ASSERT_NE(staging, nullptr);
+    ASSERT_TRUE(device.CopyResource(staging, scene.target));
+    uint32_t pitch = 0;
+    const auto* rows = static_cast<const uint8_t*>(device.MapRead(staging, pitch));
+    ASSERT_NE(rows, nullptr);
+    EXPECT_EQ(pitch, 256u);
+    EXPECT_TRUE(Near({rows[0], rows[1], rows[2], rows[3]}, kRed));
+    const uint8_t* bottom = rows + 63 * pitch;
+    EXPECT_TRUE(Near({bottom[0], bottom[1], bottom[2], bottom[3]}, kBlack));
+    device.Unmap(staging);
+    desc.width = 32;
+    EXPECT_FALSE(device.CopyResource(device.CreateTexture2D(desc, nullptr), scene.target)) << "sizes differ";
 }
 
 TEST_F(GpuDeviceTest, ShadersComeFromRegisteredProgramsAndKeepTheirBytecode) {

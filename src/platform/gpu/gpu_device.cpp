@@ -1022,12 +1022,16 @@ void CGpuDevice::DrawIndexedInstanced(uint32_t indexCount, uint32_t instanceCoun
 void* CGpuDevice::MapDiscard(const GpuBuffer& buffer) {
     if (!Enter(ECall::Map)) return nullptr;
     if (!buffer || buffer->Desc().usage != EUsage::Dynamic || !buffer->Desc().cpuWrite) return nullptr;
-    buffer->mapped.assign(buffer->Desc().byteWidth, 0);
+    // The old contents are discarded: the memory is kept from map to map,
+    // not cleared.
+    buffer->mapped.resize(buffer->Desc().byteWidth);
+    buffer->isMapped = true;
     return buffer->mapped.data();
 }
 
 void CGpuDevice::Unmap(const GpuBuffer& buffer) {
-    if (!Enter(ECall::Unmap) || !buffer || buffer->mapped.empty()) return;
+    if (!Enter(ECall::Unmap) || !buffer || !buffer->isMapped) return;
+    buffer->isMapped = false;
     auto& gl = m_core->gl;
     gl.BindBuffer(GL_COPY_WRITE_BUFFER, buffer->buffer);
     // A new store for the new contents: draws still reading the old one
@@ -1035,8 +1039,6 @@ void CGpuDevice::Unmap(const GpuBuffer& buffer) {
     gl.BufferData(GL_COPY_WRITE_BUFFER, buffer->Desc().byteWidth, buffer->mapped.data(), GL_DYNAMIC_DRAW);
     gl.BindBuffer(GL_COPY_WRITE_BUFFER, 0);
     if (buffer->Desc().bindFlags & kBindIndexBuffer) buffer->indices = buffer->mapped;
-    buffer->mapped.clear();
-    buffer->mapped.shrink_to_fit();
 }
 
 const void* CGpuDevice::MapRead(const GpuTexture& staging, uint32_t& rowPitch) {

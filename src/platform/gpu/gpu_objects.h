@@ -75,8 +75,8 @@ public:
 
     uint32_t buffer = 0;
     std::vector<uint8_t> mapped;   // what MapDiscard hands out
+    bool isMapped = false;
     std::vector<uint8_t> indices;  // an index buffer's contents, for the range checks
-    uint32_t largestIndex = 0;
 
 private:
     SBufferDesc m_desc;
