@@ -65,10 +65,13 @@ void PNGReadCallback(png_structp png, png_bytep out, png_size_t length) {
 
 [[noreturn]] void PNGErrorCallback(png_structp png, png_const_charp) { png_longjmp(png, 1); }
 
+// Decoders report nothing; libpng's own warnings would go to the terminal.
+void PNGWarningCallback(png_structp, png_const_charp) {}
+
 namespace {
 
 bool RunPNGRead(SPNGReadContext* c) {
-    c->png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, PNGErrorCallback, nullptr);
+    c->png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, PNGErrorCallback, PNGWarningCallback);
     if (!c->png) return false;
     c->info = png_create_info_struct(c->png);
     c->endInfo = png_create_info_struct(c->png);

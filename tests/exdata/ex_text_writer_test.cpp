@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "ex_text_samples.h"
 #include "ex_text_support.h"
 #include "exdata/define_data.h"
 #include "exdata/define_table.h"
@@ -64,13 +65,7 @@ TEST(EXTextWriter, WritesTheTextOfEachKind) {
 }
 
 TEST(EXTextWriter, WhatItWritesReadsBackEqual) {
-    const std::string sources[] = {
-        "A = 1\nB = -2147483648\nC = 0.25\nD = -1.5\nE = \"line\\nquote\\\"back\\\\slash\"\nF = \"\x82\xa0\\\"\"",
-        "L = [1, -2, 0.5, \"s\"]\n\"sp ace\" = [\"\"]",
-        "T(key string k, int v = 7, float f = 0.5) {\n\"a\", 1, 1.5\n\"b\"\n}\n@P(int a) {\n1\n}\n@P(int a) {\n2\n}",
-        "T\n* a = 1\n* b\n** c = [1, 2]\n** d(int x) {\n3\n}\n** \"e f\" = \"g\"\n* h\n@U\n* x = 1\n@U\n* y = 2",
-    };
-    for (const std::string& source : sources) {
+    for (const std::string& source : extest::EXTextSamples()) {
         SParsed first;
         extest::ParseInto(source, first);
         ASSERT_TRUE(first.ok) << first.log;

@@ -1,0 +1,86 @@
+// Parsing about 1 MB of EX text, in bytes a second, beside reading the same
+// data from its binary form: scalars, a keyed table and a tree, as a game's
+// configuration holds them.
+#include <benchmark/benchmark.h>
+
+#include <string>
+
+#include "exdata/define_factory.h"
+#include "exdata/ex_analyser.h"
+#include "exdata/ex_text_analyser.h"
+#include "exdata/ex_text_writer.h"
+#include "exdata/parse_log.h"
+#include "tools/ex/ex_binary_writer.h"
+
+namespace {
+
+using extools::SEXColumn;
+using extools::SEXNode;
+using extools::SEXValue;
+
+struct SEXTextBenchData {
+    std::string image;
+    std::string text;
+};
+
+const SEXTextBenchData& TextBenchData() {
+    static const SEXTextBenchData data = [] {
+        extools::CEXBinaryWriter writer;
+        for (int i = 0; i < 5400; ++i) {
+            writer.Add("Value" + std::to_string(i), SEXValue::Int(i * 7));
+            writer.Add("Ratio" + std::to_string(i), SEXValue::Float(static_cast<float>(i) * 0.25f));
+            writer.Add("Name" + std::to_string(i), SEXValue::String("text number " + std::to_string(i)));
+        }
+        std::vector<std::vector<SEXValue>> rows;
+        for (int i = 0; i < 16000; ++i)
+            rows.push_back({SEXValue::Int(i), SEXValue::String("item" + std::to_string(i)), SEXValue::Float(0.5f)});
+        writer.Add("Items", SEXValue::Table({SEXColumn::Key(1, "id"), SEXColumn::Plain(3, "name"),
+                                             SEXColumn::Plain(2, "weight")},
+                                            rows));
+        SEXNode root;
+        for (int i = 0; i < 2700; ++i) {
+            SEXNode node;
+            node.AddValue("x", SEXValue::Int(i)).AddValue("label", SEXValue::String("node"));
+            root.Add("Node" + std::to_string(i), node);
+        }
+        writer.Add("Map", SEXValue::Tree(root));
+        SEXTextBenchData out;
+        out.image = writer.Build();
+        exfile::CEXAnalyser analyser;
+        exfile::CDefineDataFactory set;
+        if (analyser.LoadBinaryMemory(out.image.data(), out.image.size(), set)) exfile::WriteEXText(set, out.text);
+        return out;
+    }();
+    return data;
+}
+
+void BM_EXParseText(benchmark::State& state) {
+    const SEXTextBenchData& data = TextBenchData();
+    for (auto _ : state) {
+        exfile::CParseLog log;
+        exfile::CEXTextAnalyser analyser(&log);
+        exfile::CDefineDataFactory set;
+        if (!analyser.ParseText(data.text.data(), data.text.size(), set, nullptr))
+            state.SkipWithError("the text did not parse");
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(data.text.size()));
+    state.counters["text_bytes"] = static_cast<double>(data.text.size());
+}
+BENCHMARK(BM_EXParseText)->Unit(benchmark::kMillisecond);
+
+// Bytes a second counted in text bytes, so that the two rates compare the
+// same data.
+void BM_EXReadSameDataFromBinary(benchmark::State& state) {
+    const SEXTextBenchData& data = TextBenchData();
+    for (auto _ : state) {
+        exfile::CEXAnalyser analyser;
+        exfile::CDefineDataFactory set;
+        if (!analyser.LoadBinaryMemory(data.image.data(), data.image.size(), set))
+            state.SkipWithError("the image did not load");
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(data.text.size()));
+    state.counters["image_bytes"] = static_cast<double>(data.image.size());
+}
+BENCHMARK(BM_EXReadSameDataFromBinary)->Unit(benchmark::kMillisecond);
+
+}  // namespace

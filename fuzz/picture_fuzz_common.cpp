@@ -1,0 +1,116 @@
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "cg/cg_decoder.h"
+#include "cg/cg_encoder.h"
+#include "foundation/imemory.h"
+#include "graphics/surface_factory.h"
+#include "picture_fuzz_common.h"
+
+namespace picturefuzz {
+
+namespace {
+
+// Inputs may announce pictures up to the decoders' cap of 16384 a side; the
+// largest of those take a gigabyte or more each and would starve the run.
+// Those are decoded only when they are within this many pixels.
+constexpr int64_t kMaxFuzzPixels = int64_t{2048} * 2048;
+
+IDecodeCG* Front() {
+    static IDecodeCG* front = [] {
+        surfacefactory::CreateSurfaceFactory();
+        decodecg::CreateDecodeCG();
+        return static_cast<IDecodeCG*>(decodecg::GetDecodeCG().Detach());
+    }();
+    return front;
+}
+
+void ForceSignature(int32_t format, std::vector<uint8_t>& bytes) {
+    static const uint8_t kPNG[8] = {0x89, 0x50, 0x4E, 0x47, 0x0D, 0x0A, 0x1A, 0x0A};
+    static const uint8_t kJFIF[11] = {0xFF, 0xD8, 0xFF, 0xE0, 0, 16, 'J', 'F', 'I', 'F', 0};
+    auto put = [&](const void* signature, size_t n) {
+        if (bytes.size() < std::max<size_t>(n, 3)) bytes.resize(std::max<size_t>(n, 3), 0);
+        std::memcpy(bytes.data(), signature, n);
+    };
+    switch (format) {
+    case BMP: put("BM", 2); break;
+    case QNT: put("QNT", 3); break;
+    case AJP: put("AJP", 3); break;
+    case PNG: put(kPNG, 8); break;
+    case JPEG: put(kJFIF, 11); break;
+    case TGA: {
+        static const char kFooter[18] = "TRUEVISION-XFILE.";
+        if (bytes.size() < 18 || std::memcmp(bytes.data() + bytes.size() - 18, kFooter, 18) != 0)
+            bytes.insert(bytes.end(), kFooter, kFooter + 18);
+        break;
+    }
+    default: break;
+    }
+}
+
+// A JPEG's size is in its frame header, which the front never reads.
+bool JPEGFrameSize(const std::vector<uint8_t>& b, int64_t& pixels) {
+    for (size_t i = 2; i + 9 < b.size(); ++i) {
+        if (b[i] == 0xFF && b[i + 1] >= 0xC0 && b[i + 1] <= 0xCF && b[i + 1] != 0xC4 && b[i + 1] != 0xC8 &&
+            b[i + 1] != 0xCC) {
+            pixels = int64_t{b[i + 5] << 8 | b[i + 6]} * int64_t{b[i + 7] << 8 | b[i + 8]};
+            return true;
+        }
+    }
+    return false;
+}
+
+// The QNT encoder must give back what it was handed.
+void CheckQNTRoundTrip(ICGSurface* picture) {
+    IEncodeCG* encoder = encodecg::CreateEncodeCG(kIID_IEncodeCGQNT);
+    IMemory* file = encoder->Encode(picture, 0);
+    encoder->Release();
+    if (!file) std::abort();
+    ICGSurface* again = Front()->Decode(file->GetBuffer(), file->GetSize());
+    if (!again || again->GetWidth() != picture->GetWidth() || again->GetHeight() != picture->GetHeight()) std::abort();
+    for (int32_t y = 0; y < picture->GetHeight(); ++y) {
+        const uint8_t* a = picture->GetPixelAddress(0, y);
+        const uint8_t* b = again->GetPixelAddress(0, y);
+        for (int32_t x = 0; x < picture->GetWidth() * 4; ++x) {
+            const bool colour = x % 4 != 3;
+            if ((colour ? picture->HasPixels() : picture->HasAlpha()) && a[x] != b[x]) std::abort();
+        }
+    }
+    again->Release();
+    file->Release();
+}
+
+}  // namespace
+
+int FuzzPicture(int32_t format, const uint8_t* data, size_t size) {
+    if (size > (1u << 20)) return 0;
+    std::vector<uint8_t> bytes(data, data + size);
+    ForceSignature(format, bytes);
+    IDecodeCG* front = Front();
+    const int32_t count = int32_t(bytes.size());
+    // Only a TGA, known by its end, can still begin like another format.
+    if (front->GetFormat(bytes.data(), count) != format) {
+        if (format != TGA) std::abort();
+        return 0;
+    }
+    int32_t width = 0;
+    int32_t height = 0;
+    int64_t pixels = 0;
+    if (front->GetSize(bytes.data(), count, &width, &height)) pixels = int64_t{width} * height;
+    if (format == JPEG) JPEGFrameSize(bytes, pixels);
+    if (pixels > kMaxFuzzPixels) return 0;
+
+    const std::vector<uint8_t> before = bytes;
+    ICGSurface* picture = front->Decode(bytes.data(), count);
+    // The AJP decoder unmasks in place: whatever happened, the bytes are back.
+    if (bytes != before) std::abort();
+    if (!picture) return 0;
+    if (picture->GetWidth() < 1 || picture->GetHeight() < 1 || picture->GetBitsPerPixel() != 32) std::abort();
+    if (int64_t{picture->GetWidth()} * picture->GetHeight() <= 256 * 256) CheckQNTRoundTrip(picture);
+    picture->Release();
+    return 0;
+}
+
+}  // namespace picturefuzz
