@@ -1109,18 +1109,12 @@ bool CGpuDevice::CopyResource(const GpuTexture& destination, const GpuTexture& s
         return gl.GetError() == GL_NO_ERROR;
     }
     if (destination->Desc().sampleCount != source->Desc().sampleCount) return false;
-    const GLuint read = FramebufferFor(source, nullptr), draw = FramebufferFor(destination, nullptr);
-    if (!read || !draw) return false;
-    const auto width = static_cast<GLint>(source->Desc().width), height = static_cast<GLint>(source->Desc().height);
-    gl.BindFramebuffer(GL_READ_FRAMEBUFFER, read);
-    gl.ReadBuffer(GL_COLOR_ATTACHMENT0);
-    gl.BindFramebuffer(GL_DRAW_FRAMEBUFFER, draw);
-    gl.BlitFramebuffer(0, 0, width, height, 0, 0, width, height, GL_COLOR_BUFFER_BIT, GL_NEAREST);
-    gl.BindFramebuffer(GL_DRAW_FRAMEBUFFER, m_core->drawFramebuffer);
-    return gl.GetError() == GL_NO_ERROR;
+    return BlitInto(FramebufferFor(destination, nullptr), source);
 }
 
-bool CGpuDevice::ResolveInto(uint32_t targetFramebuffer, const GpuTexture& source) {
+// The whole of source into the framebuffer's colour: a copy, or a resolve
+// when source is multisampled.
+bool CGpuDevice::BlitInto(uint32_t targetFramebuffer, const GpuTexture& source) {
     auto& gl = m_core->gl;
     const GLuint read = FramebufferFor(source, nullptr);
     if (!read || !targetFramebuffer) return false;
@@ -1139,7 +1133,7 @@ bool CGpuDevice::ResolveSubresource(const GpuTexture& destination, const GpuText
         destination->Desc().sampleCount != 1 || destination->Desc().usage == EUsage::Staging ||
         source->Desc().format == EFormat::D24_Unorm_S8_Uint)
         return false;
-    return ResolveInto(FramebufferFor(destination, nullptr), source);
+    return BlitInto(FramebufferFor(destination, nullptr), source);
 }
 
 bool CGpuDevice::ReadPixels(const GpuTexture& texture, std::vector<uint8_t>& rgba) {
@@ -1156,7 +1150,7 @@ bool CGpuDevice::ReadPixels(const GpuTexture& texture, std::vector<uint8_t>& rgb
         gl.RenderbufferStorage(GL_RENDERBUFFER, TextureFormat(desc.format).internalFormat,
                                static_cast<GLsizei>(desc.width), static_cast<GLsizei>(desc.height));
         gl.BindRenderbuffer(GL_RENDERBUFFER, 0);
-        if (!ResolveInto(FramebufferFor(resolved, nullptr), texture)) return false;
+        if (!BlitInto(FramebufferFor(resolved, nullptr), texture)) return false;
         readable = resolved;
     }
     const GLuint read = FramebufferFor(readable, nullptr);
@@ -1190,7 +1184,7 @@ int32_t CGpuDevice::Present(const GpuSwapChain& swapChain, uint32_t, uint32_t) {
     auto& gl = m_core->gl;
     GpuTexture shown = swapChain->GetBuffer();
     if (swapChain->resolved) {
-        if (!ResolveInto(FramebufferFor(swapChain->resolved, nullptr), shown)) return kPresentOk;
+        if (!BlitInto(FramebufferFor(swapChain->resolved, nullptr), shown)) return kPresentOk;
         shown = swapChain->resolved;
     }
     const uint64_t frame = g_presentedFrames.fetch_add(1) + 1;

@@ -177,7 +177,7 @@ private:
     bool IndexRangeFits(uint32_t indexCount, uint32_t startIndex, int32_t baseVertex);
     GpuShader CreateShader(EShaderStage stage, EShaderFamily family, uint32_t key, const void* bytecode, size_t size);
     uint32_t FramebufferFor(const GpuTexture& color, const GpuTexture& depth);
-    bool ResolveInto(uint32_t targetTexture, const GpuTexture& source);
+    bool BlitInto(uint32_t targetFramebuffer, const GpuTexture& source);
     bool ReadPixels(const GpuTexture& texture, std::vector<uint8_t>& rgba);
     void FlushRetired();
 
