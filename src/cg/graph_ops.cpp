@@ -43,9 +43,7 @@ inline __m128i GraphDivide255(__m128i t) {
 inline __m128i GraphProductWords(__m128i a, __m128i b) { return GraphDivide255(_mm_mullo_epi16(a, b)); }
 
 // Each pixel's alpha word in all four of its words.
-inline __m128i GraphAlphaWords(__m128i pixels) {
-    return _mm_shufflehi_epi16(_mm_shufflelo_epi16(pixels, 0xFF), 0xFF);
-}
+inline __m128i GraphAlphaWords(__m128i pixels) { return _mm_shufflehi_epi16(_mm_shufflelo_epi16(pixels, 0xFF), 0xFF); }
 
 // d + ((s - d) x a >> 8), arithmetic, from the 32-bit products: the result
 // fits a word although the products do not.
@@ -63,6 +61,12 @@ inline __m128i GraphPerWords(__m128i d, __m128i s, const F& f) {
     const __m128i low = f(_mm_unpacklo_epi8(d, zero), _mm_unpacklo_epi8(s, zero));
     const __m128i high = f(_mm_unpackhi_epi8(d, zero), _mm_unpackhi_epi8(s, zero));
     return _mm_packus_epi16(low, high);
+}
+
+// f on the words, colour bytes only: the destination keeps its alpha.
+template <class F>
+inline __m128i GraphColourWords(__m128i d, __m128i s, const F& f) {
+    return GraphKeepAlpha(GraphPerWords(d, s, f), d);
 }
 
 inline __m128i GraphLoad(const uint8_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
@@ -95,12 +99,9 @@ struct SGraphBlendRate {
     __m128i Vec(__m128i d, __m128i s) const {
         const __m128i r = _mm_set1_epi16(static_cast<int16_t>(rate));
         const __m128i inverse = _mm_set1_epi16(static_cast<int16_t>(255 - rate));
-        return GraphKeepAlpha(GraphPerWords(d, s,
-                                            [&](__m128i dw, __m128i sw) {
-                                                return _mm_add_epi16(GraphProductWords(sw, r),
-                                                                     GraphProductWords(dw, inverse));
-                                            }),
-                              d);
+        return GraphColourWords(d, s, [&](__m128i dw, __m128i sw) {
+            return _mm_add_epi16(GraphProductWords(sw, r), GraphProductWords(dw, inverse));
+        });
     }
 #endif
 };
@@ -120,9 +121,8 @@ struct SGraphBlendByAlpha {
     }
 #if TOVAR_GRAPH_SSE2
     __m128i Vec(__m128i d, __m128i s) const {
-        return GraphKeepAlpha(
-            GraphPerWords(d, s, [](__m128i dw, __m128i sw) { return GraphBlendWords(dw, sw, GraphAlphaWords(sw)); }),
-            d);
+        return GraphColourWords(d, s,
+                                [](__m128i dw, __m128i sw) { return GraphBlendWords(dw, sw, GraphAlphaWords(sw)); });
     }
 #endif
 };
@@ -134,14 +134,11 @@ struct SGraphBlendByAlphaFast {
     }
 #if TOVAR_GRAPH_SSE2
     __m128i Vec(__m128i d, __m128i s) const {
-        return GraphKeepAlpha(GraphPerWords(d, s,
-                                            [](__m128i dw, __m128i sw) {
-                                                const __m128i a = _mm_srli_epi16(GraphAlphaWords(sw), 1);
-                                                const __m128i step =
-                                                    _mm_srai_epi16(_mm_mullo_epi16(_mm_sub_epi16(sw, dw), a), 7);
-                                                return _mm_adds_epi16(dw, step);
-                                            }),
-                              d);
+        return GraphColourWords(d, s, [](__m128i dw, __m128i sw) {
+            const __m128i a = _mm_srli_epi16(GraphAlphaWords(sw), 1);
+            const __m128i step = _mm_srai_epi16(_mm_mullo_epi16(_mm_sub_epi16(sw, dw), a), 7);
+            return _mm_adds_epi16(dw, step);
+        });
     }
 #endif
 };
@@ -157,14 +154,11 @@ struct SGraphFillByMask {
 #if TOVAR_GRAPH_SSE2
     __m128i Vec(__m128i d, __m128i s) const {
         const __m128i words = _mm_setr_epi16(colour[0], colour[1], colour[2], 0, colour[0], colour[1], colour[2], 0);
-        return GraphKeepAlpha(GraphPerWords(d, s,
-                                            [&](__m128i dw, __m128i sw) {
-                                                const __m128i a = GraphAlphaWords(sw);
-                                                const __m128i inverse = _mm_sub_epi16(_mm_set1_epi16(255), a);
-                                                return _mm_add_epi16(GraphProductWords(dw, inverse),
-                                                                     GraphProductWords(words, a));
-                                            }),
-                              d);
+        return GraphColourWords(d, s, [&](__m128i dw, __m128i sw) {
+            const __m128i a = GraphAlphaWords(sw);
+            const __m128i inverse = _mm_sub_epi16(_mm_set1_epi16(255), a);
+            return _mm_add_epi16(GraphProductWords(dw, inverse), GraphProductWords(words, a));
+        });
     }
 #endif
 };
@@ -187,8 +181,7 @@ struct SGraphMultiply {
     }
 #if TOVAR_GRAPH_SSE2
     __m128i Vec(__m128i d, __m128i s) const {
-        return GraphKeepAlpha(GraphPerWords(d, s, [](__m128i dw, __m128i sw) { return GraphProductWords(dw, sw); }),
-                              d);
+        return GraphColourWords(d, s, [](__m128i dw, __m128i sw) { return GraphProductWords(dw, sw); });
     }
 #endif
 };
@@ -222,8 +215,7 @@ struct SGraphBlendFill {
     uint8_t colour[3];
     int32_t rate;
     void Pixel(uint8_t* d, const uint8_t*) const {
-        for (int c = 0; c < 3; ++c)
-            d[c] = GraphByte(GraphProduct(rate, colour[c]) + GraphProduct(255 - rate, d[c]));
+        for (int c = 0; c < 3; ++c) d[c] = GraphByte(GraphProduct(rate, colour[c]) + GraphProduct(255 - rate, d[c]));
     }
 #if TOVAR_GRAPH_SSE2
     __m128i Vec(__m128i d, __m128i) const {
@@ -232,11 +224,8 @@ struct SGraphBlendFill {
         const int16_t b = static_cast<int16_t>(GraphProduct(rate, colour[2]));
         const __m128i fixedPart = _mm_setr_epi16(r, g, b, 0, r, g, b, 0);
         const __m128i inverse = _mm_set1_epi16(static_cast<int16_t>(255 - rate));
-        return GraphKeepAlpha(GraphPerWords(d, d,
-                                            [&](__m128i dw, __m128i) {
-                                                return _mm_add_epi16(fixedPart, GraphProductWords(dw, inverse));
-                                            }),
-                              d);
+        return GraphColourWords(
+            d, d, [&](__m128i dw, __m128i) { return _mm_add_epi16(fixedPart, GraphProductWords(dw, inverse)); });
     }
 #endif
 };
@@ -250,7 +239,8 @@ void GraphRunCopy(const SPixelRect& rect, const Op& op) {
     for (int32_t row = 0; row < rect.height; ++row, dRow += rect.dstPitch, sRow += rect.srcPitch) {
         int32_t i = 0;
 #if TOVAR_GRAPH_SSE2
-        for (; i + 4 <= rect.width; i += 4) GraphStore(dRow + 4 * i, op.Vec(GraphLoad(dRow + 4 * i), GraphLoad(sRow + 4 * i)));
+        for (; i + 4 <= rect.width; i += 4)
+            GraphStore(dRow + 4 * i, op.Vec(GraphLoad(dRow + 4 * i), GraphLoad(sRow + 4 * i)));
 #endif
         for (; i < rect.width; ++i) op.Pixel(dRow + 4 * i, sRow + 4 * i);
     }
@@ -279,7 +269,8 @@ void GraphRunFill(const SPixelRect& rect, const Op& op) {
     for (int32_t row = 0; row < rect.height; ++row, dRow += rect.dstPitch) {
         int32_t i = 0;
 #if TOVAR_GRAPH_SSE2
-        for (; i + 4 <= rect.width; i += 4) GraphStore(dRow + 4 * i, op.Vec(GraphLoad(dRow + 4 * i), _mm_setzero_si128()));
+        for (; i + 4 <= rect.width; i += 4)
+            GraphStore(dRow + 4 * i, op.Vec(GraphLoad(dRow + 4 * i), _mm_setzero_si128()));
 #endif
         for (; i < rect.width; ++i) op.Pixel(dRow + 4 * i, nullptr);
     }
@@ -348,8 +339,8 @@ public:
                    int32_t height) override {
         Copy(dst, x, y, src, srcX, srcY, width, height, SGraphCopyAlpha());
     }
-    void BlendColorRate(ISurface* dst, int32_t x, int32_t y, ISurface* src, int32_t srcX, int32_t srcY,
-                        int32_t width, int32_t height, int32_t rate) override {
+    void BlendColorRate(ISurface* dst, int32_t x, int32_t y, ISurface* src, int32_t srcX, int32_t srcY, int32_t width,
+                        int32_t height, int32_t rate) override {
         Copy(dst, x, y, src, srcX, srcY, width, height, SGraphBlendRate{GraphByte(rate)});
     }
     void AddColor(ISurface* dst, int32_t x, int32_t y, ISurface* src, int32_t srcX, int32_t srcY, int32_t width,
@@ -391,15 +382,14 @@ public:
         SPixelRect rect;
         if (detail::ClipFillRect(dst, x, y, width, height, rect)) GraphRunFill(rect, SGraphFillAlpha{GraphByte(alpha)});
     }
-    void BlendFillColor(ISurface* dst, int32_t x, int32_t y, int32_t width, int32_t height, int32_t red,
-                        int32_t green, int32_t blue, int32_t rate) override {
+    void BlendFillColor(ISurface* dst, int32_t x, int32_t y, int32_t width, int32_t height, int32_t red, int32_t green,
+                        int32_t blue, int32_t rate) override {
         SPixelRect rect;
         if (detail::ClipFillRect(dst, x, y, width, height, rect))
-            GraphRunFill(rect,
-                         SGraphBlendFill{{GraphByte(red), GraphByte(green), GraphByte(blue)}, GraphByte(rate)});
+            GraphRunFill(rect, SGraphBlendFill{{GraphByte(red), GraphByte(green), GraphByte(blue)}, GraphByte(rate)});
     }
-    void StretchCopyColor(ISurface* dst, int32_t x, int32_t y, int32_t width, int32_t height, ISurface* src,
-                          float srcX, float srcY, float srcWidth, float srcHeight) override {
+    void StretchCopyColor(ISurface* dst, int32_t x, int32_t y, int32_t width, int32_t height, ISurface* src, float srcX,
+                          float srcY, float srcWidth, float srcHeight) override {
         detail::StretchCopyNearest(dst, x, y, width, height, src, srcX, srcY, srcWidth, srcHeight, false);
     }
     void ShrinkCopyColor(ISurface* dst, int32_t x, int32_t y, int32_t width, int32_t height, ISurface* src,
@@ -410,29 +400,21 @@ public:
                          int32_t srcX, int32_t srcY, int32_t srcWidth, int32_t srcHeight) override {
         detail::ShrinkCopyArea(dst, x, y, width, height, src, srcX, srcY, srcWidth, srcHeight, true);
     }
-    void CopyColorMirrorX(ISurface* dst, int32_t x, int32_t y, ISurface* src, int32_t srcX, int32_t srcY,
-                          int32_t width, int32_t height) override {
-        SPixelRect rect;
-        if (detail::ClipCopyRect(dst, x, y, src, srcX, srcY, width, height, true, false, rect))
-            GraphRunMirrorX(rect, SGraphCopyColour());
+    void CopyColorMirrorX(ISurface* dst, int32_t x, int32_t y, ISurface* src, int32_t srcX, int32_t srcY, int32_t width,
+                          int32_t height) override {
+        Mirror(dst, x, y, src, srcX, srcY, width, height, true, SGraphCopyColour());
     }
-    void CopyColorMirrorY(ISurface* dst, int32_t x, int32_t y, ISurface* src, int32_t srcX, int32_t srcY,
-                          int32_t width, int32_t height) override {
-        SPixelRect rect;
-        if (detail::ClipCopyRect(dst, x, y, src, srcX, srcY, width, height, false, true, rect))
-            GraphRunCopy(rect, SGraphCopyColour());
+    void CopyColorMirrorY(ISurface* dst, int32_t x, int32_t y, ISurface* src, int32_t srcX, int32_t srcY, int32_t width,
+                          int32_t height) override {
+        Mirror(dst, x, y, src, srcX, srcY, width, height, false, SGraphCopyColour());
     }
-    void CopyAlphaMirrorX(ISurface* dst, int32_t x, int32_t y, ISurface* src, int32_t srcX, int32_t srcY,
-                          int32_t width, int32_t height) override {
-        SPixelRect rect;
-        if (detail::ClipCopyRect(dst, x, y, src, srcX, srcY, width, height, true, false, rect))
-            GraphRunMirrorX(rect, SGraphCopyAlpha());
+    void CopyAlphaMirrorX(ISurface* dst, int32_t x, int32_t y, ISurface* src, int32_t srcX, int32_t srcY, int32_t width,
+                          int32_t height) override {
+        Mirror(dst, x, y, src, srcX, srcY, width, height, true, SGraphCopyAlpha());
     }
-    void CopyAlphaMirrorY(ISurface* dst, int32_t x, int32_t y, ISurface* src, int32_t srcX, int32_t srcY,
-                          int32_t width, int32_t height) override {
-        SPixelRect rect;
-        if (detail::ClipCopyRect(dst, x, y, src, srcX, srcY, width, height, false, true, rect))
-            GraphRunCopy(rect, SGraphCopyAlpha());
+    void CopyAlphaMirrorY(ISurface* dst, int32_t x, int32_t y, ISurface* src, int32_t srcX, int32_t srcY, int32_t width,
+                          int32_t height) override {
+        Mirror(dst, x, y, src, srcX, srcY, width, height, false, SGraphCopyAlpha());
     }
     void BlurColorX(ISurface* dst, int32_t x, int32_t y, ISurface* src, int32_t srcX, int32_t srcY, int32_t width,
                     int32_t height, int32_t radius) override {
@@ -448,8 +430,8 @@ public:
         if (detail::ClipCopyRect(dst, x, y, src, srcX, srcY, width, height, false, false, rect))
             GraphCopyWholePixels(rect);
     }
-    void CopyAlphaChannel(ISurface* dst, int32_t x, int32_t y, ISurface* src, int32_t srcX, int32_t srcY,
-                          int32_t width, int32_t height) override {
+    void CopyAlphaChannel(ISurface* dst, int32_t x, int32_t y, ISurface* src, int32_t srcX, int32_t srcY, int32_t width,
+                          int32_t height) override {
         CopyAlpha(dst, x, y, src, srcX, srcY, width, height);
     }
     void FillPixel(ISurface* dst, int32_t x, int32_t y, int32_t width, int32_t height, int32_t red, int32_t green,
@@ -458,8 +440,8 @@ public:
         if (detail::ClipFillRect(dst, x, y, width, height, rect))
             GraphFillWholePixels(rect, {GraphByte(red), GraphByte(green), GraphByte(blue), GraphByte(alpha)});
     }
-    void StretchCopyPixel(ISurface* dst, int32_t x, int32_t y, int32_t width, int32_t height, ISurface* src,
-                          float srcX, float srcY, float srcWidth, float srcHeight) override {
+    void StretchCopyPixel(ISurface* dst, int32_t x, int32_t y, int32_t width, int32_t height, ISurface* src, float srcX,
+                          float srcY, float srcWidth, float srcHeight) override {
         detail::StretchCopyNearest(dst, x, y, width, height, src, srcX, srcY, srcWidth, srcHeight, true);
     }
     void BilinearStretchPixel(ISurface* dst, float x, float y, float width, float height, ISurface* src, float srcX,
@@ -474,7 +456,18 @@ private:
     static void Copy(ISurface* dst, int32_t x, int32_t y, ISurface* src, int32_t srcX, int32_t srcY, int32_t width,
                      int32_t height, const Op& op) {
         SPixelRect rect;
-        if (detail::ClipCopyRect(dst, x, y, src, srcX, srcY, width, height, false, false, rect))
+        if (detail::ClipCopyRect(dst, x, y, src, srcX, srcY, width, height, false, false, rect)) GraphRunCopy(rect, op);
+    }
+
+    // Along x each source row is walked backwards; along y the rows are.
+    template <class Op>
+    static void Mirror(ISurface* dst, int32_t x, int32_t y, ISurface* src, int32_t srcX, int32_t srcY, int32_t width,
+                       int32_t height, bool alongX, const Op& op) {
+        SPixelRect rect;
+        if (!detail::ClipCopyRect(dst, x, y, src, srcX, srcY, width, height, alongX, !alongX, rect)) return;
+        if (alongX)
+            GraphRunMirrorX(rect, op);
+        else
             GraphRunCopy(rect, op);
     }
 

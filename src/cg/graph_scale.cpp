@@ -98,15 +98,15 @@ void AreaAppendSpan(std::vector<SAreaEntry>& out, int64_t j, int64_t extent, int
     const SAreaSpan span = AreaSpan(j, extent, sourceExtent);
     AreaAppendRun(out, groupStart, origin + span.first, 1, span.firstWeight, last);
     if (span.last == span.first) return;
-    AreaAppendRun(out, groupStart, origin + span.first + 1, span.last - span.first - 1,
-                  static_cast<uint64_t>(extent), last);
+    AreaAppendRun(out, groupStart, origin + span.first + 1, span.last - span.first - 1, static_cast<uint64_t>(extent),
+                  last);
     AreaAppendRun(out, groupStart, origin + span.last, 1, span.lastWeight, last);
 }
 
 }  // namespace
 
-void StretchCopyNearest(ISurface* dst, int32_t x, int32_t y, int32_t width, int32_t height, ISurface* src,
-                        float srcX, float srcY, float srcWidth, float srcHeight, bool wholePixels) {
+void StretchCopyNearest(ISurface* dst, int32_t x, int32_t y, int32_t width, int32_t height, ISurface* src, float srcX,
+                        float srcY, float srcWidth, float srcHeight, bool wholePixels) {
     if (width <= 0 || height <= 0 || !IsDrawableSurface(dst) || !IsDrawableSurface(src)) return;
     if (!ScaleAllFinite({srcX, srcY, srcWidth, srcHeight}) || srcWidth == 0.0f || srcHeight == 0.0f) return;
     int32_t x0 = 0, x1 = 0, y0 = 0, y1 = 0;
@@ -197,8 +197,8 @@ void ShrinkCopyArea(ISurface* dst, int32_t x, int32_t y, int32_t width, int32_t 
     }
 }
 
-void BilinearStretch(ISurface* dst, float x, float y, float width, float height, ISurface* src, float srcX,
-                     float srcY, float srcWidth, float srcHeight) {
+void BilinearStretch(ISurface* dst, float x, float y, float width, float height, ISurface* src, float srcX, float srcY,
+                     float srcWidth, float srcHeight) {
     if (!IsDrawableSurface(dst) || !IsDrawableSurface(src)) return;
     if (!ScaleAllFinite({x, y, width, height, srcX, srcY, srcWidth, srcHeight})) return;
     const int32_t dx = common::FloatToInt(x), dy = common::FloatToInt(y);
@@ -219,8 +219,7 @@ void BilinearStretch(ISurface* dst, float x, float y, float width, float height,
     };
     auto sample = [](int64_t j, int32_t fraction0, int32_t sourceExtent, int32_t extent, int32_t origin,
                      int32_t lastIndex) {
-        const int64_t f =
-            fraction0 + static_cast<int64_t>(static_cast<GraphWideInt>(j) * sourceExtent * 256 / extent);
+        const int64_t f = fraction0 + static_cast<int64_t>(static_cast<GraphWideInt>(j) * sourceExtent * 256 / extent);
         int64_t c0 = f >> 8, c1 = c0 + 1;
         if (f < 0) {
             c0 = c1 = 0;

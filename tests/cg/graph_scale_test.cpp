@@ -88,8 +88,8 @@ TEST(GraphScaleTest, StretchCopyColorWalksAndKeepsTheAlpha) {
 
 // Area resampling by its definition: each source pixel weighs with the area
 // it shares with the destination pixel, in the scale where both are whole.
-std::vector<uint8_t> ScaleAreaModel(CExactSurface& dst, CExactSurface& src, int32_t x, int32_t y, int32_t w,
-                                    int32_t h, int32_t sx, int32_t sy, int32_t sw, int32_t sh, bool wholePixels) {
+std::vector<uint8_t> ScaleAreaModel(CExactSurface& dst, CExactSurface& src, int32_t x, int32_t y, int32_t w, int32_t h,
+                                    int32_t sx, int32_t sy, int32_t sw, int32_t sh, bool wholePixels) {
     std::vector<uint8_t> bytes = dst.Bytes();
     auto overlap = [](int64_t a0, int64_t a1, int64_t b0, int64_t b1) {
         return std::max<int64_t>(0, std::min(a1, b1) - std::max(a0, b0));
@@ -100,10 +100,9 @@ std::vector<uint8_t> ScaleAreaModel(CExactSurface& dst, CExactSurface& src, int3
             int64_t sums[4] = {0, 0, 0, 0};
             for (int32_t r = 0; r < sh; ++r)
                 for (int32_t c = 0; c < sw; ++c) {
-                    const int64_t weight = overlap(int64_t(r) * h, int64_t(r + 1) * h, int64_t(i) * sh,
-                                                   int64_t(i + 1) * sh) *
-                                           overlap(int64_t(c) * w, int64_t(c + 1) * w, int64_t(j) * sw,
-                                                   int64_t(j + 1) * sw);
+                    const int64_t weight =
+                        overlap(int64_t(r) * h, int64_t(r + 1) * h, int64_t(i) * sh, int64_t(i + 1) * sh) *
+                        overlap(int64_t(c) * w, int64_t(c + 1) * w, int64_t(j) * sw, int64_t(j + 1) * sw);
                     const int32_t px = std::clamp(sx + c, 0, src.GetWidth() - 1);
                     const int32_t py = std::clamp(sy + r, 0, src.GetHeight() - 1);
                     for (int k = 0; k < 4; ++k) sums[k] += weight * src.At(px, py)[k];
@@ -124,8 +123,8 @@ TEST(GraphScaleTest, AreaResamplingWorkedCases) {
     for (int32_t i = 0; i < 2; ++i)
         for (int32_t j = 0; j < 2; ++j)
             for (int k = 0; k < 4; ++k) {
-                const int sum = src->At(2 * j, 2 * i)[k] + src->At(2 * j + 1, 2 * i)[k] +
-                                src->At(2 * j, 2 * i + 1)[k] + src->At(2 * j + 1, 2 * i + 1)[k];
+                const int sum = src->At(2 * j, 2 * i)[k] + src->At(2 * j + 1, 2 * i)[k] + src->At(2 * j, 2 * i + 1)[k] +
+                                src->At(2 * j + 1, 2 * i + 1)[k];
                 EXPECT_EQ(dst->At(j, i)[k], sum / 4) << j << "," << i << " byte " << k;
             }
 
@@ -139,7 +138,7 @@ TEST(GraphScaleTest, AreaResamplingWorkedCases) {
     const uint8_t blank[4] = {9, 9, 9, 99};
     pair->FillWith(blank);
     MakeTestGraph(true)->ShrinkCopyColor(pair.get(), 0, 0, 2, 1, row.get(), 0, 0, 3, 1);
-    const std::vector<uint8_t> expected = {(2 * 0 + 100) / 3, (2 * 30 + 31) / 3, (2 * 255 + 0) / 3,   99,
+    const std::vector<uint8_t> expected = {(2 * 0 + 100) / 3,   (2 * 30 + 31) / 3, (2 * 255 + 0) / 3, 99,
                                            (100 + 2 * 200) / 3, (31 + 2 * 32) / 3, (0 + 2 * 254) / 3, 99};
     EXPECT_EQ(pair->Bytes(), expected);
 }
@@ -155,8 +154,8 @@ TEST(GraphScaleTest, AreaResamplingOfAFarReachingRectangle) {
     // Pixel 0 sees only column -1e9 .. -1, held at column 0; pixel 1 sees
     // columns 0 .. 1e9 - 1: three of 0 and the rest 255.
     const int expected = int((int64_t(1000000000) - 3) * 255 / 1000000000);
-    EXPECT_EQ(dst->Bytes(), std::vector<uint8_t>({0, 0, 0, 0, uint8_t(expected), uint8_t(expected),
-                                                  uint8_t(expected), uint8_t(expected)}));
+    EXPECT_EQ(dst->Bytes(), std::vector<uint8_t>({0, 0, 0, 0, uint8_t(expected), uint8_t(expected), uint8_t(expected),
+                                                  uint8_t(expected)}));
 }
 
 TEST(GraphScaleTest, AreaResamplingMatchesItsDefinitionAnywhere) {
@@ -176,8 +175,8 @@ TEST(GraphScaleTest, AreaResamplingMatchesItsDefinitionAnywhere) {
             graph->ShrinkCopyPixel(dst.get(), x, y, w, h, src.get(), sx, sy, sw, sh);
         else
             graph->ShrinkCopyColor(dst.get(), x, y, w, h, src.get(), sx, sy, sw, sh);
-        ASSERT_EQ(dst->Bytes(), expected) << "round " << round << ": " << sw << "x" << sh << " at " << sx << ","
-                                          << sy << " onto " << w << "x" << h << " at " << x << "," << y;
+        ASSERT_EQ(dst->Bytes(), expected) << "round " << round << ": " << sw << "x" << sh << " at " << sx << "," << sy
+                                          << " onto " << w << "x" << h << " at " << x << "," << y;
     }
 }
 
@@ -232,8 +231,8 @@ std::vector<uint8_t> ScaleBilinearModel(CExactSurface& dst, CExactSurface& src, 
             split(fx, sw, c0, c1);
             split(fy, sh, r0, r1);
             auto p = [&](int32_t c, int32_t r, int k) {
-                return int32_t(src.At(std::clamp(sx + c, 0, src.GetWidth() - 1),
-                                      std::clamp(sy + r, 0, src.GetHeight() - 1))[k]);
+                return int32_t(
+                    src.At(std::clamp(sx + c, 0, src.GetWidth() - 1), std::clamp(sy + r, 0, src.GetHeight() - 1))[k]);
             };
             uint8_t* d = &bytes[(size_t(y + i) * dst.GetWidth() + x + j) * 4];
             for (int k = 0; k < 4; ++k) {
@@ -274,8 +273,7 @@ TEST(GraphScaleTest, UniformSurfacesStayUniform) {
         const int op = round % 7;
         const uint8_t colour[4] = {uint8_t(byte(random)), uint8_t(byte(random)), uint8_t(byte(random)),
                                    uint8_t(byte(random))};
-        const uint8_t blank[4] = {uint8_t(~colour[0]), uint8_t(~colour[1]), uint8_t(~colour[2]),
-                                  uint8_t(~colour[3])};
+        const uint8_t blank[4] = {uint8_t(~colour[0]), uint8_t(~colour[1]), uint8_t(~colour[2]), uint8_t(~colour[3])};
         auto src = MakeExactSurface(size(random), size(random));
         auto dst = MakeExactSurface(size(random), size(random));
         src->FillWith(colour);
@@ -322,8 +320,8 @@ TEST(GraphScaleTest, UniformSurfacesStayUniform) {
                     ASSERT_EQ(0, std::memcmp(p, blank, 4)) << "op " << op << " round " << round;
                     continue;
                 }
-                ASSERT_EQ(0, std::memcmp(p, colour, 3)) << "op " << op << " round " << round << " at " << px << ","
-                                                        << py;
+                ASSERT_EQ(0, std::memcmp(p, colour, 3))
+                    << "op " << op << " round " << round << " at " << px << "," << py;
                 ASSERT_EQ(p[3], alphaToo ? colour[3] : blank[3]) << "op " << op << " round " << round;
             }
     }
@@ -381,8 +379,8 @@ TEST(GraphScaleTest, BlurWindowsRepeatTheEdgePixels) {
         int32_t extent, radius, effective;
     };
     // Below 1 the radius is 1; from half the extent on it is half less one.
-    const Case cases[] = {{8, 2, 2}, {8, 0, 1}, {8, -5, 1}, {8, 10, 3}, {8, 4, 3}, {9, 4, 3}, {2, 1, 0},
-                          {3, 7, 0}, {4, 1, 1}, {20, 6, 6}};
+    const Case cases[] = {{8, 2, 2}, {8, 0, 1}, {8, -5, 1}, {8, 10, 3}, {8, 4, 3},
+                          {9, 4, 3}, {2, 1, 0}, {3, 7, 0},  {4, 1, 1},  {20, 6, 6}};
     std::mt19937 random(21);
     for (const Case& c : cases) {
         for (const bool alongY : {false, true}) {
