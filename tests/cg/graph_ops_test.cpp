@@ -406,6 +406,7 @@ TEST(GraphOpsTest, FastModeNeedsTheProcessor) {
 }
 
 TEST(GraphOpsTest, TheModuleSlotHoldsOneObjectUntilTeardown) {
+    graph::DestroyGraph();
     EXPECT_FALSE(graph::GetGraph().IsValid());
     ASSERT_TRUE(graph::CreateGraph());
     common::CInterfacePtr<IGraph> held = graph::GetGraph();

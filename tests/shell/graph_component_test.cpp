@@ -23,6 +23,7 @@ TEST(GraphComponent, CreatedRightAfterTheSurfaceFactory) {
 
 TEST(GraphComponent, TheSupplierHandsOutTheModuleObject) {
     common::CInterfacePtr<mainsystem::CComponentSupplier> supplier(new mainsystem::CComponentSupplier());
+    graph::DestroyGraph();
     EXPECT_EQ(supplier->QueryInterface(kIID_IGraph), nullptr) << "nothing before the factory step";
     ASSERT_TRUE(graph::CreateGraph());
     // The caller owns the reference it is handed.
