@@ -20,31 +20,6 @@ std::string LogLine(int line, const std::string& source, const std::string& mess
 
 std::string PlainLine(const std::string& messageUtf8) { return testsupport::Cp(messageUtf8) + "\n"; }
 
-void CFakeConstants::GetSourcePosition(int32_t, int32_t* file, int32_t* line) const {
-    if (file) *file = -1;
-    if (line) *line = -1;
-}
-
-int32_t CFakeConstants::GetIntConstant(const char* name) const {
-    const auto it = ints.find(name);
-    return it == ints.end() ? 0 : it->second;
-}
-
-float CFakeConstants::GetFloatConstant(const char* name) const {
-    const auto it = floats.find(name);
-    return it == floats.end() ? 0.0f : it->second;
-}
-
-const char* CFakeConstants::GetStringConstant(const char* name) const {
-    const auto it = strings.find(name);
-    return it == strings.end() ? nullptr : it->second.c_str();
-}
-
-bool CFakeConstants::GetBoolConstant(const char* name) const {
-    const auto it = bools.find(name);
-    return it != bools.end() && it->second;
-}
-
 void ParseInto(const std::string& text, SParsed& out, IDebugFile* constants) {
     exfile::CParseLog log;
     exfile::CEXTextAnalyser analyser(&log);

@@ -3,10 +3,10 @@
 #pragma once
 
 #include <cstdint>
-#include <map>
 #include <string>
 
 #include "exdata/define_factory.h"
+#include "ex_text_constants.h"
 #include "foundation/debug_info.h"
 
 namespace extest {
@@ -16,36 +16,6 @@ namespace extest {
 std::string LogLine(int line, const std::string& source, const std::string& messageUtf8);
 // A line without a token.
 std::string PlainLine(const std::string& messageUtf8);
-
-// Answers only the constant lookups.
-class CFakeConstants final : public IDebugFile {
-public:
-    std::map<std::string, int32_t> ints;
-    std::map<std::string, float> floats;
-    std::map<std::string, bool> bools;
-    std::map<std::string, std::string> strings;
-
-    void GetSourcePosition(int32_t, int32_t* file, int32_t* line) const override;
-    bool GetCodeAddress(int32_t, int32_t, int32_t*) const override { return false; }
-    int32_t GetStructCount() const override { return 0; }
-    const IDebugFileStruct* GetStruct(int32_t) const override { return nullptr; }
-    int32_t GetFunctionCount() const override { return 0; }
-    const IDebugFileFunction* FindFunction(const char*) const override { return nullptr; }
-    const IDebugFileFunction* GetFunction(int32_t) const override { return nullptr; }
-    int32_t GetFileCount() const override { return 0; }
-    const char* GetFileName(int32_t) const override { return nullptr; }
-    IMemory* GetFileText(int32_t) const override { return nullptr; }
-    int32_t GetVarSourceCount(int32_t) const override { return 0; }
-    const IDebugFileVarSource* GetVarSource(int32_t, int32_t) const override { return nullptr; }
-    bool HasIntConstant(const char* name) const override { return ints.count(name) != 0; }
-    int32_t GetIntConstant(const char* name) const override;
-    bool HasFloatConstant(const char* name) const override { return floats.count(name) != 0; }
-    float GetFloatConstant(const char* name) const override;
-    bool HasStringConstant(const char* name) const override { return strings.count(name) != 0; }
-    const char* GetStringConstant(const char* name) const override;
-    bool HasBoolConstant(const char* name) const override { return bools.count(name) != 0; }
-    bool GetBoolConstant(const char* name) const override;
-};
 
 // Text parsed in memory into a fresh set.
 struct SParsed {
