@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "ex_test_support.h"
 #include "ex_text_samples.h"
 #include "ex_text_support.h"
 #include "exdata/define_data.h"
@@ -145,23 +146,6 @@ TEST(EXTextWriter, BinaryAndTextFormsReadBackEqual) {
 
 // ---- the library from a script
 
-std::string AsmString(const std::string& text) {
-    std::string out = "\"";
-    for (const char c : text) {
-        if (c == '\\' || c == '"') {
-            out += '\\';
-            out += c;
-        } else if (c == '\n') {
-            out += "\\n";
-        } else if (c == '\r') {
-            out += "\\r";
-        } else {
-            out += c;
-        }
-    }
-    return out + "\"";
-}
-
 const char* const kEXWriterLibrary = R"(
 library system
     function void Exit(int code)
@@ -253,7 +237,7 @@ TEST(EXWriterScript, DocumentsAreEditedSavedAndReloadedEqual) {
     for (const SCall& call : calls) {
         for (const std::string& arg : call.args) {
             if (arg.rfind("s:", 0) == 0) {
-                body += "    NewString " + AsmString(arg.substr(2)) + "\n";
+                body += "    NewString " + extest::AssemblerString(arg.substr(2)) + "\n";
             } else if (arg.rfind("f:", 0) == 0) {
                 body += "    Push " + arg.substr(2) + "\n";
             } else {

@@ -10,6 +10,7 @@
 #include <variant>
 #include <vector>
 
+#include "ex_test_support.h"
 #include "exdata/ex_create.h"
 #include "exdata/main_ex_file_library.h"
 #include "foundation/fast_buffers.h"
@@ -596,11 +597,6 @@ TEST_F(MainEXFileLibrary, TreeAndValueNamesGoIntoTheScriptsString) {
 }
 
 // The library as a script reaches it, array arguments included.
-std::string Quoted(const std::string& text) {
-    std::string out = "\"";
-    for (const char c : text) out += c == '\\' ? std::string("\\\\") : std::string(1, c);
-    return out + "\"";
-}
 
 // Library 0 is always the system library, whose first two functions the
 // machine runs itself.
@@ -653,7 +649,7 @@ TEST(MainEXFileScript, AScriptLoadsQueriesListsAndSavesItsFiles) {
     WriteInts(f.dir, "x.ex", {{"Answer", 43}});
     const std::string data = f.dir.Internal("data.ex");
     std::string body;
-    auto text = [&](const std::string& value) { body += "    NewString " + Quoted(value) + "\n"; };
+    auto text = [&](const std::string& value) { body += "    NewString " + extest::AssemblerString(value) + "\n"; };
     auto number = [&](int32_t value) { body += "    Push " + std::to_string(value) + "\n"; };
     // The names array is global 0, the state array global 1.
     auto array = [&](int32_t slot) {
