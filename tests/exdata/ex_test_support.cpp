@@ -11,21 +11,4 @@ SLoaded LoadImage(const std::string& image) {
     return loaded;
 }
 
-std::string AssemblerString(const std::string& text) {
-    std::string out = "\"";
-    for (const char c : text) {
-        if (c == '\\' || c == '"') {
-            out += '\\';
-            out += c;
-        } else if (c == '\n') {
-            out += "\\n";
-        } else if (c == '\r') {
-            out += "\\r";
-        } else {
-            out += c;
-        }
-    }
-    return out + "\"";
-}
-
 }  // namespace extest

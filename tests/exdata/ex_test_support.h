@@ -23,7 +23,4 @@ struct SLoaded {
 
 SLoaded LoadImage(const std::string& image);
 
-// The text as a string operand of the code-file assembler.
-std::string AssemblerString(const std::string& text);
-
 }  // namespace extest

@@ -7,7 +7,6 @@
 #include <string>
 #include <vector>
 
-#include "ex_test_support.h"
 #include "ex_text_samples.h"
 #include "ex_text_support.h"
 #include "exdata/define_data.h"
@@ -19,6 +18,8 @@
 #include "foundation/strings.h"
 #include "support/vm_fixture.h"
 #include "tools/ex/ex_binary_writer.h"
+#include "vm/heap/page_table.h"
+#include "vm/heap/string_page.h"
 
 namespace {
 
@@ -231,13 +232,17 @@ TEST(EXWriterScript, DocumentsAreEditedSavedAndReloadedEqual) {
         {"SetStringValue", {"0", "s:Bad", "s:a\rb"}, 1},
         {"SaveDocumentFile", {"0", "s:" + f.dir.Internal("bad.txt")}, 0},
         {"LoadDocumentText", {"0", "s:A = 1;"}, 0},
+        {"GetDocumentText", {"1", "ref"}, 1},
+        {"GetDocumentText", {"3", "ref"}, 0},
     };
     std::string body;
     std::vector<int32_t> expected;
     for (const SCall& call : calls) {
         for (const std::string& arg : call.args) {
             if (arg.rfind("s:", 0) == 0) {
-                body += "    NewString " + extest::AssemblerString(arg.substr(2)) + "\n";
+                body += "    NewString " + vmtest::Literal(arg.substr(2)) + "\n";
+            } else if (arg == "ref") {
+                body += "    PushGlobalPage\n    Push 0\n    Ref 1\n";
             } else if (arg.rfind("f:", 0) == 0) {
                 body += "    Push " + arg.substr(2) + "\n";
             } else {
@@ -247,12 +252,21 @@ TEST(EXWriterScript, DocumentsAreEditedSavedAndReloadedEqual) {
         body += "    CallHll EXWriter." + call.function + ", 0\n";
         if (call.result != kVoid) expected.push_back(call.result);
     }
-    const std::string source =
-        std::string(kEXWriterLibrary) + "function int main()\n" + body + "    Push 0\n    Return\nend\n";
+    const std::string source = "global string text\n" + std::string(kEXWriterLibrary) + "function int main()\n" +
+                               body + "    Push 0\n    Return\nend\n";
     exfile::CreateEXWriterLibrary();
     f.Start(source);
     ASSERT_FALSE(::testing::Test::HasFatalFailure());
+    vant3vm::CPageTable& table = f.Vm().GetPageTable();
+    const int32_t textPage = table.CreateStringPage("<unset>");
+    ASSERT_TRUE(table.SetVariable(table.GetGlobalPageNumber(), 0, textPage));
+    table.AddRef(textPage);  // read after the end of main
     f.RunToHalt();
+    // The text of the reloaded document is the saved file again.
+    const vant3vm::CStringPage* text = table.GetStringPage(textPage);
+    ASSERT_NE(text, nullptr);
+    EXPECT_EQ(std::string(text->Get()), f.dir.ReadFile("doc.txt"));
+    table.Release(textPage);
     EXPECT_EQ(f.dialogs.Texts(), std::vector<std::string>{"main函数の処理が終わりました"});
     EXPECT_EQ(f.Stack(), expected);
 

@@ -10,7 +10,6 @@
 #include <variant>
 #include <vector>
 
-#include "ex_test_support.h"
 #include "exdata/ex_create.h"
 #include "exdata/main_ex_file_library.h"
 #include "foundation/fast_buffers.h"
@@ -649,7 +648,7 @@ TEST(MainEXFileScript, AScriptLoadsQueriesListsAndSavesItsFiles) {
     WriteInts(f.dir, "x.ex", {{"Answer", 43}});
     const std::string data = f.dir.Internal("data.ex");
     std::string body;
-    auto text = [&](const std::string& value) { body += "    NewString " + extest::AssemblerString(value) + "\n"; };
+    auto text = [&](const std::string& value) { body += "    NewString " + vmtest::Literal(value) + "\n"; };
     auto number = [&](int32_t value) { body += "    Push " + std::to_string(value) + "\n"; };
     // The names array is global 0, the state array global 1.
     auto array = [&](int32_t slot) {
