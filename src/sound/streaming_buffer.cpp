@@ -54,14 +54,19 @@ struct SStreamingBufferCore {
     int32_t nextHalf = 0;
     int64_t base = 0;
     int64_t pendingBase = 0;
+    // Ring offset where the last pass's sound ends, once written (-1: not
+    // yet), and whether the play cursor has been in its half since.
+    int64_t finalEnd = -1;
+    bool finalHalfEntered = false;
 };
 
 namespace {
 
-// Fills n bytes from the source, looping from end back to start; after the
-// last pass the rest is the format's silence. Under the loop lock.
-bool FillFromSource(SStreamingBufferCore& core, uint8_t* destination, uint32_t n, uint32_t loopStartBytes,
-                    uint32_t loopEndBytes) {
+// Fills n bytes at a ring offset from the source, looping from end back to
+// start; after the last pass the rest is the format's silence. Under the
+// loop lock.
+bool FillFromSource(SStreamingBufferCore& core, uint8_t* destination, uint32_t ringOffset, uint32_t n,
+                    uint32_t loopStartBytes, uint32_t loopEndBytes) {
     ISoundData* source = core.source.Get();
     if (!source) return false;
     const int32_t at = source->GetPosition();
@@ -80,6 +85,10 @@ bool FillFromSource(SStreamingBufferCore& core, uint8_t* destination, uint32_t n
             if (core.loopCount > 0) {
                 ++core.passesDone;
                 if (core.passesDone >= core.loopCount) {
+                    if (core.finalEnd < 0) {
+                        core.finalEnd = int64_t{ringOffset} + filled;
+                        core.finalHalfEntered = false;
+                    }
                     common::CInterfacePtr<IWaveFormat> format = core.format;
                     const bool eightBit = format.IsValid() && format->GetBitsPerSample() == 8;
                     std::memset(destination + filled, eightBit ? 0x80 : 0x00, n - filled);
@@ -103,8 +112,8 @@ bool FillRingRegion(SStreamingBufferCore& core, uint32_t offset, uint32_t bytes)
     uint32_t firstBytes = 0, secondBytes = 0;
     if (!core.ring->Lock(offset, bytes, &first, &firstBytes, &second, &secondBytes)) return true;
     // A failed read leaves the region as far as it was filled.
-    if (FillFromSource(core, static_cast<uint8_t*>(first), firstBytes, s, e) && second && secondBytes)
-        FillFromSource(core, static_cast<uint8_t*>(second), secondBytes, s, e);
+    if (FillFromSource(core, static_cast<uint8_t*>(first), offset, firstBytes, s, e) && second && secondBytes)
+        FillFromSource(core, static_cast<uint8_t*>(second), 0, secondBytes, s, e);
     return core.ring->Unlock();
 }
 
@@ -173,6 +182,24 @@ bool HandleStreamingSeek(SStreamingBufferCore& core) {
     return true;
 }
 
+// True once the play cursor has passed the end of the last pass: it is in
+// the half that holds the end and at or past it, or has left that half
+// after being in it.
+bool LastPassHeard(SStreamingBufferCore& core, uint32_t cursor) {
+    const uint32_t half = core.ringSize / 2;
+    // An end on a half's last byte belongs to that half; offset 0 is the
+    // end of the ring.
+    const int64_t end = core.finalEnd == 0 ? int64_t{core.ringSize} : core.finalEnd;
+    const bool endInFirst = end <= half;
+    const bool cursorInFirst = cursor < half;
+    if (cursorInFirst == endInFirst) {
+        core.finalHalfEntered = true;
+        const int64_t halfEnd = endInFirst ? half : int64_t{core.ringSize.load()};
+        return end < halfEnd && cursor >= end;
+    }
+    return core.finalHalfEntered;
+}
+
 // One pass of the refill thread; false ends it.
 bool StreamingStep(SStreamingBufferCore& core) {
     const int signal = core.signals.WaitAny({kStreamStopSignal, kStreamPauseSignal, kStreamSeekSignal}, 1);
@@ -201,12 +228,15 @@ bool StreamingStep(SStreamingBufferCore& core) {
         thread::CCriticalLock lock(core.positionLock);
         core.position = static_cast<uint32_t>(heard);
     }
+    if (core.finalEnd >= 0 && LastPassHeard(core, cursor)) return false;
     if (core.nextHalf == 0 ? cursor < half : cursor >= half) return true;
     ISoundData* source = core.source.Get();
     const int32_t p = source ? source->GetPosition() : -1;
     if (p < 0) return false;
     thread::CCriticalLock lock(core.loopLock);
-    if (core.loopCount > 0 && core.passesDone >= core.loopCount) return false;
+    // After the last pass nothing more is written; the thread ends once the
+    // sound's end has been heard.
+    if (core.loopCount > 0 && core.passesDone >= core.loopCount) return true;
     if (!FillNextHalf(core)) return true;
     if (core.nextHalf == 0) {
         core.pendingBase = p;
@@ -230,6 +260,7 @@ bool BeginStreaming(SStreamingBufferCore& core) {
     {
         thread::CCriticalLock lock(core.loopLock);
         core.passesDone = 0;
+        core.finalEnd = -1;
     }
     const uint32_t frame = core.FrameBytes();
     const uint32_t s = core.loopStart * frame, e = core.loopEnd * frame;

@@ -69,9 +69,10 @@ public:
     platform::audio::CTestOutput& Output() { return *m_audio->TestOutput(); }
     // Voices playing besides the device's silent keep-alive.
     size_t Playing() { return m_audio->Mixer().PlayingVoiceCount() - 1; }
+    // The clock first: what the mix ends (a pass) ends at the new time.
     void Advance(uint32_t ms) {
-        Output().Advance(ms * 441 / 10);
         timer.now += ms;
+        Output().Advance(ms * 441 / 10);
     }
 
     CTestTimer timer;

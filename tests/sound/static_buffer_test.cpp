@@ -90,8 +90,8 @@ TEST(SoundStaticBuffer, CountedLoopsRestartThePassOnItsEnd) {
         const int passes = count > 0 ? count : 1;  // a negative count plays once
         for (int pass = 0; pass < passes; ++pass) {
             SCOPED_TRACE(pass);
-            ASSERT_TRUE(WaitUntil([&] { return device.Playing() == 1; }));
-            EXPECT_LT(buffer->GetPosition(), 5u);  // restarts per pass
+            // Each pass restarts the position.
+            ASSERT_TRUE(WaitUntil([&] { return device.Playing() == 1 && buffer->GetPosition() == 0; }));
             const size_t at = device.Output().Samples().size() / 2;
             device.Advance(50);  // the whole pass: its end notification
             EXPECT_EQ(MixedLeft(device, at, 2205), Indices(1, 2205));

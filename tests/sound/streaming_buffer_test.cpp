@@ -1,0 +1,201 @@
+#include "foundation/format.h"
+#include "foundation/messages.h"
+#include "sound/sound_device.h"
+#include "sound/sound_test_support.h"
+#include "tools/sound/sound_fixtures.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using common::CInterfacePtr;
+using soundtest::CTestSoundDevice;
+using soundtest::WaitUntil;
+
+// A 22050 Hz mono source whose frame i holds i + 1 (16-bit) or a byte
+// pattern (8-bit). Mixed at 44100 Hz, every even frame of the mix is one
+// source frame, so the mix shows which frames played.
+struct SStreamFixture {
+    CInterfacePtr<ISoundData> source;
+    CInterfacePtr<murrin::CWaveFormat> format{new murrin::CWaveFormat()};
+};
+
+SStreamFixture IndexedStream(uint32_t frames, uint16_t bits = 16) {
+    soundtools::SWavSpec spec;
+    spec.channels = 1;
+    spec.samplesPerSec = 22050;
+    spec.bitsPerSample = bits;
+    for (uint32_t i = 0; i < frames; ++i) {
+        if (bits == 8) {
+            spec.pcm.push_back(static_cast<uint8_t>(0xC0));
+        } else {
+            const auto v = static_cast<uint16_t>(i % 30000 + 1);
+            spec.pcm.push_back(static_cast<uint8_t>(v));
+            spec.pcm.push_back(static_cast<uint8_t>(v >> 8));
+        }
+    }
+    const auto image = soundtools::MakeWav(spec);
+    SStreamFixture f;
+    f.source = murrin::CreateSoundData(image.data(), static_cast<uint32_t>(image.size()), f.format.Get());
+    return f;
+}
+
+// Moves the mix and the clock on in 50 ms steps, giving the refill thread
+// time between them (it has half a second of ring to spare).
+void PlayFor(CTestSoundDevice& device, uint32_t ms) {
+    for (uint32_t done = 0; done < ms; done += 50) {
+        device.Advance(std::min(50u, ms - done));
+        std::this_thread::sleep_for(std::chrono::milliseconds(8));
+    }
+}
+
+// The source frames heard, in order (the even frames of the mix).
+std::vector<int16_t> HeardFrames(CTestSoundDevice& device) {
+    const auto& s = device.Output().Samples();
+    std::vector<int16_t> out;
+    for (size_t i = 0; 4 * i < s.size(); ++i) out.push_back(s[4 * i]);
+    return out;
+}
+
+std::vector<int16_t> FramesFrom(int first, int count) {
+    std::vector<int16_t> out;
+    for (int i = 0; i < count; ++i) out.push_back(static_cast<int16_t>(first + i + 1));
+    return out;
+}
+
+CInterfacePtr<murrin::ISoundBuffer> StartedStream(CTestSoundDevice& device, SStreamFixture& f, int32_t loops) {
+    auto buffer = device.Factory()->CreateBuffer(true);
+    EXPECT_TRUE(buffer->Create(f.source.Get(), f.format.Get()));
+    buffer->SetLoopCount(loops);
+    EXPECT_TRUE(buffer->Play());
+    EXPECT_TRUE(WaitUntil([&] { return device.Playing() == 1; }));
+    return buffer;
+}
+
+TEST(SoundStreamingBuffer, PlaysTheWholeSoundOnceThenEnds) {
+    CTestSoundDevice device;
+    auto f = IndexedStream(17640);  // 800 ms: its end lies in the ring's second half
+    auto buffer = StartedStream(device, f, 1);
+    EXPECT_EQ(buffer->GetLength(), 800u);
+    PlayFor(device, 300);
+    EXPECT_NEAR(buffer->GetPosition(), 300, 12);
+    PlayFor(device, 600);
+    ASSERT_TRUE(WaitUntil([&] { return !buffer->IsPlaying(); }));
+    const auto heard = HeardFrames(device);
+    ASSERT_GE(heard.size(), 17640u);
+    EXPECT_TRUE(std::equal(heard.begin(), heard.begin() + 17640, FramesFrom(0, 17640).begin()));
+    for (size_t i = 17640; i < heard.size(); ++i) ASSERT_EQ(heard[i], 0) << i;
+    EXPECT_EQ(buffer->GetPosition(), 0u);
+    EXPECT_EQ(buffer->GetLength(), 0u);
+    EXPECT_EQ(device.Playing(), 0u);
+}
+
+TEST(SoundStreamingBuffer, EndlessLoopRangeWrapsAndPositionShiftsOnce) {
+    CTestSoundDevice device;
+    auto f = IndexedStream(40000);
+    auto buffer = device.Factory()->CreateBuffer(true);
+    ASSERT_TRUE(buffer->Create(f.source.Get(), f.format.Get()));
+    ASSERT_TRUE(buffer->SetLoopRange(2000, 30000));
+    ASSERT_TRUE(buffer->Play());
+    ASSERT_TRUE(WaitUntil([&] { return device.Playing() == 1; }));
+    PlayFor(device, 2000);  // 44100 frames: 0..30000, then 2000..16100
+    const auto heard = HeardFrames(device);
+    ASSERT_EQ(heard.size(), 44100u);
+    std::vector<int16_t> expected = FramesFrom(0, 30000);
+    const auto lap = FramesFrom(2000, 14100);
+    expected.insert(expected.end(), lap.begin(), lap.end());
+    EXPECT_TRUE(heard == expected);
+    // The position past the loop's end comes back into it: frame 16100.
+    EXPECT_NEAR(buffer->GetPosition(), 16100 * 1000 / 22050, 2);
+    EXPECT_TRUE(buffer->IsPlaying());
+    EXPECT_TRUE(buffer->Stop());
+    EXPECT_EQ(f.source->GetPosition(), 0);  // stopping rewinds
+}
+
+TEST(SoundStreamingBuffer, CountedPassesEndInTheFormatsSilence) {
+    CTestSoundDevice device;
+    // 8-bit data: its silence is 0x80, which mixes to 0.
+    auto f = IndexedStream(3000, 8);
+    auto buffer = StartedStream(device, f, 2);
+    PlayFor(device, 700);
+    ASSERT_TRUE(WaitUntil([&] { return !buffer->IsPlaying(); }));
+    const auto heard = HeardFrames(device);
+    const int16_t level = (0xC0 - 0x80) * 256;
+    for (size_t i = 0; i < 6000; ++i) ASSERT_EQ(heard[i], level) << i;
+    for (size_t i = 6000; i < heard.size(); ++i) ASSERT_EQ(heard[i], 0) << i;
+}
+
+TEST(SoundStreamingBuffer, SeekPauseAndResume) {
+    CTestSoundDevice device;
+    auto f = IndexedStream(60000);
+    auto buffer = StartedStream(device, f, 0);
+    PlayFor(device, 100);
+    // At or past the loop's end: refused.
+    EXPECT_FALSE(buffer->Seek(60000 * 1000 / 22050 + 1));
+    ASSERT_TRUE(buffer->Seek(2000));  // frame 44100
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    PlayFor(device, 200);
+    const auto heard = HeardFrames(device);
+    // What was ahead of the mixer was replaced at once: 44100 onward follow.
+    auto jump = std::find(heard.begin(), heard.end(), static_cast<int16_t>(44100 % 30000 + 1));
+    ASSERT_NE(jump, heard.end());
+    EXPECT_LE(jump - heard.begin(), 2205 + 2);
+    EXPECT_TRUE(std::equal(jump, jump + 1000, FramesFrom(44100 % 30000, 1000).begin()));
+
+    EXPECT_FALSE(buffer->Resume());
+    ASSERT_TRUE(buffer->Pause());
+    EXPECT_FALSE(buffer->Pause());
+    EXPECT_TRUE(buffer->IsPaused());
+    EXPECT_FALSE(buffer->IsPlaying());
+    ASSERT_TRUE(WaitUntil([&] { return device.Playing() == 0; }));
+    const size_t before = HeardFrames(device).size();
+    PlayFor(device, 100);
+    const auto paused = HeardFrames(device);
+    for (size_t i = before; i < paused.size(); ++i) ASSERT_EQ(paused[i], 0);
+    ASSERT_TRUE(buffer->Resume());
+    ASSERT_TRUE(WaitUntil([&] { return device.Playing() == 1; }));
+    PlayFor(device, 50);
+    EXPECT_NE(HeardFrames(device).back(), 0);
+    buffer->Stop();
+}
+
+TEST(SoundStreamingBuffer, StopOnIdleAndBadLoopRange) {
+    soundtest::CSoundCapture capture;
+    CTestSoundDevice device;
+    auto f = IndexedStream(5000);
+    auto buffer = device.Factory()->CreateBuffer(true);
+    ASSERT_TRUE(buffer->Create(f.source.Get(), f.format.Get()));
+    ASSERT_TRUE(f.source->Seek(1000));
+    EXPECT_TRUE(buffer->Stop());
+    EXPECT_EQ(f.source->GetPosition(), 1000);  // an idle buffer leaves its source alone
+    ASSERT_TRUE(buffer->SetLoopRange(300, 300));
+    ASSERT_TRUE(buffer->Play());
+    EXPECT_TRUE(WaitUntil([&] { return !buffer->IsThreadRunning(); }));
+    EXPECT_NE(capture.Log().find(common::Format(messages::Text(messages::Id::SoundStreamLoopRangeError), 600, 600)),
+              std::string::npos);
+    // Formats the ring cannot hold.
+    auto bad = IndexedStream(100);
+    bad.format->SetBitsPerSample(24);
+    EXPECT_FALSE(buffer->Create(bad.source.Get(), bad.format.Get()));
+    EXPECT_FALSE(buffer->Play());  // no ring
+}
+
+TEST(SoundStreamingBuffer, WithoutADeviceItRunsUntilStoppedAndReadsNothing) {
+    soundtest::CSoundCapture capture;
+    soundtest::CTestTimer timer;
+    CInterfacePtr<murrin::ISoundBufferFactory> silent(new murrin::CDirectSound(&timer, nullptr));
+    auto f = IndexedStream(5000);
+    auto buffer = silent->CreateBuffer(true);
+    ASSERT_TRUE(buffer->Create(f.source.Get(), f.format.Get()));
+    EXPECT_TRUE(buffer->SetVolume(0.25f));
+    ASSERT_TRUE(buffer->Play());
+    timer.now += 5000;
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    EXPECT_TRUE(buffer->IsPlaying());
+    EXPECT_EQ(buffer->GetPosition(), 0u);
+    EXPECT_EQ(f.source->GetPosition(), 0);
+    EXPECT_TRUE(buffer->Stop());
+    EXPECT_FALSE(buffer->IsPlaying());
+}
+
+}  // namespace
