@@ -87,8 +87,10 @@ private:
     std::vector<uint8_t> m_pixels;
 };
 
-// Draws of a small quad, 256 a batch, waited for at the batch's end: the
-// submission cost a sprite draw adds over its pixels.
+// Draws of a small quad, 256 a batch, waited for at the batch's end. Rated
+// by the calling thread's time: what a sprite draw costs the main thread
+// (llvmpipe rasterises on threads of its own); the real_time run rates the
+// draws by the wall clock, llvmpipe's work included.
 void BM_QuadDrawsUnchangedState(benchmark::State& state) {
     CBenchScene scene(64, 64);
     if (!scene.Ready()) {
@@ -103,6 +105,7 @@ void BM_QuadDrawsUnchangedState(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * kBatch);
 }
 BENCHMARK(BM_QuadDrawsUnchangedState)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_QuadDrawsUnchangedState)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 // A 1280x720 frame: clear, N full-screen alpha-blended quads, read back.
 void BM_BlendedFullScreenQuads720p(benchmark::State& state) {
@@ -120,7 +123,7 @@ void BM_BlendedFullScreenQuads720p(benchmark::State& state) {
     state.counters["Mpx_blended_per_s"] = benchmark::Counter(
         static_cast<double>(state.iterations() * layers) * 1280 * 720 / 1e6, benchmark::Counter::kIsRate);
 }
-BENCHMARK(BM_BlendedFullScreenQuads720p)->Arg(1)->Arg(4)->Arg(8)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BlendedFullScreenQuads720p)->Arg(1)->Arg(4)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The reference: the same frame cleared and read back, nothing drawn.
 void BM_ClearAndReadBack720p_Reference(benchmark::State& state) {
@@ -134,6 +137,6 @@ void BM_ClearAndReadBack720p_Reference(benchmark::State& state) {
         scene.Finish();
     }
 }
-BENCHMARK(BM_ClearAndReadBack720p_Reference)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ClearAndReadBack720p_Reference)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
