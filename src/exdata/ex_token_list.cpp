@@ -49,13 +49,13 @@ bool NamesAbsolutePath(const std::string& name) {
     return name.size() >= 2 && name[1] == ':';
 }
 
-bool DigitsOnly(const std::string& text, size_t from) {
+bool TokenDigitsOnly(const std::string& text, size_t from) {
     for (size_t i = from; i < text.size(); ++i)
         if (text[i] < '0' || text[i] > '9') return false;
     return true;
 }
 
-SToken Synthetic(ETokenKind kind, const char* text, int32_t line) {
+SToken SyntheticToken(ETokenKind kind, const char* text, int32_t line) {
     SToken token;
     token.text = text;
     token.source = text;
@@ -68,7 +68,7 @@ SToken Synthetic(ETokenKind kind, const char* text, int32_t line) {
 
 bool IsIntegerNumberText(const std::string& text) {
     const size_t start = !text.empty() && (text[0] == '+' || text[0] == '-') ? 1 : 0;
-    return text.size() > start && DigitsOnly(text, start);
+    return text.size() > start && TokenDigitsOnly(text, start);
 }
 
 bool IsDecimalNumberText(const std::string& text) {
@@ -211,7 +211,7 @@ EItemResult ParseDefineNumber(std::list<SToken>& tokens, std::list<SToken>::iter
                               const DefineTable& table, std::vector<SToken>& seq, CParseLog* log) {
     const int32_t line = cur->line;
     if (typeToken) seq.push_back(*typeToken);
-    seq.push_back(Synthetic(ETokenKind::LeftParen, "(", line));
+    seq.push_back(SyntheticToken(ETokenKind::LeftParen, "(", line));
     if (cur != tokens.end() && (cur->kind == ETokenKind::Plus || cur->kind == ETokenKind::Minus)) seq.push_back(*cur++);
     if (cur != tokens.end() && cur->kind == ETokenKind::TypeWord) seq.push_back(*cur++);
     if (cur == tokens.end()) return EItemResult::Invalid;
@@ -231,7 +231,7 @@ EItemResult ParseDefineNumber(std::list<SToken>& tokens, std::list<SToken>::iter
     } else {
         return EItemResult::Invalid;
     }
-    seq.push_back(Synthetic(ETokenKind::RightParen, ")", line));
+    seq.push_back(SyntheticToken(ETokenKind::RightParen, ")", line));
     return EItemResult::Ok;
 }
 
@@ -299,16 +299,16 @@ bool CTokenList::ExpandDefines() {
                 } else if (first) {
                     const int32_t line = nameIt->line;
                     if (typeToken) seq.push_back(*typeToken);
-                    seq.push_back(Synthetic(ETokenKind::LeftParen, "(", line));
-                    seq.push_back(Synthetic(ETokenKind::Number, "0", line));
-                    seq.push_back(Synthetic(ETokenKind::RightParen, ")", line));
+                    seq.push_back(SyntheticToken(ETokenKind::LeftParen, "(", line));
+                    seq.push_back(SyntheticToken(ETokenKind::Number, "0", line));
+                    seq.push_back(SyntheticToken(ETokenKind::RightParen, ")", line));
                 } else {
                     const int32_t line = nameIt->line;
-                    seq.push_back(Synthetic(ETokenKind::LeftParen, "(", line));
+                    seq.push_back(SyntheticToken(ETokenKind::LeftParen, "(", line));
                     seq.insert(seq.end(), previous.begin(), previous.end());
-                    seq.push_back(Synthetic(ETokenKind::Plus, "+", line));
-                    seq.push_back(Synthetic(ETokenKind::Number, "1", line));
-                    seq.push_back(Synthetic(ETokenKind::RightParen, ")", line));
+                    seq.push_back(SyntheticToken(ETokenKind::Plus, "+", line));
+                    seq.push_back(SyntheticToken(ETokenKind::Number, "1", line));
+                    seq.push_back(SyntheticToken(ETokenKind::RightParen, ")", line));
                 }
             }
             if (result == EItemResult::Ok && seq.size() > kMaxDefineSequenceTokens) result = EItemResult::Invalid;

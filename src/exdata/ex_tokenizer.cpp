@@ -31,7 +31,7 @@ bool IsDirectiveText(const std::string& word) {
     return word == "#EX" || word == "#define" || word == "#include" || word == "#gamename" || word == "#EOF";
 }
 
-SToken MakeToken(ETokenKind kind, std::string text, int32_t line) {
+SToken MakeLexToken(ETokenKind kind, std::string text, int32_t line) {
     SToken token;
     token.source = text;
     token.text = std::move(text);
@@ -116,7 +116,7 @@ bool CTokenizer::TokenizeAll(std::vector<SToken>& out) {
 
 SToken CTokenizer::MakeError(const std::string& message) {
     if (m_log) m_log->AppendLogMessage(message);
-    return MakeToken(ETokenKind::Error, std::string(), LineAt(m_pos));
+    return MakeLexToken(ETokenKind::Error, std::string(), LineAt(m_pos));
 }
 
 CTokenizer::ESkip CTokenizer::SkipComment() {
@@ -168,22 +168,22 @@ void CTokenizer::SkipWhiteSpace(int braceDepth) {
 SToken CTokenizer::NextToken(int braceDepth) {
     while (m_pos < m_end) {
         const char* before = m_pos;
-        if (SkipComment() == ESkip::Error) return MakeToken(ETokenKind::Error, std::string(), -1);
+        if (SkipComment() == ESkip::Error) return MakeLexToken(ETokenKind::Error, std::string(), -1);
         SkipWhiteSpace(braceDepth);
         if (m_pos == before) break;
     }
     const int32_t line = LineAt(m_pos);
-    if (m_pos >= m_end) return MakeToken(ETokenKind::End, std::string(), line);
+    if (m_pos >= m_end) return MakeLexToken(ETokenKind::End, std::string(), line);
     const auto b = static_cast<unsigned char>(*m_pos);
     if (common::IsLeadByte(b)) return ScanWord();
     if (b == '\n' && braceDepth > 0) {
         ++m_pos;
-        return MakeToken(ETokenKind::LineBreak, ";", line);
+        return MakeLexToken(ETokenKind::LineBreak, ";", line);
     }
     const ETokenKind single = SingleCharKind(b);
     if (single != ETokenKind::Error) {
         ++m_pos;
-        return MakeToken(single, std::string(1, static_cast<char>(b)), line);
+        return MakeLexToken(single, std::string(1, static_cast<char>(b)), line);
     }
     if (b == '"') return ScanString();
     if (b == ':') return ScanScriptConstant();
@@ -213,13 +213,13 @@ SToken CTokenizer::ScanWord() {
     std::string word = TakeWord(&sawDot);
     if (word.empty()) return MakeError(messages::Text(Id::ExTextEmptyName));
     if (sawDot) return MakeError(common::Format(messages::Text(Id::ExTextDotInWord), word));
-    if (IsTypeWordText(word)) return MakeToken(ETokenKind::TypeWord, std::move(word), line);
+    if (IsTypeWordText(word)) return MakeLexToken(ETokenKind::TypeWord, std::move(word), line);
     if (word[0] == '#') {
         const bool directive = IsDirectiveText(word);
-        return MakeToken(directive ? ETokenKind::Directive : ETokenKind::Identifier, std::move(word), line);
+        return MakeLexToken(directive ? ETokenKind::Directive : ETokenKind::Identifier, std::move(word), line);
     }
-    if (word == "true" || word == "false") return MakeToken(ETokenKind::Number, std::move(word), line);
-    return MakeToken(ETokenKind::Identifier, std::move(word), line);
+    if (word == "true" || word == "false") return MakeLexToken(ETokenKind::Number, std::move(word), line);
+    return MakeLexToken(ETokenKind::Identifier, std::move(word), line);
 }
 
 SToken CTokenizer::ScanString() {
@@ -257,7 +257,7 @@ SToken CTokenizer::ScanString() {
             ++m_pos;
         }
     }
-    return MakeToken(ETokenKind::StringLiteral, std::move(text), line);
+    return MakeLexToken(ETokenKind::StringLiteral, std::move(text), line);
 }
 
 SToken CTokenizer::ScanNumber() {
@@ -276,7 +276,7 @@ SToken CTokenizer::ScanNumber() {
             ++m_pos;
         }
         const std::string text = any ? common::IntToString(static_cast<int32_t>(static_cast<uint32_t>(value))) : "0";
-        return MakeToken(ETokenKind::Number, text, line);
+        return MakeLexToken(ETokenKind::Number, text, line);
     }
     const char* start = m_pos;
     bool dot = false;
@@ -295,20 +295,20 @@ SToken CTokenizer::ScanNumber() {
     if (dot && m_pos < m_end && *m_pos == 'f' &&
         (m_end - m_pos == 1 || IsWordDelimiter(static_cast<unsigned char>(m_pos[1])) || IsWideSpace(m_pos + 1, m_end)))
         ++m_pos;
-    return MakeToken(ETokenKind::Number, std::move(text), line);
+    return MakeLexToken(ETokenKind::Number, std::move(text), line);
 }
 
 SToken CTokenizer::ScanScriptConstant() {
     const int32_t line = LineAt(m_pos);
     if (m_end - m_pos < 2 || m_pos[1] != ':') {
         ++m_pos;
-        return MakeToken(ETokenKind::ScriptConstant, std::string(), line);
+        return MakeLexToken(ETokenKind::ScriptConstant, std::string(), line);
     }
     m_pos += 2;
-    if (m_pos == m_end) return MakeToken(ETokenKind::ScriptConstant, std::string(), line);
+    if (m_pos == m_end) return MakeLexToken(ETokenKind::ScriptConstant, std::string(), line);
     std::string name = TakeWord(nullptr);
     if (name.empty()) return MakeError(messages::Text(Id::ExTextEmptyConstantName));
-    return MakeToken(ETokenKind::ScriptConstant, std::move(name), line);
+    return MakeLexToken(ETokenKind::ScriptConstant, std::move(name), line);
 }
 
 }  // namespace exfile

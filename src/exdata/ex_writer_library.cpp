@@ -31,19 +31,19 @@ public:
     CEXAnalyser analyser;
 };
 
-std::vector<std::unique_ptr<CDefineDataFactory>>& Documents() {
+std::vector<std::unique_ptr<CDefineDataFactory>>& EXWriterDocuments() {
     static std::vector<std::unique_ptr<CDefineDataFactory>> documents;
     return documents;
 }
 
-CEXWriterDocument* FindDocument(int32_t handle) {
-    auto& documents = Documents();
+CEXWriterDocument* FindEXWriterDocument(int32_t handle) {
+    auto& documents = EXWriterDocuments();
     if (handle < 0 || static_cast<size_t>(handle) >= documents.size()) return nullptr;
     return static_cast<CEXWriterDocument*>(documents[static_cast<size_t>(handle)].get());
 }
 
-int32_t CreateDocument() {
-    auto& documents = Documents();
+int32_t CreateEXWriterDocument() {
+    auto& documents = EXWriterDocuments();
     for (size_t i = 0; i < documents.size(); ++i) {
         if (!documents[i]) {
             documents[i] = std::make_unique<CEXWriterDocument>();
@@ -99,7 +99,7 @@ CDefineData* ResolveForWriting(CDefineDataFactory& set, const std::string& path)
     return node->GetOrCreateValue(-1);
 }
 
-bool RemoveDefinition(CDefineDataFactory& set, const std::string& path) {
+bool RemoveWriterDefinition(CDefineDataFactory& set, const std::string& path) {
     if (path.find('.') == std::string::npos) return set.Find(path) && set.Remove(path);
     CDefineDataTree* node = set.FindTreeNode(path);
     if (!node) return false;
@@ -116,7 +116,7 @@ bool LiesWithin(const std::vector<std::string>& inner, const std::vector<std::st
     return true;
 }
 
-bool MoveDefinition(CDefineDataFactory& set, const std::string& source, const std::string& destination) {
+bool MoveWriterDefinition(CDefineDataFactory& set, const std::string& source, const std::string& destination) {
     if (source.empty() || destination.empty() || set.Exists(destination)) return false;
     const std::vector<std::string> sourceNames = SplitDefinePath(source);
     const std::vector<std::string> destinationNames = SplitDefinePath(destination);
@@ -126,23 +126,23 @@ bool MoveDefinition(CDefineDataFactory& set, const std::string& source, const st
     if (plain && plain->GetType() != TypeCode(EDefineType::Tree)) {
         CDefineData* target = ResolveForWriting(set, destination);
         if (!target || !target->Swap(plain)) {
-            RemoveDefinition(set, destination);
+            RemoveWriterDefinition(set, destination);
             return false;
         }
-        return RemoveDefinition(set, source);
+        return RemoveWriterDefinition(set, source);
     }
     if (plain || (dotted && set.FindTreeNode(source))) {
         CDefineDataTree* target = WalkForWriting(set, destinationNames);
         CDefineDataTree* from = target ? set.FindTreeNode(source) : nullptr;
         if (!target || !from || !target->Swap(from)) {
-            if (target) RemoveDefinition(set, destination);
+            if (target) RemoveWriterDefinition(set, destination);
             return false;
         }
     }
-    return RemoveDefinition(set, source);
+    return RemoveWriterDefinition(set, source);
 }
 
-bool SetDefinitionPartial(CDefineDataFactory& set, const std::string& name, bool partial) {
+bool SetWriterDefinitionPartial(CDefineDataFactory& set, const std::string& name, bool partial) {
     if (name.find('.') != std::string::npos) return false;
     set.GetOrCreate(name, -1)->SetPartial(partial);
     return true;
@@ -160,7 +160,7 @@ struct SScalarArg {
     }
 };
 
-bool AppendArrayValue(CDefineDataFactory& set, const std::string& path, const SScalarArg& value) {
+bool AppendWriterArrayValue(CDefineDataFactory& set, const std::string& path, const SScalarArg& value) {
     CDefineData* data = ResolveForWriting(set, path);
     if (!data) return false;
     data->SetType(TypeCode(EDefineType::Array));
@@ -168,7 +168,7 @@ bool AppendArrayValue(CDefineDataFactory& set, const std::string& path, const SS
     return true;
 }
 
-bool AddColumn(CDefineDataFactory& set, const std::string& path, const std::string& name, int32_t type, bool key) {
+bool AddWriterColumn(CDefineDataFactory& set, const std::string& path, const std::string& name, int32_t type, bool key) {
     CDefineData* data = ResolveForWriting(set, path);
     if (!data) return false;
     data->SetType(TypeCode(EDefineType::Table));
@@ -180,7 +180,7 @@ bool AddColumn(CDefineDataFactory& set, const std::string& path, const std::stri
     return true;
 }
 
-bool AppendCell(CDefineDataFactory& set, const std::string& path, const SScalarArg& value) {
+bool AppendWriterCell(CDefineDataFactory& set, const std::string& path, const SScalarArg& value) {
     CDefineData* data = ResolveForWriting(set, path);
     if (!data || data->GetType() != TypeCode(EDefineType::Table)) return false;
     CDefineDataTable* table = data->GetOrCreateTable();
@@ -225,9 +225,9 @@ bool CallOnDocument(CEXWriterDocument& doc, unsigned index, const CWriterArgs& a
         doc.Clear();
         return doc.analyser.LoadTextMemory(a.String(1), doc, WriterConstantSource());
     case kEXWriterGetDocumentText: return doc.WriteText(a.StringObject(1));
-    case kEXWriterRemoveDefinition: return RemoveDefinition(doc, a.String(1));
-    case kEXWriterMoveDefinition: return MoveDefinition(doc, a.String(1), a.String(2));
-    case kEXWriterSetDefinitionPartial: return SetDefinitionPartial(doc, a.String(1), a.Bool(2));
+    case kEXWriterRemoveDefinition: return RemoveWriterDefinition(doc, a.String(1));
+    case kEXWriterMoveDefinition: return MoveWriterDefinition(doc, a.String(1), a.String(2));
+    case kEXWriterSetDefinitionPartial: return SetWriterDefinitionPartial(doc, a.String(1), a.Bool(2));
     case kEXWriterSetIntValue:
     case kEXWriterSetFloatValue:
     case kEXWriterSetStringValue: {
@@ -239,25 +239,25 @@ bool CallOnDocument(CEXWriterDocument& doc, unsigned index, const CWriterArgs& a
     case kEXWriterAppendArrayInt:
     case kEXWriterAppendArrayFloat:
     case kEXWriterAppendArrayString:
-        return AppendArrayValue(doc, a.String(1), {static_cast<int32_t>(index - kEXWriterAppendArrayInt) + 1, a.At(2)});
-    case kEXWriterAddIntColumn: return AddColumn(doc, a.String(1), a.String(2), TypeCode(EDefineType::Int), a.Bool(3));
-    case kEXWriterAddFloatColumn: return AddColumn(doc, a.String(1), a.String(2), TypeCode(EDefineType::Float), false);
+        return AppendWriterArrayValue(doc, a.String(1), {static_cast<int32_t>(index - kEXWriterAppendArrayInt) + 1, a.At(2)});
+    case kEXWriterAddIntColumn: return AddWriterColumn(doc, a.String(1), a.String(2), TypeCode(EDefineType::Int), a.Bool(3));
+    case kEXWriterAddFloatColumn: return AddWriterColumn(doc, a.String(1), a.String(2), TypeCode(EDefineType::Float), false);
     case kEXWriterAddStringColumn:
-        return AddColumn(doc, a.String(1), a.String(2), TypeCode(EDefineType::String), a.Bool(3));
+        return AddWriterColumn(doc, a.String(1), a.String(2), TypeCode(EDefineType::String), a.Bool(3));
     case kEXWriterAppendIntCell:
     case kEXWriterAppendFloatCell:
     case kEXWriterAppendStringCell:
-        return AppendCell(doc, a.String(1), {static_cast<int32_t>(index - kEXWriterAppendIntCell) + 1, a.At(2)});
+        return AppendWriterCell(doc, a.String(1), {static_cast<int32_t>(index - kEXWriterAppendIntCell) + 1, a.At(2)});
     default: return false;
     }
 }
 
 }  // namespace
 
-std::vector<std::unique_ptr<CDefineDataFactory>>& GetDefineDataFactoryList() { return Documents(); }
+std::vector<std::unique_ptr<CDefineDataFactory>>& GetDefineDataFactoryList() { return EXWriterDocuments(); }
 
 void DeleteAllEXWriterDocuments() {
-    auto& documents = Documents();
+    auto& documents = EXWriterDocuments();
     documents.clear();
     documents.shrink_to_fit();
 }
@@ -266,12 +266,12 @@ void EXWriterDispatch(SVMValue* result, unsigned index, SHLLArg** args) {
     if (result == nullptr) return;
     const CWriterArgs a(args);
     if (index == kEXWriterCreateDocument) {
-        result->SetInt(CreateDocument());
+        result->SetInt(CreateEXWriterDocument());
         return;
     }
     if (index == kEXWriterDeleteDocument) {
         const int32_t handle = a.Int(0);
-        if (FindDocument(handle)) Documents()[static_cast<size_t>(handle)].reset();
+        if (FindEXWriterDocument(handle)) EXWriterDocuments()[static_cast<size_t>(handle)].reset();
         result->SetType(vant3vm::kTypeVoid);
         return;
     }
@@ -279,7 +279,7 @@ void EXWriterDispatch(SVMValue* result, unsigned index, SHLLArg** args) {
         result->SetInvalid();
         return;
     }
-    CEXWriterDocument* doc = FindDocument(a.Int(0));
+    CEXWriterDocument* doc = FindEXWriterDocument(a.Int(0));
     result->SetBool(doc != nullptr && CallOnDocument(*doc, index, a));
 }
 
