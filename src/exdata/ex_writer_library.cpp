@@ -1,5 +1,6 @@
 #include "exdata/ex_writer_library.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 
@@ -10,6 +11,7 @@
 #include "exdata/define_tree.h"
 #include "exdata/define_type.h"
 #include "exdata/ex_analyser.h"
+#include "exdata/ex_binary_analyser.h"
 #include "exdata/ex_text_writer.h"
 #include "foundation/debug_info.h"
 #include "foundation/main_system.h"
@@ -72,6 +74,8 @@ void RemoveNodeUpwards(CDefineDataFactory& set, const std::string& treeName, CDe
 // node that gains a child loses its value. An empty name removes the node
 // reached so far and fails.
 CDefineDataTree* WalkForWriting(CDefineDataFactory& set, const std::vector<std::string>& names) {
+    // No deeper than either form of EX data can read back.
+    if (names.size() > static_cast<size_t>(kMaxNestingDepth) + 1) return nullptr;
     CDefineData* top = set.GetOrCreate(names.front(), -1);
     top->SetType(TypeCode(EDefineType::Tree));
     CDefineDataTree* node = top->GetOrCreateTree();
@@ -107,6 +111,14 @@ bool RemoveWriterDefinition(CDefineDataFactory& set, const std::string& path) {
     return true;
 }
 
+// How many levels of nodes lie below the node; trees are never deeper than
+// the reader allows, which bounds the recursion.
+int TreeHeight(const CDefineDataTree& node) {
+    int height = 0;
+    for (const auto& child : node.GetChildren()) height = std::max(height, TreeHeight(*child) + 1);
+    return height;
+}
+
 // A destination inside the source (or the source itself) would leave the
 // moved part owning itself.
 bool LiesWithin(const std::vector<std::string>& inner, const std::vector<std::string>& outer) {
@@ -131,7 +143,10 @@ bool MoveWriterDefinition(CDefineDataFactory& set, const std::string& source, co
         }
         return RemoveWriterDefinition(set, source);
     }
-    if (plain || (dotted && set.FindTreeNode(source))) {
+    const CDefineDataTree* sourceNode = plain || dotted ? set.FindTreeNode(source) : nullptr;
+    if (sourceNode) {
+        const size_t depth = destinationNames.size() - 1 + static_cast<size_t>(TreeHeight(*sourceNode));
+        if (depth > static_cast<size_t>(kMaxNestingDepth)) return false;
         CDefineDataTree* target = WalkForWriting(set, destinationNames);
         CDefineDataTree* from = target ? set.FindTreeNode(source) : nullptr;
         if (!target || !from || !target->Swap(from)) {

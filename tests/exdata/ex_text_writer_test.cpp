@@ -188,6 +188,8 @@ TEST(EXWriterScript, DocumentsAreEditedSavedAndReloadedEqual) {
     vmtest::CVMFixture f;
     const std::string saved = f.dir.Internal("doc.txt");
     constexpr int32_t kVoid = -99;
+    std::string deep = "D";
+    for (int level = 1; level < 64; ++level) deep += ".n";
     const SCall calls[] = {
         {"CreateDocument", {}, 0},
         {"CreateDocument", {}, 1},
@@ -226,6 +228,13 @@ TEST(EXWriterScript, DocumentsAreEditedSavedAndReloadedEqual) {
         {"RemoveDefinition", {"0", "s:Gone.Only"}, 1},
         {"SetIntValue", {"0", "s:Cut..x", "1"}, 0},
         {"SetIntValue", {"7", "s:X", "1"}, 0},
+        // As deep as the readers go, and one level more.
+        {"SetIntValue", {"0", "s:" + deep + ".n", "1"}, 1},
+        {"SetIntValue", {"0", "s:" + deep + ".n.n", "1"}, 0},
+        {"SetIntValue", {"0", "s:Extra", "5"}, 1},
+        {"MoveDefinition", {"0", "s:Extra", "s:" + deep + ".m"}, 1},
+        {"MoveDefinition", {"0", "s:D", "s:Deeper.d"}, 0},
+        {"RemoveDefinition", {"0", "s:D"}, 1},
         {"SaveDocumentFile", {"0", "s:" + saved}, 1},
         {"SaveDocumentFile", {"0", "s:/etc/ex-writer-test.txt"}, 0},
         {"LoadDocumentFile", {"1", "s:" + saved}, 1},
