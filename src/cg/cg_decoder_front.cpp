@@ -1,4 +1,5 @@
 #include <cstring>
+#include <new>
 
 #include "cg/cg_decoder.h"
 #include "cg/cg_decoder_formats.h"
@@ -14,7 +15,12 @@ CCGSurface* CreatePictureSurface(ISurfaceFactory* factory, SurfaceKind kind, int
     case SurfaceKind::AlphaOnly: surface = factory->CreateAlphaSurface(width, height); break;
     }
     if (!surface) return nullptr;
-    auto* picture = new CCGSurface();
+    // Never throws: the library decoders call this between their jump points.
+    auto* picture = new (std::nothrow) CCGSurface();
+    if (!picture) {
+        surface->Release();
+        return nullptr;
+    }
     picture->InstallSurface(surface);
     return picture;
 }

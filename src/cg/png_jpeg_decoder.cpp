@@ -2,7 +2,9 @@
 // the work (libpng through its jump buffer, libjpeg through our exit
 // function). The frames that set the jump point create no C++ object that
 // would need a destructor on the way back; what they fill lives in a context
-// object reached through a pointer that never changes after setjmp.
+// object reached through a pointer that never changes after setjmp. Both
+// libraries write their rows straight into the new surface, already in its
+// red, green, blue, alpha order.
 #include <png.h>
 
 #include <csetjmp>
@@ -14,7 +16,6 @@
 #include <jpeglib.h>
 
 #include "cg/cg_decoder_formats.h"
-#include "cg/png_jpeg_decoder.h"
 
 namespace decodecg {
 
@@ -25,6 +26,7 @@ namespace {
 struct SPNGReadContext {
     ~SPNGReadContext() {
         if (png) png_destroy_read_struct(&png, info ? &info : nullptr, endInfo ? &endInfo : nullptr);
+        if (picture) picture->Release();
     }
 
     png_structp png = nullptr;
@@ -32,13 +34,12 @@ struct SPNGReadContext {
     png_infop endInfo = nullptr;
     const uint8_t* cursor = nullptr;
     size_t left = 0;
+    ISurfaceFactory* factory = nullptr;
+    CCGSurface* picture = nullptr;
+    std::vector<png_bytep> rows;
     png_uint_32 width = 0;
     png_uint_32 height = 0;
-    int bitDepth = 0;
     int colourType = 0;
-    size_t rowBytes = 0;
-    std::vector<uint8_t> samples;
-    std::vector<png_bytep> rows;
 };
 
 bool IsAcceptedPNG(int colourType, int bitDepth) {
@@ -80,27 +81,45 @@ bool RunPNGRead(SPNGReadContext* c) {
     png_set_read_fn(c->png, c, PNGReadCallback);
     png_set_user_limits(c->png, kMaxPictureSide, kMaxPictureSide);
     png_read_info(c->png, c->info);
+    int bitDepth = 0;
     int interlace = 0;
     int compression = 0;
     int filter = 0;
-    png_get_IHDR(c->png, c->info, &c->width, &c->height, &c->bitDepth, &c->colourType, &interlace, &compression,
-                 &filter);
-    if (!IsAcceptedPNG(c->colourType, c->bitDepth)) return false;
-    c->rowBytes = png_get_rowbytes(c->png, c->info);
-    png_set_bgr(c->png);
+    png_get_IHDR(c->png, c->info, &c->width, &c->height, &bitDepth, &c->colourType, &interlace, &compression, &filter);
+    if (!IsAcceptedPNG(c->colourType, bitDepth)) return false;
+    // 16-bit samples keep their high byte; RGB gains an opaque alpha byte.
+    if (bitDepth == 16) png_set_strip_16(c->png);
+    if (c->colourType == PNG_COLOR_TYPE_RGB) png_set_filler(c->png, 0xFF, PNG_FILLER_AFTER);
     png_set_interlace_handling(c->png);
     png_read_update_info(c->png, c->info);
-    if (png_get_rowbytes(c->png, c->info) != c->rowBytes) return false;
+    const bool mask = c->colourType == PNG_COLOR_TYPE_GRAY || c->colourType == PNG_COLOR_TYPE_PALETTE;
+    if (png_get_rowbytes(c->png, c->info) != size_t(c->width) * (mask ? 1 : 4)) return false;
+    const SurfaceKind kind = mask ? SurfaceKind::AlphaOnly
+                             : c->colourType == PNG_COLOR_TYPE_RGB ? SurfaceKind::ColourOnly
+                                                                   : SurfaceKind::ColourAndAlpha;
+    c->picture = CreatePictureSurface(c->factory, kind, int32_t(c->width), int32_t(c->height));
+    if (!c->picture) return false;
     try {
-        c->samples.resize(c->rowBytes * c->height);
         c->rows.resize(c->height);
     } catch (const std::bad_alloc&) {
         return false;
     }
-    for (png_uint_32 y = 0; y < c->height; ++y) c->rows[y] = c->samples.data() + c->rowBytes * y;
+    for (png_uint_32 y = 0; y < c->height; ++y) c->rows[y] = c->picture->GetPixelAddress(0, int32_t(y));
     png_read_image(c->png, c->rows.data());
     png_read_end(c->png, c->endInfo);
     return true;
+}
+
+// A grey or palette row arrives as one byte a pixel at the start of its
+// surface row; spread from the right, it becomes white with that byte as
+// alpha.
+void SpreadPNGMaskRow(uint8_t* row, png_uint_32 width) {
+    for (png_uint_32 x = width; x-- > 0;) {
+        const uint8_t v = row[x];
+        uint8_t* o = row + 4 * size_t(x);
+        o[0] = o[1] = o[2] = 255;
+        o[3] = v;
+    }
 }
 
 class CDecodePNG final : public common::SuicideRefCounter<ICGDecoder> {
@@ -122,51 +141,20 @@ public:
         if (!context) return nullptr;
         context->cursor = data;
         context->left = size_t(size);
-        ICGSurface* picture = RunPNGRead(context) ? Convert(*context, factory) : nullptr;
+        context->factory = factory;
+        ICGSurface* picture = nullptr;
+        try {
+            if (RunPNGRead(context)) {
+                if (context->colourType == PNG_COLOR_TYPE_GRAY || context->colourType == PNG_COLOR_TYPE_PALETTE)
+                    for (png_bytep row : context->rows) SpreadPNGMaskRow(row, context->width);
+                picture = context->picture;
+                context->picture = nullptr;
+            }
+        } catch (const std::bad_alloc&) {
+            picture = nullptr;
+        }
         delete context;
         return picture;
-    }
-
-private:
-    static ICGSurface* Convert(const SPNGReadContext& c, ISurfaceFactory* factory) {
-        const SurfaceKind kind = c.colourType == PNG_COLOR_TYPE_RGB_ALPHA ? SurfaceKind::ColourAndAlpha
-                                 : c.colourType == PNG_COLOR_TYPE_RGB     ? SurfaceKind::ColourOnly
-                                                                          : SurfaceKind::AlphaOnly;
-        SPictureGuard guard{CreatePictureSurface(factory, kind, int32_t(c.width), int32_t(c.height))};
-        if (!guard.picture) return nullptr;
-        const int bytes = int(c.rowBytes / c.width);  // whole bytes a pixel: depths below 8 are refused
-        for (png_uint_32 y = 0; y < c.height; ++y) {
-            const uint8_t* in = c.rows[y];
-            uint8_t* out = guard.picture->GetPixelAddress(0, int32_t(y));
-            for (png_uint_32 x = 0; x < c.width; ++x, in += bytes, out += 4) {
-                switch (bytes) {
-                case 1:
-                case 2:  // grey or palette index (16-bit grey: its high byte, stored first)
-                    out[0] = out[1] = out[2] = 255;
-                    out[3] = in[0];
-                    break;
-                case 3:
-                    out[0] = in[2];
-                    out[1] = in[1];
-                    out[2] = in[0];
-                    out[3] = 255;
-                    break;
-                case 4:
-                    out[0] = in[2];
-                    out[1] = in[1];
-                    out[2] = in[0];
-                    out[3] = in[3];
-                    break;
-                default:  // 16-bit blue, green, red: the high bytes
-                    out[0] = in[4];
-                    out[1] = in[2];
-                    out[2] = in[0];
-                    out[3] = 255;
-                    break;
-                }
-            }
-        }
-        return guard.Hand();
     }
 };
 
@@ -176,9 +164,8 @@ struct SJPEGDecodeContext {
     jpeg_error_mgr error{};
     std::jmp_buf jump{};
     jpeg_decompress_struct cinfo{};
-    std::vector<uint8_t>* rgb = nullptr;
-    int32_t width = 0;
-    int32_t height = 0;
+    ISurfaceFactory* factory = nullptr;
+    CCGSurface* picture = nullptr;
 };
 
 void JPEGSilentOutput(j_common_ptr) {}
@@ -203,27 +190,26 @@ bool RunJPEGDecode(SJPEGDecodeContext* c, const uint8_t* data, int32_t size) {
     jpeg_create_decompress(&c->cinfo);
     jpeg_mem_src(&c->cinfo, data, static_cast<unsigned long>(size));
     jpeg_read_header(&c->cinfo, TRUE);
+    // Only 3-component streams: grey and CMYK are refused.
     if (c->cinfo.num_components != 3 || c->cinfo.image_width == 0 || c->cinfo.image_height == 0 ||
         c->cinfo.image_width > JDIMENSION(kMaxPictureSide) || c->cinfo.image_height > JDIMENSION(kMaxPictureSide)) {
         jpeg_destroy_decompress(&c->cinfo);
         return false;
     }
+    c->cinfo.out_color_space = JCS_EXT_RGBA;
     jpeg_start_decompress(&c->cinfo);
-    if (c->cinfo.output_components != 3) {
+    if (c->cinfo.output_components != 4) {
         jpeg_destroy_decompress(&c->cinfo);
         return false;
     }
-    c->width = int32_t(c->cinfo.output_width);
-    c->height = int32_t(c->cinfo.output_height);
-    const size_t stride = size_t(c->width) * 3;
-    try {
-        c->rgb->resize(stride * size_t(c->height));
-    } catch (const std::bad_alloc&) {
+    c->picture = CreatePictureSurface(c->factory, SurfaceKind::ColourOnly, int32_t(c->cinfo.output_width),
+                                      int32_t(c->cinfo.output_height));
+    if (!c->picture) {
         jpeg_destroy_decompress(&c->cinfo);
         return false;
     }
     while (c->cinfo.output_scanline < c->cinfo.output_height) {
-        JSAMPROW row = c->rgb->data() + stride * c->cinfo.output_scanline;
+        JSAMPROW row = c->picture->GetPixelAddress(0, int32_t(c->cinfo.output_scanline));
         jpeg_read_scanlines(&c->cinfo, &row, 1);
     }
     jpeg_finish_decompress(&c->cinfo);
@@ -231,47 +217,24 @@ bool RunJPEGDecode(SJPEGDecodeContext* c, const uint8_t* data, int32_t size) {
     return true;
 }
 
-}  // namespace
-
-bool DecodeJPEGToRGB(int32_t* width, int32_t* height, const uint8_t* data, int32_t size, std::vector<uint8_t>& rgb) {
-    rgb.clear();
-    if (!width || !height || !data || size <= 0) return false;
-    auto* context = new (std::nothrow) SJPEGDecodeContext();
-    if (!context) return false;
-    context->rgb = &rgb;
-    const bool ok = RunJPEGDecode(context, data, size);
-    *width = context->width;
-    *height = context->height;
-    delete context;
-    if (!ok) rgb.clear();
-    return ok;
-}
-
-namespace {
-
 class CDecodeJPEG final : public common::SuicideRefCounter<ICGDecoder> {
 public:
     bool GetSize(const uint8_t*, int32_t, int32_t*, int32_t*) override { return false; }
 
     ICGSurface* Decode(uint8_t* data, int32_t size, ISurfaceFactory* factory) override {
-        if (!factory || size <= 0) return nullptr;
-        int32_t width = 0;
-        int32_t height = 0;
-        std::vector<uint8_t> rgb;
-        if (!DecodeJPEGToRGB(&width, &height, data, size, rgb) || width < 1 || height < 1) return nullptr;
-        SPictureGuard guard{CreatePictureSurface(factory, SurfaceKind::ColourOnly, width, height)};
-        if (!guard.picture) return nullptr;
-        for (int32_t y = 0; y < height; ++y) {
-            const uint8_t* in = rgb.data() + size_t(y) * size_t(width) * 3;
-            uint8_t* out = guard.picture->GetPixelAddress(0, y);
-            for (int32_t x = 0; x < width; ++x, in += 3, out += 4) {
-                out[0] = in[0];
-                out[1] = in[1];
-                out[2] = in[2];
-                out[3] = 255;
-            }
+        if (!factory || !data || size <= 0) return nullptr;
+        auto* context = new (std::nothrow) SJPEGDecodeContext();
+        if (!context) return nullptr;
+        context->factory = factory;
+        ICGSurface* picture = nullptr;
+        try {
+            if (RunJPEGDecode(context, data, size)) picture = context->picture;
+        } catch (const std::bad_alloc&) {
+            picture = nullptr;
         }
-        return guard.Hand();
+        if (!picture && context->picture) context->picture->Release();
+        delete context;
+        return picture;
     }
 };
 

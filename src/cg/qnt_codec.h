@@ -16,22 +16,13 @@ inline constexpr int32_t kQNTVersion0HeaderSize = 48;
 
 inline int64_t PaddedSide(int32_t side) { return int64_t{side} + (side & 1); }
 
-// One residual pass over a padded plane of interleaved samples: `channels`
-// bytes per pixel, `paddedWidth` x `paddedHeight` pixels, in place.
-void UnfilterPlane(uint8_t* samples, int64_t paddedWidth, int64_t paddedHeight, int channels);
-
 }  // namespace qntcodec
 
 namespace decodecg {
 
-// Channel-planar 2x2 blocks (`blocked`) to interleaved 3-byte pixels (`pixels`);
-// both cover the padded picture.
-void DeinterleaveQNTColor(uint8_t* pixels, const uint8_t* blocked, int64_t paddedWidth, int64_t paddedHeight);
-void UnfilterQNTColor(uint8_t* pixels, int64_t paddedWidth, int64_t paddedHeight);
-void UnfilterQNTAlpha(uint8_t* alpha, int64_t paddedWidth, int64_t paddedHeight);
-// One zlib stream into a zero-filled buffer; a stream that ends early leaves
-// the rest at zero and still succeeds.
-bool InflateQNTPlane(uint8_t* out, int64_t outSize, const uint8_t* in, int64_t inSize);
+// One zlib stream into `out`; `ok` tells whether it inflated cleanly (a
+// stream that ends before the buffer is full does). Returns the bytes made.
+size_t InflateQNTPlane(uint8_t* out, int64_t outSize, const uint8_t* in, int64_t inSize, bool& ok);
 
 }  // namespace decodecg
 

@@ -1,80 +1,109 @@
 #include <zlib.h>
 
 #include <cstring>
+#include <memory>
 #include <new>
 #include <vector>
 
 #include "cg/cg_decoder_formats.h"
 #include "cg/qnt_codec.h"
 
-namespace qntcodec {
-
-namespace {
-
-// Each channel's chain of restored values is serial along a row; running the
-// channels of a pixel side by side keeps the processor busy between links.
-template <int Channels>
-void UnfilterPlaneOf(uint8_t* s, int64_t w, int64_t h) {
-    const int64_t stride = w * Channels;
-    for (int64_t x = 1; x < w; ++x)
-        for (int k = 0; k < Channels; ++k) s[x * Channels + k] = uint8_t(s[(x - 1) * Channels + k] - s[x * Channels + k]);
-    for (int64_t y = 1; y < h; ++y) {
-        uint8_t* row = s + y * stride;
-        const uint8_t* above = row - stride;
-        for (int k = 0; k < Channels; ++k) row[k] = uint8_t(above[k] - row[k]);
-        for (int64_t i = Channels; i < stride; ++i) row[i] = uint8_t(((row[i - Channels] + above[i]) >> 1) - row[i]);
-    }
-}
-
-}  // namespace
-
-void UnfilterPlane(uint8_t* samples, int64_t paddedWidth, int64_t paddedHeight, int channels) {
-    if (channels == 3)
-        UnfilterPlaneOf<3>(samples, paddedWidth, paddedHeight);
-    else
-        UnfilterPlaneOf<1>(samples, paddedWidth, paddedHeight);
-}
-
-}  // namespace qntcodec
-
 namespace decodecg {
 
-void DeinterleaveQNTColor(uint8_t* pixels, const uint8_t* blocked, int64_t paddedWidth, int64_t paddedHeight) {
-    const int64_t stride = paddedWidth * 3;
-    for (int c = 0; c < 3; ++c) {
-        for (int64_t by = 0; by < paddedHeight / 2; ++by) {
-            uint8_t* top = pixels + 2 * by * stride + c;
-            uint8_t* bottom = top + stride;
-            for (int64_t bx = 0; bx < paddedWidth / 2; ++bx, blocked += 4) {
-                top[bx * 6] = blocked[0];
-                bottom[bx * 6] = blocked[1];
-                top[bx * 6 + 3] = blocked[2];
-                bottom[bx * 6 + 3] = blocked[3];
-            }
-        }
-    }
-}
-
-void UnfilterQNTColor(uint8_t* pixels, int64_t paddedWidth, int64_t paddedHeight) {
-    qntcodec::UnfilterPlane(pixels, paddedWidth, paddedHeight, 3);
-}
-
-void UnfilterQNTAlpha(uint8_t* alpha, int64_t paddedWidth, int64_t paddedHeight) {
-    qntcodec::UnfilterPlane(alpha, paddedWidth, paddedHeight, 1);
-}
-
-bool InflateQNTPlane(uint8_t* out, int64_t outSize, const uint8_t* in, int64_t inSize) {
-    if (outSize > int64_t{UINT32_MAX} || inSize > int64_t{UINT32_MAX}) return false;
+size_t InflateQNTPlane(uint8_t* out, int64_t outSize, const uint8_t* in, int64_t inSize, bool& ok) {
+    ok = false;
+    if (outSize > int64_t{UINT32_MAX} || inSize > int64_t{UINT32_MAX}) return 0;
     z_stream stream{};
-    if (inflateInit(&stream) != Z_OK) return false;
+    if (inflateInit(&stream) != Z_OK) return 0;
     stream.next_in = const_cast<Bytef*>(in);
     stream.avail_in = static_cast<uInt>(inSize);
     stream.next_out = out;
     stream.avail_out = static_cast<uInt>(outSize);
     const int result = inflate(&stream, Z_FINISH);
+    const size_t produced = stream.total_out;
     const bool ended = inflateEnd(&stream) == Z_OK;
-    return (result == Z_STREAM_END || result == Z_OK) && ended;
+    ok = (result == Z_STREAM_END || result == Z_OK) && ended;
+    return produced;
 }
+
+namespace {
+
+// Restores the visible pixels straight from the inflated planes into the
+// surface, in one pass: the regrouping is an index computation, each
+// channel's left value stays in a register (the chain along a row is
+// serial, so the three colour channels and alpha run side by side), and the
+// value above is read back from the surface row just written. The padding
+// column and row are never a left or upper neighbour of a visible pixel, so
+// they need no restoring.
+template <bool Colour, bool Alpha, bool Up>
+void RestoreQNTRow(uint8_t* out, const uint8_t* up, const uint8_t* c0, const uint8_t* c1, const uint8_t* c2,
+                   const uint8_t* a, int32_t width) {
+    unsigned b = 0, g = 0, r = 0, t = 0;  // the left pixel, restored
+    if (Colour) {
+        b = Up ? uint8_t(up[2] - c0[0]) : c0[0];
+        g = Up ? uint8_t(up[1] - c1[0]) : c1[0];
+        r = Up ? uint8_t(up[0] - c2[0]) : c2[0];
+        out[0] = uint8_t(r);
+        out[1] = uint8_t(g);
+        out[2] = uint8_t(b);
+        if (!Alpha) out[3] = 255;
+    }
+    if (Alpha) {
+        t = Up ? uint8_t(up[3] - a[0]) : a[0];
+        out[3] = uint8_t(t);
+    }
+    for (int32_t x = 1; x < width; ++x) {
+        uint8_t* o = out + 4 * x;
+        const uint8_t* u = up + 4 * x;
+        const int64_t i = (x >> 1) * 4 + ((x & 1) << 1);
+        if (Colour) {
+            b = uint8_t((Up ? (b + u[2]) >> 1 : b) - c0[i]);
+            g = uint8_t((Up ? (g + u[1]) >> 1 : g) - c1[i]);
+            r = uint8_t((Up ? (r + u[0]) >> 1 : r) - c2[i]);
+            o[0] = uint8_t(r);
+            o[1] = uint8_t(g);
+            o[2] = uint8_t(b);
+            if (!Alpha) o[3] = 255;
+        }
+        if (Alpha) {
+            t = uint8_t((Up ? (t + u[3]) >> 1 : t) - a[x]);
+            o[3] = uint8_t(t);
+        }
+    }
+}
+
+template <bool Colour, bool Alpha>
+void RestoreQNTRows(ISurface* surface, const uint8_t* blocked, const uint8_t* alpha, int64_t paddedWidth,
+                    int64_t paddedHeight) {
+    const int32_t width = surface->GetWidth();
+    const int32_t height = surface->GetHeight();
+    const int64_t plane = paddedWidth * paddedHeight;
+    uint8_t* up = nullptr;
+    for (int32_t y = 0; y < height; ++y) {
+        uint8_t* out = surface->GetPixelAddress(0, y);
+        const uint8_t* c0 = Colour ? blocked + (y >> 1) * paddedWidth * 2 + (y & 1) : nullptr;
+        const uint8_t* c1 = Colour ? c0 + plane : nullptr;
+        const uint8_t* c2 = Colour ? c1 + plane : nullptr;
+        const uint8_t* a = Alpha ? alpha + y * paddedWidth : nullptr;
+        if (up)
+            RestoreQNTRow<Colour, Alpha, true>(out, up, c0, c1, c2, a, width);
+        else
+            RestoreQNTRow<Colour, Alpha, false>(out, out, c0, c1, c2, a, width);
+        up = out;
+    }
+}
+
+// A buffer for one plane, zero where the stream ends early.
+bool InflateQNTPlaneInto(std::unique_ptr<uint8_t[]>& buffer, int64_t size, const uint8_t* in, int32_t inSize) {
+    buffer.reset(new uint8_t[size_t(size)]);
+    bool ok = false;
+    const size_t produced = InflateQNTPlane(buffer.get(), size, in, inSize, ok);
+    if (!ok) return false;
+    std::memset(buffer.get() + produced, 0, size_t(size) - produced);
+    return true;
+}
+
+}  // namespace
 
 namespace {
 
@@ -141,8 +170,16 @@ public:
         const int64_t w = qntcodec::PaddedSide(h.width);
         const int64_t ph = qntcodec::PaddedSide(h.height);
         try {
-            if (hasColour && !DecodeColour(surface, w, ph, data + colourOffset, h.colourSize)) return nullptr;
-            if (hasAlpha && !DecodeAlpha(surface, w, ph, data + alphaOffset, h.alphaSize)) return nullptr;
+            std::unique_ptr<uint8_t[]> colour;
+            std::unique_ptr<uint8_t[]> alpha;
+            if (hasColour && !InflateQNTPlaneInto(colour, w * ph * 3, data + colourOffset, h.colourSize)) return nullptr;
+            if (hasAlpha && !InflateQNTPlaneInto(alpha, w * ph, data + alphaOffset, h.alphaSize)) return nullptr;
+            if (hasColour && hasAlpha)
+                RestoreQNTRows<true, true>(surface, colour.get(), alpha.get(), w, ph);
+            else if (hasColour)
+                RestoreQNTRows<true, false>(surface, colour.get(), nullptr, w, ph);
+            else if (hasAlpha)
+                RestoreQNTRows<false, true>(surface, nullptr, alpha.get(), w, ph);
         } catch (const std::bad_alloc&) {
             return nullptr;
         }
@@ -150,41 +187,6 @@ public:
         return guard.Hand();
     }
 
-private:
-    static bool DecodeColour(ISurface* surface, int64_t w, int64_t h, const uint8_t* plane, int32_t planeSize) {
-        std::vector<uint8_t> blocked(static_cast<size_t>(w * h * 3));
-        if (!InflateQNTPlane(blocked.data(), int64_t(blocked.size()), plane, planeSize)) return false;
-        std::vector<uint8_t> pixels(blocked.size());
-        DeinterleaveQNTColor(pixels.data(), blocked.data(), w, h);
-        UnfilterQNTColor(pixels.data(), w, h);
-        const int32_t width = surface->GetWidth();
-        const int32_t height = surface->GetHeight();
-        for (int32_t y = 0; y < height; ++y) {
-            const uint8_t* in = pixels.data() + y * w * 3;
-            uint8_t* out = surface->GetPixelAddress(0, y);
-            for (int32_t x = 0; x < width; ++x, in += 3, out += 4) {
-                out[0] = in[2];
-                out[1] = in[1];
-                out[2] = in[0];
-                out[3] = 255;
-            }
-        }
-        return true;
-    }
-
-    static bool DecodeAlpha(ISurface* surface, int64_t w, int64_t h, const uint8_t* plane, int32_t planeSize) {
-        std::vector<uint8_t> alpha(static_cast<size_t>(w * h));
-        if (!InflateQNTPlane(alpha.data(), int64_t(alpha.size()), plane, planeSize)) return false;
-        UnfilterQNTAlpha(alpha.data(), w, h);
-        const int32_t width = surface->GetWidth();
-        const int32_t height = surface->GetHeight();
-        for (int32_t y = 0; y < height; ++y) {
-            const uint8_t* in = alpha.data() + y * w;
-            uint8_t* out = surface->GetPixelAddress(0, y) + 3;
-            for (int32_t x = 0; x < width; ++x, out += 4) *out = in[x];
-        }
-        return true;
-    }
 };
 
 }  // namespace
