@@ -18,6 +18,8 @@
 #include "platform/fs/file_ops.h"
 #include "platform/fs/path_map.h"
 #include "shell/common_system_data.h"
+#include "shell/http_downloader_library.h"
+#include "shell/input_string_library.h"
 #include "shell/msg_skip.h"
 #include "shell/output_log_library.h"
 #include "shell/pass_register.h"
@@ -51,6 +53,10 @@ bool ResetOutputLogBinding(void*, IComponentSupplier*) {
 }
 
 void ReleaseOutputLogBinding() { (void)outputlog::ReleaseOutputLog(); }
+
+bool CreateInputStringApp(void*, IComponentSupplier*) { return inputstring::CreateInputString(); }
+
+bool CreateDownloader(void*, IComponentSupplier*) { return httpdownloader::CreateHTTPDownloader(); }
 
 // The persistent libraries: each generation has new objects, and the
 // libraries are served from the first start on.
@@ -95,13 +101,16 @@ const std::vector<SComponentFactory>& BuiltInFactories() {
         // SystemService
         {"OutputLog", ResetOutputLogBinding, ReleaseOutputLogBinding},
         {"MsgSkip", CreateReadMessageStore, msgskip::DestroyMsgSkip},
-        // model engine, InputString
+        // model engine
+        {"InputString", CreateInputStringApp, inputstring::DestroyInputString},
         {"PassRegister", CreatePassRegisterTable, passregister::DestroyPassRegister},
         {"VSFile", CreateVSFileObject, vsfile::DestroyVSFile},
         // input engine, CG manager, sprite engine, sound engine, parts engine,
         // 3D engine, message log list
         {"CommonSystemData", CreateCommonSystemDataStore, commonsystemdata::DestroyCommonSystemData},
-        // log viewer, HTTPDownloader, clipboard
+        // log viewer
+        {"HTTPDownloader", CreateDownloader, httpdownloader::DestroyHTTPDownloader},
+        // clipboard
         {"TextFile", CreateTextFileState, textfile::DestroyTextFile},
         // ADV engine
     };

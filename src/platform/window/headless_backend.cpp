@@ -150,8 +150,8 @@ std::string ParseEvent(std::string_view verb, std::string_view rest, SParsedLine
         if (line.events.empty()) return "key needs down|up|press";
         return {};
     }
-    if (verb == "text") {
-        SInputEvent event = Make(Kind::Text);
+    if (verb == "text" || verb == "edit") {
+        SInputEvent event = Make(verb == "text" ? Kind::Text : Kind::TextEditing);
         event.text.assign(rest);
         line.events.push_back(std::move(event));
         return {};
@@ -284,6 +284,12 @@ void InjectKey(uint8_t virtualKey, bool down, uint64_t atMs) { Schedule(atMs, Ke
 
 void InjectText(std::string_view utf8, uint64_t atMs) {
     SInputEvent event = Make(Kind::Text);
+    event.text.assign(utf8);
+    Schedule(atMs, std::move(event));
+}
+
+void InjectTextEditing(std::string_view utf8, uint64_t atMs) {
+    SInputEvent event = Make(Kind::TextEditing);
     event.text.assign(utf8);
     Schedule(atMs, std::move(event));
 }

@@ -9,6 +9,7 @@
 // are skipped:
 //   <time> key down|up|press <key>    key: A, 7, F11, RETURN, VK_ESCAPE, 0x0D, 13
 //   <time> text <UTF-8 text to the end of the line>
+//   <time> edit <UTF-8 composition to the end of the line; none ends it>
 //   <time> move <x> <y>               client coordinates
 //   <time> button left|right|middle down|up|click <x> <y>
 //   <time> wheel <notches>            positive: away from the user
@@ -37,6 +38,8 @@ namespace platform::headless {
 // atMs: the layer-clock time of delivery; 0 delivers at the next poll.
 void InjectKey(uint8_t virtualKey, bool down, uint64_t atMs = 0);
 void InjectText(std::string_view utf8, uint64_t atMs = 0);
+// The input method's composition so far; empty when it is dropped.
+void InjectTextEditing(std::string_view utf8, uint64_t atMs = 0);
 void InjectMouseMove(int32_t x, int32_t y, uint64_t atMs = 0);
 // button: 0 left, 1 right, 2 middle.
 void InjectMouseButton(int button, bool down, int32_t x, int32_t y, uint64_t atMs = 0);

@@ -190,6 +190,16 @@ public:
         }
     }
 
+    // SDL keeps one place for the input method, for the window with the
+    // keyboard focus.
+    void SetTextInputPoint(WindowHandle handle, int32_t x, int32_t y) override {
+        if (!Of(handle)) return;
+        SDL_Rect rect{x, y, 1, 1};
+        SDL_SetTextInputRect(&rect);
+    }
+
+    void ClearTextComposition() override { SDL_ClearComposition(); }
+
     void GetScreenSize(int32_t& width, int32_t& height) override {
         SDL_DisplayMode mode;
         if (SDL_GetDesktopDisplayMode(0, &mode) == 0) {
@@ -239,6 +249,11 @@ private:
                 out.kind = Kind::Text;
                 out.window = HandleOf(event.text.windowID);
                 out.text = event.text.text;
+                break;
+            case SDL_TEXTEDITING:
+                out.kind = Kind::TextEditing;
+                out.window = HandleOf(event.edit.windowID);
+                out.text = event.edit.text;
                 break;
             case SDL_MOUSEMOTION:
                 out.kind = Kind::MouseMove;

@@ -98,6 +98,8 @@ struct SLayer {
     uint8_t physical[256] = {};
     SPoint cursor;
     std::vector<SInputEvent> events;
+    // The input method is composing (between the two IME messages).
+    bool composing = false;
 };
 
 SLayer& Layer() {
@@ -364,9 +366,30 @@ void TranslateKey(const SInputEvent& event) {
     Post(target, message, key, static_cast<intptr_t>(static_cast<int32_t>(bits)));
 }
 
+void EndComposition(WindowHandle target) {
+    SLayer& layer = Layer();
+    if (!layer.composing) return;
+    layer.composing = false;
+    Post(target, WM_IME_ENDCOMPOSITION, 0, 0);
+}
+
+void TranslateTextEditing(const SInputEvent& event) {
+    SLayer& layer = Layer();
+    const WindowHandle target = InputTarget(event.window);
+    if (!target) return;
+    if (event.text.empty()) {
+        EndComposition(target);
+    } else if (!layer.composing) {
+        layer.composing = true;
+        Post(target, WM_IME_STARTCOMPOSITION, 0, 0);
+    }
+}
+
 void TranslateText(const SInputEvent& event) {
     const WindowHandle target = InputTarget(event.window);
     if (!target) return;
+    // Committed text ends the composition that made it.
+    EndComposition(target);
     for (const char byte : text::Utf8ToCodePageLossy(event.text))
         Post(target, WM_CHAR, static_cast<unsigned char>(byte), 1);
 }
@@ -438,6 +461,7 @@ void Translate(const SInputEvent& event) {
     switch (event.kind) {
         case Kind::Key: TranslateKey(event); return;
         case Kind::Text: TranslateText(event); return;
+        case Kind::TextEditing: TranslateTextEditing(event); return;
         case Kind::MouseMove:
         case Kind::MouseButton: TranslateMouse(event); return;
         case Kind::Wheel: TranslateWheel(event); return;
@@ -612,6 +636,7 @@ bool SelectWindowBackend(WindowBackend backend) {
     std::memset(layer.keyState, 0, sizeof layer.keyState);
     std::memset(layer.physical, 0, sizeof layer.physical);
     layer.cursor = {};
+    layer.composing = false;
     return true;
 }
 
@@ -852,6 +877,18 @@ bool KillTimer(WindowHandle window, uintptr_t id) {
     const size_t removed =
         std::erase_if(layer.timers, [&](const STimer& timer) { return timer.window == window && timer.id == id; });
     return removed != 0;
+}
+
+bool SetTextInputPosition(WindowHandle window, int32_t x, int32_t y) {
+    if (!Find(window)) return false;
+    System().SetTextInputPoint(window, x, y);
+    return true;
+}
+
+void CancelTextComposition(WindowHandle window) {
+    if (!Find(window)) return;
+    System().ClearTextComposition();
+    EndComposition(window);
 }
 
 bool SetWindowText(WindowHandle window, std::string_view text) {

@@ -101,6 +101,16 @@ intptr_t DispatchMessage(const SMessage& message);
 uintptr_t SetTimer(WindowHandle window, uintptr_t id, uint32_t intervalMs);
 bool KillTimer(WindowHandle window, uintptr_t id);
 
+// Text input: typed text arrives as WM_CHAR bytes in the code page (a
+// two-byte character as two messages). While the input method composes,
+// WM_IME_STARTCOMPOSITION comes first and WM_IME_ENDCOMPOSITION when the
+// composition is committed or dropped. Text input stays on for the life of
+// the window.
+// Places the input method's composition at a point of the client area.
+bool SetTextInputPosition(WindowHandle window, int32_t x, int32_t y);
+// Drops the composition in progress, if any.
+void CancelTextComposition(WindowHandle window);
+
 // Titles are code-page text.
 bool SetWindowText(WindowHandle window, std::string_view text);
 std::string GetWindowText(WindowHandle window);

@@ -19,6 +19,7 @@ struct SInputEvent {
     enum class Kind {
         Key,          // down, virtualKey, scanCode, extended
         Text,         // text (UTF-8)
+        TextEditing,  // text: the input method's composition (UTF-8), empty when it ends
         MouseMove,    // x, y in client coordinates
         MouseButton,  // button 0 left, 1 right, 2 middle; down; x, y
         Wheel,        // wheel (notches, up positive)
@@ -82,6 +83,11 @@ public:
     virtual void GetScreenSize(int32_t& width, int32_t& height) = 0;
     // Appends what happened since the last call.
     virtual void Poll(std::vector<SInputEvent>& events) = 0;
+    // Where the input method shows its composition, in the window's client
+    // coordinates; and dropping a composition in progress. Nothing to do
+    // without an input method.
+    virtual void SetTextInputPoint(WindowHandle, int32_t, int32_t) {}
+    virtual void ClearTextComposition() {}
     // With a window manager, activation and geometry come back as events;
     // without one the layer decides them itself.
     virtual bool HasWindowManager() const = 0;

@@ -4,6 +4,7 @@
 
 #include "foundation/clock.h"
 #include "foundation/filesystem.h"
+#include "foundation/float_to_int.h"
 #include "foundation/strings.h"
 #include "platform/fs/path_map.h"
 #include "platform/proc/process.h"
@@ -187,12 +188,73 @@ void CInputString::AppendText(const char* text) {
 }
 
 void CInputString::SetTransform(int offsetX, int offsetY, float scaleX, float scaleY) {
-    // The composition window's font and place are re-applied here once the
-    // input method is bridged.
+    if (offsetX == m_offsetX && offsetY == m_offsetY && scaleX == m_scaleX && scaleY == m_scaleY) return;
     m_offsetX = offsetX;
     m_offsetY = offsetY;
     m_scaleX = scaleX;
     m_scaleY = scaleY;
+    Reapply();
+}
+
+void CInputString::SetFont(int size, const char* face, int weight) {
+    const std::string faceText = face ? face : "";
+    if (m_fontSet && size == m_fontSize && faceText == m_fontFace && weight == m_fontWeight) return;
+    m_fontSize = size;
+    m_fontFace = faceText;
+    m_fontWeight = weight;
+    m_fontSet = true;
+    ApplyFont();
+}
+
+void CInputString::SetPosition(int x, int y) {
+    if (m_positionSet && x == m_positionX && y == m_positionY) return;
+    m_positionX = x;
+    m_positionY = y;
+    m_positionSet = true;
+    ApplyPosition();
+}
+
+void CInputString::Enable() {
+    m_enabled = true;
+    Clear();
+}
+
+void CInputString::Close() {
+    if (m_window) platform::CancelTextComposition(m_window);
+    m_composing = false;
+    m_open = false;
+}
+
+bool CInputString::UpdateCandidates() {
+    // The window system offers no candidate list.
+    m_candidates.clear();
+    return !m_candidates.empty();
+}
+
+void CInputString::Reapply() {
+    if (m_fontSet) ApplyFont();
+    if (m_positionSet) ApplyPosition();
+}
+
+void CInputString::ApplyFont() {
+    const int height = m_scaleX == 1.0f ? m_fontSize : common::FloatToInt(static_cast<float>(m_fontSize) * m_scaleX);
+    m_appliedFont.height = -height;
+    m_appliedFont.weight = m_fontWeight;
+    // The face field holds 31 bytes and its terminator; a two-byte character
+    // is not split.
+    size_t length = 0;
+    while (length < m_fontFace.size()) {
+        const size_t step = common::IsLeadByte(static_cast<unsigned char>(m_fontFace[length])) ? 2 : 1;
+        if (length + step > 31) break;
+        length += step;
+    }
+    m_appliedFont.face = m_fontFace.substr(0, std::min(length, m_fontFace.size()));
+}
+
+void CInputString::ApplyPosition() {
+    m_appliedPoint.x = common::FloatToInt(static_cast<float>(m_positionX) * m_scaleX) + m_offsetX;
+    m_appliedPoint.y = common::FloatToInt(static_cast<float>(m_positionY) * m_scaleY) + m_offsetY;
+    if (m_window) platform::SetTextInputPosition(m_window, m_appliedPoint.x, m_appliedPoint.y);
 }
 
 }  // namespace mainwindow

@@ -6,9 +6,11 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "foundation/interface.h"
 #include "foundation/main_system.h"
+#include "platform/window/win_messages.h"
 
 namespace mainwindow {
 
@@ -62,19 +64,32 @@ public:
 };
 
 // The window's bridge to text input: the characters typed while it is
-// enabled, the composing state and where the view lies in the client area.
+// enabled, the input method's state, and where the view lies in the client
+// area, so that the composition shows at a view point.
 class IInputString {
 public:
     // Kept only while enabled.
     virtual void AppendText(const char* text) = 0;
     // The client position of view point (0, 0) and client pixels per view
-    // pixel.
+    // pixel; the font and the place are applied again when they change.
     virtual void SetTransform(int offsetX, int offsetY, float scaleX, float scaleY) = 0;
+    // Size in view pixels; the face up to its first 31 bytes.
+    virtual void SetFont(int size, const char* face, int weight) = 0;
+    // A view point.
+    virtual void SetPosition(int x, int y) = 0;
+    // Collection on; what was collected before is dropped.
     virtual void Enable() = 0;
+    // Collection off; the text stays.
     virtual void Disable() = 0;
+    virtual void Open() = 0;
+    // Drops the composition in progress, then closes.
+    virtual void Close() = 0;
+    virtual bool IsOpen() = 0;
     virtual const char* GetText() = 0;
     virtual void Clear() = 0;
     virtual bool IsComposing() = 0;
+    // Whether the input method offers candidates now.
+    virtual bool UpdateCandidates() = 0;
     virtual ~IInputString() = default;
 };
 
@@ -190,28 +205,66 @@ private:
     int m_down = 0;
 };
 
+// The input method here is the window system's: typed text always arrives
+// (as it does on Windows with the input method closed), so the open state is
+// only kept; the composition font cannot be chosen, so it is kept as it
+// would be applied; no candidate list is offered.
 class CInputString final : public IInputString {
 public:
+    // What the composition font would be: the height in client pixels
+    // (negative, a character height), the weight and the face.
+    struct SCompositionFont {
+        int32_t height = 0;
+        int32_t weight = 0;
+        std::string face;
+    };
+
     void AppendText(const char* text) override;
     void SetTransform(int offsetX, int offsetY, float scaleX, float scaleY) override;
-    void Enable() override { m_enabled = true; }
+    void SetFont(int size, const char* face, int weight) override;
+    void SetPosition(int x, int y) override;
+    void Enable() override;
     void Disable() override { m_enabled = false; }
+    void Open() override { m_open = true; }
+    void Close() override;
+    bool IsOpen() override { return m_window != nullptr && m_open; }
     const char* GetText() override { return m_text.c_str(); }
     void Clear() override { m_text.clear(); }
     bool IsComposing() override { return m_composing; }
+    bool UpdateCandidates() override;
 
     void SetComposing(bool composing) { m_composing = composing; }
     void SetWindow(platform::WindowHandle window) { m_window = window; }
+    // Applies the font and the place again (a dialog may have moved them).
+    void Reapply();
+
+    const SCompositionFont& GetCompositionFont() const { return m_appliedFont; }
+    // The client point the composition was last placed at.
+    platform::SPoint GetCompositionPoint() const { return m_appliedPoint; }
 
 private:
+    void ApplyFont();
+    void ApplyPosition();
+
     std::string m_text;
+    std::vector<std::string> m_candidates;
     bool m_enabled = false;
     bool m_composing = false;
     int m_offsetX = 0;
     int m_offsetY = 0;
     float m_scaleX = 1.0f;
     float m_scaleY = 1.0f;
+    bool m_fontSet = false;
+    int m_fontSize = 0;
+    std::string m_fontFace;
+    int m_fontWeight = 0;
+    bool m_positionSet = false;
+    int m_positionX = 0;
+    int m_positionY = 0;
+    bool m_open = false;
     platform::WindowHandle m_window = nullptr;
+    SCompositionFont m_appliedFont;
+    platform::SPoint m_appliedPoint;
 };
 
 }  // namespace mainwindow
