@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Sets up, builds once under AddressSanitizer and UndefinedBehaviorSanitizer
 # (the Check build type, -O1 -g, in build-check), runs every test, runs the
-# foundation's and platform's tests again under ThreadSanitizer (build-tsan),
+# foundation's, platform's and sound's tests again under ThreadSanitizer
+# (build-tsan),
 # then runs each parser's fuzz target briefly. The plain build (build/) is for
 # the demo and the benchmarks' figures only; nothing here needs it.
 set -euo pipefail
@@ -21,15 +22,16 @@ echo "== sanitizer build"
 )
 
 # The threaded code (locks, events, worker and bridge queues, process waits,
-# the window layer's timers) once more under ThreadSanitizer, which cannot
+# the window layer's timers, the mixer and the sound buffers' threads) once
+# more under ThreadSanitizer, which cannot
 # share a build with AddressSanitizer. Only the programs that hold those tests
 # are built.
 echo "== thread sanitizer build"
 (
   export TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1
   cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=Check -DTOVAR_TSAN=ON -DTOVAR_BUILD_BENCH=OFF >/dev/null
-  cmake --build build-tsan -j "$jobs" --target foundation_tests platform_tests
-  cd build-tsan && ctest -j "$jobs" --output-on-failure --timeout 300 -L '^(foundation|platform)_tests$'
+  cmake --build build-tsan -j "$jobs" --target foundation_tests platform_tests sound_tests
+  cd build-tsan && ctest -j "$jobs" --output-on-failure --timeout 300 -L '^(foundation|platform|sound)_tests$'
 )
 
 # The parsers' fuzz targets, briefly, where clang's libFuzzer is installed

@@ -122,8 +122,6 @@ bool FillNextHalf(SStreamingBufferCore& core) {
     const uint32_t size = core.ringSize;
     const uint32_t offset = core.nextHalf == 0 ? 0 : size / 2;
     const uint32_t bytes = core.nextHalf == 0 ? size / 2 : (size + 1) / 2;
-    thread::CCriticalLock ringLock(core.ringLock);
-    if (!core.ring) return false;
     return FillRingRegion(core, offset, bytes);
 }
 
@@ -161,6 +159,8 @@ bool HandleStreamingSeek(SStreamingBufferCore& core) {
     }
     if (target >= core.loopEnd * core.FrameBytes()) return true;
     if (!source->Seek(target)) return false;
+    // The loop lock before the ring's, as every fill takes them.
+    thread::CCriticalLock loopLock(core.loopLock);
     thread::CCriticalLock ringLock(core.ringLock);
     if (!core.ring) return true;
     uint32_t write = 0;

@@ -1,0 +1,109 @@
+#include "platform/audio/audio_device.h"
+#include "platform/proc/clock.h"
+#include "sound/sound_device.h"
+#include "sound/sound_test_support.h"
+#include "support/audio_analysis.h"
+#include "support/temp_dir.h"
+#include "tools/sound/sound_fixtures.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using common::CInterfacePtr;
+using soundtest::WaitUntil;
+
+// The main clock as the runtime's (virtual) clock reads it.
+class CRuntimeClockTimer final : public ITimer {
+public:
+    uint32_t GetTime() override { return static_cast<uint32_t>(platform::clock::Milliseconds()); }
+};
+
+struct SToneSource {
+    CInterfacePtr<ISoundData> source;
+    CInterfacePtr<murrin::CWaveFormat> format{new murrin::CWaveFormat()};
+};
+
+SToneSource ToneWav(double hz, double peak, uint32_t ms, uint32_t rate, uint16_t channels, uint16_t bits) {
+    soundtools::SWavSpec spec;
+    spec.channels = channels;
+    spec.samplesPerSec = rate;
+    spec.bitsPerSample = bits;
+    spec.pcm = soundtools::MakeTonePcm(hz, peak, rate * ms / 1000, rate, channels, bits);
+    const auto image = soundtools::MakeWav(spec);
+    SToneSource t;
+    t.source = murrin::CreateSoundData(image.data(), static_cast<uint32_t>(image.size()), t.format.Get());
+    return t;
+}
+
+// Moves the virtual clock (and with it the mix) on in 10 ms steps, letting
+// the buffers' threads keep up.
+void RunClock(uint32_t ms) {
+    for (uint32_t t = 0; t < ms; t += 10) {
+        platform::clock::Advance(10);
+        std::this_thread::sleep_for(std::chrono::microseconds(500));
+    }
+}
+
+// A generated tone played through a static and a streaming buffer comes out
+// in the WAV file of the headless output at its frequency and level.
+TEST(SoundOutputWav, TonesThroughBothBuffersReachTheFile) {
+    testsupport::CTempDir dir;
+    const std::string path = dir.Native("mix.wav");
+    platform::clock::SetVirtual(true, 5000);
+    CRuntimeClockTimer timer;
+    uint64_t staticStart = 0, streamStart = 0, opened = 0;
+    {
+        auto audio = platform::audio::CAudioDevice::OpenClocked(path);
+        opened = platform::clock::Milliseconds();
+        CInterfacePtr<murrin::ISoundBufferFactory> device(new murrin::CDirectSound(&timer, audio));
+        auto playing = [&] { return audio->Mixer().PlayingVoiceCount() == 2; };  // with the keep-alive
+
+        auto chime = ToneWav(1000, 16000, 500, 22050, 1, 16);
+        auto shortSound = device->CreateBuffer(false);
+        ASSERT_TRUE(shortSound->Create(chime.source.Get(), chime.format.Get()));
+        shortSound->SetVolume(0.5f);
+        ASSERT_TRUE(shortSound->Play());
+        ASSERT_TRUE(WaitUntil(playing));
+        staticStart = platform::clock::Milliseconds();
+        RunClock(600);
+        ASSERT_TRUE(WaitUntil([&] { return !shortSound->IsPlaying(); }));
+
+        auto music = ToneWav(440, 20000, 2000, 44100, 2, 8);
+        auto longSound = device->CreateBuffer(true);
+        ASSERT_TRUE(longSound->Create(music.source.Get(), music.format.Get()));
+        longSound->SetLoopCount(1);
+        longSound->SetVolume(1.0f);
+        ASSERT_TRUE(longSound->Play());
+        ASSERT_TRUE(WaitUntil(playing));
+        streamStart = platform::clock::Milliseconds();
+        RunClock(2200);
+        ASSERT_TRUE(WaitUntil([&] { return !longSound->IsPlaying(); }));
+        RunClock(100);
+    }
+    platform::clock::SetVirtual(false);
+
+    testaudio::SWavPcm wav;
+    ASSERT_TRUE(testaudio::ReadWavFile(path, wav));
+    ASSERT_EQ(wav.channels, 2u);
+    ASSERT_EQ(wav.samplesPerSec, 44100u);
+    auto frameAt = [&](uint64_t ms) { return static_cast<size_t>((ms - opened) * 441 / 10); };
+    const size_t frames = wav.samples.size() / 2;
+    ASSERT_GE(frames, frameAt(streamStart + 2100));
+    for (uint32_t channel = 0; channel < 2; ++channel) {
+        SCOPED_TRACE(channel);
+        // The chime, halfway down (0.5 is -602 hundredths of a decibel).
+        const auto chimePart = testaudio::ChannelOf(wav.samples, 2, channel, frameAt(staticStart + 50), 17640);
+        EXPECT_EQ(testaudio::DominantFrequency(chimePart, 44100, 900, 1100, 1), 1000);
+        EXPECT_NEAR(testaudio::SineAmplitude(chimePart), 8000, 80);
+        // The music at full level, 8-bit data carried to the 16-bit scale.
+        const auto musicPart = testaudio::ChannelOf(wav.samples, 2, channel, frameAt(streamStart + 100), 44100);
+        EXPECT_EQ(testaudio::DominantFrequency(musicPart, 44100, 400, 480, 1), 440);
+        EXPECT_NEAR(testaudio::SineAmplitude(musicPart), 20000, 300);
+        // Silence between them and after.
+        EXPECT_EQ(testaudio::Rms(testaudio::ChannelOf(wav.samples, 2, channel, frameAt(staticStart + 520), 2000)), 0);
+        EXPECT_EQ(testaudio::Rms(testaudio::ChannelOf(wav.samples, 2, channel, frameAt(streamStart + 2010), 2000)), 0);
+    }
+}
+
+}  // namespace
