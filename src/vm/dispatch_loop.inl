@@ -192,6 +192,7 @@ void CStrellVM::RunFast(bool nested) {
                                  SCachedPage(m_pageTable, m_pageTable.GetGlobalPageNumber())};
         const SCachedPage& local = variables.local;
         const SCachedPage& global = variables.global;
+        m_fastFrameCount = 0;
 
 // Ends every handler: on to the next form's. The handlers only move ip over
 // the instructions their form covers, which lie inside the code, or to a
@@ -367,17 +368,24 @@ void CStrellVM::RunFast(bool nested) {
         // The three call stacks' room in one check: no depth passes the
         // capacity, a power of two, so their bits together stay below it
         // only when every one of them does.
+        // The fast frames are never more than the local pages.
         static_assert((CFixedIntStack::kCapacity & (CFixedIntStack::kCapacity - 1)) == 0);
         const auto depths = static_cast<uint32_t>(m_localPageStack.GetDepth() | m_callKindStack.GetDepth() |
-                                                  m_returnStack.GetDepth());
-        if (sp - base < count || depths >= CFixedIntStack::kCapacity) goto checked;
+                                                  m_returnStack.GetDepth() | m_fastFrameCount);
+        // A call with no local page below it is left to the checked path,
+        // whose return reports the empty stack.
+        if (sp - base < count || depths >= CFixedIntStack::kCapacity || m_localPageStack.IsEmpty()) goto checked;
         // A page not made has changed nothing. The arguments go in the
         // first slots, the first argument's word first.
+        // The caller's page: the one the last fast call made, else looked up
+        // as the return would.
+        CFuncPage* const callerPage = m_fastFrameCount > 0 ? m_localPage : FastFuncPage(m_pageTable, local.number);
         CFuncPage* page = m_pageTable.MakeNumbersFuncPage(call.function, call.variableCount, sp - count,
                                                           static_cast<uint32_t>(count));
         if (!page) goto checked;
         const int32_t number = page->GetNumber();
         sp -= count;
+        m_fastFrames[m_fastFrameCount++] = {ip + 6, callerPage, local.number};
         // EnterLocalPage's and PushCall's steps, no profiler on and no
         // parent page recorded for a function that is not a closure.
         m_localPageStack.PushNotFull(number);
@@ -389,6 +397,24 @@ void CStrellVM::RunFast(bool nested) {
         TOVAR_NEXT();
     }
     formReturn: {
+        if (m_fastFrameCount > 0) {
+            // From a call made since the loop last ran a checked
+            // instruction: only the loop's forms have run since, so the
+            // call stacks hold what the call pushed, the page it made is
+            // the current one and the caller's page is still in place.
+            const SFastFrame& frame = m_fastFrames[m_fastFrameCount - 1];
+            if (frame.returnIp >= codeEnd || (!frame.callerPage && frame.callerNumber != -1)) goto checked;
+            --m_fastFrameCount;
+            m_callKindStack.DropTop();
+            m_localPageStack.DropTop();
+            m_returnStack.DropTop();
+            CFuncPage* const page = m_localPage;
+            m_localPage = frame.callerPage;
+            m_pageTable.ReleaseWithNothingToClear(local.number, *page);
+            ip = frame.returnIp;
+            variables.local = SCachedPage(frame.callerNumber, frame.callerPage);
+            TOVAR_NEXT();
+        }
         // What the return pops, in one check as above: a function's call
         // kind and return offset, its page and the caller's below it.
         const int32_t depth = m_localPageStack.GetDepth();

@@ -525,6 +525,17 @@ private:
     CFixedIntStack m_structPageStack;
     CFuncPage* m_localPage = nullptr;
     CStructPage* m_structPage = nullptr;
+    // The calls the fast loop has made since it last ran an instruction on
+    // the checked path, innermost last: what their returns restore without
+    // looking anything up again (dispatch_loop.inl). Never more than the
+    // local page stack holds.
+    struct SFastFrame {
+        const uint8_t* returnIp;
+        CFuncPage* callerPage;
+        int32_t callerNumber;
+    };
+    SFastFrame m_fastFrames[CFixedIntStack::kCapacity];
+    int32_t m_fastFrameCount = 0;
     // Continuable errors the user chose to ignore: code offset to texts.
     std::unordered_map<int32_t, std::unordered_set<std::string>> m_ignoredErrors;
     CProfiler m_profiler;

@@ -616,6 +616,18 @@ function int here(int n)
     PushLocalPage
     Return
 end
+function int mixed(int n)
+    PushLocalPage
+    Push 0
+    Ref 1
+    CallFunc named
+    PushLocalPage
+    Push 0
+    Ref 1
+    CallFunc fib
+    IntPlus
+    Return
+end
 function int kept(int n)
     PushLocalPage
     PageInc
@@ -657,6 +669,9 @@ end
         // is not handed out again.
         {"a page kept past its return", " Push 1\n CallFunc kept\n Push 1\n CallFunc here\n Push 1\n CallFunc kept\n",
          true},
+        // A fast call whose function calls out to the checked path before
+        // it returns, around fast calls and returns of its own.
+        {"a checked call inside a fast one", " Push 6\n CallFunc mixed\n Push 1\n CallFunc here\n", true},
         {"page numbers after the depth limit", " Push 1\n CallFunc here\n Push 0\n CallFunc down\n", false},
     };
     for (const SCase& c : cases) {
