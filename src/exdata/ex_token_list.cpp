@@ -334,6 +334,8 @@ bool CTokenList::ExpandDefines() {
         }
     }
     if (!ok) return false;
+    // Most texts define nothing: no second walk over the list then.
+    if (table.empty()) return true;
 
     for (Iterator cur = m_tokens.begin(); cur != m_tokens.end();) {
         if (cur->kind != ETokenKind::Identifier) {
