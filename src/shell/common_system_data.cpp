@@ -167,11 +167,7 @@ bool CCommonSystemData::Save() {
     }
     std::vector<uint8_t> image;
     if (!persistfile::PackZlibImage("CSD", body.GetVector(), image)) return false;
-    const bool movedAside = !m_loadFailed || persistfile::MoveDamagedSaveAside(kFileName);
-    if (!movedAside || !m_saveData.IsValid() || !m_saveData->Write(kFileName, image))
-        return usernotice::Error(common::Format(messages::Text(messages::Id::SaveFileWriteFailed), kFileName));
-    m_loadFailed = false;
-    return true;
+    return persistfile::WriteOverDamaged(m_saveData.Get(), kFileName, image, m_loadFailed);
 }
 
 bool CreateCommonSystemData() {

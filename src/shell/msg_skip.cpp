@@ -137,11 +137,7 @@ bool CMsgSkip::Save() {
         image.WriteInt32(record.key);
         image.WriteInt32(record.mark);
     }
-    const bool movedAside = !m_loadFailed || persistfile::MoveDamagedSaveAside(name);
-    if (!movedAside || !m_saveData.IsValid() || !m_saveData->Write(name, image.GetVector()))
-        return usernotice::Error(common::Format(messages::Text(messages::Id::SaveFileWriteFailed), name));
-    m_loadFailed = false;
-    return true;
+    return persistfile::WriteOverDamaged(m_saveData.Get(), name, image.GetVector(), m_loadFailed);
 }
 
 bool CreateMsgSkip() {

@@ -97,12 +97,12 @@ bool CPassRegister::Write() {
     for (const std::string& text : m_strings) body.WriteString(text);
     std::vector<uint8_t> image;
     if (!persistfile::PackZlibImage("PSR", body.GetVector(), image)) return false;
-    const bool damagedHere = !m_damagedName.empty() && m_damagedName == m_fileName;
-    if ((damagedHere && !persistfile::MoveDamagedSaveAside(m_fileName)) || !m_saveData->Write(m_fileName, image))
-        return usernotice::Error(common::Format(messages::Text(messages::Id::SaveFileWriteFailed), m_fileName));
-    if (damagedHere) m_damagedName.clear();
-    m_dirty = false;
-    return true;
+    // A damaged file under another name than the one written now stays put.
+    bool damagedHere = !m_damagedName.empty() && m_damagedName == m_fileName;
+    const bool written = persistfile::WriteOverDamaged(m_saveData.Get(), m_fileName, image, damagedHere);
+    if (!damagedHere && m_damagedName == m_fileName) m_damagedName.clear();
+    if (written) m_dirty = false;
+    return written;
 }
 
 bool CPassRegister::SaveIfDue() {

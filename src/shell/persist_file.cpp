@@ -9,6 +9,7 @@
 #include "foundation/messages.h"
 #include "foundation/named_path.h"
 #include "foundation/savedata.h"
+#include "foundation/usernotice.h"
 #include "platform/fs/file_ops.h"
 
 namespace persistfile {
@@ -72,6 +73,13 @@ bool MoveDamagedSaveAside(const std::string& name) {
     if (!platform::fs::RenameFile(path, path + ".broken")) return false;
     WriteLogLine(common::Format(messages::Text(messages::Id::SaveFileMovedAside), filesystem::PrintablePath(name),
                                 filesystem::PrintablePath(name + ".broken")));
+    return true;
+}
+
+bool WriteOverDamaged(ISaveData* store, const std::string& name, const std::vector<uint8_t>& bytes, bool& damaged) {
+    if ((damaged && !MoveDamagedSaveAside(name)) || !store || !store->Write(name, bytes))
+        return usernotice::Error(common::Format(messages::Text(messages::Id::SaveFileWriteFailed), name));
+    damaged = false;
     return true;
 }
 

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+class ISaveData;
+
 namespace persistfile {
 
 // Raw sizes above this, or above kMaxInflateRatio times the stored size, are
@@ -37,5 +39,10 @@ bool IsAllowedSaveName(const std::string& name);
 // and logs it. True when the file is gone from its place (also when it was
 // never there).
 bool MoveDamagedSaveAside(const std::string& name);
+
+// Writes a settings file through the store. When `damaged` is set the file in
+// its place failed to load: it is moved aside first, and cleared once the new
+// file is written. A failed write is reported with the file's name.
+bool WriteOverDamaged(ISaveData* store, const std::string& name, const std::vector<uint8_t>& bytes, bool& damaged);
 
 }  // namespace persistfile
