@@ -29,30 +29,30 @@ namespace platform::gpu {
 
 namespace {
 
-constexpr const char* kVertexPrologue =
+constexpr const char* kGpuVertexPrologue =
     "#version 330 core\n"
     "void tovar_SetPosition(vec4 p) { gl_Position = vec4(p.x, -p.y, 2.0 * p.z - p.w, p.w); }\n";
-constexpr const char* kPixelPrologue = "#version 330 core\n";
+constexpr const char* kGpuPixelPrologue = "#version 330 core\n";
 
-constexpr uint32_t kMaxTextureSide = 16384;
-constexpr uint32_t kPixelStages = 8;
-constexpr uint32_t kVertexConstantSlots = 4;
-constexpr uint32_t kPixelConstantSlots = 1;
-constexpr GLenum kTextureMaxAnisotropy = 0x84FE;
+constexpr uint32_t kGpuMaxTextureSide = 16384;
+constexpr uint32_t kGpuPixelStages = 8;
+constexpr uint32_t kGpuVertexConstantSlots = 4;
+constexpr uint32_t kGpuPixelConstantSlots = 1;
+constexpr GLenum kGpuTextureMaxAnisotropy = 0x84FE;
 
 thread_local const CGpuDevice* t_currentDevice = nullptr;
 std::mutex g_newDeviceSampleLimitLock;
 std::vector<uint32_t> g_newDeviceSampleLimit;
 std::atomic<uint64_t> g_presentedFrames{0};
 
-struct SFormatInfo {
+struct SGpuFormatInfo {
     GLenum internalFormat = 0;
     GLenum format = 0;
     GLenum type = 0;
     uint32_t bytes = 0;
 };
 
-SFormatInfo TextureFormat(EFormat format) {
+SGpuFormatInfo GpuTextureFormat(EFormat format) {
     switch (format) {
         case EFormat::R8G8B8A8_Unorm: return {GL_RGBA8, GL_RGBA, GL_UNSIGNED_BYTE, 4};
         case EFormat::R16G16B16A16_Float: return {GL_RGBA16F, GL_RGBA, GL_HALF_FLOAT, 8};
@@ -63,7 +63,7 @@ SFormatInfo TextureFormat(EFormat format) {
     }
 }
 
-struct SAttributeFormat {
+struct SGpuAttributeFormat {
     GLint size = 0;
     GLenum type = 0;
     bool normalized = false;
@@ -71,7 +71,7 @@ struct SAttributeFormat {
     uint32_t bytes = 0;
 };
 
-SAttributeFormat AttributeFormat(EFormat format) {
+SGpuAttributeFormat GpuAttributeFormat(EFormat format) {
     switch (format) {
         case EFormat::R32G32B32A32_Float: return {4, GL_FLOAT, false, false, 16};
         case EFormat::R32G32B32_Float: return {3, GL_FLOAT, false, false, 12};
@@ -85,7 +85,7 @@ SAttributeFormat AttributeFormat(EFormat format) {
     }
 }
 
-GLenum BlendFactor(EBlend blend) {
+GLenum GpuBlendFactor(EBlend blend) {
     switch (blend) {
         case EBlend::Zero: return GL_ZERO;
         case EBlend::One: return GL_ONE;
@@ -101,7 +101,7 @@ GLenum BlendFactor(EBlend blend) {
     return GL_ONE;
 }
 
-GLenum Comparison(EComparison comparison) {
+GLenum GpuComparison(EComparison comparison) {
     switch (comparison) {
         case EComparison::Never: return GL_NEVER;
         case EComparison::Less: return GL_LESS;
@@ -115,7 +115,7 @@ GLenum Comparison(EComparison comparison) {
     return GL_LESS;
 }
 
-GLenum AddressMode(EAddress address) {
+GLenum GpuAddressMode(EAddress address) {
     switch (address) {
         case EAddress::Wrap: return GL_REPEAT;
         case EAddress::Mirror: return GL_MIRRORED_REPEAT;
@@ -125,7 +125,7 @@ GLenum AddressMode(EAddress address) {
     return GL_CLAMP_TO_EDGE;
 }
 
-uint32_t FullMipCount(uint32_t width, uint32_t height) {
+uint32_t GpuFullMipCount(uint32_t width, uint32_t height) {
     uint32_t levels = 1;
     for (uint32_t side = std::max(width, height); side > 1; side >>= 1) ++levels;
     return levels;
@@ -169,9 +169,9 @@ struct SDeviceCore {
     GpuShader vertexShader;
     GpuShader pixelShader;
     GpuInputLayout layout;
-    std::array<GpuShaderResourceView, kPixelStages> views;
-    std::array<GpuSamplerState, kPixelStages> samplers;
-    std::array<GpuBuffer, kVertexConstantSlots + kPixelConstantSlots> constants;
+    std::array<GpuShaderResourceView, kGpuPixelStages> views;
+    std::array<GpuSamplerState, kGpuPixelStages> samplers;
+    std::array<GpuBuffer, kGpuVertexConstantSlots + kGpuPixelConstantSlots> constants;
     ETopology topology = ETopology::Undefined;
     GpuBuffer vertexBuffer;
     uint32_t stride = 0;
@@ -346,7 +346,7 @@ bool CGpuDevice::CheckMultisampleQualityLevels(EFormat format, uint32_t sampleCo
 bool CGpuDevice::CheckSamples(EFormat format, uint32_t sampleCount, uint32_t& levels) {
     levels = 0;
     if (std::this_thread::get_id() != m_owner) return false;
-    const SFormatInfo info = TextureFormat(format);
+    const SGpuFormatInfo info = GpuTextureFormat(format);
     if (!info.internalFormat || sampleCount == 0) return false;
     if (sampleCount == 1) {
         levels = 1;
@@ -401,9 +401,9 @@ GpuSwapChain CGpuDevice::CreateSwapChain(const SSwapChainDesc& desc) {
 
 GpuTexture CGpuDevice::CreateTexture2D(const STexture2DDesc& desc, const SSubresourceData* initial) {
     if (!Enter(ECall::CreateTexture2D)) return nullptr;
-    const SFormatInfo info = TextureFormat(desc.format);
-    if (!info.internalFormat || desc.width == 0 || desc.height == 0 || desc.width > kMaxTextureSide ||
-        desc.height > kMaxTextureSide || desc.sampleCount == 0)
+    const SGpuFormatInfo info = GpuTextureFormat(desc.format);
+    if (!info.internalFormat || desc.width == 0 || desc.height == 0 || desc.width > kGpuMaxTextureSide ||
+        desc.height > kGpuMaxTextureSide || desc.sampleCount == 0)
         return nullptr;
     const bool depth = desc.format == EFormat::D24_Unorm_S8_Uint;
     if (desc.sampleCount > 1) {
@@ -428,11 +428,11 @@ GpuTexture CGpuDevice::CreateTexture2D(const STexture2DDesc& desc, const SSubres
         gl.BindRenderbuffer(GL_RENDERBUFFER, 0);
         return gl.GetError() == GL_NO_ERROR ? texture : nullptr;
     }
-    texture->mipLevels = desc.mipLevels == 0 ? FullMipCount(desc.width, desc.height)
-                                             : std::min(desc.mipLevels, FullMipCount(desc.width, desc.height));
+    texture->mipLevels = desc.mipLevels == 0 ? GpuFullMipCount(desc.width, desc.height)
+                                             : std::min(desc.mipLevels, GpuFullMipCount(desc.width, desc.height));
     if (desc.usage == EUsage::Immutable && !initial) return nullptr;
     gl.GenTextures(1, &texture->texture);
-    gl.ActiveTexture(GL_TEXTURE0 + kPixelStages);
+    gl.ActiveTexture(GL_TEXTURE0 + kGpuPixelStages);
     gl.BindTexture(GL_TEXTURE_2D, texture->texture);
     gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_BASE_LEVEL, 0);
     gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, static_cast<GLint>(texture->mipLevels - 1));
@@ -526,15 +526,15 @@ GpuSamplerState CGpuDevice::CreateSamplerState(const SSamplerDesc& desc) {
     const bool point = desc.filter == EFilter::Point;
     gl.SamplerParameteri(name, GL_TEXTURE_MIN_FILTER, point ? GL_NEAREST_MIPMAP_NEAREST : GL_LINEAR_MIPMAP_LINEAR);
     gl.SamplerParameteri(name, GL_TEXTURE_MAG_FILTER, point ? GL_NEAREST : GL_LINEAR);
-    gl.SamplerParameteri(name, GL_TEXTURE_WRAP_S, static_cast<GLint>(AddressMode(desc.addressU)));
-    gl.SamplerParameteri(name, GL_TEXTURE_WRAP_T, static_cast<GLint>(AddressMode(desc.addressV)));
-    gl.SamplerParameteri(name, GL_TEXTURE_WRAP_R, static_cast<GLint>(AddressMode(desc.addressW)));
+    gl.SamplerParameteri(name, GL_TEXTURE_WRAP_S, static_cast<GLint>(GpuAddressMode(desc.addressU)));
+    gl.SamplerParameteri(name, GL_TEXTURE_WRAP_T, static_cast<GLint>(GpuAddressMode(desc.addressV)));
+    gl.SamplerParameteri(name, GL_TEXTURE_WRAP_R, static_cast<GLint>(GpuAddressMode(desc.addressW)));
     // OpenGL refuses infinite level limits; these cover every mip chain.
     gl.SamplerParameterf(name, GL_TEXTURE_MIN_LOD, std::max(desc.minLod, -1000.0f));
     gl.SamplerParameterf(name, GL_TEXTURE_MAX_LOD, std::min(desc.maxLod, 1000.0f));
     gl.SamplerParameterfv(name, GL_TEXTURE_BORDER_COLOR, desc.borderColor);
     if (desc.filter == EFilter::Anisotropic && m_core->anisotropy)
-        gl.SamplerParameterf(name, kTextureMaxAnisotropy, static_cast<float>(std::clamp(desc.maxAnisotropy, 1u, 16u)));
+        gl.SamplerParameterf(name, kGpuTextureMaxAnisotropy, static_cast<float>(std::clamp(desc.maxAnisotropy, 1u, 16u)));
     return gl.GetError() == GL_NO_ERROR ? sampler : nullptr;
 }
 
@@ -545,7 +545,7 @@ GpuShader CGpuDevice::CreateShader(EShaderStage stage, EShaderFamily family, uin
     if (!FindShaderSource(stage, family, key, body)) return nullptr;
     auto& gl = m_core->gl;
     const GLuint name = gl.CreateShader(stage == EShaderStage::Vertex ? GL_VERTEX_SHADER : GL_FRAGMENT_SHADER);
-    const char* parts[] = {stage == EShaderStage::Vertex ? kVertexPrologue : kPixelPrologue, body.c_str()};
+    const char* parts[] = {stage == EShaderStage::Vertex ? kGpuVertexPrologue : kGpuPixelPrologue, body.c_str()};
     gl.ShaderSource(name, 2, parts, nullptr);
     gl.CompileShader(name);
     GLint compiled = GL_FALSE;
@@ -582,7 +582,7 @@ GpuInputLayout CGpuDevice::CreateInputLayout(const SInputElement* elements, uint
         vertexShader->Stage() != EShaderStage::Vertex)
         return nullptr;
     for (uint32_t i = 0; i < count; ++i)
-        if (elements[i].elementId >= kMaxAttributes || AttributeFormat(elements[i].format).bytes == 0) return nullptr;
+        if (elements[i].elementId >= kMaxAttributes || GpuAttributeFormat(elements[i].format).bytes == 0) return nullptr;
     return std::make_shared<CGpuInputLayout>(m_core->retired, std::vector<SInputElement>(elements, elements + count));
 }
 
@@ -601,7 +601,7 @@ void CGpuDevice::ClearState() {
     core.vertexShader.reset();
     core.pixelShader.reset();
     core.layout.reset();
-    for (uint32_t stage = 0; stage < kPixelStages; ++stage) {
+    for (uint32_t stage = 0; stage < kGpuPixelStages; ++stage) {
         core.views[stage].reset();
         core.samplers[stage].reset();
         gl.ActiveTexture(GL_TEXTURE0 + stage);
@@ -758,8 +758,8 @@ void CGpuDevice::OMSetBlendState(const GpuBlendState& state, const float*, uint3
     if (desc.blendEnable) {
         gl.Enable(GL_BLEND);
         gl.BlendEquationSeparate(GL_FUNC_ADD, GL_FUNC_ADD);
-        gl.BlendFuncSeparate(BlendFactor(desc.srcBlend), BlendFactor(desc.destBlend), BlendFactor(desc.srcBlendAlpha),
-                             BlendFactor(desc.destBlendAlpha));
+        gl.BlendFuncSeparate(GpuBlendFactor(desc.srcBlend), GpuBlendFactor(desc.destBlend), GpuBlendFactor(desc.srcBlendAlpha),
+                             GpuBlendFactor(desc.destBlendAlpha));
     } else {
         gl.Disable(GL_BLEND);
     }
@@ -776,7 +776,7 @@ void CGpuDevice::OMSetDepthStencilState(const GpuDepthStencilState& state, uint3
     // Writes need the test enabled in OpenGL; ALWAYS stands for "no test".
     if (desc.depthEnable || desc.depthWrite) {
         gl.Enable(GL_DEPTH_TEST);
-        gl.DepthFunc(desc.depthEnable ? Comparison(desc.depthFunc) : GL_ALWAYS);
+        gl.DepthFunc(desc.depthEnable ? GpuComparison(desc.depthFunc) : GL_ALWAYS);
     } else {
         gl.Disable(GL_DEPTH_TEST);
     }
@@ -805,7 +805,7 @@ void CGpuDevice::IASetInputLayout(const GpuInputLayout& layout) {
 }
 
 void CGpuDevice::PSSetShaderResources(uint32_t stage, const GpuShaderResourceView& view) {
-    if (!Enter(ECall::PSSetShaderResources) || stage >= kPixelStages) return;
+    if (!Enter(ECall::PSSetShaderResources) || stage >= kGpuPixelStages) return;
     m_core->views[stage] = view;
     auto& gl = m_core->gl;
     gl.ActiveTexture(GL_TEXTURE0 + stage);
@@ -813,23 +813,23 @@ void CGpuDevice::PSSetShaderResources(uint32_t stage, const GpuShaderResourceVie
 }
 
 void CGpuDevice::PSSetSamplers(uint32_t stage, const GpuSamplerState& sampler) {
-    if (!Enter(ECall::PSSetSamplers) || stage >= kPixelStages) return;
+    if (!Enter(ECall::PSSetSamplers) || stage >= kGpuPixelStages) return;
     m_core->samplers[stage] = sampler;
     m_core->gl.BindSampler(stage, sampler ? sampler->sampler : m_core->defaultSampler);
 }
 
 void CGpuDevice::VSSetConstantBuffers(uint32_t slot, const GpuBuffer& buffer) {
-    if (!Enter(ECall::VSSetConstantBuffers) || slot >= kVertexConstantSlots) return;
+    if (!Enter(ECall::VSSetConstantBuffers) || slot >= kGpuVertexConstantSlots) return;
     if (buffer && !(buffer->Desc().bindFlags & kBindConstantBuffer)) return;
     m_core->constants[slot] = buffer;
     m_core->gl.BindBufferBase(GL_UNIFORM_BUFFER, slot, buffer ? buffer->buffer : 0);
 }
 
 void CGpuDevice::PSSetConstantBuffers(uint32_t slot, const GpuBuffer& buffer) {
-    if (!Enter(ECall::PSSetConstantBuffers) || slot >= kPixelConstantSlots) return;
+    if (!Enter(ECall::PSSetConstantBuffers) || slot >= kGpuPixelConstantSlots) return;
     if (buffer && !(buffer->Desc().bindFlags & kBindConstantBuffer)) return;
-    m_core->constants[kVertexConstantSlots + slot] = buffer;
-    m_core->gl.BindBufferBase(GL_UNIFORM_BUFFER, kVertexConstantSlots + slot, buffer ? buffer->buffer : 0);
+    m_core->constants[kGpuVertexConstantSlots + slot] = buffer;
+    m_core->gl.BindBufferBase(GL_UNIFORM_BUFFER, kGpuVertexConstantSlots + slot, buffer ? buffer->buffer : 0);
 }
 
 void CGpuDevice::IASetPrimitiveTopology(ETopology topology) {
@@ -876,15 +876,15 @@ bool CGpuDevice::ApplyDrawState() {
             if (ok == GL_TRUE) {
                 gl.UseProgram(program);
                 char name[32];
-                for (uint32_t slot = 0; slot < kVertexConstantSlots + kPixelConstantSlots; ++slot) {
-                    if (slot < kVertexConstantSlots)
+                for (uint32_t slot = 0; slot < kGpuVertexConstantSlots + kGpuPixelConstantSlots; ++slot) {
+                    if (slot < kGpuVertexConstantSlots)
                         std::snprintf(name, sizeof name, "VSConstants%u", slot);
                     else
-                        std::snprintf(name, sizeof name, "PSConstants%u", slot - kVertexConstantSlots);
+                        std::snprintf(name, sizeof name, "PSConstants%u", slot - kGpuVertexConstantSlots);
                     const GLuint block = gl.GetUniformBlockIndex(program, name);
                     if (block != GL_INVALID_INDEX) gl.UniformBlockBinding(program, block, slot);
                 }
-                for (uint32_t stage = 0; stage < kPixelStages; ++stage) {
+                for (uint32_t stage = 0; stage < kGpuPixelStages; ++stage) {
                     std::snprintf(name, sizeof name, "tovar_Texture%u", stage);
                     const GLint location = gl.GetUniformLocation(program, name);
                     if (location >= 0) gl.Uniform1i(location, static_cast<GLint>(stage));
@@ -908,7 +908,7 @@ bool CGpuDevice::ApplyDrawState() {
         gl.BindBuffer(GL_ARRAY_BUFFER, core.vertexBuffer->buffer);
         uint32_t enabled = 0;
         for (const SInputElement& element : core.layout->Elements()) {
-            const SAttributeFormat format = AttributeFormat(element.format);
+            const SGpuAttributeFormat format = GpuAttributeFormat(element.format);
             const auto* pointer =
                 reinterpret_cast<const void*>(static_cast<uintptr_t>(core.vertexOffset) + element.offset);
             if (format.integer)
@@ -938,7 +938,7 @@ bool CGpuDevice::VertexRangeFits(uint64_t first, uint64_t count) const {
     if (count == 0) return true;
     uint64_t elementEnd = 0;
     for (const SInputElement& element : core.layout->Elements())
-        elementEnd = std::max<uint64_t>(elementEnd, uint64_t{element.offset} + AttributeFormat(element.format).bytes);
+        elementEnd = std::max<uint64_t>(elementEnd, uint64_t{element.offset} + GpuAttributeFormat(element.format).bytes);
     const uint64_t last = core.vertexOffset + (first + count - 1) * core.stride + elementEnd;
     return last <= core.vertexBuffer->Desc().byteWidth;
 }
@@ -970,7 +970,7 @@ bool CGpuDevice::IndexRangeFits(uint32_t indexCount, uint32_t startIndex, int32_
 }
 
 namespace {
-GLenum DrawMode(ETopology topology) {
+GLenum GpuDrawMode(ETopology topology) {
     switch (topology) {
         case ETopology::LineList: return GL_LINES;
         case ETopology::TriangleStrip: return GL_TRIANGLE_STRIP;
@@ -985,7 +985,7 @@ void CGpuDevice::Draw(uint32_t vertexCount, uint32_t startVertex) {
         m_calls.Add(ECall::DrawRefused);
         return;
     }
-    m_core->gl.DrawArrays(DrawMode(m_core->topology), static_cast<GLint>(startVertex),
+    m_core->gl.DrawArrays(GpuDrawMode(m_core->topology), static_cast<GLint>(startVertex),
                           static_cast<GLsizei>(vertexCount));
 }
 
@@ -997,7 +997,7 @@ void CGpuDevice::DrawIndexed(uint32_t indexCount, uint32_t startIndex, int32_t b
     }
     const bool wide = m_core->indexFormat == EFormat::R32_Uint;
     const uintptr_t offset = m_core->indexOffset + uintptr_t{startIndex} * (wide ? 4 : 2);
-    m_core->gl.DrawElementsBaseVertex(DrawMode(m_core->topology), static_cast<GLsizei>(indexCount),
+    m_core->gl.DrawElementsBaseVertex(GpuDrawMode(m_core->topology), static_cast<GLsizei>(indexCount),
                                       wide ? GL_UNSIGNED_INT : GL_UNSIGNED_SHORT,
                                       reinterpret_cast<const void*>(offset), baseVertex);
 }
@@ -1013,7 +1013,7 @@ void CGpuDevice::DrawIndexedInstanced(uint32_t indexCount, uint32_t instanceCoun
     // APIs whatever the first instance.
     const bool wide = m_core->indexFormat == EFormat::R32_Uint;
     const uintptr_t offset = m_core->indexOffset + uintptr_t{startIndex} * (wide ? 4 : 2);
-    m_core->gl.DrawElementsInstancedBaseVertex(DrawMode(m_core->topology), static_cast<GLsizei>(indexCount),
+    m_core->gl.DrawElementsInstancedBaseVertex(GpuDrawMode(m_core->topology), static_cast<GLsizei>(indexCount),
                                                wide ? GL_UNSIGNED_INT : GL_UNSIGNED_SHORT,
                                                reinterpret_cast<const void*>(offset),
                                                static_cast<GLsizei>(instanceCount), baseVertex);
@@ -1044,7 +1044,7 @@ void CGpuDevice::Unmap(const GpuBuffer& buffer) {
 const void* CGpuDevice::MapRead(const GpuTexture& staging, uint32_t& rowPitch) {
     if (!Enter(ECall::Map)) return nullptr;
     if (!staging || staging->Desc().usage != EUsage::Staging) return nullptr;
-    rowPitch = staging->Desc().width * TextureFormat(staging->Desc().format).bytes;
+    rowPitch = staging->Desc().width * GpuTextureFormat(staging->Desc().format).bytes;
     return staging->staging.data();
 }
 
@@ -1069,13 +1069,13 @@ bool CGpuDevice::UpdateSubresource(const GpuTexture& texture, uint32_t mipLevel,
     if (!texture || !texture->texture || !data || mipLevel >= texture->mipLevels ||
         texture->Desc().usage != EUsage::Default)
         return false;
-    const SFormatInfo info = TextureFormat(texture->Desc().format);
+    const SGpuFormatInfo info = GpuTextureFormat(texture->Desc().format);
     const uint32_t width = std::max(1u, texture->Desc().width >> mipLevel);
     const uint32_t height = std::max(1u, texture->Desc().height >> mipLevel);
     const uint32_t pitch = rowPitch ? rowPitch : width * info.bytes;
     if (pitch % info.bytes != 0 || pitch < width * info.bytes) return false;
     auto& gl = m_core->gl;
-    gl.ActiveTexture(GL_TEXTURE0 + kPixelStages);
+    gl.ActiveTexture(GL_TEXTURE0 + kGpuPixelStages);
     gl.BindTexture(GL_TEXTURE_2D, texture->texture);
     gl.PixelStorei(GL_UNPACK_ROW_LENGTH, static_cast<GLint>(pitch / info.bytes));
     gl.TexSubImage2D(GL_TEXTURE_2D, static_cast<GLint>(mipLevel), 0, 0, static_cast<GLsizei>(width),
@@ -1086,14 +1086,14 @@ bool CGpuDevice::UpdateSubresource(const GpuTexture& texture, uint32_t mipLevel,
 }
 
 namespace {
-bool SameShape(const STexture2DDesc& a, const STexture2DDesc& b) {
+bool GpuSameShape(const STexture2DDesc& a, const STexture2DDesc& b) {
     return a.width == b.width && a.height == b.height && a.format == b.format;
 }
 }  // namespace
 
 bool CGpuDevice::CopyResource(const GpuTexture& destination, const GpuTexture& source) {
     if (!Enter(ECall::CopyResource)) return false;
-    if (!destination || !source || destination == source || !SameShape(destination->Desc(), source->Desc()) ||
+    if (!destination || !source || destination == source || !GpuSameShape(destination->Desc(), source->Desc()) ||
         source->Desc().usage == EUsage::Staging || source->Desc().format == EFormat::D24_Unorm_S8_Uint)
         return false;
     auto& gl = m_core->gl;
@@ -1101,7 +1101,7 @@ bool CGpuDevice::CopyResource(const GpuTexture& destination, const GpuTexture& s
         if (source->Desc().sampleCount > 1) return false;
         const GLuint read = FramebufferFor(source, nullptr);
         if (!read) return false;
-        const SFormatInfo info = TextureFormat(source->Desc().format);
+        const SGpuFormatInfo info = GpuTextureFormat(source->Desc().format);
         gl.BindFramebuffer(GL_READ_FRAMEBUFFER, read);
         gl.ReadBuffer(GL_COLOR_ATTACHMENT0);
         gl.ReadPixels(0, 0, static_cast<GLsizei>(source->Desc().width), static_cast<GLsizei>(source->Desc().height),
@@ -1129,7 +1129,7 @@ bool CGpuDevice::BlitInto(uint32_t targetFramebuffer, const GpuTexture& source) 
 
 bool CGpuDevice::ResolveSubresource(const GpuTexture& destination, const GpuTexture& source) {
     if (!Enter(ECall::ResolveSubresource)) return false;
-    if (!destination || !source || !SameShape(destination->Desc(), source->Desc()) ||
+    if (!destination || !source || !GpuSameShape(destination->Desc(), source->Desc()) ||
         destination->Desc().sampleCount != 1 || destination->Desc().usage == EUsage::Staging ||
         source->Desc().format == EFormat::D24_Unorm_S8_Uint)
         return false;
@@ -1147,7 +1147,7 @@ bool CGpuDevice::ReadPixels(const GpuTexture& texture, std::vector<uint8_t>& rgb
         auto resolved = std::make_shared<CGpuTexture>(m_core->retired, single);
         gl.GenRenderbuffers(1, &resolved->renderbuffer);
         gl.BindRenderbuffer(GL_RENDERBUFFER, resolved->renderbuffer);
-        gl.RenderbufferStorage(GL_RENDERBUFFER, TextureFormat(desc.format).internalFormat,
+        gl.RenderbufferStorage(GL_RENDERBUFFER, GpuTextureFormat(desc.format).internalFormat,
                                static_cast<GLsizei>(desc.width), static_cast<GLsizei>(desc.height));
         gl.BindRenderbuffer(GL_RENDERBUFFER, 0);
         if (!BlitInto(FramebufferFor(resolved, nullptr), texture)) return false;
