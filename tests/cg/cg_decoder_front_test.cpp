@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "cg/cg_decoder.h"
@@ -80,6 +81,30 @@ TEST_F(CGTest, FrontMadeBeforeTheSurfaceFactoryDecodesNothing) {
     int32_t height = 0;
     EXPECT_TRUE(early->GetSize(data.data(), int32_t(data.size()), &width, &height));
     EXPECT_EQ(width, 2);
+}
+
+TEST_F(CGTest, OneFrontDecodesOnSeveralThreadsAtOnce) {
+    // The CG manager's worker and the main thread share the front; each call
+    // keeps its own state. Each thread has its own buffers (an AJP is
+    // unmasked in place).
+    const cgtools::SPixels p = cgtools::MakePattern(31, 17, 4);
+    const std::vector<std::vector<uint8_t>> files = {cgtools::WriteQNT(p), cgtools::WritePNG(p),
+                                                     cgtools::WriteBMP(p, {32}), cgtools::WriteAJP(p)};
+    IDecodeCG* shared = front.Get();
+    std::vector<int> failures(files.size(), 0);
+    std::vector<std::thread> threads;
+    for (size_t t = 0; t < files.size(); ++t) {
+        threads.emplace_back([&, t] {
+            std::vector<uint8_t> bytes = files[t];
+            for (int i = 0; i < 40; ++i) {
+                ICGSurface* picture = shared->Decode(bytes.data(), int32_t(bytes.size()));
+                if (!picture || picture->GetWidth() != 31 || bytes != files[t]) ++failures[t];
+                if (picture) picture->Release();
+            }
+        });
+    }
+    for (std::thread& thread : threads) thread.join();
+    EXPECT_EQ(failures, std::vector<int>(files.size(), 0));
 }
 
 }  // namespace

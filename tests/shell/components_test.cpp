@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include "cg/cg_decoder.h"
 #include "foundation/compression.h"
 #include "foundation/imemory.h"
 #include "foundation/main_system.h"
@@ -80,6 +82,28 @@ TEST(ComponentList, MainEXFileComesFirst) {
     const std::vector<SComponentFactory>& factories = mainsystem::GetComponentFactories();
     ASSERT_FALSE(factories.empty());
     EXPECT_STREQ(factories.front().name, "MainEXFile");
+}
+
+TEST(ComponentList, PictureDecoderComesAfterTheSurfaceFactoryAndTheArchives) {
+    std::vector<std::string> names;
+    for (const SComponentFactory& factory : mainsystem::GetComponentFactories()) names.push_back(factory.name);
+    const auto at = [&](const char* name) { return std::find(names.begin(), names.end(), name) - names.begin(); };
+    ASSERT_LT(at("CGDecoder"), long(names.size()));
+    EXPECT_LT(at("SurfaceFactory"), at("CGDecoder"));
+    EXPECT_LT(at("QPKFactory"), at("CGDecoder"));
+}
+
+TEST(ComponentSupplier, HandsThePictureDecoderUnderBothIds) {
+    ASSERT_TRUE(decodecg::CreateDecodeCG());
+    common::CInterfacePtr<mainsystem::CComponentSupplier> supplier(new mainsystem::CComponentSupplier());
+    common::CInterfacePtr<IDecodeCG> first(static_cast<IDecodeCG*>(supplier->CreateComponent(kIID_IDecodeCG)));
+    common::CInterfacePtr<IDecodeCG> second(static_cast<IDecodeCG*>(supplier->CreateComponent(kIID_IDecodeCG2)));
+    ASSERT_TRUE(first.IsValid());
+    EXPECT_EQ(first.Get(), second.Get());
+    EXPECT_EQ(first.Get(), static_cast<IDecodeCG*>(decodecg::GetDecodeCG().Get()));
+    const uint8_t qnt[3] = {'Q', 'N', 'T'};
+    EXPECT_EQ(first->GetFormat(qnt, 3), QNT);
+    decodecg::DestroyDecodeCG();
 }
 
 // ---- the supplier
