@@ -5,8 +5,10 @@
 #include <string>
 #include <vector>
 
+#include "exdata/main_ex_file.h"
 #include "shell/persist_library_support.h"
 #include "support/notice_capture.h"
+#include "tools/ex/ex_binary_writer.h"
 #include "vm/hll_values.h"
 #include "vm/library_binding.h"
 
@@ -103,6 +105,28 @@ std::vector<uint8_t> MskFile(int32_t count, const std::string& note = "note") {
     bits[static_cast<size_t>(count - 1) / 8] |= static_cast<uint8_t>(0x80 >> ((count - 1) % 8));
     return SBytes{}.Str("MSK").Int(0).Str(note).Int(count).Int(static_cast<int32_t>(bits.size()))
         .Raw(AsString(bits)).Int(2).Str("x").Int(1).Int(4).Str("y").Int(7).Int(-1).bytes;
+}
+
+TEST_F(MsgSkipTest, TheFileNamePrefixComesFromTheMainEXFile) {
+    vmtest::CVMFixture f;
+    f.services.ini.codeName = "code.ain";
+    f.services.RegisterWith(f.system);
+    extools::CEXBinaryWriter ex;
+    ex.Add(testsupport::Cp("Ｅ＿存档文件名＿接頭語"), extools::SEXValue::String("pre_"));
+    f.dir.WriteFile("codeEX.ex", ex.Build());
+    ASSERT_TRUE(mainexfile::CreateMainEXFile());
+    ASSERT_TRUE(mainexfile::LoadMainEXFile(&f.system));
+    f.dir.WriteFile("SaveData/pre_MsgSkip.msk", AsString(MskFile(16)));
+    // The file without the prefix marks other messages.
+    f.dir.WriteFile("SaveData/MsgSkip.msk",
+                    AsString(SBytes{}.Str("MSK").Int(0).Str("").Int(16).Int(2).Raw("\x01\x01").Int(0).bytes));
+    ASSERT_TRUE(msgskip::InitMsgSkip(16));
+    mainexfile::DestroyMainEXFile();
+    CMsgSkip* store = msgskip::GetMsgSkip();
+    EXPECT_EQ(store->IsRead(0), 1);
+    EXPECT_EQ(store->IsRead(15), 1);
+    EXPECT_EQ(store->IsRead(7), 0);
+    EXPECT_EQ(store->GetFullFileName(), "pre_MsgSkip.msk");
 }
 
 TEST(MsgSkipFile, RoundTripKeepsBitsRecordsAndTheStoredNote) {
