@@ -17,6 +17,7 @@
 #include "platform/dl/module_registry.h"
 #include "platform/fs/file_ops.h"
 #include "platform/fs/path_map.h"
+#include "shell/clipboard_library.h"
 #include "shell/common_system_data.h"
 #include "shell/http_downloader_library.h"
 #include "shell/input_string_library.h"
@@ -57,6 +58,8 @@ void ReleaseOutputLogBinding() { (void)outputlog::ReleaseOutputLog(); }
 bool CreateInputStringApp(void*, IComponentSupplier*) { return inputstring::CreateInputString(); }
 
 bool CreateDownloader(void*, IComponentSupplier*) { return httpdownloader::CreateHTTPDownloader(); }
+
+bool CreateClipboardObject(void*, IComponentSupplier*) { return clipboard::CreateClipboard(); }
 
 // The persistent libraries: each generation has new objects, and the
 // libraries are served from the first start on.
@@ -110,7 +113,7 @@ const std::vector<SComponentFactory>& BuiltInFactories() {
         {"CommonSystemData", CreateCommonSystemDataStore, commonsystemdata::DestroyCommonSystemData},
         // log viewer
         {"HTTPDownloader", CreateDownloader, httpdownloader::DestroyHTTPDownloader},
-        // clipboard
+        {"Clipboard", CreateClipboardObject, clipboard::DestroyClipboard},
         {"TextFile", CreateTextFileState, textfile::DestroyTextFile},
         // ADV engine
     };

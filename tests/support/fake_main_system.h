@@ -43,6 +43,8 @@ class CFakeMainWindow final : public IMainWindow {
 public:
     virtual ~CFakeMainWindow() = default;
     std::vector<std::string> shownErrors;
+    // The handle GetHWND answers (a window that need not exist).
+    platform::WindowHandle hwnd = nullptr;
 
     int32_t AddRef() override { return 2; }
     int32_t Release() override { return 1; }
@@ -58,7 +60,7 @@ public:
     int GetExitCode() override { return 0; }
     void PrepareRestart() override {}
     bool PumpMessages(bool) override { return true; }
-    platform::WindowHandle GetHWND() override { return nullptr; }
+    platform::WindowHandle GetHWND() override { return hwnd; }
     bool ResetWindowPlacement() override { return true; }
     bool IsActive() override { return true; }
     bool Present() override { return true; }
