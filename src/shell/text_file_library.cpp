@@ -50,7 +50,7 @@ CTextFileReader* FindTextReader(int32_t id) {
 
 bool WriteTextConverted(CTextFileWriter& writer, const std::string& text) {
     const std::string converted = ToCrLfText(text, writer.crPending);
-    return converted.empty() || writer.file.Write(converted.data(), static_cast<uint32_t>(converted.size()));
+    return converted.empty() || writer.Write(converted);
 }
 
 // The bytes before the first 0 byte.
@@ -74,6 +74,34 @@ bool ReadWholeTextFile(filesystem::CFile& file, std::string& text) {
 }
 
 }  // namespace
+
+CTextFileWriter::~CTextFileWriter() { (void)Close(); }
+
+bool CTextFileWriter::Create(const std::string& fullPath) {
+    const std::string name = common::GetFileName(fullPath);
+    if (m_file.IsOpen() || name.empty()) return false;
+    m_path = fullPath;
+    m_tempPath = common::GetFolderPart(fullPath) + "." + name + ".writing";
+    m_writeFailed = false;
+    return m_file.Create(m_tempPath);
+}
+
+bool CTextFileWriter::Write(const std::string& bytes) {
+    if (!m_file.IsOpen() || !m_file.Write(bytes.data(), bytes.size())) {
+        m_writeFailed = true;
+        return false;
+    }
+    return true;
+}
+
+bool CTextFileWriter::Close() {
+    if (!m_file.IsOpen()) return true;
+    bool ok = !m_writeFailed && m_file.Sync();
+    ok = m_file.Close() && ok;
+    ok = ok && platform::fs::RenameFile(m_tempPath, m_path);
+    if (!ok) (void)platform::fs::RemoveFile(m_tempPath);
+    return ok;
+}
 
 std::string ToCrLfText(const std::string& text, bool& crPending) {
     std::string out;
@@ -112,7 +140,7 @@ bool Close(int32_t id) {
     if (!state) return false;
     bool closed = false;
     if (const auto w = state->writers.find(id); w != state->writers.end()) {
-        closed = w->second->file.Close();
+        closed = w->second->Close();
         state->writers.erase(w);
     } else if (const auto r = state->readers.find(id); r != state->readers.end()) {
         closed = r->second->file.Close();
@@ -135,10 +163,16 @@ int32_t OpenForWrite(const std::string& path) {
     STextFileState* state = TextFileState().get();
     std::string full;
     if (!state || !TextFilePath(path, full)) return -1;
-    auto writer = std::make_unique<CTextFileWriter>();
-    if (!writer->file.Create(full)) return -1;
+    // One writer a file, as the system would refuse a second one.
+    for (const auto& [otherId, other] : state->writers)
+        if (other->GetPath() == full) return -1;
     const int32_t id = state->ids.CreateID();
     if (id < 0) return -1;
+    auto writer = std::make_unique<CTextFileWriter>();
+    if (!writer->Create(full)) {
+        state->ids.ReleaseID(id);
+        return -1;
+    }
     state->writers[id] = std::move(writer);
     return id;
 }

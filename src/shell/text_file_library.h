@@ -7,6 +7,7 @@
 #include <string>
 
 #include "foundation/filesystem.h"
+#include "platform/fs/native_file.h"
 
 namespace vant3vm {
 struct SHLLArg;
@@ -34,12 +35,31 @@ enum ETextFileFunction : unsigned {
 // byte of a two-byte character.
 std::string ToCrLfText(const std::string& text, bool& crPending);
 
+// Writes into a temporary file beside the target, which replaces the target
+// only when it is closed whole: a crash or a failed write while a script
+// writes piece by piece leaves the old file as it was.
 class CTextFileWriter {
 public:
-    virtual ~CTextFileWriter() = default;
+    CTextFileWriter() = default;
+    // Closes, so that what was written is kept.
+    virtual ~CTextFileWriter();
+    CTextFileWriter(const CTextFileWriter&) = delete;
+    CTextFileWriter& operator=(const CTextFileWriter&) = delete;
 
-    filesystem::CFile file;
+    bool Create(const std::string& fullPath);
+    bool Write(const std::string& bytes);
+    // True when nothing is open or the file was written whole and put in
+    // place; otherwise the old file stays.
+    bool Close();
+    const std::string& GetPath() const { return m_path; }
+
     bool crPending = false;
+
+private:
+    platform::fs::CNativeFile m_file;
+    std::string m_path;
+    std::string m_tempPath;
+    bool m_writeFailed = false;
 };
 
 class CTextFileReader {

@@ -140,6 +140,31 @@ TEST(TextFileText, ReadingDropsCarriageReturnsAndStopsAtAZeroByte) {
     textfile::DestroyTextFile();
 }
 
+TEST(TextFileText, AFileBeingWrittenKeepsItsOldTextUntilClosedWhole) {
+    CSaveFolderScope scope;
+    textfile::CreateTextFile();
+    scope.dir.WriteFile("w.txt", "old");
+    const int32_t id = textfile::OpenForWrite("w.txt");
+    ASSERT_EQ(id, 0);
+    ASSERT_TRUE(textfile::Write(id, "new\n"));
+    EXPECT_EQ(scope.dir.ReadFile("w.txt"), "old");
+    EXPECT_EQ(textfile::OpenForWrite("w.txt"), -1);
+    EXPECT_TRUE(textfile::Close(id));
+    EXPECT_EQ(scope.dir.ReadFile("w.txt"), "new\r\n");
+    EXPECT_EQ(scope.dir.Names(), (std::vector<std::string>{"SaveData", "w.txt"}));
+    // A write that fails leaves the old file.
+    const int32_t again = textfile::OpenForWrite("w.txt");
+    ASSERT_EQ(again, 0);
+    {
+        testsupport::CFileSizeLimit limit(4);
+        EXPECT_FALSE(textfile::Write(again, "much longer than the limit"));
+    }
+    EXPECT_FALSE(textfile::Close(again));
+    EXPECT_EQ(scope.dir.ReadFile("w.txt"), "new\r\n");
+    EXPECT_EQ(scope.dir.Names(), (std::vector<std::string>{"SaveData", "w.txt"}));
+    textfile::DestroyTextFile();
+}
+
 TEST(TextFileText, TeardownClosesEveryFileAndFreesEveryId) {
     CSaveFolderScope scope;
     textfile::CreateTextFile();
