@@ -6,8 +6,8 @@
 #include "cg/cg_decoder.h"
 #include "cg/cg_encoder.h"
 #include "foundation/imemory.h"
-#include "graphics/surface_factory.h"
 #include "picture_fuzz_common.h"
+#include "tools/cg/cg_convert.h"
 
 namespace picturefuzz {
 
@@ -19,11 +19,7 @@ namespace {
 constexpr int64_t kMaxFuzzPixels = int64_t{2048} * 2048;
 
 IDecodeCG* Front() {
-    static IDecodeCG* front = [] {
-        surfacefactory::CreateSurfaceFactory();
-        decodecg::CreateDecodeCG();
-        return static_cast<IDecodeCG*>(decodecg::GetDecodeCG().Detach());
-    }();
+    static IDecodeCG* front = cgtools::StandaloneDecoder().Detach();
     return front;
 }
 

@@ -15,7 +15,7 @@
 #include <jpeglib.h>
 
 #include "cg/cg_decoder.h"
-#include "graphics/surface_factory.h"
+#include "tools/cg/cg_convert.h"
 #include "tools/cg/cg_writers.h"
 
 namespace {
@@ -42,11 +42,7 @@ cgtools::SPixels BenchPicture(int32_t width, int32_t height, bool flat) {
 }
 
 IDecodeCG* BenchFront() {
-    static IDecodeCG* front = [] {
-        surfacefactory::CreateSurfaceFactory();
-        decodecg::CreateDecodeCG();
-        return static_cast<IDecodeCG*>(decodecg::GetDecodeCG().Detach());
-    }();
+    static IDecodeCG* front = cgtools::StandaloneDecoder().Detach();
     return front;
 }
 

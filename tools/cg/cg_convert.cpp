@@ -10,20 +10,15 @@
 
 namespace cgtools {
 
-namespace {
-
-// The decoder front needs the surface factory; a tool makes its own.
-common::CInterfacePtr<IDecodeCG2> ConverterFront() {
+common::CInterfacePtr<IDecodeCG2> StandaloneDecoder() {
     if (!surfacefactory::GetSurfaceFactory().IsValid()) surfacefactory::CreateSurfaceFactory();
     if (!decodecg::GetDecodeCG().IsValid()) decodecg::CreateDecodeCG();
     return decodecg::GetDecodeCG();
 }
 
-}  // namespace
-
 bool ConvertPNG(const std::vector<uint8_t>& png, ConvertTarget target, std::vector<uint8_t>& out, std::string& error) {
     out.clear();
-    common::CInterfacePtr<IDecodeCG2> front = ConverterFront();
+    common::CInterfacePtr<IDecodeCG2> front = StandaloneDecoder();
     std::vector<uint8_t> bytes = png;
     const int32_t size = int32_t(bytes.size());
     if (bytes.size() > INT32_MAX || front->GetFormat(bytes.data(), size) != PNG) {

@@ -7,7 +7,14 @@
 #include <string>
 #include <vector>
 
+#include "cg/cg_decoder.h"
+
 namespace cgtools {
+
+// The decoder front for a program that does not boot the runtime (tools,
+// benchmarks, fuzz targets): the surface factory and the front are made the
+// first time they are missing. A counted holder.
+common::CInterfacePtr<IDecodeCG2> StandaloneDecoder();
 
 enum class ConvertTarget { QNT, AJP };
 
