@@ -20,7 +20,9 @@ void PutFixtureU16(std::vector<uint8_t>& out, uint16_t v) {
     out.push_back(static_cast<uint8_t>(v >> 8));
 }
 
-void PutFixtureId(std::vector<uint8_t>& out, const char* id) { out.insert(out.end(), id, id + 4); }
+void PutFixtureId(std::vector<uint8_t>& out, const char* id) {
+    for (int i = 0; i < 4; ++i) out.push_back(static_cast<uint8_t>(id[i]));
+}
 
 void AppendFmtChunk(std::vector<uint8_t>& out, const SWavSpec& spec) {
     PutFixtureId(out, "fmt ");
@@ -47,6 +49,7 @@ void AppendDataChunk(std::vector<uint8_t>& out, const SWavSpec& spec) {
 
 std::vector<uint8_t> MakeWav(const SWavSpec& spec) {
     std::vector<uint8_t> out;
+    out.reserve(64 + spec.pcm.size());
     PutFixtureId(out, "RIFF");
     PutFixtureU32(out, 0);
     PutFixtureId(out, "WAVE");

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 #include <new>
+#include <type_traits>
 
 namespace platform::audio {
 
@@ -12,7 +13,12 @@ struct SVoice {
     SPcmFormat format;
     uint32_t blockAlign = 4;
     uint32_t frames = 0;  // ring length in frames
-    std::vector<uint8_t> data;
+    // The ring's storage is 16-bit words, so that 16-bit rings are read as
+    // what they hold; 8-bit rings and Lock use its bytes.
+    std::vector<int16_t> words;
+    uint32_t bytes = 0;
+    uint8_t* Bytes() { return reinterpret_cast<uint8_t*>(words.data()); }
+    const uint8_t* Bytes() const { return reinterpret_cast<const uint8_t*>(words.data()); }
     bool playing = false;
     bool looping = false;
     // Read position: a frame and the 32-bit fraction toward the next one;
@@ -51,40 +57,86 @@ uint64_t MixerNowNs() {
             .count());
 }
 
-// One sample of a ring, on the 16-bit scale: unsigned 8-bit data is centred
-// on 128.
 template <int Bits>
-inline float RingSample(const uint8_t* data, size_t index) {
-    if constexpr (Bits == 8) {
-        return (static_cast<float>(data[index]) - 128.0f) * 256.0f;
-    } else {
-        int16_t v;
-        std::memcpy(&v, data + index * 2, 2);
-        return static_cast<float>(v);
-    }
+using RingWord = std::conditional_t<Bits == 8, uint8_t, int16_t>;
+
+template <int Bits>
+const RingWord<Bits>* RingWords(const SVoice& v) {
+    if constexpr (Bits == 8)
+        return v.Bytes();
+    else
+        return v.words.data();
+}
+
+// One sample on the 16-bit scale: unsigned 8-bit data is centred on 128.
+template <int Bits>
+inline float RingSample(const RingWord<Bits>* __restrict words, size_t index) {
+    if constexpr (Bits == 8)
+        return (static_cast<float>(words[index]) - 128.0f) * 256.0f;
+    else
+        return static_cast<float>(words[index]);
 }
 
 // Frames at the ring's own rate: no interpolation; reads stay below the
-// ring's end.
+// ring's end. The ring and the sum never overlap, which lets the loop run
+// several frames at once.
 template <int Bits, int Channels>
-void MixSameRate(const uint8_t* data, uint32_t frame, uint32_t n, float gain, float* acc) {
-    for (uint32_t k = 0; k < n; ++k) {
-        const size_t i = static_cast<size_t>(frame) + k;
-        if constexpr (Channels == 2) {
-            acc[2 * k] += RingSample<Bits>(data, 2 * i) * gain;
-            acc[2 * k + 1] += RingSample<Bits>(data, 2 * i + 1) * gain;
-        } else {
-            const float v = RingSample<Bits>(data, i) * gain;
+void MixSameRate(const RingWord<Bits>* __restrict data, uint32_t frame, uint32_t n, float gain,
+                 float* __restrict acc) {
+    const RingWord<Bits>* __restrict from = data + size_t{frame} * Channels;
+    if constexpr (Channels == 2) {
+        // Interleaved like the sum: one run of samples.
+        for (size_t k = 0; k < 2 * size_t{n}; ++k) acc[k] += RingSample<Bits>(from, k) * gain;
+    } else {
+        for (size_t k = 0; k < n; ++k) {
+            const float v = RingSample<Bits>(from, k) * gain;
             acc[2 * k] += v;
             acc[2 * k + 1] += v;
         }
     }
 }
 
+// Half the mixing rate (22050 Hz): every frame, then the midpoint to the
+// next. pos starts on a frame or halfway between two.
+template <int Bits, int Channels>
+void MixHalfRate(const RingWord<Bits>* __restrict data, uint64_t pos, uint32_t n, float gain,
+                 float* __restrict acc) {
+    size_t i = static_cast<size_t>(pos >> 32);
+    uint32_t k = 0;
+    const auto left = [&](size_t f) { return RingSample<Bits>(data, Channels == 2 ? 2 * f : f) * gain; };
+    const auto right = [&](size_t f) { return RingSample<Bits>(data, Channels == 2 ? 2 * f + 1 : f) * gain; };
+    float l0 = left(i), r0 = right(i);
+    if ((pos & 0xFFFFFFFFu) != 0 && n > 0) {
+        const float l1 = left(i + 1), r1 = right(i + 1);
+        acc[0] += (l0 + l1) * 0.5f;
+        acc[1] += (r0 + r1) * 0.5f;
+        l0 = l1;
+        r0 = r1;
+        ++i;
+        k = 1;
+    }
+    // Each source frame is read once: it is this pair's first frame and the
+    // last pair's second.
+    for (; k + 1 < n; k += 2, ++i) {
+        const float l1 = left(i + 1), r1 = right(i + 1);
+        acc[2 * k] += l0;
+        acc[2 * k + 1] += r0;
+        acc[2 * k + 2] += (l0 + l1) * 0.5f;
+        acc[2 * k + 3] += (r0 + r1) * 0.5f;
+        l0 = l1;
+        r0 = r1;
+    }
+    if (k < n) {
+        acc[2 * k] += l0;
+        acc[2 * k + 1] += r0;
+    }
+}
+
 // Linear interpolation between a frame and the next; the caller keeps every
 // next frame inside the ring.
 template <int Bits, int Channels>
-void MixResampled(const uint8_t* data, uint64_t pos, uint64_t step, uint32_t n, float gain, float* acc) {
+void MixResampled(const RingWord<Bits>* __restrict data, uint64_t pos, uint64_t step, uint32_t n, float gain,
+                  float* __restrict acc) {
     constexpr float kFractionScale = 1.0f / 4294967296.0f;
     for (uint32_t k = 0; k < n; ++k, pos += step) {
         const size_t i = static_cast<size_t>(pos >> 32);
@@ -105,10 +157,13 @@ void MixResampled(const uint8_t* data, uint64_t pos, uint64_t step, uint32_t n, 
 
 template <int Bits, int Channels>
 void MixSegment(const SVoice& v, uint64_t pos, uint32_t n, float* acc) {
+    const RingWord<Bits>* words = RingWords<Bits>(v);
     if (v.step == (uint64_t{1} << 32) && (pos & 0xFFFFFFFFu) == 0)
-        MixSameRate<Bits, Channels>(v.data.data(), static_cast<uint32_t>(pos >> 32), n, v.gain, acc);
+        MixSameRate<Bits, Channels>(words, static_cast<uint32_t>(pos >> 32), n, v.gain, acc);
+    else if (v.step == (uint64_t{1} << 31) && (pos & 0x7FFFFFFFu) == 0)
+        MixHalfRate<Bits, Channels>(words, pos, n, v.gain, acc);
     else
-        MixResampled<Bits, Channels>(v.data.data(), pos, v.step, n, v.gain, acc);
+        MixResampled<Bits, Channels>(words, pos, v.step, n, v.gain, acc);
 }
 
 void MixSegmentOf(const SVoice& v, uint64_t pos, uint32_t n, float* acc) {
@@ -132,11 +187,11 @@ void MixBoundaryFrame(const SVoice& v, uint64_t pos, float* acc) {
         const size_t i1 = static_cast<size_t>(next) * v.format.channels + channel;
         float s0, s1;
         if (v.format.bitsPerSample == 8) {
-            s0 = RingSample<8>(v.data.data(), i0);
-            s1 = nextSilent ? 0.0f : RingSample<8>(v.data.data(), i1);
+            s0 = RingSample<8>(RingWords<8>(v), i0);
+            s1 = nextSilent ? 0.0f : RingSample<8>(RingWords<8>(v), i1);
         } else {
-            s0 = RingSample<16>(v.data.data(), i0);
-            s1 = nextSilent ? 0.0f : RingSample<16>(v.data.data(), i1);
+            s0 = RingSample<16>(RingWords<16>(v), i0);
+            s1 = nextSilent ? 0.0f : RingSample<16>(RingWords<16>(v), i1);
         }
         acc[c] += (s0 + (s1 - s0) * f) * v.gain;
     }
@@ -200,7 +255,9 @@ std::shared_ptr<CSecondaryBuffer> CMixer::CreateBuffer(const SPcmFormat& format,
     try {
         voice = std::make_unique<SVoice>();
         // A new ring holds silence in its own format.
-        voice->data.assign(bytes, format.bitsPerSample == 8 ? uint8_t{0x80} : uint8_t{0});
+        voice->words.assign((size_t{bytes} + 1) / 2, 0);
+        if (format.bitsPerSample == 8) std::memset(voice->Bytes(), 0x80, bytes);
+        voice->bytes = bytes;
     } catch (const std::bad_alloc&) {
         return nullptr;
     }
@@ -295,7 +352,7 @@ CSecondaryBuffer::~CSecondaryBuffer() { m_mixer->RemoveVoice(m_voice.get()); }
 
 const SPcmFormat& CSecondaryBuffer::Format() const { return m_voice->format; }
 
-uint32_t CSecondaryBuffer::Size() const { return static_cast<uint32_t>(m_voice->data.size()); }
+uint32_t CSecondaryBuffer::Size() const { return m_voice->bytes; }
 
 bool CSecondaryBuffer::Lock(uint32_t offset, uint32_t bytes, void** first, uint32_t* firstBytes, void** second,
                             uint32_t* secondBytes) {
@@ -303,9 +360,9 @@ bool CSecondaryBuffer::Lock(uint32_t offset, uint32_t bytes, void** first, uint3
     const uint32_t size = Size();
     if (offset >= size || bytes == 0 || bytes > size || !first || !firstBytes) return false;
     const uint32_t head = std::min(bytes, size - offset);
-    *first = m_voice->data.data() + offset;
+    *first = m_voice->Bytes() + offset;
     *firstBytes = head;
-    if (second) *second = head < bytes ? m_voice->data.data() : nullptr;
+    if (second) *second = head < bytes ? m_voice->Bytes() : nullptr;
     if (secondBytes) *secondBytes = bytes - head;
     if (!second && head < bytes) return false;
     return true;

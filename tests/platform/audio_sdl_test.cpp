@@ -1,0 +1,46 @@
+#include "platform/audio/audio_device.h"
+#include "support/temp_dir.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <set>
+#include <thread>
+
+namespace {
+
+// SDL's dummy audio driver pulls from the mixer in real time, a period at
+// a time; the play cursor moves smoothly through each period rather than in
+// period-sized jumps, and never passes the write cursor.
+TEST(AudioSdlOutput, PullsTheMixAndMovesTheCursorSmoothly) {
+    testsupport::CScopedEnv driver("SDL_AUDIODRIVER", "dummy");
+    auto mixer = platform::audio::CMixer::Create();
+    std::string error;
+    auto output = platform::audio::CreateSdlOutput(mixer, &error);
+    ASSERT_TRUE(output) << error;
+    auto buffer = mixer->CreateBuffer({2, 44100, 16}, 176400 * 4);
+    ASSERT_TRUE(buffer);
+    buffer->Play(true);
+    std::set<uint32_t> cursors;
+    uint32_t last = 0;
+    const auto start = std::chrono::steady_clock::now();
+    while (std::chrono::steady_clock::now() - start < std::chrono::milliseconds(300)) {
+        uint32_t play = 0, write = 0;
+        ASSERT_TRUE(buffer->GetCurrentPosition(&play, &write));
+        EXPECT_LE(play, write);
+        EXPECT_GE(play, last);
+        last = play;
+        cursors.insert(play);
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    EXPECT_GT(mixer->MixedFrames(), 0u);
+    // About 23 ms a period: without moving through the periods the cursor
+    // would take a dozen values in 300 ms.
+    EXPECT_GT(cursors.size(), 40u);
+    output.reset();
+    const uint64_t mixed = mixer->MixedFrames();
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_EQ(mixer->MixedFrames(), mixed);  // closed: no more pulls
+}
+
+}  // namespace
