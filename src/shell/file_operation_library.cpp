@@ -158,7 +158,9 @@ void FileOperationDispatch(vant3vm::SVMValue* result, unsigned index, vant3vm::S
     case kFileOpenFolder: result->SetBool(OpenScriptFolder(StringArg(args, 0))); return;
     case kFileGetFiles: result->SetStringArray(ListScriptFolder(StringArg(args, 0), &filesystem::ListFiles)); return;
     case kFileGetFilesRecursive: result->SetStringArray(ListScriptFilesBelow(StringArg(args, 0))); return;
-    case kFileGetFolders: result->SetStringArray(ListScriptFolder(StringArg(args, 0), &filesystem::ListFolders)); return;
+    case kFileGetFolders:
+        result->SetStringArray(ListScriptFolder(StringArg(args, 0), &filesystem::ListFolders));
+        return;
     default: result->SetInvalid(); return;
     }
 }

@@ -260,6 +260,16 @@ bool ReadInto(T* variable, Read&& read) {
     return true;
 }
 
+// A read into the script's string: the variable changes only when the read
+// succeeds.
+bool ReadTextInto(vant3vm::SHLLArg** args, CHTTPDownloader* downloader, bool (CHTTPDownloader::*read)(std::string&)) {
+    IString* text = HTTPStringRef(args, 0);
+    std::string value;
+    if (!text || !downloader || !(downloader->*read)(value)) return false;
+    text->SetString(value.c_str());
+    return true;
+}
+
 bool ConvertInPlace(IString* text, bool toSJIS) {
     if (!text) return false;
     std::string out;
@@ -283,19 +293,14 @@ void HTTPDownloaderDispatch(vant3vm::SVMValue* result, unsigned index, vant3vm::
         result->SetType(vant3vm::kTypeVoid);
         return;
     case kHTTPGetSize: result->SetInt(downloader ? static_cast<int32_t>(downloader->GetSize()) : 0); return;
-    case kHTTPGetText: {
-        IString* text = HTTPStringRef(args, 0);
-        std::string body;
-        const bool ok = text && downloader && downloader->GetText(body);
-        if (ok) text->SetString(body.c_str());
-        result->SetBool(ok);
-        return;
-    }
+    case kHTTPGetText: result->SetBool(ReadTextInto(args, downloader, &CHTTPDownloader::GetText)); return;
     case kHTTPReadByte:
-        result->SetBool(downloader && ReadInto(HTTPIntRef(args, 0), [&](int32_t& v) { return downloader->ReadByte(v); }));
+        result->SetBool(downloader &&
+                        ReadInto(HTTPIntRef(args, 0), [&](int32_t& v) { return downloader->ReadByte(v); }));
         return;
     case kHTTPReadInt:
-        result->SetBool(downloader && ReadInto(HTTPIntRef(args, 0), [&](int32_t& v) { return downloader->ReadInt(v); }));
+        result->SetBool(downloader &&
+                        ReadInto(HTTPIntRef(args, 0), [&](int32_t& v) { return downloader->ReadInt(v); }));
         return;
     case kHTTPReadFloat: {
         const vant3vm::SHLLArg* arg = Arg(args, 0);
@@ -303,14 +308,7 @@ void HTTPDownloaderDispatch(vant3vm::SVMValue* result, unsigned index, vant3vm::
                                                [&](float& v) { return downloader->ReadFloat(v); }));
         return;
     }
-    case kHTTPReadString: {
-        IString* text = HTTPStringRef(args, 0);
-        std::string piece;
-        const bool ok = text && downloader && downloader->ReadString(piece);
-        if (ok) text->SetString(piece.c_str());
-        result->SetBool(ok);
-        return;
-    }
+    case kHTTPReadString: result->SetBool(ReadTextInto(args, downloader, &CHTTPDownloader::ReadString)); return;
     case kHTTPUTF8ToSJIS: result->SetBool(ConvertInPlace(HTTPStringRef(args, 0), true)); return;
     case kHTTPSJISToUTF8: result->SetBool(ConvertInPlace(HTTPStringRef(args, 0), false)); return;
     case kHTTPEncodeLetters: {

@@ -78,14 +78,16 @@ protected:
             for (const std::string& path : c.paths) body += "    NewString " + vmtest::Literal(path) + "\n";
             const EFileResult kind = ResultOf(c.function);
             const int refs = kind == EFileResult::Length ? 1 : kind == EFileResult::Time ? 7 : 0;
-            for (int slot = 0; slot < refs; ++slot) body += "    PushGlobalPage\n    Push " + std::to_string(slot) + "\n";
+            for (int slot = 0; slot < refs; ++slot)
+                body += "    PushGlobalPage\n    Push " + std::to_string(slot) + "\n";
             body += std::string("    CallHll FileOperation.") + c.function + ", 0\n";
             if (refs > 0) {
                 // The variables after the call: the first (size or year).
                 body += "    PushGlobalPage\n    Push 0\n    Ref 1\n";
                 // The variables are reset for the next call.
                 for (int slot = 0; slot < refs; ++slot)
-                    body += "    PushGlobalPage\n    Push " + std::to_string(slot) + "\n    Push -1\n    Assign 1\n    Pop\n";
+                    body += "    PushGlobalPage\n    Push " + std::to_string(slot) +
+                            "\n    Push -1\n    Assign 1\n    Pop\n";
             }
         }
         std::string globals;

@@ -104,30 +104,6 @@ public:
 };
 
 const char* const kHTTPLibrary = R"(
-library system
-    function bool ResumeSave(string tag, string name, ref int result)
-    function void ResumeLoad(string tag, string name)
-    function void S2()
-    function void S3()
-    function void S4()
-    function void S5()
-    function void S6()
-    function void S7()
-    function void S8()
-    function void S9()
-    function void S10()
-    function void S11()
-    function void S12()
-    function void S13()
-    function void S14()
-    function void S15()
-    function void S16()
-    function void S17()
-    function void S18()
-    function void S19()
-    function void S20()
-    function void Sleep(int ms)
-end
 library HTTPDownloader
     function bool Get(string url)
     function bool Post(string url, string data)
@@ -159,7 +135,9 @@ public:
     void Text(const std::string& text) { m_body += "    NewString " + vmtest::Literal(text) + "\n"; }
     void Number(int32_t value) { m_body += "    Push " + std::to_string(value) + "\n"; }
     void Call(const char* function) { m_body += std::string("    CallHll HTTPDownloader.") + function + ", 0\n"; }
-    void StringVariable(int slot) { m_body += "    PushGlobalPage\n    Push " + std::to_string(slot) + "\n    Ref 1\n"; }
+    void StringVariable(int slot) {
+        m_body += "    PushGlobalPage\n    Push " + std::to_string(slot) + "\n    Ref 1\n";
+    }
     void ValueVariable(int slot) { m_body += "    PushGlobalPage\n    Push " + std::to_string(slot) + "\n"; }
     // Sleeps in steps of 5 ms until the request has ended.
     void WaitWhileBusy() { Loop("    CallHll HTTPDownloader.IsBusy, 0\n"); }
@@ -168,13 +146,15 @@ public:
         Loop("    CallHll HTTPDownloader.GetSize, 0\n    Push " + std::to_string(bytes) + "\n    IntLess\n");
     }
     std::string Source() const {
-        return std::string(kHTTPGlobals) + kHTTPLibrary + "function int main()\n" + m_body + "    Push 0\n    Return\nend\n";
+        return std::string(kHTTPGlobals) + vmtest::kSystemLibraryThroughSleep + kHTTPLibrary + "function int main()\n" +
+               m_body + "    Push 0\n    Return\nend\n";
     }
 
 private:
     void Loop(const std::string& condition) {
         const std::string label = "wait" + std::to_string(m_labels++);
-        m_body += label + ":\n" + condition + "    IfZero " + label + "_done\n    Push 5\n    CallHll system.Sleep, 0\n" +
+        m_body += label + ":\n" + condition + "    IfZero " + label +
+                  "_done\n    Push 5\n    CallHll system.Sleep, 0\n" +
                   "    Jump " + label + "\n" + label + "_done:\n";
     }
     std::string m_body;

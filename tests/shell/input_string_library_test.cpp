@@ -129,30 +129,6 @@ TEST(InputStringBridgeState, FontAndPlaceFollowTheTransform) {
 // ---- the library
 
 const char* const kInputLibrary = R"(
-library system
-    function bool ResumeSave(string tag, string name, ref int result)
-    function void ResumeLoad(string tag, string name)
-    function void PumpUntilInput()
-    function void PumpMessages()
-    function void Exit(int code)
-    function void S5()
-    function void S6()
-    function void S7()
-    function void S8()
-    function void S9()
-    function void S10()
-    function void S11()
-    function void S12()
-    function void S13()
-    function void S14()
-    function void S15()
-    function void S16()
-    function void S17()
-    function void S18()
-    function void S19()
-    function void S20()
-    function void Sleep(int ms)
-end
 library InputString
     function void SetIMEFont(int size, string face, int weight)
     function void SetIMEPosition(int x, int y)
@@ -169,7 +145,8 @@ end
 )";
 
 std::string InputProgram(const std::string& body, const std::string& globals = "") {
-    return globals + kInputLibrary + "function int main()\n" + body + "    Push 0\n    Return\nend\n";
+    return globals + vmtest::kSystemLibraryThroughSleep + kInputLibrary + "function int main()\n" + body +
+           "    Push 0\n    Return\nend\n";
 }
 
 class InputStringLibrary : public ::testing::Test {

@@ -6,30 +6,13 @@
 #include <vector>
 
 #include "foundation/main_system.h"
+#include "shell/mainwindow/main_window_fixture.h"
 #include "support/fake_main_system.h"
 #include "support/temp_dir.h"
 #include "support/vm_fixture.h"
 #include "vm/library_binding.h"
 
 namespace {
-
-// Start-up settings that answer only the registry name.
-class CRegNameIni final : public IVant0Ini2 {
-public:
-    std::string regName;
-    int GetIniFileVersion() override { return 1; }
-    const char* GetGameName() override { return "Game"; }
-    const char* GetRegName() override { return regName.c_str(); }
-    const char* GetCodeName() override { return "code.ain"; }
-    const char* GetDLLFolder() override { return ""; }
-    const char* GetLoadDLL(int) override { return nullptr; }
-    const char* GetSaveFolder() override { return "SaveData"; }
-    bool IsUseJoypad() override { return false; }
-    int GetViewWidth() override { return 1280; }
-    int GetViewHeight() override { return 720; }
-    int GetSubViewWidth() override { return 1280; }
-    int GetSubViewHeight() override { return 720; }
-};
 
 class InstallInfoLibrary : public ::testing::Test {
 protected:
@@ -70,7 +53,7 @@ TEST_F(InstallInfoLibrary, InstallKeysAreFoundUnderTheMakersNames) {
 
 TEST_F(InstallInfoLibrary, TheEditionFollowsTheRegistryNamesLastPart) {
     testsupport::CFakeMainSystem system;
-    CRegNameIni ini;
+    testsupport::CWindowTestIni ini;
     system.Register(kIID_IVant0Ini2, &ini);
     const struct {
         const char* regName;

@@ -75,7 +75,8 @@ struct SHeaderListDeleter {
 
 }  // namespace
 
-SHttpResult PerformHttpRequest(const SHttpRequest& request, const HttpBodySink& sink, const HttpCancelCheck& cancelled) {
+SHttpResult PerformHttpRequest(const SHttpRequest& request, const HttpBodySink& sink,
+                               const HttpCancelCheck& cancelled) {
     SHttpResult result;
     if (!HasHttpScheme(request.url)) {
         result.error = "not an http or https address";

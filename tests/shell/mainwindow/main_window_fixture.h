@@ -20,7 +20,7 @@ class CWindowTestIni final : public IVant0Ini2 {
 public:
     int GetIniFileVersion() override { return 1; }
     const char* GetGameName() override { return "WindowTest"; }
-    const char* GetRegName() override { return ""; }
+    const char* GetRegName() override { return regName.c_str(); }
     const char* GetCodeName() override { return "code.ain"; }
     const char* GetDLLFolder() override { return ""; }
     const char* GetLoadDLL(int) override { return nullptr; }
@@ -30,6 +30,8 @@ public:
     int GetViewHeight() override { return 720; }
     int GetSubViewWidth() override { return 1280; }
     int GetSubViewHeight() override { return 720; }
+
+    std::string regName;
 };
 
 class CWindowTestSystem final : public IMainSystem, public IDebugMode {
