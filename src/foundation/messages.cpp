@@ -352,6 +352,8 @@ constexpr Entry kEntries[] = {
     {Id::SoundStreamLoopRangeError, "循环位置错误 %d ～ %d\n"},
     {Id::GraphSpriteShaderInitFailed, "スプライトシェーダの初始化に失敗しました"},
     {Id::GraphScreenShaderInitFailed, "変換済みスプライトシェーダの初始化に失敗しました"},
+    {Id::CGArchiveReadFailed, "CGQPK文件读取失败"},
+    {Id::CGDebugFolderDuplicate, "デバッグＣＧフォルダ内で重複が発生しています【%s】\n"},
 };
 
 constexpr size_t kCount = static_cast<size_t>(Id::Count);

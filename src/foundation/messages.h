@@ -378,6 +378,9 @@ enum class Id {
     // Graphics device
     GraphSpriteShaderInitFailed,
     GraphScreenShaderInitFailed,
+    // CG manager
+    CGArchiveReadFailed,
+    CGDebugFolderDuplicate,
 
     Count
 };

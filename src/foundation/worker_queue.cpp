@@ -128,6 +128,8 @@ void CWorkerThreadQueue::Stop() {
 
 bool CWorkerThreadQueue::IsRunning() const { return m_impl->m_worker.IsRunning(); }
 
+bool CWorkerThreadQueue::IsBusy() const { return m_impl->HasWork(); }
+
 void CWorkerThreadQueue::Post(IWorkerThread* job) {
     if (!job) return;
     {

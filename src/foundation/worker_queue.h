@@ -71,6 +71,9 @@ public:
     void Stop();
     // Safe to ask from any thread.
     bool IsRunning() const;
+    // Whether a job is queued or running, read under the queue's lock; safe
+    // to ask from any thread.
+    bool IsBusy() const;
 
     // Takes over the caller's reference to job. Null is ignored.
     void Post(IWorkerThread* job);

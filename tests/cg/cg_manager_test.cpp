@@ -1,0 +1,270 @@
+// The CG manager on a generated game folder: the lookup order over the save
+// folder, the debug CG folders and the CG archive, the caches, descriptions
+// that refer to other CGs, and loads on the worker thread.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "cg_manager_fixture.h"
+
+namespace {
+
+using cgmtest::PatternPNG;
+using cgmtest::PictureBytes;
+using common::CInterfacePtr;
+
+// Each place gives the name a picture of its own width.
+class CGManagerTest : public cgmtest::CGManagerFixture {};
+
+constexpr int32_t kFirstWidth = 17, kArchiveWidth = 18, kLastWidth = 19, kSaveWidth = 21;
+
+class CGManagerLookupTest : public CGManagerTest {
+protected:
+    // A name in every combination of places: "n" followed by F (first
+    // folder), A (archive) and L (last folder).
+    void WriteLookupGame() {
+        std::vector<std::pair<std::string, PictureBytes>> archive;
+        for (const char* places : {"F", "A", "L", "FA", "AL", "FL", "FAL"}) {
+            const std::string name = std::string("n") + places;
+            const std::string p = places;
+            if (p.find('F') != std::string::npos) WriteDebugCG("01_First", "lookup/" + name + ".png", PatternPNG(kFirstWidth, 4, 1));
+            if (p.find('A') != std::string::npos) archive.emplace_back(name + ".png", PatternPNG(kArchiveWidth, 4, 2));
+            if (p.find('L') != std::string::npos) WriteDebugCG("02_Last", name + ".png", PatternPNG(kLastWidth, 4, 3));
+        }
+        WriteSaveCG("nS.png", PatternPNG(kSaveWidth, 4, 4));
+        WriteArchive(archive);
+    }
+};
+
+TEST_F(CGManagerLookupTest, LookupOrderOverEveryPlace) {
+    WriteLookupGame();
+    struct SCase {
+        bool debug;
+        const char* name;
+        int32_t width;  // 0: found nowhere
+    };
+    const SCase cases[] = {
+        {true, "nF", kFirstWidth},       {true, "nA", kArchiveWidth},     {true, "nL", kLastWidth},
+        {true, "nFA", kFirstWidth},      {true, "nAL", kArchiveWidth},    {true, "nFL", kFirstWidth},
+        {true, "nFAL", kFirstWidth},     {true, "nS", 0},                 {true, "<save>nS.png", kSaveWidth},
+        {true, "<save>nA", 0},           {true, "<save>nS", 0},           {true, "<SAVE>nS.png", 0},
+        {true, "<save>../SaveData/nS.png", 0},                            {true, "<save>", 0},
+        {true, "nF.bmp", kFirstWidth},   {true, "NA", kArchiveWidth},     {true, "nx", 0},
+        {false, "nF", 0},                {false, "nA", kArchiveWidth},    {false, "nL", 0},
+        {false, "nFA", kArchiveWidth},   {false, "nAL", kArchiveWidth},   {false, "nFL", 0},
+        {false, "nFAL", kArchiveWidth},  {false, "<save>nS.png", kSaveWidth},
+    };
+    for (const bool debug : {false, true}) {
+        ASSERT_TRUE(Start(debug));
+        for (const SCase& c : cases) {
+            if (c.debug != debug) continue;
+            const std::string what = std::string(c.name) + (debug ? " in debug mode" : "");
+            EXPECT_EQ(manager->IsExist(c.name), c.width != 0) << what;
+            int32_t width = -1, height = -1;
+            EXPECT_EQ(manager->GetCGSize(c.name, width, height), c.width != 0) << what;
+            EXPECT_EQ(width, c.width != 0 ? c.width : -1) << what;
+            const CInterfacePtr<ISurface> surface = manager->LoadCG(c.name);
+            EXPECT_EQ(surface.IsValid() ? surface->GetWidth() : 0, c.width) << what;
+        }
+    }
+}
+
+TEST_F(CGManagerLookupTest, SaveNamesAreReadAfreshAndMissingOnesStillGetDescribed) {
+    WriteLookupGame();
+    ASSERT_TRUE(Start(false));
+    const CInterfacePtr<ISurface> first = manager->LoadCG("<save>nS.png");
+    ASSERT_TRUE(first.IsValid());
+    EXPECT_NE(manager->LoadCG("<save>nS.png"), first);
+    // The file is missing, so the description goes on with the whole name,
+    // which no other place has.
+    EXPECT_FALSE(manager->GetCGInfo("<save>nA").IsValid());
+    EXPECT_FALSE(manager->IsExist("<save>nA"));
+}
+
+TEST_F(CGManagerTest, CacheHitsReturnTheSameSurfaceAndRecord) {
+    WriteDebugCG("01_First", "loose.png", PatternPNG(6, 5, 1));
+    WriteArchive({{"packed.png", PatternPNG(7, 5, 2)}});
+    ASSERT_TRUE(Start(true));
+    for (const char* name : {"loose", "packed"}) {
+        const CInterfacePtr<ISurface> surface = manager->LoadCG(name);
+        ASSERT_TRUE(surface.IsValid()) << name;
+        EXPECT_EQ(manager->LoadCG(name), surface) << name;
+        const CInterfacePtr<ICGInfo> record = manager->GetCGInfo(name);
+        ASSERT_TRUE(record.IsValid());
+        EXPECT_EQ(record->GetWidth(), surface->GetWidth());
+        EXPECT_EQ(manager->GetCGInfo(name), record);
+    }
+    // Files are not touched again: the loose file can go.
+    dir.WriteFile("DebugData/01_First/CG/loose.png", "");
+    EXPECT_EQ(manager->LoadCG("loose")->GetWidth(), 6);
+}
+
+TEST_F(CGManagerTest, ArchiveOnlyJPEGsAreDescribedOnceLoaded) {
+    const PictureBytes jpeg = cgtools::WriteJPEG(cgtools::MakeGradient(40, 24));
+    WriteArchive({{"photo.jpg", jpeg}});
+    WriteDebugCG("02_Last", "loosephoto.jpg", jpeg);
+    ASSERT_TRUE(Start(true));
+    EXPECT_TRUE(manager->IsExist("photo"));
+    EXPECT_FALSE(manager->GetCGInfo("photo").IsValid());
+    int32_t width = 0, height = 0;
+    EXPECT_FALSE(manager->GetCGSize("photo", width, height));
+    ASSERT_TRUE(manager->LoadCG("photo").IsValid());
+    ASSERT_TRUE(manager->GetCGSize("photo", width, height));
+    EXPECT_EQ(width, 40);
+    EXPECT_EQ(height, 24);
+    // A loose JPEG is measured from its markers without decoding it.
+    ASSERT_TRUE(manager->GetCGSize("loosephoto", width, height));
+    EXPECT_EQ(width, 40);
+    EXPECT_EQ(height, 24);
+    // A first segment that runs past the end has no size.
+    PictureBytes broken(jpeg.begin(), jpeg.begin() + 6);
+    broken[4] = 0x7F;
+    WriteDebugCG("02_Last", "brokenphoto.jpg", broken);
+    ASSERT_TRUE(Start(true));
+    EXPECT_FALSE(manager->GetCGSize("brokenphoto", width, height));
+}
+
+TEST_F(CGManagerTest, DescriptionsComposeThroughTheManager) {
+    cgtools::SDCFSpec dcf;
+    dcf.width = 32;
+    dcf.height = 32;
+    dcf.baseName = "base";
+    dcf.flags = {1, 0, 0, 1};
+    dcf.picture = PatternPNG(32, 32, 5);
+    cgtools::SPCFSpec pcf;
+    pcf.width = 100;
+    pcf.height = 100;
+    pcf.name = "padded";
+    pcf.left = pcf.top = pcf.right = pcf.bottom = 20;
+    pcf.picture = PatternPNG(60, 60, 6);
+    cgtools::SCCRSpec ccr;
+    ccr.x = -10;
+    ccr.y = -10;
+    ccr.width = 50;
+    ccr.height = 50;
+    ccr.sourceName = "padded";
+    cgtools::SCCRSpec scaled;
+    scaled.width = 101;
+    scaled.height = 33;
+    scaled.scaleX = 150;
+    scaled.scaleY = 50;
+    scaled.sourceName = "base";
+    WriteArchive({{"base.png", PatternPNG(32, 32, 4)},
+                  {"diff", cgtools::WriteDCF(dcf)},
+                  {"padded", cgtools::WritePCF(pcf)},
+                  {"cut", cgtools::WriteCCR(ccr)},
+                  {"scaled", cgtools::WriteCCR(scaled)}});
+    ASSERT_TRUE(Start(false));
+
+    const CInterfacePtr<ISurface> base = manager->LoadCG("base");
+    const CInterfacePtr<ISurface> diff = manager->LoadCG("diff");
+    ASSERT_TRUE(diff.IsValid());
+    EXPECT_EQ(std::memcmp(diff->GetPixelAddress(16, 16), base->GetPixelAddress(16, 16), 4), 0);
+    EXPECT_EQ(manager->GetCGInfo("diff")->GetKind(), cgmanager::kCGKindDifference);
+
+    const CInterfacePtr<ISurface> inner = manager->LoadCG("padded");
+    const CInterfacePtr<ISurface> cut = manager->LoadCG("cut");
+    ASSERT_TRUE(cut.IsValid());
+    EXPECT_EQ(std::memcmp(cut->GetPixelAddress(30, 30), inner->GetPixelAddress(0, 0), 4), 0);
+    EXPECT_EQ(std::memcmp(cut->GetPixelAddress(49, 49), inner->GetPixelAddress(19, 19), 4), 0);
+
+    // Described from the header alone: 101 x 33 at 150 % and 50 %.
+    int32_t width = 0, height = 0;
+    ASSERT_TRUE(manager->GetCGSize("scaled", width, height));
+    EXPECT_EQ(width, 151);
+    EXPECT_EQ(height, 16);
+}
+
+TEST_F(CGManagerTest, DescriptionsThatLoopBackAreRefused) {
+    cgtools::SDCFSpec a;
+    a.width = a.height = 16;
+    a.flags = {1};
+    a.picture = PatternPNG(16, 16, 1);
+    cgtools::SDCFSpec b = a;
+    cgtools::SDCFSpec self = a;
+    a.baseName = "loopB";
+    b.baseName = "loopA";
+    self.baseName = "self";
+    cgtools::SCCRSpec cut;
+    cut.width = cut.height = 8;
+    cut.sourceName = "cutself";
+    WriteArchive({{"loopA", cgtools::WriteDCF(a)},
+                  {"loopB", cgtools::WriteDCF(b)},
+                  {"self", cgtools::WriteDCF(self)},
+                  {"cutself", cgtools::WriteCCR(cut)}});
+    ASSERT_TRUE(Start(false));
+    for (const char* name : {"loopA", "loopB", "self", "cutself"}) {
+        EXPECT_TRUE(manager->IsExist(name)) << name;
+        EXPECT_FALSE(manager->LoadCG(name).IsValid()) << name;
+        EXPECT_FALSE(manager->LoadCGAsync(name)->GetWidth()) << name;
+    }
+    WaitForLoads();
+}
+
+TEST_F(CGManagerTest, AsynchronousLoadsFillTheirSurfacesAndShareTheCachedOne) {
+    WriteArchive({{"async.png", PatternPNG(12, 10, 3)}});
+    ASSERT_TRUE(Start(false));
+    const CInterfacePtr<ISurface> missing = manager->LoadCGAsync("absent");
+    const CInterfacePtr<ISurface> one = manager->LoadCGAsync("async");
+    const CInterfacePtr<ISurface> two = manager->LoadCGAsync("async");
+    ASSERT_TRUE(one.IsValid() && two.IsValid() && missing.IsValid());
+    EXPECT_NE(one, two);
+    WaitForLoads();
+    const CInterfacePtr<ISurface> cached = manager->LoadCG("async");
+    for (ISurface* s : {one.Get(), two.Get()}) {
+        EXPECT_EQ(s->GetWidth(), 12);
+        EXPECT_EQ(s->GetHeight(), 10);
+        EXPECT_EQ(s->GetPitch(), cached->GetPitch());
+        EXPECT_EQ(s->GetPixelAddress(3, 2), cached->GetPixelAddress(3, 2));
+        EXPECT_TRUE(s->HasPixels());
+    }
+    // A name found nowhere stays empty for good.
+    EXPECT_EQ(missing->GetWidth(), 0);
+    EXPECT_EQ(missing->GetHeight(), 0);
+    EXPECT_EQ(missing->GetPitch(), 0);
+    EXPECT_EQ(missing->GetPixelAddress(0, 0), nullptr);
+    EXPECT_FALSE(missing->HasPixels());
+}
+
+TEST_F(CGManagerTest, ResetDropsQueuedLoadsAndTheSurfacesStayUsable) {
+    std::vector<std::pair<std::string, PictureBytes>> members;
+    for (int i = 0; i < 8; ++i) members.emplace_back("p" + std::to_string(i), PatternPNG(64, 64, uint32_t(i)));
+    WriteArchive(members);
+    ASSERT_TRUE(Start(false));
+    std::vector<CInterfacePtr<ISurface>> surfaces;
+    for (int round = 0; round < 4; ++round)
+        for (int i = 0; i < 8; ++i) surfaces.push_back(manager->LoadCGAsync("p" + std::to_string(i)));
+    // A new start stops the worker first; what was loaded stays loaded, what
+    // was dropped stays empty.
+    ASSERT_TRUE(Start(false));
+    for (const CInterfacePtr<ISurface>& s : surfaces) {
+        const int32_t width = s->GetWidth();
+        EXPECT_TRUE(width == 0 || width == 64);
+        if (width) {
+            EXPECT_NE(s->GetPixelAddress(63, 63), nullptr);
+        }
+    }
+    EXPECT_FALSE(manager->IsAnyLoadPending());
+    // The worker starts again on demand.
+    const CInterfacePtr<ISurface> again = manager->LoadCGAsync("p0");
+    WaitForLoads();
+    EXPECT_EQ(again->GetWidth(), 64);
+}
+
+TEST_F(CGManagerTest, AnUnstartedManagerFindsNothing) {
+    WriteArchive({{"x.png", PatternPNG(4, 4, 1)}});
+    cgmanager::CCGManager idle;
+    int32_t width = 0, height = 0;
+    EXPECT_FALSE(idle.LoadCG("x").IsValid());
+    EXPECT_FALSE(idle.LoadCGAsync("x").IsValid());
+    EXPECT_FALSE(idle.GetCGInfo("x").IsValid());
+    EXPECT_FALSE(idle.GetCGSize("x", width, height));
+    // Without a decoder front the start fails.
+    decodecg::DestroyDecodeCG();
+    EXPECT_FALSE(Start(false));
+    EXPECT_FALSE(manager->LoadCG("x").IsValid());
+}
+
+}  // namespace
