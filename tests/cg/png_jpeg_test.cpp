@@ -123,8 +123,14 @@ TEST_F(CGTest, BrokenPNGFailsCleanly) {
 
 TEST_F(CGTest, JPEGDecodesColourAtFullSizeAndNeverReportsItsSize) {
     const SPixels p = cgtools::MakeGradient(33, 17);
-    const std::vector<uint8_t> file = cgtools::WriteJPEG(p);  // 4:2:0, libjpeg's default
+    const std::vector<uint8_t> file = cgtools::WriteJPEG(p);
     ASSERT_EQ(front->GetFormat(file.data(), int32_t(file.size())), JPEG);
+    // 4:2:0: the frame header gives the first component 2x2 samples a block.
+    size_t frame = 2;
+    while (frame + 12 < file.size() && !(file[frame] == 0xFF && file[frame + 1] == 0xC0)) ++frame;
+    ASSERT_LT(frame + 12, file.size());
+    EXPECT_EQ(file[frame + 9], 3);
+    EXPECT_EQ(file[frame + 11], 0x22);
     int32_t width = 5;
     int32_t height = 5;
     EXPECT_FALSE(front->GetSize(file.data(), int32_t(file.size()), &width, &height));
