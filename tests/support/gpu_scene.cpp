@@ -14,6 +14,12 @@ bool CGpuScene::Open(uint32_t sceneWidth, uint32_t sceneHeight, uint32_t sampleC
                      platform::WindowHandle window) {
     width = sceneWidth;
     height = sceneHeight;
+#if defined(__SANITIZE_THREAD__)
+    // llvmpipe's worker threads synchronise in code the thread checker does
+    // not see, which it reports as races of its own; rasterising on the
+    // calling thread keeps the check to our code.
+    setenv("LP_NUM_THREADS", "0", 0);
+#endif
     m_device = CGpuDevice::Create(window, &m_error);
     if (!m_device) return false;
     STexture2DDesc desc;
