@@ -2,7 +2,23 @@
 
 #include <chrono>
 
+#include "foundation/main_system.h"
+
 namespace murrin {
+
+bool IsBufferFormat(IWaveFormat& format) {
+    const int32_t channels = format.GetChannels();
+    const int32_t bits = format.GetBitsPerSample();
+    const int32_t rate = format.GetSamplesPerSec();
+    return (channels == 1 || channels == 2) && (bits == 8 || bits == 16) && (rate == 22050 || rate == 44100);
+}
+
+platform::audio::SPcmFormat PcmFormatOf(IWaveFormat& format) {
+    return {static_cast<uint32_t>(format.GetChannels()), static_cast<uint32_t>(format.GetSamplesPerSec()),
+            static_cast<uint32_t>(format.GetBitsPerSample())};
+}
+
+uint32_t SSoundBufferCoreBase::Now() const { return timer ? timer->GetTime() : 0; }
 
 void CBufferSignals::Set(size_t index) {
     {

@@ -1,5 +1,6 @@
-// The buffers' worker threads: a set of auto-reset signals that one thread
-// waits on, and a thread that an owner stops with a bounded wait.
+// What the two buffers share: the state their threads hold, a set of
+// auto-reset signals that one thread waits on, and a thread that an owner
+// stops with a bounded wait.
 #pragma once
 
 #include <condition_variable>
@@ -11,7 +12,31 @@
 #include <thread>
 #include <vector>
 
+#include "platform/audio/mixer.h"
+#include "sound/sound_device.h"
+
 namespace murrin {
+
+// How long Stop waits for a buffer's thread before letting it go.
+inline constexpr uint32_t kBufferStopWaitMs = 5000;
+
+// 1 or 2 channels, 8 or 16 bits, 22050 or 44100 Hz: what a buffer plays.
+bool IsBufferFormat(IWaveFormat& format);
+// The mixer's format of such a record.
+platform::audio::SPcmFormat PcmFormatOf(IWaveFormat& format);
+
+// The start of both buffers' shared state: what the device gave them.
+struct SSoundBufferCoreBase {
+    explicit SSoundBufferCoreBase(const SSoundBufferContext& context)
+        : device(context.device), timer(context.timer), deviceLostShown(context.deviceLostShown) {}
+    // The main clock, 0 without one.
+    uint32_t Now() const;
+
+    std::shared_ptr<platform::audio::CAudioDevice> device;
+    ITimer* timer;
+    std::atomic<bool>* deviceLostShown;
+    std::atomic<float> volume{0.0f};
+};
 
 // Auto-reset signals sharing one wait: a wait consumes exactly one signal,
 // the first of the given ones that is set.

@@ -16,24 +16,16 @@ namespace murrin {
 namespace {
 constexpr size_t kStaticStopSignal = 0;
 constexpr size_t kStaticEndSignal = 1;
-constexpr uint32_t kStaticStopWaitMs = 5000;
 }  // namespace
 
-struct SStaticBufferCore {
-    explicit SStaticBufferCore(const SSoundBufferContext& context)
-        : device(context.device), timer(context.timer), deviceLostShown(context.deviceLostShown) {}
+struct SStaticBufferCore : SSoundBufferCoreBase {
+    explicit SStaticBufferCore(const SSoundBufferContext& context) : SSoundBufferCoreBase(context) {}
 
     ~SStaticBufferCore() {
         // The fill task works on this object until it ends.
         if (fillResult.valid()) fillResult.wait();
     }
 
-    uint32_t Now() const { return timer ? timer->GetTime() : 0; }
-
-    std::shared_ptr<platform::audio::CAudioDevice> device;
-    ITimer* timer;
-    std::atomic<bool>* deviceLostShown;
-    std::atomic<float> volume{0.0f};
     std::atomic<int32_t> loopCount{1};
     std::atomic<int32_t> startTime{-1};
     int32_t stallStart = -1;  // the play thread's own
@@ -80,18 +72,13 @@ bool FillStaticBuffer(SStaticBufferCore* core, common::CInterfacePtr<ISoundData>
 bool LoadStaticBuffer(SStaticBufferCore& core, ISoundData* source, IWaveFormat* format) {
     if (!source || !format || source->GetSize() == 0) return false;
     core.format.Assign(format);
-    const int32_t channels = format->GetChannels();
-    const int32_t bits = format->GetBitsPerSample();
-    const int32_t rate = format->GetSamplesPerSec();
-    if ((channels != 1 && channels != 2) || (bits != 8 && bits != 16) || (rate != 22050 && rate != 44100))
-        return false;
+    if (!IsBufferFormat(*format)) return false;
     const uint32_t size = source->GetSize();
     core.size = size;
     core.length = BytesToMs(*format, size);
     std::shared_ptr<platform::audio::CSecondaryBuffer> ring;
     if (core.device) {
-        const platform::audio::SPcmFormat pcm{static_cast<uint32_t>(channels), static_cast<uint32_t>(rate),
-                                              static_cast<uint32_t>(bits)};
+        const platform::audio::SPcmFormat pcm = PcmFormatOf(*format);
         // The ring holds whole frames; a sound's odd tail byte is followed by silence.
         const uint64_t frameBytes = pcm.BlockAlign();
         const uint64_t ringBytes = (uint64_t{size} + frameBytes - 1) / frameBytes * frameBytes;
@@ -295,7 +282,7 @@ bool CDirectSoundBuffer::Stop() {
         m_core->signals.Set(kStaticStopSignal);
         // Never waits forever: a thread that does not end is let go with the
         // state it holds.
-        if (!m_thread.Finish(kStaticStopWaitMs)) {
+        if (!m_thread.Finish(kBufferStopWaitMs)) {
             WriteLogString(messages::Text(messages::Id::SoundStaticStopTimeout));
             m_core = std::make_shared<SStaticBufferCore>(m_context);
         }

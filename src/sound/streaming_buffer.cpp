@@ -15,23 +15,16 @@ namespace {
 constexpr size_t kStreamStopSignal = 0;
 constexpr size_t kStreamPauseSignal = 1;
 constexpr size_t kStreamSeekSignal = 2;
-constexpr uint32_t kStreamStopWaitMs = 5000;
 }  // namespace
 
-struct SStreamingBufferCore {
-    explicit SStreamingBufferCore(const SSoundBufferContext& context)
-        : device(context.device), timer(context.timer), deviceLostShown(context.deviceLostShown) {}
+struct SStreamingBufferCore : SSoundBufferCoreBase {
+    explicit SStreamingBufferCore(const SSoundBufferContext& context) : SSoundBufferCoreBase(context) {}
 
-    uint32_t Now() const { return timer ? timer->GetTime() : 0; }
     uint32_t FrameBytes() {
         common::CInterfacePtr<IWaveFormat> f = format;
         return f.IsValid() ? static_cast<uint32_t>(f->GetBitsPerSample() * f->GetChannels() / 8) : 0;
     }
 
-    std::shared_ptr<platform::audio::CAudioDevice> device;
-    ITimer* timer;
-    std::atomic<bool>* deviceLostShown;
-    std::atomic<float> volume{0.0f};
     std::atomic<uint32_t> ringSize{1};
     std::shared_ptr<platform::audio::CSecondaryBuffer> ring;  // under ringLock
     common::CInterfacePtr<ISoundData> source;
@@ -305,15 +298,10 @@ bool CDirectMusicBuffer::Create(ISoundData* source, IWaveFormat* format) {
     if (!source || !format) return false;
     m_core->source.Assign(source);
     m_core->format.Assign(format);
-    const int32_t channels = format->GetChannels();
-    const int32_t bits = format->GetBitsPerSample();
-    const int32_t rate = format->GetSamplesPerSec();
-    if ((channels != 1 && channels != 2) || (bits != 8 && bits != 16) || (rate != 22050 && rate != 44100))
-        return false;
+    if (!IsBufferFormat(*format)) return false;
     m_core->length = BytesToMsRoundUp(*format, source->GetSize());
     if (m_core->device) {
-        const platform::audio::SPcmFormat pcm{static_cast<uint32_t>(channels), static_cast<uint32_t>(rate),
-                                              static_cast<uint32_t>(bits)};
+        const platform::audio::SPcmFormat pcm = PcmFormatOf(*format);
         const uint32_t size = pcm.BlockAlign() * pcm.samplesPerSec;
         thread::CCriticalLock lock(m_core->ringLock);
         m_core->ring.reset();
@@ -362,7 +350,7 @@ bool CDirectMusicBuffer::Stop() {
     thread::CCriticalLock control(m_controlLock);
     if (m_thread.IsRunning()) {
         m_core->signals.Set(kStreamStopSignal);
-        const bool ended = m_thread.Finish(kStreamStopWaitMs);
+        const bool ended = m_thread.Finish(kBufferStopWaitMs);
         if (!ended) {
             // Never waits forever: the thread is let go with the sound it
             // holds, and the buffer goes on empty.

@@ -49,7 +49,7 @@ float GainOfVolume(int32_t hundredthsDb) {
 namespace {
 
 // The largest buffer a sound card takes; sizes come from sound files.
-constexpr uint32_t kMaxBufferBytes = 0x0FFFFFFF;
+constexpr uint32_t kMaxMixerBufferBytes = 0x0FFFFFFF;
 
 uint64_t MixerNowNs() {
     return static_cast<uint64_t>(
@@ -227,7 +227,7 @@ bool MixVoice(SVoice& v, uint32_t n, float* acc) {
     return true;
 }
 
-inline int16_t ToSample(float v) {
+inline int16_t MixedToSample(float v) {
     const float r = std::floor(v + 0.5f);
     if (!(r > -32768.0f)) return -32768;  // also NaN
     if (r > 32767.0f) return 32767;
@@ -249,7 +249,7 @@ CMixer::~CMixer() = default;
 std::shared_ptr<CMixer> CMixer::Create() { return std::shared_ptr<CMixer>(new CMixer()); }
 
 std::shared_ptr<CSecondaryBuffer> CMixer::CreateBuffer(const SPcmFormat& format, uint32_t bytes) {
-    if (!format.IsMixable() || bytes == 0 || bytes > kMaxBufferBytes || bytes % format.BlockAlign() != 0)
+    if (!format.IsMixable() || bytes == 0 || bytes > kMaxMixerBufferBytes || bytes % format.BlockAlign() != 0)
         return nullptr;
     std::unique_ptr<SVoice> voice;
     try {
@@ -296,7 +296,7 @@ void CMixer::Mix(int16_t* out, uint32_t frames) {
                 if (v->notify) ended.push_back(v->notify);
             }
         }
-        for (size_t i = 0; i < m_accumulator.size(); ++i) out[i] = ToSample(m_accumulator[i]);
+        for (size_t i = 0; i < m_accumulator.size(); ++i) out[i] = MixedToSample(m_accumulator[i]);
         m_mixedFrames += frames;
         m_lastMixFrames = frames;
         m_lastMixNs = MixerNowNs();
