@@ -55,7 +55,10 @@ void RestoreQNTRow(uint8_t* out, const uint8_t* up, const uint8_t* c0, const uin
     for (int32_t x = 1; x < width; ++x) {
         uint8_t* o = out + 4 * x;
         const uint8_t* u = up + 4 * x;
-        const int64_t i = (x >> 1) * 4 + ((x & 1) << 1);
+        // Within a block row a pixel row's samples of one channel are every
+        // other byte: top-left, top-right of each block in turn (or the
+        // bottom pair, one byte on).
+        const int64_t i = 2 * int64_t{x};
         if (Colour) {
             b = uint8_t((Up ? (b + u[2]) >> 1 : b) - c0[i]);
             g = uint8_t((Up ? (g + u[1]) >> 1 : g) - c1[i]);
