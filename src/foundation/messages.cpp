@@ -354,6 +354,7 @@ constexpr Entry kEntries[] = {
     {Id::GraphScreenShaderInitFailed, "変換済みスプライトシェーダの初始化に失敗しました"},
     {Id::CGArchiveReadFailed, "CGQPK文件读取失败"},
     {Id::CGDebugFolderDuplicate, "デバッグＣＧフォルダ内で重複が発生しています【%s】\n"},
+    {Id::CGManagerInitFailed, "ＣＧマネージャの初始化に失敗しました。"},
 };
 
 constexpr size_t kCount = static_cast<size_t>(Id::Count);

@@ -381,6 +381,7 @@ enum class Id {
     // CG manager
     CGArchiveReadFailed,
     CGDebugFolderDuplicate,
+    CGManagerInitFailed,
 
     Count
 };

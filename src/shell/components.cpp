@@ -3,6 +3,8 @@
 #include <utility>
 
 #include "cg/cg_decoder.h"
+#include "cg/cg_manager.h"
+#include "cg/cg_manager_library.h"
 #include "cg/graph.h"
 #include "exdata/ex_writer_library.h"
 #include "exdata/main_ex_file.h"
@@ -78,6 +80,11 @@ bool CreateVSFileObject(void*, IComponentSupplier*) {
     return vsfile::CreateVSFile();
 }
 
+bool CreateCGManagerModule(void*, IComponentSupplier*) {
+    cgmanager::RegisterCGManagerLibrary();
+    return cgmanager::CreateCGManager();
+}
+
 bool CreateCommonSystemDataStore(void*, IComponentSupplier*) {
     commonsystemdata::RegisterCommonSystemDataLibrary();
     return commonsystemdata::CreateCommonSystemData();
@@ -108,8 +115,9 @@ const std::vector<SComponentFactory>& BuiltInFactories() {
         {"InputString", CreateInputStringApp, inputstring::DestroyInputString},
         {"PassRegister", CreatePassRegisterTable, passregister::DestroyPassRegister},
         {"VSFile", CreateVSFileObject, vsfile::DestroyVSFile},
-        // input engine, CG manager, sprite engine, sound engine, parts engine,
-        // 3D engine, message log list
+        // input engine
+        {"CGManager", CreateCGManagerModule, cgmanager::DestroyCGManager},
+        // sprite engine, sound engine, parts engine, 3D engine, message log list
         {"CommonSystemData", CreateCommonSystemDataStore, commonsystemdata::DestroyCommonSystemData},
         // log viewer
         {"HTTPDownloader", CreateDownloader, httpdownloader::DestroyHTTPDownloader},

@@ -3,11 +3,13 @@
 #include <utility>
 #include <vector>
 
+#include "cg/cg_manager.h"
 #include "exdata/main_ex_file.h"
 #include "foundation/clock.h"
 #include "foundation/filesystem.h"
 #include "foundation/format.h"
 #include "foundation/messages.h"
+#include "foundation/qpk/qpk_factory.h"
 #include "foundation/strings.h"
 #include "foundation/usernotice.h"
 #include "shell/entry.h"
@@ -152,9 +154,14 @@ bool CMainSystem::InitModules() {
 
     if (!mainexfile::LoadMainEXFile(this)) return usernotice::Error(Text(Id::MainEXFileLoadFailed));
 
-    // The sound engine, the CG manager with its archive, the font pack of the
-    // text surfaces and the sprite engine start here, in this order, once
-    // they exist.
+    // The sound engine starts here once it exists.
+
+    cgmanager::CCGManager* cgManager = cgmanager::GetCGManager();
+    if (!cgManager || !cgManager->Init(qpkfactory::OpenArchive(2, "CG.qpk"), debugMode->IsDebugMode()))
+        return usernotice::Error(Text(Id::CGManagerInitFailed));
+
+    // The font pack of the text surfaces and the sprite engine start here,
+    // in this order, once they exist.
 
     auto* gameMessages = m_vm.IsValid() ? static_cast<IVMGameMsg*>(m_vm->QueryInterface(kIID_IVMGameMsg)) : nullptr;
     if (!gameMessages) return false;
