@@ -161,6 +161,16 @@ private:
     int m_labels = 0;
 };
 
+// A proxy named by the environment is never asked for the loopback server.
+class CLoopbackWithoutProxy {
+public:
+    CLoopbackWithoutProxy() : m_lower("no_proxy", "127.0.0.1,localhost"), m_upper("NO_PROXY", "127.0.0.1,localhost") {}
+
+private:
+    testsupport::CScopedEnv m_lower;
+    testsupport::CScopedEnv m_upper;
+};
+
 class HTTPDownloaderScript : public ::testing::Test {
 protected:
     HTTPDownloaderScript() {
@@ -218,6 +228,7 @@ protected:
     }
 
     CHTTPLogLines log;
+    CLoopbackWithoutProxy noProxy;
 };
 
 TEST_F(HTTPDownloaderScript, GetAndPostDeliverTheirBodies) {
@@ -398,6 +409,7 @@ TEST_F(HTTPDownloaderScript, ConvertsAndCodesTextInPlace) {
 }
 
 TEST(HTTPDownloaderState, ReadingWhileBusyFailsAndChangesNothing) {
+    CLoopbackWithoutProxy noProxy;
     CLoopbackHttpServer server;
     ASSERT_TRUE(server.IsListening());
     SHttpServerReply held{200, "ab"};
