@@ -1,5 +1,6 @@
 #include "sound/static_buffer.h"
 
+#include <algorithm>
 #include <cstring>
 #include <future>
 #include <string>
@@ -46,14 +47,21 @@ namespace {
 // Reads the whole source and copies it into the buffer it was made for.
 bool FillStaticBuffer(SStaticBufferCore* core, common::CInterfacePtr<ISoundData> source,
                       std::shared_ptr<platform::audio::CSecondaryBuffer> ring, uint32_t size) {
+    // Read in steps, so that memory follows the PCM the source really has
+    // rather than the size a broken file claims.
+    constexpr uint32_t kFillStepBytes = 1u << 20;
     std::vector<uint8_t> bytes;
     try {
-        bytes.resize(size);
+        while (bytes.size() < size) {
+            const uint32_t at = static_cast<uint32_t>(bytes.size());
+            const uint32_t step = std::min(kFillStepBytes, size - at);
+            bytes.resize(size_t{at} + step);
+            uint32_t delivered = 0;
+            if (!source->Read(bytes.data() + at, step, &delivered) || delivered < step) return false;
+        }
     } catch (const std::bad_alloc&) {
         return false;
     }
-    uint32_t delivered = 0;
-    if (!source->Read(bytes.data(), size, &delivered) || delivered < size) return false;
     source.Reset();
     thread::CCriticalLock lock(core->lock);
     if (!ring) return true;

@@ -156,6 +156,17 @@ TEST(SoundStaticBuffer, FillFailuresPlayNothing) {
     auto unloaded = silent->CreateBuffer(false);
     EXPECT_TRUE(unloaded->Play());
     EXPECT_TRUE(WaitUntil([&] { return !unloaded->IsPlaying(); }));
+    // A claim of nearly 2 GiB in a small image: the fill fails at the
+    // image's end, without taking memory for the claim.
+    auto liar = IndexedSource(100, 0x7FFFFF00);
+    auto claimed = silent->CreateBuffer(false);
+    ASSERT_TRUE(claimed->Create(liar.source.Get(), liar.format.Get()));
+    EXPECT_TRUE(claimed->Play());
+    EXPECT_TRUE(WaitUntil([&] { return !claimed->IsPlaying(); }));
+    // With a device the ring for it is refused (beyond a sound card's
+    // largest buffer) and Create fails.
+    auto refused = device.Factory()->CreateBuffer(false);
+    EXPECT_FALSE(refused->Create(liar.source.Get(), liar.format.Get()));
     // Unsupported formats and empty sources do not load.
     auto bad = IndexedSource(100);
     bad.format->SetSamplesPerSec(48000);
