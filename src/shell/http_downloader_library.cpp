@@ -1,5 +1,6 @@
 #include "shell/http_downloader_library.h"
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 
@@ -119,10 +120,16 @@ unsigned CHTTPDownloader::WorkerEntry(void* self) {
 
 void CHTTPDownloader::Work() {
     platform::net::SHttpRequest request;
-    request.url = RequestURL(SplitHTTPAddress(m_url));
+    const SHTTPAddress address = SplitHTTPAddress(m_url);
+    request.url = RequestURL(address);
     request.post = m_post;
     request.postData = m_postData;
     if (m_post) request.headers.emplace_back("Content-Type: application/x-www-form-urlencoded");
+    // The host names itself as the referrer, as the system's client sent it;
+    // a host with control bytes would break the header (and is no host).
+    const bool plainHost = std::none_of(address.host.begin(), address.host.end(),
+                                        [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7F; });
+    if (plainHost) request.headers.push_back("Referer: " + address.host);
     request.userAgent = "Downloader";
     request.connectTimeoutMs = m_limits.connectTimeoutMs;
     request.lowSpeedSeconds = m_limits.lowSpeedSeconds;

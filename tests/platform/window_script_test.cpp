@@ -56,6 +56,31 @@ TEST_F(InputScript, LinesBecomeTimedMessages) {
     EXPECT_EQ(taken[4].wParam, VK_ESCAPE);
 }
 
+TEST_F(InputScript, CompositionsBracketTheTextTheyCommit) {
+    MakeWindow();
+    TakeAll();
+    // A composition that is committed, then one that is dropped; the
+    // characters come as code-page bytes (GBK here).
+    const std::string script =
+        "1000 edit zh\n"
+        "+0 edit zhong\n"
+        "+0 text 中\n"
+        "+0 edit x\n"
+        "+0 edit\n";
+    std::string error;
+    ASSERT_TRUE(headless::LoadInputScript(script, &error)) << error;
+    const std::vector<SMessage> taken = TakeAll();
+    const std::vector<std::pair<uint32_t, uintptr_t>> expected = {
+        {WM_IME_STARTCOMPOSITION, 0}, {WM_IME_ENDCOMPOSITION, 0}, {WM_CHAR, 0xD6}, {WM_CHAR, 0xD0},
+        {WM_IME_STARTCOMPOSITION, 0}, {WM_IME_ENDCOMPOSITION, 0},
+    };
+    ASSERT_EQ(taken.size(), expected.size());
+    for (size_t i = 0; i < taken.size(); ++i) {
+        EXPECT_EQ(taken[i].message, expected[i].first) << i;
+        EXPECT_EQ(taken[i].wParam, expected[i].second) << i;
+    }
+}
+
 TEST_F(InputScript, ABadLineLoadsNothingAndSaysWhere) {
     struct SCase {
         const char* script;

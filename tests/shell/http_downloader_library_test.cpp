@@ -255,6 +255,7 @@ TEST_F(HTTPDownloaderScript, GetAndPostDeliverTheirBodies) {
     EXPECT_EQ(requests[0].method, "GET");
     EXPECT_EQ(requests[0].target, "/a/b.php?x=1");
     EXPECT_EQ(requests[0].headers.at("user-agent"), "Downloader");
+    EXPECT_EQ(requests[0].headers.at("referer"), "127.0.0.1");
     EXPECT_EQ(requests[0].body, "");
     EXPECT_EQ(requests[1].method, "POST");
     EXPECT_EQ(requests[1].target, "/form");
