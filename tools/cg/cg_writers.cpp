@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <csetjmp>
 #include <cstring>
+#include <string_view>
 
 #include "cg/ajp_mask.h"
 #include "cg/cg_encoder_formats.h"
@@ -18,6 +19,15 @@ namespace {
 void PutLE32(std::vector<uint8_t>& out, size_t at, int32_t value) {
     const auto v = static_cast<uint32_t>(value);
     for (int i = 0; i < 4; ++i) out[at + size_t(i)] = uint8_t(v >> (8 * i));
+}
+
+// GCC 12 at -O3 reports a false out-of-bounds copy for a range inserted
+// after a fixed-size header (GCC bug 105329's family); growing first avoids it.
+void AppendBytes(std::vector<uint8_t>& out, std::string_view bytes) {
+    if (bytes.empty()) return;
+    const size_t at = out.size();
+    out.resize(at + bytes.size());
+    std::memcpy(out.data() + at, bytes.data(), bytes.size());
 }
 
 // Blue, green, red, alpha rows, as the QNT planes read them.
@@ -108,8 +118,8 @@ std::vector<uint8_t> WriteQNT(const SPixels& pixels, const SQNTOptions& options)
         at += 4;
     }
     out.resize(size_t(headerSize));
-    out.insert(out.end(), colour.begin(), colour.end());
-    out.insert(out.end(), alpha.begin(), alpha.end());
+    AppendBytes(out, colour);
+    AppendBytes(out, alpha);
     return out;
 }
 
@@ -150,8 +160,8 @@ std::vector<uint8_t> WriteAJP(const SPixels& pixels, const SAJPOptions& options)
                               options.alphaSize.value_or(int32_t(alpha.size())),
                               options.alphaLength.value_or(pixels.width * pixels.height)};
     for (size_t i = 0; i < 9; ++i) PutLE32(out, 4 + 4 * i, fields[i]);
-    out.insert(out.end(), colour.begin(), colour.end());
-    out.insert(out.end(), alpha.begin(), alpha.end());
+    AppendBytes(out, colour);
+    AppendBytes(out, alpha);
     return out;
 }
 
@@ -239,7 +249,7 @@ std::vector<uint8_t> WriteTGA(const SPixels& pixels, const STGAOptions& options)
     out[15] = uint8_t(pixels.height >> 8);
     out[16] = uint8_t(options.depth);
     out[17] = uint8_t((options.depth == 32 ? 8 : 0) | (options.topLeftOrigin ? 0x20 : 0));
-    out.insert(out.end(), options.idField.begin(), options.idField.end());
+    AppendBytes(out, options.idField);
     std::vector<uint8_t> all;
     for (int32_t r = 0; r < pixels.height; ++r) {
         const int32_t y = options.topLeftOrigin ? r : pixels.height - 1 - r;
