@@ -33,7 +33,7 @@ std::string DialogElement(vant3vm::IVMArray* array, int32_t i) {
     return DialogText(text);
 }
 
-bool ShowFileDialog(vant3vm::SHLLArg** args, bool save) {
+bool ShowScriptFileDialog(vant3vm::SHLLArg** args, bool save) {
     IString* variable = vant3vm::Arg(args, 0) ? vant3vm::Arg(args, 0)->GetStringObject() : nullptr;
     vant3vm::IVMArray* descriptions = vant3vm::ArrayArg(args, 3);
     vant3vm::IVMArray* patterns = vant3vm::ArrayArg(args, 4);
@@ -61,7 +61,7 @@ bool ShowFileDialog(vant3vm::SHLLArg** args, bool save) {
     return true;
 }
 
-bool ShowFolderDialog(vant3vm::SHLLArg** args) {
+bool ShowScriptFolderDialog(vant3vm::SHLLArg** args) {
     IString* variable = vant3vm::Arg(args, 2) ? vant3vm::Arg(args, 2)->GetStringObject() : nullptr;
     const platform::WindowHandle owner = DialogOwner();
     if (!variable || !owner) return false;
@@ -80,9 +80,9 @@ bool ShowFolderDialog(vant3vm::SHLLArg** args) {
 void FileDialogDispatch(vant3vm::SVMValue* result, unsigned index, vant3vm::SHLLArg** args) {
     if (result == nullptr) return;
     switch (index) {
-    case kDialogOpenFile: result->SetBool(ShowFileDialog(args, false)); return;
-    case kDialogSaveFile: result->SetBool(ShowFileDialog(args, true)); return;
-    case kDialogFolder: result->SetBool(ShowFolderDialog(args)); return;
+    case kDialogOpenFile: result->SetBool(ShowScriptFileDialog(args, false)); return;
+    case kDialogSaveFile: result->SetBool(ShowScriptFileDialog(args, true)); return;
+    case kDialogFolder: result->SetBool(ShowScriptFolderDialog(args)); return;
     default: result->SetInvalid(); return;
     }
 }

@@ -22,7 +22,7 @@ std::unique_ptr<CHTTPDownloader>& DownloaderSlot() {
     return downloader;
 }
 
-bool StartsWithText(const std::string& text, const char* prefix) {
+bool StartsWithScheme(const std::string& text, const char* prefix) {
     return text.compare(0, std::strlen(prefix), prefix) == 0;
 }
 
@@ -33,9 +33,9 @@ bool StartsWithText(const std::string& text, const char* prefix) {
 SHTTPAddress SplitHTTPAddress(const std::string& url) {
     SHTTPAddress address;
     std::string rest = url;
-    if (StartsWithText(rest, "http://")) {
+    if (StartsWithScheme(rest, "http://")) {
         rest.erase(0, 7);
-    } else if (StartsWithText(rest, "https://")) {
+    } else if (StartsWithScheme(rest, "https://")) {
         rest.erase(0, 8);
         address.secure = true;
         address.port = 443;
@@ -252,7 +252,7 @@ IString* HTTPStringRef(vant3vm::SHLLArg** args, size_t n) {
     return arg ? arg->GetStringObject() : nullptr;
 }
 
-std::string TextOf(IString* text) {
+std::string HTTPTextOf(IString* text) {
     const char* value = text ? text->GetString() : nullptr;
     return value ? value : "";
 }
@@ -260,7 +260,7 @@ std::string TextOf(IString* text) {
 // A read into a script variable: the variable changes only when the read
 // succeeds.
 template <class T, class Read>
-bool ReadInto(T* variable, Read&& read) {
+bool HTTPReadInto(T* variable, Read&& read) {
     T value{};
     if (!variable || !read(value)) return false;
     *variable = value;
@@ -269,7 +269,8 @@ bool ReadInto(T* variable, Read&& read) {
 
 // A read into the script's string: the variable changes only when the read
 // succeeds.
-bool ReadTextInto(vant3vm::SHLLArg** args, CHTTPDownloader* downloader, bool (CHTTPDownloader::*read)(std::string&)) {
+bool HTTPReadTextInto(vant3vm::SHLLArg** args, CHTTPDownloader* downloader,
+                      bool (CHTTPDownloader::*read)(std::string&)) {
     IString* text = HTTPStringRef(args, 0);
     std::string value;
     if (!text || !downloader || !(downloader->*read)(value)) return false;
@@ -277,10 +278,10 @@ bool ReadTextInto(vant3vm::SHLLArg** args, CHTTPDownloader* downloader, bool (CH
     return true;
 }
 
-bool ConvertInPlace(IString* text, bool toSJIS) {
+bool HTTPConvertInPlace(IString* text, bool toSJIS) {
     if (!text) return false;
     std::string out;
-    const std::string in = TextOf(text);
+    const std::string in = HTTPTextOf(text);
     const bool complete = toSJIS ? ConvertUTF8ToSJIS(out, in) : ConvertSJISToUTF8(out, in);
     text->SetString(out.c_str());
     return complete;
@@ -300,34 +301,34 @@ void HTTPDownloaderDispatch(vant3vm::SVMValue* result, unsigned index, vant3vm::
         result->SetType(vant3vm::kTypeVoid);
         return;
     case kHTTPGetSize: result->SetInt(downloader ? static_cast<int32_t>(downloader->GetSize()) : 0); return;
-    case kHTTPGetText: result->SetBool(ReadTextInto(args, downloader, &CHTTPDownloader::GetText)); return;
+    case kHTTPGetText: result->SetBool(HTTPReadTextInto(args, downloader, &CHTTPDownloader::GetText)); return;
     case kHTTPReadByte:
         result->SetBool(downloader &&
-                        ReadInto(HTTPIntRef(args, 0), [&](int32_t& v) { return downloader->ReadByte(v); }));
+                        HTTPReadInto(HTTPIntRef(args, 0), [&](int32_t& v) { return downloader->ReadByte(v); }));
         return;
     case kHTTPReadInt:
         result->SetBool(downloader &&
-                        ReadInto(HTTPIntRef(args, 0), [&](int32_t& v) { return downloader->ReadInt(v); }));
+                        HTTPReadInto(HTTPIntRef(args, 0), [&](int32_t& v) { return downloader->ReadInt(v); }));
         return;
     case kHTTPReadFloat: {
         const vant3vm::SHLLArg* arg = Arg(args, 0);
-        result->SetBool(downloader && ReadInto(arg ? arg->GetFloatRef() : nullptr,
+        result->SetBool(downloader && HTTPReadInto(arg ? arg->GetFloatRef() : nullptr,
                                                [&](float& v) { return downloader->ReadFloat(v); }));
         return;
     }
-    case kHTTPReadString: result->SetBool(ReadTextInto(args, downloader, &CHTTPDownloader::ReadString)); return;
-    case kHTTPUTF8ToSJIS: result->SetBool(ConvertInPlace(HTTPStringRef(args, 0), true)); return;
-    case kHTTPSJISToUTF8: result->SetBool(ConvertInPlace(HTTPStringRef(args, 0), false)); return;
+    case kHTTPReadString: result->SetBool(HTTPReadTextInto(args, downloader, &CHTTPDownloader::ReadString)); return;
+    case kHTTPUTF8ToSJIS: result->SetBool(HTTPConvertInPlace(HTTPStringRef(args, 0), true)); return;
+    case kHTTPSJISToUTF8: result->SetBool(HTTPConvertInPlace(HTTPStringRef(args, 0), false)); return;
     case kHTTPEncodeLetters: {
         IString* text = HTTPStringRef(args, 0);
-        if (text) text->SetString(EncodeLetters(TextOf(text)).c_str());
+        if (text) text->SetString(EncodeLetters(HTTPTextOf(text)).c_str());
         result->SetBool(text != nullptr);
         return;
     }
     case kHTTPDecodeLetters: {
         IString* text = HTTPStringRef(args, 0);
         std::string decoded;
-        const bool ok = text && DecodeLetters(TextOf(text), decoded);
+        const bool ok = text && DecodeLetters(HTTPTextOf(text), decoded);
         if (ok) text->SetString(decoded.c_str());
         result->SetBool(ok);
         return;

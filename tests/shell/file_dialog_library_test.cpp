@@ -37,23 +37,28 @@ library FileDialog
 end
 )";
 
-constexpr int kFileSlot = 0;
-constexpr int kFolderSlot = 1;
-constexpr int kDescriptionsSlot = 2;
-constexpr int kPatternsSlot = 3;
-constexpr int kThreeSlot = 4;
+constexpr int kDialogFileSlot = 0;
+constexpr int kDialogFolderSlot = 1;
+constexpr int kDialogDescriptionsSlot = 2;
+constexpr int kDialogPatternsSlot = 3;
+constexpr int kDialogThreeSlot = 4;
 
-std::string Variable(int slot) { return "    PushGlobalPage\n    Push " + std::to_string(slot) + "\n    Ref 1\n"; }
-std::string Text(const std::string& text) { return "    NewString " + vmtest::Literal(text) + "\n"; }
+std::string DialogVariable(int slot) {
+    return "    PushGlobalPage\n    Push " + std::to_string(slot) + "\n    Ref 1\n";
+}
+std::string DialogTextLine(const std::string& text) { return "    NewString " + vmtest::Literal(text) + "\n"; }
 
 // A file dialog's call: the variable, a title, a folder and two arrays.
-std::string FileCall(const char* function, const std::string& folder, int descriptions = kDescriptionsSlot) {
-    return Variable(kFileSlot) + Text("Pick") + Text(folder) + Variable(descriptions) + Variable(kPatternsSlot) +
-           "    CallHll FileDialog." + function + ", 0\n";
+std::string DialogFileCall(const char* function, const std::string& folder,
+                           int descriptions = kDialogDescriptionsSlot) {
+    return DialogVariable(kDialogFileSlot) + DialogTextLine("Pick") + DialogTextLine(folder) +
+           DialogVariable(descriptions) + DialogVariable(kDialogPatternsSlot) + "    CallHll FileDialog." + function +
+           ", 0\n";
 }
 
-std::string FolderCall() {
-    return Text("shown nowhere") + Text("Where") + Variable(kFolderSlot) + "    CallHll FileDialog.FolderDialog, 0\n";
+std::string DialogFolderCall() {
+    return DialogTextLine("shown nowhere") + DialogTextLine("Where") + DialogVariable(kDialogFolderSlot) +
+           "    CallHll FileDialog.FolderDialog, 0\n";
 }
 
 class FileDialogLibrary : public ::testing::Test {
@@ -97,11 +102,11 @@ protected:
                 EXPECT_TRUE(table.GetArrayPage(page)->SetString(static_cast<int32_t>(i), items[i].c_str()));
             EXPECT_TRUE(table.SetVariable(globals, slot, page));
         };
-        const int32_t filePage = setString(kFileSlot, file);
-        const int32_t folderPage = setString(kFolderSlot, folder);
-        setArray(kDescriptionsSlot, {"Pictures", "All"});
-        setArray(kPatternsSlot, {"*.png;*.bmp", "*.*"});
-        setArray(kThreeSlot, {"a", "b", "c"});
+        const int32_t filePage = setString(kDialogFileSlot, file);
+        const int32_t folderPage = setString(kDialogFolderSlot, folder);
+        setArray(kDialogDescriptionsSlot, {"Pictures", "All"});
+        setArray(kDialogPatternsSlot, {"*.png;*.bmp", "*.*"});
+        setArray(kDialogThreeSlot, {"a", "b", "c"});
         f.RunToHalt();
         EXPECT_EQ(f.dialogs.Texts(), Strings{vmtest::kEndOfMain});
         run.results = f.Stack();
@@ -120,8 +125,8 @@ TEST_F(FileDialogLibrary, DialogsAnswerIntoTheScriptsVariables) {
     backend.QueueChoice("/tmp/chosen/a.png");
     backend.QueueCancel();
     backend.QueueChoice("/tmp/place");
-    const std::string body = FileCall("OpenFileDialog", "\\tmp\\start\\") + FileCall("SaveFileDialog", "") +
-                             FileCall("OpenFileDialog", "", kThreeSlot) + FolderCall();
+    const std::string body = DialogFileCall("OpenFileDialog", "\\tmp\\start\\") + DialogFileCall("SaveFileDialog", "") +
+                             DialogFileCall("OpenFileDialog", "", kDialogThreeSlot) + DialogFolderCall();
     const SRun run = Run(body, "old.png", "\\tmp\\was");
     // Chosen, cancelled, refused (three descriptions for two patterns)
     // without a dialog, chosen.
@@ -149,7 +154,7 @@ TEST_F(FileDialogLibrary, DialogsAnswerIntoTheScriptsVariables) {
 
 TEST_F(FileDialogLibrary, NothingIsShownWithoutTheWindowOrForTextsTooLong) {
     backend.QueueChoice("/tmp/never");
-    const std::string body = FileCall("OpenFileDialog", "") + FolderCall();
+    const std::string body = DialogFileCall("OpenFileDialog", "") + DialogFolderCall();
     window.hwnd = nullptr;
     SRun run = Run(body, "kept", "kept folder");
     EXPECT_EQ(run.results, (std::vector<int32_t>{0, 0}));
@@ -157,11 +162,11 @@ TEST_F(FileDialogLibrary, NothingIsShownWithoutTheWindowOrForTextsTooLong) {
     EXPECT_EQ(run.folder, "kept folder");
     window.hwnd = reinterpret_cast<platform::WindowHandle>(&window);
     // A folder and an initial name the dialog's buffers cannot hold.
-    run = Run(FileCall("SaveFileDialog", std::string(260, 'f')), "name", "");
+    run = Run(DialogFileCall("SaveFileDialog", std::string(260, 'f')), "name", "");
     EXPECT_EQ(run.results, (std::vector<int32_t>{0}));
-    run = Run(FileCall("OpenFileDialog", ""), std::string(512, 'n'), "");
+    run = Run(DialogFileCall("OpenFileDialog", ""), std::string(512, 'n'), "");
     EXPECT_EQ(run.results, (std::vector<int32_t>{0}));
-    run = Run(FolderCall(), "", std::string(260, 'd'));
+    run = Run(DialogFolderCall(), "", std::string(260, 'd'));
     EXPECT_EQ(run.results, (std::vector<int32_t>{0}));
     EXPECT_TRUE(backend.Requests().empty());
 }

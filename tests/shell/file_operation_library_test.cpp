@@ -56,7 +56,7 @@ struct SFileCase {
 
 enum class EFileResult { Bool, Length, Time, List };
 
-EFileResult ResultOf(const std::string& function) {
+EFileResult FileResultOf(const std::string& function) {
     if (function == "GetFileLength") return EFileResult::Length;
     if (function.find("Time") != std::string::npos) return EFileResult::Time;
     if (function.rfind("Get", 0) == 0) return EFileResult::List;
@@ -76,7 +76,7 @@ protected:
         std::string body;
         for (const SFileCase& c : cases) {
             for (const std::string& path : c.paths) body += "    NewString " + vmtest::Literal(path) + "\n";
-            const EFileResult kind = ResultOf(c.function);
+            const EFileResult kind = FileResultOf(c.function);
             const int refs = kind == EFileResult::Length ? 1 : kind == EFileResult::Time ? 7 : 0;
             for (int slot = 0; slot < refs; ++slot)
                 body += "    PushGlobalPage\n    Push " + std::to_string(slot) + "\n";
@@ -104,7 +104,7 @@ protected:
         for (const SFileCase& c : cases) {
             if (word >= stack.size()) break;
             const int32_t value = stack[word++];
-            switch (ResultOf(c.function)) {
+            switch (FileResultOf(c.function)) {
             case EFileResult::Bool: out.push_back(std::to_string(value)); break;
             case EFileResult::Length: out.push_back(std::to_string(value) + ":" + std::to_string(stack[word++])); break;
             case EFileResult::Time: {

@@ -122,12 +122,12 @@ library HTTPDownloader
 end
 )";
 
-constexpr int kStringGlobals = 4;
+constexpr int kHTTPStringGlobals = 4;
 // Globals: strings t0..t3 (slots 0-3), int n (4), float x (5).
 const char* const kHTTPGlobals =
     "global string t0\nglobal string t1\nglobal string t2\nglobal string t3\nglobal int n\nglobal float x\n";
-constexpr int kIntSlot = 4;
-constexpr int kFloatSlot = 5;
+constexpr int kHTTPIntSlot = 4;
+constexpr int kHTTPFloatSlot = 5;
 
 // A script's body, written call by call; every result stays on the stack.
 class CHTTPScript {
@@ -204,7 +204,7 @@ protected:
         vant3vm::CPageTable& table = f.Vm().GetPageTable();
         const int32_t globals = table.GetGlobalPageNumber();
         std::vector<int32_t> pages;
-        for (int slot = 0; slot < kStringGlobals; ++slot) {
+        for (int slot = 0; slot < kHTTPStringGlobals; ++slot) {
             const int32_t page = table.CreateStringPage(slot < static_cast<int>(texts.size()) ? texts[slot] : "");
             EXPECT_TRUE(table.SetVariable(globals, slot, page));
             table.AddRef(page);  // ours, past the end of main
@@ -218,8 +218,8 @@ protected:
             outcome.texts.push_back(text && text->Get() ? text->Get() : "<none>");
             table.Release(page);
         }
-        outcome.number = vmtest::GlobalSlot(f, kIntSlot);
-        outcome.real = std::bit_cast<float>(vmtest::GlobalSlot(f, kFloatSlot));
+        outcome.number = vmtest::GlobalSlot(f, kHTTPIntSlot);
+        outcome.real = std::bit_cast<float>(vmtest::GlobalSlot(f, kHTTPFloatSlot));
         return outcome;
     }
 
@@ -276,19 +276,19 @@ TEST_F(HTTPDownloaderScript, ReadsTheBodyPieceByPiece) {
     CHTTPScript s;
     s.Text(Address(server, "/bin")), s.Call("Get");
     s.WaitWhileBusy();
-    s.ValueVariable(kIntSlot), s.Call("ReadByte");  // 97
+    s.ValueVariable(kHTTPIntSlot), s.Call("ReadByte");  // 97
     s.Call("GetSize");
     s.StringVariable(0), s.Call("ReadString");  // "b"
-    s.ValueVariable(kIntSlot), s.Call("ReadByte");  // 99
-    s.ValueVariable(kIntSlot), s.Call("ReadInt");   // 65
-    s.ValueVariable(kFloatSlot), s.Call("ReadFloat");
+    s.ValueVariable(kHTTPIntSlot), s.Call("ReadByte");  // 99
+    s.ValueVariable(kHTTPIntSlot), s.Call("ReadInt");   // 65
+    s.ValueVariable(kHTTPFloatSlot), s.Call("ReadFloat");
     s.StringVariable(1), s.Call("ReadString");  // fe ff ff ff x y: no 0 byte
-    s.ValueVariable(kIntSlot), s.Call("ReadInt");  // -2
+    s.ValueVariable(kHTTPIntSlot), s.Call("ReadInt");  // -2
     s.StringVariable(2), s.Call("ReadString");     // "xy" has no 0 byte
-    s.ValueVariable(kIntSlot), s.Call("ReadInt");  // two bytes are too few
+    s.ValueVariable(kHTTPIntSlot), s.Call("ReadInt");  // two bytes are too few
     s.Call("GetSize");
     s.StringVariable(3), s.Call("GetText");
-    s.ValueVariable(kIntSlot), s.Call("ReadByte");  // empty now
+    s.ValueVariable(kHTTPIntSlot), s.Call("ReadByte");  // empty now
     const SOutcome out = Run(s, {"", "kept1", "kept2", ""});
     EXPECT_EQ(out.stack, (std::vector<int32_t>{1, 1, 17, 1, 1, 1, 1, 0, 1, 0, 0, 2, 1, 0}));
     EXPECT_EQ(out.texts, (Strings{"b", "kept1", "kept2", "xy"}));

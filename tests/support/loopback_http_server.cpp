@@ -19,8 +19,8 @@ namespace testsupport {
 
 namespace {
 
-X509* AsCertificate(void* p) { return static_cast<X509*>(p); }
-EVP_PKEY* AsKey(void* p) { return static_cast<EVP_PKEY*>(p); }
+X509* AsTestCertificate(void* p) { return static_cast<X509*>(p); }
+EVP_PKEY* AsTestKey(void* p) { return static_cast<EVP_PKEY*>(p); }
 
 bool AddTestExtension(X509* certificate, X509* issuer, int nid, const char* value) {
     X509V3_CTX context;
@@ -106,10 +106,10 @@ CTestCertificates::CTestCertificates(const std::string& caFile) {
 }
 
 CTestCertificates::~CTestCertificates() {
-    X509_free(AsCertificate(m_serverCertificate));
-    X509_free(AsCertificate(m_caCertificate));
-    EVP_PKEY_free(AsKey(m_serverKey));
-    EVP_PKEY_free(AsKey(m_caKey));
+    X509_free(AsTestCertificate(m_serverCertificate));
+    X509_free(AsTestCertificate(m_caCertificate));
+    EVP_PKEY_free(AsTestKey(m_serverKey));
+    EVP_PKEY_free(AsTestKey(m_caKey));
 }
 
 // ---- one connection's transport
@@ -163,8 +163,8 @@ CLoopbackHttpServer::CLoopbackHttpServer(const CTestCertificates* tls) : m_tls(t
     if (tls) {
         SSL_CTX* context = SSL_CTX_new(TLS_server_method());
         if (!context || !tls->IsValid() ||
-            SSL_CTX_use_certificate(context, AsCertificate(tls->ServerCertificate())) != 1 ||
-            SSL_CTX_use_PrivateKey(context, AsKey(tls->ServerKey())) != 1) {
+            SSL_CTX_use_certificate(context, AsTestCertificate(tls->ServerCertificate())) != 1 ||
+            SSL_CTX_use_PrivateKey(context, AsTestKey(tls->ServerKey())) != 1) {
             SSL_CTX_free(context);
             return;
         }
