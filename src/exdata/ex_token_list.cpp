@@ -30,7 +30,8 @@ constexpr int kMaxIncludeDepth = 32;
 // that double at every step: a sequence, and the whole list after
 // substitution, are bounded so that a hostile text costs bounded memory.
 constexpr size_t kMaxDefineSequenceTokens = 4096;
-constexpr size_t kMaxExpandedTokens = size_t(1) << 22;
+constexpr size_t kMaxDefineSequenceBytes = size_t(1) << 20;
+constexpr size_t kMaxExpandedBytes = size_t(128) << 20;
 
 bool IsIncludablePlainFile(const std::string& path) {
     platform::fs::SFileStatus status;
@@ -176,14 +177,31 @@ bool CTokenList::CheckNumbers() {
 
 namespace {
 
-using DefineTable = std::unordered_map<std::string, std::vector<SToken>>;
+// A definition's replacement tokens and what they cost in memory, their
+// texts included: a long string copied many times costs many times.
+struct SDefineSequence {
+    std::vector<SToken> tokens;
+    size_t bytes = 0;
+
+    void Add(const SToken& token) {
+        tokens.push_back(token);
+        bytes += sizeof(SToken) + token.text.size() + token.source.size();
+    }
+    void Add(const SDefineSequence& other) {
+        tokens.insert(tokens.end(), other.tokens.begin(), other.tokens.end());
+        bytes += other.bytes;
+    }
+    bool Fits() const { return tokens.size() <= kMaxDefineSequenceTokens && bytes <= kMaxDefineSequenceBytes; }
+};
+
+using DefineTable = std::unordered_map<std::string, SDefineSequence>;
 
 enum class EItemResult { Ok, Invalid, Failed };
 
 // Copies the parenthesised tokens from `cur` (on a "(") through the matching
 // ")" into seq, each identifier replaced by its sequence.
 EItemResult CopyDefineParens(std::list<SToken>& tokens, std::list<SToken>::iterator& cur, const DefineTable& table,
-                             std::vector<SToken>& seq, CParseLog* log) {
+                             SDefineSequence& seq, CParseLog* log) {
     int depth = 0;
     for (; cur != tokens.end(); ++cur) {
         if (cur->kind == ETokenKind::Identifier) {
@@ -192,11 +210,12 @@ EItemResult CopyDefineParens(std::list<SToken>& tokens, std::list<SToken>::itera
                 log->AppendTokenMessage(messages::Text(Id::ExUndefinedConstant), &*cur);
                 return EItemResult::Failed;
             }
-            seq.insert(seq.end(), found->second.begin(), found->second.end());
-            if (seq.size() > kMaxDefineSequenceTokens) return EItemResult::Invalid;
+            seq.Add(found->second);
+            if (!seq.Fits()) return EItemResult::Invalid;
             continue;
         }
-        seq.push_back(*cur);
+        seq.Add(*cur);
+        if (!seq.Fits()) return EItemResult::Invalid;
         if (cur->kind == ETokenKind::LeftParen) ++depth;
         if (cur->kind == ETokenKind::RightParen && --depth == 0) {
             ++cur;
@@ -208,22 +227,22 @@ EItemResult CopyDefineParens(std::list<SToken>& tokens, std::list<SToken>::itera
 
 // The value of a numeric item, from `cur` (the token after "=").
 EItemResult ParseDefineNumber(std::list<SToken>& tokens, std::list<SToken>::iterator& cur, const SToken* typeToken,
-                              const DefineTable& table, std::vector<SToken>& seq, CParseLog* log) {
+                              const DefineTable& table, SDefineSequence& seq, CParseLog* log) {
     const int32_t line = cur->line;
-    if (typeToken) seq.push_back(*typeToken);
-    seq.push_back(SyntheticToken(ETokenKind::LeftParen, "(", line));
-    if (cur != tokens.end() && (cur->kind == ETokenKind::Plus || cur->kind == ETokenKind::Minus)) seq.push_back(*cur++);
-    if (cur != tokens.end() && cur->kind == ETokenKind::TypeWord) seq.push_back(*cur++);
+    if (typeToken) seq.Add(*typeToken);
+    seq.Add(SyntheticToken(ETokenKind::LeftParen, "(", line));
+    if (cur != tokens.end() && (cur->kind == ETokenKind::Plus || cur->kind == ETokenKind::Minus)) seq.Add(*cur++);
+    if (cur != tokens.end() && cur->kind == ETokenKind::TypeWord) seq.Add(*cur++);
     if (cur == tokens.end()) return EItemResult::Invalid;
     if (cur->kind == ETokenKind::Number) {
-        seq.push_back(*cur++);
+        seq.Add(*cur++);
     } else if (cur->kind == ETokenKind::Identifier) {
         const auto found = table.find(cur->text);
         if (found == table.end()) {
             log->AppendTokenMessage(messages::Text(Id::ExUndefinedConstant), &*cur);
             return EItemResult::Failed;
         }
-        seq.insert(seq.end(), found->second.begin(), found->second.end());
+        seq.Add(found->second);
         ++cur;
     } else if (cur->kind == ETokenKind::LeftParen) {
         const EItemResult copied = CopyDefineParens(tokens, cur, table, seq, log);
@@ -231,7 +250,7 @@ EItemResult ParseDefineNumber(std::list<SToken>& tokens, std::list<SToken>::iter
     } else {
         return EItemResult::Invalid;
     }
-    seq.push_back(SyntheticToken(ETokenKind::RightParen, ")", line));
+    seq.Add(SyntheticToken(ETokenKind::RightParen, ")", line));
     return EItemResult::Ok;
 }
 
@@ -240,6 +259,8 @@ EItemResult ParseDefineNumber(std::list<SToken>& tokens, std::list<SToken>::iter
 bool CTokenList::ExpandDefines() {
     DefineTable table;
     bool ok = true;
+    // What the sequences and their copies cost together.
+    size_t expandedBytes = 0;
     Iterator it = m_tokens.begin();
     while (it != m_tokens.end()) {
         const bool isDefine = it->kind == ETokenKind::Directive && it->text == "#define";
@@ -261,14 +282,14 @@ bool CTokenList::ExpandDefines() {
             typeToken = &statementToken;
         }
         const bool isString = typeToken && typeToken->text == "string";
-        std::vector<SToken> previous;
+        SDefineSequence previous;
         bool first = true;
         Iterator head = it;
         for (;;) {
             // One item: from head (the statement's first token or a comma)
             // through its value and one ";".
             Iterator cur = std::next(head);
-            std::vector<SToken> seq;
+            SDefineSequence seq;
             EItemResult result = EItemResult::Ok;
             std::string name;
             if (cur == m_tokens.end() || cur->kind != ETokenKind::Identifier) {
@@ -282,7 +303,7 @@ bool CTokenList::ExpandDefines() {
                         result = EItemResult::Invalid;
                     } else if (cur->kind == ETokenKind::StringLiteral) {
                         if (isDefine || isString) {
-                            seq.push_back(*cur++);
+                            seq.Add(*cur++);
                         } else {
                             m_log->AppendTokenMessage(messages::Text(Id::ExDefineStringOnly), &*cur);
                             result = EItemResult::Failed;
@@ -298,20 +319,27 @@ bool CTokenList::ExpandDefines() {
                     result = EItemResult::Failed;
                 } else if (first) {
                     const int32_t line = nameIt->line;
-                    if (typeToken) seq.push_back(*typeToken);
-                    seq.push_back(SyntheticToken(ETokenKind::LeftParen, "(", line));
-                    seq.push_back(SyntheticToken(ETokenKind::Number, "0", line));
-                    seq.push_back(SyntheticToken(ETokenKind::RightParen, ")", line));
+                    if (typeToken) seq.Add(*typeToken);
+                    seq.Add(SyntheticToken(ETokenKind::LeftParen, "(", line));
+                    seq.Add(SyntheticToken(ETokenKind::Number, "0", line));
+                    seq.Add(SyntheticToken(ETokenKind::RightParen, ")", line));
                 } else {
                     const int32_t line = nameIt->line;
-                    seq.push_back(SyntheticToken(ETokenKind::LeftParen, "(", line));
-                    seq.insert(seq.end(), previous.begin(), previous.end());
-                    seq.push_back(SyntheticToken(ETokenKind::Plus, "+", line));
-                    seq.push_back(SyntheticToken(ETokenKind::Number, "1", line));
-                    seq.push_back(SyntheticToken(ETokenKind::RightParen, ")", line));
+                    seq.Add(SyntheticToken(ETokenKind::LeftParen, "(", line));
+                    seq.Add(previous);
+                    seq.Add(SyntheticToken(ETokenKind::Plus, "+", line));
+                    seq.Add(SyntheticToken(ETokenKind::Number, "1", line));
+                    seq.Add(SyntheticToken(ETokenKind::RightParen, ")", line));
                 }
             }
-            if (result == EItemResult::Ok && seq.size() > kMaxDefineSequenceTokens) result = EItemResult::Invalid;
+            if (result == EItemResult::Ok) {
+                expandedBytes += seq.bytes;
+                if (expandedBytes > kMaxExpandedBytes) {
+                    m_log->AppendTokenMessage(messages::Text(Id::ExDefineInvalid), &statementToken);
+                    return false;
+                }
+                if (!seq.Fits()) result = EItemResult::Invalid;
+            }
             if (result != EItemResult::Ok) {
                 if (result == EItemResult::Invalid)
                     m_log->AppendTokenMessage(messages::Text(Id::ExDefineInvalid), &statementToken);
@@ -347,12 +375,13 @@ bool CTokenList::ExpandDefines() {
             ++cur;
             continue;
         }
-        if (m_tokens.size() + found->second.size() > kMaxExpandedTokens) {
+        expandedBytes += found->second.bytes;
+        if (expandedBytes > kMaxExpandedBytes) {
             m_log->AppendTokenMessage(messages::Text(Id::ExDefineInvalid), &*cur);
             return false;
         }
         const int32_t line = cur->line;
-        for (const SToken& token : found->second) {
+        for (const SToken& token : found->second.tokens) {
             SToken copy = token;
             copy.line = line;
             m_tokens.insert(cur, std::move(copy));

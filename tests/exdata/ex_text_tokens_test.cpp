@@ -220,6 +220,28 @@ TEST(EXPreprocessor, BadDefinitionsAndNumbersAreReported) {
     }
 }
 
+// A few lines may ask for sequences that double at every step, or copy one
+// long string many times: both are refused once they would cost too much.
+TEST(EXPreprocessor, ExpansionsThatWouldCostTooMuchAreRefused) {
+    std::string doubling = "#define A0 = (1)\n";
+    for (int i = 1; i <= 20; ++i)
+        doubling += "#define A" + std::to_string(i) + " = (A" + std::to_string(i - 1) + " + A" +
+                    std::to_string(i - 1) + ")\n";
+    bool ok = true;
+    std::string log;
+    Expanded(doubling, &ok, &log);
+    EXPECT_FALSE(ok);
+    EXPECT_NE(log.find(testsupport::Cp("#define/constの記述が不正です")), std::string::npos);
+
+    std::string copies = "#define S = \"" + std::string(400000, 'x') + "\"\nX = [";
+    for (int i = 0; i < 300; ++i) copies += "S, ";
+    copies += "]";
+    Expanded(copies, &ok, &log);
+    EXPECT_FALSE(ok);
+    EXPECT_NE(log.find(testsupport::Cp("#define/constの記述が不正です")), std::string::npos);
+    EXPECT_NE(log.find(testsupport::Cp("【S】")), std::string::npos);
+}
+
 TEST(EXPreprocessor, ScriptConstantsComeFromTheDebugInformation) {
     extest::CFakeConstants constants;
     constants.ints["Count"] = -3;
