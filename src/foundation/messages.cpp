@@ -355,6 +355,8 @@ constexpr Entry kEntries[] = {
     {Id::CGArchiveReadFailed, "CGQPK文件读取失败"},
     {Id::CGDebugFolderDuplicate, "デバッグＣＧフォルダ内で重複が発生しています【%s】\n"},
     {Id::CGManagerInitFailed, "ＣＧマネージャの初始化に失敗しました。"},
+    {Id::RiriVersionUnsupported, "RIRI バージョン3, 5 以外の文件はサポートしていません【version=%d】\n"},
+    {Id::RiriSurfaceTooSmall, "サーフェスの尺寸が足りません"},
 };
 
 constexpr size_t kCount = static_cast<size_t>(Id::Count);

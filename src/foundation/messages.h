@@ -382,6 +382,9 @@ enum class Id {
     CGArchiveReadFailed,
     CGDebugFolderDuplicate,
     CGManagerInitFailed,
+    // Movies
+    RiriVersionUnsupported,
+    RiriSurfaceTooSmall,
 
     Count
 };
