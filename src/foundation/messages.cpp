@@ -352,6 +352,8 @@ constexpr Entry kEntries[] = {
     {Id::SoundStreamLoopRangeError, "循环位置错误 %d ～ %d\n"},
     {Id::GraphSpriteShaderInitFailed, "スプライトシェーダの初始化に失敗しました"},
     {Id::GraphScreenShaderInitFailed, "変換済みスプライトシェーダの初始化に失敗しました"},
+    {Id::GraphRenderTargetCreateFailed, "レンダーターゲットの作成に失敗しました"},
+    {Id::GraphDrawOutsideBuffer, "描画【 %s 】がバッファの外を読みます：%lld から %lld 個（%lld 個まで）、描画しません"},
     {Id::CGArchiveReadFailed, "CGQPK文件读取失败"},
     {Id::CGDebugFolderDuplicate, "デバッグＣＧフォルダ内で重複が発生しています【%s】\n"},
     {Id::CGManagerInitFailed, "ＣＧマネージャの初始化に失敗しました。"},

@@ -378,6 +378,8 @@ enum class Id {
     // Graphics device
     GraphSpriteShaderInitFailed,
     GraphScreenShaderInitFailed,
+    GraphRenderTargetCreateFailed,
+    GraphDrawOutsideBuffer,
     // CG manager
     CGArchiveReadFailed,
     CGDebugFolderDuplicate,

@@ -10,24 +10,41 @@ namespace graphengined3d11 {
 CGraphEngine::CGraphEngine(platform::WindowHandle window, int32_t screenWidth, int32_t screenHeight,
                            void* moduleInstance, std::function<int32_t()> antialiasLevel)
     : m_window(window),
+      m_viewWidth(screenWidth),
+      m_viewHeight(screenHeight),
       m_screenWidth(screenWidth),
       m_screenHeight(screenHeight),
       m_moduleInstance(moduleInstance),
       m_antialiasLevel(std::move(antialiasLevel)) {}
 
-CGraphEngine::~CGraphEngine() {
+CGraphEngine::~CGraphEngine() { Shutdown(); }
+
+// The plug-ins are not called: the owner detaches them first.
+void CGraphEngine::Shutdown() {
     m_screenShaders.Clear();
     m_spriteShader.Reset();
+    m_powerLookup.Release();
+    m_viewports.Clear();
+    m_renderTargets.Clear();
+    m_textures.Clear();
+    m_indexBuffers.Clear();
+    m_vertexBuffers.Clear();
     ForgetBindings();
     ReleaseDevice();
 }
 
-void CGraphEngine::SetScreenSize(int32_t width, int32_t height) {
+bool CGraphEngine::SetScreenSize(int32_t width, int32_t height) {
     m_screenWidth = width;
     m_screenHeight = height;
+    return true;
 }
 
-int32_t CGraphEngine::GetAntialiasLevel() const {
+void CGraphEngine::SetViewSize(int32_t width, int32_t height) {
+    m_viewWidth = width;
+    m_viewHeight = height;
+}
+
+int32_t CGraphEngine::GetAntialiasLevel() {
     const int32_t level = m_antialiasLevel ? m_antialiasLevel() : 0;
     return level >= 0 && level <= 4 ? level : 0;
 }
@@ -68,6 +85,7 @@ void CGraphEngine::ReleaseDevice() {
     m_screenShaders.Clear();
     m_spriteShader.Reset();
     ForgetBindings();
+    m_boundIndexSource = nullptr;
     m_device.Release();
     ResetRenderStateRecord();
 }
@@ -77,22 +95,35 @@ bool CGraphEngine::Suspend() {
     m_samplerStates.Clear();
     m_blendStates.Clear();
     if (!m_screenShaders.ReleaseBuffers() || !m_spriteShader.ReleaseConstantBuffers()) return false;
-    // No resources are registered with the engine yet: nothing else holds
-    // device objects.
+    if (!ReleaseResourceDeviceObjects()) return false;
+    m_boundIndexSource = nullptr;
     m_device.Release();
     return true;
+}
+
+bool CGraphEngine::ReleaseResourceDeviceObjects() {
+    return m_viewports.ReleaseDeviceObjects() && m_renderTargets.ReleaseDeviceObjects() &&
+           m_textures.ReleaseDeviceObjects() && m_indexBuffers.ReleaseDeviceObjects() &&
+           m_vertexBuffers.ReleaseDeviceObjects();
+}
+
+// Render textures whose creation failed (width 0) stay empty.
+bool CGraphEngine::RestoreResources() {
+    return m_vertexBuffers.Restore() && m_indexBuffers.Restore() && m_textures.Restore() &&
+           m_renderTargets.Restore();
 }
 
 bool CGraphEngine::Resume() {
     if (m_created == 1 && !Create()) return false;
     if (!m_device.GetDevice()) return true;
+    if (!RestoreResources()) return false;
     if (!m_spriteShader.CreateConstantBuffers(m_device.GetDevice())) return false;
     if (!m_screenShaders.CreateBuffers(m_device.GetDevice())) return false;
     if (!m_blendStates.CreateAll(m_device.GetDevice())) return false;
     return m_samplerStates.CreateAll(m_device.GetDevice());
 }
 
-bool CGraphEngine::IsDeviceLost() const {
+bool CGraphEngine::IsDeviceLost() {
     return m_window && !platform::IsIconic(m_window) && m_device.IsLost();
 }
 

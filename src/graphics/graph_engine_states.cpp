@@ -66,6 +66,13 @@ void CGraphEngine::BindPixelConstantBuffer(const CConstantBuffer& buffer) {
         context->PSSetConstantBuffers(0, buffer.Buffer());
 }
 
+void CGraphEngine::SetTopology(platform::gpu::ETopology topology) {
+    GpuDevice* context = GetContext();
+    if (!context || m_device.currentTopology == static_cast<int32_t>(topology)) return;
+    context->IASetPrimitiveTopology(topology);
+    m_device.currentTopology = static_cast<int32_t>(topology);
+}
+
 void CGraphEngine::ForgetBindings() {
     m_boundVertexBuffer.Forget();
     m_boundIndexBuffer.Forget();

@@ -1,0 +1,339 @@
+#include "graphics/geometry_buffers.h"
+
+#include <algorithm>
+#include <cstring>
+#include <new>
+
+#include "foundation/format.h"
+#include "foundation/logline.h"
+#include "foundation/messages.h"
+#include "graphics/graph_engine.h"
+
+namespace graphengined3d11 {
+
+using namespace platform::gpu;
+
+namespace {
+
+// The device refuses anything larger; this keeps count x size in range.
+constexpr int64_t kMaxGeometryBytes = int64_t{256} << 20;
+
+GpuBuffer MakeGeometryBuffer(GpuDevice* device, int64_t bytes, uint32_t bindFlag, const void* data) {
+    if (!device || bytes <= 0 || bytes > kMaxGeometryBytes) return nullptr;
+    SBufferDesc desc;
+    desc.byteWidth = static_cast<uint32_t>(bytes);
+    desc.bindFlags = bindFlag;
+    desc.usage = data ? EUsage::Immutable : EUsage::Dynamic;
+    desc.cpuWrite = data == nullptr;
+    const SSubresourceData initial{data, 0};
+    return device->CreateBuffer(desc, data ? &initial : nullptr);
+}
+
+bool KeepCopy(std::vector<uint8_t>& copy, const void* data, int64_t bytes) {
+    try {
+        const auto* first = static_cast<const uint8_t*>(data);
+        copy.assign(first, first + bytes);
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    return true;
+}
+
+// A draw that would read outside its buffers draws nothing: logged, false.
+bool RefuseGeometryDraw(const char* what, int64_t first, int64_t count, int64_t available) {
+    WriteLogLine(common::Format(messages::Text(messages::Id::GraphDrawOutsideBuffer), what, first, count, available));
+    return false;
+}
+
+}  // namespace
+
+int32_t ElementListSize(const int32_t* codes, int32_t count) {
+    static constexpr int32_t kElementBytes[] = {16, 12, 12, 12, 4, 4, 8, 8, 8, 4, 16, 16};
+    if (count < 0 || (count > 0 && !codes)) return 0;
+    int32_t size = 0;
+    for (int32_t i = 0; i < count; ++i) {
+        if (static_cast<uint32_t>(codes[i]) > 11) return 0;
+        size += kElementBytes[codes[i]];
+    }
+    return size;
+}
+
+// ---------------------------------------------------------------- index buffers
+
+CIndexBuffer::~CIndexBuffer() { ReleaseResources(); }
+
+bool CIndexBuffer::MakeBuffer(int32_t count, bool is32Bit, const void* data) {
+    ReleaseResources();
+    if (!m_engine || count < 0) return false;
+    const int64_t bytes = int64_t{count} * (is32Bit ? 4 : 2);
+    m_buffer = MakeGeometryBuffer(m_engine->GetDevice(), bytes, kBindIndexBuffer, data);
+    if (!m_buffer) return false;
+    if (data && !KeepCopy(m_copy, data, bytes)) {
+        ReleaseResources();
+        return false;
+    }
+    m_count = count;
+    m_is32Bit = is32Bit;
+    m_filled = data != nullptr;
+    m_memorySize = static_cast<int32_t>(bytes);
+    if (data) FindHighestIndex(data);
+    return true;
+}
+
+bool CIndexBuffer::Create(int32_t count, bool is32Bit) { return MakeBuffer(count, is32Bit, nullptr); }
+
+bool CIndexBuffer::CreateStatic(int32_t count, bool is32Bit, const void* data) {
+    if (!data) return false;
+    return MakeBuffer(count, is32Bit, data);
+}
+
+void CIndexBuffer::FindHighestIndex(const void* indices) {
+    uint32_t highest = 0;
+    if (m_is32Bit) {
+        for (int32_t i = 0; i < m_count; ++i) {
+            uint32_t value;
+            std::memcpy(&value, static_cast<const uint8_t*>(indices) + size_t(i) * 4, 4);
+            highest = std::max(highest, value);
+        }
+    } else {
+        for (int32_t i = 0; i < m_count; ++i) {
+            uint16_t value;
+            std::memcpy(&value, static_cast<const uint8_t*>(indices) + size_t(i) * 2, 2);
+            highest = std::max<uint32_t>(highest, value);
+        }
+    }
+    m_highestIndex = highest;
+}
+
+void CIndexBuffer::ForgetAsBoundSource() {
+    if (m_engine && m_engine->BoundIndexSource() == this) m_engine->SetBoundIndexSource(nullptr);
+}
+
+void CIndexBuffer::ReleaseResources() {
+    ForgetAsBoundSource();
+    m_copy.clear();
+    m_buffer.reset();
+    m_locked = nullptr;
+    m_count = 0;
+    m_highestIndex = 0;
+    m_is32Bit = false;
+    m_filled = false;
+    m_memorySize = 0;
+}
+
+void* CIndexBuffer::Lock() {
+    if (!m_buffer || !m_engine || !m_engine->GetContext()) return nullptr;
+    m_locked = m_engine->GetContext()->MapDiscard(m_buffer);
+    return m_locked;
+}
+
+bool CIndexBuffer::Unlock() {
+    if (!m_buffer || !m_engine || !m_engine->GetContext()) return false;
+    // The one pass over the indices per upload.
+    if (m_locked) FindHighestIndex(m_locked);
+    m_locked = nullptr;
+    m_engine->GetContext()->Unmap(m_buffer);
+    m_filled = true;
+    return true;
+}
+
+bool CIndexBuffer::Bind() {
+    if (!m_buffer || !m_engine) return false;
+    m_engine->BindIndexBuffer(m_buffer, m_is32Bit ? EFormat::R32_Uint : EFormat::R16_Uint);
+    m_engine->SetBoundIndexSource(this);
+    return true;
+}
+
+bool CIndexBuffer::ReleaseDeviceObjects() {
+    ForgetAsBoundSource();
+    m_buffer.reset();
+    m_locked = nullptr;
+    m_filled = false;
+    return true;
+}
+
+bool CIndexBuffer::Restore() {
+    if (m_count < 1) return true;
+    if (m_copy.empty()) return Create(m_count, m_is32Bit);
+    const std::vector<uint8_t> copy = std::move(m_copy);
+    return CreateStatic(m_count, m_is32Bit, copy.data());
+}
+
+void CIndexBuffer::DetachEngine() {
+    ReleaseDeviceObjects();
+    m_engine = nullptr;
+}
+
+// ---------------------------------------------------------------- vertex buffers
+
+CVertexBuffer::~CVertexBuffer() { ReleaseResources(); }
+
+bool CVertexBuffer::MakeBuffer(int32_t vertexCount, const int32_t* codes, int32_t codeCount, const void* data,
+                               bool flag) {
+    ReleaseResources();
+    if (!m_engine || vertexCount < 0) return false;
+    const int32_t vertexSize = ElementListSize(codes, codeCount);
+    const int64_t bytes = int64_t{vertexCount} * vertexSize;
+    m_buffer = MakeGeometryBuffer(m_engine->GetDevice(), bytes, kBindVertexBuffer, data);
+    if (!m_buffer) return false;
+    if (data && !KeepCopy(m_copy, data, bytes)) {
+        ReleaseResources();
+        return false;
+    }
+    m_codes.assign(codes, codes + codeCount);
+    m_byteSize = static_cast<int32_t>(bytes);
+    m_count = vertexCount;
+    m_flag = flag;
+    m_filled = data != nullptr;
+    m_memorySize = m_byteSize;
+    return true;
+}
+
+bool CVertexBuffer::Create(int32_t vertexCount, const int32_t* codes, int32_t codeCount, bool flag) {
+    return MakeBuffer(vertexCount, codes, codeCount, nullptr, flag);
+}
+
+bool CVertexBuffer::CreateStatic(int32_t vertexCount, const int32_t* codes, int32_t codeCount, const void* data) {
+    if (!data) return false;
+    return MakeBuffer(vertexCount, codes, codeCount, data, false);
+}
+
+void CVertexBuffer::ReleaseResources() {
+    m_copy.clear();
+    m_buffer.reset();
+    m_codes.clear();
+    m_count = m_byteSize = 0;
+    m_flag = m_filled = false;
+    m_memorySize = 0;
+}
+
+void* CVertexBuffer::Lock() {
+    if (!m_buffer || !m_engine || !m_engine->GetContext()) return nullptr;
+    return m_engine->GetContext()->MapDiscard(m_buffer);
+}
+
+bool CVertexBuffer::Unlock() {
+    if (!m_buffer || !m_engine || !m_engine->GetContext()) return false;
+    m_engine->GetContext()->Unmap(m_buffer);
+    m_filled = true;
+    return true;
+}
+
+bool CVertexBuffer::Bind() {
+    if (!m_buffer || m_count <= 0 || !m_engine) return false;
+    m_engine->BindVertexBuffer(m_buffer, static_cast<uint32_t>(m_byteSize / m_count));
+    return true;
+}
+
+int CVertexBuffer::BeginDraw(ETopology topology) {
+    if (!m_buffer || !m_engine) return -1;
+    if (m_count < 1) return 0;
+    if (!m_engine->GetContext()) return -1;
+    m_engine->SetTopology(topology);
+    return 1;
+}
+
+bool CVertexBuffer::DrawTriangles(int32_t startVertex, int32_t triangleCount) {
+    if (!m_buffer) return false;
+    const int64_t vertices = int64_t{triangleCount} * 3;
+    if (startVertex < 0 || triangleCount < 0 || startVertex + vertices > m_count)
+        return RefuseGeometryDraw("vertex", startVertex, vertices, m_count);
+    const int go = BeginDraw(ETopology::TriangleList);
+    if (go <= 0) return go == 0;
+    m_engine->GetContext()->Draw(static_cast<uint32_t>(vertices), static_cast<uint32_t>(startVertex));
+    return true;
+}
+
+bool CVertexBuffer::IndexedRangeFits(int32_t startIndex, int32_t triangleCount) {
+    CIndexBuffer* indices = m_engine ? m_engine->BoundIndexSource() : nullptr;
+    const int64_t count = int64_t{triangleCount} * 3;
+    const int64_t available = indices ? indices->GetIndexCount() : 0;
+    if (startIndex < 0 || triangleCount < 0 || startIndex + count > available)
+        return RefuseGeometryDraw("index", startIndex, count, available);
+    if (count > 0 && indices->HighestIndex() >= static_cast<uint32_t>(m_count))
+        return RefuseGeometryDraw("vertex", indices->HighestIndex(), 1, m_count);
+    return true;
+}
+
+bool CVertexBuffer::DrawIndexedTriangles(int32_t, int32_t, int32_t, int32_t startIndex, int32_t triangleCount) {
+    if (!m_buffer) return false;
+    if (m_count >= 1 && !IndexedRangeFits(startIndex, triangleCount)) return false;
+    const int go = BeginDraw(ETopology::TriangleList);
+    if (go <= 0) return go == 0;
+    m_engine->GetContext()->DrawIndexed(static_cast<uint32_t>(triangleCount) * 3, static_cast<uint32_t>(startIndex), 0);
+    return true;
+}
+
+bool CVertexBuffer::DrawTriangleStrip() {
+    const int go = BeginDraw(ETopology::TriangleStrip);
+    if (go <= 0) return go == 0;
+    m_engine->GetContext()->Draw(static_cast<uint32_t>(m_count), 0);
+    return true;
+}
+
+bool CVertexBuffer::DrawLines() {
+    const int go = BeginDraw(ETopology::LineList);
+    if (go <= 0) return go == 0;
+    m_engine->GetContext()->Draw(static_cast<uint32_t>(m_count), 0);
+    return true;
+}
+
+bool CVertexBuffer::DrawIndexedInstanced(int32_t, int32_t, int32_t, int32_t startIndex, int32_t triangleCount,
+                                         int32_t instanceCount) {
+    if (!m_buffer) return false;
+    if (m_count >= 1 && !IndexedRangeFits(startIndex, triangleCount)) return false;
+    if (instanceCount < 0) return RefuseGeometryDraw("instance", 0, instanceCount, 0);
+    const int go = BeginDraw(ETopology::TriangleList);
+    if (go <= 0) return go == 0;
+    m_engine->GetContext()->DrawIndexedInstanced(static_cast<uint32_t>(triangleCount) * 3,
+                                                 static_cast<uint32_t>(instanceCount),
+                                                 static_cast<uint32_t>(startIndex), 0, 0);
+    return true;
+}
+
+bool CVertexBuffer::ReleaseDeviceObjects() {
+    m_buffer.reset();
+    m_filled = false;
+    return true;
+}
+
+bool CVertexBuffer::Restore() {
+    if (m_count < 1) return true;
+    const std::vector<int32_t> codes = m_codes;
+    if (m_copy.empty()) return Create(m_count, codes.data(), static_cast<int32_t>(codes.size()), m_flag);
+    const std::vector<uint8_t> copy = std::move(m_copy);
+    return CreateStatic(m_count, codes.data(), static_cast<int32_t>(codes.size()), copy.data());
+}
+
+void CVertexBuffer::DetachEngine() {
+    ReleaseDeviceObjects();
+    m_engine = nullptr;
+}
+
+// ---------------------------------------------------------------- viewports
+
+CViewport::~CViewport() {
+    if (m_applied && m_engine && m_engine->GetContext()) m_engine->GetContext()->RSSetViewports(m_saved);
+}
+
+bool CViewport::Apply() {
+    if (m_applied || !m_engine || !m_engine->GetContext()) return false;
+    m_saved = m_engine->GetContext()->RSGetViewports();
+    m_engine->GetContext()->RSSetViewports(m_viewport);
+    m_applied = true;
+    return true;
+}
+
+bool CViewport::Restore() {
+    if (!m_applied) return true;
+    if (m_engine && m_engine->GetContext()) m_engine->GetContext()->RSSetViewports(m_saved);
+    m_applied = false;
+    return true;
+}
+
+void CViewport::Set(int32_t left, int32_t top, int32_t width, int32_t height, float minDepth, float maxDepth) {
+    m_viewport = {static_cast<float>(left), static_cast<float>(top), static_cast<float>(width),
+                  static_cast<float>(height), minDepth, maxDepth};
+}
+
+}  // namespace graphengined3d11
