@@ -204,14 +204,21 @@ TEST_F(CGManagerTest, DescriptionsThatLoopBackAreRefused) {
 }
 
 TEST_F(CGManagerTest, AsynchronousLoadsFillTheirSurfacesAndShareTheCachedOne) {
-    WriteArchive({{"async.png", PatternPNG(12, 10, 3)}});
+    WriteArchive({{"async.png", PatternPNG(12, 10, 3)}, {"large.png", PatternPNG(512, 512, 4)}});
     ASSERT_TRUE(Start(false));
+    EXPECT_FALSE(cgmanager::IsAnyLoadPending());  // no process-wide manager here
+    EXPECT_FALSE(manager->IsAnyLoadPending());
+    // Decoding a quarter of a million pixels keeps the worker busy for far
+    // longer than the next line takes.
+    const CInterfacePtr<ISurface> large = manager->LoadCGAsync("large");
+    EXPECT_TRUE(manager->IsAnyLoadPending());
     const CInterfacePtr<ISurface> missing = manager->LoadCGAsync("absent");
     const CInterfacePtr<ISurface> one = manager->LoadCGAsync("async");
     const CInterfacePtr<ISurface> two = manager->LoadCGAsync("async");
     ASSERT_TRUE(one.IsValid() && two.IsValid() && missing.IsValid());
     EXPECT_NE(one, two);
     WaitForLoads();
+    EXPECT_EQ(large->GetWidth(), 512);
     const CInterfacePtr<ISurface> cached = manager->LoadCG("async");
     for (ISurface* s : {one.Get(), two.Get()}) {
         EXPECT_EQ(s->GetWidth(), 12);
