@@ -36,6 +36,17 @@ inline PictureBytes PatternPNG(int32_t width, int32_t height, uint32_t seed) {
     return cgtools::WritePNG(cgtools::MakePattern(width, height, seed));
 }
 
+// A cut-out of 101 x 33 shown at 150 % and 50 %, so 151 x 16 on screen.
+inline PictureBytes ScaledCutOut(const std::string& source) {
+    cgtools::SCCRSpec cut;
+    cut.width = 101;
+    cut.height = 33;
+    cut.scaleX = 150;
+    cut.scaleY = 50;
+    cut.sourceName = source;
+    return cgtools::WriteCCR(cut);
+}
+
 // The pixels of a surface, rows packed.
 inline PictureBytes SurfacePixels(ISurface* s) {
     PictureBytes out;

@@ -58,15 +58,9 @@ protected:
     void Run(const char* widthType, const std::string& calls, std::vector<int32_t>& stack,
              std::vector<int32_t>& globals) {
         vmtest::CVMFixture f;
-        cgtools::SCCRSpec cut;
-        cut.width = 101;
-        cut.height = 33;
-        cut.scaleX = 150;
-        cut.scaleY = 50;
-        cut.sourceName = "pic";
         qpktools::CQPKWriter writer;
         const cgmtest::PictureBytes pic = PatternPNG(30, 20, 1);
-        const cgmtest::PictureBytes ccr = cgtools::WriteCCR(cut);
+        const cgmtest::PictureBytes ccr = cgmtest::ScaledCutOut("pic");
         writer.Add("cg\\pic.png", std::string(pic.begin(), pic.end()));
         writer.Add("cut", std::string(ccr.begin(), ccr.end()));
         ASSERT_TRUE(writer.WriteFile(f.dir.Native("codeCG.qpk")));

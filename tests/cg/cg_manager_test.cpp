@@ -145,17 +145,11 @@ TEST_F(CGManagerTest, DescriptionsComposeThroughTheManager) {
     ccr.width = 50;
     ccr.height = 50;
     ccr.sourceName = "padded";
-    cgtools::SCCRSpec scaled;
-    scaled.width = 101;
-    scaled.height = 33;
-    scaled.scaleX = 150;
-    scaled.scaleY = 50;
-    scaled.sourceName = "base";
     WriteArchive({{"base.png", PatternPNG(32, 32, 4)},
                   {"diff", cgtools::WriteDCF(dcf)},
                   {"padded", cgtools::WritePCF(pcf)},
                   {"cut", cgtools::WriteCCR(ccr)},
-                  {"scaled", cgtools::WriteCCR(scaled)}});
+                  {"scaled", cgmtest::ScaledCutOut("base")}});
     ASSERT_TRUE(Start(false));
 
     const CInterfacePtr<ISurface> base = manager->LoadCG("base");
