@@ -107,6 +107,7 @@ public:
     // Next picture chunk into the slot; time receives its time stamp.
     bool ReadPicture(SFrameSlot& slot, uint32_t& time);
     void RequestSeek(uint32_t offset) { m_pendingSeek.store(offset); }
+    uint32_t PendingSeek() const { return m_pendingSeek.load(); }
 
     const SRiriHeader& Header() const { return m_header; }
     int32_t Width() const { return m_header.width; }

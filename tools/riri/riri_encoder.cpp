@@ -425,7 +425,7 @@ void RiriPutTagged(std::vector<uint8_t>& out, const char* tag, int64_t length, c
 std::vector<uint8_t> WriteRiriMovie(const SRiriMovie& movie) {
     // Where the chunks begin decides the index offsets.
     std::vector<std::pair<uint32_t, uint32_t>> entries = movie.indexChunks;
-    if (entries.empty()) {
+    if (entries.empty() && !movie.noIndex) {
         for (uint32_t i = 0; i < movie.chunks.size(); ++i) {
             if (movie.chunks[i].type != 'I') continue;
             const auto& d = movie.chunks[i].data;

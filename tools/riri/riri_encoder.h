@@ -110,6 +110,7 @@ struct SRiriMovie {
     // stamp and its offset). Otherwise entries of (time, chunk number):
     // the offset is that chunk's.
     std::vector<std::pair<uint32_t, uint32_t>> indexChunks;
+    bool noIndex = false;  // no entries at all
     // Knobs for broken files: a header length other than the real one
     // (-1: the real one) and a different index count word.
     int64_t headerLength = -1;
