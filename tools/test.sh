@@ -31,8 +31,8 @@ echo "== thread sanitizer build"
 (
   export TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1
   cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=Check -DTOVAR_TSAN=ON -DTOVAR_BUILD_BENCH=OFF >/dev/null
-  cmake --build build-tsan -j "$jobs" --target foundation_tests platform_tests sound_tests cg_tests
-  cd build-tsan && ctest -j "$jobs" --output-on-failure --timeout 300 -L '^(foundation|platform|sound|cg)_tests$'
+  cmake --build build-tsan -j "$jobs" --target foundation_tests platform_tests sound_tests cg_tests video_tests
+  cd build-tsan && ctest -j "$jobs" --output-on-failure --timeout 300 -L '^(foundation|platform|sound|cg|video)_tests$'
 )
 
 # The parsers' fuzz targets, briefly, where clang's libFuzzer is installed

@@ -1,0 +1,243 @@
+#include "video/riri_player.h"
+
+#include <iterator>
+
+#include "cg/graph.h"
+#include "foundation/main_system.h"
+#include "foundation/messages.h"
+#include "foundation/usernotice.h"
+#include "graphics/surface_factory.h"
+
+namespace riri {
+
+namespace {
+
+// The decode thread is woken by every clock move and every stop; the limit
+// only bounds a wait that nothing would end.
+constexpr uint32_t kRiriWakeWaitMs = 200;
+
+}  // namespace
+
+CRiriPlayer::CRiriPlayer(IRiriSoundPlayer* sound) : m_sound(sound) { m_wake.Create(); }
+
+CRiriPlayer::~CRiriPlayer() { Close(); }
+
+bool CRiriPlayer::Open(const std::string& path, int32_t channel, int32_t group) {
+    Close();
+    if (!m_decoder.Open(path)) return false;
+    if (HasSound()) {
+        if (m_sound == nullptr) return false;
+        const auto& image = m_decoder.SoundImage();
+        if (!m_sound->LoadMemory(channel, image.data(), uint32_t(image.size()), group)) return false;
+        if (!m_sound->SetLoop(channel, 1)) return false;
+        m_channel = channel;
+        return true;
+    }
+    IMainSystem* mainSystem = mainsystem::GetMainSystem();
+    if (mainSystem == nullptr) return false;
+    m_timer = static_cast<ITimer*>(mainSystem->QueryInterface(kIID_ITimer));
+    return true;
+}
+
+void CRiriPlayer::StopDecodeThread() {
+    m_quit.store(true);
+    m_wake.Set();
+    m_thread.Join();
+    m_quit.store(false);
+}
+
+void CRiriPlayer::Close() {
+    if (HasSound() && m_sound != nullptr) m_sound->ReleaseChannel(m_channel);
+    m_still.Reset();
+    // The thread reads the file: it ends before the file closes.
+    StopDecodeThread();
+    m_decoder.File().Close();
+    m_wake.Reset();
+    thread::CCriticalLock lock(m_queueLock);
+    m_queue.clear();
+}
+
+bool CRiriPlayer::Play(int32_t start) {
+    // An earlier thread may be waiting for work that never comes.
+    StopDecodeThread();
+    m_stopped.store(false);
+    if (HasSound()) {
+        if (m_sound == nullptr || !m_sound->Play(m_channel)) return false;
+    } else {
+        if (m_timer == nullptr) return false;
+        m_timerBase = m_timer->GetTime();
+    }
+    SetPosition(start);
+    return m_thread.Start(&CRiriPlayer::DecodeThreadEntry, this);
+}
+
+bool CRiriPlayer::SetPosition(int32_t time) {
+    if (HasSound()) {
+        if (m_sound == nullptr || !m_sound->Seek(m_channel, uint32_t(time))) return false;
+    } else {
+        if (m_timer == nullptr) return false;
+        m_timerBase = m_timer->GetTime() - uint32_t(time);
+    }
+    Sync();
+    return true;
+}
+
+int32_t CRiriPlayer::GetPosition() {
+    if (m_stopped.load()) return m_stillPosition;
+    if (HasSound()) {
+        if (m_sound != nullptr && m_sound->IsPlaying(m_channel)) return m_sound->GetPosition(m_channel);
+        return int32_t(m_decoder.Duration());
+    }
+    if (m_timer == nullptr) return 0;
+    return int32_t(m_timer->GetTime() - m_timerBase);
+}
+
+bool CRiriPlayer::IsEnd() {
+    if (HasSound()) return m_sound == nullptr || !m_sound->IsPlaying(m_channel);
+    const int32_t p = GetPosition();
+    return p >= 0 && uint32_t(p) >= m_decoder.Duration();
+}
+
+void CRiriPlayer::Sync() {
+    const int32_t p = GetPosition();
+    thread::CCriticalLock lock(m_queueLock);
+    bool seek = true;
+    if (!m_queue.empty() && m_queue.begin()->first <= p) {
+        DropPastFrames(p);
+        if (p <= m_queue.rbegin()->first) seek = false;
+    }
+    if (seek) m_decoder.RequestSeek(m_decoder.Header().FindSeekOffset(uint32_t(p)));
+    m_wake.Set();
+}
+
+void CRiriPlayer::DropPastFrames(int32_t position) {
+    const auto next = m_queue.upper_bound(position);
+    if (next == m_queue.begin()) return;
+    // A reference picture not yet settled may still be followed by B
+    // pictures shown before it: keep one more past frame for them.
+    const ptrdiff_t keep = (next != m_queue.end() && !next->second->settled.load()) ? 2 : 1;
+    const ptrdiff_t past = std::distance(m_queue.begin(), next);
+    for (ptrdiff_t i = 0; i < past - keep; ++i) m_queue.erase(m_queue.begin());
+}
+
+SFrameSlot* CRiriPlayer::FindFreeSlot() {
+    SFrameSlot* found = nullptr;
+    {
+        thread::CCriticalLock lock(m_queueLock);
+        for (auto& slot : m_slots) {
+            if (slot.reference.load()) continue;
+            bool queued = false;
+            for (const auto& entry : m_queue) {
+                if (entry.second == &slot) {
+                    queued = true;
+                    break;
+                }
+            }
+            if (!queued) {
+                found = &slot;
+                break;
+            }
+        }
+    }
+    if (found == nullptr) return nullptr;
+    found->Resize(m_decoder.Width(), m_decoder.Height());
+    found->settled.store(false);
+    found->reference.store(false);
+    return found;
+}
+
+unsigned CRiriPlayer::DecodeThreadEntry(void* self) {
+    return unsigned(static_cast<CRiriPlayer*>(self)->DecodeThread());
+}
+
+int32_t CRiriPlayer::DecodeThread() {
+    filesystem::CFile& file = m_decoder.File();
+    while (!m_quit.load() && !m_stopped.load() && file.IsOpen() && file.GetPosition() < file.GetSize()) {
+        if (!m_wake.Wait(kRiriWakeWaitMs)) continue;
+        int32_t free = 0;
+        {
+            thread::CCriticalLock lock(m_queueLock);
+            free = kRiriFrameSlots - int32_t(m_queue.size());
+        }
+        for (int32_t i = 0; i < free; ++i) {
+            if (m_quit.load() || m_stopped.load()) break;
+            SFrameSlot* slot = FindFreeSlot();
+            if (slot == nullptr) break;
+            uint32_t time = 0;
+            if (!m_decoder.ReadPicture(*slot, time)) return -1;
+            thread::CCriticalLock lock(m_queueLock);
+            m_queue.emplace(int32_t(time), slot);
+        }
+    }
+    return 0;
+}
+
+void CRiriPlayer::StopAt(int32_t time) {
+    m_stopped.store(true);
+    m_stillPosition = time;
+    StopDecodeThread();
+    if (HasSound() && m_sound != nullptr) m_sound->Stop(m_channel);
+    {
+        thread::CCriticalLock lock(m_queueLock);
+        m_queue.clear();
+    }
+    m_decoder.RequestSeek(m_decoder.Header().FindStillOffset(uint32_t(time)));
+    m_still.Reset();
+    SFrameSlot* last = nullptr;
+    for (SFrameSlot* slot = FindFreeSlot(); slot != nullptr; slot = FindFreeSlot()) {
+        uint32_t stamp = 0;
+        if (!m_decoder.ReadPicture(*slot, stamp)) break;
+        last = slot;
+        if (int32_t(stamp) >= time) break;
+    }
+    if (last == nullptr) return;
+    auto factory = surfacefactory::GetSurfaceFactory();
+    if (!factory.IsValid()) return;
+    m_still = common::CInterfacePtr<ISurface>(factory->CreatePixelSurface(GetWidth(), GetHeight(), 32));
+    if (m_still.IsValid()) PackFrameToSurface(m_still.Get(), *last);
+}
+
+bool CRiriPlayer::UpdateSurface(ISurface* surface) {
+    if (m_stopped.load()) {
+        if (!m_still.IsValid()) StopAt(m_stillPosition);
+        if (m_still.IsValid()) return CopyStillToSurface(surface, m_still.Get());
+    }
+    Sync();
+    const SFrameSlot* due = nullptr;
+    {
+        thread::CCriticalLock lock(m_queueLock);
+        if (!m_queue.empty() && GetPosition() >= m_queue.begin()->first) due = m_queue.begin()->second;
+    }
+    // Only this thread removes queue entries, so the slot stays put.
+    if (due != nullptr) return PackFrameToSurface(surface, *due);
+    return CopyStillToSurface(surface, m_still.Get());
+}
+
+bool CRiriPlayer::PackFrameToSurface(ISurface* surface, const SFrameSlot& slot) {
+    if (surface == nullptr) return false;
+    if (surface->GetWidth() < GetWidth() || surface->GetHeight() < GetHeight())
+        return usernotice::Error(messages::Text(messages::Id::RiriSurfaceTooSmall));
+    // The aligned picture is cut to the surface.
+    slot.PackToSurface(surface->GetPixelAddress(0, 0), surface->GetPitch(), surface->GetWidth(),
+                       surface->GetHeight());
+    return true;
+}
+
+bool CRiriPlayer::CopyStillToSurface(ISurface* target, ISurface* still) {
+    if (target == nullptr || still == nullptr) return false;
+    if (target->GetWidth() < still->GetWidth() || target->GetHeight() < still->GetHeight())
+        return usernotice::Error(messages::Text(messages::Id::RiriSurfaceTooSmall));
+    auto graph = graph::GetGraph();
+    if (!graph.IsValid()) return false;
+    graph->CopyColor(target, 0, 0, still, 0, 0, still->GetWidth(), still->GetHeight());
+    return true;
+}
+
+std::vector<int32_t> CRiriPlayer::QueuedTimes() {
+    thread::CCriticalLock lock(m_queueLock);
+    std::vector<int32_t> times;
+    for (const auto& entry : m_queue) times.push_back(entry.first);
+    return times;
+}
+
+}  // namespace riri

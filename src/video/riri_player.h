@@ -1,0 +1,96 @@
+// Plays one movie into surfaces: a decode thread fills up to 30 frame slots
+// ahead of time, queued by time stamp; the main thread packs the picture due
+// at the clock's time into the caller's surface. The clock is the play
+// position of the movie's sound channel, or the main clock for a silent
+// movie. Every public call comes from the main thread.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <map>
+#include <string>
+
+#include "foundation/interface.h"
+#include "foundation/surface.h"
+#include "foundation/thread.h"
+#include "video/riri_decoder.h"
+
+class ITimer;
+
+namespace riri {
+
+// The sound player's channel calls a movie makes, each addressed by the
+// channel's number. Positions are milliseconds.
+class IRiriSoundPlayer {
+public:
+    virtual bool LoadMemory(int32_t channel, const uint8_t* data, uint32_t size, int32_t group) = 0;
+    virtual bool SetLoop(int32_t channel, int32_t count) = 0;
+    virtual bool Play(int32_t channel) = 0;
+    virtual bool Stop(int32_t channel) = 0;
+    virtual bool IsPlaying(int32_t channel) = 0;
+    virtual bool Seek(int32_t channel, uint32_t ms) = 0;
+    virtual int32_t GetPosition(int32_t channel) = 0;
+    virtual bool ReleaseChannel(int32_t channel) = 0;
+
+protected:
+    ~IRiriSoundPlayer() = default;
+};
+
+constexpr int32_t kRiriFrameSlots = 30;
+
+class CRiriPlayer {
+public:
+    // sound: the sound player, or null when there is none (a movie with
+    // sound then fails to open). It must outlive the player.
+    explicit CRiriPlayer(IRiriSoundPlayer* sound);
+    virtual ~CRiriPlayer();
+    CRiriPlayer(const CRiriPlayer&) = delete;
+    CRiriPlayer& operator=(const CRiriPlayer&) = delete;
+
+    bool Open(const std::string& path, int32_t channel, int32_t group);
+    void Close();
+    bool Play(int32_t start);
+    bool SetPosition(int32_t time);
+    int32_t GetPosition();
+    bool IsEnd();
+    void StopAt(int32_t time);
+    // True only when it wrote the surface.
+    bool UpdateSurface(ISurface* surface);
+
+    int32_t GetWidth() const { return m_decoder.Width(); }
+    int32_t GetHeight() const { return m_decoder.Height(); }
+
+    // For tests: the queued time stamps, oldest first, and the reader.
+    std::vector<int32_t> QueuedTimes();
+    const CRiriDecoder& Decoder() const { return m_decoder; }
+
+private:
+    static unsigned DecodeThreadEntry(void* self);
+    int32_t DecodeThread();
+    // Ends a running decode thread and waits for it.
+    void StopDecodeThread();
+    void Sync();
+    void DropPastFrames(int32_t position);
+    SFrameSlot* FindFreeSlot();
+    bool PackFrameToSurface(ISurface* surface, const SFrameSlot& slot);
+    bool CopyStillToSurface(ISurface* target, ISurface* still);
+    bool HasSound() const { return !m_decoder.SoundImage().empty(); }
+
+    thread::CThread m_thread;
+    thread::CEvent m_wake;
+    thread::CCriticalSection m_queueLock;
+    CRiriDecoder m_decoder;
+    IRiriSoundPlayer* m_sound;
+    int32_t m_channel = -1;
+    ITimer* m_timer = nullptr;
+    int32_t m_stillPosition = 0;
+    uint32_t m_timerBase = 0;
+    std::atomic<bool> m_stopped{false};
+    // Asks the decode thread to end (Play, Close and StopAt).
+    std::atomic<bool> m_quit{false};
+    common::CInterfacePtr<ISurface> m_still;
+    SFrameSlot m_slots[kRiriFrameSlots];
+    std::map<int32_t, SFrameSlot*> m_queue;
+};
+
+}  // namespace riri

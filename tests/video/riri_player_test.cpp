@@ -1,0 +1,389 @@
+// The movie player against a hand-moved clock and a fake sound channel: the
+// queue and its drop rule, seeks into and before the queue, still pictures,
+// the clock of silent and sound movies, and Play/Close while the decode
+// thread runs.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <thread>
+
+#include "cg/graph.h"
+#include "foundation/main_system.h"
+#include "graphics/surface_factory.h"
+#include "support/fake_main_system.h"
+#include "support/notice_capture.h"
+#include "sound/sound_test_support.h"
+#include "support/temp_dir.h"
+#include "tools/sound/sound_fixtures.h"
+#include "tools/riri/riri_encoder.h"
+#include "video/riri_player.h"
+#include "video/riri_sound_channel.h"
+
+namespace {
+
+using riritools::SRiriMovie;
+
+class CRiriTestTimer final : public ITimer {
+public:
+    uint32_t GetTime() override { return now.load(); }
+    std::atomic<uint32_t> now{5000};
+};
+
+class CRiriFakeSound final : public riri::IRiriSoundPlayer {
+public:
+    bool LoadMemory(int32_t channel, const uint8_t* data, uint32_t size, int32_t group) override {
+        calls.push_back("load " + std::to_string(channel) + " " + std::to_string(group));
+        loaded.assign(data, data + size);
+        return loadResult;
+    }
+    bool SetLoop(int32_t channel, int32_t count) override {
+        calls.push_back("loop " + std::to_string(channel) + " " + std::to_string(count));
+        return true;
+    }
+    bool Play(int32_t channel) override {
+        calls.push_back("play " + std::to_string(channel));
+        playing = true;
+        return true;
+    }
+    bool Stop(int32_t channel) override {
+        calls.push_back("stop " + std::to_string(channel));
+        playing = false;
+        return true;
+    }
+    bool IsPlaying(int32_t) override { return playing.load(); }
+    bool Seek(int32_t channel, uint32_t ms) override {
+        calls.push_back("seek " + std::to_string(channel) + " " + std::to_string(ms));
+        position = int32_t(ms);
+        return true;
+    }
+    int32_t GetPosition(int32_t) override { return position.load(); }
+    bool ReleaseChannel(int32_t channel) override {
+        calls.push_back("release " + std::to_string(channel));
+        return true;
+    }
+
+    std::vector<std::string> calls;
+    std::vector<uint8_t> loaded;
+    bool loadResult = true;
+    std::atomic<bool> playing{false};
+    std::atomic<int32_t> position{0};
+};
+
+// A one-macroblock picture of flat luma 128 + k (intra in every kind of
+// picture, so each shows its own value).
+std::vector<uint8_t> RiriPlayerPicture(char type, uint32_t time, int32_t k) {
+    riritools::CRiriBitWriter w;
+    w.PutTimeStamp(time);
+    w.PutBits(type == 'I' ? "0" : "0000 0000 11100 0");
+    w.PutDcDifferential(false, k);
+    w.PutEndOfBlock();
+    w.PutBits("100 00 100 00 100 00  00 00 00 00");
+    return w.Bytes();
+}
+
+struct SRiriPic {
+    char type;
+    uint32_t time;
+    int32_t k;
+};
+
+SRiriMovie RiriPlayerMovie(const std::vector<SRiriPic>& pictures, uint32_t duration, bool indexEveryI) {
+    SRiriMovie movie;
+    movie.width = 16;
+    movie.height = 16;
+    movie.duration = duration;
+    for (const auto& p : pictures) movie.chunks.push_back({p.type, RiriPlayerPicture(p.type, p.time, p.k)});
+    // Without an index, playing from 0 reads the chunks as they come.
+    movie.noIndex = !indexEveryI;
+    return movie;
+}
+
+// I pictures every 10 ms, picture n of luma 128 + n.
+std::vector<SRiriPic> RiriPlayerRun(int32_t count) {
+    std::vector<SRiriPic> pictures;
+    for (int32_t n = 0; n < count; ++n) pictures.push_back({'I', uint32_t(n * 10), n});
+    return pictures;
+}
+
+bool RiriWaitUntil(const std::function<bool()>& condition) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > deadline) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
+}
+
+class RiriPlayerTest : public ::testing::Test {
+protected:
+    RiriPlayerTest() {
+        m_capture.System().Register(kIID_ITimer, &m_timer);
+        surfacefactory::CreateSurfaceFactory();
+        graph::CreateGraph();
+    }
+    ~RiriPlayerTest() override {
+        graph::DestroyGraph();
+        surfacefactory::DestroySurfaceFactory();
+    }
+
+    std::string Write(const SRiriMovie& movie, const char* name = "movie.riri") {
+        const auto bytes = riritools::WriteRiriMovie(movie);
+        m_dir.WriteFile(name, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+        return m_dir.Internal(name);
+    }
+    common::CInterfacePtr<ISurface> Surface(int32_t w, int32_t h) {
+        return common::CInterfacePtr<ISurface>(surfacefactory::GetSurfaceFactory()->CreatePixelSurface(w, h, 32));
+    }
+    // Luma of the surface's top-left pixel after an update; -1 when the
+    // update wrote nothing.
+    int32_t Shown(riri::CRiriPlayer& player) {
+        auto surface = Surface(16, 16);
+        if (!player.UpdateSurface(surface.Get())) return -1;
+        return surface->GetPixelAddress(0, 0)[0];
+    }
+    static bool Queued(riri::CRiriPlayer& player, size_t n) {
+        return RiriWaitUntil([&] { return player.QueuedTimes().size() == n; });
+    }
+
+    testsupport::CTempDir m_dir;
+    testsupport::CNoticeCapture m_capture;
+    CRiriTestTimer m_timer;
+};
+
+TEST_F(RiriPlayerTest, PlayFromZeroSeeksToTheFirstEntryAndShowsThePictureDue) {
+    // The first chunk is a P picture the index does not point at: the seek
+    // to the first entry passes over it.
+    SRiriMovie movie = RiriPlayerMovie({{'P', 0, 50}, {'I', 0, 3}, {'I', 10, 4}}, 30, true);
+    riri::CRiriPlayer player(nullptr);
+    ASSERT_TRUE(player.Open(Write(movie), 3, 0));
+    EXPECT_EQ(player.GetWidth(), 16);
+    ASSERT_TRUE(player.Play(0));
+    ASSERT_TRUE(Queued(player, 2));
+    EXPECT_EQ(Shown(player), 131);
+    m_timer.now += 10;
+    EXPECT_EQ(Shown(player), 132);
+    EXPECT_EQ(player.QueuedTimes(), (std::vector<int32_t>{10}));
+}
+
+TEST_F(RiriPlayerTest, DropRuleKeepsTwoFramesBeforeAnUnsettledReference) {
+    // Display 0 (I), 33 (B), 66 (B), 100 (P); decoding order I P B B. With
+    // the clock at 70 the frames at 33 and 66 stay while the P picture is
+    // not settled, and 33 is shown; once a later reference settles it, only
+    // 66 stays.
+    for (bool laterReference : {false, true}) {
+        std::vector<SRiriPic> pictures = {{'I', 0, 1}, {'P', 100, 4}, {'B', 33, 2}, {'B', 66, 3}};
+        if (laterReference) pictures.push_back({'P', 133, 5});
+        riri::CRiriPlayer player(nullptr);
+        ASSERT_TRUE(player.Open(Write(RiriPlayerMovie(pictures, 200, false)), 0, 0));
+        ASSERT_TRUE(player.Play(0));
+        ASSERT_TRUE(Queued(player, pictures.size()));
+        m_timer.now += 70;
+        if (!laterReference) {
+            EXPECT_EQ(Shown(player), 130);  // the B picture at 33
+            EXPECT_EQ(player.QueuedTimes(), (std::vector<int32_t>{33, 66, 100}));
+        } else {
+            EXPECT_EQ(Shown(player), 131);  // at 66
+            EXPECT_EQ(player.QueuedTimes(), (std::vector<int32_t>{66, 100, 133}));
+        }
+    }
+}
+
+TEST_F(RiriPlayerTest, SetPositionInsideTheQueueDropsAndBeforeItSeeks) {
+    // 40 pictures: the queue holds 30 and the thread waits for room.
+    riri::CRiriPlayer player(nullptr);
+    ASSERT_TRUE(player.Open(Write(RiriPlayerMovie(RiriPlayerRun(40), 400, true)), 0, 0));
+    ASSERT_TRUE(player.Play(0));
+    ASSERT_TRUE(Queued(player, 30));
+    EXPECT_EQ(player.QueuedTimes().front(), 0);
+    ASSERT_TRUE(player.SetPosition(35));
+    EXPECT_EQ(player.Decoder().PendingSeek(), 0u);
+    EXPECT_EQ(player.QueuedTimes().front(), 30);
+    // The three freed slots are refilled.
+    ASSERT_TRUE(RiriWaitUntil([&] { return player.QueuedTimes().size() == 30 && player.QueuedTimes().back() == 320; }));
+    ASSERT_TRUE(player.SetPosition(5));
+    EXPECT_EQ(player.Decoder().PendingSeek(), player.Decoder().Header().FindSeekOffset(5));
+    EXPECT_EQ(player.Decoder().Header().seekIndex.begin()->first, 0u);
+    EXPECT_NE(player.Decoder().PendingSeek(), player.Decoder().Header().FindSeekOffset(0));
+    player.Close();
+    EXPECT_TRUE(player.QueuedTimes().empty());
+}
+
+TEST_F(RiriPlayerTest, SameTimeStampIsQueuedOnce) {
+    riri::CRiriPlayer player(nullptr);
+    ASSERT_TRUE(player.Open(Write(RiriPlayerMovie({{'I', 0, 1}, {'I', 0, 9}, {'I', 10, 1}}, 20, false)), 0, 0));
+    ASSERT_TRUE(player.Play(0));
+    ASSERT_TRUE(RiriWaitUntil([&] { return player.QueuedTimes() == std::vector<int32_t>{0, 10}; }));
+    EXPECT_EQ(Shown(player), 129);
+}
+
+TEST_F(RiriPlayerTest, SilentMovieEndsByTheTimer) {
+    riri::CRiriPlayer player(nullptr);
+    ASSERT_TRUE(player.Open(Write(RiriPlayerMovie(RiriPlayerRun(3), 100, true)), 0, 0));
+    ASSERT_TRUE(player.Play(0));
+    EXPECT_EQ(player.GetPosition(), 0);
+    EXPECT_FALSE(player.IsEnd());
+    m_timer.now += 99;
+    EXPECT_EQ(player.GetPosition(), 99);
+    EXPECT_FALSE(player.IsEnd());
+    m_timer.now += 1;
+    EXPECT_TRUE(player.IsEnd());
+    ASSERT_TRUE(player.SetPosition(20));
+    EXPECT_EQ(player.GetPosition(), 20);
+    EXPECT_FALSE(player.IsEnd());
+}
+
+TEST_F(RiriPlayerTest, SilentMovieWithoutTimerOpensButDoesNotPlay) {
+    testsupport::CNoticeCapture bare;  // a main system without the timer
+    riri::CRiriPlayer player(nullptr);
+    ASSERT_TRUE(player.Open(Write(RiriPlayerMovie(RiriPlayerRun(2), 20, true)), 0, 0));
+    EXPECT_FALSE(player.Play(0));
+    EXPECT_EQ(player.GetPosition(), 0);
+}
+
+TEST_F(RiriPlayerTest, SoundMovieIsClockedByItsChannel) {
+    SRiriMovie movie = RiriPlayerMovie(RiriPlayerRun(5), 50, true);
+    movie.sound = {'R', 'I', 'F', 'F', 1, 2, 3};
+    const std::string path = Write(movie);
+    {
+        riri::CRiriPlayer noSound(nullptr);
+        EXPECT_FALSE(noSound.Open(path, 4, 2));
+    }
+    CRiriFakeSound sound;
+    sound.loadResult = false;
+    {
+        riri::CRiriPlayer player(&sound);
+        EXPECT_FALSE(player.Open(path, 4, 2));
+    }
+    sound.loadResult = true;
+    sound.calls.clear();
+    riri::CRiriPlayer player(&sound);
+    ASSERT_TRUE(player.Open(path, 4, 2));
+    EXPECT_EQ(sound.loaded, movie.sound);
+    ASSERT_TRUE(player.Play(0));
+    ASSERT_TRUE(Queued(player, 5));
+    sound.position = 21;
+    EXPECT_EQ(player.GetPosition(), 21);
+    EXPECT_EQ(Shown(player), 130);  // the picture at 20
+    EXPECT_FALSE(player.IsEnd());
+    sound.playing = false;
+    EXPECT_TRUE(player.IsEnd());
+    EXPECT_EQ(player.GetPosition(), 50);  // a finished sound reads as the end
+    player.Close();
+    EXPECT_EQ(sound.calls, (std::vector<std::string>{"load 4 2", "loop 4 1", "play 4", "seek 4 0", "release 4"}));
+}
+
+TEST_F(RiriPlayerTest, SurfaceSizeRule) {
+    SRiriMovie movie = RiriPlayerMovie(RiriPlayerRun(2), 20, true);
+    movie.width = 24;
+    movie.height = 20;
+    for (auto& c : movie.chunks) {  // four macroblocks each
+        riritools::CRiriBitWriter w;
+        w.PutTimeStamp(c.data[0]);
+        for (int m = 0; m < 4; ++m) w.PutBits("0 100 00 100 00 100 00 100 00 00 00 00 00");
+        c.data = w.Bytes();
+    }
+    riri::CRiriPlayer player(nullptr);
+    ASSERT_TRUE(player.Open(Write(movie), 0, 0));
+    ASSERT_TRUE(player.Play(0));
+    ASSERT_TRUE(Queued(player, 2));
+    auto exact = Surface(24, 20);  // smaller than the aligned 32 x 32 picture
+    EXPECT_TRUE(player.UpdateSurface(exact.Get()));
+    EXPECT_EQ(exact->GetPixelAddress(23, 19)[0], 128);
+    EXPECT_TRUE(m_capture.Notices().empty());
+    auto narrow = Surface(23, 20);
+    EXPECT_FALSE(player.UpdateSurface(narrow.Get()));
+    ASSERT_EQ(m_capture.Notices().size(), 1u);
+    EXPECT_NE(m_capture.Notices()[0].find(testsupport::Cp("サーフェスの尺寸が足りません")), std::string::npos);
+    EXPECT_FALSE(player.UpdateSurface(nullptr));
+}
+
+TEST_F(RiriPlayerTest, StillPictureIsTheFirstAtOrAfterTheTimeFromTheLastEntryBefore) {
+    // I pictures every 10 ms (luma 128, 129, 130...), index entries at 0 and 50.
+    SRiriMovie movie = RiriPlayerMovie(RiriPlayerRun(10), 100, true);
+    movie.indexChunks = {{0, 0}, {50, 5}};
+    riri::CRiriPlayer player(nullptr);
+    ASSERT_TRUE(player.Open(Write(movie), 0, 0));
+    ASSERT_TRUE(player.Play(0));
+    player.StopAt(35);
+    EXPECT_EQ(player.GetPosition(), 35);
+    EXPECT_TRUE(player.QueuedTimes().empty());
+    EXPECT_EQ(Shown(player), 132);  // the picture at 40
+    m_timer.now += 1000;
+    EXPECT_EQ(Shown(player), 132);
+    // From the entry at 50 on, the first at or after 55.
+    player.StopAt(55);
+    EXPECT_EQ(Shown(player), 134);
+    // Past the end: the last picture.
+    player.StopAt(500);
+    EXPECT_EQ(Shown(player), 137);
+    // Play leaves the still.
+    ASSERT_TRUE(player.Play(0));
+    EXPECT_EQ(player.GetPosition(), 0);
+}
+
+TEST_F(RiriPlayerTest, UpdateWhileStoppedWithoutStillMakesItFirst) {
+    SRiriMovie movie = RiriPlayerMovie(RiriPlayerRun(5), 50, true);
+    riri::CRiriPlayer player(nullptr);
+    ASSERT_TRUE(player.Open(Write(movie), 0, 0));
+    surfacefactory::DestroySurfaceFactory();
+    player.StopAt(20);  // no factory: no still
+    surfacefactory::CreateSurfaceFactory();
+    EXPECT_EQ(Shown(player), 130);
+}
+
+TEST_F(RiriPlayerTest, PlayAndCloseWhileDecodingNeverHang) {
+    riri::CRiriPlayer player(nullptr);
+    const std::string path = Write(RiriPlayerMovie(RiriPlayerRun(60), 600, true));
+    for (int round = 0; round < 20; ++round) {
+        ASSERT_TRUE(player.Open(path, 0, 0));
+        ASSERT_TRUE(player.Play(round % 7 * 10));
+        // A second Play while the thread waits with a full queue or decodes.
+        ASSERT_TRUE(player.Play(round * 10));
+        m_timer.now += uint32_t(round);
+        Shown(player);
+        if (round % 3 == 0) player.StopAt(round * 5);
+        if (round % 2 == 0) player.Close();
+    }
+    player.Close();
+    SUCCEED();
+}
+
+// A movie with a WAV sound played through a streaming buffer on the test
+// output: the picture shown follows the buffer's play position, and the
+// movie ends with its sound.
+TEST_F(RiriPlayerTest, SoundMovieOnTheTestOutputFollowsItsBuffer) {
+    soundtest::CTestSoundDevice device;
+    riritest::CRiriBufferChannels channels(device.Factory());
+    std::vector<SRiriPic> pictures;
+    for (int32_t n = 0; n < 10; ++n) pictures.push_back({'I', uint32_t(n * 50), n});
+    SRiriMovie movie = RiriPlayerMovie(pictures, 500, true);
+    soundtools::SWavSpec wav;
+    wav.channels = 1;
+    wav.samplesPerSec = 22050;
+    wav.pcm = soundtools::MakeTonePcm(440, 8000, 11025, 22050, 1, 16);
+    movie.sound = soundtools::MakeWav(wav);
+    riri::CRiriPlayer player(&channels);
+    ASSERT_TRUE(player.Open(Write(movie), 1, 0));
+    ASSERT_TRUE(player.Play(0));
+    ASSERT_TRUE(RiriWaitUntil([&] { return device.Playing() == 1; }));
+    auto playFor = [&](uint32_t ms) {
+        for (uint32_t done = 0; done < ms; done += 50) {
+            device.Advance(std::min(50u, ms - done));
+            std::this_thread::sleep_for(std::chrono::milliseconds(8));
+        }
+    };
+    playFor(220);
+    const int32_t p = player.GetPosition();
+    EXPECT_NEAR(p, 220, 15);
+    ASSERT_TRUE(RiriWaitUntil([&] { return !player.QueuedTimes().empty(); }));
+    EXPECT_EQ(Shown(player), 128 + p / 50);
+    EXPECT_FALSE(player.IsEnd());
+    playFor(400);
+    ASSERT_TRUE(RiriWaitUntil([&] { return player.IsEnd(); }));
+    EXPECT_EQ(player.GetPosition(), 500);
+    player.Close();
+}
+
+}  // namespace
