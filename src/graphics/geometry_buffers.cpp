@@ -29,7 +29,7 @@ GpuBuffer MakeGeometryBuffer(GpuDevice* device, int64_t bytes, uint32_t bindFlag
     return device->CreateBuffer(desc, data ? &initial : nullptr);
 }
 
-bool KeepCopy(std::vector<uint8_t>& copy, const void* data, int64_t bytes) {
+bool KeepGeometryCopy(std::vector<uint8_t>& copy, const void* data, int64_t bytes) {
     try {
         const auto* first = static_cast<const uint8_t*>(data);
         copy.assign(first, first + bytes);
@@ -68,7 +68,7 @@ bool CIndexBuffer::MakeBuffer(int32_t count, bool is32Bit, const void* data) {
     const int64_t bytes = int64_t{count} * (is32Bit ? 4 : 2);
     m_buffer = MakeGeometryBuffer(m_engine->GetDevice(), bytes, kBindIndexBuffer, data);
     if (!m_buffer) return false;
-    if (data && !KeepCopy(m_copy, data, bytes)) {
+    if (data && !KeepGeometryCopy(m_copy, data, bytes)) {
         ReleaseResources();
         return false;
     }
@@ -176,7 +176,7 @@ bool CVertexBuffer::MakeBuffer(int32_t vertexCount, const int32_t* codes, int32_
     const int64_t bytes = int64_t{vertexCount} * vertexSize;
     m_buffer = MakeGeometryBuffer(m_engine->GetDevice(), bytes, kBindVertexBuffer, data);
     if (!m_buffer) return false;
-    if (data && !KeepCopy(m_copy, data, bytes)) {
+    if (data && !KeepGeometryCopy(m_copy, data, bytes)) {
         ReleaseResources();
         return false;
     }

@@ -23,7 +23,7 @@ EFormat RenderTextureFormat(int32_t kind) {
 
 namespace {
 
-float HalfToFloat(uint16_t half) {
+float RenderTargetHalfToFloat(uint16_t half) {
     const int exponent = (half >> 10) & 0x1F;
     const int mantissa = half & 0x3FF;
     float value;
@@ -36,7 +36,7 @@ float HalfToFloat(uint16_t half) {
     return (half & 0x8000) ? -value : value;
 }
 
-uint8_t UnitToByte(float value) {
+uint8_t RenderTargetUnitToByte(float value) {
     if (!(value > 0.0f)) return 0;  // NaN too
     if (value >= 1.0f) return 255;
     return static_cast<uint8_t>(value * 255.0f + 0.5f);
@@ -51,18 +51,18 @@ bool ConvertPixelToRGBA8(EFormat format, const uint8_t* pixel, uint8_t rgba[4]) 
         case EFormat::R8G8B8A8_Unorm: std::memcpy(rgba, pixel, 4); return true;
         case EFormat::R16G16B16A16_Float:
             std::memcpy(halves, pixel, 8);
-            for (int c = 0; c < 4; ++c) rgba[c] = UnitToByte(HalfToFloat(halves[c]));
+            for (int c = 0; c < 4; ++c) rgba[c] = RenderTargetUnitToByte(RenderTargetHalfToFloat(halves[c]));
             return true;
         case EFormat::R16G16_Float:
             std::memcpy(halves, pixel, 4);
-            rgba[0] = UnitToByte(HalfToFloat(halves[0]));
-            rgba[1] = UnitToByte(HalfToFloat(halves[1]));
+            rgba[0] = RenderTargetUnitToByte(RenderTargetHalfToFloat(halves[0]));
+            rgba[1] = RenderTargetUnitToByte(RenderTargetHalfToFloat(halves[1]));
             rgba[2] = 0;
             rgba[3] = 255;
             return true;
         case EFormat::R32_Float:
             std::memcpy(&single, pixel, 4);
-            rgba[0] = UnitToByte(single);
+            rgba[0] = RenderTargetUnitToByte(single);
             rgba[1] = rgba[2] = 0;
             rgba[3] = 255;
             return true;
