@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "engine_draw_fixture.h"
+#include "foundation/messages.h"
+#include "support/notice_capture.h"
 
 namespace {
 
@@ -143,6 +145,15 @@ TEST_F(GraphEngineFrame, RenderToSurfaceReturnsTheFrameOfThePlugins) {
     EXPECT_EQ(engine->RegistryOf(static_cast<graphengined3d11::CRenderTarget*>(nullptr)).Count(), 0u)
         << "the render texture goes at the next collection";
 
+    // A target the device cannot make is reported to the user.
+    {
+        testsupport::CNoticeCapture notices;
+        Held<ISurface> huge(surfacefactory::GetSurfaceFactory()->CreateSurface(40000, 1, 32));
+        EXPECT_FALSE(engine->RenderToSurface(huge.Get()));
+        EXPECT_EQ(notices.Notices(),
+                  std::vector<std::string>{messages::Text(messages::Id::GraphRenderTargetCreateFailed)});
+    }
+
     plugin.drawResult = false;
     EXPECT_FALSE(engine->RenderToSurface(surface.Get()));
     EXPECT_EQ(engine->Device().CurrentTargetView(), engine->Device().BackBufferView())
@@ -215,9 +226,16 @@ TEST_F(GraphEngineFrame, PowerLookupHoldsTheSpecularCurves) {
     // The mesh set-up makes it when a specular mode asks; without a 3D
     // shader manager it then fails.
     lookup.Release();
-    graphengine::CShaderParam param;
+    struct SSpecular : graphengine::CShaderParam {
+        uint8_t GetSpecularMode() override { return mode; }
+        uint8_t mode = 0;
+    } param;
     EXPECT_FALSE(engine->SetupMeshShader(nullptr, nullptr, &param));
     EXPECT_EQ(lookup.Texture(), nullptr) << "no specular mode, no lookup";
+    param.mode = 1;
+    EXPECT_FALSE(engine->SetupMeshShader(nullptr, nullptr, &param));
+    ASSERT_NE(lookup.Texture(), nullptr);
+    EXPECT_TRUE(lookup.Texture()->IsCreated());
 }
 
 }  // namespace
