@@ -115,9 +115,9 @@ protected:
         return c;
     }
 
-    // With TOVAR_TEST_PICTURES set, the picture is kept there as name.png.
+    // With TOVAR_SCREENSHOT_DIR set, the picture is kept there as name.png.
     static void Keep(const std::string& name, const std::vector<uint8_t>& rgba, int32_t width, int32_t height) {
-        const char* folder = std::getenv("TOVAR_TEST_PICTURES");
+        const char* folder = std::getenv("TOVAR_SCREENSHOT_DIR");
         if (folder && *folder)
             platform::gpu::WritePngRgba(std::string(folder) + "/" + name + ".png", static_cast<uint32_t>(width),
                                         static_cast<uint32_t>(height), rgba);
