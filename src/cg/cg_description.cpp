@@ -257,11 +257,13 @@ bool DecodeDCF(IMemory* member, IDecompressor* decompressor, IDecodeCG* decoder,
     if (!chunks.Next("dcf ", chunk) || !ReadDescHead(chunk, head)) return false;
     if (!chunks.Next("dfdl", chunk) || !ReadTileFlags(chunk, decompressor, flags)) return false;
     if (!chunks.Next("dcgd", chunk)) return false;
-    common::CInterfacePtr<ISurface> image = DecodeEmbedded(decoder, chunk);
-    if (!image.IsValid()) return false;
+    // The base first: a chain of descriptions that loops then fails before
+    // any level holds a decoded picture.
     const common::CInterfacePtr<ISurface> base = source.LoadBaseCG(head.name, depth + 1);
     const common::CInterfacePtr<ICGInfo> record = source.GetBaseCGInfo(head.name);
     if (!base.IsValid() || !record.IsValid()) return false;
+    common::CInterfacePtr<ISurface> image = DecodeEmbedded(decoder, chunk);
+    if (!image.IsValid()) return false;
     if (!FillDifferenceTiles(image.Get(), base.Get(), record.Get(), flags)) return false;
     out.surface = std::move(image);
     out.info.Attach(new CDCFInfo(head.width, head.height, head.bitDepth, head.name));
