@@ -135,6 +135,11 @@ bool CGraphEngine::DrawPlugins() {
 
 bool CGraphEngine::EndScene() {
     m_device.UnbindShaders();
+    // The device holds no programs now: the cache must not claim it does,
+    // or the next binding of the same program would be skipped.
+    m_boundVertexShader.Forget();
+    m_boundPixelShader.Forget();
+    m_boundInputLayout.Forget();
     return true;
 }
 

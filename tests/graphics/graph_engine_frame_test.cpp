@@ -120,6 +120,25 @@ TEST_F(GraphEngineFrame, AFrameRunsFromBeginFrameToPresent) {
     engine->RemovePlugin(&plugin);
 }
 
+// EndScene takes the programs off the device; binding them again after it
+// must reach the device, or the next draw would have none.
+TEST_F(GraphEngineFrame, ProgramsBoundAfterEndSceneReachTheDevice) {
+    UsePrograms(false);
+    ASSERT_TRUE(engine->EndScene());
+    Gpu().ResetCalls();
+    engine->BindVertexShader(vertexShader);
+    engine->BindPixelShader(pixelShader);
+    engine->BindInputLayout(layout);
+    EXPECT_EQ(Count(ECall::VSSetShader), 1u);
+    EXPECT_EQ(Count(ECall::PSSetShader), 1u);
+    EXPECT_EQ(Count(ECall::IASetInputLayout), 1u);
+    auto quad = StaticVertices(Quad(0, 0, 8, 8, kWidth, kHeight, {0, 0, 255, 255}));
+    ASSERT_TRUE(quad->Bind());
+    ASSERT_TRUE(quad->DrawTriangleStrip());
+    EXPECT_EQ(Count(ECall::DrawRefused), 0u);
+    EXPECT_TRUE(Near(At(ReadBackBuffer(), kWidth, 4, 4), {0, 0, 255, 255}));
+}
+
 TEST_F(GraphEngineFrame, ClearColorConvertsEachByteAndNeedsATarget) {
     ASSERT_TRUE(engine->ClearColor(0x80FF0000));
     EXPECT_EQ(At(ReadBackBuffer(), kWidth, 0, 0), (Rgba{255, 0, 0, 128}));
