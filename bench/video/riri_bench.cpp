@@ -1,0 +1,112 @@
+// Decoding RIRI movies: a 1280 x 720 and a 640 x 480 movie of 30 pictures at
+// 30 per second (I B B P groups from the test encoder, textured and moving),
+// read, decoded and packed into a 32-bit picture as the player does for
+// every frame shown, in multiples of real time on one core; beside it the
+// cost of only copying the same number of packed frames.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <fstream>
+#include <map>
+#include <string>
+#include <unistd.h>
+
+#include "tools/riri/riri_encoder.h"
+#include "video/riri_decoder.h"
+
+namespace {
+
+constexpr int32_t kRiriBenchFrames = 30;
+constexpr double kRiriBenchFps = 30.0;
+
+struct SRiriBenchMovie {
+    std::string path;
+    int32_t width;
+    int32_t height;
+    size_t bytes;
+};
+
+const SRiriBenchMovie& RiriBenchMovie(int32_t width, int32_t height) {
+    static std::map<int32_t, SRiriBenchMovie> movies;
+    auto it = movies.find(width);
+    if (it != movies.end()) return it->second;
+    std::vector<riritools::SRiriYuv> frames;
+    std::vector<uint8_t> rgba(size_t(width) * size_t(height) * 4);
+    for (int32_t n = 0; n < kRiriBenchFrames; ++n) {
+        for (int32_t y = 0; y < height; ++y) {
+            for (int32_t x = 0; x < width; ++x) {
+                uint8_t* p = &rgba[(size_t(y) * size_t(width) + size_t(x)) * 4];
+                const int32_t sx = x + 3 * n;
+                const double ring = std::sin(std::hypot(sx - width / 2.0, y - height / 2.0) / 9.0);
+                const uint32_t noise = uint32_t(sx * 2654435761u ^ uint32_t(y) * 40503u) >> 29;
+                p[0] = uint8_t(std::clamp(96 + 60 * ring + (sx * 64) / width + double(noise), 0.0, 255.0));
+                p[1] = uint8_t(std::clamp(110 + 50 * std::cos(sx / 23.0) + double(noise), 0.0, 255.0));
+                p[2] = uint8_t(std::clamp(120 + (y * 90) / height - 40 * ring, 0.0, 255.0));
+                p[3] = 255;
+            }
+        }
+        frames.push_back(riritools::RiriYuvFromRgba(rgba.data(), width, height, width * 4));
+    }
+    riritools::SRiriMovie movie = riritools::RiriEncodeFrames(frames, 33, "IBBP", 6);
+    const auto bytes = riritools::WriteRiriMovie(movie);
+    const std::string path = "/tmp/riri_bench_" + std::to_string(getpid()) + "_" + std::to_string(width) + ".riri";
+    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    return movies[width] = {path, width, height, bytes.size()};
+}
+
+void BM_RiriDecodeAndPack(benchmark::State& state) {
+    const SRiriBenchMovie& movie = RiriBenchMovie(int32_t(state.range(0)), int32_t(state.range(1)));
+    std::vector<uint32_t> surface(size_t(movie.width) * size_t(movie.height));
+    riri::SFrameSlot slots[4];
+    int64_t pictures = 0;
+    for (auto _ : state) {
+        for (auto& s : slots) s.reference = false;  // the last pass's decoder is gone
+        riri::CRiriDecoder decoder;
+        if (!decoder.Open(movie.path)) {
+            state.SkipWithError("open failed");
+            return;
+        }
+        for (;;) {
+            riri::SFrameSlot* slot = nullptr;
+            for (auto& s : slots) {
+                if (!s.reference) {
+                    slot = &s;
+                    break;
+                }
+            }
+            slot->Resize(movie.width, movie.height);
+            uint32_t time = 0;
+            if (!decoder.ReadPicture(*slot, time)) break;
+            slot->PackToSurface(reinterpret_cast<uint8_t*>(surface.data()), movie.width * 4, movie.width,
+                                movie.height);
+            ++pictures;
+        }
+        benchmark::DoNotOptimize(surface.data());
+    }
+    state.counters["fps"] = benchmark::Counter(double(pictures), benchmark::Counter::kIsRate);
+    state.counters["x_realtime"] = benchmark::Counter(double(pictures) / kRiriBenchFps, benchmark::Counter::kIsRate);
+    state.counters["kbit_per_s"] = double(movie.bytes) * 8 / 1000 / (kRiriBenchFrames / kRiriBenchFps);
+}
+BENCHMARK(BM_RiriDecodeAndPack)->Args({1280, 720})->Args({640, 480})->Unit(benchmark::kMillisecond);
+
+// The floor: copying as many packed frames as the movie shows.
+void BM_RiriCopyFrames(benchmark::State& state) {
+    const size_t pixels = size_t(state.range(0)) * size_t(state.range(1));
+    std::vector<uint32_t> from(pixels, 0xFF808080u);
+    std::vector<uint32_t> to(pixels);
+    int64_t frames = 0;
+    for (auto _ : state) {
+        for (int32_t n = 0; n < kRiriBenchFrames; ++n) {
+            std::memcpy(to.data(), from.data(), pixels * 4);
+            benchmark::ClobberMemory();
+            ++frames;
+        }
+    }
+    state.counters["fps"] = benchmark::Counter(double(frames), benchmark::Counter::kIsRate);
+    state.counters["x_realtime"] = benchmark::Counter(double(frames) / kRiriBenchFps, benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_RiriCopyFrames)->Args({1280, 720})->Args({640, 480})->Unit(benchmark::kMillisecond);
+
+}  // namespace
