@@ -126,6 +126,11 @@ TEST_F(CGManagerTest, ArchiveOnlyJPEGsAreDescribedOnceLoaded) {
     EXPECT_FALSE(manager->GetCGSize("brokenphoto", width, height));
 }
 
+PictureBytes LongHeadPCF(cgtools::SPCFSpec spec) {
+    spec.headPadding = 1100;
+    return cgtools::WritePCF(spec);
+}
+
 TEST_F(CGManagerTest, DescriptionsComposeThroughTheManager) {
     cgtools::SDCFSpec dcf;
     dcf.width = 32;
@@ -149,7 +154,8 @@ TEST_F(CGManagerTest, DescriptionsComposeThroughTheManager) {
                   {"diff", cgtools::WriteDCF(dcf)},
                   {"padded", cgtools::WritePCF(pcf)},
                   {"cut", cgtools::WriteCCR(ccr)},
-                  {"scaled", cgmtest::ScaledCutOut("base")}});
+                  {"scaled", cgmtest::ScaledCutOut("base")},
+                  {"longhead", LongHeadPCF(pcf)}});
     ASSERT_TRUE(Start(false));
 
     const CInterfacePtr<ISurface> base = manager->LoadCG("base");
@@ -169,6 +175,14 @@ TEST_F(CGManagerTest, DescriptionsComposeThroughTheManager) {
     ASSERT_TRUE(manager->GetCGSize("scaled", width, height));
     EXPECT_EQ(width, 151);
     EXPECT_EQ(height, 16);
+
+    // A header that ends past the first 1024 bytes: described once loaded.
+    EXPECT_FALSE(manager->GetCGInfo("longhead").IsValid());
+    ASSERT_TRUE(manager->LoadCG("longhead").IsValid());
+    const CInterfacePtr<ICGInfo> longHead = manager->GetCGInfo("longhead");
+    ASSERT_TRUE(longHead.IsValid());
+    EXPECT_EQ(longHead->GetKind(), cgmanager::kCGKindPadded);
+    EXPECT_EQ(longHead->GetWidth(), 100);
 }
 
 TEST_F(CGManagerTest, DescriptionsThatLoopBackAreRefused) {
