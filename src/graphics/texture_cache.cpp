@@ -1,0 +1,89 @@
+#include "graphics/texture_cache.h"
+
+#include "graphics/graph_engine.h"
+
+namespace graphengine {
+
+CCachedTexture::~CCachedTexture() { m_texture.Reset(); }
+
+bool CCachedTexture::IsCreated() { return m_texture.Get() && m_texture.Get()->IsCreated(); }
+bool CCachedTexture::HasPixels() { return m_texture.Get() && m_texture.Get()->HasPixels(); }
+bool CCachedTexture::HasAlpha() { return m_texture.Get() && m_texture.Get()->HasAlpha(); }
+int32_t CCachedTexture::GetWidth() { return m_texture.Get() ? m_texture.Get()->GetWidth() : 0; }
+int32_t CCachedTexture::GetHeight() { return m_texture.Get() ? m_texture.Get()->GetHeight() : 0; }
+int32_t CCachedTexture::GetImageWidth() { return m_texture.Get() ? m_texture.Get()->GetImageWidth() : 0; }
+int32_t CCachedTexture::GetImageHeight() { return m_texture.Get() ? m_texture.Get()->GetImageHeight() : 0; }
+
+bool CCachedTexture::SetToStage(int32_t stage, int32_t filter, int32_t unused, bool clamp) {
+    ITexture* texture = m_texture.Get();
+    return texture && texture->SetToStage(stage, filter, unused, clamp);
+}
+
+void CCachedTexture::Notify(int32_t newCount) {
+    if (newCount == 0)
+        delete this;
+    else if (newCount == 1 && m_cache)
+        m_cache->AddCandidate(this);
+}
+
+}  // namespace graphengine
+
+namespace graphengined3d11 {
+
+ITexture* CTextureCache::GetTexture(ISurface* surface, bool mipLevels) {
+    if (!m_engine || !surface) return nullptr;
+    auto it = m_entries.find(surface);
+    if (it != m_entries.end()) {
+        graphengine::CCachedTexture* cached = it->second.texture.Get();
+        if (cached->HasMipLevels() || !mipLevels) {
+            cached->AddRef();
+            return cached;
+        }
+    }
+    common::CInterfacePtr<ITexture> built(m_engine->CreateTexture());
+    if (!built.Get() || !built.Get()->Create(surface, mipLevels)) return nullptr;
+    if (it == m_entries.end()) {
+        ITexture* texture = built.Detach();
+        SEntry entry{common::CInterfacePtr<ISurface>(surface, common::kAddRef),
+                     common::CInterfacePtr<graphengine::CCachedTexture>(
+                         new graphengine::CCachedTexture(this, texture, mipLevels))};
+        it = m_entries.emplace(surface, std::move(entry)).first;
+    } else {
+        // Holders of the proxy draw the new texture from now on; the old one
+        // goes to the engine's registry for collection.
+        graphengine::CCachedTexture* cached = it->second.texture.Get();
+        cached->m_texture = std::move(built);
+        cached->m_mipLevels = 1;
+    }
+    graphengine::CCachedTexture* cached = it->second.texture.Get();
+    cached->AddRef();
+    return cached;
+}
+
+void CTextureCache::Collect() {
+    if (m_candidates.empty()) return;
+    // Probing a count re-inserts the candidate it probes: std::set keeps its
+    // iterators through that.
+    for (auto candidate = m_candidates.begin(); candidate != m_candidates.end(); ++candidate) {
+        graphengine::CCachedTexture* texture = *candidate;
+        const int32_t count = texture->AddRef() - 1;
+        texture->Release();
+        if (count != 1) continue;
+        for (auto it = m_entries.begin(); it != m_entries.end(); ++it) {
+            if (it->second.texture.Get() == texture) {
+                m_entries.erase(it);
+                break;
+            }
+        }
+    }
+    m_candidates.clear();
+}
+
+void CTextureCache::Clear() {
+    m_candidates.clear();
+    for (auto& [surface, entry] : m_entries) entry.texture.Get()->m_cache = nullptr;
+    m_entries.clear();
+    m_candidates.clear();
+}
+
+}  // namespace graphengined3d11
