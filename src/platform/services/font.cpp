@@ -4,6 +4,8 @@
 #include <ft2build.h>
 #include FT_FREETYPE_H
 
+#include <algorithm>
+
 #include <mutex>
 
 namespace platform::services {
@@ -119,7 +121,14 @@ FontHandle CreateFontFace(const SFontRequest& request) {
     std::string file;
     int index = 0;
     std::lock_guard lock(g_lock);
-    if (!MatchFile(request, file, index)) return nullptr;
+    // "@Face" is GDI's vertical variant of Face: the same face here, its
+    // glyphs drawn upright.
+    SFontRequest matched = request;
+    if (!matched.faceName.empty() && matched.faceName[0] == '@') matched.faceName.erase(0, 1);
+    if (!request.file.empty())
+        file = request.file;
+    else if (!MatchFile(matched, file, index))
+        return nullptr;
     if (!g_library && FT_Init_FreeType(&g_library) != 0) {
         g_library = nullptr;
         return nullptr;
@@ -166,6 +175,43 @@ bool GetFontInfo(FontHandle font, SFontInfo& info) {
 
 bool FontHasGlyph(FontHandle font, uint32_t codePoint) {
     return font && FT_Get_Char_Index(font->face, codePoint) != 0;
+}
+
+bool DrawGlyph8(FontHandle font, uint32_t codePoint, uint8_t* pixels, int32_t pitch, int32_t width, int32_t height,
+                bool smooth) {
+    if (!font || !pixels || width < 0 || height < 0) return false;
+    FT_Face face = font->face;
+    const FT_UInt index = FT_Get_Char_Index(face, codePoint);
+    if (index == 0) return false;
+    const FT_Int32 flags = smooth ? FT_LOAD_RENDER : (FT_LOAD_RENDER | FT_LOAD_TARGET_MONO);
+    if (FT_Load_Glyph(face, index, flags) != 0) return false;
+    const FT_Bitmap& bitmap = face->glyph->bitmap;
+    const bool mono = bitmap.pixel_mode == FT_PIXEL_MODE_MONO;
+    if (!mono && bitmap.pixel_mode != FT_PIXEL_MODE_GRAY) return false;
+
+    // The baseline sits where the em box's ascender part ends.
+    int64_t baseline = font->pixelSize;
+    const int64_t ascender = face->ascender;
+    const int64_t descender = -static_cast<int64_t>(face->descender);
+    if (FT_IS_SCALABLE(face) && ascender > 0 && ascender + descender > 0)
+        baseline = (font->pixelSize * ascender + (ascender + descender) / 2) / (ascender + descender);
+    const int64_t left = face->glyph->bitmap_left;
+    const int64_t top = baseline - face->glyph->bitmap_top;
+    const int64_t rows = bitmap.rows;
+    const int64_t columns = bitmap.width;
+    for (int64_t row = 0; row < rows; ++row) {
+        const int64_t y = top + row;
+        if (y < 0 || y >= height) continue;
+        const unsigned char* in = bitmap.buffer + row * bitmap.pitch;
+        uint8_t* out = pixels + y * pitch;
+        const int64_t from = std::max<int64_t>(0, -left);
+        const int64_t to = std::min<int64_t>(columns, width - left);
+        for (int64_t column = from; column < to; ++column) {
+            const uint8_t value = mono ? ((in[column >> 3] >> (7 - (column & 7))) & 1 ? 255 : 0) : in[column];
+            if (value) out[left + column] = value;
+        }
+    }
+    return true;
 }
 
 }  // namespace platform::services

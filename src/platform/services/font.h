@@ -39,6 +39,9 @@ struct SFontRequest {
     int32_t pitch = DEFAULT_PITCH;
     // UTF-8; empty lets the fallback choose.
     std::string faceName;
+    // A font file opened in place of the match (its first face); empty
+    // matches by name.
+    std::string file;
 };
 
 struct FontTag;
@@ -64,5 +67,18 @@ bool GetFontInfo(FontHandle font, SFontInfo& info);
 
 // True when the face has a glyph for the Unicode code point.
 bool FontHasGlyph(FontHandle font, uint32_t codePoint);
+
+// Draws one character white on black into an 8-bit buffer (width x height
+// samples, rows top-down, pitch bytes apart), as text output at (0, 0) with
+// the default alignment draws it: the pen at x = 0 with the glyph's own
+// bearing, and the face's em box (its ascender and descender scaled to the
+// em) mapped onto the em-size rows from the top, so that a CJK face fills its
+// cell as a face whose ascent and descent make its em would. Samples are 0
+// or 255 from the monochrome rasteriser; `smooth` takes FreeType's grey
+// levels instead. What falls outside the buffer is clipped; samples the
+// glyph does not touch are left as they are. False when the face has no
+// glyph for the code point or it cannot be rendered.
+bool DrawGlyph8(FontHandle font, uint32_t codePoint, uint8_t* pixels, int32_t pitch, int32_t width, int32_t height,
+                bool smooth = false);
 
 }  // namespace platform::services

@@ -1,0 +1,101 @@
+// The game's font pack ("FNA"): per font several sizes, per size one
+// zlib-compressed 1-bit glyph per character, stored at four times the
+// character size and numbered in the double-byte code table's order. The
+// index is read when the pack opens; glyphs are read one by one on demand.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "foundation/compression.h"
+#include "foundation/filesystem.h"
+
+namespace fileimage {
+class CFileImageAnalyser;
+}
+
+namespace textsurface {
+
+// The glyph number of a character code (one byte, or lead x 256 + trail);
+// -1 when the code table has no place for it.
+int32_t FontPackGlyphNumber(uint32_t code);
+// The character code of a text's first character: lead and trail combined
+// when the first byte is a lead byte (0x81..0xFE) and a second byte follows,
+// else the first byte; 0 for an empty text.
+uint32_t FontPackCharacterCode(const std::string& text);
+// Bytes per stored glyph row: one bit per sample, rows padded to 4 bytes.
+int32_t FontPackRowBytes(int32_t width);
+
+class CExternalCompressedFont {
+public:
+    CExternalCompressedFont() = default;
+    CExternalCompressedFont(uint16_t w, int32_t offset, int32_t size) : width(w), dataOffset(offset), dataSize(size) {}
+    virtual ~CExternalCompressedFont() = default;
+    CExternalCompressedFont(const CExternalCompressedFont&) = default;
+    CExternalCompressedFont& operator=(const CExternalCompressedFont&) = default;
+
+    uint16_t width = 0;  // in samples
+    int32_t dataOffset = 0;
+    int32_t dataSize = 0;
+};
+
+class CExternalFontBySize {
+public:
+    CExternalFontBySize() = default;
+    virtual ~CExternalFontBySize() = default;
+    CExternalFontBySize(const CExternalFontBySize&) = default;
+    CExternalFontBySize& operator=(const CExternalFontBySize&) = default;
+    CExternalFontBySize(CExternalFontBySize&&) = default;
+    CExternalFontBySize& operator=(CExternalFontBySize&&) = default;
+
+    int32_t pixelSize = 0;  // glyph height in samples
+    std::vector<CExternalCompressedFont> glyphs;
+};
+
+class CExternalFont {
+public:
+    CExternalFont() = default;
+    virtual ~CExternalFont() = default;
+    CExternalFont(const CExternalFont&) = default;
+    CExternalFont& operator=(const CExternalFont&) = default;
+    CExternalFont(CExternalFont&&) = default;
+    CExternalFont& operator=(CExternalFont&&) = default;
+
+    std::vector<CExternalFontBySize> sizes;
+};
+
+class CExternalFontPack {
+public:
+    CExternalFontPack() = default;
+    CExternalFontPack(const CExternalFontPack&) = delete;
+    CExternalFontPack& operator=(const CExternalFontPack&) = delete;
+    virtual ~CExternalFontPack() = default;
+
+    // Closes what is open and opens the pack. A file that opens but fails
+    // its header or index checks stays open with the fonts read before the
+    // failure: false, and IsOpen tells that it need not be tried again.
+    bool Open(const std::string& path);
+    void Close();
+    bool IsOpen() const { return m_file.IsOpen(); }
+
+    // The first stored size (in file order) at least as large as the wanted
+    // one, else the last; 0 for an unknown font or one without sizes.
+    int32_t FindSize(int32_t font, int32_t pixelSize) const;
+    // The glyph of the character at exactly that pixel size: its width in
+    // samples and its rows (FontPackRowBytes(width) bytes each, bottom row
+    // first, most significant bit first). False when there is none or it
+    // cannot be read or inflated.
+    bool ReadGlyph(int32_t font, int32_t pixelSize, uint32_t code, int32_t& width, std::vector<uint8_t>& bits);
+
+    const std::vector<CExternalFont>& GetFonts() const { return m_fonts; }
+
+private:
+    bool ReadIndex(fileimage::CFileImageAnalyser& index);
+
+    filesystem::CFile m_file;
+    std::vector<CExternalFont> m_fonts;
+    common::CInterfacePtr<IDecompressor> m_decompressor;
+};
+
+}  // namespace textsurface

@@ -1,0 +1,112 @@
+#include "tools/fnl/fnl_writer.h"
+
+#include <zlib.h>
+
+#include <algorithm>
+#include <fstream>
+
+#include "cg/font_pack.h"
+
+namespace fnltools {
+namespace {
+
+void FnlPut32(std::string& out, uint32_t value) {
+    for (int i = 0; i < 4; ++i) out.push_back(static_cast<char>((value >> (8 * i)) & 0xFF));
+}
+
+void FnlPut16(std::string& out, uint16_t value) {
+    out.push_back(static_cast<char>(value & 0xFF));
+    out.push_back(static_cast<char>(value >> 8));
+}
+
+std::string FnlDeflate(const std::string& raw) {
+    uLongf bound = compressBound(static_cast<uLong>(raw.size()));
+    std::string out(bound, '\0');
+    if (compress2(reinterpret_cast<Bytef*>(out.data()), &bound, reinterpret_cast<const Bytef*>(raw.data()),
+                  static_cast<uLong>(raw.size()), 9) != Z_OK)
+        return std::string();
+    out.resize(bound);
+    return out;
+}
+
+}  // namespace
+
+bool SFnlSize::SetGlyph(uint32_t code, SFnlGlyph glyph) {
+    const int32_t number = textsurface::FontPackGlyphNumber(code);
+    if (number < 0) return false;
+    if (glyphs.size() <= static_cast<size_t>(number)) glyphs.resize(static_cast<size_t>(number) + 1, SFnlGlyph{0, {}, true, {}, {}, {}});
+    glyphs[static_cast<size_t>(number)] = std::move(glyph);
+    return true;
+}
+
+std::string PackFnlGlyphRows(int32_t width, int32_t pixelSize, const std::vector<uint8_t>& samples) {
+    const int32_t rowBytes = textsurface::FontPackRowBytes(width);
+    std::string out(static_cast<size_t>(rowBytes) * static_cast<size_t>(pixelSize > 0 ? pixelSize : 0), '\0');
+    for (int32_t stored = 0; stored < pixelSize; ++stored) {
+        const int32_t y = pixelSize - 1 - stored;
+        for (int32_t x = 0; x < width; ++x) {
+            const size_t at = static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x);
+            if (at < samples.size() && samples[at])
+                out[static_cast<size_t>(stored) * static_cast<size_t>(rowBytes) + static_cast<size_t>(x >> 3)] |=
+                    static_cast<char>(0x80 >> (x & 7));
+        }
+    }
+    return out;
+}
+
+std::string WriteFontPack(const SFnlPack& pack) {
+    // The index first, with the glyph data laid out after it.
+    size_t indexSize = 4;
+    for (const SFnlFont& font : pack.fonts) {
+        indexSize += 4;
+        for (const SFnlSize& size : font.sizes) indexSize += 12 + 10 * size.glyphs.size();
+    }
+    std::string index, data;
+    const size_t dataStart = 16 + indexSize;
+    FnlPut32(index, static_cast<uint32_t>(pack.fonts.size()));
+    for (const SFnlFont& font : pack.fonts) {
+        FnlPut32(index, static_cast<uint32_t>(font.sizes.size()));
+        for (const SFnlSize& size : font.sizes) {
+            FnlPut32(index, static_cast<uint32_t>(size.pixelSize));
+            FnlPut32(index, 0);
+            FnlPut32(index, static_cast<uint32_t>(size.glyphCountOverride.value_or(static_cast<int32_t>(size.glyphs.size()))));
+            for (const SFnlGlyph& glyph : size.glyphs) {
+                std::string stored;
+                if (glyph.rawData)
+                    stored = *glyph.rawData;
+                else if (!glyph.missing)
+                    stored = FnlDeflate(PackFnlGlyphRows(glyph.width, size.pixelSize, glyph.samples));
+                const auto offset = static_cast<int32_t>(stored.empty() ? 0 : dataStart + data.size());
+                FnlPut16(index, static_cast<uint16_t>(glyph.width));
+                FnlPut32(index, static_cast<uint32_t>(glyph.offsetOverride.value_or(offset)));
+                FnlPut32(index, static_cast<uint32_t>(glyph.sizeOverride.value_or(static_cast<int32_t>(stored.size()))));
+                data += stored;
+            }
+        }
+    }
+    std::string out = pack.tag.substr(0, 4);
+    out.resize(4, '\0');
+    FnlPut32(out, static_cast<uint32_t>(pack.secondField));
+    FnlPut32(out, 0);
+    FnlPut32(out, pack.indexSizeOverride.value_or(static_cast<uint32_t>(indexSize)));
+    return out + index + data;
+}
+
+bool WriteFontPackFile(const SFnlPack& pack, const std::string& path) {
+    const std::string bytes = WriteFontPack(pack);
+    std::ofstream file(path, std::ios::binary | std::ios::trunc);
+    file.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    return static_cast<bool>(file);
+}
+
+SFnlGlyph FnlGlyphFromRows(const std::vector<std::string>& rows) {
+    SFnlGlyph glyph;
+    for (const std::string& row : rows) glyph.width = std::max(glyph.width, static_cast<int32_t>(row.size()));
+    glyph.samples.assign(static_cast<size_t>(glyph.width) * rows.size(), 0);
+    for (size_t y = 0; y < rows.size(); ++y)
+        for (size_t x = 0; x < rows[y].size(); ++x)
+            glyph.samples[y * static_cast<size_t>(glyph.width) + x] = rows[y][x] == '#' ? 1 : 0;
+    return glyph;
+}
+
+}  // namespace fnltools

@@ -1,0 +1,59 @@
+// Writer of font packs ("FNA") for tests, fuzz seeds and the demo, with
+// knobs for the broken packs the reader must refuse or survive.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace fnltools {
+
+struct SFnlGlyph {
+    // Width in samples; `samples` holds width x pixel size bytes, top row
+    // first, non-zero for a set sample.
+    int32_t width = 0;
+    std::vector<uint8_t> samples;
+    // No data at all (data size 0).
+    bool missing = false;
+    // Stored as given in place of the deflated rows.
+    std::optional<std::string> rawData;
+    // Index fields written as given in place of the true ones.
+    std::optional<int32_t> offsetOverride;
+    std::optional<int32_t> sizeOverride;
+};
+
+struct SFnlSize {
+    int32_t pixelSize = 0;  // four times the character size it serves
+    // In glyph-number order; SetGlyph places one by character code.
+    std::vector<SFnlGlyph> glyphs;
+    // The glyph count field written as given.
+    std::optional<int32_t> glyphCountOverride;
+
+    // Grows the list as needed; false for a code the table has no place for.
+    bool SetGlyph(uint32_t code, SFnlGlyph glyph);
+};
+
+struct SFnlFont {
+    std::vector<SFnlSize> sizes;
+};
+
+struct SFnlPack {
+    std::vector<SFnlFont> fonts;
+    // Header knobs.
+    std::string tag = std::string("FNA\0", 4);
+    int32_t secondField = 0;
+    std::optional<uint32_t> indexSizeOverride;
+};
+
+// The rows of a glyph as the pack stores them: one bit per sample, most
+// significant first, rows padded to 4 bytes, bottom row first.
+std::string PackFnlGlyphRows(int32_t width, int32_t pixelSize, const std::vector<uint8_t>& samples);
+std::string WriteFontPack(const SFnlPack& pack);
+bool WriteFontPackFile(const SFnlPack& pack, const std::string& path);
+
+// A glyph from rows of text, top first: '#' set, anything else clear; the
+// width is the longest row.
+SFnlGlyph FnlGlyphFromRows(const std::vector<std::string>& rows);
+
+}  // namespace fnltools
