@@ -195,20 +195,45 @@ int32_t SpriteBlendMode(int32_t blendType, bool useTextureAlpha, uint32_t multip
     }
 }
 
-// The sprite programs come with the sprite shader; until then only the
-// blend state is chosen here.
-bool CGraphEngine::SetupSpriteShader(int32_t, bool, int32_t blendType, bool useTextureAlpha, uint32_t multiplyColor,
-                                     uint32_t, bool, bool, bool useMask, float, float, float, float, float, float,
-                                     int32_t, bool, float, float, float, float, int32_t, int32_t) {
+bool CGraphEngine::SetupSpriteShader(int32_t, bool vertexW, int32_t blendType, bool useTextureAlpha,
+                                     uint32_t multiplyColor, uint32_t addColor, bool subtractAddColor,
+                                     bool yuvTexture, bool useMask, float maskLeft, float maskTop, float maskRight,
+                                     float maskBottom, float maskWidth, float maskHeight, int32_t, bool useClip,
+                                     float clipLeft, float clipTop, float clipRight, float clipBottom, int32_t,
+                                     int32_t) {
+    if (!m_spriteShader.SetVertexShader(vertexW)) return false;
+    SSpriteShaderParam param;
+    param.BlendType = blendType;
+    param.UseTextureAlpha = useTextureAlpha;
+    param.MultiplyColor = multiplyColor;
+    param.AddColor = addColor;
+    param.SubtractAddColor = subtractAddColor;
+    param.YuvTexture = yuvTexture;
+    param.UseMask = useMask;
+    param.MaskLeft = maskLeft;
+    param.MaskTop = maskTop;
+    param.MaskRight = maskRight;
+    param.MaskBottom = maskBottom;
+    param.MaskWidth = maskWidth;
+    param.MaskHeight = maskHeight;
+    param.UseClip = useClip;
+    param.ClipLeft = clipLeft;
+    param.ClipTop = clipTop;
+    param.ClipRight = clipRight;
+    param.ClipBottom = clipBottom;
+    if (!m_spriteShader.SetPixelShader(param)) return false;
     const int32_t mode = SpriteBlendMode(blendType, useTextureAlpha, multiplyColor, useMask);
     if (mode < 0) return false;
     SetBlendMode(mode);
     return true;
 }
 
-// The screen programs come with the screen shader set; until then only the
-// blend state is chosen here.
-bool CGraphEngine::SetupScreenShader(bool, bool, bool vertexAlpha, bool, bool, uint32_t) {
+bool CGraphEngine::SetupScreenShader(bool texture, bool vertexColor, bool vertexAlpha, bool textureAlpha,
+                                     bool screenSized, uint32_t multiplyColor) {
+    const bool sized = screenSized ? m_screenShaders.SetVertexShader(m_screenWidth, m_screenHeight)
+                                   : m_screenShaders.SetVertexShader(m_viewWidth, m_viewHeight);
+    if (!sized) return false;
+    if (!m_screenShaders.SetPixelShader(texture, vertexColor, vertexAlpha, textureAlpha, multiplyColor)) return false;
     return SetBlendMode(vertexAlpha ? 1 : 0);
 }
 

@@ -15,7 +15,9 @@ CGraphEngine::CGraphEngine(platform::WindowHandle window, int32_t screenWidth, i
       m_screenWidth(screenWidth),
       m_screenHeight(screenHeight),
       m_moduleInstance(moduleInstance),
-      m_antialiasLevel(std::move(antialiasLevel)) {}
+      m_antialiasLevel(std::move(antialiasLevel)),
+      m_spriteShader(this),
+      m_screenShaders(this) {}
 
 CGraphEngine::~CGraphEngine() { Shutdown(); }
 

@@ -205,6 +205,43 @@ TEST_F(GraphEngineFrame, SpriteSetUpChoosesTheBlendMode) {
     EXPECT_EQ(engine->BlendMode(), 0);
 }
 
+// The set-ups bind the sprite and screen programs: a sprite quad in clip
+// space and a screen quad in view pixels both show their texture.
+TEST_F(GraphEngineFrame, SetUpsBindTheSpriteAndScreenPrograms) {
+    auto surface = MakeSurface(2, 2, [](int, int) { return Rgba{200, 100, 50, 255}; });
+    Held<ITexture> texture(engine->CreateTexture());
+    ASSERT_TRUE(texture->Create(surface.Get(), false));
+    ASSERT_TRUE(texture->SetToStage(0, 0, 0, true));
+
+    struct SSpriteVertex {
+        float x, y, z, u0, v0, u1, v1;
+    };
+    const SSpriteVertex sprite[4] = {{-1, 1, 0, 0, 0, 0, 1}, {0, 1, 0, 1, 0, 0, 1}, {-1, 0, 0, 0, 1, 0, 1},
+                                     {0, 0, 0, 1, 1, 0, 1}};
+    const int32_t spriteCodes[] = {1, 6, 7};
+    Held<IVertexBuffer> spriteQuad(engine->CreateVertexBuffer());
+    ASSERT_TRUE(spriteQuad->CreateStatic(4, spriteCodes, 3, sprite));
+    ASSERT_TRUE(engine->SetupSpriteShader(0, false, 0, false, 0xFFFFFFFF, 0, false, false, false, 0, 0, 0, 0, 0, 0, 0,
+                                          false, 0, 0, 0, 0, 0, 0));
+    ASSERT_TRUE(spriteQuad->Bind());
+    ASSERT_TRUE(spriteQuad->DrawTriangleStrip());
+
+    engine->SetViewSize(kWidth * 2, kHeight * 2);
+    ASSERT_TRUE(engine->SetupScreenShader(true, false, false, false, true, 0xFFFFFFFF));
+    auto screenQuad = StaticVertices({{float(kWidth / 2), float(kHeight / 2), 0, 1, {}, 0, 0},
+                                      {float(kWidth), float(kHeight / 2), 0, 1, {}, 1, 0},
+                                      {float(kWidth / 2), float(kHeight), 0, 1, {}, 0, 1},
+                                      {float(kWidth), float(kHeight), 0, 1, {}, 1, 1}});
+    ASSERT_TRUE(screenQuad->Bind());
+    ASSERT_TRUE(screenQuad->DrawTriangleStrip());
+    EXPECT_EQ(Count(ECall::DrawRefused), 0u);
+    const auto rgba = ReadBackBuffer();
+    Keep("set-ups", rgba, kWidth, kHeight);
+    EXPECT_TRUE(Near(At(rgba, kWidth, 5, 5), {200, 100, 50, 255})) << "the sprite";
+    EXPECT_TRUE(Near(At(rgba, kWidth, kWidth - 5, kHeight - 5), {200, 100, 50, 255})) << "the screen quad";
+    EXPECT_TRUE(Near(At(rgba, kWidth, kWidth - 5, 5), {0, 0, 0, 0})) << "neither";
+}
+
 TEST_F(GraphEngineFrame, SizesOptionsAndAlphaFactor) {
     EXPECT_EQ(engine->GetViewWidth(), kWidth);
     engine->SetViewSize(1280, 720);
