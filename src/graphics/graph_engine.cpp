@@ -68,6 +68,14 @@ IVertexBuffer* CGraphEngine::CreateVertexBuffer() {
 
 IViewport* CGraphEngine::CreateViewport() { return RegisterNewResource<CViewport, IViewport>(this, m_viewports); }
 
+CVertexShader* CGraphEngine::NewVertexShader() {
+    return RegisterNewResource<CVertexShader, CVertexShader>(this, m_vertexShaders);
+}
+
+CPixelShader* CGraphEngine::NewPixelShader() {
+    return RegisterNewResource<CPixelShader, CPixelShader>(this, m_pixelShaders);
+}
+
 ITexture* CGraphEngine::GetCachedTexture(ISurface* surface, bool) {
     // The caller's surface is held for the call, as the cache will.
     common::CInterfacePtr<ISurface> held(surface, common::kAddRef);
@@ -80,12 +88,14 @@ void CGraphEngine::CollectGarbage() {
     m_textures.Collect();
     m_renderTargets.Collect();
     m_viewports.Collect();
+    m_vertexShaders.Collect();
+    m_pixelShaders.Collect();
 }
 
 int32_t CGraphEngine::GetVideoMemoryUse() {
     uint32_t sum = 0;
     for (int32_t part : {m_vertexBuffers.MemorySize(), m_indexBuffers.MemorySize(), m_textures.MemorySize(),
-                         m_renderTargets.MemorySize()})
+                         m_renderTargets.MemorySize(), m_vertexShaders.MemorySize(), m_pixelShaders.MemorySize()})
         sum += static_cast<uint32_t>(part);
     return static_cast<int32_t>(sum);
 }

@@ -101,6 +101,10 @@ public:
     ITexture* CreateTexture() override;
     IVertexBuffer* CreateVertexBuffer() override;
     IViewport* CreateViewport() override;
+    // New registered shader objects, empty, with a reference owned by the
+    // caller.
+    CVertexShader* NewVertexShader();
+    CPixelShader* NewPixelShader();
     // No texture cache yet: always null.
     ITexture* GetCachedTexture(ISurface* surface, bool mipLevels) override;
     int32_t GetVideoMemoryUse() override;
@@ -190,6 +194,8 @@ public:
     CResourceRegistry<CTexture>& RegistryOf(CTexture*) { return m_textures; }
     CResourceRegistry<CRenderTarget>& RegistryOf(CRenderTarget*) { return m_renderTargets; }
     CResourceRegistry<CViewport>& RegistryOf(CViewport*) { return m_viewports; }
+    CResourceRegistry<CVertexShader>& RegistryOf(CVertexShader*) { return m_vertexShaders; }
+    CResourceRegistry<CPixelShader>& RegistryOf(CPixelShader*) { return m_pixelShaders; }
 
     // The render-state record.
     int32_t BlendMode() const { return m_blendMode; }
@@ -221,6 +227,8 @@ private:
     CResourceRegistry<CTexture> m_textures;
     CResourceRegistry<CRenderTarget> m_renderTargets;
     CResourceRegistry<CViewport> m_viewports;
+    CResourceRegistry<CVertexShader> m_vertexShaders;
+    CResourceRegistry<CPixelShader> m_pixelShaders;
     CPowerLookupTexture m_powerLookup;
 
     CBoundSlot<GpuBuffer> m_boundVertexBuffer;

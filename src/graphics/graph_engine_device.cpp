@@ -26,6 +26,8 @@ void CGraphEngine::Shutdown() {
     m_screenShaders.Clear();
     m_spriteShader.Reset();
     m_powerLookup.Release();
+    m_pixelShaders.Clear();
+    m_vertexShaders.Clear();
     m_viewports.Clear();
     m_renderTargets.Clear();
     m_textures.Clear();
@@ -104,7 +106,8 @@ bool CGraphEngine::Suspend() {
 }
 
 bool CGraphEngine::ReleaseResourceDeviceObjects() {
-    return m_viewports.ReleaseDeviceObjects() && m_renderTargets.ReleaseDeviceObjects() &&
+    return m_pixelShaders.ReleaseDeviceObjects() && m_vertexShaders.ReleaseDeviceObjects() &&
+           m_viewports.ReleaseDeviceObjects() && m_renderTargets.ReleaseDeviceObjects() &&
            m_textures.ReleaseDeviceObjects() && m_indexBuffers.ReleaseDeviceObjects() &&
            m_vertexBuffers.ReleaseDeviceObjects();
 }
@@ -112,7 +115,7 @@ bool CGraphEngine::ReleaseResourceDeviceObjects() {
 // Render textures whose creation failed (width 0) stay empty.
 bool CGraphEngine::RestoreResources() {
     return m_vertexBuffers.Restore() && m_indexBuffers.Restore() && m_textures.Restore() &&
-           m_renderTargets.Restore();
+           m_renderTargets.Restore() && m_vertexShaders.Restore() && m_pixelShaders.Restore();
 }
 
 bool CGraphEngine::Resume() {

@@ -81,6 +81,26 @@ TEST_F(GraphEngineRegistry, MipColoringRebuildsEachTextureOnceAndOnlyOnAChange) 
     EXPECT_EQ(Count(ECall::CreateTexture2D), 2u);
 }
 
+// Shader objects are registered too: their kept bytes count as memory and
+// their programs are made again after a suspend and resume.
+TEST_F(GraphEngineRegistry, ShaderObjectsAreRegisteredAndRebuilt) {
+    const char bytes[] = "twelve bytes";
+    Held<graphengined3d11::CVertexShader> vertex(engine->NewVertexShader());
+    Held<graphengined3d11::CPixelShader> pixel(engine->NewPixelShader());
+    ASSERT_TRUE(vertex->Create(platform::gpu::EShaderFamily::Test, platform::gpu::kTestShaderColor, bytes,
+                               sizeof bytes, {0, 4, 6}));
+    ASSERT_TRUE(pixel->Create(platform::gpu::EShaderFamily::Test, platform::gpu::kTestShaderColor, bytes, 5));
+    EXPECT_EQ(engine->GetVideoMemoryUse(), int32_t(sizeof bytes) + 5);
+    EXPECT_EQ(engine->RegistryOf(static_cast<graphengined3d11::CPixelShader*>(nullptr)).Count(), 1u);
+    ASSERT_TRUE(engine->Suspend());
+    EXPECT_EQ(vertex->DeviceShader(), nullptr);
+    EXPECT_EQ(pixel->DeviceShader(), nullptr);
+    ASSERT_TRUE(engine->Resume());
+    EXPECT_NE(vertex->DeviceShader(), nullptr);
+    EXPECT_NE(pixel->DeviceShader(), nullptr);
+    EXPECT_NE(vertex->InputLayout(), nullptr);
+}
+
 // A resource still held when the engine goes must not reach back into it.
 TEST_F(GraphEngineRegistry, ResourcesHeldPastTheEngineForgetIt) {
     Held<IVertexBuffer> buffer(engine->CreateVertexBuffer());
