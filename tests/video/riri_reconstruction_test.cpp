@@ -252,6 +252,115 @@ TEST(RiriFrameSlot, CopyAndStoreTouchOnlyTheirMacroBlock) {
     EXPECT_EQ(s.cr[7 * 16 + 15], 563);
 }
 
+// Pictures of "forward, no blocks" macroblocks with chosen vectors (and B
+// pictures with both directions) decode to the predictions the rules give,
+// vectors coded against their predictors as the stream codes them.
+TEST(RiriMotion, CodedPictureVectorsPredictExactly) {
+    const int32_t w = 48, h = 48, count = 9;
+    riri::SRiriHeader header;
+    header.version = 5;
+    header.width = w;
+    header.height = h;
+    riri::CPictureDecoder decoder(&header);
+    decoder.Reset();
+    riri::SFrameSlot slots[3];
+    uint32_t time = 0;
+    // Two references with their own patterns: an I picture, then a P picture
+    // of skipped macroblocks, each overwritten after decoding.
+    std::vector<uint8_t> flat(4 + 9 * 4, 0);
+    ASSERT_TRUE(decoder.DecodeI(slots[0], time, flat.data(), flat.size()));
+    PatternSlot(slots[0], w, h, 5);
+    const auto copy = [] {
+        CRiriBitWriter cw;
+        cw.PutTimeStamp(1);
+        cw.PutBits("0 000 0000 110 0 0");
+        cw.PutSkip(8);
+        return cw.Bytes();
+    }();
+    ASSERT_TRUE(decoder.DecodeP(slots[1], time, copy.data(), copy.size()));
+    PatternSlot(slots[1], w, h, 77);
+
+    const int32_t vectors[9][4] = {{0, 0, 1, 1},   {1, 0, -1, 0}, {0, 1, 2, -3}, {1, 1, -3, 5}, {-3, 0, 0, 0},
+                                   {-3, 5, 7, -9}, {6, -10, 1, 0}, {-1, -1, 0, 1}, {31, -32, -20, 19}};
+    for (int32_t fullPel = 0; fullPel < 2; ++fullPel) {
+        // P picture (forward from the older reference, slots[1] after the shift).
+        CRiriBitWriter pw;
+        pw.PutTimeStamp(2);
+        pw.Put(uint32_t(fullPel), 1);
+        pw.PutBits("011 0000");  // range 3
+        int32_t px = 0, py = 0;
+        for (int m = 0; m < count; ++m) {
+            pw.PutBits("110");
+            pw.PutMotion(vectors[m][0], px, 3);
+            pw.PutMotion(vectors[m][1], py, 3);
+            pw.PutBits("0");
+        }
+        // B picture, both directions, no blocks.
+        CRiriBitWriter bw;
+        bw.PutTimeStamp(3);
+        bw.Put(uint32_t(fullPel), 1);
+        bw.PutBits("011");
+        bw.Put(uint32_t(fullPel), 1);
+        bw.PutBits("011");
+        int32_t fx = 0, fy = 0, bx = 0, by = 0;
+        for (int m = 0; m < count; ++m) {
+            bw.PutBits("01");
+            bw.PutMotion(vectors[m][0], fx, 3);
+            bw.PutMotion(vectors[m][1], fy, 3);
+            bw.PutMotion(vectors[m][2], bx, 3);
+            bw.PutMotion(vectors[m][3], by, 3);
+            bw.PutBits("0");
+        }
+        const auto bBytes = bw.Bytes();
+        riri::SFrameSlot bSlot;
+        ASSERT_TRUE(decoder.DecodeB(bSlot, time, bBytes.data(), bBytes.size()));
+        const riri::SFrameSlot& older = *decoder.ForwardReference();
+        const riri::SFrameSlot& newer = *decoder.BackwardReference();
+        const int32_t scale = fullPel != 0 ? 2 : 1;
+        for (int m = 0; m < count; ++m) {
+            const int32_t mx = 16 * (m % 3), my = 16 * (m / 3);
+            const int32_t fvx = vectors[m][0] * scale, fvy = vectors[m][1] * scale;
+            const int32_t bvx = vectors[m][2] * scale, bvy = vectors[m][3] * scale;
+            for (int32_t y = my; y < my + 16; ++y) {
+                for (int32_t x = mx; x < mx + 16; ++x) {
+                    const int32_t pf = Predict(older.luma, w, h, x, y, fvx, fvy);
+                    const int32_t pb = Predict(newer.luma, w, h, x, y, bvx, bvy);
+                    ASSERT_EQ(bSlot.luma[size_t(y * w + x)], int16_t((pf + pb + 1) / 2))
+                        << "B full-pel " << fullPel << " mb " << m;
+                }
+            }
+            for (int32_t y = my / 2; y < my / 2 + 8; ++y) {
+                for (int32_t x = mx / 2; x < mx / 2 + 8; ++x) {
+                    const int32_t pf = Predict(older.cr, w / 2, h / 2, x, y, fvx / 2, fvy / 2);
+                    const int32_t pb = Predict(newer.cr, w / 2, h / 2, x, y, bvx / 2, bvy / 2);
+                    ASSERT_EQ(bSlot.cr[size_t(y * w / 2 + x)], int16_t((pf + pb + 1) / 2)) << "B chroma mb " << m;
+                }
+            }
+        }
+        // The P picture predicts from the newer reference into a free slot.
+        const auto pBytes = pw.Bytes();
+        riri::SFrameSlot* target = nullptr;
+        for (auto& slot : slots)
+            if (!slot.reference) target = &slot;
+        ASSERT_NE(target, nullptr);
+        ASSERT_TRUE(decoder.DecodeP(*target, time, pBytes.data(), pBytes.size()));
+        for (int m = 0; m < count; ++m) {
+            const int32_t mx = 16 * (m % 3), my = 16 * (m / 3);
+            for (int32_t y = my; y < my + 16; ++y)
+                for (int32_t x = mx; x < mx + 16; ++x)
+                    ASSERT_EQ(target->luma[size_t(y * w + x)],
+                              int16_t(Predict(newer.luma, w, h, x, y, vectors[m][0] * scale, vectors[m][1] * scale)))
+                        << "P mb " << m;
+            for (int32_t y = my / 2; y < my / 2 + 8; ++y)
+                for (int32_t x = mx / 2; x < mx / 2 + 8; ++x)
+                    ASSERT_EQ(target->cb[size_t(y * w / 2 + x)],
+                              int16_t(Predict(newer.cb, w / 2, h / 2, x, y, vectors[m][0] * scale / 2,
+                                              vectors[m][1] * scale / 2)))
+                        << "P chroma mb " << m;
+        }
+    }
+}
+
 // ---------------------------------------------------------------- packing
 
 TEST(RiriPack, SixteenBySixteenLayoutAndClamps) {
