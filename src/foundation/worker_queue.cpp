@@ -3,11 +3,9 @@
 #include "foundation/thread.h"
 
 #include <atomic>
-#include <chrono>
 #include <condition_variable>
 #include <list>
 #include <mutex>
-#include <thread>
 
 namespace thread {
 
@@ -31,7 +29,31 @@ public:
     bool m_stopSignal = false;
     bool m_jobSignal = false;
 
+    // Signalled whenever a job has been finished and released, or queued
+    // jobs were dropped: Cancel and WaitIdle sleep on it. Taken before
+    // m_lock when both are held.
+    std::mutex m_doneMutex;
+    std::condition_variable m_done;
+
     CThread m_worker;
+
+    void SignalDone() {
+        { std::lock_guard lock(m_doneMutex); }
+        m_done.notify_all();
+    }
+
+    // Sleeps until finished(), read under the queue's lock, holds.
+    template <class Finished>
+    void WaitUntil(Finished finished) {
+        std::unique_lock waitLock(m_doneMutex);
+        while (true) {
+            {
+                CCriticalLock lock(m_lock);
+                if (finished()) return;
+            }
+            m_done.wait(waitLock);
+        }
+    }
 
     void SignalJob() {
         {
@@ -90,6 +112,7 @@ public:
                 m_current.Reset();
             }
             m_busy.exchange(0);
+            SignalDone();
         }
     }
 
@@ -160,27 +183,19 @@ void CWorkerThreadQueue::Cancel(IWorkerThread* job) {
                 break;
             }
         }
-        if (!removed.empty()) return;
+    }
+    if (!removed.empty()) {
+        removed.clear();
+        m_impl->SignalDone();
+        return;
     }
     // The worker resets the current job under the lock once Run has returned
     // and the job has been released.
-    while (true) {
-        {
-            CCriticalLock lock(m_impl->m_lock);
-            if (m_impl->m_current.Get() != job) return;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
+    m_impl->WaitUntil([&] { return m_impl->m_current.Get() != job; });
 }
 
 void CWorkerThreadQueue::WaitIdle() {
-    while (true) {
-        {
-            CCriticalLock lock(m_impl->m_lock);
-            if (m_impl->m_jobs.empty() && m_impl->m_busy.load() == 0) return;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
+    m_impl->WaitUntil([&] { return m_impl->m_jobs.empty() && m_impl->m_busy.load() == 0; });
 }
 
 void CWorkerThreadQueue::Clear() {
@@ -190,6 +205,8 @@ void CWorkerThreadQueue::Clear() {
         CCriticalLock lock(m_impl->m_lock);
         dropped.swap(m_impl->m_jobs);
     }
+    dropped.clear();
+    m_impl->SignalDone();
 }
 
 }  // namespace thread
