@@ -6,7 +6,6 @@
 
 #include <atomic>
 #include <chrono>
-#include <functional>
 #include <thread>
 
 #include "cg/graph.h"
@@ -107,15 +106,6 @@ std::vector<SRiriPic> RiriPlayerRun(int32_t count) {
     return pictures;
 }
 
-bool RiriWaitUntil(const std::function<bool()>& condition) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > deadline) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return true;
-}
-
 class RiriPlayerTest : public ::testing::Test {
 protected:
     RiriPlayerTest() {
@@ -144,7 +134,7 @@ protected:
         return surface->GetPixelAddress(0, 0)[0];
     }
     static bool Queued(riri::CRiriPlayer& player, size_t n) {
-        return RiriWaitUntil([&] { return player.QueuedTimes().size() == n; });
+        return soundtest::WaitUntil([&] { return player.QueuedTimes().size() == n; });
     }
 
     testsupport::CTempDir m_dir;
@@ -201,7 +191,7 @@ TEST_F(RiriPlayerTest, SetPositionInsideTheQueueDropsAndBeforeItSeeks) {
     EXPECT_EQ(player.Decoder().PendingSeek(), 0u);
     EXPECT_EQ(player.QueuedTimes().front(), 30);
     // The three freed slots are refilled.
-    ASSERT_TRUE(RiriWaitUntil([&] { return player.QueuedTimes().size() == 30 && player.QueuedTimes().back() == 320; }));
+    ASSERT_TRUE(soundtest::WaitUntil([&] { return player.QueuedTimes().size() == 30 && player.QueuedTimes().back() == 320; }));
     ASSERT_TRUE(player.SetPosition(5));
     EXPECT_EQ(player.Decoder().PendingSeek(), player.Decoder().Header().FindSeekOffset(5));
     EXPECT_EQ(player.Decoder().Header().seekIndex.begin()->first, 0u);
@@ -214,7 +204,7 @@ TEST_F(RiriPlayerTest, SameTimeStampIsQueuedOnce) {
     riri::CRiriPlayer player(nullptr);
     ASSERT_TRUE(player.Open(Write(RiriPlayerMovie({{'I', 0, 1}, {'I', 0, 9}, {'I', 10, 1}}, 20, false)), 0, 0));
     ASSERT_TRUE(player.Play(0));
-    ASSERT_TRUE(RiriWaitUntil([&] { return player.QueuedTimes() == std::vector<int32_t>{0, 10}; }));
+    ASSERT_TRUE(soundtest::WaitUntil([&] { return player.QueuedTimes() == std::vector<int32_t>{0, 10}; }));
     EXPECT_EQ(Shown(player), 129);
 }
 
@@ -367,7 +357,7 @@ TEST_F(RiriPlayerTest, SoundMovieOnTheTestOutputFollowsItsBuffer) {
     riri::CRiriPlayer player(&channels);
     ASSERT_TRUE(player.Open(Write(movie), 1, 0));
     ASSERT_TRUE(player.Play(0));
-    ASSERT_TRUE(RiriWaitUntil([&] { return device.Playing() == 1; }));
+    ASSERT_TRUE(soundtest::WaitUntil([&] { return device.Playing() == 1; }));
     auto playFor = [&](uint32_t ms) {
         for (uint32_t done = 0; done < ms; done += 50) {
             device.Advance(std::min(50u, ms - done));
@@ -377,11 +367,11 @@ TEST_F(RiriPlayerTest, SoundMovieOnTheTestOutputFollowsItsBuffer) {
     playFor(220);
     const int32_t p = player.GetPosition();
     EXPECT_NEAR(p, 220, 15);
-    ASSERT_TRUE(RiriWaitUntil([&] { return !player.QueuedTimes().empty(); }));
+    ASSERT_TRUE(soundtest::WaitUntil([&] { return !player.QueuedTimes().empty(); }));
     EXPECT_EQ(Shown(player), 128 + p / 50);
     EXPECT_FALSE(player.IsEnd());
     playFor(400);
-    ASSERT_TRUE(RiriWaitUntil([&] { return player.IsEnd(); }));
+    ASSERT_TRUE(soundtest::WaitUntil([&] { return player.IsEnd(); }));
     EXPECT_EQ(player.GetPosition(), 500);
     player.Close();
 }
