@@ -22,6 +22,10 @@ using Kind = SInputEvent::Kind;
 
 constexpr int32_t kScreenWidth = 1920;
 constexpr int32_t kScreenHeight = 1080;
+// Set by tests on the main thread.
+int32_t g_screenWidth = kScreenWidth;
+int32_t g_screenHeight = kScreenHeight;
+bool g_failNextFullScreen = false;
 // A script file is a few thousand lines at most; anything larger is not one.
 constexpr std::streamoff kMaxScriptBytes = 16 * 1024 * 1024;
 
@@ -259,14 +263,23 @@ public:
     void SetClientGeometry(WindowHandle, int32_t, int32_t, int32_t, int32_t) override {}
     void SetFrame(WindowHandle, bool, bool) override {}
     void SetMinimumClientSize(WindowHandle, int32_t, int32_t) override {}
+    bool SetFullScreen(WindowHandle, bool on, int32_t modeWidth, int32_t modeHeight, int32_t& outWidth,
+                       int32_t& outHeight) override {
+        if (std::exchange(g_failNextFullScreen, false)) return false;
+        // Every mode is offered: the screen takes the size asked for.
+        const bool changeMode = on && modeWidth > 0 && modeHeight > 0;
+        outWidth = changeMode ? modeWidth : g_screenWidth;
+        outHeight = changeMode ? modeHeight : g_screenHeight;
+        return true;
+    }
     void SetCapture(WindowHandle, bool) override {}
     void Fill(WindowHandle window, const SRect& rect, uint32_t color) override {
         Fills().push_back({window, rect, color});
     }
     void WarpPointer(WindowHandle, int32_t, int32_t) override {}
     void GetScreenSize(int32_t& width, int32_t& height) override {
-        width = kScreenWidth;
-        height = kScreenHeight;
+        width = g_screenWidth;
+        height = g_screenHeight;
     }
     void Poll(std::vector<SInputEvent>& events) override {
         const uint64_t now = clock::Milliseconds();
@@ -391,6 +404,14 @@ bool LoadInputScriptFile(const std::string& path, std::string* error) {
 }
 
 std::vector<SFill> TakeFills() { return std::exchange(Fills(), {}); }
+
+void SetScreenSize(int32_t width, int32_t height) {
+    const bool reset = width <= 0 || height <= 0;
+    g_screenWidth = reset ? kScreenWidth : width;
+    g_screenHeight = reset ? kScreenHeight : height;
+}
+
+void FailNextFullScreen() { g_failNextFullScreen = true; }
 
 size_t PendingInputCount() {
     std::lock_guard lock(g_lock);

@@ -68,6 +68,12 @@ struct SFill {
 // The paints since the last call, in order.
 std::vector<SFill> TakeFills();
 
+// The headless screen's size (1920 x 1080 until set); 0 x 0 restores that.
+void SetScreenSize(int32_t width, int32_t height);
+// The next full-screen switch is refused, as a display that cannot change
+// its mode refuses it.
+void FailNextFullScreen();
+
 // Events not delivered yet.
 size_t PendingInputCount();
 void ClearInput();

@@ -135,6 +135,32 @@ public:
         SDL_SetWindowResizable(window, resizable ? SDL_TRUE : SDL_FALSE);
     }
 
+    bool SetFullScreen(WindowHandle handle, bool on, int32_t modeWidth, int32_t modeHeight, int32_t& outWidth,
+                       int32_t& outHeight) override {
+        SDL_Window* window = Of(handle);
+        if (!window) return false;
+        if (!on) return SDL_SetWindowFullscreen(window, 0) == 0;
+        const int display = std::max(0, SDL_GetWindowDisplayIndex(window));
+        if (modeWidth > 0 && modeHeight > 0) {
+            SDL_DisplayMode wanted{};
+            wanted.w = modeWidth;
+            wanted.h = modeHeight;
+            SDL_DisplayMode closest{};
+            if (!SDL_GetClosestDisplayMode(display, &wanted, &closest)) return false;
+            if (SDL_SetWindowDisplayMode(window, &closest) != 0) return false;
+            if (SDL_SetWindowFullscreen(window, SDL_WINDOW_FULLSCREEN) != 0) return false;
+            outWidth = closest.w;
+            outHeight = closest.h;
+            return true;
+        }
+        SDL_Rect bounds{};
+        if (SDL_GetDisplayBounds(display, &bounds) != 0) return false;
+        if (SDL_SetWindowFullscreen(window, SDL_WINDOW_FULLSCREEN_DESKTOP) != 0) return false;
+        outWidth = bounds.w;
+        outHeight = bounds.h;
+        return true;
+    }
+
     void SetMinimumClientSize(WindowHandle handle, int32_t width, int32_t height) override {
         if (SDL_Window* window = Of(handle)) SDL_SetWindowMinimumSize(window, width, height);
     }

@@ -61,6 +61,7 @@ struct SWindowState {
     bool invalid = false;
     bool acceptFiles = false;
     bool destroying = false;
+    bool fullScreen = false;
     const void* menu = nullptr;
     WindowHandle parent = nullptr;
     intptr_t userData = 0;
@@ -1015,6 +1016,32 @@ bool SetWindowStyle(WindowHandle window, uint32_t style) {
     System().SetFrame(window, (style & WS_CAPTION) != 0 || (style & WS_THICKFRAME) != 0, (style & WS_THICKFRAME) != 0);
     ApplyMinimumSize(window);
     return true;
+}
+
+bool SetFullScreen(WindowHandle window, bool on, int32_t modeWidth, int32_t modeHeight) {
+    SWindowState* state = Find(window);
+    if (!state) return false;
+    int32_t width = 0, height = 0;
+    if (!System().SetFullScreen(window, on, modeWidth, modeHeight, width, height)) return false;
+    state = Find(window);
+    if (!state) return false;
+    state->fullScreen = on;
+    if (!on) return true;
+    width = std::clamp(width, 1, kMaxClientSize);
+    height = std::clamp(height, 1, kMaxClientSize);
+    const bool resized = width != state->clientWidth || height != state->clientHeight;
+    state->clientX = 0;
+    state->clientY = 0;
+    state->clientWidth = width;
+    state->clientHeight = height;
+    state->invalid = true;
+    if (resized) SendSize(window);
+    return true;
+}
+
+bool IsFullScreenWindow(WindowHandle window) {
+    SWindowState* state = Find(window);
+    return state && state->fullScreen;
 }
 
 bool SetMenu(WindowHandle window, const void* menu) {

@@ -141,6 +141,13 @@ bool ScreenToClient(WindowHandle window, SPoint& point);
 uint32_t GetWindowStyle(WindowHandle window);
 // Changes the frame (caption, sizing) the window system shows.
 bool SetWindowStyle(WindowHandle window, uint32_t style);
+// Full screen: the window covers the screen without a frame. With a mode
+// size the screen switches to the smallest display mode at least that large;
+// with (0, 0) the desktop mode stays. Off gives the desktop mode back; the
+// caller then puts its frame and rectangle back. The client size follows
+// (WM_SIZE). False, nothing changed, when the window system refuses.
+bool SetFullScreen(WindowHandle window, bool on, int32_t modeWidth, int32_t modeHeight);
+bool IsFullScreenWindow(WindowHandle window);
 // The menu bar is drawn by the runtime; the layer only records the menu,
 // and no size changes.
 bool SetMenu(WindowHandle window, const void* menu);

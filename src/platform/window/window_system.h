@@ -72,6 +72,10 @@ public:
     virtual void Restore(WindowHandle window) = 0;
     virtual void SetClientGeometry(WindowHandle window, int32_t x, int32_t y, int32_t width, int32_t height) = 0;
     virtual void SetFrame(WindowHandle window, bool bordered, bool resizable) = 0;
+    // Full screen on (in a display mode of at least modeWidth x modeHeight,
+    // or the desktop's with 0 x 0) or off; the client size reached on.
+    virtual bool SetFullScreen(WindowHandle window, bool on, int32_t modeWidth, int32_t modeHeight,
+                               int32_t& outWidth, int32_t& outHeight) = 0;
     virtual void SetMinimumClientSize(WindowHandle window, int32_t width, int32_t height) = 0;
     virtual void SetCapture(WindowHandle window, bool on) = 0;
     // Paints a rectangle of the client area in one colour (0x00BBGGRR) and

@@ -32,7 +32,6 @@ constexpr int32_t kMinTrackWidth = 320;
 constexpr int32_t kMinTrackHeight = 180;
 // Longest dropped file name taken, terminator included.
 constexpr uint32_t kDropNameSize = 260;
-constexpr char kManualPath[] = "Manual\\index.html";
 // The stock black brush, 0x00BBGGRR.
 constexpr uint32_t kBlackColor = 0x000000;
 
@@ -78,7 +77,8 @@ CMainWindow::CMainWindow(void* instance)
       m_inputDevice(this),
       m_cursorPos(this),
       m_dxOption(this),
-      m_openWeb(this) {}
+      m_openWeb(this),
+      m_saveData(CreateSaveData()) {}
 
 CMainWindow::~CMainWindow() {
     m_timer.Kill();
@@ -107,7 +107,8 @@ bool CMainWindow::Create(IMainSystem* mainSystem) {
         m_quit = true;
         return false;
     }
-    // The saved settings are read here once the settings file is handled.
+    // A file that cannot be used leaves the defaults (its reader said why).
+    if (m_saveData.IsValid() && !m_settings.Load(*m_saveData.Get())) m_settings = CWindowSettings();
 
     const char* gameName = ini->GetGameName();
     m_gameName = gameName ? gameName : "";
@@ -144,13 +145,14 @@ bool CMainWindow::Create(IMainSystem* mainSystem) {
     m_accelerators.Load(MainAccelerators());
     if (IsDebugMode()) DragAcceptFiles(window, true);
 
-    // The saved placement and full screen are applied here once the window
-    // size handling exists; until then the window keeps the base size.
-
+    if (!m_settings.resizable) SetResizable(false);
+    const int placed = ApplyWindowSize(true);
     ShowWindow(window, SW_SHOW);
     UpdateWindow(window);
     m_drawingEnabled = true;
     m_activeState.SetActive(true);
+    // A window whose normal size does not fit the screen plays full screen.
+    if (placed == 1 || placed == 2) EnterFullScreen();
     return true;
 }
 
@@ -159,7 +161,7 @@ void CMainWindow::OnCreate(WindowHandle window) {
     if (m_mainMenu) {
         win32only::CMenu bar;
         bar.Attach(m_mainMenu, false);
-        if (!filesystem::FileExists(common::AddSeparator(mainsystem::GetGameFolder()) + kManualPath))
+        if (!filesystem::FileExists(kManualRelativePath))
             bar.DisableManualItem();
         SetMenu(window, m_mainMenu);
     }
@@ -172,7 +174,7 @@ void CMainWindow::OnCreate(WindowHandle window) {
 // ---- IMainWindow
 
 void CMainWindow::AddDebugMenuItems() {
-    // The debug items of the System popup come with the command handling.
+    if (m_mainMenu) InsertDebugMenuItems(m_mainMenu);
 }
 
 void CMainWindow::LoadDebugPlugins(bool, bool) {
@@ -244,7 +246,12 @@ bool CMainWindow::PumpMessages(bool breakOnInput) {
         }
         if (breakOnInput && IsBreakingInput(message.message)) break;
     }
-    // The full-screen menu bar checks the cursor here once it exists.
+    if (!m_menuBar.IsClosed()) {
+        SPoint cursor;
+        const WindowHandle window = GetHWND();
+        if (window && GetCursorPos(cursor) && ScreenToClient(window, cursor))
+            m_menuBar.CheckCursor(cursor.y, thread::GetMonotonicTime());
+    }
     return true;
 }
 
@@ -283,6 +290,12 @@ intptr_t CMainWindow::WindowProc(WindowHandle window, uint32_t message, uintptr_
     case WM_KEYUP:
         OnKeyUp(wParam);
         return 0;
+    case WM_SYSKEYDOWN:
+        // Alt alone brings the menu bar down, as the pointer at the top edge
+        // does.
+        if (wParam == VK_MENU && (static_cast<uintptr_t>(lParam) & 0x40000000u) == 0)
+            m_menuBar.Show(thread::GetMonotonicTime(), GetSystemMetrics(SM_CYMENU));
+        return DefWindowProc(window, message, wParam, lParam);
     case WM_CHAR: {
         const auto byte = static_cast<uint8_t>(wParam & 0xFF);
         if (byte >= 0x80 || (byte > 31 && byte != 127)) {
@@ -309,7 +322,7 @@ intptr_t CMainWindow::WindowProc(WindowHandle window, uint32_t message, uintptr_
         // The input engine's menu-mode flag follows this once it exists.
         return 0;
     case WM_MOUSEMOVE:
-        if (m_fullScreen && GetForegroundWindow() == window) CheckTopEdge(GetYLParam(lParam));
+        if (GetForegroundWindow() == window) CheckTopEdge(GetYLParam(lParam));
         return 0;
     case WM_LBUTTONDOWN:
     case WM_RBUTTONDOWN:
@@ -355,9 +368,12 @@ void CMainWindow::OnDestroy() {
 void CMainWindow::OnSize(int32_t width, int32_t height) {
     if (width <= 0 || height <= 0) return;
     if (width == m_clientSize.width && height == m_clientSize.height) return;
+    const SSize oldSize = m_clientSize;
     m_clientSize = {width, height};
+    if (m_freeSize) m_requestedClientSize = m_clientSize;
     // The view takes the new size (and rebuilds its device while drawing is
     // enabled) once it exists.
+    SnapUserResize(oldSize);
 }
 
 void CMainWindow::OnActivate(WindowHandle window, uintptr_t wParam, intptr_t lParam) {
@@ -373,7 +389,7 @@ void CMainWindow::OnActivate(WindowHandle window, uintptr_t wParam, intptr_t lPa
     const auto other = reinterpret_cast<WindowHandle>(lParam);
     if (m_settings.minimizeOnDeactivate && m_fullScreen && LoWord(wParam) == WA_INACTIVE && other &&
         GetWindowProcessId(other) != GetWindowProcessId(window)) {
-        // The display mode is given back here once full screen exists.
+        RestoreDisplayMode();
         ShowWindow(window, SW_MINIMIZE);
     }
     ReleaseMouseCapture();
@@ -427,22 +443,6 @@ void CMainWindow::OnKeyUp(uintptr_t key) {
     SetKeyboardState(state);
 }
 
-void CMainWindow::OnCommand(uint32_t command, uint32_t source) {
-    if (source == 0 && command == kCommandExit) {
-        SendMessage(GetHWND(), WM_CLOSE, 0, 0);
-        return;
-    }
-    // The other menu and accelerator commands come with the command handling.
-}
-
-intptr_t CMainWindow::OnSysCommand(WindowHandle window, uintptr_t wParam, intptr_t lParam) {
-    if ((wParam & 0xFFF0) == kCommandResetPlacement) {
-        ResetWindowPlacement();
-        return 0;
-    }
-    return DefWindowProc(window, WM_SYSCOMMAND, wParam, lParam);
-}
-
 void CMainWindow::OnTimer() {
     // The input engine's idle-cursor tick goes here once it exists.
     float scaleX = 1.0f;
@@ -454,7 +454,7 @@ void CMainWindow::OnTimer() {
     // Going to the background is told to the sound engine here once it
     // exists.
     const WindowHandle window = GetHWND();
-    if (m_fullScreen && window && GetForegroundWindow() == window) {
+    if (window && GetForegroundWindow() == window) {
         SPoint cursor;
         if (GetCursorPos(cursor) && ScreenToClient(window, cursor)) CheckTopEdge(cursor.y);
     }
@@ -471,8 +471,8 @@ void CMainWindow::CheckTopEdge(int32_t y) {
         m_topEdgeTime = now;
         return;
     }
-    // The full-screen menu bar slides in here once it exists, when the
-    // delay has passed.
+    if (now - m_topEdgeTime < static_cast<uint32_t>(m_topEdgeDelay)) return;
+    m_menuBar.Show(now, GetSystemMetrics(SM_CYMENU));
 }
 
 void CMainWindow::OnButtonDown(WindowHandle window) {
@@ -533,19 +533,14 @@ void CMainWindow::OnUserMessage(uint32_t message, uintptr_t wParam, intptr_t lPa
 }
 
 void CMainWindow::OrderlyShutdown(WindowHandle window) {
-    SRect rect;
-    if (GetWindowRect(window, rect)) {
-        m_settings.windowX = rect.left;
-        m_settings.windowY = rect.top;
-        m_settings.clientWidth = m_clientSize.width;
-        m_settings.clientHeight = m_clientSize.height;
-    }
+    RememberWindowRect();
     if (m_mainSystem) m_mainSystem->ReleaseCallbacks();
-    // The settings file and the input engine's cursor settings are saved
-    // here once they are handled.
+    // The input engine's cursor settings are saved here once it exists.
+    if (m_saveData.IsValid()) (void)m_settings.Save(*m_saveData.Get());
     SaveSystemData();
-    // The cursor is shown again, the input engine dropped and the display
-    // mode given back here once those exist.
+    // The cursor is shown again and the input engine dropped here once
+    // those exist.
+    if (IsFullScreenWindow(window)) SetFullScreen(window, false, 0, 0);
     ShowWindow(window, SW_HIDE);
     DestroyWindow(window);
 }
@@ -586,6 +581,7 @@ void* CMainWindow::QueryService(const GUID& id) {
     if (IsEqualGUID(id, kIID_IInputString)) return static_cast<IInputString*>(&m_inputString);
     if (IsEqualGUID(id, kIID_IDXOption)) return static_cast<IDXOption*>(&m_dxOption);
     if (IsEqualGUID(id, kIID_IOpenWeb)) return static_cast<IOpenWeb*>(&m_openWeb);
+    if (IsEqualGUID(id, kIID_IDisableScreensaver)) return static_cast<IDisableScreensaver*>(&m_screensaver);
     // Services whose modules are not there yet answer nothing; the caller
     // does without them, and the log says so once.
     static const struct {
@@ -596,7 +592,6 @@ void* CMainWindow::QueryService(const GUID& id) {
         {&kIID_IJoystick, "IJoystick"},
         {&kIID_IMouseCursorConfig, "IMouseCursorConfig"},
         {&kIID_IHideMouseCursorByGame, "IHideMouseCursorByGame"},
-        {&kIID_IDisableScreensaver, "IDisableScreensaver"},
     };
     for (const auto& service : kNotYet)
         if (IsEqualGUID(id, *service.id)) NoteMissingService(id, service.name);

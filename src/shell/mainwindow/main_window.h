@@ -19,6 +19,8 @@
 #include "foundation/win32only/timer.h"
 #include "foundation/win32only/window.h"
 #include "platform/window/win_messages.h"
+#include "foundation/savedata.h"
+#include "shell/mainwindow/menu_bar.h"
 #include "shell/mainwindow/services.h"
 #include "shell/mainwindow/window_settings.h"
 
@@ -30,6 +32,9 @@ inline constexpr uint32_t kShutdownMessage = 0x7FFF;
 inline constexpr uint32_t kUserMessageFirst = 0x8A00;
 inline constexpr uint32_t kUserMessageLast = 0x8A03;
 // Script events the window pushes.
+inline constexpr int32_t kEventReload = 4;
+inline constexpr int32_t kEventSnapshot = 5;
+inline constexpr int32_t kEventSnapshotLoad = 6;
 inline constexpr int32_t kEventClose = 7;
 inline constexpr int32_t kEventUserMessage = 8;
 inline constexpr int32_t kEventDropFiles = 9;
@@ -63,30 +68,30 @@ public:
     void PrepareRestart() override;
     bool PumpMessages(bool breakOnInput) override;
     platform::WindowHandle GetHWND() override { return m_window.GetHandle(); }
-    bool ResetWindowPlacement() override { return true; }
+    bool ResetWindowPlacement() override;
     bool IsActive() override;
     bool Present() override { return false; }
     int GetViewWidth() override { return m_baseSize.width; }
     int GetViewHeight() override { return m_baseSize.height; }
     int GetClientWidth() override { return m_requestedClientSize.width; }
     int GetClientHeight() override { return m_requestedClientSize.height; }
-    int SetClientSize(int, int) override { return 0; }
-    void SetScale(float) override {}
+    int SetClientSize(int width, int height) override;
+    void SetScale(float scale) override;
     float GetScale() override { return m_settings.scale; }
-    int SetWindowPosition(int, int) override { return 0; }
+    int SetWindowPosition(int x, int y) override;
     int GetWindowX() override;
     int GetWindowY() override;
     bool GetFullScreenSetting() override { return m_settings.fullScreen; }
     bool IsFullScreen() override { return m_fullScreen; }
-    bool EnterFullScreen() override { return false; }
-    bool LeaveFullScreen() override { return false; }
-    void SetFreeSize(bool) override {}
+    bool EnterFullScreen() override;
+    bool LeaveFullScreen() override;
+    void SetFreeSize(bool on) override;
     bool IsFreeSize() override { return m_freeSize; }
-    bool SaveScreenImage(const char*, int, int, int, int) override { return false; }
-    int SetResizable(bool) override { return 0; }
+    bool SaveScreenImage(const char* path, int x, int y, int width, int height) override;
+    int SetResizable(bool on) override;
     bool IsResizable() override { return m_settings.resizable; }
     void* QueryService(const GUID& id) override;
-    bool DeleteWindowSettingFile() override { return true; }
+    bool DeleteWindowSettingFile() override;
     void ShowErrorText(const char*) override {}
 
     // ---- win32only::CWindowCallback
@@ -113,6 +118,15 @@ public:
     platform::services::MenuHandle GetSystemMenu() const { return m_systemMenu.GetHandle(); }
     const win32only::CAccelerator& GetAccelerators() const { return m_accelerators; }
     uint32_t GetTimerId() const { return static_cast<uint32_t>(m_timer.GetId()); }
+    // Places the window for the wanted client size: 0 fitted at the normal
+    // size, 1 fitted at the alternative size, 2 not fitted, 3 no window.
+    int ApplyWindowSize(bool useSaved, bool useGiven = false, SSize size = {}, platform::SPoint position = {},
+                        bool alternative = false);
+    SSize GetBaseSize() const { return m_baseSize; }
+    SSize GetCurrentClientSize() const { return m_clientSize; }
+    bool IsDrawingEnabled() const { return m_drawingEnabled; }
+    CMenuBar& MenuBar() { return m_menuBar; }
+    CDisableScreensaver& Screensaver() { return m_screensaver; }
 
 private:
     bool IsDebugMode() const;
@@ -132,6 +146,29 @@ private:
     void OnUserMessage(uint32_t message, uintptr_t wParam, intptr_t lParam);
     void OrderlyShutdown(platform::WindowHandle window);
     void CheckTopEdge(int32_t y);
+    void RememberWindowRect();
+    // The screen for full screen: the desktop mode kept, or a mode of the
+    // requested client size; the client size follows.
+    bool ChangeResolution();
+    // The desktop mode back while the window stays full screen.
+    bool RestoreDisplayMode();
+    void SuspendDrawing();
+    void ResumeDrawing();
+    void TakeFullScreenStyle();
+    void TakeWindowedStyle();
+    // A frame the user dragged: the size snapped and the aspect kept.
+    void SnapUserResize(SSize oldSize);
+    void ReturnToTitle();
+    void ShowVersion();
+    void OpenManual();
+    void RequestReloadEvent();
+    void TakeSnapshot();
+    void LoadSnapshot();
+    void TakeScreenshot();
+    bool SaveImage(const std::string& path, int type, int x, int y, int width, int height);
+    void ToggleFullScreen();
+    // The drawn menu bar's chosen command, run as the menu would.
+    void RunMenuBarCommand(uint32_t command);
     void ReleaseMouseCapture();
     // Logs, once per window, a lookup of a service whose module is not
     // there yet.
@@ -164,11 +201,17 @@ private:
     int32_t m_captureCount = 0;
     int32_t m_wheelRemainder = 0;
     bool m_drawingEnabled = false;
+    bool m_viewSuspended = false;
+    // Set while the window moves itself, so that the resize it causes is
+    // not taken for the user's drag.
+    bool m_placing = false;
+    CMenuBar m_menuBar;
+    CDisableScreensaver m_screensaver;
+    common::CInterfacePtr<ISaveData> m_saveData;
     bool m_fullScreen = false;
     bool m_topEdgeArmed = false;
     uint32_t m_topEdgeTime = 0;
-    // Read by the full-screen menu bar, which comes with the graphics.
-    [[maybe_unused]] int32_t m_topEdgeDelay = 300;
+    int32_t m_topEdgeDelay = 300;
     win32only::CAccelerator m_accelerators;
     platform::services::MenuHandle m_mainMenu = nullptr;
     // The system menu is the runtime's own model: the window layer keeps none.

@@ -82,6 +82,36 @@ MenuHandle LoadMainMenu() {
     return bar;
 }
 
+bool InsertDebugMenuItems(MenuHandle bar) {
+    SMenuItem popup;
+    if (!GetMenuItemInfo(bar, 0, true, MIIM_SUBMENU, popup) || !popup.subMenu) return false;
+    SMenuItem separator;
+    separator.type = MFT_SEPARATOR;
+    const struct {
+        uint32_t position;
+        bool isSeparator;
+        Id text;
+        uint32_t command;
+    } kItems[] = {
+        {3, true, Id::MenuReload, 0},
+        {4, false, Id::MenuReload, kCommandReload},
+        {5, true, Id::MenuReload, 0},
+        {6, false, Id::MenuSnapshot, kCommandSnapshot},
+        {7, false, Id::MenuSnapshotLoad, kCommandSnapshotLoad},
+    };
+    for (const auto& entry : kItems) {
+        SMenuItem item;
+        if (entry.isSeparator) {
+            item = separator;
+        } else {
+            item.text = Text(entry.text);
+            item.id = entry.command;
+        }
+        if (!InsertMenuItem(popup.subMenu, entry.position, true, item)) return false;
+    }
+    return true;
+}
+
 std::span<const platform::SAccelerator> MainAccelerators() { return kAccelerators; }
 
 bool AddSystemMenuItems(MenuHandle systemMenu) {

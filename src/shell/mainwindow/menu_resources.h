@@ -25,10 +25,24 @@ inline constexpr uint32_t kAccelReturnToTitle = 40002;
 inline constexpr uint32_t kAccelSaveImage = 40003;
 inline constexpr uint32_t kAccelFullScreenKey = 40004;
 inline constexpr uint32_t kAccelReload = 43014;
+// Debug mode.
+inline constexpr uint32_t kCommandReload = 43011;
+inline constexpr uint32_t kCommandSnapshot = 43012;
+inline constexpr uint32_t kCommandSnapshotLoad = 43013;
+inline constexpr uint32_t kCommandDebugPluginFirst = 40120;
+// Plug-ins past the tenth get an item but no command.
+inline constexpr uint32_t kDebugPluginCommandCount = 10;
+
+// The game's manual, in the game folder; its item is grey without it.
+inline constexpr char kManualRelativePath[] = "Manual\\index.html";
 
 // The menu bar: the System popup (save image, return to title, end game)
 // and the Help popup (manual, version). Null when a menu cannot be made.
 platform::services::MenuHandle LoadMainMenu();
+
+// The debug items of the System popup: reload, snapshot and snapshot load,
+// between return-to-title and end-game, with their separators.
+bool InsertDebugMenuItems(platform::services::MenuHandle bar);
 
 // F11, Alt+Enter, Alt+L, Alt+R, Alt+S.
 std::span<const platform::SAccelerator> MainAccelerators();

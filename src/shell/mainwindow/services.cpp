@@ -16,6 +16,8 @@ namespace mainwindow {
 
 namespace {
 constexpr int32_t kWheelNotch = 120;
+// Activity older than this no longer holds the screensaver off.
+constexpr uint32_t kScreensaverReportWindow = 30000;
 constexpr uint32_t kFullScreenReenterDelay = 200;
 // Lets the display settle after leaving full screen before another program
 // shows its window.
@@ -169,6 +171,18 @@ void COpenWeb::OpenDocument(const char* path) {
     m_window->LeaveFullScreen();
     thread::Sleep(kLeaveFullScreenDelay);
     (void)platform::proc::StartProgram({"xdg-open", native});
+}
+
+CDisableScreensaver::CDisableScreensaver() : m_lastReport(thread::GetMonotonicTime()) {}
+
+void CDisableScreensaver::SetActive(bool on) {
+    m_active = on;
+    if (on) m_lastReport = thread::GetMonotonicTime();
+}
+
+bool CDisableScreensaver::IsBlocking() {
+    if (!m_active) return false;
+    return thread::GetMonotonicTime() - m_lastReport < kScreensaverReportWindow;
 }
 
 void CMouseWheel::AddDelta(int32_t& remainder, int delta) {

@@ -63,6 +63,17 @@ public:
     virtual ~IMouseWheel() = default;
 };
 
+// Holds the screensaver off while the game says it is active and reports
+// activity.
+class IDisableScreensaver {
+public:
+    // On also counts as a report of activity.
+    virtual void SetActive(bool on) = 0;
+    // False when off, or when 30 s have passed since the last report.
+    virtual bool IsBlocking() = 0;
+    virtual ~IDisableScreensaver() = default;
+};
+
 // The window's bridge to text input: the characters typed while it is
 // enabled, the input method's state, and where the view lies in the client
 // area, so that the composition shows at a view point.
@@ -190,6 +201,19 @@ private:
 // True for an http or https address the opener may be given: the scheme
 // (any case), "://", something after it, and no control character or blank.
 bool IsWebAddress(const std::string& address);
+
+// Keeps the screensaver and the monitor's power saving away while the game
+// reports activity at least every 30 seconds.
+class CDisableScreensaver final : public IDisableScreensaver {
+public:
+    CDisableScreensaver();
+    void SetActive(bool on) override;
+    bool IsBlocking() override;
+
+private:
+    bool m_active = false;
+    uint32_t m_lastReport = 0;
+};
 
 class CMouseWheel final : public IMouseWheel {
 public:

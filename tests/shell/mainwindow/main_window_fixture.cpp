@@ -14,6 +14,8 @@ void* CWindowTestSystem::QueryInterface(const GUID& id) {
     if (IsEqualGUID(id, kIID_IMainWindow)) return static_cast<IMainWindow*>(window);
     if (IsEqualGUID(id, kIID_IVant0Ini2) && withIni) return static_cast<IVant0Ini2*>(&ini);
     if (IsEqualGUID(id, kIID_IDebugMode)) return static_cast<IDebugMode*>(this);
+    if (IsEqualGUID(id, kIID_IDodudPath) && !userDataFolder.empty()) return static_cast<IDodudPath*>(this);
+    if (IsEqualGUID(id, mainwindow::kIID_IGraphEngine)) return graphEngine;
     return nullptr;
 }
 
@@ -30,6 +32,7 @@ void CMainWindowTest::SetUp() {
     (void)platform::proc::TakeTerminationRequest();
     platform::SetDialogBackend(&m_dialogs);
     mainwindow::SetSystemServiceLink(&m_link);
+    mainsystem::SetSaveFolder(m_saveDir.InternalPath() + "\\");
 }
 
 void CMainWindowTest::TearDown() {
@@ -41,6 +44,7 @@ void CMainWindowTest::TearDown() {
     platform::headless::ClearInput();
     platform::SelectWindowBackend(platform::WindowBackend::Headless);
     platform::clock::SetVirtual(false);
+    mainsystem::SetSaveFolder("");
 }
 
 bool CMainWindowTest::MakeWindow() {

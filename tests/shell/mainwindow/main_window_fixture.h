@@ -13,6 +13,7 @@
 #include "platform/window/dialog.h"
 #include "shell/mainwindow/main_window.h"
 #include "shell/mainwindow/system_service_link.h"
+#include "support/temp_dir.h"
 
 namespace testsupport {
 
@@ -34,7 +35,7 @@ public:
     std::string regName;
 };
 
-class CWindowTestSystem final : public IMainSystem, public IDebugMode {
+class CWindowTestSystem final : public IMainSystem, public IDebugMode, public IDodudPath {
 public:
     // The window's services first, as the real lookup answers.
     void* QueryInterface(const GUID& id) override;
@@ -45,12 +46,19 @@ public:
     void SetReloaded(bool) override {}
     bool IsReloaded() override { return false; }
     bool IsDebugMode() override { return debugMode; }
+    const char* GetGameFolder() override { return userDataFolder.c_str(); }
+    const char* GetGameFolder2() override { return userDataFolder.c_str(); }
+    const char* GetUserDataFolder() override { return userDataFolder.c_str(); }
 
     mainwindow::CMainWindow* window = nullptr;
     CWindowTestIni ini;
     bool withIni = true;
     bool debugMode = false;
     bool reloadRequested = false;
+    // Ends with a backslash; empty: the window finds no folders.
+    std::string userDataFolder;
+    // Answered after the window's services, as the main system's member.
+    void* graphEngine = nullptr;
     // What the window looked like each time the callbacks were released.
     struct SRelease {
         bool windowExists = false;
@@ -97,6 +105,8 @@ protected:
     CWindowTestSystem m_system;
     CRecordingServiceLink m_link;
     platform::CScriptedDialogBackend m_dialogs;
+    // The save folder the window's settings files go to.
+    CTempDir m_saveDir;
 };
 
 }  // namespace testsupport

@@ -180,6 +180,8 @@ TEST_F(CMainWindowTest, PaintingFillsTheInvalidAreaBlackWhileNoViewDraws) {
     EXPECT_TRUE(platform::headless::TakeFills().empty());
     // Uncovered again (a box dismissed over it) or resized: painted anew.
     platform::InvalidateRect(Handle(), nullptr, true);
+    // Free size: the window takes the dragged size as it is.
+    m_window->SetFreeSize(true);
     platform::headless::InjectSize(800, 600);
     EXPECT_TRUE(m_window->PumpMessages(false));
     fills = platform::headless::TakeFills();

@@ -95,6 +95,8 @@ TEST_F(CMainWindowTest, CursorInsideAnEnlargedPictureIsJudgedOnTheClientArea) {
     ASSERT_TRUE(MakeWindow());
     auto* device = static_cast<mainwindow::IInputDevice*>(m_system.QueryInterface(mainwindow::kIID_IInputDevice));
     ASSERT_NE(device, nullptr);
+    // Free size: the window takes the dragged size as it is.
+    m_window->SetFreeSize(true);
     headless::InjectSize(2560, 1440);
     struct SCase {
         int32_t clientX, clientY;
@@ -121,8 +123,7 @@ TEST_F(CMainWindowTest, CursorInsideAnEnlargedPictureIsJudgedOnTheClientArea) {
 TEST_F(CMainWindowTest, ServicesNotThereYetAnswerNothingAndAreLoggedOnce) {
     ASSERT_TRUE(MakeWindow());
     const GUID missing[] = {mainwindow::kIID_IGraphEngine, mainwindow::kIID_IJoystick,
-                            mainwindow::kIID_IMouseCursorConfig, mainwindow::kIID_IHideMouseCursorByGame,
-                            mainwindow::kIID_IDisableScreensaver};
+                            mainwindow::kIID_IMouseCursorConfig, mainwindow::kIID_IHideMouseCursorByGame};
     mainsystem::SetConsoleMode(true);
     testing::internal::CaptureStdout();
     for (int round = 0; round < 2; ++round)
@@ -130,7 +131,7 @@ TEST_F(CMainWindowTest, ServicesNotThereYetAnswerNothingAndAreLoggedOnce) {
     const std::string log = testing::internal::GetCapturedStdout();
     mainsystem::SetConsoleMode(false);
     for (const char* name :
-         {"IGraphEngine", "IJoystick", "IMouseCursorConfig", "IHideMouseCursorByGame", "IDisableScreensaver"}) {
+         {"IGraphEngine", "IJoystick", "IMouseCursorConfig", "IHideMouseCursorByGame"}) {
         SCOPED_TRACE(name);
         const std::string line = std::string("main window: the service ") + name + " is not available yet";
         const size_t first = log.find(line);
@@ -166,6 +167,8 @@ TEST_F(CMainWindowTest, CursorMovesToAViewPointInsideThePicture) {
     ASSERT_NE(device, nullptr);
     // The picture shown at twice its size: view points land on client
     // points twice as far out.
+    // Free size: the window takes the dragged size as it is.
+    m_window->SetFreeSize(true);
     headless::InjectSize(2560, 1440);
     EXPECT_TRUE(m_window->PumpMessages(false));
     ASSERT_TRUE(mover->SetCursorPos(100, 50));

@@ -1,0 +1,26 @@
+#include "shell/mainwindow/menu_bar.h"
+
+namespace mainwindow {
+
+bool CMenuBar::Show(uint32_t now, int32_t height) {
+    if (!m_closed) return false;
+    m_closed = false;
+    m_slideStart = now;
+    m_height = height;
+    return true;
+}
+
+int32_t CMenuBar::GetTop(uint32_t now) const {
+    if (m_closed) return -m_height;
+    const uint32_t elapsed = now - m_slideStart;
+    if (elapsed >= kSlideTime) return 0;
+    return static_cast<int32_t>(static_cast<int64_t>(elapsed) * m_height / kSlideTime) - m_height;
+}
+
+bool CMenuBar::CheckCursor(int32_t clientY, uint32_t now) {
+    if (m_closed) return true;
+    if (clientY > GetTop(now) + m_height + 1) m_closed = true;
+    return m_closed;
+}
+
+}  // namespace mainwindow

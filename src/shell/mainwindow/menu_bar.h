@@ -1,0 +1,34 @@
+// The menu bar the runtime shows over its own picture (the window system
+// gives the window none): closed until the pointer rests at the top edge or
+// Alt is pressed, then sliding down from above the client area within
+// 150 ms, and closed again when the pointer leaves it downwards or a command
+// is chosen. This is its state; the window runs the chosen commands.
+#pragma once
+
+#include <cstdint>
+
+namespace mainwindow {
+
+class CMenuBar {
+public:
+    static constexpr uint32_t kSlideTime = 150;
+
+    // Opens the bar at `now` (milliseconds); false when it is open already.
+    bool Show(uint32_t now, int32_t height);
+    void Close() { m_closed = true; }
+    bool IsClosed() const { return m_closed; }
+    int32_t GetHeight() const { return m_height; }
+    // The bar's top edge in client coordinates: from -height up to 0 while
+    // it slides, 0 once placed.
+    int32_t GetTop(uint32_t now) const;
+    // Closes the bar when the pointer is more than one pixel below its
+    // bottom edge; true when it is (or was) closed.
+    bool CheckCursor(int32_t clientY, uint32_t now);
+
+private:
+    bool m_closed = true;
+    uint32_t m_slideStart = 0;
+    int32_t m_height = 0;
+};
+
+}  // namespace mainwindow
