@@ -12,12 +12,12 @@ namespace {
 
 using riritools::CRiriBitWriter;
 
-struct SVlcTableCase {
+struct SRiriVlcTableCase {
     const char* name;
     const std::vector<riri::SVlcCode>& (*codes)();
 };
 
-class RiriVlcTableTest : public ::testing::TestWithParam<SVlcTableCase> {};
+class RiriVlcTableTest : public ::testing::TestWithParam<SRiriVlcTableCase> {};
 
 // Every code of every table decodes to its value when written alone and
 // when followed by other bits, and the writer's choice for each value
@@ -61,13 +61,13 @@ TEST_P(RiriVlcTableTest, CodesArePrefixFree) {
 
 INSTANTIATE_TEST_SUITE_P(
     Tables, RiriVlcTableTest,
-    ::testing::Values(SVlcTableCase{"main", riri::RiriMainCoefCodes}, SVlcTableCase{"first", riri::RiriFirstCoefCodes},
-                      SVlcTableCase{"motion", riri::RiriMotionCodes}, SVlcTableCase{"skip", riri::RiriSkipCodes},
-                      SVlcTableCase{"ptype", riri::RiriPTypeCodes}, SVlcTableCase{"btype", riri::RiriBTypeCodes},
-                      SVlcTableCase{"lumadc", riri::RiriLumaDcCodes},
-                      SVlcTableCase{"chromadc", riri::RiriChromaDcCodes},
-                      SVlcTableCase{"pattern", riri::RiriPatternCodes}),
-    [](const ::testing::TestParamInfo<SVlcTableCase>& tableInfo) { return std::string(tableInfo.param.name); });
+    ::testing::Values(SRiriVlcTableCase{"main", riri::RiriMainCoefCodes}, SRiriVlcTableCase{"first", riri::RiriFirstCoefCodes},
+                      SRiriVlcTableCase{"motion", riri::RiriMotionCodes}, SRiriVlcTableCase{"skip", riri::RiriSkipCodes},
+                      SRiriVlcTableCase{"ptype", riri::RiriPTypeCodes}, SRiriVlcTableCase{"btype", riri::RiriBTypeCodes},
+                      SRiriVlcTableCase{"lumadc", riri::RiriLumaDcCodes},
+                      SRiriVlcTableCase{"chromadc", riri::RiriChromaDcCodes},
+                      SRiriVlcTableCase{"pattern", riri::RiriPatternCodes}),
+    [](const ::testing::TestParamInfo<SRiriVlcTableCase>& tableInfo) { return std::string(tableInfo.param.name); });
 
 TEST(RiriVlcTable, RunLevelTableHasEveryListedPair) {
     // Spot checks across the lengths, including the generated ranges.
@@ -119,12 +119,12 @@ TEST(RiriBitReader, TimeStampRoundsUpAndTakesTheBytesPresent) {
 
 // ---------------------------------------------------------------- pictures
 
-struct SPictureFixture {
+struct SRiriPictureFixture {
     riri::SRiriHeader header;
     riri::CPictureDecoder decoder{&header};
     riri::SFrameSlot slots[4];
 
-    SPictureFixture(int32_t width, int32_t height) {
+    SRiriPictureFixture(int32_t width, int32_t height) {
         header.version = 5;
         header.width = width;
         header.height = height;
@@ -136,50 +136,50 @@ struct SPictureFixture {
 
 // A flat I macroblock: intra without quantiser, the given luma DC size
 // codes, chroma size 0, every block ended at once.
-std::string FlatIntraMacroBlock(const std::string& lumaDc = "100") {
+std::string RiriFlatIntraMacroBlock(const std::string& lumaDc = "100") {
     return "0 " + lumaDc + " 00 100 00 100 00 100 00  00 00 00 00";
 }
 
-std::vector<uint8_t> Picture(uint32_t time, const std::string& bits) {
+std::vector<uint8_t> RiriBitsPicture(uint32_t time, const std::string& bits) {
     CRiriBitWriter w;
     w.PutTimeStamp(time);
     w.PutBits(bits);
     return w.Bytes();
 }
 
-bool All(const std::vector<int16_t>& plane, int16_t value) {
+bool RiriAllSamples(const std::vector<int16_t>& plane, int16_t value) {
     for (int16_t v : plane)
         if (v != value) return false;
     return true;
 }
 
 TEST(RiriPicture, FlatIntraPictureAtTheBitLevel) {
-    SPictureFixture f(16, 16);
-    const auto chunk = Picture(100, FlatIntraMacroBlock());
+    SRiriPictureFixture f(16, 16);
+    const auto chunk = RiriBitsPicture(100, RiriFlatIntraMacroBlock());
     ASSERT_EQ(chunk[0], 100);
     uint32_t time = 0;
     ASSERT_TRUE(f.decoder.DecodeI(f.slots[0], time, chunk.data(), chunk.size()));
     EXPECT_EQ(time, 100u);
-    EXPECT_TRUE(All(f.slots[0].luma, 128));
-    EXPECT_TRUE(All(f.slots[0].cb, 128));
-    EXPECT_TRUE(All(f.slots[0].cr, 128));
+    EXPECT_TRUE(RiriAllSamples(f.slots[0].luma, 128));
+    EXPECT_TRUE(RiriAllSamples(f.slots[0].cb, 128));
+    EXPECT_TRUE(RiriAllSamples(f.slots[0].cr, 128));
     EXPECT_TRUE(f.slots[0].reference);
     EXPECT_EQ(f.decoder.BackwardReference(), &f.slots[0]);
 
     // Size 2 with differential +3 ("01 11") for the first luma block: the
     // predictor carries it to all four.
-    SPictureFixture g(16, 16);
-    const auto chunk2 = Picture(100, FlatIntraMacroBlock("01 11"));
+    SRiriPictureFixture g(16, 16);
+    const auto chunk2 = RiriBitsPicture(100, RiriFlatIntraMacroBlock("01 11"));
     ASSERT_TRUE(g.decoder.DecodeI(g.slots[0], time, chunk2.data(), chunk2.size()));
-    EXPECT_TRUE(All(g.slots[0].luma, 131));
-    EXPECT_TRUE(All(g.slots[0].cb, 128));
+    EXPECT_TRUE(RiriAllSamples(g.slots[0].luma, 131));
+    EXPECT_TRUE(RiriAllSamples(g.slots[0].cb, 128));
 }
 
 TEST(RiriPicture, DcDifferentialNegativeValues) {
     // Size 2 with bits 00: 0 - 3 = -3 -> 125; size 3 bits 011: 3 - 7 = -4.
-    SPictureFixture f(16, 16);
+    SRiriPictureFixture f(16, 16);
     uint32_t time = 0;
-    const auto chunk = Picture(0, "0 01 00 00  100 00  100 00  101 011 00  00 00 00 00");
+    const auto chunk = RiriBitsPicture(0, "0 01 00 00  100 00  100 00  101 011 00  00 00 00 00");
     ASSERT_TRUE(f.decoder.DecodeI(f.slots[0], time, chunk.data(), chunk.size()));
     EXPECT_EQ(f.slots[0].luma[0], 125);
     EXPECT_EQ(f.slots[0].luma[8], 125);
@@ -188,13 +188,13 @@ TEST(RiriPicture, DcDifferentialNegativeValues) {
 }
 
 TEST(RiriPicture, PPictureWithSkippedMacroBlockCopiesItsReference) {
-    SPictureFixture f(16, 32);
+    SRiriPictureFixture f(16, 32);
     uint32_t time = 0;
-    const auto intra = Picture(0, FlatIntraMacroBlock("01 11") + FlatIntraMacroBlock());
+    const auto intra = RiriBitsPicture(0, RiriFlatIntraMacroBlock("01 11") + RiriFlatIntraMacroBlock());
     ASSERT_TRUE(f.decoder.DecodeI(f.slots[0], time, intra.data(), intra.size()));
     // Make the reference uneven so that a copy is visible.
     for (size_t i = 0; i < f.slots[0].luma.size(); ++i) f.slots[0].luma[i] = int16_t(i % 251);
-    const auto p = Picture(33, "0 000 1111  110 0 0 100");
+    const auto p = RiriBitsPicture(33, "0 000 1111  110 0 0 100");
     ASSERT_TRUE(f.decoder.DecodeP(f.slots[1], time, p.data(), p.size()));
     EXPECT_EQ(time, 33u);
     EXPECT_EQ(f.slots[1].luma, f.slots[0].luma);
@@ -215,15 +215,15 @@ TEST(RiriPicture, PPictureWithSkippedMacroBlockCopiesItsReference) {
 TEST(RiriPicture, SkipEscapesAddThirtyFive) {
     // 73 macroblocks in a row: the first skips 71 (the escape twice, then
     // 1), so the last one is coded: an intra block of flat 128.
-    SPictureFixture f(16 * 73, 16);
+    SRiriPictureFixture f(16 * 73, 16);
     uint32_t time = 0;
     std::string intra;
-    for (int i = 0; i < 73; ++i) intra += FlatIntraMacroBlock();
-    const auto i0 = Picture(0, intra);
+    for (int i = 0; i < 73; ++i) intra += RiriFlatIntraMacroBlock();
+    const auto i0 = RiriBitsPicture(0, intra);
     ASSERT_TRUE(f.decoder.DecodeI(f.slots[0], time, i0.data(), i0.size()));
     for (size_t i = 0; i < f.slots[0].luma.size(); ++i) f.slots[0].luma[i] = int16_t(i % 251);
     const auto p =
-        Picture(1, "0 000 0000  110 0 0 11111111 11111111 100  11100 0 100 00 100 00 100 00 100 00 00 00 00 00");
+        RiriBitsPicture(1, "0 000 0000  110 0 0 11111111 11111111 100  11100 0 100 00 100 00 100 00 100 00 00 00 00 00");
     ASSERT_TRUE(f.decoder.DecodeP(f.slots[1], time, p.data(), p.size()));
     const int32_t width = f.slots[0].width;
     for (int32_t row = 0; row < 16; ++row) {
@@ -239,46 +239,46 @@ TEST(RiriPicture, SkipEscapesAddThirtyFive) {
 }
 
 TEST(RiriPicture, SkipRunPastTheLastMacroBlockStopsThere) {
-    SPictureFixture f(16, 32);
+    SRiriPictureFixture f(16, 32);
     uint32_t time = 0;
-    const auto i0 = Picture(0, FlatIntraMacroBlock("01 11") + FlatIntraMacroBlock());
+    const auto i0 = RiriBitsPicture(0, RiriFlatIntraMacroBlock("01 11") + RiriFlatIntraMacroBlock());
     ASSERT_TRUE(f.decoder.DecodeI(f.slots[0], time, i0.data(), i0.size()));
     // Skip 34 from the first of two macroblocks (P), and from a B picture.
-    const auto p = Picture(1, "0 000 0000  110 0 0 11111111");
+    const auto p = RiriBitsPicture(1, "0 000 0000  110 0 0 11111111");
     EXPECT_TRUE(f.decoder.DecodeP(f.slots[1], time, p.data(), p.size()));
     EXPECT_EQ(f.slots[1].luma, f.slots[0].luma);
-    const auto b = Picture(2, "0 000 0 000  01 0 0 0 0 1111111011");
+    const auto b = RiriBitsPicture(2, "0 000 0 000  01 0 0 0 0 1111111011");
     EXPECT_TRUE(f.decoder.DecodeB(f.slots[2], time, b.data(), b.size()));
 }
 
 TEST(RiriPicture, PAndBWithoutAReferenceFailBeforeReading) {
-    SPictureFixture f(16, 16);
+    SRiriPictureFixture f(16, 16);
     uint32_t time = 7;
-    const auto p = Picture(50, "0 000 0000 110 0 0 0");
+    const auto p = RiriBitsPicture(50, "0 000 0000 110 0 0 0");
     EXPECT_FALSE(f.decoder.DecodeP(f.slots[0], time, p.data(), p.size()));
     EXPECT_FALSE(f.decoder.DecodeB(f.slots[0], time, p.data(), p.size()));
     EXPECT_EQ(time, 7u);
 }
 
 TEST(RiriPicture, BPictureRightAfterTheFirstPicturePredictsFromTheNewerOne) {
-    SPictureFixture f(16, 16);
+    SRiriPictureFixture f(16, 16);
     uint32_t time = 0;
-    const auto i0 = Picture(0, FlatIntraMacroBlock("01 11"));
+    const auto i0 = RiriBitsPicture(0, RiriFlatIntraMacroBlock("01 11"));
     ASSERT_TRUE(f.decoder.DecodeI(f.slots[0], time, i0.data(), i0.size()));
     ASSERT_EQ(f.decoder.ForwardReference(), nullptr);
     // Both directions, no blocks, zero vectors.
-    const auto b = Picture(10, "0 000 0 000  01 0 0 0 0 0");
+    const auto b = RiriBitsPicture(10, "0 000 0 000  01 0 0 0 0 0");
     ASSERT_TRUE(f.decoder.DecodeB(f.slots[1], time, b.data(), b.size()));
-    EXPECT_TRUE(All(f.slots[1].luma, 131));
+    EXPECT_TRUE(RiriAllSamples(f.slots[1].luma, 131));
     EXPECT_TRUE(f.slots[1].settled);
     EXPECT_FALSE(f.slots[1].reference);
 }
 
 TEST(RiriPicture, RunReachingSixtyFourFailsThePicture) {
-    SPictureFixture f(16, 16);
+    SRiriPictureFixture f(16, 16);
     uint32_t time = 0;
     // Luma DC size 0, then the escape with run 63 (position 64).
-    const auto chunk = Picture(0, "0 100 110110 111111 00000001 00");
+    const auto chunk = RiriBitsPicture(0, "0 100 110110 111111 00000001 00");
     EXPECT_FALSE(f.decoder.DecodeI(f.slots[0], time, chunk.data(), chunk.size()));
     EXPECT_EQ(f.decoder.BackwardReference(), nullptr);
 }
@@ -286,9 +286,9 @@ TEST(RiriPicture, RunReachingSixtyFourFailsThePicture) {
 TEST(RiriMotion, ComponentsDecodeWithRangeAndWrap) {
     // Range 0: predictor 15 and magnitude 16 positive wraps to -1; read as a
     // P macroblock's x component after x = 15 in the previous macroblock.
-    SPictureFixture f(32, 16);
+    SRiriPictureFixture f(32, 16);
     uint32_t time = 0;
-    const auto i0 = Picture(0, FlatIntraMacroBlock() + FlatIntraMacroBlock());
+    const auto i0 = RiriBitsPicture(0, RiriFlatIntraMacroBlock() + RiriFlatIntraMacroBlock());
     ASSERT_TRUE(f.decoder.DecodeI(f.slots[0], time, i0.data(), i0.size()));
     riri::CMacroBlockDecoder mb(&f.header);
     mb.Reset();
@@ -326,7 +326,7 @@ TEST(RiriMotion, ComponentsDecodeWithRangeAndWrap) {
 }
 
 TEST(RiriMotion, TypeTwoResetsTheVectorPredictors) {
-    SPictureFixture f(16, 16);
+    SRiriPictureFixture f(16, 16);
     riri::CMacroBlockDecoder mb(&f.header);
     mb.Reset();
     mb.forwardVector[0] = 5;
@@ -343,7 +343,7 @@ TEST(RiriMotion, TypeTwoResetsTheVectorPredictors) {
 
 TEST(RiriPattern, AllBlocksCodeMatchesPatternSixtyThree) {
     for (const char* code : {"11111111", "110011"}) {
-        SPictureFixture f(16, 16);
+        SRiriPictureFixture f(16, 16);
         riri::CMacroBlockDecoder mb(&f.header);
         mb.Reset();
         CRiriBitWriter w;

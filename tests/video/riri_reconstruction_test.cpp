@@ -23,7 +23,7 @@ TEST(RiriDequantise, OddRuleBoundaries) {
     for (const auto& c : cases) EXPECT_EQ(riri::RiriOddRule(c.in), c.out) << c.in;
 }
 
-std::vector<uint8_t> Bits(const std::string& text) {
+std::vector<uint8_t> RiriBits(const std::string& text) {
     CRiriBitWriter w;
     w.PutBits(text);
     return w.Bytes();
@@ -32,7 +32,7 @@ std::vector<uint8_t> Bits(const std::string& text) {
 TEST(RiriDequantise, IntraDcOnlyBlockIsFlat) {
     uint8_t matrix[64];
     std::fill_n(matrix, 64, 16);
-    const auto bytes = Bits("00");
+    const auto bytes = RiriBits("00");
     riri::SBitReader reader(bytes.data(), bytes.size());
     int16_t samples[64];
     ASSERT_TRUE(riri::DecodeIntraBlock(samples, reader, 1, 1024, matrix));
@@ -44,13 +44,13 @@ TEST(RiriDequantise, InterSingleCoefficientTakesTheShortPath) {
     uint8_t matrix[64];
     std::fill_n(matrix, 64, 16);
     // Run 0 level 1: (3 x 16 x 1) / 16 = 3, F[0] = 96, samples 96 / 256 = 0.
-    const auto bytes = Bits("0 0 00");
+    const auto bytes = RiriBits("0 0 00");
     riri::SBitReader reader(bytes.data(), bytes.size());
     int16_t samples[64];
     ASSERT_TRUE(riri::DecodeInterBlock(samples, reader, 1, matrix));
     for (int16_t s : samples) EXPECT_EQ(s, 0);
     // Level -40 by escape: (-81 x 16 x 2) / 16 = -162 -> -163; x 32 / 256 = -20.
-    const auto neg = Bits("110110 000000 11011000 00");
+    const auto neg = RiriBits("110110 000000 11011000 00");
     riri::SBitReader r2(neg.data(), neg.size());
     ASSERT_TRUE(riri::DecodeInterBlock(samples, r2, 2, matrix));
     for (int16_t s : samples) EXPECT_EQ(s, -20);
@@ -74,7 +74,7 @@ TEST(RiriDequantise, AcValuesFollowTheMatrixAndTheOddRule) {
         {31, "110110 000100 01111111 00", 5, 2047},  // run 4 level 127: clamped
     };
     for (const auto& c : cases) {
-        const auto bytes = Bits(c.bits);
+        const auto bytes = RiriBits(c.bits);
         riri::SBitReader reader(bytes.data(), bytes.size());
         int16_t samples[64];
         ASSERT_TRUE(riri::DecodeIntraBlock(samples, reader, c.quant, 1024, matrix)) << c.bits;
@@ -117,7 +117,7 @@ TEST(RiriInverseDct, HugeCoefficientsWrapWithoutFault) {
 
 // ---------------------------------------------------------------- motion
 
-void PatternSlot(riri::SFrameSlot& s, int32_t w, int32_t h, int32_t seed) {
+void RiriPatternSlot(riri::SFrameSlot& s, int32_t w, int32_t h, int32_t seed) {
     s.Resize(w, h);
     for (size_t i = 0; i < s.luma.size(); ++i) s.luma[i] = int16_t(int32_t((i * 37 + size_t(seed)) % 301) - 40);
     for (size_t i = 0; i < s.cb.size(); ++i) s.cb[i] = int16_t(int32_t((i * 53 + size_t(seed)) % 263) - 3);
@@ -125,46 +125,46 @@ void PatternSlot(riri::SFrameSlot& s, int32_t w, int32_t h, int32_t seed) {
 }
 
 // The reference sample at (x, y), edge-extended.
-int32_t At(const std::vector<int16_t>& plane, int32_t w, int32_t h, int32_t x, int32_t y) {
+int32_t RiriAt(const std::vector<int16_t>& plane, int32_t w, int32_t h, int32_t x, int32_t y) {
     return plane[size_t(std::clamp(y, 0, h - 1) * w + std::clamp(x, 0, w - 1))];
 }
 
-int32_t FloorDiv2(int32_t v) { return v >= 0 ? v / 2 : -((-v + 1) / 2); }
+int32_t RiriFloorHalf(int32_t v) { return v >= 0 ? v / 2 : -((-v + 1) / 2); }
 
 // The prediction of one sample written out from the rules: whole offset
 // floor(v / 2), half flag v & 1, the four phase averages.
-int32_t Predict(const std::vector<int16_t>& plane, int32_t w, int32_t h, int32_t x, int32_t y, int32_t vx,
+int32_t RiriPredictSample(const std::vector<int16_t>& plane, int32_t w, int32_t h, int32_t x, int32_t y, int32_t vx,
                 int32_t vy) {
-    const int32_t px = x + FloorDiv2(vx), py = y + FloorDiv2(vy);
+    const int32_t px = x + RiriFloorHalf(vx), py = y + RiriFloorHalf(vy);
     const int32_t hx = vx & 1, hy = vy & 1;
-    const int32_t a = At(plane, w, h, px, py), b = At(plane, w, h, px + 1, py);
-    const int32_t c = At(plane, w, h, px, py + 1), d = At(plane, w, h, px + 1, py + 1);
+    const int32_t a = RiriAt(plane, w, h, px, py), b = RiriAt(plane, w, h, px + 1, py);
+    const int32_t c = RiriAt(plane, w, h, px, py + 1), d = RiriAt(plane, w, h, px + 1, py + 1);
     if (!hx && !hy) return a;
     if (hx && !hy) return (a + b + 1) / 2;
     if (!hx && hy) return (a + c + 1) / 2;
     return (a + b + c + d + 2) / 4;
 }
 
-struct SMotionCase {
+struct SRiriMotionCase {
     int32_t mb;
     int32_t vx, vy, bvx, bvy;
 };
 
-class RiriMotionTest : public ::testing::TestWithParam<SMotionCase> {};
+class RiriMotionTest : public ::testing::TestWithParam<SRiriMotionCase> {};
 
 TEST_P(RiriMotionTest, OneAndTwoReferencePredictionsMatchTheRules) {
-    const SMotionCase m = GetParam();
+    const SRiriMotionCase m = GetParam();
     const int32_t w = 48, h = 48;
     riri::SFrameSlot forward;
-    PatternSlot(forward, w, h, 5);
+    RiriPatternSlot(forward, w, h, 5);
     riri::SFrameSlot backward;
-    PatternSlot(backward, w, h, 91);
+    RiriPatternSlot(backward, w, h, 91);
     riri::SFrameSlot one;
-    PatternSlot(one, w, h, 13);
+    RiriPatternSlot(one, w, h, 13);
     riri::SFrameSlot two;
-    PatternSlot(two, w, h, 13);
+    RiriPatternSlot(two, w, h, 13);
     riri::SFrameSlot residual;
-    PatternSlot(residual, w, h, 13);
+    RiriPatternSlot(residual, w, h, 13);
     one.PredictMacroBlock(m.mb, forward, m.vx, m.vy);
     two.PredictMacroBlockBi(m.mb, forward, m.vx, m.vy, backward, m.bvx, m.bvy);
     const int32_t mx = 16 * (m.mb % 3), my = 16 * (m.mb / 3);
@@ -174,8 +174,8 @@ TEST_P(RiriMotionTest, OneAndTwoReferencePredictionsMatchTheRules) {
             const bool inside = x >= mx && x < mx + 16 && y >= my && y < my + 16;
             int32_t e1 = residual.luma[at], e2 = residual.luma[at];
             if (inside) {
-                const int32_t pf = Predict(forward.luma, w, h, x, y, m.vx, m.vy);
-                const int32_t pb = Predict(backward.luma, w, h, x, y, m.bvx, m.bvy);
+                const int32_t pf = RiriPredictSample(forward.luma, w, h, x, y, m.vx, m.vy);
+                const int32_t pb = RiriPredictSample(backward.luma, w, h, x, y, m.bvx, m.bvy);
                 e1 = int16_t(e1 + pf);
                 e2 = int16_t(e2 + (pf + pb + 1) / 2);
             }
@@ -197,8 +197,8 @@ TEST_P(RiriMotionTest, OneAndTwoReferencePredictionsMatchTheRules) {
                 const bool inside = x >= mx / 2 && x < mx / 2 + 8 && y >= my / 2 && y < my / 2 + 8;
                 int32_t e1 = r[at], e2 = r[at];
                 if (inside) {
-                    const int32_t pf = Predict(f, cw, ch, x, y, m.vx / 2, m.vy / 2);
-                    const int32_t pb = Predict(b, cw, ch, x, y, m.bvx / 2, m.bvy / 2);
+                    const int32_t pf = RiriPredictSample(f, cw, ch, x, y, m.vx / 2, m.vy / 2);
+                    const int32_t pb = RiriPredictSample(b, cw, ch, x, y, m.bvx / 2, m.bvy / 2);
                     e1 = int16_t(e1 + pf);
                     e2 = int16_t(e2 + (pf + pb + 1) / 2);
                 }
@@ -210,13 +210,13 @@ TEST_P(RiriMotionTest, OneAndTwoReferencePredictionsMatchTheRules) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Vectors, RiriMotionTest,
-                         ::testing::Values(SMotionCase{4, 0, 0, 0, 0}, SMotionCase{4, 1, 0, 0, 1},
-                                           SMotionCase{4, 0, 1, 1, 1}, SMotionCase{4, 1, 1, -1, -1},
-                                           SMotionCase{4, -3, 0, 3, -2}, SMotionCase{4, -3, 5, -7, 9},
-                                           SMotionCase{4, 6, -10, -5, 3},
+                         ::testing::Values(SRiriMotionCase{4, 0, 0, 0, 0}, SRiriMotionCase{4, 1, 0, 0, 1},
+                                           SRiriMotionCase{4, 0, 1, 1, 1}, SRiriMotionCase{4, 1, 1, -1, -1},
+                                           SRiriMotionCase{4, -3, 0, 3, -2}, SRiriMotionCase{4, -3, 5, -7, 9},
+                                           SRiriMotionCase{4, 6, -10, -5, 3},
                                            // Vectors that leave the planes: edge extension.
-                                           SMotionCase{0, -40, -33, 60, 70}, SMotionCase{8, 31, 33, -99, -1},
-                                           SMotionCase{2, 1, -1, 1, 1}, SMotionCase{6, -1, 1, 0, 31}));
+                                           SRiriMotionCase{0, -40, -33, 60, 70}, SRiriMotionCase{8, 31, 33, -99, -1},
+                                           SRiriMotionCase{2, 1, -1, 1, 1}, SRiriMotionCase{6, -1, 1, 0, 31}));
 
 TEST(RiriMotion, WorkedVectorAndAverage) {
     // Luma -3: offset -2, half; chroma -1: offset -1, half; (-3 + 0 + 1) / 2 = -1.
@@ -233,7 +233,7 @@ TEST(RiriMotion, WorkedVectorAndAverage) {
 
 TEST(RiriFrameSlot, CopyAndStoreTouchOnlyTheirMacroBlock) {
     riri::SFrameSlot ref;
-    PatternSlot(ref, 32, 32, 3);
+    RiriPatternSlot(ref, 32, 32, 3);
     riri::SFrameSlot s;
     s.Resize(32, 32);
     s.CopyMacroBlock(3, ref);
@@ -269,7 +269,7 @@ TEST(RiriMotion, CodedPictureVectorsPredictExactly) {
     // of skipped macroblocks, each overwritten after decoding.
     std::vector<uint8_t> flat(4 + 9 * 4, 0);
     ASSERT_TRUE(decoder.DecodeI(slots[0], time, flat.data(), flat.size()));
-    PatternSlot(slots[0], w, h, 5);
+    RiriPatternSlot(slots[0], w, h, 5);
     const auto copy = [] {
         CRiriBitWriter cw;
         cw.PutTimeStamp(1);
@@ -278,7 +278,7 @@ TEST(RiriMotion, CodedPictureVectorsPredictExactly) {
         return cw.Bytes();
     }();
     ASSERT_TRUE(decoder.DecodeP(slots[1], time, copy.data(), copy.size()));
-    PatternSlot(slots[1], w, h, 77);
+    RiriPatternSlot(slots[1], w, h, 77);
 
     const int32_t vectors[9][4] = {{0, 0, 1, 1},   {1, 0, -1, 0}, {0, 1, 2, -3}, {1, 1, -3, 5}, {-3, 0, 0, 0},
                                    {-3, 5, 7, -9}, {6, -10, 1, 0}, {-1, -1, 0, 1}, {31, -32, -20, 19}};
@@ -323,16 +323,16 @@ TEST(RiriMotion, CodedPictureVectorsPredictExactly) {
             const int32_t bvx = vectors[m][2] * scale, bvy = vectors[m][3] * scale;
             for (int32_t y = my; y < my + 16; ++y) {
                 for (int32_t x = mx; x < mx + 16; ++x) {
-                    const int32_t pf = Predict(older.luma, w, h, x, y, fvx, fvy);
-                    const int32_t pb = Predict(newer.luma, w, h, x, y, bvx, bvy);
+                    const int32_t pf = RiriPredictSample(older.luma, w, h, x, y, fvx, fvy);
+                    const int32_t pb = RiriPredictSample(newer.luma, w, h, x, y, bvx, bvy);
                     ASSERT_EQ(bSlot.luma[size_t(y * w + x)], int16_t((pf + pb + 1) / 2))
                         << "B full-pel " << fullPel << " mb " << m;
                 }
             }
             for (int32_t y = my / 2; y < my / 2 + 8; ++y) {
                 for (int32_t x = mx / 2; x < mx / 2 + 8; ++x) {
-                    const int32_t pf = Predict(older.cr, w / 2, h / 2, x, y, fvx / 2, fvy / 2);
-                    const int32_t pb = Predict(newer.cr, w / 2, h / 2, x, y, bvx / 2, bvy / 2);
+                    const int32_t pf = RiriPredictSample(older.cr, w / 2, h / 2, x, y, fvx / 2, fvy / 2);
+                    const int32_t pb = RiriPredictSample(newer.cr, w / 2, h / 2, x, y, bvx / 2, bvy / 2);
                     ASSERT_EQ(bSlot.cr[size_t(y * w / 2 + x)], int16_t((pf + pb + 1) / 2)) << "B chroma mb " << m;
                 }
             }
@@ -349,12 +349,12 @@ TEST(RiriMotion, CodedPictureVectorsPredictExactly) {
             for (int32_t y = my; y < my + 16; ++y)
                 for (int32_t x = mx; x < mx + 16; ++x)
                     ASSERT_EQ(target->luma[size_t(y * w + x)],
-                              int16_t(Predict(newer.luma, w, h, x, y, vectors[m][0] * scale, vectors[m][1] * scale)))
+                              int16_t(RiriPredictSample(newer.luma, w, h, x, y, vectors[m][0] * scale, vectors[m][1] * scale)))
                         << "P mb " << m;
             for (int32_t y = my / 2; y < my / 2 + 8; ++y)
                 for (int32_t x = mx / 2; x < mx / 2 + 8; ++x)
                     ASSERT_EQ(target->cb[size_t(y * w / 2 + x)],
-                              int16_t(Predict(newer.cb, w / 2, h / 2, x, y, vectors[m][0] * scale / 2,
+                              int16_t(RiriPredictSample(newer.cb, w / 2, h / 2, x, y, vectors[m][0] * scale / 2,
                                               vectors[m][1] * scale / 2)))
                         << "P chroma mb " << m;
         }
@@ -393,7 +393,7 @@ TEST(RiriPack, SixteenBySixteenLayoutAndClamps) {
 
 TEST(RiriPack, CutToASmallerTarget) {
     riri::SFrameSlot s;
-    PatternSlot(s, 24, 20, 1);
+    RiriPatternSlot(s, 24, 20, 1);
     std::vector<uint32_t> full(32 * 32);
     s.PackToSurface(reinterpret_cast<uint8_t*>(full.data()), 32 * 4, 32, 32);
     // A 24 x 20 target with no spare bytes: only its own pixels are written.
@@ -405,7 +405,7 @@ TEST(RiriPack, CutToASmallerTarget) {
 
 // ---------------------------------------------------------------- round trips
 
-riritools::SRiriYuv Synthetic(int32_t w, int32_t h, int kind, int32_t shift) {
+riritools::SRiriYuv RiriSynthetic(int32_t w, int32_t h, int kind, int32_t shift) {
     std::vector<uint8_t> rgba(size_t(w * h * 4));
     for (int32_t y = 0; y < h; ++y) {
         for (int32_t x = 0; x < w; ++x) {
@@ -435,7 +435,7 @@ riritools::SRiriYuv Synthetic(int32_t w, int32_t h, int kind, int32_t shift) {
 TEST(RiriRoundTrip, EncodedPicturesDecodeAbove35Db) {
     for (int kind = 0; kind < 3; ++kind) {
         std::vector<riritools::SRiriYuv> frames;
-        for (int32_t n = 0; n < 7; ++n) frames.push_back(Synthetic(72, 40, kind, n * 2));
+        for (int32_t n = 0; n < 7; ++n) frames.push_back(RiriSynthetic(72, 40, kind, n * 2));
         const riritools::SRiriMovie movie = riritools::RiriEncodeFrames(frames, 40, "IBBP", 2);
         ASSERT_EQ(movie.chunks.size(), frames.size());
         // Decoded by a fresh picture decoder in the chunks' order.
