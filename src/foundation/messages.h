@@ -400,6 +400,8 @@ enum class Id {
     CGManagerInitFailed,
     // Text surfaces
     TextSurfaceInitFailed,
+    // Text surfaces
+    TextSurfaceInitFailed,
     // Movies
     RiriVersionUnsupported,
     RiriSurfaceTooSmall,

@@ -6,6 +6,8 @@
 #include "cg/cg_manager.h"
 #include "cg/cg_manager_library.h"
 #include "cg/graph.h"
+#include "cg/text_surface_cache.h"
+#include "cg/text_surface_manager_library.h"
 #include "exdata/ex_writer_library.h"
 #include "exdata/main_ex_file.h"
 #include "foundation/compression.h"
@@ -85,6 +87,11 @@ bool CreateCGManagerModule(void*, IComponentSupplier*) {
     return cgmanager::CreateCGManager();
 }
 
+bool CreateTextSurfaceModule(void*, IComponentSupplier*) {
+    textsurface::RegisterTextSurfaceManagerLibrary();
+    return textsurface::CreateTextSurfaceManager();
+}
+
 bool CreateCommonSystemDataStore(void*, IComponentSupplier*) {
     commonsystemdata::RegisterCommonSystemDataLibrary();
     return commonsystemdata::CreateCommonSystemData();
@@ -106,7 +113,7 @@ const std::vector<SComponentFactory>& BuiltInFactories() {
         {"Graph", [](void*, IComponentSupplier*) { return graph::CreateGraph(); }, graph::DestroyGraph},
         {"QPKFactory", CreateArchiveFactory, qpkfactory::ReleaseQPKFactory},
         {"CGDecoder", [](void*, IComponentSupplier*) { return decodecg::CreateDecodeCG(); }, decodecg::DestroyDecodeCG},
-        // text surfaces
+        {"TextSurface", CreateTextSurfaceModule, textsurface::DestroyTextSurfaceManager},
         {"MathRandom", CreateRandomGenerators, math::DestroyRandomGenerators},
         // SystemService
         {"OutputLog", ResetOutputLogBinding, ReleaseOutputLogBinding},

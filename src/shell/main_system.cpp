@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "cg/cg_manager.h"
+#include "cg/text_surface_cache.h"
 #include "exdata/main_ex_file.h"
 #include "foundation/clock.h"
 #include "foundation/filesystem.h"
@@ -160,8 +161,9 @@ bool CMainSystem::InitModules() {
     if (!cgManager || !cgManager->Init(qpkfactory::OpenArchive(2, "CG.qpk"), debugMode->IsDebugMode()))
         return usernotice::Error(Text(Id::CGManagerInitFailed));
 
-    // The font pack of the text surfaces and the sprite engine start here,
-    // in this order, once they exist.
+    if (!textsurface::LoadFontPack()) return usernotice::Error(Text(Id::TextSurfaceInitFailed));
+
+    // The sprite engine starts here once it exists.
 
     auto* gameMessages = m_vm.IsValid() ? static_cast<IVMGameMsg*>(m_vm->QueryInterface(kIID_IVMGameMsg)) : nullptr;
     if (!gameMessages) return false;

@@ -91,6 +91,8 @@ TEST(ComponentList, PictureDecoderComesAfterTheSurfaceFactoryAndTheArchives) {
     ASSERT_LT(at("CGDecoder"), long(names.size()));
     EXPECT_LT(at("SurfaceFactory"), at("CGDecoder"));
     EXPECT_LT(at("QPKFactory"), at("CGDecoder"));
+    // Text surfaces come right after the picture decoder.
+    EXPECT_EQ(at("TextSurface"), at("CGDecoder") + 1);
 }
 
 TEST(ComponentSupplier, HandsThePictureDecoderUnderBothIds) {

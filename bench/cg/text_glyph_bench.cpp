@@ -1,0 +1,147 @@
+// Characters per second through the character renderer (system font drawn
+// at four times the size, dilated, reduced and composed) at sizes 16, 24
+// and 32 with edges 0 to 3, beside FreeType rendering the same glyphs alone
+// at the same four-fold size; the dilation by runs beside stamping the disk
+// at every sample; and cache hits.
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "cg/char_renderer.h"
+#include "cg/graph.h"
+#include "cg/text_surface_cache.h"
+#include "graphics/surface_factory.h"
+#include "platform/services/font.h"
+#include "platform/text/codepage.h"
+
+namespace {
+
+// GBK characters of a page of text: kana, hanzi and punctuation, and ASCII.
+std::vector<std::string> BenchCharacters() {
+    std::vector<std::string> out;
+    for (const char* utf8 : {"这", "是", "一", "段", "测", "试", "文", "字", "的", "内", "容", "。", "、", "「", "」",
+                             "あ", "い", "う", "時", "間"})
+        out.push_back(platform::text::Utf8ToCodePageLossy(utf8));
+    for (char c = 'A'; c <= 'L'; ++c) out.push_back(std::string(1, c));
+    return out;
+}
+
+textsurface::CTextSurfaceCreater& BenchCreater() {
+    static textsurface::CTextSurfaceCreater* creater = [] {
+        surfacefactory::CreateSurfaceFactory();
+        auto* c = new textsurface::CTextSurfaceCreater();
+        c->SetSurfaceFactory(surfacefactory::GetSurfaceFactory());
+        c->SetGraph(common::CInterfacePtr<IGraph>(graph::MakeGraph()));
+        return c;
+    }();
+    return *creater;
+}
+
+void BM_TextCharacterSurface(benchmark::State& state) {
+    const auto size = static_cast<int32_t>(state.range(0));
+    const auto edge = static_cast<float>(state.range(1));
+    const std::vector<std::string> characters = BenchCharacters();
+    const textsurface::CTextSurfaceProperty property(0, size, 255, 255, 255, 0.0f, edge, 0, 0, 0);
+    size_t i = 0;
+    for (auto _ : state) {
+        common::CInterfacePtr<ISurface> s = BenchCreater().CreateCharSurface(property, characters[i++ % characters.size()]);
+        benchmark::DoNotOptimize(s.Get());
+    }
+    state.SetItemsProcessed(static_cast<int64_t>(state.iterations()));
+}
+BENCHMARK(BM_TextCharacterSurface)->ArgsProduct({{16, 24, 32}, {0, 1, 2, 3}})->ArgNames({"size", "edge"});
+
+// FreeType alone: the same glyphs, monochrome at four times the size, into
+// a buffer of the cell's samples.
+void BM_TextFreeTypeAlone(benchmark::State& state) {
+    const auto size = static_cast<int32_t>(state.range(0));
+    platform::services::SFontRequest request;
+    request.height = -4 * size;
+    request.pitch = platform::services::FIXED_PITCH;
+    platform::services::FontHandle font = platform::services::CreateFontFace(request);
+    std::vector<uint32_t> codePoints;
+    for (const std::string& c : BenchCharacters()) {
+        std::string utf8;
+        platform::text::CodePageToUtf8(c, utf8);
+        const auto* p = reinterpret_cast<const unsigned char*>(utf8.data());
+        codePoints.push_back(p[0] < 0x80 ? p[0]
+                                         : (p[0] & 0xE0) == 0xC0 ? ((p[0] & 0x1Fu) << 6 | (p[1] & 0x3Fu))
+                                                                 : ((p[0] & 0x0Fu) << 12 | (p[1] & 0x3Fu) << 6 | (p[2] & 0x3Fu)));
+    }
+    const int32_t side = 4 * size;
+    std::vector<uint8_t> buffer(static_cast<size_t>(side * side));
+    size_t i = 0;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(platform::services::DrawGlyph8(font, codePoints[i++ % codePoints.size()],
+                                                                buffer.data(), side, side, side));
+    }
+    platform::services::DestroyFontFace(font);
+    state.SetItemsProcessed(static_cast<int64_t>(state.iterations()));
+}
+BENCHMARK(BM_TextFreeTypeAlone)->Arg(16)->Arg(24)->Arg(32)->ArgName("size");
+
+// A 32-pixel full-width cell, a third of its samples set in strokes.
+std::vector<uint8_t> BenchStrokes(int32_t side) {
+    std::vector<uint8_t> samples(static_cast<size_t>(side * side), 0);
+    for (int32_t y = 0; y < side; ++y)
+        for (int32_t x = 0; x < side; ++x)
+            if ((x / 12 + y / 20) % 3 == 0) samples[static_cast<size_t>(y * side + x)] = 255;
+    return samples;
+}
+
+void BM_TextDilationRuns(benchmark::State& state) {
+    const auto edge = static_cast<int32_t>(state.range(0));
+    const std::vector<uint8_t> samples = BenchStrokes(128);
+    textsurface::CSurface8bpp mask;
+    for (auto _ : state) {
+        mask.Prepare(32, 32, edge);
+        mask.Dilate({samples.data(), 128, 128, 128}, static_cast<float>(edge));
+        benchmark::DoNotOptimize(mask.GetPixelAddress(0, 0));
+    }
+    state.SetItemsProcessed(static_cast<int64_t>(state.iterations()));
+}
+BENCHMARK(BM_TextDilationRuns)->DenseRange(1, 3)->ArgName("edge");
+
+// The disk stamped at every set sample: what the runs replace.
+void BM_TextDilationStamped(benchmark::State& state) {
+    const auto edge = static_cast<int32_t>(state.range(0));
+    const std::vector<uint8_t> samples = BenchStrokes(128);
+    const int32_t t = edge, n = 8 * t + 1, mw = (32 + 2 * t) * 4;
+    std::vector<uint8_t> brush(static_cast<size_t>(n * n));
+    for (int32_t i = 0; i < n; ++i)
+        for (int32_t j = 0; j < n; ++j)
+            brush[static_cast<size_t>(i * n + j)] =
+                4.0f * static_cast<float>(edge) >= std::sqrt(static_cast<float>((i - 4 * t) * (i - 4 * t) + (j - 4 * t) * (j - 4 * t)))
+                    ? 255 : 0;
+    std::vector<uint8_t> mask(static_cast<size_t>(mw * mw));
+    for (auto _ : state) {
+        std::fill(mask.begin(), mask.end(), 0);
+        for (int32_t y = 0; y < 128; ++y)
+            for (int32_t x = 0; x < 128; ++x) {
+                if (!samples[static_cast<size_t>(y * 128 + x)]) continue;
+                for (int32_t i = 0; i < n; ++i)
+                    for (int32_t j = 0; j < n; ++j) mask[static_cast<size_t>((y + i) * mw + x + j)] |= brush[static_cast<size_t>(i * n + j)];
+            }
+        benchmark::DoNotOptimize(mask.data());
+    }
+    state.SetItemsProcessed(static_cast<int64_t>(state.iterations()));
+}
+BENCHMARK(BM_TextDilationStamped)->DenseRange(1, 3)->ArgName("edge");
+
+void BM_TextCacheHits(benchmark::State& state) {
+    BenchCreater();
+    textsurface::CTextSurfaceCache cache;
+    cache.Bind(surfacefactory::GetSurfaceFactory(), common::CInterfacePtr<IGraph>(graph::MakeGraph()));
+    const std::vector<std::string> characters = BenchCharacters();
+    const textsurface::CTextSurfaceProperty property(0, 24, 255, 255, 255, 0.0f, 2.0f, 0, 0, 0);
+    for (const std::string& c : characters) cache.GetSurface(c, property);
+    size_t i = 0;
+    for (auto _ : state) benchmark::DoNotOptimize(cache.GetSurface(characters[i++ % characters.size()], property).Get());
+    state.SetItemsProcessed(static_cast<int64_t>(state.iterations()));
+}
+BENCHMARK(BM_TextCacheHits);
+
+}  // namespace
