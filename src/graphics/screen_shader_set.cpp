@@ -2,7 +2,6 @@
 
 #include <vector>
 
-#include "foundation/win32only/resource.h"
 #include "graphics/graph_engine.h"
 #include "graphics/shader_sources.h"
 
@@ -14,11 +13,7 @@ GpuDevice* CScreenShaderSet::Device(GpuDevice* given) const { return m_engine ? 
 
 bool CScreenShaderSet::Load(void* moduleInstance) {
     Clear();
-    RegisterBuiltInShaderResources();
-    std::vector<uint8_t> bytes;
-    if (!win32only::LoadResourceData(moduleInstance, kScreenShaderResource, "SLK", bytes) || bytes.empty())
-        return false;
-    if (!m_archive.LoadFromMemory(bytes)) return false;
+    if (!LoadBuiltInShaderArchive(m_archive, moduleInstance, kScreenShaderResource)) return false;
     // Made without its engine, the set can draw nothing: it keeps the archive
     // and waits for the device that Resume hands to CreateBuffers.
     return !m_engine || CreateBuffers();
@@ -52,18 +47,9 @@ void CScreenShaderSet::FillVertexBlock(int32_t width, int32_t height, float out[
 
 bool CScreenShaderSet::SetVertexShader(int32_t width, int32_t height) {
     if (!m_engine) return false;
-    const auto key = static_cast<int32_t>(kScreenVertexKey);
-    auto it = m_vertexShaders.find(key);
-    if (it == m_vertexShaders.end()) {
-        std::vector<uint8_t> bytes;
-        if (!m_archive.Find(kScreenVertexKey, bytes) || bytes.empty()) return false;
-        common::CInterfacePtr<CVertexShader> shader(new CVertexShader(m_engine));
-        if (!shader.Get()->Create(platform::gpu::EShaderFamily::Screen, kScreenVertexKey, bytes.data(), bytes.size(),
-                                  kScreenElements))
-            return false;
-        it = m_vertexShaders.emplace(key, std::move(shader)).first;
-    }
-    if (!it->second.Get()->Bind()) return false;
+    CVertexShader* shader = CachedVertexShader(m_vertexShaders, m_archive, m_engine,
+                                               platform::gpu::EShaderFamily::Screen, kScreenVertexKey, kScreenElements);
+    if (!shader || !shader->Bind()) return false;
     if (!m_vertexBlock.BindVS(0, *m_engine)) return false;
     float block[4];
     FillVertexBlock(width, height, block);
@@ -80,15 +66,10 @@ bool CScreenShaderSet::SetPixelShader(bool texture, bool vertexColor, bool verte
                                       uint32_t multiplyColor) {
     if (!m_engine) return false;
     const uint32_t key = MakeScreenPixelKey(texture, vertexColor, vertexAlpha, textureAlpha, multiplyColor);
-    auto it = m_pixelShaders.find(static_cast<int32_t>(key));
-    if (it == m_pixelShaders.end()) {
-        std::vector<uint8_t> bytes;
-        if (!m_archive.Find(key, bytes) || bytes.empty()) return false;
-        common::CInterfacePtr<CPixelShader> shader(new CPixelShader(m_engine));
-        if (!shader.Get()->Create(platform::gpu::EShaderFamily::Screen, key, bytes.data(), bytes.size())) return false;
-        it = m_pixelShaders.emplace(static_cast<int32_t>(key), std::move(shader)).first;
-    }
-    m_engine->BindPixelShader(it->second.Get()->DeviceShader());
+    CPixelShader* shader =
+        CachedPixelShader(m_pixelShaders, m_archive, m_engine, platform::gpu::EShaderFamily::Screen, key);
+    if (!shader) return false;
+    m_engine->BindPixelShader(shader->DeviceShader());
     if (!m_pixelBlock.BindPS(*m_engine)) return false;
     constexpr float kScale = 0.003921569f;
     const float block[4] = {static_cast<float>((multiplyColor >> 16) & 0xFF) * kScale,

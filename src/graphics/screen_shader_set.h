@@ -6,7 +6,6 @@
 #pragma once
 
 #include <cstdint>
-#include <unordered_map>
 
 #include "foundation/interface.h"
 #include "graphics/constant_buffer.h"
@@ -51,8 +50,8 @@ private:
 
     CGraphEngine* m_engine;
     graphengine::CShaderArchive m_archive;
-    std::unordered_map<int32_t, common::CInterfacePtr<CVertexShader>> m_vertexShaders;
-    std::unordered_map<int32_t, common::CInterfacePtr<CPixelShader>> m_pixelShaders;
+    VertexShaderCache m_vertexShaders;
+    PixelShaderCache m_pixelShaders;
     CConstantBuffer m_vertexBlock;
     CConstantBuffer m_pixelBlock;
 };

@@ -3,6 +3,8 @@
 #include <mutex>
 #include <vector>
 
+#include "foundation/win32only/resource.h"
+#include "graphics/shader_archive.h"
 #include "platform/gpu/shader_library.h"
 #include "platform/services/resources.h"
 
@@ -272,6 +274,13 @@ void RegisterBuiltInShaderResources() {
         RegisterResource("VSO", ResourceNumber(kFilterVertexResource), filterVertex.data(), filterVertex.size());
         RegisterResource("PSO", ResourceNumber(kBicubicPixelResource), bicubicPixel.data(), bicubicPixel.size());
     });
+}
+
+bool LoadBuiltInShaderArchive(graphengine::CShaderArchive& archive, void* moduleInstance, uint32_t resourceId) {
+    RegisterBuiltInShaderResources();
+    std::vector<uint8_t> bytes;
+    if (!win32only::LoadResourceData(moduleInstance, resourceId, "SLK", bytes) || bytes.empty()) return false;
+    return archive.LoadFromMemory(bytes);
 }
 
 }  // namespace graphengined3d11

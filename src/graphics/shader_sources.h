@@ -12,6 +12,10 @@
 
 #include "platform/gpu/gpu_types.h"
 
+namespace graphengine {
+class CShaderArchive;
+}
+
 namespace graphengined3d11 {
 
 inline constexpr uint32_t kSpriteVertexKey = 0x200;
@@ -36,5 +40,9 @@ bool EnsureBuiltInShaderSource(platform::gpu::EShaderStage stage, platform::gpu:
 
 // Registers the four resources above once per process.
 void RegisterBuiltInShaderResources();
+
+// Loads the archive from the program's "SLK" resource of the id; false when
+// the resource is missing or empty or the archive does not load.
+bool LoadBuiltInShaderArchive(graphengine::CShaderArchive& archive, void* moduleInstance, uint32_t resourceId);
 
 }  // namespace graphengined3d11

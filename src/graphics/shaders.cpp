@@ -106,4 +106,46 @@ bool CPixelShader::Rebuild() {
     return Create(m_family, m_key, bytecode.data(), bytecode.size());
 }
 
+common::CInterfacePtr<CVertexShader> MakeVertexShader(graphengine::CShaderArchive& archive, CGraphEngine* engine,
+                                                      platform::gpu::EShaderFamily family, uint32_t key,
+                                                      const std::vector<int32_t>& elementIds) {
+    std::vector<uint8_t> bytes;
+    if (!engine || !archive.Find(key, bytes) || bytes.empty()) return {};
+    common::CInterfacePtr<CVertexShader> shader(new CVertexShader(engine));
+    if (!shader.Get()->Create(family, key, bytes.data(), bytes.size(), elementIds)) return {};
+    return shader;
+}
+
+common::CInterfacePtr<CPixelShader> MakePixelShader(graphengine::CShaderArchive& archive, CGraphEngine* engine,
+                                                    platform::gpu::EShaderFamily family, uint32_t key) {
+    std::vector<uint8_t> bytes;
+    if (!engine || !archive.Find(key, bytes) || bytes.empty()) return {};
+    common::CInterfacePtr<CPixelShader> shader(new CPixelShader(engine));
+    if (!shader.Get()->Create(family, key, bytes.data(), bytes.size())) return {};
+    return shader;
+}
+
+CVertexShader* CachedVertexShader(VertexShaderCache& cache, graphengine::CShaderArchive& archive,
+                                  CGraphEngine* engine, platform::gpu::EShaderFamily family, uint32_t key,
+                                  const std::vector<int32_t>& elementIds) {
+    auto it = cache.find(key);
+    if (it == cache.end()) {
+        common::CInterfacePtr<CVertexShader> shader = MakeVertexShader(archive, engine, family, key, elementIds);
+        if (!shader.Get()) return nullptr;
+        it = cache.emplace(key, std::move(shader)).first;
+    }
+    return it->second.Get();
+}
+
+CPixelShader* CachedPixelShader(PixelShaderCache& cache, graphengine::CShaderArchive& archive, CGraphEngine* engine,
+                                platform::gpu::EShaderFamily family, uint32_t key) {
+    auto it = cache.find(key);
+    if (it == cache.end()) {
+        common::CInterfacePtr<CPixelShader> shader = MakePixelShader(archive, engine, family, key);
+        if (!shader.Get()) return nullptr;
+        it = cache.emplace(key, std::move(shader)).first;
+    }
+    return it->second.Get();
+}
+
 }  // namespace graphengined3d11

@@ -11,10 +11,12 @@
 #pragma once
 
 #include <cstdint>
+#include <unordered_map>
 #include <vector>
 
 #include "foundation/interface.h"
 #include "graphics/gpu_handles.h"
+#include "graphics/shader_archive.h"
 
 namespace graphengined3d11 {
 
@@ -103,5 +105,24 @@ private:
     friend class CShaderObject<CPixelShader>;
     ~CPixelShader() override { Clear(); }
 };
+
+using VertexShaderCache = std::unordered_map<uint32_t, common::CInterfacePtr<CVertexShader>>;
+using PixelShaderCache = std::unordered_map<uint32_t, common::CInterfacePtr<CPixelShader>>;
+
+// A new shader from the archive's blob of the key; empty when the archive
+// lacks it or the device refuses it.
+common::CInterfacePtr<CVertexShader> MakeVertexShader(graphengine::CShaderArchive& archive, CGraphEngine* engine,
+                                                      platform::gpu::EShaderFamily family, uint32_t key,
+                                                      const std::vector<int32_t>& elementIds);
+common::CInterfacePtr<CPixelShader> MakePixelShader(graphengine::CShaderArchive& archive, CGraphEngine* engine,
+                                                    platform::gpu::EShaderFamily family, uint32_t key);
+
+// The cached shader of the key, made on first use. Null when it cannot be
+// made; nothing is cached then, so the next call tries again.
+CVertexShader* CachedVertexShader(VertexShaderCache& cache, graphengine::CShaderArchive& archive,
+                                  CGraphEngine* engine, platform::gpu::EShaderFamily family, uint32_t key,
+                                  const std::vector<int32_t>& elementIds);
+CPixelShader* CachedPixelShader(PixelShaderCache& cache, graphengine::CShaderArchive& archive, CGraphEngine* engine,
+                                platform::gpu::EShaderFamily family, uint32_t key);
 
 }  // namespace graphengined3d11

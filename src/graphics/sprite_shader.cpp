@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "foundation/win32only/resource.h"
 #include "graphics/graph_engine.h"
 #include "graphics/shader_sources.h"
 
@@ -25,11 +24,7 @@ GpuDevice* CSpriteShader::Device(GpuDevice* given) const {
 
 bool CSpriteShader::Init(void* moduleInstance) {
     Reset();
-    RegisterBuiltInShaderResources();
-    std::vector<uint8_t> bytes;
-    if (!win32only::LoadResourceData(moduleInstance, kSpriteShaderResource, "SLK", bytes) || bytes.empty())
-        return false;
-    if (!m_archive.LoadFromMemory(bytes)) return false;
+    if (!LoadBuiltInShaderArchive(m_archive, moduleInstance, kSpriteShaderResource)) return false;
     // Made without its engine, the set can draw nothing: it keeps the archive
     // and waits for the device that Resume hands to CreateConstantBuffers.
     return !m_engine || CreateConstantBuffers();
@@ -57,17 +52,9 @@ void CSpriteShader::Reset() {
 bool CSpriteShader::SetVertexShader(bool vertexW) {
     if (!m_engine) return false;
     const uint32_t key = vertexW ? kSpriteVertexKeyW : kSpriteVertexKey;
-    auto it = m_vertexShaders.find(key);
-    if (it == m_vertexShaders.end()) {
-        std::vector<uint8_t> bytes;
-        if (!m_archive.Find(key, bytes) || bytes.empty()) return false;
-        common::CInterfacePtr<CVertexShader> shader(new CVertexShader(m_engine));
-        if (!shader.Get()->Create(platform::gpu::EShaderFamily::Sprite, key, bytes.data(), bytes.size(),
-                                  kSpriteElements))
-            return false;
-        it = m_vertexShaders.emplace(key, std::move(shader)).first;
-    }
-    if (!it->second.Get()->Bind()) return false;
+    CVertexShader* shader = CachedVertexShader(m_vertexShaders, m_archive, m_engine,
+                                               platform::gpu::EShaderFamily::Sprite, key, kSpriteElements);
+    if (!shader || !shader->Bind()) return false;
     return m_vertexBlock.BindVS(0, *m_engine);
 }
 
@@ -117,23 +104,15 @@ void CSpriteShader::FillPixelBlock(const SSpriteShaderParam& param, float out[16
 }
 
 common::CInterfacePtr<CPixelShader> CSpriteShader::LoadPixelShader(uint32_t key) {
-    std::vector<uint8_t> bytes;
-    if (!m_engine || !m_archive.Find(key, bytes) || bytes.empty()) return {};
-    common::CInterfacePtr<CPixelShader> shader(new CPixelShader(m_engine));
-    if (!shader.Get()->Create(platform::gpu::EShaderFamily::Sprite, key, bytes.data(), bytes.size())) return {};
-    return shader;
+    return MakePixelShader(m_archive, m_engine, platform::gpu::EShaderFamily::Sprite, key);
 }
 
 bool CSpriteShader::SetPixelShader(const SSpriteShaderParam& param) {
     if (!m_engine) return false;
-    const uint32_t key = MakeSpritePixelKey(param);
-    auto it = m_pixelShaders.find(key);
-    if (it == m_pixelShaders.end()) {
-        common::CInterfacePtr<CPixelShader> shader = LoadPixelShader(key);
-        if (!shader.Get()) return false;
-        it = m_pixelShaders.emplace(key, std::move(shader)).first;
-    }
-    m_engine->BindPixelShader(it->second.Get()->DeviceShader());
+    CPixelShader* shader = CachedPixelShader(m_pixelShaders, m_archive, m_engine,
+                                             platform::gpu::EShaderFamily::Sprite, MakeSpritePixelKey(param));
+    if (!shader) return false;
+    m_engine->BindPixelShader(shader->DeviceShader());
     if (!m_pixelBlock.BindPS(*m_engine)) return false;
     float block[16];
     FillPixelBlock(param, block);

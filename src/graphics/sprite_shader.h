@@ -10,7 +10,6 @@
 #pragma once
 
 #include <cstdint>
-#include <unordered_map>
 #include <vector>
 
 #include "foundation/interface.h"
@@ -84,8 +83,8 @@ private:
 
     CGraphEngine* m_engine;
     graphengine::CShaderArchive m_archive;
-    std::unordered_map<uint32_t, common::CInterfacePtr<CVertexShader>> m_vertexShaders;
-    std::unordered_map<uint32_t, common::CInterfacePtr<CPixelShader>> m_pixelShaders;
+    VertexShaderCache m_vertexShaders;
+    PixelShaderCache m_pixelShaders;
     CConstantBuffer m_vertexBlock;
     CConstantBuffer m_pixelBlock;
 };
