@@ -3,13 +3,17 @@
 // script's TextSurfaceManager library.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "cg/graph.h"
 #include "cg/text_surface_cache.h"
 #include "cg/text_surface_manager_library.h"
 #include "foundation/main_system.h"
+#include "foundation/win32only/font.h"
+#include "platform/text/codepage.h"
 #include "graphics/surface_factory.h"
 #include "support/vm_fixture.h"
 #include "tools/fnl/fnl_writer.h"
@@ -170,6 +174,73 @@ TEST_F(TextSurfaceCacheTest, TheModuleBindsAtStartUpAndNamesThePackAfterTheCode)
     }
     textsurface::DestroyTextSurfaceManager();
     EXPECT_FALSE(textsurface::CreateTextSurface("A", kBlankPackFont).IsValid());
+}
+
+// Through the module as callers reach it: a pack made from the system font
+// by our pack writer draws its characters exactly as the system font does,
+// margins and colours included; characters whose lead byte the pack's table
+// lacks (most of GBK) come out blank from the pack and drawn from the system
+// font.
+TEST_F(TextSurfaceCacheTest, PackMadeFromTheSystemFontDrawsTheSameSurfaces) {
+    testsupport::CTempDir dir;
+    const int32_t size = 24;
+    win32only::CFont font;
+    font.SetFaceName(platform::text::Utf8ToCodePageLossy("黑体"));
+    font.SetSize(4 * size);
+    ASSERT_TRUE(font.Create());
+    fnltools::SFnlPack pack;
+    fnltools::SFnlSize& entry = pack.fonts.emplace_back().sizes.emplace_back();
+    entry.pixelSize = 4 * size;
+    // "A", "g" and GBK 0x8140 (U+4E02), whose lead byte the table has.
+    for (const uint32_t code : {0x41u, 0x67u, 0x8140u}) {
+        fnltools::SFnlGlyph glyph;
+        ASSERT_TRUE(fnltools::FnlGlyphFromFont(font.GetHandle(), size, code, 936, glyph)) << code;
+        ASSERT_TRUE(entry.SetGlyph(code, glyph));
+    }
+    ASSERT_TRUE(fnltools::WriteFontPackFile(pack, dir.Native("codeFont.fnl")));
+
+    IMainSystem* old = mainsystem::GetMainSystem();
+    testsupport::CFakeMainSystem system;
+    testsupport::CFakeVMServices services;
+    services.ini.codeName = dir.Internal("code.ain");
+    services.RegisterWith(system);
+    mainsystem::SetMainSystem(&system);
+    ASSERT_TRUE(textsurface::CreateTextSurfaceManager());
+    ASSERT_TRUE(textsurface::LoadFontPack());
+    mainsystem::SetMainSystem(old);
+
+    for (const auto& [text, bold, edge] : std::vector<std::tuple<std::string, float, float>>{
+             {"A", 0.0f, 0.0f}, {"g", 1.0f, 2.5f}, {"\x81\x40", 0.0f, 1.0f}, {"\x81\x40", 2.0f, 1.0f}}) {
+        const CTextSurfaceProperty fromPack(256, size, 250, 200, 150, bold, edge, 5, 6, 7);
+        const CTextSurfaceProperty fromSystem(0, size, 250, 200, 150, bold, edge, 5, 6, 7);
+        common::CInterfacePtr<ISurface> a = textsurface::CreateTextSurface(text, fromPack);
+        common::CInterfacePtr<ISurface> b = textsurface::CreateTextSurface(text, fromSystem);
+        ASSERT_TRUE(a.IsValid() && b.IsValid()) << text;
+        ASSERT_NE(a.Get(), b.Get());
+        ASSERT_EQ(a->GetWidth(), b->GetWidth()) << text;
+        ASSERT_EQ(a->GetHeight(), b->GetHeight()) << text;
+        int64_t coverage = 0;
+        for (int32_t y = 0; y < a->GetHeight(); ++y) {
+            ASSERT_EQ(0, std::memcmp(a->GetPixelAddress(0, y), b->GetPixelAddress(0, y), size_t(a->GetWidth()) * 4))
+                << text << " row " << y;
+            for (int32_t x = 0; x < a->GetWidth(); ++x) coverage += a->GetPixelAddress(x, y)[3];
+        }
+        EXPECT_GT(coverage, 0) << text;
+    }
+
+    const std::string zhong = platform::text::Utf8ToCodePageLossy("中");
+    common::CInterfacePtr<ISurface> blank = textsurface::CreateTextSurface(zhong, CTextSurfaceProperty(256, size, 255, 255, 255, 0, 0, 0, 0, 0));
+    common::CInterfacePtr<ISurface> drawn = textsurface::CreateTextSurface(zhong, CTextSurfaceProperty(0, size, 255, 255, 255, 0, 0, 0, 0, 0));
+    ASSERT_TRUE(blank.IsValid() && drawn.IsValid());
+    int64_t blankCoverage = 0, drawnCoverage = 0;
+    for (int32_t y = 0; y < size; ++y)
+        for (int32_t x = 0; x < size; ++x) {
+            blankCoverage += blank->GetPixelAddress(x, y)[3];
+            drawnCoverage += drawn->GetPixelAddress(x, y)[3];
+        }
+    EXPECT_EQ(blankCoverage, 0);
+    EXPECT_GT(drawnCoverage, 255 * 8);
+    textsurface::DestroyTextSurfaceManager();
 }
 
 // ---- the library

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/services/font.h"
+
 namespace fnltools {
 
 struct SFnlGlyph {
@@ -55,5 +57,12 @@ bool WriteFontPackFile(const SFnlPack& pack, const std::string& path);
 // A glyph from rows of text, top first: '#' set, anything else clear; the
 // width is the longest row.
 SFnlGlyph FnlGlyphFromRows(const std::vector<std::string>& rows);
+
+// The character (one byte, or lead x 256 + trail, in the code page) as the
+// system-font renderer draws it at the size: the font opened at four times
+// the size, the glyph in a cell of full width for a pair and half width for
+// a byte. False when the code page or the font has no such character.
+bool FnlGlyphFromFont(platform::services::FontHandle font, int32_t size, uint32_t code, int codePage,
+                      SFnlGlyph& glyph);
 
 }  // namespace fnltools

@@ -13,21 +13,9 @@
 #include <vector>
 
 #include "platform/services/font.h"
-#include "platform/text/codepage.h"
 #include "tools/fnl/fnl_writer.h"
 
 namespace {
-
-uint32_t FnlpackCodePoint(const std::string& utf8) {
-    const auto* p = reinterpret_cast<const unsigned char*>(utf8.data());
-    if (utf8.empty()) return 0;
-    if (p[0] < 0x80) return p[0];
-    const size_t length = (p[0] & 0xE0) == 0xC0 ? 2 : (p[0] & 0xF0) == 0xE0 ? 3 : (p[0] & 0xF8) == 0xF0 ? 4 : 0;
-    if (length == 0 || utf8.size() < length) return 0;
-    uint32_t value = p[0] & (0x7F >> length);
-    for (size_t i = 1; i < length; ++i) value = (value << 6) | (p[i] & 0x3F);
-    return value;
-}
 
 std::vector<uint32_t> FnlpackCodes() {
     std::vector<uint32_t> codes;
@@ -74,21 +62,8 @@ int main(int argc, char** argv) {
         entry.pixelSize = 4 * size;
         int glyphs = 0;
         for (const uint32_t code : FnlpackCodes()) {
-            std::string bytes;
-            if (code > 0xFF) bytes.push_back(static_cast<char>(code >> 8));
-            bytes.push_back(static_cast<char>(code & 0xFF));
-            std::string utf8;
-            if (!platform::text::ConvertCodePageToUtf8(codePage, bytes, utf8)) continue;
-            const uint32_t codePoint = FnlpackCodePoint(utf8);
-            if (codePoint == 0 || !platform::services::FontHasGlyph(face, codePoint)) continue;
             fnltools::SFnlGlyph glyph;
-            // Half width for single bytes, full width for pairs, as the
-            // system font's cells are.
-            glyph.width = code > 0xFF ? 4 * size : 4 * ((size + 1) / 2);
-            glyph.samples.assign(static_cast<size_t>(glyph.width) * static_cast<size_t>(entry.pixelSize), 0);
-            if (!platform::services::DrawGlyph8(face, codePoint, glyph.samples.data(), glyph.width, glyph.width,
-                                                entry.pixelSize))
-                continue;
+            if (!fnltools::FnlGlyphFromFont(face, size, code, codePage, glyph)) continue;
             entry.SetGlyph(code, std::move(glyph));
             ++glyphs;
         }
