@@ -174,22 +174,22 @@ void main() {
 }
 )";
 
-std::string ShaderDefine(const char* name, uint32_t value) {
+std::string GlslDefine(const char* name, uint32_t value) {
     return std::string("#define ") + name + " " + std::to_string(value) + "\n";
 }
 
 std::string SpritePixelSource(uint32_t key) {
-    return ShaderDefine("SPRITE_BLEND_TYPE", key & 3) + ShaderDefine("SPRITE_MUL_ALPHA", (key >> 2) & 1) +
-           ShaderDefine("SPRITE_TEXTURE_ALPHA", (key >> 3) & 1) + ShaderDefine("SPRITE_ADD_COLOR", (key >> 4) & 1) +
-           ShaderDefine("SPRITE_MUL_COLOR", (key >> 5) & 1) + ShaderDefine("SPRITE_MASK", (key >> 6) & 1) +
-           ShaderDefine("SPRITE_YUV", (key >> 7) & 1) + ShaderDefine("SPRITE_CLIP", (key >> 8) & 1) +
+    return GlslDefine("SPRITE_BLEND_TYPE", key & 3) + GlslDefine("SPRITE_MUL_ALPHA", (key >> 2) & 1) +
+           GlslDefine("SPRITE_TEXTURE_ALPHA", (key >> 3) & 1) + GlslDefine("SPRITE_ADD_COLOR", (key >> 4) & 1) +
+           GlslDefine("SPRITE_MUL_COLOR", (key >> 5) & 1) + GlslDefine("SPRITE_MASK", (key >> 6) & 1) +
+           GlslDefine("SPRITE_YUV", (key >> 7) & 1) + GlslDefine("SPRITE_CLIP", (key >> 8) & 1) +
            kSpritePixelBody;
 }
 
 std::string ScreenPixelSource(uint32_t key) {
-    return ShaderDefine("SCREEN_TEXTURE", (key >> 4) & 1) + ShaderDefine("SCREEN_VERTEX_COLOR", (key >> 3) & 1) +
-           ShaderDefine("SCREEN_VERTEX_ALPHA", (key >> 2) & 1) + ShaderDefine("SCREEN_TEXTURE_ALPHA", (key >> 1) & 1) +
-           ShaderDefine("SCREEN_MUL_COLOR", key & 1) + kScreenPixelBody;
+    return GlslDefine("SCREEN_TEXTURE", (key >> 4) & 1) + GlslDefine("SCREEN_VERTEX_COLOR", (key >> 3) & 1) +
+           GlslDefine("SCREEN_VERTEX_ALPHA", (key >> 2) & 1) + GlslDefine("SCREEN_TEXTURE_ALPHA", (key >> 1) & 1) +
+           GlslDefine("SCREEN_MUL_COLOR", key & 1) + kScreenPixelBody;
 }
 
 // The runtime's own archives hold every key plainly; the blob is a name.
@@ -220,7 +220,7 @@ std::vector<uint8_t> BuiltInArchive(const char* family, const std::vector<uint32
     return out;
 }
 
-std::vector<uint32_t> KeyRange(uint32_t count, std::vector<uint32_t> extra) {
+std::vector<uint32_t> BuiltInKeyRange(uint32_t count, std::vector<uint32_t> extra) {
     std::vector<uint32_t> keys;
     for (uint32_t key = 0; key < count; ++key) keys.push_back(key);
     keys.insert(keys.end(), extra.begin(), extra.end());
@@ -234,15 +234,15 @@ std::string BuiltInShaderSource(EShaderStage stage, EShaderFamily family, uint32
     switch (family) {
         case EShaderFamily::Sprite:
             if (vertex && (key == kSpriteVertexKey || key == kSpriteVertexKeyW))
-                return ShaderDefine("SPRITE_VERTEX_W", key & 1) + kSpriteVertexBody;
+                return GlslDefine("SPRITE_VERTEX_W", key & 1) + kSpriteVertexBody;
             if (!vertex && key < kSpritePixelKeys) return SpritePixelSource(key);
             return {};
         case EShaderFamily::Screen:
-            if (vertex && key == kScreenVertexKey) return ShaderDefine("SCREEN_SWAP_RED_BLUE", 0) + kScreenVertexBody;
+            if (vertex && key == kScreenVertexKey) return GlslDefine("SCREEN_SWAP_RED_BLUE", 0) + kScreenVertexBody;
             if (!vertex && key < kScreenPixelKeys) return ScreenPixelSource(key);
             return {};
         case EShaderFamily::Filter:
-            if (vertex && key == kFilterVertexKey) return ShaderDefine("SCREEN_SWAP_RED_BLUE", 1) + kScreenVertexBody;
+            if (vertex && key == kFilterVertexKey) return GlslDefine("SCREEN_SWAP_RED_BLUE", 1) + kScreenVertexBody;
             if (!vertex && key == kBicubicPixelKey) return kBicubicPixelBody;
             return {};
         default: return {};
@@ -263,8 +263,8 @@ void RegisterBuiltInShaderResources() {
     std::call_once(once, [] {
         // The resource bytes must live as long as the program.
         static const std::vector<uint8_t> sprite =
-            BuiltInArchive("sprite", KeyRange(kSpritePixelKeys, {kSpriteVertexKey, kSpriteVertexKeyW}));
-        static const std::vector<uint8_t> screen = BuiltInArchive("screen", KeyRange(kScreenVertexKey + 1, {}));
+            BuiltInArchive("sprite", BuiltInKeyRange(kSpritePixelKeys, {kSpriteVertexKey, kSpriteVertexKeyW}));
+        static const std::vector<uint8_t> screen = BuiltInArchive("screen", BuiltInKeyRange(kScreenVertexKey + 1, {}));
         static const std::vector<uint8_t> filterVertex = BuiltInShaderBlob("filter", kFilterVertexKey);
         static const std::vector<uint8_t> bicubicPixel = BuiltInShaderBlob("filter", kBicubicPixelKey);
         using platform::services::RegisterResource;
