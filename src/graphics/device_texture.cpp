@@ -172,6 +172,9 @@ bool CTexture::ReleaseDeviceObjects() {
 
 bool CTexture::Restore() {
     if (!m_source.IsValid()) return true;
+    // Without a device the rebuild could only fail and drop the surface the
+    // next one needs.
+    if (!m_engine || !m_engine->GetDevice()) return false;
     common::CInterfacePtr<ISurface> source;
     source.MoveAssign(m_source);
     return Create(source.Get(), m_mipLevels);

@@ -103,8 +103,9 @@ int32_t CGraphEngine::GetVideoMemoryUse() {
 void CGraphEngine::SetMipColoring(bool on) {
     if ((m_mipColoring != 0) == on) return;
     m_mipColoring = on ? 1 : 0;
-    // Each texture rebuilds its chain reading the switch.
-    if (m_textures.ReleaseDeviceObjects()) m_textures.Restore();
+    // Each texture rebuilds its chain reading the switch; without a device
+    // the next Resume does.
+    if (GetDevice() && m_textures.ReleaseDeviceObjects()) m_textures.Restore();
 }
 
 // ---------------------------------------------------------------- the frame

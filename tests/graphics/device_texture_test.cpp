@@ -181,6 +181,16 @@ TEST_F(DeviceTextureDraw, SurvivesSuspendAndResume) {
     ASSERT_TRUE(engine->BeginScene());
     const auto after = DrawTexture(texture.Get(), 0, true, 32, "texture-after-resume");
     EXPECT_EQ(before, after);
+
+    // The switch turned while suspended: the texture keeps its surface and
+    // the resume builds the coloured chain.
+    ASSERT_TRUE(engine->Suspend());
+    engine->SetMipColoring(true);
+    EXPECT_EQ(texture->GetWidth(), 2);
+    ASSERT_TRUE(engine->Resume());
+    ASSERT_TRUE(engine->BeginScene());
+    const auto coloured = DrawTexture(texture.Get(), 0, true);
+    EXPECT_TRUE(Near(At(coloured, kWidth, 3, 3), {0, 0, 255, 0}));
 }
 
 }  // namespace
