@@ -14,6 +14,32 @@ GpuRasterizerState CreateRasterizerState(int32_t kind, bool multisample, GpuDevi
     return device->CreateRasterizerState(desc);
 }
 
+void NegotiateSampleCount(GpuDevice* device, EFormat format, int32_t requested, uint32_t& count, uint32_t& quality) {
+    count = 1;
+    quality = 0;
+    for (int32_t samples = requested; samples >= 1; --samples) {
+        uint32_t levels = 0;
+        if (device->CheckMultisampleQualityLevels(format, static_cast<uint32_t>(samples), levels) && levels > 0) {
+            count = static_cast<uint32_t>(samples);
+            quality = levels - 1;
+            return;
+        }
+    }
+}
+
+STexture2DDesc DepthBufferDesc(int32_t width, int32_t height, uint32_t count, uint32_t quality) {
+    STexture2DDesc desc;
+    desc.width = static_cast<uint32_t>(width);
+    desc.height = static_cast<uint32_t>(height);
+    desc.mipLevels = 1;
+    desc.format = EFormat::D24_Unorm_S8_Uint;
+    desc.sampleCount = count;
+    desc.sampleQuality = quality;
+    desc.usage = EUsage::Default;
+    desc.bindFlags = kBindDepthStencil;
+    return desc;
+}
+
 CDevice::CDevice() { m_depthStates.reserve(8); }
 
 CDevice::~CDevice() { Release(); }
@@ -42,17 +68,7 @@ bool CDevice::CreateDevice(platform::WindowHandle window) {
 }
 
 void CDevice::PickSampleCount(int32_t requested) {
-    m_sampleCount = 1;
-    m_sampleQuality = 0;
-    for (int32_t count = requested; count >= 1; --count) {
-        uint32_t levels = 0;
-        if (m_device->CheckMultisampleQualityLevels(EFormat::R8G8B8A8_Unorm, static_cast<uint32_t>(count), levels) &&
-            levels > 0) {
-            m_sampleCount = static_cast<uint32_t>(count);
-            m_sampleQuality = levels - 1;
-            return;
-        }
-    }
+    NegotiateSampleCount(m_device.get(), EFormat::R8G8B8A8_Unorm, requested, m_sampleCount, m_sampleQuality);
 }
 
 bool CDevice::CreateSwapChain(int32_t width, int32_t height) {
@@ -75,15 +91,7 @@ bool CDevice::CreateBackBufferView() {
 }
 
 bool CDevice::CreateDepthBuffer(int32_t width, int32_t height) {
-    STexture2DDesc desc;
-    desc.width = static_cast<uint32_t>(width);
-    desc.height = static_cast<uint32_t>(height);
-    desc.mipLevels = 1;
-    desc.format = EFormat::D24_Unorm_S8_Uint;
-    desc.sampleCount = m_sampleCount;
-    desc.sampleQuality = m_sampleQuality;
-    desc.usage = EUsage::Default;
-    desc.bindFlags = kBindDepthStencil;
+    const STexture2DDesc desc = DepthBufferDesc(width, height, m_sampleCount, m_sampleQuality);
     m_depthBuffer = m_device->CreateTexture2D(desc, nullptr);
     return m_depthBuffer != nullptr;
 }

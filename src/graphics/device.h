@@ -18,6 +18,18 @@ namespace graphengined3d11 {
 // back faces culled, clockwise front faces. Empty for any other kind.
 GpuRasterizerState CreateRasterizerState(int32_t kind, bool multisample, GpuDevice* device);
 
+// The samples an anti-aliasing or multisample level asks for: 1 to 4 ask
+// for 2, 4, 8 or 16; any other level for none.
+constexpr int32_t SamplesOfLevel(int32_t level) { return level >= 1 && level <= 4 ? 1 << level : 0; }
+
+// The sample count the device grants for a format: from the requested count
+// down to 1, the first it has quality levels for (quality is the last of
+// them); a request of 0 or 1 asks nothing and gives one sample.
+void NegotiateSampleCount(GpuDevice* device, platform::gpu::EFormat format, int32_t requested, uint32_t& count,
+                          uint32_t& quality);
+// A D24S8 depth buffer of that size and sampling.
+platform::gpu::STexture2DDesc DepthBufferDesc(int32_t width, int32_t height, uint32_t count, uint32_t quality);
+
 class CDevice {
 public:
     static constexpr uint32_t kShaderStages = 8;

@@ -63,8 +63,7 @@ bool CGraphEngine::Create() {
 bool CGraphEngine::CreateDeviceObjects() {
     if (!m_window) return false;
     ReleaseDevice();
-    static constexpr int32_t kSamplesOfLevel[] = {0, 2, 4, 8, 16};
-    const int32_t requested = kSamplesOfLevel[GetAntialiasLevel()];
+    const int32_t requested = SamplesOfLevel(GetAntialiasLevel());
     if (!m_device.Create(m_window, m_screenWidth, m_screenHeight, requested)) return false;
     if (!m_spriteShader.Init(m_moduleInstance))
         return usernotice::Error(messages::Text(messages::Id::GraphSpriteShaderInitFailed));

@@ -103,31 +103,16 @@ bool CRenderTarget::CreateTarget(int32_t width, int32_t height, int32_t third, i
         return false;
     };
 
-    static constexpr uint32_t kSamplesOfLevel[] = {0, 2, 4, 8, 16};
-    const uint32_t requested = level >= 1 && level <= 4 ? kSamplesOfLevel[level] : 0;
     uint32_t count = 1, quality = 0;
-    for (uint32_t samples = requested; samples >= 1; --samples) {
-        uint32_t levels = 0;
-        if (device->CheckMultisampleQualityLevels(format, samples, levels) && levels > 0) {
-            count = samples;
-            quality = levels - 1;
-            break;
-        }
-    }
+    NegotiateSampleCount(device, format, SamplesOfLevel(level), count, quality);
     m_multisampled = count != 1;
     if (m_multisampled && !(m_multisampleTexture = CreateColorTexture(count, quality))) return fail();
     if (!(m_colorTexture = CreateColorTexture(1, 0))) return fail();
     if (!(m_shaderView = device->CreateShaderResourceView(m_colorTexture))) return fail();
     if (!(m_targetView = device->CreateRenderTargetView(m_multisampled ? m_multisampleTexture : m_colorTexture)))
         return fail();
-    STexture2DDesc depth;
-    depth.width = static_cast<uint32_t>(width);
-    depth.height = static_cast<uint32_t>(height);
-    depth.format = EFormat::D24_Unorm_S8_Uint;
-    depth.sampleCount = count;
-    depth.sampleQuality = quality;
-    depth.bindFlags = kBindDepthStencil;
-    if (!(m_depthTexture = device->CreateTexture2D(depth, nullptr))) return fail();
+    if (!(m_depthTexture = device->CreateTexture2D(DepthBufferDesc(width, height, count, quality), nullptr)))
+        return fail();
     if (!(m_depthView = device->CreateDepthStencilView(m_depthTexture))) return fail();
     m_viewport.Attach(m_engine->CreateViewport());
     if (!m_viewport.IsValid()) return fail();
