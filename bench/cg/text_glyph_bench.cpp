@@ -64,12 +64,9 @@ void BM_TextFreeTypeAlone(benchmark::State& state) {
     platform::services::FontHandle font = platform::services::CreateFontFace(request);
     std::vector<uint32_t> codePoints;
     for (const std::string& c : BenchCharacters()) {
-        std::string utf8;
-        platform::text::CodePageToUtf8(c, utf8);
-        const auto* p = reinterpret_cast<const unsigned char*>(utf8.data());
-        codePoints.push_back(p[0] < 0x80 ? p[0]
-                                         : (p[0] & 0xE0) == 0xC0 ? ((p[0] & 0x1Fu) << 6 | (p[1] & 0x3Fu))
-                                                                 : ((p[0] & 0x0Fu) << 12 | (p[1] & 0x3Fu) << 6 | (p[2] & 0x3Fu)));
+        uint32_t codePoint = 0;
+        platform::text::CodePageCharToCodePoint(platform::text::ActiveCodePage(), c, codePoint);
+        codePoints.push_back(codePoint);
     }
     const int32_t side = 4 * size;
     std::vector<uint8_t> buffer(static_cast<size_t>(side * side));

@@ -15,41 +15,6 @@ constexpr int64_t kCharRendererMaxSamples = int64_t{1} << 28;
 
 bool CharRendererIsLeadByte(unsigned char b) { return b >= 0x81 && b <= 0xFE; }
 
-// The character's bytes: one, or a lead byte and its trail.
-std::string CharRendererFirstCharacter(const std::string& text) {
-    if (text.empty()) return std::string();
-    const size_t n = CharRendererIsLeadByte(static_cast<unsigned char>(text[0])) && text.size() >= 2 ? 2 : 1;
-    return text.substr(0, n);
-}
-
-// The code point of one UTF-8 character; 0 when there is none.
-uint32_t CharRendererCodePoint(const std::string& utf8) {
-    if (utf8.empty()) return 0;
-    const auto* p = reinterpret_cast<const unsigned char*>(utf8.data());
-    const size_t size = utf8.size();
-    if (p[0] < 0x80) return p[0];
-    size_t length = 0;
-    uint32_t value = 0;
-    if ((p[0] & 0xE0) == 0xC0) {
-        length = 2;
-        value = p[0] & 0x1F;
-    } else if ((p[0] & 0xF0) == 0xE0) {
-        length = 3;
-        value = p[0] & 0x0F;
-    } else if ((p[0] & 0xF8) == 0xF0) {
-        length = 4;
-        value = p[0] & 0x07;
-    } else {
-        return 0;
-    }
-    if (size < length) return 0;
-    for (size_t i = 1; i < length; ++i) {
-        if ((p[i] & 0xC0) != 0x80) return 0;
-        value = (value << 6) | (p[i] & 0x3F);
-    }
-    return value;
-}
-
 // The face names by font type, in the code page ("黑体", its vertical
 // variant "@黑体" for types 2 and 3).
 const std::string& CharRendererFaceName(int32_t fontType) {
@@ -270,11 +235,10 @@ bool CTextSurfaceCreater::DrawSystemCharacter(const CTextSurfaceProperty& proper
         return false;
     if (text.empty() || size <= 0) return true;
     if (!SelectFont(property.GetFontType(), size)) return false;
-    std::string utf8;
-    if (!platform::text::ConvertCodePageToUtf8(platform::text::ActiveCodePage(), CharRendererFirstCharacter(text), utf8))
-        return true;  // a byte sequence the code page lacks draws nothing
-    const uint32_t codePoint = CharRendererCodePoint(utf8);
-    if (codePoint != 0 && m_usedWidth > 0 && m_usedHeight > 0)
+    // A byte sequence the code page lacks draws nothing.
+    uint32_t codePoint = 0;
+    if (platform::text::CodePageCharToCodePoint(platform::text::ActiveCodePage(), text, codePoint) && codePoint != 0 &&
+        m_usedWidth > 0 && m_usedHeight > 0)
         static_cast<void>(platform::services::DrawGlyph8(m_font.GetHandle(), codePoint, DrawingRow(0),
                                                          m_drawing.GetPitch(), m_usedWidth, m_usedHeight,
                                                          m_smoothSystemGlyphs));

@@ -23,6 +23,27 @@ TEST(CodePage, RefusesTextWithoutCounterpart) {
     EXPECT_FALSE(platform::text::ConvertUtf8ToCodePage(936, "\xF0\x9F\x98\x80", out));
 }
 
+TEST(CodePage, OneCharacterGivesItsCodePoint) {
+    struct SCase {
+        int codePage;
+        std::string text;
+        bool ok;
+        uint32_t codePoint;
+    };
+    for (const SCase& c : std::vector<SCase>{{936, "A", true, 0x41},
+                                             {936, "\xD6\xD0", true, 0x4E2D},
+                                             {936, "\xD6\xD0rest", true, 0x4E2D},
+                                             {932, "\x82\xA0", true, 0x3042},
+                                             {936, "", false, 0},
+                                             {936, "\x81", false, 0}}) {
+        uint32_t codePoint = 0;
+        EXPECT_EQ(platform::text::CodePageCharToCodePoint(c.codePage, c.text, codePoint), c.ok) << c.text;
+        if (c.ok) {
+            EXPECT_EQ(codePoint, c.codePoint) << c.text;
+        }
+    }
+}
+
 TEST(CodePage, LossyConversionMarksBadBytes) {
     EXPECT_EQ(platform::text::CodePageToUtf8Lossy("ab"), "ab");
     std::string s = platform::text::CodePageToUtf8Lossy("a\xFF" "b");

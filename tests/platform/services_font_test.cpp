@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include "support/temp_dir.h"
+
+#include <algorithm>
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -58,6 +62,70 @@ TEST(ServicesFont, AnInstalledFaceIsTakenAndHeightsFollowGdi) {
     ASSERT_TRUE(ps::GetFontInfo(cell.get(), info));
     EXPECT_LT(info.pixelSize, 16);
     EXPECT_GE(info.ascender + info.descender, 15);
+}
+
+TEST(ServicesFont, GlyphsAreDrawnMonochromeWithTheEmBoxOnTheRows) {
+    // The vertical variant of a face is the face itself.
+    FontPtr font = Make("@No Such Face At All", -64, ps::FIXED_PITCH);
+    ASSERT_NE(font, nullptr);
+    ps::SFontInfo info;
+    ASSERT_TRUE(ps::GetFontInfo(font.get(), info));
+    EXPECT_EQ(info.family, "Noto Sans Mono CJK SC");
+    std::vector<uint8_t> cell(64 * 64, 0);
+    ASSERT_TRUE(ps::DrawGlyph8(font.get(), 0x4E2D, cell.data(), 64, 64, 64));  // 中
+    int set = 0, firstRow = 64, lastRow = -1;
+    for (int y = 0; y < 64; ++y)
+        for (int x = 0; x < 64; ++x) {
+            const uint8_t v = cell[static_cast<size_t>(y * 64 + x)];
+            EXPECT_TRUE(v == 0 || v == 255);
+            if (v) {
+                ++set;
+                firstRow = std::min(firstRow, y);
+                lastRow = std::max(lastRow, y);
+            }
+        }
+    EXPECT_GT(set, 200);
+    // A full-width ideograph nearly fills the em.
+    EXPECT_LT(firstRow, 8);
+    EXPECT_GT(lastRow, 52);
+    // Grey levels only when asked for.
+    std::vector<uint8_t> smooth(64 * 64, 0);
+    ASSERT_TRUE(ps::DrawGlyph8(font.get(), 0x4E2D, smooth.data(), 64, 64, 64, true));
+    bool grey = false;
+    for (const uint8_t v : smooth) grey = grey || (v != 0 && v != 255);
+    EXPECT_TRUE(grey);
+    EXPECT_FALSE(ps::DrawGlyph8(font.get(), 0x10FFFD, cell.data(), 64, 64, 64));
+
+    // A font file named in the request is opened as it is.
+    ps::SFontRequest byFile;
+    byFile.height = -32;
+    byFile.file = info.file;
+    FontPtr fromFile(ps::CreateFontFace(byFile));
+    ASSERT_NE(fromFile, nullptr);
+    ps::SFontInfo fileInfo;
+    ASSERT_TRUE(ps::GetFontInfo(fromFile.get(), fileInfo));
+    EXPECT_EQ(fileInfo.file, info.file);
+}
+
+TEST(ServicesFont, TheFontFileSettingServesEveryRequestWhileItOpens) {
+    FontPtr dejaVu = Make("DejaVu Sans Mono", -16, ps::FIXED_PITCH);
+    ASSERT_NE(dejaVu, nullptr);
+    ps::SFontInfo named;
+    ASSERT_TRUE(ps::GetFontInfo(dejaVu.get(), named));
+    {
+        testsupport::CScopedEnv setting("TOVAR_FONT_FILE", named.file.c_str());
+        FontPtr font = Make("No Such Face At All", -16, ps::FIXED_PITCH);
+        ASSERT_NE(font, nullptr);
+        ps::SFontInfo info;
+        ASSERT_TRUE(ps::GetFontInfo(font.get(), info));
+        EXPECT_EQ(info.file, named.file);
+    }
+    testsupport::CScopedEnv missing("TOVAR_FONT_FILE", "/nonexistent/font.ttf");
+    FontPtr font = Make("No Such Face At All", -16, ps::FIXED_PITCH);
+    ASSERT_NE(font, nullptr);
+    ps::SFontInfo info;
+    ASSERT_TRUE(ps::GetFontInfo(font.get(), info));
+    EXPECT_EQ(info.family, "Noto Sans Mono CJK SC");
 }
 
 }  // namespace

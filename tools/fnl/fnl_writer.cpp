@@ -30,17 +30,6 @@ std::string FnlDeflate(const std::string& raw) {
     return out;
 }
 
-uint32_t FnlCodePoint(const std::string& utf8) {
-    const auto* p = reinterpret_cast<const unsigned char*>(utf8.data());
-    if (utf8.empty()) return 0;
-    if (p[0] < 0x80) return p[0];
-    const size_t length = (p[0] & 0xE0) == 0xC0 ? 2 : (p[0] & 0xF0) == 0xE0 ? 3 : (p[0] & 0xF8) == 0xF0 ? 4 : 0;
-    if (length == 0 || utf8.size() < length) return 0;
-    uint32_t value = p[0] & (0x7F >> length);
-    for (size_t i = 1; i < length; ++i) value = (value << 6) | (p[i] & 0x3F);
-    return value;
-}
-
 }  // namespace
 
 bool FnlGlyphFromFont(platform::services::FontHandle font, int32_t size, uint32_t code, int codePage,
@@ -48,9 +37,8 @@ bool FnlGlyphFromFont(platform::services::FontHandle font, int32_t size, uint32_
     std::string bytes;
     if (code > 0xFF) bytes.push_back(static_cast<char>(code >> 8));
     bytes.push_back(static_cast<char>(code & 0xFF));
-    std::string utf8;
-    if (!platform::text::ConvertCodePageToUtf8(codePage, bytes, utf8)) return false;
-    const uint32_t codePoint = FnlCodePoint(utf8);
+    uint32_t codePoint = 0;
+    if (!platform::text::CodePageCharToCodePoint(codePage, bytes, codePoint)) return false;
     if (codePoint == 0 || !platform::services::FontHasGlyph(font, codePoint)) return false;
     glyph = SFnlGlyph();
     glyph.width = code > 0xFF ? 4 * size : 4 * ((size + 1) / 2);

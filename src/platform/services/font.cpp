@@ -5,6 +5,7 @@
 #include FT_FREETYPE_H
 
 #include <algorithm>
+#include <cstdlib>
 
 #include <mutex>
 
@@ -125,16 +126,23 @@ FontHandle CreateFontFace(const SFontRequest& request) {
     // glyphs drawn upright.
     SFontRequest matched = request;
     if (!matched.faceName.empty() && matched.faceName[0] == '@') matched.faceName.erase(0, 1);
-    if (!request.file.empty())
-        file = request.file;
-    else if (!MatchFile(matched, file, index))
-        return nullptr;
     if (!g_library && FT_Init_FreeType(&g_library) != 0) {
         g_library = nullptr;
         return nullptr;
     }
     FT_Face face = nullptr;
-    if (FT_New_Face(g_library, file.c_str(), index, &face) != 0) return nullptr;
+    // The file the request names, else the setting's, else fontconfig's match.
+    const char* setting = std::getenv("TOVAR_FONT_FILE");
+    if (!request.file.empty()) {
+        file = request.file;
+        if (FT_New_Face(g_library, file.c_str(), 0, &face) != 0) return nullptr;
+    } else if (setting && *setting && FT_New_Face(g_library, setting, 0, &face) == 0) {
+        file = setting;
+    } else {
+        face = nullptr;
+        if (!MatchFile(matched, file, index)) return nullptr;
+        if (FT_New_Face(g_library, file.c_str(), index, &face) != 0) return nullptr;
+    }
 
     int64_t pixels = request.height < 0 ? -static_cast<int64_t>(request.height)
                                          : EmForCellHeight(face, request.height == 0 ? kDefaultCellHeight

@@ -3,7 +3,9 @@
 // The face name is matched through fontconfig; a face that is not installed
 // falls back to the CJK fonts installed with the project (Noto Sans CJK),
 // monospaced first when a fixed pitch is asked for, so that every machine
-// set up alike draws alike. The match is opened with FreeType at the pixel
+// set up alike draws alike. The setting TOVAR_FONT_FILE names one font file
+// that serves every request instead (fontconfig again when it cannot be
+// opened). The match is opened with FreeType at the pixel
 // size the request asks for. Any thread; creation is serialised.
 #pragma once
 

@@ -160,4 +160,19 @@ bool ConvertUtf8ToCodePage(int codePage, std::string_view text, std::string& out
     return c.Run(text, out, false);
 }
 
+bool CodePageCharToCodePoint(int codePage, std::string_view character, uint32_t& codePoint) {
+    if (character.empty()) return false;
+    const auto first = static_cast<unsigned char>(character[0]);
+    const size_t length = first >= 0x81 && first <= 0xFE && character.size() >= 2 ? 2 : 1;
+    std::string utf8;
+    if (!ConvertCodePageToUtf8(codePage, character.substr(0, length), utf8) || utf8.empty()) return false;
+    const auto* p = reinterpret_cast<const unsigned char*>(utf8.data());
+    const size_t size = p[0] < 0x80 ? 1 : (p[0] & 0xE0) == 0xC0 ? 2 : (p[0] & 0xF0) == 0xE0 ? 3 : (p[0] & 0xF8) == 0xF0 ? 4 : 0;
+    if (size == 0 || utf8.size() < size) return false;
+    uint32_t value = size == 1 ? p[0] : p[0] & (0x7Fu >> size);
+    for (size_t i = 1; i < size; ++i) value = (value << 6) | (p[i] & 0x3Fu);
+    codePoint = value;
+    return true;
+}
+
 }  // namespace platform::text

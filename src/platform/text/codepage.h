@@ -6,6 +6,7 @@
 // window titles) is converted to UTF-8 at the boundary.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -29,5 +30,10 @@ std::string Utf8ToCodePageLossy(std::string_view text);
 // The same conversions for an explicit code page (932, 936, ...).
 bool ConvertCodePageToUtf8(int codePage, std::string_view text, std::string& out);
 bool ConvertUtf8ToCodePage(int codePage, std::string_view text, std::string& out);
+
+// The Unicode code point of the first character of a code-page text (one
+// byte, or a lead byte and its trail); false for an empty text or bytes the
+// code page has no character for.
+bool CodePageCharToCodePoint(int codePage, std::string_view character, uint32_t& codePoint);
 
 }  // namespace platform::text
