@@ -7,32 +7,30 @@
 
 #include <cstdint>
 
-#include "foundation/interface.h"
-#include "graphics/constant_buffer.h"
 #include "graphics/gpu_handles.h"
-#include "graphics/shader_archive.h"
-#include "graphics/shaders.h"
+#include "graphics/shader_set_base.h"
+#include "graphics/shader_sources.h"
 
 namespace graphengined3d11 {
 
 class CGraphEngine;
 
-class CScreenShaderSet {
+class CScreenShaderSet : public CShaderSetBase {
 public:
     static constexpr uint32_t kBlockSize = 16;
 
-    explicit CScreenShaderSet(CGraphEngine* engine = nullptr) : m_engine(engine) {}
-    ~CScreenShaderSet();
-    CScreenShaderSet(const CScreenShaderSet&) = delete;
-    CScreenShaderSet& operator=(const CScreenShaderSet&) = delete;
+    explicit CScreenShaderSet(CGraphEngine* engine = nullptr) : CShaderSetBase(engine, kBlockSize, kBlockSize) {}
 
     // Clear, then the archive from the program's resource and new blocks
     // (the blocks only with an engine).
-    bool Load(void* moduleInstance);
+    bool Load(void* moduleInstance) { return LoadSet(moduleInstance, kScreenShaderResource); }
     // The engine's device, or the given one when there is no engine.
-    bool CreateBuffers(GpuDevice* device = nullptr);
-    bool ReleaseBuffers();
-    void Clear();
+    bool CreateBuffers(GpuDevice* device = nullptr) { return CreateBlocks(device); }
+    bool ReleaseBuffers() {
+        ReleaseBlocks();
+        return true;
+    }
+    void Clear() { ClearSet(); }
 
     // The size of the target the positions are given in.
     bool SetVertexShader(int32_t width, int32_t height);
@@ -41,19 +39,6 @@ public:
     static uint32_t MakeScreenPixelKey(bool texture, bool vertexColor, bool vertexAlpha, bool textureAlpha,
                                        uint32_t multiplyColor);
     static void FillVertexBlock(int32_t width, int32_t height, float out[4]);
-
-    size_t CachedPixelShaders() const { return m_pixelShaders.size(); }
-    size_t CachedVertexShaders() const { return m_vertexShaders.size(); }
-
-private:
-    GpuDevice* Device(GpuDevice* given) const;
-
-    CGraphEngine* m_engine;
-    graphengine::CShaderArchive m_archive;
-    VertexShaderCache m_vertexShaders;
-    PixelShaderCache m_pixelShaders;
-    CConstantBuffer m_vertexBlock;
-    CConstantBuffer m_pixelBlock;
 };
 
 }  // namespace graphengined3d11

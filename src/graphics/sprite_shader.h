@@ -10,12 +10,11 @@
 #pragma once
 
 #include <cstdint>
-#include <vector>
 
 #include "foundation/interface.h"
-#include "graphics/constant_buffer.h"
 #include "graphics/gpu_handles.h"
-#include "graphics/shader_archive.h"
+#include "graphics/shader_set_base.h"
+#include "graphics/shader_sources.h"
 #include "graphics/shaders.h"
 
 namespace graphengined3d11 {
@@ -45,24 +44,26 @@ inline constexpr uint32_t kSpriteKeyMask = 0x40;
 inline constexpr uint32_t kSpriteKeyYuv = 0x80;
 inline constexpr uint32_t kSpriteKeyClip = 0x100;
 
-class CSpriteShader {
+class CSpriteShader : public CShaderSetBase {
 public:
     static constexpr uint32_t kVertexBlockSize = 16;
     static constexpr uint32_t kPixelBlockSize = 64;
 
-    explicit CSpriteShader(CGraphEngine* engine = nullptr) : m_engine(engine) {}
-    virtual ~CSpriteShader();
-    CSpriteShader(const CSpriteShader&) = delete;
-    CSpriteShader& operator=(const CSpriteShader&) = delete;
+    explicit CSpriteShader(CGraphEngine* engine = nullptr)
+        : CShaderSetBase(engine, kVertexBlockSize, kPixelBlockSize) {}
+    virtual ~CSpriteShader() = default;
 
     // Reset, then the archive from the program's resource and new blocks
     // (the blocks only with an engine).
-    bool Init(void* moduleInstance);
+    bool Init(void* moduleInstance) { return LoadSet(moduleInstance, kSpriteShaderResource); }
     // The engine's device, or the given one when there is no engine.
-    bool CreateConstantBuffers(GpuDevice* device = nullptr);
-    bool ReleaseConstantBuffers();
+    bool CreateConstantBuffers(GpuDevice* device = nullptr) { return CreateBlocks(device); }
+    bool ReleaseConstantBuffers() {
+        ReleaseBlocks();
+        return true;
+    }
     // Blocks released, caches emptied, archive cleared.
-    void Reset();
+    void Reset() { ClearSet(); }
 
     // vertexW: the vertices carry their own clip-space w in texture
     // coordinate 1.
@@ -72,21 +73,6 @@ public:
     // The 16 floats of the pixel block for the options.
     static void FillPixelBlock(const SSpriteShaderParam& param, float out[16]);
     common::CInterfacePtr<CPixelShader> LoadPixelShader(uint32_t key);
-
-    graphengine::CShaderArchive& Archive() { return m_archive; }
-    size_t CachedVertexShaders() const { return m_vertexShaders.size(); }
-    size_t CachedPixelShaders() const { return m_pixelShaders.size(); }
-    const CConstantBuffer& PixelBlock() const { return m_pixelBlock; }
-
-private:
-    GpuDevice* Device(GpuDevice* given) const;
-
-    CGraphEngine* m_engine;
-    graphengine::CShaderArchive m_archive;
-    VertexShaderCache m_vertexShaders;
-    PixelShaderCache m_pixelShaders;
-    CConstantBuffer m_vertexBlock;
-    CConstantBuffer m_pixelBlock;
 };
 
 }  // namespace graphengined3d11
