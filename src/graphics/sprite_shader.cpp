@@ -6,6 +6,7 @@
 #include "graphics/shader_sources.h"
 
 namespace graphengined3d11 {
+
 bool CSpriteShader::SetVertexShader(bool vertexW) {
     return BindVertexProgram(platform::gpu::EShaderFamily::Sprite, vertexW ? kSpriteVertexKeyW : kSpriteVertexKey,
                              kSpriteElements);
