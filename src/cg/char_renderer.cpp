@@ -27,7 +27,8 @@ const std::string& CharRendererFaceName(int32_t fontType) {
 
 int32_t TextCellWidth(const std::string& text, int32_t size) {
     if (text.empty()) return 0;
-    return CharRendererIsLeadByte(static_cast<unsigned char>(text[0])) ? size : (size + 1) / 2;
+    return CharRendererIsLeadByte(static_cast<unsigned char>(text[0])) ? size
+                                                                         : static_cast<int32_t>((int64_t{size} + 1) / 2);
 }
 
 int32_t TextCellHeight(const std::string& text, int32_t size) { return text.empty() ? 0 : size; }
@@ -294,8 +295,12 @@ common::CInterfacePtr<ISurface> CTextSurfaceCreater::CreateCharSurface(const CTe
         if (!m_edgeMask.Prepare(cellWidth, cellHeight, edge)) return {};
         m_edgeMask.Dilate(DrawingSamples(), std::min(property.GetEdgeWeight(), static_cast<float>(edge)));
     }
-    const int32_t margin = std::max(bold, edge);
-    common::CInterfacePtr<ISurface> target = CreateTarget(cellWidth + 2 * margin, cellHeight + 2 * margin);
+    // Negative weights shrink the surface; wild ones leave nothing to make.
+    const int64_t margin = std::max(bold, edge);
+    const int64_t width = cellWidth + 2 * margin;
+    const int64_t height = cellHeight + 2 * margin;
+    if (width < 1 || height < 1 || width > INT32_MAX || height > INT32_MAX) return {};
+    common::CInterfacePtr<ISurface> target = CreateTarget(static_cast<int32_t>(width), static_cast<int32_t>(height));
     if (!target.IsValid() || !Compose(target.Get(), property, bold, edge)) return {};
     return target;
 }

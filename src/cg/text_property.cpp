@@ -25,7 +25,11 @@ int32_t CTextSurfaceProperty::GetMargin() const {
     return std::max(WeightMargin(m_boldWeight, m_size), WeightMargin(m_edgeWeight, m_size));
 }
 
-int32_t CTextSurfaceProperty::GetCellSize() const { return m_size + m_size % 2 + 2 * GetMargin(); }
+int32_t CTextSurfaceProperty::GetCellSize() const {
+    // Sizes come from scripts: out of range, the sum wraps as 32-bit
+    // arithmetic does instead of overflowing.
+    return static_cast<int32_t>(int64_t{m_size} + m_size % 2 + 2 * int64_t{GetMargin()});
+}
 
 bool CTextSurfaceProperty::operator<(const CTextSurfaceProperty& other) const {
     if (m_fontType != other.m_fontType) return m_fontType < other.m_fontType;

@@ -13,6 +13,19 @@ namespace {
 CTextSurfaceCache* g_textSurfaceCache = nullptr;
 CDashTextSurfaceCreater* g_dashCreater = nullptr;
 
+// Cell width plus the margins; script sizes out of range wrap as 32-bit
+// arithmetic does instead of overflowing.
+int32_t TextCharSurfaceWidth(const CTextSurfaceProperty& property, const std::string& text) {
+    return static_cast<int32_t>(int64_t{TextCellWidth(text, property.GetSize())} + 2 * int64_t{property.GetMargin()});
+}
+
+// The stamp wraps as the 32-bit counter it is, without overflowing.
+int32_t TextCacheNextStamp(int32_t& counter) {
+    const int32_t stamp = counter;
+    counter = static_cast<int32_t>(static_cast<uint32_t>(counter) + 1u);
+    return stamp;
+}
+
 int32_t TextCacheSurfaceBytes(ISurface* surface) {
     return surface ? surface->GetWidth() * surface->GetHeight() * 4 : 0;
 }
@@ -60,7 +73,7 @@ size_t CTextSurfaceCache::GetEntryCount() {
 
 int32_t CTextSurfaceCache::GetCharCellWidth(const CTextSurfaceProperty& property, const std::string& text) {
     thread::CCriticalLock lock(m_lock);
-    return TextCellWidth(text, property.GetSize()) + 2 * property.GetMargin();
+    return TextCharSurfaceWidth(property, text);
 }
 
 void CTextSurfaceCache::Trim() {
@@ -83,6 +96,9 @@ common::CInterfacePtr<ISurface> CTextSurfaceCache::Render(const std::string& tex
     int32_t storedSize = 0;  // the pack's nearest size in samples, when a pack serves
     if (property.IsPackFont()) {
         if (CExternalFontPack* pack = m_creater.EnsureFontPack()) {
+            // No pack size serves a size whose samples do not fit 32 bits.
+            if (int64_t{size} * kTextSampleFactor > INT32_MAX || int64_t{size} * kTextSampleFactor < INT32_MIN)
+                return {};
             storedSize = pack->FindSize(property.GetFontType() - kFirstPackFontType, size * kTextSampleFactor);
             // A pack font without sizes has no scale to be drawn at.
             if (storedSize == 0) return {};
@@ -118,13 +134,13 @@ common::CInterfacePtr<ISurface> CTextSurfaceCache::GetSurface(const std::string&
     const CTextSurfaceCacheProperty key(property, text);
     auto found = m_entries.find(key);
     if (found != m_entries.end()) {
-        found->second.stamp = m_stamp++;
+        found->second.stamp = TextCacheNextStamp(m_stamp);
         return found->second.surface;
     }
     common::CInterfacePtr<ISurface> surface = Render(text, property);
     if (!surface.IsValid()) return {};
     m_totalBytes += TextCacheSurfaceBytes(surface.Get());
-    m_entries.emplace(key, SEntry{surface, m_stamp++});
+    m_entries.emplace(key, SEntry{surface, TextCacheNextStamp(m_stamp)});
     return surface;
 }
 
@@ -177,7 +193,7 @@ common::CInterfacePtr<ISurface> CreateDashSurface(int32_t width, int32_t height,
 
 bool GetCharCellWidth(const CTextSurfaceProperty& property, const std::string& text, int32_t& width) {
     width = g_textSurfaceCache ? g_textSurfaceCache->GetCharCellWidth(property, text)
-                               : TextCellWidth(text, property.GetSize()) + 2 * property.GetMargin();
+                               : TextCharSurfaceWidth(property, text);
     return true;
 }
 

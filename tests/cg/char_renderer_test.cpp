@@ -3,6 +3,7 @@
 // geometry and coverage, and the span dilation against plain brush stamping.
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cmath>
 #include <random>
 #include <set>
@@ -19,11 +20,11 @@ namespace {
 
 using textsurface::CTextSurfaceProperty;
 
-struct SRgba {
+struct STextRgba {
     int r, g, b, a;
 };
 
-SRgba PixelAt(ISurface* s, int32_t x, int32_t y) {
+STextRgba TextPixelAt(ISurface* s, int32_t x, int32_t y) {
     const uint8_t* p = s->GetPixelAddress(x, y);
     return {p[0], p[1], p[2], p[3]};
 }
@@ -89,7 +90,7 @@ TEST_F(CharRendererTest, SystemFontCellsHaveTheCharacterSizeAndSeventeenCoverage
         std::set<int> levels;
         for (int32_t y = 0; y < c.height; ++y)
             for (int32_t x = 0; x < c.width; ++x) {
-                const SRgba px = PixelAt(s.Get(), x, y);
+                const STextRgba px = TextPixelAt(s.Get(), x, y);
                 EXPECT_EQ(px.r, 10);
                 EXPECT_EQ(px.b, 30);
                 total += px.a;
@@ -118,7 +119,7 @@ TEST_F(CharRendererTest, PackGlyphsRenderBitForBitBottomRowStoredFirst) {
     ASSERT_EQ(s->GetHeight(), 4);
     const int expected[4][2] = {{255, 0}, {255, 0}, {0, 0}, {31, 0}};
     for (int y = 0; y < 4; ++y)
-        for (int x = 0; x < 2; ++x) EXPECT_EQ(PixelAt(s.Get(), x, y).a, expected[y][x]) << x << "," << y;
+        for (int x = 0; x < 2; ++x) EXPECT_EQ(TextPixelAt(s.Get(), x, y).a, expected[y][x]) << x << "," << y;
 
     // Characters the pack lacks are blank cells of the usual size.
     for (const auto& [text, width] : std::vector<std::pair<std::string, int32_t>>{{"B", 2}, {"\xB0\xA1", 4}}) {
@@ -126,7 +127,7 @@ TEST_F(CharRendererTest, PackGlyphsRenderBitForBitBottomRowStoredFirst) {
         ASSERT_TRUE(blank.IsValid());
         EXPECT_EQ(blank->GetWidth(), width);
         EXPECT_EQ(blank->GetHeight(), 4);
-        for (int x = 0; x < width; ++x) EXPECT_EQ(PixelAt(blank.Get(), x, 0).a, 0);
+        for (int x = 0; x < width; ++x) EXPECT_EQ(TextPixelAt(blank.Get(), x, 0).a, 0);
     }
 }
 
@@ -140,20 +141,20 @@ TEST_F(CharRendererTest, AnEdgeWiderThanTheBoldIsDrawnUnderTheTextColour) {
     ASSERT_EQ(s->GetWidth(), 20);
     ASSERT_EQ(s->GetHeight(), 20);
     // Column 0 lies outside the blended area: edge colour, full edge alpha.
-    const SRgba outside = PixelAt(s.Get(), 0, 10);
+    const STextRgba outside = TextPixelAt(s.Get(), 0, 10);
     EXPECT_EQ(outside.r, 10);
     EXPECT_EQ(outside.g, 20);
     EXPECT_EQ(outside.b, 30);
     EXPECT_EQ(outside.a, 255);
     // Column 1 is the bold shape's first column, fully covered mid-height.
-    const SRgba inside = PixelAt(s.Get(), 1, 10);
+    const STextRgba inside = TextPixelAt(s.Get(), 1, 10);
     EXPECT_EQ(inside.r, 200);
     EXPECT_EQ(inside.g, 100);
     EXPECT_EQ(inside.b, 50);
     EXPECT_EQ(inside.a, 255);
     // The corner is only touched by the disk's rim.
-    EXPECT_LT(PixelAt(s.Get(), 0, 0).a, 255);
-    EXPECT_EQ(PixelAt(s.Get(), 10, 10).a, 255);
+    EXPECT_LT(TextPixelAt(s.Get(), 0, 0).a, 255);
+    EXPECT_EQ(TextPixelAt(s.Get(), 10, 10).a, 255);
 
     // Edge not wider than the bold: no visible edge, the bold mask's alpha.
     const CTextSurfaceProperty same(256, 16, 200, 100, 50, 1.0f, 1.0f, 10, 20, 30);
@@ -161,9 +162,9 @@ TEST_F(CharRendererTest, AnEdgeWiderThanTheBoldIsDrawnUnderTheTextColour) {
     ASSERT_TRUE(t.IsValid());
     ASSERT_EQ(t->GetWidth(), 18);
     for (int32_t y = 0; y < 18; ++y)
-        for (int32_t x = 0; x < 18; ++x) EXPECT_EQ(PixelAt(t.Get(), x, y).r, 200);
-    EXPECT_EQ(PixelAt(t.Get(), 0, 9).a, 255);
-    EXPECT_LT(PixelAt(t.Get(), 0, 0).a, 255);
+        for (int32_t x = 0; x < 18; ++x) EXPECT_EQ(TextPixelAt(t.Get(), x, y).r, 200);
+    EXPECT_EQ(TextPixelAt(t.Get(), 0, 9).a, 255);
+    EXPECT_LT(TextPixelAt(t.Get(), 0, 0).a, 255);
 }
 
 TEST_F(CharRendererTest, EmptyTextsCarryOnlyTheirMargins) {
@@ -176,8 +177,28 @@ TEST_F(CharRendererTest, EmptyTextsCarryOnlyTheirMargins) {
         EXPECT_EQ(s->GetWidth(), 4);
         EXPECT_EQ(s->GetHeight(), 4);
         for (int32_t y = 0; y < 4; ++y)
-            for (int32_t x = 0; x < 4; ++x) EXPECT_EQ(PixelAt(s.Get(), x, y).a, 0);
+            for (int32_t x = 0; x < 4; ++x) EXPECT_EQ(TextPixelAt(s.Get(), x, y).a, 0);
     }
+}
+
+TEST_F(CharRendererTest, WildPropertiesGiveSmallerOrNoSurfacesWithoutOverflow) {
+    const float nan = std::nanf("");
+    // Negative margins shrink the surface by what they take away.
+    common::CInterfacePtr<ISurface> shrunk =
+        creater.CreateCharSurface(CTextSurfaceProperty(0, 16, 1, 1, 1, -2.0f, -1.0f, 0, 0, 0), "A");
+    ASSERT_TRUE(shrunk.IsValid());
+    EXPECT_EQ(shrunk->GetWidth(), 6);
+    EXPECT_EQ(shrunk->GetHeight(), 14);
+    // NaN weights round to the most negative margin: nothing can be made.
+    EXPECT_FALSE(creater.CreateCharSurface(CTextSurfaceProperty(0, 16, 1, 1, 1, nan, nan, 0, 0, 0), "A").IsValid());
+    for (const int32_t size : {0, -16, 100000, INT32_MAX, INT32_MIN}) {
+        EXPECT_FALSE(creater.CreateCharSurface(CTextSurfaceProperty(0, size, 1, 1, 1, 0, 0, 0, 0, 0), "A").IsValid())
+            << size;
+        EXPECT_FALSE(creater.CreateCharSurface(CTextSurfaceProperty(256, size, 1, 1, 1, 0, 0, 0, 0, 0), "A").IsValid())
+            << size;
+    }
+    EXPECT_FALSE(dash.CreateDashSurface(INT32_MAX, INT32_MAX, CTextSurfaceProperty()).IsValid());
+    EXPECT_FALSE(dash.CreateDashSurface(40, 12, CTextSurfaceProperty(0, 16, 1, 1, 1, nan, 0, 0, 0, 0)).IsValid());
 }
 
 TEST_F(CharRendererTest, DashesAreABarAThirdOfTheHeightThick) {
@@ -187,12 +208,12 @@ TEST_F(CharRendererTest, DashesAreABarAThirdOfTheHeightThick) {
     ASSERT_EQ(s->GetWidth(), 40);
     ASSERT_EQ(s->GetHeight(), 12);
     for (int32_t y = 0; y < 12; ++y) {
-        for (int32_t x = 1; x < 39; ++x) EXPECT_EQ(PixelAt(s.Get(), x, y).a, y == 5 || y == 6 ? 127 : 0) << x << "," << y;
+        for (int32_t x = 1; x < 39; ++x) EXPECT_EQ(TextPixelAt(s.Get(), x, y).a, y == 5 || y == 6 ? 127 : 0) << x << "," << y;
         // 3 samples inset: one sample column of four at each end.
-        EXPECT_EQ(PixelAt(s.Get(), 0, y).a, y == 5 || y == 6 ? 31 : 0);
-        EXPECT_EQ(PixelAt(s.Get(), 39, y).a, y == 5 || y == 6 ? 31 : 0);
+        EXPECT_EQ(TextPixelAt(s.Get(), 0, y).a, y == 5 || y == 6 ? 31 : 0);
+        EXPECT_EQ(TextPixelAt(s.Get(), 39, y).a, y == 5 || y == 6 ? 31 : 0);
     }
-    EXPECT_EQ(PixelAt(s.Get(), 20, 5).r, 9);
+    EXPECT_EQ(TextPixelAt(s.Get(), 20, 5).r, 9);
 
     // With an edge the bar grows by the edge's disk under the text colour.
     const CTextSurfaceProperty edged(0, 16, 9, 8, 7, 0, 2.0f, 1, 1, 1);
@@ -200,15 +221,15 @@ TEST_F(CharRendererTest, DashesAreABarAThirdOfTheHeightThick) {
     ASSERT_TRUE(e.IsValid());
     // Inner 36 x 8 pixels: a 2-sample bar at sample rows 15 and 16 (pixel
     // rows 5 and 6 once moved by the margin), widened by 8 samples.
-    EXPECT_EQ(PixelAt(e.Get(), 20, 3).a, 63);
-    EXPECT_EQ(PixelAt(e.Get(), 20, 4).a, 255);
-    EXPECT_EQ(PixelAt(e.Get(), 20, 7).a, 255);
-    EXPECT_EQ(PixelAt(e.Get(), 20, 8).a, 63);
-    EXPECT_EQ(PixelAt(e.Get(), 20, 0).a, 0);
-    EXPECT_EQ(PixelAt(e.Get(), 20, 4).r, 1);
-    EXPECT_GT(PixelAt(e.Get(), 20, 5).r, 1);
-    EXPECT_LT(PixelAt(e.Get(), 20, 5).r, 9);
-    EXPECT_EQ(PixelAt(e.Get(), 20, 5).r, PixelAt(e.Get(), 20, 6).r);
+    EXPECT_EQ(TextPixelAt(e.Get(), 20, 3).a, 63);
+    EXPECT_EQ(TextPixelAt(e.Get(), 20, 4).a, 255);
+    EXPECT_EQ(TextPixelAt(e.Get(), 20, 7).a, 255);
+    EXPECT_EQ(TextPixelAt(e.Get(), 20, 8).a, 63);
+    EXPECT_EQ(TextPixelAt(e.Get(), 20, 0).a, 0);
+    EXPECT_EQ(TextPixelAt(e.Get(), 20, 4).r, 1);
+    EXPECT_GT(TextPixelAt(e.Get(), 20, 5).r, 1);
+    EXPECT_LT(TextPixelAt(e.Get(), 20, 5).r, 9);
+    EXPECT_EQ(TextPixelAt(e.Get(), 20, 5).r, TextPixelAt(e.Get(), 20, 6).r);
 
     // Too small for its margins.
     const CTextSurfaceProperty bold(0, 16, 9, 8, 7, 0, 1.0f, 0, 0, 0);

@@ -60,7 +60,10 @@ TEST(TextPropertyTest, CellSizeIsTheEvenSizePlusTheLargerMarginTwice) {
                                              {16, 0.0f, 0.0f, 16},
                                              {16, 3.0f, 1.0f, 22},
                                              {16, 0.0f, 40.0f, 48},  // the edge is capped at the size
-                                             {7, 1.01f, 0.0f, 12}}) {
+                                             {7, 1.01f, 0.0f, 12},
+                                             {16, -1.5f, 0.0f, 16},
+                                             // Script sizes out of range wrap instead of overflowing.
+                                             {INT32_MAX, 0.0f, 0.0f, INT32_MIN}}) {
         CTextSurfaceProperty p(0, c.size, 0, 0, 0, c.bold, c.edge, 0, 0, 0);
         EXPECT_EQ(p.GetCellSize(), c.cell) << c.size << " " << c.bold << " " << c.edge;
     }
@@ -186,31 +189,31 @@ TEST_F(FontPackFileTest, BrokenGlyphsAreRefusedOneByOne) {
     EXPECT_TRUE(reader.ReadGlyph(0, 4, code, width, bits));  // the pack itself stays usable
 }
 
-std::string Le32(uint32_t v) {
+std::string FontPackLe32(uint32_t v) {
     std::string s;
     for (int i = 0; i < 4; ++i) s.push_back(static_cast<char>(v >> (8 * i)));
     return s;
 }
 
 TEST_F(FontPackFileTest, BadHeadersAndIndexesMakeThePackUnusable) {
-    const std::string header = std::string("FNA\0", 4) + Le32(0) + Le32(0);
+    const std::string header = std::string("FNA\0", 4) + FontPackLe32(0) + FontPackLe32(0);
     struct SCase {
         const char* what;
         std::string bytes;
     };
     const std::vector<SCase> cases = {
-        {"wrong tag", std::string("FNB\0", 4) + Le32(0) + Le32(0) + Le32(4) + Le32(0)},
-        {"second field", std::string("FNA\0", 4) + Le32(1) + Le32(0) + Le32(4) + Le32(0)},
-        {"index size 3", header + Le32(3) + Le32(0)},
-        {"index beyond the file", header + Le32(400) + Le32(0)},
-        {"short header", std::string("FNA\0", 4) + Le32(0)},
-        {"font count with the top bit", header + Le32(8) + Le32(0x80000000u) + Le32(0)},
-        {"more fonts than the index holds", header + Le32(8) + Le32(0x7FFFFFFFu) + Le32(0)},
-        {"more sizes than the index holds", header + Le32(8) + Le32(1) + Le32(0x10000000u)},
-        {"negative glyph count", header + Le32(20) + Le32(1) + Le32(1) + Le32(64) + Le32(0) + Le32(0xFFFFFFFFu)},
+        {"wrong tag", std::string("FNB\0", 4) + FontPackLe32(0) + FontPackLe32(0) + FontPackLe32(4) + FontPackLe32(0)},
+        {"second field", std::string("FNA\0", 4) + FontPackLe32(1) + FontPackLe32(0) + FontPackLe32(4) + FontPackLe32(0)},
+        {"index size 3", header + FontPackLe32(3) + FontPackLe32(0)},
+        {"index beyond the file", header + FontPackLe32(400) + FontPackLe32(0)},
+        {"short header", std::string("FNA\0", 4) + FontPackLe32(0)},
+        {"font count with the top bit", header + FontPackLe32(8) + FontPackLe32(0x80000000u) + FontPackLe32(0)},
+        {"more fonts than the index holds", header + FontPackLe32(8) + FontPackLe32(0x7FFFFFFFu) + FontPackLe32(0)},
+        {"more sizes than the index holds", header + FontPackLe32(8) + FontPackLe32(1) + FontPackLe32(0x10000000u)},
+        {"negative glyph count", header + FontPackLe32(20) + FontPackLe32(1) + FontPackLe32(1) + FontPackLe32(64) + FontPackLe32(0) + FontPackLe32(0xFFFFFFFFu)},
         {"more glyphs than the index holds",
-         header + Le32(20) + Le32(1) + Le32(1) + Le32(64) + Le32(0) + Le32(0x7FFFFFFFu)},
-        {"negative pixel size", header + Le32(20) + Le32(1) + Le32(1) + Le32(0xFFFFFFC0u) + Le32(0) + Le32(0)},
+         header + FontPackLe32(20) + FontPackLe32(1) + FontPackLe32(1) + FontPackLe32(64) + FontPackLe32(0) + FontPackLe32(0x7FFFFFFFu)},
+        {"negative pixel size", header + FontPackLe32(20) + FontPackLe32(1) + FontPackLe32(1) + FontPackLe32(0xFFFFFFC0u) + FontPackLe32(0) + FontPackLe32(0)},
     };
     for (const SCase& c : cases) {
         EXPECT_FALSE(OpenBytes(c.bytes)) << c.what;
