@@ -71,6 +71,8 @@ ISurface* CopyScreenOverlap(ISurface& source, int x, int y, int width, int heigh
 
 void CMainWindow::OnCommand(uint32_t command, uint32_t source) {
     if (source == 1) {
+        // The shortcut's key came with Alt: Alt was not pressed alone.
+        m_altAlone = false;
         switch (command) {
             case kAccelToggleFullScreen:
             case kAccelFullScreenKey: ToggleFullScreen(); return;

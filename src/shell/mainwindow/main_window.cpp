@@ -284,17 +284,27 @@ intptr_t CMainWindow::WindowProc(WindowHandle window, uint32_t message, uintptr_
         if (auto* info = reinterpret_cast<SMinMaxInfo*>(lParam)) info->minTrackSize = {kMinTrackWidth, kMinTrackHeight};
         return 0;
     case WM_KEYDOWN:
+        m_altAlone = false;
         // The mouse buttons' key codes are not keys; other keys go to the
         // input engine once it exists.
         return 0;
     case WM_KEYUP:
+        if (wParam == VK_MENU && m_altAlone) m_menuBar.Show(thread::GetMonotonicTime(), GetSystemMetrics(SM_CYMENU));
+        m_altAlone = false;
         OnKeyUp(wParam);
         return 0;
     case WM_SYSKEYDOWN:
-        // Alt alone brings the menu bar down, as the pointer at the top edge
-        // does.
-        if (wParam == VK_MENU && (static_cast<uintptr_t>(lParam) & 0x40000000u) == 0)
-            m_menuBar.Show(thread::GetMonotonicTime(), GetSystemMetrics(SM_CYMENU));
+        // Alt pressed and released alone brings the menu bar down, as the
+        // pointer resting at the top edge does; Alt with a key is a shortcut.
+        if (wParam == VK_MENU) {
+            if ((static_cast<uintptr_t>(lParam) & 0x40000000u) == 0) m_altAlone = true;
+        } else {
+            m_altAlone = false;
+        }
+        return DefWindowProc(window, message, wParam, lParam);
+    case WM_SYSKEYUP:
+        if (wParam == VK_MENU && m_altAlone) m_menuBar.Show(thread::GetMonotonicTime(), GetSystemMetrics(SM_CYMENU));
+        m_altAlone = false;
         return DefWindowProc(window, message, wParam, lParam);
     case WM_CHAR: {
         const auto byte = static_cast<uint8_t>(wParam & 0xFF);

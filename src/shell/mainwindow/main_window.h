@@ -202,6 +202,8 @@ private:
     int32_t m_wheelRemainder = 0;
     bool m_drawingEnabled = false;
     bool m_viewSuspended = false;
+    // Alt is down and no other key came since.
+    bool m_altAlone = false;
     // Set while the window moves itself, so that the resize it causes is
     // not taken for the user's drag.
     bool m_placing = false;
