@@ -139,6 +139,25 @@ TEST_F(GraphEngineFrame, ProgramsBoundAfterEndSceneReachTheDevice) {
     EXPECT_TRUE(Near(At(ReadBackBuffer(), kWidth, 4, 4), {0, 0, 255, 255}));
 }
 
+// The owner's way out: detach the plug-ins, drop its reference; the engine
+// deletes itself with everything it still held (the leak checker watches).
+TEST_F(GraphEngineFrame, TheLastReleaseDeletesTheEngine) {
+    auto* owned = new graphengined3d11::CGraphEngine(window, 32, 32);
+    ASSERT_TRUE(owned->Create());
+    Journal journal;
+    CFakePlugin plugin("p", journal, owned);
+    ASSERT_TRUE(owned->AddPlugin(&plugin));
+    IVertexBuffer* kept = owned->CreateVertexBuffer();
+    ASSERT_TRUE(kept->Create(3, kTestVertexCodes, 3, false));
+    EXPECT_EQ(owned->AddRef(), 2);
+    EXPECT_EQ(owned->Release(), 1);
+    owned->DetachPlugins();
+    EXPECT_EQ(journal, (Journal{"p.Detach"}));
+    EXPECT_EQ(owned->Release(), 0);
+    EXPECT_FALSE(kept->IsCreated()) << "outlives the engine, without its buffer";
+    EXPECT_EQ(kept->Release(), 0);
+}
+
 TEST_F(GraphEngineFrame, ClearColorConvertsEachByteAndNeedsATarget) {
     ASSERT_TRUE(engine->ClearColor(0x80FF0000));
     EXPECT_EQ(At(ReadBackBuffer(), kWidth, 0, 0), (Rgba{255, 0, 0, 128}));
