@@ -139,7 +139,10 @@ public:
                        int32_t& outHeight) override {
         SDL_Window* window = Of(handle);
         if (!window) return false;
-        if (!on) return SDL_SetWindowFullscreen(window, 0) == 0;
+        if (!on) {
+            SDL_SetWindowAlwaysOnTop(window, SDL_FALSE);
+            return SDL_SetWindowFullscreen(window, 0) == 0;
+        }
         const int display = std::max(0, SDL_GetWindowDisplayIndex(window));
         if (modeWidth > 0 && modeHeight > 0) {
             SDL_DisplayMode wanted{};
@@ -153,9 +156,16 @@ public:
             outHeight = closest.h;
             return true;
         }
+        // The desktop mode kept: a frameless window over the whole screen,
+        // above the others, which needs no window manager's help.
         SDL_Rect bounds{};
         if (SDL_GetDisplayBounds(display, &bounds) != 0) return false;
-        if (SDL_SetWindowFullscreen(window, SDL_WINDOW_FULLSCREEN_DESKTOP) != 0) return false;
+        if (SDL_SetWindowFullscreen(window, 0) != 0) return false;
+        SDL_SetWindowBordered(window, SDL_FALSE);
+        SDL_SetWindowResizable(window, SDL_FALSE);
+        SDL_SetWindowAlwaysOnTop(window, SDL_TRUE);
+        SDL_SetWindowPosition(window, bounds.x, bounds.y);
+        SDL_SetWindowSize(window, bounds.w, bounds.h);
         outWidth = bounds.w;
         outHeight = bounds.h;
         return true;
