@@ -1,0 +1,34 @@
+// The constants of the post-effect filter passes: block 9, the screen
+// transform of the filter vertex shader, and block 10, the filter's own
+// values, which start all zero in every pass.
+#pragma once
+
+#include <cstdint>
+
+#include "graphics/shader_manager_3d_blocks.h"
+
+namespace graphengined3d11 {
+
+inline constexpr int32_t kMaxFilterTaps = 32;
+
+struct SScreenBlock {
+    SRegister toScreen;  // 2 / width, -2 / height, -1, 1
+};
+
+struct SFilterBlock {
+    SRegister reg[32];
+};
+
+static_assert(sizeof(SScreenBlock) == 16);
+static_assert(sizeof(SFilterBlock) == 512);
+
+void FillScreenBlock(int32_t width, int32_t height, SScreenBlock& out);
+
+// One register per tap: (x offset, y offset, weight, 0). False for a tap
+// count outside 0 to 32, which the block cannot hold.
+bool FillShadeOffBlock(bool w, int32_t taps, bool horizontal, int32_t width, int32_t height, SFilterBlock& out);
+void FillDepthOfFieldBlock(float a, float b, float c, float d, float width, SFilterBlock& out);
+void FillSSAOBlock(int32_t p, int32_t q, float fieldOfView, const float values[8], SFilterBlock& out);
+void FillBicubicBlock(int32_t sourceWidth, int32_t sourceHeight, SFilterBlock& out);
+
+}  // namespace graphengined3d11
