@@ -36,13 +36,6 @@ void PutFilteredSample(uint8_t* data, size_t index, int bits, float v) {
 
 }  // namespace
 
-CFilterChain BuildNamedFilterChain(const std::string&, IWaveFormat*) {
-    // The effect kinds and their EX definitions come with the effect module;
-    // until then a named effect is an empty chain, which passes samples
-    // through unchanged.
-    return {};
-}
-
 common::CInterfacePtr<ISoundData> CreateFilteredSoundData(ISoundData* source, IWaveFormat* format,
                                                           const std::string& effectName) {
     if (effectName.empty()) return common::CInterfacePtr<ISoundData>(source, common::kAddRef);

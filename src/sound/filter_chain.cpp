@@ -1,0 +1,300 @@
+#include "sound/filter_chain.h"
+
+#include <algorithm>
+#include <functional>
+#include <string>
+#include <unordered_map>
+
+#include "exdata/main_ex_file.h"
+#include "foundation/logline.h"
+#include "foundation/strings.h"
+#include "platform/text/codepage.h"
+#include "sound/filter_biquad.h"
+#include "sound/filter_pitch.h"
+#include "sound/filter_reverb.h"
+
+namespace murrin {
+
+void SDelayRing::Init(uint32_t requested) {
+    position = 0;
+    length = requested;
+    capacity = 1;
+    while (capacity < requested) capacity <<= 1;
+    mask = capacity - 1;
+    data.assign(capacity, 0.0f);
+}
+
+uint32_t FilterMsToSamples(int32_t ms, IWaveFormat* format) {
+    const auto rate = format ? static_cast<uint32_t>(format->GetSamplesPerSec()) : 0u;
+    return static_cast<uint32_t>(ms) * rate / 1000u;
+}
+
+bool FilterDelaySamples(int32_t ms, IWaveFormat* format, uint32_t& samples) {
+    if (ms < 0 || ms > kMaxFilterDelayMs || !format) return false;
+    const auto rate = static_cast<uint32_t>(format->GetSamplesPerSec());
+    const uint64_t count = uint64_t{static_cast<uint32_t>(ms)} * rate / 1000u;
+    if (count > kMaxFilterDelaySamples) return false;
+    samples = static_cast<uint32_t>(count);
+    return true;
+}
+
+bool ReadDelayTaps(IEXTreeReader* effect, IWaveFormat* format, const char* key, std::vector<uint32_t>& taps) {
+    taps.clear();
+    IEXArrayReader* array = effect ? effect->GetArray(key) : nullptr;
+    if (!array) return true;
+    const int count = array->GetSize();
+    for (int i = 0; i < count; ++i) {
+        uint32_t samples = 0;
+        if (!FilterDelaySamples(array->GetInt(i, 0), format, samples)) return false;
+        taps.push_back(samples);
+    }
+    return true;
+}
+
+float ReadFirstRatio(IEXTreeReader* chainTree) {
+    if (!chainTree || chainTree->GetTreeCount() < 1) return 1.0f;
+    common::CStringWrapper name;
+    if (!chainTree->GetTreeName(&name, 0)) return 1.0f;
+    IEXTreeReader* first = chainTree->Find(name.GetString());
+    return first ? first->GetFloat("ratio", 1.0f) : 1.0f;
+}
+
+void ExtendForTail(std::vector<float>& block, uint32_t tail, uint32_t requested) {
+    // Never past the request: the caller has room for that much only.
+    if (requested <= block.size()) return;
+    const size_t extra = std::min<size_t>(tail, requested - block.size());
+    if (extra != 0) block.resize(block.size() + extra, 0.0f);
+}
+
+uint32_t LongestTail(const CFilterChain& chain, uint32_t blockLength) {
+    uint32_t tail = 0;
+    for (const auto& effect : chain)
+        if (IFilterProcess* e = effect.Get()) tail = std::max(tail, e->GetTailLength(blockLength));
+    return tail;
+}
+
+void RunFilterChain(const CFilterChain& chain, std::vector<float>& block, uint32_t requested) {
+    for (const auto& effect : chain)
+        if (IFilterProcess* e = effect.Get()) e->Process(block, requested);
+}
+
+void RunFilterChainStereo(const CFilterChain& chain, std::vector<float>& left, std::vector<float>& right,
+                          uint32_t requested) {
+    for (const auto& effect : chain)
+        if (IFilterProcess* e = effect.Get()) e->ProcessStereo(left, right, requested);
+}
+
+namespace {
+
+// What one effect kind needs to be built: its definition, the source's
+// format and the place a refusal is reported.
+struct SFilterBuild {
+    IEXTreeReader* tree;
+    IWaveFormat* format;
+    const std::string& kind;
+
+    uint32_t Rate() const { return static_cast<uint32_t>(format->GetSamplesPerSec()); }
+    float Float(const char* key, float fallback) const { return tree->GetFloat(key, fallback); }
+    int32_t Int(const char* key, int32_t fallback) const { return tree->GetInt(key, fallback); }
+    CFilterChain Chain(const char* key) const { return BuildFilterChain(tree->Find(key), format); }
+
+    // Logs that the effect is left out because of that parameter.
+    common::CInterfacePtr<IFilterProcess> Refuse(const char* key) const {
+        static const std::string before = platform::text::Utf8ToCodePageLossy("音声加工：エフェクト【");
+        static const std::string middle = platform::text::Utf8ToCodePageLossy("】のパラメータ【");
+        static const std::string after = platform::text::Utf8ToCodePageLossy("】が不正なため、使用しません\n");
+        WriteLogString(before + kind + middle + key + after);
+        return {};
+    }
+    // A delay of at least minimum samples from the time under key.
+    bool Delay(const char* key, uint32_t minimum, uint32_t& samples) const {
+        return FilterDelaySamples(Int(key, 0), format, samples) && samples >= minimum;
+    }
+    // A biquad's centre frequency lies strictly between 0 and half the rate.
+    bool GoodFrequency(float freq) const { return freq > 0.0f && freq < static_cast<float>(Rate()) * 0.5f; }
+};
+
+using FilterMaker = common::CInterfacePtr<IFilterProcess> (*)(const SFilterBuild&);
+using EffectPtr = common::CInterfacePtr<IFilterProcess>;
+
+EffectPtr MakeLowPass(const SFilterBuild& b) {
+    const float freq = b.Float("freq", 0.0f), q = b.Float("qFactor", 0.0f);
+    if (!b.GoodFrequency(freq)) return b.Refuse("freq");
+    if (!(q > 0.0f)) return b.Refuse("qFactor");
+    return EffectPtr(new CLowPassFilterProcess(freq, q, b.Rate()));
+}
+
+EffectPtr MakeHighPass(const SFilterBuild& b) {
+    const float freq = b.Float("freq", 0.0f), q = b.Float("qFactor", 0.0f);
+    if (!b.GoodFrequency(freq)) return b.Refuse("freq");
+    if (!(q > 0.0f)) return b.Refuse("qFactor");
+    return EffectPtr(new CHighPassFilterProcess(freq, q, b.Rate()));
+}
+
+EffectPtr MakeBandPass(const SFilterBuild& b) {
+    const float freq = b.Float("freq", 0.0f), bandwidth = b.Float("bandwidth", 0.0f);
+    if (!b.GoodFrequency(freq)) return b.Refuse("freq");
+    if (!(bandwidth > 0.0f)) return b.Refuse("bandwidth");
+    return EffectPtr(new CBandPassFilterProcess(freq, bandwidth, b.Rate()));
+}
+
+EffectPtr MakeEqualizer(const SFilterBuild& b) {
+    const float freq = b.Float("freq", 0.0f), bandwidth = b.Float("qFactor", 0.0f), ratio = b.Float("ratio", 1.0f);
+    if (!b.GoodFrequency(freq)) return b.Refuse("freq");
+    if (!(bandwidth > 0.0f)) return b.Refuse("qFactor");
+    if (!(ratio > 0.0f)) return b.Refuse("ratio");
+    return EffectPtr(new CEqualizerProcess(freq, bandwidth, ratio, b.Rate()));
+}
+
+EffectPtr MakeAllPass(const SFilterBuild& b) {
+    uint32_t delay = 0;
+    if (!b.Delay("delayTime", 1, delay)) return b.Refuse("delayTime");
+    return EffectPtr(new CAllPassFilterProcess(delay, b.Float("a", 0.0f)));
+}
+
+EffectPtr MakeComb(const SFilterBuild& b) {
+    uint32_t delay = 0;
+    if (!b.Delay("delayTime", 1, delay)) return b.Refuse("delayTime");
+    return EffectPtr(new CCombFilterProcess(delay, b.Float("inputRatio", 1.0f), b.Float("feedbackRatio", 0.0f)));
+}
+
+EffectPtr MakeMultiComb(const SFilterBuild& b) {
+    std::vector<uint32_t> left, right;
+    auto noZero = [](const std::vector<uint32_t>& taps) {
+        return std::find(taps.begin(), taps.end(), 0u) == taps.end();
+    };
+    if (!ReadDelayTaps(b.tree, b.format, "tapL", left) || !noZero(left)) return b.Refuse("tapL");
+    if (!ReadDelayTaps(b.tree, b.format, "tapR", right) || !noZero(right)) return b.Refuse("tapR");
+    return EffectPtr(new CMultiCombFilterProcess(left, right, b.Float("inputRatio", 1.0f),
+                                                 b.Float("feedbackRatio", 0.0f)));
+}
+
+EffectPtr MakeMultiTap(const SFilterBuild& b) {
+    std::vector<uint32_t> left, right;
+    if (!ReadDelayTaps(b.tree, b.format, "tapL", left)) return b.Refuse("tapL");
+    if (!ReadDelayTaps(b.tree, b.format, "tapR", right)) return b.Refuse("tapR");
+    return EffectPtr(new CMultiTapDelayProcess(std::move(left), std::move(right), b.Float("inputRatio", 1.0f),
+                                               b.Float("delaySignalRatio", 0.0f)));
+}
+
+EffectPtr MakeReverb(const SFilterBuild& b) {
+    uint32_t preDelay = 0;
+    if (!b.Delay("preDelay", 0, preDelay)) return b.Refuse("preDelay");
+    return EffectPtr(new CReverbProcess(b.Chain("reverb"), b.Chain("earlyReflection"),
+                                        b.Float("reverbSignalRatio", 0.0f), preDelay));
+}
+
+EffectPtr MakeReverbNoER(const SFilterBuild& b) {
+    uint32_t preDelay = 0;
+    if (!b.Delay("preDelay", 0, preDelay)) return b.Refuse("preDelay");
+    return EffectPtr(new CReverbNoERProcess(b.Chain("reverb"), b.Float("reverbSignalRatio", 0.0f), preDelay));
+}
+
+EffectPtr MakeGain(const SFilterBuild& b) { return EffectPtr(new CGainProcess(b.Float("ratio", 1.0f))); }
+
+EffectPtr MakeLimit(const SFilterBuild& b) {
+    const float level = FilterLevelOf(b.format->GetBitsPerSample(), b.Float("ratio", 1.0f));
+    return EffectPtr(new CLimitProcess(level, FilterMsToSamples(b.Int("returnTime", 0), b.format)));
+}
+
+EffectPtr MakeClip(const SFilterBuild& b) {
+    return EffectPtr(new CClipProcess(FilterLevelOf(b.format->GetBitsPerSample(), b.Float("ratio", 1.0f))));
+}
+
+// A grain window wider than its fade, so that grains move on.
+bool GoodGrainWindow(const SFilterBuild& b, int32_t& window, int32_t& fade) {
+    window = b.Int("windowWidth", 2048);
+    fade = b.Int("fadeWidth", 1024);
+    return window > 0 && window > fade;
+}
+
+EffectPtr MakePitchShift(const SFilterBuild& b) {
+    int32_t window = 0, fade = 0;
+    if (!GoodGrainWindow(b, window, fade)) return b.Refuse("windowWidth");
+    return EffectPtr(new CPitchShiftProcess(b.Float("stretch", 0.5f), window, fade));
+}
+
+EffectPtr MakeTimeStretch(const SFilterBuild& b) {
+    const float ratio = b.Float("ratio", 1.0f);
+    if (!(ratio > 0.0f)) return b.Refuse("ratio");
+    int32_t window = 0, fade = 0;
+    if (!GoodGrainWindow(b, window, fade)) return b.Refuse("windowWidth");
+    return EffectPtr(new CTimeStretchProcess(ratio, window, fade));
+}
+
+EffectPtr MakeSpeed(const SFilterBuild& b) {
+    const float ratio = b.Float("ratio", 1.0f);
+    if (!(ratio > 0.0f)) return b.Refuse("ratio");
+    return EffectPtr(new CSpeedProcess(ratio));
+}
+
+EffectPtr MakePitch(const SFilterBuild& b) {
+    return EffectPtr(new CPitchProcess(b.Chain("pitchShift"), b.Chain("clip"), b.Float("ratio", 0.5f),
+                                       ReadFirstRatio(b.tree->Find("clip"))));
+}
+
+EffectPtr MakePitchDual(const SFilterBuild& b) {
+    return EffectPtr(new CPitchDualProcess(b.Chain("pitch1"), b.Chain("pitch2"), b.Float("ratio", 0.0f),
+                                           b.Float("ratio1", 0.0f), b.Float("ratio2", 0.0f)));
+}
+
+// The kinds by their names in the runtime's code page, made once.
+const std::unordered_map<std::string, FilterMaker>& FilterKinds() {
+    static const std::unordered_map<std::string, FilterMaker> kinds = [] {
+        const std::pair<const char*, FilterMaker> utf8[] = {
+            {"ローパスフィルタ", MakeLowPass},       {"ハイパスフィルタ", MakeHighPass},
+            {"バンドパスフィルタ", MakeBandPass},    {"イコライザ", MakeEqualizer},
+            {"オールパスフィルタ", MakeAllPass},     {"コムフィルタ", MakeComb},
+            {"マルチコムフィルタ", MakeMultiComb},   {"マルチタップディレイ", MakeMultiTap},
+            {"リバーブ", MakeReverb},                {"リバーブ（軽量）", MakeReverbNoER},
+            {"ゲイン", MakeGain},                    {"リミット", MakeLimit},
+            {"クリップ", MakeClip},                  {"ピッチシフト", MakePitchShift},
+            {"ピッチ", MakePitch},                   {"ピッチデュアル", MakePitchDual},
+            {"スピード", MakeSpeed},                 {"タイムストレッチ", MakeTimeStretch},
+        };
+        std::unordered_map<std::string, FilterMaker> map;
+        for (const auto& [name, maker] : utf8) map.emplace(platform::text::Utf8ToCodePageLossy(name), maker);
+        return map;
+    }();
+    return kinds;
+}
+
+const std::string& FilterKindKey() {
+    static const std::string key = platform::text::Utf8ToCodePageLossy("种类");
+    return key;
+}
+
+}  // namespace
+
+common::CInterfacePtr<IFilterProcess> CreateFilterProcess(IEXTreeReader* effect, IWaveFormat* format) {
+    if (!effect || !format) return {};
+    common::CStringWrapper kind;
+    effect->GetString(&kind, FilterKindKey().c_str(), "");
+    const std::string name = kind.GetString();
+    const auto& kinds = FilterKinds();
+    const auto found = kinds.find(name);
+    if (found == kinds.end()) return {};
+    return found->second(SFilterBuild{effect, format, name});
+}
+
+CFilterChain BuildFilterChain(IEXTreeReader* chainTree, IWaveFormat* format) {
+    CFilterChain chain;
+    if (!chainTree || !format) return chain;
+    const int count = chainTree->GetTreeCount();
+    for (int i = 0; i < count; ++i) {
+        common::CStringWrapper name;
+        if (!chainTree->GetTreeName(&name, i)) continue;
+        auto effect = CreateFilterProcess(chainTree->Find(name.GetString()), format);
+        if (effect.IsValid()) chain.push_back(std::move(effect));
+    }
+    return chain;
+}
+
+CFilterChain BuildNamedFilterChain(const std::string& effectName, IWaveFormat* format) {
+    const common::CInterfacePtr<IEXReaderList> ex = mainexfile::GetMainEXFile();
+    if (!ex.IsValid()) return {};
+    static const std::string prefix = platform::text::Utf8ToCodePageLossy("Ｅ＿语音加工.");
+    return BuildFilterChain(ex->Find((prefix + effectName).c_str()), format);
+}
+
+}  // namespace murrin

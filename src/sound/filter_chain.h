@@ -1,0 +1,64 @@
+// Effect chains built from EX trees, and what the effects share: the delay
+// ring, the millisecond conversions, tail extension and running a chain.
+//
+// An effect definition is a tree whose string "种类" names the kind; its
+// other entries are the kind's parameters. A chain is a tree whose child
+// trees, in order, are effects. Effects whose parameters cannot work (a
+// delay of no samples, a negative or oversized delay, a filter without
+// width, a window no wider than its fade) are left out of the chain, with a
+// line in the log.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "exdata/ex_interfaces.h"
+#include "sound/filter_process.h"
+
+namespace murrin {
+
+// The longest delay, pre-delay or tap an effect may have: ten seconds, and
+// never more samples than ten seconds at 192 kHz.
+inline constexpr int32_t kMaxFilterDelayMs = 10000;
+inline constexpr uint32_t kMaxFilterDelaySamples = 1920000;
+
+// A power-of-two ring of floats; index i is data[i & mask].
+struct SDelayRing {
+    uint32_t position = 0;
+    uint32_t length = 0;
+    uint32_t capacity = 0;
+    uint32_t mask = 0;
+    std::vector<float> data;
+
+    // length must be at least 1.
+    void Init(uint32_t requested);
+    float& At(uint32_t index) { return data[index & mask]; }
+};
+
+// ms × samples per second / 1000, in wrapping 32-bit unsigned arithmetic.
+uint32_t FilterMsToSamples(int32_t ms, IWaveFormat* format);
+// A time the data gives for a delay: false when it is negative or longer than
+// the longest delay; otherwise its samples.
+bool FilterDelaySamples(int32_t ms, IWaveFormat* format, uint32_t& samples);
+
+// The int array named key, each element a delay in ms, as samples (empty when
+// absent). False when an element is not a usable delay.
+bool ReadDelayTaps(IEXTreeReader* effect, IWaveFormat* format, const char* key, std::vector<uint32_t>& taps);
+// The "ratio" of the chain's first effect; 1.0 without one.
+float ReadFirstRatio(IEXTreeReader* chainTree);
+
+// The effect the tree defines; empty for a null tree or format, a kind not
+// known, or parameters the effect refuses.
+common::CInterfacePtr<IFilterProcess> CreateFilterProcess(IEXTreeReader* effect, IWaveFormat* format);
+// One effect per child tree that makes one, in order.
+CFilterChain BuildFilterChain(IEXTreeReader* chainTree, IWaveFormat* format);
+
+// Appends silence for the tail, but never past the requested count.
+void ExtendForTail(std::vector<float>& block, uint32_t tail, uint32_t requested);
+// The longest tail of the chain's effects.
+uint32_t LongestTail(const CFilterChain& chain, uint32_t blockLength);
+void RunFilterChain(const CFilterChain& chain, std::vector<float>& block, uint32_t requested);
+void RunFilterChainStereo(const CFilterChain& chain, std::vector<float>& left, std::vector<float>& right,
+                          uint32_t requested);
+
+}  // namespace murrin
