@@ -389,6 +389,12 @@ enum class Id {
     SoundStaticStopTimeout,
     SoundStreamStopTimeout,
     SoundStreamLoopRangeError,
+    // Sound engine
+    SoundFadeEventCreateFailed,
+    SoundFadeCurveInvalid,
+    SoundDebugFolderDuplicate,
+    SoundArchiveReadFailed,
+    SoundVolumeFileParseFailed,
     // Graphics device
     GraphSpriteShaderInitFailed,
     GraphScreenShaderInitFailed,

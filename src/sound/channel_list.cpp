@@ -1,0 +1,149 @@
+#include "sound/channel_list.h"
+
+#include <algorithm>
+
+namespace murrin {
+
+SSoundChannelState DescribeSoundChannel(CSoundChannel& channel, int32_t kind, int32_t number) {
+    SSoundChannelState state;
+    state.kind = kind;
+    state.number = number;
+    state.name = channel.GetName();
+    state.group = channel.GetGroup();
+    if (ISoundBuffer* buffer = channel.Buffer()) {
+        state.playing = buffer->IsPlaying();
+        state.volume = buffer->GetVolume();
+        state.position = static_cast<int32_t>(buffer->GetPosition());
+        state.length = static_cast<int32_t>(buffer->GetLength());
+    }
+    return state;
+}
+
+int32_t FindFreeSoundNumber(int32_t from, int32_t to, const std::function<bool(int32_t)>& taken) {
+    // A range given backwards would otherwise wrap round every number.
+    if (from >= to) return 0;
+    for (int32_t n = from; n < to; ++n)
+        if (!taken(n)) return n;
+    return 0;
+}
+
+CSoundChannelList::~CSoundChannelList() {
+    thread::CCriticalLock lock(m_lock);
+    for (auto& channel : m_channels) {
+        channel->StopFade();
+        if (ISoundBuffer* buffer = channel->Buffer()) {
+            buffer->Stop();
+            buffer->ReleaseBuffer();
+        }
+    }
+    m_channels.clear();
+    m_factory.Reset();
+}
+
+bool CSoundChannelList::Bind(common::CInterfacePtr<ISoundBufferFactory> factory, ITimer* timer) {
+    if (m_factory.IsValid()) return false;
+    m_factory = std::move(factory);
+    m_timer = timer;
+    return true;
+}
+
+CSoundChannel* CSoundChannelList::CreateChannel(bool streaming) {
+    ISoundBufferFactory* factory = m_factory.Get();
+    if (!factory) return nullptr;
+    common::CInterfacePtr<ISoundBuffer> buffer = factory->CreateBuffer(streaming);
+    if (!buffer.IsValid()) return nullptr;
+    auto channel = std::make_unique<CSoundChannel>(std::move(buffer), m_timer, streaming);
+    CSoundChannel* raw = channel.get();
+    thread::CCriticalLock lock(m_lock);
+    m_channels.push_back(std::move(channel));
+    return raw;
+}
+
+bool CSoundChannelList::DestroyChannel(CSoundChannel* channel) {
+    if (!channel) return false;
+    thread::CCriticalLock lock(m_lock);
+    const bool result = channel->StopAndRelease();
+    m_channels.remove_if([channel](const std::unique_ptr<CSoundChannel>& held) { return held.get() == channel; });
+    return result;
+}
+
+void CSoundChannelList::ForEach(const std::function<void(CSoundChannel&)>& function) {
+    thread::CCriticalLock lock(m_lock);
+    for (auto& channel : m_channels) function(*channel);
+}
+
+size_t CSoundChannelList::Count() {
+    thread::CCriticalLock lock(m_lock);
+    return m_channels.size();
+}
+
+template <class Map>
+void CMultiChannelSet::ReleaseIdleIn(Map& map, CSoundChannel* kept) {
+    for (auto it = map.begin(); it != map.end();) {
+        CSoundChannel* channel = it->second;
+        ISoundBuffer* buffer = channel->Buffer();
+        if (channel != kept && !(buffer && buffer->IsPlaying())) {
+            m_list->DestroyChannel(channel);
+            it = map.erase(it);
+        } else {
+            ++it;
+        }
+    }
+}
+
+void CMultiChannelSet::ReleaseIdle(CSoundChannel* kept) {
+    ReleaseIdleIn(m_byName, kept);
+    ReleaseIdleIn(m_byImage, kept);
+}
+
+template <class Map>
+CSoundChannel* CMultiChannelSet::Acquire(Map& map, const typename Map::key_type& key) {
+    const auto [first, last] = map.equal_range(key);
+    if (first != last && m_interval > 0) {
+        for (auto it = first; it != last; ++it) {
+            ISoundBuffer* buffer = it->second->Buffer();
+            if (buffer && buffer->IsPlaying() && buffer->GetPosition() < static_cast<uint32_t>(m_interval)) {
+                ReleaseIdle(nullptr);
+                return nullptr;
+            }
+        }
+    }
+    if (first != last && !m_overlap) {
+        CSoundChannel* channel = first->second;
+        ReleaseIdle(channel);
+        if (ISoundBuffer* buffer = channel->Buffer()) buffer->Stop();
+        return channel;
+    }
+    ReleaseIdle(nullptr);
+    CSoundChannel* channel = m_list->CreateChannel(false);
+    if (!channel) return nullptr;
+    map.emplace(key, channel);
+    return channel;
+}
+
+CSoundChannel* CMultiChannelSet::AcquireByName(const std::string& name) { return Acquire(m_byName, name); }
+
+CSoundChannel* CMultiChannelSet::AcquireByImage(const void* image) { return Acquire(m_byImage, image); }
+
+void CMultiChannelSet::DestroyAll() {
+    for (auto& entry : m_byName) m_list->DestroyChannel(entry.second);
+    for (auto& entry : m_byImage) m_list->DestroyChannel(entry.second);
+    m_byName.clear();
+    m_byImage.clear();
+}
+
+bool CMultiChannelSet::IsAnyPlaying() {
+    const auto playing = [](const auto& entry) {
+        ISoundBuffer* buffer = entry.second->Buffer();
+        return buffer && buffer->IsPlaying();
+    };
+    return std::any_of(m_byName.begin(), m_byName.end(), playing) ||
+           std::any_of(m_byImage.begin(), m_byImage.end(), playing);
+}
+
+void CMultiChannelSet::RecordEvents(int32_t number, std::vector<SSoundChannelState>& out) {
+    for (auto& entry : m_byName) out.push_back(DescribeSoundChannel(*entry.second, 0, number));
+    for (auto& entry : m_byImage) out.push_back(DescribeSoundChannel(*entry.second, 0, number));
+}
+
+}  // namespace murrin

@@ -1,0 +1,105 @@
+// Who owns the engine's channels: the channel list creates and destroys
+// every one; multi-channel sets pool channels for sounds that may sound
+// several at a time, with a re-trigger guard and lazy release of finished
+// channels. Snapshot records describe every channel to the sound debugger.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <list>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "foundation/thread.h"
+#include "sound/sound_channel.h"
+
+class ITimer;
+
+namespace murrin {
+
+struct SSoundChannelState {
+    int32_t kind = 0;    // 1 numbered channel, 0 channel of a multi-channel set
+    int32_t number = 0;  // channel number or set number
+    std::string name;
+    int32_t group = 0;
+    bool playing = false;
+    float volume = 0.0f;
+    int32_t position = 0;
+    int32_t length = 0;
+};
+
+// The record of one channel under a kind and a key.
+SSoundChannelState DescribeSoundChannel(CSoundChannel& channel, int32_t kind, int32_t number);
+
+// The first number n with from <= n < to that taken(n) denies; 0 when from
+// is not below to or every number is taken.
+int32_t FindFreeSoundNumber(int32_t from, int32_t to, const std::function<bool(int32_t)>& taken);
+
+class CSoundChannelList {
+public:
+    CSoundChannelList() = default;
+    ~CSoundChannelList();
+    CSoundChannelList(const CSoundChannelList&) = delete;
+    CSoundChannelList& operator=(const CSoundChannelList&) = delete;
+
+    // False when a factory is bound already.
+    bool Bind(common::CInterfacePtr<ISoundBufferFactory> factory, ITimer* timer);
+    bool HasFactory() const { return m_factory.IsValid(); }
+
+    // Null without a factory or a buffer. The list owns the channel.
+    CSoundChannel* CreateChannel(bool streaming);
+    // Stops, releases and destroys a channel of this list.
+    bool DestroyChannel(CSoundChannel* channel);
+    // Under the list lock, in list order. The function must not create or
+    // destroy channels.
+    void ForEach(const std::function<void(CSoundChannel&)>& function);
+    size_t Count();
+
+private:
+    common::CInterfacePtr<ISoundBufferFactory> m_factory;
+    ITimer* m_timer = nullptr;
+    thread::CCriticalSection m_lock;
+    std::list<std::unique_ptr<CSoundChannel>> m_channels;
+};
+
+class CMultiChannelSet {
+public:
+    explicit CMultiChannelSet(CSoundChannelList* list) : m_list(list) {}
+    ~CMultiChannelSet() { DestroyAll(); }
+    CMultiChannelSet(const CMultiChannelSet&) = delete;
+    CMultiChannelSet& operator=(const CMultiChannelSet&) = delete;
+
+    void Configure(int32_t interval, bool overlap) {
+        m_interval = interval;
+        m_overlap = overlap;
+    }
+    int32_t GetInterval() const { return m_interval; }
+    bool GetOverlap() const { return m_overlap; }
+
+    // The channel to load and start the sound on, or null when the start is
+    // refused (or no channel can be made).
+    CSoundChannel* AcquireByName(const std::string& name);
+    CSoundChannel* AcquireByImage(const void* image);
+    // Destroys every channel that is not playing, except the kept one.
+    void ReleaseIdle(CSoundChannel* kept);
+    void DestroyAll();
+    bool IsAnyPlaying();
+    void RecordEvents(int32_t number, std::vector<SSoundChannelState>& out);
+    size_t Count() const { return m_byName.size() + m_byImage.size(); }
+
+private:
+    template <class Map>
+    CSoundChannel* Acquire(Map& map, const typename Map::key_type& key);
+    template <class Map>
+    void ReleaseIdleIn(Map& map, CSoundChannel* kept);
+
+    CSoundChannelList* m_list;
+    int32_t m_interval = 0;
+    bool m_overlap = true;
+    std::multimap<std::string, CSoundChannel*> m_byName;
+    std::multimap<const void*, CSoundChannel*> m_byImage;
+};
+
+}  // namespace murrin

@@ -1,0 +1,178 @@
+#include "sound/sound_channel.h"
+
+#include <cmath>
+
+#include "foundation/format.h"
+#include "foundation/logline.h"
+#include "foundation/main_system.h"
+#include "foundation/messages.h"
+
+namespace murrin {
+
+namespace {
+
+// How long the fade thread sleeps on its stop event between two steps: the
+// fade follows the clock, so a step missed costs nothing.
+constexpr uint32_t kFadeStepWaitMs = 1;
+
+}  // namespace
+
+float FadeCurve(int32_t curve, float x) {
+    if (x <= 0.0f) return 0.0f;
+    if (x >= 1.0f) return 1.0f;
+    const float u = 1.0f - x;
+    switch (curve) {
+    case 1: return std::log(u) * -0.14285715f;
+    case 2: return 1.0f - u * u;
+    case 3: return 1.0f - (std::pow(100.0f, u) - 1.0f) * 0.01010101f;
+    case 4: return 1.0f - std::sin(u * 1.5707964f);
+    case 5: return 0.5f - std::sin(x * 3.1415927f + 1.5707964f) * 0.5f;
+    case 6: return 1.0f - std::sqrt(u);
+    case 7:
+        if (x < 0.05f) return x * x * x * x * 7000.0f;
+        if (x <= 0.12f) return (x - 0.05f) * 4.6f + 0.045f;
+        return 1.0f - std::exp((x - 0.065f) * -5.614973f) * u;
+    default: return x;
+    }
+}
+
+CSoundChannel::CSoundChannel(common::CInterfacePtr<ISoundBuffer> buffer, ITimer* timer, bool streaming)
+    : m_buffer(std::move(buffer)), m_timer(timer), m_streaming(streaming) {
+    m_hasStopEvent = m_stopEvent.Create();
+    if (m_hasStopEvent) {
+        m_stopEvent.Reset();
+        m_group = m_streaming ? 1 : 2;
+    } else {
+        WriteLogString(messages::Text(messages::Id::SoundFadeEventCreateFailed));
+    }
+}
+
+CSoundChannel::~CSoundChannel() {
+    StopFade();
+    if (ISoundBuffer* buffer = m_buffer.Get()) {
+        buffer->Stop();
+        buffer->ReleaseBuffer();
+    }
+    m_stopEvent.Reset();
+    m_stopEvent.Close();
+    m_fadeThread.Join();
+    m_name.clear();
+    m_buffer.Reset();
+}
+
+bool CSoundChannel::Load(const void* data, uint32_t size, const std::string& filter) {
+    StopFade();
+    ISoundBuffer* buffer = m_buffer.Get();
+    if (!buffer) return false;
+    buffer->Stop();
+    buffer->ReleaseBuffer();
+    common::CInterfacePtr<CWaveFormat> format(new CWaveFormat());
+    common::CInterfacePtr<ISoundData> source = CreateSoundData(data, size, format.Get());
+    if (!source.IsValid()) return false;
+    if (!filter.empty()) {
+        source = CreateFilteredSoundData(source.Get(), format.Get(), filter);
+        if (!source.IsValid()) return false;
+    }
+    if (!buffer->Create(source.Get(), format.Get())) return false;
+    m_group = m_streaming ? 1 : 2;
+    buffer->SetLoopCount(m_streaming ? 0 : 1);
+    m_name.clear();
+    return true;
+}
+
+bool CSoundChannel::LoadNamed(const std::string& name, IMemory* file, const std::string& filter) {
+    if (!file) return false;
+    if (!Load(file->GetBuffer(), static_cast<uint32_t>(file->GetSize()), filter)) return false;
+    m_name = name;
+    return true;
+}
+
+bool CSoundChannel::FadeTo(float target, int32_t time, bool stopAtEnd, int32_t curve) {
+    if (m_fadeThread.IsRunning()) StopFade();
+    m_fadeTime = time;
+    m_fadeTarget = target >= 1.0f ? 1.0f : (target > 0.0f ? target : 0.0f);
+    m_stopAtEnd = stopAtEnd;
+    if (curve < 0) {
+        m_fadeCurve = 0;
+    } else if (curve >= 8) {
+        WriteLogString(common::Format(messages::Text(messages::Id::SoundFadeCurveInvalid), curve));
+        m_fadeCurve = 0;
+    } else {
+        m_fadeCurve = curve;
+    }
+    ISoundBuffer* buffer = m_buffer.Get();
+    if (!buffer) return false;
+    if (time >= 1) {
+        if (m_hasStopEvent) m_stopEvent.Reset();
+        // Taken here rather than on the new thread, so that the fade runs
+        // from the moment it was asked for however late the thread starts.
+        m_fadeStart = buffer->GetVolume();
+        m_fadeStartTime = m_timer ? m_timer->GetTime() : 0;
+        return StartFadeThread();
+    }
+    buffer->SetVolume(m_fadeTarget);
+    if (m_stopAtEnd) buffer->Stop();
+    return true;
+}
+
+bool CSoundChannel::StartFadeThread() { return m_fadeThread.Start(&CSoundChannel::FadeThreadEntry, this); }
+
+unsigned CSoundChannel::FadeThreadEntry(void* argument) {
+    static_cast<CSoundChannel*>(argument)->RunFade();
+    return 0;
+}
+
+void CSoundChannel::RunFade() {
+    ISoundBuffer* buffer = m_buffer.Get();
+    if (!buffer) return;
+    const float delta = m_fadeTarget - m_fadeStart;
+    while (FadeStep(m_fadeStart, delta, m_fadeStartTime)) {
+        // Sleeps on the stop event rather than spinning; a stop wakes it at once.
+        if (m_hasStopEvent && m_stopEvent.Wait(kFadeStepWaitMs)) break;
+    }
+    if (m_stopAtEnd) buffer->Stop();
+}
+
+bool CSoundChannel::FadeStep(float start, float delta, uint32_t startTime) {
+    ISoundBuffer* buffer = m_buffer.Get();
+    if (!buffer) return false;
+    if (m_hasStopEvent && m_stopEvent.Wait(0)) return false;
+    const auto elapsed = static_cast<int32_t>((m_timer ? m_timer->GetTime() : startTime) - startTime);
+    if (elapsed >= m_fadeTime) {
+        buffer->SetVolume(m_fadeTarget);
+        return false;
+    }
+    const float x = static_cast<float>(elapsed) / static_cast<float>(m_fadeTime);
+    buffer->SetVolume(start + FadeCurve(m_fadeCurve, x) * delta);
+    return true;
+}
+
+bool CSoundChannel::StopFade() {
+    if (m_fadeThread.IsRunning() && m_hasStopEvent) {
+        m_stopEvent.Set();
+        m_fadeThread.Join();
+        m_stopEvent.Reset();
+    }
+    m_fadeThread.Join();
+    return true;
+}
+
+bool CSoundChannel::StopAndRelease() {
+    StopFade();
+    ISoundBuffer* buffer = m_buffer.Get();
+    if (!buffer) return false;
+    buffer->Stop();
+    return buffer->ReleaseBuffer();
+}
+
+bool CSoundChannel::Play() {
+    ISoundBuffer* buffer = m_buffer.Get();
+    return buffer && buffer->Play();
+}
+
+bool CSoundChannel::Seek(uint32_t ms) {
+    ISoundBuffer* buffer = m_buffer.Get();
+    return buffer && buffer->Seek(ms);
+}
+
+}  // namespace murrin

@@ -1,0 +1,78 @@
+// One voice of the sound engine: a sound buffer with the sound's name, group
+// and own volume, and a thread of its own that moves the buffer's volume
+// along a curve over time.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "foundation/imemory.h"
+#include "foundation/thread.h"
+#include "sound/sound_device.h"
+
+class ITimer;
+
+namespace murrin {
+
+// The fraction of a volume change applied at progress x (0..1) of a fade.
+float FadeCurve(int32_t curve, float x);
+
+class CSoundChannel {
+public:
+    CSoundChannel(common::CInterfacePtr<ISoundBuffer> buffer, ITimer* timer, bool streaming);
+    virtual ~CSoundChannel();
+    CSoundChannel(const CSoundChannel&) = delete;
+    CSoundChannel& operator=(const CSoundChannel&) = delete;
+
+    // A WAV or Ogg image (copied by the source) into the buffer, through the
+    // named effect chain when filter is not empty. A failed load leaves the
+    // buffer stopped and released.
+    bool Load(const void* data, uint32_t size, const std::string& filter);
+    bool LoadNamed(const std::string& name, IMemory* file, const std::string& filter);
+
+    // Moves the buffer's volume to target (clamped to 0..1) over time ms on
+    // the curve; time 0 sets it at once. A running fade is stopped first.
+    bool FadeTo(float target, int32_t time, bool stopAtEnd, int32_t curve);
+    bool StopFade();
+    bool IsFading() const { return m_fadeThread.IsRunning(); }
+    bool StopAndRelease();
+
+    bool Play();
+    bool Seek(uint32_t ms);
+
+    // Null only after destruction began.
+    ISoundBuffer* Buffer() const { return m_buffer.Get(); }
+    bool IsStreaming() const { return m_streaming; }
+    int32_t GetGroup() const { return m_group; }
+    void SetGroup(int32_t group) { m_group = group; }
+    float GetVolume() const { return m_volume; }
+    void SetVolume(float volume) { m_volume = volume; }
+    const std::string& GetName() const { return m_name; }
+
+protected:
+    virtual bool StartFadeThread();
+
+private:
+    static unsigned FadeThreadEntry(void* argument);
+    void RunFade();
+    // One step of the fade; false when it is over.
+    bool FadeStep(float start, float delta, uint32_t startTime);
+
+    common::CInterfacePtr<ISoundBuffer> m_buffer;
+    ITimer* m_timer;
+    bool m_streaming;
+    int32_t m_group = 0;
+    float m_volume = 1.0f;
+    std::string m_name;
+    bool m_stopAtEnd = false;
+    int32_t m_fadeTime = 0;
+    float m_fadeTarget = 0.0f;
+    int32_t m_fadeCurve = 0;
+    float m_fadeStart = 0.0f;
+    uint32_t m_fadeStartTime = 0;
+    bool m_hasStopEvent = false;
+    thread::CThread m_fadeThread;
+    thread::CEvent m_stopEvent;
+};
+
+}  // namespace murrin

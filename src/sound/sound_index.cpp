@@ -1,0 +1,243 @@
+#include "sound/sound_index.h"
+
+#include <cstdio>
+
+#include "exdata/ex_create.h"
+#include "foundation/filesystem.h"
+#include "foundation/format.h"
+#include "foundation/logline.h"
+#include "foundation/messages.h"
+#include "foundation/qpk/qpk_factory.h"
+#include "foundation/strings.h"
+#include "foundation/usernotice.h"
+#include "sound/sound_data.h"
+
+namespace murrin {
+
+namespace {
+
+constexpr char kTimemapPrefix[] = "timemap_";
+constexpr char kSoundInfoTable[] = "SoundInfo";
+
+// ASCII letters lowered; the trail bytes of double-byte characters too may
+// fall in A..Z, so lead bytes carry their trail byte along unchanged.
+std::string SoundInfoKey(const std::string& name) {
+    std::string key = name;
+    for (size_t i = 0; i < key.size(); ++i) {
+        const auto c = static_cast<unsigned char>(key[i]);
+        if (c >= 0x81 && c <= 0xFE) {
+            ++i;
+        } else if (c >= 'A' && c <= 'Z') {
+            key[i] = static_cast<char>(c - 'A' + 'a');
+        }
+    }
+    return key;
+}
+
+uint32_t ReadLe32(const std::vector<uint8_t>& b, size_t at) {
+    return static_cast<uint32_t>(b[at]) | static_cast<uint32_t>(b[at + 1]) << 8 |
+           static_cast<uint32_t>(b[at + 2]) << 16 | static_cast<uint32_t>(b[at + 3]) << 24;
+}
+
+uint16_t ReadLe16(const std::vector<uint8_t>& b, size_t at) {
+    return static_cast<uint16_t>(b[at] | b[at + 1] << 8);
+}
+
+std::string SoundFolderChild(const std::string& folder, const std::string& name) {
+    return (folder.empty() || folder.back() == '\\') ? folder + name : folder + "\\" + name;
+}
+
+}  // namespace
+
+void ReadLoopPointsFromImage(const std::vector<uint8_t>& bytes, int32_t& loopStart, int32_t& loopEnd) {
+    loopStart = 0;
+    loopEnd = 0;
+    if (bytes.size() >= 3 && bytes[0] == 'O' && bytes[1] == 'g' && bytes[2] == 'g') {
+        common::CInterfacePtr<CWaveFormat> format(new CWaveFormat());
+        const auto source = CreateSoundData(bytes.data(), static_cast<uint32_t>(bytes.size()), format.Get());
+        if (source.IsValid()) loopEnd = static_cast<int32_t>(source->GetSize() / GetFrameBytes(*format.Get()));
+        return;
+    }
+    if (bytes.size() < 12 || std::string(bytes.begin(), bytes.begin() + 4) != "RIFF" || ReadLe32(bytes, 4) == 0 ||
+        std::string(bytes.begin() + 8, bytes.begin() + 12) != "WAVE")
+        return;
+    uint32_t channels = 0;
+    uint32_t bits = 0;
+    size_t at = 12;
+    while (at + 8 <= bytes.size()) {
+        const std::string id(bytes.begin() + static_cast<std::ptrdiff_t>(at),
+                             bytes.begin() + static_cast<std::ptrdiff_t>(at + 4));
+        const uint32_t size = ReadLe32(bytes, at + 4);
+        if (size == 0) return;
+        const size_t d = at + 8;
+        if (id == "smpl") {
+            if (d + 52 <= bytes.size()) {
+                loopStart = static_cast<int32_t>(ReadLe32(bytes, d + 44));
+                loopEnd = static_cast<int32_t>(ReadLe32(bytes, d + 48));
+            }
+            return;
+        }
+        if (id == "fmt " && d + 16 <= bytes.size()) {
+            channels = ReadLe16(bytes, d + 2);
+            bits = ReadLe16(bytes, d + 14);
+        } else if (id == "data") {
+            // Without a format read first (or one of 0 channels or under 8
+            // bits) the range is left empty rather than divided by 0.
+            loopStart = 0;
+            loopEnd = (channels == 0 || bits / 8 == 0) ? 0 : static_cast<int32_t>(size / (bits / 8) / channels);
+        }
+        at = d + size;
+    }
+}
+
+void ReadLoopPoints(const std::string& path, int32_t& loopStart, int32_t& loopEnd) {
+    std::vector<uint8_t> bytes;
+    if (!filesystem::ReadFileAll(path, bytes)) bytes.clear();
+    ReadLoopPointsFromImage(bytes, loopStart, loopEnd);
+}
+
+void CDebugSoundFolder::Scan(const std::string& folder, int32_t group) {
+    const std::string own = common::GetFileName(folder);
+    int number = 0;
+    if (std::sscanf(own.c_str(), "%d", &number) == 1) group = number;
+    for (const std::string& file : filesystem::ListFiles(folder)) Register(SoundFolderChild(folder, file), group);
+    for (const std::string& sub : filesystem::ListFolders(folder)) Scan(SoundFolderChild(folder, sub), group);
+}
+
+void CDebugSoundFolder::Register(const std::string& path, int32_t group) {
+    const std::string name = common::RemoveExtension(common::GetFileName(path));
+    if (m_paths.count(name) != 0) {
+        WriteLogString(common::Format(messages::Text(messages::Id::SoundDebugFolderDuplicate), name));
+        return;
+    }
+    m_paths.emplace(name, path);
+    SSoundInfo info;
+    info.group = group;
+    ReadLoopPoints(path, info.loopStart, info.loopEnd);
+    m_infos.emplace(name, info);
+}
+
+common::CInterfacePtr<IMemory> CDebugSoundFolder::Load(const std::string& name) const {
+    const auto it = m_paths.find(name);
+    if (it == m_paths.end()) return {};
+    return filesystem::ReadFileToMemory(it->second);
+}
+
+const SSoundInfo* CDebugSoundFolder::FindInfo(const std::string& name) const {
+    const auto it = m_infos.find(name);
+    return it == m_infos.end() ? nullptr : &it->second;
+}
+
+bool CSoundIndex::OpenSoundArchives(const std::string& gameFolder, const std::string& codeName) {
+    IQPKFactory* factory = qpkfactory::GetQPKFactory();
+    if (!factory) return false;
+    for (const char* suffix : {qpkfactory::kSuffixSound, qpkfactory::kSuffixVoice}) {
+        const std::string name = common::RemoveExtension(codeName) + suffix;
+        if (!filesystem::FileExists(name)) continue;
+        if (!factory->Open(qpkfactory::kSlotSound, name.c_str())) {
+            const std::string full = common::AddSeparator(gameFolder) + name;
+            return usernotice::Error(common::Format(messages::Text(messages::Id::SoundArchiveReadFailed), full));
+        }
+    }
+    m_archive = common::CInterfacePtr<IQPKFile>(factory->GetArchive(qpkfactory::kSlotSound), common::kAddRef);
+    return true;
+}
+
+bool CSoundIndex::LoadSoundInfo() {
+    IQPKFile* archive = m_archive.Get();
+    if (!archive) return true;
+    const int count = archive->SearchPrefix(kTimemapPrefix);
+    if (count <= 0) return true;
+    std::vector<std::string> members;
+    for (int i = 0; i < count; ++i) {
+        common::CStringWrapper name;
+        archive->GetResultName(&name, i);
+        members.emplace_back(name.GetString() ? name.GetString() : "");
+    }
+    bool anyRead = false;
+    for (const std::string& member : members) {
+        const common::CInterfacePtr<IMemory> data(archive->Load(member.c_str()));
+        if (!data.IsValid()) continue;
+        const auto reader = exfile::CreateBinaryEXReader(data->GetBuffer(), static_cast<size_t>(data->GetSize()));
+        if (!reader.IsValid()) return false;
+        IEXTableReader* table = reader->GetTable(kSoundInfoTable);
+        if (!table) continue;
+        anyRead = true;
+        for (int row = 0; row < table->GetRowCount(); ++row) {
+            common::CStringWrapper name;
+            table->GetString(&name, row, 0, "");
+            SSoundInfo info;
+            info.group = table->GetInt(row, 1, 0);
+            info.loopStart = table->GetInt(row, 2, 0);
+            info.loopEnd = table->GetInt(row, 3, 0);
+            m_infos[SoundInfoKey(name.GetString() ? name.GetString() : "")] = info;
+        }
+    }
+    return anyRead;
+}
+
+bool CSoundIndex::Build(const std::string& gameFolder, const std::string& codeName, bool debug) {
+    if (m_archive.IsValid()) return false;
+    if (!OpenSoundArchives(gameFolder, codeName)) return false;
+    if (!LoadSoundInfo()) return false;
+    if (debug) {
+        filesystem::CFilePath first;
+        first.SetToDebugFirstFolder();
+        first.AddSeparator();
+        first.Append("Sound");
+        m_first.Scan(first.GetPath(), -1);
+        filesystem::CFilePath last;
+        last.SetToDebugLastFolder();
+        last.AddSeparator();
+        last.Append("Sound");
+        m_last.Scan(last.GetPath(), -1);
+    }
+    return true;
+}
+
+void CSoundIndex::Close() {
+    m_infos.clear();
+    m_archive.Reset();
+}
+
+common::CInterfacePtr<IMemory> CSoundIndex::Find(const std::string& name) const {
+    if (auto first = m_first.Load(name); first.IsValid()) return first;
+    if (IQPKFile* archive = m_archive.Get()) {
+        common::CInterfacePtr<IMemory> member(archive->Load(name.c_str()));
+        if (member.IsValid()) return member;
+    }
+    return m_last.Load(name);
+}
+
+bool CSoundIndex::Exists(const std::string& name) const {
+    if (IQPKFile* archive = m_archive.Get(); archive && archive->Exists(name.c_str())) return true;
+    return m_first.Contains(name) || m_last.Contains(name);
+}
+
+const SSoundInfo* CSoundIndex::FindArchiveInfo(const std::string& name) const {
+    const auto it = m_infos.find(SoundInfoKey(name));
+    return it == m_infos.end() ? nullptr : &it->second;
+}
+
+const SSoundInfo* CSoundIndex::FindInfo(const std::string& name) const {
+    if (const SSoundInfo* info = m_first.FindInfo(name)) return info;
+    if (const SSoundInfo* info = FindArchiveInfo(name)) return info;
+    return m_last.FindInfo(name);
+}
+
+int32_t CSoundIndex::GetGroup(const std::string& name) const {
+    const SSoundInfo* info = FindInfo(name);
+    return info ? info->group : -1;
+}
+
+int32_t CSoundIndex::GetLoopStart(const std::string& name) const {
+    const SSoundInfo* info = FindInfo(name);
+    return info ? info->loopStart : -1;
+}
+
+int32_t CSoundIndex::GetLoopEnd(const std::string& name) const {
+    const SSoundInfo* info = FindInfo(name);
+    return info ? info->loopEnd : -1;
+}
+
+}  // namespace murrin

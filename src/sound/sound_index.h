@@ -1,0 +1,78 @@
+// Where sounds are found by name: the sound and voice archives with the
+// sound-info tables of their "timemap_" members, and, in debug mode, loose
+// files under two debug folders (searched before and after the archives),
+// whose group comes from a numbered folder and whose loop range from the file.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "foundation/imemory.h"
+#include "foundation/qpk/qpk_interfaces.h"
+
+namespace murrin {
+
+struct SSoundInfo {
+    int32_t loopStart = 0;  // sample frames
+    int32_t loopEnd = 0;
+    int32_t group = -1;
+};
+
+// The loop range of a sound file's bytes: the first loop of a WAV "smpl"
+// chunk, else the whole sound; (0, 0) for anything unreadable.
+void ReadLoopPointsFromImage(const std::vector<uint8_t>& bytes, int32_t& loopStart, int32_t& loopEnd);
+void ReadLoopPoints(const std::string& path, int32_t& loopStart, int32_t& loopEnd);
+
+class CDebugSoundFolder {
+public:
+    // A folder whose name starts with a number gives that group to
+    // everything below it.
+    void Scan(const std::string& folder, int32_t group);
+    common::CInterfacePtr<IMemory> Load(const std::string& name) const;
+    const SSoundInfo* FindInfo(const std::string& name) const;
+    bool Contains(const std::string& name) const { return m_paths.count(name) != 0; }
+    size_t Count() const { return m_paths.size(); }
+
+private:
+    void Register(const std::string& path, int32_t group);
+
+    std::unordered_map<std::string, std::string> m_paths;
+    std::unordered_map<std::string, SSoundInfo> m_infos;
+};
+
+class CSoundIndex {
+public:
+    // Opens the archives found in the game folder into the sound slot, reads
+    // their sound-info tables, and in debug mode scans the debug folders.
+    // False for an archive that cannot be opened or a broken timemap member.
+    bool Build(const std::string& gameFolder, const std::string& codeName, bool debug);
+    // The sound-info tables of the archive already held.
+    bool LoadSoundInfo();
+    void Close();
+
+    void SetArchive(common::CInterfacePtr<IQPKFile> archive) { m_archive = std::move(archive); }
+    common::CInterfacePtr<IMemory> Find(const std::string& name) const;
+    bool Exists(const std::string& name) const;
+    // The first map, the archive's tables, the last map; -1 when none knows it.
+    int32_t GetGroup(const std::string& name) const;
+    int32_t GetLoopStart(const std::string& name) const;
+    int32_t GetLoopEnd(const std::string& name) const;
+    const SSoundInfo* FindArchiveInfo(const std::string& name) const;
+
+    CDebugSoundFolder& FirstFolder() { return m_first; }
+    CDebugSoundFolder& LastFolder() { return m_last; }
+
+private:
+    bool OpenSoundArchives(const std::string& gameFolder, const std::string& codeName);
+    const SSoundInfo* FindInfo(const std::string& name) const;
+
+    common::CInterfacePtr<IQPKFile> m_archive;
+    std::unordered_map<std::string, SSoundInfo> m_infos;
+    CDebugSoundFolder m_first;
+    CDebugSoundFolder m_last;
+};
+
+}  // namespace murrin

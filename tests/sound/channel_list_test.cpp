@@ -1,0 +1,113 @@
+#include "sound/channel_list.h"
+#include "sound/sound_engine_fixtures.h"
+
+namespace {
+
+using soundenginetest::AsText;
+using soundenginetest::CSoundEngineFixture;
+using soundenginetest::ToneWav;
+using soundtest::WaitUntil;
+
+TEST(SoundFreeNumbers, FirstFreeInTheRange) {
+    const auto takenBelow4 = [](int32_t n) { return n >= 1 && n <= 3; };
+    const auto takenAll = [](int32_t) { return true; };
+    const auto none = [](int32_t) { return false; };
+    EXPECT_EQ(murrin::FindFreeSoundNumber(5, 5, none), 0);
+    EXPECT_EQ(murrin::FindFreeSoundNumber(1, 10, takenBelow4), 4);
+    EXPECT_EQ(murrin::FindFreeSoundNumber(1, 4, takenBelow4), 0);
+    EXPECT_EQ(murrin::FindFreeSoundNumber(1, 100, takenAll), 0);
+    // Backwards ranges answer at once instead of wrapping round.
+    EXPECT_EQ(murrin::FindFreeSoundNumber(10, 1, none), 0);
+    EXPECT_EQ(murrin::FindFreeSoundNumber(INT32_MAX, INT32_MIN, takenAll), 0);
+}
+
+class SoundSets : public ::testing::Test {
+protected:
+    void SetUp() override {
+        f.WriteArchive("codeSound.qpk", {{"click", AsText(ToneWav(1000))}, {"pop", AsText(ToneWav(1000))}});
+        ASSERT_TRUE(f.Start());
+    }
+    size_t Channels() { return f.Player().Channels().Count(); }
+
+    CSoundEngineFixture f;
+};
+
+TEST_F(SoundSets, RetriggerIntervalRefusesYoungRestartsThenOverlaps) {
+    ASSERT_TRUE(f.Player().ConfigureSet(1, 500, true));
+    ASSERT_TRUE(f.Player().PlayMulti(1, "click", ""));
+    ASSERT_TRUE(WaitUntil([&] { return f.device.Playing() == 1; }));
+    f.device.Advance(100);
+    EXPECT_FALSE(f.Player().PlayMulti(1, "click", ""));
+    EXPECT_EQ(Channels(), 1u);
+    f.device.Advance(450);
+    ASSERT_TRUE(f.Player().PlayMulti(1, "click", ""));
+    EXPECT_EQ(Channels(), 2u);
+    EXPECT_TRUE(f.Player().IsMultiChannelSetPlaying(1));
+}
+
+TEST_F(SoundSets, WithoutOverlapTheSoundsChannelRestartsAndIdleOnesGo) {
+    ASSERT_TRUE(f.Player().ConfigureSet(2, 500, false));
+    ASSERT_TRUE(f.Player().PlayMulti(2, "pop", ""));
+    ASSERT_TRUE(f.Player().PlayMulti(2, "click", ""));
+    ASSERT_TRUE(WaitUntil([&] { return f.device.Playing() == 2; }));
+    f.device.Advance(600);
+    EXPECT_EQ(Channels(), 2u);
+    ASSERT_TRUE(f.Player().PlayMulti(2, "click", ""));
+    EXPECT_EQ(Channels(), 2u);
+    ASSERT_TRUE(WaitUntil([&] { return f.device.Playing() == 2; }));
+    // Both end; the next start keeps the sound's own channel and drops the other.
+    f.device.Advance(1100);
+    ASSERT_TRUE(WaitUntil([&] { return !f.Player().IsMultiChannelSetPlaying(2); }));
+    ASSERT_TRUE(f.Player().PlayMulti(2, "click", ""));
+    EXPECT_EQ(Channels(), 1u);
+}
+
+TEST_F(SoundSets, ClearAndSetQueries) {
+    EXPECT_FALSE(f.Player().ClearMultiChannelSet(7));
+    EXPECT_FALSE(f.Player().SetExists(7));
+    EXPECT_EQ(f.Player().GetFreeSetNumber(7, 9), 7);
+    ASSERT_TRUE(f.Player().PlayMulti(7, "click", ""));
+    EXPECT_TRUE(f.Player().SetExists(7));
+    EXPECT_EQ(f.Player().GetFreeSetNumber(7, 9), 8);
+    EXPECT_FALSE(f.Player().PlayMulti(7, "missing", ""));
+    EXPECT_TRUE(f.Player().ClearMultiChannelSet(7));
+    EXPECT_EQ(Channels(), 0u);
+    EXPECT_TRUE(f.Player().SetExists(7));
+    const auto wav = ToneWav(100);
+    EXPECT_FALSE(f.Player().PlayMemoryMulti(8, wav.data(), 0, 0));
+    EXPECT_FALSE(f.Player().SetExists(8));
+    EXPECT_TRUE(f.Player().PlayMemoryMulti(8, wav.data(), static_cast<int32_t>(wav.size()), 0));
+    EXPECT_EQ(Channels(), 1u);
+}
+
+TEST_F(SoundSets, NumberedChannelsAndTheirSnapshot) {
+    EXPECT_FALSE(f.Player().ReleaseChannel(3));
+    EXPECT_EQ(f.Player().GetFreeChannelNumber(5, 5), 0);
+    ASSERT_TRUE(f.Player().PrepareByName(5, "click", "", false));
+    ASSERT_TRUE(f.Player().PrepareByName(6, "pop", "", true));
+    EXPECT_EQ(f.Player().GetFreeChannelNumber(5, 8), 7);
+    ASSERT_TRUE(f.Player().PrepareByName(7, "pop", "", true));
+    EXPECT_EQ(f.Player().GetFreeChannelNumber(5, 8), 0);
+    EXPECT_EQ(f.Player().GetFreeChannelNumber(8, 5), 0);
+    ASSERT_TRUE(f.Player().PlayMulti(4, "click", ""));
+    std::vector<murrin::SSoundChannelState> states;
+    f.Player().RecordChannelEvents(states);
+    f.Player().RecordMultiChannelEvents(states);
+    ASSERT_EQ(states.size(), 4u);
+    int numbered = 0;
+    for (const auto& s : states) {
+        numbered += s.kind;
+        if (s.kind == 0) {
+            EXPECT_EQ(s.number, 4);
+            EXPECT_EQ(s.name, "click");
+            EXPECT_EQ(s.group, 2);
+            EXPECT_EQ(s.length, 1000);
+        }
+    }
+    EXPECT_EQ(numbered, 3);
+    EXPECT_TRUE(f.Player().ReleaseChannel(6));
+    EXPECT_FALSE(f.Player().ChannelExists(6));
+    EXPECT_EQ(Channels(), 3u);
+}
+
+}  // namespace

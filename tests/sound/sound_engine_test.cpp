@@ -1,0 +1,154 @@
+#include "sound/sound_engine.h"
+#include "sound/sound_engine_fixtures.h"
+
+namespace {
+
+using soundenginetest::AsText;
+using soundenginetest::CSoundEngineFixture;
+using soundenginetest::ToneWav;
+using soundenginetest::VolumeNear;
+using soundtest::WaitUntil;
+
+TEST(SoundEngine, InitOnceAndNeverAfterFinalize) {
+    CSoundEngineFixture f;
+    ASSERT_TRUE(f.Start());
+    EXPECT_TRUE(f.engine->InitWith({}, {}, nullptr, "", "", false));
+    EXPECT_NE(f.engine->Player(), nullptr);
+    f.engine->Finalize();
+    EXPECT_EQ(f.engine->Player(), nullptr);
+    EXPECT_FALSE(f.engine->InitWith(soundenginetest::EXText("A = 1\n"), f.Factory(), &f.device.timer,
+                                     f.dir.InternalPath(), "code.ain", false));
+    // A failed start stays failed.
+    murrin::CMurrinSoundEngine failed;
+    EXPECT_FALSE(failed.InitWith(soundenginetest::EXText("A = 1\n"), {}, &f.device.timer, "", "code.ain", false));
+    EXPECT_FALSE(failed.InitWith(soundenginetest::EXText("A = 1\n"), f.Factory(), &f.device.timer,
+                                 f.dir.InternalPath(), "code.ain", false));
+}
+
+TEST(SoundEngine, VolumeFileIsLoadedSavedAndKeptWhenTheStartFails) {
+    CSoundEngineFixture f;
+    // A start that fails before the settings are read keeps the user's file.
+    f.dir.WriteFile("save/Volume.sav", std::string("\0\2\x28\1\0\x32\0\0", 8));
+    {
+        murrin::CMurrinSoundEngine failed;
+        EXPECT_FALSE(failed.InitWith({}, f.Factory(), &f.device.timer, f.dir.InternalPath(), "code.ain", false));
+    }
+    EXPECT_EQ(f.dir.ReadFile("save/Volume.sav"), std::string("\0\2\x28\1\0\x32\0\0", 8));
+    ASSERT_TRUE(f.Start());
+    EXPECT_EQ(f.engine->VolumeSettings().GetGroupCount(), 8);
+    EXPECT_EQ(f.engine->VolumeSettings().GetGroupVolume(0), 40);
+    EXPECT_TRUE(f.engine->VolumeSettings().GetGroupMute(0));
+    EXPECT_EQ(f.engine->VolumeSettings().GetGroupVolume(2), 60);  // the EX default
+    f.engine->VolumeSettings().SetGroupVolume(7, 33);
+    f.engine.reset();
+    const std::string saved = f.dir.ReadFile("save/Volume.sav");
+    ASSERT_EQ(saved.size(), 2u + 3u * 8u);
+    EXPECT_EQ(saved[1], 8);
+    EXPECT_EQ(saved[2 + 3 * 7], 33);
+    // A broken file is reported, left alone, and the engine still starts.
+    f.dir.WriteFile("save/Volume.sav", std::string("\0\5\1", 3));
+    ASSERT_TRUE(f.Start());
+    ASSERT_FALSE(f.capture.Notices().empty());
+    EXPECT_NE(f.capture.Notices().back().find("Volume.sav"), std::string::npos);
+    f.engine.reset();
+    EXPECT_EQ(f.dir.ReadFile("save/Volume.sav"), std::string("\0\5\1", 3));
+}
+
+TEST(SoundEngine, LoadMemoryGroupsAndEffectiveVolumes) {
+    CSoundEngineFixture f;
+    ASSERT_TRUE(f.Start(std::string(soundenginetest::kGroupTableText) + "Ｅ＿声音＿内部音量大小＿影片 = 0.25\n"));
+    auto& player = f.Player();
+    const auto wav = ToneWav(500);
+    const auto size = static_cast<uint32_t>(wav.size());
+    ASSERT_TRUE(player.LoadMemory(1, wav.data(), size, -1));
+    EXPECT_EQ(player.GetGroup(1), 1);
+    // A streaming channel without a name is movie sound: default 1.0 x 0.8 x movie 0.25.
+    murrin::ISoundBuffer* buffer = player.FindChannel(1)->Buffer();
+    EXPECT_NEAR(buffer->GetVolume(), 0.8f * 0.25f, 1e-5);
+    ASSERT_TRUE(player.PrepareByName(2, "", "", false) == false);
+    ASSERT_NE(player.GetChannel(2, false), nullptr);
+    ASSERT_TRUE(player.LoadMemory(2, wav.data(), size, -1));
+    EXPECT_EQ(player.GetGroup(2), 2);
+    EXPECT_NEAR(player.FindChannel(2)->Buffer()->GetVolume(), 0.6f * 0.5f, 1e-5);
+    ASSERT_TRUE(player.LoadMemory(3, wav.data(), size, 7));
+    EXPECT_EQ(player.GetGroup(3), 7);
+    // Settings change the volume of every channel at once.
+    f.engine->VolumeSettings().SetGroupVolume(3, 50);
+    EXPECT_NEAR(player.FindChannel(3)->Buffer()->GetVolume(), 0.5f * 0.7f * 0.25f, 1e-5);
+    // Window inactive with background sound off: silence; active again: back.
+    f.engine->SetBackgroundSound(false);
+    f.engine->SetWindowActive(false);
+    EXPECT_EQ(player.FindChannel(3)->Buffer()->GetVolume(), 0.0f);
+    f.engine->SetWindowActive(true);
+    EXPECT_NEAR(player.FindChannel(3)->Buffer()->GetVolume(), 0.5f * 0.7f * 0.25f, 1e-5);
+}
+
+TEST(SoundEngine, PlayLeavesARunningFadeAloneAndResetsAnIdleChannel) {
+    CSoundEngineFixture f;
+    f.WriteArchive("codeSound.qpk", {{"bgm", AsText(ToneWav(3000))}});
+    ASSERT_TRUE(f.Start("A = 1\n"));
+    auto& player = f.Player();
+    ASSERT_TRUE(player.PrepareByName(1, "bgm", "", true));
+    EXPECT_EQ(player.GetGroup(1), 1);
+    murrin::ISoundBuffer* buffer = player.FindChannel(1)->Buffer();
+    EXPECT_NEAR(buffer->GetVolume(), 0.5f, 1e-5);  // the BGM inner volume's default
+    ASSERT_TRUE(player.Play(1));
+    ASSERT_TRUE(player.Fade(1, 1000, 0.0f, false, 0));
+    f.device.Advance(500);
+    ASSERT_TRUE(VolumeNear(buffer, 0.25f));
+    ASSERT_TRUE(player.Play(1));
+    EXPECT_TRUE(player.IsChannelFading(1));
+    f.device.Advance(250);
+    EXPECT_TRUE(VolumeNear(buffer, 0.125f));
+    EXPECT_TRUE(player.StopChannelFade(1));
+    EXPECT_FALSE(player.IsChannelFading(1));
+    // Idle now: Play sets the channel's effective volume (its own volume is 0).
+    buffer->SetVolume(0.9f);
+    ASSERT_TRUE(player.Play(1));
+    EXPECT_EQ(buffer->GetVolume(), 0.0f);
+}
+
+TEST(SoundEngine, SoundLengthsByName) {
+    CSoundEngineFixture f;
+    std::vector<int16_t> samples(2 * 22050, 0);
+    const auto ogg = soundtools::MakeOgg(samples, 2, 44100);
+    ASSERT_FALSE(ogg.empty());
+    f.WriteArchive("codeSound.qpk", {{"wave", AsText(ToneWav(1500))}, {"vorbis", AsText(ogg)}, {"junk", "0123456789abcdef"}});
+    ASSERT_TRUE(f.Start());
+    EXPECT_EQ(f.Player().GetSoundLength("wave"), 1500);
+    EXPECT_EQ(f.Player().GetSoundLength("vorbis"), 500);
+    EXPECT_EQ(f.Player().GetSoundLength("junk"), 0);
+    EXPECT_EQ(f.Player().GetSoundLength("none"), 0);
+    EXPECT_TRUE(f.Player().SoundExists("junk"));
+    EXPECT_FALSE(f.Player().SoundExists("none"));
+    EXPECT_EQ(f.Player().GetSoundGroup("none"), -1);
+}
+
+TEST(SoundEngine, ProcessWideEngineAndSnapshot) {
+    CSoundEngineFixture f;
+    ASSERT_TRUE(murrin::CreateSoundEngine());
+    murrin::CMurrinSoundEngine* engine = murrin::GetSoundEngine();
+    ASSERT_TRUE(engine->InitWith(soundenginetest::EXText("A = 1\n"), f.Factory(), &f.device.timer,
+                                 f.dir.InternalPath(), "code.ain", false));
+    const auto wav = ToneWav(200);
+    ASSERT_TRUE(engine->Player()->LoadMemory(4, wav.data(), static_cast<uint32_t>(wav.size()), -1));
+    ASSERT_TRUE(engine->Player()->PlayMemoryMulti(9, wav.data(), static_cast<int32_t>(wav.size()), 0));
+    murrin::TakeSoundChannelSnapshot();
+    const auto& list = murrin::GetSoundChannelSnapshot();
+    ASSERT_EQ(list.size(), 2u);
+    EXPECT_EQ(list[0].kind, 1);
+    EXPECT_EQ(list[0].number, 4);
+    EXPECT_EQ(list[1].kind, 0);
+    EXPECT_EQ(list[1].number, 9);
+    EXPECT_EQ(list[1].length, 200);
+    // Its finalizer ends it once, when released.
+    murrin::CreateSoundEngineFinalizer().Reset();
+    EXPECT_EQ(engine->Player(), nullptr);
+    EXPECT_FALSE(engine->InitWith(soundenginetest::EXText("A = 1\n"), f.Factory(), &f.device.timer,
+                                  f.dir.InternalPath(), "code.ain", false));
+    murrin::DestroySoundEngine();
+    EXPECT_EQ(murrin::GetSoundEngine(), nullptr);
+    EXPECT_TRUE(murrin::GetSoundChannelSnapshot().empty());
+}
+
+}  // namespace

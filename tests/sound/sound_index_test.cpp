@@ -1,0 +1,166 @@
+#include "sound/sound_engine_fixtures.h"
+#include "sound/sound_index.h"
+
+namespace {
+
+using soundenginetest::AsText;
+using soundenginetest::CSoundEngineFixture;
+using soundenginetest::TimemapImage;
+using soundenginetest::ToneWav;
+
+TEST(SoundIndex, WithoutArchivesTheIndexIsEmpty) {
+    CSoundEngineFixture f;
+    murrin::CSoundIndex index;
+    ASSERT_TRUE(index.Build(f.dir.InternalPath(), "code.ain", false));
+    EXPECT_FALSE(index.Exists("bgm01"));
+    EXPECT_EQ(index.GetGroup("bgm01"), -1);
+    EXPECT_FALSE(index.Find("bgm01").IsValid());
+    // Built once: a second build is refused.
+    EXPECT_FALSE(index.Build(f.dir.InternalPath(), "code.ain", false));
+}
+
+TEST(SoundIndex, TimemapTablesOfBothArchivesNameSoundsWithoutCase) {
+    CSoundEngineFixture f;
+    f.WriteArchive("codeSound.qpk", {{"BGM01", AsText(ToneWav(50))},
+                                     {"timemap_bgm", TimemapImage({{"BGM01", 1, 100, 2000}, {"Se01", 2, 0, 0}})}});
+    f.WriteArchive("codeVoice.qpk", {{"v001", AsText(ToneWav(50))}, {"timemap_voice", TimemapImage({{"V001", 6, 0, 9}})}});
+    murrin::CSoundIndex index;
+    ASSERT_TRUE(index.Build(f.dir.InternalPath(), "code.ain", false));
+    EXPECT_TRUE(index.Exists("BGM01"));
+    EXPECT_TRUE(index.Exists("v001"));
+    EXPECT_TRUE(index.Find("v001").IsValid());
+    const struct {
+        const char* name;
+        int32_t group, start, end;
+    } cases[] = {{"bgm01", 1, 100, 2000}, {"BgM01", 1, 100, 2000}, {"SE01", 2, 0, 0}, {"v001", 6, 0, 9},
+                 {"other", -1, -1, -1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(index.GetGroup(c.name), c.group);
+        EXPECT_EQ(index.GetLoopStart(c.name), c.start);
+        EXPECT_EQ(index.GetLoopEnd(c.name), c.end);
+    }
+}
+
+TEST(SoundIndex, ABrokenTimemapOrAnArchiveWithoutSoundInfoFailsTheBuild) {
+    {
+        CSoundEngineFixture f;
+        f.WriteArchive("codeSound.qpk", {{"timemap_a", TimemapImage({{"a", 1, 0, 0}})}, {"timemap_b", "HEADjunk"}});
+        murrin::CSoundIndex index;
+        EXPECT_FALSE(index.Build(f.dir.InternalPath(), "code.ain", false));
+    }
+    {
+        CSoundEngineFixture f;
+        extools::CEXBinaryWriter other;
+        other.Add("Other", extools::SEXValue::Int(1));
+        f.WriteArchive("codeSound.qpk", {{"timemap_a", other.Build()}});
+        murrin::CSoundIndex index;
+        EXPECT_FALSE(index.Build(f.dir.InternalPath(), "code.ain", false));
+    }
+    {
+        CSoundEngineFixture f;
+        f.dir.WriteFile("codeSound.qpk", "not an archive at all");
+        murrin::CSoundIndex index;
+        EXPECT_FALSE(index.Build(f.dir.InternalPath(), "code.ain", false));
+        ASSERT_FALSE(f.capture.Notices().empty());
+        EXPECT_NE(f.capture.Notices().back().find("codeSound.qpk"), std::string::npos);
+    }
+}
+
+TEST(SoundIndex, DebugFoldersGiveGroupsByFolderNumberAndComeBeforeAndAfterTheArchive) {
+    CSoundEngineFixture f;
+    soundtools::SWavSpec looped;
+    looped.pcm = soundtools::MakeTonePcm(440, 1000, 4410, 44100, 2, 16);
+    looped.smplLoop = true;
+    looped.loopStart = 10;
+    looped.loopEnd = 300;
+    f.dir.WriteFile("DebugData/01_First/Sound/root.wav", AsText(ToneWav(100)));
+    f.dir.WriteFile("DebugData/01_First/Sound/3 voices/inner.wav", AsText(soundtools::MakeWav(looped)));
+    f.dir.WriteFile("DebugData/01_First/Sound/3 voices/x/deep.wav", AsText(ToneWav(10)));
+    f.dir.WriteFile("DebugData/01_First/Sound/3 voices/x/Root.wav", AsText(ToneWav(10)));
+    f.dir.WriteFile("DebugData/02_Last/Sound/root.ogg", AsText(ToneWav(10)));
+    f.dir.WriteFile("DebugData/02_Last/Sound/last.wav", AsText(ToneWav(20)));
+    f.WriteArchive("codeSound.qpk", {{"last", AsText(ToneWav(30))}, {"timemap_x", TimemapImage({{"last", 4, 1, 2}})}});
+    murrin::CSoundIndex index;
+    ASSERT_TRUE(index.Build(f.dir.InternalPath(), "code.ain", true));
+    const struct {
+        const char* name;
+        int32_t group, start, end;
+    } cases[] = {{"root", -1, 0, 4410}, {"inner", 3, 10, 300}, {"deep", 3, 0, 441}, {"Root", 3, 0, 441},
+                 {"last", 4, 1, 2}, {"ROOT", -1, -1, -1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(index.GetGroup(c.name), c.group);
+        EXPECT_EQ(index.GetLoopStart(c.name), c.start);
+        EXPECT_EQ(index.GetLoopEnd(c.name), c.end);
+    }
+    // The first map before the archive; the archive before the last map.
+    EXPECT_EQ(index.Find("root")->GetSize(), static_cast<int>(ToneWav(100).size()));
+    EXPECT_EQ(index.Find("last")->GetSize(), static_cast<int>(ToneWav(30).size()));
+    EXPECT_EQ(index.FirstFolder().Count(), 4u);
+    // The same name in the last folder is a duplicate there only when it repeats within it.
+    EXPECT_EQ(f.capture.Log().find("【root】"), std::string::npos);
+}
+
+TEST(SoundIndex, DuplicateDebugNamesAreLoggedAndTheFirstStays) {
+    CSoundEngineFixture f;
+    f.dir.WriteFile("DebugData/01_First/Sound/a/same.wav", AsText(ToneWav(100)));
+    f.dir.WriteFile("DebugData/01_First/Sound/b/same.ogg", AsText(ToneWav(10)));
+    murrin::CSoundIndex index;
+    ASSERT_TRUE(index.Build(f.dir.InternalPath(), "code.ain", true));
+    EXPECT_NE(f.capture.Log().find("same"), std::string::npos);
+    EXPECT_EQ(index.GetLoopEnd("same"), 4410);
+}
+
+TEST(SoundLoopPoints, WavLayoutsAndFaults) {
+    const auto pcm = soundtools::MakeTonePcm(440, 1000, 1000, 44100, 2, 16);
+    struct SCase {
+        const char* what;
+        soundtools::SWavSpec spec;
+        int32_t start, end;
+    };
+    std::vector<SCase> cases;
+    soundtools::SWavSpec plain;
+    plain.pcm = pcm;
+    cases.push_back({"whole sound", plain, 0, 1000});
+    soundtools::SWavSpec mono8 = plain;
+    mono8.channels = 1;
+    mono8.bitsPerSample = 8;
+    mono8.pcm = soundtools::MakeTonePcm(440, 1000, 1000, 44100, 1, 8);
+    cases.push_back({"8-bit mono", mono8, 0, 1000});
+    soundtools::SWavSpec smpl = plain;
+    smpl.smplLoop = true;
+    smpl.loopStart = 5;
+    smpl.loopEnd = 700;
+    cases.push_back({"smpl", smpl, 5, 700});
+    soundtools::SWavSpec listFirst = plain;
+    listFirst.listChunk = true;
+    cases.push_back({"odd LIST chunk first", listFirst, 0, 1000});
+    soundtools::SWavSpec dataFirst = plain;
+    dataFirst.dataBeforeFmt = true;
+    cases.push_back({"data before fmt: no divisor", dataFirst, 0, 0});
+    soundtools::SWavSpec zeroChannels = plain;
+    zeroChannels.channels = 0;
+    cases.push_back({"0 channels", zeroChannels, 0, 0});
+    soundtools::SWavSpec fourBits = plain;
+    fourBits.bitsPerSample = 4;
+    cases.push_back({"4 bits", fourBits, 0, 0});
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        int32_t start = -1, end = -1;
+        murrin::ReadLoopPointsFromImage(soundtools::MakeWav(c.spec), start, end);
+        EXPECT_EQ(start, c.start);
+        EXPECT_EQ(end, c.end);
+    }
+    std::vector<int16_t> samples(2 * 4410, 0);
+    const auto ogg = soundtools::MakeOgg(samples, 2, 44100);
+    ASSERT_FALSE(ogg.empty());
+    int32_t start = -1, end = -1;
+    murrin::ReadLoopPointsFromImage(ogg, start, end);
+    EXPECT_EQ(start, 0);
+    EXPECT_EQ(end, 4410);
+    murrin::ReadLoopPointsFromImage({'J', 'U', 'N', 'K'}, start, end);
+    EXPECT_EQ(end, 0);
+}
+
+}  // namespace
