@@ -11,6 +11,8 @@
 #include "foundation/strings.h"
 #include "foundation/usernotice.h"
 #include "foundation/win32only/file_dialog.h"
+#include "foundation/win32only/menu.h"
+#include "platform/services/menu.h"
 #include "graphics/graph_interfaces.h"
 #include "graphics/surface_factory.h"
 #include "platform/fs/file_ops.h"
@@ -206,6 +208,33 @@ void CMainWindow::LoadSnapshot() {
     if (!link) return;
     link->PushEventInt(kEventSnapshotLoad);
     link->PushEventString(common::GetFileName(dialog.GetFileName()).c_str());
+}
+
+bool CMainWindow::SetDebugPluginMenu(const std::vector<std::string>& texts) {
+    if (texts.empty()) return true;
+    if (!m_mainMenu) return false;
+    services::SMenuItem third;
+    const bool popupAtThird =
+        services::GetMenuItemInfo(m_mainMenu, 2, true, services::MIIM_SUBMENU, third) && third.subMenu;
+    win32only::CMenu bar;
+    bar.Attach(m_mainMenu, false);
+    if (m_debugPluginMenu.GetHandle() && services::IsMenu(m_debugPluginMenu.GetHandle())) {
+        if (!popupAtThird && !bar.InsertSubMenu(messages::Text(messages::Id::MenuDebugPlugins),
+                                                m_debugPluginMenu.GetHandle()))
+            return false;
+        return true;
+    }
+    m_debugPluginMenu.Destroy();
+    m_debugPluginMenu.Attach(services::CreatePopupMenu(), true);
+    if (!m_debugPluginMenu.GetHandle()) return false;
+    for (size_t i = 0; i < texts.size(); ++i)
+        if (!m_debugPluginMenu.InsertItem(static_cast<uint32_t>(i), texts[i],
+                                          kCommandDebugPluginFirst + static_cast<uint32_t>(i)))
+            return false;
+    if (!popupAtThird &&
+        !bar.InsertSubMenu(messages::Text(messages::Id::MenuDebugPlugins), m_debugPluginMenu.GetHandle()))
+        return false;
+    return true;
 }
 
 // ---- screenshots

@@ -126,6 +126,11 @@ public:
     SSize GetCurrentClientSize() const { return m_clientSize; }
     bool IsDrawingEnabled() const { return m_drawingEnabled; }
     CMenuBar& MenuBar() { return m_menuBar; }
+    // The debugger plug-ins' popup at the bar's third place, an item a
+    // plug-in (command 40120 + index). A popup made before is put back, not
+    // rebuilt. False when a menu cannot be made or filled.
+    bool SetDebugPluginMenu(const std::vector<std::string>& texts);
+    platform::services::MenuHandle GetDebugPluginMenu() const { return m_debugPluginMenu.GetHandle(); }
     CDisableScreensaver& Screensaver() { return m_screensaver; }
 
 private:

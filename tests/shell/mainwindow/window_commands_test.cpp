@@ -232,3 +232,34 @@ TEST_F(CMainWindowTest, MaximiseMeansFullScreenAndRestoreLeavesIt) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(CMainWindowTest, PlugInPopupHasAnItemForEachButCommandsForTheFirstTen) {
+    ASSERT_TRUE(MakeWindow());
+    EXPECT_TRUE(m_window->SetDebugPluginMenu({})) << "no plug-ins, no popup";
+    EXPECT_EQ(services::GetMenuItemCount(m_window->GetMainMenu()), 2);
+    std::vector<std::string> texts;
+    for (int i = 0; i < 11; ++i) texts.push_back("plug-in " + std::to_string(i));
+    ASSERT_TRUE(m_window->SetDebugPluginMenu(texts));
+    services::SMenuItem third;
+    ASSERT_TRUE(services::GetMenuItemInfo(m_window->GetMainMenu(), 2, true,
+                                          services::MIIM_SUBMENU | services::MIIM_STRING, third));
+    EXPECT_EQ(third.subMenu, m_window->GetDebugPluginMenu());
+    EXPECT_EQ(text::CodePageToUtf8Lossy(third.text), "デバッグプラグイン(&P)");
+    ASSERT_EQ(services::GetMenuItemCount(third.subMenu), 11);
+    services::SMenuItem eleventh;
+    ASSERT_TRUE(services::GetMenuItemInfo(third.subMenu, 10, true, services::MIIM_ID | services::MIIM_STRING, eleventh));
+    EXPECT_EQ(eleventh.id, mainwindow::kCommandDebugPluginFirst + 10);
+    EXPECT_EQ(eleventh.text, "plug-in 10");
+    // Choosing it does nothing: no command, no event, no box.
+    SendMessage(Handle(), WM_COMMAND, MakeWParam(eleventh.id, 0), 0);
+    EXPECT_TRUE(m_link.events.empty());
+    EXPECT_TRUE(m_dialogs.ShownMessageBoxes().empty());
+    // Made once: another list neither rebuilds nor adds a second popup.
+    ASSERT_TRUE(m_window->SetDebugPluginMenu({"other"}));
+    EXPECT_EQ(services::GetMenuItemCount(m_window->GetMainMenu()), 3);
+    EXPECT_EQ(services::GetMenuItemCount(m_window->GetDebugPluginMenu()), 11);
+}
+
+}  // namespace
