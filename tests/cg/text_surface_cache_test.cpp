@@ -3,8 +3,10 @@
 // script's TextSurfaceManager library.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <tuple>
 #include <vector>
 
@@ -97,6 +99,27 @@ TEST_F(TextSurfaceCacheTest, TrimsAtExactlyTheHighMarkOldestFirstDownBelowTheLow
     EXPECT_EQ(cache.GetTotalBytes(), 3 * kBlankBytes);
     EXPECT_EQ(Get(cache, "A"), a);
     EXPECT_EQ(cache.GetEntryCount(), 3u);
+}
+
+TEST_F(TextSurfaceCacheTest, ThreadsShareTheCacheWhileItTrims) {
+    // Lookups from several threads, with marks low enough that entries are
+    // trimmed while others hold them: every answer is a whole surface.
+    CTextSurfaceCache cache(6 * kBlankBytes, 3 * kBlankBytes);
+    Bind(cache);
+    std::vector<std::thread> threads;
+    std::atomic<int> bad{0};
+    for (int t = 0; t < 4; ++t) {
+        threads.emplace_back([&cache, &bad, t] {
+            for (int i = 0; i < 200; ++i) {
+                const std::string text(1, static_cast<char>('A' + (i * 7 + t) % 20));
+                common::CInterfacePtr<ISurface> s = cache.GetSurface(text, kBlankPackFont);
+                if (!s.IsValid() || s->GetWidth() != 8 || s->GetHeight() != 16) ++bad;
+            }
+        });
+    }
+    for (std::thread& thread : threads) thread.join();
+    EXPECT_EQ(bad.load(), 0);
+    EXPECT_LT(cache.GetTotalBytes(), 7 * kBlankBytes);
 }
 
 TEST_F(TextSurfaceCacheTest, TheRealMarksTrimSixteenMebibytesToBelowEight) {
