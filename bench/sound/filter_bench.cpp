@@ -1,0 +1,100 @@
+// Each effect of the chain on one second of 44100 Hz stereo, in reads of
+// 4096 frames as a buffer asks for them. The "x_realtime" counter is seconds
+// of sound processed per second; items are frames.
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "exdata/ex_create.h"
+#include "platform/text/codepage.h"
+#include "sound/filter_chain.h"
+
+namespace {
+
+struct SFilterBenchCase {
+    const char* name;
+    const char* body;  // the lines of tree "E", in UTF-8
+};
+
+// Parameters of the kind a game gives; the reverbs are Schroeder-style, four
+// combs and two all-passes, with a multi-tap delay as early reflections.
+const SFilterBenchCase kFilterBenchCases[] = {
+    {"LowPass", "* 种类 = \"ローパスフィルタ\"\n* freq = 2000.0\n* qFactor = 0.7071"},
+    {"HighPass", "* 种类 = \"ハイパスフィルタ\"\n* freq = 300.0\n* qFactor = 0.7071"},
+    {"BandPass", "* 种类 = \"バンドパスフィルタ\"\n* freq = 1000.0\n* bandwidth = 2.0"},
+    {"Equalizer", "* 种类 = \"イコライザ\"\n* freq = 1000.0\n* qFactor = 1.0\n* ratio = 2.0"},
+    {"AllPass", "* 种类 = \"オールパスフィルタ\"\n* delayTime = 5\n* a = 0.7"},
+    {"Comb", "* 种类 = \"コムフィルタ\"\n* delayTime = 30\n* feedbackRatio = 0.8"},
+    {"MultiComb", "* 种类 = \"マルチコムフィルタ\"\n* tapL = [29, 37, 41, 43]\n* tapR = [31, 35, 39, 47]\n"
+                  "* inputRatio = 0.25\n* feedbackRatio = 0.8"},
+    {"MultiTapDelay", "* 种类 = \"マルチタップディレイ\"\n* tapL = [7, 13, 19, 29]\n* tapR = [11, 17, 23, 31]\n"
+                      "* delaySignalRatio = 0.3"},
+    {"Reverb", "* 种类 = \"リバーブ\"\n* preDelay = 20\n* reverbSignalRatio = 0.3\n"
+               "* reverb\n** c1\n*** 种类 = \"コムフィルタ\"\n*** delayTime = 29\n*** feedbackRatio = 0.8\n"
+               "** c2\n*** 种类 = \"コムフィルタ\"\n*** delayTime = 37\n*** feedbackRatio = 0.8\n"
+               "** c3\n*** 种类 = \"コムフィルタ\"\n*** delayTime = 41\n*** feedbackRatio = 0.8\n"
+               "** c4\n*** 种类 = \"コムフィルタ\"\n*** delayTime = 43\n*** feedbackRatio = 0.8\n"
+               "** a1\n*** 种类 = \"オールパスフィルタ\"\n*** delayTime = 5\n*** a = 0.7\n"
+               "** a2\n*** 种类 = \"オールパスフィルタ\"\n*** delayTime = 2\n*** a = 0.7\n"
+               "* earlyReflection\n** m\n*** 种类 = \"マルチタップディレイ\"\n*** tapL = [7, 13, 19]\n"
+               "*** tapR = [11, 17, 23]\n*** delaySignalRatio = 0.3\n"},
+    {"ReverbNoER", "* 种类 = \"リバーブ（軽量）\"\n* preDelay = 20\n* reverbSignalRatio = 0.3\n"
+                   "* reverb\n** c1\n*** 种类 = \"コムフィルタ\"\n*** delayTime = 29\n*** feedbackRatio = 0.8\n"
+                   "** c2\n*** 种类 = \"コムフィルタ\"\n*** delayTime = 37\n*** feedbackRatio = 0.8\n"
+                   "** a1\n*** 种类 = \"オールパスフィルタ\"\n*** delayTime = 5\n*** a = 0.7\n"},
+    {"Gain", "* 种类 = \"ゲイン\"\n* ratio = 0.5"},
+    {"Limit", "* 种类 = \"リミット\"\n* ratio = 0.5\n* returnTime = 50"},
+    {"Clip", "* 种类 = \"クリップ\"\n* ratio = 0.5"},
+    {"PitchShift", "* 种类 = \"ピッチシフト\"\n* stretch = 1.5"},
+    {"Pitch", "* 种类 = \"ピッチ\"\n* ratio = 0.7\n"
+              "* pitchShift\n** s\n*** 种类 = \"ピッチシフト\"\n*** stretch = 1.5\n"
+              "* clip\n** c\n*** 种类 = \"クリップ\"\n*** ratio = 0.9\n"},
+    {"PitchDual", "* 种类 = \"ピッチデュアル\"\n* ratio = 0.4\n* ratio1 = 0.3\n* ratio2 = 0.3\n"
+                  "* pitch1\n** s\n*** 种类 = \"ピッチシフト\"\n*** stretch = 1.5\n"
+                  "* pitch2\n** s\n*** 种类 = \"ピッチシフト\"\n*** stretch = 0.75\n"},
+    {"Speed", "* 种类 = \"スピード\"\n* ratio = 1.5"},
+    {"TimeStretch", "* 种类 = \"タイムストレッチ\"\n* ratio = 1.5"},
+};
+
+void BM_FilterEffect(benchmark::State& state) {
+    const SFilterBenchCase& c = kFilterBenchCases[state.range(0)];
+    state.SetLabel(c.name);
+    const std::string text = platform::text::Utf8ToCodePageLossy(std::string("E\n") + c.body);
+    auto reader = exfile::CreateTextEXReader(text.data(), text.size());
+    common::CInterfacePtr<murrin::CWaveFormat> format(new murrin::CWaveFormat());
+    format->SetChannels(2);
+    format->SetSamplesPerSec(44100);
+    format->SetBitsPerSample(16);
+    format->SetBlockAlign(4);
+    auto effect = murrin::CreateFilterProcess(reader->Find("E"), format.Get());
+    if (!effect.IsValid()) {
+        state.SkipWithError("effect not built");
+        return;
+    }
+    constexpr uint32_t kFilterBenchRead = 4096;
+    constexpr uint32_t kFilterBenchSecond = 44100;
+    std::vector<float> toneLeft(kFilterBenchSecond), toneRight(kFilterBenchSecond);
+    for (uint32_t i = 0; i < kFilterBenchSecond; ++i) {
+        toneLeft[i] = static_cast<float>(9000.0 * std::sin(2.0 * M_PI * 440.0 * i / 44100.0));
+        toneRight[i] = static_cast<float>(9000.0 * std::sin(2.0 * M_PI * 660.0 * i / 44100.0));
+    }
+    std::vector<float> left, right;
+    for (auto _ : state) {
+        for (uint32_t at = 0; at < kFilterBenchSecond; at += kFilterBenchRead) {
+            const uint32_t n = std::min(kFilterBenchRead, kFilterBenchSecond - at);
+            left.assign(toneLeft.begin() + at, toneLeft.begin() + at + n);
+            right.assign(toneRight.begin() + at, toneRight.begin() + at + n);
+            effect->ProcessStereo(left, right, n);
+            benchmark::DoNotOptimize(left.data());
+            benchmark::DoNotOptimize(right.data());
+        }
+    }
+    state.SetItemsProcessed(state.iterations() * kFilterBenchSecond);
+    state.counters["x_realtime"] = benchmark::Counter(static_cast<double>(state.iterations()),
+                                                      benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_FilterEffect)->DenseRange(0, std::size(kFilterBenchCases) - 1)->Unit(benchmark::kMillisecond);
+
+}  // namespace
