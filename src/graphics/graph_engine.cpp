@@ -76,13 +76,14 @@ CPixelShader* CGraphEngine::NewPixelShader() {
     return RegisterNewResource<CPixelShader, CPixelShader>(this, m_pixelShaders);
 }
 
-ITexture* CGraphEngine::GetCachedTexture(ISurface* surface, bool) {
-    // The caller's surface is held for the call, as the cache will.
-    common::CInterfacePtr<ISurface> held(surface, common::kAddRef);
-    return nullptr;
+ITexture* CGraphEngine::GetCachedTexture(ISurface* surface, bool mipLevels) {
+    return m_textureCache.GetTexture(surface, mipLevels);
 }
 
 void CGraphEngine::CollectGarbage() {
+    // The cache lets go of its proxies first, so that their device textures
+    // are collected in the same pass.
+    m_textureCache.Collect();
     m_vertexBuffers.Collect();
     m_indexBuffers.Collect();
     m_textures.Collect();

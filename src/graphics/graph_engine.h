@@ -23,6 +23,7 @@
 #include "graphics/screen_shader_set.h"
 #include "graphics/sprite_shader.h"
 #include "graphics/surface_factory.h"
+#include "graphics/texture_cache.h"
 
 namespace graphengined3d11 {
 
@@ -105,7 +106,7 @@ public:
     // caller.
     CVertexShader* NewVertexShader();
     CPixelShader* NewPixelShader();
-    // No texture cache yet: always null.
+    // The surface's shared texture from the cache, with a reference for the caller.
     ITexture* GetCachedTexture(ISurface* surface, bool mipLevels) override;
     int32_t GetVideoMemoryUse() override;
     void SetMipColoring(bool on) override;
@@ -187,6 +188,7 @@ public:
     GpuDevice* GetContext() const { return m_device.GetContext(); }
     CSamplerStates& SamplerStates() { return m_samplerStates; }
     CPowerLookupTexture& PowerLookup() { return m_powerLookup; }
+    CTextureCache& TextureCache() { return m_textureCache; }
 
     // The registries, for the resources' counting and for tests.
     CResourceRegistry<CVertexBuffer>& RegistryOf(CVertexBuffer*) { return m_vertexBuffers; }
@@ -230,6 +232,7 @@ private:
     CResourceRegistry<CVertexShader> m_vertexShaders;
     CResourceRegistry<CPixelShader> m_pixelShaders;
     CPowerLookupTexture m_powerLookup;
+    CTextureCache m_textureCache{this};
 
     CBoundSlot<GpuBuffer> m_boundVertexBuffer;
     CBoundSlot<GpuBuffer> m_boundIndexBuffer;

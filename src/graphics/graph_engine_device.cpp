@@ -23,6 +23,7 @@ CGraphEngine::~CGraphEngine() { Shutdown(); }
 
 // The plug-ins are not called: the owner detaches them first.
 void CGraphEngine::Shutdown() {
+    m_textureCache.Clear();
     m_screenShaders.Clear();
     m_spriteShader.Reset();
     m_powerLookup.Release();

@@ -153,5 +153,30 @@ TEST_F(TextureCache, AProxyHeldPastTheCacheForgetsIt) {
     EXPECT_EQ(held->GetWidth(), 16);
 }
 
+TEST_F(TextureCache, TheEngineServesOneTexturePerSurfaceAndCollectsItWhenLetGo) {
+    Held<ITexture> first(engine->GetCachedTexture(surface.Get(), false));
+    Held<ITexture> second(engine->GetCachedTexture(surface.Get(), false));
+    ASSERT_TRUE(first.IsValid());
+    EXPECT_EQ(first.Get(), second.Get());
+    EXPECT_EQ(engine->TextureCache().EntryCount(), 1u);
+    EXPECT_EQ(DeviceTextures(), 1u);
+
+    // While held it survives the engine's garbage collection.
+    engine->CollectGarbage();
+    EXPECT_EQ(engine->TextureCache().EntryCount(), 1u);
+    first.Reset();
+    second.Reset();
+    // Let go: one collection takes both the cache entry and its device texture.
+    engine->CollectGarbage();
+    EXPECT_EQ(engine->TextureCache().EntryCount(), 0u);
+    EXPECT_EQ(DeviceTextures(), 0u);
+
+    // A held proxy outlives the engine's teardown without a cache to report to.
+    Held<ITexture> kept(engine->GetCachedTexture(surface.Get(), false));
+    ASSERT_TRUE(kept.IsValid());
+    engine.reset();
+    kept.Reset();
+}
+
 }  // namespace
 }  // namespace graphicstest
