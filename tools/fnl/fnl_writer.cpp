@@ -1,36 +1,14 @@
 #include "tools/fnl/fnl_writer.h"
 
-#include <zlib.h>
-
 #include <algorithm>
 #include <fstream>
 
 #include "cg/font_pack.h"
+#include "foundation/fileimage.h"
 #include "platform/text/codepage.h"
+#include "tools/cg/cg_writers.h"
 
 namespace fnltools {
-namespace {
-
-void FnlPut32(std::string& out, uint32_t value) {
-    for (int i = 0; i < 4; ++i) out.push_back(static_cast<char>((value >> (8 * i)) & 0xFF));
-}
-
-void FnlPut16(std::string& out, uint16_t value) {
-    out.push_back(static_cast<char>(value & 0xFF));
-    out.push_back(static_cast<char>(value >> 8));
-}
-
-std::string FnlDeflate(const std::string& raw) {
-    uLongf bound = compressBound(static_cast<uLong>(raw.size()));
-    std::string out(bound, '\0');
-    if (compress2(reinterpret_cast<Bytef*>(out.data()), &bound, reinterpret_cast<const Bytef*>(raw.data()),
-                  static_cast<uLong>(raw.size()), 9) != Z_OK)
-        return std::string();
-    out.resize(bound);
-    return out;
-}
-
-}  // namespace
 
 bool FnlGlyphFromFont(platform::services::FontHandle font, int32_t size, uint32_t code, int codePage,
                       SFnlGlyph& glyph) {
@@ -76,35 +54,39 @@ std::string WriteFontPack(const SFnlPack& pack) {
         indexSize += 4;
         for (const SFnlSize& size : font.sizes) indexSize += 12 + 10 * size.glyphs.size();
     }
-    std::string index, data;
+    fileimage::CFileImageMaker index;
+    std::string data;
     const size_t dataStart = 16 + indexSize;
-    FnlPut32(index, static_cast<uint32_t>(pack.fonts.size()));
+    index.WriteInt32(static_cast<int32_t>(pack.fonts.size()));
     for (const SFnlFont& font : pack.fonts) {
-        FnlPut32(index, static_cast<uint32_t>(font.sizes.size()));
+        index.WriteInt32(static_cast<int32_t>(font.sizes.size()));
         for (const SFnlSize& size : font.sizes) {
-            FnlPut32(index, static_cast<uint32_t>(size.pixelSize));
-            FnlPut32(index, 0);
-            FnlPut32(index, static_cast<uint32_t>(size.glyphCountOverride.value_or(static_cast<int32_t>(size.glyphs.size()))));
+            index.WriteInt32(size.pixelSize);
+            index.WriteInt32(0);
+            index.WriteInt32(size.glyphCountOverride.value_or(static_cast<int32_t>(size.glyphs.size())));
             for (const SFnlGlyph& glyph : size.glyphs) {
                 std::string stored;
                 if (glyph.rawData)
                     stored = *glyph.rawData;
                 else if (!glyph.missing)
-                    stored = FnlDeflate(PackFnlGlyphRows(glyph.width, size.pixelSize, glyph.samples));
+                    stored = cgtools::Deflate(PackFnlGlyphRows(glyph.width, size.pixelSize, glyph.samples));
                 const auto offset = static_cast<int32_t>(stored.empty() ? 0 : dataStart + data.size());
-                FnlPut16(index, static_cast<uint16_t>(glyph.width));
-                FnlPut32(index, static_cast<uint32_t>(glyph.offsetOverride.value_or(offset)));
-                FnlPut32(index, static_cast<uint32_t>(glyph.sizeOverride.value_or(static_cast<int32_t>(stored.size()))));
+                index.WriteUInt16(static_cast<uint16_t>(glyph.width));
+                index.WriteInt32(glyph.offsetOverride.value_or(offset));
+                index.WriteInt32(glyph.sizeOverride.value_or(static_cast<int32_t>(stored.size())));
                 data += stored;
             }
         }
     }
-    std::string out = pack.tag.substr(0, 4);
-    out.resize(4, '\0');
-    FnlPut32(out, static_cast<uint32_t>(pack.secondField));
-    FnlPut32(out, 0);
-    FnlPut32(out, pack.indexSizeOverride.value_or(static_cast<uint32_t>(indexSize)));
-    return out + index + data;
+    fileimage::CFileImageMaker header;
+    header.WriteBytes(pack.tag.data(), static_cast<int64_t>(std::min<size_t>(pack.tag.size(), 4)));
+    for (size_t i = pack.tag.size(); i < 4; ++i) header.WriteUInt8(0);
+    header.WriteInt32(pack.secondField);
+    header.WriteInt32(0);
+    header.WriteInt32(static_cast<int32_t>(pack.indexSizeOverride.value_or(static_cast<uint32_t>(indexSize))));
+    std::string out(header.GetVector().begin(), header.GetVector().end());
+    out.append(index.GetVector().begin(), index.GetVector().end());
+    return out + data;
 }
 
 bool WriteFontPackFile(const SFnlPack& pack, const std::string& path) {
