@@ -49,14 +49,6 @@ constexpr int32_t kFastValueWords = 4;
     return static_cast<uint32_t>(n) - 1u < static_cast<uint32_t>(kFastValueWords);
 }
 
-// The n slots of a variables page from `slot` on; null when the number names
-// no variables page or the slots do not all lie inside it.
-[[gnu::always_inline]] inline int32_t* VariableSlots(const CPageTable& pages, int32_t page, int32_t slot, int32_t n) {
-    CVarListPage* variables = pages.GetVariablePage(page);
-    if (!variables || slot < 0 || int64_t{slot} + n > variables->GetSlotCount()) return nullptr;
-    return variables->GetSlots() + slot;
-}
-
 // The slots of the page a number names, looked up once per entry into the
 // loop: a page that is not a variables page has none.
 struct SCachedPage {
@@ -88,13 +80,20 @@ struct SCachedPage {
 }
 
 // The variables the fast loop reaches: the current local and global pages
-// through their caches, every other page through the page table.
+// through their caches, every other page through the page table and the
+// last one looked up there through a cache of its own.
 struct SFastVariables {
-    // The n slots from `slot` on, as VariableSlots gives them.
-    [[gnu::always_inline]] int32_t* Find(int32_t page, int32_t slot, int32_t n) const {
+    // The n slots of a variables page from `slot` on; null when the number
+    // names no variables page or the slots do not all lie inside it.
+    [[gnu::always_inline]] int32_t* Find(int32_t page, int32_t slot, int32_t n) {
         if (page == local.number) return InRange(local, slot, n);
         if (page == global.number) return InRange(global, slot, n);
-        return VariableSlots(pages, page, slot, n);
+        if (page != other.number) {
+            CVarListPage* variables = pages.GetVariablePage(page);
+            if (!variables) return nullptr;
+            other = SCachedPage(page, variables);
+        }
+        return InRange(other, slot, n);
     }
     [[gnu::always_inline]] static int32_t* InRange(const SCachedPage& cached, int32_t slot, int32_t n) {
         if (slot < 0 || int64_t{slot} + n > int64_t{cached.count}) return nullptr;
@@ -104,6 +103,10 @@ struct SFastVariables {
     // Replaced by the fast call and return.
     SCachedPage local;
     const SCachedPage global;
+    // Until the loop next runs a checked instruction, no page's slots move
+    // and no page goes but a function page the fast return releases, which
+    // forgets this one (number -1 names no page).
+    SCachedPage other{-1, nullptr};
 };
 
 // The three stack shapes of the arithmetic instructions, as their checked
@@ -129,7 +132,7 @@ template <typename Op>
 // page slot b → the slot's new value op(slot, b); with `popped` (the Pop
 // after it fused) nothing is left.
 template <typename Op>
-[[gnu::always_inline]] inline bool FastCompoundAssign(const SFastVariables& variables, const int32_t* base,
+[[gnu::always_inline]] inline bool FastCompoundAssign(SFastVariables& variables, const int32_t* base,
                                                       int32_t*& sp, Op op, bool popped = false) {
     if (sp - base < 3) return false;
     int32_t* target = variables.Find(sp[-3], sp[-2], 1);
@@ -145,7 +148,7 @@ template <typename Op>
 }
 
 // page slot → (the slot's value + step, wrapping)
-[[gnu::always_inline]] inline bool FastStepVariable(const SFastVariables& variables, const int32_t* base,
+[[gnu::always_inline]] inline bool FastStepVariable(SFastVariables& variables, const int32_t* base,
                                                     int32_t*& sp, uint32_t step) {
     if (sp - base < 2) return false;
     int32_t* target = variables.Find(sp[-2], sp[-1], 1);
@@ -411,6 +414,7 @@ void CStrellVM::RunFast(bool nested) {
             CFuncPage* const page = m_localPage;
             m_localPage = frame.callerPage;
             m_pageTable.ReleaseWithNothingToClear(local.number, *page);
+            variables.other = SCachedPage(-1, nullptr);
             ip = frame.returnIp;
             variables.local = SCachedPage(frame.callerNumber, frame.callerPage);
             TOVAR_NEXT();
@@ -436,6 +440,7 @@ void CStrellVM::RunFast(bool nested) {
         // A plain function's page holds numbers only: clearing it would
         // release nothing.
         m_pageTable.ReleaseWithNothingToClear(number, *page);
+        variables.other = SCachedPage(-1, nullptr);
         m_returnStack.DropTop();
         ip = codeBase + offset;
         variables.local = SCachedPage(callerNumber, caller);

@@ -616,6 +616,46 @@ function int here(int n)
     PushLocalPage
     Return
 end
+function int poke(int page, int slot)
+    PushLocalPage
+    Push 0
+    Ref 1
+    PushLocalPage
+    Push 1
+    Ref 1
+    Push 7
+    Assign 1
+    Pop
+    Push 0
+    Return
+end
+function int host(int n)
+    PushLocalPage
+    Push 0
+    CallFunc poke
+    Pop
+    PushLocalPage
+    Push 0
+    Ref 1
+    Return
+end
+function int wide(int a)
+    var int b
+    var int c
+    var int d
+    var int e
+    var int f
+    var int g
+    var int h
+    PushLocalPage
+    Push 0
+    CallFunc poke
+    Pop
+    PushLocalPage
+    Push 0
+    Ref 1
+    Return
+end
 function int mixed(int n)
     PushLocalPage
     Push 0
@@ -672,6 +712,10 @@ end
         // A fast call whose function calls out to the checked path before
         // it returns, around fast calls and returns of its own.
         {"a checked call inside a fast one", " Push 6\n CallFunc mixed\n Push 1\n CallFunc here\n", true},
+        // A callee writes its caller's variable through the caller's page
+        // number; once that number is given to a larger page, the same
+        // write reaches the new page.
+        {"a page number given again", " Push 1\n CallFunc host\n Push 3\n CallFunc wide\n", true},
         {"page numbers after the depth limit", " Push 1\n CallFunc here\n Push 0\n CallFunc down\n", false},
     };
     for (const SCase& c : cases) {
@@ -681,6 +725,8 @@ end
         EXPECT_EQ(outcome.texts.front() == kEndOfMain, c.ends);
     }
     EXPECT_EQ(RunProgram(cases[0].body, false, functions).stack, (std::vector<int32_t>{610, 0}));
+    EXPECT_EQ(RunProgram(" Push 1\n CallFunc host\n Push 3\n CallFunc wide\n", false, functions).stack,
+              (std::vector<int32_t>{7, 7}));
     // The kept page's number stays taken; the freed one comes back.
     const std::vector<int32_t> kept =
         RunProgram(" Push 1\n CallFunc kept\n Push 1\n CallFunc here\n Push 1\n CallFunc kept\n", false, functions)
