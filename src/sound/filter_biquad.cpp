@@ -43,29 +43,23 @@ void CBiquadFilterProcess::ProcessStereo(std::vector<float>& left, std::vector<f
     Run(right, m_right);
 }
 
-CLowPassFilterProcess::CLowPassFilterProcess(float freq, float q, uint32_t rate) {
+// The low-pass and the high-pass differ only in their numerators.
+void CBiquadFilterProcess::SetPass(float freq, float q, uint32_t rate, bool high) {
     const float w = BiquadOmega(freq, rate);
     const float s = std::sin(w), c = std::cos(w);
     const float alpha = s / (2.0f * q);
     const float n = 1.0f / (1.0f + alpha);
+    const float k = high ? 1.0f + c : 1.0f - c;
     m_a1 = -2.0f * c * n;
     m_a2 = (1.0f - alpha) * n;
-    m_b0 = (1.0f - c) * 0.5f * n;
-    m_b1 = (1.0f - c) * n;
+    m_b0 = k * 0.5f * n;
+    m_b1 = high ? -k * n : k * n;
     m_b2 = m_b0;
 }
 
-CHighPassFilterProcess::CHighPassFilterProcess(float freq, float q, uint32_t rate) {
-    const float w = BiquadOmega(freq, rate);
-    const float s = std::sin(w), c = std::cos(w);
-    const float alpha = s / (2.0f * q);
-    const float n = 1.0f / (1.0f + alpha);
-    m_a1 = -2.0f * c * n;
-    m_a2 = (1.0f - alpha) * n;
-    m_b0 = (1.0f + c) * 0.5f * n;
-    m_b1 = -(1.0f + c) * n;
-    m_b2 = m_b0;
-}
+CLowPassFilterProcess::CLowPassFilterProcess(float freq, float q, uint32_t rate) { SetPass(freq, q, rate, false); }
+
+CHighPassFilterProcess::CHighPassFilterProcess(float freq, float q, uint32_t rate) { SetPass(freq, q, rate, true); }
 
 CBandPassFilterProcess::CBandPassFilterProcess(float freq, float bandwidth, uint32_t rate) {
     const float w = BiquadOmega(freq, rate);

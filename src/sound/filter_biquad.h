@@ -27,6 +27,7 @@ protected:
         float x1 = 0.0f, x2 = 0.0f, y1 = 0.0f, y2 = 0.0f;
     };
     void Run(std::vector<float>& block, SState& state) const;
+    void SetPass(float freq, float q, uint32_t rate, bool high);
 
     float m_a1 = 0.0f, m_a2 = 0.0f, m_b0 = 0.0f, m_b1 = 0.0f, m_b2 = 0.0f;
     SState m_left, m_right;

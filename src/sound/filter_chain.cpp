@@ -117,18 +117,12 @@ struct SFilterBuild {
 using FilterMaker = common::CInterfacePtr<IFilterProcess> (*)(const SFilterBuild&);
 using EffectPtr = common::CInterfacePtr<IFilterProcess>;
 
-EffectPtr MakeLowPass(const SFilterBuild& b) {
+template <class TPass>
+EffectPtr MakePass(const SFilterBuild& b) {
     const float freq = b.Float("freq", 0.0f), q = b.Float("qFactor", 0.0f);
     if (!b.GoodFrequency(freq)) return b.Refuse("freq");
     if (!(q > 0.0f)) return b.Refuse("qFactor");
-    return EffectPtr(new CLowPassFilterProcess(freq, q, b.Rate()));
-}
-
-EffectPtr MakeHighPass(const SFilterBuild& b) {
-    const float freq = b.Float("freq", 0.0f), q = b.Float("qFactor", 0.0f);
-    if (!b.GoodFrequency(freq)) return b.Refuse("freq");
-    if (!(q > 0.0f)) return b.Refuse("qFactor");
-    return EffectPtr(new CHighPassFilterProcess(freq, q, b.Rate()));
+    return EffectPtr(new TPass(freq, q, b.Rate()));
 }
 
 EffectPtr MakeBandPass(const SFilterBuild& b) {
@@ -242,7 +236,7 @@ EffectPtr MakePitchDual(const SFilterBuild& b) {
 const std::unordered_map<std::string, FilterMaker>& FilterKinds() {
     static const std::unordered_map<std::string, FilterMaker> kinds = [] {
         const std::pair<const char*, FilterMaker> utf8[] = {
-            {"ローパスフィルタ", MakeLowPass},       {"ハイパスフィルタ", MakeHighPass},
+            {"ローパスフィルタ", MakePass<CLowPassFilterProcess>}, {"ハイパスフィルタ", MakePass<CHighPassFilterProcess>},
             {"バンドパスフィルタ", MakeBandPass},    {"イコライザ", MakeEqualizer},
             {"オールパスフィルタ", MakeAllPass},     {"コムフィルタ", MakeComb},
             {"マルチコムフィルタ", MakeMultiComb},   {"マルチタップディレイ", MakeMultiTap},
