@@ -18,8 +18,9 @@ int64_t PitchTruncate(float v) {
 // (unsigned)(length × factor) − length: the frames a lengthening effect adds.
 uint32_t PitchLengthening(uint32_t length, float factor) {
     if (factor < 1.0f) return 0;
+    // A long block's length may round down as a float: then nothing is added.
     const int64_t longer = std::min<int64_t>(PitchTruncate(static_cast<float>(length) * factor), UINT32_MAX);
-    return static_cast<uint32_t>(longer) - length;
+    return longer > int64_t{length} ? static_cast<uint32_t>(longer - length) : 0u;
 }
 
 }  // namespace

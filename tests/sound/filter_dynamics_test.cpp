@@ -87,6 +87,8 @@ TEST(FilterPitchAndTime, UnitRatiosAreIdentities) {
         effect->Process(block, 6000);
         EXPECT_EQ(block, input);
         EXPECT_EQ(effect->GetTailLength(3000), 0u);
+        // Also for a length a float cannot hold exactly (a whole song's frames).
+        EXPECT_EQ(effect->GetTailLength(16777217), 0u);
     }
 }
 
