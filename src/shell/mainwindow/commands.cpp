@@ -161,14 +161,7 @@ void CMainWindow::ToggleFullScreen() {
 }
 
 void CMainWindow::ReturnToTitle() {
-    if (m_settings.confirmReturnToTitle) {
-        SMessageBoxRequest request;
-        request.owner = GetHWND();
-        request.caption = text::CodePageToUtf8Lossy(m_gameName);
-        request.text = messages::Utf8Text(messages::Id::ConfirmReturnToTitle);
-        request.style = MB_YESNO | MB_ICONQUESTION;
-        if (GetDialogBackend().ShowMessageBox(request) != IDYES) return;
-    }
+    if (m_settings.confirmReturnToTitle && !AskYesNo(messages::Id::ConfirmReturnToTitle)) return;
     // The input engine's cursor is shown again here once it exists.
     if (ISystemServiceLink* link = GetSystemServiceLink()) link->SaveBackups();
     if (m_mainSystem) m_mainSystem->RequestReload();

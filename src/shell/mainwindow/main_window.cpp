@@ -17,6 +17,7 @@
 #include "shell/mainwindow/menu_resources.h"
 #include "shell/mainwindow/system_service_link.h"
 #include "shell/msg_skip.h"
+#include "sound/sound_engine.h"
 
 namespace mainwindow {
 
@@ -390,6 +391,7 @@ void CMainWindow::OnActivate(WindowHandle window, uintptr_t wParam, intptr_t lPa
     const bool active = LoWord(wParam) != WA_INACTIVE && HiWord(wParam) == 0;
     if (active) ClearKeyboardState();
     m_activeState.SetActive(active);
+    if (murrin::CMurrinSoundEngine* sound = murrin::GetSoundEngine()) sound->SetWindowActive(active);
     if (active) {
         SetFocus(window);
         InvalidateRect(window, nullptr, false);
@@ -425,15 +427,17 @@ void CMainWindow::OnClose() {
         link->PushEventInt(kEventClose);
         return;
     }
-    if (m_settings.confirmExit) {
-        SMessageBoxRequest request;
-        request.owner = GetHWND();
-        request.caption = text::CodePageToUtf8Lossy(m_gameName);
-        request.text = messages::Utf8Text(messages::Id::MainWindowConfirmExit);
-        request.style = MB_YESNO | MB_ICONQUESTION;
-        if (GetDialogBackend().ShowMessageBox(request) != IDYES) return;
-    }
+    if (m_settings.confirmExit && !AskYesNo(messages::Id::MainWindowConfirmExit)) return;
     CloseWithoutAsking();
+}
+
+bool CMainWindow::AskYesNo(messages::Id question) {
+    SMessageBoxRequest request;
+    request.owner = GetHWND();
+    request.caption = text::CodePageToUtf8Lossy(m_gameName);
+    request.text = messages::Utf8Text(question);
+    request.style = MB_YESNO | MB_ICONQUESTION;
+    return GetDialogBackend().ShowMessageBox(request) == IDYES;
 }
 
 void CMainWindow::CloseWithoutAsking() {

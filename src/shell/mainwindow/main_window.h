@@ -14,6 +14,7 @@
 
 #include "foundation/interface.h"
 #include "foundation/main_system.h"
+#include "foundation/messages.h"
 #include "foundation/win32only/accelerator.h"
 #include "foundation/win32only/menu.h"
 #include "foundation/win32only/timer.h"
@@ -163,6 +164,8 @@ private:
     void TakeWindowedStyle();
     // A frame the user dragged: the size snapped and the aspect kept.
     void SnapUserResize(SSize oldSize);
+    // A question in a yes/no box captioned with the game name; true for yes.
+    bool AskYesNo(messages::Id question);
     void ReturnToTitle();
     void ShowVersion();
     void OpenManual();

@@ -62,31 +62,31 @@ void SizeWidthDriven(SRect& rect, const SSizingLimits& limits, SSizingSides side
     else rect.bottom = rect.top + limits.maxTrackHeight;
 }
 
+// Height-driven sizing is width-driven sizing with the axes swapped.
+SRect TransposeSizingRect(const SRect& rect) { return {rect.top, rect.left, rect.bottom, rect.right}; }
+
+SSizingLimits TransposeSizingLimits(const SSizingLimits& limits) {
+    SSizingLimits swapped;
+    swapped.frameWidth = limits.frameHeight;
+    swapped.frameHeight = limits.frameWidth;
+    swapped.requestedWidth = limits.requestedHeight;
+    swapped.requestedHeight = limits.requestedWidth;
+    swapped.baseWidth = limits.baseHeight;
+    swapped.baseHeight = limits.baseWidth;
+    swapped.alternativeWidth = limits.alternativeHeight;
+    swapped.alternativeHeight = limits.alternativeWidth;
+    swapped.virtualLeft = limits.virtualTop;
+    swapped.virtualTop = limits.virtualLeft;
+    swapped.maxTrackWidth = limits.maxTrackHeight;
+    swapped.maxTrackHeight = limits.maxTrackWidth;
+    return swapped;
+}
+
+// The moving side is T or B, the adjusted edge L or R.
 void SizeHeightDriven(SRect& rect, const SSizingLimits& limits, SSizingSides sides) {
-    int32_t cw = rect.right - rect.left - limits.frameWidth;
-    int32_t ch = rect.bottom - rect.top - limits.frameHeight;
-    const int32_t sizes[2][2] = {{limits.baseWidth, limits.baseHeight},
-                                 {limits.alternativeWidth, limits.alternativeHeight}};
-    for (const auto& size : sizes) {
-        const int32_t dw = cw - size[0];
-        const int32_t dh = ch - size[1];
-        if (std::abs(dh) >= kSizingSnapDistance) continue;
-        if (sides.adjustedIsLow) rect.left += dw; else rect.right -= dw;
-        if (sides.movingIsLow) rect.top += dh; else rect.bottom -= dh;
-        cw = size[0];
-        ch = size[1];
-        break;
-    }
-    const int32_t w = ScaleSizingInt(limits.requestedWidth, ch, limits.requestedHeight);
-    if (sides.adjustedIsLow) rect.left += cw - w; else rect.right += w - cw;
-    const int32_t width = rect.right - rect.left;
-    if (width <= limits.maxTrackWidth) return;
-    const int32_t excess = width - limits.maxTrackWidth;
-    const int32_t h = ScaleSizingInt(w - excess, limits.baseHeight, limits.baseWidth);
-    if (sides.movingIsLow) rect.top = rect.bottom - h - limits.frameHeight;
-    else rect.bottom = rect.top + h + limits.frameHeight;
-    if (sides.adjustedIsLow) rect.left = rect.right - limits.maxTrackWidth;
-    else rect.right = rect.left + limits.maxTrackWidth;
+    SRect swapped = TransposeSizingRect(rect);
+    SizeWidthDriven(swapped, TransposeSizingLimits(limits), sides);
+    rect = TransposeSizingRect(swapped);
 }
 
 }  // namespace
