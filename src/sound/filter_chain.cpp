@@ -1,7 +1,6 @@
 #include "sound/filter_chain.h"
 
 #include <algorithm>
-#include <functional>
 #include <string>
 #include <unordered_map>
 
