@@ -1,4 +1,5 @@
 // The main window's size, scale, full screen and free-size mode.
+#include <algorithm>
 #include <cmath>
 
 #include "foundation/main_system.h"
@@ -21,6 +22,8 @@ SSize WindowFrameSize(WindowHandle window) {
             (outer.bottom - outer.top) - (client.bottom - client.top)};
 }
 
+int32_t ClampWindowExtent(int64_t extent) { return static_cast<int32_t>(std::clamp<int64_t>(extent, 0, 1 << 20)); }
+
 void WindowSizeError(messages::Id id) { usernotice::Error(messages::Text(id)); }
 
 }  // namespace
@@ -40,7 +43,10 @@ int CMainWindow::ApplyWindowSize(bool useSaved, bool useGiven, SSize size, SPoin
         wanted = m_alternativeSize;
     }
     const SSize frame = WindowFrameSize(window);
-    const SSize total{wanted.width + frame.width, wanted.height + frame.height};
+    // Sizes come from the settings file and the script: summed in 64 bits and
+    // kept to what a window can be.
+    const SSize total{ClampWindowExtent(int64_t{wanted.width} + frame.width),
+                      ClampWindowExtent(int64_t{wanted.height} + frame.height)};
     const int32_t screenWidth = GetSystemMetrics(SM_CXSCREEN);
     const int32_t screenHeight = GetSystemMetrics(SM_CYSCREEN);
     SPoint place{(screenWidth - total.width) / 2, (screenHeight - total.height) / 2};

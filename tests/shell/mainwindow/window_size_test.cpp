@@ -346,6 +346,19 @@ TEST_F(WindowSizeTest, SettingsAreWrittenOnlyByTheOrderlyEnd) {
     EXPECT_FALSE(m_saveDir.Exists(mainwindow::kWindowSettingFileName));
 }
 
+TEST_F(WindowSizeTest, ASavedRectangleOfAbsurdSizeIsNoFault) {
+    mainwindow::CWindowSettings damaged;
+    damaged.clientWidth = 0x7FFFFFFF;
+    damaged.clientHeight = 0x7FFFFFFF;
+    damaged.windowX = -0x7FFFFFFF;
+    const std::vector<uint8_t> image = damaged.MakeImage();
+    m_saveDir.WriteFile(mainwindow::kWindowSettingFileName, std::string(image.begin(), image.end()));
+    ASSERT_TRUE(MakeWindow());
+    EXPECT_TRUE(IsWindow(Handle()));
+    m_window->SetClientSize(0x7FFFFFFF, 0x7FFFFFFF);
+    EXPECT_TRUE(IsWindow(Handle()));
+}
+
 TEST_F(WindowSizeTest, AnUnreadableSettingsFileKeepsTheDefaults) {
     m_saveDir.WriteFile(mainwindow::kWindowSettingFileName, "AWS\0\x09\0\0\0junk");
     ASSERT_TRUE(MakeWindow());
