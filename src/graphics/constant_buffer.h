@@ -27,6 +27,8 @@ public:
 
     const GpuBuffer& Buffer() const { return m_buffer; }
     size_t Size() const { return m_shadow.size(); }
+    // What the device buffer holds: the bytes last sent.
+    const std::vector<uint8_t>& Bytes() const { return m_shadow; }
 
 private:
     GpuBuffer m_buffer;

@@ -1,0 +1,473 @@
+// The 3D shader manager on a headless device: shaders by key from a shader
+// archive of our writer, selection on change, the blocks it sends, and
+// small draws whose pixels are checked against the formula of each switch.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "foundation/main_system.h"
+#include "graphics/filter_pass.h"
+#include "graphics/shader_key.h"
+#include "graphics/shader_manager_3d.h"
+#include "graphics/shader_manager_3d_blocks.h"
+#include "shader3d_fakes.h"
+#include "shader_draw_fixture.h"
+#include "support/notice_capture.h"
+#include "support/temp_dir.h"
+#include "tools/slk/slk_writer.h"
+
+namespace graphicstest {
+namespace {
+
+using namespace graphengined3d11;
+using platform::gpu::ECall;
+
+struct SMeshVertex {
+    float position[3];
+    float normal[3];
+    float tangent[3];
+    uint8_t color0[4];
+    uint8_t color1[4];
+    float uv0[2];
+    float uv1[2];
+    float uv2[2];
+    uint8_t blendIndices[4];
+    float blendWeights[4];
+};
+static_assert(sizeof(SMeshVertex) == 88);
+constexpr int32_t kMeshCodes[] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10};
+
+// A clip-space rectangle at depth z as two triangles, one normal, texture
+// coordinates at the middle of the picture, bone 0 with all the weight.
+std::vector<SMeshVertex> MeshRect(float left, float top, float right, float bottom, float z, float nz) {
+    auto v = [&](float x, float y) {
+        SMeshVertex out{};
+        out.position[0] = x;
+        out.position[1] = y;
+        out.position[2] = z;
+        out.normal[2] = nz;
+        out.uv0[0] = out.uv0[1] = 0.5f;
+        out.blendWeights[0] = 1.0f;
+        return out;
+    };
+    return {v(left, top), v(right, top), v(left, bottom), v(right, top), v(right, bottom), v(left, bottom)};
+}
+
+// A render pass whose view and projection are the identity, so that world
+// positions are clip positions, with an environment table of zeros.
+void PlainPass(FakeRenderParam& render) {
+    render.view = IdentityMatrix();
+    render.projection = IdentityMatrix();
+    render.shadowParam.shadow = IdentityMatrix();
+    for (float& value : render.environment) value = 0.0f;
+    render.eye[0] = render.eye[1] = render.eye[2] = 0.0f;
+    render.shadowValue = 0.5f;
+}
+
+void PlainDraw(FakeDrawParam& draw) {
+    draw.world = IdentityMatrix();
+    draw.scale = 1.0f;
+    const float color[4] = {1.0f, 0.5f, 0.25f, 1.0f};
+    std::memcpy(draw.color, color, sizeof color);
+    for (float& c : draw.materialColor) c = 1.0f;
+}
+
+class ShaderManager3d : public CShaderDrawTest {
+protected:
+    void SetUp() override {
+        CShaderDrawTest::SetUp();
+        if (HasFatalFailure()) return;
+        m_oldGameFolder = mainsystem::GetGameFolder();
+        mainsystem::SetGameFolder(dir.InternalPath());
+        PlainPass(render);
+        PlainDraw(draw);
+    }
+    void TearDown() override {
+        manager.reset();
+        mainsystem::SetGameFolder(m_oldGameFolder);
+        CShaderDrawTest::TearDown();
+    }
+
+    // The game's archive with a blob for each key, then a manager on it.
+    void MakeManager(const std::vector<uint32_t>& keys) {
+        std::vector<slktools::SSLKEntrySpec> entries;
+        for (uint32_t key : keys) {
+            slktools::SSLKEntrySpec entry;
+            entry.id = key;
+            entry.blob = {'b', 'l', 'o', 'b'};
+            entries.push_back(entry);
+        }
+        dir.MakeFolder("Data");
+        ASSERT_TRUE(slktools::WriteSLKFile(dir.Native("Data/Shader.slk"), entries));
+        manager = std::make_unique<CShaderManager>(engine.get(), nullptr, true);
+        ASSERT_TRUE(manager->Init());
+    }
+
+    static std::vector<uint32_t> KeysOf(std::vector<FakeShaderParam> params) {
+        std::vector<uint32_t> keys;
+        for (FakeShaderParam& p : params) {
+            keys.push_back(MakeVertexShaderKey(p, IsFilterKind(p)));
+            keys.push_back(MakePixelShaderKey(p, false));
+            keys.push_back(MakePixelShaderKey(p, true));
+        }
+        return keys;
+    }
+
+    std::vector<uint8_t> DrawMesh(FakeShaderParam& shader, const std::vector<SMeshVertex>& vertices, bool alphaTest = false,
+                                  float alphaFactor = 0.0f) {
+        EXPECT_TRUE(engine->ClearColor(kClearArgb));
+        EXPECT_TRUE(engine->SetBlendMode(0));
+        EXPECT_TRUE(manager->Draw3D(render, draw, shader, alphaTest, alphaFactor, 32.0f));
+        Held<IVertexBuffer> buffer(engine->CreateVertexBuffer());
+        EXPECT_TRUE(buffer->CreateStatic(static_cast<int32_t>(vertices.size()), kMeshCodes, 10, vertices.data()));
+        EXPECT_TRUE(buffer->Bind());
+        EXPECT_TRUE(buffer->DrawTriangles(0, static_cast<int32_t>(vertices.size() / 3)));
+        EXPECT_EQ(Count(ECall::DrawRefused), 0u);
+        return ReadBackBuffer();
+    }
+
+    // The pixel in the middle of a clip-space point.
+    static Rgba Pixel(const std::vector<uint8_t>& rgba, float x, float y) {
+        const auto px = static_cast<int32_t>((x + 1.0f) * 0.5f * kWidth);
+        const auto py = static_cast<int32_t>((1.0f - y) * 0.5f * kHeight);
+        return At(rgba, kWidth, px, py);
+    }
+
+    testsupport::CTempDir dir;
+    std::unique_ptr<CShaderManager> manager;
+    FakeRenderParam render;
+    FakeDrawParam draw;
+
+private:
+    std::string m_oldGameFolder;
+};
+
+FakeShaderParam RendererParam() {
+    FakeShaderParam p;
+    p.texture = 1;
+    p.lighting = 1;
+    return p;
+}
+
+TEST_F(ShaderManager3d, InitMakesElevenBlocksAndWorksWithoutAnArchive) {
+    manager = std::make_unique<CShaderManager>(engine.get(), nullptr, true);
+    ASSERT_TRUE(manager->Init());
+    const uint32_t sizes[] = {112, 384, 12288, 20480, 208, 64, 12288, 4096, 16, 16, 512};
+    for (size_t i = 0; i < CShaderManager::kBlockCount; ++i) EXPECT_EQ(manager->Block(i).Size(), sizes[i]) << i;
+    EXPECT_FALSE(manager->IsCompilerMode());
+
+    // No archive: a 3D draw fails and names its vertex key; the bicubic
+    // filter still has its pair from the program's resources.
+    testsupport::CNoticeCapture notices;
+    FakeShaderParam shader = RendererParam();
+    EXPECT_FALSE(manager->Draw3D(render, draw, shader, false, 0, 32.0f));
+    ASSERT_EQ(notices.Notices().size(), 1u);
+    EXPECT_NE(notices.Notices()[0].find("0x00000093"), std::string::npos) << notices.Notices()[0];
+    EXPECT_FALSE(manager->HasCurrentShaders());
+    EXPECT_TRUE(manager->ApplyBicubic(kWidth, kHeight, 32, 24));
+    EXPECT_TRUE(manager->HasCurrentShaders());
+
+    // A broken archive fails Init.
+    dir.WriteFile("Data/Shader.slk", "SLK");
+    CShaderManager broken(engine.get(), nullptr, false);
+    EXPECT_FALSE(broken.Init());
+}
+
+TEST_F(ShaderManager3d, ShadersAreCachedPerKeyAndFailuresAreNot) {
+    FakeShaderParam covered = RendererParam();
+    FakeShaderParam uncovered = RendererParam();
+    uncovered.bumpMode = 1;  // in the archive, but no program of ours
+    MakeManager(KeysOf({covered, uncovered}));
+    testsupport::CNoticeCapture notices;
+
+    EXPECT_TRUE(manager->GetVertexShader(covered).IsValid());
+    EXPECT_TRUE(manager->GetVertexShader(covered).IsValid());
+    EXPECT_EQ(manager->CachedVertexShaders(), 1u);
+    EXPECT_FALSE(manager->GetVertexShader(uncovered).IsValid());
+    EXPECT_FALSE(manager->GetVertexShader(uncovered).IsValid());
+    EXPECT_EQ(manager->CachedVertexShaders(), 1u);
+    ASSERT_EQ(notices.Notices().size(), 2u);  // reported each time
+    EXPECT_NE(notices.Notices()[1].find("0x00020093"), std::string::npos);
+
+    // Every filter shares vertex key 1: the built-in one loaded for the
+    // bicubic filter serves the shade-off filter too.
+    FakeShaderParam bicubic, shadeOff;
+    bicubic.kind = 5;
+    shadeOff.kind = 2;
+    shadeOff.shadeOffTaps = 3;
+    EXPECT_TRUE(manager->GetVertexShader(bicubic).IsValid());
+    const size_t before = manager->CachedVertexShaders();
+    EXPECT_EQ(manager->GetVertexShader(shadeOff).Get(), manager->GetVertexShader(bicubic).Get());
+    EXPECT_EQ(manager->CachedVertexShaders(), before);
+    EXPECT_TRUE(manager->GetPixelShader(bicubic, false).IsValid());
+}
+
+TEST_F(ShaderManager3d, SelectsOnlyWhenTheParameterBlockChanges) {
+    FakeShaderParam shader = RendererParam();
+    MakeManager(KeysOf({shader}));
+    ASSERT_TRUE(manager->Draw3D(render, draw, shader, false, 0, 32.0f));
+    // The engine's caches would hide a repeated binding: forget them, so that
+    // every selection reaches the device.
+    engine->ForgetBindings();
+    const uint64_t vertexSets = Count(ECall::VSSetShader), pixelSets = Count(ECall::PSSetShader);
+    ASSERT_TRUE(manager->Draw3D(render, draw, shader, false, 0, 32.0f));
+    EXPECT_EQ(Count(ECall::VSSetShader), vertexSets);
+    EXPECT_EQ(Count(ECall::PSSetShader), pixelSets);
+    // The alpha-test flag is part of the compared block.
+    engine->ForgetBindings();
+    ASSERT_TRUE(manager->Draw3D(render, draw, shader, true, 0.5f, 32.0f));
+    EXPECT_EQ(Count(ECall::VSSetShader), vertexSets + 1);
+    EXPECT_EQ(Count(ECall::PSSetShader), pixelSets + 1);
+
+    // Selecting over a current shader fails; the protocol resets first.
+    EXPECT_FALSE(manager->SelectVertexShader(shader));
+    EXPECT_TRUE(manager->ResetCurrent());
+    EXPECT_TRUE(manager->SelectVertexShader(shader));
+}
+
+template <class Block>
+bool SameBytes(const CConstantBuffer& buffer, const Block& block) {
+    return buffer.Bytes().size() == sizeof block && std::memcmp(buffer.Bytes().data(), &block, sizeof block) == 0;
+}
+
+TEST_F(ShaderManager3d, DrawsSendEachBlockToItsPlace) {
+    FakeShaderParam shader = RendererParam();
+    shader.vertexOperation = 1;
+    shader.drawInstancing = 1;
+    shader.shadowMode = 1;
+    FakeShaderParam shadow;
+    shadow.kind = 1;
+    shadow.vertexOperation = 1;
+    shadow.drawInstancing = 1;
+    MakeManager(KeysOf({shader, shadow}));
+    FakeRenderParam full;  // every value distinct
+    FakeDrawParam drawFull;
+    drawFull.hasBones = drawFull.hasPalette = true;
+    drawFull.bones.matrices = {FakeMatrix(2.0f), FakeMatrix(5.0f)};
+    drawFull.palette.entries = {1, 0, 1};
+    drawFull.instances = {FakeMatrix(0.5f), FakeMatrix(-0.5f), FakeMatrix(9.0f)};
+
+    ASSERT_TRUE(manager->Draw3D(full, drawFull, shader, true, 0.25f, 32.0f));
+    SFrameBlock frame;
+    FillFrameBlock(full, frame);
+    EXPECT_TRUE(SameBytes(manager->Block(0), frame));
+    SObjectBlock object;
+    ASSERT_TRUE(FillObjectBlock(full, drawFull, shader, object));
+    EXPECT_TRUE(SameBytes(manager->Block(1), object));
+    auto bones = std::make_unique<SBoneBlock>();
+    ASSERT_TRUE(FillBoneBlock(drawFull, *bones));
+    EXPECT_TRUE(SameBytes(manager->Block(2), *bones));
+    auto instances = std::make_unique<SInstanceBlock>();
+    ASSERT_TRUE(FillInstanceBlock(full, drawFull, shader, *instances));
+    EXPECT_TRUE(SameBytes(manager->Block(3), *instances));
+    SPixelBlock pixel;
+    FillPixelBlock(full, drawFull, 0.25f, 32.0f, pixel);
+    EXPECT_TRUE(SameBytes(manager->Block(4), pixel));
+
+    ASSERT_TRUE(manager->Draw3D(full, drawFull, shadow, true, 0.75f, 32.0f));
+    SShadowTransformBlock transform;
+    FillShadowTransformBlock(full, drawFull.world, transform);
+    EXPECT_TRUE(SameBytes(manager->Block(5), transform));
+    EXPECT_TRUE(SameBytes(manager->Block(6), *bones));
+    auto shadowInstances = std::make_unique<SShadowInstanceBlock>();
+    ASSERT_TRUE(FillShadowInstanceBlock(full, drawFull, *shadowInstances));
+    EXPECT_TRUE(SameBytes(manager->Block(7), *shadowInstances));
+    EXPECT_TRUE(SameBytes(manager->Block(8), SAlphaBlock{{0.75f, 0, 0, 0}}));
+
+    // Without skinning the palette block keeps what it had.
+    FakeShaderParam plain = RendererParam();
+    MakeManager(KeysOf({shader, plain}));
+    ASSERT_TRUE(manager->Draw3D(full, drawFull, shader, false, 0, 32.0f));
+    ASSERT_TRUE(manager->Draw3D(full, drawFull, plain, false, 0, 32.0f));
+    EXPECT_TRUE(SameBytes(manager->Block(2), *bones));
+
+    // Overruns fail the draw instead of writing past a block.
+    drawFull.palette.entries.assign(257, 0);
+    EXPECT_FALSE(manager->Draw3D(full, drawFull, shader, false, 0, 32.0f));
+    drawFull.palette.entries = {0};
+    drawFull.instances.assign(65, FakeMatrix(1.0f));
+    EXPECT_FALSE(manager->Draw3D(full, drawFull, shader, false, 0, 32.0f));
+    drawFull.instances.assign(64, FakeMatrix(1.0f));
+    EXPECT_TRUE(manager->Draw3D(full, drawFull, shader, false, 0, 32.0f));
+}
+
+TEST_F(ShaderManager3d, FilterPassesSendScreenAndFilterBlocks) {
+    FakeShaderParam shadeOff;
+    shadeOff.kind = 2;
+    shadeOff.shadeOffTaps = 5;
+    shadeOff.shadeOffW = 1;
+    MakeManager(KeysOf({shadeOff}));
+    ASSERT_TRUE(manager->ApplyShadeOff(false, true, 5, true, 40, 30));
+    SScreenBlock screen;
+    FillScreenBlock(40, 30, screen);
+    EXPECT_TRUE(SameBytes(manager->Block(9), screen));
+    SFilterBlock taps;
+    ASSERT_TRUE(FillShadeOffBlock(true, 5, true, 40, 30, taps));
+    EXPECT_TRUE(SameBytes(manager->Block(10), taps));
+    EXPECT_FALSE(manager->ApplyShadeOff(false, true, 33, true, 40, 30));
+
+    ASSERT_TRUE(manager->ApplyBicubic(kWidth, kHeight, 20, 10));
+    SFilterBlock bicubic;
+    FillBicubicBlock(20, 10, bicubic);
+    EXPECT_TRUE(SameBytes(manager->Block(10), bicubic));
+
+    // Depth of field and ambient occlusion have no program of ours.
+    testsupport::CNoticeCapture notices;
+    EXPECT_FALSE(manager->ApplyDepthOfField(1, 2, 3, 4, 64, 48));
+    const float values[8] = {};
+    EXPECT_FALSE(manager->ApplySSAO(16, 9, 60, values, 64, 48));
+}
+
+// ---- draws against the formulas
+
+TEST_F(ShaderManager3d, LambertLightingTextureAndColour) {
+    FakeShaderParam shader = RendererParam();
+    MakeManager(KeysOf({shader}));
+    Held<ITexture> picture = BindPicture(0, 4, 4, [](int32_t, int32_t) { return Rgba{200, 200, 200, 255}; });
+    render.environment[10] = 1.0f;                                        // light travels along +z
+    render.environment[11] = render.environment[12] = render.environment[13] = 0.6f;  // light colour
+    render.environment[14] = render.environment[15] = render.environment[16] = 0.2f;  // ambient
+    std::vector<SMeshVertex> mesh = MeshRect(-1.0f, 1.0f, 0.0f, -1.0f, 0.5f, -1.0f);  // faces the light
+    const std::vector<SMeshVertex> away = MeshRect(0.0f, 1.0f, 1.0f, -1.0f, 0.5f, 1.0f);
+    mesh.insert(mesh.end(), away.begin(), away.end());
+    const std::vector<uint8_t> rgba = DrawMesh(shader, mesh);
+    Keep("mesh_lambert", rgba, kWidth, kHeight);
+    const double texel = 200.0 / 255.0;
+    auto expected = [&](double light) {
+        return ToBytes({texel * 1.0 * light, texel * 0.5 * light, texel * 0.25 * light, 1.0});
+    };
+    EXPECT_TRUE(Near(Pixel(rgba, -0.5f, 0.0f), expected(0.8)));
+    EXPECT_TRUE(Near(Pixel(rgba, 0.5f, 0.0f), expected(0.2)));
+}
+
+TEST_F(ShaderManager3d, BlinnPhongHighlightAddsToTheLitSide) {
+    FakeShaderParam shader = RendererParam();
+    shader.specularMode = 1;
+    MakeManager(KeysOf({shader}));
+    Held<ITexture> picture = BindPicture(0, 4, 4, [](int32_t, int32_t) { return Rgba{100, 100, 100, 255}; });
+    render.environment[10] = 1.0f;
+    render.environment[11] = render.environment[12] = render.environment[13] = 0.5f;
+    render.environment[17] = render.environment[18] = render.environment[19] = 1.0f;  // specular light
+    render.eye[2] = -100.0f;  // far along -z: the half vector is close to -z
+    draw.specular[0] = draw.specular[1] = draw.specular[2] = 0.5f;
+    draw.specular[3] = 8.0f;
+    const std::vector<uint8_t> rgba = DrawMesh(shader, MeshRect(-1.0f, 1.0f, 1.0f, -1.0f, 0.5f, -1.0f));
+    // At the middle, N.H is 1 within 1e-4.
+    const double texel = 100.0 / 255.0;
+    EXPECT_TRUE(Near(Pixel(rgba, 0.0f, 0.0f),
+                     ToBytes({texel * 0.5 + 0.5, texel * 0.5 * 0.5 + 0.5, texel * 0.25 * 0.5 + 0.5, 1.0})));
+}
+
+TEST_F(ShaderManager3d, LinearFogMixesTowardsTheFogColour) {
+    FakeShaderParam shader;
+    shader.fog = 1;
+    MakeManager(KeysOf({shader}));
+    render.eye[2] = -1000.0f;
+    render.environment[20] = 500.0f;   // start
+    render.environment[21] = 1000.0f;  // range
+    render.environment[2] = 1.0f;      // fog colour blue
+    const std::vector<uint8_t> rgba = DrawMesh(shader, MeshRect(-1.0f, 1.0f, 1.0f, -1.0f, 0.5f, -1.0f));
+    // d = 1000.5 at every vertex (within 1e-3): f = 0.5005.
+    const double f = (1000.5 - 500.0) / 1000.0;
+    EXPECT_TRUE(Near(Pixel(rgba, 0.0f, 0.0f), ToBytes({1.0 * (1 - f), 0.5 * (1 - f), 0.25 * (1 - f) + f, 1.0})));
+}
+
+TEST_F(ShaderManager3d, AlphaTestDiscardsBelowTheAlphaFactor) {
+    FakeShaderParam shader;
+    MakeManager(KeysOf({shader}));
+    draw.color[3] = 0.3f;  // colour factor: the alpha
+    std::vector<uint8_t> rgba = DrawMesh(shader, MeshRect(-1.0f, 1.0f, 1.0f, -1.0f, 0.5f, -1.0f), true, 0.5f);
+    EXPECT_TRUE(Near(Pixel(rgba, 0.0f, 0.0f), ClearBytes()));
+    rgba = DrawMesh(shader, MeshRect(-1.0f, 1.0f, 1.0f, -1.0f, 0.5f, -1.0f), true, 0.25f);
+    EXPECT_TRUE(Near(Pixel(rgba, 0.0f, 0.0f), ToBytes({1.0, 0.5, 0.25, 0.3})));
+}
+
+TEST_F(ShaderManager3d, SkinningMovesVerticesByTheirBones) {
+    FakeShaderParam shader;
+    shader.vertexOperation = 1;
+    MakeManager(KeysOf({shader}));
+    Matrix4 right, left;
+    right.MakeTranslationMatrix(1.0f, 0.0f, 0.0f);
+    left.MakeTranslationMatrix(-0.5f, 0.0f, 0.0f);
+    draw.hasBones = draw.hasPalette = true;
+    draw.bones.matrices = {left, right};
+    draw.palette.entries = {1};  // palette entry 0 is bone 1
+    std::vector<uint8_t> rgba = DrawMesh(shader, MeshRect(-1.0f, 1.0f, 0.0f, -1.0f, 0.5f, -1.0f));
+    EXPECT_TRUE(Near(Pixel(rgba, -0.5f, 0.0f), ClearBytes()));
+    EXPECT_TRUE(Near(Pixel(rgba, 0.5f, 0.0f), ToBytes({1.0, 0.5, 0.25, 1.0})));
+
+    // Half of each bone: +1 and -0.5 make +0.25.
+    draw.palette.entries = {1, 0};
+    std::vector<SMeshVertex> mesh = MeshRect(-1.0f, 1.0f, -0.5f, -1.0f, 0.5f, -1.0f);
+    for (SMeshVertex& v : mesh) {
+        v.blendIndices[1] = 1;
+        v.blendWeights[0] = v.blendWeights[1] = 0.5f;
+    }
+    rgba = DrawMesh(shader, mesh);
+    EXPECT_TRUE(Near(Pixel(rgba, -0.85f, 0.0f), ClearBytes()));
+    EXPECT_TRUE(Near(Pixel(rgba, -0.6f, 0.0f), ToBytes({1.0, 0.5, 0.25, 1.0})));
+    EXPECT_TRUE(Near(Pixel(rgba, -0.15f, 0.0f), ClearBytes()));
+}
+
+TEST_F(ShaderManager3d, ShadowMapHoldsDepthAndShadowsDarkenTheLitSurface) {
+    FakeShaderParam shadowPass;
+    shadowPass.kind = 1;
+    FakeShaderParam shader = RendererParam();
+    shader.shadowMode = 1;
+    MakeManager(KeysOf({shadowPass, shader}));
+
+    // The shadow-map pass keeps each point's depth in red.
+    std::vector<uint8_t> rgba = DrawMesh(shadowPass, MeshRect(-1.0f, 1.0f, 1.0f, -1.0f, 0.25f, -1.0f));
+    EXPECT_TRUE(Near(Pixel(rgba, 0.0f, 0.0f), ToBytes({0.25, 0.25, 0.25, 1.0})));
+
+    // A map whose left half holds an occluder at depth 0.2 in front of the
+    // surface at 0.5, the right half nothing (depth 1).
+    Held<ITexture> picture = BindPicture(0, 4, 4, [](int32_t, int32_t) { return Rgba{255, 255, 255, 255}; });
+    Held<ITexture> map = BindPicture(1, 8, 8, [](int32_t x, int32_t) {
+        const uint8_t depth = x < 4 ? 51 : 255;
+        return Rgba{depth, depth, depth, 255};
+    });
+    render.environment[10] = 1.0f;
+    render.environment[11] = render.environment[12] = render.environment[13] = 0.8f;
+    render.environment[14] = render.environment[15] = render.environment[16] = 0.2f;
+    draw.scale = 1.0f;
+    render.shadowValue = 0.75f;
+    rgba = DrawMesh(shader, MeshRect(-1.0f, 1.0f, 1.0f, -1.0f, 0.5f, -1.0f));
+    Keep("mesh_shadow", rgba, kWidth, kHeight);
+    auto expected = [](double light) { return ToBytes({light, 0.5 * light, 0.25 * light, 1.0}); };
+    EXPECT_TRUE(Near(Pixel(rgba, -0.5f, 0.0f), expected(0.2 + 0.8 * 0.25)));  // in shadow
+    EXPECT_TRUE(Near(Pixel(rgba, 0.5f, 0.0f), expected(1.0)));                // lit
+}
+
+TEST_F(ShaderManager3d, ShadeOffAveragesItsTaps) {
+    FakeShaderParam plain;
+    plain.kind = 2;
+    plain.shadeOffTaps = 3;
+    MakeManager(KeysOf({plain}));
+    // Columns of 0 and 240 in turn, point-sampled: three taps one texel
+    // apart see 240, 0, 240 around an even column (average 160) and 0, 240, 0
+    // around an odd one (80).
+    Held<ITexture> picture =
+        BindPicture(0, kWidth, kHeight, [](int32_t x, int32_t) { return Rgba{uint8_t(x % 2 ? 240 : 0), 0, 0, 255}; });
+    EXPECT_TRUE(engine->ClearColor(kClearArgb));
+    EXPECT_TRUE(engine->SetBlendMode(0));
+    ASSERT_TRUE(manager->ApplyShadeOff(false, false, 3, true, kWidth, kHeight));
+    // The filter vertex program takes pixel positions.
+    const std::vector<STestVertex> pixels = {{0, 0, 0, 1, {255, 255, 255, 255}, 0, 0},
+                                       {kWidth, 0, 0, 1, {255, 255, 255, 255}, 1, 0},
+                                       {0, kHeight, 0, 1, {255, 255, 255, 255}, 0, 1},
+                                       {kWidth, kHeight, 0, 1, {255, 255, 255, 255}, 1, 1}};
+    Held<IVertexBuffer> quad = StaticVertices(pixels);
+    ASSERT_TRUE(quad->Bind());
+    ASSERT_TRUE(quad->DrawTriangleStrip());
+    std::vector<uint8_t> rgba = ReadBackBuffer();
+    EXPECT_TRUE(Near(At(rgba, kWidth, 10, 10), {160, 0, 0, 255}));
+    EXPECT_TRUE(Near(At(rgba, kWidth, 11, 10), {80, 0, 0, 255}));
+}
+
+}  // namespace
+}  // namespace graphicstest
