@@ -1,7 +1,5 @@
 #include "graphics/shader_manager_3d.h"
 
-#include <memory>
-
 #include "foundation/filesystem.h"
 #include "foundation/usernotice.h"
 #include "graphics/filter_pass.h"
@@ -47,7 +45,11 @@ static_assert(CShaderManager::kBlockSizes[kFilterBlock3d] == sizeof(SFilterBlock
 // library loaded into the process; no such library exists for our programs,
 // so the flag is only kept.
 CShaderManager::CShaderManager(CGraphEngine* engine, void* moduleInstance, bool /*shaderManagerFlag*/)
-    : m_engine(engine), m_moduleInstance(moduleInstance) {}
+    : m_engine(engine),
+      m_moduleInstance(moduleInstance),
+      m_bones(std::make_unique<SBoneBlock>()),
+      m_instances(std::make_unique<SInstanceBlock>()),
+      m_shadowInstances(std::make_unique<SShadowInstanceBlock>()) {}
 
 CShaderManager::~CShaderManager() { ResetAll(); }
 
@@ -134,17 +136,12 @@ bool CShaderManager::Draw3D(IRenderParam& render, IDrawParam& draw, IShaderParam
         SShadowTransformBlock transform;
         FillShadowTransformBlock(render, draw.GetWorldMatrix(), transform);
         if (!UpdateBlock(kShadowTransformBlock3d, &transform, sizeof transform)) return false;
-        if (skinned) {
-            auto bones = std::make_unique<SBoneBlock>();
-            if (!FillBoneBlock(draw, *bones) || !UpdateBlock(kShadowBoneBlock3d, bones.get(), sizeof *bones))
-                return false;
-        }
-        if (instanced) {
-            auto instances = std::make_unique<SShadowInstanceBlock>();
-            if (!FillShadowInstanceBlock(render, draw, *instances) ||
-                !UpdateBlock(kShadowInstanceBlock3d, instances.get(), sizeof *instances))
-                return false;
-        }
+        if (skinned && (!FillBoneBlock(draw, *m_bones) ||
+                        !UpdateBlock(kShadowBoneBlock3d, m_bones.get(), sizeof(SBoneBlock))))
+            return false;
+        if (instanced && (!FillShadowInstanceBlock(render, draw, *m_shadowInstances) ||
+                          !UpdateBlock(kShadowInstanceBlock3d, m_shadowInstances.get(), sizeof(SShadowInstanceBlock))))
+            return false;
         if (!BindVS(kShadowTransformBlock3d, 0) || !BindVS(kShadowBoneBlock3d, 1) ||
             !BindVS(kShadowInstanceBlock3d, 3))
             return false;
@@ -159,16 +156,11 @@ bool CShaderManager::Draw3D(IRenderParam& render, IDrawParam& draw, IShaderParam
     SObjectBlock object;
     if (!FillObjectBlock(render, draw, shader, object) || !UpdateBlock(kObjectBlock3d, &object, sizeof object))
         return false;
-    if (skinned) {
-        auto bones = std::make_unique<SBoneBlock>();
-        if (!FillBoneBlock(draw, *bones) || !UpdateBlock(kBoneBlock3d, bones.get(), sizeof *bones)) return false;
-    }
-    if (instanced) {
-        auto instances = std::make_unique<SInstanceBlock>();
-        if (!FillInstanceBlock(render, draw, shader, *instances) ||
-            !UpdateBlock(kInstanceBlock3d, instances.get(), sizeof *instances))
-            return false;
-    }
+    if (skinned && (!FillBoneBlock(draw, *m_bones) || !UpdateBlock(kBoneBlock3d, m_bones.get(), sizeof(SBoneBlock))))
+        return false;
+    if (instanced && (!FillInstanceBlock(render, draw, shader, *m_instances) ||
+                      !UpdateBlock(kInstanceBlock3d, m_instances.get(), sizeof(SInstanceBlock))))
+        return false;
     SPixelBlock pixel;
     FillPixelBlock(render, draw, alphaFactor, exponentScale, pixel);
     if (!UpdateBlock(kPixelBlock3d, &pixel, sizeof pixel)) return false;

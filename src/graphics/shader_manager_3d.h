@@ -8,6 +8,7 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 
 #include "graphics/constant_buffer.h"
 #include "graphics/shader_archive.h"
@@ -20,6 +21,9 @@ class IDrawParam;
 namespace graphengined3d11 {
 
 class CGraphEngine;
+struct SBoneBlock;
+struct SInstanceBlock;
+struct SShadowInstanceBlock;
 
 class CShaderManager {
 public:
@@ -84,6 +88,10 @@ private:
     VertexShaderCache m_vertexShaders;
     PixelShaderCache m_pixelShaders;
     std::array<CConstantBuffer, kBlockCount> m_blocks;
+    // The large blocks are put together here rather than on the stack.
+    std::unique_ptr<SBoneBlock> m_bones;
+    std::unique_ptr<SInstanceBlock> m_instances;
+    std::unique_ptr<SShadowInstanceBlock> m_shadowInstances;
 };
 
 }  // namespace graphengined3d11

@@ -443,6 +443,44 @@ TEST_F(ShaderManager3d, ShadowMapHoldsDepthAndShadowsDarkenTheLitSurface) {
     EXPECT_TRUE(Near(Pixel(rgba, 0.5f, 0.0f), expected(1.0)));                // lit
 }
 
+TEST_F(ShaderManager3d, InstancesDrawOnceForEachInstanceMatrix) {
+    FakeShaderParam shader;
+    shader.drawInstancing = 1;
+    MakeManager(KeysOf({shader}));
+    Matrix4 left, right;
+    left.MakeTranslationMatrix(-0.5f, 0.0f, 0.0f);
+    right.MakeTranslationMatrix(0.5f, 0.0f, 0.0f);
+    draw.instances = {left, right};
+    EXPECT_TRUE(engine->ClearColor(kClearArgb));
+    EXPECT_TRUE(engine->SetBlendMode(0));
+    ASSERT_TRUE(manager->Draw3D(render, draw, shader, false, 0, 32.0f));
+    const std::vector<SMeshVertex> mesh = MeshRect(-0.25f, 0.5f, 0.25f, -0.5f, 0.5f, -1.0f);
+    Held<IVertexBuffer> vertices(engine->CreateVertexBuffer());
+    ASSERT_TRUE(vertices->CreateStatic(6, kMeshCodes, 10, mesh.data()));
+    const uint16_t indices[] = {0, 1, 2, 3, 4, 5};
+    Held<IIndexBuffer> indexBuffer(engine->CreateIndexBuffer());
+    ASSERT_TRUE(indexBuffer->CreateStatic(6, false, indices));
+    ASSERT_TRUE(indexBuffer->Bind());
+    ASSERT_TRUE(vertices->Bind());
+    ASSERT_TRUE(vertices->DrawIndexedInstanced(0, 0, 0, 0, 2, 2));
+    EXPECT_EQ(Count(ECall::DrawRefused), 0u);
+    const std::vector<uint8_t> rgba = ReadBackBuffer();
+    const Rgba drawn = ToBytes({1.0, 0.5, 0.25, 1.0});
+    EXPECT_TRUE(Near(Pixel(rgba, -0.5f, 0.0f), drawn));
+    EXPECT_TRUE(Near(Pixel(rgba, 0.5f, 0.0f), drawn));
+    EXPECT_TRUE(Near(Pixel(rgba, 0.0f, 0.0f), ClearBytes()));
+}
+
+TEST_F(ShaderManager3d, GrayscaleMixesTowardsTheLuminance) {
+    FakeShaderParam shader;
+    shader.grayscale = 1;
+    MakeManager(KeysOf({shader}));
+    draw.grayscale = 0.5f;
+    const std::vector<uint8_t> rgba = DrawMesh(shader, MeshRect(-1.0f, 1.0f, 1.0f, -1.0f, 0.5f, -1.0f));
+    const double y = 0.299 * 1.0 + 0.587 * 0.5 + 0.114 * 0.25;
+    EXPECT_TRUE(Near(Pixel(rgba, 0.0f, 0.0f), ToBytes({(1.0 + y) / 2, (0.5 + y) / 2, (0.25 + y) / 2, 1.0})));
+}
+
 TEST_F(ShaderManager3d, ShadeOffAveragesItsTaps) {
     FakeShaderParam plain;
     plain.kind = 2;
