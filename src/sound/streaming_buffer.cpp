@@ -32,7 +32,10 @@ struct SStreamingBufferCore : SSoundBufferCoreBase {
     int32_t passesDone = 0;  // under loopLock
     std::atomic<uint32_t> loopStart{0};
     std::atomic<uint32_t> loopEnd{0};
-    uint32_t position = 0;  // under positionLock; also the seek target
+    uint32_t position = 0;  // under positionLock
+    // Under positionLock too: the refill thread moves the position on every
+    // step, so a seek target kept in it could be lost before it is taken.
+    uint32_t seekTarget = 0;
     common::CInterfacePtr<IWaveFormat> format;
     std::atomic<int32_t> paused{0};
     std::atomic<uint32_t> length{0};
@@ -51,6 +54,9 @@ struct SStreamingBufferCore : SSoundBufferCoreBase {
     // yet), and whether the play cursor has been in its half since.
     int64_t finalEnd = -1;
     bool finalHalfEntered = false;
+    bool silenced = false;
+    // A seek left the next refill due at once: the mix waits for it.
+    bool holdUntilRefill = false;
 };
 
 namespace {
@@ -118,6 +124,35 @@ bool FillNextHalf(SStreamingBufferCore& core) {
     return FillRingRegion(core, offset, bytes);
 }
 
+// The next refill falls due when the play cursor enters the half other than
+// the one it fills.
+void MarkNextRefill(SStreamingBufferCore& core) {
+    thread::CCriticalLock lock(core.ringLock);
+    if (core.ring) core.ring->SetRefillMark(core.nextHalf == 0 ? core.ringSize / 2 : 0);
+}
+
+// After the last pass the half that would be refilled next holds sound
+// already played: it becomes silence (once), so that nothing stale plays
+// before the thread stops the ring.
+bool SilenceNextHalfOnce(SStreamingBufferCore& core) {
+    if (core.silenced) return false;
+    core.silenced = true;
+    const uint32_t size = core.ringSize;
+    const uint32_t offset = core.nextHalf == 0 ? 0 : size / 2;
+    const uint32_t bytes = core.nextHalf == 0 ? size / 2 : (size + 1) / 2;
+    common::CInterfacePtr<IWaveFormat> format = core.format;
+    const bool eightBit = format.IsValid() && format->GetBitsPerSample() == 8;
+    thread::CCriticalLock lock(core.ringLock);
+    if (!core.ring) return false;
+    void *first = nullptr, *second = nullptr;
+    uint32_t firstBytes = 0, secondBytes = 0;
+    if (!core.ring->Lock(offset, bytes, &first, &firstBytes, &second, &secondBytes)) return false;
+    std::memset(first, eightBit ? 0x80 : 0x00, firstBytes);
+    if (second && secondBytes) std::memset(second, eightBit ? 0x80 : 0x00, secondBytes);
+    core.ring->Unlock();
+    return true;
+}
+
 bool StartStreamingRing(SStreamingBufferCore& core) {
     if (core.device) {
         thread::CCriticalLock lock(core.ringLock);
@@ -132,10 +167,15 @@ bool HandleStreamingPause(SStreamingBufferCore& core) {
     thread::CCriticalLock lock(core.ringLock);
     if (core.device && !core.ring) return false;
     if (core.paused) {
-        if (core.ring) core.ring->Stop();
+        if (core.ring) {
+            core.ring->Stop();
+            core.ring->SetHold(false);  // Pause held the mix for this
+        }
         core.pauseStart = core.Now();
     } else {
         if (core.ring) core.ring->Play(true);
+        // Stopping the ring dropped its mark.
+        MarkNextRefill(core);
         core.startTime += core.pauseLength;
         core.pauseLength = 0;
     }
@@ -148,12 +188,20 @@ bool HandleStreamingSeek(SStreamingBufferCore& core) {
     uint32_t target;
     {
         thread::CCriticalLock lock(core.positionLock);
-        target = core.position;
+        target = core.seekTarget;
     }
     if (target >= core.loopEnd * core.FrameBytes()) return true;
     if (!source->Seek(target)) return false;
     // The loop lock before the ring's, as every fill takes them.
     thread::CCriticalLock loopLock(core.loopLock);
+    // A seek after the last pass's end was written plays that pass again
+    // from the target, rather than ending at the end written before.
+    if (core.finalEnd >= 0) {
+        core.passesDone = core.loopCount - 1;
+        core.finalEnd = -1;
+        core.finalHalfEntered = false;
+        core.silenced = false;
+    }
     thread::CCriticalLock ringLock(core.ringLock);
     if (!core.ring) return true;
     uint32_t write = 0;
@@ -172,6 +220,9 @@ bool HandleStreamingSeek(SStreamingBufferCore& core) {
     // What is ahead of the mixer is replaced at once; what it is playing
     // now plays out.
     FillRingRegion(core, write, end - write);
+    // The other half still holds what played before the seek, and its
+    // refill is due now.
+    core.holdUntilRefill = true;
     return true;
 }
 
@@ -193,12 +244,23 @@ bool LastPassHeard(SStreamingBufferCore& core, uint32_t cursor) {
     return core.finalHalfEntered;
 }
 
+void ReleaseStreamingHold(SStreamingBufferCore& core) {
+    core.holdUntilRefill = false;
+    thread::CCriticalLock lock(core.ringLock);
+    if (core.ring) core.ring->SetHold(false);
+}
+
 // One pass of the refill thread; false ends it.
 bool StreamingStep(SStreamingBufferCore& core) {
     const int signal = core.signals.WaitAny({kStreamStopSignal, kStreamPauseSignal, kStreamSeekSignal}, 1);
     if (signal == static_cast<int>(kStreamStopSignal)) return false;
     if (signal == static_cast<int>(kStreamPauseSignal) && !HandleStreamingPause(core)) return true;
-    if (signal == static_cast<int>(kStreamSeekSignal) && !HandleStreamingSeek(core)) return true;
+    if (signal == static_cast<int>(kStreamSeekSignal)) {
+        const bool handled = HandleStreamingSeek(core);
+        // Seek held the mix for this (and the refill it makes due).
+        if (!core.holdUntilRefill) ReleaseStreamingHold(core);
+        if (!handled) return true;
+    }
     if (core.paused) {
         core.pauseLength = core.Now() - core.pauseStart;
         return true;
@@ -227,9 +289,20 @@ bool StreamingStep(SStreamingBufferCore& core) {
     const int32_t p = source ? source->GetPosition() : -1;
     if (p < 0) return false;
     thread::CCriticalLock lock(core.loopLock);
-    // After the last pass nothing more is written; the thread ends once the
+    // After the last pass no more sound is written; the thread ends once the
     // sound's end has been heard.
-    if (core.loopCount > 0 && core.passesDone >= core.loopCount) return true;
+    if (core.loopCount > 0 && core.passesDone >= core.loopCount) {
+        if (SilenceNextHalfOnce(core)) {
+            core.nextHalf = 1 - core.nextHalf;
+            MarkNextRefill(core);
+        } else {
+            // Nothing more is refilled.
+            thread::CCriticalLock ringLock(core.ringLock);
+            if (core.ring) core.ring->SetRefillMark(-1);
+        }
+        if (core.holdUntilRefill) ReleaseStreamingHold(core);
+        return true;
+    }
     if (!FillNextHalf(core)) return true;
     if (core.nextHalf == 0) {
         core.pendingBase = p;
@@ -237,6 +310,8 @@ bool StreamingStep(SStreamingBufferCore& core) {
     } else {
         core.nextHalf = 0;
     }
+    MarkNextRefill(core);
+    if (core.holdUntilRefill) ReleaseStreamingHold(core);
     return true;
 }
 
@@ -265,15 +340,24 @@ bool BeginStreaming(SStreamingBufferCore& core) {
     core.nextHalf = 0;
     {
         thread::CCriticalLock lock(core.loopLock);
+        core.silenced = false;
         if (!FillNextHalf(core)) return false;
     }
-    if (!StartStreamingRing(core)) return false;
     core.nextHalf = 1;
+    if (!StartStreamingRing(core)) return false;
+    {
+        // The mix waits (again) until the second half is filled too.
+        thread::CCriticalLock lock(core.ringLock);
+        if (core.ring) core.ring->SetHold(true);
+    }
     {
         thread::CCriticalLock lock(core.loopLock);
         if (!FillNextHalf(core)) return false;
     }
     core.nextHalf = 0;
+    MarkNextRefill(core);
+    thread::CCriticalLock lock(core.ringLock);
+    if (core.ring) core.ring->SetHold(false);
     return true;
 }
 
@@ -283,7 +367,10 @@ void RunStreaming(const std::shared_ptr<SStreamingBufferCore>& core) {
         }
     }
     thread::CCriticalLock lock(core->ringLock);
-    if (core->ring) core->ring->Stop();
+    if (core->ring) {
+        core->ring->Stop();
+        core->ring->SetHold(false);
+    }
 }
 
 }  // namespace
@@ -343,7 +430,11 @@ bool CDirectMusicBuffer::Play() {
     m_core->signals.Reset(kStreamPauseSignal);
     m_core->signals.Reset(kStreamSeekSignal);
     m_core->paused = 0;
-    return StartThread();
+    // The mix waits for the thread to fill the ring and start it.
+    SetRingHold(true);
+    if (StartThread()) return true;
+    SetRingHold(false);
+    return false;
 }
 
 bool CDirectMusicBuffer::Stop() {
@@ -370,6 +461,11 @@ bool CDirectMusicBuffer::Stop() {
 }
 
 bool CDirectMusicBuffer::IsPlaying() { return !m_core->paused && m_thread.IsRunning(); }
+
+void CDirectMusicBuffer::SetRingHold(bool held) {
+    thread::CCriticalLock lock(m_core->ringLock);
+    if (m_core->ring) m_core->ring->SetHold(held);
+}
 
 bool CDirectMusicBuffer::SetVolume(float volume) {
     thread::CCriticalLock lock(m_core->ringLock);
@@ -408,6 +504,7 @@ bool CDirectMusicBuffer::SetLoopRange(uint32_t startFrame, uint32_t endFrame) {
 bool CDirectMusicBuffer::Pause() {
     if (m_core->paused || !m_thread.IsRunning()) return false;
     m_core->paused = 1;
+    SetRingHold(true);  // until the thread has stopped the ring
     m_core->signals.Set(kStreamPauseSignal);
     return true;
 }
@@ -415,6 +512,7 @@ bool CDirectMusicBuffer::Pause() {
 bool CDirectMusicBuffer::Resume() {
     if (!m_core->paused || !m_thread.IsRunning()) return false;
     m_core->paused = 0;
+    SetRingHold(true);  // until the thread has played the ring again
     m_core->signals.Set(kStreamPauseSignal);
     return true;
 }
@@ -429,7 +527,10 @@ bool CDirectMusicBuffer::Seek(uint32_t ms) {
     {
         thread::CCriticalLock lock(m_core->positionLock);
         m_core->position = target;
+        m_core->seekTarget = target;
     }
+    // The mix waits for the thread to take the seek in.
+    if (m_thread.IsRunning()) SetRingHold(true);
     m_core->signals.Set(kStreamSeekSignal);
     return true;
 }

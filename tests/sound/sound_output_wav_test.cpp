@@ -8,6 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
+
 namespace {
 
 using common::CInterfacePtr;
@@ -104,6 +107,84 @@ TEST(SoundOutputWav, TonesThroughBothBuffersReachTheFile) {
         EXPECT_EQ(testaudio::Rms(testaudio::ChannelOf(wav.samples, 2, channel, frameAt(staticStart + 520), 2000)), 0);
         EXPECT_EQ(testaudio::Rms(testaudio::ChannelOf(wav.samples, 2, channel, frameAt(streamStart + 2010), 2000)), 0);
     }
+}
+
+// What a script does on the virtual clock, in frames of 16 ms, without any
+// real time passing: the buffers' threads still start, refill, restart,
+// seek and pause their buffers in step, so the file is the same every run.
+std::vector<uint8_t> MixOfAVirtualScene(const std::string& path, uint64_t& opened, uint64_t& chimeAt,
+                                        uint64_t& musicAt) {
+    platform::clock::SetVirtual(true, 7000);
+    CRuntimeClockTimer timer;
+    {
+        auto audio = platform::audio::CAudioDevice::OpenClocked(path);
+        opened = platform::clock::Milliseconds();
+        CInterfacePtr<murrin::ISoundBufferFactory> device(new murrin::CDirectSound(&timer, audio));
+        auto frames = [](int n) {
+            for (int i = 0; i < n; ++i) platform::clock::Sleep(16);
+        };
+        frames(2);
+        auto chime = ToneWav(1000, 16000, 200, 22050, 1, 16);
+        auto shortSound = device->CreateBuffer(false);
+        shortSound->Create(chime.source.Get(), chime.format.Get());
+        shortSound->SetLoopCount(2);
+        chimeAt = platform::clock::Milliseconds();
+        shortSound->Play();
+        frames(6);
+        auto music = ToneWav(440, 12000, 2000, 44100, 2, 16);
+        auto longSound = device->CreateBuffer(true);
+        longSound->Create(music.source.Get(), music.format.Get());
+        longSound->SetLoopCount(1);
+        musicAt = platform::clock::Milliseconds();
+        longSound->Play();
+        frames(30);
+        longSound->Pause();
+        frames(10);
+        longSound->Resume();
+        frames(40);
+        longSound->Seek(200);
+        frames(125);
+    }
+    platform::clock::SetVirtual(false);
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+TEST(SoundOutputWav, TheMixIsTheSameOnEveryRunOfTheVirtualClock) {
+    testsupport::CTempDir dir;
+    uint64_t opened = 0, chimeAt = 0, musicAt = 0;
+    const auto first = MixOfAVirtualScene(dir.Native("a.wav"), opened, chimeAt, musicAt);
+    const auto second = MixOfAVirtualScene(dir.Native("b.wav"), opened, chimeAt, musicAt);
+    ASSERT_GT(first.size(), 44u);
+    EXPECT_TRUE(first == second);
+
+    testaudio::SWavPcm wav;
+    ASSERT_TRUE(testaudio::ReadWavFile(dir.Native("a.wav"), wav));
+    const auto left = testaudio::ChannelOf(wav.samples, 2, 0);
+    const size_t chime = static_cast<size_t>((chimeAt - opened) * 441 / 10);
+    const size_t music = static_cast<size_t>((musicAt - opened) * 441 / 10);
+    // The chime starts exactly when Play was called, twice 200 ms.
+    EXPECT_EQ(left[chime - 1], 0);
+    EXPECT_NE(left[chime + 1], 0);
+    const std::vector<double> chimePart(left.begin() + static_cast<ptrdiff_t>(chime + 100),
+                                        left.begin() + static_cast<ptrdiff_t>(chime + 17000));
+    EXPECT_EQ(testaudio::DominantFrequency(chimePart, 44100, 900, 1100, 1), 1000);
+    // The music: 480 ms, a 160 ms pause, 640 ms, then a seek back to 200 ms
+    // and the rest, 1800 ms; then silence.
+    auto rmsAt = [&](size_t fromMs, size_t countMs) {
+        const size_t from = music + fromMs * 441 / 10, count = countMs * 441 / 10;
+        if (from + count > left.size()) return -1.0;
+        return testaudio::Rms(std::vector<double>(left.begin() + static_cast<ptrdiff_t>(from),
+                                                  left.begin() + static_cast<ptrdiff_t>(from + count)));
+    };
+    EXPECT_GT(rmsAt(400, 30), 5000);  // the chime is over by then
+    EXPECT_EQ(rmsAt(490, 140), 0);    // paused
+    EXPECT_GT(rmsAt(700, 500), 5000);
+    EXPECT_GT(rmsAt(1300, 1700), 5000);  // after the seek, to the end
+    EXPECT_EQ(rmsAt(3090, 150), 0);
+    const std::vector<double> musicPart(left.begin() + static_cast<ptrdiff_t>(music + 30870),
+                                        left.begin() + static_cast<ptrdiff_t>(music + 52920));
+    EXPECT_EQ(testaudio::DominantFrequency(musicPart, 44100, 400, 480, 1), 440);
 }
 
 }  // namespace

@@ -19,6 +19,7 @@
 // lock, which orders those writes against the mixer's reads.
 #pragma once
 
+#include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -86,6 +87,22 @@ public:
     // end of a non-looping play (on the mixing thread) or inside Stop.
     void SetStopNotification(std::function<void()> notify);
 
+    // Keeping step with the owner's threads. A mix driven by the virtual
+    // clock runs as fast as the clock is moved; it waits (a second at most)
+    // while a buffer is held, and once a playing buffer has passed its
+    // refill mark, until the owner has refilled and moved the mark. The mix
+    // then reads every ring at the same moments on every run. Real-time
+    // outputs never wait.
+    // Held until Play or SetHold(false): the owner's thread has yet to act
+    // (start the buffer, take in a seek or a pause). Stop keeps the hold, so
+    // that a thread may stop and restart a buffer without a mix between.
+    void SetHold(bool held);
+    // A single play's end holds the buffer (its owner restarts or stops it).
+    void SetHoldAtEnd(bool hold);
+    // The ring offset at which the owner's next refill falls due; the
+    // current position itself stands for a whole lap. -1 (and Stop): none.
+    void SetRefillMark(int64_t offset);
+
 private:
     friend class CMixer;
     CSecondaryBuffer(std::shared_ptr<CMixer> mixer, std::unique_ptr<SVoice> voice);
@@ -108,6 +125,9 @@ public:
 
     // Mixes the next frames into out (interleaved stereo, frames * 2 values).
     void Mix(int16_t* out, uint32_t frames);
+    // Waits, at most timeoutMs, until no buffer is held and no playing
+    // buffer has passed its refill mark; false on time-out.
+    bool WaitUntilMixable(uint32_t timeoutMs);
 
     // For an output whose listener hears a mix later than it is made (the
     // SDL device): the play cursors then move through the last mix with the
@@ -127,9 +147,12 @@ private:
     // Fraction of the last mix heard by now, in 1/65536; all of it unless the
     // output hears later.
     uint32_t HeardFractionLocked() const;
+    bool IsMixableLocked() const;
     void RemoveVoice(SVoice* voice);
 
     mutable std::mutex m_lock;
+    // Raised when a hold or a fence changes.
+    std::condition_variable m_stepChanged;
     std::vector<SVoice*> m_voices;
     std::vector<float> m_accumulator;
     uint64_t m_mixedFrames = 0;
