@@ -184,9 +184,6 @@ void CStrellVM::RunFast(bool nested) {
         const uint8_t* const codeEnd = m_codeEnd;
         if (!m_fastForms.IsBuiltFor(codeBase, codeEnd)) m_fastForms.Build(codeBase, codeEnd);
         uint8_t* const forms = m_fastForms.Data();
-        // The form of the instruction at ip is at this distance from it: one
-        // subtraction less in every dispatch.
-        const uintptr_t formsFromCode = reinterpret_cast<uintptr_t>(forms) - reinterpret_cast<uintptr_t>(codeBase);
         const uint8_t* ip = m_ip;
         int32_t* const base = m_intStack.GetData();
         int32_t* sp = base + m_intStack.GetCount();
@@ -200,7 +197,7 @@ void CStrellVM::RunFast(bool nested) {
 // Ends every handler: on to the next form's. The handlers only move ip over
 // the instructions their form covers, which lie inside the code, or to a
 // jump target the form has found inside it.
-#define TOVAR_NEXT() goto* kHandlers[*reinterpret_cast<const uint8_t*>(formsFromCode + reinterpret_cast<uintptr_t>(ip))]
+#define TOVAR_NEXT() goto* kHandlers[forms[ip - codeBase]]
 
         if (reinterpret_cast<uintptr_t>(ip) < reinterpret_cast<uintptr_t>(codeBase) ||
             reinterpret_cast<uintptr_t>(ip) > reinterpret_cast<uintptr_t>(codeEnd)) [[unlikely]]
