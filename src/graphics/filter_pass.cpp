@@ -5,20 +5,8 @@
 
 namespace graphengined3d11 {
 
-namespace {
-
-void SetFilterRegister(SRegister& r, float x, float y, float z, float w) {
-    r[0] = x;
-    r[1] = y;
-    r[2] = z;
-    r[3] = w;
-}
-
-}  // namespace
-
-void FillScreenBlock(int32_t width, int32_t height, SScreenBlock& out) {
-    SetFilterRegister(out.toScreen, 2.0f / static_cast<float>(width), -2.0f / static_cast<float>(height), -1.0f,
-                      1.0f);
+void FillScreenBlock(float width, float height, SScreenBlock& out) {
+    SetRegister(out.toScreen, 2.0f / width, -2.0f / height, -1.0f, 1.0f);
 }
 
 bool FillShadeOffBlock(bool w, int32_t taps, bool horizontal, int32_t width, int32_t height, SFilterBlock& out) {
@@ -26,7 +14,7 @@ bool FillShadeOffBlock(bool w, int32_t taps, bool horizontal, int32_t width, int
     if (taps < 0 || taps > kMaxFilterTaps) return false;
     const float step = horizontal ? 1.0f / static_cast<float>(width) : 1.0f / static_cast<float>(height);
     auto put = [&](int32_t tap, float offset, float weight) {
-        SetFilterRegister(out.reg[tap], horizontal ? offset * step : 0.0f, horizontal ? 0.0f : offset * step, weight,
+        SetRegister(out.reg[tap], horizontal ? offset * step : 0.0f, horizontal ? 0.0f : offset * step, weight,
                           0.0f);
     };
     const int32_t n = taps / 2;
@@ -47,7 +35,7 @@ void FillDepthOfFieldBlock(float a, float b, float c, float d, float width, SFil
     std::memset(&out, 0, sizeof out);
     const float bc = b * c;
     const float e = bc != 0.0f ? d * d / bc * (width * 27.777777f) : 0.0f;
-    SetFilterRegister(out.reg[0], a, b, e, 0.0f);
+    SetRegister(out.reg[0], a, b, e, 0.0f);
 }
 
 void FillSSAOBlock(int32_t p, int32_t q, float fieldOfView, const float values[8], SFilterBlock& out) {
@@ -56,26 +44,26 @@ void FillSSAOBlock(int32_t p, int32_t q, float fieldOfView, const float values[8
                 G = values[6], H = values[7];
     const float t = std::tan(fieldOfView * 0.5f * 0.017453292f);
     const float fp = static_cast<float>(p), fq = static_cast<float>(q);
-    SetFilterRegister(out.reg[0], C, H - G != 0.0f ? 1.0f / (H - G) : 0.0f, H, 0.0f);
-    SetFilterRegister(out.reg[1], A, B, 0.0f, 0.0f);
-    SetFilterRegister(out.reg[2], t, fq * t / fp, 1.0f / t, fp / (fq * t));
+    SetRegister(out.reg[0], C, H - G != 0.0f ? 1.0f / (H - G) : 0.0f, H, 0.0f);
+    SetRegister(out.reg[1], A, B, 0.0f, 0.0f);
+    SetRegister(out.reg[2], t, fq * t / fp, 1.0f / t, fp / (fq * t));
     constexpr float kPi = 3.14159265f;
     for (int32_t i = 0; i < 24; ++i) {
         const float fi = static_cast<float>(i);
         const float r = fi * (F - E) * 0.041666668f + E;
         const float u = fi * 0.041666668f * D;
         const float theta = u * kPi + u * kPi;
-        SetFilterRegister(out.reg[3 + i], r * std::sin(theta), r * std::cos(theta), 0.0f, 0.0f);
+        SetRegister(out.reg[3 + i], r * std::sin(theta), r * std::cos(theta), 0.0f, 0.0f);
     }
 }
 
 void FillBicubicBlock(int32_t sourceWidth, int32_t sourceHeight, SFilterBlock& out) {
     std::memset(&out, 0, sizeof out);
     const float tw = 1.0f / static_cast<float>(sourceWidth), th = 1.0f / static_cast<float>(sourceHeight);
-    SetFilterRegister(out.reg[0], static_cast<float>(sourceWidth), static_cast<float>(sourceHeight), 0.0f, 0.0f);
+    SetRegister(out.reg[0], static_cast<float>(sourceWidth), static_cast<float>(sourceHeight), 0.0f, 0.0f);
     for (int32_t j = -1; j <= 2; ++j) {
         for (int32_t k = -1; k <= 2; ++k) {
-            SetFilterRegister(out.reg[2 + 4 * (j + 1) + (k + 1)], static_cast<float>(k) * tw,
+            SetRegister(out.reg[2 + 4 * (j + 1) + (k + 1)], static_cast<float>(k) * tw,
                               static_cast<float>(j) * th, 0.0f, 0.0f);
         }
     }

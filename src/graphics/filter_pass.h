@@ -22,7 +22,8 @@ struct SFilterBlock {
 static_assert(sizeof(SScreenBlock) == 16);
 static_assert(sizeof(SFilterBlock) == 512);
 
-void FillScreenBlock(int32_t width, int32_t height, SScreenBlock& out);
+// The target's size as the pass receives it.
+void FillScreenBlock(float width, float height, SScreenBlock& out);
 
 // One register per tap: (x offset, y offset, weight, 0). False for a tap
 // count outside 0 to 32, which the block cannot hold.

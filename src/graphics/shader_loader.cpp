@@ -19,23 +19,23 @@ namespace {
 
 using platform::gpu::EShaderStage;
 
-// The loader's notices, kept as UTF-8 here and shown in the runtime's code
-// page like every other message.
-std::string LoaderNotice(const char* utf8) {
+bool ReportMissingVertexShader(uint32_t key) {
+    static const std::string format = CShaderManager::Notice("頂点シェーダ【 0x%08x 】の作成に失敗しました");
+    return usernotice::Error(common::Format(format, key));
+}
+
+bool ReportMissingPixelShader(uint32_t key) {
+    static const std::string format = CShaderManager::Notice("ピクセルシェーダ【 0x%08x 】の作成に失敗しました");
+    return usernotice::Error(common::Format(format, key));
+}
+
+}  // namespace
+
+std::string CShaderManager::Notice(const char* utf8) {
     std::string text;
     if (!platform::text::Utf8ToCodePage(utf8, text)) text = utf8;
     return text;
 }
-
-bool ReportMissingVertexShader(uint32_t key) {
-    return usernotice::Error(common::Format(LoaderNotice("頂点シェーダ【 0x%08x 】の作成に失敗しました"), key));
-}
-
-bool ReportMissingPixelShader(uint32_t key) {
-    return usernotice::Error(common::Format(LoaderNotice("ピクセルシェーダ【 0x%08x 】の作成に失敗しました"), key));
-}
-
-}  // namespace
 
 common::CInterfacePtr<CVertexShader> CShaderManager::GetVertexShader(IShaderParam& param) {
     const bool filter = IsFilterKind(param);
@@ -74,13 +74,14 @@ common::CInterfacePtr<CVertexShader> CShaderManager::LoadArchiveVertexShader(uin
 
 common::CInterfacePtr<CPixelShader> CShaderManager::LoadArchivePixelShader(uint32_t key) {
     std::vector<uint8_t> bytes;
-    if (!m_engine || !m_archive.Find(key, bytes) || bytes.empty() || !EnsureMeshShaderSource(EShaderStage::Pixel, key)) {
+    if (!m_engine || !m_archive.Find(key, bytes) || bytes.empty() ||
+        !EnsureMeshShaderSource(EShaderStage::Pixel, key)) {
         ReportMissingPixelShader(key);
         return {};
     }
     common::CInterfacePtr<CPixelShader> shader(m_engine->NewPixelShader());
     if (!shader->Create(ShaderKeyDeviceFamily(key), key, bytes.data(), bytes.size())) {
-        usernotice::Error(LoaderNotice("ピクセルシェーダの作成に失敗しました"));
+        usernotice::Error(Notice("ピクセルシェーダの作成に失敗しました"));
         return {};
     }
     return shader;

@@ -6,7 +6,6 @@
 #include "graphics/graph_engine.h"
 #include "graphics/render_params.h"
 #include "graphics/shader_manager_3d_blocks.h"
-#include "platform/text/codepage.h"
 
 namespace graphengined3d11 {
 
@@ -83,12 +82,7 @@ bool CShaderManager::SelectVertexShader(IShaderParam& param) {
     if (m_currentVertex.IsValid()) return false;
     m_currentVertex = GetVertexShader(param);
     if (!m_currentVertex.IsValid()) return false;
-    if (!m_currentVertex->Bind()) {
-        std::string text;
-        const char* utf8 = "シェーダの开始に失敗しました";
-        if (!platform::text::Utf8ToCodePage(utf8, text)) text = utf8;
-        return usernotice::Error(text);
-    }
+    if (!m_currentVertex->Bind()) return usernotice::Error(Notice("シェーダの开始に失敗しました"));
     return true;
 }
 

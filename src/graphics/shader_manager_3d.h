@@ -9,6 +9,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <string>
 
 #include "graphics/constant_buffer.h"
 #include "graphics/shader_archive.h"
@@ -54,6 +55,9 @@ public:
     // had (nothing is cached then).
     common::CInterfacePtr<CVertexShader> GetVertexShader(IShaderParam& param);
     common::CInterfacePtr<CPixelShader> GetPixelShader(IShaderParam& param, bool alphaTest);
+
+    // A notice kept as UTF-8 in the source, in the runtime's code page.
+    static std::string Notice(const char* utf8);
 
     // Compiling shader sources at run time needs a shader compiler library
     // for our programs; there is none, so this is always false.

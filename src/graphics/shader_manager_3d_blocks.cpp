@@ -10,13 +10,6 @@ namespace graphengined3d11 {
 
 namespace {
 
-void SetRegister3d(SRegister& r, float x, float y, float z, float w) {
-    r[0] = x;
-    r[1] = y;
-    r[2] = z;
-    r[3] = w;
-}
-
 float Reciprocal3d(float v) { return v != 0.0f ? 1.0f / v : 0.0f; }
 
 // A zero-length vector is taken as it is.
@@ -27,7 +20,7 @@ void Normalised3d(float x, float y, float z, float sign, SRegister& out) {
         y /= length;
         z /= length;
     }
-    SetRegister3d(out, sign * x, sign * y, sign * z, 0.0f);
+    SetRegister(out, sign * x, sign * y, sign * z, 0.0f);
 }
 
 // Clip space into texture space, aimed at the texel centres.
@@ -46,7 +39,7 @@ Matrix4 TextureProjection3d(IRenderParam& render) {
 }  // namespace
 
 void PutTransposed(const Matrix4& m, SRegister* out) {
-    for (int k = 0; k < 4; ++k) SetRegister3d(out[k], m.m[0][k], m.m[1][k], m.m[2][k], m.m[3][k]);
+    for (int k = 0; k < 4; ++k) SetRegister(out[k], m.m[0][k], m.m[1][k], m.m[2][k], m.m[3][k]);
 }
 
 Matrix4 MatrixProduct(const Matrix4& a, const Matrix4& b) {
@@ -58,15 +51,15 @@ Matrix4 MatrixProduct(const Matrix4& a, const Matrix4& b) {
 void FillFrameBlock(IRenderParam& render, SFrameBlock& out) {
     std::memset(&out, 0, sizeof out);
     auto env = [&](int32_t k) { return render.GetEnvironmentValue(k); };
-    SetRegister3d(out.eye, render.GetEyeX(), render.GetEyeY(), render.GetEyeZ(), 0.0f);
-    SetRegister3d(out.env27, env(27), env(28), env(29), 0.0f);
-    SetRegister3d(out.env30, env(30), env(31), env(32), 0.0f);
-    SetRegister3d(out.fog, env(20), env(21), env(22), Reciprocal3d(env(23)));
+    SetRegister(out.eye, render.GetEyeX(), render.GetEyeY(), render.GetEyeZ(), 0.0f);
+    SetRegister(out.env27, env(27), env(28), env(29), 0.0f);
+    SetRegister(out.env30, env(30), env(31), env(32), 0.0f);
+    SetRegister(out.fog, env(20), env(21), env(22), Reciprocal3d(env(23)));
     Normalised3d(env(24), env(25), env(26), 1.0f, out.direction);
     const float e20 = env(20), e21 = env(21), e22 = env(22);
-    SetRegister3d(out.scattering, e20 * 0.5890486f, -2.0f * e22, e22 * e22 + 1.0f,
+    SetRegister(out.scattering, e20 * 0.5890486f, -2.0f * e22, e22 * e22 + 1.0f,
                   (1.0f - e22) * e21 * 0.7853982f * (1.0f - e22));
-    SetRegister3d(out.fogRange, Reciprocal3d(e20 + e21), -(e20 + e21), 0.0f, 0.0f);
+    SetRegister(out.fogRange, Reciprocal3d(e20 + e21), -(e20 + e21), 0.0f, 0.0f);
 }
 
 bool FillObjectMatrices(IRenderParam& render, const Matrix4& world, IShaderParam& shader, SObjectMatrices& out) {
@@ -92,14 +85,14 @@ bool FillObjectBlock(IRenderParam& render, IDrawParam& draw, IShaderParam& shade
     std::memset(&out, 0, sizeof out);
     if (!FillObjectMatrices(render, draw.GetWorldMatrix(), shader, out.matrices)) return false;
     if (shader.GetEdge() != 0) {
-        SetRegister3d(out.color, render.GetEdgeColorR(), render.GetEdgeColorG(), render.GetEdgeColorB(),
+        SetRegister(out.color, render.GetEdgeColorR(), render.GetEdgeColorG(), render.GetEdgeColorB(),
                       draw.GetColorFactor());
     } else {
-        SetRegister3d(out.color, draw.GetColorR(), draw.GetColorG(), draw.GetColorB(), draw.GetColorFactor());
+        SetRegister(out.color, draw.GetColorR(), draw.GetColorG(), draw.GetColorB(), draw.GetColorFactor());
     }
-    SetRegister3d(out.color2, draw.GetColor2R(), draw.GetColor2G(), draw.GetColor2B(), draw.GetColor2A());
-    SetRegister3d(out.vertexValues, draw.GetVertexValueA(), draw.GetVertexValueB(), 0.0f, 0.0f);
-    SetRegister3d(out.edge, render.GetEdgeValueA(), render.GetViewValue(), render.GetEdgeValueB(), 0.0f);
+    SetRegister(out.color2, draw.GetColor2R(), draw.GetColor2G(), draw.GetColor2B(), draw.GetColor2A());
+    SetRegister(out.vertexValues, draw.GetVertexValueA(), draw.GetVertexValueB(), 0.0f, 0.0f);
+    SetRegister(out.edge, render.GetEdgeValueA(), render.GetViewValue(), render.GetEdgeValueB(), 0.0f);
     return true;
 }
 
@@ -116,7 +109,7 @@ bool FillBoneBlock(IDrawParam& draw, SBoneBlock& out) {
         const int32_t index = palette->GetBoneIndex(c);
         if (index < 0 || index >= boneCount) return false;
         const Matrix4 m = bones->GetMatrix(index);
-        for (int k = 0; k < 3; ++k) SetRegister3d(out.rows[3 * c + k], m.m[0][k], m.m[1][k], m.m[2][k], m.m[3][k]);
+        for (int k = 0; k < 3; ++k) SetRegister(out.rows[3 * c + k], m.m[0][k], m.m[1][k], m.m[2][k], m.m[3][k]);
     }
     return true;
 }
@@ -135,22 +128,22 @@ void FillPixelBlock(IRenderParam& render, IDrawParam& draw, float alphaFactor, f
     std::memset(&out, 0, sizeof out);
     auto env = [&](int32_t k) { return render.GetEnvironmentValue(k); };
     Normalised3d(env(8), env(9), env(10), -1.0f, out.lightDirection);
-    SetRegister3d(out.env11, env(11), env(12), env(13), 0.0f);
-    SetRegister3d(out.env14, env(14), env(15), env(16), 0.0f);
-    SetRegister3d(out.env17, env(17), env(18), env(19), 0.0f);
-    SetRegister3d(out.env0, env(0), env(1), env(2), env(3));
-    SetRegister3d(out.env4, env(4) * env(3), env(6) * env(5), env(7) * env(5), env(7) != 0.0f ? env(6) / env(7) : 0.0f);
-    SetRegister3d(out.eye, render.GetEyeX(), render.GetEyeY(), render.GetEyeZ(), render.GetViewValue());
-    SetRegister3d(out.materialColor, draw.GetMaterialColorR(), draw.GetMaterialColorG(), draw.GetMaterialColorB(),
+    SetRegister(out.env11, env(11), env(12), env(13), 0.0f);
+    SetRegister(out.env14, env(14), env(15), env(16), 0.0f);
+    SetRegister(out.env17, env(17), env(18), env(19), 0.0f);
+    SetRegister(out.env0, env(0), env(1), env(2), env(3));
+    SetRegister(out.env4, env(4) * env(3), env(6) * env(5), env(7) * env(5), env(7) != 0.0f ? env(6) / env(7) : 0.0f);
+    SetRegister(out.eye, render.GetEyeX(), render.GetEyeY(), render.GetEyeZ(), render.GetViewValue());
+    SetRegister(out.materialColor, draw.GetMaterialColorR(), draw.GetMaterialColorG(), draw.GetMaterialColorB(),
                   draw.GetMaterialColorA());
-    SetRegister3d(out.material, draw.GetMaterialValueA(), draw.GetMaterialValueB(), draw.GetGrayscaleAmount(),
+    SetRegister(out.material, draw.GetMaterialValueA(), draw.GetMaterialValueB(), draw.GetGrayscaleAmount(),
                   alphaFactor);
-    SetRegister3d(out.shadow, render.GetShadowValue() * draw.GetScale(), 0.0f, 0.0f, 0.0f);
-    SetRegister3d(out.specular, draw.GetSpecularColorR(), draw.GetSpecularColorG(), draw.GetSpecularColorB(),
+    SetRegister(out.shadow, render.GetShadowValue() * draw.GetScale(), 0.0f, 0.0f, 0.0f);
+    SetRegister(out.specular, draw.GetSpecularColorR(), draw.GetSpecularColorG(), draw.GetSpecularColorB(),
                   exponentScale != 0.0f ? draw.GetSpecularPower() / exponentScale : 0.0f);
     const float softFogEdge = render.GetSoftFogEdgeValue();
-    SetRegister3d(out.softFogEdge, softFogEdge, Reciprocal3d(softFogEdge), 0.0f, 0.0f);
-    SetRegister3d(out.materialFlag, draw.GetMaterialFlag() ? 1.0f : 0.0f, 0.0f, 0.0f, 0.0f);
+    SetRegister(out.softFogEdge, softFogEdge, Reciprocal3d(softFogEdge), 0.0f, 0.0f);
+    SetRegister(out.materialFlag, draw.GetMaterialFlag() ? 1.0f : 0.0f, 0.0f, 0.0f, 0.0f);
 }
 
 void FillShadowTransformBlock(IRenderParam& render, const Matrix4& world, SShadowTransformBlock& out) {

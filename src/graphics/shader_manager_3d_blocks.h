@@ -19,6 +19,13 @@ namespace graphengined3d11 {
 
 using SRegister = float[4];
 
+inline void SetRegister(SRegister& r, float x, float y, float z, float w) {
+    r[0] = x;
+    r[1] = y;
+    r[2] = z;
+    r[3] = w;
+}
+
 // Block 0, per-frame vertex values.
 struct SFrameBlock {
     SRegister eye;           // eye x, y, z

@@ -224,8 +224,8 @@ TEST(FilterPassBlockTest, ShadeOffTapsAlongEitherAxis) {
             const float step = horizontal ? 1.0f / 200 : 1.0f / 50;
             for (int i = 0; i < c.taps; ++i) {
                 const float offset = c.offsets[static_cast<size_t>(i)] * step;
-                ExpectRegister(f, i, horizontal ? offset : 0, horizontal ? 0 : offset, c.weights[static_cast<size_t>(i)],
-                               0);
+                const float weight = c.weights[static_cast<size_t>(i)];
+                ExpectRegister(f, i, horizontal ? offset : 0, horizontal ? 0 : offset, weight, 0);
             }
             for (int i = c.taps; i < 32; ++i) ExpectRegister(f, i, 0, 0, 0, 0);
         }

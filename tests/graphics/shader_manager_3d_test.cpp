@@ -117,8 +117,8 @@ protected:
         return keys;
     }
 
-    std::vector<uint8_t> DrawMesh(FakeShaderParam& shader, const std::vector<SMeshVertex>& vertices, bool alphaTest = false,
-                                  float alphaFactor = 0.0f) {
+    std::vector<uint8_t> DrawMesh(FakeShaderParam& shader, const std::vector<SMeshVertex>& vertices,
+                                  bool alphaTest = false, float alphaFactor = 0.0f) {
         EXPECT_TRUE(engine->ClearColor(kClearArgb));
         EXPECT_TRUE(engine->SetBlendMode(0));
         EXPECT_TRUE(manager->Draw3D(render, draw, shader, alphaTest, alphaFactor, 32.0f));
