@@ -105,11 +105,6 @@ void CMainWindow::OnCommand(uint32_t command, uint32_t source) {
     }
 }
 
-void CMainWindow::RunMenuBarCommand(uint32_t command) {
-    m_menuBar.Close();
-    if (GetHWND()) PostMessage(GetHWND(), WM_COMMAND, command, 0);
-}
-
 intptr_t CMainWindow::OnSysCommand(WindowHandle window, uintptr_t wParam, intptr_t lParam) {
     const uint32_t command = static_cast<uint32_t>(wParam & 0xFFF0);
     if (command == kCommandResetPlacement) {

@@ -175,8 +175,6 @@ private:
     void TakeScreenshot();
     bool SaveImage(const std::string& path, int type, int x, int y, int width, int height);
     void ToggleFullScreen();
-    // The drawn menu bar's chosen command, run as the menu would.
-    void RunMenuBarCommand(uint32_t command);
     void ReleaseMouseCapture();
     // Logs, once per window, a lookup of a service whose module is not
     // there yet.
