@@ -406,8 +406,6 @@ enum class Id {
     CGManagerInitFailed,
     // Text surfaces
     TextSurfaceInitFailed,
-    // Text surfaces
-    TextSurfaceInitFailed,
     // Movies
     RiriVersionUnsupported,
     RiriSurfaceTooSmall,
