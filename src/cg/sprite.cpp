@@ -1,0 +1,217 @@
+#include "cg/sprite.h"
+
+#include <atomic>
+
+#include "cg/sprite_texts.h"
+#include "foundation/format.h"
+#include "foundation/usernotice.h"
+
+namespace dalvet {
+
+namespace {
+
+constexpr int32_t kTextureSideNoticeLimit = 2048;
+std::atomic<bool> g_oversizeNoticeGiven{false};
+
+Vector4 ProjectCorner(const Vector4& c, float halfWidth, float negHalfHeight) {
+    const float r = c.w == 0.0f ? 1.0f : 1.0f / c.w;
+    return Vector4{c.x * r * halfWidth, c.y * r * negHalfHeight, c.z * r, c.w};
+}
+
+uint32_t PackSpriteArgb(int32_t a, int32_t r, int32_t g, int32_t b) {
+    return (static_cast<uint32_t>(a & 0xFF) << 24) | (static_cast<uint32_t>(r & 0xFF) << 16) |
+           (static_cast<uint32_t>(g & 0xFF) << 8) | static_cast<uint32_t>(b & 0xFF);
+}
+
+}  // namespace
+
+bool OversizeTextureNoticeGiven() { return g_oversizeNoticeGiven.load(); }
+void ResetOversizeTextureNoticeForTest() { g_oversizeNoticeGiven.store(false); }
+
+CSprite::CSprite() {
+    for (Vector4& c : m_corners) c.w = 1.0f;
+    for (Vector4& c : m_projected) c.w = 1.0f;
+}
+
+// The texture and its key, the vertex start and the suspension belong to
+// the original; the copy builds its own texture (shared through the cache).
+CSprite::CSprite(const CSprite& other)
+    : alpha(other.alpha),
+      drawType(other.drawType),
+      shown(other.shown),
+      clip(other.clip),
+      clipRect(other.clipRect),
+      subtract(other.subtract),
+      scaleX(other.scaleX),
+      scaleY(other.scaleY),
+      filter(other.filter),
+      tiling(other.tiling),
+      shaderOption(other.shaderOption),
+      mipMap(other.mipMap),
+      plugin(other.plugin),
+      m_mask(other.m_mask),
+      m_viewSize(other.m_viewSize),
+      m_surface(other.m_surface) {
+    for (int i = 0; i < 4; ++i) {
+        color[i] = other.color[i];
+        colorOffset[i] = other.colorOffset[i];
+        m_corners[i] = other.m_corners[i];
+        m_projected[i] = other.m_projected[i];
+    }
+    for (int i = 0; i < 8; ++i) m_texCoords[i] = other.m_texCoords[i];
+}
+
+CSprite::~CSprite() {
+    plugin.Reset();
+    m_textureKey.Reset();
+    m_texture.reset();
+    m_surface.Reset();
+    m_mask.reset();
+}
+
+void CSprite::SetSurface(ISurface* surface) {
+    m_surface.Assign(surface);
+    m_texture.reset();
+}
+
+void CSprite::ResetTexture() {
+    m_textureKey.Reset();
+    m_texture.reset();
+    textureSuspended = 1;
+}
+
+int32_t CSprite::GetSurfaceWidth() const { return m_surface.IsValid() ? m_surface->GetWidth() : 0; }
+int32_t CSprite::GetSurfaceHeight() const { return m_surface.IsValid() ? m_surface->GetHeight() : 0; }
+
+void CSprite::SetProjection(const Vector4 (&corners)[4], const Vector4 (&hitCorners)[4],
+                            const float (&texCoords)[8], const common::CSize& viewSize) {
+    for (int i = 0; i < 4; ++i) m_corners[i] = corners[i];
+    for (int i = 0; i < 8; ++i) m_texCoords[i] = texCoords[i];
+    m_viewSize = viewSize;
+    const float halfWidth = static_cast<float>(viewSize.width) * 0.5f;
+    const float negHalfHeight = static_cast<float>(-viewSize.height) * 0.5f;
+    for (int i = 0; i < 4; ++i) {
+        m_projected[i] = ProjectCorner(corners[i], halfWidth, negHalfHeight);
+        m_projectedHit.corners[i] = ProjectCorner(hitCorners[i], halfWidth, negHalfHeight);
+    }
+}
+
+void CSprite::SetMaskSprite(std::shared_ptr<CSprite> mask) { m_mask = std::move(mask); }
+
+bool CSprite::PrepareTexture(IGraphEngine* engine) {
+    if (!engine) return false;
+    if (textureSuspended) return true;
+    ISurface* surface = m_surface.Get();
+    if (surface && (surface->GetWidth() < 1 || surface->GetHeight() < 1)) return true;
+    const bool same = m_textureKey.Get() == surface;
+    if (m_texture) {
+        if (same && m_texture->MipMap() == mipMap) return true;
+    } else if (same) {
+        // Nothing to build, or a build that failed: not retried until the
+        // surface changes.
+        return true;
+    }
+    m_textureKey.Assign(surface);
+    m_texture.reset();
+    if (!surface) {
+        usernotice::ShowMessage(SpriteText(ESpriteText::TextureMissing));
+        // The sprite's place in the last prepared list identifies it.
+        usernotice::ShowMessage(
+            common::Format(SpriteText(ESpriteText::TextureNotMade), m_vertexStart / kVerticesPerSprite));
+        return true;
+    }
+    if ((surface->GetWidth() > kTextureSideNoticeLimit || surface->GetHeight() > kTextureSideNoticeLimit) &&
+        !g_oversizeNoticeGiven.exchange(true))
+        usernotice::ShowMessage(SpriteText(ESpriteText::TextureOver2048));
+    common::CInterfacePtr<ITexture> texture(engine->GetCachedTexture(surface, mipMap != 0));
+    if (!texture.IsValid()) return usernotice::Error(SpriteText(ESpriteText::TextureCreateFailed));
+    m_texture = std::make_unique<CSpriteTexture>(std::move(texture),
+                                                 common::CInterfacePtr<ISurface>(surface, common::kAddRef), mipMap);
+    return true;
+}
+
+bool CSprite::BuildPlugin() {
+    IGraphPlugin* held = plugin.Get();
+    if (!held || held->Prepare()) return true;
+    return usernotice::Error(SpriteText(ESpriteText::PluginBuildFailed));
+}
+
+void CSprite::DetachPlugin(IGraphPlugin* which) {
+    if (which && plugin.Get() == which) plugin.Reset();
+}
+
+void CSprite::WriteVertices(SSpriteVertex* out, int32_t& index, const common::CRect& listRect) {
+    m_vertexStart = 0;
+    if (!m_texture) return;
+    const auto rx = static_cast<float>(listRect.pos.x), ry = static_cast<float>(listRect.pos.y);
+    const float invHalfWidth = 1.0f / (static_cast<float>(listRect.size.width) * 0.5f);
+    const float invNegHalfHeight = 1.0f / (static_cast<float>(-listRect.size.height) * 0.5f);
+    const float halfView = static_cast<float>(m_viewSize.width) * 0.5f;
+    const float negHalfView = static_cast<float>(-m_viewSize.height) * 0.5f;
+    const auto tw = static_cast<float>(m_texture->GetWidth()), th = static_cast<float>(m_texture->GetHeight());
+    SSpriteVertex corner[4];
+    for (int k = 0; k < 4; ++k) {
+        const Vector4& c = m_corners[k];
+        float u = m_texCoords[k * 2] / tw, v = m_texCoords[k * 2 + 1] / th;
+        if (tiling == 1) {
+            u *= scaleX;
+            v *= scaleY;
+        }
+        corner[k] = SSpriteVertex{(rx * c.w + c.x * halfView) * invHalfWidth - c.w,
+                                  (ry * c.w + c.y * negHalfView) * invNegHalfHeight + c.w,
+                                  c.z,
+                                  u,
+                                  v,
+                                  c.w,
+                                  0.0f};
+    }
+    SSpriteVertex* at = out + index;
+    at[0] = corner[0];
+    at[1] = corner[1];
+    at[2] = corner[2];
+    at[3] = corner[2];
+    at[4] = corner[1];
+    at[5] = corner[3];
+    m_vertexStart = index;
+    index += kVerticesPerSprite;
+}
+
+bool CSprite::IsSameDrawState(const CSprite& a, const CSprite& b) {
+    if (!a.m_texture || !b.m_texture) return false;
+    if (a.m_texture->Texture() != b.m_texture->Texture() || a.m_texture->MipMap() != b.m_texture->MipMap())
+        return false;
+    for (int i = 0; i < 4; ++i)
+        if (a.color[i] != b.color[i] || a.colorOffset[i] != b.colorOffset[i]) return false;
+    return a.filter == b.filter && a.tiling == b.tiling && a.subtract == b.subtract && a.drawType == b.drawType &&
+           a.alpha == b.alpha && a.m_mask == b.m_mask && a.shaderOption == b.shaderOption && a.clip == b.clip &&
+           a.clipRect == b.clipRect;
+}
+
+bool CSprite::ApplyDrawState(IGraphEngine* engine, const common::CRect& listRect) const {
+    if (!engine || !m_surface.IsValid() || !m_texture) return false;
+    if (!m_texture->SetToStage(0, filter == 1 ? 1 : 0, tiling == 0)) return false;
+    bool useMask = false;
+    float maskOrigin[2] = {0, 0}, maskEnd[2] = {0, 0}, maskSize[2] = {0, 0};
+    const CSprite* mask = m_mask.get();
+    if (mask && mask->m_texture && mask->m_texture->SetToStage(1, 0, true)) {
+        useMask = true;
+        maskOrigin[0] = static_cast<float>(listRect.pos.x) + mask->m_projected[0].x;
+        maskOrigin[1] = static_cast<float>(listRect.pos.y) + mask->m_projected[0].y;
+        maskEnd[0] = maskOrigin[0] + static_cast<float>(mask->GetSurfaceWidth()) * mask->scaleX;
+        maskEnd[1] = maskOrigin[1] + static_cast<float>(mask->GetSurfaceHeight()) * mask->scaleY;
+        maskSize[0] = static_cast<float>(mask->m_texture->GetWidth()) * mask->scaleX;
+        maskSize[1] = static_cast<float>(mask->m_texture->GetHeight()) * mask->scaleY;
+    }
+    const float clipLeft = static_cast<float>(clipRect.pos.x), clipTop = static_cast<float>(clipRect.pos.y);
+    const float clipRight = static_cast<float>(clipRect.pos.x + clipRect.size.width);
+    const float clipBottom = static_cast<float>(clipRect.pos.y + clipRect.size.height);
+    const bool ok = engine->SetupSpriteShader(
+        1, true, drawType, m_surface->HasAlpha(), PackSpriteArgb(alpha, color[0], color[1], color[2]),
+        PackSpriteArgb(colorOffset[3], colorOffset[0], colorOffset[1], colorOffset[2]), subtract != 0,
+        shaderOption != 0, useMask, maskOrigin[0], maskOrigin[1], maskEnd[0], maskEnd[1], maskSize[0], maskSize[1], 0,
+        clip != 0, clipLeft, clipTop, clipRight, clipBottom, 0, 0);
+    if (!ok) return usernotice::Error(SpriteText(ESpriteText::ShaderSetupFailed));
+    return true;
+}
+
+}  // namespace dalvet

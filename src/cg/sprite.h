@@ -1,0 +1,134 @@
+// One picture the sprite engine draws: a source surface shown at four
+// corners in clip space, with its colours, clip rectangle, sampling options,
+// an optional mask sprite and an optional 3D plug-in that draws in its place.
+// Owners fill it whenever its look changes and hand it to the engine's draw
+// list each frame; the texture is built lazily from the surface through the
+// graphics engine's texture cache.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+#include "foundation/interface.h"
+#include "foundation/math3d.h"
+#include "foundation/surface.h"
+#include "foundation/values.h"
+#include "graphics/graph_interfaces.h"
+
+namespace dalvet {
+
+struct SSpriteQuad {
+    Vector4 corners[4];
+};
+
+// The texture built for one sprite from its surface.
+class CSpriteTexture {
+public:
+    CSpriteTexture(common::CInterfacePtr<ITexture> texture, common::CInterfacePtr<ISurface> source, uint8_t mipMap)
+        : m_texture(std::move(texture)), m_source(std::move(source)), m_mipMap(mipMap) {}
+    ~CSpriteTexture() {
+        m_source.Reset();
+        m_texture.Reset();
+    }
+    CSpriteTexture(const CSpriteTexture&) = delete;
+    CSpriteTexture& operator=(const CSpriteTexture&) = delete;
+
+    ITexture* Texture() const { return m_texture.Get(); }
+    uint8_t MipMap() const { return m_mipMap; }
+    int32_t GetWidth() const { return m_texture.IsValid() ? m_texture->GetWidth() : 0; }
+    int32_t GetHeight() const { return m_texture.IsValid() ? m_texture->GetHeight() : 0; }
+    bool SetToStage(int32_t stage, int32_t filter, bool clamp) const {
+        return m_texture.IsValid() && m_texture->SetToStage(stage, filter, 0, clamp);
+    }
+
+private:
+    common::CInterfacePtr<ITexture> m_texture;
+    common::CInterfacePtr<ISurface> m_source;
+    uint8_t m_mipMap;
+};
+
+// One vertex as the sprite shader reads it: position already multiplied by
+// w, texture coordinates, then (w, 0).
+struct SSpriteVertex {
+    float x, y, z;
+    float u, v;
+    float w, zero;
+};
+static_assert(sizeof(SSpriteVertex) == 28);
+
+inline constexpr int32_t kSpriteVertexCodes[] = {1, 6, 7};
+inline constexpr int32_t kVerticesPerSprite = 6;
+
+class CSprite {
+public:
+    CSprite();
+    CSprite(const CSprite& other);
+    CSprite& operator=(const CSprite&) = delete;
+    ~CSprite();
+
+    void SetSurface(ISurface* surface);
+    void ResetTexture();
+    int32_t GetSurfaceWidth() const;
+    int32_t GetSurfaceHeight() const;
+    void SetProjection(const Vector4 (&corners)[4], const Vector4 (&hitCorners)[4], const float (&texCoords)[8],
+                       const common::CSize& viewSize);
+    void SetMaskSprite(std::shared_ptr<CSprite> mask);
+    const std::shared_ptr<CSprite>& MaskSprite() const { return m_mask; }
+    bool PrepareTexture(IGraphEngine* engine);
+    bool BuildPlugin();
+    void DetachPlugin(IGraphPlugin* plugin);
+
+    // The draw-list steps: six vertices at out[index..] (written only with a
+    // built texture, index advances by six); the draw state on the engine;
+    // whether one draw can cover both sprites.
+    void WriteVertices(SSpriteVertex* out, int32_t& index, const common::CRect& listRect);
+    bool ApplyDrawState(IGraphEngine* engine, const common::CRect& listRect) const;
+    static bool IsSameDrawState(const CSprite& a, const CSprite& b);
+
+    const CSpriteTexture* BuiltTexture() const { return m_texture.get(); }
+    ISurface* Surface() const { return m_surface.Get(); }
+    ISurface* TextureKey() const { return m_textureKey.Get(); }
+    const Vector4& Corner(int32_t k) const { return m_corners[k]; }
+    const Vector4& ProjectedCorner(int32_t k) const { return m_projected[k]; }
+    const SSpriteQuad& ProjectedHitQuad() const { return m_projectedHit; }
+    const common::CSize& ViewSize() const { return m_viewSize; }
+    float TexCoord(int32_t i) const { return m_texCoords[i]; }
+    int32_t VertexStart() const { return m_vertexStart; }
+
+    // Written by the owner directly.
+    int32_t alpha = 255;
+    int32_t drawType = 0;
+    uint8_t shown = 1;
+    uint8_t clip = 0;
+    common::CRect clipRect;
+    int32_t color[4] = {255, 255, 255, 255};
+    int32_t colorOffset[4] = {0, 0, 0, 0};
+    uint8_t subtract = 0;
+    float scaleX = 1.0f;
+    float scaleY = 1.0f;
+    uint8_t filter = 1;
+    uint8_t tiling = 0;
+    uint8_t shaderOption = 0;
+    uint8_t mipMap = 0;
+    common::CInterfacePtr<IGraphPlugin> plugin;
+    uint8_t textureSuspended = 0;
+
+private:
+    std::shared_ptr<CSprite> m_mask;
+    Vector4 m_corners[4];
+    Vector4 m_projected[4];
+    SSpriteQuad m_projectedHit;
+    common::CSize m_viewSize;
+    float m_texCoords[8] = {};
+    common::CInterfacePtr<ISurface> m_surface;
+    std::unique_ptr<CSpriteTexture> m_texture;
+    common::CInterfacePtr<ISurface> m_textureKey;
+    int32_t m_vertexStart = 0;
+};
+
+// Whether the notice about textures over 2048 pixels has been given in this
+// process; tests put it back.
+bool OversizeTextureNoticeGiven();
+void ResetOversizeTextureNoticeForTest();
+
+}  // namespace dalvet

@@ -1,0 +1,227 @@
+// The sprite record: defaults, what a copy shares and what it builds anew,
+// the projection of its corners, and the lazy texture build with its
+// notices, on a headless graphics engine.
+#include <gtest/gtest.h>
+
+#include "cg/sprite.h"
+#include "sprite_draw_fixture.h"
+#include "support/fake_main_system.h"
+
+namespace spritetest {
+namespace {
+
+using dalvet::CSprite;
+using testsupport::Cp;
+
+// A surface whose size says it has no picture.
+class CZeroWidthSurface final : public common::SuicideRefCounter<ISurface> {
+public:
+    uint8_t* GetPixelAddress(int32_t, int32_t) override { return nullptr; }
+    uint8_t* GetExtraPlaneAddress(int32_t, int32_t) override { return nullptr; }
+    int32_t GetWidth() override { return 0; }
+    int32_t GetHeight() override { return 8; }
+    int32_t GetBitsPerPixel() override { return 32; }
+    int32_t GetPitch() override { return 0; }
+    int32_t GetExtraPlanePitch() override { return 0; }
+    bool HasPixels() override { return false; }
+    bool HasAlpha() override { return false; }
+};
+
+// A plug-in that only counts.
+class CCountingSpritePlugin final : public common::SuicideRefCounter<IGraphPlugin> {
+public:
+    bool Prepare() override { return ++prepares, buildResult; }
+    bool Draw() override { return ++draws, true; }
+    bool Detach() override { return true; }
+    bool RequiresDrawing() override { return true; }
+    int prepares = 0, draws = 0;
+    bool buildResult = true;
+};
+
+class SpriteRecord : public CSpriteDrawTest {
+protected:
+    size_t CachedTextures() { return engine->TextureCache().EntryCount(); }
+};
+
+TEST_F(SpriteRecord, DefaultsAndWhatACopyShares) {
+    CSprite fresh;
+    EXPECT_EQ(fresh.alpha, 255);
+    EXPECT_EQ(fresh.drawType, 0);
+    EXPECT_EQ(fresh.shown, 1);
+    EXPECT_EQ(fresh.filter, 1);
+    EXPECT_EQ(fresh.tiling, 0);
+    EXPECT_FLOAT_EQ(fresh.scaleX, 1.0f);
+    EXPECT_FLOAT_EQ(fresh.scaleY, 1.0f);
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(fresh.color[i], 255);
+        EXPECT_EQ(fresh.colorOffset[i], 0);
+        EXPECT_FLOAT_EQ(fresh.Corner(i).w, 1.0f);
+        EXPECT_FLOAT_EQ(fresh.Corner(i).x, 0.0f);
+    }
+    EXPECT_EQ(fresh.GetSurfaceWidth(), 0);
+
+    Held<ISurface> picture = Solid(8, 4, {10, 20, 30, 255});
+    auto original = SpriteAt(picture.Get(), 0, 0, 8, 4);
+    auto mask = SpriteAt(picture.Get(), 0, 0, 8, 4);
+    original->SetMaskSprite(mask);
+    Held<IGraphPlugin> plugin(new CCountingSpritePlugin);
+    original->plugin = plugin;
+    original->alpha = 77;
+    original->color[1] = 5;
+    ASSERT_TRUE(original->PrepareTexture(engine.get()));
+    ASSERT_NE(original->BuiltTexture(), nullptr);
+    original->textureSuspended = 1;
+
+    CSprite copy(*original);
+    EXPECT_EQ(copy.alpha, 77);
+    EXPECT_EQ(copy.color[1], 5);
+    EXPECT_EQ(copy.Surface(), picture.Get());
+    EXPECT_EQ(copy.MaskSprite(), mask);
+    EXPECT_EQ(copy.plugin.Get(), plugin.Get());
+    EXPECT_FLOAT_EQ(copy.ProjectedCorner(3).x, original->ProjectedCorner(3).x);
+    // Texture, key, vertex start and suspension stay with the original; the
+    // hit quad starts zeroed.
+    EXPECT_EQ(copy.BuiltTexture(), nullptr);
+    EXPECT_EQ(copy.TextureKey(), nullptr);
+    EXPECT_EQ(copy.textureSuspended, 0);
+    EXPECT_FLOAT_EQ(copy.ProjectedHitQuad().corners[3].x, 0.0f);
+    EXPECT_FLOAT_EQ(copy.ProjectedHitQuad().corners[3].w, 0.0f);
+    // Its own texture is the cache's one for the same surface.
+    ASSERT_TRUE(copy.PrepareTexture(engine.get()));
+    ASSERT_NE(copy.BuiltTexture(), nullptr);
+    EXPECT_EQ(copy.BuiltTexture()->Texture(), original->BuiltTexture()->Texture());
+    EXPECT_EQ(CachedTextures(), 1u);
+}
+
+TEST_F(SpriteRecord, ProjectionGivesPixelsFromTheViewCentreAndTakesWZeroAsOne) {
+    CSprite sprite;
+    const Vector4 corners[4] = {{0.5f, 0.25f, 0.3f, 1.0f}, {1.0f, 0.5f, 0.6f, 2.0f}, {-0.5f, -1.0f, 0.1f, 0.0f},
+                                {2.0f, 1.0f, 1.0f, 4.0f}};
+    const Vector4 hit[4] = {{0.25f, 0.5f, 0, 1}, {}, {}, {1.0f, 1.0f, 0, 0}};
+    const float uv[8] = {0, 0, 8, 0, 0, 4, 8, 4};
+    sprite.SetProjection(corners, hit, uv, common::CSize(640, 480));
+    struct SExpected {
+        float x, y, z, w;
+    };
+    const SExpected expected[4] = {{160, -60, 0.3f, 1}, {160, -60, 0.3f, 2}, {-160, 240, 0.1f, 0}, {160, -60, 0.25f, 4}};
+    for (int k = 0; k < 4; ++k) {
+        SCOPED_TRACE(k);
+        EXPECT_FLOAT_EQ(sprite.ProjectedCorner(k).x, expected[k].x);
+        EXPECT_FLOAT_EQ(sprite.ProjectedCorner(k).y, expected[k].y);
+        EXPECT_FLOAT_EQ(sprite.ProjectedCorner(k).z, expected[k].z);
+        EXPECT_FLOAT_EQ(sprite.ProjectedCorner(k).w, expected[k].w);
+    }
+    EXPECT_FLOAT_EQ(sprite.ProjectedHitQuad().corners[0].x, 80);
+    EXPECT_FLOAT_EQ(sprite.ProjectedHitQuad().corners[0].y, -120);
+    EXPECT_FLOAT_EQ(sprite.ProjectedHitQuad().corners[3].x, 320);
+    EXPECT_FLOAT_EQ(sprite.TexCoord(5), 4.0f);
+    EXPECT_EQ(sprite.ViewSize().width, 640);
+}
+
+TEST_F(SpriteRecord, TextureBuildsOnlyWhenTheSurfaceOrMipFlagChanges) {
+    Held<ISurface> first = Solid(4, 4, {1, 2, 3, 255});
+    Held<ISurface> second = Solid(4, 4, {4, 5, 6, 255});
+    CSprite sprite;
+    EXPECT_FALSE(sprite.PrepareTexture(nullptr));
+
+    // No surface and nothing built before: nothing to do, no notice.
+    EXPECT_TRUE(sprite.PrepareTexture(engine.get()));
+    EXPECT_EQ(sprite.BuiltTexture(), nullptr);
+
+    sprite.SetSurface(first.Get());
+    ASSERT_TRUE(sprite.PrepareTexture(engine.get()));
+    const dalvet::CSpriteTexture* built = sprite.BuiltTexture();
+    ASSERT_NE(built, nullptr);
+    EXPECT_TRUE(sprite.PrepareTexture(engine.get()));
+    EXPECT_EQ(sprite.BuiltTexture(), built);  // up to date
+
+    sprite.mipMap = 1;
+    ASSERT_TRUE(sprite.PrepareTexture(engine.get()));
+    ASSERT_NE(sprite.BuiltTexture(), nullptr);
+    EXPECT_EQ(sprite.BuiltTexture()->MipMap(), 1);
+
+    // A new surface drops the texture; the next preparation builds from it.
+    sprite.SetSurface(second.Get());
+    EXPECT_EQ(sprite.BuiltTexture(), nullptr);
+    EXPECT_EQ(sprite.TextureKey(), first.Get());
+    ASSERT_TRUE(sprite.PrepareTexture(engine.get()));
+    EXPECT_EQ(sprite.TextureKey(), second.Get());
+
+    // Suspended: nothing is built until the owner clears the flag.
+    sprite.ResetTexture();
+    EXPECT_EQ(sprite.BuiltTexture(), nullptr);
+    EXPECT_TRUE(sprite.PrepareTexture(engine.get()));
+    EXPECT_EQ(sprite.BuiltTexture(), nullptr);
+    sprite.textureSuspended = 0;
+    ASSERT_TRUE(sprite.PrepareTexture(engine.get()));
+    EXPECT_NE(sprite.BuiltTexture(), nullptr);
+
+    // A surface of width 0 leaves everything as it is.
+    Held<ISurface> empty(new CZeroWidthSurface);
+    sprite.SetSurface(empty.Get());
+    EXPECT_TRUE(sprite.PrepareTexture(engine.get()));
+    EXPECT_EQ(sprite.TextureKey(), second.Get());
+    EXPECT_TRUE(notices.Shown().empty());
+
+    // The surface taken away after a build: two notices, no texture.
+    sprite.SetSurface(nullptr);
+    EXPECT_TRUE(sprite.PrepareTexture(engine.get()));
+    EXPECT_EQ(sprite.BuiltTexture(), nullptr);
+    ASSERT_EQ(notices.Shown().size(), 2u);
+    EXPECT_NE(notices.Shown()[0].find(Cp("テクスチャが存在しませんでした。")), std::string::npos);
+    EXPECT_NE(notices.Shown()[1].find(Cp("正しい数据を使用してください。")), std::string::npos);
+}
+
+TEST_F(SpriteRecord, AFailedBuildIsReportedOnceAndNotRetriedUntilTheSurfaceChanges) {
+    engine->ReleaseDevice();  // no device: no texture can be made
+    Held<ISurface> picture = Solid(4, 4, {1, 2, 3, 255});
+    CSprite sprite;
+    sprite.SetSurface(picture.Get());
+    EXPECT_FALSE(sprite.PrepareTexture(engine.get()));
+    ASSERT_EQ(notices.Notices().size(), 1u);
+    EXPECT_NE(notices.Notices()[0].find(Cp("テクスチャの作成に失敗しました")), std::string::npos);
+    EXPECT_TRUE(sprite.PrepareTexture(engine.get()));
+    EXPECT_EQ(notices.Notices().size(), 1u);
+    EXPECT_EQ(sprite.BuiltTexture(), nullptr);
+}
+
+TEST_F(SpriteRecord, OversizeSurfacesAreNoticedOncePerProcessAndStillBuilt) {
+    struct SCase {
+        int32_t width, height;
+        size_t noticesAfter;
+    };
+    const SCase cases[] = {{2048, 2048, 0}, {2049, 1, 1}, {1, 2049, 1}};
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.width * 10000 + c.height);
+        Held<ISurface> picture = Solid(c.width, c.height, {9, 9, 9, 255});
+        CSprite sprite;
+        sprite.SetSurface(picture.Get());
+        EXPECT_TRUE(sprite.PrepareTexture(engine.get()));
+        EXPECT_NE(sprite.BuiltTexture(), nullptr);
+        EXPECT_EQ(notices.Shown().size(), c.noticesAfter);
+    }
+    EXPECT_NE(notices.Shown().at(0).find(Cp("2048px")), std::string::npos);
+    EXPECT_TRUE(dalvet::OversizeTextureNoticeGiven());
+}
+
+TEST_F(SpriteRecord, PluginBuildFailureIsReportedAndDetachOnlyDropsTheSamePlugin) {
+    CSprite sprite;
+    EXPECT_TRUE(sprite.BuildPlugin());
+    auto* counting = new CCountingSpritePlugin;
+    sprite.plugin.Attach(counting);
+    EXPECT_TRUE(sprite.BuildPlugin());
+    counting->buildResult = false;
+    EXPECT_FALSE(sprite.BuildPlugin());
+    EXPECT_EQ(counting->prepares, 2);
+    ASSERT_EQ(notices.Notices().size(), 1u);
+    EXPECT_NE(notices.Notices()[0].find(Cp("Direct3Dプラグインのビルドに失敗しました")), std::string::npos);
+
+    Held<IGraphPlugin> other(new CCountingSpritePlugin);
+    sprite.DetachPlugin(other.Get());
+    EXPECT_EQ(sprite.plugin.Get(), counting);
+    sprite.DetachPlugin(counting);
+    EXPECT_EQ(sprite.plugin.Get(), nullptr);
+}
+
+}  // namespace
+}  // namespace spritetest
