@@ -76,7 +76,8 @@ bool DrawMenuBarStrip(ISurface& strip, const std::vector<std::string>& titlesUtf
     const int32_t top = (height - em) / 2;
     for (const std::string& title : titlesUtf8) {
         for (const uint32_t point : MenuBarCodePoints(title)) {
-            const int32_t advance = point < 0x80 ? em / 2 : em;
+            // Latin letters of a CJK face take a little over half its em.
+            const int32_t advance = point < 0x80 ? (em * 3 + 4) / 5 : em;
             if (penX + advance > width) break;
             platform::services::DrawGlyph8(font, point, coverage.data() + static_cast<size_t>(top) * width + penX,
                                            width, width - penX, height - top, true);
