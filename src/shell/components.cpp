@@ -24,6 +24,7 @@
 #include "shell/clipboard_library.h"
 #include "shell/common_system_data.h"
 #include "shell/http_downloader_library.h"
+#include "shell/input_engine.h"
 #include "shell/input_string_library.h"
 #include "shell/msg_skip.h"
 #include "shell/output_log_library.h"
@@ -122,7 +123,8 @@ const std::vector<SComponentFactory>& BuiltInFactories() {
         {"InputString", CreateInputStringApp, inputstring::DestroyInputString},
         {"PassRegister", CreatePassRegisterTable, passregister::DestroyPassRegister},
         {"VSFile", CreateVSFileObject, vsfile::DestroyVSFile},
-        // input engine
+        {"InputEngine", [](void*, IComponentSupplier*) { return pomble::CreateInputEngine(); },
+         pomble::DestroyInputEngine},
         {"CGManager", CreateCGManagerModule, cgmanager::DestroyCGManager},
         // sprite engine, sound engine, parts engine, 3D engine, message log list
         {"CommonSystemData", CreateCommonSystemDataStore, commonsystemdata::DestroyCommonSystemData},
