@@ -7,6 +7,7 @@
 #include "foundation/messages.h"
 #include "foundation/usernotice.h"
 #include "graphics/graph_engine.h"
+#include "graphics/shader_manager_3d.h"
 
 namespace graphengined3d11 {
 
@@ -249,32 +250,52 @@ bool CGraphEngine::SetupScreenShader(bool texture, bool vertexColor, bool vertex
     return SetBlendMode(vertexAlpha ? 1 : 0);
 }
 
-bool CGraphEngine::EnsureShaderManager() { return false; }
+bool CGraphEngine::EnsureShaderManager() {
+    if (m_shaderManager) return true;
+    m_shaderManager = std::make_unique<CShaderManager>(this, m_moduleInstance, m_shaderManagerFlag != 0);
+    if (m_shaderManager->Init()) return true;
+    m_shaderManager.reset();
+    return false;
+}
 
-bool CGraphEngine::SetupMeshShader(IRenderParam*, IDrawParam*, IShaderParam* shader) {
+bool CGraphEngine::SetupMeshShader(IRenderParam* render, IDrawParam* draw, IShaderParam* shader) {
     if (!shader) return false;
     const bool specular = shader->GetSpecularMode() != 0;
     if (specular && !m_powerLookup.Texture()) {
         const common::CInterfacePtr<ISurfaceFactory> factory = surfacefactory::GetSurfaceFactory();
         if (!factory.IsValid() || !m_powerLookup.Create(*this, *factory.Get())) return false;
     }
-    if (!EnsureShaderManager()) return false;
+    if (!EnsureShaderManager() || !render || !draw) return false;
+    if (!m_shaderManager->Draw3D(*render, *draw, *shader, m_alphaFactorFlag != 0, m_alphaFactor,
+                                 CPowerLookupTexture::kExponentScale))
+        return false;
     if (!specular || !m_powerLookup.Texture()) return true;
     return m_powerLookup.Texture()->SetToStage(7, 1, 0, true);
 }
 
-bool CGraphEngine::SetupShadeOffShader(bool, bool, int32_t, bool, int32_t, int32_t) { return EnsureShaderManager(); }
-
-bool CGraphEngine::SetupDepthOfFieldShader(float, float, float, float, float, float) { return EnsureShaderManager(); }
-
-bool CGraphEngine::SetupAmbientOcclusionShader(int32_t, int32_t, float, float, float, float, float, float, float,
-                                               float, float, int32_t, int32_t) {
-    return EnsureShaderManager();
+bool CGraphEngine::SetupShadeOffShader(bool g, bool w, int32_t taps, bool horizontal, int32_t width,
+                                       int32_t height) {
+    return EnsureShaderManager() && m_shaderManager->ApplyShadeOff(g, w, taps, horizontal, width, height);
 }
 
-bool CGraphEngine::SetupBicubicShader(int32_t, int32_t, int32_t, int32_t) { return EnsureShaderManager(); }
+bool CGraphEngine::SetupDepthOfFieldShader(float a, float b, float c, float d, float e, float f) {
+    return EnsureShaderManager() && m_shaderManager->ApplyDepthOfField(a, b, c, d, e, f);
+}
 
-bool CGraphEngine::ClearShader() { return EnsureShaderManager(); }
+bool CGraphEngine::SetupAmbientOcclusionShader(int32_t a, int32_t b, float fieldOfView, float v0, float v1, float v2,
+                                               float v3, float v4, float v5, float v6, float v7, int32_t width,
+                                               int32_t height) {
+    const float values[8] = {v0, v1, v2, v3, v4, v5, v6, v7};
+    return EnsureShaderManager() && m_shaderManager->ApplySSAO(a, b, fieldOfView, values, width, height);
+}
+
+// The bicubic pass scales to the screen: its size is the pass's output size.
+bool CGraphEngine::SetupBicubicShader(int32_t, int32_t, int32_t sourceWidth, int32_t sourceHeight) {
+    return EnsureShaderManager() &&
+           m_shaderManager->ApplyBicubic(m_screenWidth, m_screenHeight, sourceWidth, sourceHeight);
+}
+
+bool CGraphEngine::ClearShader() { return EnsureShaderManager() && m_shaderManager->ResetCurrent(); }
 
 // ---------------------------------------------------------------- power lookup
 

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <vector>
 
 #include "graphics/blend_states.h"
@@ -26,6 +27,8 @@
 #include "graphics/texture_cache.h"
 
 namespace graphengined3d11 {
+
+class CShaderManager;
 
 // A 256x256 texture whose red, green and blue bytes hold
 // 255 x pow(x/W, y/H x scale), alpha 0: the specular power curves of the
@@ -161,9 +164,10 @@ public:
                                      float v4, float v5, float v6, float v7, int32_t width, int32_t height) override;
     bool SetupBicubicShader(int32_t unused1, int32_t unused2, int32_t sourceWidth, int32_t sourceHeight) override;
     bool ClearShader() override;
-    // The 3D shader manager, made on first use; there is none yet, so the
-    // mesh and filter set-ups fail.
+    // The 3D shader manager, made on first use; one whose start fails is
+    // dropped, so that the next set-up tries anew.
     bool EnsureShaderManager();
+    CShaderManager* ShaderManager() const { return m_shaderManager.get(); }
 
     // --- binding caches ---
     void BindVertexShader(const GpuShader& shader);
@@ -245,6 +249,8 @@ private:
 
     CSpriteShader m_spriteShader;
     CScreenShaderSet m_screenShaders;
+    std::unique_ptr<CShaderManager> m_shaderManager;
+    uint8_t m_shaderManagerFlag = 0;
     CBlendStates m_blendStates;
     CSamplerStates m_samplerStates;
 

@@ -3,6 +3,7 @@
 #include "foundation/messages.h"
 #include "foundation/usernotice.h"
 #include "graphics/graph_engine.h"
+#include "graphics/shader_manager_3d.h"
 #include "platform/window/window.h"
 
 namespace graphengined3d11 {
@@ -23,6 +24,9 @@ CGraphEngine::~CGraphEngine() { Shutdown(); }
 
 // The plug-ins are not called: the owner detaches them first.
 void CGraphEngine::Shutdown() {
+    // The manager's shaders are registered resources: it goes before the
+    // registries are emptied.
+    m_shaderManager.reset();
     m_textureCache.Clear();
     m_screenShaders.Clear();
     m_spriteShader.Reset();
@@ -88,6 +92,7 @@ void CGraphEngine::ReleaseDevice() {
     m_blendStates.Clear();
     m_screenShaders.Clear();
     m_spriteShader.Reset();
+    m_shaderManager.reset();
     ForgetBindings();
     m_boundIndexSource = nullptr;
     m_device.Release();
@@ -95,6 +100,8 @@ void CGraphEngine::ReleaseDevice() {
 }
 
 bool CGraphEngine::Suspend() {
+    // Everything the manager holds is rebuilt by the next set-up after Resume.
+    m_shaderManager.reset();
     ForgetBindings();
     m_samplerStates.Clear();
     m_blendStates.Clear();

@@ -298,8 +298,8 @@ TEST_F(GraphEngineFrame, PowerLookupHoldsTheSpecularCurves) {
     ASSERT_NE(lookup.Texture(), nullptr);
     EXPECT_TRUE(lookup.Texture()->IsCreated());
 
-    // The mesh set-up makes it when a specular mode asks; without a 3D
-    // shader manager it then fails.
+    // The mesh set-up makes it when a specular mode asks; without render and
+    // draw parameters it then fails.
     lookup.Release();
     struct SSpecular : graphengine::CShaderParam {
         uint8_t GetSpecularMode() override { return mode; }

@@ -177,6 +177,60 @@ TEST_F(ShaderManager3d, InitMakesElevenBlocksAndWorksWithoutAnArchive) {
     EXPECT_FALSE(broken.Init());
 }
 
+// The engine makes its manager on the first set-up that needs one, drops a
+// manager that fails to start, and drops it again when the device goes.
+TEST_F(ShaderManager3d, TheEngineMakesItsManagerOnFirstUseAndDropsItWithTheDevice) {
+    auto* graph = static_cast<CGraphEngine*>(engine.get());
+    dir.WriteFile("Data/Shader.slk", "SLK");
+    {
+        testsupport::CNoticeCapture notices;
+        EXPECT_FALSE(graph->ClearShader());
+        EXPECT_FALSE(graph->SetupBicubicShader(0, 0, 32, 24));
+    }
+    EXPECT_EQ(graph->ShaderManager(), nullptr);
+
+    FakeShaderParam shader = RendererParam();
+    MakeManager(KeysOf({shader}));  // the archive; the engine makes its own manager
+    manager.reset();
+    render.environment[10] = 1.0f;
+    render.environment[11] = render.environment[12] = render.environment[13] = 0.6f;
+    render.environment[14] = render.environment[15] = render.environment[16] = 0.2f;
+    std::vector<SMeshVertex> mesh = MeshRect(-1.0f, 1.0f, 0.0f, -1.0f, 0.5f, -1.0f);
+    const std::vector<SMeshVertex> away = MeshRect(0.0f, 1.0f, 1.0f, -1.0f, 0.5f, 1.0f);
+    mesh.insert(mesh.end(), away.begin(), away.end());
+
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        Held<ITexture> picture = BindPicture(0, 4, 4, [](int32_t, int32_t) { return Rgba{200, 200, 200, 255}; });
+        ASSERT_TRUE(engine->ClearColor(kClearArgb));
+        ASSERT_TRUE(graph->SetupMeshShader(&render, &draw, &shader));
+        ASSERT_NE(graph->ShaderManager(), nullptr);
+        EXPECT_TRUE(graph->ShaderManager()->HasCurrentShaders());
+        Held<IVertexBuffer> buffer(engine->CreateVertexBuffer());
+        ASSERT_TRUE(buffer->CreateStatic(static_cast<int32_t>(mesh.size()), kMeshCodes, 10, mesh.data()));
+        ASSERT_TRUE(buffer->Bind());
+        ASSERT_TRUE(buffer->DrawTriangles(0, static_cast<int32_t>(mesh.size() / 3)));
+        const std::vector<uint8_t> rgba = ReadBackBuffer();
+        // The side facing the light is the brighter one.
+        EXPECT_GT(Pixel(rgba, -0.5f, 0.0f)[0], Pixel(rgba, 0.5f, 0.0f)[0] + 60);
+        EXPECT_TRUE(graph->SetupBicubicShader(0, 0, kWidth / 2, kHeight / 2));
+        EXPECT_TRUE(graph->ClearShader());
+        EXPECT_FALSE(graph->ShaderManager()->HasCurrentShaders());
+
+        // The manager's shaders go with the device; the next set-up after
+        // Resume builds a new manager.
+        picture.Reset();
+        buffer.Reset();
+        ASSERT_TRUE(engine->Suspend());
+        EXPECT_EQ(graph->ShaderManager(), nullptr);
+        ASSERT_TRUE(engine->Resume());
+        ASSERT_TRUE(engine->BeginScene());
+    }
+    ASSERT_TRUE(graph->ClearShader());
+    engine->ReleaseDevice();
+    EXPECT_EQ(graph->ShaderManager(), nullptr);
+}
+
 TEST_F(ShaderManager3d, ShadersAreCachedPerKeyAndFailuresAreNot) {
     FakeShaderParam covered = RendererParam();
     FakeShaderParam uncovered = RendererParam();
