@@ -246,10 +246,9 @@ bool CreateSpriteEngine() {
     return true;
 }
 
-bool DestroySpriteEngine() {
+void DestroySpriteEngine() {
     delete g_spriteEngine;
     g_spriteEngine = nullptr;
-    return true;
 }
 
 CSpriteEngine* GetSpriteEngine() { return g_spriteEngine; }

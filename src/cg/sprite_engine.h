@@ -145,7 +145,7 @@ private:
 // The process-wide engine: made by the module factory step, started by the
 // main system's module initialisation, deleted at teardown.
 bool CreateSpriteEngine();
-bool DestroySpriteEngine();
+void DestroySpriteEngine();
 CSpriteEngine* GetSpriteEngine();
 bool InitSpriteEngine(SSpriteEngineHost host);
 void DrawSprite(const std::shared_ptr<CSprite>& sprite);

@@ -17,6 +17,7 @@ constexpr const char* kSpriteTextsUtf8[] = {
     "スプライトレンダラのシェーダ设置に失敗しました",
     "ビューの構築に失敗しました",
     "ビューの描画に失敗しました",
+    "スプライトエンジンの初始化に失敗しました。",
 };
 constexpr size_t kSpriteTextCount = static_cast<size_t>(ESpriteText::Count);
 static_assert(std::size(kSpriteTextsUtf8) == kSpriteTextCount);

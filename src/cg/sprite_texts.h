@@ -15,6 +15,7 @@ enum class ESpriteText {
     ShaderSetupFailed,
     ViewBuildFailed,
     ViewDrawFailed,
+    EngineInitFailed,
     Count,
 };
 

@@ -5,7 +5,9 @@
 #include "cg/cg_decoder.h"
 #include "cg/cg_manager.h"
 #include "cg/cg_manager_library.h"
+#include "cg/dalvet_sprite_engine_library.h"
 #include "cg/graph.h"
+#include "cg/sprite_engine.h"
 #include "cg/text_surface_cache.h"
 #include "cg/text_surface_manager_library.h"
 #include "exdata/ex_writer_library.h"
@@ -93,6 +95,11 @@ bool CreateTextSurfaceModule(void*, IComponentSupplier*) {
     return textsurface::CreateTextSurfaceManager();
 }
 
+bool CreateSpriteEngineModule(void*, IComponentSupplier*) {
+    dalvet::RegisterDalvetSpriteEngineLibrary();
+    return dalvet::CreateSpriteEngine();
+}
+
 bool CreateCommonSystemDataStore(void*, IComponentSupplier*) {
     commonsystemdata::RegisterCommonSystemDataLibrary();
     return commonsystemdata::CreateCommonSystemData();
@@ -126,7 +133,8 @@ const std::vector<SComponentFactory>& BuiltInFactories() {
         {"InputEngine", [](void*, IComponentSupplier*) { return pomble::CreateInputEngine(); },
          pomble::DestroyInputEngine},
         {"CGManager", CreateCGManagerModule, cgmanager::DestroyCGManager},
-        // sprite engine, sound engine, parts engine, 3D engine, message log list
+        {"SpriteEngine", CreateSpriteEngineModule, dalvet::DestroySpriteEngine},
+        // sound engine, parts engine, 3D engine, message log list
         {"CommonSystemData", CreateCommonSystemDataStore, commonsystemdata::DestroyCommonSystemData},
         // log viewer
         {"HTTPDownloader", CreateDownloader, httpdownloader::DestroyHTTPDownloader},

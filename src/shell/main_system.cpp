@@ -4,6 +4,8 @@
 #include <vector>
 
 #include "cg/cg_manager.h"
+#include "cg/sprite_engine.h"
+#include "cg/sprite_texts.h"
 #include "cg/text_surface_cache.h"
 #include "exdata/main_ex_file.h"
 #include "foundation/clock.h"
@@ -15,6 +17,7 @@
 #include "foundation/usernotice.h"
 #include "shell/entry.h"
 #include "shell/main_window_factory.h"
+#include "shell/mainwindow/services.h"
 #include "shell/msg_skip.h"
 #include "vm/debug_views.h"
 #include "vm/math_library.h"
@@ -163,7 +166,7 @@ bool CMainSystem::InitModules() {
 
     if (!textsurface::LoadFontPack()) return usernotice::Error(Text(Id::TextSurfaceInitFailed));
 
-    // The sprite engine starts here once it exists.
+    if (!InitSpriteEngine()) return usernotice::Error(dalvet::SpriteText(dalvet::ESpriteText::EngineInitFailed));
 
     auto* gameMessages = m_vm.IsValid() ? static_cast<IVMGameMsg*>(m_vm->QueryInterface(kIID_IVMGameMsg)) : nullptr;
     if (!gameMessages) return false;
@@ -174,6 +177,24 @@ bool CMainSystem::InitModules() {
 
     // The parts engine and then the ADV engine start here once they exist.
     return true;
+}
+
+// The sprite engine sits below the shell: it is handed what it needs of the
+// main window and the main system here.
+bool CMainSystem::InitSpriteEngine() {
+    IMainWindow* window = m_mainWindow.Get();
+    if (!window) return false;
+    dalvet::SSpriteEngineHost host;
+    host.graphEngine = [this] { return static_cast<IGraphEngine*>(QueryInterface(mainwindow::kIID_IGraphEngine)); };
+    host.viewSize = [window] { return common::CSize(window->GetViewWidth(), window->GetViewHeight()); };
+    host.isActive = [window] { return window->IsActive(); };
+    host.viewOption = [this] {
+        int option = 0;
+        auto* options = static_cast<mainwindow::IDXOption*>(QueryInterface(mainwindow::kIID_IDXOption));
+        return options && options->GetValue(0, &option) ? option : 0;
+    };
+    host.timer = static_cast<ITimer*>(QueryInterface(kIID_ITimer));
+    return dalvet::InitSpriteEngine(std::move(host));
 }
 
 bool CMainSystem::CreateVM() {

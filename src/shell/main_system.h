@@ -92,6 +92,7 @@ public:
 
 private:
     bool CreateVM();
+    bool InitSpriteEngine();
     void ReleaseVM();
     bool IsDebugMode() { return m_debugFile.IsDebugMode(); }
 
