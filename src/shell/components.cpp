@@ -33,6 +33,8 @@
 #include "shell/pass_register.h"
 #include "shell/text_file_library.h"
 #include "shell/vs_file.h"
+#include "sound/sound_engine.h"
+#include "sound/sound_engine_library.h"
 #include "vm/hashmap_library.h"
 #include "vm/math_library.h"
 
@@ -110,6 +112,11 @@ bool CreateTextFileState(void*, IComponentSupplier*) {
     return textfile::CreateTextFile();
 }
 
+bool CreateSoundEngineModule(void*, IComponentSupplier*) {
+    murrin::RegisterMurrinSoundEngineLibrary();
+    return murrin::CreateSoundEngine();
+}
+
 // The modules in their fixed creation order; teardown runs it backwards. A
 // module that is not built yet has no row: it joins the list, in its place,
 // when it exists.
@@ -134,7 +141,8 @@ const std::vector<SComponentFactory>& BuiltInFactories() {
          pomble::DestroyInputEngine},
         {"CGManager", CreateCGManagerModule, cgmanager::DestroyCGManager},
         {"SpriteEngine", CreateSpriteEngineModule, dalvet::DestroySpriteEngine},
-        // sound engine, parts engine, 3D engine, message log list
+        {"SoundEngine", CreateSoundEngineModule, murrin::DestroySoundEngine},
+        // parts engine, 3D engine, message log list
         {"CommonSystemData", CreateCommonSystemDataStore, commonsystemdata::DestroyCommonSystemData},
         // log viewer
         {"HTTPDownloader", CreateDownloader, httpdownloader::DestroyHTTPDownloader},

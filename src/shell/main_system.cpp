@@ -19,6 +19,7 @@
 #include "shell/main_window_factory.h"
 #include "shell/mainwindow/services.h"
 #include "shell/msg_skip.h"
+#include "sound/sound_engine.h"
 #include "vm/debug_views.h"
 #include "vm/math_library.h"
 #include "vm/vant3vm_library.h"
@@ -158,7 +159,10 @@ bool CMainSystem::InitModules() {
 
     if (!mainexfile::LoadMainEXFile(this)) return usernotice::Error(Text(Id::MainEXFileLoadFailed));
 
-    // The sound engine starts here once it exists.
+    // A failed start has shown its own notice where it failed.
+    murrin::CMurrinSoundEngine* soundEngine = murrin::GetSoundEngine();
+    if (!soundEngine || !soundEngine->Init()) return false;
+    m_callbacks.Add(murrin::CreateSoundEngineFinalizer().Detach());
 
     cgmanager::CCGManager* cgManager = cgmanager::GetCGManager();
     if (!cgManager || !cgManager->Init(qpkfactory::OpenArchive(2, "CG.qpk"), debugMode->IsDebugMode()))

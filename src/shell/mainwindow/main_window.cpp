@@ -14,6 +14,7 @@
 #include "platform/window/dialog.h"
 #include "platform/window/window.h"
 #include "shell/common_system_data.h"
+#include "shell/input_engine.h"
 #include "shell/mainwindow/menu_resources.h"
 #include "shell/mainwindow/system_service_link.h"
 #include "shell/msg_skip.h"
@@ -391,8 +392,9 @@ void CMainWindow::OnActivate(WindowHandle window, uintptr_t wParam, intptr_t lPa
     const bool active = LoWord(wParam) != WA_INACTIVE && HiWord(wParam) == 0;
     if (active) ClearKeyboardState();
     m_activeState.SetActive(active);
-    if (murrin::CMurrinSoundEngine* sound = murrin::GetSoundEngine()) sound->SetWindowActive(active);
     if (active) {
+        // Going to the background is the timer's to notice.
+        if (murrin::CMurrinSoundEngine* sound = murrin::GetSoundEngine()) sound->SetWindowActive(true);
         SetFocus(window);
         InvalidateRect(window, nullptr, false);
         UpdateWindow(window);
@@ -465,8 +467,9 @@ void CMainWindow::OnTimer() {
     if (m_baseSize.height != 0)
         scaleY = static_cast<float>(m_clientSize.height) / static_cast<float>(m_baseSize.height);
     m_inputString.SetTransform(0, 0, scaleX, scaleY);
-    // Going to the background is told to the sound engine here once it
-    // exists.
+    if (!IsActive()) {
+        if (murrin::CMurrinSoundEngine* sound = murrin::GetSoundEngine()) sound->SetWindowActive(false);
+    }
     const WindowHandle window = GetHWND();
     if (window && GetForegroundWindow() == window) {
         SPoint cursor;
@@ -596,6 +599,14 @@ void* CMainWindow::QueryService(const GUID& id) {
     if (IsEqualGUID(id, kIID_IDXOption)) return static_cast<IDXOption*>(&m_dxOption);
     if (IsEqualGUID(id, kIID_IOpenWeb)) return static_cast<IOpenWeb*>(&m_openWeb);
     if (IsEqualGUID(id, kIID_IDisableScreensaver)) return static_cast<IDisableScreensaver*>(&m_screensaver);
+    // The cursor's settings and hiding live in this generation's input engine.
+    if (IsEqualGUID(id, kIID_IMouseCursorConfig) || IsEqualGUID(id, kIID_IHideMouseCursorByGame)) {
+        if (pomble::CInputEngine* engine = pomble::GetInputEngine()) {
+            pomble::CMouseCursor* cursor = engine->GetMouseCursor().get();
+            if (IsEqualGUID(id, kIID_IMouseCursorConfig)) return static_cast<pomble::IMouseCursorConfig*>(cursor);
+            return static_cast<pomble::IHideMouseCursorByGame*>(cursor);
+        }
+    }
     // Services whose modules are not there yet answer nothing; the caller
     // does without them, and the log says so once.
     static const struct {
