@@ -47,6 +47,29 @@ library system
     function string GetGameName()
 end
 
+library MurrinSoundEngine
+    function void SetBackgroundSound(bool on)
+    function int GetFreeSetNumber(int from, int to)
+    function bool ExistsSet(int setNumber)
+    function bool ConfigureSet(int setNumber, int interval, bool overlap)
+    function bool PlayMulti(int setNumber, string name, string filter)
+    function bool ClearSet(int setNumber)
+    function bool IsSetPlaying(int setNumber)
+    function int GetFreeChannelNumber(int from, int to)
+    function bool ExistsChannel(int ch)
+    function bool Prepare(int ch, string name, string filter, bool streaming)
+    function bool ReleaseChannel(int ch)
+    function bool Play(int ch)
+    function bool Stop(int ch)
+    function bool IsPlaying(int ch)
+    function bool SetLoop(int ch, int count)
+    function int GetLoopCount(int ch)
+    function bool Pause(int ch)
+    function bool Resume(int ch)
+    function bool IsPaused(int ch)
+    function bool Fade(int ch, int time, float volume, bool stop, int curve)
+end
+
 library String
     function int ToInt(ref string self)
     function float ToFloat(ref string self)
@@ -209,6 +232,28 @@ function int main()
     var int value
     var int best
     NewString "Tovar demo: hello from the script"
+    CallFunc say
+
+    ; ---- music on channel 1, looping, and a click from effect set 1
+    NewString "sound: music %d, click %d"
+    Push 1
+    NewString "bgm"
+    NewString ""
+    Push 1
+    CallHll MurrinSoundEngine.Prepare, 0
+    Push 1
+    Push 0
+    CallHll MurrinSoundEngine.SetLoop, 0
+    IntBitAnd
+    Push 1
+    CallHll MurrinSoundEngine.Play, 0
+    IntBitAnd
+    StringModulus 2
+    Push 1
+    NewString "click"
+    NewString ""
+    CallHll MurrinSoundEngine.PlayMulti, 0
+    StringModulus 2
     CallFunc say
 
     ; ---- what the last run saved
@@ -624,6 +669,23 @@ save:
     Ref 1
     StringModulus 2
     CallFunc say
+    ; The music a little longer, then a second click as it fades out.
+    Push 1500
+    CallHll system.Sleep, 0
+    Push 1
+    NewString "click"
+    NewString ""
+    CallHll MurrinSoundEngine.PlayMulti, 0
+    Pop
+    Push 1
+    Push 1000
+    Push 0
+    Push 1
+    Push 5
+    CallHll MurrinSoundEngine.Fade, 0
+    Pop
+    Push 1000
+    CallHll system.Sleep, 0
     NewString "Tovar demo: the end"
     CallFunc say
     Push 0
