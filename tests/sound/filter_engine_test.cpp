@@ -1,0 +1,68 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "exdata/main_ex_file.h"
+#include "filter_test_support.h"
+#include "sound/sound_engine_fixtures.h"
+#include "support/audio_analysis.h"
+
+namespace {
+
+// 440 Hz and 10 kHz together, stereo 16-bit at 44100, as a WAV image.
+std::string EngineTwoToneWav(uint32_t ms) {
+    const size_t frames = size_t{ms} * 441 / 10;
+    std::vector<uint8_t> pcm(frames * 4);
+    for (size_t i = 0; i < frames; ++i) {
+        const double t = static_cast<double>(i) / 44100.0;
+        const auto v = static_cast<int16_t>(std::lround(8000.0 * std::sin(2.0 * M_PI * 440.0 * t) +
+                                                        8000.0 * std::sin(2.0 * M_PI * 10000.0 * t)));
+        for (size_t c = 0; c < 2; ++c) {
+            pcm[4 * i + 2 * c] = static_cast<uint8_t>(v & 0xFF);
+            pcm[4 * i + 2 * c + 1] = static_cast<uint8_t>((v >> 8) & 0xFF);
+        }
+    }
+    soundtools::SWavSpec spec;
+    spec.pcm = std::move(pcm);
+    return soundenginetest::AsText(soundtools::MakeWav(spec));
+}
+
+// The mix of one sound played by name on a channel of the engine, with or
+// without an effect chain.
+std::vector<int16_t> EngineMixOf(const std::string& filter) {
+    soundenginetest::CSoundEngineFixture f;
+    f.WriteArchive("codeSound.qpk", {{"tones", EngineTwoToneWav(1000)}});
+    EXPECT_TRUE(f.Start());
+    auto& player = f.Player();
+    EXPECT_TRUE(player.PrepareByName(2, "tones", filter, false));
+    f.device.Output().ClearSamples();
+    EXPECT_TRUE(player.Play(2));
+    EXPECT_TRUE(soundtest::WaitUntil([&] { return f.device.Playing() == 1; }));
+    for (int step = 0; step < 60; ++step) f.device.Advance(10);
+    std::vector<int16_t> mix = f.device.Output().Samples();
+    player.Stop(2);
+    return mix;
+}
+
+// A chain named in the main EX data, given when a sound is prepared by name,
+// takes the 10 kHz tone out of what the engine mixes and keeps the 440 Hz one.
+TEST(FilterEngine, NamedLowPassOnAPreparedSound) {
+    ASSERT_TRUE(mainexfile::CreateMainEXFile());
+    auto reader = filtertest::EffectText(
+        "Ｅ＿语音加工\n* LowCut\n** lp\n*** 种类 = \"ローパスフィルタ\"\n*** freq = 1000.0\n*** qFactor = 0.7071\n");
+    mainexfile::GetMainEXFile()->AddFront(reader.Get());
+    const auto plain = EngineMixOf("");
+    const auto lowCut = EngineMixOf("LowCut");
+    mainexfile::DestroyMainEXFile();
+    ASSERT_GE(plain.size(), 2u * 22050);
+    ASSERT_GE(lowCut.size(), 2u * 22050);
+    const auto before = testaudio::ChannelOf(plain, 2, 0, 4410, 17640);
+    const auto after = testaudio::ChannelOf(lowCut, 2, 0, 4410, 17640);
+    const double low = filtertest::ToneLevel(before, 440.0, 44100.0);
+    ASSERT_GT(low, 1000.0);
+    EXPECT_NEAR(filtertest::ToneLevel(before, 10000.0, 44100.0), low, low * 0.05);
+    EXPECT_LT(filtertest::ToneLevel(after, 10000.0, 44100.0), low * 0.02);
+    EXPECT_NEAR(filtertest::ToneLevel(after, 440.0, 44100.0), low, low * 0.08);
+}
+
+}  // namespace
