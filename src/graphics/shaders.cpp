@@ -111,7 +111,8 @@ common::CInterfacePtr<CVertexShader> MakeVertexShader(graphengine::CShaderArchiv
                                                       const std::vector<int32_t>& elementIds) {
     std::vector<uint8_t> bytes;
     if (!engine || !archive.Find(key, bytes) || bytes.empty()) return {};
-    common::CInterfacePtr<CVertexShader> shader(new CVertexShader(engine));
+    common::CInterfacePtr<CVertexShader> shader(engine->NewVertexShader());
+    if (!shader.Get()) return {};
     if (!shader.Get()->Create(family, key, bytes.data(), bytes.size(), elementIds)) return {};
     return shader;
 }
@@ -120,7 +121,8 @@ common::CInterfacePtr<CPixelShader> MakePixelShader(graphengine::CShaderArchive&
                                                     platform::gpu::EShaderFamily family, uint32_t key) {
     std::vector<uint8_t> bytes;
     if (!engine || !archive.Find(key, bytes) || bytes.empty()) return {};
-    common::CInterfacePtr<CPixelShader> shader(new CPixelShader(engine));
+    common::CInterfacePtr<CPixelShader> shader(engine->NewPixelShader());
+    if (!shader.Get()) return {};
     if (!shader.Get()->Create(family, key, bytes.data(), bytes.size())) return {};
     return shader;
 }

@@ -16,6 +16,7 @@
 
 #include "foundation/interface.h"
 #include "graphics/gpu_handles.h"
+#include "graphics/resource_registry.h"
 #include "graphics/shader_archive.h"
 
 namespace graphengined3d11 {
@@ -35,8 +36,12 @@ GpuInputLayout BuildInputLayout(const std::vector<int32_t>& elementIds, const Gp
 template <class Self>
 class CShaderObject : public common::NotifyRefCounter<IInterface> {
 public:
+    // Registered with the engine: held by the engine alone, it is collected.
     void Notify(int32_t newCount) override {
-        if (newCount == 0) delete static_cast<Self*>(this);
+        if (newCount == 0)
+            delete static_cast<Self*>(this);
+        else if (newCount == 1 && m_engine)
+            OfferForCollection(m_engine, static_cast<Self*>(this));
     }
     const GpuShader& DeviceShader() const { return m_shader; }
     const std::vector<uint8_t>& Bytecode() const { return m_bytecode; }

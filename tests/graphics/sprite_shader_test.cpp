@@ -289,5 +289,26 @@ TEST_F(SpriteShader, SuspendAndResumeKeepTheArchiveAndEmptyBlocksUntilMadeAgain)
     EXPECT_TRUE(sprite->SetPixelShader(p));
 }
 
+TEST_F(SpriteShader, ShadersAreTheEnginesAndCollectedOnceTheSetLetsGo) {
+    using graphengined3d11::CPixelShader;
+    using graphengined3d11::CVertexShader;
+    auto pixelShaders = [this] { return engine->RegistryOf(static_cast<CPixelShader*>(nullptr)).Count(); };
+    auto vertexShaders = [this] { return engine->RegistryOf(static_cast<CVertexShader*>(nullptr)).Count(); };
+    const size_t pixelBefore = pixelShaders(), vertexBefore = vertexShaders();
+    ASSERT_TRUE(sprite->SetVertexShader(true));
+    SSpriteShaderParam param;
+    ASSERT_TRUE(sprite->SetPixelShader(param));
+    param.UseClip = true;
+    ASSERT_TRUE(sprite->SetPixelShader(param));
+    EXPECT_EQ(pixelShaders(), pixelBefore + 2);
+    EXPECT_EQ(vertexShaders(), vertexBefore + 1);
+    engine->CollectGarbage();  // still cached by the set
+    EXPECT_EQ(pixelShaders(), pixelBefore + 2);
+    sprite.reset();
+    engine->CollectGarbage();
+    EXPECT_EQ(pixelShaders(), pixelBefore);
+    EXPECT_EQ(vertexShaders(), vertexBefore);
+}
+
 }  // namespace
 }  // namespace graphicstest
