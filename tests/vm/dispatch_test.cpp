@@ -565,6 +565,15 @@ far:
     }
 }
 
+// A function of one int argument and `extra` more int variables that has
+// poke write 7 into its argument through its page number, and returns it.
+std::string OwnVariablePoker(const std::string& name, int extra) {
+    std::string text = "function int " + name + "(int n)\n";
+    for (int i = 0; i < extra; ++i) text += "    var int v" + std::to_string(i) + "\n";
+    return text + "    PushLocalPage\n    Push 0\n    CallFunc poke\n    Pop\n    PushLocalPage\n    Push 0\n    Ref 1\n"
+                  "    Return\nend\n";
+}
+
 // Calls of functions whose variables are all numbers, and their returns,
 // stay in the fast loop; every other call, and every call or return that
 // would fail, takes the checked path.
@@ -629,33 +638,7 @@ function int poke(int page, int slot)
     Push 0
     Return
 end
-function int host(int n)
-    PushLocalPage
-    Push 0
-    CallFunc poke
-    Pop
-    PushLocalPage
-    Push 0
-    Ref 1
-    Return
-end
-function int wide(int a)
-    var int b
-    var int c
-    var int d
-    var int e
-    var int f
-    var int g
-    var int h
-    PushLocalPage
-    Push 0
-    CallFunc poke
-    Pop
-    PushLocalPage
-    Push 0
-    Ref 1
-    Return
-end
+)" + OwnVariablePoker("host", 0) + OwnVariablePoker("wide", 7) + R"(
 function int mixed(int n)
     PushLocalPage
     Push 0
