@@ -28,6 +28,20 @@ void DalvetSpriteEngineDispatch(vant3vm::SVMValue* result, unsigned index, vant3
         return;
     }
     const auto setNothing = [result] { result->SetType(vant3vm::kTypeVoid); };
+    if (index >= kDalvetSetSleepWhenInactive && index <= kDalvetGetSkipSuppressed) {
+        // A setter and a getter for each of four switches, in this order.
+        static constexpr uint8_t CSpriteEngine::*kSwitches[] = {
+            &CSpriteEngine::sleepWhenInactive, &CSpriteEngine::skipEnabled, &CSpriteEngine::skipRequested,
+            &CSpriteEngine::skipSuppressed};
+        uint8_t& flag = engine->*kSwitches[(index - kDalvetSetSleepWhenInactive) / 2];
+        if ((index - kDalvetSetSleepWhenInactive) % 2 == 0) {
+            flag = vant3vm::BoolArg(args, 0) ? 1 : 0;
+            setNothing();
+        } else {
+            result->SetBool(flag != 0);
+        }
+        return;
+    }
     switch (index) {
     case kDalvetUpdateFrame: result->SetInt(engine->UpdateFrame() ? 1 : 0); return;
     case kDalvetGetFPS: result->SetFloat(engine->FrameCounter().framesPerSecond); return;
@@ -45,26 +59,6 @@ void DalvetSpriteEngineDispatch(vant3vm::SVMValue* result, unsigned index, vant3
         setNothing();
         return;
     case kDalvetGetPacing: result->SetBool(engine->pacing != 0); return;
-    case kDalvetSetSleepWhenInactive:
-        engine->sleepWhenInactive = vant3vm::BoolArg(args, 0) ? 1 : 0;
-        setNothing();
-        return;
-    case kDalvetGetSleepWhenInactive: result->SetBool(engine->sleepWhenInactive != 0); return;
-    case kDalvetSetSkipEnabled:
-        engine->skipEnabled = vant3vm::BoolArg(args, 0) ? 1 : 0;
-        setNothing();
-        return;
-    case kDalvetGetSkipEnabled: result->SetBool(engine->skipEnabled != 0); return;
-    case kDalvetSetSkipRequested:
-        engine->skipRequested = vant3vm::BoolArg(args, 0) ? 1 : 0;
-        setNothing();
-        return;
-    case kDalvetGetSkipRequested: result->SetBool(engine->skipRequested != 0); return;
-    case kDalvetSetSkipSuppressed:
-        engine->skipSuppressed = vant3vm::BoolArg(args, 0) ? 1 : 0;
-        setNothing();
-        return;
-    case kDalvetGetSkipSuppressed: result->SetBool(engine->skipSuppressed != 0); return;
     case kDalvetReserved: result->SetInt(0); return;
     default: result->SetInvalid(); return;
     }

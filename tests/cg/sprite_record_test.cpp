@@ -13,20 +13,6 @@ namespace {
 using dalvet::CSprite;
 using testsupport::Cp;
 
-// A surface whose size says it has no picture.
-class CZeroWidthSurface final : public common::SuicideRefCounter<ISurface> {
-public:
-    uint8_t* GetPixelAddress(int32_t, int32_t) override { return nullptr; }
-    uint8_t* GetExtraPlaneAddress(int32_t, int32_t) override { return nullptr; }
-    int32_t GetWidth() override { return 0; }
-    int32_t GetHeight() override { return 8; }
-    int32_t GetBitsPerPixel() override { return 32; }
-    int32_t GetPitch() override { return 0; }
-    int32_t GetExtraPlanePitch() override { return 0; }
-    bool HasPixels() override { return false; }
-    bool HasAlpha() override { return false; }
-};
-
 // A plug-in that only counts.
 class CCountingSpritePlugin final : public common::SuicideRefCounter<IGraphPlugin> {
 public:
@@ -157,7 +143,7 @@ TEST_F(SpriteRecord, TextureBuildsOnlyWhenTheSurfaceOrMipFlagChanges) {
     EXPECT_NE(sprite.BuiltTexture(), nullptr);
 
     // A surface of width 0 leaves everything as it is.
-    Held<ISurface> empty(new CZeroWidthSurface);
+    Held<ISurface> empty(new graphicstest::CPixellessSurface(0, 8));
     sprite.SetSurface(empty.Get());
     EXPECT_TRUE(sprite.PrepareTexture(engine.get()));
     EXPECT_EQ(sprite.TextureKey(), second.Get());

@@ -35,6 +35,25 @@ using Rgba = std::array<uint8_t, 4>;
 template <class T>
 using Held = common::CInterfacePtr<T>;
 
+// A surface of the given size that holds no pixels: no texture can be built
+// from it (and none is tried when a side is below 1).
+class CPixellessSurface final : public common::SuicideRefCounter<ISurface> {
+public:
+    CPixellessSurface(int32_t width, int32_t height) : m_width(width), m_height(height) {}
+    uint8_t* GetPixelAddress(int32_t, int32_t) override { return nullptr; }
+    uint8_t* GetExtraPlaneAddress(int32_t, int32_t) override { return nullptr; }
+    int32_t GetWidth() override { return m_width; }
+    int32_t GetHeight() override { return m_height; }
+    int32_t GetBitsPerPixel() override { return 32; }
+    int32_t GetPitch() override { return m_width * 4; }
+    int32_t GetExtraPlanePitch() override { return 0; }
+    bool HasPixels() override { return false; }
+    bool HasAlpha() override { return false; }
+
+private:
+    int32_t m_width, m_height;
+};
+
 class CEngineDrawTest : public CGraphEngineTest {
 protected:
     void SetUp() override {

@@ -13,20 +13,6 @@ using graphengine::CCachedTexture;
 using graphengined3d11::CTexture;
 using graphengined3d11::CTextureCache;
 
-// A surface that holds no pixels: no texture can be built from it.
-class CEmptyTestSurface final : public common::SuicideRefCounter<ISurface> {
-public:
-    uint8_t* GetPixelAddress(int32_t, int32_t) override { return nullptr; }
-    uint8_t* GetExtraPlaneAddress(int32_t, int32_t) override { return nullptr; }
-    int32_t GetWidth() override { return 4; }
-    int32_t GetHeight() override { return 4; }
-    int32_t GetBitsPerPixel() override { return 32; }
-    int32_t GetPitch() override { return 16; }
-    int32_t GetExtraPlanePitch() override { return 0; }
-    bool HasPixels() override { return false; }
-    bool HasAlpha() override { return false; }
-};
-
 class TextureCache : public CEngineDrawTest {
 protected:
     void SetUp() override {
@@ -127,7 +113,7 @@ TEST_F(TextureCache, ATextureNobodyHoldsIsCollectedAtTheNextCollectionUnlessAske
 }
 
 TEST_F(TextureCache, ASurfaceWithoutATextureLeavesTheCacheAsItWas) {
-    Held<ISurface> empty(new CEmptyTestSurface);
+    Held<ISurface> empty(new CPixellessSurface(4, 4));
     EXPECT_EQ(cache->GetTexture(empty.Get(), false), nullptr);
     EXPECT_EQ(cache->GetTexture(nullptr, false), nullptr);
     EXPECT_EQ(cache->EntryCount(), 0u);
