@@ -334,19 +334,18 @@ bool CMurrinSoundEngine::SetLoop(int32_t number, int32_t count) {
 }
 
 void CMurrinSoundEngine::SetBackgroundSound(bool on) {
-    if (on == m_backgroundSound) return;
-    m_backgroundSound = on;
-    if (m_changer) {
-        m_changer->SetBackgroundSound(on);
-        m_changer->ReapplyAll();
-    }
+    ChangeVolumeFlag(m_backgroundSound, on, &CVolumeChanger::SetBackgroundSound);
 }
 
 void CMurrinSoundEngine::SetWindowActive(bool active) {
-    if (active == m_windowActive) return;
-    m_windowActive = active;
+    ChangeVolumeFlag(m_windowActive, active, &CVolumeChanger::SetWindowActive);
+}
+
+void CMurrinSoundEngine::ChangeVolumeFlag(bool& flag, bool value, void (CVolumeChanger::*tell)(bool)) {
+    if (value == flag) return;
+    flag = value;
     if (m_changer) {
-        m_changer->SetWindowActive(active);
+        (m_changer.get()->*tell)(value);
         m_changer->ReapplyAll();
     }
 }

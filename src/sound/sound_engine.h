@@ -117,6 +117,9 @@ public:
     void SetWindowActive(bool active);
 
 private:
+    // Both flags feed the volume changer: a change re-applies every volume.
+    void ChangeVolumeFlag(bool& flag, bool value, void (CVolumeChanger::*tell)(bool));
+
     bool m_initialized = false;
     bool m_finalized = false;
     bool m_initializing = false;

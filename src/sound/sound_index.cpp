@@ -43,10 +43,6 @@ uint16_t ReadLe16(const std::vector<uint8_t>& b, size_t at) {
     return static_cast<uint16_t>(b[at] | b[at + 1] << 8);
 }
 
-std::string SoundFolderChild(const std::string& folder, const std::string& name) {
-    return (folder.empty() || folder.back() == '\\') ? folder + name : folder + "\\" + name;
-}
-
 }  // namespace
 
 void ReadLoopPointsFromImage(const std::vector<uint8_t>& bytes, int32_t& loopStart, int32_t& loopEnd) {
@@ -100,8 +96,8 @@ void CDebugSoundFolder::Scan(const std::string& folder, int32_t group) {
     const std::string own = common::GetFileName(folder);
     int number = 0;
     if (std::sscanf(own.c_str(), "%d", &number) == 1) group = number;
-    for (const std::string& file : filesystem::ListFiles(folder)) Register(SoundFolderChild(folder, file), group);
-    for (const std::string& sub : filesystem::ListFolders(folder)) Scan(SoundFolderChild(folder, sub), group);
+    for (const std::string& file : filesystem::ListFiles(folder)) Register(common::AddSeparator(folder) + file, group);
+    for (const std::string& sub : filesystem::ListFolders(folder)) Scan(common::AddSeparator(folder) + sub, group);
 }
 
 void CDebugSoundFolder::Register(const std::string& path, int32_t group) {
