@@ -1,5 +1,7 @@
 #include "graphics/view_transition.h"
 
+#include "graphics/view_transition_effects.h"
+
 #include <algorithm>
 
 namespace viewtrans {
@@ -115,10 +117,43 @@ struct SViewEffectRow {
 };
 
 // The effects with a class of their own; every other number from 1 to 60
-// plays the cross-fade. A row with a null maker plays nothing at all.
+// plays the cross-fade. A row with a null maker plays nothing at all: 53,
+// and the turning and exploding effects drawn in perspective, which come
+// with the 3D engine.
 constexpr SViewEffectRow kViewEffectRows[] = {
     {1, MakeCrossFadeEffect},
+    {7, MakeScreenEffectOf<7>},
+    {8, MakeScreenEffectOf<8>},
+    {9, MakeScreenEffectOf<9>},
+    {12, MakeScreenEffectOf<12>},
+    {13, MakeScreenEffectOf<13>},
+    {14, MakeScreenEffectOf<14>},
+    {15, MakeScreenEffectOf<15>},
+    {16, MakeScreenEffectOf<16>},
+    {17, MakeScreenEffectOf<17>},
+    {20, MakeScreenEffectOf<20>},
+    {21, MakeScreenEffectOf<21>},
+    {22, MakeScreenEffectOf<22>},
+    {23, MakeScreenEffectOf<23>},
+    {25, nullptr},
+    {26, nullptr},
+    {28, nullptr},
+    {29, nullptr},
+    {34, nullptr},
+    {39, MakeScreenEffectOf<39>},
+    {43, MakeScreenEffectOf<43>},
+    {44, MakeScreenEffectOf<44>},
+    {45, MakeScreenEffectOf<45>},
+    {46, MakeScreenEffectOf<46>},
+    {48, MakeScreenEffectOf<48>},
     {53, nullptr},
+    {54, MakeScreenEffectOf<54>},
+    {55, MakeScreenEffectOf<55>},
+    {56, MakeScreenEffectOf<56>},
+    {57, MakeScreenEffectOf<57>},
+    {58, MakeScreenEffectOf<58>},
+    {59, MakeScreenEffectOf<59>},
+    {60, MakeScreenEffectOf<60>},
 };
 
 }  // namespace
