@@ -31,6 +31,7 @@
 #include "shell/msg_skip.h"
 #include "shell/output_log_library.h"
 #include "shell/pass_register.h"
+#include "shell/system_service.h"
 #include "shell/text_file_library.h"
 #include "shell/vs_file.h"
 #include "sound/sound_engine.h"
@@ -130,7 +131,8 @@ const std::vector<SComponentFactory>& BuiltInFactories() {
         {"CGDecoder", [](void*, IComponentSupplier*) { return decodecg::CreateDecodeCG(); }, decodecg::DestroyDecodeCG},
         {"TextSurface", CreateTextSurfaceModule, textsurface::DestroyTextSurfaceManager},
         {"MathRandom", CreateRandomGenerators, math::DestroyRandomGenerators},
-        // SystemService
+        {"SystemService", [](void*, IComponentSupplier*) { return systemservice::CreateSystemService(); },
+         systemservice::DestroySystemService},
         {"OutputLog", ResetOutputLogBinding, ReleaseOutputLogBinding},
         {"MsgSkip", CreateReadMessageStore, msgskip::DestroyMsgSkip},
         // model engine
