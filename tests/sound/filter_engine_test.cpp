@@ -11,19 +11,8 @@ namespace {
 
 // 440 Hz and 10 kHz together, stereo 16-bit at 44100, as a WAV image.
 std::string EngineTwoToneWav(uint32_t ms) {
-    const size_t frames = size_t{ms} * 441 / 10;
-    std::vector<uint8_t> pcm(frames * 4);
-    for (size_t i = 0; i < frames; ++i) {
-        const double t = static_cast<double>(i) / 44100.0;
-        const auto v = static_cast<int16_t>(std::lround(8000.0 * std::sin(2.0 * M_PI * 440.0 * t) +
-                                                        8000.0 * std::sin(2.0 * M_PI * 10000.0 * t)));
-        for (size_t c = 0; c < 2; ++c) {
-            pcm[4 * i + 2 * c] = static_cast<uint8_t>(v & 0xFF);
-            pcm[4 * i + 2 * c + 1] = static_cast<uint8_t>((v >> 8) & 0xFF);
-        }
-    }
     soundtools::SWavSpec spec;
-    spec.pcm = std::move(pcm);
+    spec.pcm = soundtools::MakeTonesPcm({440.0, 10000.0}, 8000.0, ms * 441 / 10, 44100, 2, 16);
     return soundenginetest::AsText(soundtools::MakeWav(spec));
 }
 

@@ -84,10 +84,16 @@ std::vector<uint8_t> MakeWav(const SWavSpec& spec) {
 
 std::vector<uint8_t> MakeTonePcm(double hz, double peak, uint32_t frames, uint32_t samplesPerSec, uint16_t channels,
                                  uint16_t bitsPerSample) {
+    return MakeTonesPcm({hz}, peak, frames, samplesPerSec, channels, bitsPerSample);
+}
+
+std::vector<uint8_t> MakeTonesPcm(const std::vector<double>& hz, double peak, uint32_t frames, uint32_t samplesPerSec,
+                                  uint16_t channels, uint16_t bitsPerSample) {
     std::vector<uint8_t> out;
     out.reserve(size_t{frames} * channels * bitsPerSample / 8);
     for (uint32_t i = 0; i < frames; ++i) {
-        const double v = peak * std::sin(2.0 * std::numbers::pi * hz * i / samplesPerSec);
+        double v = 0.0;
+        for (double f : hz) v += peak * std::sin(2.0 * std::numbers::pi * f * i / samplesPerSec);
         for (uint16_t c = 0; c < channels; ++c) {
             if (bitsPerSample == 8) {
                 out.push_back(static_cast<uint8_t>(std::clamp(std::lround(v / 256.0) + 128, 0L, 255L)));

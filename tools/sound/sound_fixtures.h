@@ -31,6 +31,9 @@ std::vector<uint8_t> MakeWav(const SWavSpec& spec);
 // the 8-bit range for 8-bit data), the same on every channel.
 std::vector<uint8_t> MakeTonePcm(double hz, double peak, uint32_t frames, uint32_t samplesPerSec, uint16_t channels,
                                  uint16_t bitsPerSample);
+// Several such sines of one peak each, added together.
+std::vector<uint8_t> MakeTonesPcm(const std::vector<double>& hz, double peak, uint32_t frames, uint32_t samplesPerSec,
+                                  uint16_t channels, uint16_t bitsPerSample);
 
 // Interleaved 16-bit samples encoded as Ogg Vorbis (quality -0.1 .. 1);
 // empty when the encoder refuses the format.
