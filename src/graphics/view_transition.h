@@ -105,7 +105,8 @@ public:
 };
 
 // The effect table: the maker of an effect number, or null for a number that
-// plays no effect (53). Numbers outside 1..60 are refused before the table.
+// plays no effect (53, and for now those drawn in perspective). Numbers
+// outside 1..60 are refused before the table.
 using EffectMaker = std::unique_ptr<CDXTransitionType> (*)();
 EffectMaker FindEffectMaker(int32_t number);
 

@@ -275,6 +275,8 @@ TEST_F(ViewTransitionEffects, WaveRowsSwingBothPicturesSideways) {
     for (int32_t row : {0, 100, 479}) EXPECT_EQ(wave.RowOffset(row, 0.0f, false), 0);
     // At p = 0.5 the swing is the full 320 pixels.
     EXPECT_EQ(wave.RowOffset(0, 0.5f, false), static_cast<int32_t>(std::sin(0.5f * 25.132742f) * 320.0f));
+    EXPECT_EQ(wave.RowOffset(120, 0.5f, false),
+              static_cast<int32_t>(std::sin(180 * 0.017453292f + 0.5f * 25.132742f) * 320.0f));
     EXPECT_EQ(wave.RowOffset(120, 0.5f, true),
               static_cast<int32_t>(std::sin(90 * 0.017453292f + 0.5f * 25.132742f + 1.5707964f) * 320.0f));
     EXPECT_TRUE(wave.Term());
