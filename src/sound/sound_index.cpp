@@ -34,12 +34,12 @@ std::string SoundInfoKey(const std::string& name) {
     return key;
 }
 
-uint32_t ReadLe32(const std::vector<uint8_t>& b, size_t at) {
+uint32_t SoundIndexLe32(const std::vector<uint8_t>& b, size_t at) {
     return static_cast<uint32_t>(b[at]) | static_cast<uint32_t>(b[at + 1]) << 8 |
            static_cast<uint32_t>(b[at + 2]) << 16 | static_cast<uint32_t>(b[at + 3]) << 24;
 }
 
-uint16_t ReadLe16(const std::vector<uint8_t>& b, size_t at) {
+uint16_t SoundIndexLe16(const std::vector<uint8_t>& b, size_t at) {
     return static_cast<uint16_t>(b[at] | b[at + 1] << 8);
 }
 
@@ -54,7 +54,7 @@ void ReadLoopPointsFromImage(const std::vector<uint8_t>& bytes, int32_t& loopSta
         if (source.IsValid()) loopEnd = static_cast<int32_t>(source->GetSize() / GetFrameBytes(*format.Get()));
         return;
     }
-    if (bytes.size() < 12 || std::string(bytes.begin(), bytes.begin() + 4) != "RIFF" || ReadLe32(bytes, 4) == 0 ||
+    if (bytes.size() < 12 || std::string(bytes.begin(), bytes.begin() + 4) != "RIFF" || SoundIndexLe32(bytes, 4) == 0 ||
         std::string(bytes.begin() + 8, bytes.begin() + 12) != "WAVE")
         return;
     uint32_t channels = 0;
@@ -63,19 +63,19 @@ void ReadLoopPointsFromImage(const std::vector<uint8_t>& bytes, int32_t& loopSta
     while (at + 8 <= bytes.size()) {
         const std::string id(bytes.begin() + static_cast<std::ptrdiff_t>(at),
                              bytes.begin() + static_cast<std::ptrdiff_t>(at + 4));
-        const uint32_t size = ReadLe32(bytes, at + 4);
+        const uint32_t size = SoundIndexLe32(bytes, at + 4);
         if (size == 0) return;
         const size_t d = at + 8;
         if (id == "smpl") {
             if (d + 52 <= bytes.size()) {
-                loopStart = static_cast<int32_t>(ReadLe32(bytes, d + 44));
-                loopEnd = static_cast<int32_t>(ReadLe32(bytes, d + 48));
+                loopStart = static_cast<int32_t>(SoundIndexLe32(bytes, d + 44));
+                loopEnd = static_cast<int32_t>(SoundIndexLe32(bytes, d + 48));
             }
             return;
         }
         if (id == "fmt " && d + 16 <= bytes.size()) {
-            channels = ReadLe16(bytes, d + 2);
-            bits = ReadLe16(bytes, d + 14);
+            channels = SoundIndexLe16(bytes, d + 2);
+            bits = SoundIndexLe16(bytes, d + 14);
         } else if (id == "data") {
             // Without a format read first (or one of 0 channels or under 8
             // bits) the range is left empty rather than divided by 0.

@@ -7,14 +7,14 @@ namespace {
 using soundenginetest::EXText;
 using soundenginetest::kGroupTableText;
 
-murrin::CGroupTree TreeOf(const std::string& text) {
+murrin::CGroupTree GroupTreeOf(const std::string& text) {
     murrin::CGroupTree tree;
     tree.SetReader(EXText(text));
     return tree;
 }
 
 TEST(SoundGroupTree, CountParentsAndDefaults) {
-    murrin::CGroupTree tree = TreeOf(std::string(kGroupTableText) + "Ｅ＿声音＿内部音量大小＿ＢＧＭ = 0.25\n");
+    murrin::CGroupTree tree = GroupTreeOf(std::string(kGroupTableText) + "Ｅ＿声音＿内部音量大小＿ＢＧＭ = 0.25\n");
     EXPECT_EQ(tree.GetGroupCount(), 8);
     const struct {
         int32_t group, parent;
@@ -30,11 +30,11 @@ TEST(SoundGroupTree, CountParentsAndDefaults) {
 }
 
 TEST(SoundGroupTree, CountStopsAtTheFirstGapAndMissingDataHasItsDefaults) {
-    murrin::CGroupTree gap = TreeOf(
+    murrin::CGroupTree gap = GroupTreeOf(
         "Ｅ＿声音グループ设置(key int id, float 默认音量大小) {\n0, 1\n1, 1\n2, 1\n4, 1\n}\n");
     EXPECT_EQ(gap.GetGroupCount(), 3);
     // EX data without the table: count 0, every group above 5 a voice group, default 0.
-    murrin::CGroupTree noTable = TreeOf("A = 1\n");
+    murrin::CGroupTree noTable = GroupTreeOf("A = 1\n");
     EXPECT_EQ(noTable.GetGroupCount(), 0);
     EXPECT_EQ(noTable.GetParentGroup(9), 5);
     EXPECT_FLOAT_EQ(noTable.GetDefaultVolume(1), 0.0f);
@@ -50,7 +50,7 @@ TEST(SoundGroupTree, CountStopsAtTheFirstGapAndMissingDataHasItsDefaults) {
 }
 
 TEST(SoundGroupVolume, FactorsMultiplyAlongTheChain) {
-    murrin::CGroupTree tree = TreeOf(kGroupTableText);
+    murrin::CGroupTree tree = GroupTreeOf(kGroupTableText);
     murrin::CGroupVolume volumes(&tree);
     EXPECT_FLOAT_EQ(volumes.GetFactor(7), 1.0f);
     volumes.SetVolume(0, 0.5f);
@@ -66,7 +66,7 @@ TEST(SoundGroupVolume, FactorsMultiplyAlongTheChain) {
     for (int32_t g : {0, 1, 6, 7}) EXPECT_EQ(volumes.GetFactor(g), 0.0f) << g;
 }
 
-class CRecordingListener final : public murrin::IChangeVolumeCallback {
+class CVolumeListenerLog final : public murrin::IChangeVolumeCallback {
 public:
     void OnVolumeChanged(int32_t group, int32_t value) override { volumes.emplace_back(group, value); }
     void OnMuteChanged(int32_t group, bool mute) override { mutes.emplace_back(group, mute); }
@@ -76,7 +76,7 @@ public:
 
 TEST(SoundVolumeSettings, SettersClampAndListenersHearTheStoredValue) {
     murrin::CSoundVolumeManager settings;
-    CRecordingListener listener;
+    CVolumeListenerLog listener;
     settings.AddVolumeCallback(&listener);
     settings.SetGroupVolume(3, 200);
     settings.SetGroupVolume(4, -5);
