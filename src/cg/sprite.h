@@ -21,11 +21,18 @@ struct SSpriteQuad {
     Vector4 corners[4];
 };
 
-// The texture built for one sprite from its surface.
+// The texture built for one sprite from its surface. The texture's address
+// and size are read once at the build: the lists look at them for every
+// sprite of every frame.
 class CSpriteTexture {
 public:
     CSpriteTexture(common::CInterfacePtr<ITexture> texture, common::CInterfacePtr<ISurface> source, uint8_t mipMap)
-        : m_texture(std::move(texture)), m_source(std::move(source)), m_mipMap(mipMap) {}
+        : m_texture(std::move(texture)),
+          m_source(std::move(source)),
+          m_mipMap(mipMap),
+          m_raw(m_texture.Get()),
+          m_width(m_raw ? m_raw->GetWidth() : 0),
+          m_height(m_raw ? m_raw->GetHeight() : 0) {}
     ~CSpriteTexture() {
         m_source.Reset();
         m_texture.Reset();
@@ -33,18 +40,21 @@ public:
     CSpriteTexture(const CSpriteTexture&) = delete;
     CSpriteTexture& operator=(const CSpriteTexture&) = delete;
 
-    ITexture* Texture() const { return m_texture.Get(); }
+    ITexture* Texture() const { return m_raw; }
     uint8_t MipMap() const { return m_mipMap; }
-    int32_t GetWidth() const { return m_texture.IsValid() ? m_texture->GetWidth() : 0; }
-    int32_t GetHeight() const { return m_texture.IsValid() ? m_texture->GetHeight() : 0; }
+    int32_t GetWidth() const { return m_width; }
+    int32_t GetHeight() const { return m_height; }
     bool SetToStage(int32_t stage, int32_t filter, bool clamp) const {
-        return m_texture.IsValid() && m_texture->SetToStage(stage, filter, 0, clamp);
+        return m_raw && m_raw->SetToStage(stage, filter, 0, clamp);
     }
 
 private:
     common::CInterfacePtr<ITexture> m_texture;
     common::CInterfacePtr<ISurface> m_source;
     uint8_t m_mipMap;
+    ITexture* m_raw;  // held by m_texture
+    int32_t m_width;
+    int32_t m_height;
 };
 
 // One vertex as the sprite shader reads it: position already multiplied by

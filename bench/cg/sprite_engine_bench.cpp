@@ -1,0 +1,142 @@
+// The sprite renderer under llvmpipe (headless): preparing and batching
+// 10,000 small sprites a frame (textures up to date, vertices written into
+// one buffer, runs of equal state drawn; the pixels they cover are few, so
+// rasterisation is left out), and a full 1280x720 frame of 8 full-screen
+// alpha-blended sprites waited for by reading it back, beside a clear and
+// read-back of the same frame (the floor every frame pays).
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include "cg/draw_list.h"
+#include "graphics/graph_engine.h"
+#include "graphics/surface_factory.h"
+#include "platform/window/window.h"
+
+namespace {
+
+class CSpriteBenchScene {
+public:
+    CSpriteBenchScene(int32_t width, int32_t height) : m_width(width), m_height(height) {
+        platform::SelectWindowBackend(platform::WindowBackend::Headless);
+        platform::SWindowClass windowClass;
+        windowClass.name = "SpriteEngineBenchWindow";
+        windowClass.procedure = &platform::DefWindowProc;
+        if (!platform::IsWindowClassRegistered(windowClass.name)) platform::RegisterWindowClass(windowClass);
+        m_window = platform::CreateWindowEx(0, windowClass.name, "bench", platform::WS_POPUP, 0, 0, width, height,
+                                            nullptr, nullptr, nullptr, nullptr);
+        surfacefactory::CreateSurfaceFactory();
+        engine = std::make_unique<graphengined3d11::CGraphEngine>(m_window, width, height);
+        if (!engine->Create() || !engine->BeginScene()) return;
+        m_ready = renderer.CreateTransition();
+    }
+    ~CSpriteBenchScene() {
+        renderer.Clear();
+        m_surfaces.clear();
+        engine.reset();
+        surfacefactory::DestroySurfaceFactory();
+        if (m_window) platform::DestroyWindow(m_window);
+    }
+    bool Ready() const { return m_ready; }
+
+    ISurface* Picture(int32_t width, int32_t height, uint8_t shade, uint8_t alpha) {
+        common::CInterfacePtr<ISurface> surface(surfacefactory::GetSurfaceFactory()->CreateSurface(width, height, 32));
+        for (int32_t y = 0; y < height; ++y) {
+            uint8_t* row = surface->GetPixelAddress(0, y);
+            for (int32_t x = 0; x < width; ++x) {
+                const uint8_t pixel[4] = {shade, static_cast<uint8_t>(x), static_cast<uint8_t>(y), alpha};
+                std::memcpy(row + x * 4, pixel, 4);
+            }
+        }
+        m_surfaces.push_back(surface);
+        return surface.Get();
+    }
+
+    // A sprite over pixels [left, right) x [top, bottom) showing the whole surface.
+    void Add(ISurface* surface, float left, float top, float right, float bottom, int32_t alpha) {
+        auto sprite = std::make_shared<dalvet::CSprite>();
+        sprite->SetSurface(surface);
+        const float hx = static_cast<float>(m_width) * 0.5f, hy = static_cast<float>(m_height) * 0.5f;
+        const Vector4 corners[4] = {{left / hx, -top / hy, 0, 1},
+                                    {right / hx, -top / hy, 0, 1},
+                                    {left / hx, -bottom / hy, 0, 1},
+                                    {right / hx, -bottom / hy, 0, 1}};
+        const auto sw = static_cast<float>(surface->GetWidth()), sh = static_cast<float>(surface->GetHeight());
+        const float uv[8] = {0, 0, sw, 0, 0, sh, sw, sh};
+        sprite->SetProjection(corners, corners, uv, common::CSize(m_width, m_height));
+        sprite->alpha = alpha;
+        renderer.CurrentList().Sprites().push_back(std::move(sprite));
+    }
+
+    bool Frame() {
+        return renderer.Prepare(engine.get(), common::CRect(0, 0, m_width, m_height)) && renderer.Draw(engine.get());
+    }
+    void Finish() { engine->GetDevice()->ReadBack(engine->Device().SwapChain()->GetBuffer(), m_pixels); }
+
+    std::unique_ptr<graphengined3d11::CGraphEngine> engine;
+    dalvet::CSpriteRenderer renderer;
+
+private:
+    int32_t m_width, m_height;
+    platform::WindowHandle m_window = nullptr;
+    std::vector<common::CInterfacePtr<ISurface>> m_surfaces;
+    std::vector<uint8_t> m_pixels;
+    bool m_ready = false;
+};
+
+// 10,000 one-pixel sprites of four pictures in runs of 25 equal neighbours:
+// 400 draws a frame.
+void BM_SpritePrepareAndBatch10k(benchmark::State& state) {
+    CSpriteBenchScene scene(1280, 720);
+    if (!scene.Ready()) {
+        state.SkipWithError("no headless device");
+        return;
+    }
+    ISurface* pictures[4];
+    for (int i = 0; i < 4; ++i) pictures[i] = scene.Picture(8, 8, static_cast<uint8_t>(60 * i), 255);
+    for (int i = 0; i < 10000; ++i) {
+        const auto x = static_cast<float>(i % 1280), y = static_cast<float>(i / 1280);
+        scene.Add(pictures[(i / 25) % 4], x, y, x + 1, y + 1, 255);
+    }
+    for (auto _ : state) {
+        if (!scene.Frame()) state.SkipWithError("frame failed");
+    }
+    scene.Finish();
+    state.SetItemsProcessed(state.iterations() * 10000);
+}
+BENCHMARK(BM_SpritePrepareAndBatch10k)->Unit(benchmark::kMillisecond);
+
+// 8 full-screen 1280x720 sprites at alpha 128, of two pictures in turn (8 draws).
+void BM_SpriteFrame8FullScreenAlpha720p(benchmark::State& state) {
+    CSpriteBenchScene scene(1280, 720);
+    if (!scene.Ready()) {
+        state.SkipWithError("no headless device");
+        return;
+    }
+    ISurface* pictures[2] = {scene.Picture(1280, 720, 200, 255), scene.Picture(1280, 720, 40, 255)};
+    for (int i = 0; i < 8; ++i) scene.Add(pictures[i % 2], 0, 0, 1280, 720, 128);
+    for (auto _ : state) {
+        if (!scene.Frame()) state.SkipWithError("frame failed");
+        scene.Finish();
+    }
+}
+BENCHMARK(BM_SpriteFrame8FullScreenAlpha720p)->Unit(benchmark::kMillisecond);
+
+// The floor: an empty list still clears the frame, which is read back.
+void BM_SpriteFrameEmpty720p(benchmark::State& state) {
+    CSpriteBenchScene scene(1280, 720);
+    if (!scene.Ready()) {
+        state.SkipWithError("no headless device");
+        return;
+    }
+    for (auto _ : state) {
+        if (!scene.Frame()) state.SkipWithError("frame failed");
+        scene.Finish();
+    }
+}
+BENCHMARK(BM_SpriteFrameEmpty720p)->Unit(benchmark::kMillisecond);
+
+}  // namespace
