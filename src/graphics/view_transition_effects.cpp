@@ -169,10 +169,6 @@ bool CDXTransitionSoftWipe::Draw(IGraphEngine* engine, IRenderTexture* first, IR
 
 // ------------------------------------------------------------ turning picture
 
-bool CDXTransitionRotateZ::Init(IGraphEngine* engine, int32_t width, int32_t height) {
-    return InitBuffers(engine, width, height, 4, 4);
-}
-
 bool CDXTransitionRotateZ::Draw(IGraphEngine* engine, IRenderTexture* first, IRenderTexture* second,
                                 float progress) {
     if (!FillScreenQuad(m_mainBuffer.Get())) return false;
@@ -198,10 +194,6 @@ bool CDXTransitionRotateZ::Draw(IGraphEngine* engine, IRenderTexture* first, IRe
 
 // ------------------------------------------------------------ stretch
 
-bool CDXTransitionStretchLR::Init(IGraphEngine* engine, int32_t width, int32_t height) {
-    return InitBuffers(engine, width, height, 4, 4);
-}
-
 int32_t CDXTransitionStretchLR::Split(int32_t width, float progress, bool reversed) {
     return TruncateToInt(static_cast<float>(width) * (reversed ? 1.0f - progress : progress));
 }
@@ -225,10 +217,6 @@ bool CDXTransitionStretchLR::Draw(IGraphEngine* engine, IRenderTexture* first, I
 }
 
 // ------------------------------------------------------------ zooming cross-fade
-
-bool CDXTransitionZoomInCrossFade::Init(IGraphEngine* engine, int32_t width, int32_t height) {
-    return InitBuffers(engine, width, height, 4, 4);
-}
 
 bool CDXTransitionZoomInCrossFade::Draw(IGraphEngine* engine, IRenderTexture* first, IRenderTexture* second,
                                         float progress) {

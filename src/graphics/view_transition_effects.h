@@ -54,6 +54,14 @@ protected:
     }
 };
 
+// The effects drawn from two 4-vertex quads.
+class CDXTwoQuadTransition : public CDXScreenTransition {
+public:
+    bool Init(IGraphEngine* engine, int32_t width, int32_t height) override {
+        return InitBuffers(engine, width, height, 4, 4);
+    }
+};
+
 // Cells of 16 pixels sweep across; behind a head the cells carry strips of
 // F 15, 14, ... 1 pixels wide, and the part before the head is all F.
 class CDXTransitionBlind : public CDXScreenTransition {
@@ -151,10 +159,9 @@ private:
 
 // One picture turns a full turn about the centre while it shrinks away or
 // grows in over the other.
-class CDXTransitionRotateZ final : public CDXScreenTransition {
+class CDXTransitionRotateZ final : public CDXTwoQuadTransition {
 public:
     CDXTransitionRotateZ(bool shrinking, bool negativeTurn) : m_shrinking(shrinking), m_negativeTurn(negativeTurn) {}
-    bool Init(IGraphEngine* engine, int32_t width, int32_t height) override;
     bool Draw(IGraphEngine* engine, IRenderTexture* first, IRenderTexture* second, float progress) override;
 
 private:
@@ -163,10 +170,9 @@ private:
 };
 
 // F, squeezed into a left part that grows, pushes S, squeezed into the rest.
-class CDXTransitionStretchLR final : public CDXScreenTransition {
+class CDXTransitionStretchLR final : public CDXTwoQuadTransition {
 public:
     explicit CDXTransitionStretchLR(bool reversed) : m_reversed(reversed) {}
-    bool Init(IGraphEngine* engine, int32_t width, int32_t height) override;
     bool Draw(IGraphEngine* engine, IRenderTexture* first, IRenderTexture* second, float progress) override;
     static int32_t Split(int32_t width, float progress, bool reversed);
 
@@ -175,9 +181,8 @@ private:
 };
 
 // S grows towards twice its size as it fades out over F.
-class CDXTransitionZoomInCrossFade final : public CDXScreenTransition {
+class CDXTransitionZoomInCrossFade final : public CDXTwoQuadTransition {
 public:
-    bool Init(IGraphEngine* engine, int32_t width, int32_t height) override;
     bool Draw(IGraphEngine* engine, IRenderTexture* first, IRenderTexture* second, float progress) override;
 };
 

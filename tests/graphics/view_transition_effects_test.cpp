@@ -121,8 +121,8 @@ protected:
                 Rgba got = Pixel(rgba, x, y);
                 got[3] = 255;
                 const Rgba want = f ? PictureF(x, y) : PictureS(x, y);
-                if (!Near(got, want, 3))
-                    return ::testing::AssertionFailure() << "at (" << x << ", " << y << "): " << Near(got, want, 3).message();
+                if (::testing::AssertionResult near = Near(got, want, 3); !near)
+                    return ::testing::AssertionFailure() << "at (" << x << ", " << y << "): " << near.message();
             }
         return ::testing::AssertionSuccess();
     }
