@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "cg/sprite_engine.h"
+#include "foundation/clock.h"
+#include "platform/proc/clock.h"
 #include "sprite_draw_fixture.h"
 
 namespace spritetest {
@@ -248,6 +250,41 @@ TEST_F(SpriteEngine, InitialisationNeedsTheGraphicsEngineTheViewAndTheClock) {
     host.graphEngine = [] { return static_cast<IGraphEngine*>(nullptr); };
     EXPECT_TRUE(bare.Init(host));
     EXPECT_EQ(bare.Renderer(), nullptr);
+}
+
+// The main clock as the runtime keeps it.
+class CRuntimeClockTimer final : public ITimer {
+public:
+    uint32_t GetTime() override { return thread::GetMonotonicTime(); }
+};
+
+TEST_F(SpriteEngine, OnTheRuntimesVirtualClockPacedFramesLastASixtiethOfASecond) {
+    const bool wasVirtual = platform::clock::IsVirtual();
+    platform::clock::SetVirtual(true, 5000);
+    CRuntimeClockTimer runtimeClock;
+    dalvet::SSpriteEngineHost host = Host();
+    host.timer = &runtimeClock;
+    host.sleep = nullptr;  // the runtime's own wait
+    CSpriteEngine paced;
+    ASSERT_TRUE(paced.Init(host));
+    struct SCase {
+        uint32_t work;
+        uint32_t shortest, longest;
+    };
+    const SCase cases[] = {{0, 16, 17}, {3, 16, 17}, {10, 16, 17}, {15, 16, 17}, {25, 26, 26}};
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.work);
+        paced.Pacer().Restart();
+        for (int frame = 0; frame < 12; ++frame) {
+            const uint32_t start = thread::GetMonotonicTime();
+            platform::clock::Advance(c.work);
+            paced.PaceAfterPresent();
+            const uint32_t length = thread::GetMonotonicTime() - start;
+            EXPECT_GE(length, c.shortest);
+            EXPECT_LE(length, c.longest);
+        }
+    }
+    platform::clock::SetVirtual(wasVirtual);
 }
 
 }  // namespace
