@@ -369,6 +369,11 @@ common::CInterfacePtr<IInterface> CreateSoundEngineFinalizer() {
     return common::CInterfacePtr<IInterface>(new CSoundEngineFinalizer(g_soundEngine));
 }
 
+bool ConfigureMultiChannelSet(int32_t set, int32_t interval, bool overlap) {
+    CSoundPlayer* player = g_soundEngine ? g_soundEngine->Player() : nullptr;
+    return player && player->ConfigureSet(set, interval, overlap);
+}
+
 void TakeSoundChannelSnapshot() {
     CSoundPlayer* player = g_soundEngine ? g_soundEngine->Player() : nullptr;
     if (!player) return;

@@ -143,6 +143,10 @@ void DestroySoundEngine();
 // system's callbacks by the start-up.
 common::CInterfacePtr<IInterface> CreateSoundEngineFinalizer();
 
+// Gets or makes the set of the process-wide player and gives it its
+// re-trigger interval and overlap; false without a player.
+bool ConfigureMultiChannelSet(int32_t set, int32_t interval, bool overlap);
+
 void TakeSoundChannelSnapshot();
 const std::vector<SSoundChannelState>& GetSoundChannelSnapshot();
 

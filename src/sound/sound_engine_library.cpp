@@ -43,7 +43,7 @@ bool DispatchPlayer(vant3vm::SVMValue& result, unsigned index, vant3vm::SHLLArg*
     switch (index) {
     case 1: intResult([&] { return player->GetFreeSetNumber(a, IntArg(args, 1)); }); return true;
     case 2: boolResult([&] { return player->SetExists(a); }); return true;
-    case 3: boolResult([&] { return player->ConfigureSet(a, IntArg(args, 1), BoolArg(args, 2)); }); return true;
+    case 3: boolResult([&] { return ConfigureMultiChannelSet(a, IntArg(args, 1), BoolArg(args, 2)); }); return true;
     case 4: boolResult([&] { return player->PlayMulti(a, StringArg(args, 1), StringArg(args, 2)); }); return true;
     case 5: boolResult([&] { return player->ClearMultiChannelSet(a); }); return true;
     case 6: boolResult([&] { return player->IsMultiChannelSetPlaying(a); }); return true;
