@@ -8,11 +8,13 @@ namespace viewtrans {
 
 int32_t TruncateToInt(float value) {
     // A float-to-int conversion out of range is undefined: saturate, and
-    // let NaN count as 0.
+    // let NaN count as 0. The bound leaves room for the sums and
+    // differences of pixel counts the effects make; anything that far out
+    // is off the picture anyway.
     if (!(value == value)) return 0;
-    constexpr float kLimit = 2147483520.0f;  // the largest float below 2^31
-    if (value >= kLimit) return std::numeric_limits<int32_t>::max();
-    if (value <= -kLimit) return std::numeric_limits<int32_t>::min();
+    constexpr float kLimit = 1073741824.0f;  // 2^30
+    if (value >= kLimit) return 1 << 30;
+    if (value <= -kLimit) return -(1 << 30);
     return static_cast<int32_t>(value);
 }
 

@@ -13,7 +13,7 @@
 namespace viewtrans {
 
 // Progress-derived pixel counts truncate toward zero as an int cast does,
-// saturating instead of overflowing for progress far outside 0..1.
+// saturating at +-2^30 instead of overflowing for progress far outside 0..1.
 int32_t TruncateToInt(float value);
 // White with the alpha's low byte on top.
 inline uint32_t WhiteWithAlpha(int32_t alpha) { return (static_cast<uint32_t>(alpha & 0xFF) << 24) | 0x00FFFFFFu; }

@@ -159,6 +159,9 @@ TEST_F(ViewTransitionEffects, EveryScreenEffectStartsOnTheOldPictureAndEndsOnThe
             }
         }
         EXPECT_TRUE(ShowsWhole(Frame(1.0f), true));
+        // Progress reaches the effects unchecked: far outside 0..1 they
+        // draw something, without overflowing their arithmetic.
+        for (float wild : {-1e30f, -3.0f, 7.0f, 1e30f, std::nanf("")}) Frame(wild);
         EXPECT_TRUE(player->EndEffect());
         player.Reset();
         output.Reset();
