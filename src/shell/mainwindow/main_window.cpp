@@ -260,6 +260,7 @@ bool CMainWindow::PumpMessages(bool breakOnInput) {
 // ---- the window procedure
 
 intptr_t CMainWindow::WindowProc(WindowHandle window, uint32_t message, uintptr_t wParam, intptr_t lParam) {
+    if (!m_menuBar.IsClosed() && OnMenuBarInput(message, wParam, lParam)) return 0;
     switch (message) {
     case WM_CREATE:
         OnCreate(window);

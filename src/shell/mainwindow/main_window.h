@@ -27,6 +27,8 @@
 
 namespace mainwindow {
 
+struct SMenuPopupLayout;
+
 // The orderly end of the window: posted by the close path and IShutdown.
 inline constexpr uint32_t kShutdownMessage = 0x7FFF;
 // Messages of the development tools (debug mode only).
@@ -152,6 +154,11 @@ private:
     void OnUserMessage(uint32_t message, uintptr_t wParam, intptr_t lParam);
     void OrderlyShutdown(platform::WindowHandle window);
     void CheckTopEdge(int32_t y);
+    // Input while the menu bar is down; true when the bar took it.
+    bool OnMenuBarInput(uint32_t message, uintptr_t wParam, intptr_t lParam);
+    // The popup's item at the row, unless it is grey or a separator: the bar
+    // closes and the command is posted to the window.
+    void ChooseMenuItem(const SMenuPopupLayout& popup, int32_t row);
     void RememberWindowRect();
     // The screen for full screen: the desktop mode kept, or a mode of the
     // requested client size; the client size follows.

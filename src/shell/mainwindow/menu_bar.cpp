@@ -19,6 +19,8 @@ int32_t CMenuBar::GetTop(uint32_t now) const {
 
 bool CMenuBar::CheckCursor(int32_t clientY, uint32_t now) {
     if (m_closed) return true;
+    // The pointer goes down into an open popup to choose from it.
+    if (m_popup >= 0) return false;
     if (clientY > GetTop(now) + m_height + 1) m_closed = true;
     return m_closed;
 }

@@ -44,7 +44,71 @@ std::vector<uint32_t> MenuBarCodePoints(const std::string& text) {
     return points;
 }
 
-// The menu bar's titles as shown: UTF-8 without the access marks.
+constexpr uint8_t kMenuPopupBorder = 0x80;
+constexpr uint8_t kMenuHighlight = 0x40;
+constexpr uint8_t kMenuGreyText = 0xA0;
+constexpr uint8_t kMenuGreyHighlightText = 0x90;
+constexpr int32_t kMenuPopupMargin = 2;
+
+// The em of the plain font the bar and its popups write with.
+int32_t MenuBarEm(int32_t barHeight) { return std::max(6, barHeight - 6); }
+
+// Latin letters of a CJK face take a little over half its em.
+int32_t MenuBarAdvance(uint32_t point, int32_t em) { return point < 0x80 ? (em * 3 + 4) / 5 : em; }
+
+int32_t MenuBarTextWidth(const std::string& text, int32_t em) {
+    int32_t width = 0;
+    for (const uint32_t point : MenuBarCodePoints(text)) width += MenuBarAdvance(point, em);
+    return width;
+}
+
+// Glyph coverage for a picture, turned into grey levels row by row.
+struct SMenuBarCoverage {
+    int32_t width;
+    int32_t height;
+    std::vector<uint8_t> cover;
+
+    SMenuBarCoverage(int32_t w, int32_t h)
+        : width(w), height(h), cover(static_cast<size_t>(w) * static_cast<size_t>(h), 0) {}
+
+    // Writes the text with its em box's top left at (x, y), clipped at
+    // `right`.
+    void Write(platform::services::FontHandle font, const std::string& text, int32_t em, int32_t x, int32_t y,
+               int32_t right) {
+        if (y < 0 || y >= height) return;
+        right = std::min(right, width);
+        for (const uint32_t point : MenuBarCodePoints(text)) {
+            const int32_t advance = MenuBarAdvance(point, em);
+            if (x < 0 || x + advance > right) break;
+            platform::services::DrawGlyph8(font, point, cover.data() + static_cast<size_t>(y) * width + x, width,
+                                           width - x, height - y, true);
+            x += advance;
+        }
+    }
+    uint8_t At(int32_t x, int32_t y) const { return cover[static_cast<size_t>(y) * width + x]; }
+};
+
+// The text colour over the background by the coverage.
+uint8_t MenuBarShade(uint8_t background, uint8_t text, uint8_t coverage) {
+    return static_cast<uint8_t>(background + (text - background) * coverage / 255);
+}
+
+void SetMenuBarPixel(ISurface& picture, int32_t x, int32_t y, uint8_t shade) {
+    uint8_t* pixel = picture.GetPixelAddress(x, y);
+    if (!pixel) return;
+    pixel[0] = pixel[1] = pixel[2] = shade;
+    pixel[3] = 0xFF;
+}
+
+// The plain font of the em; null when there is none.
+platform::services::FontHandle MakeMenuBarFont(int32_t em) {
+    platform::services::SFontRequest request;
+    request.height = -em;
+    return platform::services::CreateFontFace(request);
+}
+
+}  // namespace
+
 std::vector<std::string> MenuBarTitles(platform::services::MenuHandle bar) {
     std::vector<std::string> titles;
     const int32_t count = platform::services::GetMenuItemCount(bar);
@@ -60,44 +124,155 @@ std::vector<std::string> MenuBarTitles(platform::services::MenuHandle bar) {
     return titles;
 }
 
-}  // namespace
+std::vector<SMenuTitleSpan> LayoutMenuBarTitles(const std::vector<std::string>& titlesUtf8, int32_t barHeight) {
+    const int32_t em = MenuBarEm(barHeight);
+    std::vector<SMenuTitleSpan> spans;
+    int32_t penX = kMenuBarPadding;
+    for (const std::string& title : titlesUtf8) {
+        const int32_t width = MenuBarTextWidth(title, em);
+        spans.push_back({penX - kMenuBarTitleGap / 2, penX + width + kMenuBarTitleGap / 2, penX});
+        penX += width + kMenuBarTitleGap;
+    }
+    return spans;
+}
+
+SMenuPopupLayout LayoutMenuPopup(platform::services::MenuHandle bar, int32_t title, int32_t barHeight,
+                                 int32_t barBottom) {
+    namespace ps = platform::services;
+    SMenuPopupLayout layout;
+    layout.em = MenuBarEm(barHeight);
+    ps::SMenuItem titleItem;
+    if (title < 0 || !ps::GetMenuItemInfo(bar, static_cast<uint32_t>(title), true, ps::MIIM_SUBMENU, titleItem) ||
+        !titleItem.subMenu)
+        return layout;
+    const std::vector<SMenuTitleSpan> spans = LayoutMenuBarTitles(MenuBarTitles(bar), barHeight);
+    const int32_t count = ps::GetMenuItemCount(titleItem.subMenu);
+    int32_t top = kMenuPopupMargin;
+    int32_t textWidth = 0;
+    for (int32_t i = 0; i < count; ++i) {
+        ps::SMenuItem item;
+        if (!ps::GetMenuItemInfo(titleItem.subMenu, static_cast<uint32_t>(i), true,
+                                 ps::MIIM_FTYPE | ps::MIIM_STATE | ps::MIIM_ID | ps::MIIM_SUBMENU | ps::MIIM_STRING,
+                                 item))
+            continue;
+        SMenuPopupRow row;
+        row.separator = (item.type & ps::MFT_SEPARATOR) != 0;
+        row.grey = (item.state & ps::MFS_GRAYED) != 0;
+        row.checked = (item.state & ps::MFS_CHECKED) != 0;
+        row.subMenu = item.subMenu != nullptr;
+        row.id = item.id;
+        std::string text = platform::text::CodePageToUtf8Lossy(item.text);
+        const size_t tab = text.find('\t');
+        if (tab != std::string::npos) {
+            row.accelerator = text.substr(tab + 1);
+            text.resize(tab);
+        }
+        text.erase(std::remove(text.begin(), text.end(), '&'), text.end());
+        row.label = text;
+        row.top = top;
+        row.height = row.separator ? std::max(3, barHeight / 2) : barHeight;
+        top += row.height;
+        int32_t width = MenuBarTextWidth(row.label, layout.em);
+        if (!row.accelerator.empty()) width += 2 * layout.em + MenuBarTextWidth(row.accelerator, layout.em);
+        textWidth = std::max(textWidth, width);
+        layout.rows.push_back(std::move(row));
+    }
+    // A column for the check mark on the left, a margin on the right.
+    layout.width = 2 * kMenuPopupMargin + layout.em + textWidth + layout.em;
+    layout.height = top + kMenuPopupMargin;
+    layout.x = static_cast<size_t>(title) < spans.size() ? std::max(0, spans[static_cast<size_t>(title)].left) : 0;
+    layout.y = barBottom;
+    return layout;
+}
+
+int32_t SMenuPopupLayout::RowAt(int32_t px, int32_t py) const {
+    if (px < x || px >= x + width) return -1;
+    for (size_t i = 0; i < rows.size(); ++i)
+        if (py >= y + rows[i].top && py < y + rows[i].top + rows[i].height) return static_cast<int32_t>(i);
+    return -1;
+}
+
+int32_t SMenuPopupLayout::NextRow(int32_t from, int32_t step) const {
+    const auto count = static_cast<int32_t>(rows.size());
+    if (count == 0) return -1;
+    int32_t row = from < 0 ? (step > 0 ? -1 : count) : from;
+    for (int32_t tries = 0; tries < count; ++tries) {
+        row = ((row + step) % count + count) % count;
+        if (!rows[static_cast<size_t>(row)].separator) return row;
+    }
+    return -1;
+}
+
+bool DrawMenuPopup(ISurface& picture, const SMenuPopupLayout& layout, int32_t highlight) {
+    const int32_t width = picture.GetWidth();
+    const int32_t height = picture.GetHeight();
+    if (width <= 0 || height <= 0 || picture.GetBitsPerPixel() != 32) return false;
+    const int32_t em = layout.em;
+    platform::services::FontHandle font = MakeMenuBarFont(em);
+    if (!font) return false;
+    SMenuBarCoverage coverage(width, height);
+    const int32_t textX = kMenuPopupMargin + em;
+    for (const SMenuPopupRow& row : layout.rows) {
+        if (row.separator) continue;
+        const int32_t textY = row.top + (row.height - em) / 2;
+        coverage.Write(font, row.label, em, textX, textY, width - kMenuPopupMargin);
+        if (!row.accelerator.empty())
+            coverage.Write(font, row.accelerator, em,
+                           width - kMenuPopupMargin - em / 2 - MenuBarTextWidth(row.accelerator, em), textY,
+                           width - kMenuPopupMargin);
+    }
+    platform::services::DestroyFontFace(font);
+    for (int32_t y = 0; y < height; ++y)
+        for (int32_t x = 0; x < width; ++x) {
+            const bool border = x == 0 || y == 0 || x == width - 1 || y == height - 1;
+            SetMenuBarPixel(picture, x, y, border ? kMenuPopupBorder : kMenuBarBackground);
+        }
+    for (size_t i = 0; i < layout.rows.size(); ++i) {
+        const SMenuPopupRow& row = layout.rows[i];
+        const int32_t rowEnd = std::min(row.top + row.height, height - 1);
+        if (row.separator) {
+            const int32_t middle = row.top + row.height / 2;
+            for (int32_t x = kMenuPopupMargin + 2; x < width - kMenuPopupMargin - 2; ++x)
+                SetMenuBarPixel(picture, x, middle, kMenuPopupBorder);
+            continue;
+        }
+        const bool lit = static_cast<int32_t>(i) == highlight;
+        const uint8_t background = lit ? kMenuHighlight : kMenuBarBackground;
+        const uint8_t text = row.grey ? (lit ? kMenuGreyHighlightText : kMenuGreyText) : (lit ? 0xFF : 0x00);
+        for (int32_t y = std::max(row.top, 1); y < rowEnd; ++y)
+            for (int32_t x = 1; x < width - 1; ++x) SetMenuBarPixel(picture, x, y, MenuBarShade(background, text, coverage.At(x, y)));
+        if (row.checked) {
+            // A tick in the left column: down to the bottom of a short
+            // stroke, then up to the right.
+            const int32_t size = std::max(4, em / 2);
+            const int32_t left = kMenuPopupMargin + (em - size) / 2;
+            const int32_t bottom = row.top + (row.height + size) / 2;
+            for (int32_t k = 0; k <= size; ++k) {
+                const int32_t y = k <= size / 3 ? bottom - size / 3 + k : bottom - (k - size / 3);
+                SetMenuBarPixel(picture, left + k, y, text);
+                SetMenuBarPixel(picture, left + k, y - 1, text);
+            }
+        }
+    }
+    return true;
+}
 
 bool DrawMenuBarStrip(ISurface& strip, const std::vector<std::string>& titlesUtf8) {
     const int32_t width = strip.GetWidth();
     const int32_t height = strip.GetHeight();
     if (width <= 0 || height <= 0 || strip.GetBitsPerPixel() != 32) return false;
-    platform::services::SFontRequest request;
-    const int32_t em = std::max(6, height - 6);
-    request.height = -em;
-    platform::services::FontHandle font = platform::services::CreateFontFace(request);
+    const int32_t em = MenuBarEm(height);
+    platform::services::FontHandle font = MakeMenuBarFont(em);
     if (!font) return false;
-    std::vector<uint8_t> coverage(static_cast<size_t>(width) * static_cast<size_t>(height), 0);
-    int32_t penX = kMenuBarPadding;
+    SMenuBarCoverage coverage(width, height);
+    const std::vector<SMenuTitleSpan> spans = LayoutMenuBarTitles(titlesUtf8, height);
     const int32_t top = (height - em) / 2;
-    for (const std::string& title : titlesUtf8) {
-        for (const uint32_t point : MenuBarCodePoints(title)) {
-            // Latin letters of a CJK face take a little over half its em.
-            const int32_t advance = point < 0x80 ? (em * 3 + 4) / 5 : em;
-            if (penX + advance > width) break;
-            platform::services::DrawGlyph8(font, point, coverage.data() + static_cast<size_t>(top) * width + penX,
-                                           width, width - penX, height - top, true);
-            penX += advance;
-        }
-        penX += kMenuBarTitleGap;
-    }
+    for (size_t i = 0; i < spans.size(); ++i) coverage.Write(font, titlesUtf8[i], em, spans[i].textX, top, width);
     platform::services::DestroyFontFace(font);
-    for (int32_t y = 0; y < height; ++y) {
-        uint8_t* row = strip.GetPixelAddress(0, y);
-        if (!row) return false;
-        for (int32_t x = 0; x < width; ++x) {
+    for (int32_t y = 0; y < height; ++y)
+        for (int32_t x = 0; x < width; ++x)
             // Black text over the light strip: the coverage darkens it.
-            const auto shade = static_cast<uint8_t>(
-                kMenuBarBackground - kMenuBarBackground * coverage[static_cast<size_t>(y) * width + x] / 255);
-            uint8_t* pixel = row + static_cast<size_t>(x) * 4;
-            pixel[0] = pixel[1] = pixel[2] = shade;
-            pixel[3] = 0xFF;
-        }
-    }
+            SetMenuBarPixel(strip, x, y, MenuBarShade(kMenuBarBackground, 0, coverage.At(x, y)));
     return true;
 }
 
@@ -116,17 +291,27 @@ bool CMenuBarView::Draw() {
     const int32_t height = bar.GetHeight();
     common::CInterfacePtr<ISurfaceFactory> factory = surfacefactory::GetSurfaceFactory();
     if (width <= 0 || height <= 0 || !factory.IsValid()) return true;
+    const platform::services::MenuHandle menu = m_window->GetMainMenu();
     common::CInterfacePtr<ISurface> strip(factory->CreateSurface(width, height, 32));
-    if (!strip.IsValid() || !DrawMenuBarStrip(*strip.Get(), MenuBarTitles(m_window->GetMainMenu()))) return true;
+    if (!strip.IsValid() || !DrawMenuBarStrip(*strip.Get(), MenuBarTitles(menu))) return true;
+    const int32_t top = bar.GetTop(thread::GetMonotonicTime());
+    if (!DrawPicture(strip.Get(), 0, static_cast<float>(top))) return false;
+    if (bar.GetPopup() < 0) return true;
+    const SMenuPopupLayout popup = LayoutMenuPopup(menu, bar.GetPopup(), height, top + height);
+    if (popup.rows.empty()) return true;
+    common::CInterfacePtr<ISurface> picture(factory->CreateSurface(popup.width, popup.height, 32));
+    if (!picture.IsValid() || !DrawMenuPopup(*picture.Get(), popup, bar.GetItem())) return true;
+    return DrawPicture(picture.Get(), static_cast<float>(popup.x), static_cast<float>(popup.y));
+}
+
+bool CMenuBarView::DrawPicture(ISurface* picture, float x, float y) {
     common::CInterfacePtr<ITexture> texture(m_engine->CreateTexture());
-    if (!texture.IsValid() || !texture->Create(strip.Get(), false) || !texture->SetToStage(0, 0, 0, true))
-        return false;
-    const auto top = static_cast<float>(bar.GetTop(thread::GetMonotonicTime()));
-    const auto right = static_cast<float>(width);
-    const float bottom = top + static_cast<float>(height);
-    const SMenuBarVertex quad[4] = {{0, top, 0, 1, {255, 255, 255, 255}, 0, 0},
-                                    {right, top, 0, 1, {255, 255, 255, 255}, 1, 0},
-                                    {0, bottom, 0, 1, {255, 255, 255, 255}, 0, 1},
+    if (!texture.IsValid() || !texture->Create(picture, false) || !texture->SetToStage(0, 0, 0, true)) return false;
+    const float right = x + static_cast<float>(picture->GetWidth());
+    const float bottom = y + static_cast<float>(picture->GetHeight());
+    const SMenuBarVertex quad[4] = {{x, y, 0, 1, {255, 255, 255, 255}, 0, 0},
+                                    {right, y, 0, 1, {255, 255, 255, 255}, 1, 0},
+                                    {x, bottom, 0, 1, {255, 255, 255, 255}, 0, 1},
                                     {right, bottom, 0, 1, {255, 255, 255, 255}, 1, 1}};
     common::CInterfacePtr<IVertexBuffer> vertices(m_engine->CreateVertexBuffer());
     if (!vertices.IsValid() || !vertices->CreateStatic(4, kMenuBarVertexCodes, 3, quad)) return false;
