@@ -372,6 +372,8 @@ constexpr Entry kEntries[] = {
     {Id::GraphSpriteShaderInitFailed, "スプライトシェーダの初始化に失敗しました"},
     {Id::GraphScreenShaderInitFailed, "変換済みスプライトシェーダの初始化に失敗しました"},
     {Id::GraphRenderTargetCreateFailed, "レンダーターゲットの作成に失敗しました"},
+    {Id::MainViewRenderTargetFailed, "レンダリングターゲットの作成に失敗しました\n(%d x %d)"},
+    {Id::MainViewRebuildFailed, "Direct3Dの再構築に失敗しました"},
     {Id::GraphDrawOutsideBuffer, "描画【 %s 】がバッファの外を読みます：%lld から %lld 個（%lld 個まで）、描画しません"},
     {Id::CGArchiveReadFailed, "CGQPK文件读取失败"},
     {Id::CGDebugFolderDuplicate, "デバッグＣＧフォルダ内で重複が発生しています【%s】\n"},

@@ -399,6 +399,8 @@ enum class Id {
     GraphSpriteShaderInitFailed,
     GraphScreenShaderInitFailed,
     GraphRenderTargetCreateFailed,
+    MainViewRenderTargetFailed,
+    MainViewRebuildFailed,
     GraphDrawOutsideBuffer,
     // CG manager
     CGArchiveReadFailed,

@@ -200,6 +200,7 @@ void CMainWindow::ShutdownGraphics() {
     // that failed, a script that stopped) ends in order now, so that the
     // pumping that follows comes to its quit instead of waiting for a user.
     if (m_running && GetHWND()) CloseWithoutAsking();
+    m_view.ReleaseEngine();
 }
 
 void CMainWindow::PrepareRestart() {
@@ -419,10 +420,7 @@ void CMainWindow::OnPaint(WindowHandle window) {
     EndPaint(window);
 }
 
-bool CMainWindow::RebuildDevice() {
-    // There is no device to rebuild until the view has one.
-    return true;
-}
+bool CMainWindow::RebuildDevice() { return m_view.RebuildDevice(); }
 
 void CMainWindow::OnClose() {
     ISystemServiceLink* link = GetSystemServiceLink();
@@ -607,6 +605,10 @@ void* CMainWindow::QueryService(const GUID& id) {
             if (IsEqualGUID(id, kIID_IMouseCursorConfig)) return static_cast<pomble::IMouseCursorConfig*>(cursor);
             return static_cast<pomble::IHideMouseCursorByGame*>(cursor);
         }
+    }
+    if (IsEqualGUID(id, kIID_IGraphEngine)) {
+        PrepareView();
+        if (IGraphEngine* engine = m_view.CreateEngine(GetHWND())) return engine;
     }
     // Services whose modules are not there yet answer nothing; the caller
     // does without them, and the log says so once.

@@ -21,6 +21,7 @@
 #include "foundation/win32only/window.h"
 #include "platform/window/win_messages.h"
 #include "foundation/savedata.h"
+#include "shell/mainwindow/main_view.h"
 #include "shell/mainwindow/menu_bar.h"
 #include "shell/mainwindow/services.h"
 #include "shell/mainwindow/window_settings.h"
@@ -73,7 +74,7 @@ public:
     platform::WindowHandle GetHWND() override { return m_window.GetHandle(); }
     bool ResetWindowPlacement() override;
     bool IsActive() override;
-    bool Present() override { return false; }
+    bool Present() override;
     int GetViewWidth() override { return m_baseSize.width; }
     int GetViewHeight() override { return m_baseSize.height; }
     int GetClientWidth() override { return m_requestedClientSize.width; }
@@ -117,6 +118,9 @@ public:
     // The view's device, rebuilt for a changed anti-aliasing level; true
     // while no device exists.
     bool RebuildDevice();
+    // The view takes the requested and current client sizes.
+    void PrepareView();
+    CMainView& View() { return m_view; }
     platform::services::MenuHandle GetMainMenu() const { return m_mainMenu; }
     platform::services::MenuHandle GetSystemMenu() const { return m_systemMenu.GetHandle(); }
     const win32only::CAccelerator& GetAccelerators() const { return m_accelerators; }
@@ -235,6 +239,8 @@ private:
     win32only::CTimer m_timer;
     IMainSystem* m_mainSystem = nullptr;
     std::string m_gameName;
+    // Goes before the window, whose handle its device presents on.
+    CMainView m_view;
 };
 
 }  // namespace mainwindow

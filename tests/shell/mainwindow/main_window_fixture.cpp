@@ -8,6 +8,8 @@
 namespace testsupport {
 
 void* CWindowTestSystem::QueryInterface(const GUID& id) {
+    // A test's engine stands in for the one the window's view would make.
+    if (IsEqualGUID(id, mainwindow::kIID_IGraphEngine) && graphEngine) return graphEngine;
     if (window) {
         if (void* service = window->QueryService(id)) return service;
     }

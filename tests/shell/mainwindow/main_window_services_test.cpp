@@ -122,8 +122,8 @@ TEST_F(CMainWindowTest, CursorInsideAnEnlargedPictureIsJudgedOnTheClientArea) {
 
 TEST_F(CMainWindowTest, ServicesNotThereYetAnswerNothingAndAreLoggedOnce) {
     ASSERT_TRUE(MakeWindow());
-    const GUID missing[] = {mainwindow::kIID_IGraphEngine, mainwindow::kIID_IJoystick,
-                            mainwindow::kIID_IMouseCursorConfig, mainwindow::kIID_IHideMouseCursorByGame};
+    const GUID missing[] = {mainwindow::kIID_IJoystick, mainwindow::kIID_IMouseCursorConfig,
+                            mainwindow::kIID_IHideMouseCursorByGame};
     mainsystem::SetConsoleMode(true);
     testing::internal::CaptureStdout();
     for (int round = 0; round < 2; ++round)
@@ -131,7 +131,7 @@ TEST_F(CMainWindowTest, ServicesNotThereYetAnswerNothingAndAreLoggedOnce) {
     const std::string log = testing::internal::GetCapturedStdout();
     mainsystem::SetConsoleMode(false);
     for (const char* name :
-         {"IGraphEngine", "IJoystick", "IMouseCursorConfig", "IHideMouseCursorByGame"}) {
+         {"IJoystick", "IMouseCursorConfig", "IHideMouseCursorByGame"}) {
         SCOPED_TRACE(name);
         const std::string line = std::string("main window: the service ") + name + " is not available yet";
         const size_t first = log.find(line);

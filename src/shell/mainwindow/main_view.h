@@ -1,0 +1,117 @@
+// The main window's link to the graphics engine: each frame drawn straight
+// into the back buffer, or, when the client area differs from the view, into
+// an off-screen picture that is then scaled into the client area keeping its
+// aspect ratio (bicubic, or a linear stretch); frames paced to 60 a second;
+// the device rebuilt for a changed anti-aliasing level; points mapped
+// between client and view coordinates. Main thread only.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+
+#include "foundation/interface.h"
+#include "foundation/surface.h"
+#include "graphics/graph_interfaces.h"
+#include "platform/window/handle.h"
+#include "platform/window/win_messages.h"
+
+namespace mainwindow {
+
+struct SViewSize {
+    int32_t width = 0;
+    int32_t height = 0;
+    bool operator==(const SViewSize&) const = default;
+};
+
+// The view fitted into the window with its aspect ratio kept.
+SViewSize FitViewIntoWindow(SViewSize view, SViewSize window);
+// The smallest power of two not below the value (1 for 1 or less).
+int32_t TextureSide(int32_t value);
+
+inline constexpr int32_t kScalingLinear = 0;
+inline constexpr int32_t kScalingBicubic = 1;
+inline constexpr double kFrameMilliseconds = 1000.0 / 60.0;
+
+class CMainView {
+public:
+    // Makes the engine for the window; null when none can be made.
+    using EngineFactory = std::function<IGraphEngine*(platform::WindowHandle window, SViewSize view, SViewSize client)>;
+
+    explicit CMainView(EngineFactory factory = {});
+    virtual ~CMainView();
+    CMainView(const CMainView&) = delete;
+    CMainView& operator=(const CMainView&) = delete;
+
+    void SetViewSize(SViewSize size);
+    void SetWindowSize(SViewSize size);
+    SViewSize GetViewSize() const { return m_viewSize; }
+    // One frame; true when nothing needed drawing.
+    bool Draw(platform::WindowHandle window, int32_t scalingMode);
+    // The engine, made on first demand (null without a window or factory).
+    IGraphEngine* CreateEngine(platform::WindowHandle window);
+    IGraphEngine* GetEngine() const { return m_engine.Get(); }
+    void ReleaseResources();
+    bool IsDeviceCreated();
+    bool IsDrawingRequired();
+    bool Suspend();
+    bool Resume();
+    void DetachPlugins();
+    // Drops the engine after its plug-ins (the window's shutdown).
+    void ReleaseEngine();
+    // The anti-aliasing level changed.
+    bool RebuildDevice();
+    void SetSuspended(bool suspended) { m_suspended = suspended; }
+    bool IsScaled() const { return m_scaled; }
+    bool HasRenderTarget() const { return m_renderTarget.IsValid(); }
+    SViewSize GetOutputSize() const { return m_outputSize; }
+    SViewSize GetTextureSize() const { return m_textureSize; }
+    // Inside: the point lies in the picture.
+    bool ClientToView(platform::SPoint& point) const;
+    bool ViewToClient(platform::SPoint& point) const;
+    // The scene at the view size, or a clipped part of it; empty on failure.
+    common::CInterfacePtr<ISurface> Capture(int32_t x, int32_t y, int32_t width, int32_t height);
+    // Asked before each paced wait: whether the window is active, and
+    // whether an inactive window sleeps 50 ms a frame.
+    void SetActivityQuery(std::function<bool()> isActive, bool sleepWhileInactive) {
+        m_isActive = std::move(isActive);
+        m_sleepWhileInactive = sleepWhileInactive;
+    }
+    // Frames whose scaled path fell back to the linear stretch.
+    int32_t GetLinearFallbacks() const { return m_linearFallbacks; }
+
+private:
+    bool CheckDevice();
+    bool EnsureResources(platform::WindowHandle window, int32_t mode);
+    bool SetUp(bool offScreen, IGraphEngine* engine, int32_t mode);
+    bool FillQuad();
+    bool DrawDirect();
+    bool DrawScaled();
+    bool PrepareScaler(int32_t& mode);
+    bool PaceAndPresent();
+    platform::SPoint MappingOffset(SViewSize used) const;
+    bool UsesOutputSize() const;
+
+    EngineFactory m_factory;
+    common::CInterfacePtr<IGraphEngine> m_factoryEngine;
+    common::CInterfacePtr<IGraphEngine> m_engine;
+    common::CInterfacePtr<IRenderTexture> m_renderTarget;
+    common::CInterfacePtr<IViewport> m_viewport;
+    SViewSize m_drawnViewSize;
+    SViewSize m_textureSize;
+    SViewSize m_drawnWindowSize;
+    SViewSize m_outputSize;
+    common::CInterfacePtr<IVertexBuffer> m_quad;
+    bool m_scaled = false;
+    int32_t m_drawnMode = -1;
+    bool m_failed = false;
+    bool m_suspended = false;
+    SViewSize m_viewSize;
+    SViewSize m_windowSize;
+    std::function<bool()> m_isActive;
+    bool m_sleepWhileInactive = false;
+    uint64_t m_lastPresent = 0;
+    bool m_presentedOnce = false;
+    int32_t m_linearFallbacks = 0;
+};
+
+}  // namespace mainwindow
