@@ -9,6 +9,7 @@
 #include "platform/services/menu.h"
 #include "platform/text/codepage.h"
 #include "shell/mainwindow/main_window.h"
+#include "shell/mainwindow/plain_text.h"
 
 namespace mainwindow {
 
@@ -25,25 +26,6 @@ struct SMenuBarVertex {
 };
 constexpr int32_t kMenuBarVertexCodes[] = {0, 4, 6};
 
-// The code points of UTF-8 text; a broken sequence gives U+FFFD.
-std::vector<uint32_t> MenuBarCodePoints(const std::string& text) {
-    std::vector<uint32_t> points;
-    for (size_t i = 0; i < text.size();) {
-        const auto lead = static_cast<uint8_t>(text[i]);
-        const int length = lead < 0x80 ? 1 : (lead >> 5) == 6 ? 2 : (lead >> 4) == 14 ? 3 : (lead >> 3) == 30 ? 4 : 0;
-        if (length == 0 || i + static_cast<size_t>(length) > text.size()) {
-            points.push_back(0xFFFD);
-            ++i;
-            continue;
-        }
-        uint32_t point = length == 1 ? lead : lead & (0x7Fu >> length);
-        for (int k = 1; k < length; ++k) point = (point << 6) | (static_cast<uint8_t>(text[i + k]) & 0x3Fu);
-        points.push_back(point);
-        i += static_cast<size_t>(length);
-    }
-    return points;
-}
-
 constexpr uint8_t kMenuPopupBorder = 0x80;
 constexpr uint8_t kMenuHighlight = 0x40;
 constexpr uint8_t kMenuGreyText = 0xA0;
@@ -54,57 +36,13 @@ constexpr int32_t kMenuPopupMargin = 2;
 int32_t MenuBarEm(int32_t barHeight) { return std::max(6, barHeight - 6); }
 
 // Latin letters of a CJK face take a little over half its em.
-int32_t MenuBarAdvance(uint32_t point, int32_t em) { return point < 0x80 ? (em * 3 + 4) / 5 : em; }
-
-int32_t MenuBarTextWidth(const std::string& text, int32_t em) {
-    int32_t width = 0;
-    for (const uint32_t point : MenuBarCodePoints(text)) width += MenuBarAdvance(point, em);
-    return width;
-}
-
-// Glyph coverage for a picture, turned into grey levels row by row.
-struct SMenuBarCoverage {
-    int32_t width;
-    int32_t height;
-    std::vector<uint8_t> cover;
-
-    SMenuBarCoverage(int32_t w, int32_t h)
-        : width(w), height(h), cover(static_cast<size_t>(w) * static_cast<size_t>(h), 0) {}
-
-    // Writes the text with its em box's top left at (x, y), clipped at
-    // `right`.
-    void Write(platform::services::FontHandle font, const std::string& text, int32_t em, int32_t x, int32_t y,
-               int32_t right) {
-        if (y < 0 || y >= height) return;
-        right = std::min(right, width);
-        for (const uint32_t point : MenuBarCodePoints(text)) {
-            const int32_t advance = MenuBarAdvance(point, em);
-            if (x < 0 || x + advance > right) break;
-            platform::services::DrawGlyph8(font, point, cover.data() + static_cast<size_t>(y) * width + x, width,
-                                           width - x, height - y, true);
-            x += advance;
-        }
-    }
-    uint8_t At(int32_t x, int32_t y) const { return cover[static_cast<size_t>(y) * width + x]; }
-};
-
-// The text colour over the background by the coverage.
-uint8_t MenuBarShade(uint8_t background, uint8_t text, uint8_t coverage) {
-    return static_cast<uint8_t>(background + (text - background) * coverage / 255);
-}
+SPlainTextMetrics MenuBarMetrics(int32_t em) { return {em, (em * 3 + 4) / 5}; }
 
 void SetMenuBarPixel(ISurface& picture, int32_t x, int32_t y, uint8_t shade) {
     uint8_t* pixel = picture.GetPixelAddress(x, y);
     if (!pixel) return;
     pixel[0] = pixel[1] = pixel[2] = shade;
     pixel[3] = 0xFF;
-}
-
-// The plain font of the em; null when there is none.
-platform::services::FontHandle MakeMenuBarFont(int32_t em) {
-    platform::services::SFontRequest request;
-    request.height = -em;
-    return platform::services::CreateFontFace(request);
 }
 
 }  // namespace
@@ -129,7 +67,7 @@ std::vector<SMenuTitleSpan> LayoutMenuBarTitles(const std::vector<std::string>& 
     std::vector<SMenuTitleSpan> spans;
     int32_t penX = kMenuBarPadding;
     for (const std::string& title : titlesUtf8) {
-        const int32_t width = MenuBarTextWidth(title, em);
+        const int32_t width = MenuBarMetrics(em).Width(title);
         spans.push_back({penX - kMenuBarTitleGap / 2, penX + width + kMenuBarTitleGap / 2, penX});
         penX += width + kMenuBarTitleGap;
     }
@@ -172,8 +110,8 @@ SMenuPopupLayout LayoutMenuPopup(platform::services::MenuHandle bar, int32_t tit
         row.top = top;
         row.height = row.separator ? std::max(3, barHeight / 2) : barHeight;
         top += row.height;
-        int32_t width = MenuBarTextWidth(row.label, layout.em);
-        if (!row.accelerator.empty()) width += 2 * layout.em + MenuBarTextWidth(row.accelerator, layout.em);
+        int32_t width = MenuBarMetrics(layout.em).Width(row.label);
+        if (!row.accelerator.empty()) width += 2 * layout.em + MenuBarMetrics(layout.em).Width(row.accelerator);
         textWidth = std::max(textWidth, width);
         layout.rows.push_back(std::move(row));
     }
@@ -208,17 +146,17 @@ bool DrawMenuPopup(ISurface& picture, const SMenuPopupLayout& layout, int32_t hi
     const int32_t height = picture.GetHeight();
     if (width <= 0 || height <= 0 || picture.GetBitsPerPixel() != 32) return false;
     const int32_t em = layout.em;
-    platform::services::FontHandle font = MakeMenuBarFont(em);
+    platform::services::FontHandle font = MakePlainTextFont(em);
     if (!font) return false;
-    SMenuBarCoverage coverage(width, height);
+    CPlainTextCoverage coverage(width, height);
     const int32_t textX = kMenuPopupMargin + em;
     for (const SMenuPopupRow& row : layout.rows) {
         if (row.separator) continue;
         const int32_t textY = row.top + (row.height - em) / 2;
-        coverage.Write(font, row.label, em, textX, textY, width - kMenuPopupMargin);
+        coverage.Write(font, MenuBarMetrics(em), row.label, textX, textY, width - kMenuPopupMargin);
         if (!row.accelerator.empty())
-            coverage.Write(font, row.accelerator, em,
-                           width - kMenuPopupMargin - em / 2 - MenuBarTextWidth(row.accelerator, em), textY,
+            coverage.Write(font, MenuBarMetrics(em), row.accelerator,
+                           width - kMenuPopupMargin - em / 2 - MenuBarMetrics(em).Width(row.accelerator), textY,
                            width - kMenuPopupMargin);
     }
     platform::services::DestroyFontFace(font);
@@ -240,7 +178,7 @@ bool DrawMenuPopup(ISurface& picture, const SMenuPopupLayout& layout, int32_t hi
         const uint8_t background = lit ? kMenuHighlight : kMenuBarBackground;
         const uint8_t text = row.grey ? (lit ? kMenuGreyHighlightText : kMenuGreyText) : (lit ? 0xFF : 0x00);
         for (int32_t y = std::max(row.top, 1); y < rowEnd; ++y)
-            for (int32_t x = 1; x < width - 1; ++x) SetMenuBarPixel(picture, x, y, MenuBarShade(background, text, coverage.At(x, y)));
+            for (int32_t x = 1; x < width - 1; ++x) SetMenuBarPixel(picture, x, y, PlainTextShade(background, text, coverage.At(x, y)));
         if (row.checked) {
             // A tick in the left column: down to the bottom of a short
             // stroke, then up to the right.
@@ -262,17 +200,17 @@ bool DrawMenuBarStrip(ISurface& strip, const std::vector<std::string>& titlesUtf
     const int32_t height = strip.GetHeight();
     if (width <= 0 || height <= 0 || strip.GetBitsPerPixel() != 32) return false;
     const int32_t em = MenuBarEm(height);
-    platform::services::FontHandle font = MakeMenuBarFont(em);
+    platform::services::FontHandle font = MakePlainTextFont(em);
     if (!font) return false;
-    SMenuBarCoverage coverage(width, height);
+    CPlainTextCoverage coverage(width, height);
     const std::vector<SMenuTitleSpan> spans = LayoutMenuBarTitles(titlesUtf8, height);
     const int32_t top = (height - em) / 2;
-    for (size_t i = 0; i < spans.size(); ++i) coverage.Write(font, titlesUtf8[i], em, spans[i].textX, top, width);
+    for (size_t i = 0; i < spans.size(); ++i) coverage.Write(font, MenuBarMetrics(em), titlesUtf8[i], spans[i].textX, top, width);
     platform::services::DestroyFontFace(font);
     for (int32_t y = 0; y < height; ++y)
         for (int32_t x = 0; x < width; ++x)
             // Black text over the light strip: the coverage darkens it.
-            SetMenuBarPixel(strip, x, y, MenuBarShade(kMenuBarBackground, 0, coverage.At(x, y)));
+            SetMenuBarPixel(strip, x, y, PlainTextShade(kMenuBarBackground, 0, coverage.At(x, y)));
     return true;
 }
 
