@@ -273,6 +273,10 @@ bool CMainView::DrawScaled() {
 // Sleeps the rest of the frame's 16.67 ms on the runtime's clock, never
 // spinning; a frame that is already late waits 1 ms.
 bool CMainView::PaceAndPresent() {
+    if (m_pacer) {
+        m_pacer();
+        return m_engine->Present();
+    }
     bool slept = false;
     if (m_sleepWhileInactive && m_isActive && !m_isActive()) {
         platform::clock::Sleep(kInactiveSleepMs);

@@ -76,6 +76,9 @@ public:
         m_isActive = std::move(isActive);
         m_sleepWhileInactive = sleepWhileInactive;
     }
+    // The frame pacing of the sprite engine, when it runs; the view's own
+    // otherwise.
+    void SetPacer(std::function<void()> pacer) { m_pacer = std::move(pacer); }
     // Frames whose scaled path fell back to the linear stretch.
     int32_t GetLinearFallbacks() const { return m_linearFallbacks; }
 
@@ -108,6 +111,7 @@ private:
     SViewSize m_viewSize;
     SViewSize m_windowSize;
     std::function<bool()> m_isActive;
+    std::function<void()> m_pacer;
     bool m_sleepWhileInactive = false;
     uint64_t m_lastPresent = 0;
     bool m_presentedOnce = false;
