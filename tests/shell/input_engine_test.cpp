@@ -430,4 +430,28 @@ TEST_F(InputEngineCursor, LeftAndRightModifiersReadAsTheGenericKeyToo) {
     for (const int key : {0xA0, 0xA3, 0x12}) EXPECT_EQ(platform::GetKeyState(key) & 0x8000, 0) << key;
 }
 
+TEST_F(InputEngineCursor, TheWindowOwnsTheReaderAndLoadsAndSavesTheCursorSettings) {
+    ASSERT_TRUE(MakeWindow());
+    ASSERT_TRUE(pomble::CreateInputEngine());
+    platform::headless::SetJoypads({Pad(0, 32768)});
+    ASSERT_TRUE(m_window->AttachInputEngine());
+    auto* joystick = static_cast<pomble::IJoystick*>(m_system.QueryInterface(mainwindow::kIID_IJoystick));
+    ASSERT_NE(joystick, nullptr);
+    EXPECT_EQ(joystick->GetCount(), 0) << "the ini's UseJoypad is off";
+    auto* config = static_cast<pomble::IMouseCursorConfig*>(m_system.QueryInterface(mainwindow::kIID_IMouseCursorConfig));
+    ASSERT_NE(config, nullptr);
+    ASSERT_TRUE(config->SetValue(1, 1));
+    m_window->SaveSystemData();
+    // The next generation reads what the last one saved.
+    pomble::DestroyInputEngine();
+    ASSERT_TRUE(pomble::CreateInputEngine());
+    ASSERT_TRUE(m_window->AttachInputEngine());
+    config = static_cast<pomble::IMouseCursorConfig*>(m_system.QueryInterface(mainwindow::kIID_IMouseCursorConfig));
+    int value = 0;
+    ASSERT_TRUE(config->GetValue(1, &value));
+    EXPECT_EQ(value, 1);
+    pomble::DestroyInputEngine();
+    platform::headless::SetJoypads({});
+}
+
 }  // namespace

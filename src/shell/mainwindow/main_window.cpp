@@ -193,6 +193,7 @@ void CMainWindow::SaveSystemData() {
     // Each store reports its own failure; the second is saved all the same.
     (void)commonsystemdata::SaveCommonSystemData();
     (void)msgskip::SaveMsgSkip();
+    SaveCursorSettings();
 }
 
 void CMainWindow::ShutdownGraphics() {
@@ -250,6 +251,7 @@ bool CMainWindow::PumpMessages(bool breakOnInput) {
         if (breakOnInput && IsBreakingInput(message.message)) break;
     }
     if (!m_menuBar.IsClosed()) {
+        RaiseMenuBarView();
         SPoint cursor;
         const WindowHandle window = GetHWND();
         if (window && GetCursorPos(cursor) && ScreenToClient(window, cursor))
@@ -394,6 +396,7 @@ void CMainWindow::OnActivate(WindowHandle window, uintptr_t wParam, intptr_t lPa
     const bool active = LoWord(wParam) != WA_INACTIVE && HiWord(wParam) == 0;
     if (active) ClearKeyboardState();
     m_activeState.SetActive(active);
+    SetJoypadsAcquired(active);
     if (active) {
         // Going to the background is the timer's to notice.
         if (murrin::CMurrinSoundEngine* sound = murrin::GetSoundEngine()) sound->SetWindowActive(true);
@@ -459,7 +462,7 @@ void CMainWindow::OnKeyUp(uintptr_t key) {
 }
 
 void CMainWindow::OnTimer() {
-    // The input engine's idle-cursor tick goes here once it exists.
+    TickCursor();
     float scaleX = 1.0f;
     float scaleY = 1.0f;
     if (m_baseSize.width != 0) scaleX = static_cast<float>(m_clientSize.width) / static_cast<float>(m_baseSize.width);
@@ -606,6 +609,7 @@ void* CMainWindow::QueryService(const GUID& id) {
             return static_cast<pomble::IHideMouseCursorByGame*>(cursor);
         }
     }
+    if (IsEqualGUID(id, kIID_IJoystick) && m_joystick.IsValid()) return m_joystick.Get();
     if (IsEqualGUID(id, kIID_IGraphEngine)) {
         PrepareView();
         if (IGraphEngine* engine = m_view.CreateEngine(GetHWND())) return engine;

@@ -21,14 +21,14 @@
 #include "foundation/win32only/window.h"
 #include "platform/window/win_messages.h"
 #include "foundation/savedata.h"
+#include "shell/input_engine.h"
 #include "shell/mainwindow/main_view.h"
 #include "shell/mainwindow/menu_bar.h"
+#include "shell/mainwindow/menu_bar_view.h"
 #include "shell/mainwindow/services.h"
 #include "shell/mainwindow/window_settings.h"
 
 namespace mainwindow {
-
-struct SMenuPopupLayout;
 
 // The orderly end of the window: posted by the close path and IShutdown.
 inline constexpr uint32_t kShutdownMessage = 0x7FFF;
@@ -60,7 +60,7 @@ public:
 
     // ---- IMainWindow
     bool Create(IMainSystem* mainSystem) override;
-    bool AttachInputEngine() override { return true; }
+    bool AttachInputEngine() override;
     void AddDebugMenuItems() override;
     void LoadDebugPlugins(bool buildMenu, bool startAnalysis) override;
     bool SetTitle(const char* text) override;
@@ -120,6 +120,10 @@ public:
     bool RebuildDevice();
     // The view takes the requested and current client sizes.
     void PrepareView();
+    // The input engine's cursor: ticked on the timer, saved at the end.
+    void TickCursor();
+    void SaveCursorSettings();
+    void SetJoypadsAcquired(bool acquired);
     CMainView& View() { return m_view; }
     platform::services::MenuHandle GetMainMenu() const { return m_mainMenu; }
     platform::services::MenuHandle GetSystemMenu() const { return m_systemMenu.GetHandle(); }
@@ -163,6 +167,9 @@ private:
     // The popup's item at the row, unless it is grey or a separator: the bar
     // closes and the command is posted to the window.
     void ChooseMenuItem(const SMenuPopupLayout& popup, int32_t row);
+    // The bar's plug-in registered last on the view's engine, so that it
+    // draws over the game's picture; made anew for a new engine.
+    void RaiseMenuBarView();
     void RememberWindowRect();
     // The screen for full screen: the desktop mode kept, or a mode of the
     // requested client size; the client size follows.
@@ -239,8 +246,13 @@ private:
     win32only::CTimer m_timer;
     IMainSystem* m_mainSystem = nullptr;
     std::string m_gameName;
+    // The bar's plug-in on the view's engine; outlives the view, which
+    // detaches it with the engine's other plug-ins.
+    common::CInterfacePtr<CMenuBarView> m_menuBarView;
     // Goes before the window, whose handle its device presents on.
     CMainView m_view;
+    // The joypad reader outlives the generations of modules.
+    common::CInterfacePtr<pomble::IJoystick> m_joystick;
 };
 
 }  // namespace mainwindow
