@@ -20,6 +20,20 @@ void CMainWindow::ChooseMenuItem(const SMenuPopupLayout& popup, int32_t row) {
     PostMessage(GetHWND(), WM_COMMAND, item.id, 0);
 }
 
+void CMainWindow::RaiseMenuBarView() {
+    // Only an engine the game already made: the bar makes none.
+    if (!m_view.IsDeviceCreated()) return;
+    IGraphEngine* engine = m_view.CreateEngine(GetHWND());
+    if (!engine) return;
+    if (!m_menuBarView.IsValid() || m_menuBarView->GetEngine() != engine) {
+        if (m_menuBarView.IsValid()) m_menuBarView->Detach();
+        m_menuBarView = common::CInterfacePtr<CMenuBarView>(new CMenuBarView(this, engine));
+    }
+    // Plug-ins draw in the order they came; the game's came before.
+    engine->RemovePlugin(m_menuBarView.Get());
+    engine->AddPlugin(m_menuBarView.Get());
+}
+
 bool CMainWindow::OnMenuBarInput(uint32_t message, uintptr_t wParam, intptr_t lParam) {
     const int32_t barHeight = m_menuBar.GetHeight();
     const int32_t top = m_menuBar.GetTop(thread::GetMonotonicTime());

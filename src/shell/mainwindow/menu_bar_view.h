@@ -77,6 +77,8 @@ public:
     bool Draw() override;
     bool Detach() override;
     bool RequiresDrawing() override;
+    // Null once detached.
+    IGraphEngine* GetEngine() const { return m_engine; }
 
 private:
     // The picture with its top left corner at the view point.

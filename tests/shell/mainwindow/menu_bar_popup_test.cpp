@@ -254,4 +254,47 @@ TEST_F(MenuBarPopupFrameTest, ThePopupShowsGreyCheckedAndLitItemsBelowItsTitle) 
     EXPECT_LT(m_frame->GetPixelAddress(help.x + 4, help.y + help.height / 2)[1], 8) << "folded";
 }
 
+// Fills the picture with one colour, as the game's plug-ins cover it.
+class CMenuTestFillPlugin final : public common::SuicideRefCounter<IGraphPlugin> {
+public:
+    explicit CMenuTestFillPlugin(IGraphEngine* engine) : m_engine(engine) {}
+    bool Prepare() override { return true; }
+    bool Draw() override { return m_engine->ClearColor(0xFF2060C0); }
+    bool Detach() override { return m_engine->RemovePlugin(this); }
+    bool RequiresDrawing() override { return true; }
+
+private:
+    IGraphEngine* m_engine;
+};
+
+TEST_F(MenuBarPopupTest, TheWindowsViewDrawsTheBarOverPlugInsThatCameLater) {
+    ASSERT_TRUE(surfacefactory::CreateSurfaceFactory());
+    ASSERT_TRUE(MakeWindow());
+    auto* engine = static_cast<IGraphEngine*>(m_window->QueryService(mainwindow::kIID_IGraphEngine));
+    if (!engine || (!engine->IsCreated() && !engine->Create())) {
+        surfacefactory::DestroySurfaceFactory();
+        GTEST_SKIP() << "no headless graphics device";
+    }
+    BringBarDown();
+    ASSERT_TRUE(m_window->PumpMessages(false));
+    // The game's picture arrives after the bar's plug-in was registered.
+    common::CInterfacePtr<CMenuTestFillPlugin> game(new CMenuTestFillPlugin(engine));
+    ASSERT_TRUE(engine->AddPlugin(game.Get()));
+    Click(TitlePoint(1));
+    const mainwindow::SMenuPopupLayout help = Popup(1);
+    {
+        common::CInterfacePtr<ISurface> scene = m_window->View().Capture(0, 0, 1280, 720);
+        ASSERT_TRUE(scene.IsValid());
+        const uint8_t* bar = scene->GetPixelAddress(1000, BarHeight() / 2);
+        EXPECT_EQ(bar[0], bar[2]) << "the bar's grey, not the game's blue";
+        EXPECT_GE(bar[1], 0xE8);
+        const uint8_t* popup = scene->GetPixelAddress(help.x + help.width - 4, help.y + help.height / 2);
+        EXPECT_EQ(popup[0], popup[2]) << "the popup over the game";
+        const uint8_t* below = scene->GetPixelAddress(640, 600);
+        EXPECT_NE(below[0], below[2]) << "the game's picture below";
+    }
+    m_window->View().ReleaseEngine();
+    surfacefactory::DestroySurfaceFactory();
+}
+
 }  // namespace
