@@ -1,0 +1,43 @@
+# cmake -DTOVARRUN=<tovarrun> -DCODE=<present_game.ain> -DWORK=<dir> -P run_present_game.cmake
+#
+# tovarrun paints through its main view: the game of present_game.asm draws
+# nothing and presents three frames, each written as a picture of the view's
+# size.
+foreach(var TOVARRUN CODE WORK)
+  if(NOT DEFINED ${var})
+    message(FATAL_ERROR "run_present_game.cmake needs -D${var}=...")
+  endif()
+endforeach()
+
+file(REMOVE_RECURSE "${WORK}")
+set(game "${WORK}/game")
+set(home "${WORK}/home")
+set(frames "${WORK}/frames")
+file(MAKE_DIRECTORY "${game}" "${home}" "${frames}")
+string(MD5 boot "${WORK}")
+file(WRITE "${game}/TovarStart.ini" "GameName = \"E2EGame\"\nBootName = \"TovarView${boot}\"\n")
+file(COPY_FILE "${CODE}" "${game}/code.ain")
+
+execute_process(COMMAND "${CMAKE_COMMAND}" -E env "HOME=${home}" "XDG_CONFIG_HOME=${home}/.config"
+                        "XDG_DATA_HOME=${home}/.local/share" TOVAR_BACKEND=headless "TOVAR_FRAME_DIR=${frames}"
+                        "${TOVARRUN}" -C=1
+                WORKING_DIRECTORY "${game}"
+                OUTPUT_VARIABLE output
+                ERROR_VARIABLE errors
+                RESULT_VARIABLE status
+                TIMEOUT 30)
+set(all "${output}${errors}")
+if(NOT status EQUAL 0 OR all MATCHES "Sanitizer|runtime error:")
+  message(FATAL_ERROR "exit status '${status}'\n${all}")
+endif()
+
+file(GLOB written RELATIVE "${frames}" "${frames}/*.png")
+list(SORT written)
+if(NOT written STREQUAL "frame-000001.png;frame-000002.png;frame-000003.png")
+  message(FATAL_ERROR "frames written: '${written}'\n${all}")
+endif()
+# The width and the height of the picture's header: 1280 x 720.
+file(READ "${frames}/frame-000003.png" header OFFSET 16 LIMIT 8 HEX)
+if(NOT header STREQUAL "00000500000002d0")
+  message(FATAL_ERROR "the frame is not 1280 x 720: ${header}")
+endif()
