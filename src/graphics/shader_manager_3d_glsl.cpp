@@ -197,6 +197,46 @@ void main() {
 }
 )";
 
+// Block 10 register 0: (far clip, focus distance, circle scale e, 0).
+constexpr const char* kDepthOfFieldPixelBody = R"(
+layout(std140) uniform PSConstants0 { vec4 Dof[32]; };
+uniform sampler2D tovar_Texture0;
+uniform sampler2D tovar_Texture1;
+uniform sampler2D tovar_Texture2;
+in vec2 vTexCoord;
+out vec4 outColor;
+void main() {
+    float z = texture(tovar_Texture2, vTexCoord).r * Dof[0].x;
+    // Nothing drawn (depth 0) lies at infinity, where the circle is e.
+    float coc = z > 0.0 ? abs(Dof[0].z * (z - Dof[0].y) / z) : abs(Dof[0].z);
+    outColor = mix(texture(tovar_Texture0, vTexCoord), texture(tovar_Texture1, vTexCoord), clamp(coc, 0.0, 1.0));
+}
+)";
+
+// Block 10: register 0 (strength, 1 / (H - G), H, 0), register 1 (near,
+// far), register 2 (tan x, tan y, 1 / tan x, 1 / tan y), registers 3 to 26
+// the sample offsets.
+constexpr const char* kAmbientOcclusionPixelBody = R"(
+layout(std140) uniform PSConstants0 { vec4 Ao[32]; };
+uniform sampler2D tovar_Texture0;
+in vec2 vTexCoord;
+out vec4 outColor;
+void main() {
+    float far = Ao[1].y;
+    float z = texture(tovar_Texture0, vTexCoord).r * far;
+    float sum = 0.0;
+    if (z > 0.0) {
+        vec2 toTexture = vec2(0.5 * Ao[2].z, -0.5 * Ao[2].w) / z;
+        for (int i = 0; i < 24; ++i) {
+            float zi = texture(tovar_Texture0, vTexCoord + Ao[3 + i].xy * toTexture).r * far;
+            float nearer = z - zi;
+            if (zi > 0.0 && nearer > 0.0) sum += clamp((Ao[0].z - nearer) * Ao[0].y, 0.0, 1.0);
+        }
+    }
+    outColor = vec4(1.0, 1.0, 1.0, clamp(Ao[0].x * sum / 24.0, 0.0, 1.0));
+}
+)";
+
 std::string MeshDefine(const char* name, bool on) { return std::string("#define ") + name + (on ? " 1\n" : " 0\n"); }
 
 std::string WithCommon(const char* body) {
@@ -229,7 +269,13 @@ std::string MeshShaderSource(EShaderStage stage, uint32_t key) {
     if (((key & kKeyPixel) != 0) == vertex) return {};
     const uint32_t family = key & kKeyFamilyMask;
     const uint32_t switches = key & ~(kKeyFamilyMask | kKeyPixel);
-    if (family == kKeyFamilyFilter) return vertex ? std::string() : ShadeOffSource(key);
+    if (family == kKeyFamilyFilter) {
+        if (vertex) return {};
+        const std::string file = FilterShaderFileName(key);
+        if (file == "ps_dof.fx") return kDepthOfFieldPixelBody;
+        if (file == "ps_ssao.fx") return kAmbientOcclusionPixelBody;
+        return ShadeOffSource(key);
+    }
     const std::string skinned = MeshDefine("MESH_SKINNED", (key & kKeyVertexOperation) != 0);
     const std::string instanced = MeshDefine("MESH_INSTANCED", (key & kKeyDrawInstancing) != 0);
     const std::string alphaTest = MeshDefine("MESH_ALPHATEST", (key & kKeyAlphaTest) != 0);

@@ -35,11 +35,38 @@
 //                    average their taps, "w" files weigh each tap by its
 //                    register's weight, "g" files by the binomial weights of
 //                    the tap count; the sum is divided by the total weight.
+//   depth maps       the filters read a depth map whose red keeps the view
+//                    depth divided by the far clip distance (0..1); 0 is
+//                    "nothing drawn" there (the map is cleared to 0).
+//   depth of field   stage 0 the sharp picture, stage 1 the blurred one,
+//                    stage 2 the depth map; register 0 = (far, focus
+//                    distance S, e, 0), e being f^2 / (S x N) in pixels of
+//                    the target (thin lens, focal length f, f-number N).
+//                    The circle of confusion of the depth z = depth x far is
+//                    c = |e x (z - S) / z| pixels (e where nothing was drawn,
+//                    the limit at infinity); the output is
+//                    mix(sharp, blurred, clamp(c, 0, 1)): a circle of a
+//                    pixel or more takes the blurred picture, an object at
+//                    the focus distance the sharp one.
+//   ambient occl.    stage 0 the depth map; register 0 = (strength C,
+//                    1 / (H - G), H, 0), register 1 = (near, far; near is not
+//                    read), register 2 = (tan x, tan y, 1 / tan x, 1 / tan y)
+//                    of the half field of view, registers 3-26 the 24 sample
+//                    offsets (view-space lengths, a spiral). Around the point
+//                    at depth z (none where nothing was drawn) each offset
+//                    o is projected onto the map at
+//                    uv + 0.5 x (o.x / tan x, -o.y / tan y) / z; a sampled
+//                    depth zi (drawn) nearer by d = z - zi > 0 occludes with
+//                    the range weight clamp((H - d) / (H - G), 0, 1): fully
+//                    up to G, fading to nothing at H. The output is white
+//                    with alpha a = clamp(C x sum of weights / 24, 0, 1), so
+//                    that alpha blending with the occlusion colour darkens
+//                    by the occluded fraction.
 //
 // Switches without a formula here (Z, texture lapping, environment and
 // light maps, bump modes, debug modes, sky dome, depth offset, soft fog
-// edge, edges) and the depth-of-field and ambient-occlusion filters have no
-// program: such a key fails as a shader missing from the archive does.
+// edge, edges) have no program: such a key fails as a shader missing from
+// the archive does.
 #pragma once
 
 #include <cstdint>

@@ -369,11 +369,26 @@ TEST_F(ShaderManager3d, FilterPassesSendScreenAndFilterBlocks) {
     FillBicubicBlock(20, 10, bicubic);
     EXPECT_TRUE(SameBytes(manager->Block(10), bicubic));
 
-    // Depth of field and ambient occlusion have no program of ours.
+    // A filter key the archive lacks fails as a missing shader does.
     testsupport::CNoticeCapture notices;
     EXPECT_FALSE(manager->ApplyDepthOfField(1, 2, 3, 4, 64, 48));
-    const float values[8] = {};
+    const float values[8] = {1, 100, 2, 2, 2, 20, 5, 40};
     EXPECT_FALSE(manager->ApplySSAO(16, 9, 60, values, 64, 48));
+
+    FakeShaderParam dof, ssao;
+    dof.kind = 3;
+    ssao.kind = 4;
+    MakeManager(KeysOf({dof, ssao}));
+    ASSERT_TRUE(manager->ApplyDepthOfField(100, 40, 2.8f, 0.05f, 64, 48));
+    SFilterBlock dofBlock;
+    FillDepthOfFieldBlock(100, 40, 2.8f, 0.05f, 64, dofBlock);
+    EXPECT_TRUE(SameBytes(manager->Block(10), dofBlock));
+    ASSERT_TRUE(manager->ApplySSAO(16, 9, 60, values, 64, 48));
+    SFilterBlock ssaoBlock;
+    FillSSAOBlock(16, 9, 60, values, ssaoBlock);
+    EXPECT_TRUE(SameBytes(manager->Block(10), ssaoBlock));
+    FillScreenBlock(64, 48, screen);
+    EXPECT_TRUE(SameBytes(manager->Block(9), screen));
 }
 
 // ---- draws against the formulas
