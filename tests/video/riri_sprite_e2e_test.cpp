@@ -21,21 +21,21 @@ namespace {
 
 using graphicstest::Held;
 
-constexpr int32_t kMovieW = 48;
-constexpr int32_t kMovieH = 32;
-constexpr int32_t kMovieLeft = 8;  // where the sprite puts the movie in the 64x48 view
-constexpr int32_t kMovieTop = 8;
-constexpr int32_t kViewW = 64;  // the headless engine's view
-constexpr uint32_t kFrameMs = 40;
-constexpr int32_t kFrames = 12;
+constexpr int32_t kE2eMovieW = 48;
+constexpr int32_t kE2eMovieH = 32;
+constexpr int32_t kE2eMovieLeft = 8;  // where the sprite puts the movie in the 64x48 view
+constexpr int32_t kE2eMovieTop = 8;
+constexpr int32_t kE2eViewW = 64;  // the headless engine's view
+constexpr uint32_t kE2eFrameMs = 40;
+constexpr int32_t kE2eFrames = 12;
 
 // Smooth colour ramps that slide a few pixels per frame, so that every frame
 // is told apart from its neighbours while chroma subsampling costs little.
 std::vector<uint8_t> RiriE2eSourceFrame(int32_t n) {
-    std::vector<uint8_t> rgba(size_t(kMovieW) * kMovieH * 4);
-    for (int32_t y = 0; y < kMovieH; ++y)
-        for (int32_t x = 0; x < kMovieW; ++x) {
-            uint8_t* p = &rgba[(size_t(y) * kMovieW + size_t(x)) * 4];
+    std::vector<uint8_t> rgba(size_t(kE2eMovieW) * kE2eMovieH * 4);
+    for (int32_t y = 0; y < kE2eMovieH; ++y)
+        for (int32_t x = 0; x < kE2eMovieW; ++x) {
+            uint8_t* p = &rgba[(size_t(y) * kE2eMovieW + size_t(x)) * 4];
             p[0] = uint8_t(40 + (x * 3 + n * 6) % 160);
             p[1] = uint8_t(60 + y * 4 + n * 3);
             p[2] = uint8_t(200 - x * 2 - n * 4);
@@ -47,21 +47,21 @@ std::vector<uint8_t> RiriE2eSourceFrame(int32_t n) {
 // PSNR in dB of the view's movie area (RGB) against a source frame.
 double RiriE2ePsnr(const std::vector<uint8_t>& view, const std::vector<uint8_t>& source) {
     double sum = 0;
-    for (int32_t y = 0; y < kMovieH; ++y)
-        for (int32_t x = 0; x < kMovieW; ++x)
+    for (int32_t y = 0; y < kE2eMovieH; ++y)
+        for (int32_t x = 0; x < kE2eMovieW; ++x)
             for (int c = 0; c < 3; ++c) {
-                const double a = view[(size_t(y + kMovieTop) * size_t(kViewW) +
-                                       size_t(x + kMovieLeft)) * 4 + size_t(c)];
-                const double b = source[(size_t(y) * kMovieW + size_t(x)) * 4 + size_t(c)];
+                const double a = view[(size_t(y + kE2eMovieTop) * size_t(kE2eViewW) +
+                                       size_t(x + kE2eMovieLeft)) * 4 + size_t(c)];
+                const double b = source[(size_t(y) * kE2eMovieW + size_t(x)) * 4 + size_t(c)];
                 sum += (a - b) * (a - b);
             }
-    const double mse = sum / (double(kMovieW) * kMovieH * 3);
+    const double mse = sum / (double(kE2eMovieW) * kE2eMovieH * 3);
     return mse == 0 ? 99.0 : 10.0 * std::log10(255.0 * 255.0 / mse);
 }
 
 class RiriSpriteEndToEnd : public spritetest::CSpriteDrawTest {
 protected:
-    static_assert(W == kViewW);
+    static_assert(W == kE2eViewW);
 
     void SetUp() override {
         // The sound engine first: the sprite fixture's notice capture must be
@@ -93,12 +93,12 @@ protected:
 TEST_F(RiriSpriteEndToEnd, SoundMovieShownThroughTheYuvSpriteMatchesItsSource) {
     std::vector<std::vector<uint8_t>> sources;
     std::vector<riritools::SRiriYuv> frames;
-    for (int32_t n = 0; n < kFrames; ++n) {
+    for (int32_t n = 0; n < kE2eFrames; ++n) {
         sources.push_back(RiriE2eSourceFrame(n));
-        frames.push_back(riritools::RiriYuvFromRgba(sources.back().data(), kMovieW, kMovieH, kMovieW * 4));
+        frames.push_back(riritools::RiriYuvFromRgba(sources.back().data(), kE2eMovieW, kE2eMovieH, kE2eMovieW * 4));
     }
-    riritools::SRiriMovie movie = riritools::RiriEncodeFrames(frames, kFrameMs, "IBBP", 2);
-    movie.sound = soundenginetest::ToneWav(kFrames * kFrameMs);
+    riritools::SRiriMovie movie = riritools::RiriEncodeFrames(frames, kE2eFrameMs, "IBBP", 2);
+    movie.sound = soundenginetest::ToneWav(kE2eFrames * kE2eFrameMs);
     riri::CRiriEngineSound channels(sound->engine.get());
     riri::CRiriPlayer player(&channels);
     ASSERT_TRUE(player.Open(WriteMovie(movie), 3, 0));
@@ -110,27 +110,26 @@ TEST_F(RiriSpriteEndToEnd, SoundMovieShownThroughTheYuvSpriteMatchesItsSource) {
     // the source frame due at the channel's position.
     int32_t lastShown = -1;
     int32_t distinctShown = 0;
-    for (uint32_t step = 0; step < uint32_t(kFrames) && !player.IsEnd(); ++step) {
+    for (uint32_t step = 0; step < uint32_t(kE2eFrames) && !player.IsEnd(); ++step) {
         const int32_t position = player.GetPosition();
-        const int32_t due = std::min(position / int32_t(kFrameMs), kFrames - 1);
+        const int32_t due = std::min(position / int32_t(kE2eFrameMs), kE2eFrames - 1);
         // The decode thread may still be on the picture due.
         ASSERT_TRUE(soundtest::WaitUntil([&] {
             const auto queued = player.QueuedTimes();
-            return std::find(queued.begin(), queued.end(), due * int32_t(kFrameMs)) != queued.end();
+            return std::find(queued.begin(), queued.end(), due * int32_t(kE2eFrameMs)) != queued.end();
         })) << "picture " << due << " never queued";
         // The engine keeps one texture per surface: each picture gets its own.
-        Held<ISurface> picture(surfacefactory::GetSurfaceFactory()->CreatePixelSurface(kMovieW, kMovieH, 32));
+        Held<ISurface> picture(surfacefactory::GetSurfaceFactory()->CreatePixelSurface(kE2eMovieW, kE2eMovieH, 32));
         ASSERT_TRUE(soundtest::WaitUntil([&] { return player.UpdateSurface(picture.Get()); }))
             << "no picture at " << position << " ms";
-        auto sprite = SpriteAt(picture.Get(), kMovieLeft, kMovieTop, kMovieLeft + kMovieW, kMovieTop + kMovieH);
+        auto sprite = SpriteAt(picture.Get(), kE2eMovieLeft, kE2eMovieTop, kE2eMovieLeft + kE2eMovieW, kE2eMovieTop + kE2eMovieH);
         sprite->shaderOption = 1;  // the YUV switch
-        sprite->filter = 0;        // each chroma sample covers its 2x2 pixels exactly
         renderer.CurrentList().Sprites().assign(1, sprite);
         const std::vector<uint8_t> view = DrawFrame(renderer);
         Keep("riri_e2e_" + std::to_string(step), view, W, H);
         int32_t best = -1;
         double bestPsnr = 0;
-        for (int32_t n = 0; n < kFrames; ++n) {
+        for (int32_t n = 0; n < kE2eFrames; ++n) {
             const double psnr = RiriE2ePsnr(view, sources[size_t(n)]);
             if (psnr > bestPsnr) best = n, bestPsnr = psnr;
         }
@@ -138,17 +137,17 @@ TEST_F(RiriSpriteEndToEnd, SoundMovieShownThroughTheYuvSpriteMatchesItsSource) {
         // The movie's last picture is a reference that no later picture
         // settles, so the player keeps the picture before the one due until
         // the last is due: the frame before the last shows a frame late.
-        if (due == kFrames - 2)
+        if (due == kE2eFrames - 2)
             EXPECT_TRUE(best == due || best == due - 1) << "at " << position << " ms: " << best;
         else
             EXPECT_EQ(best, due) << "at " << position << " ms";
         // Around the movie the view keeps the clear colour.
         EXPECT_EQ(At(view, W, 2, 2), At(view, W, W - 2, H - 2));
         if (best != lastShown) ++distinctShown, lastShown = best;
-        sound->device.Advance(kFrameMs);
+        sound->device.Advance(kE2eFrameMs);
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
-    EXPECT_GE(distinctShown, kFrames - 2);
+    EXPECT_GE(distinctShown, kE2eFrames - 2);
     player.Close();
 }
 
