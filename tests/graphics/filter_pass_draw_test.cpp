@@ -13,9 +13,9 @@
 #include "foundation/main_system.h"
 #include "graphics/filter_pass.h"
 #include "graphics/shader_key.h"
+#include "shader3d_fakes.h"
 #include "shader_draw_fixture.h"
 #include "support/temp_dir.h"
-#include "tools/slk/slk_writer.h"
 
 namespace graphicstest {
 namespace {
@@ -38,32 +38,18 @@ protected:
         m_oldGameFolder = mainsystem::GetGameFolder();
         mainsystem::SetGameFolder(dir.InternalPath());
         // The archive the engine's manager looks its keys up in.
-        std::vector<slktools::SSLKEntrySpec> entries;
-        for (uint32_t key : {1u, FilterShaderKey("ps_dof.fx"), FilterShaderKey("ps_ssao.fx")}) {
-            slktools::SSLKEntrySpec entry;
-            entry.id = key;
-            entry.blob = {'b', 'l', 'o', 'b'};
-            entries.push_back(entry);
-        }
         dir.MakeFolder("Data");
-        ASSERT_TRUE(slktools::WriteSLKFile(dir.Native("Data/Shader.slk"), entries));
+        ASSERT_TRUE(WriteKeyOnlyShaderArchive(dir.Native("Data/Shader.slk"),
+                                              {1u, FilterShaderKey("ps_dof.fx"), FilterShaderKey("ps_ssao.fx")}));
     }
     void TearDown() override {
         CShaderDrawTest::TearDown();
         mainsystem::SetGameFolder(m_oldGameFolder);
     }
 
-    // The set-up has been made; one screen quad over the back buffer, in
-    // pixel positions as the filter vertex program takes them.
+    // The set-up has been made; the screen quad drawn and kept as a picture.
     std::vector<uint8_t> DrawScreenQuad(const std::string& name) {
-        const std::vector<STestVertex> pixels = {{0, 0, 0, 1, {255, 255, 255, 255}, 0, 0},
-                                                 {kWidth, 0, 0, 1, {255, 255, 255, 255}, 1, 0},
-                                                 {0, kHeight, 0, 1, {255, 255, 255, 255}, 0, 1},
-                                                 {kWidth, kHeight, 0, 1, {255, 255, 255, 255}, 1, 1}};
-        Held<IVertexBuffer> quad = StaticVertices(pixels);
-        EXPECT_TRUE(quad->Bind());
-        EXPECT_TRUE(quad->DrawTriangleStrip());
-        std::vector<uint8_t> rgba = ReadBackBuffer();
+        std::vector<uint8_t> rgba = DrawFilterQuad();
         Keep(name, rgba, kWidth, kHeight);
         return rgba;
     }

@@ -4,13 +4,28 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "foundation/math3d.h"
 #include "graphics/render_params.h"
 #include "graphics/shader_param.h"
+#include "tools/slk/slk_writer.h"
 
 namespace graphicstest {
+
+// A shader archive at the path whose blobs only name their keys (our GLSL
+// programs do the work).
+inline bool WriteKeyOnlyShaderArchive(const std::string& nativePath, const std::vector<uint32_t>& keys) {
+    std::vector<slktools::SSLKEntrySpec> entries;
+    for (uint32_t key : keys) {
+        slktools::SSLKEntrySpec entry;
+        entry.id = key;
+        entry.blob = {'b', 'l', 'o', 'b'};
+        entries.push_back(entry);
+    }
+    return slktools::WriteSLKFile(nativePath, entries);
+}
 
 struct FakeShaderParam final : IShaderParam {
     int32_t kind = 0;

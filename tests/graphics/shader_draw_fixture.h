@@ -43,6 +43,20 @@ protected:
         return texture;
     }
 
+    // A quad over the whole back buffer in pixel positions, as the filter
+    // vertex program takes them, drawn with the set-up in force; the
+    // read-back.
+    std::vector<uint8_t> DrawFilterQuad() {
+        const std::vector<STestVertex> pixels = {{0, 0, 0, 1, {255, 255, 255, 255}, 0, 0},
+                                                 {kWidth, 0, 0, 1, {255, 255, 255, 255}, 1, 0},
+                                                 {0, kHeight, 0, 1, {255, 255, 255, 255}, 0, 1},
+                                                 {kWidth, kHeight, 0, 1, {255, 255, 255, 255}, 1, 1}};
+        Held<IVertexBuffer> quad = StaticVertices(pixels);
+        EXPECT_TRUE(quad->Bind());
+        EXPECT_TRUE(quad->DrawTriangleStrip());
+        return ReadBackBuffer();
+    }
+
     static constexpr uint32_t kClearArgb = 0x28140A1E;  // what a discarded pixel keeps
     static Rgba ClearBytes() { return {0x14, 0x0A, 0x1E, 0x28}; }
 };

@@ -18,7 +18,6 @@
 #include "shader_draw_fixture.h"
 #include "support/notice_capture.h"
 #include "support/temp_dir.h"
-#include "tools/slk/slk_writer.h"
 
 namespace graphicstest {
 namespace {
@@ -94,15 +93,8 @@ protected:
 
     // The game's archive with a blob for each key, then a manager on it.
     void MakeManager(const std::vector<uint32_t>& keys) {
-        std::vector<slktools::SSLKEntrySpec> entries;
-        for (uint32_t key : keys) {
-            slktools::SSLKEntrySpec entry;
-            entry.id = key;
-            entry.blob = {'b', 'l', 'o', 'b'};
-            entries.push_back(entry);
-        }
         dir.MakeFolder("Data");
-        ASSERT_TRUE(slktools::WriteSLKFile(dir.Native("Data/Shader.slk"), entries));
+        ASSERT_TRUE(WriteKeyOnlyShaderArchive(dir.Native("Data/Shader.slk"), keys));
         manager = std::make_unique<CShaderManager>(engine.get(), nullptr, true);
         ASSERT_TRUE(manager->Init());
     }
@@ -563,15 +555,7 @@ TEST_F(ShaderManager3d, ShadeOffAveragesItsTaps) {
     EXPECT_TRUE(engine->ClearColor(kClearArgb));
     EXPECT_TRUE(engine->SetBlendMode(0));
     ASSERT_TRUE(manager->ApplyShadeOff(false, false, 3, true, kWidth, kHeight));
-    // The filter vertex program takes pixel positions.
-    const std::vector<STestVertex> pixels = {{0, 0, 0, 1, {255, 255, 255, 255}, 0, 0},
-                                       {kWidth, 0, 0, 1, {255, 255, 255, 255}, 1, 0},
-                                       {0, kHeight, 0, 1, {255, 255, 255, 255}, 0, 1},
-                                       {kWidth, kHeight, 0, 1, {255, 255, 255, 255}, 1, 1}};
-    Held<IVertexBuffer> quad = StaticVertices(pixels);
-    ASSERT_TRUE(quad->Bind());
-    ASSERT_TRUE(quad->DrawTriangleStrip());
-    std::vector<uint8_t> rgba = ReadBackBuffer();
+    std::vector<uint8_t> rgba = DrawFilterQuad();
     EXPECT_TRUE(Near(At(rgba, kWidth, 10, 10), {160, 0, 0, 255}));
     EXPECT_TRUE(Near(At(rgba, kWidth, 11, 10), {80, 0, 0, 255}));
 }
