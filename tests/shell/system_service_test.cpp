@@ -7,6 +7,10 @@
 #include <vector>
 
 #include "cg/graph.h"
+#include "cg/sprite_engine.h"
+#include "graphics/graph_engine.h"
+#include "graphics/surface_factory.h"
+#include "platform/window/window.h"
 #include "foundation/main_system.h"
 #include "shell/entry.h"
 #include "shell/input_engine.h"
@@ -440,6 +444,79 @@ TEST_F(SystemServiceLibrary, BackupsCopyListedSaveFilesIntoADatedFolder) {
     EXPECT_EQ(std::string(bytes.begin(), bytes.end()), "alpha");
     EXPECT_FALSE(SaveFileExists("Backup\\2026_01_02_03_04_05\\Missing.sav"));
     mainsystem::SetSaveFolder("");
+}
+
+// Fills the picture with one colour; always asks to be drawn.
+class CCaptureFillPlugin final : public common::SuicideRefCounter<IGraphPlugin> {
+public:
+    explicit CCaptureFillPlugin(IGraphEngine* engine) : m_engine(engine) {}
+    bool Prepare() override { return true; }
+    bool Draw() override { return m_engine->ClearColor(0xFF102030); }
+    bool Detach() override { return m_engine->RemovePlugin(this); }
+    bool RequiresDrawing() override { return true; }
+
+private:
+    IGraphEngine* m_engine;
+};
+
+TEST_F(SystemServiceLibrary, CaptureFillsTheArrayWithTheSceneAtFullOrReducedSize) {
+    ASSERT_TRUE(platform::SelectWindowBackend(platform::WindowBackend::Headless));
+    platform::SWindowClass windowClass;
+    windowClass.name = "SystemServiceCaptureWindow";
+    windowClass.procedure = &platform::DefWindowProc;
+    if (!platform::IsWindowClassRegistered(windowClass.name)) platform::RegisterWindowClass(windowClass);
+    const platform::WindowHandle handle = platform::CreateWindowEx(0, windowClass.name, "capture", platform::WS_POPUP,
+                                                                   0, 0, 1920, 1080, nullptr, nullptr, nullptr, nullptr);
+    ASSERT_NE(handle, nullptr);
+    common::CInterfacePtr<graphengined3d11::CGraphEngine> engine(new graphengined3d11::CGraphEngine(handle, 1920, 1080));
+    if (!engine->Create()) {
+        platform::DestroyWindow(handle);
+        GTEST_SKIP() << "no headless graphics device";
+    }
+    ASSERT_TRUE(surfacefactory::CreateSurfaceFactory());
+    ASSERT_TRUE(dalvet::CreateSpriteEngine());
+    dalvet::SSpriteEngineHost host;
+    IGraphEngine* backEnd = engine.Get();
+    host.graphEngine = [backEnd] { return backEnd; };
+    host.viewSize = [] { return common::CSize(1280, 720); };
+    host.isActive = [] { return true; };
+    struct SStillTimer final : ITimer {
+        uint32_t GetTime() override { return 0; }
+    } timer;
+    host.timer = &timer;
+    ASSERT_TRUE(dalvet::InitSpriteEngine(std::move(host)));
+    // Drawn after the sprite engine's empty scene.
+    common::CInterfacePtr<CCaptureFillPlugin> plugin(new CCaptureFillPlugin(engine.Get()));
+    ASSERT_TRUE(engine->AddPlugin(plugin.Get()));
+    // The recording window's client is 1920 x 1080; the surface's bytes are
+    // R, G, B, A, so each element of the whole picture reads 0xFF302010.
+    const std::string body = ObjRef(kSlotA) + Call("CaptureScreen") + ObjRef(kSlotB) + PushInt(2) +
+                             Call("CaptureScreenReduced");
+    const SRun run = Run(body, true, {});
+    EXPECT_EQ(run.stack, (std::vector<std::string>{"1", "1"}));
+    ASSERT_EQ(run.a.size(), 1920u * 1080u);
+    ASSERT_EQ(run.b.size(), 960u * 540u);
+    // The reduced copy is the software graphics' colour copy: its alpha stays
+    // that of the new surface.
+    for (const auto& [pixels, expected] : {std::pair{&run.a, static_cast<int32_t>(0xFF302010u)},
+                                           std::pair{&run.b, static_cast<int32_t>(0x00302010u)}}) {
+        size_t wrong = 0;
+        for (const int32_t pixel : *pixels) {
+            const auto channel = [pixel](int shift) { return (static_cast<uint32_t>(pixel) >> shift) & 0xFF; };
+            const auto want = [expected = expected](int shift) { return (static_cast<uint32_t>(expected) >> shift) & 0xFF; };
+            for (const int shift : {0, 8, 16, 24})
+                if (channel(shift) + 2 < want(shift) || channel(shift) > want(shift) + 2) {
+                    ++wrong;
+                    break;
+                }
+        }
+        EXPECT_EQ(wrong, 0u) << std::hex << pixels->front();
+    }
+    dalvet::DestroySpriteEngine();
+    engine->RemovePlugin(plugin.Get());
+    surfacefactory::DestroySurfaceFactory();
+    engine.Reset();
+    platform::DestroyWindow(handle);
 }
 
 }  // namespace
