@@ -295,7 +295,7 @@ intptr_t CMainWindow::WindowProc(WindowHandle window, uint32_t message, uintptr_
         // input engine once it exists.
         return 0;
     case WM_KEYUP:
-        if (wParam == VK_MENU && m_altAlone) m_menuBar.Show(thread::GetMonotonicTime(), GetSystemMetrics(SM_CYMENU));
+        if (wParam == VK_MENU && m_altAlone) m_menuBar.Show(thread::GetMonotonicTime(), GetSystemMetrics(SM_CYMENU), true);
         m_altAlone = false;
         OnKeyUp(wParam);
         return 0;
@@ -309,7 +309,7 @@ intptr_t CMainWindow::WindowProc(WindowHandle window, uint32_t message, uintptr_
         }
         return DefWindowProc(window, message, wParam, lParam);
     case WM_SYSKEYUP:
-        if (wParam == VK_MENU && m_altAlone) m_menuBar.Show(thread::GetMonotonicTime(), GetSystemMetrics(SM_CYMENU));
+        if (wParam == VK_MENU && m_altAlone) m_menuBar.Show(thread::GetMonotonicTime(), GetSystemMetrics(SM_CYMENU), true);
         m_altAlone = false;
         return DefWindowProc(window, message, wParam, lParam);
     case WM_CHAR: {

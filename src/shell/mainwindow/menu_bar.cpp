@@ -2,9 +2,10 @@
 
 namespace mainwindow {
 
-bool CMenuBar::Show(uint32_t now, int32_t height) {
+bool CMenuBar::Show(uint32_t now, int32_t height, bool byKeyboard) {
     if (!m_closed) return false;
     m_closed = false;
+    m_byKeyboard = byKeyboard;
     m_slideStart = now;
     m_height = height;
     return true;
@@ -20,7 +21,7 @@ int32_t CMenuBar::GetTop(uint32_t now) const {
 bool CMenuBar::CheckCursor(int32_t clientY, uint32_t now) {
     if (m_closed) return true;
     // The pointer goes down into an open popup to choose from it.
-    if (m_popup >= 0) return false;
+    if (m_popup >= 0 || m_byKeyboard) return false;
     if (clientY > GetTop(now) + m_height + 1) m_closed = true;
     return m_closed;
 }

@@ -14,7 +14,8 @@ public:
     static constexpr uint32_t kSlideTime = 150;
 
     // Opens the bar at `now` (milliseconds); false when it is open already.
-    bool Show(uint32_t now, int32_t height);
+    // A bar opened from the keyboard stays wherever the pointer is.
+    bool Show(uint32_t now, int32_t height, bool byKeyboard = false);
     void Close() {
         m_closed = true;
         ClosePopup();
@@ -25,8 +26,8 @@ public:
     // it slides, 0 once placed.
     int32_t GetTop(uint32_t now) const;
     // Closes the bar when the pointer is more than one pixel below its
-    // bottom edge, unless a popup hangs below it; true when it is (or was)
-    // closed.
+    // bottom edge, unless a popup hangs below it or the keyboard opened it;
+    // true when it is (or was) closed.
     bool CheckCursor(int32_t clientY, uint32_t now);
 
     // The popup of the title at the index hangs below the bar, with the item
@@ -48,6 +49,7 @@ private:
     bool m_closed = true;
     uint32_t m_slideStart = 0;
     int32_t m_height = 0;
+    bool m_byKeyboard = false;
     int32_t m_popup = -1;
     int32_t m_item = -1;
 };

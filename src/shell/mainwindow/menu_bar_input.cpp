@@ -60,7 +60,11 @@ bool CMainWindow::OnMenuBarInput(uint32_t message, uintptr_t wParam, intptr_t lP
             }
             return true;
         }
-        if (m_menuBar.GetPopup() < 0) return false;
+        if (m_menuBar.GetPopup() < 0) {
+            // A click in the game puts the bar away and still counts there.
+            m_menuBar.Close();
+            return false;
+        }
         const SMenuPopupLayout popup = popupOf(m_menuBar.GetPopup());
         const int32_t row = popup.RowAt(point.x, point.y);
         if (row >= 0) {

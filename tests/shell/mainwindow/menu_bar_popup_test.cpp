@@ -92,7 +92,7 @@ TEST_F(MenuBarPopupTest, ClickingATitleOpensItsPopupAndAnItemRunsItsCommand) {
     EXPECT_EQ(m_dialogs.ShownMessageBoxes()[0].request.text, "WindowTest\r\n\r\nVersion 1.00");
 }
 
-TEST_F(MenuBarPopupTest, TheBarStaysWhileThePointerIsInAPopupAndAClickElsewhereFoldsIt) {
+TEST_F(MenuBarPopupTest, TheBarStaysWhileThePointerIsInAPopupAndClicksElsewhereFoldItThenPutItAway) {
     ASSERT_TRUE(MakeWindow());
     BringBarDown();
     Click(TitlePoint(0));
@@ -106,7 +106,9 @@ TEST_F(MenuBarPopupTest, TheBarStaysWhileThePointerIsInAPopupAndAClickElsewhereF
 
     Click({popup.x + popup.width + 40, popup.y + popup.height + 40});
     EXPECT_EQ(m_window->MenuBar().GetPopup(), -1);
-    EXPECT_TRUE(m_window->MenuBar().IsClosed()) << "the pointer is left below the bare bar";
+    EXPECT_FALSE(m_window->MenuBar().IsClosed()) << "Alt opened it: the first click folds the popup only";
+    Click({popup.x + popup.width + 40, popup.y + popup.height + 40});
+    EXPECT_TRUE(m_window->MenuBar().IsClosed()) << "the next puts the bar away";
     Deliver();
     EXPECT_EQ(Boxes(), 0u) << "nothing chosen";
 }

@@ -173,8 +173,13 @@ TEST_F(CMainWindowTest, AltAndAPointerRestingAtTheTopBringTheBarDown) {
     headless::InjectKey(VK_MENU, false);
     EXPECT_TRUE(m_window->PumpMessages(false));
     EXPECT_FALSE(m_window->MenuBar().IsClosed()) << "Alt";
-    // Two pixels below the bar's bottom edge closes it.
+    // Opened from the keyboard, the bar stays wherever the pointer is; a
+    // click in the game puts it away.
     headless::InjectMouseMove(100, m_window->MenuBar().GetHeight() + 2);
+    EXPECT_TRUE(m_window->PumpMessages(false));
+    EXPECT_FALSE(m_window->MenuBar().IsClosed());
+    headless::InjectMouseButton(0, true, 100, 300);
+    headless::InjectMouseButton(0, false, 100, 300);
     EXPECT_TRUE(m_window->PumpMessages(false));
     EXPECT_TRUE(m_window->MenuBar().IsClosed());
 
@@ -185,6 +190,11 @@ TEST_F(CMainWindowTest, AltAndAPointerRestingAtTheTopBringTheBarDown) {
     headless::InjectMouseMove(101, 0);
     EXPECT_TRUE(m_window->PumpMessages(false));
     EXPECT_FALSE(m_window->MenuBar().IsClosed()) << "rested 300 ms";
+    // Opened by the pointer, two pixels below its bottom edge closes it.
+    headless::InjectMouseMove(100, m_window->MenuBar().GetHeight() + 2);
+    clock::Advance(mainwindow::CMenuBar::kSlideTime);
+    EXPECT_TRUE(m_window->PumpMessages(false));
+    EXPECT_TRUE(m_window->MenuBar().IsClosed());
 }
 
 TEST(MenuBar, SlidesDownInAHundredAndFiftyMillisecondsAndClosesBelowIt) {
