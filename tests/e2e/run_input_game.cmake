@@ -1,0 +1,53 @@
+# cmake -DTOVARRUN=<tovarrun> -DAINASM=<ainasm> -DFILES=<e2e_input_game_files> -DWORK=<dir> -P run_input_game.cmake
+#
+# The PombleInputEngine library in the real runtime, headless and in log
+# mode, its input from a headless input script on the virtual clock: every
+# answer must appear in the log, in order.
+foreach(var TOVARRUN AINASM FILES WORK)
+  if(NOT DEFINED ${var})
+    message(FATAL_ERROR "run_input_game.cmake needs -D${var}=...")
+  endif()
+endforeach()
+
+file(REMOVE_RECURSE "${WORK}")
+set(game "${WORK}/game")
+set(home "${WORK}/home")
+file(MAKE_DIRECTORY "${game}" "${home}")
+string(MD5 boot "${WORK}")
+file(WRITE "${game}/TovarStart.ini" "GameName = \"E2EInput\"\nBootName = \"TovarInput${boot}\"\n")
+execute_process(COMMAND "${FILES}" "${WORK}/input_game.asm" "${WORK}/input.txt" "${WORK}/expected.txt"
+                RESULT_VARIABLE written)
+if(NOT written EQUAL 0)
+  message(FATAL_ERROR "the game's files were not written: ${written}")
+endif()
+execute_process(COMMAND "${AINASM}" "${WORK}/input_game.asm" "${game}/code.ain" RESULT_VARIABLE assembled
+                ERROR_VARIABLE assembleErrors)
+if(NOT assembled EQUAL 0)
+  message(FATAL_ERROR "the game's source does not assemble: ${assembleErrors}")
+endif()
+
+execute_process(COMMAND "${CMAKE_COMMAND}" -E env "HOME=${home}" "XDG_CONFIG_HOME=${home}/.config"
+                        "XDG_DATA_HOME=${home}/.local/share" TOVAR_BACKEND=headless TOVAR_CLOCK=virtual
+                        "TOVAR_INPUT_SCRIPT=${WORK}/input.txt" "${TOVARRUN}" -C=1
+                WORKING_DIRECTORY "${game}"
+                OUTPUT_VARIABLE output
+                ERROR_VARIABLE errors
+                RESULT_VARIABLE status
+                TIMEOUT 40)
+set(all "${output}${errors}")
+if(NOT status EQUAL 0 OR all MATCHES "Sanitizer|runtime error:")
+  message(FATAL_ERROR "exit status '${status}'\n${all}")
+endif()
+
+file(STRINGS "${WORK}/expected.txt" expected)
+set(at 0)
+foreach(line IN LISTS expected)
+  string(FIND "${all}" "${line}\n" found)
+  if(found EQUAL -1)
+    message(FATAL_ERROR "the log does not hold '${line}':\n${all}")
+  endif()
+  if(found LESS at)
+    message(FATAL_ERROR "'${line}' is out of order:\n${all}")
+  endif()
+  set(at ${found})
+endforeach()
