@@ -22,6 +22,7 @@
 #include "platform/window/win_messages.h"
 #include "foundation/savedata.h"
 #include "shell/input_engine.h"
+#include "shell/mainwindow/error_text_view.h"
 #include "shell/mainwindow/main_view.h"
 #include "shell/mainwindow/menu_bar.h"
 #include "shell/mainwindow/menu_bar_view.h"
@@ -96,7 +97,10 @@ public:
     bool IsResizable() override { return m_settings.resizable; }
     void* QueryService(const GUID& id) override;
     bool DeleteWindowSettingFile() override;
-    void ShowErrorText(const char*) override {}
+    // The text in a box over the picture until the left button is pressed
+    // and released in the active window; a quit returns at once, the text
+    // still shown.
+    void ShowErrorText(const char* text) override;
 
     // ---- win32only::CWindowCallback
     intptr_t WindowProc(platform::WindowHandle window, uint32_t message, uintptr_t wParam,
@@ -137,6 +141,7 @@ public:
     SSize GetCurrentClientSize() const { return m_clientSize; }
     bool IsDrawingEnabled() const { return m_drawingEnabled; }
     CMenuBar& MenuBar() { return m_menuBar; }
+    const CMessageTextView& ErrorText() const { return m_errorText; }
     // The debugger plug-ins' popup at the bar's third place, an item a
     // plug-in (command 40120 + index). A popup made before is put back, not
     // rebuilt. False when a menu cannot be made or filled.
@@ -170,6 +175,8 @@ private:
     // The bar's plug-in registered last on the view's engine, so that it
     // draws over the game's picture; made anew for a new engine.
     void RaiseMenuBarView();
+    bool IsLeftButtonDownForErrorText();
+    void WaitForErrorTextFrame();
     void RememberWindowRect();
     // The screen for full screen: the desktop mode kept, or a mode of the
     // requested client size; the client size follows.
@@ -232,6 +239,7 @@ private:
     // not taken for the user's drag.
     bool m_placing = false;
     CMenuBar m_menuBar;
+    CMessageTextView m_errorText;
     CDisableScreensaver m_screensaver;
     common::CInterfacePtr<ISaveData> m_saveData;
     bool m_fullScreen = false;

@@ -214,7 +214,9 @@ bool DrawMenuBarStrip(ISurface& strip, const std::vector<std::string>& titlesUtf
     return true;
 }
 
-bool CMenuBarView::RequiresDrawing() { return !m_window->MenuBar().IsClosed(); }
+bool CMenuBarView::RequiresDrawing() {
+    return !m_window->MenuBar().IsClosed() || m_window->ErrorText().HasPicture();
+}
 
 bool CMenuBarView::Detach() {
     if (m_engine) m_engine->RemovePlugin(this);
@@ -223,8 +225,10 @@ bool CMenuBarView::Detach() {
 }
 
 bool CMenuBarView::Draw() {
+    if (!m_engine) return true;
+    if (m_window->ErrorText().HasPicture()) return DrawErrorText();
     CMenuBar& bar = m_window->MenuBar();
-    if (bar.IsClosed() || !m_engine) return true;
+    if (bar.IsClosed()) return true;
     const int32_t width = m_engine->GetViewWidth();
     const int32_t height = bar.GetHeight();
     common::CInterfacePtr<ISurfaceFactory> factory = surfacefactory::GetSurfaceFactory();
@@ -240,6 +244,20 @@ bool CMenuBarView::Draw() {
     common::CInterfacePtr<ISurface> picture(factory->CreateSurface(popup.width, popup.height, 32));
     if (!picture.IsValid() || !DrawMenuPopup(*picture.Get(), popup, bar.GetItem())) return true;
     return DrawPicture(picture.Get(), static_cast<float>(popup.x), static_cast<float>(popup.y));
+}
+
+// The error text's box on black, as the window shows it in place of the
+// game while it waits for the player.
+bool CMenuBarView::DrawErrorText() {
+    const CMessageTextView& text = m_window->ErrorText();
+    common::CInterfacePtr<ISurfaceFactory> factory = surfacefactory::GetSurfaceFactory();
+    if (!factory.IsValid()) return true;
+    common::CInterfacePtr<ISurface> picture(factory->CreateSurface(text.GetWidth(), text.GetHeight(), 32));
+    if (!picture.IsValid()) return true;
+    for (int32_t y = 0; y < text.GetHeight(); ++y)
+        for (int32_t x = 0; x < text.GetWidth(); ++x) SetMenuBarPixel(*picture.Get(), x, y, text.At(x, y));
+    if (!m_engine->ClearColor(0xFF000000)) return false;
+    return DrawPicture(picture.Get(), static_cast<float>(text.GetLeft()), static_cast<float>(text.GetTop()));
 }
 
 bool CMenuBarView::DrawPicture(ISurface* picture, float x, float y) {

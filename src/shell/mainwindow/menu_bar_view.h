@@ -68,8 +68,8 @@ bool DrawMenuPopup(ISurface& picture, const SMenuPopupLayout& layout, int32_t hi
 bool DrawMenuBarStrip(ISurface& strip, const std::vector<std::string>& titlesUtf8);
 
 // A draw plug-in of the engine that draws the window's menu bar while it is
-// down. The engine's owner registers it and detaches it before the window
-// goes.
+// down, and the window's error text while it waits. The window registers it
+// on its view's engine, which detaches it before the window goes.
 class CMenuBarView final : public common::SuicideRefCounter<IGraphPlugin> {
 public:
     CMenuBarView(CMainWindow* window, IGraphEngine* engine) : m_window(window), m_engine(engine) {}
@@ -81,6 +81,7 @@ public:
     IGraphEngine* GetEngine() const { return m_engine; }
 
 private:
+    bool DrawErrorText();
     // The picture with its top left corner at the view point.
     bool DrawPicture(ISurface* picture, float x, float y);
 
