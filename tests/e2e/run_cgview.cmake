@@ -1,0 +1,56 @@
+# cmake -DCGVIEW=<cgview> -DFILES=<e2e_cgview_files> -DCODE=<a code file> -DWORK=<dir> -P run_cgview.cmake
+#
+# cgview headless on a generated game folder: three pictures of three formats
+# from the CG archive, 60 frames each, captured; a frame in the middle of
+# each picture's time must show the decoded picture, centred, in its centre
+# region. A name the game does not have is reported and makes the status 1
+# without stopping the others.
+foreach(var CGVIEW FILES CODE WORK)
+  if(NOT DEFINED ${var})
+    message(FATAL_ERROR "run_cgview.cmake needs -D${var}=...")
+  endif()
+endforeach()
+
+file(REMOVE_RECURSE "${WORK}")
+set(game "${WORK}/game")
+set(home "${WORK}/home")
+set(frames "${WORK}/frames")
+file(MAKE_DIRECTORY "${game}" "${home}" "${frames}")
+string(MD5 boot "${WORK}")
+file(WRITE "${game}/TovarStart.ini" "GameName = \"E2EGame\"\nBootName = \"TovarCgview${boot}\"\n")
+file(COPY_FILE "${CODE}" "${game}/code.ain")
+execute_process(COMMAND "${FILES}" write "${game}" RESULT_VARIABLE written)
+if(NOT written EQUAL 0)
+  message(FATAL_ERROR "the game's pictures were not written: ${written}")
+endif()
+
+execute_process(COMMAND "${CMAKE_COMMAND}" -E env "HOME=${home}" "XDG_CONFIG_HOME=${home}/.config"
+                        "XDG_DATA_HOME=${home}/.local/share" TOVAR_BACKEND=headless TOVAR_CLOCK=virtual
+                        "TOVAR_FRAME_DIR=${frames}" "${CGVIEW}" "${game}" "cg\\wide" "absent" "tall" "photo"
+                OUTPUT_VARIABLE output
+                ERROR_VARIABLE errors
+                RESULT_VARIABLE status
+                TIMEOUT 60)
+set(all "${output}${errors}")
+if(NOT status EQUAL 1 OR all MATCHES "Sanitizer|runtime error:")
+  message(FATAL_ERROR "exit status '${status}' (1 expected for the absent picture)\n${all}")
+endif()
+if(NOT all MATCHES "cgview: no picture \"absent\"")
+  message(FATAL_ERROR "the absent picture is not reported:\n${all}")
+endif()
+
+file(GLOB written RELATIVE "${frames}" "${frames}/*.png")
+list(LENGTH written count)
+if(NOT count EQUAL 180)
+  message(FATAL_ERROR "${count} frames written, 180 expected\n${all}")
+endif()
+foreach(pair "000030;0" "000090;1" "000150;2")
+  list(GET pair 0 frame)
+  list(GET pair 1 index)
+  execute_process(COMMAND "${FILES}" check "${frames}/frame-${frame}.png" ${index}
+                  OUTPUT_VARIABLE checked ERROR_VARIABLE checked RESULT_VARIABLE matched)
+  message(STATUS "${checked}")
+  if(NOT matched EQUAL 0)
+    message(FATAL_ERROR "frame ${frame} does not show picture ${index}: ${checked}")
+  endif()
+endforeach()
