@@ -10,9 +10,8 @@
 
 namespace mainwindow {
 
-using namespace platform;
-
 void CMainWindow::ChooseMenuItem(const SMenuPopupLayout& popup, int32_t row) {
+    using namespace platform;
     if (row < 0 || static_cast<size_t>(row) >= popup.rows.size()) return;
     const SMenuPopupRow& item = popup.rows[static_cast<size_t>(row)];
     if (item.separator || item.grey || item.subMenu) return;
@@ -35,6 +34,7 @@ void CMainWindow::RaiseMenuBarView() {
 }
 
 bool CMainWindow::OnMenuBarInput(uint32_t message, uintptr_t wParam, intptr_t lParam) {
+    using namespace platform;
     const int32_t barHeight = m_menuBar.GetHeight();
     const int32_t top = m_menuBar.GetTop(thread::GetMonotonicTime());
     const auto popupOf = [&](int32_t title) { return LayoutMenuPopup(m_mainMenu, title, barHeight, top + barHeight); };
