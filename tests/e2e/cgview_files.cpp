@@ -1,8 +1,10 @@
 // The pictures of cgview's end-to-end game, and the check of its frames.
 //
-//   e2e_cgview_files write GAME_FOLDER
+//   e2e_cgview_files write GAME_FOLDER [SAVE_FOLDER CLIENT_WIDTH CLIENT_HEIGHT SCALING_MODE]
 //       writes the CG archive: opaque noise pictures in several formats, of
-//       odd and even sizes, so that any resampling or misplacement shows.
+//       odd and even sizes, so that any resampling or misplacement shows;
+//       with a save folder also the window settings of a saved client size
+//       and scaling mode (0 linear, 1 bicubic).
 //   e2e_cgview_files check FRAME.png INDEX
 //       decodes the frame and the INDEX-th picture (as the runtime decodes
 //       both) and compares the picture with the frame's centre region, colour
@@ -10,6 +12,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <memory>
@@ -18,6 +21,7 @@
 
 #include "cg/cg_decoder.h"
 #include "graphics/surface_factory.h"
+#include "shell/mainwindow/window_settings.h"
 #include "tools/cg/cg_writers.h"
 #include "tools/qpk/qpk_writer.h"
 
@@ -64,6 +68,19 @@ CgviewDecoded CgviewDecode(std::vector<uint8_t> bytes) {
     return CgviewDecoded(bytes.empty() ? nullptr : front->Decode(bytes.data(), int32_t(bytes.size())));
 }
 
+bool CgviewWriteWindowSettings(const std::string& save, int32_t clientWidth, int32_t clientHeight,
+                               int32_t scalingMode) {
+    mainwindow::CWindowSettings settings;
+    settings.clientWidth = clientWidth;
+    settings.clientHeight = clientHeight;
+    settings.scalingMode = scalingMode;
+    const std::vector<uint8_t> image = settings.MakeImage();
+    std::filesystem::create_directories(save);
+    std::ofstream out(save + "/" + mainwindow::kWindowSettingFileName, std::ios::binary);
+    out.write(reinterpret_cast<const char*>(image.data()), std::streamsize(image.size()));
+    return bool(out);
+}
+
 int CgviewWrite(const std::string& game) {
     qpktools::CQPKWriter archive;
     for (size_t i = 0; i < std::size(kCgviewPictures); ++i) {
@@ -105,9 +122,17 @@ int CgviewCheck(const std::string& framePath, size_t index) {
 
 int main(int argc, char** argv) {
     const std::string mode = argc > 1 ? argv[1] : "";
-    if (!((mode == "write" && argc == 3) || (mode == "check" && argc == 4))) {
-        std::fprintf(stderr, "usage: e2e_cgview_files write GAME_FOLDER | check FRAME.png INDEX\n");
+    if (!((mode == "write" && (argc == 3 || argc == 7)) || (mode == "check" && argc == 4))) {
+        std::fprintf(stderr,
+                     "usage: e2e_cgview_files write GAME_FOLDER [SAVE_FOLDER CLIENT_WIDTH CLIENT_HEIGHT SCALING_MODE]"
+                     " | check FRAME.png INDEX\n");
         return 2;
+    }
+    if (mode == "write" && argc == 7 &&
+        !CgviewWriteWindowSettings(argv[3], int32_t(std::atoi(argv[4])), int32_t(std::atoi(argv[5])),
+                                   int32_t(std::atoi(argv[6])))) {
+        std::fprintf(stderr, "e2e_cgview_files: cannot write the window settings into %s\n", argv[3]);
+        return 1;
     }
     if (mode == "write") return CgviewWrite(argv[2]);
     const size_t index = std::strtoul(argv[3], nullptr, 10);

@@ -1,11 +1,13 @@
-# cmake -DCGVIEW=<cgview> -DFILES=<e2e_cgview_files> -DCODE=<a code file> -DWORK=<dir> -P run_cgview.cmake
+# cmake -DCGVIEW=<cgview> -DFILES=<e2e_cgview_files> -DCODE=<a code file> -DCLIENT=<W>x<H>
+#       -DSCALING=0|1 -DWORK=<dir> -P run_cgview.cmake
 #
-# cgview headless on a generated game folder: three pictures of three formats
-# from the CG archive, 60 frames each, captured; a frame in the middle of
-# each picture's time must show the decoded picture, centred, in its centre
-# region. A name the game does not have is reported and makes the status 1
-# without stopping the others.
-foreach(var CGVIEW FILES CODE WORK)
+# cgview headless on a generated game folder whose saved window settings give
+# the client size and the scaling mode: three pictures of three formats from
+# the CG archive, 60 frames each, captured at the client size; a frame in the
+# middle of each picture's time must show the decoded picture, centred, in
+# its centre region. A name the game does not have is reported and makes the
+# status 1 without stopping the others.
+foreach(var CGVIEW FILES CODE CLIENT SCALING WORK)
   if(NOT DEFINED ${var})
     message(FATAL_ERROR "run_cgview.cmake needs -D${var}=...")
   endif()
@@ -19,7 +21,11 @@ file(MAKE_DIRECTORY "${game}" "${home}" "${frames}")
 string(MD5 boot "${WORK}")
 file(WRITE "${game}/TovarStart.ini" "GameName = \"E2EGame\"\nBootName = \"TovarCgview${boot}\"\n")
 file(COPY_FILE "${CODE}" "${game}/code.ain")
-execute_process(COMMAND "${FILES}" write "${game}" RESULT_VARIABLE written)
+string(REPLACE "x" ";" client "${CLIENT}")
+list(GET client 0 client_width)
+list(GET client 1 client_height)
+execute_process(COMMAND "${FILES}" write "${game}" "${home}/Documents/Brimwell/E2EGame/SaveData" ${client_width}
+                        ${client_height} ${SCALING} RESULT_VARIABLE written)
 if(NOT written EQUAL 0)
   message(FATAL_ERROR "the game's pictures were not written: ${written}")
 endif()
@@ -43,6 +49,18 @@ file(GLOB written RELATIVE "${frames}" "${frames}/*.png")
 list(LENGTH written count)
 if(NOT count EQUAL 180)
   message(FATAL_ERROR "${count} frames written, 180 expected\n${all}")
+endif()
+# The width and the height of the frame's picture header: the client's.
+file(READ "${frames}/frame-000001.png" header OFFSET 16 LIMIT 8 HEX)
+math(EXPR wanted_header "(${client_width} << 32) | ${client_height}" OUTPUT_FORMAT HEXADECIMAL)
+string(REGEX REPLACE "^0x" "" wanted_header "${wanted_header}")
+string(LENGTH "${wanted_header}" length)
+while(length LESS 16)
+  string(PREPEND wanted_header "0")
+  math(EXPR length "${length} + 1")
+endwhile()
+if(NOT header STREQUAL wanted_header)
+  message(FATAL_ERROR "the frame is not ${CLIENT}: ${header}")
 endif()
 foreach(pair "000030;0" "000090;1" "000150;2")
   list(GET pair 0 frame)
