@@ -217,6 +217,10 @@ void CPictureDecoder::ShiftReferences() {
     if (m_forward != nullptr) m_forward->settled = true;
 }
 
+void CPictureDecoder::SettleBackwardReference() {
+    if (m_backward != nullptr) m_backward->settled = true;
+}
+
 void CPictureDecoder::PrepareSlot(SFrameSlot& slot) const {
     if (slot.width != m_columns * 16 || slot.height != m_rows * 16) slot.Resize(m_header->width, m_header->height);
 }
@@ -417,6 +421,10 @@ bool CRiriDecoder::ReadPicture(SFrameSlot& slot, uint32_t& time) {
             slot.settled = true;
             --m_skipState;
         }
+        // Nothing follows the last picture of the file, so no B picture can
+        // still come before the newer reference: without this the player
+        // would hold the picture before it until the movie's very end.
+        if (m_file.GetPosition() >= m_file.GetSize()) m_pictures.SettleBackwardReference();
         return true;
     }
 }

@@ -78,6 +78,9 @@ public:
     bool DecodeP(SFrameSlot& slot, uint32_t& time, const uint8_t* bytes, size_t size);
     bool DecodeB(SFrameSlot& slot, uint32_t& time, const uint8_t* bytes, size_t size);
 
+    // No later picture will come: the newer reference can be shown in turn.
+    void SettleBackwardReference();
+
     SFrameSlot* ForwardReference() const { return m_forward; }
     SFrameSlot* BackwardReference() const { return m_backward; }
 

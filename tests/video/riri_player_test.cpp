@@ -161,14 +161,16 @@ TEST_F(RiriPlayerTest, DropRuleKeepsTwoFramesBeforeAnUnsettledReference) {
     // Display 0 (I), 33 (B), 66 (B), 100 (P); decoding order I P B B. With
     // the clock at 70 the frames at 33 and 66 stay while the P picture is
     // not settled, and 33 is shown; once a later reference settles it, only
-    // 66 stays.
+    // 66 stays. Without the later reference an unreadable chunk stops the
+    // decoding short of the file's end, which would settle the P picture.
     for (bool laterReference : {false, true}) {
         std::vector<SRiriPic> pictures = {{'I', 0, 1}, {'P', 100, 4}, {'B', 33, 2}, {'B', 66, 3}};
-        if (laterReference) pictures.push_back({'P', 133, 5});
+        const size_t decoded = pictures.size() + (laterReference ? 1 : 0);
+        pictures.push_back(laterReference ? SRiriPic{'P', 133, 5} : SRiriPic{'X', 0, 0});
         riri::CRiriPlayer player(nullptr);
         ASSERT_TRUE(player.Open(Write(RiriPlayerMovie(pictures, 200, false)), 0, 0));
         ASSERT_TRUE(player.Play(0));
-        ASSERT_TRUE(Queued(player, pictures.size()));
+        ASSERT_TRUE(Queued(player, decoded));
         m_timer.now += 70;
         if (!laterReference) {
             EXPECT_EQ(Shown(player), 130);  // the B picture at 33
@@ -177,6 +179,33 @@ TEST_F(RiriPlayerTest, DropRuleKeepsTwoFramesBeforeAnUnsettledReference) {
             EXPECT_EQ(Shown(player), 131);  // at 66
             EXPECT_EQ(player.QueuedTimes(), (std::vector<int32_t>{66, 100, 133}));
         }
+    }
+}
+
+TEST_F(RiriPlayerTest, EveryPictureIsShownAtItsOwnTimeUpToTheLast) {
+    // Movies that end on a reference picture: nothing after it settles it,
+    // yet the picture before it must not be held a frame late.
+    struct SCase {
+        const char* name;
+        std::vector<SRiriPic> pictures;  // decoding order
+    };
+    const SCase cases[] = {
+        {"ends on an I picture", {{'I', 0, 1}, {'I', 10, 2}, {'I', 20, 3}}},
+        {"ends on a P picture", {{'I', 0, 1}, {'P', 10, 2}, {'P', 20, 3}, {'P', 30, 4}}},
+        {"B pictures before the last P", {{'I', 0, 1}, {'P', 30, 4}, {'B', 10, 2}, {'B', 20, 3}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        riri::CRiriPlayer player(nullptr);
+        ASSERT_TRUE(player.Open(Write(RiriPlayerMovie(c.pictures, 40, false)), 0, 0));
+        const uint32_t start = m_timer.now.load();
+        ASSERT_TRUE(player.Play(0));
+        ASSERT_TRUE(Queued(player, c.pictures.size()));
+        for (int32_t n = 0; n < int32_t(c.pictures.size()); ++n) {
+            m_timer.now = start + uint32_t(n * 10);
+            EXPECT_EQ(Shown(player), 129 + n) << "at " << n * 10 << " ms";
+        }
+        player.Close();
     }
 }
 

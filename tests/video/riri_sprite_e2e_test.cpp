@@ -134,13 +134,7 @@ TEST_F(RiriSpriteEndToEnd, SoundMovieShownThroughTheYuvSpriteMatchesItsSource) {
             if (psnr > bestPsnr) best = n, bestPsnr = psnr;
         }
         EXPECT_GT(bestPsnr, 35.0) << "at " << position << " ms";
-        // The movie's last picture is a reference that no later picture
-        // settles, so the player keeps the picture before the one due until
-        // the last is due: the frame before the last shows a frame late.
-        if (due == kE2eFrames - 2)
-            EXPECT_TRUE(best == due || best == due - 1) << "at " << position << " ms: " << best;
-        else
-            EXPECT_EQ(best, due) << "at " << position << " ms";
+        EXPECT_EQ(best, due) << "at " << position << " ms";
         // Around the movie the view keeps the clear colour.
         EXPECT_EQ(At(view, W, 2, 2), At(view, W, W - 2, H - 2));
         if (best != lastShown) ++distinctShown, lastShown = best;
