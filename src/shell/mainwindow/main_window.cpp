@@ -254,8 +254,11 @@ bool CMainWindow::PumpMessages(bool breakOnInput) {
         RaiseMenuBarView();
         SPoint cursor;
         const WindowHandle window = GetHWND();
-        if (window && GetCursorPos(cursor) && ScreenToClient(window, cursor))
+        if (window && GetCursorPos(cursor) && ScreenToClient(window, cursor)) {
+            // The bar lies over the view, which the client area may scale.
+            ClientToView(cursor);
             m_menuBar.CheckCursor(cursor.y, thread::GetMonotonicTime());
+        }
     }
     return true;
 }

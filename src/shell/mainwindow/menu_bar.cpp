@@ -18,11 +18,11 @@ int32_t CMenuBar::GetTop(uint32_t now) const {
     return static_cast<int32_t>(static_cast<int64_t>(elapsed) * m_height / kSlideTime) - m_height;
 }
 
-bool CMenuBar::CheckCursor(int32_t clientY, uint32_t now) {
+bool CMenuBar::CheckCursor(int32_t viewY, uint32_t now) {
     if (m_closed) return true;
     // The pointer goes down into an open popup to choose from it.
     if (m_popup >= 0 || m_byKeyboard) return false;
-    if (clientY > GetTop(now) + m_height + 1) m_closed = true;
+    if (viewY > GetTop(now) + m_height + 1) m_closed = true;
     return m_closed;
 }
 

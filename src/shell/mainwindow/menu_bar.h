@@ -22,13 +22,13 @@ public:
     }
     bool IsClosed() const { return m_closed; }
     int32_t GetHeight() const { return m_height; }
-    // The bar's top edge in client coordinates: from -height up to 0 while
+    // The bar's top edge in view coordinates: from -height up to 0 while
     // it slides, 0 once placed.
     int32_t GetTop(uint32_t now) const;
     // Closes the bar when the pointer is more than one pixel below its
     // bottom edge, unless a popup hangs below it or the keyboard opened it;
     // true when it is (or was) closed.
-    bool CheckCursor(int32_t clientY, uint32_t now);
+    bool CheckCursor(int32_t viewY, uint32_t now);
 
     // The popup of the title at the index hangs below the bar, with the item
     // at `item` highlighted (-1: none).

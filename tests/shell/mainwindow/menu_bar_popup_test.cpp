@@ -113,6 +113,34 @@ TEST_F(MenuBarPopupTest, TheBarStaysWhileThePointerIsInAPopupAndClicksElsewhereF
     EXPECT_EQ(Boxes(), 0u) << "nothing chosen";
 }
 
+TEST_F(MenuBarPopupTest, OnAnEnlargedPictureThePointerIsJudgedWhereTheBarIsDrawn) {
+    ASSERT_TRUE(MakeWindow());
+    // Full screen on the 1920 x 1080 headless screen: the 1280 x 720 view
+    // is drawn half as large again.
+    ASSERT_TRUE(m_window->EnterFullScreen());
+    ASSERT_TRUE(m_window->PumpMessages(false));
+    ASSERT_EQ(m_window->GetCurrentClientSize().height, 1080);
+    const int32_t height = 20;
+    const struct {
+        int32_t clientY;
+        bool closes;
+    } cases[] = {{25, false}, {32, false}, {33, true}};
+    for (const auto& c : cases) {
+        ASSERT_TRUE(m_window->MenuBar().Show(static_cast<uint32_t>(clock::Milliseconds()), height));
+        clock::Advance(mainwindow::CMenuBar::kSlideTime);
+        headless::InjectMouseMove(100, c.clientY);
+        ASSERT_TRUE(m_window->PumpMessages(false));
+        EXPECT_EQ(m_window->MenuBar().IsClosed(), c.closes) << c.clientY;
+        m_window->MenuBar().Close();
+    }
+    // A title is hit where it is drawn.
+    ASSERT_TRUE(m_window->MenuBar().Show(static_cast<uint32_t>(clock::Milliseconds()), height));
+    clock::Advance(mainwindow::CMenuBar::kSlideTime);
+    const auto spans = mainwindow::LayoutMenuBarTitles(mainwindow::MenuBarTitles(m_window->GetMainMenu()), height);
+    Click({(spans[1].left + spans[1].right) * 3 / 4, 6});
+    EXPECT_EQ(m_window->MenuBar().GetPopup(), 1);
+}
+
 TEST_F(MenuBarPopupTest, ArrowKeysMoveEnterChoosesEscapeFolds) {
     ASSERT_TRUE(MakeWindow());
     BringBarDown();
