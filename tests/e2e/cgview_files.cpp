@@ -9,7 +9,20 @@
 //       decodes the frame and the INDEX-th picture (as the runtime decodes
 //       both) and compares the picture with the frame's centre region, colour
 //       by colour, within 2 levels.
+//   e2e_cgview_files xvfb CGVIEW GAME_FOLDER SCREENSHOT.png
+//       runs cgview in a real window on an X server of its own with the first
+//       two pictures: the first must show on the screen, centred in the
+//       window, a key must bring the second, Escape must end cgview with
+//       status 0. The screen with the first picture is written to
+//       SCREENSHOT.png. Prints "cgview xvfb skipped" without Xvfb or xdotool.
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <chrono>
+#include <csignal>
+#include <functional>
+#include <thread>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -24,6 +37,8 @@
 #include "shell/mainwindow/window_settings.h"
 #include "tools/cg/cg_writers.h"
 #include "tools/qpk/qpk_writer.h"
+#include "support/x11_screen.h"
+#include "support/xvfb.h"
 
 namespace {
 
@@ -92,6 +107,25 @@ int CgviewWrite(const std::string& game) {
     return 1;
 }
 
+// The largest colour difference between the picture and the region of the
+// same size whose top left is (left, top) in a frame read through rgbAt
+// (0xRRGGBB).
+int CgviewWorstDifference(ICGSurface& picture, int32_t left, int32_t top,
+                          const std::function<uint32_t(int32_t, int32_t)>& rgbAt) {
+    int worst = 0;
+    for (int32_t y = 0; y < picture.GetHeight(); ++y) {
+        const uint8_t* want = picture.GetPixelAddress(0, y);
+        for (int32_t x = 0; x < picture.GetWidth(); ++x) {
+            const uint32_t got = rgbAt(left + x, top + y);
+            for (int c = 0; c < 3; ++c) {
+                const int channel = int((got >> (16 - 8 * c)) & 0xFF);
+                worst = std::max(worst, std::abs(int(want[x * 4 + c]) - channel));
+            }
+        }
+    }
+    return worst;
+}
+
 int CgviewCheck(const std::string& framePath, size_t index) {
     std::ifstream in(framePath, std::ios::binary);
     std::vector<uint8_t> frameBytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
@@ -103,29 +137,94 @@ int CgviewCheck(const std::string& framePath, size_t index) {
     }
     const int32_t w = picture->GetWidth(), h = picture->GetHeight();
     const int32_t left = (frame->GetWidth() - w) / 2, top = (frame->GetHeight() - h) / 2;
-    int worst = 0, worstX = 0, worstY = 0;
-    for (int32_t y = 0; y < h; ++y) {
-        const uint8_t* want = picture->GetPixelAddress(0, y);
-        const uint8_t* got = frame->GetPixelAddress(left, top + y);
-        for (int32_t x = 0; x < w; ++x)
-            for (int c = 0; c < 3; ++c) {
-                const int difference = std::abs(int(want[x * 4 + c]) - int(got[x * 4 + c]));
-                if (difference > worst) worst = difference, worstX = x, worstY = y;
-            }
-    }
-    std::printf("%s: picture %zu (%dx%d) at (%d,%d) in %dx%d, worst difference %d at (%d,%d)\n", framePath.c_str(),
-                index, w, h, left, top, frame->GetWidth(), frame->GetHeight(), worst, worstX, worstY);
+    const int worst = CgviewWorstDifference(*picture, left, top, [&](int32_t x, int32_t y) {
+        const uint8_t* p = frame->GetPixelAddress(x, y);
+        return uint32_t(p[0]) << 16 | uint32_t(p[1]) << 8 | uint32_t(p[2]);
+    });
+    std::printf("%s: picture %zu (%dx%d) at (%d,%d) in %dx%d, worst difference %d\n", framePath.c_str(), index, w, h,
+                left, top, frame->GetWidth(), frame->GetHeight(), worst);
     return worst <= 2 ? 0 : 1;
+}
+
+// Waits (up to ten seconds) until the screen shows the picture centred in
+// cgview's window; the last screen read is left in screen.
+bool CgviewAwaitOnScreen(const std::string& display, size_t index, testsupport::SScreenImage& screen) {
+    const CgviewDecoded picture = CgviewDecode(CgviewPictureBytes(index));
+    if (!picture) return false;
+    int worst = -1;
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        int x = 0, y = 0, width = 0, height = 0;
+        if (testsupport::FindWindowGeometry(display, "E2EGame", x, y, width, height) &&
+            testsupport::CaptureScreen(display, screen)) {
+            const int32_t left = x + (width - picture->GetWidth()) / 2, top = y + (height - picture->GetHeight()) / 2;
+            worst = CgviewWorstDifference(*picture, left, top,
+                                          [&](int32_t px, int32_t py) { return screen.At(px, py); });
+            if (worst <= 2) return true;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    std::fprintf(stderr, "e2e_cgview_files: picture %zu not on the screen (worst difference %d)\n", index, worst);
+    return false;
+}
+
+// cgview's exit status, waiting up to ten seconds; -1 (and the process
+// ended) when it does not end by itself.
+int CgviewAwaitExit(pid_t child) {
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        int status = 0;
+        if (waitpid(child, &status, WNOHANG) == child) return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    kill(child, SIGKILL);
+    waitpid(child, nullptr, 0);
+    return -1;
+}
+
+int CgviewXvfb(const std::string& cgview, const std::string& game, const std::string& shotPath) {
+    if (!testsupport::OnPath("Xvfb") || !testsupport::OnPath("xdotool")) {
+        std::printf("cgview xvfb skipped: Xvfb or xdotool is not installed\n");
+        return 0;
+    }
+    testsupport::CXvfb server;
+    if (!server.Start()) return 1;
+    setenv("DISPLAY", server.Display().c_str(), 1);
+    unsetenv("TOVAR_BACKEND");
+    unsetenv("TOVAR_FRAME_DIR");
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    // What the X and GL driver libraries keep to the end of the process (some
+    // from modules already unloaded, so no suppression can name them) is not
+    // cgview's to report; the headless runs check cgview's own leaks.
+    setenv("LSAN_OPTIONS", "detect_leaks=0", 1);
+    const pid_t child = fork();
+    if (child < 0) return 1;
+    if (child == 0) {
+        execl(cgview.c_str(), cgview.c_str(), game.c_str(), kCgviewPictures[0].entry, "tall", static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    testsupport::SScreenImage screen;
+    bool shown = CgviewAwaitOnScreen(server.Display(), 0, screen);
+    if (shown) (void)testsupport::WritePng(shotPath, screen);
+    const auto key = [](const char* name) {
+        return testsupport::RunProgram({"xdotool", "search", "--sync", "--name", "E2EGame", "windowfocus", "--sync",
+                                        "%1", "key", name}) == 0;
+    };
+    shown = shown && key("space") && CgviewAwaitOnScreen(server.Display(), 1, screen);
+    const bool escaped = shown && key("Escape");
+    const int status = CgviewAwaitExit(child);
+    std::printf("cgview in a window: pictures shown %d, Escape sent %d, exit status %d\n", int(shown), int(escaped),
+                status);
+    return shown && escaped && status == 0 ? 0 : 1;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
     const std::string mode = argc > 1 ? argv[1] : "";
-    if (!((mode == "write" && (argc == 3 || argc == 7)) || (mode == "check" && argc == 4))) {
+    if (!((mode == "write" && (argc == 3 || argc == 7)) || (mode == "check" && argc == 4) ||
+          (mode == "xvfb" && argc == 5))) {
         std::fprintf(stderr,
                      "usage: e2e_cgview_files write GAME_FOLDER [SAVE_FOLDER CLIENT_WIDTH CLIENT_HEIGHT SCALING_MODE]"
-                     " | check FRAME.png INDEX\n");
+                     " | check FRAME.png INDEX | xvfb CGVIEW GAME_FOLDER SCREENSHOT.png\n");
         return 2;
     }
     if (mode == "write" && argc == 7 &&
@@ -135,10 +234,13 @@ int main(int argc, char** argv) {
         return 1;
     }
     if (mode == "write") return CgviewWrite(argv[2]);
-    const size_t index = std::strtoul(argv[3], nullptr, 10);
-    if (index >= std::size(kCgviewPictures)) return 2;
     if (!surfacefactory::CreateSurfaceFactory() || !decodecg::CreateDecodeCG()) return 1;
-    const int status = CgviewCheck(argv[2], index);
+    int status = 1;
+    if (mode == "xvfb") {
+        status = CgviewXvfb(argv[2], argv[3], argv[4]);
+    } else if (const size_t index = std::strtoul(argv[3], nullptr, 10); index < std::size(kCgviewPictures)) {
+        status = CgviewCheck(argv[2], index);
+    }
     decodecg::DestroyDecodeCG();
     surfacefactory::DestroySurfaceFactory();
     return status;

@@ -1,12 +1,14 @@
 # cmake -DCGVIEW=<cgview> -DFILES=<e2e_cgview_files> -DCODE=<a code file> -DCLIENT=<W>x<H>
-#       -DSCALING=0|1 -DWORK=<dir> -P run_cgview.cmake
+#       -DSCALING=0|1 [-DXVFB=ON] -DWORK=<dir> -P run_cgview.cmake
 #
 # cgview headless on a generated game folder whose saved window settings give
 # the client size and the scaling mode: three pictures of three formats from
 # the CG archive, 60 frames each, captured at the client size; a frame in the
 # middle of each picture's time must show the decoded picture, centred, in
 # its centre region. A name the game does not have is reported and makes the
-# status 1 without stopping the others.
+# status 1 without stopping the others. With XVFB, cgview runs in a real
+# window on an X server instead, driven by keys (see e2e_cgview_files xvfb),
+# and the screen with its first picture is left as screen.png.
 foreach(var CGVIEW FILES CODE CLIENT SCALING WORK)
   if(NOT DEFINED ${var})
     message(FATAL_ERROR "run_cgview.cmake needs -D${var}=...")
@@ -28,6 +30,21 @@ execute_process(COMMAND "${FILES}" write "${game}" "${home}/Documents/Brimwell/E
                         ${client_height} ${SCALING} RESULT_VARIABLE written)
 if(NOT written EQUAL 0)
   message(FATAL_ERROR "the game's pictures were not written: ${written}")
+endif()
+
+if(XVFB)
+  execute_process(COMMAND "${CMAKE_COMMAND}" -E env "HOME=${home}" "XDG_CONFIG_HOME=${home}/.config"
+                          "XDG_DATA_HOME=${home}/.local/share" "${FILES}" xvfb "${CGVIEW}" "${game}" "${WORK}/screen.png"
+                  OUTPUT_VARIABLE output
+                  ERROR_VARIABLE errors
+                  RESULT_VARIABLE status
+                  TIMEOUT 60)
+  set(all "${output}${errors}")
+  message(STATUS "${all}")
+  if(NOT status EQUAL 0 OR all MATCHES "Sanitizer|runtime error:")
+    message(FATAL_ERROR "exit status '${status}'\n${all}")
+  endif()
+  return()
 endif()
 
 execute_process(COMMAND "${CMAKE_COMMAND}" -E env "HOME=${home}" "XDG_CONFIG_HOME=${home}/.config"

@@ -30,6 +30,8 @@
 namespace {
 
 constexpr int kCgviewHeadlessFrames = 60;
+// More input messages than this in one frame wait for the next.
+constexpr int kCgviewPumpsPerFrame = 16;
 
 // The sprite covering the picture's pixels one to one, centred in the view
 // (rounded to whole pixels, so that nothing is resampled).
@@ -82,8 +84,13 @@ ECgviewShown CgviewShow(IMainWindow& window, dalvet::CSpriteEngine& sprites, con
     sprites.DrawSprite(sprite);
     CCgviewPresses presses;
     for (int frame = 0;; ++frame) {
-        if (!window.PumpMessages(false) || CCgviewPresses::IsEscapeDown()) return ECgviewShown::End;
-        if (presses.Take() || (headless && frame >= kCgviewHeadlessFrames)) return ECgviewShown::Next;
+        // The pump stops after each key or button message, so that a press
+        // and its release arriving together are still seen as a press.
+        for (int pump = 0; pump < kCgviewPumpsPerFrame; ++pump) {
+            if (!window.PumpMessages(true) || CCgviewPresses::IsEscapeDown()) return ECgviewShown::End;
+            if (presses.Take()) return ECgviewShown::Next;
+        }
+        if (headless && frame >= kCgviewHeadlessFrames) return ECgviewShown::Next;
         if (!sprites.UpdateFrame() || !window.Present()) {
             std::fprintf(stderr, "cgview: the frame could not be presented\n");
             return ECgviewShown::End;
