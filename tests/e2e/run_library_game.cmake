@@ -1,11 +1,12 @@
-# cmake -DTOVARRUN=<tovarrun> -DAINASM=<ainasm> -DFILES=<e2e_input_game_files> -DWORK=<dir> -P run_input_game.cmake
+# cmake -DTOVARRUN=<tovarrun> -DAINASM=<ainasm> -DFILES=<e2e_library_game_files> -DGAME=input|system
+#       -DWORK=<dir> -P run_library_game.cmake
 #
-# The PombleInputEngine library in the real runtime, headless and in log
-# mode, its input from a headless input script on the virtual clock: every
-# answer must appear in the log, in order.
-foreach(var TOVARRUN AINASM FILES WORK)
+# A script library in the real runtime, headless and in log mode, its input
+# from a headless input script on the virtual clock: every answer must appear
+# in the log, in order.
+foreach(var TOVARRUN AINASM FILES GAME WORK)
   if(NOT DEFINED ${var})
-    message(FATAL_ERROR "run_input_game.cmake needs -D${var}=...")
+    message(FATAL_ERROR "run_library_game.cmake needs -D${var}=...")
   endif()
 endforeach()
 
@@ -14,13 +15,13 @@ set(game "${WORK}/game")
 set(home "${WORK}/home")
 file(MAKE_DIRECTORY "${game}" "${home}")
 string(MD5 boot "${WORK}")
-file(WRITE "${game}/TovarStart.ini" "GameName = \"E2EInput\"\nBootName = \"TovarInput${boot}\"\n")
-execute_process(COMMAND "${FILES}" "${WORK}/input_game.asm" "${WORK}/input.txt" "${WORK}/expected.txt"
+file(WRITE "${game}/TovarStart.ini" "GameName = \"E2E${GAME}\"\nBootName = \"TovarLibrary${boot}\"\n")
+execute_process(COMMAND "${FILES}" ${GAME} "${WORK}/game.asm" "${WORK}/input.txt" "${WORK}/expected.txt"
                 RESULT_VARIABLE written)
 if(NOT written EQUAL 0)
   message(FATAL_ERROR "the game's files were not written: ${written}")
 endif()
-execute_process(COMMAND "${AINASM}" "${WORK}/input_game.asm" "${game}/code.ain" RESULT_VARIABLE assembled
+execute_process(COMMAND "${AINASM}" "${WORK}/game.asm" "${game}/code.ain" RESULT_VARIABLE assembled
                 ERROR_VARIABLE assembleErrors)
 if(NOT assembled EQUAL 0)
   message(FATAL_ERROR "the game's source does not assemble: ${assembleErrors}")
