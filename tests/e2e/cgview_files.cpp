@@ -10,10 +10,10 @@
 //       both) and compares the picture with the frame's centre region, colour
 //       by colour, within 2 levels.
 //   e2e_cgview_files xvfb CGVIEW GAME_FOLDER SCREENSHOT.png
-//       runs cgview in a real window on an X server of its own with the first
-//       two pictures: the first must show on the screen, centred in the
-//       window, a key must bring the second, Escape must end cgview with
-//       status 0. The screen with the first picture is written to
+//       runs cgview in a real window on an X server of its own with the
+//       three pictures: the first must show on the screen, centred in the
+//       window, a key must bring the second, a click the third, Escape must
+//       end cgview with status 0. The screen with the first picture is written to
 //       SCREENSHOT.png. Prints "cgview xvfb skipped" without Xvfb or xdotool.
 #include <sys/wait.h>
 #include <unistd.h>
@@ -198,7 +198,8 @@ int CgviewXvfb(const std::string& cgview, const std::string& game, const std::st
     const pid_t child = fork();
     if (child < 0) return 1;
     if (child == 0) {
-        execl(cgview.c_str(), cgview.c_str(), game.c_str(), kCgviewPictures[0].entry, "tall", static_cast<char*>(nullptr));
+        execl(cgview.c_str(), cgview.c_str(), game.c_str(), kCgviewPictures[0].entry, "tall", "photo",
+              static_cast<char*>(nullptr));
         _exit(127);
     }
     testsupport::SScreenImage screen;
@@ -208,7 +209,12 @@ int CgviewXvfb(const std::string& cgview, const std::string& game, const std::st
         return testsupport::RunProgram({"xdotool", "search", "--sync", "--name", "E2EGame", "windowfocus", "--sync",
                                         "%1", "key", name}) == 0;
     };
-    shown = shown && key("space") && CgviewAwaitOnScreen(server.Display(), 1, screen);
+    const auto click = [] {
+        return testsupport::RunProgram({"xdotool", "search", "--sync", "--name", "E2EGame", "windowfocus", "--sync",
+                                        "%1", "mousemove", "--window", "%1", "20", "20", "click", "1"}) == 0;
+    };
+    shown = shown && key("space") && CgviewAwaitOnScreen(server.Display(), 1, screen) && click() &&
+            CgviewAwaitOnScreen(server.Display(), 2, screen);
     const bool escaped = shown && key("Escape");
     const int status = CgviewAwaitExit(child);
     std::printf("cgview in a window: pictures shown %d, Escape sent %d, exit status %d\n", int(shown), int(escaped),
