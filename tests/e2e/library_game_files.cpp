@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "support/system_service_declarations.h"
+#include "support/script_library_declarations.h"
 
 namespace {
 
@@ -51,22 +51,6 @@ library system
     function void Unused22()
     function void Unused23()
     function string Error(string text)
-end
-)";
-
-const char* const kInputGameLibrary = R"(library PombleInputEngine
-    function bool GetCursorPos(ref int x, ref int y)
-    function bool SetCursorPos(int x, int y)
-    function bool SetHideCursorByGame(bool hide)
-    function bool IsHideCursorByGame()
-    function void HideCursorByKey()
-    function void ResetWheel()
-    function void GetWheel(ref int up, ref int down)
-    function bool IsKeyDown(int virtualKey)
-    function void ResetJoypad()
-    function int GetJoypadCount()
-    function bool IsJoypadDown(int pad, int state)
-    function float GetJoypadAxis(int pad, int axis)
 end
 )";
 
@@ -356,7 +340,7 @@ int main(int argc, char** argv) {
     for (const SInputGameRow& row : game == "input" ? InputGameRows() : SystemGameRows()) script.Row(row);
     std::string expected;
     for (const std::string& line : script.Expected()) expected += line + "\n";
-    const std::string source = script.Source(game == "input" ? kInputGameLibrary : SystemServiceLibraryText());
+    const std::string source = script.Source(game == "input" ? testsupport::kPombleInputEngineLibrary : SystemServiceLibraryText());
     if (!WriteInputGameText(argv[2], source) || !WriteInputGameText(argv[3], game == "input" ? kInputGameScript : "") ||
         !WriteInputGameText(argv[4], expected)) {
         std::fprintf(stderr, "e2e_library_game_files: a file was not written\n");

@@ -17,6 +17,7 @@
 #include "shell/mainwindow/main_window_fixture.h"
 #include "shell/mainwindow/services.h"
 #include "support/notice_capture.h"
+#include "support/script_library_declarations.h"
 #include "support/temp_dir.h"
 #include "support/vm_fixture.h"
 #include "vm/hll_values.h"
@@ -28,26 +29,12 @@ namespace {
 using pomble::CJoystick;
 using pomble::CMouseCursor;
 
-const char* const kPombleLibrary = R"(
+const std::string kPombleLibrary = R"(
 library system
     function bool ResumeSave(string tag, string name, ref int result)
     function void ResumeLoad(string tag, string name)
 end
-library PombleInputEngine
-    function bool GetCursorPos(ref int x, ref int y)
-    function bool SetCursorPos(int x, int y)
-    function bool SetHideCursorByGame(bool hide)
-    function bool IsHideCursorByGame()
-    function void HideCursorByKey()
-    function void ResetWheel()
-    function void GetWheel(ref int up, ref int down)
-    function bool IsKeyDown(int virtualKey)
-    function void ResetJoypad()
-    function int GetJoypadCount()
-    function bool IsJoypadDown(int pad, int state)
-    function float GetJoypadAxis(int pad, int axis)
-end
-global int v0
+)" + std::string(testsupport::kPombleInputEngineLibrary) + R"(global int v0
 global int v1
 global int v2
 global int v3

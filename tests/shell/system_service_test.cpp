@@ -17,7 +17,7 @@
 #include "shell/mainwindow/screenshot.h"
 #include "shell/mainwindow/services.h"
 #include "shell/system_variables.h"
-#include "support/system_service_declarations.h"
+#include "support/script_library_declarations.h"
 #include "support/temp_dir.h"
 #include "support/vm_fixture.h"
 #include "vm/heap/array_page.h"

@@ -1,5 +1,6 @@
-// The SystemService library's declarations, shared by the library's tests
-// in process and the end-to-end game that runs them through the runtime.
+// Script libraries' declarations in the assembler's syntax, shared by the
+// libraries' tests in process and the end-to-end games that run them through
+// the runtime.
 #pragma once
 
 namespace testsupport {
@@ -32,5 +33,22 @@ inline const char* const kSystemServiceDeclarations[] = {
     "void AddBackupFile(string name)", "void BackupFiles()", "string GetIDText()", "int GetWorkingSetMB()",
     "int GetVideoMemoryUse()", "void SetMipColoring(bool on)", "bool GetMipColoring()",
 };
+
+// The PombleInputEngine library, whole.
+inline const char* const kPombleInputEngineLibrary = R"(library PombleInputEngine
+    function bool GetCursorPos(ref int x, ref int y)
+    function bool SetCursorPos(int x, int y)
+    function bool SetHideCursorByGame(bool hide)
+    function bool IsHideCursorByGame()
+    function void HideCursorByKey()
+    function void ResetWheel()
+    function void GetWheel(ref int up, ref int down)
+    function bool IsKeyDown(int virtualKey)
+    function void ResetJoypad()
+    function int GetJoypadCount()
+    function bool IsJoypadDown(int pad, int state)
+    function float GetJoypadAxis(int pad, int axis)
+end
+)";
 
 }  // namespace testsupport
