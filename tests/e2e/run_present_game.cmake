@@ -9,14 +9,8 @@ foreach(var TOVARRUN CODE WORK)
   endif()
 endforeach()
 
-file(REMOVE_RECURSE "${WORK}")
-set(game "${WORK}/game")
-set(home "${WORK}/home")
-set(frames "${WORK}/frames")
-file(MAKE_DIRECTORY "${game}" "${home}" "${frames}")
-string(MD5 boot "${WORK}")
-file(WRITE "${game}/TovarStart.ini" "GameName = \"E2EGame\"\nBootName = \"TovarView${boot}\"\n")
-file(COPY_FILE "${CODE}" "${game}/code.ain")
+include(${CMAKE_CURRENT_LIST_DIR}/new_game_folder.cmake)
+new_game_folder(TovarView "${CODE}")
 
 execute_process(COMMAND "${CMAKE_COMMAND}" -E env "HOME=${home}" "XDG_CONFIG_HOME=${home}/.config"
                         "XDG_DATA_HOME=${home}/.local/share" TOVAR_BACKEND=headless "TOVAR_FRAME_DIR=${frames}"
