@@ -58,6 +58,8 @@ namespace platform::gpu::detail {
     X(BindBuffer, PFNGLBINDBUFFERPROC) \
     X(BufferData, PFNGLBUFFERDATAPROC) \
     X(BufferSubData, PFNGLBUFFERSUBDATAPROC) \
+    X(MapBufferRange, PFNGLMAPBUFFERRANGEPROC) \
+    X(UnmapBuffer, PFNGLUNMAPBUFFERPROC) \
     X(BindBufferBase, PFNGLBINDBUFFERBASEPROC) \
     X(GenSamplers, PFNGLGENSAMPLERSPROC) \
     X(DeleteSamplers, PFNGLDELETESAMPLERSPROC) \

@@ -39,6 +39,8 @@ constexpr uint32_t kGpuPixelStages = 8;
 constexpr uint32_t kGpuVertexConstantSlots = 4;
 constexpr uint32_t kGpuPixelConstantSlots = 1;
 constexpr GLenum kGpuTextureMaxAnisotropy = 0x84FE;
+// Below this size a dynamic buffer is handed to the driver whole at unmap.
+constexpr uint32_t kGpuStoreMapMinBytes = 64 * 1024;
 
 thread_local const CGpuDevice* t_currentDevice = nullptr;
 std::mutex g_newDeviceSampleLimitLock;
@@ -1022,10 +1024,27 @@ void CGpuDevice::DrawIndexedInstanced(uint32_t indexCount, uint32_t instanceCoun
 void* CGpuDevice::MapDiscard(const GpuBuffer& buffer) {
     if (!Enter(ECall::Map)) return nullptr;
     if (!buffer || buffer->Desc().usage != EUsage::Dynamic || !buffer->Desc().cpuWrite) return nullptr;
+    buffer->isMapped = true;
+    buffer->isStoreMapped = false;
+    // Large vertex data is written straight into a fresh store of the
+    // driver's (draws still reading the old one keep it, as a discarding
+    // map gives), which spares copying the whole buffer again at unmap.
+    // Index buffers keep a copy of their own for the range checks, and small
+    // buffers are cheaper to hand over whole.
+    if (!(buffer->Desc().bindFlags & kBindIndexBuffer) && buffer->Desc().byteWidth >= kGpuStoreMapMinBytes) {
+        auto& gl = m_core->gl;
+        gl.BindBuffer(GL_COPY_WRITE_BUFFER, buffer->buffer);
+        void* store = gl.MapBufferRange(GL_COPY_WRITE_BUFFER, 0, buffer->Desc().byteWidth,
+                                        GL_MAP_WRITE_BIT | GL_MAP_INVALIDATE_BUFFER_BIT);
+        gl.BindBuffer(GL_COPY_WRITE_BUFFER, 0);
+        if (store) {
+            buffer->isStoreMapped = true;
+            return store;
+        }
+    }
     // The old contents are discarded: the memory is kept from map to map,
     // not cleared.
     buffer->mapped.resize(buffer->Desc().byteWidth);
-    buffer->isMapped = true;
     return buffer->mapped.data();
 }
 
@@ -1034,9 +1053,16 @@ void CGpuDevice::Unmap(const GpuBuffer& buffer) {
     buffer->isMapped = false;
     auto& gl = m_core->gl;
     gl.BindBuffer(GL_COPY_WRITE_BUFFER, buffer->buffer);
-    // A new store for the new contents: draws still reading the old one
-    // keep it, as a discarding map gives.
-    gl.BufferData(GL_COPY_WRITE_BUFFER, buffer->Desc().byteWidth, buffer->mapped.data(), GL_DYNAMIC_DRAW);
+    if (buffer->isStoreMapped) {
+        buffer->isStoreMapped = false;
+        // A store lost while mapped leaves undefined contents, as a discard
+        // does anyway.
+        (void)gl.UnmapBuffer(GL_COPY_WRITE_BUFFER);
+    } else {
+        // A new store for the new contents: draws still reading the old one
+        // keep it, as a discarding map gives.
+        gl.BufferData(GL_COPY_WRITE_BUFFER, buffer->Desc().byteWidth, buffer->mapped.data(), GL_DYNAMIC_DRAW);
+    }
     gl.BindBuffer(GL_COPY_WRITE_BUFFER, 0);
     if (buffer->Desc().bindFlags & kBindIndexBuffer) buffer->indices = buffer->mapped;
 }

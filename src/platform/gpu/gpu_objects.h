@@ -74,8 +74,9 @@ public:
     const SBufferDesc& Desc() const { return m_desc; }
 
     uint32_t buffer = 0;
-    std::vector<uint8_t> mapped;   // what MapDiscard hands out
+    std::vector<uint8_t> mapped;   // what MapDiscard hands out when the driver's store is not mapped
     bool isMapped = false;
+    bool isStoreMapped = false;    // the mapping is the driver's own store, written in place
     std::vector<uint8_t> indices;  // an index buffer's contents, for the range checks
 
 private:
