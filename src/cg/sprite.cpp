@@ -102,15 +102,15 @@ bool CSprite::PrepareTexture(IGraphEngine* engine) {
     if (!engine) return false;
     if (textureSuspended) return true;
     ISurface* surface = m_surface.Get();
-    if (surface && (surface->GetWidth() < 1 || surface->GetHeight() < 1)) return true;
-    const bool same = m_textureKey.Get() == surface;
-    if (m_texture) {
-        if (same && m_texture->MipMap() == mipMap) return true;
-    } else if (same) {
+    // The key is looked at before the surface's size, which takes the
+    // surface's lock: an unchanged sprite costs no lock a frame.
+    if (m_textureKey.Get() == surface) {
+        if (m_texture && m_texture->MipMap() == mipMap) return true;
         // Nothing to build, or a build that failed: not retried until the
         // surface changes.
-        return true;
+        if (!m_texture) return true;
     }
+    if (surface && (surface->GetWidth() < 1 || surface->GetHeight() < 1)) return true;
     m_textureKey.Assign(surface);
     m_texture.reset();
     if (!surface) {
