@@ -9,6 +9,7 @@
 
 #include "foundation/main_system.h"
 #include "foundation/savedata.h"
+#include "graphics/graph_engine.h"
 #include "platform/proc/clock.h"
 #include "platform/window/headless_input.h"
 #include "platform/window/input_devices.h"
@@ -193,6 +194,41 @@ TEST_F(InputEngineLibrary, EveryFunctionThroughTheWindowsServices) {
     EXPECT_EQ(screen.x, 400);
     EXPECT_EQ(screen.y, 300);
     joystick->Release();
+}
+
+// Full screen on a taller screen letterboxes the picture between bars: the
+// game reads the pointer in the picture's pixels.
+TEST_F(InputEngineLibrary, TheCursorIsReadInThePixelsOfALetterboxedPicture) {
+    platform::headless::SetScreenSize(1920, 1200);
+    ASSERT_TRUE(MakeWindow());
+    ASSERT_TRUE(m_window->EnterFullScreen());
+    ASSERT_TRUE(m_window->PumpMessages(false));
+    auto* engine = static_cast<IGraphEngine*>(m_window->QueryService(mainwindow::kIID_IGraphEngine));
+    const bool drawn = engine && (engine->IsCreated() || engine->Create()) && m_window->Present();
+    const std::string cursorPos = "    PushGlobalPage\n    Push 0\n    PushGlobalPage\n    Push 1\n"
+                                  "    CallHll PombleInputEngine.GetCursorPos, 0\n";
+    const struct {
+        const char* input;
+        std::vector<int32_t> stack;
+        std::vector<int32_t> globals;
+    } cases[] = {
+        // View pixel (101, 51): 1.5 times as large, 60 rows down.
+        {"+0 focus in\n+0 move 152 137\n", {1}, {101, 51, 0, 0}},
+        {"+0 move 10 30\n", {0}, {6, -20, 0, 0}},
+    };
+    for (const auto& c : cases) {
+        if (!drawn) break;
+        SCOPED_TRACE(c.input);
+        Deliver(c.input);
+        const SRun run = Run(cursorPos, true, {});
+        EXPECT_EQ(run.stack, c.stack);
+        EXPECT_EQ(run.globals, c.globals);
+        pomble::DestroyInputEngine();
+        pomble::CreateInputEngine();
+    }
+    m_window->View().ReleaseEngine();
+    platform::headless::SetScreenSize(0, 0);
+    if (!drawn) GTEST_SKIP() << "no headless graphics device";
 }
 
 TEST_F(InputEngineLibrary, UnboundEveryFunctionIsNeutral) {

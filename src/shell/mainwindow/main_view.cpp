@@ -25,6 +25,14 @@ constexpr int32_t kInactiveSleepMs = 50;
 
 int32_t PositiveOrOne(int32_t value) { return value < 1 ? 1 : value; }
 
+// Rounds up for a positive divisor: the first client pixel of an enlarged
+// view pixel, the one that maps back to it.
+int32_t ScaleUpToViewPixel(int32_t value, int32_t multiplier, int32_t divisor) {
+    const int64_t product = static_cast<int64_t>(value) * multiplier;
+    const int64_t d = PositiveOrOne(divisor);
+    return static_cast<int32_t>(product >= 0 ? (product + d - 1) / d : -(-product / d));
+}
+
 }  // namespace
 
 SViewSize FitViewIntoWindow(SViewSize view, SViewSize window) {
@@ -321,10 +329,10 @@ bool CMainView::ViewToClient(platform::SPoint& point) const {
     const bool output = UsesOutputSize();
     const SViewSize used = output ? m_outputSize : m_viewSize;
     if (output) {
-        point.x = static_cast<int32_t>(static_cast<int64_t>(point.x) * m_outputSize.width /
-                                       PositiveOrOne(m_viewSize.width));
-        point.y = static_cast<int32_t>(static_cast<int64_t>(point.y) * m_outputSize.height /
-                                       PositiveOrOne(m_viewSize.height));
+        // Rounded down, an odd pixel of a picture enlarged by 1.5 would land
+        // on the client pixel that maps back to its left neighbour.
+        point.x = ScaleUpToViewPixel(point.x, m_outputSize.width, m_viewSize.width);
+        point.y = ScaleUpToViewPixel(point.y, m_outputSize.height, m_viewSize.height);
     }
     const platform::SPoint offset = MappingOffset(used);
     point.x += offset.x;

@@ -65,6 +65,9 @@ public:
     bool HasRenderTarget() const { return m_renderTarget.IsValid(); }
     SViewSize GetOutputSize() const { return m_outputSize; }
     SViewSize GetTextureSize() const { return m_textureSize; }
+    // Whether the picture's place in the window is known: once a frame set
+    // the view up, or once it gave up and shows the picture unscaled.
+    bool MapsPoints() const { return m_failed || m_engine.IsValid(); }
     // Inside: the point lies in the picture.
     bool ClientToView(platform::SPoint& point) const;
     bool ViewToClient(platform::SPoint& point) const;

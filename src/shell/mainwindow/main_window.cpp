@@ -570,6 +570,9 @@ void CMainWindow::OrderlyShutdown(WindowHandle window) {
 // ---- view coordinates
 
 bool CMainWindow::ClientToView(SPoint& point) const {
+    // The view letterboxes the picture into the client area: only it knows
+    // the bars and the scale.
+    if (m_view.MapsPoints()) return m_view.ClientToView(point);
     // Until the view presents the picture, it fills the client area.
     const SSize client = m_clientSize.width > 0 ? m_clientSize : m_requestedClientSize;
     if (client.width <= 0 || client.height <= 0) return false;
@@ -583,6 +586,7 @@ bool CMainWindow::ClientToView(SPoint& point) const {
 }
 
 bool CMainWindow::ViewToClient(SPoint& point) const {
+    if (m_view.MapsPoints()) return m_view.ViewToClient(point);
     if (point.x < 0 || point.y < 0 || point.x >= m_baseSize.width || point.y >= m_baseSize.height) return false;
     const SSize client = m_clientSize.width > 0 ? m_clientSize : m_requestedClientSize;
     point = {static_cast<int32_t>(static_cast<int64_t>(point.x) * client.width / m_baseSize.width),
