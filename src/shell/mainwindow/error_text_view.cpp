@@ -1,10 +1,12 @@
 #include "shell/mainwindow/error_text_view.h"
 
 #include <algorithm>
+#include <cstdio>
 
 #include "foundation/clock.h"
 #include "platform/proc/clock.h"
 #include "platform/text/codepage.h"
+#include "platform/window/headless_input.h"
 #include "platform/window/window.h"
 #include "shell/input_engine.h"
 #include "shell/mainwindow/main_window.h"
@@ -81,6 +83,17 @@ void CMainWindow::WaitForErrorTextFrame() {
     platform::clock::Sleep(kErrorTextFrameMs);
 }
 
+// Headless, once the input script has delivered everything, no click can
+// come: the text goes to standard error and is put away, as a headless
+// message box is logged and takes its default button; waiting on would
+// hold the game for ever.
+static bool NobodyCanClickErrorText(const std::string& text) {
+    if (platform::ActiveWindowBackend() != platform::WindowBackend::Headless) return false;
+    if (platform::headless::PendingInputCount() != 0) return false;
+    std::fprintf(stderr, "%s\n", text.c_str());
+    return true;
+}
+
 void CMainWindow::ShowErrorText(const char* text) {
     // The box is laid out for the view, which the frames scale into the
     // client area.
@@ -88,13 +101,17 @@ void CMainWindow::ShowErrorText(const char* text) {
         !m_errorText.Build(platform::text::CodePageToUtf8Lossy(text), m_baseSize.width, m_baseSize.height))
         return;
     platform::InvalidateRect(GetHWND(), nullptr, true);
+    const std::string utf8 = platform::text::CodePageToUtf8Lossy(text);
+    bool nobodyCanClick = false;
     while (!IsLeftButtonDownForErrorText()) {
         // A quit leaves the text shown.
         if (!PumpMessages(true)) return;
+        if ((nobodyCanClick = NobodyCanClickErrorText(utf8))) break;
         WaitForErrorTextFrame();
     }
-    while (IsLeftButtonDownForErrorText()) {
+    while (!nobodyCanClick && IsLeftButtonDownForErrorText()) {
         if (!PumpMessages(true)) return;
+        if ((nobodyCanClick = NobodyCanClickErrorText(utf8))) break;
         WaitForErrorTextFrame();
     }
     m_errorText.Release();

@@ -106,4 +106,19 @@ TEST_F(ErrorTextWindowTest, ThePressAndReleaseOfTheLeftButtonPutTheTextAway) {
     mainsystem::SetMainSystem(nullptr);
 }
 
+TEST_F(ErrorTextWindowTest, HeadlessWithNoInputLeftTheTextIsLoggedAndPutAway) {
+    ASSERT_TRUE(MakeWindow());
+    mainsystem::SetMainSystem(&m_system);
+    ASSERT_TRUE(pomble::CreateInputEngine());
+    ASSERT_TRUE(pomble::GetInputEngine()->Bind());
+    headless::ClearInput();
+    testing::internal::CaptureStderr();
+    m_window->ShowErrorText("nobody to click");
+    const std::string logged = testing::internal::GetCapturedStderr();
+    EXPECT_FALSE(m_window->ErrorText().HasPicture());
+    EXPECT_NE(logged.find("nobody to click"), std::string::npos) << logged;
+    pomble::DestroyInputEngine();
+    mainsystem::SetMainSystem(nullptr);
+}
+
 }  // namespace
