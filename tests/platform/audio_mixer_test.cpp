@@ -6,10 +6,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <cstring>
 #include <numbers>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -200,6 +202,79 @@ TEST(AudioMixer, CursorsAndLockRegions) {
     EXPECT_FALSE(device->CreateBuffer({2, 44100, 24}, 6000));
     EXPECT_FALSE(device->CreateBuffer({2, 44100, 16}, 6001));
     EXPECT_FALSE(device->CreateBuffer({2, 44100, 16}, 0));
+}
+
+// Writes one 16-bit value into every sample of a locked region.
+void FillLockedWith(CSecondaryBuffer& buffer, uint32_t offset, uint32_t bytes, int16_t value, bool secondToo = true) {
+    void *p1 = nullptr, *p2 = nullptr;
+    uint32_t n1 = 0, n2 = 0;
+    ASSERT_TRUE(buffer.Lock(offset, bytes, &p1, &n1, &p2, &n2));
+    ASSERT_EQ(n1 + n2, bytes);
+    std::fill_n(static_cast<int16_t*>(p1), n1 / 2, value);
+    if (secondToo && p2) std::fill_n(static_cast<int16_t*>(p2), n2 / 2, value);
+}
+
+// A playing ring's locked bytes are heard from Unlock on, the bytes the
+// owner leaves alone keep what they held, and a ring locked in place and
+// started before Unlock is silent until then.
+TEST(AudioMixer, LockedBytesAreHeardFromUnlock) {
+    auto device = CAudioDevice::OpenForTest();
+    auto* out = device->TestOutput();
+    const auto heardNext = [out](uint32_t frames) {
+        out->ClearSamples();
+        out->Advance(frames);
+        return out->Samples();
+    };
+    // 8 frames of 16-bit mono at the mixing rate: the mix is the ring.
+    auto buffer = MixerBufferWith(*device, {1, 44100, 16}, BytesOf16(std::vector<int16_t>(8, 100)));
+    ASSERT_TRUE(buffer);
+    ASSERT_TRUE(buffer->Play(true));
+    FillLockedWith(*buffer, 0, 16, 200);
+    EXPECT_EQ(heardNext(8), std::vector<int16_t>(16, 100)) << "before Unlock";
+    ASSERT_TRUE(buffer->Unlock());
+    EXPECT_EQ(heardNext(8), std::vector<int16_t>(16, 200)) << "after Unlock";
+    // Across the wrap, only the first region written: frames 6 and 7.
+    FillLockedWith(*buffer, 12, 8, 300, false);
+    ASSERT_TRUE(buffer->Unlock());
+    const std::vector<int16_t> partly = {200, 200, 200, 200, 200, 200, 200, 200, 200, 200, 200, 200, 300, 300, 300, 300};
+    EXPECT_EQ(heardNext(8), partly) << "partly written";
+
+    ASSERT_TRUE(buffer->Stop());
+    ASSERT_TRUE(buffer->SetCurrentPosition(0));
+    FillLockedWith(*buffer, 0, 16, 400);
+    ASSERT_TRUE(buffer->Play(true));
+    EXPECT_EQ(heardNext(4), std::vector<int16_t>(8, 0)) << "started while written in place";
+    ASSERT_TRUE(buffer->Unlock());
+    EXPECT_EQ(heardNext(4), std::vector<int16_t>(8, 400)) << "after that Unlock";
+}
+
+// A thread refills a playing ring, late on purpose (the region it writes is
+// the one being mixed), while the output mixes it: every sample heard is one
+// whole value written, and the last refill is heard once it is unlocked.
+TEST(AudioMixer, RefillingAPlayingRingWhileItIsMixed) {
+    auto device = CAudioDevice::OpenForTest();
+    auto* out = device->TestOutput();
+    constexpr uint32_t kFrames = 441;  // 10 ms of 16-bit stereo
+    auto buffer = MixerBufferWith(*device, {2, 44100, 16}, BytesOf16(std::vector<int16_t>(2 * kFrames, 500)));
+    ASSERT_TRUE(buffer);
+    ASSERT_TRUE(buffer->Play(true));
+    constexpr int16_t kRefills = 200;
+    std::thread writer([&] {
+        for (int16_t k = 1; k <= kRefills; ++k) {
+            uint32_t play = 0;
+            buffer->GetCurrentPosition(&play, nullptr);
+            // The whole ring from the play cursor on, across the wrap.
+            FillLockedWith(*buffer, play, kFrames * 4, static_cast<int16_t>(1000 + k));
+            buffer->Unlock();
+        }
+    });
+    for (int i = 0; i < 400; ++i) out->Advance(kFrames / 3);
+    writer.join();
+    for (int16_t s : out->Samples())
+        ASSERT_TRUE(s == 500 || (s > 1000 && s <= 1000 + kRefills)) << s;
+    out->ClearSamples();
+    out->Advance(kFrames);
+    EXPECT_EQ(out->Samples(), std::vector<int16_t>(2 * kFrames, 1000 + kRefills));
 }
 
 TEST(AudioMixer, LostDeviceFailsStatusOnly) {

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <new>
 #include <type_traits>
+#include <utility>
 
 namespace platform::audio {
 
@@ -38,6 +39,19 @@ struct SVoice {
     bool held = false;
     bool holdAtEnd = false;
     int64_t toMark = -1;
+    // Regions handed out by Lock and not yet unlocked. A playing ring is
+    // written through a copy that Unlock puts in place under the mixer's
+    // lock, so the owner never writes what the mixing thread may be reading;
+    // a ring that is not playing is written in place, and while such a
+    // region is open the mix reads nothing of this ring (it stays silent
+    // but moves on, in case the ring is started before Unlock).
+    struct SStagedRegion {
+        uint32_t offset = 0;
+        uint32_t bytes = 0;
+        std::unique_ptr<uint8_t[]> copy;
+    };
+    std::vector<SStagedRegion> staged;
+    uint32_t lockedInPlace = 0;
 };
 
 bool SPcmFormat::IsMixable() const {
@@ -161,27 +175,27 @@ void MixResampled(const RingWord<Bits>* __restrict data, uint64_t pos, uint64_t 
 }
 
 template <int Bits, int Channels>
-void MixSegment(const SVoice& v, uint64_t pos, uint32_t n, float* acc) {
+void MixSegment(const SVoice& v, float gain, uint64_t pos, uint32_t n, float* acc) {
     const RingWord<Bits>* words = RingWords<Bits>(v);
     if (v.step == (uint64_t{1} << 32) && (pos & 0xFFFFFFFFu) == 0)
-        MixSameRate<Bits, Channels>(words, static_cast<uint32_t>(pos >> 32), n, v.gain, acc);
+        MixSameRate<Bits, Channels>(words, static_cast<uint32_t>(pos >> 32), n, gain, acc);
     else if (v.step == (uint64_t{1} << 31) && (pos & 0x7FFFFFFFu) == 0)
-        MixHalfRate<Bits, Channels>(words, pos, n, v.gain, acc);
+        MixHalfRate<Bits, Channels>(words, pos, n, gain, acc);
     else
-        MixResampled<Bits, Channels>(words, pos, v.step, n, v.gain, acc);
+        MixResampled<Bits, Channels>(words, pos, v.step, n, gain, acc);
 }
 
-void MixSegmentOf(const SVoice& v, uint64_t pos, uint32_t n, float* acc) {
+void MixSegmentOf(const SVoice& v, float gain, uint64_t pos, uint32_t n, float* acc) {
     const bool stereo = v.format.channels == 2;
     if (v.format.bitsPerSample == 8)
-        stereo ? MixSegment<8, 2>(v, pos, n, acc) : MixSegment<8, 1>(v, pos, n, acc);
+        stereo ? MixSegment<8, 2>(v, gain, pos, n, acc) : MixSegment<8, 1>(v, gain, pos, n, acc);
     else
-        stereo ? MixSegment<16, 2>(v, pos, n, acc) : MixSegment<16, 1>(v, pos, n, acc);
+        stereo ? MixSegment<16, 2>(v, gain, pos, n, acc) : MixSegment<16, 1>(v, gain, pos, n, acc);
 }
 
 // One frame at a ring boundary: the next frame wraps to the start of a
 // looping ring and is silence after the end of a single play.
-void MixBoundaryFrame(const SVoice& v, uint64_t pos, float* acc) {
+void MixBoundaryFrame(const SVoice& v, float gain, uint64_t pos, float* acc) {
     const uint32_t i = static_cast<uint32_t>(pos >> 32);
     const float f = static_cast<float>(pos & 0xFFFFFFFFu) / 4294967296.0f;
     const uint32_t next = i + 1 < v.frames ? i + 1 : 0;
@@ -198,12 +212,13 @@ void MixBoundaryFrame(const SVoice& v, uint64_t pos, float* acc) {
             s0 = RingSample<16>(RingWords<16>(v), i0);
             s1 = nextSilent ? 0.0f : RingSample<16>(RingWords<16>(v), i1);
         }
-        acc[c] += (s0 + (s1 - s0) * f) * v.gain;
+        acc[c] += (s0 + (s1 - s0) * f) * gain;
     }
 }
 
 // Mixes up to n frames of a playing voice; false when a single play ended.
-bool MixVoice(SVoice& v, uint32_t n, float* acc) {
+// A gain of 0 moves the voice on without reading its ring.
+bool MixVoice(SVoice& v, uint32_t n, float gain, float* acc) {
     uint64_t pos = (uint64_t{v.frame} << 32) | v.fraction;
     const uint64_t end = uint64_t{v.frames} << 32;
     // Positions below the limit read their next frame inside the ring.
@@ -214,10 +229,10 @@ bool MixVoice(SVoice& v, uint32_t n, float* acc) {
         uint32_t run = 0;
         if (pos < limit) run = static_cast<uint32_t>(std::min<uint64_t>(n - done, (limit - pos + v.step - 1) / v.step));
         if (run > 0) {
-            if (v.gain != 0.0f) MixSegmentOf(v, pos, run, acc + 2 * size_t{done});
+            if (gain != 0.0f) MixSegmentOf(v, gain, pos, run, acc + 2 * size_t{done});
             pos += v.step * run;
         } else {
-            if (v.gain != 0.0f) MixBoundaryFrame(v, pos, acc + 2 * size_t{done});
+            if (gain != 0.0f) MixBoundaryFrame(v, gain, pos, acc + 2 * size_t{done});
             pos += v.step;
             run = 1;
         }
@@ -293,7 +308,8 @@ void CMixer::Mix(int16_t* out, uint32_t frames) {
         for (SVoice* v : m_voices) {
             if (!v->playing) continue;
             const uint32_t start = v->frame;
-            if (MixVoice(*v, frames, m_accumulator.data())) {
+            const float gain = v->lockedInPlace > 0 ? 0.0f : v->gain;
+            if (MixVoice(*v, frames, gain, m_accumulator.data())) {
                 v->lastMixStart = start;
                 v->lastMixAdvance = v->frame >= start ? v->frame - start : v->frames - start + v->frame;
                 if (v->toMark > 0) v->toMark = std::max<int64_t>(0, v->toMark - v->lastMixAdvance);
@@ -375,23 +391,70 @@ const SPcmFormat& CSecondaryBuffer::Format() const { return m_voice->format; }
 
 uint32_t CSecondaryBuffer::Size() const { return m_voice->bytes; }
 
+namespace {
+
+// Copies between a ring and a run of bytes laid out from offset on, across
+// the wrap.
+void CopyMixerRingRegion(uint8_t* ring, uint32_t size, uint32_t offset, uint8_t* run, uint32_t bytes, bool toRing) {
+    const uint32_t head = std::min(bytes, size - offset);
+    if (toRing) {
+        std::memcpy(ring + offset, run, head);
+        std::memcpy(ring, run + head, bytes - head);
+    } else {
+        std::memcpy(run, ring + offset, head);
+        std::memcpy(run + head, ring, bytes - head);
+    }
+}
+
+}  // namespace
+
 bool CSecondaryBuffer::Lock(uint32_t offset, uint32_t bytes, void** first, uint32_t* firstBytes, void** second,
                             uint32_t* secondBytes) {
     std::lock_guard lock(m_mixer->m_lock);
+    SVoice& v = *m_voice;
     const uint32_t size = Size();
     if (offset >= size || bytes == 0 || bytes > size || !first || !firstBytes) return false;
     const uint32_t head = std::min(bytes, size - offset);
-    *first = m_voice->Bytes() + offset;
-    *firstBytes = head;
-    if (second) *second = head < bytes ? m_voice->Bytes() : nullptr;
-    if (secondBytes) *secondBytes = bytes - head;
     if (!second && head < bytes) return false;
+    uint8_t* base = nullptr;
+    if (v.playing) {
+        // The copy starts as the ring is, so bytes the owner leaves alone
+        // stay as they were.
+        SVoice::SStagedRegion region{offset, bytes, nullptr};
+        try {
+            region.copy.reset(new uint8_t[bytes]);
+            v.staged.reserve(v.staged.size() + 1);
+        } catch (const std::bad_alloc&) {
+            return false;
+        }
+        CopyMixerRingRegion(v.Bytes(), size, offset, region.copy.get(), bytes, false);
+        base = region.copy.get();
+        v.staged.push_back(std::move(region));
+        *first = base;
+        if (second) *second = head < bytes ? base + head : nullptr;
+    } else {
+        ++v.lockedInPlace;
+        *first = v.Bytes() + offset;
+        if (second) *second = head < bytes ? v.Bytes() : nullptr;
+    }
+    *firstBytes = head;
+    if (secondBytes) *secondBytes = bytes - head;
     return true;
 }
 
 bool CSecondaryBuffer::Unlock() {
-    // Publishes the written bytes to the mixing thread.
-    std::lock_guard lock(m_mixer->m_lock);
+    // Under the mixer's lock: the copies go into the ring between two
+    // mixes, and bytes written in place are published to the mixing thread.
+    std::vector<SVoice::SStagedRegion> done;
+    {
+        std::lock_guard lock(m_mixer->m_lock);
+        SVoice& v = *m_voice;
+        for (auto& region : v.staged)
+            CopyMixerRingRegion(v.Bytes(), Size(), region.offset, region.copy.get(), region.bytes, true);
+        done.swap(v.staged);
+        v.lockedInPlace = 0;
+    }
+    // The copies are freed outside the lock.
     return true;
 }
 

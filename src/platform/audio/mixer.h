@@ -13,10 +13,12 @@
 // position rounded up to a frame: bytes behind it are not read again before
 // the ring wraps, bytes from it on may be rewritten.
 //
-// Ring data is not guarded while locked: the mixer reads it while the owner
-// writes other regions of it (a streaming buffer refills the half that has
-// just played). Lock, Unlock and the cursor reads pass through the mixer's
-// lock, which orders those writes against the mixer's reads.
+// Locked regions of a playing buffer are copies of the ring: the owner
+// writes them on its own thread, however long a decode takes, and Unlock puts
+// them in place between two mixes (a late refill is heard as the old bytes,
+// as a sound card would play them). A buffer that is not playing is written
+// in place. Lock, Unlock and the cursor reads pass through the mixer's lock,
+// which orders those writes against the mixer's reads.
 #pragma once
 
 #include <condition_variable>
@@ -64,7 +66,8 @@ public:
 
     // Up to two regions from offset on, across the wrap; bytes up to the
     // ring's size. False for an offset outside the ring or a request larger
-    // than the ring.
+    // than the ring. The regions hold the ring's bytes; what is written to
+    // them is heard from Unlock on, which ends every region locked before.
     bool Lock(uint32_t offset, uint32_t bytes, void** first, uint32_t* firstBytes, void** second,
               uint32_t* secondBytes);
     bool Unlock();
