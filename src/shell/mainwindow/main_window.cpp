@@ -471,7 +471,21 @@ void CMainWindow::OnTimer() {
     if (m_baseSize.width != 0) scaleX = static_cast<float>(m_clientSize.width) / static_cast<float>(m_baseSize.width);
     if (m_baseSize.height != 0)
         scaleY = static_cast<float>(m_clientSize.height) / static_cast<float>(m_baseSize.height);
-    m_inputString.SetTransform(0, 0, scaleX, scaleY);
+    // Once the view has placed a letterboxed picture, the composition window
+    // follows the picture, not the whole client area.
+    SPoint origin;
+    SPoint far{m_baseSize.width, m_baseSize.height};
+    if (m_view.MapsPoints() && m_baseSize.width > 0 && m_baseSize.height > 0) {
+        // The far corner lies just outside the picture, so its answer is
+        // false; its position is what counts.
+        (void)m_view.ViewToClient(origin);
+        (void)m_view.ViewToClient(far);
+        scaleX = static_cast<float>(far.x - origin.x) / static_cast<float>(m_baseSize.width);
+        scaleY = static_cast<float>(far.y - origin.y) / static_cast<float>(m_baseSize.height);
+        m_inputString.SetTransform(origin.x, origin.y, scaleX, scaleY);
+    } else {
+        m_inputString.SetTransform(0, 0, scaleX, scaleY);
+    }
     if (!IsActive()) {
         if (murrin::CMurrinSoundEngine* sound = murrin::GetSoundEngine()) sound->SetWindowActive(false);
     }

@@ -134,4 +134,16 @@ TEST_F(LetterboxPointerTest, AMenuTitleIsHitWhereItIsDrawnBelowTheTopBar) {
     EXPECT_EQ(m_window->MenuBar().GetPopup(), 1);
 }
 
+TEST_F(LetterboxPointerTest, TheCompositionWindowFollowsThePicture) {
+    if (!FullScreenWithAFrame()) GTEST_SKIP() << "no headless graphics device";
+    mainwindow::CInputString& input = m_window->InputString();
+    input.SetFont(24, "Face", 400);
+    input.SetPosition(100, 50);
+    SendMessage(Handle(), WM_TIMER, 0, 0);
+    // Scaled by 1.5 and moved below the top bar of 60 rows.
+    EXPECT_EQ(input.GetCompositionFont().height, -36);
+    EXPECT_EQ(input.GetCompositionPoint().x, 150);
+    EXPECT_EQ(input.GetCompositionPoint().y, 75 + 60);
+}
+
 }  // namespace
