@@ -158,7 +158,11 @@ vec4 CubicWeights(float f) {
     return vec4(-f * (1.0 - f) * (1.0 - f), f3 - 2.0 * f2 + 1.0, f + f2 - f3, f2 * (f - 1.0));
 }
 void main() {
-    vec2 s = vTexCoord * TextureSize.xy;
+    // Pixel centres arrive at +0.5 and texel centres sit at +0.5 too: the
+    // position is measured from texel centres, so a 1:1 draw lands on whole
+    // texels (f = 0) and takes each texel alone instead of blending it with
+    // its right and lower neighbours.
+    vec2 s = vTexCoord * TextureSize.xy - 0.5;
     vec2 f = fract(s);
     vec2 base = (s - f) / TextureSize.xy;
     // The taps aim at their texels' middles, not at the edges the offsets

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "foundation/win32only/resource.h"
+#include "graphics/filter_pass.h"
 #include "graphics/screen_shader_set.h"
 #include "graphics/shader_sources.h"
 #include "graphics/shaders.h"
@@ -179,44 +180,56 @@ double CubicWeight(int i, double f) {
     }
 }
 
+// The 4x4 pattern drawn at several sizes with the bicubic pass's own block 10.
+// Pixel centres and texel centres both sit at +0.5, so the cubic runs from
+// (x + 0.5) x source / output - 0.5: a 1:1 draw gives back every texel
+// unchanged, not a blend with its right and lower neighbours.
 TEST_F(FilterShaders, BicubicScalingOfA4x4PatternFollowsCubicConvolution) {
-    constexpr int32_t kSource = 4, kOutWidth = 8, kOutHeight = 6;
+    constexpr int32_t kSource = 4;
+    struct SCase {
+        int32_t outWidth, outHeight;
+        int tolerance;
+    };
+    const SCase cases[] = {{8, 6, 2}, {kSource, kSource, 0}, {3, 2, 2}, {13, 4, 2}};
     Held<ITexture> picture = BindPicture(0, kSource, kSource, PatternTexel);
-    // Block 10: the source size, then the 4 x 4 neighbourhood's offsets.
-    std::vector<float> constants(128, 0.0f);
-    constants[0] = kSource, constants[1] = kSource;
-    for (int j = -1; j <= 2; ++j)
-        for (int k = -1; k <= 2; ++k) {
-            const size_t reg = 2 + 4 * static_cast<size_t>(j + 1) + static_cast<size_t>(k + 1);
-            constants[reg * 4] = static_cast<float>(k) * (1.0f / kSource);
-            constants[reg * 4 + 1] = static_cast<float>(j) * (1.0f / kSource);
-        }
-    ASSERT_TRUE(engine->ClearColor(kClearArgb));
-    ASSERT_TRUE(engine->SetBlendMode(0));
-    BindFilterVertex();
-    engine->BindPixelShader(bicubic->DeviceShader());
-    ASSERT_TRUE(block10.BindPS(*engine));
-    ASSERT_TRUE(block10.Update(constants.data(), constants.size() * sizeof(float), engine->GetContext()));
-    Held<IVertexBuffer> quad = PixelQuad(*engine, 0, 0, kOutWidth, kOutHeight, {255, 255, 255, 255});
-    ASSERT_TRUE(quad->Bind());
-    ASSERT_TRUE(quad->DrawTriangleStrip());
-    const std::vector<uint8_t> rgba = ReadBackBuffer();
-    Keep("bicubic_4x4_to_8x6", rgba, kWidth, kHeight);
+    graphengined3d11::SFilterBlock constants;
+    graphengined3d11::FillBicubicBlock(kSource, kSource, constants);
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(std::to_string(c.outWidth) + "x" + std::to_string(c.outHeight));
+        ASSERT_TRUE(engine->ClearColor(kClearArgb));
+        ASSERT_TRUE(engine->SetBlendMode(0));
+        BindFilterVertex();
+        engine->BindPixelShader(bicubic->DeviceShader());
+        ASSERT_TRUE(block10.BindPS(*engine));
+        ASSERT_TRUE(block10.Update(&constants, sizeof constants, engine->GetContext()));
+        Held<IVertexBuffer> quad =
+            PixelQuad(*engine, 0, 0, static_cast<float>(c.outWidth), static_cast<float>(c.outHeight),
+                      {255, 255, 255, 255});
+        ASSERT_TRUE(quad->Bind());
+        ASSERT_TRUE(quad->DrawTriangleStrip());
+        const std::vector<uint8_t> rgba = ReadBackBuffer();
+        Keep("bicubic_4x4_to_" + std::to_string(c.outWidth) + "x" + std::to_string(c.outHeight), rgba, kWidth,
+             kHeight);
 
-    for (int32_t y = 0; y < kOutHeight; ++y)
-        for (int32_t x = 0; x < kOutWidth; ++x) {
-            const double sx = (x + 0.5) / kOutWidth * kSource, sy = (y + 0.5) / kOutHeight * kSource;
-            const double fx = sx - std::floor(sx), fy = sy - std::floor(sy);
-            const auto bx = static_cast<int32_t>(std::floor(sx)), by = static_cast<int32_t>(std::floor(sy));
-            Colour sum = {0, 0, 0, 0};
-            for (int j = 0; j < 4; ++j)
-                for (int i = 0; i < 4; ++i) {
-                    const Colour t = ToUnit(PatternTexel(std::clamp(bx - 1 + i, 0, kSource - 1),
-                                                         std::clamp(by - 1 + j, 0, kSource - 1)));
-                    for (int c = 0; c < 4; ++c) sum[c] += CubicWeight(i, fx) * CubicWeight(j, fy) * t[c];
-                }
-            EXPECT_TRUE(Near(At(rgba, kWidth, x, y), ToBytes(sum))) << "pixel " << x << ", " << y;
-        }
+        for (int32_t y = 0; y < c.outHeight; ++y)
+            for (int32_t x = 0; x < c.outWidth; ++x) {
+                const double sx = (x + 0.5) / c.outWidth * kSource - 0.5;
+                const double sy = (y + 0.5) / c.outHeight * kSource - 0.5;
+                const double fx = sx - std::floor(sx), fy = sy - std::floor(sy);
+                const auto bx = static_cast<int32_t>(std::floor(sx)), by = static_cast<int32_t>(std::floor(sy));
+                Colour sum = {0, 0, 0, 0};
+                for (int j = 0; j < 4; ++j)
+                    for (int i = 0; i < 4; ++i) {
+                        const Colour t = ToUnit(PatternTexel(std::clamp(bx - 1 + i, 0, kSource - 1),
+                                                             std::clamp(by - 1 + j, 0, kSource - 1)));
+                        for (int ch = 0; ch < 4; ++ch) sum[ch] += CubicWeight(i, fx) * CubicWeight(j, fy) * t[ch];
+                    }
+                EXPECT_TRUE(Near(At(rgba, kWidth, x, y), ToBytes(sum), c.tolerance)) << "pixel " << x << ", " << y;
+            }
+        // Nothing spills past the quad's right and lower edges.
+        EXPECT_TRUE(Near(At(rgba, kWidth, c.outWidth, 0), ClearBytes(), 0));
+        EXPECT_TRUE(Near(At(rgba, kWidth, 0, c.outHeight), ClearBytes(), 0));
+    }
 }
 
 TEST_F(FilterShaders, TheFilterVertexProgramSwapsRedAndBlue) {
