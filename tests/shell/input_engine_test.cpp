@@ -453,6 +453,55 @@ TEST_F(InputEngineCursor, LeftAndRightModifiersReadAsTheGenericKeyToo) {
     for (const int key : {0xA0, 0xA3, 0x12}) EXPECT_EQ(platform::GetKeyState(key) & 0x8000, 0) << key;
 }
 
+TEST_F(InputEngineCursor, TheMenuBarKeepsTheCursorShownWhileItIsDown) {
+    ASSERT_TRUE(MakeWindow());
+    ASSERT_TRUE(pomble::CreateInputEngine());
+    ASSERT_TRUE(m_window->AttachInputEngine());
+    std::string error;
+    ASSERT_TRUE(platform::headless::LoadInputScript("+0 focus in\n+0 move 100 100\n", &error)) << error;
+    for (int i = 0; i < 5; ++i) m_window->PumpMessages(false);
+    std::shared_ptr<CMouseCursor> cursor = pomble::GetInputEngine()->GetMouseCursor();
+    CStepTimer timer;
+    cursor->SetTimer(&timer);
+    ASSERT_TRUE(cursor->SetValue(0, 1));
+    auto pressAlt = [&] {
+        platform::headless::InjectKey(platform::VK_MENU, true);
+        platform::headless::InjectKey(platform::VK_MENU, false);
+        m_window->PumpMessages(false);
+    };
+    auto pressEscape = [&] {
+        platform::headless::InjectKey(platform::VK_ESCAPE, true);
+        platform::headless::InjectKey(platform::VK_ESCAPE, false);
+        m_window->PumpMessages(false);
+    };
+    struct SStep {
+        const char* what;
+        uint32_t at;
+        std::function<void()> act;
+        bool barDown;
+        bool shown;
+    };
+    const std::vector<SStep> steps = {
+        {"first sight", 0, [] {}, false, true},
+        {"the bar comes down", 100, pressAlt, true, true},
+        {"idle long past the delay with the bar down", 9000, [] {}, true, true},
+        {"hidden by the game with the bar down", 9100, [&] { cursor->SetHiddenByGame(true); }, true, true},
+        {"the game's hiding after the bar is put away", 9200, pressEscape, false, false},
+        {"the game shows it again", 9300, [&] { cursor->SetHiddenByGame(false); }, false, true},
+        {"idle after the bar", 12300, [] {}, false, false},
+    };
+    for (const SStep& step : steps) {
+        SCOPED_TRACE(step.what);
+        timer.now = step.at;
+        step.act();
+        ASSERT_EQ(!m_window->MenuBar().IsClosed(), step.barDown);
+        m_window->TickCursor();
+        EXPECT_EQ(cursor->IsShown(), step.shown);
+        EXPECT_EQ(platform::IsPointerShown(), step.shown);
+    }
+    pomble::DestroyInputEngine();
+}
+
 TEST_F(InputEngineCursor, TheWindowOwnsTheReaderAndLoadsAndSavesTheCursorSettings) {
     ASSERT_TRUE(MakeWindow());
     ASSERT_TRUE(pomble::CreateInputEngine());

@@ -34,6 +34,9 @@ bool CMainWindow::AttachInputEngine() {
 
 void CMainWindow::TickCursor() {
     if (std::shared_ptr<pomble::CMouseCursor> cursor = CurrentCursor()) {
+        // The menu bar is worked with the pointer: while it is down the
+        // cursor is neither hidden when idle nor by the game.
+        cursor->SetMenuOpen(!m_menuBar.IsClosed());
         cursor->Tick(GetHWND());
     }
 }
