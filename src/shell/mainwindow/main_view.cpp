@@ -53,8 +53,10 @@ int32_t TextureSide(int32_t value) {
 
 CMainView::CMainView(EngineFactory factory) : m_factory(std::move(factory)) {
     if (!m_factory)
-        m_factory = [](platform::WindowHandle window, SViewSize view, SViewSize client) -> IGraphEngine* {
-            auto* engine = new graphengined3d11::CGraphEngine(window, client.width, client.height);
+        m_factory = [](platform::WindowHandle window, SViewSize view, SViewSize client,
+                       AntialiasLevel antialiasLevel) -> IGraphEngine* {
+            auto* engine =
+                new graphengined3d11::CGraphEngine(window, client.width, client.height, nullptr, std::move(antialiasLevel));
             engine->SetViewSize(view.width, view.height);
             return engine;
         };
@@ -73,8 +75,13 @@ void CMainView::SetWindowSize(SViewSize size) {
 }
 
 IGraphEngine* CMainView::CreateEngine(platform::WindowHandle window) {
-    if (!m_factoryEngine.IsValid() && m_factory && window)
-        m_factoryEngine.Attach(m_factory(window, m_viewSize, m_windowSize));
+    if (!m_factoryEngine.IsValid() && m_factory && window) {
+        AntialiasLevel level = [source = std::weak_ptr<AntialiasLevel>(m_antialiasSource)]() -> int32_t {
+            const std::shared_ptr<AntialiasLevel> held = source.lock();
+            return held && *held ? (*held)() : 0;
+        };
+        m_factoryEngine.Attach(m_factory(window, m_viewSize, m_windowSize, std::move(level)));
+    }
     return m_factoryEngine.Get();
 }
 

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 
 #include "foundation/interface.h"
 #include "foundation/surface.h"
@@ -34,8 +35,11 @@ inline constexpr double kFrameMilliseconds = 1000.0 / 60.0;
 
 class CMainView {
 public:
+    // Where the engine reads the anti-aliasing level its device is made for.
+    using AntialiasLevel = std::function<int32_t()>;
     // Makes the engine for the window; null when none can be made.
-    using EngineFactory = std::function<IGraphEngine*(platform::WindowHandle window, SViewSize view, SViewSize client)>;
+    using EngineFactory = std::function<IGraphEngine*(platform::WindowHandle window, SViewSize view, SViewSize client,
+                                                      AntialiasLevel antialiasLevel)>;
 
     explicit CMainView(EngineFactory factory = {});
     virtual ~CMainView();
@@ -58,6 +62,9 @@ public:
     void DetachPlugins();
     // Drops the engine after its plug-ins (the window's shutdown).
     void ReleaseEngine();
+    // The window's display option the engine reads its anti-aliasing level
+    // from (none: level 0).
+    void SetAntialiasLevelSource(AntialiasLevel source) { *m_antialiasSource = std::move(source); }
     // The anti-aliasing level changed.
     bool RebuildDevice();
     void SetSuspended(bool suspended) { m_suspended = suspended; }
@@ -98,6 +105,9 @@ private:
     bool UsesOutputSize() const;
 
     EngineFactory m_factory;
+    // Shared with the engines made: one still referenced after the view is
+    // gone reads level 0 instead of a source that went with the window.
+    std::shared_ptr<AntialiasLevel> m_antialiasSource = std::make_shared<AntialiasLevel>();
     common::CInterfacePtr<IGraphEngine> m_factoryEngine;
     common::CInterfacePtr<IGraphEngine> m_engine;
     common::CInterfacePtr<IRenderTexture> m_renderTarget;

@@ -80,7 +80,13 @@ CMainWindow::CMainWindow(void* instance)
       m_cursorPos(this),
       m_dxOption(this),
       m_openWeb(this),
-      m_saveData(CreateSaveData()) {}
+      m_saveData(CreateSaveData()) {
+    // The option outlives the view, which is declared after it.
+    m_view.SetAntialiasLevelSource([this] {
+        int level = 0;
+        return m_dxOption.GetValue(0, &level) ? level : 0;
+    });
+}
 
 CMainWindow::~CMainWindow() {
     m_timer.Kill();

@@ -11,6 +11,8 @@
 #include <vector>
 
 #include "foundation/main_system.h"
+#include "graphics/graph_engine.h"
+#include "platform/gpu/gpu_device.h"
 #include "platform/window/headless_input.h"
 #include "platform/window/window.h"
 #include "shell/mainwindow/main_window_fixture.h"
@@ -157,6 +159,30 @@ TEST_F(CMainWindowTest, AntialiasOptionTakesIndexZeroOnly) {
     EXPECT_TRUE(option->SetValue(0, 4));
     ASSERT_TRUE(option->GetValue(0, &value));
     EXPECT_EQ(value, 4);
+}
+
+TEST_F(CMainWindowTest, TheEngineMakesItsDeviceForTheAntialiasOption) {
+    ASSERT_TRUE(MakeWindow());
+    auto* option = static_cast<mainwindow::IDXOption*>(m_system.QueryInterface(mainwindow::kIID_IDXOption));
+    ASSERT_NE(option, nullptr);
+    // Set before the engine exists, as the SystemService library may.
+    ASSERT_TRUE(option->SetValue(0, 2));
+    auto* engine = static_cast<graphengined3d11::CGraphEngine*>(m_system.QueryInterface(mainwindow::kIID_IGraphEngine));
+    ASSERT_NE(engine, nullptr);
+    EXPECT_EQ(engine->GetAntialiasLevel(), 2);
+    if (!engine->Create()) GTEST_SKIP() << "no headless graphics device";
+    ASSERT_FALSE(engine->GetDevice()->SampleCountsAsked().empty());
+    EXPECT_EQ(engine->GetDevice()->SampleCountsAsked().front(), 4u) << "level 2 asks for 4 samples";
+    // A new level rebuilds the device for it.
+    ASSERT_TRUE(option->SetValue(0, 1));
+    EXPECT_EQ(engine->GetAntialiasLevel(), 1);
+    ASSERT_TRUE(engine->IsCreated());
+    ASSERT_FALSE(engine->GetDevice()->SampleCountsAsked().empty());
+    EXPECT_EQ(engine->GetDevice()->SampleCountsAsked().front(), 2u) << "level 1 asks for 2 samples";
+    // A level the engine does not know reads as none.
+    ASSERT_TRUE(option->SetValue(0, 7));
+    EXPECT_EQ(engine->GetAntialiasLevel(), 0);
+    EXPECT_EQ(engine->Device().SampleCount(), 1u);
 }
 
 TEST_F(CMainWindowTest, CursorMovesToAViewPointInsideThePicture) {
