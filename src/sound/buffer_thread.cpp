@@ -28,6 +28,11 @@ void CBufferSignals::Set(size_t index) {
     m_changed.notify_all();
 }
 
+bool CBufferSignals::IsSet(size_t index) {
+    std::lock_guard lock(m_lock);
+    return m_set[index];
+}
+
 void CBufferSignals::Reset(size_t index) {
     std::lock_guard lock(m_lock);
     m_set[index] = false;

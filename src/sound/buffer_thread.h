@@ -46,6 +46,8 @@ public:
 
     void Set(size_t index);
     void Reset(size_t index);
+    // Whether index is signalled, without consuming it.
+    bool IsSet(size_t index);
     // The first signalled index of which (consumed), or -1 when none is set
     // within timeoutMs.
     int WaitAny(std::initializer_list<size_t> which, uint32_t timeoutMs);

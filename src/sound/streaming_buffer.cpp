@@ -357,7 +357,10 @@ bool BeginStreaming(SStreamingBufferCore& core) {
     core.nextHalf = 0;
     MarkNextRefill(core);
     thread::CCriticalLock lock(core.ringLock);
-    if (core.ring) core.ring->SetHold(false);
+    // A seek asked for while the ring started keeps the mix waiting until
+    // the first step takes it in; mixed before that, its sound would count
+    // against the position the seek sets.
+    if (core.ring && !core.signals.IsSet(kStreamSeekSignal)) core.ring->SetHold(false);
     return true;
 }
 
@@ -529,9 +532,15 @@ bool CDirectMusicBuffer::Seek(uint32_t ms) {
         m_core->position = target;
         m_core->seekTarget = target;
     }
-    // The mix waits for the thread to take the seek in.
-    if (m_thread.IsRunning()) SetRingHold(true);
-    m_core->signals.Set(kStreamSeekSignal);
+    // The mix waits for the thread to take the seek in. Hold and signal go
+    // together under the ring's lock, so that the thread's start, which
+    // looks at the signal under that lock, never drops the hold of a seek
+    // it has not seen.
+    {
+        thread::CCriticalLock lock(m_core->ringLock);
+        if (m_thread.IsRunning() && m_core->ring) m_core->ring->SetHold(true);
+        m_core->signals.Set(kStreamSeekSignal);
+    }
     return true;
 }
 

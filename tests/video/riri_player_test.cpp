@@ -389,6 +389,9 @@ TEST_F(RiriPlayerTest, SoundMovieOnTheTestOutputFollowsItsBuffer) {
     ASSERT_TRUE(soundtest::WaitUntil([&] { return device.Playing() == 1; }));
     auto playFor = [&](uint32_t ms) {
         for (uint32_t done = 0; done < ms; done += 50) {
+            // The first steps wait until the buffer's thread has taken in
+            // the player's seek, as the runtime's clocked output does.
+            device.Audio().Mixer().WaitUntilMixable(1000);
             device.Advance(std::min(50u, ms - done));
             std::this_thread::sleep_for(std::chrono::milliseconds(8));
         }
