@@ -1,9 +1,8 @@
 #!/usr/bin/env bash
 # Sets up, builds once under AddressSanitizer and UndefinedBehaviorSanitizer
 # (the Check build type, -O1 -g, in build-check), runs every test, runs the
-# foundation's, platform's and sound's tests again under ThreadSanitizer
-# (build-tsan),
-# then runs each parser's fuzz target briefly. The plain build (build/) is for
+# threaded modules' tests (foundation, platform, pictures, sound, video) again
+# under ThreadSanitizer (build-tsan), then runs each parser's fuzz target briefly. The plain build (build/) is for
 # the demo and the benchmarks' figures only; nothing here needs it.
 set -euo pipefail
 cd "$(dirname "$0")/.."
