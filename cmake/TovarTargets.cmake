@@ -36,12 +36,15 @@ function(tovar_apply_warnings target)
   if(TOVAR_WERROR)
     target_compile_options(${target} PRIVATE -Werror)
   endif()
-  # GCC 12 at -O2 and above reports std::string's operator+ with a literal as
-  # an overlapping memcpy inside libstdc++ (GCC bug 105329), in many files;
-  # the warning says nothing about our code there.
+  # GCC 12 at -O2 and above reports std::string's operator+ with a literal,
+  # inlined from libstdc++, as an overlapping copy, a copy past an array, or
+  # a copy or read of more than the object holds (GCC bugs 105329 and
+  # 105651), in many files; the warnings say nothing about our code there,
+  # and the sanitizer build checks those bounds at run time.
   if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_GREATER_EQUAL 12
      AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
-    target_compile_options(${target} PRIVATE -Wno-restrict)
+    target_compile_options(${target} PRIVATE -Wno-restrict -Wno-stringop-overflow -Wno-stringop-overread
+                           -Wno-array-bounds)
   endif()
 endfunction()
 
