@@ -1,14 +1,41 @@
-# include(new_game_folder.cmake), then new_game_folder(BOOT_PREFIX CODE):
-# WORK made anew with a game folder (start-up ini of the game "E2EGame" with
-# a boot name of its own, the code file as code.ain), a home folder and a
-# folder for frames; sets game, home and frames.
-macro(new_game_folder boot_prefix code)
+# include(new_game_folder.cmake) gives the end-to-end runners their game
+# folder and their checked run of the runtime.
+
+# new_game_home(GAME_NAME BOOT_PREFIX): WORK made anew with a game folder
+# whose start-up ini names the game and a boot name of its own, a home folder
+# and a folder for frames; sets game, home and frames.
+macro(new_game_home game_name boot_prefix)
   file(REMOVE_RECURSE "${WORK}")
   set(game "${WORK}/game")
   set(home "${WORK}/home")
   set(frames "${WORK}/frames")
   file(MAKE_DIRECTORY "${game}" "${home}" "${frames}")
   string(MD5 boot "${WORK}")
-  file(WRITE "${game}/TovarStart.ini" "GameName = \"E2EGame\"\nBootName = \"${boot_prefix}${boot}\"\n")
+  file(WRITE "${game}/TovarStart.ini" "GameName = \"${game_name}\"\nBootName = \"${boot_prefix}${boot}\"\n")
+endmacro()
+
+# new_game_folder(BOOT_PREFIX CODE): new_game_home for the game "E2EGame",
+# with the code file as code.ain.
+macro(new_game_folder boot_prefix code)
+  new_game_home(E2EGame ${boot_prefix})
   file(COPY_FILE "${code}" "${game}/code.ain")
 endmacro()
+
+# run_game_checked(LABEL TIMEOUT FOLDER [NAME=VALUE...] PROGRAM [ARGUMENT...]):
+# runs the program in FOLDER with the home and XDG folders inside ${home} and
+# the environment given; a non-zero exit or a sanitizer's report fails the
+# test. Sets `all` to what the program printed.
+function(run_game_checked label timeout folder)
+  execute_process(COMMAND "${CMAKE_COMMAND}" -E env "HOME=${home}" "XDG_CONFIG_HOME=${home}/.config"
+                          "XDG_DATA_HOME=${home}/.local/share" ${ARGN}
+                  WORKING_DIRECTORY "${folder}"
+                  OUTPUT_VARIABLE output
+                  ERROR_VARIABLE errors
+                  RESULT_VARIABLE status
+                  TIMEOUT ${timeout})
+  set(printed "${output}${errors}")
+  if(NOT status EQUAL 0 OR printed MATCHES "Sanitizer|runtime error:")
+    message(FATAL_ERROR "${label}exit status '${status}'\n${printed}")
+  endif()
+  set(all "${printed}" PARENT_SCOPE)
+endfunction()

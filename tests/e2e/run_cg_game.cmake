@@ -11,13 +11,8 @@ foreach(var TOVARRUN DEBUGINFO FILES CODE CASE WORK)
   endif()
 endforeach()
 
-file(REMOVE_RECURSE "${WORK}")
-set(game "${WORK}/game")
-set(home "${WORK}/home")
-file(MAKE_DIRECTORY "${game}" "${home}")
-string(MD5 boot "${WORK}")
-file(WRITE "${game}/TovarStart.ini" "GameName = \"E2EGame\"\nBootName = \"TovarCG${boot}\"\n")
-file(COPY_FILE "${CODE}" "${game}/code.ain")
+include(${CMAKE_CURRENT_LIST_DIR}/new_game_folder.cmake)
+new_game_folder(TovarCG "${CODE}")
 execute_process(COMMAND "${FILES}" "${game}" "${home}/Documents/Brimwell/E2EGame/SaveData" RESULT_VARIABLE written)
 if(NOT written EQUAL 0)
   message(FATAL_ERROR "the game's pictures were not written: ${written}")
@@ -29,17 +24,7 @@ if(CASE STREQUAL "debug")
   endif()
 endif()
 
-execute_process(COMMAND "${CMAKE_COMMAND}" -E env "HOME=${home}" "XDG_CONFIG_HOME=${home}/.config"
-                        "XDG_DATA_HOME=${home}/.local/share" TOVAR_BACKEND=headless "${TOVARRUN}" -C=1
-                WORKING_DIRECTORY "${game}"
-                OUTPUT_VARIABLE output
-                ERROR_VARIABLE errors
-                RESULT_VARIABLE status
-                TIMEOUT 30)
-set(all "${output}${errors}")
-if(NOT status EQUAL 0 OR all MATCHES "Sanitizer|runtime error:")
-  message(FATAL_ERROR "exit status '${status}'\n${all}")
-endif()
+run_game_checked("" 30 "${game}" TOVAR_BACKEND=headless "${TOVARRUN}" -C=1)
 
 # The debug folders hide the archive's face (40 x 40) behind their own
 # (12 x 8) and add a picture of their own; without debug mode they are not

@@ -10,27 +10,12 @@ foreach(var TOVARRUN CODE WORK)
   endif()
 endforeach()
 
-file(REMOVE_RECURSE "${WORK}")
-set(game "${WORK}/game")
-set(home "${WORK}/home")
-file(MAKE_DIRECTORY "${game}" "${home}")
-string(MD5 boot "${WORK}")
-file(WRITE "${game}/TovarStart.ini" "GameName = \"E2EGame\"\nBootName = \"TovarPersist${boot}\"\n")
-file(COPY_FILE "${CODE}" "${game}/code.ain")
+include(${CMAKE_CURRENT_LIST_DIR}/new_game_folder.cmake)
+new_game_folder(TovarPersist "${CODE}")
 set(saves "${home}/Documents/Brimwell/E2EGame/SaveData")
 
 function(run_game label)
-  execute_process(COMMAND "${CMAKE_COMMAND}" -E env "HOME=${home}" "XDG_CONFIG_HOME=${home}/.config"
-                          "XDG_DATA_HOME=${home}/.local/share" TOVAR_BACKEND=headless "${TOVARRUN}" -C=1
-                  WORKING_DIRECTORY "${game}"
-                  OUTPUT_VARIABLE output
-                  ERROR_VARIABLE errors
-                  RESULT_VARIABLE status
-                  TIMEOUT 30)
-  set(all "${output}${errors}")
-  if(NOT status EQUAL 0 OR all MATCHES "Sanitizer|runtime error:")
-    message(FATAL_ERROR "${label}: exit status '${status}'\n${all}")
-  endif()
+  run_game_checked("${label}: " 30 "${game}" TOVAR_BACKEND=headless "${TOVARRUN}" -C=1)
   set(run_output "${all}" PARENT_SCOPE)
 endfunction()
 

@@ -12,18 +12,7 @@ endforeach()
 include(${CMAKE_CURRENT_LIST_DIR}/new_game_folder.cmake)
 new_game_folder(TovarView "${CODE}")
 
-execute_process(COMMAND "${CMAKE_COMMAND}" -E env "HOME=${home}" "XDG_CONFIG_HOME=${home}/.config"
-                        "XDG_DATA_HOME=${home}/.local/share" TOVAR_BACKEND=headless "TOVAR_FRAME_DIR=${frames}"
-                        "${TOVARRUN}" -C=1
-                WORKING_DIRECTORY "${game}"
-                OUTPUT_VARIABLE output
-                ERROR_VARIABLE errors
-                RESULT_VARIABLE status
-                TIMEOUT 30)
-set(all "${output}${errors}")
-if(NOT status EQUAL 0 OR all MATCHES "Sanitizer|runtime error:")
-  message(FATAL_ERROR "exit status '${status}'\n${all}")
-endif()
+run_game_checked("" 30 "${game}" TOVAR_BACKEND=headless "TOVAR_FRAME_DIR=${frames}" "${TOVARRUN}" -C=1)
 
 file(GLOB written RELATIVE "${frames}" "${frames}/*.png")
 list(SORT written)

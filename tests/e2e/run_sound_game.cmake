@@ -9,12 +9,8 @@ foreach(var TOVARRUN AINASM FILES WORK)
   endif()
 endforeach()
 
-file(REMOVE_RECURSE "${WORK}")
-set(game "${WORK}/game")
-set(home "${WORK}/home")
-file(MAKE_DIRECTORY "${game}" "${home}")
-string(MD5 boot "${WORK}")
-file(WRITE "${game}/TovarStart.ini" "GameName = \"E2ESound\"\nBootName = \"TovarSound${boot}\"\n")
+include(${CMAKE_CURRENT_LIST_DIR}/new_game_folder.cmake)
+new_game_home(E2ESound TovarSound)
 execute_process(COMMAND "${FILES}" write "${game}" "${WORK}/sound_game.asm" "${WORK}/expected.txt"
                 RESULT_VARIABLE written)
 if(NOT written EQUAL 0)
@@ -26,18 +22,7 @@ if(NOT assembled EQUAL 0)
   message(FATAL_ERROR "the game's source does not assemble: ${assembleErrors}")
 endif()
 
-execute_process(COMMAND "${CMAKE_COMMAND}" -E env "HOME=${home}" "XDG_CONFIG_HOME=${home}/.config"
-                        "XDG_DATA_HOME=${home}/.local/share" TOVAR_BACKEND=headless
-                        "TOVAR_AUDIO_WAV=${WORK}/mix.wav" "${TOVARRUN}" -C=1
-                WORKING_DIRECTORY "${game}"
-                OUTPUT_VARIABLE output
-                ERROR_VARIABLE errors
-                RESULT_VARIABLE status
-                TIMEOUT 40)
-set(all "${output}${errors}")
-if(NOT status EQUAL 0 OR all MATCHES "Sanitizer|runtime error:")
-  message(FATAL_ERROR "exit status '${status}'\n${all}")
-endif()
+run_game_checked("" 40 "${game}" TOVAR_BACKEND=headless "TOVAR_AUDIO_WAV=${WORK}/mix.wav" "${TOVARRUN}" -C=1)
 
 include("${CMAKE_CURRENT_LIST_DIR}/expect_log_lines.cmake")
 tovar_expect_log_lines("${all}" "${WORK}/expected.txt")
