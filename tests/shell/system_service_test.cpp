@@ -17,6 +17,7 @@
 #include "shell/mainwindow/screenshot.h"
 #include "shell/mainwindow/services.h"
 #include "shell/system_variables.h"
+#include "support/fake_main_system.h"
 #include "support/script_library_declarations.h"
 #include "support/temp_dir.h"
 #include "support/vm_fixture.h"
@@ -51,29 +52,12 @@ std::string PushInt(int value) { return "    Push " + std::to_string(value) + "\
 std::string PushText(const std::string& text) { return "    NewString " + vmtest::Literal(text) + "\n"; }
 
 // Records what reaches it and answers fixed values.
-class CRecordingWindow final : public IMainWindow {
+class CRecordingWindow final : public testsupport::CFakeMainWindow {
 public:
-    virtual ~CRecordingWindow() = default;
     std::vector<std::string> calls;
     void Note(const std::string& call) { calls.push_back(call); }
 
-    int32_t AddRef() override { return 2; }
-    int32_t Release() override { return 1; }
-    bool Create(IMainSystem*) override { return true; }
-    bool AttachInputEngine() override { return true; }
-    void AddDebugMenuItems() override {}
-    void LoadDebugPlugins(bool, bool) override {}
-    bool SetTitle(const char*) override { return true; }
-    void SaveSystemData() override {}
-    void ShutdownGraphics() override {}
-    void ResetGraphics() override {}
-    void SaveDebugPluginState() override {}
-    int GetExitCode() override { return 0; }
-    void PrepareRestart() override {}
-    bool PumpMessages(bool) override { return true; }
-    platform::WindowHandle GetHWND() override { return nullptr; }
     bool ResetWindowPlacement() override { Note("ResetWindowPlacement"); return true; }
-    bool IsActive() override { return true; }
     bool Present() override { Note("Present"); return true; }
     int GetViewWidth() override { return 1280; }
     int GetViewHeight() override { return 720; }
@@ -85,7 +69,6 @@ public:
     int SetWindowPosition(int x, int y) override { Note("SetWindowPosition " + std::to_string(x) + " " + std::to_string(y)); return 0; }
     int GetWindowX() override { return 11; }
     int GetWindowY() override { return 22; }
-    bool GetFullScreenSetting() override { return false; }
     bool IsFullScreen() override { return true; }
     bool EnterFullScreen() override { Note("EnterFullScreen"); return true; }
     bool LeaveFullScreen() override { Note("LeaveFullScreen"); return false; }
@@ -97,10 +80,6 @@ public:
         return true;
     }
     int SetResizable(bool on) override { Note(std::string("SetResizable ") + (on ? "1" : "0")); return 0; }
-    bool IsResizable() override { return false; }
-    void* QueryService(const GUID&) override { return nullptr; }
-    bool DeleteWindowSettingFile() override { return true; }
-    void ShowErrorText(const char*) override {}
 };
 
 class CFakeDXOption final : public mainwindow::IDXOption {

@@ -38,8 +38,9 @@ private:
     bool m_reloaded = false;
 };
 
-// Records the texts shown in its error text view; every other operation is inert.
-class CFakeMainWindow final : public IMainWindow {
+// Records the texts shown in its error text view; every other operation is
+// inert. Tests that answer or record more derive from it.
+class CFakeMainWindow : public IMainWindow {
 public:
     virtual ~CFakeMainWindow() = default;
     std::vector<std::string> shownErrors;
