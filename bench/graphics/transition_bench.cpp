@@ -3,7 +3,9 @@
 // player's two targets, as the sprite engine does, lets the effect draw
 // them to the back buffer and reads the frame back, so that the rasteriser
 // has finished it. The cross-fade is the cheapest effect, the wave rows
-// (18 vertices a row in two passes) the heaviest in geometry.
+// (each row of both pictures shifted on its own) the heaviest: on this
+// engine both mix their pictures in one pass, elsewhere the rows are
+// 18 vertices each in two blended passes.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -71,6 +73,10 @@ public:
     bool Frame(float progress) {
         if (!player->BeginSecond(engine.get()) || !DrawPicture() || !player->EndSecond()) return false;
         if (!player->BeginFirst(engine.get()) || !DrawPicture() || !player->EndFirst()) return false;
+        return Composite(progress);
+    }
+
+    bool Composite(float progress) {
         player->SetProgress(progress);
         if (!player->Draw(engine.get())) return false;
         return engine->GetDevice()->ReadBack(engine->Device().SwapChain()->GetBuffer(), readBack);
@@ -87,9 +93,12 @@ private:
     platform::WindowHandle m_window = nullptr;
 };
 
-void PlayTransition(benchmark::State& state, int32_t effect) {
+// With `paint` false the pictures are painted once and each frame is only
+// the player's own part, the effect drawn to the back buffer: what is left
+// once the sprite engine's two renders are paid.
+void PlayTransition(benchmark::State& state, int32_t effect, bool paint) {
     CTransitionBenchScene scene(effect);
-    if (!scene.ready) {
+    if (!scene.ready || !scene.Frame(0.0f)) {
         state.SkipWithError("no transition set-up");
         return;
     }
@@ -97,7 +106,7 @@ void PlayTransition(benchmark::State& state, int32_t effect) {
     for (auto _ : state) {
         // The progress walks through a two-second transition and again.
         const float progress = static_cast<float>(frame++ % 120) / 119.0f;
-        if (!scene.Frame(progress)) {
+        if (!(paint ? scene.Frame(progress) : scene.Composite(progress))) {
             state.SkipWithError("transition frame failed");
             break;
         }
@@ -105,9 +114,13 @@ void PlayTransition(benchmark::State& state, int32_t effect) {
     state.counters["fps"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
 
-void BM_TransitionCrossFade(benchmark::State& state) { PlayTransition(state, 1); }
-void BM_TransitionWaveRows(benchmark::State& state) { PlayTransition(state, 39); }
+void BM_TransitionCrossFade(benchmark::State& state) { PlayTransition(state, 1, true); }
+void BM_TransitionWaveRows(benchmark::State& state) { PlayTransition(state, 39, true); }
+void BM_TransitionCrossFadeEffectOnly(benchmark::State& state) { PlayTransition(state, 1, false); }
+void BM_TransitionWaveRowsEffectOnly(benchmark::State& state) { PlayTransition(state, 39, false); }
 BENCHMARK(BM_TransitionCrossFade)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_TransitionWaveRows)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_TransitionCrossFadeEffectOnly)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_TransitionWaveRowsEffectOnly)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace

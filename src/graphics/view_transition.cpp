@@ -1,5 +1,6 @@
 #include "graphics/view_transition.h"
 
+#include "graphics/view_transition_blend.h"
 #include "graphics/view_transition_effects.h"
 
 #include <algorithm>
@@ -79,11 +80,23 @@ bool CDXTransitionType::DrawStep(IGraphEngine* engine, IVertexBuffer* buffer, co
 
 // ------------------------------------------------------------ cross-fade
 
+CDXTransitionCrossFade::CDXTransitionCrossFade() : m_blend(std::make_unique<CTransitionBlendPass>()) {}
+CDXTransitionCrossFade::~CDXTransitionCrossFade() = default;
+
 bool CDXTransitionCrossFade::Init(IGraphEngine* engine, int32_t width, int32_t height) {
     m_width = width;
     m_height = height;
-    return CreateVertexBuffer(m_quadBuffer, m_quadCounts, engine, 4, kScreenVertexCodes, 3) &&
-           CreateVertexBuffer(m_mainBuffer, m_mainCounts, engine, 4, kScreenVertexCodes, 3);
+    if (!CreateVertexBuffer(m_quadBuffer, m_quadCounts, engine, 4, kScreenVertexCodes, 3) ||
+        !CreateVertexBuffer(m_mainBuffer, m_mainCounts, engine, 4, kScreenVertexCodes, 3))
+        return false;
+    // Without it the two quads are drawn.
+    (void)m_blend->Create(engine, width, height, false);
+    return true;
+}
+
+bool CDXTransitionCrossFade::Term() {
+    m_blend->Release();
+    return TermBuffers();
 }
 
 uint32_t CDXTransitionCrossFade::FadeAlpha(float progress) {
@@ -96,6 +109,7 @@ uint32_t CDXTransitionCrossFade::FadeAlpha(float progress) {
 
 bool CDXTransitionCrossFade::Draw(IGraphEngine* engine, IRenderTexture* first, IRenderTexture* second,
                                   float progress) {
+    if (m_singlePass && m_blend->Serves(engine)) return m_blend->Draw(first, second, 255, FadeAlpha(progress), 0);
     if (!FillScreenQuad(m_quadBuffer.Get())) return false;
     auto* out = static_cast<SScreenVertex*>(m_mainBuffer.IsValid() ? m_mainBuffer->Lock() : nullptr);
     if (!out) return false;

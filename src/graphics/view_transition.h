@@ -48,6 +48,8 @@ inline constexpr int32_t kScreenVertexCodes[] = {0, 4, 6};
 inline constexpr uint32_t kOpaqueWhite = 0xFFFFFFFFu;
 inline constexpr float kParkedCoordinate = -1024.0f;
 
+class CTransitionBlendPass;
+
 // The base of the effects. The main and quad buffers with their four counts
 // (n, n/3, n-2, n/2) are the effect's geometry.
 class CDXTransitionType {
@@ -98,10 +100,19 @@ protected:
 // int(p x 255) clamped to 0..255.
 class CDXTransitionCrossFade final : public CDXTransitionType {
 public:
+    CDXTransitionCrossFade();
+    ~CDXTransitionCrossFade() override;
     bool Init(IGraphEngine* engine, int32_t width, int32_t height) override;
-    bool Term() override { return TermBuffers(); }
+    bool Term() override;
     bool Draw(IGraphEngine* engine, IRenderTexture* first, IRenderTexture* second, float progress) override;
     static uint32_t FadeAlpha(float progress);
+    // Off: the two quads are drawn even where one pass could mix them.
+    void AllowSinglePass(bool allow) { m_singlePass = allow; }
+
+private:
+    bool m_singlePass = true;
+    // Both pictures mixed in one pass where the engine allows it.
+    std::unique_ptr<CTransitionBlendPass> m_blend;
 };
 
 // The effect table: the maker of an effect number, or null for a number that

@@ -124,17 +124,24 @@ public:
 // S fades out while F fades in. With scroll the rows also roll upward.
 class CDXTransitionCrossFadeUneuneY final : public CDXScreenTransition {
 public:
-    CDXTransitionCrossFadeUneuneY(float amplitude, bool scroll) : m_amplitude(amplitude), m_scroll(scroll) {}
+    CDXTransitionCrossFadeUneuneY(float amplitude, bool scroll);
+    ~CDXTransitionCrossFadeUneuneY() override;
     bool Init(IGraphEngine* engine, int32_t width, int32_t height) override;
+    bool Term() override;
     bool Draw(IGraphEngine* engine, IRenderTexture* first, IRenderTexture* second, float progress) override;
     // The sideways offset of row r in pixels.
     int32_t RowOffset(int32_t row, float progress, bool incoming) const;
+    // Off: the rows are drawn as geometry even where one pass could draw them.
+    void AllowSinglePass(bool allow) { m_singlePass = allow; }
 
 private:
     bool FillRows(IVertexBuffer* buffer, const SCounts& counts, float progress, bool incoming);
 
     float m_amplitude;
     bool m_scroll;
+    bool m_singlePass = true;
+    // Both passes drawn at once, each row shifted in the pixel program.
+    std::unique_ptr<CTransitionBlendPass> m_blend;
 };
 
 // A six- or five-pointed star, turning once, grows from the centre with the

@@ -2,7 +2,9 @@
 // is computed per frame from angles.
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 
+#include "graphics/view_transition_blend.h"
 #include "graphics/view_transition_effects.h"
 
 namespace viewtrans {
@@ -18,10 +20,23 @@ constexpr float kWaveQuarterTurn = 1.5707964f;
 
 }  // namespace
 
+CDXTransitionCrossFadeUneuneY::CDXTransitionCrossFadeUneuneY(float amplitude, bool scroll)
+    : m_amplitude(amplitude), m_scroll(scroll), m_blend(std::make_unique<CTransitionBlendPass>()) {}
+CDXTransitionCrossFadeUneuneY::~CDXTransitionCrossFadeUneuneY() = default;
+
 bool CDXTransitionCrossFadeUneuneY::Init(IGraphEngine* engine, int32_t width, int32_t height) {
     const int64_t vertices = int64_t{kWaveRowVertices} * std::max(height, 0);
     if (vertices > INT32_MAX) return false;
-    return InitBuffers(engine, width, height, static_cast<int32_t>(vertices), static_cast<int32_t>(vertices));
+    if (!InitBuffers(engine, width, height, static_cast<int32_t>(vertices), static_cast<int32_t>(vertices)))
+        return false;
+    // Without it the rows are drawn as geometry.
+    (void)m_blend->Create(engine, width, height, true);
+    return true;
+}
+
+bool CDXTransitionCrossFadeUneuneY::Term() {
+    m_blend->Release();
+    return TermBuffers();
 }
 
 int32_t CDXTransitionCrossFadeUneuneY::RowOffset(int32_t row, float progress, bool incoming) const {
@@ -56,6 +71,23 @@ bool CDXTransitionCrossFadeUneuneY::FillRows(IVertexBuffer* buffer, const SCount
 
 bool CDXTransitionCrossFadeUneuneY::Draw(IGraphEngine* engine, IRenderTexture* first, IRenderTexture* second,
                                          float progress) {
+    if (m_singlePass && m_blend->Serves(engine)) {
+        const int32_t scrolled = m_scroll ? TruncateToInt(static_cast<float>(m_height) * progress) : 0;
+        // Rows rolled back above the top take the clamped first texture row,
+        // and a swing wider than the picture leaves part of a row uncovered:
+        // both come only from progress outside 0..1 and are drawn as geometry.
+        bool fits = scrolled >= 0;
+        for (int32_t row = 0; fits && row < m_height; ++row) {
+            const int32_t outgoing = RowOffset(row, progress, false), incoming = RowOffset(row, progress, true);
+            fits = std::abs(outgoing) <= m_width && std::abs(incoming) <= m_width;
+            m_blend->SetRow(row, outgoing, incoming);
+        }
+        if (fits) {
+            const uint32_t k = static_cast<uint32_t>(TruncateToInt(progress * 255.0f));
+            // The outgoing colour word is the complement of k << 24: its alpha byte is 255 - (k & 0xFF).
+            return m_blend->Draw(first, second, 255u - (k & 0xFFu), k & 0xFFu, scrolled);
+        }
+    }
     if (!FillRows(m_quadBuffer.Get(), m_quadCounts, progress, false)) return false;
     if (!FillRows(m_mainBuffer.Get(), m_mainCounts, progress, true)) return false;
     return DrawQuad(engine, second, 0, true, false) && DrawMain(engine, first, 0, true, false);

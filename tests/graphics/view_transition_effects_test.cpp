@@ -7,12 +7,16 @@
 // how much of F it holds and, when pure, which texel it came from.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "engine_draw_fixture.h"
 #include "graphics/view_transition.h"
+#include "graphics/view_transition_blend.h"
 #include "graphics/view_transition_effects.h"
 
 namespace graphicstest {
@@ -91,6 +95,21 @@ protected:
         EXPECT_TRUE(output->Begin());
         EXPECT_TRUE(player->Draw(engine.get()));
         EXPECT_TRUE(output->End());
+        return ReadOutput(keep);
+    }
+
+    // The frame an effect of the player's size draws from the player's
+    // pictures over opaque black, as the player has it drawn.
+    std::vector<uint8_t> EffectFrame(viewtrans::CDXTransitionType& effect, float progress) {
+        auto* own = static_cast<CDXTransition*>(player.Get());
+        EXPECT_TRUE(output->Begin());
+        EXPECT_TRUE(engine->Clear(0xFF000000u, 1.0f));
+        EXPECT_TRUE(effect.Draw(engine.get(), own->FirstTarget(), own->SecondTarget(), progress));
+        EXPECT_TRUE(output->End());
+        return ReadOutput({});
+    }
+
+    std::vector<uint8_t> ReadOutput(const std::string& keep) {
         Held<ISurface> surface(surfacefactory::GetSurfaceFactory()->CreateSurface(width, height, 32));
         EXPECT_TRUE(output->ReadBack(surface.Get()));
         std::vector<uint8_t> rgba(static_cast<size_t>(width) * static_cast<size_t>(height) * 4);
@@ -186,6 +205,62 @@ TEST_F(ViewTransitionEffects, PerspectiveEffectsAreRefusedAndOtherNumbersCrossFa
         EXPECT_EQ(FShare(Pixel(frame, 5, 5)), 127);
         EXPECT_TRUE(player->EndEffect());
     }
+}
+
+// On our own engine the cross-fade and the wave rows mix both pictures in
+// one pass; the frames match those of the geometry the other engines draw,
+// row offsets, wrap and roll included, in one draw instead of two.
+TEST_F(ViewTransitionEffects, SinglePassFramesMatchTheGeometry) {
+    using platform::gpu::ECall;
+    struct SCase {
+        int32_t number;
+        float progress;
+        uint64_t singleDraws;
+    };
+    // Progress outside 0..1 may roll rows above the top or swing them wider
+    // than the picture: those frames are drawn as geometry.
+    const SCase cases[] = {{1, 0.3f, 1},   {1, 1.0f, 1},  {39, 0.3f, 1},   {39, 0.77f, 1}, {57, 0.5f, 1},
+                           {60, 0.1f, 1},  {54, 1.3f, 1}, {54, -0.4f, 2},  {57, -2.5f, 2}};
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.number << " at " << c.progress);
+        Start(c.number, 160, 120);
+        if (HasFatalFailure()) return;
+        std::vector<uint8_t> frames[2];
+        uint64_t draws[2] = {};
+        for (const bool single : {true, false}) {
+            std::unique_ptr<viewtrans::CDXTransitionType> effect = viewtrans::FindEffectMaker(c.number)();
+            if (auto* fade = dynamic_cast<viewtrans::CDXTransitionCrossFade*>(effect.get()))
+                fade->AllowSinglePass(single);
+            if (auto* wave = dynamic_cast<viewtrans::CDXTransitionCrossFadeUneuneY*>(effect.get()))
+                wave->AllowSinglePass(single);
+            ASSERT_TRUE(effect->Init(engine.get(), width, height));
+            engine->GetDevice()->ResetCalls();
+            frames[single ? 0 : 1] = EffectFrame(*effect, c.progress);
+            draws[single ? 0 : 1] = engine->GetDevice()->Calls()[ECall::Draw];
+            EXPECT_EQ(engine->GetDevice()->Calls()[ECall::DrawRefused], 0u);
+            EXPECT_TRUE(effect->Term());
+        }
+        EXPECT_EQ(draws[0], c.singleDraws);
+        EXPECT_EQ(draws[1], 2u);
+        int worst = 0;
+        for (size_t i = 0; i < frames[0].size(); ++i)
+            if (i % 4 != 3) worst = std::max(worst, std::abs(frames[0][i] - frames[1][i]));
+        EXPECT_LE(worst, 2);
+        player.Reset();
+        output.Reset();
+    }
+}
+
+// A picture taller than the pixel program's row table draws its rows as
+// geometry.
+TEST_F(ViewTransitionEffects, WaveRowsTallerThanTheRowTableDrawGeometry) {
+    Start(57, 8, viewtrans::CTransitionBlendPass::kMaxRows + 1);
+    ASSERT_FALSE(HasFatalFailure());
+    engine->GetDevice()->ResetCalls();
+    Frame(0.5f);
+    EXPECT_EQ(engine->GetDevice()->Calls()[platform::gpu::ECall::Draw], 2u);
+    EXPECT_EQ(engine->GetDevice()->Calls()[platform::gpu::ECall::DrawRefused], 0u);
+    EXPECT_TRUE(ShowsWhole(Frame(1.0f), true));
 }
 
 // ------------------------------------------------------------ geometry at 640 x 480
