@@ -1,6 +1,7 @@
 #include "platform/net/http_client.h"
 
 #include <curl/curl.h>
+#include <dlfcn.h>
 
 #include <cstdlib>
 #include <memory>
@@ -10,13 +11,55 @@ namespace platform::net {
 
 namespace {
 
+// libcurl is opened on the first request, not linked: its TLS, name and
+// authentication libraries are dozens of shared objects that every start of
+// the runtime would otherwise map and relocate before the first frame, for
+// a library most games never call. The name is the ABI's, the one a link
+// against libcurl would record.
+struct SCurlApi {
+    decltype(&curl_global_init) globalInit = nullptr;
+    decltype(&curl_easy_init) easyInit = nullptr;
+    decltype(&curl_easy_cleanup) easyCleanup = nullptr;
+    decltype(&curl_easy_setopt) easySetopt = nullptr;
+    decltype(&curl_easy_perform) easyPerform = nullptr;
+    decltype(&curl_easy_getinfo) easyGetinfo = nullptr;
+    decltype(&curl_easy_strerror) easyStrerror = nullptr;
+    decltype(&curl_slist_append) slistAppend = nullptr;
+    decltype(&curl_slist_free_all) slistFreeAll = nullptr;
+};
+
+template <typename Function>
+bool FindCurlFunction(void* library, const char* name, Function& out) {
+    out = reinterpret_cast<Function>(::dlsym(library, name));
+    return out != nullptr;
+}
+
 // libcurl's global set-up is not thread-safe; requests start on several
-// threads over a run.
-bool EnsureCurlReady() {
+// threads over a run. Null when libcurl cannot be opened or set up; the
+// library stays loaded for the rest of the run.
+const SCurlApi* CurlApi() {
     static std::once_flag once;
+    static SCurlApi api;
     static bool ready = false;
-    std::call_once(once, [] { ready = curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK; });
-    return ready;
+    std::call_once(once, [] {
+        void* library = ::dlopen("libcurl.so.4", RTLD_NOW | RTLD_LOCAL);
+        if (!library) return;
+        SCurlApi found;
+        if (!FindCurlFunction(library, "curl_global_init", found.globalInit) ||
+            !FindCurlFunction(library, "curl_easy_init", found.easyInit) ||
+            !FindCurlFunction(library, "curl_easy_cleanup", found.easyCleanup) ||
+            !FindCurlFunction(library, "curl_easy_setopt", found.easySetopt) ||
+            !FindCurlFunction(library, "curl_easy_perform", found.easyPerform) ||
+            !FindCurlFunction(library, "curl_easy_getinfo", found.easyGetinfo) ||
+            !FindCurlFunction(library, "curl_easy_strerror", found.easyStrerror) ||
+            !FindCurlFunction(library, "curl_slist_append", found.slistAppend) ||
+            !FindCurlFunction(library, "curl_slist_free_all", found.slistFreeAll))
+            return;
+        if (found.globalInit(CURL_GLOBAL_DEFAULT) != CURLE_OK) return;
+        api = found;
+        ready = true;
+    });
+    return ready ? &api : nullptr;
 }
 
 struct SHttpTransfer {
@@ -67,10 +110,12 @@ bool HasHttpScheme(const std::string& url) {
 }
 
 struct SCurlDeleter {
-    void operator()(CURL* handle) const { curl_easy_cleanup(handle); }
+    const SCurlApi* api;
+    void operator()(CURL* handle) const { api->easyCleanup(handle); }
 };
 struct SHeaderListDeleter {
-    void operator()(curl_slist* list) const { curl_slist_free_all(list); }
+    const SCurlApi* api;
+    void operator()(curl_slist* list) const { api->slistFreeAll(list); }
 };
 
 }  // namespace
@@ -82,11 +127,12 @@ SHttpResult PerformHttpRequest(const SHttpRequest& request, const HttpBodySink& 
         result.error = "not an http or https address";
         return result;
     }
-    if (!EnsureCurlReady()) {
-        result.error = "libcurl could not be initialised";
+    const SCurlApi* api = CurlApi();
+    if (!api) {
+        result.error = "libcurl could not be loaded or initialised";
         return result;
     }
-    std::unique_ptr<CURL, SCurlDeleter> curl(curl_easy_init());
+    std::unique_ptr<CURL, SCurlDeleter> curl(api->easyInit(), SCurlDeleter{api});
     if (!curl) {
         result.error = "libcurl could not make a request";
         return result;
@@ -95,9 +141,9 @@ SHttpResult PerformHttpRequest(const SHttpRequest& request, const HttpBodySink& 
     SHttpTransfer transfer{&request, &sink, &cancelled};
     char errorText[CURL_ERROR_SIZE] = {};
 
-    std::unique_ptr<curl_slist, SHeaderListDeleter> headers;
+    std::unique_ptr<curl_slist, SHeaderListDeleter> headers(nullptr, SHeaderListDeleter{api});
     for (const std::string& line : request.headers) {
-        curl_slist* grown = curl_slist_append(headers.get(), line.c_str());
+        curl_slist* grown = api->slistAppend(headers.get(), line.c_str());
         if (!grown) {
             result.error = "out of memory";
             return result;
@@ -106,38 +152,38 @@ SHttpResult PerformHttpRequest(const SHttpRequest& request, const HttpBodySink& 
         headers.reset(grown);
     }
 
-    curl_easy_setopt(handle, CURLOPT_URL, request.url.c_str());
-    curl_easy_setopt(handle, CURLOPT_PROTOCOLS_STR, "http,https");
+    api->easySetopt(handle, CURLOPT_URL, request.url.c_str());
+    api->easySetopt(handle, CURLOPT_PROTOCOLS_STR, "http,https");
     // Redirects are followed as the system's own HTTP client follows them,
     // never to another kind of address.
-    curl_easy_setopt(handle, CURLOPT_FOLLOWLOCATION, 1L);
-    curl_easy_setopt(handle, CURLOPT_MAXREDIRS, 10L);
-    curl_easy_setopt(handle, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(handle, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(handle, CURLOPT_SSL_VERIFYPEER, 1L);
-    curl_easy_setopt(handle, CURLOPT_SSL_VERIFYHOST, 2L);
+    api->easySetopt(handle, CURLOPT_FOLLOWLOCATION, 1L);
+    api->easySetopt(handle, CURLOPT_MAXREDIRS, 10L);
+    api->easySetopt(handle, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    api->easySetopt(handle, CURLOPT_NOSIGNAL, 1L);
+    api->easySetopt(handle, CURLOPT_SSL_VERIFYPEER, 1L);
+    api->easySetopt(handle, CURLOPT_SSL_VERIFYHOST, 2L);
     if (const char* caFile = std::getenv("TOVAR_CA_FILE"); caFile && *caFile)
-        curl_easy_setopt(handle, CURLOPT_CAINFO, caFile);
-    curl_easy_setopt(handle, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(request.connectTimeoutMs));
-    curl_easy_setopt(handle, CURLOPT_LOW_SPEED_LIMIT, static_cast<long>(request.lowSpeedBytes));
-    curl_easy_setopt(handle, CURLOPT_LOW_SPEED_TIME, static_cast<long>(request.lowSpeedSeconds));
-    if (!request.userAgent.empty()) curl_easy_setopt(handle, CURLOPT_USERAGENT, request.userAgent.c_str());
-    if (headers) curl_easy_setopt(handle, CURLOPT_HTTPHEADER, headers.get());
+        api->easySetopt(handle, CURLOPT_CAINFO, caFile);
+    api->easySetopt(handle, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(request.connectTimeoutMs));
+    api->easySetopt(handle, CURLOPT_LOW_SPEED_LIMIT, static_cast<long>(request.lowSpeedBytes));
+    api->easySetopt(handle, CURLOPT_LOW_SPEED_TIME, static_cast<long>(request.lowSpeedSeconds));
+    if (!request.userAgent.empty()) api->easySetopt(handle, CURLOPT_USERAGENT, request.userAgent.c_str());
+    if (headers) api->easySetopt(handle, CURLOPT_HTTPHEADER, headers.get());
     if (request.post) {
-        curl_easy_setopt(handle, CURLOPT_POST, 1L);
-        curl_easy_setopt(handle, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request.postData.size()));
-        curl_easy_setopt(handle, CURLOPT_POSTFIELDS, request.postData.data());
+        api->easySetopt(handle, CURLOPT_POST, 1L);
+        api->easySetopt(handle, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request.postData.size()));
+        api->easySetopt(handle, CURLOPT_POSTFIELDS, request.postData.data());
     }
-    curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, &OnHttpBody);
-    curl_easy_setopt(handle, CURLOPT_WRITEDATA, &transfer);
-    curl_easy_setopt(handle, CURLOPT_NOPROGRESS, 0L);
-    curl_easy_setopt(handle, CURLOPT_XFERINFOFUNCTION, &OnHttpProgress);
-    curl_easy_setopt(handle, CURLOPT_XFERINFODATA, &transfer);
-    curl_easy_setopt(handle, CURLOPT_ERRORBUFFER, errorText);
+    api->easySetopt(handle, CURLOPT_WRITEFUNCTION, &OnHttpBody);
+    api->easySetopt(handle, CURLOPT_WRITEDATA, &transfer);
+    api->easySetopt(handle, CURLOPT_NOPROGRESS, 0L);
+    api->easySetopt(handle, CURLOPT_XFERINFOFUNCTION, &OnHttpProgress);
+    api->easySetopt(handle, CURLOPT_XFERINFODATA, &transfer);
+    api->easySetopt(handle, CURLOPT_ERRORBUFFER, errorText);
 
-    const CURLcode code = curl_easy_perform(handle);
+    const CURLcode code = api->easyPerform(handle);
     long status = 0;
-    if (curl_easy_getinfo(handle, CURLINFO_RESPONSE_CODE, &status) == CURLE_OK)
+    if (api->easyGetinfo(handle, CURLINFO_RESPONSE_CODE, &status) == CURLE_OK)
         result.status = static_cast<int32_t>(status);
     result.cancelled = transfer.stopped;
     result.truncated = transfer.truncated;
@@ -145,7 +191,7 @@ SHttpResult PerformHttpRequest(const SHttpRequest& request, const HttpBodySink& 
     if (!result.complete) {
         if (result.cancelled) result.error = "cancelled";
         else if (result.truncated) result.error = "response larger than the limit";
-        else result.error = errorText[0] ? errorText : curl_easy_strerror(code);
+        else result.error = errorText[0] ? errorText : api->easyStrerror(code);
     }
     return result;
 }
