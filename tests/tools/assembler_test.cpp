@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "ain_test_helpers.h"
+#include "support/temp_dir.h"
 #include "tools/ain/asm_lexer.h"
 #include "tools/ain/type_syntax.h"
 #include "vm/ain_file.h"
@@ -83,6 +84,154 @@ TEST(Assembler, BadInputFailsWithTheLineAndTheReason) {
         EXPECT_EQ(error.line, c.line);
         EXPECT_EQ(error.message, c.message);
         EXPECT_EQ(error.ToString(), "line " + std::to_string(c.line) + ": " + c.message);
+        EXPECT_TRUE(file.empty());
+    }
+}
+
+// ------------------------------------------------------------- includes
+
+// "$D" stands for the fixture folder.
+std::string InFolder(std::string text, const std::string& folder) {
+    for (size_t at = text.find("$D"); at != std::string::npos; at = text.find("$D", at + folder.size()))
+        text.replace(at, 2, folder);
+    return text;
+}
+
+TEST(Assembler, IncludesReadTheFilesInPlace) {
+    struct Case {
+        const char* name;
+        // Paths below the folder and their texts; game.asm is assembled.
+        std::vector<std::pair<std::string, std::string>> files;
+        std::string sameAs;  // the source the includes amount to; empty: the system library and main
+        std::vector<std::string> included;
+        int codePage = 0;
+    };
+    const std::string exitLibrary = "library system\n    function void Exit(int code)\nend\n";
+    const std::string callsExit = "function void main()\n    Push 0\n    CallHll system.Exit, 0\nend\n";
+    const Case cases[] = {
+        {"a path from the including file's folder",
+         {{"game.asm", ".include \"lib/system.inc.asm\"\n" + callsExit}, {"lib/system.inc.asm", exitLibrary}},
+         "",
+         {"$D/lib/system.inc.asm"}},
+        // b.inc.asm beside game.asm would not assemble: the nested include
+        // must take lib/b.inc.asm.
+        {"a nested include from the nested file's folder",
+         {{"game.asm", "string \"first\"\n.include \"lib/a.inc.asm\"\n" + callsExit},
+          {"lib/a.inc.asm", ".include \"b.inc.asm\"\nstring \"after b\"\n"},
+          {"lib/b.inc.asm", exitLibrary},
+          {"b.inc.asm", "frobnicate\n"}},
+         "string \"first\"\n" + exitLibrary + "string \"after b\"\n" + callsExit,
+         {"$D/lib/a.inc.asm", "$D/lib/b.inc.asm"}},
+        {"one file by two ways is no cycle, and is listed once",
+         {{"game.asm", ".include \"a.inc.asm\"\n.include \"lib/b.inc.asm\"\n"},
+          {"a.inc.asm", ".include \"s.inc.asm\"\n"},
+          {"lib/b.inc.asm", ".include \"../s.inc.asm\"\n"},
+          {"s.inc.asm", "string \"shared\"\n"}},
+         "string \"shared\"\nstring \"shared\"\n",
+         {"$D/a.inc.asm", "$D/s.inc.asm", "$D/lib/b.inc.asm"}},
+        {"part of a block, with an absolute path",
+         {{"game.asm", "library system\n.include \"$D/functions.inc.asm\"\nend\n" + callsExit},
+          {"functions.inc.asm", "    function void Exit(int code)  ; the only one\n"}},
+         "",
+         {"$D/functions.inc.asm"}},
+        {"a file name outside ASCII while the text is converted",
+         {{"game.asm", ".include \"库.inc.asm\"\n"}, {"库.inc.asm", "string \"库\"\n"}},
+         "string \"库\"\n",
+         {"$D/库.inc.asm"},
+         936},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        testsupport::CTempDir dir;
+        for (const auto& [path, text] : c.files) dir.WriteFile(path, InFolder(text, dir.NativePath()));
+        aintools::SAssembleOptions options;
+        options.codePage = c.codePage;
+        options.sourcePath = dir.Native("game.asm");
+        std::vector<uint8_t> file;
+        SAssembleError error;
+        std::vector<std::string> included;
+        ASSERT_TRUE(Assemble(dir.ReadFile("game.asm"), file, error, options, &included)) << error.ToString();
+        std::vector<std::string> expectedIncluded;
+        for (const std::string& path : c.included) expectedIncluded.push_back(InFolder(path, dir.NativePath()));
+        EXPECT_EQ(included, expectedIncluded);
+        EXPECT_EQ(file, AssembleOrFail(c.sameAs.empty() ? exitLibrary + callsExit : c.sameAs, c.codePage));
+    }
+}
+
+TEST(Assembler, IncludeFailuresNameTheFileAndLine) {
+    struct Case {
+        const char* name;
+        std::vector<std::pair<std::string, std::string>> files;  // game.asm is assembled
+        const char* file;                                        // the one blamed, below the folder
+        int line;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"a missing file",
+         {{"game.asm", "string \"a\"\n\n.include \"nowhere.asm\"\n"}},
+         "game.asm",
+         3,
+         "cannot read included file '$D/nowhere.asm'"},
+        {"a missing file in an included one",
+         {{"game.asm", ".include \"lib/a.inc.asm\"\n"}, {"lib/a.inc.asm", "\n.include \"gone.inc.asm\"\n"}},
+         "lib/a.inc.asm",
+         2,
+         "cannot read included file '$D/lib/gone.inc.asm'"},
+        {"a folder", {{"game.asm", ".include \"lib\"\n"}, {"lib/x.asm", ""}}, "game.asm", 1,
+         "cannot read included file '$D/lib'"},
+        {"a file including itself", {{"game.asm", "\n.include \"./game.asm\"\n"}}, "game.asm", 2,
+         "include cycle: '$D/game.asm' is already being included"},
+        {"a cycle through two files",
+         {{"game.asm", ".include \"a.inc.asm\"\n"},
+          {"a.inc.asm", ".include \"lib/b.inc.asm\"\n"},
+          {"lib/b.inc.asm", "string \"b\"\n.include \"../a.inc.asm\"\n"}},
+         "lib/b.inc.asm",
+         2,
+         "include cycle: '$D/a.inc.asm' is already being included"},
+        {"no string", {{"game.asm", ".include lib.asm\n"}}, "game.asm", 1,
+         "expected the file to include as a string"},
+        {"more after the path", {{"game.asm", ".include \"a.asm\" 2\n"}, {"a.asm", ""}}, "game.asm", 1,
+         "unexpected '2'"},
+        // Errors in an included file's text, found while parsing, while
+        // tokenizing and while resolving, and one in the including file after
+        // the include, whose lines do not count the included ones.
+        {"a statement in an included file",
+         {{"game.asm", "\n.include \"lib/a.inc.asm\"\n"}, {"lib/a.inc.asm", "string \"a\"\n\nfrobnicate 1\n"}},
+         "lib/a.inc.asm",
+         3,
+         "unknown statement 'frobnicate'"},
+        {"a token in an included file",
+         {{"game.asm", ".include \"a.inc.asm\"\n"}, {"a.inc.asm", "\nstring \"open\n"}},
+         "a.inc.asm",
+         2,
+         "unterminated string"},
+        {"a label in an included function",
+         {{"game.asm", ".include \"a.inc.asm\"\nfunction void main()\nend\n"},
+          {"a.inc.asm", "function void f()\n    Jump nowhere\nend\n"}},
+         "a.inc.asm",
+         2,
+         "undefined label 'nowhere'"},
+        {"the including file after the include",
+         {{"game.asm", ".include \"a.inc.asm\"\nfunction void main()\n    Jump nowhere\nend\n"},
+          {"a.inc.asm", "string \"1\"\nstring \"2\"\nstring \"3\"\n"}},
+         "game.asm",
+         3,
+         "undefined label 'nowhere'"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        testsupport::CTempDir dir;
+        for (const auto& [path, text] : c.files) dir.WriteFile(path, text);
+        aintools::SAssembleOptions options;
+        options.sourcePath = dir.Native("game.asm");
+        std::vector<uint8_t> file;
+        SAssembleError error;
+        EXPECT_FALSE(Assemble(dir.ReadFile("game.asm"), file, error, options));
+        const std::string message = InFolder(c.message, dir.NativePath());
+        EXPECT_EQ(error.file, dir.Native(c.file));
+        EXPECT_EQ(error.line, c.line);
+        EXPECT_EQ(error.message, message);
+        EXPECT_EQ(error.ToString(), dir.Native(c.file) + ":" + std::to_string(c.line) + ": " + message);
         EXPECT_TRUE(file.empty());
     }
 }

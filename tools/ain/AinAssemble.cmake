@@ -5,6 +5,8 @@
 # Names and strings are converted from UTF-8 to code page 936 (the runtime's
 # default) unless CODEPAGE names another; CODEPAGE 0 keeps the source bytes.
 # The target is part of the default build; other targets may depend on it.
+# The files the source includes are found by the assembler, which lists them
+# in a depfile: editing one assembles the source again.
 function(tovar_assemble_ain target)
   cmake_parse_arguments(A "" "SOURCE;OUTPUT;CODEPAGE" "" ${ARGN})
   if(NOT A_SOURCE OR NOT A_OUTPUT)
@@ -19,8 +21,9 @@ function(tovar_assemble_ain target)
   add_custom_command(
     OUTPUT "${output}"
     COMMAND ${CMAKE_COMMAND} -E make_directory "${output_dir}"
-    COMMAND ainasm --codepage ${A_CODEPAGE} "${source}" "${output}"
+    COMMAND ainasm --codepage ${A_CODEPAGE} --depfile "${output}.d" "${source}" "${output}"
     DEPENDS ainasm "${source}"
+    DEPFILE "${output}.d"
     COMMENT "Assembling ${A_SOURCE}"
     VERBATIM)
   add_custom_target(${target} ALL DEPENDS "${output}")

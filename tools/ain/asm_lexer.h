@@ -22,6 +22,7 @@ struct SToken {
     int64_t number = 0;    // Number
     float floatValue = 0;  // Float
     int line = 0;
+    int file = 0;  // which source file: 0 the one assembled, then included ones as first read
 };
 
 struct SLexError {

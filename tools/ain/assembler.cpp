@@ -1,8 +1,13 @@
 #include "tools/ain/assembler.h"
 
+#include <algorithm>
 #include <bit>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <optional>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "tools/ain/ain_builder.h"
 #include "tools/ain/asm_lexer.h"
@@ -30,11 +35,22 @@ constexpr std::string_view kRequiredFunctions[][2] = {
 
 constexpr int32_t kMarkerSize = 6;  // FunctionEntry / FunctionEnd with their operand
 
+// Where something was written: a source file (as numbered in SToken::file)
+// and a line in it; line 0 blames no line.
+struct SSourcePlace {
+    int file = 0;
+    int line = 0;
+};
+
+SSourcePlace PlaceOf(const SToken& token) {
+    return {token.file, token.line};
+}
+
 // An operand as written; what it means depends on the operand kind.
 struct SOperand {
     enum class EKind { Int, Float, Name, Quoted, Signature, Pair };
     EKind kind = EKind::Int;
-    int line = 0;
+    SSourcePlace place;
     int64_t number = 0;
     float floatValue = 0;
     bool hex = false;
@@ -46,7 +62,7 @@ struct SOperand {
 };
 
 struct SInstruction {
-    int line = 0;
+    SSourcePlace place;
     const SOpcodeInfo* info = nullptr;  // null: raw bytes
     std::vector<SOperand> operands;
     std::vector<uint8_t> raw;
@@ -54,7 +70,7 @@ struct SInstruction {
 
 struct SSwitchDecl {
     std::string name;
-    int line = 0;
+    SSourcePlace place;
     int owner = -1;  // function whose labels the addresses name
     int32_t kind = kSwitchInt;
     std::optional<SOperand> defaultTarget;
@@ -62,7 +78,7 @@ struct SSwitchDecl {
 };
 
 struct SFunctionDecl {
-    int line = 0;
+    SSourcePlace place;
     SFunctionRecord record;
     std::string signature;
     std::vector<SInstruction> body;
@@ -91,35 +107,129 @@ std::string Describe(const SToken& token) {
 
 class CAssembler {
 public:
-    CAssembler(int codePage, SAssembleError& error) : m_codePage(codePage), m_error(error) {}
+    CAssembler(int codePage, const std::string& sourcePath, SAssembleError& error)
+        : m_codePage(codePage), m_error(error), m_files{sourcePath} {
+        if (!sourcePath.empty()) m_including.push_back(IncludeKey(sourcePath));
+    }
 
     bool Run(std::string_view source, std::vector<uint8_t>& file) {
         std::vector<SToken> tokens;
-        if (!Lex(source, tokens)) return false;
+        if (!ReadSource(source, 0, tokens)) return false;
+        SToken end;
+        end.kind = ETokenKind::End;
+        end.line = tokens.empty() ? 1 : tokens.back().line;
+        tokens.push_back(std::move(end));
         PreScan(tokens);
         if (!ParseUnit(tokens)) return false;
         if (!AddRequiredFunctions()) return false;
         if (!Resolve()) return false;
         file = m_builder.Build();
-        if (file.empty()) return Fail(0, "compression failed");
+        if (file.empty()) return Fail({}, "compression failed");
         return true;
     }
+
+    const std::vector<std::string>& IncludedFiles() const { return m_includedFiles; }
 
 private:
     // ---------------------------------------------------------------- helpers
 
-    bool Fail(int line, std::string message) {
-        m_error.line = line;
+    bool Fail(SSourcePlace place, std::string message) {
+        m_error.file = m_files[static_cast<size_t>(place.file)];
+        m_error.line = place.line;
         m_error.message = std::move(message);
         return false;
     }
 
-    bool FailAt(const SToken& token, std::string message) { return Fail(token.line, std::move(message)); }
+    bool FailAt(const SToken& token, std::string message) { return Fail(PlaceOf(token), std::move(message)); }
 
     bool Lex(std::string_view source, std::vector<SToken>& tokens) {
         SLexError lexError;
         if (Tokenize(source, m_codePage, tokens, lexError)) return true;
-        return Fail(lexError.line, lexError.message);
+        return Fail({0, lexError.line}, lexError.message);
+    }
+
+    // ------------------------------------------------------------- includes
+
+    // The tokens of one source file appended to `out`, without the final End
+    // token, each `.include "path"` line replaced by the included file's
+    // tokens. Each token keeps the file and line it was written at.
+    bool ReadSource(std::string_view text, int fileIndex, std::vector<SToken>& out) {
+        std::vector<SToken> tokens;
+        SLexError lexError;
+        if (!Tokenize(text, m_codePage, tokens, lexError)) return Fail({fileIndex, lexError.line}, lexError.message);
+        tokens.pop_back();  // End; a Newline stands before it
+        for (SToken& t : tokens) t.file = fileIndex;
+        bool lineStart = true;
+        for (size_t i = 0; i < tokens.size(); ++i) {
+            const bool atStart = lineStart;
+            lineStart = tokens[i].kind == ETokenKind::Newline;
+            const bool include = atStart && tokens[i].kind == ETokenKind::Punct && tokens[i].text == "." &&
+                                 i + 1 < tokens.size() && tokens[i + 1].kind == ETokenKind::Name &&
+                                 tokens[i + 1].text == "include";
+            if (!include) {
+                out.push_back(std::move(tokens[i]));
+                continue;
+            }
+            // The list ends in a Newline, so a token follows "include", and
+            // one follows a string.
+            const SToken& path = tokens[i + 2];
+            if (path.kind != ETokenKind::String) return FailAt(path, "expected the file to include as a string");
+            const SToken& after = tokens[i + 3];
+            if (after.kind != ETokenKind::Newline) return FailAt(after, "unexpected " + Describe(after));
+            if (!Include(WrittenPath(text, path), path, out)) return false;
+            i += 2;  // the line's Newline is kept
+        }
+        return true;
+    }
+
+    // The path as written in the source: string texts are converted to the
+    // code page, while a file name must stay as the system spells it.
+    std::string WrittenPath(std::string_view text, const SToken& path) const {
+        if (m_codePage == 0) return path.text;
+        size_t start = 0;
+        for (int line = 1; line < path.line && start != std::string_view::npos; ++line) {
+            start = text.find('\n', start);
+            if (start != std::string_view::npos) ++start;
+        }
+        if (start == std::string_view::npos) return path.text;
+        std::vector<SToken> tokens;
+        SLexError lexError;
+        const size_t end = text.find('\n', start);
+        const std::string_view line =
+            text.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start);
+        if (!Tokenize(line, 0, tokens, lexError) || tokens.size() < 3 || tokens[2].kind != ETokenKind::String)
+            return path.text;
+        return tokens[2].text;
+    }
+
+    static std::filesystem::path IncludeKey(const std::filesystem::path& path) {
+        std::error_code ec;
+        std::filesystem::path key = std::filesystem::weakly_canonical(path, ec);
+        if (ec) key = std::filesystem::absolute(path, ec).lexically_normal();
+        return key;
+    }
+
+    bool Include(const std::string& written, const SToken& at, std::vector<SToken>& out) {
+        namespace fs = std::filesystem;
+        const fs::path including(m_files[static_cast<size_t>(at.file)]);
+        const fs::path resolved = (including.parent_path() / fs::path(written)).lexically_normal();
+        const fs::path key = IncludeKey(resolved);
+        if (std::find(m_including.begin(), m_including.end(), key) != m_including.end())
+            return FailAt(at, "include cycle: '" + resolved.string() + "' is already being included");
+        std::error_code ec;
+        std::ifstream in;
+        if (fs::is_regular_file(resolved, ec)) in.open(resolved, std::ios::binary);
+        if (!in.is_open()) return FailAt(at, "cannot read included file '" + resolved.string() + "'");
+        const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+        if (in.bad()) return FailAt(at, "cannot read included file '" + resolved.string() + "'");
+
+        const auto fileIndex = static_cast<int>(m_files.size());
+        m_files.push_back(resolved.string());
+        if (m_includedKeys.insert(key.string()).second) m_includedFiles.push_back(resolved.string());
+        m_including.push_back(key);
+        const bool read = ReadSource(text, fileIndex, out);
+        m_including.pop_back();
+        return read;
     }
 
     bool ExpectLineEnd() {
@@ -441,7 +551,7 @@ private:
         SVariableRecord variable;
         int32_t group = -1;
         if (!ParseVariable(variable, false, &group)) return false;
-        if (variable.hasInitialValue) return Fail(m_cursor->Line(), "globals take no initial value");
+        if (variable.hasInitialValue) return Fail(PlaceOf(m_cursor->Peek()), "globals take no initial value");
         SGlobalRecord global;
         global.name = std::move(variable.name);
         global.secondName = std::move(variable.secondName);
@@ -483,10 +593,10 @@ private:
 
     bool ParseSwitch(int owner) {
         SSwitchDecl decl;
-        decl.line = m_cursor->Line();
+        decl.place = PlaceOf(m_cursor->Peek());
         decl.owner = owner;
         if (!ReadName(decl.name, "a switch table name")) return false;
-        if (m_switchIndex.contains(decl.name)) return Fail(decl.line, "switch table '" + decl.name + "' repeated");
+        if (m_switchIndex.contains(decl.name)) return Fail(decl.place, "switch table '" + decl.name + "' repeated");
         if (m_cursor->AcceptWord("int")) {
             decl.kind = kSwitchInt;
         } else if (m_cursor->AcceptWord("string")) {
@@ -519,7 +629,7 @@ private:
 
     bool ParseFunction() {
         SFunctionDecl decl;
-        decl.line = m_cursor->Line();
+        decl.place = PlaceOf(m_cursor->Peek());
         SFunctionRecord& record = decl.record;
         if (!ReadType(record.returnType) || !ReadName(record.name, "a function name") ||
             !ParseParameters(record.variables, record.parameterCount))
@@ -535,7 +645,7 @@ private:
             if (m_cursor->Peek().kind == ETokenKind::End) break;
             if (!ParseBodyLine(decl, number)) return false;
         }
-        if (!m_cursor->AcceptWord("end")) return Fail(decl.line, "function '" + record.name + "' without 'end'");
+        if (!m_cursor->AcceptWord("end")) return Fail(decl.place, "function '" + record.name + "' without 'end'");
         m_codeSize += kMarkerSize;
         m_functions.push_back(std::move(decl));
         return ExpectLineEnd();
@@ -563,7 +673,7 @@ private:
             return ParseSwitch(number);
         }
         SInstruction instruction;
-        instruction.line = head.line;
+        instruction.place = PlaceOf(head);
         if (m_cursor->AcceptPunct('.')) {
             if (!ParseRawDirective(instruction)) return false;
         } else {
@@ -625,7 +735,7 @@ private:
     // Number, float, name, "quoted", name(types) or library.function.
     bool ParseOperand(SOperand& operand) {
         const SToken& t = m_cursor->Peek();
-        operand.line = t.line;
+        operand.place = PlaceOf(t);
         switch (t.kind) {
             case ETokenKind::Number:
                 operand.kind = SOperand::EKind::Int;
@@ -716,7 +826,7 @@ private:
             SFunctionDecl& f = m_functions[i];
             const auto number = static_cast<int32_t>(i);
             m_builder.Emit(vant3vm::EOpcode::FunctionEntry, {number});
-            if (m_builder.GetCodeSize() != f.record.address) return Fail(f.line, "internal layout error");
+            if (m_builder.GetCodeSize() != f.record.address) return Fail(f.place, "internal layout error");
             m_labels = &f.labels;
             for (const SInstruction& instruction : f.body) {
                 if (!EmitInstruction(instruction)) return false;
@@ -758,7 +868,7 @@ private:
             const EOperandKind kind = info.operands[k];
             if (operand.kind == SOperand::EKind::Pair) {
                 if (kind != EOperandKind::Library)
-                    return Fail(operand.line, "'library.function' fits only a library operand");
+                    return Fail(operand.place, "'library.function' fits only a library operand");
                 int32_t library = 0;
                 int32_t function = 0;
                 if (!ResolveLibraryPair(operand, library, function)) return false;
@@ -772,7 +882,7 @@ private:
             words.push_back(value);
             ++k;
         }
-        if (!m_builder.Emit(info.number, words)) return Fail(instruction.line, "internal operand count error");
+        if (!m_builder.Emit(info.number, words)) return Fail(instruction.place, "internal operand count error");
         return true;
     }
 
@@ -844,7 +954,7 @@ private:
     }
 
     bool ResolveNumber(const SOperand& operand, int32_t& value) {
-        if (operand.kind != SOperand::EKind::Int) return Fail(operand.line, "expected a number");
+        if (operand.kind != SOperand::EKind::Int) return Fail(operand.place, "expected a number");
         value = static_cast<int32_t>(static_cast<uint32_t>(operand.number));
         return true;
     }
@@ -853,27 +963,27 @@ private:
     bool ResolveNamed(const SOperand& operand, const char* what, Lookup lookup, int32_t& value) {
         if (operand.kind == SOperand::EKind::Int) return ResolveNumber(operand, value);
         if (operand.kind != SOperand::EKind::Name && operand.kind != SOperand::EKind::Quoted)
-            return Fail(operand.line, std::string("expected a ") + what + " name or number");
+            return Fail(operand.place, std::string("expected a ") + what + " name or number");
         value = lookup(operand.text);
-        if (value < 0) return Fail(operand.line, std::string("undefined ") + what + " '" + operand.text + "'");
+        if (value < 0) return Fail(operand.place, std::string("undefined ") + what + " '" + operand.text + "'");
         return true;
     }
 
     bool ResolveString(const SOperand& operand, int32_t& value) {
         if (operand.kind == SOperand::EKind::Quoted) {
             if (operand.text.find('\0') != std::string::npos)
-                return Fail(operand.line, "a zero byte can only stand in a message");
+                return Fail(operand.place, "a zero byte can only stand in a message");
             value = m_builder.InternString(operand.text);
             return true;
         }
-        if (operand.kind != SOperand::EKind::Int) return Fail(operand.line, "expected a string literal or number");
+        if (operand.kind != SOperand::EKind::Int) return Fail(operand.place, "expected a string literal or number");
         return ResolveNumber(operand, value);
     }
 
     bool ResolveAddress(const SOperand& operand, int32_t& value) {
         if (operand.kind == SOperand::EKind::Int) return ResolveNumber(operand, value);
         if (operand.kind != SOperand::EKind::Name && operand.kind != SOperand::EKind::Quoted)
-            return Fail(operand.line, "expected a label or code offset");
+            return Fail(operand.place, "expected a label or code offset");
         if (m_labels) {
             const auto it = m_labels->find(operand.text);
             if (it != m_labels->end()) {
@@ -881,7 +991,7 @@ private:
                 return true;
             }
         }
-        return Fail(operand.line, "undefined label '" + operand.text + "'");
+        return Fail(operand.place, "undefined label '" + operand.text + "'");
     }
 
     bool ResolveFunction(const SOperand& operand, int32_t& value) {
@@ -897,11 +1007,11 @@ private:
             const auto it = m_functionsByName.find(operand.text);
             if (it != m_functionsByName.end()) matches = &it->second;
         } else {
-            return Fail(operand.line, "expected a function name, signature or number");
+            return Fail(operand.place, "expected a function name, signature or number");
         }
-        if (!matches) return Fail(operand.line, "undefined function '" + shown + "'");
+        if (!matches) return Fail(operand.place, "undefined function '" + shown + "'");
         if (matches->size() > 1) {
-            return Fail(operand.line, "function '" + shown + "' is ambiguous; " +
+            return Fail(operand.place, "function '" + shown + "' is ambiguous; " +
                                           (operand.kind == SOperand::EKind::Signature ? "use its number"
                                                                                       : "write its signature"));
         }
@@ -920,11 +1030,11 @@ private:
 
     bool ResolveLibraryPair(const SOperand& operand, int32_t& library, int32_t& function) {
         const auto it = m_librariesByName.find(operand.text);
-        if (it == m_librariesByName.end()) return Fail(operand.line, "undefined library '" + operand.text + "'");
+        if (it == m_librariesByName.end()) return Fail(operand.place, "undefined library '" + operand.text + "'");
         library = it->second;
         function = FindLibraryFunction(library, operand.second);
         if (function < 0) {
-            return Fail(operand.line,
+            return Fail(operand.place,
                         "undefined library function '" + operand.text + "." + operand.second + "'");
         }
         return true;
@@ -932,6 +1042,12 @@ private:
 
     int m_codePage;
     SAssembleError& m_error;
+    // Source file names by number: the assembled one (its path, maybe
+    // empty), then each file as it is included.
+    std::vector<std::string> m_files;
+    std::vector<std::filesystem::path> m_including;  // the files now being read, outermost first
+    std::unordered_set<std::string> m_includedKeys;
+    std::vector<std::string> m_includedFiles;
     CAinBuilder m_builder;
     CTypeNames m_types;
     CTokenCursor* m_cursor = nullptr;
@@ -953,15 +1069,18 @@ private:
 }  // namespace
 
 std::string SAssembleError::ToString() const {
-    return line > 0 ? "line " + std::to_string(line) + ": " + message : message;
+    if (file.empty()) return line > 0 ? "line " + std::to_string(line) + ": " + message : message;
+    return line > 0 ? file + ":" + std::to_string(line) + ": " + message : file + ": " + message;
 }
 
 bool Assemble(std::string_view source, std::vector<uint8_t>& file, SAssembleError& error,
-              const SAssembleOptions& options) {
+              const SAssembleOptions& options, std::vector<std::string>* includedFiles) {
     error = SAssembleError{};
     file.clear();
-    CAssembler assembler(options.codePage, error);
-    return assembler.Run(source, file);
+    CAssembler assembler(options.codePage, options.sourcePath, error);
+    const bool assembled = assembler.Run(source, file);
+    if (includedFiles) *includedFiles = assembler.IncludedFiles();
+    return assembled;
 }
 
 }  // namespace aintools
