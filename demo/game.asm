@@ -14,38 +14,7 @@ global array<string> words
 global array<string> found
 global string line
 
-library system
-    function bool ResumeSave(string tag, string name, ref int result)
-    function void ResumeLoad(string tag, string name)
-    function void PumpUntilInput()
-    function void PumpMessages()
-    function void Exit(int code)
-    function void Restart()
-    function bool IsDebugMode()
-    function bool ResumeWriteComment(string tag, string name, ref array<string> comments)
-    function bool ResumeReadComment(string tag, string name, ref array<string> comments)
-    function bool SerializeSave(string tag, string file, string groupName, ref int count)
-    function bool SerializeLoad(string tag, string file, string groupName, ref int count)
-    function bool SerializeWriteRecord(string tag, string file, string text)
-    function bool SerializeReadRecord(string tag, string file, ref string text)
-    function bool SerializeSaveStructArray(string file, ref array<int> items, bool useSaveStore)
-    function bool SerializeLoadStructArray(string file, ref array<int> items, bool useSaveStore)
-    function bool SerializeWriteStructRecord(string file, string text, bool useSaveStore)
-    function bool SerializeReadStructRecord(string file, ref string text, bool useSaveStore)
-    function bool FileExists(string name)
-    function bool FileDelete(string name)
-    function bool FileCopy(string destination, string source)
-    function bool FileBackup(string folder, string name)
-    function void Sleep(int milliseconds)
-    function string DebugOutput(string text)
-    function string DebugOutputLine(string text)
-    function string Error(string text)
-    function int ErrorOkCancel(string text)
-    function string ReportError(string text)
-    function void OpenWeb(string url)
-    function string GetSaveFolder()
-    function string GetGameName()
-end
+.include "../tools/ain/include/system_library.inc.asm"
 
 library MurrinSoundEngine
     function void SetBackgroundSound(bool on)
@@ -70,44 +39,7 @@ library MurrinSoundEngine
     function bool Fade(int ch, int time, float volume, bool stop, int curve)
 end
 
-library String
-    function int ToInt(ref string self)
-    function float ToFloat(ref string self)
-    function int Length(ref string self)
-    function int LengthByte(ref string self)
-    function bool Empty(ref string self)
-    function void PushBack(ref string self, int code)
-    function void PopBack(ref string self)
-    function void Erase(ref string self, int i, int n)
-    function void Insert(ref string self, int i, string text)
-    function int Find(ref string self, string text)
-    function int FindLast(ref string self, string text)
-    function bool Contains(ref string self, string text)
-    function bool StartsWith(ref string self, string text)
-    function bool EndsWith(ref string self, string text)
-    function bool RegexSearch(ref string self, string pattern)
-    function bool RegexSearchGroups(ref string self, ref array<string> groups, string pattern)
-    function bool RegexSearchAll(ref string self, ref array<string> matches, string pattern)
-    function bool RegexMatch(ref string self, string pattern)
-    function bool RegexMatchGroups(ref string self, ref array<string> groups, string pattern)
-    function string Replace(ref string self, string from, string to)
-    function string RegexReplace(ref string self, string pattern, string format)
-    function string SubstringFrom(ref string self, int i)
-    function string Substring(ref string self, int i, int n)
-    function string PadLeft(ref string self, int width)
-    function string PadLeftWith(ref string self, int width, int code)
-    function string PadRight(ref string self, int width)
-    function string PadRightWith(ref string self, int width, int code)
-    function string ToLower(ref string self)
-    function string ToUpper(ref string self)
-    function string Trim(ref string self)
-    function string TrimChars(ref string self, string characters)
-    function string TrimLeft(ref string self)
-    function string TrimLeftChars(ref string self, string characters)
-    function string TrimRight(ref string self)
-    function string TrimRightChars(ref string self, string characters)
-    function array<string> Split(ref string self, string separators, int flags)
-end
+.include "../tools/ain/include/string_library.inc.asm"
 
 library Array
     function void Alloc(ref array<int>, int)

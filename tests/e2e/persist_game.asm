@@ -8,33 +8,7 @@ message "the first message"
 message "the second message"
 global int value
 
-library system
-    function bool ResumeSave(string tag, string name, ref int result)
-    function void ResumeLoad(string tag, string name)
-    function void PumpUntilInput()
-    function void PumpMessages()
-    function void Exit(int code)
-    function void Restart()
-    function bool IsDebugMode()
-    function bool ResumeWriteComment(string tag, string name, ref array<string> comments)
-    function bool ResumeReadComment(string tag, string name, ref array<string> comments)
-    function bool SerializeSave(string tag, string file, string groupName, ref int count)
-    function bool SerializeLoad(string tag, string file, string groupName, ref int count)
-    function bool SerializeWriteRecord(string tag, string file, string text)
-    function bool SerializeReadRecord(string tag, string file, ref string text)
-    function bool SerializeSaveStructArray(string file, ref array<int> items, bool useSaveStore)
-    function bool SerializeLoadStructArray(string file, ref array<int> items, bool useSaveStore)
-    function bool SerializeWriteStructRecord(string file, string text, bool useSaveStore)
-    function bool SerializeReadStructRecord(string file, ref string text, bool useSaveStore)
-    function bool FileExists(string name)
-    function bool FileDelete(string name)
-    function bool FileCopy(string destination, string source)
-    function bool FileBackup(string folder, string name)
-    function void Sleep(int milliseconds)
-    function string DebugOutput(string text)
-    function string DebugOutputLine(string text)
-    function string Error(string text)
-end
+.include "../../tools/ain/include/system_library.inc.asm"
 library CommonSystemData
     function bool Load()
     function bool SetInt(string name, int value)
