@@ -3,6 +3,11 @@
 // draw, for the sprite pixel keys 0x0 (opaque), 0x9 (type 1 with texture
 // alpha), 0x24 (multiply colour and alpha), 0x140 (mask and clip) and 0x80
 // (YUV), beside the device's plain textured program over the same quads.
+// Every layer shows its picture 1:1, so pixel centres fall on texel centres
+// and point sampling gives the very picture that linear filtering gives:
+// key 0xC (alpha 128 over a picture with alpha, the sprite engine's
+// cross-faded full-screen layer) is drawn both ways to show what the
+// filter costs.
 // Each frame ends with a read-back, so that the rasteriser has finished it;
 // the rasteriser's threads do the work, so the rates are of real time.
 #include <benchmark/benchmark.h>
@@ -96,7 +101,9 @@ void SetPixelCounters(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * pixels);
 }
 
-void DrawSpriteLayers(benchmark::State& state, const graphengined3d11::SSpriteShaderParam& param) {
+// filter: the picture's sampling, 1 linear (as made) or 0 point.
+void DrawSpriteLayers(benchmark::State& state, const graphengined3d11::SSpriteShaderParam& param,
+                      int32_t filter = 1) {
     CSpriteBenchScene scene;
     const int32_t mode = graphengined3d11::SpriteBlendMode(param.BlendType, param.UseTextureAlpha,
                                                            param.MultiplyColor, param.UseMask);
@@ -104,6 +111,21 @@ void DrawSpriteLayers(benchmark::State& state, const graphengined3d11::SSpriteSh
         !scene.engine->SetBlendMode(mode)) {
         state.SkipWithError("no sprite set-up");
         return;
+    }
+    if (filter != 1) {
+        // The rate is of the same picture only when the frames are equal;
+        // the frames of the loop pile up on each other, these two start
+        // from a cleared target.
+        if (!scene.engine->Clear(0, 1.0f) || !scene.Frame()) {
+            state.SkipWithError("draw failed");
+            return;
+        }
+        const std::vector<uint8_t> linear = scene.readBack;
+        if (!scene.picture->SetToStage(0, filter, 0, true) || !scene.engine->Clear(0, 1.0f) || !scene.Frame() ||
+            scene.readBack != linear) {
+            state.SkipWithError("the frame differs from the linearly filtered one");
+            return;
+        }
     }
     for (auto _ : state)
         if (!scene.Frame()) {
@@ -117,7 +139,8 @@ graphengined3d11::SSpriteShaderParam SpriteBenchParam(uint32_t key) {
     graphengined3d11::SSpriteShaderParam p;
     p.BlendType = static_cast<int32_t>(key & 3);
     p.UseTextureAlpha = (key & 0x8) != 0;
-    if (key & 0x24) p.MultiplyColor = 0x80C0A080;
+    if (key & 0x4) p.MultiplyColor = (p.MultiplyColor & 0x00FFFFFF) | 0x80000000;
+    if (key & 0x20) p.MultiplyColor = (p.MultiplyColor & 0xFF000000) | 0x00C0A080;
     p.YuvTexture = (key & 0x80) != 0;
     p.UseMask = (key & 0x40) != 0;
     p.UseClip = (key & 0x100) != 0;
@@ -133,11 +156,15 @@ void BM_SpriteKey0x9(benchmark::State& state) { DrawSpriteLayers(state, SpriteBe
 void BM_SpriteKey0x24(benchmark::State& state) { DrawSpriteLayers(state, SpriteBenchParam(0x24)); }
 void BM_SpriteKey0x140(benchmark::State& state) { DrawSpriteLayers(state, SpriteBenchParam(0x140)); }
 void BM_SpriteKey0x80(benchmark::State& state) { DrawSpriteLayers(state, SpriteBenchParam(0x80)); }
+void BM_SpriteKey0xCLinear(benchmark::State& state) { DrawSpriteLayers(state, SpriteBenchParam(0xC), 1); }
+void BM_SpriteKey0xCPoint(benchmark::State& state) { DrawSpriteLayers(state, SpriteBenchParam(0xC), 0); }
 BENCHMARK(BM_SpriteKey0x0)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_SpriteKey0x9)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_SpriteKey0x24)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_SpriteKey0x140)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_SpriteKey0x80)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_SpriteKey0xCLinear)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_SpriteKey0xCPoint)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // Reference: the device's plain textured program (texel times vertex
 // colour) over the same layers, opaque.
