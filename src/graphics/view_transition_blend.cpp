@@ -40,8 +40,10 @@ out vec4 outColor;
 void main() {
 #if BLEND_PASS_ROWS
     int row = min(int(vTexCoord.y * Picture.y), int(Picture.y) - 1);
-    vec4 pair = Rows[row >> 1];
-    vec2 shift = (row & 1) == 0 ? pair.xy : pair.zw;
+    // Two single floats: the rasteriser gathers every loaded component
+    // lane by lane, so the pair's other two are not read.
+    int pair = row >> 1, at = (row & 1) * 2;
+    vec2 shift = vec2(Rows[pair][at], Rows[pair][at + 1]);
     float v = vTexCoord.y + Picture.z;
     vec3 away = texture(tovar_Texture1, vec2(vTexCoord.x - shift.x, v)).rgb;
     vec3 to = texture(tovar_Texture0, vec2(vTexCoord.x - shift.y, v)).rgb;
