@@ -143,6 +143,12 @@ void main() {
 )";
 
 // Cubic convolution with a = -1 over the 4 x 4 texels around the position.
+// The offsets of block 10 put the taps at the texels -1, 0, 1 and 2 around
+// the base on each axis; the taps are addressed as those whole-texel offsets
+// from the base texel's middle, so the sampler converts the position to a
+// texel once instead of sixteen times, and the sum is taken row by row (the
+// kernel is separable): on a software rasteriser each tap is the frame's
+// main cost.
 constexpr const char* kBicubicPixelBody = R"(
 layout(std140) uniform PSConstants0 {
     vec4 TextureSize;
@@ -157,6 +163,9 @@ vec4 CubicWeights(float f) {
     float f3 = f2 * f;
     return vec4(-f * (1.0 - f) * (1.0 - f), f3 - 2.0 * f2 + 1.0, f + f2 - f3, f2 * (f - 1.0));
 }
+// Texel offsets must be constant expressions, hence macros.
+#define CUBIC_TAP(dx, dy) textureLodOffset(tovar_Texture0, middle, 0.0, ivec2(dx, dy))
+#define CUBIC_ROW(dy) (wx.x * CUBIC_TAP(-1, dy) + wx.y * CUBIC_TAP(0, dy) + wx.z * CUBIC_TAP(1, dy) + wx.w * CUBIC_TAP(2, dy))
 void main() {
     // Pixel centres arrive at +0.5 and texel centres sit at +0.5 too: the
     // position is measured from texel centres, so a 1:1 draw lands on whole
@@ -164,17 +173,12 @@ void main() {
     // its right and lower neighbours.
     vec2 s = vTexCoord * TextureSize.xy - 0.5;
     vec2 f = fract(s);
-    vec2 base = (s - f) / TextureSize.xy;
-    // The taps aim at their texels' middles, not at the edges the offsets
-    // name: at an edge the texel a point sampler takes is a matter of rounding.
-    vec2 middle = 0.5 / TextureSize.xy;
+    // The middle of the base texel, not its edge: at an edge the texel a
+    // point sampler takes is a matter of rounding.
+    vec2 middle = (s - f + 0.5) / TextureSize.xy;
     vec4 wx = CubicWeights(f.x);
     vec4 wy = CubicWeights(f.y);
-    vec4 sum = vec4(0.0);
-    for (int j = 0; j < 4; ++j)
-        for (int i = 0; i < 4; ++i)
-            sum += wx[i] * wy[j] * texture(tovar_Texture0, base + UVOffset[4 * j + i].xy + middle);
-    outColor = sum;
+    outColor = wy.x * CUBIC_ROW(-1) + wy.y * CUBIC_ROW(0) + wy.z * CUBIC_ROW(1) + wy.w * CUBIC_ROW(2);
 }
 )";
 
