@@ -130,6 +130,20 @@ TEST_F(CGTest, QNTShortStreamLeavesZeroResidualsAndBrokenStreamsFail) {
              return s;
          }(),
          false},
+        // The check is the stream's last four bytes, wherever the data ends.
+        {"empty stream with its first check byte flipped", [] {
+             std::string s = cgtools::Deflate("");
+             s[s.size() - 4] = char(s[s.size() - 4] ^ 0x80);
+             return s;
+         }(),
+         false},
+        {"empty stream with its check cut short", [] {
+             std::string s = cgtools::Deflate("");
+             s.pop_back();
+             return s;
+         }(),
+         false},
+        {"empty stream with bytes after its check", cgtools::Deflate("") + "\x01\x02\x03", true},
     };
     for (const Case& c : cases) {
         SQNTOptions options;
@@ -211,7 +225,11 @@ TEST_F(EncodeTest, QNTRoundTripIsLosslessForEveryKindAndSize) {
         int32_t w;
         int32_t h;
     };
-    for (const Size size : {Size{1, 1}, Size{2, 2}, Size{3, 3}, Size{5, 4}, Size{17, 9}, Size{64, 1}}) {
+    // Beyond the small sizes: rows restored four at a time below the top row
+    // (4x5 is the narrowest such band, 37x14 leaves rows over), and rows of
+    // 16 pixels and a rest.
+    for (const Size size : {Size{1, 1}, Size{2, 2}, Size{3, 3}, Size{5, 4}, Size{17, 9}, Size{64, 1}, Size{4, 5},
+                            Size{2, 9}, Size{37, 14}}) {
         for (int kind = 0; kind < 3; ++kind) {
             const SPixels p = cgtools::MakePattern(size.w, size.h, uint32_t(kind * 100 + size.w));
             ISurface* surface = MakeSurface(kind, p);
