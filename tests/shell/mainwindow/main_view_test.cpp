@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
+#include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -51,6 +55,54 @@ public:
 private:
     IGraphEngine* m_engine;
     uint32_t m_argb;
+};
+
+// Paints a picture of the view's size over a cleared target, texel for
+// texel (point sampling at 1:1, positions in view pixels), so that the
+// render target holds exactly the picture inside the view and the clear
+// colour beyond it.
+class CPicturePlugin final : public common::SuicideRefCounter<IGraphPlugin> {
+public:
+    CPicturePlugin(IGraphEngine* engine, ISurface* picture, uint32_t beyondArgb)
+        : m_engine(engine), m_beyondArgb(beyondArgb) {
+        m_texture.Attach(engine->CreateTexture());
+        m_made = m_texture.IsValid() && m_texture->Create(picture, false);
+        // The texture may be larger than its picture.
+        auto share = [this](int32_t part, int32_t whole) {
+            return m_made ? static_cast<float>(part) / static_cast<float>(whole) : 1.0f;
+        };
+        const float u = share(m_texture->GetImageWidth(), m_texture->GetWidth());
+        const float v = share(m_texture->GetImageHeight(), m_texture->GetHeight());
+        const auto w = static_cast<float>(picture->GetWidth()), h = static_cast<float>(picture->GetHeight());
+        const SVertex quad[] = {{0, 0, 0.5f, 1, 0xFFFFFFFFu, 0, 0},
+                                {w, 0, 0.5f, 1, 0xFFFFFFFFu, u, 0},
+                                {0, h, 0.5f, 1, 0xFFFFFFFFu, 0, v},
+                                {w, h, 0.5f, 1, 0xFFFFFFFFu, u, v}};
+        constexpr int32_t kCodes[] = {0, 4, 6};
+        m_quad.Attach(engine->CreateVertexBuffer());
+        m_made = m_made && m_quad.IsValid() && m_quad->CreateStatic(4, kCodes, 3, quad);
+    }
+    bool IsMade() const { return m_made; }
+    bool Prepare() override { return true; }
+    bool Draw() override {
+        return m_engine->ClearColor(m_beyondArgb) && m_texture->SetToStage(0, 0, 0, true) &&
+               m_engine->SetupScreenShader(true, false, false, false, false, 0xFFFFFFFFu) &&
+               m_engine->SetBlendMode(0) && m_quad->Bind() && m_quad->DrawTriangleStrip();
+    }
+    bool Detach() override { return m_engine->RemovePlugin(this); }
+    bool RequiresDrawing() override { return true; }
+
+private:
+    struct SVertex {
+        float x, y, z, rhw;
+        uint32_t color;
+        float u, v;
+    };
+    IGraphEngine* m_engine;
+    uint32_t m_beyondArgb;
+    common::CInterfacePtr<ITexture> m_texture;
+    common::CInterfacePtr<IVertexBuffer> m_quad;
+    bool m_made = false;
 };
 
 class MainViewFrames : public testsupport::CMainWindowTest {
@@ -118,6 +170,86 @@ TEST_F(MainViewFrames, ScaledFramesAreLetterboxedAndPointsMapped) {
         EXPECT_EQ(p.y, 60);
         view.ReleaseEngine();
     }
+}
+
+// Cubic convolution with a = -1, tap i of 0..3 at texel offset i - 1.
+double CubicTapWeight(int i, double f) {
+    switch (i) {
+        case 0: return -f * (1 - f) * (1 - f);
+        case 1: return f * f * f - 2 * f * f + 1;
+        case 2: return f + f * f - f * f * f;
+        default: return f * f * (f - 1);
+    }
+}
+
+std::array<uint8_t, 4> ViewPatternTexel(int32_t x, int32_t y) {
+    return {static_cast<uint8_t>((x * 37 + y * 11) & 0xFF), static_cast<uint8_t>(((x * 5) ^ (y * 29)) & 0xFF),
+            static_cast<uint8_t>(x % 3 == 0 ? 250 : 10), 255};
+}
+
+// The scaled frame against the same kernel worked out in double precision:
+// the picture in the power-of-two render target, the taps beyond the view
+// reading that target's clear colour and those beyond the texture its edge,
+// the position measured from texel centres, the output letterboxed.
+TEST_F(MainViewFrames, BicubicFramesFollowCubicConvolutionOfTheRenderTarget) {
+    ASSERT_TRUE(MakeWindow());
+    ASSERT_TRUE(surfacefactory::CreateSurfaceFactory());
+    constexpr SViewSize kView = {40, 24};
+    constexpr uint32_t kBeyondArgb = 0xFF2040E0;
+    const std::array<uint8_t, 4> beyond = {0x20, 0x40, 0xE0, 0xFF};
+    common::CInterfacePtr<ISurface> picture(
+        surfacefactory::GetSurfaceFactory()->CreateSurface(kView.width, kView.height, 32));
+    ASSERT_TRUE(picture.IsValid());
+    for (int32_t y = 0; y < kView.height; ++y)
+        for (int32_t x = 0; x < kView.width; ++x)
+            std::memcpy(picture->GetPixelAddress(x, y), ViewPatternTexel(x, y).data(), 4);
+    // Enlarged by 1.5, enlarged and letterboxed, reduced.
+    const SViewSize clients[] = {{60, 36}, {64, 48}, {30, 18}};
+    for (const SViewSize& client : clients) {
+        SCOPED_TRACE(std::to_string(client.width) + "x" + std::to_string(client.height));
+        CMainView view;
+        view.SetViewSize(kView);
+        view.SetWindowSize(client);
+        auto* engine = static_cast<graphengined3d11::CGraphEngine*>(view.CreateEngine(Handle()));
+        if (!engine || !engine->Create()) GTEST_SKIP() << "no headless graphics device";
+        common::CInterfacePtr<CPicturePlugin> plugin;
+        plugin.Attach(new CPicturePlugin(engine, picture.Get(), kBeyondArgb));
+        ASSERT_TRUE(plugin->IsMade());
+        ASSERT_TRUE(engine->AddPlugin(plugin.Get()));
+        ASSERT_TRUE(view.Draw(Handle(), mainwindow::kScalingBicubic));
+        ASSERT_EQ(view.GetLinearFallbacks(), 0);
+        const std::vector<uint8_t> frame = Frame(engine);
+        const SViewSize texture = view.GetTextureSize();
+        const SViewSize out = view.GetOutputSize();
+        const int32_t ox = (client.width - out.width) / 2, oy = (client.height - out.height) / 2;
+        auto texel = [&](int32_t x, int32_t y) {
+            x = std::clamp(x, 0, texture.width - 1);
+            y = std::clamp(y, 0, texture.height - 1);
+            return x < kView.width && y < kView.height ? ViewPatternTexel(x, y) : beyond;
+        };
+        for (int32_t y = 0; y < out.height; ++y)
+            for (int32_t x = 0; x < out.width; ++x) {
+                const double sx = (x + 0.5) * kView.width / out.width - 0.5;
+                const double sy = (y + 0.5) * kView.height / out.height - 0.5;
+                const double bx = std::floor(sx), by = std::floor(sy);
+                double sum[4] = {};
+                for (int j = 0; j < 4; ++j)
+                    for (int i = 0; i < 4; ++i) {
+                        const auto t = texel(static_cast<int32_t>(bx) + i - 1, static_cast<int32_t>(by) + j - 1);
+                        const double w = CubicTapWeight(i, sx - bx) * CubicTapWeight(j, sy - by);
+                        for (int ch = 0; ch < 4; ++ch) sum[ch] += w * t[static_cast<size_t>(ch)];
+                    }
+                const size_t at = (static_cast<size_t>(oy + y) * static_cast<size_t>(client.width) +
+                                   static_cast<size_t>(ox + x)) * 4;
+                for (int ch = 0; ch < 4; ++ch) {
+                    const int want = static_cast<int>(std::lround(std::clamp(sum[ch], 0.0, 255.0)));
+                    ASSERT_NEAR(frame[at + static_cast<size_t>(ch)], want, 2)
+                        << "pixel " << x << "," << y << " channel " << ch;
+                }
+            }
+        view.ReleaseEngine();
+    }
+    surfacefactory::DestroySurfaceFactory();
 }
 
 TEST_F(MainViewFrames, AnEqualClientDrawsDirectlyAndFramesArePaced) {
