@@ -164,8 +164,8 @@ vec4 CubicWeights(float f) {
     return vec4(-f * (1.0 - f) * (1.0 - f), f3 - 2.0 * f2 + 1.0, f + f2 - f3, f2 * (f - 1.0));
 }
 // Texel offsets must be constant expressions, hence macros.
-#define CUBIC_TAP(dx, dy) textureLodOffset(tovar_Texture0, middle, 0.0, ivec2(dx, dy))
-#define CUBIC_ROW(dy) (wx.x * CUBIC_TAP(-1, dy) + wx.y * CUBIC_TAP(0, dy) + wx.z * CUBIC_TAP(1, dy) + wx.w * CUBIC_TAP(2, dy))
+#define TAP(dx, dy) textureLodOffset(tovar_Texture0, middle, 0.0, ivec2(dx, dy))
+#define ROW(dy) (wx.x * TAP(-1, dy) + wx.y * TAP(0, dy) + wx.z * TAP(1, dy) + wx.w * TAP(2, dy))
 void main() {
     // Pixel centres arrive at +0.5 and texel centres sit at +0.5 too: the
     // position is measured from texel centres, so a 1:1 draw lands on whole
@@ -178,7 +178,7 @@ void main() {
     vec2 middle = (s - f + 0.5) / TextureSize.xy;
     vec4 wx = CubicWeights(f.x);
     vec4 wy = CubicWeights(f.y);
-    outColor = wy.x * CUBIC_ROW(-1) + wy.y * CUBIC_ROW(0) + wy.z * CUBIC_ROW(1) + wy.w * CUBIC_ROW(2);
+    outColor = wy.x * ROW(-1) + wy.y * ROW(0) + wy.z * ROW(1) + wy.w * ROW(2);
 }
 )";
 
