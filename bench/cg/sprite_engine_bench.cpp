@@ -1,17 +1,22 @@
 // The sprite renderer under llvmpipe (headless): preparing and batching
 // 10,000 small sprites a frame (textures up to date, vertices written into
-// one buffer, runs of equal state drawn; the pixels they cover are few, so
-// rasterisation is left out), and a full 1280x720 frame of 8 full-screen
+// one buffer, runs of equal state drawn), once with the device drawing them
+// and once with the draws and the clear counted instead (the renderer's own
+// share, the part a hardware device does not take over), beside a memcpy of
+// the same vertex bytes; and a full 1280x720 frame of 8 full-screen
 // alpha-blended sprites waited for by reading it back, beside a clear and
 // read-back of the same frame (the floor every frame pays).
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <random>
 #include <vector>
 
 #include "cg/draw_list.h"
+#include "draw_recording_engine.h"
 #include "graphics/graph_engine.h"
 #include "graphics/surface_factory.h"
 #include "platform/window/window.h"
@@ -71,8 +76,11 @@ public:
         renderer.CurrentList().Sprites().push_back(std::move(sprite));
     }
 
-    bool Frame() {
-        return renderer.Prepare(engine.get(), common::CRect(0, 0, m_width, m_height)) && renderer.Draw(engine.get());
+    bool Frame() { return FrameThrough(engine.get()); }
+    // The renderer keeps the buffers it made through the first engine it
+    // was given: one scene, one engine.
+    bool FrameThrough(IGraphEngine* through) {
+        return renderer.Prepare(through, common::CRect(0, 0, m_width, m_height)) && renderer.Draw(through);
     }
     void Finish() { engine->GetDevice()->ReadBack(engine->Device().SwapChain()->GetBuffer(), m_pixels); }
 
@@ -87,27 +95,89 @@ private:
     bool m_ready = false;
 };
 
+constexpr int kBatchBenchSprites = 10000;
+
 // 10,000 one-pixel sprites of four pictures in runs of 25 equal neighbours:
-// 400 draws a frame.
-void BM_SpritePrepareAndBatch10k(benchmark::State& state) {
-    CSpriteBenchScene scene(1280, 720);
+// 400 draws a frame. Scattered: the sprites lie in memory in another order
+// than they are drawn in, as a game's do that made them over time and
+// draws them by depth; otherwise one after the other.
+bool FillBatchScene(CSpriteBenchScene& scene, benchmark::State& state, bool scattered = false) {
     if (!scene.Ready()) {
         state.SkipWithError("no headless device");
-        return;
+        return false;
     }
     ISurface* pictures[4];
     for (int i = 0; i < 4; ++i) pictures[i] = scene.Picture(8, 8, static_cast<uint8_t>(60 * i), 255);
-    for (int i = 0; i < 10000; ++i) {
+    for (int i = 0; i < kBatchBenchSprites; ++i) {
         const auto x = static_cast<float>(i % 1280), y = static_cast<float>(i / 1280);
         scene.Add(pictures[(i / 25) % 4], x, y, x + 1, y + 1, 255);
     }
+    if (scattered) {
+        // The sprites are dealt out anew and each list place keeps its look
+        // (surface and corners), so that runs and vertices stay as they were.
+        auto& sprites = scene.renderer.CurrentList().Sprites();
+        struct SLook {
+            ISurface* surface;
+            Vector4 corners[4];
+            float uv[8];
+        };
+        std::vector<SLook> looks(sprites.size());
+        for (size_t i = 0; i < sprites.size(); ++i) {
+            looks[i].surface = sprites[i]->Surface();
+            for (int k = 0; k < 4; ++k) looks[i].corners[k] = sprites[i]->Corner(k);
+            for (int k = 0; k < 8; ++k) looks[i].uv[k] = sprites[i]->TexCoord(k);
+        }
+        std::shuffle(sprites.begin(), sprites.end(), std::mt19937(24));
+        for (size_t i = 0; i < sprites.size(); ++i) {
+            sprites[i]->SetSurface(looks[i].surface);
+            sprites[i]->SetProjection(looks[i].corners, looks[i].corners, looks[i].uv, common::CSize(1280, 720));
+        }
+    }
+    return true;
+}
+
+void BM_SpritePrepareAndBatch10k(benchmark::State& state) {
+    CSpriteBenchScene scene(1280, 720);
+    if (!FillBatchScene(scene, state)) return;
     for (auto _ : state) {
         if (!scene.Frame()) state.SkipWithError("frame failed");
     }
     scene.Finish();
-    state.SetItemsProcessed(state.iterations() * 10000);
+    state.SetItemsProcessed(state.iterations() * kBatchBenchSprites);
 }
 BENCHMARK(BM_SpritePrepareAndBatch10k)->Unit(benchmark::kMillisecond);
+
+// The same frames with the device's draws and clear counted, not made.
+void BM_SpritePrepareAndBatch10kWithoutRasteriser(benchmark::State& state) {
+    CSpriteBenchScene scene(1280, 720);
+    if (!FillBatchScene(scene, state, state.range(0) != 0)) return;
+    spritebench::CDrawRecordingEngine recorder(scene.engine.get());
+    for (auto _ : state) {
+        if (!scene.FrameThrough(&recorder)) state.SkipWithError("frame failed");
+    }
+    scene.renderer.Clear();
+    const spritebench::SRecordedDraws& recorded = recorder.Recorded();
+    const auto frames = static_cast<double>(state.iterations());
+    state.counters["draws_per_frame"] = static_cast<double>(recorded.draws) / frames;
+    state.counters["triangles_per_frame"] = static_cast<double>(recorded.triangles) / frames;
+    state.SetItemsProcessed(state.iterations() * kBatchBenchSprites);
+}
+BENCHMARK(BM_SpritePrepareAndBatch10kWithoutRasteriser)->ArgName("scattered")->Arg(0)->Arg(1)->Unit(
+    benchmark::kMillisecond);
+
+// Reference: copying the 10,000 sprites' vertex bytes (6 x 28 each) from
+// one place to another, the floor of writing them.
+void BM_SpriteVertexBytesMemcpy10k(benchmark::State& state) {
+    const size_t bytes = size_t{kBatchBenchSprites} * 6 * 28;
+    std::vector<uint8_t> from(bytes, 1), to(bytes);
+    for (auto _ : state) {
+        std::memcpy(to.data(), from.data(), bytes);
+        benchmark::DoNotOptimize(to.data());
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * bytes));
+}
+BENCHMARK(BM_SpriteVertexBytesMemcpy10k)->Unit(benchmark::kMillisecond);
 
 // 8 full-screen 1280x720 sprites at alpha 128, of two pictures in turn (8 draws).
 void BM_SpriteFrame8FullScreenAlpha720p(benchmark::State& state) {

@@ -7,9 +7,24 @@ namespace dalvet {
 
 // ------------------------------------------------------------ list
 
+namespace {
+
+// Each sprite lives apart on the heap, and a list of thousands outgrows the
+// core's cache: every walk over a list asks for the sprites some places
+// ahead while it works on the current one.
+constexpr size_t kSpriteFetchDistance = 4;
+
+void FetchSpritesAhead(const std::vector<std::shared_ptr<CSprite>>& sprites, size_t i, CSprite::EWalk walk) {
+    if (i + kSpriteFetchDistance < sprites.size()) sprites[i + kSpriteFetchDistance]->Prefetch(walk);
+}
+
+}  // namespace
+
 bool CSpriteList::Prepare(const common::CRect& listRect, IGraphEngine* engine) {
     m_rect = listRect;
-    for (const std::shared_ptr<CSprite>& sprite : m_sprites) {
+    for (size_t i = 0; i < m_sprites.size(); ++i) {
+        FetchSpritesAhead(m_sprites, i, CSprite::EWalk::Texture);
+        const std::shared_ptr<CSprite>& sprite = m_sprites[i];
         if (!sprite->PrepareTexture(engine)) return false;
         if (const std::shared_ptr<CSprite>& mask = sprite->MaskSprite(); mask && !mask->PrepareTexture(engine))
             return false;
@@ -37,7 +52,10 @@ bool CSpriteList::Prepare(const common::CRect& listRect, IGraphEngine* engine) {
     auto* out = static_cast<SSpriteVertex*>(m_current->Lock());
     if (!out) return false;
     int32_t index = 0;
-    for (const std::shared_ptr<CSprite>& sprite : m_sprites) sprite->WriteVertices(out, index, m_rect);
+    for (size_t i = 0; i < m_sprites.size(); ++i) {
+        FetchSpritesAhead(m_sprites, i, CSprite::EWalk::Vertices);
+        m_sprites[i]->WriteVertices(out, index, m_rect);
+    }
     return m_current->Unlock();
 }
 
@@ -53,7 +71,9 @@ bool CSpriteList::Draw(IGraphEngine* engine) {
     if (!buffer->Bind()) return false;
     const CSprite* run = nullptr;
     int32_t count = 0;
-    for (const std::shared_ptr<CSprite>& sprite : m_sprites) {
+    for (size_t i = 0; i < m_sprites.size(); ++i) {
+        FetchSpritesAhead(m_sprites, i, CSprite::EWalk::Batching);
+        const std::shared_ptr<CSprite>& sprite = m_sprites[i];
         if (IGraphPlugin* plugin = sprite->plugin.Get()) {
             if (run) (void)DrawRun(engine, *run, count);
             run = nullptr;

@@ -36,21 +36,21 @@ CSprite::CSprite() {
 // The texture and its key, the vertex start and the suspension belong to
 // the original; the copy builds its own texture (shared through the cache).
 CSprite::CSprite(const CSprite& other)
-    : alpha(other.alpha),
+    : m_mask(other.m_mask),
+      alpha(other.alpha),
       drawType(other.drawType),
-      shown(other.shown),
-      clip(other.clip),
-      clipRect(other.clipRect),
-      subtract(other.subtract),
       scaleX(other.scaleX),
       scaleY(other.scaleY),
-      filter(other.filter),
-      tiling(other.tiling),
-      shaderOption(other.shaderOption),
       mipMap(other.mipMap),
-      plugin(other.plugin),
-      m_mask(other.m_mask),
+      tiling(other.tiling),
+      filter(other.filter),
+      subtract(other.subtract),
+      shaderOption(other.shaderOption),
+      clip(other.clip),
+      shown(other.shown),
       m_viewSize(other.m_viewSize),
+      clipRect(other.clipRect),
+      plugin(other.plugin),
       m_surface(other.m_surface) {
     for (int i = 0; i < 4; ++i) {
         color[i] = other.color[i];
@@ -64,19 +64,19 @@ CSprite::CSprite(const CSprite& other)
 CSprite::~CSprite() {
     plugin.Reset();
     m_textureKey.Reset();
-    m_texture.reset();
+    SetBuiltTexture(nullptr);
     m_surface.Reset();
     m_mask.reset();
 }
 
 void CSprite::SetSurface(ISurface* surface) {
     m_surface.Assign(surface);
-    m_texture.reset();
+    SetBuiltTexture(nullptr);
 }
 
 void CSprite::ResetTexture() {
     m_textureKey.Reset();
-    m_texture.reset();
+    SetBuiltTexture(nullptr);
     textureSuspended = 1;
 }
 
@@ -100,10 +100,15 @@ void CSprite::SetMaskSprite(std::shared_ptr<CSprite> mask) { m_mask = std::move(
 
 bool CSprite::PrepareTexture(IGraphEngine* engine) {
     if (!engine) return false;
+    // A built texture exists only while the surface is the one it was built
+    // from (every change of the surface drops it) and so equals the key:
+    // an unchanged sprite is up to date without reading either holder,
+    // whose locks would cost every sprite of every frame.
+    if (m_builtTexture && m_builtMipMap == mipMap) return true;
     if (textureSuspended) return true;
     ISurface* surface = m_surface.Get();
     // The key is looked at before the surface's size, which takes the
-    // surface's lock: an unchanged sprite costs no lock a frame.
+    // surface's lock.
     if (m_textureKey.Get() == surface) {
         if (m_texture && m_texture->MipMap() == mipMap) return true;
         // Nothing to build, or a build that failed: not retried until the
@@ -112,7 +117,7 @@ bool CSprite::PrepareTexture(IGraphEngine* engine) {
     }
     if (surface && (surface->GetWidth() < 1 || surface->GetHeight() < 1)) return true;
     m_textureKey.Assign(surface);
-    m_texture.reset();
+    SetBuiltTexture(nullptr);
     if (!surface) {
         usernotice::ShowMessage(SpriteText(ESpriteText::TextureMissing));
         // The sprite's place in the last prepared list identifies it.
@@ -125,9 +130,17 @@ bool CSprite::PrepareTexture(IGraphEngine* engine) {
         usernotice::ShowMessage(SpriteText(ESpriteText::TextureOver2048));
     common::CInterfacePtr<ITexture> texture(engine->GetCachedTexture(surface, mipMap != 0));
     if (!texture.IsValid()) return usernotice::Error(SpriteText(ESpriteText::TextureCreateFailed));
-    m_texture = std::make_unique<CSpriteTexture>(std::move(texture),
-                                                 common::CInterfacePtr<ISurface>(surface, common::kAddRef), mipMap);
+    SetBuiltTexture(std::make_unique<CSpriteTexture>(
+        std::move(texture), common::CInterfacePtr<ISurface>(surface, common::kAddRef), mipMap));
     return true;
+}
+
+void CSprite::SetBuiltTexture(std::unique_ptr<CSpriteTexture> texture) {
+    m_texture = std::move(texture);
+    m_builtTexture = m_texture ? m_texture->Texture() : nullptr;
+    m_builtWidth = m_texture ? m_texture->GetWidth() : 0;
+    m_builtHeight = m_texture ? m_texture->GetHeight() : 0;
+    m_builtMipMap = m_texture ? m_texture->MipMap() : 0;
 }
 
 bool CSprite::BuildPlugin() {
@@ -142,44 +155,46 @@ void CSprite::DetachPlugin(IGraphPlugin* which) {
 
 void CSprite::WriteVertices(SSpriteVertex* out, int32_t& index, const common::CRect& listRect) {
     m_vertexStart = 0;
-    if (!m_texture) return;
+    if (!m_builtTexture) return;
     const auto rx = static_cast<float>(listRect.pos.x), ry = static_cast<float>(listRect.pos.y);
     const float invHalfWidth = 1.0f / (static_cast<float>(listRect.size.width) * 0.5f);
     const float invNegHalfHeight = 1.0f / (static_cast<float>(-listRect.size.height) * 0.5f);
     const float halfView = static_cast<float>(m_viewSize.width) * 0.5f;
     const float negHalfView = static_cast<float>(-m_viewSize.height) * 0.5f;
-    const auto tw = static_cast<float>(m_texture->GetWidth()), th = static_cast<float>(m_texture->GetHeight());
-    SSpriteVertex corner[4];
+    const auto tw = static_cast<float>(m_builtWidth), th = static_cast<float>(m_builtHeight);
+    // Each corner's values are worked out once and stored field by field
+    // straight into the buffer: a corner record built first and copied
+    // six times made the stores wait on loads of its own half-written parts.
+    float px[4], py[4], pu[4], pv[4];
     for (int k = 0; k < 4; ++k) {
         const Vector4& c = m_corners[k];
-        float u = m_texCoords[k * 2] / tw, v = m_texCoords[k * 2 + 1] / th;
+        px[k] = (rx * c.w + c.x * halfView) * invHalfWidth - c.w;
+        py[k] = (ry * c.w + c.y * negHalfView) * invNegHalfHeight + c.w;
+        pu[k] = m_texCoords[k * 2] / tw;
+        pv[k] = m_texCoords[k * 2 + 1] / th;
         if (tiling == 1) {
-            u *= scaleX;
-            v *= scaleY;
+            pu[k] *= scaleX;
+            pv[k] *= scaleY;
         }
-        corner[k] = SSpriteVertex{(rx * c.w + c.x * halfView) * invHalfWidth - c.w,
-                                  (ry * c.w + c.y * negHalfView) * invNegHalfHeight + c.w,
-                                  c.z,
-                                  u,
-                                  v,
-                                  c.w,
-                                  0.0f};
     }
+    static constexpr int kCornerOrder[kVerticesPerSprite] = {0, 1, 2, 2, 1, 3};
     SSpriteVertex* at = out + index;
-    at[0] = corner[0];
-    at[1] = corner[1];
-    at[2] = corner[2];
-    at[3] = corner[2];
-    at[4] = corner[1];
-    at[5] = corner[3];
+    for (int i = 0; i < kVerticesPerSprite; ++i) {
+        const int k = kCornerOrder[i];
+        at[i].x = px[k];
+        at[i].y = py[k];
+        at[i].z = m_corners[k].z;
+        at[i].u = pu[k];
+        at[i].v = pv[k];
+        at[i].w = m_corners[k].w;
+        at[i].zero = 0.0f;
+    }
     m_vertexStart = index;
     index += kVerticesPerSprite;
 }
 
 bool CSprite::IsSameDrawState(const CSprite& a, const CSprite& b) {
-    if (!a.m_texture || !b.m_texture) return false;
-    if (a.m_texture->Texture() != b.m_texture->Texture() || a.m_texture->MipMap() != b.m_texture->MipMap())
-        return false;
+    if (!a.m_builtTexture || a.m_builtTexture != b.m_builtTexture || a.m_builtMipMap != b.m_builtMipMap) return false;
     for (int i = 0; i < 4; ++i)
         if (a.color[i] != b.color[i] || a.colorOffset[i] != b.colorOffset[i]) return false;
     return a.filter == b.filter && a.tiling == b.tiling && a.subtract == b.subtract && a.drawType == b.drawType &&

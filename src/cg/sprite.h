@@ -6,8 +6,10 @@
 // graphics engine's texture cache.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <utility>
 
 #include "foundation/interface.h"
 #include "foundation/math3d.h"
@@ -66,10 +68,69 @@ struct SSpriteVertex {
 };
 static_assert(sizeof(SSpriteVertex) == 28);
 
+// The sprite's 3D plug-in, held with a reference and a lock of its own like
+// any interface pointer. It also keeps what it holds in a plain field: the
+// draw walk asks every sprite of every frame whether it carries a plug-in,
+// and taking the holder's lock for that cost more than the rest of the
+// walk. Sprites belong to the main thread, so the plain field is never read
+// while it changes; it is emptied before an old plug-in is released, as the
+// holder itself is.
+class CSpritePlugin {
+public:
+    using Holder = common::CInterfacePtr<IGraphPlugin>;
+
+    CSpritePlugin() = default;
+    CSpritePlugin(const CSpritePlugin& other) : m_held(other.m_held), m_holder(other.m_holder) {}
+    CSpritePlugin& operator=(const CSpritePlugin& other) { return *this = other.m_holder; }
+    CSpritePlugin& operator=(const Holder& holder) {
+        m_held = nullptr;
+        m_holder = holder;
+        m_held = m_holder.Get();
+        return *this;
+    }
+    CSpritePlugin& operator=(Holder&& holder) {
+        m_held = nullptr;
+        m_holder = std::move(holder);
+        m_held = m_holder.Get();
+        return *this;
+    }
+
+    IGraphPlugin* Get() const { return m_held; }
+    bool IsValid() const { return m_held != nullptr; }
+    IGraphPlugin* operator->() const { return m_held; }
+    void Reset() {
+        m_held = nullptr;
+        m_holder.Reset();
+    }
+    // Takes over the caller's reference.
+    void Attach(IGraphPlugin* plugin) {
+        m_held = nullptr;
+        m_holder.Attach(plugin);
+        m_held = plugin;
+    }
+    // Adds a reference of its own.
+    void Assign(IGraphPlugin* plugin) {
+        m_held = nullptr;
+        m_holder.Assign(plugin);
+        m_held = plugin;
+    }
+    // Hands the reference to the caller.
+    IGraphPlugin* Detach() {
+        m_held = nullptr;
+        return m_holder.Detach();
+    }
+
+private:
+    IGraphPlugin* m_held = nullptr;  // first: the walks read it with the fields before
+    Holder m_holder;
+};
+
 inline constexpr int32_t kSpriteVertexCodes[] = {1, 6, 7};
 inline constexpr int32_t kVerticesPerSprite = 6;
 
-class CSprite {
+inline constexpr size_t kSpriteCacheLine = 64;
+
+class alignas(kSpriteCacheLine) CSprite {
 public:
     CSprite();
     CSprite(const CSprite& other);
@@ -104,36 +165,86 @@ public:
     const common::CSize& ViewSize() const { return m_viewSize; }
     float TexCoord(int32_t i) const { return m_texCoords[i]; }
     int32_t VertexStart() const { return m_vertexStart; }
+    // Asks the cache for the lines one of the per-frame walks reads (see
+    // the layout below), ahead of a walk over many sprites.
+    enum class EWalk { Texture, Vertices, Batching };
+    void Prefetch(EWalk walk) const {
+        const char* at = reinterpret_cast<const char*>(this);
+        // No early return: GCC 12 drops the prefetches that follow one.
+        __builtin_prefetch(at);
+        if (walk == EWalk::Vertices) __builtin_prefetch(at + kSpriteCacheLine);
+        if (walk != EWalk::Texture) {
+            __builtin_prefetch(at + 2 * kSpriteCacheLine);
+            __builtin_prefetch(at + 3 * kSpriteCacheLine);
+        }
+    }
 
+    // The record is laid out for the per-frame walks over lists of
+    // thousands of sprites, which outgrow the core's cache: it starts on a
+    // cache line, and the fields each walk reads share as few lines as they
+    // can. Line 0 holds everything the texture check reads; the vertex
+    // writing adds lines 1 to 3, the batching lines 2 and 3. What changes
+    // only with the sprite's look follows.
+
+    // --- line 0
+private:
+    // The built texture's object and size, copied from it when it is built
+    // and cleared with it, so that the walks never visit its record.
+    ITexture* m_builtTexture = nullptr;
+    int32_t m_builtWidth = 0;
+    int32_t m_builtHeight = 0;
+    std::shared_ptr<CSprite> m_mask;
+
+public:
     // Written by the owner directly.
     int32_t alpha = 255;
     int32_t drawType = 0;
-    uint8_t shown = 1;
-    uint8_t clip = 0;
-    common::CRect clipRect;
-    int32_t color[4] = {255, 255, 255, 255};
-    int32_t colorOffset[4] = {0, 0, 0, 0};
-    uint8_t subtract = 0;
     float scaleX = 1.0f;
     float scaleY = 1.0f;
-    uint8_t filter = 1;
-    uint8_t tiling = 0;
-    uint8_t shaderOption = 0;
-    uint8_t mipMap = 0;
-    common::CInterfacePtr<IGraphPlugin> plugin;
-    uint8_t textureSuspended = 0;
 
 private:
-    std::shared_ptr<CSprite> m_mask;
+    int32_t m_vertexStart = 0;
+    uint8_t m_builtMipMap = 0;
+
+public:
+    uint8_t mipMap = 0;
+    uint8_t textureSuspended = 0;
+    uint8_t tiling = 0;
+    uint8_t filter = 1;
+    uint8_t subtract = 0;
+    uint8_t shaderOption = 0;
+    uint8_t clip = 0;
+    uint8_t shown = 1;
+
+    // --- line 1
+private:
     Vector4 m_corners[4];
+
+    // --- line 2
+    float m_texCoords[8] = {};
+
+public:
+    int32_t color[4] = {255, 255, 255, 255};
+    int32_t colorOffset[4] = {0, 0, 0, 0};
+
+    // --- line 3
+private:
+    common::CSize m_viewSize;
+
+public:
+    common::CRect clipRect;
+    CSpritePlugin plugin;  // its plain field ends line 3
+
+    // --- the rest
+private:
+    // Replaces the built texture (null: none) together with its copied facts.
+    void SetBuiltTexture(std::unique_ptr<CSpriteTexture> texture);
+
+    std::unique_ptr<CSpriteTexture> m_texture;
     Vector4 m_projected[4];
     SSpriteQuad m_projectedHit;
-    common::CSize m_viewSize;
-    float m_texCoords[8] = {};
     common::CInterfacePtr<ISurface> m_surface;
-    std::unique_ptr<CSpriteTexture> m_texture;
     common::CInterfacePtr<ISurface> m_textureKey;
-    int32_t m_vertexStart = 0;
 };
 
 // Whether the notice about textures over 2048 pixels has been given in this

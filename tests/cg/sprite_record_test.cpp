@@ -209,5 +209,47 @@ TEST_F(SpriteRecord, PluginBuildFailureIsReportedAndDetachOnlyDropsTheSamePlugin
     EXPECT_EQ(sprite.plugin.Get(), nullptr);
 }
 
+// The plug-in field answers what it holds after every kind of change (the
+// draw walk reads it without the holder's lock) and keeps exactly one
+// reference of its own.
+TEST_F(SpriteRecord, ThePluginFieldAnswersWhatItHoldsAfterEveryChange) {
+    Held<IGraphPlugin> a(new CCountingSpritePlugin), b(new CCountingSpritePlugin), c(new CCountingSpritePlugin);
+    const auto references = [](const Held<IGraphPlugin>& p) {
+        p->AddRef();
+        return p->Release();
+    };
+    CSprite sprite;
+    EXPECT_EQ(sprite.plugin.Get(), nullptr);
+    sprite.plugin.Assign(a.Get());
+    EXPECT_EQ(sprite.plugin.Get(), a.Get());
+    EXPECT_EQ(references(a), 2);
+    sprite.plugin = b;
+    EXPECT_EQ(sprite.plugin.Get(), b.Get());
+    EXPECT_EQ(references(a), 1);
+    EXPECT_EQ(references(b), 2);
+    sprite.plugin = Held<IGraphPlugin>(c.Get(), common::kAddRef);
+    EXPECT_EQ(sprite.plugin.Get(), c.Get());
+    EXPECT_EQ(references(b), 1);
+    EXPECT_EQ(references(c), 2);
+
+    CSprite copy(sprite);
+    EXPECT_EQ(copy.plugin.Get(), c.Get());
+    EXPECT_EQ(references(c), 3);
+    copy.plugin.Reset();
+    EXPECT_EQ(copy.plugin.Get(), nullptr);
+    EXPECT_FALSE(copy.plugin.IsValid());
+    EXPECT_EQ(references(c), 2);
+
+    IGraphPlugin* handed = sprite.plugin.Detach();
+    EXPECT_EQ(handed, c.Get());
+    EXPECT_EQ(sprite.plugin.Get(), nullptr);
+    sprite.plugin.Attach(handed);
+    EXPECT_EQ(sprite.plugin.Get(), c.Get());
+    EXPECT_EQ(references(c), 2);
+    sprite.DetachPlugin(c.Get());
+    EXPECT_EQ(sprite.plugin.Get(), nullptr);
+    EXPECT_EQ(references(c), 1);
+}
+
 }  // namespace
 }  // namespace spritetest
