@@ -101,7 +101,7 @@ bool CTransitionBlendPass::Create(IGraphEngine* engine, int32_t width, int32_t h
     m_blockData[0] = w;
     m_blockData[1] = h;
     m_engine = own;
-    m_device = own->GetDevice();
+    m_deviceShader = m_pixelShader->DeviceShader();
     m_width = width;
     m_height = height;
     m_rows = rows;
@@ -114,13 +114,16 @@ void CTransitionBlendPass::Release() {
     m_pixelShader.Reset();
     m_blockData.clear();
     m_engine = nullptr;
-    m_device = nullptr;
+    m_deviceShader.reset();
     m_width = m_height = 0;
     m_rows = false;
 }
 
-bool CTransitionBlendPass::Serves(IGraphEngine* engine) const {
-    return m_engine && engine == static_cast<IGraphEngine*>(m_engine) && m_engine->GetDevice() == m_device;
+bool CTransitionBlendPass::Serves(IGraphEngine* engine) {
+    if (!m_engine || engine != static_cast<IGraphEngine*>(m_engine) || !m_engine->GetDevice()) return false;
+    if (m_pixelShader->DeviceShader() == m_deviceShader) return true;
+    // Rebuilt on a new device: the block went with the old one.
+    return Create(engine, m_width, m_height, m_rows);
 }
 
 void CTransitionBlendPass::SetRow(int32_t row, int32_t outgoing, int32_t incoming) {

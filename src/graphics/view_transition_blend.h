@@ -40,8 +40,9 @@ public:
     bool Create(IGraphEngine* engine, int32_t width, int32_t height, bool rows);
     void Release();
     bool IsReady() const { return m_engine != nullptr; }
-    // True when the engine is the one it was made on, still on that device.
-    bool Serves(IGraphEngine* engine) const;
+    // True when the engine is the one it was made on, on the device the
+    // pass was made for; made again for a new device after a suspension.
+    bool Serves(IGraphEngine* engine);
 
     // Row r's sideways offsets in pixels, of the picture led away from and
     // of the one led to; kept as given, reduced to the width when sent.
@@ -54,7 +55,10 @@ public:
 
 private:
     graphengined3d11::CGraphEngine* m_engine = nullptr;
-    graphengined3d11::GpuDevice* m_device = nullptr;
+    // The device program seen at creation, held so that a program rebuilt
+    // on a new device after a suspension is told apart: the constant block
+    // belongs to the old one.
+    graphengined3d11::GpuShader m_deviceShader;
     int32_t m_width = 0;
     int32_t m_height = 0;
     bool m_rows = false;

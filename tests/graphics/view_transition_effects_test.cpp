@@ -263,6 +263,26 @@ TEST_F(ViewTransitionEffects, WaveRowsTallerThanTheRowTableDrawGeometry) {
     EXPECT_TRUE(ShowsWhole(Frame(1.0f), true));
 }
 
+// The one pass's constant block belongs to the device it was made on: after
+// a suspension the pass is made again on the new one.
+TEST_F(ViewTransitionEffects, AfterASuspensionTheWaveRowsPassIsMadeAgain) {
+    Start(39, 64, 48);
+    ASSERT_FALSE(HasFatalFailure());
+    engine->GetDevice()->ResetCalls();
+    Frame(0.5f);
+    EXPECT_EQ(engine->GetDevice()->Calls()[platform::gpu::ECall::Draw], 1u);
+    ASSERT_TRUE(engine->Suspend());
+    ASSERT_TRUE(engine->Resume());
+    Paint(true, pictureF.Get());
+    Paint(false, pictureS.Get());
+    engine->GetDevice()->ResetCalls();
+    EXPECT_TRUE(ShowsWhole(Frame(0.0f), false));
+    EXPECT_EQ(engine->GetDevice()->Calls()[platform::gpu::ECall::Draw], 1u);
+    EXPECT_EQ(engine->GetDevice()->Calls()[platform::gpu::ECall::CreateBuffer], 2u) << "a block and a quad";
+    EXPECT_TRUE(ShowsWhole(Frame(1.0f), true));
+    EXPECT_EQ(engine->GetDevice()->Calls()[platform::gpu::ECall::CreateBuffer], 2u);
+}
+
 // ------------------------------------------------------------ geometry at 640 x 480
 
 TEST_F(ViewTransitionEffects, BlindCellsCarryNarrowingStripsBehindTheHead) {
