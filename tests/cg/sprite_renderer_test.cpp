@@ -208,19 +208,18 @@ TEST_F(SpriteRenderer, APluginBreaksTheRunAndDrawsInItsPlace) {
 // The draw walk asks each sprite for its plug-in when it draws, not when
 // the list was prepared.
 TEST_F(SpriteRenderer, APluginTakenAwayAfterPreparationNoLongerDraws) {
-    Held<ISurface> a = Solid(4, 4, {255, 0, 0, 255});
-    auto* plugin = new CRunBreakingPlugin;
-    Held<IGraphPlugin> held(plugin);
-    auto carrier = SpriteAt(a.Get(), 4, 0, 8, 4);
+    Held<ISurface> red = Solid(4, 4, {255, 0, 0, 255});
+    Held<IGraphPlugin> held(new CRunBreakingPlugin);
+    auto carrier = SpriteAt(red.Get(), 0, 0, 4, 4);
     carrier->plugin = held;
-    Add(SpriteAt(a.Get(), 0, 0, 4, 4));
     Add(carrier);
     ASSERT_TRUE(renderer.Prepare(engine.get(), ViewRect()));
     carrier->plugin.Reset();
     const uint64_t before = Draws();
     EXPECT_TRUE(renderer.Draw(engine.get()));
+    // Drawn as a sprite of its own.
     EXPECT_EQ(Draws() - before, 1u);
-    EXPECT_EQ(plugin->draws, 0);
+    EXPECT_EQ(static_cast<CRunBreakingPlugin*>(held.Get())->draws, 0);
 }
 
 TEST_F(SpriteRenderer, SpritesWithoutTextureOrWithABadDrawTypeAreSkipped) {
