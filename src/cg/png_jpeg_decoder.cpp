@@ -7,7 +7,9 @@
 // red, green, blue, alpha order.
 #include <png.h>
 
+#include <algorithm>
 #include <csetjmp>
+#include <cstddef>
 #include <cstdio>
 #include <cstring>
 #include <new>
@@ -104,7 +106,10 @@ bool RunPNGRead(SPNGReadContext* c) {
     } catch (const std::bad_alloc&) {
         return false;
     }
-    for (png_uint_32 y = 0; y < c->height; ++y) c->rows[y] = c->picture->GetPixelAddress(0, int32_t(y));
+    ISurface* surface = c->picture->Surface();
+    uint8_t* const firstRow = surface->GetPixelAddress(0, 0);
+    const ptrdiff_t pitch = surface->GetPitch();
+    for (png_uint_32 y = 0; y < c->height; ++y) c->rows[y] = firstRow + ptrdiff_t(y) * pitch;
     png_read_image(c->png, c->rows.data());
     png_read_end(c->png, c->endInfo);
     return true;
@@ -179,6 +184,10 @@ void JPEGSilentOutput(j_common_ptr) {}
 
 namespace {
 
+// A block row is 8 or 16 pixel rows high: up to eight rows a call keep the
+// calls few.
+constexpr JDIMENSION kJPEGRowsPerRead = 8;
+
 bool RunJPEGDecode(SJPEGDecodeContext* c, const uint8_t* data, int32_t size) {
     c->cinfo.err = jpeg_std_error(&c->error);
     c->error.error_exit = JPEGErrorExit;
@@ -208,9 +217,17 @@ bool RunJPEGDecode(SJPEGDecodeContext* c, const uint8_t* data, int32_t size) {
         jpeg_destroy_decompress(&c->cinfo);
         return false;
     }
+    // Rows are handed over a batch at a time, each pointing straight into the
+    // surface, found from its pitch rather than asked for row by row.
+    ISurface* surface = c->picture->Surface();
+    uint8_t* const firstRow = surface->GetPixelAddress(0, 0);
+    const ptrdiff_t pitch = surface->GetPitch();
+    JSAMPROW rows[kJPEGRowsPerRead];
     while (c->cinfo.output_scanline < c->cinfo.output_height) {
-        JSAMPROW row = c->picture->GetPixelAddress(0, int32_t(c->cinfo.output_scanline));
-        jpeg_read_scanlines(&c->cinfo, &row, 1);
+        const JDIMENSION next = c->cinfo.output_scanline;
+        const JDIMENSION count = std::min<JDIMENSION>(kJPEGRowsPerRead, c->cinfo.output_height - next);
+        for (JDIMENSION i = 0; i < count; ++i) rows[i] = firstRow + ptrdiff_t(next + i) * pitch;
+        jpeg_read_scanlines(&c->cinfo, rows, count);
     }
     jpeg_finish_decompress(&c->cinfo);
     jpeg_destroy_decompress(&c->cinfo);
