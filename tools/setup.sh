@@ -13,6 +13,7 @@ packages=(
   fonts-noto-cjk xfonts-base xvfb xdotool
   clang libclang-rt-14-dev
   lua5.4 liblua5.4-dev
+  libpixman-1-dev
 )
 
 missing=()
