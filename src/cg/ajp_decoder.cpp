@@ -1,11 +1,35 @@
+#include <memory>
 #include <new>
-#include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "cg/ajp_mask.h"
 #include "cg/cg_decoder_formats.h"
 #include "foundation/compression.h"
 
 namespace decodecg {
+
+void FillAlphaBytes(uint8_t* row, const uint8_t* alpha, int32_t width) {
+    int32_t x = 0;
+#if defined(__SSE2__)
+    const __m128i colourBytes = _mm_set1_epi32(0x00FFFFFF);
+    const __m128i zero = _mm_setzero_si128();
+    for (; x + 16 <= width; x += 16) {
+        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(alpha + x));
+        // Each alpha byte moved to the top of its own 32-bit lane.
+        const __m128i low = _mm_unpacklo_epi8(zero, a);
+        const __m128i high = _mm_unpackhi_epi8(zero, a);
+        const __m128i spread[4] = {_mm_unpacklo_epi16(zero, low), _mm_unpackhi_epi16(zero, low),
+                                   _mm_unpacklo_epi16(zero, high), _mm_unpackhi_epi16(zero, high)};
+        auto* out = reinterpret_cast<__m128i*>(row + 4 * int64_t{x});
+        for (int i = 0; i < 4; ++i)
+            _mm_storeu_si128(out + i, _mm_or_si128(_mm_and_si128(_mm_loadu_si128(out + i), colourBytes), spread[i]));
+    }
+#endif
+    for (; x < width; ++x) row[4 * int64_t{x} + 3] = alpha[x];
+}
 
 namespace {
 
@@ -61,31 +85,30 @@ public:
         if (hasColour && !FitsIn(h.colourOffset, h.colourSize, size)) return nullptr;
         if (hasAlpha && !FitsIn(h.alphaOffset, h.alphaSize, size)) return nullptr;
 
-        SPictureGuard colour{nullptr};
-        if (hasColour && !DecodeColour(data + h.colourOffset, h.colourSize, factory, colour)) return nullptr;
-        if (!hasAlpha) return colour.Hand();
+        if (!hasAlpha) {
+            SPictureGuard colour{nullptr};
+            if (!DecodeColour(data + h.colourOffset, h.colourSize, factory, colour)) return nullptr;
+            return colour.Hand();
+        }
 
-        std::vector<uint8_t> alpha;
+        std::unique_ptr<uint8_t[]> alpha;
         if (!InflateAlpha(data + h.alphaOffset, h, alpha)) return nullptr;
         SPictureGuard guard{CreatePictureSurface(factory, hasColour ? SurfaceKind::ColourAndAlpha : SurfaceKind::AlphaOnly,
                                                  h.width, h.height)};
         if (!guard.picture) return nullptr;
-        // A colour part of another size than the header's leaves the colour as
-        // the factory made it.
-        const bool colourFits =
-            colour.picture && colour.picture->GetWidth() == h.width && colour.picture->GetHeight() == h.height;
-        for (int32_t y = 0; y < h.height; ++y) {
-            uint8_t* out = guard.picture->GetPixelAddress(0, y);
-            const uint8_t* in = colourFits ? colour.picture->GetPixelAddress(0, y) : nullptr;
-            const uint8_t* a = alpha.data() + size_t(y) * size_t(h.width);
-            for (int32_t x = 0; x < h.width; ++x, out += 4) {
-                if (in) {
-                    out[0] = in[4 * x];
-                    out[1] = in[4 * x + 1];
-                    out[2] = in[4 * x + 2];
-                }
-                out[3] = a[x];
-            }
+        ISurface* surface = guard.picture->Surface();
+        // A colour part of the header's size is decoded straight into the
+        // surface, the alpha plane with it; one of another size leaves the
+        // colour as the factory made it.
+        bool wrote = false;
+        if (hasColour) {
+            uint8_t* part = data + h.colourOffset;
+            CAJPUnmaskedPart unmasked(part, h.colourSize);
+            if (!DecodeJPEGOnto(part, h.colourSize, factory, surface, alpha.get(), wrote)) return nullptr;
+        }
+        if (!wrote) {
+            for (int32_t y = 0; y < h.height; ++y)
+                FillAlphaBytes(surface->GetPixelAddress(0, y), alpha.get() + size_t(y) * size_t(h.width), h.width);
         }
         return guard.Hand();
     }
@@ -99,7 +122,7 @@ private:
         return colour.picture != nullptr;
     }
 
-    static bool InflateAlpha(uint8_t* part, const SAJPHeader& h, std::vector<uint8_t>& alpha) {
+    static bool InflateAlpha(uint8_t* part, const SAJPHeader& h, std::unique_ptr<uint8_t[]>& alpha) {
         // The plane must cover the picture; its length comes from the file,
         // so it is held to the largest plane a picture can have.
         if (h.width < 1 || h.height < 1 || h.width > kMaxPictureSide || h.height > kMaxPictureSide) return false;
@@ -108,12 +131,10 @@ private:
         CAJPUnmaskedPart unmasked(part, h.alphaSize);
         common::CInterfacePtr<IDecompressor> decompressor = quibb::CreateZlibDecompressor();
         if (!decompressor.IsValid()) return false;
-        try {
-            alpha.resize(size_t(h.alphaLength));
-        } catch (const std::bad_alloc&) {
-            return false;
-        }
-        return decompressor->Decompress(alpha.data(), h.alphaLength, part, h.alphaSize);
+        // Left unset: the decompressor zeroes what the stream does not fill.
+        alpha.reset(new (std::nothrow) uint8_t[size_t(h.alphaLength)]);
+        if (!alpha) return false;
+        return decompressor->Decompress(alpha.get(), h.alphaLength, part, h.alphaSize);
     }
 };
 

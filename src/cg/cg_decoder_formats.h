@@ -94,6 +94,17 @@ private:
     int32_t m_position = 0;
 };
 
+// Writes one alpha byte a pixel into the fourth byte of each of `width`
+// 4-byte pixels, leaving the colour bytes as they are.
+void FillAlphaBytes(uint8_t* row, const uint8_t* alpha, int32_t width);
+
+// Decodes a JPEG as the JPEG decoder does. A stream of `target`'s size is
+// decoded straight into it, its fourth bytes from `alpha` (rows of `width`
+// bytes), and `wrote` is set; a stream of another size is decoded and
+// dropped, leaving `target` as it was. False when the stream does not decode.
+bool DecodeJPEGOnto(const uint8_t* data, int32_t size, ISurfaceFactory* factory, ISurface* target,
+                    const uint8_t* alpha, bool& wrote);
+
 ICGDecoder* CreateQNTDecoder();
 ICGDecoder* CreateAJPDecoder();
 ICGDecoder* CreatePNGDecoder();

@@ -171,6 +171,11 @@ struct SJPEGDecodeContext {
     jpeg_decompress_struct cinfo{};
     ISurfaceFactory* factory = nullptr;
     CCGSurface* picture = nullptr;
+    // A surface to decode into when the stream is of its size, with the
+    // alpha plane that fills its fourth bytes; otherwise `picture` is made.
+    ISurface* onto = nullptr;
+    const uint8_t* ontoAlpha = nullptr;
+    bool wroteOnto = false;
 };
 
 void JPEGSilentOutput(j_common_ptr) {}
@@ -211,15 +216,21 @@ bool RunJPEGDecode(SJPEGDecodeContext* c, const uint8_t* data, int32_t size) {
         jpeg_destroy_decompress(&c->cinfo);
         return false;
     }
-    c->picture = CreatePictureSurface(c->factory, SurfaceKind::ColourOnly, int32_t(c->cinfo.output_width),
-                                      int32_t(c->cinfo.output_height));
-    if (!c->picture) {
-        jpeg_destroy_decompress(&c->cinfo);
-        return false;
+    const int32_t width = int32_t(c->cinfo.output_width);
+    const int32_t height = int32_t(c->cinfo.output_height);
+    c->wroteOnto = c->onto && c->onto->GetWidth() == width && c->onto->GetHeight() == height;
+    if (!c->wroteOnto) {
+        c->picture = CreatePictureSurface(c->factory, SurfaceKind::ColourOnly, width, height);
+        if (!c->picture) {
+            jpeg_destroy_decompress(&c->cinfo);
+            return false;
+        }
     }
     // Rows are handed over a batch at a time, each pointing straight into the
-    // surface, found from its pitch rather than asked for row by row.
-    ISurface* surface = c->picture->Surface();
+    // surface, found from its pitch rather than asked for row by row. An
+    // alpha plane goes into the rows just made, while they are in cache.
+    ISurface* surface = c->wroteOnto ? c->onto : c->picture->Surface();
+    const uint8_t* alpha = c->wroteOnto ? c->ontoAlpha : nullptr;
     uint8_t* const firstRow = surface->GetPixelAddress(0, 0);
     const ptrdiff_t pitch = surface->GetPitch();
     JSAMPROW rows[kJPEGRowsPerRead];
@@ -227,11 +238,41 @@ bool RunJPEGDecode(SJPEGDecodeContext* c, const uint8_t* data, int32_t size) {
         const JDIMENSION next = c->cinfo.output_scanline;
         const JDIMENSION count = std::min<JDIMENSION>(kJPEGRowsPerRead, c->cinfo.output_height - next);
         for (JDIMENSION i = 0; i < count; ++i) rows[i] = firstRow + ptrdiff_t(next + i) * pitch;
-        jpeg_read_scanlines(&c->cinfo, rows, count);
+        const JDIMENSION made = jpeg_read_scanlines(&c->cinfo, rows, count);
+        if (alpha)
+            for (JDIMENSION i = 0; i < made; ++i)
+                FillAlphaBytes(rows[i], alpha + ptrdiff_t(next + i) * width, width);
     }
     jpeg_finish_decompress(&c->cinfo);
     jpeg_destroy_decompress(&c->cinfo);
     return true;
+}
+
+// The context lives on the heap: it holds the jump buffer and everything
+// the decode fills, away from the frames that longjmp crosses.
+bool RunJPEGDecodeFromData(const uint8_t* data, int32_t size, ISurfaceFactory* factory, ISurface* onto,
+                           const uint8_t* ontoAlpha, bool& wroteOnto, CCGSurface** picture) {
+    wroteOnto = false;
+    if (!factory || !data || size <= 0) return false;
+    auto* context = new (std::nothrow) SJPEGDecodeContext();
+    if (!context) return false;
+    context->factory = factory;
+    context->onto = onto;
+    context->ontoAlpha = ontoAlpha;
+    bool ok = false;
+    try {
+        ok = RunJPEGDecode(context, data, size);
+    } catch (const std::bad_alloc&) {
+        ok = false;
+    }
+    wroteOnto = ok && context->wroteOnto;
+    if (ok && picture) {
+        *picture = context->picture;
+        context->picture = nullptr;
+    }
+    if (context->picture) context->picture->Release();
+    delete context;
+    return ok;
 }
 
 class CDecodeJPEG final : public common::SuicideRefCounter<ICGDecoder> {
@@ -239,23 +280,19 @@ public:
     bool GetSize(const uint8_t*, int32_t, int32_t*, int32_t*) override { return false; }
 
     ICGSurface* Decode(uint8_t* data, int32_t size, ISurfaceFactory* factory) override {
-        if (!factory || !data || size <= 0) return nullptr;
-        auto* context = new (std::nothrow) SJPEGDecodeContext();
-        if (!context) return nullptr;
-        context->factory = factory;
-        ICGSurface* picture = nullptr;
-        try {
-            if (RunJPEGDecode(context, data, size)) picture = context->picture;
-        } catch (const std::bad_alloc&) {
-            picture = nullptr;
-        }
-        if (!picture && context->picture) context->picture->Release();
-        delete context;
+        CCGSurface* picture = nullptr;
+        bool wrote = false;
+        if (!RunJPEGDecodeFromData(data, size, factory, nullptr, nullptr, wrote, &picture)) return nullptr;
         return picture;
     }
 };
 
 }  // namespace
+
+bool DecodeJPEGOnto(const uint8_t* data, int32_t size, ISurfaceFactory* factory, ISurface* target,
+                    const uint8_t* alpha, bool& wrote) {
+    return RunJPEGDecodeFromData(data, size, factory, target, alpha, wrote, nullptr);
+}
 
 ICGDecoder* CreatePNGDecoder() { return new CDecodePNG(); }
 ICGDecoder* CreateJPEGDecoder() { return new CDecodeJPEG(); }

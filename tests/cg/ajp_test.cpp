@@ -56,6 +56,9 @@ TEST_F(AJPTest, PartsChooseTheSurface) {
     EXPECT_EQ(colour->GetOffsetX(), 0);
     EXPECT_EQ(colour->GetOffsetY(), 0);
     EXPECT_LE(cgtest::MaxDifference(Pixels(colour.get()), opaque), 16);
+    // Both files carry the same colour part: with an alpha plane its colour
+    // comes through to the byte.
+    EXPECT_EQ(cgtest::WithAlpha(SPixels{23, 13, Pixels(both.get())}, 255), Pixels(colour.get()));
 
     SAJPOptions alphaOnly;
     alphaOnly.colour = false;
