@@ -1,9 +1,11 @@
 // Picture decoding through the decoder front beside the libraries alone: QNT
-// beside inflating its two planes with zlib (the goal: at most 1.3 times),
-// PNG beside libpng's own read into blue-green-red-alpha rows, JPEG beside
-// libjpeg's read into red-green-blue rows. Pictures are 1280x720 and
-// 1920x1080, "photo" (smooth with noise) and "flat" (large single-colour
-// areas, as painted art).
+// beside inflating its two planes with zlib (the goal: at most 1.3 times) and
+// beside libpng reading the same picture as a PNG (BM_PNGLibpngOnly, the
+// goal: at most 1.5 times), PNG beside libpng's own read into
+// blue-green-red-alpha rows, JPEG beside libjpeg's read into red-green-blue
+// rows, AJP beside libjpeg reading its colour part and zlib inflating its
+// alpha plane. Pictures are 1280x720 and 1920x1080, "photo" (smooth with
+// noise) and "flat" (large single-colour areas, as painted art).
 #include <benchmark/benchmark.h>
 #include <png.h>
 #include <zlib.h>
@@ -115,25 +117,61 @@ void BM_JPEGDecode(benchmark::State& state) {
     DecodeThroughFront(state, cgtools::WriteJPEG(BenchPicture(BenchWidth(state), BenchHeight(state), state.range(1)), 90));
 }
 
+void LibjpegReadRGB(const uint8_t* data, size_t size, std::vector<uint8_t>& rgb) {
+    jpeg_decompress_struct cinfo{};
+    jpeg_error_mgr error{};
+    cinfo.err = jpeg_std_error(&error);
+    jpeg_create_decompress(&cinfo);
+    jpeg_mem_src(&cinfo, data, static_cast<unsigned long>(size));
+    jpeg_read_header(&cinfo, TRUE);
+    jpeg_start_decompress(&cinfo);
+    while (cinfo.output_scanline < cinfo.output_height) {
+        JSAMPROW row = rgb.data() + size_t(cinfo.output_scanline) * cinfo.output_width * 3;
+        jpeg_read_scanlines(&cinfo, &row, 1);
+    }
+    jpeg_finish_decompress(&cinfo);
+    jpeg_destroy_decompress(&cinfo);
+}
+
 void BM_JPEGLibjpegOnly(benchmark::State& state) {
     const std::vector<uint8_t> file =
         cgtools::WriteJPEG(BenchPicture(BenchWidth(state), BenchHeight(state), state.range(1)), 90);
     std::vector<uint8_t> rgb(size_t(BenchWidth(state)) * size_t(BenchHeight(state)) * 3);
     for (auto _ : state) {
-        jpeg_decompress_struct cinfo{};
-        jpeg_error_mgr error{};
-        cinfo.err = jpeg_std_error(&error);
-        jpeg_create_decompress(&cinfo);
-        jpeg_mem_src(&cinfo, file.data(), file.size());
-        jpeg_read_header(&cinfo, TRUE);
-        jpeg_start_decompress(&cinfo);
-        while (cinfo.output_scanline < cinfo.output_height) {
-            JSAMPROW row = rgb.data() + size_t(cinfo.output_scanline) * cinfo.output_width * 3;
-            jpeg_read_scanlines(&cinfo, &row, 1);
-        }
-        jpeg_finish_decompress(&cinfo);
-        jpeg_destroy_decompress(&cinfo);
+        LibjpegReadRGB(file.data(), file.size(), rgb);
         benchmark::DoNotOptimize(rgb.data());
+    }
+}
+
+// ---- AJP
+
+cgtools::SAJPOptions BenchAJPOptions(bool masked) {
+    cgtools::SAJPOptions options;
+    options.quality = 90;
+    options.mask = masked;
+    return options;
+}
+
+void BM_AJPDecode(benchmark::State& state) {
+    DecodeThroughFront(state, cgtools::WriteAJP(BenchPicture(BenchWidth(state), BenchHeight(state), state.range(1)),
+                                                BenchAJPOptions(true)));
+}
+
+// The same parts left unmasked, as the libraries read them.
+void BM_AJPLibrariesOnly(benchmark::State& state) {
+    const int32_t w = BenchWidth(state);
+    const int32_t h = BenchHeight(state);
+    const std::vector<uint8_t> file = cgtools::WriteAJP(BenchPicture(w, h, state.range(1)), BenchAJPOptions(false));
+    int32_t field[5] = {};
+    std::memcpy(field, file.data() + 20, sizeof field);  // colour offset, size, alpha offset, size, length
+    std::vector<uint8_t> rgb(size_t(w) * size_t(h) * 3);
+    std::vector<uint8_t> alpha(static_cast<size_t>(field[4]));
+    for (auto _ : state) {
+        LibjpegReadRGB(file.data() + field[0], size_t(field[1]), rgb);
+        uLongf n = uLongf(alpha.size());
+        uncompress(alpha.data(), &n, file.data() + field[2], uLong(field[3]));
+        benchmark::DoNotOptimize(rgb.data());
+        benchmark::DoNotOptimize(alpha.data());
     }
 }
 
@@ -150,5 +188,7 @@ BENCHMARK(BM_PNGDecode)->Apply(PictureArgs);
 BENCHMARK(BM_PNGLibpngOnly)->Apply(PictureArgs);
 BENCHMARK(BM_JPEGDecode)->Apply(PictureArgs);
 BENCHMARK(BM_JPEGLibjpegOnly)->Apply(PictureArgs);
+BENCHMARK(BM_AJPDecode)->Apply(PictureArgs);
+BENCHMARK(BM_AJPLibrariesOnly)->Apply(PictureArgs);
 
 }  // namespace
