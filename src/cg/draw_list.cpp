@@ -53,7 +53,7 @@ bool CSpriteList::Prepare(const common::CRect& listRect, IGraphEngine* engine) {
     if (!out) return false;
     int32_t index = 0;
     for (size_t i = 0; i < m_sprites.size(); ++i) {
-        FetchSpritesAhead(m_sprites, i, CSprite::EWalk::Vertices);
+        FetchSpritesAhead(m_sprites, i, CSprite::EWalk::VerticesOrBatching);
         m_sprites[i]->WriteVertices(out, index, m_rect);
     }
     return m_current->Unlock();
@@ -72,7 +72,7 @@ bool CSpriteList::Draw(IGraphEngine* engine) {
     const CSprite* run = nullptr;
     int32_t count = 0;
     for (size_t i = 0; i < m_sprites.size(); ++i) {
-        FetchSpritesAhead(m_sprites, i, CSprite::EWalk::Batching);
+        FetchSpritesAhead(m_sprites, i, CSprite::EWalk::VerticesOrBatching);
         const std::shared_ptr<CSprite>& sprite = m_sprites[i];
         if (IGraphPlugin* plugin = sprite->plugin.Get()) {
             if (run) (void)DrawRun(engine, *run, count);

@@ -130,7 +130,7 @@ inline constexpr int32_t kVerticesPerSprite = 6;
 
 inline constexpr size_t kSpriteCacheLine = 64;
 
-class alignas(kSpriteCacheLine) CSprite {
+class CSprite {
 public:
     CSprite();
     CSprite(const CSprite& other);
@@ -165,28 +165,33 @@ public:
     const common::CSize& ViewSize() const { return m_viewSize; }
     float TexCoord(int32_t i) const { return m_texCoords[i]; }
     int32_t VertexStart() const { return m_vertexStart; }
-    // Asks the cache for the lines one of the per-frame walks reads (see
-    // the layout below), ahead of a walk over many sprites.
-    enum class EWalk { Texture, Vertices, Batching };
+    // Asks the cache for the fields one of the per-frame walks reads (see
+    // the layout below), ahead of a walk over many sprites. The record need
+    // not start on a cache line, so the last byte of each span is asked for
+    // too.
+    enum class EWalk { Texture, VerticesOrBatching };
     void Prefetch(EWalk walk) const {
         const char* at = reinterpret_cast<const char*>(this);
         // No early return: GCC 12 drops the prefetches that follow one.
-        __builtin_prefetch(at);
-        if (walk == EWalk::Vertices) __builtin_prefetch(at + kSpriteCacheLine);
-        if (walk != EWalk::Texture) {
-            __builtin_prefetch(at + 2 * kSpriteCacheLine);
-            __builtin_prefetch(at + 3 * kSpriteCacheLine);
+        if (walk == EWalk::Texture) {
+            __builtin_prefetch(at);
+            __builtin_prefetch(at + kSpriteCacheLine - 1);
+        } else {
+            for (size_t offset = 0; offset < 4 * kSpriteCacheLine; offset += kSpriteCacheLine)
+                __builtin_prefetch(at + offset);
+            __builtin_prefetch(at + 4 * kSpriteCacheLine - 1);
         }
     }
 
     // The record is laid out for the per-frame walks over lists of
-    // thousands of sprites, which outgrow the core's cache: it starts on a
-    // cache line, and the fields each walk reads share as few lines as they
-    // can. Line 0 holds everything the texture check reads; the vertex
-    // writing adds lines 1 to 3, the batching lines 2 and 3. What changes
-    // only with the sprite's look follows.
+    // thousands of sprites, which outgrow the core's cache: the fields each
+    // walk reads share as few cache lines as they can. The first 64 bytes
+    // hold everything the texture check reads; the vertex writing and the
+    // batching read the first 256. What changes only with the sprite's look
+    // follows. (Aligning the record to a line would save a line a walk, but
+    // the aligned allocation made the frame's snapshot copies twice as slow.)
 
-    // --- line 0
+    // --- bytes 0 to 63
 private:
     // The built texture's object and size, copied from it when it is built
     // and cleared with it, so that the walks never visit its record.
@@ -216,24 +221,24 @@ public:
     uint8_t clip = 0;
     uint8_t shown = 1;
 
-    // --- line 1
+    // --- bytes 64 to 127
 private:
     Vector4 m_corners[4];
 
-    // --- line 2
+    // --- bytes 128 to 191
     float m_texCoords[8] = {};
 
 public:
     int32_t color[4] = {255, 255, 255, 255};
     int32_t colorOffset[4] = {0, 0, 0, 0};
 
-    // --- line 3
+    // --- bytes 192 to 255
 private:
     common::CSize m_viewSize;
 
 public:
     common::CRect clipRect;
-    CSpritePlugin plugin;  // its plain field ends line 3
+    CSpritePlugin plugin;  // its plain field ends the first 256 bytes
 
     // --- the rest
 private:
