@@ -1,6 +1,7 @@
 #include "cg/sprite.h"
 
 #include <atomic>
+#include <cmath>
 
 #include "cg/sprite_texts.h"
 #include "foundation/format.h"
@@ -59,6 +60,7 @@ CSprite::CSprite(const CSprite& other)
         m_projected[i] = other.m_projected[i];
     }
     for (int i = 0; i < 8; ++i) m_texCoords[i] = other.m_texCoords[i];
+    m_placedOneToOne = other.m_placedOneToOne;
 }
 
 CSprite::~CSprite() {
@@ -83,6 +85,39 @@ void CSprite::ResetTexture() {
 int32_t CSprite::GetSurfaceWidth() const { return m_surface.IsValid() ? m_surface->GetWidth() : 0; }
 int32_t CSprite::GetSurfaceHeight() const { return m_surface.IsValid() ? m_surface->GetHeight() : 0; }
 
+namespace {
+
+// Corners from clip space come back to pixels with float error; the
+// rasteriser snaps positions to a subpixel grid far coarser than this, so a
+// position this close to a whole pixel is drawn on it.
+constexpr float kSpriteWholePixelSlack = 1.0f / 1024.0f;
+
+bool SpriteNearWholePixel(float value) {
+    return std::isfinite(value) && std::fabs(value - std::nearbyint(value)) <= kSpriteWholePixelSlack;
+}
+
+bool SpriteSamePixel(float a, float b) { return std::fabs(a - b) <= kSpriteWholePixelSlack; }
+
+// Texture coordinates are given in texels and must be whole.
+bool SpriteWholeTexel(float value) { return std::isfinite(value) && std::nearbyint(value) == value; }
+
+// Corners top-left, top-right, bottom-left, bottom-right.
+bool SpritePlacedOneToOne(const Vector4 (&projected)[4], const float (&uv)[8]) {
+    for (const Vector4& corner : projected)
+        if (corner.w != 1.0f || !SpriteNearWholePixel(corner.x) || !SpriteNearWholePixel(corner.y)) return false;
+    if (!SpriteSamePixel(projected[2].x, projected[0].x) || !SpriteSamePixel(projected[3].x, projected[1].x) ||
+        !SpriteSamePixel(projected[1].y, projected[0].y) || !SpriteSamePixel(projected[3].y, projected[2].y))
+        return false;
+    for (float value : uv)
+        if (!SpriteWholeTexel(value)) return false;
+    if (uv[4] != uv[0] || uv[6] != uv[2] || uv[3] != uv[1] || uv[7] != uv[5]) return false;
+    const float width = std::nearbyint(std::fabs(projected[1].x - projected[0].x));
+    const float height = std::nearbyint(std::fabs(projected[2].y - projected[0].y));
+    return width > 0.0f && height > 0.0f && std::fabs(uv[2] - uv[0]) == width && std::fabs(uv[5] - uv[1]) == height;
+}
+
+}  // namespace
+
 void CSprite::SetProjection(const Vector4 (&corners)[4], const Vector4 (&hitCorners)[4],
                             const float (&texCoords)[8], const common::CSize& viewSize) {
     for (int i = 0; i < 4; ++i) m_corners[i] = corners[i];
@@ -94,6 +129,7 @@ void CSprite::SetProjection(const Vector4 (&corners)[4], const Vector4 (&hitCorn
         m_projected[i] = ProjectCorner(corners[i], halfWidth, negHalfHeight);
         m_projectedHit.corners[i] = ProjectCorner(hitCorners[i], halfWidth, negHalfHeight);
     }
+    m_placedOneToOne = SpritePlacedOneToOne(m_projected, m_texCoords) ? 1 : 0;
 }
 
 void CSprite::SetMaskSprite(std::shared_ptr<CSprite> mask) { m_mask = std::move(mask); }
@@ -199,12 +235,12 @@ bool CSprite::IsSameDrawState(const CSprite& a, const CSprite& b) {
         if (a.color[i] != b.color[i] || a.colorOffset[i] != b.colorOffset[i]) return false;
     return a.filter == b.filter && a.tiling == b.tiling && a.subtract == b.subtract && a.drawType == b.drawType &&
            a.alpha == b.alpha && a.m_mask == b.m_mask && a.shaderOption == b.shaderOption && a.clip == b.clip &&
-           a.clipRect == b.clipRect;
+           a.clipRect == b.clipRect && (a.filter != 1 || a.ShownOneToOne() == b.ShownOneToOne());
 }
 
 bool CSprite::ApplyDrawState(IGraphEngine* engine, const common::CRect& listRect) const {
     if (!engine || !m_surface.IsValid() || !m_texture) return false;
-    if (!m_texture->SetToStage(0, filter == 1 ? 1 : 0, tiling == 0)) return false;
+    if (!m_texture->SetToStage(0, filter == 1 && !ShownOneToOne() ? 1 : 0, tiling == 0)) return false;
     bool useMask = false;
     float maskOrigin[2] = {0, 0}, maskEnd[2] = {0, 0}, maskSize[2] = {0, 0};
     const CSprite* mask = m_mask.get();

@@ -155,6 +155,14 @@ public:
     void WriteVertices(SSpriteVertex* out, int32_t& index, const common::CRect& listRect);
     bool ApplyDrawState(IGraphEngine* engine, const common::CRect& listRect) const;
     static bool IsSameDrawState(const CSprite& a, const CSprite& b);
+    // Shown 1:1: upright, flat, on whole pixels, from whole texels, one
+    // texel a pixel. Every pixel centre then lies on a texel centre, where
+    // linear filtering returns that texel alone, so point sampling draws the
+    // same picture for much less work in a software rasteriser. The YUV
+    // option reads its chroma at half the coordinates, off the centres.
+    bool ShownOneToOne() const {
+        return m_placedOneToOne != 0 && shaderOption == 0 && (tiling != 1 || (scaleX == 1.0f && scaleY == 1.0f));
+    }
 
     const CSpriteTexture* BuiltTexture() const { return m_texture.get(); }
     ISurface* Surface() const { return m_surface.Get(); }
@@ -210,6 +218,7 @@ public:
 private:
     int32_t m_vertexStart = 0;
     uint8_t m_builtMipMap = 0;
+    uint8_t m_placedOneToOne = 0;  // the placement part of ShownOneToOne
 
 public:
     uint8_t mipMap = 0;

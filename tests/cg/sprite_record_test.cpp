@@ -104,6 +104,51 @@ TEST_F(SpriteRecord, ProjectionGivesPixelsFromTheViewCentreAndTakesWZeroAsOne) {
     EXPECT_EQ(sprite.ViewSize().width, 640);
 }
 
+// Which placements show every texel on exactly one pixel centre.
+TEST_F(SpriteRecord, OneToOneIsUprightOnWholePixelsFromWholeTexelsAtOneTexelAPixel) {
+    struct SCase {
+        const char* name;
+        float left, top, right, bottom;  // pixels of the view
+        float u0, v0, u1, v1;            // texels at the top-left and bottom-right corners
+        float w;                         // every corner's w, the position scaled by it
+        uint8_t tiling;
+        float scale;
+        uint8_t shaderOption;
+        bool oneToOne;
+    };
+    const SCase cases[] = {
+        {"whole pixels", 3, 5, 11, 9, 0, 0, 8, 4, 1, 0, 1, 0, true},
+        {"mirrored", 3, 5, 11, 9, 8, 4, 0, 0, 1, 0, 1, 0, true},
+        {"part of the surface", 3, 5, 5, 9, 6, 2, 8, 6, 1, 0, 1, 0, true},
+        {"position off by float error only", 101, 7, 109, 11, 0, 0, 8, 4, 1, 0, 1, 0, true},
+        {"half a pixel over", 3.5f, 5, 11.5f, 9, 0, 0, 8, 4, 1, 0, 1, 0, false},
+        {"stretched", 3, 5, 19, 9, 0, 0, 8, 4, 1, 0, 1, 0, false},
+        {"half a texel in", 3, 5, 11, 9, 0.5f, 0, 8.5f, 4, 1, 0, 1, 0, false},
+        {"in perspective", 3, 5, 11, 9, 0, 0, 8, 4, 2, 0, 1, 0, false},
+        {"tiled at scale 2", 3, 5, 11, 9, 0, 0, 8, 4, 1, 1, 2, 0, false},
+        {"tiled at scale 1", 3, 5, 11, 9, 0, 0, 8, 4, 1, 1, 1, 0, true},
+        {"wrapped, the scale unused", 3, 5, 11, 9, 0, 0, 8, 4, 1, 2, 2, 0, true},
+        {"YUV reads chroma at half the coordinates", 3, 5, 11, 9, 0, 0, 8, 4, 1, 0, 1, 1, false},
+    };
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        CSprite sprite;
+        // Clip-space corners that project onto the pixels in a 640 x 480 view.
+        const float hx = 320.0f, hy = -240.0f;
+        const Vector4 corners[4] = {{c.left / hx * c.w, c.top / hy * c.w, 0, c.w},
+                                    {c.right / hx * c.w, c.top / hy * c.w, 0, c.w},
+                                    {c.left / hx * c.w, c.bottom / hy * c.w, 0, c.w},
+                                    {c.right / hx * c.w, c.bottom / hy * c.w, 0, c.w}};
+        const float uv[8] = {c.u0, c.v0, c.u1, c.v0, c.u0, c.v1, c.u1, c.v1};
+        sprite.SetProjection(corners, corners, uv, common::CSize(640, 480));
+        sprite.tiling = c.tiling;
+        sprite.scaleX = sprite.scaleY = c.scale;
+        sprite.shaderOption = c.shaderOption;
+        EXPECT_EQ(sprite.ShownOneToOne(), c.oneToOne);
+        EXPECT_EQ(CSprite(sprite).ShownOneToOne(), c.oneToOne);
+    }
+}
+
 TEST_F(SpriteRecord, TextureBuildsOnlyWhenTheSurfaceOrMipFlagChanges) {
     Held<ISurface> first = Solid(4, 4, {1, 2, 3, 255});
     Held<ISurface> second = Solid(4, 4, {4, 5, 6, 255});

@@ -171,8 +171,9 @@ TEST_F(SpriteRenderer, RunsOfEqualStateBatchIntoOneDraw) {
         uint64_t draws;
     };
     // Each letter a sprite: A and B differ in texture, a is A in another
-    // colour, s is A scaled (scales are not compared).
-    const SCase cases[] = {{"AAAAAAAAAA", 1}, {"ABA", 3}, {"AAB", 2}, {"AaA", 3}, {"AsA", 1}, {"", 0}};
+    // colour, s is A scaled (scales are not compared), h is A half a pixel
+    // over, no longer shown 1:1 and so filtered unlike its neighbours.
+    const SCase cases[] = {{"AAAAAAAAAA", 1}, {"ABA", 3}, {"AAB", 2}, {"AaA", 3}, {"AsA", 1}, {"AhA", 3}, {"", 0}};
     for (const SCase& c : cases) {
         SCOPED_TRACE(c.pattern);
         renderer.CurrentList().Sprites().clear();
@@ -181,10 +182,33 @@ TEST_F(SpriteRenderer, RunsOfEqualStateBatchIntoOneDraw) {
             std::shared_ptr<CSprite> sprite = *p == 'B' ? B(x) : A(x);
             if (*p == 'a') sprite->color[3] = 254;
             if (*p == 's') sprite->scaleX = 3.0f;
+            if (*p == 'h') sprite = SpriteAt(a.Get(), x + 0.5f, 0, x + 4.5f, 4);
             Add(sprite);
         }
         EXPECT_EQ(DrawsOfOneFrame(), c.draws);
     }
+}
+
+// A sprite shown 1:1 is point-sampled, which must give exactly its texels;
+// the same sprite stretched beside it keeps its linear filtering.
+TEST_F(SpriteRenderer, OneToOneSpritesShowTheirTexelsAndStretchedOnesStayFiltered) {
+    Held<ISurface> ramp = MakeSurface(4, 4, [](int32_t x, int32_t y) {
+        return Rgba{static_cast<uint8_t>(x * 80), static_cast<uint8_t>(y * 80), 40, 255};
+    });
+    Add(SpriteAt(ramp.Get(), 0, 0, 4, 4));
+    Add(SpriteAt(ramp.Get(), 8, 0, 16, 8));
+    EXPECT_EQ(DrawsOfOneFrame(), 2u);
+    Add(SpriteAt(ramp.Get(), 20, 2, 24, 6));
+    const std::vector<uint8_t> frame = DrawFrame(renderer);
+    for (int32_t y = 0; y < 4; ++y)
+        for (int32_t x = 0; x < 4; ++x) {
+            SCOPED_TRACE(testing::Message() << x << "," << y);
+            EXPECT_EQ(At(frame, W, x, y), SurfaceAt(ramp.Get(), x, y));
+            EXPECT_EQ(At(frame, W, 20 + x, 2 + y), SurfaceAt(ramp.Get(), x, y));
+        }
+    // Pixel 9 of the stretched one samples a quarter of the way from texel
+    // 0 to texel 1.
+    EXPECT_TRUE(Near(At(frame, W, 9, 0), Rgba{20, 0, 40, 255}, 2));
 }
 
 TEST_F(SpriteRenderer, APluginBreaksTheRunAndDrawsInItsPlace) {
