@@ -240,8 +240,7 @@ bool CVertexBuffer::DrawTriangles(int32_t startVertex, int32_t triangleCount) {
         return RefuseGeometryDraw("vertex", startVertex, vertices, m_count);
     const int go = BeginDraw(ETopology::TriangleList);
     if (go <= 0) return go == 0;
-    m_engine->GetContext()->Draw(static_cast<uint32_t>(vertices), static_cast<uint32_t>(startVertex));
-    return true;
+    return m_engine->GetContext()->Draw(static_cast<uint32_t>(vertices), static_cast<uint32_t>(startVertex));
 }
 
 bool CVertexBuffer::IndexedRangeFits(int32_t startIndex, int32_t triangleCount) {
@@ -260,22 +259,20 @@ bool CVertexBuffer::DrawIndexedTriangles(int32_t, int32_t, int32_t, int32_t star
     if (m_count >= 1 && !IndexedRangeFits(startIndex, triangleCount)) return false;
     const int go = BeginDraw(ETopology::TriangleList);
     if (go <= 0) return go == 0;
-    m_engine->GetContext()->DrawIndexed(static_cast<uint32_t>(triangleCount) * 3, static_cast<uint32_t>(startIndex), 0);
-    return true;
+    return m_engine->GetContext()->DrawIndexed(static_cast<uint32_t>(triangleCount) * 3,
+                                               static_cast<uint32_t>(startIndex), 0);
 }
 
 bool CVertexBuffer::DrawTriangleStrip() {
     const int go = BeginDraw(ETopology::TriangleStrip);
     if (go <= 0) return go == 0;
-    m_engine->GetContext()->Draw(static_cast<uint32_t>(m_count), 0);
-    return true;
+    return m_engine->GetContext()->Draw(static_cast<uint32_t>(m_count), 0);
 }
 
 bool CVertexBuffer::DrawLines() {
     const int go = BeginDraw(ETopology::LineList);
     if (go <= 0) return go == 0;
-    m_engine->GetContext()->Draw(static_cast<uint32_t>(m_count), 0);
-    return true;
+    return m_engine->GetContext()->Draw(static_cast<uint32_t>(m_count), 0);
 }
 
 bool CVertexBuffer::DrawIndexedInstanced(int32_t, int32_t, int32_t, int32_t startIndex, int32_t triangleCount,
@@ -285,10 +282,9 @@ bool CVertexBuffer::DrawIndexedInstanced(int32_t, int32_t, int32_t, int32_t star
     if (instanceCount < 0) return RefuseGeometryDraw("instance", 0, instanceCount, 0);
     const int go = BeginDraw(ETopology::TriangleList);
     if (go <= 0) return go == 0;
-    m_engine->GetContext()->DrawIndexedInstanced(static_cast<uint32_t>(triangleCount) * 3,
-                                                 static_cast<uint32_t>(instanceCount),
-                                                 static_cast<uint32_t>(startIndex), 0, 0);
-    return true;
+    return m_engine->GetContext()->DrawIndexedInstanced(static_cast<uint32_t>(triangleCount) * 3,
+                                                        static_cast<uint32_t>(instanceCount),
+                                                        static_cast<uint32_t>(startIndex), 0, 0);
 }
 
 bool CVertexBuffer::ReleaseDeviceObjects() {

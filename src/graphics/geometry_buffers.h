@@ -66,6 +66,8 @@ public:
     bool Unlock() override;
     int32_t GetVertexCount() override { return m_count; }
     bool Bind() override;
+    // Draws answer the device: a draw it refuses (a program pair that does
+    // not link, a layout reading past the vertices) is false, not success.
     bool DrawTriangles(int32_t startVertex, int32_t triangleCount) override;
     bool DrawIndexedTriangles(int32_t, int32_t, int32_t, int32_t startIndex, int32_t triangleCount) override;
     bool DrawTriangleStrip() override;

@@ -1,10 +1,12 @@
 // Vertex and index buffers and viewports: sizes, draws and their topology
 // cache, indexed and instanced drawing, draws that would read outside their
-// buffers, viewports applied and restored, and the rebuild after a loss.
+// buffers, draws the device refuses, viewports applied and restored, and the
+// rebuild after a loss.
 #include <gtest/gtest.h>
 
 #include "engine_draw_fixture.h"
 #include "graphics/geometry_buffers.h"
+#include "platform/gpu/shader_library.h"
 
 namespace {
 
@@ -148,6 +150,85 @@ TEST_F(GeometryBuffers, DrawsOutsideTheirBuffersDrawNothing) {
     index->ReleaseResources();
     EXPECT_FALSE(vertices->DrawIndexedTriangles(0, 0, 0, 0, 1));
     EXPECT_TRUE(Near(At(ReadBackBuffer(), kWidth, 5, 5), {0, 0, 0, 0}));
+}
+
+// What the device refuses reaches the draw's answer: a program pair that
+// does not link, no pixel program, or vertices too short for the bound
+// layout (which reads 28 bytes a vertex) draw nothing and answer false;
+// the same draws with the test pair and matching vertices answer true.
+TEST_F(GeometryBuffers, DrawsTheDeviceRefusesAnswerFalse) {
+    using namespace platform::gpu;
+    // Takes the test vertex program's colour as three components where it
+    // writes four: each compiles, the pair does not link.
+    constexpr uint32_t kUnlinkablePixelKey = 0x5A;
+    RegisterShaderSource(EShaderStage::Pixel, EShaderFamily::Test, kUnlinkablePixelKey,
+                         "in vec3 vColor;\nout vec4 outColor;\nvoid main() { outColor = vec4(vColor, 1.0); }\n");
+    const char blob[] = "t";
+    const GpuShader unlinkable =
+        Gpu().CreatePixelShader(EShaderFamily::Test, kUnlinkablePixelKey, blob, sizeof blob);
+    ASSERT_TRUE(unlinkable) << "it compiles on its own";
+
+    auto strip = StaticVertices(Quad(0, 0, 8, 8, kWidth, kHeight, {255, 0, 0, 255}));
+    const auto quad = Quad(0, 0, 8, 8, kWidth, kHeight, {0, 255, 0, 255});
+    auto list = StaticVertices({quad[0], quad[1], quad[2], quad[2], quad[1], quad[3]});
+    const uint16_t order[] = {0, 1, 2, 3, 4, 5};
+    Held<IIndexBuffer> indices(engine->CreateIndexBuffer());
+    ASSERT_TRUE(indices->CreateStatic(6, false, order));
+    // Six vertices of 12 bytes: 72 bytes, where the layout reads 28 a vertex.
+    const int32_t shortCodes[] = {1};
+    const float shortVertices[18] = {};
+    Held<IVertexBuffer> shortened(engine->CreateVertexBuffer());
+    ASSERT_TRUE(shortened->CreateStatic(6, shortCodes, 1, shortVertices));
+
+    enum class EProgram { TestPair, Unlinkable, NoPixel };
+    const struct {
+        const char* what;
+        EProgram program;
+        IVertexBuffer* buffer;
+        bool (*draw)(IVertexBuffer&);
+        bool drawn;
+    } cases[] = {
+        {"strip", EProgram::TestPair, strip.Get(), [](IVertexBuffer& b) { return b.DrawTriangleStrip(); }, true},
+        {"list", EProgram::TestPair, list.Get(), [](IVertexBuffer& b) { return b.DrawTriangles(0, 2); }, true},
+        {"indexed", EProgram::TestPair, list.Get(), [](IVertexBuffer& b) { return b.DrawIndexedTriangles(0, 0, 0, 0, 2); },
+         true},
+        {"instanced", EProgram::TestPair, list.Get(),
+         [](IVertexBuffer& b) { return b.DrawIndexedInstanced(0, 0, 0, 0, 2, 2); }, true},
+        {"strip, unlinkable pair", EProgram::Unlinkable, strip.Get(),
+         [](IVertexBuffer& b) { return b.DrawTriangleStrip(); }, false},
+        {"list, unlinkable pair", EProgram::Unlinkable, list.Get(),
+         [](IVertexBuffer& b) { return b.DrawTriangles(0, 2); }, false},
+        {"indexed, unlinkable pair", EProgram::Unlinkable, list.Get(),
+         [](IVertexBuffer& b) { return b.DrawIndexedTriangles(0, 0, 0, 0, 2); }, false},
+        {"strip, no pixel program", EProgram::NoPixel, strip.Get(),
+         [](IVertexBuffer& b) { return b.DrawTriangleStrip(); }, false},
+        {"lines, no pixel program", EProgram::NoPixel, strip.Get(), [](IVertexBuffer& b) { return b.DrawLines(); },
+         false},
+        {"strip past the vertices", EProgram::TestPair, shortened.Get(),
+         [](IVertexBuffer& b) { return b.DrawTriangleStrip(); }, false},
+        {"list past the vertices", EProgram::TestPair, shortened.Get(),
+         [](IVertexBuffer& b) { return b.DrawTriangles(0, 2); }, false},
+        {"indexed past the vertices", EProgram::TestPair, shortened.Get(),
+         [](IVertexBuffer& b) { return b.DrawIndexedTriangles(0, 0, 0, 0, 2); }, false},
+        {"instanced past the vertices", EProgram::TestPair, shortened.Get(),
+         [](IVertexBuffer& b) { return b.DrawIndexedInstanced(0, 0, 0, 0, 2, 1); }, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        UsePrograms(false);
+        if (c.program == EProgram::Unlinkable) engine->BindPixelShader(unlinkable);
+        if (c.program == EProgram::NoPixel) engine->BindPixelShader(nullptr);
+        ASSERT_TRUE(indices->Bind());
+        ASSERT_TRUE(c.buffer->Bind());
+        const uint64_t refused = Count(ECall::DrawRefused);
+        EXPECT_EQ(c.draw(*c.buffer), c.drawn);
+        EXPECT_EQ(Count(ECall::DrawRefused), refused + (c.drawn ? 0u : 1u));
+    }
+    // After all that the good pair still draws.
+    UsePrograms(false);
+    ASSERT_TRUE(strip->Bind());
+    EXPECT_TRUE(strip->DrawTriangleStrip());
+    EXPECT_TRUE(Near(At(ReadBackBuffer(), kWidth, 3, 5), {255, 0, 0, 255}));
 }
 
 TEST_F(GeometryBuffers, ViewportsApplyOnceAndRestoreWhatWasInForce) {

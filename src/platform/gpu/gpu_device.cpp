@@ -981,35 +981,37 @@ GLenum GpuDrawMode(ETopology topology) {
 }
 }  // namespace
 
-void CGpuDevice::Draw(uint32_t vertexCount, uint32_t startVertex) {
-    if (!Enter(ECall::Draw)) return;
+bool CGpuDevice::Draw(uint32_t vertexCount, uint32_t startVertex) {
+    if (!Enter(ECall::Draw)) return false;
     if (!ApplyDrawState() || !VertexRangeFits(startVertex, vertexCount)) {
         m_calls.Add(ECall::DrawRefused);
-        return;
+        return false;
     }
     m_core->gl.DrawArrays(GpuDrawMode(m_core->topology), static_cast<GLint>(startVertex),
                           static_cast<GLsizei>(vertexCount));
+    return true;
 }
 
-void CGpuDevice::DrawIndexed(uint32_t indexCount, uint32_t startIndex, int32_t baseVertex) {
-    if (!Enter(ECall::DrawIndexed)) return;
+bool CGpuDevice::DrawIndexed(uint32_t indexCount, uint32_t startIndex, int32_t baseVertex) {
+    if (!Enter(ECall::DrawIndexed)) return false;
     if (!ApplyDrawState() || !IndexRangeFits(indexCount, startIndex, baseVertex)) {
         m_calls.Add(ECall::DrawRefused);
-        return;
+        return false;
     }
     const bool wide = m_core->indexFormat == EFormat::R32_Uint;
     const uintptr_t offset = m_core->indexOffset + uintptr_t{startIndex} * (wide ? 4 : 2);
     m_core->gl.DrawElementsBaseVertex(GpuDrawMode(m_core->topology), static_cast<GLsizei>(indexCount),
                                       wide ? GL_UNSIGNED_INT : GL_UNSIGNED_SHORT,
                                       reinterpret_cast<const void*>(offset), baseVertex);
+    return true;
 }
 
-void CGpuDevice::DrawIndexedInstanced(uint32_t indexCount, uint32_t instanceCount, uint32_t startIndex,
+bool CGpuDevice::DrawIndexedInstanced(uint32_t indexCount, uint32_t instanceCount, uint32_t startIndex,
                                       int32_t baseVertex, uint32_t) {
-    if (!Enter(ECall::DrawIndexedInstanced)) return;
+    if (!Enter(ECall::DrawIndexedInstanced)) return false;
     if (!ApplyDrawState() || !IndexRangeFits(indexCount, startIndex, baseVertex)) {
         m_calls.Add(ECall::DrawRefused);
-        return;
+        return false;
     }
     // Instances are told apart by their id alone, which counts from 0 in both
     // APIs whatever the first instance.
@@ -1019,6 +1021,7 @@ void CGpuDevice::DrawIndexedInstanced(uint32_t indexCount, uint32_t instanceCoun
                                                wide ? GL_UNSIGNED_INT : GL_UNSIGNED_SHORT,
                                                reinterpret_cast<const void*>(offset),
                                                static_cast<GLsizei>(instanceCount), baseVertex);
+    return true;
 }
 
 void* CGpuDevice::MapDiscard(const GpuBuffer& buffer) {

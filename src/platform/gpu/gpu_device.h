@@ -124,9 +124,12 @@ public:
     void IASetPrimitiveTopology(ETopology topology);
     void IASetVertexBuffers(const GpuBuffer& buffer, uint32_t stride, uint32_t offset);
     void IASetIndexBuffer(const GpuBuffer& buffer, EFormat format, uint32_t offset);
-    void Draw(uint32_t vertexCount, uint32_t startVertex);
-    void DrawIndexed(uint32_t indexCount, uint32_t startIndex, int32_t baseVertex);
-    void DrawIndexedInstanced(uint32_t indexCount, uint32_t instanceCount, uint32_t startIndex, int32_t baseVertex,
+    // False when the device refuses the draw (counted as DrawRefused): no
+    // program, or a program pair that does not link, an incomplete input
+    // state, or a vertex or index outside its buffer; nothing is drawn then.
+    bool Draw(uint32_t vertexCount, uint32_t startVertex);
+    bool DrawIndexed(uint32_t indexCount, uint32_t startIndex, int32_t baseVertex);
+    bool DrawIndexedInstanced(uint32_t indexCount, uint32_t instanceCount, uint32_t startIndex, int32_t baseVertex,
                               uint32_t startInstance);
     // A dynamic buffer's memory for the caller to fill (its old contents
     // discarded), sent to the device by Unmap; a staging texture's rows for
