@@ -95,13 +95,27 @@ bool CShaderManager::SelectPixelShader(IShaderParam& param, bool alphaTest) {
 }
 
 bool CShaderManager::Select(IShaderParam& source, const graphengine::CShaderParam& local, bool alphaTest) {
-    if (local.Equals(m_current) && HasCurrentShaders()) return true;
+    if (local.Equals(m_current) && HasCurrentShaders()) return KeepCurrent();
     ResetCurrent();
     if (!SelectVertexShader(source) || !SelectPixelShader(source, alphaTest)) {
         ResetCurrent();
         return false;
     }
     m_current.Assign(local);
+    return true;
+}
+
+// The same parameters need no look-up, but the pair may no longer be bound:
+// sprites, screen shaders and transitions bind their own programs between 3D
+// draws, and the end of a scene unbinds every program. Binding the kept pair
+// again goes through the engine's caches, so while it is still bound this
+// costs a comparison and no device call.
+bool CShaderManager::KeepCurrent() {
+    if (!m_engine || !m_currentVertex->Bind()) {
+        ResetCurrent();
+        return false;
+    }
+    m_engine->BindPixelShader(m_currentPixel->DeviceShader());
     return true;
 }
 

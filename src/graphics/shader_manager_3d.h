@@ -68,9 +68,11 @@ public:
     bool HasCurrentShaders() const { return m_currentVertex.IsValid() && m_currentPixel.IsValid(); }
 
 private:
-    // Selection shared by draws and filters: keeps the bound pair when the
-    // block equals the current one.
+    // Selection shared by draws and filters: keeps the current pair (bound
+    // again where something else took its place) when the block equals the
+    // current one.
     bool Select(IShaderParam& source, const graphengine::CShaderParam& local, bool alphaTest);
+    bool KeepCurrent();
     bool SelectFilter(const graphengine::CShaderParam& local);
     bool UpdateBlock(size_t index, const void* data, size_t size);
     bool BindVS(size_t index, uint32_t slot);

@@ -256,23 +256,68 @@ TEST_F(ShaderManager3d, SelectsOnlyWhenTheParameterBlockChanges) {
     FakeShaderParam shader = RendererParam();
     MakeManager(KeysOf({shader}));
     ASSERT_TRUE(manager->Draw3D(render, draw, shader, false, 0, 32.0f));
-    // The engine's caches would hide a repeated binding: forget them, so that
-    // every selection reaches the device.
-    engine->ForgetBindings();
+    const size_t vertexCached = manager->CachedVertexShaders(), pixelCached = manager->CachedPixelShaders();
     const uint64_t vertexSets = Count(ECall::VSSetShader), pixelSets = Count(ECall::PSSetShader);
+    const uint64_t layoutSets = Count(ECall::IASetInputLayout);
     ASSERT_TRUE(manager->Draw3D(render, draw, shader, false, 0, 32.0f));
     EXPECT_EQ(Count(ECall::VSSetShader), vertexSets);
     EXPECT_EQ(Count(ECall::PSSetShader), pixelSets);
-    // The alpha-test flag is part of the compared block.
-    engine->ForgetBindings();
+    EXPECT_EQ(Count(ECall::IASetInputLayout), layoutSets);
+    // The alpha-test flag is part of the compared block: a pixel program of
+    // its own (the vertex program is the same one, still bound).
     ASSERT_TRUE(manager->Draw3D(render, draw, shader, true, 0.5f, 32.0f));
-    EXPECT_EQ(Count(ECall::VSSetShader), vertexSets + 1);
+    EXPECT_EQ(Count(ECall::VSSetShader), vertexSets);
     EXPECT_EQ(Count(ECall::PSSetShader), pixelSets + 1);
+    EXPECT_EQ(manager->CachedVertexShaders(), vertexCached);
+    EXPECT_EQ(manager->CachedPixelShaders(), pixelCached + 1);
 
     // Selecting over a current shader fails; the protocol resets first.
     EXPECT_FALSE(manager->SelectVertexShader(shader));
     EXPECT_TRUE(manager->ResetCurrent());
     EXPECT_TRUE(manager->SelectVertexShader(shader));
+}
+
+// Between two 3D draws with the same parameters other drawing binds its own
+// programs, or the scene ends and unbinds them all; the second draw must
+// still run on the 3D pair: same pixels as the first, nothing refused.
+TEST_F(ShaderManager3d, AnUnchangedSelectionIsBoundAgainAfterOtherPrograms) {
+    FakeShaderParam shader;
+    MakeManager(KeysOf({shader}));
+    const std::vector<SMeshVertex> mesh = MeshRect(-0.5f, 0.5f, 0.5f, -0.5f, 0.5f, -1.0f);
+    const std::vector<uint8_t> first = DrawMesh(shader, mesh);
+    const Rgba drawn = Pixel(first, 0.0f, 0.0f);
+    ASSERT_FALSE(Near(drawn, ClearBytes()));
+
+    auto* graph = static_cast<CGraphEngine*>(engine.get());
+    const struct {
+        const char* what;
+        bool (*between)(CGraphEngine&);
+    } cases[] = {
+        {"sprite shader",
+         [](CGraphEngine& e) {
+             return e.SetupSpriteShader(0, false, 0, false, 0xFFFFFFFF, 0, false, false, false, 0, 0, 0, 0, 0, 0, 0,
+                                        false, 0, 0, 0, 0, 0, 0);
+         }},
+        {"screen shader", [](CGraphEngine& e) { return e.SetupScreenShader(true, false, false, false, true, 0xFFFFFFFF); }},
+        {"end of the scene", [](CGraphEngine& e) { return e.EndScene() && e.BeginScene(); }},
+        {"pipeline reset",
+         [](CGraphEngine& e) {
+             e.ResetState();
+             return true;
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(c.between(*graph));
+        const uint64_t vertexSets = Count(ECall::VSSetShader), pixelSets = Count(ECall::PSSetShader);
+        const size_t cached = manager->CachedVertexShaders();
+        const std::vector<uint8_t> again = DrawMesh(shader, mesh);
+        EXPECT_EQ(Count(ECall::VSSetShader), vertexSets + 1);
+        EXPECT_EQ(Count(ECall::PSSetShader), pixelSets + 1);
+        EXPECT_EQ(manager->CachedVertexShaders(), cached) << "bound again, not looked up";
+        EXPECT_TRUE(Near(Pixel(again, 0.0f, 0.0f), drawn));
+        EXPECT_TRUE(Near(Pixel(again, 0.75f, 0.75f), ClearBytes()));
+    }
 }
 
 template <class Block>
