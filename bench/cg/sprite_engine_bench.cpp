@@ -5,7 +5,9 @@
 // share, the part a hardware device does not take over), beside a memcpy of
 // the same vertex bytes; and a full 1280x720 frame of 8 full-screen
 // alpha-blended sprites waited for by reading it back, beside a clear and
-// read-back of the same frame (the floor every frame pays).
+// read-back of the same frame (the floor every frame pays). The engine's
+// frame function over the same 10,000 sprites runs with and without the
+// snapshot copy of the list that transitions start from.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -16,6 +18,7 @@
 #include <vector>
 
 #include "cg/draw_list.h"
+#include "cg/sprite_engine.h"
 #include "draw_recording_engine.h"
 #include "graphics/graph_engine.h"
 #include "graphics/surface_factory.h"
@@ -164,6 +167,38 @@ void BM_SpritePrepareAndBatch10kWithoutRasteriser(benchmark::State& state) {
 }
 BENCHMARK(BM_SpritePrepareAndBatch10kWithoutRasteriser)->ArgName("scattered")->Arg(0)->Arg(1)->Unit(
     benchmark::kMillisecond);
+
+class CSpriteBenchStillTimer final : public ITimer {
+public:
+    uint32_t GetTime() override { return 0; }
+};
+
+// The script's frame function over the 10,000 sprites, the draws counted as
+// above: counting, preparing and, when the snapshot is kept, releasing the
+// last frame's copies and copying every sprite of the list anew.
+void BM_SpriteFrameFunction10k(benchmark::State& state) {
+    CSpriteBenchScene scene(1280, 720);
+    if (!FillBatchScene(scene, state)) return;
+    spritebench::CDrawRecordingEngine recorder(scene.engine.get());
+    CSpriteBenchStillTimer timer;
+    dalvet::CSpriteEngine sprites;
+    dalvet::SSpriteEngineHost host;
+    host.graphEngine = [&recorder] { return static_cast<IGraphEngine*>(&recorder); };
+    host.viewSize = [] { return common::CSize(1280, 720); };
+    host.timer = &timer;
+    if (!sprites.Init(std::move(host)) || !sprites.Renderer()) {
+        state.SkipWithError("no sprite engine");
+        return;
+    }
+    sprites.Renderer()->CurrentList().Sprites().swap(scene.renderer.CurrentList().Sprites());
+    sprites.SetKeepSnapshot(state.range(0) != 0);
+    for (auto _ : state) {
+        if (!sprites.UpdateFrame()) state.SkipWithError("frame failed");
+    }
+    sprites.DetachAllPlugins();
+    state.SetItemsProcessed(state.iterations() * kBatchBenchSprites);
+}
+BENCHMARK(BM_SpriteFrameFunction10k)->ArgName("snapshot")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 // Reference: copying the 10,000 sprites' vertex bytes (6 x 28 each) from
 // one place to another, the floor of writing them.
