@@ -117,9 +117,15 @@ struct AddRefTag {};
 inline constexpr AddRefTag kAddRef{};
 
 // An interface pointer with its own reader/writer lock. The holder owns exactly
-// one reference; the lock guards the pointer value, never the object. Reads
-// take the lock shared, changes exclusive, and the old object is released
-// while the lock is still held. The integer parameter is always 0.
+// one reference; the lock guards the pointer value, never the object. Changes
+// take the lock exclusive, and the old object is released while the lock is
+// still held, so a copy that takes the source's lock shared keeps the
+// source's object alive until its own reference is added. A bare read adds
+// no reference and so needs no lock: the value is atomic, stored with release
+// under the lock and loaded with acquire. An empty holder is read the same
+// way; copying or resetting it then takes no lock, being the same as copying
+// or resetting it at the moment of that load. The integer parameter is
+// always 0.
 template <class T, int Tag = 0>
 class CInterfacePtr {
 public:
@@ -128,11 +134,26 @@ public:
     explicit CInterfacePtr(T* p) noexcept : m_p(p) {}
     // Counting: adds a reference of its own.
     CInterfacePtr(T* p, AddRefTag) noexcept : m_p(p) {
-        if (m_p) m_p->AddRef();
+        if (p) p->AddRef();
     }
-    CInterfacePtr(const CInterfacePtr& other) noexcept { CopyAssign(other); }
+    // No other thread can see a holder under construction: only the
+    // source's lock is taken, and shared.
+    CInterfacePtr(const CInterfacePtr& other) noexcept {
+        if (!other.m_p.load(std::memory_order_acquire)) return;
+        std::shared_lock lock(other.m_lock);
+        T* p = other.m_p.load(std::memory_order_relaxed);
+        if (p) p->AddRef();
+        m_p.store(p, std::memory_order_relaxed);
+    }
     CInterfacePtr(CInterfacePtr&& other) noexcept { MoveAssign(other); }
-    ~CInterfacePtr() { Reset(); }
+    // Nobody may use a holder while it is destroyed: no lock is taken, and
+    // plain atomic accesses do where changes need read-modify-write ones.
+    ~CInterfacePtr() {
+        T* p = m_p.load(std::memory_order_relaxed);
+        if (!p) return;
+        m_p.store(nullptr, std::memory_order_relaxed);
+        p->Release();
+    }
 
     CInterfacePtr& operator=(const CInterfacePtr& other) noexcept {
         CopyAssign(other);
@@ -144,37 +165,37 @@ public:
     }
 
     void Reset() noexcept {
+        if (!m_p.load(std::memory_order_acquire)) return;
         std::unique_lock lock(m_lock);
-        ReleaseHeld();
+        Replace(nullptr);
     }
 
-    // Both locks are taken together: two threads assigning two holders to each
-    // other cannot deadlock. Assigning a holder to itself changes nothing.
+    // Both locks are taken together (the source's shared): two threads
+    // assigning two holders to each other cannot deadlock. Assigning a holder
+    // to itself changes nothing.
     void CopyAssign(const CInterfacePtr& source) noexcept {
         if (&source == this) return;
-        std::scoped_lock lock(source.m_lock, m_lock);
-        T* p = source.m_p;
-        if (p == m_p) return;
-        ReleaseHeld();
-        m_p = p;
+        std::shared_lock sourceLock(source.m_lock, std::defer_lock);
+        std::unique_lock lock(m_lock, std::defer_lock);
+        std::lock(sourceLock, lock);
+        T* p = source.m_p.load(std::memory_order_relaxed);
+        if (p == m_p.load(std::memory_order_relaxed)) return;
         if (p) p->AddRef();
+        Replace(p);
     }
 
     // When both hold the same object nothing changes: each keeps its reference.
     void MoveAssign(CInterfacePtr& source) noexcept {
         if (&source == this) return;
         std::scoped_lock lock(source.m_lock, m_lock);
-        if (source.m_p == m_p) return;
-        ReleaseHeld();
-        m_p = source.m_p;
-        source.m_p = nullptr;
+        T* p = source.m_p.load(std::memory_order_relaxed);
+        if (p == m_p.load(std::memory_order_relaxed)) return;
+        source.m_p.store(nullptr, std::memory_order_release);
+        Replace(p);
     }
 
     // No reference is added: the caller keeps the holder alive while it uses it.
-    T* Get() const noexcept {
-        std::shared_lock lock(m_lock);
-        return m_p;
-    }
+    T* Get() const noexcept { return m_p.load(std::memory_order_acquire); }
     bool IsValid() const noexcept { return Get() != nullptr; }
     T* operator->() const noexcept { return Get(); }
 
@@ -182,25 +203,21 @@ public:
     // is p itself.
     void Attach(T* p) noexcept {
         std::unique_lock lock(m_lock);
-        ReleaseHeld();
-        m_p = p;
+        Replace(p);
     }
 
     // Stores p with a reference of its own; nothing when p is already held.
     void Assign(T* p) noexcept {
         std::unique_lock lock(m_lock);
-        if (p == m_p) return;
-        ReleaseHeld();
-        m_p = p;
+        if (p == m_p.load(std::memory_order_relaxed)) return;
         if (p) p->AddRef();
+        Replace(p);
     }
 
     // Hands the holder's reference to the caller.
     T* Detach() noexcept {
         std::unique_lock lock(m_lock);
-        T* p = m_p;
-        m_p = nullptr;
-        return p;
+        return m_p.exchange(nullptr, std::memory_order_acq_rel);
     }
 
     friend bool operator==(const CInterfacePtr& a, const CInterfacePtr& b) noexcept {
@@ -208,15 +225,16 @@ public:
     }
 
 private:
-    // With the lock held: the pointer is null before the old object's Release
-    // runs, so code run by that Release never sees the dying object here.
-    void ReleaseHeld() noexcept {
-        T* old = m_p;
-        m_p = nullptr;
+    // With the lock held exclusive: the new value is in place before the old
+    // object's Release runs, so code run by that Release, and a bare read on
+    // another thread, never sees the dying object here, nor an empty holder
+    // between the two.
+    void Replace(T* p) noexcept {
+        T* old = m_p.exchange(p, std::memory_order_acq_rel);
         if (old) old->Release();
     }
 
-    T* m_p = nullptr;
+    std::atomic<T*> m_p{nullptr};
     mutable std::shared_mutex m_lock;
 };
 

@@ -159,6 +159,98 @@ TEST(InterfacePtr, ConcurrentReadersAndWritersKeepCountsRight) {
     EXPECT_EQ(deaths, 1 + 2 * 2000);
 }
 
+// An object whose destruction records what a holder reads at that moment.
+class CWatchingCounted : public common::SuicideRefCounter<ICounted> {
+public:
+    CWatchingCounted(const Holder* watched, ICounted** seen) : m_watched(watched), m_seen(seen) {}
+    ~CWatchingCounted() override { *m_seen = m_watched->Get(); }
+    int Value() override { return 7; }
+
+private:
+    const Holder* m_watched;
+    ICounted** m_seen;
+};
+
+// While the old object is released the holder already reads its new value:
+// never the dying object, never empty in between.
+TEST(InterfacePtr, ReleaseOfTheOldObjectSeesTheNewValue) {
+    std::atomic<int> deaths{0};
+    Holder holder;
+    ICounted* seen = reinterpret_cast<ICounted*>(&holder);  // anything but the expected value
+    auto* next = new CCounted(&deaths);
+    holder.Attach(new CWatchingCounted(&holder, &seen));
+    holder.Assign(next);
+    EXPECT_EQ(seen, next);
+    holder.Attach(new CWatchingCounted(&holder, &seen));
+    next->Release();
+    seen = next;
+    holder.Reset();
+    EXPECT_EQ(seen, nullptr);
+    EXPECT_EQ(deaths, 1);
+}
+
+// Bare reads and the copies and resets of empty holders take no lock; they
+// race here with every kind of change. A copy must hold a live object or
+// none, a holder that is only ever replaced must never read empty, and every
+// object must die exactly once.
+TEST(InterfacePtr, LockFreeReadsRaceCopiesAssignsAndResets) {
+    std::atomic<int> deaths{0};
+    std::atomic<int> made{2};
+    Holder toggled(new CCounted(&deaths));   // full and empty in turn
+    Holder replaced(new CCounted(&deaths));  // never empty
+    constexpr int kRounds = 3000;
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t) {
+        threads.emplace_back([&, t] {
+            for (int i = 0; i < kRounds; ++i) {
+                if (t < 2) {
+                    Holder fromToggled(toggled);
+                    if (ICounted* p = fromToggled.Get()) {
+                        EXPECT_EQ(p->Value(), 7);
+                    }
+                    Holder fromReplaced(replaced);
+                    ASSERT_NE(fromReplaced.Get(), nullptr);
+                    EXPECT_EQ(fromReplaced->Value(), 7);
+                    EXPECT_NE(replaced.Get(), nullptr);
+                    Holder assigned;
+                    assigned = toggled;
+                    if (ICounted* p = assigned.Get()) {
+                        EXPECT_EQ(p->Value(), 7);
+                    }
+                    assigned.Reset();
+                } else if (t == 2) {
+                    // Every way of emptying and filling.
+                    switch (i % 4) {
+                        case 0: toggled.Reset(); break;
+                        case 1:
+                            toggled.Attach(new CCounted(&deaths));
+                            ++made;
+                            break;
+                        case 2:
+                            if (ICounted* p = toggled.Detach()) p->Release();
+                            break;
+                        default: toggled = replaced; break;
+                    }
+                } else {
+                    // Every way of replacing one object with another.
+                    Holder fresh(new CCounted(&deaths));
+                    ++made;
+                    switch (i % 4) {
+                        case 0: replaced = fresh; break;
+                        case 1: replaced = std::move(fresh); break;
+                        case 2: replaced.Assign(fresh.Get()); break;
+                        default: replaced.Attach(fresh.Detach()); break;
+                    }
+                }
+            }
+        });
+    }
+    for (auto& th : threads) th.join();
+    toggled.Reset();
+    replaced.Reset();
+    EXPECT_EQ(deaths, made);
+}
+
 TEST(Guid, ComparesEveryByte) {
     constexpr GUID a = common::GuidFromString("{860DCAD5-DE1F-4B97-A27A-14FFF74A0CF5}");
     constexpr GUID lower = common::GuidFromString("{860dcad5-de1f-4b97-a27a-14fff74a0cf5}");
