@@ -63,12 +63,13 @@ CSprite::CSprite(const CSprite& other)
     m_placedOneToOne = other.m_placedOneToOne;
 }
 
+// The surface and then the mask sprite are released with the members,
+// which go in the reverse of their order in the record, after the built
+// texture and without taking the surface holder's lock.
 CSprite::~CSprite() {
     plugin.Reset();
     m_textureKey.Reset();
     SetBuiltTexture(nullptr);
-    m_surface.Reset();
-    m_mask.reset();
 }
 
 void CSprite::SetSurface(ISurface* surface) {

@@ -3,6 +3,10 @@
 // notices, on a headless graphics engine.
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <string>
+#include <vector>
+
 #include "cg/sprite.h"
 #include "sprite_draw_fixture.h"
 #include "support/fake_main_system.h"
@@ -22,6 +26,41 @@ public:
     bool RequiresDrawing() override { return true; }
     int prepares = 0, draws = 0;
     bool buildResult = true;
+};
+
+// A surface and a plug-in that write their name into a log as they die.
+class CReleaseLoggedSurface final : public common::SuicideRefCounter<ISurface> {
+public:
+    CReleaseLoggedSurface(const char* name, int32_t side, std::vector<std::string>& log)
+        : m_name(name), m_side(side), m_log(log) {}
+    ~CReleaseLoggedSurface() override { m_log.push_back(m_name); }
+    uint8_t* GetPixelAddress(int32_t, int32_t) override { return nullptr; }
+    uint8_t* GetExtraPlaneAddress(int32_t, int32_t) override { return nullptr; }
+    int32_t GetWidth() override { return m_side; }
+    int32_t GetHeight() override { return m_side; }
+    int32_t GetBitsPerPixel() override { return 32; }
+    int32_t GetPitch() override { return m_side * 4; }
+    int32_t GetExtraPlanePitch() override { return 0; }
+    bool HasPixels() override { return false; }
+    bool HasAlpha() override { return false; }
+
+private:
+    const char* m_name;
+    int32_t m_side;
+    std::vector<std::string>& m_log;
+};
+
+class CReleaseLoggedSpritePlugin final : public common::SuicideRefCounter<IGraphPlugin> {
+public:
+    explicit CReleaseLoggedSpritePlugin(std::vector<std::string>& log) : m_log(log) {}
+    ~CReleaseLoggedSpritePlugin() override { m_log.push_back("plug-in"); }
+    bool Prepare() override { return true; }
+    bool Draw() override { return true; }
+    bool Detach() override { return true; }
+    bool RequiresDrawing() override { return true; }
+
+private:
+    std::vector<std::string>& m_log;
 };
 
 class SpriteRecord : public CSpriteDrawTest {
@@ -214,6 +253,31 @@ TEST_F(SpriteRecord, AFailedBuildIsReportedOnceAndNotRetriedUntilTheSurfaceChang
     EXPECT_TRUE(sprite.PrepareTexture(engine.get()));
     EXPECT_EQ(notices.Notices().size(), 1u);
     EXPECT_EQ(sprite.BuiltTexture(), nullptr);
+}
+
+// The sprite is the last owner of each: the plug-in goes first, then the
+// texture key, the surface and the mask sprite.
+TEST_F(SpriteRecord, TheDestructorReleasesPluginKeySurfaceAndMaskInThatOrder) {
+    std::vector<std::string> released;
+    engine->ReleaseDevice();  // the build fails, and leaves the key behind
+    auto sprite = std::make_unique<CSprite>();
+    {
+        Held<ISurface> key(new CReleaseLoggedSurface("key", 4, released));
+        sprite->SetSurface(key.Get());
+    }
+    EXPECT_FALSE(sprite->PrepareTexture(engine.get()));
+    {
+        Held<ISurface> surface(new CReleaseLoggedSurface("surface", 0, released));
+        sprite->SetSurface(surface.Get());
+        Held<ISurface> maskSurface(new CReleaseLoggedSurface("mask", 0, released));
+        auto mask = std::make_shared<CSprite>();
+        mask->SetSurface(maskSurface.Get());
+        sprite->SetMaskSprite(mask);
+        sprite->plugin.Attach(new CReleaseLoggedSpritePlugin(released));
+    }
+    ASSERT_TRUE(released.empty());
+    sprite.reset();
+    EXPECT_EQ(released, (std::vector<std::string>{"plug-in", "key", "surface", "mask"}));
 }
 
 TEST_F(SpriteRecord, OversizeSurfacesAreNoticedOncePerProcessAndStillBuilt) {
