@@ -1,9 +1,11 @@
 #include "graphics/surface_factory.h"
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
+#include <memory>
 #include <new>
-#include <vector>
 
 namespace surfacefactory {
 
@@ -13,20 +15,37 @@ namespace {
 // that large is refused rather than wrapped into a short buffer.
 constexpr int64_t kMaxSurfaceBytes = int64_t{1} << 31;
 
+std::atomic<int> g_overwriteFillForTest{-1};
+
 class CSurface final : public common::SuicideRefCounter<ISurface> {
 public:
-    bool Init(int32_t width, int32_t height, bool pixels, bool alpha) {
+    // `cleared` false leaves the pixel bytes unset for a caller that writes
+    // them all; everything around them is zero either way.
+    bool Init(int32_t width, int32_t height, bool pixels, bool alpha, bool cleared) {
         if (width < 1 || height < 1) return false;
         const int64_t pitch = (int64_t{width} * 4 + 15) & ~int64_t{15};
         const int64_t bytes = pitch * height + 40;
         if (pitch > INT32_MAX || bytes > kMaxSurfaceBytes) return false;
-        try {
-            m_buffer.assign(static_cast<size_t>(bytes), 0);
-        } catch (const std::bad_alloc&) {
-            return false;
+        m_buffer.reset(new (std::nothrow) uint8_t[size_t(bytes)]);
+        if (!m_buffer) return false;
+        uint8_t* const begin = m_buffer.get();
+        const auto address = reinterpret_cast<uintptr_t>(begin);
+        m_origin = begin + (((address + 7) & ~uintptr_t{7}) - address);
+        if (cleared) {
+            std::memset(begin, 0, size_t(bytes));
+        } else {
+            const size_t rowBytes = size_t(width) * size_t(kBytesPerPixel);
+            const size_t padding = size_t(pitch) - rowBytes;
+            uint8_t* const end = m_origin + pitch * height;
+            std::memset(begin, 0, size_t(m_origin - begin));
+            std::memset(end, 0, size_t(begin + bytes - end));
+            const int fill = g_overwriteFillForTest.load(std::memory_order_relaxed);
+            for (int64_t y = 0; y < height; ++y) {
+                uint8_t* const row = m_origin + y * pitch;
+                if (padding) std::memset(row + rowBytes, 0, padding);
+                if (fill >= 0) std::memset(row, fill, rowBytes);
+            }
         }
-        const auto address = reinterpret_cast<uintptr_t>(m_buffer.data());
-        m_origin = m_buffer.data() + (((address + 7) & ~uintptr_t{7}) - address);
         m_width = width;
         m_height = height;
         m_pitch = static_cast<int32_t>(pitch);
@@ -55,14 +74,14 @@ private:
     int32_t m_pitch = 0;
     bool m_hasPixels = false;
     bool m_hasAlpha = false;
-    std::vector<uint8_t> m_buffer;
+    std::unique_ptr<uint8_t[]> m_buffer;
     uint8_t* m_origin = nullptr;
 };
 
-ISurface* MakeSurface(int32_t width, int32_t height, bool pixels, bool alpha) {
+ISurface* MakeSurface(int32_t width, int32_t height, bool pixels, bool alpha, bool cleared = true) {
     auto* surface = new (std::nothrow) CSurface();
     if (!surface) return nullptr;
-    if (!surface->Init(width, height, pixels, alpha)) {
+    if (!surface->Init(width, height, pixels, alpha, cleared)) {
         delete surface;
         return nullptr;
     }
@@ -100,5 +119,20 @@ bool CreateSurfaceFactory() {
 void DestroySurfaceFactory() { FactorySingleton().Reset(); }
 
 common::CInterfacePtr<ISurfaceFactory> GetSurfaceFactory() { return FactorySingleton(); }
+
+ISurface* CreateSurfaceToOverwrite(ISurfaceFactory* factory, SurfaceContent content, int32_t width, int32_t height) {
+    if (!factory) return nullptr;
+    const bool pixels = content != SurfaceContent::AlphaOnly;
+    const bool alpha = content != SurfaceContent::ColourOnly;
+    if (dynamic_cast<CSurfaceFactory*>(factory)) return MakeSurface(width, height, pixels, alpha, false);
+    switch (content) {
+    case SurfaceContent::ColourAndAlpha: return factory->CreateSurface(width, height, 32);
+    case SurfaceContent::ColourOnly: return factory->CreatePixelSurface(width, height, 32);
+    case SurfaceContent::AlphaOnly: return factory->CreateAlphaSurface(width, height);
+    }
+    return nullptr;
+}
+
+void SetOverwriteFillForTest(int fill) { g_overwriteFillForTest.store(fill < 0 ? -1 : fill & 0xFF); }
 
 }  // namespace surfacefactory

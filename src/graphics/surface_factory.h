@@ -32,6 +32,24 @@ void DestroySurfaceFactory();
 // A counted copy of the module's factory; empty before the factory step.
 common::CInterfacePtr<ISurfaceFactory> GetSurfaceFactory();
 
+// Which bytes of a surface carry meaning, as the three factory operations
+// make them.
+enum class SurfaceContent { ColourAndAlpha, ColourOnly, AlphaOnly };
+
+// For a caller that writes all four bytes of every pixel before anyone else
+// sees the surface, and drops it otherwise: the pixels are left as the
+// allocator gives them instead of cleared first, which for a large decoded
+// picture is a fair part of the decode. The rest of the buffer (the row
+// padding and the slack around the pixels) is still zero. A factory other
+// than this module's makes its usual cleared surface. Null as the factory's
+// operations give it (the bit depth is always 32).
+ISurface* CreateSurfaceToOverwrite(ISurfaceFactory* factory, SurfaceContent content, int32_t width, int32_t height);
+
+// Tests only: a value 0..255 fills the pixels of surfaces made to be
+// overwritten with that byte, so a byte the caller leaves shows; -1 goes
+// back to leaving them unset.
+void SetOverwriteFillForTest(int fill);
+
 // Bytes per row for a 32-bit surface of the given width: a multiple of 16.
 constexpr int32_t SurfacePitch(int32_t width) { return (width * 4 + 15) & ~15; }
 

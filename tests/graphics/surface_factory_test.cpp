@@ -25,6 +25,7 @@ protected:
         ASSERT_TRUE(factory.IsValid());
     }
     void TearDown() override {
+        surfacefactory::SetOverwriteFillForTest(-1);
         factory.Reset();
         surfacefactory::DestroySurfaceFactory();
     }
@@ -88,6 +89,41 @@ TEST_F(SurfaceFactoryTest, NewSurfaceIsZeroedAlignedAndAddressedByPitch) {
         for (int32_t i = 0; i < s->GetPitch(); ++i) ASSERT_EQ(origin[y * s->GetPitch() + i], 0) << y << ' ' << i;
     // Every row is writable up to its pitch (the sanitizer build checks it).
     for (int32_t y = 0; y < 7; ++y) std::fill_n(s->GetPixelAddress(0, y), s->GetPitch(), uint8_t{0xAB});
+}
+
+// A surface made to be overwritten leaves its pixels unset (here set to a
+// marker by the test hook) and nothing else: its kind, size, pitch and
+// zeroed row padding are those of the factory's own surfaces, which the hook
+// never touches.
+TEST_F(SurfaceFactoryTest, SurfaceToOverwriteLeavesOnlyThePixelsUnset) {
+    using surfacefactory::SurfaceContent;
+    struct Case {
+        SurfaceContent content;
+        bool pixels;
+        bool alpha;
+    };
+    surfacefactory::SetOverwriteFillForTest(0xC3);
+    for (const Case c : {Case{SurfaceContent::ColourAndAlpha, true, true}, Case{SurfaceContent::ColourOnly, true, false},
+                         Case{SurfaceContent::AlphaOnly, false, true}}) {
+        const int kind = int(c.content);
+        SurfaceHolder s(surfacefactory::CreateSurfaceToOverwrite(factory.Get(), c.content, 5, 3));
+        ASSERT_NE(s, nullptr) << kind;
+        EXPECT_EQ(s->HasPixels(), c.pixels) << kind;
+        EXPECT_EQ(s->HasAlpha(), c.alpha) << kind;
+        EXPECT_EQ(s->GetBitsPerPixel(), 32);
+        ASSERT_EQ(s->GetPitch(), 32);
+        EXPECT_EQ(reinterpret_cast<uintptr_t>(s->GetPixelAddress(0, 0)) % 8, 0u);
+        for (int32_t y = 0; y < 3; ++y) {
+            const uint8_t* row = s->GetPixelAddress(0, y);
+            for (int32_t i = 0; i < 32; ++i) ASSERT_EQ(row[i], i < 20 ? 0xC3 : 0) << kind << ' ' << y << ' ' << i;
+        }
+        EXPECT_EQ(surfacefactory::CreateSurfaceToOverwrite(factory.Get(), c.content, 0, 3), nullptr);
+        EXPECT_EQ(surfacefactory::CreateSurfaceToOverwrite(factory.Get(), c.content, 65536, 65536), nullptr);
+    }
+    SurfaceHolder cleared(factory->CreateSurface(5, 3, 32));
+    ASSERT_NE(cleared, nullptr);
+    for (int32_t i = 0; i < 3 * 32; ++i) ASSERT_EQ(cleared->GetPixelAddress(0, 0)[i], 0) << i;
+    EXPECT_EQ(surfacefactory::CreateSurfaceToOverwrite(nullptr, SurfaceContent::ColourOnly, 5, 3), nullptr);
 }
 
 TEST_F(SurfaceFactoryTest, SurfacesOutliveTheFactory) {
