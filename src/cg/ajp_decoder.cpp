@@ -1,3 +1,4 @@
+#include <cstring>
 #include <memory>
 #include <new>
 
@@ -93,8 +94,11 @@ public:
 
         std::unique_ptr<uint8_t[]> alpha;
         if (!InflateAlpha(data + h.alphaOffset, h, alpha)) return nullptr;
-        SPictureGuard guard{CreatePictureSurface(factory, hasColour ? SurfaceKind::ColourAndAlpha : SurfaceKind::AlphaOnly,
-                                                 h.width, h.height)};
+        // With a colour part every pixel's colour bytes are written below:
+        // by the JPEG of the header's size or, for one of another size, as
+        // the zeros the factory would have made.
+        SPictureGuard guard{hasColour ? CreatePictureToOverwrite(factory, SurfaceKind::ColourAndAlpha, h.width, h.height)
+                                      : CreatePictureSurface(factory, SurfaceKind::AlphaOnly, h.width, h.height)};
         if (!guard.picture) return nullptr;
         ISurface* surface = guard.picture->Surface();
         // A colour part of the header's size is decoded straight into the
@@ -107,8 +111,11 @@ public:
             if (!DecodeJPEGOnto(part, h.colourSize, factory, surface, alpha.get(), wrote)) return nullptr;
         }
         if (!wrote) {
-            for (int32_t y = 0; y < h.height; ++y)
-                FillAlphaBytes(surface->GetPixelAddress(0, y), alpha.get() + size_t(y) * size_t(h.width), h.width);
+            for (int32_t y = 0; y < h.height; ++y) {
+                uint8_t* const row = surface->GetPixelAddress(0, y);
+                if (hasColour) std::memset(row, 0, size_t(h.width) * 4);
+                FillAlphaBytes(row, alpha.get() + size_t(y) * size_t(h.width), h.width);
+            }
         }
         return guard.Hand();
     }

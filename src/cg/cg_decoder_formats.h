@@ -48,6 +48,10 @@ enum class SurfaceKind { ColourAndAlpha, ColourOnly, AlphaOnly };
 // when the factory is missing, a side is below 1 or above the cap, or the
 // factory refuses.
 CCGSurface* CreatePictureSurface(ISurfaceFactory* factory, SurfaceKind kind, int32_t width, int32_t height);
+// The same with the pixels left unset, for a decoder that writes all four
+// bytes of every pixel before it hands the picture out and releases it on
+// every other way out.
+CCGSurface* CreatePictureToOverwrite(ISurfaceFactory* factory, SurfaceKind kind, int32_t width, int32_t height);
 
 // Releases the picture unless it was handed out.
 struct SPictureGuard {

@@ -6,13 +6,25 @@
 
 namespace decodecg {
 
-CCGSurface* CreatePictureSurface(ISurfaceFactory* factory, SurfaceKind kind, int32_t width, int32_t height) {
+namespace {
+
+CCGSurface* MakePictureSurface(ISurfaceFactory* factory, SurfaceKind kind, int32_t width, int32_t height,
+                               bool toOverwrite) {
     if (!factory || width < 1 || height < 1 || width > kMaxPictureSide || height > kMaxPictureSide) return nullptr;
     ISurface* surface = nullptr;
-    switch (kind) {
-    case SurfaceKind::ColourAndAlpha: surface = factory->CreateSurface(width, height, 32); break;
-    case SurfaceKind::ColourOnly: surface = factory->CreatePixelSurface(width, height, 32); break;
-    case SurfaceKind::AlphaOnly: surface = factory->CreateAlphaSurface(width, height); break;
+    if (toOverwrite) {
+        const surfacefactory::SurfaceContent content = kind == SurfaceKind::ColourAndAlpha
+                                                           ? surfacefactory::SurfaceContent::ColourAndAlpha
+                                                       : kind == SurfaceKind::ColourOnly
+                                                           ? surfacefactory::SurfaceContent::ColourOnly
+                                                           : surfacefactory::SurfaceContent::AlphaOnly;
+        surface = surfacefactory::CreateSurfaceToOverwrite(factory, content, width, height);
+    } else {
+        switch (kind) {
+        case SurfaceKind::ColourAndAlpha: surface = factory->CreateSurface(width, height, 32); break;
+        case SurfaceKind::ColourOnly: surface = factory->CreatePixelSurface(width, height, 32); break;
+        case SurfaceKind::AlphaOnly: surface = factory->CreateAlphaSurface(width, height); break;
+        }
     }
     if (!surface) return nullptr;
     // Never throws: the library decoders call this between their jump points.
@@ -23,6 +35,16 @@ CCGSurface* CreatePictureSurface(ISurfaceFactory* factory, SurfaceKind kind, int
     }
     picture->InstallSurface(surface);
     return picture;
+}
+
+}  // namespace
+
+CCGSurface* CreatePictureSurface(ISurfaceFactory* factory, SurfaceKind kind, int32_t width, int32_t height) {
+    return MakePictureSurface(factory, kind, width, height, false);
+}
+
+CCGSurface* CreatePictureToOverwrite(ISurfaceFactory* factory, SurfaceKind kind, int32_t width, int32_t height) {
+    return MakePictureSurface(factory, kind, width, height, true);
 }
 
 namespace {

@@ -99,7 +99,9 @@ bool RunPNGRead(SPNGReadContext* c) {
     const SurfaceKind kind = mask ? SurfaceKind::AlphaOnly
                              : c->colourType == PNG_COLOR_TYPE_RGB ? SurfaceKind::ColourOnly
                                                                    : SurfaceKind::ColourAndAlpha;
-    c->picture = CreatePictureSurface(c->factory, kind, int32_t(c->width), int32_t(c->height));
+    // Every row is read into the surface or the read fails; a one-byte row
+    // is spread over its four bytes afterwards.
+    c->picture = CreatePictureToOverwrite(c->factory, kind, int32_t(c->width), int32_t(c->height));
     if (!c->picture) return false;
     try {
         c->rows.resize(c->height);
@@ -220,7 +222,11 @@ bool RunJPEGDecode(SJPEGDecodeContext* c, const uint8_t* data, int32_t size) {
     const int32_t height = int32_t(c->cinfo.output_height);
     c->wroteOnto = c->onto && c->onto->GetWidth() == width && c->onto->GetHeight() == height;
     if (!c->wroteOnto) {
-        c->picture = CreatePictureSurface(c->factory, SurfaceKind::ColourOnly, width, height);
+        // The loop below reads until libjpeg has given every row, all four
+        // bytes of each pixel; a stream that ends early still gives rows
+        // (libjpeg makes up the missing data), and an error jumps out and
+        // the picture is released.
+        c->picture = CreatePictureToOverwrite(c->factory, SurfaceKind::ColourOnly, width, height);
         if (!c->picture) {
             jpeg_destroy_decompress(&c->cinfo);
             return false;

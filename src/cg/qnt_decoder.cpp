@@ -345,7 +345,11 @@ public:
             if (h.bitDepth != 24) return nullptr;
             kind = hasAlpha ? SurfaceKind::ColourAndAlpha : SurfaceKind::ColourOnly;
         }
-        SPictureGuard guard{CreatePictureSurface(factory, kind, h.width, h.height)};
+        // A colour plane writes all four bytes of every pixel (alpha 255 or
+        // the alpha plane's); without one the colour bytes, or all of them,
+        // stay as the factory made them.
+        SPictureGuard guard{hasColour ? CreatePictureToOverwrite(factory, kind, h.width, h.height)
+                                      : CreatePictureSurface(factory, kind, h.width, h.height)};
         if (!guard.picture) return nullptr;
         ISurface* surface = guard.picture->Surface();
         const int64_t w = qntcodec::PaddedSide(h.width);
