@@ -696,17 +696,7 @@ function string word(int i)
     Return
 end
 
-; Writes the text to the log: log mode puts error notices there.
-function void say(string text)
-    PushLocalPage
-    Push 0
-    Ref 1
-    Duplicate 1
-    PageInc
-    CallHll system.Error, 0
-    PageDec
-    Return
-end
+.include "../../tools/ain/include/say.inc.asm"
 
 ; Silent when got equals want; otherwise the assertion names the line.
 function void check(int got, int want, int line)

@@ -91,17 +91,7 @@ quit:
     Return
 end
 
-; Writes the text to the log: log mode puts error notices there.
-function void say(string text)
-    PushLocalPage
-    Push 0
-    Ref 1
-    Duplicate 1
-    PageInc
-    CallHll system.Error, 0
-    PageDec
-    Return
-end
+.include "../../tools/ain/include/say.inc.asm"
 
 ; Leaves a small file of that name in the save folder (the object group
 ; "mark" saved); false when it cannot.
