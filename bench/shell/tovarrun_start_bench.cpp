@@ -1,12 +1,14 @@
 // The runtime's start to its first presented frame: the real tovarrun,
-// headless, on a generated game folder whose script presents one frame and
-// ends. The wall time is the whole run, start-up to exit, so it bounds the
-// time to the first frame from above; the goal is 100 ms.
+// headless and in a window, on a generated game folder whose script presents
+// one frame and ends. The wall time is the whole run, start-up to exit, so it
+// bounds the time to the first frame from above; the goal is 100 ms.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "bench_game_folder.h"
 
@@ -39,7 +41,14 @@ function int main()
 end
 )";
 
-void BM_TovarrunStartToFirstFrame(benchmark::State& state) {
+// The same run in a real window (the sdl back end) when a display is set,
+// as a player starts the game; headless otherwise.
+void RunStartBench(benchmark::State& state, bool windowed) {
+    const char* display = std::getenv("DISPLAY");
+    if (windowed && !(display && *display)) {
+        state.SkipWithError("no display (DISPLAY is unset)");
+        return;
+    }
     std::string error;
     const std::filesystem::path root =
         benchgame::WriteBenchGame("tovar_start_bench", "StartBench", kStartBenchGame, &error);
@@ -47,9 +56,11 @@ void BM_TovarrunStartToFirstFrame(benchmark::State& state) {
         state.SkipWithError(error.c_str());
         return;
     }
+    std::vector<std::string> environment;
+    if (windowed) environment.emplace_back("TOVAR_BACKEND=sdl");
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
-        const int status = benchgame::RunInBenchGame(root, TOVAR_TOVARRUN_PATH, {"-C=1"});
+        const int status = benchgame::RunInBenchGame(root, TOVAR_TOVARRUN_PATH, {"-C=1"}, environment);
         const auto end = std::chrono::steady_clock::now();
         if (status != 0) {
             state.SkipWithError(("tovarrun ended with status " + std::to_string(status)).c_str());
@@ -60,6 +71,11 @@ void BM_TovarrunStartToFirstFrame(benchmark::State& state) {
     std::error_code fsError;
     std::filesystem::remove_all(root, fsError);
 }
+
+void BM_TovarrunStartToFirstFrame(benchmark::State& state) { RunStartBench(state, false); }
 BENCHMARK(BM_TovarrunStartToFirstFrame)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
+
+void BM_TovarrunStartToFirstFrameWindowed(benchmark::State& state) { RunStartBench(state, true); }
+BENCHMARK(BM_TovarrunStartToFirstFrameWindowed)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
 
 }  // namespace

@@ -43,4 +43,23 @@ TEST(AudioSdlOutput, PullsTheMixAndMovesTheCursorSmoothly) {
     EXPECT_EQ(mixer->MixedFrames(), mixed);  // closed: no more pulls
 }
 
+// A failed open leaves SDL's audio up (quitting it would stall the start);
+// the next open still chooses its driver afresh rather than failing on the
+// one before.
+TEST(AudioSdlOutput, AnOpenAfterAFailedOneChoosesItsDriverAfresh) {
+    auto mixer = platform::audio::CMixer::Create();
+    std::string error;
+    // The file stays unwritable: the disk driver kept on would fail again.
+    testsupport::CScopedEnv file("SDL_DISKAUDIOFILE", "/nonexistent-folder/tovar-audio.raw");
+    {
+        testsupport::CScopedEnv driver("SDL_AUDIODRIVER", "disk");
+        EXPECT_FALSE(platform::audio::CreateSdlOutput(mixer, &error));
+        EXPECT_NE(error.find("nonexistent-folder"), std::string::npos) << error;
+    }
+    testsupport::CScopedEnv driver("SDL_AUDIODRIVER", "dummy");
+    error.clear();
+    auto output = platform::audio::CreateSdlOutput(mixer, &error);
+    EXPECT_TRUE(output) << error;
+}
+
 }  // namespace

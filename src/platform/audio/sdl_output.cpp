@@ -2,14 +2,21 @@
 
 #include <SDL.h>
 
+#include <atomic>
+
 namespace platform::audio {
 namespace {
+
+std::atomic<bool> g_sdlAudioLeftUp{false};
 
 class CSdlAudioOutput final : public IAudioOutput {
 public:
     explicit CSdlAudioOutput(std::shared_ptr<CMixer> mixer) : m_mixer(std::move(mixer)) {}
 
     bool Start(std::string* error) {
+        // A subsystem left up by a failed open is restarted, so that the
+        // driver and the card are chosen afresh as on the first open.
+        if (g_sdlAudioLeftUp.exchange(false)) SDL_QuitSubSystem(SDL_INIT_AUDIO);
         if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
             if (error) *error = SDL_GetError();
             return false;
@@ -27,6 +34,12 @@ public:
         m_device = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
         if (m_device == 0) {
             if (error) *error = SDL_GetError();
+            // Without a card the audio subsystem is left up: quitting it
+            // waits for SDL's device-watching thread to wake, up to a tenth
+            // of a second on the way to the first frame. It ends with the
+            // process or at the next open.
+            m_subsystem = false;
+            g_sdlAudioLeftUp = true;
             return false;
         }
         // The callback fills the card's next period: a mix is heard over the
