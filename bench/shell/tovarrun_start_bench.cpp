@@ -41,8 +41,8 @@ function int main()
 end
 )";
 
-// The same run in a real window (the sdl back end) when a display is set,
-// as a player starts the game; headless otherwise.
+// Headless, or in a real window (the sdl back end) as a player starts the
+// game; the windowed run needs a display.
 void RunStartBench(benchmark::State& state, bool windowed) {
     const char* display = std::getenv("DISPLAY");
     if (windowed && !(display && *display)) {
