@@ -68,63 +68,6 @@ struct SSpriteVertex {
 };
 static_assert(sizeof(SSpriteVertex) == 28);
 
-// The sprite's 3D plug-in, held with a reference and a lock of its own like
-// any interface pointer. It also keeps what it holds in a plain field: the
-// draw walk asks every sprite of every frame whether it carries a plug-in,
-// and taking the holder's lock for that cost more than the rest of the
-// walk. Sprites belong to the main thread, so the plain field is never read
-// while it changes; it is emptied before an old plug-in is released, as the
-// holder itself is.
-class CSpritePlugin {
-public:
-    using Holder = common::CInterfacePtr<IGraphPlugin>;
-
-    CSpritePlugin() = default;
-    CSpritePlugin(const CSpritePlugin& other) : m_held(other.m_held), m_holder(other.m_holder) {}
-    CSpritePlugin& operator=(const CSpritePlugin& other) { return *this = other.m_holder; }
-    CSpritePlugin& operator=(const Holder& holder) {
-        m_held = nullptr;
-        m_holder = holder;
-        m_held = m_holder.Get();
-        return *this;
-    }
-    CSpritePlugin& operator=(Holder&& holder) {
-        m_held = nullptr;
-        m_holder = std::move(holder);
-        m_held = m_holder.Get();
-        return *this;
-    }
-
-    IGraphPlugin* Get() const { return m_held; }
-    bool IsValid() const { return m_held != nullptr; }
-    IGraphPlugin* operator->() const { return m_held; }
-    void Reset() {
-        m_held = nullptr;
-        m_holder.Reset();
-    }
-    // Takes over the caller's reference.
-    void Attach(IGraphPlugin* plugin) {
-        m_held = nullptr;
-        m_holder.Attach(plugin);
-        m_held = plugin;
-    }
-    // Adds a reference of its own.
-    void Assign(IGraphPlugin* plugin) {
-        m_held = nullptr;
-        m_holder.Assign(plugin);
-        m_held = plugin;
-    }
-    // Hands the reference to the caller.
-    IGraphPlugin* Detach() {
-        m_held = nullptr;
-        return m_holder.Detach();
-    }
-
-private:
-    IGraphPlugin* m_held = nullptr;  // first: the walks read it with the fields before
-    Holder m_holder;
-};
-
 inline constexpr int32_t kSpriteVertexCodes[] = {1, 6, 7};
 inline constexpr int32_t kVerticesPerSprite = 6;
 
@@ -247,7 +190,10 @@ private:
 
 public:
     common::CRect clipRect;
-    CSpritePlugin plugin;  // its plain field ends the first 256 bytes
+    // The draw walk asks every sprite of every frame whether it carries a
+    // plug-in; the holder's value, its first field, ends the first 256 bytes
+    // and is read without a lock.
+    common::CInterfacePtr<IGraphPlugin> plugin;
 
     // --- the rest
 private:
