@@ -139,8 +139,8 @@ bool CSprite::PrepareTexture(IGraphEngine* engine) {
     if (!engine) return false;
     // A built texture exists only while the surface is the one it was built
     // from (every change of the surface drops it) and so equals the key:
-    // an unchanged sprite is up to date without reading either holder,
-    // whose locks would cost every sprite of every frame.
+    // an unchanged sprite is up to date from fields the walk has already
+    // fetched, without visiting either holder or the texture record.
     if (m_builtTexture && m_builtMipMap == mipMap) return true;
     if (textureSuspended) return true;
     ISurface* surface = m_surface.Get();
