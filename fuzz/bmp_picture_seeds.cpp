@@ -1,5 +1,5 @@
 // Writes the seed corpus of the BMP decoder's fuzz target: files our writers make.
-#include "cg/cg_decoder.h"
+#include "cg/codecs/cg_decoder.h"
 #include "picture_fuzz_common.h"
 
 int main(int argc, char** argv) { return picturefuzz::WritePictureSeeds(BMP, argc, argv); }

@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "cg/cg_decoder.h"
-#include "cg/cg_description.h"
-#include "cg/graph.h"
+#include "cg/codecs/cg_decoder.h"
+#include "cg/manager/cg_description.h"
+#include "cg/graph/graph.h"
 #include "foundation/compression.h"
 #include "foundation/imemory.h"
 #include "graphics/surface_factory.h"

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "cg/font_pack.h"
+#include "cg/text/font_pack.h"
 #include "foundation/filesystem.h"
 #include "fuzz_support.h"
 

@@ -3,8 +3,8 @@
 #include <cstring>
 #include <vector>
 
-#include "cg/cg_decoder.h"
-#include "cg/cg_encoder.h"
+#include "cg/codecs/cg_decoder.h"
+#include "cg/codecs/cg_encoder.h"
 #include "foundation/imemory.h"
 #include "picture_fuzz_common.h"
 #include "tools/cg/cg_convert.h"

@@ -2,7 +2,7 @@
 #include <string>
 #include <vector>
 
-#include "cg/cg_decoder.h"
+#include "cg/codecs/cg_decoder.h"
 #include "fuzz_support.h"
 #include "picture_fuzz_common.h"
 #include "tools/cg/cg_writers.h"

@@ -2,7 +2,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "cg/cg_decoder.h"
+#include "cg/codecs/cg_decoder.h"
 #include "picture_fuzz_common.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

@@ -9,7 +9,7 @@
 #include <random>
 #include <vector>
 
-#include "cg/graph.h"
+#include "cg/graph/graph.h"
 #include "graphics/surface_factory.h"
 
 namespace {

@@ -16,7 +16,7 @@
 
 #include <jpeglib.h>
 
-#include "cg/cg_decoder.h"
+#include "cg/codecs/cg_decoder.h"
 #include "tools/cg/cg_convert.h"
 #include "tools/cg/cg_writers.h"
 

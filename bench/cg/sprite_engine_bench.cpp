@@ -17,8 +17,8 @@
 #include <random>
 #include <vector>
 
-#include "cg/draw_list.h"
-#include "cg/sprite_engine.h"
+#include "cg/sprites/draw_list.h"
+#include "cg/sprites/sprite_engine.h"
 #include "draw_recording_engine.h"
 #include "graphics/graph_engine.h"
 #include "graphics/surface_factory.h"

@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "cg/char_renderer.h"
-#include "cg/graph.h"
-#include "cg/text_surface_cache.h"
+#include "cg/text/char_renderer.h"
+#include "cg/graph/graph.h"
+#include "cg/text/text_surface_cache.h"
 #include "graphics/surface_factory.h"
 #include "platform/services/font.h"
 #include "platform/text/codepage.h"

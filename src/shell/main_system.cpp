@@ -3,10 +3,10 @@
 #include <utility>
 #include <vector>
 
-#include "cg/cg_manager.h"
-#include "cg/sprite_engine.h"
-#include "cg/sprite_texts.h"
-#include "cg/text_surface_cache.h"
+#include "cg/manager/cg_manager.h"
+#include "cg/sprites/sprite_engine.h"
+#include "cg/sprites/sprite_texts.h"
+#include "cg/text/text_surface_cache.h"
 #include "exdata/main_ex_file.h"
 #include "foundation/clock.h"
 #include "foundation/filesystem.h"
@@ -18,7 +18,7 @@
 #include "shell/entry.h"
 #include "shell/main_window_factory.h"
 #include "shell/mainwindow/services.h"
-#include "shell/msg_skip.h"
+#include "shell/libraries/persistent/msg_skip_library.h"
 #include "sound/sound_engine.h"
 #include "vm/debug_views.h"
 #include "vm/math_library.h"

@@ -2,7 +2,7 @@
 
 #include <iterator>
 
-#include "cg/graph.h"
+#include "cg/graph/graph.h"
 #include "foundation/main_system.h"
 #include "foundation/messages.h"
 #include "foundation/usernotice.h"

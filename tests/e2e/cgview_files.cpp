@@ -32,7 +32,7 @@
 #include <string>
 #include <vector>
 
-#include "cg/cg_decoder.h"
+#include "cg/codecs/cg_decoder.h"
 #include "graphics/surface_factory.h"
 #include "shell/mainwindow/window_settings.h"
 #include "tools/cg/cg_writers.h"

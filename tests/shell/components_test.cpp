@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "cg/cg_decoder.h"
+#include "cg/codecs/cg_decoder.h"
 #include "foundation/compression.h"
 #include "foundation/imemory.h"
 #include "foundation/main_system.h"

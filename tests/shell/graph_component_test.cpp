@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "cg/graph.h"
+#include "cg/graph/graph.h"
 #include "shell/components.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include <chrono>
 #include <thread>
 
-#include "cg/graph.h"
+#include "cg/graph/graph.h"
 #include "foundation/main_system.h"
 #include "graphics/surface_factory.h"
 #include "support/fake_main_system.h"

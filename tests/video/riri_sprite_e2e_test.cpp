@@ -10,8 +10,8 @@
 #include <cmath>
 #include <thread>
 
-#include "cg/graph.h"
-#include "cg/sprite_draw_fixture.h"
+#include "cg/graph/graph.h"
+#include "cg/sprites/sprite_draw_fixture.h"
 #include "sound/sound_engine_fixtures.h"
 #include "tools/riri/riri_encoder.h"
 #include "video/riri_engine_sound.h"

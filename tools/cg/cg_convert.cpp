@@ -2,8 +2,8 @@
 
 #include <cstring>
 
-#include "cg/cg_decoder.h"
-#include "cg/cg_encoder.h"
+#include "cg/codecs/cg_decoder.h"
+#include "cg/codecs/cg_encoder.h"
 #include "foundation/imemory.h"
 #include "graphics/surface_factory.h"
 #include "tools/cg/cg_writers.h"

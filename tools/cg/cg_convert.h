@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "cg/cg_decoder.h"
+#include "cg/codecs/cg_decoder.h"
 
 namespace cgtools {
 

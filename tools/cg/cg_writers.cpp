@@ -8,9 +8,9 @@
 #include <cstring>
 #include <string_view>
 
-#include "cg/ajp_mask.h"
-#include "cg/cg_encoder_formats.h"
-#include "cg/qnt_codec.h"
+#include "cg/codecs/ajp_mask.h"
+#include "cg/codecs/cg_encoder_formats.h"
+#include "cg/codecs/qnt_codec.h"
 
 namespace cgtools {
 

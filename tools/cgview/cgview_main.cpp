@@ -18,9 +18,9 @@
 #include <system_error>
 #include <vector>
 
-#include "cg/cg_manager.h"
-#include "cg/sprite.h"
-#include "cg/sprite_engine.h"
+#include "cg/manager/cg_manager.h"
+#include "cg/sprites/sprite.h"
+#include "cg/sprites/sprite_engine.h"
 #include "foundation/main_system.h"
 #include "platform/proc/termination.h"
 #include "platform/window/window.h"

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <fstream>
 
-#include "cg/font_pack.h"
+#include "cg/text/font_pack.h"
 #include "foundation/fileimage.h"
 #include "platform/text/codepage.h"
 #include "tools/cg/cg_writers.h"

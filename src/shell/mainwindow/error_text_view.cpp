@@ -8,7 +8,7 @@
 #include "platform/text/codepage.h"
 #include "platform/window/headless_input.h"
 #include "platform/window/window.h"
-#include "shell/input_engine.h"
+#include "shell/libraries/pomble_input_engine_library.h"
 #include "shell/mainwindow/main_window.h"
 #include "shell/mainwindow/plain_text.h"
 

@@ -13,11 +13,11 @@
 #include "platform/text/codepage.h"
 #include "platform/window/dialog.h"
 #include "platform/window/window.h"
-#include "shell/common_system_data.h"
-#include "shell/input_engine.h"
+#include "shell/libraries/persistent/common_system_data_library.h"
+#include "shell/libraries/pomble_input_engine_library.h"
 #include "shell/mainwindow/menu_resources.h"
 #include "shell/mainwindow/system_service_link.h"
-#include "shell/msg_skip.h"
+#include "shell/libraries/persistent/msg_skip_library.h"
 #include "sound/sound_engine.h"
 
 namespace mainwindow {

@@ -21,7 +21,7 @@
 #include "foundation/win32only/window.h"
 #include "platform/window/win_messages.h"
 #include "foundation/savedata.h"
-#include "shell/input_engine.h"
+#include "shell/libraries/pomble_input_engine_library.h"
 #include "shell/mainwindow/error_text_view.h"
 #include "shell/mainwindow/main_view.h"
 #include "shell/mainwindow/menu_bar.h"

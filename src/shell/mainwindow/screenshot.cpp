@@ -4,7 +4,7 @@
 #include <optional>
 #include <vector>
 
-#include "cg/cg_encoder.h"
+#include "cg/codecs/cg_encoder.h"
 #include "foundation/fileimage.h"
 #include "foundation/filesystem.h"
 #include "foundation/format.h"

@@ -1,7 +1,7 @@
 // The window's frames through its main view.
 #include "shell/mainwindow/main_window.h"
 
-#include "cg/sprite_engine.h"
+#include "cg/sprites/sprite_engine.h"
 
 namespace mainwindow {
 

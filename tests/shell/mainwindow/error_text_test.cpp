@@ -7,7 +7,7 @@
 #include "graphics/surface_factory.h"
 #include "platform/proc/clock.h"
 #include "platform/window/headless_input.h"
-#include "shell/input_engine.h"
+#include "shell/libraries/pomble_input_engine_library.h"
 #include "shell/mainwindow/error_text_view.h"
 #include "shell/mainwindow/main_window_fixture.h"
 #include "shell/mainwindow/menu_bar_view.h"

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "cg/cg_decoder.h"
+#include "cg/codecs/cg_decoder.h"
 #include "foundation/interface.h"
 #include "foundation/savedata.h"
 #include "graphics/graph_engine.h"

@@ -1,0 +1,95 @@
+// What the CG manager keeps between loads: the surfaces it decoded and the
+// records it read, most recently used first (surfaces within a byte budget,
+// records within an entry count), and the indexes of the loose pictures in
+// the two debug CG folders.
+#pragma once
+
+#include <cstdint>
+#include <list>
+#include <string>
+#include <unordered_map>
+
+#include "cg/codecs/cg_decoder.h"
+#include "cg/manager/cg_description.h"
+#include "cg/manager/cg_info.h"
+#include "foundation/imemory.h"
+#include "foundation/interface.h"
+#include "foundation/surface.h"
+#include "foundation/thread.h"
+
+namespace cgmanager {
+
+template <class T>
+struct SCGCacheEntry {
+    std::string name;
+    common::CInterfacePtr<T> object;
+};
+
+// Used from the main thread and the manager's worker; one lock guards both
+// lists for the whole of every operation. Names compare exactly.
+class CCGCache {
+public:
+    CCGCache(uint32_t surfaceBudget, uint32_t recordLimit);
+    virtual ~CCGCache();
+    CCGCache(const CCGCache&) = delete;
+    CCGCache& operator=(const CCGCache&) = delete;
+
+    // The surface already cached under the name when there is one (the given
+    // one is then not stored), else the given one.
+    common::CInterfacePtr<ISurface> AddSurface(const std::string& name, const common::CInterfacePtr<ISurface>& surface);
+    common::CInterfacePtr<ISurface> FindSurface(const std::string& name);
+    common::CInterfacePtr<ICGInfo> AddInfo(const std::string& name, const common::CInterfacePtr<ICGInfo>& record);
+    common::CInterfacePtr<ICGInfo> FindInfo(const std::string& name);
+
+    uint32_t GetSurfaceBytes();
+
+    // What a surface counts against the budget.
+    static uint32_t ByteCharge(ISurface* surface);
+
+private:
+    thread::CCriticalSection m_lock;
+    std::list<SCGCacheEntry<ISurface>> m_surfaces;
+    std::list<SCGCacheEntry<ICGInfo>> m_records;
+    uint32_t m_surfaceBytes = 0;
+    uint32_t m_surfaceBudget;
+    uint32_t m_recordLimit;
+};
+
+// The loose pictures under one debug CG folder, by base name (no folder, no
+// extension, case kept). Filled once while the manager starts, read by both
+// of its threads afterwards.
+class CCGFolderIndex {
+public:
+    CCGFolderIndex() = default;
+    virtual ~CCGFolderIndex() = default;
+
+    void SetEnabled(bool enabled) { m_enabled = enabled; }
+    bool IsEnabled() const { return m_enabled; }
+
+    // Every file below the folder: a folder's own files before those of its
+    // sub-folders, each level sorted by name.
+    void AddFolder(const std::string& folder);
+    // The first file of a base name wins; every later one is logged.
+    void AddFile(const std::string& path);
+
+    bool Contains(const std::string& name) const;
+    // Regardless of the enabled flag; empty when absent.
+    std::string FindPath(const std::string& name) const;
+    // The decoded picture and its plain record; both empty when absent.
+    SCGLoaded LoadCG(const std::string& name, IDecodeCG* decoder) const;
+    // At most the first kCGHeadBytes bytes of the file; empty when absent.
+    common::CInterfacePtr<IMemory> ReadHead(const std::string& name) const;
+
+private:
+    bool m_enabled = false;
+    std::unordered_map<std::string, std::string> m_paths;
+};
+
+// Descriptions are read from this many leading bytes at most.
+inline constexpr uint32_t kCGHeadBytes = 1024;
+
+// The first bytes of a file (at most kCGHeadBytes); empty when it cannot be
+// opened or read, or is empty.
+common::CInterfacePtr<IMemory> ReadFileHead(const std::string& path);
+
+}  // namespace cgmanager

@@ -1,0 +1,353 @@
+#include "cg/manager/cg_manager.h"
+
+#include <utility>
+#include <vector>
+
+#include "foundation/compression.h"
+#include "foundation/filesystem.h"
+#include "foundation/main_system.h"
+#include "foundation/messages.h"
+#include "foundation/named_path.h"
+#include "foundation/strings.h"
+#include "foundation/usernotice.h"
+#include "graphics/surface_factory.h"
+#include "platform/fs/file_ops.h"
+
+namespace cgmanager {
+
+namespace {
+
+constexpr char kSavePrefix[] = "<save>";
+constexpr size_t kSavePrefixLength = sizeof(kSavePrefix) - 1;
+
+// The placeholder of an asynchronous load: empty (0, null, false) until the
+// worker has stored the loaded surface, then a window onto it. It goes from
+// empty to loaded at most once.
+class CThreadSurface final : public common::SuicideRefCounter<ISurface> {
+public:
+    CThreadSurface(CCGManager* manager, std::string name) : m_manager(manager), m_name(std::move(name)) {}
+
+    // The worker's job. The manager outlives it: Reset stops the worker
+    // before anything of the manager goes.
+    bool Load() {
+        common::CInterfacePtr<ISurface> surface = m_manager->LoadCG(m_name);
+        if (!surface.IsValid()) return false;
+        m_loaded = std::move(surface);
+        return true;
+    }
+
+    // The loaded surface is never replaced, so the pointer read under the
+    // holder's lock stays good for as long as this object lives.
+    uint8_t* GetPixelAddress(int32_t x, int32_t y) override {
+        ISurface* s = m_loaded.Get();
+        return s ? s->GetPixelAddress(x, y) : nullptr;
+    }
+    uint8_t* GetExtraPlaneAddress(int32_t x, int32_t y) override {
+        ISurface* s = m_loaded.Get();
+        return s ? s->GetExtraPlaneAddress(x, y) : nullptr;
+    }
+    int32_t GetWidth() override { return Forward(&ISurface::GetWidth); }
+    int32_t GetHeight() override { return Forward(&ISurface::GetHeight); }
+    int32_t GetBitsPerPixel() override { return Forward(&ISurface::GetBitsPerPixel); }
+    int32_t GetPitch() override { return Forward(&ISurface::GetPitch); }
+    int32_t GetExtraPlanePitch() override { return Forward(&ISurface::GetExtraPlanePitch); }
+    bool HasPixels() override { return Forward(&ISurface::HasPixels); }
+    bool HasAlpha() override { return Forward(&ISurface::HasAlpha); }
+
+private:
+    template <class R>
+    R Forward(R (ISurface::*query)()) {
+        ISurface* s = m_loaded.Get();
+        return s ? (s->*query)() : R{};
+    }
+
+    CCGManager* m_manager;
+    std::string m_name;
+    common::CInterfacePtr<ISurface> m_loaded;
+};
+
+using CThreadSurfaceJob = thread::CLockedWorkerThread<CThreadSurface, bool>;
+
+std::unique_ptr<CCGManager>& InstalledCGManager() {
+    static std::unique_ptr<CCGManager> manager;
+    return manager;
+}
+
+// A JPEG's size from its frame header, walking the markers without decoding.
+bool WalkJPEGMarkers(filesystem::CFile& file, int32_t& width, int32_t& height) {
+    const uint32_t size = file.GetSize();
+    uint32_t p = 0;
+    while (true) {
+        uint8_t marker[2];
+        if (p >= size || size - p < 2 || !file.Seek(p) || !file.Read(marker, 2) || marker[0] != 0xFF) return false;
+        const uint8_t m = marker[1];
+        if (m == 0xD8 || m == 0xD9) {
+            p += 2;
+            continue;
+        }
+        const bool frame = (m >= 0xC0 && m <= 0xC3) || (m >= 0xC5 && m <= 0xC7) || (m >= 0xC9 && m <= 0xCB) ||
+                           (m >= 0xCD && m <= 0xCF);
+        if (frame) {
+            uint8_t field[4];
+            if (size - p <= 5 || !file.Seek(p + 5) || !file.Read(field, 4)) return false;
+            height = int32_t(field[0]) << 8 | field[1];
+            width = int32_t(field[2]) << 8 | field[3];
+            return true;
+        }
+        uint8_t length[2];
+        if (size - p < 4 || !file.Read(length, 2)) return false;
+        const uint32_t next = p + 2 + (uint32_t(length[0]) << 8 | length[1]);
+        if (next >= size) return false;
+        p = next;
+    }
+}
+
+}  // namespace
+
+bool HasSavePrefix(const std::string& name) { return name.compare(0, kSavePrefixLength, kSavePrefix) == 0; }
+
+CCGManager::CCGManager() = default;
+
+CCGManager::~CCGManager() { Reset(); }
+
+bool CCGManager::Init(const common::CInterfacePtr<IQPKFile>& archive, bool debug) {
+    Reset();
+    const common::CInterfacePtr<IDecodeCG2> front = decodecg::GetDecodeCG();
+    if (!front.IsValid()) return false;
+    m_decoder.Assign(front.Get());
+    m_debug = debug;
+    m_archive = archive;
+    if (!m_archive.IsValid()) usernotice::Error(messages::Text(messages::Id::CGArchiveReadFailed));
+    m_cache = std::make_unique<CCGCache>(m_surfaceBudget, m_recordLimit);
+
+    const auto indexFolder = [debug](CCGFolderIndex& index, void (filesystem::CFilePath::*locate)()) {
+        index.SetEnabled(debug);
+        if (!debug) return;
+        filesystem::CFilePath path;
+        (path.*locate)();
+        path.AddSeparator();
+        path.Append("CG");
+        index.AddFolder(path.GetPath());
+    };
+    indexFolder(m_firstFolder, &filesystem::CFilePath::SetToDebugFirstFolder);
+    indexFolder(m_lastFolder, &filesystem::CFilePath::SetToDebugLastFolder);
+
+    m_saveFolder.clear();
+    auto* paths = mainsystem::QueryService<IDodudPath>(kIID_IDodudPath);
+    auto* ini = mainsystem::QueryService<IVant0Ini>(kIID_IVant0Ini);
+    if (paths && ini) {
+        const char* root = paths->GetUserDataFolder();
+        const char* save = ini->GetSaveFolder();
+        m_saveFolder = common::AddSeparator(root ? root : "") + common::AddSeparator(save ? save : "");
+    }
+    return true;
+}
+
+void CCGManager::Reset() {
+    m_queue.Stop();
+    m_queue.Clear();
+    m_cache.reset();
+    m_decoder.Reset();
+    m_archive.Reset();
+}
+
+bool CCGManager::MapSavePath(const std::string& name, std::string& path) const {
+    if (!HasSavePrefix(name) || m_saveFolder.empty()) return false;
+    return filesystem::CheckNamedPath(name.substr(kSavePrefixLength), filesystem::ENamedPathForm::Relative, path,
+                                      m_saveFolder);
+}
+
+common::CInterfacePtr<ISurface> CCGManager::LoadCG(const std::string& name) { return LoadCGAtDepth(name, 0); }
+
+common::CInterfacePtr<ISurface> CCGManager::LoadBaseCG(const std::string& name, int depth) {
+    return LoadCGAtDepth(name, depth);
+}
+
+common::CInterfacePtr<ISurface> CCGManager::LoadCGAtDepth(const std::string& name, int depth) {
+    CCGCache* cache = Cache();
+    IDecodeCG* decoder = m_decoder.Get();
+    if (!cache || !decoder) return {};
+    if (HasSavePrefix(name)) {
+        // Read afresh every time: neither cached nor described.
+        std::string path;
+        std::vector<uint8_t> bytes;
+        if (!MapSavePath(name, path) || !filesystem::ReadFileAll(path, bytes) || bytes.empty()) return {};
+        return common::CInterfacePtr<ISurface>(decoder->Decode(bytes.data(), static_cast<int32_t>(bytes.size())));
+    }
+    if (common::CInterfacePtr<ISurface> hit = cache->FindSurface(name); hit.IsValid()) return hit;
+    SCGLoaded loaded = m_firstFolder.LoadCG(name, decoder);
+    if (!loaded.surface.IsValid()) loaded = LoadFromArchive(name, depth);
+    if (!loaded.surface.IsValid()) loaded = m_lastFolder.LoadCG(name, decoder);
+    return StoreInCaches(name, loaded);
+}
+
+SCGLoaded CCGManager::LoadFromArchive(const std::string& name, int depth) {
+    SCGLoaded out;
+    IQPKFile* archive = m_archive.Get();
+    if (!archive || !archive->Exists(name.c_str())) return out;
+    const common::CInterfacePtr<IMemory> member(archive->Load(name.c_str()));
+    if (!member.IsValid()) return out;
+    IDecodeCG* decoder = m_decoder.Get();
+    switch (DescriptionKind(member->GetBuffer(), size_t(member->GetSize()))) {
+    case kCGKindDifference: {
+        const common::CInterfacePtr<IDecompressor> zlib = quibb::CreateZlibDecompressor();
+        DecodeDCF(member.Get(), zlib.Get(), decoder, *this, depth, out);
+        return out;
+    }
+    case kCGKindPadded: DecodePCF(member.Get(), decoder, out); return out;
+    case kCGKindCutOut: {
+        const common::CInterfacePtr<ISurfaceFactory> factory = surfacefactory::GetSurfaceFactory();
+        DecodeCCR(member.Get(), factory.Get(), decoder, *this, depth, out);
+        return out;
+    }
+    case kCGKindPlain: break;
+    }
+    out.surface.Attach(decoder->Decode(member->GetBuffer(), member->GetSize()));
+    if (out.surface.IsValid()) out.info = MakePlainInfo(out.surface.Get(), name);
+    return out;
+}
+
+common::CInterfacePtr<ISurface> CCGManager::StoreInCaches(const std::string& name, const SCGLoaded& loaded) {
+    CCGCache* cache = Cache();
+    if (!loaded.surface.IsValid() || !cache) return {};
+    if (loaded.info.IsValid()) cache->AddInfo(name, loaded.info);
+    // Another thread may have stored the name meanwhile: both callers then
+    // share the first surface.
+    return cache->AddSurface(name, loaded.surface);
+}
+
+common::CInterfacePtr<ISurface> CCGManager::LoadCGAsync(const std::string& name) {
+    if (!Cache() || !m_decoder.IsValid()) return {};
+    if (!m_queue.IsRunning() && !m_queue.Start()) return {};
+    common::CInterfacePtr<ISurface> surface(new CThreadSurface(this, name));
+    m_queue.Post(new CThreadSurfaceJob(static_cast<CThreadSurface*>(surface.Get()), &CThreadSurface::Load));
+    return surface;
+}
+
+bool CCGManager::IsAnyLoadPending() const { return m_queue.IsBusy(); }
+
+common::CInterfacePtr<ICGInfo> CCGManager::GetCGInfo(const std::string& name) {
+    CCGCache* cache = Cache();
+    if (!cache) return {};
+    if (common::CInterfacePtr<ICGInfo> hit = cache->FindInfo(name); hit.IsValid()) return hit;
+    const common::CInterfacePtr<ICGInfo> record = ReadCGInfo(name);
+    if (!record.IsValid()) return {};
+    return cache->AddInfo(name, record);
+}
+
+common::CInterfacePtr<IMemory> CCGManager::ReadCGHead(const std::string& name) {
+    if (HasSavePrefix(name)) {
+        std::string path;
+        if (MapSavePath(name, path))
+            if (common::CInterfacePtr<IMemory> head = ReadFileHead(path); head.IsValid()) return head;
+    }
+    if (common::CInterfacePtr<IMemory> head = m_firstFolder.ReadHead(name); head.IsValid()) return head;
+    if (IQPKFile* archive = m_archive.Get()) {
+        common::CInterfacePtr<IMemory> head(archive->LoadEx(name.c_str(), kCGHeadBytes));
+        if (head.IsValid() && head->GetSize() > 0) return head;
+    }
+    return m_lastFolder.ReadHead(name);
+}
+
+common::CInterfacePtr<ICGInfo> CCGManager::ReadCGInfo(const std::string& name) {
+    const common::CInterfacePtr<IMemory> head = ReadCGHead(name);
+    if (!head.IsValid()) return {};
+    const uint8_t* bytes = head->GetBuffer();
+    const auto size = size_t(head->GetSize());
+    switch (DescriptionKind(bytes, size)) {
+    case kCGKindDifference: return ReadDCFInfo(bytes, size);
+    case kCGKindPadded: return ReadPCFInfo(bytes, size);
+    case kCGKindCutOut: return ReadCCRInfo(bytes, size);
+    case kCGKindPlain: break;
+    }
+    IDecodeCG* decoder = m_decoder.Get();
+    if (!decoder) return {};
+    int32_t width = 0, height = 0;
+    const bool sized = decoder->GetFormat(bytes, int32_t(size)) == JPEG
+                           ? ReadJPEGSize(name, width, height)
+                           : decoder->GetSize(bytes, int32_t(size), &width, &height);
+    if (!sized) return {};
+    return common::CInterfacePtr<ICGInfo>(new CCGInfo(width, height, 32, name));
+}
+
+bool CCGManager::ReadJPEGSize(const std::string& name, int32_t& width, int32_t& height) {
+    // The archive is not walked: an archive-only JPEG is described once loaded.
+    std::string path;
+    if (HasSavePrefix(name)) {
+        if (!MapSavePath(name, path)) return false;
+    } else if (m_firstFolder.Contains(name)) {
+        path = m_firstFolder.FindPath(name);
+    } else if (m_lastFolder.Contains(name)) {
+        path = m_lastFolder.FindPath(name);
+    } else {
+        return false;
+    }
+    filesystem::CFile file;
+    return file.Open(path) && WalkJPEGMarkers(file, width, height);
+}
+
+bool CCGManager::IsExist(const std::string& name) {
+    if (HasSavePrefix(name)) {
+        std::string path;
+        platform::fs::SFileStatus status;
+        return MapSavePath(name, path) && platform::fs::GetFileStatus(path, status) && !status.isDirectory;
+    }
+    if (m_firstFolder.Contains(name)) return true;
+    if (IQPKFile* archive = m_archive.Get(); archive && archive->Exists(name.c_str())) return true;
+    return m_lastFolder.Contains(name);
+}
+
+bool CCGManager::GetCGSize(const std::string& name, int32_t& width, int32_t& height) {
+    const common::CInterfacePtr<ICGInfo> record = GetCGInfo(name);
+    if (!record.IsValid()) return false;
+    // Computed wide: a hostile record's product must not overflow.
+    width = static_cast<int32_t>(int64_t{record->GetWidth()} * record->GetScaleX() / 100);
+    height = static_cast<int32_t>(int64_t{record->GetScaleY()} * record->GetHeight() / 100);
+    return true;
+}
+
+// ---- the process-wide manager
+
+bool CreateCGManager() {
+    InstalledCGManager().reset();
+    InstalledCGManager() = std::make_unique<CCGManager>();
+    return true;
+}
+
+void DestroyCGManager() { InstalledCGManager().reset(); }
+
+CCGManager* GetCGManager() { return InstalledCGManager().get(); }
+
+common::CInterfacePtr<ISurface> LoadCG(const std::string& name) {
+    CCGManager* manager = GetCGManager();
+    return manager ? manager->LoadCG(name) : common::CInterfacePtr<ISurface>();
+}
+
+common::CInterfacePtr<ISurface> LoadCGAsync(const std::string& name) {
+    CCGManager* manager = GetCGManager();
+    return manager ? manager->LoadCGAsync(name) : common::CInterfacePtr<ISurface>();
+}
+
+common::CInterfacePtr<ICGInfo> GetCGInfo(const std::string& name) {
+    CCGManager* manager = GetCGManager();
+    return manager ? manager->GetCGInfo(name) : common::CInterfacePtr<ICGInfo>();
+}
+
+int32_t GetCGWidth(const std::string& name) {
+    int32_t width = 0, height = 0;
+    if (CCGManager* manager = GetCGManager()) manager->GetCGSize(name, width, height);
+    return width;
+}
+
+int32_t GetCGHeight(const std::string& name) {
+    int32_t width = 0, height = 0;
+    if (CCGManager* manager = GetCGManager()) manager->GetCGSize(name, width, height);
+    return height;
+}
+
+bool IsAnyLoadPending() {
+    CCGManager* manager = GetCGManager();
+    return manager && manager->IsAnyLoadPending();
+}
+
+}  // namespace cgmanager

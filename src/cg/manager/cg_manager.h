@@ -1,0 +1,104 @@
+// The one place where the runtime looks for pictures by name. A CG is taken
+// from the first place that has it: the save folder (names beginning
+// "<save>", and then only there), the surface cache, the first debug CG folder
+// (DebugData\01_First\CG), the CG archive, the last debug CG folder
+// (DebugData\02_Last\CG); the debug folders in debug mode only. Pictures load
+// on the calling thread or on the manager's one worker thread.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "cg/manager/cg_cache.h"
+#include "cg/codecs/cg_decoder.h"
+#include "cg/manager/cg_description.h"
+#include "cg/manager/cg_info.h"
+#include "foundation/interface.h"
+#include "foundation/qpk/qpk_interfaces.h"
+#include "foundation/surface.h"
+#include "foundation/worker_queue.h"
+
+namespace cgmanager {
+
+inline constexpr uint32_t kCGSurfaceBudget = 0x4000000;  // 64 MiB of pixels
+inline constexpr uint32_t kCGRecordLimit = 128;
+
+class CCGManager final : private ICGBaseSource {
+public:
+    CCGManager();
+    virtual ~CCGManager();
+    CCGManager(const CCGManager&) = delete;
+    CCGManager& operator=(const CCGManager&) = delete;
+
+    // Takes the decoder front (false without one), the archive (a notice when
+    // it is empty, and the manager goes on without), builds the debug folder
+    // indexes in debug mode and the save folder from the main system's paths
+    // and start-up settings.
+    bool Init(const common::CInterfacePtr<IQPKFile>& archive, bool debug);
+    // Stops the worker (a running load finishes), drops queued loads, the
+    // cache, the decoder and the archive.
+    void Reset();
+
+    common::CInterfacePtr<ISurface> LoadCG(const std::string& name);
+    // A surface that reads as empty until the worker has loaded it; empty
+    // when the load cannot be started.
+    common::CInterfacePtr<ISurface> LoadCGAsync(const std::string& name);
+    common::CInterfacePtr<ICGInfo> GetCGInfo(const std::string& name);
+    bool IsExist(const std::string& name);
+    // The displayed size (scaled for a cut-out CG); both untouched and false
+    // without a record.
+    bool GetCGSize(const std::string& name, int32_t& width, int32_t& height);
+    // Whether an asynchronous load is queued or running.
+    bool IsAnyLoadPending() const;
+
+    // The full path a "<save>" name stands for; false for any other name and
+    // for one that would leave the save folder.
+    bool MapSavePath(const std::string& name, std::string& path) const;
+    const std::string& GetSaveFolder() const { return m_saveFolder; }
+
+private:
+    common::CInterfacePtr<ISurface> LoadBaseCG(const std::string& name, int depth) override;
+    common::CInterfacePtr<ICGInfo> GetBaseCGInfo(const std::string& name) override { return GetCGInfo(name); }
+
+    common::CInterfacePtr<ISurface> LoadCGAtDepth(const std::string& name, int depth);
+    SCGLoaded LoadFromArchive(const std::string& name, int depth);
+    common::CInterfacePtr<ISurface> StoreInCaches(const std::string& name, const SCGLoaded& loaded);
+    common::CInterfacePtr<IMemory> ReadCGHead(const std::string& name);
+    common::CInterfacePtr<ICGInfo> ReadCGInfo(const std::string& name);
+    bool ReadJPEGSize(const std::string& name, int32_t& width, int32_t& height);
+    // Written only while no load runs (Init, Reset); read by both threads.
+    CCGCache* Cache() const { return m_cache.get(); }
+
+    std::string m_saveFolder;
+    uint32_t m_surfaceBudget = kCGSurfaceBudget;
+    uint32_t m_recordLimit = kCGRecordLimit;
+    bool m_debug = false;
+    thread::CWorkerThreadQueue m_queue;
+    common::CInterfacePtr<IQPKFile> m_archive;
+    common::CInterfacePtr<IDecodeCG> m_decoder;
+    std::unique_ptr<CCGCache> m_cache;
+    CCGFolderIndex m_firstFolder;
+    CCGFolderIndex m_lastFolder;
+};
+
+// A name with the save prefix: its first six bytes are exactly "<save>".
+bool HasSavePrefix(const std::string& name);
+
+// The process-wide manager: created by Boot's factory step, started by the
+// module initialisation, used on the main thread.
+bool CreateCGManager();
+void DestroyCGManager();
+// Null before creation and after teardown.
+CCGManager* GetCGManager();
+
+common::CInterfacePtr<ISurface> LoadCG(const std::string& name);
+common::CInterfacePtr<ISurface> LoadCGAsync(const std::string& name);
+common::CInterfacePtr<ICGInfo> GetCGInfo(const std::string& name);
+// The displayed width and height; 0 without a record.
+int32_t GetCGWidth(const std::string& name);
+int32_t GetCGHeight(const std::string& name);
+// Whether the manager has an asynchronous load queued or running.
+bool IsAnyLoadPending();
+
+}  // namespace cgmanager

@@ -1,0 +1,163 @@
+#include "cg/sprites/draw_list.h"
+
+#include <algorithm>
+#include <cstdint>
+
+namespace dalvet {
+
+// ------------------------------------------------------------ list
+
+namespace {
+
+// Each sprite lives apart on the heap, and a list of thousands outgrows the
+// core's cache: every walk over a list asks for the sprites some places
+// ahead while it works on the current one.
+constexpr size_t kSpriteFetchDistance = 4;
+
+void FetchSpritesAhead(const std::vector<std::shared_ptr<CSprite>>& sprites, size_t i, CSprite::EWalk walk) {
+    if (i + kSpriteFetchDistance < sprites.size()) sprites[i + kSpriteFetchDistance]->Prefetch(walk);
+}
+
+}  // namespace
+
+bool CSpriteList::Prepare(const common::CRect& listRect, IGraphEngine* engine) {
+    m_rect = listRect;
+    for (size_t i = 0; i < m_sprites.size(); ++i) {
+        FetchSpritesAhead(m_sprites, i, CSprite::EWalk::Texture);
+        const std::shared_ptr<CSprite>& sprite = m_sprites[i];
+        if (!sprite->PrepareTexture(engine)) return false;
+        if (const std::shared_ptr<CSprite>& mask = sprite->MaskSprite(); mask && !mask->PrepareTexture(engine))
+            return false;
+    }
+    if (m_ring.empty()) {
+        if (!engine) return false;
+        for (size_t i = 0; i < kRingSize; ++i) {
+            common::CInterfacePtr<IVertexBuffer> buffer(engine->CreateVertexBuffer());
+            if (!buffer.IsValid()) return false;
+            m_ring.push_back(std::move(buffer));
+        }
+    }
+    // One buffer per preparation in turn, so that the device never has a
+    // buffer rewritten that the frame before may still be reading.
+    m_current = m_ring.front();
+    std::rotate(m_ring.begin(), m_ring.begin() + 1, m_ring.end());
+
+    const size_t count = m_sprites.size();
+    if (count == 0) return true;
+    const size_t need = count * kVerticesPerSprite;
+    if (need > static_cast<size_t>(INT32_MAX)) return false;
+    if (static_cast<size_t>(m_current->GetVertexCount()) < need &&
+        !m_current->Create(static_cast<int32_t>(need), kSpriteVertexCodes, 3, true))
+        return false;
+    auto* out = static_cast<SSpriteVertex*>(m_current->Lock());
+    if (!out) return false;
+    int32_t index = 0;
+    for (size_t i = 0; i < m_sprites.size(); ++i) {
+        FetchSpritesAhead(m_sprites, i, CSprite::EWalk::VerticesOrBatching);
+        m_sprites[i]->WriteVertices(out, index, m_rect);
+    }
+    return m_current->Unlock();
+}
+
+bool CSpriteList::DrawRun(IGraphEngine* engine, const CSprite& first, int32_t count) const {
+    // A refused draw state skips this run only.
+    if (!first.ApplyDrawState(engine, m_rect)) return true;
+    return m_current->DrawTriangles(first.VertexStart(), count * 2);
+}
+
+bool CSpriteList::Draw(IGraphEngine* engine) {
+    IVertexBuffer* buffer = m_current.Get();
+    if (!buffer || !buffer->IsFilled()) return true;
+    if (!buffer->Bind()) return false;
+    const CSprite* run = nullptr;
+    int32_t count = 0;
+    for (size_t i = 0; i < m_sprites.size(); ++i) {
+        FetchSpritesAhead(m_sprites, i, CSprite::EWalk::VerticesOrBatching);
+        const std::shared_ptr<CSprite>& sprite = m_sprites[i];
+        if (IGraphPlugin* plugin = sprite->plugin.Get()) {
+            if (run) (void)DrawRun(engine, *run, count);
+            run = nullptr;
+            if (!plugin->Draw()) return false;
+            if (!buffer->Bind()) return false;
+        } else if (run && CSprite::IsSameDrawState(*sprite, *run)) {
+            ++count;
+        } else {
+            if (run) (void)DrawRun(engine, *run, count);
+            run = sprite.get();
+            count = 1;
+        }
+    }
+    if (run) (void)DrawRun(engine, *run, count);
+    // Sprite drawing ends: stages, shaders and blend state go back to rest.
+    if (engine) engine->ResetState();
+    return true;
+}
+
+// ------------------------------------------------------------ renderer
+
+CSpriteRenderer::~CSpriteRenderer() { Clear(); }
+
+bool CSpriteRenderer::CreateTransition() {
+    Clear();
+    m_transition.Attach(viewtrans::CreateViewTransition());
+    return m_transition.IsValid();
+}
+
+void CSpriteRenderer::Clear() {
+    m_current.ReleaseRing();
+    m_snapshot.ReleaseRing();
+    m_transition.Reset();
+    m_prepared = 0;
+    m_current.Sprites().clear();
+    m_snapshot.Sprites().clear();
+}
+
+bool CSpriteRenderer::Prepare(IGraphEngine* engine, const common::CRect& listRect) {
+    m_prepared = 0;
+    IViewTransition* transition = m_transition.Get();
+    if (!transition) return true;
+    if (!m_current.Prepare(listRect, engine)) return false;
+    if (transition->IsActive()) {
+        if (!m_snapshot.Prepare(listRect, engine)) return false;
+    } else {
+        m_snapshot.Sprites().clear();
+    }
+    m_prepared = 1;
+    return true;
+}
+
+bool CSpriteRenderer::Draw(IGraphEngine* engine) {
+    IViewTransition* transition = m_transition.Get();
+    if (!transition || !m_prepared) return true;
+    if (transition->IsActive()) {
+        if (!transition->BeginSecond(engine) || !m_snapshot.Draw(engine) || !transition->EndSecond()) return false;
+        if (!transition->BeginFirst(engine) || !m_current.Draw(engine) || !transition->EndFirst()) return false;
+        if (!transition->Draw(engine)) return false;
+    } else {
+        if (!engine || !engine->Clear(0, 1.0f) || !m_current.Draw(engine)) return false;
+    }
+    m_prepared = 0;
+    return true;
+}
+
+bool CSpriteRenderer::BeginTransition(IGraphEngine* engine, int32_t effect, int32_t option,
+                                      const common::CSize& viewSize) {
+    IViewTransition* transition = m_transition.Get();
+    if (!transition) return false;
+    if (!transition->SetTargets(engine, viewSize.width, viewSize.height, option)) return false;
+    return transition->SetEffect(effect);
+}
+
+bool CSpriteRenderer::PrepareTransition(IGraphEngine* engine, float rate, const common::CRect& listRect) {
+    IViewTransition* transition = m_transition.Get();
+    if (!transition || !Prepare(engine, listRect)) return false;
+    transition->SetProgress(rate);
+    return true;
+}
+
+bool CSpriteRenderer::EndTransition() {
+    IViewTransition* transition = m_transition.Get();
+    return transition && transition->EndEffect();
+}
+
+}  // namespace dalvet

@@ -1,0 +1,71 @@
+// The sprite renderer's two draw lists (the sprites of the frame and the
+// snapshot of the frame before, which transitions lead away from), their
+// vertex buffers and the view transition through which both reach the
+// screen. Preparing a list builds its textures and writes six vertices per
+// sprite into one dynamic buffer of a ring of five; drawing it draws every
+// run of neighbours with equal draw state in one call.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "cg/sprites/sprite.h"
+#include "graphics/view_transition.h"
+
+namespace dalvet {
+
+class CSpriteList {
+public:
+    static constexpr size_t kRingSize = 5;
+
+    bool Prepare(const common::CRect& listRect, IGraphEngine* engine);
+    bool Draw(IGraphEngine* engine);
+    // Releases the ring; the current buffer stays in place.
+    void ReleaseRing() { m_ring.clear(); }
+
+    std::vector<std::shared_ptr<CSprite>>& Sprites() { return m_sprites; }
+    const std::vector<std::shared_ptr<CSprite>>& Sprites() const { return m_sprites; }
+    IVertexBuffer* CurrentBuffer() const { return m_current.Get(); }
+    const std::vector<common::CInterfacePtr<IVertexBuffer>>& Ring() const { return m_ring; }
+    const common::CRect& ListRect() const { return m_rect; }
+
+private:
+    bool DrawRun(IGraphEngine* engine, const CSprite& first, int32_t count) const;
+
+    std::vector<common::CInterfacePtr<IVertexBuffer>> m_ring;
+    common::CInterfacePtr<IVertexBuffer> m_current;
+    common::CRect m_rect;
+    std::vector<std::shared_ptr<CSprite>> m_sprites;
+};
+
+class CSpriteRenderer {
+public:
+    CSpriteRenderer() = default;
+    ~CSpriteRenderer();
+    CSpriteRenderer(const CSpriteRenderer&) = delete;
+    CSpriteRenderer& operator=(const CSpriteRenderer&) = delete;
+
+    bool CreateTransition();
+    // Tests and other players hand one in.
+    void SetTransition(IViewTransition* transition) { m_transition.Assign(transition); }
+    void Clear();
+    bool Prepare(IGraphEngine* engine, const common::CRect& listRect);
+    bool Draw(IGraphEngine* engine);
+    bool BeginTransition(IGraphEngine* engine, int32_t effect, int32_t option, const common::CSize& viewSize);
+    bool PrepareTransition(IGraphEngine* engine, float rate, const common::CRect& listRect);
+    bool EndTransition();
+
+    CSpriteList& CurrentList() { return m_current; }
+    CSpriteList& SnapshotList() { return m_snapshot; }
+    IViewTransition* Transition() const { return m_transition.Get(); }
+    bool IsPrepared() const { return m_prepared != 0; }
+
+private:
+    uint8_t m_prepared = 0;
+    CSpriteList m_current;
+    CSpriteList m_snapshot;
+    common::CInterfacePtr<IViewTransition> m_transition;
+};
+
+}  // namespace dalvet

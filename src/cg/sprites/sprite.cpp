@@ -1,0 +1,269 @@
+#include "cg/sprites/sprite.h"
+
+#include <atomic>
+#include <cmath>
+
+#include "cg/sprites/sprite_texts.h"
+#include "foundation/format.h"
+#include "foundation/usernotice.h"
+
+namespace dalvet {
+
+namespace {
+
+constexpr int32_t kTextureSideNoticeLimit = 2048;
+std::atomic<bool> g_oversizeNoticeGiven{false};
+
+Vector4 ProjectCorner(const Vector4& c, float halfWidth, float negHalfHeight) {
+    const float r = c.w == 0.0f ? 1.0f : 1.0f / c.w;
+    return Vector4{c.x * r * halfWidth, c.y * r * negHalfHeight, c.z * r, c.w};
+}
+
+uint32_t PackSpriteArgb(int32_t a, int32_t r, int32_t g, int32_t b) {
+    return (static_cast<uint32_t>(a & 0xFF) << 24) | (static_cast<uint32_t>(r & 0xFF) << 16) |
+           (static_cast<uint32_t>(g & 0xFF) << 8) | static_cast<uint32_t>(b & 0xFF);
+}
+
+}  // namespace
+
+bool OversizeTextureNoticeGiven() { return g_oversizeNoticeGiven.load(); }
+void ResetOversizeTextureNoticeForTest() { g_oversizeNoticeGiven.store(false); }
+
+CSprite::CSprite() {
+    for (Vector4& c : m_corners) c.w = 1.0f;
+    for (Vector4& c : m_projected) c.w = 1.0f;
+}
+
+// The texture and its key, the vertex start and the suspension belong to
+// the original; the copy builds its own texture (shared through the cache).
+CSprite::CSprite(const CSprite& other)
+    : m_mask(other.m_mask),
+      alpha(other.alpha),
+      drawType(other.drawType),
+      scaleX(other.scaleX),
+      scaleY(other.scaleY),
+      mipMap(other.mipMap),
+      tiling(other.tiling),
+      filter(other.filter),
+      subtract(other.subtract),
+      shaderOption(other.shaderOption),
+      clip(other.clip),
+      shown(other.shown),
+      m_viewSize(other.m_viewSize),
+      clipRect(other.clipRect),
+      plugin(other.plugin),
+      m_surface(other.m_surface) {
+    for (int i = 0; i < 4; ++i) {
+        color[i] = other.color[i];
+        colorOffset[i] = other.colorOffset[i];
+        m_corners[i] = other.m_corners[i];
+        m_projected[i] = other.m_projected[i];
+    }
+    for (int i = 0; i < 8; ++i) m_texCoords[i] = other.m_texCoords[i];
+    m_placedOneToOne = other.m_placedOneToOne;
+}
+
+// The surface and then the mask sprite are released with the members,
+// which go in the reverse of their order in the record, after the built
+// texture and without taking the surface holder's lock.
+CSprite::~CSprite() {
+    plugin.Reset();
+    m_textureKey.Reset();
+    SetBuiltTexture(nullptr);
+}
+
+void CSprite::SetSurface(ISurface* surface) {
+    m_surface.Assign(surface);
+    SetBuiltTexture(nullptr);
+}
+
+void CSprite::ResetTexture() {
+    m_textureKey.Reset();
+    SetBuiltTexture(nullptr);
+    textureSuspended = 1;
+}
+
+int32_t CSprite::GetSurfaceWidth() const { return m_surface.IsValid() ? m_surface->GetWidth() : 0; }
+int32_t CSprite::GetSurfaceHeight() const { return m_surface.IsValid() ? m_surface->GetHeight() : 0; }
+
+namespace {
+
+// Corners from clip space come back to pixels with float error; the
+// rasteriser snaps positions to a subpixel grid far coarser than this, so a
+// position this close to a whole pixel is drawn on it.
+constexpr float kSpriteWholePixelSlack = 1.0f / 1024.0f;
+
+bool SpriteNearWholePixel(float value) {
+    return std::isfinite(value) && std::fabs(value - std::nearbyint(value)) <= kSpriteWholePixelSlack;
+}
+
+bool SpriteSamePixel(float a, float b) { return std::fabs(a - b) <= kSpriteWholePixelSlack; }
+
+// Texture coordinates are given in texels and must be whole.
+bool SpriteWholeTexel(float value) { return std::isfinite(value) && std::nearbyint(value) == value; }
+
+// Corners top-left, top-right, bottom-left, bottom-right.
+bool SpritePlacedOneToOne(const Vector4 (&projected)[4], const float (&uv)[8]) {
+    for (const Vector4& corner : projected)
+        if (corner.w != 1.0f || !SpriteNearWholePixel(corner.x) || !SpriteNearWholePixel(corner.y)) return false;
+    if (!SpriteSamePixel(projected[2].x, projected[0].x) || !SpriteSamePixel(projected[3].x, projected[1].x) ||
+        !SpriteSamePixel(projected[1].y, projected[0].y) || !SpriteSamePixel(projected[3].y, projected[2].y))
+        return false;
+    for (float value : uv)
+        if (!SpriteWholeTexel(value)) return false;
+    if (uv[4] != uv[0] || uv[6] != uv[2] || uv[3] != uv[1] || uv[7] != uv[5]) return false;
+    const float width = std::nearbyint(std::fabs(projected[1].x - projected[0].x));
+    const float height = std::nearbyint(std::fabs(projected[2].y - projected[0].y));
+    return width > 0.0f && height > 0.0f && std::fabs(uv[2] - uv[0]) == width && std::fabs(uv[5] - uv[1]) == height;
+}
+
+}  // namespace
+
+void CSprite::SetProjection(const Vector4 (&corners)[4], const Vector4 (&hitCorners)[4],
+                            const float (&texCoords)[8], const common::CSize& viewSize) {
+    for (int i = 0; i < 4; ++i) m_corners[i] = corners[i];
+    for (int i = 0; i < 8; ++i) m_texCoords[i] = texCoords[i];
+    m_viewSize = viewSize;
+    const float halfWidth = static_cast<float>(viewSize.width) * 0.5f;
+    const float negHalfHeight = static_cast<float>(-viewSize.height) * 0.5f;
+    for (int i = 0; i < 4; ++i) {
+        m_projected[i] = ProjectCorner(corners[i], halfWidth, negHalfHeight);
+        m_projectedHit.corners[i] = ProjectCorner(hitCorners[i], halfWidth, negHalfHeight);
+    }
+    m_placedOneToOne = SpritePlacedOneToOne(m_projected, m_texCoords) ? 1 : 0;
+}
+
+void CSprite::SetMaskSprite(std::shared_ptr<CSprite> mask) { m_mask = std::move(mask); }
+
+bool CSprite::PrepareTexture(IGraphEngine* engine) {
+    if (!engine) return false;
+    // A built texture exists only while the surface is the one it was built
+    // from (every change of the surface drops it) and so equals the key:
+    // an unchanged sprite is up to date from fields the walk has already
+    // fetched, without visiting either holder or the texture record.
+    if (m_builtTexture && m_builtMipMap == mipMap) return true;
+    if (textureSuspended) return true;
+    ISurface* surface = m_surface.Get();
+    // The key is looked at before the surface's size, which takes the
+    // surface's lock.
+    if (m_textureKey.Get() == surface) {
+        if (m_texture && m_texture->MipMap() == mipMap) return true;
+        // Nothing to build, or a build that failed: not retried until the
+        // surface changes.
+        if (!m_texture) return true;
+    }
+    if (surface && (surface->GetWidth() < 1 || surface->GetHeight() < 1)) return true;
+    m_textureKey.Assign(surface);
+    SetBuiltTexture(nullptr);
+    if (!surface) {
+        usernotice::ShowMessage(SpriteText(ESpriteText::TextureMissing));
+        // The sprite's place in the last prepared list identifies it.
+        usernotice::ShowMessage(
+            common::Format(SpriteText(ESpriteText::TextureNotMade), m_vertexStart / kVerticesPerSprite));
+        return true;
+    }
+    if ((surface->GetWidth() > kTextureSideNoticeLimit || surface->GetHeight() > kTextureSideNoticeLimit) &&
+        !g_oversizeNoticeGiven.exchange(true))
+        usernotice::ShowMessage(SpriteText(ESpriteText::TextureOver2048));
+    common::CInterfacePtr<ITexture> texture(engine->GetCachedTexture(surface, mipMap != 0));
+    if (!texture.IsValid()) return usernotice::Error(SpriteText(ESpriteText::TextureCreateFailed));
+    SetBuiltTexture(std::make_unique<CSpriteTexture>(
+        std::move(texture), common::CInterfacePtr<ISurface>(surface, common::kAddRef), mipMap));
+    return true;
+}
+
+void CSprite::SetBuiltTexture(std::unique_ptr<CSpriteTexture> texture) {
+    m_texture = std::move(texture);
+    m_builtTexture = m_texture ? m_texture->Texture() : nullptr;
+    m_builtWidth = m_texture ? m_texture->GetWidth() : 0;
+    m_builtHeight = m_texture ? m_texture->GetHeight() : 0;
+    m_builtMipMap = m_texture ? m_texture->MipMap() : 0;
+}
+
+bool CSprite::BuildPlugin() {
+    IGraphPlugin* held = plugin.Get();
+    if (!held || held->Prepare()) return true;
+    return usernotice::Error(SpriteText(ESpriteText::PluginBuildFailed));
+}
+
+void CSprite::DetachPlugin(IGraphPlugin* which) {
+    if (which && plugin.Get() == which) plugin.Reset();
+}
+
+void CSprite::WriteVertices(SSpriteVertex* out, int32_t& index, const common::CRect& listRect) {
+    m_vertexStart = 0;
+    if (!m_builtTexture) return;
+    const auto rx = static_cast<float>(listRect.pos.x), ry = static_cast<float>(listRect.pos.y);
+    const float invHalfWidth = 1.0f / (static_cast<float>(listRect.size.width) * 0.5f);
+    const float invNegHalfHeight = 1.0f / (static_cast<float>(-listRect.size.height) * 0.5f);
+    const float halfView = static_cast<float>(m_viewSize.width) * 0.5f;
+    const float negHalfView = static_cast<float>(-m_viewSize.height) * 0.5f;
+    const auto tw = static_cast<float>(m_builtWidth), th = static_cast<float>(m_builtHeight);
+    // Each corner's values are worked out once and stored field by field
+    // straight into the buffer: a corner record built first and copied
+    // six times made the stores wait on loads of its own half-written parts.
+    float px[4], py[4], pu[4], pv[4];
+    for (int k = 0; k < 4; ++k) {
+        const Vector4& c = m_corners[k];
+        px[k] = (rx * c.w + c.x * halfView) * invHalfWidth - c.w;
+        py[k] = (ry * c.w + c.y * negHalfView) * invNegHalfHeight + c.w;
+        pu[k] = m_texCoords[k * 2] / tw;
+        pv[k] = m_texCoords[k * 2 + 1] / th;
+        if (tiling == 1) {
+            pu[k] *= scaleX;
+            pv[k] *= scaleY;
+        }
+    }
+    static constexpr int kCornerOrder[kVerticesPerSprite] = {0, 1, 2, 2, 1, 3};
+    SSpriteVertex* at = out + index;
+    for (int i = 0; i < kVerticesPerSprite; ++i) {
+        const int k = kCornerOrder[i];
+        at[i].x = px[k];
+        at[i].y = py[k];
+        at[i].z = m_corners[k].z;
+        at[i].u = pu[k];
+        at[i].v = pv[k];
+        at[i].w = m_corners[k].w;
+        at[i].zero = 0.0f;
+    }
+    m_vertexStart = index;
+    index += kVerticesPerSprite;
+}
+
+bool CSprite::IsSameDrawState(const CSprite& a, const CSprite& b) {
+    if (!a.m_builtTexture || a.m_builtTexture != b.m_builtTexture || a.m_builtMipMap != b.m_builtMipMap) return false;
+    for (int i = 0; i < 4; ++i)
+        if (a.color[i] != b.color[i] || a.colorOffset[i] != b.colorOffset[i]) return false;
+    return a.filter == b.filter && a.tiling == b.tiling && a.subtract == b.subtract && a.drawType == b.drawType &&
+           a.alpha == b.alpha && a.m_mask == b.m_mask && a.shaderOption == b.shaderOption && a.clip == b.clip &&
+           a.clipRect == b.clipRect && (a.filter != 1 || a.ShownOneToOne() == b.ShownOneToOne());
+}
+
+bool CSprite::ApplyDrawState(IGraphEngine* engine, const common::CRect& listRect) const {
+    if (!engine || !m_surface.IsValid() || !m_texture) return false;
+    if (!m_texture->SetToStage(0, filter == 1 && !ShownOneToOne() ? 1 : 0, tiling == 0)) return false;
+    bool useMask = false;
+    float maskOrigin[2] = {0, 0}, maskEnd[2] = {0, 0}, maskSize[2] = {0, 0};
+    const CSprite* mask = m_mask.get();
+    if (mask && mask->m_texture && mask->m_texture->SetToStage(1, 0, true)) {
+        useMask = true;
+        maskOrigin[0] = static_cast<float>(listRect.pos.x) + mask->m_projected[0].x;
+        maskOrigin[1] = static_cast<float>(listRect.pos.y) + mask->m_projected[0].y;
+        maskEnd[0] = maskOrigin[0] + static_cast<float>(mask->GetSurfaceWidth()) * mask->scaleX;
+        maskEnd[1] = maskOrigin[1] + static_cast<float>(mask->GetSurfaceHeight()) * mask->scaleY;
+        maskSize[0] = static_cast<float>(mask->m_texture->GetWidth()) * mask->scaleX;
+        maskSize[1] = static_cast<float>(mask->m_texture->GetHeight()) * mask->scaleY;
+    }
+    const float clipLeft = static_cast<float>(clipRect.pos.x), clipTop = static_cast<float>(clipRect.pos.y);
+    const float clipRight = static_cast<float>(clipRect.pos.x + clipRect.size.width);
+    const float clipBottom = static_cast<float>(clipRect.pos.y + clipRect.size.height);
+    const bool ok = engine->SetupSpriteShader(
+        1, true, drawType, m_surface->HasAlpha(), PackSpriteArgb(alpha, color[0], color[1], color[2]),
+        PackSpriteArgb(colorOffset[3], colorOffset[0], colorOffset[1], colorOffset[2]), subtract != 0,
+        shaderOption != 0, useMask, maskOrigin[0], maskOrigin[1], maskEnd[0], maskEnd[1], maskSize[0], maskSize[1], 0,
+        clip != 0, clipLeft, clipTop, clipRight, clipBottom, 0, 0);
+    if (!ok) return usernotice::Error(SpriteText(ESpriteText::ShaderSetupFailed));
+    return true;
+}
+
+}  // namespace dalvet

@@ -1,0 +1,264 @@
+#include "cg/sprites/sprite_engine.h"
+
+#include <mutex>
+
+#include "cg/sprites/sprite_texts.h"
+#include "foundation/clock.h"
+#include "foundation/usernotice.h"
+
+namespace dalvet {
+
+namespace {
+
+CSpriteEngine* g_spriteEngine = nullptr;
+
+constexpr uint32_t kInactiveSleepMilliseconds = 50;
+
+}  // namespace
+
+// ------------------------------------------------------------ frame counter
+
+uint32_t CFPS::GetTime() {
+    if (timer) return timer->GetTime();
+    static std::mutex clockLock;
+    std::lock_guard lock(clockLock);
+    const uint32_t now = thread::GetMonotonicTime();
+    // Larger as unsigned 32-bit numbers: never behind the last reading.
+    if (static_cast<int32_t>(now - m_lastClock) > 0) m_lastClock = now;
+    return m_lastClock;
+}
+
+void CFPS::Start(ITimer* source) {
+    timer = source;
+    frames = 0;
+    framesPerSecond = 0.0f;
+    windowStart = GetTime();
+}
+
+void CFPS::Count() {
+    ++frames;
+    const uint32_t now = GetTime();
+    const uint32_t elapsed = now - windowStart;
+    if (elapsed < 1000) return;
+    const int32_t product = static_cast<int32_t>(static_cast<uint32_t>(frames) * 1000u);
+    framesPerSecond = static_cast<float>(product) / static_cast<float>(static_cast<double>(elapsed));
+    frames = 0;
+    windowStart = now;
+}
+
+// ------------------------------------------------------------ pacer
+
+void CFrameSkipper::Restart() {
+    referenceTime = Now();
+    carry = 0.0f;
+}
+
+bool CFrameSkipper::Wait(const CSpriteEngine& engine) {
+    if (!engine.pacing || engine.IsSkipping()) return false;
+    const float x = static_cast<float>(static_cast<double>(Now() - referenceTime)) + carry;
+    carry = x;
+    if (x < kFrameMilliseconds) {
+        const auto ms = static_cast<uint32_t>(kFrameMilliseconds - x);
+        if (sleep)
+            sleep(ms);
+        else
+            thread::Sleep(ms);
+        carry = kFrameMilliseconds - (static_cast<float>(ms) + x);
+        referenceTime = Now();
+        return true;
+    }
+    carry = 0.0f;
+    referenceTime = Now();
+    return false;
+}
+
+// ------------------------------------------------------------ draw plug-in
+
+CGraphPlugin::~CGraphPlugin() {
+    Detach();
+    m_backEnd.Reset();
+}
+
+bool CGraphPlugin::Attach() {
+    if (!m_engine) return false;
+    if (!m_backEnd.IsValid()) {
+        IGraphEngine* backEnd = m_engine->m_host.graphEngine ? m_engine->m_host.graphEngine() : nullptr;
+        if (!backEnd) return false;
+        m_backEnd.Assign(backEnd);
+    }
+    if (!m_backEnd->Create()) return false;
+    return m_backEnd->AddPlugin(this);
+}
+
+bool CGraphPlugin::Draw() {
+    CSpriteRenderer* renderer = m_engine ? m_engine->Renderer() : nullptr;
+    if (!renderer) return true;
+    if (!renderer->Draw(m_backEnd.Get())) return usernotice::Error(SpriteText(ESpriteText::ViewDrawFailed));
+    return true;
+}
+
+bool CGraphPlugin::Detach() {
+    if (m_engine && m_engine->Renderer()) m_engine->Renderer()->Clear();
+    if (m_backEnd.IsValid()) {
+        m_backEnd->RemovePlugin(this);
+        m_backEnd.Reset();
+    }
+    return true;
+}
+
+// ------------------------------------------------------------ engine
+
+CSpriteEngine::~CSpriteEngine() {
+    m_plugin.Reset();
+    m_renderer.reset();
+}
+
+bool CSpriteEngine::Init(SSpriteEngineHost host) {
+    m_host = std::move(host);
+    if (!m_host.graphEngine || !m_host.viewSize || !m_host.timer) return false;
+    m_fps.Start(m_host.timer);
+    m_pacer.timer = m_host.timer;
+    m_pacer.sleep = m_host.sleep;
+    m_pacer.Restart();
+    (void)CreateGraphPlugin();
+    return true;
+}
+
+bool CSpriteEngine::CreateGraphPlugin() {
+    m_plugin.Reset();
+    m_renderer.reset();
+    auto* plugin = new CGraphPlugin(this);
+    m_plugin.Attach(plugin);
+    if (!plugin->Attach()) return false;
+    m_renderer = std::make_unique<CSpriteRenderer>();
+    return m_renderer->CreateTransition();
+}
+
+common::CSize CSpriteEngine::ViewSize() const { return m_host.viewSize ? m_host.viewSize() : common::CSize(); }
+
+common::CRect CSpriteEngine::ListRect() const { return common::CRect(origin, ViewSize()); }
+
+void CSpriteEngine::Sleep(uint32_t milliseconds) const {
+    if (m_host.sleep)
+        m_host.sleep(milliseconds);
+    else
+        thread::Sleep(milliseconds);
+}
+
+bool CSpriteEngine::PrepareFrame() {
+    CGraphPlugin* plugin = Plugin();
+    IGraphEngine* backEnd = plugin ? plugin->BackEnd() : nullptr;
+    if (!m_renderer || !backEnd || !backEnd->IsCreated()) return false;
+    if (!m_renderer->Prepare(backEnd, ListRect())) return usernotice::Error(SpriteText(ESpriteText::ViewBuildFailed));
+    return true;
+}
+
+bool CSpriteEngine::UpdateFrame() {
+    CountFrame();
+    bool prepare = true;
+    if (IsSkipping()) {
+        ++skipCounter;
+        if (skipCounter < kSkipInterval) {
+            m_pacer.Restart();
+            prepare = false;
+        } else {
+            skipCounter = 0;
+        }
+    }
+    if (prepare && !PrepareFrame()) return false;
+    if (keepSnapshot && m_renderer) {
+        auto& snapshot = m_renderer->SnapshotList().Sprites();
+        const auto& current = m_renderer->CurrentList().Sprites();
+        snapshot.clear();
+        snapshot.reserve(current.size());
+        for (const std::shared_ptr<CSprite>& sprite : current) snapshot.push_back(std::make_shared<CSprite>(*sprite));
+    }
+    return true;
+}
+
+bool CSpriteEngine::BeginTransition(int32_t effect) {
+    if (!m_renderer) return false;
+    const int32_t option = m_host.viewOption ? m_host.viewOption() : 0;
+    CGraphPlugin* plugin = Plugin();
+    if (!m_renderer->BeginTransition(plugin ? plugin->BackEnd() : nullptr, effect, option, ViewSize())) return false;
+    transitionBegun = 1;
+    return true;
+}
+
+bool CSpriteEngine::UpdateTransition(float rate) {
+    CGraphPlugin* plugin = Plugin();
+    if (!m_renderer || !plugin || !transitionBegun) return false;
+    CountFrame();
+    if (!m_renderer->PrepareTransition(plugin->BackEnd(), rate, ListRect())) return false;
+    lastTransitionRate = rate;
+    return true;
+}
+
+bool CSpriteEngine::EndTransition() {
+    transitionBegun = 0;
+    return m_renderer ? m_renderer->EndTransition() : false;
+}
+
+bool CSpriteEngine::SetKeepSnapshot(bool on) {
+    if ((keepSnapshot != 0) == on) return true;
+    if (!on && m_renderer) m_renderer->SnapshotList().Sprites().clear();
+    keepSnapshot = on ? 1 : 0;
+    return true;
+}
+
+bool CSpriteEngine::CaptureScreen(ISurface* target) {
+    if (!target || !m_host.graphEngine) return false;
+    common::CInterfacePtr<IGraphEngine> backEnd(m_host.graphEngine(), common::kAddRef);
+    if (!backEnd.IsValid()) return false;
+    if (transitionBegun) {
+        (void)UpdateTransition(lastTransitionRate);
+        return backEnd->RenderToSurface(target);
+    }
+    return PrepareFrame() && backEnd->RenderToSurface(target);
+}
+
+void CSpriteEngine::DrawSprite(const std::shared_ptr<CSprite>& sprite) {
+    if (m_renderer && sprite) m_renderer->CurrentList().Sprites().push_back(sprite);
+}
+
+void CSpriteEngine::DetachAllPlugins() {
+    if (CGraphPlugin* plugin = Plugin()) plugin->Detach();
+    if (m_renderer)
+        for (const std::shared_ptr<CSprite>& sprite : m_renderer->SnapshotList().Sprites()) sprite->plugin.Reset();
+}
+
+void CSpriteEngine::SetPacing(bool on) {
+    if ((pacing != 0) == on) return;
+    pacing = on ? 1 : 0;
+    if (on) m_pacer.Restart();
+}
+
+void CSpriteEngine::PaceAfterPresent() {
+    if (sleepWhenInactive && m_host.isActive && !m_host.isActive()) Sleep(kInactiveSleepMilliseconds);
+    if (!m_pacer.Wait(*this)) Sleep(1);
+}
+
+// ------------------------------------------------------------ process-wide
+
+bool CreateSpriteEngine() {
+    delete g_spriteEngine;
+    g_spriteEngine = new CSpriteEngine;
+    return true;
+}
+
+void DestroySpriteEngine() {
+    delete g_spriteEngine;
+    g_spriteEngine = nullptr;
+}
+
+CSpriteEngine* GetSpriteEngine() { return g_spriteEngine; }
+
+bool InitSpriteEngine(SSpriteEngineHost host) {
+    return g_spriteEngine && g_spriteEngine->Init(std::move(host));
+}
+
+void DrawSprite(const std::shared_ptr<CSprite>& sprite) {
+    if (g_spriteEngine) g_spriteEngine->DrawSprite(sprite);
+}
+
+}  // namespace dalvet

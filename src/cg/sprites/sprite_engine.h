@@ -1,0 +1,158 @@
+// The sprite engine: the process-wide object that turns the sprites handed
+// to it each frame into the main view's picture. It is a draw plug-in of the
+// graphics engine, counts frames per second, skips the preparation of nine
+// frames in ten while frame skipping is in force, paces the main loop to 60
+// frames a second on the runtime's clock, runs view transitions between the
+// frame before and the current one, and renders the scene into a surface on
+// request.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+
+#include "cg/sprites/draw_list.h"
+#include "foundation/main_system.h"
+
+namespace dalvet {
+
+class CSpriteEngine;
+
+// What the engine needs of the main window and the main system, handed in by
+// the shell (which sits above this module): the graphics engine, the view
+// size, whether the window is active, the view option the transitions take
+// as their tag, the main clock and the sleep that waits on it.
+struct SSpriteEngineHost {
+    std::function<IGraphEngine*()> graphEngine;
+    std::function<common::CSize()> viewSize;
+    std::function<bool()> isActive;
+    std::function<int32_t()> viewOption;
+    ITimer* timer = nullptr;
+    // Whole milliseconds on the runtime's clock; thread::Sleep when empty.
+    std::function<void(uint32_t)> sleep;
+};
+
+class CFPS {
+public:
+    virtual ~CFPS() = default;
+    // The timer's count, or the process clock made monotonic.
+    uint32_t GetTime();
+    // One frame; the rate is recomputed once a second has passed.
+    void Count();
+    void Start(ITimer* timer);
+
+    int32_t frames = 0;
+    uint32_t windowStart = 0;
+    float framesPerSecond = 0.0f;
+    ITimer* timer = nullptr;
+
+private:
+    uint32_t m_lastClock = 0;
+};
+
+class CFrameSkipper {
+public:
+    static constexpr float kFrameMilliseconds = 16.666666f;
+
+    virtual ~CFrameSkipper() = default;
+    // Sleeps out the rest of the frame; true when it slept.
+    bool Wait(const CSpriteEngine& engine);
+    // Timing starts again from now.
+    void Restart();
+    uint32_t Now() const { return timer ? timer->GetTime() : 0; }
+
+    ITimer* timer = nullptr;
+    uint32_t referenceTime = 0;
+    float carry = 0.0f;
+    std::function<void(uint32_t)> sleep;
+};
+
+class CGraphPlugin final : public common::SuicideRefCounter<IGraphPlugin> {
+public:
+    explicit CGraphPlugin(CSpriteEngine* engine) : m_engine(engine) {}
+    ~CGraphPlugin() override;
+
+    bool Attach();
+    bool Prepare() override { return true; }
+    bool Draw() override;
+    bool Detach() override;
+    bool RequiresDrawing() override { return true; }
+
+    IGraphEngine* BackEnd() const { return m_backEnd.Get(); }
+
+private:
+    CSpriteEngine* m_engine;
+    common::CInterfacePtr<IGraphEngine> m_backEnd;
+};
+
+class CSpriteEngine {
+public:
+    static constexpr int32_t kSkipInterval = 10;
+
+    CSpriteEngine() = default;
+    virtual ~CSpriteEngine();
+    CSpriteEngine(const CSpriteEngine&) = delete;
+    CSpriteEngine& operator=(const CSpriteEngine&) = delete;
+
+    bool Init(SSpriteEngineHost host);
+    bool CreateGraphPlugin();
+    void CountFrame() { m_fps.Count(); }
+    bool PrepareFrame();
+    bool UpdateFrame();
+    bool BeginTransition(int32_t effect);
+    bool UpdateTransition(float rate);
+    bool EndTransition();
+    bool SetKeepSnapshot(bool on);
+    bool CaptureScreen(ISurface* target);
+    void DrawSprite(const std::shared_ptr<CSprite>& sprite);
+    void DetachAllPlugins();
+    // After the main window has presented: 50 ms while inactive when asked,
+    // then the frame pacing, or 1 ms when the frame was late.
+    void PaceAfterPresent();
+    void SetPacing(bool on);
+
+    bool IsSkipping() const { return skipEnabled && skipRequested && !skipSuppressed; }
+    CSpriteRenderer* Renderer() const { return m_renderer.get(); }
+    CGraphPlugin* Plugin() const { return static_cast<CGraphPlugin*>(m_plugin.Get()); }
+    CFPS& FrameCounter() { return m_fps; }
+    CFrameSkipper& Pacer() { return m_pacer; }
+    common::CSize ViewSize() const;
+    const SSpriteEngineHost& Host() const { return m_host; }
+
+    common::CPoint origin;
+    uint8_t keepSnapshot = 1;
+    uint8_t sleepWhenInactive = 0;
+    uint8_t pacing = 1;
+    uint8_t skipEnabled = 0;
+    uint8_t skipRequested = 1;
+    uint8_t skipSuppressed = 0;
+    int32_t skipCounter = 0;
+    uint8_t transitionBegun = 0;
+    float lastTransitionRate = 0.0f;
+
+private:
+    friend class CGraphPlugin;
+    common::CRect ListRect() const;
+    void Sleep(uint32_t milliseconds) const;
+
+    SSpriteEngineHost m_host;
+    std::unique_ptr<CSpriteRenderer> m_renderer;
+    common::CInterfacePtr<IGraphPlugin> m_plugin;
+    CFPS m_fps;
+    CFrameSkipper m_pacer;
+};
+
+// The process-wide engine: made by the module factory step, started by the
+// main system's module initialisation, deleted at teardown.
+bool CreateSpriteEngine();
+void DestroySpriteEngine();
+CSpriteEngine* GetSpriteEngine();
+bool InitSpriteEngine(SSpriteEngineHost host);
+void DrawSprite(const std::shared_ptr<CSprite>& sprite);
+
+// Writes the surface as a QNT file, atomically. The path is a relative one,
+// taken from the game folder, that stays in the game folder or under the
+// user-data root: absolute paths and ".." are refused.
+bool SaveSurfaceQNT(const char* path, ISurface* surface);
+
+}  // namespace dalvet

@@ -1,0 +1,169 @@
+#include "cg/text/font_pack.h"
+
+#include <cstring>
+
+#include "foundation/fileimage.h"
+
+namespace textsurface {
+namespace {
+
+constexpr char kFontPackTag[4] = {'F', 'N', 'A', '\0'};
+constexpr uint32_t kFontPackHeaderBytes = 16;
+// Smallest index entries: a font's size count; a size's pixel size, unread
+// field and glyph count; a glyph's width, offset and data size.
+constexpr size_t kFontPackFontEntryBytes = 4;
+constexpr size_t kFontPackSizeEntryBytes = 12;
+constexpr size_t kFontPackGlyphEntryBytes = 10;
+// One inflated glyph at most: far beyond any character at four times its
+// size (a 2048-sample square is 512 KiB), short of a pack that asks for
+// gigabytes.
+constexpr int64_t kFontPackMaxGlyphBytes = int64_t{64} << 20;
+
+bool FontPackCountFits(fileimage::CFileImageAnalyser& index, uint32_t count, size_t entryBytes) {
+    // Counts of 2^31 and above are refused outright, and no count is
+    // believed before the index holds that many entries.
+    return count < 0x80000000u && uint64_t{count} * entryBytes <= index.GetRemaining();
+}
+
+bool FontPackReadUInt16(fileimage::CFileImageAnalyser& index, uint16_t& value) {
+    uint8_t bytes[2];
+    if (!index.ReadBytes(bytes, 2)) return false;
+    value = static_cast<uint16_t>(bytes[0] | (bytes[1] << 8));
+    return true;
+}
+
+}  // namespace
+
+int32_t FontPackGlyphNumber(uint32_t code) {
+    if (code <= 0xFF) {
+        if (code >= 0x20 && code <= 0x7E) return static_cast<int32_t>(code - 0x20);
+        if (code >= 0xA1 && code <= 0xDF) return static_cast<int32_t>(code - 0x42);
+        return -1;
+    }
+    if (code > 0xFFFF) return -1;
+    const uint32_t lead = code >> 8;
+    const uint32_t trail = code & 0xFF;
+    int32_t base;
+    if (lead >= 0x81 && lead <= 0x9F)
+        base = static_cast<int32_t>(lead - 0x81) * 188 + 158;
+    else if (lead >= 0xE0 && lead <= 0xEF)
+        base = static_cast<int32_t>(lead - 0xE0) * 188 + 5986;
+    else
+        return -1;
+    if (trail >= 0x40 && trail <= 0x7E) return base + static_cast<int32_t>(trail - 0x40);
+    if (trail >= 0x80 && trail <= 0xFC) return base + static_cast<int32_t>(trail - 0x41);
+    return -1;
+}
+
+uint32_t FontPackCharacterCode(const std::string& text) {
+    if (text.empty()) return 0;
+    const auto first = static_cast<unsigned char>(text[0]);
+    if (first >= 0x81 && first <= 0xFE && text.size() >= 2) return (first << 8) | static_cast<unsigned char>(text[1]);
+    return first;
+}
+
+int32_t FontPackRowBytes(int32_t width) { return ((width + 7) / 8 + 3) & ~3; }
+
+bool CExternalFontPack::Open(const std::string& path) {
+    Close();
+    if (!m_file.Open(path)) return false;
+    m_decompressor = quibb::CreateZlibDecompressor();
+    if (!m_decompressor.IsValid()) return false;
+    uint8_t header[kFontPackHeaderBytes];
+    if (!m_file.Seek(0) || !m_file.Read(header, kFontPackHeaderBytes)) return false;
+    if (std::memcmp(header, kFontPackTag, 4) != 0) return false;
+    fileimage::CFileImageAnalyser fields(header + 4, kFontPackHeaderBytes - 4);
+    int32_t zero = 0;
+    uint32_t unread = 0, indexSize = 0;
+    if (!fields.ReadInt32(zero) || !fields.ReadUInt32(unread) || !fields.ReadUInt32(indexSize)) return false;
+    if (zero != 0 || indexSize <= 3) return false;
+    // The index must be in the file before anything is made for it.
+    if (indexSize > m_file.GetSize() - kFontPackHeaderBytes) return false;
+    std::vector<uint8_t> bytes(indexSize);
+    if (!m_file.Read(bytes.data(), indexSize)) return false;
+    fileimage::CFileImageAnalyser index(bytes.data(), bytes.size());
+    return ReadIndex(index);
+}
+
+bool CExternalFontPack::ReadIndex(fileimage::CFileImageAnalyser& index) {
+    uint32_t fontCount = 0;
+    if (!index.ReadUInt32(fontCount) || !FontPackCountFits(index, fontCount, kFontPackFontEntryBytes)) return false;
+    m_fonts.reserve(fontCount);
+    for (uint32_t f = 0; f < fontCount; ++f) {
+        // Each font joins as soon as it is begun, so that a cut index keeps
+        // everything read before the cut.
+        CExternalFont& font = m_fonts.emplace_back();
+        uint32_t sizeCount = 0;
+        if (!index.ReadUInt32(sizeCount) || !FontPackCountFits(index, sizeCount, kFontPackSizeEntryBytes)) return false;
+        font.sizes.reserve(sizeCount);
+        for (uint32_t s = 0; s < sizeCount; ++s) {
+            int32_t pixelSize = 0, glyphCount = 0;
+            if (!index.ReadInt32(pixelSize) || !index.Skip(4) || !index.ReadInt32(glyphCount)) return false;
+            if (pixelSize < 0 || glyphCount < 0 ||
+                !FontPackCountFits(index, static_cast<uint32_t>(glyphCount), kFontPackGlyphEntryBytes))
+                return false;
+            CExternalFontBySize& size = font.sizes.emplace_back();
+            size.pixelSize = pixelSize;
+            size.glyphs.resize(static_cast<size_t>(glyphCount));
+            for (CExternalCompressedFont& glyph : size.glyphs) {
+                if (!FontPackReadUInt16(index, glyph.width) || !index.ReadInt32(glyph.dataOffset) ||
+                    !index.ReadInt32(glyph.dataSize))
+                    return false;
+            }
+        }
+    }
+    return true;
+}
+
+void CExternalFontPack::Close() {
+    m_decompressor.Reset();
+    m_fonts.clear();
+    m_file.Close();
+}
+
+int32_t CExternalFontPack::FindSize(int32_t font, int32_t pixelSize) const {
+    if (font < 0 || static_cast<size_t>(font) >= m_fonts.size()) return 0;
+    int32_t found = 0;
+    for (const CExternalFontBySize& size : m_fonts[static_cast<size_t>(font)].sizes) {
+        found = size.pixelSize;
+        if (found >= pixelSize) break;
+    }
+    return found;
+}
+
+bool CExternalFontPack::ReadGlyph(int32_t font, int32_t pixelSize, uint32_t code, int32_t& width,
+                                  std::vector<uint8_t>& bits) {
+    if (font < 0 || static_cast<size_t>(font) >= m_fonts.size() || !m_decompressor.IsValid()) return false;
+    const CExternalFontBySize* entry = nullptr;
+    for (const CExternalFontBySize& size : m_fonts[static_cast<size_t>(font)].sizes) {
+        if (size.pixelSize == pixelSize) {
+            entry = &size;
+            break;
+        }
+    }
+    if (!entry || entry->pixelSize <= 0) return false;
+    const int32_t number = FontPackGlyphNumber(code);
+    if (number < 0 || static_cast<size_t>(number) >= entry->glyphs.size()) return false;
+    const CExternalCompressedFont& glyph = entry->glyphs[static_cast<size_t>(number)];
+    const int64_t fileSize = m_file.GetSize();
+    if (glyph.dataOffset < 0 || glyph.dataOffset >= fileSize || glyph.dataSize < 1 ||
+        int64_t{glyph.dataOffset} + glyph.dataSize > fileSize)
+        return false;
+    const int64_t outBytes = int64_t{FontPackRowBytes(glyph.width)} * entry->pixelSize;
+    if (outBytes > kFontPackMaxGlyphBytes) return false;
+    if (outBytes == 0) {
+        bits.clear();
+        width = glyph.width;
+        return true;
+    }
+    std::vector<uint8_t> data(static_cast<size_t>(glyph.dataSize));
+    if (!m_file.Seek(static_cast<uint32_t>(glyph.dataOffset)) ||
+        !m_file.Read(data.data(), static_cast<uint32_t>(glyph.dataSize)))
+        return false;
+    bits.assign(static_cast<size_t>(outBytes), 0);
+    if (!m_decompressor->Decompress(bits.data(), static_cast<int>(outBytes), data.data(), glyph.dataSize)) return false;
+    width = glyph.width;
+    return true;
+}
+
+}  // namespace textsurface

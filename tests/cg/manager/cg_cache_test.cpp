@@ -1,0 +1,115 @@
+// The CG cache's most-recently-used lists (surfaces within a byte budget,
+// records within an entry count) and the debug CG folder index.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "cg/manager/cg_cache.h"
+#include "cg_manager_fixture.h"
+
+namespace {
+
+using common::CInterfacePtr;
+
+CInterfacePtr<ISurface> CacheSurface(int32_t width, int32_t height) {
+    return CInterfacePtr<ISurface>(surfacefactory::GetSurfaceFactory()->CreateSurface(width, height, 32));
+}
+
+CInterfacePtr<ICGInfo> CacheRecord(const std::string& name) {
+    return CInterfacePtr<ICGInfo>(new cgmanager::CCGInfo(1, 1, 32, name));
+}
+
+class CGCacheTest : public cgmtest::CGManagerFixture {};
+
+TEST_F(CGCacheTest, SurfacesStayWithinTheBudgetButTheNewestAlwaysStays) {
+    const CInterfacePtr<ISurface> small = CacheSurface(16, 16);  // 64-byte rows
+    const uint32_t charge = cgmanager::CCGCache::ByteCharge(small.Get());
+    ASSERT_EQ(charge, 16u * 64u);
+    cgmanager::CCGCache cache(3 * charge, 128);
+    cache.AddSurface("a", small);
+    cache.AddSurface("b", CacheSurface(16, 16));
+    cache.AddSurface("c", CacheSurface(16, 16));
+    EXPECT_EQ(cache.GetSurfaceBytes(), 3 * charge);
+    // A hit moves "a" to the front, so "b" is the oldest when "d" comes.
+    EXPECT_EQ(cache.FindSurface("a"), small);
+    cache.AddSurface("d", CacheSurface(16, 16));
+    EXPECT_FALSE(cache.FindSurface("b").IsValid());
+    EXPECT_TRUE(cache.FindSurface("a").IsValid());
+
+    // Larger than the whole budget: everything else goes, it stays.
+    const CInterfacePtr<ISurface> huge = CacheSurface(64, 64);
+    EXPECT_EQ(cache.AddSurface("huge", huge), huge);
+    EXPECT_EQ(cache.FindSurface("huge"), huge);
+    EXPECT_FALSE(cache.FindSurface("a").IsValid());
+    EXPECT_EQ(cache.GetSurfaceBytes(), cgmanager::CCGCache::ByteCharge(huge.Get()));
+    // The next one evicts it.
+    cache.AddSurface("e", CacheSurface(16, 16));
+    EXPECT_FALSE(cache.FindSurface("huge").IsValid());
+    EXPECT_EQ(cache.GetSurfaceBytes(), charge);
+}
+
+TEST_F(CGCacheTest, AddingAKnownNameReturnsTheCachedObject) {
+    cgmanager::CCGCache cache(1 << 20, 128);
+    const CInterfacePtr<ISurface> first = CacheSurface(8, 8);
+    cache.AddSurface("x", first);
+    const uint32_t bytes = cache.GetSurfaceBytes();
+    EXPECT_EQ(cache.AddSurface("x", CacheSurface(32, 32)), first);
+    EXPECT_EQ(cache.GetSurfaceBytes(), bytes);
+    // Names compare exactly.
+    EXPECT_FALSE(cache.FindSurface("X").IsValid());
+    EXPECT_FALSE(cache.FindSurface("x ").IsValid());
+
+    const CInterfacePtr<ICGInfo> record = CacheRecord("x");
+    EXPECT_EQ(cache.AddInfo("x", record), record);
+    EXPECT_EQ(cache.AddInfo("x", CacheRecord("other")), record);
+}
+
+TEST_F(CGCacheTest, RecordsKeepTheMostRecentlyUsed128) {
+    cgmanager::CCGCache cache(1 << 20, 128);
+    for (int i = 0; i < 128; ++i) cache.AddInfo("r" + std::to_string(i), CacheRecord("r"));
+    EXPECT_TRUE(cache.FindInfo("r0").IsValid());  // now the most recently used
+    cache.AddInfo("r128", CacheRecord("r"));      // evicts r1, the least recently used
+    EXPECT_TRUE(cache.FindInfo("r0").IsValid());
+    EXPECT_FALSE(cache.FindInfo("r1").IsValid());
+    EXPECT_TRUE(cache.FindInfo("r2").IsValid());
+    EXPECT_TRUE(cache.FindInfo("r128").IsValid());
+}
+
+TEST_F(CGCacheTest, FolderIndexKeysAreBaseNames) {
+    const cgmtest::PictureBytes picture = cgmtest::PatternPNG(5, 3, 1);
+    WriteDebugCG("01_First", "bg.png", picture);
+    WriteDebugCG("01_First", "Chara.qnt", picture);
+    WriteDebugCG("01_First", "sub/deeper/face.png", picture);
+    // The same base names again: a second extension, another sub-folder.
+    WriteDebugCG("01_First", "bg.qnt", cgmtest::PatternPNG(9, 9, 2));
+    WriteDebugCG("01_First", "sub/Chara.png", cgmtest::PatternPNG(9, 9, 2));
+    cgmanager::CCGFolderIndex index;
+    const std::string folder = dir.InternalPath() + "\\DebugData\\01_First\\CG";
+    index.AddFolder(folder);
+    EXPECT_FALSE(index.Contains("bg"));  // disabled
+    index.SetEnabled(true);
+    const struct {
+        const char* name;
+        bool found;
+    } cases[] = {
+        {"bg", true},        {"bg.jpg", true},     {"face", true},          {"face.bmp", true},
+        {"Chara", true},     {"chara", false},     {"BG", false},           {"sub\\deeper\\face", false},
+        {"deeper\\face", false}, {"sub", false},   {"", false},
+    };
+    for (const auto& c : cases) EXPECT_EQ(index.Contains(c.name), c.found) << c.name;
+    // The files of a folder come before its sub-folders', sorted: bg.png and
+    // Chara.qnt win, each duplicate is logged once.
+    EXPECT_EQ(index.FindPath("bg"), folder + "\\bg.png");
+    EXPECT_EQ(index.FindPath("Chara"), folder + "\\Chara.qnt");
+    EXPECT_EQ(index.LoadCG("bg", decodecg::GetDecodeCG().Get()).surface->GetWidth(), 5);
+    std::vector<std::string> duplicates;
+    for (const std::string& text : log.texts)
+        if (text.find("bg") != std::string::npos || text.find("Chara") != std::string::npos) duplicates.push_back(text);
+    EXPECT_EQ(duplicates.size(), 2u) << ::testing::PrintToString(log.texts);
+    const common::CInterfacePtr<IMemory> head = index.ReadHead("face");
+    ASSERT_TRUE(head.IsValid());
+    EXPECT_EQ(head->GetSize(), int(picture.size()));
+}
+
+}  // namespace

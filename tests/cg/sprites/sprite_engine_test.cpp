@@ -1,0 +1,291 @@
+// The sprite engine on a headless graphics engine with a stepped clock: its
+// plug-in registration, the frame rate window, frame skipping, the pacing
+// arithmetic with its carried fraction, the snapshot, transitions and
+// capture.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "cg/sprites/sprite_engine.h"
+#include "foundation/clock.h"
+#include "platform/proc/clock.h"
+#include "sprite_draw_fixture.h"
+
+namespace spritetest {
+namespace {
+
+using dalvet::CSpriteEngine;
+
+// The main clock, moved by the test and by the engine's sleeps.
+class CSteppedTimer final : public ITimer {
+public:
+    uint32_t GetTime() override { return now; }
+    uint32_t now = 0;
+};
+
+class SpriteEngine : public CSpriteDrawTest {
+protected:
+    void SetUp() override {
+        CSpriteDrawTest::SetUp();
+        if (HasFatalFailure()) return;
+        ASSERT_TRUE(dalvet::CreateSpriteEngine());
+        sprites = dalvet::GetSpriteEngine();
+        ASSERT_TRUE(dalvet::InitSpriteEngine(Host()));
+        ASSERT_NE(sprites->Renderer(), nullptr);
+    }
+    void TearDown() override {
+        dalvet::DestroySpriteEngine();
+        CSpriteDrawTest::TearDown();
+    }
+
+    dalvet::SSpriteEngineHost Host() {
+        dalvet::SSpriteEngineHost host;
+        host.graphEngine = [this] { return static_cast<IGraphEngine*>(engine.get()); };
+        host.viewSize = [] { return common::CSize(W, H); };
+        host.isActive = [this] { return active; };
+        host.timer = &timer;
+        host.sleep = [this](uint32_t ms) {
+            slept.push_back(ms);
+            timer.now += ms;
+        };
+        return host;
+    }
+
+    // Whether the last frame function prepared the lists; the frame is drawn
+    // so that the next one starts unprepared.
+    bool PreparedAndDrawn() {
+        const bool prepared = sprites->Renderer()->IsPrepared();
+        EXPECT_TRUE(sprites->Renderer()->Draw(engine.get()));
+        return prepared;
+    }
+
+    CSteppedTimer timer;
+    std::vector<uint32_t> slept;
+    bool active = true;
+    CSpriteEngine* sprites = nullptr;
+};
+
+TEST_F(SpriteEngine, ThePluginIsRegisteredOnceAndDetachEmptiesTheLists) {
+    EXPECT_FALSE(engine->AddPlugin(sprites->Plugin()));
+    Held<ISurface> red = Solid(4, 4, {255, 0, 0, 255});
+    sprites->DrawSprite(SpriteAt(red.Get(), 0, 0, 4, 4));
+    sprites->DrawSprite(nullptr);
+    EXPECT_EQ(sprites->Renderer()->CurrentList().Sprites().size(), 1u);
+
+    // The engine's frame draws the sprite through the plug-in.
+    ASSERT_TRUE(sprites->UpdateFrame());
+    ASSERT_TRUE(engine->DrawPlugins());
+    EXPECT_TRUE(Near(At(ReadBackBuffer(), W, 1, 1), {255, 0, 0, 255}));
+
+    sprites->DetachAllPlugins();
+    EXPECT_TRUE(sprites->Renderer()->CurrentList().Sprites().empty());
+    EXPECT_EQ(sprites->Renderer()->Transition(), nullptr);
+    EXPECT_TRUE(engine->AddPlugin(sprites->Plugin()) == false || engine->RemovePlugin(sprites->Plugin()));
+    EXPECT_FALSE(sprites->PrepareFrame());
+}
+
+TEST_F(SpriteEngine, FramesPerSecondUpdateOnceASecondHasPassed) {
+    struct SStep {
+        uint32_t at;
+        int frames;  // frame functions called at that time
+        float fps;   // the rate after them
+    };
+    // Start at 0: 59 frames up to 999 ms keep the first rate (0), the 60th
+    // at 1000 ms makes it 60; 30 more at 1500 ms keep 60; the next at 2500 ms
+    // makes 31 frames in 1500 ms.
+    const SStep steps[] = {{999, 59, 0.0f}, {1000, 1, 60.0f}, {1500, 30, 60.0f}, {2500, 1, 31000.0f / 1500.0f}};
+    for (const SStep& s : steps) {
+        timer.now = s.at;
+        for (int i = 0; i < s.frames; ++i) ASSERT_TRUE(sprites->UpdateFrame());
+        EXPECT_FLOAT_EQ(sprites->FrameCounter().framesPerSecond, s.fps) << s.at;
+    }
+}
+
+TEST_F(SpriteEngine, SkippingPreparesOneFrameInTenAndTurnsPacingOff) {
+    struct SCase {
+        uint8_t enabled, requested, suppressed;
+        bool skipping;
+    };
+    const SCase cases[] = {{1, 1, 0, true}, {1, 1, 1, false}, {0, 1, 0, false}, {1, 0, 0, false}};
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.enabled * 100 + c.requested * 10 + c.suppressed);
+        sprites->skipEnabled = c.enabled;
+        sprites->skipRequested = c.requested;
+        sprites->skipSuppressed = c.suppressed;
+        sprites->skipCounter = 0;
+        std::vector<int> preparedFrames;
+        int sleeps = 0;
+        for (int frame = 1; frame <= 20; ++frame) {
+            timer.now += 5;
+            EXPECT_TRUE(sprites->UpdateFrame());  // 1 for a skipped frame too
+            if (PreparedAndDrawn()) preparedFrames.push_back(frame);
+            if (sprites->Pacer().Wait(*sprites)) ++sleeps;
+        }
+        if (c.skipping) {
+            EXPECT_EQ(preparedFrames, (std::vector<int>{10, 20}));
+            EXPECT_EQ(sleeps, 0);
+        } else {
+            EXPECT_EQ(preparedFrames.size(), 20u);
+            EXPECT_EQ(sleeps, 20);
+        }
+    }
+}
+
+TEST_F(SpriteEngine, PacingSleepsWholeMillisecondsAndCarriesTheFraction) {
+    struct SCase {
+        uint32_t elapsed;
+        float carryBefore;
+        bool slept;
+        uint32_t sleepMs;
+        float carryAfter;
+    };
+    const SCase cases[] = {
+        {10, 0.4f, true, 6, 16.666666f - 16.4f},
+        {16, 0.666666f, false, 0, 0.0f},  // exactly 16.666666: late
+        {0, 0.0f, true, 16, 0.666666f},
+        {20, 0.0f, false, 0, 0.0f},
+    };
+    auto& pacer = sprites->Pacer();
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.elapsed);
+        slept.clear();
+        pacer.referenceTime = timer.now;
+        pacer.carry = c.carryBefore;
+        timer.now += c.elapsed;
+        EXPECT_EQ(pacer.Wait(*sprites), c.slept);
+        EXPECT_EQ(slept, c.slept ? std::vector<uint32_t>{c.sleepMs} : std::vector<uint32_t>{});
+        EXPECT_NEAR(pacer.carry, c.carryAfter, 1e-5);
+        EXPECT_EQ(pacer.referenceTime, timer.now);  // read after the sleep
+    }
+
+    // After presenting: 50 ms while inactive when asked, then the pacing, or
+    // 1 ms after a late frame.
+    sprites->sleepWhenInactive = 1;
+    active = false;
+    slept.clear();
+    pacer.Restart();
+    sprites->PaceAfterPresent();
+    EXPECT_EQ(slept, (std::vector<uint32_t>{50, 1}));
+    active = true;
+    slept.clear();
+    pacer.Restart();
+    timer.now += 4;
+    sprites->PaceAfterPresent();
+    EXPECT_EQ(slept, (std::vector<uint32_t>{12}));
+
+    // Turning pacing on restarts its timing; setting the value it has keeps it.
+    pacer.referenceTime = 7;
+    pacer.carry = 0.5f;
+    sprites->SetPacing(true);
+    EXPECT_EQ(pacer.referenceTime, 7u);
+    sprites->SetPacing(false);
+    EXPECT_FALSE(pacer.Wait(*sprites));
+    sprites->SetPacing(true);
+    EXPECT_EQ(pacer.referenceTime, timer.now);
+    EXPECT_FLOAT_EQ(pacer.carry, 0.0f);
+}
+
+TEST_F(SpriteEngine, TheSnapshotHoldsCopiesOfTheLastFrame) {
+    Held<ISurface> red = Solid(4, 4, {255, 0, 0, 255});
+    auto sprite = SpriteAt(red.Get(), 0, 0, 4, 4);
+    sprite->alpha = 99;
+    sprites->DrawSprite(sprite);
+    ASSERT_TRUE(sprites->UpdateFrame());
+    const auto& snapshot = sprites->Renderer()->SnapshotList().Sprites();
+    ASSERT_EQ(snapshot.size(), 1u);
+    EXPECT_NE(snapshot[0], sprite);
+    EXPECT_EQ(snapshot[0]->alpha, 99);
+    EXPECT_EQ(snapshot[0]->Surface(), red.Get());
+
+    EXPECT_TRUE(sprites->SetKeepSnapshot(false));
+    EXPECT_TRUE(sprites->Renderer()->SnapshotList().Sprites().empty());
+    ASSERT_TRUE(sprites->UpdateFrame());
+    EXPECT_TRUE(sprites->Renderer()->SnapshotList().Sprites().empty());
+    EXPECT_TRUE(sprites->SetKeepSnapshot(false));
+}
+
+TEST_F(SpriteEngine, TransitionsAreGatedAndCaptureTakesTheLastRate) {
+    EXPECT_FALSE(sprites->UpdateTransition(0.5f));
+    EXPECT_EQ(sprites->FrameCounter().frames, 0);  // not counted
+
+    Held<ISurface> blue = Solid(4, 4, {0, 0, 255, 255});
+    Held<ISurface> red = Solid(4, 4, {255, 0, 0, 255});
+    sprites->DrawSprite(SpriteAt(blue.Get(), 0, 0, W, H));
+    ASSERT_TRUE(sprites->UpdateFrame());  // the picture before
+    sprites->Renderer()->CurrentList().Sprites().clear();
+    sprites->DrawSprite(SpriteAt(red.Get(), 0, 0, W, H));
+
+    EXPECT_FALSE(sprites->BeginTransition(53));
+    EXPECT_EQ(sprites->transitionBegun, 0);
+    ASSERT_TRUE(sprites->BeginTransition(1));
+    ASSERT_TRUE(sprites->UpdateTransition(0.5f));
+    EXPECT_FLOAT_EQ(sprites->lastTransitionRate, 0.5f);
+    EXPECT_EQ(sprites->FrameCounter().frames, 2);
+
+    Held<ISurface> shot(surfacefactory::GetSurfaceFactory()->CreateSurface(W, H, 32));
+    ASSERT_TRUE(sprites->CaptureScreen(shot.Get()));
+    // Colour only: the blend keeps the fading picture's alpha.
+    const Rgba blended = SurfaceAt(shot.Get(), 5, 5);
+    EXPECT_TRUE(Near({blended[0], blended[1], blended[2], 0}, {127, 0, 128, 0}));
+    EXPECT_FALSE(sprites->CaptureScreen(nullptr));
+
+    EXPECT_TRUE(sprites->EndTransition());
+    EXPECT_EQ(sprites->transitionBegun, 0);
+    EXPECT_FALSE(sprites->UpdateTransition(0.5f));
+    // Outside a transition the capture shows the current list.
+    ASSERT_TRUE(sprites->CaptureScreen(shot.Get()));
+    EXPECT_TRUE(Near(SurfaceAt(shot.Get(), 5, 5), {255, 0, 0, 255}));
+}
+
+TEST_F(SpriteEngine, InitialisationNeedsTheGraphicsEngineTheViewAndTheClock) {
+    CSpriteEngine bare;
+    dalvet::SSpriteEngineHost host = Host();
+    host.timer = nullptr;
+    EXPECT_FALSE(bare.Init(host));
+    EXPECT_FALSE(bare.UpdateFrame());
+    EXPECT_FALSE(bare.BeginTransition(1));
+    EXPECT_FALSE(bare.EndTransition());
+    // A plug-in that cannot reach a graphics engine leaves no renderer.
+    host = Host();
+    host.graphEngine = [] { return static_cast<IGraphEngine*>(nullptr); };
+    EXPECT_TRUE(bare.Init(host));
+    EXPECT_EQ(bare.Renderer(), nullptr);
+}
+
+// The main clock as the runtime keeps it.
+class CRuntimeClockTimer final : public ITimer {
+public:
+    uint32_t GetTime() override { return thread::GetMonotonicTime(); }
+};
+
+TEST_F(SpriteEngine, OnTheRuntimesVirtualClockPacedFramesLastASixtiethOfASecond) {
+    const bool wasVirtual = platform::clock::IsVirtual();
+    platform::clock::SetVirtual(true, 5000);
+    CRuntimeClockTimer runtimeClock;
+    dalvet::SSpriteEngineHost host = Host();
+    host.timer = &runtimeClock;
+    host.sleep = nullptr;  // the runtime's own wait
+    CSpriteEngine paced;
+    ASSERT_TRUE(paced.Init(host));
+    struct SCase {
+        uint32_t work;
+        uint32_t shortest, longest;
+    };
+    const SCase cases[] = {{0, 16, 17}, {3, 16, 17}, {10, 16, 17}, {15, 16, 17}, {25, 26, 26}};
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.work);
+        paced.Pacer().Restart();
+        for (int frame = 0; frame < 12; ++frame) {
+            const uint32_t start = thread::GetMonotonicTime();
+            platform::clock::Advance(c.work);
+            paced.PaceAfterPresent();
+            const uint32_t length = thread::GetMonotonicTime() - start;
+            EXPECT_GE(length, c.shortest);
+            EXPECT_LE(length, c.longest);
+        }
+    }
+    platform::clock::SetVirtual(wasVirtual);
+}
+
+}  // namespace
+}  // namespace spritetest

@@ -1,0 +1,240 @@
+// The text property's order and cell size, and the font pack: glyph
+// numbering, the index with its refusals, sizes and glyph rows from packs
+// our writer makes.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "cg/text/font_pack.h"
+#include "cg/text/text_property.h"
+#include "support/temp_dir.h"
+#include "tools/fnl/fnl_writer.h"
+
+namespace {
+
+using textsurface::CExternalFontPack;
+using textsurface::CTextSurfaceProperty;
+
+TEST(TextPropertyTest, OrdersFieldByFieldAsACacheKey) {
+    const CTextSurfaceProperty base;
+    EXPECT_TRUE(base < CTextSurfaceProperty(0, 17, 255, 255, 255, 0, 0, 0, 0, 0));
+    struct SCase {
+        const char* what;
+        CTextSurfaceProperty smaller;
+        CTextSurfaceProperty larger;
+    };
+    std::vector<SCase> cases = {
+        {"font type", {0, 99, 255, 255, 255, 9, 9, 255, 255, 255}, {1, 1, 0, 0, 0, 0, 0, 0, 0, 0}},
+        {"size", {3, 16, 255, 255, 255, 9, 9, 255, 255, 255}, {3, 17, 0, 0, 0, 0, 0, 0, 0, 0}},
+        {"red before green", {3, 16, 1, 255, 255, 9, 9, 255, 255, 255}, {3, 16, 2, 0, 0, 0, 0, 0, 0, 0}},
+        {"bold", {3, 16, 1, 1, 1, 1.0f, 9, 255, 255, 255}, {3, 16, 1, 1, 1, 1.5f, 0, 0, 0, 0}},
+        {"edge", {3, 16, 1, 1, 1, 1, 2.0f, 255, 255, 255}, {3, 16, 1, 1, 1, 1, 2.5f, 0, 0, 0}},
+        {"edge colour", {3, 16, 1, 1, 1, 1, 2, 0, 255, 255}, {3, 16, 1, 1, 1, 1, 2, 1, 0, 0}},
+    };
+    for (const SCase& c : cases) {
+        EXPECT_TRUE(c.smaller < c.larger) << c.what;
+        EXPECT_FALSE(c.larger < c.smaller) << c.what;
+        EXPECT_TRUE(c.larger > c.smaller) << c.what;
+    }
+    // The alpha the renderer never reads still tells two keys apart.
+    CTextSurfaceProperty translucent;
+    translucent.SetColor(common::SColor(255, 255, 255, 254));
+    EXPECT_TRUE(translucent < base || base < translucent);
+    // Colour components are clamped by the full constructor.
+    const CTextSurfaceProperty clamped(0, 16, 300, -5, 7, 0, 0, 999, 0, 0);
+    EXPECT_EQ(clamped.GetColor().r, 255);
+    EXPECT_EQ(clamped.GetColor().g, 0);
+    EXPECT_EQ(clamped.GetEdgeColor().r, 255);
+    EXPECT_EQ(clamped.GetEdgeColor().a, 255);
+}
+
+TEST(TextPropertyTest, CellSizeIsTheEvenSizePlusTheLargerMarginTwice) {
+    struct SCase {
+        int32_t size;
+        float bold;
+        float edge;
+        int32_t cell;
+    };
+    for (const SCase& c : std::vector<SCase>{{15, 0.5f, 2.2f, 22},
+                                             {16, 0.0f, 0.0f, 16},
+                                             {16, 3.0f, 1.0f, 22},
+                                             {16, 0.0f, 40.0f, 48},  // the edge is capped at the size
+                                             {7, 1.01f, 0.0f, 12},
+                                             {16, -1.5f, 0.0f, 16},
+                                             // Script sizes out of range wrap instead of overflowing.
+                                             {INT32_MAX, 0.0f, 0.0f, INT32_MIN}}) {
+        CTextSurfaceProperty p(0, c.size, 0, 0, 0, c.bold, c.edge, 0, 0, 0);
+        EXPECT_EQ(p.GetCellSize(), c.cell) << c.size << " " << c.bold << " " << c.edge;
+    }
+}
+
+TEST(FontPackTest, GlyphsAreNumberedInTheCodeTableOrder) {
+    struct SCase {
+        uint32_t code;
+        int32_t number;
+    };
+    for (const SCase& c : std::vector<SCase>{{0x20, 0},      {0x7E, 94},     {0xA1, 95},     {0xDF, 157},
+                                             {0x7F, -1},     {0x80, -1},     {0x1F, -1},     {0xE0, -1},
+                                             {0x8140, 158},  {0x817E, 220},  {0x8180, 221},  {0x81FC, 345},
+                                             {0x9FFC, 5985}, {0xE040, 5986}, {0xEFFC, 8993}, {0xF040, -1},
+                                             {0x817F, -1},   {0x81FD, -1},   {0x813F, -1},   {0xA0A1, -1}})
+        EXPECT_EQ(textsurface::FontPackGlyphNumber(c.code), c.number) << std::hex << c.code;
+    EXPECT_EQ(textsurface::FontPackCharacterCode("\x81\x40rest"), 0x8140u);
+    EXPECT_EQ(textsurface::FontPackCharacterCode("A\x81"), 0x41u);
+    EXPECT_EQ(textsurface::FontPackCharacterCode("\x81"), 0x81u);
+}
+
+class FontPackFileTest : public ::testing::Test {
+protected:
+    bool OpenPack(const fnltools::SFnlPack& pack) {
+        EXPECT_TRUE(fnltools::WriteFontPackFile(pack, dir.Native("pack.fnl")));
+        return reader.Open(dir.Internal("pack.fnl"));
+    }
+    bool OpenBytes(const std::string& bytes) {
+        dir.WriteFile("pack.fnl", bytes);
+        return reader.Open(dir.Internal("pack.fnl"));
+    }
+
+    testsupport::CTempDir dir;
+    CExternalFontPack reader;
+};
+
+fnltools::SFnlSize SizeWithGlyph(int32_t pixelSize, uint32_t code, const fnltools::SFnlGlyph& glyph) {
+    fnltools::SFnlSize size;
+    size.pixelSize = pixelSize;
+    EXPECT_TRUE(size.SetGlyph(code, glyph));
+    return size;
+}
+
+TEST_F(FontPackFileTest, FindSizeTakesTheFirstLargeEnoughInFileOrder) {
+    fnltools::SFnlPack pack;
+    pack.fonts.resize(2);
+    for (const int32_t pixels : {48, 64, 96}) pack.fonts[0].sizes.push_back({pixels, {}, {}});
+    ASSERT_TRUE(OpenPack(pack));
+    for (const auto& [wanted, found] : std::vector<std::pair<int32_t, int32_t>>{{60, 64}, {100, 96}, {40, 48}, {64, 64}})
+        EXPECT_EQ(reader.FindSize(0, wanted), found) << wanted;
+    EXPECT_EQ(reader.FindSize(1, 64), 0);  // a font without sizes
+    EXPECT_EQ(reader.FindSize(2, 64), 0);
+    EXPECT_EQ(reader.FindSize(-1, 64), 0);
+
+    // Stored out of order, the walk still stops at the first that fits.
+    fnltools::SFnlPack unordered;
+    unordered.fonts.resize(1);
+    for (const int32_t pixels : {96, 48, 64}) unordered.fonts[0].sizes.push_back({pixels, {}, {}});
+    ASSERT_TRUE(OpenPack(unordered));
+    EXPECT_EQ(reader.FindSize(0, 60), 96);
+    EXPECT_EQ(reader.FindSize(0, 200), 64);
+}
+
+TEST_F(FontPackFileTest, GlyphRowsInflateToPaddedRowsBottomRowFirst) {
+    // A glyph whose rows differ top to bottom, at widths 9 and 33.
+    for (const int32_t width : {9, 33}) {
+        fnltools::SFnlGlyph glyph;
+        glyph.width = width;
+        glyph.samples.assign(static_cast<size_t>(width) * 64, 0);
+        for (int32_t y = 0; y < 64; ++y) glyph.samples[static_cast<size_t>(y * width + y % width)] = 1;
+        fnltools::SFnlPack pack;
+        pack.fonts.resize(1);
+        pack.fonts[0].sizes.push_back(SizeWithGlyph(64, 0x8180, glyph));
+        ASSERT_TRUE(OpenPack(pack));
+        int32_t readWidth = 0;
+        std::vector<uint8_t> bits;
+        ASSERT_TRUE(reader.ReadGlyph(0, 64, 0x8180, readWidth, bits));
+        EXPECT_EQ(readWidth, width);
+        EXPECT_EQ(bits.size(), width == 9 ? 256u : 512u);
+        const int32_t rowBytes = textsurface::FontPackRowBytes(width);
+        // Stored row 0 is the glyph's bottom row (y = 63).
+        for (int32_t stored = 0; stored < 64; ++stored) {
+            const int32_t y = 63 - stored;
+            const int32_t x = y % width;
+            EXPECT_EQ((bits[static_cast<size_t>(stored * rowBytes + x / 8)] >> (7 - x % 8)) & 1, 1) << stored;
+        }
+        EXPECT_FALSE(reader.ReadGlyph(0, 60, 0x8180, readWidth, bits));  // sizes are matched exactly
+        EXPECT_FALSE(reader.ReadGlyph(0, 64, 0x8181, readWidth, bits));  // beyond the glyph count
+        EXPECT_FALSE(reader.ReadGlyph(0, 64, 0x8140, readWidth, bits));  // stored without data
+        EXPECT_FALSE(reader.ReadGlyph(1, 64, 0x8180, readWidth, bits));
+    }
+}
+
+TEST_F(FontPackFileTest, BrokenGlyphsAreRefusedOneByOne) {
+    const fnltools::SFnlGlyph good = fnltools::FnlGlyphFromRows({"#...", ".#..", "..#.", "...#"});
+    struct SCase {
+        const char* what;
+        fnltools::SFnlGlyph glyph;
+    };
+    std::vector<SCase> cases;
+    auto with = [&](const char* what, auto change) {
+        fnltools::SFnlGlyph g = good;
+        change(g);
+        cases.push_back({what, g});
+    };
+    with("offset past the end", [](auto& g) { g.offsetOverride = 1 << 30; });
+    with("negative offset", [](auto& g) { g.offsetOverride = -4; });
+    with("size past the end", [](auto& g) { g.sizeOverride = 1 << 30; });
+    with("zero size", [](auto& g) { g.sizeOverride = 0; });
+    with("not zlib", [](auto& g) { g.rawData = std::string("not a zlib stream"); });
+    fnltools::SFnlPack pack;
+    pack.fonts.resize(1);
+    fnltools::SFnlSize& size = pack.fonts[0].sizes.emplace_back();
+    size.pixelSize = 4;
+    uint32_t code = 0x21;
+    for (const SCase& c : cases) ASSERT_TRUE(size.SetGlyph(code++, c.glyph));
+    ASSERT_TRUE(size.SetGlyph(code, good));
+    ASSERT_TRUE(OpenPack(pack));
+    int32_t width = 0;
+    std::vector<uint8_t> bits;
+    for (size_t i = 0; i < cases.size(); ++i)
+        EXPECT_FALSE(reader.ReadGlyph(0, 4, 0x21 + static_cast<uint32_t>(i), width, bits)) << cases[i].what;
+    EXPECT_TRUE(reader.ReadGlyph(0, 4, code, width, bits));  // the pack itself stays usable
+}
+
+std::string FontPackLe32(uint32_t v) {
+    std::string s;
+    for (int i = 0; i < 4; ++i) s.push_back(static_cast<char>(v >> (8 * i)));
+    return s;
+}
+
+TEST_F(FontPackFileTest, BadHeadersAndIndexesMakeThePackUnusable) {
+    const std::string header = std::string("FNA\0", 4) + FontPackLe32(0) + FontPackLe32(0);
+    struct SCase {
+        const char* what;
+        std::string bytes;
+    };
+    const std::vector<SCase> cases = {
+        {"wrong tag", std::string("FNB\0", 4) + FontPackLe32(0) + FontPackLe32(0) + FontPackLe32(4) + FontPackLe32(0)},
+        {"second field", std::string("FNA\0", 4) + FontPackLe32(1) + FontPackLe32(0) + FontPackLe32(4) + FontPackLe32(0)},
+        {"index size 3", header + FontPackLe32(3) + FontPackLe32(0)},
+        {"index beyond the file", header + FontPackLe32(400) + FontPackLe32(0)},
+        {"short header", std::string("FNA\0", 4) + FontPackLe32(0)},
+        {"font count with the top bit", header + FontPackLe32(8) + FontPackLe32(0x80000000u) + FontPackLe32(0)},
+        {"more fonts than the index holds", header + FontPackLe32(8) + FontPackLe32(0x7FFFFFFFu) + FontPackLe32(0)},
+        {"more sizes than the index holds", header + FontPackLe32(8) + FontPackLe32(1) + FontPackLe32(0x10000000u)},
+        {"negative glyph count", header + FontPackLe32(20) + FontPackLe32(1) + FontPackLe32(1) + FontPackLe32(64) + FontPackLe32(0) + FontPackLe32(0xFFFFFFFFu)},
+        {"more glyphs than the index holds",
+         header + FontPackLe32(20) + FontPackLe32(1) + FontPackLe32(1) + FontPackLe32(64) + FontPackLe32(0) + FontPackLe32(0x7FFFFFFFu)},
+        {"negative pixel size", header + FontPackLe32(20) + FontPackLe32(1) + FontPackLe32(1) + FontPackLe32(0xFFFFFFC0u) + FontPackLe32(0) + FontPackLe32(0)},
+    };
+    for (const SCase& c : cases) {
+        EXPECT_FALSE(OpenBytes(c.bytes)) << c.what;
+        EXPECT_EQ(reader.FindSize(0, 64), 0) << c.what;
+    }
+    // A missing file leaves the pack closed, so that a later use tries again.
+    EXPECT_FALSE(reader.Open(dir.Internal("missing.fnl")));
+    EXPECT_FALSE(reader.IsOpen());
+}
+
+TEST_F(FontPackFileTest, ACutIndexKeepsWhatWasReadBeforeTheCut) {
+    fnltools::SFnlPack pack;
+    pack.fonts.resize(2);
+    pack.fonts[0].sizes.push_back(SizeWithGlyph(8, 0x41, fnltools::FnlGlyphFromRows({"##", "##"})));
+    pack.fonts[1].sizes.push_back({64, {}, 5});  // claims five glyphs, stores none
+    EXPECT_FALSE(OpenPack(pack));
+    EXPECT_TRUE(reader.IsOpen());
+    EXPECT_EQ(reader.FindSize(0, 8), 8);
+    int32_t width = 0;
+    std::vector<uint8_t> bits;
+    EXPECT_TRUE(reader.ReadGlyph(0, 8, 0x41, width, bits));
+}
+
+}  // namespace

@@ -1,0 +1,182 @@
+#include "shell/libraries/os/text_file_library.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "shell/libraries/persistent/persist_library_support.h"
+#include "vm/library_binding.h"
+
+namespace {
+
+using namespace persisttest;
+using namespace std::string_literals;
+
+const char* const kTextFileLibrary = R"(
+library TextFile
+    function bool Close(int id)
+    function bool SaveText(string path, string text)
+    function int OpenForWrite(string path)
+    function bool Write(int id, string text)
+    function bool WriteLine(int id, string text)
+    function bool LoadText(string path, ref string text)
+    function int OpenForRead(string path)
+    function bool ReadAll(int id, ref string text)
+    function bool ReadLine(int id, ref string text)
+    function bool IsEOF(int id)
+end
+)";
+
+class TextFileTest : public ::testing::Test {
+protected:
+    TextFileTest() {
+        textfile::RegisterTextFileLibrary();
+        textfile::CreateTextFile();
+    }
+    ~TextFileTest() override {
+        textfile::DestroyTextFile();
+        hllbinder::RegisterDispatcher("TextFile", nullptr);
+    }
+};
+
+TEST_F(TextFileTest, EveryFunctionThroughTheLibrary) {
+    const std::vector<SCall> calls = {
+        {"TextFile.SaveText", S("a.txt") + S("a\nb"), 1, ""},
+        {"TextFile.OpenForWrite", S("w.txt"), 0, "the first id"},
+        {"TextFile.Write", I(0) + S("x\r"), 1, ""},
+        {"TextFile.Write", I(0) + S("\ny"), 1, "the CR of the last piece counts"},
+        {"TextFile.WriteLine", I(0) + S("z"), 1, ""},
+        {"TextFile.Write", I(0) + S(""), 1, "an empty text writes nothing"},
+        {"TextFile.OpenForRead", S("a.txt"), 1, "ids are shared"},
+        {"TextFile.ReadLine", I(1) + RefString(kStringSlot), 1, ""},
+        {"TextFile.IsEOF", I(1), 0, ""},
+        {"TextFile.ReadAll", I(1) + RefString(kStringSlot + 1), 1, "from the start, as stored"},
+        {"TextFile.IsEOF", I(1), 1, ""},
+        {"TextFile.Write", I(1) + S("x"), 0, "a reader does not write"},
+        {"TextFile.ReadLine", I(0) + RefString(kStringSlot), 0, "a writer does not read"},
+        {"TextFile.Close", I(0), 1, ""},
+        {"TextFile.Close", I(0), 0, "closed already"},
+        {"TextFile.OpenForRead", S("w.txt"), 0, "the smallest free id again"},
+        {"TextFile.OpenForRead", S("missing.txt"), -1, ""},
+        {"TextFile.SaveText", S("..\\outside.txt") + S("x"), 0, "outside the game's folders"},
+        {"TextFile.SaveText", S("/etc/outside.txt") + S("x"), 0, "outside the game's folders"},
+        {"TextFile.OpenForWrite", S(""), -1, "no name"},
+        {"TextFile.LoadText", S("missing.txt") + RefString(kStringSlot), 0, ""},
+        {"TextFile.IsEOF", I(99), 0, "no such reader"},
+        {"TextFile.Close", I(1), 1, ""},
+        {"TextFile.Close", I(0), 1, ""},
+    };
+    vmtest::CVMFixture f;
+    SScriptRun run;
+    RunCalls(f, kTextFileLibrary, calls, run);
+    ASSERT_FALSE(HasFatalFailure());
+    ExpectResults(calls, run);
+    EXPECT_EQ(run.strings[0], "a");
+    EXPECT_EQ(run.strings[1], "a\r\nb");
+    EXPECT_EQ(f.dir.ReadFile("a.txt"), "a\r\nb");
+    EXPECT_EQ(f.dir.ReadFile("w.txt"), "x\r\nyz\r\n");
+    EXPECT_FALSE(f.dir.Exists("../outside.txt"));
+}
+
+TEST(TextFileText, LineFeedsBecomeCrLfOutsideTwoByteCharacters) {
+    struct SCase {
+        std::string text;
+        bool crPendingBefore;
+        std::string written;
+        bool crPendingAfter;
+    };
+    const std::vector<SCase> cases = {
+        {"a\nb", false, "a\r\nb", false},
+        {"a\r\nb", false, "a\r\nb", false},
+        {"\n", true, "\n", false},
+        {"x\r", false, "x\r", true},
+        {"\x81\n\n", false, "\x81\n\r\n", false},
+        {"\xFE\x0A", false, "\xFE\x0A", false},
+        {"\x80\n", false, "\x80\r\n", false},
+        {"\xFF\n", false, "\xFF\r\n", false},
+        {"\r\r\n", false, "\r\r\n", false},
+        {"a\x81", true, "a\x81", false},
+        {"", true, "", true},
+    };
+    for (const SCase& c : cases) {
+        bool crPending = c.crPendingBefore;
+        EXPECT_EQ(textfile::ToCrLfText(c.text, crPending), c.written) << vmtest::Literal(c.text);
+        EXPECT_EQ(crPending, c.crPendingAfter) << vmtest::Literal(c.text);
+    }
+}
+
+TEST(TextFileText, ReadingDropsCarriageReturnsAndStopsAtAZeroByte) {
+    CSaveFolderScope scope;
+    textfile::CreateTextFile();
+    struct SCase {
+        std::string file;
+        std::vector<std::string> lines;
+        std::string whole;
+    };
+    const std::vector<SCase> cases = {
+        {"a\r\nb", {"a", "b", "", ""}, "a\r\nb"},
+        {"a\rb\n", {"ab", "", ""}, "a\rb\n"},
+        {"ab\0cd\nx"s, {"ab", "x", ""}, "ab"},
+        {"", {"", ""}, ""},
+        {"\n\n", {"", "", ""}, "\n\n"},
+    };
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(vmtest::Literal(c.file));
+        scope.dir.WriteFile("t.txt", c.file);
+        std::string whole = "<unset>";
+        EXPECT_TRUE(textfile::LoadText("t.txt", whole));
+        EXPECT_EQ(whole, c.whole);
+        const int32_t id = textfile::OpenForRead("t.txt");
+        ASSERT_EQ(id, 0);
+        for (const std::string& expected : c.lines) {
+            std::string line = "<unset>";
+            EXPECT_TRUE(textfile::ReadLine(id, line));
+            EXPECT_EQ(line, expected);
+        }
+        EXPECT_TRUE(textfile::IsEOF(id));
+        EXPECT_TRUE(textfile::Close(id));
+    }
+    textfile::DestroyTextFile();
+}
+
+TEST(TextFileText, AFileBeingWrittenKeepsItsOldTextUntilClosedWhole) {
+    CSaveFolderScope scope;
+    textfile::CreateTextFile();
+    scope.dir.WriteFile("w.txt", "old");
+    const int32_t id = textfile::OpenForWrite("w.txt");
+    ASSERT_EQ(id, 0);
+    ASSERT_TRUE(textfile::Write(id, "new\n"));
+    EXPECT_EQ(scope.dir.ReadFile("w.txt"), "old");
+    EXPECT_EQ(textfile::OpenForWrite("w.txt"), -1);
+    EXPECT_TRUE(textfile::Close(id));
+    EXPECT_EQ(scope.dir.ReadFile("w.txt"), "new\r\n");
+    EXPECT_EQ(scope.dir.Names(), (std::vector<std::string>{"SaveData", "w.txt"}));
+    // A write that fails leaves the old file.
+    const int32_t again = textfile::OpenForWrite("w.txt");
+    ASSERT_EQ(again, 0);
+    {
+        testsupport::CFileSizeLimit limit(4);
+        EXPECT_FALSE(textfile::Write(again, "much longer than the limit"));
+    }
+    EXPECT_FALSE(textfile::Close(again));
+    EXPECT_EQ(scope.dir.ReadFile("w.txt"), "new\r\n");
+    EXPECT_EQ(scope.dir.Names(), (std::vector<std::string>{"SaveData", "w.txt"}));
+    textfile::DestroyTextFile();
+}
+
+TEST(TextFileText, TeardownClosesEveryFileAndFreesEveryId) {
+    CSaveFolderScope scope;
+    textfile::CreateTextFile();
+    ASSERT_EQ(textfile::OpenForWrite("one.txt"), 0);
+    ASSERT_TRUE(textfile::Write(0, "kept\n"));
+    ASSERT_EQ(textfile::OpenForWrite("two.txt"), 1);
+    textfile::CreateTextFile();
+    EXPECT_EQ(scope.dir.ReadFile("one.txt"), "kept\r\n");
+    EXPECT_FALSE(textfile::Write(0, "x"));
+    EXPECT_EQ(textfile::OpenForRead("one.txt"), 0);
+    textfile::DestroyTextFile();
+    EXPECT_EQ(textfile::OpenForRead("one.txt"), -1);
+}
+
+}  // namespace
