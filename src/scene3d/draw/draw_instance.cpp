@@ -2,11 +2,20 @@
 
 #include <algorithm>
 #include <cfloat>
-#include <cmath>
 
 #include "scene3d/vector_math.h"
 
 namespace varrowengine {
+
+namespace {
+
+Matrix4 DrawIdentityMatrix() {
+    Matrix4 m;
+    m.SetIdentity();
+    return m;
+}
+
+}  // namespace
 
 CSphereVolume MergeBoundingSpheres(const std::vector<CSphereVolume>& spheres) {
     if (spheres.empty()) return CSphereVolume();
@@ -57,11 +66,11 @@ int32_t CMatrixList::GetCount() { return static_cast<int32_t>(m_matrices.size())
 
 Matrix4 CMatrixList::GetMatrix(int32_t index) {
     const Matrix4* m = static_cast<const CMatrixList*>(this)->GetMatrix(index);
-    return m ? *m : SObjectDrawState::IdentityMatrix();
+    return m ? *m : DrawIdentityMatrix();
 }
 
 void CMatrixList::Resize(int32_t count) {
-    m_matrices.resize(static_cast<size_t>(std::max(count, 0)), SObjectDrawState::IdentityMatrix());
+    m_matrices.resize(static_cast<size_t>(std::max(count, 0)), DrawIdentityMatrix());
 }
 
 void CMatrixList::Reset() {

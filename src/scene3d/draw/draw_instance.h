@@ -109,14 +109,12 @@ struct SObjectDrawState {
     bool castsShadow = false;       // drawn into shadow maps; its bounding sphere counts
     bool drawsEdge = false;         // drawn in PassEdge
     bool translucentDepth = false;  // translucent meshes drawn in PassTranslucentDepth
-    Matrix4 world = IdentityMatrix();
-    IMatrixList* matrixList = nullptr;  // bone palette of skinned meshes, or none
-
-    static Matrix4 IdentityMatrix() {
+    Matrix4 world = [] {
         Matrix4 m;
         m.SetIdentity();
         return m;
-    }
+    }();
+    IMatrixList* matrixList = nullptr;  // bone palette of skinned meshes, or none
 };
 
 }  // namespace varrowengine
