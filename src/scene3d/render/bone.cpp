@@ -17,7 +17,7 @@ void CBone::UpdateMatrix(const CBone* parent) {
 
 namespace {
 
-bool ShapeCentre(const CCollisionShape& shape, std::span<const CBone> bones, Vector3& centre) {
+bool BoneShapeCentre(const CCollisionShape& shape, std::span<const CBone> bones, Vector3& centre) {
     if (shape.boneIndex < 0 || static_cast<size_t>(shape.boneIndex) >= bones.size()) return false;
     shape.offset.TransformCoord(bones[static_cast<size_t>(shape.boneIndex)].world, centre);
     return true;
@@ -27,7 +27,7 @@ bool ShapeCentre(const CCollisionShape& shape, std::span<const CBone> bones, Vec
 
 bool PushApartSpheres(const CCollisionShape& a, const CCollisionShape& b, std::span<const CBone> bones, Vector3& out) {
     Vector3 centreA, centreB;
-    if (!ShapeCentre(a, bones, centreA) || !ShapeCentre(b, bones, centreB)) return false;
+    if (!BoneShapeCentre(a, bones, centreA) || !BoneShapeCentre(b, bones, centreB)) return false;
     const Vector3 d = Subtract(centreA, centreB);
     const float length = Length(d);
     const float reach = a.radius + b.radius;

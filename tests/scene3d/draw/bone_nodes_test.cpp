@@ -75,9 +75,9 @@ TEST(BoneNodesTest, OrderRefusesParentsOutsideAndCycles) {
     }
 }
 
-TEST(BoneNodesTest, OrderOfALongChainIsQuick) {
-    // Listed leaf first: every ancestor test of the naive walk would climb the
-    // whole chain.
+TEST(BoneNodesTest, OrderOfALongChainListedLeafFirstIsTheChainReversed) {
+    // Every bone's ancestors all come after it in bone order: the most
+    // swapping a table can ask for.
     std::vector<int32_t> parents(3000);
     for (size_t i = 0; i + 1 < parents.size(); ++i) parents[i] = int32_t(i + 1);
     parents.back() = -1;
