@@ -1,0 +1,42 @@
+#include "parts/flat/flat_texts.h"
+
+#include <array>
+#include <iterator>
+
+#include "platform/text/codepage.h"
+
+namespace partsengine {
+
+namespace {
+
+constexpr const char* kFlatTextsUtf8[] = {
+    "ルート声音レイヤ",
+    "／效果音",
+    "FLAT文件【 %s 】读取失败",
+    "FPS\n > %d\n\n",
+    "ビュー尺寸 (px)\n > [%d, %d]\n\n",
+    "カメラからの距離 (m)\n > %f\n\n",
+    "１ｍのピクセル数\n > %f\n\n",
+    "组件としての尺寸 (px)\n > [%d, %d]\n\n",
+    "结束フレーム\n > %d\n\n",
+    "声音数\n > %d\n\n",
+    "テクスチャ数\n > %d张 %f kb\n\n",
+    " >> %s [%d x %d]\n >> α地图%s ミップ地图%s\n >> %f kb\n\n",
+    "有",
+    "なし",
+};
+constexpr size_t kFlatTextCount = static_cast<size_t>(EFlatText::Count);
+static_assert(std::size(kFlatTextsUtf8) == kFlatTextCount);
+
+}  // namespace
+
+const std::string& FlatText(EFlatText id) {
+    static const std::array<std::string, kFlatTextCount> texts = [] {
+        std::array<std::string, kFlatTextCount> out;
+        for (size_t i = 0; i < kFlatTextCount; ++i) out[i] = platform::text::Utf8ToCodePageLossy(kFlatTextsUtf8[i]);
+        return out;
+    }();
+    return texts[static_cast<size_t>(id)];
+}
+
+}  // namespace partsengine

@@ -1,0 +1,33 @@
+// The flat module's fixed texts that meet data or the log, in the game's code
+// page: converted once from the UTF-8 sources.
+#pragma once
+
+#include <string>
+
+namespace partsengine {
+
+enum class EFlatText {
+    // The name of the sound layer that plays a flat's companion sound.
+    RootSoundLayerName,
+    // Appended to a flat's key to name its companion sound in the archive.
+    CompanionSoundSuffix,
+    // Log line of a flat that was found but could not be read (%s: where).
+    FlatReadFailed,
+    // The info text's parts.
+    InfoFps,
+    InfoViewSize,
+    InfoCameraDistance,
+    InfoPixelsPerMetre,
+    InfoPartSize,
+    InfoEndFrame,
+    InfoSoundCount,
+    InfoTextureCount,
+    InfoTexture,
+    InfoYes,
+    InfoNo,
+    Count,
+};
+
+const std::string& FlatText(EFlatText id);
+
+}  // namespace partsengine
