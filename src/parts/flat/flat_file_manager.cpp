@@ -1,0 +1,254 @@
+#include "parts/flat/flat_file_manager.h"
+
+#include <utility>
+#include <vector>
+
+#include "foundation/debug_info.h"
+#include "foundation/filesystem.h"
+#include "foundation/format.h"
+#include "foundation/imemory.h"
+#include "foundation/logline.h"
+#include "foundation/main_system.h"
+#include "foundation/named_path.h"
+#include "foundation/qpk/qpk_factory.h"
+#include "foundation/strings.h"
+#include "parts/flat/flat_file_reader.h"
+#include "parts/flat/flat_texts.h"
+#include "platform/fs/file_ops.h"
+
+namespace partsengine {
+
+namespace {
+
+constexpr char kFlatExtension[] = ".flat";
+constexpr const char* kCompanionExtensions[] = {".wav", ".ogg"};
+
+// The job of one asynchronous load. It holds the request and the manager,
+// which outlives it: Close stops the worker and drops the queued jobs
+// before anything of the manager goes.
+class CFlatLoadJob final : public common::SuicideRefCounter<IWorkerThread> {
+public:
+    CFlatLoadJob(CFlatFileManager* manager, std::shared_ptr<CFlatLoadRequest> request)
+        : m_manager(manager), m_request(std::move(request)) {}
+    ~CFlatLoadJob() override {
+        if (!m_ran) m_request->Finish(nullptr);
+    }
+
+    void Run() override {
+        m_ran = true;
+        m_request->Finish(m_manager->Load(m_request->GetName()));
+    }
+
+private:
+    CFlatFileManager* m_manager;
+    std::shared_ptr<CFlatLoadRequest> m_request;
+    bool m_ran = false;
+};
+
+// <game folder>\DebugData\<debug folder>\Flat
+std::string FlatDebugFolder(void (filesystem::CFilePath::*locate)()) {
+    filesystem::CFilePath path;
+    (path.*locate)();
+    path.AddSeparator();
+    path.Append("Flat");
+    return path.GetPath();
+}
+
+// The name comes from scripts and data: it is taken below the folder only
+// (no root, drive or ".."), and must name a file, not a folder.
+bool FindLooseFile(const std::string& folder, const std::string& name, std::string& path) {
+    platform::fs::SFileStatus status;
+    return filesystem::CheckNamedPath(name, filesystem::ENamedPathForm::Relative, path, folder) &&
+           platform::fs::GetFileStatus(path, status) && !status.isDirectory;
+}
+
+void LogUnreadableFlat(const std::string& where) {
+    WriteLogLine(common::Format(FlatText(EFlatText::FlatReadFailed), filesystem::PrintablePath(where)));
+}
+
+}  // namespace
+
+// ---- load request
+
+bool CFlatLoadRequest::IsDone() const {
+    std::lock_guard lock(m_lock);
+    return m_done;
+}
+
+std::shared_ptr<const CFlatData> CFlatLoadRequest::GetResult() const {
+    std::lock_guard lock(m_lock);
+    return m_result;
+}
+
+void CFlatLoadRequest::Finish(std::shared_ptr<const CFlatData> result) {
+    std::lock_guard lock(m_lock);
+    m_result = std::move(result);
+    m_done = true;
+}
+
+// ---- manager
+
+CFlatFileManager::CFlatFileManager() = default;
+
+CFlatFileManager::~CFlatFileManager() { Close(); }
+
+bool CFlatFileManager::Open() {
+    Close();
+    IQPKFactory* factory = qpkfactory::GetQPKFactory();
+    if (!factory || !mainsystem::GetMainSystem()) return false;
+    auto* debugMode = mainsystem::QueryService<IDebugMode>(kIID_IDebugMode);
+    m_development = debugMode && debugMode->IsDebugMode();
+    // Without the start-up settings the loose folders still serve flats in
+    // development mode.
+    m_firstFolder = FlatDebugFolder(&filesystem::CFilePath::SetToDebugFirstFolder);
+    m_lastFolder = FlatDebugFolder(&filesystem::CFilePath::SetToDebugLastFolder);
+    auto* ini = mainsystem::QueryService<IVant0Ini2>(kIID_IVant0Ini2);
+    if (!ini) return false;
+    m_factory.Assign(factory);
+    const char* codeName = ini->GetCodeName();
+    m_archiveName = common::RemoveExtension(codeName ? codeName : "") + qpkfactory::kSuffixFlat;
+    // A game without flats has no archive; its failure to open is logged by
+    // the archive itself.
+    if (filesystem::FileExists(m_archiveName)) factory->Open(qpkfactory::kSlotFlat, m_archiveName.c_str());
+    return true;
+}
+
+void CFlatFileManager::Close() {
+    m_queue.Stop();
+    m_queue.Clear();
+    m_factory.Reset();
+    // The flats go after the lock is left.
+    std::unordered_map<std::string, std::shared_ptr<const CFlatData>> cache;
+    {
+        thread::CCriticalLock lock(m_cacheLock);
+        cache.swap(m_cache);
+    }
+}
+
+IQPKFile* CFlatFileManager::Archive() const {
+    IQPKFactory* factory = m_factory.Get();
+    return factory ? factory->GetArchive(qpkfactory::kSlotFlat) : nullptr;
+}
+
+std::shared_ptr<const CFlatData> CFlatFileManager::Load(const std::string& name) {
+    const std::string key = common::RemoveExtension(name);
+    // Flats only the cache holds go now, after the lock is left.
+    std::vector<std::shared_ptr<const CFlatData>> dropped;
+    {
+        thread::CCriticalLock lock(m_cacheLock);
+        for (auto it = m_cache.begin(); it != m_cache.end();) {
+            if (it->second.use_count() == 1) {
+                dropped.push_back(std::move(it->second));
+                it = m_cache.erase(it);
+            } else {
+                ++it;
+            }
+        }
+        if (const auto it = m_cache.find(key); it != m_cache.end()) return it->second;
+    }
+    dropped.clear();
+
+    std::shared_ptr<CFlatData> flat = ReadFlat(key);
+    if (!flat || !AttachCompanionSound(*flat, key)) return nullptr;
+
+    // Another thread may have stored the key meanwhile: the first stored wins.
+    thread::CCriticalLock lock(m_cacheLock);
+    return m_cache.emplace(key, std::move(flat)).first->second;
+}
+
+std::shared_ptr<CFlatData> CFlatFileManager::ReadFlat(const std::string& key) {
+    if (m_development)
+        if (std::shared_ptr<CFlatData> flat = ReadLooseFlat(m_firstFolder, key)) return flat;
+    if (std::shared_ptr<CFlatData> flat = ReadArchiveFlat(key)) return flat;
+    if (m_development) return ReadLooseFlat(m_lastFolder, key);
+    return nullptr;
+}
+
+std::shared_ptr<CFlatData> CFlatFileManager::ReadLooseFlat(const std::string& folder, const std::string& key) {
+    std::string path;
+    if (folder.empty() || !FindLooseFile(folder, key + kFlatExtension, path)) return nullptr;
+    std::vector<uint8_t> bytes;
+    auto flat = std::make_shared<CFlatData>();
+    if (filesystem::ReadFileAll(path, bytes) && Parse(*flat, key, bytes.data(), int64_t(bytes.size()))) return flat;
+    // Otherwise a broken loose flat would vanish silently behind the
+    // archive's copy.
+    LogUnreadableFlat(path);
+    return nullptr;
+}
+
+std::shared_ptr<CFlatData> CFlatFileManager::ReadArchiveFlat(const std::string& key) {
+    IQPKFile* archive = Archive();
+    if (!archive) return nullptr;
+    const common::CInterfacePtr<IMemory> entry(archive->Load(key.c_str()));
+    auto flat = std::make_shared<CFlatData>();
+    if (entry.IsValid() && Parse(*flat, key, entry->GetBuffer(), entry->GetSize())) return flat;
+    if (m_development && (entry.IsValid() || archive->Exists(key.c_str())))
+        LogUnreadableFlat(m_archiveName + "\\" + key);
+    return nullptr;
+}
+
+bool CFlatFileManager::Parse(CFlatData& flat, const std::string& key, uint8_t* data, int64_t size) {
+    if (m_beforeParse) m_beforeParse(key);
+    return ReadFlatFile(flat, data, size);
+}
+
+bool CFlatFileManager::AttachCompanionSound(CFlatData& flat, const std::string& key) {
+    common::CInterfacePtr<IMemory> sound;
+    bool found = false;
+    const auto findLoose = [&](const std::string& folder) {
+        for (const char* extension : kCompanionExtensions) {
+            std::string path;
+            if (!FindLooseFile(folder, key + extension, path)) continue;
+            sound = filesystem::ReadFileToMemory(path);
+            found = true;
+            return;
+        }
+    };
+    if (m_development) findLoose(m_firstFolder);
+    if (!found) {
+        const std::string entry = key + FlatText(EFlatText::CompanionSoundSuffix);
+        if (IQPKFile* archive = Archive(); archive && archive->Exists(entry.c_str())) {
+            sound.Attach(archive->Load(entry.c_str()));
+            found = true;
+        }
+    }
+    if (!found && m_development) findLoose(m_lastFolder);
+    if (!found) return true;
+    // A companion that is there but holds nothing fails the load.
+    if (!sound.IsValid() || sound->GetSize() <= 0) return false;
+    return flat.AddSound(std::string(), std::move(sound));
+}
+
+bool CFlatFileManager::Exists(const std::string& name) {
+    if (m_development) {
+        const std::string fileName = common::RemoveExtension(name) + kFlatExtension;
+        std::string path;
+        for (const std::string* folder : {&m_firstFolder, &m_lastFolder})
+            if (!folder->empty() && FindLooseFile(*folder, fileName, path)) return true;
+    }
+    IQPKFile* archive = Archive();
+    return archive && archive->Exists(name.c_str());
+}
+
+bool CFlatFileManager::LoadAsync(const std::shared_ptr<CFlatLoadRequest>& request) {
+    if (!request) return false;
+    if (!m_queue.IsRunning() && !m_queue.Start()) return false;
+    m_queue.Post(new CFlatLoadJob(this, request));
+    return true;
+}
+
+bool CFlatFileManager::IsBusy() const { return m_queue.IsBusy(); }
+
+bool CFlatFileManager::GetFlatPartSize(const std::string& name, int32_t& width, int32_t& height) {
+    const std::shared_ptr<const CFlatData> flat = Load(name);
+    if (!flat) return false;
+    width = flat->PartWidth;
+    height = flat->PartHeight;
+    return true;
+}
+
+void RegisterFlatFileService() {
+    SetFlatFileServiceMaker([]() -> std::unique_ptr<IFlatFileService> { return std::make_unique<CFlatFileManager>(); });
+}
+
+}  // namespace partsengine

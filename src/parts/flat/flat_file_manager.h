@@ -1,0 +1,115 @@
+// The flat file manager: finds FLAT files by name, reads them into shared
+// flat data, attaches each flat's companion sound, keeps the flats in use in
+// a cache, answers whether a flat exists and loads flats on its own worker
+// thread. The parts engine owns the one manager; flat sprites load through
+// it and the GUI controls ask it whether a flat of a picture's name exists.
+//
+// A flat is named by its key, the name without its extension. It is taken
+// from the first place that yields a readable flat: in development mode the
+// loose file DebugData\01_First\Flat\<key>.flat, then the entry <key> of the
+// flat archive (<code name without extension>Flat.qpk, archive slot 3), then
+// in development mode DebugData\02_Last\Flat\<key>.flat. Its companion sound
+// is found in the same order: <key>.wav or <key>.ogg beside the loose files,
+// the archive entry <key>／效果音.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <unordered_map>
+
+#include "foundation/interface.h"
+#include "foundation/qpk/qpk_interfaces.h"
+#include "foundation/thread.h"
+#include "foundation/worker_queue.h"
+#include "parts/core/flat_file_service.h"
+#include "parts/flat/flat_data.h"
+
+namespace partsengine {
+
+// One asynchronous load, shared by whoever asked for it and the worker's
+// job: the name, and once the job has run, its result. A job dropped unrun
+// (the manager closed meanwhile) finishes it without a flat.
+class CFlatLoadRequest {
+public:
+    explicit CFlatLoadRequest(std::string name) : m_name(std::move(name)) {}
+
+    const std::string& GetName() const { return m_name; }
+    bool IsDone() const;
+    // The loaded flat once done; null before, and when the load failed.
+    std::shared_ptr<const CFlatData> GetResult() const;
+    void Finish(std::shared_ptr<const CFlatData> result);
+
+private:
+    const std::string m_name;
+    mutable std::mutex m_lock;
+    std::shared_ptr<const CFlatData> m_result;
+    bool m_done = false;
+};
+
+class CFlatFileManager final : public IFlatFileService {
+public:
+    CFlatFileManager();
+    ~CFlatFileManager() override;
+    CFlatFileManager(const CFlatFileManager&) = delete;
+    CFlatFileManager& operator=(const CFlatFileManager&) = delete;
+
+    // Closes first; takes the archive factory and the development mode, and
+    // opens the flat archive when its file exists. False only without the
+    // archive factory, the main system or the start-up settings.
+    bool Open() override;
+    // Stops the worker (a running load finishes), drops the queued loads,
+    // forgets the archive and empties the cache.
+    void Close() override;
+
+    // The flat of that name from the cache or freshly read; null when no
+    // place yields a readable flat or its companion sound is empty. Safe on
+    // the main thread and the worker at once: the cache is touched only under
+    // its lock, and reading and parsing run outside it.
+    std::shared_ptr<const CFlatData> Load(const std::string& name);
+    // In development mode a loose file in either folder; otherwise, or when
+    // there is none, the archive's answer. The cache is not asked.
+    bool Exists(const std::string& name);
+    // Queues the request's load on the worker, starting the worker when it
+    // is not running; false only when it cannot start.
+    bool LoadAsync(const std::shared_ptr<CFlatLoadRequest>& request);
+    bool IsBusy() const override;
+    bool GetFlatPartSize(const std::string& name, int32_t& width, int32_t& height) override;
+
+    bool IsDevelopmentMode() const { return m_development; }
+
+    // Called with a flat's key just before each parse, outside the cache
+    // lock, on the thread that loads. Set while no load runs.
+    void SetBeforeParseHookForTest(std::function<void(const std::string& key)> hook) {
+        m_beforeParse = std::move(hook);
+    }
+
+private:
+    std::shared_ptr<CFlatData> ReadFlat(const std::string& key);
+    std::shared_ptr<CFlatData> ReadLooseFlat(const std::string& folder, const std::string& key);
+    std::shared_ptr<CFlatData> ReadArchiveFlat(const std::string& key);
+    bool Parse(CFlatData& flat, const std::string& key, uint8_t* data, int64_t size);
+    // False when a companion sound was found but is empty or unreadable.
+    bool AttachCompanionSound(CFlatData& flat, const std::string& key);
+    IQPKFile* Archive() const;
+
+    // Written by Open and Close only, while the worker is stopped.
+    bool m_development = false;
+    std::string m_firstFolder;
+    std::string m_lastFolder;
+    std::string m_archiveName;
+    std::function<void(const std::string&)> m_beforeParse;
+
+    common::CInterfacePtr<IQPKFactory> m_factory;
+    thread::CCriticalSection m_cacheLock;
+    std::unordered_map<std::string, std::shared_ptr<const CFlatData>> m_cache;
+    thread::CWorkerThreadQueue m_queue;
+};
+
+// Registers the manager as the parts engine's flat file service; called at
+// start, before the engine is built.
+void RegisterFlatFileService();
+
+}  // namespace partsengine

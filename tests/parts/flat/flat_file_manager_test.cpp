@@ -1,0 +1,486 @@
+// The flat file manager on a generated game folder: its flat archive
+// written by our archive writer over FLAT writer output, loose flats and
+// companion sounds in both debug folders, and fake shell services.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <filesystem>
+#include <future>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "flat_fixture.h"
+#include "foundation/logline.h"
+#include "foundation/main_system.h"
+#include "foundation/qpk/qpk_factory.h"
+#include "parts/flat/flat_file_manager.h"
+#include "parts/flat/flat_texts.h"
+#include "support/fake_main_system.h"
+#include "support/temp_dir.h"
+#include "tools/qpk/qpk_writer.h"
+
+namespace {
+
+using partsengine::CFlatData;
+using partsengine::CFlatFileManager;
+using partsengine::CFlatLoadRequest;
+
+// Where a flat or a companion sound lies.
+enum EPlace { kFirst = 1, kArchive = 2, kLast = 3 };
+
+const char* const kFolders[] = {"", "DebugData/01_First/Flat/", "", "DebugData/02_Last/Flat/"};
+
+// A flat whose part width tells where it was read from.
+std::string FlatFrom(int place) {
+    flattools::CFlatWriter w(15, true);
+    w.Header().partWidth = place;
+    w.Header().partHeight = 10 * place;
+    w.AddHeader();
+    w.AddTimeLine({});
+    return w.Build();
+}
+
+// A gate a thread waits at until another opens it.
+class CGate {
+public:
+    void Open() {
+        std::lock_guard lock(m_lock);
+        m_open = true;
+        m_changed.notify_all();
+    }
+    bool WaitOpen(std::chrono::milliseconds limit) {
+        std::unique_lock lock(m_lock);
+        return m_changed.wait_for(lock, limit, [this] { return m_open; });
+    }
+
+private:
+    std::mutex m_lock;
+    std::condition_variable m_changed;
+    bool m_open = false;
+};
+
+class FlatFileManager : public flattest::PictureModules {
+protected:
+    void SetUp() override {
+        flattest::PictureModules::SetUp();
+        m_oldGameFolder = mainsystem::GetGameFolder();
+        m_oldSystem = mainsystem::GetMainSystem();
+        mainsystem::SetGameFolder(dir.InternalPath());
+        system.Register(kIID_IVant0Ini2, static_cast<IVant0Ini2*>(&ini));
+        system.Register(kIID_IDebugMode, static_cast<IDebugMode*>(&debugMode));
+        system.Register(kIID_IOutputLog, static_cast<IOutputLog*>(&log));
+        mainsystem::SetMainSystem(&system);
+        AcquireOutputLog();
+        ASSERT_TRUE(qpkfactory::CreateQPKFactory());
+    }
+    void TearDown() override {
+        manager.reset();
+        qpkfactory::ReleaseQPKFactory();
+        ResetOutputLog();
+        mainsystem::SetMainSystem(m_oldSystem);
+        mainsystem::SetGameFolder(m_oldGameFolder);
+        flattest::PictureModules::TearDown();
+    }
+
+    // The game's flat archive: "<code base>Flat.qpk".
+    void WriteArchive(const std::vector<std::pair<std::string, std::string>>& entries) {
+        qpktools::CQPKWriter writer;
+        for (const auto& [name, bytes] : entries) writer.Add(name, bytes);
+        ASSERT_TRUE(writer.WriteFile(dir.Native("codeFlat.qpk")));
+    }
+    void WriteLoose(EPlace place, const std::string& fileName, const std::string& bytes) {
+        dir.WriteFile(std::string(kFolders[place]) + fileName, bytes);
+    }
+
+    bool Open(bool development) {
+        debugMode.on = development;
+        manager = std::make_unique<CFlatFileManager>();
+        return manager->Open();
+    }
+
+    int LoadedFrom(const std::string& name) {
+        const auto flat = manager->Load(name);
+        return flat ? flat->PartWidth : 0;
+    }
+
+    std::string CompanionOf(const std::string& name) {
+        const auto flat = manager->Load(name);
+        if (!flat) return "no flat";
+        IMemory* sound = flat->GetSound("");
+        return sound ? std::string(reinterpret_cast<const char*>(sound->GetBuffer()), size_t(sound->GetSize()))
+                     : "no sound";
+    }
+
+    // Loads end within the test's time; the wait sleeps.
+    void WaitUntilIdle() {
+        for (int i = 0; i < 10000 && manager->IsBusy(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        ASSERT_FALSE(manager->IsBusy());
+    }
+
+    static std::string Companion() { return partsengine::FlatText(partsengine::EFlatText::CompanionSoundSuffix); }
+
+    testsupport::CTempDir dir;
+    testsupport::CFakeMainSystem system;
+    testsupport::CFakeIni ini;
+    testsupport::CFakeDebugMode debugMode;
+    testsupport::CFakeOutputLog log;
+    std::unique_ptr<CFlatFileManager> manager;
+
+private:
+    std::string m_oldGameFolder;
+    IMainSystem* m_oldSystem = nullptr;
+};
+
+TEST_F(FlatFileManager, FlatsAreSearchedFirstFolderArchiveLastFolder) {
+    struct SCase {
+        bool development;
+        std::vector<EPlace> places;
+        int expected;  // the place read from, 0: none
+    };
+    const SCase cases[] = {
+        {true, {kFirst, kArchive, kLast}, kFirst},
+        {true, {kArchive, kLast}, kArchive},
+        {true, {kLast}, kLast},
+        {true, {kFirst, kLast}, kFirst},
+        {true, {}, 0},
+        {false, {kFirst, kArchive, kLast}, kArchive},
+        {false, {kFirst, kLast}, 0},
+        {false, {kLast}, 0},
+    };
+    int n = 0;
+    std::vector<std::pair<std::string, std::string>> archive;
+    for (const SCase& c : cases) {
+        const std::string key = "case" + std::to_string(n++);
+        for (EPlace place : c.places) {
+            if (place == kArchive)
+                archive.emplace_back(key, FlatFrom(kArchive));
+            else
+                WriteLoose(place, key + ".flat", FlatFrom(place));
+        }
+    }
+    WriteArchive(archive);
+    for (const bool development : {true, false}) {
+        ASSERT_TRUE(Open(development));
+        EXPECT_EQ(manager->IsDevelopmentMode(), development);
+        n = 0;
+        for (const SCase& c : cases) {
+            const std::string key = "case" + std::to_string(n++);
+            if (c.development != development) continue;
+            EXPECT_EQ(LoadedFrom(key), c.expected) << key;
+        }
+    }
+}
+
+TEST_F(FlatFileManager, CompanionSoundsAreSearchedInTheirOrder) {
+    struct SCase {
+        bool development;
+        std::vector<std::string> sounds;  // "first.wav", "first.ogg", "archive", "last.wav", "last.ogg"
+        std::string expected;
+    };
+    const SCase cases[] = {
+        {true, {"first.wav", "first.ogg", "archive", "last.wav", "last.ogg"}, "first.wav"},
+        {true, {"first.ogg", "archive", "last.wav"}, "first.ogg"},
+        {true, {"archive", "last.wav", "last.ogg"}, "archive"},
+        {true, {"last.wav", "last.ogg"}, "last.wav"},
+        {true, {"last.ogg"}, "last.ogg"},
+        {true, {}, "no sound"},
+        {false, {"first.wav", "archive", "last.wav"}, "archive"},
+        {false, {"first.wav", "last.ogg"}, "no sound"},
+    };
+    std::vector<std::pair<std::string, std::string>> archive;
+    for (size_t n = 0; n < std::size(cases); ++n) {
+        const std::string key = "flat" + std::to_string(n);
+        archive.emplace_back(key, FlatFrom(kArchive));
+        for (const std::string& sound : cases[n].sounds) {
+            if (sound == "archive") {
+                archive.emplace_back(key + Companion(), sound);
+                continue;
+            }
+            const bool first = sound.rfind("first", 0) == 0;
+            WriteLoose(first ? kFirst : kLast, key + sound.substr(sound.find('.')), sound);
+        }
+    }
+    WriteArchive(archive);
+    for (const bool development : {true, false}) {
+        ASSERT_TRUE(Open(development));
+        for (size_t n = 0; n < std::size(cases); ++n) {
+            if (cases[n].development != development) continue;
+            EXPECT_EQ(CompanionOf("flat" + std::to_string(n)), cases[n].expected) << n;
+        }
+    }
+}
+
+TEST_F(FlatFileManager, AnEmptyCompanionFailsTheLoad) {
+    WriteArchive({{"a", FlatFrom(kArchive)}, {"b", FlatFrom(kArchive)}, {"b" + Companion(), ""}});
+    WriteLoose(kFirst, "a.wav", "");
+    ASSERT_TRUE(Open(true));
+    EXPECT_FALSE(manager->Load("a"));
+    EXPECT_FALSE(manager->Load("b"));
+}
+
+TEST_F(FlatFileManager, AFlatThatDoesNotReadIsPassedOverAndNamedInDevelopmentMode) {
+    WriteArchive({{"loose", FlatFrom(kArchive)}, {"packed", "broken"}});
+    WriteLoose(kFirst, "loose.flat", "not a flat");
+    WriteLoose(kLast, "packed.flat", FlatFrom(kLast));
+    ASSERT_TRUE(Open(true));
+    EXPECT_EQ(LoadedFrom("loose"), kArchive);
+    EXPECT_EQ(LoadedFrom("packed"), kLast);
+    ASSERT_EQ(log.texts.size(), 2u);
+    EXPECT_NE(log.texts[0].find("loose.flat"), std::string::npos) << log.texts[0];
+    EXPECT_EQ(log.texts[0].back(), '\n');
+    EXPECT_NE(log.texts[1].find("codeFlat.qpk\\packed"), std::string::npos) << log.texts[1];
+
+    // A flat that no place yields is not cached: mended, it is read.
+    WriteLoose(kFirst, "mended.flat", "broken");
+    EXPECT_EQ(LoadedFrom("mended"), 0);
+    WriteLoose(kFirst, "mended.flat", FlatFrom(kFirst));
+    EXPECT_EQ(LoadedFrom("mended"), kFirst);
+
+    // Out of development mode the archive's copy alone counts, silently.
+    log.texts.clear();
+    ASSERT_TRUE(Open(false));
+    EXPECT_EQ(LoadedFrom("packed"), 0);
+    EXPECT_TRUE(log.texts.empty());
+}
+
+TEST_F(FlatFileManager, ANameAndItsFlatFileNameShareOneCacheEntry) {
+    WriteArchive({{"title", FlatFrom(kArchive)}});
+    ASSERT_TRUE(Open(false));
+    const auto bare = manager->Load("title");
+    ASSERT_TRUE(bare);
+    EXPECT_EQ(manager->Load("title.flat"), bare);
+    EXPECT_EQ(manager->Load("title.FLAT"), bare);
+}
+
+TEST_F(FlatFileManager, HeldFlatsStayCachedAndUnheldOnesGoAtTheNextLoad) {
+    WriteArchive({{"a", FlatFrom(kArchive)}, {"b", FlatFrom(kArchive)}});
+    ASSERT_TRUE(Open(false));
+    auto a = manager->Load("a");
+    ASSERT_TRUE(a);
+    EXPECT_EQ(manager->Load("a"), a);
+    std::weak_ptr<const CFlatData> weak = a;
+    a.reset();
+    // Still cached until a load of any name sweeps it out.
+    EXPECT_FALSE(weak.expired());
+    ASSERT_TRUE(manager->Load("b"));
+    EXPECT_TRUE(weak.expired());
+    EXPECT_TRUE(manager->Load("a"));
+}
+
+TEST_F(FlatFileManager, ExistsLooksAtLooseFilesInDevelopmentModeOnly) {
+    WriteArchive({{"packed", FlatFrom(kArchive)}});
+    WriteLoose(kFirst, "first.flat", FlatFrom(kFirst));
+    WriteLoose(kLast, "last.flat", FlatFrom(kLast));
+    dir.MakeFolder("DebugData/01_First/Flat/folder.flat");
+    ASSERT_TRUE(Open(true));
+    for (const char* name : {"packed", "packed.flat", "first", "first.flat", "last"})
+        EXPECT_TRUE(manager->Exists(name)) << name;
+    EXPECT_FALSE(manager->Exists("folder"));
+    EXPECT_FALSE(manager->Exists("missing"));
+    ASSERT_TRUE(Open(false));
+    EXPECT_TRUE(manager->Exists("packed"));
+    EXPECT_FALSE(manager->Exists("first"));
+    EXPECT_FALSE(manager->Exists("last"));
+    // The cache is not asked.
+    WriteLoose(kFirst, "cached.flat", FlatFrom(kFirst));
+    ASSERT_TRUE(Open(true));
+    const auto cached = manager->Load("cached");
+    ASSERT_TRUE(cached);
+    std::filesystem::remove(dir.Native("DebugData/01_First/Flat/cached.flat"));
+    EXPECT_FALSE(manager->Exists("cached"));
+}
+
+TEST_F(FlatFileManager, NamesFromScriptsFindNoLooseFileOutsideTheFolder) {
+    WriteLoose(kFirst, "inside.flat", FlatFrom(kFirst));
+    dir.WriteFile("DebugData/01_First/outside.flat", FlatFrom(kFirst));
+    dir.WriteFile("outside.flat", FlatFrom(kFirst));
+    ASSERT_TRUE(Open(true));
+    EXPECT_EQ(LoadedFrom("inside"), kFirst);
+    EXPECT_EQ(LoadedFrom("sub/../inside"), 0);
+    for (const std::string name : {"..\\outside", "../../../outside", "\\outside", "C:outside"}) {
+        EXPECT_EQ(LoadedFrom(name), 0) << name;
+        EXPECT_FALSE(manager->Exists(name)) << name;
+    }
+}
+
+TEST_F(FlatFileManager, OpenFindsTheArchiveOfTheCodeFile) {
+    ini.codeName = "game.ain";
+    qpktools::CQPKWriter writer;
+    writer.Add("a", FlatFrom(kArchive));
+    ASSERT_TRUE(writer.WriteFile(dir.Native("gameFlat.qpk")));
+    ASSERT_TRUE(writer.WriteFile(dir.Native("codeFlat.qpk")));
+    ASSERT_TRUE(Open(false));
+    EXPECT_EQ(LoadedFrom("a"), kArchive);
+    std::filesystem::remove(dir.Native("gameFlat.qpk"));
+    ini.codeName = "other.ain";
+    // A game without flats starts.
+    ASSERT_TRUE(Open(false));
+    EXPECT_FALSE(manager->Exists("x"));
+    EXPECT_FALSE(manager->Load("x"));
+}
+
+TEST_F(FlatFileManager, OpenFailsWithoutTheServicesItNeeds) {
+    testsupport::CFakeMainSystem bare;
+    bare.Register(kIID_IDebugMode, static_cast<IDebugMode*>(&debugMode));
+    mainsystem::SetMainSystem(&bare);
+    EXPECT_FALSE(Open(false));
+    // In development mode the loose folders still serve.
+    WriteLoose(kLast, "a.flat", FlatFrom(kLast));
+    EXPECT_FALSE(Open(true));
+    EXPECT_EQ(LoadedFrom("a"), kLast);
+    mainsystem::SetMainSystem(nullptr);
+    EXPECT_FALSE(Open(false));
+    mainsystem::SetMainSystem(&system);
+    qpkfactory::ReleaseQPKFactory();
+    EXPECT_FALSE(Open(false));
+    ASSERT_TRUE(qpkfactory::CreateQPKFactory());
+    EXPECT_TRUE(Open(false));
+}
+
+TEST_F(FlatFileManager, TheServiceGivesAFlatsPartSize) {
+    WriteArchive({{"a", FlatFrom(kArchive)}});
+    partsengine::RegisterFlatFileService();
+    const partsengine::FlatFileServiceMaker make = partsengine::GetFlatFileServiceMaker();
+    ASSERT_NE(make, nullptr);
+    std::unique_ptr<partsengine::IFlatFileService> service = make();
+    ASSERT_TRUE(service->Open());
+    int32_t width = -1, height = -1;
+    EXPECT_FALSE(service->GetFlatPartSize("missing", width, height));
+    EXPECT_EQ(width, -1);
+    ASSERT_TRUE(service->GetFlatPartSize("a", width, height));
+    EXPECT_EQ(width, kArchive);
+    EXPECT_EQ(height, 10 * kArchive);
+    EXPECT_FALSE(service->IsBusy());
+    service->Close();
+    partsengine::SetFlatFileServiceMaker(nullptr);
+}
+
+TEST_F(FlatFileManager, AnAsynchronousLoadRunsOnTheWorkerAndKeepsItBusy) {
+    WriteArchive({{"a", FlatFrom(kArchive)}});
+    ASSERT_TRUE(Open(false));
+    CGate parsing, release;
+    std::atomic<std::thread::id> parser;
+    manager->SetBeforeParseHookForTest([&](const std::string&) {
+        parser = std::this_thread::get_id();
+        parsing.Open();
+        release.WaitOpen(std::chrono::seconds(30));
+    });
+    EXPECT_FALSE(manager->IsBusy());
+    const auto request = std::make_shared<CFlatLoadRequest>("a.flat");
+    ASSERT_TRUE(manager->LoadAsync(request));
+    ASSERT_TRUE(parsing.WaitOpen(std::chrono::seconds(30)));
+    EXPECT_NE(parser.load(), std::this_thread::get_id());
+    EXPECT_TRUE(manager->IsBusy());
+    EXPECT_FALSE(request->IsDone());
+    release.Open();
+    WaitUntilIdle();
+    ASSERT_TRUE(request->IsDone());
+    const auto flat = request->GetResult();
+    ASSERT_TRUE(flat);
+    EXPECT_EQ(flat->PartWidth, kArchive);
+    // The same flat as a load on this thread now gives.
+    manager->SetBeforeParseHookForTest(nullptr);
+    EXPECT_EQ(manager->Load("a"), flat);
+
+    // A missing flat finishes its request without one; the worker is started
+    // again after a close.
+    manager->Close();
+    ASSERT_TRUE(manager->Open());
+    const auto missing = std::make_shared<CFlatLoadRequest>("missing");
+    ASSERT_TRUE(manager->LoadAsync(missing));
+    WaitUntilIdle();
+    EXPECT_TRUE(missing->IsDone());
+    EXPECT_FALSE(missing->GetResult());
+}
+
+// A load of a cached flat on the main thread must not wait for a parse on
+// the worker: the cache lock is not held while a flat is parsed.
+TEST_F(FlatFileManager, ACachedFlatIsServedWhileTheWorkerParses) {
+    WriteArchive({{"cached", FlatFrom(kArchive)}, {"slow", FlatFrom(kArchive)}});
+    ASSERT_TRUE(Open(false));
+    const auto cached = manager->Load("cached");
+    ASSERT_TRUE(cached);
+    CGate parsing, release;
+    manager->SetBeforeParseHookForTest([&](const std::string& key) {
+        if (key != "slow") return;
+        parsing.Open();
+        release.WaitOpen(std::chrono::seconds(30));
+    });
+    const auto request = std::make_shared<CFlatLoadRequest>("slow");
+    ASSERT_TRUE(manager->LoadAsync(request));
+    ASSERT_TRUE(parsing.WaitOpen(std::chrono::seconds(30)));
+    auto served = std::async(std::launch::async, [&] { return manager->Load("cached"); });
+    const bool returned = served.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
+    release.Open();
+    EXPECT_TRUE(returned) << "the load of a cached flat waited for the worker's parse";
+    EXPECT_EQ(served.get(), cached);
+    WaitUntilIdle();
+    EXPECT_TRUE(request->GetResult());
+}
+
+TEST_F(FlatFileManager, CloseDropsQueuedLoadsAndFinishesTheirRequests) {
+    WriteArchive({{"a", FlatFrom(kArchive)}, {"b", FlatFrom(kArchive)}});
+    ASSERT_TRUE(Open(false));
+    CGate parsing, release;
+    manager->SetBeforeParseHookForTest([&](const std::string& key) {
+        if (key != "a") return;
+        parsing.Open();
+        release.WaitOpen(std::chrono::seconds(30));
+    });
+    const auto running = std::make_shared<CFlatLoadRequest>("a");
+    const auto queued = std::make_shared<CFlatLoadRequest>("b");
+    ASSERT_TRUE(manager->LoadAsync(running));
+    ASSERT_TRUE(manager->LoadAsync(queued));
+    ASSERT_TRUE(parsing.WaitOpen(std::chrono::seconds(30)));
+    auto closing = std::async(std::launch::async, [&] { manager->Close(); });
+    release.Open();
+    closing.get();
+    // The running load finished. The queued one was dropped unrun (or, had
+    // the close come late, loaded): either way it is finished.
+    EXPECT_TRUE(running->IsDone());
+    EXPECT_TRUE(running->GetResult());
+    EXPECT_TRUE(queued->IsDone());
+    EXPECT_FALSE(manager->IsBusy());
+}
+
+// Loads on the worker and on this thread at once, of the same flats and of
+// others, from the archive and the loose folders; the ThreadSanitizer run
+// checks that they share the cache and the archive safely.
+TEST_F(FlatFileManager, LoadsOnTheWorkerAndTheMainThreadAtOnce) {
+    std::vector<std::pair<std::string, std::string>> archive;
+    for (int i = 0; i < 8; ++i) {
+        archive.emplace_back("packed" + std::to_string(i), FlatFrom(kArchive));
+        archive.emplace_back("packed" + std::to_string(i) + Companion(), flattest::WAV(uint8_t(i)));
+        WriteLoose(kLast, "loose" + std::to_string(i) + ".flat", FlatFrom(kLast));
+    }
+    WriteArchive(archive);
+    ASSERT_TRUE(Open(true));
+    std::vector<std::shared_ptr<CFlatLoadRequest>> requests;
+    for (int round = 0; round < 4; ++round) {
+        for (int i = 0; i < 8; ++i) {
+            const std::string name = (i % 2 ? "packed" : "loose") + std::to_string(i);
+            requests.push_back(std::make_shared<CFlatLoadRequest>(name));
+            ASSERT_TRUE(manager->LoadAsync(requests.back()));
+        }
+        for (int i = 7; i >= 0; --i) {
+            const std::string name = (i % 2 ? "loose" : "packed") + std::to_string(i);
+            EXPECT_TRUE(manager->Load(name)) << name;
+            EXPECT_TRUE(manager->Exists(name)) << name;
+        }
+    }
+    WaitUntilIdle();
+    for (const auto& request : requests) {
+        ASSERT_TRUE(request->IsDone());
+        const auto flat = request->GetResult();
+        ASSERT_TRUE(flat) << request->GetName();
+        EXPECT_EQ(flat->PartWidth, request->GetName().rfind("packed", 0) == 0 ? kArchive : kLast);
+    }
+}
+
+}  // namespace
