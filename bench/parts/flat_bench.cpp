@@ -1,0 +1,233 @@
+// Flat animations: reading a 10 MB flat of 200 PNG pictures and compressed
+// timelines (BM_FlatRead) beside libpng decoding the same 200 pictures and
+// zlib inflating the same timelines alone (BM_FlatReadLibrariesOnly; the
+// goal: at most 1.3 times), and a load of a cached flat while 100 flats are
+// cached (BM_FlatLoadCached; the goal: at most 2 microseconds) beside a
+// lookup of the same name in a map of 100 (BM_FlatCacheMapLookupOnly).
+#include <benchmark/benchmark.h>
+#include <png.h>
+#include <zlib.h>
+
+#include <cstdint>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <random>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "cg/codecs/cg_decoder.h"
+#include "foundation/debug_info.h"
+#include "foundation/filesystem.h"
+#include "foundation/main_system.h"
+#include "foundation/qpk/qpk_factory.h"
+#include "graphics/surface_factory.h"
+#include "parts/flat/flat_file_manager.h"
+#include "parts/flat/flat_file_reader.h"
+#include "tools/cg/cg_writers.h"
+#include "tools/flat/flat_writer.h"
+#include "tools/qpk/qpk_writer.h"
+
+namespace {
+
+constexpr int kPictures = 200;
+constexpr int kNestedTimeLines = 20;
+
+struct SBenchFlat {
+    std::string file;
+    std::vector<std::string> pictures;  // PNG files
+    std::vector<std::string> streams;   // timeline payloads: stated size, then the zlib stream
+};
+
+flattools::STimeLineSpec BenchTimeLine(int layers, int frames, uint32_t seed) {
+    flattools::STimeLineSpec t;
+    std::mt19937 random(seed);
+    for (int l = 0; l < layers; ++l) {
+        flattools::SLayerSpec layer;
+        layer.name = "layer" + std::to_string(l);
+        layer.resourceName = "picture" + std::to_string(l % kPictures);
+        layer.frameCount = frames;
+        for (int f = 0; f < frames; ++f) {
+            flattools::SKeySpec key;
+            key.x = float(random() % 1280);
+            key.y = float(random() % 720);
+            key.rotateZ = float(f);
+            key.alpha = int32_t(random() % 256);
+            layer.frames.push_back({key});
+        }
+        t.layers.push_back(std::move(layer));
+    }
+    return t;
+}
+
+const SBenchFlat& BenchFlat() {
+    static const SBenchFlat flat = [] {
+        SBenchFlat out;
+        flattools::CFlatWriter w(15, true);
+        w.AddHeader();
+        const flattools::STimeLineSpec main = BenchTimeLine(60, 120, 1);
+        out.streams.push_back(w.TimeLinePayload(main));
+        w.AddTimeLine(main);
+        std::vector<flattools::SLibraryEntrySpec> entries;
+        for (int i = 0; i < kPictures; ++i) {
+            // About 50 KB each: a pattern does not compress.
+            const std::vector<uint8_t> png = cgtools::WritePNG(cgtools::MakePattern(128, 100, uint32_t(i + 1)));
+            out.pictures.emplace_back(png.begin(), png.end());
+            entries.push_back({"picture" + std::to_string(i), flattools::kEntryCG, w.CGPayload(out.pictures.back(), 1)});
+        }
+        for (int i = 0; i < kNestedTimeLines; ++i) {
+            out.streams.push_back(w.TimeLinePayload(BenchTimeLine(10, 60, uint32_t(i + 2))));
+            entries.push_back({"nested" + std::to_string(i), flattools::kEntryTimeLine, out.streams.back()});
+        }
+        w.AddLibrary(entries);
+        out.file = w.Build();
+        return out;
+    }();
+    return flat;
+}
+
+bool PictureModules() {
+    static const bool ready = surfacefactory::CreateSurfaceFactory() && decodecg::CreateDecodeCG();
+    return ready;
+}
+
+void BM_FlatRead(benchmark::State& state) {
+    if (!PictureModules()) return state.SkipWithError("no picture modules");
+    std::vector<uint8_t> file(BenchFlat().file.begin(), BenchFlat().file.end());
+    for (auto _ : state) {
+        partsengine::CFlatData flat;
+        if (!partsengine::ReadFlatFile(flat, file.data(), int64_t(file.size()))) return state.SkipWithError("read");
+        benchmark::DoNotOptimize(flat.TimeLine.get());
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(file.size()));
+}
+
+void BM_FlatReadLibrariesOnly(benchmark::State& state) {
+    const SBenchFlat& flat = BenchFlat();
+    std::vector<uint8_t> rows;
+    std::vector<uint8_t> body;
+    for (auto _ : state) {
+        for (const std::string& png : flat.pictures) {
+            png_image image{};
+            image.version = PNG_IMAGE_VERSION;
+            png_image_begin_read_from_memory(&image, png.data(), png.size());
+            image.format = PNG_FORMAT_RGBA;
+            rows.resize(PNG_IMAGE_SIZE(image));
+            png_image_finish_read(&image, nullptr, rows.data(), 0, nullptr);
+            benchmark::DoNotOptimize(rows.data());
+        }
+        for (const std::string& stream : flat.streams) {
+            uint32_t stated = 0;
+            std::memcpy(&stated, stream.data(), 4);
+            body.resize(stated);
+            uLongf size = stated;
+            uncompress(body.data(), &size, reinterpret_cast<const Bytef*>(stream.data() + 4), uLong(stream.size() - 4));
+            benchmark::DoNotOptimize(body.data());
+        }
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(flat.file.size()));
+}
+
+// ---- the cache
+
+class CBenchIni final : public IVant0Ini2 {
+public:
+    int GetIniFileVersion() override { return 1; }
+    const char* GetGameName() override { return "bench"; }
+    const char* GetRegName() override { return ""; }
+    const char* GetCodeName() override { return "bench.ain"; }
+    const char* GetDLLFolder() override { return ""; }
+    const char* GetLoadDLL(int) override { return nullptr; }
+    const char* GetSaveFolder() override { return "SaveData"; }
+    bool IsUseJoypad() override { return false; }
+    int GetViewWidth() override { return 1280; }
+    int GetViewHeight() override { return 720; }
+    int GetSubViewWidth() override { return 1280; }
+    int GetSubViewHeight() override { return 720; }
+};
+
+class CBenchDebugMode final : public IDebugMode {
+public:
+    bool IsDebugMode() override { return false; }
+};
+
+class CBenchMainSystem final : public IMainSystem {
+public:
+    void* QueryInterface(const GUID& id) override {
+        if (IsEqualGUID(id, kIID_IVant0Ini2) || IsEqualGUID(id, kIID_IVant0Ini)) return static_cast<IVant0Ini2*>(&m_ini);
+        if (IsEqualGUID(id, kIID_IDebugMode)) return static_cast<IDebugMode*>(&m_debugMode);
+        return nullptr;
+    }
+    const char* GetVersionText() override { return ""; }
+    void ReleaseCallbacks() override {}
+    void RequestReload() override {}
+    bool IsReloadRequested() override { return false; }
+    void SetReloaded(bool) override {}
+    bool IsReloaded() override { return false; }
+
+private:
+    CBenchIni m_ini;
+    CBenchDebugMode m_debugMode;
+};
+
+// A game folder with a flat archive of 100 small flats, removed at the end.
+class CBenchGame {
+public:
+    CBenchGame() {
+        m_folder = std::filesystem::temp_directory_path() / ("tovar-flat-bench-" + std::to_string(std::random_device()()));
+        std::filesystem::create_directories(m_folder);
+        mainsystem::SetGameFolder(filesystem::NativeToInternalPath(m_folder.string()));
+        mainsystem::SetMainSystem(&m_system);
+        qpkfactory::CreateQPKFactory();
+        qpktools::CQPKWriter writer;
+        for (int i = 0; i < 100; ++i) {
+            flattools::CFlatWriter w(15, true);
+            w.AddHeader();
+            w.AddTimeLine(BenchTimeLine(2, 10, uint32_t(i)));
+            writer.Add("flat" + std::to_string(i), w.Build());
+        }
+        writer.WriteFile((m_folder / "benchFlat.qpk").string());
+    }
+    ~CBenchGame() {
+        qpkfactory::ReleaseQPKFactory();
+        mainsystem::SetMainSystem(nullptr);
+        std::error_code ignored;
+        std::filesystem::remove_all(m_folder, ignored);
+    }
+    CBenchGame(const CBenchGame&) = delete;
+    CBenchGame& operator=(const CBenchGame&) = delete;
+
+private:
+    std::filesystem::path m_folder;
+    CBenchMainSystem m_system;
+};
+
+void BM_FlatLoadCached(benchmark::State& state) {
+    CBenchGame game;
+    partsengine::CFlatFileManager manager;
+    if (!manager.Open()) return state.SkipWithError("open");
+    // Held, as playing flats are, so that every one stays cached.
+    std::vector<std::shared_ptr<const partsengine::CFlatData>> held;
+    for (int i = 0; i < 100; ++i) {
+        held.push_back(manager.Load("flat" + std::to_string(i)));
+        if (!held.back()) return state.SkipWithError("load");
+    }
+    const std::string name = "flat57.flat";
+    for (auto _ : state) benchmark::DoNotOptimize(manager.Load(name).get());
+    manager.Close();
+}
+
+void BM_FlatCacheMapLookupOnly(benchmark::State& state) {
+    std::unordered_map<std::string, std::shared_ptr<int>> map;
+    for (int i = 0; i < 100; ++i) map.emplace("flat" + std::to_string(i), std::make_shared<int>(i));
+    const std::string name = "flat57";
+    for (auto _ : state) benchmark::DoNotOptimize(map.find(name)->second.get());
+}
+
+}  // namespace
+
+BENCHMARK(BM_FlatRead)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FlatReadLibrariesOnly)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FlatLoadCached);
+BENCHMARK(BM_FlatCacheMapLookupOnly);
