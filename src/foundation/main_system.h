@@ -107,6 +107,15 @@ protected:
     ~IOutputLog() = default;
 };
 
+// The main system's list of objects whose release finishes a module's work
+// for one game run; the main system releases them after every run.
+class ISetCallback {
+public:
+    // Takes over the caller's reference; a null object is ignored.
+    virtual void Add(IInterface* object) = 0;
+    virtual ~ISetCallback() = default;
+};
+
 class IVMTraceCallback {
 public:
     // Called after every executed instruction with the offset of the next one.
@@ -123,6 +132,7 @@ inline constexpr GUID kIID_IIDEWnd = common::GuidFromString("{64502E7C-721E-4B2A
 inline constexpr GUID kIID_IOutputLog = common::GuidFromString("{7CF012DE-5DC3-46C3-A20B-3CACB2786835}");
 inline constexpr GUID kIID_IDebugMode = common::GuidFromString("{615DCC4A-BFC2-4686-885A-86F02EA206D6}");
 inline constexpr GUID kIID_IDebugFile = common::GuidFromString("{7D3CBDE4-0B1B-48CD-AFAE-DB70ED0E39E0}");
+inline constexpr GUID kIID_ISetCallback = common::GuidFromString("{CE3D9012-0362-450C-8E04-BC9990DD5069}");
 inline constexpr GUID kIID_IWindowActive = common::GuidFromString("{E8799FC1-0D83-4611-AC6F-B947337C6EA6}");
 
 // ---- Services the script machine looks up. None is reference counted: each

@@ -6,15 +6,7 @@
 #include <vector>
 
 #include "foundation/interface.h"
-
-class ISetCallback {
-public:
-    // Takes over the caller's reference; a null object is ignored.
-    virtual void Add(IInterface* object) = 0;
-    virtual ~ISetCallback() = default;
-};
-
-inline constexpr GUID kIID_ISetCallback = common::GuidFromString("{CE3D9012-0362-450C-8E04-BC9990DD5069}");
+#include "foundation/main_system.h"
 
 namespace mainsystem {
 

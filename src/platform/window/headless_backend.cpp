@@ -6,6 +6,7 @@
 #include <charconv>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <map>
@@ -39,6 +40,12 @@ std::multimap<uint64_t, SInputEvent> g_pending;
 std::vector<SFill>& Fills() {
     static std::vector<SFill> fills;
     return fills;
+}
+
+// The last picture each window showed (main thread).
+std::map<WindowHandle, SPicture>& Pictures() {
+    static std::map<WindowHandle, SPicture> pictures;
+    return pictures;
 }
 
 void Schedule(uint64_t atMs, SInputEvent event) {
@@ -254,7 +261,7 @@ public:
     CHeadlessWindowSystem() { LoadScriptFromEnvironment(); }
 
     bool CreateNative(WindowHandle, const detail::SNativeWindow&) override { return true; }
-    void DestroyNative(WindowHandle) override {}
+    void DestroyNative(WindowHandle window) override { Pictures().erase(window); }
     void SetTitle(WindowHandle, const std::string&) override {}
     void SetVisible(WindowHandle, bool) override {}
     void Minimize(WindowHandle) override {}
@@ -275,6 +282,17 @@ public:
     void SetCapture(WindowHandle, bool) override {}
     void Fill(WindowHandle window, const SRect& rect, uint32_t color) override {
         Fills().push_back({window, rect, color});
+    }
+    void ShowPicture(WindowHandle window, const uint8_t* pixels, int32_t width, int32_t height,
+                     int32_t pitch) override {
+        SPicture& picture = Pictures()[window];
+        picture.width = width;
+        picture.height = height;
+        picture.pixels.resize(static_cast<size_t>(width) * static_cast<size_t>(height));
+        for (int32_t y = 0; y < height; ++y)
+            std::memcpy(picture.pixels.data() + static_cast<size_t>(y) * static_cast<size_t>(width),
+                        pixels + static_cast<size_t>(y) * static_cast<size_t>(pitch), static_cast<size_t>(width) * 4);
+        ++picture.shownCount;
     }
     void WarpPointer(WindowHandle, int32_t, int32_t) override {}
     void GetScreenSize(int32_t& width, int32_t& height) override {
@@ -404,6 +422,13 @@ bool LoadInputScriptFile(const std::string& path, std::string* error) {
 }
 
 std::vector<SFill> TakeFills() { return std::exchange(Fills(), {}); }
+
+bool GetLastPicture(WindowHandle window, SPicture& picture) {
+    const auto it = Pictures().find(window);
+    if (it == Pictures().end()) return false;
+    picture = it->second;
+    return true;
+}
 
 void SetScreenSize(int32_t width, int32_t height) {
     const bool reset = width <= 0 || height <= 0;

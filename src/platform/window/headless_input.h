@@ -68,6 +68,20 @@ struct SFill {
 // The paints since the last call, in order.
 std::vector<SFill> TakeFills();
 
+// The last picture a window showed (ShowPicture), kept until it is
+// destroyed: 0x00RRGGBB pixels, rows top-down, no padding.
+struct SPicture {
+    int32_t width = 0;
+    int32_t height = 0;
+    std::vector<uint32_t> pixels;
+    // How many pictures the window has shown.
+    int shownCount = 0;
+    uint32_t At(int32_t x, int32_t y) const {
+        return pixels[static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)];
+    }
+};
+bool GetLastPicture(WindowHandle window, SPicture& picture);
+
 // The headless screen's size (1920 x 1080 until set); 0 x 0 restores that.
 void SetScreenSize(int32_t width, int32_t height);
 // The next full-screen switch is refused, as a display that cannot change

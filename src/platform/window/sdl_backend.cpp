@@ -69,10 +69,13 @@ public:
         if (description.resizable) flags |= SDL_WINDOW_RESIZABLE;
         // Frames are presented through OpenGL; a system without it still
         // gets a window for input.
+        // A window that only shows the runtime's own pictures gets none.
         SDL_Window* window =
-            SDL_CreateWindow(description.titleUtf8.c_str(), description.clientX, description.clientY,
-                             std::max(1, description.clientWidth), std::max(1, description.clientHeight),
-                             flags | SDL_WINDOW_OPENGL);
+            description.openGL
+                ? SDL_CreateWindow(description.titleUtf8.c_str(), description.clientX, description.clientY,
+                                   std::max(1, description.clientWidth), std::max(1, description.clientHeight),
+                                   flags | SDL_WINDOW_OPENGL)
+                : nullptr;
         if (!window)
             window = SDL_CreateWindow(description.titleUtf8.c_str(), description.clientX, description.clientY,
                                       std::max(1, description.clientWidth), std::max(1, description.clientHeight),
@@ -216,6 +219,22 @@ public:
             SDL_GL_SwapWindow(window);
         }
         if (previousContext) SDL_GL_MakeCurrent(previousWindow, previousContext);
+    }
+
+    void ShowPicture(WindowHandle handle, const uint8_t* pixels, int32_t width, int32_t height,
+                     int32_t pitch) override {
+        SDL_Window* window = Of(handle);
+        if (!window || (SDL_GetWindowFlags(window) & SDL_WINDOW_OPENGL)) return;
+        SDL_Surface* target = SDL_GetWindowSurface(window);
+        if (!target) return;
+        // The picture's bytes are blue, green, red, unused: XRGB8888.
+        SDL_Surface* source = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<uint8_t*>(pixels), width, height, 32,
+                                                                 pitch, SDL_PIXELFORMAT_RGB888);
+        if (!source) return;
+        SDL_Rect area{0, 0, std::min(width, target->w), std::min(height, target->h)};
+        SDL_BlitSurface(source, &area, target, &area);
+        SDL_FreeSurface(source);
+        SDL_UpdateWindowSurfaceRects(window, &area, 1);
     }
 
     void WarpPointer(WindowHandle handle, int32_t x, int32_t y) override {

@@ -94,6 +94,8 @@ inline constexpr uint32_t WM_INITDIALOG = 0x0110;
 inline constexpr uint32_t WM_COMMAND = 0x0111;
 inline constexpr uint32_t WM_SYSCOMMAND = 0x0112;
 inline constexpr uint32_t WM_TIMER = 0x0113;
+inline constexpr uint32_t WM_HSCROLL = 0x0114;
+inline constexpr uint32_t WM_VSCROLL = 0x0115;
 inline constexpr uint32_t WM_MENUSELECT = 0x011F;
 inline constexpr uint32_t WM_MOUSEFIRST = 0x0200;
 inline constexpr uint32_t WM_MOUSEMOVE = 0x0200;
@@ -133,6 +135,17 @@ inline constexpr uint32_t SC_KEYMENU = 0xF100;
 inline constexpr uint32_t SC_RESTORE = 0xF120;
 inline constexpr uint32_t SC_SCREENSAVE = 0xF140;
 inline constexpr uint32_t SC_MONITORPOWER = 0xF170;
+
+// WM_HSCROLL and WM_VSCROLL: LOWORD(wParam), the track position in HIWORD.
+inline constexpr uint32_t SB_LINEUP = 0;
+inline constexpr uint32_t SB_LINEDOWN = 1;
+inline constexpr uint32_t SB_PAGEUP = 2;
+inline constexpr uint32_t SB_PAGEDOWN = 3;
+inline constexpr uint32_t SB_THUMBPOSITION = 4;
+inline constexpr uint32_t SB_THUMBTRACK = 5;
+inline constexpr uint32_t SB_TOP = 6;
+inline constexpr uint32_t SB_BOTTOM = 7;
+inline constexpr uint32_t SB_ENDSCROLL = 8;
 
 // Mouse messages: the buttons and modifiers held, in wParam.
 inline constexpr uint32_t MK_LBUTTON = 0x0001;
@@ -187,6 +200,9 @@ inline constexpr uint32_t WS_OVERLAPPEDWINDOW = 0x00CF0000;
 inline constexpr uint32_t CS_VREDRAW = 0x0001;
 inline constexpr uint32_t CS_HREDRAW = 0x0002;
 inline constexpr uint32_t CS_DBLCLKS = 0x0008;
+// The layer's own: windows of the class show pictures the runtime draws
+// itself (ShowPicture) and never get an OpenGL context.
+inline constexpr uint32_t CS_SOFTWAREPICTURE = 0x40000000;
 
 // PeekMessage.
 inline constexpr uint32_t PM_NOREMOVE = 0x0000;

@@ -62,6 +62,8 @@ struct SWindowState {
     bool acceptFiles = false;
     bool destroying = false;
     bool fullScreen = false;
+    // Shows pictures through ShowPicture; no OpenGL.
+    bool picture = false;
     const void* menu = nullptr;
     WindowHandle parent = nullptr;
     intptr_t userData = 0;
@@ -705,6 +707,8 @@ WindowHandle CreateWindowEx(uint32_t exStyle, std::string_view className, std::s
     native.clientHeight = clientHeight;
     native.bordered = (style & WS_CAPTION) != 0 || (style & WS_THICKFRAME) != 0;
     native.resizable = (style & WS_THICKFRAME) != 0;
+    native.openGL = (found->second.style & CS_SOFTWAREPICTURE) == 0;
+    state.picture = !native.openGL;
     if (!system.CreateNative(window, native)) return nullptr;
     layer.windows.emplace(state.id, std::move(owned));
 
@@ -1119,6 +1123,17 @@ bool FillRect(WindowHandle window, const SRect& rect, uint32_t color) {
                         std::min(rect.bottom, state->clientHeight)};
     if (clipped.right <= clipped.left || clipped.bottom <= clipped.top) return true;
     System().Fill(window, clipped, color);
+    return true;
+}
+
+bool ShowPicture(WindowHandle window, const void* pixels, int32_t width, int32_t height, int32_t pitch) {
+    SWindowState* state = Find(window);
+    if (!state || !state->picture || !pixels || width <= 0 || height <= 0 || pitch < int64_t{width} * 4)
+        return false;
+    const int32_t shownWidth = std::min(width, state->clientWidth);
+    const int32_t shownHeight = std::min(height, state->clientHeight);
+    if (shownWidth > 0 && shownHeight > 0)
+        System().ShowPicture(window, static_cast<const uint8_t*>(pixels), shownWidth, shownHeight, pitch);
     return true;
 }
 

@@ -171,6 +171,12 @@ void EndPaint(WindowHandle window);
 // there. False for a handle that names no window.
 bool FillRect(WindowHandle window, const SRect& rect, uint32_t color);
 
+// Copies a picture (32-bit 0x00RRGGBB pixels, rows top-down, pitch bytes
+// apart) to the top left of the client area of a window whose class has
+// CS_SOFTWAREPICTURE; what lies outside the client area is cut. False for a
+// handle that names no such window or a picture without pixels.
+bool ShowPicture(WindowHandle window, const void* pixels, int32_t width, int32_t height, int32_t pitch);
+
 // Mouse capture: the window keeps getting mouse messages while buttons are
 // held outside it. SetCapture returns the window that had it.
 WindowHandle SetCapture(WindowHandle window);

@@ -58,6 +58,8 @@ struct SNativeWindow {
     int32_t clientHeight = 0;
     bool bordered = true;
     bool resizable = false;
+    // False for windows that only show pictures through ShowPicture.
+    bool openGL = true;
 };
 
 class IWindowSystem {
@@ -81,6 +83,10 @@ public:
     // Paints a rectangle of the client area in one colour (0x00BBGGRR) and
     // shows it: what the window shows until a device presents frames there.
     virtual void Fill(WindowHandle window, const SRect& rect, uint32_t color) = 0;
+    // Shows a picture (32-bit 0x00RRGGBB pixels, rows top-down, pitch bytes
+    // apart) at the top left of a window made without OpenGL.
+    virtual void ShowPicture(WindowHandle window, const uint8_t* pixels, int32_t width, int32_t height,
+                             int32_t pitch) = 0;
     // Moves the pointer to a point of the window's client area, or of the
     // screen when window is null.
     virtual void WarpPointer(WindowHandle window, int32_t x, int32_t y) = 0;
