@@ -33,6 +33,17 @@ constexpr const char* kAdvTextsUtf8[] = {
     "非対応の書式です。対応している書式は「文本内容【'～～'】／ブロック【{}】／if【if(函数()){}】／函数呼び出し【函数();】」です。",
     "Ｅ＿剧情文件",
     "Ｅ＿EmEditorPath",
+    "记录ビューワ",
+    "文件(&F)",
+    "另存为(A)...",
+    "关闭(&C)\tAlt+f4",
+    "窗口(&W)",
+    "自动滚动(&S)",
+    "Log%04d年%02d月%02d日%02d時%02d分.txt",
+    "テキストファイル (*.txt)",
+    "すべてのファイル (*.*)",
+    "【 %s 】\n已成功保存",
+    "【 %s 】\n保存失败",
 };
 constexpr size_t kAdvTextCount = static_cast<size_t>(EAdvText::Count);
 static_assert(std::size(kAdvTextsUtf8) == kAdvTextCount);

@@ -34,6 +34,18 @@ enum class EAdvText {
     // Main EX names.
     ScenarioFolders,
     EditorPath,
+    // The log viewer.
+    ViewerCaption,
+    ViewerMenuFile,
+    ViewerMenuSaveAs,
+    ViewerMenuClose,
+    ViewerMenuWindow,
+    ViewerMenuAutoScroll,
+    ViewerSaveFileName,
+    ViewerFilterText,
+    ViewerFilterAll,
+    ViewerSaved,
+    ViewerSaveFailed,
     Count,
 };
 

@@ -2,6 +2,10 @@
 
 #include <utility>
 
+#include "adv/adv_engine.h"
+#include "adv/adv_engine_library.h"
+#include "adv/adv_log_list.h"
+#include "adv/lorrow/lorrow_log_viewer.h"
 #include "cg/codecs/cg_decoder.h"
 #include "cg/manager/cg_manager.h"
 #include "cg/manager/cg_manager_library.h"
@@ -118,6 +122,22 @@ bool CreateSoundEngineModule(void*, IComponentSupplier*) {
     return murrin::CreateSoundEngine();
 }
 
+// The scenario engine, the back log and the log viewer, with their libraries.
+bool CreateADVLogListModule(void*, IComponentSupplier*) {
+    gorsk::RegisterGorskADVLogListLibrary();
+    return gorsk::CreateADVLogList();
+}
+
+bool CreateLogViewerModule(void* instance, IComponentSupplier*) {
+    lorrow::RegisterLorrowLogViewerLibrary();
+    return lorrow::CreateLorrowLogViewer(instance);
+}
+
+bool CreateADVEngineModule(void*, IComponentSupplier*) {
+    advengine::RegisterADVEngineLibrary();
+    return advengine::CreateADVEngine();
+}
+
 // The modules in their fixed creation order; teardown runs it backwards. A
 // module that is not built yet has no row: it joins the list, in its place,
 // when it exists.
@@ -144,13 +164,14 @@ const std::vector<SComponentFactory>& BuiltInFactories() {
         {"CGManager", CreateCGManagerModule, cgmanager::DestroyCGManager},
         {"SpriteEngine", CreateSpriteEngineModule, dalvet::DestroySpriteEngine},
         {"SoundEngine", CreateSoundEngineModule, murrin::DestroySoundEngine},
-        // parts engine, 3D engine, message log list
+        // parts engine, 3D engine
+        {"ADVLogList", CreateADVLogListModule, gorsk::DestroyADVLogList},
         {"CommonSystemData", CreateCommonSystemDataStore, commonsystemdata::DestroyCommonSystemData},
-        // log viewer
+        {"LorrowLogViewer", CreateLogViewerModule, lorrow::DestroyLorrowLogViewer},
         {"HTTPDownloader", CreateDownloader, httpdownloader::DestroyHTTPDownloader},
         {"Clipboard", CreateClipboardObject, clipboard::DestroyClipboard},
         {"TextFile", CreateTextFileState, textfile::DestroyTextFile},
-        // ADV engine
+        {"ADVEngine", CreateADVEngineModule, advengine::DestroyADVEngine},
     };
     return factories;
 }

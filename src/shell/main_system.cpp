@@ -3,6 +3,7 @@
 #include <utility>
 #include <vector>
 
+#include "adv/adv_engine.h"
 #include "cg/manager/cg_manager.h"
 #include "cg/sprites/sprite_engine.h"
 #include "cg/sprites/sprite_texts.h"
@@ -179,8 +180,8 @@ bool CMainSystem::InitModules() {
     math::ReseedShiftRandFromTime();
     math::ReseedMTRandFromTime();
 
-    // The parts engine and then the ADV engine start here once they exist.
-    return true;
+    // The parts engine starts here once it exists; the ADV engine comes last.
+    return advengine::InitializeADVEngine();
 }
 
 // The sprite engine sits below the shell: it is handed what it needs of the

@@ -1,0 +1,335 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "adv/lorrow/log_list.h"
+#include "adv/lorrow/log_viewer_setting.h"
+#include "adv/lorrow/lorrow_log_viewer.h"
+#include "foundation/main_system.h"
+#include "platform/services/file_dialog.h"
+#include "platform/window/dialog.h"
+#include "platform/window/headless_input.h"
+#include "platform/window/window.h"
+#include "support/fake_main_system.h"
+#include "support/temp_dir.h"
+
+namespace {
+
+using lorrow::CLogList;
+using lorrow::CLorrowLogViewer;
+using testsupport::Cp;
+
+std::vector<std::string> LinesOf(const CLogList& list) {
+    std::vector<std::string> lines;
+    for (size_t i = 0; i < list.GetLineCount(); ++i) lines.push_back(list.GetLine(i));
+    return lines;
+}
+
+TEST(LogViewerText, SplitsAtLineFeeds) {
+    const struct {
+        const char* what;
+        std::vector<std::string> texts;
+        std::vector<std::string> lines;
+        size_t widest;
+    } cases[] = {
+        {"two lines", {"a\nb"}, {"a", "b"}, 1},
+        {"a lone line feed", {"\n"}, {"", ""}, 0},
+        {"a final line feed", {"abc\n"}, {"abc", ""}, 3},
+        {"carriage returns stay", {"a\r\nb"}, {"a\r", "b"}, 2},
+        {"pieces join", {"ab", "cd\ne", "f"}, {"abcd", "ef"}, 4},
+        {"double-byte characters whole", {"\x88\x0A"}, {"\x88\x0A"}, 2},
+        {"a lead byte at the end", {std::string("x\x88", 2)}, {std::string("x\x88", 2)}, 2},
+    };
+    for (const auto& c : cases) {
+        CLogList list;
+        for (const std::string& text : c.texts) list.AddText(text);
+        EXPECT_EQ(LinesOf(list), c.lines) << c.what;
+        EXPECT_EQ(list.GetWidest(), c.widest) << c.what;
+    }
+    CLogList list;
+    EXPECT_EQ(list.MakeSaveText(), "\r\n");
+    list.AddText("a\nb");
+    EXPECT_EQ(list.MakeSaveText(), "a\r\nb\r\n");
+    list.Clear();
+    EXPECT_EQ(list.GetLineCount(), 1u);
+    EXPECT_EQ(list.GetWidest(), 0u);
+}
+
+TEST(LogViewerSetting, ReadsBackOnlyWholeFiles) {
+    testsupport::CTempDir dir;
+    lorrow::SWindowPos pos;
+    EXPECT_FALSE(lorrow::ReadWindowPos(dir.InternalPath(), pos));
+    EXPECT_FALSE(lorrow::ReadWindowPos("", pos));
+    EXPECT_FALSE(lorrow::WriteWindowPos("", pos));
+    ASSERT_TRUE(lorrow::WriteWindowPos(dir.InternalPath(), {10, 20, 300, 200}));
+    ASSERT_TRUE(lorrow::ReadWindowPos(dir.InternalPath(), pos));
+    EXPECT_EQ(pos.left, 10);
+    EXPECT_EQ(pos.height, 200);
+    const std::vector<uint8_t> image = lorrow::MakeWindowPosImage({1, 2, 3, 4});
+    ASSERT_EQ(image.size(), 24u);
+    for (size_t cut = 0; cut < image.size(); ++cut) {
+        lorrow::SWindowPos read;
+        EXPECT_FALSE(lorrow::ParseWindowPosImage(image.data(), cut, read)) << cut;
+        EXPECT_EQ(read.width, 640);
+    }
+    std::vector<uint8_t> wrong = image;
+    wrong[4] = 1;
+    EXPECT_FALSE(lorrow::ParseWindowPosImage(wrong.data(), wrong.size(), pos));
+    wrong = image;
+    wrong[0] = 'X';
+    EXPECT_FALSE(lorrow::ParseWindowPosImage(wrong.data(), wrong.size(), pos));
+}
+
+// The main system's callback registry as the viewer sees it.
+class CFakeCallbacks final : public ISetCallback {
+public:
+    ~CFakeCallbacks() override { ReleaseAll(); }
+    void Add(IInterface* object) override {
+        if (object) objects.push_back(object);
+    }
+    void ReleaseAll() {
+        for (IInterface* object : objects) object->Release();
+        objects.clear();
+    }
+    std::vector<IInterface*> objects;
+};
+
+class LogViewerWindow : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(platform::SelectWindowBackend(platform::WindowBackend::Headless));
+        m_oldGameFolder = mainsystem::GetGameFolder();
+        mainsystem::SetGameFolder(m_dir.InternalPath());
+        m_system.Register(kIID_ISetCallback, static_cast<ISetCallback*>(&m_callbacks));
+        mainsystem::SetMainSystem(&m_system);
+        ASSERT_TRUE(lorrow::CreateLorrowLogViewer(nullptr));
+        m_viewer = lorrow::GetLorrowLogViewer();
+    }
+
+    void TearDown() override {
+        lorrow::DestroyLorrowLogViewer();
+        m_callbacks.ReleaseAll();
+        mainsystem::SetMainSystem(nullptr);
+        mainsystem::SetGameFolder(m_oldGameFolder);
+    }
+
+    platform::WindowHandle Window() { return m_viewer->GetWindow() ? m_viewer->GetWindow()->GetHandle() : nullptr; }
+
+    platform::headless::SPicture Picture() {
+        platform::headless::SPicture picture;
+        EXPECT_TRUE(platform::headless::GetLastPicture(Window(), picture));
+        return picture;
+    }
+
+    // Dark pixels in a cell row of the text area (rows of 16 pixels below
+    // the 20-pixel menu bar), left of the scroll bar.
+    static int InkInRow(const platform::headless::SPicture& picture, int row, int fromX = 0, int toX = -1) {
+        int ink = 0;
+        if (toX < 0) toX = picture.width - lorrow::kScrollBarSize;
+        for (int y = lorrow::kMenuBarHeight + row * 16; y < lorrow::kMenuBarHeight + row * 16 + 16; ++y)
+            for (int x = fromX; x < toX; ++x)
+                if ((picture.At(x, y) & 0xFF) < 128) ++ink;
+        return ink;
+    }
+
+    void Send(uint32_t message, uintptr_t wParam, intptr_t lParam = 0) {
+        (void)platform::SendMessage(Window(), message, wParam, lParam);
+    }
+
+    std::string m_oldGameFolder;
+    testsupport::CTempDir m_dir;
+    testsupport::CFakeMainSystem m_system;
+    CFakeCallbacks m_callbacks;
+    CLorrowLogViewer* m_viewer = nullptr;
+};
+
+TEST_F(LogViewerWindow, ShowsTheTextInItsGrid) {
+    m_viewer->AddText("ABC\n\nxyz");
+    ASSERT_TRUE(m_viewer->Open());
+    ASSERT_TRUE(m_viewer->IsOpen());
+    EXPECT_EQ(platform::GetWindowText(Window()), Cp("记录ビューワ"));
+    // Opened at the default rectangle.
+    platform::SRect rect{};
+    ASSERT_TRUE(platform::GetWindowRect(Window(), rect));
+    EXPECT_EQ(rect.left, 0);
+    EXPECT_EQ(rect.right - rect.left, 640);
+    EXPECT_EQ(rect.bottom - rect.top, 480);
+    const platform::headless::SPicture picture = Picture();
+    platform::SRect client{};
+    ASSERT_TRUE(platform::GetClientRect(Window(), client));
+    EXPECT_EQ(picture.width, client.right);
+    // Three letters in the first row, from the margin, each 8 pixels wide.
+    EXPECT_GT(InkInRow(picture, 0, 4, 4 + 24), 20);
+    EXPECT_EQ(InkInRow(picture, 0, 4 + 24 + 8), 0);
+    EXPECT_EQ(InkInRow(picture, 1), 0);
+    EXPECT_GT(InkInRow(picture, 2, 4, 28), 20);
+    // The margin stays white.
+    for (int y = lorrow::kMenuBarHeight; y < 100; ++y) EXPECT_EQ(picture.At(0, y), 0xFFFFFFu);
+    // A double-byte character takes a wide cell.
+    m_viewer->Clear();
+    m_viewer->AddText(Cp("漢") + "a");
+    const platform::headless::SPicture wide = Picture();
+    EXPECT_GT(InkInRow(wide, 0, 4, 20), 10);
+    EXPECT_GT(InkInRow(wide, 0, 20, 28), 5);
+}
+
+TEST_F(LogViewerWindow, FollowsTheEndAndScrolls) {
+    ASSERT_TRUE(m_viewer->Open());
+    for (int i = 0; i < 100; ++i) m_viewer->AddText("line " + std::to_string(i) + "\n");
+    lorrow::CLogViewerWindow* window = m_viewer->GetWindow();
+    const lorrow::SScrollState& v = window->GetVScroll();
+    EXPECT_EQ(v.count, 101);
+    ASSERT_GT(v.page, 10);
+    // The last line (empty) at the bottom of the last page.
+    EXPECT_EQ(v.position, v.count - v.page);
+    EXPECT_GT(InkInRow(Picture(), v.page - 2), 0);
+    EXPECT_EQ(InkInRow(Picture(), v.page - 1), 0);
+
+    const int32_t end = v.position;
+    Send(platform::WM_KEYDOWN, platform::VK_PRIOR);
+    EXPECT_EQ(v.position, end - v.page);
+    Send(platform::WM_KEYDOWN, platform::VK_UP);
+    EXPECT_EQ(v.position, end - v.page - 1);
+    Send(platform::WM_MOUSEWHEEL, static_cast<uintptr_t>(static_cast<uint16_t>(240)) << 16);
+    EXPECT_EQ(v.position, end - v.page - 7);
+    Send(platform::WM_VSCROLL, platform::SB_THUMBTRACK | (3u << 16));
+    EXPECT_EQ(v.position, 3);
+    Send(platform::WM_VSCROLL, platform::SB_TOP);
+    Send(platform::WM_VSCROLL, platform::SB_TOP);
+    Send(platform::WM_VSCROLL, platform::SB_TOP);
+    Send(platform::WM_VSCROLL, platform::SB_LINEUP);
+    EXPECT_EQ(v.position, 0);
+    EXPECT_GT(InkInRow(Picture(), 0), 0);
+    Send(platform::WM_KEYDOWN, platform::VK_RIGHT);
+    EXPECT_EQ(window->GetHScroll().position, 0);  // every line fits the width
+
+    // With auto-scroll off the view stays where it is.
+    Send(platform::WM_COMMAND, lorrow::kCommandAutoScroll);
+    EXPECT_FALSE(m_viewer->GetSetting().autoScroll);
+    m_viewer->AddText("more\n");
+    EXPECT_EQ(v.position, 0);
+    Send(platform::WM_COMMAND, lorrow::kCommandAutoScroll);
+    m_viewer->AddText("again\n");
+    EXPECT_EQ(v.position, v.count - v.page);
+}
+
+TEST_F(LogViewerWindow, MenuAndScrollBarsAnswerTheMouse) {
+    for (int i = 0; i < 200; ++i) m_viewer->AddText(std::string(120, 'x') + std::to_string(i) + "\n");
+    ASSERT_TRUE(m_viewer->Open());
+    lorrow::CLogViewerWindow* window = m_viewer->GetWindow();
+    const auto point = [](int x, int y) { return static_cast<intptr_t>((y << 16) | (x & 0xFFFF)); };
+    platform::SRect client{};
+    ASSERT_TRUE(platform::GetClientRect(Window(), client));
+    // The second title opens the window menu; its only item toggles auto-scroll.
+    Send(platform::WM_LBUTTONDOWN, 0, point(90, 5));
+    EXPECT_EQ(window->GetOpenMenu(), 1);
+    Send(platform::WM_LBUTTONDOWN, 0, point(100, lorrow::kMenuBarHeight + 8));
+    EXPECT_EQ(window->GetOpenMenu(), -1);
+    EXPECT_FALSE(m_viewer->GetSetting().autoScroll);
+    // The up arrow of the vertical bar, the track above the thumb.
+    const int32_t barX = client.right - 8;
+    const int32_t start = window->GetVScroll().position;
+    Send(platform::WM_LBUTTONDOWN, 0, point(barX, lorrow::kMenuBarHeight + 4));
+    EXPECT_EQ(window->GetVScroll().position, start - 1);
+    Send(platform::WM_LBUTTONDOWN, 0, point(barX, lorrow::kMenuBarHeight + 20));
+    EXPECT_EQ(window->GetVScroll().position, start - 1 - window->GetVScroll().page);
+    // The right arrow of the horizontal bar.
+    Send(platform::WM_LBUTTONDOWN, 0, point(client.right - lorrow::kScrollBarSize - 4, client.bottom - 8));
+    EXPECT_EQ(window->GetHScroll().position, 1);
+    // The first title's close item.
+    Send(platform::WM_LBUTTONDOWN, 0, point(10, 5));
+    EXPECT_EQ(window->GetOpenMenu(), 0);
+    Send(platform::WM_LBUTTONDOWN, 0, point(30, lorrow::kMenuBarHeight + 2 + 20 + 8));
+    EXPECT_FALSE(m_viewer->IsOpen());
+}
+
+TEST_F(LogViewerWindow, TitleAndPlaceApplyAtTheNextOpen) {
+    m_viewer->SetSettingFolder("Settings");
+    m_dir.MakeFolder("Settings");
+    ASSERT_TRUE(m_viewer->Open());
+    m_viewer->SetTitle("Second");
+    EXPECT_EQ(platform::GetWindowText(Window()), Cp("记录ビューワ"));
+    ASSERT_TRUE(platform::MoveWindow(Window(), 30, 40, 500, 300, true));
+    ASSERT_TRUE(m_viewer->Close());
+    EXPECT_FALSE(m_viewer->IsOpen());
+    EXPECT_TRUE(m_viewer->Close());
+    EXPECT_TRUE(m_dir.Exists("Settings/LogViewerWindowPos.sav"));
+    ASSERT_TRUE(m_viewer->Open());
+    EXPECT_EQ(platform::GetWindowText(Window()), "Second");
+    platform::SRect rect{};
+    ASSERT_TRUE(platform::GetWindowRect(Window(), rect));
+    EXPECT_EQ(rect.left, 30);
+    EXPECT_EQ(rect.top, 40);
+    EXPECT_EQ(rect.right - rect.left, 500);
+    EXPECT_EQ(rect.bottom - rect.top, 300);
+    // The text outlives the window.
+    m_viewer->AddText("kept");
+    ASSERT_TRUE(m_viewer->Close());
+    ASSERT_TRUE(m_viewer->Open());
+    EXPECT_EQ(m_viewer->GetList().GetLine(0), "kept");
+    // A folder outside game and user data is no folder.
+    m_viewer->SetSettingFolder("/etc");
+    EXPECT_EQ(m_viewer->GetSettingFolder(), "");
+}
+
+TEST_F(LogViewerWindow, WithoutASettingFolderNothingIsWritten) {
+    ASSERT_TRUE(m_viewer->Open());
+    ASSERT_TRUE(m_viewer->Close());
+    EXPECT_TRUE(m_dir.Names().empty());
+}
+
+TEST_F(LogViewerWindow, TheMainSystemsReleaseClosesTheWindow) {
+    ASSERT_TRUE(m_viewer->Open());
+    ASSERT_EQ(m_callbacks.objects.size(), 1u);
+    m_callbacks.ReleaseAll();
+    EXPECT_FALSE(m_viewer->IsOpen());
+    ASSERT_TRUE(m_viewer->Open());
+    // Without the registry the viewer does not open.
+    mainsystem::SetMainSystem(nullptr);
+    ASSERT_TRUE(m_viewer->Close());
+    EXPECT_FALSE(m_viewer->Open());
+    mainsystem::SetMainSystem(&m_system);
+    // A registration outliving the viewer is harmless.
+    ASSERT_TRUE(m_viewer->Open());
+    lorrow::DestroyLorrowLogViewer();
+    m_callbacks.ReleaseAll();
+}
+
+TEST_F(LogViewerWindow, SavesTheTextAsADatedFile) {
+    platform::services::CScriptedFileDialogBackend dialogs;
+    platform::services::SetFileDialogBackend(&dialogs);
+    platform::CScriptedDialogBackend boxes;
+    platform::SetDialogBackend(&boxes);
+    m_viewer->AddText("a\nb");
+    m_viewer->SetSettingFolder("Logs");
+    ASSERT_TRUE(m_viewer->Open());
+    dialogs.QueueCancel();
+    Send(platform::WM_COMMAND, lorrow::kCommandSaveAs);
+    EXPECT_TRUE(boxes.ShownMessageBoxes().empty());
+    dialogs.QueueChoice(m_dir.Native("saved.txt"));
+    Send(platform::WM_COMMAND, lorrow::kCommandSaveAs);
+    EXPECT_EQ(m_dir.ReadFile("saved.txt"), "a\r\nb\r\n");
+    ASSERT_EQ(dialogs.Requests().size(), 2u);
+    const platform::services::SFileDialogRequest& request = dialogs.Requests()[1];
+    EXPECT_EQ(request.fileName.rfind("Log", 0), 0u);
+    EXPECT_NE(request.fileName.find("年"), std::string::npos);
+    EXPECT_NE(request.fileName.find("分.txt"), std::string::npos);
+    ASSERT_EQ(request.filters.size(), 2u);
+    EXPECT_EQ(request.filters[0].description, "テキストファイル (*.txt)");
+    EXPECT_EQ(request.filters[1].pattern, "*.*");
+    EXPECT_TRUE(request.overwritePrompt);
+    ASSERT_EQ(boxes.ShownMessageBoxes().size(), 1u);
+    EXPECT_EQ(boxes.ShownMessageBoxes()[0].request.caption, Cp("记录ビューワ"));
+    EXPECT_EQ(boxes.ShownMessageBoxes()[0].request.text,
+              Cp("【 ") + m_dir.Internal("saved.txt") + Cp(" 】\n已成功保存"));
+    // A folder that cannot hold the file: the failure box.
+    dialogs.QueueChoice(m_dir.Native("missing/x.txt"));
+    Send(platform::WM_COMMAND, lorrow::kCommandSaveAs);
+    ASSERT_EQ(boxes.ShownMessageBoxes().size(), 2u);
+    EXPECT_NE(boxes.ShownMessageBoxes()[1].request.text.find(Cp("保存失败")), std::string::npos);
+    platform::SetDialogBackend(nullptr);
+    platform::services::SetFileDialogBackend(nullptr);
+}
+
+}  // namespace
