@@ -1,0 +1,169 @@
+// The scenario engine's hot paths, each beside the reference it is judged
+// against in the same run:
+//   - tokenising and building 1 MB of scenario text (goal: at least 50 MB/s),
+//     beside memchr over the same bytes;
+//   - reading a compiled image of 10,000 statements (goal: at most twice the
+//     reference), beside inflating the same body and reading the same lists
+//     with the foundation's padded-list reader;
+//   - the debug-folder search, which reads and cuts every file of the first
+//     debug folder until one defines the function: 200 files of 20 KB, the
+//     function in the last one (goal: at most 50 ms).
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "adv/adv_engine.h"
+#include "adv/function_syntax.h"
+#include "foundation/compression.h"
+#include "foundation/fileimage.h"
+#include "foundation/main_system.h"
+#include "foundation/padded_list.h"
+#include "platform/fs/path_map.h"
+#include "tools/adv/scenario_image_writer.h"
+
+namespace {
+
+// One scene's worth of statements, repeated to the size asked for.
+std::string ScenarioBody(size_t bytes) {
+    static const char* const kBlock =
+        "  'The rain had not stopped since morning, and the lamps along the canal were already lit.'\n"
+        "  ShowPicture(\"bg_canal_evening\", 0, -12, 1.5f, true);\n"
+        "  if (IsFlagSet(\"met_the_keeper\") == 1) {\n"
+        "    'She nodded as if she had expected me.' // seen before\n"
+        "  }\n"
+        "  PlayVoice(\"v_keeper_0012\", VOICE_VOLUME, , 3);\n"
+        "  /* a note for the writers */ Wait;\n";
+    std::string body;
+    while (body.size() < bytes) body += kBlock;
+    return body;
+}
+
+std::string ScenarioText(size_t bytes) { return "void Scene() [\"bgm\", \"rain\"]\n{\n" + ScenarioBody(bytes) + "}\n"; }
+
+void BM_TokeniseAndBuild(benchmark::State& state) {
+    std::string buffer = ScenarioText(1 << 20);
+    const size_t size = buffer.size();
+    buffer.push_back('\0');
+    for (auto _ : state) {
+        advengine::CFunctionSyntax function;
+        advengine::CToken failing;
+        std::string error;
+        if (!function.Parse(buffer, "Scene") || !function.Build(failing, error)) state.SkipWithError("no build");
+        benchmark::DoNotOptimize(function.GetStatementCount());
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * size));
+}
+BENCHMARK(BM_TokeniseAndBuild)->Unit(benchmark::kMillisecond);
+
+void BM_TokeniseReferenceMemchr(benchmark::State& state) {
+    const std::string text = ScenarioText(1 << 20);
+    for (auto _ : state) {
+        size_t lines = 0;
+        for (const char* p = text.data(); (p = static_cast<const char*>(std::memchr(p, '\n', text.data() + text.size() - p)));
+             ++p)
+            ++lines;
+        benchmark::DoNotOptimize(lines);
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
+}
+BENCHMARK(BM_TokeniseReferenceMemchr)->Unit(benchmark::kMillisecond);
+
+// 10,000 messages.
+const std::string& ImageOfMessages() {
+    static const std::string image = [] {
+        std::string text = "void Scene() {\n";
+        for (int i = 0; i < 10000; ++i) text += "  'Line " + std::to_string(i) + " of the long evening, said softly.'\n";
+        text += "}\n";
+        advengine::CFunctionSyntax function;
+        std::string error;
+        if (!advtools::CompileScenarioFunction(text, "Scene", function, error)) return std::string();
+        return advtools::BuildScenarioImage(function);
+    }();
+    return image;
+}
+
+void BM_ReadImage(benchmark::State& state) {
+    const std::string& image = ImageOfMessages();
+    for (auto _ : state) {
+        advengine::CFunctionSyntax function;
+        if (!function.ReadImage(reinterpret_cast<const uint8_t*>(image.data()), image.size()))
+            state.SkipWithError("image refused");
+        benchmark::DoNotOptimize(function.GetStatementCount());
+    }
+}
+BENCHMARK(BM_ReadImage)->Unit(benchmark::kMillisecond);
+
+void BM_ReadImageReference(benchmark::State& state) {
+    const std::string& image = ImageOfMessages();
+    int32_t unpacked = 0;
+    std::memcpy(&unpacked, image.data() + 12, 4);
+    const common::CInterfacePtr<IDecompressor> inflater = quibb::CreateZlibDecompressor();
+    for (auto _ : state) {
+        std::vector<uint8_t> body(static_cast<size_t>(unpacked), 0);
+        if (!quibb::DecompressExact(inflater.Get(), body.data(), unpacked, image.data() + 16,
+                                    static_cast<int>(image.size() - 16)))
+            state.SkipWithError("no inflate");
+        fileimage::CFileImageBitAnalyser reader(body.data(), body.size());
+        uint8_t bits = 0;
+        std::vector<uint8_t> table;
+        int32_t count = 0;
+        (void)reader.SkipBits(6);
+        (void)reader.ReadBits(bits, 5);
+        (void)ReadPaddedByteList(reader, table);
+        (void)reader.ReadInt32(count);
+        std::vector<int32_t> text;
+        std::vector<int32_t> message;
+        for (int32_t i = 0; i < count; ++i) {
+            (void)reader.SkipBits(1);
+            (void)reader.ReadBits(bits, 5);
+            (void)ReadPaddedWordList(reader, text);
+            (void)ReadPaddedWordList(reader, message);
+        }
+        benchmark::DoNotOptimize(message.size());
+    }
+}
+BENCHMARK(BM_ReadImageReference)->Unit(benchmark::kMillisecond);
+
+// 200 files of 20 KB in the first debug folder; the function is in the last.
+class CDebugFolder {
+public:
+    CDebugFolder() {
+        m_root = std::filesystem::temp_directory_path() / ("tovar-adv-bench-" + std::to_string(std::chrono::steady_clock::now().time_since_epoch().count()));
+        const std::filesystem::path folder = m_root / "DebugData" / "01_First" / "SF";
+        std::filesystem::create_directories(folder);
+        const std::string filler = ScenarioBody(20 * 1024);
+        for (int i = 0; i < 200; ++i) {
+            char name[32];
+            std::snprintf(name, sizeof(name), "scene%03d.txt", i);
+            std::ofstream file(folder / name, std::ios::binary);
+            file << "void Other" << i << "()\n{\n" << filler << "}\n";
+            if (i == 199) file << "void Scene() { 'found' }\n";
+        }
+        mainsystem::SetGameFolder(platform::fs::NativeToInternal(m_root.string()));
+    }
+    ~CDebugFolder() {
+        std::error_code ec;
+        std::filesystem::remove_all(m_root, ec);
+    }
+
+private:
+    std::filesystem::path m_root;
+};
+
+void BM_DebugFolderSearch(benchmark::State& state) {
+    const CDebugFolder folder;
+    advengine::CADVEngine engine;
+    engine.SetDebugStateForTest(true, nullptr);
+    for (auto _ : state) {
+        if (!engine.LoadFunction("Scene")) state.SkipWithError("not found");
+        benchmark::DoNotOptimize(engine.GetSyntax().GetStatementCount());
+    }
+}
+BENCHMARK(BM_DebugFolderSearch)->Unit(benchmark::kMillisecond);
+
+}  // namespace
