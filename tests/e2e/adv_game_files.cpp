@@ -7,14 +7,30 @@
 // written as "<sc>", as the runner compares them).
 //
 //   e2e_adv_game_files archive|debug GAME_FOLDER EDITOR_SCRIPT EDITOR_LOG EXPECTED_OUT
+//
+// In its xvfb mode it runs the log viewer's game (viewer_game.asm, already in
+// the game folder) in the real runtime on an X server of its own: the
+// viewer's window must show its text on the screen, which is written to
+// SCREENSHOT.png, and the game must end with status 0. Prints "adv xvfb
+// skipped" without Xvfb.
+//
+//   e2e_adv_game_files xvfb GAME_FOLDER TOVARRUN SCREENSHOT.png HOME
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
+#include <csignal>
 
 #include "foundation/usernotice.h"
 #include "platform/fs/path_map.h"
+#include "support/x11_screen.h"
+#include "support/xvfb.h"
 #include "platform/text/codepage.h"
 #include "tools/adv/scenario_image_writer.h"
 #include "tools/debuginfo/code_file_info.h"
@@ -44,9 +60,76 @@ std::string Cp(const std::string& utf8) {
     return platform::text::Utf8ToCodePage(utf8, out) ? out : utf8;
 }
 
+// The viewer's window as the screen shows it: text drawn black on white
+// inside the window's area.
+int CountInk(const testsupport::SScreenImage& screen, int x, int y, int width, int height) {
+    int ink = 0;
+    for (int py = y; py < y + height; ++py)
+        for (int px = x; px < x + width; ++px)
+            if ((screen.At(px, py) & 0xFF) < 96) ++ink;
+    return ink;
+}
+
+int ViewerXvfb(const std::string& game, const std::string& tovarrun, const std::string& shot, const std::string& home) {
+    if (!testsupport::OnPath("Xvfb")) {
+        std::printf("adv xvfb skipped: Xvfb is not installed\n");
+        return 0;
+    }
+    testsupport::CXvfb server;
+    if (!server.Start("1280x800x24")) return 1;
+    (void)testsupport::SetScreenBackground(server.Display(), 0x205080);
+    const std::vector<std::string> environment = {
+        "DISPLAY=" + server.Display(), "TOVAR_BACKEND=sdl", "SDL_VIDEODRIVER=x11", "SDL_AUDIODRIVER=dummy",
+        "HOME=" + home, "XDG_CONFIG_HOME=" + home + "/.config", "XDG_DATA_HOME=" + home + "/.local/share",
+        "LP_NUM_THREADS=0", "PATH=/usr/bin:/bin",
+        // What the X, D-Bus and GL libraries keep to the end of the process is
+        // not the runtime's to report; the headless runs check its own leaks.
+        "LSAN_OPTIONS=detect_leaks=0"};
+    std::vector<char*> envp;
+    for (const std::string& entry : environment) envp.push_back(const_cast<char*>(entry.c_str()));
+    envp.push_back(nullptr);
+    std::string program = tovarrun;
+    std::string logMode = "-C=1";
+    char* const childArgv[] = {program.data(), logMode.data(), nullptr};
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addchdir_np(&actions, game.c_str());
+    pid_t child = -1;
+    const int spawned = posix_spawn(&child, tovarrun.c_str(), &actions, nullptr, childArgv, envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    if (spawned != 0) return 1;
+
+    bool shown = false;
+    testsupport::SScreenImage screen;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!shown && std::chrono::steady_clock::now() < deadline) {
+        int x = 0, y = 0, width = 0, height = 0;
+        if (testsupport::FindWindowGeometry(server.Display(), "Scenario log", x, y, width, height) &&
+            testsupport::CaptureScreen(server.Display(), screen)) {
+            // Four lines of text in the first rows below the menu bar.
+            shown = CountInk(screen, x + 4, y + 20, std::min(width - 20, 400), 64) > 300;
+        }
+        if (!shown) usleep(100 * 1000);
+    }
+    if (shown) (void)testsupport::WritePng(shot, screen);
+    int status = -1;
+    for (int i = 0; i < 300 && waitpid(child, &status, WNOHANG) == 0; ++i) usleep(100 * 1000);
+    if (waitpid(child, &status, WNOHANG) == 0) {
+        kill(child, SIGKILL);
+        (void)waitpid(child, &status, 0);
+        std::fprintf(stderr, "the game did not end\n");
+        return 1;
+    }
+    if (!shown) std::fprintf(stderr, "the viewer's window did not show its text\n");
+    const bool ended = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    if (!ended) std::fprintf(stderr, "the game ended with status %d\n", status);
+    return shown && ended ? 0 : 1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (argc == 6 && std::string(argv[1]) == "xvfb") return ViewerXvfb(argv[2], argv[3], argv[4], argv[5]);
     if (argc != 6) {
         std::fprintf(stderr, "usage: %s archive|debug GAME EDITOR_SCRIPT EDITOR_LOG EXPECTED\n", argv[0]);
         return 2;
