@@ -184,6 +184,8 @@ bool CFunctionSyntax::Build(CToken& failingToken, std::string& error) {
     m_built = true;
     if (!m_statements.empty() || m_bodyTokens.empty()) return true;
     CTokenList tokens(m_bodyTokens.data(), m_bodyTokens.data() + m_bodyTokens.size());
+    // Growing the list moves its holders, which lock as they move.
+    m_statements.reserve(m_bodyTokens.size() / 4 + 1);
     while (!tokens.IsAtEnd()) {
         std::string statementError;
         if (!ParseStatement(tokens, statementError)) {

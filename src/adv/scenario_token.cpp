@@ -284,16 +284,34 @@ void CTokenAnalyser::Drop() {
     if (!m_saved.empty()) m_saved.pop_back();
 }
 
+size_t CTokenAnalyser::LineIndexAt(size_t offset) {
+    size_t index = m_lineIndex;
+    if (m_lineStarts[index] > offset) {
+        index = static_cast<size_t>(std::upper_bound(m_lineStarts.begin(), m_lineStarts.end(), offset) -
+                                    m_lineStarts.begin()) - 1;
+    } else {
+        for (int step = 0; index + 1 < m_lineStarts.size() && m_lineStarts[index + 1] <= offset; ++step) {
+            if (step == 8) {
+                index = static_cast<size_t>(std::upper_bound(m_lineStarts.begin() + static_cast<ptrdiff_t>(index),
+                                                             m_lineStarts.end(), offset) -
+                                            m_lineStarts.begin()) - 1;
+                break;
+            }
+            ++index;
+        }
+    }
+    m_lineIndex = index;
+    return index;
+}
+
 int CTokenAnalyser::LineAt(size_t offset) {
     if (offset >= m_size) return -1;
-    const auto it = std::upper_bound(m_lineStarts.begin(), m_lineStarts.end(), offset);
-    return static_cast<int>(it - m_lineStarts.begin());
+    return static_cast<int>(LineIndexAt(offset)) + 1;
 }
 
 int CTokenAnalyser::ColumnAt(size_t offset) {
     offset = std::min(offset, m_size);
-    const auto it = std::upper_bound(m_lineStarts.begin(), m_lineStarts.end(), offset);
-    const size_t lineStart = *(it - 1);
+    const size_t lineStart = m_lineStarts[LineIndexAt(offset)];
     if (lineStart != m_columnLine || m_columnOffset > offset) {
         m_columnLine = lineStart;
         m_columnOffset = lineStart;

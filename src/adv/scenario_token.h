@@ -113,6 +113,10 @@ private:
     std::vector<size_t> m_saved;
     // Offsets where lines start (after each line feed), the first one 0.
     std::vector<size_t> m_lineStarts;
+    // The line of the last place asked for: tokens come in text order, so
+    // the next one is almost always on it or a few lines further.
+    size_t LineIndexAt(size_t offset);
+    size_t m_lineIndex = 0;
     // The column scan of the last token, continued by the next one on the
     // same line so that long lines cost no more than short ones.
     size_t m_columnLine = SIZE_MAX;
