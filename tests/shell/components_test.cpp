@@ -95,6 +95,20 @@ TEST(ComponentList, PictureDecoderComesAfterTheSurfaceFactoryAndTheArchives) {
     EXPECT_EQ(at("TextSurface"), at("CGDecoder") + 1);
 }
 
+TEST(ComponentList, ScenarioModulesStandInTheBootOrder) {
+    std::vector<std::string> names;
+    for (const SComponentFactory& factory : mainsystem::GetComponentFactories()) names.push_back(factory.name);
+    const auto at = [&](const char* name) { return std::find(names.begin(), names.end(), name) - names.begin(); };
+    ASSERT_LT(at("ADVEngine"), long(names.size()));
+    // The message log list after the sound engine, the log viewer after the
+    // common data, the scenario engine last.
+    EXPECT_LT(at("SoundEngine"), at("ADVLogList"));
+    EXPECT_EQ(at("CommonSystemData"), at("ADVLogList") + 1);
+    EXPECT_EQ(at("LorrowLogViewer"), at("CommonSystemData") + 1);
+    EXPECT_EQ(at("HTTPDownloader"), at("LorrowLogViewer") + 1);
+    EXPECT_EQ(at("ADVEngine"), long(names.size()) - 1);
+}
+
 TEST(ComponentSupplier, HandsThePictureDecoderUnderBothIds) {
     ASSERT_TRUE(decodecg::CreateDecodeCG());
     common::CInterfacePtr<mainsystem::CComponentSupplier> supplier(new mainsystem::CComponentSupplier());
