@@ -33,10 +33,18 @@ std::string CEXTreeReader::GetValueName(int n) const {
 
 IEXTreeReader* CEXTreeReader::Find(const char* name) const { return m_reader ? m_reader->Find(name) : nullptr; }
 
+IEXArrayReader* CEXTreeReader::GetArray(const char* name) const {
+    return m_reader ? m_reader->GetArray(name) : nullptr;
+}
+
 int CEXArrayReader::GetSize() const { return m_reader ? m_reader->GetSize() : 0; }
 
 int CEXArrayReader::GetInt(int index, int defaultValue) const {
     return m_reader ? m_reader->GetInt(index, defaultValue) : defaultValue;
+}
+
+float CEXArrayReader::GetFloat(int index, float defaultValue) const {
+    return m_reader ? m_reader->GetFloat(index, defaultValue) : defaultValue;
 }
 
 std::string CEXArrayReader::GetString(int index, const std::string& defaultValue) const {

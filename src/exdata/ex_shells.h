@@ -26,6 +26,8 @@ public:
     std::string GetTreeName(int n) const;
     std::string GetValueName(int n) const;
     IEXTreeReader* Find(const char* name) const;
+    // The array value of that name; null when absent or of another kind.
+    IEXArrayReader* GetArray(const char* name) const;
 
 private:
     IEXTreeReader* m_reader = nullptr;
@@ -42,6 +44,7 @@ public:
     IEXArrayReader* Get() const { return m_reader; }
     int GetSize() const;
     int GetInt(int index, int defaultValue) const;
+    float GetFloat(int index, float defaultValue) const;
     std::string GetString(int index, const std::string& defaultValue) const;
 
 private:

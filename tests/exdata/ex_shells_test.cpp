@@ -20,7 +20,9 @@ TEST(EXShells, WithoutDataEveryReadGivesTheDefault) {
     const common::CEXArrayReader array;
     EXPECT_EQ(array.GetSize(), 0);
     EXPECT_EQ(array.GetInt(0, 4), 4);
+    EXPECT_EQ(array.GetFloat(0, 2.5f), 2.5f);
     EXPECT_EQ(array.GetString(0, "d"), "d");
+    EXPECT_EQ(tree.GetArray("a"), nullptr);
     EXPECT_EQ(common::CEXTableReader().Get(), nullptr);
 
     const common::CInterfacePtr<IEXReader> empty;
@@ -34,6 +36,7 @@ TEST(EXShells, ReadThroughALoadedSource) {
     extools::CEXBinaryWriter w;
     w.Add("n", SEXValue::Int(8));
     w.Add("arr", SEXValue::Array({SEXValue::String("first")}));
+    w.Add("nums", SEXValue::Array({SEXValue::Float(0.5f), SEXValue::Int(3)}));
     w.Add("T", SEXValue::Tree(SEXNode().AddValue("v", SEXValue::String("leaf")).Add("sub", SEXNode())));
     const std::string image = w.Build();
     const common::CInterfacePtr<IEXReader> source = exfile::CreateBinaryEXReader(image.data(), image.size());
@@ -45,6 +48,11 @@ TEST(EXShells, ReadThroughALoadedSource) {
     EXPECT_EQ(array.GetSize(), 1);
     EXPECT_EQ(array.GetString(0, "d"), "first");
     EXPECT_EQ(array.GetString(1, "d"), "d");
+    const common::CEXArrayReader numbers(common::CEXTreeReader(source.Get()).GetArray("nums"));
+    EXPECT_EQ(numbers.GetFloat(0, 9.0f), 0.5f);
+    EXPECT_EQ(numbers.GetFloat(1, 9.0f), 3.0f);
+    EXPECT_EQ(numbers.GetFloat(2, 9.0f), 9.0f);
+    EXPECT_EQ(common::CEXTreeReader(source.Get()).GetArray("n"), nullptr);
 
     const common::CEXTreeReader tree(common::FindEXData(source, "T"));
     EXPECT_EQ(tree.GetString("v", "d"), "leaf");
