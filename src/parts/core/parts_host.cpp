@@ -1,0 +1,40 @@
+#include "parts/core/parts_host.h"
+
+#include <utility>
+
+namespace partsengine {
+
+namespace {
+
+SPartsEngineHost& Host() {
+    static SPartsEngineHost host;
+    return host;
+}
+
+}  // namespace
+
+void SetPartsEngineHost(SPartsEngineHost host) { Host() = std::move(host); }
+
+void ClearPartsEngineHost() { Host() = SPartsEngineHost{}; }
+
+common::CSize GetViewSize() {
+    const SPartsEngineHost& host = Host();
+    return host.viewSize ? host.viewSize() : common::CSize();
+}
+
+float GetWindowScale() {
+    const SPartsEngineHost& host = Host();
+    return host.windowScale ? host.windowScale() : 1.0f;
+}
+
+bool IsDebugMode() {
+    const SPartsEngineHost& host = Host();
+    return host.debugMode && host.debugMode();
+}
+
+float ToViewFloat(float value) {
+    const float scale = GetWindowScale();
+    return scale == 1.0f ? value : value / scale;
+}
+
+}  // namespace partsengine

@@ -1,0 +1,36 @@
+// What the parts engine needs of the main window and the main system, handed
+// in by the shell (which sits above this module) when the engine starts: the
+// size of the rendered picture, the window scale and whether the runtime runs
+// in debug mode. Until a host is set the picture reads 0 x 0, the scale 1.0
+// and debug mode off, which is what the engine sees before the window exists.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+
+#include "foundation/values.h"
+
+namespace partsengine {
+
+struct SPartsEngineHost {
+    // The view width and height: the picture the parts are laid out on. The
+    // window can be larger (letterboxing), so its client size is never used.
+    std::function<common::CSize()> viewSize;
+    // Window pixels per view pixel.
+    std::function<float()> windowScale;
+    std::function<bool()> debugMode;
+};
+
+// Main thread only, like every reader below.
+void SetPartsEngineHost(SPartsEngineHost host);
+void ClearPartsEngineHost();
+
+common::CSize GetViewSize();
+float GetWindowScale();
+bool IsDebugMode();
+
+// Window pixels to view pixels: the value divided by the window scale, or the
+// value itself when the scale is 1.
+float ToViewFloat(float value);
+
+}  // namespace partsengine

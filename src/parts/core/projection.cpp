@@ -1,0 +1,190 @@
+#include "parts/core/projection.h"
+
+#include <cmath>
+#include <memory>
+
+#include "foundation/logline.h"
+#include "parts/core/parts_host.h"
+
+namespace partsengine {
+
+namespace {
+
+constexpr double kDegreesToRadians = 0.017453292519943295;
+// The single-precision pi / 180 widened to double: the perspective matrix is
+// built from it, the half extents from the exact value.
+constexpr double kDegreesToRadiansSingle = 0.017453293005625408;
+constexpr float kWorldAngleFactor = -0.017453292f;
+constexpr float kPlaneDistance = 20.0f;
+
+// The inverse of a matrix that uses only m00, m11, m22, m23, m32 and m33;
+// every other element is a negative zero, as the product formulas give.
+Matrix4 InverseOfProjection(const Matrix4& p) {
+    const float m00 = p.m[0][0], m11 = p.m[1][1], m22 = p.m[2][2];
+    const float m23 = p.m[2][3], m32 = p.m[3][2], m33 = p.m[3][3];
+    const float d = m22 * m33 - m23 * m32;
+    const float m = 1.0f / (m00 * (d * m11));
+    Matrix4 inv;
+    for (auto& row : inv.m)
+        for (float& e : row) e = -0.0f;
+    inv.m[0][0] = m * d * m11;
+    inv.m[1][1] = d * m00 * m;
+    inv.m[2][2] = m33 * m11 * m00 * m;
+    inv.m[2][3] = -(m23 * m11 * m00) * m;
+    inv.m[3][2] = -(m32 * m11 * m00) * m;
+    inv.m[3][3] = m22 * m11 * m00 * m;
+    return inv;
+}
+
+void LogProjectionFallbackOnce() {
+    static bool logged = false;
+    if (logged) return;
+    logged = true;
+    WriteLogLine("parts projection: a size below 1 x 1 or an angle of 0 was given; 1 x 1 and the flat scale 1 "
+                 "are used instead");
+}
+
+std::unique_ptr<CProjection>& GlobalProjectionSlot() {
+    static std::unique_ptr<CProjection> slot;
+    return slot;
+}
+
+}  // namespace
+
+CProjection::CProjection() { Setup(1, 1, 0, 30.0f); }
+
+void CProjection::Setup(int32_t width, int32_t height, int32_t, float angle) {
+    if (width < 1 || height < 1 || angle == 0.0f || std::isnan(angle)) LogProjectionFallbackOnce();
+    if (width < 1) width = 1;
+    if (height < 1) height = 1;
+
+    ProjectionMatrix = Matrix4{};
+    if (angle > 0.0f) {
+        const double t = std::tan(double(angle) * 0.5 * kDegreesToRadiansSingle);
+        ProjectionMatrix.m[0][0] = float(1.0 / t);
+        ProjectionMatrix.m[1][1] = float(double(width) / (double(height) * t));
+        ProjectionMatrix.m[2][2] = 1.5f;
+        ProjectionMatrix.m[2][3] = 1.0f;
+        ProjectionMatrix.m[3][2] = -15.0f;
+    } else {
+        const float s = (angle == 0.0f || std::isnan(angle)) ? 1.0f : -angle;
+        ProjectionMatrix.m[0][0] = s;
+        ProjectionMatrix.m[1][1] = float(width) * s / float(height);
+        ProjectionMatrix.m[2][2] = 0.05f;
+        ProjectionMatrix.m[3][3] = 1.0f;
+    }
+    InverseMatrix = InverseOfProjection(ProjectionMatrix);
+
+    Width = width;
+    Height = height;
+    HalfWidth = float(width) * 0.5f;
+    HalfHeight = float(height) * 0.5f;
+    InvHalfWidth = 1.0f / HalfWidth;
+    InvHalfHeight = 1.0f / HalfHeight;
+    Near = 10.0f;
+    Far = 30.0f;
+    Angle = angle;
+    const double t = std::isnan(angle) ? 0.0 : std::tan(double(angle) * 0.5 * kDegreesToRadians);
+    const double aspect = double(height) / double(width);
+    NearHalfWidth = float(10.0 * t);
+    NearHalfHeight = float(10.0 * t * aspect);
+    FarHalfWidth = float(30.0 * t);
+    FarHalfHeight = float(30.0 * t * aspect);
+    PlanePoint = Vector3{0.0f, 0.0f, kPlaneDistance};
+    PlaneDepth = TransformCoord(PlanePoint, ProjectionMatrix).z;
+    const float e = 1.0f / (InverseMatrix.m[2][3] * PlaneDepth + InverseMatrix.m[3][3]);
+    PixelToUnitX = e * InvHalfWidth * InverseMatrix.m[0][0];
+    PixelToUnitY = -(e * InvHalfHeight * InverseMatrix.m[1][1]);
+}
+
+Vector3 TransformCoord(const Vector3& v, const Matrix4& m) {
+    const float x = m.m[0][0] * v.x;
+    const float y = m.m[1][1] * v.y;
+    const float z = m.m[2][2] * v.z + m.m[3][2];
+    const float w = m.m[2][3] * v.z + m.m[3][3];
+    if (w == 1.0f) return Vector3{x, y, z};
+    if (w == 0.0f) return v;
+    return Vector3{x / w, y / w, z / w};
+}
+
+Matrix4 MakeWorldMatrix(const CProjection& projection, float x, float y, float scaleX, float scaleY, float angleX,
+                        float angleY, float angleZ) {
+    const Vector3 p = TransformCoord(
+        Vector3{x * projection.InvHalfWidth, -(y * projection.InvHalfHeight), projection.PlaneDepth},
+        projection.InverseMatrix);
+    Matrix4 world;
+    world.m[0][0] = scaleX;
+    world.m[1][1] = scaleY;
+    world.m[2][2] = 1.0f;
+    world.m[3][3] = 1.0f;
+    Matrix4 rotation;
+    if (angleY != 0.0f) {
+        const float a = angleY * kWorldAngleFactor;
+        rotation.MakeRotationYMatrix(std::cos(a), std::sin(a));
+        world.Multiply(world, rotation);
+    }
+    if (angleX != 0.0f) {
+        const float a = angleX * kWorldAngleFactor;
+        rotation.MakeRotationXMatrix(std::cos(a), std::sin(a));
+        world.Multiply(world, rotation);
+    }
+    if (angleZ != 0.0f) {
+        const float a = angleZ * kWorldAngleFactor;
+        rotation.MakeRotationZMatrix(std::cos(a), std::sin(a));
+        world.Multiply(world, rotation);
+    }
+    world.m[3][0] = p.x;
+    world.m[3][1] = p.y;
+    return world;
+}
+
+Vector4 ProjectLocalPoint(const CProjection& projection, float x, float y, const Matrix4& matrix) {
+    const Vector3 u = TransformCoord(
+        Vector3{x * projection.InvHalfWidth, -(y * projection.InvHalfHeight), projection.PlaneDepth},
+        projection.InverseMatrix);
+    const Matrix4& m = matrix;
+    float qx = u.x * m.m[0][0] + u.y * m.m[1][0] + 0.0f * m.m[2][0] + m.m[3][0];
+    float qy = u.x * m.m[0][1] + u.y * m.m[1][1] + 0.0f * m.m[2][1] + m.m[3][1];
+    float qz = u.x * m.m[0][2] + u.y * m.m[1][2] + 0.0f * m.m[2][2] + m.m[3][2];
+    const float qw = u.x * m.m[0][3] + u.y * m.m[1][3] + 0.0f * m.m[2][3] + m.m[3][3];
+    if (qw == 0.0f) {
+        qx = u.x;
+        qy = u.y;
+        qz = 0.0f;
+    } else if (qw != 1.0f) {
+        qx /= qw;
+        qy /= qw;
+        qz /= qw;
+    }
+    const Matrix4& p = projection.ProjectionMatrix;
+    const float zv = projection.PlanePoint.z + qz;
+    float sx = p.m[0][0] * qx;
+    float sy = p.m[1][1] * qy;
+    float sz = p.m[2][2] * zv + p.m[3][2];
+    const float sw = p.m[2][3] * zv + p.m[3][3];
+    if (sw != 0.0f) {
+        sx /= sw;
+        sy /= sw;
+        sz /= sw;
+    }
+    return Vector4{sx * projection.HalfWidth, -(sy * projection.HalfHeight), sz, sw};
+}
+
+const CProjection& GetGlobalProjection() {
+    std::unique_ptr<CProjection>& slot = GlobalProjectionSlot();
+    if (!slot) {
+        const common::CSize view = GetViewSize();
+        slot = std::make_unique<CProjection>();
+        slot->Setup(view.width, view.height, 0, 30.0f);
+    }
+    return *slot;
+}
+
+void ResetGlobalProjection(int32_t width, int32_t height) {
+    std::unique_ptr<CProjection>& slot = GlobalProjectionSlot();
+    slot.reset();
+    slot = std::make_unique<CProjection>();
+    slot->Setup(width, height, 0, 30.0f);
+}
+
+}  // namespace partsengine
