@@ -1,0 +1,148 @@
+// The properties every parts component carries, whatever its type:
+// placement, appearance, links to other components by number, input
+// permissions, sound names, its place in the tree and its own projection;
+// with its save record, its text dump and its EX definition keys.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "parts/core/projection.h"
+
+namespace common {
+class CEXTreeReader;
+struct SColor;
+}  // namespace common
+namespace fileimage {
+class CFileImageMaker;
+class CFileImageAnalyser;
+}  // namespace fileimage
+
+namespace partsengine {
+
+// The data version that save records are written in; readers take 34 on.
+inline constexpr int32_t kGUIDataVersion = 48;
+
+// The callers' records (the activity templates): a dump writes a linked
+// component as the text this gives for its number, and an EX read turns a
+// name into a number through the other. Both functions must be present.
+struct SDumpContext {
+    std::function<std::string(int32_t)> NumberToName;
+};
+struct SEXReadContext {
+    std::function<int32_t(const std::string&)> NameToNumber;
+};
+
+class CGUIModel {
+public:
+    // The defaults below, and the projection set up for the view size at
+    // angle 30.
+    CGUIModel();
+    CGUIModel(const CGUIModel&) = default;
+    CGUIModel& operator=(const CGUIModel&) = default;
+    virtual ~CGUIModel();
+
+    // R, G and B, each 255 from 255 up and 0 below 1; alpha is not used.
+    void SetAddColor(const common::SColor& color);
+    void SetMultiplyColor(const common::SColor& color);
+
+    // Moves a present number to the end.
+    void AddChild(int32_t number);
+    // The first occurrence; nothing when absent.
+    void RemoveChild(int32_t number);
+    // Nothing when the number is not a child; an index at or past the count
+    // (before removal) moves it to the end, one below 1 to the front.
+    void MoveChild(int32_t number, int32_t index);
+
+    // Kept only in debug mode; an empty text otherwise.
+    void SetRemark(const std::string& text);
+
+    // The record of the current data version; always true.
+    bool Save(fileimage::CFileImageMaker& maker) const;
+    // A record of that data version. False at the first short read, with
+    // the fields read so far kept. Children are appended to the list.
+    bool Load(int32_t version, fileimage::CFileImageAnalyser& reader);
+    // Exactly 43 lines; always true.
+    bool DumpText(const std::string& indent, std::string& out, const SDumpContext& context) const;
+    // Every EX key is read and stored, present or not; a missing key gives
+    // its EX default, which is 0 for most (also where the constructor's
+    // default differs). Always true.
+    bool LoadEX(const common::CEXTreeReader& tree, const SEXReadContext& context);
+
+    int32_t ReservedA = -1;
+    int32_t ReservedB = -1;
+    bool Focusable = true;
+    bool Savable = true;
+    bool ExtraFlag = false;
+    float PosX = 0.0f;
+    float PosY = 0.0f;
+    int32_t PosZ = 0;
+    int32_t OriginX = 0;
+    int32_t OriginY = 0;
+    uint8_t OriginType = 1;
+    bool ReverseTB = false;
+    bool ReverseLR = false;
+    bool Show = true;
+    bool ShowOnEditor = true;
+    bool MessageWindowShowLink = false;
+    bool MessageWindowEffectLink = false;
+    int32_t Alpha = 255;
+    // Kept by the component update, never saved.
+    float OnCursorShowRate = 0.0f;
+    int32_t AddColorR = 0;
+    int32_t AddColorG = 0;
+    int32_t AddColorB = 0;
+    bool SubColorMode = false;
+    int32_t MulColorR = 255;
+    int32_t MulColorG = 255;
+    int32_t MulColorB = 255;
+    uint8_t DrawFilterType = 0;
+    float ScaleX = 1.0f;
+    float ScaleY = 1.0f;
+    float AngleX = 0.0f;
+    float AngleY = 0.0f;
+    float AngleZ = 0.0f;
+    int32_t AreaX = 0;
+    int32_t AreaY = 0;
+    int32_t AreaWidth = 0;
+    int32_t AreaHeight = 0;
+    bool ClipEnable = false;
+    int32_t ClipX = 0;
+    int32_t ClipY = 0;
+    int32_t ClipWidth = 0;
+    int32_t ClipHeight = 0;
+    std::array<int32_t, 4> Margin{};
+    // Component numbers, 0 for none.
+    int32_t AlphaClipper = 0;
+    int32_t OnCursorShowLink = 0;
+    int32_t ScrollXLink = 0;
+    int32_t ScrollYLink = 0;
+    int32_t ScrollAlphaLink = 0;
+    int32_t CheckBoxShowLink = 0;
+    uint8_t TextureFilterType = 1;
+    uint8_t TextureAddressType = 0;
+    bool MipMap = false;
+    int32_t ParentNumber = 0;
+    std::vector<int32_t> Children;
+    CProjection Projection;
+    bool Clickable = false;
+    bool OnCursorPassThrough = false;
+    bool Drag = false;
+    uint8_t Swipe = 0;
+    bool GazePointUpdate = false;
+    std::array<bool, 4> Anchor{};
+    bool PixelHitTest = false;
+    // [2] the cursor-over sound, [3] the click sound.
+    std::array<std::string, 4> SoundNames;
+    bool PosByRate = false;
+    uint8_t UpdateLock = 0;
+    bool WheelEnable = false;
+    std::string Remark;
+    bool TextureSuspend = false;
+    bool SpeedUp = true;
+};
+
+}  // namespace partsengine
