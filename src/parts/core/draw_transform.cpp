@@ -36,14 +36,24 @@ void SDrawTransform::Apply(float x, float y, const CProjection* projection, floa
     ScaleY *= scaleY;
     if (angleX != 0.0f || angleY != 0.0f || angleZ != 0.0f) HasRotation = true;
 
+    // The flip, the shift by the origin and the world matrix multiplied out:
+    // the first two only scale rows and add a last row, so the one full
+    // product left is the one with the accumulated matrix.
+    const Matrix4 world = MakeWorldMatrix(p, x, y, scaleX, scaleY, angleX, angleY, angleZ);
+    const float fx = flipLR ? -1.0f : 1.0f;
+    const float fy = flipTB ? -1.0f : 1.0f;
     Matrix4 placement;
-    placement.MakeScaling(Vector3{flipLR ? -1.0f : 1.0f, flipTB ? -1.0f : 1.0f, 1.0f});
-    if (originX != 0 || originY != 0) {
-        Matrix4 shift;
-        shift.MakeTranslationMatrix(-float(originX) * p.PixelToUnitX, -float(originY) * p.PixelToUnitY, 0.0f);
-        placement.Multiply(placement, shift);
+    for (int j = 0; j < 4; ++j) {
+        placement.m[0][j] = fx * world.m[0][j];
+        placement.m[1][j] = fy * world.m[1][j];
+        placement.m[2][j] = world.m[2][j];
+        placement.m[3][j] = world.m[3][j];
     }
-    placement.Multiply(placement, MakeWorldMatrix(p, x, y, scaleX, scaleY, angleX, angleY, angleZ));
+    if (originX != 0 || originY != 0) {
+        const float tx = -float(originX) * p.PixelToUnitX;
+        const float ty = -float(originY) * p.PixelToUnitY;
+        for (int j = 0; j < 4; ++j) placement.m[3][j] = tx * world.m[0][j] + ty * world.m[1][j] + world.m[3][j];
+    }
     Matrix.Multiply(placement, Matrix);
 }
 

@@ -107,59 +107,100 @@ Vector3 TransformCoord(const Vector3& v, const Matrix4& m) {
     return Vector3{x / w, y / w, z / w};
 }
 
+Vector2 PlanePointOfPixel(const CProjection& projection, float x, float y) {
+    // TransformCoord through the inverse matrix, without the depth, which
+    // no caller reads.
+    const Matrix4& inv = projection.InverseMatrix;
+    const float nx = x * projection.InvHalfWidth;
+    const float ny = -(y * projection.InvHalfHeight);
+    const float w = inv.m[2][3] * projection.PlaneDepth + inv.m[3][3];
+    const float px = inv.m[0][0] * nx;
+    const float py = inv.m[1][1] * ny;
+    if (w == 1.0f) return Vector2{px, py};
+    if (w == 0.0f) return Vector2{nx, ny};
+    return Vector2{px / w, py / w};
+}
+
 Matrix4 MakeWorldMatrix(const CProjection& projection, float x, float y, float scaleX, float scaleY, float angleX,
                         float angleY, float angleZ) {
-    const Vector3 p = TransformCoord(
-        Vector3{x * projection.InvHalfWidth, -(y * projection.InvHalfHeight), projection.PlaneDepth},
-        projection.InverseMatrix);
+    const Vector2 p = PlanePointOfPixel(projection, x, y);
     Matrix4 world;
     world.m[0][0] = scaleX;
     world.m[1][1] = scaleY;
     world.m[2][2] = 1.0f;
     world.m[3][3] = 1.0f;
+    // The first rotation multiplies the plain scaling: its rows scaled.
+    bool scalingOnly = true;
     Matrix4 rotation;
+    const auto turn = [&](const Matrix4& r) {
+        if (!scalingOnly) {
+            world.Multiply(world, r);
+            return;
+        }
+        for (int j = 0; j < 4; ++j) {
+            world.m[0][j] = scaleX * r.m[0][j];
+            world.m[1][j] = scaleY * r.m[1][j];
+            world.m[2][j] = r.m[2][j];
+            world.m[3][j] = r.m[3][j];
+        }
+        scalingOnly = false;
+    };
     if (angleY != 0.0f) {
         const float a = angleY * kWorldAngleFactor;
         rotation.MakeRotationYMatrix(std::cos(a), std::sin(a));
-        world.Multiply(world, rotation);
+        turn(rotation);
     }
     if (angleX != 0.0f) {
         const float a = angleX * kWorldAngleFactor;
         rotation.MakeRotationXMatrix(std::cos(a), std::sin(a));
-        world.Multiply(world, rotation);
+        turn(rotation);
     }
     if (angleZ != 0.0f) {
         const float a = angleZ * kWorldAngleFactor;
         rotation.MakeRotationZMatrix(std::cos(a), std::sin(a));
-        world.Multiply(world, rotation);
+        turn(rotation);
     }
     world.m[3][0] = p.x;
     world.m[3][1] = p.y;
     return world;
 }
 
-Vector4 ProjectLocalPoint(const CProjection& projection, float x, float y, const Matrix4& matrix) {
-    const Vector3 u = TransformCoord(
-        Vector3{x * projection.InvHalfWidth, -(y * projection.InvHalfHeight), projection.PlaneDepth},
-        projection.InverseMatrix);
-    const Matrix4& m = matrix;
-    float qx = u.x * m.m[0][0] + u.y * m.m[1][0] + 0.0f * m.m[2][0] + m.m[3][0];
-    float qy = u.x * m.m[0][1] + u.y * m.m[1][1] + 0.0f * m.m[2][1] + m.m[3][1];
-    float qz = u.x * m.m[0][2] + u.y * m.m[1][2] + 0.0f * m.m[2][2] + m.m[3][2];
+namespace {
+
+// The point (u.x, u.y, 0, 1) through the matrix, divided by its w unless w
+// is 1; for a w of 0 the plane point itself.
+Vector3 ThroughPartMatrix(const Vector2& u, const Matrix4& m) {
     const float qw = u.x * m.m[0][3] + u.y * m.m[1][3] + 0.0f * m.m[2][3] + m.m[3][3];
-    if (qw == 0.0f) {
-        qx = u.x;
-        qy = u.y;
-        qz = 0.0f;
-    } else if (qw != 1.0f) {
-        qx /= qw;
-        qy /= qw;
-        qz /= qw;
-    }
+    if (qw == 0.0f) return Vector3{u.x, u.y, 0.0f};
+    const float qx = u.x * m.m[0][0] + u.y * m.m[1][0] + 0.0f * m.m[2][0] + m.m[3][0];
+    const float qy = u.x * m.m[0][1] + u.y * m.m[1][1] + 0.0f * m.m[2][1] + m.m[3][1];
+    const float qz = u.x * m.m[0][2] + u.y * m.m[1][2] + 0.0f * m.m[2][2] + m.m[3][2];
+    if (qw == 1.0f) return Vector3{qx, qy, qz};
+    return Vector3{qx / qw, qy / qw, qz / qw};
+}
+
+}  // namespace
+
+Vector3 ScreenOfPlanePoint(const CProjection& projection, const Vector2& planePoint, const Matrix4& matrix) {
+    const Vector3 q = ThroughPartMatrix(planePoint, matrix);
     const Matrix4& p = projection.ProjectionMatrix;
-    const float zv = projection.PlanePoint.z + qz;
-    float sx = p.m[0][0] * qx;
-    float sy = p.m[1][1] * qy;
+    const float zv = projection.PlanePoint.z + q.z;
+    float sx = p.m[0][0] * q.x;
+    float sy = p.m[1][1] * q.y;
+    const float sw = p.m[2][3] * zv + p.m[3][3];
+    if (sw != 0.0f) {
+        sx /= sw;
+        sy /= sw;
+    }
+    return Vector3{sx * projection.HalfWidth, -(sy * projection.HalfHeight), sw};
+}
+
+Vector4 ProjectLocalPoint(const CProjection& projection, float x, float y, const Matrix4& matrix) {
+    const Vector3 q = ThroughPartMatrix(PlanePointOfPixel(projection, x, y), matrix);
+    const Matrix4& p = projection.ProjectionMatrix;
+    const float zv = projection.PlanePoint.z + q.z;
+    float sx = p.m[0][0] * q.x;
+    float sy = p.m[1][1] * q.y;
     float sz = p.m[2][2] * zv + p.m[3][2];
     const float sw = p.m[2][3] * zv + p.m[3][3];
     if (sw != 0.0f) {

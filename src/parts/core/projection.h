@@ -64,6 +64,14 @@ Vector3 TransformCoord(const Vector3& v, const Matrix4& m);
 Matrix4 MakeWorldMatrix(const CProjection& projection, float x, float y, float scaleX, float scaleY, float angleX,
                         float angleY, float angleZ);
 
+// ProjectLocalPoint in two halves, for callers that map several points
+// sharing coordinates: the point on the parts plane of a local pixel
+// offset, and the screen pixel of such a point through a matrix as x and y
+// with the divisor in z (the depth is left out). The results are those of
+// ProjectLocalPoint.
+Vector2 PlanePointOfPixel(const CProjection& projection, float x, float y);
+Vector3 ScreenOfPlanePoint(const CProjection& projection, const Vector2& planePoint, const Matrix4& matrix);
+
 // A local pixel offset through a part's matrix to the screen: X and Y are
 // screen pixels (y down, depth scaled toward pixel (0, 0)), Z the depth and
 // W the divisor. X, Y and Z are left undivided when W is 0.
