@@ -170,10 +170,16 @@ common::CEXArrayReader ReadArray(const common::CEXTreeReader& tree, EModelKey ke
 
 }  // namespace
 
-CGUIModel::CGUIModel() {
+namespace {
+
+CProjection ModelProjection() {
     const common::CSize view = GetViewSize();
-    Projection.Setup(view.width, view.height, 0, 30.0f);
+    return CProjection(view.width, view.height, 30.0f);
 }
+
+}  // namespace
+
+CGUIModel::CGUIModel() : Projection(ModelProjection()) {}
 
 CGUIModel::~CGUIModel() = default;
 

@@ -11,6 +11,8 @@ SPartsEngineHost& Host() {
     return host;
 }
 
+bool g_debugNamesKept = false;
+
 }  // namespace
 
 void SetPartsEngineHost(SPartsEngineHost host) { Host() = std::move(host); }
@@ -31,6 +33,10 @@ bool IsDebugMode() {
     const SPartsEngineHost& host = Host();
     return host.debugMode && host.debugMode();
 }
+
+void SetDebugNamesKept(bool kept) { g_debugNamesKept = kept; }
+
+bool AreDebugNamesKept() { return g_debugNamesKept; }
 
 float ToViewFloat(float value) {
     const float scale = GetWindowScale();

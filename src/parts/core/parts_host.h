@@ -29,6 +29,10 @@ common::CSize GetViewSize();
 float GetWindowScale();
 bool IsDebugMode();
 
+// Whether components keep the debug names given to them; set by the engine.
+void SetDebugNamesKept(bool kept);
+bool AreDebugNamesKept();
+
 // Window pixels to view pixels: the value divided by the window scale, or the
 // value itself when the scale is 1.
 float ToViewFloat(float value);

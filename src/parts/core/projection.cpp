@@ -53,6 +53,8 @@ std::unique_ptr<CProjection>& GlobalProjectionSlot() {
 
 CProjection::CProjection() { Setup(1, 1, 0, 30.0f); }
 
+CProjection::CProjection(int32_t width, int32_t height, float angle) { Setup(width, height, 0, angle); }
+
 void CProjection::Setup(int32_t width, int32_t height, int32_t, float angle) {
     if (width < 1 || height < 1 || angle == 0.0f || std::isnan(angle)) LogProjectionFallbackOnce();
     if (width < 1) width = 1;

@@ -18,6 +18,8 @@ class CProjection {
 public:
     // A 1 x 1 view at angle 30; owners set up the size they draw.
     CProjection();
+    // Set up for the view at once.
+    CProjection(int32_t width, int32_t height, float angle);
     CProjection(const CProjection&) = default;
     CProjection& operator=(const CProjection&) = default;
     virtual ~CProjection() = default;

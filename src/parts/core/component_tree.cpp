@@ -1,0 +1,237 @@
+// The family record of a component: the tree operations that work on the
+// numbers in the models and resolve them through the parts list map.
+#include <algorithm>
+#include <unordered_set>
+
+#include "foundation/format.h"
+#include "foundation/usernotice.h"
+#include "parts/core/controller_link.h"
+#include "parts/core/game_texts.h"
+#include "parts/core/gui_component.h"
+#include "parts/core/gui_component_walk.h"
+#include "parts/core/parts_list.h"
+
+namespace partsengine {
+
+namespace {
+
+enum ETreeText : size_t { kTreeCycleMessage, kTreeCycleChild, kTreeCycleParent, kTreeTextCount };
+
+constexpr const char* kTreeTextsUtf8[kTreeTextCount] = {
+    "组件の親子関係に循環が発生しました。\n%s",
+    "子 %d",
+    " 親",
+};
+
+const CGameTexts<kTreeTextCount>& TreeTexts() {
+    static const CGameTexts<kTreeTextCount> texts(kTreeTextsUtf8);
+    return texts;
+}
+
+}  // namespace
+
+bool CGUIComponent::AttachChild(int32_t number) {
+    if (!m_map || !m_map->CheckNumber(number)) return false;
+    const std::shared_ptr<CGUIComponent> child = m_map->GetOrCreateComponent(number);
+    if (!child || child->m_controller) return false;
+    if (HasParentCycle(*child)) return false;
+    CGUIComponent* root = GetLayerRoot();
+    if (root && root == child->GetLayerRoot() && root->m_controller) root->m_controller->ForgetComponent(*child);
+    if (const std::shared_ptr<CGUIComponent> parent = child->FindParent()) parent->m_model.RemoveChild(number);
+    child->m_model.ParentNumber = m_number;
+    return true;
+}
+
+bool CGUIComponent::InsertChild(int32_t position, int32_t number) {
+    if (!AttachChild(number)) return false;
+    std::vector<int32_t>& children = m_model.Children;
+    if (int64_t(position) >= int64_t(children.size())) {
+        m_model.AddChild(number);
+        return true;
+    }
+    m_model.RemoveChild(number);
+    const size_t at = std::min(size_t(std::max(position, 0)), children.size());
+    children.insert(children.begin() + std::ptrdiff_t(at), number);
+    return true;
+}
+
+void CGUIComponent::RemoveChild(int32_t number) {
+    if (GetChildIndex(number) < 0 || m_controller || !m_map) return;
+    HandChildToRoot(number, GetLayerRoot());
+}
+
+void CGUIComponent::HandChildToRoot(int32_t number, CGUIComponent* root) {
+    if (!root) return;
+    const std::shared_ptr<CGUIComponent> child = m_map->GetOrCreateComponent(number);
+    if (!child) return;
+    m_model.RemoveChild(number);
+    // A layer root named as a child (only an image can do that) is no
+    // child: hung under itself it would be its own parent.
+    if (child->m_controller) return;
+    child->m_model.ParentNumber = root->m_number;
+    root->m_model.AddChild(number);
+}
+
+void CGUIComponent::RemoveAllChildren() {
+    if (m_model.Children.empty() || m_controller || !m_map) return;
+    // One walk up for all the children: they all go to the same layer root.
+    CGUIComponent* root = GetLayerRoot();
+    const std::vector<int32_t> children = m_model.Children;
+    for (const int32_t number : children)
+        if (GetChildIndex(number) >= 0) HandChildToRoot(number, root);
+}
+
+void CGUIComponent::DetachFromTree() {
+    RemoveAllChildren();
+    if (const std::shared_ptr<CGUIComponent> parent = FindParent()) parent->m_model.RemoveChild(m_number);
+}
+
+void CGUIComponent::MoveUnderLayerRoot() {
+    if (m_controller) return;
+    const std::shared_ptr<CGUIComponent> parent = FindParent();
+    if (!parent) return;
+    CGUIComponent* root = GetLayerRoot();
+    if (!root) return;
+    parent->m_model.RemoveChild(m_number);
+    root->m_model.AddChild(m_number);
+    m_model.ParentNumber = root->m_number;
+}
+
+bool CGUIComponent::HasParentCycle(const CGUIComponent& child) const {
+    std::unordered_set<const CGUIComponent*> visited{&child};
+    std::string chain = common::Format(TreeTexts()[kTreeCycleChild], child.m_number);
+    const CGUIComponent* current = this;
+    std::shared_ptr<CGUIComponent> hold;
+    while (current) {
+        chain += common::Format(" -> %d", current->m_number);
+        if (visited.count(current) != 0) {
+            chain += TreeTexts()[kTreeCycleParent];
+            usernotice::Error(common::Format(TreeTexts()[kTreeCycleMessage], chain));
+            return true;
+        }
+        visited.insert(current);
+        hold = current->FindParent();
+        current = hold.get();
+    }
+    return false;
+}
+
+bool CGUIComponent::FindParentCycle(const CGUIComponent& child, bool cutOthers) {
+    std::unordered_set<const CGUIComponent*> visited{&child};
+    CGUIComponent* previous = nullptr;
+    CGUIComponent* current = this;
+    std::shared_ptr<CGUIComponent> hold;
+    while (current) {
+        if (visited.count(current) != 0) {
+            // A cycle among the ancestors that does not pass through the
+            // child was closed by the last parent number followed.
+            if (current != &child && cutOthers && previous) previous->m_model.ParentNumber = 0;
+            return true;
+        }
+        visited.insert(current);
+        previous = current;
+        hold = current->FindParent();
+        current = hold.get();
+    }
+    return false;
+}
+
+void CGUIComponent::RelinkChildren() {
+    if (!m_map) return;
+    // Every component met below this one has this one's layer root, and the
+    // ancestors of the component being relinked are the path walked down
+    // to it and this one's own ancestors: both are known as the walk goes,
+    // so each attach costs no walk up the tree, and a chain of any depth is
+    // relinked in one pass without recursion. Each component is relinked
+    // once, though a list may name it again.
+    CGUIComponent* const layerRoot = GetLayerRoot();
+    std::unordered_set<const CGUIComponent*> above;
+    {
+        // A cycle among this one's ancestors is cut where it closes.
+        FindParentCycle(*this, true);
+        std::shared_ptr<CGUIComponent> parent = FindParent();
+        for (size_t steps = WalkBudget(); parent && steps > 0 && above.insert(parent.get()).second; --steps)
+            parent = parent->FindParent();
+    }
+    std::unordered_set<const CGUIComponent*> onPath;
+    std::unordered_set<const CGUIComponent*> relinked;
+    // The layer root of a component as it is now: the walk up stops at a
+    // component relinked already, whose layer root is the walk's.
+    const auto currentLayerRoot = [&](CGUIComponent& c) -> CGUIComponent* {
+        CGUIComponent* node = &c;
+        std::shared_ptr<CGUIComponent> hold;
+        for (size_t steps = WalkBudget(); node && steps > 0; --steps) {
+            if (node->m_controller) return node;
+            if (node->m_owner) return node->GetLayerRoot();
+            if (relinked.count(node) != 0 || onPath.count(node) != 0) return layerRoot;
+            hold = node->FindParent();
+            node = hold.get();
+        }
+        return nullptr;
+    };
+    const auto rebuild = [&](CGUIComponent& c) {
+        const std::vector<int32_t> saved = std::move(c.m_model.Children);
+        c.m_model.Children.clear();
+        for (const int32_t number : saved) {
+            // Missing components, layer roots and links that would close a
+            // cycle are dropped; the saved order is kept.
+            const CPartsList* list = m_map->FindList(number);
+            if (!list || !list->IsInUse(number)) continue;
+            const std::shared_ptr<CGUIComponent> child = list->Find(number);
+            if (child->m_controller || onPath.count(child.get()) != 0 || above.count(child.get()) != 0) continue;
+            CGUIComponent* childRoot = currentLayerRoot(*child);
+            if (layerRoot && layerRoot == childRoot && layerRoot->m_controller)
+                layerRoot->m_controller->ForgetComponent(*child);
+            if (const std::shared_ptr<CGUIComponent> parent = child->FindParent())
+                parent->m_model.RemoveChild(number);
+            child->m_model.ParentNumber = c.m_number;
+            c.m_model.AddChild(number);
+        }
+    };
+    struct SFrame {
+        CGUIComponent* node;
+        std::shared_ptr<CGUIComponent> hold;
+        size_t next;
+    };
+    std::vector<SFrame> path;
+    path.push_back({this, nullptr, 0});
+    onPath.insert(this);
+    rebuild(*this);
+    while (!path.empty()) {
+        SFrame& frame = path.back();
+        const std::vector<int32_t>& children = frame.node->m_model.Children;
+        if (frame.next >= children.size()) {
+            onPath.erase(frame.node);
+            relinked.insert(frame.node);
+            path.pop_back();
+            continue;
+        }
+        std::shared_ptr<CGUIComponent> child = m_map->GetOrCreateComponent(children[frame.next++]);
+        if (!child || relinked.count(child.get()) != 0 || onPath.count(child.get()) != 0) continue;
+        CGUIComponent* node = child.get();
+        path.push_back({node, std::move(child), 0});
+        onPath.insert(node);
+        rebuild(*node);
+    }
+}
+
+void CGUIComponent::CollectDescendantNumbers(std::vector<int32_t>& list) const {
+    WalkDescendants(0, [&](const std::shared_ptr<CGUIComponent>& c, const CGUIComponent&, int32_t, int32_t&) {
+        list.push_back(c->m_number);
+        return true;
+    });
+}
+
+void CGUIComponent::CollectDescendantModelIds(std::vector<int32_t>& list) const {
+    WalkDescendants(0, [&](const std::shared_ptr<CGUIComponent>& c, const CGUIComponent&, int32_t, int32_t&) {
+        list.push_back(c->m_model.ReservedA);
+        return true;
+    });
+}
+
+void CGUIComponent::RefreshRadioGroup() {
+    CGUIView* view = GetView();
+    if (view && GetViewType(1) == 9 && m_viewEntry.refreshGroup) m_viewEntry.refreshGroup(*view);
+}
+
+}  // namespace partsengine

@@ -1,0 +1,468 @@
+#include "parts/core/gui_component.h"
+
+#include <algorithm>
+#include <utility>
+
+#include "parts/core/controller_link.h"
+#include "parts/core/gui_component_walk.h"
+#include "parts/core/parts_host.h"
+#include "parts/core/parts_list.h"
+#include "parts/core/parts_names.h"
+#include "parts/core/projection.h"
+
+namespace partsengine {
+
+namespace {
+
+// Z values add up the tree; sums wrap as the machine arithmetic does.
+int32_t AddZ(int32_t a, int32_t b) { return int32_t(uint32_t(a) + uint32_t(b)); }
+
+}  // namespace
+
+std::shared_ptr<CGUIComponent> CGUIComponent::Create(int32_t number, CPartsListMap* map, SPartsContext* context,
+                                                     CGUIComponent* owner) {
+    auto component = std::make_shared<CGUIComponent>(SConstruct{}, number, map, context, owner);
+    // Every component starts with a parts view without a sprite; made once
+    // the component can hand out shared pointers to itself.
+    component->CreateView(kPartsViewType, 1);
+    return component;
+}
+
+CGUIComponent::CGUIComponent(SConstruct, int32_t number, CPartsListMap* map, SPartsContext* context,
+                             CGUIComponent* owner)
+    : m_number(number), m_map(map), m_owner(owner), m_context(context) {
+    m_subject.SetDefaultSender(this);
+    m_screenKey.Component = this;
+}
+
+CGUIComponent::~CGUIComponent() {
+    if (CGUIComponent* root = GetLayerRoot(); root && root->m_controller) root->m_controller->ForgetComponent(*this);
+    if (m_map) m_map->GetAlphaClipperManager().ReleaseUse(m_model.AlphaClipper);
+    DetachFromTree();
+    ReleaseView();
+}
+
+void CGUIComponent::SetDebugName(const std::string& name) {
+    if (AreDebugNamesKept())
+        m_debugName = name;
+    else
+        m_debugName.clear();
+}
+
+size_t CGUIComponent::WalkBudget() const { return (m_map ? m_map->GetComponentCount() : 0) + 1; }
+
+// ---- tree
+
+std::shared_ptr<CGUIComponent> CGUIComponent::FindParent() const {
+    if (m_model.ParentNumber <= 0 || !m_map) return nullptr;
+    return m_map->FindComponent(m_model.ParentNumber);
+}
+
+std::vector<std::shared_ptr<CGUIComponent>> CGUIComponent::GetChildren() const {
+    std::vector<std::shared_ptr<CGUIComponent>> children;
+    if (!m_map) return children;
+    for (const int32_t number : m_model.Children)
+        if (auto child = m_map->FindComponent(number)) children.push_back(std::move(child));
+    return children;
+}
+
+int32_t CGUIComponent::GetChildIndex(int32_t number) const {
+    const auto& children = m_model.Children;
+    const auto at = std::find(children.begin(), children.end(), number);
+    return at == children.end() ? -1 : int32_t(at - children.begin());
+}
+
+CGUIComponent* CGUIComponent::GetLayerRoot() {
+    CGUIComponent* c = this;
+    while (!c->m_controller && c->m_owner) c = c->m_owner;
+    if (c->m_controller) return c;
+    // The owners of the ancestors are not consulted.
+    std::shared_ptr<CGUIComponent> parent = c->FindParent();
+    for (size_t steps = WalkBudget(); parent && steps > 0; --steps) {
+        if (parent->m_controller) return parent.get();
+        parent = parent->FindParent();
+    }
+    return nullptr;
+}
+
+int32_t CGUIComponent::GetTopOwnerNumber() const {
+    const CGUIComponent* c = this;
+    while (c->m_owner) c = c->m_owner;
+    return c->m_number;
+}
+
+bool CGUIComponent::IsInActiveController() {
+    CGUIComponent* root = GetLayerRoot();
+    if (!root || !m_map || !m_map->GetControllerStack()) return false;
+    return root->m_number == m_map->GetControllerStack()->GetTopRootNumber();
+}
+
+// ---- views
+
+int32_t CGUIComponent::GetViewType(int32_t state) const {
+    CGUIView* view = GetView();
+    return view ? view->GetType(state) : -1;
+}
+
+bool CGUIComponent::IsPanelOrForm() const {
+    const int32_t type = GetViewType(1);
+    return type == 14 || type == 15;
+}
+
+void CGUIComponent::RememberViewSize() {
+    if (!IsPanelOrForm()) return;
+    CGUIView* view = GetView();
+    m_panelWidth = view->GetWidth(1);
+    m_panelHeight = view->GetHeight(1);
+}
+
+bool CGUIComponent::HasOwnSize() const {
+    const int32_t type = GetViewType(1);
+    return (type >= 0 && type <= 7) || (type >= 11 && type <= 15) || type == 25;
+}
+
+bool CGUIComponent::HitTest(int32_t x, int32_t y, bool flag) const {
+    CGUIView* view = GetView();
+    return view && view->HitTest(x, y, flag);
+}
+
+int32_t CGUIComponent::GetParentViewState() const {
+    const std::shared_ptr<CGUIComponent> parent = FindParent();
+    CGUIView* view = parent ? parent->GetView() : nullptr;
+    return view ? view->GetState() : 1;
+}
+
+int32_t CGUIComponent::GetDisplayState() const {
+    const std::shared_ptr<CGUIComponent> parent = FindParent();
+    if (parent && parent->GetViewType(1) >= kPartsViewType) return GetParentViewState();
+    CGUIView* view = GetView();
+    return view ? view->GetState() : 1;
+}
+
+bool CGUIComponent::IsViewOfType(int32_t type, int32_t state) const {
+    CGUIView* view = GetView();
+    if (!view) return false;
+    return type > kPartsViewType ? view->GetType(state) == type : view->GetViewType() == type;
+}
+
+void CGUIComponent::CreateView(int32_t type, int32_t state) {
+    // A negative type would leave no view; it asks for the parts view.
+    if (type < 0) type = kPartsViewType;
+    if (IsViewOfType(type, state)) return;
+    CGUIView* current = GetView();
+    if (current && type >= kPartsViewType && current->GetViewType() >= kPartsViewType) {
+        // Sprite kinds change inside the parts view; its other states stay.
+        PrepareSprite(type, state);
+        return;
+    }
+    ReleaseView();
+    const int32_t viewType = std::min(type, kPartsViewType);
+    const SViewType& entry = GetViewTypeEntry(viewType);
+    m_viewEntry = entry;
+    m_view.Attach(entry.create(*this, viewType));
+    if (type > kPartsViewType && type <= 30) PrepareSprite(type, state);
+    RememberViewSize();
+}
+
+void CGUIComponent::PrepareSprite(int32_t kind, int32_t state) {
+    CGUIView* view = GetView();
+    if (view && m_viewEntry.prepareSprite) m_viewEntry.prepareSprite(*view, kind, state);
+}
+
+CGUIView* CGUIComponent::ViewOfType(int32_t type) {
+    CreateView(type, 1);
+    return GetView();
+}
+
+void CGUIComponent::ReleaseView() { m_view.Reset(); }
+
+void CGUIComponent::ResetToPartsView() {
+    ReleaseView();
+    CreateView(kPartsViewType, 1);
+}
+
+// ---- events
+
+void CGUIComponent::OnEvent(IEventSender*, IEventArgs* args) {
+    // An observer may drop the last other reference to this component.
+    const std::shared_ptr<CGUIComponent> self = weak_from_this().lock();
+    m_subject.Notify(args, nullptr);
+    if (std::shared_ptr<CGUIComponent> parent = FindParent()) parent->BubbleEvent(this, this, args);
+}
+
+void CGUIComponent::BubbleEvent(CGUIComponent* child, IEventSender* sender, IEventArgs* args) {
+    std::shared_ptr<CGUIComponent> hold = weak_from_this().lock();
+    CGUIComponent* ancestor = this;
+    for (size_t steps = WalkBudget(); ancestor && steps > 0; --steps) {
+        // Nothing stops the bubbling: what the view answers is not looked at.
+        if (CGUIView* view = ancestor->GetView()) view->OnDescendantEvent(child, sender, args);
+        std::shared_ptr<CGUIComponent> parent = ancestor->FindParent();
+        child = ancestor;
+        ancestor = parent.get();
+        hold = std::move(parent);
+    }
+}
+
+void CGUIComponent::GainFocus() {
+    if (CGUIView* view = GetView()) view->BeginTextInput();
+    SFocusEventArgs args;
+    OnEvent(nullptr, &args);
+}
+
+void CGUIComponent::LoseFocus() {
+    if (CGUIView* view = GetView()) view->EndTextInput();
+    SLostFocusEventArgs args;
+    OnEvent(nullptr, &args);
+}
+
+std::shared_ptr<CGUIComponent> CGUIComponent::FindFocused() {
+    if (CGUIView* view = GetView(); view && view->HasFocus()) return shared_from_this();
+    std::shared_ptr<CGUIComponent> found;
+    WalkDescendants(0, [&](const std::shared_ptr<CGUIComponent>& c, const CGUIComponent&, int32_t, int32_t&) {
+        CGUIView* view = c->GetView();
+        if (view && view->HasFocus()) found = c;
+        return !found;
+    });
+    return found;
+}
+
+void CGUIComponent::ResetViewStateTree() {
+    if (CGUIView* view = GetView()) view->SetFocus(false);
+    WalkDescendants(0, [](const std::shared_ptr<CGUIComponent>& c, const CGUIComponent&, int32_t, int32_t&) {
+        if (CGUIView* view = c->GetView()) view->SetFocus(false);
+        return true;
+    });
+}
+
+// ---- geometry
+
+int32_t CGUIComponent::GetParentZ() const {
+    int32_t z = 0;
+    std::shared_ptr<CGUIComponent> parent = FindParent();
+    for (size_t steps = WalkBudget(); parent && steps > 0; --steps) {
+        z = AddZ(z, parent->m_model.PosZ);
+        parent = parent->FindParent();
+    }
+    return z;
+}
+
+int32_t CGUIComponent::GetAbsoluteZ() const { return AddZ(m_model.PosZ, GetParentZ()); }
+
+namespace {
+
+// A child's absolute Z from the walk's parent when the child names that
+// parent, as it does in a linked tree; from its own parents otherwise.
+int32_t ChildAbsoluteZ(const CGUIComponent& child, const CGUIComponent& parent, int32_t parentZ) {
+    if (parent.GetNumber() > 0 && child.GetModel().ParentNumber == parent.GetNumber() &&
+        child.GetMap()->FindComponent(parent.GetNumber()).get() == &parent)
+        return AddZ(child.GetModel().PosZ, parentZ);
+    return child.GetAbsoluteZ();
+}
+
+}  // namespace
+
+int32_t CGUIComponent::GetMaxZ() const {
+    const int32_t own = GetAbsoluteZ();
+    int32_t best = own;
+    WalkDescendants(own, [&](const std::shared_ptr<CGUIComponent>& c, const CGUIComponent& parent, int32_t parentZ,
+                             int32_t& z) {
+        z = ChildAbsoluteZ(*c, parent, parentZ);
+        best = std::max(best, z);
+        return true;
+    });
+    return best;
+}
+
+namespace {
+
+// The picture size positions given as rates are fractions of, in window
+// pixels divided by the window scale.
+float RateWidth() { return ToViewFloat(float(GetViewSize().width)); }
+float RateHeight() { return ToViewFloat(float(GetViewSize().height)); }
+
+}  // namespace
+
+void CGUIComponent::SetPos(float x, float y) {
+    if (m_model.PosByRate) {
+        x /= RateWidth();
+        y /= RateHeight();
+    }
+    m_model.PosX = x;
+    m_model.PosY = y;
+}
+
+float CGUIComponent::GetPosX() const { return m_model.PosByRate ? m_model.PosX * RateWidth() : m_model.PosX; }
+
+float CGUIComponent::GetPosY() const { return m_model.PosByRate ? m_model.PosY * RateHeight() : m_model.PosY; }
+
+int32_t CGUIComponent::GetLinkedScrollPos(int32_t number) const {
+    if (number == 0 || !m_map) return 0;
+    const std::shared_ptr<CGUIComponent> linked = m_map->FindComponent(number);
+    if (!linked) return 0;
+    const int32_t type = linked->GetViewType(1);
+    if (type != 2 && type != 3 && type != 12 && type != 13) return 0;
+    CGUIView* view = linked->GetView();
+    return linked->m_viewEntry.scrollPosition ? linked->m_viewEntry.scrollPosition(*view) : 0;
+}
+
+float CGUIComponent::GetDrawX() const { return GetPosX() - float(GetLinkedScrollPos(m_model.ScrollXLink)); }
+
+float CGUIComponent::GetDrawY() const { return GetPosY() - float(GetLinkedScrollPos(m_model.ScrollYLink)); }
+
+void CGUIComponent::ScreenPoint(float x, float y, float& outX, float& outY, const SDrawState& state) const {
+    Vector2 point{x, y};
+    LocalToScreen(point, 0.0f, 0.0f, state.Transform.Matrix, state.Projection.get());
+    outX = ToViewFloat(point.x);
+    outY = ToViewFloat(point.y);
+}
+
+void CGUIComponent::GetScreenPos(float& x, float& y) const { ScreenPoint(0.0f, 0.0f, x, y, m_drawState); }
+
+float CGUIComponent::GetScreenX() const {
+    float x = 0.0f, y = 0.0f;
+    GetScreenPos(x, y);
+    return x;
+}
+
+float CGUIComponent::GetScreenY() const {
+    float x = 0.0f, y = 0.0f;
+    GetScreenPos(x, y);
+    return y;
+}
+
+void CGUIComponent::GetOriginOffset(int32_t width, int32_t height, int32_t& x, int32_t& y) const {
+    // Mode 0 and modes above 9 give no offset.
+    x = GetAlignOffsetX(m_model.OriginType, width);
+    y = GetAlignOffsetY(m_model.OriginType, height);
+}
+
+void CGUIComponent::GetScreenCorners(float (&corners)[8], int32_t state) const {
+    int32_t w = 0, h = 0;
+    if (CGUIView* view = GetView()) view->GetSize(w, h, state);
+    int32_t ox = 0, oy = 0;
+    GetOriginOffset(w, h, ox, oy);
+    const float x0 = float(ox), y0 = float(oy);
+    const float x1 = float(int64_t(ox) + w), y1 = float(int64_t(oy) + h);
+    Vector2 points[4] = {{x0, y0}, {x1, y0}, {x0, y1}, {x1, y1}};
+    const SDrawTransform& t = m_drawState.Transform;
+    ProjectRectCorners(t.Matrix, points, t.CenterX, t.CenterY, m_drawState.Projection.get());
+    for (int i = 0; i < 4; ++i) {
+        corners[2 * i] = ToViewFloat(points[i].x);
+        corners[2 * i + 1] = ToViewFloat(points[i].y);
+    }
+}
+
+void CGUIComponent::GetOriginScreenPos(float& x, float& y, const SDrawState& state, int32_t viewState) const {
+    int32_t w = 0, h = 0;
+    if (CGUIView* view = GetView()) view->GetSize(w, h, viewState);
+    int32_t ox = 0, oy = 0;
+    GetOriginOffset(w, h, ox, oy);
+    Vector2 point{float(ox), float(oy)};
+    LocalToScreen(point, state.Transform.CenterX, state.Transform.CenterY, state.Transform.Matrix,
+                  state.Projection.get());
+    x = ToViewFloat(point.x);
+    y = ToViewFloat(point.y);
+}
+
+void CGUIComponent::CollectTransforms(std::vector<STransformEntry>& list) const {
+    const CGUIComponent* c = this;
+    std::shared_ptr<CGUIComponent> hold;
+    for (size_t steps = WalkBudget(); c && steps > 0;) {
+        const CGUIModel& m = c->m_model;
+        STransformEntry entry;
+        entry.flipHorizontal = m.ReverseLR;
+        entry.flipVertical = m.ReverseTB;
+        entry.originX = m.OriginX;
+        entry.originY = m.OriginY;
+        entry.x = c->GetDrawX() + c->m_layoutOffsetX + c->m_scriptOffsetX;
+        entry.y = c->GetDrawY() + c->m_layoutOffsetY + c->m_scriptOffsetY;
+        entry.scaleX = m.ScaleX;
+        entry.scaleY = m.ScaleY;
+        entry.rotateX = m.AngleX;
+        entry.rotateY = m.AngleY;
+        entry.rotateZ = m.AngleZ;
+        list.push_back(entry);
+        if (c->m_owner) {
+            c = c->m_owner;
+            continue;
+        }
+        hold = c->FindParent();
+        c = hold.get();
+        --steps;
+    }
+}
+
+void CGUIComponent::RefreshScreenKey() {
+    const SDrawState& s = m_drawState;
+    LocalToScreenPoint(m_screenKey, GetAbsoluteZ(), s.Transform.Matrix, s.Projection.get());
+}
+
+void CGUIComponent::CollectScreenRecords(std::vector<SComponentScreenKey*>& list) {
+    RefreshScreenKey();
+    WalkDescendants(m_screenKey.Z, [&](const std::shared_ptr<CGUIComponent>& c, const CGUIComponent& parent,
+                                       int32_t parentZ, int32_t& z) {
+        z = ChildAbsoluteZ(*c, parent, parentZ);
+        const SDrawState& s = c->m_drawState;
+        LocalToScreenPoint(c->m_screenKey, z, s.Transform.Matrix, s.Projection.get());
+        list.push_back(&c->m_screenKey);
+        return true;
+    });
+}
+
+// ---- model operations
+
+void CGUIComponent::SetClipArea(int32_t x, int32_t y, int32_t width, int32_t height) {
+    CGUIModel& m = m_model;
+    if (m.ClipX == x && m.ClipY == y && m.ClipWidth == width && m.ClipHeight == height) return;
+    m.ClipEnable = true;
+    m.ClipX = x;
+    m.ClipY = y;
+    m.ClipWidth = width;
+    m.ClipHeight = height;
+}
+
+void CGUIComponent::SetInputEnabled(bool enabled) {
+    m_model.Focusable = enabled;
+    CGUIView* view = GetView();
+    if (!enabled && view && view->HasFocus()) view->SetFocus(false);
+}
+
+std::string CGUIComponent::GetSoundName(int32_t index) const {
+    // The script passes the index.
+    if (index < 0 || index > 3) return std::string();
+    return m_model.SoundNames[size_t(index)];
+}
+
+bool CGUIComponent::IsTextureSuspended() const {
+    for (const CGUIComponent* owner = m_owner; owner; owner = owner->m_owner)
+        if (owner->m_model.TextureSuspend) return true;
+    return m_model.TextureSuspend;
+}
+
+bool CGUIComponent::IsWheelEnabled() const {
+    // A component takes the wheel by its view type, by its focus, through
+    // its owner, or by its model's switch; with the owner's answer made the
+    // same way, any of these along the owner chain counts.
+    for (const CGUIComponent* c = this; c; c = c->m_owner) {
+        const int32_t type = c->GetViewType(1);
+        if (type == 5 || type == 7 || type == 15) return true;
+        const bool focusWheel = type == 2 || type == 3 || type == 6 || type == 11 || type == 12 || type == 13;
+        CGUIView* view = c->GetView();
+        if (focusWheel && view && view->HasFocus()) return true;
+        if (c->m_model.WheelEnable) return true;
+    }
+    return false;
+}
+
+bool CGUIComponent::HasAlphaClipperInSubtree() const {
+    if (!m_map) return false;
+    const CAlphaClipperManager& clippers = m_map->GetAlphaClipperManager();
+    bool found = false;
+    WalkDescendants(0, [&](const std::shared_ptr<CGUIComponent>& c, const CGUIComponent&, int32_t, int32_t&) {
+        found = c->m_number > 0 && clippers.IsRegistered(c->m_number);
+        return !found;
+    });
+    return found || (m_number > 0 && clippers.IsRegistered(m_number));
+}
+
+}  // namespace partsengine

@@ -1,0 +1,294 @@
+// One node of the parts GUI. Every part the script names by number is a
+// component, and so is every piece a control builds for itself. A component
+// owns its common model, exactly one view chosen by its type, the subject
+// through which its events reach its observers, and the draw state the
+// update pass composes; the tree is kept as numbers in the model and
+// resolved through the parts list map.
+//
+// Numbered components live in the map's blocks and have no owner; owned
+// components carry the number 1, belong to a control's component set and
+// have no parent. Main thread only, but for the view pointer, which is
+// read without a lock and replaced under its own.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "foundation/interface.h"
+#include "parts/core/draw_state.h"
+#include "parts/core/event_subject.h"
+#include "parts/core/gui_model.h"
+#include "parts/core/gui_view.h"
+#include "parts/core/screen_geometry.h"
+#include "parts/core/view_factory.h"
+
+namespace common {
+class CEXTreeReader;
+}
+namespace fileimage {
+class CFileImageMaker;
+class CFileImageAnalyser;
+}  // namespace fileimage
+
+namespace partsengine {
+
+class CPartsListMap;
+class IGUIController;
+struct SPartsContext;
+
+// One transform of the chain the flat sprite applies, from the component
+// itself up to the top of its owner or parent chain.
+struct STransformEntry {
+    bool flipHorizontal = false;
+    bool flipVertical = false;
+    int32_t originX = 0;
+    int32_t originY = 0;
+    float x = 0.0f;
+    float y = 0.0f;
+    float scaleX = 1.0f;
+    float scaleY = 1.0f;
+    float rotateX = 0.0f;
+    float rotateY = 0.0f;
+    float rotateZ = 0.0f;
+};
+
+class CGUIComponent final : public IEventObserver,
+                            public std::enable_shared_from_this<CGUIComponent>,
+                            public IEventSender {
+    struct SConstruct {};
+
+public:
+    // Always through here: the component hands out shared pointers to itself.
+    static std::shared_ptr<CGUIComponent> Create(int32_t number, CPartsListMap* map, SPartsContext* context,
+                                                 CGUIComponent* owner);
+    CGUIComponent(SConstruct, int32_t number, CPartsListMap* map, SPartsContext* context, CGUIComponent* owner);
+    ~CGUIComponent() override;
+    CGUIComponent(const CGUIComponent&) = delete;
+    CGUIComponent& operator=(const CGUIComponent&) = delete;
+
+    int32_t GetNumber() const { return m_number; }
+    CPartsListMap* GetMap() const { return m_map; }
+    SPartsContext* GetContext() const { return m_context; }
+    CGUIComponent* GetOwner() const { return m_owner; }
+    CGUIModel& GetModel() { return m_model; }
+    const CGUIModel& GetModel() const { return m_model; }
+    SDrawState& GetDrawState() { return m_drawState; }
+    const SDrawState& GetDrawState() const { return m_drawState; }
+    CEventSubject& GetSubject() { return m_subject; }
+    SComponentScreenKey& GetScreenKey() { return m_screenKey; }
+
+    // Set while the component is the root of a layer (or an auxiliary root).
+    IGUIController* GetController() const { return m_controller; }
+    void SetController(IGUIController* controller) { m_controller = controller; }
+    bool IsLayerRoot() const { return m_controller != nullptr; }
+    // Components under a system lock are refused to the script.
+    bool IsSystemLocked() const { return m_systemLock; }
+    void SetSystemLock(bool locked) { m_systemLock = locked; }
+
+    float GetLayoutOffsetX() const { return m_layoutOffsetX; }
+    float GetLayoutOffsetY() const { return m_layoutOffsetY; }
+    void SetLayoutOffset(float x, float y) {
+        m_layoutOffsetX = x;
+        m_layoutOffsetY = y;
+    }
+    float GetScriptOffsetX() const { return m_scriptOffsetX; }
+    float GetScriptOffsetY() const { return m_scriptOffsetY; }
+    void SetScriptOffset(float x, float y) {
+        m_scriptOffsetX = x;
+        m_scriptOffsetY = y;
+    }
+    bool InheritsClipping() const { return m_inheritsClipping; }
+    void SetInheritsClipping(bool on) { m_inheritsClipping = on; }
+    int32_t GetOnCursorFadeTime() const { return m_onCursorFadeTime; }
+    int32_t GetPanelWidth() const { return m_panelWidth; }
+    int32_t GetPanelHeight() const { return m_panelHeight; }
+    // Kept only while the engine keeps debug names.
+    void SetDebugName(const std::string& name);
+    const std::string& GetDebugName() const { return m_debugName; }
+
+    // ---- tree
+    // The parent through the map: none for a parent number of 0 or less, or
+    // one that names no component.
+    std::shared_ptr<CGUIComponent> FindParent() const;
+    std::shared_ptr<CGUIComponent> GetParent() const { return FindParent(); }
+    std::shared_ptr<CGUIComponent> TakeParent() const { return FindParent(); }
+    // The children that exist, in list order.
+    std::vector<std::shared_ptr<CGUIComponent>> GetChildren() const;
+    // Position in the child list, -1 when absent.
+    int32_t GetChildIndex(int32_t number) const;
+    // Its own controller's root, else its owner's layer root, else the first
+    // ancestor with a controller (owners of ancestors are not consulted).
+    CGUIComponent* GetLayerRoot();
+    // The number of the last component up the owner chain.
+    int32_t GetTopOwnerNumber() const;
+    bool IsInActiveController();
+
+    // ---- views
+    CGUIView* GetView() const { return m_view.Get(); }
+    // The type for a state (a parts view answers its sprite's kind); -1
+    // without a view.
+    int32_t GetViewType(int32_t state) const;
+    bool IsPanelOrForm() const;
+    void RememberViewSize();
+    bool HasOwnSize() const;
+    bool HitTest(int32_t x, int32_t y, bool flag) const;
+    int32_t GetParentViewState() const;
+    int32_t GetDisplayState() const;
+    // Gives the component a view of the type (see the factory table); a
+    // negative type counts as 18, so a component never lacks a view.
+    void CreateView(int32_t type, int32_t state);
+    bool IsViewOfType(int32_t type, int32_t state) const;
+    // Each makes sure of its type with state 1 and hands out the view
+    // (no reference added; valid until the view is replaced). The view
+    // modules reach their own class through ViewAs.
+    CGUIView* GetButtonView() { return ViewOfType(0); }
+    CGUIView* GetCheckBoxView() { return ViewOfType(1); }
+    CGUIView* GetVScrollbarView() { return ViewOfType(2); }
+    CGUIView* GetHScrollbarView() { return ViewOfType(3); }
+    CGUIView* GetTextBoxView() { return ViewOfType(4); }
+    CGUIView* GetListBoxView() { return ViewOfType(5); }
+    CGUIView* GetComboBoxView() { return ViewOfType(6); }
+    CGUIView* GetMultiTextBoxView() { return ViewOfType(7); }
+    CGUIView* GetLayoutBoxView() { return ViewOfType(8); }
+    CGUIView* GetRadioButtonBoxView() { return ViewOfType(9); }
+    CGUIView* GetMessageWindowView() { return ViewOfType(10); }
+    CGUIView* GetSpinBoxView() { return ViewOfType(11); }
+    CGUIView* GetVSliderBarView() { return ViewOfType(12); }
+    CGUIView* GetHSliderBarView() { return ViewOfType(13); }
+    CGUIView* GetPanelView() { return ViewOfType(14); }
+    CGUIView* GetFormView() { return ViewOfType(15); }
+    CGUIView* GetFormGroupView() { return ViewOfType(16); }
+    CGUIView* GetUserComponentView() { return ViewOfType(17); }
+    CGUIView* GetPartsView() { return ViewOfType(18); }
+    template <class TView>
+    TView* ViewAs() const {
+        return static_cast<TView*>(GetView());
+    }
+
+    // ---- events
+    // The view's event, raised again as the component's own and handed up
+    // to the ancestors' views.
+    void OnEvent(IEventSender* sender, IEventArgs* args) override;
+    void BubbleEvent(CGUIComponent* child, IEventSender* sender, IEventArgs* args);
+    // The view begins (ends) its text input, then Focus (LostFocus) is
+    // raised like an event of the view.
+    void GainFocus();
+    void LoseFocus();
+    void AddObserver(IEventObserver* observer) { m_subject.AddObserver(observer); }
+    void RemoveObserver(IEventObserver* observer) { m_subject.RemoveObserver(observer); }
+    // This component or the first of its descendants, depth first, whose
+    // view has the focus.
+    std::shared_ptr<CGUIComponent> FindFocused();
+    // Every view of the subtree loses its focus.
+    void ResetViewStateTree();
+
+    // ---- geometry
+    int32_t GetAbsoluteZ() const;
+    int32_t GetParentZ() const;
+    int32_t GetMaxZ() const;
+    void SetPos(float x, float y);
+    float GetPosX() const;
+    float GetPosY() const;
+    // The position less the scroll position of the linked scroll bar or slider.
+    float GetDrawX() const;
+    float GetDrawY() const;
+    int32_t GetLinkedScrollPos(int32_t number) const;
+    void GetScreenPos(float& x, float& y) const;
+    float GetScreenX() const;
+    float GetScreenY() const;
+    // x and y of the four corners (top left, top right, bottom left,
+    // bottom right) of the view's rectangle for the state, on the screen.
+    void GetScreenCorners(float (&corners)[8], int32_t state) const;
+    void GetOriginScreenPos(float& x, float& y, const SDrawState& state, int32_t viewState) const;
+    // The offset the origin mode gives a box of that size.
+    void GetOriginOffset(int32_t width, int32_t height, int32_t& x, int32_t& y) const;
+    void CollectTransforms(std::vector<STransformEntry>& list) const;
+    // Refreshes its own screen key, then appends the key of every
+    // descendant (each after refreshing it), depth first.
+    void CollectScreenRecords(std::vector<SComponentScreenKey*>& list);
+    void RefreshScreenKey();
+
+    // ---- model operations
+    // Switches the clip area on only when the rectangle changes.
+    void SetClipArea(int32_t x, int32_t y, int32_t width, int32_t height);
+    void SetInputEnabled(bool enabled);
+    void SetNote(const std::string& text) { m_model.SetRemark(text); }
+    // Empty outside 0..3.
+    std::string GetSoundName(int32_t index) const;
+    bool IsTextureSuspended() const;
+    bool IsWheelEnabled() const;
+    bool HasAlphaClipperInSubtree() const;
+
+    // ---- persistence
+    // The component image: model record, the view's size for state 1, its
+    // type and its own record. Nothing is written when any of it fails.
+    bool Save(fileimage::CFileImageMaker& maker) const;
+    bool Load(int32_t dataVersion, fileimage::CFileImageAnalyser& reader);
+    bool DumpText(const std::string& indent, std::string& out, const SDumpContext& context) const;
+    bool LoadFromEX(int32_t componentVersion, int32_t templateVersion, const common::CEXTreeReader& tree,
+                    const SEXReadContext& context, std::string& error);
+
+    // ---- family record: the tree operations on numbers
+    bool AttachChild(int32_t number);
+    bool InsertChild(int32_t position, int32_t number);
+    void RemoveChild(int32_t number);
+    void RemoveAllChildren();
+    void DetachFromTree();
+    void MoveUnderLayerRoot();
+    // Reports the cycle that making the child a child of this one would close.
+    bool HasParentCycle(const CGUIComponent& child) const;
+    void RelinkChildren();
+    void CollectDescendantNumbers(std::vector<int32_t>& list) const;
+    void CollectDescendantModelIds(std::vector<int32_t>& list) const;
+    void RefreshRadioGroup();
+
+private:
+    CGUIView* ViewOfType(int32_t type);
+    // The child leaves this component's list for the layer root's.
+    void HandChildToRoot(int32_t number, CGUIComponent* root);
+    // The walk of HasParentCycle without its report; with cutOthers a
+    // cycle among the ancestors that does not pass through the child is
+    // cut where it closes (relinking never shows the report).
+    bool FindParentCycle(const CGUIComponent& child, bool cutOthers);
+    // Drops the view under the exclusive lock.
+    void ReleaseView();
+    // A fresh parts view, as at construction: a failed load leaves one.
+    void ResetToPartsView();
+    void PrepareSprite(int32_t kind, int32_t state);
+    // The walks: upward ones stop after as many steps as the registry holds
+    // components, downward ones visit at most that many components, so that
+    // no image can make them loop.
+    size_t WalkBudget() const;
+    // Depth first, each child after its parent; Visit(child, parent,
+    // parent's value, child's value out) -> false to stop.
+    template <class Visit>
+    void WalkDescendants(int32_t rootValue, Visit visit) const;
+    void ScreenPoint(float x, float y, float& outX, float& outY, const SDrawState& state) const;
+
+    CEventSubject m_subject;
+    int32_t m_number;
+    int32_t m_onCursorFadeTime = 100;
+    common::CInterfacePtr<CGUIView> m_view;
+    // The factory entry that made the view.
+    SViewType m_viewEntry;
+    CPartsListMap* m_map;
+    CGUIComponent* m_owner;
+    SPartsContext* m_context;
+    CGUIModel m_model;
+    bool m_systemLock = false;
+    IGUIController* m_controller = nullptr;
+    float m_layoutOffsetX = 0.0f;
+    float m_layoutOffsetY = 0.0f;
+    float m_scriptOffsetX = 0.0f;
+    float m_scriptOffsetY = 0.0f;
+    SComponentScreenKey m_screenKey;
+    bool m_inheritsClipping = true;
+    SDrawState m_drawState;
+    int32_t m_panelWidth = 0;
+    int32_t m_panelHeight = 0;
+    std::string m_debugName;
+};
+
+}  // namespace partsengine

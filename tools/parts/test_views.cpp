@@ -1,0 +1,89 @@
+#include "tools/parts/test_views.h"
+
+#include "exdata/ex_shells.h"
+#include "foundation/fileimage.h"
+#include "foundation/format.h"
+#include "parts/core/gui_component.h"
+#include "parts/core/parts_names.h"
+#include "parts/core/view_factory.h"
+
+namespace partstools {
+
+namespace {
+
+CTestView& AsTestView(partsengine::CGUIView& view) { return static_cast<CTestView&>(view); }
+
+partsengine::SViewType TestViewType() {
+    partsengine::SViewType entry;
+    entry.create = [](partsengine::CGUIComponent& component, int32_t type) -> partsengine::CGUIView* {
+        return new CTestView(component, type);
+    };
+    entry.load = [](partsengine::CGUIView& view, int32_t, fileimage::CFileImageAnalyser& reader) {
+        CTestView& v = AsTestView(view);
+        return reader.ReadInt32(v.value) && reader.ReadString(v.label);
+    };
+    entry.readEX = [](partsengine::CGUIView& view, const common::CEXTreeReader& tree,
+                      const partsengine::SEXReadContext&, int32_t, int32_t) {
+        CTestView& v = AsTestView(view);
+        v.value = tree.GetInt("value", 0);
+        v.label = tree.GetString("label", std::string());
+        return true;
+    };
+    entry.afterRead = [](partsengine::CGUIView& view) { ++AsTestView(view).reads; };
+    entry.refreshGroup = [](partsengine::CGUIView& view) { ++AsTestView(view).groupRefreshes; };
+    entry.prepareSprite = [](partsengine::CGUIView& view, int32_t kind, int32_t state) {
+        if (kind >= 19 && kind <= 30 && state >= 1 && state <= 3) AsTestView(view).kinds[state - 1] = kind;
+    };
+    entry.scrollPosition = [](partsengine::CGUIView& view) { return AsTestView(view).scrollPosition; };
+    return entry;
+}
+
+}  // namespace
+
+int32_t& CTestView::LiveCount() {
+    static int32_t live = 0;
+    return live;
+}
+
+CTestView::CTestView(partsengine::CGUIComponent& component, int32_t type) : m_type(type) {
+    m_subject.SetDefaultSender(this);
+    m_subject.AddObserver(&component);
+    ++LiveCount();
+}
+
+CTestView::~CTestView() { --LiveCount(); }
+
+int32_t CTestView::GetType(int32_t s) {
+    if (m_type != partsengine::kPartsViewType) return m_type;
+    return s >= 1 && s <= 3 && kinds[s - 1] != 0 ? kinds[s - 1] : partsengine::kPartsViewType;
+}
+
+void CTestView::OnDescendantEvent(partsengine::CGUIComponent* component, partsengine::IEventSender* sender,
+                                  partsengine::IEventArgs* args) {
+    static int64_t sequence = 0;
+    descendantEvents.push_back({component, sender, args->GetType(), ++sequence});
+}
+
+bool CTestView::SaveModel(fileimage::CFileImageMaker& maker) {
+    maker.WriteInt32(value);
+    maker.WriteString(label);
+    return true;
+}
+
+bool CTestView::DumpModel(const std::string& indent, std::string& out, const partsengine::SDumpContext&) {
+    const partsengine::SDumpWriter writer{&indent, &out};
+    writer.WriteLine(common::Format("value = %d", value));
+    writer.WriteLine("label = \"" + partsengine::EscapeDumpText(label) + "\"");
+    return true;
+}
+
+void RegisterTestViews(std::initializer_list<int32_t> types) {
+    for (const int32_t type : types) partsengine::RegisterViewType(type, TestViewType());
+}
+
+void RegisterTestViewsForAllTypes() {
+    for (int32_t type = 0; type < partsengine::kViewTypeCount; ++type)
+        partsengine::RegisterViewType(type, TestViewType());
+}
+
+}  // namespace partstools

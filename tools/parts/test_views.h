@@ -1,0 +1,98 @@
+// A view for tests, fuzz targets and benchmarks, standing for the views the
+// control and sprite modules will register: it saves, loads, dumps and
+// reads from EX a small record of its own (an int and a text), answers the
+// size, scale, state, focus and hit it is given, keeps the sprite kind asked
+// for each state when it serves the parts view, and records what reaches it.
+#pragma once
+
+#include <cstdint>
+#include <initializer_list>
+#include <string>
+#include <vector>
+
+#include "parts/core/gui_view.h"
+
+namespace partsengine {
+class CGUIComponent;
+}
+
+namespace partstools {
+
+class CTestView final : public common::SuicideRefCounter<partsengine::CGUIView> {
+public:
+    // Registers the component as the observer of its events, as views do.
+    CTestView(partsengine::CGUIComponent& component, int32_t type);
+    ~CTestView() override;
+
+    // Raises an event on the view's own subject (the component hears it).
+    void Raise(partsengine::IEventArgs& args) { m_subject.Notify(&args, nullptr); }
+    partsengine::CEventSubject& Subject() { return m_subject; }
+
+    int32_t GetType(int32_t state) override;
+    int32_t GetViewType() override { return m_type; }
+    void OnEvent(partsengine::IEventSender*, partsengine::IEventArgs*) override {}
+    void OnDescendantEvent(partsengine::CGUIComponent* component, partsengine::IEventSender* sender,
+                           partsengine::IEventArgs* args) override;
+    void Update(int32_t, const partsengine::SDrawState&, int32_t, int32_t) override {}
+    bool HasFocus() override { return focus; }
+    void SetFocus(bool on) override { focus = on; }
+    void GetSize(int32_t& w, int32_t& h, int32_t) override {
+        w = width;
+        h = height;
+    }
+    int32_t GetWidth(int32_t) override { return width; }
+    int32_t GetHeight(int32_t) override { return height; }
+    float GetScaleX(int32_t) override { return 1.0f; }
+    float GetScaleY(int32_t) override { return 1.0f; }
+    void SetState(int32_t s) override { state = s; }
+    int32_t GetState() override { return state; }
+    void BeginTextInput() override { ++textInputBegun; }
+    void EndTextInput() override { ++textInputEnded; }
+    void CollectInputTargets(std::vector<partsengine::CPartsController*>&,
+                             std::vector<partsengine::CPartsController*>&, bool) override {}
+    void CollectParts(std::vector<partsengine::CLLParts*>&, bool) override {}
+    bool HitTest(int32_t, int32_t, bool) override { return hit; }
+    bool IsCursorOn() override { return false; }
+    void SuspendTexture() override {}
+    void ResumeTexture() override {}
+    // value as int32, label with its 0 byte.
+    bool SaveModel(fileimage::CFileImageMaker& maker) override;
+    // "value = %d" and "label = \"%s\"" (escaped).
+    bool DumpModel(const std::string& indent, std::string& out, const partsengine::SDumpContext& context) override;
+
+    struct SDescendantEvent {
+        partsengine::CGUIComponent* component;
+        partsengine::IEventSender* sender;
+        int32_t code;
+        // Counts every event reaching any test view, so that tests can order them.
+        int64_t sequence;
+    };
+
+    int32_t value = 0;
+    std::string label;
+    int32_t width = 0;
+    int32_t height = 0;
+    int32_t state = 1;
+    bool focus = false;
+    bool hit = false;
+    int32_t scrollPosition = 0;
+    int32_t kinds[3] = {};
+    int32_t textInputBegun = 0;
+    int32_t textInputEnded = 0;
+    int32_t groupRefreshes = 0;
+    int32_t reads = 0;
+    std::vector<SDescendantEvent> descendantEvents;
+    // How many test views are alive.
+    static int32_t& LiveCount();
+
+private:
+    int32_t m_type;
+    partsengine::CEventSubject m_subject;
+};
+
+// Serves the types (0 to 18) with the test view; the placeholders come
+// back with partsengine::ResetViewTypes.
+void RegisterTestViews(std::initializer_list<int32_t> types);
+void RegisterTestViewsForAllTypes();
+
+}  // namespace partstools
