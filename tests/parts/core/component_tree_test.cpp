@@ -97,6 +97,14 @@ TEST_F(PartsTree, RemovingHandsChildrenToTheLayerRoot) {
     EXPECT_EQ(four->GetModel().ParentNumber, 1);
     root->MoveUnderLayerRoot();
     EXPECT_EQ(root->GetModel().ParentNumber, 0);
+
+    // A list that names the layer root (only an image can) loses the number;
+    // the root is not hung under itself.
+    p->GetModel().Children = {1};
+    p->RemoveChild(1);
+    EXPECT_TRUE(p->GetModel().Children.empty());
+    EXPECT_EQ(root->GetModel().ParentNumber, 0);
+    EXPECT_EQ(root->GetChildIndex(1), -1);
 }
 
 TEST_F(PartsTree, RelinkingKeepsWhatCanBeLinked) {
