@@ -76,6 +76,9 @@ public:
     // The variable records of a function page's function; null for any
     // other page.
     virtual const std::vector<vant3vm::SVariable>* GetFuncPageVariables(int32_t page) = 0;
+    // The struct page a method's call runs on ("this") for the function page
+    // of that call; -1 for a plain function's call and for any other page.
+    virtual int32_t GetObjectPage(int32_t page) = 0;
     virtual int32_t GetStructPageDepth() = 0;
     // Entry n counted from the top.
     virtual int32_t GetStructPageAt(int32_t n) = 0;

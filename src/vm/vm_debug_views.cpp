@@ -123,6 +123,11 @@ const std::vector<SVariable>* CVMDebugPage::GetFuncPageVariables(int32_t page) {
     return function ? &function->variables : nullptr;
 }
 
+int32_t CVMDebugPage::GetObjectPage(int32_t page) {
+    const CFuncPage* found = m_vm.GetPageTable().GetFuncPage(page);
+    return found ? found->GetThisPage() : -1;
+}
+
 int32_t CVMDebugPage::GetStructPageDepth() { return m_vm.GetStructPageStack().GetDepth(); }
 
 int32_t CVMDebugPage::GetStructPageAt(int32_t n) { return FromTop(m_vm.GetStructPageStack(), n); }

@@ -54,6 +54,7 @@ public:
     int32_t GetArrayElementIndex(int32_t page) override;
     int32_t GetPageRefCount(int32_t page) override;
     const std::vector<SVariable>* GetFuncPageVariables(int32_t page) override;
+    int32_t GetObjectPage(int32_t page) override;
     int32_t GetStructPageDepth() override;
     int32_t GetStructPageAt(int32_t n) override;
     int32_t GetReturnDepth() override;

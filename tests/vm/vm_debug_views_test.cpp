@@ -299,6 +299,13 @@ TEST(VMDebugViews, CallStacksThroughFunctionAndMethodCalls) {
     EXPECT_EQ(pages->GetFuncPageFunction(methodPage), Function(f, "S@m").number);
     EXPECT_EQ(pages->GetFuncPageFunction(functionPage), Function(f, "f").number);
     EXPECT_EQ(pages->GetFuncPageVariables(functionPage), &Function(f, "f").variables);
+    // Each call keeps the object its method runs on: the struct-page stack's
+    // top belongs to the method, not to the plain function it called.
+    EXPECT_EQ(pages->GetObjectPage(methodPage), object);
+    EXPECT_EQ(pages->GetObjectPage(functionPage), -1);
+    EXPECT_EQ(pages->GetObjectPage(mainPage), -1);
+    EXPECT_EQ(pages->GetObjectPage(object), -1);
+    EXPECT_EQ(pages->GetObjectPage(-1), -1);
 }
 
 TEST(VMDebugViews, PageQueriesOverAKnownHeap) {

@@ -1,0 +1,207 @@
+// The analysis debugger's values: what a condition evaluates to, what a
+// script variable reads as, and the text the analysis tool shows for it. A
+// value carries its script type, the page and word it was read from, its
+// scalar content or its parts, and whether it is valid at all. Nothing here
+// fails loudly: a wrong operand, a name that is not found or a read that
+// fails gives the invalid value, whose text is "?".
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+class IDebugFileObjType;
+class IDebugFileVarSource;
+class IVMDebugPage;
+class IVMDebugAinFile;
+
+namespace zelkanalysis {
+
+// A script type as the debugger keeps it: the code, the struct, delegate,
+// enum or interface name where known, and the element types, of which only
+// the first is used (an array's element, a reference's target, an
+// optional's content).
+struct STokenType {
+    int32_t code = -1;
+    std::string name;
+    std::vector<STokenType> elements;
+
+    // The code, the name and, recursively, the first element type of a type
+    // record of the debug-information file or of the script machine; an
+    // absent record gives code -1.
+    static STokenType From(const IDebugFileObjType* type);
+    // The first element type; null when there is none.
+    const STokenType* First() const { return elements.empty() ? nullptr : &elements.front(); }
+};
+
+// What variables are read through: the script machine's page view and its
+// view of the code file's names and types. Either may be absent, and then
+// nothing is found.
+struct SEvaluationContext {
+    IVMDebugPage* pageView = nullptr;
+    IVMDebugAinFile* codeView = nullptr;
+};
+
+class CTokenResult {
+public:
+    // Kinds of a variable.
+    static constexpr int32_t kGlobal = 0;
+    static constexpr int32_t kLocal = 1;
+    static constexpr int32_t kConstant = 2;
+    static constexpr int32_t kMember = 3;
+
+    // Type codes of the made values.
+    static constexpr int32_t kInvalidCode = -1;
+    static constexpr int32_t kIntLiteral = 2;
+    static constexpr int32_t kFloatLiteral = 3;
+    static constexpr int32_t kStringLiteral = 4;
+    static constexpr int32_t kNullCode = 35;
+    static constexpr int32_t kBoolLiteral = 48;
+    static constexpr int32_t kEnumLiteral = 91;
+
+    // Members of a struct and elements of an array are read only below this
+    // depth; at it a struct or array is valid with no parts.
+    static constexpr int32_t kMaxReadDepth = 4;
+
+    // How much of a struct or array a read takes. The whole value is what
+    // the tool shows; a condition only ever looks at the member or element
+    // it names, so the evaluator reads parts when it reaches them.
+    enum class EParts { kAll, kOnDemand };
+
+    // The invalid value.
+    CTokenResult() = default;
+
+    static CTokenResult Invalid() { return CTokenResult(); }
+    static CTokenResult Null();
+    static CTokenResult IntLiteral(int32_t value);
+    static CTokenResult FloatLiteral(float value);
+    static CTokenResult StringLiteral(std::string value);
+    static CTokenResult BoolLiteral(bool value);
+
+    int32_t GetKind() const { return m_kind; }
+    const STokenType& GetType() const { return m_type; }
+    int32_t GetTypeCode() const { return m_type.code; }
+    const std::string& GetName() const { return m_name; }
+    int32_t GetPage() const { return m_page; }
+    int32_t GetSlot() const { return m_slot; }
+    int32_t GetIntValue() const { return m_int; }
+    float GetFloatValue() const { return m_float; }
+    const std::string& GetStringValue() const { return m_string; }
+    const std::vector<CTokenResult>& GetChildren() const { return m_children; }
+    bool IsValid() const { return m_valid; }
+
+    // ---- categories of the type code
+    // 2, 10, 18, 91, 92, 93.
+    bool IsIntegerLike() const;
+    // 47, 48, 51.
+    bool IsBool() const;
+    // Integer-like or bool.
+    bool IsIntegral() const { return IsIntegerLike() || IsBool(); }
+    // 3, 11, 19.
+    bool IsFloat() const;
+    // 4, 12, 20.
+    bool IsString() const;
+    // 18, 19, 20, 21, 51, 67, 80, 87, 89, 93.
+    bool IsReference() const;
+
+    // ---- conversions, by the type code whether valid or not
+    int32_t ToInt() const;
+    float ToFloat() const;
+    std::string ToText() const;
+
+    // ---- operations, each answering a new value. An operand that is not
+    // valid makes the result invalid: a read that failed holds no number to
+    // compute with.
+    CTokenResult Plus() const;
+    CTokenResult Negate() const;
+    CTokenResult LogicalNot() const;
+    CTokenResult Complement() const;
+    CTokenResult Add(const CTokenResult& other) const;
+    CTokenResult Subtract(const CTokenResult& other) const;
+    CTokenResult Multiply(const CTokenResult& other) const;
+    // An integer division by 0, or of the most negative int by -1, is invalid.
+    CTokenResult Divide(const CTokenResult& other) const;
+    // The integer remainder, its sign the left operand's; invalid where the
+    // division is.
+    CTokenResult Modulo(const CTokenResult& other) const;
+    CTokenResult LeftShift(const CTokenResult& other) const;
+    CTokenResult RightShift(const CTokenResult& other) const;
+    CTokenResult Equal(const CTokenResult& other) const;
+    CTokenResult NotEqual(const CTokenResult& other) const;
+    CTokenResult Less(const CTokenResult& other) const;
+    CTokenResult LessEqual(const CTokenResult& other) const;
+    CTokenResult Greater(const CTokenResult& other) const;
+    CTokenResult GreaterEqual(const CTokenResult& other) const;
+    CTokenResult LogicalAnd(const CTokenResult& other) const;
+    CTokenResult LogicalOr(const CTokenResult& other) const;
+    CTokenResult BitAnd(const CTokenResult& other) const;
+    CTokenResult BitOr(const CTokenResult& other) const;
+    // Exclusive or.
+    CTokenResult BitNot(const CTokenResult& other) const;
+
+    // Whether two values refer to the same place. False when they cannot be
+    // compared: this value is no reference, or it is valid and the other is
+    // neither valid nor the null value.
+    bool RefEquals(const CTokenResult& other, bool& same) const;
+
+    // ---- texts
+    static std::string TypeText(const STokenType& type);
+    std::string TypeText() const { return TypeText(m_type); }
+    // Structs and arrays deeper than maxDepth show "{...}".
+    std::string ValueText(int32_t maxDepth, int32_t depth) const;
+    // One line for the tool: kind word, type, name, " = " and the value,
+    // two levels of structs and arrays opened.
+    std::string Describe() const;
+
+    // The 4-byte words a variable of the type takes; 0 for a code that has
+    // no place in a page.
+    static int32_t WordCount(const STokenType& type);
+
+    // ---- finding and reading script variables
+    // By name: the locals of the frames from the innermost outward, each
+    // frame's object's members after its locals, then the globals. Not
+    // found: the invalid value with the name set.
+    static CTokenResult FromName(const std::string& name, const SEvaluationContext& context,
+                                 EParts parts = EParts::kAll);
+    // A variable record of the debug-information file; constants are taken
+    // from the record without reading the script machine.
+    static CTokenResult FromVarSource(const IDebugFileVarSource& source, const SEvaluationContext& context);
+    // Fills a value whose type is set from word `index` of the page; the
+    // valid flag is the result.
+    static bool ReadVariable(CTokenResult& value, int32_t page, int32_t index, const SEvaluationContext& context,
+                             int32_t depth, EParts parts = EParts::kAll);
+
+    // The first member of this struct value named so, read when its parts
+    // were left for later. False when there is none.
+    bool FindMember(const std::string& name, const SEvaluationContext& context, CTokenResult& out) const;
+    // Element k of this array value, read when its parts were left for
+    // later. False when k is not below the element count.
+    bool FindElement(int32_t k, const SEvaluationContext& context, CTokenResult& out) const;
+
+private:
+    static CTokenResult Made(int32_t code);
+
+    bool ReadStruct(int32_t page, const SEvaluationContext& context, int32_t depth, EParts parts);
+    bool ReadArray(int32_t page, const SEvaluationContext& context, int32_t depth, EParts parts);
+    bool ReadOptional(int32_t page, int32_t index, const SEvaluationContext& context, int32_t depth,
+                      EParts parts);
+    std::string StructText(int32_t maxDepth, int32_t depth) const;
+    std::string ArrayText(int32_t maxDepth, int32_t depth) const;
+
+    int32_t m_kind = 0;
+    STokenType m_type;
+    std::string m_name;
+    int32_t m_page = -1;
+    int32_t m_slot = -1;
+    int32_t m_int = 0;
+    float m_float = 0.0f;
+    std::string m_string;
+    std::vector<CTokenResult> m_children;
+    bool m_valid = false;
+    // A struct or array read with its parts left for later: the depth it
+    // was read at, so that a part read later lands where a whole read puts it.
+    bool m_partsPending = false;
+    int32_t m_readDepth = 0;
+};
+
+}  // namespace zelkanalysis

@@ -1,0 +1,395 @@
+// Finding script variables and reading them, with their parts, from the
+// script machine's pages. Only the debug views are read; nothing is changed.
+#include <cstring>
+#include <string>
+
+#include "debugger/debugfile/token_result.h"
+#include "foundation/debug_info.h"
+#include "foundation/imemory.h"
+#include "vm/debug_views.h"
+
+namespace zelkanalysis {
+
+namespace {
+
+// A page's bytes as the page view gives them; empty when the page does not
+// exist or holds nothing.
+struct SPageBytes {
+    const uint8_t* data = nullptr;
+    int64_t size = 0;
+
+    bool Exists() const { return data != nullptr; }
+    bool HasWord(int64_t index) const { return data && index >= 0 && index * 4 + 4 <= size; }
+    int32_t Word(int64_t index) const {
+        int32_t value = 0;
+        std::memcpy(&value, data + index * 4, sizeof value);
+        return value;
+    }
+};
+
+SPageBytes PageBytes(IVMDebugPage& pages, int32_t page) {
+    SPageBytes out;
+    IMemory* memory = pages.GetPageMemory(page);
+    if (!memory) return out;
+    const int size = memory->GetSize();
+    uint8_t* buffer = memory->GetBuffer();
+    if (!buffer || size <= 0) return out;
+    out.data = buffer;
+    out.size = size;
+    return out;
+}
+
+// Whether the page exists at all, with or without bytes.
+bool PageExists(IVMDebugPage& pages, int32_t page) { return pages.GetPageMemory(page) != nullptr; }
+
+// A string page's text: its bytes up to the first 0 byte.
+bool PageText(IVMDebugPage& pages, int32_t page, std::string& text) {
+    const SPageBytes bytes = PageBytes(pages, page);
+    if (!bytes.Exists()) return false;
+    const auto* begin = reinterpret_cast<const char*>(bytes.data);
+    text.assign(begin, strnlen(begin, static_cast<size_t>(bytes.size)));
+    return true;
+}
+
+float WordAsFloat(int32_t word) {
+    float value = 0.0f;
+    std::memcpy(&value, &word, sizeof value);
+    return value;
+}
+
+// The innermost frame whose call runs the function: its local page, or -1.
+int32_t InnermostFrameOf(IVMDebugPage& pages, int32_t function) {
+    const int32_t depth = pages.GetLocalPageDepth();
+    for (int32_t k = 0; k < depth; ++k) {
+        const int32_t local = pages.GetLocalPageAt(k);
+        if (local != -1 && pages.GetFuncPageFunction(local) == function) return local;
+    }
+    return -1;
+}
+
+bool SameName(const char* name, const std::string& wanted) { return name && wanted == name; }
+
+}  // namespace
+
+// ---- reading
+
+bool CTokenResult::ReadVariable(CTokenResult& value, int32_t page, int32_t index, const SEvaluationContext& context,
+                                int32_t depth, EParts parts) {
+    value.m_valid = false;
+    if (!context.pageView || !context.codeView) return false;
+    IVMDebugPage& pages = *context.pageView;
+    const SPageBytes bytes = PageBytes(pages, page);
+    if (!bytes.HasWord(index)) return false;
+    const int32_t word = bytes.Word(index);
+    // The second word of a reference pair: the slot inside the page the
+    // first word names.
+    const auto pairSlot = [&](int32_t& slot) {
+        if (!bytes.HasWord(int64_t{index} + 1)) return false;
+        slot = bytes.Word(int64_t{index} + 1);
+        return true;
+    };
+
+    switch (value.m_type.code) {
+    case 10: case 47: case 92:
+        value.m_page = page;
+        value.m_slot = index;
+        value.m_int = word;
+        value.m_valid = true;
+        break;
+    case 11:
+        value.m_page = page;
+        value.m_slot = index;
+        value.m_float = WordAsFloat(word);
+        value.m_valid = true;
+        break;
+    case 12: case 20:
+        value.m_page = word;
+        value.m_valid = PageText(pages, word, value.m_string);
+        break;
+    case 13: case 21: case 89: case 100:
+        value.m_page = word;
+        value.m_valid = value.ReadStruct(word, context, depth, parts);
+        break;
+    case 18: case 19: case 51: case 93: {
+        int32_t slot = 0;
+        if (!pairSlot(slot)) return false;
+        value.m_page = word;
+        value.m_slot = slot;
+        const SPageBytes target = PageBytes(pages, word);
+        if (!target.HasWord(slot)) return false;
+        if (value.m_type.code == 19) {
+            value.m_float = WordAsFloat(target.Word(slot));
+        } else {
+            value.m_int = target.Word(slot);
+        }
+        value.m_valid = true;
+        break;
+    }
+    case 63: case 67: {
+        value.m_page = word;
+        IMemory* memory = pages.GetPageMemory(word);
+        value.m_int = memory ? memory->GetSize() / 12 : -1;
+        value.m_valid = true;
+        break;
+    }
+    case 79: case 80:
+        value.m_page = word;
+        value.m_valid = value.ReadArray(word, context, depth, parts);
+        break;
+    case 82: {
+        const STokenType* element = value.m_type.First();
+        int32_t targetPage = page;
+        int32_t targetSlot = index;
+        if (!((element && element->code == 100) || WordCount(value.m_type) == 1)) {
+            if (!pairSlot(targetSlot)) return false;
+            targetPage = word;
+        }
+        value.m_page = targetPage;
+        value.m_slot = targetSlot;
+        CTokenResult child;
+        if (element) child.m_type = *element;
+        const bool read = ReadVariable(child, targetPage, targetSlot, context, depth + 1, parts);
+        value.m_children.push_back(std::move(child));
+        value.m_valid = read;
+        break;
+    }
+    case 86:
+        value.m_page = page;
+        value.m_slot = index;
+        value.m_valid = value.ReadOptional(page, index, context, depth, parts);
+        break;
+    case 87: {
+        int32_t slot = 0;
+        if (!pairSlot(slot)) return false;
+        value.m_page = word;
+        value.m_slot = slot;
+        value.m_valid = value.ReadOptional(word, slot, context, depth, parts);
+        break;
+    }
+    default: break;
+    }
+    return value.m_valid;
+}
+
+bool CTokenResult::ReadStruct(int32_t page, const SEvaluationContext& context, int32_t depth, EParts parts) {
+    IVMDebugPage& pages = *context.pageView;
+    IVMDebugAinFile& code = *context.codeView;
+    const int32_t structNumber = pages.GetStructPageStruct(page);
+    if (structNumber < 0) return false;
+    const int32_t count = code.GetStructMemberCount(structNumber);
+    if (count < 0) return false;
+    const char* name = code.GetStructName(structNumber);
+    m_type.name = name ? name : "";
+    if (depth >= kMaxReadDepth) return true;
+    if (parts == EParts::kOnDemand) {
+        // The member walk is checked now, as a whole read would; the
+        // members themselves are read when a condition names one. A walk
+        // that fails leaves the members before the failure to be found, as
+        // a whole read keeps them.
+        m_partsPending = true;
+        m_readDepth = depth;
+        for (int32_t i = 0; i < count;) {
+            const IDebugFileObjType* type = code.GetStructMemberType(structNumber, i);
+            if (!code.GetStructMemberName(structNumber, i) || !type) return false;
+            const int32_t words = WordCount(STokenType::From(type));
+            if (words == 0) return false;
+            i += words;
+        }
+        return true;
+    }
+    for (int32_t i = 0; i < count;) {
+        const char* memberName = code.GetStructMemberName(structNumber, i);
+        const IDebugFileObjType* type = code.GetStructMemberType(structNumber, i);
+        if (!memberName || !type) return false;
+        CTokenResult child;
+        child.m_type = STokenType::From(type);
+        child.m_name = memberName;
+        ReadVariable(child, page, i, context, depth + 1, parts);
+        const int32_t words = WordCount(child.m_type);
+        m_children.push_back(std::move(child));
+        if (words == 0) return false;
+        i += words;
+    }
+    return true;
+}
+
+bool CTokenResult::ReadArray(int32_t page, const SEvaluationContext& context, int32_t depth, EParts parts) {
+    IVMDebugPage& pages = *context.pageView;
+    if (!PageExists(pages, page)) return false;
+    if (depth >= kMaxReadDepth) return true;
+    if (parts == EParts::kOnDemand) {
+        m_partsPending = true;
+        m_readDepth = depth;
+        return true;
+    }
+    const SPageBytes bytes = PageBytes(pages, page);
+    const int64_t count = bytes.size / 4;
+    const STokenType* element = m_type.First();
+    m_children.reserve(static_cast<size_t>(count));
+    for (int64_t k = 0; k < count; ++k) {
+        CTokenResult child;
+        if (element) child.m_type = *element;
+        ReadVariable(child, page, static_cast<int32_t>(k), context, depth + 1, parts);
+        m_children.push_back(std::move(child));
+    }
+    return true;
+}
+
+bool CTokenResult::ReadOptional(int32_t page, int32_t index, const SEvaluationContext& context, int32_t depth,
+                                EParts parts) {
+    const int64_t words = WordCount(m_type);
+    const SPageBytes bytes = PageBytes(*context.pageView, page);
+    const int64_t flagIndex = int64_t{index} + words - 1;
+    if (!bytes.HasWord(flagIndex)) return false;
+    const int32_t flag = bytes.Word(flagIndex);
+    int32_t levels = 1;
+    for (const STokenType* t = m_type.First(); t && t->code == 86; t = t->First()) ++levels;
+    if (flag > 0 && flag >= levels) return true;
+    CTokenResult child;
+    if (const STokenType* element = m_type.First()) child.m_type = *element;
+    const bool read = ReadVariable(child, page, index, context, depth, parts);
+    m_children.push_back(std::move(child));
+    return read;
+}
+
+// ---- parts read on demand
+
+bool CTokenResult::FindMember(const std::string& name, const SEvaluationContext& context, CTokenResult& out) const {
+    if (!m_partsPending) {
+        for (const CTokenResult& child : m_children) {
+            if (child.m_name != name) continue;
+            out = child;
+            return true;
+        }
+        return false;
+    }
+    if (!context.pageView || !context.codeView) return false;
+    IVMDebugAinFile& code = *context.codeView;
+    const int32_t structNumber = context.pageView->GetStructPageStruct(m_page);
+    const int32_t count = code.GetStructMemberCount(structNumber);
+    for (int32_t i = 0; i < count;) {
+        const char* memberName = code.GetStructMemberName(structNumber, i);
+        const IDebugFileObjType* type = code.GetStructMemberType(structNumber, i);
+        if (!memberName || !type) return false;
+        STokenType memberType = STokenType::From(type);
+        if (name == memberName) {
+            out = CTokenResult();
+            out.m_type = std::move(memberType);
+            out.m_name = memberName;
+            ReadVariable(out, m_page, i, context, m_readDepth + 1, EParts::kOnDemand);
+            return true;
+        }
+        const int32_t words = WordCount(memberType);
+        if (words == 0) return false;
+        i += words;
+    }
+    return false;
+}
+
+bool CTokenResult::FindElement(int32_t k, const SEvaluationContext& context, CTokenResult& out) const {
+    if (!m_partsPending) {
+        if (k < 0 || static_cast<size_t>(k) >= m_children.size()) return false;
+        out = m_children[static_cast<size_t>(k)];
+        return true;
+    }
+    if (!context.pageView) return false;
+    const SPageBytes bytes = PageBytes(*context.pageView, m_page);
+    if (k < 0 || k >= bytes.size / 4) return false;
+    out = CTokenResult();
+    if (const STokenType* element = m_type.First()) out.m_type = *element;
+    ReadVariable(out, m_page, k, context, m_readDepth + 1, EParts::kOnDemand);
+    return true;
+}
+
+// ---- finding
+
+CTokenResult CTokenResult::FromName(const std::string& name, const SEvaluationContext& context, EParts parts) {
+    CTokenResult value;
+    value.m_name = name;
+    if (!context.pageView || !context.codeView) return value;
+    IVMDebugPage& pages = *context.pageView;
+    IVMDebugAinFile& code = *context.codeView;
+    const auto tryRead = [&](const IDebugFileObjType* type, int32_t page, int32_t index, int32_t kind) {
+        CTokenResult found;
+        found.m_name = name;
+        found.m_type = STokenType::From(type);
+        if (!ReadVariable(found, page, index, context, 0, parts)) return false;
+        found.m_kind = kind;
+        value = std::move(found);
+        return true;
+    };
+
+    const int32_t depth = pages.GetLocalPageDepth();
+    for (int32_t k = 0; k < depth; ++k) {
+        const int32_t local = pages.GetLocalPageAt(k);
+        const int32_t function = pages.GetFuncPageFunction(local);
+        const int32_t localCount = code.GetFunctionVariableCount(function);
+        for (int32_t i = 0; i < localCount; ++i) {
+            const IDebugFileObjType* type = code.GetFunctionVariableType(function, i);
+            if (!type || !SameName(code.GetFunctionVariableName(function, i), name)) continue;
+            if (tryRead(type, InnermostFrameOf(pages, function), i, kLocal)) return value;
+        }
+        const int32_t object = pages.GetObjectPage(local);
+        const int32_t structNumber = pages.GetStructPageStruct(object);
+        const int32_t memberCount = code.GetStructMemberCount(structNumber);
+        for (int32_t i = 0; i < memberCount; ++i) {
+            const IDebugFileObjType* type = code.GetStructMemberType(structNumber, i);
+            if (!type || !SameName(code.GetStructMemberName(structNumber, i), name)) continue;
+            const int32_t frame = InnermostFrameOf(pages, function);
+            if (tryRead(type, pages.GetObjectPage(frame), i, kMember)) return value;
+        }
+    }
+    const int32_t globalCount = code.GetGlobalCount();
+    for (int32_t i = 0; i < globalCount; ++i) {
+        const IDebugFileObjType* type = code.GetGlobalType(i);
+        if (!type || !SameName(code.GetGlobalName(i), name)) continue;
+        if (tryRead(type, pages.GetGlobalPage(), i, kGlobal)) return value;
+    }
+    return value;
+}
+
+CTokenResult CTokenResult::FromVarSource(const IDebugFileVarSource& source, const SEvaluationContext& context) {
+    CTokenResult value;
+    const char* name = source.GetName();
+    value.m_name = name ? name : "";
+    value.m_kind = source.GetKind();
+    value.m_type = STokenType::From(source.GetType());
+    switch (value.m_kind) {
+    case kGlobal:
+        if (context.pageView) ReadVariable(value, context.pageView->GetGlobalPage(), source.GetIndex(), context, 0);
+        break;
+    case kLocal:
+    case kMember: {
+        if (!context.pageView) break;
+        const int32_t frame = InnermostFrameOf(*context.pageView, source.GetFunction());
+        if (frame == -1) break;
+        const int32_t page = value.m_kind == kLocal ? frame : context.pageView->GetObjectPage(frame);
+        ReadVariable(value, page, source.GetIndex(), context, 0);
+        break;
+    }
+    case kConstant: {
+        const auto constant = [&](int32_t code) {
+            value.m_type.code = code;
+            value.m_valid = true;
+        };
+        switch (value.m_type.code) {
+        case 10: value.m_int = source.GetIntValue(); constant(kIntLiteral); break;
+        case 11: value.m_float = source.GetFloatValue(); constant(kFloatLiteral); break;
+        case 12: {
+            const char* text = source.GetStringValue();
+            value.m_string = text ? text : "";
+            constant(kStringLiteral);
+            break;
+        }
+        case 47: value.m_int = source.GetIntValue(); constant(kBoolLiteral); break;
+        case 92: value.m_int = source.GetIntValue(); constant(kEnumLiteral); break;
+        default: break;
+        }
+        break;
+    }
+    default: break;
+    }
+    return value;
+}
+
+}  // namespace zelkanalysis
