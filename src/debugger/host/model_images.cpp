@@ -1,0 +1,147 @@
+#include "debugger/host/model_images.h"
+
+#include <string>
+
+#include "debugger/host/model.h"
+#include "foundation/debug_info.h"
+#include "foundation/fileimage.h"
+#include "foundation/imemory.h"
+#include "vm/debug_views.h"
+
+namespace zelkanalysis {
+
+namespace {
+
+// The reference count of the page a word names, or 0 when it names none.
+int32_t RefCountOf(IVMDebugPage& pages, int32_t word) { return pages.GetPageRefCount(word); }
+
+}  // namespace
+
+bool WriteElementRecord(const CModel& model, fileimage::CFileImageMaker& image, int32_t page, int32_t slot) {
+    IVMDebugPage* pages = model.GetPageView();
+    int32_t value = 0;
+    std::string valueText;
+    if (!pages || !pages->GetPageMemory(page) || !model.SlotValue(page, slot, value) ||
+        !model.SlotValueText(page, slot, valueText))
+        return false;
+    const bool isObject = model.IsObjectSlot(page, slot);
+    // An object slot followed by its "<void>" filler shows the filler's word
+    // too: the slot of a reference pair.
+    int32_t second = 0;
+    std::string secondText;
+    const bool hasSecond = isObject && model.SlotName(page, slot + 1) == "<void>" &&
+                           model.SlotValue(page, slot + 1, second) && model.SlotValueText(page, slot + 1, secondText);
+    image.WriteInt32(model.SlotTypeCode(page, slot));
+    image.WriteString(model.SlotTypeName(page, slot));
+    image.WriteString(model.SlotName(page, slot));
+    image.WriteInt32(value);
+    image.WriteString(valueText);
+    image.WriteInt32(isObject ? RefCountOf(*pages, value) : 0);
+    image.WriteInt32(isObject ? 1 : 0);
+    image.WriteInt32(page);
+    image.WriteInt32(slot);
+    image.WriteInt32(hasSecond ? 1 : 0);
+    image.WriteInt32(hasSecond ? second : 0);
+    image.WriteString(hasSecond ? secondText : std::string());
+    return true;
+}
+
+bool WritePageContent(const CModel& model, fileimage::CFileImageMaker& image, int32_t page, int32_t slot,
+                      SResolvedPage& resolved) {
+    IVMDebugPage* pages = model.GetPageView();
+    if (!pages) return false;
+    if (page == -3) {
+        const int32_t depth = pages->GetLocalPageDepth();
+        if (slot < 0 || slot >= depth) return false;
+        page = pages->GetLocalPageAt(depth - slot - 2);
+        slot = -1;
+    } else if (page == -2) {
+        page = pages->GetCurrentLocalPage();
+    }
+    if (slot != -1) {
+        int32_t word = 0;
+        if (!model.SlotValue(page, slot, word)) return false;
+        page = word;
+        slot = -1;
+    }
+    const int32_t kind = pages->GetPageKind(page);
+    if (page < 0 || page >= pages->GetPageCount() || kind < 0 || kind > CModel::kDelegatePage) return false;
+    resolved = {page, slot};
+
+    if (kind == CModel::kStringPage) {
+        std::string text;
+        if (!model.PageText(page, text)) return false;
+        image.WriteInt32(CModel::kStringPage);
+        image.WriteString(text);
+        return true;
+    }
+    const int32_t n = model.SlotCount(page);
+    if (kind == CModel::kDelegatePage) {
+        image.WriteInt32(CModel::kDelegatePage);
+        image.WriteInt32(n);
+        for (int32_t e = 0; e < n; ++e) {
+            std::string text;
+            int32_t object = 0;
+            if (!model.DelegateEntryText(page, e, text) || !model.SlotValue(page, e * kDelegateEntryWords, object))
+                return false;
+            image.WriteString(text);
+            image.WriteInt32(object);
+            image.WriteInt32(RefCountOf(*pages, object));
+        }
+        return true;
+    }
+    image.WriteInt32(kind);
+    image.WriteInt32(n);
+    if (kind != CModel::kGlobalPage) image.WriteString(model.PageTypeName(page));
+    for (int32_t i = 0; i < n; ++i) {
+        if (kind != CModel::kArrayPage) {
+            image.WriteString(model.SlotTypeName(page, i));
+            image.WriteString(model.SlotName(page, i));
+        }
+        int32_t word = 0;
+        std::string text;
+        if (!model.SlotValue(page, i, word) || !model.SlotValueText(page, i, text)) return false;
+        image.WriteInt32(word);
+        image.WriteString(text);
+        const bool reference = IsReferenceType(model.SlotType(page, i));
+        image.WriteUInt8(reference ? 1 : 0);
+        image.WriteInt32(reference ? RefCountOf(*pages, word) : 0);
+        image.WriteInt32(page);
+        image.WriteInt32(i);
+    }
+    return true;
+}
+
+void WritePageList(const CModel& model, fileimage::CFileImageMaker& image) {
+    IVMDebugPage* pages = model.GetPageView();
+    const int32_t count = pages ? pages->GetPageCount() : 0;
+    image.WriteInt32(count < 0 ? 0 : count);
+    for (int32_t i = 0; i < count; ++i) {
+        IMemory* memory = pages->GetPageMemory(i);
+        image.WriteInt32(pages->GetPageKind(i));
+        image.WriteString(model.PageTypeName(i));
+        image.WriteInt32(pages->GetPageRefCount(i));
+        image.WriteInt32(memory ? memory->GetSize() : 0);
+    }
+}
+
+void WriteCallStack(CModel& model, fileimage::CFileImageMaker& image) {
+    IVMDebugPage* pages = model.GetPageView();
+    const IDebugFile* debugFile = model.GetDebugFile();
+    const auto& frames = model.GetCallFrames().GetFrames();
+    image.WriteInt32(static_cast<int32_t>(frames.size()));
+    for (size_t j = 0; j < frames.size(); ++j) {
+        const SCallFrame& frame = frames[j];
+        image.WriteInt32(frame.localPage);
+        image.WriteString(frame.rawName);
+        image.WriteString(frame.displayName);
+        image.WriteInt32(frame.thisPage);
+        int32_t file = -1;
+        int32_t line = -1;
+        if (pages && debugFile) debugFile->GetSourcePosition(pages->GetReturnAt(static_cast<int32_t>(j)), &file, &line);
+        image.WriteInt32(file);
+        image.WriteInt32(line);
+    }
+}
+
+}  // namespace zelkanalysis

@@ -1,0 +1,33 @@
+// The byte images of the machine's state that the tool link hands the
+// analysis tool: one element record, a page's content, the page list and
+// the call stack. Each writes into the image given and answers whether it
+// could be built; a failed image is not to be sent.
+#pragma once
+
+#include <cstdint>
+
+namespace fileimage {
+class CFileImageMaker;
+}
+
+namespace zelkanalysis {
+
+class CModel;
+
+// Page -3 takes the slot as a call-frame number, page -2 is the running
+// call's local page, and a slot other than -1 moves to the page its word
+// names; the page and slot the content ended up describing come back.
+struct SResolvedPage {
+    int32_t page = -1;
+    int32_t slot = -1;
+};
+
+bool WriteElementRecord(const CModel& model, fileimage::CFileImageMaker& image, int32_t page, int32_t slot);
+bool WritePageContent(const CModel& model, fileimage::CFileImageMaker& image, int32_t page, int32_t slot,
+                      SResolvedPage& resolved);
+void WritePageList(const CModel& model, fileimage::CFileImageMaker& image);
+// The model's call frames as last rebuilt, each with the source position of
+// the machine's return address of the same index.
+void WriteCallStack(CModel& model, fileimage::CFileImageMaker& image);
+
+}  // namespace zelkanalysis

@@ -1,0 +1,294 @@
+// Finding script variables by name or by their debug-information record
+// and reading them with their parts, from a machine built from tables and
+// from the real machine with prepared calls.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "debugger/debugfile/debug_records.h"
+#include "debugger/debugfile/fake_vm_views.h"
+#include "debugger/debugfile/token_result.h"
+#include "support/vm_fixture.h"
+#include "vm/heap/page_table.h"
+#include "vm/vm.h"
+
+namespace {
+
+using debugfile::CObjectType;
+using debuggertest::CFakeVM;
+using debuggertest::Type;
+using zelkanalysis::CTokenResult;
+using zelkanalysis::SEvaluationContext;
+
+// ---- names
+
+TEST(VariableLookup, LocalsShadowGlobalsAndOuterFramesAreSearched) {
+    CFakeVM vm;
+    vm.functions = {{"main", {{"m", Type(10)}}}, {"f", {{"x", Type(10)}, {"noType", Type(10), true, false}}}};
+    vm.globals = {{"x", Type(10)}, {"noType", Type(10)}};
+    vm.globalPage = vm.AddPage(0, {1, 2});
+    const int32_t mainPage = vm.AddFunctionPage(0, {30});
+    const int32_t fPage = vm.AddFunctionPage(1, {20, 21});
+    vm.frames = {fPage, mainPage};
+
+    struct SCase {
+        const char* name;
+        int32_t kind;
+        int32_t value;
+        int32_t page;
+    };
+    const SCase cases[] = {
+        {"x", CTokenResult::kLocal, 20, fPage},
+        {"m", CTokenResult::kLocal, 30, mainPage},
+        // A local without a type is passed over.
+        {"noType", CTokenResult::kGlobal, 2, vm.globalPage},
+    };
+    for (const SCase& c : cases) {
+        const CTokenResult v = CTokenResult::FromName(c.name, vm.Context());
+        ASSERT_TRUE(v.IsValid()) << c.name;
+        EXPECT_EQ(v.GetKind(), c.kind) << c.name;
+        EXPECT_EQ(v.GetIntValue(), c.value) << c.name;
+        EXPECT_EQ(v.GetPage(), c.page) << c.name;
+        EXPECT_EQ(v.GetName(), c.name);
+    }
+
+    // The function off the stack: the global is found.
+    vm.frames = {mainPage};
+    const CTokenResult global = CTokenResult::FromName("x", vm.Context());
+    EXPECT_EQ(global.GetKind(), CTokenResult::kGlobal);
+    EXPECT_EQ(global.GetIntValue(), 1);
+
+    const CTokenResult missing = CTokenResult::FromName("none", vm.Context());
+    EXPECT_FALSE(missing.IsValid());
+    EXPECT_EQ(missing.GetName(), "none");
+    EXPECT_FALSE(CTokenResult::FromName("x", SEvaluationContext{}).IsValid());
+}
+
+TEST(VariableLookup, MembersOfTheRunningObject) {
+    CFakeVM vm;
+    vm.structs = {{"S", {{"count", Type(10)}}}};
+    vm.functions = {{"S@run", {}}};
+    const int32_t object = vm.AddStructPage(0, {5});
+    vm.frames = {vm.AddFunctionPage(0, {}, object)};
+    const CTokenResult v = CTokenResult::FromName("count", vm.Context());
+    ASSERT_TRUE(v.IsValid());
+    EXPECT_EQ(v.GetKind(), CTokenResult::kMember);
+    EXPECT_EQ(v.GetIntValue(), 5);
+}
+
+// ---- reading the parts
+
+class CReadTest : public ::testing::Test {
+protected:
+    CTokenResult Read(const CObjectType& type, const std::vector<int32_t>& words) {
+        vm.globals = {{"v", type}};
+        vm.globalPage = vm.AddPage(0, words);
+        return CTokenResult::FromName("v", vm.Context());
+    }
+    CFakeVM vm;
+};
+
+TEST_F(CReadTest, AStructMemberAfterARefMemberIsTwoWordsOn) {
+    vm.structs = {{"T", {{"r", Type(18)}, {"", Type(0)}, {"after", Type(10)}}}};
+    const int32_t target = vm.AddPage(4, {0, 0, 0, 42});
+    const int32_t t = vm.AddStructPage(0, {target, 3, 77});
+    const CTokenResult v = Read(Type(13, "T"), {t});
+    ASSERT_TRUE(v.IsValid());
+    ASSERT_EQ(v.GetChildren().size(), 2u);
+    EXPECT_EQ(v.GetChildren()[0].GetIntValue(), 42);
+    EXPECT_EQ(v.GetChildren()[0].GetSlot(), 3);
+    EXPECT_EQ(v.GetChildren()[1].GetName(), "after");
+    EXPECT_EQ(v.GetChildren()[1].GetIntValue(), 77);
+    EXPECT_EQ(v.GetChildren()[1].GetSlot(), 2);
+}
+
+TEST_F(CReadTest, StructsAreReadFourLevelsDeep) {
+    // S0 holds an int and S1, S1 an int and S2, ... S4 an int only.
+    for (int level = 0; level < 5; ++level) {
+        debuggertest::SFakeStruct record{"S" + std::to_string(level), {{"v", Type(10)}}};
+        if (level < 4) record.members.push_back({"next", Type(13, "S" + std::to_string(level + 1))});
+        vm.structs.push_back(record);
+    }
+    int32_t page = vm.AddStructPage(4, {5});
+    for (int level = 3; level >= 0; --level) page = vm.AddStructPage(level, {level + 1, page});
+    const CTokenResult top = Read(Type(13, "S0"), {page});
+    ASSERT_TRUE(top.IsValid());
+    const CTokenResult* at = &top;
+    for (int level = 1; level < 5; ++level) {
+        SCOPED_TRACE(level);
+        ASSERT_EQ(at->GetChildren().size(), 2u);
+        EXPECT_EQ(at->GetChildren()[0].GetIntValue(), level);
+        at = &at->GetChildren()[1];
+        EXPECT_TRUE(at->IsValid());
+        EXPECT_EQ(at->GetType().name, "S" + std::to_string(level));
+    }
+    EXPECT_TRUE(at->GetChildren().empty());  // the fifth level
+}
+
+TEST_F(CReadTest, ArraysDelegatesAndOptionals) {
+    const CObjectType intArray = Type(79, "", {Type(10)});
+    EXPECT_FALSE(Read(intArray, {vm.AddMissingPage()}).IsValid());
+    const CTokenResult empty = Read(intArray, {vm.AddArrayPage(Type(10), {})});
+    EXPECT_TRUE(empty.IsValid());
+    EXPECT_TRUE(empty.GetChildren().empty());
+    const CTokenResult two = Read(intArray, {vm.AddArrayPage(Type(10), {4, 5})});
+    ASSERT_EQ(two.GetChildren().size(), 2u);
+    EXPECT_EQ(two.GetChildren()[1].GetIntValue(), 5);
+
+    const CTokenResult noDelegate = Read(Type(63), {vm.AddMissingPage()});
+    EXPECT_TRUE(noDelegate.IsValid());
+    EXPECT_EQ(noDelegate.GetIntValue(), -1);
+
+    const CObjectType optionalInt = Type(86, "", {Type(10)});
+    const CTokenResult some = Read(optionalInt, {9, 0});
+    ASSERT_TRUE(some.IsValid());
+    ASSERT_EQ(some.GetChildren().size(), 1u);
+    EXPECT_EQ(some.GetChildren()[0].GetIntValue(), 9);
+    EXPECT_EQ(some.ValueText(1, 0), "Some(9)");
+    const CTokenResult none = Read(optionalInt, {9, 1});
+    EXPECT_TRUE(none.IsValid());
+    EXPECT_TRUE(none.GetChildren().empty());
+    EXPECT_EQ(none.ValueText(1, 0), "None()");
+    // The flag word past the page fails the read.
+    EXPECT_FALSE(Read(optionalInt, {9}).IsValid());
+
+    // A reference to an int (two words) reads its target as its one child.
+    const int32_t target = vm.AddPage(4, {0, 6});
+    const CTokenResult ref = Read(Type(82, "", {Type(10)}), {target, 1});
+    ASSERT_TRUE(ref.IsValid());
+    EXPECT_EQ(ref.ValueText(1, 0), "Pointer(" + std::to_string(target) + ", 1) -> 6");
+}
+
+TEST_F(CReadTest, APageFreedBetweenTwoReadsGivesAnInvalidValue) {
+    const int32_t text = vm.AddStringPage("abc");
+    EXPECT_EQ(Read(Type(12), {text}).GetStringValue(), "abc");
+    vm.pages[static_cast<size_t>(text)].exists = false;
+    const CTokenResult after = CTokenResult::FromName("v", vm.Context());
+    EXPECT_FALSE(after.IsValid());
+    EXPECT_EQ(after.ValueText(1, 0), "?");
+    // A word beyond its page, and a struct of a page that is no struct.
+    EXPECT_FALSE(Read(Type(18), {text}).IsValid());
+    EXPECT_FALSE(Read(Type(13, "S"), {vm.AddPage(3, {})}).IsValid());
+}
+
+// ---- variable records
+
+TEST(VariableRecords, EachKindReadsItsPlace) {
+    CFakeVM vm;
+    vm.functions = {{"main", {{"l", Type(10)}}}};
+    vm.structs = {{"S", {{"m", Type(10)}}}};
+    vm.globalPage = vm.AddPage(0, {11, 12});
+    const int32_t object = vm.AddStructPage(0, {33});
+    vm.frames = {vm.AddFunctionPage(0, {22}, object)};
+
+    const auto record = [](int32_t kind, int32_t type, int32_t index, int32_t function) {
+        debugfile::SVarSourceFields fields;
+        fields.kind = kind;
+        fields.name = "n";
+        fields.type = CObjectType(type, "");
+        fields.index = index;
+        fields.function = function;
+        fields.intValue = 7;
+        fields.floatValue = 0.5f;
+        fields.stringValue = "text";
+        return debugfile::CVarSource(fields);
+    };
+    struct SCase {
+        const char* what;
+        debugfile::CVarSource source;
+        bool valid;
+        std::string text;
+    };
+    const SCase cases[] = {
+        {"global", record(0, 10, 1, -1), true, "12"},
+        {"local", record(1, 10, 0, 0), true, "22"},
+        {"local of a function off the stack", record(1, 10, 0, 5), false, "?"},
+        {"member", record(3, 10, 0, 0), true, "33"},
+        {"int constant", record(2, 10, 0, 0), true, "7"},
+        {"float constant", record(2, 11, 0, 0), true, "0.500000"},
+        {"string constant", record(2, 12, 0, 0), true, "\"text\""},
+        {"bool constant", record(2, 47, 0, 0), true, "true"},
+        {"constant of another type", record(2, 13, 0, 0), false, "?"},
+        {"unknown kind", record(9, 10, 0, 0), false, "?"},
+    };
+    for (const SCase& c : cases) {
+        const CTokenResult v = CTokenResult::FromVarSource(c.source, vm.Context());
+        EXPECT_EQ(v.IsValid(), c.valid) << c.what;
+        EXPECT_EQ(v.ValueText(1, 0), c.text) << c.what;
+        EXPECT_EQ(v.GetName(), "n");
+    }
+    // A constant needs no machine at all.
+    const CTokenResult constant = CTokenResult::FromVarSource(record(2, 11, 0, 0), SEvaluationContext{});
+    EXPECT_TRUE(constant.IsValid());
+    EXPECT_EQ(constant.GetTypeCode(), CTokenResult::kFloatLiteral);
+    EXPECT_EQ(constant.GetKind(), CTokenResult::kConstant);
+}
+
+// ---- the real machine
+
+const char* const kProgram = R"(
+struct S
+    member int a
+    member string s
+end
+global int x
+global S obj
+global array<int> list
+function int main()
+    Push 0
+    Return
+end
+function void g()
+    var int z
+    Return
+end
+function void f(int x)
+    var int y
+    Return
+end
+)";
+
+TEST(VariableLookup, OnTheRealMachineWithPreparedCalls) {
+    vmtest::CVMFixture f;
+    f.services.debugMode.on = true;
+    f.services.debugFile.functionCount = vmtest::CountFunctions(kProgram);
+    f.Start(kProgram);
+    vant3vm::CStrellVM& machine = f.Vm();
+    SEvaluationContext context{static_cast<IVMDebugPage*>(machine.QueryInterface(kIID_IVMDebugPage)),
+                               static_cast<IVMDebugAinFile*>(machine.QueryInterface(kIID_IVMDebugAinFile))};
+    ASSERT_NE(context.pageView, nullptr);
+    ASSERT_NE(context.codeView, nullptr);
+    vant3vm::CPageTable& table = machine.GetPageTable();
+    const int32_t global = table.GetGlobalPageNumber();
+
+    ASSERT_TRUE(table.SetVariable(global, 0, 100));
+    const int32_t object = table.CreateStructPage(machine.GetAinFile().structsByName.at("S"), false);
+    ASSERT_TRUE(table.SetVariable(object, 0, 8));
+    ASSERT_TRUE(table.SetVariable(global, 1, object));
+    const int32_t list = table.CreateArrayPage(vant3vm::CObjType(vant3vm::kTypeInt));
+    ASSERT_TRUE(table.SetVariable(global, 2, list));
+
+    ASSERT_TRUE(machine.CallFunction(vmtest::Function(f, "g"), nullptr, 0, machine.GetCurrentLocalPage()));
+    ASSERT_TRUE(table.SetVariable(machine.GetCurrentLocalPage(), 0, 3));
+    const int32_t argument = 5;
+    ASSERT_TRUE(machine.CallFunction(vmtest::Function(f, "f"), &argument, 1, machine.GetCurrentLocalPage()));
+
+    const CTokenResult x = CTokenResult::FromName("x", context);
+    EXPECT_EQ(x.GetKind(), CTokenResult::kLocal);
+    EXPECT_EQ(x.GetIntValue(), 5);
+    const CTokenResult z = CTokenResult::FromName("z", context);
+    EXPECT_EQ(z.GetKind(), CTokenResult::kLocal);
+    EXPECT_EQ(z.GetIntValue(), 3);
+    const CTokenResult obj = CTokenResult::FromName("obj", context);
+    ASSERT_TRUE(obj.IsValid());
+    EXPECT_EQ(obj.GetKind(), CTokenResult::kGlobal);
+    ASSERT_EQ(obj.GetChildren().size(), 2u);
+    EXPECT_EQ(obj.GetChildren()[0].GetIntValue(), 8);
+    EXPECT_EQ(obj.GetType().name, "S");
+    const CTokenResult empty = CTokenResult::FromName("list", context);
+    EXPECT_TRUE(empty.IsValid());
+    EXPECT_TRUE(empty.GetChildren().empty());
+}
+
+}  // namespace
