@@ -21,6 +21,8 @@ public:
         bool enabled = false;
         std::string condition;
         int32_t mode = 0;
+
+        bool operator==(const SPoint&) const = default;
     };
 
     // The file under the base folder.
