@@ -1,0 +1,308 @@
+// The analysis debugger's costs while the tool is attached, one core:
+//  - the machine's instructions per second with a trace callback that asks
+//    a list of 50 breakpoints after every instruction, beside the same
+//    machine with a callback that does nothing (the reference: any callback
+//    takes the machine off its fast path) and without one; goal at most 2x
+//    the do-nothing callback;
+//  - a condition on element 3 of a 100,000-element array, beside reading
+//    the whole array as the tool's value view does (the reference); goal at
+//    most 1 ms.
+// A summary with the ratios is printed when the program ends.
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include "debugger/debugfile/expression.h"
+#include "debugger/debugfile/token_result.h"
+#include "debugger/host/breakpoint.h"
+#include "foundation/filesystem.h"
+#include "foundation/main_system.h"
+#include "foundation/usernotice.h"
+#include "tools/ain/assembler.h"
+#include "vm/ain_file.h"
+#include "vm/heap/array_page.h"
+#include "vm/heap/page_table.h"
+#include "vm/hll_values.h"
+#include "vm/obj_type.h"
+#include "vm/vm.h"
+#include "vmrun/host_services.h"
+
+namespace {
+
+const char* const kSource = R"(
+global array<int> big
+function int main()
+    Push 0
+    Return
+end
+function int fib(int n)
+    PushLocalPage
+    Push 0
+    Ref 1
+    Push 2
+    IntLess
+    IfZero recurse
+    PushLocalPage
+    Push 0
+    Ref 1
+    Return
+recurse:
+    PushLocalPage
+    Push 0
+    Ref 1
+    Push 1
+    IntMinus
+    CallFunc fib
+    PushLocalPage
+    Push 0
+    Ref 1
+    Push 2
+    IntMinus
+    CallFunc fib
+    IntPlus
+    Return
+end
+)";
+
+constexpr int32_t kFibArgument = 20;
+constexpr int32_t kArraySize = 100000;
+
+// A machine in debug mode, ready at main's first instruction, with the
+// global array filled.
+class CMachine {
+public:
+    CMachine() : m_system(m_services, &m_log) {
+        std::error_code error;
+        m_folder = std::filesystem::temp_directory_path(error) /
+                   ("tovar_debugger_bench_" + std::to_string(reinterpret_cast<uintptr_t>(this)));
+        std::filesystem::create_directories(m_folder / "SaveData", error);
+        std::vector<uint8_t> file;
+        aintools::SAssembleError assembleError;
+        if (!aintools::Assemble(kSource, file, assembleError)) {
+            m_error = assembleError.ToString();
+            return;
+        }
+        vant3vm::CAinFile counted;
+        counted.LoadFromMemory(file.data(), file.size(), "count");
+        const std::filesystem::path code = m_folder / "code.ain";
+        if (std::FILE* out = std::fopen(code.string().c_str(), "wb")) {
+            std::fwrite(file.data(), 1, file.size(), out);
+            std::fclose(out);
+        }
+        const std::string folder = filesystem::NativeToInternalPath(m_folder.string()) + "\\";
+        m_services.ini.codeName = filesystem::NativeToInternalPath(code.string());
+        m_services.paths.gameFolder = folder;
+        m_services.paths.userDataFolder = folder;
+        m_services.debugMode.on = true;
+        m_services.debugFile.functionCount = static_cast<int>(counted.functions.size());
+        mainsystem::SetMainSystem(&m_system);
+        mainsystem::SetGameFolder(folder);
+        usernotice::SetLogMode(true);
+        m_vm.Attach(new vant3vm::CStrellVM());
+        m_vm->SetIdleWait([](int) {});
+        if (!m_vm->Init(&m_system, &m_services.initModules)) {
+            m_error = "Init failed";
+            return;
+        }
+        vant3vm::CPageTable& table = m_vm->GetPageTable();
+        const int32_t big = table.CreateArrayPage(vant3vm::CObjType(vant3vm::kTypeInt));
+        if (!table.GetArrayPage(big)->Alloc(kArraySize, false) || !table.GetArrayPage(big)->SetInt(3, 7) ||
+            !table.SetVariable(table.GetGlobalPageNumber(), 0, big))
+            m_error = "the array was not made";
+    }
+    ~CMachine() {
+        m_vm.Reset();
+        mainsystem::SetMainSystem(nullptr);
+        std::error_code error;
+        std::filesystem::remove_all(m_folder, error);
+    }
+    CMachine(const CMachine&) = delete;
+    CMachine& operator=(const CMachine&) = delete;
+
+    const std::string& Error() const { return m_error; }
+    vant3vm::CStrellVM& Vm() { return *m_vm.Get(); }
+    zelkanalysis::SEvaluationContext Context() {
+        return {static_cast<IVMDebugPage*>(m_vm->QueryInterface(kIID_IVMDebugPage)),
+                static_cast<IVMDebugAinFile*>(m_vm->QueryInterface(kIID_IVMDebugAinFile))};
+    }
+    bool Fib(int32_t n) {
+        const vant3vm::SFunction* function = m_vm->GetAinFile().FindFunction("fib");
+        if (!function) return false;
+        std::vector<vant3vm::SVMValue> args(1);
+        args[0].SetInt(n);
+        return m_vm->RunMethod(function->number, -1, args).type.code == vant3vm::kTypeInt;
+    }
+    void SetTrace(IVMTraceCallback* callback) { m_vm->SetTraceCallback(callback); }
+
+private:
+    std::filesystem::path m_folder;
+    vmhost::SHostServices m_services;
+    vmhost::CHostOutputLog m_log;
+    vmhost::CHostMainSystem m_system;
+    common::CInterfacePtr<vant3vm::CStrellVM> m_vm;
+    std::string m_error;
+};
+
+class CNothingTrace final : public IVMTraceCallback {
+public:
+    bool OnTrace(int32_t) override {
+        ++calls;
+        return true;
+    }
+    int64_t calls = 0;
+};
+
+class CBreakPointTrace final : public IVMTraceCallback {
+public:
+    CBreakPointTrace(zelkanalysis::CBreakPointList& list, zelkanalysis::SEvaluationContext context)
+        : m_list(list), m_context(context) {}
+    bool OnTrace(int32_t address) override {
+        if (m_list.Hit(address, m_context)) ++hits;
+        return true;
+    }
+    int64_t hits = 0;
+
+private:
+    zelkanalysis::CBreakPointList& m_list;
+    zelkanalysis::SEvaluationContext m_context;
+};
+
+// Nanoseconds per instruction and milliseconds per evaluation by name,
+// printed at exit.
+std::map<std::string, double>& Figures() {
+    static std::map<std::string, double> figures;
+    return figures;
+}
+
+struct SSummary {
+    ~SSummary() {
+        const auto& f = Figures();
+        const auto at = [&](const char* name) {
+            const auto it = f.find(name);
+            return it == f.end() ? -1.0 : it->second;
+        };
+        std::printf("\nDebugger costs (one core)\n");
+        const double plain = at("plain"), nothing = at("nothing"), list = at("list50");
+        if (plain > 0) std::printf("  machine without callback      %8.1f M instructions/s\n", 1e3 / plain);
+        if (nothing > 0) std::printf("  do-nothing callback (ref.)    %8.1f M instructions/s\n", 1e3 / nothing);
+        if (list > 0) std::printf("  50-breakpoint list            %8.1f M instructions/s\n", 1e3 / list);
+        if (nothing > 0 && list > 0) std::printf("  list / do-nothing time        %8.2fx (goal at most 2x)\n", list / nothing);
+        const double element = at("element"), whole = at("whole");
+        if (element >= 0) std::printf("  condition big[3] == 7         %8.4f ms (goal at most 1 ms)\n", element);
+        if (whole >= 0) std::printf("  whole array read (ref.)       %8.4f ms\n", whole);
+        std::fflush(stdout);
+    }
+} g_summary;
+
+int64_t InstructionsPerFib(CMachine& machine) {
+    CNothingTrace counter;
+    machine.SetTrace(&counter);
+    machine.Fib(kFibArgument);
+    machine.SetTrace(nullptr);
+    return counter.calls;
+}
+
+enum class ECallback { kNone, kNothing, kBreakPointList };
+
+void RunFib(benchmark::State& state, ECallback kind) {
+    CMachine machine;
+    if (!machine.Error().empty()) {
+        state.SkipWithError(machine.Error().c_str());
+        return;
+    }
+    const int64_t instructions = InstructionsPerFib(machine);
+    zelkanalysis::CBreakPointList list;
+    // Fifty breakpoints, some with conditions, on code that fib never
+    // reaches: the common miss.
+    for (int32_t i = 0; i < 50; ++i) {
+        const bool conditional = i % 5 == 0;
+        list.Add(0, "main.jaf", i, 1000000 + i * 6, true, conditional ? "big[3] == 7" : "", conditional ? 1 : 0);
+    }
+    CNothingTrace nothing;
+    CBreakPointTrace asking(list, machine.Context());
+    if (kind == ECallback::kNothing) machine.SetTrace(&nothing);
+    if (kind == ECallback::kBreakPointList) machine.SetTrace(&asking);
+    for (auto _ : state) {
+        if (!machine.Fib(kFibArgument)) {
+            state.SkipWithError("fib failed");
+            break;
+        }
+    }
+    machine.SetTrace(nullptr);
+    state.SetItemsProcessed(state.iterations() * instructions);
+}
+
+void BM_MachineWithoutCallback(benchmark::State& state) { RunFib(state, ECallback::kNone); }
+void BM_MachineDoNothingCallback(benchmark::State& state) { RunFib(state, ECallback::kNothing); }
+void BM_MachineBreakpointList50(benchmark::State& state) { RunFib(state, ECallback::kBreakPointList); }
+
+BENCHMARK(BM_MachineWithoutCallback)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MachineDoNothingCallback)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MachineBreakpointList50)->Unit(benchmark::kMillisecond);
+
+void BM_ConditionOnArrayElement(benchmark::State& state) {
+    CMachine machine;
+    zelkanalysis::TokenPtr tree;
+    if (!machine.Error().empty() || zelkanalysis::ParseExpression(tree, "big[3] == 7", 0) == 0) {
+        state.SkipWithError("no machine or no condition");
+        return;
+    }
+    const zelkanalysis::SEvaluationContext context = machine.Context();
+    if (!zelkanalysis::EvaluateToBool(tree.get(), context)) {
+        state.SkipWithError("the condition does not hold");
+        return;
+    }
+    for (auto _ : state) benchmark::DoNotOptimize(zelkanalysis::EvaluateToBool(tree.get(), context));
+}
+
+void BM_WholeArrayRead(benchmark::State& state) {
+    CMachine machine;
+    if (!machine.Error().empty()) {
+        state.SkipWithError(machine.Error().c_str());
+        return;
+    }
+    const zelkanalysis::SEvaluationContext context = machine.Context();
+    for (auto _ : state) {
+        const zelkanalysis::CTokenResult value = zelkanalysis::CTokenResult::FromName("big", context);
+        benchmark::DoNotOptimize(value.GetChildren().size());
+    }
+}
+
+BENCHMARK(BM_ConditionOnArrayElement)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_WholeArrayRead)->Unit(benchmark::kMillisecond);
+
+// The figures for the summary come from the reporter's per-iteration times.
+class CSummaryReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override {
+        for (const Run& run : runs) {
+            const std::string name = run.benchmark_name();
+            const double seconds = run.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(run.time_unit);
+            const auto items = run.counters.find("items_per_second");
+            if (name.find("WithoutCallback") != std::string::npos && items != run.counters.end())
+                Figures()["plain"] = 1e9 / items->second.value;
+            if (name.find("DoNothing") != std::string::npos && items != run.counters.end())
+                Figures()["nothing"] = 1e9 / items->second.value;
+            if (name.find("List50") != std::string::npos && items != run.counters.end())
+                Figures()["list50"] = 1e9 / items->second.value;
+            if (name.find("ArrayElement") != std::string::npos) Figures()["element"] = seconds * 1e3;
+            if (name.find("WholeArray") != std::string::npos) Figures()["whole"] = seconds * 1e3;
+        }
+        ConsoleReporter::ReportRuns(runs);
+    }
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    CSummaryReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+    return 0;
+}
