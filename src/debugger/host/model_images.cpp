@@ -1,5 +1,6 @@
 #include "debugger/host/model_images.h"
 
+#include <cstdint>
 #include <string>
 
 #include "debugger/host/model.h"
@@ -12,7 +13,7 @@ namespace zelkanalysis {
 
 namespace {
 
-// The reference count of the page a word names, or 0 when it names none.
+// The reference count of the page a word names; -1 when it names none.
 int32_t RefCountOf(IVMDebugPage& pages, int32_t word) { return pages.GetPageRefCount(word); }
 
 }  // namespace
@@ -29,7 +30,7 @@ bool WriteElementRecord(const CModel& model, fileimage::CFileImageMaker& image, 
     // too: the slot of a reference pair.
     int32_t second = 0;
     std::string secondText;
-    const bool hasSecond = isObject && model.SlotName(page, slot + 1) == "<void>" &&
+    const bool hasSecond = isObject && slot < INT32_MAX && model.SlotName(page, slot + 1) == "<void>" &&
                            model.SlotValue(page, slot + 1, second) && model.SlotValueText(page, slot + 1, secondText);
     image.WriteInt32(model.SlotTypeCode(page, slot));
     image.WriteString(model.SlotTypeName(page, slot));

@@ -22,13 +22,16 @@ constexpr const char* kSyntaxError = "syntax error";
 // Globals: a = 2, b = 3, c = 4, neg = -0.5 (float), s = "abc", p a struct
 // P {int b; int c}, arr an array of two ints {10, 20}, r a ref int to
 // arr[1], text = "%03d", dangling a ref int to no page, q a struct Q
-// whose ref int member points to no page.
+// whose ref int member points to no page, sh a struct Short {x, y} whose
+// page holds x only.
 class CExpressionTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        vm.structs = {{"P", {{"b", Type(10)}, {"c", Type(10)}}}, {"Q", {{"bad", Type(18)}, {"", Type(0)}}}};
+        vm.structs = {{"P", {{"b", Type(10)}, {"c", Type(10)}}}, {"Q", {{"bad", Type(18)}, {"", Type(0)}}},
+                      {"Short", {{"x", Type(10)}, {"y", Type(10)}}}};
         const int32_t p = vm.AddStructPage(0, {5, 6});
         const int32_t q = vm.AddStructPage(1, {999, 0});
+        const int32_t shortPage = vm.AddStructPage(2, {5});
         const int32_t arr = vm.AddArrayPage(Type(10), {10, 20});
         vm.globals = {{"a", Type(10)},
                       {"b", Type(10)},
@@ -42,9 +45,10 @@ protected:
                       {"text", Type(12)},
                       {"dangling", Type(18)},
                       {"", Type(0)},
-                      {"q", Type(13, "Q")}};
+                      {"q", Type(13, "Q")},
+                      {"sh", Type(13, "Short")}};
         vm.globalPage = vm.AddPage(0, {2, 3, 4, debuggertest::FloatBits(-0.5f), vm.AddStringPage("abc"), p, arr,
-                                       arr, 1, vm.AddStringPage("%03d"), 999, 0, q});
+                                       arr, 1, vm.AddStringPage("%03d"), 999, 0, q, shortPage});
     }
 
     // The value of a whole condition, or "syntax error".
@@ -113,6 +117,12 @@ TEST_F(CExpressionTest, PrecedenceAndGrouping) {
         {"\"<%s>\" % s", "4:<abc>"},
         {"7 % 4", "2:3"},
         {"7.0 % 4", "invalid"},
+        // A member whose read failed holds no number: nothing computes with it.
+        {"sh.x == 5", "48:true"},
+        {"sh.y == 0", "invalid"},
+        {"-sh.y", "invalid"},
+        {"int sh.y", "invalid"},
+        {"arr[sh.y]", "invalid"},
     };
     for (const SCase& c : cases) EXPECT_EQ(Eval(c.text), c.value) << c.text;
 }
