@@ -1,5 +1,6 @@
 #include "debugger/host/breakpoint.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "foundation/strings.h"
@@ -91,16 +92,20 @@ void CBreakPointList::Add(int32_t fileIndex, const std::string& fileName, int32_
 
 bool CBreakPointList::MayHit(int32_t address) const {
     const uint32_t bit = FilterBit(address, kFilterBits);
-    return (m_filter[bit / 64] >> (bit % 64)) & 1u;
+    if (!((m_filter[bit / 64] >> (bit % 64)) & 1u)) return false;
+    return std::binary_search(m_addresses.begin(), m_addresses.end(), address);
 }
 
 void CBreakPointList::RebuildFilter() {
     for (uint64_t& word : m_filter) word = 0;
+    m_addresses.clear();
     for (const CBreakPoint& entry : m_entries) {
         if (!entry.IsEnabled()) continue;
         const uint32_t bit = FilterBit(entry.GetAddress(), kFilterBits);
         m_filter[bit / 64] |= uint64_t{1} << (bit % 64);
+        m_addresses.push_back(entry.GetAddress());
     }
+    std::sort(m_addresses.begin(), m_addresses.end());
 }
 
 bool CBreakPointList::Hit(int32_t address, const SEvaluationContext& context) {

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <list>
 #include <string>
+#include <vector>
 
 #include "debugger/debugfile/expression.h"
 
@@ -96,11 +97,12 @@ private:
     bool MayHit(int32_t address) const;
 
     std::list<CBreakPoint> m_entries;
-    // A bit for every hashed address of an enabled entry: an address whose
-    // bit is clear has no enabled entry, which answers the common miss
-    // without walking the list.
+    // The addresses of the enabled entries, sorted, and a bit for each
+    // hashed one: the common miss is answered by the bit alone or by the
+    // sorted addresses, without walking the list.
     static constexpr int kFilterBits = 12;
     uint64_t m_filter[(1u << kFilterBits) / 64] = {};
+    std::vector<int32_t> m_addresses;
 };
 
 }  // namespace zelkanalysis
