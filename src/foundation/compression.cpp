@@ -97,4 +97,17 @@ bool DecompressExact(IDecompressor* decompressor, void* destination, int destina
            produced == destinationSize;
 }
 
+uint32_t ComputeCrc32(const void* data, size_t size) {
+    uLong crc = crc32(0L, Z_NULL, 0);
+    const auto* bytes = static_cast<const Bytef*>(data);
+    // zlib takes at most a uInt of bytes a call.
+    while (size > 0) {
+        const uInt chunk = size > UINT_MAX ? UINT_MAX : static_cast<uInt>(size);
+        crc = crc32(crc, bytes, chunk);
+        bytes += chunk;
+        size -= chunk;
+    }
+    return static_cast<uint32_t>(crc);
+}
+
 }  // namespace quibb

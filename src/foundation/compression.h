@@ -2,6 +2,9 @@
 // with a 32 KB window.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
+
 #include "foundation/interface.h"
 
 class IMemory;
@@ -44,5 +47,9 @@ common::CInterfacePtr<IDecompressor> CreateZlibDecompressor();
 // when the stream is whole and fills the destination exactly.
 bool DecompressExact(IDecompressor* decompressor, void* destination, int destinationSize, const void* source,
                      int sourceSize);
+
+// The standard CRC-32 (zlib's: reflected polynomial 0xEDB88320, all bits set
+// before and complemented after); 0 for no bytes.
+uint32_t ComputeCrc32(const void* data, size_t size);
 
 }  // namespace quibb

@@ -88,6 +88,10 @@ public:
 
 protected:
     int32_t DecrementCount() { return m_refCount.fetch_sub(1, std::memory_order_acq_rel) - 1; }
+    // A plain read: only meaningful where the caller knows that no other
+    // holder can appear meanwhile (a cache asking, under its lock, whether it
+    // holds the last reference).
+    int32_t GetRefCount() const { return m_refCount.load(std::memory_order_acquire); }
 
 private:
     std::atomic<int32_t> m_refCount{1};
