@@ -1,0 +1,58 @@
+// The 3D definition data of all models: the definition files of the loose
+// folder (debug mode) and the compiled members of the 3D archive in one
+// reader, and an overlay of definition texts that the script sets at run
+// time. Its reader list is the MainEXFile library's reader id 1.
+//
+// The overlay stands in front of the main reader: a key it holds replaces
+// that key's file for every lookup through the list, and until the script
+// replaces a definition the overlay is empty and changes nothing.
+#pragma once
+
+#include <string>
+
+#include "exdata/ex_interfaces.h"
+#include "scene3d/data/varrow_ex_reader.h"
+
+class IQPKFile;
+
+namespace varrowengine {
+
+// The MainEXFile id under which the store publishes its list.
+inline constexpr int32_t kDefinitionReaderId = 1;
+
+class CDefinitionStore {
+public:
+    // folder empty: the archive's members only, and no overlay. Otherwise the
+    // loose files first (they win over the archive's members of the same
+    // key), then the archive's. Binds the list as reader id 1 on the main
+    // thread.
+    CDefinitionStore(IQPKFile* archive, const std::string& folder);
+    ~CDefinitionStore();
+    CDefinitionStore(const CDefinitionStore&) = delete;
+    CDefinitionStore& operator=(const CDefinitionStore&) = delete;
+
+    // For every definition entry the archive lists ("<folder>\<name>.txtex"
+    // or ".txt", stored as that name with ".ex" appended) whose folder key
+    // the main reader lacks, loads the compiled member.
+    void LoadArchiveDefinitions(IQPKFile* archive);
+    // Nothing when the archive lacks the member; a member that exists but
+    // cannot be read is reported; one that does not load is dropped.
+    void LoadArchiveMember(IQPKFile* archive, const std::string& key, const std::string& memberName);
+    // Puts the text in the overlay under the key and returns the key's tree
+    // as the list now answers it; null when the text does not parse or there
+    // is no overlay (release mode).
+    IEXTreeReader* AddDefinitionText(const std::string& key, const std::string& text);
+
+    IEXReaderList* GetReaderList() const { return m_list.Get(); }
+    CVarrowEXReader* GetMainReader() const { return m_main.Get(); }
+    CVarrowEXReader* GetOverlayReader() const { return m_overlay.Get(); }
+    // The definition tree of a model (its folder key), or null.
+    IEXTreeReader* FindTree(const std::string& key) const;
+
+private:
+    common::CInterfacePtr<IEXReaderList> m_list;
+    common::CInterfacePtr<CVarrowEXReader> m_main;
+    common::CInterfacePtr<CVarrowEXReader> m_overlay;
+};
+
+}  // namespace varrowengine

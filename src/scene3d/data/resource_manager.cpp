@@ -1,0 +1,166 @@
+#include "scene3d/data/resource_manager.h"
+
+#include <utility>
+
+#include "cg/codecs/cg_decoder.h"
+#include "cg/graph/graph.h"
+#include "foundation/compression.h"
+#include "foundation/filesystem.h"
+#include "foundation/format.h"
+#include "foundation/qpk/qpk_interfaces.h"
+#include "foundation/strings.h"
+#include "graphics/surface_factory.h"
+#include "scene3d/data/definition_store.h"
+#include "scene3d/data/resource_texts.h"
+#include "scene3d/data/zlb_container.h"
+#include "scene3d/error_report.h"
+
+namespace varrowengine {
+
+namespace {
+
+constexpr char kCompressedSuffix[] = ".zlb";
+constexpr char kResourceFolderName[] = "3D";
+
+// N\B plus the extension, B the last component of N.
+std::string ModelFileName(const std::string& name, const char* extension) {
+    return common::AddSeparator(name) + common::GetFileName(name) + extension;
+}
+
+}  // namespace
+
+// ---- data
+
+const uint8_t* CResourceData::GetData() const {
+    if (block.IsValid()) return block->GetBuffer();
+    return bytes.empty() ? nullptr : bytes.data();
+}
+
+size_t CResourceData::GetSize() const {
+    if (block.IsValid()) return static_cast<size_t>(block->GetSize());
+    return bytes.size();
+}
+
+std::string GetDebugResourceFolder() {
+    filesystem::CFilePath path;
+    path.SetToDebugFirstFolder();
+    path.AddSeparator();
+    path.Append(kResourceFolderName);
+    return path.GetPath();
+}
+
+// ---- life
+
+CResourceManager::CResourceManager(IQPKFile* archive, ISurfaceFactory* surfaceFactory, IGraph* graph,
+                                   IDecodeCG* decoder, bool debugMode)
+    : m_debugMode(debugMode),
+      m_surfaceFactory(surfaceFactory, common::kAddRef),
+      m_graph(graph, common::kAddRef),
+      m_decoder(decoder, common::kAddRef),
+      m_archive(archive, common::kAddRef) {}
+
+CResourceManager::~CResourceManager() {
+    {
+        thread::CCriticalLock lock(m_lock);
+        m_waveData.clear();
+    }
+    m_surfaceCache.Clear();
+    m_decompressor.Reset();
+    m_definitions.reset();
+    m_archive.Reset();
+}
+
+bool CResourceManager::Open(const std::string& rootFolder) {
+    Close();
+    m_rootFolder = common::AddSeparator(rootFolder);
+    m_decompressor = quibb::CreateZlibDecompressor();
+    if (!m_decompressor.IsValid()) return false;
+    m_definitions = std::make_unique<CDefinitionStore>(m_archive.Get(), m_debugMode ? m_rootFolder : std::string());
+    if (m_debugMode)
+        for (const std::string& path : filesystem::ListFilesRecursive(m_rootFolder))
+            m_looseFiles.insert(common::ToLowerAscii(path));
+    return true;
+}
+
+void CResourceManager::Close() {
+    ClearCaches();
+    m_definitions.reset();
+    m_decompressor.Reset();
+}
+
+void CResourceManager::ClearCaches() {
+    m_surfaceCache.Clear();
+    thread::CCriticalLock lock(m_lock);
+    m_waveData.clear();
+}
+
+void CResourceManager::PurgeUnused() { m_surfaceCache.PurgeUnused(); }
+
+// ---- where bytes come from
+
+bool CResourceManager::LooseFileExists(const std::string& name) const {
+    return m_debugMode && m_looseFiles.count(common::ToLowerAscii(m_rootFolder + name)) != 0;
+}
+
+bool CResourceManager::FileExists(const std::string& name) const {
+    if (LooseFileExists(name)) return true;
+    IQPKFile* archive = m_archive.Get();
+    return archive && archive->Exists((name + kCompressedSuffix).c_str());
+}
+
+bool CResourceManager::ReadArchiveEntry(const std::string& entryName, common::CInterfacePtr<IMemory>& block) {
+    IQPKFile* archive = m_archive.Get();
+    if (!archive || !archive->Exists(entryName.c_str())) return true;
+    common::CInterfacePtr<IMemory> entry(archive->Load(entryName.c_str()));
+    if (!entry.IsValid())
+        return ReportError(common::Format(ResourceText(EResourceText::ArchiveEntryReadFailed), entryName.c_str()));
+    block = std::move(entry);
+    return true;
+}
+
+bool CResourceManager::ReadCompressedEntry(const std::string& fileName, common::CInterfacePtr<IMemory>& block) {
+    common::CInterfacePtr<IMemory> entry;
+    if (!ReadArchiveEntry(fileName + kCompressedSuffix, entry)) return false;
+    if (!entry.IsValid()) return true;
+    return ReadZlbContainer(m_decompressor.Get(), entry->GetBuffer(), entry->GetSize(), block);
+}
+
+bool CResourceManager::ReadResourceData(const std::string& fileName, CResourceData& data) {
+    if (LooseFileExists(fileName)) return filesystem::ReadFileAll(m_rootFolder + fileName, data.bytes);
+    return ReadCompressedEntry(fileName, data.block);
+}
+
+common::CInterfacePtr<IMemory> CResourceManager::ReadLooseFileToMemory(const std::string& path) {
+    return filesystem::ReadFileToMemory(path);
+}
+
+bool CResourceManager::ReadWaveData(const std::string& fileName, common::CInterfacePtr<IMemory>& block) {
+    if (LooseFileExists(fileName)) {
+        block = ReadLooseFileToMemory(m_rootFolder + fileName);
+        return block.IsValid();
+    }
+    return ReadCompressedEntry(fileName, block);
+}
+
+common::CInterfacePtr<IMemory> CResourceManager::GetWaveData(const std::string& fileName) {
+    thread::CCriticalLock lock(m_lock);
+    if (const auto it = m_waveData.find(fileName); it != m_waveData.end()) return it->second;
+    common::CInterfacePtr<IMemory> block;
+    if (!ReadWaveData(fileName, block) || !block.IsValid()) return {};
+    m_waveData.emplace(fileName, block);
+    return block;
+}
+
+// ---- names
+
+std::string CResourceManager::MakePolFileName(const std::string& name) { return ModelFileName(name, ".pol"); }
+
+std::string CResourceManager::MakeTxtexFileName(const std::string& name) { return ModelFileName(name, ".txtex"); }
+
+std::string CResourceManager::MakePngFileName(const std::string& name) { return ModelFileName(name, ".png"); }
+
+std::string CResourceManager::MakeMotionFileName(const std::string& model, const std::string& motion) {
+    return common::AddSeparator(model) + motion + ".mot";
+}
+
+}  // namespace varrowengine

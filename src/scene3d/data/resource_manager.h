@@ -1,0 +1,174 @@
+// The 3D engine's store of resources: where the bytes of a named resource
+// come from (a loose file below the debug folder DebugData\01_First\3D in
+// debug mode, or an entry of the 3D archive, usually a ZLB container named
+// after the file with ".zlb" appended), and the caches that share what is
+// built from them by name.
+//
+// Names are relative paths with backslashes. A model N lives in the folder
+// N, its files named after N's last component B: N\B.pol, N\B.txtex,
+// N\B.png; a motion K of model M is M\K.mot. Archive entries are compared in
+// their listed form (extension dropped, ASCII lowered), loose files through
+// the index of the files present at Open, ASCII letters lowered.
+//
+// One manager per 3D engine object, used from the main thread and the 3D
+// worker thread. Open, Close and destruction happen on the main thread while
+// no load runs; the getters, existence tests and reads may run on both
+// threads at once.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+#include "foundation/imemory.h"
+#include "foundation/interface.h"
+#include "foundation/surface.h"
+#include "foundation/thread.h"
+#include "scene3d/data/resource_cache.h"
+#include "scene3d/data/resource_surface.h"
+
+class IDecodeCG;
+class IDecompressor;
+class IGraph;
+class IQPKFile;
+class ISurfaceFactory;
+
+namespace varrowengine {
+
+class CDefinitionStore;
+
+// The bytes of one resource, read either way.
+struct CResourceData {
+    // Set when the bytes came from the archive.
+    common::CInterfacePtr<IMemory> block;
+    // Filled when they came from a loose file.
+    std::vector<uint8_t> bytes;
+
+    const uint8_t* GetData() const;
+    size_t GetSize() const;
+    // A block (even an empty one) or loose bytes.
+    bool IsPresent() const { return block.IsValid() || !bytes.empty(); }
+};
+
+// <game folder>\DebugData\01_First\3D, the folder the 3D engine opens its
+// manager with.
+std::string GetDebugResourceFolder();
+
+class CResourceManager {
+public:
+    // archive: the 3D archive (slot 8), may be empty. debugMode: whether
+    // loose files are consulted at all.
+    CResourceManager(IQPKFile* archive, ISurfaceFactory* surfaceFactory, IGraph* graph, IDecodeCG* decoder,
+                     bool debugMode);
+    ~CResourceManager();
+    CResourceManager(const CResourceManager&) = delete;
+    CResourceManager& operator=(const CResourceManager&) = delete;
+
+    // Closes, then makes the decompressor and the definition store and, in
+    // debug mode, indexes the files below the root (names indexed by an
+    // earlier Open stay). False only when the decompressor cannot be made;
+    // a missing archive or folder is no failure.
+    bool Open(const std::string& rootFolder);
+    // Empties the caches, drops the definition store and the decompressor.
+    void Close();
+    // Forgets every cached object (holders keep theirs) and the wave data.
+    void ClearCaches();
+    // Drops the cached objects that only the caches hold, in the order poly
+    // data, motions, surfaces, const meshes.
+    void PurgeUnused();
+
+    // ---- where bytes come from
+
+    // Debug mode only: root + name, ASCII lowered, is in the index. Never
+    // touches the file system.
+    bool LooseFileExists(const std::string& name) const;
+    // A loose file, or the archive entry name + ".zlb".
+    bool FileExists(const std::string& name) const;
+    // True when the read did not fail; the data may still be absent.
+    bool ReadResourceData(const std::string& fileName, CResourceData& data);
+    // True with the block untouched when there is no archive or no such
+    // entry; false, with a report, when the entry exists but cannot be read.
+    bool ReadArchiveEntry(const std::string& entryName, common::CInterfacePtr<IMemory>& block);
+    // The ZLB container fileName + ".zlb": true with the block untouched
+    // when there is none, false when it cannot be read or unpacked.
+    bool ReadCompressedEntry(const std::string& fileName, common::CInterfacePtr<IMemory>& block);
+    // The whole file at that path; empty on failure.
+    common::CInterfacePtr<IMemory> ReadLooseFileToMemory(const std::string& path);
+    bool ReadWaveData(const std::string& fileName, common::CInterfacePtr<IMemory>& block);
+    // Wave data cached by file name; nothing is cached for an absent or
+    // failed read, so the next call reads again. Reads are serialised.
+    common::CInterfacePtr<IMemory> GetWaveData(const std::string& fileName);
+
+    // ---- names
+
+    static std::string MakePolFileName(const std::string& name);
+    static std::string MakeTxtexFileName(const std::string& name);
+    static std::string MakePngFileName(const std::string& name);
+    static std::string MakeMotionFileName(const std::string& model, const std::string& motion);
+
+    // ---- texture surfaces, cached under P, P":A", C"/"A and C"/"A":A"
+
+    // The picture P from the loose file (debug mode) or the archive entry
+    // P + ".qnt"; empty when it is missing or does not decode.
+    common::CInterfacePtr<CResourceSurface> GetSurface(const std::string& picture);
+    // A colour-only copy of P whose fourth byte is 255 minus P's first byte
+    // (0 when P has no alpha channel).
+    common::CInterfacePtr<CResourceSurface> GetAlphaSurface(const std::string& picture);
+    // The colour picture with its alpha taken from the map: the map's alpha
+    // channel, else its first byte; inverted, 255 minus the map's first byte.
+    common::CInterfacePtr<CResourceSurface> GetCombinedSurface(const std::string& colour, const std::string& alphaMap,
+                                                               bool inverted);
+    // A copy scaled to width >> level and height >> level, each at least 1
+    // (level 31 or more gives 1 x 1); empty for a level of 0 or less. Not
+    // cached: the caller owns it.
+    common::CInterfacePtr<ISurface> CreateReducedSurface(ISurface* surface, int32_t level);
+
+    // The steps behind the getters.
+    common::CInterfacePtr<ISurface> LoadLooseSurface(const std::string& picture);
+    common::CInterfacePtr<ISurface> LoadArchiveSurface(const std::string& picture);
+    common::CInterfacePtr<ISurface> LoadLooseCombinedSurface(const std::string& colour, const std::string& alphaMap,
+                                                             bool inverted);
+    common::CInterfacePtr<ISurface> LoadArchiveCombinedSurface(const std::string& colour,
+                                                               const std::string& alphaMap, bool inverted);
+    // Empty when the colour has no pixels; sizes that differ are reported.
+    common::CInterfacePtr<ISurface> CombineWithAlphaMap(ISurface* colour, ISurface* alphaMap);
+    // The same with the inverted map; sizes that differ give empty silently.
+    common::CInterfacePtr<ISurface> CombineWithInvertedAlphaMap(ISurface* colour, ISurface* alphaMap);
+    common::CInterfacePtr<ISurface> MakeAlphaSurface(ISurface* surface);
+
+    // ---- what the loaders share
+
+    bool IsDebugMode() const { return m_debugMode; }
+    // With its trailing backslash once opened.
+    const std::string& GetRootFolder() const { return m_rootFolder; }
+    IQPKFile* GetArchive() const { return m_archive.Get(); }
+    ISurfaceFactory* GetSurfaceFactory() const { return m_surfaceFactory.Get(); }
+    IGraph* GetGraph() const { return m_graph.Get(); }
+    IDecodeCG* GetDecoder() const { return m_decoder.Get(); }
+    // Null until Open and after Close.
+    CDefinitionStore* GetDefinitionStore() const { return m_definitions.get(); }
+    CResourceCache<CResourceSurface>& GetSurfaceCache() { return m_surfaceCache; }
+
+private:
+    common::CInterfacePtr<ISurface> LoadSurface(const std::string& picture);
+
+    const bool m_debugMode;
+    std::string m_rootFolder;
+    common::CInterfacePtr<ISurfaceFactory> m_surfaceFactory;
+    common::CInterfacePtr<IGraph> m_graph;
+    common::CInterfacePtr<IDecodeCG> m_decoder;
+    std::unordered_set<std::string> m_looseFiles;
+    common::CInterfacePtr<IQPKFile> m_archive;
+    std::unique_ptr<CDefinitionStore> m_definitions;
+    common::CInterfacePtr<IDecompressor> m_decompressor;
+    // Guards the wave-data map only.
+    thread::CCriticalSection m_lock;
+    CResourceCache<CResourceSurface> m_surfaceCache;
+    std::unordered_map<std::string, common::CInterfacePtr<IMemory>> m_waveData;
+};
+
+}  // namespace varrowengine

@@ -1,0 +1,188 @@
+// The texture surfaces of the resource manager: pictures from loose files or
+// the archive, combined with alpha maps, turned into alpha surfaces and
+// reduced.
+#include <algorithm>
+#include <utility>
+#include <vector>
+
+#include "cg/codecs/cg_decoder.h"
+#include "cg/graph/graph.h"
+#include "foundation/filesystem.h"
+#include "foundation/format.h"
+#include "graphics/surface_factory.h"
+#include "scene3d/data/resource_manager.h"
+#include "scene3d/data/resource_texts.h"
+#include "scene3d/data/surface_pixels.h"
+#include "scene3d/error_report.h"
+
+namespace varrowengine {
+
+namespace {
+
+constexpr char kPictureEntrySuffix[] = ".qnt";
+constexpr char kAlphaKeySuffix[] = ":A";
+constexpr char kCombinedKeySeparator[] = "/";
+// Shifts by 32 or more are never evaluated: from 31 on every side is 1.
+constexpr int32_t kLargestReductionShift = 31;
+
+common::CInterfacePtr<ISurface> DecodePicture(IDecodeCG* decoder, uint8_t* data, size_t size) {
+    if (!decoder || !data || size == 0 || size > size_t{INT32_MAX}) return {};
+    return common::CInterfacePtr<ISurface>(decoder->Decode(data, static_cast<int32_t>(size)));
+}
+
+// A new surface of that content. The steps below write every byte of it
+// from the source when the source has 32-bit pixels; otherwise the graph
+// leaves it alone, and it is made cleared.
+common::CInterfacePtr<ISurface> MakeSurfaceFrom(ISurfaceFactory* factory, ISurface* source,
+                                                surfacefactory::SurfaceContent content, int32_t width,
+                                                int32_t height) {
+    if (source->HasPixels() && source->GetBitsPerPixel() == 32)
+        return common::CInterfacePtr<ISurface>(
+            surfacefactory::CreateSurfaceToOverwrite(factory, content, width, height));
+    if (!factory) return {};
+    return common::CInterfacePtr<ISurface>(content == surfacefactory::SurfaceContent::ColourAndAlpha
+                                               ? factory->CreateSurface(width, height, 32)
+                                               : factory->CreatePixelSurface(width, height, 32));
+}
+
+int32_t ReducedSide(int32_t side, int32_t level) {
+    return level >= kLargestReductionShift ? 1 : std::max(1, side >> level);
+}
+
+}  // namespace
+
+common::CInterfacePtr<ISurface> CResourceManager::LoadLooseSurface(const std::string& picture) {
+    std::vector<uint8_t> bytes;
+    if (!filesystem::ReadFileAll(m_rootFolder + picture, bytes) || bytes.empty()) return {};
+    return DecodePicture(m_decoder.Get(), bytes.data(), bytes.size());
+}
+
+common::CInterfacePtr<ISurface> CResourceManager::LoadArchiveSurface(const std::string& picture) {
+    common::CInterfacePtr<IMemory> block;
+    if (!ReadArchiveEntry(picture + kPictureEntrySuffix, block) || !block.IsValid()) return {};
+    return DecodePicture(m_decoder.Get(), block->GetBuffer(), static_cast<size_t>(block->GetSize()));
+}
+
+common::CInterfacePtr<ISurface> CResourceManager::LoadSurface(const std::string& picture) {
+    return LooseFileExists(picture) ? LoadLooseSurface(picture) : LoadArchiveSurface(picture);
+}
+
+common::CInterfacePtr<CResourceSurface> CResourceManager::GetSurface(const std::string& picture) {
+    return m_surfaceCache.GetOrLoad(picture, [&]() -> common::CInterfacePtr<CResourceSurface> {
+        common::CInterfacePtr<ISurface> surface = LoadSurface(picture);
+        if (!surface.IsValid()) return {};
+        return common::CInterfacePtr<CResourceSurface>(
+            new CResourceSurface(std::move(surface), picture, &m_surfaceCache));
+    });
+}
+
+common::CInterfacePtr<CResourceSurface> CResourceManager::GetAlphaSurface(const std::string& picture) {
+    const std::string key = picture + kAlphaKeySuffix;
+    return m_surfaceCache.GetOrLoad(key, [&]() -> common::CInterfacePtr<CResourceSurface> {
+        const common::CInterfacePtr<ISurface> surface = LoadSurface(picture);
+        if (!surface.IsValid()) return {};
+        common::CInterfacePtr<ISurface> alpha = MakeAlphaSurface(surface.Get());
+        if (!alpha.IsValid()) return {};
+        return common::CInterfacePtr<CResourceSurface>(new CResourceSurface(std::move(alpha), key, &m_surfaceCache));
+    });
+}
+
+common::CInterfacePtr<CResourceSurface> CResourceManager::GetCombinedSurface(const std::string& colour,
+                                                                             const std::string& alphaMap,
+                                                                             bool inverted) {
+    const std::string key = colour + kCombinedKeySeparator + alphaMap + (inverted ? kAlphaKeySuffix : "");
+    return m_surfaceCache.GetOrLoad(key, [&]() -> common::CInterfacePtr<CResourceSurface> {
+        common::CInterfacePtr<ISurface> combined = LooseFileExists(colour)
+                                                       ? LoadLooseCombinedSurface(colour, alphaMap, inverted)
+                                                       : LoadArchiveCombinedSurface(colour, alphaMap, inverted);
+        if (!combined.IsValid()) return {};
+        return common::CInterfacePtr<CResourceSurface>(
+            new CResourceSurface(std::move(combined), key, &m_surfaceCache));
+    });
+}
+
+common::CInterfacePtr<ISurface> CResourceManager::LoadLooseCombinedSurface(const std::string& colour,
+                                                                           const std::string& alphaMap,
+                                                                           bool inverted) {
+    if (!LooseFileExists(alphaMap)) {
+        ReportError(common::Format(ResourceText(EResourceText::AlphaMapMissing), alphaMap.c_str()));
+        return {};
+    }
+    const common::CInterfacePtr<ISurface> picture = LoadLooseSurface(colour);
+    if (!picture.IsValid()) return {};
+    const common::CInterfacePtr<ISurface> map = LoadLooseSurface(alphaMap);
+    if (!map.IsValid()) return {};
+    return inverted ? CombineWithInvertedAlphaMap(picture.Get(), map.Get())
+                    : CombineWithAlphaMap(picture.Get(), map.Get());
+}
+
+common::CInterfacePtr<ISurface> CResourceManager::LoadArchiveCombinedSurface(const std::string& colour,
+                                                                             const std::string& alphaMap,
+                                                                             bool inverted) {
+    const common::CInterfacePtr<ISurface> picture = LoadArchiveSurface(colour);
+    const common::CInterfacePtr<ISurface> map = LoadArchiveSurface(alphaMap);
+    if (!picture.IsValid() || !map.IsValid()) return {};
+    return inverted ? CombineWithInvertedAlphaMap(picture.Get(), map.Get())
+                    : CombineWithAlphaMap(picture.Get(), map.Get());
+}
+
+common::CInterfacePtr<ISurface> CResourceManager::CombineWithAlphaMap(ISurface* colour, ISurface* alphaMap) {
+    if (!colour || !alphaMap || !colour->HasPixels()) return {};
+    const int32_t width = colour->GetWidth();
+    const int32_t height = colour->GetHeight();
+    if (alphaMap->GetWidth() != width || alphaMap->GetHeight() != height) {
+        ReportError(common::Format(ResourceText(EResourceText::CombinedSizeMismatch), width, height,
+                                   alphaMap->GetWidth(), alphaMap->GetHeight()));
+        return {};
+    }
+    common::CInterfacePtr<ISurface> combined = MakeSurfaceFrom(
+        m_surfaceFactory.Get(), colour, surfacefactory::SurfaceContent::ColourAndAlpha, width, height);
+    if (!combined.IsValid() || !CopyPicture(m_graph.Get(), combined.Get(), colour) ||
+        !PutAlphaMap(m_graph.Get(), combined.Get(), alphaMap))
+        return {};
+    return combined;
+}
+
+common::CInterfacePtr<ISurface> CResourceManager::CombineWithInvertedAlphaMap(ISurface* colour, ISurface* alphaMap) {
+    if (!colour || !alphaMap || !colour->HasPixels()) return {};
+    const int32_t width = colour->GetWidth();
+    const int32_t height = colour->GetHeight();
+    if (alphaMap->GetWidth() != width || alphaMap->GetHeight() != height) return {};
+    common::CInterfacePtr<ISurface> combined = MakeSurfaceFrom(
+        m_surfaceFactory.Get(), colour, surfacefactory::SurfaceContent::ColourAndAlpha, width, height);
+    if (!combined.IsValid() || !CopyPicture(m_graph.Get(), combined.Get(), colour) ||
+        !PutInvertedAlphaMap(combined.Get(), alphaMap))
+        return {};
+    return combined;
+}
+
+common::CInterfacePtr<ISurface> CResourceManager::MakeAlphaSurface(ISurface* surface) {
+    if (!surface || !surface->HasPixels()) return {};
+    common::CInterfacePtr<ISurface> alpha =
+        MakeSurfaceFrom(m_surfaceFactory.Get(), surface, surfacefactory::SurfaceContent::ColourOnly,
+                        surface->GetWidth(), surface->GetHeight());
+    if (!alpha.IsValid() || !CopyPicture(m_graph.Get(), alpha.Get(), surface)) return {};
+    if (surface->HasAlpha()) {
+        if (!PutInvertedAlphaMap(alpha.Get(), surface)) return {};
+    } else {
+        SetAlphaBytes(alpha.Get(), 0);
+    }
+    return alpha;
+}
+
+common::CInterfacePtr<ISurface> CResourceManager::CreateReducedSurface(ISurface* surface, int32_t level) {
+    if (!surface || level <= 0 || !m_graph.IsValid()) return {};
+    const int32_t width = ReducedSide(surface->GetWidth(), level);
+    const int32_t height = ReducedSide(surface->GetHeight(), level);
+    const bool alpha = surface->HasPixels() && surface->HasAlpha();
+    common::CInterfacePtr<ISurface> reduced = MakeSurfaceFrom(
+        m_surfaceFactory.Get(), surface,
+        alpha ? surfacefactory::SurfaceContent::ColourAndAlpha : surfacefactory::SurfaceContent::ColourOnly, width,
+        height);
+    if (!reduced.IsValid()) return {};
+    m_graph->ShrinkCopyPixel(reduced.Get(), 0, 0, width, height, surface, 0, 0, surface->GetWidth(),
+                             surface->GetHeight());
+    return reduced;
+}
+
+}  // namespace varrowengine

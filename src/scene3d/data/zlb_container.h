@@ -1,0 +1,34 @@
+// The ZLB container in which the 3D archive stores each resource file: the
+// tag "ZLB" and a 0 byte, int32 version 0, int32 unpacked size, int32 packed
+// size, then a zlib stream of the packed size. Bytes after the stream are
+// ignored.
+#pragma once
+
+#include <cstdint>
+
+#include "foundation/interface.h"
+
+class IDecompressor;
+class IMemory;
+
+namespace varrowengine {
+
+inline constexpr char kZlbTag[] = "ZLB";
+inline constexpr int32_t kZlbVersion = 0;
+inline constexpr int32_t kZlbHeaderSize = 16;
+// The unpacked size is read from the file and sizes the allocation: it must
+// lie within what zlib can give for the packed size (at most 1032 to 1) plus
+// a little, and within a fixed cap far above any real model or motion.
+inline constexpr int64_t kZlbMaxExpansion = 1032;
+inline constexpr int64_t kZlbExpansionSlack = 1024;
+inline constexpr int64_t kZlbMaxUnpackedSize = int64_t{512} << 20;
+
+// Unpacks a container into a new block. A packed size of 0 or less gives an
+// empty block. False, with the block untouched, for no bytes, a wrong tag or
+// version, a header or stream cut short, an unpacked size that is negative
+// or beyond the bounds above, and a stream that does not end exactly at the
+// unpacked size.
+bool ReadZlbContainer(IDecompressor* decompressor, const uint8_t* data, int64_t size,
+                      common::CInterfacePtr<IMemory>& block);
+
+}  // namespace varrowengine
