@@ -1,0 +1,176 @@
+// The 3D resource store against its goals, one core, each beside its
+// reference in the same run: inflating a 16 MiB ZLB container (goal at least
+// 200 MB/s of output and 0.9 of zlib's uncompress of the same stream),
+// combining two 2048 x 2048 surfaces with an alpha map (goal at most 4 x a
+// memcpy of the same 16 MiB), the level-1 reduced copy of a 2048 x 2048
+// surface (goal at most 10 % above the graph's scaled copy of the same
+// rectangle into a surface made beforehand), and a surface cache hit (goal
+// 200 ns).
+#include <benchmark/benchmark.h>
+#include <zlib.h>
+
+#include <cstring>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "cg/graph/graph.h"
+#include "foundation/compression.h"
+#include "foundation/imemory.h"
+#include "graphics/surface_factory.h"
+#include "scene3d/data/resource_manager.h"
+#include "scene3d/data/zlb_container.h"
+#include "tools/scene3d/zlb_writer.h"
+
+namespace {
+
+constexpr size_t kContainerBytes = size_t{16} << 20;
+constexpr int32_t kSide = 2048;
+
+// 16 MiB that pack like model data: runs of vertex-like floats with noise.
+const std::string& ResourcePayload() {
+    static const std::string payload = [] {
+        std::mt19937 random(11);
+        std::string out(kContainerBytes, '\0');
+        for (size_t i = 0; i < out.size(); i += 4) {
+            const uint32_t word = (random() % 5 == 0) ? random() : uint32_t(0x3F800000u + ((i / 4) % 97) * 1024u);
+            std::memcpy(&out[i], &word, 4);
+        }
+        return out;
+    }();
+    return payload;
+}
+
+const std::string& ResourceContainer() {
+    static const std::string container = scene3dtools::WrapZlb(ResourcePayload());
+    return container;
+}
+
+void BM_InflateZlbContainer(benchmark::State& state) {
+    const std::string& container = ResourceContainer();
+    const common::CInterfacePtr<IDecompressor> decompressor = quibb::CreateZlibDecompressor();
+    for (auto _ : state) {
+        common::CInterfacePtr<IMemory> block;
+        if (!varrowengine::ReadZlbContainer(decompressor.Get(), reinterpret_cast<const uint8_t*>(container.data()),
+                                            int64_t(container.size()), block))
+            state.SkipWithError("the container does not unpack");
+        benchmark::DoNotOptimize(block.Get());
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(kContainerBytes));
+    state.counters["goal_MBps"] = 200.0;
+}
+BENCHMARK(BM_InflateZlbContainer)->Unit(benchmark::kMillisecond);
+
+// The reference: zlib alone, the same stream into a buffer made beforehand.
+void BM_ZlibUncompressSameStream(benchmark::State& state) {
+    const std::string& container = ResourceContainer();
+    const auto* stream = reinterpret_cast<const Bytef*>(container.data() + varrowengine::kZlbHeaderSize);
+    const uLong streamSize = uLong(container.size() - size_t(varrowengine::kZlbHeaderSize));
+    std::vector<Bytef> out(kContainerBytes);
+    for (auto _ : state) {
+        uLongf outSize = uLongf(out.size());
+        if (uncompress(out.data(), &outSize, stream, streamSize) != Z_OK) state.SkipWithError("uncompress failed");
+        benchmark::DoNotOptimize(out.data());
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(kContainerBytes));
+}
+BENCHMARK(BM_ZlibUncompressSameStream)->Unit(benchmark::kMillisecond);
+
+// A manager with the picture services and nothing to read.
+struct SBenchStore {
+    common::CInterfacePtr<ISurfaceFactory> factory;
+    common::CInterfacePtr<IGraph> graph;
+    std::unique_ptr<varrowengine::CResourceManager> manager;
+    common::CInterfacePtr<ISurface> colour;
+    common::CInterfacePtr<ISurface> map;
+
+    SBenchStore() {
+        surfacefactory::CreateSurfaceFactory();
+        factory = surfacefactory::GetSurfaceFactory();
+        graph.Attach(graph::MakeGraph());
+        manager = std::make_unique<varrowengine::CResourceManager>(nullptr, factory.Get(), graph.Get(), nullptr, false);
+        manager->Open("bench");
+        // As decoded: the colour picture with alpha, the map a grey picture.
+        colour.Attach(factory->CreateSurface(kSide, kSide, 32));
+        map.Attach(factory->CreatePixelSurface(kSide, kSide, 32));
+        for (int32_t y = 0; y < kSide; ++y) {
+            uint8_t* c = colour->GetPixelAddress(0, y);
+            uint8_t* m = map->GetPixelAddress(0, y);
+            for (int32_t x = 0; x < kSide * 4; ++x) {
+                c[x] = uint8_t(x * 7 + y);
+                m[x] = uint8_t(x + y * 3);
+            }
+        }
+    }
+};
+
+SBenchStore& BenchStore() {
+    static SBenchStore store;
+    return store;
+}
+
+void BM_CombineWithAlphaMap(benchmark::State& state) {
+    SBenchStore& store = BenchStore();
+    for (auto _ : state) {
+        common::CInterfacePtr<ISurface> combined = store.manager->CombineWithAlphaMap(store.colour.Get(), store.map.Get());
+        if (!combined.IsValid()) state.SkipWithError("no combination");
+        benchmark::DoNotOptimize(combined.Get());
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * kSide * kSide * 4);
+    state.counters["goal_x_memcpy"] = 4.0;
+}
+BENCHMARK(BM_CombineWithAlphaMap)->Unit(benchmark::kMillisecond);
+
+// The reference: one memcpy of the same 16 MiB between buffers made beforehand.
+void BM_MemcpySixteenMiB(benchmark::State& state) {
+    std::vector<uint8_t> from(size_t(kSide) * kSide * 4, 1);
+    std::vector<uint8_t> to(from.size());
+    for (auto _ : state) {
+        std::memcpy(to.data(), from.data(), from.size());
+        benchmark::DoNotOptimize(to.data());
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(from.size()));
+}
+BENCHMARK(BM_MemcpySixteenMiB)->Unit(benchmark::kMillisecond);
+
+void BM_CreateReducedSurfaceLevel1(benchmark::State& state) {
+    SBenchStore& store = BenchStore();
+    for (auto _ : state) {
+        common::CInterfacePtr<ISurface> reduced = store.manager->CreateReducedSurface(store.colour.Get(), 1);
+        benchmark::DoNotOptimize(reduced.Get());
+    }
+    state.counters["goal_x_scaled_copy"] = 1.1;
+}
+BENCHMARK(BM_CreateReducedSurfaceLevel1)->Unit(benchmark::kMillisecond);
+
+// The reference: the graph's scaled copy of the same rectangle into a
+// surface made beforehand.
+void BM_GraphScaledCopyHalf(benchmark::State& state) {
+    SBenchStore& store = BenchStore();
+    const common::CInterfacePtr<ISurface> target(store.factory->CreateSurface(kSide / 2, kSide / 2, 32));
+    for (auto _ : state) {
+        store.graph->ShrinkCopyPixel(target.Get(), 0, 0, kSide / 2, kSide / 2, store.colour.Get(), 0, 0, kSide, kSide);
+        benchmark::DoNotOptimize(target.Get());
+    }
+}
+BENCHMARK(BM_GraphScaledCopyHalf)->Unit(benchmark::kMillisecond);
+
+// A surface already cached, as every material after the first asks for it.
+void BM_SurfaceCacheHit(benchmark::State& state) {
+    SBenchStore& store = BenchStore();
+    varrowengine::CResourceCache<varrowengine::CResourceSurface>& cache = store.manager->GetSurfaceCache();
+    const auto held = cache.GetOrLoad("chara\\hero\\skin.png", [&] {
+        return common::CInterfacePtr<varrowengine::CResourceSurface>(
+            new varrowengine::CResourceSurface(store.colour, "chara\\hero\\skin.png", &cache));
+    });
+    for (auto _ : state) {
+        const auto hit = store.manager->GetSurface("chara\\hero\\skin.png");
+        benchmark::DoNotOptimize(hit.Get());
+    }
+    state.counters["goal_ns"] = 200.0;
+}
+BENCHMARK(BM_SurfaceCacheHit);
+
+}  // namespace
