@@ -18,10 +18,10 @@ constexpr char kAlphaNameSeparator[] = "+";
 // from its first byte, so a colour texture of the same name is no stand-in.
 constexpr char kNormalMapKeyPrefix[] = "N|";
 
-bool HasOneBit(int32_t side) { return side > 0 && (side & (side - 1)) == 0; }
+bool IsPowerOfTwoSide(int32_t side) { return side > 0 && (side & (side - 1)) == 0; }
 
 // name[k].ext, the extension lowered.
-std::string FrameName(const std::string& name, int32_t k) {
+std::string TextureFrameName(const std::string& name, int32_t k) {
     return common::RemoveExtension(name) + common::Format("[%d]", k) + "." + common::GetLowerExtension(name);
 }
 
@@ -44,7 +44,7 @@ ISurface* CGameTexture::GetSurfaceToDraw() const {
 
 bool CGameTexture::IsPowerOfTwo() const {
     ISurface* source = m_source.Get();
-    return source && HasOneBit(source->GetWidth()) && HasOneBit(source->GetHeight());
+    return source && IsPowerOfTwoSide(source->GetWidth()) && IsPowerOfTwoSide(source->GetHeight());
 }
 
 bool CGameTexture::UpdateReducedCopy(CResourceManager& manager) {
@@ -176,8 +176,8 @@ bool CTextureFrameList::Load(const std::string& name, const std::string& alphaNa
     m_frames.push_back(std::move(first));
     CResourceManager& manager = cache.GetResourceManager();
     for (int32_t k = 1;; ++k) {
-        const std::string frame = FrameName(name, k);
-        const std::string alphaFrame = alphaName.empty() ? std::string() : FrameName(alphaName, k);
+        const std::string frame = TextureFrameName(name, k);
+        const std::string alphaFrame = alphaName.empty() ? std::string() : TextureFrameName(alphaName, k);
         if (!manager.FileExists(frame) || (!alphaName.empty() && !manager.FileExists(alphaFrame))) break;
         std::shared_ptr<CGameTexture> texture = cache.GetOrLoad(frame, alphaFrame);
         if (!texture) break;

@@ -25,7 +25,7 @@ constexpr char kCombinedKeySeparator[] = "/";
 // Shifts by 32 or more are never evaluated: from 31 on every side is 1.
 constexpr int32_t kLargestReductionShift = 31;
 
-common::CInterfacePtr<ISurface> DecodePicture(IDecodeCG* decoder, uint8_t* data, size_t size) {
+common::CInterfacePtr<ISurface> DecodeResourcePicture(IDecodeCG* decoder, uint8_t* data, size_t size) {
     if (!decoder || !data || size == 0 || size > size_t{INT32_MAX}) return {};
     return common::CInterfacePtr<ISurface>(decoder->Decode(data, static_cast<int32_t>(size)));
 }
@@ -54,13 +54,13 @@ int32_t ReducedSide(int32_t side, int32_t level) {
 common::CInterfacePtr<ISurface> CResourceManager::LoadLooseSurface(const std::string& picture) {
     std::vector<uint8_t> bytes;
     if (!filesystem::ReadFileAll(m_rootFolder + picture, bytes) || bytes.empty()) return {};
-    return DecodePicture(m_decoder.Get(), bytes.data(), bytes.size());
+    return DecodeResourcePicture(m_decoder.Get(), bytes.data(), bytes.size());
 }
 
 common::CInterfacePtr<ISurface> CResourceManager::LoadArchiveSurface(const std::string& picture) {
     common::CInterfacePtr<IMemory> block;
     if (!ReadArchiveEntry(picture + kPictureEntrySuffix, block) || !block.IsValid()) return {};
-    return DecodePicture(m_decoder.Get(), block->GetBuffer(), static_cast<size_t>(block->GetSize()));
+    return DecodeResourcePicture(m_decoder.Get(), block->GetBuffer(), static_cast<size_t>(block->GetSize()));
 }
 
 common::CInterfacePtr<ISurface> CResourceManager::LoadSurface(const std::string& picture) {

@@ -11,7 +11,7 @@ namespace varrowengine {
 
 namespace {
 
-bool SameSize(ISurface* a, ISurface* b) { return a->GetWidth() == b->GetWidth() && a->GetHeight() == b->GetHeight(); }
+bool SameSurfaceSize(ISurface* a, ISurface* b) { return a->GetWidth() == b->GetWidth() && a->GetHeight() == b->GetHeight(); }
 
 // Runs pixel(targetWord, sourceWord) -> new target word over every pixel,
 // on whole little-endian words so that the loops vectorise.
@@ -35,12 +35,12 @@ void ForEachPixelWord(ISurface* target, ISurface* source, Pixel pixel) {
 
 // Byte 3 of a pixel is the top byte of its word.
 static_assert(std::endian::native == std::endian::little);
-constexpr uint32_t kColourBits = 0x00FFFFFFu;
+constexpr uint32_t kPixelColourBits = 0x00FFFFFFu;
 
 }  // namespace
 
 bool CopyPicture(IGraph* graph, ISurface* target, ISurface* source) {
-    if (!graph || !target || !source || !SameSize(target, source) || !target->HasPixels()) return false;
+    if (!graph || !target || !source || !SameSurfaceSize(target, source) || !target->HasPixels()) return false;
     const int32_t width = source->GetWidth();
     const int32_t height = source->GetHeight();
     if (source->HasPixels())
@@ -51,7 +51,7 @@ bool CopyPicture(IGraph* graph, ISurface* target, ISurface* source) {
 }
 
 bool PutAlphaMap(IGraph* graph, ISurface* target, ISurface* map) {
-    if (!graph || !target || !map || !target->HasPixels() || !SameSize(target, map)) return false;
+    if (!graph || !target || !map || !target->HasPixels() || !SameSurfaceSize(target, map)) return false;
     if (map->HasAlpha())
         graph->CopyAlpha(target, 0, 0, map, 0, 0, map->GetWidth(), map->GetHeight());
     else
@@ -60,7 +60,7 @@ bool PutAlphaMap(IGraph* graph, ISurface* target, ISurface* map) {
 }
 
 bool PutInvertedAlphaMap(ISurface* target, ISurface* map) {
-    if (!target || !map || !target->HasPixels() || !SameSize(target, map)) return false;
+    if (!target || !map || !target->HasPixels() || !SameSurfaceSize(target, map)) return false;
     if (map->HasPixels())
         CopyInvertedByte0ToAlpha(target, map);
     else
@@ -69,20 +69,20 @@ bool PutInvertedAlphaMap(ISurface* target, ISurface* map) {
 }
 
 void CopyByte0ToAlpha(ISurface* target, ISurface* source) {
-    ForEachPixelWord(target, source, [](uint32_t t, uint32_t s) { return (t & kColourBits) | (s << 24); });
+    ForEachPixelWord(target, source, [](uint32_t t, uint32_t s) { return (t & kPixelColourBits) | (s << 24); });
 }
 
 void CopyInvertedByte0ToAlpha(ISurface* target, ISurface* source) {
-    ForEachPixelWord(target, source, [](uint32_t t, uint32_t s) { return (t & kColourBits) | (~s << 24); });
+    ForEachPixelWord(target, source, [](uint32_t t, uint32_t s) { return (t & kPixelColourBits) | (~s << 24); });
 }
 
 void CopyInvertedAlpha(ISurface* target, ISurface* source) {
-    ForEachPixelWord(target, source, [](uint32_t t, uint32_t s) { return (t & kColourBits) | (~s & ~kColourBits); });
+    ForEachPixelWord(target, source, [](uint32_t t, uint32_t s) { return (t & kPixelColourBits) | (~s & ~kPixelColourBits); });
 }
 
 void SetAlphaBytes(ISurface* target, uint8_t value) {
     const uint32_t alpha = uint32_t{value} << 24;
-    ForEachPixelWord(target, target, [alpha](uint32_t t, uint32_t) { return (t & kColourBits) | alpha; });
+    ForEachPixelWord(target, target, [alpha](uint32_t t, uint32_t) { return (t & kPixelColourBits) | alpha; });
 }
 
 }  // namespace varrowengine
