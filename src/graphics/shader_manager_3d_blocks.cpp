@@ -91,7 +91,9 @@ bool FillObjectBlock(IRenderParam& render, IDrawParam& draw, IShaderParam& shade
         SetRegister(out.color, draw.GetColorR(), draw.GetColorG(), draw.GetColorB(), draw.GetColorFactor());
     }
     SetRegister(out.color2, draw.GetColor2R(), draw.GetColor2G(), draw.GetColor2B(), draw.GetColor2A());
-    SetRegister(out.vertexValues, draw.GetVertexValueA(), draw.GetVertexValueB(), 0.0f, 0.0f);
+    const Matrix4 projection = render.GetProjectionMatrix();
+    SetRegister(out.vertexValues, draw.GetVertexValueA(), draw.GetVertexValueB(), projection.m[3][2],
+                projection.m[3][3]);
     SetRegister(out.edge, render.GetEdgeValueA(), render.GetViewValue(), render.GetEdgeValueB(), 0.0f);
     return true;
 }

@@ -51,7 +51,7 @@ struct SObjectBlock {
     SObjectMatrices matrices;
     SRegister color;        // colour (or edge colour) and colour factor
     SRegister color2;       // second colour
-    SRegister vertexValues;  // vertex values A, B
+    SRegister vertexValues;  // vertex values A, B; the projection's m32, m33 (the eye's clip z, w)
     SRegister edge;          // edge value A, view value, edge value B
 };
 

@@ -91,7 +91,7 @@ TEST(ShaderBlocks3dTest, ObjectBlockMatricesColoursAndTextureProjection) {
     ExpectTransposed(f, 16, Product(wvp, t));
     ExpectRegister(f, 20, 0.9f, 0.8f, 0.7f, 0.6f);
     ExpectRegister(f, 21, 0.11f, 0.12f, 0.13f, 0.14f);
-    ExpectRegister(f, 22, 0.55f, 0.65f, 0, 0);
+    ExpectRegister(f, 22, 0.55f, 0.65f, render.projection.m[3][2], render.projection.m[3][3]);
     ExpectRegister(f, 23, 0.02f, 7.25f, 0.75f, 0);
 
     // Edge colour in place of the draw colour; no shadows: the identity.

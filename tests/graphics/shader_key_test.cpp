@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
+#include <vector>
 
 #include "graphics/shader_key.h"
+#include "graphics/shader_manager_3d_glsl.h"
 #include "shader3d_fakes.h"
 
 namespace graphicstest {
@@ -141,6 +144,50 @@ TEST(ShaderKeyTest, PrologueTextExactly) {
               "\r\n\r\n#define SOFTFOGEDGE\r\n");
     for (uint32_t key : {0u, 1u, 0x25u, 0xFFFFFFFFu}) {
         EXPECT_EQ(PrologueText(key).find('\0'), std::string::npos);
+    }
+}
+
+}  // namespace
+}  // namespace graphicstest
+
+namespace graphicstest {
+namespace {
+
+// The subsets of the mask's bits, one in every `stride`, with the full set.
+std::vector<uint32_t> KeySubsets(uint32_t base, uint32_t mask, uint32_t stride) {
+    std::vector<uint32_t> keys;
+    uint32_t subset = 0, index = 0;
+    do {
+        if (index++ % stride == 0 || subset == mask) keys.push_back(base | subset);
+        subset = (subset - mask) & mask;
+    } while (subset != 0);
+    return keys;
+}
+
+TEST(MeshProgramsTest, EveryKeyOfTheFamiliesHasItsProgramsAndNoOtherDoes) {
+    using platform::gpu::EShaderStage;
+    const uint32_t vertexSwitches = kKeyZ | kKeyTexture | kKeyLighting | kKeyEnvMapping | kKeyFog |
+                                    kKeyVertexOperation | kKeySkyDome | kKeySoftFogEdge | (3u << kKeyBumpShift) |
+                                    kKeyZOffset | kKeyShadowMode | kKeySpecularMode | kKeyEdge | kKeyDrawInstancing;
+    const uint32_t pixelSwitches = kKeyZ | kKeyTexture | (3u << kKeyLappingShift) | kKeyLighting |
+                                   (7u << kKeyDebugShift) | kKeyLightMap | kKeySoftFogEdge | (3u << kKeyBumpShift) |
+                                   kKeyShadowMode | kKeyGrayscale | kKeySpecularMode | kKeyAlphaTest;
+    for (uint32_t key : KeySubsets(kKeyFamilyRenderer, vertexSwitches, 17)) {
+        ASSERT_FALSE(MeshShaderSource(EShaderStage::Vertex, key).empty()) << std::hex << key;
+        ASSERT_TRUE(MeshShaderSource(EShaderStage::Pixel, key).empty()) << std::hex << key;
+    }
+    for (uint32_t key : KeySubsets(kKeyFamilyRenderer | kKeyPixel, pixelSwitches, 17)) {
+        ASSERT_FALSE(MeshShaderSource(EShaderStage::Pixel, key).empty()) << std::hex << key;
+        ASSERT_TRUE(MeshShaderSource(EShaderStage::Vertex, key).empty()) << std::hex << key;
+    }
+    // Switches the key builders never put in: no program.
+    for (uint32_t foreign : {kKeyFamilyRenderer | (1u << kKeyLappingShift), kKeyFamilyRenderer | (1u << 26),
+                             kKeyFamilyRenderer | kKeyPixel | kKeyEnvMapping,
+                             kKeyFamilyRenderer | kKeyPixel | kKeyEdge, kKeyFamilyShadowMap | kKeyTexture,
+                             kKeyFamilyShadowMap | kKeyPixel | kKeyLighting, 0u, kKeyPixel,
+                             kKeyFamilyFilter | kKeyPixel | (15u << 4)}) {
+        EXPECT_TRUE(MeshShaderSource(EShaderStage::Vertex, foreign).empty()) << std::hex << foreign;
+        EXPECT_TRUE(MeshShaderSource(EShaderStage::Pixel, foreign).empty()) << std::hex << foreign;
     }
 }
 

@@ -50,6 +50,7 @@ std::vector<SMeshVertex> MeshRect(float left, float top, float right, float bott
         out.position[2] = z;
         out.normal[2] = nz;
         out.uv0[0] = out.uv0[1] = 0.5f;
+        for (uint8_t& c : out.color0) c = 255;  // white: the draw's colour alone
         out.blendWeights[0] = 1.0f;
         return out;
     };
@@ -72,7 +73,9 @@ void PlainDraw(FakeDrawParam& draw) {
     draw.scale = 1.0f;
     const float color[4] = {1.0f, 0.5f, 0.25f, 1.0f};
     std::memcpy(draw.color, color, sizeof color);
-    for (float& c : draw.materialColor) c = 1.0f;
+    for (float& c : draw.materialColor) c = 1.0f;  // texture-coordinate scale 1
+    for (float& c : draw.color2) c = 0.0f;         // nothing added
+    draw.vertexValue[0] = draw.vertexValue[1] = 0.0f;  // no texture-coordinate offset
 }
 
 class ShaderManager3d : public CShaderDrawTest {
@@ -226,8 +229,8 @@ TEST_F(ShaderManager3d, TheEngineMakesItsManagerOnFirstUseAndDropsItWithTheDevic
 TEST_F(ShaderManager3d, ShadersAreCachedPerKeyAndFailuresAreNot) {
     FakeShaderParam covered = RendererParam();
     FakeShaderParam uncovered = RendererParam();
-    uncovered.bumpMode = 1;  // in the archive, but no program of ours
-    MakeManager(KeysOf({covered, uncovered}));
+    uncovered.bumpMode = 1;  // a program of ours, but not in the game's archive
+    MakeManager(KeysOf({covered}));
     testsupport::CNoticeCapture notices;
 
     EXPECT_TRUE(manager->GetVertexShader(covered).IsValid());
@@ -533,7 +536,7 @@ TEST_F(ShaderManager3d, ShadowMapHoldsDepthAndShadowsDarkenTheLitSurface) {
     // A map whose left half holds an occluder at depth 0.2 in front of the
     // surface at 0.5, the right half nothing (depth 1).
     Held<ITexture> picture = BindPicture(0, 4, 4, [](int32_t, int32_t) { return Rgba{255, 255, 255, 255}; });
-    Held<ITexture> map = BindPicture(1, 8, 8, [](int32_t x, int32_t) {
+    Held<ITexture> map = BindPicture(5, 8, 8, [](int32_t x, int32_t) {
         const uint8_t depth = x < 4 ? 51 : 255;
         return Rgba{depth, depth, depth, 255};
     });
