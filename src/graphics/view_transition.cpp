@@ -4,6 +4,8 @@
 #include "graphics/view_transition_effects.h"
 
 #include <algorithm>
+#include <array>
+#include <atomic>
 
 namespace viewtrans {
 
@@ -132,8 +134,8 @@ struct SViewEffectRow {
 
 // The effects with a class of their own; every other number from 1 to 60
 // plays the cross-fade. A row with a null maker plays nothing at all: 53,
-// and the turning and exploding effects drawn in perspective, which come
-// with the 3D engine.
+// and, until their makers are registered, the turning and exploding effects
+// drawn in perspective.
 constexpr SViewEffectRow kViewEffectRows[] = {
     {1, MakeCrossFadeEffect},
     {7, MakeScreenEffectOf<7>},
@@ -170,9 +172,24 @@ constexpr SViewEffectRow kViewEffectRows[] = {
     {60, MakeScreenEffectOf<60>},
 };
 
+// Read from whichever thread starts an effect, written at start-up: each
+// slot on its own.
+std::array<std::atomic<EffectMaker>, 61> g_registeredEffectMakers{};
+
 }  // namespace
 
+bool RegisterEffectMaker(int32_t number, EffectMaker maker) {
+    if (number < 1 || number > 60) return false;
+    g_registeredEffectMakers[static_cast<size_t>(number)].store(maker, std::memory_order_release);
+    return true;
+}
+
 EffectMaker FindEffectMaker(int32_t number) {
+    if (number >= 1 && number <= 60) {
+        if (const EffectMaker registered =
+                g_registeredEffectMakers[static_cast<size_t>(number)].load(std::memory_order_acquire))
+            return registered;
+    }
     for (const SViewEffectRow& row : kViewEffectRows)
         if (row.number == number) return row.maker;
     return MakeCrossFadeEffect;

@@ -116,10 +116,17 @@ private:
 };
 
 // The effect table: the maker of an effect number, or null for a number that
-// plays no effect (53, and for now those drawn in perspective). Numbers
-// outside 1..60 are refused before the table.
+// plays no effect (53, and those drawn in perspective until a module that
+// can draw them registers their makers). Numbers outside 1..60 are refused
+// before the table.
 using EffectMaker = std::unique_ptr<CDXTransitionType> (*)();
 EffectMaker FindEffectMaker(int32_t number);
+
+// A maker registered for a number takes the place of the table's row; null
+// takes the registration back. The effects drawn through the 3D renderer's
+// shaders come this way, since this module cannot name them. False for a
+// number outside 1..60.
+bool RegisterEffectMaker(int32_t number, EffectMaker maker);
 
 class CDXTransition final : public common::SuicideRefCounter<IViewTransition> {
 public:
