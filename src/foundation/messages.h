@@ -411,6 +411,9 @@ enum class Id {
     // Movies
     RiriVersionUnsupported,
     RiriSurfaceTooSmall,
+    // 3D renderer
+    Scene3DRenderTargetCreateFailed,
+    Scene3DBlurTargetCreateFailed,
 
     Count
 };
