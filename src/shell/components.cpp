@@ -27,6 +27,7 @@
 #include "platform/dl/module_registry.h"
 #include "platform/fs/file_ops.h"
 #include "platform/fs/path_map.h"
+#include "scene3d/render/perspective_transitions.h"
 #include "shell/libraries/os/clipboard_library.h"
 #include "shell/libraries/persistent/common_system_data_library.h"
 #include "shell/libraries/os/http_downloader_library.h"
@@ -138,6 +139,13 @@ bool CreateADVEngineModule(void*, IComponentSupplier*) {
     return advengine::CreateADVEngine();
 }
 
+// The view transitions drawn through the 3D renderer's shaders join the
+// graphics engine's effect table.
+bool RegisterPerspectiveTransitionEffects(void*, IComponentSupplier*) {
+    viewtrans::RegisterPerspectiveTransitions();
+    return true;
+}
+
 // The modules in their fixed creation order; teardown runs it backwards. A
 // module that is not built yet has no row: it joins the list, in its place,
 // when it exists.
@@ -165,6 +173,7 @@ const std::vector<SComponentFactory>& BuiltInFactories() {
         {"SpriteEngine", CreateSpriteEngineModule, dalvet::DestroySpriteEngine},
         {"SoundEngine", CreateSoundEngineModule, murrin::DestroySoundEngine},
         // parts engine, 3D engine
+        {"PerspectiveTransitions", RegisterPerspectiveTransitionEffects, viewtrans::UnregisterPerspectiveTransitions},
         {"ADVLogList", CreateADVLogListModule, gorsk::DestroyADVLogList},
         {"CommonSystemData", CreateCommonSystemDataStore, commonsystemdata::DestroyCommonSystemData},
         {"LorrowLogViewer", CreateLogViewerModule, lorrow::DestroyLorrowLogViewer},

@@ -10,6 +10,7 @@
 #include "foundation/compression.h"
 #include "foundation/imemory.h"
 #include "foundation/main_system.h"
+#include "graphics/view_transition.h"
 #include "platform/dl/module_registry.h"
 #include "platform/window/dialog.h"
 #include "shell/components.h"
@@ -107,6 +108,20 @@ TEST(ComponentList, ScenarioModulesStandInTheBootOrder) {
     EXPECT_EQ(at("LorrowLogViewer"), at("CommonSystemData") + 1);
     EXPECT_EQ(at("HTTPDownloader"), at("LorrowLogViewer") + 1);
     EXPECT_EQ(at("ADVEngine"), long(names.size()) - 1);
+}
+
+TEST(ComponentList, TheTransitionsDrawnInPerspectiveJoinTheEffectTable) {
+    const std::vector<SComponentFactory>& factories = mainsystem::GetComponentFactories();
+    const auto row = std::find_if(factories.begin(), factories.end(), [](const SComponentFactory& factory) {
+        return std::strcmp(factory.name, "PerspectiveTransitions") == 0;
+    });
+    ASSERT_NE(row, factories.end());
+    EXPECT_EQ(viewtrans::FindEffectMaker(25), nullptr);
+    ASSERT_TRUE(row->create(nullptr, nullptr));
+    for (int32_t number : {25, 26, 28, 29, 34}) EXPECT_NE(viewtrans::FindEffectMaker(number), nullptr) << number;
+    EXPECT_EQ(viewtrans::FindEffectMaker(53), nullptr);
+    row->destroy();
+    EXPECT_EQ(viewtrans::FindEffectMaker(34), nullptr);
 }
 
 TEST(ComponentSupplier, HandsThePictureDecoderUnderBothIds) {
