@@ -5,26 +5,50 @@
 // has finished it. The cross-fade is the cheapest effect, the wave rows
 // (each row of both pictures shifted on its own) the heaviest: on this
 // engine both mix their pictures in one pass, elsewhere the rows are
-// 18 vertices each in two blended passes.
+// 18 vertices each in two blended passes. The effects drawn in perspective
+// through the 3D mesh shaders, the turning card (25) and the explosion (34),
+// are timed in the same run: goal at most 1.5 x the cross-fade's frame.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdint>
+#include <cstdlib>
 #include <memory>
+#include <string>
 #include <vector>
 
+#include "bench_shader_folder.h"
 #include "graphics/graph_engine.h"
+#include "graphics/shader_key.h"
 #include "graphics/surface_factory.h"
 #include "graphics/view_transition.h"
 #include "platform/window/window.h"
+#include "scene3d/render/perspective_transitions.h"
+#include "scene3d/render/shader_set.h"
 
 namespace {
 
 constexpr int32_t kTransitionBenchWidth = 1280;
 constexpr int32_t kTransitionBenchHeight = 720;
 
+// The keys of the mesh programs the perspective effects draw with.
+std::vector<uint32_t> TransitionShaderKeys(ITexture* picture) {
+    varrowengine::CDrawParam draw;
+    draw.textures[varrowengine::kBaseTextureSlot] = picture;
+    draw.lit = false;
+    varrowengine::CRenderParam render;
+    render.lightingSwitch = 0;
+    varrowengine::CShaderParam shader;
+    shader.Build(draw, render, varrowengine::SShaderLevels{2, 0}, false);
+    return {graphengined3d11::MakeVertexShaderKey(shader, false), graphengined3d11::MakePixelShaderKey(shader, false),
+            graphengined3d11::MakePixelShaderKey(shader, true)};
+}
+
 class CTransitionBenchScene {
 public:
     explicit CTransitionBenchScene(int32_t effect) {
+        viewtrans::RegisterPerspectiveTransitions();
         platform::SelectWindowBackend(platform::WindowBackend::Headless);
         platform::SWindowClass windowClass;
         windowClass.name = "TransitionBenchWindow";
@@ -44,6 +68,8 @@ public:
         }
         picture.Attach(engine->CreateTexture());
         if (!picture->Create(surface.Get(), false)) return;
+        m_folder = std::make_unique<benchshaders::CBenchShaderFolder>(TransitionShaderKeys(picture.Get()));
+        if (!m_folder->Ready()) return;
         const float w = kTransitionBenchWidth, h = kTransitionBenchHeight;
         const viewtrans::SScreenVertex quad[4] = {{0, 0, 0.5f, 1, viewtrans::kOpaqueWhite, 0, 0},
                                                   {w, 0, 0.5f, 1, viewtrans::kOpaqueWhite, 1, 0},
@@ -60,6 +86,8 @@ public:
         vertices.Reset();
         picture.Reset();
         engine.reset();
+        m_folder.reset();
+        viewtrans::UnregisterPerspectiveTransitions();
         surfacefactory::DestroySurfaceFactory();
         if (m_window) platform::DestroyWindow(m_window);
     }
@@ -91,6 +119,7 @@ public:
 
 private:
     platform::WindowHandle m_window = nullptr;
+    std::unique_ptr<benchshaders::CBenchShaderFolder> m_folder;
 };
 
 // With `paint` false the pictures are painted once and each frame is only
@@ -112,6 +141,47 @@ void PlayTransition(benchmark::State& state, int32_t effect, bool paint) {
         }
     }
     state.counters["fps"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+    const char* threads = std::getenv("LP_NUM_THREADS");
+    state.SetLabel(std::string("llvmpipe threads ") + (threads && *threads ? threads : "unset"));
+}
+
+// The effects drawn in perspective frame by frame beside the cross-fade,
+// each frame of one followed by a frame of the other: the machine's load
+// drifts alike for both, so their ratio holds where the times alone wander.
+// The benchmark's time is the effect's; the cross-fade's time and the ratio
+// are counters.
+void PlayBesideCrossFade(benchmark::State& state) {
+    const auto effect = static_cast<int32_t>(state.range(0));
+    CTransitionBenchScene crossFade(1);
+    CTransitionBenchScene scene(effect);
+    if (!crossFade.ready || !scene.ready || !crossFade.Frame(0.0f) || !scene.Frame(0.0f)) {
+        state.SkipWithError("no transition set-up");
+        return;
+    }
+    using Clock = std::chrono::steady_clock;
+    double effectSeconds = 0.0, crossFadeSeconds = 0.0;
+    int64_t frame = 0;
+    for (auto _ : state) {
+        const float progress = static_cast<float>(frame++ % 120) / 119.0f;
+        const Clock::time_point start = Clock::now();
+        const bool referenceDrawn = crossFade.Frame(progress);
+        const Clock::time_point middle = Clock::now();
+        const bool drawn = scene.Frame(progress);
+        const Clock::time_point end = Clock::now();
+        if (!referenceDrawn || !drawn) {
+            state.SkipWithError("transition frame failed");
+            break;
+        }
+        const double seconds = std::chrono::duration<double>(end - middle).count();
+        crossFadeSeconds += std::chrono::duration<double>(middle - start).count();
+        effectSeconds += seconds;
+        state.SetIterationTime(seconds);
+    }
+    const double iterations = static_cast<double>(std::max<int64_t>(state.iterations(), 1));
+    state.counters["crossfade_ms"] = crossFadeSeconds * 1000.0 / iterations;
+    state.counters["x_crossfade"] = crossFadeSeconds > 0.0 ? effectSeconds / crossFadeSeconds : 0.0;
+    const char* threads = std::getenv("LP_NUM_THREADS");
+    state.SetLabel(std::string("llvmpipe threads ") + (threads && *threads ? threads : "unset"));
 }
 
 void BM_TransitionCrossFade(benchmark::State& state) { PlayTransition(state, 1, true); }
@@ -120,6 +190,9 @@ void BM_TransitionCrossFadeEffectOnly(benchmark::State& state) { PlayTransition(
 void BM_TransitionWaveRowsEffectOnly(benchmark::State& state) { PlayTransition(state, 39, false); }
 BENCHMARK(BM_TransitionCrossFade)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_TransitionWaveRows)->Unit(benchmark::kMillisecond)->UseRealTime();
+// 25 the turning card, 34 the explosion.
+BENCHMARK(PlayBesideCrossFade)->Name("BM_TransitionPerspectiveBesideCrossFade")->Arg(25)->Arg(34)
+    ->Unit(benchmark::kMillisecond)->UseManualTime();
 BENCHMARK(BM_TransitionCrossFadeEffectOnly)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_TransitionWaveRowsEffectOnly)->Unit(benchmark::kMillisecond)->UseRealTime();
 
