@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Sets up, builds once under AddressSanitizer and UndefinedBehaviorSanitizer
 # (the Check build type, -O1 -g, in build-check), runs every test, runs the
-# threaded modules' tests (foundation, platform, pictures, sound, video) again
+# threaded modules' tests (foundation, platform, pictures, sound, video, 3D) again
 # under ThreadSanitizer (build-tsan), then runs each parser's fuzz target briefly. The plain build (build/) is for
 # the demo and the benchmarks' figures only; nothing here needs it.
 set -euo pipefail
@@ -30,8 +30,9 @@ echo "== thread sanitizer build"
 (
   export TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1
   cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=Check -DTOVAR_TSAN=ON -DTOVAR_BUILD_BENCH=OFF >/dev/null
-  cmake --build build-tsan -j "$jobs" --target foundation_tests platform_tests sound_tests cg_tests video_tests
-  cd build-tsan && ctest -j "$jobs" --output-on-failure --timeout 300 -L '^(foundation|platform|sound|cg|video)_tests$'
+  cmake --build build-tsan -j "$jobs" --target foundation_tests platform_tests sound_tests cg_tests video_tests \
+    scene3d_tests
+  cd build-tsan && ctest -j "$jobs" --output-on-failure --timeout 300 -L '^(foundation|platform|sound|cg|video|scene3d)_tests$'
 )
 
 # The parsers' fuzz targets, briefly, where clang's libFuzzer is installed
