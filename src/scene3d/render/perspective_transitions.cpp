@@ -42,7 +42,7 @@ SPerspectiveVertex PerspectiveVertex(float x, float y, float z, float u, float v
 }
 
 // The point times the matrix, divided by w unless w is 0 or 1.
-Vector3 Through(const Vector3& point, const Matrix4& m) {
+Vector3 TransitionPoint(const Vector3& point, const Matrix4& m) {
     Vector3 out;
     point.TransformCoord(m, out);
     return out;
@@ -134,8 +134,8 @@ std::array<std::array<float, 4>, 4> CDXTransitionRotate::Corners(float progress)
     std::array<std::array<float, 4>, 4> corners{};
     for (int i = 0; i < 4; ++i) {
         const Vector3 ndc{2.0f / width * cornerX[i] - 1.0f, 1.0f - 2.0f / height * cornerY[i], depth};
-        const Vector3 scene = Through(ndc, inverse);
-        const Vector3 turned = Through(Vector3{scene.x, scene.y, 0.0f}, rotation);
+        const Vector3 scene = TransitionPoint(ndc, inverse);
+        const Vector3 turned = TransitionPoint(Vector3{scene.x, scene.y, 0.0f}, rotation);
         corners[static_cast<size_t>(i)] = {turned.x, turned.y, turned.z + middle, 1.0f};
     }
     return corners;
@@ -194,7 +194,7 @@ bool CDXTransitionPolyExplosion::Init(IGraphEngine* engine, int32_t width, int32
     Matrix4 inverse;
     m_projection.Inverse(inverse);
     // The picture's top-left corner on a plane just short of the far clip.
-    const Vector3 corner = Through(Vector3{-1.0f, 1.0f, 0.999f}, inverse);
+    const Vector3 corner = TransitionPoint(Vector3{-1.0f, 1.0f, 0.999f}, inverse);
     m_screenDepth = corner.z;
     const float x = corner.x, y = corner.y;
     m_shards.reserve(kShardCount);
@@ -260,7 +260,7 @@ void CDXTransitionPolyExplosion::PlaceShards(float progress) {
         turned.Multiply(turnY, turnX);
         m.Multiply(turned, move);
         for (SShardVertex& vertex : shard.vertices) {
-            const Vector3 world = Through(Vector3{vertex.local[0], vertex.local[1], vertex.local[2]}, m);
+            const Vector3 world = TransitionPoint(Vector3{vertex.local[0], vertex.local[1], vertex.local[2]}, m);
             vertex.world[0] = world.x;
             vertex.world[1] = world.y;
             vertex.world[2] = world.z;

@@ -9,12 +9,12 @@ constexpr int32_t kColourFormat = 1;
 // The depth-map capability of the engine's numbered queries.
 constexpr int32_t kDepthMapCapability = 2;
 
-float ListEntry(const float* list, size_t count, size_t index) {
+float EffectListEntry(const float* list, size_t count, size_t index) {
     return list && index < count ? list[index] : 0.0f;
 }
 
 // A channel byte of a 0..1 list entry: times 255, truncated into 0..255.
-uint32_t ColourByte(float value) {
+uint32_t OcclusionColourByte(float value) {
     const float scaled = value * 255.0f;
     if (!(scaled > 0.0f)) return 0;
     if (scaled >= 255.0f) return 255;
@@ -105,8 +105,8 @@ bool CDepthOfField::MixByDepth(IGraphEngine* device, CRenderTargetSlot& frame, C
 
 uint32_t CAmbientOcclusion::CompositeColour(const float* list, size_t count, bool occlusionOnly) {
     if (occlusionOnly) return 0xFFFFFFFFu;
-    return 0xFF000000u | ColourByte(ListEntry(list, count, 0)) << 16 | ColourByte(ListEntry(list, count, 1)) << 8 |
-           ColourByte(ListEntry(list, count, 2));
+    return 0xFF000000u | OcclusionColourByte(EffectListEntry(list, count, 0)) << 16 | OcclusionColourByte(EffectListEntry(list, count, 1)) << 8 |
+           OcclusionColourByte(EffectListEntry(list, count, 2));
 }
 
 bool CAmbientOcclusion::Update(bool needed, int32_t x, int32_t y, int32_t width, int32_t height,
@@ -148,7 +148,7 @@ bool CAmbientOcclusion::RenderOcclusion(IGraphEngine* device, CRenderTargetSlot&
                                         const SOcclusionProjection& projection, const float* list, size_t count) {
     if (!device || !depthMap.IsCreated()) return false;
     if (!device->SetDepthTest(false) || !device->SetDepthWrite(false) || !device->SetBlendMode(0)) return false;
-    auto value = [&](size_t index) { return ListEntry(list, count, index); };
+    auto value = [&](size_t index) { return EffectListEntry(list, count, index); };
     if (!device->SetupAmbientOcclusionShader(projection.width, projection.height, projection.fieldOfView,
                                              projection.nearClip, projection.farClip, value(3), value(4), value(5),
                                              value(6), value(7), value(8), depthMap.Width(), depthMap.Height()))

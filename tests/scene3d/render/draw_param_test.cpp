@@ -19,14 +19,14 @@ using varrowengine::CRenderParam;
 using varrowengine::CRenderShadowParam;
 using varrowengine::SRenderParamSource;
 
-bool IsIdentity(const Matrix4& m) {
+bool IsIdentityRecord(const Matrix4& m) {
     for (int r = 0; r < 4; ++r)
         for (int c = 0; c < 4; ++c)
             if (m.m[r][c] != (r == c ? 1.0f : 0.0f)) return false;
     return true;
 }
 
-Matrix4 Translation(float x, float y, float z) {
+Matrix4 TranslationMatrix(float x, float y, float z) {
     Matrix4 m;
     m.MakeTranslationMatrix(x, y, z);
     return m;
@@ -34,7 +34,7 @@ Matrix4 Translation(float x, float y, float z) {
 
 TEST(DrawParamTest, DefaultsAnswerAnUnlitUntexturedWhiteDrawWithNoExtras) {
     CDrawParam draw;
-    EXPECT_TRUE(IsIdentity(draw.GetWorldMatrix()));
+    EXPECT_TRUE(IsIdentityRecord(draw.GetWorldMatrix()));
     EXPECT_EQ(draw.GetBoneMatrices(), nullptr);
     EXPECT_EQ(draw.GetBonePalette(), nullptr);
     EXPECT_FALSE(draw.IsSkinned());
@@ -93,11 +93,11 @@ TEST(DrawParamTest, WorldMatrixAndCopiesWithTheirOwnInstanceMatrices) {
     draw.SetWorldMatrix(values);
     EXPECT_EQ(draw.GetWorldMatrix().m[0][1], -2.5f);
     EXPECT_EQ(draw.GetWorldMatrix().m[3][2], 4.0f);
-    draw.instanceMatrices = {Translation(1, 0, 0), Translation(0, 2, 0), Translation(0, 0, 3)};
+    draw.instanceMatrices = {TranslationMatrix(1, 0, 0), TranslationMatrix(0, 2, 0), TranslationMatrix(0, 0, 3)};
     draw.alpha = 0.25f;
 
     CDrawParam copy(draw);
-    draw.instanceMatrices[1] = Translation(9, 9, 9);
+    draw.instanceMatrices[1] = TranslationMatrix(9, 9, 9);
     draw.instanceMatrices.clear();
     ASSERT_EQ(copy.GetInstanceCount(), 3);
     EXPECT_EQ(copy.GetInstanceMatrix(0).m[3][0], 1.0f);
@@ -107,16 +107,16 @@ TEST(DrawParamTest, WorldMatrixAndCopiesWithTheirOwnInstanceMatrices) {
     EXPECT_EQ(copy.GetWorldMatrix().m[3][2], 4.0f);
 
     // Outside the list: the identity, never a read past it.
-    for (int32_t outside : {-1, 3, 64, INT32_MAX}) EXPECT_TRUE(IsIdentity(copy.GetInstanceMatrix(outside))) << outside;
+    for (int32_t outside : {-1, 3, 64, INT32_MAX}) EXPECT_TRUE(IsIdentityRecord(copy.GetInstanceMatrix(outside))) << outside;
 }
 
 TEST(RenderParamTest, DefaultsAndTheEnginesGetters) {
     CRenderParam render;
     EXPECT_EQ(render.GetEyeX(), 0.0f);
-    EXPECT_TRUE(IsIdentity(render.GetViewMatrix()));
+    EXPECT_TRUE(IsIdentityRecord(render.GetViewMatrix()));
     EXPECT_EQ(render.GetNearClip(), 0.0f);
     EXPECT_EQ(render.GetViewValue(), 0.0f);  // far clip
-    EXPECT_TRUE(IsIdentity(render.GetProjectionMatrix()));
+    EXPECT_TRUE(IsIdentityRecord(render.GetProjectionMatrix()));
     EXPECT_EQ(render.GetTextureFilter(), 1);
     EXPECT_EQ(render.GetFogMode(), 0);
     EXPECT_EQ(render.GetDepthTexture(), nullptr);
@@ -140,11 +140,11 @@ TEST(RenderParamTest, DefaultsAndTheEnginesGetters) {
 
     IRenderShadowParam* shadow = render.GetShadowParam();
     ASSERT_NE(shadow, nullptr);
-    EXPECT_TRUE(IsIdentity(shadow->GetShadowMatrix()));
+    EXPECT_TRUE(IsIdentityRecord(shadow->GetShadowMatrix()));
     EXPECT_EQ(render.shadowParam.GetBias(), 0.0f);
     EXPECT_EQ(render.shadowParam.GetSplitStart(), 0.0f);
 
-    const CRenderShadowParam made(0.007f, Translation(1, 2, 3), Vector3{0, -1, 0}, 0.965f);
+    const CRenderShadowParam made(0.007f, TranslationMatrix(1, 2, 3), Vector3{0, -1, 0}, 0.965f);
     render.SetShadowParam(made);
     EXPECT_EQ(render.GetShadowParam()->GetShadowMatrix().m[3][1], 2.0f);
     EXPECT_EQ(render.shadowParam.GetBias(), 0.007f);
@@ -177,10 +177,10 @@ TEST(RenderParamTest, LightBlockByIndexAndReplaced) {
 TEST(RenderParamTest, RefreshCopiesTheSceneInOrder) {
     SRenderParamSource source;
     source.eye = Vector3{1, 2, 3};
-    source.viewMatrix = Translation(-1, -2, -3);
+    source.viewMatrix = TranslationMatrix(-1, -2, -3);
     source.nearClip = 0.5f;
     source.farClip = 900.0f;
-    source.projectionMatrix = Translation(0, 0, 7);
+    source.projectionMatrix = TranslationMatrix(0, 0, 7);
     source.depthTextureWidth = 640;
     source.depthTextureHeight = 360;
     source.textureFilter = 4;
