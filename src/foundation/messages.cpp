@@ -381,9 +381,6 @@ constexpr Entry kEntries[] = {
     {Id::TextSurfaceInitFailed, "文本サーフェイスの初始化に失敗しました。"},
     {Id::RiriVersionUnsupported, "RIRI バージョン3, 5 以外の文件はサポートしていません【version=%d】\n"},
     {Id::RiriSurfaceTooSmall, "サーフェスの尺寸が足りません"},
-    {Id::Scene3DRenderTargetCreateFailed, "レンダーターゲットの作成に失敗しました\nビデオカードが対応していない可能性が有ます"},
-    {Id::Scene3DBlurTargetCreateFailed,
-     "CBlurBuffer::Create()\nレンダーターゲットテクスチャの作成に失敗しました\nビデオカードがこのテクスチャフォーマットに対応していない可能性が有ます"},
 };
 
 constexpr size_t kCount = static_cast<size_t>(Id::Count);

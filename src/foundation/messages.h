@@ -411,9 +411,6 @@ enum class Id {
     // Movies
     RiriVersionUnsupported,
     RiriSurfaceTooSmall,
-    // 3D renderer
-    Scene3DRenderTargetCreateFailed,
-    Scene3DBlurTargetCreateFailed,
 
     Count
 };

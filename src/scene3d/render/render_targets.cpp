@@ -2,8 +2,8 @@
 
 #include <cstring>
 
-#include "foundation/messages.h"
-#include "foundation/usernotice.h"
+#include "scene3d/error_report.h"
+#include "scene3d/render/render_texts.h"
 
 namespace varrowengine {
 
@@ -16,7 +16,7 @@ bool CRenderTargetSlot::Create(int32_t width, int32_t height, int32_t format, in
     common::CInterfacePtr<IRenderTexture> target(device->CreateRenderTarget());
     if (!target.IsValid()) return false;
     if (!target->CreateTarget(width, height, 1, format, multisample, extra != 0))
-        return usernotice::Error(messages::Text(messages::Id::Scene3DRenderTargetCreateFailed));
+        return ReportError(RenderText(ERenderText::RenderTargetCreateFailed));
     m_target.MoveAssign(target);
     m_width = width;
     m_height = height;
@@ -101,7 +101,7 @@ bool CBlurBuffer::Create(int32_t format, int32_t width, int32_t height, int32_t 
                          bool suffixG, bool suffixW) {
     Release();
     if (!m_targetA.Create(width, height, format, 0, 0, device) || !m_targetB.Create(width, height, format, 0, 0, device))
-        return usernotice::Error(messages::Text(messages::Id::Scene3DBlurTargetCreateFailed));
+        return ReportError(RenderText(ERenderText::BlurTargetCreateFailed));
     if (!m_quad.Create(0, 0, device, static_cast<float>(width), static_cast<float>(height))) return false;
     m_suffixG = suffixG;
     m_suffixW = suffixW;

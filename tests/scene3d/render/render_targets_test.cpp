@@ -4,19 +4,37 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <string>
 #include <vector>
 
+#include "platform/text/codepage.h"
 #include "render_fixture.h"
+#include "scene3d/render/render_texts.h"
 #include "support/notice_capture.h"
 
 namespace scene3dtest {
 namespace {
 
 using varrowengine::CBlurBuffer;
+using varrowengine::ERenderText;
+using varrowengine::RenderText;
 using varrowengine::CRenderTargetSlot;
 using varrowengine::CScreenQuad;
 
 class RenderTargets : public CRenderTest {};
+
+TEST(RenderTextsTest, EveryTextSurvivesTheCodePage) {
+    const char* const utf8[] = {
+        "レンダーターゲットの作成に失敗しました\nビデオカードが対応していない可能性が有ます",
+        "CBlurBuffer::Create()\nレンダーターゲットテクスチャの作成に失敗しました\nビデオカードがこのテクスチャフォーマットに"
+        "対応していない可能性が有ます",
+    };
+    for (int i = 0; i < static_cast<int>(ERenderText::Count); ++i) {
+        std::string back;
+        ASSERT_TRUE(platform::text::CodePageToUtf8(RenderText(static_cast<ERenderText>(i)), back)) << i;
+        EXPECT_EQ(back, utf8[i]) << i;
+    }
+}
 
 TEST(ScreenQuadTest, VerticesInTargetPixels) {
     const auto v = CScreenQuad::MakeVertices(0, 0, 128.0f, 128.0f, 0xFFFFFFFFu, 1.0f, 1.0f);
@@ -67,6 +85,7 @@ TEST_F(RenderTargets, SlotKeepsItsArgumentsAndDrawsInto) {
     EXPECT_FALSE(slot.Create(16, 8, 9, 0, 0, engine.get()));
     EXPECT_FALSE(slot.IsCreated());
     ASSERT_EQ(notices.Notices().size(), 1u);
+    EXPECT_NE(notices.Notices()[0].find(RenderText(ERenderText::RenderTargetCreateFailed)), std::string::npos);
     EXPECT_FALSE(slot.Create(16, 8, 1, 0, 0, nullptr));
     EXPECT_EQ(notices.Notices().size(), 1u);
 }
@@ -102,6 +121,14 @@ TEST_F(RenderTargets, BlurWithoutItsTargetsDrawsNothing) {
     EXPECT_FALSE(blur.Apply(engine.get(), picture.Get(), 16, 16));
     EXPECT_EQ(Count(platform::gpu::ECall::Draw), draws);
     EXPECT_EQ(blur.TargetB().Target(), nullptr);
+
+    // A format the device refuses: the target's message, then the blur's.
+    testsupport::CNoticeCapture notices;
+    EXPECT_FALSE(blur.Create(9, 16, 16, 5, engine.get(), true, false));
+    ASSERT_EQ(notices.Notices().size(), 2u);
+    EXPECT_NE(notices.Notices()[0].find(RenderText(ERenderText::RenderTargetCreateFailed)), std::string::npos);
+    EXPECT_NE(notices.Notices()[1].find(RenderText(ERenderText::BlurTargetCreateFailed)), std::string::npos);
+    EXPECT_FALSE(blur.TargetA().IsCreated());
 }
 
 // One white texel in the middle of black, blurred by each user's settings.

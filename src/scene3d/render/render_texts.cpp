@@ -1,0 +1,32 @@
+#include "scene3d/render/render_texts.h"
+
+#include <array>
+#include <iterator>
+
+#include "platform/text/codepage.h"
+
+namespace varrowengine {
+
+namespace {
+
+constexpr const char* kRenderTextsUtf8[] = {
+    "レンダーターゲットの作成に失敗しました\nビデオカードが対応していない可能性が有ます",
+    "CBlurBuffer::Create()\nレンダーターゲットテクスチャの作成に失敗しました\nビデオカードがこのテクスチャフォーマットに対応して"
+    "いない可能性が有ます",
+};
+constexpr size_t kRenderTextCount = static_cast<size_t>(ERenderText::Count);
+static_assert(std::size(kRenderTextsUtf8) == kRenderTextCount);
+
+}  // namespace
+
+const std::string& RenderText(ERenderText id) {
+    static const std::array<std::string, kRenderTextCount> texts = [] {
+        std::array<std::string, kRenderTextCount> out;
+        for (size_t i = 0; i < kRenderTextCount; ++i)
+            out[i] = platform::text::Utf8ToCodePageLossy(kRenderTextsUtf8[i]);
+        return out;
+    }();
+    return texts[static_cast<size_t>(id)];
+}
+
+}  // namespace varrowengine
