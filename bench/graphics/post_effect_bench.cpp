@@ -133,6 +133,11 @@ void RunPostEffect(benchmark::State& state, CPostEffectBenchScene& scene, F&& fr
         state.SkipWithError("no headless scene");
         return;
     }
+    // One untimed round first: the programs are compiled on their first use.
+    if (!scene.Pass(scene.source.Target(), scene.output) || !scene.Finish(scene.output.Target()) || !frame()) {
+        state.SkipWithError("warm-up frame failed");
+        return;
+    }
     using Clock = std::chrono::steady_clock;
     double effectSeconds = 0.0, referenceSeconds = 0.0;
     for (auto _ : state) {

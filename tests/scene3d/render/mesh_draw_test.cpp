@@ -1,13 +1,16 @@
 // Meshes drawn through the render context and the real graphics engine on a
 // headless device, each frame read back and checked by what its switches
 // promise: light and texture, skinning, instancing and its limits, the
-// texture-coordinate scale and offset, the add colour and the vertex colour.
+// texture-coordinate scale and offset, the add colour and the vertex colour;
+// where the shader set binds a drawable's textures, and the render context
+// without a shader set.
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <memory>
 #include <vector>
 
+#include "fake_texture.h"
 #include "render_fixture.h"
 #include "scene3d/draw/draw_instance.h"
 #include "scene3d/scene/light_param_list.h"
@@ -16,6 +19,7 @@ namespace scene3dtest {
 namespace {
 
 using varrowengine::CDrawParam;
+using scene3dtest::CFakeTexture;
 
 class MeshDraw : public CRenderTest {};
 
@@ -145,6 +149,74 @@ TEST_F(MeshDraw, TextureCoordinateScaleOffsetAddColourAndVertexColour) {
     rgba = Frame("mesh_vertex_colour");
     EXPECT_TRUE(Near(ClipPixel(rgba, -0.5f, 0.0f), {255, 0, 0, 128}));
     EXPECT_TRUE(Near(ClipPixel(rgba, 0.5f, 0.0f), {0, 0, 0, 128}));
+}
+
+// Each present texture at its stage with its own sampler flag, in the order
+// base, light map, normal map, layer 1, layer 2; textures 4 and 5 never.
+TEST_F(MeshDraw, TexturesBoundAtTheirStagesWithTheirFlags) {
+    using scene3dtest::SBindCall;
+    std::vector<SBindCall> log;
+    CFakeTexture base(true, &log), layer1(true, &log), normalMap(true, &log), layer2(true, &log),
+        texture4(true, &log), texture5(true, &log), lightMap(true, &log), depthMap(true, &log);
+    CDrawParam draw;
+    draw.textures = {&base, &layer1, &normalMap, &layer2, &texture4, &texture5, &lightMap};
+    draw.samplerFlags = {1, 0, 1, 0, 1, 1, 1};
+    varrowengine::CShaderSet* set = context.GetShaderSet();
+    ASSERT_NE(set, nullptr);
+    // Level 4 needs an anisotropy of 16, which our device has.
+    context.renderParam.textureFilter = 4;
+    ASSERT_TRUE(set->BindTextures(draw, context.renderParam));
+    EXPECT_EQ(log, (std::vector<SBindCall>{
+                       {0, 4, 1, true}, {1, 4, 1, true}, {2, 4, 1, true}, {3, 4, 1, false}, {4, 4, 1, false}}));
+
+    // Absent textures are skipped (their stages keep what they had); the
+    // first refused bind ends the call.
+    log.clear();
+    draw.textures = {&base, nullptr, nullptr, &layer2, nullptr, nullptr, nullptr};
+    context.renderParam.textureFilter = 1;
+    ASSERT_TRUE(set->BindTextures(draw, context.renderParam));
+    EXPECT_EQ(log, (std::vector<SBindCall>{{0, 1, 1, true}, {4, 1, 1, false}}));
+    log.clear();
+    draw.textures = {&base, &layer1, nullptr, nullptr, nullptr, nullptr, &lightMap};
+    lightMap.failBind = true;
+    EXPECT_FALSE(set->BindTextures(draw, context.renderParam));
+    EXPECT_EQ(log, (std::vector<SBindCall>{{0, 1, 1, true}, {1, 1, 1, true}}));
+    lightMap.failBind = false;
+
+    // The soft fog edge also binds the depth map at stage 6, point-sampled
+    // and clamped.
+    log.clear();
+    draw = CDrawParam();
+    draw.softFogEdge = true;
+    draw.textures[varrowengine::kBaseTextureSlot] = &base;
+    context.renderParam.softFogEdgeSwitch = 1;
+    context.renderParam.softFogEdgeFactor = 1.0f;
+    context.renderParam.depthTexture = &depthMap;
+    ASSERT_TRUE(context.ApplyShader(draw));
+    EXPECT_EQ(log, (std::vector<SBindCall>{{0, 1, 1, false}, {6, 0, 1, true}}));
+    depthMap.failBind = true;
+    EXPECT_FALSE(context.ApplyShader(draw));
+    context.renderParam.depthTexture = nullptr;
+    ASSERT_TRUE(engine->ClearShader());
+}
+
+TEST_F(MeshDraw, ContextWithoutAShaderSet) {
+    varrowengine::CRenderContext bare;
+    CDrawParam draw;
+    EXPECT_FALSE(bare.ApplyShader(draw));
+    EXPECT_TRUE(bare.FlushShader());
+    EXPECT_FALSE(bare.CreateShaderSet(nullptr));
+    EXPECT_EQ(bare.GetShaderSet(), nullptr);
+    ASSERT_TRUE(bare.CreateShaderSet(engine.get()));
+    EXPECT_TRUE(bare.GetShaderSet()->IsModel3Capable());  // every capability holds on our device
+    EXPECT_TRUE(bare.FlushShader());
+    // Shader levels 0 (as made): no draw.
+    EXPECT_FALSE(bare.ApplyShader(draw));
+    bare.levels = varrowengine::SShaderLevels{3, 0};
+    EXPECT_TRUE(bare.ApplyShader(draw));
+    bare.Release();
+    EXPECT_EQ(bare.GetShaderSet(), nullptr);
+    EXPECT_FALSE(bare.ApplyShader(draw));
 }
 
 }  // namespace

@@ -150,7 +150,9 @@ TEST_F(SurfaceTextures, LookUpsFromOtherThreadsMeanwhile) {
             for (int round = 0; round < 3000; ++round) {
                 held.push_back(cache.Get(surfaces[static_cast<size_t>((round * 7 + t) % 16)].Get()));
                 if (held.size() > 5) held.erase(held.begin());
-                (void)held.back()->IsReady();
+                // What the drawable holds is asked after outside the cache.
+                for (const std::shared_ptr<CSurfaceTexture>& texture : held)
+                    if (texture->IsReady()) (void)texture->GetTexture()->GetWidth();
                 lookups.fetch_add(1);
             }
         });
