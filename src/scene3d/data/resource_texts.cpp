@@ -19,6 +19,15 @@ constexpr const char* kResourceTextsUtf8[] = {
     "法線テクスチャ [%s]\nは２の累乗尺寸では有ません",
     "テクスチャ【 %s 】\n读取失败",
     "テクスチャ【 %s 】\n【 %s 】\n读取失败",
+    "ボーンが存在するPOL数据において、ボーン関連づけが存在不頂点が含まれていました\n\nオブジェクト名 = [%s]",
+    "ライト地图テクスチャ【 %s 】\n读取失败",
+    "法線テクスチャ【 %s 】\n读取失败",
+    "法線テクスチャ【 %s / %s 】\n读取失败",
+    "頂点数 = %d\n",
+    "法線数 = %d\n",
+    "ボーン数 = %d\n",
+    "オブジェクト数 = %d\n",
+    " \"%s\" 統合(%d)\n    Mat(%2d, %2d), Alpha(%d), Sprite(%d), UVWrap(%d), 使用ボーン数 = %3d, ポリゴン数 = %4d\n",
 };
 constexpr size_t kResourceTextCount = static_cast<size_t>(EResourceText::Count);
 static_assert(std::size(kResourceTextsUtf8) == kResourceTextCount);

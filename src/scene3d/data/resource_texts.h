@@ -23,6 +23,23 @@ enum class EResourceText {
     TextureReadFailed,
     // %s, %s: the texture and its alpha map.
     TextureWithAlphaReadFailed,
+    // %s: the object of a POL image with bones that has a vertex without
+    // weights.
+    PolVertexWithoutBone,
+    // %s: the light map's path.
+    LightMapReadFailed,
+    // %s: the normal map's path.
+    NormalMapReadFailed,
+    // %s, %s: the normal map and its alpha picture.
+    NormalMapWithAlphaReadFailed,
+    // The lines of a poly data's statistics text: vertex, normal, bone and
+    // mesh counts (%d), and one mesh: name, merged count, material and
+    // sub-material, alpha, sprite, UV wrap, bones and faces.
+    PolyStatisticsVertices,
+    PolyStatisticsNormals,
+    PolyStatisticsBones,
+    PolyStatisticsMeshes,
+    PolyStatisticsMesh,
     Count,
 };
 

@@ -1,0 +1,160 @@
+// The reader of POL images, the polygon models of the 3D engine: a tree of
+// materials with their texture entries, named triangle meshes with skin
+// weights, up to three UV sets, vertex colours and per-corner normals, and
+// a list of bones. Versions 0 to 5; all numbers little-endian, strings
+// 0-terminated.
+//
+// The reader only parses, checks and normalises: weights are brought to a
+// sum of 1 and cut to four, triangles ordered by height, bone ids resolved
+// to indexes. Opening files, textures and what materials and bones mean
+// belong to the poly data built from it.
+//
+// Every count is tested against the bytes left before anything is made for
+// it, and every index a triangle carries against its list, so a hostile
+// image fails the read without reading or allocating past its own size.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "foundation/math3d.h"
+
+namespace fileimage {
+class CFileImageAnalyser;
+}  // namespace fileimage
+
+namespace varrowengine {
+
+struct SPOLTexture {
+    std::string fileName;
+    // 1 colour, 6 its alpha, 7 light map, 8 normal map, 11 its alpha; any
+    // other value is kept.
+    int32_t kind = 0;
+    float scaleU = 1.0f;
+    float scaleV = 1.0f;
+};
+
+struct SPOLMaterial {
+    std::string name;
+    bool flag = false;
+    std::vector<SPOLTexture> textures;
+    std::vector<std::unique_ptr<SPOLMaterial>> children;
+};
+
+struct SPOLWeight {
+    int32_t boneId = 0;
+    float weight = 0.0f;
+    // The first bone of that id; -1 when there is none.
+    int32_t boneIndex = -1;
+};
+
+struct SPOLVertex {
+    // Scaled.
+    float x = 0.0f, y = 0.0f, z = 0.0f;
+    std::vector<SPOLWeight> weights;
+};
+
+struct SPOLTriangle {
+    int32_t vertices[3] = {};
+    // Indexes into the object's combined UV list; absent sets hold 0.
+    int32_t uv1[3] = {};
+    int32_t uv2[3] = {};
+    int32_t uv3[3] = {};
+    // Resolved from the colour and alpha lists while reading.
+    uint32_t colours[3] = {0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu};
+    uint8_t blends[3] = {};
+    Vector3 normals[3];
+    int32_t subMaterial = 0;
+    // The smallest y of the three corners.
+    float sortKey = 0.0f;
+};
+
+struct SPOLUV {
+    float u = 0.0f, v = 0.0f;
+};
+
+struct SPOLObject {
+    std::string name;
+    int32_t materialIndex = -1;
+    std::vector<SPOLVertex> vertices;
+    // Set 1, then set 2, then set 3.
+    std::vector<SPOLUV> uvs;
+    std::vector<SPOLTriangle> triangles;
+    bool hasUV2 = false;
+    // Set 3 has entries and the blend list is not empty.
+    bool hasUV3 = false;
+};
+
+struct SPOLBone {
+    int32_t parentIndex = -1;
+    std::string name;
+    int32_t id = 0;
+    int32_t parentId = 0;
+    Quaternion rotation;
+    // Scaled.
+    Vector3 position;
+};
+
+class CPOLReader {
+public:
+    // Deepest level of the recursive material lists of versions 4 and 5;
+    // a deeper child fails the read, so no walk of the tree runs deep.
+    static constexpr int32_t kMaxMaterialDepth = 64;
+    static constexpr int32_t kLastVersion = 5;
+
+    explicit CPOLReader(float scale);
+    ~CPOLReader();
+    CPOLReader(const CPOLReader&) = delete;
+    CPOLReader& operator=(const CPOLReader&) = delete;
+
+    // A whole image. On false the lists may hold part of it: the reader is
+    // then only fit to be dropped. The one failure that is reported is a
+    // vertex without weights in an image with bones.
+    bool Read(const void* data, size_t size);
+
+    int32_t GetVersion() const { return m_version; }
+    const std::vector<std::unique_ptr<SPOLMaterial>>& GetMaterials() const { return m_materials; }
+    const std::vector<SPOLObject>& GetObjects() const { return m_objects; }
+    const std::vector<SPOLBone>& GetBones() const { return m_bones; }
+    float GetMaxSquaredRadius() const { return m_maxSquaredRadius; }
+    // The first bone of the id, or -1.
+    int32_t FindBoneIndex(int32_t id) const;
+
+private:
+    bool ReadMaterials(fileimage::CFileImageAnalyser& image);
+    bool ReadMaterialTree(fileimage::CFileImageAnalyser& image, int32_t depth, SPOLMaterial& material);
+    bool ReadTextures(fileimage::CFileImageAnalyser& image, std::vector<SPOLTexture>& textures);
+    bool ReadObjects(fileimage::CFileImageAnalyser& image);
+    bool ReadObjectBody(fileimage::CFileImageAnalyser& image, SPOLObject& object);
+    bool ReadVertices(fileimage::CFileImageAnalyser& image, std::vector<SPOLVertex>& vertices);
+    bool ReadTriangles(fileimage::CFileImageAnalyser& image, SPOLObject& object, const std::vector<uint32_t>& colours,
+                       const std::vector<uint8_t>& alphas, const std::vector<uint8_t>& blends, size_t uv2Count,
+                       size_t uv3Count);
+    bool SkipTrailingBlock(fileimage::CFileImageAnalyser& image);
+    bool ReadBones(fileimage::CFileImageAnalyser& image);
+    bool CheckBoneAssociation() const;
+    void ResolveBoneIndexes();
+
+    const float m_scale;
+    int32_t m_version = -1;
+    std::vector<std::unique_ptr<SPOLMaterial>> m_materials;
+    std::vector<SPOLObject> m_objects;
+    std::vector<SPOLBone> m_bones;
+    float m_maxSquaredRadius = 0.0f;
+    // Bone id to its first index, filled with the bone list.
+    std::vector<std::pair<int32_t, int32_t>> m_boneIds;
+};
+
+// The image that script-made geometry goes through: version 4, one plain
+// material, an object "mainmesh" (and a copy "collision" when asked) of one
+// triangle for every three positions, each corner coloured from its
+// colour (components 0 to 1), the face normal at every corner, no bones.
+// Positions are given in model units and written in file units. A seventh
+// position without two more is written but belongs to no triangle.
+std::vector<uint8_t> MakeTrianglePolImage(const std::vector<Vector3>& positions, const std::vector<Vector4>& colours,
+                                          bool withCollision);
+
+}  // namespace varrowengine
