@@ -186,6 +186,11 @@ bool CTextureFrameList::Load(const std::string& name, const std::string& alphaNa
     return true;
 }
 
+void CTextureFrameList::SetSingle(std::shared_ptr<CGameTexture> texture) {
+    m_frames.clear();
+    if (texture) m_frames.push_back(std::move(texture));
+}
+
 std::shared_ptr<CGameTexture> CTextureFrameList::GetFrame(int32_t n) const {
     if (m_frames.empty()) return nullptr;
     if (n < 0 || static_cast<size_t>(n) >= m_frames.size()) return m_frames.front();

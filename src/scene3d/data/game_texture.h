@@ -110,6 +110,8 @@ public:
     // load), then name[1].ext, name[2].ext, ... while the frame's picture
     // (and alpha frame's) exists and loads. An empty name gives no frames.
     bool Load(const std::string& name, const std::string& alphaName, CGameTextureCache& cache);
+    // The list of one texture made in memory (an atlas page).
+    void SetSingle(std::shared_ptr<CGameTexture> texture);
     // Frame n; frame 0 for an n outside the list; empty for an empty list.
     std::shared_ptr<CGameTexture> GetFrame(int32_t n) const;
     size_t GetCount() const { return m_frames.size(); }

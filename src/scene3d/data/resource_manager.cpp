@@ -11,6 +11,7 @@
 #include "foundation/strings.h"
 #include "graphics/surface_factory.h"
 #include "scene3d/data/definition_store.h"
+#include "scene3d/data/poly_data.h"
 #include "scene3d/data/resource_texts.h"
 #include "scene3d/data/zlb_container.h"
 #include "scene3d/error_report.h"
@@ -65,6 +66,7 @@ CResourceManager::~CResourceManager() {
         m_waveData.clear();
     }
     m_surfaceCache.Clear();
+    m_polyDataCache.Clear();
     m_decompressor.Reset();
     m_definitions.reset();
     m_archive.Reset();
@@ -90,11 +92,15 @@ void CResourceManager::Close() {
 
 void CResourceManager::ClearCaches() {
     m_surfaceCache.Clear();
+    m_polyDataCache.Clear();
     thread::CCriticalLock lock(m_lock);
     m_waveData.clear();
 }
 
-void CResourceManager::PurgeUnused() { m_surfaceCache.PurgeUnused(); }
+void CResourceManager::PurgeUnused() {
+    m_polyDataCache.PurgeUnused();
+    m_surfaceCache.PurgeUnused();
+}
 
 // ---- where bytes come from
 

@@ -40,6 +40,7 @@ class ISurfaceFactory;
 namespace varrowengine {
 
 class CDefinitionStore;
+class CPolyData;
 
 // The bytes of one resource, read either way.
 struct CResourceData {
@@ -152,6 +153,7 @@ public:
     // Null until Open and after Close.
     CDefinitionStore* GetDefinitionStore() const { return m_definitions.get(); }
     CResourceCache<CResourceSurface>& GetSurfaceCache() { return m_surfaceCache; }
+    CResourceCache<CPolyData>& GetPolyDataCache() { return m_polyDataCache; }
 
 private:
     common::CInterfacePtr<ISurface> LoadSurface(const std::string& picture);
@@ -167,6 +169,7 @@ private:
     common::CInterfacePtr<IDecompressor> m_decompressor;
     // Guards the wave-data map only.
     thread::CCriticalSection m_lock;
+    CResourceCache<CPolyData> m_polyDataCache;
     CResourceCache<CResourceSurface> m_surfaceCache;
     std::unordered_map<std::string, common::CInterfacePtr<IMemory>> m_waveData;
 };
