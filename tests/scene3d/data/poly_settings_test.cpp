@@ -1,0 +1,221 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "scene3d/data/poly_data.h"
+#include "scene3d/data/poly_fixture.h"
+
+namespace {
+
+namespace polysettingstest {
+
+using scene3dtest::PlainModel;
+using scene3dtest::PolyPtr;
+using scene3dtest::StripObject;
+using varrowengine::CPolyMesh;
+
+class PolySettings : public scene3dtest::PolyFixture {
+protected:
+    // The first mesh of the name.
+    static const CPolyMesh& Mesh(const PolyPtr& data, const std::string& name) {
+        const std::vector<CPolyMesh*> found = data->FindMeshes(name, false);
+        EXPECT_FALSE(found.empty()) << name;
+        return *found.front();
+    }
+};
+
+TEST_F(PolySettings, NameFlagsGiveTheFirstSettings) {
+    const PolyPtr data = Build(PlainModel(
+        1, {StripObject("rock(alpha)(both)", 0, 1), StripObject("collision", 0, 1), StripObject("collision2", 0, 1),
+            StripObject("(collision)", 0, 1), StripObject("a(nomakeshadow)(nolighting)(env)(sprite)", 0, 1),
+            StripObject("ROCK(ALPHA)", 0, 1)}));
+    ASSERT_TRUE(data.IsValid());
+    const CPolyMesh& rock = Mesh(data, "rock(alpha)(both)");
+    EXPECT_TRUE(rock.alphaBlend);
+    EXPECT_TRUE(rock.doubleSided);
+    EXPECT_EQ(rock.faces.size(), 2u);
+    EXPECT_FALSE(rock.collision);
+    EXPECT_TRUE(Mesh(data, "collision").collision);
+    EXPECT_FALSE(Mesh(data, "collision2").collision);
+    EXPECT_FALSE(Mesh(data, "(collision)").collision);
+    const CPolyMesh& flags = Mesh(data, "a(nomakeshadow)(nolighting)(env)(sprite)");
+    EXPECT_FALSE(flags.makeShadow);
+    EXPECT_FALSE(flags.lighting);
+    EXPECT_TRUE(flags.environmentMapping);
+    EXPECT_TRUE(flags.sprite);
+    EXPECT_FALSE(flags.alphaBlend);
+    // The tests are case-sensitive; every other setting has its default.
+    const CPolyMesh& upper = Mesh(data, "ROCK(ALPHA)");
+    EXPECT_FALSE(upper.alphaBlend);
+    EXPECT_TRUE(upper.makeShadow && upper.lighting && upper.shadowDraw && upper.depthWrite && upper.mergeAllowed);
+    EXPECT_EQ(upper.shadowStrength, 1.0f);
+    EXPECT_EQ(upper.parallaxScale, 0.1f);
+    EXPECT_EQ(upper.specularColour[3], 0.0f);
+    // Without a tree the model values keep their defaults.
+    EXPECT_EQ(data->GetModelScale(), 1.0f);
+    EXPECT_EQ(data->GetShadowBoneRadius(), 0.1f);
+    EXPECT_TRUE(data->GetMotions().empty());
+}
+
+TEST_F(PolySettings, TheTreeSetsModelValuesAndMeshesByWholeOrPartialName) {
+    const PolyPtr data = Build(
+        PlainModel(1, {StripObject("arm", 0, 1), StripObject("arm_L", 0, 1), StripObject("upperarm", 0, 1),
+                       StripObject("leg", 0, 1), StripObject("floor", 0, 2)}),
+        "オフセット位置 = [1.5, 2, -3]\nスケール = 2.5\n影ボーン半径 = 0.25\n"
+        "メッシュ添加数据\n"
+        "* arm\n** 部分指定 = 1\n** ライティング = 0\n** シャドウ描画 = 0.5\n"
+        "* leg\n** ライティング = 0\n** シャドウ描画 = 0\n** ブレンド模式 = \"加算合成\"\n"
+        "** スペキュラ色 = [0.25, 0.5, 0.75]\n** スペキュラ強度 = 3.5\n** ＵＶ坐标滚动 = [0.125, -1]\n"
+        "** Ｚバッファ書き込み = 0\n** パララクススケール = 0.5\n** レリーフスケール = 0.75\n"
+        "** スカイドーム描画 = 1\n** アルファブレンディング = 1\n** シャドウ生成 = 0\n** 環境マッピング = 1\n"
+        "** 両面レンダリング = 1\n** スプライト抜き = 1\n** メッシュ統合许可 = 0\n** 未知の値 = 1\n"
+        "* floor\n** 高さ当たり判定 = 1\n** ブレンド模式 = \"通常\"\n"
+        "* upperarm\n** シャドウ描画 = 0.75\n");
+    ASSERT_TRUE(data.IsValid());
+    EXPECT_EQ(data->GetModelOffset().x, 1.5f);
+    EXPECT_EQ(data->GetModelOffset().y, 2.0f);
+    EXPECT_EQ(data->GetModelOffset().z, -3.0f);
+    EXPECT_EQ(data->GetModelScale(), 2.5f);
+    EXPECT_EQ(data->GetShadowBoneRadius(), 0.25f);
+
+    for (const char* name : {"arm", "arm_L", "upperarm"}) {
+        SCOPED_TRACE(name);
+        const CPolyMesh& m = Mesh(data, name);
+        EXPECT_FALSE(m.lighting);
+        EXPECT_TRUE(m.shadowDraw);
+    }
+    EXPECT_EQ(Mesh(data, "arm").shadowStrength, 0.5f);
+    // A later sub-tree writes last.
+    EXPECT_EQ(Mesh(data, "upperarm").shadowStrength, 0.75f);
+
+    const CPolyMesh& leg = Mesh(data, "leg");
+    EXPECT_FALSE(leg.lighting);
+    EXPECT_FALSE(leg.shadowDraw);
+    EXPECT_EQ(leg.shadowStrength, 0.0f);
+    EXPECT_TRUE(leg.additiveBlend);
+    EXPECT_EQ(leg.specularColour[0], 0.25f);
+    EXPECT_EQ(leg.specularColour[1], 0.5f);
+    EXPECT_EQ(leg.specularColour[2], 0.75f);
+    EXPECT_EQ(leg.specularColour[3], 1.0f);
+    EXPECT_EQ(leg.specularPower, 3.5f);
+    EXPECT_EQ(leg.uvScroll[0], 0.125f);
+    EXPECT_EQ(leg.uvScroll[1], -1.0f);
+    EXPECT_FALSE(leg.depthWrite);
+    EXPECT_EQ(leg.parallaxScale, 0.5f);
+    EXPECT_EQ(leg.reliefScale, 0.75f);
+    EXPECT_TRUE(leg.skyDome);
+    EXPECT_TRUE(leg.alphaBlend);
+    EXPECT_FALSE(leg.makeShadow);
+    EXPECT_TRUE(leg.environmentMapping);
+    EXPECT_TRUE(leg.doubleSided);
+    EXPECT_TRUE(leg.sprite);
+    EXPECT_FALSE(leg.mergeAllowed);
+    // Settings come before the back faces.
+    EXPECT_EQ(leg.faces.size(), 2u);
+
+    const CPolyMesh& floor = Mesh(data, "floor");
+    EXPECT_TRUE(floor.heightCollision);
+    EXPECT_FALSE(floor.additiveBlend);
+    EXPECT_TRUE(floor.lighting);
+    EXPECT_EQ(floor.specularColour[0], 1.0f);
+    EXPECT_EQ(floor.specularColour[3], 0.0f);
+    // The flagged mesh's upward faces make the height grid.
+    EXPECT_FALSE(data->GetHeightGrid().IsEmpty());
+    EXPECT_EQ(data->GetHeightGrid().GetTriangles().size(), 2u);
+    float y = 0.0f;
+    EXPECT_TRUE(data->GetHeightGrid().HeightAt(12.0f * 0.0254f, 1.0f * 0.0254f, y));
+    EXPECT_FLOAT_EQ(y, 1.0f * 0.0254f);
+}
+
+TEST_F(PolySettings, MotionsNameTheirFramesAndLoops) {
+    const PolyPtr data = Build(PlainModel(0, {}),
+                               "モーション\n"
+                               "* walk\n** モーション名 = \"walk.mot\"\n** フレーム = [0, 30]\n"
+                               "* run\n** モーション名 = \"run.mot\"\n** フレーム = [5, 20]\n** 循环フレーム = [10, 15]\n"
+                               "* idle\n** 循环フレーム = 3\n"
+                               "* jump\n** フレーム = 7\n");
+    ASSERT_TRUE(data.IsValid());
+    const auto& motions = data->GetMotions();
+    struct Want {
+        const char* alias;
+        const char* file;
+        float start, end, loopStart, loopEnd;
+    } want[] = {
+        {"walk", "walk.mot", 0, 30, 0, 30},
+        {"run", "run.mot", 5, 20, 10, 15},
+        {"idle", "", 0, 0, 0, 0},
+        {"jump", "", 0, 0, 0, 0},
+    };
+    ASSERT_EQ(motions.size(), std::size(want));
+    for (size_t i = 0; i < motions.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(motions[i].alias, want[i].alias);
+        EXPECT_EQ(motions[i].motionFileName, want[i].file);
+        EXPECT_EQ(motions[i].startFrame, want[i].start);
+        EXPECT_EQ(motions[i].endFrame, want[i].end);
+        EXPECT_EQ(motions[i].loopStartFrame, want[i].loopStart);
+        EXPECT_EQ(motions[i].loopEndFrame, want[i].loopEnd);
+    }
+}
+
+TEST_F(PolySettings, AReapplyResetsEveryMeshAndAppliesTheNewTree) {
+    const std::string both = "モーション\n* walk\n** フレーム = [0, 30]\n"
+                             "メッシュ添加数据\n* rock\n** 両面レンダリング = 1\n** ライティング = 0\n";
+    const std::string single = "メッシュ添加数据\n* rock\n** 両面レンダリング = 0\n";
+    const PolyPtr data = Build(PlainModel(1, {StripObject("rock", 0, 10), StripObject("stone(both)", 0, 3)}), both);
+    ASSERT_TRUE(data.IsValid());
+    const CPolyMesh& rock = Mesh(data, "rock");
+    EXPECT_EQ(rock.faces.size(), 20u);
+    EXPECT_EQ(data->GetFaceCount(), 26);
+    const size_t normals = data->GetNormals().size();
+
+    const auto tree = Definition(both);
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        data->ReapplySettings(tree.Get());
+        EXPECT_EQ(rock.faces.size(), 20u);
+        EXPECT_FALSE(rock.lighting);
+        EXPECT_EQ(data->GetMotions().size(), 1u);
+        EXPECT_EQ(data->GetFaceCount(), 26);
+        // The back faces find the normals they made before.
+        EXPECT_EQ(data->GetNormals().size(), normals);
+    }
+    data->ReapplySettings(Definition(single).Get());
+    EXPECT_EQ(rock.faces.size(), 10u);
+    EXPECT_TRUE(rock.lighting);
+    EXPECT_TRUE(data->GetMotions().empty());
+    // The name flag still gives the other its back faces.
+    EXPECT_EQ(Mesh(data, "stone(both)").faces.size(), 6u);
+    EXPECT_EQ(data->GetFaceCount(), 16);
+    data->ReapplySettings(nullptr);
+    EXPECT_EQ(rock.faces.size(), 10u);
+}
+
+TEST_F(PolySettings, AReapplyAfterMergingTakesAwayExactlyTheBackFaces) {
+    // Two double-sided meshes merge: the second's front faces then follow
+    // the first's back faces, so half of the faces are not the back faces.
+    const PolyPtr data = Build(PlainModel(1, {StripObject("a(both)", 0, 2), StripObject("b(both)", 0, 3)}), "", true);
+    ASSERT_TRUE(data.IsValid());
+    ASSERT_EQ(data->GetMeshes().size(), 1u);
+    const CPolyMesh& merged = *data->GetMeshes()[0];
+    ASSERT_EQ(merged.faces.size(), 10u);
+    std::vector<int32_t> fronts;
+    for (const auto& face : merged.faces)
+        if (!face.backFace) fronts.push_back(face.corners[0].vertexIndex);
+    data->ReapplySettings(Definition("スケール = 1").Get());
+    // The merged mesh is named after the first: its name makes it
+    // double-sided again, and every front face got its back face back.
+    ASSERT_EQ(merged.faces.size(), 10u);
+    std::vector<int32_t> frontsAfter;
+    for (size_t i = 0; i < 5; ++i) {
+        EXPECT_FALSE(merged.faces[i].backFace);
+        frontsAfter.push_back(merged.faces[i].corners[0].vertexIndex);
+    }
+    EXPECT_EQ(frontsAfter, fronts);
+    for (size_t i = 5; i < 10; ++i) EXPECT_TRUE(merged.faces[i].backFace);
+}
+
+}  // namespace polysettingstest
+
+}  // namespace
