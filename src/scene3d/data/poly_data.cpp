@@ -32,13 +32,6 @@ void MergeSortedBones(std::vector<int32_t>& bones, const std::vector<int32_t>& c
     }
 }
 
-// The candidates the sorted list lacks, sorted and distinct.
-void MissingBones(const std::vector<int32_t>& bones, std::vector<int32_t>& candidates) {
-    std::sort(candidates.begin(), candidates.end());
-    candidates.erase(std::unique(candidates.begin(), candidates.end()), candidates.end());
-    std::erase_if(candidates, [&bones](int32_t b) { return std::binary_search(bones.begin(), bones.end(), b); });
-}
-
 std::unique_ptr<CPolyMaterial> MakePolyMaterial(const SPOLMaterial& source) {
     std::vector<CPolyMaterial::STextureEntry> entries;
     entries.reserve(source.textures.size());
@@ -146,10 +139,14 @@ bool CPolyData::BuildObject(const CPOLReader& reader, size_t objectIndex) {
         out = SPolyUV{object.uvs[static_cast<size_t>(index)].u, object.uvs[static_cast<size_t>(index)].v + 1.0f};
         return true;
     };
-    std::map<int32_t, std::vector<SPolyFace>> byKey;
-    for (const SPOLTriangle& t : object.triangles) {
-        SPolyFace face;
+    const size_t triangleCount = object.triangles.size();
+    std::vector<SPolyFace> faces(triangleCount);
+    std::vector<int32_t> keys(triangleCount);
+    for (size_t f = 0; f < triangleCount; ++f) {
+        const SPOLTriangle& t = object.triangles[f];
+        SPolyFace& face = faces[f];
         const int32_t key = multiMaterial ? t.subMaterial : 0;
+        keys[f] = key;
         for (int j = 0; j < 3; ++j) {
             // The winding turns round: face corner j is triangle corner 2 - j.
             const int k = 2 - j;
@@ -161,41 +158,70 @@ bool CPolyData::BuildObject(const CPOLReader& reader, size_t objectIndex) {
                 return false;
             corner.normalIndex = FindOrAddNormal(SPolyNormal{t.normals[k], corner.vertexIndex, b, key});
         }
-        byKey[key].push_back(face);
     }
 
-    for (auto& [key, faces] : byKey) {
-        const int32_t subMaterial = ResolveSubMaterial(c, key);
-        const CPolyMaterial* material = FindMaterial(c, subMaterial);
-        const bool materialSprite = material && material->IsSprite();
-        const auto newMesh = [&] {
-            return std::make_unique<CPolyMesh>(object.name, c, subMaterial, object.hasUV2, object.hasUV3,
-                                               materialSprite);
-        };
-        std::unique_ptr<CPolyMesh> mesh = newMesh();
-        std::vector<int32_t> candidates;
-        for (SPolyFace& face : faces) {
+    // The faces grouped by ascending key, in triangle order within a key.
+    std::vector<uint32_t> order(triangleCount);
+    for (size_t f = 0; f < triangleCount; ++f) order[f] = static_cast<uint32_t>(f);
+    std::stable_sort(order.begin(), order.end(), [&keys](uint32_t x, uint32_t y) { return keys[x] < keys[y]; });
+    std::vector<int32_t> candidates;
+    std::vector<int32_t> bones;
+    std::vector<size_t> cuts;
+    for (size_t first = 0; first < triangleCount;) {
+        const int32_t key = keys[order[first]];
+        size_t last = first;
+        while (last < triangleCount && keys[order[last]] == key) ++last;
+        // Where the bone limit cuts the group, and each part's bones.
+        cuts.clear();
+        std::vector<std::vector<int32_t>> partBones;
+        bones.clear();
+        for (size_t at = first; at < last; ++at) {
             candidates.clear();
-            for (const SPolyFaceCorner& corner : face.corners) {
+            for (const SPolyFaceCorner& corner : faces[order[at]].corners) {
                 if (corner.vertexIndex < 0 || static_cast<size_t>(corner.vertexIndex) >= m_vertices.size())
                     return false;
                 const SPolyVertex& vertex = m_vertices[static_cast<size_t>(corner.vertexIndex)];
                 candidates.insert(candidates.end(), vertex.boneIndexes.begin(), vertex.boneIndexes.end());
             }
-            MissingBones(mesh->bones, candidates);
+            std::sort(candidates.begin(), candidates.end());
+            candidates.erase(std::unique(candidates.begin(), candidates.end()), candidates.end());
+            const auto missing = static_cast<size_t>(std::count_if(
+                candidates.begin(), candidates.end(),
+                [&bones](int32_t bone) { return !std::binary_search(bones.begin(), bones.end(), bone); }));
             // The face that would take the mesh past the limit opens the next
-            // mesh. A face alone never passes it (three vertices of four
-            // weights), but an empty mesh takes its face whatever it needs.
-            if (mesh->bones.size() + candidates.size() > static_cast<size_t>(m_bonesPerMeshLimit) &&
-                !mesh->faces.empty()) {
-                m_meshes.push_back(std::move(mesh));
-                mesh = newMesh();
+            // mesh, with all of its own bones. A face alone never passes it
+            // (three vertices of four weights), but an empty mesh takes its
+            // face whatever it needs.
+            if (bones.size() + missing > static_cast<size_t>(m_bonesPerMeshLimit) && at != first) {
+                cuts.push_back(at);
+                partBones.push_back(std::move(bones));
+                bones.clear();
             }
-            MergeSortedBones(mesh->bones, candidates);
-            mesh->faces.push_back(face);
+            MergeSortedBones(bones, candidates);
         }
-        m_meshes.push_back(std::move(mesh));
-        std::vector<SPolyFace>().swap(faces);
+        cuts.push_back(last);
+        partBones.push_back(std::move(bones));
+        bones.clear();
+
+        const int32_t subMaterial = ResolveSubMaterial(c, key);
+        const CPolyMaterial* material = FindMaterial(c, subMaterial);
+        const bool materialSprite = material && material->IsSprite();
+        size_t from = first;
+        for (size_t part = 0; part < cuts.size(); ++part) {
+            auto mesh = std::make_unique<CPolyMesh>(object.name, c, subMaterial, object.hasUV2, object.hasUV3,
+                                                    materialSprite);
+            mesh->bones = std::move(partBones[part]);
+            if (from == 0 && cuts[part] == triangleCount) {
+                // The whole object in one mesh: its faces move, already in order.
+                mesh->faces = std::move(faces);
+            } else {
+                mesh->faces.reserve(cuts[part] - from);
+                for (size_t at = from; at < cuts[part]; ++at) mesh->faces.push_back(faces[order[at]]);
+            }
+            m_meshes.push_back(std::move(mesh));
+            from = cuts[part];
+        }
+        first = last;
     }
     return true;
 }

@@ -155,8 +155,10 @@ TEST_F(PolyData, SubMaterialKeysMakeMeshesAndUnknownKeysFallBackToTheFirstChild)
 TEST_F(PolyData, ThreeHundredBonesSplitIntoMeshesOfAtMost256) {
     SPolModel model = PlainModel(1, {StripObject("body", 0, 100)});
     for (int32_t b = 0; b < 300; ++b) model.bones.push_back({"bone" + std::to_string(b), 1000 + b, -1});
-    // Vertex k weighted to bone k alone: every face brings three new bones.
-    for (size_t k = 0; k < 300; ++k) model.objects[0].vertices[k].weights = {{1000 + static_cast<int32_t>(k), 1.0f}};
+    // Vertex k weighted to bone k and bone 0: every face brings three new
+    // bones, and shares bone 0 with every other.
+    for (size_t k = 0; k < 300; ++k)
+        model.objects[0].vertices[k].weights = {{1000 + static_cast<int32_t>(k), 0.5f}, {1000, 0.5f}};
     const PolyPtr data = Build(model);
     ASSERT_TRUE(data.IsValid());
     const auto& meshes = data->GetMeshes();
@@ -168,9 +170,11 @@ TEST_F(PolyData, ThreeHundredBonesSplitIntoMeshesOfAtMost256) {
     EXPECT_EQ(meshes[0]->faces.size(), 85u);
     EXPECT_EQ(meshes[0]->bones.size(), 255u);
     EXPECT_EQ(meshes[1]->faces.size(), 15u);
-    EXPECT_EQ(meshes[1]->bones.size(), 45u);
+    // The second mesh lists the shared bone too.
+    EXPECT_EQ(meshes[1]->bones.size(), 46u);
     EXPECT_EQ(meshes[1]->faces[0].corners[2].vertexIndex, 3 * 85);
-    EXPECT_EQ(meshes[1]->bones.front(), 255);
+    EXPECT_EQ(meshes[1]->bones[0], 0);
+    EXPECT_EQ(meshes[1]->bones[1], 255);
     EXPECT_EQ(data->GetBones().size(), 300u);
 }
 
