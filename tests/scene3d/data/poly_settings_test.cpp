@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <shared_mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "scene3d/data/poly_data.h"
@@ -214,6 +216,30 @@ TEST_F(PolySettings, AReapplyAfterMergingTakesAwayExactlyTheBackFaces) {
     }
     EXPECT_EQ(frontsAfter, fronts);
     for (size_t i = 5; i < 10; ++i) EXPECT_TRUE(merged.faces[i].backFace);
+}
+
+TEST_F(PolySettings, ReadersOnOtherThreadsHoldTheLockWhileTheMainThreadReapplies) {
+    const PolyPtr data = Build(PlainModel(1, {StripObject("rock", 0, 10)}));
+    ASSERT_TRUE(data.IsValid());
+    const auto on = Definition("メッシュ添加数据\n* rock\n** 両面レンダリング = 1\n");
+    const auto off = Definition("メッシュ添加数据\n* rock\n** 両面レンダリング = 0\n");
+    // A worker reads the model as a const mesh list build would: faces and
+    // the normals they name, under the shared lock.
+    size_t wrong = 0;
+    std::thread reader([&] {
+        for (int i = 0; i < 300; ++i) {
+            std::shared_lock lock(data->GetLock());
+            const CPolyMesh& rock = *data->GetMeshes()[0];
+            if (rock.faces.size() != 10 && rock.faces.size() != 20) ++wrong;
+            for (const auto& face : rock.faces)
+                for (const auto& corner : face.corners)
+                    if (static_cast<size_t>(corner.normalIndex) >= data->GetNormals().size()) ++wrong;
+        }
+    });
+    for (int i = 0; i < 100; ++i) data->ReapplySettings((i % 2 ? off : on).Get());
+    reader.join();
+    EXPECT_EQ(wrong, 0u);
+    EXPECT_EQ(data->GetMeshes()[0]->faces.size(), 10u);
 }
 
 }  // namespace polysettingstest
