@@ -86,6 +86,9 @@ void LimitWeights(std::vector<SPOLWeight>& weights) {
     weights.resize(kWeightLimit);
     float sum = 0.0f;
     for (const SPOLWeight& w : weights) sum += w.weight;
+    // Four weights of no positive sum stay as they are rather than turning
+    // infinite or NaN.
+    if (!(sum > 0.0f)) return;
     for (SPOLWeight& w : weights) w.weight /= sum;
 }
 

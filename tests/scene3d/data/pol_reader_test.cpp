@@ -181,6 +181,12 @@ TEST(POLReader, WeightsAreNormalisedAndCutToFour) {
           {3, 0.2f / (0.3f + 0.2f + 0.2f + 0.1f)},
           {5, 0.2f / (0.3f + 0.2f + 0.2f + 0.1f)},
           {2, 0.1f / (0.3f + 0.2f + 0.2f + 0.1f)}}},
+        // Four kept weights without a positive sum are not divided by it:
+        // that would make every weight infinite or NaN.
+        {"five zero weights keep four zeros",
+         4,
+         {{1, 0.0f}, {2, 0.0f}, {3, 0.0f}, {4, 0.0f}, {5, 0.0f}},
+         {{1, 0.0f}, {2, 0.0f}, {3, 0.0f}, {4, 0.0f}}},
     };
     for (const SCase& c : cases) {
         SCOPED_TRACE(c.what);
@@ -196,7 +202,7 @@ TEST(POLReader, WeightsAreNormalisedAndCutToFour) {
             EXPECT_FLOAT_EQ(weights[i].weight, c.expected[i].second);
             sum += weights[i].weight;
         }
-        if (c.expected.size() == 4) { EXPECT_FLOAT_EQ(sum, 1.0f); }
+        if (c.expected.size() == 4 && c.expected[0].second > 0.0f) { EXPECT_FLOAT_EQ(sum, 1.0f); }
         // No bones in the image: every weight stays unresolved.
         EXPECT_EQ(weights[0].boneIndex, -1);
     }
