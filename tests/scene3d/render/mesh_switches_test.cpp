@@ -19,6 +19,7 @@
 #include "graphics/graph_engine.h"
 #include "graphics/shader_manager_3d.h"
 #include "render_fixture.h"
+#include "scene3d/draw/draw_instance.h"
 #include "scene3d/scene/light_param_list.h"
 
 namespace scene3dtest {
