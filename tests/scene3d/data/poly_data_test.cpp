@@ -198,6 +198,19 @@ TEST_F(PolyData, ADoubleSidedMeshGetsItsBackFaces) {
     }
 }
 
+TEST_F(PolyData, AWeightOfAnUnknownBoneIsListedAsMinusOne) {
+    SPolModel model = PlainModel(1, {StripObject("body", 0, 1)});
+    model.bones = {{"hip", 5, -1}};
+    model.objects[0].vertices[0].weights = {{5, 0.5f}, {9, 0.5f}};
+    model.objects[0].vertices[1].weights = {{5, 1.0f}};
+    model.objects[0].vertices[2].weights = {{5, 1.0f}};
+    const PolyPtr data = Build(model);
+    ASSERT_TRUE(data.IsValid());
+    EXPECT_EQ(data->GetMeshes()[0]->bones, (std::vector<int32_t>{-1, 0}));
+    EXPECT_EQ(data->GetVertices()[0].boneIndexes, (std::vector<int32_t>{0, -1}));
+    EXPECT_EQ(data->GetVertices()[0].weights, (std::vector<float>{0.5f, 0.5f}));
+}
+
 TEST_F(PolyData, BoneQueriesAndTheRootBone) {
     struct Case {
         const char* what;
