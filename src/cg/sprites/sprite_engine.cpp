@@ -221,6 +221,10 @@ void CSpriteEngine::DrawSprite(const std::shared_ptr<CSprite>& sprite) {
     if (m_renderer && sprite) m_renderer->CurrentList().Sprites().push_back(sprite);
 }
 
+void CSpriteEngine::ClearDrawList() {
+    if (m_renderer) m_renderer->CurrentList().Sprites().clear();
+}
+
 void CSpriteEngine::DetachAllPlugins() {
     if (CGraphPlugin* plugin = Plugin()) plugin->Detach();
     if (m_renderer)
@@ -259,6 +263,14 @@ bool InitSpriteEngine(SSpriteEngineHost host) {
 
 void DrawSprite(const std::shared_ptr<CSprite>& sprite) {
     if (g_spriteEngine) g_spriteEngine->DrawSprite(sprite);
+}
+
+void ClearDrawList() {
+    if (g_spriteEngine) g_spriteEngine->ClearDrawList();
+}
+
+void DetachAllPlugins() {
+    if (g_spriteEngine) g_spriteEngine->DetachAllPlugins();
 }
 
 }  // namespace dalvet

@@ -105,6 +105,8 @@ public:
     bool SetKeepSnapshot(bool on);
     bool CaptureScreen(ISurface* target);
     void DrawSprite(const std::shared_ptr<CSprite>& sprite);
+    // Empties the current frame's draw list.
+    void ClearDrawList();
     void DetachAllPlugins();
     // After the main window has presented: 50 ms while inactive when asked,
     // then the frame pacing, or 1 ms when the frame was late.
@@ -149,6 +151,10 @@ void DestroySpriteEngine();
 CSpriteEngine* GetSpriteEngine();
 bool InitSpriteEngine(SSpriteEngineHost host);
 void DrawSprite(const std::shared_ptr<CSprite>& sprite);
+// The draw list of the frame to come starts empty: the sprites of the frame
+// before are let go.
+void ClearDrawList();
+void DetachAllPlugins();
 
 // Writes the surface as a QNT file, atomically. The path is a relative one,
 // taken from the game folder, that stays in the game folder or under the
