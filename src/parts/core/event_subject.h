@@ -7,9 +7,15 @@
 #include <string>
 #include <vector>
 
+namespace fileimage {
+class CFileImageMaker;
+class CFileImageAnalyser;
+}  // namespace fileimage
+
 namespace partsengine {
 
-// One parameter of an event as the script reads it.
+// One parameter of an event as the script reads it. Only the field of its
+// kind carries meaning; kinds outside 1..4 carry none.
 struct CGUIMessageVariable {
     enum EKind : int32_t { kInt = 1, kFloat = 2, kBool = 3, kString = 4 };
     int32_t Kind = kInt;
@@ -17,6 +23,13 @@ struct CGUIMessageVariable {
     float FloatValue = 0.0f;
     bool BoolValue = false;
     std::string StringValue;
+
+    // "%d", "%f", 0 or 1, the string itself; empty for other kinds.
+    std::string ToText() const;
+    // The kind as one byte, then the value of its kind (nothing for others).
+    void Save(fileimage::CFileImageMaker& maker) const;
+    // Below data version 39 the kind is an int32 of which the low byte counts.
+    bool Load(int32_t dataVersion, fileimage::CFileImageAnalyser& reader);
 };
 
 // An event: its parameters and its code (0 to 30, the GUI event names).

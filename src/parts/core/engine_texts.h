@@ -1,0 +1,28 @@
+// The parts engine's own texts that reach the player, the log or game data:
+// kept as UTF-8 here, handed out in the game's code page.
+#pragma once
+
+#include <string>
+
+namespace partsengine {
+
+enum class EEngineText {
+    // Log line of a script reaching a layer's root (%d: its number).
+    AccessBlocked,
+    // The name printed for an event code outside the 31.
+    UnknownEvent,
+    // Debug names of a layer's two roots.
+    LayerRootName,
+    LayerAuxRootName,
+    // The start-up notices.
+    FlatInitFailed,
+    ActivityInitFailed,
+    MotionInitFailed,
+    // Log line of an update pass cut off below a component (%d: its number).
+    TreeTooDeep,
+    Count,
+};
+
+const std::string& EngineText(EEngineText id);
+
+}  // namespace partsengine
