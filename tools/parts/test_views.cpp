@@ -1,5 +1,6 @@
 #include "tools/parts/test_views.h"
 
+#include "cg/sprites/sprite_engine.h"
 #include "exdata/ex_shells.h"
 #include "foundation/fileimage.h"
 #include "foundation/format.h"
@@ -35,6 +36,28 @@ partsengine::SViewType TestViewType() {
         if (kind >= 19 && kind <= 30 && state >= 1 && state <= 3) AsTestView(view).kinds[state - 1] = kind;
     };
     entry.scrollPosition = [](partsengine::CGUIView& view) { return AsTestView(view).scrollPosition; };
+    entry.scrollRate = [](partsengine::CGUIView& view) { return AsTestView(view).scrollRate; };
+    entry.isChecked = [](partsengine::CGUIView& view) { return AsTestView(view).checked; };
+    entry.layoutType = [](partsengine::CGUIView& view) { return AsTestView(view).layoutType; };
+    entry.clipSurface = [](partsengine::CGUIView& view) { return AsTestView(view).clipSprite; };
+    entry.collectSprites = [](partsengine::CGUIView& view, int32_t state, std::vector<dalvet::CSprite*>& list) {
+        if (state < 0 || state > 3) return;
+        for (const auto& sprite : AsTestView(view).sprites[state]) list.push_back(sprite.get());
+    };
+    entry.setDrawPlugin = [](partsengine::CGUIView& view, IGraphPlugin* plugin) {
+        AsTestView(view).plugin = plugin;
+        return true;
+    };
+    entry.clearDrawPlugin = [](partsengine::CGUIView& view) {
+        AsTestView(view).plugin = nullptr;
+        return true;
+    };
+    entry.detachDrawPlugin = [](partsengine::CGUIView& view, IGraphPlugin* plugin) {
+        CTestView& v = AsTestView(view);
+        if (!plugin || v.plugin != plugin) return false;
+        v.plugin = nullptr;
+        return true;
+    };
     return entry;
 }
 
@@ -62,6 +85,12 @@ void CTestView::OnDescendantEvent(partsengine::CGUIComponent* component, partsen
                                   partsengine::IEventArgs* args) {
     static int64_t sequence = 0;
     descendantEvents.push_back({component, sender, args->GetType(), ++sequence});
+}
+
+void CTestView::CollectParts(std::vector<partsengine::CLLParts*>&, bool collect) {
+    if (collect) return;
+    ++partsDrawn;
+    for (const auto& sprite : sprites[1]) dalvet::DrawSprite(sprite);
 }
 
 bool CTestView::SaveModel(fileimage::CFileImageMaker& maker) {

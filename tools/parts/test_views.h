@@ -1,17 +1,24 @@
 // A view for tests, fuzz targets and benchmarks, standing for the views the
 // control and sprite modules will register: it saves, loads, dumps and
 // reads from EX a small record of its own (an int and a text), answers the
-// size, scale, state, focus and hit it is given, keeps the sprite kind asked
-// for each state when it serves the parts view, and records what reaches it.
+// size, scale, state, focus, hit and control values it is given, keeps the
+// sprite kind asked for each state when it serves the parts view, shows the
+// 2D sprites it is given (state 1's go to the frame's draw list when the
+// layer asks), holds a 3D draw plug-in, and records what reaches it.
 #pragma once
 
 #include <cstdint>
 #include <initializer_list>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "parts/core/gui_view.h"
 
+class IGraphPlugin;
+namespace dalvet {
+class CSprite;
+}
 namespace partsengine {
 class CGUIComponent;
 }
@@ -33,7 +40,12 @@ public:
     void OnEvent(partsengine::IEventSender*, partsengine::IEventArgs*) override {}
     void OnDescendantEvent(partsengine::CGUIComponent* component, partsengine::IEventSender* sender,
                            partsengine::IEventArgs* args) override;
-    void Update(int32_t, const partsengine::SDrawState&, int32_t, int32_t) override {}
+    void Update(int32_t time, const partsengine::SDrawState&, int32_t growWidth, int32_t growHeight) override {
+        ++updates;
+        lastTime = time;
+        lastGrowWidth = growWidth;
+        lastGrowHeight = growHeight;
+    }
     bool HasFocus() override { return focus; }
     void SetFocus(bool on) override { focus = on; }
     void GetSize(int32_t& w, int32_t& h, int32_t) override {
@@ -42,17 +54,18 @@ public:
     }
     int32_t GetWidth(int32_t) override { return width; }
     int32_t GetHeight(int32_t) override { return height; }
-    float GetScaleX(int32_t) override { return 1.0f; }
-    float GetScaleY(int32_t) override { return 1.0f; }
+    float GetScaleX(int32_t) override { return scaleX; }
+    float GetScaleY(int32_t) override { return scaleY; }
     void SetState(int32_t s) override { state = s; }
     int32_t GetState() override { return state; }
     void BeginTextInput() override { ++textInputBegun; }
     void EndTextInput() override { ++textInputEnded; }
     void CollectInputTargets(std::vector<partsengine::CPartsController*>&,
                              std::vector<partsengine::CPartsController*>&, bool) override {}
-    void CollectParts(std::vector<partsengine::CLLParts*>&, bool) override {}
+    // Asked not to collect, the view draws state 1's sprites at once.
+    void CollectParts(std::vector<partsengine::CLLParts*>&, bool collect) override;
     bool HitTest(int32_t, int32_t, bool) override { return hit; }
-    bool IsCursorOn() override { return false; }
+    bool IsCursorOn() override { return cursorOn; }
     void SuspendTexture() override {}
     void ResumeTexture() override {}
     // value as int32, label with its 0 byte.
@@ -77,6 +90,22 @@ public:
     bool hit = false;
     int32_t scrollPosition = 0;
     int32_t kinds[3] = {};
+    float scaleX = 1.0f;
+    float scaleY = 1.0f;
+    bool cursorOn = false;
+    bool checked = false;
+    float scrollRate = 0.0f;
+    int32_t layoutType = 1;
+    // By state, 0 to 3.
+    std::vector<std::shared_ptr<dalvet::CSprite>> sprites[4];
+    std::shared_ptr<dalvet::CSprite> clipSprite;
+    IGraphPlugin* plugin = nullptr;
+    int32_t updates = 0;
+    // Times the layer asked the view to draw its parts.
+    int32_t partsDrawn = 0;
+    int32_t lastTime = 0;
+    int32_t lastGrowWidth = 0;
+    int32_t lastGrowHeight = 0;
     int32_t textInputBegun = 0;
     int32_t textInputEnded = 0;
     int32_t groupRefreshes = 0;

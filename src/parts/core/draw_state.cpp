@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "foundation/values.h"
+#include "parts/core/gui_component.h"
 #include "parts/core/projection.h"
 
 namespace partsengine {
@@ -135,10 +136,12 @@ SDrawState& ComposeDrawState(SDrawState& state, const SComposeValues& v, std::sh
     state.AreaWidth = v.areaWidth;
     state.AreaHeight = v.areaHeight;
     if (clipper) state.AlphaClipper = std::move(clipper);
-    if (state.AlphaClipper && g_alphaClipperSource)
+    if (!state.AlphaClipper)
+        state.AlphaClipperSource.reset();
+    else if (g_alphaClipperSource)
         state.AlphaClipperSource = g_alphaClipperSource(*state.AlphaClipper);
     else
-        state.AlphaClipperSource.reset();
+        state.AlphaClipperSource = state.AlphaClipper->GetClipSurface();
     state.Transform.Apply(v.x, v.y, state.Projection.get(), v.scaleX, v.scaleY, v.angleX, v.angleY, v.angleZ,
                           v.originX, v.originY, v.reverseLR, v.reverseTB);
     return state;

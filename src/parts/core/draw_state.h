@@ -121,12 +121,13 @@ struct SComposeValues {
 
 // Folds one component into the state (a copy of its parent's) and returns
 // it. The clipper, when given, replaces the state's; the clipper's sprite is
-// asked of the registered source (none: empty).
+// asked of the registered source, or else of the clipper itself
+// (CGUIComponent::GetClipSurface).
 SDrawState& ComposeDrawState(SDrawState& state, const SComposeValues& values,
                              std::shared_ptr<CGUIComponent> clipper = nullptr);
 
-// What an alpha clipper supplies for clipping: the parts view that draws the
-// clipper knows it, so the sprites module registers this at start.
+// What an alpha clipper supplies for clipping, when something other than the
+// clipper's own view is to say it (tests).
 using AlphaClipperSourceFunction = std::shared_ptr<dalvet::CSprite> (*)(const CGUIComponent& clipper);
 void SetAlphaClipperSourceFunction(AlphaClipperSourceFunction function);
 

@@ -24,8 +24,12 @@
 #include "parts/core/screen_geometry.h"
 #include "parts/core/view_factory.h"
 
+class IGraphPlugin;
 namespace common {
 class CEXTreeReader;
+}
+namespace dalvet {
+class CSprite;
 }
 namespace fileimage {
 class CFileImageMaker;
@@ -102,6 +106,7 @@ public:
     bool InheritsClipping() const { return m_inheritsClipping; }
     void SetInheritsClipping(bool on) { m_inheritsClipping = on; }
     int32_t GetOnCursorFadeTime() const { return m_onCursorFadeTime; }
+    void SetOnCursorFadeTime(int32_t time) { m_onCursorFadeTime = time; }
     int32_t GetPanelWidth() const { return m_panelWidth; }
     int32_t GetPanelHeight() const { return m_panelHeight; }
     // Kept only while the engine keeps debug names.
@@ -210,6 +215,47 @@ public:
     void CollectScreenRecords(std::vector<SComponentScreenKey*>& list);
     void RefreshScreenKey();
 
+    // ---- the update pass
+    // Composes the component's draw state from its parent's and its model,
+    // follows its links (scroll bars, sliders, check boxes, the on-cursor
+    // state of another component, the message window), moves or stretches
+    // it with a growing panel or form, lets the view draw, then does the same
+    // for the children. A component locked after one more update keeps its
+    // state, and so does its subtree; the pass does not go below 1000 levels.
+    // Components with "speed up" take the fast time.
+    void Update(int32_t time, int32_t fastTime, const SDrawState& parentState, int32_t growWidth, int32_t growHeight);
+    // The on-cursor display rate moves toward 1 while the linked component
+    // has the cursor and toward 0 otherwise, at the fade time's pace.
+    void UpdateOnCursorDisplay(int32_t time);
+    // What a scroll-alpha link multiplies the alpha by: 1.0 unless the
+    // number names a scroll bar or slider.
+    float GetLinkedScrollRate(int32_t number) const;
+    // False only when the check-box link names an unchecked check box.
+    bool IsShownByLinkedCheckBox() const;
+    // The linked alpha clipper, unless it is hidden in the editor.
+    std::shared_ptr<CGUIComponent> GetAlphaClipper() const;
+    // What this component masks the components it clips with: the 2D
+    // sprite of a parts view, panel or form; empty for other views.
+    std::shared_ptr<dalvet::CSprite> GetClipSurface() const;
+    // The control readers: the value of that control's model, or the
+    // default (0, 0.0, false) for a view of any other type.
+    int32_t GetVScrollPos() const { return ScrollPositionOf(2); }
+    int32_t GetHScrollPos() const { return ScrollPositionOf(3); }
+    float GetVScrollRate() const { return ScrollRateOf(2); }
+    float GetHScrollRate() const { return ScrollRateOf(3); }
+    bool IsCheckBoxChecked() const;
+    int32_t GetVSliderPos() const { return ScrollPositionOf(12); }
+    int32_t GetHSliderPos() const { return ScrollPositionOf(13); }
+    float GetVSliderRate() const { return ScrollRateOf(12); }
+    float GetHSliderRate() const { return ScrollRateOf(13); }
+    // The 2D sprites the view shows for a state (parts views only).
+    void CollectSprites(int32_t state, std::vector<dalvet::CSprite*>& list) const;
+    // The 3D draw plug-in of a parts view's 3D layer sprite; false for every
+    // other view.
+    bool SetDrawPlugin(IGraphPlugin* plugin);
+    bool ClearDrawPlugin();
+    bool DetachDrawPlugin(IGraphPlugin* plugin);
+
     // ---- model operations
     // Switches the clip area on only when the rectangle changes.
     void SetClipArea(int32_t x, int32_t y, int32_t width, int32_t height);
@@ -266,6 +312,10 @@ private:
     template <class Visit>
     void WalkDescendants(int32_t rootValue, Visit visit) const;
     void ScreenPoint(float x, float y, float& outX, float& outY, const SDrawState& state) const;
+    int32_t ScrollPositionOf(int32_t type) const;
+    float ScrollRateOf(int32_t type) const;
+    void UpdateAtDepth(int32_t time, int32_t fastTime, const SDrawState& parentState, int32_t growWidth,
+                       int32_t growHeight, int32_t depth);
 
     CEventSubject m_subject;
     int32_t m_number;
@@ -289,6 +339,8 @@ private:
     int32_t m_panelWidth = 0;
     int32_t m_panelHeight = 0;
     std::string m_debugName;
+    // The update pass was cut off below this component and said so once.
+    bool m_depthReported = false;
 };
 
 }  // namespace partsengine

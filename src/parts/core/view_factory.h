@@ -7,9 +7,15 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
+#include <vector>
 
+class IGraphPlugin;
 namespace common {
 class CEXTreeReader;
+}
+namespace dalvet {
+class CSprite;
 }
 namespace fileimage {
 class CFileImageAnalyser;
@@ -44,6 +50,25 @@ struct SViewType {
     // Scroll bars and sliders: the scroll position that linked components
     // subtract from their position.
     int32_t (*scrollPosition)(CGUIView& view) = nullptr;
+    // Scroll bars and sliders: the rate (0 to 1) by which linked components
+    // multiply their alpha.
+    float (*scrollRate)(CGUIView& view) = nullptr;
+    // Check boxes: whether checked.
+    bool (*isChecked)(CGUIView& view) = nullptr;
+    // Layout boxes: the layout type; 0 hands size changes through to the
+    // view and the children unchanged. Taken as 1 without the function.
+    int32_t (*layoutType)(CGUIView& view) = nullptr;
+    // Parts views, panels and forms: the 2D sprite that masks the components
+    // naming this one as their alpha clipper.
+    std::shared_ptr<dalvet::CSprite> (*clipSurface)(CGUIView& view) = nullptr;
+    // The parts view: appends the 2D sprites of the state's sprite.
+    void (*collectSprites)(CGUIView& view, int32_t state, std::vector<dalvet::CSprite*>& list) = nullptr;
+    // The parts view: the 3D draw plug-in shown by the 3D layer sprite of
+    // state 1. Set and clear answer the sprite's result; detach is true only
+    // when the sprite held that plug-in.
+    bool (*setDrawPlugin)(CGUIView& view, IGraphPlugin* plugin) = nullptr;
+    bool (*clearDrawPlugin)(CGUIView& view) = nullptr;
+    bool (*detachDrawPlugin)(CGUIView& view, IGraphPlugin* plugin) = nullptr;
 };
 
 // Types 0 to 18; other types are ignored. Main thread, at start.
