@@ -1,0 +1,452 @@
+#include "parts/core/gui_controller.h"
+
+#include <algorithm>
+#include <utility>
+
+#include "foundation/fileimage.h"
+#include "foundation/format.h"
+#include "foundation/logline.h"
+#include "parts/core/draw_state.h"
+#include "parts/core/engine_texts.h"
+#include "parts/core/event_args.h"
+#include "parts/core/gui_message_list.h"
+#include "parts/core/parts_host.h"
+#include "parts/core/projection.h"
+
+namespace partsengine {
+
+namespace {
+
+bool g_updating = false;
+
+class CUpdatingScope {
+public:
+    CUpdatingScope() : m_outer(g_updating) { g_updating = true; }
+    ~CUpdatingScope() { g_updating = m_outer; }
+    CUpdatingScope(const CUpdatingScope&) = delete;
+    CUpdatingScope& operator=(const CUpdatingScope&) = delete;
+
+private:
+    bool m_outer;
+};
+
+// Bottom first: by absolute Z, then screen y, then screen x. Equal keys keep
+// the tree order, so that every frame draws the same.
+bool DrawsBefore(const SComponentScreenKey* a, const SComponentScreenKey* b) {
+    if (a->Z != b->Z) return a->Z < b->Z;
+    if (a->ScreenY != b->ScreenY) return a->ScreenY < b->ScreenY;
+    return a->ScreenX < b->ScreenX;
+}
+
+void MarkRoot(CGUIComponent& root, IGUIController* controller) {
+    root.SetController(controller);
+    root.SetSystemLock(controller != nullptr);
+}
+
+}  // namespace
+
+bool IsPartsUpdateRunning() { return g_updating; }
+
+// ---- one layer
+
+CGUIController::CGUIController(std::shared_ptr<CGUIComponent> auxRoot, std::shared_ptr<CGUIComponent> layerRoot,
+                               CPartsListMap* registry, IEventObserver* messages)
+    : m_layerRoot(std::move(layerRoot)), m_registry(registry), m_auxRoot(std::move(auxRoot)) {
+    MarkRoot(*m_layerRoot, this);
+    MarkRoot(*m_auxRoot, this);
+    m_input = std::make_unique<CGUIInputController>(m_auxRoot);
+    m_input->Subject().AddObserver(messages);
+}
+
+CGUIController::~CGUIController() {
+    std::vector<int32_t> numbers;
+    m_layerRoot->CollectDescendantNumbers(numbers);
+    m_registry->RemoveComponents(numbers);
+    m_registry->RemoveComponents({m_layerRoot->GetNumber(), m_auxRoot->GetNumber()});
+    m_focus.reset();
+    m_input.reset();
+    // A root someone still holds no longer leads to this layer.
+    for (CGUIComponent* root : {m_layerRoot.get(), m_auxRoot.get()})
+        if (root->GetController() == this) MarkRoot(*root, nullptr);
+    m_auxRoot.reset();
+    m_layerRoot.reset();
+}
+
+int32_t CGUIController::GetFocusNumber() const {
+    const std::shared_ptr<CGUIComponent> focus = m_focus.lock();
+    return focus ? focus->GetNumber() : 0;
+}
+
+void CGUIController::Update(int32_t time, int32_t altTime, const SMessageWindowState& window, bool active,
+                            const std::string& clickSoundName) {
+    m_order.clear();
+    m_layerRoot->CollectScreenRecords(m_order);
+    std::stable_sort(m_order.begin(), m_order.end(), DrawsBefore);
+
+    if (active) {
+        m_auxRoot->GetModel().SoundNames[3] = clickSoundName;
+        m_input->Update(time, m_order);
+    }
+
+    // The focus moves to the first component of the tree whose view has it.
+    std::shared_ptr<CGUIComponent> focused = m_layerRoot->FindFocused();
+    std::shared_ptr<CGUIComponent> previous = m_focus.lock();
+    if (focused != previous) {
+        if (previous) previous->LoseFocus();
+        if (focused) focused->GainFocus();
+        m_focus = focused;
+    }
+
+    UpdateTree(time, altTime, window);
+
+    // The part objects of a view hand their sprites to the frame's draw list
+    // at once when asked not to collect them.
+    std::vector<CLLParts*> unused;
+    for (SComponentScreenKey* key : m_order) {
+        CGUIComponent* component = key->Component;
+        const CGUIModel& m = component->GetModel();
+        if (!m.Show || !m.ShowOnEditor || m.Alpha == 0) continue;
+        if (CGUIView* view = component->GetView()) view->CollectParts(unused, false);
+    }
+}
+
+void CGUIController::UpdateTree(int32_t time, int32_t altTime, const SMessageWindowState& window) {
+    CGUIModel& root = m_layerRoot->GetModel();
+    SDrawState state;
+    state.Projection = std::move(m_projection);
+    state.UpdateProjectionCache(root.Projection);
+    m_projection = state.Projection;
+    state.MessageWindowShow = window.shown;
+    state.MessageWindowColorRate = window.colorRate;
+    state.MessageWindowAlphaRate = window.alphaRate;
+    // The layer is laid out in view pixels and drawn in window pixels.
+    root.ScaleX = root.ScaleY = GetWindowScale();
+    m_layerRoot->Update(time, altTime, state, 0, 0);
+}
+
+void CGUIController::ForgetComponent(CGUIComponent& component) {
+    CGUIView* view = component.GetView();
+    if (view && view->HasFocus()) {
+        component.ResetViewStateTree();
+        SLostFocusEventArgs args;
+        component.OnEvent(nullptr, &args);
+    }
+    // A component on its way out can no longer be locked: forgotten as well.
+    const std::shared_ptr<CGUIComponent> focus = m_focus.lock();
+    if (!focus || focus.get() == &component) m_focus.reset();
+}
+
+void CGUIController::ResetRootViews() {
+    m_layerRoot->ResetViewStateTree();
+    m_auxRoot->ResetViewStateTree();
+}
+
+void CGUIController::SetRootNames() {
+    m_layerRoot->SetDebugName(EngineText(EEngineText::LayerRootName));
+    m_auxRoot->SetDebugName(EngineText(EEngineText::LayerAuxRootName));
+}
+
+// ---- the stack
+
+CGUIControllerStack::CGUIControllerStack(CGUIMessageList* messages, SPartsContext* context)
+    : m_messages(messages), m_registry(messages, context) {
+    m_registry.SetControllerStack(this);
+    CreateBaseController();
+}
+
+CGUIControllerStack::~CGUIControllerStack() {
+    Clear();
+    m_registry.SetControllerStack(nullptr);
+}
+
+void CGUIControllerStack::CreateBaseController() {
+    common::CIDManager& ids = m_registry.GetSystemIds();
+    const int32_t root = ids.CreateID();
+    const int32_t aux = ids.CreateID();
+    m_base = MakeController(aux, root);
+    if (m_base) m_base->SetRootNames();
+}
+
+std::unique_ptr<CGUIController> CGUIControllerStack::MakeController(int32_t auxNumber, int32_t rootNumber) {
+    // One component cannot be both roots, nor a root of two layers: the
+    // layers would take each other's components with them.
+    if (auxNumber == rootNumber) return nullptr;
+    for (const int32_t number : {auxNumber, rootNumber})
+        if (const std::shared_ptr<CGUIComponent> taken = m_registry.FindComponent(number); taken && taken->IsLayerRoot())
+            return nullptr;
+    m_registry.SetControllerStack(nullptr);
+    std::shared_ptr<CGUIComponent> auxRoot = m_registry.GetOrCreateComponent(auxNumber);
+    std::shared_ptr<CGUIComponent> layerRoot = m_registry.GetOrCreateComponent(rootNumber);
+    std::unique_ptr<CGUIController> controller;
+    if (auxRoot && layerRoot)
+        controller = std::make_unique<CGUIController>(std::move(auxRoot), std::move(layerRoot), &m_registry,
+                                                      m_messages);
+    if (!m_loading) m_registry.SetControllerStack(this);
+    return controller;
+}
+
+void CGUIControllerStack::MakeGUIComponent(const std::shared_ptr<CGUIComponent>& component) {
+    if (!component) return;
+    CGUIController* controller = m_current ? m_current : GetTopController();
+    CGUIComponent* root = controller ? controller->GetLayerRoot() : nullptr;
+    if (root && root->AttachChild(component->GetNumber())) root->GetModel().AddChild(component->GetNumber());
+}
+
+int32_t CGUIControllerStack::GetTopRootNumber() {
+    const CGUIController* top = GetTopController();
+    return top ? top->GetRootNumber() : 0;
+}
+
+int32_t CGUIControllerStack::IndexOf(const CGUIController* controller) const {
+    for (size_t i = 0; i < m_controllers.size(); ++i)
+        if (m_controllers[i].get() == controller) return int32_t(i);
+    return -1;
+}
+
+void CGUIControllerStack::PushController(int32_t auxNumber, int32_t rootNumber, int32_t index) {
+    if (m_controllers.size() >= kMaxControllers) return;
+    std::unique_ptr<CGUIController> controller = MakeController(auxNumber, rootNumber);
+    if (!controller) return;
+    controller->SetRootNames();
+    if (m_inputDepth >= 1) {
+        controller->ResetRootViews();
+        CGUIInputController& input = controller->GetInput();
+        if (!input.enabled) {
+            input.enabled = true;
+            input.ResetKeepingButtons();
+        }
+    }
+    const auto count = int32_t(m_controllers.size());
+    int32_t at = index < 0 ? CurrentIndex() + 1 : index;
+    at = std::clamp(at, 0, count);
+    m_current = controller.get();
+    m_controllers.insert(m_controllers.begin() + at, std::move(controller));
+}
+
+void CGUIControllerStack::PushControllerAfter(int32_t auxNumber, int32_t rootNumber, int32_t afterRootNumber) {
+    const int32_t after = IndexOfController(afterRootNumber);
+    PushController(auxNumber, rootNumber, after >= 0 ? after + 1 : -1);
+}
+
+void CGUIControllerStack::PopController(std::vector<int32_t>& out, int32_t index) {
+    out.clear();
+    if (m_controllers.size() <= 1) return;
+    const auto count = int32_t(m_controllers.size());
+    const int32_t at = index < 0 ? CurrentIndex() : std::min(index, count - 1);
+    m_controllers[size_t(at)]->GetLayerRoot()->CollectDescendantModelIds(out);
+    std::unique_ptr<CGUIController> popped = std::move(m_controllers[size_t(at)]);
+    m_controllers.erase(m_controllers.begin() + at);
+    if (m_current == popped.get()) m_current = m_controllers[size_t(std::max(at - 1, 0))].get();
+    popped.reset();
+}
+
+void CGUIControllerStack::PopControllerByRoot(std::vector<int32_t>& out, int32_t rootNumber) {
+    PopController(out, IndexOfController(rootNumber));
+}
+
+void CGUIControllerStack::MoveController(int32_t rootNumber, int32_t index) {
+    const int32_t from = IndexOfController(rootNumber);
+    if (from < 0) return;
+    int32_t to = std::clamp(index, 0, int32_t(m_controllers.size()));
+    if (from == to) return;
+    std::unique_ptr<CGUIController> moved = std::move(m_controllers[size_t(from)]);
+    m_controllers.erase(m_controllers.begin() + from);
+    if (from < to) --to;
+    m_controllers.insert(m_controllers.begin() + to, std::move(moved));
+}
+
+CGUIController* CGUIControllerStack::GetTopController() {
+    if (m_controllers.empty()) {
+        common::CIDManager& ids = m_registry.GetSystemIds();
+        const int32_t root = ids.CreateID();
+        const int32_t aux = ids.CreateID();
+        PushController(aux, root, 0);
+    }
+    return m_controllers.empty() ? nullptr : m_controllers.back().get();
+}
+
+int32_t CGUIControllerStack::CurrentIndex() const {
+    const int32_t index = IndexOf(m_current);
+    return index >= 0 ? index : int32_t(m_controllers.size()) - 1;
+}
+
+int32_t CGUIControllerStack::GetControllerIdAt(int32_t index) const {
+    if (m_controllers.empty()) return -1;
+    const int32_t at = index < 0 ? CurrentIndex() : std::min(index, int32_t(m_controllers.size()) - 1);
+    return m_controllers[size_t(at)]->GetRootNumber();
+}
+
+CGUIController* CGUIControllerStack::FindController(int32_t rootNumber) const {
+    if (m_base && m_base->GetRootNumber() == rootNumber) return m_base.get();
+    const int32_t index = IndexOfController(rootNumber);
+    return index >= 0 ? m_controllers[size_t(index)].get() : nullptr;
+}
+
+int32_t CGUIControllerStack::IndexOfController(int32_t rootNumber) const {
+    for (size_t i = m_controllers.size(); i-- > 0;)
+        if (m_controllers[i]->GetRootNumber() == rootNumber) return int32_t(i);
+    return -1;
+}
+
+void CGUIControllerStack::Clear() {
+    // Without an owner nothing released on the way makes a layer anew.
+    m_registry.SetControllerStack(nullptr);
+    m_registry.Clear();
+    m_current = nullptr;
+    m_base.reset();
+    while (!m_controllers.empty()) m_controllers.pop_back();
+    m_registry.SetControllerStack(this);
+}
+
+// ---- input
+
+void CGUIControllerStack::SetInputEnabled(bool enabled) {
+    if (m_inputEnabled == enabled) return;
+    m_inputEnabled = enabled;
+    if (enabled) return;
+    for (const auto& controller : m_controllers) controller->GetInput().Reset();
+    if (m_base) m_base->GetInput().Reset();
+}
+
+void CGUIControllerStack::RefreshLayerRoots() {
+    const auto refresh = [](CGUIController& controller) {
+        controller.ResetRootViews();
+        CGUIInputController& input = controller.GetInput();
+        if (input.enabled) return;
+        input.enabled = true;
+        input.ResetKeepingButtons();
+    };
+    if (m_base) refresh(*m_base);
+    for (const auto& controller : m_controllers) refresh(*controller);
+}
+
+void CGUIControllerStack::ResetInput() {
+    const auto reset = [](CGUIController& controller) {
+        controller.GetInput().enabled = false;
+        controller.GetInput().Reset();
+    };
+    for (const auto& controller : m_controllers) reset(*controller);
+    if (m_base) reset(*m_base);
+}
+
+void CGUIControllerStack::BeginInput() {
+    // A nested begin starts from a clean state.
+    if (m_inputDepth >= 1) ResetInput();
+    RefreshLayerRoots();
+    ++m_inputDepth;
+}
+
+void CGUIControllerStack::EndInput() {
+    ResetInput();
+    if (m_inputDepth > 1) RefreshLayerRoots();
+    m_inputDepth = std::max(m_inputDepth - 1, 0);
+}
+
+// ---- components
+
+bool CGUIControllerStack::IsAccessBlocked(int32_t number) const {
+    const std::shared_ptr<CGUIComponent> component = m_registry.FindComponent(number);
+    if (!component || !component->IsSystemLocked()) return false;
+    WriteLogString(common::Format(EngineText(EEngineText::AccessBlocked), number));
+    return true;
+}
+
+std::shared_ptr<CGUIComponent> CGUIControllerStack::GetComponentChecked(int32_t number) {
+    if (IsAccessBlocked(number)) return nullptr;
+    return GetComponent(number);
+}
+
+CGUIView* CGUIControllerStack::GetViewOfType(int32_t number, int32_t type) {
+    const std::shared_ptr<CGUIComponent> component = GetComponent(number);
+    if (!component) return nullptr;
+    component->CreateView(type, 1);
+    return component->GetView();
+}
+
+// ---- the frame
+
+void CGUIControllerStack::UpdateAll(int32_t time, int32_t altTime, const SMessageWindowState& window) {
+    const CUpdatingScope updating;
+    const CGUIController* active = m_current ? m_current : GetTopController();
+    // By index: nothing of a frame adds or removes layers, but nothing relies on it.
+    for (size_t i = 0; i < m_controllers.size(); ++i) {
+        CGUIController& controller = *m_controllers[i];
+        controller.Update(time, altTime, window, m_inputEnabled && &controller == active, m_clickSoundName);
+    }
+    if (m_base) m_base->Update(time, altTime, window, m_inputEnabled && m_base.get() == active, m_clickSoundName);
+}
+
+void CGUIControllerStack::RefreshAll(const SMessageWindowState& window) {
+    for (size_t i = 0; i < m_controllers.size(); ++i) m_controllers[i]->UpdateTree(0, 0, window);
+    if (m_base) m_base->UpdateTree(0, 0, window);
+}
+
+// ---- the stack record
+
+bool CGUIControllerStack::Save(fileimage::CFileImageMaker& maker, bool filtered) const {
+    maker.WriteInt32(m_inputDepth);
+    maker.WriteBool(m_inputEnabled);
+    maker.WriteString(m_clickSoundName);
+    if (!(filtered ? m_registry.SaveFiltered(maker) : m_registry.SaveAll(maker))) return false;
+    maker.WriteInt32(m_current ? m_current->GetRootNumber() : 0);
+    const auto saveController = [&maker](const CGUIController& controller) {
+        maker.WriteInt32(controller.GetAuxRoot()->GetNumber());
+        maker.WriteInt32(controller.GetRootNumber());
+        controller.GetInput().Save(maker);
+    };
+    if (!m_base) return false;
+    saveController(*m_base);
+    maker.WriteInt32(int32_t(m_controllers.size()));
+    for (const auto& controller : m_controllers) saveController(*controller);
+    return true;
+}
+
+bool CGUIControllerStack::LoadController(fileimage::CFileImageAnalyser& reader, bool base) {
+    int32_t aux = 0;
+    int32_t root = 0;
+    if (!reader.ReadInt32(aux) || !reader.ReadInt32(root)) return false;
+    CGUIController* controller = nullptr;
+    if (base) {
+        m_base = MakeController(aux, root);
+        controller = m_base.get();
+        if (controller) controller->SetRootNames();
+    } else {
+        const size_t before = m_controllers.size();
+        PushController(aux, root, -1);
+        if (m_controllers.size() != before) controller = m_current;
+    }
+    if (!controller) return false;
+    if (!controller->GetInput().Load(reader)) {
+        if (base) m_base.reset();
+        return false;
+    }
+    controller->GetLayerRoot()->RelinkChildren();
+    return true;
+}
+
+bool CGUIControllerStack::Load(int32_t dataVersion, fileimage::CFileImageAnalyser& reader) {
+    Clear();
+    m_loading = true;
+    m_registry.SetControllerStack(nullptr);
+    const auto done = [this](bool result) {
+        m_loading = false;
+        m_registry.SetControllerStack(this);
+        return result;
+    };
+    if (!reader.ReadInt32(m_inputDepth)) return done(false);
+    m_inputEnabled = true;
+    if (dataVersion >= 38 && !reader.ReadBool(m_inputEnabled)) return done(false);
+    if (!reader.ReadString(m_clickSoundName)) return done(false);
+    if (!m_registry.Load(dataVersion, reader)) return done(false);
+    int32_t currentRoot = 0;
+    if (!reader.ReadInt32(currentRoot)) return done(false);
+    if (!LoadController(reader, true)) return done(false);
+    int32_t count = 0;
+    if (!reader.ReadInt32(count) || count <= 0) return done(false);
+    for (int32_t i = 0; i < count; ++i)
+        if (!LoadController(reader, false)) return done(false);
+    if (currentRoot != 0) m_current = FindController(currentRoot);
+    return done(true);
+}
+
+}  // namespace partsengine

@@ -1,0 +1,214 @@
+// A layer of a scene's GUI and the stack of layers. A layer is two root
+// components of its own (the layer root, under which its components hang,
+// and the auxiliary root of its input side), its input controller and the
+// component that last got the focus in it. The stack keeps a base layer and
+// the stacked layers, bottom first, one of which is current and gets the
+// input; it owns the scene's registry, answers every lookup by number, keeps
+// the script away from the roots and runs the frame of every layer in a
+// fixed order. Main thread only.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "parts/core/controller_link.h"
+#include "parts/core/gui_component.h"
+#include "parts/core/input_controller.h"
+#include "parts/core/parts_list.h"
+
+namespace fileimage {
+class CFileImageMaker;
+class CFileImageAnalyser;
+}  // namespace fileimage
+
+namespace partsengine {
+
+class CGUIMessageList;
+class CProjection;
+struct SPartsContext;
+
+// Set while a stack runs the frame of its layers: views that compute their
+// size lazily reuse it meanwhile.
+bool IsPartsUpdateRunning();
+
+// The message window's show state and its two factors, handed to every
+// layer's root draw state each frame.
+struct SMessageWindowState {
+    bool shown = true;
+    float colorRate = 1.0f;
+    float alphaRate = 1.0f;
+};
+
+class CGUIController final : public IGUIController {
+public:
+    // Marks both roots as this layer's (its controller and the root flag
+    // the script is refused by); the messages hear the layer's own events.
+    CGUIController(std::shared_ptr<CGUIComponent> auxRoot, std::shared_ptr<CGUIComponent> layerRoot,
+                   CPartsListMap* registry, IEventObserver* messages);
+    // Takes the layer's whole tree out of the registry, then its roots.
+    virtual ~CGUIController();
+    CGUIController(const CGUIController&) = delete;
+    CGUIController& operator=(const CGUIController&) = delete;
+
+    // 0 when the focus component is gone or was never set.
+    int32_t GetFocusNumber() const;
+    // The frame of the layer: order, input when active, focus, draw states,
+    // then the sprites of the shown components in order.
+    void Update(int32_t time, int32_t altTime, const SMessageWindowState& window, bool active,
+                const std::string& clickSoundName);
+    // The draw states of the layer's tree from a fresh root state.
+    void UpdateTree(int32_t time, int32_t altTime, const SMessageWindowState& window);
+    void ForgetComponent(CGUIComponent& component) override;
+    void ResetRootViews();
+    // Readable names while the engine keeps debug names; empty otherwise.
+    void SetRootNames();
+
+    CGUIComponent* GetLayerRoot() const { return m_layerRoot.get(); }
+    CGUIComponent* GetAuxRoot() const { return m_auxRoot.get(); }
+    int32_t GetRootNumber() const { return m_layerRoot ? m_layerRoot->GetNumber() : 0; }
+    CGUIInputController& GetInput() { return *m_input; }
+    const CGUIInputController& GetInput() const { return *m_input; }
+    // The keys of the last frame, in the order the layer drew them.
+    const std::vector<SComponentScreenKey*>& GetOrder() const { return m_order; }
+
+private:
+    std::shared_ptr<CGUIComponent> m_layerRoot;
+    CPartsListMap* m_registry;
+    std::shared_ptr<CGUIComponent> m_auxRoot;
+    std::unique_ptr<CGUIInputController> m_input;
+    std::weak_ptr<CGUIComponent> m_focus;
+    // The layer root's projection as the draw states share it; replaced only
+    // when the root's projection changes.
+    std::shared_ptr<CProjection> m_projection;
+    std::vector<SComponentScreenKey*> m_order;
+};
+
+class CGUIControllerStack final : public IGUIControllerStack {
+public:
+    static constexpr size_t kMaxControllers = 10000;
+
+    // The registry reports new components to this stack and to the messages;
+    // the base layer is made at once with two fresh system numbers.
+    CGUIControllerStack(CGUIMessageList* messages, SPartsContext* context);
+    virtual ~CGUIControllerStack();
+    CGUIControllerStack(const CGUIControllerStack&) = delete;
+    CGUIControllerStack& operator=(const CGUIControllerStack&) = delete;
+
+    // ---- the hooks of the registry
+    // A new component starts under the current layer's root.
+    void MakeGUIComponent(const std::shared_ptr<CGUIComponent>& component) override;
+    int32_t GetTopRootNumber() override;
+
+    // ---- layers
+    // Refused at kMaxControllers. A negative index is one above the current
+    // layer; an index at or past the count appends. The new layer is current.
+    void PushController(int32_t auxNumber, int32_t rootNumber, int32_t index);
+    void PushControllerAfter(int32_t auxNumber, int32_t rootNumber, int32_t afterRootNumber);
+    // The last stacked layer is never popped. A negative index is the
+    // current layer, one at or past the count the top. The user values of
+    // the layer's components, in tree order, go to out.
+    void PopController(std::vector<int32_t>& out, int32_t index);
+    void PopControllerByRoot(std::vector<int32_t>& out, int32_t rootNumber);
+    void MoveController(int32_t rootNumber, int32_t index);
+    // Pushes a layer with two fresh system numbers on an empty stack; null
+    // only when none can be made.
+    CGUIController* GetTopController();
+    // Of the current layer; count - 1 when it is not stacked.
+    int32_t CurrentIndex() const;
+    // The layer root's number of the layer at the index (negative: the
+    // current one; past the top: the top); -1 for an empty stack.
+    int32_t GetControllerIdAt(int32_t index) const;
+    // The base layer first, then the stack from the top down.
+    CGUIController* FindController(int32_t rootNumber) const;
+    // Position in the stack, -1 when no stacked layer has the root.
+    int32_t IndexOfController(int32_t rootNumber) const;
+    // Every layer and the registry emptied; no base layer afterwards.
+    void Clear();
+    // A base layer with two fresh system numbers, as at construction.
+    void CreateBaseController();
+
+    // ---- input
+    void SetInputEnabled(bool enabled);
+    bool IsInputEnabled() const { return m_inputEnabled; }
+    void BeginInput();
+    void EndInput();
+    int32_t GetInputDepth() const { return m_inputDepth; }
+    void RefreshLayerRoots();
+    void ResetInput();
+    void SetClickSoundName(const std::string& name) { m_clickSoundName = name; }
+    const std::string& GetClickSoundName() const { return m_clickSoundName; }
+
+    // ---- components
+    // A layer's root: logs the refusal.
+    bool IsAccessBlocked(int32_t number) const;
+    std::shared_ptr<CGUIComponent> GetComponent(int32_t number) { return m_registry.GetOrCreateComponent(number); }
+    std::shared_ptr<CGUIComponent> GetComponentChecked(int32_t number);
+    std::shared_ptr<CGUIComponent> FindComponent(int32_t number) const { return m_registry.FindComponent(number); }
+    void ForEachComponent(const std::function<void(const std::shared_ptr<CGUIComponent>&)>& function) const {
+        m_registry.ForEachComponent(function);
+    }
+    // The component (made when missing) with a view of the type; null only
+    // when no component can be had.
+    CGUIView* GetViewOfType(int32_t number, int32_t type);
+    CGUIView* GetButtonView(int32_t number) { return GetViewOfType(number, 0); }
+    CGUIView* GetCheckBoxView(int32_t number) { return GetViewOfType(number, 1); }
+    CGUIView* GetVScrollbarView(int32_t number) { return GetViewOfType(number, 2); }
+    CGUIView* GetHScrollbarView(int32_t number) { return GetViewOfType(number, 3); }
+    CGUIView* GetTextBoxView(int32_t number) { return GetViewOfType(number, 4); }
+    CGUIView* GetListBoxView(int32_t number) { return GetViewOfType(number, 5); }
+    CGUIView* GetComboBoxView(int32_t number) { return GetViewOfType(number, 6); }
+    CGUIView* GetMultiTextBoxView(int32_t number) { return GetViewOfType(number, 7); }
+    CGUIView* GetLayoutBoxView(int32_t number) { return GetViewOfType(number, 8); }
+    CGUIView* GetRadioButtonBoxView(int32_t number) { return GetViewOfType(number, 9); }
+    CGUIView* GetMessageWindowView(int32_t number) { return GetViewOfType(number, 10); }
+    CGUIView* GetSpinBoxView(int32_t number) { return GetViewOfType(number, 11); }
+    CGUIView* GetVSliderBarView(int32_t number) { return GetViewOfType(number, 12); }
+    CGUIView* GetHSliderBarView(int32_t number) { return GetViewOfType(number, 13); }
+    CGUIView* GetPanelView(int32_t number) { return GetViewOfType(number, 14); }
+    CGUIView* GetFormView(int32_t number) { return GetViewOfType(number, 15); }
+    CGUIView* GetFormGroupView(int32_t number) { return GetViewOfType(number, 16); }
+    CGUIView* GetUserComponentView(int32_t number) { return GetViewOfType(number, 17); }
+    CGUIView* GetPartsView(int32_t number) { return GetViewOfType(number, 18); }
+
+    // ---- the frame
+    // Every stacked layer bottom first, then the base layer; only the active
+    // one (the current, else the top) takes input, and only while input is
+    // enabled.
+    void UpdateAll(int32_t time, int32_t altTime, const SMessageWindowState& window);
+    // The draw states alone, with times of 0.
+    void RefreshAll(const SMessageWindowState& window);
+
+    // ---- the stack record of a scene image
+    bool Save(fileimage::CFileImageMaker& maker, bool filtered) const;
+    bool Load(int32_t dataVersion, fileimage::CFileImageAnalyser& reader);
+
+    CPartsListMap& GetRegistry() { return m_registry; }
+    const CPartsListMap& GetRegistry() const { return m_registry; }
+    CGUIController* GetBaseController() const { return m_base.get(); }
+    CGUIController* GetCurrent() const { return m_current; }
+    size_t GetCount() const { return m_controllers.size(); }
+    CGUIController* GetAt(size_t index) const { return m_controllers[index].get(); }
+
+private:
+    // The roots are made while the registry has no owner, so that neither
+    // hangs under a layer; the owner comes back unless a load is running.
+    std::unique_ptr<CGUIController> MakeController(int32_t auxNumber, int32_t rootNumber);
+    int32_t IndexOf(const CGUIController* controller) const;
+    bool LoadController(fileimage::CFileImageAnalyser& reader, bool base);
+
+    CGUIMessageList* m_messages;
+    CPartsListMap m_registry;
+    std::unique_ptr<CGUIController> m_base;
+    std::vector<std::unique_ptr<CGUIController>> m_controllers;
+    CGUIController* m_current = nullptr;
+    std::string m_clickSoundName;
+    int32_t m_inputDepth = 0;
+    bool m_inputEnabled = true;
+    bool m_loading = false;
+};
+
+}  // namespace partsengine
