@@ -34,6 +34,19 @@ bool IsDebugMode() {
     return host.debugMode && host.debugMode();
 }
 
+common::CSize GetScreenSize() {
+    const SPartsEngineHost& host = Host();
+    return host.screenSize ? host.screenSize() : common::CSize();
+}
+
+bool AddMainSystemCallback(IInterface* object) {
+    const SPartsEngineHost& host = Host();
+    if (!host.addCallback || !object) return false;
+    object->AddRef();
+    host.addCallback(object);
+    return true;
+}
+
 void SetDebugNamesKept(bool kept) { g_debugNamesKept = kept; }
 
 bool AreDebugNamesKept() { return g_debugNamesKept; }

@@ -1,13 +1,16 @@
 // What the parts engine needs of the main window and the main system, handed
 // in by the shell (which sits above this module) when the engine starts: the
-// size of the rendered picture, the window scale and whether the runtime runs
-// in debug mode. Until a host is set the picture reads 0 x 0, the scale 1.0
-// and debug mode off, which is what the engine sees before the window exists.
+// size of the rendered picture, the window scale, the graphics back end's
+// screen size, whether the runtime runs in debug mode, and the main system's
+// callback set. Until a host is set the picture reads 0 x 0, the scale 1.0,
+// debug mode off and there is no callback set, which is what the engine sees
+// before the window exists.
 #pragma once
 
 #include <cstdint>
 #include <functional>
 
+#include "foundation/interface.h"
 #include "foundation/values.h"
 
 namespace partsengine {
@@ -19,6 +22,11 @@ struct SPartsEngineHost {
     // Window pixels per view pixel.
     std::function<float()> windowScale;
     std::function<bool()> debugMode;
+    // The graphics back end's current screen size.
+    std::function<common::CSize()> screenSize;
+    // Adds an object to the main system's callback set, which takes over the
+    // caller's reference and releases it when a run of the script ends.
+    std::function<void(IInterface*)> addCallback;
 };
 
 // Main thread only, like every reader below.
@@ -28,6 +36,9 @@ void ClearPartsEngineHost();
 common::CSize GetViewSize();
 float GetWindowScale();
 bool IsDebugMode();
+common::CSize GetScreenSize();
+// The set keeps a reference of its own; false without a callback set.
+bool AddMainSystemCallback(IInterface* object);
 
 // Whether components keep the debug names given to them; set by the engine.
 void SetDebugNamesKept(bool kept);

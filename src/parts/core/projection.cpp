@@ -223,6 +223,8 @@ const CProjection& GetGlobalProjection() {
     return *slot;
 }
 
+void ReleaseGlobalProjection() { GlobalProjectionSlot().reset(); }
+
 void ResetGlobalProjection(int32_t width, int32_t height) {
     std::unique_ptr<CProjection>& slot = GlobalProjectionSlot();
     slot.reset();

@@ -84,6 +84,8 @@ Vector4 ProjectLocalPoint(const CProjection& projection, float x, float y, const
 const CProjection& GetGlobalProjection();
 // Replaces it with one for this size at angle 30.
 void ResetGlobalProjection(int32_t width, int32_t height);
+// Drops it; the next use sets one up for the host's view size.
+void ReleaseGlobalProjection();
 // The given projection, or the global one for null.
 inline const CProjection& ResolveProjection(const CProjection* projection) {
     return projection ? *projection : GetGlobalProjection();

@@ -1,10 +1,12 @@
 // The host record the shell hands the parts engine, for the life of a test:
-// a view size, a window scale and the debug-mode answer; the global
-// projection is set up for the same view.
+// a view size, a window scale, the debug-mode answer and a callback set that
+// the test runs; the global projection is set up for the same view.
 #pragma once
 
 #include <utility>
+#include <vector>
 
+#include "foundation/interface.h"
 #include "parts/core/parts_host.h"
 #include "parts/core/projection.h"
 
@@ -18,6 +20,7 @@ public:
     }
     ~CPartsTestHost() {
         partsengine::ClearPartsEngineHost();
+        RunCallbacks();
         partsengine::ResetGlobalProjection(1, 1);
     }
     CPartsTestHost(const CPartsTestHost&) = delete;
@@ -31,6 +34,19 @@ public:
         m_debugMode = on;
         Apply();
     }
+    // Without one the engine's start-up fails.
+    void SetHasCallbackSet(bool on) {
+        m_hasCallbacks = on;
+        Apply();
+    }
+    // Releases what the callback set holds, as the main system does after a
+    // run of the script, and empties it.
+    void RunCallbacks() {
+        std::vector<IInterface*> objects = std::move(m_callbacks);
+        m_callbacks.clear();
+        for (IInterface* object : objects) object->Release();
+    }
+    size_t CallbackCount() const { return m_callbacks.size(); }
 
 private:
     void Apply() {
@@ -38,6 +54,7 @@ private:
         host.viewSize = [this] { return common::CSize(m_width, m_height); };
         host.windowScale = [this] { return m_scale; };
         host.debugMode = [this] { return m_debugMode; };
+        if (m_hasCallbacks) host.addCallback = [this](IInterface* object) { m_callbacks.push_back(object); };
         partsengine::SetPartsEngineHost(std::move(host));
         partsengine::ResetGlobalProjection(m_width, m_height);
     }
@@ -46,6 +63,8 @@ private:
     int32_t m_height;
     float m_scale;
     bool m_debugMode;
+    bool m_hasCallbacks = true;
+    std::vector<IInterface*> m_callbacks;
 };
 
 }  // namespace partstest

@@ -1,0 +1,75 @@
+#include "parts/core/gui_scene.h"
+
+#include "cg/sprites/sprite_engine.h"
+#include "foundation/fileimage.h"
+#include "graphics/graph_interfaces.h"
+
+namespace partsengine {
+
+namespace {
+
+// Textures that nothing but the graphics engine's caches still hold go
+// before a new GUI is read.
+void CollectGraphicsGarbage() {
+    dalvet::CSpriteEngine* sprites = dalvet::GetSpriteEngine();
+    const auto& graphEngine = sprites ? sprites->Host().graphEngine : nullptr;
+    if (IGraphEngine* engine = graphEngine ? graphEngine() : nullptr) engine->CollectGarbage();
+}
+
+}  // namespace
+
+CGUIScene::CGUIScene(CActivityFileManager* activityFiles, SPartsContext* context)
+    : m_activityFiles(activityFiles), m_stack(&m_messages, context) {}
+
+CGUIScene::~CGUIScene() {
+    m_stack.Clear();
+    m_messages.ClearAll();
+}
+
+void CGUIScene::SetUserValues(int32_t number, int32_t a, int32_t b) {
+    const std::shared_ptr<CGUIComponent> component = GetComponent(number);
+    if (!component) return;
+    component->GetModel().ReservedA = a;
+    component->GetModel().ReservedB = b;
+}
+
+int32_t CGUIScene::GetUserValue(int32_t number) const {
+    if (!IsNumberInUse(number)) return -1;
+    return FindComponent(number)->GetModel().ReservedA;
+}
+
+bool CGUIScene::Save(fileimage::CFileImageMaker& maker, bool filtered) const {
+    if (!m_stack.Save(maker, filtered)) return false;
+    m_messages.SaveList(CGUIMessageList::kMainList, maker);
+    m_messages.SaveList(CGUIMessageList::kEnterList, maker);
+    return m_activities.Save(maker);
+}
+
+bool CGUIScene::Load(int32_t dataVersion, fileimage::CFileImageAnalyser& reader) {
+    m_stack.Clear();
+    m_messages.ClearAll();
+    CollectGraphicsGarbage();
+    if (!m_stack.Load(dataVersion, reader)) return false;
+    m_messages.ClearAll();
+    (void)m_messages.LoadList(CGUIMessageList::kMainList, dataVersion, reader);
+    (void)m_messages.LoadList(CGUIMessageList::kEnterList, dataVersion, reader);
+    return m_activities.Load(dataVersion, reader);
+}
+
+bool CGUIScene::SaveComponent(int32_t number, fileimage::CFileImageMaker& maker) {
+    const std::shared_ptr<CGUIComponent> component = GetComponent(number);
+    return component && component->Save(maker);
+}
+
+bool CGUIScene::LoadComponent(int32_t number, int32_t dataVersion, fileimage::CFileImageAnalyser& reader) {
+    const std::shared_ptr<CGUIComponent> component = GetComponent(number);
+    if (!component) return false;
+    const int32_t a = component->GetModel().ReservedA;
+    const int32_t b = component->GetModel().ReservedB;
+    if (!component->Load(dataVersion, reader)) return false;
+    component->GetModel().ReservedA = a;
+    component->GetModel().ReservedB = b;
+    return true;
+}
+
+}  // namespace partsengine
