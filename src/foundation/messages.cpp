@@ -379,6 +379,7 @@ constexpr Entry kEntries[] = {
     {Id::CGDebugFolderDuplicate, "デバッグＣＧフォルダ内で重複が発生しています【%s】\n"},
     {Id::CGManagerInitFailed, "ＣＧマネージャの初始化に失敗しました。"},
     {Id::TextSurfaceInitFailed, "文本サーフェイスの初始化に失敗しました。"},
+    {Id::PartsEngineInitFailed, "PartsEngineの初始化に失敗しました。"},
     {Id::RiriVersionUnsupported, "RIRI バージョン3, 5 以外の文件はサポートしていません【version=%d】\n"},
     {Id::RiriSurfaceTooSmall, "サーフェスの尺寸が足りません"},
 };

@@ -408,6 +408,8 @@ enum class Id {
     CGManagerInitFailed,
     // Text surfaces
     TextSurfaceInitFailed,
+    // Parts engine
+    PartsEngineInitFailed,
     // Movies
     RiriVersionUnsupported,
     RiriSurfaceTooSmall,

@@ -23,7 +23,11 @@
 #include "foundation/qpk/qpk_factory.h"
 #include "foundation/strings.h"
 #include "foundation/usernotice.h"
+#include "graphics/graph_interfaces.h"
 #include "graphics/surface_factory.h"
+#include "parts/core/gui_engine.h"
+#include "parts/core/parts_host.h"
+#include "parts/flat/flat_file_manager.h"
 #include "platform/dl/module_registry.h"
 #include "platform/fs/file_ops.h"
 #include "platform/fs/path_map.h"
@@ -37,6 +41,7 @@
 #include "shell/libraries/output_log_library.h"
 #include "shell/libraries/persistent/pass_register_library.h"
 #include "shell/libraries/system_service_library.h"
+#include "shell/mainwindow/services.h"
 #include "shell/libraries/os/text_file_library.h"
 #include "shell/libraries/persistent/vs_file_library.h"
 #include "sound/sound_engine.h"
@@ -123,6 +128,41 @@ bool CreateSoundEngineModule(void*, IComponentSupplier*) {
     return murrin::CreateSoundEngine();
 }
 
+// The parts engine sits below the shell: what it reads of the main window
+// and the main system is handed in with it, looked up at each use.
+bool CreatePartsEngineModule(void*, IComponentSupplier*) {
+    partsengine::SPartsEngineHost host;
+    const auto window = [] { return QueryService<IMainWindow>(kIID_IMainWindow); };
+    host.viewSize = [window] {
+        IMainWindow* w = window();
+        return w ? common::CSize(w->GetViewWidth(), w->GetViewHeight()) : common::CSize();
+    };
+    host.windowScale = [window] {
+        IMainWindow* w = window();
+        return w ? w->GetScale() : 1.0f;
+    };
+    host.debugMode = [] {
+        auto* debugMode = QueryService<IDebugMode>(kIID_IDebugMode);
+        return debugMode && debugMode->IsDebugMode();
+    };
+    host.screenSize = [] {
+        auto* engine = QueryService<IGraphEngine>(mainwindow::kIID_IGraphEngine);
+        return engine ? common::CSize(engine->GetScreenWidth(), engine->GetScreenHeight()) : common::CSize();
+    };
+    if (QueryService<ISetCallback>(kIID_ISetCallback))
+        host.addCallback = [](IInterface* object) {
+            if (auto* callbacks = QueryService<ISetCallback>(kIID_ISetCallback)) callbacks->Add(object);
+        };
+    partsengine::SetPartsEngineHost(std::move(host));
+    partsengine::RegisterFlatFileService();
+    return partsengine::CreatePartsEngine();
+}
+
+void DestroyPartsEngineModule() {
+    partsengine::DestroyPartsEngine();
+    partsengine::ClearPartsEngineHost();
+}
+
 // The scenario engine, the back log and the log viewer, with their libraries.
 bool CreateADVLogListModule(void*, IComponentSupplier*) {
     gorsk::RegisterGorskADVLogListLibrary();
@@ -172,7 +212,8 @@ const std::vector<SComponentFactory>& BuiltInFactories() {
         {"CGManager", CreateCGManagerModule, cgmanager::DestroyCGManager},
         {"SpriteEngine", CreateSpriteEngineModule, dalvet::DestroySpriteEngine},
         {"SoundEngine", CreateSoundEngineModule, murrin::DestroySoundEngine},
-        // parts engine, 3D engine
+        {"PartsEngine", CreatePartsEngineModule, DestroyPartsEngineModule},
+        // 3D engine
         {"PerspectiveTransitions", RegisterPerspectiveTransitionEffects, viewtrans::UnregisterPerspectiveTransitions},
         {"ADVLogList", CreateADVLogListModule, gorsk::DestroyADVLogList},
         {"CommonSystemData", CreateCommonSystemDataStore, commonsystemdata::DestroyCommonSystemData},
@@ -259,8 +300,8 @@ IMainSystem* CComponentSupplier::GetMainSystem() { return mainsystem::GetMainSys
 void* CComponentSupplier::CreateComponent(const GUID& id) { return QueryInterface(id); }
 
 void* CComponentSupplier::QueryInterface(const GUID& id) {
-    // The parts engine and the model engine are offered here as their
-    // modules appear.
+    // The model engine is offered here once its module appears.
+    if (void* object = partsengine::GetPartsEngineObject(id)) return object;
     if (IsEqualGUID(id, kIID_ISurfaceFactory)) return surfacefactory::GetSurfaceFactory().Detach();
     if (IsEqualGUID(id, kIID_IGraph)) return static_cast<IGraph*>(graph::GetGraph().Detach());
     if (IsEqualGUID(id, kIID_IDecodeCG) || IsEqualGUID(id, kIID_IDecodeCG2))

@@ -16,6 +16,7 @@
 #include "foundation/qpk/qpk_factory.h"
 #include "foundation/strings.h"
 #include "foundation/usernotice.h"
+#include "parts/core/gui_engine.h"
 #include "shell/entry.h"
 #include "shell/main_window_factory.h"
 #include "shell/mainwindow/services.h"
@@ -180,7 +181,9 @@ bool CMainSystem::InitModules() {
     math::ReseedShiftRandFromTime();
     math::ReseedMTRandFromTime();
 
-    // The parts engine starts here once it exists; the ADV engine comes last.
+    if (!partsengine::InitPartsEngine()) return usernotice::Error(Text(Id::PartsEngineInitFailed));
+
+    // The ADV engine comes last.
     return advengine::InitializeADVEngine();
 }
 

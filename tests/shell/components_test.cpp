@@ -8,10 +8,12 @@
 
 #include "cg/codecs/cg_decoder.h"
 #include "foundation/compression.h"
+#include "foundation/draw_plugins.h"
 #include "foundation/imemory.h"
 #include "foundation/main_system.h"
 #include "graphics/view_transition.h"
 #include "platform/dl/module_registry.h"
+#include "parts/core/gui_engine.h"
 #include "platform/window/dialog.h"
 #include "shell/components.h"
 #include "support/built_modules.h"
@@ -122,6 +124,26 @@ TEST(ComponentList, TheTransitionsDrawnInPerspectiveJoinTheEffectTable) {
     EXPECT_EQ(viewtrans::FindEffectMaker(53), nullptr);
     row->destroy();
     EXPECT_EQ(viewtrans::FindEffectMaker(34), nullptr);
+}
+
+TEST(ComponentList, ThePartsEngineComesRightAfterTheSoundEngine) {
+    std::vector<std::string> names;
+    for (const SComponentFactory& factory : mainsystem::GetComponentFactories()) names.push_back(factory.name);
+    const auto at = [&](const char* name) { return std::find(names.begin(), names.end(), name) - names.begin(); };
+    ASSERT_LT(at("PartsEngine"), long(names.size()));
+    // Torn down in reverse: the parts engine, whose teardown empties the
+    // part-sound channel sets, goes before the sound engine.
+    EXPECT_EQ(at("PartsEngine"), at("SoundEngine") + 1);
+}
+
+TEST(ComponentSupplier, HandsThePartsEnginesPluginManagerWhileThereIsAnEngine) {
+    common::CInterfacePtr<mainsystem::CComponentSupplier> supplier(new mainsystem::CComponentSupplier());
+    EXPECT_EQ(supplier->CreateComponent(kIID_IDrawD3DPluginManager), nullptr);
+    ASSERT_TRUE(partsengine::CreatePartsEngine());
+    EXPECT_EQ(supplier->CreateComponent(kIID_IDrawD3DPluginManager),
+              partsengine::GetPartsEngine()->GetDrawPluginManager());
+    partsengine::DestroyPartsEngine();
+    EXPECT_EQ(supplier->CreateComponent(kIID_IDrawD3DPluginManager), nullptr);
 }
 
 TEST(ComponentSupplier, HandsThePictureDecoderUnderBothIds) {

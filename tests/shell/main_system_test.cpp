@@ -3,12 +3,15 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "foundation/main_system.h"
 #include "foundation/strings.h"
 #include "foundation/usernotice.h"
+#include "parts/core/flat_file_service.h"
+#include "parts/core/gui_engine.h"
 #include "platform/services/instance_lock.h"
 #include "platform/window/dialog.h"
 #include "shell/main_system.h"
@@ -252,6 +255,63 @@ TEST_F(MainSystem, RestartRequestedTwiceRestartsOnce) {
     EXPECT_EQ(window.Count("DeleteWindowSettingFile"), 1);
     EXPECT_TRUE(system.IsReloaded());
     EXPECT_FALSE(system.IsReloadRequested());
+}
+
+TEST_F(MainSystem, EveryStartMakesItsOwnPartsEngine) {
+    int starts = 0;
+    std::vector<bool> heldBefore;
+    g_started = [&] {
+        partsengine::CGUIEngine* parts = partsengine::GetPartsEngine();
+        EXPECT_NE(parts, nullptr);
+        if (!parts) return 0;
+        heldBefore.push_back(parts->FindComponent(5) != nullptr);
+        parts->GetComponent(5);
+        IMainSystem* system = mainsystem::GetMainSystem();
+        if (++starts == 1)
+            system->RequestReload();
+        else
+            static_cast<IShutdown*>(system->QueryInterface(kIID_IShutdown))->Shutdown();
+        return 0;
+    };
+    {
+        CMainSystem system;
+        ASSERT_TRUE(system.Init(nullptr, "")) << AllShown();
+        EXPECT_EQ(system.Run(), 0);
+    }
+    EXPECT_EQ(heldBefore, (std::vector<bool>{false, false}));
+    EXPECT_EQ(partsengine::GetPartsEngine(), nullptr);
+    EXPECT_TRUE(Boxes().empty()) << AllShown();
+}
+
+// Flat files that never open: the parts engine's start-up fails on them.
+class CClosedFlatFiles final : public partsengine::IFlatFileService {
+public:
+    bool Open() override { return false; }
+    void Close() override {}
+    bool IsBusy() const override { return false; }
+    bool GetFlatPartSize(const std::string&, int32_t&, int32_t&) override { return false; }
+};
+
+TEST_F(MainSystem, AFailingPartsEngineStartStopsTheStartWithItsNotice) {
+    std::vector<mainsystem::SComponentFactory> factories = mainsystem::GetComponentFactories();
+    for (mainsystem::SComponentFactory& factory : factories)
+        if (std::string(factory.name) == "PartsEngine")
+            factory.create = [](void*, IComponentSupplier*) {
+                partsengine::SetFlatFileServiceMaker([]() -> std::unique_ptr<partsengine::IFlatFileService> {
+                    return std::make_unique<CClosedFlatFiles>();
+                });
+                return partsengine::CreatePartsEngine();
+            };
+    mainsystem::SetComponentFactoriesForTest(factories);
+    {
+        CMainSystem system;
+        EXPECT_FALSE(system.Init(nullptr, ""));
+    }
+    partsengine::SetFlatFileServiceMaker(nullptr);
+    EXPECT_EQ(Boxes(), (std::vector<std::string>{"缺省エンジンの初始化に失敗しました",
+                                                 "PartsEngineの初始化に失敗しました。"}));
+    EXPECT_EQ(partsengine::GetPartsEngine(), nullptr);
+    EXPECT_EQ(mainsystem::GetMainSystem(), nullptr);
 }
 
 TEST_F(MainSystem, LookupAsksTheWindowFirst) {
