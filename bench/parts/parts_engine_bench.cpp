@@ -61,8 +61,7 @@ void BM_UpdateFrame5x400(benchmark::State& state) {
                 PlaceBenchPart(*c, i);
                 if (i % 2 == 1) {
                     const auto parent = engine.FindComponent(number - 1);
-                    (void)parent->AttachChild(number);
-                    parent->GetModel().AddChild(number);
+                    if (parent->AttachChild(number)) parent->GetModel().AddChild(number);
                 }
             }
         }
