@@ -265,7 +265,8 @@ CSoundGameScript SoundGameSteps() {
     s.Call(1, I(1) + I(5), "1");
     s.Call(3, I(1) + I(500) + B(false), "1");
     s.Call(2, I(1), "1");
-    s.Call(1, I(1) + I(5), "2");
+    // Sets 2 and 3 belong to the parts engine's flat and part sounds.
+    s.Call(1, I(1) + I(5), "4");
     s.Call(1, I(5) + I(1), "0");
     s.Call(4, I(1) + S("click") + S(""), "1");
     s.Call(4, I(1) + S("click") + S(""), "0");
