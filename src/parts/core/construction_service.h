@@ -8,12 +8,27 @@
 
 #include <memory>
 
+#include "foundation/interface.h"
+#include "foundation/surface.h"
+
 namespace partsengine {
+
+// The step list lives with the construction sprite's record, above this
+// module.
+class CConstructionProcessList;
 
 class IConstructionService {
 public:
     virtual ~IConstructionService() = default;
 
+    // Builds the list on the calling thread, or hands back the cached surface
+    // of an equal list; null for an empty list. failed tells whether a step
+    // failed (the surface then holds what the steps before it drew).
+    virtual common::CInterfacePtr<ISurface> ExecuteConstruction(const CConstructionProcessList& steps,
+                                                                bool& failed) = 0;
+    // A surface that the worker builds from a copy of the list and that reads
+    // as empty until then; null when the worker cannot run.
+    virtual common::CInterfacePtr<ISurface> CreateConstructionThreadSurface(const CConstructionProcessList& steps) = 0;
     // True while a build is queued or running on the worker.
     virtual bool IsBusy() const = 0;
 };

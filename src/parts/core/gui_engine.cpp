@@ -43,9 +43,17 @@ public:
     bool GetFlatPartSize(const std::string&, int32_t&, int32_t&) override { return false; }
 };
 
-// What the engine uses while the construction module has not registered.
+// What the engine uses while the construction module has not registered:
+// nothing is ever built, so every build fails.
 class CIdleConstruction final : public IConstructionService {
 public:
+    common::CInterfacePtr<ISurface> ExecuteConstruction(const CConstructionProcessList&, bool& failed) override {
+        failed = true;
+        return {};
+    }
+    common::CInterfacePtr<ISurface> CreateConstructionThreadSurface(const CConstructionProcessList&) override {
+        return {};
+    }
     bool IsBusy() const override { return false; }
 };
 

@@ -49,6 +49,15 @@ public:
 
 class CBusyConstruction final : public IConstructionService {
 public:
+    common::CInterfacePtr<ISurface> ExecuteConstruction(const partsengine::CConstructionProcessList&,
+                                                        bool& failed) override {
+        failed = true;
+        return {};
+    }
+    common::CInterfacePtr<ISurface> CreateConstructionThreadSurface(
+        const partsengine::CConstructionProcessList&) override {
+        return {};
+    }
     bool IsBusy() const override { return busy; }
     static bool busy;
 };
