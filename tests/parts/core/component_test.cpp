@@ -42,13 +42,14 @@ TEST_F(PartsComponent, ViewFactoryCases) {
     partstools::RegisterTestViewsForAllTypes();
     const auto c = Make(3);
     // A button asked for as a check box becomes a new check box.
+    // A new view may take the freed one's address: the old one is marked.
     c->GetButtonView();
-    CGUIView* button = c->GetView();
+    TestView(c).label = "button";
     EXPECT_EQ(CTestView::LiveCount(), 1);
     c->GetCheckBoxView();
     EXPECT_EQ(c->GetViewType(1), 1);
     EXPECT_EQ(CTestView::LiveCount(), 1) << "the button view is released";
-    EXPECT_NE(c->GetView(), button);
+    EXPECT_EQ(TestView(c).label, "") << "a new view";
 
     // CG on state 1 asked for text on state 1 keeps the parts view.
     c->CreateView(19, 1);
@@ -74,9 +75,9 @@ TEST_F(PartsComponent, ViewFactoryCases) {
 
     // Type 13 on a vertical slider makes a new slider.
     c->GetVSliderBarView();
-    CGUIView* vertical = c->GetView();
+    TestView(c).label = "vertical";
     c->GetHSliderBarView();
-    EXPECT_NE(c->GetView(), vertical);
+    EXPECT_EQ(TestView(c).label, "") << "a new view";
     EXPECT_EQ(c->GetViewType(1), 13);
 
     // 31 and above: a parts view without a sprite, or the parts view kept.
