@@ -32,6 +32,7 @@ echo "== thread sanitizer build"
   cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=Check -DTOVAR_TSAN=ON -DTOVAR_BUILD_BENCH=OFF >/dev/null
   cmake --build build-tsan -j "$jobs" --target foundation_tests platform_tests sound_tests cg_tests video_tests \
     scene3d_tests
+  cmake --build build-tsan -j "$jobs" --target parts_tests; ctest --test-dir build-tsan -j "$jobs" --output-on-failure --timeout 300 -L '^parts_tests$'
   cd build-tsan && ctest -j "$jobs" --output-on-failure --timeout 300 -L '^(foundation|platform|sound|cg|video|scene3d)_tests$'
 )
 
