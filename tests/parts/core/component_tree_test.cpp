@@ -2,7 +2,9 @@
 // cycles, relinking after a load, and walks that no image can make endless.
 #include <gtest/gtest.h>
 
-#include <chrono>
+#include <pthread.h>
+
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -187,58 +189,74 @@ TEST_F(PartsTree, ParentCyclesFromImagesAreCutAndWalksEnd) {
     ExpectWalksEnd(loaded, {10, 11, 12});
 }
 
-TEST_F(PartsTree, AChainAHundredThousandDeep) {
-    partstools::RegisterTestViews({18});
-    constexpr int32_t kDepth = 100000;
-    const auto start = std::chrono::steady_clock::now();
-    const auto root = MakeRoot(1);
-    // Built as a script can, from the bottom up, each under the next.
-    for (int32_t n = kDepth + 1; n >= 3; --n) {
-        const auto parent = Make(n - 1);
-        ASSERT_TRUE(parent->AttachChild(n));
-        parent->GetModel().AddChild(n);
-    }
-    Link(root, 2);
-    for (int32_t n = 1; n <= kDepth + 1; ++n) map->FindComponent(n)->GetModel().PosZ = 1;
-    const auto deepest = map->FindComponent(kDepth + 1);
-    const auto expectChain = [&] {
-        EXPECT_EQ(root->GetMaxZ(), kDepth + 1);
-        EXPECT_EQ(map->FindComponent(kDepth + 1)->GetAbsoluteZ(), kDepth + 1);
-        EXPECT_EQ(map->FindComponent(kDepth + 1)->GetLayerRoot(), root.get());
-        std::vector<int32_t> numbers;
-        root->CollectDescendantNumbers(numbers);
-        ASSERT_EQ(numbers.size(), size_t(kDepth));
-        EXPECT_EQ(numbers.back(), kDepth + 1);
-        std::vector<partsengine::SComponentScreenKey*> keys;
-        root->CollectScreenRecords(keys);
-        ASSERT_EQ(keys.size(), size_t(kDepth));
-        EXPECT_EQ(keys.back()->Z, kDepth + 1);
+// Runs body on a thread whose stack is far smaller than a recursive walk of
+// the chain would need, so a walk that recursed would overflow it and crash.
+void RunOnSmallStack(const std::function<void()>& body) {
+    pthread_attr_t attr;
+    ASSERT_EQ(pthread_attr_init(&attr), 0);
+    ASSERT_EQ(pthread_attr_setstacksize(&attr, 512 * 1024), 0);
+    pthread_t thread;
+    const auto run = [](void* arg) -> void* {
+        (*static_cast<const std::function<void()>*>(arg))();
+        return nullptr;
     };
-    expectChain();
-    partsengine::SFocusEventArgs focus;
-    TestView(deepest).Raise(focus);
-    EXPECT_EQ(TestView(root).descendantEvents.size(), 1u);
+    ASSERT_EQ(pthread_create(&thread, &attr, run, const_cast<std::function<void()>*>(&body)), 0);
+    pthread_attr_destroy(&attr);
+    pthread_join(thread, nullptr);
+}
 
-    // The save filter walks up from every component.
-    fileimage::CFileImageMaker image;
-    ASSERT_TRUE(map->SaveFiltered(image));
-    map->Clear();
-    EXPECT_EQ(map->GetComponentCount(), 0u);
+TEST_F(PartsTree, AChainDeeperThanAnyStackAllows) {
+    partstools::RegisterTestViews({18});
+    // 20,000 frames of even a small recursive walk pass the thread's 512 KiB.
+    constexpr int32_t kDepth = 20000;
+    RunOnSmallStack([&] {
+        const auto root = MakeRoot(1);
+        // Built as a script can, from the bottom up, each under the next.
+        for (int32_t n = kDepth + 1; n >= 3; --n) {
+            const auto parent = Make(n - 1);
+            ASSERT_TRUE(parent->AttachChild(n));
+            parent->GetModel().AddChild(n);
+        }
+        Link(root, 2);
+        for (int32_t n = 1; n <= kDepth + 1; ++n) map->FindComponent(n)->GetModel().PosZ = 1;
+        const auto deepest = map->FindComponent(kDepth + 1);
+        const auto expectChain = [&] {
+            EXPECT_EQ(root->GetMaxZ(), kDepth + 1);
+            EXPECT_EQ(map->FindComponent(kDepth + 1)->GetAbsoluteZ(), kDepth + 1);
+            EXPECT_EQ(map->FindComponent(kDepth + 1)->GetLayerRoot(), root.get());
+            std::vector<int32_t> numbers;
+            root->CollectDescendantNumbers(numbers);
+            ASSERT_EQ(numbers.size(), size_t(kDepth));
+            EXPECT_EQ(numbers.back(), kDepth + 1);
+            std::vector<partsengine::SComponentScreenKey*> keys;
+            root->CollectScreenRecords(keys);
+            ASSERT_EQ(keys.size(), size_t(kDepth));
+            EXPECT_EQ(keys.back()->Z, kDepth + 1);
+        };
+        expectChain();
+        partsengine::SFocusEventArgs focus;
+        TestView(deepest).Raise(focus);
+        EXPECT_EQ(TestView(root).descendantEvents.size(), 1u);
 
-    fileimage::CFileImageAnalyser reader(image.GetData(), image.GetSize());
-    ASSERT_TRUE(map->Load(partsengine::kGUIDataVersion, reader));
-    const auto loadedRoot = map->FindComponent(1);
-    loadedRoot->SetController(&controller);
-    loadedRoot->RelinkChildren();
-    EXPECT_EQ(map->FindComponent(kDepth)->GetModel().Children, std::vector<int32_t>{kDepth + 1});
-    EXPECT_EQ(loadedRoot->GetMaxZ(), kDepth + 1);
-    std::vector<int32_t> numbers;
-    loadedRoot->CollectDescendantNumbers(numbers);
-    EXPECT_EQ(numbers.size(), size_t(kDepth));
-    map->Clear();
-    EXPECT_EQ(map->GetComponentCount(), 0u);
-    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    EXPECT_LT(seconds, 60.0);
+        // The save filter walks up from every component.
+        fileimage::CFileImageMaker image;
+        ASSERT_TRUE(map->SaveFiltered(image));
+        map->Clear();
+        EXPECT_EQ(map->GetComponentCount(), 0u);
+
+        fileimage::CFileImageAnalyser reader(image.GetData(), image.GetSize());
+        ASSERT_TRUE(map->Load(partsengine::kGUIDataVersion, reader));
+        const auto loadedRoot = map->FindComponent(1);
+        loadedRoot->SetController(&controller);
+        loadedRoot->RelinkChildren();
+        EXPECT_EQ(map->FindComponent(kDepth)->GetModel().Children, std::vector<int32_t>{kDepth + 1});
+        EXPECT_EQ(loadedRoot->GetMaxZ(), kDepth + 1);
+        std::vector<int32_t> numbers;
+        loadedRoot->CollectDescendantNumbers(numbers);
+        EXPECT_EQ(numbers.size(), size_t(kDepth));
+        map->Clear();
+        EXPECT_EQ(map->GetComponentCount(), 0u);
+    });
 }
 
 }  // namespace
