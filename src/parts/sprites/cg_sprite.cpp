@@ -1,0 +1,187 @@
+#include "parts/sprites/cg_sprite.h"
+
+#include <algorithm>
+#include <utility>
+
+#include "cg/manager/cg_manager.h"
+#include "cg/sprites/sprite.h"
+#include "exdata/ex_shells.h"
+#include "foundation/fileimage.h"
+#include "foundation/format.h"
+#include "foundation/logline.h"
+#include "parts/core/draw_state.h"
+#include "parts/core/parts_names.h"
+#include "parts/sprites/parts_sprite_texts.h"
+
+namespace partsengine {
+
+namespace {
+
+// From this data version on the transform mode is one byte.
+constexpr int32_t kByteModeVersion = 39;
+constexpr int32_t kLastTransformMode = 2;
+
+bool IsTransformMode(int32_t mode) { return mode >= 0 && mode <= kLastTransformMode; }
+
+}  // namespace
+
+bool CCGSprite::CGExists(const std::string& name) {
+    cgmanager::CCGManager* manager = cgmanager::GetCGManager();
+    if (manager && manager->IsExist(name)) return true;
+    WriteLogString(common::Format(SpriteText(ESpriteText::CGNotFound), name));
+    return false;
+}
+
+bool CCGSprite::SetCG(const std::string& name, int32_t mode) {
+    if (!IsTransformMode(mode)) return false;
+    if (name == m_name && mode == m_mode) return true;
+    if (name.empty()) {
+        m_surface.Release();
+    } else {
+        if (!CGExists(name)) return false;
+        CSpriteSurface::SInstalled previous = m_surface.KeepInstalled();
+        if (!m_surface.LoadCGWithTransform(name, mode)) {
+            // A load that failed changed nothing; a mirror that failed left
+            // the new CG unmirrored.
+            m_surface.RestoreInstalled(std::move(previous));
+            return false;
+        }
+    }
+    m_name = name;
+    m_mode = uint8_t(mode);
+    m_dirty = true;
+    return true;
+}
+
+bool CCGSprite::SetCGAsync(const std::string& name) {
+    if (name == m_name && m_mode == 0) return true;
+    if (name.empty()) {
+        m_surface.Release();
+    } else {
+        if (!CGExists(name)) return false;
+        if (!m_surface.LoadCGAsync(name)) return false;
+    }
+    m_name = name;
+    m_mode = 0;
+    m_dirty = true;
+    return true;
+}
+
+void CCGSprite::SetSurfaceArea(int32_t x, int32_t y, int32_t width, int32_t height) {
+    if (x < 0 || y < 0 || width < 0 || height < 0) return;
+    m_area = common::CRect(x, y, width, height);
+    m_dirty = true;
+}
+
+void CCGSprite::Draw(SDrawState& state) {
+    if (!m_surface.sprite) return;
+    state.AreaX = m_area.pos.x;
+    state.AreaY = m_area.pos.y;
+    state.AreaWidth = m_area.size.width;
+    state.AreaHeight = m_area.size.height;
+    m_surface.Draw(state);
+}
+
+void CCGSprite::SetMipmap(bool on) {
+    if (m_surface.sprite) m_surface.sprite->mipMap = on ? 1 : 0;
+}
+
+bool CCGSprite::HitTest(int32_t x, int32_t y, const SDrawState& state, bool pixelTest) {
+    SDrawState placed = state;
+    Draw(placed);
+    return m_surface.HitTest(x, y, pixelTest);
+}
+
+int32_t CCGSprite::GetWidth() {
+    const int32_t w = m_surface.GetWidth();
+    if (m_area.size.width <= 0 || m_area.size.height <= 0) return w;
+    const int32_t x0 = std::max(m_area.pos.x, 0);
+    return int64_t(x0) + m_area.size.width > w ? int32_t(int64_t(w) - x0) : m_area.size.width;
+}
+
+int32_t CCGSprite::GetHeight() {
+    const int32_t h = m_surface.GetHeight();
+    if (m_area.size.width <= 0 || m_area.size.height <= 0) return h;
+    const int32_t y0 = std::max(m_area.pos.y, 0);
+    return int64_t(y0) + m_area.size.height > h ? int32_t(int64_t(h) - y0) : m_area.size.height;
+}
+
+void CCGSprite::SuspendTexture() {
+    m_surface.textureSuspended = true;
+    if (m_surface.sprite) m_surface.sprite->ResetTexture();
+}
+
+void CCGSprite::ResumeTexture() {
+    m_surface.textureSuspended = false;
+    if (m_surface.sprite) m_surface.sprite->textureSuspended = 0;
+}
+
+void CCGSprite::StartLoad(bool suspended) {
+    if (suspended)
+        SuspendTexture();
+    else
+        ResumeTexture();
+}
+
+bool CCGSprite::Save(fileimage::CFileImageMaker& maker) {
+    maker.WriteString(m_name);
+    maker.WriteUInt8(m_mode);
+    maker.WriteInt32(m_area.pos.x);
+    maker.WriteInt32(m_area.pos.y);
+    maker.WriteInt32(m_area.size.width);
+    maker.WriteInt32(m_area.size.height);
+    return true;
+}
+
+bool CCGSprite::Load(int32_t dataVersion, fileimage::CFileImageAnalyser& reader, bool suspended) {
+    StartLoad(suspended);
+    std::string name;
+    if (!reader.ReadString(name)) return false;
+    int32_t mode = 0;
+    if (dataVersion < kByteModeVersion) {
+        int32_t stored = 0;
+        if (!reader.ReadInt32(stored)) return false;
+        mode = stored & 0xFF;
+    } else {
+        uint8_t stored = 0;
+        if (!reader.ReadUInt8(stored)) return false;
+        mode = stored;
+    }
+    int32_t x = 0, y = 0, w = 0, h = 0;
+    if (!reader.ReadInt32(x) || !reader.ReadInt32(y) || !reader.ReadInt32(w) || !reader.ReadInt32(h)) return false;
+    if (!SetCG(name, mode)) return false;
+    if (x >= 0 && y >= 0 && w >= 0 && h >= 0) m_area = common::CRect(x, y, w, h);
+    m_dirty = true;
+    return true;
+}
+
+bool CCGSprite::DumpText(const std::string& prefix, std::string& out) {
+    const SDumpWriter writer{&prefix, &out};
+    writer.WriteLine(SpriteText(ESpriteText::CGNameKey) + " = \"" + EscapeDumpText(m_name) + "\"");
+    writer.WriteLine(SpriteText(ESpriteText::TransformKey) + common::Format(" = %d", int32_t(m_mode)));
+    writer.WriteLine(SpriteText(ESpriteText::SurfaceAreaKey) +
+                     common::Format(" = [%d, %d, %d, %d]", m_area.pos.x, m_area.pos.y, m_area.size.width,
+                                    m_area.size.height));
+    return true;
+}
+
+bool CCGSprite::LoadEX(int32_t, const common::CEXTreeReader& tree, bool suspended) {
+    StartLoad(suspended);
+    const int32_t mode = tree.GetInt(SpriteText(ESpriteText::TransformKey).c_str(), 0);
+    const std::string name = tree.GetString(SpriteText(ESpriteText::CGNameKey).c_str(), std::string());
+    // A CG that cannot be shown does not stop the reading.
+    (void)SetCG(name, mode);
+    const common::CEXArrayReader area(tree.GetArray(SpriteText(ESpriteText::SurfaceAreaKey).c_str()));
+    if (!area.Get()) {
+        m_area = common::CRect();
+    } else {
+        const int32_t x = area.GetInt(0, 0), y = area.GetInt(1, 0), w = area.GetInt(2, 0), h = area.GetInt(3, 0);
+        if (x >= 0 && y >= 0 && w >= 0 && h >= 0) m_area = common::CRect(x, y, w, h);
+    }
+    m_dirty = true;
+    return true;
+}
+
+void CCGSprite::CollectSprites(std::vector<dalvet::CSprite*>& list) { list.push_back(m_surface.sprite.get()); }
+
+}  // namespace partsengine

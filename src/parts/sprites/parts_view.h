@@ -1,0 +1,122 @@
+// The view of every component of type 18 and above: the joint between the
+// component tree and the part object. Once per frame it draws the part with
+// the component's draw state; it answers hit tests, sizes and the shown state
+// to the input and layout code, carries the component's focus, plays the
+// cursor-over sound, stores the part with the component, and offers one
+// accessor per sprite property. Each accessor of sprite kind K first makes
+// the state's sprite one of kind K (a new, empty one when it was of another
+// kind; getters too, which then answer the new sprite's defaults).
+//
+// State arguments outside 0..3 reach no sprite: nothing is made, getters
+// answer the kind's defaults and setters false.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "foundation/interface.h"
+#include "parts/core/gui_view.h"
+#include "parts/sprites/ll_parts.h"
+
+namespace dalvet {
+class CSprite;
+}
+
+namespace partsengine {
+
+class CCGSprite;
+class CPartsController;
+
+class CGUIPartsView final : public common::SuicideRefCounter<CGUIView> {
+public:
+    // The part object and the controller are made with the view; the view is
+    // the controller's first observer and the component the view's.
+    explicit CGUIPartsView(CGUIComponent& component);
+    // Leaves the controller, which may outlive it in a layer's input targets.
+    ~CGUIPartsView() override;
+    CGUIPartsView(const CGUIPartsView&) = delete;
+    CGUIPartsView& operator=(const CGUIPartsView&) = delete;
+
+    // ---- the view operations
+    int32_t GetType(int32_t state) override;
+    int32_t GetViewType() override;
+    void OnDescendantEvent(CGUIComponent*, IEventSender*, IEventArgs*) override {}
+    // Focus and LostFocus stop here; every other event of the controller
+    // goes on to the component.
+    void OnEvent(IEventSender* sender, IEventArgs* args) override;
+    void Update(int32_t time, const SDrawState& drawState, int32_t growWidth, int32_t growHeight) override;
+    bool HasFocus() override;
+    void SetFocus(bool focus) override;
+    void GetSize(int32_t& width, int32_t& height, int32_t state) override;
+    int32_t GetWidth(int32_t state) override { return m_parts->GetWidth(state); }
+    int32_t GetHeight(int32_t state) override { return m_parts->GetHeight(state); }
+    float GetScaleX(int32_t state) override { return m_parts->GetScaleX(state); }
+    float GetScaleY(int32_t state) override { return m_parts->GetScaleY(state); }
+    // Locked while the model's extra flag is set; restarts the sprite of a
+    // state that becomes the shown one.
+    void SetState(int32_t state) override;
+    int32_t GetState() override;
+    void BeginTextInput() override {}
+    void EndTextInput() override {}
+    void CollectInputTargets(std::vector<CPartsController*>& list, std::vector<CPartsController*>& secondList,
+                             bool second) override;
+    // With collect the part object joins the list; without it its sprites go
+    // to the frame's draw list at once.
+    void CollectParts(std::vector<CLLParts*>& list, bool collect) override;
+    // The state's sprite hit test inside the clip rectangle, and inside the
+    // alpha clipper's pixels when there is one. The flag is the state asked
+    // for (1 from the layers).
+    bool HitTest(int32_t x, int32_t y, bool flag) override;
+    bool IsCursorOn() override;
+    void SuspendTexture() override { m_parts->SuspendTextures(); }
+    void ResumeTexture() override { m_parts->ResumeTextures(); }
+    bool SaveModel(fileimage::CFileImageMaker& maker) override { return m_parts->Save(maker); }
+    bool DumpModel(const std::string& indent, std::string& out, const SDumpContext&) override {
+        return m_parts->DumpText(indent, out);
+    }
+
+    // ---- the parts view's own operations
+    void PrepareSprite(int32_t kind, int32_t state) { m_parts->PrepareSprite(kind, state); }
+    CLLParts& GetParts() const { return *m_parts.Get(); }
+    const std::shared_ptr<CPartsController>& GetController() const { return m_controller; }
+    CEventSubject& Subject() { return m_subject; }
+    bool PlayCursorOnSound();
+    // The 2D sprite of state 1 when its kind shows a sprite surface; empty
+    // otherwise.
+    std::shared_ptr<dalvet::CSprite> GetSurface();
+    // Whether the state's picture is still loading.
+    bool IsSurfaceEmpty(int32_t state);
+    bool HitTestState(int32_t x, int32_t y, int32_t state, bool pixelTest);
+    bool LoadEX(int32_t componentVersion, int32_t activityVersion, const common::CEXTreeReader& tree) {
+        return m_parts->LoadEX(componentVersion, activityVersion, tree);
+    }
+    // The state's sprite made a CG sprite; null outside 0..3.
+    CCGSprite* GetCGSprite(int32_t state);
+
+    // ---- CG sprite, kind 19
+    bool SetCG(const std::string& name, int32_t transform, int32_t state);
+    bool SetCGByName(const std::string& name, int32_t state);
+    std::string GetCGName(int32_t state);
+    int32_t GetCGTransform(int32_t state);
+    // A negative value leaves the area as it was (and still answers true).
+    bool SetCGSurfaceArea(int32_t x, int32_t y, int32_t width, int32_t height, int32_t state);
+    bool GetCGSurfaceArea(int32_t& x, int32_t& y, int32_t& width, int32_t& height, int32_t state);
+
+private:
+    // The parent part's state for a child that cannot be clicked itself,
+    // and the fallback flag from the model.
+    void PreDraw();
+
+    CEventSubject m_subject;
+    common::CInterfacePtr<CLLParts> m_parts;
+    std::shared_ptr<CPartsController> m_controller;
+    CGUIComponent* m_component;
+};
+
+// Fills the view factory's type 18 with this view, and makes the parts views
+// the source of the alpha clippers' sprites. Main thread, at start.
+void RegisterPartsView();
+
+}  // namespace partsengine

@@ -1,0 +1,459 @@
+#include "parts/sprites/sprite_surface.h"
+
+#include <algorithm>
+#include <utility>
+
+#include "cg/manager/cg_manager.h"
+#include "cg/sprites/sprite.h"
+#include "cg/sprites/sprite_engine.h"
+#include "cg/text/text_surface_cache.h"
+#include "foundation/logline.h"
+#include "parts/sprites/parts_sprite_texts.h"
+
+namespace partsengine {
+
+namespace {
+
+constexpr float kPercent = 0.01f;
+
+// The graphics back end's screen: what a capture renders.
+common::CSize GraphicsScreenSize() {
+    dalvet::CSpriteEngine* engine = dalvet::GetSpriteEngine();
+    if (!engine || !engine->Host().graphEngine) return common::CSize();
+    IGraphEngine* backEnd = engine->Host().graphEngine();
+    return backEnd ? common::CSize(backEnd->GetScreenWidth(), backEnd->GetScreenHeight()) : common::CSize();
+}
+
+int32_t RoundUpToFour(int32_t value) { return int32_t((int64_t(value) + 3) / 4 * 4); }
+
+}  // namespace
+
+CSpriteSurface::CSpriteSurface() : surfaceFactory(surfacefactory::GetSurfaceFactory()) { AcquireGraph(); }
+
+CSpriteSurface::~CSpriteSurface() {
+    graph.Reset();
+    surfaceFactory.Reset();
+    cgInfo.Reset();
+    sprite.reset();
+}
+
+// ---- the 2D sprite and its surface
+
+void CSpriteSurface::CreateSprite() {
+    Release();
+    sprite = std::make_shared<dalvet::CSprite>();
+    if (textureSuspended) sprite->ResetTexture();
+}
+
+void CSpriteSurface::Release() {
+    sprite.reset();
+    cgInfo.Reset();
+    shown = true;
+}
+
+bool CSpriteSurface::SetSurface(ISurface* surface) {
+    // Made directly: the CG record stays with the surface installed into it.
+    if (!sprite) {
+        sprite = std::make_shared<dalvet::CSprite>();
+        if (textureSuspended) sprite->ResetTexture();
+    }
+    sprite->SetSurface(surface);
+    useArea = false;
+    const bool empty = IsSurfaceEmpty();
+    if (empty) skipNextDraw = false;
+    return empty;
+}
+
+common::CInterfacePtr<ISurface> CSpriteSurface::GetSurface() const {
+    if (!sprite) return {};
+    return common::CInterfacePtr<ISurface>(sprite->Surface(), common::kAddRef);
+}
+
+common::CInterfacePtr<ISurface> CSpriteSurface::GetWritableSurface() {
+    if (!sprite) return {};
+    ISurface* current = sprite->Surface();
+    if (!current) return {};
+    // The count before this reference: 1 when the sprite alone holds it. A
+    // texture built from the surface holds it too; the copy that makes then
+    // costs one copy per frame at most.
+    const int32_t count = current->AddRef() - 1;
+    current->Release();
+    if (count == 1) return common::CInterfacePtr<ISurface>(current, common::kAddRef);
+    common::CInterfacePtr<ISurface> copy = DuplicateSurface(current);
+    if (!copy.IsValid()) return {};
+    sprite->SetSurface(copy.Get());
+    return copy;
+}
+
+bool CSpriteSurface::IsSurfaceEmpty() const {
+    ISurface* surface = sprite ? sprite->Surface() : nullptr;
+    return surface && (surface->GetWidth() <= 0 || surface->GetHeight() <= 0);
+}
+
+bool CSpriteSurface::HasAlphaMap() const {
+    ISurface* surface = sprite ? sprite->Surface() : nullptr;
+    return surface && surface->HasAlpha();
+}
+
+bool CSpriteSurface::CreateSurface(int32_t width, int32_t height, int32_t r, int32_t g, int32_t b, int32_t a) {
+    if (!surfaceFactory.IsValid()) return false;
+    common::CInterfacePtr<ISurface> made(surfaceFactory->CreateSurface(width, height, 32));
+    if (!made.IsValid()) return false;
+    GraphFillRectWithAlpha(made.Get(), 0, 0, width, height, r, g, b, a);
+    SetSurface(made.Get());
+    return true;
+}
+
+bool CSpriteSurface::CreatePixelOnlySurface(int32_t width, int32_t height) {
+    if (!surfaceFactory.IsValid()) return false;
+    common::CInterfacePtr<ISurface> made(surfaceFactory->CreatePixelSurface(width, height, 32));
+    if (!made.IsValid()) return false;
+    SetSurface(made.Get());
+    return true;
+}
+
+common::CInterfacePtr<ISurface> CSpriteSurface::CreateMatchingSurface(ISurface* source, int32_t width,
+                                                                     int32_t height) const {
+    ISurfaceFactory* factory = surfaceFactory.Get();
+    if (!source || !factory) return {};
+    const bool pixels = source->HasPixels();
+    const bool alpha = source->HasAlpha();
+    if (pixels && alpha) return common::CInterfacePtr<ISurface>(factory->CreateSurface(width, height, 32));
+    if (pixels) return common::CInterfacePtr<ISurface>(factory->CreatePixelSurface(width, height, 32));
+    if (alpha) return common::CInterfacePtr<ISurface>(factory->CreateAlphaSurface(width, height));
+    return {};
+}
+
+common::CInterfacePtr<ISurface> CSpriteSurface::CreateMatchingSurface(ISurface* source) const {
+    if (!source) return {};
+    return CreateMatchingSurface(source, source->GetWidth(), source->GetHeight());
+}
+
+common::CInterfacePtr<ISurface> CSpriteSurface::DuplicateSurface(ISurface* source) const {
+    common::CInterfacePtr<ISurface> copy = CreateMatchingSurface(source);
+    if (!copy.IsValid()) return {};
+    if (IGraph* g = graph.Get()) g->CopyPixel(copy.Get(), 0, 0, source, 0, 0, source->GetWidth(), source->GetHeight());
+    return copy;
+}
+
+// ---- CGs
+
+bool CSpriteSurface::LoadCG(const std::string& name, bool keepMargins) {
+    if (name.empty()) {
+        Release();
+        return true;
+    }
+    common::CInterfacePtr<ISurface> loaded = cgmanager::LoadCG(name);
+    if (!loaded.IsValid()) {
+        WriteLogLine(SpriteText(ESpriteText::CGReadFailedBefore) + name + SpriteText(ESpriteText::CGReadFailedAfter));
+        return false;
+    }
+    common::CInterfacePtr<ICGInfo> info = cgmanager::GetCGInfo(name);
+    CreateSprite();
+    cgInfo = std::move(info);
+    if (ICGInfo* i = cgInfo.Get()) {
+        scaleX = float(i->GetScaleX()) * kPercent;
+        scaleY = float(i->GetScaleY()) * kPercent;
+    }
+    if (HasCGMargins()) {
+        if (keepMargins) return InstallCGAligned(loaded.Get());
+        ICGInfo* i = cgInfo.Get();
+        common::CInterfacePtr<ISurface> canvas = CreateMatchingSurface(loaded.Get(), i->GetWidth(), i->GetHeight());
+        if (!canvas.IsValid()) return false;
+        SetSurface(canvas.Get());
+        // Let go of the canvas first: a second holder would make the copy
+        // below write into a copy of it.
+        canvas.Reset();
+        CopySurface(i->GetLeftMargin(), i->GetTopMargin(), loaded.Get(), 0, 0, loaded->GetWidth(),
+                    loaded->GetHeight());
+        return true;
+    }
+    SetSurface(loaded.Get());
+    return true;
+}
+
+bool CSpriteSurface::InstallCGAligned(ISurface* surface) {
+    if (!surface) return false;
+    ICGInfo* info = cgInfo.Get();
+    const int32_t w = surface->GetWidth();
+    const int32_t h = surface->GetHeight();
+    const int32_t w4 = RoundUpToFour(w);
+    const int32_t h4 = RoundUpToFour(h);
+    if ((w4 == w && h4 == h) || !info || w4 > info->GetWidth() || h4 > info->GetHeight()) {
+        SetSurface(surface);
+        return true;
+    }
+    common::CInterfacePtr<ISurface> padded = CreateMatchingSurface(surface, w4, h4);
+    if (!padded.IsValid()) return false;
+    SetSurface(padded.Get());
+    padded.Reset();
+    // The padding comes out of the left (top) margin first and out of the
+    // right (bottom) one for the rest, so the pixels stay where the canvas
+    // shows them.
+    const int32_t dw = w4 - w;
+    const int32_t dh = h4 - h;
+    int32_t left = info->GetLeftMargin(), top = info->GetTopMargin();
+    int32_t right = info->GetRightMargin(), bottom = info->GetBottomMargin();
+    int32_t x = dw, y = dh;
+    if (dw > left) {
+        x = left;
+        right -= dw - left;
+        left = 0;
+    } else {
+        left -= dw;
+    }
+    if (dh > top) {
+        y = top;
+        bottom -= dh - top;
+        top = 0;
+    } else {
+        top -= dh;
+    }
+    CopySurface(x, y, surface, 0, 0, w, h);
+    cgInfo.Attach(new cgmanager::CPCFInfo(info->GetWidth(), info->GetHeight(), info->GetBitDepth(), info->GetName(),
+                                          left, top, right, bottom));
+    return true;
+}
+
+bool CSpriteSurface::LoadCGAsync(const std::string& name) {
+    if (name.empty()) {
+        Release();
+        return true;
+    }
+    common::CInterfacePtr<ISurface> loading = cgmanager::LoadCGAsync(name);
+    if (!loading.IsValid()) return false;
+    common::CInterfacePtr<ICGInfo> info = cgmanager::GetCGInfo(name);
+    // A decode already finished shows from the second hand-off on; one still
+    // running installs an empty surface, which cancels the skip.
+    skipNextDraw = true;
+    CreateSprite();
+    cgInfo = std::move(info);
+    if (ICGInfo* i = cgInfo.Get()) {
+        scaleX = float(i->GetScaleX()) * kPercent;
+        scaleY = float(i->GetScaleY()) * kPercent;
+    }
+    SetSurface(loading.Get());
+    return true;
+}
+
+bool CSpriteSurface::LoadCGForPart(const std::string& name, const common::CRect& clip) {
+    if (name.empty()) {
+        Release();
+        return true;
+    }
+    common::CInterfacePtr<ISurface> loaded = cgmanager::LoadCG(name);
+    common::CInterfacePtr<ICGInfo> info = cgmanager::GetCGInfo(name);
+    if (!loaded.IsValid() || !info.IsValid()) return false;
+    SCGMargins leftTop{info->GetLeftMargin(), info->GetTopMargin()};
+    SCGMargins rightBottom{info->GetRightMargin(), info->GetBottomMargin()};
+    int32_t w = int32_t(int64_t(info->GetWidth()) - leftTop.x - rightBottom.x);
+    int32_t h = int32_t(int64_t(info->GetHeight()) - leftTop.y - rightBottom.y);
+    STexturePoint start, end;
+    ComputeTextureWindow(start, end, leftTop, rightBottom, w, h, clip, false, false);
+    const int64_t totalWidth = int64_t(leftTop.x) + w + rightBottom.x;
+    const int64_t totalHeight = int64_t(leftTop.y) + h + rightBottom.y;
+    if (totalWidth <= 0 || totalHeight <= 0 || totalWidth > INT32_MAX || totalHeight > INT32_MAX) return false;
+    common::CInterfacePtr<ISurface> part =
+        CreateMatchingSurface(loaded.Get(), int32_t(totalWidth), int32_t(totalHeight));
+    if (!part.IsValid()) return false;
+    GraphCopy(part.Get(), leftTop.x, leftTop.y, loaded.Get(), int32_t(start.u), int32_t(start.v), w, h);
+    CreateSprite();
+    SetSurface(part.Get());
+    return true;
+}
+
+bool CSpriteSurface::LoadCGWithTransform(const std::string& name, int32_t mode) {
+    if (!LoadCG(name, true)) return false;
+    if (name.empty()) return true;
+    switch (mode) {
+        case 0:
+            return true;
+        case 1:
+            return MirrorHorizontal();
+        case 2:
+            return MirrorVertical();
+        case 3:
+            // A size of 0 is refused: the CG stays as loaded.
+            return ScaleSurfaceNearest(0, 0);
+        default:
+            return false;
+    }
+}
+
+bool CSpriteSurface::MirrorHorizontal() {
+    common::CInterfacePtr<ISurface> current = GetSurface();
+    if (!current.IsValid()) return false;
+    common::CInterfacePtr<ISurface> copy = CreateMatchingSurface(current.Get());
+    if (!copy.IsValid()) return false;
+    GraphMirrorHorizontal(copy.Get(), current.Get(), current->GetWidth(), current->GetHeight());
+    SetSurface(copy.Get());
+    return true;
+}
+
+bool CSpriteSurface::MirrorVertical() {
+    common::CInterfacePtr<ISurface> current = GetSurface();
+    if (!current.IsValid()) return false;
+    common::CInterfacePtr<ISurface> copy = CreateMatchingSurface(current.Get());
+    if (!copy.IsValid()) return false;
+    GraphMirrorVertical(copy.Get(), current.Get(), current->GetWidth(), current->GetHeight());
+    SetSurface(copy.Get());
+    return true;
+}
+
+bool CSpriteSurface::ResizeSurface(int32_t width, int32_t height) {
+    if (!sprite || width < 1 || height < 1) return false;
+    common::CInterfacePtr<ISurface> current = GetSurface();
+    if (!current.IsValid()) return false;
+    common::CInterfacePtr<ISurface> scaled = CreateMatchingSurface(current.Get(), width, height);
+    if (!scaled.IsValid()) return false;
+    if (IGraph* g = graph.Get())
+        g->BilinearStretchPixel(scaled.Get(), 0.0f, 0.0f, float(width), float(height), current.Get(), 0.0f, 0.0f,
+                                float(current->GetWidth()), float(current->GetHeight()));
+    SetSurface(scaled.Get());
+    return true;
+}
+
+bool CSpriteSurface::ScaleSurfaceNearest(int32_t width, int32_t height) {
+    if (!sprite || width < 1 || height < 1) return false;
+    common::CInterfacePtr<ISurface> current = GetSurface();
+    if (!current.IsValid()) return false;
+    common::CInterfacePtr<ISurface> scaled = CreateMatchingSurface(current.Get(), width, height);
+    if (!scaled.IsValid()) return false;
+    GraphScaleNearest(scaled.Get(), width, height, current.Get(), current->GetWidth(), current->GetHeight());
+    SetSurface(scaled.Get());
+    return true;
+}
+
+CSpriteSurface::SInstalled CSpriteSurface::KeepInstalled() const {
+    SInstalled kept;
+    kept.sprite = sprite;
+    kept.cgInfo = cgInfo;
+    kept.scaleX = scaleX;
+    kept.scaleY = scaleY;
+    kept.useArea = useArea;
+    kept.shown = shown;
+    kept.skipNextDraw = skipNextDraw;
+    return kept;
+}
+
+void CSpriteSurface::RestoreInstalled(SInstalled&& kept) {
+    sprite = std::move(kept.sprite);
+    cgInfo = std::move(kept.cgInfo);
+    scaleX = kept.scaleX;
+    scaleY = kept.scaleY;
+    useArea = kept.useArea;
+    shown = kept.shown;
+    skipNextDraw = kept.skipNextDraw;
+}
+
+// ---- text, dashes, capture, plug-in
+
+bool CSpriteSurface::CreateTextSurface(const std::string& text) {
+    common::CInterfacePtr<ISurface> made = textsurface::CreateTextSurface(text, textProperty);
+    if (!made.IsValid()) return false;
+    SetSurface(made.Get());
+    return true;
+}
+
+bool CSpriteSurface::CreateDashSurface(int32_t width, int32_t height) {
+    if (width < 1 || height < 1) return false;
+    common::CInterfacePtr<ISurface> made = textsurface::CreateDashSurface(width, height, textProperty);
+    if (!made.IsValid()) return false;
+    SetSurface(made.Get());
+    return true;
+}
+
+bool CSpriteSurface::CreateDashPiece(int32_t width, int32_t height, int32_t factor, int32_t offset) {
+    if (width < 1 || height < 1 || int64_t(width) * factor > INT32_MAX || !surfaceFactory.IsValid()) return false;
+    common::CInterfacePtr<ISurface> wide = textsurface::CreateDashSurface(width * factor, height, textProperty);
+    if (!wide.IsValid()) return false;
+    common::CInterfacePtr<ISurface> piece(surfaceFactory->CreateSurface(width, height, 32));
+    if (!piece.IsValid()) return false;
+    GraphFillRectWithAlpha(piece.Get(), 0, 0, width, height, 0, 0, 0, 0);
+    GraphCopy(piece.Get(), 0, 0, wide.Get(), offset, 0, width, height);
+    SetSurface(piece.Get());
+    return true;
+}
+
+bool CSpriteSurface::CreateDashLeftPiece(int32_t width, int32_t height) {
+    return CreateDashPiece(width, height, 2, 0);
+}
+
+bool CSpriteSurface::CreateDashMiddlePiece(int32_t width, int32_t height) {
+    return CreateDashPiece(width, height, 3, width);
+}
+
+bool CSpriteSurface::CreateDashRightPiece(int32_t width, int32_t height) {
+    return CreateDashPiece(width, height, 2, width);
+}
+
+bool CSpriteSurface::CaptureScreen() {
+    const common::CSize screen = GraphicsScreenSize();
+    if (!CreatePixelOnlySurface(screen.width, screen.height)) return false;
+    FillWithAlpha(0, 0, screen.width, screen.height, 0, 0, 0, 0);
+    // This sprite may be in the scene being captured.
+    shown = false;
+    sprite->shown = 0;
+    common::CInterfacePtr<ISurface> target = GetWritableSurface();
+    dalvet::CSpriteEngine* engine = dalvet::GetSpriteEngine();
+    if (!target.IsValid() || !engine || !engine->CaptureScreen(target.Get())) return false;
+    shown = true;
+    sprite->shown = 1;
+    return true;
+}
+
+bool CSpriteSurface::SetPlugin(IGraphPlugin* plugin) {
+    if (!sprite) return false;
+    sprite->plugin.Reset();
+    sprite->plugin.Assign(plugin);
+    return true;
+}
+
+bool CSpriteSurface::ClearPlugin() {
+    if (!sprite) return false;
+    sprite->plugin.Reset();
+    return true;
+}
+
+// ---- sizes and bounds
+
+int32_t CSpriteSurface::GetWidth() const {
+    if (!sprite) return 0;
+    if (useArea) return area.size.width;
+    if (ICGInfo* info = cgInfo.Get()) return info->GetWidth();
+    return sprite->GetSurfaceWidth();
+}
+
+int32_t CSpriteSurface::GetHeight() const {
+    if (!sprite) return 0;
+    if (useArea) return area.size.height;
+    if (ICGInfo* info = cgInfo.Get()) return info->GetHeight();
+    return sprite->GetSurfaceHeight();
+}
+
+bool CSpriteSurface::HasCGMargins() const {
+    ICGInfo* info = cgInfo.Get();
+    return info && (info->GetLeftMargin() != 0 || info->GetTopMargin() != 0 || info->GetRightMargin() != 0 ||
+                    info->GetBottomMargin() != 0);
+}
+
+common::CRect CSpriteSurface::GetDirtyRect() const {
+    const int32_t w = GetWidth();
+    const int32_t h = GetHeight();
+    if (w <= 0 || h <= 0) return common::CRect();
+    const int32_t right = std::min(dirtyBounds.right, w - 1);
+    const int32_t bottom = std::min(dirtyBounds.bottom, h - 1);
+    const int32_t left = std::max(dirtyBounds.left, 0);
+    const int32_t top = std::max(dirtyBounds.top, 0);
+    if (right < left || bottom < top) return common::CRect();
+    return common::CRect(left, top, right - left + 1, bottom - top + 1);
+}
+
+void CSpriteSurface::ExtendDirtyBoundsPoint(int32_t x, int32_t y) {
+    dirtyBounds.left = std::min(dirtyBounds.left, x);
+    dirtyBounds.top = std::min(dirtyBounds.top, y);
+    dirtyBounds.right = std::max(dirtyBounds.right, x);
+    dirtyBounds.bottom = std::max(dirtyBounds.bottom, y);
+}
+
+}  // namespace partsengine

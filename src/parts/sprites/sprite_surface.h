@@ -1,0 +1,267 @@
+// The drawable surface behind every parts sprite: a 2D sprite of the sprite
+// engine, the 32-bit pixel surface installed in it, and, when the pixels came
+// from a CG, the CG's record with its canvas size, margins and declared
+// scale. It installs surfaces (blank, from a CG, from text, from a dash,
+// from a screen capture), copies a shared surface before the first write,
+// answers the size that sprites and layout use, changes pixels through
+// rectangle operations, places its quad from a draw state, hands the sprite
+// to the frame's draw list and answers hit tests.
+//
+// A plain member of its owner, used by one thread at a time (the main
+// thread, or a construction worker for the temporaries it makes). The
+// holders of its interfaces carry their own locks.
+#pragma once
+
+#include <climits>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "cg/graph/graph.h"
+#include "cg/manager/cg_info.h"
+#include "cg/text/text_property.h"
+#include "foundation/interface.h"
+#include "foundation/math3d.h"
+#include "foundation/surface.h"
+#include "foundation/values.h"
+#include "graphics/surface_factory.h"
+
+class IGraphPlugin;
+namespace dalvet {
+class CSprite;
+}
+
+namespace partsengine {
+
+struct SDrawState;
+
+// Inclusive bounds; the empty value has left above right.
+struct SDirtyBounds {
+    int32_t left = INT32_MAX;
+    int32_t top = INT32_MAX;
+    int32_t right = INT32_MIN;
+    int32_t bottom = INT32_MIN;
+};
+
+// A point of the surface's pixels that a quad corner shows.
+struct STexturePoint {
+    float u = 0.0f;
+    float v = 0.0f;
+};
+
+// Two margins of a CG: left and top, or right and bottom.
+struct SCGMargins {
+    int32_t x = 0;
+    int32_t y = 0;
+};
+
+// The corners of a width x height rectangle at (x, y), in the order top left,
+// top right, bottom left, bottom right; a flip exchanges the two x (y) values
+// in all four.
+void BuildQuadCorners(int32_t x, int32_t y, int32_t width, int32_t height, bool flipLR, bool flipTB,
+                      Vector2 (&corners)[4]);
+
+// Cuts a window (canvas coordinates) out of a canvas of width x height
+// pixels inside the margins: the texture points run over the part of the
+// pixels inside the window, the margins become the window's empty borders
+// and the size the pixels' part. A window without width or height, or one
+// that starts past the canvas, keeps the whole. The flips then exchange the
+// texture points.
+void ComputeTextureWindow(STexturePoint& start, STexturePoint& end, SCGMargins& leftTop, SCGMargins& rightBottom,
+                          int32_t& width, int32_t& height, const common::CRect& window, bool flipLR, bool flipTB);
+
+class CSpriteSurface {
+public:
+    // Takes the surface factory, then the pixel operations.
+    CSpriteSurface();
+    ~CSpriteSurface();
+    CSpriteSurface(const CSpriteSurface&) = delete;
+    CSpriteSurface& operator=(const CSpriteSurface&) = delete;
+
+    // ---- the 2D sprite and its surface
+    // Release, then a new sprite (its texture reset at once while textures
+    // are suspended).
+    void CreateSprite();
+    // Drops the sprite (the frame may still hold it) and the CG record; shown
+    // again.
+    void Release();
+    // Installs the surface (a sprite is made when missing) and leaves the
+    // area; installing an empty surface cancels the skipped hand-off. True
+    // when the surface is empty.
+    bool SetSurface(ISurface* surface);
+    // A new reference to the sprite's surface; empty without one.
+    common::CInterfacePtr<ISurface> GetSurface() const;
+    // The surface to write to: a surface held elsewhere too is copied and the
+    // copy installed first. Empty without a surface or when the copy fails.
+    common::CInterfacePtr<ISurface> GetWritableSurface();
+    // A surface whose width or height is 0 or less; false without one.
+    bool IsSurfaceEmpty() const;
+    bool HasAlphaMap() const;
+    // Colour and alpha, filled with the values as given; installed.
+    bool CreateSurface(int32_t width, int32_t height, int32_t r, int32_t g, int32_t b, int32_t a);
+    // Colour only, all bytes 0; installed.
+    bool CreatePixelOnlySurface(int32_t width, int32_t height);
+    // A blank surface of the source's kind (colour and alpha, colour only or
+    // alpha only); not installed.
+    common::CInterfacePtr<ISurface> CreateMatchingSurface(ISurface* source, int32_t width, int32_t height) const;
+    common::CInterfacePtr<ISurface> CreateMatchingSurface(ISurface* source) const;
+    // A copy of the source's pixels; not installed.
+    common::CInterfacePtr<ISurface> DuplicateSurface(ISurface* source) const;
+
+    // ---- CGs
+    // Loads on this thread. Sprites keep the margins (the pixels padded to
+    // multiples of 4 where the margins leave room); pixel sources get the
+    // whole canvas with transparent margins. An empty name releases.
+    bool LoadCG(const std::string& name, bool keepMargins);
+    // The picture shows once the CG manager's worker has decoded it; no
+    // margins are applied.
+    bool LoadCGAsync(const std::string& name);
+    // The part of the canvas the clip rectangle selects, as a surface of its
+    // own (no CG record).
+    bool LoadCGForPart(const std::string& name, const common::CRect& clip);
+    // LoadCG keeping margins, then 0 as it is, 1 mirrored left-right, 2 top-
+    // bottom; other modes fail with the CG installed.
+    bool LoadCGWithTransform(const std::string& name, int32_t mode);
+    bool MirrorHorizontal();
+    bool MirrorVertical();
+    // A bilinear (nearest-neighbour) scaled copy replaces the surface.
+    bool ResizeSurface(int32_t width, int32_t height);
+    bool ScaleSurfaceNearest(int32_t width, int32_t height);
+
+    // What installing a CG replaces, kept so that a failed conversion can put
+    // it back.
+    struct SInstalled {
+        std::shared_ptr<dalvet::CSprite> sprite;
+        common::CInterfacePtr<ICGInfo> cgInfo;
+        float scaleX = 1.0f;
+        float scaleY = 1.0f;
+        bool useArea = false;
+        bool shown = true;
+        bool skipNextDraw = false;
+    };
+    SInstalled KeepInstalled() const;
+    void RestoreInstalled(SInstalled&& kept);
+
+    // ---- text, dashes, capture, plug-in
+    bool CreateTextSurface(const std::string& text);
+    bool CreateDashSurface(int32_t width, int32_t height);
+    // Pieces of one dash drawn across several sprites: the left one keeps the
+    // dash's left inset, the right one its right inset, the middle none.
+    bool CreateDashLeftPiece(int32_t width, int32_t height);
+    bool CreateDashMiddlePiece(int32_t width, int32_t height);
+    bool CreateDashRightPiece(int32_t width, int32_t height);
+    // The current screen, without this sprite, into a new surface of the
+    // screen's size. A failed capture leaves the blank surface hidden.
+    bool CaptureScreen();
+    // The sprite draws through the plug-in instead (a reference is taken).
+    bool SetPlugin(IGraphPlugin* plugin);
+    bool ClearPlugin();
+
+    // ---- sizes and bounds
+    // 0 without a sprite; else the area's, the CG canvas's or the surface's.
+    int32_t GetWidth() const;
+    int32_t GetHeight() const;
+    bool HasCGMargins() const;
+    // The dirty bounds inside the size; all zero when nothing is inside.
+    common::CRect GetDirtyRect() const;
+    void ExtendDirtyBoundsPoint(int32_t x, int32_t y);
+
+    // ---- the pixel operations' forwarders (nothing without the operations)
+    bool AcquireGraph();
+    void GraphCopy(ISurface* destination, int32_t dx, int32_t dy, ISurface* source, int32_t sx, int32_t sy,
+                   int32_t width, int32_t height);
+    void GraphFillRect(ISurface* surface, int32_t x, int32_t y, int32_t width, int32_t height, int32_t r, int32_t g,
+                       int32_t b);
+    void GraphFillRectWithAlpha(ISurface* surface, int32_t x, int32_t y, int32_t width, int32_t height, int32_t r,
+                                int32_t g, int32_t b, int32_t a);
+    void GraphMirrorHorizontal(ISurface* destination, ISurface* source, int32_t width, int32_t height);
+    void GraphMirrorVertical(ISurface* destination, ISurface* source, int32_t width, int32_t height);
+    void GraphScaleNearest(ISurface* destination, int32_t width, int32_t height, ISurface* source,
+                           int32_t sourceWidth, int32_t sourceHeight);
+
+    // ---- rectangle operations: clipped to the size and to the pixels, on
+    // the writable surface. False without a sprite, for a rectangle that
+    // clips to nothing, or when no writable surface can be had. A negative
+    // width (height) counts leftward (upward).
+    bool Fill(int32_t x, int32_t y, int32_t w, int32_t h, int32_t r, int32_t g, int32_t b);
+    bool FillAlpha(int32_t x, int32_t y, int32_t w, int32_t h, int32_t a);
+    bool BlendFill(int32_t x, int32_t y, int32_t w, int32_t h, int32_t r, int32_t g, int32_t b, int32_t a);
+    bool FillWithAlpha(int32_t x, int32_t y, int32_t w, int32_t h, int32_t r, int32_t g, int32_t b, int32_t a);
+    bool MultiplyAlpha(int32_t x, int32_t y, int32_t w, int32_t h, int32_t factor);
+    // The copies read the source from its (0, 0), the blends from (sx, sy).
+    bool CopySurface(int32_t dx, int32_t dy, ISurface* source, int32_t sx, int32_t sy, int32_t w, int32_t h);
+    bool CopyColor(int32_t dx, int32_t dy, ISurface* source, int32_t sx, int32_t sy, int32_t w, int32_t h);
+    bool PaintAlphaSurface(int32_t dx, int32_t dy, ISurface* source, int32_t sx, int32_t sy, int32_t w, int32_t h);
+    bool BlendSurface(int32_t dx, int32_t dy, ISurface* source, int32_t sx, int32_t sy, int32_t w, int32_t h);
+    bool AlphaBlendSurface(int32_t dx, int32_t dy, ISurface* source, int32_t sx, int32_t sy, int32_t w, int32_t h);
+    bool Grayscale(int32_t x, int32_t y, int32_t w, int32_t h);
+    bool InvertColors(int32_t x, int32_t y, int32_t w, int32_t h);
+    bool AddColor(int32_t x, int32_t y, int32_t w, int32_t h, int32_t r, int32_t g, int32_t b);
+    bool MultiplyColor(int32_t x, int32_t y, int32_t w, int32_t h, int32_t r, int32_t g, int32_t b);
+    bool HorizontalBlur(int32_t x, int32_t y, int32_t w, int32_t h, int32_t blur);
+    bool VerticalBlur(int32_t x, int32_t y, int32_t w, int32_t h, int32_t blur);
+    // One-pixel lines of the colour (alpha) bytes; true when nothing of the
+    // line is on the surface.
+    bool DrawThinLine(int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32_t r, int32_t g, int32_t b);
+    bool DrawThinLineAlpha(int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32_t a);
+
+    // Nothing without a sprite.
+    void ClipRect(int32_t& x, int32_t& y, int32_t& w, int32_t& h) const;
+    bool IsRejectedRect(int32_t x, int32_t y, int32_t w, int32_t h) const;
+    // -1 without a sprite, 0 when the segment misses the surface, 1 when the
+    // clipped segment lies on it.
+    int32_t ClipLine(int32_t& x1, int32_t& y1, int32_t& x2, int32_t& y2) const;
+
+    // ---- presentation
+    // The draw state into the sprite's draw record, and the quad placed.
+    void Draw(const SDrawState& state);
+    // Hands the sprite to the frame's draw list when it has something to show.
+    void AddToDrawList();
+    bool HitTest(int32_t x, int32_t y, bool alphaTest) const;
+    bool IsInScreenBounds(int32_t x, int32_t y) const;
+    // The content box's left, top, width and height are those of the hit test.
+    bool HitTestAlphaRect(int32_t x, int32_t y, int32_t left, int32_t top, int32_t width, int32_t height) const;
+    bool HitTestAlphaQuad(int32_t x, int32_t y, int32_t left, int32_t width) const;
+
+    std::shared_ptr<dalvet::CSprite> sprite;
+    common::CInterfacePtr<ICGInfo> cgInfo;
+    float scaleX = 1.0f;
+    float scaleY = 1.0f;
+    common::CInterfacePtr<ISurfaceFactory> surfaceFactory;
+    common::CInterfacePtr<IGraph> graph;
+    bool shown = true;
+    bool transformRotated = false;
+    bool useArea = false;
+    common::CRect area;
+    bool textureSuspended = false;
+    textsurface::CTextSurfaceProperty textProperty;
+    bool skipNextDraw = false;
+    SDirtyBounds dirtyBounds;
+
+private:
+    // The rectangle of a write, clipped to the size and to the pixels of the
+    // writable surface.
+    struct SWrite {
+        common::CInterfacePtr<ISurface> surface;
+        int32_t x = 0, y = 0, w = 0, h = 0;
+    };
+    // False when the operation fails (no sprite, nothing left of the
+    // rectangle, no writable surface); out.w or out.h 0 when nothing of it
+    // lies on the pixels.
+    bool BeginWrite(int32_t x, int32_t y, int32_t w, int32_t h, SWrite& out);
+    // A source rectangle cut to the source surface, and the write with it.
+    static void ClipToSource(ISurface* source, int32_t sx, int32_t sy, SWrite& write);
+    bool InstallCGAligned(ISurface* surface);
+    // A dash width times the given factor, cut at x = offset into a new
+    // width x height surface.
+    bool CreateDashPiece(int32_t width, int32_t height, int32_t factor, int32_t offset);
+    bool ColorThroughTemporary(int32_t x, int32_t y, int32_t w, int32_t h, int32_t r, int32_t g, int32_t b,
+                               bool multiply);
+    bool Blur(int32_t x, int32_t y, int32_t w, int32_t h, int32_t blur, bool vertical);
+    template <class Put>
+    bool ThinLine(int32_t x1, int32_t y1, int32_t x2, int32_t y2, Put put);
+    // The texture lookup of the alpha hit tests.
+    bool AlphaAt(int32_t ix, int32_t iy, ISurface* surface) const;
+};
+
+}  // namespace partsengine
