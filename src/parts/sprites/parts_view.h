@@ -104,6 +104,10 @@ public:
     bool SetCGSurfaceArea(int32_t x, int32_t y, int32_t width, int32_t height, int32_t state);
     bool GetCGSurfaceArea(int32_t& x, int32_t& y, int32_t& width, int32_t& height, int32_t state);
 
+    // Whether a click on the part is reported with its number; the input
+    // controller clears it on a layer's auxiliary root.
+    bool reportsClickedNumber = true;
+
 private:
     // The parent part's state for a child that cannot be clicked itself,
     // and the fallback flag from the model.
