@@ -25,6 +25,7 @@
 #include "parts/sprites/sprite_kinds.h"
 #include "sprites_fixture.h"
 #include "support/fake_main_system.h"
+#include "tools/parts/part_record_writer.h"
 
 namespace spritestest {
 namespace {
@@ -273,17 +274,13 @@ TEST_F(PartsViewTest, TheSaveRecordHoldsFourSlotsAndOldCountsStillRead) {
     EXPECT_EQ(View(copy).GetWidth(1), 3);
 
     // Version 38: an int32 count (low byte) and int32 modes.
-    fileimage::CFileImageMaker old;
-    old.WriteUInt8(1);
-    old.WriteInt32(0x7702);
-    for (int32_t s = 0; s < 2; ++s) {
-        old.WriteInt32(19);
-        old.WriteString(s == 1 ? "square" : "");
-        old.WriteInt32(s == 1 ? 0x102 : 0);
-        for (int i = 0; i < 4; ++i) old.WriteInt32(0);
-    }
+    partstools::SPartRecordSpec old;
+    old.count = 0x7702;
+    old.slots.resize(2);
+    old.slots[1].cgName = "square";
+    old.slots[1].transform = 0x102;
     const auto older = Make(3);
-    ASSERT_TRUE(LoadParts(Parts(older), 38, old.GetVector()));
+    ASSERT_TRUE(LoadParts(Parts(older), 38, partstools::PartRecord(old, 38)));
     EXPECT_EQ(View(older).GetCGName(1), "square");
     EXPECT_EQ(View(older).GetCGTransform(1), 2);
 
@@ -295,14 +292,11 @@ TEST_F(PartsViewTest, TheSaveRecordHoldsFourSlotsAndOldCountsStillRead) {
         EXPECT_FALSE(LoadParts(Parts(copy), 48, std::vector<uint8_t>(image.begin(), image.begin() + long(cut))))
             << cut;
     // A record naming a CG that is gone fails.
-    fileimage::CFileImageMaker gone;
-    gone.WriteUInt8(1);
-    gone.WriteUInt8(1);
-    gone.WriteInt32(19);
-    gone.WriteString("gone");
-    gone.WriteUInt8(0);
-    for (int i = 0; i < 4; ++i) gone.WriteInt32(0);
-    EXPECT_FALSE(LoadParts(Parts(copy), 48, gone.GetVector()));
+    partstools::SPartRecordSpec gone;
+    gone.count = 1;
+    gone.slots.resize(1);
+    gone.slots[0].cgName = "gone";
+    EXPECT_FALSE(LoadParts(Parts(copy), 48, partstools::PartRecord(gone, 48)));
     // A stand-in kind refuses to be stored.
     View(copy).PrepareSprite(21, 3);
     fileimage::CFileImageMaker refused;

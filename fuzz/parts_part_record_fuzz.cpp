@@ -1,0 +1,44 @@
+// The part object's save record at every data version it reads: the first
+// byte picks the version (34 + byte mod 15), the rest is the record, read
+// into a part object without a CG manager (named CGs fail to load, empty
+// ones load) and with the stand-ins for the kinds of later modules. A record
+// that loads is written again at the current version and must read back
+// the same kinds and names.
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+
+#include "foundation/fileimage.h"
+#include "parts/sprites/cg_sprite.h"
+#include "parts/sprites/ll_parts.h"
+
+namespace {
+
+constexpr int32_t kCurrentVersion = 48;
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    if (size < 1) return 0;
+    const int32_t version = 34 + int32_t(data[0] % 15);
+    const common::CInterfacePtr<partsengine::CLLParts> parts(new partsengine::CLLParts(1, nullptr, nullptr));
+    fileimage::CFileImageAnalyser reader(data + 1, size - 1);
+    if (!parts->Load(version, reader)) return 0;
+
+    fileimage::CFileImageMaker saved;
+    if (!parts->Save(saved)) std::abort();
+    const common::CInterfacePtr<partsengine::CLLParts> again(new partsengine::CLLParts(1, nullptr, nullptr));
+    fileimage::CFileImageAnalyser savedReader(saved.GetData(), saved.GetSize());
+    if (!again->Load(kCurrentVersion, savedReader) || savedReader.GetRemaining() != 0) std::abort();
+    if (again->fallback != parts->fallback) std::abort();
+    for (int32_t s = 0; s < partsengine::kPartStateCount; ++s) {
+        partsengine::CSprite* a = parts->GetSprite(s);
+        partsengine::CSprite* b = again->GetSprite(s);
+        if (a->GetKind() != b->GetKind()) std::abort();
+        if (a->GetKind() == partsengine::kCGSpriteKind &&
+            static_cast<partsengine::CCGSprite*>(a)->GetSurfaceArea() !=
+                static_cast<partsengine::CCGSprite*>(b)->GetSurfaceArea())
+            std::abort();
+    }
+    return 0;
+}

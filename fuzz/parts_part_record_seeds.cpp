@@ -1,0 +1,50 @@
+// Writes the seed corpus of the part object's record: at each data version
+// 34 to 48, behind the byte that picks the version, four plain CG slots,
+// slots with areas and transforms, a count of 2, a slot of a later module's
+// kind and a count of 5.
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "fuzz_support.h"
+#include "tools/parts/part_record_writer.h"
+
+int main(int argc, char** argv) {
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: %s CORPUS_FOLDER\n", argv[0]);
+        return 2;
+    }
+    const std::string folder = argv[1];
+    partstools::SPartRecordSpec busy;
+    busy.fallback = 0;
+    busy.slots[1].transform = 2;
+    busy.slots[1].area[0] = 3;
+    busy.slots[1].area[2] = 10;
+    busy.slots[1].area[3] = 20;
+    busy.slots[2].kind = 31;
+    busy.slots[3].area[1] = -1;
+    partstools::SPartRecordSpec two;
+    two.count = 2;
+    two.slots.resize(2);
+    partstools::SPartRecordSpec later;
+    later.slots[2].kind = 21;
+    later.slots[2].otherRecord = {1, 2, 3, 4};
+    partstools::SPartRecordSpec five;
+    five.count = 5;
+    five.slots.resize(5);
+    bool ok = true;
+    for (int32_t version = 34; version <= 48; ++version) {
+        const auto seed = [&](const char* name, const partstools::SPartRecordSpec& spec) {
+            std::vector<uint8_t> bytes{uint8_t(version - 34)};
+            const std::vector<uint8_t> record = partstools::PartRecord(spec, version);
+            bytes.insert(bytes.end(), record.begin(), record.end());
+            ok &= fuzzsupport::WriteSeed(folder, name + std::to_string(version), bytes);
+        };
+        seed("plain-", partstools::SPartRecordSpec{});
+        seed("busy-", busy);
+        seed("two-", two);
+        seed("later-", later);
+        seed("five-", five);
+    }
+    return ok ? 0 : 1;
+}
