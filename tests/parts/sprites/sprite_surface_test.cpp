@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "cg/sprites/sprite.h"
+#include "cg/text/text_surface_cache.h"
 #include "parts/sprites/parts_sprite_texts.h"
 #include "parts/sprites/sprite_surface.h"
 #include "sprites_fixture.h"
@@ -468,6 +469,75 @@ TEST_F(SpriteSurfaceTest, TheGraphLessSurfaceStillInstallsItsBlankSurfaces) {
     ASSERT_TRUE(s.LoadCGWithTransform("ramp", 1));
     EXPECT_EQ(At(s, 0, 0), (Rgba{0, 0, 0, 0}));
     ASSERT_TRUE(graph::CreateGraph());
+}
+
+}  // namespace
+}  // namespace spritestest
+
+namespace spritestest {
+namespace {
+
+using SpriteSurfaceLines = CSpritesFixture;
+
+TEST_F(SpriteSurfaceLines, ClipLineComputesFarEndpointsWithoutOverflow) {
+    partsengine::CSpriteSurface s;
+    ASSERT_TRUE(s.CreateSurface(100, 50, 0, 0, 0, 255));
+    struct SCase {
+        int32_t in[4];
+        int32_t result;
+        int32_t out[4];
+    };
+    const SCase cases[] = {
+        {{-2000000000, 0, 2000000000, 60}, 1, {0, 30, 99, 30}},
+        {{10, -2000000000, 10, 2000000000}, 1, {10, 0, 10, 49}},
+        {{-5, -5, -1, 70}, 0, {-5, -5, -1, 70}},
+        {{0, 0, 99, 49}, 1, {0, 0, 99, 49}},
+    };
+    for (const SCase& c : cases) {
+        int32_t x1 = c.in[0], y1 = c.in[1], x2 = c.in[2], y2 = c.in[3];
+        EXPECT_EQ(s.ClipLine(x1, y1, x2, y2), c.result) << c.in[0] << "," << c.in[1];
+        EXPECT_EQ((std::array<int32_t, 4>{x1, y1, x2, y2}), (std::array<int32_t, 4>{c.out[0], c.out[1], c.out[2], c.out[3]}))
+            << c.in[0] << "," << c.in[1];
+    }
+}
+
+TEST_F(SpriteSurfaceLines, JoinedDashPiecesKeepOnlyTheirOuterInsets) {
+    system.Register(kIID_IVant0Ini2, static_cast<IVant0Ini2*>(&ini));
+    ASSERT_TRUE(textsurface::CreateTextSurfaceManager());
+    ASSERT_TRUE(textsurface::LoadFontPack());
+    textsurface::CTextSurfaceProperty property(256, 32, 255, 255, 255, 0.0f, 0.0f, 0, 0, 0);
+    // Whether column x of the surface has an opaque pixel.
+    const auto inked = [](partsengine::CSpriteSurface& s, int32_t x) {
+        const common::CInterfacePtr<ISurface> pixels = s.GetSurface();
+        for (int32_t y = 0; y < pixels->GetHeight(); ++y)
+            if (PixelOf(pixels.Get(), x, y)[3] > 128) return true;
+        return false;
+    };
+    partsengine::CSpriteSurface whole, left, middle, right;
+    for (partsengine::CSpriteSurface* s : {&whole, &left, &middle, &right}) s->textProperty = property;
+    ASSERT_TRUE(whole.CreateDashSurface(64, 32));
+    ASSERT_TRUE(left.CreateDashLeftPiece(64, 32));
+    ASSERT_TRUE(middle.CreateDashMiddlePiece(64, 32));
+    ASSERT_TRUE(right.CreateDashRightPiece(64, 32));
+    EXPECT_FALSE(inked(whole, 0));
+    EXPECT_FALSE(inked(whole, 63));
+    EXPECT_TRUE(inked(whole, 32));
+    EXPECT_FALSE(inked(left, 0));
+    EXPECT_TRUE(inked(left, 63));
+    EXPECT_TRUE(inked(middle, 0));
+    EXPECT_TRUE(inked(middle, 63));
+    EXPECT_TRUE(inked(right, 0));
+    EXPECT_FALSE(inked(right, 63));
+    for (partsengine::CSpriteSurface* s : {&left, &middle, &right}) {
+        EXPECT_EQ(s->GetWidth(), 64);
+        EXPECT_FALSE(s->CreateDashLeftPiece(0, 32));
+    }
+    EXPECT_FALSE(whole.CreateDashSurface(64, 0));
+    whole.Release();
+    left.Release();
+    middle.Release();
+    right.Release();
+    textsurface::DestroyTextSurfaceManager();
 }
 
 }  // namespace
