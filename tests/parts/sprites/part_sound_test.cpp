@@ -6,7 +6,13 @@
 #include <string>
 #include <vector>
 
+#include "parts/core/draw_state.h"
+#include "parts/core/gui_component.h"
+#include "parts/core/parts_list.h"
+#include "parts/core/parts_test_host.h"
+#include "parts/core/view_factory.h"
 #include "parts/sprites/ll_parts.h"
+#include "parts/sprites/parts_view.h"
 #include "parts/sprites/part_sound.h"
 #include "sound/sound_engine.h"
 #include "sound/sound_engine_fixtures.h"
@@ -72,6 +78,30 @@ TEST_F(PartSoundTest, ANameMakesOneObjectWhosePlaysOverlapInSetThree) {
     parts.SetSound("none", 3);
     ASSERT_NE(parts.GetClickSound(), nullptr);
     EXPECT_FALSE(parts.PlayClickSound());
+}
+
+TEST_F(PartSoundTest, TheViewTakesTheModelsNamesEachFrameAndPlaysTheCursorOverSound) {
+    partstest::CPartsTestHost host;
+    partsengine::RegisterPartsView();
+    {
+        partsengine::CPartsListMap map(nullptr, nullptr);
+        const auto c = map.GetOrCreateComponent(1);
+        auto& view = *c->ViewAs<partsengine::CGUIPartsView>();
+        EXPECT_FALSE(view.PlayCursorOnSound());
+        c->GetModel().SoundNames = {"", "click", "hover", "click"};
+        view.Update(16, partsengine::SDrawState{}, 0, 0);
+        partsengine::ISound* hover = view.GetParts().GetCursorOnSound();
+        ASSERT_NE(hover, nullptr);
+        view.Update(16, partsengine::SDrawState{}, 0, 0);
+        EXPECT_EQ(view.GetParts().GetCursorOnSound(), hover);
+        EXPECT_TRUE(view.PlayCursorOnSound());
+        EXPECT_TRUE(soundtest::WaitUntil([&] { return PlayingIn(3) == 1; }));
+        c->GetModel().SoundNames[2].clear();
+        view.Update(16, partsengine::SDrawState{}, 0, 0);
+        EXPECT_FALSE(view.PlayCursorOnSound());
+    }
+    partsengine::ResetViewTypes();
+    partsengine::SetAlphaClipperSourceFunction(nullptr);
 }
 
 TEST_F(PartSoundTest, FlatSoundsPlayInSetTwoByNameOrFromMemory) {
