@@ -13,11 +13,13 @@
 #include "cg/codecs/cg_decoder.h"
 #include "cg/graph/graph.h"
 #include "cg/sprites/sprite.h"
+#include "foundation/usernotice.h"
 #include "parts/core/draw_state.h"
 #include "parts/core/parts_host.h"
 #include "parts/sprites/screen_thumbnail.h"
 #include "parts/sprites/sprite_surface.h"
 #include "parts_frame_fixture.h"
+#include "support/fake_main_system.h"
 
 namespace spritestest {
 namespace {
@@ -137,6 +139,19 @@ TEST_F(ScreenThumbnail, FailuresAnswerFalseWithTheirLogLineAndWriteNothing) {
     partsengine::SPartsEngineHost view;
     view.viewSize = [] { return common::CSize(kFrameWidth, kFrameHeight); };
     partsengine::SetPartsEngineHost(view);
+
+    // Without the pixel operations the user is told.
+    testsupport::CFakeMainWindow mainWindow;
+    system.Register(kIID_IMainWindow, &mainWindow);
+    usernotice::SetInWindowMode(true);
+    graph::DestroyGraph();
+    EXPECT_FALSE(partsengine::SaveScreenThumbnail("nograph.qnt", 320));
+    usernotice::SetInWindowMode(false);
+    ASSERT_EQ(mainWindow.shownErrors.size(), 1u);
+    EXPECT_NE(mainWindow.shownErrors[0].find(testsupport::Cp("グラフィックライブラリの初始化に失敗しました")),
+              std::string::npos);
+    EXPECT_FALSE(dir.Exists("nograph.qnt"));
+    ASSERT_TRUE(graph::CreateGraph());
 
     // No sprite engine to capture with.
     dalvet::DestroySpriteEngine();
