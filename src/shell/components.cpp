@@ -28,6 +28,7 @@
 #include "parts/core/gui_engine.h"
 #include "parts/core/parts_host.h"
 #include "parts/flat/flat_file_manager.h"
+#include "parts/sprites/parts_view.h"
 #include "platform/dl/module_registry.h"
 #include "platform/fs/file_ops.h"
 #include "platform/fs/path_map.h"
@@ -155,6 +156,7 @@ bool CreatePartsEngineModule(void*, IComponentSupplier*) {
         };
     partsengine::SetPartsEngineHost(std::move(host));
     partsengine::RegisterFlatFileService();
+    partsengine::RegisterPartsView();
     return partsengine::CreatePartsEngine();
 }
 

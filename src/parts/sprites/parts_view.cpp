@@ -260,10 +260,12 @@ void PreparePartsViewSprite(CGUIView& view, int32_t kind, int32_t state) {
 
 // What a clipper masks the components it clips with: its parts view's
 // sprite.
-std::shared_ptr<dalvet::CSprite> PartsViewClipSource(const CGUIComponent& clipper) {
-    CGUIView* view = clipper.GetView();
-    if (!view || view->GetViewType() != kPartsViewType) return nullptr;
-    return static_cast<CGUIPartsView*>(view)->GetSurface();
+std::shared_ptr<dalvet::CSprite> PartsViewClipSurface(CGUIView& view) {
+    return static_cast<CGUIPartsView&>(view).GetSurface();
+}
+
+void CollectPartsViewSprites(CGUIView& view, int32_t state, std::vector<dalvet::CSprite*>& list) {
+    if (CSprite* sprite = static_cast<CGUIPartsView&>(view).GetParts().GetSprite(state)) sprite->CollectSprites(list);
 }
 
 }  // namespace
@@ -274,8 +276,9 @@ void RegisterPartsView() {
     entry.load = LoadPartsView;
     entry.readEX = ReadPartsViewEX;
     entry.prepareSprite = PreparePartsViewSprite;
+    entry.clipSurface = PartsViewClipSurface;
+    entry.collectSprites = CollectPartsViewSprites;
     RegisterViewType(kPartsViewType, entry);
-    SetAlphaClipperSourceFunction(PartsViewClipSource);
 }
 
 }  // namespace partsengine

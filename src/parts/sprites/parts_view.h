@@ -119,8 +119,8 @@ private:
     CGUIComponent* m_component;
 };
 
-// Fills the view factory's type 18 with this view, and makes the parts views
-// the source of the alpha clippers' sprites. Main thread, at start.
+// Fills the view factory's type 18 with this view (with the sprites that
+// clip with it and that its states show). Main thread, at start.
 void RegisterPartsView();
 
 }  // namespace partsengine

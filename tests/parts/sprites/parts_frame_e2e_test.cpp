@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "first_picture_scene.h"
+#include "parts/core/gui_engine.h"
 #include "parts/core/noting_observer.h"
 #include "parts/core/parts_list.h"
 #include "parts/core/view_factory.h"
@@ -90,6 +91,30 @@ TEST_F(PartsFrameEndToEnd, APictureByNameShowsOnceDecoded) {
     if (!ColourNear(FramePixel(frame, 316, 316), kSceneCyan)) frame = Frame("parts_picture_by_name");
     EXPECT_TRUE(ColourNear(FramePixel(frame, 316, 316), kSceneCyan));
     EXPECT_EQ(View(late).GetWidth(1), 32);
+}
+
+TEST_F(PartsFrameEndToEnd, TheEnginesFrameShowsPartsMadeByNumber) {
+    auto parts = std::make_unique<partsengine::CGUIEngine>();
+    ASSERT_TRUE(parts->Init());
+    const auto place = [&](int32_t number, const std::string& cg, float x, float y) {
+        auto* view = static_cast<partsengine::CGUIPartsView*>(parts->GetPartsViewByNumber(number));
+        EXPECT_TRUE(view && view->SetCG(cg, 0, 1)) << cg;
+        partsengine::CGUIModel& model = parts->FindComponent(number)->GetModel();
+        model.PosX = x;
+        model.PosY = y;
+        return &model;
+    };
+    place(5, "duo", 40, 40);
+    place(7, "half", 200, 40)->PosZ = -1;
+    place(6, "green", 200, 40)->AlphaClipper = 7;
+    parts->UpdateFrame(16, 16, true, 1.0f, 1.0f);
+    const std::vector<uint8_t> frame = DrawFrame();
+    KeepFrame("parts_engine_frame", frame);
+    EXPECT_TRUE(ColourNear(FramePixel(frame, 50, 56), kSceneRed));
+    EXPECT_TRUE(ColourNear(FramePixel(frame, 94, 56), kSceneBlue));
+    EXPECT_FALSE(ColourNear(FramePixel(frame, 205, 50), kSceneBlack)) << "under the clipper's pixels";
+    EXPECT_TRUE(ColourNear(FramePixel(frame, 230, 50), kSceneBlack)) << "masked by the clipper";
+    parts.reset();
 }
 
 }  // namespace
