@@ -1,5 +1,7 @@
 #include "foundation/thread.h"
 
+#include "platform/proc/clock.h"
+
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -95,18 +97,27 @@ public:
 CThread::CThread() : m_impl(std::make_unique<CImpl>()) {}
 CThread::~CThread() { Join(); }
 
-bool CThread::Start(EntryFunction entry, void* argument) {
+bool CThread::Start(EntryFunction entry, void* argument) { return StartWith(entry, argument, nullptr); }
+
+bool CThread::Start(EntryFunction entry, void* argument, platform::clock::CClockedSignals& clocked) {
+    return StartWith(entry, argument, &clocked);
+}
+
+bool CThread::StartWith(EntryFunction entry, void* argument, platform::clock::CClockedSignals* clocked) {
     Join();
     if (!entry) return false;
     CImpl* impl = m_impl.get();
     impl->running.store(true, std::memory_order_release);
+    if (clocked) clocked->BeginThread();
     try {
-        impl->thread = std::thread([impl, entry, argument] {
+        impl->thread = std::thread([impl, entry, argument, clocked] {
             entry(argument);
             impl->running.store(false, std::memory_order_release);
+            if (clocked) clocked->EndThread();
         });
     } catch (...) {
         impl->running.store(false, std::memory_order_release);
+        if (clocked) clocked->EndThread();
         return false;
     }
     return true;

@@ -6,6 +6,10 @@
 #include <memory>
 #include <utility>
 
+namespace platform::clock {
+class CClockedSignals;
+}
+
 namespace thread {
 
 // A recursive lock: the thread that holds it may enter again, and must leave
@@ -78,6 +82,11 @@ public:
 
     // Joins an earlier thread first; false when the new one cannot start.
     bool Start(EntryFunction entry, void* argument);
+    // The same for a thread that keeps step with the runtime's clock through
+    // the signals it waits on (platform/proc/clock.h): it counts as busy from
+    // now until it has ended and IsRunning answers false, so that a step of
+    // the virtual clock sees it either running or gone.
+    bool Start(EntryFunction entry, void* argument, platform::clock::CClockedSignals& clocked);
     // Waits without limit for the thread, if any, and lets it go.
     void Join();
     // True from Start until the entry function has returned. Safe to ask
@@ -85,6 +94,8 @@ public:
     bool IsRunning() const;
 
 private:
+    bool StartWith(EntryFunction entry, void* argument, platform::clock::CClockedSignals* clocked);
+
     class CImpl;
     std::unique_ptr<CImpl> m_impl;
 };

@@ -20,41 +20,6 @@ platform::audio::SPcmFormat PcmFormatOf(IWaveFormat& format) {
 
 uint32_t SSoundBufferCoreBase::Now() const { return timer ? timer->GetTime() : 0; }
 
-void CBufferSignals::Set(size_t index) {
-    {
-        std::lock_guard lock(m_lock);
-        m_set[index] = true;
-    }
-    m_changed.notify_all();
-}
-
-bool CBufferSignals::IsSet(size_t index) {
-    std::lock_guard lock(m_lock);
-    return m_set[index];
-}
-
-void CBufferSignals::Reset(size_t index) {
-    std::lock_guard lock(m_lock);
-    m_set[index] = false;
-}
-
-int CBufferSignals::WaitAny(std::initializer_list<size_t> which, uint32_t timeoutMs) {
-    std::unique_lock lock(m_lock);
-    int found = -1;
-    const auto anySet = [&] {
-        for (size_t index : which) {
-            if (m_set[index]) {
-                found = static_cast<int>(index);
-                return true;
-            }
-        }
-        return false;
-    };
-    if (!m_changed.wait_for(lock, std::chrono::milliseconds(timeoutMs), anySet)) return -1;
-    m_set[static_cast<size_t>(found)] = false;
-    return found;
-}
-
 CBufferWorker::~CBufferWorker() {
     if (!m_thread.joinable()) return;
     if (IsRunning())
@@ -63,21 +28,27 @@ CBufferWorker::~CBufferWorker() {
         m_thread.join();
 }
 
-bool CBufferWorker::Start(std::function<void()> body) {
+bool CBufferWorker::Start(CBufferSignals& signals, std::function<void()> body) {
     if (IsRunning()) return false;
     if (m_thread.joinable()) m_thread.join();
     m_state = std::make_shared<SRunState>();
     m_state->running = true;
+    // Busy from now on until IsRunning answers false: a step of the clock
+    // sees the thread either running or gone.
+    signals.BeginThread();
     try {
-        m_thread = std::thread([state = m_state, body = std::move(body)] {
+        m_thread = std::thread([state = m_state, body = std::move(body), signals = &signals] {
             body();
             {
                 std::lock_guard lock(state->lock);
                 state->running = false;
             }
             state->ended.notify_all();
+            // body, which holds what owns the signals, goes after this.
+            signals->EndThread();
         });
     } catch (const std::system_error&) {
+        signals.EndThread();
         m_state->running = false;
         return false;
     }

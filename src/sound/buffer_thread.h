@@ -1,18 +1,17 @@
-// What the two buffers share: the state their threads hold, a set of
-// auto-reset signals that one thread waits on, and a thread that an owner
-// stops with a bounded wait.
+// What the two buffers share: the state their threads hold, the signals
+// their thread waits on, and a thread that an owner stops with a bounded
+// wait.
 #pragma once
 
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
-#include <initializer_list>
 #include <memory>
 #include <mutex>
 #include <thread>
-#include <vector>
 
 #include "platform/audio/mixer.h"
+#include "platform/proc/clock.h"
 #include "sound/sound_device.h"
 
 namespace murrin {
@@ -38,25 +37,11 @@ struct SSoundBufferCoreBase {
     std::atomic<float> volume{0.0f};
 };
 
-// Auto-reset signals sharing one wait: a wait consumes exactly one signal,
-// the first of the given ones that is set.
-class CBufferSignals {
-public:
-    explicit CBufferSignals(size_t count) : m_set(count, false) {}
-
-    void Set(size_t index);
-    void Reset(size_t index);
-    // Whether index is signalled, without consuming it.
-    bool IsSet(size_t index);
-    // The first signalled index of which (consumed), or -1 when none is set
-    // within timeoutMs.
-    int WaitAny(std::initializer_list<size_t> which, uint32_t timeoutMs);
-
-private:
-    std::mutex m_lock;
-    std::condition_variable m_changed;
-    std::vector<bool> m_set;
-};
+// The signals a buffer's thread waits on: the thread keeps step with the
+// runtime's clock through them (platform/proc/clock.h), so that on the
+// virtual clock what it starts, refills, restarts or seeks is in place
+// before the next mix.
+using CBufferSignals = platform::clock::CClockedSignals;
 
 // One worker thread at a time. A thread that does not end within the
 // owner's wait is let go: it keeps running on the state it holds, which the
@@ -70,8 +55,9 @@ public:
     CBufferWorker& operator=(const CBufferWorker&) = delete;
 
     // Joins a finished thread first; false while the thread still runs or
-    // when none can start.
-    bool Start(std::function<void()> body);
+    // when none can start. The thread waits on signals, which must outlive
+    // body's run (body holds what owns them).
+    bool Start(CBufferSignals& signals, std::function<void()> body);
     bool IsRunning() const;
     // True when no thread runs any more (a finished one is joined). False
     // when one still runs after timeoutMs: it has been let go, and the

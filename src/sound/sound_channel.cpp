@@ -11,9 +11,11 @@ namespace murrin {
 
 namespace {
 
-// How long the fade thread sleeps on its stop event between two steps: the
-// fade follows the clock, so a step missed costs nothing.
+// How long the fade thread waits on its stop signal between two steps: the
+// fade follows the clock, so a step missed costs nothing. On the virtual
+// clock that is one step at every step of the clock.
 constexpr uint32_t kFadeStepWaitMs = 1;
+constexpr size_t kFadeStopSignal = 0;
 
 }  // namespace
 
@@ -38,13 +40,7 @@ float FadeCurve(int32_t curve, float x) {
 
 CSoundChannel::CSoundChannel(common::CInterfacePtr<ISoundBuffer> buffer, ITimer* timer, bool streaming)
     : m_buffer(std::move(buffer)), m_timer(timer), m_streaming(streaming) {
-    m_hasStopEvent = m_stopEvent.Create();
-    if (m_hasStopEvent) {
-        m_stopEvent.Reset();
-        m_group = m_streaming ? 1 : 2;
-    } else {
-        WriteLogString(messages::Text(messages::Id::SoundFadeEventCreateFailed));
-    }
+    m_group = m_streaming ? 1 : 2;
 }
 
 CSoundChannel::~CSoundChannel() {
@@ -53,8 +49,6 @@ CSoundChannel::~CSoundChannel() {
         buffer->Stop();
         buffer->ReleaseBuffer();
     }
-    m_stopEvent.Reset();
-    m_stopEvent.Close();
     m_fadeThread.Join();
     m_name.clear();
     m_buffer.Reset();
@@ -103,7 +97,7 @@ bool CSoundChannel::FadeTo(float target, int32_t time, bool stopAtEnd, int32_t c
     ISoundBuffer* buffer = m_buffer.Get();
     if (!buffer) return false;
     if (time >= 1) {
-        if (m_hasStopEvent) m_stopEvent.Reset();
+        m_stopSignal.Reset(kFadeStopSignal);
         // Taken here rather than on the new thread, so that the fade runs
         // from the moment it was asked for however late the thread starts.
         m_fadeStart = buffer->GetVolume();
@@ -115,7 +109,9 @@ bool CSoundChannel::FadeTo(float target, int32_t time, bool stopAtEnd, int32_t c
     return true;
 }
 
-bool CSoundChannel::StartFadeThread() { return m_fadeThread.Start(&CSoundChannel::FadeThreadEntry, this); }
+bool CSoundChannel::StartFadeThread() {
+    return m_fadeThread.Start(&CSoundChannel::FadeThreadEntry, this, m_stopSignal);
+}
 
 unsigned CSoundChannel::FadeThreadEntry(void* argument) {
     static_cast<CSoundChannel*>(argument)->RunFade();
@@ -127,8 +123,8 @@ void CSoundChannel::RunFade() {
     if (!buffer) return;
     const float delta = m_fadeTarget - m_fadeStart;
     while (FadeStep(m_fadeStart, delta, m_fadeStartTime)) {
-        // Sleeps on the stop event rather than spinning; a stop wakes it at once.
-        if (m_hasStopEvent && m_stopEvent.Wait(kFadeStepWaitMs)) break;
+        // Sleeps on the stop signal rather than spinning; a stop wakes it at once.
+        if (m_stopSignal.WaitAny({kFadeStopSignal}, kFadeStepWaitMs) >= 0) break;
     }
     if (m_stopAtEnd) buffer->Stop();
 }
@@ -136,7 +132,7 @@ void CSoundChannel::RunFade() {
 bool CSoundChannel::FadeStep(float start, float delta, uint32_t startTime) {
     ISoundBuffer* buffer = m_buffer.Get();
     if (!buffer) return false;
-    if (m_hasStopEvent && m_stopEvent.Wait(0)) return false;
+    if (m_stopSignal.IsSet(kFadeStopSignal)) return false;
     const auto elapsed = static_cast<int32_t>((m_timer ? m_timer->GetTime() : startTime) - startTime);
     if (elapsed >= m_fadeTime) {
         buffer->SetVolume(m_fadeTarget);
@@ -148,10 +144,10 @@ bool CSoundChannel::FadeStep(float start, float delta, uint32_t startTime) {
 }
 
 bool CSoundChannel::StopFade() {
-    if (m_fadeThread.IsRunning() && m_hasStopEvent) {
-        m_stopEvent.Set();
+    if (m_fadeThread.IsRunning()) {
+        m_stopSignal.Set(kFadeStopSignal);
         m_fadeThread.Join();
-        m_stopEvent.Reset();
+        m_stopSignal.Reset(kFadeStopSignal);
     }
     m_fadeThread.Join();
     return true;

@@ -8,6 +8,7 @@
 
 #include "foundation/imemory.h"
 #include "foundation/thread.h"
+#include "platform/proc/clock.h"
 #include "sound/sound_device.h"
 
 class ITimer;
@@ -70,9 +71,10 @@ private:
     int32_t m_fadeCurve = 0;
     float m_fadeStart = 0.0f;
     uint32_t m_fadeStartTime = 0;
-    bool m_hasStopEvent = false;
     thread::CThread m_fadeThread;
-    thread::CEvent m_stopEvent;
+    // The fade thread's stop signal: it keeps step with the runtime's clock
+    // through it, one fade step at every step of the virtual clock.
+    platform::clock::CClockedSignals m_stopSignal{1};
 };
 
 }  // namespace murrin

@@ -133,8 +133,6 @@ bool StartStaticPass(SStaticBufferCore& core, uint32_t* cursor) {
     if (core.device) {
         thread::CCriticalLock lock(core.lock);
         if (!core.buffer) return false;
-        // A counted pass's end waits for this thread to restart or stop it.
-        core.buffer->SetHoldAtEnd(core.loopCount != 0);
         core.buffer->Play(core.loopCount == 0);
     }
     return true;
@@ -197,20 +195,6 @@ bool StaticCountedStep(SStaticBufferCore& core, uint32_t cursor, int32_t& passes
     if (!format.IsValid()) return false;
     // A pass that runs 100 ms past the sound without its end ends the thread.
     return MsToBytes(*format.Get(), elapsed) < core.size + MsToBytes(*format.Get(), 100) - cursor;
-}
-
-// The buffer was held for this thread by Play; a thread that plays nothing
-// lets it go.
-void ReleaseStaticHold(SStaticBufferCore& core) {
-    thread::CCriticalLock lock(core.lock);
-    if (core.buffer) core.buffer->SetHold(false);
-}
-
-void PlayStaticPasses(const std::shared_ptr<SStaticBufferCore>& core);
-
-void RunStaticPlay(const std::shared_ptr<SStaticBufferCore>& core) {
-    PlayStaticPasses(core);
-    ReleaseStaticHold(*core);
 }
 
 void PlayStaticPasses(const std::shared_ptr<SStaticBufferCore>& core) {
@@ -294,10 +278,7 @@ bool CDirectSoundBuffer::Play() {
     if (IsPlaying()) return true;
     m_core->signals.Reset(kStaticStopSignal);
     m_core->signals.Reset(kStaticEndSignal);
-    // The mix waits for the play thread to start the buffer.
-    SetRingHold(true);
     if (!StartThread()) {
-        SetRingHold(false);
         WriteLogString(messages::Text(messages::Id::SoundPlayThreadCreateFailed));
         return false;
     }
@@ -321,11 +302,6 @@ bool CDirectSoundBuffer::Stop() {
 }
 
 bool CDirectSoundBuffer::IsPlaying() { return m_thread.IsRunning(); }
-
-void CDirectSoundBuffer::SetRingHold(bool held) {
-    thread::CCriticalLock lock(m_core->lock);
-    if (m_core->buffer) m_core->buffer->SetHold(held);
-}
 
 bool CDirectSoundBuffer::SetVolume(float volume) {
     {
@@ -371,7 +347,7 @@ bool CDirectSoundBuffer::Seek(uint32_t ms) {
 
 bool CDirectSoundBuffer::StartThread() {
     std::shared_ptr<SStaticBufferCore> core = m_core;
-    return m_thread.Start([core] { RunStaticPlay(core); });
+    return m_thread.Start(core->signals, [core] { PlayStaticPasses(core); });
 }
 
 bool CDirectSoundBuffer::IsThreadRunning() { return m_thread.IsRunning(); }

@@ -40,8 +40,6 @@ public:
     bool IsThreadRunning() override;
 
 private:
-    void SetRingHold(bool held);
-
     // The play thread holds the core too. A thread that Stop lets go keeps
     // it, and the buffer goes on empty with a fresh one.
     SSoundBufferContext m_context;

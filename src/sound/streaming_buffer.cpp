@@ -55,48 +55,88 @@ struct SStreamingBufferCore : SSoundBufferCoreBase {
     int64_t finalEnd = -1;
     bool finalHalfEntered = false;
     bool silenced = false;
-    // A seek left the next refill due at once: the mix waits for it.
-    bool holdUntilRefill = false;
+    // Where the source's data really ends when it ends before the loop end
+    // (a file cut short), in source bytes; -1 while not seen.
+    int64_t dataEnd = -1;
 };
 
 namespace {
 
+void FillWithSilence(SStreamingBufferCore& core, uint8_t* destination, uint32_t bytes) {
+    common::CInterfacePtr<IWaveFormat> format = core.format;
+    const bool eightBit = format.IsValid() && format->GetBitsPerSample() == 8;
+    std::memset(destination, eightBit ? 0x80 : 0x00, bytes);
+}
+
+// Reads up to bytes from the source at position at and returns how many it
+// delivered. A source cut short (a WAV whose data ends before its header
+// says) fails the whole read that crosses its real end, so a failed read is
+// tried again in halves down to one frame: what the source does hold is
+// all delivered. A short delivery is the source's end.
+uint32_t ReadWhatTheSourceHolds(ISoundData& source, uint8_t* destination, uint32_t bytes, int64_t at,
+                                uint32_t frame) {
+    uint32_t done = 0;
+    uint32_t piece = bytes;
+    while (done < bytes && piece > 0) {
+        const uint32_t asked = std::min(piece, bytes - done);
+        uint32_t delivered = 0;
+        const bool read = source.Read(destination + done, asked, &delivered);
+        delivered = std::min(delivered, asked);
+        done += delivered;
+        if (read && delivered == asked) continue;
+        if (delivered > 0) break;
+        // Nothing came: the source stays where it was for a smaller piece.
+        if (!source.Seek(static_cast<uint32_t>(at + done))) break;
+        piece = asked / 2 / std::max(frame, 1u) * std::max(frame, 1u);
+    }
+    return done;
+}
+
+// The sound's end is written at this ring offset: the rest of the region is
+// the format's silence. Under the loop lock.
+void EndSoundAt(SStreamingBufferCore& core, uint8_t* destination, uint32_t ringOffset, uint32_t filled, uint32_t n) {
+    if (core.finalEnd < 0) {
+        core.finalEnd = int64_t{ringOffset} + filled;
+        core.finalHalfEntered = false;
+    }
+    FillWithSilence(core, destination + filled, n - filled);
+}
+
 // Fills n bytes at a ring offset from the source, looping from end back to
-// start; after the last pass the rest is the format's silence. Under the
-// loop lock.
+// start; after the last pass the rest is the format's silence. Where the
+// source's data ends before the loop end, that is the pass's end: an endless
+// loop wraps from there, a counted pass ends there (a source that only ever
+// failed would otherwise leave what the ring held before, heard again on
+// every lap). Under the loop lock.
 bool FillFromSource(SStreamingBufferCore& core, uint8_t* destination, uint32_t ringOffset, uint32_t n,
                     uint32_t loopStartBytes, uint32_t loopEndBytes) {
     ISoundData* source = core.source.Get();
     if (!source) return false;
     const int32_t at = source->GetPosition();
     if (at < 0) return false;
+    const uint32_t frame = std::max(core.FrameBytes(), 1u);
     int64_t p = at;
     uint32_t filled = 0;
     while (filled < n) {
         const uint32_t k = static_cast<uint32_t>(std::clamp<int64_t>(int64_t{loopEndBytes} - p, 0, n - filled));
+        bool cut = false;
         if (k > 0) {
-            uint32_t delivered = 0;
-            if (!source->Read(destination + filled, k, &delivered) || delivered < k) return false;
-            p += k;
-            filled += k;
+            const uint32_t delivered = ReadWhatTheSourceHolds(*source, destination + filled, k, p, frame);
+            p += delivered;
+            filled += delivered;
+            cut = delivered < k;
+            if (cut) core.dataEnd = p;
         }
-        if (p >= loopEndBytes) {
-            if (core.loopCount > 0) {
-                ++core.passesDone;
-                if (core.passesDone >= core.loopCount) {
-                    if (core.finalEnd < 0) {
-                        core.finalEnd = int64_t{ringOffset} + filled;
-                        core.finalHalfEntered = false;
-                    }
-                    common::CInterfacePtr<IWaveFormat> format = core.format;
-                    const bool eightBit = format.IsValid() && format->GetBitsPerSample() == 8;
-                    std::memset(destination + filled, eightBit ? 0x80 : 0x00, n - filled);
-                    return true;
-                }
-            }
-            if (!source->Seek(loopStartBytes)) return false;
-            p = loopStartBytes;
+        if (p < loopEndBytes && !cut) continue;
+        // Data that ends at or before the loop start has nothing to loop.
+        const bool nothingToLoop = cut && p <= loopStartBytes;
+        if (core.loopCount > 0) ++core.passesDone;
+        if (nothingToLoop || (core.loopCount > 0 && core.passesDone >= core.loopCount) ||
+            !source->Seek(loopStartBytes)) {
+            EndSoundAt(core, destination, ringOffset, filled, n);
+            return true;
         }
+        p = loopStartBytes;
     }
     return true;
 }
@@ -124,13 +164,6 @@ bool FillNextHalf(SStreamingBufferCore& core) {
     return FillRingRegion(core, offset, bytes);
 }
 
-// The next refill falls due when the play cursor enters the half other than
-// the one it fills.
-void MarkNextRefill(SStreamingBufferCore& core) {
-    thread::CCriticalLock lock(core.ringLock);
-    if (core.ring) core.ring->SetRefillMark(core.nextHalf == 0 ? core.ringSize / 2 : 0);
-}
-
 // After the last pass the half that would be refilled next holds sound
 // already played: it becomes silence (once), so that nothing stale plays
 // before the thread stops the ring.
@@ -140,15 +173,13 @@ bool SilenceNextHalfOnce(SStreamingBufferCore& core) {
     const uint32_t size = core.ringSize;
     const uint32_t offset = core.nextHalf == 0 ? 0 : size / 2;
     const uint32_t bytes = core.nextHalf == 0 ? size / 2 : (size + 1) / 2;
-    common::CInterfacePtr<IWaveFormat> format = core.format;
-    const bool eightBit = format.IsValid() && format->GetBitsPerSample() == 8;
     thread::CCriticalLock lock(core.ringLock);
     if (!core.ring) return false;
     void *first = nullptr, *second = nullptr;
     uint32_t firstBytes = 0, secondBytes = 0;
     if (!core.ring->Lock(offset, bytes, &first, &firstBytes, &second, &secondBytes)) return false;
-    std::memset(first, eightBit ? 0x80 : 0x00, firstBytes);
-    if (second && secondBytes) std::memset(second, eightBit ? 0x80 : 0x00, secondBytes);
+    FillWithSilence(core, static_cast<uint8_t*>(first), firstBytes);
+    if (second && secondBytes) FillWithSilence(core, static_cast<uint8_t*>(second), secondBytes);
     core.ring->Unlock();
     return true;
 }
@@ -167,15 +198,10 @@ bool HandleStreamingPause(SStreamingBufferCore& core) {
     thread::CCriticalLock lock(core.ringLock);
     if (core.device && !core.ring) return false;
     if (core.paused) {
-        if (core.ring) {
-            core.ring->Stop();
-            core.ring->SetHold(false);  // Pause held the mix for this
-        }
+        if (core.ring) core.ring->Stop();
         core.pauseStart = core.Now();
     } else {
         if (core.ring) core.ring->Play(true);
-        // Stopping the ring dropped its mark.
-        MarkNextRefill(core);
         core.startTime += core.pauseLength;
         core.pauseLength = 0;
     }
@@ -218,11 +244,10 @@ bool HandleStreamingSeek(SStreamingBufferCore& core) {
     core.pendingBase = 0;
     core.base = int64_t{target} - write;
     // What is ahead of the mixer is replaced at once; what it is playing
-    // now plays out.
+    // now plays out. The other half still holds what played before the
+    // seek: its refill is due at once, in this step unless paused, else on
+    // the first step after Resume.
     FillRingRegion(core, write, end - write);
-    // The other half still holds what played before the seek, and its
-    // refill is due now.
-    core.holdUntilRefill = true;
     return true;
 }
 
@@ -244,23 +269,12 @@ bool LastPassHeard(SStreamingBufferCore& core, uint32_t cursor) {
     return core.finalHalfEntered;
 }
 
-void ReleaseStreamingHold(SStreamingBufferCore& core) {
-    core.holdUntilRefill = false;
-    thread::CCriticalLock lock(core.ringLock);
-    if (core.ring) core.ring->SetHold(false);
-}
-
 // One pass of the refill thread; false ends it.
 bool StreamingStep(SStreamingBufferCore& core) {
     const int signal = core.signals.WaitAny({kStreamStopSignal, kStreamPauseSignal, kStreamSeekSignal}, 1);
     if (signal == static_cast<int>(kStreamStopSignal)) return false;
     if (signal == static_cast<int>(kStreamPauseSignal) && !HandleStreamingPause(core)) return true;
-    if (signal == static_cast<int>(kStreamSeekSignal)) {
-        const bool handled = HandleStreamingSeek(core);
-        // Seek held the mix for this (and the refill it makes due).
-        if (!core.holdUntilRefill) ReleaseStreamingHold(core);
-        if (!handled) return true;
-    }
+    if (signal == static_cast<int>(kStreamSeekSignal) && !HandleStreamingSeek(core)) return true;
     if (core.paused) {
         core.pauseLength = core.Now() - core.pauseStart;
         return true;
@@ -277,7 +291,10 @@ bool StreamingStep(SStreamingBufferCore& core) {
     }
     if (core.base + cursor >= 0) {
         const uint32_t frame = core.FrameBytes();
-        const int64_t s = int64_t{core.loopStart} * frame, e = int64_t{core.loopEnd} * frame;
+        const int64_t s = int64_t{core.loopStart} * frame;
+        // A loop wraps where the source's data ends, when that comes first.
+        const int64_t e = core.dataEnd >= 0 ? std::min<int64_t>(core.dataEnd, int64_t{core.loopEnd} * frame)
+                                            : int64_t{core.loopEnd} * frame;
         int64_t heard = core.base + cursor;
         if (heard > e) heard = heard - e + s;
         thread::CCriticalLock lock(core.positionLock);
@@ -289,18 +306,10 @@ bool StreamingStep(SStreamingBufferCore& core) {
     const int32_t p = source ? source->GetPosition() : -1;
     if (p < 0) return false;
     thread::CCriticalLock lock(core.loopLock);
-    // After the last pass no more sound is written; the thread ends once the
-    // sound's end has been heard.
-    if (core.loopCount > 0 && core.passesDone >= core.loopCount) {
-        if (SilenceNextHalfOnce(core)) {
-            core.nextHalf = 1 - core.nextHalf;
-            MarkNextRefill(core);
-        } else {
-            // Nothing more is refilled.
-            thread::CCriticalLock ringLock(core.ringLock);
-            if (core.ring) core.ring->SetRefillMark(-1);
-        }
-        if (core.holdUntilRefill) ReleaseStreamingHold(core);
+    // After the sound's end is written no more sound is; the thread ends
+    // once that end has been heard.
+    if (core.finalEnd >= 0) {
+        if (SilenceNextHalfOnce(core)) core.nextHalf = 1 - core.nextHalf;
         return true;
     }
     if (!FillNextHalf(core)) return true;
@@ -310,8 +319,6 @@ bool StreamingStep(SStreamingBufferCore& core) {
     } else {
         core.nextHalf = 0;
     }
-    MarkNextRefill(core);
-    if (core.holdUntilRefill) ReleaseStreamingHold(core);
     return true;
 }
 
@@ -329,6 +336,7 @@ bool BeginStreaming(SStreamingBufferCore& core) {
         thread::CCriticalLock lock(core.loopLock);
         core.passesDone = 0;
         core.finalEnd = -1;
+        core.dataEnd = -1;
     }
     const uint32_t frame = core.FrameBytes();
     const uint32_t s = core.loopStart * frame, e = core.loopEnd * frame;
@@ -346,21 +354,10 @@ bool BeginStreaming(SStreamingBufferCore& core) {
     core.nextHalf = 1;
     if (!StartStreamingRing(core)) return false;
     {
-        // The mix waits (again) until the second half is filled too.
-        thread::CCriticalLock lock(core.ringLock);
-        if (core.ring) core.ring->SetHold(true);
-    }
-    {
         thread::CCriticalLock lock(core.loopLock);
         if (!FillNextHalf(core)) return false;
     }
     core.nextHalf = 0;
-    MarkNextRefill(core);
-    thread::CCriticalLock lock(core.ringLock);
-    // A seek asked for while the ring started keeps the mix waiting until
-    // the first step takes it in; mixed before that, its sound would count
-    // against the position the seek sets.
-    if (core.ring && !core.signals.IsSet(kStreamSeekSignal)) core.ring->SetHold(false);
     return true;
 }
 
@@ -370,10 +367,7 @@ void RunStreaming(const std::shared_ptr<SStreamingBufferCore>& core) {
         }
     }
     thread::CCriticalLock lock(core->ringLock);
-    if (core->ring) {
-        core->ring->Stop();
-        core->ring->SetHold(false);
-    }
+    if (core->ring) core->ring->Stop();
 }
 
 }  // namespace
@@ -433,11 +427,7 @@ bool CDirectMusicBuffer::Play() {
     m_core->signals.Reset(kStreamPauseSignal);
     m_core->signals.Reset(kStreamSeekSignal);
     m_core->paused = 0;
-    // The mix waits for the thread to fill the ring and start it.
-    SetRingHold(true);
-    if (StartThread()) return true;
-    SetRingHold(false);
-    return false;
+    return StartThread();
 }
 
 bool CDirectMusicBuffer::Stop() {
@@ -464,11 +454,6 @@ bool CDirectMusicBuffer::Stop() {
 }
 
 bool CDirectMusicBuffer::IsPlaying() { return !m_core->paused && m_thread.IsRunning(); }
-
-void CDirectMusicBuffer::SetRingHold(bool held) {
-    thread::CCriticalLock lock(m_core->ringLock);
-    if (m_core->ring) m_core->ring->SetHold(held);
-}
 
 bool CDirectMusicBuffer::SetVolume(float volume) {
     thread::CCriticalLock lock(m_core->ringLock);
@@ -507,7 +492,6 @@ bool CDirectMusicBuffer::SetLoopRange(uint32_t startFrame, uint32_t endFrame) {
 bool CDirectMusicBuffer::Pause() {
     if (m_core->paused || !m_thread.IsRunning()) return false;
     m_core->paused = 1;
-    SetRingHold(true);  // until the thread has stopped the ring
     m_core->signals.Set(kStreamPauseSignal);
     return true;
 }
@@ -515,7 +499,6 @@ bool CDirectMusicBuffer::Pause() {
 bool CDirectMusicBuffer::Resume() {
     if (!m_core->paused || !m_thread.IsRunning()) return false;
     m_core->paused = 0;
-    SetRingHold(true);  // until the thread has played the ring again
     m_core->signals.Set(kStreamPauseSignal);
     return true;
 }
@@ -532,21 +515,13 @@ bool CDirectMusicBuffer::Seek(uint32_t ms) {
         m_core->position = target;
         m_core->seekTarget = target;
     }
-    // The mix waits for the thread to take the seek in. Hold and signal go
-    // together under the ring's lock, so that the thread's start, which
-    // looks at the signal under that lock, never drops the hold of a seek
-    // it has not seen.
-    {
-        thread::CCriticalLock lock(m_core->ringLock);
-        if (m_thread.IsRunning() && m_core->ring) m_core->ring->SetHold(true);
-        m_core->signals.Set(kStreamSeekSignal);
-    }
+    m_core->signals.Set(kStreamSeekSignal);
     return true;
 }
 
 bool CDirectMusicBuffer::StartThread() {
     std::shared_ptr<SStreamingBufferCore> core = m_core;
-    return m_thread.Start([core] { RunStreaming(core); });
+    return m_thread.Start(core->signals, [core] { RunStreaming(core); });
 }
 
 bool CDirectMusicBuffer::IsThreadRunning() { return m_thread.IsRunning(); }

@@ -43,8 +43,6 @@ public:
     bool IsThreadRunning() override;
 
 private:
-    void SetRingHold(bool held);
-
     SSoundBufferContext m_context;
     // The refill thread holds the core too. A thread that Stop lets go keeps
     // it, and the buffer goes on empty with a fresh one.

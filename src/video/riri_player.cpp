@@ -18,7 +18,11 @@ constexpr uint32_t kRiriWakeWaitMs = 200;
 
 }  // namespace
 
-CRiriPlayer::CRiriPlayer(IRiriSoundPlayer* sound) : m_sound(sound) { m_wake.Create(); }
+namespace {
+constexpr size_t kRiriWakeSignal = 0;
+}  // namespace
+
+CRiriPlayer::CRiriPlayer(IRiriSoundPlayer* sound) : m_sound(sound) {}
 
 CRiriPlayer::~CRiriPlayer() { Close(); }
 
@@ -39,9 +43,22 @@ bool CRiriPlayer::Open(const std::string& path, int32_t channel, int32_t group) 
     return true;
 }
 
+bool CRiriPlayer::StartDecodeThread() {
+    {
+        thread::CCriticalLock lock(m_queueLock);
+        if (m_thread.IsRunning() && !m_decodeEnding) return true;
+        m_decodeEnding = false;
+    }
+    // Start first joins a thread that is ending.
+    if (!m_thread.Start(&CRiriPlayer::DecodeThreadEntry, this, m_wake)) return false;
+    m_decoding = true;
+    return true;
+}
+
 void CRiriPlayer::StopDecodeThread() {
+    m_decoding = false;
     m_quit.store(true);
-    m_wake.Set();
+    m_wake.Set(kRiriWakeSignal);
     m_thread.Join();
     m_quit.store(false);
 }
@@ -52,7 +69,7 @@ void CRiriPlayer::Close() {
     // The thread reads the file: it ends before the file closes.
     StopDecodeThread();
     m_decoder.File().Close();
-    m_wake.Reset();
+    m_wake.Reset(kRiriWakeSignal);
     thread::CCriticalLock lock(m_queueLock);
     m_queue.clear();
 }
@@ -68,7 +85,7 @@ bool CRiriPlayer::Play(int32_t start) {
         m_timerBase = m_timer->GetTime();
     }
     SetPosition(start);
-    return m_thread.Start(&CRiriPlayer::DecodeThreadEntry, this);
+    return StartDecodeThread();
 }
 
 bool CRiriPlayer::SetPosition(int32_t time) {
@@ -100,14 +117,46 @@ bool CRiriPlayer::IsEnd() {
 
 void CRiriPlayer::Sync() {
     const int32_t p = GetPosition();
-    thread::CCriticalLock lock(m_queueLock);
-    bool seek = true;
-    if (!m_queue.empty() && m_queue.begin()->first <= p) {
-        DropPastFrames(p);
-        if (p <= m_queue.rbegin()->first) seek = false;
+    bool restart = false;
+    {
+        thread::CCriticalLock lock(m_queueLock);
+        bool seek = true;
+        if (!m_queue.empty() && m_queue.begin()->first <= p) {
+            DropPastFrames(p);
+            if (p <= m_queue.rbegin()->first) seek = false;
+        }
+        const uint32_t offset = m_decoder.Header().FindSeekOffset(uint32_t(p));
+        if (seek && !m_queue.empty() && p < m_queue.begin()->first) {
+            // Back before the queue. Where the seek would land (the first
+            // index entry at or after p) is queued already when the queue
+            // starts there: nothing to do. Otherwise nothing queued is due
+            // for a long time, and a full queue would leave the thread no
+            // slot to read the seek with: the queue goes (slots the decoder
+            // still holds as references stay out of use until it lets them
+            // go), and a thread that had read the whole file reads again.
+            if (offset == 0 || int64_t{SeekLandingTime(uint32_t(p))} >= m_queue.begin()->first) {
+                seek = false;
+            } else {
+                m_queue.clear();
+                ++m_seekCount;
+                restart = m_decoding && (m_decodeEnding || !m_thread.IsRunning());
+            }
+        }
+        if (seek) m_decoder.RequestSeek(offset);
+        m_wake.Set(kRiriWakeSignal);
     }
-    if (seek) m_decoder.RequestSeek(m_decoder.Header().FindSeekOffset(uint32_t(p)));
-    m_wake.Set();
+    if (restart) StartDecodeThread();
+    // On the virtual clock what the wake asks for is decoded now, so that
+    // the picture due is there on every run alike.
+    if (platform::clock::IsVirtual()) platform::clock::Settle();
+}
+
+uint32_t CRiriPlayer::SeekLandingTime(uint32_t time) const {
+    const auto& index = m_decoder.Header().seekIndex;
+    if (index.empty()) return 0;
+    auto it = index.lower_bound(time);
+    if (it == index.end()) --it;
+    return it->first;
 }
 
 void CRiriPlayer::DropPastFrames(int32_t position) {
@@ -150,26 +199,44 @@ unsigned CRiriPlayer::DecodeThreadEntry(void* self) {
     return unsigned(static_cast<CRiriPlayer*>(self)->DecodeThread());
 }
 
+bool CRiriPlayer::EndsDecoding() {
+    thread::CCriticalLock lock(m_queueLock);
+    if (!m_quit.load() && !m_stopped.load() && m_decoder.PendingSeek() != 0) return false;
+    m_decodeEnding = true;
+    return true;
+}
+
 int32_t CRiriPlayer::DecodeThread() {
     filesystem::CFile& file = m_decoder.File();
-    while (!m_quit.load() && !m_stopped.load() && file.IsOpen() && file.GetPosition() < file.GetSize()) {
-        if (!m_wake.Wait(kRiriWakeWaitMs)) continue;
-        int32_t free = 0;
-        {
-            thread::CCriticalLock lock(m_queueLock);
-            free = kRiriFrameSlots - int32_t(m_queue.size());
-        }
-        for (int32_t i = 0; i < free; ++i) {
-            if (m_quit.load() || m_stopped.load()) break;
+    int32_t result = 0;
+    while (!m_quit.load() && !m_stopped.load() && file.IsOpen()) {
+        // At the file's end the thread ends, unless a seek came for it.
+        if (file.GetPosition() >= file.GetSize() && EndsDecoding()) return result;
+        if (m_wake.WaitAny({kRiriWakeSignal}, kRiriWakeWaitMs) < 0) continue;
+        // Until the queue is full or no slot is free.
+        while (!m_quit.load() && !m_stopped.load()) {
+            uint32_t seeks = 0;
+            {
+                thread::CCriticalLock lock(m_queueLock);
+                if (int32_t(m_queue.size()) >= kRiriFrameSlots) break;
+                seeks = m_seekCount;
+            }
             SFrameSlot* slot = FindFreeSlot();
             if (slot == nullptr) break;
             uint32_t time = 0;
-            if (!m_decoder.ReadPicture(*slot, time)) return -1;
+            if (!m_decoder.ReadPicture(*slot, time)) {
+                result = -1;
+                if (EndsDecoding()) return result;
+                break;
+            }
             thread::CCriticalLock lock(m_queueLock);
-            m_queue.emplace(int32_t(time), slot);
+            // A seek that came while this picture was read leaves it out:
+            // it belongs to the old place, and the next read takes the seek.
+            if (seeks == m_seekCount) m_queue.emplace(int32_t(time), slot);
         }
     }
-    return 0;
+    EndsDecoding();
+    return result;
 }
 
 void CRiriPlayer::StopAt(int32_t time) {

@@ -13,6 +13,7 @@
 #include "foundation/interface.h"
 #include "foundation/surface.h"
 #include "foundation/thread.h"
+#include "platform/proc/clock.h"
 #include "video/riri_decoder.h"
 
 class ITimer;
@@ -67,9 +68,16 @@ public:
 private:
     static unsigned DecodeThreadEntry(void* self);
     int32_t DecodeThread();
+    // Starts the decode thread unless it runs and goes on running.
+    bool StartDecodeThread();
+    // Under the queue lock: whether the decode thread ends now (it does not
+    // while a seek waits for it); once it does, a seek starts a new one.
+    bool EndsDecoding();
     // Ends a running decode thread and waits for it.
     void StopDecodeThread();
     void Sync();
+    // The time of the index entry that a seek to time lands on.
+    uint32_t SeekLandingTime(uint32_t time) const;
     void DropPastFrames(int32_t position);
     SFrameSlot* FindFreeSlot();
     bool PackFrameToSurface(ISurface* surface, const SFrameSlot& slot);
@@ -77,7 +85,10 @@ private:
     bool HasSound() const { return !m_decoder.SoundImage().empty(); }
 
     thread::CThread m_thread;
-    thread::CEvent m_wake;
+    // Wakes the decode thread; it keeps step with the runtime's clock
+    // through it, so that on the virtual clock what a wake asks for is
+    // decoded before the clock moves on.
+    platform::clock::CClockedSignals m_wake{1};
     thread::CCriticalSection m_queueLock;
     CRiriDecoder m_decoder;
     IRiriSoundPlayer* m_sound;
@@ -88,9 +99,16 @@ private:
     std::atomic<bool> m_stopped{false};
     // Asks the decode thread to end (Play, Close and StopAt).
     std::atomic<bool> m_quit{false};
+    // Play started the thread, and neither Close nor StopAt stopped it.
+    bool m_decoding = false;
     common::CInterfacePtr<ISurface> m_still;
     SFrameSlot m_slots[kRiriFrameSlots];
     std::map<int32_t, SFrameSlot*> m_queue;
+    // Counts the seeks that emptied the queue (under the queue lock): a
+    // picture decoded from before one is not queued after it.
+    uint32_t m_seekCount = 0;
+    // The decode thread has decided to end (under the queue lock).
+    bool m_decodeEnding = false;
 };
 
 }  // namespace riri

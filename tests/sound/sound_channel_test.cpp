@@ -106,6 +106,38 @@ TEST(SoundChannel, ANewFadeStopsTheOldOneWhichStillStopsItsBuffer) {
     EXPECT_EQ(f.Buffer()->GetVolume(), held);
 }
 
+// On the virtual clock the fade takes a step at every step of the clock,
+// before that step's sound is mixed: a level sound fades out along the
+// curve in 10 ms stairs, the same on every run, and the stop at its end
+// comes before the next step.
+TEST(SoundChannel, OnTheVirtualClockAFadeIsHeardAtEveryStepOfItsCurve) {
+    soundtest::CVirtualClockSound sound;
+    murrin::CSoundChannel channel(sound.Factory()->CreateBuffer(true), &sound.timer, true);
+    soundtools::SWavSpec level;
+    level.pcm.resize(size_t{44100} * 4 * 2);
+    for (size_t i = 0; i < level.pcm.size(); i += 2) level.pcm[i + 1] = 0x50;  // 20480
+    const auto wav = soundtools::MakeWav(level);
+    ASSERT_TRUE(channel.Load(wav.data(), static_cast<uint32_t>(wav.size()), ""));
+    ASSERT_TRUE(channel.FadeTo(1.0f, 0, false, 0));
+    ASSERT_TRUE(channel.Play());
+    sound.Run(100);
+    ASSERT_TRUE(channel.FadeTo(0.0f, 1000, true, 5));
+    sound.Run(1200);
+    EXPECT_FALSE(channel.IsFading());
+    EXPECT_FALSE(channel.Buffer()->IsPlaying());
+    const auto left = sound.Left();
+    ASSERT_EQ(left.size(), 1300u * 441 / 10);
+    for (size_t i = 0; i < 4410; ++i) ASSERT_EQ(left[i], 20480) << i;
+    for (int step = 0; step < 100; ++step) {
+        const float volume = 1.0f - murrin::FadeCurve(5, static_cast<float>(step * 10) / 1000.0f);
+        const double gain = platform::audio::GainOfVolume(murrin::VolumeToDecibels(volume));
+        for (size_t i = 4410 + size_t(step) * 441; i < 4410 + size_t(step + 1) * 441; ++i)
+            ASSERT_NEAR(left[i], 20480 * gain, 1.0) << "step " << step;
+    }
+    for (size_t i = 1100 * 441 / 10; i < left.size(); ++i) ASSERT_EQ(left[i], 0) << i;
+    EXPECT_EQ(sound.StepTimeouts(), 0u);
+}
+
 TEST(SoundChannel, ShortOrUnknownDataFailsAndLeavesTheBufferEmpty) {
     SChannelFixture f;
     ASSERT_TRUE(f.channel.Play());

@@ -68,13 +68,14 @@ TEST(SoundBufferThread, SignalsAreConsumedOneAtATimeInOrder) {
 TEST(SoundBufferThread, AThreadThatDoesNotEndIsLetGo) {
     murrin::CBufferWorker worker;
     auto release = std::make_shared<murrin::CBufferSignals>(1);
-    ASSERT_TRUE(worker.Start([release] { release->WaitAny({0}, 10000); }));
+    ASSERT_TRUE(worker.Start(*release, [release] { release->WaitAny({0}, 10000); }));
     EXPECT_TRUE(worker.IsRunning());
-    EXPECT_FALSE(worker.Start([] {}));
+    murrin::CBufferSignals other(1);
+    EXPECT_FALSE(worker.Start(other, [] {}));
     EXPECT_FALSE(worker.Finish(20));  // let go: the wait was bounded
     EXPECT_FALSE(worker.IsRunning());
     std::atomic<bool> ran{false};
-    ASSERT_TRUE(worker.Start([&] { ran = true; }));
+    ASSERT_TRUE(worker.Start(other, [&] { ran = true; }));
     EXPECT_TRUE(worker.Finish(5000));
     EXPECT_TRUE(ran);
     release->Set(0);  // the thread let go ends on its own

@@ -14,13 +14,8 @@
 namespace {
 
 using common::CInterfacePtr;
+using soundtest::CRuntimeClockTimer;
 using soundtest::WaitUntil;
-
-// The main clock as the runtime's (virtual) clock reads it.
-class CRuntimeClockTimer final : public ITimer {
-public:
-    uint32_t GetTime() override { return static_cast<uint32_t>(platform::clock::Milliseconds()); }
-};
 
 struct SToneSource {
     CInterfacePtr<ISoundData> source;
@@ -39,14 +34,9 @@ SToneSource ToneWav(double hz, double peak, uint32_t ms, uint32_t rate, uint16_t
     return t;
 }
 
-// Moves the virtual clock (and with it the mix) on in 10 ms steps, letting
-// the buffers' threads keep up.
-void RunClock(uint32_t ms) {
-    for (uint32_t t = 0; t < ms; t += 10) {
-        platform::clock::Advance(10);
-        std::this_thread::sleep_for(std::chrono::microseconds(500));
-    }
-}
+// Moves the virtual clock (and with it the mix) on; the buffers' threads
+// keep step with it.
+void RunClock(uint32_t ms) { platform::clock::Advance(ms); }
 
 // A generated tone played through a static and a streaming buffer comes out
 // in the WAV file of the headless output at its frequency and level.

@@ -53,7 +53,10 @@ inline bool WaitUntil(const std::function<bool()>& condition) {
 }  // namespace soundtest
 
 #include "platform/audio/audio_device.h"
+#include "platform/proc/clock.h"
 #include "sound/sound_device.h"
+#include "support/audio_analysis.h"
+#include "support/temp_dir.h"
 
 namespace soundtest {
 
@@ -79,6 +82,57 @@ public:
 
 private:
     std::shared_ptr<platform::audio::CAudioDevice> m_audio;
+    common::CInterfacePtr<murrin::ISoundBufferFactory> m_factory;
+};
+
+}  // namespace soundtest
+
+namespace soundtest {
+
+// The main clock as the runtime's clock reads it.
+class CRuntimeClockTimer final : public ITimer {
+public:
+    uint32_t GetTime() override { return static_cast<uint32_t>(platform::clock::Milliseconds()); }
+};
+
+// A device over the runtime's virtual clock, its mix written to a WAV file
+// as the clock moves: the buffers' threads keep step with the clock, so no
+// test waits on real time and every run mixes the same.
+class CVirtualClockSound {
+public:
+    explicit CVirtualClockSound(uint64_t startMs = 10000) {
+        platform::clock::SetVirtual(true, startMs);
+        m_audio = platform::audio::CAudioDevice::OpenClocked(m_dir.Native("mix.wav"));
+        m_opened = platform::clock::Milliseconds();
+        m_factory.Attach(new murrin::CDirectSound(&timer, m_audio));
+        m_timeoutsBefore = platform::clock::SettleTimeouts();
+    }
+    ~CVirtualClockSound() {
+        m_factory.Reset();
+        m_audio.reset();
+        platform::clock::SetVirtual(false);
+    }
+    murrin::ISoundBufferFactory* Factory() { return m_factory.Get(); }
+    // Moves the clock, and with it the mix, on.
+    void Run(uint32_t ms) { platform::clock::Advance(ms); }
+    // Milliseconds of the clock since the device opened.
+    uint64_t Now() const { return platform::clock::Milliseconds() - m_opened; }
+    // The left channel mixed so far.
+    std::vector<double> Left() {
+        testaudio::SWavPcm wav;
+        if (!testaudio::ReadWavFile(m_dir.Native("mix.wav"), wav)) return {};
+        return testaudio::ChannelOf(wav.samples, 2, 0);
+    }
+    // Steps of the clock that went on without a thread still busy.
+    uint64_t StepTimeouts() const { return platform::clock::SettleTimeouts() - m_timeoutsBefore; }
+
+    CRuntimeClockTimer timer;
+
+private:
+    testsupport::CTempDir m_dir;
+    std::shared_ptr<platform::audio::CAudioDevice> m_audio;
+    uint64_t m_opened = 0;
+    uint64_t m_timeoutsBefore = 0;
     common::CInterfacePtr<murrin::ISoundBufferFactory> m_factory;
 };
 

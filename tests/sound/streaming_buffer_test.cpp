@@ -20,7 +20,8 @@ struct SStreamFixture {
     CInterfacePtr<murrin::CWaveFormat> format{new murrin::CWaveFormat()};
 };
 
-SStreamFixture IndexedStream(uint32_t frames, uint16_t bits = 16) {
+// keptFrames below frames: the header states frames, the file holds fewer.
+SStreamFixture IndexedStream(uint32_t frames, uint16_t bits = 16, uint32_t keptFrames = UINT32_MAX) {
     soundtools::SWavSpec spec;
     spec.channels = 1;
     spec.samplesPerSec = 22050;
@@ -34,6 +35,7 @@ SStreamFixture IndexedStream(uint32_t frames, uint16_t bits = 16) {
             spec.pcm.push_back(static_cast<uint8_t>(v >> 8));
         }
     }
+    if (keptFrames < frames) spec.keepDataBytes = size_t{keptFrames} * bits / 8;
     const auto image = soundtools::MakeWav(spec);
     SStreamFixture f;
     f.source = murrin::CreateSoundData(image.data(), static_cast<uint32_t>(image.size()), f.format.Get());
@@ -196,6 +198,102 @@ TEST(SoundStreamingBuffer, WithoutADeviceItRunsUntilStoppedAndReadsNothing) {
     EXPECT_EQ(f.source->GetPosition(), 0);
     EXPECT_TRUE(buffer->Stop());
     EXPECT_FALSE(buffer->IsPlaying());
+}
+
+// ---- On the runtime's virtual clock: no test waits for the threads.
+
+// The source frames heard on the virtual clock's mix (its even frames).
+std::vector<int16_t> HeardOnTheClock(soundtest::CVirtualClockSound& sound) {
+    const auto left = sound.Left();
+    std::vector<int16_t> out;
+    for (size_t i = 0; i < left.size(); i += 2) out.push_back(static_cast<int16_t>(left[i]));
+    return out;
+}
+
+// Where the data ends before the header's size or the loop's end, the pass
+// ends: an endless loop wraps from there to the loop start, a counted pass
+// ends in silence and the buffer stops. Everything the file holds is heard,
+// even the part that a read of a whole half would have failed on.
+TEST(SoundStreamingBuffer, APassEndsWhereTheSourcesDataEnds) {
+    struct SCase {
+        const char* name;
+        uint32_t stated, kept;  // frames the header states and the file holds
+        uint32_t loopStart, loopEnd;  // 0, 0: the whole sound
+        int32_t loops;
+        // Source frames 0 to passEnd, then either laps from lapStart to
+        // passEnd or silence.
+        uint32_t passEnd;
+        bool laps;
+        uint32_t lapStart;
+    };
+    const SCase cases[] = {
+        {"cut mid-data, one pass", 26460, 19845, 0, 0, 1, 19845, false, 0},
+        {"cut mid-data, endless", 26460, 19845, 0, 0, 0, 19845, true, 0},
+        {"loop end past the data, one pass", 13230, 13230, 2000, 20000, 1, 13230, false, 0},
+        {"loop end past the data, endless", 13230, 13230, 2000, 20000, 0, 13230, true, 2000},
+        // Nothing to loop: the sound plays once.
+        {"cut before the loop start, endless", 26460, 5000, 8000, 20000, 0, 5000, false, 0},
+    };
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        soundtest::CVirtualClockSound sound;
+        auto f = IndexedStream(c.stated, 16, c.kept);
+        auto buffer = sound.Factory()->CreateBuffer(true);
+        ASSERT_TRUE(buffer->Create(f.source.Get(), f.format.Get()));
+        if (c.loopEnd != 0) {
+            ASSERT_TRUE(buffer->SetLoopRange(c.loopStart, c.loopEnd));
+        }
+        buffer->SetLoopCount(c.loops);
+        ASSERT_TRUE(buffer->Play());
+        sound.Run(2500);
+        const bool laps = c.laps;
+        const auto heard = HeardOnTheClock(sound);
+        ASSERT_EQ(heard.size(), 55125u);
+        std::vector<int16_t> expected = FramesFrom(0, static_cast<int>(c.passEnd));
+        while (expected.size() < heard.size()) {
+            if (laps) {
+                const auto lap = FramesFrom(static_cast<int>(c.lapStart), static_cast<int>(c.passEnd - c.lapStart));
+                expected.insert(expected.end(), lap.begin(), lap.end());
+            } else {
+                expected.push_back(0);
+            }
+        }
+        expected.resize(heard.size());
+        for (size_t i = 0; i < heard.size(); ++i) ASSERT_EQ(heard[i], expected[i]) << "frame " << i;
+        EXPECT_EQ(buffer->IsPlaying(), laps);
+        if (laps) {
+            EXPECT_LT(buffer->GetPosition(), c.passEnd * 1000u / 22050u + 1);
+        }
+        EXPECT_EQ(sound.StepTimeouts(), 0u);
+    }
+}
+
+// A seek while paused holds nothing: the clock moves on as fast as ever,
+// the pause stays silent, and after Resume the sound goes on from the seek.
+TEST(SoundStreamingBuffer, ASeekWhilePausedLandsAfterResume) {
+    soundtest::CVirtualClockSound sound;
+    auto f = IndexedStream(22050 * 3);
+    auto buffer = sound.Factory()->CreateBuffer(true);
+    ASSERT_TRUE(buffer->Create(f.source.Get(), f.format.Get()));
+    ASSERT_TRUE(buffer->Play());
+    sound.Run(100);
+    ASSERT_TRUE(buffer->Pause());
+    sound.Run(20);
+    ASSERT_TRUE(buffer->Seek(200));  // frame 4410
+    sound.Run(80);
+    EXPECT_EQ(buffer->GetPosition(), 200u);
+    ASSERT_TRUE(buffer->Resume());
+    sound.Run(300);
+    const auto heard = HeardOnTheClock(sound);
+    ASSERT_EQ(heard.size(), 500u * 441 / 20);
+    // 100 ms played, 100 ms paused, then frame 4410 on.
+    const auto played = FramesFrom(0, 2205);
+    EXPECT_TRUE(std::equal(played.begin(), played.end(), heard.begin()));
+    for (size_t i = 2205; i < 4410; ++i) ASSERT_EQ(heard[i], 0) << i;
+    const auto resumed = FramesFrom(4410, 6615);
+    EXPECT_TRUE(std::equal(resumed.begin(), resumed.end(), heard.begin() + 4410));
+    EXPECT_EQ(buffer->GetPosition(), 500u);
+    EXPECT_EQ(sound.StepTimeouts(), 0u);
 }
 
 }  // namespace

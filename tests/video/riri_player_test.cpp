@@ -9,8 +9,10 @@
 #include <thread>
 
 #include "cg/graph/graph.h"
+#include "cg/sprites/sprite_engine.h"
 #include "foundation/main_system.h"
 #include "graphics/surface_factory.h"
+#include "platform/proc/clock.h"
 #include "support/fake_main_system.h"
 #include "support/notice_capture.h"
 #include "sound/sound_test_support.h"
@@ -221,12 +223,53 @@ TEST_F(RiriPlayerTest, SetPositionInsideTheQueueDropsAndBeforeItSeeks) {
     EXPECT_EQ(player.QueuedTimes().front(), 30);
     // The three freed slots are refilled.
     ASSERT_TRUE(soundtest::WaitUntil([&] { return player.QueuedTimes().size() == 30 && player.QueuedTimes().back() == 320; }));
+    // Before the queue: the seek lands at the index entry at or after 5 (the
+    // picture at 10), which shows when the clock reaches it.
     ASSERT_TRUE(player.SetPosition(5));
-    EXPECT_EQ(player.Decoder().PendingSeek(), player.Decoder().Header().FindSeekOffset(5));
-    EXPECT_EQ(player.Decoder().Header().seekIndex.begin()->first, 0u);
-    EXPECT_NE(player.Decoder().PendingSeek(), player.Decoder().Header().FindSeekOffset(0));
+    ASSERT_TRUE(platform::clock::Settle());
+    EXPECT_EQ(player.QueuedTimes().front(), 10);
+    EXPECT_EQ(Shown(player), -1);
+    m_timer.now += 5;
+    EXPECT_EQ(Shown(player), 129);
     player.Close();
     EXPECT_TRUE(player.QueuedTimes().empty());
+}
+
+// A seek back before a full queue: the thread, with no free slot, would
+// never read it. The queue is emptied and the picture due at the new time
+// is there after one wake of the thread.
+TEST_F(RiriPlayerTest, ASeekBackBeforeAFullQueueShowsThePictureDueThere) {
+    riri::CRiriPlayer player(nullptr);
+    ASSERT_TRUE(player.Open(Write(RiriPlayerMovie(RiriPlayerRun(100), 1000, true)), 0, 0));
+    ASSERT_TRUE(player.Play(0));
+    ASSERT_TRUE(Queued(player, 30));
+    m_timer.now += 200;
+    EXPECT_EQ(Shown(player), 148);
+    ASSERT_TRUE(soundtest::WaitUntil([&] { return player.QueuedTimes().size() == 30 && player.QueuedTimes().back() == 490; }));
+    ASSERT_TRUE(player.SetPosition(50));
+    ASSERT_TRUE(platform::clock::Settle());
+    EXPECT_EQ(Shown(player), 133);
+    EXPECT_EQ(player.QueuedTimes().front(), 50);
+    m_timer.now += 30;
+    EXPECT_EQ(Shown(player), 136);
+    player.Close();
+}
+
+// A movie read to its end replays from a seek back: the thread, which had
+// ended, reads again.
+TEST_F(RiriPlayerTest, AMovieReadToItsEndReplaysFromTheStart) {
+    riri::CRiriPlayer player(nullptr);
+    ASSERT_TRUE(player.Open(Write(RiriPlayerMovie(RiriPlayerRun(10), 100, true)), 0, 0));
+    ASSERT_TRUE(player.Play(0));
+    ASSERT_TRUE(Queued(player, 10));
+    m_timer.now += 95;
+    EXPECT_EQ(Shown(player), 137);
+    ASSERT_TRUE(player.SetPosition(0));
+    ASSERT_TRUE(platform::clock::Settle());
+    EXPECT_EQ(Shown(player), 128);
+    m_timer.now += 40;
+    EXPECT_EQ(Shown(player), 132);
+    player.Close();
 }
 
 TEST_F(RiriPlayerTest, SameTimeStampIsQueuedOnce) {
@@ -389,9 +432,10 @@ TEST_F(RiriPlayerTest, SoundMovieOnTheTestOutputFollowsItsBuffer) {
     ASSERT_TRUE(soundtest::WaitUntil([&] { return device.Playing() == 1; }));
     auto playFor = [&](uint32_t ms) {
         for (uint32_t done = 0; done < ms; done += 50) {
-            // The first steps wait until the buffer's thread has taken in
-            // the player's seek, as the runtime's clocked output does.
-            device.Audio().Mixer().WaitUntilMixable(1000);
+            // Each step waits until the buffer's thread has taken in what
+            // it was asked for (the player's seek first), as a step of the
+            // runtime's virtual clock does.
+            platform::clock::Settle(1000);
             device.Advance(std::min(50u, ms - done));
             std::this_thread::sleep_for(std::chrono::milliseconds(8));
         }
@@ -406,6 +450,61 @@ TEST_F(RiriPlayerTest, SoundMovieOnTheTestOutputFollowsItsBuffer) {
     ASSERT_TRUE(soundtest::WaitUntil([&] { return player.IsEnd(); }));
     EXPECT_EQ(player.GetPosition(), 500);
     player.Close();
+}
+
+// A sound movie on the runtime's virtual clock, paced as the main view
+// paces frames: every frame shows exactly the picture due at its sound
+// channel's position, that position follows the clock within one step, and
+// frames and sound are the same on every run.
+struct SMovieOnTheClock {
+    std::vector<std::pair<int32_t, int32_t>> frames;  // position, luma shown
+    std::vector<double> sound;
+};
+
+TEST_F(RiriPlayerTest, OnTheVirtualClockEveryFrameShowsThePictureDueAtItsSoundPosition) {
+    std::vector<SRiriPic> pictures;
+    for (int32_t n = 0; n < 50; ++n) pictures.push_back({'I', uint32_t(n * 20), n});
+    SRiriMovie movie = RiriPlayerMovie(pictures, 1000, true);
+    soundtools::SWavSpec wav;
+    wav.channels = 1;
+    wav.samplesPerSec = 22050;
+    wav.pcm = soundtools::MakeTonePcm(440, 8000, 22050, 22050, 1, 16);
+    movie.sound = soundtools::MakeWav(wav);
+    const std::string path = Write(movie);
+    const auto run = [&] {
+        SMovieOnTheClock result;
+        soundtest::CVirtualClockSound sound;
+        riritest::CRiriBufferChannels channels(sound.Factory());
+        riri::CRiriPlayer player(&channels);
+        EXPECT_TRUE(player.Open(path, 1, 0));
+        dalvet::CFrameSkipper pacer;
+        pacer.timer = &sound.timer;
+        pacer.Restart();
+        sound.Run(5);
+        const uint64_t started = sound.Now();
+        EXPECT_TRUE(player.Play(0));
+        for (int frame = 0; frame < 70 && !player.IsEnd(); ++frame) {
+            const int32_t shown = Shown(player);
+            const int32_t position = player.GetPosition();
+            const auto elapsed = int32_t(sound.Now() - started);
+            EXPECT_GE(position, elapsed - 10) << "frame " << frame;
+            EXPECT_LE(position, elapsed) << "frame " << frame;
+            EXPECT_EQ(shown, 128 + std::min(position / 20, 49)) << "frame " << frame << " at " << position;
+            result.frames.emplace_back(position, shown);
+            dalvet::PaceFrame(pacer, false, true, false);
+        }
+        EXPECT_TRUE(player.IsEnd());
+        EXPECT_EQ(sound.StepTimeouts(), 0u);
+        player.Close();
+        result.sound = sound.Left();
+        return result;
+    };
+    const SMovieOnTheClock first = run();
+    const SMovieOnTheClock second = run();
+    EXPECT_GE(first.frames.size(), 59u);
+    EXPECT_EQ(first.frames, second.frames);
+    EXPECT_GT(testaudio::Rms(first.sound), 1000);
+    EXPECT_TRUE(first.sound == second.sound);
 }
 
 }  // namespace

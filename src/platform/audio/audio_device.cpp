@@ -14,10 +14,8 @@
 namespace platform::audio {
 namespace {
 
-// Ten milliseconds of the mix: no play cursor moves further in one step.
-constexpr uint32_t kMixStepFrames = kMixRate / 100;
-// The longest a virtual-clock mix waits for the sound code's threads.
-constexpr uint32_t kStepWaitMs = 1000;
+// One step of the virtual clock: no play cursor moves further in one mix.
+constexpr uint32_t kMixStepFrames = kMixRate * clock::kStepMs / 1000;
 
 void ReportAudio(const std::string& text) { std::fprintf(stderr, "audio: %s\n", text.c_str()); }
 
@@ -55,7 +53,9 @@ public:
         m_wav.Close();
     }
 
-    // Mixes up to the clock's reading, in steps of 10 ms.
+    // Mixes up to the clock's reading, in steps of 10 ms at most. The
+    // virtual clock calls it at each of its steps, once the sound code's
+    // threads have done what fell due before it.
     void PumpTo(uint64_t nowMs) {
         std::lock_guard lock(m_pumpLock);
         // A clock set back (a test switching clocks) restarts the count here.
@@ -63,20 +63,12 @@ public:
             m_startMs = nowMs - std::min<uint64_t>(nowMs, m_doneFrames * 1000 / kMixRate);
         const uint64_t target = (nowMs - m_startMs) * kMixRate / 1000;
         int16_t chunk[kMixStepFrames * 2];
-        const bool inStep = clock::IsVirtual();
         while (m_doneFrames < target) {
             const uint32_t n = static_cast<uint32_t>(std::min<uint64_t>(kMixStepFrames, target - m_doneFrames));
-            // The virtual clock may run far ahead of real time: the sound
-            // code's threads get to start, refill and restart their buffers
-            // first, so that the mix is the same on every run.
-            if (inStep) m_mixer->WaitUntilMixable(kStepWaitMs);
             m_mixer->Mix(chunk, n);
             if (m_wav.IsOpen()) m_wav.Append(chunk, n);
             m_doneFrames += n;
         }
-        // And what the last step set due is done before the clock's mover
-        // goes on (and may seek or pause).
-        if (inStep) m_mixer->WaitUntilMixable(kStepWaitMs);
     }
 
 private:

@@ -34,11 +34,6 @@ struct SVoice {
     uint32_t lastMixStart = 0;
     uint32_t lastMixAdvance = 0;
     std::shared_ptr<std::function<void()>> notify;
-    // Keeping step with the owner (see SetHold and SetRefillMark): ring
-    // frames until the mark, 0 once it has been passed, -1 without a mark.
-    bool held = false;
-    bool holdAtEnd = false;
-    int64_t toMark = -1;
     // Regions handed out by Lock and not yet unlocked. A playing ring is
     // written through a copy that Unlock puts in place under the mixer's
     // lock, so the owner never writes what the mixing thread may be reading;
@@ -293,11 +288,8 @@ std::shared_ptr<CSecondaryBuffer> CMixer::CreateBuffer(const SPcmFormat& format,
 }
 
 void CMixer::RemoveVoice(SVoice* voice) {
-    {
-        std::lock_guard lock(m_lock);
-        m_voices.erase(std::remove(m_voices.begin(), m_voices.end(), voice), m_voices.end());
-    }
-    m_stepChanged.notify_all();
+    std::lock_guard lock(m_lock);
+    m_voices.erase(std::remove(m_voices.begin(), m_voices.end(), voice), m_voices.end());
 }
 
 void CMixer::Mix(int16_t* out, uint32_t frames) {
@@ -312,13 +304,11 @@ void CMixer::Mix(int16_t* out, uint32_t frames) {
             if (MixVoice(*v, frames, gain, m_accumulator.data())) {
                 v->lastMixStart = start;
                 v->lastMixAdvance = v->frame >= start ? v->frame - start : v->frames - start + v->frame;
-                if (v->toMark > 0) v->toMark = std::max<int64_t>(0, v->toMark - v->lastMixAdvance);
             } else {
                 v->playing = false;
                 v->frame = 0;
                 v->fraction = 0;
                 ResetMixTrail(*v);
-                if (v->holdAtEnd) v->held = true;
                 if (v->notify) ended.push_back(v->notify);
             }
         }
@@ -329,17 +319,6 @@ void CMixer::Mix(int16_t* out, uint32_t frames) {
     }
     for (auto& notify : ended)
         if (*notify) (*notify)();
-}
-
-bool CMixer::IsMixableLocked() const {
-    for (const SVoice* v : m_voices)
-        if (v->held || (v->playing && v->toMark == 0)) return false;
-    return true;
-}
-
-bool CMixer::WaitUntilMixable(uint32_t timeoutMs) {
-    std::unique_lock lock(m_lock);
-    return m_stepChanged.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&] { return IsMixableLocked(); });
 }
 
 void CMixer::SetHeardLater(bool later) {
@@ -459,14 +438,10 @@ bool CSecondaryBuffer::Unlock() {
 }
 
 bool CSecondaryBuffer::Play(bool looping) {
-    {
-        std::lock_guard lock(m_mixer->m_lock);
-        if (!m_voice->playing) ResetMixTrail(*m_voice);
-        m_voice->playing = true;
-        m_voice->looping = looping;
-        m_voice->held = false;
-    }
-    m_mixer->m_stepChanged.notify_all();
+    std::lock_guard lock(m_mixer->m_lock);
+    if (!m_voice->playing) ResetMixTrail(*m_voice);
+    m_voice->playing = true;
+    m_voice->looping = looping;
     return true;
 }
 
@@ -476,40 +451,10 @@ bool CSecondaryBuffer::Stop() {
         std::lock_guard lock(m_mixer->m_lock);
         if (m_voice->playing) notify = m_voice->notify;
         m_voice->playing = false;
-        m_voice->toMark = -1;
         ResetMixTrail(*m_voice);
     }
-    m_mixer->m_stepChanged.notify_all();
     if (notify && *notify) (*notify)();
     return true;
-}
-
-void CSecondaryBuffer::SetHold(bool held) {
-    {
-        std::lock_guard lock(m_mixer->m_lock);
-        m_voice->held = held;
-    }
-    m_mixer->m_stepChanged.notify_all();
-}
-
-void CSecondaryBuffer::SetHoldAtEnd(bool hold) {
-    std::lock_guard lock(m_mixer->m_lock);
-    m_voice->holdAtEnd = hold;
-}
-
-void CSecondaryBuffer::SetRefillMark(int64_t offset) {
-    {
-        std::lock_guard lock(m_mixer->m_lock);
-        SVoice& v = *m_voice;
-        if (offset < 0) {
-            v.toMark = -1;
-        } else {
-            const int64_t mark = (offset / v.blockAlign) % v.frames;
-            const int64_t ahead = (mark - int64_t{v.frame} + v.frames) % v.frames;
-            v.toMark = ahead == 0 ? v.frames : ahead;
-        }
-    }
-    m_mixer->m_stepChanged.notify_all();
 }
 
 bool CSecondaryBuffer::SetCurrentPosition(uint32_t offset) {

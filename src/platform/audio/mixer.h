@@ -5,7 +5,9 @@
 // writes PCM, and plays it once or looping at a volume in hundredths of a
 // decibel. The mixer sums every playing buffer into 44100 Hz 16-bit stereo
 // for one output (the SDL audio device, the runtime's clock, or a test that
-// advances it by hand; outputs.h).
+// advances it by hand; audio_device.h). It never waits for the sound code's
+// threads: on the virtual clock the clock's steps let them act before each
+// mix (platform/proc/clock.h).
 //
 // Positions: the play cursor is the byte the listener hears now; it moves in
 // steps of at most 10 ms and never runs ahead of what the mixer has read
@@ -21,7 +23,6 @@
 // which orders those writes against the mixer's reads.
 #pragma once
 
-#include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -90,22 +91,6 @@ public:
     // end of a non-looping play (on the mixing thread) or inside Stop.
     void SetStopNotification(std::function<void()> notify);
 
-    // Keeping step with the owner's threads. A mix driven by the virtual
-    // clock runs as fast as the clock is moved; it waits (a second at most)
-    // while a buffer is held, and once a playing buffer has passed its
-    // refill mark, until the owner has refilled and moved the mark. The mix
-    // then reads every ring at the same moments on every run. Real-time
-    // outputs never wait.
-    // Held until Play or SetHold(false): the owner's thread has yet to act
-    // (start the buffer, take in a seek or a pause). Stop keeps the hold, so
-    // that a thread may stop and restart a buffer without a mix between.
-    void SetHold(bool held);
-    // A single play's end holds the buffer (its owner restarts or stops it).
-    void SetHoldAtEnd(bool hold);
-    // The ring offset at which the owner's next refill falls due; the
-    // current position itself stands for a whole lap. -1 (and Stop): none.
-    void SetRefillMark(int64_t offset);
-
 private:
     friend class CMixer;
     CSecondaryBuffer(std::shared_ptr<CMixer> mixer, std::unique_ptr<SVoice> voice);
@@ -128,9 +113,6 @@ public:
 
     // Mixes the next frames into out (interleaved stereo, frames * 2 values).
     void Mix(int16_t* out, uint32_t frames);
-    // Waits, at most timeoutMs, until no buffer is held and no playing
-    // buffer has passed its refill mark; false on time-out.
-    bool WaitUntilMixable(uint32_t timeoutMs);
 
     // For an output whose listener hears a mix later than it is made (the
     // SDL device): the play cursors then move through the last mix with the
@@ -150,12 +132,9 @@ private:
     // Fraction of the last mix heard by now, in 1/65536; all of it unless the
     // output hears later.
     uint32_t HeardFractionLocked() const;
-    bool IsMixableLocked() const;
     void RemoveVoice(SVoice* voice);
 
     mutable std::mutex m_lock;
-    // Raised when a hold or a fence changes.
-    std::condition_variable m_stepChanged;
     std::vector<SVoice*> m_voices;
     std::vector<float> m_accumulator;
     uint64_t m_mixedFrames = 0;
