@@ -53,16 +53,24 @@ void CFrameSkipper::Restart() {
     carry = 0.0f;
 }
 
-bool CFrameSkipper::Wait(const CSpriteEngine& engine) {
-    if (!engine.pacing || engine.IsSkipping()) return false;
+uint32_t CFrameSkipper::Now() const { return timer ? timer->GetTime() : thread::GetMonotonicTime(); }
+
+void CFrameSkipper::Sleep(uint32_t milliseconds) const {
+    if (sleep)
+        sleep(milliseconds);
+    else
+        thread::Sleep(milliseconds);
+}
+
+bool CFrameSkipper::Wait(const CSpriteEngine& engine) { return Wait(engine.pacing != 0, engine.IsSkipping()); }
+
+bool CFrameSkipper::Wait(bool pacing, bool skipping) {
+    if (!pacing || skipping) return false;
     const float x = static_cast<float>(static_cast<double>(Now() - referenceTime)) + carry;
     carry = x;
     if (x < kFrameMilliseconds) {
         const auto ms = static_cast<uint32_t>(kFrameMilliseconds - x);
-        if (sleep)
-            sleep(ms);
-        else
-            thread::Sleep(ms);
+        Sleep(ms);
         carry = kFrameMilliseconds - (static_cast<float>(ms) + x);
         referenceTime = Now();
         return true;
@@ -137,13 +145,6 @@ bool CSpriteEngine::CreateGraphPlugin() {
 common::CSize CSpriteEngine::ViewSize() const { return m_host.viewSize ? m_host.viewSize() : common::CSize(); }
 
 common::CRect CSpriteEngine::ListRect() const { return common::CRect(origin, ViewSize()); }
-
-void CSpriteEngine::Sleep(uint32_t milliseconds) const {
-    if (m_host.sleep)
-        m_host.sleep(milliseconds);
-    else
-        thread::Sleep(milliseconds);
-}
 
 bool CSpriteEngine::PrepareFrame() {
     CGraphPlugin* plugin = Plugin();
@@ -237,9 +238,13 @@ void CSpriteEngine::SetPacing(bool on) {
     if (on) m_pacer.Restart();
 }
 
+void PaceFrame(CFrameSkipper& pacer, bool sleepInactive, bool pacing, bool skipping) {
+    if (sleepInactive) pacer.Sleep(kInactiveSleepMilliseconds);
+    if (!pacer.Wait(pacing, skipping)) pacer.Sleep(1);
+}
+
 void CSpriteEngine::PaceAfterPresent() {
-    if (sleepWhenInactive && m_host.isActive && !m_host.isActive()) Sleep(kInactiveSleepMilliseconds);
-    if (!m_pacer.Wait(*this)) Sleep(1);
+    PaceFrame(m_pacer, sleepWhenInactive && m_host.isActive && !m_host.isActive(), pacing != 0, IsSkipping());
 }
 
 // ------------------------------------------------------------ process-wide

@@ -55,17 +55,29 @@ public:
     static constexpr float kFrameMilliseconds = 16.666666f;
 
     virtual ~CFrameSkipper() = default;
-    // Sleeps out the rest of the frame; true when it slept.
+    // Sleeps out the rest of the frame; true when it slept. Nothing while
+    // the engine's pacing is off or frame skipping is in force.
     bool Wait(const CSpriteEngine& engine);
+    bool Wait(bool pacing, bool skipping);
     // Timing starts again from now.
     void Restart();
-    uint32_t Now() const { return timer ? timer->GetTime() : 0; }
+    // The timer's count; without a timer the process clock's.
+    uint32_t Now() const;
+    // On the runtime's clock, through sleep when it is set.
+    void Sleep(uint32_t milliseconds) const;
 
     ITimer* timer = nullptr;
     uint32_t referenceTime = 0;
     float carry = 0.0f;
     std::function<void(uint32_t)> sleep;
 };
+
+// What follows every drawn frame, the one pacing path of the runtime: 50 ms
+// while the window is inactive and the setting asks for it, then the pacer's
+// wait, or 1 ms when the frame came late. The sprite engine paces through
+// it, and so does a main view that runs without the engine, with a pacer of
+// its own.
+void PaceFrame(CFrameSkipper& pacer, bool sleepInactive, bool pacing, bool skipping);
 
 class CGraphPlugin final : public common::SuicideRefCounter<IGraphPlugin> {
 public:
@@ -135,7 +147,6 @@ public:
 private:
     friend class CGraphPlugin;
     common::CRect ListRect() const;
-    void Sleep(uint32_t milliseconds) const;
 
     SSpriteEngineHost m_host;
     std::unique_ptr<CSpriteRenderer> m_renderer;

@@ -2,12 +2,12 @@
 
 #include <algorithm>
 
+#include "cg/sprites/sprite_engine.h"
 #include "foundation/format.h"
 #include "foundation/messages.h"
 #include "foundation/usernotice.h"
 #include "graphics/graph_engine.h"
 #include "graphics/surface_factory.h"
-#include "platform/proc/clock.h"
 
 namespace mainwindow {
 
@@ -21,7 +21,6 @@ struct SViewQuadVertex {
 };
 static_assert(sizeof(SViewQuadVertex) == 28);
 constexpr int32_t kViewQuadCodes[] = {0, 4, 6};
-constexpr int32_t kInactiveSleepMs = 50;
 
 int32_t PositiveOrOne(int32_t value) { return value < 1 ? 1 : value; }
 
@@ -51,7 +50,9 @@ int32_t TextureSide(int32_t value) {
     return side;
 }
 
-CMainView::CMainView(EngineFactory factory) : m_factory(std::move(factory)) {
+CMainView::CMainView(EngineFactory factory)
+    : m_factory(std::move(factory)), m_ownPacer(std::make_unique<dalvet::CFrameSkipper>()) {
+    m_ownPacer->Restart();
     if (!m_factory)
         m_factory = [](platform::WindowHandle window, SViewSize view, SViewSize client,
                        AntialiasLevel antialiasLevel) -> IGraphEngine* {
@@ -285,29 +286,13 @@ bool CMainView::DrawScaled() {
     return PaceAndPresent();
 }
 
-// Sleeps the rest of the frame's 16.67 ms on the runtime's clock, never
-// spinning; a frame that is already late waits 1 ms.
+// The frame pacing of the sprite engine, when it runs; without it the same
+// pacing on a pacer of the view's own.
 bool CMainView::PaceAndPresent() {
-    if (m_pacer) {
+    if (m_pacer)
         m_pacer();
-        return m_engine->Present();
-    }
-    bool slept = false;
-    if (m_sleepWhileInactive && m_isActive && !m_isActive()) {
-        platform::clock::Sleep(kInactiveSleepMs);
-        slept = true;
-    }
-    const uint64_t now = platform::clock::Milliseconds();
-    if (m_presentedOnce) {
-        const double due = static_cast<double>(m_lastPresent) + kFrameMilliseconds;
-        if (static_cast<double>(now) < due) {
-            platform::clock::Sleep(static_cast<uint32_t>(due - static_cast<double>(now) + 0.5));
-            slept = true;
-        }
-    }
-    if (!slept) platform::clock::Sleep(1);
-    m_lastPresent = platform::clock::Milliseconds();
-    m_presentedOnce = true;
+    else
+        dalvet::PaceFrame(*m_ownPacer, m_sleepWhileInactive && m_isActive && !m_isActive(), true, false);
     return m_engine->Present();
 }
 

@@ -16,6 +16,10 @@
 #include "platform/window/handle.h"
 #include "platform/window/win_messages.h"
 
+namespace dalvet {
+class CFrameSkipper;
+}
+
 namespace mainwindow {
 
 struct SViewSize {
@@ -31,7 +35,6 @@ int32_t TextureSide(int32_t value);
 
 inline constexpr int32_t kScalingLinear = 0;
 inline constexpr int32_t kScalingBicubic = 1;
-inline constexpr double kFrameMilliseconds = 1000.0 / 60.0;
 
 class CMainView {
 public:
@@ -86,8 +89,8 @@ public:
         m_isActive = std::move(isActive);
         m_sleepWhileInactive = sleepWhileInactive;
     }
-    // The frame pacing of the sprite engine, when it runs; the view's own
-    // otherwise.
+    // The frame pacing of the sprite engine, when it runs; otherwise the
+    // view paces the same way on a pacer of its own.
     void SetPacer(std::function<void()> pacer) { m_pacer = std::move(pacer); }
     // Frames whose scaled path fell back to the linear stretch.
     int32_t GetLinearFallbacks() const { return m_linearFallbacks; }
@@ -125,9 +128,8 @@ private:
     SViewSize m_windowSize;
     std::function<bool()> m_isActive;
     std::function<void()> m_pacer;
+    std::unique_ptr<dalvet::CFrameSkipper> m_ownPacer;
     bool m_sleepWhileInactive = false;
-    uint64_t m_lastPresent = 0;
-    bool m_presentedOnce = false;
     int32_t m_linearFallbacks = 0;
 };
 
