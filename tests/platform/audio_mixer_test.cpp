@@ -93,6 +93,41 @@ TEST(AudioMixer, ResamplingKeepsItsStateAcrossMixCalls) {
     EXPECT_EQ(s[2 * 202], -15000);
 }
 
+// The mixer takes several frames at once where it can: mixed in one long
+// call or in calls of three frames, every 16-bit layout gives the same
+// samples, down to the rounding of halves and the clipping of loud sums.
+TEST(AudioMixer, LongAndShortMixesGiveTheSameSamples) {
+    const SPcmFormat formats[] = {{2, 44100, 16}, {1, 44100, 16}, {1, 22050, 16}, {2, 22050, 16}};
+    for (const SPcmFormat& format : formats) {
+        SCOPED_TRACE(std::to_string(format.channels) + " channels at " + std::to_string(format.samplesPerSec));
+        std::vector<int16_t> samples(size_t{format.channels} * 777);
+        uint32_t seed = 12345;
+        for (size_t i = 0; i < samples.size(); ++i) {
+            seed = seed * 1103515245u + 12345u;
+            // Loud noise, and runs of small odd values whose midpoints fall
+            // on halves.
+            samples[i] = i % 64 < 32 ? static_cast<int16_t>(seed >> 16) : static_cast<int16_t>(int(i % 5) - 2);
+        }
+        std::vector<int16_t> mixes[2];
+        for (int way = 0; way < 2; ++way) {
+            auto device = CAudioDevice::OpenForTest();
+            auto loud = MixerBufferWith(*device, format, BytesOf16(samples));
+            auto quiet = MixerBufferWith(*device, format, BytesOf16(samples));
+            quiet->SetVolume(-602);
+            loud->Play(true);
+            quiet->Play(true);
+            if (way == 0) {
+                device->TestOutput()->Advance(1000);
+            } else {
+                for (int i = 0; i < 333; ++i) device->TestOutput()->Advance(3);
+                device->TestOutput()->Advance(1);
+            }
+            mixes[way] = device->TestOutput()->Samples();
+        }
+        EXPECT_EQ(mixes[0], mixes[1]);
+    }
+}
+
 TEST(AudioMixer, VolumeGainsAndClipping) {
     struct SGainCase {
         int32_t volume;

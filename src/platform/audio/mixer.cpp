@@ -8,6 +8,13 @@
 #include <type_traits>
 #include <utility>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#define TOVAR_MIXER_SSE2 1
+#else
+#define TOVAR_MIXER_SSE2 0
+#endif
+
 namespace platform::audio {
 
 struct SVoice {
@@ -91,6 +98,18 @@ inline float RingSample(const RingWord<Bits>* __restrict words, size_t index) {
         return static_cast<float>(words[index]);
 }
 
+#if TOVAR_MIXER_SSE2
+// Four 16-bit samples from p on, as floats times the gain: the same values
+// as RingSample<16> * gain one at a time, so that both paths mix alike to
+// the bit.
+inline __m128 MixerFour16(const int16_t* p, __m128 gain) {
+    const __m128i v = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p));
+    return _mm_mul_ps(_mm_cvtepi32_ps(_mm_srai_epi32(_mm_unpacklo_epi16(v, v), 16)), gain);
+}
+
+inline void MixerAddFour(float* acc, __m128 v) { _mm_storeu_ps(acc, _mm_add_ps(_mm_loadu_ps(acc), v)); }
+#endif
+
 // Frames at the ring's own rate: no interpolation; reads stay below the
 // ring's end. The ring and the sum never overlap, which lets the loop run
 // several frames at once.
@@ -98,11 +117,28 @@ template <int Bits, int Channels>
 void MixSameRate(const RingWord<Bits>* __restrict data, uint32_t frame, uint32_t n, float gain,
                  float* __restrict acc) {
     const RingWord<Bits>* __restrict from = data + size_t{frame} * Channels;
+    size_t k = 0;
     if constexpr (Channels == 2) {
         // Interleaved like the sum: one run of samples.
-        for (size_t k = 0; k < 2 * size_t{n}; ++k) acc[k] += RingSample<Bits>(from, k) * gain;
+#if TOVAR_MIXER_SSE2
+        if constexpr (Bits == 16) {
+            const __m128 g = _mm_set1_ps(gain);
+            for (; k + 4 <= 2 * size_t{n}; k += 4) MixerAddFour(acc + k, MixerFour16(from + k, g));
+        }
+#endif
+        for (; k < 2 * size_t{n}; ++k) acc[k] += RingSample<Bits>(from, k) * gain;
     } else {
-        for (size_t k = 0; k < n; ++k) {
+#if TOVAR_MIXER_SSE2
+        if constexpr (Bits == 16) {
+            const __m128 g = _mm_set1_ps(gain);
+            for (; k + 4 <= n; k += 4) {
+                const __m128 v = MixerFour16(from + k, g);
+                MixerAddFour(acc + 2 * k, _mm_unpacklo_ps(v, v));
+                MixerAddFour(acc + 2 * k + 4, _mm_unpackhi_ps(v, v));
+            }
+        }
+#endif
+        for (; k < n; ++k) {
             const float v = RingSample<Bits>(from, k) * gain;
             acc[2 * k] += v;
             acc[2 * k + 1] += v;
@@ -131,6 +167,36 @@ void MixHalfRate(const RingWord<Bits>* __restrict data, uint64_t pos, uint32_t n
     }
     // Each source frame is read once: it is this pair's first frame and the
     // last pair's second.
+#if TOVAR_MIXER_SSE2
+    if constexpr (Bits == 16) {
+        // Several source frames at once, the midpoints in the same order of
+        // operations as below.
+        const __m128 g = _mm_set1_ps(gain);
+        const __m128 half = _mm_set1_ps(0.5f);
+        if constexpr (Channels == 1) {
+            for (; k + 8 <= n; k += 8, i += 4) {
+                const __m128 s0 = MixerFour16(data + i, g);
+                const __m128 s1 = MixerFour16(data + i + 1, g);
+                const __m128 m = _mm_mul_ps(_mm_add_ps(s0, s1), half);
+                const __m128 a = _mm_unpacklo_ps(s0, m), b = _mm_unpackhi_ps(s0, m);
+                MixerAddFour(acc + 2 * size_t{k}, _mm_unpacklo_ps(a, a));
+                MixerAddFour(acc + 2 * size_t{k} + 4, _mm_unpackhi_ps(a, a));
+                MixerAddFour(acc + 2 * size_t{k} + 8, _mm_unpacklo_ps(b, b));
+                MixerAddFour(acc + 2 * size_t{k} + 12, _mm_unpackhi_ps(b, b));
+            }
+        } else {
+            for (; k + 4 <= n; k += 4, i += 2) {
+                const __m128 f0 = MixerFour16(data + 2 * i, g);
+                const __m128 f1 = MixerFour16(data + 2 * i + 2, g);
+                const __m128 m = _mm_mul_ps(_mm_add_ps(f0, f1), half);
+                MixerAddFour(acc + 2 * size_t{k}, _mm_movelh_ps(f0, m));
+                MixerAddFour(acc + 2 * size_t{k} + 4, _mm_movehl_ps(m, f0));
+            }
+        }
+        l0 = left(i);
+        r0 = right(i);
+    }
+#endif
     for (; k + 1 < n; k += 2, ++i) {
         const float l1 = left(i + 1), r1 = right(i + 1);
         acc[2 * k] += l0;
@@ -249,6 +315,26 @@ inline int16_t MixedToSample(float v) {
     return static_cast<int16_t>(r);
 }
 
+// The whole sum into samples, as MixedToSample one at a time.
+void MixedToSamples(const float* sum, int16_t* out, size_t count) {
+    size_t i = 0;
+#if TOVAR_MIXER_SSE2
+    // Clamped first (NaN to the low end), then floor(v + 0.5) by truncation
+    // and a step down where that went up.
+    const __m128 low = _mm_set1_ps(-32768.0f), high = _mm_set1_ps(32767.0f), half = _mm_set1_ps(0.5f);
+    const auto round = [&](__m128 v) {
+        v = _mm_min_ps(_mm_max_ps(_mm_add_ps(v, half), low), high);
+        const __m128i t = _mm_cvttps_epi32(v);
+        return _mm_add_epi32(t, _mm_castps_si128(_mm_cmpgt_ps(_mm_cvtepi32_ps(t), v)));
+    };
+    for (; i + 8 <= count; i += 8) {
+        const __m128i a = round(_mm_loadu_ps(sum + i)), b = round(_mm_loadu_ps(sum + i + 4));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_packs_epi32(a, b));
+    }
+#endif
+    for (; i < count; ++i) out[i] = MixedToSample(sum[i]);
+}
+
 void ResetMixTrail(SVoice& v) {
     v.lastMixStart = v.frame;
     v.lastMixAdvance = 0;
@@ -312,7 +398,7 @@ void CMixer::Mix(int16_t* out, uint32_t frames) {
                 if (v->notify) ended.push_back(v->notify);
             }
         }
-        for (size_t i = 0; i < m_accumulator.size(); ++i) out[i] = MixedToSample(m_accumulator[i]);
+        MixedToSamples(m_accumulator.data(), out, m_accumulator.size());
         m_mixedFrames += frames;
         m_lastMixFrames = frames;
         m_lastMixNs = MixerNowNs();
