@@ -1,6 +1,8 @@
 // Device texture creation from a 1920x1080 surface, with and without the
 // CPU mip chain, in bytes of the surface per second, beside memcpy of the
-// same bytes (the floor of any upload) and the chain's box halving alone.
+// same bytes (the floor of any upload), the chain's build alone (every
+// level halved from the one above, as creation does before the upload) and
+// its first halving alone.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -91,6 +93,23 @@ void BM_TextureHalveBox1080p(benchmark::State& state) {
     state.SetBytesProcessed(state.iterations() * kTextureBenchBytes);
 }
 BENCHMARK(BM_TextureHalveBox1080p)->Unit(benchmark::kMillisecond);
+
+// The whole chain below the picture, as a texture with mip levels builds it.
+void BM_TextureMipChain1080p(benchmark::State& state) {
+    std::vector<uint8_t> source(static_cast<size_t>(kTextureBenchBytes), 0x5A);
+    const int32_t levels = graphengined3d11::MipLevelCount(kTextureBenchWidth, kTextureBenchHeight, true);
+    std::vector<graphengined3d11::SMipLevel> chain;
+    for (auto _ : state) {
+        if (!graphengined3d11::BuildMipChain(source.data(), kTextureBenchWidth * 4, kTextureBenchWidth,
+                                             kTextureBenchHeight, levels, chain)) {
+            state.SkipWithError("no memory");
+            break;
+        }
+        benchmark::DoNotOptimize(chain.back().pixels);
+    }
+    state.SetBytesProcessed(state.iterations() * kTextureBenchBytes);
+}
+BENCHMARK(BM_TextureMipChain1080p)->Unit(benchmark::kMillisecond);
 
 // Reference: memcpy of the surface's bytes.
 void BM_TextureMemcpy1080p(benchmark::State& state) {

@@ -7,6 +7,13 @@
 #include "graphics/graph_engine.h"
 #include "graphics/surface_factory.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#define TOVAR_MIP_SSE2 1
+#else
+#define TOVAR_MIP_SSE2 0
+#endif
+
 namespace graphengined3d11 {
 
 using namespace platform::gpu;
@@ -31,8 +38,75 @@ bool HalveBox(const uint8_t* source, int32_t sourcePitch, int32_t sourceWidth, i
         const uint8_t* top = source + ptrdiff_t{2 * y} * sourcePitch;
         const uint8_t* bottom = top + sourcePitch;
         uint8_t* out = destination + ptrdiff_t{y} * destinationPitch;
-        for (int32_t x = 0; x < destinationWidth; ++x, top += 8, bottom += 8, out += 4)
+        int32_t x = 0;
+#if TOVAR_MIP_SSE2
+        // Four destination pixels at a time: the bytes widened to words,
+        // summed down the column and across each pair, shifted back.
+        const __m128i zero = _mm_setzero_si128();
+        for (; x + 4 <= destinationWidth; x += 4, top += 32, bottom += 32, out += 16) {
+            const __m128i t0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(top));
+            const __m128i t1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(top + 16));
+            const __m128i b0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bottom));
+            const __m128i b1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bottom + 16));
+            const __m128i s01 = _mm_add_epi16(_mm_unpacklo_epi8(t0, zero), _mm_unpacklo_epi8(b0, zero));
+            const __m128i s23 = _mm_add_epi16(_mm_unpackhi_epi8(t0, zero), _mm_unpackhi_epi8(b0, zero));
+            const __m128i s45 = _mm_add_epi16(_mm_unpacklo_epi8(t1, zero), _mm_unpacklo_epi8(b1, zero));
+            const __m128i s67 = _mm_add_epi16(_mm_unpackhi_epi8(t1, zero), _mm_unpackhi_epi8(b1, zero));
+            const __m128i first = _mm_add_epi16(_mm_unpacklo_epi64(s01, s23), _mm_unpackhi_epi64(s01, s23));
+            const __m128i second = _mm_add_epi16(_mm_unpacklo_epi64(s45, s67), _mm_unpackhi_epi64(s45, s67));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out),
+                             _mm_packus_epi16(_mm_srli_epi16(first, 2), _mm_srli_epi16(second, 2)));
+        }
+#endif
+        for (; x < destinationWidth; ++x, top += 8, bottom += 8, out += 4)
             for (int c = 0; c < 4; ++c) out[c] = static_cast<uint8_t>((top[c] + top[c + 4] + bottom[c] + bottom[c + 4]) >> 2);
+    }
+    return true;
+}
+
+namespace {
+
+// Where a thread builds its mip chains: the memory stays for the next
+// texture (the upload copies it), so that a chain costs neither a fresh
+// allocation nor the page faults of touching one; a chain larger than this
+// gives its memory back.
+constexpr size_t kKeptMipScratchBytes = size_t{16} << 20;
+
+std::vector<uint8_t>& MipScratch() {
+    thread_local std::vector<uint8_t> scratch;
+    return scratch;
+}
+
+}  // namespace
+
+bool BuildMipChain(const uint8_t* pixels, int32_t pitch, int32_t width, int32_t height, int32_t levelCount,
+                   std::vector<SMipLevel>& levels) {
+    levels.clear();
+    if (!pixels || width < 1 || height < 1 || levelCount < 1) return false;
+    size_t bytes = 0;
+    for (int32_t n = 1; n < levelCount; ++n)
+        bytes += size_t(surfacefactory::SurfacePitch(width >> n)) * size_t(height >> n);
+    std::vector<uint8_t>& scratch = MipScratch();
+    try {
+        if (scratch.size() < bytes || scratch.size() > std::max(bytes, kKeptMipScratchBytes)) {
+            scratch.clear();
+            scratch.shrink_to_fit();
+            scratch.resize(bytes);
+        }
+        levels.reserve(static_cast<size_t>(levelCount));
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    levels.push_back({pixels, pitch, width, height});
+    uint8_t* at = scratch.data();
+    for (int32_t n = 1; n < levelCount; ++n) {
+        const SMipLevel above = levels.back();
+        const SMipLevel level{at, surfacefactory::SurfacePitch(width >> n), width >> n, height >> n};
+        if (!HalveBox(above.pixels, above.pitch, above.width, above.height, at, level.pitch, level.width,
+                      level.height))
+            return false;
+        at += ptrdiff_t{level.pitch} * level.height;
+        levels.push_back(level);
     }
     return true;
 }
@@ -101,29 +175,26 @@ bool CTexture::Create(ISurface* surface, bool mipLevels) {
     const bool coloured = mipLevels && m_engine->GetMipColoring();
     const int32_t levelCount = MipLevelCount(width, height, mipLevels);
 
-    std::vector<SMipLevelPixels> levels(static_cast<size_t>(levelCount));
     std::vector<SSubresourceData> initial(static_cast<size_t>(levelCount));
+    // The mip-colouring debug view paints each level its own colour into
+    // memory of its own; otherwise the chain is halved from the surface.
+    std::vector<SMipLevelPixels> colouredLevels;
+    std::vector<SMipLevel> chain;
     if (coloured) {
         if (!surface->HasPixels() && !surface->HasAlpha()) return false;
-        if (!levels[0].Size(width, height)) return false;
-        FillWithLevelColour(levels[0], 0);
-        initial[0] = {levels[0].bytes.data(), static_cast<uint32_t>(levels[0].pitch)};
-    } else {
-        initial[0] = {origin, static_cast<uint32_t>(surface->GetPitch())};
-    }
-    for (int32_t n = 1; n < levelCount; ++n) {
-        SMipLevelPixels& level = levels[static_cast<size_t>(n)];
-        if (!level.Size(width >> n, height >> n)) return false;
-        if (coloured) {
+        colouredLevels.resize(static_cast<size_t>(levelCount));
+        for (int32_t n = 0; n < levelCount; ++n) {
+            SMipLevelPixels& level = colouredLevels[static_cast<size_t>(n)];
+            if (!level.Size(width >> n, height >> n)) return false;
             FillWithLevelColour(level, n);
-        } else {
-            const auto* above = static_cast<const uint8_t*>(initial[static_cast<size_t>(n - 1)].data);
-            const auto abovePitch = static_cast<int32_t>(initial[static_cast<size_t>(n - 1)].rowPitch);
-            if (!HalveBox(above, abovePitch, width >> (n - 1), height >> (n - 1), level.bytes.data(), level.pitch,
-                          level.width, level.height))
-                return false;
+            initial[static_cast<size_t>(n)] = {level.bytes.data(), static_cast<uint32_t>(level.pitch)};
         }
-        initial[static_cast<size_t>(n)] = {level.bytes.data(), static_cast<uint32_t>(level.pitch)};
+    } else {
+        if (surface->GetPitch() > INT32_MAX ||
+            !BuildMipChain(origin, static_cast<int32_t>(surface->GetPitch()), width, height, levelCount, chain))
+            return false;
+        for (size_t n = 0; n < chain.size(); ++n)
+            initial[n] = {chain[n].pixels, static_cast<uint32_t>(chain[n].pitch)};
     }
 
     STexture2DDesc desc;

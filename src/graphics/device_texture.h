@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "graphics/gpu_handles.h"
 #include "graphics/graph_interfaces.h"
@@ -20,6 +21,21 @@ int32_t MipLevelCount(int32_t width, int32_t height, bool mipLevels);
 // the source is exactly twice the destination in both directions.
 bool HalveBox(const uint8_t* source, int32_t sourcePitch, int32_t sourceWidth, int32_t sourceHeight,
               uint8_t* destination, int32_t destinationPitch, int32_t destinationWidth, int32_t destinationHeight);
+
+// One level of a mip chain: 32-bit pixels, rows pitch bytes apart.
+struct SMipLevel {
+    const uint8_t* pixels = nullptr;
+    int32_t pitch = 0;
+    int32_t width = 0;
+    int32_t height = 0;
+};
+
+// A texture's mip chain as its upload takes it: levels[0] is the picture
+// itself, each level after it halved from the one above into memory that
+// the calling thread keeps for its next chain (valid until then). False
+// when memory runs out.
+bool BuildMipChain(const uint8_t* pixels, int32_t pitch, int32_t width, int32_t height, int32_t levelCount,
+                   std::vector<SMipLevel>& levels);
 
 // Binds a shader view to a pixel-shader stage with the sampler of a filter
 // kind: what every texture's SetToStage does.

@@ -35,6 +35,47 @@ TEST(MipChain, LevelCountsAndTheBoxHalving) {
     EXPECT_FALSE(graphengined3d11::HalveBox(&source[0][0], 8, 3, 2, half, 4, 1, 1));
 }
 
+// The chain as the upload takes it: every pixel of every level the box
+// average of the four below it, across rows whose width the halving takes
+// several pixels at a time and those it finishes one by one; a second chain
+// reuses the first one's memory.
+TEST(MipChain, EveryLevelIsTheBoxHalvingOfTheOneAbove) {
+    const int32_t width = 104, height = 20, pitch = 432;  // levels 104x20, 52x10, 26x5
+    std::vector<uint8_t> picture(size_t(pitch) * height);
+    uint32_t seed = 7;
+    for (auto& byte : picture) {
+        seed = seed * 1103515245u + 12345u;
+        byte = uint8_t(seed >> 24);
+    }
+    std::vector<graphengined3d11::SMipLevel> chain;
+    const int32_t levels = graphengined3d11::MipLevelCount(width, height, true);
+    ASSERT_EQ(levels, 3);
+    ASSERT_TRUE(graphengined3d11::BuildMipChain(picture.data(), pitch, width, height, levels, chain));
+    ASSERT_EQ(chain.size(), 3u);
+    EXPECT_EQ(chain[0].pixels, picture.data());
+    for (size_t n = 1; n < chain.size(); ++n) {
+        const auto& above = chain[n - 1];
+        const auto& level = chain[n];
+        ASSERT_EQ(level.width, above.width / 2);
+        ASSERT_EQ(level.height, above.height / 2);
+        for (int32_t y = 0; y < level.height; ++y)
+            for (int32_t x = 0; x < level.width; ++x)
+                for (int32_t c = 0; c < 4; ++c) {
+                    const auto at = [&](int32_t sx, int32_t sy) {
+                        return int32_t(above.pixels[ptrdiff_t{sy} * above.pitch + sx * 4 + c]);
+                    };
+                    const int32_t sum = at(2 * x, 2 * y) + at(2 * x + 1, 2 * y) + at(2 * x, 2 * y + 1) +
+                                        at(2 * x + 1, 2 * y + 1);
+                    ASSERT_EQ(level.pixels[ptrdiff_t{y} * level.pitch + x * 4 + c], sum >> 2)
+                        << "level " << n << " at " << x << "," << y;
+                }
+    }
+    const uint8_t* memory = chain[1].pixels;
+    ASSERT_TRUE(graphengined3d11::BuildMipChain(picture.data(), pitch, width, height, levels, chain));
+    EXPECT_EQ(chain[1].pixels, memory);
+    EXPECT_FALSE(graphengined3d11::BuildMipChain(nullptr, pitch, width, height, levels, chain));
+}
+
 TEST_F(DeviceTexture, CreateBuildsTheLevelsAndCountsTheMemory) {
     const struct {
         int32_t width, height;
