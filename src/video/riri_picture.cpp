@@ -4,6 +4,13 @@
 
 #include "video/riri_vlc.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#define TOVAR_RIRI_SSE2 1
+#else
+#define TOVAR_RIRI_SSE2 0
+#endif
+
 namespace riri {
 
 const uint8_t kRiriZigzag[64] = {0,  1,  8,  16, 9,  2,  3,  10, 17, 24, 32, 25, 18, 11, 4,  5,
@@ -71,7 +78,7 @@ inline void RiriIdct8(int32_t x0, int32_t x1, int32_t x2, int32_t x3, int32_t x4
 
 }  // namespace
 
-void InverseDct(const int32_t coefficients[64], int16_t samples[64]) {
+void InverseDctPortable(const int32_t coefficients[64], int16_t samples[64]) {
     int32_t f[64];
     for (int c = 0; c < 8; ++c) {
         const int32_t* x = coefficients + c;
@@ -86,6 +93,104 @@ void InverseDct(const int32_t coefficients[64], int16_t samples[64]) {
         for (int k = 0; k < 8; ++k) samples[r * 8 + k] = int16_t(RiriWrap32(int64_t(y[k]) + 128) / 256);
     }
 }
+
+#if TOVAR_RIRI_SSE2
+namespace {
+
+// The transform on four columns (or rows) at once, one in each 32-bit lane,
+// in the same wrapping 32-bit arithmetic: sums and products wrap, divisions
+// by 256 truncate toward zero as C divides.
+inline __m128i RiriTimes(__m128i x, int32_t k) {
+    // The low 32 bits of each product, from the two 64-bit products SSE2
+    // makes at a time.
+    const __m128i c = _mm_set1_epi32(k);
+    const __m128i even = _mm_mul_epu32(x, c);
+    const __m128i odd = _mm_mul_epu32(_mm_srli_si128(x, 4), c);
+    return _mm_unpacklo_epi32(_mm_shuffle_epi32(even, _MM_SHUFFLE(0, 0, 2, 0)),
+                              _mm_shuffle_epi32(odd, _MM_SHUFFLE(0, 0, 2, 0)));
+}
+
+inline __m128i RiriOver256(__m128i n) {
+    return _mm_srai_epi32(_mm_add_epi32(n, _mm_srli_epi32(_mm_srai_epi32(n, 31), 24)), 8);
+}
+
+template <bool RowPass>
+inline void RiriIdct8Lanes(const __m128i x[8], __m128i y[8]) {
+    const __m128i round = _mm_set1_epi32(128);
+    const __m128i a = _mm_add_epi32(x[2], x[6]);
+    const __m128i d = _mm_sub_epi32(RiriOver256(_mm_add_epi32(RiriTimes(_mm_sub_epi32(x[2], x[6]), 362), round)), a);
+    const __m128i p17 = _mm_add_epi32(x[1], x[7]);
+    const __m128i p35 = _mm_add_epi32(x[3], x[5]);
+    const __m128i m17 = _mm_sub_epi32(x[1], x[7]);
+    const __m128i m53 = _mm_sub_epi32(x[5], x[3]);
+    const __m128i s = _mm_add_epi32(p17, p35);
+    const __m128i t1 = _mm_sub_epi32(
+        RiriOver256(_mm_add_epi32(_mm_sub_epi32(RiriTimes(m17, 473), RiriTimes(m53, 196)), round)), s);
+    const __m128i rProduct = _mm_add_epi32(RiriTimes(_mm_sub_epi32(p17, p35), 362), round);
+    const __m128i r = RowPass ? RiriOver256(rProduct) : _mm_srai_epi32(rProduct, 8);
+    const __m128i t2 = _mm_sub_epi32(t1, r);
+    const __m128i t3 = _mm_sub_epi32(
+        _mm_sub_epi32(_mm_setzero_si128(), t2),
+        RiriOver256(_mm_add_epi32(_mm_add_epi32(RiriTimes(m17, 196), RiriTimes(m53, 473)), round)));
+    const __m128i e0 = _mm_add_epi32(x[0], x[4]);
+    const __m128i e1 = _mm_sub_epi32(x[0], x[4]);
+    y[0] = _mm_add_epi32(_mm_add_epi32(e0, a), s);
+    y[1] = _mm_add_epi32(_mm_add_epi32(e1, d), t1);
+    y[2] = _mm_sub_epi32(_mm_sub_epi32(e1, d), t2);
+    y[3] = _mm_sub_epi32(_mm_sub_epi32(e0, a), t3);
+    y[4] = _mm_add_epi32(_mm_sub_epi32(e0, a), t3);
+    y[5] = _mm_add_epi32(_mm_sub_epi32(e1, d), t2);
+    y[6] = _mm_sub_epi32(_mm_add_epi32(e1, d), t1);
+    y[7] = _mm_sub_epi32(_mm_add_epi32(e0, a), s);
+}
+
+inline void RiriTranspose4(__m128i& r0, __m128i& r1, __m128i& r2, __m128i& r3) {
+    const __m128i t0 = _mm_unpacklo_epi32(r0, r1), t1 = _mm_unpacklo_epi32(r2, r3);
+    const __m128i t2 = _mm_unpackhi_epi32(r0, r1), t3 = _mm_unpackhi_epi32(r2, r3);
+    r0 = _mm_unpacklo_epi64(t0, t1);
+    r1 = _mm_unpackhi_epi64(t0, t1);
+    r2 = _mm_unpacklo_epi64(t2, t3);
+    r3 = _mm_unpackhi_epi64(t2, t3);
+}
+
+}  // namespace
+
+void InverseDct(const int32_t coefficients[64], int16_t samples[64]) {
+    // Columns first: lane j of half h is column 4h + j, and row k of the
+    // coefficients is input k.
+    __m128i columns[2][8];
+    for (int h = 0; h < 2; ++h) {
+        __m128i x[8];
+        for (int k = 0; k < 8; ++k) x[k] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(coefficients + 8 * k + 4 * h));
+        RiriIdct8Lanes<false>(x, columns[h]);
+    }
+    // Rows: lane j of half g is row 4g + j, input k its column k; the 8x8
+    // result is transposed in 4x4 quarters to get there and back.
+    __m128i rows[2][8];
+    for (int g = 0; g < 2; ++g)
+        for (int h = 0; h < 2; ++h) {
+            __m128i q[4] = {columns[h][4 * g], columns[h][4 * g + 1], columns[h][4 * g + 2], columns[h][4 * g + 3]};
+            RiriTranspose4(q[0], q[1], q[2], q[3]);
+            for (int j = 0; j < 4; ++j) rows[g][4 * h + j] = q[j];
+        }
+    const __m128i round = _mm_set1_epi32(128);
+    for (int g = 0; g < 2; ++g) {
+        __m128i y[8];
+        RiriIdct8Lanes<true>(rows[g], y);
+        for (int k = 0; k < 8; ++k) y[k] = RiriOver256(_mm_add_epi32(y[k], round));
+        RiriTranspose4(y[0], y[1], y[2], y[3]);
+        RiriTranspose4(y[4], y[5], y[6], y[7]);
+        for (int j = 0; j < 4; ++j) {
+            // The int16 conversion keeps the low 16 bits.
+            const __m128i left = _mm_srai_epi32(_mm_slli_epi32(y[j], 16), 16);
+            const __m128i right = _mm_srai_epi32(_mm_slli_epi32(y[4 + j], 16), 16);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(samples + 8 * (4 * g + j)), _mm_packs_epi32(left, right));
+        }
+    }
+}
+#else
+void InverseDct(const int32_t coefficients[64], int16_t samples[64]) { InverseDctPortable(coefficients, samples); }
+#endif
 
 namespace {
 
@@ -251,12 +356,74 @@ inline int32_t RiriPhaseSample(const int16_t* r, int32_t stride) {
 using RiriOneKernel = void (*)(int16_t*, int32_t, const int16_t*, int32_t);
 using RiriBiKernel = void (*)(int16_t*, int32_t, const int16_t*, int32_t, const int16_t*, int32_t);
 
+#if TOVAR_RIRI_SSE2
+// Eight samples of a row as two halves of 32-bit lanes.
+struct SRiriLanes {
+    __m128i low, high;
+};
+
+inline SRiriLanes RiriLoadLanes(const int16_t* p) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    return {_mm_srai_epi32(_mm_unpacklo_epi16(v, v), 16), _mm_srai_epi32(_mm_unpackhi_epi16(v, v), 16)};
+}
+
+// n / 2^shift, truncated toward zero as C divides.
+template <int Shift>
+inline __m128i RiriDivide(__m128i n) {
+    const __m128i bias = _mm_srli_epi32(_mm_srai_epi32(n, 31), 32 - Shift);
+    return _mm_srai_epi32(_mm_add_epi32(n, bias), Shift);
+}
+
+template <int Shift>
+inline SRiriLanes RiriDivide(SRiriLanes n) {
+    return {RiriDivide<Shift>(n.low), RiriDivide<Shift>(n.high)};
+}
+
+inline SRiriLanes RiriAdd(SRiriLanes a, SRiriLanes b) {
+    return {_mm_add_epi32(a.low, b.low), _mm_add_epi32(a.high, b.high)};
+}
+
+inline SRiriLanes RiriAddConstant(SRiriLanes a, int32_t k) {
+    const __m128i c = _mm_set1_epi32(k);
+    return {_mm_add_epi32(a.low, c), _mm_add_epi32(a.high, c)};
+}
+
+// RiriPhaseSample for eight samples of a row.
+template <int H, int V>
+inline SRiriLanes RiriPhaseRow(const int16_t* r, int32_t stride) {
+    const SRiriLanes a = RiriLoadLanes(r);
+    if constexpr (H == 0 && V == 0) {
+        return a;
+    } else if constexpr (H == 1 && V == 0) {
+        return RiriDivide<1>(RiriAddConstant(RiriAdd(a, RiriLoadLanes(r + 1)), 1));
+    } else if constexpr (H == 0 && V == 1) {
+        return RiriDivide<1>(RiriAddConstant(RiriAdd(a, RiriLoadLanes(r + stride)), 1));
+    } else {
+        const SRiriLanes sum = RiriAdd(RiriAdd(a, RiriLoadLanes(r + 1)),
+                                       RiriAdd(RiriLoadLanes(r + stride), RiriLoadLanes(r + stride + 1)));
+        return RiriDivide<2>(RiriAddConstant(sum, 2));
+    }
+}
+
+// d + p into d, each sum wrapped to 16 bits as the int16 conversion does.
+inline void RiriAddToRow(int16_t* d, SRiriLanes p) {
+    const SRiriLanes sum = RiriAdd(RiriLoadLanes(d), p);
+    const __m128i low = _mm_srai_epi32(_mm_slli_epi32(sum.low, 16), 16);
+    const __m128i high = _mm_srai_epi32(_mm_slli_epi32(sum.high, 16), 16);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(d), _mm_packs_epi32(low, high));
+}
+#endif
+
 template <int H, int V>
 void RiriPredictOne8(int16_t* dst, int32_t dstStride, const int16_t* ref, int32_t refStride) {
     for (int y = 0; y < 8; ++y) {
         int16_t* d = dst + y * dstStride;
         const int16_t* r = ref + y * refStride;
+#if TOVAR_RIRI_SSE2
+        RiriAddToRow(d, RiriPhaseRow<H, V>(r, refStride));
+#else
         for (int x = 0; x < 8; ++x) d[x] = int16_t(d[x] + RiriPhaseSample<H, V>(r + x, refStride));
+#endif
     }
 }
 
@@ -267,11 +434,18 @@ void RiriPredictBi8(int16_t* dst, int32_t dstStride, const int16_t* fref, int32_
         int16_t* d = dst + y * dstStride;
         const int16_t* f = fref + y * fStride;
         const int16_t* b = bref + y * bStride;
+#if TOVAR_RIRI_SSE2
+        // Each phase sample fits 16 bits, so its int16 conversion keeps it.
+        const SRiriLanes pf = RiriPhaseRow<FH, FV>(f, fStride);
+        const SRiriLanes pb = RiriPhaseRow<BH, BV>(b, bStride);
+        RiriAddToRow(d, RiriDivide<1>(RiriAddConstant(RiriAdd(pf, pb), 1)));
+#else
         for (int x = 0; x < 8; ++x) {
             const int32_t pf = int16_t(RiriPhaseSample<FH, FV>(f + x, fStride));
             const int32_t pb = int16_t(RiriPhaseSample<BH, BV>(b + x, bStride));
             d[x] = int16_t(d[x] + (pf + pb + 1) / 2);
         }
+#endif
     }
 }
 
@@ -405,6 +579,30 @@ namespace {
 inline uint32_t RiriClampLuma(int16_t v) { return uint32_t(std::clamp<int32_t>(v, 16, 235)); }
 inline uint32_t RiriClampChroma(int16_t v) { return uint32_t(std::clamp<int32_t>(v, 16, 240)); }
 
+#if TOVAR_RIRI_SSE2
+// Eight pixels: luma clamped to 16..235, the chroma given (bytes) and 255.
+inline void RiriPackEight(uint32_t* out, const int16_t* y, __m128i chroma) {
+    const __m128i luma = _mm_min_epi16(_mm_max_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(y)),
+                                                      _mm_set1_epi16(16)),
+                                        _mm_set1_epi16(235));
+    // chroma holds Cb in its low bytes and Cr in its high bytes, word by word.
+    const __m128i cb = _mm_and_si128(chroma, _mm_set1_epi16(0xFF));
+    const __m128i cr = _mm_srli_epi16(chroma, 8);
+    const __m128i low = _mm_or_si128(luma, _mm_slli_epi16(cb, 8));            // Y | Cb << 8
+    const __m128i high = _mm_or_si128(cr, _mm_set1_epi16(int16_t(0xFF00)));  // Cr | 255 << 8
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_unpacklo_epi16(low, high));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 4), _mm_unpackhi_epi16(low, high));
+}
+
+inline __m128i RiriChromaEight(const int16_t* u, const int16_t* v) {
+    const auto clamp = [](const int16_t* p) {
+        return _mm_min_epi16(_mm_max_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)), _mm_set1_epi16(16)),
+                             _mm_set1_epi16(240));
+    };
+    return _mm_or_si128(clamp(u), _mm_slli_epi16(clamp(v), 8));
+}
+#endif
+
 }  // namespace
 
 void SFrameSlot::PackToSurface(uint8_t* destination, int32_t pitch, int32_t maxWidth, int32_t maxHeight) const {
@@ -423,12 +621,18 @@ void SFrameSlot::PackToSurface(uint8_t* destination, int32_t pitch, int32_t maxW
             const int16_t* u = cb.data() + size_t(chromaRow) * size_t(w);
             const int16_t* v = cr.data() + size_t(chromaRow) * size_t(w);
             const int32_t chromaEnd = std::min(outWidth, w + 2);
+#if TOVAR_RIRI_SSE2
+            for (; c + 8 <= std::min(chromaEnd, w - 1); c += 8) RiriPackEight(out + c, y + c, RiriChromaEight(u + c, v + c));
+#endif
             for (; c < chromaEnd; ++c) {
                 const int32_t k = std::min(c, w - 1);
                 out[c] = RiriClampLuma(y[c]) | (RiriClampChroma(u[k]) << 8) | (RiriClampChroma(v[k]) << 16) |
                          0xFF000000u;
             }
         }
+#if TOVAR_RIRI_SSE2
+        for (; c + 8 <= outWidth; c += 8) RiriPackEight(out + c, y + c, _mm_setzero_si128());
+#endif
         for (; c < outWidth; ++c) out[c] = RiriClampLuma(y[c]) | 0xFF000000u;
     }
 }

@@ -62,8 +62,10 @@ inline int32_t RiriOddRule(int32_t v) {
     return v;
 }
 
-// Coefficients (natural order, prescaled) to samples.
+// Coefficients (natural order, prescaled) to samples; on SSE2 four columns
+// and rows at a time, to the same samples as the portable form.
 void InverseDct(const int32_t coefficients[64], int16_t samples[64]);
+void InverseDctPortable(const int32_t coefficients[64], int16_t samples[64]);
 
 // One block from the bitstream into samples; false when a run reaches
 // position 64. matrix: the intra or non-intra quantiser matrix (natural order).

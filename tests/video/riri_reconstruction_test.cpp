@@ -107,6 +107,31 @@ TEST(RiriInverseDct, WorkedBlocks) {
         for (int c = 0; c < 8; ++c) EXPECT_EQ(out[r * 8 + c], column[r]) << r << "," << c;
 }
 
+// The transform taken four lanes at a time gives the portable form's
+// samples: for small, large and wrapping coefficients alike.
+TEST(RiriInverseDct, EveryFormGivesTheSameSamples) {
+    uint32_t seed = 99;
+    const auto next = [&] {
+        seed = seed * 1103515245u + 12345u;
+        return seed;
+    };
+    for (int block = 0; block < 3000; ++block) {
+        int32_t f[64];
+        for (int32_t& v : f) {
+            switch (block % 3) {
+                case 0: v = int32_t(next() >> 20) - 2048; break;                 // what streams carry
+                case 1: v = (int32_t(next() >> 20) - 2048) * 62; break;          // the largest prescaled
+                default: v = int32_t(next() ^ (next() << 16)); break;            // anything: wrapping
+            }
+            if (block % 5 == 0 && next() % 3 != 0) v = 0;  // sparse blocks
+        }
+        int16_t fast[64], portable[64];
+        riri::InverseDct(f, fast);
+        riri::InverseDctPortable(f, portable);
+        ASSERT_TRUE(std::equal(fast, fast + 64, portable)) << "block " << block;
+    }
+}
+
 TEST(RiriInverseDct, HugeCoefficientsWrapWithoutFault) {
     int32_t f[64];
     for (int i = 0; i < 64; ++i) f[i] = (i % 2 == 0 ? 1 : -1) * 2047 * 62;
