@@ -1,0 +1,179 @@
+// Draws: linking the bound program pair, pointing the attributes at the
+// bound buffer, and refusing draws that would read outside their buffers.
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+
+#include "platform/gpu/gpu_device_internal.h"
+
+namespace platform::gpu {
+
+// Links the bound pair (once per pair) and points the attributes at the
+// bound vertex buffer. False when nothing can be drawn.
+bool CGpuDevice::ApplyDrawState() {
+    SDeviceCore& core = *m_core;
+    auto& gl = core.gl;
+    if (!core.vertexShader || !core.pixelShader || !core.layout || !core.vertexBuffer || core.stride == 0 ||
+        core.topology == ETopology::Undefined || core.drawFramebuffer == 0)
+        return false;
+    if (core.programDirty) {
+        const std::pair<uint64_t, uint64_t> key{core.vertexShader->Id(), core.pixelShader->Id()};
+        auto it = core.programs.find(key);
+        if (it == core.programs.end()) {
+            SLinkedProgram linked;
+            const GLuint program = gl.CreateProgram();
+            gl.AttachShader(program, core.vertexShader->shader);
+            gl.AttachShader(program, core.pixelShader->shader);
+            gl.LinkProgram(program);
+            GLint ok = GL_FALSE;
+            gl.GetProgramiv(program, GL_LINK_STATUS, &ok);
+            if (ok == GL_TRUE) {
+                gl.UseProgram(program);
+                char name[32];
+                for (uint32_t slot = 0; slot < kGpuVertexConstantSlots + kGpuPixelConstantSlots; ++slot) {
+                    if (slot < kGpuVertexConstantSlots)
+                        std::snprintf(name, sizeof name, "VSConstants%u", slot);
+                    else
+                        std::snprintf(name, sizeof name, "PSConstants%u", slot - kGpuVertexConstantSlots);
+                    const GLuint block = gl.GetUniformBlockIndex(program, name);
+                    if (block != GL_INVALID_INDEX) gl.UniformBlockBinding(program, block, slot);
+                }
+                for (uint32_t stage = 0; stage < kGpuPixelStages; ++stage) {
+                    std::snprintf(name, sizeof name, "tovar_Texture%u", stage);
+                    const GLint location = gl.GetUniformLocation(program, name);
+                    if (location >= 0) gl.Uniform1i(location, static_cast<GLint>(stage));
+                }
+                linked.program = program;
+            } else {
+                char log[512] = {};
+                gl.GetProgramInfoLog(program, sizeof log - 1, nullptr, log);
+                std::fprintf(stderr, "tovar: shaders %u/%u and %u/%u do not link: %s\n",
+                             static_cast<unsigned>(core.vertexShader->Family()), core.vertexShader->Key(),
+                             static_cast<unsigned>(core.pixelShader->Family()), core.pixelShader->Key(), log);
+                gl.DeleteProgram(program);
+            }
+            it = core.programs.emplace(key, linked).first;
+        }
+        if (!it->second.program) return false;
+        gl.UseProgram(it->second.program);
+        core.programDirty = false;
+    }
+    if (core.attributesDirty) {
+        gl.BindBuffer(GL_ARRAY_BUFFER, core.vertexBuffer->buffer);
+        uint32_t enabled = 0;
+        for (const SInputElement& element : core.layout->Elements()) {
+            const SGpuAttributeFormat format = GpuAttributeFormat(element.format);
+            const auto* pointer =
+                reinterpret_cast<const void*>(static_cast<uintptr_t>(core.vertexOffset) + element.offset);
+            if (format.integer)
+                gl.VertexAttribIPointer(element.elementId, format.size, format.type,
+                                        static_cast<GLsizei>(core.stride), pointer);
+            else
+                gl.VertexAttribPointer(element.elementId, format.size, format.type,
+                                       format.normalized ? GL_TRUE : GL_FALSE, static_cast<GLsizei>(core.stride),
+                                       pointer);
+            enabled |= 1u << element.elementId;
+        }
+        for (uint32_t location = 0; location < 16; ++location) {
+            const uint32_t bit = 1u << location;
+            if ((enabled & bit) && !(core.enabledAttributes & bit)) gl.EnableVertexAttribArray(location);
+            if (!(enabled & bit) && (core.enabledAttributes & bit)) gl.DisableVertexAttribArray(location);
+        }
+        core.enabledAttributes = enabled;
+        core.attributesDirty = false;
+    }
+    return true;
+}
+
+// Direct3D reads zeros outside a buffer; OpenGL may read anything, or fault.
+// Draws that would reach outside are refused instead.
+bool CGpuDevice::VertexRangeFits(uint64_t first, uint64_t count) const {
+    const SDeviceCore& core = *m_core;
+    if (count == 0) return true;
+    uint64_t elementEnd = 0;
+    for (const SInputElement& element : core.layout->Elements())
+        elementEnd = std::max<uint64_t>(elementEnd, uint64_t{element.offset} + GpuAttributeFormat(element.format).bytes);
+    const uint64_t last = core.vertexOffset + (first + count - 1) * core.stride + elementEnd;
+    return last <= core.vertexBuffer->Desc().byteWidth;
+}
+
+bool CGpuDevice::IndexRangeFits(uint32_t indexCount, uint32_t startIndex, int32_t baseVertex) {
+    const SDeviceCore& core = *m_core;
+    if (!core.indexBuffer) return false;
+    const uint32_t size = core.indexFormat == EFormat::R16_Uint ? 2 : 4;
+    const std::vector<uint8_t>& bytes = core.indexBuffer->indices;
+    const uint64_t begin = core.indexOffset + uint64_t{startIndex} * size;
+    if (begin + uint64_t{indexCount} * size > bytes.size()) return false;
+    uint32_t largest = 0, smallest = UINT32_MAX;
+    for (uint32_t i = 0; i < indexCount; ++i) {
+        uint32_t index = 0;
+        if (size == 2) {
+            uint16_t value;
+            std::memcpy(&value, bytes.data() + begin + i * 2, 2);
+            index = value;
+        } else {
+            std::memcpy(&index, bytes.data() + begin + uint64_t{i} * 4, 4);
+        }
+        largest = std::max(largest, index);
+        smallest = std::min(smallest, index);
+    }
+    if (indexCount == 0) return true;
+    const int64_t first = int64_t{smallest} + baseVertex;
+    if (first < 0) return false;
+    return VertexRangeFits(static_cast<uint64_t>(first), uint64_t{largest} - smallest + 1);
+}
+
+namespace {
+GLenum GpuDrawMode(ETopology topology) {
+    switch (topology) {
+        case ETopology::LineList: return GL_LINES;
+        case ETopology::TriangleStrip: return GL_TRIANGLE_STRIP;
+        default: return GL_TRIANGLES;
+    }
+}
+}  // namespace
+
+bool CGpuDevice::Draw(uint32_t vertexCount, uint32_t startVertex) {
+    if (!Enter(ECall::Draw)) return false;
+    if (!ApplyDrawState() || !VertexRangeFits(startVertex, vertexCount)) {
+        m_calls.Add(ECall::DrawRefused);
+        return false;
+    }
+    m_core->gl.DrawArrays(GpuDrawMode(m_core->topology), static_cast<GLint>(startVertex),
+                          static_cast<GLsizei>(vertexCount));
+    return true;
+}
+
+bool CGpuDevice::DrawIndexed(uint32_t indexCount, uint32_t startIndex, int32_t baseVertex) {
+    if (!Enter(ECall::DrawIndexed)) return false;
+    if (!ApplyDrawState() || !IndexRangeFits(indexCount, startIndex, baseVertex)) {
+        m_calls.Add(ECall::DrawRefused);
+        return false;
+    }
+    const bool wide = m_core->indexFormat == EFormat::R32_Uint;
+    const uintptr_t offset = m_core->indexOffset + uintptr_t{startIndex} * (wide ? 4 : 2);
+    m_core->gl.DrawElementsBaseVertex(GpuDrawMode(m_core->topology), static_cast<GLsizei>(indexCount),
+                                      wide ? GL_UNSIGNED_INT : GL_UNSIGNED_SHORT,
+                                      reinterpret_cast<const void*>(offset), baseVertex);
+    return true;
+}
+
+bool CGpuDevice::DrawIndexedInstanced(uint32_t indexCount, uint32_t instanceCount, uint32_t startIndex,
+                                      int32_t baseVertex, uint32_t) {
+    if (!Enter(ECall::DrawIndexedInstanced)) return false;
+    if (!ApplyDrawState() || !IndexRangeFits(indexCount, startIndex, baseVertex)) {
+        m_calls.Add(ECall::DrawRefused);
+        return false;
+    }
+    // Instances are told apart by their id alone, which counts from 0 in both
+    // APIs whatever the first instance.
+    const bool wide = m_core->indexFormat == EFormat::R32_Uint;
+    const uintptr_t offset = m_core->indexOffset + uintptr_t{startIndex} * (wide ? 4 : 2);
+    m_core->gl.DrawElementsInstancedBaseVertex(GpuDrawMode(m_core->topology), static_cast<GLsizei>(indexCount),
+                                               wide ? GL_UNSIGNED_INT : GL_UNSIGNED_SHORT,
+                                               reinterpret_cast<const void*>(offset),
+                                               static_cast<GLsizei>(instanceCount), baseVertex);
+    return true;
+}
+
+}  // namespace platform::gpu
