@@ -348,16 +348,62 @@ TEST_F(GpuDeviceTest, DrawsReachingOutsideTheirBuffersAreRefused) {
     desc.byteWidth = 8;
     desc.usage = EUsage::Immutable;
     desc.bindFlags = kBindIndexBuffer;
-    const uint16_t indices[4] = {0, 1, 2, 3};
+    const uint16_t indices[4] = {0, 1, 2, 0};
     const SSubresourceData data{indices, 0};
     device.IASetIndexBuffer(device.CreateBuffer(desc, &data), EFormat::R16_Uint, 0);
     device.DrawIndexed(3, 0, 0);
     EXPECT_EQ(device.Calls()[ECall::DrawRefused], 1u) << "indices 0 to 2 are inside";
-    device.DrawIndexed(3, 1, 0);  // index 3
     device.DrawIndexed(3, 0, 1);  // base vertex 1 reaches vertex 3
     device.DrawIndexed(3, 2, 0);  // past the index buffer
     device.DrawIndexedInstanced(3, 2, 0, -1, 0);
-    EXPECT_EQ(device.Calls()[ECall::DrawRefused], 5u);
+    EXPECT_EQ(device.Calls()[ECall::DrawRefused], 4u);
+}
+
+// The range checks read the indices once an upload, as the engine does: the
+// highest and lowest index of everything uploaded bound every draw from the
+// buffer, read as the 16- or 32-bit indices it is bound with.
+TEST_F(GpuDeviceTest, IndexedDrawsAreCheckedAgainstTheExtremesOfTheLastUpload) {
+    ASSERT_NO_FATAL_FAILURE(Open());
+    auto& device = scene.Device();
+    const std::vector<SGpuVertex> three = {scene.At(0, 0, kRed), scene.At(64, 0, kRed), scene.At(0, 64, kRed)};
+    scene.Draw(three, ETopology::TriangleList);
+    SBufferDesc desc;
+    desc.byteWidth = 8;
+    desc.usage = EUsage::Default;
+    desc.bindFlags = kBindIndexBuffer;
+    const uint16_t reaching[4] = {0, 1, 2, 3};
+    const SSubresourceData data{reaching, 0};
+    const GpuBuffer indices = device.CreateBuffer(desc, &data);
+    ASSERT_TRUE(indices);
+    const uint16_t inside[4] = {0, 1, 2, 2};
+    const uint16_t offset[4] = {2, 1, 2, 2};
+    struct SCase {
+        const char* what;
+        const uint16_t* upload;  // null: the buffer as created
+        EFormat format;
+        uint32_t startIndex;
+        int32_t baseVertex;
+        bool drawn;
+    };
+    const SCase cases[] = {
+        {"index 3, uploaded but outside the drawn range", nullptr, EFormat::R16_Uint, 0, 0, false},
+        {"an upload that stays inside", inside, EFormat::R16_Uint, 0, 0, true},
+        {"the same upload from its second index", inside, EFormat::R16_Uint, 1, 0, true},
+        {"the same bytes as 32-bit indices (65536 and up)", inside, EFormat::R32_Uint, 0, 0, false},
+        {"a negative base vertex under the lowest index", offset, EFormat::R16_Uint, 0, -1, true},
+        {"a negative base vertex past the lowest index", offset, EFormat::R16_Uint, 0, -2, false},
+        {"a base vertex lifting the highest index out", inside, EFormat::R16_Uint, 0, 1, false},
+    };
+    for (const SCase& c : cases) {
+        if (c.upload) {
+            ASSERT_TRUE(device.UpdateSubresource(indices, c.upload, desc.byteWidth)) << c.what;
+        }
+        device.IASetIndexBuffer(indices, c.format, 0);
+        device.ResetCalls();
+        const uint32_t count = c.format == EFormat::R32_Uint ? 1 : 3;
+        EXPECT_EQ(device.DrawIndexed(count, c.startIndex, c.baseVertex), c.drawn) << c.what;
+        EXPECT_EQ(device.Calls()[ECall::DrawRefused], c.drawn ? 0u : 1u) << c.what;
+    }
 }
 
 // A dynamic buffer draws what was written through its last map; a dynamic
@@ -402,6 +448,57 @@ TEST_F(GpuDeviceTest, DynamicBuffersDrawWhatTheLastMapWrote) {
     EXPECT_EQ(device.MapDiscard(device.CreateBuffer({16, EUsage::Default, kBindConstantBuffer}, nullptr)), nullptr)
         << "only dynamic buffers map";
     EXPECT_EQ(device.UpdateSubresource(vertices, outside, desc.byteWidth), false) << "dynamic buffers are mapped";
+}
+
+// OpenGL keeps an error until someone reads it: a call OpenGL refuses
+// reports its own failure (a draw is counted as refused), and the creations
+// after it, which have nothing to do with it, still succeed.
+TEST_F(GpuDeviceTest, AnOpenGlErrorFailsTheCallThatMadeItOnly) {
+    ASSERT_NO_FATAL_FAILURE(Open());
+    auto& device = scene.Device();
+    const std::vector<SGpuVertex> three = {scene.At(0, 0, kRed), scene.At(64, 0, kRed), scene.At(0, 64, kRed)};
+    scene.Draw(three, ETopology::TriangleList);
+    const uint16_t order[3] = {0, 1, 2};
+    const SSubresourceData orderData{order, 0};
+    device.IASetIndexBuffer(device.CreateBuffer({6, EUsage::Immutable, kBindIndexBuffer}, &orderData),
+                            EFormat::R16_Uint, 0);
+    SBufferDesc large;
+    large.byteWidth = 1u << 20;  // mapped in the driver's own store
+    large.usage = EUsage::Dynamic;
+    large.bindFlags = kBindVertexBuffer;
+    large.cpuWrite = true;
+    const GpuBuffer mapped = device.CreateBuffer(large, nullptr);
+    ASSERT_TRUE(mapped);
+
+    STexture2DDesc textureDesc;
+    textureDesc.width = textureDesc.height = 4;
+    textureDesc.bindFlags = kBindShaderResource;
+    struct SCase {
+        const char* what;
+        bool (*call)(CGpuDevice&, const GpuBuffer&);
+    };
+    const SCase cases[] = {
+        {"an instance count OpenGL takes for negative",
+         [](CGpuDevice& d, const GpuBuffer&) { return d.DrawIndexedInstanced(3, 0x80000000u, 0, 0, 0); }},
+        {"a second map of a mapped buffer",
+         [](CGpuDevice& d, const GpuBuffer& b) { return d.MapDiscard(b) && d.MapDiscard(b); }},
+    };
+    for (const SCase& c : cases) {
+        device.ResetCalls();
+        const bool reported = c.call(device, mapped);
+        if (device.Calls()[ECall::DrawIndexedInstanced]) {
+            EXPECT_FALSE(reported) << c.what;
+            EXPECT_EQ(device.Calls()[ECall::DrawRefused], 1u) << c.what;
+        } else {
+            EXPECT_TRUE(reported) << c.what << ": the second map is served from memory";
+            device.Unmap(mapped);
+        }
+        EXPECT_TRUE(device.CreateTexture2D(textureDesc, nullptr)) << c.what;
+        EXPECT_TRUE(device.CreateBuffer({16, EUsage::Default, kBindConstantBuffer}, nullptr)) << c.what;
+    }
+    EXPECT_TRUE(device.DrawIndexedInstanced(3, 2, 0, 0, 0));
+    ASSERT_TRUE(scene.Read());
+    EXPECT_PIXEL(scene, 4, 4, kRed);
 }
 
 // A copy into a staging texture brings the pixels to memory, rows from the top.

@@ -88,7 +88,7 @@ bool CGpuDevice::Init(std::unique_ptr<IGlContext> context, std::string* error) {
     gl.PixelStorei(GL_PACK_ALIGNMENT, 1);
     ClearState();
     m_calls.Reset();
-    return gl.GetError() == GL_NO_ERROR;
+    return GlSucceeded(gl);
 }
 
 CGpuDevice::~CGpuDevice() {

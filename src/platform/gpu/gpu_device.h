@@ -126,7 +126,9 @@ public:
     void IASetIndexBuffer(const GpuBuffer& buffer, EFormat format, uint32_t offset);
     // False when the device refuses the draw (counted as DrawRefused): no
     // program, or a program pair that does not link, an incomplete input
-    // state, or a vertex or index outside its buffer; nothing is drawn then.
+    // state, a vertex or index outside its buffer (indexed draws are held to
+    // the lowest and highest index of the index buffer's last upload), or a
+    // draw OpenGL reports an error for; nothing is drawn then.
     bool Draw(uint32_t vertexCount, uint32_t startVertex);
     bool DrawIndexed(uint32_t indexCount, uint32_t startIndex, int32_t baseVertex);
     bool DrawIndexedInstanced(uint32_t indexCount, uint32_t instanceCount, uint32_t startIndex, int32_t baseVertex,
@@ -178,6 +180,7 @@ private:
     bool ApplyDrawState();
     bool VertexRangeFits(uint64_t first, uint64_t count) const;
     bool IndexRangeFits(uint32_t indexCount, uint32_t startIndex, int32_t baseVertex);
+    bool DrawSucceeded();
     GpuShader CreateShader(EShaderStage stage, EShaderFamily family, uint32_t key, const void* bytecode, size_t size);
     uint32_t FramebufferFor(const GpuTexture& color, const GpuTexture& depth);
     bool BlitInto(uint32_t targetFramebuffer, const GpuTexture& source);

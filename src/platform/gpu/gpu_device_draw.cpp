@@ -2,7 +2,6 @@
 // bound buffer, and refusing draws that would read outside their buffers.
 #include <algorithm>
 #include <cstdio>
-#include <cstring>
 
 #include "platform/gpu/gpu_device_internal.h"
 
@@ -97,30 +96,24 @@ bool CGpuDevice::VertexRangeFits(uint64_t first, uint64_t count) const {
     return last <= core.vertexBuffer->Desc().byteWidth;
 }
 
+// Every draw from an index buffer is held to the extremes of its last upload
+// (see CGpuBuffer), as the engine holds its own draws to the highest index:
+// no pass over the indices a draw.
 bool CGpuDevice::IndexRangeFits(uint32_t indexCount, uint32_t startIndex, int32_t baseVertex) {
     const SDeviceCore& core = *m_core;
     if (!core.indexBuffer) return false;
-    const uint32_t size = core.indexFormat == EFormat::R16_Uint ? 2 : 4;
-    const std::vector<uint8_t>& bytes = core.indexBuffer->indices;
+    const bool wide = core.indexFormat == EFormat::R32_Uint;
+    const uint32_t size = wide ? 4 : 2;
+    // The extremes are those of indices at multiples of their size, the only
+    // places OpenGL reads them from.
+    if (core.indexOffset % size != 0) return false;
     const uint64_t begin = core.indexOffset + uint64_t{startIndex} * size;
-    if (begin + uint64_t{indexCount} * size > bytes.size()) return false;
-    uint32_t largest = 0, smallest = UINT32_MAX;
-    for (uint32_t i = 0; i < indexCount; ++i) {
-        uint32_t index = 0;
-        if (size == 2) {
-            uint16_t value;
-            std::memcpy(&value, bytes.data() + begin + i * 2, 2);
-            index = value;
-        } else {
-            std::memcpy(&index, bytes.data() + begin + uint64_t{i} * 4, 4);
-        }
-        largest = std::max(largest, index);
-        smallest = std::min(smallest, index);
-    }
+    if (begin + uint64_t{indexCount} * size > core.indexBuffer->Desc().byteWidth) return false;
     if (indexCount == 0) return true;
-    const int64_t first = int64_t{smallest} + baseVertex;
+    const uint32_t lowest = core.indexBuffer->lowestIndex[wide], highest = core.indexBuffer->highestIndex[wide];
+    const int64_t first = int64_t{lowest} + baseVertex;
     if (first < 0) return false;
-    return VertexRangeFits(static_cast<uint64_t>(first), uint64_t{largest} - smallest + 1);
+    return VertexRangeFits(static_cast<uint64_t>(first), uint64_t{highest} - lowest + 1);
 }
 
 namespace {
@@ -135,17 +128,26 @@ GLenum GpuDrawMode(ETopology topology) {
 
 bool CGpuDevice::Draw(uint32_t vertexCount, uint32_t startVertex) {
     if (!Enter(ECall::Draw)) return false;
+    GlDropErrors(m_core->gl);
     if (!ApplyDrawState() || !VertexRangeFits(startVertex, vertexCount)) {
         m_calls.Add(ECall::DrawRefused);
         return false;
     }
     m_core->gl.DrawArrays(GpuDrawMode(m_core->topology), static_cast<GLint>(startVertex),
                           static_cast<GLsizei>(vertexCount));
-    return true;
+    return DrawSucceeded();
+}
+
+// OpenGL draws nothing for a call it reports an error for: refused as well.
+bool CGpuDevice::DrawSucceeded() {
+    if (GlSucceeded(m_core->gl)) return true;
+    m_calls.Add(ECall::DrawRefused);
+    return false;
 }
 
 bool CGpuDevice::DrawIndexed(uint32_t indexCount, uint32_t startIndex, int32_t baseVertex) {
     if (!Enter(ECall::DrawIndexed)) return false;
+    GlDropErrors(m_core->gl);
     if (!ApplyDrawState() || !IndexRangeFits(indexCount, startIndex, baseVertex)) {
         m_calls.Add(ECall::DrawRefused);
         return false;
@@ -155,12 +157,13 @@ bool CGpuDevice::DrawIndexed(uint32_t indexCount, uint32_t startIndex, int32_t b
     m_core->gl.DrawElementsBaseVertex(GpuDrawMode(m_core->topology), static_cast<GLsizei>(indexCount),
                                       wide ? GL_UNSIGNED_INT : GL_UNSIGNED_SHORT,
                                       reinterpret_cast<const void*>(offset), baseVertex);
-    return true;
+    return DrawSucceeded();
 }
 
 bool CGpuDevice::DrawIndexedInstanced(uint32_t indexCount, uint32_t instanceCount, uint32_t startIndex,
                                       int32_t baseVertex, uint32_t) {
     if (!Enter(ECall::DrawIndexedInstanced)) return false;
+    GlDropErrors(m_core->gl);
     if (!ApplyDrawState() || !IndexRangeFits(indexCount, startIndex, baseVertex)) {
         m_calls.Add(ECall::DrawRefused);
         return false;
@@ -173,7 +176,7 @@ bool CGpuDevice::DrawIndexedInstanced(uint32_t indexCount, uint32_t instanceCoun
                                                wide ? GL_UNSIGNED_INT : GL_UNSIGNED_SHORT,
                                                reinterpret_cast<const void*>(offset),
                                                static_cast<GLsizei>(instanceCount), baseVertex);
-    return true;
+    return DrawSucceeded();
 }
 
 }  // namespace platform::gpu

@@ -33,6 +33,21 @@ inline constexpr uint32_t kGpuPixelConstantSlots = 1;
 // The device whose context is current on this thread.
 extern thread_local const CGpuDevice* t_currentDevice;
 
+// OpenGL keeps an error until someone reads it, whichever call made it. A
+// call that reports success drops what earlier calls left before its own
+// work and reads its own after, so that a draw's or a state call's error
+// never fails an unrelated creation. Bounded: OpenGL holds a few flags at
+// most, and a lost context may answer the same one for ever.
+inline void GlDropErrors(const detail::SGlFunctions& gl) {
+    for (int i = 0; i < 8 && gl.GetError() != GL_NO_ERROR; ++i) {
+    }
+}
+inline bool GlSucceeded(const detail::SGlFunctions& gl) {
+    if (gl.GetError() == GL_NO_ERROR) return true;
+    GlDropErrors(gl);
+    return false;
+}
+
 struct SGpuFormatInfo {
     GLenum internalFormat = 0;
     GLenum format = 0;

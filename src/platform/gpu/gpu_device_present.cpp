@@ -30,6 +30,7 @@ bool CGpuDevice::CopyResource(const GpuTexture& destination, const GpuTexture& s
         source->Desc().usage == EUsage::Staging || source->Desc().format == EFormat::D24_Unorm_S8_Uint)
         return false;
     auto& gl = m_core->gl;
+    GlDropErrors(gl);
     if (destination->Desc().usage == EUsage::Staging) {
         if (source->Desc().sampleCount > 1) return false;
         const GLuint read = FramebufferFor(source, nullptr);
@@ -39,7 +40,7 @@ bool CGpuDevice::CopyResource(const GpuTexture& destination, const GpuTexture& s
         gl.ReadBuffer(GL_COLOR_ATTACHMENT0);
         gl.ReadPixels(0, 0, static_cast<GLsizei>(source->Desc().width), static_cast<GLsizei>(source->Desc().height),
                       info.format, info.type, destination->staging.data());
-        return gl.GetError() == GL_NO_ERROR;
+        return GlSucceeded(gl);
     }
     if (destination->Desc().sampleCount != source->Desc().sampleCount) return false;
     return BlitInto(FramebufferFor(destination, nullptr), source);
@@ -57,7 +58,7 @@ bool CGpuDevice::BlitInto(uint32_t targetFramebuffer, const GpuTexture& source) 
     gl.BindFramebuffer(GL_DRAW_FRAMEBUFFER, targetFramebuffer);
     gl.BlitFramebuffer(0, 0, width, height, 0, 0, width, height, GL_COLOR_BUFFER_BIT, GL_NEAREST);
     gl.BindFramebuffer(GL_DRAW_FRAMEBUFFER, m_core->drawFramebuffer);
-    return gl.GetError() == GL_NO_ERROR;
+    return GlSucceeded(gl);
 }
 
 bool CGpuDevice::ResolveSubresource(const GpuTexture& destination, const GpuTexture& source) {
@@ -66,6 +67,7 @@ bool CGpuDevice::ResolveSubresource(const GpuTexture& destination, const GpuText
         destination->Desc().sampleCount != 1 || destination->Desc().usage == EUsage::Staging ||
         source->Desc().format == EFormat::D24_Unorm_S8_Uint)
         return false;
+    GlDropErrors(m_core->gl);
     return BlitInto(FramebufferFor(destination, nullptr), source);
 }
 
@@ -93,7 +95,7 @@ bool CGpuDevice::ReadPixels(const GpuTexture& texture, std::vector<uint8_t>& rgb
     gl.ReadBuffer(GL_COLOR_ATTACHMENT0);
     gl.ReadPixels(0, 0, static_cast<GLsizei>(desc.width), static_cast<GLsizei>(desc.height), GL_RGBA,
                   GL_UNSIGNED_BYTE, rgba.data());
-    return gl.GetError() == GL_NO_ERROR;
+    return GlSucceeded(gl);
 }
 
 bool CGpuDevice::ReadBack(const GpuTexture& texture, std::vector<uint8_t>& rgba) {
@@ -104,6 +106,7 @@ bool CGpuDevice::ReadBack(const GpuTexture& texture, std::vector<uint8_t>& rgba)
         rgba = texture->staging;
         return true;
     }
+    GlDropErrors(m_core->gl);
     return ReadPixels(texture, rgba);
 }
 
@@ -115,6 +118,7 @@ int32_t CGpuDevice::Present(const GpuSwapChain& swapChain, uint32_t, uint32_t) {
     }
     if (m_lost) return kPresentDeviceRemoved;
     auto& gl = m_core->gl;
+    GlDropErrors(gl);
     GpuTexture shown = swapChain->GetBuffer();
     if (swapChain->resolved) {
         if (!BlitInto(FramebufferFor(swapChain->resolved, nullptr), shown)) return kPresentOk;

@@ -2,6 +2,7 @@
 // textures.
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <thread>
 
@@ -20,6 +21,30 @@ constexpr const char* kGpuPixelPrologue = "#version 330 core\n";
 constexpr GLenum kGpuTextureMaxAnisotropy = 0x84FE;
 // Below this size a dynamic buffer is handed to the driver whole at unmap.
 constexpr uint32_t kGpuStoreMapMinBytes = 64 * 1024;
+
+// The one pass over an upload into an index buffer (its whole size).
+void GpuNoteIndexExtremes(CGpuBuffer& buffer, const void* data) {
+    const auto* bytes = static_cast<const uint8_t*>(data);
+    const uint32_t size = buffer.Desc().byteWidth;
+    uint32_t lowest16 = UINT32_MAX, highest16 = 0;
+    for (uint32_t at = 0; at + 2 <= size; at += 2) {
+        uint16_t index;
+        std::memcpy(&index, bytes + at, 2);
+        lowest16 = std::min<uint32_t>(lowest16, index);
+        highest16 = std::max<uint32_t>(highest16, index);
+    }
+    uint32_t lowest32 = UINT32_MAX, highest32 = 0;
+    for (uint32_t at = 0; at + 4 <= size; at += 4) {
+        uint32_t index;
+        std::memcpy(&index, bytes + at, 4);
+        lowest32 = std::min(lowest32, index);
+        highest32 = std::max(highest32, index);
+    }
+    buffer.lowestIndex[0] = std::min(lowest16, highest16);
+    buffer.highestIndex[0] = highest16;
+    buffer.lowestIndex[1] = std::min(lowest32, highest32);
+    buffer.highestIndex[1] = highest32;
+}
 }  // namespace
 
 // --- resources and states ---
@@ -48,6 +73,7 @@ bool CGpuDevice::CheckSamples(EFormat format, uint32_t sampleCount, uint32_t& le
         t_currentDevice = this;
         // OpenGL rounds a count up to one it has; only an exact answer counts.
         auto& gl = m_core->gl;
+        GlDropErrors(gl);
         GLuint probe = 0;
         gl.GenRenderbuffers(1, &probe);
         gl.BindRenderbuffer(GL_RENDERBUFFER, probe);
@@ -56,9 +82,9 @@ bool CGpuDevice::CheckSamples(EFormat format, uint32_t sampleCount, uint32_t& le
         gl.GetRenderbufferParameteriv(GL_RENDERBUFFER, GL_RENDERBUFFER_SAMPLES, &samples);
         gl.BindRenderbuffer(GL_RENDERBUFFER, 0);
         gl.DeleteRenderbuffers(1, &probe);
-        gl.GetError();
+        const bool probed = GlSucceeded(gl);
         known = m_core->sampleSupport.emplace(std::make_pair(static_cast<uint32_t>(format), sampleCount),
-                                              static_cast<uint32_t>(samples) == sampleCount)
+                                              probed && static_cast<uint32_t>(samples) == sampleCount)
                     .first;
     }
     levels = known->second ? 1 : 0;
@@ -103,6 +129,7 @@ GpuTexture CGpuDevice::CreateTexture2D(const STexture2DDesc& desc, const SSubres
         texture->staging.assign(uint64_t{desc.width} * desc.height * info.bytes, 0);
         return texture;
     }
+    GlDropErrors(gl);
     if (depth || desc.sampleCount > 1) {
         // Targets that are never sampled: resolved or copied elsewhere first.
         if (desc.bindFlags & kBindShaderResource) return nullptr;
@@ -112,7 +139,7 @@ GpuTexture CGpuDevice::CreateTexture2D(const STexture2DDesc& desc, const SSubres
                                           info.internalFormat, static_cast<GLsizei>(desc.width),
                                           static_cast<GLsizei>(desc.height));
         gl.BindRenderbuffer(GL_RENDERBUFFER, 0);
-        return gl.GetError() == GL_NO_ERROR ? texture : nullptr;
+        return GlSucceeded(gl) ? texture : nullptr;
     }
     texture->mipLevels = desc.mipLevels == 0 ? GpuFullMipCount(desc.width, desc.height)
                                              : std::min(desc.mipLevels, GpuFullMipCount(desc.width, desc.height));
@@ -139,7 +166,7 @@ GpuTexture CGpuDevice::CreateTexture2D(const STexture2DDesc& desc, const SSubres
     }
     gl.PixelStorei(GL_UNPACK_ROW_LENGTH, 0);
     gl.BindTexture(GL_TEXTURE_2D, 0);
-    if (!fits || gl.GetError() != GL_NO_ERROR) return nullptr;
+    if (!GlSucceeded(gl) || !fits) return nullptr;
     return texture;
 }
 
@@ -158,14 +185,14 @@ GpuBuffer CGpuDevice::CreateBuffer(const SBufferDesc& desc, const SSubresourceDa
         zeros.assign(desc.byteWidth, 0);
         data = zeros.data();
     }
-    if (desc.bindFlags & kBindIndexBuffer)
-        buffer->indices.assign(static_cast<const uint8_t*>(data), static_cast<const uint8_t*>(data) + desc.byteWidth);
+    if (desc.bindFlags & kBindIndexBuffer) GpuNoteIndexExtremes(*buffer, data);
+    GlDropErrors(gl);
     gl.GenBuffers(1, &buffer->buffer);
     gl.BindBuffer(GL_COPY_WRITE_BUFFER, buffer->buffer);
     gl.BufferData(GL_COPY_WRITE_BUFFER, desc.byteWidth, data,
                   desc.usage == EUsage::Immutable ? GL_STATIC_DRAW : GL_DYNAMIC_DRAW);
     gl.BindBuffer(GL_COPY_WRITE_BUFFER, 0);
-    return gl.GetError() == GL_NO_ERROR ? buffer : nullptr;
+    return GlSucceeded(gl) ? buffer : nullptr;
 }
 
 GpuRenderTargetView CGpuDevice::CreateRenderTargetView(const GpuTexture& texture) {
@@ -207,6 +234,7 @@ GpuSamplerState CGpuDevice::CreateSamplerState(const SSamplerDesc& desc) {
     if (!Enter(ECall::CreateSamplerState)) return nullptr;
     auto sampler = std::make_shared<CGpuSamplerState>(m_core->retired, desc);
     auto& gl = m_core->gl;
+    GlDropErrors(gl);
     gl.GenSamplers(1, &sampler->sampler);
     const GLuint name = sampler->sampler;
     const bool point = desc.filter == EFilter::Point;
@@ -221,7 +249,7 @@ GpuSamplerState CGpuDevice::CreateSamplerState(const SSamplerDesc& desc) {
     gl.SamplerParameterfv(name, GL_TEXTURE_BORDER_COLOR, desc.borderColor);
     if (desc.filter == EFilter::Anisotropic && m_core->anisotropy)
         gl.SamplerParameterf(name, kGpuTextureMaxAnisotropy, static_cast<float>(std::clamp(desc.maxAnisotropy, 1u, 16u)));
-    return gl.GetError() == GL_NO_ERROR ? sampler : nullptr;
+    return GlSucceeded(gl) ? sampler : nullptr;
 }
 
 GpuShader CGpuDevice::CreateShader(EShaderStage stage, EShaderFamily family, uint32_t key, const void* bytecode,
@@ -230,12 +258,17 @@ GpuShader CGpuDevice::CreateShader(EShaderStage stage, EShaderFamily family, uin
     std::string body;
     if (!FindShaderSource(stage, family, key, body)) return nullptr;
     auto& gl = m_core->gl;
+    GlDropErrors(gl);
     const GLuint name = gl.CreateShader(stage == EShaderStage::Vertex ? GL_VERTEX_SHADER : GL_FRAGMENT_SHADER);
     const char* parts[] = {stage == EShaderStage::Vertex ? kGpuVertexPrologue : kGpuPixelPrologue, body.c_str()};
     gl.ShaderSource(name, 2, parts, nullptr);
     gl.CompileShader(name);
     GLint compiled = GL_FALSE;
     gl.GetShaderiv(name, GL_COMPILE_STATUS, &compiled);
+    if (!GlSucceeded(gl)) {
+        gl.DeleteShader(name);
+        return nullptr;
+    }
     if (compiled != GL_TRUE) {
         char log[512] = {};
         gl.GetShaderInfoLog(name, sizeof log - 1, nullptr, log);
@@ -280,15 +313,17 @@ void* CGpuDevice::MapDiscard(const GpuBuffer& buffer) {
     // Large vertex data is written straight into a fresh store of the
     // driver's (draws still reading the old one keep it, as a discarding
     // map gives), which spares copying the whole buffer again at unmap.
-    // Index buffers keep a copy of their own for the range checks, and small
-    // buffers are cheaper to hand over whole.
+    // Index buffers are read at unmap for their extremes, which the driver's
+    // write-only store is too slow for, and small buffers are cheaper to hand
+    // over whole.
     if (!(buffer->Desc().bindFlags & kBindIndexBuffer) && buffer->Desc().byteWidth >= kGpuStoreMapMinBytes) {
         auto& gl = m_core->gl;
+        GlDropErrors(gl);
         gl.BindBuffer(GL_COPY_WRITE_BUFFER, buffer->buffer);
         void* store = gl.MapBufferRange(GL_COPY_WRITE_BUFFER, 0, buffer->Desc().byteWidth,
                                         GL_MAP_WRITE_BIT | GL_MAP_INVALIDATE_BUFFER_BIT);
         gl.BindBuffer(GL_COPY_WRITE_BUFFER, 0);
-        if (store) {
+        if (GlSucceeded(gl) && store) {
             buffer->isStoreMapped = true;
             return store;
         }
@@ -315,7 +350,7 @@ void CGpuDevice::Unmap(const GpuBuffer& buffer) {
         gl.BufferData(GL_COPY_WRITE_BUFFER, buffer->Desc().byteWidth, buffer->mapped.data(), GL_DYNAMIC_DRAW);
     }
     gl.BindBuffer(GL_COPY_WRITE_BUFFER, 0);
-    if (buffer->Desc().bindFlags & kBindIndexBuffer) buffer->indices = buffer->mapped;
+    if (buffer->Desc().bindFlags & kBindIndexBuffer) GpuNoteIndexExtremes(*buffer, buffer->mapped.data());
 }
 
 const void* CGpuDevice::MapRead(const GpuTexture& staging, uint32_t& rowPitch) {
@@ -332,11 +367,12 @@ bool CGpuDevice::UpdateSubresource(const GpuBuffer& buffer, const void* data, si
     if (!buffer || !data || size != buffer->Desc().byteWidth || buffer->Desc().usage != EUsage::Default)
         return false;
     auto& gl = m_core->gl;
+    GlDropErrors(gl);
     gl.BindBuffer(GL_COPY_WRITE_BUFFER, buffer->buffer);
     gl.BufferSubData(GL_COPY_WRITE_BUFFER, 0, static_cast<GLsizeiptr>(size), data);
     gl.BindBuffer(GL_COPY_WRITE_BUFFER, 0);
-    if (buffer->Desc().bindFlags & kBindIndexBuffer)
-        buffer->indices.assign(static_cast<const uint8_t*>(data), static_cast<const uint8_t*>(data) + size);
+    if (!GlSucceeded(gl)) return false;
+    if (buffer->Desc().bindFlags & kBindIndexBuffer) GpuNoteIndexExtremes(*buffer, data);
     return true;
 }
 
@@ -352,6 +388,7 @@ bool CGpuDevice::UpdateSubresource(const GpuTexture& texture, uint32_t mipLevel,
     const uint32_t pitch = rowPitch ? rowPitch : width * info.bytes;
     if (pitch % info.bytes != 0 || pitch < width * info.bytes) return false;
     auto& gl = m_core->gl;
+    GlDropErrors(gl);
     gl.ActiveTexture(GL_TEXTURE0 + kGpuPixelStages);
     gl.BindTexture(GL_TEXTURE_2D, texture->texture);
     gl.PixelStorei(GL_UNPACK_ROW_LENGTH, static_cast<GLint>(pitch / info.bytes));
@@ -359,7 +396,7 @@ bool CGpuDevice::UpdateSubresource(const GpuTexture& texture, uint32_t mipLevel,
                      static_cast<GLsizei>(height), info.format, info.type, data);
     gl.PixelStorei(GL_UNPACK_ROW_LENGTH, 0);
     gl.BindTexture(GL_TEXTURE_2D, 0);
-    return true;
+    return GlSucceeded(gl);
 }
 
 }  // namespace platform::gpu

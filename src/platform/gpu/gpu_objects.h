@@ -77,7 +77,11 @@ public:
     std::vector<uint8_t> mapped;   // what MapDiscard hands out when the driver's store is not mapped
     bool isMapped = false;
     bool isStoreMapped = false;    // the mapping is the driver's own store, written in place
-    std::vector<uint8_t> indices;  // an index buffer's contents, for the range checks
+    // An index buffer's lowest and highest index since its last upload, read
+    // as 16-bit ([0]) and as 32-bit indices ([1]): the draws' range checks
+    // compare these instead of reading the indices again.
+    uint32_t lowestIndex[2] = {0, 0};
+    uint32_t highestIndex[2] = {0, 0};
 
 private:
     SBufferDesc m_desc;
