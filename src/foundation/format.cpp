@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "foundation/printf_append.h"
+
 namespace common {
 
 namespace {
@@ -189,32 +191,6 @@ void BuildSpec(const SSpec& spec, const char* sizePrefix, char* out) {
     while (*sizePrefix != '\0') *out++ = *sizePrefix++;
     *out++ = spec.letter;
     *out = '\0';
-}
-
-// Renders with snprintf: a stack buffer for the common short case, and a
-// size query with the output grown to fit when the conversion is longer.
-template <class T>
-bool AppendPrintf(std::string& out, const char* spec, T value) {
-    char buffer[256];
-    const int n = std::snprintf(buffer, sizeof buffer, spec, value);
-    if (n < 0) return false;
-    if (size_t(n) < sizeof buffer) {
-        out.append(buffer, size_t(n));
-        return true;
-    }
-    const size_t old = out.size();
-    out.resize(old + size_t(n) + 1);
-    std::snprintf(&out[old], size_t(n) + 1, spec, value);
-    out.resize(old + size_t(n));
-    return true;
-}
-
-// snprintf follows LC_NUMERIC; the runtime's numbers always use '.'.
-void RestoreDecimalPoint(std::string& out, size_t from) {
-    const char* point = std::localeconv()->decimal_point;
-    if (point == nullptr || point[0] == '\0' || (point[0] == '.' && point[1] == '\0')) return;
-    const size_t at = out.find(point, from);
-    if (at != std::string::npos) out.replace(at, std::strlen(point), 1, '.');
 }
 
 // The upper-case letters (X, E, G) print digits, exponents and INF/NAN in

@@ -49,10 +49,7 @@ bool CBlendStates::Bind(int32_t mode, bool colorWrite, GpuDevice* context) {
         // The table was not made: the default is no more available than the rest.
         return false;
     }
-    if (m_bound.Change(chosen)) {
-        static constexpr float kFactor[4] = {1.0f, 1.0f, 1.0f, 1.0f};
-        context->OMSetBlendState(chosen, kFactor, 0xFFFFFFFF);
-    }
+    m_bindings.BlendState(context, chosen);
     return true;
 }
 

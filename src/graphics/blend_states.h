@@ -9,7 +9,7 @@
 #include <array>
 #include <cstdint>
 
-#include "graphics/bound_slot.h"
+#include "graphics/binding_cache.h"
 #include "graphics/gpu_handles.h"
 
 namespace graphengined3d11 {
@@ -21,19 +21,20 @@ GpuBlendState CreateBlendState(int32_t mode, bool colorWrite, GpuDevice* device)
 
 class CBlendStates {
 public:
+    explicit CBlendStates(CBindingCache& bindings) : m_bindings(bindings) {}
     bool CreateAll(GpuDevice* device);
     void Clear();
     // Mode 0 with colour writes on binds no state at all (the device's
-    // default). Binds only when the chosen state is not the one bound;
-    // false for a mode outside 0 to 6 or a state not made.
+    // default). Binds through the cache; false for a mode outside 0 to 6 or
+    // a state not made.
     bool Bind(int32_t mode, bool colorWrite, GpuDevice* context);
     // Forgets the bound state: the next Bind reaches the device.
-    void ForgetBound() { m_bound.Forget(); }
+    void ForgetBound() { m_bindings.Forget(CBindingCache::kBlend); }
 
 private:
+    CBindingCache& m_bindings;
     std::array<GpuBlendState, kBlendModes> m_writesOff;
     std::array<GpuBlendState, kBlendModes> m_writesOn;
-    CBoundSlot<GpuBlendState> m_bound;
 };
 
 }  // namespace graphengined3d11

@@ -107,7 +107,7 @@ void CDevice::Release() {
     for (auto& state : m_rasterizerStates) state.reset();
     m_depthStates.clear();
     m_depthStates.rehash(8);
-    m_currentDepthState.reset();
+    m_bindings.Forget(CBindingCache::kDepth | CBindingCache::kTopology);
     m_currentTarget.reset();
     m_currentDepth.reset();
     m_depthView.reset();
@@ -115,13 +115,12 @@ void CDevice::Release() {
     m_backBufferView.reset();
     m_swapChain.reset();
     m_device.reset();
-    currentTopology = -1;
     m_lost = false;
 }
 
 bool CDevice::BindBackBuffer() {
     if (!m_device || !m_backBufferView) return false;
-    m_currentDepthState.reset();
+    m_bindings.Forget(CBindingCache::kDepth);
     return SetRenderTargets(m_backBufferView, m_depthView);
 }
 
@@ -153,7 +152,7 @@ bool CDevice::UnbindShaders() {
     m_device->VSSetShader(nullptr);
     m_device->PSSetShader(nullptr);
     m_device->IASetInputLayout(nullptr);
-    currentTopology = -1;
+    m_bindings.Forget(CBindingCache::kPrograms | CBindingCache::kTopology);
     return true;
 }
 
@@ -190,10 +189,7 @@ bool CDevice::SetDepthStencilState(bool test, bool write) {
     if (!m_device) return false;
     auto it = m_depthStates.find((test ? 2 : 0) + (write ? 1 : 0));
     if (it == m_depthStates.end()) return false;
-    if (it->second != m_currentDepthState) {
-        m_device->OMSetDepthStencilState(it->second, 0);
-        m_currentDepthState = it->second;
-    }
+    m_bindings.DepthState(m_device.get(), it->second);
     return true;
 }
 
@@ -213,10 +209,7 @@ bool CDevice::SetDefaultRasterizerState() {
 
 bool CDevice::SetShaderResource(uint32_t stage, const GpuShaderResourceView& view) {
     if (!m_device || stage >= kShaderStages) return false;
-    if (m_stages[stage] != view) {
-        m_device->PSSetShaderResources(stage, view);
-        m_stages[stage] = view;
-    }
+    m_bindings.ShaderResource(m_device.get(), stage, view);
     return true;
 }
 

@@ -1,6 +1,7 @@
 // The graphics engine's device: the graphics device and its swap chain on
 // the main window, the back buffer's view, the depth buffer, the depth and
-// rasterizer state tables, and the device-lost flag. The swap chain is never
+// rasterizer state tables, the binding cache every binding goes through, and
+// the device-lost flag. The swap chain is never
 // resized in place: a new size or sample count builds everything again.
 #pragma once
 
@@ -9,6 +10,7 @@
 #include <memory>
 #include <unordered_map>
 
+#include "graphics/binding_cache.h"
 #include "graphics/gpu_handles.h"
 #include "platform/window/handle.h"
 
@@ -32,7 +34,7 @@ platform::gpu::STexture2DDesc DepthBufferDesc(int32_t width, int32_t height, uin
 
 class CDevice {
 public:
-    static constexpr uint32_t kShaderStages = 8;
+    static constexpr uint32_t kShaderStages = CBindingCache::kStages;
 
     CDevice();
     ~CDevice();
@@ -50,10 +52,14 @@ public:
     GpuDevice* GetDevice() const { return m_device.get(); }
     GpuDevice* GetContext() const { return m_device.get(); }
 
+    // Binds the back buffer and depth buffer; the next depth state reaches
+    // the device.
     bool BindBackBuffer();
     bool SetRenderTargets(const GpuRenderTargetView& target, const GpuDepthStencilView& depth);
     bool ClearColor(float red, float green, float blue, float alpha);
     bool ClearDepth();
+    // Empties every texture stage and unbinds the programs and the layout;
+    // the next program, layout and topology reach the device.
     bool UnbindShaders();
     // True whenever there is a swap chain; a lost device only sets the flag.
     bool Present();
@@ -73,8 +79,9 @@ public:
     bool SetFullViewport(int32_t width, int32_t height);
 
     bool IsLost() const { return m_lost; }
+    CBindingCache& Bindings() { return m_bindings; }
     // The topology set last, -1 after a reset.
-    int32_t currentTopology = -1;
+    int32_t CurrentTopology() const { return m_bindings.BoundTopology(); }
     uint32_t SampleCount() const { return m_sampleCount; }
     uint32_t SampleQuality() const { return m_sampleQuality; }
     const GpuSwapChain& SwapChain() const { return m_swapChain; }
@@ -82,7 +89,7 @@ public:
     const GpuDepthStencilView& DepthView() const { return m_depthView; }
     const GpuRenderTargetView& CurrentTargetView() const { return m_currentTarget; }
     const GpuDepthStencilView& CurrentDepthView() const { return m_currentDepth; }
-    const GpuShaderResourceView& ShaderResource(uint32_t stage) const { return m_stages[stage % kShaderStages]; }
+    const GpuShaderResourceView& ShaderResource(uint32_t stage) const { return m_bindings.BoundShaderResource(stage); }
 
 private:
     bool CreateDevice(platform::WindowHandle window);
@@ -99,9 +106,8 @@ private:
     GpuDepthStencilView m_depthView;
     GpuRenderTargetView m_currentTarget;
     GpuDepthStencilView m_currentDepth;
-    std::array<GpuShaderResourceView, kShaderStages> m_stages;
+    CBindingCache m_bindings;
     std::unordered_map<int32_t, GpuDepthStencilState> m_depthStates;
-    GpuDepthStencilState m_currentDepthState;
     std::array<GpuRasterizerState, 3> m_rasterizerStates;
     uint32_t m_sampleCount = 1;
     uint32_t m_sampleQuality = 0;

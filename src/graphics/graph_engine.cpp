@@ -147,12 +147,9 @@ bool CGraphEngine::DrawPlugins() {
 }
 
 bool CGraphEngine::EndScene() {
+    // The cache forgets the programs with them, so that the next binding of
+    // the same program is not skipped.
     m_device.UnbindShaders();
-    // The device holds no programs now: the cache must not claim it does,
-    // or the next binding of the same program would be skipped.
-    m_boundVertexShader.Forget();
-    m_boundPixelShader.Forget();
-    m_boundInputLayout.Forget();
     return true;
 }
 

@@ -1,7 +1,7 @@
 // The graphics engine: the one object through which everything draws. It
-// owns the device, the render-state record (blend mode, colour write, depth
-// test and write) and the binding caches, through which every binding
-// reaches the device only when it changes; it keeps a registry of every
+// owns the device with its binding cache, through which every binding
+// reaches the device only when it changes, and the render-state record
+// (blend mode, colour write, depth test and write); it keeps a registry of every
 // resource it hands out, so that a lost device costs only the resources'
 // device objects, and it drives the frame of its draw plug-ins.
 #pragma once
@@ -12,7 +12,6 @@
 #include <vector>
 
 #include "graphics/blend_states.h"
-#include "graphics/bound_slot.h"
 #include "graphics/constant_buffer.h"
 #include "graphics/device.h"
 #include "graphics/device_texture.h"
@@ -59,7 +58,7 @@ int32_t SpriteBlendMode(int32_t blendType, bool useTextureAlpha, uint32_t multip
 
 class CGraphEngine final : public common::SuicideRefCounter<IGraphEngine> {
 public:
-    static constexpr uint32_t kVertexConstantSlots = 4;
+    static constexpr uint32_t kVertexConstantSlots = CBindingCache::kVertexConstantSlots;
 
     // The window the device presents on (none makes Create fail), the
     // back-buffer size (also the first view size), the executable's module
@@ -169,7 +168,7 @@ public:
     bool EnsureShaderManager();
     CShaderManager* ShaderManager() const { return m_shaderManager.get(); }
 
-    // --- binding caches ---
+    // --- bindings, through the device's binding cache ---
     void BindVertexShader(const GpuShader& shader);
     void BindPixelShader(const GpuShader& shader);
     void BindInputLayout(const GpuInputLayout& layout);
@@ -238,21 +237,14 @@ private:
     CPowerLookupTexture m_powerLookup;
     CTextureCache m_textureCache{this};
 
-    CBoundSlot<GpuBuffer> m_boundVertexBuffer;
-    CBoundSlot<GpuBuffer> m_boundIndexBuffer;
-    CBoundSlot<GpuBuffer> m_boundPixelConstants;
-    CBoundSlot<GpuShader> m_boundVertexShader;
-    CBoundSlot<GpuShader> m_boundPixelShader;
-    CBoundSlot<GpuInputLayout> m_boundInputLayout;
-    CBoundSlot<GpuBuffer> m_boundVertexConstants[kVertexConstantSlots];
     CIndexBuffer* m_boundIndexSource = nullptr;
 
     CSpriteShader m_spriteShader;
     CScreenShaderSet m_screenShaders;
     std::unique_ptr<CShaderManager> m_shaderManager;
     uint8_t m_shaderManagerFlag = 0;
-    CBlendStates m_blendStates;
-    CSamplerStates m_samplerStates;
+    CBlendStates m_blendStates{m_device.Bindings()};
+    CSamplerStates m_samplerStates{m_device.Bindings()};
 
     uint8_t m_depthTest = 0;
     uint8_t m_depthWrite = 0;

@@ -32,57 +32,35 @@ bool CGraphEngine::SetAlphaFactor(int32_t flag, uint32_t factor) {
     return true;
 }
 
-void CGraphEngine::BindVertexShader(const GpuShader& shader) {
-    if (GpuDevice* context = GetContext(); context && m_boundVertexShader.Change(shader)) context->VSSetShader(shader);
-}
+void CGraphEngine::BindVertexShader(const GpuShader& shader) { m_device.Bindings().VertexShader(GetContext(), shader); }
 
-void CGraphEngine::BindPixelShader(const GpuShader& shader) {
-    if (GpuDevice* context = GetContext(); context && m_boundPixelShader.Change(shader)) context->PSSetShader(shader);
-}
+void CGraphEngine::BindPixelShader(const GpuShader& shader) { m_device.Bindings().PixelShader(GetContext(), shader); }
 
 void CGraphEngine::BindInputLayout(const GpuInputLayout& layout) {
-    if (GpuDevice* context = GetContext(); context && m_boundInputLayout.Change(layout))
-        context->IASetInputLayout(layout);
+    m_device.Bindings().InputLayout(GetContext(), layout);
 }
 
 void CGraphEngine::BindVertexBuffer(const GpuBuffer& buffer, uint32_t stride, uint32_t) {
-    if (GpuDevice* context = GetContext(); context && m_boundVertexBuffer.Change(buffer))
-        context->IASetVertexBuffers(buffer, stride, 0);
+    m_device.Bindings().VertexBuffer(GetContext(), buffer, stride);
 }
 
 void CGraphEngine::BindIndexBuffer(const GpuBuffer& buffer, platform::gpu::EFormat format, uint32_t) {
-    if (GpuDevice* context = GetContext(); context && m_boundIndexBuffer.Change(buffer))
-        context->IASetIndexBuffer(buffer, format, 0);
+    m_device.Bindings().IndexBuffer(GetContext(), buffer, format);
 }
 
 void CGraphEngine::BindVertexConstantBuffer(uint32_t slot, const CConstantBuffer& buffer) {
-    if (slot >= kVertexConstantSlots) return;
-    if (GpuDevice* context = GetContext(); context && m_boundVertexConstants[slot].Change(buffer.Buffer()))
-        context->VSSetConstantBuffers(slot, buffer.Buffer());
+    m_device.Bindings().VertexConstants(GetContext(), slot, buffer.Buffer());
 }
 
 void CGraphEngine::BindPixelConstantBuffer(const CConstantBuffer& buffer) {
-    if (GpuDevice* context = GetContext(); context && m_boundPixelConstants.Change(buffer.Buffer()))
-        context->PSSetConstantBuffers(0, buffer.Buffer());
+    m_device.Bindings().PixelConstants(GetContext(), buffer.Buffer());
 }
 
-void CGraphEngine::SetTopology(platform::gpu::ETopology topology) {
-    GpuDevice* context = GetContext();
-    if (!context || m_device.currentTopology == static_cast<int32_t>(topology)) return;
-    context->IASetPrimitiveTopology(topology);
-    m_device.currentTopology = static_cast<int32_t>(topology);
-}
+void CGraphEngine::SetTopology(platform::gpu::ETopology topology) { m_device.Bindings().Topology(GetContext(), topology); }
 
 void CGraphEngine::ForgetBindings() {
-    m_boundVertexBuffer.Forget();
-    m_boundIndexBuffer.Forget();
-    m_boundPixelConstants.Forget();
-    m_boundVertexShader.Forget();
-    m_boundPixelShader.Forget();
-    m_boundInputLayout.Forget();
-    for (auto& slot : m_boundVertexConstants) slot.Forget();
-    m_blendStates.ForgetBound();
-    m_samplerStates.ResetBindings();
+    m_device.Bindings().Forget(CBindingCache::kPrograms | CBindingCache::kGeometry | CBindingCache::kConstants |
+                               CBindingCache::kBlend | CBindingCache::kSamplers);
 }
 
 }  // namespace graphengined3d11

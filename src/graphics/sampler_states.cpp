@@ -37,18 +37,13 @@ void CSamplerStates::Clear() {
     for (auto& sampler : m_wrapping) sampler.reset();
 }
 
-void CSamplerStates::ResetBindings() {
-    for (auto& sampler : m_bound) sampler.reset();
-}
+void CSamplerStates::ResetBindings() { m_bindings.Forget(CBindingCache::kSamplers); }
 
 bool CSamplerStates::Bind(uint32_t stage, uint32_t filter, bool clamp, GpuDevice* context) {
     if (stage >= kStages || filter >= kFilterKinds || !context) return false;
     const GpuSamplerState& sampler = clamp ? m_clamping[filter] : m_wrapping[filter];
     if (!sampler) return false;
-    if (m_bound[stage] != sampler) {
-        context->PSSetSamplers(stage, sampler);
-        m_bound[stage] = sampler;
-    }
+    m_bindings.Sampler(context, stage, sampler);
     return true;
 }
 

@@ -127,18 +127,6 @@ IVMStruct* StructPage(int32_t number) {
     return page != nullptr ? static_cast<IVMStruct*>(page) : nullptr;
 }
 
-bool IsTwoWordReference(int32_t code) {
-    switch (code) {
-    case kTypeRefInt:
-    case kTypeRefFloat:
-    case kTypeRefBool:
-    case kTypeRefOptional:
-    case kTypeRefStructRef:
-    case kTypeRefEnum: return true;
-    default: return false;
-    }
-}
-
 bool IsPageReference(int32_t code) {
     return code == kTypeRefString || code == kTypeRefStruct || code == kTypeRefDelegate || code == kTypeRefArray;
 }
@@ -181,7 +169,7 @@ void SetFromArgument(IVMArray& array, int32_t i, int32_t code, const CObjType& t
     }
     default: break;
     }
-    if (IsTwoWordReference(code)) {
+    if (IsTwoWordRefCode(code)) {
         (void)array.SetPageAt(i, page);
         (void)array.SetRefSlotAt(i, slot);
     } else if (IsPageReference(code)) {
@@ -225,7 +213,7 @@ void CopyAs(IVMArray& to, int32_t i, IVMArray& from, int32_t j, int32_t code, co
     }
     default: break;
     }
-    if (IsTwoWordReference(code)) {
+    if (IsTwoWordRefCode(code)) {
         (void)to.SetPageAt(i, from.GetPageAt(j));
         (void)to.SetRefSlotAt(i, from.GetRefSlotAt(j));
     } else if (IsPageReference(code)) {

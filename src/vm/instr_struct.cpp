@@ -134,21 +134,12 @@ bool PushDummyValue(CStrellVM& vm, const CObjType& type) {
     case kTypeRefDelegate:
     case kTypeRefArray: push(-1); return true;
     case kTypeGenericRef:
-        switch (type.FrontSubType().code) {
-        case kTypeInt:
-        case kTypeFloat:
-        case kTypeBool:
-        case kTypeGenericRef:
-        case kTypeOptional:
-        case kTypeEnum:
-        case kTypeStructRef:
+        switch (type.GetRefSlotCount()) {
+        case 2:
             push(-1);
             push(0);
             return true;
-        case kTypeString:
-        case kTypeStruct:
-        case kTypeDelegate:
-        case kTypeArray: push(-1); return true;
+        case 1: push(-1); return true;
         default: return false;
         }
     case kTypeOptional: {

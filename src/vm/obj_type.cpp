@@ -91,6 +91,18 @@ ESavedName SavedNameOf(const CObjType& type) {
 
 bool IsEnumCode(int32_t code) { return code == kTypeEnum || code == kTypeRefEnum; }
 
+bool IsTwoWordRefCode(int32_t code) {
+    switch (code) {
+    case kTypeRefInt:
+    case kTypeRefFloat:
+    case kTypeRefBool:
+    case kTypeRefOptional:
+    case kTypeRefStructRef:
+    case kTypeRefEnum: return true;
+    default: return false;
+    }
+}
+
 bool TypeCodeTakesSubType(int32_t code) {
     return code == kTypeArray || code == kTypeRefArray || code == kTypeGenericRef || code == kTypeOptional ||
            code == kTypeRefOptional;

@@ -61,6 +61,9 @@ inline constexpr int kMaxTypeNesting = 32;
 
 // True for the enum codes 92 and 93.
 bool IsEnumCode(int32_t code);
+// True for the reference codes whose value is a slot reference (page, slot)
+// rather than a page number alone.
+bool IsTwoWordRefCode(int32_t code);
 
 // Whether a code must have exactly one sub-type (arrays, generic references,
 // optionals); every other code has none.

@@ -9,6 +9,7 @@
 #include <system_error>
 
 #include "foundation/float_to_int.h"
+#include "foundation/printf_append.h"
 #include "foundation/strings.h"
 
 namespace vant3vm {
@@ -179,32 +180,6 @@ void BuildPrintfSpec(const SSpec& spec, char letter, char* out) {
     *out = '\0';
 }
 
-// snprintf through a stack buffer for the usual short result; false when
-// the result would not fit the format buffer.
-template <class T>
-bool AppendPrintf(std::string& out, const char* spec, T value) {
-    char buffer[256];
-    const int n = std::snprintf(buffer, sizeof buffer, spec, value);
-    if (n < 0 || n >= kFormatBufferSize) return false;
-    if (size_t(n) < sizeof buffer) {
-        out.append(buffer, size_t(n));
-        return true;
-    }
-    const size_t old = out.size();
-    out.resize(old + size_t(n) + 1);
-    std::snprintf(&out[old], size_t(n) + 1, spec, value);
-    out.resize(old + size_t(n));
-    return true;
-}
-
-// snprintf follows LC_NUMERIC; script numbers always use '.'.
-void RestoreDecimalPoint(std::string& out, size_t from) {
-    const char* point = std::localeconv()->decimal_point;
-    if (point == nullptr || point[0] == '\0' || (point[0] == '.' && point[1] == '\0')) return;
-    const size_t at = out.find(point, from);
-    if (at != std::string::npos) out.replace(at, std::strlen(point), 1, '.');
-}
-
 // Space, '-', '.' and the digits become their two-byte full-width forms;
 // everything else stays.
 void ToFullWidth(std::string& out, size_t from) {
@@ -249,8 +224,9 @@ bool AppendInt(std::string& out, const SSpec& spec, int32_t value) {
     } else {
         char format[48];
         BuildPrintfSpec(spec, letter, format);
-        const bool fits = letter == 'd' ? AppendPrintf(out, format, int(value))
-                                        : AppendPrintf(out, format, static_cast<unsigned>(value));
+        const bool fits =
+            letter == 'd' ? common::AppendPrintf(out, format, int(value), kFormatBufferSize)
+                          : common::AppendPrintf(out, format, static_cast<unsigned>(value), kFormatBufferSize);
         if (!fits) return false;
     }
     if (spec.letter == 'D') ToFullWidth(out, from);
@@ -277,8 +253,8 @@ bool AppendFloat(std::string& out, const SSpec& spec, float value) {
     if (!done) {
         char format[48];
         BuildPrintfSpec(spec, 'f', format);
-        if (!AppendPrintf(out, format, wide)) return false;
-        RestoreDecimalPoint(out, from);
+        if (!common::AppendPrintf(out, format, wide, kFormatBufferSize)) return false;
+        common::RestoreDecimalPoint(out, from);
     }
     if (spec.letter == 'F') ToFullWidth(out, from);
     return true;

@@ -28,7 +28,7 @@ TEST_F(GraphEngineDeviceLife, FollowsTheStateTable) {
     ASSERT_NE(device.DepthView(), nullptr);
     EXPECT_EQ(device.CurrentTargetView(), device.BackBufferView());
     EXPECT_EQ(device.CurrentDepthView(), device.DepthView());
-    EXPECT_EQ(device.currentTopology, -1);
+    EXPECT_EQ(device.CurrentTopology(), -1);
 
     // Create on a created engine does nothing.
     platform::gpu::CGpuDevice* first = engine->GetDevice();

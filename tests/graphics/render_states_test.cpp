@@ -156,7 +156,7 @@ TEST_F(GraphEngineStates, ShaderResourceStagesBindOnlyChanges) {
     ASSERT_TRUE(device.UnbindShaders());
     EXPECT_EQ(Count(ECall::PSSetShaderResources), 2u) << "only the bound stage is emptied";
     EXPECT_EQ(device.ShaderResource(3), nullptr);
-    EXPECT_EQ(device.currentTopology, -1);
+    EXPECT_EQ(device.CurrentTopology(), -1);
 }
 
 TEST_F(GraphEngineStates, SamplersBindOncePerStageUntilTheBindingsAreReset) {

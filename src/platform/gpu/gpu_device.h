@@ -180,6 +180,8 @@ private:
     bool ApplyDrawState();
     bool VertexRangeFits(uint64_t first, uint64_t count) const;
     bool IndexRangeFits(uint32_t indexCount, uint32_t startIndex, int32_t baseVertex);
+    bool DrawElements(ECall call, uint32_t indexCount, uint32_t instanceCount, uint32_t startIndex,
+                      int32_t baseVertex);
     bool DrawSucceeded();
     GpuShader CreateShader(EShaderStage stage, EShaderFamily family, uint32_t key, const void* bytecode, size_t size);
     uint32_t FramebufferFor(const GpuTexture& color, const GpuTexture& depth);

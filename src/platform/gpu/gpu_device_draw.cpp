@@ -146,36 +146,33 @@ bool CGpuDevice::DrawSucceeded() {
 }
 
 bool CGpuDevice::DrawIndexed(uint32_t indexCount, uint32_t startIndex, int32_t baseVertex) {
-    if (!Enter(ECall::DrawIndexed)) return false;
-    GlDropErrors(m_core->gl);
-    if (!ApplyDrawState() || !IndexRangeFits(indexCount, startIndex, baseVertex)) {
-        m_calls.Add(ECall::DrawRefused);
-        return false;
-    }
-    const bool wide = m_core->indexFormat == EFormat::R32_Uint;
-    const uintptr_t offset = m_core->indexOffset + uintptr_t{startIndex} * (wide ? 4 : 2);
-    m_core->gl.DrawElementsBaseVertex(GpuDrawMode(m_core->topology), static_cast<GLsizei>(indexCount),
-                                      wide ? GL_UNSIGNED_INT : GL_UNSIGNED_SHORT,
-                                      reinterpret_cast<const void*>(offset), baseVertex);
-    return DrawSucceeded();
+    return DrawElements(ECall::DrawIndexed, indexCount, 0, startIndex, baseVertex);
 }
 
 bool CGpuDevice::DrawIndexedInstanced(uint32_t indexCount, uint32_t instanceCount, uint32_t startIndex,
                                       int32_t baseVertex, uint32_t) {
-    if (!Enter(ECall::DrawIndexedInstanced)) return false;
+    return DrawElements(ECall::DrawIndexedInstanced, indexCount, instanceCount, startIndex, baseVertex);
+}
+
+// Both indexed draws; instanceCount counts for DrawIndexedInstanced only.
+// Instances are told apart by their id alone, which counts from 0 in both
+// APIs whatever the first instance.
+bool CGpuDevice::DrawElements(ECall call, uint32_t indexCount, uint32_t instanceCount, uint32_t startIndex,
+                              int32_t baseVertex) {
+    if (!Enter(call)) return false;
     GlDropErrors(m_core->gl);
     if (!ApplyDrawState() || !IndexRangeFits(indexCount, startIndex, baseVertex)) {
         m_calls.Add(ECall::DrawRefused);
         return false;
     }
-    // Instances are told apart by their id alone, which counts from 0 in both
-    // APIs whatever the first instance.
     const bool wide = m_core->indexFormat == EFormat::R32_Uint;
-    const uintptr_t offset = m_core->indexOffset + uintptr_t{startIndex} * (wide ? 4 : 2);
-    m_core->gl.DrawElementsInstancedBaseVertex(GpuDrawMode(m_core->topology), static_cast<GLsizei>(indexCount),
-                                               wide ? GL_UNSIGNED_INT : GL_UNSIGNED_SHORT,
-                                               reinterpret_cast<const void*>(offset),
-                                               static_cast<GLsizei>(instanceCount), baseVertex);
+    const auto* offset = reinterpret_cast<const void*>(m_core->indexOffset + uintptr_t{startIndex} * (wide ? 4 : 2));
+    const GLenum mode = GpuDrawMode(m_core->topology), type = wide ? GL_UNSIGNED_INT : GL_UNSIGNED_SHORT;
+    if (call == ECall::DrawIndexedInstanced)
+        m_core->gl.DrawElementsInstancedBaseVertex(mode, static_cast<GLsizei>(indexCount), type, offset,
+                                                   static_cast<GLsizei>(instanceCount), baseVertex);
+    else
+        m_core->gl.DrawElementsBaseVertex(mode, static_cast<GLsizei>(indexCount), type, offset, baseVertex);
     return DrawSucceeded();
 }
 

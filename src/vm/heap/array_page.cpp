@@ -65,16 +65,7 @@ bool IsPageClass(const CObjType& type) { return HoldsPage(ClassType(type).code);
 
 bool IsTwoWordRefClass(const CObjType& type) {
     const CObjType& t = ClassType(type);
-    switch (t.code) {
-    case kTypeRefInt:
-    case kTypeRefFloat:
-    case kTypeRefBool:
-    case kTypeRefOptional:
-    case kTypeRefStructRef:
-    case kTypeRefEnum: return true;
-    case kTypeGenericRef: return t.GetSlotCount() == 2;
-    default: return false;
-    }
+    return t.code == kTypeGenericRef ? t.GetSlotCount() == 2 : IsTwoWordRefCode(t.code);
 }
 
 // Whether releasing an element can drop a page reference; arrays of plain
@@ -188,14 +179,7 @@ uint32_t ElementBytes(int64_t n, int32_t slotsPerElement) {
 }  // namespace
 
 bool CArrayPage::Alloc(int32_t n, bool runConstructor) {
-    if (m_allocated) return false;
-    (void)m_slots.Resize(0);
-    if (n <= 0) return true;
-    if (m_slotsPerElement < 1) return false;
-    const uint32_t bytes = ElementBytes(n, m_slotsPerElement);
-    if (bytes == 0 || !m_slots.Resize(bytes)) return false;
-    FillUnset(GetSlots(), bytes / 4);
-    m_allocated = true;
+    if (!Reserve(n)) return false;
     for (int32_t i = 0; i < n; ++i) {
         if (!InitElement(i, runConstructor)) {
             // Elements not reached yet are -1 and release nothing; the ones
