@@ -17,6 +17,7 @@
 #include <system_error>
 #include <vector>
 
+#include "bench/vm/bench_scripts.h"
 #include "debugger/debugfile/expression.h"
 #include "debugger/debugfile/token_result.h"
 #include "debugger/host/breakpoint.h"
@@ -34,40 +35,14 @@
 
 namespace {
 
-const char* const kSource = R"(
+// main, then the fib function the interpreter benchmarks share.
+const std::string kSource = std::string(R"(
 global array<int> big
 function int main()
     Push 0
     Return
 end
-function int fib(int n)
-    PushLocalPage
-    Push 0
-    Ref 1
-    Push 2
-    IntLess
-    IfZero recurse
-    PushLocalPage
-    Push 0
-    Ref 1
-    Return
-recurse:
-    PushLocalPage
-    Push 0
-    Ref 1
-    Push 1
-    IntMinus
-    CallFunc fib
-    PushLocalPage
-    Push 0
-    Ref 1
-    Push 2
-    IntMinus
-    CallFunc fib
-    IntPlus
-    Return
-end
-)";
+)") + benchscripts::kFibFunction;
 
 constexpr int32_t kFibArgument = 20;
 constexpr int32_t kArraySize = 100000;
@@ -180,6 +155,9 @@ std::map<std::string, double>& Figures() {
 }
 
 struct SSummary {
+    // The figures are made first so that they outlive the summary that
+    // prints them at exit.
+    SSummary() { Figures(); }
     ~SSummary() {
         const auto& f = Figures();
         const auto at = [&](const char* name) {
