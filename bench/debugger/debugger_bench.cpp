@@ -11,27 +11,19 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
-#include <filesystem>
 #include <map>
 #include <string>
-#include <system_error>
 #include <vector>
 
+#include "bench/vm/bench_machine.h"
 #include "bench/vm/bench_scripts.h"
 #include "debugger/debugfile/expression.h"
 #include "debugger/debugfile/token_result.h"
 #include "debugger/host/breakpoint.h"
-#include "foundation/filesystem.h"
-#include "foundation/main_system.h"
-#include "foundation/usernotice.h"
-#include "tools/ain/assembler.h"
-#include "vm/ain_file.h"
 #include "vm/heap/array_page.h"
 #include "vm/heap/page_table.h"
-#include "vm/hll_values.h"
 #include "vm/obj_type.h"
 #include "vm/vm.h"
-#include "vmrun/host_services.h"
 
 namespace {
 
@@ -51,75 +43,30 @@ constexpr int32_t kArraySize = 100000;
 // global array filled.
 class CMachine {
 public:
-    CMachine() : m_system(m_services, &m_log) {
-        std::error_code error;
-        m_folder = std::filesystem::temp_directory_path(error) /
-                   ("tovar_debugger_bench_" + std::to_string(reinterpret_cast<uintptr_t>(this)));
-        std::filesystem::create_directories(m_folder / "SaveData", error);
-        std::vector<uint8_t> file;
-        aintools::SAssembleError assembleError;
-        if (!aintools::Assemble(kSource, file, assembleError)) {
-            m_error = assembleError.ToString();
-            return;
-        }
-        vant3vm::CAinFile counted;
-        counted.LoadFromMemory(file.data(), file.size(), "count");
-        const std::filesystem::path code = m_folder / "code.ain";
-        if (std::FILE* out = std::fopen(code.string().c_str(), "wb")) {
-            std::fwrite(file.data(), 1, file.size(), out);
-            std::fclose(out);
-        }
-        const std::string folder = filesystem::NativeToInternalPath(m_folder.string()) + "\\";
-        m_services.ini.codeName = filesystem::NativeToInternalPath(code.string());
-        m_services.paths.gameFolder = folder;
-        m_services.paths.userDataFolder = folder;
-        m_services.debugMode.on = true;
-        m_services.debugFile.functionCount = static_cast<int>(counted.functions.size());
-        mainsystem::SetMainSystem(&m_system);
-        mainsystem::SetGameFolder(folder);
-        usernotice::SetLogMode(true);
-        m_vm.Attach(new vant3vm::CStrellVM());
-        m_vm->SetIdleWait([](int) {});
-        if (!m_vm->Init(&m_system, &m_services.initModules)) {
-            m_error = "Init failed";
-            return;
-        }
-        vant3vm::CPageTable& table = m_vm->GetPageTable();
+    CMachine() : m_machine(kSource, "debugger_bench", true) {
+        m_error = m_machine.Error();
+        if (!m_error.empty()) return;
+        vant3vm::CPageTable& table = Vm().GetPageTable();
         const int32_t big = table.CreateArrayPage(vant3vm::CObjType(vant3vm::kTypeInt));
         if (!table.GetArrayPage(big)->Alloc(kArraySize, false) || !table.GetArrayPage(big)->SetInt(3, 7) ||
             !table.SetVariable(table.GetGlobalPageNumber(), 0, big))
             m_error = "the array was not made";
     }
-    ~CMachine() {
-        m_vm.Reset();
-        mainsystem::SetMainSystem(nullptr);
-        std::error_code error;
-        std::filesystem::remove_all(m_folder, error);
-    }
-    CMachine(const CMachine&) = delete;
-    CMachine& operator=(const CMachine&) = delete;
 
     const std::string& Error() const { return m_error; }
-    vant3vm::CStrellVM& Vm() { return *m_vm.Get(); }
+    vant3vm::CStrellVM& Vm() { return m_machine.Vm(); }
     zelkanalysis::SEvaluationContext Context() {
-        return {static_cast<IVMDebugPage*>(m_vm->QueryInterface(kIID_IVMDebugPage)),
-                static_cast<IVMDebugAinFile*>(m_vm->QueryInterface(kIID_IVMDebugAinFile))};
+        return {static_cast<IVMDebugPage*>(Vm().QueryInterface(kIID_IVMDebugPage)),
+                static_cast<IVMDebugAinFile*>(Vm().QueryInterface(kIID_IVMDebugAinFile))};
     }
     bool Fib(int32_t n) {
-        const vant3vm::SFunction* function = m_vm->GetAinFile().FindFunction("fib");
-        if (!function) return false;
-        std::vector<vant3vm::SVMValue> args(1);
-        args[0].SetInt(n);
-        return m_vm->RunMethod(function->number, -1, args).type.code == vant3vm::kTypeInt;
+        int32_t result = 0;
+        return m_machine.Call("fib", n, result);
     }
-    void SetTrace(IVMTraceCallback* callback) { m_vm->SetTraceCallback(callback); }
+    void SetTrace(IVMTraceCallback* callback) { Vm().SetTraceCallback(callback); }
 
 private:
-    std::filesystem::path m_folder;
-    vmhost::SHostServices m_services;
-    vmhost::CHostOutputLog m_log;
-    vmhost::CHostMainSystem m_system;
-    common::CInterfacePtr<vant3vm::CStrellVM> m_vm;
+    benchvm::CBenchMachine m_machine;
     std::string m_error;
 };
 

@@ -14,7 +14,8 @@
 
 namespace benchvm {
 
-CBenchMachine::CBenchMachine(const std::string& source, const char* tag) : m_system(m_services, &m_log) {
+CBenchMachine::CBenchMachine(const std::string& source, const char* tag, bool debugMode)
+    : m_system(m_services, &m_log) {
     std::error_code error;
     m_folder = std::filesystem::temp_directory_path(error) /
                (std::string("tovar_") + tag + "_" + std::to_string(reinterpret_cast<uintptr_t>(this)));
@@ -24,6 +25,12 @@ CBenchMachine::CBenchMachine(const std::string& source, const char* tag) : m_sys
     if (!aintools::Assemble(source, file, assembleError)) {
         m_error = assembleError.ToString();
         return;
+    }
+    if (debugMode) {
+        vant3vm::CAinFile counted;
+        counted.LoadFromMemory(file.data(), file.size(), "count");
+        m_services.debugMode.on = true;
+        m_services.debugFile.functionCount = static_cast<int>(counted.functions.size());
     }
     const std::filesystem::path code = m_folder / "code.ain";
     if (std::FILE* out = std::fopen(code.string().c_str(), "wb")) {

@@ -17,7 +17,9 @@ class CBenchMachine {
 public:
     // `tag` names the temporary folder. Register the libraries the source
     // uses before constructing: its code file binds them during Init.
-    CBenchMachine(const std::string& source, const char* tag);
+    // `debugMode` starts it as the debugger finds it: in debug mode, with a
+    // debug file that names every function.
+    CBenchMachine(const std::string& source, const char* tag, bool debugMode = false);
     ~CBenchMachine();
     CBenchMachine(const CBenchMachine&) = delete;
     CBenchMachine& operator=(const CBenchMachine&) = delete;
