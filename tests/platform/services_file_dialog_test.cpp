@@ -33,7 +33,7 @@ TEST(ServicesFileDialog, ChoosersGetOneArgumentPerValueWithTheOpeningFilterFirst
                                           "--file-filter=JPEG (*.jpg) | *.jpg *.jpeg",
                                           "--file-filter=Bitmap (*.bmp) | *.bmp"};
     EXPECT_EQ(ps::ChooserArguments(ps::ChooserProgram::Zenity, request), zenity);
-    const std::vector<std::string> kdialog{"--title", "Save", "--getsavefilename", "/home/u/Shots/game_1.bmp",
+    const std::vector<std::string> kdialog{"--title", "Save", "--getsavefilename", "--", "/home/u/Shots/game_1.bmp",
                                            "*.jpg *.jpeg|JPEG (*.jpg)\n*.bmp|Bitmap (*.bmp)"};
     EXPECT_EQ(ps::ChooserArguments(ps::ChooserProgram::Kdialog, request), kdialog);
 
@@ -42,6 +42,13 @@ TEST(ServicesFileDialog, ChoosersGetOneArgumentPerValueWithTheOpeningFilterFirst
     folder.initialFolder = "/data; rm -rf ~";
     const std::vector<std::string> folderArgs{"--file-selection", "--directory", "--filename=/data; rm -rf ~/"};
     EXPECT_EQ(ps::ChooserArguments(ps::ChooserProgram::Zenity, folder), folderArgs);
+
+    // A relative start that looks like an option stays a word for kdialog.
+    ps::SFileDialogRequest dashed;
+    dashed.kind = ps::FileDialogKind::Open;
+    dashed.fileName = "--getexistingdirectory";
+    const std::vector<std::string> dashedArgs{"--getopenfilename", "--", "--getexistingdirectory"};
+    EXPECT_EQ(ps::ChooserArguments(ps::ChooserProgram::Kdialog, dashed), dashedArgs);
 }
 
 TEST(ServicesFileDialog, TheFilterIsRecoveredFromTheChosenName) {

@@ -152,6 +152,9 @@ std::vector<std::string> KdialogArguments(const SFileDialogRequest& request) {
         case FileDialogKind::Save: args.emplace_back("--getsavefilename"); break;
         case FileDialogKind::Folder: args.emplace_back("--getexistingdirectory"); break;
     }
+    // What follows are plain words: a start path (or a filter) that begins
+    // with '-' must not be read as an option.
+    args.emplace_back("--");
     const std::string start = StartPath(request);
     args.push_back(start.empty() ? std::string(".") : start);
     if (request.kind != FileDialogKind::Folder && !request.filters.empty()) {
