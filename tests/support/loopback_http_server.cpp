@@ -287,8 +287,10 @@ void CLoopbackHttpServer::Serve(int socket) {
     if (!reply.silent) {
         const int64_t announced =
             reply.announcedLength >= 0 ? reply.announcedLength : static_cast<int64_t>(reply.body.size());
-        const std::string header = "HTTP/1.1 " + std::to_string(reply.status) + " Test\r\nContent-Length: " +
-                                   std::to_string(announced) + "\r\nConnection: close\r\n\r\n";
+        std::string header = "HTTP/1.1 " + std::to_string(reply.status) + " Test\r\nContent-Length: " +
+                             std::to_string(announced) + "\r\nConnection: close\r\n";
+        if (!reply.location.empty()) header += "Location: " + reply.location + "\r\n";
+        header += "\r\n";
         if (!connection.Send(header) || !connection.Send(reply.body)) return;
     }
     if (reply.silent || reply.holdOpen) {

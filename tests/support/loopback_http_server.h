@@ -50,6 +50,9 @@ struct SHttpServerReply {
     // After what is sent, the connection stays open until Release or the
     // server stops.
     bool holdOpen = false;
+    // Sent as a Location header when not empty (with a 3xx status, a
+    // redirect).
+    std::string location;
 };
 
 struct SHttpServerRequest {

@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <memory>
 #include <mutex>
+#include <string>
+#include <string_view>
 
 namespace platform::net {
 
@@ -69,6 +71,8 @@ struct SHttpTransfer {
     size_t received = 0;
     bool truncated = false;
     bool stopped = false;
+    // The Location of the last response that named one.
+    std::string location;
 
     bool AskCancelled() {
         if (!stopped && *cancelled && (*cancelled)()) stopped = true;
@@ -91,23 +95,47 @@ size_t OnHttpBody(char* data, size_t size, size_t count, void* user) {
     return bytes;
 }
 
+// Each header line of each response, redirects included.
+size_t OnHttpHeader(char* data, size_t size, size_t count, void* user) {
+    auto* transfer = static_cast<SHttpTransfer*>(user);
+    const size_t bytes = size * count;
+    std::string_view line(data, bytes);
+    constexpr std::string_view kName = "location:";
+    if (line.size() > kName.size()) {
+        bool named = true;
+        for (size_t i = 0; i < kName.size() && named; ++i) {
+            char c = line[i];
+            if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+            named = c == kName[i];
+        }
+        if (named) {
+            line.remove_prefix(kName.size());
+            while (!line.empty() && (line.front() == ' ' || line.front() == '\t')) line.remove_prefix(1);
+            while (!line.empty() && (line.back() == '\r' || line.back() == '\n' || line.back() == ' '))
+                line.remove_suffix(1);
+            transfer->location.assign(line);
+        }
+    }
+    return bytes;
+}
+
 int OnHttpProgress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
     return static_cast<SHttpTransfer*>(user)->AskCancelled() ? 1 : 0;
 }
 
-bool HasHttpScheme(const std::string& url) {
-    auto starts = [&](const char* prefix) {
-        const std::string p(prefix);
-        if (url.size() < p.size()) return false;
-        for (size_t i = 0; i < p.size(); ++i) {
-            char c = url[i];
-            if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-            if (c != p[i]) return false;
-        }
-        return true;
-    };
-    return starts("http://") || starts("https://");
+// The prefix is lower case; the address's scheme may be in any case.
+bool HasScheme(const std::string& url, const char* prefix) {
+    const std::string p(prefix);
+    if (url.size() < p.size()) return false;
+    for (size_t i = 0; i < p.size(); ++i) {
+        char c = url[i];
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+        if (c != p[i]) return false;
+    }
+    return true;
 }
+
+bool HasHttpScheme(const std::string& url) { return HasScheme(url, "http://") || HasScheme(url, "https://"); }
 
 struct SCurlDeleter {
     const SCurlApi* api;
@@ -155,10 +183,12 @@ SHttpResult PerformHttpRequest(const SHttpRequest& request, const HttpBodySink& 
     api->easySetopt(handle, CURLOPT_URL, request.url.c_str());
     api->easySetopt(handle, CURLOPT_PROTOCOLS_STR, "http,https");
     // Redirects are followed as the system's own HTTP client follows them,
-    // never to another kind of address.
+    // never to another kind of address, and never from https down to plain
+    // http, which would send the path and its query in the clear.
+    const bool secure = HasScheme(request.url, "https://");
     api->easySetopt(handle, CURLOPT_FOLLOWLOCATION, 1L);
     api->easySetopt(handle, CURLOPT_MAXREDIRS, 10L);
-    api->easySetopt(handle, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    api->easySetopt(handle, CURLOPT_REDIR_PROTOCOLS_STR, secure ? "https" : "http,https");
     api->easySetopt(handle, CURLOPT_NOSIGNAL, 1L);
     api->easySetopt(handle, CURLOPT_SSL_VERIFYPEER, 1L);
     api->easySetopt(handle, CURLOPT_SSL_VERIFYHOST, 2L);
@@ -176,6 +206,8 @@ SHttpResult PerformHttpRequest(const SHttpRequest& request, const HttpBodySink& 
     }
     api->easySetopt(handle, CURLOPT_WRITEFUNCTION, &OnHttpBody);
     api->easySetopt(handle, CURLOPT_WRITEDATA, &transfer);
+    api->easySetopt(handle, CURLOPT_HEADERFUNCTION, &OnHttpHeader);
+    api->easySetopt(handle, CURLOPT_HEADERDATA, &transfer);
     api->easySetopt(handle, CURLOPT_NOPROGRESS, 0L);
     api->easySetopt(handle, CURLOPT_XFERINFOFUNCTION, &OnHttpProgress);
     api->easySetopt(handle, CURLOPT_XFERINFODATA, &transfer);
@@ -189,7 +221,11 @@ SHttpResult PerformHttpRequest(const SHttpRequest& request, const HttpBodySink& 
     result.truncated = transfer.truncated;
     result.complete = code == CURLE_OK;
     if (!result.complete) {
+        // The refused step is the last response's redirect.
+        const bool downgrade =
+            secure && code == CURLE_UNSUPPORTED_PROTOCOL && HasScheme(transfer.location, "http://");
         if (result.cancelled) result.error = "cancelled";
+        else if (downgrade) result.error = "redirect from https to plain http refused: " + transfer.location;
         else if (result.truncated) result.error = "response larger than the limit";
         else result.error = errorText[0] ? errorText : api->easyStrerror(code);
     }

@@ -396,6 +396,46 @@ TEST_F(HTTPDownloaderScript, HttpsIsTLSVerifiedAgainstTheNamedAuthority) {
     EXPECT_EQ(server.Requests().size(), 1u);
 }
 
+TEST_F(HTTPDownloaderScript, HttpsFollowsRedirectsOnlyToHttps) {
+    testsupport::CTempDir dir;
+    const std::string caFile = dir.Native("ca.pem");
+    testsupport::CTestCertificates certificates(caFile);
+    ASSERT_TRUE(certificates.IsValid());
+    testsupport::CScopedEnv ca("TOVAR_CA_FILE", caFile.c_str());
+    CLoopbackHttpServer secure(&certificates);
+    CLoopbackHttpServer plain;
+    ASSERT_TRUE(secure.IsListening());
+    ASSERT_TRUE(plain.IsListening());
+    SHttpServerReply toPlain{302, ""};
+    toPlain.location = Address(plain, "/leak?token=42");
+    secure.Route("/down", toPlain);
+    SHttpServerReply toSecure{302, ""};
+    toSecure.location = Address(secure, "/there", true);
+    secure.Route("/moved", toSecure);
+    secure.Route("/there", {200, "still secret"});
+    plain.Route("/leak?token=42", {200, "in the clear"});
+    plain.Route("/up", toSecure);
+
+    CHTTPScript s;
+    s.Text(Address(secure, "/down", true)), s.Call("Get");
+    s.WaitWhileBusy();
+    s.StringVariable(0), s.Call("GetText");
+    s.Text(Address(secure, "/moved", true)), s.Call("Get");
+    s.WaitWhileBusy();
+    s.StringVariable(1), s.Call("GetText");
+    s.Text(Address(plain, "/up")), s.Call("Get");
+    s.WaitWhileBusy();
+    s.StringVariable(2), s.Call("GetText");
+    const SOutcome out = Run(s, {"", "", ""});
+    // The downgrade gets nothing; https to https and an upgrade from http go on.
+    EXPECT_EQ(out.texts, (Strings{"", "still secret", "still secret", ""}));
+    EXPECT_TRUE(plain.Requests().size() == 1 && plain.Requests()[0].target == "/up")
+        << "the plain server must not hear the path or its query";
+    EXPECT_TRUE(log.Mentions("HTTP通信に失敗しました【 " + Address(secure, "/down", true)));
+    EXPECT_TRUE(log.Mentions("redirect from https to plain http refused: " + Address(plain, "/leak?token=42")))
+        << (log.lines.empty() ? std::string("nothing logged") : log.lines.back());
+}
+
 TEST_F(HTTPDownloaderScript, ConvertsAndCodesTextInPlace) {
     CHTTPScript s;
     s.StringVariable(0), s.Call("UTF8ToSJIS");
