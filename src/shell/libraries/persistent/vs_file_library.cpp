@@ -3,6 +3,10 @@
 #include <bit>
 #include <utility>
 
+#include "foundation/format.h"
+#include "foundation/logline.h"
+#include "foundation/messages.h"
+#include "foundation/named_path.h"
 #include "foundation/savedata.h"
 #include "foundation/strings.h"
 #include "shell/libraries/persistent/persist_file.h"
@@ -26,18 +30,22 @@ CVSFile::CVSFile() = default;
 CVSFile::~CVSFile() { (void)Close(); }
 
 bool CVSFile::Close() {
+    bool saved = true;
     if (m_writing) {
         const bool damaged = m_damagedNames.count(m_fileName) != 0;
-        if (damaged && !persistfile::MoveDamagedSaveAside(m_fileName)) return false;
-        if (damaged) m_damagedNames.erase(m_fileName);
-        if (!WriteSaveFile(m_fileName, m_maker->GetVector())) return false;
+        saved = (!damaged || persistfile::MoveDamagedSaveAside(m_fileName)) &&
+                WriteSaveFile(m_fileName, m_maker->GetVector());
+        if (saved && damaged) m_damagedNames.erase(m_fileName);
+        if (!saved)
+            WriteLogLine(common::Format(messages::Text(messages::Id::SaveFileWriteFailed),
+                                        filesystem::PrintablePath(m_fileName)));
     }
     m_writing = false;
     m_reading = false;
     m_analyser.reset();
     m_maker.reset();
     m_data.clear();
-    return true;
+    return saved;
 }
 
 bool CVSFile::Create(const std::string& name) {

@@ -51,7 +51,10 @@ public:
 
     bool Create(const std::string& name);
     bool Open(const std::string& name);
-    // False, with the file still open for writing, when its save fails.
+    // False when the file being written cannot be saved: the failure is
+    // logged and the image dropped, so the object is idle again either way
+    // (a file that could not be saved would otherwise fail every later
+    // Create and Open). Create and Open fail when their own close does.
     bool Close();
 
     bool WriteByte(int32_t value);

@@ -6,7 +6,10 @@
 #include <string>
 #include <vector>
 
+#include "foundation/logline.h"
+#include "foundation/main_system.h"
 #include "shell/libraries/persistent/persist_library_support.h"
+#include "support/fake_main_system.h"
 #include "vm/library_binding.h"
 
 namespace {
@@ -105,6 +108,45 @@ TEST(VSFileRecords, CreateAndTeardownSaveTheFileBeingWritten) {
         ASSERT_TRUE(file.WriteByte(2));
     }
     EXPECT_EQ(scope.dir.ReadFile("SaveData/second.vsf"), std::string("VSF\0\0\0\0\0\0\2", 10));
+}
+
+TEST(VSFileRecords, AFailedSaveIsLoggedAndDroppedAndTheNextCreateProceeds) {
+    CSaveFolderScope scope;
+    testsupport::CFakeMainSystem system;
+    testsupport::CFakeOutputLog log;
+    system.Register(kIID_IOutputLog, static_cast<IOutputLog*>(&log));
+    mainsystem::SetMainSystem(&system);
+    ResetOutputLog();
+    // A folder where the file would go: the save cannot be written.
+    scope.dir.MakeFolder("SaveData/blocked.vsf");
+    {
+        CVSFile file;
+        ASSERT_TRUE(file.Create("blocked.vsf"));
+        ASSERT_TRUE(file.WriteInt(1));
+        EXPECT_FALSE(file.Close());
+        EXPECT_FALSE(file.WriteInt(2)) << "the lost image is dropped";
+        EXPECT_TRUE(file.Close()) << "idle";
+        ASSERT_TRUE(file.Create("next.vsf"));
+        ASSERT_TRUE(file.WriteInt(3));
+        EXPECT_TRUE(file.Close());
+        EXPECT_EQ(scope.dir.ReadFile("SaveData/next.vsf"), std::string("VSF\0\0\0\0\0\1\3\0\0\0", 13));
+
+        // Closed by a Create: that Create says so, the one after it works.
+        ASSERT_TRUE(file.Create("blocked.vsf"));
+        EXPECT_FALSE(file.Create("other.vsf"));
+        EXPECT_FALSE(file.WriteInt(4));
+        ASSERT_TRUE(file.Create("other.vsf"));
+        ASSERT_TRUE(file.WriteInt(5));
+        EXPECT_TRUE(file.Open("next.vsf")) << "Open closes and saves too";
+        int32_t value = 0;
+        EXPECT_TRUE(file.ReadInt(value));
+        EXPECT_EQ(value, 3);
+    }
+    EXPECT_EQ(scope.dir.ReadFile("SaveData/other.vsf"), std::string("VSF\0\0\0\0\0\1\5\0\0\0", 13));
+    ASSERT_EQ(log.texts.size(), 2u);
+    EXPECT_EQ(vmtest::Utf8(log.texts[0]), "存档文件【 blocked.vsf 】\nの保存失败\n");
+    ResetOutputLog();
+    mainsystem::SetMainSystem(nullptr);
 }
 
 TEST(VSFileRecords, EmptyCutAndForeignFiles) {
