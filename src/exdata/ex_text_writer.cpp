@@ -1,17 +1,21 @@
 #include "exdata/ex_text_writer.h"
 
+#include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <string_view>
 
 #include "exdata/define_data.h"
 #include "exdata/define_factory.h"
 #include "exdata/define_table.h"
 #include "exdata/define_tree.h"
 #include "exdata/define_type.h"
-#include "foundation/filesystem.h"
+#include "exdata/ex_text_analyser.h"
+#include "exdata/parse_log.h"
 #include "foundation/interface.h"
 #include "foundation/strings.h"
+#include "platform/fs/file_ops.h"
 
 namespace exfile {
 
@@ -42,6 +46,15 @@ bool ForEachCharacter(const std::string& text, Visit visit) {
         }
     }
     return true;
+}
+
+// The reader takes a number in a column of the other number type as that
+// column's type, and refuses a string anywhere but in a string column; a
+// number in a string column keeps its own type.
+bool CellReadsBack(int32_t cellType, int32_t columnType) {
+    if (cellType == columnType) return true;
+    return columnType == TypeCode(EDefineType::String) &&
+           (cellType == TypeCode(EDefineType::Int) || cellType == TypeCode(EDefineType::Float));
 }
 
 // The text as a writer of EX text writes it; false for text that cannot be
@@ -99,17 +112,27 @@ bool CEXTextBuilder::QuotedString(const std::string& text) {
 }
 
 bool CEXTextBuilder::Scalar(int32_t type, int32_t intValue, float floatValue, const std::string& stringValue) {
-    char buffer[64];
+    // Room for the widest float written out in full (39 digits before the
+    // point, 45 after it for the smallest).
+    char buffer[128];
     switch (type) {
     case TypeCode(EDefineType::Int):
         std::snprintf(buffer, sizeof buffer, "%d", intValue);
         m_text += buffer;
         return true;
-    case TypeCode(EDefineType::Float):
+    case TypeCode(EDefineType::Float): {
         if (!std::isfinite(floatValue)) return false;
-        std::snprintf(buffer, sizeof buffer, "%f", static_cast<double>(floatValue));
-        m_text += buffer;
+        // The shortest text that reads back to the same float. The reader
+        // knows no exponents, so it is written out in full; the point makes
+        // it a float for the reader.
+        const std::to_chars_result written =
+            std::to_chars(buffer, buffer + sizeof buffer, floatValue, std::chars_format::fixed);
+        if (written.ec != std::errc()) return false;
+        const std::string_view digits(buffer, static_cast<size_t>(written.ptr - buffer));
+        m_text += digits;
+        if (digits.find('.') == std::string_view::npos) m_text += ".0";
         return true;
+    }
     case TypeCode(EDefineType::String): return QuotedString(stringValue);
     default: return true;
     }
@@ -156,7 +179,9 @@ bool CEXTextBuilder::Table(const CDefineDataTable& constTable) {
         m_text += "\t";
         for (int i = 0; i < const_cast<CDefineDataArray*>(row)->GetSize(); ++i) {
             if (i > 0) m_text += ", ";
-            if (!Value(*row->GetElement(i))) return false;
+            const CDefineData& cell = *row->GetElement(i);
+            const CFormatData* column = columns.Get(i);
+            if (!column || !CellReadsBack(cell.GetType(), column->type) || !Value(cell)) return false;
         }
         m_text += ";\r\n";
     }
@@ -185,7 +210,11 @@ bool CEXTextBuilder::Body(const CDefineData& data) {
 }
 
 bool CEXTextBuilder::Node(const CDefineDataTree& node, const std::string& prefix) {
-    if (const CDefineData* value = node.GetValue()) return Body(*value);
+    if (const CDefineData* value = node.GetValue()) {
+        // The text gives a node a value or children, never both.
+        if (!node.GetChildren().empty()) return false;
+        return Body(*value);
+    }
     m_text += "\r\n";
     const std::string childPrefix = "*\t" + prefix;
     for (const auto& child : node.GetChildren()) {
@@ -227,14 +256,24 @@ bool WriteEXText(const CDefineDataFactory& set, std::string& text) {
             if (!builder.Definition(*data)) return false;
         }
     }
+    // Text the reader refuses would lose every value of the document at its
+    // next load, so it is never given out. The reader is the judge (a short
+    // row, an empty table or tree, a node with a value and children, a
+    // duplicate key, ...); its complaints stay in a log of its own.
+    CParseLog log;
+    CEXTextAnalyser reader(&log);
+    CDefineDataFactory readBack;
+    if (!reader.ParseText(builder.Text().data(), builder.Text().size(), readBack, nullptr)) return false;
     text = builder.Text();
     return true;
 }
 
 bool WriteEXTextFile(const CDefineDataFactory& set, const std::string& path) {
     std::string text;
-    if (!WriteEXText(set, text) || text.size() > UINT32_MAX) return false;
-    return filesystem::WriteFileAll(path, text.data(), static_cast<uint32_t>(text.size()));
+    if (!WriteEXText(set, text)) return false;
+    // Written whole or not at all: a cut file would fail its next load and
+    // be saved over with what little that load kept.
+    return platform::fs::WriteFileAtomic(path, text.data(), text.size());
 }
 
 bool CDefineDataFactory::WriteText(IString* out) const {

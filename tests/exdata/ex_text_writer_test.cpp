@@ -2,7 +2,13 @@
 // driven from an assembled script.
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
+#include <bit>
 #include <cmath>
+#include <csignal>
+#include <filesystem>
+#include <iterator>
 #include <limits>
 #include <string>
 #include <vector>
@@ -12,10 +18,12 @@
 #include "exdata/define_data.h"
 #include "exdata/define_table.h"
 #include "exdata/define_tree.h"
+#include "exdata/define_type.h"
 #include "exdata/ex_analyser.h"
 #include "exdata/ex_text_writer.h"
 #include "exdata/ex_writer_library.h"
 #include "foundation/strings.h"
+#include "support/temp_dir.h"
 #include "support/vm_fixture.h"
 #include "tools/ex/ex_binary_writer.h"
 #include "vm/heap/page_table.h"
@@ -51,16 +59,16 @@ TEST(EXTextWriter, WritesTheTextOfEachKind) {
     };
     const SCase cases[] = {
         {"int", "Width = 5", "Width = 5\r\n\r\n"},
-        {"float", "Half = 0.5", "Half = 0.500000\r\n\r\n"},
+        {"float", "Half = 0.5", "Half = 0.5\r\n\r\n"},
         {"string escapes", "S = \"a\\nb\\\"c\\\\d\tq\"", "S = \"a\\nb\\\"c\\\\d\tq\"\r\n\r\n"},
         {"names that need quotes", "\"1a\" = 1\n\"a b\" = 2\n\"\x81\x40x\" = 3\n\x83\x41_b9 = 4\n\"int\" = 5",
          "\"1a\" = 1\r\n\r\n\"a b\" = 2\r\n\r\n\"\x81\x40x\" = 3\r\n\r\n\x83\x41_b9 = 4\r\n\r\n\"int\" = 5\r\n\r\n"},
         {"groups in order", "T\n* a = 1\nR(int a) {\n1\n}\nA = [1, 2.5, \"x\"]\nI = -1",
-         "I = -1\r\n\r\nA = [1, 2.500000, \"x\"]\r\n\r\nR(int a)\r\n{\r\n\t1;\r\n}\r\n\r\nT\r\n*\ta = 1\r\n\r\n"},
+         "I = -1\r\n\r\nA = [1, 2.5, \"x\"]\r\n\r\nR(int a)\r\n{\r\n\t1;\r\n}\r\n\r\nT\r\n*\ta = 1\r\n\r\n"},
         {"tree depths", "T\n* a = 1\n* b\n** c = 2",
          "T\r\n*\ta = 1\r\n*\tb\r\n*\t*\tc = 2\r\n\r\n"},
         {"table with key and defaults", "@T(key int id, string n = \"-\", float w = 2) {\n1\n2, \"x\", 3\n}",
-         "@T(key int id, string n = \"-\", float w = 2.000000)\r\n{\r\n\t1, \"-\", 2.000000;\r\n\t2, \"x\", 3.000000;\r\n}"
+         "@T(key int id, string n = \"-\", float w = 2.0)\r\n{\r\n\t1, \"-\", 2.0;\r\n\t2, \"x\", 3.0;\r\n}"
          "\r\n\r\n"},
     };
     for (const SCase& c : cases) EXPECT_EQ(WrittenFrom(c.source), c.text) << c.name;
@@ -110,6 +118,207 @@ TEST(EXTextWriter, RefusesWhatWouldNotReadBack) {
         EXPECT_FALSE(set.WriteText(&out)) << c.name;
         EXPECT_STREQ(out.GetString(), "untouched") << c.name;
     }
+}
+
+TEST(EXTextWriter, FloatsAreTheShortestTextThatReadsBackToTheSameFloat) {
+    const struct {
+        float value;
+        const char* text;
+    } cases[] = {
+        {0.5f, "0.5"},
+        {2.0f, "2.0"},
+        {-2.5f, "-2.5"},
+        {-0.0f, "-0.0"},
+        {0.1f, "0.1"},
+        {1e-7f, "0.0000001"},
+        {123456.79f, "123456.79"},
+        {16777216.0f, "16777216.0"},
+        // As short as 34028235 and 31 zeros, and nearer the float.
+        {std::numeric_limits<float>::max(), "340282346638528859811704183484516925440.0"},
+        {std::numeric_limits<float>::min(), "0.000000000000000000000000000000000000011754944"},
+        {std::numeric_limits<float>::denorm_min(), "0.000000000000000000000000000000000000000000001"},
+    };
+    for (const auto& c : cases) {
+        exfile::CDefineDataFactory set;
+        set.GetOrCreate("F", -1)->SetFloat(c.value);
+        const std::string text = Written(set);
+        EXPECT_EQ(text, "F = " + std::string(c.text) + "\r\n\r\n");
+        SParsed parsed;
+        extest::ParseInto(text, parsed);
+        ASSERT_TRUE(parsed.ok) << parsed.log << text;
+        const exfile::CDefineData* read = parsed.set.FindExact("F");
+        ASSERT_NE(read, nullptr) << text;
+        EXPECT_EQ(std::bit_cast<uint32_t>(read->GetFloat(1.0f)), std::bit_cast<uint32_t>(c.value)) << text;
+    }
+}
+
+namespace untidy {
+
+using exfile::CDefineData;
+using exfile::CDefineDataFactory;
+using exfile::CDefineDataTable;
+using exfile::CDefineDataTree;
+
+using exfile::EDefineType;
+using exfile::TypeCode;
+constexpr int32_t kInt = TypeCode(EDefineType::Int), kFloat = TypeCode(EDefineType::Float),
+                  kString = TypeCode(EDefineType::String), kArray = TypeCode(EDefineType::Array),
+                  kTable = TypeCode(EDefineType::Table), kTree = TypeCode(EDefineType::Tree);
+
+CDefineDataTable* Table(CDefineDataFactory& s, const char* name, std::vector<int32_t> types, bool key = false) {
+    CDefineData* data = s.GetOrCreate(name, -1);
+    data->SetType(kTable);
+    CDefineDataTable* table = data->GetOrCreateTable();
+    for (size_t i = 0; i < types.size(); ++i) {
+        exfile::CFormatData* column = table->GetColumns().FindOrAdd("c" + std::to_string(i));
+        column->type = types[i];
+        column->isKey = key && i == 0;
+    }
+    return table;
+}
+
+void Cell(CDefineDataTable* table, bool newRow, int32_t type, float value, const char* text = "s") {
+    exfile::CDefineDataArray* row =
+        newRow || table->GetRowCount() == 0 ? table->AddRow() : table->GetRow(table->GetRowCount() - 1);
+    CDefineData* cell = row->AddElement(-1);
+    if (type == kInt) cell->SetInt(static_cast<int32_t>(value));
+    if (type == kFloat) cell->SetFloat(value);
+    if (type == kString) cell->SetStringValue(text);
+}
+
+CDefineDataTree* Tree(CDefineDataFactory& s, const char* name) {
+    CDefineData* data = s.GetOrCreate(name, -1);
+    data->SetType(kTree);
+    return data->GetOrCreateTree();
+}
+
+}  // namespace untidy
+
+// Documents as a script can leave them through the EXWriter library (or
+// load them): each one is either refused by the writer or written as text
+// that reads back to an equal set; never text the reader refuses.
+TEST(EXTextWriter, UntidyDocumentsAreRefusedOrReadBackEqual) {
+    using namespace untidy;
+    struct SCase {
+        const char* name;
+        bool written;
+        void (*build)(CDefineDataFactory&);
+    };
+    const SCase cases[] = {
+        {"full rows", true,
+         [](CDefineDataFactory& s) {
+             CDefineDataTable* t = Table(s, "T", {kInt, kFloat});
+             Cell(t, true, kInt, 1), Cell(t, false, kFloat, 1e-7f);
+             Cell(t, true, kInt, 2), Cell(t, false, kFloat, 3e38f);
+         }},
+        {"a short last row", false,
+         [](CDefineDataFactory& s) {
+             CDefineDataTable* t = Table(s, "T", {kInt, kInt});
+             Cell(t, true, kInt, 1), Cell(t, false, kInt, 2), Cell(t, true, kInt, 3);
+         }},
+        {"an int in a float column", false,
+         [](CDefineDataFactory& s) { Cell(Table(s, "T", {kFloat}), true, kInt, 1); }},
+        {"a float in an int column", false,
+         [](CDefineDataFactory& s) { Cell(Table(s, "T", {kInt}), true, kFloat, 1.5f); }},
+        {"a string in an int column", false,
+         [](CDefineDataFactory& s) { Cell(Table(s, "T", {kInt}), true, kString, 0); }},
+        {"numbers in a string column keep their type", true,
+         [](CDefineDataFactory& s) {
+             CDefineDataTable* t = Table(s, "T", {kString});
+             Cell(t, true, kInt, 7), Cell(t, true, kFloat, 0.25f), Cell(t, true, kString, 0);
+         }},
+        {"a table without rows", false, [](CDefineDataFactory& s) { Table(s, "T", {kInt}); }},
+        {"a table without columns", false, [](CDefineDataFactory& s) { Table(s, "T", {}); }},
+        {"every column with a default", false,
+         [](CDefineDataFactory& s) {
+             CDefineDataTable* t = Table(s, "T", {kInt});
+             t->GetColumns().Get(0)->hasDefault = true;
+             Cell(t, true, kInt, 1);
+         }},
+        {"a duplicate key", false,
+         [](CDefineDataFactory& s) {
+             CDefineDataTable* t = Table(s, "T", {kInt}, true);
+             Cell(t, true, kInt, 4), Cell(t, true, kInt, 4);
+         }},
+        {"a tree without nodes", false, [](CDefineDataFactory& s) { Tree(s, "T"); }},
+        {"a node with a value and children", false,
+         [](CDefineDataFactory& s) {
+             CDefineDataTree* node = Tree(s, "T")->AddChild("a");
+             node->GetOrCreateValue(-1)->SetInt(1);
+             node->AddChild("b")->GetOrCreateValue(-1)->SetInt(2);
+         }},
+        {"an empty node beside a value", true,
+         [](CDefineDataFactory& s) {
+             CDefineDataTree* tree = Tree(s, "T");
+             tree->AddChild("empty");
+             tree->AddChild("v")->GetOrCreateValue(-1)->SetFloat(-0.0f);
+         }},
+        {"an empty array", false,
+         [](CDefineDataFactory& s) {
+             CDefineData* a = s.GetOrCreate("A", -1);
+             a->SetType(kArray);
+             a->GetOrCreateArray();
+         }},
+        {"small and large floats in an array", true,
+         [](CDefineDataFactory& s) {
+             CDefineData* a = s.GetOrCreate("A", -1);
+             a->SetType(kArray);
+             for (float f : {1e-7f, 1e-45f, 3.4e38f, 0.1f, -16777216.0f})
+                 a->GetOrCreateArray()->AddElement(-1)->SetFloat(f);
+         }},
+    };
+    for (const SCase& c : cases) {
+        CDefineDataFactory set;
+        set.GetOrCreate("Kept", -1)->SetInt(5);
+        c.build(set);
+        std::string text = "old";
+        const bool written = exfile::WriteEXText(set, text);
+        common::CStringWrapper out;
+        out.SetString("untouched");
+        EXPECT_EQ(set.WriteText(&out), written) << c.name;
+        EXPECT_EQ(written, c.written) << c.name << "\n" << text;
+        if (!written) {
+            EXPECT_EQ(text, "") << c.name;
+            EXPECT_STREQ(out.GetString(), "untouched") << c.name;
+            continue;
+        }
+        SParsed parsed;
+        extest::ParseInto(text, parsed);
+        EXPECT_TRUE(parsed.ok) << c.name << "\n" << parsed.log << text;
+        EXPECT_EQ(DescribeSorted(parsed.set), DescribeSorted(set)) << c.name << "\n" << text;
+    }
+}
+
+// A save that cannot be written whole (here: the file size is limited below
+// the document's) leaves the old file as it was, and nothing beside it.
+TEST(EXTextWriter, ASaveThatCannotBeWrittenWholeLeavesTheOldFile) {
+    testsupport::CTempDir dir;
+    const std::string old = "Old = 1\r\n\r\n";
+    dir.WriteFile("doc.txt", old);
+    exfile::CDefineDataFactory set;
+    exfile::CDefineDataTable* table = untidy::Table(set, "Rows", {untidy::kInt, untidy::kString});
+    for (int row = 0; row < 5000; ++row) {
+        untidy::Cell(table, true, untidy::kInt, static_cast<float>(row));
+        untidy::Cell(table, false, untidy::kString, 0, "a row of the document that takes room");
+    }
+    rlimit saved{};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+    rlimit limited = saved;
+    limited.rlim_cur = 64 * 1024;
+    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limited), 0);
+    const bool ok = exfile::WriteEXTextFile(set, dir.Internal("doc.txt"));
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &saved), 0);
+    std::signal(SIGXFSZ, oldHandler);
+    EXPECT_FALSE(ok);
+    EXPECT_EQ(dir.ReadFile("doc.txt"), old);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.NativePath()), {}), 1);
+    // Without the limit the same save goes through, and reads back.
+    ASSERT_TRUE(exfile::WriteEXTextFile(set, dir.Internal("doc.txt")));
+    EXPECT_GT(dir.ReadFile("doc.txt").size(), 135u * 1024);
+    SParsed parsed;
+    extest::ParseInto(dir.ReadFile("doc.txt"), parsed);
+    EXPECT_TRUE(parsed.ok) << parsed.log;
 }
 
 // The same data, written by our binary writer and as text by the text
@@ -214,6 +423,9 @@ TEST(EXWriterScript, DocumentsAreEditedSavedAndReloadedEqual) {
         {"AddIntColumn", {"0", "s:Bad", "s:n", "0"}, 1},
         {"AppendStringCell", {"0", "s:Bad", "s:text"}, 0},
         {"AppendIntCell", {"0", "s:NoTable", "1"}, 0},
+        // A string in an int column would not read back: nothing is given out.
+        {"SaveDocumentFile", {"0", "s:" + f.dir.Internal("refused.txt")}, 0},
+        {"GetDocumentText", {"0", "ref"}, 0},
         {"RemoveDefinition", {"0", "s:Bad"}, 1},
         // Resolving the path made an empty definition.
         {"RemoveDefinition", {"0", "s:NoTable"}, 1},
@@ -275,6 +487,7 @@ TEST(EXWriterScript, DocumentsAreEditedSavedAndReloadedEqual) {
     const vant3vm::CStringPage* text = table.GetStringPage(textPage);
     ASSERT_NE(text, nullptr);
     EXPECT_EQ(std::string(text->Get()), f.dir.ReadFile("doc.txt"));
+    EXPECT_FALSE(std::filesystem::exists(f.dir.Native("refused.txt")));
     table.Release(textPage);
     EXPECT_EQ(f.dialogs.Texts(), std::vector<std::string>{"main函数の処理が終わりました"});
     EXPECT_EQ(f.Stack(), expected);
