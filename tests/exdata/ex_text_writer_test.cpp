@@ -2,11 +2,8 @@
 // driven from an assembled script.
 #include <gtest/gtest.h>
 
-#include <sys/resource.h>
-
 #include <bit>
 #include <cmath>
-#include <csignal>
 #include <filesystem>
 #include <iterator>
 #include <limits>
@@ -301,16 +298,10 @@ TEST(EXTextWriter, ASaveThatCannotBeWrittenWholeLeavesTheOldFile) {
         untidy::Cell(table, true, untidy::kInt, static_cast<float>(row));
         untidy::Cell(table, false, untidy::kString, 0, "a row of the document that takes room");
     }
-    rlimit saved{};
-    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
-    rlimit limited = saved;
-    limited.rlim_cur = 64 * 1024;
-    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limited), 0);
-    const bool ok = exfile::WriteEXTextFile(set, dir.Internal("doc.txt"));
-    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &saved), 0);
-    std::signal(SIGXFSZ, oldHandler);
-    EXPECT_FALSE(ok);
+    {
+        testsupport::CFileSizeLimit limit(64 * 1024);
+        EXPECT_FALSE(exfile::WriteEXTextFile(set, dir.Internal("doc.txt")));
+    }
     EXPECT_EQ(dir.ReadFile("doc.txt"), old);
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.NativePath()), {}), 1);
     // Without the limit the same save goes through, and reads back.
