@@ -1,10 +1,15 @@
 #include "foundation/filesystem.h"
 
 #include <algorithm>
+#include <atomic>
 #include <climits>
 #include <cstring>
 
+#include "foundation/format.h"
+#include "foundation/logline.h"
 #include "foundation/main_system.h"
+#include "foundation/messages.h"
+#include "foundation/named_path.h"
 #include "foundation/strings.h"
 #include "platform/fs/file_ops.h"
 #include "platform/fs/known_folders.h"
@@ -37,7 +42,7 @@ bool IsFolder(const std::string& path) {
 
 std::string JoinPath(const std::string& folder, const std::string& name) { return folder + "\\" + name; }
 
-enum class EEntryKind { Files, Folders };
+enum class EEntryKind { Files, Folders, FoldersNotLinks };
 
 std::vector<std::string> ListEntries(const std::string& folder, EEntryKind kind) {
     std::vector<std::string> names;
@@ -46,7 +51,9 @@ std::vector<std::string> ListEntries(const std::string& folder, EEntryKind kind)
     // backslash gives a doubled one, which names the same folder.
     if (!platform::fs::ListDirectory(folder + "\\", entries)) return names;
     for (platform::fs::SDirectoryEntry& e : entries) {
-        const bool wanted = kind == EEntryKind::Folders ? e.isDirectory : !e.isDirectory && !e.isHidden;
+        const bool wanted = kind == EEntryKind::Files     ? !e.isDirectory && !e.isHidden
+                            : kind == EEntryKind::Folders ? e.isDirectory
+                                                          : e.isDirectory && !e.isSymlink;
         if (wanted) names.push_back(std::move(e.name));
     }
     // std::string compares bytes as unsigned values, a proper prefix first.
@@ -342,32 +349,84 @@ std::vector<std::string> ListFiles(const std::string& folder) { return ListEntri
 
 std::vector<std::string> ListFolders(const std::string& folder) { return ListEntries(folder, EEntryKind::Folders); }
 
-std::vector<std::string> ListFoldersRecursive(const std::string& folder) {
-    std::vector<std::string> result;
-    for (const std::string& name : ListFolders(folder)) {
-        CFilePath p;
-        p.Append(folder);
-        p.AddSeparator();
-        p.Append(name);
-        result.push_back(p.GetPath());
-        std::vector<std::string> below = ListFoldersRecursive(p.GetPath());
-        result.insert(result.end(), std::make_move_iterator(below.begin()), std::make_move_iterator(below.end()));
+namespace {
+
+std::atomic<size_t> g_treeEntryCap{kMaxTreeEntries};
+
+// One walk of a tree: counts what it takes against the caps and says once
+// that it stopped.
+class CTreeWalk {
+public:
+    explicit CTreeWalk(const std::string& folder) : m_folder(folder) {}
+
+    // One more entry at this depth (1 for the folder's own entries); false,
+    // and the walk over, past a cap.
+    bool Take(int depth) {
+        if (!m_cut && depth <= kMaxTreeDepth && m_entries < m_cap) {
+            ++m_entries;
+            return true;
+        }
+        if (!m_cut)
+            WriteLogLine(common::Format(messages::Text(messages::Id::FolderTreeCut), PrintablePath(m_folder),
+                                        static_cast<int>(m_cap), kMaxTreeDepth));
+        m_cut = true;
+        return false;
     }
+    bool IsCut() const { return m_cut; }
+
+private:
+    const std::string& m_folder;
+    const size_t m_cap = g_treeEntryCap.load(std::memory_order_relaxed);
+    size_t m_entries = 0;
+    bool m_cut = false;
+};
+
+std::string ChildPath(const std::string& folder, const std::string& name) {
+    CFilePath p;
+    p.Append(folder);
+    p.AddSeparator();
+    p.Append(name);
+    return p.GetPath();
+}
+
+void CollectFolders(const std::string& folder, int depth, CTreeWalk& walk, std::vector<std::string>& out) {
+    for (const std::string& name : ListEntries(folder, EEntryKind::FoldersNotLinks)) {
+        if (!walk.Take(depth)) return;
+        out.push_back(ChildPath(folder, name));
+        CollectFolders(out.back(), depth + 1, walk, out);
+        if (walk.IsCut()) return;
+    }
+}
+
+void CollectFolderFiles(const std::vector<std::string>& folders, CTreeWalk& walk, std::vector<std::string>& out) {
+    for (const std::string& f : folders) {
+        for (const std::string& name : ListFiles(f)) {
+            if (!walk.Take(1)) return;
+            out.push_back(ChildPath(f, name));
+        }
+    }
+}
+
+}  // namespace
+
+void SetTreeEntryCapForTest(size_t entries) {
+    g_treeEntryCap.store(entries == 0 ? kMaxTreeEntries : entries, std::memory_order_relaxed);
+}
+
+std::vector<std::string> ListFoldersRecursive(const std::string& folder) {
+    CTreeWalk walk(folder);
+    std::vector<std::string> result;
+    CollectFolders(folder, 1, walk, result);
     return result;
 }
 
 std::vector<std::string> ListFilesRecursive(const std::string& folder) {
-    std::vector<std::string> folders = ListFoldersRecursive(folder);
+    CTreeWalk walk(folder);
+    std::vector<std::string> folders;
+    CollectFolders(folder, 1, walk, folders);
     folders.push_back(folder);
     std::vector<std::string> result;
-    for (const std::string& f : folders) {
-        for (const std::string& name : ListFiles(f)) {
-            CFilePath p(f);
-            p.AddSeparator();
-            p.Append(name);
-            result.push_back(p.GetPath());
-        }
-    }
+    CollectFolderFiles(folders, walk, result);
     return result;
 }
 
@@ -398,24 +457,47 @@ bool DeleteFolderTree(const std::string& path) {
 
 namespace {
 
-bool CopyFolderContents(const std::string& destination, const std::string& source) {
-    if (!IsFolder(source) || !CreateFolderTree(destination)) return false;
-    for (const std::string& name : ListFolders(source)) {
-        if (!CopyFolderContents(JoinPath(destination, name), JoinPath(source, name))) return false;
-    }
-    for (const std::string& name : ListFiles(source)) {
-        if (!platform::fs::CopyFile(JoinPath(source, name), JoinPath(destination, name), true)) return false;
+// A folder of the destination below its top: made when missing, and never a
+// link (which would take the copy elsewhere).
+bool MakeCopyFolder(const std::string& path) {
+    platform::fs::SFileStatus status;
+    if (!platform::fs::GetFileStatus(path, status) && !platform::fs::MakeDirectory(path)) return false;
+    return platform::fs::GetFileStatus(path, status) && status.isDirectory && !status.isSymlink;
+}
+
+bool CopyFolderContents(const std::string& destination, const std::string& source, int depth, CTreeWalk& walk,
+                        const CopyLinkFilter& copyLink) {
+    std::vector<platform::fs::SDirectoryEntry> entries;
+    if (!platform::fs::ListDirectory(source + "\\", entries)) return false;
+    std::sort(entries.begin(), entries.end(), [](const auto& a, const auto& b) { return a.name < b.name; });
+    for (const platform::fs::SDirectoryEntry& e : entries) {
+        const bool file = !e.isDirectory && !e.isHidden;
+        if (e.isSymlink && (!file || !copyLink || !copyLink(JoinPath(source, e.name)))) continue;
+        if (!e.isDirectory && !file) continue;
+        if (!walk.Take(depth)) return false;
+        const std::string from = JoinPath(source, e.name);
+        const std::string to = JoinPath(destination, e.name);
+        if (e.isDirectory) {
+            if (!MakeCopyFolder(to) || !CopyFolderContents(to, from, depth + 1, walk, copyLink)) return false;
+        } else {
+            // A plain file is read only as that file; a link the filter
+            // allowed is read through.
+            const auto links = e.isSymlink ? platform::fs::ECopyLinks::NotAtDestination : platform::fs::ECopyLinks::Neither;
+            if (!platform::fs::CopyFile(from, to, true, links)) return false;
+        }
     }
     return true;
 }
 
 }  // namespace
 
-bool CopyFolderTree(const std::string& destination, const std::string& source) {
+bool CopyFolderTree(const std::string& destination, const std::string& source, const CopyLinkFilter& copyLink) {
     // A copy into the source itself would find its own output and descend
     // until paths grow too long.
     if (platform::fs::IsSameOrInside(destination, source)) return false;
-    return CopyFolderContents(destination, source);
+    if (!IsFolder(source) || !CreateFolderTree(destination)) return false;
+    CTreeWalk walk(source);
+    return CopyFolderContents(destination, source, 1, walk, copyLink);
 }
 
 // ---- time stamps ----

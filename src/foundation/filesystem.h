@@ -14,6 +14,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -140,6 +141,18 @@ uint32_t GetFileSize(const std::string& path);
 std::vector<std::string> ListFiles(const std::string& folder);
 // Names of the folders, hidden ones included, without "." and "..", sorted.
 std::vector<std::string> ListFolders(const std::string& folder);
+// Trees are walked without following links: a link to a folder below the
+// folder walked is neither listed as a folder nor descended into (one link
+// to "." would otherwise repeat the tree until memory runs out, and a link
+// to a folder elsewhere would show what lies there). A walk goes at most
+// kMaxTreeDepth folders deep and takes at most kMaxTreeEntries entries;
+// past either it stops, keeps what it found and logs one line naming the
+// folder.
+inline constexpr int kMaxTreeDepth = 32;
+inline constexpr size_t kMaxTreeEntries = 100000;
+// Tests meet the entry cap with a lower one; 0 gives kMaxTreeEntries back.
+void SetTreeEntryCapForTest(size_t entries);
+
 // Full paths of every folder below, depth-first in pre-order.
 std::vector<std::string> ListFoldersRecursive(const std::string& folder);
 // Full paths of every plain file below: the sub-folders' files first, the
@@ -149,7 +162,19 @@ std::vector<std::string> ListFilesRecursive(const std::string& folder);
 bool CreateFolderTree(const std::string& path);
 // True when the path is not a folder (a plain file of that name stays).
 bool DeleteFolderTree(const std::string& path);
-bool CopyFolderTree(const std::string& destination, const std::string& source);
+
+// Asked for each link to a file met in a copied tree (its full path): true
+// copies the file it leads to as a plain file.
+using CopyLinkFilter = std::function<bool(const std::string& link)>;
+// Copies the folders and the plain files (not hidden ones) below the source
+// into the destination, walked as the listings walk (no links followed, the
+// same caps; a tree past them fails the copy). Links to folders are never
+// copied; links to files only where the filter says so (none without one).
+// Nothing is ever created or written through a link in the destination: a
+// link met there fails the copy. A copy into the source itself fails before
+// anything is made.
+bool CopyFolderTree(const std::string& destination, const std::string& source,
+                    const CopyLinkFilter& copyLink = CopyLinkFilter());
 
 // Local time; every output is 0 first and stays 0 on failure. Weekday 0 is
 // Sunday.

@@ -296,6 +296,7 @@ constexpr Entry kEntries[] = {
     {Id::EXPathOutsideFolders, "ゲームフォルダと保存先フォルダの外を指す外部定義ファイル名は使えません\nファイル名 = %s"},
     // Paths named by scripts and data files
     {Id::NamedPathOutsideFolders, "ゲームフォルダとユーザーデータフォルダの外を指すパスは使えません【%s】"},
+    {Id::FolderTreeCut, "フォルダ【 %s 】の一覧を打ち切りました（%d 項目、深さ %d まで）"},
     // HTTP downloads
     {Id::HTTPRequestFailed, "HTTP通信に失敗しました【 %s 】\n%s"},
     {Id::HTTPErrorStatus, "HTTP応答のステータスが【 %d 】でした【 %s 】"},

@@ -315,6 +315,7 @@ enum class Id {
     EXPathOutsideFolders,
     // Paths named by scripts and data files
     NamedPathOutsideFolders,
+    FolderTreeCut,
     // HTTP downloads
     HTTPRequestFailed,
     HTTPErrorStatus,

@@ -6,7 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "foundation/logline.h"
 #include "foundation/main_system.h"
+#include "support/fake_main_system.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -363,6 +365,68 @@ TEST_F(FileTest, RecursiveListingsKeepTheirOrder) {
     EXPECT_TRUE(filesystem::ListFilesRecursive(m_dir.Internal("missing")).empty());
 }
 
+// Collects the log lines written while it lives.
+class CLogLines {
+public:
+    CLogLines() {
+        m_system.Register(kIID_IOutputLog, static_cast<IOutputLog*>(&m_log));
+        mainsystem::SetMainSystem(&m_system);
+        ResetOutputLog();
+    }
+    ~CLogLines() {
+        ResetOutputLog();
+        mainsystem::SetMainSystem(nullptr);
+    }
+    const Strings& Lines() const { return m_log.texts; }
+
+private:
+    testsupport::CFakeMainSystem m_system;
+    testsupport::CFakeOutputLog m_log;
+};
+
+TEST_F(FileTest, RecursiveListingsNeverFollowLinks) {
+    m_dir.WriteFile("root/x.txt", "");
+    m_dir.WriteFile("root/sub/y.txt", "");
+    m_dir.WriteFile("outside/secret.txt", "");
+    m_dir.MakeFolder("outside/hidden_room");
+    std::filesystem::create_directory_symlink(".", m_dir.Native("root/loop"));
+    std::filesystem::create_directory_symlink("..", m_dir.Native("root/sub/up"));
+    std::filesystem::create_directory_symlink(m_dir.Native("outside"), m_dir.Native("root/out"));
+    std::filesystem::create_symlink(m_dir.Native("outside/secret.txt"), m_dir.Native("root/sub/file_link.txt"));
+    const std::string root = m_dir.Internal("root");
+    CLogLines log;
+    EXPECT_EQ(filesystem::ListFoldersRecursive(root), (Strings{root + "\\sub"}));
+    // A link to a file is a name of the folder like any other.
+    EXPECT_EQ(filesystem::ListFilesRecursive(root),
+              (Strings{root + "\\sub\\file_link.txt", root + "\\sub\\y.txt", root + "\\x.txt"}));
+    EXPECT_TRUE(log.Lines().empty());
+}
+
+TEST_F(FileTest, RecursiveListingsStopAtTheirCaps) {
+    // One folder more than the depth allows, a file in the deepest.
+    std::string deep = "deep";
+    for (int level = 0; level <= filesystem::kMaxTreeDepth; ++level) deep += "/d";
+    m_dir.WriteFile(deep + "/z.txt", "");
+    CLogLines log;
+    const Strings folders = filesystem::ListFoldersRecursive(m_dir.Internal("deep"));
+    EXPECT_EQ(folders.size(), static_cast<size_t>(filesystem::kMaxTreeDepth));
+    EXPECT_TRUE(filesystem::ListFilesRecursive(m_dir.Internal("deep")).empty());
+    ASSERT_EQ(log.Lines().size(), 2u) << "one line a walk";
+    EXPECT_NE(log.Lines()[0].find(m_dir.Internal("deep")), std::string::npos) << log.Lines()[0];
+
+    // One entry more than a walk takes, folders and files counted alike (the
+    // cap lowered to meet it cheaply).
+    filesystem::SetTreeEntryCapForTest(40);
+    for (int i = 0; i < 20; ++i) m_dir.WriteFile("wide/f" + std::to_string(i) + "/x.txt", "");
+    m_dir.WriteFile("wide/y.txt", "");
+    EXPECT_EQ(filesystem::ListFoldersRecursive(m_dir.Internal("wide")).size(), 20u);
+    EXPECT_EQ(filesystem::ListFilesRecursive(m_dir.Internal("wide")).size(), 20u);
+    EXPECT_FALSE(filesystem::CopyFolderTree(m_dir.Internal("copy"), m_dir.Internal("wide")));
+    filesystem::SetTreeEntryCapForTest(0);
+    EXPECT_EQ(log.Lines().size(), 4u);
+    EXPECT_EQ(filesystem::ListFilesRecursive(m_dir.Internal("wide")).size(), 21u);
+}
+
 // ---- folder trees ----
 
 TEST_F(FileTest, CreateFolderTree) {
@@ -430,6 +494,46 @@ TEST_F(FileTest, CopyFolderTree) {
     EXPECT_FALSE(filesystem::CopyFolderTree(m_dir.Internal("SRC\\copy"), m_dir.Internal("src")));
     EXPECT_FALSE(filesystem::CopyFolderTree(m_dir.Internal("src"), m_dir.Internal("src")));
     EXPECT_FALSE(m_dir.Exists("src/copy"));
+}
+
+TEST_F(FileTest, CopyFolderTreeNeitherFollowsNorWritesThroughLinks) {
+    m_dir.WriteFile("src/a.txt", "a");
+    m_dir.WriteFile("src/s/b.txt", "b");
+    m_dir.WriteFile("src/inside.txt.target", "inside");
+    m_dir.WriteFile("outside/secret.txt", "secret");
+    m_dir.WriteFile("outside/dir/victim.txt", "untouched");
+    std::filesystem::create_symlink(m_dir.Native("outside/secret.txt"), m_dir.Native("src/out_link.txt"));
+    std::filesystem::create_symlink("inside.txt.target", m_dir.Native("src/in_link.txt"));
+    std::filesystem::create_directory_symlink(m_dir.Native("outside"), m_dir.Native("src/out_dir"));
+    std::filesystem::create_directory_symlink(".", m_dir.Native("src/s/loop"));
+
+    // Without a filter no link is copied.
+    ASSERT_TRUE(filesystem::CopyFolderTree(m_dir.Internal("plain"), m_dir.Internal("src")));
+    EXPECT_EQ(m_dir.Names("plain"), (Strings{"a.txt", "inside.txt.target", "s"}));
+    EXPECT_EQ(m_dir.Names("plain/s"), (Strings{"b.txt"}));
+
+    // The filter decides for each link to a file; the copy is a plain file.
+    Strings asked;
+    const auto onlyInside = [&](const std::string& link) {
+        asked.push_back(link);
+        return link.find("in_link") != std::string::npos;
+    };
+    ASSERT_TRUE(filesystem::CopyFolderTree(m_dir.Internal("copy"), m_dir.Internal("src"), onlyInside));
+    EXPECT_EQ(asked, (Strings{m_dir.Internal("src\\in_link.txt"), m_dir.Internal("src\\out_link.txt")}));
+    EXPECT_EQ(m_dir.Names("copy"), (Strings{"a.txt", "in_link.txt", "inside.txt.target", "s"}));
+    EXPECT_FALSE(std::filesystem::is_symlink(m_dir.Native("copy/in_link.txt")));
+    EXPECT_EQ(m_dir.ReadFile("copy/in_link.txt"), "inside");
+
+    // A link in the destination is never written through: the copy fails.
+    m_dir.MakeFolder("dst1");
+    std::filesystem::create_directory_symlink(m_dir.Native("outside/dir"), m_dir.Native("dst1/s"));
+    EXPECT_FALSE(filesystem::CopyFolderTree(m_dir.Internal("dst1"), m_dir.Internal("src")));
+    m_dir.MakeFolder("dst2");
+    std::filesystem::create_symlink(m_dir.Native("outside/dir/victim.txt"), m_dir.Native("dst2/a.txt"));
+    EXPECT_FALSE(filesystem::CopyFolderTree(m_dir.Internal("dst2"), m_dir.Internal("src")));
+    EXPECT_EQ(m_dir.Names("outside/dir"), (Strings{"victim.txt"}));
+    EXPECT_EQ(m_dir.ReadFile("outside/dir/victim.txt"), "untouched");
+    EXPECT_EQ(m_dir.ReadFile("outside/secret.txt"), "secret");
 }
 
 // ---- time stamps ----

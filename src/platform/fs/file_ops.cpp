@@ -168,11 +168,15 @@ bool RenameFile(const std::string& internalFrom, const std::string& internalTo) 
     return true;
 }
 
-bool CopyFile(const std::string& internalSource, const std::string& internalDestination, bool overwrite) {
+bool CopyFile(const std::string& internalSource, const std::string& internalDestination, bool overwrite,
+              ECopyLinks links) {
     const std::string source = ToNativePath(internalSource);
     const std::string destination = ToNativePath(internalDestination);
     if (source.empty() || destination.empty()) return false;
-    const int in = KeepRegularFile(::open(source.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
+    const int sourceNoFollow = links == ECopyLinks::Neither ? O_NOFOLLOW : 0;
+    const int destinationNoFollow = links == ECopyLinks::Follow ? 0 : O_NOFOLLOW;
+    const int in =
+        KeepRegularFile(::open(source.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY | sourceNoFollow));
     struct stat st;
     if (in < 0) return false;
     if (::fstat(in, &st) != 0) {
@@ -185,7 +189,8 @@ bool CopyFile(const std::string& internalSource, const std::string& internalDest
         ::close(in);
         return false;
     }
-    const int flags = O_WRONLY | O_CREAT | O_CLOEXEC | O_NOCTTY | O_NONBLOCK | (overwrite ? O_TRUNC : O_EXCL);
+    const int flags = O_WRONLY | O_CREAT | O_CLOEXEC | O_NOCTTY | O_NONBLOCK | destinationNoFollow |
+                      (overwrite ? O_TRUNC : O_EXCL);
     const int out = KeepRegularFile(::open(destination.c_str(), flags, st.st_mode & 0777));
     if (out < 0) {
         ::close(in);

@@ -37,9 +37,20 @@ bool RemoveDirectory(const std::string& internalPath);
 bool RemoveFile(const std::string& internalPath);
 // Replaces an existing destination file.
 bool RenameFile(const std::string& internalFrom, const std::string& internalTo);
+// Which of a copy's two names may be symbolic links that the copy follows.
+enum class ECopyLinks {
+    Follow,
+    // The destination's last name is never followed: a link there fails the
+    // copy, so nothing is written through it.
+    NotAtDestination,
+    // Nor is the source's.
+    Neither,
+};
+
 // Copies a regular file's bytes. With overwrite an existing destination file is
 // replaced, otherwise it makes the copy fail. Copying a file onto itself fails.
-bool CopyFile(const std::string& internalSource, const std::string& internalDestination, bool overwrite);
+bool CopyFile(const std::string& internalSource, const std::string& internalDestination, bool overwrite,
+              ECopyLinks links = ECopyLinks::Follow);
 
 // True when the path is the folder or lies below it, links followed; the path
 // need not exist yet ("." and ".." past its existing part count as the system

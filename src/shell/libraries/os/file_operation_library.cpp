@@ -57,9 +57,16 @@ bool DuplicateScriptFile(const std::string& destination, const std::string& sour
     return CheckScriptPath(source, from) && CheckScriptPath(destination, to) && platform::fs::CopyFile(from, to, true);
 }
 
+// A link in the source tree is copied (as the file it leads to) only where
+// the script could have named that file itself.
 bool DuplicateScriptFolder(const std::string& destination, const std::string& source) {
     std::string from, to;
-    return CheckScriptPath(source, from) && CheckScriptPath(destination, to) && filesystem::CopyFolderTree(to, from);
+    const auto reachable = [](const std::string& link) {
+        std::string full;
+        return CheckScriptPath(link, full);
+    };
+    return CheckScriptPath(source, from) && CheckScriptPath(destination, to) &&
+           filesystem::CopyFolderTree(to, from, reachable);
 }
 
 bool MakeScriptFolder(std::string path) {
