@@ -16,6 +16,7 @@
 #include "graphics/graph_interfaces.h"
 #include "graphics/surface_factory.h"
 #include "platform/fs/file_ops.h"
+#include "platform/fs/path_map.h"
 #include "platform/text/codepage.h"
 #include "platform/window/dialog.h"
 #include "platform/window/window.h"
@@ -249,7 +250,8 @@ void CMainWindow::TakeScreenshot() {
     if (filter != 1 && filter != 2) return;
     const int32_t chosenType = filter == 2 ? kScreenshotTypeJpeg : kScreenshotTypeBmp;
     const std::string path = dialog.GetFileName();
-    if (!SaveImage(path, chosenType, 0, 0, m_requestedClientSize.width, m_requestedClientSize.height)) {
+    if (!SaveImage(path, EImagePath::Player, chosenType, 0, 0, m_requestedClientSize.width,
+                   m_requestedClientSize.height)) {
         usernotice::ShowMessage(messages::Text(messages::Id::ScreenshotFailed));
         return;
     }
@@ -259,11 +261,14 @@ void CMainWindow::TakeScreenshot() {
     (void)SaveScreenshotFolder(*m_saveData.Get(), common::GetParentFolder(path));
 }
 
-bool CMainWindow::SaveImage(const std::string& path, int type, int x, int y, int width, int height) {
+bool CMainWindow::SaveImage(const std::string& path, EImagePath origin, int type, int x, int y, int width,
+                            int height) {
     if (type != kScreenshotTypeBmp && type != kScreenshotTypeJpeg) return false;
-    // The chosen or named file must be a place the runtime may write.
     std::string fullPath;
-    if (!filesystem::CheckNamedPath(path, filesystem::ENamedPathForm::Any, fullPath)) return false;
+    const bool placed = origin == EImagePath::Player
+                            ? platform::fs::NormaliseInternalPath(path, fullPath)
+                            : filesystem::CheckNamedPath(path, filesystem::ENamedPathForm::Any, fullPath);
+    if (!placed) return false;
     // The engine that draws the picture, wherever the main system keeps it.
     auto* engine =
         m_mainSystem ? static_cast<IGraphEngine*>(m_mainSystem->QueryInterface(kIID_IGraphEngine)) : nullptr;
@@ -279,7 +284,7 @@ bool CMainWindow::SaveImage(const std::string& path, int type, int x, int y, int
 
 bool CMainWindow::SaveScreenImage(const char* path, int x, int y, int width, int height) {
     if (!path || width <= 0 || height <= 0) return false;
-    return SaveImage(path, kScreenshotTypeBmp, x, y, width, height);
+    return SaveImage(path, EImagePath::Script, kScreenshotTypeBmp, x, y, width, height);
 }
 
 }  // namespace mainwindow

@@ -198,7 +198,10 @@ private:
     void TakeSnapshot();
     void LoadSnapshot();
     void TakeScreenshot();
-    bool SaveImage(const std::string& path, int type, int x, int y, int width, int height);
+    // A path a script names must lie in the game's folders; the one the
+    // player chose in the save dialog may be anywhere the player can write.
+    enum class EImagePath { Script, Player };
+    bool SaveImage(const std::string& path, EImagePath origin, int type, int x, int y, int width, int height);
     void ToggleFullScreen();
     void ReleaseMouseCapture();
     // Logs, once per window, a lookup of a service whose module is not

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -187,6 +188,10 @@ protected:
     }
 
     CTempDir m_root;
+    // The user-data root lies below the application-data folder, as the
+    // runtime places it.
+    testsupport::CScopedEnv m_appData{"XDG_DATA_HOME",
+                                      std::filesystem::path(m_root.NativePath()).parent_path().c_str()};
     common::CInterfacePtr<ISaveData> m_store;
     services::CScriptedFileDialogBackend m_files;
 };
@@ -304,8 +309,18 @@ TEST_F(WindowScreenshotTest, TheWindowsPictureIsWrittenAndReadBack) {
     ASSERT_TRUE(ReadBmp(m_root.ReadFile("part.bmp"), part));
     EXPECT_EQ(part.width, 28);
     EXPECT_EQ(part.height, 12);
-    // Only places the runtime may write are taken.
+    // A script names only places of the game's folders; the player may
+    // choose any place in the dialog.
+    CTempDir pictures;
     EXPECT_FALSE(m_window->SaveScreenImage("\\etc\\tovar-shot.bmp", 0, 0, 10, 10));
+    EXPECT_FALSE(m_window->SaveScreenImage(pictures.Internal("script.bmp").c_str(), 0, 0, 10, 10));
+    m_files.QueueChoice(pictures.Internal("mine.bmp"), 1);
+    Screenshot();
+    EXPECT_NE(LastBox().find("mine.bmp"), std::string::npos) << LastBox();
+    SBmp mine;
+    ASSERT_TRUE(ReadBmp(pictures.ReadFile("mine.bmp"), mine));
+    EXPECT_EQ(mine.width, 128);
+    EXPECT_EQ(pictures.Names(), std::vector<std::string>{"mine.bmp"});
 
     m_system.graphEngine = nullptr;
     engine->RemovePlugin(plugin.Get());
