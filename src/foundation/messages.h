@@ -310,6 +310,7 @@ enum class Id {
     IniUnknownSymbol,
     IniMissingComma,
     IniNotFound,
+    IniFolderNameCleaned,
 
     // EX files named by scripts and save data
     EXPathOutsideFolders,

@@ -9,6 +9,7 @@
 #include "foundation/messages.h"
 #include "foundation/savedata.h"
 #include "platform/fs/file_ops.h"
+#include "platform/fs/known_folders.h"
 #include "platform/fs/path_map.h"
 
 namespace filesystem {
@@ -31,17 +32,37 @@ bool NamedPathKeepsForm(const std::string& name, ENamedPathForm form) {
     return !NamedPathHasDrive(name);
 }
 
+// The user-data root and the save folder come from start-up settings: each
+// counts as a root only where it lies inside the game folder or strictly
+// below the user's documents or application-data folder (where the root is
+// always made), so a setting that names some other place, or one of those
+// folders itself, opens nothing up.
+bool IsUserRoot(const std::string& folder) {
+    const std::string& game = mainsystem::GetGameFolder();
+    if (!game.empty() && platform::fs::IsSameOrInside(folder, game)) return true;
+    std::string native;
+    for (auto special : {&platform::fs::GetDocumentsFolder, &platform::fs::GetAppDataFolder}) {
+        if (!special(native, false)) continue;
+        const std::string internal = platform::fs::NativeToInternal(native);
+        if (platform::fs::IsSameOrInside(folder, internal) && !platform::fs::IsSameOrInside(internal, folder))
+            return true;
+    }
+    return false;
+}
+
 // The folders named paths may reach. The save folder lies under the user-data
 // root; it is named too for hosts that offer no paths service.
 bool NamedPathLiesInAllowedFolder(const std::string& path) {
+    const std::string& game = mainsystem::GetGameFolder();
+    if (!game.empty() && platform::fs::IsSameOrInside(path, game)) return true;
     std::string userData;
     if (IDodudPath* paths = mainsystem::QueryService<IDodudPath>(kIID_IDodudPath)) {
         const char* root = paths->GetUserDataFolder();
         if (root) userData = root;
     }
-    const std::string* folders[] = {&mainsystem::GetGameFolder(), &userData, &mainsystem::GetSaveFolder()};
+    const std::string* folders[] = {&userData, &mainsystem::GetSaveFolder()};
     for (const std::string* folder : folders)
-        if (!folder->empty() && platform::fs::IsSameOrInside(path, *folder)) return true;
+        if (!folder->empty() && platform::fs::IsSameOrInside(path, *folder) && IsUserRoot(*folder)) return true;
     return false;
 }
 

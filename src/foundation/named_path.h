@@ -3,7 +3,9 @@
 // a name says, the runtime only touches game data and user data: the name is
 // normalised, and then must lie in the game folder or in the user-data root
 // (the save folder lies under it), links followed and names found in any
-// case, as the file layer itself will find them.
+// case, as the file layer itself will find them. The user-data root and the
+// save folder count only where they lie strictly below the user's documents
+// or application-data folder (or inside the game folder).
 #pragma once
 
 #include <string>

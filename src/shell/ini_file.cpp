@@ -8,7 +8,9 @@
 
 #include "foundation/filesystem.h"
 #include "foundation/format.h"
+#include "foundation/logline.h"
 #include "foundation/messages.h"
+#include "foundation/named_path.h"
 #include "foundation/strings.h"
 #include "foundation/usernotice.h"
 
@@ -36,6 +38,40 @@ bool IsSingleByteToken(unsigned char c) {
 
 void ReportPath(messages::Id id, const std::string& path) {
     usernotice::Error(common::Format(messages::Text(id), path));
+}
+
+bool IsControlByte(unsigned char c) { return c < 0x20 || c == 0x7F; }
+
+// A folder name from the settings as a plain name below the folder it is
+// joined to: no name of "." or "..", no empty name (a leading separator
+// would be the root), no drive before the first name and no control byte.
+// What is left keeps its order and the separators written between. A trail
+// byte (0x40 and above) belongs to its character and never separates.
+std::string PlainRelativeFolder(const std::string& value) {
+    struct SName {
+        char separator = 0;  // the one written before it
+        std::string text;
+    };
+    std::vector<SName> names(1);
+    for (size_t i = 0; i < value.size(); ++i) {
+        const auto c = static_cast<unsigned char>(value[i]);
+        if (IsLead(c) && i + 1 < value.size() && static_cast<unsigned char>(value[i + 1]) >= 0x40) {
+            names.back().text += value.substr(i++, 2);
+        } else if (c == '\\' || c == '/') {
+            names.push_back({static_cast<char>(c), {}});
+        } else if (!IsControlByte(c)) {
+            names.back().text += static_cast<char>(c);
+        }
+    }
+    std::string& first = names.front().text;
+    if (first.size() >= 2 && IsLetter(static_cast<unsigned char>(first[0])) && first[1] == ':') first.erase(0, 2);
+    std::string out;
+    for (const SName& name : names) {
+        if (name.text.empty() || name.text == "." || name.text == "..") continue;
+        if (!out.empty()) out += name.separator;
+        out += name.text;
+    }
+    return out;
 }
 
 // The same file whatever case or separator the name was written with.
@@ -189,6 +225,19 @@ private:
         return true;
     }
 
+    // The game name and the save folder name become folders below the
+    // user's documents (or below the game folder): whatever would lead
+    // elsewhere is dropped, and the log says what was taken instead.
+    bool ReadFolderName(const std::string& key, std::string& out) {
+        std::string value;
+        if (!ReadText(value)) return false;
+        out = PlainRelativeFolder(value);
+        if (out != value)
+            WriteLogLine(common::Format(messages::Text(messages::Id::IniFolderNameCleaned), m_path, key,
+                                        filesystem::PrintablePath(value), out));
+        return true;
+    }
+
     // Keys the runtime no longer uses: their values are read and dropped.
     bool SkipVolumeBalancer() {
         std::string token;
@@ -232,7 +281,7 @@ private:
         } else if (key == "SubViewHeight") {
             ok = ReadInt(m_ini.m_subViewHeight);
         } else if (key == "GameName") {
-            ok = ReadText(m_ini.m_gameName);
+            ok = ReadFolderName(key, m_ini.m_gameName);
         } else if (key == "RegName") {
             ok = ReadText(m_ini.m_regName);
         } else if (key == "CodeName") {
@@ -242,7 +291,7 @@ private:
         } else if (key == "DLL") {
             ok = ReadText(m_ini.m_dllFolder);
         } else if (key == "SaveFolder") {
-            ok = ReadText(m_ini.m_saveFolder);
+            ok = ReadFolderName(key, m_ini.m_saveFolder);
         } else if (key == "UseJoypad") {
             std::string value;
             ok = ReadValue(value);

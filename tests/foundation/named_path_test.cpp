@@ -81,6 +81,13 @@ protected:
     testsupport::CFakeOutputLog m_log;
     std::string m_oldGame;
     std::string m_oldSave;
+    // The user-data root lies below the application-data folder, as the
+    // runtime places it.
+    testsupport::CScopedEnv m_appData{"XDG_DATA_HOME", m_dir.NativePath().c_str()};
+    // A home, with its documents folder, beside it.
+    testsupport::CTempDir m_homeDir;
+    testsupport::CScopedEnv m_home{"HOME", m_homeDir.NativePath().c_str()};
+    testsupport::CScopedEnv m_config{"XDG_CONFIG_HOME", m_homeDir.Native(".config").c_str()};
 };
 
 TEST_F(NamedPathTest, RelativeNamesStayBelowTheirFolder) {
@@ -132,6 +139,40 @@ TEST_F(NamedPathTest, AnyPathIsResolvedThenMustLieInTheGameOrTheUserData) {
         {"out\\Leak.qpk", ""},
         {"dangling\\x", ""},
     });
+}
+
+// The user-data root and the save folder come from start-up settings: they
+// count only strictly below the documents or application-data folder, or
+// inside the game folder.
+TEST_F(NamedPathTest, SettingsThatNameAnyOtherPlaceOpenNothingUp) {
+    m_homeDir.MakeFolder("Documents/Brimwell/Game/SaveData");
+    const std::string docs = m_homeDir.Internal("Documents");
+    const std::string appData = m_dir.InternalPath();
+    const struct {
+        const char* what;
+        std::string userData;
+        std::string save;
+        std::string probe;  // a file in the folder that must (not) be reached
+        bool reached;
+    } cases[] = {
+        {"below the documents folder", docs + "\\Brimwell\\Game\\", docs + "\\Brimwell\\Game\\SaveData\\",
+         docs + "\\Brimwell\\Game\\x.txt", true},
+        {"below the application-data folder", m_dir.Internal("user\\"), "", m_dir.Internal("user\\x.txt"), true},
+        {"inside the game folder", Game("Data\\"), Game("SaveData\\"), Game("Data\\x.txt"), true},
+        {"the documents folder itself", docs + "\\", "", docs + "\\x.txt", false},
+        {"the application-data folder itself", appData + "\\", "", m_dir.Internal("outside\\x.txt"), false},
+        {"the home folder", m_homeDir.InternalPath() + "\\", "", m_homeDir.Internal("x.txt"), false},
+        {"the root", "\\", "\\", "\\etc\\passwd", false},
+        {"a save folder at the root", docs + "\\Brimwell\\Game\\", "\\", m_dir.Internal("outside\\x.txt"), false},
+        {"a save folder above its root", docs + "\\Brimwell\\Game\\", docs + "\\Brimwell\\Game\\..\\..\\..\\",
+         m_homeDir.Internal("x.txt"), false},
+    };
+    for (const auto& c : cases) {
+        m_paths.userDataFolder = c.userData;
+        mainsystem::SetSaveFolder(c.save);
+        std::string full;
+        EXPECT_EQ(CheckNamedPath(c.probe, ENamedPathForm::Any, full), c.reached) << c.what;
+    }
 }
 
 TEST_F(NamedPathTest, EachRefusedPathIsLoggedOnce) {

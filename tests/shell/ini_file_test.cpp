@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "foundation/format.h"
+#include "foundation/logline.h"
 #include "foundation/main_system.h"
 #include "foundation/messages.h"
 #include "support/notice_capture.h"
@@ -164,6 +165,46 @@ TEST_F(IniFileTest, TwoByteCharactersStayWhole) {
     // Outside quotes such a byte is no token.
     EXPECT_FALSE(LoadStart("GameName = \x81\x40"));
     EXPECT_EQ(notices.Notices(), Strings{SyntaxError("TovarStart.ini")});
+}
+
+// Both become folders: below the documents folder, and below that.
+TEST_F(IniFileTest, GameAndSaveFolderNamesBecomePlainNamesBelowTheirFolder) {
+    testsupport::CFakeOutputLog log;
+    notices.System().Register(kIID_IOutputLog, static_cast<IOutputLog*>(&log));
+    ResetOutputLog();
+    const struct {
+        std::string value;
+        std::string plain;
+    } cases[] = {
+        {"Demo", "Demo"},
+        {"Maker\\Demo 2", "Maker\\Demo 2"},
+        {"Maker/Demo: Extra", "Maker/Demo: Extra"},
+        {"\x81\x5c..", "\x81\x5c.."},  // one name: the backslash is a trail byte
+        {"../..", ""},
+        {"..\\..\\..\\..\\..\\..\\..\\..\\..\\", ""},
+        {"/home/user", "home/user"},
+        {"\\\\server\\share", "server\\share"},
+        {"C:\\Games\\X", "Games\\X"},
+        {"c:Games", "Games"},
+        {"a\\..\\b/./c", "a\\b/c"},
+        {"Tab\tName\x01\x7f", "TabName"},
+    };
+    size_t changed = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.value);
+        startup::CIniFile fresh;
+        dir.WriteFile("TovarStart.ini", "GameName = \"" + c.value + "\"\nSaveFolder = \"" + c.value + "\"\n");
+        ASSERT_TRUE(fresh.Load("TovarStart.ini"));
+        EXPECT_EQ(std::string(fresh.GetGameName()), c.plain);
+        EXPECT_EQ(std::string(fresh.GetSaveFolder()), c.plain);
+        if (c.plain != c.value) changed += 2;
+        ASSERT_EQ(log.texts.size(), changed) << "each change is logged";
+        if (changed > 0) {
+            EXPECT_NE(log.texts.back().find("SaveFolder"), std::string::npos) << log.texts.back();
+        }
+    }
+    EXPECT_TRUE(notices.Notices().empty());
+    ResetOutputLog();
 }
 
 TEST_F(IniFileTest, TokensHaveALengthLimit) {

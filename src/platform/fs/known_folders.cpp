@@ -93,17 +93,17 @@ bool ReadUserDirsDocuments(const std::string& home, std::string& folder) {
 
 }  // namespace
 
-bool GetDocumentsFolder(std::string& native) {
+bool GetDocumentsFolder(std::string& native, bool create) {
     std::string home;
     if (!GetHomeFolder(home)) return false;
     std::string folder;
     if (!ReadUserDirsDocuments(home, folder)) folder = home + "/Documents";
-    if (!MakeFolders(folder)) return false;
+    if (create && !MakeFolders(folder)) return false;
     native = folder;
     return true;
 }
 
-bool GetAppDataFolder(std::string& native) {
+bool GetAppDataFolder(std::string& native, bool create) {
     std::string folder = Environment("XDG_DATA_HOME");
     if (folder.empty() || folder[0] != '/') {
         std::string home;
@@ -111,7 +111,7 @@ bool GetAppDataFolder(std::string& native) {
         folder = home + "/.local/share";
     }
     folder = TrimTrailingSlashes(folder);
-    if (!MakeFolders(folder)) return false;
+    if (create && !MakeFolders(folder)) return false;
     native = folder;
     return true;
 }

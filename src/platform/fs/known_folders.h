@@ -8,12 +8,13 @@
 namespace platform::fs {
 
 // The documents folder: XDG_DOCUMENTS_DIR of $XDG_CONFIG_HOME/user-dirs.dirs,
-// else $HOME/Documents. Created with its parents when missing.
-bool GetDocumentsFolder(std::string& native);
+// else $HOME/Documents. Created with its parents when missing, unless
+// `create` is false (then it need not exist).
+bool GetDocumentsFolder(std::string& native, bool create = true);
 
 // The application-data folder: $XDG_DATA_HOME, else $HOME/.local/share.
-// Created with its parents when missing.
-bool GetAppDataFolder(std::string& native);
+// Created with its parents when missing, unless `create` is false.
+bool GetAppDataFolder(std::string& native, bool create = true);
 
 // The running executable's full path.
 bool GetExecutablePath(std::string& native);
