@@ -6,6 +6,7 @@
 #include "exdata/ex_binary_analyser.h"
 #include "exdata/ex_text_analyser.h"
 #include "foundation/filesystem.h"
+#include "foundation/named_path.h"
 #include "foundation/format.h"
 #include "foundation/messages.h"
 #include "foundation/strings.h"
@@ -44,7 +45,7 @@ bool CEXAnalyser::LoadBinaryFile(const std::string& path, CDefineDataFactory& se
     m_log.Clear();
     std::vector<uint8_t> bytes;
     if (!filesystem::ReadFileAll(path, bytes)) {
-        m_log.AppendLogMessage(common::Format(messages::Text(Id::ExFileReadFailed), path));
+        m_log.AppendLogMessage(common::Format(messages::Text(Id::ExFileReadFailed), filesystem::PrintablePath(path)));
         m_log.FlushLogToOutput();
         return false;
     }
@@ -52,7 +53,7 @@ bool CEXAnalyser::LoadBinaryFile(const std::string& path, CDefineDataFactory& se
     // definitions, and a refused image must say which file it was.
     m_log.AppendLogMessage(messages::Text(Id::ExBinaryParseFailed));
     m_log.AppendLogMessage("");
-    m_log.AppendLogMessage(common::Format(messages::Text(Id::ExTextFileMarker), path));
+    m_log.AppendLogMessage(common::Format(messages::Text(Id::ExTextFileMarker), filesystem::PrintablePath(path)));
     CEXBinaryAnalyser analyser(&m_log);
     if (!analyser.Analyse(bytes.data(), bytes.size(), set)) {
         m_log.FlushLogToOutput();
@@ -82,7 +83,7 @@ bool CEXAnalyser::LoadTextFile(const std::string& path, CDefineDataFactory& set,
     m_log.Clear();
     m_log.AppendLogMessage(messages::Text(Id::ExTextParseFailed));
     m_log.AppendLogMessage("");
-    m_log.AppendLogMessage(common::Format(messages::Text(Id::ExTextFileMarker), path));
+    m_log.AppendLogMessage(common::Format(messages::Text(Id::ExTextFileMarker), filesystem::PrintablePath(path)));
     CEXTextAnalyser analyser(&m_log);
     if (!analyser.ParseFile(path, set, constants)) {
         m_log.FlushLogToOutput();

@@ -291,7 +291,6 @@ constexpr Entry kEntries[] = {
     {Id::IniSyntaxError, "【 %s 】解析エラー"},
     {Id::IniUnknownSymbol, "ＩＮＩファイルに解析不能な記号【 %s 】が見つかりました"},
     {Id::IniMissingComma, "ＩＮＩファイル【 %s 】\n【 %s 】の後に【 , 】がありません"},
-    {Id::IniNotFound, "【 %s 】が見つかりません\n探したフォルダ:\n%s"},
     {Id::IniFolderNameCleaned, "ＩＮＩファイル【 %s 】の【 %s 】【 %s 】はフォルダ名にそのまま使えないため【 %s 】とします"},
     // EX files named by scripts and save data
     {Id::EXPathOutsideFolders, "ゲームフォルダと保存先フォルダの外を指す外部定義ファイル名は使えません\nファイル名 = %s"},

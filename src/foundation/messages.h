@@ -309,7 +309,6 @@ enum class Id {
     IniSyntaxError,
     IniUnknownSymbol,
     IniMissingComma,
-    IniNotFound,
     IniFolderNameCleaned,
 
     // EX files named by scripts and save data

@@ -8,6 +8,7 @@
 #include "foundation/main_system.h"
 #include "foundation/messages.h"
 #include "foundation/savedata.h"
+#include "foundation/strings.h"
 #include "platform/fs/file_ops.h"
 #include "platform/fs/known_folders.h"
 #include "platform/fs/path_map.h"
@@ -99,8 +100,19 @@ bool CheckNamedPath(const std::string& name, ENamedPathForm form, std::string& f
 }
 
 std::string PrintablePath(std::string text) {
-    for (char& c : text)
-        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '?';
+    const bool full = !text.empty() && (text[0] == '\\' || text[0] == '/');
+    for (size_t i = 0; i < text.size(); ++i) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        // The second byte of a character (0x40 and above) is never a
+        // separator, though it may be the backslash's byte.
+        if (common::IsLeadByte(c) && i + 1 < text.size() && static_cast<unsigned char>(text[i + 1]) >= 0x40) {
+            ++i;
+        } else if (c < 0x20 || c == 0x7F) {
+            text[i] = '?';
+        } else if (full && c == '\\') {
+            text[i] = '/';
+        }
+    }
     return text;
 }
 

@@ -30,8 +30,10 @@ enum class ENamedPathForm {
 bool CheckNamedPath(const std::string& name, ENamedPathForm form, std::string& fullPath,
                     const std::string& folder = std::string());
 
-// The text as a notice or a log line shows it: control bytes (a 0 byte above
-// all, which would cut the text short) become '?'.
+// The path as a notice or a log line shows it: control bytes (a 0 byte above
+// all, which would cut the text short) become '?', and a full path (one that
+// begins with a separator) is written as a Linux user writes it, '/' between
+// its names. A relative name, the game's own, keeps its form.
 std::string PrintablePath(std::string text);
 
 }  // namespace filesystem

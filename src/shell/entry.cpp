@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "foundation/filesystem.h"
+#include "foundation/named_path.h"
 #include "foundation/format.h"
 #include "foundation/logline.h"
 #include "foundation/main_system.h"
@@ -190,15 +191,16 @@ bool ReportMissingStartupIni() {
     const std::string gameFolder = common::RemoveSeparator(GetGameFolder());
     std::vector<std::string> searched = StartupIniFoldersSearched();
     if (std::find(searched.begin(), searched.end(), gameFolder) == searched.end()) searched = {gameFolder};
-    std::string folders;
-    for (const std::string& folder : searched) folders += (folders.empty() ? "" : "\n") + folder;
-    return usernotice::Error(common::Format(messages::Text(messages::Id::IniNotFound), kStartupIniName, folders));
+    // The system's own words, then each folder on a line of its own.
+    std::string text = common::Format(messages::Text(messages::Id::IniReadFailed), kStartupIniName);
+    for (const std::string& folder : searched) text += "\n" + filesystem::PrintablePath(folder);
+    return usernotice::Error(text);
 }
 
 bool RunPatchIfPresent(const std::string& commandLine, int& exitCode) {
     const std::string path = FindSharedObject(GetGameFolder(), kPatchModuleName);
     if (path.empty()) return false;
-    WriteLogLine("TovarRunPatch: " + filesystem::NativeToInternalPath(path));
+    WriteLogLine("TovarRunPatch: " + filesystem::PrintablePath(filesystem::NativeToInternalPath(path)));
     exitCode = platform::services::RunPatchModule(path, nullptr, nullptr, commandLine.c_str(), 0,
                                                   GetIdentificationText().c_str());
     return true;

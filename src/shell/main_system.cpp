@@ -11,6 +11,7 @@
 #include "exdata/main_ex_file.h"
 #include "foundation/clock.h"
 #include "foundation/filesystem.h"
+#include "foundation/named_path.h"
 #include "foundation/format.h"
 #include "foundation/messages.h"
 #include "foundation/qpk/qpk_factory.h"
@@ -97,7 +98,7 @@ bool CMainSystem::Init(void* instance, const std::string& commandLine) {
     // game runs without a save folder, but the player is told that nothing
     // will be saved.
     if (!filesystem::CreateFolderTree(saveFolder))
-        usernotice::Error(common::Format(Text(Id::SaveFolderCreateFailed), saveFolder));
+        usernotice::Error(common::Format(Text(Id::SaveFolderCreateFailed), filesystem::PrintablePath(saveFolder)));
     (void)filesystem::CreateFolderTree(std::string(m_paths.GetUserDataFolder()) + kScreenshotFolder);
     if (IsDebugMode()) (void)filesystem::CreateFolderTree(saveFolder + kSnapshotFolder);
 

@@ -4,6 +4,7 @@
 
 #include "exdata/ex_create.h"
 #include "foundation/filesystem.h"
+#include "foundation/named_path.h"
 #include "foundation/format.h"
 #include "foundation/logline.h"
 #include "foundation/messages.h"
@@ -132,7 +133,7 @@ bool CSoundIndex::OpenSoundArchives(const std::string& gameFolder, const std::st
         if (!filesystem::FileExists(name)) continue;
         if (!factory->Open(qpkfactory::kSlotSound, name.c_str())) {
             const std::string full = common::AddSeparator(gameFolder) + name;
-            return usernotice::Error(common::Format(messages::Text(messages::Id::SoundArchiveReadFailed), full));
+            return usernotice::Error(common::Format(messages::Text(messages::Id::SoundArchiveReadFailed), filesystem::PrintablePath(full)));
         }
     }
     m_archive = common::CInterfacePtr<IQPKFile>(factory->GetArchive(qpkfactory::kSlotSound), common::kAddRef);

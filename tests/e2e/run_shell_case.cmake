@@ -104,12 +104,13 @@ elseif(CASE STREQUAL "ini_include_cycle")
   set(files)
 
 elseif(CASE STREQUAL "ini_missing")
-  # Found in neither the current folder nor the executable's: both are named.
+  # Found in neither the current folder nor the executable's: the system's
+  # own words, then both folders, each on a line of its own as a Linux user
+  # writes it.
   get_filename_component(exe_folder "${TOVARRUN}" DIRECTORY)
-  get_filename_component(exe_folder_name "${exe_folder}" NAME)
   set(no_ini TRUE)
   set(status failure)
-  set(want "【 TovarStart.ini 】が見つかりません\n[^\n]*:\n[^\n]*shell-ini_missing.game\n[^\n]*${exe_folder_name}\n")
+  set(want "【 TovarStart.ini 】の読み込みに失敗しました\n${WORK}/game\n${exe_folder}\n")
   set(files)
 
 # ---- the command line
@@ -308,10 +309,11 @@ elseif(CASE STREQUAL "broken_code")
   set(want "AIN文件【 code.ain 】")
   set(files)
 elseif(CASE STREQUAL "broken_main_ex")
-  # The main EX file fails its module's start, and with it the machine's.
+  # The main EX file fails its module's start, and with it the machine's;
+  # the log names the file as a Linux user writes it.
   file(WRITE "${game}/codeEX.ex" "not an EX file")
   set(status failure)
-  set(want "外部定義文件の解析に失敗しました")
+  set(want "外部定義文件の解析に失敗しました" "\n■${WORK}/game/codeEX.ex\n")
   set(refuse "e2e probe: the script runs")
   set(files)
 else()

@@ -175,6 +175,23 @@ TEST_F(NamedPathTest, SettingsThatNameAnyOtherPlaceOpenNothingUp) {
     }
 }
 
+TEST(PrintablePath, FullPathsAsALinuxUserWritesThemRelativeNamesAsWritten) {
+    const struct {
+        std::string path;
+        std::string shown;
+    } cases[] = {
+        {"\\home\\u\\game\\codeEX.ex", "/home/u/game/codeEX.ex"},
+        {"/home/u\\game/", "/home/u/game/"},
+        {"Data\\Map.ex", "Data\\Map.ex"},  // the game's own name
+        {"..\\outside\\a", "..\\outside\\a"},
+        // A trail byte that is the backslash's byte stays.
+        {"\\g\\" + kNamedPathTrail5C + "\\x", "/g/" + kNamedPathTrail5C + "/x"},
+        {std::string("\\a\0b\n\x7f", 6), "/a?b??"},
+        {"", ""},
+    };
+    for (const auto& c : cases) EXPECT_EQ(filesystem::PrintablePath(c.path), c.shown) << c.path;
+}
+
 TEST_F(NamedPathTest, EachRefusedPathIsLoggedOnce) {
     std::string full;
     EXPECT_FALSE(CheckNamedPath("..\\outside\\a", ENamedPathForm::Any, full));

@@ -359,8 +359,8 @@ TEST_F(MainSystem, MissingIniFailsNamingItAndWhereItWasLookedFor) {
     std::filesystem::remove(dir.Native("TovarStart.ini"));
     CMainSystem system;
     EXPECT_FALSE(system.Init(nullptr, ""));
-    EXPECT_EQ(Boxes(), std::vector<std::string>{"【 TovarStart.ini 】が見つかりません\n探したフォルダ:\n" +
-                                                common::RemoveSeparator(dir.InternalPath())});
+    // The system's own words, then the folder as a Linux user writes it.
+    EXPECT_EQ(Boxes(), std::vector<std::string>{"【 TovarStart.ini 】の読み込みに失敗しました\n" + dir.NativePath()});
 }
 
 TEST_F(MainSystem, FailingModuleFailsTheStartAndShutdownRunsOnce) {

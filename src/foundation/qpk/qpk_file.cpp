@@ -6,6 +6,7 @@
 #include "foundation/compression.h"
 #include "foundation/fileimage.h"
 #include "foundation/filesystem.h"
+#include "foundation/named_path.h"
 #include "foundation/format.h"
 #include "foundation/imemory.h"
 #include "foundation/logline.h"
@@ -64,7 +65,7 @@ bool Inflate(const std::vector<uint8_t>& packed, std::vector<uint8_t>& table) {
 }
 
 bool Fail(messages::Id id, const std::string& archivePath) {
-    WriteLogLine(common::Format(messages::Text(id), archivePath));
+    WriteLogLine(common::Format(messages::Text(id), filesystem::PrintablePath(archivePath)));
     return false;
 }
 

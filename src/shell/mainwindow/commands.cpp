@@ -255,7 +255,8 @@ void CMainWindow::TakeScreenshot() {
         usernotice::ShowMessage(messages::Text(messages::Id::ScreenshotFailed));
         return;
     }
-    usernotice::ShowMessage(common::Format(messages::Text(messages::Id::ScreenshotSaved), path));
+    usernotice::ShowMessage(
+        common::Format(messages::Text(messages::Id::ScreenshotSaved), filesystem::PrintablePath(path)));
     if (!m_saveData.IsValid()) return;
     (void)SaveScreenshotType(*m_saveData.Get(), chosenType);
     (void)SaveScreenshotFolder(*m_saveData.Get(), common::GetParentFolder(path));
