@@ -98,7 +98,9 @@ TEST_F(EXSources, BinaryFileSourcesFollowTheFileOnReload) {
 
     m_dir.WriteFile("game.ex", "HEAD");
     EXPECT_FALSE(missing->Reload());
-    EXPECT_EQ(LogLine(), Cp("外部定義バイナリ文件の解析に失敗しました。\n\n■") + path + Cp("\n外部定義文件\nヘッダ读取失败。\n\n"));
+    // The log names the file as a Linux user writes it.
+    EXPECT_EQ(LogLine(), Cp("外部定義バイナリ文件の解析に失敗しました。\n\n■") + m_dir.Native("game.ex") +
+                             Cp("\n外部定義文件\nヘッダ读取失败。\n\n"));
 
     std::remove(m_dir.Native("game.ex").c_str());
     EXPECT_TRUE(missing->Reload());
@@ -125,7 +127,7 @@ TEST_F(EXSources, TextFilesAreChosenByExtensionInAnyCase) {
     const std::string path = m_dir.Internal("b.TXTEX");
     m_dir.WriteFile("b.TXTEX", "x = 1;");
     EXPECT_FALSE(exfile::CreateEXReaderFromFile(path).IsValid());
-    EXPECT_EQ(LogLine(), Cp("外部定義文件の解析に失敗しました。\n\n■") + path + "\n" +
+    EXPECT_EQ(LogLine(), Cp("外部定義文件の解析に失敗しました。\n\n■") + m_dir.Native("b.TXTEX") + "\n" +
                              extest::LogLine(1, ";", "定義数据は 必ず定義名から記述してください") + "\n");
 }
 
@@ -137,7 +139,7 @@ TEST_F(EXSources, FoldersAreReadSubFoldersFirst) {
     m_dir.WriteFile("defs/sub/skip.ex", "");
     EXPECT_FALSE(exfile::CreateEXReaderFromFolder(m_dir.Internal("defs")).IsValid());
     // The first file tried is the one whose failure is logged.
-    EXPECT_EQ(LogLine(), Cp("外部定義文件の解析に失敗しました。\n\n■") + m_dir.Internal("defs\\sub\\b.txt") + "\n" +
+    EXPECT_EQ(LogLine(), Cp("外部定義文件の解析に失敗しました。\n\n■") + m_dir.Native("defs/sub/b.txt") + "\n" +
                              extest::LogLine(1, ";", "定義数据は 必ず定義名から記述してください") + "\n");
 
     // Pieces of one partial tree, merged in the order the files are read.

@@ -412,7 +412,7 @@ TEST_F(FileTest, RecursiveListingsStopAtTheirCaps) {
     EXPECT_EQ(folders.size(), static_cast<size_t>(filesystem::kMaxTreeDepth));
     EXPECT_TRUE(filesystem::ListFilesRecursive(m_dir.Internal("deep")).empty());
     ASSERT_EQ(log.Lines().size(), 2u) << "one line a walk";
-    EXPECT_NE(log.Lines()[0].find(m_dir.Internal("deep")), std::string::npos) << log.Lines()[0];
+    EXPECT_NE(log.Lines()[0].find(m_dir.Native("deep")), std::string::npos) << log.Lines()[0];
 
     // One entry more than a walk takes, folders and files counted alike (the
     // cap lowered to meet it cheaply).

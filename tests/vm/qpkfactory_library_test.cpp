@@ -257,11 +257,12 @@ TEST_F(QPKFactoryLibrary, ArchiveNamesStayInsideTheGame) {
     CallHll QPKFactory.GetArchiveEntryCount, 0
 )");
     ExpectStack({N(0), N(0), N(0), N(0), N(0), N(0), N(0), N(1), N(1), N(1)});
-    // One line for each place refused, however often and however written.
+    // One line for each place refused, however often and however written;
+    // a full path as a Linux user writes it.
     const auto line = [](const std::string& shown) {
         return common::Format(messages::Text(messages::Id::NamedPathOutsideFolders), shown) + "\n";
     };
-    EXPECT_EQ(TakeLog(), (Strings{line("..\\outside\\Leak.qpk"), line("out\\Leak.qpk"), line("\\Leak.qpk"),
+    EXPECT_EQ(TakeLog(), (Strings{line("..\\outside\\Leak.qpk"), line("out\\Leak.qpk"), line("/Leak.qpk"),
                                   line("C:Leak.qpk")}));
 }
 
