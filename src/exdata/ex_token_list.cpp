@@ -95,7 +95,9 @@ bool CTokenList::LoadFile(const std::string& path) {
     m_tokens.clear();
     std::vector<uint8_t> bytes;
     if (!filesystem::ReadFileAll(path, bytes)) {
-        if (m_log) m_log->AppendLogMessage(common::Format(messages::Text(Id::ExFileReadFailed), path));
+        if (m_log)
+            m_log->AppendLogMessage(
+                common::Format(messages::Text(Id::ExFileReadFailed), filesystem::PrintablePath(path)));
         return false;
     }
     const char* begin = reinterpret_cast<const char*>(bytes.data());

@@ -321,13 +321,15 @@ TEST_F(LogViewerWindow, SavesTheTextAsADatedFile) {
     EXPECT_TRUE(request.overwritePrompt);
     ASSERT_EQ(boxes.ShownMessageBoxes().size(), 1u);
     EXPECT_EQ(boxes.ShownMessageBoxes()[0].request.caption, Cp("记录ビューワ"));
+    // The chosen file is named as a Linux user writes it.
     EXPECT_EQ(boxes.ShownMessageBoxes()[0].request.text,
-              Cp("【 ") + m_dir.Internal("saved.txt") + Cp(" 】\n已成功保存"));
+              Cp("【 ") + m_dir.Native("saved.txt") + Cp(" 】\n已成功保存"));
     // A folder that cannot hold the file: the failure box.
     dialogs.QueueChoice(m_dir.Native("missing/x.txt"));
     Send(platform::WM_COMMAND, lorrow::kCommandSaveAs);
     ASSERT_EQ(boxes.ShownMessageBoxes().size(), 2u);
     EXPECT_NE(boxes.ShownMessageBoxes()[1].request.text.find(Cp("保存失败")), std::string::npos);
+    EXPECT_NE(boxes.ShownMessageBoxes()[1].request.text.find(m_dir.Native("missing/x.txt")), std::string::npos);
     platform::SetDialogBackend(nullptr);
     platform::services::SetFileDialogBackend(nullptr);
 }

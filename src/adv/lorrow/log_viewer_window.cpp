@@ -8,6 +8,7 @@
 #include "adv/lorrow/log_list.h"
 #include "adv/lorrow/log_viewer_setting.h"
 #include "foundation/format.h"
+#include "foundation/named_path.h"
 #include "foundation/win32only/file_dialog.h"
 #include "platform/fs/file_ops.h"
 #include "platform/window/dialog.h"
@@ -481,7 +482,8 @@ void CLogViewerWindow::Save() {
     platform::SMessageBoxRequest box;
     box.owner = m_handle;
     box.caption = m_caption;
-    box.text = common::Format(AdvText(saved ? EAdvText::ViewerSaved : EAdvText::ViewerSaveFailed), path);
+    box.text = common::Format(AdvText(saved ? EAdvText::ViewerSaved : EAdvText::ViewerSaveFailed),
+                                  filesystem::PrintablePath(path));
     box.style = platform::MB_OK;
     (void)platform::GetDialogBackend().ShowMessageBox(box);
 }
