@@ -100,3 +100,27 @@ TEST_F(IdeLink, ListenerRefusesATakenPathAndCleansUp) {
 }
 
 }  // namespace
+
+namespace {
+
+// The command form stays apart from texts: a text that merely looks like
+// one (no 0 byte first) is a text, and the command's text ends at its
+// first 0 byte.
+TEST_F(IdeLink, CommandsArriveApartFromTexts) {
+    platform::ipc::CIdeLinkListener listener;
+    const std::string path = PathOf("ide.sock");
+    ASSERT_TRUE(listener.Listen(path));
+    ASSERT_TRUE(platform::ipc::SendIdeCommand(path, 0x401, 17, std::string("src\\main.jaf\0tail", 17)));
+    ASSERT_TRUE(platform::ipc::SendIdeText(path, "CMD plain text"));
+    platform::ipc::SIdeMessage message;
+    ASSERT_TRUE(listener.Receive(message, 1000));
+    EXPECT_TRUE(message.isCommand);
+    EXPECT_EQ(message.message, 0x401u);
+    EXPECT_EQ(message.wParam, 17);
+    EXPECT_EQ(message.text, "src\\main.jaf");
+    ASSERT_TRUE(listener.Receive(message, 1000));
+    EXPECT_FALSE(message.isCommand);
+    EXPECT_EQ(message.text, "CMD plain text");
+}
+
+}  // namespace

@@ -19,6 +19,8 @@ constexpr long kSendTimeoutMicroseconds = 50'000;
 // A receiver accepts no message larger than this.
 constexpr size_t kMaxMessageSize = 16u << 20;
 
+constexpr char kIdeCommandTag[] = "\0CMD";
+
 bool MakeAddress(const std::string& path, sockaddr_un& address) {
     std::memset(&address, 0, sizeof(address));
     address.sun_family = AF_UNIX;
@@ -77,6 +79,15 @@ bool SendIdeText(const std::string& socketPath, std::string_view text) {
     return sent >= 0 && static_cast<size_t>(sent) == text.size() + 1;
 }
 
+bool SendIdeCommand(const std::string& socketPath, uint32_t message, int32_t wParam, std::string_view text) {
+    std::string bytes(kIdeCommandTag, sizeof kIdeCommandTag - 1);
+    for (int i = 0; i < 4; ++i) bytes.push_back(static_cast<char>(message >> (8 * i)));
+    for (int i = 0; i < 4; ++i) bytes.push_back(static_cast<char>(static_cast<uint32_t>(wParam) >> (8 * i)));
+    bytes.append(text.substr(0, text.find('\0')));
+    // SendIdeText adds the closing 0 byte.
+    return SendIdeText(socketPath, bytes);
+}
+
 CIdeLinkListener::~CIdeLinkListener() { Close(); }
 
 bool CIdeLinkListener::Listen(const std::string& socketPath, int backlog) {
@@ -113,6 +124,26 @@ bool CIdeLinkListener::Receive(std::string& text, int timeoutMs) {
     if (got != size || buffer.back() != '\0') return false;
     buffer.pop_back();
     text = std::move(buffer);
+    return true;
+}
+
+bool CIdeLinkListener::Receive(SIdeMessage& message, int timeoutMs) {
+    std::string bytes;
+    if (!Receive(bytes, timeoutMs)) return false;
+    constexpr size_t kTagSize = sizeof kIdeCommandTag - 1;
+    message = SIdeMessage();
+    if (bytes.size() < kTagSize + 8 || bytes.compare(0, kTagSize, kIdeCommandTag, kTagSize) != 0) {
+        message.text = std::move(bytes);
+        return true;
+    }
+    uint32_t word[2] = {0, 0};
+    for (int w = 0; w < 2; ++w)
+        for (int i = 0; i < 4; ++i)
+            word[w] |= static_cast<uint32_t>(static_cast<uint8_t>(bytes[kTagSize + 4 * w + i])) << (8 * i);
+    message.isCommand = true;
+    message.message = word[0];
+    message.wParam = static_cast<int32_t>(word[1]);
+    message.text = bytes.substr(kTagSize + 8);
     return true;
 }
 

@@ -4,6 +4,7 @@
 // terminating zero, so an empty text is still one (one-byte) message.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -13,6 +14,19 @@ namespace platform::ipc {
 // nobody listening, a peer that stays busy beyond a short timeout, a text too
 // large for one message). Never raises a signal and never blocks for long.
 bool SendIdeText(const std::string& socketPath, std::string_view text);
+
+// The second form, a command for the environment's window: the tag
+// "\0CMD" (no text message begins so: a text ends at its first 0 byte),
+// uint32 message, int32 wParam, then the text and its 0 byte. The debugger
+// asks the environment to open a source file with it.
+bool SendIdeCommand(const std::string& socketPath, uint32_t message, int32_t wParam, std::string_view text);
+
+struct SIdeMessage {
+    bool isCommand = false;
+    uint32_t message = 0;
+    int32_t wParam = 0;
+    std::string text;
+};
 
 // The receiving side, for the development environment's tools and tests.
 class CIdeLinkListener {
@@ -29,6 +43,8 @@ public:
     // Takes the next sender's text, waiting at most timeoutMs for it (0: only
     // what is already there). False on timeout or a malformed message.
     bool Receive(std::string& text, int timeoutMs);
+    // Either form.
+    bool Receive(SIdeMessage& message, int timeoutMs);
 
     // Stops listening and removes the socket file.
     void Close();

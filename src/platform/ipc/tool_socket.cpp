@@ -1,0 +1,331 @@
+#include "platform/ipc/tool_socket.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "platform/services/runtime_names.h"
+
+namespace platform::ipc {
+
+namespace {
+
+// A tool that reads nothing for this long has hung; the runtime lets it go
+// rather than hold its images for ever.
+constexpr size_t kMaxQueuedOutput = 1024u << 20;
+constexpr size_t kReadChunk = 64 * 1024;
+
+void PutLE(std::vector<uint8_t>& out, uint64_t value, int bytes) {
+    for (int i = 0; i < bytes; ++i) out.push_back(static_cast<uint8_t>(value >> (8 * i)));
+}
+
+uint64_t GetLE(const uint8_t* data, int bytes) {
+    uint64_t value = 0;
+    for (int i = 0; i < bytes; ++i) value |= static_cast<uint64_t>(data[i]) << (8 * i);
+    return value;
+}
+
+bool MakeToolAddress(const std::string& path, sockaddr_un& address) {
+    std::memset(&address, 0, sizeof(address));
+    address.sun_family = AF_UNIX;
+    if (path.empty() || path.size() >= sizeof(address.sun_path) || path.find('\0') != std::string::npos)
+        return false;
+    std::memcpy(address.sun_path, path.data(), path.size());
+    return true;
+}
+
+bool WaitFor(int fd, short events, int timeoutMs) {
+    pollfd p{fd, events, 0};
+    int r;
+    do {
+        r = ::poll(&p, 1, timeoutMs < 0 ? 0 : timeoutMs);
+    } while (r < 0 && errno == EINTR);
+    return r > 0;
+}
+
+}  // namespace
+
+void EncodeToolFrame(uint32_t message, int64_t wParam, int64_t lParam, const void* image, size_t size,
+                     std::vector<uint8_t>& out) {
+    out.reserve(out.size() + kToolFrameHeaderSize + size);
+    PutLE(out, message, 4);
+    PutLE(out, static_cast<uint64_t>(wParam), 8);
+    PutLE(out, static_cast<uint64_t>(lParam), 8);
+    PutLE(out, static_cast<uint32_t>(size), 4);
+    if (size > 0) {
+        const auto* bytes = static_cast<const uint8_t*>(image);
+        out.insert(out.end(), bytes, bytes + size);
+    }
+}
+
+EToolDecode DecodeToolFrame(const uint8_t* data, size_t size, SToolFrame& frame, size_t& consumed) {
+    if (size < kToolFrameHeaderSize) return EToolDecode::kNeedMore;
+    const uint32_t length = static_cast<uint32_t>(GetLE(data + 20, 4));
+    if (length > kMaxToolImageSize) return EToolDecode::kOversize;
+    if (size - kToolFrameHeaderSize < length) return EToolDecode::kNeedMore;
+    frame.message = static_cast<uint32_t>(GetLE(data, 4));
+    frame.wParam = static_cast<int64_t>(GetLE(data + 4, 8));
+    frame.lParam = static_cast<int64_t>(GetLE(data + 12, 8));
+    frame.image.assign(data + kToolFrameHeaderSize, data + kToolFrameHeaderSize + length);
+    consumed = kToolFrameHeaderSize + length;
+    return EToolDecode::kFrame;
+}
+
+bool IsToolPeerAllowed(uid_t peer, uid_t self) { return peer == self; }
+
+std::string MakeToolSocketPath(const std::string& gameName, long processId) {
+    const std::string folder = services::LockFolder();
+    if (folder.empty()) return {};
+    // The game's name is cut so that the path fits a socket address.
+    std::string name = services::ObjectNameToFileName(gameName);
+    if (name.size() > 40) name.resize(40);
+    std::string path = folder + "/tovar-tools-" + name + "-" + std::to_string(processId) + ".sock";
+    sockaddr_un address;
+    return MakeToolAddress(path, address) ? path : std::string();
+}
+
+// ---- server
+
+CToolSocketServer::~CToolSocketServer() { Close(); }
+
+bool CToolSocketServer::Open(const std::string& path) {
+    Close();
+    sockaddr_un address;
+    if (!MakeToolAddress(path, address)) return false;
+    // Our name holds our process id: a file there is a dead process's.
+    struct stat st;
+    if (::lstat(path.c_str(), &st) == 0) {
+        if (!S_ISSOCK(st.st_mode)) return false;
+        ::unlink(path.c_str());
+    }
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    if (fd < 0) return false;
+    // Bound under a mask that leaves nobody else a moment to connect.
+    const mode_t oldMask = ::umask(0177);
+    const int bound = ::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof(address));
+    ::umask(oldMask);
+    if (bound != 0 || ::chmod(path.c_str(), 0600) != 0 || ::listen(fd, 8) != 0) {
+        if (bound == 0) ::unlink(path.c_str());
+        ::close(fd);
+        return false;
+    }
+    m_fd = fd;
+    m_path = path;
+    return true;
+}
+
+void CToolSocketServer::Close() {
+    for (auto& [id, connection] : m_connections) ::close(connection.fd);
+    m_connections.clear();
+    if (m_fd < 0) return;
+    ::close(m_fd);
+    m_fd = -1;
+    ::unlink(m_path.c_str());
+    m_path.clear();
+}
+
+void CToolSocketServer::Accept(std::vector<SToolEvent>& events) {
+    for (;;) {
+        const int fd = ::accept4(m_fd, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+        if (fd < 0) return;
+        ucred credentials{};
+        socklen_t length = sizeof credentials;
+        if (::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &credentials, &length) != 0 ||
+            !IsToolPeerAllowed(credentials.uid, ::geteuid())) {
+            ::close(fd);
+            SToolEvent event;
+            event.kind = SToolEvent::kDropped;
+            event.reason = "a connection of another user (uid " + std::to_string(credentials.uid) + ") refused";
+            events.push_back(std::move(event));
+            continue;
+        }
+        SConnection connection;
+        connection.fd = fd;
+        m_connections.emplace(m_nextId++, std::move(connection));
+    }
+}
+
+bool CToolSocketServer::Read(ToolConnection id, SConnection& connection, std::vector<SToolEvent>& events) {
+    bool ended = false;
+    for (;;) {
+        const size_t old = connection.input.size();
+        connection.input.resize(old + kReadChunk);
+        const ssize_t got = ::recv(connection.fd, connection.input.data() + old, kReadChunk, MSG_DONTWAIT);
+        connection.input.resize(old + (got > 0 ? static_cast<size_t>(got) : 0));
+        if (got > 0) continue;
+        if (got == 0 || (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)) ended = true;
+        if (got < 0 && errno == EINTR) continue;
+        break;
+    }
+    size_t offset = 0;
+    for (;;) {
+        SToolEvent event;
+        event.connection = id;
+        size_t consumed = 0;
+        const EToolDecode result =
+            DecodeToolFrame(connection.input.data() + offset, connection.input.size() - offset, event.frame, consumed);
+        if (result == EToolDecode::kNeedMore) break;
+        if (result == EToolDecode::kOversize) {
+            event.kind = SToolEvent::kDropped;
+            event.reason = "a frame over the size limit; the connection is closed";
+            events.push_back(std::move(event));
+            return false;
+        }
+        offset += consumed;
+        events.push_back(std::move(event));
+    }
+    connection.input.erase(connection.input.begin(), connection.input.begin() + static_cast<ptrdiff_t>(offset));
+    if (ended && !connection.input.empty()) {
+        SToolEvent event;
+        event.kind = SToolEvent::kDropped;
+        event.connection = id;
+        event.reason = "a short frame at the end of the connection";
+        events.push_back(std::move(event));
+    }
+    return !ended;
+}
+
+bool CToolSocketServer::Flush(SConnection& connection) {
+    while (connection.outputSent < connection.output.size()) {
+        const ssize_t sent = ::send(connection.fd, connection.output.data() + connection.outputSent,
+                                    connection.output.size() - connection.outputSent, MSG_NOSIGNAL | MSG_DONTWAIT);
+        if (sent > 0) {
+            connection.outputSent += static_cast<size_t>(sent);
+            continue;
+        }
+        if (sent < 0 && errno == EINTR) continue;
+        if (sent < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) break;
+        return false;
+    }
+    if (connection.outputSent == connection.output.size()) {
+        connection.output.clear();
+        connection.outputSent = 0;
+    } else if (connection.outputSent > (1u << 20)) {
+        connection.output.erase(connection.output.begin(),
+                                connection.output.begin() + static_cast<ptrdiff_t>(connection.outputSent));
+        connection.outputSent = 0;
+    }
+    return true;
+}
+
+void CToolSocketServer::Poll(std::vector<SToolEvent>& events) {
+    if (m_fd < 0) return;
+    Accept(events);
+    for (auto it = m_connections.begin(); it != m_connections.end();) {
+        const ToolConnection id = it->first;
+        const bool open = Read(id, it->second, events) && Flush(it->second);
+        if (open) {
+            ++it;
+            continue;
+        }
+        ::close(it->second.fd);
+        it = m_connections.erase(it);
+        SToolEvent event;
+        event.kind = SToolEvent::kClosed;
+        event.connection = id;
+        events.push_back(std::move(event));
+    }
+}
+
+bool CToolSocketServer::Send(ToolConnection id, uint32_t message, int64_t wParam, int64_t lParam, const void* image,
+                             size_t size) {
+    auto it = m_connections.find(id);
+    if (it == m_connections.end() || size > kMaxToolImageSize) return false;
+    SConnection& connection = it->second;
+    if (connection.output.size() - connection.outputSent + size > kMaxQueuedOutput) {
+        // Closed at the next poll, which reports it.
+        ::shutdown(connection.fd, SHUT_RDWR);
+        return false;
+    }
+    EncodeToolFrame(message, wParam, lParam, image, size, connection.output);
+    if (!Flush(connection)) {
+        ::shutdown(connection.fd, SHUT_RDWR);
+        return false;
+    }
+    return true;
+}
+
+void CToolSocketServer::Disconnect(ToolConnection id) {
+    auto it = m_connections.find(id);
+    if (it == m_connections.end()) return;
+    // What is queued still goes out as far as the socket takes it.
+    (void)Flush(it->second);
+    ::close(it->second.fd);
+    m_connections.erase(it);
+}
+
+// ---- client
+
+CToolSocketClient::~CToolSocketClient() { Close(); }
+
+bool CToolSocketClient::Connect(const std::string& path) {
+    Close();
+    sockaddr_un address;
+    if (!MakeToolAddress(path, address)) return false;
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0) return false;
+    if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) != 0) {
+        ::close(fd);
+        return false;
+    }
+    m_fd = fd;
+    return true;
+}
+
+void CToolSocketClient::Close() {
+    if (m_fd >= 0) ::close(m_fd);
+    m_fd = -1;
+    m_input.clear();
+}
+
+bool CToolSocketClient::Send(uint32_t message, int64_t wParam, int64_t lParam, const std::vector<uint8_t>& image) {
+    if (m_fd < 0) return false;
+    std::vector<uint8_t> bytes;
+    EncodeToolFrame(message, wParam, lParam, image.data(), image.size(), bytes);
+    size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t sent = ::send(m_fd, bytes.data() + done, bytes.size() - done, MSG_NOSIGNAL);
+        if (sent < 0 && errno == EINTR) continue;
+        if (sent <= 0) return false;
+        done += static_cast<size_t>(sent);
+    }
+    return true;
+}
+
+bool CToolSocketClient::Receive(SToolFrame& frame, int timeoutMs) {
+    if (m_fd < 0) return false;
+    for (;;) {
+        size_t consumed = 0;
+        const EToolDecode result = DecodeToolFrame(m_input.data(), m_input.size(), frame, consumed);
+        if (result == EToolDecode::kOversize) return false;
+        if (result == EToolDecode::kFrame) {
+            m_input.erase(m_input.begin(), m_input.begin() + static_cast<ptrdiff_t>(consumed));
+            return true;
+        }
+        if (!WaitFor(m_fd, POLLIN, timeoutMs)) return false;
+        const size_t old = m_input.size();
+        m_input.resize(old + kReadChunk);
+        const ssize_t got = ::recv(m_fd, m_input.data() + old, kReadChunk, 0);
+        m_input.resize(old + (got > 0 ? static_cast<size_t>(got) : 0));
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) return false;
+    }
+}
+
+bool CToolSocketClient::WaitClosed(int timeoutMs) {
+    if (m_fd < 0) return true;
+    while (WaitFor(m_fd, POLLIN, timeoutMs)) {
+        char buffer[4096];
+        const ssize_t got = ::recv(m_fd, buffer, sizeof buffer, 0);
+        if (got == 0 || (got < 0 && errno != EINTR && errno != EAGAIN)) return true;
+    }
+    return false;
+}
+
+}  // namespace platform::ipc
