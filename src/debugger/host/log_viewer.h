@@ -1,0 +1,83 @@
+// The log viewer plug-in and its store of named log channels, which is also
+// the system's output-log service while the viewer's file exists: the log
+// line writes into the script channel "Fesk", and the script's OutputLog
+// library creates, fills, clears and saves channels. Main thread only.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "debugger/host/debug_plugin.h"
+#include "debugger/host/tool_hub.h"
+#include "foundation/main_system.h"
+
+namespace zelklogviewer {
+
+inline constexpr char kLogViewerToolFile[] = "Zelk/ZelkLogViewer";
+inline constexpr char kScriptChannelName[] = "Fesk";
+
+struct SLogChannel {
+    std::string name;
+    std::string fileName;
+    std::string text;
+};
+
+class CZelkLog final : public common::SuicideRefCounter<IOutputLog> {
+public:
+    // The script channel first; the backup file beside the tools.
+    CZelkLog();
+    // Saves the bound channels.
+    ~CZelkLog() override;
+    CZelkLog(const CZelkLog&) = delete;
+    CZelkLog& operator=(const CZelkLog&) = delete;
+
+    int AddChannel(const char* name) override;
+    void Append(int index, const char* text) override;
+    void Clear(int index) override;
+    bool SaveToFile(int index, const char* fileName) override;
+    bool SetFileName(int index, const char* fileName) override;
+    bool ClearFileName(int index) override;
+    void AppendToScriptChannel(const char* text) override;
+    void SaveBackup() override;
+    void LoadBackup() override;
+
+    const std::vector<SLogChannel>& GetChannels() const { return m_channels; }
+    // The log image: uint32 count, then each channel's name and text.
+    std::vector<uint8_t> MakeImage() const;
+    // The folder SaveToFile writes into, ending with a backslash.
+    static std::string LogFolder();
+    // Restores channels and bindings from a backup's bytes.
+    void ReadBackup(const std::vector<uint8_t>& bytes);
+
+private:
+    bool IsChannel(int index) const { return index >= 0 && static_cast<size_t>(index) < m_channels.size(); }
+
+    std::vector<SLogChannel> m_channels;
+    int32_t m_scriptChannel = 0;
+    std::string m_backupPath;
+};
+
+class CZelkLogViewer final : public common::SuicideRefCounter<IStrellDebugPlugin> {
+public:
+    explicit CZelkLogViewer(platform::WindowHandle window);
+    ~CZelkLogViewer() override = default;
+
+    bool Initialize() override { return true; }
+    bool IsToolRunning() override { return m_tool != 0; }
+    bool Activate() override;
+    bool Close() override;
+    std::string GetMenuText() override;
+    void* QueryInterface(const GUID& id) override;
+    void OnWindowMessage(platform::WindowHandle window, uint32_t message, int64_t wParam, int64_t lParam) override;
+
+    CZelkLog* GetLog() const { return m_log.Get(); }
+    debugplugin::ToolHandle GetTool() const { return m_tool; }
+
+private:
+    platform::WindowHandle m_window;
+    debugplugin::ToolHandle m_tool = 0;
+    common::CInterfacePtr<CZelkLog> m_log;
+};
+
+}  // namespace zelklogviewer
