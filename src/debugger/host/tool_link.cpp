@@ -101,7 +101,7 @@ void CToolLink::OnMessage(platform::WindowHandle, uint32_t message, int64_t wPar
     case kValue: OnValue(w32, l32, false); break;
     case kOpenSource: m_controller.OpenSourceFile(w32, l32); break;
     case kShowVariableRequest: OnValue(w32, l32, true); break;
-    case kSlotList: OnSlotList(w32); break;
+    case kSlotList: OnSlotList(w32, wParam); break;
     case kElement: OnElement(w32, l32); break;
     case kPageList: {
         fileimage::CFileImageMaker image;
@@ -236,7 +236,7 @@ void CToolLink::OnPageContent(int32_t page, int32_t slot) {
     ShowVariable(pendingPage, pendingSlot);
 }
 
-void CToolLink::OnSlotList(int32_t page) {
+void CToolLink::OnSlotList(int32_t page, int64_t asked) {
     IVMDebugPage* pages = m_model.GetPageView();
     if (!pages) return;
     if (page == -1) page = pages->GetCurrentLocalPage();
@@ -270,7 +270,7 @@ void CToolLink::OnSlotList(int32_t page) {
     }
     for (int32_t slot = 0; slot < count; ++slot)
         if (!WriteElementRecord(m_model, image, page, slot)) return;
-    Send(kSlotList, page, 0, &image);
+    Send(kSlotList, asked, 0, &image);
 }
 
 void CToolLink::OnElement(int32_t page, int32_t slot) {

@@ -69,7 +69,7 @@ private:
     void SendPosition();
     void SendRunState();
     void OnValue(int32_t file, int32_t index, bool show);
-    void OnSlotList(int32_t page);
+    void OnSlotList(int32_t page, int64_t asked);
     void OnElement(int32_t page, int32_t slot);
     void OnPageContent(int32_t page, int32_t slot);
     void OnBreakPointList();

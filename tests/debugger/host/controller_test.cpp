@@ -116,7 +116,6 @@ TEST_F(ControllerTest, AToolThatCannotStartLeavesTheMachineRunning) {
     EXPECT_TRUE(vm.going);
     EXPECT_EQ(controller->GetLink(), nullptr);
     // A later activation tries again.
-    dir.MakeFolder("Zelk");
     std::filesystem::copy_file("/bin/true", dir.Native("Zelk/ZelkAnalysis"));
     EXPECT_TRUE(controller->Activate());
     EXPECT_NE(controller->GetLink(), nullptr);

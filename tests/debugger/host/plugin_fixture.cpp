@@ -12,6 +12,8 @@ void CPluginFixture::SetUp() {
     m_oldGameFolder = mainsystem::GetGameFolder();
     mainsystem::SetGameFolder(dir.InternalPath() + "\\");
     paths.gameFolder = dir.InternalPath() + "\\";
+    // Where the tools live, and the breakpoint file with them.
+    dir.MakeFolder("Zelk");
     paths.userDataFolder = dir.Internal("user") + "\\";
 
     debuginfotools::SDebugInfo info;
