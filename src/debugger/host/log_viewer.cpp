@@ -49,12 +49,10 @@ void CZelkLog::Clear(int index) {
 }
 
 std::string CZelkLog::LogFolder() {
-    static const std::string folder = [] {
-        auto* paths = mainsystem::QueryService<IDodudPath>(kIID_IDodudPath);
-        const char* root = paths ? paths->GetUserDataFolder() : nullptr;
-        return root && *root ? common::AddSeparator(root) + "LOG\\" : std::string();
-    }();
-    return folder;
+    // Asked each time: the user-data root never changes while a game runs.
+    auto* paths = mainsystem::QueryService<IDodudPath>(kIID_IDodudPath);
+    const char* root = paths ? paths->GetUserDataFolder() : nullptr;
+    return root && *root ? common::AddSeparator(root) + "LOG\\" : std::string();
 }
 
 bool CZelkLog::SaveToFile(int index, const char* fileName) {

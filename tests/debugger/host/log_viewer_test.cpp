@@ -1,0 +1,172 @@
+// The log store and its viewer plug-in: channels, line ends, the log image,
+// saving under LOG, the backup across a restart and the output-log service
+// that exists only while the viewer's file does.
+#include "debugger/host/log_viewer.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "debugger/host/plugin_fixture.h"
+#include "foundation/logline.h"
+
+namespace {
+
+using debuggertest::CImageReader;
+using platform::ipc::SToolFrame;
+using zelklogviewer::CZelkLog;
+
+class LogViewerTest : public debuggertest::CPluginFixture {};
+
+TEST_F(LogViewerTest, ChannelsAppendWithCrLfLineEnds) {
+    common::CInterfacePtr<CZelkLog> log(new CZelkLog());
+    ASSERT_EQ(log->GetChannels().size(), 1u);
+    EXPECT_EQ(log->GetChannels()[0].name, "Fesk");
+    EXPECT_EQ(log->AddChannel("game"), 1);
+    EXPECT_EQ(log->AddChannel("game"), 2);
+    struct SCase {
+        const char* text;
+        const char* stored;
+    };
+    const SCase cases[] = {
+        {"a\nb\n", "a\r\nb\r\n"},
+        {"a\r\nb", "a\r\nb"},
+        {"x\r\ry", "x\ry"},
+        // Already CR LF: the CR that the LF gained goes again.
+        {"x\r\n\r\ny", "x\r\n\r\ny"},
+        {"", ""},
+    };
+    for (const SCase& c : cases) {
+        log->Clear(1);
+        log->Append(1, c.text);
+        EXPECT_EQ(log->GetChannels()[1].text, c.stored) << c.text;
+    }
+    log->AppendToScriptChannel("s\n");
+    EXPECT_EQ(log->GetChannels()[0].text, "s\r\n");
+    // Indices outside the channels change nothing.
+    log->Append(3, "x");
+    log->Append(-1, "x");
+    log->Clear(9);
+    EXPECT_FALSE(log->SetFileName(3, "f.txt"));
+    EXPECT_FALSE(log->ClearFileName(-1));
+    EXPECT_FALSE(log->SaveToFile(3, "f.txt"));
+    EXPECT_EQ(log->GetChannels().size(), 3u);
+}
+
+TEST_F(LogViewerTest, TheToolGetsTheLogImageAndClearsChannels) {
+    ASSERT_TRUE(LoadHost());
+    ASSERT_TRUE(Attach(0x600));
+    auto* log = static_cast<IOutputLog*>(host.QueryInterface(kIID_IOutputLog));
+    // No viewer file: no service.
+    EXPECT_EQ(log, nullptr);
+    dir.WriteFile("Zelk/ZelkLogViewer", "");
+    log = static_cast<IOutputLog*>(host.QueryInterface(kIID_IOutputLog));
+    ASSERT_NE(log, nullptr);
+    const int game = log->AddChannel("game");
+    log->Append(game, "one\ntwo");
+    ASSERT_TRUE(client.Send(0x602));
+    SToolFrame frame;
+    ASSERT_TRUE(client.Receive(frame));
+    EXPECT_EQ(frame.message, 0x602u);
+    CImageReader r(frame.image);
+    EXPECT_EQ(r.U32(), 2u);
+    EXPECT_EQ(r.Str(), "Fesk");
+    EXPECT_EQ(r.Str(), "");
+    EXPECT_EQ(r.Str(), "game");
+    EXPECT_EQ(r.Str(), "one\r\ntwo");
+    EXPECT_TRUE(r.AtEnd());
+
+    ASSERT_TRUE(client.Send(0x603, 0, 5));
+    ASSERT_TRUE(client.Send(0x603, 0, -1));
+    ASSERT_TRUE(client.Send(0x603, 0, (1LL << 32) + game));
+    ASSERT_TRUE(client.Send(0x602));
+    ASSERT_TRUE(client.Receive(frame));
+    EXPECT_NE(std::string(frame.image.begin(), frame.image.end()).find("one"), std::string::npos);
+    ASSERT_TRUE(client.Send(0x603, 0, game));
+    ASSERT_TRUE(client.Send(0x602));
+    ASSERT_TRUE(client.Receive(frame));
+    EXPECT_EQ(std::string(frame.image.begin(), frame.image.end()).find("one"), std::string::npos);
+
+    // Close tells the tool to go.
+    host.UnloadAll();
+    bool goodbye = false;
+    for (const SToolFrame& f : client.Drain()) goodbye = goodbye || f.message == 0x601;
+    EXPECT_TRUE(goodbye);
+}
+
+TEST_F(LogViewerTest, SavesStayUnderTheLogFolder) {
+    common::CInterfacePtr<CZelkLog> log(new CZelkLog());
+    const int game = log->AddChannel("game");
+    log->Append(game, "line\n");
+    EXPECT_TRUE(log->SaveToFile(game, "game.txt"));
+    EXPECT_EQ(dir.ReadFile("user/LOG/game.txt"), "line\r\n");
+    for (const char* name : {"../escape.txt", "/tmp/abs.txt", "..\\up.txt", "C:x.txt"})
+        EXPECT_FALSE(log->SaveToFile(game, name)) << name;
+    EXPECT_FALSE(dir.Exists("user/escape.txt"));
+    EXPECT_FALSE(dir.Exists("up.txt"));
+}
+
+TEST_F(LogViewerTest, BackupRestoresChannelsAndBindingsAfterARestart) {
+    {
+        common::CInterfacePtr<CZelkLog> log(new CZelkLog());
+        log->SetFileName(0, "script.txt");
+        const int a = log->AddChannel("a");
+        log->AddChannel("b");
+        const int c = log->AddChannel("Fesk");
+        log->SetFileName(a, "a.txt");
+        log->SetFileName(c, "c.txt");
+        log->Append(a, "kept\n");
+        log->SaveBackup();
+        EXPECT_EQ(dir.ReadFile("Zelk/LogViewerBackup.txt"), "a,a.txt\r\nb,\r\n");
+        log->ClearFileName(0);
+        log->ClearFileName(c);
+    }
+    // The bound channel was saved when the store went.
+    EXPECT_EQ(dir.ReadFile("user/LOG/a.txt"), "kept\r\n");
+
+    common::CInterfacePtr<CZelkLog> log(new CZelkLog());
+    log->AddChannel("new");
+    log->LoadBackup();
+    EXPECT_FALSE(dir.Exists("Zelk/LogViewerBackup.txt"));
+    const auto& channels = log->GetChannels();
+    ASSERT_EQ(channels.size(), 4u);
+    EXPECT_EQ(channels[2].name, "a");
+    EXPECT_EQ(channels[2].fileName, "a.txt");
+    EXPECT_EQ(channels[3].name, "b");
+    EXPECT_EQ(channels[3].fileName, "");
+    log->ClearFileName(2);
+}
+
+TEST_F(LogViewerTest, BackupLinesWithoutACommaBindOnlyTheScriptChannelFirst) {
+    common::CInterfacePtr<CZelkLog> log(new CZelkLog());
+    log->ReadBackup(std::vector<uint8_t>{'s', '.', 't', '\n', 'x', ',', 'y', '\r', '\n', 'z', '\n', 'q', ',', 'r'});
+    const auto& channels = log->GetChannels();
+    ASSERT_EQ(channels.size(), 3u);
+    EXPECT_EQ(channels[0].fileName, "s.t");
+    EXPECT_EQ(channels[1].name, "x");
+    EXPECT_EQ(channels[1].fileName, "y");
+    // The text after the last line end names a channel but binds nothing.
+    EXPECT_EQ(channels[2].name, "q");
+    EXPECT_EQ(channels[2].fileName, "");
+    log->ClearFileName(0);
+    log->ClearFileName(1);
+}
+
+// The log line reaches the store through the main system's service
+// lookup once the viewer's file exists.
+TEST_F(LogViewerTest, TheLogLineWritesIntoTheScriptChannel) {
+    ASSERT_TRUE(LoadHost());
+    auto* log = static_cast<IOutputLog*>(host.QueryInterface(kIID_IOutputLog));
+    EXPECT_EQ(log, nullptr);
+    dir.WriteFile("Zelk/ZelkLogViewer", "");
+    log = static_cast<IOutputLog*>(host.QueryInterface(kIID_IOutputLog));
+    ASSERT_NE(log, nullptr);
+    notices.System().Register(kIID_IOutputLog, log);
+    ResetOutputLog();
+    WriteLogLine("from the log line");
+    ResetOutputLog();
+    EXPECT_NE(static_cast<CZelkLog*>(log)->GetChannels()[0].text.find("from the log line\r\n"), std::string::npos);
+}
+
+}  // namespace
