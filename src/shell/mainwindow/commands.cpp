@@ -100,8 +100,7 @@ void CMainWindow::OnCommand(uint32_t command, uint32_t source) {
         case kCommandSnapshot: TakeSnapshot(); return;
         case kCommandSnapshotLoad: LoadSnapshot(); return;
         default:
-            // The debugger plug-ins' items are activated here once their
-            // host exists.
+            ActivateDebugPlugin(command);
             return;
     }
 }

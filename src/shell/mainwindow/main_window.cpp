@@ -3,6 +3,9 @@
 #include <cmath>
 #include <vector>
 
+#include "debugger/host/controller.h"
+#include "debugger/host/plugin_host.h"
+#include "debugger/host/tool_hub.h"
 #include "foundation/clock.h"
 #include "foundation/filesystem.h"
 #include "foundation/logline.h"
@@ -96,6 +99,12 @@ CMainWindow::~CMainWindow() {
     if (GetHWND()) SetMenu(GetHWND(), nullptr);
     if (m_mainMenu) services::DestroyMenu(m_mainMenu);
     m_mainMenu = nullptr;
+    // The plug-ins go before the tools' socket that they talk over; the
+    // analysis controller lives as long as the process's window.
+    if (m_pluginHost) m_pluginHost->UnloadAll();
+    m_pluginHost.reset();
+    zelkanalysis::ReleaseController();
+    debugplugin::CloseToolLink();
 }
 
 bool CMainWindow::IsDebugMode() const {
@@ -185,10 +194,6 @@ void CMainWindow::AddDebugMenuItems() {
     if (m_mainMenu) InsertDebugMenuItems(m_mainMenu);
 }
 
-void CMainWindow::LoadDebugPlugins(bool, bool) {
-    // Nothing to load until the debugger plug-in host exists.
-}
-
 bool CMainWindow::SetTitle(const char* text) {
     const WindowHandle window = GetHWND();
     if (!window || !text) return false;
@@ -242,6 +247,7 @@ bool CMainWindow::PumpMessages(bool breakOnInput) {
     // SIGTERM or SIGINT: the system is ending the game, and nobody may be
     // there to answer the close question.
     if (proc::TakeTerminationRequest() && m_running && GetHWND()) CloseWithoutAsking();
+    PumpToolLink();
     SMessage message;
     while (PeekMessage(message, nullptr, 0, 0, PM_REMOVE)) {
         if (message.message == WM_QUIT) {
@@ -372,7 +378,9 @@ intptr_t CMainWindow::WindowProc(WindowHandle window, uint32_t message, uintptr_
         break;
     }
     if (message >= WM_USER) {
-        // The debugger plug-in host sees these first once it exists.
+        // Every plug-in sees every message of this range, its tool's or not.
+        if (m_pluginHost)
+            m_pluginHost->OnWindowMessage(window, message, static_cast<int64_t>(wParam), static_cast<int64_t>(lParam));
         if (message >= kUserMessageFirst && message <= kUserMessageLast) OnUserMessage(message, wParam, lParam);
     }
     return DefWindowProc(window, message, wParam, lParam);
@@ -654,8 +662,8 @@ void* CMainWindow::QueryService(const GUID& id) {
     };
     for (const auto& service : kNotYet)
         if (IsEqualGUID(id, *service.id)) NoteMissingService(id, service.name);
-    // The debugger plug-ins are asked here once their host exists.
-    return nullptr;
+    // The debugger plug-ins are asked last.
+    return m_pluginHost ? m_pluginHost->QueryInterface(id) : nullptr;
 }
 
 void CMainWindow::NoteMissingService(const GUID& id, const char* name) {

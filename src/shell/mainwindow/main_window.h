@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -28,6 +29,10 @@
 #include "shell/mainwindow/menu_bar_view.h"
 #include "shell/mainwindow/services.h"
 #include "shell/mainwindow/window_settings.h"
+
+namespace debugplugin {
+class CDebugPluginHost;
+}
 
 namespace mainwindow {
 
@@ -68,7 +73,7 @@ public:
     void SaveSystemData() override;
     void ShutdownGraphics() override;
     void ResetGraphics() override {}
-    void SaveDebugPluginState() override {}
+    void SaveDebugPluginState() override;
     int GetExitCode() override { return m_exitCode; }
     void PrepareRestart() override;
     bool PumpMessages(bool breakOnInput) override;
@@ -148,6 +153,8 @@ public:
     bool SetDebugPluginMenu(const std::vector<std::string>& texts);
     platform::services::MenuHandle GetDebugPluginMenu() const { return m_debugPluginMenu.GetHandle(); }
     CDisableScreensaver& Screensaver() { return m_screensaver; }
+    // Null until the first boot in debug mode.
+    debugplugin::CDebugPluginHost* GetDebugPluginHost() const { return m_pluginHost.get(); }
 
 private:
     bool IsDebugMode() const;
@@ -207,6 +214,9 @@ private:
     // Logs, once per window, a lookup of a service whose module is not
     // there yet.
     void NoteMissingService(const GUID& id, const char* name);
+    // The developer tools' frames, each handled as a message to the window.
+    void PumpToolLink();
+    void ActivateDebugPlugin(uint32_t command);
 
     // Members in the order of their lifetimes; the window goes last.
     win32only::CWindow m_window;
@@ -254,6 +264,7 @@ private:
     // The system menu is the runtime's own model: the window layer keeps none.
     win32only::CMenu m_systemMenu;
     win32only::CMenu m_debugPluginMenu;
+    std::unique_ptr<debugplugin::CDebugPluginHost> m_pluginHost;
     win32only::CTimer m_timer;
     IMainSystem* m_mainSystem = nullptr;
     std::string m_gameName;
