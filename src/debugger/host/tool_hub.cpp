@@ -119,27 +119,28 @@ void PumpToolLink(const DeliverFunction& deliver) {
             deliver(goodbye, 0, event.connection);
             break;
         }
-        case platform::ipc::SToolEvent::kFrame: {
-            platform::ipc::SToolFrame& frame = event.frame;
-            if (!IsToolMessage(frame.message)) {
-                LogToolLink("an unknown message " + std::to_string(frame.message) + " dropped");
-                break;
-            }
-            if (const uint32_t goodbye = GoodbyeOf(frame.message)) {
-                hub.goodbyes[event.connection] = goodbye;
-                frame.lParam = event.connection;
-            } else if (IsGoodbye(frame.message)) {
-                hub.goodbyes.erase(event.connection);
-                frame.lParam = event.connection;
-            }
-            hub.deliveredImage = std::move(frame.image);
-            deliver(frame.message, frame.wParam, frame.lParam);
-            hub.deliveredImage.clear();
-            break;
-        }
+        case platform::ipc::SToolEvent::kFrame: DeliverToolFrame(event.connection, event.frame, deliver); break;
         }
     }
     hub.delivering = false;
+}
+
+void DeliverToolFrame(ToolHandle connection, platform::ipc::SToolFrame& frame, const DeliverFunction& deliver) {
+    SToolHub& hub = Hub();
+    if (!IsToolMessage(frame.message)) {
+        LogToolLink("an unknown message " + std::to_string(frame.message) + " dropped");
+        return;
+    }
+    if (const uint32_t goodbye = GoodbyeOf(frame.message)) {
+        hub.goodbyes[connection] = goodbye;
+        frame.lParam = connection;
+    } else if (IsGoodbye(frame.message)) {
+        hub.goodbyes.erase(connection);
+        frame.lParam = connection;
+    }
+    hub.deliveredImage = std::move(frame.image);
+    deliver(frame.message, frame.wParam, frame.lParam);
+    hub.deliveredImage.clear();
 }
 
 const std::vector<uint8_t>& GetDeliveredImage() { return Hub().deliveredImage; }

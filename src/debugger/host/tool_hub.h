@@ -60,6 +60,8 @@ inline bool SendToTool(ToolHandle tool, uint32_t message, int64_t wParam, int64_
 // broken frames are dropped with a log line.
 using DeliverFunction = std::function<void(uint32_t message, int64_t wParam, int64_t lParam)>;
 void PumpToolLink(const DeliverFunction& deliver);
+// One frame of the connection, as the pump hands it on.
+void DeliverToolFrame(ToolHandle connection, platform::ipc::SToolFrame& frame, const DeliverFunction& deliver);
 // The image of the message being delivered; empty outside a delivery.
 const std::vector<uint8_t>& GetDeliveredImage();
 
