@@ -280,6 +280,7 @@ CDebugFile::CDebugFile() = default;
 CDebugFile::~CDebugFile() = default;
 
 void CDebugFile::Clear() {
+    m_positions.Clear();
     m_files.clear();
     m_functions.clear();
     m_functionsByName.clear();
@@ -328,7 +329,13 @@ bool CDebugFile::LoadFromMemory(const void* data, size_t size, const SDebugFileL
         return false;
 
     CPayloadReader reader(*this, payload, version, limits.maxRecordCount);
-    if (!reader.Read()) return false;
+    const bool read = reader.Read();
+    // Also over what a failed load read: the queries answer from that.
+    std::vector<const CLineTable*> tables;
+    tables.reserve(m_files.size());
+    for (const SSourceFile& source : m_files) tables.push_back(&source.lines);
+    m_positions.Build(tables);
+    if (!read) return false;
     m_loaded = true;
     return true;
 }
@@ -343,10 +350,7 @@ const SSourceFile* CDebugFile::FindFile(int32_t file) const {
 void CDebugFile::GetSourcePosition(int32_t address, int32_t* file, int32_t* line) const {
     int32_t foundFile = -1;
     int32_t foundLine = -1;
-    for (int32_t i = 0; i < GetFileCount() && foundLine < 0; ++i) {
-        foundLine = m_files[static_cast<size_t>(i)].lines.FindLine(address);
-        if (foundLine >= 0) foundFile = i;
-    }
+    m_positions.Find(address, foundFile, foundLine);
     if (file) *file = foundFile;
     if (line) *line = foundLine;
 }

@@ -14,6 +14,7 @@
 
 #include "debugger/debugfile/debug_file_format.h"
 #include "debugger/debugfile/debug_records.h"
+#include "debugger/debugfile/position_table.h"
 #include "foundation/debug_info.h"
 
 namespace debugfile {
@@ -82,6 +83,8 @@ private:
 
     bool m_loaded = false;
     std::vector<SSourceFile> m_files;
+    // Built from the files' line tables when a load succeeds.
+    CPositionTable m_positions;
     std::vector<CFunction> m_functions;
     // A later record of a name replaces an earlier one here.
     NameMap<int32_t> m_functionsByName;

@@ -139,6 +139,8 @@ public:
     explicit CLineTable(std::vector<int32_t> entries);
 
     int32_t GetLineCount() const { return static_cast<int32_t>(m_entries.size()); }
+    // The line's code address or kNoCode; the line must be in range.
+    int32_t GetEntry(int32_t line) const { return m_entries[static_cast<size_t>(line)]; }
     // The line whose code holds the address: the one whose address is at or
     // below it while the next line with code starts above it. The last line
     // with code only closes the range of the one before; -1 when no line
