@@ -7,34 +7,88 @@
 //  - a condition on element 3 of a 100,000-element array, beside reading
 //    the whole array as the tool's value view does (the reference); goal at
 //    most 1 ms.
+//  - the machine line-stepping with 500 source files (fib's lines in the
+//    last one), each instruction's position looked up as a line step does,
+//    beside the do-nothing callback; goal at most 3x;
+//  - the page-content image of a 1 MB int array page (262,144 slots) beside
+//    the same values formatted as decimal texts into one buffer; goal at
+//    most 3x, time per slot printed;
+//  - that image sent to the protocol test client over the tools' socket
+//    beside a memcpy of it plus one socket round trip; goal within 4x;
+//  - a million log lines appended to a channel, as MB/s beside memcpy of
+//    the same bytes; goal linear.
 // A summary with the ratios is printed when the program ends.
 #include <benchmark/benchmark.h>
 
+#include <charconv>
+#include <chrono>
 #include <cstdio>
+#include <cstring>
+#include <filesystem>
 #include <map>
 #include <string>
+#include <system_error>
 #include <vector>
 
-#include "bench/vm/bench_machine.h"
-#include "bench/vm/bench_scripts.h"
+#include "debugger/debugfile/debug_file.h"
 #include "debugger/debugfile/expression.h"
 #include "debugger/debugfile/token_result.h"
 #include "debugger/host/breakpoint.h"
+#include "debugger/host/log_viewer.h"
+#include "debugger/host/model.h"
+#include "debugger/host/model_images.h"
+#include "foundation/fileimage.h"
+#include "platform/ipc/tool_socket.h"
+#include "tools/debuginfo/debug_info_writer.h"
+#include "vm/opcodes.h"
+#include "foundation/filesystem.h"
+#include "foundation/main_system.h"
+#include "foundation/usernotice.h"
+#include "tools/ain/assembler.h"
+#include "vm/ain_file.h"
 #include "vm/heap/array_page.h"
 #include "vm/heap/page_table.h"
+#include "vm/hll_values.h"
 #include "vm/obj_type.h"
 #include "vm/vm.h"
+#include "vmrun/host_services.h"
 
 namespace {
 
-// main, then the fib function the interpreter benchmarks share.
-const std::string kSource = std::string(R"(
+const char* const kSource = R"(
 global array<int> big
 function int main()
     Push 0
     Return
 end
-)") + benchscripts::kFibFunction;
+function int fib(int n)
+    PushLocalPage
+    Push 0
+    Ref 1
+    Push 2
+    IntLess
+    IfZero recurse
+    PushLocalPage
+    Push 0
+    Ref 1
+    Return
+recurse:
+    PushLocalPage
+    Push 0
+    Ref 1
+    Push 1
+    IntMinus
+    CallFunc fib
+    PushLocalPage
+    Push 0
+    Ref 1
+    Push 2
+    IntMinus
+    CallFunc fib
+    IntPlus
+    Return
+end
+)";
 
 constexpr int32_t kFibArgument = 20;
 constexpr int32_t kArraySize = 100000;
@@ -43,30 +97,76 @@ constexpr int32_t kArraySize = 100000;
 // global array filled.
 class CMachine {
 public:
-    CMachine() : m_machine(kSource, "debugger_bench", true) {
-        m_error = m_machine.Error();
-        if (!m_error.empty()) return;
-        vant3vm::CPageTable& table = Vm().GetPageTable();
+    CMachine() : m_system(m_services, &m_log) {
+        std::error_code error;
+        m_folder = std::filesystem::temp_directory_path(error) /
+                   ("tovar_debugger_bench_" + std::to_string(reinterpret_cast<uintptr_t>(this)));
+        std::filesystem::create_directories(m_folder / "SaveData", error);
+        std::vector<uint8_t> file;
+        aintools::SAssembleError assembleError;
+        if (!aintools::Assemble(kSource, file, assembleError)) {
+            m_error = assembleError.ToString();
+            return;
+        }
+        vant3vm::CAinFile counted;
+        counted.LoadFromMemory(file.data(), file.size(), "count");
+        const std::filesystem::path code = m_folder / "code.ain";
+        if (std::FILE* out = std::fopen(code.string().c_str(), "wb")) {
+            std::fwrite(file.data(), 1, file.size(), out);
+            std::fclose(out);
+        }
+        const std::string folder = filesystem::NativeToInternalPath(m_folder.string()) + "\\";
+        m_services.ini.codeName = filesystem::NativeToInternalPath(code.string());
+        m_services.paths.gameFolder = folder;
+        m_services.paths.userDataFolder = folder;
+        m_services.debugMode.on = true;
+        m_services.debugFile.functionCount = static_cast<int>(counted.functions.size());
+        mainsystem::SetMainSystem(&m_system);
+        mainsystem::SetGameFolder(folder);
+        usernotice::SetLogMode(true);
+        m_vm.Attach(new vant3vm::CStrellVM());
+        m_vm->SetIdleWait([](int) {});
+        if (!m_vm->Init(&m_system, &m_services.initModules)) {
+            m_error = "Init failed";
+            return;
+        }
+        vant3vm::CPageTable& table = m_vm->GetPageTable();
         const int32_t big = table.CreateArrayPage(vant3vm::CObjType(vant3vm::kTypeInt));
         if (!table.GetArrayPage(big)->Alloc(kArraySize, false) || !table.GetArrayPage(big)->SetInt(3, 7) ||
             !table.SetVariable(table.GetGlobalPageNumber(), 0, big))
             m_error = "the array was not made";
     }
+    ~CMachine() {
+        m_vm.Reset();
+        mainsystem::SetMainSystem(nullptr);
+        std::error_code error;
+        std::filesystem::remove_all(m_folder, error);
+    }
+    CMachine(const CMachine&) = delete;
+    CMachine& operator=(const CMachine&) = delete;
 
     const std::string& Error() const { return m_error; }
-    vant3vm::CStrellVM& Vm() { return m_machine.Vm(); }
+    vant3vm::CStrellVM& Vm() { return *m_vm.Get(); }
     zelkanalysis::SEvaluationContext Context() {
-        return {static_cast<IVMDebugPage*>(Vm().QueryInterface(kIID_IVMDebugPage)),
-                static_cast<IVMDebugAinFile*>(Vm().QueryInterface(kIID_IVMDebugAinFile))};
+        return {static_cast<IVMDebugPage*>(m_vm->QueryInterface(kIID_IVMDebugPage)),
+                static_cast<IVMDebugAinFile*>(m_vm->QueryInterface(kIID_IVMDebugAinFile))};
     }
     bool Fib(int32_t n) {
-        int32_t result = 0;
-        return m_machine.Call("fib", n, result);
+        const vant3vm::SFunction* function = m_vm->GetAinFile().FindFunction("fib");
+        if (!function) return false;
+        std::vector<vant3vm::SVMValue> args(1);
+        args[0].SetInt(n);
+        return m_vm->RunMethod(function->number, -1, args).type.code == vant3vm::kTypeInt;
     }
-    void SetTrace(IVMTraceCallback* callback) { Vm().SetTraceCallback(callback); }
+    void SetTrace(IVMTraceCallback* callback) { m_vm->SetTraceCallback(callback); }
+    IMainSystem& System() { return m_system; }
 
 private:
-    benchvm::CBenchMachine m_machine;
+    std::filesystem::path m_folder;
+    vmhost::SHostServices m_services;
+    vmhost::CHostOutputLog m_log;
+    vmhost::CHostMainSystem m_system;
+    common::CInterfacePtr<vant3vm::CStrellVM> m_vm;
     std::string m_error;
 };
 
@@ -102,8 +202,7 @@ std::map<std::string, double>& Figures() {
 }
 
 struct SSummary {
-    // The figures are made first so that they outlive the summary that
-    // prints them at exit.
+    // The figures must outlive the summary that prints them at exit.
     SSummary() { Figures(); }
     ~SSummary() {
         const auto& f = Figures();
@@ -120,6 +219,20 @@ struct SSummary {
         const double element = at("element"), whole = at("whole");
         if (element >= 0) std::printf("  condition big[3] == 7         %8.4f ms (goal at most 1 ms)\n", element);
         if (whole >= 0) std::printf("  whole array read (ref.)       %8.4f ms\n", whole);
+        const double step = at("linestep");
+        if (step > 0) std::printf("  line step, 500 files          %8.1f M instructions/s\n", 1e3 / step);
+        if (nothing > 0 && step > 0) std::printf("  line step / do-nothing time   %8.2fx (goal at most 3x)\n", step / nothing);
+        const double content = at("content"), format = at("format");
+        if (content > 0) std::printf("  page content, 1 MB int page   %8.3f ms (%.2f ns a slot)\n", content, content * 1e6 / 262144);
+        if (format > 0) std::printf("  decimal texts (ref.)          %8.3f ms\n", format);
+        if (content > 0 && format > 0) std::printf("  content / texts               %8.2fx (goal at most 3x)\n", content / format);
+        const double send = at("send"), copy = at("copyandtrip");
+        if (send > 0) std::printf("  image to the test client      %8.3f ms\n", send);
+        if (copy > 0) std::printf("  memcpy + round trip (ref.)    %8.3f ms\n", copy);
+        if (send > 0 && copy > 0) std::printf("  send / reference              %8.2fx (goal within 4x)\n", send / copy);
+        const double log = at("logmbs"), memcpyRate = at("memcpymbs");
+        if (log > 0) std::printf("  log lines appended            %8.1f MB/s\n", log);
+        if (memcpyRate > 0) std::printf("  memcpy (ref.)                 %8.1f MB/s\n", memcpyRate);
         std::fflush(stdout);
     }
 } g_summary;
@@ -201,6 +314,248 @@ void BM_WholeArrayRead(benchmark::State& state) {
 BENCHMARK(BM_ConditionOnArrayElement)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_WholeArrayRead)->Unit(benchmark::kMillisecond);
 
+// ---- line steps over many source files
+
+class CLineStepTrace final : public IVMTraceCallback {
+public:
+    explicit CLineStepTrace(const IDebugFile& file) : m_file(file) {}
+    bool OnTrace(int32_t address) override {
+        int32_t file = -1;
+        int32_t line = -1;
+        m_file.GetSourcePosition(address, &file, &line);
+        // A step that never ends: no line equals this one.
+        if (file != -1 && line != -1 && (file != m_stepFile || line != m_stepLine)) ++changes;
+        return true;
+    }
+    int64_t changes = 0;
+
+private:
+    const IDebugFile& m_file;
+    int32_t m_stepFile = -2;
+    int32_t m_stepLine = -2;
+};
+
+void BM_MachineLineStep500Files(benchmark::State& state) {
+    CMachine machine;
+    if (!machine.Error().empty()) {
+        state.SkipWithError(machine.Error().c_str());
+        return;
+    }
+    const int64_t instructions = InstructionsPerFib(machine);
+    const vant3vm::SFunction* fib = machine.Vm().GetAinFile().FindFunction("fib");
+    debuginfotools::SDebugInfo info;
+    for (int32_t f = 0; f < 499; ++f) {
+        std::vector<int32_t> lines;
+        for (int32_t l = 0; l < 40; ++l) lines.push_back(10000000 + f * 1000 + l * 20);
+        info.files.push_back({"other" + std::to_string(f) + ".jaf", "", lines, std::nullopt, {}});
+    }
+    std::vector<int32_t> fibLines;
+    for (int32_t a = fib->address; a < fib->address + 200; a += 12) fibLines.push_back(a);
+    info.files.push_back({"fib.jaf", "", fibLines, std::nullopt, {}});
+    const std::vector<uint8_t> bytes = debuginfotools::MakeDebugInfoFile(info);
+    debugfile::CDebugFile file;
+    if (!file.LoadFromMemory(bytes.data(), bytes.size())) {
+        state.SkipWithError("the debug file was not made");
+        return;
+    }
+    CLineStepTrace trace(file);
+    machine.SetTrace(&trace);
+    for (auto _ : state) {
+        if (!machine.Fib(kFibArgument)) {
+            state.SkipWithError("fib failed");
+            break;
+        }
+    }
+    machine.SetTrace(nullptr);
+    state.SetItemsProcessed(state.iterations() * instructions);
+}
+
+BENCHMARK(BM_MachineLineStep500Files)->Unit(benchmark::kMillisecond);
+
+// ---- the page-content image of a large page
+
+constexpr int32_t kPageSlots = 262144;
+
+// The machine's views for the model: its main system answers no machine.
+class CWithMachine final : public IMainSystem {
+public:
+    CWithMachine(IMainSystem& inner, IVM* vm) : m_inner(inner), m_vm(vm) {}
+    void* QueryInterface(const GUID& id) override { return IsEqualGUID(id, kIID_IVM) ? m_vm : m_inner.QueryInterface(id); }
+    const char* GetVersionText() override { return ""; }
+    void ReleaseCallbacks() override {}
+    void RequestReload() override {}
+    bool IsReloadRequested() override { return false; }
+    void SetReloaded(bool) override {}
+    bool IsReloaded() override { return false; }
+
+private:
+    IMainSystem& m_inner;
+    IVM* m_vm;
+};
+
+void BM_PageContentImage1MB(benchmark::State& state) {
+    CMachine machine;
+    if (!machine.Error().empty()) {
+        state.SkipWithError(machine.Error().c_str());
+        return;
+    }
+    vant3vm::CPageTable& table = machine.Vm().GetPageTable();
+    const int32_t page = table.CreateArrayPage(vant3vm::CObjType(vant3vm::kTypeInt));
+    vant3vm::CArrayPage* array = table.GetArrayPage(page);
+    if (!array || !array->Alloc(kPageSlots, false)) {
+        state.SkipWithError("no page");
+        return;
+    }
+    for (int32_t i = 0; i < kPageSlots; ++i) (void)array->SetInt(i, i * 37 - 5000000);
+    CWithMachine system(machine.System(), static_cast<IVM*>(&machine.Vm()));
+    mainsystem::SetMainSystem(&system);
+    zelkanalysis::CModel model(nullptr, std::string());
+    const bool bound = model.Bind();
+    mainsystem::SetMainSystem(&machine.System());
+    if (!bound) {
+        state.SkipWithError("the model cannot bind");
+        return;
+    }
+    size_t size = 0;
+    for (auto _ : state) {
+        fileimage::CFileImageMaker image;
+        zelkanalysis::SResolvedPage resolved;
+        if (!zelkanalysis::WritePageContent(model, image, page, -1, resolved)) {
+            state.SkipWithError("no image");
+            break;
+        }
+        size = image.GetSize();
+        benchmark::DoNotOptimize(image.GetData());
+    }
+    state.counters["image_bytes"] = static_cast<double>(size);
+}
+
+void BM_DecimalTextsOfThePage(benchmark::State& state) {
+    std::vector<int32_t> values(kPageSlots);
+    for (int32_t i = 0; i < kPageSlots; ++i) values[static_cast<size_t>(i)] = i * 37 - 5000000;
+    std::vector<char> buffer;
+    for (auto _ : state) {
+        buffer.clear();
+        buffer.reserve(static_cast<size_t>(kPageSlots) * 12);
+        char text[16];
+        for (const int32_t value : values) {
+            const auto end = std::to_chars(text, text + sizeof text, value).ptr;
+            buffer.insert(buffer.end(), text, end);
+            buffer.push_back(0);
+        }
+        benchmark::DoNotOptimize(buffer.data());
+    }
+}
+
+BENCHMARK(BM_PageContentImage1MB)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DecimalTextsOfThePage)->Unit(benchmark::kMillisecond);
+
+// ---- an image to the test client
+
+struct SSocketPair {
+    platform::ipc::CToolSocketServer server;
+    platform::ipc::CToolSocketClient client;
+    platform::ipc::ToolConnection connection = 0;
+    std::string path;
+    bool Open() {
+        path = std::filesystem::temp_directory_path().string() + "/tovar_bench_tools_" +
+               std::to_string(reinterpret_cast<uintptr_t>(this)) + ".sock";
+        if (!server.Open(path) || !client.Connect(path) || !client.Send(0x900, 0, 0)) return false;
+        std::vector<platform::ipc::SToolEvent> events;
+        for (int i = 0; i < 1000 && events.empty(); ++i) server.Poll(events);
+        if (events.empty()) return false;
+        connection = events[0].connection;
+        return true;
+    }
+    // The server flushes while the client reads: one thread plays both.
+    bool Deliver(platform::ipc::SToolFrame& frame) {
+        std::vector<platform::ipc::SToolEvent> events;
+        for (int i = 0; i < 100000; ++i) {
+            if (client.Receive(frame, 0)) return true;
+            server.Poll(events);
+        }
+        return false;
+    }
+};
+
+constexpr size_t kImageBytes = 1u << 20;
+
+void BM_ImageToTheTestClient(benchmark::State& state) {
+    SSocketPair pair;
+    if (!pair.Open()) {
+        state.SkipWithError("no socket");
+        return;
+    }
+    const std::vector<uint8_t> image(kImageBytes, 7);
+    platform::ipc::SToolFrame frame;
+    for (auto _ : state) {
+        if (!pair.server.Send(pair.connection, 0x90F, 0, 0, image.data(), image.size()) || !pair.Deliver(frame)) {
+            state.SkipWithError("not delivered");
+            break;
+        }
+        benchmark::DoNotOptimize(frame.image.data());
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * kImageBytes));
+}
+
+void BM_MemcpyAndRoundTrip(benchmark::State& state) {
+    SSocketPair pair;
+    if (!pair.Open()) {
+        state.SkipWithError("no socket");
+        return;
+    }
+    const std::vector<uint8_t> image(kImageBytes, 7);
+    std::vector<uint8_t> copy(kImageBytes);
+    platform::ipc::SToolFrame frame;
+    std::vector<platform::ipc::SToolEvent> events;
+    for (auto _ : state) {
+        std::memcpy(copy.data(), image.data(), image.size());
+        benchmark::DoNotOptimize(copy.data());
+        events.clear();
+        if (!pair.client.Send(0x904, 0, 0)) break;
+        for (int i = 0; i < 100000 && events.empty(); ++i) pair.server.Poll(events);
+        if (!pair.server.Send(pair.connection, 0x904, 1, 0, nullptr, 0) || !pair.Deliver(frame)) {
+            state.SkipWithError("no round trip");
+            break;
+        }
+    }
+}
+
+BENCHMARK(BM_ImageToTheTestClient)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MemcpyAndRoundTrip)->Unit(benchmark::kMillisecond);
+
+// ---- log lines
+
+constexpr int kLogLines = 1000000;
+
+void BM_MillionLogLines(benchmark::State& state) {
+    const char* const text = "a line of the game's log, number forty-two\n";
+    size_t stored = 0;
+    for (auto _ : state) {
+        common::CInterfacePtr<zelklogviewer::CZelkLog> log(new zelklogviewer::CZelkLog());
+        const int channel = log->AddChannel("bench");
+        for (int i = 0; i < kLogLines; ++i) log->Append(channel, text);
+        stored = log->GetChannels()[static_cast<size_t>(channel)].text.size();
+        benchmark::DoNotOptimize(stored);
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * stored));
+}
+
+void BM_MemcpyOfTheLogBytes(benchmark::State& state) {
+    const std::string line = "a line of the game's log, number forty-two\r\n";
+    size_t stored = 0;
+    for (auto _ : state) {
+        std::string text;
+        for (int i = 0; i < kLogLines; ++i) text.append(line);
+        stored = text.size();
+        benchmark::DoNotOptimize(text.data());
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * stored));
+}
+
+BENCHMARK(BM_MillionLogLines)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MemcpyOfTheLogBytes)->Unit(benchmark::kMillisecond);
+
 // The figures for the summary come from the reporter's per-iteration times.
 class CSummaryReporter : public benchmark::ConsoleReporter {
 public:
@@ -220,6 +575,17 @@ public:
                 Figures()["list50"] = 1e9 / items->second.value;
             if (name.find("ArrayElement") != std::string::npos) Figures()["element"] = seconds * 1e3;
             if (name.find("WholeArray") != std::string::npos) Figures()["whole"] = seconds * 1e3;
+            if (name.find("LineStep500") != std::string::npos && items != run.counters.end())
+                Figures()["linestep"] = 1e9 / items->second.value;
+            if (name.find("PageContentImage") != std::string::npos) Figures()["content"] = seconds * 1e3;
+            if (name.find("DecimalTexts") != std::string::npos) Figures()["format"] = seconds * 1e3;
+            if (name.find("ImageToTheTestClient") != std::string::npos) Figures()["send"] = seconds * 1e3;
+            if (name.find("MemcpyAndRoundTrip") != std::string::npos) Figures()["copyandtrip"] = seconds * 1e3;
+            const auto bytes = run.counters.find("bytes_per_second");
+            if (name.find("MillionLogLines") != std::string::npos && bytes != run.counters.end())
+                Figures()["logmbs"] = bytes->second.value / 1e6;
+            if (name.find("MemcpyOfTheLogBytes") != std::string::npos && bytes != run.counters.end())
+                Figures()["memcpymbs"] = bytes->second.value / 1e6;
         }
         ConsoleReporter::ReportRuns(runs);
     }
