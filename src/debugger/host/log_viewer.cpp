@@ -139,7 +139,7 @@ bool CZelkLogViewer::Activate() {
     if (m_tool != 0)
         debugplugin::SendToTool(m_tool, platform::ipc::kToolRaiseMessage, 0, 0);
     else
-        (void)debugplugin::StartTool(kLogViewerToolFile);
+        (void)m_start.Start(kLogViewerToolFile);
     return true;
 }
 
@@ -160,7 +160,10 @@ void* CZelkLogViewer::QueryInterface(const GUID& id) {
 
 void CZelkLogViewer::OnWindowMessage(platform::WindowHandle, uint32_t message, int64_t, int64_t lParam) {
     switch (message) {
-    case debugplugin::kLogHello: m_tool = lParam; break;
+    case debugplugin::kLogHello:
+        m_tool = lParam;
+        m_start.Reset();
+        break;
     case debugplugin::kLogGoodbye:
         if (lParam == m_tool) m_tool = 0;
         break;

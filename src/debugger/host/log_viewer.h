@@ -77,6 +77,7 @@ public:
 private:
     platform::WindowHandle m_window;
     debugplugin::ToolHandle m_tool = 0;
+    debugplugin::CToolStart m_start;
     common::CInterfacePtr<CZelkLog> m_log;
 };
 

@@ -93,6 +93,18 @@ bool StartTool(const std::string& relativeName) {
     return platform::proc::StartProgram({program, GetToolLinkPath()});
 }
 
+bool CToolStart::IsPending() const {
+    return m_startedAt != 0 && platform::proc::MonotonicNanoseconds() - m_startedAt < kPendingNanoseconds;
+}
+
+bool CToolStart::Start(const std::string& relativeName) {
+    if (IsPending()) return true;
+    if (!StartTool(relativeName)) return false;
+    m_startedAt = platform::proc::MonotonicNanoseconds();
+    if (m_startedAt == 0) m_startedAt = 1;
+    return true;
+}
+
 bool SendToTool(ToolHandle tool, uint32_t message, int64_t wParam, int64_t lParam, const void* image, size_t size) {
     if (tool == 0) return false;
     return Hub().server.Send(tool, message, wParam, lParam, image, size);

@@ -48,6 +48,23 @@ bool ToolFileExists(const std::string& relativeName);
 // argument; only a regular executable file is started.
 bool StartTool(const std::string& relativeName);
 
+// A plug-in's start of its tool: the tool announces itself some time after
+// its start, and an activation meanwhile (the A switch, then the tools of
+// the last run reopening) must not start a second one. A tool that has not
+// said hello within a few seconds may be started again.
+class CToolStart {
+public:
+    static constexpr uint64_t kPendingNanoseconds = 10'000'000'000;
+
+    bool Start(const std::string& relativeName);
+    // The tool's hello came, or it went.
+    void Reset() { m_startedAt = 0; }
+    bool IsPending() const;
+
+private:
+    uint64_t m_startedAt = 0;
+};
+
 bool SendToTool(ToolHandle tool, uint32_t message, int64_t wParam, int64_t lParam, const void* image = nullptr,
                 size_t size = 0);
 inline bool SendToTool(ToolHandle tool, uint32_t message, int64_t wParam, int64_t lParam,

@@ -45,7 +45,7 @@ const char* OrEmpty(const char* text) { return text ? text : ""; }
 
 bool CToolLink::Start() {
     if (m_tool != 0) return true;
-    return debugplugin::StartTool(kAnalysisToolFile);
+    return m_start.Start(kAnalysisToolFile);
 }
 
 void CToolLink::Reattach() {
@@ -69,6 +69,7 @@ void CToolLink::OnMessage(platform::WindowHandle, uint32_t message, int64_t wPar
     case kHello:
         if (lParam != 0 && lParam != m_tool) {
             m_tool = lParam;
+            m_start.Reset();
             Reattach();
         }
         break;

@@ -53,7 +53,10 @@ public:
     void ShowVariable(int32_t page, int32_t slot);
 
     debugplugin::ToolHandle GetTool() const { return m_tool; }
-    void ForgetTool() { m_tool = 0; }
+    void ForgetTool() {
+        m_tool = 0;
+        m_start.Reset();
+    }
     int32_t GetPendingPage() const { return m_pendingPage; }
     int32_t GetPendingSlot() const { return m_pendingSlot; }
 
@@ -77,6 +80,7 @@ private:
     CController& m_controller;
     CModel& m_model;
     debugplugin::ToolHandle m_tool = 0;
+    debugplugin::CToolStart m_start;
     int32_t m_pendingPage = -1;
     int32_t m_pendingSlot = -1;
 };

@@ -27,7 +27,7 @@ bool CZelkParts::Activate() {
     if (m_tool != 0)
         debugplugin::SendToTool(m_tool, platform::ipc::kToolRaiseMessage, 0, 0);
     else
-        (void)debugplugin::StartTool(kPartsToolFile);
+        (void)m_start.Start(kPartsToolFile);
     return true;
 }
 
@@ -52,6 +52,7 @@ void CZelkParts::OnWindowMessage(platform::WindowHandle, uint32_t message, int64
     switch (message) {
     case debugplugin::kPartsHello:
         m_tool = lParam;
+        m_start.Reset();
         TellEngine(this);
         break;
     case kGUIStateImage: SendImage(kGUIStateImage, Hooks().writeGUIStateImage); break;

@@ -61,6 +61,7 @@ private:
 
     platform::WindowHandle m_window;
     debugplugin::ToolHandle m_tool = 0;
+    debugplugin::CToolStart m_start;
     bool m_flagA = false;
     bool m_flagB = false;
 };

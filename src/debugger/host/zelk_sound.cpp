@@ -61,7 +61,7 @@ bool CZelkSound::Activate() {
     if (m_tool != 0)
         debugplugin::SendToTool(m_tool, platform::ipc::kToolRaiseMessage, 0, 0);
     else
-        (void)debugplugin::StartTool(kSoundToolFile);
+        (void)m_start.Start(kSoundToolFile);
     return true;
 }
 
@@ -77,7 +77,10 @@ std::string CZelkSound::GetMenuText() { return debugplugin::Text(debugplugin::ET
 
 void CZelkSound::OnWindowMessage(platform::WindowHandle, uint32_t message, int64_t, int64_t lParam) {
     switch (message) {
-    case debugplugin::kSoundHello: m_tool = lParam; break;
+    case debugplugin::kSoundHello:
+        m_tool = lParam;
+        m_start.Reset();
+        break;
     case debugplugin::kSoundGoodbye:
         if (lParam == m_tool) m_tool = 0;
         break;

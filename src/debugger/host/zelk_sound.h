@@ -46,6 +46,7 @@ public:
 private:
     platform::WindowHandle m_window;
     debugplugin::ToolHandle m_tool = 0;
+    debugplugin::CToolStart m_start;
 };
 
 }  // namespace zelksound

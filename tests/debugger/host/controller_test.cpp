@@ -11,7 +11,9 @@
 #include "debugger/host/tool_link.h"
 #include "platform/ipc/ide_link.h"
 
+#include <chrono>
 #include <filesystem>
+#include <thread>
 
 namespace {
 
@@ -115,10 +117,20 @@ TEST_F(ControllerTest, AToolThatCannotStartLeavesTheMachineRunning) {
     EXPECT_FALSE(controller->Activate());
     EXPECT_TRUE(vm.going);
     EXPECT_EQ(controller->GetLink(), nullptr);
-    // A later activation tries again.
-    std::filesystem::copy_file("/bin/true", dir.Native("Zelk/ZelkAnalysis"));
+    // A later activation tries again; one more before the tool's hello
+    // starts no second tool.
+    dir.WriteFile("Zelk/ZelkAnalysis", "#!/bin/sh\necho \"$1\" >> \"$(dirname \"$0\")/starts\"\n");
+    std::filesystem::permissions(dir.Native("Zelk/ZelkAnalysis"), std::filesystem::perms::owner_all);
     EXPECT_TRUE(controller->Activate());
     EXPECT_NE(controller->GetLink(), nullptr);
+    EXPECT_TRUE(controller->Activate());
+    for (int i = 0; i < 300 && !dir.Exists("Zelk/starts"); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_EQ(dir.ReadFile("Zelk/starts"), dir.Native("tools.sock") + "\n");
+    // Attached, the tool is running.
+    ASSERT_TRUE(Attach());
+    EXPECT_TRUE(controller->IsToolRunning());
 }
 
 TEST_F(ControllerTest, OpeningASourceFileAsksTheEnvironment) {
