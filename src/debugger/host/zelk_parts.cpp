@@ -5,23 +5,43 @@
 
 #include "debugger/host/plugin_texts.h"
 #include "foundation/fileimage.h"
+#include "parts/core/gui_engine.h"
 
 namespace zelkparts {
 
 namespace {
 
 SPartsDebugHooks& Hooks() {
-    static SPartsDebugHooks hooks;
+    static SPartsDebugHooks hooks = EngineHooks();
     return hooks;
-}
-
-void TellEngine(CZelkParts* plugin) {
-    if (Hooks().setPlugin) Hooks().setPlugin(plugin);
 }
 
 }  // namespace
 
+SPartsDebugHooks EngineHooks() {
+    SPartsDebugHooks hooks;
+    hooks.setPlugin = [](partsengine::IZelkParts* plugin) {
+        if (partsengine::CGUIEngine* engine = partsengine::GetPartsEngine()) engine->SetDebugPartsPlugin(plugin);
+    };
+    return hooks;
+}
+
 void SetPartsDebugHooks(SPartsDebugHooks hooks) { Hooks() = std::move(hooks); }
+
+bool CPartsEngineSide::IsFlagASet() { return m_plugin && m_plugin->IsFlagASet(); }
+bool CPartsEngineSide::IsFlagBSet() { return m_plugin && m_plugin->IsFlagBSet(); }
+void CPartsEngineSide::SendText(const char* text) {
+    if (m_plugin) m_plugin->SendText(text);
+}
+
+CZelkParts::CZelkParts(platform::WindowHandle window)
+    : m_window(window), m_engineSide(new CPartsEngineSide(this)) {}
+
+CZelkParts::~CZelkParts() { m_engineSide->Forget(); }
+
+void CZelkParts::TellEngine(bool attach) {
+    if (Hooks().setPlugin) Hooks().setPlugin(attach ? m_engineSide.Get() : nullptr);
+}
 
 bool CZelkParts::Activate() {
     if (m_tool != 0)
@@ -33,7 +53,7 @@ bool CZelkParts::Activate() {
 
 bool CZelkParts::Close() {
     if (m_tool != 0) {
-        TellEngine(nullptr);
+        TellEngine(false);
         debugplugin::SendToTool(m_tool, debugplugin::kPartsGoodbye, 0, 0);
         m_tool = 0;
     }
@@ -53,7 +73,7 @@ void CZelkParts::OnWindowMessage(platform::WindowHandle, uint32_t message, int64
     case debugplugin::kPartsHello:
         m_tool = lParam;
         m_start.Reset();
-        TellEngine(this);
+        TellEngine(true);
         break;
     case kGUIStateImage: SendImage(kGUIStateImage, Hooks().writeGUIStateImage); break;
     case kPartImage: {
@@ -68,7 +88,7 @@ void CZelkParts::OnWindowMessage(platform::WindowHandle, uint32_t message, int64
     case debugplugin::kPartsGoodbye:
         if (lParam != m_tool) break;
         m_tool = 0;
-        TellEngine(nullptr);
+        TellEngine(false);
         break;
     default: break;
     }

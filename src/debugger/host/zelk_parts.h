@@ -10,6 +10,7 @@
 
 #include "debugger/host/debug_plugin.h"
 #include "debugger/host/tool_hub.h"
+#include "parts/core/debug_parts_plugin.h"
 
 namespace fileimage {
 class CFileImageMaker;
@@ -26,20 +27,37 @@ inline constexpr uint32_t kFlagB = 0x505;
 
 class CZelkParts;
 
-// What the plug-in needs of the parts engine, handed in by the module that
-// joins the two; each may be absent, and then its request is not answered.
+// What the plug-in needs of the parts engine; each may be absent, and then
+// its request is not answered. By default the plug-in is handed to the
+// running parts engine; the engine writes no images yet.
 struct SPartsDebugHooks {
-    // The engine keeps the plug-in (null: lets it go).
-    std::function<void(CZelkParts* plugin)> setPlugin;
+    // The engine keeps the plug-in's engine side (null: lets it go).
+    std::function<void(partsengine::IZelkParts* plugin)> setPlugin;
     std::function<bool(fileimage::CFileImageMaker& image)> writeGUIStateImage;
     std::function<bool(int32_t part, fileimage::CFileImageMaker& image)> writePartImage;
 };
 void SetPartsDebugHooks(SPartsDebugHooks hooks);
+// The parts engine of this boot as the default.
+SPartsDebugHooks EngineHooks();
+
+// The side of the plug-in the parts engine holds: it may outlive the
+// plug-in, and then answers as a plug-in whose tool wants nothing.
+class CPartsEngineSide final : public common::SuicideRefCounter<partsengine::IZelkParts> {
+public:
+    explicit CPartsEngineSide(CZelkParts* plugin) : m_plugin(plugin) {}
+    bool IsFlagASet() override;
+    bool IsFlagBSet() override;
+    void SendText(const char* text) override;
+    void Forget() { m_plugin = nullptr; }
+
+private:
+    CZelkParts* m_plugin;
+};
 
 class CZelkParts final : public common::SuicideRefCounter<IStrellDebugPlugin> {
 public:
-    explicit CZelkParts(platform::WindowHandle window) : m_window(window) {}
-    ~CZelkParts() override = default;
+    explicit CZelkParts(platform::WindowHandle window);
+    ~CZelkParts() override;
 
     bool Initialize() override { return true; }
     bool IsToolRunning() override { return m_tool != 0; }
@@ -57,6 +75,7 @@ public:
     debugplugin::ToolHandle GetTool() const { return m_tool; }
 
 private:
+    void TellEngine(bool attach);
     void SendImage(uint32_t message, const std::function<bool(fileimage::CFileImageMaker&)>& write);
 
     platform::WindowHandle m_window;
@@ -64,6 +83,7 @@ private:
     debugplugin::CToolStart m_start;
     bool m_flagA = false;
     bool m_flagB = false;
+    common::CInterfacePtr<CPartsEngineSide> m_engineSide;
 };
 
 }  // namespace zelkparts

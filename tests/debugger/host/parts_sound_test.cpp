@@ -23,7 +23,7 @@ protected:
     void SetUp() override {
         CPluginFixture::SetUp();
         zelkparts::SPartsDebugHooks hooks;
-        hooks.setPlugin = [this](CZelkParts* plugin) { engineKnows = plugin; };
+        hooks.setPlugin = [this](partsengine::IZelkParts* plugin) { engineKnows = plugin; };
         hooks.writeGUIStateImage = [](fileimage::CFileImageMaker& image) {
             image.WriteStringBytes(std::string_view("state\0bytes", 11));
             image.WriteInt32(-1);
@@ -39,7 +39,7 @@ protected:
     }
     void TearDown() override {
         host.UnloadAll();
-        zelkparts::SetPartsDebugHooks({});
+        zelkparts::SetPartsDebugHooks(zelkparts::EngineHooks());
         CPluginFixture::TearDown();
     }
     // What the engine does after each update.
@@ -47,13 +47,13 @@ protected:
         if (engineKnows && engineKnows->IsFlagASet())
             engineKnows->SendText((dump + (engineKnows->IsFlagBSet() ? " +user" : "")).c_str());
     }
-    CZelkParts* engineKnows = nullptr;
+    partsengine::IZelkParts* engineKnows = nullptr;
 };
 
 TEST_F(PartsPluginTest, TheEngineSendsItsTextWhileFlagAIsSet) {
     ASSERT_TRUE(Attach(0x500));
     ASSERT_NE(engineKnows, nullptr);
-    EXPECT_TRUE(engineKnows->IsToolRunning());
+    EXPECT_EQ(host.GetActiveIndices(), (std::vector<int32_t>{1}));
     EngineUpdate("first");
     EXPECT_TRUE(client.Drain().empty());
     ASSERT_TRUE(client.Send(0x503, 0, 1));
@@ -94,6 +94,28 @@ TEST_F(PartsPluginTest, ImagesPassUnchangedAndFailuresSendNothing) {
     const std::vector<SToolFrame> closing = client.Drain();
     ASSERT_EQ(closing.size(), 1u);
     EXPECT_EQ(closing[0].message, 0x506u);
+}
+
+// The engine may hold the plug-in's engine side past the plug-in's end: it
+// then answers as a plug-in whose tool wants nothing.
+TEST(PartsPlugin, TheEngineSideOutlivesThePlugin) {
+    common::CInterfacePtr<partsengine::IZelkParts> kept;
+    zelkparts::SPartsDebugHooks hooks;
+    hooks.setPlugin = [&](partsengine::IZelkParts* plugin) {
+        if (plugin) kept = common::CInterfacePtr<partsengine::IZelkParts>(plugin, common::kAddRef);
+    };
+    zelkparts::SetPartsDebugHooks(std::move(hooks));
+    {
+        common::CInterfacePtr<CZelkParts> plugin(new CZelkParts(nullptr));
+        plugin->OnWindowMessage(nullptr, 0x500, 0, 5);
+        plugin->OnWindowMessage(nullptr, 0x503, 0, 1);
+        ASSERT_TRUE(kept.IsValid());
+        EXPECT_TRUE(kept->IsFlagASet());
+    }
+    EXPECT_FALSE(kept->IsFlagASet());
+    EXPECT_FALSE(kept->IsFlagBSet());
+    kept->SendText("nobody");
+    zelkparts::SetPartsDebugHooks(zelkparts::EngineHooks());
 }
 
 TEST(SoundSnapshot, GroupChainsClimbToTheTopAndEndWithZero) {
