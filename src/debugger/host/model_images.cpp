@@ -1,6 +1,8 @@
 #include "debugger/host/model_images.h"
 
+#include <charconv>
 #include <cstdint>
+#include <cstring>
 #include <string>
 
 #include "debugger/host/model.h"
@@ -15,6 +17,44 @@ namespace {
 
 // The reference count of the page a word names; -1 when it names none.
 int32_t RefCountOf(IVMDebugPage& pages, int32_t word) { return pages.GetPageRefCount(word); }
+
+// An array page's content as the general path below writes it, with the
+// page's bytes and element type taken once: arrays are the pages that reach
+// hundreds of thousands of slots, and the tool asks for them whole.
+bool WriteArrayContent(const CModel& model, fileimage::CFileImageMaker& image, int32_t page) {
+    IVMDebugPage& pages = *model.GetPageView();
+    IMemory* memory = pages.GetPageMemory(page);
+    const int size = memory ? memory->GetSize() : 0;
+    const uint8_t* data = memory && size > 0 ? memory->GetBuffer() : nullptr;
+    const int32_t n = data ? size / 4 : 0;
+    const IDebugFileObjType* type = pages.GetArrayType(page);
+    // Each slot's value text needs the element type.
+    if (n > 0 && !type) return false;
+    const bool reference = IsReferenceType(type);
+    const int32_t code = type ? type->GetTypeCode() : -1;
+    const bool decimal = code == 10 || code == 92;
+    image.Reserve(image.GetSize() + 8 + model.PageTypeName(page).size() + static_cast<size_t>(n) * 30);
+    image.WriteInt32(CModel::kArrayPage);
+    image.WriteInt32(n);
+    image.WriteString(model.PageTypeName(page));
+    char digits[16];
+    for (int32_t i = 0; i < n; ++i) {
+        int32_t word = 0;
+        std::memcpy(&word, data + static_cast<size_t>(i) * 4, sizeof word);
+        image.WriteInt32(word);
+        if (decimal) {
+            const char* end = std::to_chars(digits, digits + sizeof digits, word).ptr;
+            image.WriteString(std::string_view(digits, static_cast<size_t>(end - digits)));
+        } else {
+            image.WriteString(model.ValueText(type, word));
+        }
+        image.WriteUInt8(reference ? 1 : 0);
+        image.WriteInt32(reference ? RefCountOf(pages, word) : 0);
+        image.WriteInt32(page);
+        image.WriteInt32(i);
+    }
+    return true;
+}
 
 }  // namespace
 
@@ -76,6 +116,7 @@ bool WritePageContent(const CModel& model, fileimage::CFileImageMaker& image, in
         image.WriteString(text);
         return true;
     }
+    if (kind == CModel::kArrayPage) return WriteArrayContent(model, image, page);
     const int32_t n = model.SlotCount(page);
     if (kind == CModel::kDelegatePage) {
         image.WriteInt32(CModel::kDelegatePage);

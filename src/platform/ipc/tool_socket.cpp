@@ -4,9 +4,11 @@
 #include <poll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -238,12 +240,43 @@ bool CToolSocketServer::Send(ToolConnection id, uint32_t message, int64_t wParam
     auto it = m_connections.find(id);
     if (it == m_connections.end() || size > kMaxToolImageSize) return false;
     SConnection& connection = it->second;
-    if (connection.output.size() - connection.outputSent + size > kMaxQueuedOutput) {
+    const size_t queued = connection.output.size() - connection.outputSent;
+    if (queued + size > kMaxQueuedOutput) {
         // Closed at the next poll, which reports it.
         ::shutdown(connection.fd, SHUT_RDWR);
         return false;
     }
-    EncodeToolFrame(message, wParam, lParam, image, size, connection.output);
+    std::vector<uint8_t> header;
+    EncodeToolFrame(message, wParam, lParam, nullptr, 0, header);
+    header[20] = static_cast<uint8_t>(size);
+    header[21] = static_cast<uint8_t>(size >> 8);
+    header[22] = static_cast<uint8_t>(size >> 16);
+    header[23] = static_cast<uint8_t>(size >> 24);
+    // Nothing waiting: the socket takes what it can straight from the
+    // image, and only the rest is copied into the queue.
+    size_t sent = 0;
+    if (queued == 0) {
+        iovec parts[2] = {{header.data(), header.size()}, {const_cast<void*>(image), size}};
+        msghdr out{};
+        out.msg_iov = parts;
+        out.msg_iovlen = size > 0 ? 2 : 1;
+        ssize_t written;
+        do {
+            written = ::sendmsg(connection.fd, &out, MSG_NOSIGNAL | MSG_DONTWAIT);
+        } while (written < 0 && errno == EINTR);
+        if (written < 0 && errno != EAGAIN && errno != EWOULDBLOCK) {
+            ::shutdown(connection.fd, SHUT_RDWR);
+            return false;
+        }
+        sent = written > 0 ? static_cast<size_t>(written) : 0;
+    }
+    const auto* bytes = static_cast<const uint8_t*>(image);
+    if (sent < header.size()) {
+        connection.output.insert(connection.output.end(), header.begin() + static_cast<ptrdiff_t>(sent), header.end());
+        sent = header.size();
+    }
+    if (sent - header.size() < size)
+        connection.output.insert(connection.output.end(), bytes + (sent - header.size()), bytes + size);
     if (!Flush(connection)) {
         ::shutdown(connection.fd, SHUT_RDWR);
         return false;
@@ -282,6 +315,8 @@ void CToolSocketClient::Close() {
     if (m_fd >= 0) ::close(m_fd);
     m_fd = -1;
     m_input.clear();
+    m_body.clear();
+    m_bodyStarted = false;
 }
 
 bool CToolSocketClient::Send(uint32_t message, int64_t wParam, int64_t lParam, const std::vector<uint8_t>& image) {
@@ -300,21 +335,42 @@ bool CToolSocketClient::Send(uint32_t message, int64_t wParam, int64_t lParam, c
 
 bool CToolSocketClient::Receive(SToolFrame& frame, int timeoutMs) {
     if (m_fd < 0) return false;
+    // The header first, then the image read straight into its own buffer:
+    // a large image is copied once, by the socket.
     for (;;) {
-        size_t consumed = 0;
-        const EToolDecode result = DecodeToolFrame(m_input.data(), m_input.size(), frame, consumed);
-        if (result == EToolDecode::kOversize) return false;
-        if (result == EToolDecode::kFrame) {
-            m_input.erase(m_input.begin(), m_input.begin() + static_cast<ptrdiff_t>(consumed));
-            return true;
+        const bool inHeader = m_input.size() < kToolFrameHeaderSize;
+        if (!inHeader) {
+            if (!m_bodyStarted) {
+                const uint32_t length = static_cast<uint32_t>(GetLE(m_input.data() + 20, 4));
+                if (length > kMaxToolImageSize) return false;
+                m_body.assign(length, 0);
+                m_filled = 0;
+                m_bodyStarted = true;
+            }
+            if (m_filled == m_body.size()) {
+                frame.message = static_cast<uint32_t>(GetLE(m_input.data(), 4));
+                frame.wParam = static_cast<int64_t>(GetLE(m_input.data() + 4, 8));
+                frame.lParam = static_cast<int64_t>(GetLE(m_input.data() + 12, 8));
+                frame.image = std::move(m_body);
+                m_body = {};
+                m_input.clear();
+                m_bodyStarted = false;
+                return true;
+            }
         }
         if (!WaitFor(m_fd, POLLIN, timeoutMs)) return false;
-        const size_t old = m_input.size();
-        m_input.resize(old + kReadChunk);
-        const ssize_t got = ::recv(m_fd, m_input.data() + old, kReadChunk, 0);
-        m_input.resize(old + (got > 0 ? static_cast<size_t>(got) : 0));
+        if (inHeader) {
+            uint8_t header[kToolFrameHeaderSize];
+            const ssize_t got = ::recv(m_fd, header, kToolFrameHeaderSize - m_input.size(), 0);
+            if (got < 0 && errno == EINTR) continue;
+            if (got <= 0) return false;
+            m_input.insert(m_input.end(), header, header + got);
+            continue;
+        }
+        const ssize_t got = ::recv(m_fd, m_body.data() + m_filled, m_body.size() - m_filled, 0);
         if (got < 0 && errno == EINTR) continue;
         if (got <= 0) return false;
+        m_filled += static_cast<size_t>(got);
     }
 }
 

@@ -134,7 +134,11 @@ public:
 
 private:
     int m_fd = -1;
+    // The header read so far, then the frame's image as it fills.
     std::vector<uint8_t> m_input;
+    std::vector<uint8_t> m_body;
+    size_t m_filled = 0;
+    bool m_bodyStarted = false;
 };
 
 }  // namespace platform::ipc
