@@ -12,6 +12,8 @@
 #include "debugger/host/breakpoint_sync.h"
 #include "debugger/host/controller.h"
 #include "debugger/host/model.h"
+#include "debugger/host/tool_client.h"
+#include "debugger/host/tool_hub.h"
 #include "foundation/main_system.h"
 #include "support/vm_fixture.h"
 #include "tools/debuginfo/debug_info_writer.h"
@@ -120,6 +122,69 @@ TEST(ControllerRun, BreakpointThenLineStepStepOverAndStepOut) {
     // over to the body again one round on; the step out back in main.
     EXPECT_EQ(stops, (std::vector<SStop>{{0, 1, 0}, {0, 0, 1}, {0, 1, 1}, {1, 0, -1}}));
     EXPECT_EQ(f.dialogs.Texts(), std::vector<std::string>{vmtest::kEndOfMain});
+}
+
+// A tool's request while the script runs a long loop is served at the
+// machine's next pump, and the game goes on to its end.
+TEST(ControllerRun, ARequestDuringALongLoopIsServedAndTheGameGoesOn) {
+    std::string source = kCountLoop;
+    source.replace(source.find("Push 5\n"), 7, "Push 20000\n");
+    vmtest::CVMFixture f;
+    f.services.debugMode.on = true;
+    f.services.debugFile.functionCount = vmtest::CountFunctions(source);
+    f.Start(source);
+    vant3vm::CStrellVM& machine = f.Vm();
+    const int32_t count = vmtest::Function(f, "count").address;
+    debuginfotools::SDebugInfo info;
+    info.files = {{"count.jaf", "", {count, count + 1000}, std::nullopt, {}}};
+    info.functions.resize(static_cast<size_t>(f.services.debugFile.functionCount));
+    const std::vector<uint8_t> bytes = debuginfotools::MakeDebugInfoFile(info);
+    debugfile::CDebugFile debugFile;
+    ASSERT_TRUE(debugFile.LoadFromMemory(bytes.data(), bytes.size()));
+    f.system.Register(kIID_IVM, static_cast<IVM*>(&machine));
+    f.system.Register(kIID_IDebugFile, static_cast<IDebugFile*>(&debugFile));
+    mainsystem::SetMainSystem(&f.system);
+    ASSERT_TRUE(debugplugin::OpenToolLink(f.dir.Native("tools.sock")));
+
+    common::CInterfacePtr<zelkanalysis::CController> controller = zelkanalysis::GetController(nullptr, nullptr);
+    ASSERT_TRUE(controller->Initialize());
+    const auto pump = [&] {
+        debugplugin::PumpToolLink([&](uint32_t message, int64_t wParam, int64_t lParam) {
+            controller->OnWindowMessage(nullptr, message, wParam, lParam);
+        });
+    };
+    debuggertest::CToolTestClient client(pump);
+    ASSERT_TRUE(client.Connect(f.dir.Native("tools.sock")));
+    ASSERT_TRUE(client.Send(0x900));
+    // Attached, the machine runs instruction by instruction, pumping now
+    // and then.
+    ASSERT_TRUE(controller->IsToolRunning());
+    ASSERT_TRUE(client.Socket().Send(0x906, 0, 0));
+
+    int pumps = 0;
+    int32_t iAtFirstPump = -1;
+    f.services.winMsg.trueAnswers = -1;
+    f.services.winMsg.hook = [&](bool) {
+        if (pumps++ == 0)
+            iAtFirstPump = zelkanalysis::CTokenResult::FromName("i", controller->GetModel()->GetContext()).GetIntValue();
+        pump();
+        return machine.IsRunning();
+    };
+    machine.Run();
+    platform::ipc::SToolFrame reply;
+    EXPECT_TRUE(client.Socket().Receive(reply, 1000));
+    EXPECT_EQ(reply.message, 0x906u);
+    EXPECT_EQ(reply.wParam, 0);
+    EXPECT_EQ(reply.lParam, 0);
+    // Served in the loop, and the loop ran on to the end.
+    EXPECT_GT(iAtFirstPump, 0);
+    EXPECT_LT(iAtFirstPump, 20000);
+    EXPECT_EQ(f.dialogs.Texts(), std::vector<std::string>{vmtest::kEndOfMain});
+    controller->Close();
+    controller.Reset();
+    zelkanalysis::ReleaseController();
+    debugplugin::CloseToolLink();
+    mainsystem::SetMainSystem(nullptr);
 }
 
 }  // namespace
