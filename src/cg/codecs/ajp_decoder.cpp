@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <new>
@@ -8,7 +9,7 @@
 
 #include "cg/codecs/ajp_mask.h"
 #include "cg/codecs/cg_decoder_formats.h"
-#include "foundation/compression.h"
+#include "cg/codecs/inflate_steps.h"
 
 namespace decodecg {
 
@@ -136,12 +137,23 @@ private:
         const int64_t needed = int64_t{h.width} * h.height;
         if (h.alphaLength < needed || h.alphaLength > int64_t{kMaxPictureSide} * kMaxPictureSide) return false;
         CAJPUnmaskedPart unmasked(part, h.alphaSize);
-        common::CInterfacePtr<IDecompressor> decompressor = quibb::CreateZlibDecompressor();
-        if (!decompressor.IsValid()) return false;
-        // Left unset: the decompressor zeroes what the stream does not fill.
-        alpha.reset(new (std::nothrow) uint8_t[size_t(h.alphaLength)]);
+        // Only the picture's bytes are kept: what the stream holds beyond
+        // them, up to the declared length, is inflated through a small
+        // buffer and dropped, so that a length far beyond the picture costs
+        // nothing and the same streams pass or fail as they would whole.
+        alpha.reset(new (std::nothrow) uint8_t[size_t(needed)]);
         if (!alpha) return false;
-        return decompressor->Decompress(alpha.get(), h.alphaLength, part, h.alphaSize);
+        CInflateSteps stream(part, h.alphaSize, false);
+        size_t produced = 0;
+        if (!stream.Read(alpha.get(), size_t(needed), produced)) return false;
+        std::memset(alpha.get() + produced, 0, size_t(needed) - produced);
+        uint8_t beyond[4096];
+        for (int64_t left = int64_t{h.alphaLength} - needed; left > 0 && !stream.Ended();) {
+            size_t dropped = 0;
+            if (!stream.Read(beyond, size_t(std::min<int64_t>(left, sizeof beyond)), dropped)) return false;
+            left -= int64_t(dropped);
+        }
+        return stream.End();
     }
 };
 

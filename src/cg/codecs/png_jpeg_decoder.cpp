@@ -12,6 +12,8 @@
 #include <cstddef>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
+#include <memory>
 #include <new>
 #include <vector>
 
@@ -178,6 +180,9 @@ struct SJPEGDecodeContext {
     ISurface* onto = nullptr;
     const uint8_t* ontoAlpha = nullptr;
     bool wroteOnto = false;
+    // The one row every row of a stream of another size than `onto` is
+    // decoded into and dropped.
+    std::unique_ptr<uint8_t[]> droppedRow;
 };
 
 void JPEGSilentOutput(j_common_ptr) {}
@@ -221,6 +226,22 @@ bool RunJPEGDecode(SJPEGDecodeContext* c, const uint8_t* data, int32_t size) {
     const int32_t width = int32_t(c->cinfo.output_width);
     const int32_t height = int32_t(c->cinfo.output_height);
     c->wroteOnto = c->onto && c->onto->GetWidth() == width && c->onto->GetHeight() == height;
+    if (c->onto && !c->wroteOnto) {
+        // Decoded only to learn whether it decodes: its size costs one row.
+        c->droppedRow.reset(new (std::nothrow) uint8_t[size_t(width) * 4]);
+        if (!c->droppedRow) {
+            jpeg_destroy_decompress(&c->cinfo);
+            return false;
+        }
+        JSAMPROW rows[kJPEGRowsPerRead];
+        std::fill(std::begin(rows), std::end(rows), c->droppedRow.get());
+        while (c->cinfo.output_scanline < c->cinfo.output_height)
+            (void)jpeg_read_scanlines(&c->cinfo, rows,
+                                      std::min<JDIMENSION>(kJPEGRowsPerRead, c->cinfo.output_height - c->cinfo.output_scanline));
+        jpeg_finish_decompress(&c->cinfo);
+        jpeg_destroy_decompress(&c->cinfo);
+        return true;
+    }
     if (!c->wroteOnto) {
         // The loop below reads until libjpeg has given every row, all four
         // bytes of each pixel; a stream that ends early still gives rows

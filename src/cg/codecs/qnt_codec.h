@@ -18,14 +18,6 @@ inline int64_t PaddedSide(int32_t side) { return int64_t{side} + (side & 1); }
 
 }  // namespace qntcodec
 
-namespace decodecg {
-
-// One zlib stream into `out`; `ok` tells whether it inflated cleanly (a
-// stream that ends before the buffer is full does). Returns the bytes made.
-size_t InflateQNTPlane(uint8_t* out, int64_t outSize, const uint8_t* in, int64_t inSize, bool& ok);
-
-}  // namespace decodecg
-
 namespace encodecg {
 
 // Residuals of a 32-bit picture's blue, green and red bytes (the first three

@@ -1,5 +1,3 @@
-#include <zlib.h>
-
 #include <algorithm>
 #include <cstring>
 #include <memory>
@@ -10,91 +8,10 @@
 #endif
 
 #include "cg/codecs/cg_decoder_formats.h"
+#include "cg/codecs/inflate_steps.h"
 #include "cg/codecs/qnt_codec.h"
 
 namespace decodecg {
-
-namespace {
-
-#if defined(__SSE2__)
-uint64_t QNTLaneSum(__m128i v) {
-    uint32_t lanes[4];
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(lanes), v);
-    return uint64_t{lanes[0]} + lanes[1] + lanes[2] + lanes[3];
-}
-#endif
-
-// The Adler-32 sum a zlib stream ends with, sixteen bytes a step: zlib's own
-// running sum costs more than inflating a flat picture does.
-uint32_t QNTAdler32(const uint8_t* data, size_t size) {
-    constexpr uint64_t kBase = 65521;
-    uint64_t s1 = 1;
-    uint64_t s2 = 0;
-#if defined(__SSE2__)
-    // After this many blocks the 32-bit lanes are folded, long before any
-    // could overflow.
-    constexpr size_t kBlocksPerFold = 346;
-    const __m128i zero = _mm_setzero_si128();
-    const __m128i lowWeights = _mm_setr_epi16(16, 15, 14, 13, 12, 11, 10, 9);
-    const __m128i highWeights = _mm_setr_epi16(8, 7, 6, 5, 4, 3, 2, 1);
-    while (size >= 16) {
-        const size_t blocks = std::min(size / 16, kBlocksPerFold);
-        __m128i sum = zero;       // the bytes so far
-        __m128i before = zero;    // for each block, the bytes before it
-        __m128i weighted = zero;  // each byte times its distance from its block's end
-        for (size_t i = 0; i < blocks; ++i, data += 16) {
-            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data));
-            before = _mm_add_epi32(before, sum);
-            sum = _mm_add_epi32(sum, _mm_sad_epu8(v, zero));
-            weighted = _mm_add_epi32(weighted, _mm_madd_epi16(_mm_unpacklo_epi8(v, zero), lowWeights));
-            weighted = _mm_add_epi32(weighted, _mm_madd_epi16(_mm_unpackhi_epi8(v, zero), highWeights));
-        }
-        size -= blocks * 16;
-        s2 = (s2 + s1 * 16 * blocks + 16 * QNTLaneSum(before) + QNTLaneSum(weighted)) % kBase;
-        s1 = (s1 + QNTLaneSum(sum)) % kBase;
-    }
-#endif
-    while (size > 0) {
-        const size_t run = std::min<size_t>(size, 4096);
-        for (size_t i = 0; i < run; ++i) {
-            s1 += data[i];
-            s2 += s1;
-        }
-        data += run;
-        size -= run;
-        s1 %= kBase;
-        s2 %= kBase;
-    }
-    return uint32_t(s2 << 16 | s1);
-}
-
-}  // namespace
-
-size_t InflateQNTPlane(uint8_t* out, int64_t outSize, const uint8_t* in, int64_t inSize, bool& ok) {
-    ok = false;
-    if (outSize > int64_t{UINT32_MAX} || inSize > int64_t{UINT32_MAX}) return 0;
-    z_stream stream{};
-    if (inflateInit(&stream) != Z_OK) return 0;
-    // zlib still reads the stream's header and its four check bytes but
-    // leaves comparing the check to us.
-    const bool checkHere = inflateValidate(&stream, 0) == Z_OK;
-    stream.next_in = const_cast<Bytef*>(in);
-    stream.avail_in = static_cast<uInt>(inSize);
-    stream.next_out = out;
-    stream.avail_out = static_cast<uInt>(outSize);
-    int result = inflate(&stream, Z_FINISH);
-    const size_t produced = stream.total_out;
-    if (result == Z_STREAM_END && checkHere) {
-        // At the end of the stream zlib has read exactly through the check,
-        // which is stored high byte first.
-        const uint8_t* check = stream.next_in - 4;
-        const uint32_t stored = uint32_t{check[0]} << 24 | uint32_t{check[1]} << 16 | uint32_t{check[2]} << 8 | check[3];
-        if (stored != QNTAdler32(out, produced)) result = Z_DATA_ERROR;
-    }
-    const bool ended = inflateEnd(&stream) == Z_OK;
-    ok = (result == Z_STREAM_END || result == Z_OK) && ended;
-    return produced;
-}
 
 namespace {
 
@@ -107,7 +24,7 @@ namespace {
 // Within a block row a pixel row's samples of one channel are every other
 // byte: top-left, top-right of each block in turn (or the bottom pair, one
 // byte on). The vector loads read up to 16 bytes past a block row's last
-// sample; the plane buffer carries that much slack.
+// sample; the buffers they read carry that much slack.
 constexpr int64_t kQNTPlaneSlack = 16;
 
 template <bool Alpha>
@@ -216,47 +133,164 @@ void RestoreQNTBand(uint8_t* const rows[4], const uint8_t* up, int32_t width) {
 #endif
 }
 
+// Where a block row's colour residuals wait, from the colour stream until
+// its rows are restored: its 6 * paddedWidth bytes (the three channels' block
+// rows one after the other) lie in the surface's own two rows for the block,
+// whose 8 * width bytes hold them from a width of 2 on, so that the picture
+// costs no plane buffer besides its surface. A last block row of one pixel
+// row, or every block row of a picture one pixel wide, waits in a side
+// buffer. The restore copies a block row out before it writes either of its
+// rows.
+class CQNTColourSlots {
+public:
+    CQNTColourSlots(ISurface* surface, int64_t paddedWidth) : m_surface(surface), m_slot(6 * paddedWidth) {
+        const int32_t height = surface->GetHeight();
+        m_rowBytes = 4 * int64_t{surface->GetWidth()};
+        const int64_t blockRows = qntcodec::PaddedSide(height) / 2;
+        m_sideFrom = 2 * m_rowBytes < m_slot ? 0 : blockRows - (height & 1);
+        m_side.reset(new uint8_t[size_t((blockRows - m_sideFrom) * m_slot)]);
+    }
+    int64_t SlotBytes() const { return m_slot; }
+    // n bytes to offset `at` of block row b's slot.
+    void Write(int64_t b, int64_t at, const uint8_t* from, size_t n) {
+        if (b >= m_sideFrom) {
+            std::memcpy(m_side.get() + (b - m_sideFrom) * m_slot + at, from, n);
+            return;
+        }
+        if (at < m_rowBytes) {
+            const size_t first = size_t(std::min<int64_t>(int64_t(n), m_rowBytes - at));
+            std::memcpy(Row(2 * b) + at, from, first);
+            from += first;
+            n -= first;
+            at = m_rowBytes;
+        }
+        if (n) std::memcpy(Row(2 * b + 1) + (at - m_rowBytes), from, n);
+    }
+    // The whole of block row b's slot.
+    void Read(int64_t b, uint8_t* to) const {
+        if (b >= m_sideFrom) {
+            std::memcpy(to, m_side.get() + (b - m_sideFrom) * m_slot, size_t(m_slot));
+            return;
+        }
+        const int64_t first = std::min(m_slot, m_rowBytes);
+        std::memcpy(to, Row(2 * b), size_t(first));
+        if (m_slot > first) std::memcpy(to + first, Row(2 * b + 1), size_t(m_slot - first));
+    }
+
+private:
+    uint8_t* Row(int64_t y) const { return m_surface->GetPixelAddress(0, int32_t(y)); }
+
+    ISurface* m_surface;
+    int64_t m_slot;
+    int64_t m_rowBytes = 0;
+    int64_t m_sideFrom = 0;
+    std::unique_ptr<uint8_t[]> m_side;
+};
+
+// The colour stream in stream order (each channel's block rows in turn) into
+// the slots, through a buffer small enough to stay in cache; false unless it
+// fills the planes exactly.
+bool InflateQNTColour(CInflateSteps& stream, CQNTColourSlots& slots, int64_t paddedWidth, int64_t blockRows) {
+    constexpr int64_t kChunk = 64 * 1024;
+    const int64_t channelRow = 2 * paddedWidth;
+    const int64_t channel = channelRow * blockRows;
+    const int64_t total = 3 * channel;
+    std::unique_ptr<uint8_t[]> chunk(new uint8_t[size_t(std::min(kChunk, total))]);
+    for (int64_t done = 0; done < total;) {
+        const int64_t n = std::min(kChunk, total - done);
+        if (!stream.ReadAll(chunk.get(), size_t(n))) return false;
+        for (int64_t used = 0; used < n;) {
+            const int64_t at = done + used;
+            const int64_t c = at / channel;
+            const int64_t b = at % channel / channelRow;
+            const int64_t offset = at % channelRow;
+            const int64_t piece = std::min(channelRow - offset, n - used);
+            slots.Write(b, c * channelRow + offset, chunk.get() + used, size_t(piece));
+            used += piece;
+        }
+        done += n;
+    }
+    return stream.End();
+}
+
+// Reads the alpha plane's rows as the restore reaches them.
+class CQNTAlphaRows {
+public:
+    CQNTAlphaRows(CInflateSteps* stream, int64_t paddedWidth) : m_stream(stream), m_width(paddedWidth) {
+        if (m_stream) m_row.reset(new uint8_t[size_t(paddedWidth + kQNTPlaneSlack)]());
+    }
+    // The next row, or null when the stream ends short or breaks.
+    const uint8_t* Next() { return m_stream->ReadAll(m_row.get(), size_t(m_width)) ? m_row.get() : nullptr; }
+    // The padding rows below the picture, then the stream's end.
+    bool Finish(int64_t rowsLeft) {
+        for (; rowsLeft > 0; --rowsLeft)
+            if (!Next()) return false;
+        return m_stream->End();
+    }
+
+private:
+    CInflateSteps* m_stream;
+    int64_t m_width;
+    std::unique_ptr<uint8_t[]> m_row;
+};
+
+// False when the alpha stream ends short or breaks; the colour is all in the
+// slots before this starts.
 template <bool Alpha>
-void RestoreQNTColour(ISurface* surface, const uint8_t* blocked, const uint8_t* alpha, int64_t paddedWidth,
-                      int64_t paddedHeight) {
+bool RestoreQNTColour(ISurface* surface, const CQNTColourSlots& slots, CQNTAlphaRows* alpha, int64_t paddedWidth) {
     const int32_t width = surface->GetWidth();
     const int32_t height = surface->GetHeight();
     const int64_t pitch = surface->GetPitch();
     uint8_t* const base = surface->GetPixelAddress(0, 0);
-    const int64_t plane = paddedWidth * paddedHeight;
     auto row = [&](int32_t y) { return base + y * pitch; };
+    // A band of four rows below an odd row touches three block rows: three
+    // copies, taken as their first row comes up, are never overwritten early.
+    const int64_t copyBytes = slots.SlotBytes() + kQNTPlaneSlack;
+    std::unique_ptr<uint8_t[]> copies(new uint8_t[size_t(3 * copyBytes)]());
+    int64_t copied = 0;
     // Rows are spread just before they are restored, while they are in cache.
     auto spread = [&](int32_t y) {
-        const uint8_t* c0 = blocked + (y >> 1) * paddedWidth * 2 + (y & 1);
-        SpreadQNTResiduals<Alpha>(row(y), c0, c0 + plane, c0 + 2 * plane, Alpha ? alpha + y * paddedWidth : nullptr,
-                                  width);
+        const int64_t b = y >> 1;
+        uint8_t* const copy = copies.get() + (b % 3) * copyBytes;
+        if (b == copied) {
+            slots.Read(b, copy);
+            ++copied;
+        }
+        const uint8_t* const c0 = copy + (y & 1);
+        const uint8_t* a = nullptr;
+        if (Alpha && !(a = alpha->Next())) return false;
+        SpreadQNTResiduals<Alpha>(row(y), c0, c0 + 2 * paddedWidth, c0 + 4 * paddedWidth, a, width);
+        return true;
     };
-    spread(0);
+    if (!spread(0)) return false;
     if (!Alpha) row(0)[3] = 255;
     RestoreQNTSpan(row(0), nullptr, 0, width);
     int32_t y = 1;
     if (width >= 4) {
         for (; y + 4 <= height; y += 4) {
             uint8_t* const rows[4] = {row(y), row(y + 1), row(y + 2), row(y + 3)};
-            for (int k = 0; k < 4; ++k) spread(y + k);
+            for (int k = 0; k < 4; ++k)
+                if (!spread(y + k)) return false;
             RestoreQNTBand(rows, row(y - 1), width);
         }
     }
     for (; y < height; ++y) {
-        spread(y);
+        if (!spread(y)) return false;
         RestoreQNTSpan(row(y), row(y - 1), 0, width);
     }
+    return true;
 }
 
 // An alpha-only picture restores the alpha bytes alone: the colour bytes stay
 // as the factory made them.
-void RestoreQNTAlphaOnly(ISurface* surface, const uint8_t* alpha, int64_t paddedWidth) {
+bool RestoreQNTAlphaOnly(ISurface* surface, CQNTAlphaRows& alpha) {
     const int32_t width = surface->GetWidth();
     const int32_t height = surface->GetHeight();
     const uint8_t* up = nullptr;
     for (int32_t y = 0; y < height; ++y) {
         uint8_t* out = surface->GetPixelAddress(0, y);
-        const uint8_t* a = alpha + y * paddedWidth;
+        const uint8_t* a = alpha.Next();
+        if (!a) return false;
         unsigned t = up ? uint8_t(up[3] - a[0]) : a[0];
         out[3] = uint8_t(t);
         if (up) {
@@ -272,15 +306,6 @@ void RestoreQNTAlphaOnly(ISurface* surface, const uint8_t* alpha, int64_t padded
         }
         up = out;
     }
-}
-
-// A buffer for one plane, zero where the stream ends early.
-bool InflateQNTPlaneInto(std::unique_ptr<uint8_t[]>& buffer, int64_t size, const uint8_t* in, int32_t inSize) {
-    buffer.reset(new uint8_t[size_t(size + kQNTPlaneSlack)]);
-    bool ok = false;
-    const size_t produced = InflateQNTPlane(buffer.get(), size, in, inSize, ok);
-    if (!ok) return false;
-    std::memset(buffer.get() + produced, 0, size_t(size + kQNTPlaneSlack) - produced);
     return true;
 }
 
@@ -345,6 +370,13 @@ public:
             if (h.bitDepth != 24) return nullptr;
             kind = hasAlpha ? SurfaceKind::ColourAndAlpha : SurfaceKind::ColourOnly;
         }
+        if (h.width < 1 || h.height < 1 || h.width > kMaxPictureSide || h.height > kMaxPictureSide) return nullptr;
+        const int64_t w = qntcodec::PaddedSide(h.width);
+        const int64_t ph = qntcodec::PaddedSide(h.height);
+        // A stream too short to fill its plane whatever it holds is refused
+        // before the picture is made: a few bytes may declare a gigabyte.
+        if (hasColour && !StreamCanFill(h.colourSize, 3 * w * ph)) return nullptr;
+        if (hasAlpha && !StreamCanFill(h.alphaSize, w * ph)) return nullptr;
         // A colour plane writes all four bytes of every pixel (alpha 255 or
         // the alpha plane's); without one the colour bytes, or all of them,
         // stay as the factory made them.
@@ -352,19 +384,23 @@ public:
                                       : CreatePictureSurface(factory, kind, h.width, h.height)};
         if (!guard.picture) return nullptr;
         ISurface* surface = guard.picture->Surface();
-        const int64_t w = qntcodec::PaddedSide(h.width);
-        const int64_t ph = qntcodec::PaddedSide(h.height);
+        // Each stream must fill its plane exactly: one that ends short fails
+        // as soon as it does.
         try {
-            std::unique_ptr<uint8_t[]> colour;
-            std::unique_ptr<uint8_t[]> alpha;
-            if (hasColour && !InflateQNTPlaneInto(colour, w * ph * 3, data + colourOffset, h.colourSize)) return nullptr;
-            if (hasAlpha && !InflateQNTPlaneInto(alpha, w * ph, data + alphaOffset, h.alphaSize)) return nullptr;
-            if (hasColour && hasAlpha)
-                RestoreQNTColour<true>(surface, colour.get(), alpha.get(), w, ph);
-            else if (hasColour)
-                RestoreQNTColour<false>(surface, colour.get(), nullptr, w, ph);
-            else if (hasAlpha)
-                RestoreQNTAlphaOnly(surface, alpha.get(), w);
+            std::unique_ptr<CInflateSteps> alphaStream;
+            if (hasAlpha) alphaStream.reset(new CInflateSteps(data + alphaOffset, h.alphaSize, true));
+            CQNTAlphaRows alpha(alphaStream.get(), w);
+            if (hasColour) {
+                CQNTColourSlots slots(surface, w);
+                CInflateSteps colour(data + colourOffset, h.colourSize, true);
+                if (!InflateQNTColour(colour, slots, w, ph / 2)) return nullptr;
+                const bool restored = hasAlpha ? RestoreQNTColour<true>(surface, slots, &alpha, w)
+                                               : RestoreQNTColour<false>(surface, slots, nullptr, w);
+                if (!restored) return nullptr;
+            } else if (hasAlpha && !RestoreQNTAlphaOnly(surface, alpha)) {
+                return nullptr;
+            }
+            if (hasAlpha && !alpha.Finish(ph - h.height)) return nullptr;
         } catch (const std::bad_alloc&) {
             return nullptr;
         }

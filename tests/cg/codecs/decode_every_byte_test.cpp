@@ -123,9 +123,13 @@ TEST_F(DecodeEveryByteTest, QNTFillsEveryPixelOrFails) {
         {"colour only", with([](SQNTOptions& o) { o.alpha = false; }), true},
         {"alpha only", with([](SQNTOptions& o) { o.colour = false; }), true},
         {"neither plane", with([](SQNTOptions& o) { o.colour = o.alpha = false; }), true},
-        // Short streams restore from zero residuals.
-        {"colour stream empty, alpha stream empty",
-         with([](SQNTOptions& o) { o.rawColour = o.rawAlpha = cgtools::Deflate(""); }), true},
+        {"zero residuals", with([](SQNTOptions& o) {
+             const size_t plane = size_t(kEveryByteWidth + 1) * size_t(kEveryByteHeight + 1);
+             o.rawColour = cgtools::Deflate(std::string(3 * plane, '\0'));
+             o.rawAlpha = cgtools::Deflate(std::string(plane, '\0'));
+         }),
+         true},
+        {"colour stream empty", with([](SQNTOptions& o) { o.rawColour = cgtools::Deflate(""); }), false},
         // The colour is in the surface before the alpha plane fails.
         {"alpha that does not inflate", with([](SQNTOptions& o) { o.rawAlpha = std::string(40, 'z'); }), false},
     });

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -76,6 +77,48 @@ TEST_F(CGTest, QNTResidualsAreThePredictionMinusTheValue) {
     EXPECT_EQ(Pixels(picture.get()), (std::vector<uint8_t>{200, 0, 10, 5, 200, 0, 30, 10, 200, 0, 50, 11, 200, 0, 70, 7}));
 }
 
+TEST_F(CGTest, QNTBlockOrderOverSeveralBlocksAndBlockRows) {
+    // 18 x 6: nine blocks a block row, three block rows, so that both the
+    // order inside a block and the order of blocks and block rows show, and
+    // rows long enough for the vector paths. The blue residual of pixel
+    // (x, y) is 20 y + x; each block lists top-left, bottom-left, top-right,
+    // bottom-right.
+    const std::string blue = {
+        0,  20, 1,  21, 2,  22, 3,  23, 4,  24, 5,  25, 6,  26, 7,  27, 8,  28, 9,  29, 10, 30, 11, 31,
+        12, 32, 13, 33, 14, 34, 15, 35, 16, 36, 17, 37,  // block row 0
+        40, 60, 41, 61, 42, 62, 43, 63, 44, 64, 45, 65, 46, 66, 47, 67, 48, 68, 49, 69, 50, 70, 51, 71,
+        52, 72, 53, 73, 54, 74, 55, 75, 56, 76, 57, 77,  // block row 1
+        80, 100, 81, 101, 82, 102, 83, 103, 84, 104, 85, 105, 86, 106, 87, 107, 88, 108, 89, 109, 90, 110,
+        91, 111, 92, 112, 93, 113, 94, 114, 95, 115, 96, 116, 97, 117,  // block row 2
+    };
+    // Green carries the same residuals; red is 200 at the top left and
+    // predicted exactly everywhere else.
+    std::string red(blue.size(), '\0');
+    red[0] = char(200);
+    // Blue as the prediction restores it: along the top row the left
+    // neighbour minus the residual, down the left column the one above, else
+    // the floor of their mean.
+    const uint8_t expectedBlue[6][18] = {
+        {0, 255, 253, 250, 246, 241, 235, 228, 220, 211, 201, 190, 178, 165, 151, 136, 120, 103},
+        {236, 224, 216, 210, 204, 197, 190, 182, 173, 163, 152, 140, 127, 113, 98, 82, 65, 47},
+        {196, 169, 150, 137, 126, 116, 107, 97, 87, 76, 64, 51, 37, 22, 6, 245, 99, 16},
+        {136, 91, 58, 34, 16, 1, 244, 103, 27, 238, 81, 251, 72, 230, 44, 69, 8, 191},
+        {56, 248, 71, 225, 36, 189, 130, 29, 196, 128, 14, 41, 220, 132, 250, 64, 196, 96},
+        {212, 129, 254, 136, 238, 108, 13, 170, 75, 248, 21, 176, 86, 252, 137, 241, 102, 238},
+    };
+    SQNTOptions options;
+    options.rawColour = cgtools::Deflate(blue + blue + red);
+    options.alpha = false;
+    options.width = 18;
+    options.height = 6;
+    Picture picture = Decode(cgtools::WriteQNT(SPixels{}, options));
+    ASSERT_NE(picture, nullptr);
+    std::vector<uint8_t> expected;
+    for (const auto& row : expectedBlue)
+        for (const uint8_t b : row) expected.insert(expected.end(), {200, b, b, 255});
+    EXPECT_EQ(Pixels(picture.get()), expected);
+}
+
 TEST_F(CGTest, QNTPlanesChooseTheSurface) {
     const SPixels p = cgtools::MakePattern(3, 3, 7);
     struct Case {
@@ -112,50 +155,68 @@ TEST_F(CGTest, QNTPlanesChooseTheSurface) {
     }
 }
 
-TEST_F(CGTest, QNTShortStreamLeavesZeroResidualsAndBrokenStreamsFail) {
-    const SPixels p = cgtools::MakePattern(4, 4, 3);
+TEST_F(CGTest, QNTStreamsMustFillTheirPlanesExactly) {
+    // 4 x 3: the planes are padded to 4 x 4, 48 colour and 16 alpha bytes.
+    const SPixels p = cgtools::MakePattern(4, 3, 3);
     const std::vector<uint8_t> plane = Residuals(p);
+    const std::string zeros48(48, '\0');
     struct Case {
         const char* what;
         std::string colour;
+        std::optional<std::string> alpha;
         bool decodes;
     };
     const Case cases[] = {
-        {"empty stream", cgtools::Deflate(""), true},
-        {"garbage", std::string(20, '\x33'), false},
-        {"stream cut in half", std::string(plane.begin(), plane.begin() + long(plane.size() / 2)), false},
+        {"zero residuals", cgtools::Deflate(zeros48), std::nullopt, true},
+        {"zero residuals with alpha", cgtools::Deflate(zeros48), cgtools::Deflate(std::string(16, '\0')), true},
+        {"bytes after the stream's check", cgtools::Deflate(zeros48) + "\x01\x02\x03", std::nullopt, true},
+        {"empty stream", cgtools::Deflate(""), std::nullopt, false},
+        {"a byte short", cgtools::Deflate(zeros48.substr(1)), std::nullopt, false},
+        {"a byte over", cgtools::Deflate(zeros48 + '\0'), std::nullopt, false},
+        {"alpha without its padding row", cgtools::Deflate(zeros48), cgtools::Deflate(std::string(12, '\0')), false},
+        {"alpha a byte over", cgtools::Deflate(zeros48), cgtools::Deflate(std::string(17, '\0')), false},
+        {"garbage", std::string(20, '\x33'), std::nullopt, false},
+        {"stream cut in half", std::string(plane.begin(), plane.begin() + long(plane.size() / 2)), std::nullopt,
+         false},
         {"stream with a flipped check byte", [&] {
              std::string s(plane.begin(), plane.end());
              s.back() = char(s.back() ^ 1);
              return s;
          }(),
-         false},
+         std::nullopt, false},
         // The check is the stream's last four bytes, wherever the data ends.
-        {"empty stream with its first check byte flipped", [] {
-             std::string s = cgtools::Deflate("");
+        {"stream with its first check byte flipped", [&] {
+             std::string s = cgtools::Deflate(zeros48);
              s[s.size() - 4] = char(s[s.size() - 4] ^ 0x80);
              return s;
          }(),
-         false},
-        {"empty stream with its check cut short", [] {
-             std::string s = cgtools::Deflate("");
+         std::nullopt, false},
+        {"stream with its check cut short", [&] {
+             std::string s = cgtools::Deflate(zeros48);
              s.pop_back();
              return s;
          }(),
-         false},
-        {"empty stream with bytes after its check", cgtools::Deflate("") + "\x01\x02\x03", true},
+         std::nullopt, false},
     };
     for (const Case& c : cases) {
         SQNTOptions options;
         options.rawColour = c.colour;
-        options.alpha = false;
+        options.alpha = c.alpha.has_value();
+        options.rawAlpha = c.alpha;
         Picture picture = Decode(cgtools::WriteQNT(p, options));
         ASSERT_EQ(picture != nullptr, c.decodes) << c.what;
-        // Zero residuals restore to zero everywhere.
+        // Zero residuals restore to zero everywhere, alpha to 255 without
+        // an alpha plane.
         if (picture) {
-            EXPECT_EQ(Pixels(picture.get()), cgtest::WithAlpha(SPixels{4, 4, std::vector<uint8_t>(64, 0)}, 255));
+            EXPECT_EQ(Pixels(picture.get()),
+                      cgtest::WithAlpha(SPixels{4, 3, std::vector<uint8_t>(48, 0)}, c.alpha ? 0 : 255))
+                << c.what;
         }
     }
+    // The whole colour plane as the writer makes it.
+    SQNTOptions options;
+    options.alpha = false;
+    EXPECT_NE(Decode(cgtools::WriteQNT(p, options)), nullptr);
 }
 
 TEST_F(CGTest, QNTSizesThatRunPastTheDataAreRefused) {

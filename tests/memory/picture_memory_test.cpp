@@ -1,0 +1,98 @@
+// What a picture may cost to decode: a few bytes that declare a huge picture
+// cost nothing, a declared length or a part far larger than the picture cost
+// no more than the picture, and a picture that decodes costs its surface and
+// little besides.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "alloc_meter.h"
+#include "cg/codecs/cg_decoder.h"
+#include "tools/cg/cg_convert.h"
+#include "tools/cg/cg_writers.h"
+
+namespace {
+
+using allocmeter::kMiB;
+using cgtools::SAJPOptions;
+using cgtools::SPixels;
+using cgtools::SQNTOptions;
+
+struct SDecoded {
+    bool decoded = false;
+    size_t peak = 0;
+    std::vector<uint8_t> pixels;
+};
+
+// Decodes a copy through the front; the peak covers the picture's life.
+SDecoded DecodeMetered(std::vector<uint8_t> bytes) {
+    const common::CInterfacePtr<IDecodeCG2> front = cgtools::StandaloneDecoder();
+    SDecoded result;
+    allocmeter::CPeakMeter meter;
+    ICGSurface* picture = front->Decode(bytes.data(), int32_t(bytes.size()));
+    result.peak = meter.PeakBytes();
+    if (picture) {
+        result.decoded = true;
+        for (int32_t y = 0; y < picture->GetHeight(); ++y) {
+            const uint8_t* row = picture->GetPixelAddress(0, y);
+            result.pixels.insert(result.pixels.end(), row, row + size_t(picture->GetWidth()) * 4);
+        }
+        picture->Release();
+    }
+    return result;
+}
+
+// Well under the 64 MB a hostile picture may cost at most.
+constexpr size_t kSmallCost = kMiB;
+
+TEST(PictureMemory, AFewBytesDeclaringTheLargestQNTAreRefusedBeforeTheSurface) {
+    SQNTOptions options;
+    options.width = 16384;
+    options.height = 16384;
+    options.rawColour = cgtools::Deflate(std::string(1000, '\0'));
+    options.alpha = false;
+    const std::vector<uint8_t> file = cgtools::WriteQNT(SPixels{}, options);
+    ASSERT_LT(file.size(), 100u);
+    const SDecoded got = DecodeMetered(file);
+    EXPECT_FALSE(got.decoded);
+    EXPECT_LE(got.peak, kSmallCost) << got.peak / kMiB << " MiB";
+}
+
+TEST(PictureMemory, AQNTCostsItsSurfaceAndNoPlanes) {
+    const SPixels p = cgtools::MakeGradient(1024, 1024);
+    const SDecoded got = DecodeMetered(cgtools::WriteQNT(p));
+    ASSERT_TRUE(got.decoded);
+    EXPECT_EQ(got.pixels, p.rgba);
+    const size_t surface = size_t(1024) * 1024 * 4;
+    EXPECT_LE(got.peak, surface + kSmallCost) << got.peak / kMiB << " MiB";
+}
+
+TEST(PictureMemory, AnAJPAlphaLengthFarBeyondThePictureCostsOnlyThePicture) {
+    const SPixels p = cgtools::MakePattern(40, 24, 5);
+    SAJPOptions options;
+    options.alphaLength = 16384 * 16384;
+    const SDecoded got = DecodeMetered(cgtools::WriteAJP(p, options));
+    ASSERT_TRUE(got.decoded);
+    ASSERT_EQ(got.pixels.size(), p.rgba.size());
+    for (size_t i = 3; i < p.rgba.size(); i += 4) ASSERT_EQ(got.pixels[i], p.rgba[i]) << "alpha of pixel " << i / 4;
+    EXPECT_LE(got.peak, kSmallCost) << got.peak / kMiB << " MiB";
+}
+
+TEST(PictureMemory, AnAJPColourPartOfAnotherSizeIsReadThroughOneRow) {
+    // A flat 4000 x 4000 JPEG: a small part that would fill 61 MiB.
+    const std::vector<uint8_t> jpeg = cgtools::WriteJPEG(std::vector<uint8_t>(size_t(4000) * 4000 * 3, 0x40), 4000, 4000, 3);
+    ASSERT_FALSE(jpeg.empty());
+    const SPixels p = cgtools::MakePattern(40, 24, 9);
+    SAJPOptions options;
+    options.rawColour = std::string(jpeg.begin(), jpeg.end());
+    const SDecoded got = DecodeMetered(cgtools::WriteAJP(p, options));
+    ASSERT_TRUE(got.decoded);
+    ASSERT_EQ(got.pixels.size(), p.rgba.size());
+    // The colour of a part of another size stays zero; the alpha is the picture's.
+    for (size_t i = 0; i < p.rgba.size(); ++i) ASSERT_EQ(got.pixels[i], i % 4 == 3 ? p.rgba[i] : 0) << "byte " << i;
+    EXPECT_LE(got.peak, kSmallCost) << got.peak / kMiB << " MiB";
+}
+
+}  // namespace
