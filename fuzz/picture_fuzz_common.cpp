@@ -13,10 +13,13 @@ namespace picturefuzz {
 
 namespace {
 
-// Inputs may announce pictures up to the decoders' cap of 16384 a side; the
-// largest of those take a gigabyte or more each and would starve the run.
-// Those are decoded only when they are within this many pixels.
-constexpr int64_t kMaxFuzzPixels = int64_t{2048} * 2048;
+// Inputs may announce pictures up to the decoders' cap of 16384 a side. A
+// decoder must refuse a small file that declares a huge picture before it
+// costs much, so large declarations are decoded too; only those beyond a
+// quarter of the cap's sides are skipped, where a picture that really fills
+// its surface (libjpeg makes up a stream's missing rows, and a progressive
+// stream keeps all its coefficients) would pass the run's memory limit.
+constexpr int64_t kMaxFuzzPixels = int64_t{8192} * 8192;
 
 IDecodeCG* Front() {
     static IDecodeCG* front = cgtools::StandaloneDecoder().Detach();

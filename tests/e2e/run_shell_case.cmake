@@ -49,6 +49,25 @@ set(no_display FALSE)
 # Whether the game folder gets no start-up ini at all.
 set(no_ini FALSE)
 
+# The start of the window cases' scripts: an Xvfb of the case's own, waited
+# for until it answers a client (each try bounded, so a busy machine is
+# waited for and a dead server is not), then the game in a real window (SDL)
+# on it, waited for until it runs. $xvfb and $game are their processes.
+set(start_window_game [[
+Xvfb -displayfd 3 -screen 0 1600x1000x24 -nolisten tcp 3> display.txt 2> xvfb.log & xvfb=$!
+i=0
+while [ ! -s display.txt ] && [ $i -lt 2000 ]; do sleep 0.005; i=$((i+1)); done
+export DISPLAY=":$(cat display.txt)"
+i=0
+until timeout 5 xdotool getdisplaygeometry > /dev/null 2>&1 || [ $i -ge 6 ]; do sleep 0.1; i=$((i+1)); done
+# What the desktop's message-bus library keeps to the end of the process is
+# not the runtime's to report.
+echo "leak:libdbus-1.so" > lsan.supp
+TOVAR_BACKEND=sdl SDL_AUDIODRIVER=dummy LSAN_OPTIONS=suppressions=lsan.supp "$1" -C=1 > run.log 2>&1 & game=$!
+i=0
+while [ ! -e "$2/started.sav" ] && [ $i -lt 2000 ]; do sleep 0.005; i=$((i+1)); done
+]])
+
 # A SaveFolderSetting.ini: tag, version and mode as little-endian ints.
 function(write_save_folder_setting version mode)
   file(MAKE_DIRECTORY "${game}/InstallInfo")
@@ -209,17 +228,7 @@ elseif(CASE STREQUAL "signal_term_window")
   # The same with a real window (SDL on an Xvfb of the case's own): SIGTERM
   # must not become the close question, which would wait for a player.
   set(flag wait.flag)
-  set(shell_script [[
-Xvfb -displayfd 3 -screen 0 1600x1000x24 -nolisten tcp 3> display.txt 2> xvfb.log & xvfb=$!
-i=0
-while [ ! -s display.txt ] && [ $i -lt 2000 ]; do sleep 0.005; i=$((i+1)); done
-# What the desktop's message-bus library keeps to the end of the process is
-# not the runtime's to report.
-echo "leak:libdbus-1.so" > lsan.supp
-DISPLAY=":$(cat display.txt)" TOVAR_BACKEND=sdl SDL_AUDIODRIVER=dummy LSAN_OPTIONS=suppressions=lsan.supp \
-  "$1" -C=1 > run.log 2>&1 & game=$!
-i=0
-while [ ! -e "$2/started.sav" ] && [ $i -lt 2000 ]; do sleep 0.005; i=$((i+1)); done
+  string(CONCAT shell_script "${start_window_game}" [[
 kill -TERM $game
 wait $game
 echo "game status: $?"
@@ -229,6 +238,24 @@ cat run.log
 ]])
   set(want "game status: 0\n" "e2e wait: holding the lock")
   set(refuse "e2e wait: released" "e2e wait: timed out" "TOVAR_BACKEND")
+  set(files "${saves}/started.sav")
+elseif(CASE STREQUAL "display_lost")
+  # The X server goes away under the running game: the runtime says so and
+  # ends at once with a failing status, instead of spinning for ever in its
+  # shutdown (a game still there seconds later is killed and fails the case).
+  set(flag wait.flag)
+  string(CONCAT shell_script "${start_window_game}" [[
+kill -KILL $xvfb
+wait $xvfb
+i=0
+while kill -0 $game 2>/dev/null && [ $i -lt 500 ]; do sleep 0.01; i=$((i+1)); done
+if kill -0 $game 2>/dev/null; then echo "the game still runs without its display"; kill -KILL $game; fi
+wait $game
+echo "game status: $?"
+cat run.log
+]])
+  set(want "game status: [1-9]" "e2e wait: holding the lock" "the connection to the X display is lost")
+  set(refuse "the game still runs" "e2e wait: released" "e2e wait: timed out")
   set(files "${saves}/started.sav")
 elseif(CASE STREQUAL "backend_unknown")
   # A back end the runtime does not know is named, not silently replaced.

@@ -1,13 +1,61 @@
 #include "support/xvfb.h"
 
+#include <poll.h>
 #include <signal.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstddef>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <thread>
 
 namespace testsupport {
+
+namespace {
+
+// One connection to the server's socket with the protocol's opening request
+// (little-endian, version 11.0, no authorisation): true when the server
+// answers it with success before the deadline.
+// The socket is the file, or (abstract) the same name in Linux's abstract
+// namespace, where Xlib looks first.
+bool XServerAnswers(const std::string& socketPath, bool abstract, std::chrono::steady_clock::time_point deadline) {
+    const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0) return false;
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    const size_t start = abstract ? 1 : 0;
+    const size_t length = std::min(socketPath.size(), sizeof address.sun_path - 1 - start);
+    std::memcpy(address.sun_path + start, socketPath.data(), length);
+    const auto size = socklen_t(offsetof(sockaddr_un, sun_path) + start + length + (abstract ? 0 : 1));
+    bool answered = false;
+    if (connect(fd, reinterpret_cast<const sockaddr*>(&address), size) == 0) {
+        const unsigned char request[12] = {'l', 0, 11, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+        if (write(fd, request, sizeof request) == ssize_t(sizeof request)) {
+            for (;;) {
+                const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                    deadline - std::chrono::steady_clock::now());
+                if (left.count() <= 0) break;
+                pollfd waiting{fd, POLLIN, 0};
+                const int ready = poll(&waiting, 1, int(std::min<int64_t>(left.count(), 1000)));
+                if (ready < 0 && errno == EINTR) continue;
+                if (ready <= 0) continue;
+                unsigned char status = 0;
+                answered = read(fd, &status, 1) == 1 && status == 1;
+                break;
+            }
+        }
+    }
+    close(fd);
+    return answered;
+}
+
+}  // namespace
 
 bool OnPath(const std::string& program) {
     const char* path = std::getenv("PATH");
@@ -60,14 +108,27 @@ bool CXvfb::Start(const std::string& screen) {
         close(fds[0]);
         return false;
     }
-    // Xvfb writes the display number once it accepts clients.
+    // Xvfb writes the display number once it listens, which on a busy
+    // machine can be well before it answers a client: the test's program
+    // would then race the server's start.
     std::string number;
     char c = 0;
     while (read(fds[0], &c, 1) == 1 && c != '\n') number += c;
     close(fds[0]);
     if (number.empty()) return false;
     m_display = ":" + number;
-    return true;
+    return AwaitClientAccepted(number, std::chrono::seconds(30));
+}
+
+bool CXvfb::AwaitClientAccepted(const std::string& number, std::chrono::milliseconds patience) {
+    const auto deadline = std::chrono::steady_clock::now() + patience;
+    const std::string path = "/tmp/.X11-unix/X" + number;
+    while (std::chrono::steady_clock::now() < deadline) {
+        if (XServerAnswers(path, true, deadline) || XServerAnswers(path, false, deadline)) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    std::fprintf(stderr, "Xvfb on :%s accepts no client\n", number.c_str());
+    return false;
 }
 
 CXvfb::~CXvfb() {

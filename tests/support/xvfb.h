@@ -2,6 +2,7 @@
 // (xdotool), for the tests that open real SDL windows.
 #pragma once
 
+#include <chrono>
 #include <functional>
 #include <string>
 #include <vector>
@@ -29,10 +30,16 @@ public:
     CXvfb& operator=(const CXvfb&) = delete;
 
     // Starts the server with one screen of the size ("WxHxD") and waits until
-    // it accepts clients.
+    // it answers a client (up to 30 seconds).
     bool Start(const std::string& screen = "1600x1000x24");
     // ":N" once started.
     const std::string& Display() const { return m_display; }
+    // The server's process, for a test that takes the display away.
+    int Pid() const { return m_pid; }
+
+    // Connects to display :number again and again until the server answers
+    // the opening request, each try bounded by the time left.
+    static bool AwaitClientAccepted(const std::string& number, std::chrono::milliseconds patience);
 
 private:
     int m_pid = -1;

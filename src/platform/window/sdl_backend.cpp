@@ -3,13 +3,44 @@
 #include "platform/window/window_system.h"
 
 #include <SDL.h>
+#include <dlfcn.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <map>
 #include <string>
 
+// Xlib's display, only ever handled through a pointer.
+struct _XDisplay;
+
 namespace platform::detail {
 namespace {
+
+// When the X server goes away, Xlib's own handler calls exit: the static
+// window layer's destructor then quits SDL's video, which waits on the dead
+// connection for ever, spinning and deaf to SIGTERM. This one says so on one
+// line and ends the process at once, running no destructor that would touch
+// the display; the saves already written are whole files (every save is
+// written to a temporary file and renamed).
+int OnXDisplayLost(_XDisplay*) {
+    static constexpr char kLine[] = "tovar: the connection to the X display is lost; the runtime ends\n";
+    [[maybe_unused]] const ssize_t written = write(STDERR_FILENO, kLine, sizeof kLine - 1);
+    _exit(1);
+}
+
+// SDL offers no hook of its own for this: the handler goes to Xlib, which
+// SDL's X11 driver has loaded (nothing is loaded or changed on any other
+// video driver).
+void CatchXDisplayLoss() {
+    const char* driver = SDL_GetCurrentVideoDriver();
+    if (!driver || SDL_strcmp(driver, "x11") != 0) return;
+    void* xlib = dlopen("libX11.so.6", RTLD_NOW | RTLD_NOLOAD);
+    if (!xlib) return;
+    using IOErrorHandler = int (*)(_XDisplay*);
+    using SetIOErrorHandler = IOErrorHandler (*)(IOErrorHandler);
+    if (auto set = reinterpret_cast<SetIOErrorHandler>(dlsym(xlib, "XSetIOErrorHandler"))) set(&OnXDisplayLost);
+    dlclose(xlib);
+}
 
 class CSdlWindowSystem;
 CSdlWindowSystem* g_active = nullptr;
@@ -412,6 +443,7 @@ std::unique_ptr<IWindowSystem> CreateSdlWindowSystem(std::string* error) {
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
         return nullptr;
     }
+    CatchXDisplayLoss();
     SDL_EventState(SDL_DROPFILE, SDL_ENABLE);
     SDL_EventState(SDL_DROPCOMPLETE, SDL_ENABLE);
     return std::make_unique<CSdlWindowSystem>();
