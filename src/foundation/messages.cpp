@@ -349,6 +349,8 @@ constexpr Entry kEntries[] = {
     {Id::ConfirmReturnToTitle, "要回到标题界面吗？\n\n※未保存的数据将会丢失"},
     {Id::WindowFullScreenFailed, "全屏への切り替えに失敗しました"},
     {Id::WindowScaleChangeFailed, "画面スケールの変更に失敗しました"},
+    {Id::WindowResizeReleaseFailed, "窗口尺寸変更時のDirect3Dデバイス解放に失敗しました"},
+    {Id::WindowResizeRebuildFailed, "窗口尺寸変更時のDirect3Dデバイス再構築に失敗しました"},
     {Id::WindowDoesNotFit, "窗口の尺寸が画面内に収まりませんでした。\n窗口尺寸を変更するか全屏でプレイすることをおすすめします。"},
     {Id::ScreenshotSaved, "スクリーンショットを已成功保存\n【 %s 】"},
     {Id::ScreenshotFailed, "スクリーンショットの保存失败"},

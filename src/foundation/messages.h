@@ -373,6 +373,8 @@ enum class Id {
     ConfirmReturnToTitle,
     WindowFullScreenFailed,
     WindowScaleChangeFailed,
+    WindowResizeReleaseFailed,
+    WindowResizeRebuildFailed,
     WindowDoesNotFit,
     ScreenshotSaved,
     ScreenshotFailed,

@@ -404,9 +404,14 @@ void CMainWindow::OnSize(int32_t width, int32_t height) {
     const SSize oldSize = m_clientSize;
     m_clientSize = {width, height};
     if (m_freeSize) m_requestedClientSize = m_clientSize;
-    // The view takes the new size (and rebuilds its device while drawing is
-    // enabled) once it exists.
+    PassSizesToView();
+    // A drag snapped to the picture's aspect resizes the window again, and
+    // that size is the one the device is rebuilt for.
     SnapUserResize(oldSize);
+    if (m_clientSize.width != width || m_clientSize.height != height) return;
+    // The back buffer follows the client area. While a switch of size,
+    // scale or full screen has drawing off, its end brings the device back.
+    if (m_drawingEnabled || (m_freeSize && m_view.IsDeviceCreated())) RebuildForClientSize();
 }
 
 void CMainWindow::OnActivate(WindowHandle window, uintptr_t wParam, intptr_t lParam) {

@@ -190,8 +190,16 @@ private:
     bool ChangeResolution();
     // The desktop mode back while the window stays full screen.
     bool RestoreDisplayMode();
+    // Drawing off, the view's frame resources released and its device
+    // suspended, for a switch of size, scale or full screen.
     void SuspendDrawing();
-    void ResumeDrawing();
+    // The device back at the sizes the switch left and drawing on; false
+    // (drawing stays off) when the device does not come back.
+    bool ResumeDrawing();
+    // The view's device suspended and resumed at the new client size.
+    void RebuildForClientSize();
+    // The view and its engine take the requested and current client sizes.
+    void PassSizesToView();
     void TakeFullScreenStyle();
     void TakeWindowedStyle();
     // A frame the user dragged: the size snapped and the aspect kept.
@@ -246,6 +254,8 @@ private:
     int32_t m_wheelRemainder = 0;
     bool m_drawingEnabled = false;
     bool m_viewSuspended = false;
+    // SuspendDrawing suspended the view's device; ResumeDrawing resumes it.
+    bool m_deviceSuspended = false;
     // Alt is down and no other key came since.
     bool m_altAlone = false;
     // Set while the window moves itself, so that the resize it causes is

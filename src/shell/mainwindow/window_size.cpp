@@ -91,16 +91,39 @@ void CMainWindow::RememberWindowRect() {
     m_settings.clientHeight = m_clientSize.height;
 }
 
+// The engine's back buffer is made at the client size it has when its
+// device is made: a change of the client size reaches the screen only
+// through a new device. A switch of size, scale or full screen therefore
+// drops the view's frame resources and the device first and brings the
+// device back at its end, at the size the switch left.
 void CMainWindow::SuspendDrawing() {
     m_drawingEnabled = false;
     m_viewSuspended = true;
-    // The view's device is suspended here once the view has one.
+    m_view.SetSuspended(true);
+    m_view.ReleaseResources();
+    if (m_view.IsDeviceCreated()) m_deviceSuspended = m_view.Suspend();
 }
 
-void CMainWindow::ResumeDrawing() {
-    // A device that fails to come back would keep drawing off here.
+bool CMainWindow::ResumeDrawing() {
+    PassSizesToView();
+    if (m_deviceSuspended) {
+        m_deviceSuspended = false;
+        // Drawing stays off: nothing could be drawn without the device.
+        if (!m_view.Resume()) return false;
+    }
     m_viewSuspended = false;
     m_drawingEnabled = true;
+    return true;
+}
+
+void CMainWindow::RebuildForClientSize() {
+    if (!m_view.IsDeviceCreated()) return;
+    m_view.ReleaseResources();
+    if (!m_view.Suspend()) {
+        WindowSizeError(messages::Id::WindowResizeReleaseFailed);
+        return;
+    }
+    if (!m_view.Resume()) WindowSizeError(messages::Id::WindowResizeRebuildFailed);
 }
 
 bool CMainWindow::ChangeResolution() {
@@ -153,7 +176,10 @@ bool CMainWindow::EnterFullScreen() {
         WindowSizeError(messages::Id::WindowFullScreenFailed);
     }
     // Drawing comes back either way, or the window would stay black.
-    ResumeDrawing();
+    if (!ResumeDrawing()) {
+        WindowSizeError(messages::Id::MainViewRebuildFailed);
+        return false;
+    }
     if (switched) m_settings.fullScreen = true;
     return switched;
 }
@@ -170,7 +196,7 @@ bool CMainWindow::LeaveFullScreen() {
     m_fullScreen = false;
     TakeWindowedStyle();
     ApplyWindowSize(true);
-    ResumeDrawing();
+    if (!ResumeDrawing()) return false;
     m_settings.fullScreen = false;
     SetResizable(m_settings.resizable);
     return true;
@@ -195,7 +221,7 @@ void CMainWindow::SetScale(float scale) {
         }
     }
     ApplyWindowSize(true, true, m_clientSize, {GetWindowX(), GetWindowY()}, false);
-    ResumeDrawing();
+    (void)ResumeDrawing();
 }
 
 int CMainWindow::SetClientSize(int width, int height) {

@@ -5,9 +5,13 @@
 
 namespace mainwindow {
 
-void CMainWindow::PrepareView() {
+void CMainWindow::PassSizesToView() {
     m_view.SetViewSize({m_requestedClientSize.width, m_requestedClientSize.height});
     m_view.SetWindowSize({m_clientSize.width, m_clientSize.height});
+}
+
+void CMainWindow::PrepareView() {
+    PassSizesToView();
     // Sleeping while inactive is the sprite engine's frame setting, and the
     // frame pacing its frame skipper's; without it the view paces alone.
     m_view.SetActivityQuery([this] { return IsActive(); }, false);

@@ -14,11 +14,13 @@
 #include "graphics/surface_factory.h"
 #include "platform/proc/clock.h"
 #include "shell/mainwindow/main_window_fixture.h"
+#include "shell/mainwindow/view_test_plugins.h"
 
 namespace {
 
 using mainwindow::CMainView;
 using mainwindow::SViewSize;
+using testsupport::CPicturePlugin;
 
 TEST(MainViewMaths, LetterboxAndTextureSides) {
     struct SCase {
@@ -55,54 +57,6 @@ public:
 private:
     IGraphEngine* m_engine;
     uint32_t m_argb;
-};
-
-// Paints a picture of the view's size over a cleared target, texel for
-// texel (point sampling at 1:1, positions in view pixels), so that the
-// render target holds exactly the picture inside the view and the clear
-// colour beyond it.
-class CPicturePlugin final : public common::SuicideRefCounter<IGraphPlugin> {
-public:
-    CPicturePlugin(IGraphEngine* engine, ISurface* picture, uint32_t beyondArgb)
-        : m_engine(engine), m_beyondArgb(beyondArgb) {
-        m_texture.Attach(engine->CreateTexture());
-        m_made = m_texture.IsValid() && m_texture->Create(picture, false);
-        // The texture may be larger than its picture.
-        auto share = [this](int32_t part, int32_t whole) {
-            return m_made ? static_cast<float>(part) / static_cast<float>(whole) : 1.0f;
-        };
-        const float u = share(m_texture->GetImageWidth(), m_texture->GetWidth());
-        const float v = share(m_texture->GetImageHeight(), m_texture->GetHeight());
-        const auto w = static_cast<float>(picture->GetWidth()), h = static_cast<float>(picture->GetHeight());
-        const SVertex quad[] = {{0, 0, 0.5f, 1, 0xFFFFFFFFu, 0, 0},
-                                {w, 0, 0.5f, 1, 0xFFFFFFFFu, u, 0},
-                                {0, h, 0.5f, 1, 0xFFFFFFFFu, 0, v},
-                                {w, h, 0.5f, 1, 0xFFFFFFFFu, u, v}};
-        constexpr int32_t kCodes[] = {0, 4, 6};
-        m_quad.Attach(engine->CreateVertexBuffer());
-        m_made = m_made && m_quad.IsValid() && m_quad->CreateStatic(4, kCodes, 3, quad);
-    }
-    bool IsMade() const { return m_made; }
-    bool Prepare() override { return true; }
-    bool Draw() override {
-        return m_engine->ClearColor(m_beyondArgb) && m_texture->SetToStage(0, 0, 0, true) &&
-               m_engine->SetupScreenShader(true, false, false, false, false, 0xFFFFFFFFu) &&
-               m_engine->SetBlendMode(0) && m_quad->Bind() && m_quad->DrawTriangleStrip();
-    }
-    bool Detach() override { return m_engine->RemovePlugin(this); }
-    bool RequiresDrawing() override { return true; }
-
-private:
-    struct SVertex {
-        float x, y, z, rhw;
-        uint32_t color;
-        float u, v;
-    };
-    IGraphEngine* m_engine;
-    uint32_t m_beyondArgb;
-    common::CInterfacePtr<ITexture> m_texture;
-    common::CInterfacePtr<IVertexBuffer> m_quad;
-    bool m_made = false;
 };
 
 class MainViewFrames : public testsupport::CMainWindowTest {
@@ -249,6 +203,40 @@ TEST_F(MainViewFrames, BicubicFramesFollowCubicConvolutionOfTheRenderTarget) {
             }
         view.ReleaseEngine();
     }
+    surfacefactory::DestroySurfaceFactory();
+}
+
+TEST_F(MainViewFrames, ALostDeviceComesBackDrawingTheSameFrame) {
+    ASSERT_TRUE(MakeWindow());
+    ASSERT_TRUE(surfacefactory::CreateSurfaceFactory());
+    common::CInterfacePtr<ISurface> picture(surfacefactory::GetSurfaceFactory()->CreateSurface(40, 24, 32));
+    ASSERT_TRUE(picture.IsValid());
+    for (int32_t y = 0; y < 24; ++y)
+        for (int32_t x = 0; x < 40; ++x) std::memcpy(picture->GetPixelAddress(x, y), ViewPatternTexel(x, y).data(), 4);
+    CMainView view;
+    view.SetViewSize({40, 24});
+    view.SetWindowSize({60, 36});
+    auto* engine = static_cast<graphengined3d11::CGraphEngine*>(view.CreateEngine(Handle()));
+    if (!engine || !engine->Create()) GTEST_SKIP() << "no headless graphics device";
+    common::CInterfacePtr<CPicturePlugin> plugin;
+    plugin.Attach(new CPicturePlugin(engine, picture.Get(), 0xFF2040E0));
+    ASSERT_TRUE(plugin->IsMade());
+    ASSERT_TRUE(engine->AddPlugin(plugin.Get()));
+    ASSERT_TRUE(view.Draw(Handle(), mainwindow::kScalingBicubic));
+    const std::vector<uint8_t> before = Frame(engine);
+
+    // The driver resets under the view: the present that meets it marks the
+    // device lost, the next frame makes a new device and draws as before.
+    engine->GetDevice()->InjectDeviceLoss();
+    (void)view.Draw(Handle(), mainwindow::kScalingBicubic);
+    EXPECT_TRUE(engine->IsDeviceLost());
+    ASSERT_TRUE(view.Draw(Handle(), mainwindow::kScalingBicubic));
+    EXPECT_FALSE(engine->IsDeviceLost());
+    EXPECT_EQ(engine->GetDevice()->Calls()[platform::gpu::ECall::Present], 1u) << "a new device presented";
+    EXPECT_EQ(Frame(engine), before);
+    view.ReleaseEngine();
+    plugin.Reset();
+    picture.Reset();
     surfacefactory::DestroySurfaceFactory();
 }
 
