@@ -147,8 +147,9 @@ public:
                                      float v4, float v5, float v6, float v7, int32_t width, int32_t height) override {
         return m_real->SetupAmbientOcclusionShader(a, b, fieldOfView, v0, v1, v2, v3, v4, v5, v6, v7, width, height);
     }
-    bool SetupBicubicShader(int32_t unused1, int32_t unused2, int32_t sourceWidth, int32_t sourceHeight) override {
-        return m_real->SetupBicubicShader(unused1, unused2, sourceWidth, sourceHeight);
+    bool SetupBicubicShader(int32_t pictureWidth, int32_t pictureHeight, int32_t sourceWidth,
+                            int32_t sourceHeight) override {
+        return m_real->SetupBicubicShader(pictureWidth, pictureHeight, sourceWidth, sourceHeight);
     }
     bool ClearShader() override { return m_real->ClearShader(); }
     int32_t GetVideoMemoryUse() override { return m_real->GetVideoMemoryUse(); }

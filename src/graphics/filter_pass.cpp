@@ -57,10 +57,17 @@ void FillSSAOBlock(int32_t p, int32_t q, float fieldOfView, const float values[8
     }
 }
 
-void FillBicubicBlock(int32_t sourceWidth, int32_t sourceHeight, SFilterBlock& out) {
+void FillBicubicBlock(int32_t sourceWidth, int32_t sourceHeight, SFilterBlock& out, int32_t pictureWidth,
+                      int32_t pictureHeight) {
     std::memset(&out, 0, sizeof out);
     const float tw = 1.0f / static_cast<float>(sourceWidth), th = 1.0f / static_cast<float>(sourceHeight);
     SetRegister(out.reg[0], static_cast<float>(sourceWidth), static_cast<float>(sourceHeight), 0.0f, 0.0f);
+    // The middle of the picture's last texel on each axis.
+    auto last = [](int32_t picture, int32_t source) {
+        const int32_t side = picture >= 1 && picture <= source ? picture : source;
+        return (static_cast<float>(side) - 0.5f) / static_cast<float>(source);
+    };
+    SetRegister(out.reg[1], last(pictureWidth, sourceWidth), last(pictureHeight, sourceHeight), 0.0f, 0.0f);
     for (int32_t j = -1; j <= 2; ++j) {
         for (int32_t k = -1; k <= 2; ++k) {
             SetRegister(out.reg[2 + 4 * (j + 1) + (k + 1)], static_cast<float>(k) * tw,

@@ -30,6 +30,9 @@ void FillScreenBlock(float width, float height, SScreenBlock& out);
 bool FillShadeOffBlock(bool w, int32_t taps, bool horizontal, int32_t width, int32_t height, SFilterBlock& out);
 void FillDepthOfFieldBlock(float a, float b, float c, float d, float width, SFilterBlock& out);
 void FillSSAOBlock(int32_t p, int32_t q, float fieldOfView, const float values[8], SFilterBlock& out);
-void FillBicubicBlock(int32_t sourceWidth, int32_t sourceHeight, SFilterBlock& out);
+// The picture is the top left pictureWidth x pictureHeight of the source
+// (the whole source for a side below 1 or beyond it): no tap reads past it.
+void FillBicubicBlock(int32_t sourceWidth, int32_t sourceHeight, SFilterBlock& out, int32_t pictureWidth = 0,
+                      int32_t pictureHeight = 0);
 
 }  // namespace graphengined3d11

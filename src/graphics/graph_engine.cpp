@@ -287,9 +287,11 @@ bool CGraphEngine::SetupAmbientOcclusionShader(int32_t a, int32_t b, float field
 }
 
 // The bicubic pass scales to the screen: its size is the pass's output size.
-bool CGraphEngine::SetupBicubicShader(int32_t, int32_t, int32_t sourceWidth, int32_t sourceHeight) {
+bool CGraphEngine::SetupBicubicShader(int32_t pictureWidth, int32_t pictureHeight, int32_t sourceWidth,
+                                      int32_t sourceHeight) {
     return EnsureShaderManager() &&
-           m_shaderManager->ApplyBicubic(m_screenWidth, m_screenHeight, sourceWidth, sourceHeight);
+           m_shaderManager->ApplyBicubic(m_screenWidth, m_screenHeight, sourceWidth, sourceHeight, pictureWidth,
+                                         pictureHeight);
 }
 
 bool CGraphEngine::ClearShader() { return EnsureShaderManager() && m_shaderManager->ResetCurrent(); }

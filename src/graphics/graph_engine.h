@@ -161,7 +161,8 @@ public:
     bool SetupDepthOfFieldShader(float a, float b, float c, float d, float e, float f) override;
     bool SetupAmbientOcclusionShader(int32_t a, int32_t b, float fieldOfView, float v0, float v1, float v2, float v3,
                                      float v4, float v5, float v6, float v7, int32_t width, int32_t height) override;
-    bool SetupBicubicShader(int32_t unused1, int32_t unused2, int32_t sourceWidth, int32_t sourceHeight) override;
+    bool SetupBicubicShader(int32_t pictureWidth, int32_t pictureHeight, int32_t sourceWidth,
+                            int32_t sourceHeight) override;
     bool ClearShader() override;
     // The 3D shader manager, made on first use; one whose start fails is
     // dropped, so that the next set-up tries anew.

@@ -228,7 +228,10 @@ public:
     virtual bool SetupAmbientOcclusionShader(int32_t a, int32_t b, float fieldOfView, float v0, float v1, float v2,
                                              float v3, float v4, float v5, float v6, float v7, int32_t width,
                                              int32_t height) = 0;
-    virtual bool SetupBicubicShader(int32_t unused1, int32_t unused2, int32_t sourceWidth, int32_t sourceHeight) = 0;
+    // The picture fills the top left pictureWidth x pictureHeight of the
+    // source texture; no tap reads beyond it.
+    virtual bool SetupBicubicShader(int32_t pictureWidth, int32_t pictureHeight, int32_t sourceWidth,
+                                    int32_t sourceHeight) = 0;
     virtual bool ClearShader() = 0;
     virtual int32_t GetVideoMemoryUse() = 0;
     virtual void SetMipColoring(bool on) = 0;

@@ -215,12 +215,13 @@ bool CShaderManager::ApplySSAO(int32_t p, int32_t q, float fieldOfView, const fl
     return ApplyFilterBlocks(static_cast<float>(width), static_cast<float>(height), &block);
 }
 
-bool CShaderManager::ApplyBicubic(int32_t width, int32_t height, int32_t sourceWidth, int32_t sourceHeight) {
+bool CShaderManager::ApplyBicubic(int32_t width, int32_t height, int32_t sourceWidth, int32_t sourceHeight,
+                                  int32_t pictureWidth, int32_t pictureHeight) {
     graphengine::CShaderParam local;
     local.SetBicubic();
     if (!SelectFilter(local)) return false;
     SFilterBlock block;
-    FillBicubicBlock(sourceWidth, sourceHeight, block);
+    FillBicubicBlock(sourceWidth, sourceHeight, block, pictureWidth, pictureHeight);
     return ApplyFilterBlocks(static_cast<float>(width), static_cast<float>(height), &block);
 }
 

@@ -49,7 +49,10 @@ public:
     bool ApplyShadeOff(bool g, bool w, int32_t taps, bool horizontal, int32_t width, int32_t height);
     bool ApplyDepthOfField(float a, float b, float c, float d, float width, float height);
     bool ApplySSAO(int32_t p, int32_t q, float fieldOfView, const float values[8], int32_t width, int32_t height);
-    bool ApplyBicubic(int32_t width, int32_t height, int32_t sourceWidth, int32_t sourceHeight);
+    // The picture: the part of the source the taps keep to (see
+    // FillBicubicBlock).
+    bool ApplyBicubic(int32_t width, int32_t height, int32_t sourceWidth, int32_t sourceHeight,
+                      int32_t pictureWidth = 0, int32_t pictureHeight = 0);
 
     // Cached look-ups by the block's keys; empty when the shader cannot be
     // had (nothing is cached then).

@@ -144,11 +144,13 @@ void main() {
 
 // Cubic convolution with a = -1 over the 4 x 4 texels around the position.
 // The offsets of block 10 put the taps at the texels -1, 0, 1 and 2 around
-// the base on each axis; the taps are addressed as those whole-texel offsets
-// from the base texel's middle, so the sampler converts the position to a
-// texel once instead of sixteen times, and the sum is taken row by row (the
+// the base on each axis. The taps are fetched by whole texel from the base
+// texel's position, worked out once, and the sum is taken row by row (the
 // kernel is separable): on a software rasteriser each tap is the frame's
-// main cost.
+// main cost. The picture may fill only the top left of its texture (the main
+// view's power-of-two target): taps right of or below its last texel
+// (ClampMaxSrcPos, that texel's middle) read that texel, and taps left of or
+// above the first read the first, never the unused part of the target.
 constexpr const char* kBicubicPixelBody = R"(
 layout(std140) uniform PSConstants0 {
     vec4 TextureSize;
@@ -163,9 +165,8 @@ vec4 CubicWeights(float f) {
     float f3 = f2 * f;
     return vec4(-f * (1.0 - f) * (1.0 - f), f3 - 2.0 * f2 + 1.0, f + f2 - f3, f2 * (f - 1.0));
 }
-// Texel offsets must be constant expressions, hence macros.
-#define TAP(dx, dy) textureLodOffset(tovar_Texture0, middle, 0.0, ivec2(dx, dy))
-#define ROW(dy) (wx.x * TAP(-1, dy) + wx.y * TAP(0, dy) + wx.z * TAP(1, dy) + wx.w * TAP(2, dy))
+#define TAP(i, j) texelFetch(tovar_Texture0, ivec2(xs[i], ys[j]), 0)
+#define ROW(j) (wx.x * TAP(0, j) + wx.y * TAP(1, j) + wx.z * TAP(2, j) + wx.w * TAP(3, j))
 void main() {
     // Pixel centres arrive at +0.5 and texel centres sit at +0.5 too: the
     // position is measured from texel centres, so a 1:1 draw lands on whole
@@ -173,12 +174,14 @@ void main() {
     // its right and lower neighbours.
     vec2 s = vTexCoord * TextureSize.xy - 0.5;
     vec2 f = fract(s);
-    // The middle of the base texel, not its edge: at an edge the texel a
-    // point sampler takes is a matter of rounding.
-    vec2 middle = (s - f + 0.5) / TextureSize.xy;
+    ivec2 base = ivec2(s - f);
+    ivec2 last = ivec2(ClampMaxSrcPos.xy * TextureSize.xy);
+    ivec4 steps = ivec4(-1, 0, 1, 2);
+    ivec4 xs = clamp(base.x + steps, ivec4(0), ivec4(last.x));
+    ivec4 ys = clamp(base.y + steps, ivec4(0), ivec4(last.y));
     vec4 wx = CubicWeights(f.x);
     vec4 wy = CubicWeights(f.y);
-    outColor = wy.x * ROW(-1) + wy.y * ROW(0) + wy.z * ROW(1) + wy.w * ROW(2);
+    outColor = wy.x * ROW(0) + wy.y * ROW(1) + wy.z * ROW(2) + wy.w * ROW(3);
 }
 )";
 

@@ -262,18 +262,23 @@ TEST_F(FilterShaders, ShaderObjectsRefuseEmptyBytesUnknownElementsAndRebuildFrom
     EXPECT_FALSE(empty->Bind());
     EXPECT_FALSE(empty->Create(EShaderFamily::Filter, 99, bytes, sizeof bytes, graphengined3d11::kScreenElements));
 
+    // Each rebuild makes its program anew on the device from the bytes it
+    // kept (what the device is asked, not an address, which the allocator
+    // may well hand out again).
     Gpu().ResetCalls();
-    const auto* before = filterVertex->DeviceShader().get();
     ASSERT_TRUE(filterVertex->ReleaseDeviceObjects());
+    EXPECT_TRUE(filterVertex->DeviceShader() == nullptr);
     ASSERT_TRUE(filterVertex->Rebuild());
-    EXPECT_NE(filterVertex->DeviceShader().get(), before);
+    EXPECT_EQ(Count(ECall::CreateVertexShader), 1u);
+    EXPECT_TRUE(filterVertex->DeviceShader() != nullptr);
     EXPECT_TRUE(filterVertex->Bind());
     EXPECT_EQ(filterVertex->ElementIds(), graphengined3d11::kScreenElements);
     ASSERT_TRUE(bicubic->ReleaseDeviceObjects());
+    EXPECT_TRUE(bicubic->DeviceShader() == nullptr);
     EXPECT_TRUE(bicubic->Rebuild());
-    EXPECT_TRUE(bicubic->DeviceShader() != nullptr);
-    EXPECT_EQ(Count(ECall::CreateVertexShader), 1u);
     EXPECT_EQ(Count(ECall::CreatePixelShader), 1u);
+    EXPECT_TRUE(bicubic->DeviceShader() != nullptr);
+    EXPECT_EQ(Count(ECall::CreateVertexShader), 1u) << "the pixel program's rebuild makes no vertex program";
 }
 
 }  // namespace

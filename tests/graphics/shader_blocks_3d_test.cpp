@@ -269,10 +269,16 @@ TEST(FilterPassBlockTest, ScreenDepthOfFieldSsaoAndBicubicValues) {
 
     FillBicubicBlock(320, 200, block);
     ExpectRegister(f, 0, 320, 200, 0, 0);
-    ExpectRegister(f, 1, 0, 0, 0, 0);
+    // The taps stop at the middle of the last texel of the picture: without
+    // one, of the whole source.
+    ExpectRegister(f, 1, 319.5f / 320, 199.5f / 200, 0, 0);
     for (int j = -1; j <= 2; ++j)
         for (int k = -1; k <= 2; ++k) ExpectRegister(f, 2 + 4 * (j + 1) + (k + 1), k / 320.0f, j / 200.0f, 0, 0);
     for (int reg = 18; reg < 32; ++reg) ExpectRegister(f, reg, 0, 0, 0, 0);
+    FillBicubicBlock(512, 256, block, 300, 180);
+    ExpectRegister(f, 1, 299.5f / 512, 179.5f / 256, 0, 0);
+    FillBicubicBlock(512, 256, block, 600, -1);
+    ExpectRegister(f, 1, 511.5f / 512, 255.5f / 256, 0, 0);
 }
 
 }  // namespace

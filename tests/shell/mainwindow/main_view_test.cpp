@@ -143,14 +143,14 @@ std::array<uint8_t, 4> ViewPatternTexel(int32_t x, int32_t y) {
 
 // The scaled frame against the same kernel worked out in double precision:
 // the picture in the power-of-two render target, the taps beyond the view
-// reading that target's clear colour and those beyond the texture its edge,
-// the position measured from texel centres, the output letterboxed.
-TEST_F(MainViewFrames, BicubicFramesFollowCubicConvolutionOfTheRenderTarget) {
+// on any side reading the view's edge (never the rest of the target, which
+// holds the clear colour), the position measured from texel centres, the
+// output letterboxed.
+TEST_F(MainViewFrames, BicubicFramesFollowCubicConvolutionOfThePicture) {
     ASSERT_TRUE(MakeWindow());
     ASSERT_TRUE(surfacefactory::CreateSurfaceFactory());
     constexpr SViewSize kView = {40, 24};
     constexpr uint32_t kBeyondArgb = 0xFF2040E0;
-    const std::array<uint8_t, 4> beyond = {0x20, 0x40, 0xE0, 0xFF};
     common::CInterfacePtr<ISurface> picture(
         surfacefactory::GetSurfaceFactory()->CreateSurface(kView.width, kView.height, 32));
     ASSERT_TRUE(picture.IsValid());
@@ -173,13 +173,11 @@ TEST_F(MainViewFrames, BicubicFramesFollowCubicConvolutionOfTheRenderTarget) {
         ASSERT_TRUE(view.Draw(Handle(), mainwindow::kScalingBicubic));
         ASSERT_EQ(view.GetLinearFallbacks(), 0);
         const std::vector<uint8_t> frame = Frame(engine);
-        const SViewSize texture = view.GetTextureSize();
+        EXPECT_EQ(view.GetTextureSize(), (SViewSize{64, 32})) << "the target is larger than the view";
         const SViewSize out = view.GetOutputSize();
         const int32_t ox = (client.width - out.width) / 2, oy = (client.height - out.height) / 2;
         auto texel = [&](int32_t x, int32_t y) {
-            x = std::clamp(x, 0, texture.width - 1);
-            y = std::clamp(y, 0, texture.height - 1);
-            return x < kView.width && y < kView.height ? ViewPatternTexel(x, y) : beyond;
+            return ViewPatternTexel(std::clamp(x, 0, kView.width - 1), std::clamp(y, 0, kView.height - 1));
         };
         for (int32_t y = 0; y < out.height; ++y)
             for (int32_t x = 0; x < out.width; ++x) {
