@@ -1,4 +1,4 @@
-// cgview GAME_FOLDER NAME...
+// cgview [--frames=N] GAME_FOLDER NAME...
 //
 // Shows pictures of a game folder the way the runtime would: the game folder
 // is opened by the runtime's own start-up (start-up ini, archives, debug
@@ -6,12 +6,15 @@
 // sprite of the sprite engine and is presented through the main view. A key
 // or a click shows the next picture, Escape or closing the window ends.
 // Without a real window (TOVAR_BACKEND=headless) each picture is presented
-// for 60 frames; TOVAR_FRAME_DIR then captures the frames as the runtime's.
+// for 60 frames (N with --frames); TOVAR_FRAME_DIR then captures the frames
+// as the runtime's.
 //
 // Exit status: 0 when every picture was shown, 1 when one could not be
 // loaded or the game folder could not be opened, 2 for a wrong command line.
 #include <array>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -78,7 +81,7 @@ enum class ECgviewShown { Next, End };
 // Presents the picture until the next one is asked for (or its frames are
 // done headless), or until the viewer is to end.
 ECgviewShown CgviewShow(IMainWindow& window, dalvet::CSpriteEngine& sprites, const std::shared_ptr<dalvet::CSprite>& sprite,
-                        bool headless) {
+                        bool headless, int headlessFrames) {
     auto& list = sprites.Renderer()->CurrentList().Sprites();
     list.clear();
     sprites.DrawSprite(sprite);
@@ -90,7 +93,7 @@ ECgviewShown CgviewShow(IMainWindow& window, dalvet::CSpriteEngine& sprites, con
             if (!window.PumpMessages(true) || CCgviewPresses::IsEscapeDown()) return ECgviewShown::End;
             if (presses.Take()) return ECgviewShown::Next;
         }
-        if (headless && frame >= kCgviewHeadlessFrames) return ECgviewShown::Next;
+        if (headless && frame >= headlessFrames) return ECgviewShown::Next;
         if (!sprites.UpdateFrame() || !window.Present()) {
             std::fprintf(stderr, "cgview: the frame could not be presented\n");
             return ECgviewShown::End;
@@ -101,15 +104,28 @@ ECgviewShown CgviewShow(IMainWindow& window, dalvet::CSpriteEngine& sprites, con
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc < 3) {
-        std::fprintf(stderr, "usage: cgview GAME_FOLDER NAME...\n");
+    int headlessFrames = kCgviewHeadlessFrames;
+    int first = 1;
+    if (argc > 1 && std::strncmp(argv[1], "--frames=", 9) == 0) {
+        char* end = nullptr;
+        const long frames = std::strtol(argv[1] + 9, &end, 10);
+        if (*end != '\0' || frames < 1 || frames > 100000) {
+            std::fprintf(stderr, "cgview: --frames needs a number from 1 to 100000\n");
+            return 2;
+        }
+        headlessFrames = static_cast<int>(frames);
+        first = 2;
+    }
+    if (argc < first + 2) {
+        std::fprintf(stderr, "usage: cgview [--frames=N] GAME_FOLDER NAME...\n");
         return 2;
     }
+    const char* const folder = argv[first];
     platform::proc::CatchTerminationSignals();
     std::error_code error;
-    std::filesystem::current_path(argv[1], error);
+    std::filesystem::current_path(folder, error);
     if (error) {
-        std::fprintf(stderr, "cgview: cannot open the game folder %s: %s\n", argv[1], error.message().c_str());
+        std::fprintf(stderr, "cgview: cannot open the game folder %s: %s\n", folder, error.message().c_str());
         return 1;
     }
     if (!mainsystem::SetUpBaseFolder()) return 1;
@@ -117,7 +133,7 @@ int main(int argc, char** argv) {
     mainsystem::CMainSystem system;
     if (!system.Init(nullptr, std::string())) {
         system.Shutdown();
-        std::fprintf(stderr, "cgview: the game in %s did not start\n", argv[1]);
+        std::fprintf(stderr, "cgview: the game in %s did not start\n", folder);
         return 1;
     }
     auto* window = static_cast<IMainWindow*>(system.QueryInterface(kIID_IMainWindow));
@@ -125,20 +141,20 @@ int main(int argc, char** argv) {
     dalvet::CSpriteEngine* sprites = dalvet::GetSpriteEngine();
     if (!window || !pictures || !sprites || !sprites->Renderer()) {
         system.Shutdown();
-        std::fprintf(stderr, "cgview: the game in %s has no picture road\n", argv[1]);
+        std::fprintf(stderr, "cgview: the game in %s has no picture road\n", folder);
         return 1;
     }
     const bool headless = platform::ActiveWindowBackend() == platform::WindowBackend::Headless;
     int status = 0;
-    for (int i = 2; i < argc; ++i) {
+    for (int i = first + 1; i < argc; ++i) {
         const common::CInterfacePtr<ISurface> picture = pictures->LoadCG(argv[i]);
         if (!picture.IsValid()) {
-            std::fprintf(stderr, "cgview: no picture \"%s\" in %s\n", argv[i], argv[1]);
+            std::fprintf(stderr, "cgview: no picture \"%s\" in %s\n", argv[i], folder);
             status = 1;
             continue;
         }
         const auto sprite = CgviewCentredSprite(picture.Get(), window->GetViewWidth(), window->GetViewHeight());
-        if (CgviewShow(*window, *sprites, sprite, headless) == ECgviewShown::End) break;
+        if (CgviewShow(*window, *sprites, sprite, headless, headlessFrames) == ECgviewShown::End) break;
     }
     sprites->Renderer()->CurrentList().Sprites().clear();
     system.Shutdown();
