@@ -1,12 +1,17 @@
 // The pixel operations against the memory bandwidth they can at best reach
-// (memcpy and memset of the same bytes), the blends in Mpixel/s beside the
-// plain per-pixel formula as the compiler builds it, and the full-HD scale
-// and blur in milliseconds (budget about 10 ms each).
+// (memcpy and memset of the same bytes), on surfaces that stay in the cache
+// and on surfaces larger than the last-level cache, the blends in Mpixel/s
+// beside the plain per-pixel formula as the compiler builds it, and the
+// full-HD scale and blur in milliseconds (budget about 10 ms each).
 #include <benchmark/benchmark.h>
 
+#include <unistd.h>
+
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "cg/graph/graph.h"
@@ -17,6 +22,39 @@ namespace {
 // 1024 x 1024 pixels: 4 MB a surface.
 constexpr int32_t kSide = 1024;
 
+// The copies and fills also run on surfaces larger than the last-level
+// cache, where memory's own bandwidth is the bound: twice the size the
+// system reports (a virtual machine may report its host's whole cache), at
+// least 64 MiB and at most 1 GiB, in rows of 16384 pixels.
+constexpr int32_t kWideSide = 16384;
+
+size_t LastLevelCacheBytes() {
+    for (const int level : {_SC_LEVEL4_CACHE_SIZE, _SC_LEVEL3_CACHE_SIZE, _SC_LEVEL2_CACHE_SIZE}) {
+        const long bytes = sysconf(level);
+        if (bytes > 0) return size_t(bytes);
+    }
+    return 0;
+}
+
+int32_t BeyondCacheRows() {
+    const size_t wanted = std::clamp<size_t>(2 * LastLevelCacheBytes(), size_t(64) << 20, size_t(1) << 30);
+    return int32_t(wanted / (size_t(kWideSide) * 4));
+}
+
+// Argument `beyondCache` 0: kSide x kSide; 1: rows of kWideSide beyond the
+// last-level cache.
+struct SBenchShape {
+    int32_t width;
+    int32_t height;
+};
+SBenchShape BenchShape(benchmark::State& state, int64_t beyondCache) {
+    if (!beyondCache) return {kSide, kSide};
+    const SBenchShape shape{kWideSide, BeyondCacheRows()};
+    state.SetLabel(std::to_string(int64_t{shape.width} * shape.height * 4 >> 20) + " MiB a buffer, last-level cache " +
+                   std::to_string(LastLevelCacheBytes() >> 20) + " MiB");
+    return shape;
+}
+
 struct SBenchSurface {
     ISurface* surface = nullptr;
     SBenchSurface(int32_t width, int32_t height, bool alpha) {
@@ -26,6 +64,12 @@ struct SBenchSurface {
         std::mt19937 random(3);
         for (int32_t y = 0; y < height; ++y) {
             uint8_t* row = surface->GetPixelAddress(0, y);
+            // Noise for the blends; a surface beyond the cache is only copied
+            // or filled, and a row of one byte fills it faster.
+            if (width > kSide) {
+                std::memset(row, y & 0xFF, size_t(width) * 4);
+                continue;
+            }
             for (int32_t i = 0; i < width * 4; ++i) row[i] = static_cast<uint8_t>(random());
         }
     }
@@ -40,70 +84,77 @@ IGraph* BenchGraph(bool fast) {
     return graphs[fast];
 }
 
-// ---- bandwidth: argument 0 aligned rows, 1 rows starting one pixel in
+// ---- bandwidth: argument 0 aligned rows, 1 rows starting one pixel in; the
+// second argument 1 for surfaces beyond the last-level cache
 
 void BM_Memcpy(benchmark::State& state) {
-    std::vector<uint8_t> a(size_t(kSide) * kSide * 4, 1), b(a.size());
+    const SBenchShape shape = BenchShape(state, state.range(0));
+    std::vector<uint8_t> a(size_t(shape.width) * size_t(shape.height) * 4, 1), b(a.size());
     for (auto _ : state) {
         std::memcpy(b.data(), a.data(), a.size());
         benchmark::DoNotOptimize(b.data());
     }
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(a.size()));
 }
-BENCHMARK(BM_Memcpy);
+BENCHMARK(BM_Memcpy)->ArgName("beyond_cache")->Arg(0)->Arg(1);
 
 void BM_Memset(benchmark::State& state) {
-    std::vector<uint8_t> a(size_t(kSide) * kSide * 4);
+    const SBenchShape shape = BenchShape(state, state.range(0));
+    std::vector<uint8_t> a(size_t(shape.width) * size_t(shape.height) * 4);
     for (auto _ : state) {
         std::memset(a.data(), 7, a.size());
         benchmark::DoNotOptimize(a.data());
     }
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(a.size()));
 }
-BENCHMARK(BM_Memset);
+BENCHMARK(BM_Memset)->ArgName("beyond_cache")->Arg(0)->Arg(1);
 
 void BM_GraphCopyPixel(benchmark::State& state) {
-    SBenchSurface dst(kSide, kSide, true), src(kSide, kSide, true);
+    const SBenchShape shape = BenchShape(state, state.range(1));
+    SBenchSurface dst(shape.width, shape.height, true), src(shape.width, shape.height, true);
     const int32_t shift = int32_t(state.range(0));
     for (auto _ : state) {
-        BenchGraph(true)->CopyPixel(dst.surface, shift, 0, src.surface, 0, 0, kSide - shift, kSide);
+        BenchGraph(true)->CopyPixel(dst.surface, shift, 0, src.surface, 0, 0, shape.width - shift, shape.height);
         benchmark::ClobberMemory();
     }
-    state.SetBytesProcessed(int64_t(state.iterations()) * (kSide - shift) * kSide * 4);
+    state.SetBytesProcessed(int64_t(state.iterations()) * (shape.width - shift) * int64_t{shape.height} * 4);
 }
-BENCHMARK(BM_GraphCopyPixel)->Arg(0)->Arg(1);
+BENCHMARK(BM_GraphCopyPixel)->ArgNames({"shift", "beyond_cache"})->ArgsProduct({{0, 1}, {0, 1}});
 
 void BM_GraphCopyColor(benchmark::State& state) {
-    SBenchSurface dst(kSide, kSide, true), src(kSide, kSide, true);
+    const SBenchShape shape = BenchShape(state, state.range(1));
+    SBenchSurface dst(shape.width, shape.height, true), src(shape.width, shape.height, true);
     const int32_t shift = int32_t(state.range(0));
     for (auto _ : state) {
-        BenchGraph(true)->CopyColor(dst.surface, shift, 0, src.surface, 0, 0, kSide - shift, kSide);
+        BenchGraph(true)->CopyColor(dst.surface, shift, 0, src.surface, 0, 0, shape.width - shift, shape.height);
         benchmark::ClobberMemory();
     }
-    state.SetBytesProcessed(int64_t(state.iterations()) * (kSide - shift) * kSide * 4);
+    state.SetBytesProcessed(int64_t(state.iterations()) * (shape.width - shift) * int64_t{shape.height} * 4);
 }
-BENCHMARK(BM_GraphCopyColor)->Arg(0)->Arg(1);
+BENCHMARK(BM_GraphCopyColor)->ArgNames({"shift", "beyond_cache"})->ArgsProduct({{0, 1}, {0, 1}});
 
 void BM_GraphFillPixel(benchmark::State& state) {
-    SBenchSurface dst(kSide, kSide, true);
+    const SBenchShape shape = BenchShape(state, state.range(1));
+    SBenchSurface dst(shape.width, shape.height, true);
     const int32_t shift = int32_t(state.range(0));
     for (auto _ : state) {
-        BenchGraph(true)->FillPixel(dst.surface, shift, 0, kSide - shift, kSide, 1, 2, 3, 4);
+        BenchGraph(true)->FillPixel(dst.surface, shift, 0, shape.width - shift, shape.height, 1, 2, 3, 4);
         benchmark::ClobberMemory();
     }
-    state.SetBytesProcessed(int64_t(state.iterations()) * (kSide - shift) * kSide * 4);
+    state.SetBytesProcessed(int64_t(state.iterations()) * (shape.width - shift) * int64_t{shape.height} * 4);
 }
-BENCHMARK(BM_GraphFillPixel)->Arg(0)->Arg(1);
+BENCHMARK(BM_GraphFillPixel)->ArgNames({"shift", "beyond_cache"})->ArgsProduct({{0, 1}, {0, 1}});
 
 void BM_GraphFillColor(benchmark::State& state) {
-    SBenchSurface dst(kSide, kSide, true);
+    const SBenchShape shape = BenchShape(state, state.range(0));
+    SBenchSurface dst(shape.width, shape.height, true);
     for (auto _ : state) {
-        BenchGraph(true)->FillColor(dst.surface, 0, 0, kSide, kSide, 1, 2, 3);
+        BenchGraph(true)->FillColor(dst.surface, 0, 0, shape.width, shape.height, 1, 2, 3);
         benchmark::ClobberMemory();
     }
-    state.SetBytesProcessed(int64_t(state.iterations()) * kSide * kSide * 4);
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t{shape.width} * shape.height * 4);
 }
-BENCHMARK(BM_GraphFillColor);
+BENCHMARK(BM_GraphFillColor)->ArgName("beyond_cache")->Arg(0)->Arg(1);
 
 // ---- blends, in pixels per second
 
