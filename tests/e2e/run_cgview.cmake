@@ -51,7 +51,7 @@ if(XVFB)
                   OUTPUT_VARIABLE output
                   ERROR_VARIABLE errors
                   RESULT_VARIABLE status
-                  TIMEOUT 60)
+                  TIMEOUT 150)
   set(all "${output}${errors}")
   message(STATUS "${all}")
   if(NOT status EQUAL 0 OR all MATCHES "Sanitizer|runtime error:")

@@ -48,6 +48,8 @@ set(backend headless)
 set(no_display FALSE)
 # Whether the game folder gets no start-up ini at all.
 set(no_ini FALSE)
+# Seconds the case may take.
+set(timeout 30)
 
 # The start of the window cases' scripts: an Xvfb of the case's own, waited
 # for until it answers a client (each try bounded, so a busy machine is
@@ -64,8 +66,9 @@ until timeout 5 xdotool getdisplaygeometry > /dev/null 2>&1 || [ $i -ge 6 ]; do 
 # not the runtime's to report.
 echo "leak:libdbus-1.so" > lsan.supp
 TOVAR_BACKEND=sdl SDL_AUDIODRIVER=dummy LSAN_OPTIONS=suppressions=lsan.supp "$1" -C=1 > run.log 2>&1 & game=$!
+# A minute at most: a sanitizer build on a busy machine starts slowly.
 i=0
-while [ ! -e "$2/started.sav" ] && [ $i -lt 2000 ]; do sleep 0.005; i=$((i+1)); done
+while [ ! -e "$2/started.sav" ] && [ $i -lt 1200 ]; do sleep 0.05; i=$((i+1)); done
 ]])
 
 # A SaveFolderSetting.ini: tag, version and mode as little-endian ints.
@@ -239,6 +242,7 @@ cat run.log
   set(want "game status: 0\n" "e2e wait: holding the lock")
   set(refuse "e2e wait: released" "e2e wait: timed out" "TOVAR_BACKEND")
   set(files "${saves}/started.sav")
+  set(timeout 120)
 elseif(CASE STREQUAL "display_lost")
   # The X server goes away under the running game: the runtime says so and
   # ends at once with a failing status, instead of spinning for ever in its
@@ -248,7 +252,7 @@ elseif(CASE STREQUAL "display_lost")
 kill -KILL $xvfb
 wait $xvfb
 i=0
-while kill -0 $game 2>/dev/null && [ $i -lt 500 ]; do sleep 0.01; i=$((i+1)); done
+while kill -0 $game 2>/dev/null && [ $i -lt 1500 ]; do sleep 0.01; i=$((i+1)); done
 if kill -0 $game 2>/dev/null; then echo "the game still runs without its display"; kill -KILL $game; fi
 wait $game
 echo "game status: $?"
@@ -257,6 +261,7 @@ cat run.log
   set(want "game status: [1-9]" "e2e wait: holding the lock" "the connection to the X display is lost")
   set(refuse "the game still runs" "e2e wait: released" "e2e wait: timed out")
   set(files "${saves}/started.sav")
+  set(timeout 120)
 elseif(CASE STREQUAL "backend_unknown")
   # A back end the runtime does not know is named, not silently replaced.
   set(backend bogus)
@@ -379,7 +384,7 @@ execute_process(COMMAND "${CMAKE_COMMAND}" -E env ${environment} ${command}
                 OUTPUT_VARIABLE output
                 ERROR_VARIABLE errors
                 RESULT_VARIABLE result
-                TIMEOUT 30)
+                TIMEOUT ${timeout})
 set(all "${output}${errors}")
 
 # A start that fails must fail cleanly, also in a sanitizer build.

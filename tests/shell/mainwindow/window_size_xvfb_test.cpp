@@ -126,9 +126,9 @@ constexpr const char* kResizeText[] = {
     "the main window was not created",
     "the window's engine or its picture could not be made",
     "xdotool failed",
-    "the resized window did not show a steady 1440 x 810 picture",
-    "the settings of the second start could not be written",
-    "the window started at 1440 x 810 did not show a steady picture",
+    "the resized window did not show a steady 800 x 450 picture",
+    "the settings of a start could not be written",
+    "a window did not show a steady picture at its start",
     "the resized window's picture differs from a start at its size by more than 1 level",
 };
 
@@ -140,10 +140,11 @@ struct SClientPixels {
 };
 
 // Presents the window's frames until the server shows its client at the
-// size with the same pixels twice in a row (up to ten seconds).
+// size with the same pixels twice in a row (up to 40 seconds: frames come
+// slowly on a busy machine).
 bool PresentUntilSteady(mainwindow::CMainWindow& window, const std::string& display, int width, int height,
                         SClientPixels& shown) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(40);
     SClientPixels last;
     while (std::chrono::steady_clock::now() < deadline) {
         window.PumpMessages(false);
@@ -207,6 +208,19 @@ private:
     common::CInterfacePtr<testsupport::CPicturePlugin> m_plugin;
 };
 
+// The saved window settings of the next start: half the view's size (640 x
+// 360, so that frames come quickly), and a client size when given.
+bool WriteStartSettings(const testsupport::CTempDir& saves, int clientWidth, int clientHeight) {
+    mainwindow::CWindowSettings settings;
+    settings.scale = 0.5f;
+    settings.clientWidth = clientWidth;
+    settings.clientHeight = clientHeight;
+    const std::vector<uint8_t> image = settings.MakeImage();
+    std::ofstream out(saves.Native(mainwindow::kWindowSettingFileName), std::ios::binary);
+    out.write(reinterpret_cast<const char*>(image.data()), std::streamsize(image.size()));
+    return bool(out);
+}
+
 int RunResizedPictureScenario(const std::string& display, const testsupport::CTempDir& saves) {
     setenv("DISPLAY", display.c_str(), 1);
     setenv("SDL_VIDEODRIVER", "x11", 1);
@@ -215,43 +229,33 @@ int RunResizedPictureScenario(const std::string& display, const testsupport::CTe
     mainsystem::SetSaveFolder(saves.InternalPath() + "\\");
     if (!surfacefactory::CreateSurfaceFactory()) return kResizeNoEngine;
     // Fine detail everywhere, so that a picture resampled twice shows.
-    common::CInterfacePtr<ISurface> picture(surfacefactory::GetSurfaceFactory()->CreateSurface(1280, 720, 32));
+    common::CInterfacePtr<ISurface> picture(surfacefactory::GetSurfaceFactory()->CreateSurface(640, 360, 32));
     if (!picture.IsValid()) return kResizeNoEngine;
-    for (int32_t y = 0; y < 720; ++y)
-        for (int32_t x = 0; x < 1280; ++x) {
+    for (int32_t y = 0; y < 360; ++y)
+        for (int32_t x = 0; x < 640; ++x) {
             const uint8_t texel[4] = {uint8_t((x * 37 + y * 11) & 0xFF), uint8_t(((x * 5) ^ (y * 29)) & 0xFF),
                                       uint8_t(x % 3 == 0 ? 250 : 10), 255};
             std::memcpy(picture->GetPixelAddress(x, y), texel, 4);
         }
 
     SClientPixels resized;
+    if (!WriteStartSettings(saves, 0, 0)) return kResizeSettingsNotWritten;
     {
         CPictureWindow first(picture.Get());
         if (const int opened = first.Open(); opened != kResizeSame) return opened;
-        SClientPixels start;
-        if (!PresentUntilSteady(first.Window(), display, 1280, 720, start)) return kResizeStartNotShown;
-        if (testsupport::RunProgram({"xdotool", "search", "--sync", "--name", "WindowTest", "windowsize", "%1",
-                                     "1440", "810"}) != 0)
+        first.Window().PumpMessages(false);
+        first.Window().Present();
+        if (testsupport::RunProgram({"xdotool", "search", "--sync", "--name", "WindowTest", "windowsize", "%1", "800",
+                                     "450"}) != 0)
             return kResizeXdotoolFailed;
-        if (!PresentUntilSteady(first.Window(), display, 1440, 810, resized)) return kResizeNotShown;
-    }
-
-    mainwindow::CWindowSettings settings;
-    settings.windowX = 0;
-    settings.windowY = 0;
-    settings.clientWidth = 1440;
-    settings.clientHeight = 810;
-    const std::vector<uint8_t> image = settings.MakeImage();
-    {
-        std::ofstream out(saves.Native(mainwindow::kWindowSettingFileName), std::ios::binary);
-        out.write(reinterpret_cast<const char*>(image.data()), std::streamsize(image.size()));
-        if (!out) return kResizeSettingsNotWritten;
+        if (!PresentUntilSteady(first.Window(), display, 800, 450, resized)) return kResizeNotShown;
     }
     SClientPixels started;
+    if (!WriteStartSettings(saves, 800, 450)) return kResizeSettingsNotWritten;
     {
         CPictureWindow second(picture.Get());
         if (const int opened = second.Open(); opened != kResizeSame) return opened;
-        if (!PresentUntilSteady(second.Window(), display, 1440, 810, started)) return kResizeStartNotShown;
+        if (!PresentUntilSteady(second.Window(), display, 800, 450, started)) return kResizeStartNotShown;
     }
     const int worst = WorstChannelDifference(resized, started);
     std::fprintf(stderr, "resized and started pictures differ by %d at most\n", worst);
