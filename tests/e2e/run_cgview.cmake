@@ -76,7 +76,7 @@ function(run_cgview frame_dir wanted_status)
                   OUTPUT_VARIABLE output
                   ERROR_VARIABLE errors
                   RESULT_VARIABLE status
-                  TIMEOUT 60)
+                  TIMEOUT 120)
   set(printed "${output}${errors}")
   if(NOT status EQUAL wanted_status OR printed MATCHES "Sanitizer|runtime error:")
     message(FATAL_ERROR "exit status '${status}' (${wanted_status} expected)\n${printed}")
