@@ -2,8 +2,9 @@
 # Sets up, builds once under AddressSanitizer and UndefinedBehaviorSanitizer
 # (the Check build type, -O1 -g, in build-check), runs every test, runs the
 # threaded modules' tests (foundation, platform, pictures, sound, video, 3D) again
-# under ThreadSanitizer (build-tsan), then runs each parser's fuzz target briefly. The plain build (build/) is for
-# the demo and the benchmarks' figures only; nothing here needs it.
+# under ThreadSanitizer (build-tsan), runs every test once more in the plain
+# build (build/, the demo's and the benchmarks' build), then runs each
+# parser's fuzz target briefly.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -34,6 +35,16 @@ echo "== thread sanitizer build"
     scene3d_tests
   cmake --build build-tsan -j "$jobs" --target parts_tests; ctest --test-dir build-tsan -j "$jobs" --output-on-failure --timeout 300 -L '^parts_tests$'
   cd build-tsan && ctest -j "$jobs" --output-on-failure --timeout 300 -L '^(foundation|platform|sound|cg|video|scene3d)_tests$'
+)
+
+# Every test once more in the plain build, without the sanitizers: their
+# allocator never hands a freed block straight back, so a test that holds
+# only under them (an address compared after a free) fails here.
+echo "== plain build"
+(
+  cmake -S . -B build -G Ninja >/dev/null
+  cmake --build build -j "$jobs"
+  cd build && ctest -j "$jobs" --output-on-failure --timeout 300
 )
 
 # The parsers' fuzz targets, briefly, where clang's libFuzzer is installed
