@@ -68,13 +68,40 @@ int32_t& CTestView::LiveCount() {
     return live;
 }
 
-CTestView::CTestView(partsengine::CGUIComponent& component, int32_t type) : m_type(type) {
+CTestView::CTestView(partsengine::CGUIComponent& component, int32_t type)
+    : inputTarget(type == partsengine::kPartsViewType),
+      m_type(type),
+      m_component(&component),
+      m_controller(std::make_shared<partsengine::CPartsController>(this, this)) {
     m_subject.SetDefaultSender(this);
     m_subject.AddObserver(&component);
+    m_controller->Subject().AddObserver(this);
     ++LiveCount();
 }
 
-CTestView::~CTestView() { --LiveCount(); }
+CTestView::~CTestView() {
+    m_controller->Subject().RemoveObserver(this);
+    m_controller->view = nullptr;
+    --LiveCount();
+}
+
+void CTestView::OnEvent(partsengine::IEventSender* sender, partsengine::IEventArgs* args) {
+    if (sender != m_controller.get() || !args) return;
+    const int32_t code = args->GetType();
+    if (code == 19 || code == 20) return;
+    m_subject.Notify(args, nullptr);
+}
+
+void CTestView::CollectInputTargets(std::vector<partsengine::CPartsController*>& list,
+                                    std::vector<partsengine::CPartsController*>& overlays, bool) {
+    if (inputTarget) (overlay ? overlays : list).push_back(m_controller.get());
+}
+
+bool CTestView::HitTest(int32_t x, int32_t y, bool) {
+    if (!hitRect) return hit;
+    return int64_t(x) >= hitLeft && int64_t(x) < int64_t(hitLeft) + hitWidth && int64_t(y) >= hitTop &&
+           int64_t(y) < int64_t(hitTop) + hitHeight;
+}
 
 int32_t CTestView::GetType(int32_t s) {
     if (m_type != partsengine::kPartsViewType) return m_type;

@@ -4,7 +4,10 @@
 // size, scale, state, focus, hit and control values it is given, keeps the
 // sprite kind asked for each state when it serves the parts view, shows the
 // 2D sprites it is given (state 1's go to the frame's draw list when the
-// layer asks), holds a 3D draw plug-in, and records what reaches it.
+// layer asks), holds a 3D draw plug-in, and records what reaches it. Like
+// the parts view it owns an input state, which a view of type 18 (or one
+// told so) hands to the layer's hit list; it is hit where its flag or its
+// rectangle says.
 #pragma once
 
 #include <cstdint>
@@ -14,6 +17,7 @@
 #include <vector>
 
 #include "parts/core/gui_view.h"
+#include "parts/core/parts_controller.h"
 
 class IGraphPlugin;
 namespace dalvet {
@@ -25,7 +29,8 @@ class CGUIComponent;
 
 namespace partstools {
 
-class CTestView final : public common::SuicideRefCounter<partsengine::CGUIView> {
+class CTestView final : public common::SuicideRefCounter<partsengine::CGUIView>,
+                        public partsengine::IPartsControllerOwner {
 public:
     // Registers the component as the observer of its events, as views do.
     CTestView(partsengine::CGUIComponent& component, int32_t type);
@@ -37,7 +42,9 @@ public:
 
     int32_t GetType(int32_t state) override;
     int32_t GetViewType() override { return m_type; }
-    void OnEvent(partsengine::IEventSender*, partsengine::IEventArgs*) override {}
+    // The input state's events go on to the component, but for Focus and
+    // LostFocus, as a parts view passes them.
+    void OnEvent(partsengine::IEventSender* sender, partsengine::IEventArgs* args) override;
     void OnDescendantEvent(partsengine::CGUIComponent* component, partsengine::IEventSender* sender,
                            partsengine::IEventArgs* args) override;
     void Update(int32_t time, const partsengine::SDrawState&, int32_t growWidth, int32_t growHeight) override {
@@ -46,8 +53,11 @@ public:
         lastGrowWidth = growWidth;
         lastGrowHeight = growHeight;
     }
-    bool HasFocus() override { return focus; }
-    void SetFocus(bool on) override { focus = on; }
+    bool HasFocus() override { return focus || m_controller->focused; }
+    void SetFocus(bool on) override {
+        focus = on;
+        m_controller->focused = on;
+    }
     void GetSize(int32_t& w, int32_t& h, int32_t) override {
         w = width;
         h = height;
@@ -60,11 +70,11 @@ public:
     int32_t GetState() override { return state; }
     void BeginTextInput() override { ++textInputBegun; }
     void EndTextInput() override { ++textInputEnded; }
-    void CollectInputTargets(std::vector<partsengine::CPartsController*>&,
-                             std::vector<partsengine::CPartsController*>&, bool) override {}
+    void CollectInputTargets(std::vector<partsengine::CPartsController*>& list,
+                             std::vector<partsengine::CPartsController*>& overlays, bool second) override;
     // Asked not to collect, the view draws state 1's sprites at once.
     void CollectParts(std::vector<partsengine::CLLParts*>&, bool collect) override;
-    bool HitTest(int32_t, int32_t, bool) override { return hit; }
+    bool HitTest(int32_t x, int32_t y, bool) override;
     bool IsCursorOn() override { return cursorOn; }
     void SuspendTexture() override {}
     void ResumeTexture() override {}
@@ -72,6 +82,20 @@ public:
     bool SaveModel(fileimage::CFileImageMaker& maker) override;
     // "value = %d" and "label = \"%s\"" (escaped).
     bool DumpModel(const std::string& indent, std::string& out, const partsengine::SDumpContext& context) override;
+
+    // ---- the input state's owner
+    partsengine::CGUIComponent* GetInputComponent() override { return m_component; }
+    void PlayCursorOnSound() override { ++cursorSounds; }
+    void PlayClickSound() override { ++clickSounds; }
+    bool ReportsClickedNumber() override { return reportsNumber; }
+    void SetReportsClickedNumber(bool reports) override { reportsNumber = reports; }
+    void SetDetectionRectangle(int32_t w, int32_t h) override {
+        hitRect = true;
+        hitLeft = hitTop = 0;
+        hitWidth = w;
+        hitHeight = h;
+    }
+    partsengine::CPartsController& Controller() { return *m_controller; }
 
     struct SDescendantEvent {
         partsengine::CGUIComponent* component;
@@ -88,6 +112,19 @@ public:
     int32_t state = 1;
     bool focus = false;
     bool hit = false;
+    // With hitRect the view is hit inside the rectangle (window pixels).
+    bool hitRect = false;
+    int32_t hitLeft = 0;
+    int32_t hitTop = 0;
+    int32_t hitWidth = 0;
+    int32_t hitHeight = 0;
+    // Whether its input state joins the hit list (type 18 at the start), and
+    // among the overlays.
+    bool inputTarget = false;
+    bool overlay = false;
+    bool reportsNumber = true;
+    int32_t cursorSounds = 0;
+    int32_t clickSounds = 0;
     int32_t scrollPosition = 0;
     int32_t kinds[3] = {};
     float scaleX = 1.0f;
@@ -116,7 +153,9 @@ public:
 
 private:
     int32_t m_type;
+    partsengine::CGUIComponent* m_component;
     partsengine::CEventSubject m_subject;
+    std::shared_ptr<partsengine::CPartsController> m_controller;
 };
 
 // Serves the types (0 to 18) with the test view; the placeholders come

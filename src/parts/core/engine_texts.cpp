@@ -18,6 +18,7 @@ constexpr const char* kEngineTextsUtf8[] = {
     "アクティビティエンジンの初始化に失敗しました",
     "モーション数据の初始化に失敗しました",
     "组件【%d】の階層が深すぎるため、その子组件を更新しません（1000段まで）",
+    "Ｅ＿スワイプ开始幅",
 };
 constexpr size_t kEngineTextCount = static_cast<size_t>(EEngineText::Count);
 static_assert(std::size(kEngineTextsUtf8) == kEngineTextCount);

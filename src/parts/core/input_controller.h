@@ -1,11 +1,16 @@
-// The input side of one layer: the layer's events that concern no component
-// go out on its own subject (no default sender; only MouseMove, MouseWheel,
-// MouseClick, MouseDoubleClick, Dragged, the four key events and Closing pass
-// it), and the layer's auxiliary root is its component. Reading the pointer,
-// the buttons and the keys and turning them into events comes later; until
-// then an update does nothing, and the controller keeps only the state that
-// the layers and the GUI state image handle: its enabled flag, the last
-// pointer position and its record.
+// The input side of one layer. Once per frame, while its layer takes the
+// input, it reads the mouse buttons, the pointer, the wheel and the watched
+// keys and turns them into the layer's own events (on its subject: no
+// default sender; only MouseMove, MouseWheel, MouseClick, MouseDoubleClick,
+// Dragged, the four key events and Closing pass it) and into the events of
+// the components through their input states: hover, presses and focus,
+// clicks, drags and drops, swipes, the wheel and the focused component's
+// keys. It keeps the targets of the gesture under way; an empty target slot
+// holds the controller of the layer's auxiliary root, which covers the
+// picture and catches every press that hits nothing else.
+//
+// Positions are window pixels as the pointer read gives them; events carry
+// them converted to view pixels. Main thread only.
 #pragma once
 
 #include <cstdint>
@@ -13,6 +18,8 @@
 #include <vector>
 
 #include "parts/core/event_subject.h"
+#include "parts/core/parts_controller.h"
+#include "parts/core/parts_key.h"
 #include "parts/core/screen_geometry.h"
 
 namespace fileimage {
@@ -26,18 +33,27 @@ class CGUIComponent;
 
 class CGUIInputController : public IEventSender {
 public:
+    static constexpr int32_t kDefaultSwipeStartWidth = 10;
+
     explicit CGUIInputController(std::shared_ptr<CGUIComponent> auxRoot);
     virtual ~CGUIInputController();
     CGUIInputController(const CGUIInputController&) = delete;
     CGUIInputController& operator=(const CGUIInputController&) = delete;
 
-    // Disabled, nothing pressed or pending.
+    // Disabled, every slot empty, nothing pressed; the swipe start width
+    // read again from the main EX data when there is some.
     void Init();
+    // Takes the auxiliary root's controller as the empty value and makes
+    // the root a clickable, shown component covering the picture.
+    void SetOwner();
+    void FitAuxRootToWindow();
     // The frame's input against the layer's components, bottom first.
-    void Update(int32_t time, const std::vector<SComponentScreenKey*>& ordered);
-    // Forgets every gesture.
+    void Update(int32_t elapsed, const std::vector<SComponentScreenKey*>& ordered);
+    // Forgets every gesture: the layer's held keys go up (KeyUp), the
+    // targets' input states are reset without events.
     void Reset();
-    // Forgets every gesture; buttons held now give no press later.
+    // Forgets every gesture without events; buttons held now give no press
+    // later (their release still counts).
     void ResetKeepingButtons();
 
     // u8 enabled, u8 position valid, int32 x, int32 y.
@@ -51,14 +67,77 @@ public:
     int32_t lastY = 0;
     // The reported number of the component clicked in the last update.
     int32_t clickedNumber = 0;
+    int32_t swipeStartWidth = kDefaultSwipeStartWidth;
 
     CEventSubject& Subject() { return m_subject; }
     CGUIComponent* GetAuxRoot() const { return m_auxRoot.get(); }
+    CPartsController* GetAuxController() const { return m_aux.get(); }
+    // The slots; the auxiliary controller when empty.
+    CPartsController* GetLeftTarget() const { return m_left.get(); }
+    CPartsController* GetMiddleTarget() const { return m_middle.get(); }
+    CPartsController* GetRightTarget() const { return m_right.get(); }
+    CPartsController* GetDropTarget() const { return m_drop.get(); }
+    CPartsController* GetSwipeTarget() const { return m_swipe.get(); }
+    bool IsSuppressed() const { return m_suppress; }
+    // The hit list of the last update, bottom first.
+    const std::vector<CPartsController*>& GetHitList() const { return m_hits; }
 
 private:
+    using TSlot = std::shared_ptr<CPartsController>;
+
+    void ClearGesture();
+    void BuildHitList(const std::vector<SComponentScreenKey*>& ordered);
+    bool IsEmpty(const TSlot& slot) const { return slot == m_aux; }
+    void Empty(TSlot& slot) { slot = m_aux; }
+    // The controller in a slot (the empty value when it is not shared).
+    TSlot Hold(CPartsController* controller) const;
+    CPartsController* FindFocused() const;
+    void ProcessKeys(int32_t elapsed);
+    void ReleaseKeys();
+    void DeliverWheel(int32_t x, int32_t y, int32_t forward, int32_t backward, CPartsController* focus);
+    void UpdateClickedNumber();
+    // Walks the hit list top down; the first hit that is not pass-through
+    // stops the hits, every controller not hit (or after the stop) misses.
+    template <class OnHit, class OnMiss>
+    void DispatchPoint(int32_t x, int32_t y, OnHit onHit, OnMiss onMiss, const CPartsController* excluded);
+    // The topmost hit controller that takes a press.
+    CPartsController* FindPressTarget(int32_t x, int32_t y) const;
+
+    // ---- the gestures
+    CPartsController* ProcessPointer(int32_t x, int32_t y, CPartsController* focus, bool anyPress,
+                                     bool leftPressed, bool middlePressed, bool rightPressed, bool leftDown,
+                                     bool middleDown, bool rightDown, bool moved);
+    void EndDrag(int32_t button, int32_t x, int32_t y);
+    void CancelDrag(int32_t button, bool positionLost);
+    bool ProcessSwipe(int32_t elapsed, int32_t x, int32_t y, bool leftDown, bool moved);
+
     std::shared_ptr<CGUIComponent> m_auxRoot;
+    TSlot m_aux;
+    int32_t m_leftPressX = 0;
+    int32_t m_leftPressY = 0;
+    int32_t m_middlePressX = 0;
+    int32_t m_middlePressY = 0;
+    int32_t m_rightPressX = 0;
+    int32_t m_rightPressY = 0;
+    int32_t m_swipePressX = 0;
+    int32_t m_swipePressY = 0;
+    bool m_leftDown = false;
+    bool m_rightDown = false;
+    bool m_middleDown = false;
+    bool m_dragThresholdPassed = false;
+    CKey m_keys;
+    TSlot m_left;
+    float m_leftStartX = 0.0f;
+    float m_leftStartY = 0.0f;
+    bool m_suppress = false;
+    TSlot m_middle;
+    TSlot m_right;
+    TSlot m_drop;
+    TSlot m_swipe;
     CEventSubject m_subject;
     CPartsDoubleClickWorker m_doubleClick{&m_subject};
+    std::vector<CPartsController*> m_hits;
+    std::vector<CPartsController*> m_overlays;
 };
 
 }  // namespace partsengine

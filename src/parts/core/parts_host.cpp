@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include "foundation/float_to_int.h"
+
 namespace partsengine {
 
 namespace {
@@ -54,6 +56,46 @@ bool AreDebugNamesKept() { return g_debugNamesKept; }
 float ToViewFloat(float value) {
     const float scale = GetWindowScale();
     return scale == 1.0f ? value : value / scale;
+}
+
+int32_t ToViewInt(int32_t value) {
+    const float scale = GetWindowScale();
+    return scale == 1.0f ? value : common::FloatToInt(float(value) / scale);
+}
+
+namespace {
+
+bool InputBound() {
+    const SPartsEngineHost& host = Host();
+    return host.inputBound && host.inputBound();
+}
+
+}  // namespace
+
+bool IsInputKeyDown(int32_t code) {
+    const SPartsEngineHost& host = Host();
+    if (!InputBound() || !host.windowActive || !host.windowActive() || !host.keyState) return false;
+    return (uint16_t(host.keyState(code)) & 0x8000u) != 0;
+}
+
+bool ReadMousePos(int32_t& x, int32_t& y) {
+    const SPartsEngineHost& host = Host();
+    if (!InputBound() || !host.mousePos) return false;
+    int32_t readX = 0;
+    int32_t readY = 0;
+    if (!host.mousePos(readX, readY)) return false;
+    x = readX;
+    y = readY;
+    return true;
+}
+
+bool ReadWheelCounts(int32_t& forward, int32_t& backward) {
+    forward = backward = 0;
+    const SPartsEngineHost& host = Host();
+    if (!InputBound() || !host.wheelCounts) return false;
+    if (host.wheelCounts(forward, backward)) return true;
+    forward = backward = 0;
+    return false;
 }
 
 }  // namespace partsengine

@@ -27,6 +27,20 @@ struct SPartsEngineHost {
     // Adds an object to the main system's callback set, which takes over the
     // caller's reference and releases it when a run of the script ends.
     std::function<void(IInterface*)> addCallback;
+
+    // ---- input, through the input engine of the window layer
+    // Whether the input engine could be bound; without it nothing below is read.
+    std::function<bool()> inputBound;
+    std::function<bool()> windowActive;
+    // The window layer's key table (high bit: down), which changes only as
+    // key and button messages are taken from the queue, so that every read
+    // of one update sees the same state.
+    std::function<int16_t(int32_t)> keyState;
+    // The pointer in window pixels; false while no position is known.
+    std::function<bool(int32_t&, int32_t&)> mousePos;
+    // The window's wheel counters (forward, backward); the script resets
+    // them, the parts engine only reads them. False without counters.
+    std::function<bool(int32_t&, int32_t&)> wheelCounts;
 };
 
 // Main thread only, like every reader below.
@@ -47,5 +61,17 @@ bool AreDebugNamesKept();
 // Window pixels to view pixels: the value divided by the window scale, or the
 // value itself when the scale is 1.
 float ToViewFloat(float value);
+// The same, truncated toward zero.
+int32_t ToViewInt(int32_t value);
+
+// A key or mouse button (by virtual-key code) counts as down only while the
+// input engine is bound, the window is active and the key table's high bit
+// is set.
+bool IsInputKeyDown(int32_t code);
+// False (x and y untouched) while the input engine is not bound or no
+// position is known.
+bool ReadMousePos(int32_t& x, int32_t& y);
+// False without wheel counters; forward and backward are then 0.
+bool ReadWheelCounts(int32_t& forward, int32_t& backward);
 
 }  // namespace partsengine

@@ -1,8 +1,11 @@
 // The host record the shell hands the parts engine, for the life of a test:
-// a view size, a window scale, the debug-mode answer and a callback set that
-// the test runs; the global projection is set up for the same view.
+// a view size, a window scale, the debug-mode answer, a callback set that
+// the test runs and the input engine's answers (keys, pointer, wheel, the
+// window's activity) as the test sets them; the global projection is set up
+// for the same view.
 #pragma once
 
+#include <cstdint>
 #include <utility>
 #include <vector>
 
@@ -11,6 +14,20 @@
 #include "parts/core/projection.h"
 
 namespace partstest {
+
+// What the input engine answers.
+struct SInputState {
+    bool bound = true;
+    bool active = true;
+    // A pointer position is known.
+    bool known = true;
+    int32_t x = 0;
+    int32_t y = 0;
+    bool hasWheel = true;
+    int32_t forward = 0;
+    int32_t backward = 0;
+    bool down[256] = {};
+};
 
 class CPartsTestHost {
 public:
@@ -48,12 +65,29 @@ public:
     }
     size_t CallbackCount() const { return m_callbacks.size(); }
 
+    SInputState input;
+
 private:
     void Apply() {
         partsengine::SPartsEngineHost host;
         host.viewSize = [this] { return common::CSize(m_width, m_height); };
         host.windowScale = [this] { return m_scale; };
         host.debugMode = [this] { return m_debugMode; };
+        host.inputBound = [this] { return input.bound; };
+        host.windowActive = [this] { return input.active; };
+        host.keyState = [this](int32_t code) -> int16_t {
+            return code >= 0 && code < 256 && input.down[code] ? int16_t(0x8000 - 0x10000) : int16_t(0);
+        };
+        host.mousePos = [this](int32_t& x, int32_t& y) {
+            x = input.x;
+            y = input.y;
+            return input.known;
+        };
+        host.wheelCounts = [this](int32_t& forward, int32_t& backward) {
+            forward = input.forward;
+            backward = input.backward;
+            return input.hasWheel;
+        };
         if (m_hasCallbacks) host.addCallback = [this](IInterface* object) { m_callbacks.push_back(object); };
         partsengine::SetPartsEngineHost(std::move(host));
         partsengine::ResetGlobalProjection(m_width, m_height);
