@@ -95,6 +95,7 @@ void CTestView::OnEvent(partsengine::IEventSender* sender, partsengine::IEventAr
 void CTestView::CollectInputTargets(std::vector<partsengine::CPartsController*>& list,
                                     std::vector<partsengine::CPartsController*>& overlays, bool) {
     if (inputTarget) (overlay ? overlays : list).push_back(m_controller.get());
+    for (partsengine::CGUIView* part : inputParts) part->CollectInputTargets(list, overlays, false);
 }
 
 bool CTestView::HitTest(int32_t x, int32_t y, bool) {

@@ -122,6 +122,9 @@ public:
     // among the overlays.
     bool inputTarget = false;
     bool overlay = false;
+    // Views whose input states it hands on after its own, as controls pass
+    // on those of their parts. Not owned.
+    std::vector<partsengine::CGUIView*> inputParts;
     bool reportsNumber = true;
     int32_t cursorSounds = 0;
     int32_t clickSounds = 0;
