@@ -32,6 +32,7 @@
 #include "platform/dl/module_registry.h"
 #include "platform/fs/file_ops.h"
 #include "platform/fs/path_map.h"
+#include "platform/window/window.h"
 #include "scene3d/render/perspective_transitions.h"
 #include "shell/libraries/os/clipboard_library.h"
 #include "shell/libraries/persistent/common_system_data_library.h"
@@ -154,6 +155,25 @@ bool CreatePartsEngineModule(void*, IComponentSupplier*) {
         host.addCallback = [](IInterface* object) {
             if (auto* callbacks = QueryService<ISetCallback>(kIID_ISetCallback)) callbacks->Add(object);
         };
+    // Input through the input engine, whose key table changes only as the
+    // window's messages are taken, so that one update reads one state.
+    host.inputBound = [] {
+        pomble::CInputEngine* input = pomble::GetInputEngine();
+        return input && input->Bind();
+    };
+    host.windowActive = [] {
+        pomble::CInputEngine* input = pomble::GetInputEngine();
+        return input && input->IsWindowActive();
+    };
+    host.keyState = [](int32_t code) { return platform::GetKeyState(code); };
+    host.mousePos = [](int32_t& x, int32_t& y) {
+        pomble::CInputEngine* input = pomble::GetInputEngine();
+        return input && input->GetMousePos(x, y);
+    };
+    host.wheelCounts = [](int32_t& forward, int32_t& backward) {
+        pomble::CInputEngine* input = pomble::GetInputEngine();
+        return input && input->GetWheelCounts(forward, backward);
+    };
     partsengine::SetPartsEngineHost(std::move(host));
     partsengine::RegisterFlatFileService();
     partsengine::RegisterPartsView();

@@ -100,6 +100,8 @@ struct SLayer {
     uint8_t keyState[256] = {};
     uint8_t physical[256] = {};
     SPoint cursor;
+    // A mouse event or a warp has given the cursor a position.
+    bool cursorKnown = false;
     std::vector<SInputEvent> events;
     // The input method is composing (between the two IME messages).
     bool composing = false;
@@ -410,6 +412,7 @@ void TranslateMouse(const SInputEvent& event) {
         y += source->clientY - state->clientY;
     }
     layer.cursor = {state->clientX + x, state->clientY + y};
+    layer.cursorKnown = true;
     if (event.kind == SInputEvent::Kind::MouseMove) {
         Post(target, WM_MOUSEMOVE, MouseKeyFlags(), MakeLParam(x, y));
         return;
@@ -639,6 +642,7 @@ bool SelectWindowBackend(WindowBackend backend) {
     std::memset(layer.keyState, 0, sizeof layer.keyState);
     std::memset(layer.physical, 0, sizeof layer.physical);
     layer.cursor = {};
+    layer.cursorKnown = false;
     layer.composing = false;
     return true;
 }
@@ -1065,6 +1069,13 @@ bool GetCursorPos(SPoint& point) {
     return true;
 }
 
+bool GetKnownCursorPos(SPoint& point) {
+    const SLayer& layer = Layer();
+    if (!layer.cursorKnown) return false;
+    point = layer.cursor;
+    return true;
+}
+
 bool SetCursorPos(const SPoint& point) {
     SLayer& layer = Layer();
     // Warped within a window that holds the point (window systems may not
@@ -1081,6 +1092,7 @@ bool SetCursorPos(const SPoint& point) {
         System().WarpPointer(nullptr, point.x, point.y);
     }
     layer.cursor = point;
+    layer.cursorKnown = true;
     return true;
 }
 

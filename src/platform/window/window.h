@@ -155,6 +155,9 @@ const void* GetMenu(WindowHandle window);
 
 // The last cursor position the layer saw, in screen coordinates.
 bool GetCursorPos(SPoint& point);
+// The same, but false (point untouched) until a mouse event or a warp has
+// given the cursor a position.
+bool GetKnownCursorPos(SPoint& point);
 // Moves the pointer to a point in screen coordinates.
 bool SetCursorPos(const SPoint& point);
 

@@ -295,6 +295,25 @@ bool CInputEngine::IsKeyDown(int virtualKey) {
     return (platform::GetKeyState(virtualKey) & 0x8000) != 0;
 }
 
+bool CInputEngine::GetMousePos(int& x, int& y) {
+    int readX = 0;
+    int readY = 0;
+    if (!Bind() || !m_inputDevice->GetMousePos(&readX, &readY)) return false;
+    x = readX;
+    y = readY;
+    return true;
+}
+
+bool CInputEngine::IsWindowActive() { return Bind() && m_activeState->IsActive(); }
+
+bool CInputEngine::GetWheelCounts(int& forward, int& backward) {
+    forward = backward = 0;
+    if (!Bind() || !m_wheel) return false;
+    forward = m_wheel->GetUpCount();
+    backward = m_wheel->GetDownCount();
+    return true;
+}
+
 void CInputEngine::PollOnce() {
     IJoystick* joystick = m_joystick.Get();
     if (m_joypadPolled || !joystick) return;

@@ -161,6 +161,12 @@ public:
     void Unbind();
     std::shared_ptr<CMouseCursor> GetMouseCursor();
     bool IsKeyDown(int virtualKey);
+    // The pointer in the picture's pixels; false only while unbound or before
+    // any position is known.
+    bool GetMousePos(int& x, int& y);
+    bool IsWindowActive();
+    // The window's wheel counters (forward, backward); false without them.
+    bool GetWheelCounts(int& forward, int& backward);
     void Dispatch(vant3vm::SVMValue* result, unsigned index, vant3vm::SHLLArg** args);
 
     mainwindow::IInputDevice* InputDevice() const { return m_inputDevice; }

@@ -111,6 +111,18 @@ bool CInputDevice::GetCursorPos(int* x, int* y) {
     return inside;
 }
 
+bool CInputDevice::GetMousePos(int* x, int* y) {
+    if (!x || !y) return false;
+    const platform::WindowHandle window = m_window->GetHWND();
+    platform::SPoint point;
+    if (!window || !platform::GetKnownCursorPos(point) || !platform::ScreenToClient(window, point)) return false;
+    // Outside the picture the mapping goes on past its edges.
+    m_window->ClientToView(point);
+    *x = point.x;
+    *y = point.y;
+    return true;
+}
+
 bool CMouseCursorPos::SetCursorPos(int x, int y) {
     const platform::WindowHandle window = m_window->GetHWND();
     platform::SPoint point{x, y};

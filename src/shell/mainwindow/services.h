@@ -32,6 +32,11 @@ public:
     // Writes the position and answers whether it lies inside the view; (0, 0)
     // and false while the window is inactive or the cursor cannot be read.
     virtual bool GetCursorPos(int* x, int* y) = 0;
+    // The pointer in the picture's pixels, mapped like a client point and not
+    // clamped: also while the window is inactive and when the pointer is
+    // outside it (its last known position). False only before any position
+    // is known.
+    virtual bool GetMousePos(int* x, int* y) = 0;
     virtual ~IInputDevice() = default;
 };
 
@@ -160,6 +165,7 @@ class CInputDevice final : public IInputDevice {
 public:
     explicit CInputDevice(CMainWindow* window) : m_window(window) {}
     bool GetCursorPos(int* x, int* y) override;
+    bool GetMousePos(int* x, int* y) override;
 
 private:
     CMainWindow* m_window;

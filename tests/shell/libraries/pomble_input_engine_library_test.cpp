@@ -196,6 +196,37 @@ TEST_F(InputEngineLibrary, EveryFunctionThroughTheWindowsServices) {
     joystick->Release();
 }
 
+// The reads the parts engine takes through the shell: the pointer in the
+// picture's pixels (known while inactive too), the activity and the wheel.
+TEST_F(InputEngineLibrary, ThePartsEngineReadsPointerActivityAndWheel) {
+    ASSERT_TRUE(MakeWindow());
+    pomble::CInputEngine* engine = pomble::GetInputEngine();
+    ASSERT_NE(engine, nullptr);
+    int x = -1, y = -1, forward = -1, backward = -1;
+    EXPECT_FALSE(engine->GetMousePos(x, y)) << "unbound";
+    EXPECT_FALSE(engine->GetWheelCounts(forward, backward));
+    EXPECT_EQ(forward, 0);
+    vmtest::CVMFixture f;
+    for (const GUID& id : {mainwindow::kIID_IInputDevice, kIID_IWindowActive, mainwindow::kIID_IMouseWheel})
+        f.system.Register(id, m_system.QueryInterface(id));
+    mainsystem::SetMainSystem(&f.system);
+    Deliver("+0 focus in\n+0 move 300 200\n+0 wheel 2\n");
+    ASSERT_TRUE(engine->GetMousePos(x, y));
+    EXPECT_EQ(x, 300);
+    EXPECT_EQ(y, 200);
+    EXPECT_TRUE(engine->IsWindowActive());
+    ASSERT_TRUE(engine->GetWheelCounts(forward, backward));
+    EXPECT_EQ(forward, 2);
+    EXPECT_EQ(backward, 0);
+    Deliver("+0 focus out\n");
+    EXPECT_FALSE(engine->IsWindowActive());
+    ASSERT_TRUE(engine->GetMousePos(x, y));
+    EXPECT_EQ(x, 300);
+    mainsystem::SetMainSystem(nullptr);
+    pomble::DestroyInputEngine();
+    pomble::CreateInputEngine();
+}
+
 // Full screen on a taller screen letterboxes the picture between bars: the
 // game reads the pointer in the picture's pixels.
 TEST_F(InputEngineLibrary, TheCursorIsReadInThePixelsOfALetterboxedPicture) {

@@ -93,6 +93,39 @@ TEST_F(CMainWindowTest, CursorReadsInViewCoordinatesAndClampsWhileCaptured) {
     EXPECT_EQ(y, 0);
 }
 
+TEST_F(CMainWindowTest, MousePosIsKnownFromTheFirstEventOnUnclampedAndWhileInactive) {
+    ASSERT_TRUE(MakeWindow());
+    auto* device = static_cast<mainwindow::IInputDevice*>(m_system.QueryInterface(mainwindow::kIID_IInputDevice));
+    ASSERT_NE(device, nullptr);
+    m_window->SetFreeSize(true);
+    headless::InjectSize(2560, 1440);
+    EXPECT_TRUE(m_window->PumpMessages(false));
+    int x = -1, y = -1;
+    EXPECT_FALSE(device->GetMousePos(&x, &y));
+    EXPECT_FALSE(device->GetMousePos(nullptr, nullptr));
+    EXPECT_EQ(x, -1);
+    struct SCase {
+        int32_t clientX, clientY;
+        int viewX, viewY;
+    };
+    // Picture pixels of the enlarged picture, beyond its edges too.
+    for (const SCase& c : {SCase{1000, 500, 500, 250}, SCase{3000, -20, 1500, -10}, SCase{-40, 1500, -20, 750}}) {
+        SCOPED_TRACE(testing::Message() << c.clientX << "," << c.clientY);
+        headless::InjectMouseMove(c.clientX, c.clientY);
+        EXPECT_TRUE(m_window->PumpMessages(false));
+        ASSERT_TRUE(device->GetMousePos(&x, &y));
+        EXPECT_EQ(x, c.viewX);
+        EXPECT_EQ(y, c.viewY);
+    }
+    // An inactive window still tells where the pointer was last seen.
+    headless::InjectFocus(false);
+    EXPECT_TRUE(m_window->PumpMessages(false));
+    EXPECT_FALSE(device->GetCursorPos(&x, &y));
+    ASSERT_TRUE(device->GetMousePos(&x, &y));
+    EXPECT_EQ(x, -20);
+    EXPECT_EQ(y, 750);
+}
+
 TEST_F(CMainWindowTest, CursorInsideAnEnlargedPictureIsJudgedOnTheClientArea) {
     ASSERT_TRUE(MakeWindow());
     auto* device = static_cast<mainwindow::IInputDevice*>(m_system.QueryInterface(mainwindow::kIID_IInputDevice));
