@@ -6,6 +6,7 @@
 #include "foundation/format.h"
 #include "parts/core/gui_component.h"
 #include "parts/core/parts_names.h"
+#include "parts/core/screen_geometry.h"
 #include "parts/core/view_factory.h"
 
 namespace partstools {
@@ -99,6 +100,7 @@ void CTestView::CollectInputTargets(std::vector<partsengine::CPartsController*>&
 }
 
 bool CTestView::HitTest(int32_t x, int32_t y, bool) {
+    if (projectedHit) return partsengine::IsPointInProjectedRect(x, y, m_component->GetDrawState(), width, height);
     if (!hitRect) return hit;
     return int64_t(x) >= hitLeft && int64_t(x) < int64_t(hitLeft) + hitWidth && int64_t(y) >= hitTop &&
            int64_t(y) < int64_t(hitTop) + hitHeight;

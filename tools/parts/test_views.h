@@ -118,6 +118,9 @@ public:
     int32_t hitTop = 0;
     int32_t hitWidth = 0;
     int32_t hitHeight = 0;
+    // With projectedHit the view is hit inside its width x height rectangle
+    // as the component's draw state projects it (the parts view's plain hit).
+    bool projectedHit = false;
     // Whether its input state joins the hit list (type 18 at the start), and
     // among the overlays.
     bool inputTarget = false;
