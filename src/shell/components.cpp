@@ -155,25 +155,7 @@ bool CreatePartsEngineModule(void*, IComponentSupplier*) {
         host.addCallback = [](IInterface* object) {
             if (auto* callbacks = QueryService<ISetCallback>(kIID_ISetCallback)) callbacks->Add(object);
         };
-    // Input through the input engine, whose key table changes only as the
-    // window's messages are taken, so that one update reads one state.
-    host.inputBound = [] {
-        pomble::CInputEngine* input = pomble::GetInputEngine();
-        return input && input->Bind();
-    };
-    host.windowActive = [] {
-        pomble::CInputEngine* input = pomble::GetInputEngine();
-        return input && input->IsWindowActive();
-    };
-    host.keyState = [](int32_t code) { return platform::GetKeyState(code); };
-    host.mousePos = [](int32_t& x, int32_t& y) {
-        pomble::CInputEngine* input = pomble::GetInputEngine();
-        return input && input->GetMousePos(x, y);
-    };
-    host.wheelCounts = [](int32_t& forward, int32_t& backward) {
-        pomble::CInputEngine* input = pomble::GetInputEngine();
-        return input && input->GetWheelCounts(forward, backward);
-    };
+    AddPartsEngineInput(host);
     partsengine::SetPartsEngineHost(std::move(host));
     partsengine::RegisterFlatFileService();
     partsengine::RegisterPartsView();
@@ -285,6 +267,28 @@ std::string AbsoluteFolder(const std::string& folder) {
 using SetComponentSupplierFunction = void (*)(IComponentSupplier*);
 
 }  // namespace
+
+// The key table changes only as the window's messages are taken, so that
+// one update of the parts engine reads one state.
+void AddPartsEngineInput(partsengine::SPartsEngineHost& host) {
+    host.inputBound = [] {
+        pomble::CInputEngine* input = pomble::GetInputEngine();
+        return input && input->Bind();
+    };
+    host.windowActive = [] {
+        pomble::CInputEngine* input = pomble::GetInputEngine();
+        return input && input->IsWindowActive();
+    };
+    host.keyState = [](int32_t code) { return platform::GetKeyState(code); };
+    host.mousePos = [](int32_t& x, int32_t& y) {
+        pomble::CInputEngine* input = pomble::GetInputEngine();
+        return input && input->GetMousePos(x, y);
+    };
+    host.wheelCounts = [](int32_t& forward, int32_t& backward) {
+        pomble::CInputEngine* input = pomble::GetInputEngine();
+        return input && input->GetWheelCounts(forward, backward);
+    };
+}
 
 // ---- module creation and teardown
 

@@ -11,6 +11,9 @@
 #include "foundation/interface.h"
 
 class IMainSystem;
+namespace partsengine {
+struct SPartsEngineHost;
+}
 
 // Handed to every component module; new for every start of the game, so a
 // module must not keep it across a restart.
@@ -48,6 +51,10 @@ const std::vector<SComponentFactory>& GetComponentFactories();
 // Replaces the list until called again with an empty one; for tests that
 // watch the order or make a module fail.
 void SetComponentFactoriesForTest(std::vector<SComponentFactory> factories);
+
+// The parts engine's reads of keys, pointer, wheel and the window's activity,
+// through the input engine, added to its host record.
+void AddPartsEngineInput(partsengine::SPartsEngineHost& host);
 
 // Destroys what an earlier start left, sets the process-wide main system and
 // runs the factories in order; the first that fails ends it with false.
