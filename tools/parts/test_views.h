@@ -85,8 +85,8 @@ public:
 
     // ---- the input state's owner
     partsengine::CGUIComponent* GetInputComponent() override { return m_component; }
-    void PlayCursorOnSound() override { ++cursorSounds; }
-    void PlayClickSound() override { ++clickSounds; }
+    bool PlayCursorOnSound() override { return ++cursorSounds > 0; }
+    bool PlayClickSound() override { return ++clickSounds > 0; }
     bool ReportsClickedNumber() override { return reportsNumber; }
     void SetReportsClickedNumber(bool reports) override { reportsNumber = reports; }
     void SetDetectionRectangle(int32_t w, int32_t h) override {

@@ -28,8 +28,9 @@ class CGUIView;
 class IPartsControllerOwner {
 public:
     virtual CGUIComponent* GetInputComponent() = 0;
-    virtual void PlayCursorOnSound() = 0;
-    virtual void PlayClickSound() = 0;
+    // True when a sound was started.
+    virtual bool PlayCursorOnSound() = 0;
+    virtual bool PlayClickSound() = 0;
     // A click on it is the layer's clicked number (not for an auxiliary root).
     virtual bool ReportsClickedNumber() = 0;
     virtual void SetReportsClickedNumber(bool reports) = 0;

@@ -18,6 +18,7 @@
 
 #include "foundation/interface.h"
 #include "parts/core/gui_view.h"
+#include "parts/core/parts_controller.h"
 #include "parts/sprites/ll_parts.h"
 
 namespace dalvet {
@@ -29,7 +30,7 @@ namespace partsengine {
 class CCGSprite;
 class CPartsController;
 
-class CGUIPartsView final : public common::SuicideRefCounter<CGUIView> {
+class CGUIPartsView final : public common::SuicideRefCounter<CGUIView>, public IPartsControllerOwner {
 public:
     // The part object and the controller are made with the view; the view is
     // the controller's first observer and the component the view's.
@@ -82,7 +83,16 @@ public:
     CLLParts& GetParts() const { return *m_parts.Get(); }
     const std::shared_ptr<CPartsController>& GetController() const { return m_controller; }
     CEventSubject& Subject() { return m_subject; }
-    bool PlayCursorOnSound();
+    // ---- the input state's owner
+    CGUIComponent* GetInputComponent() override { return m_component; }
+    bool PlayCursorOnSound() override;
+    bool PlayClickSound() override { return m_parts->PlayClickSound(); }
+    bool ReportsClickedNumber() override { return reportsClickedNumber; }
+    void SetReportsClickedNumber(bool reports) override { reportsClickedNumber = reports; }
+    // The rectangle detection sprite (kind 25) is not built yet: until then
+    // the view keeps what its state 1 shows, and a layer's auxiliary root
+    // has no shape to hit.
+    void SetDetectionRectangle(int32_t, int32_t) override {}
     // The 2D sprite of state 1 when its kind shows a sprite surface; empty
     // otherwise.
     std::shared_ptr<dalvet::CSprite> GetSurface();

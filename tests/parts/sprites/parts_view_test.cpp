@@ -528,6 +528,26 @@ TEST_F(PartsViewTest, AControllerOutlivingItsViewReachesNothing) {
     EXPECT_EQ(held->view, nullptr);
     partsengine::SMouseClickEventArgs click(0, 0, 0);
     held->Subject().Notify(&click, nullptr);  // AddressSanitizer watches this
+    // Nor does the input state's own work reach it.
+    EXPECT_EQ(held->GetComponent(), nullptr);
+    EXPECT_FALSE(held->IsHit(0, 0));
+    held->OnCursor();
+    held->KeyReleased(1);
+    EXPECT_FALSE(held->clicked);
+}
+
+TEST_F(PartsViewTest, TheInputStateReadsItsComponentThroughTheView) {
+    const auto c = Make(1);
+    c->GetModel().Clickable = true;
+    c->GetModel().Swipe = 3;
+    partsengine::CPartsController& controller = *View(c).GetController();
+    EXPECT_EQ(controller.GetComponent(), c.get());
+    EXPECT_TRUE(controller.IsClickable());
+    EXPECT_EQ(controller.GetSwipeMode(), 3);
+    EXPECT_EQ(controller.GetReportedNumber(), 1);
+    EXPECT_TRUE(View(c).ReportsClickedNumber());
+    View(c).SetReportsClickedNumber(false);
+    EXPECT_FALSE(View(c).reportsClickedNumber);
 }
 
 }  // namespace
