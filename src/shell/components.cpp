@@ -27,6 +27,7 @@
 #include "graphics/surface_factory.h"
 #include "parts/core/gui_engine.h"
 #include "parts/core/parts_host.h"
+#include "parts/construction/construction_cache.h"
 #include "parts/flat/flat_file_manager.h"
 #include "parts/sprites/parts_view.h"
 #include "platform/dl/module_registry.h"
@@ -157,6 +158,7 @@ bool CreatePartsEngineModule(void*, IComponentSupplier*) {
         };
     AddPartsEngineInput(host);
     partsengine::SetPartsEngineHost(std::move(host));
+    partsengine::RegisterConstructionService();
     partsengine::RegisterFlatFileService();
     partsengine::RegisterPartsView();
     return partsengine::CreatePartsEngine();

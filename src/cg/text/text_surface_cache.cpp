@@ -187,6 +187,11 @@ common::CInterfacePtr<ISurface> CreateTextSurface(const std::string& text, const
 }
 
 common::CInterfacePtr<ISurface> CreateDashSurface(int32_t width, int32_t height, const CTextSurfaceProperty& property) {
+    // The one dash creator draws through shared buffers and masks, and text
+    // sprites on the main thread and construction builds on their worker both
+    // ask it.
+    static thread::CCriticalSection dashLock;
+    thread::CCriticalLock lock(dashLock);
     return g_dashCreater ? g_dashCreater->CreateDashSurface(width, height, property)
                          : common::CInterfacePtr<ISurface>();
 }

@@ -1,0 +1,209 @@
+#include "parts/construction/construction_cache.h"
+
+#include <array>
+
+#include "parts/construction/construction_handlers.h"
+#include "parts/sprites/sprite_surface.h"
+
+namespace partsengine {
+
+namespace {
+
+// Index = code. The shape commands (10, 18, 30 to 127) have no handler yet
+// and are passed over like codes outside the table.
+const std::array<ConstructionHandler, kConstructionCommandCount>& HandlerTable() {
+    static const auto table = [] {
+        std::array<ConstructionHandler, kConstructionCommandCount> handlers{};
+        handlers[0] = ExecuteCreateSurface;
+        handlers[1] = ExecuteCreatePixelOnlySurface;
+        handlers[2] = ExecuteCreateCGSurface;
+        handlers[3] = ExecuteFill;
+        handlers[4] = ExecuteBlendFill;
+        handlers[5] = ExecuteAlphaFill;
+        handlers[6] = ExecuteFillWithAlpha;
+        handlers[7] = ExecuteTextBlend;
+        handlers[8] = ExecuteTextCopy;
+        handlers[9] = ExecuteGradation;
+        handlers[11] = ExecuteCGPartialBlend;
+        handlers[12] = ExecuteCGPartialCopy;
+        handlers[13] = ExecuteCGPartialScaledBlend;
+        handlers[14] = ExecuteCGPartialScaledCopy;
+        handlers[15] = ExecuteGrayscaleFilter;
+        handlers[16] = ExecuteAddFilter;
+        handlers[17] = ExecuteMultiplyFilter;
+        handlers[19] = ExecuteCGPartialAlphaBlend;
+        handlers[20] = ExecuteCGPartialScaledAlphaBlend;
+        handlers[21] = ExecuteCGPartialAlphaPaint;
+        handlers[22] = ExecuteCGPartialScaledAlphaPaint;
+        handlers[23] = ExecuteTextAlphaBlend;
+        handlers[24] = ExecuteTextAlphaPaint;
+        handlers[25] = ExecuteAlphaGradationVertical;
+        handlers[26] = ExecuteAlphaGradationHorizontal;
+        handlers[27] = ExecuteHorizontalBlur;
+        handlers[28] = ExecuteVerticalBlur;
+        handlers[29] = ExecuteCGBlend;
+        handlers[128] = ExecuteCGTileBlend;
+        handlers[129] = ExecuteCGTileCopy;
+        handlers[130] = ExecuteCGTileAlphaBlend;
+        handlers[131] = ExecuteCGTileAlphaPaint;
+        handlers[132] = ExecuteInvertFilter;
+        return handlers;
+    }();
+    return table;
+}
+
+}  // namespace
+
+ConstructionHandler GetConstructionHandler(int32_t code) {
+    if (code < 0 || code > kLastConstructionCommand) return nullptr;
+    return HandlerTable()[static_cast<size_t>(code)];
+}
+
+CConstructionSurfaceCache::CConstructionSurfaceCache() = default;
+
+CConstructionSurfaceCache::~CConstructionSurfaceCache() {
+    m_worker.Stop();
+    m_worker.Clear();
+    thread::CCriticalLock lock(m_lock);
+    m_entries.clear();
+}
+
+common::CInterfacePtr<ISurface> CConstructionSurfaceCache::ExecuteConstruction(const CConstructionProcessList& steps,
+                                                                               bool& failed) {
+    failed = false;
+    if (steps.IsEmpty()) return {};
+    if (common::CInterfacePtr<ISurface> cached = Find(steps); cached.IsValid()) return cached;
+
+    common::CInterfacePtr<ISurface> built;
+    {
+        CSpriteSurface target;
+        for (int32_t i = 0; i < steps.GetCount(); ++i) {
+            const CConstructionProcess& step = steps.Get(i);
+            const ConstructionHandler handler = GetConstructionHandler(step.command);
+            if (!handler || failed) continue;
+            if (!handler(target, step)) failed = true;
+        }
+        built = target.GetSurface();
+    }
+    if (!built.IsValid()) {
+        failed = true;
+        return {};
+    }
+    Insert(built.Get(), steps);
+    return built;
+}
+
+common::CInterfacePtr<ISurface> CConstructionSurfaceCache::CreateConstructionThreadSurface(
+    const CConstructionProcessList& steps) {
+    if (!m_worker.IsRunning() && !m_worker.Start()) return {};
+    common::CInterfacePtr<CConstructionThreadSurface> surface(new CConstructionThreadSurface(*this, steps));
+    m_worker.Post(new thread::CLockedWorkerThread<CConstructionThreadSurface, bool>(
+        surface.Get(), &CConstructionThreadSurface::Build));
+    return common::CInterfacePtr<ISurface>(surface.Detach());
+}
+
+bool CConstructionSurfaceCache::IsBusy() const { return m_worker.IsBusy(); }
+
+common::CInterfacePtr<ISurface> CConstructionSurfaceCache::Find(const CConstructionProcessList& steps) {
+    thread::CCriticalLock lock(m_lock);
+    for (const SEntry& entry : m_entries) {
+        if (entry.key->Equals(steps)) return entry.surface;
+    }
+    return {};
+}
+
+void CConstructionSurfaceCache::Insert(ISurface* surface, const CConstructionProcessList& steps) {
+    PurgeUnused();
+    if (!surface) return;
+    thread::CCriticalLock lock(m_lock);
+    for (const SEntry& entry : m_entries) {
+        if (entry.key->Equals(steps)) return;
+    }
+    m_entries.push_back(
+        SEntry{std::make_unique<CConstructionProcessList>(steps), common::CInterfacePtr<ISurface>(surface, common::kAddRef)});
+}
+
+void CConstructionSurfaceCache::PurgeUnused() {
+    thread::CCriticalLock lock(m_lock);
+    for (size_t i = 0; i < m_entries.size();) {
+        ISurface* surface = m_entries[i].surface.Get();
+        // The cache's reference and the probe's: nobody else holds it, and
+        // nobody can take it from here but Find, which waits for the lock.
+        const int32_t count = surface->AddRef();
+        surface->Release();
+        if (count == 2) {
+            m_entries.erase(m_entries.begin() + static_cast<std::ptrdiff_t>(i));
+        } else {
+            ++i;
+        }
+    }
+}
+
+size_t CConstructionSurfaceCache::GetEntryCount() {
+    thread::CCriticalLock lock(m_lock);
+    return m_entries.size();
+}
+
+CConstructionThreadSurface::CConstructionThreadSurface(CConstructionSurfaceCache& cache,
+                                                       const CConstructionProcessList& steps)
+    : m_cache(&cache), m_steps(steps) {}
+
+bool CConstructionThreadSurface::Build() {
+    bool failed = false;
+    common::CInterfacePtr<ISurface> built = m_cache->ExecuteConstruction(m_steps, failed);
+    if (!built.IsValid()) return false;
+    m_built.MoveAssign(built);
+    return true;
+}
+
+uint8_t* CConstructionThreadSurface::GetPixelAddress(int32_t x, int32_t y) {
+    const common::CInterfacePtr<ISurface> built = Built();
+    return built.IsValid() ? built->GetPixelAddress(x, y) : nullptr;
+}
+
+uint8_t* CConstructionThreadSurface::GetExtraPlaneAddress(int32_t x, int32_t y) {
+    const common::CInterfacePtr<ISurface> built = Built();
+    return built.IsValid() ? built->GetExtraPlaneAddress(x, y) : nullptr;
+}
+
+int32_t CConstructionThreadSurface::GetWidth() {
+    const common::CInterfacePtr<ISurface> built = Built();
+    return built.IsValid() ? built->GetWidth() : 0;
+}
+
+int32_t CConstructionThreadSurface::GetHeight() {
+    const common::CInterfacePtr<ISurface> built = Built();
+    return built.IsValid() ? built->GetHeight() : 0;
+}
+
+int32_t CConstructionThreadSurface::GetBitsPerPixel() {
+    const common::CInterfacePtr<ISurface> built = Built();
+    return built.IsValid() ? built->GetBitsPerPixel() : 0;
+}
+
+int32_t CConstructionThreadSurface::GetPitch() {
+    const common::CInterfacePtr<ISurface> built = Built();
+    return built.IsValid() ? built->GetPitch() : 0;
+}
+
+int32_t CConstructionThreadSurface::GetExtraPlanePitch() {
+    const common::CInterfacePtr<ISurface> built = Built();
+    return built.IsValid() ? built->GetExtraPlanePitch() : 0;
+}
+
+bool CConstructionThreadSurface::HasPixels() {
+    const common::CInterfacePtr<ISurface> built = Built();
+    return built.IsValid() && built->HasPixels();
+}
+
+bool CConstructionThreadSurface::HasAlpha() {
+    const common::CInterfacePtr<ISurface> built = Built();
+    return built.IsValid() && built->HasAlpha();
+}
+
+void RegisterConstructionService() {
+    SetConstructionServiceMaker(
+        []() -> std::unique_ptr<IConstructionService> { return std::make_unique<CConstructionSurfaceCache>(); });
+}
+
+}  // namespace partsengine
