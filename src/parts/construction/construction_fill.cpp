@@ -151,7 +151,8 @@ bool ExecuteAlphaFill(CSpriteSurface& target, const CConstructionProcess& step) 
                                       step.color1.a));
         return true;
     }
-    if (target.FillAlpha(r.x, r.y, r.w, r.h, step.color1.a)) return true;
+    // The alpha is the value's low byte, not the value clamped.
+    if (target.FillAlpha(r.x, r.y, r.w, r.h, step.color1.a & 0xFF)) return true;
     WriteConstructionFailure(kCodeAlphaFill, r.x, r.y, r.w, r.h, step.color1.a);
     return false;
 }

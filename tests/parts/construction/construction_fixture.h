@@ -39,7 +39,9 @@ inline CConstructionProcess Fill(int32_t x, int32_t y, int32_t w, int32_t h, int
     CConstructionProcess step;
     step.command = 3;
     step.dest = {x, y, 0, 0, w, h};
-    step.color1 = common::SColor(r, g, b, 0);
+    step.color1.r = r;
+    step.color1.g = g;
+    step.color1.b = b;
     return step;
 }
 
