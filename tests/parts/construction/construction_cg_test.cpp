@@ -1,0 +1,193 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+#include "construction_fixture.h"
+
+namespace constructiontest {
+
+namespace {
+
+// R = x, G = y, B = 7, alpha 200 - x.
+cgtools::SPixels Gradient(int32_t w, int32_t h) {
+    return spritestest::MakePixels(w, h, [](int32_t x, int32_t y) {
+        return std::array<uint8_t, 4>{uint8_t(x), uint8_t(y), 7, uint8_t(200 - x)};
+    });
+}
+
+CConstructionProcess CGStep(int32_t code, const std::string& name, int32_t x, int32_t y, int32_t w, int32_t h,
+                            int32_t sx = 0, int32_t sy = 0, int32_t sw = 0, int32_t sh = 0, int32_t interpolation = 0) {
+    CConstructionProcess step;
+    step.command = code;
+    step.cgName = name;
+    step.dest = {x, y, 0, 0, w, h};
+    step.source = {sx, sy, sw, sh};
+    step.interpolation = static_cast<uint8_t>(interpolation);
+    return step;
+}
+
+}  // namespace
+
+class CGSteps : public CConstructionFixture {
+protected:
+    void SetUp() override {
+        CConstructionFixture::SetUp();
+        cgtools::SCCRSpec cut;
+        cut.width = 100;
+        cut.height = 60;
+        cut.scaleX = 50;
+        cut.scaleY = 50;
+        cut.sourceName = "grad";
+        StartCGs({{"grad.png", cgtools::WritePNG(Gradient(100, 60))},
+                  {"half.ccr", cgtools::WriteCCR(cut)},
+                  {"tile.png", cgtools::WritePNG(Gradient(32, 32))},
+                  {"steep.png", cgtools::WritePNG(spritestest::MakePixels(10, 10, [](int32_t x, int32_t y) {
+                       return std::array<uint8_t, 4>{uint8_t(x * 25), uint8_t(y * 25), 0, 255};
+                   }))}});
+    }
+};
+
+TEST_F(CGSteps, APartialCopyTakesTheSmallerWidth) {
+    const common::CInterfacePtr<ISurface> copied =
+        Build({Create(100, 10), CGStep(12, "grad", 0, 0, 50, 10, 10, 0, 80, 10)});
+    ASSERT_TRUE(copied.IsValid());
+    EXPECT_FALSE(failed);
+    EXPECT_EQ(At(copied.Get(), 0, 0), (Pixel{10, 0, 7, 190}));
+    EXPECT_EQ(At(copied.Get(), 49, 9), (Pixel{59, 9, 7, 141}));
+    EXPECT_EQ(At(copied.Get(), 50, 0), (Pixel{0, 0, 0, 255}));
+    // Pixel-only: the colour alone.
+    const common::CInterfacePtr<ISurface> plain =
+        Build({Create(100, 10, 1), CGStep(12, "grad", 0, 0, 50, 10, 10, 0, 80, 10)});
+    EXPECT_EQ(At(plain.Get(), 0, 0)[0], 10);
+    EXPECT_FALSE(plain->HasAlpha());
+    // Alpha paint: the colours stay, the alpha is the CG's.
+    const common::CInterfacePtr<ISurface> painted =
+        Build({Create(20, 10), Fill(0, 0, 20, 10, 1, 2, 3), CGStep(21, "grad", 0, 0, 20, 10, 5, 0, 20, 10)});
+    EXPECT_EQ(At(painted.Get(), 3, 3), (Pixel{1, 2, 3, 192}));
+    // A part reaching past the CG composes only where it has pixels.
+    const common::CInterfacePtr<ISurface> short_ =
+        Build({Create(20, 10), Fill(0, 0, 20, 10, 1, 2, 3), CGStep(12, "grad", 0, 0, 20, 10, 95, 0, 20, 10)});
+    EXPECT_FALSE(failed);
+    EXPECT_EQ(At(short_.Get(), 4, 0), (Pixel{99, 0, 7, 101}));
+    EXPECT_EQ(At(short_.Get(), 5, 0), (Pixel{1, 2, 3, 255}));
+}
+
+TEST_F(CGSteps, ScaledPartsByInterpolation) {
+    const common::CInterfacePtr<ISurface> nearest =
+        Build({Create(40, 40), CGStep(14, "grad", 0, 0, 40, 40, 10, 20, 10, 10, 1)});
+    ASSERT_TRUE(nearest.IsValid());
+    EXPECT_FALSE(failed);
+    for (int32_t y = 0; y < 40; y += 3)
+        for (int32_t x = 0; x < 40; x += 3) {
+            ASSERT_EQ(At(nearest.Get(), x, y)[0], 10 + x / 4) << x << "," << y;
+            ASSERT_EQ(At(nearest.Get(), x, y)[1], 20 + y / 4) << x << "," << y;
+        }
+    const common::CInterfacePtr<ISurface> bilinear =
+        Build({Create(40, 40), CGStep(14, "steep", 0, 0, 40, 40, 0, 0, 10, 10, 2)});
+    EXPECT_FALSE(failed);
+    // Levels between the source's steps of 25, rising along the row.
+    bool between = false;
+    for (int32_t x = 0; x < 39; ++x) {
+        const int v = At(bilinear.Get(), x, 5)[0], next = At(bilinear.Get(), x + 1, 5)[0];
+        EXPECT_LE(v, next) << x;
+        EXPECT_LT(next - v, 25) << x;
+        between = between || v % 25 != 0;
+    }
+    EXPECT_TRUE(between) << "no level between the source's";
+    // Any other interpolation: the part unscaled.
+    const common::CInterfacePtr<ISurface> unscaled =
+        Build({Create(40, 40), CGStep(14, "grad", 0, 0, 40, 40, 10, 20, 10, 10, 0)});
+    EXPECT_EQ(At(unscaled.Get(), 9, 9)[0], 19);
+    EXPECT_EQ(At(unscaled.Get(), 10, 10), (Pixel{0, 0, 0, 255}));
+}
+
+TEST_F(CGSteps, HalfScaleCGsAreUsedAtTheirNominalSize) {
+    const common::CInterfacePtr<ISurface> whole =
+        Build({Create(100, 60), Fill(0, 0, 100, 60, 1, 1, 1), CGStep(29, "half", 0, 0, 0, 0)});
+    ASSERT_TRUE(whole.IsValid());
+    EXPECT_FALSE(failed);
+    EXPECT_NE(At(whole.Get(), 49, 29)[2], 1);
+    EXPECT_EQ(At(whole.Get(), 50, 29)[2], 1);
+    EXPECT_EQ(At(whole.Get(), 49, 30)[2], 1);
+    // SX 20 is stored x 40; the part comes back to its nominal 10 x 10.
+    const common::CInterfacePtr<ISurface> part =
+        Build({Create(20, 20), Fill(0, 0, 20, 20, 1, 1, 1), CGStep(12, "half", 0, 0, 10, 10, 20, 0, 10, 10)});
+    EXPECT_FALSE(failed);
+    EXPECT_NEAR(At(part.Get(), 0, 0)[0], 40, 1);
+    EXPECT_NEAR(At(part.Get(), 9, 0)[0], 58, 1);
+    EXPECT_EQ(At(part.Get(), 10, 0)[0], 1);
+    // Beyond the target's width the blend clips to nothing and fails.
+    EXPECT_TRUE(Build({Create(10, 10), CGStep(29, "grad", 10, 0, 0, 0)}).IsValid());
+    EXPECT_TRUE(failed);
+}
+
+TEST_F(CGSteps, TilesCoverTheRectangle) {
+    const common::CInterfacePtr<ISurface> tiled = Build({Create(100, 50), CGStep(129, "tile", 0, 0, 80, 40)});
+    ASSERT_TRUE(tiled.IsValid());
+    EXPECT_FALSE(failed);
+    EXPECT_EQ(At(tiled.Get(), 70, 35), (Pixel{6, 3, 7, 194}));
+    EXPECT_EQ(At(tiled.Get(), 64, 32), (Pixel{0, 0, 7, 200}));
+    EXPECT_EQ(At(tiled.Get(), 79, 39), (Pixel{15, 7, 7, 185}));
+    EXPECT_EQ(At(tiled.Get(), 80, 39), (Pixel{0, 0, 0, 255}));
+    EXPECT_EQ(At(tiled.Get(), 79, 40), (Pixel{0, 0, 0, 255}));
+    // Alpha paint changes alpha bytes only.
+    const common::CInterfacePtr<ISurface> painted =
+        Build({Create(40, 40), Fill(0, 0, 40, 40, 5, 6, 7), CGStep(131, "tile", 0, 0, 40, 40)});
+    EXPECT_EQ(At(painted.Get(), 33, 1), (Pixel{5, 6, 7, 199}));
+    // Past the edge by a whole tile: the first tile stays, the second fails.
+    TakeLog();
+    const common::CInterfacePtr<ISurface> over = Build({Create(50, 32), CGStep(129, "tile", 40, 0, 64, 32)});
+    EXPECT_TRUE(failed);
+    EXPECT_EQ(At(over.Get(), 41, 0), (Pixel{1, 0, 7, 199}));
+    EXPECT_EQ(TakeLog(), "【構築手順】ＣＧ並べて复制に失敗しました。粘贴Ｘ：40 粘贴Ｙ：0 粘贴幅：64 粘贴高さ：32\n");
+    // No width: done at once, even for the tallest rectangle; a missing CG
+    // still fails.
+    EXPECT_TRUE(Build({Create(4, 4), CGStep(128, "tile", 0, 0, 0, INT32_MAX)}).IsValid());
+    EXPECT_FALSE(failed);
+    EXPECT_TRUE(Build({Create(4, 4), CGStep(128, "tile", 0, 0, 4, -1)}).IsValid());
+    EXPECT_FALSE(failed);
+    Build({Create(4, 4), CGStep(128, "none", 0, 0, 0, 5)});
+    EXPECT_TRUE(failed);
+    // A tall rectangle far outside fails at its first tile.
+    Build({Create(4, 4), CGStep(130, "tile", INT32_MAX, INT32_MAX, INT32_MAX, INT32_MAX)});
+    EXPECT_TRUE(failed);
+}
+
+TEST_F(CGSteps, EveryFailureTextByteForByte) {
+    struct SCase {
+        CConstructionProcess step;
+        const char* log;
+    };
+    const auto partial = [](int32_t code) { return CGStep(code, "none", 5, 6, 7, 8, 1, 2, 3, 4); };
+    CConstructionProcess whole = CGStep(128, "none", 5, 6, 7, 8);
+    whole.whole = true;
+    const SCase cases[] = {
+        {partial(11), "【構築手順】ＣＧ部分ブレンドに失敗しました。剪切Ｘ：1 剪切Ｙ：2 剪切幅：3 剪切高さ：4 粘贴Ｘ：5 粘贴Ｙ：6 粘贴幅：7 粘贴高さ：8\n"},
+        {partial(12), "【構築手順】ＣＧ部分复制に失敗しました。剪切Ｘ：1 剪切Ｙ：2 剪切幅：3 剪切高さ：4 粘贴Ｘ：5 粘贴Ｙ：6 粘贴幅：7 粘贴高さ：8\n"},
+        {partial(13), "【構築手順】ＣＧ部分放大縮小ブレンドに失敗しました。剪切Ｘ：1 剪切Ｙ：2 剪切幅：3 剪切高さ：4 粘贴Ｘ：5 粘贴Ｙ：6 粘贴幅：7 粘贴高さ：8\n"},
+        {partial(14), "【構築手順】ＣＧ部分放大縮小复制に失敗しました。剪切Ｘ：1 剪切Ｙ：2 剪切幅：3 剪切高さ：4 粘贴Ｘ：5 粘贴Ｙ：6 粘贴幅：7 粘贴高さ：8\n"},
+        {partial(19), "【構築手順】ＣＧ部分アルファブレンドに失敗しました。剪切Ｘ：1 剪切Ｙ：2 剪切幅：3 剪切高さ：4 粘贴Ｘ：5 粘贴Ｙ：6 粘贴幅：7 粘贴高さ：8\n"},
+        {partial(20), "【構築手順】ＣＧ部分放大縮小アルファブレンドに失敗しました。剪切Ｘ：1 剪切Ｙ：2 剪切幅：3 剪切高さ：4 粘贴Ｘ：5 粘贴Ｙ：6 粘贴幅：7 粘贴高さ：8\n"},
+        {partial(21), "【構築手順】ＣＧ部分アルファ塗りに失敗しました。剪切Ｘ：1 剪切Ｙ：2 剪切幅：3 剪切高さ：4 粘贴Ｘ：5 粘贴Ｙ：6 粘贴幅：7 粘贴高さ：8\n"},
+        {partial(22), "【構築手順】ＣＧ部分放大縮小アルファ塗りに失敗しました。剪切Ｘ：1 剪切Ｙ：2 剪切幅：3 剪切高さ：4 粘贴Ｘ：5 粘贴Ｙ：6 粘贴幅：7 粘贴高さ：8\n"},
+        {partial(29), "【構築手順】ＣＧブレンドに失敗しました。粘贴Ｘ：5 粘贴Ｙ：6\n"},
+        {partial(128), "【構築手順】ＣＧ並べてブレンドに失敗しました。粘贴Ｘ：5 粘贴Ｙ：6 粘贴幅：7 粘贴高さ：8\n"},
+        {partial(129), "【構築手順】ＣＧ並べて复制に失敗しました。粘贴Ｘ：5 粘贴Ｙ：6 粘贴幅：7 粘贴高さ：8\n"},
+        {partial(130), "【構築手順】ＣＧ並べてアルファブレンドに失敗しました。粘贴Ｘ：5 粘贴Ｙ：6 粘贴幅：7 粘贴高さ：8\n"},
+        {partial(131), "【構築手順】ＣＧ並べてアルファ塗りに失敗しました。粘贴Ｘ：5 粘贴Ｙ：6 粘贴幅：7 粘贴高さ：8\n"},
+        {whole, "【構築手順】ＣＧ並べてブレンドに失敗しました。粘贴Ｘ：0 粘贴Ｙ：0 粘贴幅：30 粘贴高さ：20\n"},
+    };
+    for (const SCase& c : cases) {
+        TakeLog();
+        Build({Create(30, 20), c.step});
+        EXPECT_TRUE(failed) << c.step.command;
+        EXPECT_EQ(TakeLog(), c.log) << c.step.command;
+    }
+    // Without a surface: false, and no text.
+    TakeLog();
+    Build({CGStep(12, "grad", 0, 0, 1, 1, 0, 0, 1, 1), CGStep(128, "tile", 0, 0, 1, 1)});
+    EXPECT_TRUE(failed);
+    EXPECT_EQ(TakeLog(), "");
+}
+
+}  // namespace constructiontest
