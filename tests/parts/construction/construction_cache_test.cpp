@@ -186,3 +186,37 @@ TEST_F(CacheTest, TheEngineBuildsThroughTheRegisteredService) {
 }
 
 }  // namespace constructiontest
+
+namespace constructiontest {
+
+TEST_F(CacheTest, AWorkerBuildRunsBesideMainThreadDashesAndCGs) {
+    StartText();
+    StartCGs({{"pic.png", cgtools::WritePNG(spritestest::Solid(8, 8, {9, 8, 7, 255}))}});
+    CConstructionProcess text;
+    text.command = 24;
+    text.text = testsupport::Cp("―――");
+    text.textProperty = textsurface::CTextSurfaceProperty(0, 16, 255, 255, 255, 0.0f, 0.0f, 0, 0, 0);
+    CConstructionProcess cg;
+    cg.command = 29;
+    cg.cgName = "pic";
+    cg.dest.x = 50;
+    std::vector<common::CInterfacePtr<ISurface>> built;
+    for (int i = 0; i < 4; ++i) {
+        CConstructionProcess sized = Create(60 + i, 20);
+        built.push_back(cache->CreateConstructionThreadSurface(List({sized, text, cg})));
+    }
+    partsengine::CSpriteSurface dash;
+    dash.textProperty = text.textProperty;
+    for (int i = 0; i < 20; ++i) {
+        ASSERT_TRUE(dash.CreateDashSurface(30 + i, 16));
+        ASSERT_TRUE(cgmanager::LoadCG("pic").IsValid());
+    }
+    cache->GetWorker().WaitIdle();
+    for (int i = 0; i < 4; ++i) {
+        ASSERT_EQ(built[size_t(i)]->GetWidth(), 60 + i);
+        // Blended: c + (9 - c) * 255 / 256 over black.
+        EXPECT_EQ(At(built[size_t(i)].Get(), 52, 2), (Pixel{8, 7, 6, 255}));
+    }
+}
+
+}  // namespace constructiontest
