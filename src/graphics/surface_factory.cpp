@@ -24,8 +24,11 @@ public:
     bool Init(int32_t width, int32_t height, bool pixels, bool alpha, bool cleared) {
         if (width < 1 || height < 1) return false;
         const int64_t pitch = (int64_t{width} * 4 + 15) & ~int64_t{15};
+        // The pitch is checked first: a pitch past 2^31 times a large height
+        // would overflow even 64 bits.
+        if (pitch > INT32_MAX) return false;
         const int64_t bytes = pitch * height + 40;
-        if (pitch > INT32_MAX || bytes > kMaxSurfaceBytes) return false;
+        if (bytes > kMaxSurfaceBytes) return false;
         m_buffer.reset(new (std::nothrow) uint8_t[size_t(bytes)]);
         if (!m_buffer) return false;
         uint8_t* const begin = m_buffer.get();

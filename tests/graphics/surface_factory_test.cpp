@@ -64,6 +64,8 @@ TEST_F(SurfaceFactoryTest, EachKindCarriesItsFlagsAndRefusesBadSizes) {
         {"alpha zero height", factory->CreateAlphaSurface(10, 0), false, false, false},
         // pitch x height would pass 2^31 bytes: refused, never a short buffer
         {"too large", factory->CreateSurface(65536, 65536, 32), false, false, false},
+        // a pitch past 2^31 times the largest height would overflow 64 bits
+        {"largest", factory->CreateSurface(INT32_MAX, INT32_MAX, 32), false, false, false},
     };
     for (const Case& c : cases) {
         SurfaceHolder s(c.surface);
