@@ -152,8 +152,10 @@ TEST_F(CacheTest, DestroyingTheCacheRunsNoQueuedJob) {
     const common::CInterfacePtr<ISurface> queued = cache->CreateConstructionThreadSurface(List({Create(5, 5)}));
     std::thread destroyer([this] { cache.reset(); });
     // The destructor asks the worker to stop while the blocking job runs;
-    // the queued build must not run once that job returns.
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    // the queued build must not run once that job returns. The pause only
+    // gives the destroyer time to ask; were it too short the test would fail,
+    // never pass wrongly.
+    std::this_thread::sleep_for(std::chrono::milliseconds(250));
     release.set_value();
     destroyer.join();
     EXPECT_EQ(queued->GetWidth(), 0);
