@@ -11,6 +11,7 @@
 #include "foundation/strings.h"
 #include "graphics/surface_factory.h"
 #include "scene3d/data/definition_store.h"
+#include "scene3d/data/motion_data.h"
 #include "scene3d/data/poly_data.h"
 #include "scene3d/data/resource_texts.h"
 #include "scene3d/data/zlb_container.h"
@@ -66,6 +67,7 @@ CResourceManager::~CResourceManager() {
         m_waveData.clear();
     }
     m_surfaceCache.Clear();
+    m_motionCache.Clear();
     m_polyDataCache.Clear();
     m_decompressor.Reset();
     m_definitions.reset();
@@ -92,6 +94,7 @@ void CResourceManager::Close() {
 
 void CResourceManager::ClearCaches() {
     m_surfaceCache.Clear();
+    m_motionCache.Clear();
     m_polyDataCache.Clear();
     thread::CCriticalLock lock(m_lock);
     m_waveData.clear();
@@ -99,6 +102,7 @@ void CResourceManager::ClearCaches() {
 
 void CResourceManager::PurgeUnused() {
     m_polyDataCache.PurgeUnused();
+    m_motionCache.PurgeUnused();
     m_surfaceCache.PurgeUnused();
 }
 

@@ -40,6 +40,7 @@ class ISurfaceFactory;
 namespace varrowengine {
 
 class CDefinitionStore;
+class CMotionData;
 class CPolyData;
 
 // The bytes of one resource, read either way.
@@ -141,6 +142,13 @@ public:
     common::CInterfacePtr<ISurface> CombineWithInvertedAlphaMap(ISurface* colour, ISurface* alphaMap);
     common::CInterfacePtr<ISurface> MakeAlphaSurface(ISurface* surface);
 
+    // ---- models and motions
+
+    // The motion K of model M, cached under M"/"K and read from M\K.mot with
+    // M's definition tree for its additional data; empty when it is missing
+    // or does not load.
+    common::CInterfacePtr<CMotionData> GetMotion(const std::string& model, const std::string& motion);
+
     // ---- what the loaders share
 
     bool IsDebugMode() const { return m_debugMode; }
@@ -154,6 +162,7 @@ public:
     CDefinitionStore* GetDefinitionStore() const { return m_definitions.get(); }
     CResourceCache<CResourceSurface>& GetSurfaceCache() { return m_surfaceCache; }
     CResourceCache<CPolyData>& GetPolyDataCache() { return m_polyDataCache; }
+    CResourceCache<CMotionData>& GetMotionCache() { return m_motionCache; }
 
 private:
     common::CInterfacePtr<ISurface> LoadSurface(const std::string& picture);
@@ -170,6 +179,7 @@ private:
     // Guards the wave-data map only.
     thread::CCriticalSection m_lock;
     CResourceCache<CPolyData> m_polyDataCache;
+    CResourceCache<CMotionData> m_motionCache;
     CResourceCache<CResourceSurface> m_surfaceCache;
     std::unordered_map<std::string, common::CInterfacePtr<IMemory>> m_waveData;
 };

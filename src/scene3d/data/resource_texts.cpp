@@ -28,6 +28,8 @@ constexpr const char* kResourceTextsUtf8[] = {
     "ボーン数 = %d\n",
     "オブジェクト数 = %d\n",
     " \"%s\" 統合(%d)\n    Mat(%2d, %2d), Alpha(%d), Sprite(%d), UVWrap(%d), 使用ボーン数 = %3d, ポリゴン数 = %4d\n",
+    "フレーム编号の解析に失敗しました",
+    "メッシュ【 %s 】にマテリアルが存在しません",
 };
 constexpr size_t kResourceTextCount = static_cast<size_t>(EResourceText::Count);
 static_assert(std::size(kResourceTextsUtf8) == kResourceTextCount);

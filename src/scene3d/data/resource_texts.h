@@ -40,6 +40,10 @@ enum class EResourceText {
     PolyStatisticsBones,
     PolyStatisticsMeshes,
     PolyStatisticsMesh,
+    // A frame sub-tree of a motion's additional data whose name is no number.
+    MotionFrameParseFailed,
+    // %s: a mesh whose material has no draw binding.
+    MeshMaterialMissing,
     Count,
 };
 

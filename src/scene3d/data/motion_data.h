@@ -1,0 +1,137 @@
+// A skeletal motion: one track per bone with one key per frame, read from a
+// MOT file, plus the colour, alpha and texture-animation keys of the whole
+// object and of named meshes that the model's definition tree gives the
+// motion. Cached by the resource manager under "<model>/<motion>" and shared
+// by every instance that plays it; instances sample it every frame through
+// a CMotionRef.
+//
+// The tracks never change after the load; only ReloadAdditionalData (main
+// thread, when the model's definition text is replaced) rebuilds the key
+// lists, under the writer side of GetLock(). Readers of the key lists on
+// other threads hold it shared.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <shared_mutex>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "foundation/math3d.h"
+#include "scene3d/data/resource_cache.h"
+#include "scene3d/data/resource_ref.h"
+#include "scene3d/render/transform.h"
+
+class IEXTreeReader;
+
+namespace varrowengine {
+
+class CResourceManager;
+
+struct SMotionTrack {
+    std::string name;
+    int32_t id = -1;
+    int32_t parentId = -1;
+    // The track of the parent bone; -1 for a root or a parent id no track has.
+    int32_t parentIndex = -1;
+    // One per frame.
+    std::vector<CTransform> keys;
+};
+
+struct SMotionColorKey {
+    int32_t frame = 0;
+    int32_t interpolation = 1;
+    // Red, green, blue; the fourth component 0.
+    Vector4 colour;
+};
+
+struct SMotionValueKey {
+    int32_t frame = 0;
+    // 1 for alpha keys, 0 for texture-animation keys.
+    int32_t interpolation = 1;
+    union {
+        float alpha;
+        int32_t textureFrame;
+    };
+    SMotionValueKey() : alpha(0.0f) {}
+};
+
+class CMotionData final : public CResourceCacheObject<CMotionData> {
+public:
+    // Positions are stored in file units; the model's unit is this many.
+    static constexpr float kPositionScale = 0.0254f;
+
+    using ColorKeys = std::vector<SMotionColorKey>;
+    using ValueKeys = std::vector<SMotionValueKey>;
+
+    // name: the cache key, "<model>/<motion>".
+    CMotionData(std::string name, CResourceCache<CMotionData>* owner);
+
+    // The MOT image, then the additional data of the tree (may be null).
+    // False, with the motion empty, only when the image does not parse.
+    bool Load(const void* data, size_t size, IEXTreeReader* definitions);
+    // The seven key lists emptied and read again (tracks stay); false when
+    // a frame name does not parse (reported; the keys before it stay).
+    bool ReloadAdditionalData(IEXTreeReader* definitions);
+
+    // One local transform per track at the frame.
+    std::vector<CTransform> SamplePose(float frame) const;
+    // The same into out, reusing its storage.
+    void SamplePose(float frame, std::vector<CTransform>& out) const;
+    // Bone-to-model matrices, one per track of this motion, of this motion
+    // at frameA blended with other at frameB by weight (0 this, 1 other).
+    // Tracks the other motion lacks are this motion's alone.
+    void SampleBlendedWorldMatrices(float frameA, const CMotionData* other, float frameB, float weight,
+                                    std::vector<Matrix4>& out) const;
+
+    int32_t GetFrameCount() const { return m_frameCount; }
+    const std::vector<SMotionTrack>& GetTracks() const { return m_tracks; }
+    const ColorKeys& GetObjectDiffuseKeys() const { return m_objectDiffuse; }
+    const ColorKeys& GetObjectAmbientKeys() const { return m_objectAmbient; }
+    const ValueKeys& GetObjectAlphaKeys() const { return m_objectAlpha; }
+    const std::unordered_map<std::string, ColorKeys>& GetMeshDiffuseKeys() const { return m_meshDiffuse; }
+    const std::unordered_map<std::string, ColorKeys>& GetMeshAmbientKeys() const { return m_meshAmbient; }
+    const std::unordered_map<std::string, ValueKeys>& GetMeshAlphaKeys() const { return m_meshAlpha; }
+    const std::unordered_map<std::string, ValueKeys>& GetMeshTextureKeys() const { return m_meshTexture; }
+    // Shared to read the key lists off the main thread, exclusive to reload.
+    std::shared_mutex& GetLock() const { return m_lock; }
+
+private:
+    ~CMotionData() override = default;
+
+    void Clear();
+    void ClearAdditionalData();
+    bool ReadTracks(const void* data, size_t size);
+    bool ReadAdditionalData(IEXTreeReader* definitions);
+    void SortAdditionalData();
+    // The track's transform at a frame split into a key index pair.
+    void Interpolate(const SMotionTrack& track, int32_t i, int32_t j, float t, CTransform& out) const;
+
+    int32_t m_frameCount = 0;
+    std::vector<SMotionTrack> m_tracks;
+    ColorKeys m_objectDiffuse;
+    ColorKeys m_objectAmbient;
+    ValueKeys m_objectAlpha;
+    std::unordered_map<std::string, ColorKeys> m_meshDiffuse;
+    std::unordered_map<std::string, ColorKeys> m_meshAmbient;
+    std::unordered_map<std::string, ValueKeys> m_meshAlpha;
+    std::unordered_map<std::string, ValueKeys> m_meshTexture;
+    mutable std::shared_mutex m_lock;
+};
+
+// A model instance's motion.
+class CMotionRef : public CResourceRef<CMotionData> {
+public:
+    // Clears, then holds the motion "<folder>/<name>" of the manager (loaded
+    // when not cached). An empty name succeeds and holds nothing; false when
+    // the manager has no such motion.
+    bool Load(const std::string& folder, const std::string& name, CResourceManager& manager);
+    // An empty pose when nothing is held.
+    std::vector<CTransform> SamplePose(float frame) const;
+    void SamplePose(float frame, std::vector<CTransform>& out) const;
+    // The first track of that bone name; -1 when none or nothing is held.
+    int32_t FindMotionIndex(const std::string& boneName) const;
+};
+
+}  // namespace varrowengine
