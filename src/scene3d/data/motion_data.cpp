@@ -362,13 +362,15 @@ std::vector<CTransform> CMotionRef::SamplePose(float frame) const {
     return pose;
 }
 
-void CMotionRef::SamplePose(float frame, std::vector<CTransform>& out) const {
+bool CMotionRef::SamplePose(float frame, std::vector<CTransform>& out) const {
     std::shared_lock lock(GetLock());
-    if (const CMotionData* motion = Peek()) {
-        motion->SamplePose(frame, out);
-    } else {
+    const CMotionData* motion = Peek();
+    if (!motion) {
         out.clear();
+        return false;
     }
+    motion->SamplePose(frame, out);
+    return true;
 }
 
 int32_t CMotionRef::FindMotionIndex(const std::string& boneName) const {

@@ -129,7 +129,9 @@ public:
     bool Load(const std::string& folder, const std::string& name, CResourceManager& manager);
     // An empty pose when nothing is held.
     std::vector<CTransform> SamplePose(float frame) const;
-    void SamplePose(float frame, std::vector<CTransform>& out) const;
+    // The same into out, reusing its storage; false, with out empty, when
+    // nothing is held.
+    bool SamplePose(float frame, std::vector<CTransform>& out) const;
     // The first track of that bone name; -1 when none or nothing is held.
     int32_t FindMotionIndex(const std::string& boneName) const;
 };

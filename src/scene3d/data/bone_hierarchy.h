@@ -1,0 +1,94 @@
+// The skeleton of one model instance: one bone per bone of the model's poly
+// data, each with its local pose, world matrix and the parameters of a simple
+// secondary motion (dynamic bones that swing under gravity and damping,
+// limited by per-axis angle ranges and pushed apart by collision spheres),
+// read from the bone file beside the model (N\B.bone, magic "BON").
+//
+// Every frame the instance applies its motion and reads one world matrix per
+// bone for skinning. Loaded on the instance's loading thread, evaluated on
+// the main thread afterwards; a hierarchy belongs to one instance.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "foundation/math3d.h"
+#include "scene3d/render/bone.h"
+#include "scene3d/render/transform.h"
+
+namespace varrowengine {
+
+class CMotionRef;
+class CPolyData;
+class CResourceManager;
+
+class CBoneHierarchy {
+public:
+    static constexpr float kGravity = -9.8f;
+    static constexpr int32_t kSolvePasses = 5;
+    static constexpr float kSolveTolerance = 0.00001f;
+
+    CBoneHierarchy() = default;
+    CBoneHierarchy(const CBoneHierarchy&) = delete;
+    CBoneHierarchy& operator=(const CBoneHierarchy&) = delete;
+
+    // The bones of the model and its bone file read through the manager. A
+    // missing or empty bone file leaves every bone at its defaults. False for
+    // no model, parent indexes that are no bones or form a cycle, and a bone
+    // file that does not parse or counts other bones than the model has.
+    bool Load(const CPolyData* polyData, CResourceManager& manager);
+    // The step behind Load: one bone per parent index and the bone file's
+    // bytes (none when size is 0). The file name stays as it is.
+    bool Build(std::span<const int32_t> parents, const void* boneFile, size_t size);
+
+    // The motion at the frame with one simulation step of elapsed
+    // milliseconds, then the world matrices.
+    void ApplyMotion(float frame, const CMotionRef& motion, int32_t elapsedMilliseconds);
+    // The blended world matrices of two motions straight into the output;
+    // no simulation.
+    void ApplyBlendedMotion(float frameA, const CMotionRef& motionA, const CMotionRef& motionB, float frameB,
+                            float weight);
+    // Every world matrix in evaluation order, copied to the output.
+    void UpdateWorldMatrices();
+    // Offsets back to 0 and scales to 1, before the instance's overrides.
+    void ResetBoneOffsets();
+    // The bone file written to the loose 3D folder the manager was opened
+    // on, where Load reads it in debug mode; atomically. False when there is
+    // no file name or the write fails.
+    bool Save() const;
+
+    // Edited directly by the script interface.
+    std::vector<CBone>& GetBones() { return m_bones; }
+    const std::vector<CBone>& GetBones() const { return m_bones; }
+    std::vector<CCollisionShape>& GetColliders() { return m_colliders; }
+    const std::vector<CCollisionShape>& GetColliders() const { return m_colliders; }
+    const std::vector<Matrix4>& GetMatrices() const { return m_matrices; }
+    const std::string& GetFileName() const { return m_fileName; }
+    bool HasDynamicBones() const { return m_hasDynamicBones; }
+    // The ancestors the last step's solves visited (for measurements).
+    int64_t GetLastSolveVisits() const { return m_solveVisits; }
+
+private:
+    void Clear();
+    bool ReadBoneFile(const void* data, size_t size);
+    void Step(const std::vector<CTransform>& pose, float dt);
+    void Solve(int32_t bone, const Vector3& displacement);
+
+    std::vector<CBone> m_bones;
+    std::vector<CBone*> m_order;
+    bool m_hasDynamicBones = false;
+    std::vector<CCollisionShape> m_colliders;
+    std::string m_fileName;
+    // The loose 3D folder of the manager it was loaded through.
+    std::string m_rootFolder;
+    bool m_initialPoseTaken = false;
+    std::vector<Matrix4> m_matrices;
+    // Reused every frame, so that a frame allocates nothing.
+    std::vector<CTransform> m_pose;
+    int64_t m_solveVisits = 0;
+};
+
+}  // namespace varrowengine

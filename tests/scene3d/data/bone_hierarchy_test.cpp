@@ -1,0 +1,335 @@
+// The bone hierarchy over poly data and bone files of our writers: loading
+// and the files it refuses, evaluation like the motion without a bone file,
+// the dynamic step (angle limits, collider pairs, no time, a collapsed
+// ancestor) and save then load.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "foundation/filesystem.h"
+#include "scene3d/data/bone_hierarchy.h"
+#include "scene3d/data/motion_data.h"
+#include "scene3d/data/poly_fixture.h"
+#include "tools/scene3d/bon_writer.h"
+#include "tools/scene3d/mot_writer.h"
+
+namespace scene3dtest {
+namespace {
+
+using scene3dtools::SBonBone;
+using scene3dtools::SBonCollider;
+using scene3dtools::SBonFile;
+using scene3dtools::WriteBon;
+using varrowengine::CBoneHierarchy;
+
+constexpr float kFileUnit = 1.0f / 0.0254f;
+
+// One triangle weighted to the first bone, and bones of the given parents
+// (ids 1, 2, ...).
+scene3dtools::SPolModel BonedModel(const std::vector<int32_t>& parents) {
+    scene3dtools::SPolObject o = MeshObject("body", 0, {{0, 0, 0}, {1, 0, 0}, {0, 0, 1}}, {{0, 1, 2}});
+    for (auto& v : o.vertices) v.weights = {{1, 1.0f}};
+    scene3dtools::SPolModel m = PlainModel(1, {o});
+    for (size_t i = 0; i < parents.size(); ++i) {
+        scene3dtools::SPolBone bone;
+        bone.name = "bone" + std::to_string(i);
+        bone.id = static_cast<int32_t>(i) + 1;
+        bone.parentId = parents[i] < 0 ? -1 : parents[i] + 1;
+        m.bones.push_back(bone);
+    }
+    return m;
+}
+
+// A chain along z, three model units a link, held still over `frames` frames.
+scene3dtools::SMotMotion ChainMotion(int32_t bones, uint32_t frames = 4) {
+    scene3dtools::SMotMotion motion;
+    motion.frames = frames;
+    for (int32_t i = 0; i < bones; ++i) {
+        scene3dtools::SMotTrack track{"bone" + std::to_string(i), i + 1, i == 0 ? -1 : i, {}};
+        for (uint32_t f = 0; f < frames; ++f) {
+            scene3dtools::SMotKey key;
+            key.z = i == 0 ? 0.0f : 3.0f * kFileUnit;
+            // The root turns about y over the frames, so poses differ.
+            const float half = static_cast<float>(f) * 0.1f * (i == 0 ? 1.0f : 0.0f);
+            key.qw = std::cos(half);
+            key.qy = std::sin(half);
+            track.keys.push_back(key);
+        }
+        motion.tracks.push_back(track);
+    }
+    return motion;
+}
+
+bool Finite(const Quaternion& q) {
+    return std::isfinite(q.x) && std::isfinite(q.y) && std::isfinite(q.z) && std::isfinite(q.w);
+}
+bool Finite(const Vector3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
+
+class BoneHierarchy : public PolyFixture {
+protected:
+    // Writes the bone file and the motion into the archive, opens the store
+    // and loads the hierarchy of a model of those parents.
+    bool Load(const std::vector<int32_t>& parents, const std::string& boneFile, CBoneHierarchy& bones) {
+        if (!boneFile.empty()) AddPacked("chara\\hero\\hero.bone", boneFile);
+        AddPacked("chara\\hero\\walk.mot", scene3dtools::WriteMot(ChainMotion(static_cast<int32_t>(parents.size()))));
+        OpenStore();
+        model = Build(BonedModel(parents));
+        EXPECT_TRUE(model.IsValid());
+        return bones.Load(model.Get(), *manager);
+    }
+    void Play(CBoneHierarchy& bones, int frames, int32_t elapsed = 16) {
+        varrowengine::CMotionRef motion;
+        ASSERT_TRUE(motion.Load("chara\\hero", "walk", *manager));
+        for (int f = 0; f < frames; ++f) bones.ApplyMotion(static_cast<float>(f % 4), motion, elapsed);
+    }
+
+    PolyPtr model;
+};
+
+TEST_F(BoneHierarchy, WithoutABoneFileTheBonesFollowTheMotion) {
+    CBoneHierarchy bones;
+    ASSERT_TRUE(Load({-1, 0, 1}, "", bones));
+    EXPECT_EQ(bones.GetFileName(), "chara\\hero\\hero.bone");
+    EXPECT_FALSE(bones.HasDynamicBones());
+    varrowengine::CMotionRef motion;
+    ASSERT_TRUE(motion.Load("chara\\hero", "walk", *manager));
+    for (const float frame : {0.0f, 1.5f, 3.0f}) {
+        SCOPED_TRACE(frame);
+        bones.ApplyMotion(frame, motion, 16);
+        std::vector<Matrix4> expected;
+        motion.Get()->SampleBlendedWorldMatrices(frame, nullptr, 0.0f, 0.0f, expected);
+        ASSERT_EQ(bones.GetMatrices().size(), 3u);
+        for (size_t i = 0; i < 3; ++i)
+            for (int r = 0; r < 4; ++r)
+                for (int c = 0; c < 4; ++c)
+                    EXPECT_NEAR(bones.GetMatrices()[i].m[r][c], expected[i].m[r][c], 1e-5f) << i << r << c;
+    }
+    // An empty bone file is no bone file.
+    CBoneHierarchy again;
+    EXPECT_TRUE(again.Load(model.Get(), *manager));
+    EXPECT_FALSE(again.Load(nullptr, *manager));
+}
+
+TEST_F(BoneHierarchy, RefusedBoneFilesAndParentCycles) {
+    SBonFile good;
+    good.bones.resize(4);
+    good.colliders = {SBonCollider{0, {0, 0, 0}, {0, 0, 0}, 1.0f, 1, {5, 3, 5, 1}, {}}};
+    const std::string goodImage = WriteBon(good);
+    const struct {
+        const char* what;
+        SBonFile file;
+    } cases[] = {
+        {"three bones for four", [&] { SBonFile f = good; f.bones.resize(3); return f; }()},
+        {"another tag", [&] { SBonFile f = good; f.tag = "BOM"; return f; }()},
+        {"version 1", [&] { SBonFile f = good; f.version = 1; return f; }()},
+        {"cut in the bones", [&] { SBonFile f = good; f.truncateTo = 60; return f; }()},
+        {"cut in the ids", [&] { SBonFile f = good; f.truncateTo = goodImage.size() - 2; return f; }()},
+        {"negative id count", [&] { SBonFile f = good; f.colliders[0].idCount = -1; return f; }()},
+        {"ids past the bytes", [&] { SBonFile f = good; f.colliders[0].idCount = 0x40000000; return f; }()},
+        {"colliders past the bytes", [&] { SBonFile f = good; f.colliderCount = 0x7FFFFFFF; return f; }()},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        SetUp();
+        CBoneHierarchy bones;
+        EXPECT_FALSE(Load({-1, 0, 1, 2}, WriteBon(c.file), bones));
+        EXPECT_TRUE(bones.GetBones().empty());
+        TearDown();
+    }
+    {
+        SetUp();
+        // A negative collider count means none; ids are kept sorted, once.
+        SBonFile none = good;
+        none.colliderCount = -2;
+        CBoneHierarchy bones;
+        EXPECT_TRUE(Load({-1, 0, 1, 2}, WriteBon(none), bones));
+        EXPECT_TRUE(bones.GetColliders().empty());
+        ASSERT_TRUE(bones.Load(model.Get(), *manager));
+        TearDown();
+    }
+    SetUp();
+    CBoneHierarchy bones;
+    ASSERT_TRUE(Load({-1, 0, 1, 2}, goodImage, bones));
+    ASSERT_EQ(bones.GetColliders().size(), 1u);
+    EXPECT_EQ(bones.GetColliders()[0].ids, (std::vector<int32_t>{1, 3, 5}));
+    EXPECT_EQ(bones.GetColliders()[0].boneIndex, 1);
+    TearDown();
+
+    // Bones 1 and 2 name each other as parents.
+    SetUp();
+    CBoneHierarchy cycle;
+    EXPECT_FALSE(Load({-1, 2, 1}, "", cycle));
+}
+
+TEST_F(BoneHierarchy, ADynamicChainTurnsItsDynamicAncestorsWithinTheirLimits) {
+    // root - a - b: a and b dynamic, root not. Gravity pulls b down and a
+    // turns about x; a's limit keeps that turn within 10 degrees.
+    for (const bool limited : {false, true}) {
+        SCOPED_TRACE(limited);
+        SetUp();
+        SBonFile file;
+        file.bones.resize(3);
+        file.bones[1].dynamic = file.bones[2].dynamic = 1;
+        if (limited) {
+            file.bones[1].minimum[0] = -10.0f;
+            file.bones[1].maximum[0] = 10.0f;
+        }
+        CBoneHierarchy bones;
+        ASSERT_TRUE(Load({-1, 0, 1}, WriteBon(file), bones));
+        EXPECT_TRUE(bones.HasDynamicBones());
+        varrowengine::CMotionRef motion;
+        ASSERT_TRUE(motion.Load("chara\\hero", "walk", *manager));
+        float largest = 0.0f;
+        for (int f = 0; f < 30; ++f) {
+            bones.ApplyMotion(0.0f, motion, 100);
+            const Vector3 angles = bones.GetBones()[1].local.rotation.ToEulerDegrees();
+            largest = std::max(largest, std::fabs(angles.x));
+            EXPECT_LE(std::fabs(angles.x), limited ? 10.0f + 1e-3f : 180.0f);
+        }
+        if (limited) {
+            EXPECT_NEAR(largest, 10.0f, 1e-3f);
+        } else {
+            EXPECT_GT(largest, 10.0f);
+        }
+        // The root is not dynamic: the motion's pose, untouched.
+        const Quaternion root = bones.GetBones()[0].local.rotation;
+        EXPECT_EQ((std::vector<float>{root.x, root.y, root.z, root.w}), (std::vector<float>{0, 0, 0, 1}));
+        // b has no dynamic descendant: only a turned.
+        const Quaternion b = bones.GetBones()[2].local.rotation;
+        EXPECT_EQ(b.w, 1.0f);
+        EXPECT_GT(bones.GetLastSolveVisits(), 0);
+        TearDown();
+    }
+}
+
+TEST_F(BoneHierarchy, ColliderPairsAreConsecutiveAndOfTypeZero) {
+    // Four bones at the origin, the last dynamic so that steps run. c0 and c2
+    // overlap, c1 lies far away: only consecutive pairs are tested.
+    const SBonCollider near0{0, {0, 0, 0}, {0, 0, 0}, 1.0f, 0, {}, {}};
+    const SBonCollider far1{0, {50, 0, 0}, {0, 0, 0}, 1.0f, 1, {}, {}};
+    // Bone 2 stands at z = 3 (a root of the motion), bone 0 at the origin.
+    const SBonCollider near2{0, {0.5f, 0, -3.0f}, {0, 0, 0}, 1.0f, 2, {}, {}};
+    SBonCollider typeOne = near2;
+    typeOne.type = 1;
+    SBonCollider noBone = near2;
+    noBone.bone = 9;
+    const struct {
+        const char* what;
+        std::vector<SBonCollider> colliders;
+        std::vector<bool> collided;
+    } cases[] = {
+        {"c0, c1, c2", {near0, far1, near2}, {false, false, false, false}},
+        {"c0, c2", {near0, near2}, {true, false, true, false}},
+        {"c0, c2 of type 1", {near0, typeOne}, {false, false, false, false}},
+        {"c2 on no bone", {near0, noBone}, {false, false, false, false}},
+        {"c1, c0, c2", {far1, near0, near2}, {true, false, true, false}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        SetUp();
+        SBonFile file;
+        file.bones.resize(4);
+        file.bones[3].dynamic = 1;
+        file.colliders = c.colliders;
+        CBoneHierarchy bones;
+        ASSERT_TRUE(Load({-1, -1, -1, -1}, WriteBon(file), bones));
+        Play(bones, 2);
+        std::vector<bool> collided;
+        for (const auto& bone : bones.GetBones()) collided.push_back(bone.collided);
+        EXPECT_EQ(collided, c.collided);
+        TearDown();
+    }
+}
+
+TEST_F(BoneHierarchy, NoElapsedTimeOrACollapsedAncestorPutsNoNaNAnywhere) {
+    SBonFile file;
+    file.bones.resize(3);
+    file.bones[1].dynamic = file.bones[2].dynamic = 1;
+    CBoneHierarchy bones;
+    ASSERT_TRUE(Load({-1, 0, 1}, WriteBon(file), bones));
+    Play(bones, 3);
+    const Vector3 velocity = bones.GetBones()[2].velocity;
+    // No time: the pose applies, the simulation waits.
+    Play(bones, 3, 0);
+    EXPECT_EQ(bones.GetBones()[2].velocity.y, velocity.y);
+    EXPECT_EQ(bones.GetLastSolveVisits(), 0);
+    // a collapsed to a point: its matrix has no inverse and the solve
+    // passes it by.
+    bones.GetBones()[1].scale = Vector3{0, 0, 0};
+    bones.UpdateWorldMatrices();
+    Play(bones, 5);
+    EXPECT_EQ(bones.GetLastSolveVisits(), 0);
+    for (const auto& bone : bones.GetBones()) {
+        EXPECT_TRUE(Finite(bone.local.rotation));
+        EXPECT_TRUE(Finite(bone.velocity));
+    }
+    bones.ResetBoneOffsets();
+    EXPECT_EQ(bones.GetBones()[1].scale.x, 1.0f);
+}
+
+TEST_F(BoneHierarchy, SaveThenLoadRestoresEveryParameter) {
+    for (const bool debugMode : {true, false}) {
+        SCOPED_TRACE(debugMode);
+        SetUp();
+        AddPacked("chara\\hero\\walk.mot", scene3dtools::WriteMot(ChainMotion(3)));
+        // Debug mode reads the loose file: it must exist at the open.
+        WriteLoose("chara/hero/hero.bone", WriteBon(SBonFile{"BON", 0, std::vector<SBonBone>(3), {}, {}, {}, {}, {}}));
+        OpenStore(debugMode);
+        model = Build(BonedModel({-1, 0, 0}));
+        ASSERT_TRUE(model.IsValid());
+        CBoneHierarchy bones;
+        ASSERT_TRUE(bones.Load(model.Get(), *manager));
+        auto& b = bones.GetBones()[2];
+        b.dynamic = true;
+        b.angleMin = Vector3{-1, -2, -3};
+        b.angleMax = Vector3{4, 5, 6};
+        b.damping = 0.25f;
+        b.mass = 3.0f;
+        b.collisionFactor = 0.75f;
+        varrowengine::CCollisionShape shape;
+        shape.type = 1;
+        shape.offset = Vector3{1, 2, 3};
+        shape.secondVector = Vector3{4, 5, 6};
+        shape.radius = 0.5f;
+        shape.boneIndex = 2;
+        shape.ids = {2, 9};
+        bones.GetColliders() = {shape, varrowengine::CCollisionShape()};
+        ASSERT_TRUE(bones.Save());
+
+        // The manager indexes loose files at its open: a new one sees them.
+        manager = OpenManager(debugMode);
+        textures = std::make_unique<varrowengine::CGameTextureCache>(*manager);
+        CBoneHierarchy loaded;
+        ASSERT_TRUE(loaded.Load(model.Get(), *manager));
+        if (!debugMode) {
+            // The archive has no bone file and loose files are not read.
+            EXPECT_FALSE(loaded.HasDynamicBones());
+            TearDown();
+            continue;
+        }
+        EXPECT_TRUE(loaded.HasDynamicBones());
+        const auto& l = loaded.GetBones()[2];
+        EXPECT_TRUE(l.dynamic);
+        EXPECT_EQ((std::vector<float>{l.angleMin.x, l.angleMin.y, l.angleMin.z, l.angleMax.x, l.angleMax.y,
+                                      l.angleMax.z, l.damping, l.mass, l.collisionFactor}),
+                  (std::vector<float>{-1, -2, -3, 4, 5, 6, 0.25f, 3.0f, 0.75f}));
+        EXPECT_FALSE(loaded.GetBones()[0].dynamic);
+        ASSERT_EQ(loaded.GetColliders().size(), 2u);
+        const auto& c = loaded.GetColliders()[0];
+        EXPECT_EQ(c.type, 1);
+        EXPECT_EQ((std::vector<float>{c.offset.x, c.offset.y, c.offset.z, c.secondVector.x, c.secondVector.y,
+                                      c.secondVector.z, c.radius}),
+                  (std::vector<float>{1, 2, 3, 4, 5, 6, 0.5f}));
+        EXPECT_EQ(c.boneIndex, 2);
+        EXPECT_EQ(c.ids, (std::vector<int32_t>{2, 9}));
+        EXPECT_EQ(loaded.GetColliders()[1].boneIndex, -1);
+        TearDown();
+    }
+    CBoneHierarchy never;
+    EXPECT_FALSE(never.Save());
+}
+
+}  // namespace
+}  // namespace scene3dtest
