@@ -3,13 +3,59 @@
 // file in debug mode, else the archive's ZLB container) and builds the
 // object with its own reader. The first load of a key decides the object
 // every later request gets, until a purge drops it.
+#include <algorithm>
+#include <mutex>
+#include <shared_mutex>
 #include <utility>
 
+#include "foundation/fileimage.h"
+#include "foundation/filesystem.h"
+#include "foundation/qpk/qpk_interfaces.h"
+#include "foundation/strings.h"
+#include "scene3d/data/const_mesh_list.h"
 #include "scene3d/data/definition_store.h"
 #include "scene3d/data/motion_data.h"
+#include "scene3d/data/pol_reader.h"
+#include "scene3d/data/poly_data.h"
 #include "scene3d/data/resource_manager.h"
+#include "scene3d/scene/light_param_list.h"
 
 namespace varrowengine {
+
+namespace {
+
+constexpr char kMotionExtension[] = "mot";
+constexpr char kMotionMarker[] = "\\HasMotion";
+constexpr char kSoundExtension[] = ".wav";
+
+// The form in which the archive lists names: '/' as '\', ASCII lowered.
+std::string ArchiveListedForm(const std::string& name) {
+    std::string listed = common::ToLowerAscii(name);
+    std::replace(listed.begin(), listed.end(), '/', '\\');
+    return listed;
+}
+
+}  // namespace
+
+common::CInterfacePtr<CPolyData> CResourceManager::GetPolyData(const std::string& name, bool combineMeshes,
+                                                               CGameTextureCache& textures) {
+    return m_polyDataCache.GetOrLoad(name, [&]() -> common::CInterfacePtr<CPolyData> {
+        const std::string fileName = MakePolFileName(name);
+        CResourceData data;
+        if (!ReadResourceData(fileName, data) || !data.IsPresent()) return {};
+        common::CInterfacePtr<CPolyData> object(new CPolyData(name, &m_polyDataCache));
+        std::shared_lock definitions(m_definitionLock);
+        IEXTreeReader* tree = m_definitions ? m_definitions->FindTree(name) : nullptr;
+        if (!object->Build(data.GetData(), data.GetSize(), tree, fileName, textures, *this, m_surfaceFactory.Get(),
+                           m_graph.Get(), combineMeshes))
+            return {};
+        return object;
+    });
+}
+
+common::CInterfacePtr<CPolyData> CResourceManager::GetPolyData(const std::string& name, CGameTextureCache& textures) {
+    return GetPolyData(name, true, textures);
+}
 
 common::CInterfacePtr<CMotionData> CResourceManager::GetMotion(const std::string& model, const std::string& motion) {
     const std::string key = model + "/" + motion;
@@ -17,10 +63,112 @@ common::CInterfacePtr<CMotionData> CResourceManager::GetMotion(const std::string
         CResourceData data;
         if (!ReadResourceData(MakeMotionFileName(model, motion), data) || !data.IsPresent()) return {};
         common::CInterfacePtr<CMotionData> object(new CMotionData(key, &m_motionCache));
+        std::shared_lock definitions(m_definitionLock);
         IEXTreeReader* tree = m_definitions ? m_definitions->FindTree(model) : nullptr;
         if (!object->Load(data.GetData(), data.GetSize(), tree)) return {};
         return object;
     });
+}
+
+bool CResourceManager::HasMotion(const std::string& model) {
+    if (m_debugMode)
+        for (const std::string& file : filesystem::ListFiles(m_rootFolder + model))
+            if (common::GetLowerExtension(file) == kMotionExtension) return true;
+    IQPKFile* archive = m_archive.Get();
+    return archive && archive->Exists((model + kMotionMarker).c_str());
+}
+
+std::vector<std::string> CResourceManager::ListMotions(const std::string& model) {
+    std::vector<std::string> names;
+    if (m_debugMode)
+        for (const std::string& file : filesystem::ListFiles(m_rootFolder + model))
+            if (common::GetLowerExtension(file) == kMotionExtension) names.push_back(common::RemoveExtension(file));
+    IQPKFile* archive = m_archive.Get();
+    if (!archive) return names;
+    // The results are in the archive's listed form, and so is the folder
+    // they are compared with.
+    const std::string folder = ArchiveListedForm(model);
+    const int count = archive->SearchPrefix(folder.c_str());
+    for (int i = 0; i < count; ++i) {
+        common::CStringWrapper result;
+        archive->GetResultName(&result, i);
+        const std::string entry = result.GetString();
+        const int separator = common::FindLastSeparator(entry);
+        if (separator < 0 || entry.compare(0, static_cast<size_t>(separator), folder) != 0 ||
+            static_cast<size_t>(separator) != folder.size())
+            continue;
+        if (common::GetLowerExtension(entry) != kMotionExtension) continue;
+        names.push_back(common::RemoveExtension(entry.substr(static_cast<size_t>(separator) + 1)));
+    }
+    return names;
+}
+
+common::CInterfacePtr<CConstMeshList> CResourceManager::GetConstMeshList(const CPolyData& polyData, bool skinned,
+                                                                         int32_t bindingOption) {
+    const std::string& name = polyData.GetCacheName();
+    const auto load = [&](CResourceCache<CConstMeshList>* owner) -> common::CInterfacePtr<CConstMeshList> {
+        common::CInterfacePtr<CConstMeshList> list(new CConstMeshList(name, owner));
+        if (!list->Build(polyData, skinned, bindingOption, m_bindingFactory)) return {};
+        return list;
+    };
+    // Script-made models have no name to share a list under.
+    if (name.empty()) return load(nullptr);
+    return m_constMeshCache.GetOrLoad(name, [&] { return load(&m_constMeshCache); });
+}
+
+std::unique_ptr<CLightParamList> CResourceManager::ReadLightParams(const std::string& fileName) {
+    CResourceData data;
+    if (!ReadResourceData(fileName, data) || data.GetSize() == 0) return nullptr;
+    auto lights = std::make_unique<CLightParamList>();
+    fileimage::CFileImageAnalyser image(data.GetData(), data.GetSize());
+    if (!lights->Read(image)) return nullptr;
+    return lights;
+}
+
+std::shared_ptr<IParticleEffect> CResourceManager::LoadParticleEffect(const std::string& name) {
+    if (!m_particleMaker) return nullptr;
+    std::shared_ptr<IParticleEffect> effect = m_particleMaker(name);
+    if (!effect) return nullptr;
+    std::shared_lock definitions(m_definitionLock);
+    if (IEXTreeReader* tree = m_definitions ? m_definitions->FindTree(name) : nullptr)
+        if (!effect->LoadFromTree(*tree)) return nullptr;
+    definitions.unlock();
+    effect->SetSoundData(GetWaveData(common::ChangeExtension(MakeTxtexFileName(name), kSoundExtension)));
+    return effect;
+}
+
+bool CResourceManager::ReplacePolyDefinition(const std::string& name, const std::string& text) {
+    std::unique_lock definitions(m_definitionLock);
+    IEXTreeReader* tree = m_definitions ? m_definitions->AddDefinitionText(name, text) : nullptr;
+    if (!tree) return false;
+    const common::CInterfacePtr<CPolyData> cached = m_polyDataCache.Find(name);
+    if (!cached.IsValid()) return false;
+    cached->ReapplySettings(tree);
+    return true;
+}
+
+bool CResourceManager::ReplaceMotionDefinition(const std::string& model, const std::string& motion,
+                                               const std::string& text) {
+    std::unique_lock definitions(m_definitionLock);
+    IEXTreeReader* tree = m_definitions ? m_definitions->AddDefinitionText(model, text) : nullptr;
+    if (!tree) return false;
+    const common::CInterfacePtr<CMotionData> cached = m_motionCache.Find(model + "/" + motion);
+    if (!cached.IsValid()) return false;
+    cached->ReloadAdditionalData(tree);
+    return true;
+}
+
+common::CInterfacePtr<CPolyData> CResourceManager::CreatePolyDataFromTriangles(const std::vector<Vector3>& vertices,
+                                                                               const std::vector<Vector4>& colours,
+                                                                               bool collision,
+                                                                               CGameTextureCache& textures) {
+    if (colours.size() != vertices.size()) return {};
+    const std::vector<uint8_t> image = MakeTrianglePolImage(vertices, colours, collision);
+    common::CInterfacePtr<CPolyData> object(new CPolyData(std::string(), nullptr));
+    if (!object->Build(image.data(), image.size(), nullptr, std::string(), textures, *this, m_surfaceFactory.Get(),
+                       m_graph.Get(), false))
+        return {};
+    return object;
 }
 
 }  // namespace varrowengine

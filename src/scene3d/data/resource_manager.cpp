@@ -10,6 +10,7 @@
 #include "foundation/qpk/qpk_interfaces.h"
 #include "foundation/strings.h"
 #include "graphics/surface_factory.h"
+#include "scene3d/data/const_mesh_list.h"
 #include "scene3d/data/definition_store.h"
 #include "scene3d/data/motion_data.h"
 #include "scene3d/data/poly_data.h"
@@ -66,6 +67,7 @@ CResourceManager::~CResourceManager() {
         thread::CCriticalLock lock(m_lock);
         m_waveData.clear();
     }
+    m_constMeshCache.Clear();
     m_surfaceCache.Clear();
     m_motionCache.Clear();
     m_polyDataCache.Clear();
@@ -93,6 +95,7 @@ void CResourceManager::Close() {
 }
 
 void CResourceManager::ClearCaches() {
+    m_constMeshCache.Clear();
     m_surfaceCache.Clear();
     m_motionCache.Clear();
     m_polyDataCache.Clear();
@@ -104,6 +107,7 @@ void CResourceManager::PurgeUnused() {
     m_polyDataCache.PurgeUnused();
     m_motionCache.PurgeUnused();
     m_surfaceCache.PurgeUnused();
+    m_constMeshCache.PurgeUnused();
 }
 
 // ---- where bytes come from

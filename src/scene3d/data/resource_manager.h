@@ -18,7 +18,9 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <shared_mutex>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
@@ -26,6 +28,7 @@
 
 #include "foundation/imemory.h"
 #include "foundation/interface.h"
+#include "foundation/math3d.h"
 #include "foundation/surface.h"
 #include "foundation/thread.h"
 #include "scene3d/data/resource_cache.h"
@@ -33,15 +36,32 @@
 
 class IDecodeCG;
 class IDecompressor;
+class IEXTreeReader;
 class IGraph;
 class IQPKFile;
 class ISurfaceFactory;
 
 namespace varrowengine {
 
+class CConstMeshList;
 class CDefinitionStore;
+class CGameTextureCache;
+class CLightParamList;
 class CMotionData;
 class CPolyData;
+class IMeshBindingFactory;
+
+// A particle effect as the resource manager makes it: the particles module
+// registers the maker; the manager loads it from the definition tree of its
+// name and hands it its sound.
+class IParticleEffect {
+public:
+    virtual ~IParticleEffect() = default;
+    // False when the tree does not describe an effect.
+    virtual bool LoadFromTree(IEXTreeReader& tree) = 0;
+    virtual void SetSoundData(common::CInterfacePtr<IMemory> sound) = 0;
+};
+using ParticleEffectMaker = std::function<std::shared_ptr<IParticleEffect>(const std::string& name)>;
 
 // The bytes of one resource, read either way.
 struct CResourceData {
@@ -142,12 +162,54 @@ public:
     common::CInterfacePtr<ISurface> CombineWithInvertedAlphaMap(ISurface* colour, ISurface* alphaMap);
     common::CInterfacePtr<ISurface> MakeAlphaSurface(ISurface* surface);
 
-    // ---- models and motions
+    // ---- models, motions, mesh lists and effects. Each cached kind is
+    // loaded by the first request of its key, whose options then hold until
+    // the key is purged.
 
+    // The model N, cached under N and built from N\B.pol with N's
+    // definition tree; empty when it is missing or does not build.
+    common::CInterfacePtr<CPolyData> GetPolyData(const std::string& name, bool combineMeshes,
+                                                 CGameTextureCache& textures);
+    // The form for particle emitters: meshes always combined.
+    common::CInterfacePtr<CPolyData> GetPolyData(const std::string& name, CGameTextureCache& textures);
     // The motion K of model M, cached under M"/"K and read from M\K.mot with
     // M's definition tree for its additional data; empty when it is missing
     // or does not load.
     common::CInterfacePtr<CMotionData> GetMotion(const std::string& model, const std::string& motion);
+    // Debug mode: any file of the model's loose folder with the extension
+    // "mot" (any case). Otherwise, and without one, the archive's marker
+    // M\HasMotion.
+    bool HasMotion(const std::string& model);
+    // The loose motions of the model's folder (sorted), then the archive's
+    // in archive order, each without its extension. A motion in both is
+    // listed twice; motions in sub-folders are not listed.
+    std::vector<std::string> ListMotions(const std::string& model);
+    // The mesh list of the poly data, cached under its cache name (built anew
+    // each time for a model without one); empty when it does not build.
+    common::CInterfacePtr<CConstMeshList> GetConstMeshList(const CPolyData& polyData, bool skinned,
+                                                           int32_t bindingOption);
+    // The light block of the file (its name as given); null when it is
+    // missing, empty or does not read.
+    std::unique_ptr<CLightParamList> ReadLightParams(const std::string& fileName);
+    // A new effect of the name, loaded from its definition tree when there is
+    // one, with the sound N\B.wav when there is one; empty when no maker is
+    // registered or the tree does not load.
+    std::shared_ptr<IParticleEffect> LoadParticleEffect(const std::string& name);
+    // The definition text of a model replaced, and the new tree re-applied to
+    // the cached object. False when the text gives no tree (release mode has
+    // no overlay) or the object is not cached: then the next load reads it.
+    bool ReplacePolyDefinition(const std::string& name, const std::string& text);
+    bool ReplaceMotionDefinition(const std::string& model, const std::string& motion, const std::string& text);
+    // A model of the triangles (three positions each, a colour per position,
+    // components 0 to 1), with the object "collision" when asked; never
+    // cached. Empty when the counts differ or it does not build.
+    common::CInterfacePtr<CPolyData> CreatePolyDataFromTriangles(const std::vector<Vector3>& vertices,
+                                                                 const std::vector<Vector4>& colours,
+                                                                 bool collision, CGameTextureCache& textures);
+
+    // Registered at start by the modules that make these; not owned.
+    void SetMeshBindingFactory(IMeshBindingFactory* factory) { m_bindingFactory = factory; }
+    void SetParticleEffectMaker(ParticleEffectMaker maker) { m_particleMaker = std::move(maker); }
 
     // ---- what the loaders share
 
@@ -163,6 +225,7 @@ public:
     CResourceCache<CResourceSurface>& GetSurfaceCache() { return m_surfaceCache; }
     CResourceCache<CPolyData>& GetPolyDataCache() { return m_polyDataCache; }
     CResourceCache<CMotionData>& GetMotionCache() { return m_motionCache; }
+    CResourceCache<CConstMeshList>& GetConstMeshCache() { return m_constMeshCache; }
 
 private:
     common::CInterfacePtr<ISurface> LoadSurface(const std::string& picture);
@@ -181,6 +244,12 @@ private:
     CResourceCache<CPolyData> m_polyDataCache;
     CResourceCache<CMotionData> m_motionCache;
     CResourceCache<CResourceSurface> m_surfaceCache;
+    CResourceCache<CConstMeshList> m_constMeshCache;
+    // A definition tree lives until its key's text is replaced: loaders
+    // hold this shared while they read a tree, replacements exclusively.
+    std::shared_mutex m_definitionLock;
+    IMeshBindingFactory* m_bindingFactory = nullptr;
+    ParticleEffectMaker m_particleMaker;
     std::unordered_map<std::string, common::CInterfacePtr<IMemory>> m_waveData;
 };
 

@@ -1,0 +1,276 @@
+// The resource manager's typed getters over archives and loose folders of
+// our writers: where each reads from and what it caches under, the motion
+// queries, models of script triangles, light blocks, particle effects, the
+// definition replacements, purges, and the getters racing on two threads.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "scene3d/data/bone_hierarchy.h"
+#include "scene3d/data/definition_store.h"
+#include "scene3d/data/const_mesh_list.h"
+#include "scene3d/data/mesh_binding_double.h"
+#include "scene3d/data/motion_data.h"
+#include "scene3d/data/poly_fixture.h"
+#include "scene3d/scene/light_param_list.h"
+#include "tools/scene3d/bon_writer.h"
+#include "tools/scene3d/litp_writer.h"
+#include "tools/scene3d/mot_writer.h"
+
+namespace scene3dtest {
+namespace {
+
+using varrowengine::CMotionData;
+using MotionPtr = common::CInterfacePtr<CMotionData>;
+
+std::string Litp(float first) {
+    scene3dtools::SLitpBlock block;
+    block.values[0] = first;
+    const std::vector<uint8_t> bytes = scene3dtools::WriteLitpBlock(block);
+    return std::string(bytes.begin(), bytes.end());
+}
+
+class CEffectDouble final : public varrowengine::IParticleEffect {
+public:
+    explicit CEffectDouble(std::string effectName) : name(std::move(effectName)) {}
+    bool LoadFromTree(IEXTreeReader& tree) override {
+        loadedFromTree = true;
+        return tree.GetInt("Good", 0) != 0;
+    }
+    void SetSoundData(common::CInterfacePtr<IMemory> data) override { sound = std::move(data); }
+    std::string name;
+    bool loadedFromTree = false;
+    common::CInterfacePtr<IMemory> sound;
+};
+
+class ResourceLoaders : public PolyFixture {
+protected:
+    void AddModel(const std::string& folder, const std::string& file) {
+        AddPacked(folder + "\\" + file + ".pol", scene3dtools::WritePol(PlainModel(1, {StripObject("body", 0, 2)})));
+    }
+    void OpenWithFactory(bool debugMode = false) {
+        OpenStore(debugMode);
+        manager->SetMeshBindingFactory(&factory);
+    }
+    std::vector<std::string> Motions(const std::string& model) { return manager->ListMotions(model); }
+
+    CBindingFactoryDouble factory;
+};
+
+TEST_F(ResourceLoaders, ModelsAndMotionsAreReadAndCachedUnderTheirKeys) {
+    AddModel("chara\\hero", "hero");
+    AddModel("hero", "hero");
+    AddPacked("chara\\hero\\walk.mot", scene3dtools::WriteMot(scene3dtools::MakeSampleMotMotion(10, 2)));
+    OpenWithFactory();
+    const auto hero = manager->GetPolyData("chara\\hero", false, *textures);
+    ASSERT_TRUE(hero.IsValid());
+    EXPECT_EQ(hero->GetCacheName(), "chara\\hero");
+    EXPECT_EQ(hero->GetFilePath(), "chara\\hero\\hero.pol");
+    EXPECT_EQ(counted->Loads("chara\\hero\\hero.pol.zlb"), 1);
+    EXPECT_TRUE(manager->GetPolyData("hero", false, *textures).IsValid());
+    EXPECT_EQ(counted->Loads("hero\\hero.pol.zlb"), 1);
+    // Cached: the same object, nothing read again, whatever the options.
+    EXPECT_EQ(manager->GetPolyData("chara\\hero", true, *textures).Get(), hero.Get());
+    EXPECT_EQ(counted->Loads("chara\\hero\\hero.pol.zlb"), 1);
+    EXPECT_FALSE(manager->GetPolyData("chara\\nobody", false, *textures).IsValid());
+    EXPECT_EQ(manager->GetPolyDataCache().GetCount(), 2u);
+
+    const MotionPtr walk = manager->GetMotion("chara\\hero", "walk");
+    ASSERT_TRUE(walk.IsValid());
+    EXPECT_EQ(walk->GetCacheName(), "chara\\hero/walk");
+    EXPECT_EQ(walk->GetFrameCount(), 10);
+    EXPECT_EQ(manager->GetMotionCache().Find("chara\\hero/walk").Get(), walk.Get());
+    EXPECT_FALSE(manager->GetMotion("chara\\hero", "run").IsValid());
+
+    // One list per poly data name, its first options holding.
+    const auto list = manager->GetConstMeshList(*hero.Get(), true, 3);
+    ASSERT_TRUE(list.IsValid());
+    EXPECT_TRUE(list->IsSkinned());
+    EXPECT_EQ(manager->GetConstMeshList(*hero.Get(), false, 0).Get(), list.Get());
+    EXPECT_EQ(list->GetCacheName(), "chara\\hero");
+}
+
+TEST_F(ResourceLoaders, DebugModeListsLooseMotionsFirst) {
+    AddPacked("chara\\hero\\walk.mot", scene3dtools::WriteMot(scene3dtools::MakeSampleMotMotion(2, 1)));
+    AddPacked("chara\\hero\\run.mot", scene3dtools::WriteMot(scene3dtools::MakeSampleMotMotion(2, 1)));
+    AddPacked("chara\\hero\\extra\\jump.mot", scene3dtools::WriteMot(scene3dtools::MakeSampleMotMotion(2, 1)));
+    AddPacked("chara\\hero\\hero.pol", "x");
+    AddPacked("chara\\heroine\\sit.mot", "x");
+    WriteLoose("chara/hero/Walk.MOT", "x");
+    WriteLoose("chara/hero/idle.mot", "x");
+    WriteLoose("chara/hero/notes.txt", "x");
+    WriteLoose("chara/villain/a.Mot", "x");
+    OpenStore(true);
+    // Loose names sorted, then the archive's in its listed form; walk twice.
+    EXPECT_EQ(Motions("chara\\hero"), (std::vector<std::string>{"Walk", "idle", "walk", "run"}));
+    EXPECT_EQ(Motions("chara\\nobody"), std::vector<std::string>{});
+    EXPECT_TRUE(manager->HasMotion("chara\\villain"));
+    EXPECT_TRUE(manager->HasMotion("chara\\hero"));
+    EXPECT_FALSE(manager->HasMotion("chara\\heroine"));
+}
+
+TEST_F(ResourceLoaders, ReleaseModeCountsOnlyTheMarkerAndTheArchive) {
+    AddPacked("chara\\hero\\walk.mot", scene3dtools::WriteMot(scene3dtools::MakeSampleMotMotion(2, 1)));
+    AddEntry("chara\\villain\\HasMotion", "");
+    WriteLoose("chara/hero/idle.mot", "x");
+    OpenStore(false);
+    // Release mode: only the marker counts, and loose files are not listed.
+    EXPECT_FALSE(manager->HasMotion("chara\\hero"));
+    EXPECT_TRUE(manager->HasMotion("chara\\villain"));
+    EXPECT_EQ(Motions("chara\\hero"), std::vector<std::string>{"walk"});
+}
+
+TEST_F(ResourceLoaders, ScriptTrianglesMakeUncachedModelsWithListsBuiltAnew) {
+    OpenWithFactory();
+    const std::vector<Vector3> six = {{0, 0, 0}, {1, 0, 0}, {0, 0, 1}, {1, 0, 1}, {2, 0, 1}, {1, 0, 2}};
+    EXPECT_FALSE(manager->CreatePolyDataFromTriangles(six, std::vector<Vector4>(5), false, *textures).IsValid());
+    const std::vector<Vector3> four(six.begin(), six.begin() + 4);
+    const auto model =
+        manager->CreatePolyDataFromTriangles(four, std::vector<Vector4>(4, Vector4{1, 0, 0, 1}), true, *textures);
+    ASSERT_TRUE(model.IsValid());
+    EXPECT_EQ(model->GetCacheName(), "");
+    EXPECT_EQ(model->FindMeshes("mainmesh", false).size(), 1u);
+    EXPECT_EQ(model->FindMeshes("mainmesh", false)[0]->faces.size(), 1u);
+    EXPECT_EQ(manager->GetPolyDataCache().GetCount(), 0u);
+    const auto first = manager->GetConstMeshList(*model.Get(), false, 0);
+    const auto second = manager->GetConstMeshList(*model.Get(), false, 0);
+    ASSERT_TRUE(first.IsValid() && second.IsValid());
+    EXPECT_NE(first.Get(), second.Get());
+    EXPECT_EQ(manager->GetConstMeshCache().GetCount(), 0u);
+}
+
+TEST_F(ResourceLoaders, LightBlocksAndParticleEffects) {
+    AddPacked("light\\day.litp", Litp(0.75f));
+    AddPacked("light\\bad.litp", "LITX");
+    AddPacked("fx\\spark\\spark.wav", "RIFF....");
+    AddPacked("fx\\smoke\\smoke.txtex", "");
+    OpenStore(true);
+    // No extension is added to the light file's name.
+    const auto lights = manager->ReadLightParams("light\\day.litp");
+    ASSERT_NE(lights, nullptr);
+    EXPECT_EQ(lights->Get(0), 0.75f);
+    EXPECT_EQ(manager->ReadLightParams("light\\day"), nullptr);
+    EXPECT_EQ(manager->ReadLightParams("light\\bad.litp"), nullptr);
+
+    EXPECT_EQ(manager->LoadParticleEffect("fx\\spark"), nullptr);
+    manager->SetParticleEffectMaker([](const std::string& name) { return std::make_shared<CEffectDouble>(name); });
+    // Neither tree nor sound: the effect with its defaults.
+    const auto plain = std::dynamic_pointer_cast<CEffectDouble>(manager->LoadParticleEffect("fx\\plain"));
+    ASSERT_NE(plain, nullptr);
+    EXPECT_FALSE(plain->loadedFromTree);
+    EXPECT_FALSE(plain->sound.IsValid());
+    const auto spark = std::dynamic_pointer_cast<CEffectDouble>(manager->LoadParticleEffect("fx\\spark"));
+    ASSERT_NE(spark, nullptr);
+    ASSERT_TRUE(spark->sound.IsValid());
+    EXPECT_EQ(spark->sound->GetSize(), 8u);
+    // A new effect per call; the sound bytes are shared.
+    const auto again = std::dynamic_pointer_cast<CEffectDouble>(manager->LoadParticleEffect("fx\\spark"));
+    EXPECT_NE(again.get(), spark.get());
+    EXPECT_EQ(again->sound.Get(), spark->sound.Get());
+    // A tree the effect refuses fails the load.
+    ASSERT_TRUE(manager->GetDefinitionStore()->AddDefinitionText("fx\\smoke", "Good = 0\n"));
+    EXPECT_EQ(manager->LoadParticleEffect("fx\\smoke"), nullptr);
+    ASSERT_TRUE(manager->GetDefinitionStore()->AddDefinitionText("fx\\smoke", "Good = 1\n"));
+    EXPECT_NE(manager->LoadParticleEffect("fx\\smoke"), nullptr);
+}
+
+TEST_F(ResourceLoaders, ReplacedDefinitionsReachCachedObjectsOrTheNextLoad) {
+    AddModel("chara\\hero", "hero");
+    AddPacked("chara\\hero\\walk.mot", scene3dtools::WriteMot(scene3dtools::MakeSampleMotMotion(2, 1)));
+    OpenWithFactory(true);
+    const std::string alpha = Cp("モーション添加数据\n* walk\n** \"4\"\n*** オブジェクトアルファ乗算カラー = 0.5\n");
+    // Not loaded yet: false, and the next load reads the new text.
+    EXPECT_FALSE(manager->ReplaceMotionDefinition("chara\\hero", "walk", alpha));
+    const MotionPtr walk = manager->GetMotion("chara\\hero", "walk");
+    ASSERT_TRUE(walk.IsValid());
+    ASSERT_EQ(walk->GetObjectAlphaKeys().size(), 1u);
+    EXPECT_EQ(walk->GetObjectAlphaKeys()[0].frame, 4);
+    // Cached: re-applied in place.
+    EXPECT_TRUE(manager->ReplaceMotionDefinition("chara\\hero", "walk", Cp("モーション添加数据\n* walk\n")));
+    EXPECT_TRUE(walk->GetObjectAlphaKeys().empty());
+    EXPECT_FALSE(manager->ReplaceMotionDefinition("chara\\hero", "walk", "= broken ="));
+
+    const auto hero = manager->GetPolyData("chara\\hero", false, *textures);
+    ASSERT_TRUE(hero.IsValid());
+    EXPECT_EQ(hero->GetFaceCount(), 2);
+    EXPECT_TRUE(manager->ReplacePolyDefinition("chara\\hero", Cp("メッシュ添加数据\n* body\n** 両面レンダリング = 1\n")));
+    EXPECT_EQ(hero->GetFaceCount(), 4);
+    EXPECT_FALSE(manager->ReplacePolyDefinition("chara\\other", Cp("スケール = 2\n")));
+    TearDown();
+
+    // Release mode has no overlay to put a text in.
+    SetUp();
+    AddModel("chara\\hero", "hero");
+    OpenWithFactory(false);
+    ASSERT_TRUE(manager->GetPolyData("chara\\hero", false, *textures).IsValid());
+    EXPECT_FALSE(manager->ReplacePolyDefinition("chara\\hero", Cp("スケール = 2\n")));
+}
+
+TEST_F(ResourceLoaders, APurgeAfterTheHoldersReleaseEmptiesEveryCache) {
+    AddModel("chara\\hero", "hero");
+    AddPacked("chara\\hero\\walk.mot", scene3dtools::WriteMot(scene3dtools::MakeSampleMotMotion(2, 1)));
+    OpenWithFactory();
+    {
+        auto hero = manager->GetPolyData("chara\\hero", false, *textures);
+        ASSERT_TRUE(hero.IsValid());
+        auto list = manager->GetConstMeshList(*hero.Get(), false, 0);
+        auto walk = manager->GetMotion("chara\\hero", "walk");
+        ASSERT_TRUE(list.IsValid() && walk.IsValid());
+        manager->PurgeUnused();
+        EXPECT_EQ(manager->GetPolyDataCache().GetCount(), 1u);
+        EXPECT_EQ(manager->GetMotionCache().GetCount(), 1u);
+        EXPECT_EQ(manager->GetConstMeshCache().GetCount(), 1u);
+    }
+    manager->PurgeUnused();
+    EXPECT_EQ(manager->GetPolyDataCache().GetCount(), 0u);
+    EXPECT_EQ(manager->GetMotionCache().GetCount(), 0u);
+    EXPECT_EQ(manager->GetConstMeshCache().GetCount(), 0u);
+    // A purged key loads again with the options of its new first request.
+    auto hero = manager->GetPolyData("chara\\hero", false, *textures);
+    auto list = manager->GetConstMeshList(*hero.Get(), true, 0);
+    ASSERT_TRUE(list.IsValid());
+    EXPECT_TRUE(list->IsSkinned());
+}
+
+TEST_F(ResourceLoaders, TwoThreadsGetReleasePurgeAndReplace) {
+    AddModel("chara\\hero", "hero");
+    AddPacked("chara\\hero\\walk.mot", scene3dtools::WriteMot(scene3dtools::MakeSampleMotMotion(4, 3)));
+    OpenWithFactory(true);
+    std::atomic<int> failures{0};
+    const auto work = [&] {
+        for (int i = 0; i < 40; ++i) {
+            auto hero = manager->GetPolyData("chara\\hero", false, *textures);
+            auto walk = manager->GetMotion("chara\\hero", "walk");
+            if (!hero.IsValid() || !walk.IsValid()) {
+                ++failures;
+                continue;
+            }
+            auto list = manager->GetConstMeshList(*hero.Get(), (i & 1) != 0, 0);
+            if (!list.IsValid() || list->GetParts().size() != 1) ++failures;
+            {
+                std::shared_lock lock(walk->GetLock());
+                if (walk->GetObjectAlphaKeys().size() > 1) ++failures;
+            }
+            if (walk->SamplePose(1.5f).size() != 3) ++failures;
+        }
+    };
+    std::thread worker(work);
+    for (int i = 0; i < 20; ++i) {
+        work();
+        manager->PurgeUnused();
+        manager->ReplaceMotionDefinition(
+            "chara\\hero", "walk",
+            Cp("モーション添加数据\n* walk\n** \"" + std::to_string(i) + "\"\n*** オブジェクトアルファ乗算カラー = 1\n"));
+        manager->ReplacePolyDefinition("chara\\hero", Cp("メッシュ添加数据\n* body\n** 両面レンダリング = " +
+                                                         std::to_string(i & 1) + "\n"));
+    }
+    worker.join();
+    EXPECT_EQ(failures.load(), 0);
+}
+
+}  // namespace
+}  // namespace scene3dtest
