@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "scene3d/data/pol_reader.h"
 #include "scene3d/data/poly_fixture.h"
 #include "scene3d/data/poly_material.h"
 
