@@ -296,34 +296,51 @@ void CBoneHierarchy::Solve(int32_t boneIndex, const Vector3& displacement) {
     const Vector3 position = WorldPosition(bone.world);
     if (Length(Subtract(position, target)) <= kSolveTolerance) return;
 
+    // The turn of each dynamic ancestor, nearest first.
+    m_turns.clear();
+    for (int32_t g = bone.parentIndex; g != -1;) {
+        const CBone& ancestor = m_bones[static_cast<size_t>(g)];
+        if (!ancestor.dynamic) break;
+        g = ancestor.parentIndex;
+        SAncestorTurn& entry = m_turns.emplace_back();
+        const Matrix4& world = ancestor.world;
+        // A collapsed or broken matrix has no inverse: turning through it
+        // would only put NaNs into the rotations and velocities.
+        const float determinant = Determinant(world);
+        if (determinant == 0.0f || !std::isfinite(determinant)) {
+            entry.skip = true;
+            continue;
+        }
+        Vector3 origin, toBone, toTarget;
+        Vector3{}.TransformCoord(world, origin);
+        Subtract(position, origin).Normalize(toBone);
+        Subtract(target, origin).Normalize(toTarget);
+        Matrix4 inverse;
+        world.Inverse(inverse);
+        Vector3 u, v;
+        toBone.TransformCoord(inverse, u);
+        toTarget.TransformCoord(inverse, v);
+        u.Normalize(u);
+        v.Normalize(v);
+        const float s = std::sqrt(2.0f * Dot(u, v) + 2.0f);
+        // Opposite directions (or a rounding just past them) give no axis.
+        if (!(s > 0.0f)) {
+            entry.skip = true;
+            continue;
+        }
+        const Vector3 axis = Cross(u, v);
+        entry.turn = Quaternion{axis.x / s, axis.y / s, axis.z / s, s / 2.0f};
+    }
+
     for (int32_t pass = 0; pass < kSolvePasses; ++pass) {
-        for (int32_t g = bone.parentIndex; g != -1;) {
+        size_t k = 0;
+        for (int32_t g = bone.parentIndex; k < m_turns.size(); ++k) {
             CBone& ancestor = m_bones[static_cast<size_t>(g)];
-            if (!ancestor.dynamic) break;
             g = ancestor.parentIndex;
-            const Matrix4& world = ancestor.world;
-            // A collapsed or broken matrix has no inverse: turning through it
-            // would only put NaNs into the rotations and velocities.
-            const float determinant = Determinant(world);
-            if (determinant == 0.0f || !std::isfinite(determinant)) continue;
+            const SAncestorTurn& entry = m_turns[k];
+            if (entry.skip) continue;
             ++m_solveVisits;
-            Vector3 origin, toBone, toTarget;
-            Vector3{}.TransformCoord(world, origin);
-            Subtract(position, origin).Normalize(toBone);
-            Subtract(target, origin).Normalize(toTarget);
-            Matrix4 inverse;
-            world.Inverse(inverse);
-            Vector3 u, v;
-            toBone.TransformCoord(inverse, u);
-            toTarget.TransformCoord(inverse, v);
-            u.Normalize(u);
-            v.Normalize(v);
-            const float s = std::sqrt(2.0f * Dot(u, v) + 2.0f);
-            // Opposite directions (or a rounding just past them) give no axis.
-            if (!(s > 0.0f)) continue;
-            const Vector3 axis = Cross(u, v);
-            const Quaternion turn{axis.x / s, axis.y / s, axis.z / s, s / 2.0f};
-            const Quaternion rotation = QuaternionProduct(ancestor.local.rotation, turn);
+            const Quaternion rotation = QuaternionProduct(ancestor.local.rotation, entry.turn);
             Matrix4 m;
             rotation.ToMatrix(m);
             // A product of unit quaternions can round just past 1 here.
@@ -336,7 +353,9 @@ void CBoneHierarchy::Solve(int32_t boneIndex, const Vector3& displacement) {
             angles.y = ClampAngle(angles.y, ancestor.angleMin.y, ancestor.angleMax.y);
             angles.z = ClampAngle(angles.z, ancestor.angleMin.z, ancestor.angleMax.z);
             ancestor.local.rotation = EulerDegreesToQuaternion(angles);
-            if (Length(Subtract(position, target)) <= kSolveTolerance) return;
+            // The walk would stop once the bone reached the target, but the
+            // bone's position and the target are those of the last step:
+            // the test above already said it has not.
         }
     }
 }

@@ -88,6 +88,13 @@ private:
     std::vector<Matrix4> m_matrices;
     // Reused every frame, so that a frame allocates nothing.
     std::vector<CTransform> m_pose;
+    // The turn each ancestor of the bone being solved gives: the same in
+    // every pass, since neither the matrices nor the target change.
+    struct SAncestorTurn {
+        Quaternion turn;
+        bool skip = false;
+    };
+    std::vector<SAncestorTurn> m_turns;
     int64_t m_solveVisits = 0;
 };
 

@@ -129,6 +129,12 @@ std::unique_ptr<CMeshPart> CConstMeshList::MakePart(const CPolyData& polyData, c
         palette.resize(part->m_paletteMap.size());
         for (const auto& [bone, slot] : part->m_paletteMap) palette[static_cast<size_t>(slot)] = bone;
     }
+    // The bones' slots by bone index (-1 included, at 0), for the corners.
+    int32_t largestBone = -1;
+    for (const int32_t bone : mesh.bones) largestBone = std::max(largestBone, bone);
+    std::vector<int32_t> slotOf(static_cast<size_t>(largestBone) + 2, 0);
+    for (const auto& [bone, slot] : part->m_paletteMap)
+        if (bone >= -1) slotOf[static_cast<size_t>(bone + 1)] = slot;
     const auto& vertices = polyData.GetVertices();
     part->m_triangles.resize(mesh.faces.size());
     for (size_t f = 0; f < mesh.faces.size(); ++f) {
@@ -140,9 +146,9 @@ std::unique_ptr<CMeshPart> CConstMeshList::MakePart(const CPolyData& polyData, c
             for (const int32_t bone : vertices[v].boneIndexes) {
                 if (ref.boneSlotCount == static_cast<int32_t>(ref.boneSlots.size())) break;
                 // The mesh's bone list holds every bone its vertices name.
-                const auto it = part->m_paletteMap.find(bone);
+                const bool listed = bone >= -1 && bone <= largestBone;
                 ref.boneSlots[static_cast<size_t>(ref.boneSlotCount++)] =
-                    it == part->m_paletteMap.end() ? 0 : it->second;
+                    listed ? slotOf[static_cast<size_t>(bone + 1)] : 0;
             }
         }
     }
@@ -151,7 +157,10 @@ std::unique_ptr<CMeshPart> CConstMeshList::MakePart(const CPolyData& polyData, c
 
 void CConstMeshList::AssignVertexIndexes() {
     m_vertexTable.clear();
+    size_t corners = 0;
+    for (const auto& part : m_parts) corners += 3 * part->m_triangles.size();
     std::unordered_map<SMeshVertexRef, int32_t, SMeshVertexHash> lookup;
+    lookup.reserve(corners);
     for (const auto& part : m_parts) {
         int32_t smallest = INT32_MAX, largest = -1;
         for (SMeshTriangle& triangle : part->m_triangles) {
