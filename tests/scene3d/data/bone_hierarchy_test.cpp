@@ -106,6 +106,15 @@ TEST_F(BoneHierarchy, WithoutABoneFileTheBonesFollowTheMotion) {
                 for (int c = 0; c < 4; ++c)
                     EXPECT_NEAR(bones.GetMatrices()[i].m[r][c], expected[i].m[r][c], 1e-5f) << i << r << c;
     }
+    // A blend writes the two motions' matrices straight into the output.
+    bones.ApplyBlendedMotion(2.0f, motion, motion, 0.0f, 0.5f);
+    std::vector<Matrix4> blended;
+    motion.Get()->SampleBlendedWorldMatrices(2.0f, motion.Get().Get(), 0.0f, 0.5f, blended);
+    ASSERT_EQ(bones.GetMatrices().size(), blended.size());
+    for (size_t i = 0; i < blended.size(); ++i) EXPECT_EQ(bones.GetMatrices()[i].m[3][0], blended[i].m[3][0]);
+    varrowengine::CMotionRef none;
+    bones.ApplyBlendedMotion(2.0f, none, motion, 0.0f, 0.5f);
+    EXPECT_EQ(bones.GetMatrices().size(), blended.size());
     // An empty bone file is no bone file.
     CBoneHierarchy again;
     EXPECT_TRUE(again.Load(model.Get(), *manager));
