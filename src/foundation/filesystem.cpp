@@ -392,8 +392,11 @@ std::string ChildPath(const std::string& folder, const std::string& name) {
 void CollectFolders(const std::string& folder, int depth, CTreeWalk& walk, std::vector<std::string>& out) {
     for (const std::string& name : ListEntries(folder, EEntryKind::FoldersNotLinks)) {
         if (!walk.Take(depth)) return;
-        out.push_back(ChildPath(folder, name));
-        CollectFolders(out.back(), depth + 1, walk, out);
+        // A copy: the walk below grows out, which may move the element, and
+        // folder may itself be an element of out.
+        const std::string child = ChildPath(folder, name);
+        out.push_back(child);
+        CollectFolders(child, depth + 1, walk, out);
         if (walk.IsCut()) return;
     }
 }

@@ -365,6 +365,19 @@ TEST_F(FileTest, RecursiveListingsKeepTheirOrder) {
     EXPECT_TRUE(filesystem::ListFilesRecursive(m_dir.Internal("missing")).empty());
 }
 
+TEST_F(FileTest, RecursiveListingsOfSiblingFoldersWithSubFolders) {
+    // p's second folder is listed after the walk below its first one has
+    // grown the list (the walk once read p's path from the moved list).
+    m_dir.WriteFile("root/p/q1/r/s/t.txt", "");
+    m_dir.WriteFile("root/p/q2/u.txt", "");
+    m_dir.WriteFile("root/p/q3/v.txt", "");
+    const std::string root = m_dir.Internal("root");
+    EXPECT_EQ(filesystem::ListFoldersRecursive(root),
+              (Strings{root + "\\p", root + "\\p\\q1", root + "\\p\\q1\\r", root + "\\p\\q1\\r\\s",
+                       root + "\\p\\q2", root + "\\p\\q3"}));
+    EXPECT_EQ(filesystem::ListFilesRecursive(root).size(), 3u);
+}
+
 // Collects the log lines written while it lives.
 class CLogLines {
 public:
