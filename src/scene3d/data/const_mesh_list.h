@@ -40,7 +40,8 @@ public:
 };
 
 // How the list gets its bindings, registered with the resource manager by
-// the drawables.
+// the drawables. Lists build on the loading thread and the main thread at
+// once, so both calls may come from two threads.
 class IMeshBindingFactory {
 public:
     // One binding per material, with the build's binding option; null when

@@ -3,6 +3,7 @@
 // "unbound". Meshes with UV set 3 get a second binding.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -38,7 +39,7 @@ public:
         primary = binding.name == "unbound" ? nullptr : &binding;
         secondary = uv3 ? &binding : nullptr;
     }
-    int made = 0;
+    std::atomic<int> made{0};
 };
 
 }  // namespace scene3dtest
