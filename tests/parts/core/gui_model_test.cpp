@@ -81,7 +81,7 @@ SModelRecordSpec DistinctSpec() {
 
 uint8_t LowByte(int32_t v) { return uint8_t(uint32_t(v) & 0xFF); }
 
-// What a model must hold after loading the spec's record at that version;
+// What a model must hold after loading the record s describes, written at that version;
 // speedUpBefore is the field's value before the load.
 void ExpectModelHolds(const CGUIModel& m, const SModelRecordSpec& s, int32_t version, bool speedUpBefore,
                       bool debugMode) {
