@@ -53,10 +53,11 @@ set(timeout 30)
 
 # The start of the window cases' scripts: an Xvfb of the case's own, waited
 # for until it answers a client (each try bounded, so a busy machine is
-# waited for and a dead server is not), then the game in a real window (SDL)
+# waited for and a dead server is not; -noreset, or a client that comes
+# while the server resets after the probe left is refused), then the game in a real window (SDL)
 # on it, waited for until it runs. $xvfb and $game are their processes.
 set(start_window_game [[
-Xvfb -displayfd 3 -screen 0 1600x1000x24 -nolisten tcp 3> display.txt 2> xvfb.log & xvfb=$!
+Xvfb -displayfd 3 -screen 0 1600x1000x24 -nolisten tcp -noreset 3> display.txt 2> xvfb.log & xvfb=$!
 i=0
 while [ ! -s display.txt ] && [ $i -lt 2000 ]; do sleep 0.005; i=$((i+1)); done
 export DISPLAY=":$(cat display.txt)"

@@ -19,40 +19,58 @@ namespace testsupport {
 
 namespace {
 
-// One connection to the server's socket with the protocol's opening request
-// (little-endian, version 11.0, no authorisation): true when the server
-// answers it with success before the deadline.
-// The socket is the file, or (abstract) the same name in Linux's abstract
-// namespace, where Xlib looks first.
-bool XServerAnswers(const std::string& socketPath, bool abstract, std::chrono::steady_clock::time_point deadline) {
+// What one connection to the server's socket met: nobody listening, or a
+// listener that did or did not answer the protocol's opening request
+// (little-endian, version 11.0, no authorisation) with success before the
+// deadline. The socket is the file, or (abstract) the same name in Linux's
+// abstract namespace.
+enum class EProbe { NoListener, Answered, Silent };
+
+EProbe ProbeXServer(const std::string& socketPath, bool abstract, std::chrono::steady_clock::time_point deadline) {
     const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (fd < 0) return false;
+    if (fd < 0) return EProbe::NoListener;
     sockaddr_un address{};
     address.sun_family = AF_UNIX;
     const size_t start = abstract ? 1 : 0;
     const size_t length = std::min(socketPath.size(), sizeof address.sun_path - 1 - start);
     std::memcpy(address.sun_path + start, socketPath.data(), length);
     const auto size = socklen_t(offsetof(sockaddr_un, sun_path) + start + length + (abstract ? 0 : 1));
+    if (connect(fd, reinterpret_cast<const sockaddr*>(&address), size) != 0) {
+        close(fd);
+        return EProbe::NoListener;
+    }
     bool answered = false;
-    if (connect(fd, reinterpret_cast<const sockaddr*>(&address), size) == 0) {
-        const unsigned char request[12] = {'l', 0, 11, 0, 0, 0, 0, 0, 0, 0, 0, 0};
-        if (write(fd, request, sizeof request) == ssize_t(sizeof request)) {
-            for (;;) {
-                const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-                    deadline - std::chrono::steady_clock::now());
-                if (left.count() <= 0) break;
-                pollfd waiting{fd, POLLIN, 0};
-                const int ready = poll(&waiting, 1, int(std::min<int64_t>(left.count(), 1000)));
-                if (ready < 0 && errno == EINTR) continue;
-                if (ready <= 0) continue;
-                unsigned char status = 0;
-                answered = read(fd, &status, 1) == 1 && status == 1;
-                break;
-            }
+    const unsigned char request[12] = {'l', 0, 11, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+    if (write(fd, request, sizeof request) == ssize_t(sizeof request)) {
+        for (;;) {
+            const auto left =
+                std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+            if (left.count() <= 0) break;
+            pollfd waiting{fd, POLLIN, 0};
+            const int ready = poll(&waiting, 1, int(std::min<int64_t>(left.count(), 1000)));
+            if (ready < 0 && errno == EINTR) continue;
+            if (ready <= 0) continue;
+            unsigned char status = 0;
+            answered = read(fd, &status, 1) == 1 && status == 1;
+            break;
         }
     }
     close(fd);
-    return answered;
+    return answered ? EProbe::Answered : EProbe::Silent;
+}
+
+// True when a client would reach an answering server the way Xlib goes: the
+// abstract name first, the file only when nobody listens there. A server
+// that just ended on the same display number can still hold the abstract
+// name while the new one listens only on the file; clients then reach the
+// dying one and fail until it is gone.
+bool ClientsReachServer(const std::string& socketPath, std::chrono::steady_clock::time_point deadline) {
+    switch (ProbeXServer(socketPath, true, deadline)) {
+        case EProbe::Answered: return true;
+        case EProbe::Silent: return false;
+        case EProbe::NoListener: return ProbeXServer(socketPath, false, deadline) == EProbe::Answered;
+    }
+    return false;
 }
 
 }  // namespace
@@ -99,8 +117,12 @@ bool CXvfb::Start(const std::string& screen) {
     if (m_pid == 0) {
         close(fds[0]);
         const std::string fd = std::to_string(fds[1]);
+        // -noreset: an X server resets when its last client leaves, and a
+        // client that connects during the reset is refused; the probe below
+        // and each test's own short connections leave it without clients
+        // many times over.
         execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", screen.c_str(), "-nolisten", "tcp",
-               static_cast<char*>(nullptr));
+               "-noreset", static_cast<char*>(nullptr));
         _exit(127);
     }
     close(fds[1]);
@@ -124,7 +146,7 @@ bool CXvfb::AwaitClientAccepted(const std::string& number, std::chrono::millisec
     const auto deadline = std::chrono::steady_clock::now() + patience;
     const std::string path = "/tmp/.X11-unix/X" + number;
     while (std::chrono::steady_clock::now() < deadline) {
-        if (XServerAnswers(path, true, deadline) || XServerAnswers(path, false, deadline)) return true;
+        if (ClientsReachServer(path, deadline)) return true;
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
     std::fprintf(stderr, "Xvfb on :%s accepts no client\n", number.c_str());
