@@ -42,20 +42,11 @@ SStreamFixture IndexedStream(uint32_t frames, uint16_t bits = 16, uint32_t keptF
     return f;
 }
 
-// Moves the mix and the clock on in 50 ms steps, giving the refill thread
-// time between them (it has half a second of ring to spare).
-void PlayFor(CTestSoundDevice& device, uint32_t ms) {
-    for (uint32_t done = 0; done < ms; done += 50) {
-        device.Advance(std::min(50u, ms - done));
-        std::this_thread::sleep_for(std::chrono::milliseconds(8));
-    }
-}
-
-// The source frames heard, in order (the even frames of the mix).
-std::vector<int16_t> HeardFrames(CTestSoundDevice& device) {
-    const auto& s = device.Output().Samples();
+// The source frames heard on the virtual clock's mix (its even frames).
+std::vector<int16_t> HeardOnTheClock(soundtest::CVirtualClockSound& sound) {
+    const auto left = sound.Left();
     std::vector<int16_t> out;
-    for (size_t i = 0; 4 * i < s.size(); ++i) out.push_back(s[4 * i]);
+    for (size_t i = 0; i < left.size(); i += 2) out.push_back(static_cast<int16_t>(left[i]));
     return out;
 }
 
@@ -65,43 +56,45 @@ std::vector<int16_t> FramesFrom(int first, int count) {
     return out;
 }
 
-CInterfacePtr<murrin::ISoundBuffer> StartedStream(CTestSoundDevice& device, SStreamFixture& f, int32_t loops) {
-    auto buffer = device.Factory()->CreateBuffer(true);
+// Plays the buffer on the runtime's virtual clock: every step of the clock
+// lets the refill thread act before the mix, so what is heard does not hang
+// on how busy the machine is.
+CInterfacePtr<murrin::ISoundBuffer> StartedStream(soundtest::CVirtualClockSound& sound, SStreamFixture& f,
+                                                  int32_t loops) {
+    auto buffer = sound.Factory()->CreateBuffer(true);
     EXPECT_TRUE(buffer->Create(f.source.Get(), f.format.Get()));
     buffer->SetLoopCount(loops);
     EXPECT_TRUE(buffer->Play());
-    EXPECT_TRUE(WaitUntil([&] { return device.Playing() == 1; }));
     return buffer;
 }
 
 TEST(SoundStreamingBuffer, PlaysTheWholeSoundOnceThenEnds) {
-    CTestSoundDevice device;
+    soundtest::CVirtualClockSound sound;
     auto f = IndexedStream(17640);  // 800 ms: its end lies in the ring's second half
-    auto buffer = StartedStream(device, f, 1);
+    auto buffer = StartedStream(sound, f, 1);
     EXPECT_EQ(buffer->GetLength(), 800u);
-    PlayFor(device, 300);
+    sound.Run(300);
     EXPECT_NEAR(buffer->GetPosition(), 300, 12);
-    PlayFor(device, 600);
-    ASSERT_TRUE(WaitUntil([&] { return !buffer->IsPlaying(); }));
-    const auto heard = HeardFrames(device);
+    sound.Run(600);
+    EXPECT_FALSE(buffer->IsPlaying());
+    const auto heard = HeardOnTheClock(sound);
     ASSERT_GE(heard.size(), 17640u);
     EXPECT_TRUE(std::equal(heard.begin(), heard.begin() + 17640, FramesFrom(0, 17640).begin()));
     for (size_t i = 17640; i < heard.size(); ++i) ASSERT_EQ(heard[i], 0) << i;
     EXPECT_EQ(buffer->GetPosition(), 0u);
     EXPECT_EQ(buffer->GetLength(), 0u);
-    EXPECT_EQ(device.Playing(), 0u);
+    EXPECT_EQ(sound.StepTimeouts(), 0u);
 }
 
 TEST(SoundStreamingBuffer, EndlessLoopRangeWrapsAndPositionShiftsOnce) {
-    CTestSoundDevice device;
+    soundtest::CVirtualClockSound sound;
     auto f = IndexedStream(40000);
-    auto buffer = device.Factory()->CreateBuffer(true);
+    auto buffer = sound.Factory()->CreateBuffer(true);
     ASSERT_TRUE(buffer->Create(f.source.Get(), f.format.Get()));
     ASSERT_TRUE(buffer->SetLoopRange(2000, 30000));
     ASSERT_TRUE(buffer->Play());
-    ASSERT_TRUE(WaitUntil([&] { return device.Playing() == 1; }));
-    PlayFor(device, 2000);  // 44100 frames: 0..30000, then 2000..16100
-    const auto heard = HeardFrames(device);
+    sound.Run(2000);  // 44100 frames: 0..30000, then 2000..16100
+    const auto heard = HeardOnTheClock(sound);
     ASSERT_EQ(heard.size(), 44100u);
     std::vector<int16_t> expected = FramesFrom(0, 30000);
     const auto lap = FramesFrom(2000, 14100);
@@ -112,36 +105,38 @@ TEST(SoundStreamingBuffer, EndlessLoopRangeWrapsAndPositionShiftsOnce) {
     EXPECT_TRUE(buffer->IsPlaying());
     EXPECT_TRUE(buffer->Stop());
     EXPECT_EQ(f.source->GetPosition(), 0);  // stopping rewinds
+    EXPECT_EQ(sound.StepTimeouts(), 0u);
 }
 
 TEST(SoundStreamingBuffer, CountedPassesEndInTheFormatsSilence) {
-    CTestSoundDevice device;
+    soundtest::CVirtualClockSound sound;
     // 8-bit data: its silence is 0x80, which mixes to 0.
     auto f = IndexedStream(3000, 8);
-    auto buffer = StartedStream(device, f, 2);
-    PlayFor(device, 700);
-    ASSERT_TRUE(WaitUntil([&] { return !buffer->IsPlaying(); }));
-    const auto heard = HeardFrames(device);
+    auto buffer = StartedStream(sound, f, 2);
+    sound.Run(700);
+    EXPECT_FALSE(buffer->IsPlaying());
+    const auto heard = HeardOnTheClock(sound);
+    ASSERT_GE(heard.size(), 6000u);
     const int16_t level = (0xC0 - 0x80) * 256;
     for (size_t i = 0; i < 6000; ++i) ASSERT_EQ(heard[i], level) << i;
     for (size_t i = 6000; i < heard.size(); ++i) ASSERT_EQ(heard[i], 0) << i;
 }
 
 TEST(SoundStreamingBuffer, SeekPauseAndResume) {
-    CTestSoundDevice device;
+    soundtest::CVirtualClockSound sound;
     auto f = IndexedStream(60000);
-    auto buffer = StartedStream(device, f, 0);
-    PlayFor(device, 100);
+    auto buffer = StartedStream(sound, f, 0);
+    sound.Run(100);
     // At or past the loop's end: refused.
     EXPECT_FALSE(buffer->Seek(60000 * 1000 / 22050 + 1));
     ASSERT_TRUE(buffer->Seek(2000));  // frame 44100
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    PlayFor(device, 200);
-    const auto heard = HeardFrames(device);
+    sound.Run(200);
+    const auto heard = HeardOnTheClock(sound);
     // What was ahead of the mixer was replaced at once: 44100 onward follow.
     auto jump = std::find(heard.begin(), heard.end(), static_cast<int16_t>(44100 % 30000 + 1));
     ASSERT_NE(jump, heard.end());
     EXPECT_LE(jump - heard.begin(), 2205 + 2);
+    ASSERT_GE(heard.end() - jump, 1000);
     EXPECT_TRUE(std::equal(jump, jump + 1000, FramesFrom(44100 % 30000, 1000).begin()));
 
     EXPECT_FALSE(buffer->Resume());
@@ -149,16 +144,16 @@ TEST(SoundStreamingBuffer, SeekPauseAndResume) {
     EXPECT_FALSE(buffer->Pause());
     EXPECT_TRUE(buffer->IsPaused());
     EXPECT_FALSE(buffer->IsPlaying());
-    ASSERT_TRUE(WaitUntil([&] { return device.Playing() == 0; }));
-    const size_t before = HeardFrames(device).size();
-    PlayFor(device, 100);
-    const auto paused = HeardFrames(device);
+    const size_t before = HeardOnTheClock(sound).size();
+    sound.Run(100);
+    const auto paused = HeardOnTheClock(sound);
+    ASSERT_GT(paused.size(), before);
     for (size_t i = before; i < paused.size(); ++i) ASSERT_EQ(paused[i], 0);
     ASSERT_TRUE(buffer->Resume());
-    ASSERT_TRUE(WaitUntil([&] { return device.Playing() == 1; }));
-    PlayFor(device, 50);
-    EXPECT_NE(HeardFrames(device).back(), 0);
+    sound.Run(50);
+    EXPECT_NE(HeardOnTheClock(sound).back(), 0);
     buffer->Stop();
+    EXPECT_EQ(sound.StepTimeouts(), 0u);
 }
 
 TEST(SoundStreamingBuffer, StopOnIdleAndBadLoopRange) {
@@ -202,13 +197,6 @@ TEST(SoundStreamingBuffer, WithoutADeviceItRunsUntilStoppedAndReadsNothing) {
 
 // ---- On the runtime's virtual clock: no test waits for the threads.
 
-// The source frames heard on the virtual clock's mix (its even frames).
-std::vector<int16_t> HeardOnTheClock(soundtest::CVirtualClockSound& sound) {
-    const auto left = sound.Left();
-    std::vector<int16_t> out;
-    for (size_t i = 0; i < left.size(); i += 2) out.push_back(static_cast<int16_t>(left[i]));
-    return out;
-}
 
 // Where the data ends before the header's size or the loop's end, the pass
 // ends: an endless loop wraps from there to the loop start, a counted pass
