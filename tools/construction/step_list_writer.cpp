@@ -4,6 +4,7 @@
 #include <sstream>
 #include <vector>
 
+#include "foundation/strings.h"
 #include "parts/core/game_texts.h"
 #include "parts/core/parts_names.h"
 
@@ -152,8 +153,9 @@ bool SetField(CConstructionProcess& s, EStepField field, const std::string& valu
     return true;
 }
 
-// Splits at spaces outside double quotes; quotes are removed, and a
-// backslash inside them takes the next character as it is.
+// Splits at spaces outside double quotes; quotes are removed, and inside
+// them a backslash and n is a line feed, a backslash and any other character
+// that character.
 std::vector<std::string> Words(const std::string& line) {
     std::vector<std::string> words;
     std::string word;
@@ -161,7 +163,8 @@ std::vector<std::string> Words(const std::string& line) {
     for (size_t i = 0; i < line.size(); ++i) {
         const char c = line[i];
         if (quoted && c == '\\' && i + 1 < line.size()) {
-            word += line[++i];
+            ++i;
+            word += line[i] == 'n' ? '\n' : line[i];
         } else if (c == '"') {
             quoted = !quoted;
             any = true;
@@ -207,6 +210,69 @@ bool ParseStepList(const std::string& text, partsengine::CConstructionProcessLis
         list.Add(step);
     }
     return true;
+}
+
+namespace {
+
+// One "key = value" line of a step's dump as the value the EX reader takes.
+extools::SEXValue DumpValue(const std::string& value) {
+    if (value.size() >= 2 && value.front() == '"') {
+        std::string text;
+        for (size_t i = 1; i + 1 < value.size(); ++i) {
+            if (common::IsLeadByte(static_cast<unsigned char>(value[i])) && i + 2 < value.size()) {
+                text += value.substr(i, 2);
+                ++i;
+            } else if (value[i] == '\\' && i + 2 < value.size()) {
+                ++i;
+                text += value[i] == 'n' ? '\n' : value[i];
+            } else {
+                text += value[i];
+            }
+        }
+        return extools::SEXValue::String(text);
+    }
+    if (!value.empty() && value.front() == '[') {
+        std::vector<extools::SEXValue> elements;
+        std::stringstream in(value.substr(1, value.size() - 2));
+        std::string part;
+        while (std::getline(in, part, ','))
+            elements.push_back(extools::SEXValue::Int(static_cast<int32_t>(std::strtol(part.c_str(), nullptr, 10))));
+        return extools::SEXValue::Array(std::move(elements));
+    }
+    if (value.find('.') != std::string::npos) return extools::SEXValue::Float(std::strtof(value.c_str(), nullptr));
+    return extools::SEXValue::Int(static_cast<int32_t>(std::strtol(value.c_str(), nullptr, 10)));
+}
+
+}  // namespace
+
+extools::SEXNode StepListEXNode(const partsengine::CConstructionProcessList& list, const std::set<std::string>& omit) {
+    extools::SEXNode steps;
+    for (int32_t i = 0; i < list.GetCount(); ++i) {
+        const std::string indent;
+        std::string lines;
+        list.Get(i).DumpText(partsengine::SDumpWriter{&indent, &lines});
+        extools::SEXNode step;
+        std::stringstream in(lines);
+        std::string line;
+        while (std::getline(in, line)) {
+            if (!line.empty() && line.back() == '\r') line.pop_back();
+            const size_t equals = line.find(" = ");
+            if (equals == std::string::npos) continue;
+            const std::string key = line.substr(0, equals);
+            if (!omit.count(key)) step.AddValue(key, DumpValue(line.substr(equals + 3)));
+        }
+        steps.Add("step" + std::to_string(i), std::move(step));
+    }
+    extools::SEXNode root;
+    root.Add(partsengine::ToGameText("手順列表"), std::move(steps));
+    return root;
+}
+
+std::string WriteStepListEXImage(const partsengine::CConstructionProcessList& list, const std::string& recordName,
+                                 const std::set<std::string>& omit) {
+    extools::CEXBinaryWriter writer;
+    writer.Add(recordName, extools::SEXValue::Tree(StepListEXNode(list, omit)));
+    return writer.Build();
 }
 
 std::string WriteStepListEXText(const partsengine::CConstructionProcessList& list, int depth,

@@ -4,15 +4,17 @@
 // the fields of the code's row in the runtime's table, e.g.
 //   BlendFill X=0 Y=0 W=8 H=8 R=255 G=0 B=0 A=128 Whole=0
 //   TextBlend X=2 Y=2 Text="a b" TextProperty=0,16,255,255,255,0,0,0,0,0
-// Integers are decimal, flags 0 or 1, texts between double quotes (\" and
-// \\ inside), points and text properties comma-separated. Lines that are
-// empty or start with # are skipped.
+// Integers are decimal, flags 0 or 1, texts between double quotes (inside
+// them \" for a quote, \\ for a backslash, \n for a line feed), points and
+// text properties comma-separated. Lines that are empty or start with # are
+// skipped.
 #pragma once
 
 #include <set>
 #include <string>
 
 #include "parts/sprites/construction_process.h"
+#include "tools/ex/ex_binary_writer.h"
 
 namespace constructiontools {
 
@@ -24,5 +26,17 @@ bool ParseStepList(const std::string& text, partsengine::CConstructionProcessLis
 // omit (game code page) are left out, so that the reader's defaults apply.
 std::string WriteStepListEXText(const partsengine::CConstructionProcessList& list, int depth,
                                 const std::set<std::string>& omit = {});
+
+// The same tree compiled: a node whose children are "手順列表" and, under
+// it, one sub-tree per step, each key typed as the EX reader expects it
+// (ints, the two weights as floats, arrays of ints, strings). Keys named in
+// omit are left out.
+extools::SEXNode StepListEXNode(const partsengine::CConstructionProcessList& list,
+                                const std::set<std::string>& omit = {});
+
+// A compiled EX image of one record, recordName, whose tree holds the steps
+// as StepListEXNode gives them; empty only when packing fails.
+std::string WriteStepListEXImage(const partsengine::CConstructionProcessList& list, const std::string& recordName,
+                                 const std::set<std::string>& omit = {});
 
 }  // namespace constructiontools
