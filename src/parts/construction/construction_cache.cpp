@@ -105,9 +105,10 @@ common::CInterfacePtr<ISurface> CConstructionSurfaceCache::CreateConstructionThr
 bool CConstructionSurfaceCache::IsBusy() const { return m_worker.IsBusy(); }
 
 common::CInterfacePtr<ISurface> CConstructionSurfaceCache::Find(const CConstructionProcessList& steps) {
+    const uint64_t hash = steps.Hash();
     thread::CCriticalLock lock(m_lock);
     for (const SEntry& entry : m_entries) {
-        if (entry.key->Equals(steps)) return entry.surface;
+        if (entry.hash == hash && entry.key->Equals(steps)) return entry.surface;
     }
     return {};
 }
@@ -115,12 +116,15 @@ common::CInterfacePtr<ISurface> CConstructionSurfaceCache::Find(const CConstruct
 void CConstructionSurfaceCache::Insert(ISurface* surface, const CConstructionProcessList& steps) {
     PurgeUnused();
     if (!surface) return;
+    const uint64_t hash = steps.Hash();
+    // The copy is made before the lock is taken, so that the other thread's
+    // walk does not wait for it.
+    auto key = std::make_unique<CConstructionProcessList>(steps);
     thread::CCriticalLock lock(m_lock);
     for (const SEntry& entry : m_entries) {
-        if (entry.key->Equals(steps)) return;
+        if (entry.hash == hash && entry.key->Equals(steps)) return;
     }
-    m_entries.push_back(
-        SEntry{std::make_unique<CConstructionProcessList>(steps), common::CInterfacePtr<ISurface>(surface, common::kAddRef)});
+    m_entries.push_back(SEntry{std::move(key), hash, common::CInterfacePtr<ISurface>(surface, common::kAddRef)});
 }
 
 void CConstructionSurfaceCache::PurgeUnused() {

@@ -46,6 +46,9 @@ public:
 private:
     struct SEntry {
         std::unique_ptr<CConstructionProcessList> key;
+        // The key's hash, so that a walk compares whole lists only where it
+        // matches.
+        uint64_t hash = 0;
         common::CInterfacePtr<ISurface> surface;
     };
 

@@ -181,4 +181,41 @@ bool CConstructionProcessList::Equals(const CConstructionProcessList& other) con
     return true;
 }
 
+uint64_t CConstructionProcessList::Hash() const {
+    // FNV-1a over the fields that compare as ints and bytes.
+    uint64_t hash = 14695981039346656037ull;
+    const auto mix = [&hash](uint64_t value) {
+        for (int i = 0; i < 8; ++i, value >>= 8) hash = (hash ^ (value & 0xFF)) * 1099511628211ull;
+    };
+    const auto mixInt = [&mix](int32_t value) { mix(static_cast<uint32_t>(value)); };
+    const auto mixColor = [&mixInt](const common::SColor& c) {
+        mixInt(c.r);
+        mixInt(c.g);
+        mixInt(c.b);
+        mixInt(c.a);
+    };
+    const auto mixText = [&mix](const std::string& text) {
+        mix(text.size());
+        for (const char c : text) mix(static_cast<unsigned char>(c));
+    };
+    mix(m_steps.size());
+    for (const CConstructionProcess& s : m_steps) {
+        for (const int32_t v : {s.command, int32_t{s.interpolation}, s.source.sx, s.source.sy, s.source.sw, s.source.sh,
+                                s.dest.x, s.dest.y, s.dest.x2, s.dest.y2, s.dest.w, s.dest.h, s.blur, s.charSpacing,
+                                s.lineSpacing, s.textProperty.GetFontType(), s.textProperty.GetSize(),
+                                int32_t{s.whole}, s.radius1, s.radius2, s.lineWidth, int32_t{s.endRounding},
+                                int32_t{s.cornerRounding}, s.rotation, s.arcStart, s.arcSweep})
+            mixInt(v);
+        mixColor(s.color1);
+        mixColor(s.color2);
+        mixColor(s.textProperty.GetColor());
+        mixColor(s.textProperty.GetEdgeColor());
+        mixText(s.text);
+        mixText(s.cgName);
+        mix(s.points.size());
+        for (const int32_t p : s.points) mixInt(p);
+    }
+    return hash;
+}
+
 }  // namespace partsengine

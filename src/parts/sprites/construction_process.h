@@ -360,6 +360,9 @@ public:
     CConstructionProcess& Get(int32_t index) { return m_steps[static_cast<size_t>(index)]; }
     // Same count and equal steps at every index.
     bool Equals(const CConstructionProcessList& other) const;
+    // Equal lists hash alike (the weights, which compare as floats, are left
+    // out); a cache walks hashes before it compares lists.
+    uint64_t Hash() const;
 
 private:
     std::vector<CConstructionProcess> m_steps;
