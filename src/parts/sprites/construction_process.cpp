@@ -182,11 +182,11 @@ bool CConstructionProcessList::Equals(const CConstructionProcessList& other) con
 }
 
 uint64_t CConstructionProcessList::Hash() const {
-    // FNV-1a over the fields that compare as ints and bytes.
+    // FNV-1a a word at a time over the fields that compare as ints and
+    // bytes: each mix is one-to-one in the value, so lists that differ in
+    // one int field alone always hash apart.
     uint64_t hash = 14695981039346656037ull;
-    const auto mix = [&hash](uint64_t value) {
-        for (int i = 0; i < 8; ++i, value >>= 8) hash = (hash ^ (value & 0xFF)) * 1099511628211ull;
-    };
+    const auto mix = [&hash](uint64_t value) { hash = (hash ^ value) * 1099511628211ull; };
     const auto mixInt = [&mix](int32_t value) { mix(static_cast<uint32_t>(value)); };
     const auto mixColor = [&mixInt](const common::SColor& c) {
         mixInt(c.r);

@@ -202,6 +202,7 @@ TEST(ConstructionProcess, EqualityTakesEveryField) {
     baseList.Add(base);
     EXPECT_TRUE(base.Equals(CConstructionProcess(base)));
     EXPECT_TRUE(baseList.Equals(CConstructionProcessList(baseList)));
+    EXPECT_EQ(CConstructionProcessList(baseList).Hash(), baseList.Hash());
     for (size_t i = 0; i < changes.size(); ++i) {
         CConstructionProcess changed = base;
         changes[i](changed);
@@ -209,7 +210,19 @@ TEST(ConstructionProcess, EqualityTakesEveryField) {
         CConstructionProcessList list;
         list.Add(changed);
         EXPECT_FALSE(list.Equals(baseList)) << "change " << i;
+        // The cache's pre-filter: every field but the two weights moves the
+        // hash.
+        if (i != 12 && i != 13) {
+            EXPECT_NE(list.Hash(), baseList.Hash()) << "change " << i;
+        }
     }
+    // Weights compare as floats: 0 and -0 are equal, and so are their hashes.
+    CConstructionProcess negativeZero = base;
+    negativeZero.textProperty.SetBoldWeight(-0.0f);
+    CConstructionProcessList negativeZeroList;
+    negativeZeroList.Add(negativeZero);
+    EXPECT_TRUE(negativeZeroList.Equals(baseList));
+    EXPECT_EQ(negativeZeroList.Hash(), baseList.Hash());
     CConstructionProcessList longer = baseList;
     longer.Add(base);
     EXPECT_FALSE(longer.Equals(baseList));
