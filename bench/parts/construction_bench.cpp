@@ -1,0 +1,319 @@
+// Constructed surfaces. A 20-step build of a 1024 x 768 surface (create,
+// fills, a gradation, a horizontal and a vertical blur of radius 4 over the
+// whole surface, two 40-character text steps, a CG copy and a tile) on one
+// core, goal: at most half of a 60 Hz frame (frame_share <= 0.5). A
+// 100-character text step, goal: at most twice the reference beside it,
+// which fetches the same glyph surfaces from the text-surface cache and
+// blends them with IGraph::BlendColorByAlpha. The result cache holding
+// 1,000 lists of 50 steps that differ only in their last step: a miss, goal
+// at most 20 µs, and an insert with its purge, goal at most 50 µs. Step
+// lists are written as step lines for the step-list writer.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "cg/codecs/cg_decoder.h"
+#include "cg/graph/graph.h"
+#include "cg/manager/cg_manager.h"
+#include "cg/text/text_surface_cache.h"
+#include "foundation/imemory.h"
+#include "foundation/main_system.h"
+#include "foundation/qpk/qpk_interfaces.h"
+#include "graphics/surface_factory.h"
+#include "parts/construction/construction_cache.h"
+#include "parts/construction/construction_handlers.h"
+#include "parts/core/game_texts.h"
+#include "parts/sprites/sprite_surface.h"
+#include "tools/cg/cg_writers.h"
+#include "tools/construction/step_list_writer.h"
+
+namespace {
+
+constexpr double kConstructionFrameMs = 16.666666;
+
+cgtools::SPixels ConstructionBenchPixels(int32_t width, int32_t height) {
+    cgtools::SPixels pixels;
+    pixels.width = width;
+    pixels.height = height;
+    pixels.rgba.resize(size_t(width) * size_t(height) * 4);
+    for (int32_t y = 0; y < height; ++y)
+        for (int32_t x = 0; x < width; ++x) {
+            uint8_t* p = pixels.At(x, y);
+            p[0] = uint8_t(x);
+            p[1] = uint8_t(y);
+            p[2] = uint8_t(x ^ y);
+            p[3] = uint8_t(128 + (x & 127));
+        }
+    return pixels;
+}
+
+// The CG archive in memory: a 256 x 256 picture and a 64 x 64 tile.
+class CConstructionBenchArchive final : public common::SuicideRefCounter<IQPKFile> {
+public:
+    CConstructionBenchArchive() {
+        m_members["picture"] = cgtools::WritePNG(ConstructionBenchPixels(256, 256));
+        m_members["tile"] = cgtools::WritePNG(ConstructionBenchPixels(64, 64));
+    }
+    IMemory* LoadEx(const char* name, uint32_t limit) override {
+        const auto found = m_members.find(name);
+        if (found == m_members.end()) return nullptr;
+        const size_t size = limit && limit < found->second.size() ? limit : found->second.size();
+        return new common::CIMemory(found->second.data(), size);
+    }
+    IMemory* Load(const char* name) override { return LoadEx(name, 0); }
+    bool Exists(const char* name) override { return m_members.count(name) != 0; }
+    int GetEntryCount() override { return 0; }
+    void GetEntryName(IString*, int) override {}
+    int Search(const char*) override { return 0; }
+    int SearchPrefix(const char*) override { return 0; }
+    int SearchSuffix(const char*) override { return 0; }
+    int GetResultCount() override { return 0; }
+    void GetResultName(IString*, int) override {}
+    void CopyResultsToArray(vant3vm::IVMArray*) override {}
+
+private:
+    std::map<std::string, std::vector<uint8_t>> m_members;
+};
+
+class CConstructionBenchIni final : public IVant0Ini2 {
+public:
+    int GetIniFileVersion() override { return 1; }
+    const char* GetGameName() override { return "bench"; }
+    const char* GetRegName() override { return ""; }
+    const char* GetCodeName() override { return "bench.ain"; }
+    const char* GetDLLFolder() override { return ""; }
+    const char* GetLoadDLL(int) override { return nullptr; }
+    const char* GetSaveFolder() override { return ""; }
+    bool IsUseJoypad() override { return false; }
+    int GetViewWidth() override { return 1024; }
+    int GetViewHeight() override { return 768; }
+    int GetSubViewWidth() override { return 1024; }
+    int GetSubViewHeight() override { return 768; }
+};
+
+class CConstructionBenchSystem final : public IMainSystem {
+public:
+    void* QueryInterface(const GUID& id) override {
+        return IsEqualGUID(id, kIID_IVant0Ini2) ? static_cast<IVant0Ini2*>(&m_ini) : nullptr;
+    }
+    const char* GetVersionText() override { return ""; }
+    void ReleaseCallbacks() override {}
+    void RequestReload() override {}
+    bool IsReloadRequested() override { return false; }
+    void SetReloaded(bool) override {}
+    bool IsReloaded() override { return false; }
+
+private:
+    CConstructionBenchIni m_ini;
+};
+
+// The picture modules, the CG manager on the archive and the text-surface
+// cache on the system font, for one benchmark.
+class CConstructionBenchModules {
+public:
+    CConstructionBenchModules() {
+        mainsystem::SetMainSystem(&m_system);
+        surfacefactory::CreateSurfaceFactory();
+        graph::CreateGraph();
+        decodecg::CreateDecodeCG();
+        cgmanager::CreateCGManager();
+        ok = cgmanager::GetCGManager()->Init(common::CInterfacePtr<IQPKFile>(new CConstructionBenchArchive()), false) &&
+             textsurface::CreateTextSurfaceManager() && textsurface::LoadFontPack();
+    }
+    ~CConstructionBenchModules() {
+        textsurface::DestroyTextSurfaceManager();
+        cgmanager::DestroyCGManager();
+        decodecg::DestroyDecodeCG();
+        graph::DestroyGraph();
+        surfacefactory::DestroySurfaceFactory();
+        mainsystem::SetMainSystem(nullptr);
+    }
+    CConstructionBenchModules(const CConstructionBenchModules&) = delete;
+    CConstructionBenchModules& operator=(const CConstructionBenchModules&) = delete;
+
+    bool ok = false;
+
+private:
+    CConstructionBenchSystem m_system;
+};
+
+partsengine::CConstructionProcessList ConstructionBenchSteps(const std::string& lines) {
+    partsengine::CConstructionProcessList steps;
+    std::string error;
+    constructiontools::ParseStepList(lines, steps, error);
+    return steps;
+}
+
+std::string TextCharacters(int count) {
+    const std::string line = partsengine::ToGameText("这是一段测试文字的内容。「あいう」時間ABCDEFGHIJKLMNOPQRSTU");
+    // 19 two-byte characters and 21 ASCII letters: a line of 40.
+    std::string text;
+    for (int i = 0; i < count / 40; ++i) text += line;
+    size_t at = 0;
+    for (int i = 0; i < count % 40; ++i) {
+        const size_t length = (static_cast<unsigned char>(line[at]) >= 0x81) ? 2 : 1;
+        text += line.substr(at, length);
+        at += length;
+    }
+    return text;
+}
+
+const char kFont[] = " TextProperty=0,24,255,255,255,0,1,0,0,0";
+
+void BM_ConstructionBuild20Steps1024x768(benchmark::State& state) {
+    CConstructionBenchModules modules;
+    if (!modules.ok) return state.SkipWithError("modules");
+    const std::string text = "\"" + TextCharacters(40) + "\"";
+    const partsengine::CConstructionProcessList steps = ConstructionBenchSteps(
+        std::string("CreateSurface W=1024 H=768\n"
+                    "Fill X=0 Y=0 W=1024 H=768 R=20 G=30 B=60\n"
+                    "Gradation X=0 Y=0 W=1024 H=384 R=0 G=0 B=80 R2=120 G2=160 B2=255\n"
+                    "BlendFill X=32 Y=32 W=960 H=200 R=255 G=255 B=255 A=64\n"
+                    "FillWithAlpha X=32 Y=600 W=960 H=140 R=0 G=0 B=0 A=160\n"
+                    "AlphaFill X=0 Y=0 W=4 H=768 A=0\n"
+                    "AddFilter X=32 Y=32 W=200 H=200 R=10 G=10 B=10\n"
+                    "MultiplyFilter X=500 Y=300 W=300 H=200 R=200 G=220 B=240\n"
+                    "GrayscaleFilter X=800 Y=32 W=192 H=192\n"
+                    "InvertFilter X=0 Y=740 W=1024 H=28\n"
+                    "AlphaGradationVertical X=0 Y=600 W=1024 H=168 A=255 A2=128\n"
+                    "HorizontalBlur Whole=1 Blur=4\n"
+                    "VerticalBlur Whole=1 Blur=4\n"
+                    "TextBlend X=48 Y=620 Text=") + text + kFont + " CharSpacing=1\n"
+        "TextAlphaBlend X=48 Y=660 Text=" + text + kFont + " CharSpacing=1\n"
+        "CGPartialCopy CGName=picture X=700 Y=400 W=256 H=256 SX=0 SY=0 SW=256 SH=256 Interpolation=0\n"
+        "CGBlend CGName=picture X=40 Y=300\n"
+        "CGTileBlend CGName=tile X=0 Y=0 W=1024 H=64\n"
+        "Fill X=0 Y=764 W=1024 H=4 R=255 G=255 B=255\n"
+        "BlendFill X=0 Y=0 W=1024 H=1 R=0 G=0 B=0 A=255\n");
+    if (steps.GetCount() != 20) return state.SkipWithError("steps");
+    partsengine::CConstructionSurfaceCache cache;
+    for (auto _ : state) {
+        bool failed = false;
+        {
+            const common::CInterfacePtr<ISurface> built = cache.ExecuteConstruction(steps, failed);
+            if (!built.IsValid() || failed) return state.SkipWithError("build");
+        }
+        // Let go, so the next build draws again instead of finding this one.
+        cache.PurgeUnused();
+    }
+    state.counters["frame_share"] = benchmark::Counter(double(state.iterations()) * kConstructionFrameMs / 1e3,
+                                                       benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_ConstructionBuild20Steps1024x768)->Unit(benchmark::kMillisecond);
+
+// One line of 100 characters on a surface wide enough for all of them.
+constexpr int32_t kTextTargetWidth = 2800;
+constexpr int32_t kTextTargetHeight = 32;
+
+partsengine::CConstructionProcess HundredCharacterStep() {
+    return ConstructionBenchSteps("TextBlend X=0 Y=0 Text=\"" + TextCharacters(100) + "\"" + kFont + "\n").Get(0);
+}
+
+void BM_ConstructionTextStep100Characters(benchmark::State& state) {
+    CConstructionBenchModules modules;
+    if (!modules.ok) return state.SkipWithError("modules");
+    const partsengine::CConstructionProcess step = HundredCharacterStep();
+    partsengine::CSpriteSurface target;
+    if (!target.CreateSurface(kTextTargetWidth, kTextTargetHeight, 0, 0, 0, 255)) return state.SkipWithError("target");
+    for (auto _ : state) {
+        if (!partsengine::ExecuteTextBlend(target, step)) return state.SkipWithError("text");
+    }
+    state.SetItemsProcessed(int64_t(state.iterations()) * 100);
+}
+BENCHMARK(BM_ConstructionTextStep100Characters)->Unit(benchmark::kMicrosecond);
+
+// The reference: the same glyphs from the text-surface cache, blended at
+// the same pen.
+void BM_ConstructionTextGlyphsBlendedAlone(benchmark::State& state) {
+    CConstructionBenchModules modules;
+    if (!modules.ok) return state.SkipWithError("modules");
+    const partsengine::CConstructionProcess step = HundredCharacterStep();
+    std::vector<std::string> characters;
+    for (size_t i = 0; i < step.text.size();) {
+        const size_t length = static_cast<unsigned char>(step.text[i]) >= 0x81 ? 2 : 1;
+        characters.push_back(step.text.substr(i, length));
+        i += length;
+    }
+    const common::CInterfacePtr<ISurfaceFactory> factory = surfacefactory::GetSurfaceFactory();
+    const common::CInterfacePtr<ISurface> target(factory->CreateSurface(kTextTargetWidth, kTextTargetHeight, 32));
+    const common::CInterfacePtr<IGraph> graph = graph::GetGraph();
+    if (!target.IsValid() || !graph.IsValid()) return state.SkipWithError("target");
+    for (auto _ : state) {
+        int32_t pen = 0;
+        for (const std::string& c : characters) {
+            const common::CInterfacePtr<ISurface> glyph = textsurface::CreateTextSurface(c, step.textProperty);
+            if (!glyph.IsValid()) continue;
+            const int32_t w = std::min(glyph->GetWidth(), kTextTargetWidth - pen);
+            const int32_t h = std::min(glyph->GetHeight(), kTextTargetHeight);
+            if (w > 0 && h > 0) graph->BlendColorByAlpha(target.Get(), pen, 0, glyph.Get(), 0, 0, w, h);
+            pen += glyph->GetWidth();
+        }
+        benchmark::DoNotOptimize(target->GetPixelAddress(0, 0));
+    }
+    state.SetItemsProcessed(int64_t(state.iterations()) * 100);
+}
+BENCHMARK(BM_ConstructionTextGlyphsBlendedAlone)->Unit(benchmark::kMicrosecond);
+
+// 50 steps of a control's frame; the last one's colour tells the lists apart.
+partsengine::CConstructionProcessList FiftyStepList(int32_t last) {
+    std::string lines = "CreateSurface W=200 H=40\n";
+    for (int i = 1; i < 49; ++i)
+        lines += "BlendFill X=" + std::to_string(i) + " Y=1 W=10 H=10 R=1 G=2 B=3 A=128\n";
+    lines += "TextBlend X=4 Y=4 Text=\"OK\"" + std::string(kFont) + "\n";
+    lines += "Fill X=0 Y=0 W=1 H=1 R=" + std::to_string(last % 256) + " G=" + std::to_string(last / 256) + " B=0\n";
+    return ConstructionBenchSteps(lines);
+}
+
+// A cache of 1,000 lists, each of whose surfaces a part holds.
+class CConstructionBenchCache {
+public:
+    CConstructionBenchCache() : m_surfaces(1000) {
+        const common::CInterfacePtr<ISurfaceFactory> factory = surfacefactory::GetSurfaceFactory();
+        for (int32_t i = 0; i < 1000; ++i) {
+            m_surfaces[size_t(i)].Attach(factory->CreateSurface(1, 1, 32));
+            cache.Insert(m_surfaces[size_t(i)].Get(), FiftyStepList(i));
+        }
+    }
+    partsengine::CConstructionSurfaceCache cache;
+
+private:
+    std::vector<common::CInterfacePtr<ISurface>> m_surfaces;
+};
+
+void BM_ConstructionCacheMiss1000(benchmark::State& state) {
+    CConstructionBenchModules modules;
+    CConstructionBenchCache held;
+    if (held.cache.GetEntryCount() != 1000) return state.SkipWithError("entries");
+    const partsengine::CConstructionProcessList missing = FiftyStepList(5000);
+    for (auto _ : state) benchmark::DoNotOptimize(held.cache.Find(missing).Get());
+}
+BENCHMARK(BM_ConstructionCacheMiss1000)->Unit(benchmark::kMicrosecond);
+
+// The insert of a new list, with the purge it starts by: every entry is
+// still held, so the purge drops nothing, and the new entry is taken out
+// again untimed.
+void BM_ConstructionCacheInsert1000(benchmark::State& state) {
+    CConstructionBenchModules modules;
+    CConstructionBenchCache held;
+    const partsengine::CConstructionProcessList fresh = FiftyStepList(5000);
+    const common::CInterfacePtr<ISurfaceFactory> factory = surfacefactory::GetSurfaceFactory();
+    for (auto _ : state) {
+        state.PauseTiming();
+        common::CInterfacePtr<ISurface> surface(factory->CreateSurface(1, 1, 32));
+        state.ResumeTiming();
+        held.cache.Insert(surface.Get(), fresh);
+        state.PauseTiming();
+        surface.Reset();
+        held.cache.PurgeUnused();
+        state.ResumeTiming();
+    }
+    if (held.cache.GetEntryCount() != 1000) state.SkipWithError("entries");
+}
+BENCHMARK(BM_ConstructionCacheInsert1000)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
