@@ -1,0 +1,364 @@
+#include "parts/sprites/text_line_sprite.h"
+
+#include <algorithm>
+#include <cmath>
+#include <unordered_set>
+
+#include "cg/graph/graph.h"
+#include "cg/sprites/sprite.h"
+#include "cg/text/text_surface_cache.h"
+#include "graphics/surface_factory.h"
+#include "parts/core/draw_state.h"
+#include "parts/core/surface_pack_list.h"
+#include "parts/sprites/text_sprite_texts.h"
+
+namespace partsengine {
+
+namespace {
+
+constexpr int32_t kPageSide = 2048;
+constexpr float kRevealRate = 0.005f;
+
+bool IsLeadByte(unsigned char b) { return b >= 0x81 && b <= 0xFE; }
+
+// The place of the character's surface on the pack's pages.
+void PlaceCharSurface(CSpriteSurface& sprite, const CSurfacePackList& pack, ISurface* surface) {
+    if (!surface) return;
+    common::CPoint at;
+    const CSurfacePackPage* page = pack.Find(surface, at);
+    if (!page) return;
+    if (!sprite.sprite) sprite.CreateSprite();
+    sprite.SetSurface(page->GetSurface().Get());
+    sprite.useArea = true;
+    sprite.area = common::CRect(at.x, at.y, surface->GetWidth(), surface->GetHeight());
+}
+
+void SetSpriteShown(CSpriteSurface& sprite, bool shown) {
+    sprite.shown = shown;
+    if (sprite.sprite) sprite.sprite->shown = shown ? 1 : 0;
+}
+
+void SuspendSprites(SpriteSurfaceList& list) {
+    for (const std::unique_ptr<CSpriteSurface>& s : list) {
+        s->textureSuspended = true;
+        if (s->sprite) s->sprite->ResetTexture();
+    }
+}
+
+void ResumeSprites(SpriteSurfaceList& list) {
+    for (const std::unique_ptr<CSpriteSurface>& s : list) {
+        s->textureSuspended = false;
+        if (s->sprite) s->sprite->textureSuspended = 0;
+    }
+}
+
+}  // namespace
+
+std::vector<std::string> SplitCharacters(const std::string& text) {
+    std::vector<std::string> chars;
+    const size_t n = text.size();
+    for (size_t i = 0; i < n;) {
+        const auto b = static_cast<unsigned char>(text[i]);
+        if (IsLeadByte(b) && i + 1 < n) {
+            chars.emplace_back(text, i, 2);
+            i += 2;
+        } else {
+            if (b != '\n') chars.emplace_back(1, char(b));
+            ++i;
+        }
+    }
+    return chars;
+}
+
+int32_t CountCharacters(const std::string& text) {
+    int32_t count = 0;
+    const size_t n = text.size();
+    for (size_t i = 0; i < n;) {
+        const auto b = static_cast<unsigned char>(text[i]);
+        if (IsLeadByte(b) && i + 1 < n) {
+            ++count;
+            i += 2;
+        } else {
+            if (b != '\n') ++count;
+            ++i;
+        }
+    }
+    return count;
+}
+
+SClippedBox ClipToArea(int32_t w, int32_t h, int32_t ox, int32_t oy, const common::CRect& clip, float x, float y) {
+    SClippedBox box;
+    const float cx = float(clip.pos.x), cy = float(clip.pos.y);
+    const float cw = float(clip.size.width), ch = float(clip.size.height);
+    if (clip.size.width <= 0 || clip.size.height <= 0) {
+        box.x = x;
+        box.y = y;
+        box.cut = clip;
+        return box;
+    }
+    const float right = x + float(w), bottom = y + float(h);
+    if (cx + cw <= x || cy + ch <= y || right <= cx || bottom <= cy) {
+        box.visible = false;
+        box.x = x;
+        box.y = y;
+        return box;
+    }
+    if (!(x > cx && y > cy && right < cx + cw && bottom < cy + ch)) {
+        const auto left = int32_t(cx - x);
+        const auto top = int32_t(cy - y);
+        box.cut.pos.x = left > 0 ? left : 0;
+        box.cut.pos.y = top > 0 ? top : 0;
+        box.cut.size.width = (x < cx && right > cx + cw) ? clip.size.width : int32_t(std::min(cx + cw - x, right - cx));
+        box.cut.size.height =
+            (y < cy && bottom > cy + ch) ? clip.size.height : int32_t(std::min(cy + ch - y, bottom - cy));
+    }
+    box.x = cx > x ? float(ox) : x - (cx - float(ox));
+    box.y = cy > y ? float(oy) : y - (cy - float(oy));
+    return box;
+}
+
+void DrawCharSprite(CSpriteSurface& sprite, const SDrawState& state, float x, float y, const common::CRect& cut,
+                    float opacity) {
+    SDrawState placed = state;
+    placed.Translate(x, y);
+    placed.AreaX = cut.pos.x;
+    placed.AreaY = cut.pos.y;
+    placed.AreaWidth = cut.size.width;
+    placed.AreaHeight = cut.size.height;
+    placed.OriginType = 1;
+    const auto scaled = int64_t(opacity * 255.0f);
+    placed.Alpha = int32_t(float(scaled * state.Alpha) * (1.0f / 255.0f));
+    sprite.Draw(placed);
+}
+
+float RevealOpacity(int32_t clock, int64_t shownAt) {
+    return std::clamp(float(int64_t(clock) - shownAt) * kRevealRate, 0.0f, 1.0f);
+}
+
+// ---- the run
+
+CTextLineSprite::~CTextLineSprite() = default;
+
+std::unique_ptr<CSpriteSurface> CTextLineSprite::NewSprite() const {
+    auto sprite = std::make_unique<CSpriteSurface>();
+    if (m_textureSuspended) sprite->textureSuspended = true;
+    return sprite;
+}
+
+void CTextLineSprite::SetDecoration(const CTextDecoration& decoration) {
+    if (decoration == m_decoration) return;
+    m_decoration = decoration;
+    Rebuild();
+}
+
+void CTextLineSprite::SetRubyDecoration(const CTextDecoration& decoration) {
+    if (decoration == m_rubyDecoration) return;
+    m_rubyDecoration = decoration;
+    Rebuild();
+}
+
+void CTextLineSprite::SetText(const std::string& text, const std::string& rubyText, bool dashJoin, int32_t charTime,
+                              int32_t& accumulator) {
+    if (text == m_text && rubyText == m_rubyText && dashJoin == m_dashJoin && charTime == m_charTime &&
+        accumulator == m_startTime)
+        return;
+    m_chars.clear();
+    m_ruby.clear();
+    if (text.size() == 1 && text[0] == '\n') {
+        m_text = text;
+        m_rubyText.clear();
+        return;
+    }
+    BuildCharSprites(text, m_chars, dashJoin, m_decoration.property);
+    BuildCharSprites(rubyText, m_ruby, dashJoin, m_rubyDecoration.property);
+    m_text = text;
+    m_rubyText = rubyText;
+    m_dashJoin = dashJoin;
+    m_charTime = charTime;
+    m_startTime = accumulator;
+    m_endTime = SaturateToInt32(int64_t(m_startTime) + int64_t(charTime) * CountCharacters(text));
+    accumulator = m_endTime;
+}
+
+void CTextLineSprite::Rebuild() {
+    const std::string text = std::move(m_text);
+    const std::string ruby = std::move(m_rubyText);
+    m_text.clear();
+    m_rubyText.clear();
+    int32_t start = m_startTime;
+    SetText(text, ruby, m_dashJoin, m_charTime, start);
+}
+
+void CTextLineSprite::BuildCharSprites(const std::string& text, SpriteSurfaceList& target, bool dashJoin,
+                                       const textsurface::CTextSurfaceProperty& property) {
+    const std::vector<std::string> chars = SplitCharacters(text);
+    if (chars.empty()) return;
+    std::vector<common::CInterfacePtr<ISurface>> surfaces;
+    surfaces.reserve(chars.size());
+    for (const std::string& c : chars) surfaces.push_back(textsurface::CreateTextSurface(c, property));
+    std::vector<common::CInterfacePtr<ISurface>> distinct;
+    std::unordered_set<ISurface*> seen;
+    for (const common::CInterfacePtr<ISurface>& s : surfaces)
+        if (s.IsValid() && seen.insert(s.Get()).second) distinct.push_back(s);
+    const common::CInterfacePtr<ISurfaceFactory> factory = surfacefactory::GetSurfaceFactory();
+    const common::CInterfacePtr<IGraph> graph = graph::GetGraph();
+    if (!factory.IsValid() || !graph.IsValid()) return;
+    CSurfacePackList pack(kPageSide);
+    if (!pack.Build(distinct, *factory.Get(), *graph.Get())) return;
+
+    const std::string& dash = TextSpriteText(ETextSpriteText::FullWidthDash);
+    target.reserve(chars.size());
+    for (size_t i = 0; i < chars.size();) {
+        target.push_back(NewSprite());
+        CSpriteSurface& sprite = *target.back();
+        if (dashJoin && chars[i] == dash) {
+            size_t k = 1;
+            while (i + k < chars.size() && chars[i + k] == dash) ++k;
+            if (k >= 2) {
+                int32_t w = 0;
+                if (!textsurface::GetCharCellWidth(property, dash, w)) w = 0;
+                const int32_t h = property.GetCellSize();
+                sprite.textProperty = property;
+                sprite.CreateDashLeftPiece(w, h);
+                for (size_t j = 0; j + 2 < k; ++j) {
+                    target.push_back(NewSprite());
+                    target.back()->textProperty = property;
+                    target.back()->CreateDashMiddlePiece(w, h);
+                }
+                target.push_back(NewSprite());
+                target.back()->textProperty = property;
+                target.back()->CreateDashRightPiece(w, h);
+                i += k;
+                continue;
+            }
+        }
+        PlaceCharSurface(sprite, pack, surfaces[i].Get());
+        ++i;
+    }
+}
+
+int32_t CTextLineSprite::MeasureWidth(int32_t charSpace, const SpriteSurfaceList& sprites) {
+    int64_t width = 0;
+    for (const std::unique_ptr<CSpriteSurface>& s : sprites) width += s->GetWidth();
+    width += int64_t(charSpace) * (int64_t(sprites.size()) - 1);
+    return SaturateToInt32(width);
+}
+
+int32_t CTextLineSprite::MeasureRunHeight() const {
+    int32_t height = m_decoration.property.GetCellSize();
+    for (const std::unique_ptr<CSpriteSurface>& s : m_chars) height = std::max(height, s->GetHeight());
+    return height;
+}
+
+void CTextLineSprite::ClearHighlights() {
+    m_highlights.clear();
+    m_ranges.clear();
+}
+
+void CTextLineSprite::DrawHighlightCell(const CTextHighlightModel& range, int32_t width, int32_t height,
+                                        const SDrawState& state, float x, float y, int32_t ox, int32_t oy,
+                                        const common::CRect& clip, float opacity) {
+    m_highlights.push_back(NewSprite());
+    CSpriteSurface& cell = *m_highlights.back();
+    cell.CreateSurface(width, height, range.red, range.green, range.blue, 255);
+    const SClippedBox box = ClipToArea(width, height, ox, oy, clip, x, y);
+    SetSpriteShown(cell, box.visible);
+    DrawCharSprite(cell, state, box.x, box.y, box.cut, opacity);
+}
+
+void CTextLineSprite::DrawChars(int32_t runHeight, const SDrawState& state, float x, float y, int32_t ox, int32_t oy,
+                                const common::CRect& clip, int32_t clock) {
+    const int32_t cellHeight = MeasureRunHeight();
+    m_highlights.clear();
+    bool allOpaque = true;
+    float advance = 0.0f;
+    for (size_t i = 0; i < m_chars.size(); ++i) {
+        CSpriteSurface& sprite = *m_chars[i];
+        const int32_t cw = sprite.GetWidth();
+        const int32_t chh = sprite.GetHeight();
+        const float before = advance;
+        const float px = x + advance;
+        const float py = y + float(cellHeight - chh);
+        advance += float(int64_t(cw) + m_decoration.charSpace);
+        const SClippedBox box = ClipToArea(cw, chh, ox, oy, clip, px, py);
+        SetSpriteShown(sprite, box.visible);
+        float opacity = 1.0f;
+        if (m_charTime > 0) {
+            opacity = RevealOpacity(clock, int64_t(i) * m_charTime + m_startTime);
+            if (opacity < 1.0f) allOpaque = false;
+        }
+        DrawCharSprite(sprite, state, box.x, box.y, box.cut, opacity);
+        const auto index = int64_t(i);
+        for (const CTextHighlightModel& range : m_ranges) {
+            if (range.start <= index && index <= range.end) {
+                DrawHighlightCell(range, SaturateToInt32(int64_t(cw) + m_decoration.charSpace), runHeight, state,
+                                  x + before, y, ox, oy, clip, opacity);
+                break;
+            }
+        }
+    }
+    if (allOpaque) m_charTime = 0;
+}
+
+void CTextLineSprite::DrawRuby(const SDrawState& state, float x, float y, int32_t ox, int32_t oy,
+                               const common::CRect& clip, int32_t clock) {
+    if (m_ruby.empty()) return;
+    const float share = float(int64_t(m_endTime) - m_startTime) / float(m_ruby.size());
+    const int32_t runWidth = MeasureRunWidth();
+    const int32_t rubyWidth = MeasureWidth(m_rubyDecoration.charSpace, m_ruby);
+    float px = x + float(int64_t(runWidth) - rubyWidth) * 0.5f;
+    for (size_t j = 0; j < m_ruby.size(); ++j) {
+        CSpriteSurface& sprite = *m_ruby[j];
+        const int32_t w = sprite.GetWidth();
+        const int32_t h = sprite.GetHeight();
+        const float py = y - float(m_rubyDecoration.lineSpace) - float(h);
+        const SClippedBox box = ClipToArea(w, h, ox, oy, clip, px, py);
+        SetSpriteShown(sprite, box.visible);
+        float opacity = 1.0f;
+        if (m_charTime > 0)
+            opacity = std::clamp((float(clock) - (float(m_startTime) + float(j) * share)) * kRevealRate, 0.0f, 1.0f);
+        DrawCharSprite(sprite, state, box.x, box.y, box.cut, opacity);
+        px += float(int64_t(w) + m_rubyDecoration.charSpace);
+    }
+}
+
+void CTextLineSprite::Update() {
+    for (const std::unique_ptr<CSpriteSurface>& s : m_highlights) s->AddToDrawList();
+    for (const std::unique_ptr<CSpriteSurface>& s : m_chars) s->AddToDrawList();
+    for (const std::unique_ptr<CSpriteSurface>& s : m_ruby) s->AddToDrawList();
+}
+
+void CTextLineSprite::SetMipmap(bool on) {
+    for (const SpriteSurfaceList* list : {&m_chars, &m_ruby, &m_highlights})
+        for (const std::unique_ptr<CSpriteSurface>& s : *list)
+            if (s->sprite) s->sprite->mipMap = on ? 1 : 0;
+}
+
+void CTextLineSprite::CollectSprites(std::vector<dalvet::CSprite*>& list) {
+    for (const SpriteSurfaceList* source : {&m_chars, &m_ruby, &m_highlights})
+        for (const std::unique_ptr<CSpriteSurface>& s : *source)
+            if (s->sprite) list.push_back(s->sprite.get());
+}
+
+bool CTextLineSprite::HitTest(int32_t x, int32_t y, bool alphaTest) const {
+    for (const SpriteSurfaceList* list : {&m_chars, &m_ruby, &m_highlights})
+        for (const std::unique_ptr<CSpriteSurface>& s : *list)
+            if (s->HitTest(x, y, alphaTest)) return true;
+    return false;
+}
+
+void CTextLineSprite::SuspendTexture() {
+    m_textureSuspended = true;
+    SuspendSprites(m_chars);
+    SuspendSprites(m_ruby);
+    SuspendSprites(m_highlights);
+}
+
+void CTextLineSprite::ResumeTexture() {
+    m_textureSuspended = false;
+    ResumeSprites(m_chars);
+    ResumeSprites(m_ruby);
+    ResumeSprites(m_highlights);
+}
+
+}  // namespace partsengine

@@ -1,0 +1,130 @@
+// One run of laid-out text: a piece of text with one font, one ruby font, one
+// ruby text, one alignment code and one reveal timing; a line feed is a run
+// of its own. Each character is its own sprite surface showing the
+// character's place on a page shared by the run's characters; a stretch of
+// full-width dashes is drawn as one unbroken line.
+//
+// Main thread only.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "foundation/values.h"
+#include "parts/sprites/sprite_surface.h"
+#include "parts/sprites/text_decoration.h"
+
+namespace dalvet {
+class CSprite;
+}
+
+namespace partsengine {
+
+struct SDrawState;
+
+using SpriteSurfaceList = std::vector<std::unique_ptr<CSpriteSurface>>;
+
+// The characters of a text: a lead byte (0x81..0xFE) with the byte after it,
+// or any other byte alone; line feeds are dropped. A lead byte that ends the
+// text is a character of its own.
+std::vector<std::string> SplitCharacters(const std::string& text);
+// The same count without building the characters.
+int32_t CountCharacters(const std::string& text);
+
+// What ClipToArea decides for one box.
+struct SClippedBox {
+    bool visible = true;
+    float x = 0.0f;
+    float y = 0.0f;
+    // In the box's own pixels; all zero for a box wholly inside, the clip
+    // rectangle itself when it clips nothing.
+    common::CRect cut;
+};
+// A box of w by h at (x, y) against the clip rectangle, whose left and top
+// edges sit at the origin offsets: the area scrolls what it shows.
+SClippedBox ClipToArea(int32_t w, int32_t h, int32_t ox, int32_t oy, const common::CRect& clip, float x, float y);
+// The sprite surface drawn at the position with the cut as its area, from
+// its top left, with the opacity folded into the state's alpha.
+void DrawCharSprite(CSpriteSurface& sprite, const SDrawState& state, float x, float y, const common::CRect& cut,
+                    float opacity);
+// Opacity of something revealed at the given time: fades in over 200 ms.
+float RevealOpacity(int32_t clock, int64_t shownAt);
+
+class CTextLineSprite {
+public:
+    explicit CTextLineSprite(bool textureSuspended) : m_textureSuspended(textureSuspended) {}
+    CTextLineSprite(const CTextLineSprite&) = delete;
+    CTextLineSprite& operator=(const CTextLineSprite&) = delete;
+    virtual ~CTextLineSprite();
+
+    // An equal decoration changes nothing; another one rebuilds.
+    void SetDecoration(const CTextDecoration& decoration);
+    void SetRubyDecoration(const CTextDecoration& decoration);
+    // Builds the characters, starting the reveal at the accumulator and
+    // moving it past this run's characters. A line feed builds nothing and
+    // leaves the accumulator alone.
+    void SetText(const std::string& text, const std::string& rubyText, bool dashJoin, int32_t charTime,
+                 int32_t& accumulator);
+    void Rebuild();
+
+    int32_t MeasureRunWidth() const { return MeasureWidth(m_decoration.charSpace, m_chars); }
+    int32_t MeasureRunHeight() const;
+    static int32_t MeasureWidth(int32_t charSpace, const SpriteSurfaceList& sprites);
+
+    void ClearHighlights();
+    void AddHighlight(const CTextHighlightModel& range) { m_ranges.push_back(range); }
+    void DrawChars(int32_t runHeight, const SDrawState& state, float x, float y, int32_t ox, int32_t oy,
+                   const common::CRect& clip, int32_t clock);
+    void DrawRuby(const SDrawState& state, float x, float y, int32_t ox, int32_t oy, const common::CRect& clip,
+                  int32_t clock);
+
+    // Highlight cells first, so that they lie behind their characters.
+    void Update();
+    void SetMipmap(bool on);
+    void CollectSprites(std::vector<dalvet::CSprite*>& list);
+    bool HitTest(int32_t x, int32_t y, bool alphaTest) const;
+    void SuspendTexture();
+    void ResumeTexture();
+
+    bool IsLineBreak() const { return m_text.size() == 1 && m_text[0] == '\n'; }
+    int32_t GetCharCount() const { return CountCharacters(m_text); }
+    const std::string& GetText() const { return m_text; }
+    const std::string& GetRubyText() const { return m_rubyText; }
+    const CTextDecoration& GetDecoration() const { return m_decoration; }
+    const CTextDecoration& GetRubyDecoration() const { return m_rubyDecoration; }
+    const SpriteSurfaceList& CharSprites() const { return m_chars; }
+    const SpriteSurfaceList& RubySprites() const { return m_ruby; }
+    const SpriteSurfaceList& HighlightSprites() const { return m_highlights; }
+    int32_t GetStartTime() const { return m_startTime; }
+    int32_t GetEndTime() const { return m_endTime; }
+    int32_t GetCharTime() const { return m_charTime; }
+    // The reveal is over for good.
+    void FinishReveal() { m_charTime = 0; }
+
+    int32_t positionCode = 7;
+
+private:
+    void BuildCharSprites(const std::string& text, SpriteSurfaceList& target, bool dashJoin,
+                          const textsurface::CTextSurfaceProperty& property);
+    std::unique_ptr<CSpriteSurface> NewSprite() const;
+    void DrawHighlightCell(const CTextHighlightModel& range, int32_t width, int32_t height, const SDrawState& state,
+                           float x, float y, int32_t ox, int32_t oy, const common::CRect& clip, float opacity);
+
+    std::string m_text;
+    std::string m_rubyText;
+    CTextDecoration m_decoration;
+    CTextDecoration m_rubyDecoration;
+    SpriteSurfaceList m_chars;
+    SpriteSurfaceList m_ruby;
+    SpriteSurfaceList m_highlights;
+    std::vector<CTextHighlightModel> m_ranges;
+    bool m_dashJoin = true;
+    int32_t m_charTime = 0;
+    int32_t m_startTime = 0;
+    int32_t m_endTime = 0;
+    bool m_textureSuspended;
+};
+
+}  // namespace partsengine
