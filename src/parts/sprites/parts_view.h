@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "cg/text/text_property.h"
 #include "foundation/interface.h"
 #include "parts/core/gui_view.h"
 #include "parts/core/parts_controller.h"
@@ -28,6 +29,8 @@ class CSprite;
 namespace partsengine {
 
 class CCGSprite;
+class CNumeralSprite;
+class CTextSprite;
 class CPartsController;
 
 class CGUIPartsView final : public common::SuicideRefCounter<CGUIView>, public IPartsControllerOwner {
@@ -113,6 +116,77 @@ public:
     // A negative value leaves the area as it was (and still answers true).
     bool SetCGSurfaceArea(int32_t x, int32_t y, int32_t width, int32_t height, int32_t state);
     bool GetCGSurfaceArea(int32_t& x, int32_t& y, int32_t& width, int32_t& height, int32_t state);
+
+    // ---- text sprite, kind 21
+    // The state's sprite made a text sprite; null outside 0..3.
+    CTextSprite* GetTextSprite(int32_t state);
+    bool SetText(const std::string& text, int32_t state);
+    std::string GetText(int32_t state);
+    bool AddText(const std::string& text, int32_t state);
+    bool RemoveFirstTextLine(int32_t state);
+    // A negative value is refused with false.
+    bool SetTextSurfaceArea(int32_t x, int32_t y, int32_t width, int32_t height, int32_t state);
+    bool GetTextSurfaceArea(int32_t& x, int32_t& y, int32_t& width, int32_t& height, int32_t state);
+    // Replaces every range by this one.
+    bool AddTextHighlight(int32_t start, int32_t length, int32_t r, int32_t g, int32_t b, int32_t state);
+    bool AddTextHighlightRange(int32_t start, int32_t length, int32_t r, int32_t g, int32_t b, int32_t state);
+    bool ClearTextHighlights(int32_t state);
+    bool SetTextShowNewline(bool on, int32_t state);
+    bool GetTextShowNewline(int32_t state);
+    bool SetTextCharTime(int32_t milliseconds, int32_t state);
+    int32_t GetTextCharTime(int32_t state);
+    bool SetTextPosition(int32_t code, int32_t state);
+    int32_t GetTextPosition(int32_t state);
+    bool SetTextTagEnabled(bool on, int32_t state);
+    bool GetTextTagEnabled(int32_t state);
+    bool FinishTextReveal(int32_t state);
+    bool IsTextRevealFinished(int32_t state);
+    bool SetTextProperty(const textsurface::CTextSurfaceProperty& property, int32_t state);
+    textsurface::CTextSurfaceProperty GetTextProperty(int32_t state);
+    bool SetTextFontType(int32_t type, int32_t state);
+    bool SetTextFontSize(int32_t size, int32_t state);
+    bool SetTextColor(int32_t r, int32_t g, int32_t b, int32_t state);
+    bool SetTextWeight(float weight, int32_t state);
+    bool SetTextEdgeColor(int32_t r, int32_t g, int32_t b, int32_t state);
+    bool SetTextEdgeWidth(float width, int32_t state);
+    bool SetTextCharSpace(int32_t space, int32_t state);
+    bool SetTextLineSpace(int32_t space, int32_t state);
+    int32_t GetTextCharSpace(int32_t state);
+    int32_t GetTextLineSpace(int32_t state);
+    bool SetRubyTextProperty(const textsurface::CTextSurfaceProperty& property, int32_t state);
+    textsurface::CTextSurfaceProperty GetRubyTextProperty(int32_t state);
+    bool SetRubyCharSpace(int32_t space, int32_t state);
+    int32_t GetRubyCharSpace(int32_t state);
+    // These two always act on the state-1 sprite.
+    bool SetRubyLineSpace(int32_t space);
+    bool SetTextWrapSize(int32_t size);
+
+    // ---- numeral sprite, kind 24
+    // The state's sprite made a numeral sprite; null outside 0..3.
+    CNumeralSprite* GetNumeralSprite(int32_t state);
+    bool SetNumeralCG(const std::string& name, int32_t state);
+    std::string GetNumeralCGName(int32_t state);
+    bool GetNumeralWidthList(std::vector<int32_t>& widths, int32_t state);
+    bool SetNumeralTextProperty(const textsurface::CTextSurfaceProperty& property, int32_t state);
+    textsurface::CTextSurfaceProperty GetNumeralTextProperty(int32_t state);
+    bool SetNumeralFullWidth(bool on, int32_t state);
+    bool GetNumeralFullWidth(int32_t state);
+    // Always rebuilds, even for an equal value.
+    bool SetNumeralValue(int32_t value, int32_t state);
+    int32_t GetNumeralValue(int32_t state);
+    bool SetNumeralComma(bool on, int32_t state);
+    bool GetNumeralComma(int32_t state);
+    bool SetNumeralCharSpace(int32_t space, int32_t state);
+    int32_t GetNumeralCharSpace(int32_t state);
+    bool SetNumeralDigitCount(int32_t count, int32_t state);
+    int32_t GetNumeralDigitCount(int32_t state);
+    bool SetNumeralDisplayType(int32_t type, int32_t state);
+    int32_t GetNumeralDisplayType(int32_t state);
+    bool SetNumeralZeroPadding(bool on, int32_t state);
+    bool GetNumeralZeroPadding(int32_t state);
+    // Stored and dirty when any value differs.
+    bool SetNumeralSurfaceArea(int32_t x, int32_t y, int32_t width, int32_t height, int32_t state);
+    bool GetNumeralSurfaceArea(int32_t& x, int32_t& y, int32_t& width, int32_t& height, int32_t state);
 
     // Whether a click on the part is reported with its number; the input
     // controller clears it on a layer's auxiliary root.

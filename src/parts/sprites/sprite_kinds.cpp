@@ -6,6 +6,8 @@
 #include "foundation/interface.h"
 #include "parts/sprites/cg_sprite.h"
 #include "parts/sprites/ll_parts.h"
+#include "parts/sprites/numeral_sprite.h"
+#include "parts/sprites/text_sprite.h"
 
 namespace partsengine {
 
@@ -48,6 +50,8 @@ private:
 };
 
 CSprite* CreateCGSprite(CLLParts&) { return new CCGSprite; }
+CSprite* CreateTextSprite(CLLParts&) { return new CTextSprite; }
+CSprite* CreateNumeralSprite(CLLParts&) { return new CNumeralSprite; }
 
 template <int32_t Kind>
 CSprite* CreateStandIn(CLLParts&) {
@@ -70,6 +74,8 @@ std::array<SpriteCreator, kKindCount> OwnCreators() {
     std::array<SpriteCreator, kKindCount> creators = StandIns(std::make_index_sequence<kKindCount>());
     creators[kCGSpriteKind - kFirstSpriteKind] = CreateCGSprite;
     creators[kFlatSpriteKind - kFirstSpriteKind] = CreateFlatOrStandIn;
+    creators[kTextSpriteKind - kFirstSpriteKind] = CreateTextSprite;
+    creators[kNumeralSpriteKind - kFirstSpriteKind] = CreateNumeralSprite;
     return creators;
 }
 

@@ -1,0 +1,582 @@
+#include "parts/sprites/text_sprite.h"
+
+#include <algorithm>
+
+#include "exdata/ex_shells.h"
+#include "foundation/fileimage.h"
+#include "foundation/format.h"
+#include "parts/core/draw_state.h"
+#include "parts/core/parts_names.h"
+#include "parts/core/screen_geometry.h"
+#include "parts/sprites/text_markup.h"
+#include "parts/sprites/text_sprite_texts.h"
+
+namespace partsengine {
+
+namespace {
+
+// From this data version on the text position is one byte, and from the
+// next the wrap size is stored.
+constexpr int32_t kBytePositionVersion = 39;
+constexpr int32_t kWrapSizeVersion = 48;
+constexpr int32_t kRubyFontSize = 10;
+
+const std::string& TextSpriteLine(ETextSpriteText id) { return TextSpriteText(id); }
+const char* TextSpriteKey(ETextSpriteText id) { return TextSpriteText(id).c_str(); }
+
+int32_t AlignColumn(int32_t code) { return code >= 1 && code <= 9 ? (code - 1) % 3 : 0; }
+int32_t AlignRow(int32_t code) { return code >= 1 && code <= 9 ? (code - 1) / 3 : 0; }
+
+bool StartsWithOpeningMark(const std::vector<std::string>& tokens) {
+    for (const std::string& token : tokens) {
+        if (token.empty() || !GetTagName(token).empty()) continue;
+        return token[0] == '"' || token[0] == '(';
+    }
+    return false;
+}
+
+bool EndsWithLineFeed(const std::string& text) { return !text.empty() && text.back() == '\n'; }
+
+}  // namespace
+
+common::CRect ClipSurfaceArea(int32_t width, int32_t height, const common::CRect& area) {
+    if (area.size.width < 1 && area.size.height < 1) return common::CRect(0, 0, width, height);
+    const int32_t x = std::max(area.pos.x, 0);
+    const int32_t y = std::max(area.pos.y, 0);
+    const int64_t w = width < int64_t(area.size.width) + x ? int64_t(width) - x : area.size.width;
+    const int64_t h = height < int64_t(area.size.height) + y ? int64_t(height) - y : area.size.height;
+    return common::CRect(x, y, SaturateToInt32(w), SaturateToInt32(h));
+}
+
+CTextSprite::CTextSprite() {
+    textsurface::CTextSurfaceProperty ruby;
+    ruby.SetSize(kRubyFontSize);
+    m_rubyDecoration.property = ruby;
+}
+
+CTextSprite::~CTextSprite() = default;
+
+// ---- the sprite operations
+
+void CTextSprite::Update() {
+    for (const std::unique_ptr<CTextLineSprite>& run : m_runs) run->Update();
+}
+
+void CTextSprite::SetMipmap(bool on) {
+    for (const std::unique_ptr<CTextLineSprite>& run : m_runs) run->SetMipmap(on);
+}
+
+void CTextSprite::Draw(SDrawState& state) {
+    int32_t W = 0, H = 0;
+    MeasureText(W, H);
+    DistributeHighlights();
+    const common::CRect visible = ClipSurfaceArea(W, H, m_area);
+    const int32_t ox = GetAlignOffsetX(state.OriginType, visible.size.width);
+    const int32_t oy = GetAlignOffsetY(state.OriginType, visible.size.height);
+    const common::CRect clip(SaturateToInt32(int64_t(m_area.pos.x) + ox), SaturateToInt32(int64_t(m_area.pos.y) + oy),
+                             m_area.size.width, m_area.size.height);
+    float penX = float(ox), penY = float(oy);
+    bool measured = false;
+    int32_t lineWidth = 0, lineHeight = 0;
+    for (size_t i = 0; i < m_runs.size(); ++i) {
+        CTextLineSprite& run = *m_runs[i];
+        if (!measured) {
+            lineWidth = MeasureLineWidth(i);
+            lineHeight = MeasureLineHeight(i);
+            measured = true;
+        }
+        const int32_t runHeight = run.MeasureRunHeight();
+        float dx = 0.0f, dy = 0.0f;
+        switch (AlignColumn(run.positionCode)) {
+            case 1: dx = float(int64_t(float(int64_t(W) - lineWidth) * 0.5f)); break;
+            case 2: dx = float(int64_t(W) - lineWidth); break;
+            default: break;
+        }
+        switch (AlignRow(run.positionCode)) {
+            case 1: dy = float(int64_t(float(int64_t(lineHeight) - runHeight) * 0.5f)); break;
+            case 2: dy = float(int64_t(lineHeight) - runHeight); break;
+            default: break;
+        }
+        run.DrawChars(runHeight, state, penX + dx, penY + dy, ox, oy, clip, m_clock);
+        run.DrawRuby(state, penX + dx, penY + dy, ox, oy, clip, m_clock);
+        if (run.IsLineBreak()) {
+            penX = float(ox);
+            penY += float(int64_t(run.GetDecoration().lineSpace) + lineHeight);
+            measured = false;
+        } else {
+            penX += float(int64_t(run.MeasureRunWidth()) + run.GetDecoration().charSpace);
+        }
+    }
+    m_visibleWidth = visible.size.width;
+    m_visibleHeight = visible.size.height;
+}
+
+bool CTextSprite::HitTest(int32_t x, int32_t y, const SDrawState& state, bool pixelTest) {
+    SDrawState placed = state;
+    Draw(placed);
+    if (!pixelTest) return IsPointInProjectedRect(x, y, state, m_visibleWidth, m_visibleHeight);
+    for (const std::unique_ptr<CTextLineSprite>& run : m_runs)
+        if (run->HitTest(x, y, true)) return true;
+    return false;
+}
+
+int32_t CTextSprite::GetWidth() {
+    int32_t w = 0, h = 0;
+    MeasureText(w, h);
+    if (m_area.size.width > 0 && m_area.size.height > 0) return std::min(w, m_area.size.width);
+    return w;
+}
+
+int32_t CTextSprite::GetHeight() {
+    int32_t w = 0, h = 0;
+    MeasureText(w, h);
+    if (m_area.size.width > 0 && m_area.size.height > 0) return std::min(h, m_area.size.height);
+    return h;
+}
+
+void CTextSprite::SuspendTexture() {
+    m_textureSuspended = true;
+    for (const std::unique_ptr<CTextLineSprite>& run : m_runs) run->SuspendTexture();
+}
+
+void CTextSprite::ResumeTexture() {
+    m_textureSuspended = false;
+    for (const std::unique_ptr<CTextLineSprite>& run : m_runs) run->ResumeTexture();
+}
+
+void CTextSprite::Advance(int32_t milliseconds) {
+    if (milliseconds < 0) return;
+    m_clock = SaturateToInt32(int64_t(m_clock) + milliseconds);
+}
+
+void CTextSprite::CollectSprites(std::vector<dalvet::CSprite*>& list) {
+    for (const std::unique_ptr<CTextLineSprite>& run : m_runs) run->CollectSprites(list);
+}
+
+// ---- the text
+
+void CTextSprite::SetText(const std::string& text) {
+    if (text == m_text) return;
+    m_text.clear();
+    AppendText(text);
+}
+
+void CTextSprite::AppendText(const std::string& text) {
+    ClearRuns();
+    m_text += text;
+    LayoutTokens(Tokenize(m_text));
+    m_dirty = true;
+}
+
+void CTextSprite::Relayout() {
+    const std::string text = std::move(m_text);
+    m_text.clear();
+    AppendText(text);
+}
+
+void CTextSprite::RemoveFirstLine() {
+    const size_t feed = m_text.find('\n');
+    if (feed == std::string::npos) return;
+    const std::string rest = m_text.substr(feed + 1);
+    m_text.clear();
+    AppendText(rest);
+}
+
+bool CTextSprite::SetSurfaceArea(int32_t x, int32_t y, int32_t width, int32_t height) {
+    if (x < 0 || y < 0 || width < 0 || height < 0) return false;
+    const common::CRect area(x, y, width, height);
+    if (area == m_area) return true;
+    m_area = area;
+    m_dirty = true;
+    return true;
+}
+
+void CTextSprite::ChangeDecoration(CTextDecoration& decoration, const CTextDecoration& changed) {
+    if (changed == decoration) return;
+    decoration = changed;
+    Relayout();
+    m_dirty = true;
+}
+
+void CTextSprite::SetTextProperty(const textsurface::CTextSurfaceProperty& property) {
+    CTextDecoration changed = m_decoration;
+    changed.property = CapFontSize(property);
+    ChangeDecoration(m_decoration, changed);
+}
+
+void CTextSprite::SetRubyTextProperty(const textsurface::CTextSurfaceProperty& property) {
+    CTextDecoration changed = m_rubyDecoration;
+    changed.property = CapFontSize(property);
+    ChangeDecoration(m_rubyDecoration, changed);
+}
+
+void CTextSprite::SetTextColor(int32_t r, int32_t g, int32_t b) {
+    textsurface::CTextSurfaceProperty property = m_decoration.property;
+    property.SetColor(common::SColor(r, g, b, 255));
+    SetTextProperty(property);
+}
+
+void CTextSprite::SetEdgeColor(int32_t r, int32_t g, int32_t b) {
+    textsurface::CTextSurfaceProperty property = m_decoration.property;
+    property.SetEdgeColor(common::SColor(r, g, b, 255));
+    SetTextProperty(property);
+}
+
+void CTextSprite::SetCharSpace(int32_t value) {
+    CTextDecoration changed = m_decoration;
+    changed.charSpace = value;
+    ChangeDecoration(m_decoration, changed);
+}
+
+void CTextSprite::SetLineSpace(int32_t value) {
+    CTextDecoration changed = m_decoration;
+    changed.lineSpace = value;
+    ChangeDecoration(m_decoration, changed);
+}
+
+void CTextSprite::SetRubyCharSpace(int32_t value) {
+    CTextDecoration changed = m_rubyDecoration;
+    changed.charSpace = value;
+    ChangeDecoration(m_rubyDecoration, changed);
+}
+
+void CTextSprite::SetRubyLineSpace(int32_t value) {
+    CTextDecoration changed = m_rubyDecoration;
+    changed.lineSpace = value;
+    ChangeDecoration(m_rubyDecoration, changed);
+}
+
+void CTextSprite::SetShowNewline(bool on) {
+    if (on == m_showNewline) return;
+    m_showNewline = on;
+    Relayout();
+    m_dirty = true;
+}
+
+void CTextSprite::SetTextPosition(int32_t code) {
+    const auto byte = uint8_t(code);
+    if (byte == m_position) return;
+    m_position = byte;
+    Relayout();
+    m_dirty = true;
+}
+
+void CTextSprite::SetTagEnabled(bool on) {
+    if (on == m_tagEnabled) return;
+    m_tagEnabled = on;
+    Relayout();
+    m_dirty = true;
+}
+
+void CTextSprite::SetWrapSize(int32_t size) {
+    if (size == m_wrapSize) return;
+    m_wrapSize = size;
+    Relayout();
+    m_dirty = true;
+}
+
+void CTextSprite::SetCharTime(int32_t milliseconds) {
+    if (milliseconds == m_charTime) return;
+    m_charTime = milliseconds;
+    m_dirty = true;
+}
+
+bool CTextSprite::AddHighlight(int32_t start, int32_t count, int32_t r, int32_t g, int32_t b) {
+    m_highlights.emplace_back(start, count, r, g, b);
+    m_dirty = true;
+    return true;
+}
+
+void CTextSprite::ClearHighlights() {
+    m_highlights.clear();
+    m_dirty = true;
+}
+
+void CTextSprite::FinishReveal() {
+    for (const std::unique_ptr<CTextLineSprite>& run : m_runs) run->FinishReveal();
+}
+
+bool CTextSprite::IsRevealFinished() const {
+    return std::none_of(m_runs.begin(), m_runs.end(),
+                        [](const std::unique_ptr<CTextLineSprite>& run) { return run->GetCharTime() > 0; });
+}
+
+// ---- layout
+
+std::vector<std::string> CTextSprite::Tokenize(const std::string& text) const {
+    STokenizeOptions options;
+    options.tags = m_tagEnabled;
+    options.wrap = m_wrapSize > 0;
+    options.showNewline = m_showNewline;
+    return TokenizeText(text, options);
+}
+
+CTextLineSprite& CTextSprite::AddRun(const std::string& text, const std::string& ruby, const STextLayoutState& state,
+                                     int32_t& accumulator) {
+    m_runs.push_back(std::make_unique<CTextLineSprite>(m_textureSuspended));
+    CTextLineSprite& run = *m_runs.back();
+    run.SetDecoration(state.decoration);
+    run.SetRubyDecoration(state.rubyDecoration);
+    run.positionCode = state.positionCode;
+    run.SetText(text, ruby, m_dashJoin, state.charTime, accumulator);
+    return run;
+}
+
+void CTextSprite::LayoutTokens(const std::vector<std::string>& tokens) {
+    STextLayoutState state;
+    state.decoration = m_decoration;
+    state.rubyDecoration = m_rubyDecoration;
+    state.positionCode = m_position;
+    state.charTime = m_charTime;
+    int32_t accumulator = 0;
+    bool atLineStart = true;
+    int64_t lineWidth = 0;
+    const bool hanging = m_wrapSize > 0 && StartsWithOpeningMark(tokens);
+    static const std::string kLineFeed = "\n";
+    static const std::string kSpace = " ";
+    for (const std::string& token : tokens) {
+        if (token.empty()) continue;
+        const std::string name = m_tagEnabled ? GetTagName(token) : std::string();
+        if (!name.empty() && ProcessTextTag(name, token, state)) continue;
+        if (state.positionChanged && !atLineStart && token[0] != '\n') {
+            AddRun(kLineFeed, std::string(), state, accumulator);
+            atLineStart = true;
+            lineWidth = 0;
+        }
+        state.positionChanged = false;
+        const bool closesRuby = name == "/ruby";
+        if (state.inRuby && !closesRuby) {
+            state.rubyBase += token;
+            continue;
+        }
+        if (closesRuby) {
+            if (!state.rubyBase.empty()) atLineStart = EndsWithLineFeed(state.rubyBase);
+            AddRun(state.rubyBase, state.rubyText, state, accumulator);
+            state.rubyBase.clear();
+            state.rubyText.clear();
+            state.inRuby = false;
+            continue;
+        }
+        CTextLineSprite& run = AddRun(token, std::string(), state, accumulator);
+        atLineStart = EndsWithLineFeed(token);
+        if (atLineStart) {
+            lineWidth = 0;
+            continue;
+        }
+        if (m_wrapSize <= 0) continue;
+        lineWidth += run.MeasureRunWidth();
+        if (lineWidth <= m_wrapSize) continue;
+        std::unique_ptr<CTextLineSprite> taken = std::move(m_runs.back());
+        m_runs.pop_back();
+        AddRun(kLineFeed, std::string(), state, accumulator);
+        lineWidth = 0;
+        if (hanging) lineWidth = AddRun(kSpace, std::string(), state, accumulator).MeasureRunWidth();
+        if (taken->GetText() != kSpace) {
+            lineWidth += taken->MeasureRunWidth();
+            m_runs.push_back(std::move(taken));
+        }
+    }
+}
+
+void CTextSprite::MeasureText(int32_t& width, int32_t& height) const {
+    int64_t W = 0, H = 0, lineWidth = 0, lineHeight = 0;
+    bool atLineStart = true;
+    for (const std::unique_ptr<CTextLineSprite>& run : m_runs) {
+        if (!run->IsLineBreak()) {
+            if (!atLineStart) lineWidth += run->GetDecoration().charSpace;
+            lineWidth += run->MeasureRunWidth();
+            lineHeight = std::max<int64_t>(lineHeight, run->MeasureRunHeight());
+            atLineStart = false;
+        } else {
+            if (atLineStart) lineHeight = std::max<int64_t>(lineHeight, run->MeasureRunHeight());
+            H += run->GetDecoration().lineSpace + lineHeight;
+            lineWidth = 0;
+            lineHeight = 0;
+            atLineStart = true;
+        }
+        W = std::max(W, lineWidth);
+    }
+    if (lineHeight > 0)
+        H += lineHeight;
+    else if (!m_runs.empty() && m_runs.back()->IsLineBreak())
+        H += m_runs.back()->MeasureRunHeight();
+    width = SaturateToInt32(W);
+    height = SaturateToInt32(H);
+}
+
+int32_t CTextSprite::MeasureLineWidth(size_t from) const {
+    int64_t sum = 0;
+    for (size_t i = from; i < m_runs.size() && !m_runs[i]->IsLineBreak(); ++i) {
+        if (sum != 0) sum += m_runs[i]->GetDecoration().charSpace;
+        sum += m_runs[i]->MeasureRunWidth();
+    }
+    return SaturateToInt32(sum);
+}
+
+int32_t CTextSprite::MeasureLineHeight(size_t from) const {
+    int32_t height = 0;
+    for (size_t i = from; i < m_runs.size(); ++i) {
+        height = std::max(height, m_runs[i]->MeasureRunHeight());
+        if (m_runs[i]->IsLineBreak()) break;
+    }
+    return height;
+}
+
+void CTextSprite::DistributeHighlights() {
+    int64_t k = 0;
+    for (const std::unique_ptr<CTextLineSprite>& run : m_runs) {
+        if (run->IsLineBreak()) continue;
+        const int64_t n = run->GetCharCount();
+        run->ClearHighlights();
+        for (const CTextHighlightModel& range : m_highlights) {
+            const int64_t s = range.start;
+            const int64_t e = s + range.count - 1;
+            if (!((s <= k && k <= e) || (s <= k + n && k + n <= e) || (k <= s && e <= k + n))) continue;
+            const int64_t start = std::max(s, k) - k;
+            const int64_t endExclusive = std::min(k + n, e + 1) - k;
+            CTextHighlightModel local;
+            local.start = SaturateToInt32(start);
+            local.count = SaturateToInt32(endExclusive - start);
+            local.end = SaturateToInt32(endExclusive - 1);
+            local.red = range.red;
+            local.green = range.green;
+            local.blue = range.blue;
+            run->AddHighlight(local);
+        }
+        k += n;
+    }
+}
+
+// ---- records
+
+void CTextSprite::StartLoad(bool suspended) {
+    m_textureSuspended = suspended;
+    ClearRuns();
+}
+
+bool CTextSprite::Save(fileimage::CFileImageMaker& maker) {
+    m_decoration.Save(maker);
+    m_rubyDecoration.Save(maker);
+    maker.WriteBool(m_showNewline);
+    maker.WriteInt32(m_clock);
+    maker.WriteInt32(m_charTime);
+    maker.WriteUInt8(m_position);
+    maker.WriteInt32(m_area.pos.x);
+    maker.WriteInt32(m_area.pos.y);
+    maker.WriteInt32(m_area.size.width);
+    maker.WriteInt32(m_area.size.height);
+    maker.WriteInt32(int32_t(m_highlights.size()));
+    for (const CTextHighlightModel& h : m_highlights) {
+        maker.WriteInt32(h.start);
+        maker.WriteInt32(h.count);
+        maker.WriteInt32(h.red);
+        maker.WriteInt32(h.green);
+        maker.WriteInt32(h.blue);
+    }
+    maker.WriteString(m_text);
+    maker.WriteBool(m_tagEnabled);
+    maker.WriteBool(m_dashJoin);
+    maker.WriteInt32(m_wrapSize);
+    return true;
+}
+
+bool CTextSprite::Load(int32_t dataVersion, fileimage::CFileImageAnalyser& reader, bool suspended) {
+    StartLoad(suspended);
+    if (!m_decoration.Load(reader) || !m_rubyDecoration.Load(reader)) return false;
+    bool showNewline = false;
+    if (!reader.ReadBool(showNewline)) return false;
+    if (showNewline != m_showNewline) {
+        m_showNewline = showNewline;
+        Relayout();
+    }
+    if (!reader.ReadInt32(m_clock) || !reader.ReadInt32(m_charTime)) return false;
+    if (dataVersion < kBytePositionVersion) {
+        int32_t position = 0;
+        if (!reader.ReadInt32(position)) return false;
+        m_position = uint8_t(position);
+    } else if (!reader.ReadUInt8(m_position)) {
+        return false;
+    }
+    int32_t x = 0, y = 0, w = 0, h = 0, count = 0;
+    if (!reader.ReadInt32(x) || !reader.ReadInt32(y) || !reader.ReadInt32(w) || !reader.ReadInt32(h) ||
+        !reader.ReadInt32(count))
+        return false;
+    m_highlights.clear();
+    for (int32_t i = 0; i < count; ++i) {
+        int32_t start = 0, length = 0, r = 0, g = 0, b = 0;
+        if (!reader.ReadInt32(start) || !reader.ReadInt32(length) || !reader.ReadInt32(r) || !reader.ReadInt32(g) ||
+            !reader.ReadInt32(b))
+            return false;
+        AddHighlight(start, length, r, g, b);
+    }
+    if (!reader.ReadString(m_text) || !reader.ReadBool(m_tagEnabled) || !reader.ReadBool(m_dashJoin)) return false;
+    m_wrapSize = 0;
+    if (dataVersion >= kWrapSizeVersion && !reader.ReadInt32(m_wrapSize)) return false;
+    SetSurfaceArea(x, y, w, h);
+    Relayout();
+    m_dirty = true;
+    return true;
+}
+
+bool CTextSprite::DumpText(const std::string& prefix, std::string& out) {
+    const SDumpWriter writer{&prefix, &out};
+    writer.WriteLine(TextSpriteLine(ETextSpriteText::ShowNewlineKey) + common::Format(" = %d", m_showNewline ? 1 : 0));
+    writer.WriteLine(TextSpriteLine(ETextSpriteText::CharTimeKey) + common::Format(" = %d", m_charTime));
+    writer.WriteLine(TextSpriteLine(ETextSpriteText::TextPositionKey) + common::Format(" = %d", int32_t(m_position)));
+    writer.WriteLine(TextSpriteLine(ETextSpriteText::SurfaceAreaKey) + common::Format(" = [%d, %d, %d, %d]", m_area.pos.x,
+                                                                            m_area.pos.y, m_area.size.width,
+                                                                            m_area.size.height));
+    writer.WriteLine(TextSpriteLine(ETextSpriteText::TextKey) + " = \"" + EscapeDumpText(m_text) + "\"");
+    writer.WriteLine(TextSpriteLine(ETextSpriteText::TagEnabledKey) + common::Format(" = %d", m_tagEnabled ? 1 : 0));
+    writer.WriteLine(TextSpriteLine(ETextSpriteText::DashJoinKey) + common::Format(" = %d", m_dashJoin ? 1 : 0));
+    writer.WriteLine(TextSpriteLine(ETextSpriteText::WrapSizeKey) + common::Format(" = %d", m_wrapSize));
+    writer.WriteLine(TextSpriteLine(ETextSpriteText::HighlightKey));
+    const std::string inner = prefix + "*\t";
+    const std::string innermost = inner + "*\t";
+    const SDumpWriter element{&inner, &out};
+    const SDumpWriter field{&innermost, &out};
+    for (size_t i = 0; i < m_highlights.size(); ++i) {
+        const CTextHighlightModel& h = m_highlights[i];
+        element.WriteLine(common::Format(TextSpriteLine(ETextSpriteText::HighlightElement), int32_t(i)));
+        field.WriteLine(TextSpriteLine(ETextSpriteText::HighlightStartKey) + common::Format(" = %d", h.start));
+        field.WriteLine(TextSpriteLine(ETextSpriteText::HighlightCountKey) + common::Format(" = %d", h.count));
+        field.WriteLine(TextSpriteLine(ETextSpriteText::HighlightColorKey) +
+                        common::Format(" = [%d, %d, %d]", h.red, h.green, h.blue));
+    }
+    writer.WriteLine(TextSpriteLine(ETextSpriteText::TextDecorationKey));
+    m_decoration.DumpText(inner, out);
+    writer.WriteLine(TextSpriteLine(ETextSpriteText::RubyDecorationKey));
+    m_rubyDecoration.DumpText(inner, out);
+    return true;
+}
+
+bool CTextSprite::LoadEX(int32_t, const common::CEXTreeReader& tree, bool suspended) {
+    StartLoad(suspended);
+    const common::CEXArrayReader area(tree.GetArray(TextSpriteKey(ETextSpriteText::SurfaceAreaKey)));
+    SetSurfaceArea(area.GetInt(0, 0), area.GetInt(1, 0), area.GetInt(2, 0), area.GetInt(3, 0));
+    const bool showNewline = tree.GetInt(TextSpriteKey(ETextSpriteText::ShowNewlineKey), 0) == 1;
+    m_charTime = tree.GetInt(TextSpriteKey(ETextSpriteText::CharTimeKey), 0);
+    m_position = uint8_t(tree.GetInt(TextSpriteKey(ETextSpriteText::TextPositionKey), 0));
+    m_text = tree.GetString(TextSpriteKey(ETextSpriteText::TextKey), std::string());
+    m_showNewline = showNewline;
+    m_tagEnabled = tree.GetInt(TextSpriteKey(ETextSpriteText::TagEnabledKey), 0) == 1;
+    m_dashJoin = tree.GetInt(TextSpriteKey(ETextSpriteText::DashJoinKey), 0) == 1;
+    m_wrapSize = tree.GetInt(TextSpriteKey(ETextSpriteText::WrapSizeKey), 0);
+    m_highlights.clear();
+    const common::CEXTreeReader ranges(tree.Find(TextSpriteKey(ETextSpriteText::HighlightKey)));
+    const int32_t rangeCount = ranges.Get() ? ranges.Get()->GetTreeCount() : 0;
+    for (int32_t i = 0; i < rangeCount; ++i) {
+        const common::CEXTreeReader range(ranges.Find(ranges.GetTreeName(i).c_str()));
+        const common::CEXArrayReader color(range.GetArray(TextSpriteKey(ETextSpriteText::HighlightColorKey)));
+        AddHighlight(range.GetInt(TextSpriteKey(ETextSpriteText::HighlightStartKey), 0),
+                     range.GetInt(TextSpriteKey(ETextSpriteText::HighlightCountKey), 0), color.GetInt(0, 0), color.GetInt(1, 0),
+                     color.GetInt(2, 0));
+    }
+    m_decoration.LoadEX(common::CEXTreeReader(tree.Find(TextSpriteKey(ETextSpriteText::TextDecorationKey))));
+    m_rubyDecoration.LoadEX(common::CEXTreeReader(tree.Find(TextSpriteKey(ETextSpriteText::RubyDecorationKey))));
+    Relayout();
+    m_dirty = true;
+    return true;
+}
+
+}  // namespace partsengine

@@ -1,0 +1,500 @@
+// The text sprite over the real text-surface service: layout into runs and
+// lines (line feeds, column changes, word wrap with hanging indent, ruby),
+// extents, highlights, the reveal, joined dashes, clipping, the size cap,
+// and the save record, EX definition and dump.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "cg/sprites/sprite.h"
+#include "exdata/ex_create.h"
+#include "exdata/ex_shells.h"
+#include "foundation/fileimage.h"
+#include "parts/core/draw_state.h"
+#include "parts/sprites/text_line_sprite.h"
+#include "parts/sprites/text_markup.h"
+#include "support/fake_main_system.h"
+#include "text_fixture.h"
+#include "tools/parts/text_record_writer.h"
+
+namespace spritestest {
+namespace {
+
+using partsengine::CTextLineSprite;
+using partsengine::SDrawState;
+using testsupport::Cp;
+using Texts = std::vector<std::string>;
+
+class TextSpriteTest : public CTextFixture {
+protected:
+    void Draw() {
+        SDrawState state;
+        Text().Draw(state);
+    }
+    const CTextLineSprite& Run(size_t i) { return *Text().Runs()[i]; }
+    std::vector<int32_t> CharAlphas(size_t run) {
+        std::vector<int32_t> alphas;
+        for (const auto& s : Run(run).CharSprites()) alphas.push_back(s->sprite ? s->sprite->alpha : -1);
+        return alphas;
+    }
+    bool LoadRecord(const std::vector<uint8_t>& bytes, int32_t version) {
+        fileimage::CFileImageAnalyser reader(bytes.data(), bytes.size());
+        return Text().Load(version, reader, false);
+    }
+};
+
+TEST_F(TextSpriteTest, AnEmptyTextHasNothing) {
+    int32_t w = -1, h = -1;
+    Text().MeasureText(w, h);
+    EXPECT_EQ(w, 0);
+    EXPECT_EQ(h, 0);
+    EXPECT_FALSE(Text().HasSprite());
+    EXPECT_TRUE(Text().IsRevealFinished());
+}
+
+TEST_F(TextSpriteTest, LinesAndExtents) {
+    const int32_t cell = Cell();
+    struct Case {
+        std::string text;
+        int32_t lineSpace;
+        Texts runs;
+        int32_t width;
+        int32_t height;
+    };
+    const int32_t ab = TextWidth("ab"), abc = TextWidth("abc");
+    const Case cases[] = {
+        {"ab", 0, {"ab"}, ab, cell},
+        {"ab\nabc", 0, {"ab", "\n", "abc"}, abc, 2 * cell},
+        {"ab\nabc", 5, {"ab", "\n", "abc"}, abc, 2 * cell + 5},
+        // A trailing line feed adds an empty line; two make one between.
+        {"ab\n", 5, {"ab", "\n"}, ab, cell + 5 + cell},
+        {"ab\n\nabc", 0, {"ab", "\n", "\n", "abc"}, abc, 3 * cell},
+    };
+    for (const Case& c : cases) {
+        Text().SetLineSpace(c.lineSpace);
+        Text().SetText(c.text);
+        EXPECT_EQ(RunTexts(), c.runs) << c.text;
+        int32_t w = 0, h = 0;
+        Text().MeasureText(w, h);
+        EXPECT_EQ(w, c.width) << c.text;
+        EXPECT_EQ(h, c.height) << c.text;
+    }
+    // Character space goes between characters and between runs.
+    Text().SetTagEnabled(true);
+    Text().SetLineSpace(0);
+    Text().SetCharSpace(3);
+    Text().SetText("ab${time 1}c");
+    int32_t w = 0, h = 0;
+    Text().MeasureText(w, h);
+    EXPECT_EQ(w, abc + 2 * 3);
+}
+
+TEST_F(TextSpriteTest, AColumnChangeBreaksTheLineAndARowChangeDoesNot) {
+    Text().SetTagEnabled(true);
+    struct Case {
+        std::string text;
+        Texts runs;
+    };
+    const Case cases[] = {
+        {Cp("ab${pos 中上}cd"), {"ab", "\n", "cd"}},
+        {Cp("ab${pos 左上}cd"), {"ab", "cd"}},
+        {Cp("ab${pos 中上}\ncd"), {"ab", "\n", "cd"}},
+        {Cp("${pos 中上}cd"), {"cd"}},
+        {Cp("ab${pos 右下}cd${/pos}ef"), {"ab", "\n", "cd", "\n", "ef"}},
+        // Tags the sprite does not know are shown as written.
+        {"a${bold}b", {"a", "${bold}", "b"}},
+    };
+    for (const Case& c : cases) {
+        Text().SetText(c.text);
+        EXPECT_EQ(RunTexts(), c.runs) << c.text;
+    }
+    Text().SetText(Cp("ab${pos 中上}cd"));
+    EXPECT_EQ(Run(0).positionCode, 7);
+    EXPECT_EQ(Run(2).positionCode, 2);
+    // With tags off the same text is one run.
+    Text().SetTagEnabled(false);
+    EXPECT_EQ(RunTexts(), Texts{Cp("ab${pos 中上}cd")});
+}
+
+TEST_F(TextSpriteTest, WordWrapDropsTheSpaceAndIndentsAfterAnOpeningMark) {
+    Text().SetText("aaa bbb");
+    Text().SetWrapSize(TextWidth("aaa"));
+    EXPECT_EQ(RunTexts(), (Texts{"aaa", "\n", "bbb"}));
+    Text().SetWrapSize(TextWidth("aaa "));
+    EXPECT_EQ(RunTexts(), (Texts{"aaa", " ", "\n", "bbb"}));
+    Text().SetText("(aa b");
+    Text().SetWrapSize(TextWidth("(aa"));
+    EXPECT_EQ(RunTexts(), (Texts{"(aa", "\n", " ", "b"}));
+    // A word wider than the wrap size still moves behind a break.
+    Text().SetText("aaaa");
+    Text().SetWrapSize(1);
+    EXPECT_EQ(RunTexts(), (Texts{"\n", "aaaa"}));
+    Text().SetWrapSize(0);
+    Text().SetText("aaa bbb");
+    EXPECT_EQ(RunTexts(), Texts{"aaa bbb"});
+}
+
+TEST_F(TextSpriteTest, RubyMakesOneRunOverItsBase) {
+    Text().SetTagEnabled(true);
+    Text().SetText("x${ruby text=\"abc\"}de${/ruby}f");
+    ASSERT_EQ(RunTexts(), (Texts{"x", "de", "f"}));
+    EXPECT_EQ(Run(1).GetRubyText(), "abc");
+    EXPECT_EQ(Run(1).RubySprites().size(), 3u);
+    EXPECT_EQ(Run(1).GetRubyDecoration().property.GetSize(), 10);
+    // An unclosed ruby is dropped with its base.
+    Text().SetText("x${ruby text=a}de");
+    EXPECT_EQ(RunTexts(), Texts{"x"});
+}
+
+TEST_F(TextSpriteTest, RubyIsCentredAboveItsBaseAndSharesItsTime) {
+    Text().SetTagEnabled(true);
+    Text().SetCharTime(100);
+    Text().SetText("${ruby text=abc}de${/ruby}");
+    ASSERT_EQ(Text().Runs().size(), 1u);
+    EXPECT_EQ(Run(0).GetStartTime(), 0);
+    EXPECT_EQ(Run(0).GetEndTime(), 200);
+    // The ruby starts its characters at 0, 66.7 and 133.3 ms: at 34 ms only
+    // the first has begun.
+    Text().Advance(34);
+    Draw();
+    const auto& ruby = Run(0).RubySprites();
+    EXPECT_GT(ruby[0]->sprite->alpha, 0);
+    EXPECT_EQ(ruby[1]->sprite->alpha, 0);
+    EXPECT_EQ(ruby[2]->sprite->alpha, 0);
+}
+
+TEST_F(TextSpriteTest, HighlightsCountCharactersNotBytesLineFeedsOrRuby) {
+    Text().SetTagEnabled(true);
+    Text().SetText(Cp("a中b\n${ruby text=xy}cd${/ruby}"));
+    Text().AddHighlight(1, 2, 255, 0, 0);   // 中 and b
+    Text().AddHighlight(3, 1, 0, 255, 0);   // c
+    Text().AddHighlight(5, 10, 0, 0, 255);  // nothing: touches the end only
+    Draw();
+    ASSERT_EQ(RunTexts(), (Texts{Cp("a中b"), "\n", "cd"}));
+    EXPECT_EQ(Run(0).HighlightSprites().size(), 2u);
+    EXPECT_EQ(Run(2).HighlightSprites().size(), 1u);
+    // A cell is the character's width plus the character space, and the
+    // run's height.
+    const auto& cell = *Run(0).HighlightSprites()[0];
+    EXPECT_EQ(cell.GetWidth(), Run(0).CharSprites()[1]->GetWidth());
+    EXPECT_EQ(cell.GetHeight(), Run(0).MeasureRunHeight());
+    Text().ClearHighlights();
+    Draw();
+    EXPECT_TRUE(Run(0).HighlightSprites().empty());
+}
+
+TEST_F(TextSpriteTest, HighlightEndsDoNotOverflow) {
+    Text().SetText("abc");
+    Text().AddHighlight(INT32_MAX, INT32_MAX, 1, 2, 3);
+    Text().AddHighlight(INT32_MIN, INT32_MAX, 1, 2, 3);
+    EXPECT_EQ(Text().Highlights()[0].end, INT32_MAX);
+    Draw();
+    EXPECT_EQ(Run(0).HighlightSprites().size(), 0u);
+}
+
+TEST_F(TextSpriteTest, TheRevealFadesEachCharacterInAfterItsPredecessor) {
+    Text().SetCharTime(100);
+    Text().SetText("abc");
+    struct Step {
+        int32_t advance;
+        std::vector<int32_t> alphas;
+        bool finished;
+    };
+    const Step steps[] = {
+        {100, {127, 0, 0}, false},
+        {200, {255, 255, 127}, false},
+        {100, {255, 255, 255}, true},
+    };
+    for (const Step& s : steps) {
+        Text().Advance(s.advance);
+        Draw();
+        EXPECT_EQ(CharAlphas(0), s.alphas) << Text().GetRevealClock();
+        EXPECT_EQ(Text().IsRevealFinished(), s.finished);
+    }
+    // Finished for good: a new clock changes nothing.
+    Text().Restart();
+    Draw();
+    EXPECT_EQ(CharAlphas(0), (std::vector<int32_t>{255, 255, 255}));
+    // A negative time is ignored.
+    Text().Advance(-5);
+    EXPECT_EQ(Text().GetRevealClock(), 0);
+}
+
+TEST_F(TextSpriteTest, FinishRevealShowsEverythingAndCharTimeWaitsForTheNextLayout) {
+    Text().SetCharTime(100);
+    Text().SetText("ab");
+    EXPECT_FALSE(Text().IsRevealFinished());
+    Text().FinishReveal();
+    EXPECT_TRUE(Text().IsRevealFinished());
+    Text().SetCharTime(50);
+    EXPECT_EQ(Run(0).GetCharTime(), 0);
+    Text().Relayout();
+    EXPECT_EQ(Run(0).GetCharTime(), 50);
+}
+
+TEST_F(TextSpriteTest, AppendingKeepsEarlierStartTimesAndOpenTags) {
+    Text().SetTagEnabled(true);
+    Text().SetCharTime(100);
+    Text().SetText("${font size=20}ab\n");
+    Text().AppendText("cd");
+    ASSERT_EQ(RunTexts(), (Texts{"ab", "\n", "cd"}));
+    EXPECT_EQ(Run(0).GetStartTime(), 0);
+    EXPECT_EQ(Run(2).GetStartTime(), 200);
+    EXPECT_EQ(Run(2).GetDecoration().property.GetSize(), 20);
+    EXPECT_EQ(Text().GetText(), "${font size=20}ab\ncd");
+    Text().RemoveFirstLine();
+    EXPECT_EQ(Text().GetText(), "cd");
+}
+
+TEST_F(TextSpriteTest, ShowNewlinePutsACountedSpaceBeforeEachLineFeed) {
+    Text().SetShowNewline(true);
+    Text().SetText("a\nb");
+    EXPECT_EQ(RunTexts(), (Texts{"a", " ", "\n", "b"}));
+    Text().AddHighlight(2, 1, 1, 1, 1);
+    Draw();
+    EXPECT_EQ(Run(3).HighlightSprites().size(), 1u);
+}
+
+TEST_F(TextSpriteTest, DashesJoinIntoOneLineWithinARun) {
+    const std::string dash = Cp("―");
+    textsurface::CTextSurfaceProperty p;
+    int32_t w = 0;
+    ASSERT_TRUE(textsurface::GetCharCellWidth(p, dash, w));
+    const int32_t h = p.GetCellSize();
+    Text().SetText(dash + dash + dash);
+    const auto& sprites = Run(0).CharSprites();
+    ASSERT_EQ(sprites.size(), 3u);
+    for (const auto& s : sprites) {
+        EXPECT_FALSE(s->useArea);
+        EXPECT_EQ(s->GetWidth(), w);
+        EXPECT_EQ(s->GetHeight(), h);
+    }
+    // The pieces are the ends and the middle of one dash.
+    partsengine::CSpriteSurface two;
+    two.textProperty = p;
+    ASSERT_TRUE(two.CreateDashSurface(2 * w, h));
+    const common::CInterfacePtr<ISurface> whole = two.GetSurface();
+    const common::CInterfacePtr<ISurface> left = sprites[0]->GetSurface();
+    const common::CInterfacePtr<ISurface> right = sprites[2]->GetSurface();
+    for (int32_t y = 0; y < h; ++y)
+        for (int32_t x = 0; x < w; ++x) {
+            ASSERT_EQ(PixelOf(left.Get(), x, y), PixelOf(whole.Get(), x, y)) << x << "," << y;
+            ASSERT_EQ(PixelOf(right.Get(), x, y), PixelOf(whole.Get(), x + w, y)) << x << "," << y;
+        }
+    // One dash, dash join off, or dashes split by a tag stay characters.
+    Text().SetText(dash);
+    EXPECT_TRUE(Run(0).CharSprites()[0]->useArea);
+    Text().SetTagEnabled(true);
+    Text().SetText(dash + "${time 0}" + dash);
+    EXPECT_TRUE(Run(0).CharSprites()[0]->useArea);
+    EXPECT_TRUE(Run(1).CharSprites()[0]->useArea);
+}
+
+TEST_F(TextSpriteTest, CharactersShareAPackedPage) {
+    Text().SetText("abca");
+    const auto& sprites = Run(0).CharSprites();
+    ASSERT_EQ(sprites.size(), 4u);
+    const common::CInterfacePtr<ISurface> page = sprites[0]->GetSurface();
+    for (const auto& s : sprites) {
+        EXPECT_TRUE(s->useArea);
+        EXPECT_EQ(s->GetSurface().Get(), page.Get());
+    }
+    EXPECT_EQ(sprites[0]->area, sprites[3]->area);
+    EXPECT_EQ(sprites[0]->GetWidth(), CharWidth("a"));
+}
+
+TEST(TextClipTest, ClipToAreaCases) {
+    struct Case {
+        const char* name;
+        common::CRect clip;
+        float x, y;
+        bool visible;
+        float dx, dy;
+        common::CRect cut;
+    };
+    // A 10 x 10 box, origin offsets (0, 0).
+    const Case cases[] = {
+        {"no clip", {0, 0, 0, 0}, 5, 6, true, 5, 6, {0, 0, 0, 0}},
+        {"no clip keeps its rectangle", {3, 4, 0, 9}, 5, 6, true, 5, 6, {3, 4, 0, 9}},
+        {"wholly inside scrolls", {10, 0, 50, 20}, 20, 5, true, 10, 5, {0, 0, 0, 0}},
+        {"left part cut", {10, 0, 50, 20}, 5, 5, true, 0, 5, {5, 0, 5, 15}},
+        {"right part cut", {10, 0, 50, 20}, 55, 5, true, 45, 5, {0, 0, 5, 15}},
+        {"over both sides", {10, 0, 5, 20}, 8, 5, true, 0, 5, {2, 0, 5, 15}},
+        {"outside right", {10, 0, 50, 20}, 60, 5, false, 60, 5, {0, 0, 0, 0}},
+        {"outside left", {10, 0, 50, 20}, 0, 5, false, 0, 5, {0, 0, 0, 0}},
+        {"outside below", {10, 0, 50, 20}, 20, 20, false, 20, 20, {0, 0, 0, 0}},
+    };
+    for (const Case& c : cases) {
+        const partsengine::SClippedBox box = partsengine::ClipToArea(10, 10, 0, 0, c.clip, c.x, c.y);
+        EXPECT_EQ(box.visible, c.visible) << c.name;
+        if (!c.visible) continue;
+        EXPECT_FLOAT_EQ(box.x, c.dx) << c.name;
+        EXPECT_FLOAT_EQ(box.y, c.dy) << c.name;
+        EXPECT_EQ(box.cut, c.cut) << c.name << " " << box.cut.pos.x << "," << box.cut.pos.y << ","
+                                  << box.cut.size.width << "," << box.cut.size.height;
+    }
+}
+
+TEST_F(TextSpriteTest, TheAreaCutsTheReportedSize) {
+    Text().SetText("abcdefghijklmnop");
+    int32_t w = 0, h = 0;
+    Text().MeasureText(w, h);
+    ASSERT_GT(w, 60);
+    EXPECT_EQ(Text().GetWidth(), w);
+    EXPECT_TRUE(Text().SetSurfaceArea(10, 0, 50, 20));
+    EXPECT_EQ(Text().GetWidth(), 50);
+    EXPECT_EQ(Text().GetHeight(), std::min(h, 20));
+    EXPECT_FALSE(Text().SetSurfaceArea(-1, 0, 5, 5));
+    EXPECT_EQ(Text().GetSurfaceArea(), common::CRect(10, 0, 50, 20));
+}
+
+TEST_F(TextSpriteTest, HugeFontSizesRenderAt1024) {
+    Text().SetTagEnabled(true);
+    Text().SetText("${font size=100000}.");
+    EXPECT_EQ(Run(0).GetDecoration().property.GetSize(), 1024);
+    EXPECT_EQ(Run(0).MeasureRunHeight(), std::max(Cell(1024), Run(0).CharSprites()[0]->GetHeight()));
+    partstools::STextDecorationSpec huge;
+    huge.size = 100000;
+    const std::vector<uint8_t> record = partstools::TextDecorationRecord(huge);
+    fileimage::CFileImageAnalyser reader(record.data(), record.size());
+    partsengine::CTextDecoration d;
+    ASSERT_TRUE(d.Load(reader));
+    EXPECT_EQ(d.property.GetSize(), 1024);
+    textsurface::CTextSurfaceProperty p;
+    p.SetSize(5000);
+    Text().SetTextProperty(p);
+    EXPECT_EQ(Text().GetTextProperty().GetSize(), 1024);
+}
+
+TEST_F(TextSpriteTest, ADecorationRecordIsBlueGreenRedWithAlphasRestored) {
+    partstools::STextDecorationSpec spec;
+    spec.red = 300;
+    spec.green = 2;
+    spec.blue = 1;
+    spec.edgeRed = 7;
+    spec.edgeBlue = -3;
+    spec.charSpace = 4;
+    spec.lineSpace = 5;
+    const std::vector<uint8_t> record = partstools::TextDecorationRecord(spec);
+    ASSERT_EQ(record.size(), 48u);
+    fileimage::CFileImageAnalyser reader(record.data(), record.size());
+    partsengine::CTextDecoration d;
+    d.property.SetColor(common::SColor(9, 9, 9, 9));
+    ASSERT_TRUE(d.Load(reader));
+    EXPECT_EQ(d.property.GetColor().r, 255);
+    EXPECT_EQ(d.property.GetColor().g, 2);
+    EXPECT_EQ(d.property.GetColor().b, 1);
+    EXPECT_EQ(d.property.GetColor().a, 255);
+    EXPECT_EQ(d.property.GetEdgeColor().r, 7);
+    EXPECT_EQ(d.property.GetEdgeColor().b, 0);
+    EXPECT_EQ(d.property.GetEdgeColor().a, 255);
+    EXPECT_EQ(d.charSpace, 4);
+    EXPECT_EQ(d.lineSpace, 5);
+    // A short record changes nothing.
+    fileimage::CFileImageAnalyser shortReader(record.data(), 47);
+    partsengine::CTextDecoration kept;
+    EXPECT_FALSE(kept.Load(shortReader));
+    EXPECT_EQ(kept.property.GetSize(), 16);
+    // Written back byte for byte.
+    fileimage::CFileImageMaker maker;
+    partstools::STextDecorationSpec clamped = spec;
+    clamped.red = 255;
+    clamped.edgeBlue = 0;
+    d.Save(maker);
+    EXPECT_EQ(maker.GetVector(), partstools::TextDecorationRecord(clamped));
+}
+
+TEST_F(TextSpriteTest, SaveRecordsRoundTripAndOlderLayoutsLoad) {
+    partstools::STextRecordSpec spec;
+    spec.text.size = 20;
+    spec.clock = 30;
+    spec.charTime = 40;
+    spec.position = 0x105;  // only the low byte counts
+    spec.area = {1, 2, 300, 400};
+    spec.highlights = {{1, 2, 3, 4, 5}, {6, 7, 8, 9, 10}};
+    spec.textBytes = "ab${pos x}\ncd";
+    spec.tags = 1;
+    spec.dashJoin = 0;
+    spec.wrapSize = 77;
+    ASSERT_TRUE(LoadRecord(partstools::TextSpriteRecord(spec, 48), 48));
+    EXPECT_EQ(Text().GetTextProperty().GetSize(), 20);
+    EXPECT_EQ(Text().GetRevealClock(), 30);
+    EXPECT_EQ(Text().GetCharTime(), 40);
+    EXPECT_EQ(Text().GetTextPosition(), 5);
+    EXPECT_EQ(Text().GetSurfaceArea(), common::CRect(1, 2, 300, 400));
+    ASSERT_EQ(Text().Highlights().size(), 2u);
+    EXPECT_EQ(Text().Highlights()[1].end, 12);
+    EXPECT_TRUE(Text().GetTagEnabled());
+    EXPECT_EQ(RunTexts(), (Texts{"ab", "\n", "cd"}));
+    fileimage::CFileImageMaker maker;
+    ASSERT_TRUE(Text().Save(maker));
+    spec.position = 5;
+    EXPECT_EQ(maker.GetVector(), partstools::TextSpriteRecord(spec, 48));
+
+    // Version 47 has no wrap size; below 39 the position is an int32.
+    for (const int32_t version : {47, 38}) {
+        spec.wrapSize = 0;
+        ASSERT_TRUE(LoadRecord(partstools::TextSpriteRecord(spec, version), version)) << version;
+        EXPECT_EQ(Text().GetTextPosition(), 5);
+        fileimage::CFileImageMaker again;
+        Text().Save(again);
+        EXPECT_EQ(again.GetVector(), partstools::TextSpriteRecord(spec, 48)) << version;
+    }
+    // A negative highlight count reads none; a negative area keeps the old.
+    spec.overrideHighlightCount = true;
+    spec.highlightCount = -3;
+    spec.highlights.clear();
+    spec.area = {-1, 0, 0, 0};
+    ASSERT_TRUE(LoadRecord(partstools::TextSpriteRecord(spec, 48), 48));
+    EXPECT_TRUE(Text().Highlights().empty());
+    EXPECT_EQ(Text().GetSurfaceArea(), common::CRect(1, 2, 300, 400));
+    // Every cut short fails.
+    const std::vector<uint8_t> full = partstools::TextSpriteRecord(spec, 48);
+    for (size_t n = 0; n < full.size(); ++n)
+        EXPECT_FALSE(LoadRecord(std::vector<uint8_t>(full.begin(), full.begin() + std::ptrdiff_t(n)), 48)) << n;
+}
+
+TEST_F(TextSpriteTest, EXDefinitionAndDump) {
+    const std::string ex = Cp(
+        "S\n*\tサーフェイス区域 = [1, 2, 3, 4]\n*\t改行を显示する = 1\n*\t一文字辺りの显示时间 = 25\n"
+        "*\t文本位置 = 2\n*\t文本 = \"ab\"\n*\tタグ処理生效 = 1\n*\tダッシュ結合生效 = 0\n"
+        "*\t英文自动折り返し尺寸 = 9\n*\tハイライト\n*\t*\tA\n*\t*\t*\t开始位置 = 1\n*\t*\t*\t文字数 = 2\n"
+        "*\t*\t*\t色 = [3, 4, 5]\n*\t文本装飾\n*\t*\t字体尺寸 = 20\n*\t*\t字体色 = [300, 1, 2]\n"
+        "*\t*\t字间距 = 6\n*\tルビ装飾\n*\t*\t行间距 = 7\n");
+    const auto source = exfile::CreateTextEXReader(ex.data(), ex.size());
+    ASSERT_TRUE(Text().LoadEX(48, common::CEXTreeReader(common::FindEXData(source, "S")), false));
+    EXPECT_EQ(Text().GetSurfaceArea(), common::CRect(1, 2, 3, 4));
+    EXPECT_TRUE(Text().GetShowNewline());
+    EXPECT_EQ(Text().GetCharTime(), 25);
+    EXPECT_EQ(Text().GetTextPosition(), 2);
+    EXPECT_EQ(Text().GetText(), "ab");
+    EXPECT_TRUE(Text().GetTagEnabled());
+    ASSERT_EQ(Text().Highlights().size(), 1u);
+    EXPECT_EQ(Text().Highlights()[0].count, 2);
+    EXPECT_EQ(Text().Highlights()[0].blue, 5);
+    EXPECT_EQ(Text().GetTextProperty().GetSize(), 20);
+    EXPECT_EQ(Text().GetTextProperty().GetColor().r, 255);
+    EXPECT_EQ(Text().GetCharSpace(), 6);
+    // A missing size reads as 0.
+    EXPECT_EQ(Text().GetRubyTextProperty().GetSize(), 0);
+    // "ab" is wider than the wrap size of 9.
+    EXPECT_EQ(RunTexts(), (Texts{"\n", "ab"}));
+
+    std::string dump;
+    ASSERT_TRUE(Text().DumpText("> ", dump));
+    const std::string expected = Cp(
+        "> 改行を显示する = 1\r\n> 一文字辺りの显示时间 = 25\r\n> 文本位置 = 2\r\n"
+        "> サーフェイス区域 = [1, 2, 3, 4]\r\n> 文本 = \"ab\"\r\n> タグ処理生效 = 1\r\n"
+        "> ダッシュ結合生效 = 0\r\n> 英文自动折り返し尺寸 = 9\r\n> ハイライト\r\n> *\t要素0\r\n"
+        "> *\t*\t开始位置 = 1\r\n> *\t*\t文字数 = 2\r\n> *\t*\t色 = [3, 4, 5]\r\n> 文本装飾\r\n"
+        "> *\t字体类型 = 0\r\n> *\t字体尺寸 = 20\r\n> *\t字体色 = [255, 1, 2]\r\n> *\t字体粗细 = 0.000000\r\n"
+        "> *\t字体描边 = 0.000000\r\n> *\t字体描边颜色 = [0, 0, 0]\r\n> *\t字间距 = 6\r\n> *\t行间距 = 0\r\n"
+        "> ルビ装飾\r\n> *\t字体类型 = 0\r\n> *\t字体尺寸 = 0\r\n> *\t字体色 = [0, 0, 0]\r\n"
+        "> *\t字体粗细 = 0.000000\r\n> *\t字体描边 = 0.000000\r\n> *\t字体描边颜色 = [0, 0, 0]\r\n"
+        "> *\t字间距 = 0\r\n> *\t行间距 = 7\r\n");
+    EXPECT_EQ(dump, expected);
+}
+
+}  // namespace
+}  // namespace spritestest
