@@ -298,7 +298,7 @@ TEST_F(PartsViewTest, TheSaveRecordHoldsFourSlotsAndOldCountsStillRead) {
     gone.slots[0].cgName = "gone";
     EXPECT_FALSE(LoadParts(Parts(copy), 48, partstools::PartRecord(gone, 48)));
     // A stand-in kind refuses to be stored.
-    View(copy).PrepareSprite(21, 3);
+    View(copy).PrepareSprite(22, 3);
     fileimage::CFileImageMaker refused;
     EXPECT_FALSE(Parts(copy).Save(refused));
 }
@@ -326,7 +326,8 @@ TEST_F(PartsViewTest, EXDefinitionsNameKindsByNameOrOldNumber) {
         Parts(c).fallback = false;
         const bool ok = View(c).LoadEX(48, k.activityVersion, tree);
         EXPECT_EQ(View(c).GetType(1), k.kind) << k.kindLine;
-        EXPECT_EQ(ok, k.kind == 19) << k.kindLine;  // stand-ins refuse to read
+        // Stand-ins refuse to read; the text sprite reads its own keys.
+        EXPECT_EQ(ok, k.kind == 19 || k.kind == 21) << k.kindLine;
         EXPECT_TRUE(Parts(c).fallback);
         if (k.kind == 19) {
             EXPECT_EQ(View(c).GetCGName(1), "wide");
