@@ -19,6 +19,12 @@ namespace {
 constexpr int32_t kPageSide = 2048;
 constexpr float kRevealRate = 0.005f;
 
+CharSurfaceSource g_charSource = nullptr;
+
+common::CInterfacePtr<ISurface> RenderCharacter(const std::string& c, const textsurface::CTextSurfaceProperty& p) {
+    return g_charSource ? g_charSource(c, p) : textsurface::CreateTextSurface(c, p);
+}
+
 bool IsLeadByte(unsigned char b) { return b >= 0x81 && b <= 0xFE; }
 
 // The place of the character's surface on the pack's pages.
@@ -53,6 +59,8 @@ void ResumeSprites(SpriteSurfaceList& list) {
 }
 
 }  // namespace
+
+void SetCharSurfaceSource(CharSurfaceSource source) { g_charSource = source; }
 
 std::vector<std::string> SplitCharacters(const std::string& text) {
     std::vector<std::string> chars;
@@ -195,7 +203,7 @@ void CTextLineSprite::BuildCharSprites(const std::string& text, SpriteSurfaceLis
     if (chars.empty()) return;
     std::vector<common::CInterfacePtr<ISurface>> surfaces;
     surfaces.reserve(chars.size());
-    for (const std::string& c : chars) surfaces.push_back(textsurface::CreateTextSurface(c, property));
+    for (const std::string& c : chars) surfaces.push_back(RenderCharacter(c, property));
     std::vector<common::CInterfacePtr<ISurface>> distinct;
     std::unordered_set<ISurface*> seen;
     for (const common::CInterfacePtr<ISurface>& s : surfaces)

@@ -49,6 +49,13 @@ SClippedBox ClipToArea(int32_t w, int32_t h, int32_t ox, int32_t oy, const commo
 // its top left, with the opacity folded into the state's alpha.
 void DrawCharSprite(CSpriteSurface& sprite, const SDrawState& state, float x, float y, const common::CRect& cut,
                     float opacity);
+// What renders one character of a run: the text-surface service unless
+// something else is set (fuzzing and benchmarks without fonts). Main thread.
+using CharSurfaceSource = common::CInterfacePtr<ISurface> (*)(const std::string& character,
+                                                              const textsurface::CTextSurfaceProperty& property);
+// Null puts the text-surface service back.
+void SetCharSurfaceSource(CharSurfaceSource source);
+
 // Opacity of something revealed at the given time: fades in over 200 ms.
 float RevealOpacity(int32_t clock, int64_t shownAt);
 
