@@ -17,20 +17,49 @@ int32_t PackLongerSide(ISurface* surface) { return std::max(surface->GetWidth(),
 
 // ---- nodes
 
-CSurfacePackNode::CSurfacePackNode(const common::CRect& r, ISurface* surface) : rect(r) { Split(surface); }
+CSurfacePackNode::CSurfacePackNode(const common::CRect& r, ISurface* surface)
+    : rect(r), m_freeWidth(r.size.width), m_freeHeight(r.size.height) {
+    Split(surface);
+}
 
 CSurfacePackNode::~CSurfacePackNode() = default;
 
 bool CSurfacePackNode::Insert(ISurface* surface) {
+    return InsertSized(surface, int64_t(surface->GetWidth()) + kPackBorder, int64_t(surface->GetHeight()) + kPackBorder);
+}
+
+// The sizes with their borders are taken once: the descent visits many
+// nodes per surface.
+bool CSurfacePackNode::InsertSized(ISurface* surface, int64_t w, int64_t h) {
     if (m_surface.IsValid()) return false;
-    const int64_t w = int64_t(surface->GetWidth()) + kPackBorder;
-    const int64_t h = int64_t(surface->GetHeight()) + kPackBorder;
     if (rect.size.width < w || rect.size.height < h) return false;
+    // No empty leaf below is wide and high enough: the descent would fail
+    // there, so the first fit stays the same.
+    if (m_freeWidth < w || m_freeHeight < h) return false;
     if (IsEmptyLeaf()) {
         Split(surface);
         return true;
     }
-    return (m_first && m_first->Insert(surface)) || (m_second && m_second->Insert(surface));
+    const bool placed =
+        (m_first && m_first->InsertSized(surface, w, h)) || (m_second && m_second->InsertSized(surface, w, h));
+    if (placed) RefreshFree();
+    return placed;
+}
+
+void CSurfacePackNode::RefreshFree() {
+    m_freeWidth = -1;
+    m_freeHeight = -1;
+    if (m_surface.IsValid()) return;
+    if (!m_first) {
+        m_freeWidth = rect.size.width;
+        m_freeHeight = rect.size.height;
+        return;
+    }
+    for (const CSurfacePackNode* child : {m_first.get(), m_second.get()}) {
+        if (!child) continue;
+        m_freeWidth = std::max(m_freeWidth, child->m_freeWidth);
+        m_freeHeight = std::max(m_freeHeight, child->m_freeHeight);
+    }
 }
 
 void CSurfacePackNode::Split(ISurface* surface) {
@@ -40,6 +69,7 @@ void CSurfacePackNode::Split(ISurface* surface) {
     const int32_t x = rect.pos.x, y = rect.pos.y, width = rect.size.width, height = rect.size.height;
     if (w == width && h == height) {
         m_surface.Assign(surface);
+        RefreshFree();
         return;
     }
     if (height - h < width - w) {
@@ -49,6 +79,7 @@ void CSurfacePackNode::Split(ISurface* surface) {
         m_first = std::make_unique<CSurfacePackNode>(common::CRect(x, y, width, h), surface);
         m_second = std::make_unique<CSurfacePackNode>(common::CRect(x, y + h, width, height - h), nullptr);
     }
+    RefreshFree();
 }
 
 bool CSurfacePackNode::FindPosition(ISurface* surface, common::CPoint& point) const {
@@ -142,6 +173,7 @@ bool CSurfacePackList::Build(const std::vector<common::CInterfacePtr<ISurface>>&
 }
 
 bool CSurfacePackList::Add(ISurface* surface) {
+    if (!surface || surface->GetWidth() <= 0 || surface->GetHeight() <= 0) return false;
     for (const std::unique_ptr<CSurfacePackPage>& page : m_pages)
         if (page->Insert(surface)) return true;
     auto page = std::make_unique<CSurfacePackPage>(m_pageSize);

@@ -40,12 +40,18 @@ public:
 
 private:
     friend class CSurfacePackPage;
+    bool InsertSized(ISurface* surface, int64_t w, int64_t h);
     void Split(ISurface* surface);
+    void RefreshFree();
     bool IsEmptyLeaf() const { return !m_surface.IsValid() && !m_first; }
 
     common::CInterfacePtr<ISurface> m_surface;
     std::unique_ptr<CSurfacePackNode> m_first;
     std::unique_ptr<CSurfacePackNode> m_second;
+    // The largest width and height of the empty leaves below (each on its
+    // own), -1 when there is none.
+    int32_t m_freeWidth;
+    int32_t m_freeHeight;
 };
 
 class CSurfacePackPage {
@@ -83,6 +89,7 @@ public:
     // left out: they have no edge to copy into a border.
     bool Build(const std::vector<common::CInterfacePtr<ISurface>>& surfaces, ISurfaceFactory& factory,
                IGraph& graph);
+    // False for a missing or empty surface too.
     bool Add(ISurface* surface);
 
     size_t GetPageCount() const { return m_pages.size(); }

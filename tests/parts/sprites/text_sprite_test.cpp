@@ -276,10 +276,16 @@ TEST_F(TextSpriteTest, DashesJoinIntoOneLineWithinARun) {
     ASSERT_TRUE(two.CreateDashSurface(2 * w, h));
     const common::CInterfacePtr<ISurface> whole = two.GetSurface();
     const common::CInterfacePtr<ISurface> left = sprites[0]->GetSurface();
+    const common::CInterfacePtr<ISurface> middle = sprites[1]->GetSurface();
     const common::CInterfacePtr<ISurface> right = sprites[2]->GetSurface();
+    partsengine::CSpriteSurface three;
+    three.textProperty = p;
+    ASSERT_TRUE(three.CreateDashSurface(3 * w, h));
+    const common::CInterfacePtr<ISurface> wide = three.GetSurface();
     for (int32_t y = 0; y < h; ++y)
         for (int32_t x = 0; x < w; ++x) {
             ASSERT_EQ(PixelOf(left.Get(), x, y), PixelOf(whole.Get(), x, y)) << x << "," << y;
+            ASSERT_EQ(PixelOf(middle.Get(), x, y), PixelOf(wide.Get(), x + w, y)) << x << "," << y;
             ASSERT_EQ(PixelOf(right.Get(), x, y), PixelOf(whole.Get(), x + w, y)) << x << "," << y;
         }
     // One dash, dash join off, or dashes split by a tag stay characters.
