@@ -27,7 +27,7 @@ int main(int argc, char** argv) {
     two.count = 2;
     two.slots.resize(2);
     partstools::SPartRecordSpec later;
-    later.slots[2].kind = 21;
+    later.slots[2].kind = 22;
     later.slots[2].otherRecord = {1, 2, 3, 4};
     partstools::SPartRecordSpec five;
     five.count = 5;
