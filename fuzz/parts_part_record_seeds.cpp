@@ -1,12 +1,14 @@
 // Writes the seed corpus of the part object's record: at each data version
 // 34 to 48, behind the byte that picks the version, four plain CG slots,
 // slots with areas and transforms, a count of 2, a slot of a later module's
-// kind and a count of 5.
+// kind, a count of 5, and the two hit shapes (a sized rectangle, a
+// quadrilateral and a CG shape).
 #include <cstdio>
 #include <string>
 #include <vector>
 
 #include "fuzz_support.h"
+#include "tools/parts/detection_record_writer.h"
 #include "tools/parts/part_record_writer.h"
 
 int main(int argc, char** argv) {
@@ -32,6 +34,19 @@ int main(int argc, char** argv) {
     partstools::SPartRecordSpec five;
     five.count = 5;
     five.slots.resize(5);
+    partstools::SPartRecordSpec shapes;
+    partstools::SRectangleDetectionRecord sized;
+    sized.corners = {0, 0, 64, 0, 0, 32, 64, 32};
+    sized.area = {4, 0, 20, 32};
+    partstools::SRectangleDetectionRecord quad;
+    quad.rectangleMode = 0;
+    quad.corners = {0, 0, 10, 10, 0, 10, 10, 0};
+    shapes.slots[1].kind = 25;
+    shapes.slots[1].otherRecord = partstools::RectangleDetectionRecord(sized);
+    shapes.slots[2].kind = 25;
+    shapes.slots[2].otherRecord = partstools::RectangleDetectionRecord(quad);
+    shapes.slots[3].kind = 27;
+    shapes.slots[3].otherRecord = partstools::CGDetectionRecord("", {1, 2, 3, 4});
     bool ok = true;
     for (int32_t version = 34; version <= 48; ++version) {
         const auto seed = [&](const char* name, const partstools::SPartRecordSpec& spec) {
@@ -45,6 +60,7 @@ int main(int argc, char** argv) {
         seed("two-", two);
         seed("later-", later);
         seed("five-", five);
+        seed("shapes-", shapes);
     }
     return ok ? 0 : 1;
 }

@@ -1,11 +1,15 @@
 #include "parts/sprites/ll_parts.h"
 
+#include <algorithm>
+#include <climits>
+
 #include "exdata/ex_shells.h"
 #include "foundation/fileimage.h"
 #include "foundation/format.h"
 #include "parts/core/draw_state.h"
 #include "parts/core/gui_component.h"
 #include "parts/core/parts_names.h"
+#include "parts/sprites/detection_sprites.h"
 #include "parts/sprites/parts_sprite_texts.h"
 #include "parts/sprites/sprite_kinds.h"
 
@@ -31,6 +35,17 @@ int32_t ReadSpriteKind(int32_t activityVersion, const common::CEXTreeReader& tre
         return FindPartsTypeByName(tree.GetString(key.c_str(), std::string()));
     const int32_t stored = tree.GetInt(key.c_str(), 0);
     return stored < 10 ? stored : int32_t(uint32_t(stored) + uint32_t(kOldKindShift));
+}
+
+// A rectangle detection shape sized by its rectangle grows with its parent
+// panel: by the change of the panel's size since the last frame.
+void FitDetectionRectangle(CSprite& sprite, int32_t extraWidth, int32_t extraHeight) {
+    auto* rectangle = dynamic_cast<CRectangleDetectionSprite*>(&sprite);
+    if (!rectangle || !rectangle->IsRectangleMode()) return;
+    const auto grown = [](int32_t size, int32_t extra) {
+        return int32_t(std::clamp<int64_t>(int64_t(size) + extra, INT32_MIN, INT32_MAX));
+    };
+    rectangle->SetRectangle(grown(rectangle->GetWidth(), extraWidth), grown(rectangle->GetHeight(), extraHeight));
 }
 
 }  // namespace
@@ -106,11 +121,12 @@ bool CLLParts::PlayClickSound() {
     return sound->Play();
 }
 
-void CLLParts::Draw(CGUIComponent& component, const SDrawState& state, int32_t, int32_t) {
+void CLLParts::Draw(CGUIComponent& component, const SDrawState& state, int32_t extraWidth, int32_t extraHeight) {
     const int32_t shown = ResolveState(currentState);
     const bool mipMap = component.GetModel().MipMap;
     for (int32_t s = 1; s < kPartStateCount; ++s) {
         CSprite* sprite = GetSprite(s);
+        if (sprite->GetKind() == kRectangleDetectionSpriteKind) FitDetectionRectangle(*sprite, extraWidth, extraHeight);
         sprite->SetMipmap(mipMap);
         // A fresh copy for each: the sprites write their own values into it.
         SDrawState placed = state;

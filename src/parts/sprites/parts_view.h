@@ -11,6 +11,7 @@
 // answer the kind's defaults and setters false.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -28,10 +29,12 @@ class CSprite;
 
 namespace partsengine {
 
+class CCGDetectionSprite;
 class CCGSprite;
 class CNumeralSprite;
 class CTextSprite;
 class CPartsController;
+class CRectangleDetectionSprite;
 
 class CGUIPartsView final : public common::SuicideRefCounter<CGUIView>, public IPartsControllerOwner {
 public:
@@ -92,10 +95,8 @@ public:
     bool PlayClickSound() override { return m_parts->PlayClickSound(); }
     bool ReportsClickedNumber() override { return reportsClickedNumber; }
     void SetReportsClickedNumber(bool reports) override { reportsClickedNumber = reports; }
-    // The rectangle detection sprite (kind 25) is not built yet: until then
-    // the view keeps what its state 1 shows, and a layer's auxiliary root
-    // has no shape to hit.
-    void SetDetectionRectangle(int32_t, int32_t) override {}
+    // State 1 becomes a rectangle detection shape of that size.
+    void SetDetectionRectangle(int32_t width, int32_t height) override { SetRectangleDetection(width, height, 1); }
     // The 2D sprite of state 1 when its kind shows a sprite surface; empty
     // otherwise.
     std::shared_ptr<dalvet::CSprite> GetSurface();
@@ -187,6 +188,26 @@ public:
     // Stored and dirty when any value differs.
     bool SetNumeralSurfaceArea(int32_t x, int32_t y, int32_t width, int32_t height, int32_t state);
     bool GetNumeralSurfaceArea(int32_t& x, int32_t& y, int32_t& width, int32_t& height, int32_t state);
+    // ---- rectangle detection sprite, kind 25
+    CRectangleDetectionSprite* GetRectangleDetectionSprite(int32_t state);
+    // Rectangle mode, sized width x height (refitted by the part on each draw).
+    bool SetRectangleDetection(int32_t width, int32_t height, int32_t state);
+    // Quadrilateral mode: top left, top right, bottom left, bottom right.
+    bool SetRectangleDetectionCorners(int32_t x0, int32_t y0, int32_t x1, int32_t y1, int32_t x2, int32_t y2,
+                                      int32_t x3, int32_t y3, int32_t state);
+    // The corners in the same order, x then y, truncated; zeros outside 0..3.
+    std::array<int32_t, 8> GetRectangleDetectionCorners(int32_t state);
+    // Stored as given, negative values too.
+    bool SetRectangleDetectionSurfaceArea(int32_t x, int32_t y, int32_t width, int32_t height, int32_t state);
+    bool GetRectangleDetectionSurfaceArea(int32_t& x, int32_t& y, int32_t& width, int32_t& height, int32_t state);
+
+    // ---- CG detection sprite, kind 27
+    CCGDetectionSprite* GetCGDetectionSprite(int32_t state);
+    bool SetCGDetection(const std::string& name, int32_t state);
+    std::string GetCGDetectionName(int32_t state);
+    // Stored (and the sprite dirty) when any value differs.
+    bool SetCGDetectionSurfaceArea(int32_t x, int32_t y, int32_t width, int32_t height, int32_t state);
+    bool GetCGDetectionSurfaceArea(int32_t& x, int32_t& y, int32_t& width, int32_t& height, int32_t state);
 
     // Whether a click on the part is reported with its number; the input
     // controller clears it on a layer's auxiliary root.

@@ -5,6 +5,7 @@
 
 #include "foundation/interface.h"
 #include "parts/sprites/cg_sprite.h"
+#include "parts/sprites/detection_sprites.h"
 #include "parts/sprites/ll_parts.h"
 #include "parts/sprites/numeral_sprite.h"
 #include "parts/sprites/text_sprite.h"
@@ -52,6 +53,8 @@ private:
 CSprite* CreateCGSprite(CLLParts&) { return new CCGSprite; }
 CSprite* CreateTextSprite(CLLParts&) { return new CTextSprite; }
 CSprite* CreateNumeralSprite(CLLParts&) { return new CNumeralSprite; }
+CSprite* CreateRectangleDetectionSprite(CLLParts&) { return new CRectangleDetectionSprite; }
+CSprite* CreateCGDetectionSprite(CLLParts&) { return new CCGDetectionSprite; }
 
 template <int32_t Kind>
 CSprite* CreateStandIn(CLLParts&) {
@@ -76,6 +79,8 @@ std::array<SpriteCreator, kKindCount> OwnCreators() {
     creators[kFlatSpriteKind - kFirstSpriteKind] = CreateFlatOrStandIn;
     creators[kTextSpriteKind - kFirstSpriteKind] = CreateTextSprite;
     creators[kNumeralSpriteKind - kFirstSpriteKind] = CreateNumeralSprite;
+    creators[kRectangleDetectionSpriteKind - kFirstSpriteKind] = CreateRectangleDetectionSprite;
+    creators[kCGDetectionSpriteKind - kFirstSpriteKind] = CreateCGDetectionSprite;
     return creators;
 }
 

@@ -1,9 +1,9 @@
 // How the part object makes a sprite of a kind: a table of creators by kind
-// number. This module fills it with the CG sprite and, for the kinds whose
-// modules have not registered yet, with stand-ins that answer their kind,
-// show nothing, hit nothing and refuse to be saved, read or dumped, so that
-// a part holding one fails to save cleanly instead of writing a record that
-// later code could not read. The flat module, which sits above this one,
+// number. This module fills it with its own kinds (the CG sprite and the two
+// detection sprites) and, for the kinds whose modules have not registered
+// yet, with stand-ins that answer their kind, show nothing, hit nothing and
+// refuse to be saved, read or dumped, so that a part holding one fails to
+// save cleanly instead of writing a record that later code could not read. The flat module, which sits above this one,
 // registers kind 28 at engine start through the flat sprite factory.
 #pragma once
 

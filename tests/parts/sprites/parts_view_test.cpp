@@ -120,7 +120,7 @@ TEST_F(PartsViewTest, ANewPartHoldsFourCGSpritesAndPrepareKeepsOrReplaces) {
     EXPECT_EQ(view.GetCGName(2), "");
     EXPECT_EQ(view.GetType(2), 19);
     // A stand-in kind shows nothing and hits nothing.
-    view.PrepareSprite(27, 3);
+    view.PrepareSprite(29, 3);
     EXPECT_FALSE(parts.GetSprite(3)->HasSprite());
     EXPECT_FALSE(view.HitTestState(0, 0, 3, false));
 }
@@ -378,10 +378,10 @@ TEST_F(PartsViewTest, CGSpriteEXAreasAndDumps) {
     ASSERT_TRUE(CG(c, 1).DumpText("", out));
     EXPECT_EQ(out, Cp("ＣＧ名 = \"square\"\r\n変形 = 2\r\nサーフェイス区域 = [1, 1, 1, 1]\r\n"));
     // A stand-in stops the dump after its state's type line.
-    View(d).PrepareSprite(25, 2);
+    View(d).PrepareSprite(29, 2);
     out.clear();
     EXPECT_FALSE(View(d).DumpModel("", out, partsengine::SDumpContext{}));
-    EXPECT_NE(out.find(Cp("矩形组件")), std::string::npos);
+    EXPECT_NE(out.find(Cp("３Ｄレイヤ组件")), std::string::npos);
     EXPECT_EQ(out.find(Cp("キー下降状态")), std::string::npos);
 }
 
