@@ -1,14 +1,23 @@
-// The engine's frame with input: UpdateFrame over 5 layers of 400 CG parts
-// (parts views showing a 32 x 32 picture whose right half is transparent),
-// 20 % of them focusable and clickable, each of those with pixel hit tests,
-// 10 % turned, and the pointer moving every frame over the top layer's
-// parts. Goal: at most 2 ms, 12 % of the 16.67 ms frame (printed as
-// frame_share). The reference, in the same run: the same frame with the
-// layers' input not begun, so that the difference is what the input costs.
+// Input over CG parts (parts views showing a picture whose right half is
+// transparent):
+// - the engine's frame: UpdateFrame over 5 layers of 400 CG parts, 20 % of
+//   them focusable and clickable, each of those with pixel hit tests, 10 %
+//   turned, and the pointer moving every frame over the top layer's parts.
+//   Goal: at most 2 ms, 12 % of the 16.67 ms frame (printed as frame_share).
+//   The reference, in the same run: the same frame with the layers' input
+//   not begun, so that the difference is what the input costs;
+// - one input update with the pointer over the lowest of 2,000 focusable CG
+//   parts only, so that every walk tests every part, 20 % with pixel tests
+//   and 10 % turned. Goal: at most 3x the same run's bare
+//   IsPointInProjectedRect over the same 2,000 draw states. Each CG part's
+//   hit test places its sprite anew in a copy of the draw state before it
+//   tests, and that placing is most of the update's time.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <cstdint>
+#include <memory>
+#include <vector>
 
 #include "cg/graph/graph.h"
 #include "graphics/surface_factory.h"
@@ -16,6 +25,7 @@
 #include "parts/core/gui_message_list.h"
 #include "parts/core/parts_host.h"
 #include "parts/core/projection.h"
+#include "parts/core/screen_geometry.h"
 #include "parts/core/view_factory.h"
 #include "parts/sprites/cg_sprite.h"
 #include "parts/sprites/parts_view.h"
@@ -128,5 +138,80 @@ BENCHMARK(BM_UpdateFrame5x400CGPartsMovingPointer)->Unit(benchmark::kMillisecond
 // The reference: the same frame without input.
 void BM_UpdateFrame5x400CGPartsWithoutInput(benchmark::State& state) { RunInputFrame(state, false); }
 BENCHMARK(BM_UpdateFrame5x400CGPartsWithoutInput)->Unit(benchmark::kMillisecond);
+
+constexpr int32_t kInputCGParts = 2000;
+constexpr int32_t kInputCGPartSize = 40;
+
+// The lowest part at (0, 0) under the pointer, the others from (100, 100) on,
+// never under it.
+struct SInputCGLayer {
+    partsengine::CGUIMessageList messages;
+    std::unique_ptr<partsengine::CGUIControllerStack> stack;
+
+    SInputCGLayer() {
+        stack = std::make_unique<partsengine::CGUIControllerStack>(&messages, nullptr);
+        for (int32_t i = 0; i < kInputCGParts; ++i) {
+            const auto c = stack->GetComponent(i + 1);
+            partsengine::CGUIModel& m = c->GetModel();
+            m.PosZ = i;
+            m.Clickable = true;
+            m.PixelHitTest = i % 5 == 2;
+            if (i > 0) {
+                m.PosX = float(100 + (i * 37) % 1100);
+                m.PosY = float(100 + (i * 53) % 580);
+            }
+            if (i % 10 == 5) m.AngleZ = 30.0f;
+            partsengine::CSpriteSurface& surface =
+                c->ViewAs<partsengine::CGUIPartsView>()->GetCGSprite(1)->Surface();
+            surface.CreateSurface(kInputCGPartSize, kInputCGPartSize, 40, 80, 120, 255);
+            surface.FillAlpha(kInputCGPartSize / 2, 0, kInputCGPartSize / 2, kInputCGPartSize, 0);
+        }
+        stack->UpdateAll(16, 16, partsengine::SMessageWindowState());
+        stack->BeginInput();
+        stack->UpdateAll(16, 16, partsengine::SMessageWindowState());
+        messages.ClearAll();
+    }
+    partsengine::CGUIController& Layer() const { return *stack->GetCurrent(); }
+};
+
+void BM_InputUpdateOver2000CGParts(benchmark::State& state) {
+    CInputFrameModules modules;
+    {
+        SInputCGLayer layer;
+        partsengine::CGUIController& controller = layer.Layer();
+        const std::vector<partsengine::SComponentScreenKey*> order = controller.GetOrder();
+        int32_t step = 0;
+        for (auto _ : state) {
+            // Moving inside the lowest part's opaque half, so that every
+            // update hovers it.
+            InputFramePointer().x = 4 + (++step & 7);
+            InputFramePointer().y = 20;
+            controller.GetInput().Update(16, order);
+            layer.messages.ClearAll();
+        }
+        state.counters["hit_list"] = double(controller.GetInput().GetHitList().size());
+    }
+}
+BENCHMARK(BM_InputUpdateOver2000CGParts)->Unit(benchmark::kMicrosecond);
+
+// The reference: one IsPointInProjectedRect per part over the same states.
+void BM_ProjectedRectOver2000CGParts(benchmark::State& state) {
+    CInputFrameModules modules;
+    {
+        SInputCGLayer layer;
+        std::vector<const partsengine::SDrawState*> states;
+        for (const partsengine::SComponentScreenKey* key : layer.Layer().GetOrder())
+            states.push_back(&key->Component->GetDrawState());
+        int32_t step = 0;
+        for (auto _ : state) {
+            const int32_t x = 4 + (++step & 7);
+            int32_t hits = 0;
+            for (const partsengine::SDrawState* s : states)
+                hits += partsengine::IsPointInProjectedRect(x, 20, *s, kInputCGPartSize, kInputCGPartSize);
+            benchmark::DoNotOptimize(hits);
+        }
+    }
+}
+BENCHMARK(BM_ProjectedRectOver2000CGParts)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
