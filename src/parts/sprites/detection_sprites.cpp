@@ -57,7 +57,7 @@ common::CRect ClipDetectionArea(int32_t width, int32_t height, const common::CRe
     return common::CRect(x, y, w, h);
 }
 
-int32_t ClampToInt32(int64_t value) {
+int32_t ClampDetectionOffset(int64_t value) {
     return int32_t(std::clamp<int64_t>(value, INT32_MIN, INT32_MAX));
 }
 
@@ -74,13 +74,13 @@ bool ReadDetectionArea(fileimage::CFileImageAnalyser& reader, int32_t (&values)[
     return true;
 }
 
-std::string AreaDumpLine(const common::CRect& area) {
+std::string DetectionAreaDumpLine(const common::CRect& area) {
     return DetectionText(kDetectionAreaKey) +
            common::Format(" = [%d, %d, %d, %d]", area.pos.x, area.pos.y, area.size.width, area.size.height);
 }
 
 // The EX area array; all four 0 when the key is missing.
-common::CRect ReadEXArea(const common::CEXTreeReader& tree) {
+common::CRect ReadDetectionEXArea(const common::CEXTreeReader& tree) {
     const common::CEXArrayReader area(tree.GetArray(DetectionKey(kDetectionAreaKey)));
     return common::CRect(area.GetInt(0, 0), area.GetInt(1, 0), area.GetInt(2, 0), area.GetInt(3, 0));
 }
@@ -129,8 +129,8 @@ bool CRectangleDetectionSprite::HitTest(int32_t x, int32_t y, const SDrawState& 
     const CProjection& projection = state.GetProjection();
     const Vector3 origin =
         ScreenOfPlanePoint(projection, PlanePointOfPixel(projection, 0.0f, 0.0f), state.Transform.Matrix);
-    const int32_t px = ClampToInt32(int64_t(x) - common::FloatToInt(origin.x));
-    const int32_t py = ClampToInt32(int64_t(y) - common::FloatToInt(origin.y));
+    const int32_t px = ClampDetectionOffset(int64_t(x) - common::FloatToInt(origin.x));
+    const int32_t py = ClampDetectionOffset(int64_t(y) - common::FloatToInt(origin.y));
     const float scale = GetWindowScale();
     Vector2 quad[4];
     for (size_t i = 0; i < 4; ++i) quad[i] = Vector2{m_corners[i].x * scale, m_corners[i].y * scale};
@@ -164,7 +164,7 @@ bool CRectangleDetectionSprite::DumpText(const std::string& prefix, std::string&
     for (size_t i = 0; i < 4; ++i)
         writer.WriteLine(DetectionText(kDetectionCornerKeys[i]) +
                          common::Format(" = [%f, %f]", double(m_corners[i].x), double(m_corners[i].y)));
-    writer.WriteLine(AreaDumpLine(m_area));
+    writer.WriteLine(DetectionAreaDumpLine(m_area));
     return true;
 }
 
@@ -174,7 +174,7 @@ bool CRectangleDetectionSprite::LoadEX(int32_t, const common::CEXTreeReader& tre
         const common::CEXArrayReader corner(tree.GetArray(DetectionKey(kDetectionCornerKeys[i])));
         m_corners[i] = Vector2{corner.GetFloat(0, 0.0f), corner.GetFloat(1, 0.0f)};
     }
-    m_area = ReadEXArea(tree);
+    m_area = ReadDetectionEXArea(tree);
     return true;
 }
 
@@ -242,12 +242,12 @@ bool CCGDetectionSprite::Load(int32_t, fileimage::CFileImageAnalyser& reader, bo
 bool CCGDetectionSprite::DumpText(const std::string& prefix, std::string& out) {
     const SDumpWriter writer{&prefix, &out};
     writer.WriteLine(DetectionText(kDetectionNameKey) + " = \"" + EscapeDumpText(m_name) + "\"");
-    writer.WriteLine(AreaDumpLine(m_area));
+    writer.WriteLine(DetectionAreaDumpLine(m_area));
     return true;
 }
 
 bool CCGDetectionSprite::LoadEX(int32_t, const common::CEXTreeReader& tree, bool) {
-    const common::CRect area = ReadEXArea(tree);
+    const common::CRect area = ReadDetectionEXArea(tree);
     SetSurfaceArea(area.pos.x, area.pos.y, area.size.width, area.size.height);
     (void)SetCG(tree.GetString(DetectionKey(kDetectionNameKey), std::string()));
     return true;

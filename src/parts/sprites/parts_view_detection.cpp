@@ -6,7 +6,7 @@ namespace partsengine {
 
 namespace {
 
-void CopyAreaOut(const common::CRect& area, int32_t& x, int32_t& y, int32_t& width, int32_t& height) {
+void CopyDetectionAreaOut(const common::CRect& area, int32_t& x, int32_t& y, int32_t& width, int32_t& height) {
     x = area.pos.x;
     y = area.pos.y;
     width = area.size.width;
@@ -60,7 +60,7 @@ bool CGUIPartsView::SetRectangleDetectionSurfaceArea(int32_t x, int32_t y, int32
 bool CGUIPartsView::GetRectangleDetectionSurfaceArea(int32_t& x, int32_t& y, int32_t& width, int32_t& height,
                                                      int32_t state) {
     CRectangleDetectionSprite* sprite = GetRectangleDetectionSprite(state);
-    CopyAreaOut(sprite ? sprite->GetSurfaceArea() : common::CRect(), x, y, width, height);
+    CopyDetectionAreaOut(sprite ? sprite->GetSurfaceArea() : common::CRect(), x, y, width, height);
     return sprite != nullptr;
 }
 
@@ -90,7 +90,7 @@ bool CGUIPartsView::SetCGDetectionSurfaceArea(int32_t x, int32_t y, int32_t widt
 bool CGUIPartsView::GetCGDetectionSurfaceArea(int32_t& x, int32_t& y, int32_t& width, int32_t& height,
                                               int32_t state) {
     CCGDetectionSprite* sprite = GetCGDetectionSprite(state);
-    CopyAreaOut(sprite ? sprite->GetSurfaceArea() : common::CRect(), x, y, width, height);
+    CopyDetectionAreaOut(sprite ? sprite->GetSurfaceArea() : common::CRect(), x, y, width, height);
     return sprite != nullptr;
 }
 

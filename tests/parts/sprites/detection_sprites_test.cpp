@@ -41,7 +41,7 @@ using partsengine::CRectangleDetectionSprite;
 using partsengine::SDrawState;
 using testsupport::Cp;
 
-SDrawState PlacedAt(float x, float y, float angleZ = 0.0f, float scale = 1.0f) {
+SDrawState DetectionStateAt(float x, float y, float angleZ = 0.0f, float scale = 1.0f) {
     SDrawState state;
     partsengine::SComposeValues v;
     v.x = x;
@@ -52,7 +52,7 @@ SDrawState PlacedAt(float x, float y, float angleZ = 0.0f, float scale = 1.0f) {
     return state;
 }
 
-common::CEXTreeReader Tree(const common::CInterfacePtr<IEXReader>& source, const char* name) {
+common::CEXTreeReader DetectionTree(const common::CInterfacePtr<IEXReader>& source, const char* name) {
     return common::CEXTreeReader(common::FindEXData(source, name));
 }
 
@@ -128,7 +128,7 @@ TEST_F(DetectionSpriteTest, RectangleSizesAreCutByTheSurfaceArea) {
 TEST_F(DetectionSpriteTest, RectanglesHitWhereThePartsRectangleLies) {
     CRectangleDetectionSprite sprite;
     sprite.SetRectangle(100, 40);
-    const SDrawState at = PlacedAt(100, 100);
+    const SDrawState at = DetectionStateAt(100, 100);
     struct SCase {
         int32_t x, y;
         bool hit;
@@ -137,7 +137,7 @@ TEST_F(DetectionSpriteTest, RectanglesHitWhereThePartsRectangleLies) {
                            SCase{202, 120, false}})
         EXPECT_EQ(sprite.HitTest(k.x, k.y, at, false), k.hit) << k.x << "," << k.y;
     // A part scaled by 2 has its rectangle scaled too.
-    EXPECT_TRUE(sprite.HitTest(290, 170, PlacedAt(100, 100, 0.0f, 2.0f), false));
+    EXPECT_TRUE(sprite.HitTest(290, 170, DetectionStateAt(100, 100, 0.0f, 2.0f), false));
     // The area cut is what is hit; nothing without width.
     sprite.SetSurfaceArea(80, 0, 50, 40);
     EXPECT_TRUE(sprite.HitTest(119, 120, at, false));
@@ -152,7 +152,7 @@ TEST_F(DetectionSpriteTest, QuadrilateralsHitAroundTheProjectedOrigin) {
     sprite.SetCorners(0, 0, 10, 0, 0, 10, 10, 10);
     // The origin lands on (100, 100) once truncated, whatever the rounding of
     // the projection.
-    const SDrawState at = PlacedAt(100.5f, 100.5f);
+    const SDrawState at = DetectionStateAt(100.5f, 100.5f);
     struct SCase {
         int32_t x, y;
         bool hit;
@@ -161,8 +161,8 @@ TEST_F(DetectionSpriteTest, QuadrilateralsHitAroundTheProjectedOrigin) {
                            SCase{100, 110, true}, SCase{99, 100, false}})
         EXPECT_EQ(sprite.HitTest(k.x, k.y, at, true), k.hit) << k.x << "," << k.y;
     // The part's turn and scale move only the origin: the shape stays.
-    EXPECT_TRUE(sprite.HitTest(110, 110, PlacedAt(100.5f, 100.5f, 45.0f, 3.0f), false));
-    EXPECT_FALSE(sprite.HitTest(111, 100, PlacedAt(100.5f, 100.5f, 45.0f, 3.0f), false));
+    EXPECT_TRUE(sprite.HitTest(110, 110, DetectionStateAt(100.5f, 100.5f, 45.0f, 3.0f), false));
+    EXPECT_FALSE(sprite.HitTest(111, 100, DetectionStateAt(100.5f, 100.5f, 45.0f, 3.0f), false));
     // Corners are scaled by the window scale.
     host.SetScale(0.5f);
     EXPECT_TRUE(sprite.HitTest(105, 105, at, false));
@@ -242,14 +242,14 @@ TEST_F(DetectionSpriteTest, RectangleDumpsAndEXKeys) {
     for (const SCase& k : cases) {
         const auto source = EX(k.text);
         ASSERT_TRUE(source.IsValid()) << k.text;
-        ASSERT_TRUE(sprite.LoadEX(48, Tree(source, "S"), false)) << k.text;
+        ASSERT_TRUE(sprite.LoadEX(48, DetectionTree(source, "S"), false)) << k.text;
         EXPECT_EQ(sprite.IsRectangleMode(), k.rectangleMode) << k.text;
         EXPECT_EQ(sprite.GetCorners()[1].x, k.topRightX) << k.text;
         EXPECT_EQ(sprite.GetCorners()[2].y, k.bottomLeftY) << k.text;
         EXPECT_EQ(sprite.GetSurfaceArea(), k.area) << k.text;
     }
     const auto source = EX(cases[0].text);
-    ASSERT_TRUE(sprite.LoadEX(48, Tree(source, "S"), false));
+    ASSERT_TRUE(sprite.LoadEX(48, DetectionTree(source, "S"), false));
     EXPECT_EQ(sprite.GetCorners()[0].x, 1.5f);
     out.clear();
     ASSERT_TRUE(sprite.DumpText("", out));
@@ -259,11 +259,11 @@ TEST_F(DetectionSpriteTest, RectangleDumpsAndEXKeys) {
 TEST_F(DetectionSpriteTest, ACGShapeHitsOnlyItsOpaquePixelsAndNeverShows) {
     CCGDetectionSprite sprite;
     EXPECT_TRUE(sprite.HasSprite());
-    EXPECT_FALSE(sprite.HitTest(0, 0, PlacedAt(0, 0), true));  // no picture yet
+    EXPECT_FALSE(sprite.HitTest(0, 0, DetectionStateAt(0, 0), true));  // no picture yet
     ASSERT_TRUE(sprite.SetCG("half"));
     EXPECT_EQ(sprite.GetWidth(), 40);
     EXPECT_EQ(sprite.GetHeight(), 20);
-    const SDrawState at = PlacedAt(100, 50);
+    const SDrawState at = DetectionStateAt(100, 50);
     struct SCase {
         int32_t x, y;
         bool hit;
@@ -303,10 +303,10 @@ TEST_F(DetectionSpriteTest, ACGShapeKeepsNameAndPictureTogether) {
     EXPECT_NE(TakeLog(), "");
     EXPECT_EQ(sprite.GetCGName(), "square");
     EXPECT_EQ(sprite.Surface().sprite, shown);
-    EXPECT_TRUE(sprite.HitTest(5, 5, PlacedAt(0, 0), false));
+    EXPECT_TRUE(sprite.HitTest(5, 5, DetectionStateAt(0, 0), false));
     // An empty name drops the picture: nothing hits, still "shown".
     EXPECT_TRUE(sprite.SetCG(""));
-    EXPECT_FALSE(sprite.HitTest(5, 5, PlacedAt(0, 0), false));
+    EXPECT_FALSE(sprite.HitTest(5, 5, DetectionStateAt(0, 0), false));
     EXPECT_TRUE(sprite.HasSprite());
 }
 
@@ -344,11 +344,11 @@ TEST_F(DetectionSpriteTest, CGShapeRecordsDumpsAndEXKeys) {
     EXPECT_EQ(out, Cp("\tＣＧ名 = \"square\"\r\n\tサーフェイス区域 = [5, 6, 7, 8]\r\n"));
 
     const auto source = EX("S\n* ＣＧ名 = \"half\"\n* サーフェイス区域 = [2, 0, 10, 20]\nT\n* ＣＧ名 = \"gone\"\n");
-    ASSERT_TRUE(copy.LoadEX(48, Tree(source, "S"), false));
+    ASSERT_TRUE(copy.LoadEX(48, DetectionTree(source, "S"), false));
     EXPECT_EQ(copy.GetCGName(), "half");
     EXPECT_EQ(copy.GetWidth(), 10);
     // Without an area the area becomes all 0; a CG that is gone is no error.
-    EXPECT_TRUE(copy.LoadEX(48, Tree(source, "T"), false));
+    EXPECT_TRUE(copy.LoadEX(48, DetectionTree(source, "T"), false));
     EXPECT_EQ(copy.GetCGName(), "half");
     EXPECT_EQ(copy.GetSurfaceArea(), common::CRect());
     TakeLog();
@@ -369,7 +369,7 @@ TEST_F(DetectionSpriteTest, TheViewsAccessorsMakeTheKindAndForwardToIt) {
     EXPECT_EQ(common::CRect(x, y, w, h), common::CRect(-1, 2, -3, 4));
     // Fractional corners read truncated.
     const auto source = EX("S\n* 左上 = [1.9, -2.9]\n");
-    view.GetRectangleDetectionSprite(2)->LoadEX(48, Tree(source, "S"), false);
+    view.GetRectangleDetectionSprite(2)->LoadEX(48, DetectionTree(source, "S"), false);
     EXPECT_EQ(view.GetRectangleDetectionCorners(2)[0], 1);
     EXPECT_EQ(view.GetRectangleDetectionCorners(2)[1], -2);
 
