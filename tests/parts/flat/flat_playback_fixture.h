@@ -14,6 +14,7 @@
 
 #include "cg/sprites/sprite.h"
 #include "flat_fixture.h"
+#include "parts/core/draw_state.h"
 #include "parts/flat/flat_name_pairs.h"
 #include "parts/flat/flat_stop_motion.h"
 #include "parts/sprites/part_sound.h"

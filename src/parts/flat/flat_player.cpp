@@ -1,0 +1,232 @@
+#include "parts/flat/flat_player.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <utility>
+
+#include "foundation/float_to_int.h"
+#include "parts/core/gui_component.h"
+
+namespace partsengine {
+
+namespace {
+
+constexpr float kDegreesPerRadian = 57.295776f;
+constexpr float kCameraEpsilon = 1.1920929e-7f;
+
+int64_t SaturatingAdd(int64_t a, int64_t b) {
+    int64_t sum = 0;
+    if (__builtin_add_overflow(a, b, &sum)) return b > 0 ? std::numeric_limits<int64_t>::max() : std::numeric_limits<int64_t>::min();
+    return sum;
+}
+
+int32_t SaturateToInt32(int64_t value) {
+    return int32_t(std::clamp<int64_t>(value, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()));
+}
+
+}  // namespace
+
+bool SameFlatCamera(const CProjection& a, const CProjection& b) {
+    return a.Width == b.Width && a.Height == b.Height && std::fabs(a.Near - b.Near) <= kCameraEpsilon &&
+           std::fabs(a.Far - b.Far) <= kCameraEpsilon && std::fabs(a.Angle - b.Angle) <= kCameraEpsilon;
+}
+
+CFlatPlayer::CFlatPlayer(IFlatPlayerHost* host, CPartsResource* context, const CFlatNamePairTable* namePairs)
+    : m_namePairs(namePairs), m_projection(1024, 768, 30.0f), m_context(context), m_host(host) {}
+
+CFlatPlayer::~CFlatPlayer() {
+    m_drawState = SDrawState();
+    m_root.reset();
+}
+
+void CFlatPlayer::ClearData() {
+    m_framesToStep = 0;
+    m_paused = false;
+    m_seekPending = false;
+    m_restartPending = true;
+    m_elapsedMs = 0;
+    m_lastFrame = 0;
+    m_root.reset();
+    m_data.reset();
+}
+
+bool CFlatPlayer::SetData(std::shared_ptr<const CFlatData> data) {
+    if (!data) return false;
+    if (data == m_data) return true;
+    ClearData();
+    m_data = std::move(data);
+    const float half = std::atan2(m_data->ViewWidthMetres * 0.5f, m_data->CameraDistance);
+    const float angle = half * kDegreesPerRadian + half * kDegreesPerRadian;
+    m_projection.Setup(m_data->ViewWidth, m_data->ViewHeight, 0, angle);
+    m_root = std::make_unique<CFlatTimeLineInstance>(this, nullptr, m_context, m_namePairs);
+    if (m_suspended) m_root->Suspend();
+    return m_root->SetData(m_data, m_data->TimeLine);
+}
+
+void CFlatPlayer::AddElapsed(int32_t milliseconds) {
+    if (m_restartPending) return;
+    const float rate = m_namePairs ? m_namePairs->rate : 1.0f;
+    m_elapsedMs = SaturatingAdd(m_elapsedMs, common::FloatToInt(float(milliseconds) * rate));
+}
+
+void CFlatPlayer::AdvanceSteps(int64_t count, bool silent) {
+    count = std::clamp<int64_t>(count, 0, kFlatMaxStepsPerCall - 1);
+    for (int64_t i = 0; i < count; ++i) {
+        if (silent) {
+            m_visited.clear();
+            m_root->Step(true, m_visited, true, m_drawState, false);
+        } else {
+            m_root->Advance(true, m_drawState, false);
+        }
+    }
+    m_root->Advance(true, m_drawState, true);
+}
+
+void CFlatPlayer::Update() {
+    if (!m_root || !m_data) return;
+    const float msPerFrame = 1000.0f / float(m_data->Fps);
+    const int64_t target = common::FloatToInt(float(m_elapsedMs) / msPerFrame);
+    bool done = false;
+    if (m_seekPending) {
+        if (m_framesToStep >= 1) {
+            AdvanceSteps(m_framesToStep - 1, true);
+            m_restartPending = false;
+            done = true;
+        } else if (m_framesToStep == 0) {
+            m_root->Reevaluate(m_drawState);
+            m_restartPending = false;
+            done = true;
+        }
+    }
+    if (!done) {
+        if (m_restartPending) {
+            m_restartPending = false;
+            m_root->Advance(true, m_drawState, true);
+        } else if (m_paused || m_lastFrame == target) {
+            m_root->Reevaluate(m_drawState);
+        } else {
+            AdvanceSteps(target - 1 - m_lastFrame, false);
+        }
+    }
+    m_seekPending = false;
+    m_framesToStep = 0;
+    m_lastFrame = target;
+}
+
+void CFlatPlayer::Restart() {
+    m_restartPending = true;
+    if (m_root) m_root->Restart();
+}
+
+bool CFlatPlayer::SeekFrame(int32_t frame) {
+    if (!m_root) return false;
+    StartSeek(frame);
+    return true;
+}
+
+void CFlatPlayer::StartSeek(int32_t frame) {
+    if (!m_root) return;
+    const int32_t current = m_root->GetCurrentFrame();
+    m_root->ClearStopped();
+    if (frame < current) {
+        m_root->SetFrame(frame);
+        m_restartPending = true;
+        return;
+    }
+    m_seekPending = true;
+    m_framesToStep = int64_t(frame) - current;
+}
+
+bool CFlatPlayer::SeekToEnd() {
+    if (!m_root || !m_data) return false;
+    m_root->SetFrame(m_data->TimeLine ? m_data->TimeLine->EndFrame : -1);
+    return true;
+}
+
+int32_t CFlatPlayer::GetFrame() const {
+    if (!m_root) return 0;
+    return SaturateToInt32(int64_t(m_root->GetCurrentFrame()) + m_framesToStep);
+}
+
+int32_t CFlatPlayer::GetEndFrame() const {
+    if (!m_root || !m_data || !m_data->TimeLine) return -1;
+    return m_data->TimeLine->EndFrame;
+}
+
+bool CFlatPlayer::IsAtEnd() const {
+    if (!m_root || !m_data) return true;
+    if (!m_data->TimeLine) return m_root->GetCurrentFrame() == -1;
+    return m_root->GetCurrentFrame() == m_data->TimeLine->EndFrame;
+}
+
+void CFlatPlayer::PlayThroughSilently() {
+    if (!m_root) return;
+    const int64_t end = m_data && m_data->TimeLine ? m_data->TimeLine->EndFrame : -1;
+    int64_t steps = 0;
+    for (int64_t i = m_lastFrame; i < end - 1 && steps < kFlatMaxStepsPerCall - 1; ++i, ++steps) {
+        const bool first = m_root->IsFirstFrame();
+        const int64_t frame = m_root->GetCurrentFrame();
+        m_visited.clear();
+        m_root->Step(false, m_visited, false, m_drawState, false);
+        if (first) continue;
+        // A stop key, or a jump key that moved the frame elsewhere.
+        if (m_root->IsStopped() || m_root->GetCurrentFrame() != frame + 1) break;
+    }
+    m_visited.clear();
+    m_root->Step(false, m_visited, false, m_drawState, true);
+}
+
+bool CFlatPlayer::HitTest(int32_t x, int32_t y, bool pixelTest) {
+    if (!m_root) return false;
+    m_root->Reevaluate(m_drawState);
+    return m_root->HitTest(x, y, pixelTest);
+}
+
+void CFlatPlayer::CollectSprites(std::vector<dalvet::CSprite*>& list) const {
+    if (m_root) m_root->CollectSprites(list);
+}
+
+void CFlatPlayer::SubmitPictures() {
+    if (m_root) m_root->SubmitPictures();
+}
+
+void CFlatPlayer::Suspend(bool suspend) {
+    m_suspended = suspend;
+    if (!m_root) return;
+    if (suspend)
+        m_root->Suspend();
+    else
+        m_root->Resume();
+}
+
+void CFlatPlayer::PrepareDrawState(SDrawState& record, int32_t areaX, int32_t areaY, int32_t areaWidth,
+                                   int32_t areaHeight) {
+    record.AreaX = areaX;
+    record.AreaY = areaY;
+    record.AreaWidth = areaWidth;
+    record.AreaHeight = areaHeight;
+    m_drawState = record;
+    if (SameFlatCamera(m_drawState.GetProjection(), m_projection)) return;
+    std::vector<STransformEntry> entries;
+    CollectPartTransforms(entries);
+    std::reverse(entries.begin(), entries.end());
+    SDrawTransform t;
+    t.Init();
+    for (const STransformEntry& e : entries)
+        t.Apply(e.x, e.y, &m_projection, e.scaleX, e.scaleY, e.rotateX, e.rotateY, e.rotateZ, e.originX, e.originY,
+                e.flipHorizontal, e.flipVertical);
+    m_drawState.UpdateProjectionCache(m_projection);
+    m_drawState.Transform = t;
+}
+
+void CFlatPlayer::CollectPartTransforms(std::vector<STransformEntry>& list) const {
+    if (!m_host) return;
+    if (const CGUIComponent* component = m_host->GetPartComponent()) component->CollectTransforms(list);
+}
+
+void CFlatPlayer::ReportNestingLimit() {
+    if (m_host) m_host->ReportNestingLimit();
+}
+
+}  // namespace partsengine

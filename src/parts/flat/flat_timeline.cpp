@@ -1,0 +1,334 @@
+// Timeline evaluation: steps, jump and stop keys, sound keys.
+#include "parts/flat/flat_timeline.h"
+
+#include <algorithm>
+#include <utility>
+
+#include "parts/flat/flat_name.h"
+#include "parts/flat/flat_name_pairs.h"
+#include "parts/flat/flat_player.h"
+#include "parts/flat/flat_stop_motion.h"
+#include "parts/sprites/part_sound.h"
+
+namespace partsengine {
+
+namespace {
+
+constexpr int32_t kPictureLayerKind = 3;
+constexpr int32_t kSoundLayerKind = 4;
+constexpr int32_t kScriptLayerKind = 5;
+
+bool Visited(const FlatVisitedList& visited, int64_t frame) {
+    return std::find(visited.begin(), visited.end(), frame) != visited.end();
+}
+
+}  // namespace
+
+// ---- script keys
+
+bool CFlatScriptKeyInstance::SetData(std::shared_ptr<const CFlatData> data, std::shared_ptr<const CFlatLayerData> layer) {
+    if (!data || !layer) return false;
+    m_lastKey.reset();
+    m_data = std::move(data);
+    m_layer = std::move(layer);
+    return true;
+}
+
+void CFlatScriptKeyInstance::Process(int64_t& frame, bool& jump, bool& stop) {
+    jump = false;
+    stop = false;
+    if (!m_data || !m_layer || !enabled) return;
+    std::shared_ptr<CFlatKeyDataScript> key;
+    if (frame >= INT32_MIN && frame <= INT32_MAX) key = m_layer->GetScriptKey(int32_t(frame));
+    if (!key) {
+        m_lastKey.reset();
+        return;
+    }
+    if (key == m_lastKey) return;
+    m_lastKey = key;
+    if (key->JumpFrame != -1) {
+        jump = true;
+        frame = key->JumpFrame;
+    } else {
+        stop = key->Stop;
+    }
+}
+
+// ---- sound keys
+
+CFlatSoundKeyInstance::CFlatSoundKeyInstance(const CFlatNamePairTable* namePairs, CPartsResource* context)
+    : m_namePairs(namePairs), m_context(context) {}
+
+CFlatSoundKeyInstance::~CFlatSoundKeyInstance() = default;
+
+bool CFlatSoundKeyInstance::SetData(std::shared_ptr<const CFlatData> data, std::shared_ptr<const CFlatLayerData> layer) {
+    if (!data || !layer) return false;
+    m_lastKeyFrame = -1;
+    m_sound.Reset();
+    m_data = std::move(data);
+    m_layer = std::move(layer);
+    ResolveSound();
+    return true;
+}
+
+void CFlatSoundKeyInstance::ResolveSound() {
+    m_sound.Reset();
+    const std::string& name = m_layer->ResourceName;
+    // A replacement stands in for a sound of the flat, never for one it lacks.
+    IMemory* bytes = m_data->GetSound(name);
+    if (!bytes) return;
+    if (m_namePairs) {
+        if (ISound* replacement = m_namePairs->FindSoundReplacementSound(name)) {
+            m_sound = common::CInterfacePtr<ISound>(replacement, common::kAddRef);
+            return;
+        }
+    }
+    // The flat data, which this instance holds, keeps the bytes alive.
+    m_sound = CreateSoundFromMemory(bytes->GetBuffer(), bytes->GetSize());
+}
+
+void CFlatSoundKeyInstance::ApplySoundNameReplacement(const std::string& name) {
+    if (m_data && m_layer && m_layer->ResourceName == name) ResolveSound();
+}
+
+void CFlatSoundKeyInstance::Fire(int64_t frame, bool audible) {
+    if (!m_data || !m_layer || !enabled) return;
+    const bool hasKey = frame >= INT32_MIN && frame <= INT32_MAX && m_layer->GetSoundKey(int32_t(frame)) != nullptr;
+    const int64_t keyFrame = hasKey ? frame : -1;
+    if (keyFrame == m_lastKeyFrame) return;
+    m_lastKeyFrame = keyFrame;
+    if (hasKey && audible) {
+        if (ISound* sound = m_sound.Get()) sound->Play();
+    }
+}
+
+// ---- the timeline instance
+
+CFlatTimeLineInstance::CFlatTimeLineInstance(CFlatPlayer* player, CFlatLayerInstance* ownerLayer,
+                                             CPartsResource* context, const CFlatNamePairTable* namePairs)
+    : m_context(context), m_namePairs(namePairs), m_player(player), m_ownerLayer(ownerLayer) {}
+
+CFlatTimeLineInstance::~CFlatTimeLineInstance() { Reset(); }
+
+CFlatTimeLineInstance* CFlatTimeLineInstance::Root() {
+    CFlatTimeLineInstance* t = this;
+    while (t->m_ownerLayer && t->m_ownerLayer->GetOwner()) t = t->m_ownerLayer->GetOwner();
+    return t;
+}
+
+const CFlatTimeLineInstance* CFlatTimeLineInstance::Root() const {
+    return const_cast<CFlatTimeLineInstance*>(this)->Root();
+}
+
+int32_t CFlatTimeLineInstance::GetDepth() const {
+    int32_t depth = 0;
+    for (const CFlatTimeLineInstance* t = this; t->m_ownerLayer && t->m_ownerLayer->GetOwner();
+         t = t->m_ownerLayer->GetOwner())
+        ++depth;
+    return depth;
+}
+
+void CFlatTimeLineInstance::Reset() {
+    m_currentFrame = 0;
+    m_firstFrame = true;
+    m_stopped = false;
+    m_soundLayers.clear();
+    m_scriptLayers.clear();
+    // Nested instances give their counts back as they go.
+    const int64_t own = int64_t(m_layers.size());
+    m_layers.clear();
+    Root()->m_layerTotal -= own;
+    m_timeLine.reset();
+    m_data.reset();
+}
+
+bool CFlatTimeLineInstance::SetData(std::shared_ptr<const CFlatData> data,
+                                    std::shared_ptr<const CFlatTimeLineData> timeLine) {
+    if (!data || !timeLine) return false;
+    Reset();
+    int64_t pictureLayers = 0;
+    for (const auto& layer : timeLine->Layers)
+        if (layer && layer->Kind == kPictureLayerKind) ++pictureLayers;
+    CFlatTimeLineInstance* root = Root();
+    if (root != this && root->m_layerTotal + pictureLayers > kFlatMaxLayerInstances) {
+        if (!root->m_limitReported && root->m_player) root->m_player->ReportNestingLimit();
+        root->m_limitReported = true;
+        return false;
+    }
+    m_data = std::move(data);
+    m_timeLine = std::move(timeLine);
+    m_layers.reserve(size_t(pictureLayers));
+    root->m_layerTotal += pictureLayers;
+    for (const auto& layer : m_timeLine->Layers) {
+        if (!layer) continue;
+        switch (layer->Kind) {
+            case kPictureLayerKind: {
+                auto instance = std::make_unique<CFlatLayerInstance>(m_context, m_namePairs, this);
+                instance->suspended = m_suspended;
+                CFlatLayerInstance& bound = *instance;
+                m_layers.push_back(std::move(instance));
+                // Bound in place: a nested timeline finds its ancestors through it.
+                bound.Bind(m_data, layer);
+                break;
+            }
+            case kScriptLayerKind: {
+                auto instance = std::make_unique<CFlatScriptKeyInstance>();
+                instance->SetData(m_data, layer);
+                m_scriptLayers.push_back(std::move(instance));
+                break;
+            }
+            case kSoundLayerKind: {
+                auto instance = std::make_unique<CFlatSoundKeyInstance>(m_namePairs, m_context);
+                instance->SetData(m_data, layer);
+                m_soundLayers.push_back(std::move(instance));
+                break;
+            }
+            default:
+                break;
+        }
+    }
+    return true;
+}
+
+bool CFlatTimeLineInstance::Restart() {
+    // Held apart: SetData resets what it is given.
+    std::shared_ptr<const CFlatData> data = m_data;
+    std::shared_ptr<const CFlatTimeLineData> timeLine = m_timeLine;
+    return SetData(std::move(data), std::move(timeLine));
+}
+
+void CFlatTimeLineInstance::SetFrame(int32_t frame) {
+    if (!m_data) return;
+    m_firstFrame = true;
+    m_stopped = false;
+    m_currentFrame = std::max(0, std::min(frame, GetEndFrame()));
+}
+
+void CFlatTimeLineInstance::ProcessScriptKeys(int64_t frame) {
+    if (m_stopped) return;
+    for (const auto& script : m_scriptLayers) {
+        int64_t target = frame;
+        bool jump = false, stop = false;
+        script->Process(target, jump, stop);
+        if (jump)
+            m_pendingJump = int32_t(target);
+        else if (stop)
+            m_stopped = true;
+    }
+}
+
+void CFlatTimeLineInstance::FireSounds(int64_t frame, bool audible) {
+    if (m_stopped) return;
+    for (const auto& sound : m_soundLayers) sound->Fire(frame, audible);
+}
+
+void CFlatTimeLineInstance::UpdateLayers(int32_t frame, bool playEvents, bool advanceChildren,
+                                         const SDrawState& drawState, bool final) {
+    for (size_t i = m_layers.size(); i-- > 0;) m_layers[i]->Update(frame, playEvents, advanceChildren, drawState, final);
+}
+
+void CFlatTimeLineInstance::Step(bool playEvents, FlatVisitedList& visited, bool skipScriptKeys,
+                                 const SDrawState& drawState, bool final) {
+    for (;;) {
+        if (!m_data || !m_timeLine) return;
+        int64_t next = m_stopped || m_firstFrame ? int64_t(m_currentFrame) : int64_t(m_currentFrame) + 1;
+        if (m_pendingJump != -1) {
+            next = m_pendingJump;
+            m_pendingJump = -1;
+        }
+        if (Visited(visited, next)) return;
+        visited.push_back(next);
+        m_firstFrame = false;
+        m_currentFrame = int32_t(std::max<int64_t>(0, std::min<int64_t>(next, GetEndFrame())));
+        if (!skipScriptKeys) ProcessScriptKeys(m_currentFrame);
+        if (m_pendingJump != -1) continue;
+        if (playEvents && !skipScriptKeys) FireSounds(m_currentFrame, drawState.Visible);
+        UpdateLayers(m_currentFrame, playEvents, true, drawState, final);
+        return;
+    }
+}
+
+void CFlatTimeLineInstance::Advance(bool playEvents, const SDrawState& drawState, bool final) {
+    m_visited.clear();
+    Step(playEvents, m_visited, false, drawState, final);
+}
+
+void CFlatTimeLineInstance::Reevaluate(const SDrawState& drawState) {
+    m_visited.clear();
+    for (;;) {
+        if (!m_data || !m_timeLine) return;
+        int64_t frame = m_currentFrame;
+        if (m_pendingJump != -1) {
+            frame = m_pendingJump;
+            m_pendingJump = -1;
+        }
+        if (Visited(m_visited, frame)) return;
+        m_visited.push_back(frame);
+        ProcessScriptKeys(frame);
+        if (m_pendingJump != -1) continue;
+        FireSounds(frame, drawState.Visible);
+        // The frame is the current one or a jump key's target, both int32.
+        UpdateLayers(int32_t(frame), true, false, drawState, true);
+        return;
+    }
+}
+
+bool CFlatTimeLineInstance::HitTest(int32_t x, int32_t y, bool pixelTest) const {
+    for (const auto& layer : m_layers)
+        if (layer->HitTest(x, y, pixelTest)) return true;
+    return false;
+}
+
+bool CFlatTimeLineInstance::HasPictures() const {
+    for (const auto& layer : m_layers)
+        if (layer->HasPictures()) return true;
+    return false;
+}
+
+void CFlatTimeLineInstance::CollectSprites(std::vector<dalvet::CSprite*>& list) const {
+    for (const auto& layer : m_layers) layer->CollectSprites(list);
+}
+
+void CFlatTimeLineInstance::SubmitPictures() {
+    for (size_t i = m_layers.size(); i-- > 0;) m_layers[i]->SubmitPictures();
+}
+
+void CFlatTimeLineInstance::Suspend() {
+    m_suspended = true;
+    for (const auto& layer : m_layers) layer->Suspend(true);
+}
+
+void CFlatTimeLineInstance::Resume() {
+    m_suspended = false;
+    for (const auto& layer : m_layers) layer->Suspend(false);
+}
+
+void CFlatTimeLineInstance::SetLayerEnabled(const std::string& name, bool enabled) {
+    for (const auto& sound : m_soundLayers)
+        if (sound->GetLayer()->Name == name) sound->enabled = enabled;
+    for (const auto& script : m_scriptLayers)
+        if (script->GetLayer()->Name == name) script->enabled = enabled;
+    for (const auto& layer : m_layers)
+        if (layer->GetLayer() && layer->GetLayer()->Name == name) layer->enabled = enabled;
+}
+
+bool CFlatTimeLineInstance::IsLayerEnabled(const std::string& name) const {
+    for (const auto& sound : m_soundLayers)
+        if (sound->GetLayer()->Name == name && sound->enabled) return true;
+    for (const auto& script : m_scriptLayers)
+        if (script->GetLayer()->Name == name && script->enabled) return true;
+    for (const auto& layer : m_layers)
+        if (layer->GetLayer() && layer->GetLayer()->Name == name && layer->enabled) return true;
+    return false;
+}
+
+void CFlatTimeLineInstance::ApplyCGNameReplacement(const std::string& name) {
+    for (const auto& layer : m_layers) layer->ApplyCGNameReplacement(name);
+}
+
+void CFlatTimeLineInstance::ApplySoundNameReplacement(const std::string& name) {
+    for (const auto& layer : m_layers) layer->ApplySoundNameReplacement(name);
+    for (const auto& sound : m_soundLayers) sound->ApplySoundNameReplacement(name);
+}
+
+}  // namespace partsengine

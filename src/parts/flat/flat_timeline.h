@@ -1,0 +1,236 @@
+// Playing a flat's timelines. A timeline instance plays one timeline: the
+// player owns the root instance for the flat's main timeline, and a picture
+// layer that shows a nested timeline owns one for it. The instance keeps the
+// current frame and, for each layer, a run-time instance: a layer instance
+// for a picture layer, a script-key instance for a script layer (jump and
+// stop keys), a sound-key instance for a sound layer.
+//
+// Frames are stepped, never interpolated, and a timeline never wraps by
+// itself: it stays on its end frame, and loops exist only as jump keys. A
+// key acts once each time its frame is entered. The first layer of a
+// timeline is drawn on top, so layers are updated and submitted from the
+// last to the first.
+//
+// Nesting is bounded: a nested timeline that names itself or an ancestor,
+// one deeper than kFlatMaxNesting levels, or one that would take the root's
+// layer instances over all levels past kFlatMaxLayerInstances shows nothing.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "foundation/interface.h"
+#include "parts/core/draw_state.h"
+#include "parts/flat/flat_data.h"
+
+namespace dalvet {
+class CSprite;
+}
+
+namespace partsengine {
+
+class CFlatNamePairTable;
+class CFlatPlayer;
+class CFlatStopMotionInstance;
+class CFlatTimeLineInstance;
+class CPartsResource;
+class ISound;
+struct STransformEntry;
+
+inline constexpr int32_t kFlatMaxNesting = 64;
+inline constexpr int64_t kFlatMaxLayerInstances = 65536;
+
+// The frames a step has evaluated; a frame met again ends the step.
+using FlatVisitedList = std::vector<int64_t>;
+
+class CFlatLayerInstance {
+public:
+    CFlatLayerInstance(CPartsResource* context, const CFlatNamePairTable* namePairs, CFlatTimeLineInstance* owner);
+    ~CFlatLayerInstance();
+    CFlatLayerInstance(const CFlatLayerInstance&) = delete;
+    CFlatLayerInstance& operator=(const CFlatLayerInstance&) = delete;
+
+    // Decides once what the layer shows: a CG or atlas region, a stop
+    // motion, a nested timeline, an emitter (which shows nothing until
+    // particles exist), or nothing.
+    void Bind(std::shared_ptr<const CFlatData> data, std::shared_ptr<const CFlatLayerData> layer);
+    void Reset();
+    // Composes the frame's keys onto the parent state and hands the result to
+    // what the layer shows; a frame without keys (or a disabled layer) hides
+    // the picture and drops the nested timeline.
+    void Update(int32_t frame, bool playEvents, bool advanceChildren, const SDrawState& parent, bool final);
+    void SubmitPictures();
+    void CollectSprites(std::vector<dalvet::CSprite*>& list) const;
+    void ApplyCGNameReplacement(const std::string& name);
+    void ApplySoundNameReplacement(const std::string& name);
+    // This layer's keys at its current frame, then those of the enclosing
+    // layers, then the chain of the flat sprite's part.
+    void CollectTransforms(std::vector<STransformEntry>& list) const;
+    bool HasKeyAt(int64_t frame) const;
+    // Empty outside the layer and for other kinds.
+    std::span<const SFlatKeyFrame> GetFrameKeys(int64_t frame) const;
+    float KeyXAt(int64_t frame) const;
+    float KeyYAt(int64_t frame) const;
+    bool HitTest(int32_t x, int32_t y, bool pixelTest) const;
+    bool HasPictures() const;
+    void Suspend(bool suspend);
+
+    const std::shared_ptr<const CFlatLayerData>& GetLayer() const { return m_layer; }
+    CFlatTimeLineInstance* GetOwner() const { return m_owner; }
+    CFlatStopMotionInstance* GetPicture() const { return m_picture.get(); }
+    CFlatTimeLineInstance* GetNested() const { return m_nested.get(); }
+    bool IsPicture() const { return m_isPicture; }
+    bool IsTimeLine() const { return m_isTimeLine; }
+    bool IsEmitter() const { return m_isEmitter; }
+    int32_t GetCurrentFrame() const { return m_currentFrame; }
+
+    bool enabled = true;
+
+private:
+    void MakeNested();
+    // Whether the timeline may nest here: not itself or an ancestor, and not
+    // too deep.
+    bool MayNest(const CFlatTimeLineData* timeLine) const;
+
+    CPartsResource* m_context;
+    std::shared_ptr<const CFlatData> m_data;
+    std::shared_ptr<const CFlatLayerData> m_layer;
+    std::shared_ptr<const CFlatTimeLineData> m_nestedData;
+    const CFlatNamePairTable* m_namePairs;
+    CFlatTimeLineInstance* m_owner;
+    std::unique_ptr<CFlatStopMotionInstance> m_picture;
+    std::unique_ptr<CFlatTimeLineInstance> m_nested;
+    bool m_isPicture = false;
+    bool m_isTimeLine = false;
+    bool m_isEmitter = false;
+    int32_t m_currentFrame = -1;
+
+public:
+    bool suspended = false;
+};
+
+class CFlatScriptKeyInstance {
+public:
+    bool SetData(std::shared_ptr<const CFlatData> data, std::shared_ptr<const CFlatLayerData> layer);
+    // frame becomes the jump target when the key jumps.
+    void Process(int64_t& frame, bool& jump, bool& stop);
+
+    const std::shared_ptr<const CFlatLayerData>& GetLayer() const { return m_layer; }
+    bool enabled = true;
+
+private:
+    std::shared_ptr<const CFlatData> m_data;
+    std::shared_ptr<const CFlatLayerData> m_layer;
+    std::shared_ptr<CFlatKeyDataScript> m_lastKey;
+};
+
+class CFlatSoundKeyInstance {
+public:
+    CFlatSoundKeyInstance(const CFlatNamePairTable* namePairs, CPartsResource* context);
+    ~CFlatSoundKeyInstance();
+    CFlatSoundKeyInstance(const CFlatSoundKeyInstance&) = delete;
+    CFlatSoundKeyInstance& operator=(const CFlatSoundKeyInstance&) = delete;
+
+    bool SetData(std::shared_ptr<const CFlatData> data, std::shared_ptr<const CFlatLayerData> layer);
+    // Plays the sound when a key's frame is entered and the part is shown; a
+    // key met while hidden still counts as met.
+    void Fire(int64_t frame, bool audible);
+    // Resolves the sound again when the layer plays that name.
+    void ApplySoundNameReplacement(const std::string& name);
+
+    const std::shared_ptr<const CFlatLayerData>& GetLayer() const { return m_layer; }
+    ISound* GetSound() const { return m_sound.Get(); }
+    bool enabled = true;
+
+private:
+    void ResolveSound();
+
+    std::shared_ptr<const CFlatData> m_data;
+    std::shared_ptr<const CFlatLayerData> m_layer;
+    const CFlatNamePairTable* m_namePairs;
+    CPartsResource* m_context;
+    common::CInterfacePtr<ISound> m_sound;
+    // Every sound key of a layer may be one shared object, so the key last
+    // met is told by its frame: -1 for none.
+    int64_t m_lastKeyFrame = -1;
+};
+
+class CFlatTimeLineInstance {
+public:
+    // A root instance has the player and no owner layer; a nested one the
+    // reverse.
+    CFlatTimeLineInstance(CFlatPlayer* player, CFlatLayerInstance* ownerLayer, CPartsResource* context,
+                          const CFlatNamePairTable* namePairs);
+    ~CFlatTimeLineInstance();
+    CFlatTimeLineInstance(const CFlatTimeLineInstance&) = delete;
+    CFlatTimeLineInstance& operator=(const CFlatTimeLineInstance&) = delete;
+
+    void Reset();
+    // False when either is empty, or for a nested timeline that would take
+    // the root past its layer-instance limit (it is left empty then).
+    bool SetData(std::shared_ptr<const CFlatData> data, std::shared_ptr<const CFlatTimeLineData> timeLine);
+    bool Restart();
+    void SetFrame(int32_t frame);
+    void Step(bool playEvents, FlatVisitedList& visited, bool skipScriptKeys, const SDrawState& drawState, bool final);
+    void Advance(bool playEvents, const SDrawState& drawState, bool final);
+    void Reevaluate(const SDrawState& drawState);
+    bool HitTest(int32_t x, int32_t y, bool pixelTest) const;
+    bool HasPictures() const;
+    void CollectSprites(std::vector<dalvet::CSprite*>& list) const;
+    void SubmitPictures();
+    void Suspend();
+    void Resume();
+    void SetLayerEnabled(const std::string& name, bool enabled);
+    bool IsLayerEnabled(const std::string& name) const;
+    void ApplyCGNameReplacement(const std::string& name);
+    void ApplySoundNameReplacement(const std::string& name);
+
+    int32_t GetCurrentFrame() const { return m_currentFrame; }
+    int32_t GetEndFrame() const { return m_timeLine ? m_timeLine->EndFrame : -1; }
+    bool IsStopped() const { return m_stopped; }
+    void ClearStopped() { m_stopped = false; }
+    bool IsFirstFrame() const { return m_firstFrame; }
+    int32_t GetPendingJump() const { return m_pendingJump; }
+    CFlatPlayer* GetPlayer() const { return m_player; }
+    CFlatLayerInstance* GetOwnerLayer() const { return m_ownerLayer; }
+    const std::shared_ptr<const CFlatTimeLineData>& GetTimeLine() const { return m_timeLine; }
+    const std::vector<std::unique_ptr<CFlatLayerInstance>>& GetLayers() const { return m_layers; }
+    // Levels above this one: 0 for the root.
+    int32_t GetDepth() const;
+    // Layer instances over all levels, counted at the root.
+    int64_t GetLayerInstanceTotal() const { return Root()->m_layerTotal; }
+    bool IsSuspended() const { return m_suspended; }
+
+private:
+    CFlatTimeLineInstance* Root();
+    const CFlatTimeLineInstance* Root() const;
+    void ProcessScriptKeys(int64_t frame);
+    void FireSounds(int64_t frame, bool audible);
+    void UpdateLayers(int32_t frame, bool playEvents, bool advanceChildren, const SDrawState& drawState, bool final);
+
+    CPartsResource* m_context;
+    std::shared_ptr<const CFlatData> m_data;
+    std::shared_ptr<const CFlatTimeLineData> m_timeLine;
+    const CFlatNamePairTable* m_namePairs;
+    CFlatPlayer* m_player;
+    CFlatLayerInstance* m_ownerLayer;
+    std::vector<std::unique_ptr<CFlatLayerInstance>> m_layers;
+    std::vector<std::unique_ptr<CFlatScriptKeyInstance>> m_scriptLayers;
+    std::vector<std::unique_ptr<CFlatSoundKeyInstance>> m_soundLayers;
+    bool m_firstFrame = true;
+    int32_t m_currentFrame = 0;
+    bool m_stopped = false;
+    int32_t m_pendingJump = -1;
+    bool m_suspended = false;
+    // Root only: layer instances of every level, and whether the limit has
+    // been reported.
+    int64_t m_layerTotal = 0;
+    bool m_limitReported = false;
+    // Reused by Advance and Reevaluate, so that steps allocate nothing.
+    FlatVisitedList m_visited;
+};
+
+}  // namespace partsengine

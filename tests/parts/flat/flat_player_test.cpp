@@ -1,0 +1,214 @@
+// The flat player's clock: steps per update from the play time and the rate,
+// restart, pause, forward and backward seeks, the silent play-through after a
+// load, and the bound on steps per call.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <memory>
+#include <vector>
+
+#include "flat_playback_fixture.h"
+#include "parts/flat/flat_player.h"
+
+namespace flattest {
+namespace {
+
+using partsengine::CFlatPlayer;
+
+class FlatPlayer : public FlatPlayback {
+protected:
+    std::shared_ptr<partsengine::CFlatData> Flat(int32_t fps, int32_t frames = 400,
+                                                 std::vector<flattools::SLayerSpec> more = {}) {
+        more.insert(more.begin(), PictureLayer("pic", "hero", 0, frames));
+        return MakeFlat(more, {CGEntry("hero"), {"click", flattools::kEntrySound, WAV(3), {}, {}}}, fps);
+    }
+    // The frames each of n updates steps, with ms added before each.
+    std::vector<int> StepsPerUpdate(CFlatPlayer& player, int32_t ms, int n) {
+        std::vector<int> steps;
+        for (int i = 0; i < n; ++i) {
+            const int before = player.GetFrame();
+            player.AddElapsed(ms);
+            player.Update();
+            steps.push_back(player.GetFrame() - before);
+        }
+        return steps;
+    }
+    int Frame(const CFlatPlayer& player) const { return player.GetRoot()->GetCurrentFrame(); }
+
+    std::shared_ptr<std::atomic<int>> clicks = std::make_shared<std::atomic<int>>(0);
+};
+
+TEST_F(FlatPlayer, TheClockTurnsMillisecondsTimesTheRateIntoSteps) {
+    CFlatPlayer player(nullptr, nullptr, &pairs);
+    ASSERT_TRUE(player.SetData(Flat(30)));
+    // Time added before the first update is lost; it evaluates frame 0.
+    player.AddElapsed(5000);
+    player.Update();
+    EXPECT_EQ(Frame(player), 0);
+    EXPECT_EQ(StepsPerUpdate(player, 50, 6), (std::vector<int>{1, 2, 1, 2, 1, 2}));
+
+    CFlatPlayer sixty(nullptr, nullptr, &pairs);
+    ASSERT_TRUE(sixty.SetData(Flat(60)));
+    sixty.Update();
+    const std::vector<int> steps = StepsPerUpdate(sixty, 16, 60);
+    for (int n = 1; n <= 60; ++n) EXPECT_EQ(steps[size_t(n - 1)], n % 25 == 1 ? 0 : 1) << "update " << n;
+
+    // Half the rate: 100 ms make 50.
+    pairs.rate = 0.5f;
+    CFlatPlayer half(nullptr, nullptr, &pairs);
+    ASSERT_TRUE(half.SetData(Flat(30)));
+    half.Update();
+    EXPECT_EQ(StepsPerUpdate(half, 100, 4), (std::vector<int>{1, 2, 1, 2}));
+    pairs.rate = 1.0f;
+}
+
+TEST_F(FlatPlayer, ZeroAndNegativeFpsKeepThePlainArithmetic) {
+    CFlatPlayer zero(nullptr, nullptr, &pairs);
+    ASSERT_TRUE(zero.SetData(Flat(0)));
+    zero.Update();
+    EXPECT_EQ(StepsPerUpdate(zero, 50, 5), (std::vector<int>{0, 0, 0, 0, 0}));
+
+    CFlatPlayer negative(nullptr, nullptr, &pairs);
+    ASSERT_TRUE(negative.SetData(Flat(-30)));
+    negative.Update();
+    EXPECT_EQ(StepsPerUpdate(negative, 50, 5), (std::vector<int>{1, 1, 1, 1, 1}));
+
+    // Milliseconds times the rate past the int range count as the int
+    // minimum, and the sum is formed in 64 bits.
+    CFlatPlayer far(nullptr, nullptr, &pairs);
+    ASSERT_TRUE(far.SetData(Flat(30)));
+    far.Update();
+    pairs.rate = 3.0e9f;
+    for (int i = 0; i < 8; ++i) far.AddElapsed(INT32_MAX);
+    EXPECT_EQ(far.GetElapsed(), 8 * int64_t(INT32_MIN));
+    far.Update();
+    EXPECT_EQ(Frame(far), 1);
+    pairs.rate = 1.0f;
+}
+
+TEST_F(FlatPlayer, APauseDoesNotCatchUpAndARestartEvaluatesFrameZero) {
+    CFlatPlayer player(nullptr, nullptr, &pairs);
+    ASSERT_TRUE(player.SetData(Flat(30)));
+    player.Update();
+    StepsPerUpdate(player, 50, 2);
+    EXPECT_EQ(Frame(player), 3);
+    player.SetPaused(true);
+    EXPECT_EQ(StepsPerUpdate(player, 500, 3), (std::vector<int>{0, 0, 0}));
+    player.SetPaused(false);
+    EXPECT_EQ(StepsPerUpdate(player, 50, 2), (std::vector<int>{1, 2}));
+    player.Restart();
+    EXPECT_TRUE(player.IsRestartPending());
+    player.AddElapsed(1000);
+    player.Update();
+    EXPECT_EQ(Frame(player), 0);
+    // Setting the same flat again changes nothing.
+    const auto data = player.GetData();
+    EXPECT_TRUE(player.SetData(std::const_pointer_cast<partsengine::CFlatData>(data)));
+    EXPECT_FALSE(player.IsRestartPending());
+    EXPECT_FALSE(player.SetData(nullptr));
+}
+
+TEST_F(FlatPlayer, AForwardSeekStepsSilentlyAndABackwardSeekKeepsTheClock) {
+    pairs.AddSoundPair("click", "counted", common::CInterfacePtr<partsengine::ISound>(new CCountingSound(clicks)));
+    CFlatPlayer player(nullptr, nullptr, &pairs);
+    ASSERT_TRUE(player.SetData(Flat(30, 400, {SoundLayer("sound", "click", {3, 12, 14, 15})})));
+    player.Update();
+    StepsPerUpdate(player, 50, 6);
+    ASSERT_EQ(Frame(player), 9);
+    EXPECT_TRUE(player.SeekFrame(14));
+    EXPECT_EQ(player.GetFrame(), 14);
+    EXPECT_EQ(Frame(player), 9);
+    const int before = clicks->load();
+    player.Update();
+    EXPECT_EQ(Frame(player), 14);
+    // Frame 12 was passed silently; 14, the final step, played.
+    EXPECT_EQ(clicks->load(), before + 1);
+    // A seek to the current frame re-evaluates it: its key does not play again.
+    player.SeekFrame(14);
+    player.Update();
+    EXPECT_EQ(Frame(player), 14);
+    EXPECT_EQ(clicks->load(), before + 1);
+
+    // Backward: the frame is set, the next update evaluates it, and the
+    // clock runs on from 350 ms (a cleared clock would give 0, 1, 1, 1).
+    EXPECT_EQ(StepsPerUpdate(player, 50, 1), (std::vector<int>{1}));
+    ASSERT_EQ(player.GetElapsed(), 350);
+    EXPECT_TRUE(player.SeekFrame(2));
+    EXPECT_EQ(Frame(player), 2);
+    EXPECT_EQ(player.GetElapsed(), 350);
+    player.AddElapsed(50);  // lost: a restart is pending
+    player.Update();
+    EXPECT_EQ(Frame(player), 2);
+    EXPECT_EQ(StepsPerUpdate(player, 25, 4), (std::vector<int>{1, 1, 0, 1}));
+}
+
+TEST_F(FlatPlayer, PlayThroughSilentlyStopsAtTheEndAStopKeyOrAJump) {
+    struct SCase {
+        std::vector<flattools::SLayerSpec> script;
+        int afterPlayThrough;
+        int afterUpdate;
+    };
+    const SCase cases[] = {
+        {{}, 19, 20},
+        {{ScriptLayer("s", {{5, -1, true}})}, 5, 5},
+        {{ScriptLayer("s", {{10, 0}})}, 1, 2},
+    };
+    for (const SCase& c : cases) {
+        CFlatPlayer player(nullptr, nullptr, &pairs);
+        ASSERT_TRUE(player.SetData(Flat(30, 21, c.script)));
+        player.PlayThroughSilently();
+        EXPECT_EQ(Frame(player), c.afterPlayThrough);
+        player.Update();
+        EXPECT_EQ(Frame(player), c.afterUpdate);
+    }
+}
+
+TEST_F(FlatPlayer, StepsPerCallAreBoundedAndEveryShorterRunIsWhole) {
+    flattools::SLayerSpec far = PictureLayer("far", "hero", 2000000000, 1);
+    CFlatPlayer player(nullptr, nullptr, &pairs);
+    ASSERT_TRUE(player.SetData(Flat(60, 10, {far})));
+    ASSERT_EQ(player.GetEndFrame(), 2000000000);
+    player.Update();
+    EXPECT_TRUE(player.SeekFrame(1000000000));
+    EXPECT_EQ(player.GetFrame(), 1000000000);
+    player.Update();
+    EXPECT_EQ(Frame(player), partsengine::kFlatMaxStepsPerCall);
+    // A catch-up of a day's play time.
+    player.AddElapsed(86400000);
+    player.Update();
+    EXPECT_EQ(Frame(player), 2 * partsengine::kFlatMaxStepsPerCall);
+    // A shorter catch-up is taken whole.
+    player.AddElapsed(1000);
+    player.Update();
+    EXPECT_EQ(Frame(player), 2 * partsengine::kFlatMaxStepsPerCall + 60);
+
+    CFlatPlayer through(nullptr, nullptr, &pairs);
+    ASSERT_TRUE(through.SetData(Flat(60, 10, {far})));
+    through.PlayThroughSilently();
+    EXPECT_EQ(Frame(through), partsengine::kFlatMaxStepsPerCall - 1);
+}
+
+TEST_F(FlatPlayer, WithoutAFlatNothingMoves) {
+    CFlatPlayer player(nullptr, nullptr, &pairs);
+    player.Update();
+    player.PlayThroughSilently();
+    EXPECT_FALSE(player.SeekFrame(3));
+    EXPECT_FALSE(player.SeekToEnd());
+    EXPECT_EQ(player.GetFrame(), 0);
+    EXPECT_EQ(player.GetEndFrame(), -1);
+    EXPECT_TRUE(player.IsAtEnd());
+    EXPECT_FALSE(player.HitTest(0, 0, false));
+
+    ASSERT_TRUE(player.SetData(Flat(30, 12)));
+    EXPECT_FALSE(player.IsAtEnd());
+    EXPECT_TRUE(player.SeekToEnd());
+    player.Update();
+    EXPECT_TRUE(player.IsAtEnd());
+    EXPECT_EQ(Frame(player), 11);
+    player.ClearData();
+    EXPECT_EQ(player.GetRoot(), nullptr);
+    EXPECT_TRUE(player.IsAtEnd());
+}
+
+}  // namespace
+}  // namespace flattest
