@@ -29,6 +29,7 @@
 #include "parts/core/parts_host.h"
 #include "parts/construction/construction_cache.h"
 #include "parts/flat/flat_file_manager.h"
+#include "parts/flat/flat_sprite.h"
 #include "parts/sprites/parts_view.h"
 #include "platform/dl/module_registry.h"
 #include "platform/fs/file_ops.h"
@@ -161,6 +162,7 @@ bool CreatePartsEngineModule(void*, IComponentSupplier*) {
     partsengine::RegisterConstructionService();
     partsengine::RegisterFlatFileService();
     partsengine::RegisterPartsView();
+    partsengine::RegisterFlatSprite();
     return partsengine::CreatePartsEngine();
 }
 

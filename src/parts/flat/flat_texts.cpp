@@ -24,6 +24,15 @@ constexpr const char* kFlatTextsUtf8[] = {
     " >> %s [%d x %d]\n >> α地图%s ミップ地图%s\n >> %f kb\n\n",
     "有",
     "なし",
+    "【%s】缺省文件が読み込めませんでした",
+    "FLAT【%s】の入れ子タイムラインが多すぎるため、一部を表示しません",
+    "缺省名",
+    "サーフェイス区域",
+    "开始時シーク量",
+    "ＣＧ名ペア列表",
+    "声音名ペア列表",
+    "FPS",
+    "*\tペア%d = [\"%s\", \"%s\"]",
 };
 constexpr size_t kFlatTextCount = static_cast<size_t>(EFlatText::Count);
 static_assert(std::size(kFlatTextsUtf8) == kFlatTextCount);

@@ -25,6 +25,19 @@ enum class EFlatText {
     InfoTexture,
     InfoYes,
     InfoNo,
+    // A flat sprite's flat that could not be loaded (%s: the name).
+    FlatNotLoaded,
+    // Development mode: nested timelines left out for the layer-instance
+    // limit (%s: the flat's name).
+    NestingLimit,
+    // The flat sprite's keys in dumps and EX data, and the pair line.
+    DefaultNameKey,
+    SurfaceAreaKey,
+    StartSeekKey,
+    CGPairListKey,
+    SoundPairListKey,
+    RateKey,
+    PairLine,
     Count,
 };
 

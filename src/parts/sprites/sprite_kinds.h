@@ -8,6 +8,8 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
 #include "parts/sprites/parts_sprite.h"
 
@@ -48,6 +50,51 @@ class IFlatSpriteControl {
 public:
     // An asynchronous flat load is queued or running.
     virtual bool IsLoadPending() = 0;
+
+    // Loads at once; the name shown gives true and changes nothing, the
+    // empty name clears, a missing flat logs and keeps what plays.
+    virtual bool LoadFlat(const std::string& name) = 0;
+    // Loads on the flat worker; the next frame after the load takes it over
+    // when its name is still the latest asked for.
+    virtual bool LoadFlatAsync(const std::string& name) = 0;
+    virtual std::string GetFlatName() = 0;
+    // Ignored unless all four are 0 or more.
+    virtual void SetSurfaceArea(int32_t x, int32_t y, int32_t width, int32_t height) = 0;
+    virtual void GetSurfaceArea(int32_t& x, int32_t& y, int32_t& width, int32_t& height) = 0;
+    virtual void SetStartSeek(int32_t frame) = 0;
+    virtual int32_t GetStartSeek() = 0;
+    // The multiplier of the play clock.
+    virtual void SetRate(float rate) = 0;
+    virtual float GetRate() = 0;
+    // Pairs switch the pictures (sounds) of that name of the flat shown.
+    virtual void AddCGNamePair(const std::string& name, const std::string& replacement) = 0;
+    virtual std::string FindCGReplacement(const std::string& name) = 0;
+    virtual void RemoveCGNamePair(const std::string& name) = 0;
+    virtual void ClearCGNamePairs() = 0;
+    virtual void AddSoundNamePair(const std::string& name, const std::string& replacement) = 0;
+    virtual std::string FindSoundReplacement(const std::string& name) = 0;
+    virtual void RemoveSoundNamePair(const std::string& name) = 0;
+    virtual void ClearSoundNamePairs() = 0;
+    virtual std::string GetInfoText() = 0;
+    virtual void SetPaused(bool paused) = 0;
+    virtual bool IsPaused() = 0;
+    virtual bool SeekFrame(int32_t frame) = 0;
+    // The frame of the flat's script key of that name; false when none.
+    virtual bool SeekToNamedKey(const std::string& name) = 0;
+    virtual bool SeekToEnd() = 0;
+    virtual int32_t GetFrame() = 0;
+    virtual int32_t GetEndFrame() = 0;
+    virtual bool IsAtEnd() = 0;
+    virtual void RestartFlat() = 0;
+    // Layers of the main timeline by name.
+    virtual void SetLayerEnabled(const std::string& name, bool enabled) = 0;
+    virtual bool IsLayerEnabled(const std::string& name) = 0;
+    // The flat's header values and name lists; 0 and empty without a flat.
+    virtual int32_t GetFlatFps() = 0;
+    virtual int32_t GetFlatViewWidth() = 0;
+    virtual int32_t GetFlatViewHeight() = 0;
+    virtual void GetCGNames(std::vector<std::string>& names) = 0;
+    virtual void GetSoundNames(std::vector<std::string>& names) = 0;
 
 protected:
     ~IFlatSpriteControl() = default;

@@ -1,0 +1,347 @@
+#include "parts/flat/flat_sprite.h"
+
+#include <utility>
+
+#include "exdata/ex_shells.h"
+#include "foundation/fileimage.h"
+#include "foundation/format.h"
+#include "foundation/logline.h"
+#include "parts/core/gui_component.h"
+#include "parts/core/parts_context.h"
+#include "parts/core/parts_names.h"
+#include "parts/flat/flat_file_manager.h"
+#include "parts/flat/flat_texts.h"
+#include "parts/sprites/ll_parts.h"
+
+namespace partsengine {
+
+CFlatSprite::CFlatSprite(CLLParts* part, CPartsResource* context, CFlatFileManager* fileManager)
+    : m_namePairs(context), m_fileManager(fileManager), m_player(this, context, &m_namePairs), m_context(context),
+      m_part(part) {}
+
+CFlatSprite::~CFlatSprite() {
+    // A load still queued finishes into its request alone.
+    m_request.reset();
+}
+
+// ---- the sprite operations
+
+void CFlatSprite::Draw(SDrawState& state) {
+    m_player.PrepareDrawState(state, m_surfaceArea.pos.x, m_surfaceArea.pos.y, m_surfaceArea.size.width,
+                              m_surfaceArea.size.height);
+    m_player.Update();
+    m_dirty = false;
+}
+
+bool CFlatSprite::HasSprite() {
+    const CFlatTimeLineInstance* root = m_player.GetRoot();
+    return root && root->HasPictures();
+}
+
+bool CFlatSprite::HitTest(int32_t x, int32_t y, const SDrawState& state, bool pixelTest) {
+    SDrawState placed = state;
+    m_player.PrepareDrawState(placed, m_surfaceArea.pos.x, m_surfaceArea.pos.y, m_surfaceArea.size.width,
+                              m_surfaceArea.size.height);
+    return m_player.HitTest(x, y, pixelTest);
+}
+
+int32_t CFlatSprite::GetWidth() { return m_player.GetData() ? m_player.GetData()->PartWidth : 0; }
+
+int32_t CFlatSprite::GetHeight() { return m_player.GetData() ? m_player.GetData()->PartHeight : 0; }
+
+void CFlatSprite::Advance(int32_t milliseconds) {
+    FinishAsyncLoad();
+    m_player.AddElapsed(milliseconds);
+}
+
+void CFlatSprite::SetTexturesSuspended(bool suspended) { m_player.Suspend(suspended); }
+
+// ---- loading
+
+bool CFlatSprite::LoadFlat(const std::string& name) {
+    if (name == m_name) {
+        // The name asked for last is the one shown.
+        m_request.reset();
+        return true;
+    }
+    if (name.empty()) {
+        m_player.ClearData();
+    } else {
+        std::shared_ptr<const CFlatData> data = m_fileManager ? m_fileManager->Load(name) : nullptr;
+        if (!data) {
+            WriteLogLine(common::Format(FlatText(EFlatText::FlatNotLoaded), name));
+            return false;
+        }
+        m_player.SetData(std::move(data));
+    }
+    m_request.reset();
+    m_name = name;
+    m_dirty = true;
+    return true;
+}
+
+bool CFlatSprite::LoadFlatAsync(const std::string& name) {
+    if (name == m_name) {
+        m_request.reset();
+        return true;
+    }
+    if (name.empty()) {
+        m_request.reset();
+        m_player.ClearData();
+        m_name.clear();
+        m_dirty = true;
+        return true;
+    }
+    if (!m_fileManager) return false;
+    // The job holds the request, never the sprite: a sprite released while
+    // its job waits leaves nothing of its own to the worker.
+    auto request = std::make_shared<CFlatLoadRequest>(name);
+    if (!m_fileManager->LoadAsync(request)) return false;
+    m_request = std::move(request);
+    return true;
+}
+
+bool CFlatSprite::FinishAsyncLoad() {
+    if (!m_request || !m_request->IsDone()) return true;
+    const std::shared_ptr<CFlatLoadRequest> request = std::move(m_request);
+    m_request.reset();
+    std::shared_ptr<const CFlatData> data = request->GetResult();
+    // A failed load is silent and keeps the flat shown.
+    if (!data) return true;
+    m_player.SetData(std::move(data));
+    m_name = request->GetName();
+    m_dirty = true;
+    return true;
+}
+
+bool CFlatSprite::IsLoadPending() { return m_request && !m_request->IsDone(); }
+
+void CFlatSprite::SetSurfaceArea(int32_t x, int32_t y, int32_t width, int32_t height) {
+    if (x < 0 || y < 0 || width < 0 || height < 0) return;
+    m_surfaceArea = common::CRect(x, y, width, height);
+    m_dirty = true;
+}
+
+void CFlatSprite::GetSurfaceArea(int32_t& x, int32_t& y, int32_t& width, int32_t& height) {
+    x = m_surfaceArea.pos.x;
+    y = m_surfaceArea.pos.y;
+    width = m_surfaceArea.size.width;
+    height = m_surfaceArea.size.height;
+}
+
+// ---- name pairs
+
+void CFlatSprite::AddCGNamePair(const std::string& name, const std::string& replacement) {
+    m_namePairs.AddCGPair(name, replacement);
+    if (CFlatTimeLineInstance* root = m_player.GetRoot()) root->ApplyCGNameReplacement(name);
+}
+
+void CFlatSprite::RemoveCGNamePair(const std::string& name) {
+    m_namePairs.RemoveCGPair(name);
+    if (CFlatTimeLineInstance* root = m_player.GetRoot()) root->ApplyCGNameReplacement(name);
+}
+
+void CFlatSprite::ClearCGNamePairs() {
+    m_namePairs.ClearCGPairs();
+    CFlatTimeLineInstance* root = m_player.GetRoot();
+    if (!root || !m_player.GetData()) return;
+    std::vector<std::string> names;
+    m_player.GetData()->GetCGNames(names);
+    for (const std::string& name : names) root->ApplyCGNameReplacement(name);
+}
+
+void CFlatSprite::AddSoundNamePair(const std::string& name, const std::string& replacement) {
+    m_namePairs.AddSoundPair(name, replacement);
+    if (CFlatTimeLineInstance* root = m_player.GetRoot()) root->ApplySoundNameReplacement(name);
+}
+
+void CFlatSprite::RemoveSoundNamePair(const std::string& name) {
+    m_namePairs.RemoveSoundPair(name);
+    if (CFlatTimeLineInstance* root = m_player.GetRoot()) root->ApplySoundNameReplacement(name);
+}
+
+void CFlatSprite::ClearSoundNamePairs() {
+    m_namePairs.ClearSoundPairs();
+    CFlatTimeLineInstance* root = m_player.GetRoot();
+    if (!root || !m_player.GetData()) return;
+    std::vector<std::string> names;
+    m_player.GetData()->GetSoundNames(names);
+    for (const std::string& name : names) root->ApplySoundNameReplacement(name);
+}
+
+// ---- player and flat facts
+
+std::string CFlatSprite::GetInfoText() { return m_player.GetData() ? m_player.GetData()->GetInfoText() : std::string(); }
+
+bool CFlatSprite::SeekToNamedKey(const std::string& name) {
+    if (!m_player.GetData()) return false;
+    const int32_t frame = m_player.GetData()->FindNamedKey(name);
+    if (frame == -1) return false;
+    return m_player.SeekFrame(frame);
+}
+
+void CFlatSprite::SetLayerEnabled(const std::string& name, bool enabled) {
+    if (CFlatTimeLineInstance* root = m_player.GetRoot()) root->SetLayerEnabled(name, enabled);
+}
+
+bool CFlatSprite::IsLayerEnabled(const std::string& name) {
+    const CFlatTimeLineInstance* root = m_player.GetRoot();
+    return root && root->IsLayerEnabled(name);
+}
+
+int32_t CFlatSprite::GetFlatFps() { return m_player.GetData() ? m_player.GetData()->Fps : 0; }
+
+int32_t CFlatSprite::GetFlatViewWidth() { return m_player.GetData() ? m_player.GetData()->ViewWidth : 0; }
+
+int32_t CFlatSprite::GetFlatViewHeight() { return m_player.GetData() ? m_player.GetData()->ViewHeight : 0; }
+
+void CFlatSprite::GetCGNames(std::vector<std::string>& names) {
+    names.clear();
+    if (m_player.GetData()) m_player.GetData()->GetCGNames(names);
+}
+
+void CFlatSprite::GetSoundNames(std::vector<std::string>& names) {
+    names.clear();
+    if (m_player.GetData()) m_player.GetData()->GetSoundNames(names);
+}
+
+const CGUIComponent* CFlatSprite::GetPartComponent() const { return m_part ? m_part->GetComponent() : nullptr; }
+
+void CFlatSprite::ReportNestingLimit() {
+    if (m_fileManager && m_fileManager->IsDevelopmentMode())
+        WriteLogLine(common::Format(FlatText(EFlatText::NestingLimit), m_name));
+}
+
+// ---- the GUI state image, the dump and EX data
+
+bool CFlatSprite::Save(fileimage::CFileImageMaker& maker) {
+    maker.WriteString(m_name);
+    maker.WriteInt32(m_surfaceArea.pos.x);
+    maker.WriteInt32(m_surfaceArea.pos.y);
+    maker.WriteInt32(m_surfaceArea.size.width);
+    maker.WriteInt32(m_surfaceArea.size.height);
+    const auto writePair = [&](const std::string& name, const std::string& replacement) {
+        maker.WriteString(name);
+        maker.WriteString(replacement);
+    };
+    maker.WriteInt32(int32_t(m_namePairs.CGPairCount()));
+    m_namePairs.ForEachCGPair(writePair);
+    maker.WriteInt32(int32_t(m_namePairs.SoundPairCount()));
+    m_namePairs.ForEachSoundPair(writePair);
+    maker.WriteBytes(&m_namePairs.rate, sizeof(float));
+    return true;
+}
+
+bool CFlatSprite::ReadPairs(fileimage::CFileImageAnalyser& reader, bool cg) {
+    int32_t count = 0;
+    if (!reader.ReadInt32(count)) return false;
+    for (int32_t i = 0; i < count; ++i) {
+        std::string name, replacement;
+        if (!reader.ReadString(name) || !reader.ReadString(replacement)) return false;
+        if (cg)
+            m_namePairs.AddCGPair(name, replacement);
+        else
+            m_namePairs.AddSoundPair(name, replacement);
+    }
+    return true;
+}
+
+bool CFlatSprite::Load(int32_t, fileimage::CFileImageAnalyser& reader, bool suspended) {
+    SetTexturesSuspended(suspended);
+    std::string name;
+    int32_t x = 0, y = 0, w = 0, h = 0;
+    if (!reader.ReadString(name) || !reader.ReadInt32(x) || !reader.ReadInt32(y) || !reader.ReadInt32(w) ||
+        !reader.ReadInt32(h))
+        return false;
+    m_namePairs.ClearCGPairs();
+    m_namePairs.ClearSoundPairs();
+    if (!ReadPairs(reader, true) || !ReadPairs(reader, false)) return false;
+    float rate = 0.0f;
+    if (!reader.ReadFloat(rate)) return false;
+    m_namePairs.rate = rate;
+    if (!LoadFlat(name)) return false;
+    SetSurfaceArea(x, y, w, h);
+    m_player.PlayThroughSilently();
+    m_dirty = true;
+    return true;
+}
+
+bool CFlatSprite::DumpText(const std::string& prefix, std::string& out) {
+    const SDumpWriter writer{&prefix, &out};
+    writer.WriteLine(FlatText(EFlatText::DefaultNameKey) + " = \"" + EscapeDumpText(m_name) + "\"");
+    writer.WriteLine(FlatText(EFlatText::SurfaceAreaKey) +
+                     common::Format(" = [%d, %d, %d, %d]", m_surfaceArea.pos.x, m_surfaceArea.pos.y,
+                                    m_surfaceArea.size.width, m_surfaceArea.size.height));
+    writer.WriteLine(FlatText(EFlatText::StartSeekKey) + common::Format(" = %d", m_startSeek));
+    int32_t index = 0;
+    const auto writePair = [&](const std::string& name, const std::string& replacement) {
+        writer.WriteLine(
+            common::Format(FlatText(EFlatText::PairLine), index++, EscapeDumpText(name), EscapeDumpText(replacement)));
+    };
+    writer.WriteLine(FlatText(EFlatText::CGPairListKey));
+    m_namePairs.ForEachCGPair(writePair);
+    index = 0;
+    writer.WriteLine(FlatText(EFlatText::SoundPairListKey));
+    m_namePairs.ForEachSoundPair(writePair);
+    writer.WriteLine(FlatText(EFlatText::RateKey) + common::Format(" = %f", double(m_namePairs.rate)));
+    return true;
+}
+
+void CFlatSprite::ReadEXPairs(const common::CEXTreeReader& tree, bool cg) {
+    const common::CEXTreeReader list(
+        tree.Find(FlatText(cg ? EFlatText::CGPairListKey : EFlatText::SoundPairListKey).c_str()));
+    IEXTreeReader* reader = list.Get();
+    if (!reader) return;
+    const int count = reader->GetValueCount();
+    for (int n = 0; n < count; ++n) {
+        const common::CEXArrayReader pair(list.GetArray(list.GetValueName(n).c_str()));
+        const std::string name = pair.GetString(0, std::string());
+        const std::string replacement = pair.GetString(1, std::string());
+        if (cg)
+            m_namePairs.AddCGPair(name, replacement);
+        else
+            m_namePairs.AddSoundPair(name, replacement);
+    }
+}
+
+bool CFlatSprite::LoadEX(int32_t, const common::CEXTreeReader& tree, bool suspended) {
+    SetTexturesSuspended(suspended);
+    m_namePairs.ClearCGPairs();
+    m_namePairs.ClearSoundPairs();
+    ReadEXPairs(tree, true);
+    ReadEXPairs(tree, false);
+    // Data without a rate stops the clock, as it always has.
+    m_namePairs.rate = tree.GetFloat(FlatText(EFlatText::RateKey).c_str(), 0.0f);
+    (void)LoadFlat(tree.GetString(FlatText(EFlatText::DefaultNameKey).c_str(), std::string()));
+    const common::CEXArrayReader area(tree.GetArray(FlatText(EFlatText::SurfaceAreaKey).c_str()));
+    if (!area.Get())
+        m_surfaceArea = common::CRect();
+    else
+        SetSurfaceArea(area.GetInt(0, 0), area.GetInt(1, 0), area.GetInt(2, 0), area.GetInt(3, 0));
+    m_startSeek = tree.GetInt(FlatText(EFlatText::StartSeekKey).c_str(), 0);
+    m_player.StartSeek(m_startSeek);
+    m_dirty = true;
+    return true;
+}
+
+// ---- registration
+
+namespace {
+
+class CFlatSpriteFactory final : public IFlatSpriteFactory {
+public:
+    CSprite* CreateFlatSprite(CLLParts& parts, SPartsContext* context) override {
+        CPartsResource* resource = context ? context->partsResource : nullptr;
+        auto* manager = context ? dynamic_cast<CFlatFileManager*>(context->flatFiles) : nullptr;
+        return new CFlatSprite(&parts, resource, manager);
+    }
+};
+
+}  // namespace
+
+void RegisterFlatSprite() {
+    static CFlatSpriteFactory factory;
+    SetFlatSpriteFactory(&factory);
+}
+
+}  // namespace partsengine
