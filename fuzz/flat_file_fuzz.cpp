@@ -1,15 +1,22 @@
 // Feeds arbitrary bytes to the FLAT reader as a whole file, then walks what
 // it read through every lookup of the flat data: names, sizes, keys of every
-// layer, nested timelines, stop motions, emitters and the info text.
+// layer, nested timelines, stop motions, emitters and the info text; and
+// plays it for 30 steps through a player whose pictures go to the draw list
+// (no sprite engine runs: the list records nothing).
 #include <climits>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "cg/codecs/cg_decoder.h"
 #include "graphics/surface_factory.h"
+#include "parts/core/draw_state.h"
+#include "parts/core/projection.h"
 #include "parts/flat/flat_file_reader.h"
+#include "parts/flat/flat_name_pairs.h"
+#include "parts/flat/flat_player.h"
 
 namespace {
 
@@ -52,14 +59,36 @@ void Walk(const partsengine::CFlatData& flat) {
     static_cast<void>(flat.GetInfoText());
 }
 
+void Play(const std::shared_ptr<partsengine::CFlatData>& flat) {
+    partsengine::CFlatNamePairTable pairs(nullptr);
+    partsengine::CFlatPlayer player(nullptr, nullptr, &pairs);
+    if (!player.SetData(flat)) return;
+    for (int step = 0; step < 30; ++step) {
+        player.AddElapsed(step == 20 ? 5000 : 34);
+        if (step == 10) player.SeekFrame(3);
+        if (step == 15) player.SeekFrame(1);
+        partsengine::SDrawState record;
+        player.PrepareDrawState(record, 0, 0, 0, 0);
+        player.Update();
+        player.SubmitPictures();
+    }
+    player.PlayThroughSilently();
+    static_cast<void>(player.HitTest(10, 10, true));
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static const bool ready = surfacefactory::CreateSurfaceFactory() && decodecg::CreateDecodeCG();
+    static const bool ready = [] {
+        partsengine::ResetGlobalProjection(1280, 720);
+        return surfacefactory::CreateSurfaceFactory() && decodecg::CreateDecodeCG();
+    }();
     if (!ready || size > (1u << 20)) return 0;
     // A buffer of the input's own size, so that a read past it is caught.
     std::vector<uint8_t> bytes(data, data + size);
-    partsengine::CFlatData flat;
-    if (partsengine::ReadFlatFile(flat, bytes.data(), int64_t(bytes.size()))) Walk(flat);
+    const auto flat = std::make_shared<partsengine::CFlatData>();
+    if (!partsengine::ReadFlatFile(*flat, bytes.data(), int64_t(bytes.size()))) return 0;
+    Walk(*flat);
+    Play(flat);
     return 0;
 }

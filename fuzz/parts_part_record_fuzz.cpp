@@ -1,14 +1,16 @@
 // The part object's save record at every data version it reads: the first
 // byte picks the version (34 + byte mod 15), the rest is the record, read
 // into a part object without a CG manager (named CGs fail to load, empty
-// ones load) and with the stand-ins for the kinds of later modules. A record
-// that loads is written again at the current version and must read back
-// the same kinds and names.
+// ones load), with the flat sprite as kind 28 (without flat files: only the
+// empty flat name loads) and the stand-ins for the kinds of later modules. A
+// record that loads is written again at the current version and must read
+// back the same kinds, names, pairs and rates.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 
 #include "foundation/fileimage.h"
+#include "parts/flat/flat_sprite.h"
 #include "parts/sprites/cg_sprite.h"
 #include "parts/sprites/ll_parts.h"
 
@@ -19,7 +21,11 @@ constexpr int32_t kCurrentVersion = 48;
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    if (size < 1) return 0;
+    static const bool registered = [] {
+        partsengine::RegisterFlatSprite();
+        return true;
+    }();
+    if (size < 1 || !registered) return 0;
     const int32_t version = 34 + int32_t(data[0] % 15);
     const common::CInterfacePtr<partsengine::CLLParts> parts(new partsengine::CLLParts(1, nullptr, nullptr));
     fileimage::CFileImageAnalyser reader(data + 1, size - 1);
@@ -39,6 +45,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             static_cast<partsengine::CCGSprite*>(a)->GetSurfaceArea() !=
                 static_cast<partsengine::CCGSprite*>(b)->GetSurfaceArea())
             std::abort();
+        if (a->GetKind() == partsengine::kFlatSpriteKind) {
+            auto* fa = static_cast<partsengine::CFlatSprite*>(a);
+            auto* fb = static_cast<partsengine::CFlatSprite*>(b);
+            const float ra = fa->GetRate(), rb = fb->GetRate();
+            if (fa->GetFlatName() != fb->GetFlatName() || (ra == ra && ra != rb) ||
+                fa->NamePairs().CGPairCount() != fb->NamePairs().CGPairCount() ||
+                fa->NamePairs().SoundPairCount() != fb->NamePairs().SoundPairCount())
+                std::abort();
+        }
     }
     return 0;
 }

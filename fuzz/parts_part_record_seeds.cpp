@@ -1,12 +1,14 @@
 // Writes the seed corpus of the part object's record: at each data version
 // 34 to 48, behind the byte that picks the version, four plain CG slots,
 // slots with areas and transforms, a count of 2, a slot of a later module's
-// kind, a count of 5, and the two hit shapes (a sized rectangle, a
-// quadrilateral and a CG shape).
+// kind, a count of 5, the two hit shapes (a sized rectangle, a
+// quadrilateral and a CG shape), and flat sprites (kind 28) with pairs and a
+// rate.
 #include <cstdio>
 #include <string>
 #include <vector>
 
+#include "foundation/fileimage.h"
 #include "fuzz_support.h"
 #include "tools/parts/detection_record_writer.h"
 #include "tools/parts/part_record_writer.h"
@@ -31,6 +33,22 @@ int main(int argc, char** argv) {
     partstools::SPartRecordSpec later;
     later.slots[2].kind = 22;
     later.slots[2].otherRecord = {1, 2, 3, 4};
+    // A flat sprite's record: the empty name, an area, two CG pairs, one
+    // sound pair and the rate 0.5.
+    fileimage::CFileImageMaker flatRecord;
+    flatRecord.WriteString("");
+    for (int32_t v : {1, 2, 3, 4}) flatRecord.WriteInt32(v);
+    flatRecord.WriteInt32(2);
+    for (const char* name : {"hero", "swap", "a/b", "other"}) flatRecord.WriteString(name);
+    flatRecord.WriteInt32(1);
+    for (const char* name : {"click", "boom"}) flatRecord.WriteString(name);
+    const float rate = 0.5f;
+    flatRecord.WriteBytes(&rate, sizeof rate);
+    partstools::SPartRecordSpec flat;
+    flat.slots[1].kind = 28;
+    flat.slots[1].otherRecord = flatRecord.GetVector();
+    flat.slots[3].kind = 28;
+    flat.slots[3].otherRecord = flatRecord.GetVector();
     partstools::SPartRecordSpec five;
     five.count = 5;
     five.slots.resize(5);
@@ -61,6 +79,7 @@ int main(int argc, char** argv) {
         seed("later-", later);
         seed("five-", five);
         seed("shapes-", shapes);
+        seed("flat-", flat);
     }
     return ok ? 0 : 1;
 }
