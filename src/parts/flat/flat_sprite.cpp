@@ -72,6 +72,8 @@ bool CFlatSprite::LoadFlat(const std::string& name) {
             WriteLogLine(common::Format(FlatText(EFlatText::FlatNotLoaded), name));
             return false;
         }
+        // Nested timelines are built as the flat is set: a report names it.
+        m_dataName = name;
         m_player.SetData(std::move(data));
     }
     m_request.reset();
@@ -108,6 +110,7 @@ bool CFlatSprite::FinishAsyncLoad() {
     std::shared_ptr<const CFlatData> data = request->GetResult();
     // A failed load is silent and keeps the flat shown.
     if (!data) return true;
+    m_dataName = request->GetName();
     m_player.SetData(std::move(data));
     m_name = request->GetName();
     m_dirty = true;
@@ -209,7 +212,7 @@ const CGUIComponent* CFlatSprite::GetPartComponent() const { return m_part ? m_p
 
 void CFlatSprite::ReportNestingLimit() {
     if (m_fileManager && m_fileManager->IsDevelopmentMode())
-        WriteLogLine(common::Format(FlatText(EFlatText::NestingLimit), m_name));
+        WriteLogLine(common::Format(FlatText(EFlatText::NestingLimit), m_dataName));
 }
 
 // ---- the GUI state image, the dump and EX data

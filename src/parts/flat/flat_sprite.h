@@ -117,6 +117,8 @@ private:
     void ReadEXPairs(const common::CEXTreeReader& tree, bool cg);
 
     std::string m_name;
+    // The name of the flat the player holds, from the moment it is set.
+    std::string m_dataName;
     bool m_dirty = true;
     common::CRect m_surfaceArea;
     CFlatNamePairTable m_namePairs;

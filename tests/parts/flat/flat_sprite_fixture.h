@@ -57,6 +57,7 @@ protected:
         ASSERT_FALSE(manager->IsBusy());
     }
 
+public:
     // A flat of a picture layer of the frames, and more layers.
     static std::string FlatFile(int32_t frames, std::vector<flattools::SLayerSpec> more = {}, int32_t fps = 30,
                                 std::vector<flattools::SLibraryEntrySpec> library = {}) {
@@ -75,6 +76,7 @@ protected:
         return w.Build();
     }
 
+protected:
     testsupport::CFakeDebugMode debugMode;
     std::unique_ptr<partsengine::CFlatFileManager> manager;
     partsengine::SPartsContext context;

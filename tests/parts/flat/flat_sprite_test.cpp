@@ -37,6 +37,19 @@ struct SSprite {
     CFlatSprite* sprite;
 };
 
+// Twenty levels of ten layers each showing the next level: far more nested
+// timelines than the layer-instance limit lets be built.
+std::string FanOutFlat() {
+    std::vector<flattools::SLibraryEntrySpec> library;
+    for (int level = 0; level < 20; ++level) {
+        std::vector<flattools::SLayerSpec> layers;
+        for (int k = 0; k < 10; ++k)
+            layers.push_back(PictureLayer("n" + std::to_string(k), "L" + std::to_string(level + 1), 0, 2));
+        library.push_back({"L" + std::to_string(level), flattools::kEntryTimeLine, TimeLinePayload(layers), {}, {}});
+    }
+    return FlatSpriteFixture::FlatFile(2, {PictureLayer("top", "L0", 0, 2)}, 30, library);
+}
+
 class FlatSpriteTest : public FlatSpriteFixture {
 protected:
     void SetUp() override {
@@ -47,7 +60,8 @@ protected:
         OpenFlats({{"walk", FlatFile(40)},
                    {"run", FlatFile(10)},
                    {"keyless", FlatFile(21)},
-                   {"sounds", FlatFile(40, {SoundLayer("sound", "click", {1, 10, 29})})}});
+                   {"sounds", FlatFile(40, {SoundLayer("sound", "click", {1, 10, 29})})},
+                   {"fan", FanOutFlat()}});
     }
     void Frame(CFlatSprite& sprite, int32_t ms) {
         sprite.Advance(ms);
@@ -333,6 +347,29 @@ TEST_F(FlatSpriteTest, OfThreeStateSpritesOnlyTheShownOneSounds) {
     EXPECT_EQ(clicks->load(), 2);
     for (int32_t s = 1; s <= 3; ++s)
         EXPECT_EQ(dynamic_cast<CFlatSprite*>(parts.GetSprite(s))->GetFrame(), 11) << s;
+}
+
+}  // namespace
+}  // namespace flattest
+
+namespace flattest {
+namespace {
+
+TEST_F(FlatSpriteTest, NestedTimelinesLeftOutForTheLimitAreReportedOnceInDevelopmentMode) {
+    for (const bool development : {false, true}) {
+        manager.reset();
+        debugMode.on = development;
+        manager = std::make_unique<partsengine::CFlatFileManager>();
+        ASSERT_TRUE(manager->Open());
+        SSprite sprite(NewSprite());
+        TakeLog();
+        ASSERT_TRUE(sprite->LoadFlat("fan"));
+        Frame(*sprite.sprite, 0);
+        Frame(*sprite.sprite, 40);
+        EXPECT_EQ(TakeLog(), development ? "FLAT【fan】の入れ子タイムラインが多すぎるため、一部を表示しません\n" : "")
+            << development;
+        EXPECT_EQ(CurrentFrame(*sprite.sprite), 1);
+    }
 }
 
 }  // namespace
