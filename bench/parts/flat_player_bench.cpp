@@ -1,0 +1,98 @@
+// Flat playback: one update of one step (BM_FlatUpdateOneStep; the goal: at
+// most 0.2 ms) and an update that catches up 1,000 steps (BM_FlatCatchUp1000;
+// the goal: at most 20 ms) of a 50-layer flat whose every fifth layer shows a
+// nested timeline of four picture layers. Every layer has a key at every
+// frame, so every step updates every layer; pictures are placed on the last
+// step of an update. The goals are printed beside each result.
+#include <benchmark/benchmark.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "cg/codecs/cg_decoder.h"
+#include "graphics/surface_factory.h"
+#include "parts/core/draw_state.h"
+#include "parts/core/projection.h"
+#include "parts/flat/flat_file_reader.h"
+#include "parts/flat/flat_name_pairs.h"
+#include "parts/flat/flat_player.h"
+#include "tools/cg/cg_writers.h"
+#include "tools/flat/flat_writer.h"
+
+namespace {
+
+constexpr int kFrames = 2000;
+
+flattools::SLayerSpec KeyedLayer(const std::string& name, const std::string& resource, int frames, int seed) {
+    flattools::SLayerSpec layer;
+    layer.name = name;
+    layer.resourceName = resource;
+    layer.frameCount = frames;
+    for (int f = 0; f < frames; ++f) {
+        flattools::SKeySpec key;
+        key.x = float((seed * 37 + f) % 1280);
+        key.y = float((seed * 53 + f) % 720);
+        key.rotateZ = float(f % 360);
+        key.alpha = 128 + seed % 128;
+        layer.frames.push_back({key});
+    }
+    return layer;
+}
+
+std::shared_ptr<partsengine::CFlatData> BenchFlat() {
+    static const bool ready = [] {
+        partsengine::ResetGlobalProjection(1280, 720);
+        return surfacefactory::CreateSurfaceFactory() && decodecg::CreateDecodeCG();
+    }();
+    if (!ready) return nullptr;
+    flattools::CFlatWriter w(15, true);
+    w.Header().fps = 50;
+    w.AddHeader();
+    flattools::STimeLineSpec main;
+    for (int l = 0; l < 50; ++l)
+        main.layers.push_back(KeyedLayer("layer" + std::to_string(l), l % 5 == 0 ? "inner" : "picture", kFrames, l));
+    w.AddTimeLine(main);
+    flattools::STimeLineSpec inner;
+    for (int l = 0; l < 4; ++l) inner.layers.push_back(KeyedLayer("inner" + std::to_string(l), "picture", 8, l));
+    inner.layers.push_back({});
+    inner.layers.back().kind = 5;
+    inner.layers.back().name = "loop";
+    inner.layers.back().frameCount = 8;
+    inner.layers.back().scriptKeys = {{7, {{1, 0, ""}}}};
+    const std::vector<uint8_t> png = cgtools::WritePNG(cgtools::MakePattern(32, 32, 1));
+    w.AddLibrary({{"picture", flattools::kEntryCG, w.CGPayload(std::string(png.begin(), png.end())), {}, {}},
+                  {"inner", flattools::kEntryTimeLine, w.TimeLinePayload(inner), {}, {}}});
+    std::string file = w.Build();
+    auto flat = std::make_shared<partsengine::CFlatData>();
+    return partsengine::ReadFlatFile(*flat, reinterpret_cast<uint8_t*>(file.data()), int64_t(file.size())) ? flat
+                                                                                                            : nullptr;
+}
+
+void RunUpdates(benchmark::State& state, int32_t msPerUpdate, double goalMs) {
+    const auto flat = BenchFlat();
+    if (!flat) {
+        state.SkipWithError("the flat could not be read");
+        return;
+    }
+    partsengine::CFlatNamePairTable pairs(nullptr);
+    partsengine::CFlatPlayer player(nullptr, nullptr, &pairs);
+    player.SetData(flat);
+    partsengine::SDrawState record;
+    player.PrepareDrawState(record, 0, 0, 0, 0);
+    player.Update();
+    for (auto _ : state) {
+        player.AddElapsed(msPerUpdate);
+        player.Update();
+        benchmark::DoNotOptimize(player.GetFrame());
+    }
+    state.counters["goal_ms"] = goalMs;
+}
+
+void BM_FlatUpdateOneStep(benchmark::State& state) { RunUpdates(state, 20, 0.2); }
+BENCHMARK(BM_FlatUpdateOneStep)->Unit(benchmark::kMicrosecond);
+
+void BM_FlatCatchUp1000(benchmark::State& state) { RunUpdates(state, 20000, 20.0); }
+BENCHMARK(BM_FlatCatchUp1000)->Unit(benchmark::kMillisecond);
+
+}  // namespace
