@@ -31,6 +31,7 @@
 #include "parts/flat/flat_file_manager.h"
 #include "parts/flat/flat_sprite.h"
 #include "parts/sprites/parts_view.h"
+#include "parts/script/parts_engine_library.h"
 #include "platform/dl/module_registry.h"
 #include "platform/fs/file_ops.h"
 #include "platform/fs/path_map.h"
@@ -163,6 +164,7 @@ bool CreatePartsEngineModule(void*, IComponentSupplier*) {
     partsengine::RegisterFlatFileService();
     partsengine::RegisterPartsView();
     partsengine::RegisterFlatSprite();
+    partsengine::RegisterPartsEngineLibrary();
     return partsengine::CreatePartsEngine();
 }
 

@@ -126,6 +126,10 @@ public:
     CGUIController* FindController(int32_t rootNumber) const;
     // Position in the stack, -1 when no stacked layer has the root.
     int32_t IndexOfController(int32_t rootNumber) const;
+    // The layer of that root (the base layer first, then the stack from the
+    // top down) becomes current; none found clears the choice, so that the
+    // top counts as current.
+    void SetCurrentController(int32_t rootNumber) { m_current = FindController(rootNumber); }
     // Every layer and the registry emptied; no base layer afterwards.
     void Clear();
     // A base layer with two fresh system numbers, as at construction.

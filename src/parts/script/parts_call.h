@@ -1,0 +1,104 @@
+// One PartsEngine call as its handler sees it: its row, its arguments read by
+// position (a missing argument reads as its kind's empty value, a reference
+// of another kind as null) and the result it writes. Strings are copied out
+// of the script heap into temporaries that die with the call. The lookups
+// every group shares live here too.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "parts/script/parts_engine_library.h"
+#include "vm/hll_args.h"
+#include "vm/hll_values.h"
+
+namespace partsengine {
+
+class CGUIComponent;
+class CGUIEngine;
+class CGUIPartsView;
+
+struct SPartsCall {
+    vant3vm::SVMValue* result = nullptr;
+    vant3vm::SHLLArg** args = nullptr;
+    const SPartsFunctionRow* row = nullptr;
+    CGUIEngine* engine = nullptr;
+    uint32_t index = 0;
+    bool written = false;
+
+    int32_t Int(size_t n) const { return vant3vm::IntArg(args, n); }
+    bool Bool(size_t n) const { return vant3vm::BoolArg(args, n); }
+    float Float(size_t n) const {
+        const vant3vm::SHLLArg* arg = vant3vm::Arg(args, n);
+        return arg ? arg->GetFloat() : 0.0f;
+    }
+    std::string String(size_t n) const { return vant3vm::StringArg(args, n); }
+    int32_t* IntRef(size_t n) const {
+        const vant3vm::SHLLArg* arg = vant3vm::Arg(args, n);
+        return arg ? arg->GetIntRef() : nullptr;
+    }
+    int32_t* BoolRef(size_t n) const {
+        const vant3vm::SHLLArg* arg = vant3vm::Arg(args, n);
+        return arg ? arg->GetBoolRef() : nullptr;
+    }
+    float* FloatRef(size_t n) const {
+        const vant3vm::SHLLArg* arg = vant3vm::Arg(args, n);
+        return arg ? arg->GetFloatRef() : nullptr;
+    }
+    vant3vm::IVMArray* Array(size_t n) const { return vant3vm::ArrayArg(args, n); }
+
+    void ReturnNone() {
+        result->SetType(vant3vm::kTypeVoid);
+        written = true;
+    }
+    void ReturnInt(int32_t value) {
+        result->SetInt(value);
+        written = true;
+    }
+    void ReturnFloat(float value) {
+        result->SetFloat(value);
+        written = true;
+    }
+    void ReturnBool(bool value) {
+        result->SetBool(value);
+        written = true;
+    }
+    // The invalid value when the heap refuses the string.
+    void ReturnString(const std::string& text) {
+        result->SetString(text);
+        written = true;
+    }
+
+    // ---- lookups in the main scene; numbers below 1 give nothing
+    // Get or create.
+    CGUIComponent* Component(int32_t number) const;
+    // Never creates.
+    CGUIComponent* Existing(int32_t number) const;
+    // The component's parts view, replacing a view of another kind.
+    CGUIPartsView* PartsView(int32_t number) const;
+};
+
+// Writes a value through a reference the call was given; nothing through null.
+template <class T, class V>
+inline void WriteRef(T* target, V value) {
+    if (target) *target = static_cast<T>(value);
+}
+
+// The first refused call of each index writes one log line.
+void LogRefusedState(uint32_t index, int32_t state);
+
+// The group handlers; each serves every row of its group.
+void HandleEngine(SPartsCall& call);
+void HandleMessage(SPartsCall& call);
+void HandleIdentity(SPartsCall& call);
+void HandleGeometry(SPartsCall& call);
+void HandleAppearance(SPartsCall& call);
+void HandleDrawing(SPartsCall& call);
+void HandleTree(SPartsCall& call);
+void HandleBehaviour(SPartsCall& call);
+void HandleMotion(SPartsCall& call);
+void HandlePartsCG(SPartsCall& call);
+
+}  // namespace partsengine

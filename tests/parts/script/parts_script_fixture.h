@@ -1,0 +1,117 @@
+// The PartsEngine library's tests: the parts engine of the process started
+// on the parts test host, a CG archive of a few solid pictures written by our
+// writers, a headless sprite engine drawing the frames, and scripts
+// assembled from tables of calls that run on the script machine against it.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "parts/core/gui_engine.h"
+#include "parts/core/view_factory.h"
+#include "parts/script/parts_engine_library.h"
+#include "parts/sprites/parts_frame_fixture.h"
+#include "parts/sprites/parts_view.h"
+#include "support/vm_fixture.h"
+#include "vm/hll_values.h"
+#include "vm/library_binding.h"
+
+namespace partsscripttest {
+
+using spritestest::Bytes;
+
+// One call of a script: its arguments, then what it leaves on the stack.
+// An argument is a number ("5", "1.5" for a float), a string literal
+// ("\"name\"") or "&N", a reference to int global N.
+struct SScriptCall {
+    std::vector<std::string> arguments;
+    const char* function;
+    std::vector<int32_t> result;
+    // For string results: the text it must equal (the stack then holds 1).
+    const char* text = nullptr;
+};
+
+inline int32_t FloatWord(float value) { return std::bit_cast<int32_t>(value); }
+
+class CPartsScriptTest : public spritestest::CPartsFrameTest {
+protected:
+    void SetUp() override {
+        CPartsFrameTest::SetUp();
+        if (HasFatalFailure()) return;
+        host.SetHasCallbackSet(true);
+        StartCGs(Archive());
+        partsengine::RegisterPartsView();
+        partsengine::RegisterPartsEngineLibrary();
+        ASSERT_TRUE(partsengine::CreatePartsEngine());
+        ASSERT_TRUE(partsengine::InitPartsEngine());
+        TakeLog();
+    }
+    void TearDown() override {
+        partsengine::DestroyPartsEngine();
+        partsengine::ResetViewTypes();
+        hllbinder::RegisterDispatcher("PartsEngine", nullptr);
+        vmtest::ForgetMachineLibraries();
+        CPartsFrameTest::TearDown();
+    }
+
+    static std::vector<std::pair<std::string, Bytes>> Archive() {
+        return {{"red.png", cgtools::WritePNG(spritestest::Solid(40, 20, {220, 20, 20, 255}))},
+                {"blue.png", cgtools::WritePNG(spritestest::Solid(30, 30, {20, 20, 220, 255}))},
+                {"green.png", cgtools::WritePNG(spritestest::Solid(100, 50, {20, 220, 20, 255}))}};
+    }
+
+    static partsengine::CGUIEngine& Engine() { return *partsengine::GetPartsEngine(); }
+
+    // The program's main: the calls in order, each followed by its checks.
+    static std::string Body(const std::vector<SScriptCall>& calls, std::vector<int32_t>& expected) {
+        std::string body;
+        for (const SScriptCall& c : calls) {
+            for (const std::string& a : c.arguments) {
+                if (!a.empty() && a[0] == '"')
+                    body += "    NewString " + a + "\n";
+                else if (!a.empty() && a[0] == '&')
+                    body += "    PushGlobalPage\n    Push " + a.substr(1) + "\n";
+                else
+                    body += "    Push " + a + "\n";
+            }
+            body += std::string("    CallHll PartsEngine.") + c.function + ", 0\n";
+            if (c.text) body += std::string("    NewString ") + vmtest::Literal(c.text) + "\n    StringEqual\n";
+            expected.insert(expected.end(), c.result.begin(), c.result.end());
+            if (c.text) expected.push_back(1);
+        }
+        return body;
+    }
+
+    // Runs the calls as one program; the stack must end as the table says
+    // and the machine must halt only at the end of main.
+    void RunCalls(const std::vector<SScriptCall>& calls, const std::string& library = "") {
+        std::vector<int32_t> expected;
+        const std::string body = Body(calls, expected);
+        vm.WriteCode(Declarations(library) + vmtest::Program("", body));
+        ASSERT_TRUE(vm.Init()) << ::testing::PrintToString(vm.dialogs.Texts());
+        vm.RunToHalt();
+        EXPECT_EQ(vm.Stack(), expected);
+        EXPECT_EQ(vm.dialogs.Texts(), std::vector<std::string>{vmtest::kEndOfMain});
+    }
+
+    // Library 0's first two functions are the machine's own resume calls;
+    // eight int globals serve as reference targets.
+    static std::string Declarations(const std::string& library) {
+        std::string text;
+        for (int i = 0; i < 8; ++i) text += "global int g" + std::to_string(i) + "\n";
+        text +=
+            "library system\n"
+            "    function bool ResumeSave(string tag, string name, ref int result)\n"
+            "    function void ResumeLoad(string tag, string name)\n"
+            "end\n";
+        return text + (library.empty() ? std::string(partsengine::PartsEngineDeclarations()) : library);
+    }
+
+    vmtest::CVMFixture vm;
+};
+
+}  // namespace partsscripttest
