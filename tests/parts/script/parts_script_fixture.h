@@ -17,6 +17,8 @@
 #include "parts/sprites/parts_frame_fixture.h"
 #include "parts/sprites/parts_view.h"
 #include "support/vm_fixture.h"
+#include "vm/heap/array_page.h"
+#include "vm/heap/page_table.h"
 #include "vm/hll_values.h"
 #include "vm/library_binding.h"
 
@@ -26,7 +28,8 @@ using spritestest::Bytes;
 
 // One call of a script: its arguments, then what it leaves on the stack.
 // An argument is a number ("5", "1.5" for a float), a string literal
-// ("\"name\"") or "&N", a reference to int global N.
+// ("\"name\""), "&N", a reference to int global N, or "@8", the int array
+// global.
 struct SScriptCall {
     std::vector<std::string> arguments;
     const char* function;
@@ -75,6 +78,8 @@ protected:
                     body += "    NewString " + a + "\n";
                 else if (!a.empty() && a[0] == '&')
                     body += "    PushGlobalPage\n    Push " + a.substr(1) + "\n";
+                else if (!a.empty() && a[0] == '@')
+                    body += "    PushGlobalPage\n    Push " + a.substr(1) + "\n    Ref 1\n";
                 else
                     body += "    Push " + a + "\n";
             }
@@ -93,16 +98,23 @@ protected:
         const std::string body = Body(calls, expected);
         vm.WriteCode(Declarations(library) + vmtest::Program("", body));
         ASSERT_TRUE(vm.Init()) << ::testing::PrintToString(vm.dialogs.Texts());
+        // The array is held past the end of main, which lets go of globals.
+        vant3vm::CPageTable& table = vm.Vm().GetPageTable();
+        idsPage = table.CreateArrayPage(vant3vm::CObjType(vant3vm::kTypeInt));
+        ASSERT_TRUE(table.GetArrayPage(idsPage)->Alloc(1));
+        ASSERT_TRUE(table.SetVariable(table.GetGlobalPageNumber(), 8, idsPage));
+        table.AddRef(idsPage);
         vm.RunToHalt();
         EXPECT_EQ(vm.Stack(), expected);
         EXPECT_EQ(vm.dialogs.Texts(), std::vector<std::string>{vmtest::kEndOfMain});
     }
 
     // Library 0's first two functions are the machine's own resume calls;
-    // eight int globals serve as reference targets.
+    // eight int globals and an int array serve as reference targets.
     static std::string Declarations(const std::string& library) {
         std::string text;
         for (int i = 0; i < 8; ++i) text += "global int g" + std::to_string(i) + "\n";
+        text += "global array<int> ids\n";
         text +=
             "library system\n"
             "    function bool ResumeSave(string tag, string name, ref int result)\n"
@@ -112,6 +124,8 @@ protected:
     }
 
     vmtest::CVMFixture vm;
+    // The int array global's page: one element, 0, before the run.
+    int32_t idsPage = -1;
 };
 
 }  // namespace partsscripttest
