@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <bit>
+#include <cmath>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -36,6 +37,8 @@ struct SScriptCall {
     std::vector<int32_t> result;
     // For string results: the text it must equal (the stack then holds 1).
     const char* text = nullptr;
+    // A float result that goes through the projection: within 0.01.
+    bool approximate = false;
 };
 
 inline int32_t FloatWord(float value) { return std::bit_cast<int32_t>(value); }
@@ -70,7 +73,8 @@ protected:
     static partsengine::CGUIEngine& Engine() { return *partsengine::GetPartsEngine(); }
 
     // The program's main: the calls in order, each followed by its checks.
-    static std::string Body(const std::vector<SScriptCall>& calls, std::vector<int32_t>& expected) {
+    static std::string Body(const std::vector<SScriptCall>& calls, std::vector<int32_t>& expected,
+                            std::vector<size_t>* approximate = nullptr) {
         std::string body;
         for (const SScriptCall& c : calls) {
             for (const std::string& a : c.arguments) {
@@ -85,6 +89,7 @@ protected:
             }
             body += std::string("    CallHll PartsEngine.") + c.function + ", 0\n";
             if (c.text) body += std::string("    NewString ") + vmtest::Literal(c.text) + "\n    StringEqual\n";
+            if (c.approximate && approximate) approximate->push_back(expected.size());
             expected.insert(expected.end(), c.result.begin(), c.result.end());
             if (c.text) expected.push_back(1);
         }
@@ -93,9 +98,12 @@ protected:
 
     // Runs the calls as one program; the stack must end as the table says
     // and the machine must halt only at the end of main.
-    void RunCalls(const std::vector<SScriptCall>& calls, const std::string& library = "") {
+    // Boxes shown before the end of main come first in `notices`.
+    void RunCalls(const std::vector<SScriptCall>& calls, const std::string& library = "",
+                  std::vector<std::string> notices = {}) {
         std::vector<int32_t> expected;
-        const std::string body = Body(calls, expected);
+        std::vector<size_t> approximate;
+        const std::string body = Body(calls, expected, &approximate);
         vm.WriteCode(Declarations(library) + vmtest::Program("", body));
         ASSERT_TRUE(vm.Init()) << ::testing::PrintToString(vm.dialogs.Texts());
         // The array is held past the end of main, which lets go of globals.
@@ -105,8 +113,13 @@ protected:
         ASSERT_TRUE(table.SetVariable(table.GetGlobalPageNumber(), 8, idsPage));
         table.AddRef(idsPage);
         vm.RunToHalt();
-        EXPECT_EQ(vm.Stack(), expected);
-        EXPECT_EQ(vm.dialogs.Texts(), std::vector<std::string>{vmtest::kEndOfMain});
+        std::vector<int32_t> stack = vm.Stack();
+        for (const size_t at : approximate)
+            if (at < stack.size() && std::abs(std::bit_cast<float>(stack[at]) - std::bit_cast<float>(expected[at])) < 0.01f)
+                stack[at] = expected[at];
+        EXPECT_EQ(stack, expected);
+        notices.push_back(vmtest::kEndOfMain);
+        EXPECT_EQ(vm.dialogs.Texts(), notices);
     }
 
     // Library 0's first two functions are the machine's own resume calls;
