@@ -1,0 +1,187 @@
+// The PartsEngine library's dispatch, each printed beside a direct call of
+// the model accessor it reaches: an int getter (82) and setter (79) and a
+// float getter (80) and setter (78) (goal: at most 100 ns a call), the
+// existence test (2) (goal: at most 300 ns), none allocating (the counter
+// "allocations" is per call); 3,000 mixed calls (goal: at most 0.5 ms); and
+// the frame function (12) over 1,000 and 5,000 parts under three layers
+// (goal: 1 ms and 5 ms), printed as a share of the 16.67 ms frame.
+#include <benchmark/benchmark.h>
+
+#include <atomic>
+#include <bit>
+#include <cstdint>
+#include <cstdlib>
+#include <new>
+#include <vector>
+
+#include "parts/core/gui_engine.h"
+#include "parts/core/parts_host.h"
+#include "parts/script/parts_engine_library.h"
+#include "parts/sprites/parts_view.h"
+#include "vm/hll_values.h"
+
+namespace {
+
+std::atomic<int64_t> g_libraryBenchAllocations{0};
+
+constexpr double kLibraryFrameMilliseconds = 16.666666;
+
+// The engine of the process with parts 1 to count under three layers.
+struct SLibraryBench {
+    explicit SLibraryBench(int32_t count) {
+        partsengine::SPartsEngineHost host;
+        host.viewSize = [] { return common::CSize(1280, 720); };
+        partsengine::SetPartsEngineHost(host);
+        partsengine::RegisterPartsView();
+        partsengine::CreatePartsEngine();
+        engine = partsengine::GetPartsEngine();
+        for (int i = 0; i < 3; ++i) Call(3, {Int(0)});
+        for (int32_t n = 1; n <= count; ++n) {
+            Call(78, {Int(n), Float(float(n % 1280)), Float(float(n % 720))});
+            static_cast<void>(engine->GetPartsViewByNumber(n));
+        }
+    }
+    ~SLibraryBench() {
+        partsengine::DestroyPartsEngine();
+        partsengine::ClearPartsEngineHost();
+    }
+
+    static vant3vm::SHLLArg Int(int32_t value) {
+        vant3vm::SHLLArg a;
+        a.type = vant3vm::CObjType(vant3vm::kTypeInt);
+        a.payload = value;
+        return a;
+    }
+    static vant3vm::SHLLArg Float(float value) {
+        vant3vm::SHLLArg a;
+        a.type = vant3vm::CObjType(vant3vm::kTypeFloat);
+        a.payload = std::bit_cast<int32_t>(value);
+        return a;
+    }
+    static void Call(unsigned index, std::vector<vant3vm::SHLLArg> arguments) {
+        vant3vm::SHLLArg* pointers[26] = {};
+        for (size_t i = 0; i < arguments.size(); ++i) pointers[i] = &arguments[i];
+        vant3vm::SVMValue result;
+        partsengine::PartsEngineDispatch(&result, index, pointers);
+    }
+
+    partsengine::CGUIEngine* engine = nullptr;
+};
+
+// One call's argument array, made once.
+struct SPreparedCall {
+    std::vector<vant3vm::SHLLArg> arguments;
+    vant3vm::SHLLArg* pointers[26] = {};
+    explicit SPreparedCall(std::vector<vant3vm::SHLLArg> list) : arguments(std::move(list)) {
+        for (size_t i = 0; i < arguments.size(); ++i) pointers[i] = &arguments[i];
+    }
+};
+
+void RunDispatch(benchmark::State& state, unsigned index, SPreparedCall& call) {
+    vant3vm::SVMValue result;
+    const int64_t before = g_libraryBenchAllocations.load();
+    for (auto _ : state) {
+        partsengine::PartsEngineDispatch(&result, index, call.pointers);
+        benchmark::DoNotOptimize(result.payload);
+    }
+    state.counters["allocations"] = benchmark::Counter(double(g_libraryBenchAllocations.load() - before),
+                                                       benchmark::Counter::kAvgIterations);
+}
+
+void BM_DispatchGetZ(benchmark::State& state) {
+    SLibraryBench bench(100);
+    SPreparedCall call({SLibraryBench::Int(42)});
+    RunDispatch(state, 82, call);
+}
+BENCHMARK(BM_DispatchGetZ);
+
+void BM_DispatchSetZ(benchmark::State& state) {
+    SLibraryBench bench(100);
+    SPreparedCall call({SLibraryBench::Int(42), SLibraryBench::Int(7)});
+    RunDispatch(state, 79, call);
+}
+BENCHMARK(BM_DispatchSetZ);
+
+void BM_DispatchGetPosX(benchmark::State& state) {
+    SLibraryBench bench(100);
+    SPreparedCall call({SLibraryBench::Int(42)});
+    RunDispatch(state, 80, call);
+}
+BENCHMARK(BM_DispatchGetPosX);
+
+void BM_DispatchSetPos(benchmark::State& state) {
+    SLibraryBench bench(100);
+    SPreparedCall call({SLibraryBench::Int(42), SLibraryBench::Float(3.5f), SLibraryBench::Float(4.5f)});
+    RunDispatch(state, 78, call);
+}
+BENCHMARK(BM_DispatchSetPos);
+
+void BM_DispatchIsComponentExist(benchmark::State& state) {
+    SLibraryBench bench(100);
+    SPreparedCall call({SLibraryBench::Int(42)});
+    RunDispatch(state, 2, call);
+}
+BENCHMARK(BM_DispatchIsComponentExist);
+
+// The reference: the same model accessors called directly, the component
+// looked up by number as the library does.
+void BM_DirectModelAccessReference(benchmark::State& state) {
+    SLibraryBench bench(100);
+    int32_t z = 0;
+    for (auto _ : state) {
+        partsengine::CGUIModel& model = bench.engine->GetComponent(42)->GetModel();
+        model.PosZ = z++;
+        model.PosX = 3.5f;
+        benchmark::DoNotOptimize(model.PosZ);
+    }
+}
+BENCHMARK(BM_DirectModelAccessReference);
+
+void BM_ExistsDirectReference(benchmark::State& state) {
+    SLibraryBench bench(100);
+    for (auto _ : state) benchmark::DoNotOptimize(bench.engine->GetMainScene().IsNumberInUse(42));
+}
+BENCHMARK(BM_ExistsDirectReference);
+
+void BM_Dispatch3000Mixed(benchmark::State& state) {
+    SLibraryBench bench(1000);
+    SPreparedCall getZ({SLibraryBench::Int(1)});
+    SPreparedCall setPos({SLibraryBench::Int(1), SLibraryBench::Float(3.5f), SLibraryBench::Float(4.5f)});
+    SPreparedCall setAlpha({SLibraryBench::Int(1), SLibraryBench::Int(128)});
+    vant3vm::SVMValue result;
+    for (auto _ : state) {
+        for (int32_t i = 0; i < 1000; ++i) {
+            const int32_t n = 1 + i;
+            getZ.arguments[0].payload = setPos.arguments[0].payload = setAlpha.arguments[0].payload = n;
+            partsengine::PartsEngineDispatch(&result, 82, getZ.pointers);
+            partsengine::PartsEngineDispatch(&result, 78, setPos.pointers);
+            partsengine::PartsEngineDispatch(&result, 109, setAlpha.pointers);
+        }
+        benchmark::DoNotOptimize(result.payload);
+    }
+}
+BENCHMARK(BM_Dispatch3000Mixed)->Unit(benchmark::kMicrosecond);
+
+void BM_UpdateComponents(benchmark::State& state) {
+    SLibraryBench bench(int32_t(state.range(0)));
+    SPreparedCall update({SLibraryBench::Int(16), SLibraryBench::Int(16), SLibraryBench::Int(1),
+                          SLibraryBench::Float(1.0f), SLibraryBench::Float(1.0f)});
+    update.arguments[2].type = vant3vm::CObjType(vant3vm::kTypeBool);
+    vant3vm::SVMValue result;
+    for (auto _ : state) partsengine::PartsEngineDispatch(&result, 12, update.pointers);
+    // Seconds per frame over the seconds of a 60 Hz frame.
+    state.counters["frame_share"] = benchmark::Counter(double(state.iterations()) * kLibraryFrameMilliseconds / 1e3,
+                                                       benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_UpdateComponents)->ArgName("parts")->Arg(1000)->Arg(5000)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+// Every allocation of the benchmark program is counted.
+void* operator new(size_t size) {
+    g_libraryBenchAllocations.fetch_add(1, std::memory_order_relaxed);
+    if (void* p = std::malloc(size ? size : 1)) return p;
+    throw std::bad_alloc();
+}
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete(void* p, size_t) noexcept { std::free(p); }

@@ -1,0 +1,104 @@
+// The PartsEngine library called with hostile argument lists: each call is a
+// function index (any 16 bits, so some lie past the table) and up to twelve
+// arguments, each missing or of any kind: ints, floats, strings (long ones
+// and ones full of conversions), references to slots of a page that was
+// released or past its end, arrays. The parts engine keeps its state from
+// call to call within one input; nothing may crash or leak.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "fuzz_support.h"
+#include "parts/core/gui_engine.h"
+#include "parts/core/view_factory.h"
+#include "parts/script/parts_engine_library.h"
+#include "parts/sprites/parts_view.h"
+#include "vm/heap/heap_fixture.h"
+#include "vm/hll_values.h"
+
+namespace {
+
+class CCallReader {
+public:
+    CCallReader(const uint8_t* data, size_t size) : m_data(data), m_size(size) {}
+    bool AtEnd() const { return m_at >= m_size; }
+    uint8_t Byte() { return m_at < m_size ? m_data[m_at++] : 0; }
+    int32_t Word() {
+        uint32_t value = 0;
+        for (int i = 0; i < 4; ++i) value = value << 8 | Byte();
+        return int32_t(value);
+    }
+
+private:
+    const uint8_t* m_data;
+    size_t m_size;
+    size_t m_at = 0;
+};
+
+std::string HostileText(uint8_t kind, int32_t number) {
+    switch (kind % 4) {
+    case 0: return std::to_string(number);
+    case 1: return std::string(size_t(uint32_t(number) % 20000), 'x');
+    case 2: return "%s%n%d%p%*.*f%99999d%" + std::to_string(number);
+    default: return "pic";
+    }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    static const bool ready = [] {
+        fuzzsupport::InstallQuietDialogs();
+        return true;
+    }();
+    static_cast<void>(ready);
+    if (size > 4096) return 0;
+
+    heaptest::CHeapFixture heap;
+    heap.AddSampleTables();
+    vant3vm::CPageTable& table = heap.table;
+    vant3vm::SetHLLPageTable(&table);
+    partsengine::RegisterPartsView();
+    if (!partsengine::CreatePartsEngine()) return 0;
+    static_cast<void>(partsengine::InitPartsEngine());
+
+    // A live variable page and one released before the calls.
+    const int32_t live = table.CreateGlobalPage();
+    const int32_t dead = table.CreateGlobalPage();
+    table.Release(dead);
+    const int32_t array = table.CreateArrayPage(vant3vm::CObjType(vant3vm::kTypeInt));
+
+    CCallReader reader(data, size);
+    for (int calls = 0; calls < 64 && !reader.AtEnd(); ++calls) {
+        const uint32_t index = uint32_t(reader.Byte()) << 8 | reader.Byte();
+        const size_t count = reader.Byte() % 13;
+        std::vector<vant3vm::SHLLArg> arguments(count);
+        std::vector<vant3vm::SHLLArg*> pointers(26, nullptr);
+        for (size_t i = 0; i < count; ++i) {
+            const uint8_t kind = reader.Byte();
+            const int32_t word = reader.Word();
+            vant3vm::SHLLArg& a = arguments[i];
+            switch (kind % 8) {
+            case 0: continue;  // missing
+            case 1: a.type = vant3vm::CObjType(vant3vm::kTypeInt); a.payload = word % 2048; break;
+            case 2: a.type = vant3vm::CObjType(vant3vm::kTypeFloat); a.payload = word; break;
+            case 3:
+                a.type = vant3vm::CObjType(vant3vm::kTypeString);
+                a.page = table.CreateStringPage(HostileText(kind >> 3, word));
+                break;
+            case 4: a.type = vant3vm::CObjType(vant3vm::kTypeRefInt); a.page = live; a.slot = word % 8; break;
+            case 5: a.type = vant3vm::CObjType(vant3vm::kTypeRefFloat); a.page = dead; a.slot = word % 4; break;
+            case 6: a.type = vant3vm::CObjType(vant3vm::kTypeRefArray); a.page = array; table.AddRef(array); break;
+            default: a.type = vant3vm::CObjType(vant3vm::kTypeBool); a.payload = word & 1; break;
+            }
+            pointers[i] = &a;
+        }
+        vant3vm::SVMValue result;
+        partsengine::PartsEngineDispatch(&result, index, pointers.data());
+    }
+    partsengine::DestroyPartsEngine();
+    partsengine::ResetViewTypes();
+    vant3vm::SetHLLPageTable(nullptr);
+    return 0;
+}

@@ -1,0 +1,47 @@
+// Writes the seed corpus of the PartsEngine calls: a layer pushed and parts
+// made, placed and given CGs, text and messages polled, the frame run.
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "fuzz_support.h"
+
+namespace {
+
+// index, then (kind, word) per argument; kinds as the target reads them.
+void Call(std::vector<uint8_t>& out, uint16_t index, const std::vector<std::pair<uint8_t, int32_t>>& arguments) {
+    out.push_back(uint8_t(index >> 8));
+    out.push_back(uint8_t(index));
+    out.push_back(uint8_t(arguments.size()));
+    for (const auto& [kind, word] : arguments) {
+        out.push_back(kind);
+        for (int shift = 24; shift >= 0; shift -= 8) out.push_back(uint8_t(uint32_t(word) >> shift));
+    }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: %s CORPUS_FOLDER\n", argv[0]);
+        return 2;
+    }
+    const std::string folder = argv[1];
+    std::vector<uint8_t> layer;
+    Call(layer, 3, {{1, 0}});
+    Call(layer, 697, {{1, 5}, {3 + 8 * 3, 0}, {1, 0}, {1, 1}});
+    Call(layer, 78, {{1, 5}, {2, 0x42c80000}, {2, 0x42480000}});
+    Call(layer, 12, {{1, 16}, {1, 16}, {7, 1}, {2, 0x3f800000}, {2, 0x3f800000}});
+    Call(layer, 83, {{1, 5}, {4, 0}, {5, 1}});
+    Call(layer, 4, {{6, 0}, {1, 0}});
+    std::vector<uint8_t> hostile;
+    Call(hostile, 703, {{1, 6}, {3 + 8 * 2, 7}, {1, 0}, {1, 3}, {1, 100}, {1, 1}});
+    Call(hostile, 697, {{1, 6}, {3 + 8, 50000}, {1, 259}, {1, 9}});
+    Call(hostile, 171, {{1, 6}, {1, 6}});
+    Call(hostile, 0, {{1, 6}});
+    Call(hostile, 868, {});
+    Call(hostile, 65, {{0, 0}});
+    bool ok = fuzzsupport::WriteSeed(folder, "layer", layer);
+    ok &= fuzzsupport::WriteSeed(folder, "hostile", hostile);
+    return ok ? 0 : 1;
+}
