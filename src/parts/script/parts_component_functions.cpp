@@ -74,17 +74,13 @@ void HandleIdentity(SPartsCall& call) {
         const int32_t state = call.Int(call.index == 74 ? 2 : 1);
         if (!IsState(state)) {
             LogRefusedState(call.index, state);
-            if (call.index == 75) call.ReturnInt(-1);
             return;
         }
     }
     // A negative kind would leave the component without a view it can serve.
     if (call.index == 74 && call.Int(1) < 0) return;
     CGUIComponent* component = call.Component(number);
-    if (!component) {
-        if (call.index == 75) call.ReturnInt(-1);
-        return;
-    }
+    if (!component) return;
     CGUIModel& model = component->GetModel();
     CGUIView* view = component->GetView();
     switch (call.index) {

@@ -40,7 +40,7 @@ TEST_F(PartsComponentFunctions, IdentityAndViewKinds) {
               {{"31", "1"}, "GetComponentViewKind", {21}},
               // States outside 0 to 3: nothing looked up or made.
               {{"32", "19", "4"}, "SetComponentViewKind", {}},
-              {{"32", "-1"}, "GetComponentViewKind", {-1}},
+              {{"32", "-1"}, "GetComponentViewKind", {0}},
               {{"32"}, "IsComponentExist", {0}},
               {{"31"}, "IsComponentWidgetKind", {0}},
               {{"31", "25", "1"}, "SetComponentViewKind", {}},
