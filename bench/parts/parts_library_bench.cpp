@@ -26,6 +26,25 @@ std::atomic<int64_t> g_libraryBenchAllocations{0};
 
 constexpr double kLibraryFrameMilliseconds = 16.666666;
 
+// One argument as the bench describes it; the call makes the argument.
+struct SBenchArg {
+    int32_t code = vant3vm::kTypeInt;
+    int32_t payload = 0;
+};
+
+// One call's argument array, made once.
+struct SPreparedCall {
+    std::vector<vant3vm::SHLLArg> arguments;
+    vant3vm::SHLLArg* pointers[26] = {};
+    explicit SPreparedCall(const std::vector<SBenchArg>& list) : arguments(list.size()) {
+        for (size_t i = 0; i < list.size(); ++i) {
+            arguments[i].type = vant3vm::CObjType(list[i].code);
+            arguments[i].payload = list[i].payload;
+            pointers[i] = &arguments[i];
+        }
+    }
+};
+
 // The engine of the process with parts 1 to count under three layers.
 struct SLibraryBench {
     explicit SLibraryBench(int32_t count) {
@@ -46,35 +65,15 @@ struct SLibraryBench {
         partsengine::ClearPartsEngineHost();
     }
 
-    static vant3vm::SHLLArg Int(int32_t value) {
-        vant3vm::SHLLArg a;
-        a.type = vant3vm::CObjType(vant3vm::kTypeInt);
-        a.payload = value;
-        return a;
-    }
-    static vant3vm::SHLLArg Float(float value) {
-        vant3vm::SHLLArg a;
-        a.type = vant3vm::CObjType(vant3vm::kTypeFloat);
-        a.payload = std::bit_cast<int32_t>(value);
-        return a;
-    }
-    static void Call(unsigned index, std::vector<vant3vm::SHLLArg> arguments) {
-        vant3vm::SHLLArg* pointers[26] = {};
-        for (size_t i = 0; i < arguments.size(); ++i) pointers[i] = &arguments[i];
+    static SBenchArg Int(int32_t value) { return {vant3vm::kTypeInt, value}; }
+    static SBenchArg Float(float value) { return {vant3vm::kTypeFloat, std::bit_cast<int32_t>(value)}; }
+    static void Call(unsigned index, const std::vector<SBenchArg>& arguments) {
+        SPreparedCall call(arguments);
         vant3vm::SVMValue result;
-        partsengine::PartsEngineDispatch(&result, index, pointers);
+        partsengine::PartsEngineDispatch(&result, index, call.pointers);
     }
 
     partsengine::CGUIEngine* engine = nullptr;
-};
-
-// One call's argument array, made once.
-struct SPreparedCall {
-    std::vector<vant3vm::SHLLArg> arguments;
-    vant3vm::SHLLArg* pointers[26] = {};
-    explicit SPreparedCall(std::vector<vant3vm::SHLLArg> list) : arguments(std::move(list)) {
-        for (size_t i = 0; i < arguments.size(); ++i) pointers[i] = &arguments[i];
-    }
 };
 
 void RunDispatch(benchmark::State& state, unsigned index, SPreparedCall& call) {
@@ -164,9 +163,8 @@ BENCHMARK(BM_Dispatch3000Mixed)->Unit(benchmark::kMicrosecond);
 
 void BM_UpdateComponents(benchmark::State& state) {
     SLibraryBench bench(int32_t(state.range(0)));
-    SPreparedCall update({SLibraryBench::Int(16), SLibraryBench::Int(16), SLibraryBench::Int(1),
+    SPreparedCall update({SLibraryBench::Int(16), SLibraryBench::Int(16), {vant3vm::kTypeBool, 1},
                           SLibraryBench::Float(1.0f), SLibraryBench::Float(1.0f)});
-    update.arguments[2].type = vant3vm::CObjType(vant3vm::kTypeBool);
     vant3vm::SVMValue result;
     for (auto _ : state) partsengine::PartsEngineDispatch(&result, 12, update.pointers);
     // Seconds per frame over the seconds of a 60 Hz frame.
@@ -177,7 +175,9 @@ BENCHMARK(BM_UpdateComponents)->ArgName("parts")->Arg(1000)->Arg(5000)->Unit(ben
 
 }  // namespace
 
-// Every allocation of the benchmark program is counted.
+// Every allocation of the benchmark program is counted. The replacement pair
+// is malloc and free, which the compiler cannot see match.
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
 void* operator new(size_t size) {
     g_libraryBenchAllocations.fetch_add(1, std::memory_order_relaxed);
     if (void* p = std::malloc(size ? size : 1)) return p;
