@@ -99,6 +99,36 @@ TEST_F(PartsComponentFunctions, GeometryFromTheLastComposition) {
     EXPECT_EQ(vmtest::GlobalSlot(vm, 1), 50);
 }
 
+TEST_F(PartsComponentFunctions, AReferenceOfAnotherKindIsWrittenNothing) {
+    // A code file that declares an int reference where the function writes
+    // a float: nothing goes through it, the float reference beside it is
+    // written.
+    std::string library = partsengine::PartsEngineDeclarations();
+    const std::string declared = "function void GetComponentScreenPos(int number, ref float x, ref float y)";
+    library.replace(library.find(declared), declared.size(),
+                    "function void GetComponentScreenPos(int number, ref int x, ref float y)");
+    RunCalls({{{"50", "10.0", "20.0"}, "SetComponentPos", {}},
+              {{"16", "16", "1", "1.0", "1.0"}, "UpdateComponents", {}},
+              {{"50", "&0", "&1"}, "GetComponentScreenPos", {}}},
+             library);
+    EXPECT_EQ(vmtest::GlobalSlot(vm, 0), 0);
+    EXPECT_NEAR(std::bit_cast<float>(vmtest::GlobalSlot(vm, 1)), 20.0f, 0.01f);
+}
+
+TEST_F(PartsComponentFunctions, ALockedComponentKeepsItsParent) {
+    RunCalls({{{"0"}, "PushController", {1000010003}}, {{"5", "6"}, "AddComponentChild", {}}});
+    Engine().FindComponent(6)->SetSystemLock(true);
+    TakeLog();
+    vmtest::CVMFixture second;
+    std::vector<int32_t> expected;
+    const std::string body = Body({{{"6", "0"}, "SetComponentParent", {}}, {{"6"}, "GetComponentParent", {5}}}, expected);
+    second.WriteCode(Declarations("") + vmtest::Program("", body));
+    ASSERT_TRUE(second.Init());
+    second.RunToHalt();
+    EXPECT_EQ(second.Stack(), expected);
+    EXPECT_NE(TakeLog().find("【6】"), std::string::npos);
+}
+
 TEST_F(PartsComponentFunctions, AppearanceAndDrawingProperties) {
     partsengine::CAlphaClipperManager& clippers =
         Engine().GetMainScene().GetStack().GetRegistry().GetAlphaClipperManager();
