@@ -100,5 +100,6 @@ void HandleTree(SPartsCall& call);
 void HandleBehaviour(SPartsCall& call);
 void HandleMotion(SPartsCall& call);
 void HandlePartsCG(SPartsCall& call);
+void HandlePartsText(SPartsCall& call);
 
 }  // namespace partsengine

@@ -45,6 +45,7 @@ constexpr std::array<Handler, size_t(EPartsGroup::Count)> MakeHandlers() {
     handlers[size_t(EPartsGroup::Behaviour)] = &HandleBehaviour;
     handlers[size_t(EPartsGroup::Motion)] = &HandleMotion;
     handlers[size_t(EPartsGroup::PartsCG)] = &HandlePartsCG;
+    handlers[size_t(EPartsGroup::PartsText)] = &HandlePartsText;
     return handlers;
 }
 constexpr std::array<Handler, size_t(EPartsGroup::Count)> kHandlers = MakeHandlers();
