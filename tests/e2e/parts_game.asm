@@ -82,6 +82,34 @@ function int main()
     Push 12
     Push 128
     CallHll PartsEngine.SetComponentAlpha, 0
+    ; A text, white, 32 high, its top left at (300, 500), shown whole at once.
+    Push 13
+    NewString "Tovar"
+    Push 1
+    CallHll PartsEngine.SetPartsText, 0
+    Pop
+    Push 13
+    Push 0
+    Push 32
+    Push 255
+    Push 255
+    Push 255
+    Push 0.0
+    Push 0
+    Push 0
+    Push 0
+    Push 0.0
+    Push 1
+    CallHll PartsEngine.SetPartsTextSurfaceProperty, 0
+    Pop
+    Push 13
+    Push 0
+    Push 1
+    CallHll PartsEngine.SetPartsTextCharTime, 0
+    Push 13
+    Push 300.0
+    Push 500.0
+    CallHll PartsEngine.SetComponentPos, 0
     CallFunc frame
     CallFunc frame
     CallFunc frame

@@ -127,6 +127,23 @@ int Check(const std::string& frames, const std::string& game) {
     // Half alpha over black (origin mode 9: bottom right at 680, 460).
     Expect(first, "half-alpha green", 640, 430, {15, 100, 30}, 3);
     Expect(first, "outside the half-alpha green", 681, 430, kBlack);
+    // The text's ink lies inside the rectangle from (300, 500), 200 x 48 at
+    // most for five letters 32 high, and nowhere in a band around it.
+    int ink = 0;
+    for (int32_t y = 500; y < 548; ++y)
+        for (int32_t x = 300; x < 500; ++x) ink += moved.At(x, y)[0] > 128 ? 1 : 0;
+    if (ink < 50) {
+        std::fprintf(stderr, "the text shows no ink (%d bright pixels)\n", ink);
+        ++g_failures;
+    }
+    for (int32_t y = 480; y < 570; ++y)
+        for (int32_t x = 280; x < 520; ++x)
+            if ((y < 500 || y >= 548 || x < 300 || x >= 500) && moved.At(x, y) != kBlack) {
+                std::fprintf(stderr, "ink outside the text's rectangle at (%d, %d)\n", x, y);
+                ++g_failures;
+                y = 570;
+                break;
+            }
     // After the move: at its new place, not at the old one.
     Expect(moved, "moved picture, red half", 410, 310, kRed);
     Expect(moved, "moved picture, blue half", 450, 320, kBlue);

@@ -18,8 +18,13 @@ if(NOT written EQUAL 0)
   message(FATAL_ERROR "the game's files were not written: ${written}")
 endif()
 
+# One font file serves the text, whatever the machine has installed.
+execute_process(COMMAND fc-match -f "%{file}" sans OUTPUT_VARIABLE font RESULT_VARIABLE matched)
+if(NOT matched EQUAL 0 OR NOT EXISTS "${font}")
+  message(FATAL_ERROR "no font file to pin the text to: '${font}'")
+endif()
 run_game_checked("" 60 "${game}" TOVAR_BACKEND=headless TOVAR_CLOCK=virtual "TOVAR_FRAME_DIR=${frames}"
-                 "TOVAR_INPUT_SCRIPT=${WORK}/input.txt" "${TOVARRUN}" -C=1)
+                 "TOVAR_INPUT_SCRIPT=${WORK}/input.txt" "TOVAR_FONT_FILE=${font}" "${TOVARRUN}" -C=1)
 
 execute_process(COMMAND "${FILES}" check "${frames}" "${game}" RESULT_VARIABLE checked ERROR_VARIABLE problems)
 if(NOT checked EQUAL 0)

@@ -8,6 +8,7 @@
 #include "foundation/logline.h"
 #include "parts/core/gui_engine.h"
 #include "parts/script/parts_call.h"
+#include "parts/script/parts_sprite_adapters.h"
 #include "parts/sprites/parts_view.h"
 #include "vm/library_binding.h"
 
@@ -146,6 +147,7 @@ void PartsEngineDispatch(vant3vm::SVMValue* result, unsigned index, vant3vm::SHL
 }
 
 void RegisterPartsEngineLibrary() {
+    InstallSpriteAccessors();
     static_cast<void>(hllbinder::RegisterDispatcher("PartsEngine", &PartsEngineDispatch));
 }
 

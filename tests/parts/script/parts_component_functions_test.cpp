@@ -318,5 +318,18 @@ TEST_F(PartsComponentFunctions, HitShapesReachTheirKindsAccessor) {
     for (int32_t i = 0; i < 8; ++i) EXPECT_EQ(vmtest::GlobalSlot(vm, i), expected[i]) << i;
 }
 
+TEST_F(PartsComponentFunctions, TheHitShapesOfTheirOwnModule) {
+    RunCalls({{{"91", "30", "20", "1"}, "SetPartsRectangleDetectionSize", {1}},
+              {{"91", "&0", "&1", "&2", "&3", "&4", "&5", "&6", "&7", "1"}, "GetPartsRectangleDetectionCorners", {}},
+              {{"92", "\"red\"", "1"}, "SetPartsCGDetection", {1}},
+              {{"92", "\"missing\"", "1"}, "SetPartsCGDetection", {0}},
+              {{"92", "1"}, "GetPartsCGDetectionName", {}, "red"},
+              {{"93", "\"Tovar\"", "1"}, "SetPartsText", {1}},
+              {{"93", "1"}, "GetPartsText", {}, "Tovar"},
+              {{"93", "1"}, "GetComponentViewKind", {21}}});
+    const int32_t expected[8] = {0, 0, 30, 0, 0, 20, 30, 20};
+    for (int32_t i = 0; i < 8; ++i) EXPECT_EQ(vmtest::GlobalSlot(vm, i), expected[i]) << i;
+}
+
 }  // namespace
 }  // namespace partsscripttest

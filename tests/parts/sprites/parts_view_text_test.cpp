@@ -6,6 +6,7 @@
 #include <memory>
 #include <vector>
 
+#include "parts/core/gui_component.h"
 #include "parts/core/noting_observer.h"
 #include "parts/core/parts_list.h"
 #include "parts/core/view_factory.h"
