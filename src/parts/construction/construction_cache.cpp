@@ -3,14 +3,14 @@
 #include <array>
 
 #include "parts/construction/construction_handlers.h"
+#include "parts/construction/rasteriser.h"
 #include "parts/sprites/sprite_surface.h"
 
 namespace partsengine {
 
 namespace {
 
-// Index = code. The shape commands (10, 18, 30 to 127) have no handler yet
-// and are passed over like codes outside the table.
+// Index = code; the shape commands come from their own tables.
 const std::array<ConstructionHandler, kConstructionCommandCount>& HandlerTable() {
     static const auto table = [] {
         std::array<ConstructionHandler, kConstructionCommandCount> handlers{};
@@ -47,6 +47,9 @@ const std::array<ConstructionHandler, kConstructionCommandCount>& HandlerTable()
         handlers[130] = ExecuteCGTileAlphaBlend;
         handlers[131] = ExecuteCGTileAlphaPaint;
         handlers[132] = ExecuteInvertFilter;
+        for (int32_t code = 0; code < kConstructionCommandCount; ++code)
+            if (const ConstructionHandler shape = GetShapeHandler(code)) handlers[size_t(code)] = shape;
+        rasteriser::RegisterShapeRasteriser();
         return handlers;
     }();
     return table;
@@ -59,7 +62,10 @@ ConstructionHandler GetConstructionHandler(int32_t code) {
     return HandlerTable()[static_cast<size_t>(code)];
 }
 
-CConstructionSurfaceCache::CConstructionSurfaceCache() = default;
+CConstructionSurfaceCache::CConstructionSurfaceCache() {
+    // The sprite surfaces' shape operations draw through it from now on.
+    rasteriser::RegisterShapeRasteriser();
+}
 
 CConstructionSurfaceCache::~CConstructionSurfaceCache() {
     m_worker.Stop();

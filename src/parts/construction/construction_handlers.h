@@ -21,6 +21,10 @@ using ConstructionHandler = bool (*)(CSpriteSurface& target, const CConstruction
 // without a handler in this build.
 ConstructionHandler GetConstructionHandler(int32_t code);
 
+// The handler of an outline or fill command (codes 10, 18, 30 to 127), null
+// for any other code.
+ConstructionHandler GetShapeHandler(int32_t code);
+
 // Writes the command's failure text formatted with the values.
 template <class... Args>
 void WriteConstructionFailure(int32_t code, const Args&... args) {

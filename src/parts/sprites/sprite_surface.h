@@ -25,6 +25,8 @@
 #include "foundation/surface.h"
 #include "foundation/values.h"
 #include "graphics/surface_factory.h"
+#include "parts/sprites/shape_types.h"
+#include "parts/sprites/sprite_surface_bounds.h"
 
 class IGraphPlugin;
 namespace dalvet {
@@ -34,14 +36,6 @@ class CSprite;
 namespace partsengine {
 
 struct SDrawState;
-
-// Inclusive bounds; the empty value has left above right.
-struct SDirtyBounds {
-    int32_t left = INT32_MAX;
-    int32_t top = INT32_MAX;
-    int32_t right = INT32_MIN;
-    int32_t bottom = INT32_MIN;
-};
 
 // A point of the surface's pixels that a quad corner shows.
 struct STexturePoint {
@@ -70,11 +64,11 @@ void BuildQuadCorners(int32_t x, int32_t y, int32_t width, int32_t height, bool 
 void ComputeTextureWindow(STexturePoint& start, STexturePoint& end, SCGMargins& leftTop, SCGMargins& rightBottom,
                           int32_t& width, int32_t& height, const common::CRect& window, bool flipLR, bool flipTB);
 
-class CSpriteSurface {
+class CSpriteSurface : public IShapeTarget {
 public:
     // Takes the surface factory, then the pixel operations.
     CSpriteSurface();
-    ~CSpriteSurface();
+    ~CSpriteSurface() override;
     CSpriteSurface(const CSpriteSurface&) = delete;
     CSpriteSurface& operator=(const CSpriteSurface&) = delete;
 
@@ -96,7 +90,8 @@ public:
     common::CInterfacePtr<ISurface> GetWritableSurface();
     // A surface whose width or height is 0 or less; false without one.
     bool IsSurfaceEmpty() const;
-    bool HasAlphaMap() const;
+    bool HasAlphaMap() const override;
+    bool HasSprite() const override { return sprite != nullptr; }
     // Colour and alpha, filled with the values as given; installed.
     bool CreateSurface(int32_t width, int32_t height, int32_t r, int32_t g, int32_t b, int32_t a);
     // Colour only, all bytes 0; installed.
@@ -159,12 +154,14 @@ public:
 
     // ---- sizes and bounds
     // 0 without a sprite; else the area's, the CG canvas's or the surface's.
-    int32_t GetWidth() const;
-    int32_t GetHeight() const;
+    int32_t GetWidth() const override;
+    int32_t GetHeight() const override;
     bool HasCGMargins() const;
     // The dirty bounds inside the size; all zero when nothing is inside.
     common::CRect GetDirtyRect() const;
-    void ExtendDirtyBoundsPoint(int32_t x, int32_t y);
+    void ExtendDirtyBoundsPoint(int32_t x, int32_t y) override;
+    // Every vertex, truncated.
+    void ExtendDirtyBounds(const CPointList& list);
 
     // ---- the pixel operations' forwarders (nothing without the operations)
     bool AcquireGraph();
@@ -202,8 +199,80 @@ public:
     bool VerticalBlur(int32_t x, int32_t y, int32_t w, int32_t h, int32_t blur);
     // One-pixel lines of the colour (alpha) bytes; true when nothing of the
     // line is on the surface.
-    bool DrawThinLine(int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32_t r, int32_t g, int32_t b);
-    bool DrawThinLineAlpha(int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32_t a);
+    bool DrawThinLine(int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32_t r, int32_t g, int32_t b) override;
+    bool DrawThinLineAlpha(int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32_t a) override;
+
+    // ---- pixel writers: false off the surface or without a writable
+    // surface; each channel clamped to 0..255; the dirty bounds grow by the
+    // pixel. Alpha is written only with an alpha map (and PutAlpha then
+    // leaves the bounds).
+    bool PutPixel(int32_t x, int32_t y, int32_t r, int32_t g, int32_t b) override;
+    bool PutAlpha(int32_t x, int32_t y, int32_t a) override;
+    bool PutPixelWithAlpha(int32_t x, int32_t y, int32_t r, int32_t g, int32_t b, int32_t a) override;
+    // The coverage map sized to the surface, every cell untouched. False
+    // without a size, past 8192 x 8192 cells or without the storage.
+    bool CreateCoverageMap() override;
+    CCoverageMap& GetCoverageMap() override { return m_coverage; }
+    // Writes the map in colour mode 1, 2 or 3 and grows the dirty bounds by
+    // the map's bounds; the map stays.
+    bool ApplyCoverage(int32_t mode, int32_t r, int32_t g, int32_t b, int32_t a) override;
+
+    // ---- shapes through the registered rasteriser (false without one).
+    // Positions by centre are pixels; the InRect forms take the bounding
+    // rectangle. Equal radii draw the circle routines.
+    bool DrawPointListPixel(const CPointList& list, int32_t r, int32_t g, int32_t b);
+    bool DrawPointListAlpha(const CPointList& list, int32_t a);
+    bool DrawPointListPixelAlpha(const CPointList& list, int32_t r, int32_t g, int32_t b, int32_t a);
+    bool FillPointListPixel(const CPointList& list, int32_t r, int32_t g, int32_t b);
+    bool FillPointListAlpha(const CPointList& list, int32_t a);
+    bool FillPointListRGBA(const CPointList& list, int32_t r, int32_t g, int32_t b, int32_t a);
+    bool FillPointListCoverage(const CPointList& list, const SClipShape* clip);
+    bool FillPolygonPixel(const std::vector<int32_t>& points, int32_t r, int32_t g, int32_t b, bool cornerRounding,
+                          int32_t rotation);
+    bool FillPolygonRGBA(const std::vector<int32_t>& points, int32_t r, int32_t g, int32_t b, int32_t a,
+                         bool cornerRounding, int32_t rotation);
+    bool FillPolygonAlpha(const std::vector<int32_t>& points, int32_t a, bool cornerRounding, int32_t rotation);
+    bool DrawEllipseOutlinePixel(int32_t x, int32_t y, int32_t r1, int32_t r2, int32_t r, int32_t g, int32_t b,
+                                 int32_t width, int32_t rotation);
+    bool DrawEllipseOutlineInRectPixel(int32_t x, int32_t y, int32_t w, int32_t h, int32_t r, int32_t g, int32_t b,
+                                       int32_t width, int32_t rotation);
+    bool DrawEllipseOutlineAlpha(int32_t x, int32_t y, int32_t r1, int32_t r2, int32_t a, int32_t width,
+                                 int32_t rotation);
+    bool DrawEllipseOutlineInRectAlpha(int32_t x, int32_t y, int32_t w, int32_t h, int32_t a, int32_t width,
+                                       int32_t rotation);
+    bool DrawEllipseOutlineRGBA(int32_t x, int32_t y, int32_t r1, int32_t r2, int32_t r, int32_t g, int32_t b,
+                                int32_t a, int32_t width, int32_t rotation);
+    bool DrawEllipseOutlineInRectRGBA(int32_t x, int32_t y, int32_t w, int32_t h, int32_t r, int32_t g, int32_t b,
+                                      int32_t a, int32_t width, int32_t rotation);
+    bool FillEllipsePixel(int32_t x, int32_t y, int32_t r1, int32_t r2, int32_t r, int32_t g, int32_t b,
+                          int32_t rotation);
+    bool FillEllipseRGBA(int32_t x, int32_t y, int32_t r1, int32_t r2, int32_t r, int32_t g, int32_t b, int32_t a,
+                         int32_t rotation);
+    bool FillEllipseRadiiAlpha(int32_t x, int32_t y, int32_t r1, int32_t r2, int32_t a, int32_t rotation);
+    bool FillEllipseInRectPixel(int32_t x, int32_t y, int32_t w, int32_t h, int32_t r, int32_t g, int32_t b,
+                                int32_t rotation);
+    bool FillEllipseInRectRGBA(int32_t x, int32_t y, int32_t w, int32_t h, int32_t r, int32_t g, int32_t b,
+                               int32_t a, int32_t rotation);
+    bool FillEllipseInRectAlpha(int32_t x, int32_t y, int32_t w, int32_t h, int32_t a, int32_t rotation);
+    bool DrawArcPixel(int32_t x, int32_t y, int32_t r1, int32_t r2, int32_t start, int32_t sweep, int32_t r,
+                      int32_t g, int32_t b, int32_t width, bool rounded, int32_t rotation);
+    bool DrawArcInRectPixel(int32_t x, int32_t y, int32_t w, int32_t h, int32_t start, int32_t sweep, int32_t r,
+                            int32_t g, int32_t b, int32_t width, bool rounded, int32_t rotation);
+    bool DrawArcRGBA(int32_t x, int32_t y, int32_t r1, int32_t r2, int32_t start, int32_t sweep, int32_t r, int32_t g,
+                     int32_t b, int32_t a, int32_t width, bool rounded, int32_t rotation);
+    bool DrawArcInRectRGBA(int32_t x, int32_t y, int32_t w, int32_t h, int32_t start, int32_t sweep, int32_t r,
+                           int32_t g, int32_t b, int32_t a, int32_t width, bool rounded, int32_t rotation);
+    // Mode 4 on a prepared state.
+    bool DrawArcCoverage(int32_t width, int32_t rotation, SArcState& state, double cx, double cy, double rx,
+                         double ry);
+    bool FillPiePixel(int32_t x, int32_t y, int32_t r1, int32_t r2, int32_t start, int32_t sweep, int32_t r,
+                      int32_t g, int32_t b, int32_t rotation);
+    bool FillPieRGBA(int32_t x, int32_t y, int32_t r1, int32_t r2, int32_t start, int32_t sweep, int32_t r, int32_t g,
+                     int32_t b, int32_t a, int32_t rotation);
+    bool FillPieInRectPixel(int32_t x, int32_t y, int32_t w, int32_t h, int32_t start, int32_t sweep, int32_t r,
+                            int32_t g, int32_t b, int32_t rotation);
+    bool FillPieInRectRGBA(int32_t x, int32_t y, int32_t w, int32_t h, int32_t start, int32_t sweep, int32_t r,
+                           int32_t g, int32_t b, int32_t a, int32_t rotation);
 
     // Nothing without a sprite.
     void ClipRect(int32_t& x, int32_t& y, int32_t& w, int32_t& h) const;
@@ -239,6 +308,7 @@ public:
     SDirtyBounds dirtyBounds;
 
 private:
+    CCoverageMap m_coverage;
     // The rectangle of a write, clipped to the size and to the pixels of the
     // writable surface.
     struct SWrite {

@@ -1,0 +1,228 @@
+// Polygon scan fill and the sampled circles and ellipses.
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+
+#include "parts/construction/raster_scan.h"
+#include "parts/construction/rasteriser.h"
+
+namespace partsengine::rasteriser {
+
+namespace {
+
+std::atomic<int64_t> g_scanned{0};
+
+bool HasTarget(const IShapeTarget* surface) { return surface && surface->HasSprite(); }
+
+}  // namespace
+
+void BuildCrossings(const CPointList& points, double s, double spanStart, double spanEnd,
+                    std::vector<double>& crossings) {
+    crossings.clear();
+    const int32_t n = points.Count();
+    const auto y = [&](int64_t i) { return points.ys[size_t(i % n)]; };
+    const auto x = [&](int64_t i) { return points.xs[size_t(i % n)]; };
+    const auto clamped = [&](double v) { return std::clamp(v, spanStart, spanEnd); };
+    for (int64_t i = 0; i < n; ++i) {
+        const double x0 = x(i), y0 = y(i), x1 = x(i + 1), y1 = y(i + 1);
+        if (y0 != y1) {
+            if (y1 == s) {
+                const double before = y1 - y0, after = y(i + 2) - y1;
+                // The chain goes on through the vertex: the next edge adds it.
+                if ((before < 0 && after < 0) || (before > 0 && after > 0)) continue;
+            }
+            if (s < std::min(y0, y1) || s > std::max(y0, y1)) continue;
+            const bool firstIsLow = !(y0 > y1);
+            const double xl = firstIsLow ? x0 : x1, yl = firstIsLow ? y0 : y1;
+            const double xh = firstIsLow ? x1 : x0, yh = firstIsLow ? y1 : y0;
+            crossings.push_back(clamped(xl + (xh - xl) * (s - yl) / (yh - yl)));
+            continue;
+        }
+        if (y0 != s) continue;
+        // A run of horizontal edges on s gives one crossing, on the side the
+        // outline leaves it.
+        double low = std::min(x0, x1), high = std::max(x0, x1);
+        bool left = false;
+        for (int32_t further = 0; further < n - 2; ++further) {
+            const int64_t next = i + 2;
+            if (y(next) != s) {
+                crossings.push_back(clamped(x(next) > high ? high : low));
+                left = true;
+                break;
+            }
+            low = std::min(low, x(next));
+            high = std::max(high, x(next));
+            ++i;
+        }
+        if (!left) break;
+    }
+    std::sort(crossings.begin(), crossings.end());
+    size_t j = 0;
+    while (crossings.size() > 1 && j < crossings.size() - 1) {
+        if (crossings[j] != crossings[j + 1]) {
+            ++j;
+            continue;
+        }
+        if (j == 0 || j == crossings.size() - 2)
+            crossings.erase(crossings.begin() + std::ptrdiff_t(j));
+        else
+            crossings.erase(crossings.begin() + std::ptrdiff_t(j), crossings.begin() + std::ptrdiff_t(j + 2));
+    }
+}
+
+namespace {
+
+// Adds the spans of the pairs of crossings to the row's accumulators.
+void AddSpans(const std::vector<double>& crossings, int32_t spanStart, std::vector<int32_t>& row) {
+    const int64_t count = int64_t(row.size());
+    const auto add = [&](int64_t column, int32_t value) {
+        const int64_t index = column - spanStart;
+        if (index >= 0 && index < count) row[size_t(index)] += value;
+    };
+    for (size_t k = 0; k + 1 < crossings.size(); k += 2) {
+        const double a = crossings[k], b = crossings[k + 1];
+        const int64_t ja = common::DoubleToInt(a), jb = common::DoubleToInt(b);
+        if (ja == jb) {
+            add(ja, common::DoubleToInt((b - a) * 255));
+            continue;
+        }
+        add(ja, common::DoubleToInt(255 - (a - double(ja)) * 255));
+        const int64_t from = std::max<int64_t>(ja + 1, spanStart);
+        const int64_t to = std::min<int64_t>(jb, spanStart + count - 1);
+        for (int64_t column = from; column <= to; ++column) row[size_t(column - spanStart)] += 255;
+        add(jb + 1, common::DoubleToInt((b - double(jb)) * 255));
+    }
+}
+
+}  // namespace
+
+void CountScannedPixel() { g_scanned.fetch_add(1, std::memory_order_relaxed); }
+int64_t ScannedPixelCount() { return g_scanned.load(std::memory_order_relaxed); }
+void ResetScannedPixelCount() { g_scanned.store(0, std::memory_order_relaxed); }
+
+bool FillPolygon(SPolygonRasterState& state, const PixelCallback& callback) {
+    if (!HasTarget(state.surface) || state.points.Count() < 3) return false;
+    const int32_t width = state.surface->GetWidth();
+    const int32_t height = state.surface->GetHeight();
+    const common::CRect rect = state.points.GetClippedBounds(width, height);
+    if (rect.size.width <= 0 || rect.size.height <= 0) return false;
+    state.spanStart = std::max(rect.pos.x - 1, 0);
+    state.spanEnd = std::min(rect.pos.x + rect.size.width + 1, width);
+    if (state.spanStart >= state.spanEnd) return false;
+    state.coverageRow.assign(size_t(state.spanEnd - state.spanStart), 0);
+    std::vector<double> crossings;
+    for (int32_t y = rect.pos.y; y < rect.pos.y + rect.size.height; ++y) {
+        std::fill(state.coverageRow.begin(), state.coverageRow.end(), 0);
+        for (int32_t k = 0; k < 8; ++k) {
+            BuildCrossings(state.points, y + k * 0.125, state.spanStart, state.spanEnd, crossings);
+            AddSpans(crossings, state.spanStart, state.coverageRow);
+        }
+        for (size_t j = 0; j < state.coverageRow.size(); ++j) {
+            int32_t coverage = state.coverageRow[j] / 8;
+            if (coverage <= 0) continue;
+            const int32_t x = state.spanStart + int32_t(j);
+            if (state.clip) {
+                const int32_t m = state.clip->Coverage(x, y);
+                if (m < 0) continue;
+                coverage = std::min(coverage, m);
+            }
+            callback(x, y, coverage);
+        }
+    }
+    std::vector<int32_t>().swap(state.coverageRow);
+    return true;
+}
+
+bool DrawCircleOutline(const SCircleOutlineParams& params, const PixelCallback& callback) {
+    if (!HasTarget(params.surface) || !(params.radius > 0.0)) return false;
+    const double h = params.width * 0.5;
+    const double inner = std::max(params.radius - h, 0.0);
+    const double outer = params.radius + h;
+    const double reach = params.radius + h;
+    const int32_t width = params.surface->GetWidth(), height = params.surface->GetHeight();
+    const double yEnd = params.cy + reach, xEnd = params.cx + reach;
+    for (double y = FirstScanPosition(params.cy - reach); y <= yEnd && y < height + 1.0; y += 1.0) {
+        if (!InScanRange(y, height)) continue;
+        for (double x = FirstScanPosition(params.cx - reach); x <= xEnd && x < width + 1.0; x += 1.0) {
+            if (!InScanRange(x, width)) continue;
+            CountScannedPixel();
+            const int32_t c = RingCoverage(x - params.cx, y - params.cy, inner * inner, outer * outer);
+            if (c > 0) callback(ScanPixel(x), ScanPixel(y), c);
+        }
+    }
+    return true;
+}
+
+bool DrawEllipseOutline(const SEllipseOutlineParams& params, const PixelCallback& callback) {
+    if (!HasTarget(params.surface) || !(params.rx > 0.0) || !(params.ry > 0.0)) return false;
+    const double a = DegreesToRadians(360 - int64_t{params.rotation});
+    const double c = std::cos(a), s = std::sin(a);
+    const double h = params.width * 0.5;
+    const double orx = params.rx + h, ory = params.ry + h;
+    const double irx = std::max(params.rx - h, 0.0), iry = std::max(params.ry - h, 0.0);
+    const double m = std::max(orx, ory);
+    const int64_t n = ScanSize(m);
+    int64_t rowFirst, rowEnd, colFirst, colEnd;
+    ClipScanIndexes(params.cy - m, n, params.surface->GetHeight(), rowFirst, rowEnd);
+    ClipScanIndexes(params.cx - m, n, params.surface->GetWidth(), colFirst, colEnd);
+    for (int64_t j = rowFirst; j < rowEnd; ++j) {
+        const double y = params.cy + double(j) - m;
+        if (!InScanRange(y, params.surface->GetHeight())) continue;
+        for (int64_t i = colFirst; i < colEnd; ++i) {
+            const double x = params.cx + double(i) - m;
+            if (!InScanRange(x, params.surface->GetWidth())) continue;
+            CountScannedPixel();
+            const int32_t cov = EllipticRingCoverage(orx, ory, c, s, double(i) - m, double(j) - m, irx, iry);
+            if (cov > 0) callback(ScanPixel(x), ScanPixel(y), cov);
+        }
+    }
+    return true;
+}
+
+bool FillCircle(const SCircleFillParams& params, const PixelCallback& callback) {
+    if (!HasTarget(params.surface) || !(params.radius > 0.0)) return false;
+    const double r = params.radius;
+    const int32_t width = params.surface->GetWidth(), height = params.surface->GetHeight();
+    const double yEnd = params.cy + r, xEnd = params.cx + r;
+    for (double y = FirstScanPosition(params.cy - r); y <= yEnd && y < height + 1.0; y += 1.0) {
+        if (!InScanRange(y, height)) continue;
+        for (double x = FirstScanPosition(params.cx - r); x <= xEnd && x < width + 1.0; x += 1.0) {
+            if (!InScanRange(x, width)) continue;
+            CountScannedPixel();
+            int32_t c = DiscCoverage(x - params.cx, y - params.cy, r * r);
+            if (c <= 0) continue;
+            if (params.clip) {
+                const int32_t m = params.clip->Coverage(ScanPixel(x), ScanPixel(y));
+                if (m < 0) continue;
+                c = std::min(c, m);
+            }
+            callback(ScanPixel(x), ScanPixel(y), c);
+        }
+    }
+    return true;
+}
+
+bool FillEllipse(const SEllipseFillParams& params, const PixelCallback& callback) {
+    if (!HasTarget(params.surface) || !(params.rx > 0.0) || !(params.ry > 0.0)) return false;
+    const double a = DegreesToRadians(360 - int64_t{params.rotation});
+    const double c = std::cos(a), s = std::sin(a);
+    const double m = std::max(params.rx, params.ry);
+    const int64_t n = ScanSize(m);
+    int64_t rowFirst, rowEnd, colFirst, colEnd;
+    ClipScanIndexes(params.cy - m, n, params.surface->GetHeight(), rowFirst, rowEnd);
+    ClipScanIndexes(params.cx - m, n, params.surface->GetWidth(), colFirst, colEnd);
+    for (int64_t p = rowFirst; p < rowEnd; ++p) {
+        const double y = params.cy + double(p) - m;
+        if (!InScanRange(y, params.surface->GetHeight())) continue;
+        for (int64_t i = colFirst; i < colEnd; ++i) {
+            const double x = params.cx + double(i) - m;
+            if (!InScanRange(x, params.surface->GetWidth())) continue;
+            CountScannedPixel();
+            const int32_t cov = EllipseCoverage(c, s, double(i) - m, double(p) - m, params.rx, params.ry);
+            if (cov > 0) callback(ScanPixel(x), ScanPixel(y), cov);
+        }
+    }
+    return true;
+}
+
+}  // namespace partsengine::rasteriser

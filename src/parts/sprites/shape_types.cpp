@@ -1,0 +1,587 @@
+#include "parts/sprites/shape_types.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <new>
+
+#include "foundation/float_to_int.h"
+#include "foundation/surface.h"
+
+namespace partsengine {
+
+namespace {
+
+constexpr double kDegreesToRadians = 0.017453292519943295;
+constexpr double kDegreesToUnits = 182.04444444444445;
+constexpr double kRadiansToUnits = 10430.378350470453;
+constexpr double kRadiansToDegrees = 57.29577951308232;
+constexpr int32_t kUnitsPerTurn = 65536;
+constexpr int32_t kSamples = 8;
+constexpr double kSampleStep = 0.125;
+
+int32_t CountToCoverage(int32_t n) { return n < 1 ? 0 : n * 255 / 64; }
+
+int32_t NormaliseDegrees(int64_t degrees) {
+    if (degrees < 0) return static_cast<int32_t>(359 - ((-degrees - 1) % 360));
+    return static_cast<int32_t>(degrees % 360);
+}
+
+int32_t ClampByte(int32_t v) { return std::clamp(v, 0, 255); }
+
+// c x value / 255 without overflow for hostile values; the writers clamp.
+int32_t Scale(int64_t value, int32_t coverage) {
+    const int64_t product = value * coverage / 255;
+    return static_cast<int32_t>(std::clamp<int64_t>(product, INT32_MIN, INT32_MAX));
+}
+
+std::atomic<IShapeRasteriser*> g_rasteriser{nullptr};
+
+// x + d for the corners of a rectangle; hostile sizes saturate instead of
+// overflowing.
+int64_t Corner(int32_t base, int32_t extent) { return int64_t{base} + extent - 1; }
+
+}  // namespace
+
+void ExtendBounds(SDirtyBounds& bounds, int32_t x, int32_t y) {
+    bounds.left = std::min(bounds.left, x);
+    bounds.top = std::min(bounds.top, y);
+    bounds.right = std::max(bounds.right, x);
+    bounds.bottom = std::max(bounds.bottom, y);
+}
+
+common::CRect ClipBoundsToSize(const SDirtyBounds& bounds, int32_t width, int32_t height) {
+    if (width <= 0 || height <= 0) return common::CRect();
+    const int32_t left = std::max(bounds.left, 0);
+    const int32_t top = std::max(bounds.top, 0);
+    const int32_t right = std::min(bounds.right, width - 1);
+    const int32_t bottom = std::min(bounds.bottom, height - 1);
+    if (right < left || bottom < top) return common::CRect();
+    return common::CRect(left, top, right - left + 1, bottom - top + 1);
+}
+
+double DegreesToRadians(int64_t degrees) { return NormaliseDegrees(degrees) * kDegreesToRadians; }
+
+int32_t DegreesToAngleUnits(int64_t degrees) {
+    double units = NormaliseDegrees(degrees) * kDegreesToUnits;
+    while (units < 0.0) units += kUnitsPerTurn;
+    while (units > kUnitsPerTurn) units -= kUnitsPerTurn;
+    return common::DoubleToInt(units);
+}
+
+int32_t PixelAngleUnits(double x, double y, double cx, double cy) {
+    double units = std::atan2(y - cy, x - cx) * kRadiansToUnits;
+    while (units < 0.0) units += kUnitsPerTurn;
+    while (units > kUnitsPerTurn) units -= kUnitsPerTurn;
+    return common::DoubleToInt(units);
+}
+
+int32_t PointAngleDegrees(double x, double y, double cx, double cy) {
+    return NormaliseDegrees(common::DoubleToInt(std::atan2(y - cy, x - cx) * kRadiansToDegrees));
+}
+
+bool IsInAngleWindow(int32_t units, int32_t start, int32_t end) {
+    if (start < 0 || end < 0) return false;
+    if (end >= start) return start <= units && units <= end;
+    return units >= start || units <= end;
+}
+
+int32_t RingCoverage(double dx, double dy, double inner2, double outer2) {
+    int32_t n = 0;
+    for (int32_t j = 0; j < kSamples; ++j) {
+        const double y = dy + j * kSampleStep;
+        for (int32_t i = 0; i < kSamples; ++i) {
+            const double x = dx + i * kSampleStep;
+            const double d2 = x * x + y * y;
+            if (inner2 <= d2 && d2 <= outer2) ++n;
+        }
+    }
+    return CountToCoverage(n);
+}
+
+int32_t DiscCoverage(double dx, double dy, double r2) {
+    int32_t n = 0;
+    for (int32_t j = 0; j < kSamples; ++j) {
+        const double y = dy + j * kSampleStep;
+        for (int32_t i = 0; i < kSamples; ++i) {
+            const double x = dx + i * kSampleStep;
+            if (x * x + y * y <= r2) ++n;
+        }
+    }
+    return CountToCoverage(n);
+}
+
+int32_t EllipseCoverage(double cos, double sin, double dx, double dy, double rx, double ry) {
+    const double irx = 1.0 / rx;
+    const double iry = 1.0 / ry;
+    int32_t n = 0;
+    for (int32_t j = 0; j < kSamples; ++j) {
+        const double y = dy + j * kSampleStep;
+        for (int32_t i = 0; i < kSamples; ++i) {
+            const double x = dx + i * kSampleStep;
+            const double u = (x * cos - y * sin) * irx;
+            const double v = (x * sin + y * cos) * iry;
+            if (u * u + v * v <= 1.0) ++n;
+        }
+    }
+    return CountToCoverage(n);
+}
+
+int32_t EllipticRingCoverage(double outerRx, double outerRy, double cos, double sin, double dx, double dy,
+                             double innerRx, double innerRy) {
+    const bool hasInner = innerRx > 0.0 && innerRy > 0.0;
+    const double iox = 1.0 / outerRx, ioy = 1.0 / outerRy;
+    const double iix = hasInner ? 1.0 / innerRx : 0.0, iiy = hasInner ? 1.0 / innerRy : 0.0;
+    int32_t n = 0;
+    for (int32_t j = 0; j < kSamples; ++j) {
+        const double y = dy + j * kSampleStep;
+        for (int32_t i = 0; i < kSamples; ++i) {
+            const double x = dx + i * kSampleStep;
+            const double xr = x * cos - y * sin;
+            const double yr = x * sin + y * cos;
+            if (hasInner) {
+                const double u = xr * iix, v = yr * iiy;
+                if (v * v + u * u < 1.0) continue;
+            }
+            const double u = xr * iox, v = yr * ioy;
+            if (v * v + u * u <= 1.0) ++n;
+        }
+    }
+    return CountToCoverage(n);
+}
+
+int32_t SClipShape::Coverage(int32_t x, int32_t y) const {
+    int32_t c = 0;
+    if (kind == kRing)
+        c = EllipticRingCoverage(outerRx, outerRy, cosine, sine, x - cx, y - cy, innerRx, innerRy);
+    else if (kind == kEllipse)
+        c = EllipseCoverage(cosine, sine, x - cx, y - cy, outerRx, outerRy);
+    else
+        return -1;
+    return c < 1 ? -1 : c;
+}
+
+SClipShape MakeEllipseClip(double outerRx, double outerRy, double cos, double sin, double cx, double cy) {
+    SClipShape clip;
+    clip.kind = SClipShape::kEllipse;
+    clip.cx = cx;
+    clip.cy = cy;
+    clip.outerRx = outerRx;
+    clip.outerRy = outerRy;
+    clip.cosine = cos;
+    clip.sine = sin;
+    return clip;
+}
+
+// ---- coverage map
+
+bool CCoverageMap::Create(int32_t width, int32_t height) {
+    Clear();
+    if (width < 1 || height < 1) return false;
+    try {
+        m_cells.assign(size_t(width) * size_t(height), -1);
+    } catch (const std::bad_alloc&) {
+        Clear();
+        return false;
+    }
+    m_width = width;
+    m_height = height;
+    return true;
+}
+
+void CCoverageMap::Clear() {
+    std::vector<int32_t>().swap(m_cells);
+    m_width = 0;
+    m_height = 0;
+    m_bounds = SDirtyBounds();
+}
+
+bool CCoverageMap::Put(int32_t x, int32_t y, int32_t value) {
+    if (x < 0 || x >= m_width || y < 0 || y >= m_height) return false;
+    const int32_t v = ClampByte(value);
+    int32_t& cell = m_cells[size_t(x) + size_t(y) * size_t(m_width)];
+    if (v > cell) {
+        cell = v;
+        ExtendBounds(m_bounds, x, y);
+    }
+    return true;
+}
+
+int32_t CCoverageMap::Cell(int32_t x, int32_t y) const {
+    if (x < 0 || x >= m_width || y < 0 || y >= m_height) return -1;
+    return m_cells[size_t(x) + size_t(y) * size_t(m_width)];
+}
+
+bool CCoverageMap::Apply(EApply kind, int32_t r, int32_t g, int32_t b, int32_t a, ISurface* surface) const {
+    if (m_cells.empty() || !surface) return false;
+    if (kind == EApply::Alpha && !surface->HasAlpha()) return true;
+    if (kind == EApply::PixelAlpha && !surface->HasAlpha()) kind = EApply::Pixel;
+    r = ClampByte(r);
+    g = ClampByte(g);
+    b = ClampByte(b);
+    a = ClampByte(a);
+    const common::CRect rect = ClipBoundsToSize(m_bounds, m_width, m_height);
+    // The map has the surface's nominal size, which a canvas can make larger
+    // than its pixels.
+    const int32_t right = std::min(rect.pos.x + rect.size.width, surface->GetWidth());
+    const int32_t bottom = std::min(rect.pos.y + rect.size.height, surface->GetHeight());
+    for (int32_t y = rect.pos.y; y < bottom; ++y) {
+        uint8_t* p = surface->GetPixelAddress(rect.pos.x, y);
+        if (!p) continue;
+        const int32_t* cell = &m_cells[size_t(rect.pos.x) + size_t(y) * size_t(m_width)];
+        for (int32_t x = rect.pos.x; x < right; ++x, p += 4, ++cell) {
+            const int32_t c = *cell;
+            if (c < 0) continue;
+            switch (kind) {
+                case EApply::Pixel:
+                    p[0] = uint8_t(c * r / 255);
+                    p[1] = uint8_t(c * g / 255);
+                    p[2] = uint8_t(c * b / 255);
+                    break;
+                case EApply::Alpha: p[3] = uint8_t(c * a / 255); break;
+                case EApply::PixelAlpha:
+                    p[0] = uint8_t(r);
+                    p[1] = uint8_t(g);
+                    p[2] = uint8_t(b);
+                    p[3] = uint8_t(c * a / 255);
+                    break;
+            }
+        }
+    }
+    return true;
+}
+
+bool CCoverageMap::ApplyPixel(int32_t r, int32_t g, int32_t b, ISurface* surface) const {
+    return Apply(EApply::Pixel, r, g, b, 0, surface);
+}
+
+bool CCoverageMap::ApplyAlpha(int32_t a, ISurface* surface) const { return Apply(EApply::Alpha, 0, 0, 0, a, surface); }
+
+bool CCoverageMap::ApplyPixelAlpha(int32_t r, int32_t g, int32_t b, int32_t a, ISurface* surface) const {
+    return Apply(EApply::PixelAlpha, r, g, b, a, surface);
+}
+
+// ---- point lists
+
+void CPointList::AddPointExact(double x, double y, bool skipDuplicate) {
+    if (skipDuplicate && !xs.empty() && xs.back() == x && ys.back() == y) return;
+    xs.push_back(x);
+    ys.push_back(y);
+}
+
+void CPointList::AddPoint(int64_t x, int64_t y, bool skipDuplicate) {
+    AddPointExact(double(x) + 0.5, double(y) + 0.5, skipDuplicate);
+}
+
+void CPointList::AddSegment(int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
+    AddPoint(x1, y1, true);
+    AddPoint(x2, y2, false);
+}
+
+void CPointList::AddEdge(const common::CPoint& p1, const common::CPoint& p2, bool cutStart, bool cutEnd) {
+    double cut = 0.0;
+    if (!cutStart && !cutEnd) {
+        AddPoint(p1.x, p1.y, true);
+    } else {
+        const double dx = double(p2.x) - p1.x;
+        const double dy = double(p2.y) - p1.y;
+        const double length = std::sqrt(dx * dx + dy * dy);
+        cut = length <= 0.0 ? 0.0 : std::min(4.0, std::trunc(length * 0.25));
+    }
+    // p moved toward q by the cut; uncut it stays on its integer corner.
+    const auto moved = [&](const common::CPoint& p, const common::CPoint& q) {
+        if (cut <= 0.0) {
+            AddPointExact(p.x, p.y, true);
+            return;
+        }
+        const double dx = double(q.x) - p.x;
+        const double dy = double(q.y) - p.y;
+        const double t = std::atan2(dy, dx);
+        AddPointExact(p.x + cut * std::cos(t) + (dx > 0 ? 0.5 : -0.5), p.y + cut * std::sin(t) + (dy > 0 ? 0.5 : -0.5),
+                      true);
+    };
+    if (cutStart)
+        moved(p1, p2);
+    else
+        AddPoint(p1.x, p1.y, true);
+    if (cutEnd)
+        moved(p2, p1);
+    else
+        AddPoint(p2.x, p2.y, true);
+}
+
+void AddPolygonEdges(CPointList& list, const std::vector<common::CPoint>& points, bool rounded) {
+    const size_t n = points.size();
+    if (rounded && n > 2) {
+        for (size_t i = 0; i < n; ++i) list.AddEdge(points[i], points[(i + 1) % n], true, true);
+        return;
+    }
+    for (const common::CPoint& p : points) list.AddPoint(p.x, p.y, true);
+}
+
+void CPointList::AddRect(int32_t x, int32_t y, int32_t w, int32_t h, bool rounded) {
+    const int64_t right = Corner(x, w);
+    const int64_t bottom = Corner(y, h);
+    if (right != int32_t(right) || bottom != int32_t(bottom)) {
+        // Only hostile sizes reach past the int range: their corners are
+        // kept as they are, without the cut.
+        AddPoint(x, y, true);
+        AddPoint(right, y, true);
+        AddPoint(right, bottom, true);
+        AddPoint(x, bottom, true);
+        return;
+    }
+    AddPolygonEdges(*this,
+                    {common::CPoint(x, y), common::CPoint(int32_t(right), y),
+                     common::CPoint(int32_t(right), int32_t(bottom)), common::CPoint(x, int32_t(bottom))},
+                    rounded);
+}
+
+std::vector<common::CPoint> MakePointList(const std::vector<int32_t>& values) {
+    std::vector<common::CPoint> points;
+    points.reserve(values.size() / 2);
+    for (size_t k = 0; k + 1 < values.size(); k += 2) points.emplace_back(values[k], values[k + 1]);
+    return points;
+}
+
+void CPointList::UpdateBounds() {
+    bounds = SDirtyBounds();
+    for (size_t i = 0; i < xs.size(); ++i) ExtendBounds(bounds, common::DoubleToInt(xs[i]), common::DoubleToInt(ys[i]));
+}
+
+common::CRect CPointList::GetClippedBounds(int32_t width, int32_t height) {
+    UpdateBounds();
+    return ClipBoundsToSize(bounds, width, height);
+}
+
+bool CPointList::PickSide(int32_t kind, SPointD& s0, SPointD& s1) const {
+    if (Count() != 4) return false;
+    const SPointD v0 = At(0), v1 = At(1), v2 = At(2), v3 = At(3);
+    bool first = false;
+    switch (kind) {
+        case 1: first = std::min(v3.y, v2.y) > std::min(v1.y, v0.y); break;
+        case 2: first = std::max(v1.y, v0.y) > std::max(v3.y, v2.y); break;
+        case 3: first = std::min(v0.x, v3.x) > std::min(v2.x, v1.x); break;
+        case 4: first = std::max(v2.x, v1.x) > std::max(v0.x, v3.x); break;
+        default: return false;
+    }
+    if (kind <= 2) {
+        s0 = first ? v0 : v2;
+        s1 = first ? v1 : v3;
+    } else {
+        s0 = first ? v1 : v3;
+        s1 = first ? v2 : v0;
+    }
+    return true;
+}
+
+double CapExtension(int32_t width, int32_t cap) {
+    if (cap == 1) return width * 0.5;
+    if (cap == 2) return width;
+    return 0.0;
+}
+
+double TotalCapExtension(int32_t width, int32_t startCap, int32_t endCap) {
+    return CapExtension(width, startCap) + CapExtension(width, endCap);
+}
+
+bool CPointList::BuildHorizontalBody(int32_t width, int32_t startCap, int32_t endCap, double x0, double y0,
+                                     double x1) {
+    const double h = width * 0.5;
+    const bool firstIsLeft = x1 > x0;
+    const double leftX = firstIsLeft ? x0 : x1;
+    const double leftExtension = CapExtension(width, firstIsLeft ? startCap : endCap);
+    const int32_t length = common::DoubleToInt(std::fabs(x1 - x0) + TotalCapExtension(width, startCap, endCap));
+    if (length < 1 || width < 1) return false;
+    AddRect(common::DoubleToInt(leftX - leftExtension), common::DoubleToInt(y0 - h), length, width, false);
+    return true;
+}
+
+bool CPointList::BuildVerticalBody(int32_t width, int32_t startCap, int32_t endCap, double x0, double y0,
+                                   double y1) {
+    const double h = width * 0.5;
+    const bool firstIsUpper = y0 < y1;
+    const double upperY = firstIsUpper ? y0 : y1;
+    const double upperExtension = CapExtension(width, firstIsUpper ? startCap : endCap);
+    const int32_t length = common::DoubleToInt(std::fabs(y1 - y0) + TotalCapExtension(width, startCap, endCap));
+    if (width < 1 || length < 1) return false;
+    AddRect(common::DoubleToInt(x0 - h), common::DoubleToInt(upperY - upperExtension), width, length, false);
+    return true;
+}
+
+bool CPointList::BuildDiagonalBody(int32_t width, int32_t startCap, int32_t endCap, double x0, double y0, double x1,
+                                   double y1) {
+    const bool firstIsA = x0 < x1;
+    const double ax = firstIsA ? x0 : x1, ay = firstIsA ? y0 : y1;
+    const double bx = firstIsA ? x1 : x0, by = firstIsA ? y1 : y0;
+    const double h = width * 0.5;
+    const double eA = CapExtension(width, firstIsA ? startCap : endCap);
+    const double total = TotalCapExtension(width, startCap, endCap);
+    const double dx = x1 - x0, dy = y1 - y0;
+    const double length = std::sqrt(dx * dx + dy * dy);
+    const double t = std::atan2(by - ay, bx - ax);
+    const double c = std::cos(t), s = std::sin(t);
+    const double far = length + total - eA;
+    const double corners[4][2] = {{-eA, -h}, {far, -h}, {far, h}, {-eA, h}};
+    for (const auto& uv : corners)
+        AddPointExact(ax + uv[0] * c - uv[1] * s, ay + uv[0] * s + uv[1] * c, true);
+    return true;
+}
+
+bool CPointList::BuildThickSegment(int32_t width, int32_t startCap, int32_t endCap, double x0, double y0, double x1,
+                                   double y1) {
+    if (y0 == y1) return BuildHorizontalBody(width, startCap, endCap, x0, y0, x1);
+    if (x0 != x1) return BuildDiagonalBody(width, startCap, endCap, x0, y0, x1, y1);
+    return BuildVerticalBody(width, startCap, endCap, x0, y0, y1);
+}
+
+void SetRotationDegrees(CPointList& list, int64_t degrees) {
+    SDirtyBounds& b = list.bounds;
+    if (b.right < b.left || b.bottom < b.top) list.UpdateBounds();
+    const double cx = b.right < b.left ? 0.0 : (double(b.right) - b.left + 1) * 0.5 + b.left;
+    const double cy = b.bottom < b.top ? 0.0 : (double(b.bottom) - b.top + 1) * 0.5 + b.top;
+    const double a = DegreesToRadians(degrees);
+    const double c = std::cos(a), s = std::sin(a);
+    for (size_t i = 0; i < list.xs.size(); ++i) {
+        const double x = list.xs[i] - cx, y = list.ys[i] - cy;
+        list.xs[i] = x * c - y * s + cx;
+        list.ys[i] = y * c + x * s + cy;
+    }
+}
+
+// ---- the arc state
+
+void SArcState::SetAngles(int64_t start, int64_t sweep) {
+    if ((kind != kArc && kind != kPie) || start < 0 || sweep < 0) return;
+    startUnits = DegreesToAngleUnits(start);
+    endUnits = DegreesToAngleUnits(start + sweep);
+}
+
+void SArcState::AddPoint(int32_t row, double x, double y) {
+    if (row < 0 || size_t(row) >= lists.size()) return;
+    const int32_t u = PixelAngleUnits(x, y, cx, cy);
+    if (startUnits < 0 || endUnits < 0 || !IsInAngleWindow(u, startUnits, endUnits)) return;
+    CPointList& list = lists[size_t(row)];
+    const int32_t toStart = std::abs(u - startUnits);
+    if (toStart < startDistance) {
+        startRow = row;
+        startIndex = list.Count();
+        startDistance = toStart;
+    }
+    const int32_t toEnd = std::abs(u - endUnits);
+    if (toEnd < endDistance) {
+        endRow = row;
+        endIndex = list.Count();
+        endDistance = toEnd;
+    }
+    list.AddPointExact(x, y, true);
+}
+
+void SArcState::GenerateEllipsePoints(double centreX, double centreY, double a, double b) {
+    if (kind < 1) return;
+    cx = centreX;
+    cy = centreY;
+    double x = a, y = 0.0;
+    const double e = a * a, d = b * b, f = a * b * b;
+    double H = d - 2 * f + 2 * e;
+    double K = 2 * d - 4 * f + e;
+    // The walk takes about a + b steps; the bound only guards against a
+    // decision pair that stops moving.
+    for (double guard = 4.0 * (a + b) + 16.0; x >= 0.0 && guard > 0.0; guard -= 1.0) {
+        if (kind == kArc || kind == kPie) {
+            AddPoint(0, cx + x, cy + y);
+            AddPoint(1, cx - x, cy + y);
+            AddPoint(2, cx - x, cy - y);
+            AddPoint(3, cx + x, cy - y);
+        }
+        if (H >= 0) {
+            x -= 1.0;
+            H -= 4 * d * x;
+            K -= 4 * d * x - 2 * d;
+        }
+        if (K < 0) {
+            y += 1.0;
+            H += 2 * e + 4 * e * y;
+            K += 4 * e * y;
+        }
+    }
+}
+
+void SArcState::Rotate(double a) {
+    if (a == 0.0) return;
+    SDirtyBounds b;
+    for (const CPointList& list : lists)
+        for (int32_t i = 0; i < list.Count(); ++i)
+            ExtendBounds(b, common::DoubleToInt(list.xs[size_t(i)]), common::DoubleToInt(list.ys[size_t(i)]));
+    if (kind == kPie) ExtendBounds(b, common::DoubleToInt(cx), common::DoubleToInt(cy));
+    if (b.right < b.left || b.bottom < b.top) return;
+    const double px = (double(b.right) - b.left + 1) * 0.5 + b.left;
+    const double py = (double(b.bottom) - b.top + 1) * 0.5 + b.top;
+    const double c = std::cos(a), s = std::sin(a);
+    const auto turn = [&](double& x, double& y) {
+        const double dx = x - px, dy = y - py;
+        x = dx * c - dy * s + px;
+        y = dy * c + dx * s + py;
+    };
+    for (CPointList& list : lists)
+        for (size_t i = 0; i < list.xs.size(); ++i) turn(list.xs[i], list.ys[i]);
+    turn(cx, cy);
+}
+
+bool SArcState::IsInWindow(double x, double y) const {
+    return IsInAngleWindow(PixelAngleUnits(x, y, cx, cy), startUnits, endUnits);
+}
+
+namespace {
+
+bool RecordedPoint(const std::vector<CPointList>& lists, int32_t row, int32_t index, SPointD& out) {
+    if (row < 0 || index < 0 || size_t(row) >= lists.size()) return false;
+    const CPointList& list = lists[size_t(row)];
+    if (index >= list.Count()) return false;
+    out = list.At(index);
+    return true;
+}
+
+}  // namespace
+
+bool SArcState::StartPoint(SPointD& out) const { return RecordedPoint(lists, startRow, startIndex, out); }
+bool SArcState::EndPoint(SPointD& out) const { return RecordedPoint(lists, endRow, endIndex, out); }
+
+// ---- callbacks, records and the registration
+
+PixelCallback MakeColourModeCallback(int32_t mode, IShapeTarget* surface, int32_t r, int32_t g, int32_t b,
+                                     int32_t a) {
+    switch (mode) {
+        case kColourModePixel:
+            return [=](int32_t x, int32_t y, int32_t c) {
+                return surface->PutPixel(x, y, Scale(r, c), Scale(g, c), Scale(b, c));
+            };
+        case kColourModeAlpha:
+            return [=](int32_t x, int32_t y, int32_t c) { return surface->PutAlpha(x, y, Scale(a, c)); };
+        case kColourModePixelAlpha:
+            return [=](int32_t x, int32_t y, int32_t c) {
+                return surface->PutPixelWithAlpha(x, y, r, g, b, Scale(a, c));
+            };
+        case kColourModeCoverage:
+            return [=](int32_t x, int32_t y, int32_t c) { return surface->GetCoverageMap().Put(x, y, c); };
+        default: return {};
+    }
+}
+
+SPolygonRasterState InitPolygonRasterState(IShapeTarget* surface) {
+    SPolygonRasterState state;
+    state.surface = surface;
+    return state;
+}
+
+SPieRasterState InitPieRasterState(IShapeTarget* surface) {
+    SPieRasterState record;
+    record.params.surface = surface;
+    return record;
+}
+
+void SetShapeRasteriser(IShapeRasteriser* rasteriser) { g_rasteriser.store(rasteriser, std::memory_order_release); }
+
+IShapeRasteriser* GetShapeRasteriser() { return g_rasteriser.load(std::memory_order_acquire); }
+
+}  // namespace partsengine

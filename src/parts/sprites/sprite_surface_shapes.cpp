@@ -1,0 +1,333 @@
+// The sprite surface's side of the rasteriser: its pixel writers, the
+// coverage map it owns, and the shape operations that package the surface,
+// the colour and the shape for the registered rasteriser.
+#include <algorithm>
+
+#include "foundation/float_to_int.h"
+#include "parts/sprites/sprite_surface.h"
+
+namespace partsengine {
+
+namespace {
+
+// Past this many cells (4 bytes each) a coverage map is refused.
+constexpr int64_t kMaxCoverageCells = int64_t{8192} * 8192;
+
+int32_t ClampChannel(int32_t value) { return std::clamp(value, 0, 255); }
+
+}  // namespace
+
+bool CSpriteSurface::PutPixel(int32_t x, int32_t y, int32_t r, int32_t g, int32_t b) {
+    if (x < 0 || y < 0 || x >= GetWidth() || y >= GetHeight()) return false;
+    common::CInterfacePtr<ISurface> target = GetWritableSurface();
+    ISurface* surface = target.Get();
+    if (!surface || x >= surface->GetWidth() || y >= surface->GetHeight()) return false;
+    uint8_t* p = surface->GetPixelAddress(x, y);
+    if (!p) return false;
+    p[0] = uint8_t(ClampChannel(r));
+    p[1] = uint8_t(ClampChannel(g));
+    p[2] = uint8_t(ClampChannel(b));
+    ExtendDirtyBoundsPoint(x, y);
+    return true;
+}
+
+bool CSpriteSurface::PutAlpha(int32_t x, int32_t y, int32_t a) {
+    if (x < 0 || y < 0 || x >= GetWidth() || y >= GetHeight()) return false;
+    common::CInterfacePtr<ISurface> target = GetWritableSurface();
+    ISurface* surface = target.Get();
+    if (!surface) return false;
+    if (!surface->HasAlpha()) return true;
+    if (x >= surface->GetWidth() || y >= surface->GetHeight()) return false;
+    uint8_t* p = surface->GetPixelAddress(x, y);
+    if (!p) return false;
+    p[3] = uint8_t(ClampChannel(a));
+    ExtendDirtyBoundsPoint(x, y);
+    return true;
+}
+
+bool CSpriteSurface::PutPixelWithAlpha(int32_t x, int32_t y, int32_t r, int32_t g, int32_t b, int32_t a) {
+    if (x < 0 || y < 0 || x >= GetWidth() || y >= GetHeight()) return false;
+    common::CInterfacePtr<ISurface> target = GetWritableSurface();
+    ISurface* surface = target.Get();
+    if (!surface || x >= surface->GetWidth() || y >= surface->GetHeight()) return false;
+    uint8_t* p = surface->GetPixelAddress(x, y);
+    if (!p) return false;
+    p[0] = uint8_t(ClampChannel(r));
+    p[1] = uint8_t(ClampChannel(g));
+    p[2] = uint8_t(ClampChannel(b));
+    if (surface->HasAlpha()) p[3] = uint8_t(ClampChannel(a));
+    ExtendDirtyBoundsPoint(x, y);
+    return true;
+}
+
+bool CSpriteSurface::CreateCoverageMap() {
+    const int32_t w = GetWidth(), h = GetHeight();
+    if (int64_t{w} * h > kMaxCoverageCells) {
+        m_coverage.Clear();
+        return false;
+    }
+    return m_coverage.Create(w, h);
+}
+
+bool CSpriteSurface::ApplyCoverage(int32_t mode, int32_t r, int32_t g, int32_t b, int32_t a) {
+    if (mode < kColourModePixel || mode > kColourModePixelAlpha) return false;
+    common::CInterfacePtr<ISurface> target = GetWritableSurface();
+    bool applied = false;
+    if (mode == kColourModePixel) applied = m_coverage.ApplyPixel(r, g, b, target.Get());
+    if (mode == kColourModeAlpha) applied = m_coverage.ApplyAlpha(a, target.Get());
+    if (mode == kColourModePixelAlpha) applied = m_coverage.ApplyPixelAlpha(r, g, b, a, target.Get());
+    if (!applied) return false;
+    const SDirtyBounds& bounds = m_coverage.Bounds();
+    ExtendDirtyBoundsPoint(bounds.left, bounds.top);
+    ExtendDirtyBoundsPoint(bounds.right, bounds.bottom);
+    return true;
+}
+
+void CSpriteSurface::ExtendDirtyBounds(const CPointList& list) {
+    for (int32_t i = 0; i < list.Count(); ++i) {
+        const SPointD p = list.At(i);
+        ExtendDirtyBoundsPoint(common::DoubleToInt(p.x), common::DoubleToInt(p.y));
+    }
+}
+
+// ---- point lists
+
+namespace {
+
+bool DrawPointList(CSpriteSurface& surface, const CPointList& list, int32_t mode, int32_t r, int32_t g, int32_t b,
+                   int32_t a) {
+    IShapeRasteriser* rasteriser = GetShapeRasteriser();
+    if (!rasteriser) return false;
+    SPolylineParams params;
+    params.surface = &surface;
+    params.r = r;
+    params.g = g;
+    params.b = b;
+    params.a = a;
+    params.width = 1;
+    return rasteriser->DrawPolyline(params, mode, list);
+}
+
+bool FillPointList(CSpriteSurface& surface, const CPointList& list, int32_t mode, int32_t r, int32_t g, int32_t b,
+                   int32_t a, const SClipShape* clip) {
+    IShapeRasteriser* rasteriser = GetShapeRasteriser();
+    if (!rasteriser) return false;
+    SPolygonRasterState state = InitPolygonRasterState(&surface);
+    state.r = r;
+    state.g = g;
+    state.b = b;
+    state.a = a;
+    state.points = list;
+    state.clip = clip;
+    return rasteriser->FillPolygon(state, MakeColourModeCallback(mode, &surface, r, g, b, a));
+}
+
+bool FillPolygon(CSpriteSurface& surface, const std::vector<int32_t>& points, int32_t mode, int32_t r, int32_t g,
+                 int32_t b, int32_t a, bool cornerRounding, int32_t rotation) {
+    CPointList list;
+    AddPolygonEdges(list, MakePointList(points), cornerRounding);
+    SetRotationDegrees(list, rotation);
+    return FillPointList(surface, list, mode, r, g, b, a, nullptr);
+}
+
+// Centre and radii of a shape given by its centre pixel or its bounding
+// rectangle.
+struct SEllipseGeometry {
+    double cx, cy, rx, ry;
+    bool circle;
+};
+
+SEllipseGeometry ByRadii(int32_t x, int32_t y, int32_t r1, int32_t r2) {
+    return {x + 0.5, y + 0.5, double(r1), double(r2), r1 == r2};
+}
+
+SEllipseGeometry InRect(int32_t x, int32_t y, int32_t w, int32_t h) {
+    return {x + 0.5 + w * 0.5, y + 0.5 + h * 0.5, w * 0.5, h * 0.5, w == h};
+}
+
+bool EllipseOutline(CSpriteSurface& surface, const SEllipseGeometry& e, int32_t mode, int32_t r, int32_t g, int32_t b,
+                    int32_t a, int32_t width, int32_t rotation) {
+    IShapeRasteriser* rasteriser = GetShapeRasteriser();
+    if (!rasteriser) return false;
+    const PixelCallback callback = MakeColourModeCallback(mode, &surface, r, g, b, a);
+    if (e.circle) {
+        SCircleOutlineParams params{&surface, e.cx, e.cy, e.rx, r, g, b, a, width};
+        return rasteriser->DrawCircleOutline(params, callback);
+    }
+    SEllipseOutlineParams params{&surface, e.cx, e.cy, e.rx, e.ry, r, g, b, a, width, rotation};
+    return rasteriser->DrawEllipseOutline(params, callback);
+}
+
+bool EllipseFill(CSpriteSurface& surface, const SEllipseGeometry& e, int32_t mode, int32_t r, int32_t g, int32_t b,
+                 int32_t a, int32_t rotation) {
+    IShapeRasteriser* rasteriser = GetShapeRasteriser();
+    if (!rasteriser) return false;
+    const PixelCallback callback = MakeColourModeCallback(mode, &surface, r, g, b, a);
+    if (e.circle) {
+        SCircleFillParams params{&surface, e.cx, e.cy, e.rx, r, g, b, a, nullptr};
+        return rasteriser->FillCircle(params, callback);
+    }
+    SEllipseFillParams params{&surface, e.cx, e.cy, e.rx, e.ry, r, g, b, a, rotation};
+    return rasteriser->FillEllipse(params, callback);
+}
+
+bool Arc(CSpriteSurface& surface, const SEllipseGeometry& e, int32_t start, int32_t sweep, int32_t mode, int32_t r,
+         int32_t g, int32_t b, int32_t a, int32_t width, bool rounded, int32_t rotation) {
+    IShapeRasteriser* rasteriser = GetShapeRasteriser();
+    if (!rasteriser) return false;
+    SArcParams params{&surface, e.cx, e.cy, e.rx, e.ry, start, sweep, r, g, b, a, width, rounded, rotation};
+    return rasteriser->DrawArc(params, mode);
+}
+
+bool Pie(CSpriteSurface& surface, const SEllipseGeometry& e, int32_t start, int32_t sweep, int32_t mode, int32_t r,
+         int32_t g, int32_t b, int32_t a, int32_t rotation) {
+    IShapeRasteriser* rasteriser = GetShapeRasteriser();
+    if (!rasteriser) return false;
+    SPieRasterState record = InitPieRasterState(&surface);
+    record.params = {&surface, e.cx, e.cy, e.rx, e.ry, start, sweep, r, g, b, a, 0, rotation};
+    return rasteriser->FillPie(record, MakeColourModeCallback(mode, &surface, r, g, b, a));
+}
+
+}  // namespace
+
+bool CSpriteSurface::DrawPointListPixel(const CPointList& list, int32_t r, int32_t g, int32_t b) {
+    return DrawPointList(*this, list, kColourModePixel, r, g, b, 0);
+}
+bool CSpriteSurface::DrawPointListAlpha(const CPointList& list, int32_t a) {
+    return DrawPointList(*this, list, kColourModeAlpha, 0, 0, 0, a);
+}
+bool CSpriteSurface::DrawPointListPixelAlpha(const CPointList& list, int32_t r, int32_t g, int32_t b, int32_t a) {
+    return DrawPointList(*this, list, kColourModePixelAlpha, r, g, b, a);
+}
+
+bool CSpriteSurface::FillPointListPixel(const CPointList& list, int32_t r, int32_t g, int32_t b) {
+    return FillPointList(*this, list, kColourModePixel, r, g, b, 0, nullptr);
+}
+bool CSpriteSurface::FillPointListAlpha(const CPointList& list, int32_t a) {
+    return FillPointList(*this, list, kColourModeAlpha, 0, 0, 0, a, nullptr);
+}
+bool CSpriteSurface::FillPointListRGBA(const CPointList& list, int32_t r, int32_t g, int32_t b, int32_t a) {
+    return FillPointList(*this, list, kColourModePixelAlpha, r, g, b, a, nullptr);
+}
+bool CSpriteSurface::FillPointListCoverage(const CPointList& list, const SClipShape* clip) {
+    return FillPointList(*this, list, kColourModeCoverage, 0, 0, 0, 0, clip);
+}
+
+bool CSpriteSurface::FillPolygonPixel(const std::vector<int32_t>& points, int32_t r, int32_t g, int32_t b,
+                                      bool cornerRounding, int32_t rotation) {
+    return FillPolygon(*this, points, kColourModePixel, r, g, b, 0, cornerRounding, rotation);
+}
+bool CSpriteSurface::FillPolygonRGBA(const std::vector<int32_t>& points, int32_t r, int32_t g, int32_t b, int32_t a,
+                                     bool cornerRounding, int32_t rotation) {
+    return FillPolygon(*this, points, kColourModePixelAlpha, r, g, b, a, cornerRounding, rotation);
+}
+bool CSpriteSurface::FillPolygonAlpha(const std::vector<int32_t>& points, int32_t a, bool cornerRounding,
+                                      int32_t rotation) {
+    return FillPolygon(*this, points, kColourModeAlpha, 0, 0, 0, a, cornerRounding, rotation);
+}
+
+bool CSpriteSurface::DrawEllipseOutlinePixel(int32_t x, int32_t y, int32_t r1, int32_t r2, int32_t r, int32_t g,
+                                             int32_t b, int32_t width, int32_t rotation) {
+    return EllipseOutline(*this, ByRadii(x, y, r1, r2), kColourModePixel, r, g, b, 0, width, rotation);
+}
+bool CSpriteSurface::DrawEllipseOutlineInRectPixel(int32_t x, int32_t y, int32_t w, int32_t h, int32_t r, int32_t g,
+                                                   int32_t b, int32_t width, int32_t rotation) {
+    return EllipseOutline(*this, InRect(x, y, w, h), kColourModePixel, r, g, b, 0, width, rotation);
+}
+bool CSpriteSurface::DrawEllipseOutlineAlpha(int32_t x, int32_t y, int32_t r1, int32_t r2, int32_t a, int32_t width,
+                                             int32_t rotation) {
+    return EllipseOutline(*this, ByRadii(x, y, r1, r2), kColourModeAlpha, 0, 0, 0, a, width, rotation);
+}
+bool CSpriteSurface::DrawEllipseOutlineInRectAlpha(int32_t x, int32_t y, int32_t w, int32_t h, int32_t a,
+                                                   int32_t width, int32_t rotation) {
+    return EllipseOutline(*this, InRect(x, y, w, h), kColourModeAlpha, 0, 0, 0, a, width, rotation);
+}
+bool CSpriteSurface::DrawEllipseOutlineRGBA(int32_t x, int32_t y, int32_t r1, int32_t r2, int32_t r, int32_t g,
+                                            int32_t b, int32_t a, int32_t width, int32_t rotation) {
+    return EllipseOutline(*this, ByRadii(x, y, r1, r2), kColourModePixelAlpha, r, g, b, a, width, rotation);
+}
+bool CSpriteSurface::DrawEllipseOutlineInRectRGBA(int32_t x, int32_t y, int32_t w, int32_t h, int32_t r, int32_t g,
+                                                  int32_t b, int32_t a, int32_t width, int32_t rotation) {
+    return EllipseOutline(*this, InRect(x, y, w, h), kColourModePixelAlpha, r, g, b, a, width, rotation);
+}
+
+bool CSpriteSurface::FillEllipsePixel(int32_t x, int32_t y, int32_t r1, int32_t r2, int32_t r, int32_t g, int32_t b,
+                                      int32_t rotation) {
+    return EllipseFill(*this, ByRadii(x, y, r1, r2), kColourModePixel, r, g, b, 0, rotation);
+}
+bool CSpriteSurface::FillEllipseRGBA(int32_t x, int32_t y, int32_t r1, int32_t r2, int32_t r, int32_t g, int32_t b,
+                                     int32_t a, int32_t rotation) {
+    return EllipseFill(*this, ByRadii(x, y, r1, r2), kColourModePixelAlpha, r, g, b, a, rotation);
+}
+bool CSpriteSurface::FillEllipseRadiiAlpha(int32_t x, int32_t y, int32_t r1, int32_t r2, int32_t a,
+                                           int32_t rotation) {
+    return EllipseFill(*this, ByRadii(x, y, r1, r2), kColourModeAlpha, 0, 0, 0, a, rotation);
+}
+bool CSpriteSurface::FillEllipseInRectPixel(int32_t x, int32_t y, int32_t w, int32_t h, int32_t r, int32_t g,
+                                            int32_t b, int32_t rotation) {
+    return EllipseFill(*this, InRect(x, y, w, h), kColourModePixel, r, g, b, 0, rotation);
+}
+bool CSpriteSurface::FillEllipseInRectRGBA(int32_t x, int32_t y, int32_t w, int32_t h, int32_t r, int32_t g,
+                                           int32_t b, int32_t a, int32_t rotation) {
+    return EllipseFill(*this, InRect(x, y, w, h), kColourModePixelAlpha, r, g, b, a, rotation);
+}
+bool CSpriteSurface::FillEllipseInRectAlpha(int32_t x, int32_t y, int32_t w, int32_t h, int32_t a,
+                                            int32_t rotation) {
+    return EllipseFill(*this, InRect(x, y, w, h), kColourModeAlpha, 0, 0, 0, a, rotation);
+}
+
+bool CSpriteSurface::DrawArcPixel(int32_t x, int32_t y, int32_t r1, int32_t r2, int32_t start, int32_t sweep,
+                                  int32_t r, int32_t g, int32_t b, int32_t width, bool rounded, int32_t rotation) {
+    return Arc(*this, ByRadii(x, y, r1, r2), start, sweep, kColourModePixel, r, g, b, 0, width, rounded, rotation);
+}
+bool CSpriteSurface::DrawArcInRectPixel(int32_t x, int32_t y, int32_t w, int32_t h, int32_t start, int32_t sweep,
+                                        int32_t r, int32_t g, int32_t b, int32_t width, bool rounded,
+                                        int32_t rotation) {
+    return Arc(*this, InRect(x, y, w, h), start, sweep, kColourModePixel, r, g, b, 0, width, rounded, rotation);
+}
+bool CSpriteSurface::DrawArcRGBA(int32_t x, int32_t y, int32_t r1, int32_t r2, int32_t start, int32_t sweep,
+                                 int32_t r, int32_t g, int32_t b, int32_t a, int32_t width, bool rounded,
+                                 int32_t rotation) {
+    return Arc(*this, ByRadii(x, y, r1, r2), start, sweep, kColourModePixelAlpha, r, g, b, a, width, rounded,
+               rotation);
+}
+bool CSpriteSurface::DrawArcInRectRGBA(int32_t x, int32_t y, int32_t w, int32_t h, int32_t start, int32_t sweep,
+                                       int32_t r, int32_t g, int32_t b, int32_t a, int32_t width, bool rounded,
+                                       int32_t rotation) {
+    return Arc(*this, InRect(x, y, w, h), start, sweep, kColourModePixelAlpha, r, g, b, a, width, rounded, rotation);
+}
+
+bool CSpriteSurface::DrawArcCoverage(int32_t width, int32_t rotation, SArcState& state, double cx, double cy,
+                                     double rx, double ry) {
+    IShapeRasteriser* rasteriser = GetShapeRasteriser();
+    if (!rasteriser) return false;
+    SArcParams params;
+    params.surface = this;
+    params.cx = cx;
+    params.cy = cy;
+    params.rx = rx;
+    params.ry = ry;
+    params.width = width;
+    params.rotation = rotation;
+    return rasteriser->RasterizeArc(params, kColourModeCoverage, state);
+}
+
+bool CSpriteSurface::FillPiePixel(int32_t x, int32_t y, int32_t r1, int32_t r2, int32_t start, int32_t sweep,
+                                  int32_t r, int32_t g, int32_t b, int32_t rotation) {
+    SEllipseGeometry e = ByRadii(x, y, r1, r2);
+    return Pie(*this, e, start, sweep, kColourModePixel, r, g, b, 0, rotation);
+}
+bool CSpriteSurface::FillPieRGBA(int32_t x, int32_t y, int32_t r1, int32_t r2, int32_t start, int32_t sweep,
+                                 int32_t r, int32_t g, int32_t b, int32_t a, int32_t rotation) {
+    return Pie(*this, ByRadii(x, y, r1, r2), start, sweep, kColourModePixelAlpha, r, g, b, a, rotation);
+}
+bool CSpriteSurface::FillPieInRectPixel(int32_t x, int32_t y, int32_t w, int32_t h, int32_t start, int32_t sweep,
+                                        int32_t r, int32_t g, int32_t b, int32_t rotation) {
+    return Pie(*this, InRect(x, y, w, h), start, sweep, kColourModePixel, r, g, b, 0, rotation);
+}
+bool CSpriteSurface::FillPieInRectRGBA(int32_t x, int32_t y, int32_t w, int32_t h, int32_t start, int32_t sweep,
+                                       int32_t r, int32_t g, int32_t b, int32_t a, int32_t rotation) {
+    return Pie(*this, InRect(x, y, w, h), start, sweep, kColourModePixelAlpha, r, g, b, a, rotation);
+}
+
+}  // namespace partsengine

@@ -1,0 +1,488 @@
+// The rasteriser on a target in memory: the coverage map and its apply,
+// angles and sub-sample counts, point lists and the scan fill, lines with
+// caps, joins, circles and ellipses, arcs and pies, and what huge radii and
+// refused maps do.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <map>
+#include <vector>
+
+#include "parts/construction/rasteriser.h"
+#include "shape_target.h"
+
+namespace rastertest {
+namespace {
+
+namespace rs = partsengine::rasteriser;
+using partsengine::CCoverageMap;
+using partsengine::CPointList;
+using partsengine::SPointD;
+
+constexpr double kTurn = 1e-9;
+
+// Coverage per pixel as a callback receives it.
+struct SCoverageLog {
+    std::map<std::pair<int32_t, int32_t>, int32_t> cells;
+    int64_t sum = 0;
+    partsengine::PixelCallback Callback() {
+        return [this](int32_t x, int32_t y, int32_t c) {
+            cells[{x, y}] = c;
+            sum += c;
+            return true;
+        };
+    }
+    int32_t At(int32_t x, int32_t y) const {
+        const auto it = cells.find({x, y});
+        return it == cells.end() ? 0 : it->second;
+    }
+};
+
+TEST(CoverageMapTest, KeepsTheLargestValueClampedAndWritesOnlyTouchedCells) {
+    CCoverageMap map;
+    EXPECT_FALSE(map.Create(0, 5));
+    ASSERT_TRUE(map.Create(4, 3));
+    EXPECT_TRUE(map.Put(0, 0, 300));
+    EXPECT_EQ(map.Cell(0, 0), 255);
+    EXPECT_TRUE(map.Put(1, 0, -5));
+    EXPECT_EQ(map.Cell(1, 0), 0);
+    EXPECT_TRUE(map.Put(2, 0, 100));
+    EXPECT_TRUE(map.Put(2, 0, 40));
+    EXPECT_EQ(map.Cell(2, 0), 100);
+    EXPECT_FALSE(map.Put(4, 0, 9));
+    EXPECT_FALSE(map.Put(-1, 0, 9));
+    EXPECT_EQ(map.Cell(3, 2), -1);
+    EXPECT_EQ(map.Bounds().left, 0);
+    EXPECT_EQ(map.Bounds().right, 2);
+    EXPECT_EQ(map.Bounds().bottom, 0);
+    map.Clear();
+    EXPECT_EQ(map.Width(), 0);
+    EXPECT_EQ(map.Cell(0, 0), -1);
+}
+
+TEST(AnglesTest, ConversionsNormaliseIntoOneTurn) {
+    EXPECT_EQ(partsengine::DegreesToRadians(-1), partsengine::DegreesToRadians(359));
+    EXPECT_EQ(partsengine::DegreesToRadians(720), 0.0);
+    EXPECT_EQ(partsengine::DegreesToAngleUnits(90), 16384);
+    EXPECT_EQ(partsengine::DegreesToAngleUnits(360), 0);
+    EXPECT_EQ(partsengine::PointAngleDegrees(0.0, 1.0, 0.0, 0.0), 90);
+    EXPECT_EQ(partsengine::PointAngleDegrees(0.0, -1.0, 0.0, 0.0), 270);
+    EXPECT_TRUE(partsengine::IsInAngleWindow(65000, 54613, 7281));
+    EXPECT_TRUE(partsengine::IsInAngleWindow(100, 54613, 7281));
+    EXPECT_FALSE(partsengine::IsInAngleWindow(30000, 54613, 7281));
+    EXPECT_FALSE(partsengine::IsInAngleWindow(5, -1, 10));
+}
+
+TEST(SubSampleTest, CountsGiveCoverage) {
+    // One sample exactly on a radius of 0.
+    EXPECT_EQ(partsengine::DiscCoverage(0.0, 0.0, 0.0), 3);
+    EXPECT_EQ(partsengine::DiscCoverage(0.0, 0.0, 4.0), 255);
+    EXPECT_EQ(partsengine::DiscCoverage(5.0, 5.0, 4.0), 0);
+    EXPECT_EQ(partsengine::EllipseCoverage(1.0, 0.0, -0.5, -0.5, 3.0, 2.0), 255);
+    // An inner radius of 0 makes the ring the whole ellipse.
+    EXPECT_EQ(partsengine::EllipticRingCoverage(3.0, 3.0, 1.0, 0.0, -0.5, -0.5, 0.0, 0.0), 255);
+    EXPECT_EQ(partsengine::EllipticRingCoverage(3.0, 3.0, 1.0, 0.0, -0.5, -0.5, 2.0, 2.0), 0);
+}
+
+TEST(PointListTest, BuildersPlacePixelCentresAndCutCorners) {
+    CPointList rect;
+    rect.AddRect(8, 8, 14, 4, false);
+    EXPECT_EQ(rect.xs, (std::vector<double>{8.5, 21.5, 21.5, 8.5}));
+    EXPECT_EQ(rect.ys, (std::vector<double>{8.5, 8.5, 11.5, 11.5}));
+
+    // Width 3 is not cut, but the corners leave the pixel centres.
+    CPointList small;
+    small.AddRect(0, 0, 3, 3, true);
+    EXPECT_EQ(small.xs, (std::vector<double>{0, 2, 2, 0, 0}));
+    EXPECT_EQ(small.ys, (std::vector<double>{0, 0, 2, 2, 0}));
+
+    // A 20-pixel edge is cut by 4 at both ends, half a pixel off the axis.
+    CPointList cut;
+    cut.AddEdge({0, 0}, {20, 0}, true, true);
+    ASSERT_EQ(cut.Count(), 2);
+    EXPECT_NEAR(cut.xs[0], 4.5, kTurn);
+    EXPECT_NEAR(cut.ys[0], -0.5, kTurn);
+    EXPECT_NEAR(cut.xs[1], 15.5, kTurn);
+
+    CPointList zero = rect;
+    partsengine::SetRotationDegrees(zero, 0);
+    EXPECT_EQ(zero.xs, rect.xs);
+    EXPECT_EQ(zero.ys, rect.ys);
+
+    // A horizontal bar turned a quarter about the centre of its integer
+    // bounds (x 0..9, y 0..1: centre (5, 1)) stands upright.
+    CPointList bar;
+    bar.AddRect(0, 0, 10, 2, false);
+    partsengine::SetRotationDegrees(bar, 90);
+    EXPECT_NEAR(bar.xs[0], 5.5, kTurn);
+    EXPECT_NEAR(bar.ys[0], -3.5, kTurn);
+    EXPECT_NEAR(bar.xs[2], 4.5, kTurn);
+    EXPECT_NEAR(bar.ys[2], 5.5, kTurn);
+}
+
+TEST(ScanFillTest, CrossingsPassThroughVerticesAndDropEqualPairs) {
+    std::vector<double> crossings;
+    // A diamond: at its middle the outline keeps going down through both
+    // side vertices, each giving one crossing.
+    CPointList diamond;
+    for (auto [x, y] : {std::pair{8.0, 2.0}, {12.0, 6.0}, {8.0, 10.0}, {4.0, 6.0}}) diamond.AddPointExact(x, y, false);
+    rs::BuildCrossings(diamond, 6.0, 0.0, 20.0, crossings);
+    EXPECT_EQ(crossings, (std::vector<double>{4.0, 12.0}));
+    // Its top vertex is a turn, not a pass: two equal crossings at the ends
+    // of the list lose one value each... which leaves one.
+    rs::BuildCrossings(diamond, 2.0, 0.0, 20.0, crossings);
+    EXPECT_EQ(crossings, (std::vector<double>{8.0}));
+    // A W: its middle peak touches s = 2 with two equal crossings inside
+    // the list, which vanish together.
+    CPointList w;
+    for (auto [x, y] : {std::pair{0.0, 0.0}, {4.0, 8.0}, {8.0, 2.0}, {12.0, 8.0}, {16.0, 0.0}})
+        w.AddPointExact(x, y, false);
+    rs::BuildCrossings(w, 2.0, 0.0, 20.0, crossings);
+    EXPECT_EQ(crossings, (std::vector<double>{1.0, 15.0}));
+    // Crossings are clamped into the span range.
+    rs::BuildCrossings(diamond, 6.0, 5.0, 10.0, crossings);
+    EXPECT_EQ(crossings, (std::vector<double>{5.0, 10.0}));
+}
+
+TEST(ScanFillTest, ARectangleHasHalfEdgesAndAFullInterior) {
+    CMemoryTarget target(32, 24);
+    partsengine::SPolygonRasterState state = partsengine::InitPolygonRasterState(&target);
+    state.points.AddRect(4, 6, 10, 8, false);
+    SCoverageLog log;
+    ASSERT_TRUE(rs::FillPolygon(state, log.Callback()));
+    for (int32_t x = 5; x <= 13; ++x) EXPECT_EQ(log.At(x, 10), 255) << x;
+    EXPECT_EQ(log.At(4, 10), 127);
+    EXPECT_EQ(log.At(14, 10), 127);
+    EXPECT_EQ(log.At(15, 10), 0);
+    for (int32_t y = 7; y <= 12; ++y) EXPECT_EQ(log.At(8, y), 255) << y;
+    // The first and last rows are covered by about half their sub-scanlines.
+    EXPECT_NEAR(log.At(8, 6), 127, 32);
+    EXPECT_NEAR(log.At(8, 13), 127, 32);
+    EXPECT_EQ(log.At(8, 14), 0);
+
+    // Fewer than 3 vertices, or wholly left of the target: nothing.
+    partsengine::SPolygonRasterState two = partsengine::InitPolygonRasterState(&target);
+    two.points.AddSegment(1, 1, 5, 5);
+    EXPECT_FALSE(rs::FillPolygon(two, log.Callback()));
+    partsengine::SPolygonRasterState left = partsengine::InitPolygonRasterState(&target);
+    left.points.AddRect(-20, 2, 10, 5, false);
+    EXPECT_FALSE(rs::FillPolygon(left, log.Callback()));
+}
+
+TEST(ScanFillTest, EvenOddLeavesTheStarsCentreOpenAndOverlapsAdd) {
+    // A pentagram drawn as one outline: its centre is crossed twice.
+    CMemoryTarget target(64, 64);
+    partsengine::SPolygonRasterState star = partsengine::InitPolygonRasterState(&target);
+    for (int32_t k = 0; k < 5; ++k) {
+        const double a = -1.5707963267948966 + k * 2.5132741228718345;
+        star.points.AddPointExact(32 + 28 * std::cos(a), 32 + 28 * std::sin(a), false);
+    }
+    SCoverageLog log;
+    ASSERT_TRUE(rs::FillPolygon(star, log.Callback()));
+    EXPECT_EQ(log.At(32, 32), 0);
+    EXPECT_EQ(log.At(32, 10), 255);
+}
+
+TEST(LineTest, BodiesAndCaps) {
+    CPointList body;
+    ASSERT_TRUE(body.BuildThickSegment(4, 1, 1, 10.5, 10.5, 20.5, 10.5));
+    EXPECT_EQ(body.xs, (std::vector<double>{8.5, 21.5, 21.5, 8.5}));
+    EXPECT_EQ(body.ys, (std::vector<double>{8.5, 8.5, 11.5, 11.5}));
+    // Zero length: flat or disc caps have no body; half-width caps a square.
+    CPointList none, square;
+    EXPECT_FALSE(none.BuildThickSegment(4, 0, 0, 5.5, 5.5, 5.5, 5.5));
+    EXPECT_FALSE(none.BuildThickSegment(4, 3, 3, 5.5, 5.5, 5.5, 5.5));
+    ASSERT_TRUE(square.BuildThickSegment(4, 1, 1, 5.5, 5.5, 5.5, 5.5));
+    EXPECT_EQ(square.xs, (std::vector<double>{3.5, 6.5, 6.5, 3.5}));
+    // A diagonal body from either end is the same with the caps exchanged.
+    CPointList forward, backward;
+    forward.BuildThickSegment(6, 2, 0, 3.5, 4.5, 20.5, 15.5);
+    backward.BuildThickSegment(6, 0, 2, 20.5, 15.5, 3.5, 4.5);
+    EXPECT_EQ(forward.xs, backward.xs);
+    EXPECT_EQ(forward.ys, backward.ys);
+
+    CMemoryTarget target(40, 30);
+    EXPECT_FALSE(rs::DrawLinePixelAlpha(&target, 5, 5, 5, 5, 9, 9, 9, 255, 4, true, 0));
+    EXPECT_EQ(target.AlphaSum(), 0);
+}
+
+TEST(LineTest, AOnePixelLineGoesToTheThinWriterAndGrowsTheBounds) {
+    CMemoryTarget target(40, 30);
+    ASSERT_TRUE(rs::DrawLinePixelAlpha(&target, 2, 3, 30, 9, 10, 20, 30, 200, 1, false, 0));
+    ASSERT_EQ(target.thinLines.size(), 1u);
+    EXPECT_EQ(target.thinLines[0], (std::array<int32_t, 4>{2, 3, 30, 9}));
+    EXPECT_EQ(target.thinAlphaLines.size(), 1u);
+    EXPECT_EQ(target.dirty.left, 2);
+    EXPECT_EQ(target.dirty.bottom, 9);
+    EXPECT_EQ(target.mapsCreated, 0);
+    // Mode 4 has no one-pixel writer.
+    partsengine::SLineParams params;
+    params.surface = &target;
+    params.width = 1;
+    EXPECT_TRUE(rs::DrawLineCoverage(params, {1.5, 1.5}, {8.5, 1.5}));
+    EXPECT_EQ(target.thinLines.size(), 1u);
+}
+
+TEST(LineTest, RoundCapsMergeWithTheBodyByTheirLargerCoverage) {
+    CMemoryTarget target(40, 30);
+    ASSERT_TRUE(rs::DrawLinePixelAlpha(&target, 10, 15, 30, 15, 255, 255, 255, 200, 8, true, 0));
+    // Over body and disc the alpha is the full 200, never more.
+    for (int32_t x = 8; x <= 32; ++x) EXPECT_LE(target.Alpha(x, 15), 200) << x;
+    EXPECT_EQ(target.Alpha(10, 15), 200);
+    EXPECT_EQ(target.Alpha(20, 15), 200);
+    // The disc reaches past the flat end.
+    EXPECT_GT(target.Alpha(7, 15), 0);
+    EXPECT_EQ(target.map.Width(), 0);
+}
+
+TEST(JoinTest, RectangleOutlinesEndFlatOrRoundAtTheCorners) {
+    // Width 2 without the flag: four flat-ended segments leave the outer
+    // corner pixel alone.
+    CMemoryTarget flat(40, 30);
+    ASSERT_TRUE(rs::DrawRectOutline(&flat, 3, 4, 4, 20, 12, 255, 255, 255, 255, 2, false, 0));
+    EXPECT_EQ(flat.Alpha(3, 3), 0);
+    EXPECT_GT(flat.Alpha(10, 4), 0);
+    EXPECT_GT(flat.Alpha(4, 10), 0);
+    // Width 6: mitred right angles keep the corner square of both bodies'
+    // extents empty outside; with the flag a disc of radius 3 rounds it.
+    CMemoryTarget mitre(40, 30), rounded(40, 30);
+    ASSERT_TRUE(rs::DrawRectOutline(&mitre, 3, 6, 6, 20, 12, 255, 255, 255, 255, 6, false, 0));
+    ASSERT_TRUE(rs::DrawRectOutline(&rounded, 3, 6, 6, 20, 12, 255, 255, 255, 255, 6, true, 0));
+    EXPECT_EQ(mitre.Alpha(4, 4), 0);
+    EXPECT_GT(rounded.Alpha(4, 4), 0);
+    EXPECT_EQ(rounded.Alpha(3, 3), 0);
+}
+
+TEST(JoinTest, StripsAndOutlines) {
+    // Collinear segments overlap by half the width, merged by the map.
+    CMemoryTarget straight(40, 20);
+    ASSERT_TRUE(rs::DrawPolyline(&straight, 3, {2, 10, 15, 10, 30, 10}, 255, 255, 255, 180, 4, false, false, 0));
+    EXPECT_EQ(straight.Alpha(15, 10), 180);
+    EXPECT_EQ(straight.Alpha(8, 10), 180);
+    // A closed outline draws its closing edge; a thin one through the thin
+    // writer.
+    CMemoryTarget thin(40, 30);
+    ASSERT_TRUE(rs::DrawPolygonOutline(&thin, 1, {2, 2, 20, 2, 10, 20}, 255, 0, 0, 0, 1, false, 0));
+    ASSERT_EQ(thin.thinLines.size(), 3u);
+    EXPECT_EQ(thin.thinLines[2], (std::array<int32_t, 4>{10, 20, 2, 2}));
+    // Repeated vertices draw nothing for their segment and do not fail.
+    CMemoryTarget repeated(40, 30);
+    EXPECT_TRUE(rs::DrawPolyline(&repeated, 3, {5, 5, 5, 5, 20, 20, 30, 5}, 9, 9, 9, 255, 6, false, false, 0));
+    EXPECT_GT(repeated.AlphaSum(), 0);
+    // Fewer than 2 points fail.
+    EXPECT_FALSE(rs::DrawPolyline(&repeated, 3, {5, 5}, 9, 9, 9, 255, 6, false, false, 0));
+}
+
+TEST(JoinTest, ParallelMitreSidesDrawWithoutAMitre) {
+    // A hairpin: the second segment turns straight back, so the mitre's
+    // sides never meet.
+    CMemoryTarget target(60, 40);
+    EXPECT_TRUE(rs::DrawPolyline(&target, 3, {5, 5, 40, 25, 5, 5, 40, 25}, 255, 255, 255, 255, 6, false, false, 0));
+    EXPECT_GT(target.AlphaSum(), 0);
+    for (const Pixel& p : target.Pixels()) EXPECT_LE(p[3], 255);
+}
+
+TEST(JoinTest, ARefusedCoverageMapFailsAWideStrip) {
+    CMemoryTarget target(40, 30);
+    target.refuseMap = true;
+    EXPECT_FALSE(rs::DrawPolyline(&target, 3, {2, 2, 20, 10, 30, 2}, 9, 9, 9, 255, 6, false, true, 0));
+    EXPECT_FALSE(rs::DrawLinePixel(&target, 2, 2, 20, 10, 9, 9, 9, 6, false, 0));
+    EXPECT_EQ(target.AlphaSum(), 0);
+}
+
+TEST(CircleTest, FilledDiscsCoverTheirArea) {
+    for (const int32_t radius : {5, 50, 300}) {
+        CMemoryTarget target(2 * radius + 4, 2 * radius + 4);
+        partsengine::SCircleFillParams params;
+        params.surface = &target;
+        params.cx = radius + 2.5;
+        params.cy = radius + 2.5;
+        params.radius = radius;
+        SCoverageLog log;
+        ASSERT_TRUE(rs::FillCircle(params, log.Callback()));
+        const double expected = 3.141592653589793 * radius * radius * 255;
+        EXPECT_NEAR(double(log.sum), expected, expected * 0.01) << radius;
+    }
+}
+
+TEST(CircleTest, OutlinesEllipsesAndClips) {
+    CMemoryTarget target(40, 40);
+    SCoverageLog log;
+    partsengine::SCircleOutlineParams ring{&target, 20.5, 20.5, 0.0, 0, 0, 0, 0, 2};
+    EXPECT_FALSE(rs::DrawCircleOutline(ring, log.Callback()));
+    // Wider than twice the radius: a disc of radius r + width / 2.
+    ring.radius = 4;
+    ring.width = 10;
+    ASSERT_TRUE(rs::DrawCircleOutline(ring, log.Callback()));
+    EXPECT_EQ(log.At(20, 20), 255);
+    SCoverageLog disc;
+    partsengine::SCircleFillParams full{&target, 20.5, 20.5, 9.0, 0, 0, 0, 0, nullptr};
+    ASSERT_TRUE(rs::FillCircle(full, disc.Callback()));
+    EXPECT_EQ(log.cells, disc.cells);
+    // Width 0 keeps only samples exactly on the radius.
+    SCoverageLog hair;
+    ring.width = 0;
+    ASSERT_TRUE(rs::DrawCircleOutline(ring, hair.Callback()));
+    EXPECT_LT(hair.cells.size(), 20u);
+
+    // A quarter turn equals the radii exchanged, up to sampling.
+    SCoverageLog turned, swapped;
+    partsengine::SEllipseFillParams a{&target, 20.5, 20.5, 14.0, 6.0, 0, 0, 0, 0, 90};
+    partsengine::SEllipseFillParams b{&target, 20.5, 20.5, 6.0, 14.0, 0, 0, 0, 0, 0};
+    ASSERT_TRUE(rs::FillEllipse(a, turned.Callback()));
+    ASSERT_TRUE(rs::FillEllipse(b, swapped.Callback()));
+    EXPECT_NEAR(double(turned.sum), double(swapped.sum), double(swapped.sum) * 0.01);
+    EXPECT_EQ(turned.At(20, 8), 255);
+    a.rx = 0;
+    EXPECT_FALSE(rs::FillEllipse(a, turned.Callback()));
+
+    // The clip limits coverage and drops what it does not cover.
+    const partsengine::SClipShape clip = partsengine::MakeEllipseClip(4.0, 4.0, 1.0, 0.0, 20.5, 20.5);
+    SCoverageLog clipped;
+    partsengine::SCircleFillParams limited{&target, 20.5, 20.5, 9.0, 0, 0, 0, 0, &clip};
+    ASSERT_TRUE(rs::FillCircle(limited, clipped.Callback()));
+    for (const auto& [xy, c] : clipped.cells) {
+        const int32_t m = clip.Coverage(xy.first, xy.second);
+        EXPECT_GE(m, 0);
+        EXPECT_LE(c, m);
+    }
+}
+
+TEST(CircleTest, HugeRadiiScanOnlyTheTarget) {
+    CMemoryTarget target(24, 16);
+    partsengine::SCircleFillParams huge{&target, 10.5, 8.5, 1e9, 0, 0, 0, 0, nullptr};
+    partsengine::SCircleFillParams enough{&target, 10.5, 8.5, 40.0, 0, 0, 0, 0, nullptr};
+    SCoverageLog a, b;
+    // Columns -1 to size, with two positions (-0.5 and 0.5) for column 0.
+    const int64_t bound = int64_t{24 + 3} * (16 + 3);
+    rs::ResetScannedPixelCount();
+    ASSERT_TRUE(rs::FillCircle(huge, a.Callback()));
+    EXPECT_LE(rs::ScannedPixelCount(), bound);
+    ASSERT_TRUE(rs::FillCircle(enough, b.Callback()));
+    // The callback of the direct modes drops pixels -1 and size.
+    const auto inside = [](const SCoverageLog& log) {
+        std::map<std::pair<int32_t, int32_t>, int32_t> kept;
+        for (const auto& [xy, c] : log.cells)
+            if (xy.first >= 0 && xy.first < 24 && xy.second >= 0 && xy.second < 16) kept[xy] = c;
+        return kept;
+    };
+    EXPECT_EQ(inside(a), inside(b));
+    EXPECT_EQ(inside(a).size(), 24u * 16u);
+
+    partsengine::SEllipseFillParams ellipse{&target, 10.5, 8.5, 2e9, 1e9, 0, 0, 0, 0, 30};
+    rs::ResetScannedPixelCount();
+    SCoverageLog e;
+    ASSERT_TRUE(rs::FillEllipse(ellipse, e.Callback()));
+    EXPECT_LE(rs::ScannedPixelCount(), bound);
+    EXPECT_EQ(inside(e).size(), 24u * 16u);
+}
+
+TEST(ArcTest, StateWindowsPointsAndCaps) {
+    EXPECT_DOUBLE_EQ(rs::ArcCapRadius(30), 16.5);
+    EXPECT_DOUBLE_EQ(rs::ArcCapRadius(10), 6.0);
+
+    // The walk of a radius-5 circle's first quadrant.
+    partsengine::SArcState circle;
+    circle.lists.resize(4);
+    circle.kind = partsengine::SArcState::kArc;
+    circle.SetAngles(0, 90);
+    circle.GenerateEllipsePoints(0.0, 0.0, 5.0, 5.0);
+    EXPECT_EQ(circle.lists[0].xs, (std::vector<double>{5, 5, 5, 4, 3, 2, 1, 0}));
+    EXPECT_EQ(circle.lists[0].ys, (std::vector<double>{0, 1, 2, 3, 4, 5, 5, 5}));
+
+    // A window wrapping past a whole turn keeps 300..359 and 0..40 degrees.
+    partsengine::SArcState wrap;
+    wrap.lists.resize(4);
+    wrap.kind = partsengine::SArcState::kArc;
+    wrap.SetAngles(300, 100);
+    wrap.GenerateEllipsePoints(50.0, 50.0, 20.0, 20.0);
+    EXPECT_GT(wrap.lists[0].Count(), 0);
+    EXPECT_GT(wrap.lists[3].Count(), 0);
+    EXPECT_EQ(wrap.lists[1].Count(), 0);
+    EXPECT_EQ(wrap.lists[2].Count(), 0);
+    for (int32_t row : {0, 3})
+        for (int32_t i = 0; i < wrap.lists[size_t(row)].Count(); ++i) {
+            const SPointD p = wrap.lists[size_t(row)].At(i);
+            const int32_t degrees = partsengine::PointAngleDegrees(p.x, p.y, 50.0, 50.0);
+            EXPECT_TRUE(degrees >= 299 || degrees <= 40) << degrees;
+        }
+    SPointD start, end;
+    ASSERT_TRUE(wrap.StartPoint(start));
+    ASSERT_TRUE(wrap.EndPoint(end));
+    EXPECT_EQ(start.y < 50.0, true);
+    EXPECT_GT(end.y, 50.0);
+
+    // A quarter arc turned by 90 turns about its points' bounds (pivot
+    // (50.5, 50.5)): its centre moves off the ellipse's centre.
+    CMemoryTarget target(80, 80);
+    partsengine::SArcParams params{&target, 40.5, 40.5, 20.0, 20.0, 0, 90, 255, 255, 255, 255, 4, true, 90};
+    partsengine::SArcState turned;
+    ASSERT_TRUE(rs::PrepareArc(params, turned));
+    EXPECT_NEAR(params.cx, 60.5, kTurn);
+    EXPECT_NEAR(params.cy, 40.5, kTurn);
+}
+
+TEST(ArcTest, RoundedArcsAndTheirFailures) {
+    CMemoryTarget target(80, 80);
+    partsengine::SArcParams params{&target, 40.5, 40.5, 25.0, 25.0, 0, 180, 255, 255, 255, 255, 8, true, 0};
+    ASSERT_TRUE(rs::DrawArc(params, 3));
+    EXPECT_EQ(target.Alpha(40, 65), 255);
+    EXPECT_EQ(target.Alpha(40, 15), 0);
+    // The rounded end at 0 degrees reaches past the window's straight cut.
+    EXPECT_GT(target.Alpha(64, 39), 0);
+    for (const Pixel& p : target.Pixels()) EXPECT_LE(p[3], 255);
+    // Radii past 65536 fail before the point walk.
+    partsengine::SArcParams huge{&target, 40.5, 40.5, 1e9, 1e9, 0, 90, 255, 255, 255, 255, 8, true, 0};
+    EXPECT_FALSE(rs::DrawArc(huge, 3));
+    partsengine::SArcParams none{&target, 40.5, 40.5, 0.0, 5.0, 0, 90, 255, 255, 255, 255, 8, true, 0};
+    EXPECT_FALSE(rs::DrawArc(none, 3));
+    // A negative sweep leaves the window unset: nothing, and success.
+    CMemoryTarget empty(80, 80);
+    partsengine::SArcParams backwards{&empty, 40.5, 40.5, 20.0, 20.0, 0, -90, 255, 255, 255, 255, 8, true, 0};
+    EXPECT_TRUE(rs::DrawArc(backwards, 3));
+    EXPECT_EQ(empty.AlphaSum(), 0);
+}
+
+TEST(PieTest, OutlinesAndFills) {
+    // A wrapped window leaves two pieces in quadrant 0, joined by a chord.
+    CMemoryTarget thin(80, 80);
+    partsengine::SPieParams chord{&thin, 40.5, 40.5, 30.0, 30.0, 80, 290, 255, 255, 255, 255, 1, 0};
+    ASSERT_TRUE(rs::DrawPie(chord, 1));
+    bool chordDrawn = false;
+    for (const auto& line : thin.thinLines)
+        if (line[0] > 60 && line[1] < 50 && line[3] > 60) chordDrawn = true;
+    EXPECT_TRUE(chordDrawn);
+
+    // Filled: inside the window full, outside nothing.
+    CMemoryTarget filled(80, 80);
+    partsengine::SPieRasterState record = partsengine::InitPieRasterState(&filled);
+    record.params = {&filled, 40.5, 40.5, 30.0, 30.0, 0, 90, 0, 0, 0, 200, 0, 0};
+    ASSERT_TRUE(rs::FillPie(record, partsengine::MakeColourModeCallback(2, &filled, 0, 0, 0, 200)));
+    EXPECT_EQ(filled.Alpha(50, 50), 200);
+    EXPECT_EQ(filled.Alpha(30, 30), 0);
+    EXPECT_EQ(filled.Alpha(50, 30), 0);
+
+    // Turned by 180 about the bounds of its points and centre (pivot
+    // (55.5, 55.5)): the centre moves to (70.5, 70.5) and the quarter opens
+    // up and left.
+    CMemoryTarget turned(80, 80);
+    partsengine::SPieRasterState half = partsengine::InitPieRasterState(&turned);
+    half.params = {&turned, 40.5, 40.5, 30.0, 30.0, 0, 90, 0, 0, 0, 200, 0, 180};
+    ASSERT_TRUE(rs::FillPie(half, partsengine::MakeColourModeCallback(2, &turned, 0, 0, 0, 200)));
+    EXPECT_EQ(turned.Alpha(60, 60), 200);
+    EXPECT_EQ(turned.Alpha(75, 75), 0);
+    EXPECT_EQ(turned.Alpha(42, 42), 0);
+
+    // Thick outline: the arc and both radii in one map.
+    CMemoryTarget thick(80, 80);
+    partsengine::SPieParams wide{&thick, 40.5, 40.5, 30.0, 30.0, 0, 90, 255, 255, 255, 255, 4, 0};
+    ASSERT_TRUE(rs::DrawPie(wide, 3));
+    EXPECT_EQ(thick.Alpha(55, 40), 255);
+    EXPECT_EQ(thick.Alpha(40, 55), 255);
+    EXPECT_EQ(thick.Alpha(55, 55), 0);
+    partsengine::SPieParams huge{&thick, 40.5, 40.5, 1e9, 30.0, 0, 90, 255, 255, 255, 255, 4, 0};
+    EXPECT_FALSE(rs::DrawPie(huge, 3));
+}
+
+}  // namespace
+}  // namespace rastertest
