@@ -12,6 +12,7 @@
 #include "foundation/format.h"
 #include "foundation/logline.h"
 #include "parts/construction/construction_handlers.h"
+#include "parts/construction/construction_texts.h"
 #include "parts/construction/rasteriser.h"
 #include "parts/core/game_texts.h"
 #include "parts/sprites/construction_process.h"
@@ -473,6 +474,12 @@ constexpr std::array<ConstructionHandler, sizeof...(Codes)> MakeShapeHandlers(st
 }
 
 }  // namespace
+
+const std::string& ShapeFailureFormat(int32_t code) {
+    static const std::string none;
+    if (code < 0 || code > kLastConstructionCommand) return none;
+    return ShapeCommands()[size_t(code)].failureFormat;
+}
 
 ConstructionHandler GetShapeHandler(int32_t code) {
     static constexpr auto handlers = MakeShapeHandlers(std::make_index_sequence<kConstructionCommandCount>());

@@ -74,7 +74,9 @@ const std::string& ConstructionFailureFormat(int32_t code) {
         return converted;
     }();
     static const std::string none;
-    return code >= 0 && code <= kLastConstructionCommand ? formats[static_cast<size_t>(code)] : none;
+    if (code < 0 || code > kLastConstructionCommand) return none;
+    const std::string& format = formats[static_cast<size_t>(code)];
+    return format.empty() ? ShapeFailureFormat(code) : format;
 }
 
 }  // namespace partsengine

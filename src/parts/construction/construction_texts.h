@@ -22,5 +22,7 @@ const std::string& ConstructionText(EConstructionText id);
 // The format of the failure text of a command, empty for a code without
 // one.
 const std::string& ConstructionFailureFormat(int32_t code);
+// The same for the outline and fill commands, made from their tables.
+const std::string& ShapeFailureFormat(int32_t code);
 
 }  // namespace partsengine

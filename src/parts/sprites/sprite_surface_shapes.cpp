@@ -77,7 +77,10 @@ bool CSpriteSurface::ApplyCoverage(int32_t mode, int32_t r, int32_t g, int32_t b
     if (mode == kColourModeAlpha) applied = m_coverage.ApplyAlpha(a, target.Get());
     if (mode == kColourModePixelAlpha) applied = m_coverage.ApplyPixelAlpha(r, g, b, a, target.Get());
     if (!applied) return false;
+    // A map nothing was put into has empty bounds, whose corners would grow
+    // the dirty bounds over the whole surface.
     const SDirtyBounds& bounds = m_coverage.Bounds();
+    if (bounds.right < bounds.left || bounds.bottom < bounds.top) return true;
     ExtendDirtyBoundsPoint(bounds.left, bounds.top);
     ExtendDirtyBoundsPoint(bounds.right, bounds.bottom);
     return true;

@@ -44,7 +44,12 @@ TEST_F(HostileStepTest, ExtremeEXStepsBuildOrFailWithTheirTexts) {
             TakeLog();
             const common::CInterfacePtr<ISurface> built = Build({surface, step});
             const std::string written = TakeLog();
-            if (failed && built.IsValid() && step.command >= 3) {
+            // Polylines and polygons of fewer than 2 vertices are refused
+            // without a text.
+            const bool pointShape = (code >= 34 && code <= 38) || (code >= 43 && code <= 47) ||
+                                    (code >= 93 && code <= 97);
+            const bool silent = pointShape && step.GetPointValueCount() < 4;
+            if (failed && built.IsValid() && step.command >= 3 && !silent) {
                 EXPECT_NE(written.find("【構築手順】"), std::string::npos) << "code " << code << " value " << v;
             }
         }

@@ -87,6 +87,7 @@ public:
                 if (mode == 3) p = {uint8_t(r), uint8_t(g), uint8_t(b), uint8_t(c * a / 255)};
             }
         const partsengine::SDirtyBounds& bounds = map.Bounds();
+        if (bounds.right < bounds.left) return true;
         ExtendDirtyBoundsPoint(bounds.left, bounds.top);
         ExtendDirtyBoundsPoint(bounds.right, bounds.bottom);
         return true;
