@@ -1,0 +1,94 @@
+// The sprite surface's pixel writers, the colour-mode callbacks and its
+// coverage map: clamping, bounds, alpha only with an alpha map, and what
+// the map's apply writes.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdint>
+
+#include "parts/sprites/sprite_surface.h"
+#include "sprites_fixture.h"
+
+namespace spritestest {
+namespace {
+
+using partsengine::CSpriteSurface;
+using Rgba = std::array<uint8_t, 4>;
+using SpriteSurfacePixelsTest = CSpritesFixture;
+
+TEST_F(SpriteSurfacePixelsTest, WritersClampAndGrowTheBoundsInsideTheSurfaceOnly) {
+    CSpriteSurface surface;
+    EXPECT_FALSE(surface.PutPixel(0, 0, 1, 2, 3));
+    ASSERT_TRUE(surface.CreateSurface(8, 6, 0, 0, 0, 0));
+    EXPECT_FALSE(surface.PutPixel(8, 0, 1, 2, 3));
+    EXPECT_FALSE(surface.PutAlpha(0, -1, 9));
+    EXPECT_EQ(surface.GetDirtyRect().size.width, 0);
+    EXPECT_TRUE(surface.PutPixel(2, 1, 300, -5, 128));
+    EXPECT_EQ(PixelOf(surface.GetSurface().Get(), 2, 1), (Rgba{255, 0, 128, 0}));
+    EXPECT_TRUE(surface.PutAlpha(3, 4, 999));
+    EXPECT_TRUE(surface.PutPixelWithAlpha(5, 2, 1, 2, 3, -7));
+    EXPECT_EQ(PixelOf(surface.GetSurface().Get(), 3, 4), (Rgba{0, 0, 0, 255}));
+    EXPECT_EQ(PixelOf(surface.GetSurface().Get(), 5, 2), (Rgba{1, 2, 3, 0}));
+    EXPECT_EQ(surface.GetDirtyRect(), common::CRect(2, 1, 4, 4));
+
+    // Without an alpha map the alpha writer succeeds and writes nothing.
+    CSpriteSurface plain;
+    ASSERT_TRUE(plain.CreatePixelOnlySurface(4, 4));
+    const Rgba before = PixelOf(plain.GetSurface().Get(), 1, 1);
+    EXPECT_TRUE(plain.PutAlpha(1, 1, 99));
+    EXPECT_EQ(PixelOf(plain.GetSurface().Get(), 1, 1), before);
+    EXPECT_EQ(plain.GetDirtyRect().size.width, 0);
+}
+
+TEST_F(SpriteSurfacePixelsTest, CallbacksScaleByCoverage) {
+    CSpriteSurface surface;
+    ASSERT_TRUE(surface.CreateSurface(4, 4, 0, 0, 0, 0));
+    partsengine::MakeColourModeCallback(1, &surface, 255, 255, 255, 0)(0, 0, 128);
+    partsengine::MakeColourModeCallback(3, &surface, 10, 20, 30, 200)(1, 0, 128);
+    partsengine::MakeColourModeCallback(2, &surface, 0, 0, 0, 200)(2, 0, 255);
+    EXPECT_EQ(PixelOf(surface.GetSurface().Get(), 0, 0), (Rgba{128, 128, 128, 0}));
+    EXPECT_EQ(PixelOf(surface.GetSurface().Get(), 1, 0), (Rgba{10, 20, 30, 100}));
+    EXPECT_EQ(PixelOf(surface.GetSurface().Get(), 2, 0), (Rgba{0, 0, 0, 200}));
+    EXPECT_FALSE(partsengine::MakeColourModeCallback(5, &surface, 0, 0, 0, 0));
+}
+
+TEST_F(SpriteSurfacePixelsTest, TheCoverageMapWritesOnlyTouchedCellsInTheMode) {
+    CSpriteSurface surface;
+    EXPECT_FALSE(surface.CreateCoverageMap());
+    ASSERT_TRUE(surface.CreateSurface(6, 4, 50, 60, 70, 80));
+    ASSERT_TRUE(surface.CreateCoverageMap());
+    surface.GetCoverageMap().Put(1, 1, 255);
+    surface.GetCoverageMap().Put(2, 1, 0);
+    surface.GetCoverageMap().Put(3, 2, 51);
+    EXPECT_FALSE(surface.ApplyCoverage(4, 255, 255, 255, 255));
+    ASSERT_TRUE(surface.ApplyCoverage(1, 300, 100, 0, 0));
+    ISurface* s = surface.GetSurface().Get();
+    EXPECT_EQ(PixelOf(s, 1, 1), (Rgba{255, 100, 0, 80}));
+    EXPECT_EQ(PixelOf(s, 2, 1), (Rgba{0, 0, 0, 80}));
+    EXPECT_EQ(PixelOf(s, 3, 2), (Rgba{51, 20, 0, 80}));
+    EXPECT_EQ(PixelOf(s, 0, 0), (Rgba{50, 60, 70, 80}));
+    EXPECT_EQ(surface.GetDirtyRect(), common::CRect(1, 1, 3, 2));
+    ASSERT_TRUE(surface.ApplyCoverage(2, 0, 0, 0, 255));
+    EXPECT_EQ(PixelOf(surface.GetSurface().Get(), 3, 2), (Rgba{51, 20, 0, 51}));
+    ASSERT_TRUE(surface.ApplyCoverage(3, 9, 8, 7, 100));
+    EXPECT_EQ(PixelOf(surface.GetSurface().Get(), 3, 2), (Rgba{9, 8, 7, 20}));
+
+    // Without an alpha map: mode 3 is mode 1, mode 2 writes nothing.
+    CSpriteSurface plain;
+    ASSERT_TRUE(plain.CreatePixelOnlySurface(4, 4));
+    ASSERT_TRUE(plain.CreateCoverageMap());
+    plain.GetCoverageMap().Put(1, 1, 51);
+    const Rgba before = PixelOf(plain.GetSurface().Get(), 1, 1);
+    ASSERT_TRUE(plain.ApplyCoverage(2, 0, 0, 0, 255));
+    EXPECT_EQ(PixelOf(plain.GetSurface().Get(), 1, 1), before);
+    ASSERT_TRUE(plain.ApplyCoverage(3, 255, 255, 255, 255));
+    const Rgba after = PixelOf(plain.GetSurface().Get(), 1, 1);
+    EXPECT_EQ(after[0], 51);
+    EXPECT_EQ(after[3], before[3]);
+    // An empty map applies nothing and fails.
+    plain.GetCoverageMap().Clear();
+    EXPECT_FALSE(plain.ApplyCoverage(1, 1, 1, 1, 1));
+}
+
+}  // namespace
+}  // namespace spritestest
