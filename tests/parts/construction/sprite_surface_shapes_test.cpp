@@ -15,7 +15,7 @@ namespace {
 using partsengine::CSpriteSurface;
 using SurfaceShapesTest = CConstructionFixture;
 
-std::vector<Pixel> PixelsOf(CSpriteSurface& target) {
+std::vector<Pixel> SurfacePixels(CSpriteSurface& target) {
     std::vector<Pixel> pixels;
     const common::CInterfacePtr<ISurface> s = target.GetSurface();
     for (int32_t y = 0; y < s->GetHeight(); ++y)
@@ -33,13 +33,13 @@ TEST_F(SurfaceShapesTest, RectangleFormsTakeTheirCentreAndRadii) {
     partsengine::SCircleOutlineParams circle{&b, 20.5, 20.5, 10.0, 255, 255, 255, 0, 2};
     ASSERT_TRUE(partsengine::rasteriser::DrawCircleOutline(
         circle, partsengine::MakeColourModeCallback(1, &b, 255, 255, 255, 0)));
-    EXPECT_EQ(PixelsOf(a), PixelsOf(b));
+    EXPECT_EQ(SurfacePixels(a), SurfacePixels(b));
     // (10, 10, 20, 21): an ellipse of radii 10 and 10.5 about (20.5, 21).
     ASSERT_TRUE(c.DrawEllipseOutlineInRectPixel(10, 10, 20, 21, 255, 255, 255, 2, 30));
     partsengine::SEllipseOutlineParams ellipse{&d, 20.5, 21.0, 10.0, 10.5, 255, 255, 255, 0, 2, 30};
     ASSERT_TRUE(partsengine::rasteriser::DrawEllipseOutline(
         ellipse, partsengine::MakeColourModeCallback(1, &d, 255, 255, 255, 0)));
-    EXPECT_EQ(PixelsOf(c), PixelsOf(d));
+    EXPECT_EQ(SurfacePixels(c), SurfacePixels(d));
 }
 
 TEST_F(SurfaceShapesTest, PolygonFillsTurnANegativeAngleIntoOneTurn) {
@@ -49,7 +49,7 @@ TEST_F(SurfaceShapesTest, PolygonFillsTurnANegativeAngleIntoOneTurn) {
     const std::vector<int32_t> points = {5, 5, 30, 8, 20, 33};
     ASSERT_TRUE(a.FillPolygonPixel(points, 200, 100, 50, false, -1));
     ASSERT_TRUE(b.FillPolygonPixel(points, 200, 100, 50, false, 359));
-    EXPECT_EQ(PixelsOf(a), PixelsOf(b));
+    EXPECT_EQ(SurfacePixels(a), SurfacePixels(b));
     EXPECT_FALSE(a.FillPolygonAlpha({5, 5, 30, 8}, 255, false, 0));
 }
 
