@@ -86,7 +86,54 @@ bool IsInAngleWindow(int32_t units, int32_t start, int32_t end) {
     return units >= start || units <= end;
 }
 
+namespace {
+
+// The smallest and largest square of the 8 samples dx + i / 8, each computed
+// exactly as the sample loops compute it: squares grow with the distance
+// from 0, so they bound every sample's.
+void SampleSquareRange(double d, double& low, double& high) {
+    const double first = d, last = d + 7 * kSampleStep;
+    high = std::max(first * first, last * last);
+    if (first >= 0.0 || last <= 0.0) {
+        low = std::min(first * first, last * last);
+        return;
+    }
+    // The samples on either side of 0.
+    const int32_t below = std::clamp(int32_t(std::floor(-d * 8.0)), 0, 7);
+    const double a = d + below * kSampleStep, b = d + std::min(below + 1, 7) * kSampleStep;
+    low = std::min(a * a, b * b);
+}
+
+// 255 or 0 when every sample of the pixel provably lies inside or outside
+// the ring inner2 <= d2 <= outer2 (d2 summed as the loops sum it); -1 when
+// the samples have to be counted.
+int32_t WholePixelRing(double dx, double dy, double inner2, double outer2) {
+    double xLow, xHigh, yLow, yHigh;
+    SampleSquareRange(dx, xLow, xHigh);
+    SampleSquareRange(dy, yLow, yHigh);
+    const double low = xLow + yLow, high = xHigh + yHigh;
+    if (inner2 <= low && high <= outer2) return 255;
+    if (high < inner2 || low > outer2) return 0;
+    return -1;
+}
+
+std::atomic<bool> g_literalSampling{false};
+
+}  // namespace
+
+void SetLiteralSampling(bool literal) { g_literalSampling.store(literal, std::memory_order_relaxed); }
+
+namespace {
+
+bool Literal() { return g_literalSampling.load(std::memory_order_relaxed); }
+
+}  // namespace
+
 int32_t RingCoverage(double dx, double dy, double inner2, double outer2) {
+    if (!Literal()) {
+        const int32_t whole = WholePixelRing(dx, dy, inner2, outer2);
+        if (whole >= 0) return whole;
+    }
     int32_t n = 0;
     for (int32_t j = 0; j < kSamples; ++j) {
         const double y = dy + j * kSampleStep;
@@ -100,6 +147,10 @@ int32_t RingCoverage(double dx, double dy, double inner2, double outer2) {
 }
 
 int32_t DiscCoverage(double dx, double dy, double r2) {
+    if (!Literal()) {
+        const int32_t whole = WholePixelRing(dx, dy, -1.0, r2);
+        if (whole >= 0) return whole;
+    }
     int32_t n = 0;
     for (int32_t j = 0; j < kSamples; ++j) {
         const double y = dy + j * kSampleStep;

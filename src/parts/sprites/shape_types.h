@@ -48,8 +48,13 @@ bool IsInAngleWindow(int32_t units, int32_t start, int32_t end);
 
 // ---- 8 x 8 sub-sample counters: samples at (dx + i / 8, dy + j / 8) about
 // the shape's centre; n covered samples give n * 255 / 64.
+// A pixel whose samples provably all lie in (out) gives 255 (0) without
+// counting; the result is the count's either way.
 int32_t RingCoverage(double dx, double dy, double inner2, double outer2);
 int32_t DiscCoverage(double dx, double dy, double r2);
+// Counts every sample of every pixel (for tests holding the shortcuts to
+// the count).
+void SetLiteralSampling(bool literal);
 // cos and sin turn a sample back by the shape's rotation.
 int32_t EllipseCoverage(double cos, double sin, double dx, double dy, double rx, double ry);
 // An inner radius of 0 makes it the whole ellipse.

@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <map>
+#include <random>
 #include <vector>
 
 #include "parts/construction/rasteriser.h"
@@ -482,6 +483,48 @@ TEST(PieTest, OutlinesAndFills) {
     EXPECT_EQ(thick.Alpha(55, 55), 0);
     partsengine::SPieParams huge{&thick, 40.5, 40.5, 1e9, 30.0, 0, 90, 255, 255, 255, 255, 4, 0};
     EXPECT_FALSE(rs::DrawPie(huge, 3));
+}
+
+}  // namespace
+}  // namespace rastertest
+
+namespace rastertest {
+namespace {
+
+// Random circles, rings, rounded lines and rounded arcs (fixed seed), drawn
+// with the whole-pixel shortcuts and with every sample counted.
+TEST(SamplingTest, ShortcutsGiveTheCountedCoverage) {
+    std::mt19937 random(20261213);
+    const auto real = [&](double lo, double hi) { return std::uniform_real_distribution<double>(lo, hi)(random); };
+    const auto whole = [&](int32_t lo, int32_t hi) { return std::uniform_int_distribution<int32_t>(lo, hi)(random); };
+    for (int32_t shape = 0; shape < 1000; ++shape) {
+        const int32_t kind = shape % 4;
+        const double cx = real(-10.0, 74.0), cy = real(-10.0, 74.0), radius = real(0.1, 40.0);
+        const int32_t width = whole(0, 14), start = whole(0, 359), sweep = whole(0, 359);
+        const int32_t x1 = whole(-5, 70), y1 = whole(-5, 70), x2 = whole(-5, 70), y2 = whole(-5, 70);
+        std::vector<Pixel> drawn[2];
+        for (int32_t literal = 0; literal < 2; ++literal) {
+            partsengine::SetLiteralSampling(literal == 1);
+            CMemoryTarget target(64, 64);
+            const auto callback = partsengine::MakeColourModeCallback(3, &target, 1, 2, 3, 255);
+            if (kind == 0) {
+                const partsengine::SCircleFillParams params{&target, cx, cy, radius, 1, 2, 3, 255, nullptr};
+                rs::FillCircle(params, callback);
+            } else if (kind == 1) {
+                const partsengine::SCircleOutlineParams params{&target, cx, cy, radius, 1, 2, 3, 255, width};
+                rs::DrawCircleOutline(params, callback);
+            } else if (kind == 2) {
+                rs::DrawLinePixelAlpha(&target, x1, y1, x2, y2, 1, 2, 3, 255, width, true, start);
+            } else {
+                partsengine::SArcParams params{&target, cx, cy, radius, radius * 0.75, start, sweep,
+                                               1, 2, 3, 255, width, true, sweep / 3};
+                rs::DrawArc(params, 3);
+            }
+            drawn[literal] = target.Pixels();
+        }
+        partsengine::SetLiteralSampling(false);
+        EXPECT_EQ(drawn[0], drawn[1]) << "shape " << shape;
+    }
 }
 
 }  // namespace
