@@ -229,22 +229,47 @@ SClipShape MakeEllipseClip(double outerRx, double outerRy, double cos, double si
 bool CCoverageMap::Create(int32_t width, int32_t height) {
     Clear();
     if (width < 1 || height < 1) return false;
-    try {
-        m_cells.assign(size_t(width) * size_t(height), -1);
-    } catch (const std::bad_alloc&) {
-        Clear();
-        return false;
+    if (width == m_storageWidth && height == m_storageHeight) {
+        // The cells the shapes since the last reset wrote are all that is
+        // not untouched.
+        const common::CRect rect = ClipBoundsToSize(m_written, width, height);
+        for (int32_t y = rect.pos.y; y < rect.pos.y + rect.size.height; ++y)
+            std::fill_n(m_cells.begin() + std::ptrdiff_t(size_t(rect.pos.x) + size_t(y) * size_t(width)),
+                        rect.size.width, -1);
+    } else {
+        try {
+            std::vector<int32_t>().swap(m_cells);
+            m_storageWidth = m_storageHeight = 0;
+            m_cells.assign(size_t(width) * size_t(height), -1);
+        } catch (const std::bad_alloc&) {
+            return false;
+        }
+        m_storageWidth = width;
+        m_storageHeight = height;
     }
+    m_written = SDirtyBounds();
     m_width = width;
     m_height = height;
     return true;
 }
 
 void CCoverageMap::Clear() {
-    std::vector<int32_t>().swap(m_cells);
+    // The storage stays for the next shape of the same size; only the
+    // bounds written are remembered for the reset.
+    if (m_bounds.right >= m_bounds.left) {
+        ExtendBounds(m_written, m_bounds.left, m_bounds.top);
+        ExtendBounds(m_written, m_bounds.right, m_bounds.bottom);
+    }
     m_width = 0;
     m_height = 0;
     m_bounds = SDirtyBounds();
+}
+
+void CCoverageMap::Release() {
+    Clear();
+    std::vector<int32_t>().swap(m_cells);
+    m_storageWidth = m_storageHeight = 0;
+    m_written = SDirtyBounds();
 }
 
 bool CCoverageMap::Put(int32_t x, int32_t y, int32_t value) {
@@ -264,7 +289,7 @@ int32_t CCoverageMap::Cell(int32_t x, int32_t y) const {
 }
 
 bool CCoverageMap::Apply(EApply kind, int32_t r, int32_t g, int32_t b, int32_t a, ISurface* surface) const {
-    if (m_cells.empty() || !surface) return false;
+    if (m_width < 1 || !surface) return false;
     if (kind == EApply::Alpha && !surface->HasAlpha()) return true;
     if (kind == EApply::PixelAlpha && !surface->HasAlpha()) kind = EApply::Pixel;
     r = ClampByte(r);

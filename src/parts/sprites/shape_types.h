@@ -81,10 +81,13 @@ SClipShape MakeEllipseClip(double outerRx, double outerRy, double cos, double si
 class CCoverageMap {
 public:
     // All cells -1; false (and empty) below 1 x 1 or when the storage cannot
-    // be had.
+    // be had. Storage of the same size is kept from the last shape and reset
+    // only where that wrote.
     bool Create(int32_t width, int32_t height);
-    // Empty, storage released.
+    // Empty; the storage is kept for the next Create.
     void Clear();
+    // Empty, storage released.
+    void Release();
     // False off the map; the value is clamped to 0..255 and kept when larger.
     bool Put(int32_t x, int32_t y, int32_t value);
     // Write the touched cells onto the surface: colour x coverage / 255;
@@ -105,6 +108,10 @@ private:
     bool Apply(EApply kind, int32_t r, int32_t g, int32_t b, int32_t a, ISurface* surface) const;
 
     std::vector<int32_t> m_cells;
+    int32_t m_storageWidth = 0;
+    int32_t m_storageHeight = 0;
+    // What shapes wrote since the storage was last reset.
+    SDirtyBounds m_written;
     int32_t m_width = 0;
     int32_t m_height = 0;
     SDirtyBounds m_bounds;

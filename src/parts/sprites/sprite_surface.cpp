@@ -46,6 +46,7 @@ void CSpriteSurface::CreateSprite() {
 }
 
 void CSpriteSurface::Release() {
+    m_coverage.Release();
     sprite.reset();
     cgInfo.Reset();
     shown = true;

@@ -59,6 +59,17 @@ TEST(CoverageMapTest, KeepsTheLargestValueClampedAndWritesOnlyTouchedCells) {
     map.Clear();
     EXPECT_EQ(map.Width(), 0);
     EXPECT_EQ(map.Cell(0, 0), -1);
+    EXPECT_FALSE(map.Put(0, 0, 9));
+    // Made again at the same size, every cell is untouched again.
+    ASSERT_TRUE(map.Create(4, 3));
+    for (int32_t y = 0; y < 3; ++y)
+        for (int32_t x = 0; x < 4; ++x) EXPECT_EQ(map.Cell(x, y), -1);
+    EXPECT_GT(map.Bounds().left, map.Bounds().right);
+    map.Put(3, 2, 7);
+    ASSERT_TRUE(map.Create(5, 3));
+    EXPECT_EQ(map.Cell(3, 2), -1);
+    map.Release();
+    EXPECT_EQ(map.Width(), 0);
 }
 
 TEST(AnglesTest, ConversionsNormaliseIntoOneTurn) {
