@@ -441,14 +441,15 @@ bool ExecuteShape(int32_t code, CSpriteSurface& target, const CConstructionProce
         WriteShapeFailure(command, step);
         return false;
     }
-    // The blend modes draw on a cleared surface of the target's size and
-    // compose what the shape touched.
-    CSpriteSurface drawn;
-    if (!drawn.CreateSurface(target.GetWidth(), target.GetHeight(), 0, 0, 0, 0) ||
-        !command.row->entry(drawn, step, mode.colourMode, colour)) {
+    // The blend modes draw on a cleared surface of the target's size (kept
+    // by the target for the next such command) and compose what the shape
+    // touched.
+    CSpriteSurface* scratch = target.TakeScratchSurface();
+    if (!scratch || !command.row->entry(*scratch, step, mode.colourMode, colour)) {
         WriteShapeFailure(command, step);
         return false;
     }
+    CSpriteSurface& drawn = *scratch;
     const common::CRect dirty = drawn.GetDirtyRect();
     if (dirty.size.width <= 0 || dirty.size.height <= 0) {
         WriteShapeFailure(command, step);

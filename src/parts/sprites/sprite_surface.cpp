@@ -47,6 +47,7 @@ void CSpriteSurface::CreateSprite() {
 
 void CSpriteSurface::Release() {
     m_coverage.Release();
+    m_scratch.reset();
     sprite.reset();
     cgInfo.Reset();
     shown = true;

@@ -216,6 +216,10 @@ public:
     // Writes the map in colour mode 1, 2 or 3 and grows the dirty bounds by
     // the map's bounds; the map stays.
     bool ApplyCoverage(int32_t mode, int32_t r, int32_t g, int32_t b, int32_t a) override;
+    // A surface with alpha map of this one's size, every pixel 0, 0, 0, 0 and
+    // no dirty bounds, for shapes drawn apart and composed; kept for the next
+    // call and cleared over what was drawn on it. Null when it cannot be made.
+    CSpriteSurface* TakeScratchSurface();
 
     // ---- shapes through the registered rasteriser (false without one).
     // Positions by centre are pixels; the InRect forms take the bounding
@@ -309,6 +313,7 @@ public:
 
 private:
     CCoverageMap m_coverage;
+    std::unique_ptr<CSpriteSurface> m_scratch;
     // The rectangle of a write, clipped to the size and to the pixels of the
     // writable surface.
     struct SWrite {

@@ -2,6 +2,7 @@
 // coverage map it owns, and the shape operations that package the surface,
 // the colour and the shape for the registered rasteriser.
 #include <algorithm>
+#include <memory>
 
 #include "foundation/float_to_int.h"
 #include "parts/sprites/sprite_surface.h"
@@ -84,6 +85,23 @@ bool CSpriteSurface::ApplyCoverage(int32_t mode, int32_t r, int32_t g, int32_t b
     ExtendDirtyBoundsPoint(bounds.left, bounds.top);
     ExtendDirtyBoundsPoint(bounds.right, bounds.bottom);
     return true;
+}
+
+CSpriteSurface* CSpriteSurface::TakeScratchSurface() {
+    const int32_t w = GetWidth(), h = GetHeight();
+    if (m_scratch && m_scratch->GetWidth() == w && m_scratch->GetHeight() == h && m_scratch->HasAlphaMap()) {
+        // Everything drawn on it lies inside its dirty bounds.
+        const common::CRect drawn = m_scratch->GetDirtyRect();
+        if (drawn.size.width > 0 && drawn.size.height > 0)
+            m_scratch->FillWithAlpha(drawn.pos.x, drawn.pos.y, drawn.size.width, drawn.size.height, 0, 0, 0, 0);
+        m_scratch->dirtyBounds = SDirtyBounds();
+        return m_scratch.get();
+    }
+    m_scratch.reset();
+    auto scratch = std::make_unique<CSpriteSurface>();
+    if (!scratch->CreateSurface(w, h, 0, 0, 0, 0)) return nullptr;
+    m_scratch = std::move(scratch);
+    return m_scratch.get();
 }
 
 void CSpriteSurface::ExtendDirtyBounds(const CPointList& list) {

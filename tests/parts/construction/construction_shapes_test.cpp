@@ -313,6 +313,36 @@ TEST_F(ShapesTest, BlendAndAlphaBlendUnderFullCover) {
     }
 }
 
+TEST_F(ShapesTest, BlendCommandsInARowComposeOnlyTheirOwnShape) {
+    const auto circle = [](int32_t code, int32_t x, int32_t r) {
+        CConstructionProcess step;
+        step.command = code;
+        step.dest = {x, 20, 0, 0, 0, 0};
+        step.radius1 = r;
+        step.color1.r = 250;
+        step.color1.g = 10;
+        step.color1.b = 90;
+        step.color1.a = 180;
+        return step;
+    };
+    // One target drawing a large circle, then a small one elsewhere, equals
+    // each drawn on a fresh target of its own, composed in turn.
+    CSpriteSurface both;
+    ASSERT_TRUE(both.CreateSurface(64, 40, 30, 30, 30, 255));
+    ASSERT_TRUE(partsengine::GetConstructionHandler(104)(both, circle(104, 18, 14)));
+    ASSERT_TRUE(partsengine::GetConstructionHandler(106)(both, circle(106, 50, 5)));
+    CSpriteSurface first, second;
+    ASSERT_TRUE(first.CreateSurface(64, 40, 30, 30, 30, 255));
+    ASSERT_TRUE(partsengine::GetConstructionHandler(104)(first, circle(104, 18, 14)));
+    CSpriteSurface fresh;
+    ASSERT_TRUE(fresh.CreateSurface(64, 40, 0, 0, 0, 0));
+    ASSERT_TRUE(fresh.CopySurface(0, 0, first.GetSurface().Get(), 0, 0, 64, 40));
+    ASSERT_TRUE(partsengine::GetConstructionHandler(106)(fresh, circle(106, 50, 5)));
+    for (int32_t y = 0; y < 40; ++y)
+        for (int32_t x = 0; x < 64; ++x)
+            ASSERT_EQ(At(both.GetSurface().Get(), x, y), At(fresh.GetSurface().Get(), x, y)) << x << ", " << y;
+}
+
 TEST_F(ShapesTest, ABlendShapeWhollyOffTheTargetFailsWithItsTextWhileThePixelModeSucceeds) {
     for (const SExpectedCommand& row : ExpectedCommands()) {
         if (IsInRect(row.shape) && row.mode == 0) continue;
