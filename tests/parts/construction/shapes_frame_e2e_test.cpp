@@ -21,9 +21,9 @@
 namespace spritestest {
 namespace {
 
-using ConstructionFrameEndToEnd = CPartsFrameTest;
+using ShapesFrameEndToEnd = CPartsFrameTest;
 
-std::filesystem::path Goldens() {
+std::filesystem::path ShapeGoldens() {
     std::filesystem::path at = std::filesystem::current_path();
     for (int i = 0; i < 6; ++i, at = at.parent_path())
         if (std::filesystem::is_directory(at / "tests/parts/construction/goldens"))
@@ -31,17 +31,18 @@ std::filesystem::path Goldens() {
     return {};
 }
 
-std::string ReadText(const std::filesystem::path& file) {
+std::string ReadShapeFile(const std::filesystem::path& file) {
     std::ifstream in(file, std::ios::binary);
     return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
-TEST_F(ConstructionFrameEndToEnd, TheFrameShowsTheBuiltShapes) {
-    const std::filesystem::path goldens = Goldens();
+TEST_F(ShapesFrameEndToEnd, TheFrameShowsTheBuiltShapes) {
+    const std::filesystem::path goldens = ShapeGoldens();
     ASSERT_FALSE(goldens.empty());
     partsengine::CConstructionProcessList steps;
     std::string error;
-    ASSERT_TRUE(constructiontools::ParseStepList(ReadText(goldens / "shapes_frame.steps"), steps, error)) << error;
+    ASSERT_TRUE(constructiontools::ParseStepList(ReadShapeFile(goldens / "shapes_frame.steps"), steps, error))
+        << error;
     partsengine::CConstructionSurfaceCache cache;
     bool failed = true;
     const common::CInterfacePtr<ISurface> built = cache.ExecuteConstruction(steps, failed);
@@ -63,7 +64,7 @@ TEST_F(ConstructionFrameEndToEnd, TheFrameShowsTheBuiltShapes) {
     if (std::getenv("TOVAR_UPDATE_GOLDENS"))
         std::ofstream(goldens / "shapes_frame.png", std::ios::binary)
             .write(reinterpret_cast<const char*>(png.data()), std::streamsize(png.size()));
-    const std::string kept = ReadText(goldens / "shapes_frame.png");
+    const std::string kept = ReadShapeFile(goldens / "shapes_frame.png");
     EXPECT_TRUE(kept == std::string(png.begin(), png.end())) << "the built surface differs from shapes_frame.png";
 
     partsengine::CSpriteSurface shown;
