@@ -1,6 +1,7 @@
 // Polygon scan fill and the sampled circles and ellipses.
 #include <algorithm>
 #include <atomic>
+#include <climits>
 #include <cmath>
 
 #include "parts/construction/raster_scan.h"
@@ -75,9 +76,13 @@ namespace {
 // Adds the spans of the pairs of crossings to the row's accumulators.
 void AddSpans(const std::vector<double>& crossings, int32_t spanStart, std::vector<int32_t>& row) {
     const int64_t count = int64_t(row.size());
+    // Overlapping spans add up; a hostile outline with millions of them
+    // stops at the int range instead of overflowing.
     const auto add = [&](int64_t column, int32_t value) {
         const int64_t index = column - spanStart;
-        if (index >= 0 && index < count) row[size_t(index)] += value;
+        if (index < 0 || index >= count) return;
+        int32_t& cell = row[size_t(index)];
+        cell = int32_t(std::min<int64_t>(int64_t{cell} + value, INT32_MAX));
     };
     for (size_t k = 0; k + 1 < crossings.size(); k += 2) {
         const double a = crossings[k], b = crossings[k + 1];
@@ -89,7 +94,7 @@ void AddSpans(const std::vector<double>& crossings, int32_t spanStart, std::vect
         add(ja, common::DoubleToInt(255 - (a - double(ja)) * 255));
         const int64_t from = std::max<int64_t>(ja + 1, spanStart);
         const int64_t to = std::min<int64_t>(jb, spanStart + count - 1);
-        for (int64_t column = from; column <= to; ++column) row[size_t(column - spanStart)] += 255;
+        for (int64_t column = from; column <= to; ++column) add(column, 255);
         add(jb + 1, common::DoubleToInt((b - double(jb)) * 255));
     }
 }
