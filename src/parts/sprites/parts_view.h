@@ -31,6 +31,8 @@ namespace partsengine {
 
 class CCGDetectionSprite;
 class CCGSprite;
+class CHGaugeSprite;
+class CLoopCGSprite;
 class CNumeralSprite;
 class CTextSprite;
 class CPartsController;
@@ -209,6 +211,33 @@ public:
     bool SetCGDetectionSurfaceArea(int32_t x, int32_t y, int32_t width, int32_t height, int32_t state);
     bool GetCGDetectionSurfaceArea(int32_t& x, int32_t& y, int32_t& width, int32_t& height, int32_t state);
 
+    // ---- loop CG sprite, kind 20
+    bool SetLoopCG(const std::string& pattern, int32_t first, int32_t count, int32_t milliseconds, int32_t state);
+    std::string GetLoopCGName(int32_t state);
+    int32_t GetLoopCGStart(int32_t state);
+    int32_t GetLoopCGCount(int32_t state);
+    int32_t GetLoopCGTime(int32_t state);
+    // Stored, negative values included, and dirty when any value differs.
+    bool SetLoopCGSurfaceArea(int32_t x, int32_t y, int32_t width, int32_t height, int32_t state);
+    bool GetLoopCGSurfaceArea(int32_t& x, int32_t& y, int32_t& width, int32_t& height, int32_t state);
+
+    // ---- horizontal and vertical gauge sprites, kinds 22 and 23
+    bool SetHGaugeCG(const std::string& name, int32_t state);
+    bool SetHGaugeValue(float numerator, float denominator, int32_t state);
+    std::string GetHGaugeCGName(int32_t state);
+    // Answers the flag.
+    bool SetHGaugeReverse(bool on, int32_t state);
+    bool GetHGaugeReverse(int32_t state);
+    bool SetHGaugeSurfaceArea(int32_t x, int32_t y, int32_t width, int32_t height, int32_t state);
+    bool GetHGaugeSurfaceArea(int32_t& x, int32_t& y, int32_t& width, int32_t& height, int32_t state);
+    bool SetVGaugeCG(const std::string& name, int32_t state);
+    bool SetVGaugeValue(float numerator, float denominator, int32_t state);
+    std::string GetVGaugeCGName(int32_t state);
+    bool SetVGaugeReverse(bool on, int32_t state);
+    bool GetVGaugeReverse(int32_t state);
+    bool SetVGaugeSurfaceArea(int32_t x, int32_t y, int32_t width, int32_t height, int32_t state);
+    bool GetVGaugeSurfaceArea(int32_t& x, int32_t& y, int32_t& width, int32_t& height, int32_t state);
+
     // Whether a click on the part is reported with its number; the input
     // controller clears it on a layer's auxiliary root.
     bool reportsClickedNumber = true;
@@ -217,6 +246,10 @@ private:
     // The parent part's state for a child that cannot be clicked itself,
     // and the fallback flag from the model.
     void PreDraw();
+    // The state's sprite made a gauge of the kind (22 or 23); null outside
+    // 0..3.
+    CHGaugeSprite* GetGaugeSprite(int32_t kind, int32_t state);
+    CLoopCGSprite* GetLoopCGSprite(int32_t state);
 
     CEventSubject m_subject;
     common::CInterfacePtr<CLLParts> m_parts;

@@ -6,7 +6,9 @@
 #include "foundation/interface.h"
 #include "parts/sprites/cg_sprite.h"
 #include "parts/sprites/detection_sprites.h"
+#include "parts/sprites/gauge_sprite.h"
 #include "parts/sprites/ll_parts.h"
+#include "parts/sprites/loop_cg_sprite.h"
 #include "parts/sprites/numeral_sprite.h"
 #include "parts/sprites/text_sprite.h"
 
@@ -55,6 +57,9 @@ CSprite* CreateTextSprite(CLLParts&) { return new CTextSprite; }
 CSprite* CreateNumeralSprite(CLLParts&) { return new CNumeralSprite; }
 CSprite* CreateRectangleDetectionSprite(CLLParts&) { return new CRectangleDetectionSprite; }
 CSprite* CreateCGDetectionSprite(CLLParts&) { return new CCGDetectionSprite; }
+CSprite* CreateLoopCGSprite(CLLParts&) { return new CLoopCGSprite; }
+CSprite* CreateHGaugeSprite(CLLParts&) { return new CHGaugeSprite; }
+CSprite* CreateVGaugeSprite(CLLParts&) { return new CVGaugeSprite; }
 
 template <int32_t Kind>
 CSprite* CreateStandIn(CLLParts&) {
@@ -81,6 +86,9 @@ std::array<SpriteCreator, kKindCount> OwnCreators() {
     creators[kNumeralSpriteKind - kFirstSpriteKind] = CreateNumeralSprite;
     creators[kRectangleDetectionSpriteKind - kFirstSpriteKind] = CreateRectangleDetectionSprite;
     creators[kCGDetectionSpriteKind - kFirstSpriteKind] = CreateCGDetectionSprite;
+    creators[kLoopCGSpriteKind - kFirstSpriteKind] = CreateLoopCGSprite;
+    creators[kHGaugeSpriteKind - kFirstSpriteKind] = CreateHGaugeSprite;
+    creators[kVGaugeSpriteKind - kFirstSpriteKind] = CreateVGaugeSprite;
     return creators;
 }
 

@@ -298,7 +298,7 @@ TEST_F(PartsViewTest, TheSaveRecordHoldsFourSlotsAndOldCountsStillRead) {
     gone.slots[0].cgName = "gone";
     EXPECT_FALSE(LoadParts(Parts(copy), 48, partstools::PartRecord(gone, 48)));
     // A stand-in kind refuses to be stored.
-    View(copy).PrepareSprite(22, 3);
+    View(copy).PrepareSprite(29, 3);
     fileimage::CFileImageMaker refused;
     EXPECT_FALSE(Parts(copy).Save(refused));
 }

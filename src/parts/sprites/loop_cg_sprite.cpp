@@ -1,0 +1,228 @@
+#include "parts/sprites/loop_cg_sprite.h"
+
+#include <iterator>
+#include <utility>
+
+#include "cg/sprites/sprite.h"
+#include "exdata/ex_shells.h"
+#include "foundation/fileimage.h"
+#include "foundation/format.h"
+#include "foundation/logline.h"
+#include "parts/core/draw_state.h"
+#include "parts/core/game_texts.h"
+#include "parts/core/parts_names.h"
+#include "parts/sprites/parts_sprite_texts.h"
+#include "parts/sprites/text_sprite.h"
+
+namespace partsengine {
+
+namespace {
+
+enum class ELoopCGKey { First, Count, Milliseconds, Total };
+
+const std::string& LoopCGKey(ELoopCGKey id) {
+    static const char* const utf8[] = {"开始编号", "张数", "显示ミリ秒"};
+    static_assert(std::size(utf8) == size_t(ELoopCGKey::Total));
+    static const CGameTexts<size_t(ELoopCGKey::Total)> texts(utf8);
+    return texts[size_t(id)];
+}
+
+}  // namespace
+
+CLoopCGSprite::CLoopCGSprite() = default;
+CLoopCGSprite::~CLoopCGSprite() = default;
+
+CSpriteSurface* CLoopCGSprite::CurrentFrame() const {
+    if (m_index < 0 || size_t(m_index) >= m_frames.size()) return nullptr;
+    return m_frames[size_t(m_index)].get();
+}
+
+// ---- the sprite operations
+
+void CLoopCGSprite::Update() {
+    for (const std::unique_ptr<CSpriteSurface>& frame : m_frames) frame->AddToDrawList();
+}
+
+void CLoopCGSprite::Draw(SDrawState& state) {
+    state.AreaX = m_area.pos.x;
+    state.AreaY = m_area.pos.y;
+    state.AreaWidth = m_area.size.width;
+    state.AreaHeight = m_area.size.height;
+    for (size_t i = 0; i < m_frames.size(); ++i) {
+        CSpriteSurface& frame = *m_frames[i];
+        if (!frame.sprite) break;
+        const bool current = i == size_t(m_index);
+        frame.shown = current;
+        frame.sprite->shown = current ? 1 : 0;
+        frame.Draw(state);
+    }
+}
+
+void CLoopCGSprite::SetMipmap(bool on) {
+    for (const std::unique_ptr<CSpriteSurface>& frame : m_frames)
+        if (frame->sprite) frame->sprite->mipMap = on ? 1 : 0;
+}
+
+bool CLoopCGSprite::HasSprite() {
+    for (const std::unique_ptr<CSpriteSurface>& frame : m_frames)
+        if (frame->sprite) return true;
+    return false;
+}
+
+bool CLoopCGSprite::HitTest(int32_t x, int32_t y, const SDrawState& state, bool pixelTest) {
+    const CSpriteSurface* frame = CurrentFrame();
+    if (!frame) return false;
+    SDrawState placed = state;
+    Draw(placed);
+    return frame->HitTest(x, y, pixelTest);
+}
+
+int32_t CLoopCGSprite::GetWidth() {
+    const CSpriteSurface* frame = CurrentFrame();
+    return frame ? ClipSurfaceArea(frame->GetWidth(), frame->GetHeight(), m_area).size.width : 0;
+}
+
+int32_t CLoopCGSprite::GetHeight() {
+    const CSpriteSurface* frame = CurrentFrame();
+    return frame ? ClipSurfaceArea(frame->GetWidth(), frame->GetHeight(), m_area).size.height : 0;
+}
+
+float CLoopCGSprite::GetScaleX() {
+    const CSpriteSurface* frame = CurrentFrame();
+    return frame ? frame->scaleX : 1.0f;
+}
+
+float CLoopCGSprite::GetScaleY() {
+    const CSpriteSurface* frame = CurrentFrame();
+    return frame ? frame->scaleY : 1.0f;
+}
+
+void CLoopCGSprite::SuspendTexture() {
+    m_textureSuspended = true;
+    for (const std::unique_ptr<CSpriteSurface>& frame : m_frames) {
+        frame->textureSuspended = true;
+        if (frame->sprite) frame->sprite->ResetTexture();
+    }
+}
+
+void CLoopCGSprite::ResumeTexture() {
+    m_textureSuspended = false;
+    for (const std::unique_ptr<CSpriteSurface>& frame : m_frames) {
+        frame->textureSuspended = false;
+        if (frame->sprite) frame->sprite->textureSuspended = 0;
+    }
+}
+
+void CLoopCGSprite::Advance(int32_t milliseconds) {
+    if (milliseconds < 0 || m_milliseconds < 1 || m_frames.empty()) return;
+    if (m_skipNextStep) {
+        m_skipNextStep = false;
+        return;
+    }
+    const int64_t t = int64_t(milliseconds) + m_carried;
+    m_carried = int32_t(t % m_milliseconds);
+    m_index = int32_t((int64_t(m_index) + t / m_milliseconds) % int64_t(m_frames.size()));
+    m_dirty = true;
+}
+
+void CLoopCGSprite::Restart() {
+    m_skipNextStep = true;
+    m_carried = 0;
+    m_dirty = true;
+}
+
+void CLoopCGSprite::CollectSprites(std::vector<dalvet::CSprite*>& list) {
+    for (const std::unique_ptr<CSpriteSurface>& frame : m_frames) list.push_back(frame->sprite.get());
+}
+
+// ---- its own operations
+
+bool CLoopCGSprite::SetLoopCG(const std::string& pattern, int32_t first, int32_t count, int32_t milliseconds) {
+    if (pattern != m_pattern || first != m_first || count != m_count || milliseconds != m_milliseconds) {
+        const int64_t end = int64_t(first) + count;
+        if (int64_t(count) > kMaxLoopCGPictures) {
+            WriteLogLine(common::Format("loop CG \"%s\": %d pictures are more than %d; the sequence was not loaded",
+                                        pattern, count, int32_t(kMaxLoopCGPictures)));
+            return false;
+        }
+        std::vector<std::unique_ptr<CSpriteSurface>> frames;
+        for (int64_t n = first; n < end; ++n) {
+            auto frame = std::make_unique<CSpriteSurface>();
+            if (m_textureSuspended) frame->textureSuspended = true;
+            if (!frame->LoadCG(common::Format(pattern, n), true)) return false;
+            frames.push_back(std::move(frame));
+        }
+        m_frames = std::move(frames);
+        m_pattern = pattern;
+        m_first = first;
+        m_count = count;
+        m_milliseconds = milliseconds;
+    }
+    m_index = 0;
+    m_carried = 0;
+    m_skipNextStep = true;
+    m_dirty = true;
+    return true;
+}
+
+void CLoopCGSprite::SetSurfaceArea(int32_t x, int32_t y, int32_t width, int32_t height) {
+    const common::CRect area(x, y, width, height);
+    if (area == m_area) return;
+    m_area = area;
+    m_dirty = true;
+}
+
+// ---- records
+
+bool CLoopCGSprite::Save(fileimage::CFileImageMaker& maker) {
+    maker.WriteString(m_pattern);
+    maker.WriteInt32(m_first);
+    maker.WriteInt32(m_count);
+    maker.WriteInt32(m_milliseconds);
+    maker.WriteInt32(m_area.pos.x);
+    maker.WriteInt32(m_area.pos.y);
+    maker.WriteInt32(m_area.size.width);
+    maker.WriteInt32(m_area.size.height);
+    return true;
+}
+
+bool CLoopCGSprite::Load(int32_t, fileimage::CFileImageAnalyser& reader, bool suspended) {
+    // Frames already loaded keep their textures as they are; new ones follow
+    // the flag.
+    m_textureSuspended = suspended;
+    std::string pattern;
+    int32_t first = 0, count = 0, milliseconds = 0, x = 0, y = 0, w = 0, h = 0;
+    if (!reader.ReadString(pattern) || !reader.ReadInt32(first) || !reader.ReadInt32(count) ||
+        !reader.ReadInt32(milliseconds) || !reader.ReadInt32(x) || !reader.ReadInt32(y) || !reader.ReadInt32(w) ||
+        !reader.ReadInt32(h))
+        return false;
+    SetSurfaceArea(x, y, w, h);
+    return SetLoopCG(pattern, first, count, milliseconds);
+}
+
+bool CLoopCGSprite::DumpText(const std::string& prefix, std::string& out) {
+    const SDumpWriter writer{&prefix, &out};
+    writer.WriteLine(SpriteText(ESpriteText::CGNameKey) + " = \"" + EscapeDumpText(m_pattern) + "\"");
+    writer.WriteLine(LoopCGKey(ELoopCGKey::First) + common::Format(" = %d", m_first));
+    writer.WriteLine(LoopCGKey(ELoopCGKey::Count) + common::Format(" = %d", m_count));
+    writer.WriteLine(LoopCGKey(ELoopCGKey::Milliseconds) + common::Format(" = %d", m_milliseconds));
+    writer.WriteLine(SpriteText(ESpriteText::SurfaceAreaKey) +
+                     common::Format(" = [%d, %d, %d, %d]", m_area.pos.x, m_area.pos.y, m_area.size.width,
+                                    m_area.size.height));
+    return true;
+}
+
+bool CLoopCGSprite::LoadEX(int32_t, const common::CEXTreeReader& tree, bool suspended) {
+    m_textureSuspended = suspended;
+    const common::CEXArrayReader area(tree.GetArray(SpriteText(ESpriteText::SurfaceAreaKey).c_str()));
+    SetSurfaceArea(area.GetInt(0, 0), area.GetInt(1, 0), area.GetInt(2, 0), area.GetInt(3, 0));
+    const std::string pattern = tree.GetString(SpriteText(ESpriteText::CGNameKey).c_str(), std::string());
+    const int32_t milliseconds = tree.GetInt(LoopCGKey(ELoopCGKey::Milliseconds).c_str(), 0);
+    const int32_t count = tree.GetInt(LoopCGKey(ELoopCGKey::Count).c_str(), 0);
+    const int32_t first = tree.GetInt(LoopCGKey(ELoopCGKey::First).c_str(), 0);
+    // A sequence that cannot be loaded does not stop the reading.
+    (void)SetLoopCG(pattern, first, count, milliseconds);
+    return true;
+}
+
+}  // namespace partsengine

@@ -1,0 +1,90 @@
+// Sprite kind 20: a looping sequence of numbered CGs, one picture after
+// another at a fixed time per picture. The whole sequence is loaded when it
+// is set; the parts view's time steps then only move the shown picture.
+//
+// Main thread only.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "foundation/interface.h"
+#include "foundation/values.h"
+#include "parts/sprites/parts_sprite.h"
+#include "parts/sprites/sprite_surface.h"
+
+namespace partsengine {
+
+inline constexpr int32_t kLoopCGSpriteKind = 20;
+// A longer sequence is refused: its pictures are all loaded at once.
+inline constexpr int64_t kMaxLoopCGPictures = 10000;
+
+class CLoopCGSprite final : public common::SuicideRefCounter<CSprite> {
+public:
+    CLoopCGSprite();
+    ~CLoopCGSprite() override;
+    CLoopCGSprite(const CLoopCGSprite&) = delete;
+    CLoopCGSprite& operator=(const CLoopCGSprite&) = delete;
+
+    int32_t GetKind() override { return kLoopCGSpriteKind; }
+    bool IsDirty() override { return m_dirty; }
+    void ClearDirty() override { m_dirty = false; }
+    void Update() override;
+    // Every picture gets the same placement; only the current one shows.
+    void Draw(SDrawState& state) override;
+    void SetMipmap(bool on) override;
+    bool HasSprite() override;
+    bool HitTest(int32_t x, int32_t y, const SDrawState& state, bool pixelTest) override;
+    // Of the current picture; 0 (and scales of 1) without one.
+    int32_t GetWidth() override;
+    int32_t GetHeight() override;
+    float GetScaleX() override;
+    float GetScaleY() override;
+    void SuspendTexture() override;
+    void ResumeTexture() override;
+    // A negative step changes nothing.
+    void Advance(int32_t milliseconds) override;
+    // Keeps the picture; the time of the next step is dropped.
+    void Restart() override;
+    bool Save(fileimage::CFileImageMaker& maker) override;
+    bool Load(int32_t dataVersion, fileimage::CFileImageAnalyser& reader, bool suspended) override;
+    bool DumpText(const std::string& prefix, std::string& out) override;
+    bool LoadEX(int32_t componentVersion, const common::CEXTreeReader& tree, bool suspended) override;
+    void CollectSprites(std::vector<dalvet::CSprite*>& list) override;
+
+    // Picture i is the CG named by the pattern (a format text) with the
+    // number first + i. The same values reload nothing; either way the
+    // sequence restarts at its first picture and drops the next step's time.
+    // The new pictures are loaded aside: when one fails, or the sequence has
+    // more than kMaxLoopCGPictures pictures, the old sequence, its values
+    // and its timing stay as they were.
+    bool SetLoopCG(const std::string& pattern, int32_t first, int32_t count, int32_t milliseconds);
+    // Stored as given when any value differs.
+    void SetSurfaceArea(int32_t x, int32_t y, int32_t width, int32_t height);
+    const common::CRect& GetSurfaceArea() const { return m_area; }
+    const std::string& GetPattern() const { return m_pattern; }
+    int32_t GetFirst() const { return m_first; }
+    int32_t GetCount() const { return m_count; }
+    int32_t GetMilliseconds() const { return m_milliseconds; }
+    int32_t GetCurrentIndex() const { return m_index; }
+    const std::vector<std::unique_ptr<CSpriteSurface>>& Frames() const { return m_frames; }
+
+private:
+    CSpriteSurface* CurrentFrame() const;
+
+    std::vector<std::unique_ptr<CSpriteSurface>> m_frames;
+    std::string m_pattern;
+    int32_t m_first = 0;
+    int32_t m_count = 0;
+    int32_t m_milliseconds = 0;
+    bool m_skipNextStep = true;
+    int32_t m_carried = 0;
+    int32_t m_index = 0;
+    common::CRect m_area;
+    bool m_dirty = true;
+    bool m_textureSuspended = false;
+};
+
+}  // namespace partsengine
