@@ -5,6 +5,8 @@
 
 #include "foundation/math3d.h"
 
+class IEXTableReader;
+
 namespace partsengine {
 
 class CProjection;
@@ -79,6 +81,10 @@ struct SMotionFrame {
     int32_t Alpha = 255;
 
     void Init() { *this = SMotionFrame{}; }
+    // One row of a motion table: each column found by its field's name, a
+    // missing one keeping the field's value. False for a row outside the
+    // table.
+    bool Load(int32_t row, IEXTableReader* table);
 };
 
 }  // namespace partsengine

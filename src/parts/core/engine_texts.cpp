@@ -19,6 +19,9 @@ constexpr const char* kEngineTextsUtf8[] = {
     "モーション数据の初始化に失敗しました",
     "组件【%d】の階層が深すぎるため、その子组件を更新しません（1000段まで）",
     "Ｅ＿スワイプ开始幅",
+    "【组件モーション】読み込みに失敗しました ",
+    "【组件モーション】０フレーム以下の指定数据が有ます",
+    "【组件モーション】フレーム指定が不正です。フレームは１ずつ増やしてください。",
 };
 constexpr size_t kEngineTextCount = static_cast<size_t>(EEngineText::Count);
 static_assert(std::size(kEngineTextsUtf8) == kEngineTextCount);

@@ -23,6 +23,11 @@ enum class EEngineText {
     // Main EX integer: how far a left-button gesture moves before it drags or
     // swipes.
     SwipeStartWidthKey,
+    // Log lines of the motion loader: a motion that failed (its name follows),
+    // a frame below 0, frames that do not go up by one.
+    MotionLoadFailed,
+    MotionFrameNegative,
+    MotionFrameNotConsecutive,
     Count,
 };
 

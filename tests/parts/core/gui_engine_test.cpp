@@ -12,6 +12,7 @@
 
 #include "cg/sprites/sprite.h"
 #include "cg/sprites/sprite_engine.h"
+#include "exdata/main_ex_file.h"
 #include "foundation/clock.h"
 #include "graphics/graph_engine_test_fixture.h"
 #include "graphics/graph_interfaces.h"
@@ -79,10 +80,13 @@ class PartsEngine : public ::testing::Test {
 protected:
     void SetUp() override {
         partstools::RegisterTestViewsForAllTypes();
+        // The start-up reads the motions from it.
+        ASSERT_TRUE(mainexfile::CreateMainEXFile());
         engine = std::make_unique<CGUIEngine>();
     }
     void TearDown() override {
         engine.reset();
+        mainexfile::DestroyMainEXFile();
         SetConstructionServiceMaker(nullptr);
         SetFlatFileServiceMaker(nullptr);
         ResetViewTypes();
