@@ -25,6 +25,7 @@
 #include "parts/core/construction_service.h"
 #include "parts/core/game_texts.h"
 #include "parts/core/gui_engine.h"
+#include "parts/core/main_ex_scope.h"
 #include "parts/core/view_factory.h"
 #include "parts/sprites/cg_sprite.h"
 #include "parts/sprites/construction_process.h"
@@ -75,6 +76,7 @@ CConstructionProcessList StepsFromEX(const std::string& lines) {
 
 class ConstructionFrameEndToEnd : public spritestest::CPartsFrameTest {
 protected:
+    partstest::CMainEXFileScope mainEX;
     void SetUp() override {
         CPartsFrameTest::SetUp();
         if (HasFatalFailure()) return;

@@ -12,7 +12,6 @@
 
 #include "cg/sprites/sprite.h"
 #include "cg/sprites/sprite_engine.h"
-#include "exdata/main_ex_file.h"
 #include "foundation/clock.h"
 #include "graphics/graph_engine_test_fixture.h"
 #include "graphics/graph_interfaces.h"
@@ -20,6 +19,7 @@
 #include "parts/core/event_args.h"
 #include "parts/core/flat_file_service.h"
 #include "parts/core/gui_engine.h"
+#include "main_ex_scope.h"
 #include "parts_core_fixture.h"
 #include "support/fake_int_array.h"
 #include "support/notice_capture.h"
@@ -80,13 +80,10 @@ class PartsEngine : public ::testing::Test {
 protected:
     void SetUp() override {
         partstools::RegisterTestViewsForAllTypes();
-        // The start-up reads the motions from it.
-        ASSERT_TRUE(mainexfile::CreateMainEXFile());
         engine = std::make_unique<CGUIEngine>();
     }
     void TearDown() override {
         engine.reset();
-        mainexfile::DestroyMainEXFile();
         SetConstructionServiceMaker(nullptr);
         SetFlatFileServiceMaker(nullptr);
         ResetViewTypes();
@@ -98,6 +95,7 @@ protected:
     CTestView& View(const std::shared_ptr<CGUIComponent>& c) { return *c->ViewAs<CTestView>(); }
 
     CPartsTestHost host;
+    CMainEXFileScope mainEX;
     std::unique_ptr<CGUIEngine> engine;
 };
 

@@ -12,6 +12,7 @@
 
 #include "first_picture_scene.h"
 #include "parts/core/gui_engine.h"
+#include "parts/core/main_ex_scope.h"
 #include "parts/core/noting_observer.h"
 #include "parts/core/parts_list.h"
 #include "parts/core/view_factory.h"
@@ -23,6 +24,7 @@ namespace {
 
 class PartsFrameEndToEnd : public CPartsFrameTest {
 protected:
+    partstest::CMainEXFileScope mainEX;
     void SetUp() override {
         CPartsFrameTest::SetUp();
         if (HasFatalFailure()) return;
