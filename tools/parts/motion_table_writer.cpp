@@ -48,14 +48,14 @@ const std::vector<SMotionColumnField>& MotionColumnFields() {
     return fields;
 }
 
-const SMotionColumnField& FieldOf(const std::string& column) {
+const SMotionColumnField& MotionFieldOf(const std::string& column) {
     for (const SMotionColumnField& field : MotionColumnFields())
         if (column == field.name) return field;
     throw std::invalid_argument("no motion key column " + column);
 }
 
 // With a decimal point, so that the reader takes it as a float cell.
-std::string FloatText(float value) {
+std::string MotionFloatText(float value) {
     char buffer[64];
     const auto end = std::to_chars(buffer, buffer + sizeof(buffer), value).ptr;
     std::string text(buffer, end);
@@ -89,7 +89,7 @@ std::string WriteMotionTreeEXText(const std::vector<SMotionTable>& motions) {
         text += "* " + motion.name + "(";
         for (size_t i = 0; i < columns.size(); ++i) {
             if (i) text += ", ";
-            const bool isFloat = columns[i] != "Frame" && FieldOf(columns[i]).floatField;
+            const bool isFloat = columns[i] != "Frame" && MotionFieldOf(columns[i]).floatField;
             text += (isFloat ? "float " : "int ") + columns[i];
         }
         text += ")\r\n{\r\n";
@@ -100,8 +100,8 @@ std::string WriteMotionTreeEXText(const std::vector<SMotionTable>& motions) {
                     text += std::to_string(row.frame);
                     continue;
                 }
-                const SMotionColumnField& field = FieldOf(columns[i]);
-                text += field.floatField ? FloatText(row.key.*field.floatField)
+                const SMotionColumnField& field = MotionFieldOf(columns[i]);
+                text += field.floatField ? MotionFloatText(row.key.*field.floatField)
                                          : std::to_string(row.key.*field.intField);
             }
             text += "\r\n";
