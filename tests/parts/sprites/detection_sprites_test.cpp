@@ -22,6 +22,7 @@
 #include "parts/core/input_controller.h"
 #include "parts/core/noting_observer.h"
 #include "parts/core/parts_list.h"
+#include "parts/core/parts_names.h"
 #include "parts/core/view_factory.h"
 #include "parts/sprites/detection_sprites.h"
 #include "parts/sprites/ll_parts.h"
