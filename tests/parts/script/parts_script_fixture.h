@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "parts/core/gui_engine.h"
+#include "parts/core/main_ex_scope.h"
 #include "parts/core/view_factory.h"
 #include "parts/script/parts_engine_library.h"
 #include "parts/sprites/parts_frame_fixture.h"
@@ -71,6 +72,9 @@ protected:
     }
 
     static partsengine::CGUIEngine& Engine() { return *partsengine::GetPartsEngine(); }
+
+    // The engine's start reads the parts motions from the main EX data.
+    partstest::CMainEXFileScope mainEX;
 
     // The program's main: the calls in order, each followed by its checks.
     static std::string Body(const std::vector<SScriptCall>& calls, std::vector<int32_t>& expected,
