@@ -31,3 +31,35 @@ public:
 protected:
     ~IDrawD3DPluginManager() = default;
 };
+
+namespace fileimage {
+class CFileImageMaker;
+class CFileImageAnalyser;
+}  // namespace fileimage
+
+// The 3D engine's side: numbered draw plug-ins that the parts engine's 3D
+// layer parts create, bind and keep in their saved state. The 3D engine
+// registers its implementation at its factory step; null while there is
+// none. Main thread.
+class I3DPluginHost {
+public:
+    // The new plug-in's number, or -1.
+    virtual int32_t CreatePlugin() = 0;
+    // False for a number that never was a plug-in; true for a released one.
+    virtual bool ReleasePlugin(int32_t plugin) = 0;
+    virtual bool BindPlugin(int32_t plugin, int32_t partsNumber) = 0;
+    virtual bool UnbindPlugin(int32_t plugin) = 0;
+    virtual bool SavePluginState(int32_t plugin, fileimage::CFileImageMaker& image) = 0;
+    // False for a hostile or short image; the caller reports it.
+    virtual bool LoadPluginState(int32_t plugin, fileimage::CFileImageAnalyser& image) = 0;
+
+protected:
+    ~I3DPluginHost() = default;
+};
+
+namespace drawplugins {
+
+I3DPluginHost* Get3DPluginHost();
+void Set3DPluginHost(I3DPluginHost* host);
+
+}  // namespace drawplugins

@@ -25,6 +25,20 @@ public:
     virtual ~IMainSystem() = default;
 };
 
+// Handed to every component module; new for every start of the game, so a
+// module must not keep it across a restart.
+class IComponentSupplier : public IInterface {
+public:
+    // The running main system, without a reference.
+    virtual IMainSystem* GetMainSystem() = 0;
+    // A new or shared object of the kind the GUID names, with a reference for
+    // the caller unless the kind says otherwise; null for an unknown GUID.
+    virtual void* CreateComponent(const GUID& id) = 0;
+
+protected:
+    ~IComponentSupplier() = default;
+};
+
 class IInitMainSystem {
 public:
     // Initialises the modules in their fixed order; false when one fails.

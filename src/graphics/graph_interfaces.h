@@ -150,6 +150,7 @@ class IRenderParam;
 class IDrawParam;
 
 // The graphics back end. Found through the main system with its interface id.
+inline constexpr GUID kIID_IGraphEngine = common::GuidFromString("{0C03E68B-24CE-459D-96F1-EE307D3B9DFF}");
 class IGraphEngine : public IInterface {
 public:
     // The engine's own device objects and the device; resources and plug-ins

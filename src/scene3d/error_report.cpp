@@ -15,6 +15,9 @@ namespace {
 // runs the window, the script and every notice.
 const std::thread::id g_mainThread = std::this_thread::get_id();
 
+// Written on the main thread only, by the scopes.
+bool g_immediate = true;
+
 struct SErrorQueue {
     thread::CCriticalSection lock;
     std::vector<std::string> texts;
@@ -25,29 +28,40 @@ SErrorQueue& ErrorQueue() {
     return queue;
 }
 
-}  // namespace
-
-bool ReportError(const std::string& text) {
+// Shown outside the lock: a reporter on another thread never waits for a
+// message box.
+void ShowQueued() {
     SErrorQueue& queue = ErrorQueue();
-    if (std::this_thread::get_id() != g_mainThread) {
-        thread::CCriticalLock lock(queue.lock);
-        queue.texts.push_back(text);
-        return false;
-    }
     std::vector<std::string> waiting;
     {
         thread::CCriticalLock lock(queue.lock);
         waiting.swap(queue.texts);
     }
-    // Shown outside the lock: a reporter on another thread never waits for
-    // a message box.
-    if (!waiting.empty()) {
-        std::string joined;
-        for (const std::string& t : waiting) joined += t + "\n";
-        usernotice::Error(joined);
+    if (waiting.empty()) return;
+    std::string joined;
+    for (const std::string& t : waiting) joined += t + "\n";
+    usernotice::Error(joined);
+}
+
+}  // namespace
+
+bool ReportError(const std::string& text) {
+    SErrorQueue& queue = ErrorQueue();
+    if (!g_immediate || std::this_thread::get_id() != g_mainThread) {
+        thread::CCriticalLock lock(queue.lock);
+        queue.texts.push_back(text);
+        return false;
     }
+    ShowQueued();
     usernotice::Error(text);
     return false;
+}
+
+CDeferredErrorScope::CDeferredErrorScope() : m_immediate(g_immediate) { g_immediate = false; }
+
+CDeferredErrorScope::~CDeferredErrorScope() {
+    g_immediate = m_immediate;
+    ShowQueued();
 }
 
 }  // namespace varrowengine

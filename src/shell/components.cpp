@@ -36,6 +36,8 @@
 #include "platform/fs/file_ops.h"
 #include "platform/fs/path_map.h"
 #include "platform/window/window.h"
+#include "scene3d/engine/app.h"
+#include "scene3d/engine/tessik_model_engine.h"
 #include "scene3d/render/perspective_transitions.h"
 #include "shell/libraries/os/clipboard_library.h"
 #include "shell/libraries/persistent/common_system_data_library.h"
@@ -189,6 +191,16 @@ bool CreateADVEngineModule(void*, IComponentSupplier*) {
     return advengine::CreateADVEngine();
 }
 
+// The model engine and its library.
+bool CreateModelEngineModule(void*, IComponentSupplier*) {
+    tessik::RegisterTessikModelEngineLibrary();
+    return tessik::CreateTessikModelEngine();
+}
+
+// The 3D engine object; it goes before the parts engine that shows its
+// plug-ins.
+bool CreateVarrowEngineModule(void*, IComponentSupplier* supplier) { return varrowengine::CreateVarrowEngine(supplier); }
+
 // The view transitions drawn through the 3D renderer's shaders join the
 // graphics engine's effect table.
 bool RegisterPerspectiveTransitionEffects(void*, IComponentSupplier*) {
@@ -213,7 +225,7 @@ const std::vector<SComponentFactory>& BuiltInFactories() {
          systemservice::DestroySystemService},
         {"OutputLog", ResetOutputLogBinding, ReleaseOutputLogBinding},
         {"MsgSkip", CreateReadMessageStore, msgskip::DestroyMsgSkip},
-        // model engine
+        {"TessikModelEngine", CreateModelEngineModule, tessik::DestroyTessikModelEngine},
         {"InputString", CreateInputStringApp, inputstring::DestroyInputString},
         {"PassRegister", CreatePassRegisterTable, passregister::DestroyPassRegister},
         {"VSFile", CreateVSFileObject, vsfile::DestroyVSFile},
@@ -223,7 +235,7 @@ const std::vector<SComponentFactory>& BuiltInFactories() {
         {"SpriteEngine", CreateSpriteEngineModule, dalvet::DestroySpriteEngine},
         {"SoundEngine", CreateSoundEngineModule, murrin::DestroySoundEngine},
         {"PartsEngine", CreatePartsEngineModule, DestroyPartsEngineModule},
-        // 3D engine
+        {"VarrowEngine", CreateVarrowEngineModule, varrowengine::DestroyVarrowEngine},
         {"PerspectiveTransitions", RegisterPerspectiveTransitionEffects, viewtrans::UnregisterPerspectiveTransitions},
         {"ADVLogList", CreateADVLogListModule, gorsk::DestroyADVLogList},
         {"CommonSystemData", CreateCommonSystemDataStore, commonsystemdata::DestroyCommonSystemData},
@@ -332,7 +344,10 @@ IMainSystem* CComponentSupplier::GetMainSystem() { return mainsystem::GetMainSys
 void* CComponentSupplier::CreateComponent(const GUID& id) { return QueryInterface(id); }
 
 void* CComponentSupplier::QueryInterface(const GUID& id) {
-    // The model engine is offered here once its module appears.
+    // The model engine, as the parts engine's plug-in manager, without a
+    // reference: both live inside their modules.
+    if (IsEqualGUID(id, kIID_ITessikModelEngine))
+        return static_cast<ITessikModelEngine*>(tessik::GetTessikModelEngine());
     if (void* object = partsengine::GetPartsEngineObject(id)) return object;
     if (IsEqualGUID(id, kIID_ISurfaceFactory)) return surfacefactory::GetSurfaceFactory().Detach();
     if (IsEqualGUID(id, kIID_IGraph)) return static_cast<IGraph*>(graph::GetGraph().Detach());

@@ -9,25 +9,12 @@
 #include <vector>
 
 #include "foundation/interface.h"
+#include "foundation/main_system.h"
 
 class IMainSystem;
 namespace partsengine {
 struct SPartsEngineHost;
 }
-
-// Handed to every component module; new for every start of the game, so a
-// module must not keep it across a restart.
-class IComponentSupplier : public IInterface {
-public:
-    // The running main system, without a reference.
-    virtual IMainSystem* GetMainSystem() = 0;
-    // A new or shared object of the kind the GUID names, with a reference for
-    // the caller unless the kind says otherwise; null for an unknown GUID.
-    virtual void* CreateComponent(const GUID& id) = 0;
-
-protected:
-    ~IComponentSupplier() = default;
-};
 
 // Objects the supplier makes: zlib services, new ones for every call.
 inline constexpr GUID kIID_IDecompressorZlib = common::GuidFromString("{EDC55CD4-613C-43B9-A515-EC5472F5690C}");

@@ -32,3 +32,54 @@ TEST(ReportError, MainThreadShowsAtOnceAndOtherThreadsWaitForTheNextMainThreadRe
 }
 
 }  // namespace
+
+namespace {
+
+TEST(DeferredErrorScope, ReportsOfOneScopeAreShownTogetherAtItsEnd) {
+    testsupport::CNoticeCapture notices;
+    {
+        varrowengine::CDeferredErrorScope scope;
+        varrowengine::ReportError("a");
+        varrowengine::ReportError("b");
+        EXPECT_TRUE(notices.Notices().empty());
+    }
+    EXPECT_EQ(notices.Notices(), std::vector<std::string>{"a\nb\n"});
+    notices.Clear();
+    {
+        varrowengine::CDeferredErrorScope empty;
+    }
+    EXPECT_TRUE(notices.Notices().empty());
+}
+
+TEST(DeferredErrorScope, WorkerReportsWaitForTheNextScopeEnd) {
+    testsupport::CNoticeCapture notices;
+    std::thread worker([] { varrowengine::ReportError("from the worker"); });
+    worker.join();
+    EXPECT_TRUE(notices.Notices().empty());
+    {
+        varrowengine::CDeferredErrorScope scope;
+    }
+    EXPECT_EQ(notices.Notices(), std::vector<std::string>{"from the worker\n"});
+}
+
+TEST(DeferredErrorScope, InnerScopeShowsAllQueuedSoFarAndTheOuterOnlyWhatCameAfter) {
+    testsupport::CNoticeCapture notices;
+    {
+        varrowengine::CDeferredErrorScope outer;
+        varrowengine::ReportError("before");
+        {
+            varrowengine::CDeferredErrorScope inner;
+            varrowengine::ReportError("inside");
+        }
+        EXPECT_EQ(notices.Notices(), std::vector<std::string>{"before\ninside\n"});
+        varrowengine::ReportError("after");
+        EXPECT_EQ(notices.Notices().size(), 1u);
+    }
+    EXPECT_EQ(notices.Notices(), (std::vector<std::string>{"before\ninside\n", "after\n"}));
+    notices.Clear();
+    // Outside every scope the main thread shows at once again.
+    varrowengine::ReportError("alone");
+    EXPECT_EQ(notices.Notices(), std::vector<std::string>{"alone"});
+}
+
+}  // namespace

@@ -15,6 +15,8 @@
 #include "platform/dl/module_registry.h"
 #include "parts/core/gui_engine.h"
 #include "platform/window/dialog.h"
+#include "scene3d/engine/app.h"
+#include "scene3d/engine/tessik_model_engine.h"
 #include "shell/components.h"
 #include "support/built_modules.h"
 #include "support/fake_main_system.h"
@@ -144,6 +146,36 @@ TEST(ComponentSupplier, HandsThePartsEnginesPluginManagerWhileThereIsAnEngine) {
               partsengine::GetPartsEngine()->GetDrawPluginManager());
     partsengine::DestroyPartsEngine();
     EXPECT_EQ(supplier->CreateComponent(kIID_IDrawD3DPluginManager), nullptr);
+}
+
+TEST(ComponentList, TheModelEngineComesFirstAndThe3DEngineGoesBeforeThePartsEngine) {
+    std::vector<std::string> names;
+    for (const SComponentFactory& factory : mainsystem::GetComponentFactories()) names.push_back(factory.name);
+    const auto at = [&](const char* name) { return std::find(names.begin(), names.end(), name) - names.begin(); };
+    ASSERT_LT(at("TessikModelEngine"), long(names.size()));
+    EXPECT_EQ(at("TessikModelEngine"), at("MsgSkip") + 1);
+    // Torn down in reverse: the 3D engine lets its plug-ins go while the
+    // parts engine that shows them still stands.
+    EXPECT_EQ(at("VarrowEngine"), at("PartsEngine") + 1);
+}
+
+TEST(ComponentSupplier, HandsTheModelEngineWithoutAReferenceAndThe3DEngineRegistersAsPluginHost) {
+    const std::vector<SComponentFactory>& factories = mainsystem::GetComponentFactories();
+    const auto row = [&](const char* name) {
+        return *std::find_if(factories.begin(), factories.end(),
+                             [name](const SComponentFactory& f) { return std::strcmp(f.name, name) == 0; });
+    };
+    common::CInterfacePtr<mainsystem::CComponentSupplier> supplier(new mainsystem::CComponentSupplier());
+    EXPECT_EQ(supplier->CreateComponent(kIID_ITessikModelEngine), nullptr);
+    ASSERT_TRUE(row("TessikModelEngine").create(nullptr, supplier.Get()));
+    EXPECT_EQ(supplier->CreateComponent(kIID_ITessikModelEngine),
+              static_cast<ITessikModelEngine*>(tessik::GetTessikModelEngine()));
+    ASSERT_TRUE(row("VarrowEngine").create(nullptr, supplier.Get()));
+    EXPECT_EQ(drawplugins::Get3DPluginHost(), static_cast<I3DPluginHost*>(varrowengine::GetApp()));
+    row("VarrowEngine").destroy();
+    EXPECT_EQ(drawplugins::Get3DPluginHost(), nullptr);
+    row("TessikModelEngine").destroy();
+    EXPECT_EQ(supplier->CreateComponent(kIID_ITessikModelEngine), nullptr);
 }
 
 TEST(ComponentSupplier, HandsThePictureDecoderUnderBothIds) {

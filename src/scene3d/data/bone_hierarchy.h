@@ -71,8 +71,10 @@ public:
     // The ancestors the last step's solves visited (for measurements).
     int64_t GetLastSolveVisits() const { return m_solveVisits; }
 
-private:
+    // Every bone, name, collider and matrix gone, as before Load.
     void Clear();
+
+private:
     bool ReadBoneFile(const void* data, size_t size);
     void Step(const std::vector<CTransform>& pose, float dt);
     void Solve(int32_t bone, const Vector3& displacement);

@@ -60,6 +60,17 @@ public:
     // False when the tree does not describe an effect.
     virtual bool LoadFromTree(IEXTreeReader& tree) = 0;
     virtual void SetSoundData(common::CInterfacePtr<IMemory> sound) = 0;
+    // The smallest first and the largest last frame over the emitters; 0
+    // and 0 without emitters.
+    virtual void GetFrameRange(float& first, float& last) const {
+        first = 0.0f;
+        last = 0.0f;
+    }
+    // The effect's own loop; -1 and -1 when it has none.
+    virtual void GetLoopRange(float& start, float& end) const {
+        start = -1.0f;
+        end = -1.0f;
+    }
 };
 using ParticleEffectMaker = std::function<std::shared_ptr<IParticleEffect>(const std::string& name)>;
 

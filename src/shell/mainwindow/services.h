@@ -10,6 +10,7 @@
 
 #include "foundation/interface.h"
 #include "foundation/main_system.h"
+#include "graphics/graph_interfaces.h"
 #include "platform/window/win_messages.h"
 
 namespace mainwindow {
@@ -110,7 +111,8 @@ public:
 };
 
 inline constexpr GUID kIID_IWindowSetting = common::GuidFromString("{F66E7994-A2E7-4CA4-80E2-B96D709364DF}");
-inline constexpr GUID kIID_IGraphEngine = common::GuidFromString("{0C03E68B-24CE-459D-96F1-EE307D3B9DFF}");
+// Declared beside the graphics back end, which the 3D engine looks up too.
+using ::kIID_IGraphEngine;
 inline constexpr GUID kIID_IDXOption = common::GuidFromString("{7D53FB48-B44D-4D8A-AAD7-307EB0837501}");
 inline constexpr GUID kIID_IInputDevice = common::GuidFromString("{BB684490-CB5A-4F65-87C1-759495155205}");
 inline constexpr GUID kIID_IMouseWheel = common::GuidFromString("{A7DA89EA-C1BB-48C9-BD0D-7F1EBD5A042A}");

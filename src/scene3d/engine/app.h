@@ -1,0 +1,92 @@
+// The one object of the 3D engine. It owns what every scene shares (the
+// resource manager over the 3D archive, the texture cache, the worker that
+// loads), hands out numbered draw plug-ins, each with one scene, and binds
+// them to the parts engine's 3D layer parts. Nothing is set up until the
+// first plug-in is made. It is a graph plug-in of the graphics engine (whose
+// frame hooks do nothing: scenes draw inside the sprite engine's pass) and a
+// model of the model engine, whose readiness test moves every scene on by
+// one frame. Main thread.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "foundation/draw_plugins.h"
+#include "foundation/interface.h"
+#include "foundation/worker_queue.h"
+#include "graphics/graph_interfaces.h"
+#include "scene3d/data/game_texture.h"
+#include "scene3d/data/resource_manager.h"
+#include "scene3d/engine/plugin.h"
+#include "scene3d/engine/tessik_model_engine.h"
+
+class IComponentSupplier;
+
+namespace varrowengine {
+
+class CApp final : public IGraphPlugin, public ITessikModel, public I3DPluginHost {
+public:
+    explicit CApp(IComponentSupplier* supplier) : m_supplier(supplier) {}
+    // Stops the worker and drops its jobs before the plug-ins and the
+    // resources go.
+    ~CApp();
+    CApp(const CApp&) = delete;
+    CApp& operator=(const CApp&) = delete;
+
+    // Owned by the module, not by references.
+    int32_t AddRef() override { return 1; }
+    int32_t Release() override { return 1; }
+    bool Prepare() override { return true; }
+    bool Draw() override { return true; }
+    // The graphics engine lets its plug-ins go.
+    bool Detach() override { return OnReleaseDevice(); }
+    bool RequiresDrawing() override { return false; }
+    bool IsReady() override;
+
+    int32_t CreatePlugin() override;
+    bool ReleasePlugin(int32_t plugin) override;
+    bool BindPlugin(int32_t plugin, int32_t partsNumber) override;
+    bool UnbindPlugin(int32_t plugin) override;
+    bool SavePluginState(int32_t plugin, fileimage::CFileImageMaker& image) override;
+    bool LoadPluginState(int32_t plugin, fileimage::CFileImageAnalyser& image) override;
+
+    bool SetDrawMode(int32_t plugin, int32_t mode);
+    // Types 1, 2, 10, 11 a model, 3 a billboard, 8 a texture definition, each
+    // in the folder of its name; 4 the name itself; others false.
+    bool ResourceExists(const std::string& name, int32_t type) const;
+    std::vector<std::string> GetMotionNames(const std::string& modelName) const;
+    // Valid during the caller's step only.
+    CInstance* GetInstance(int32_t plugin, int32_t instance) const;
+    CPlugin* GetPlugin(int32_t plugin) const;
+    bool OnReleaseDevice();
+
+    CResourceManager* GetResourceManager() const { return m_resourceManager.get(); }
+    CGameTextureCache* GetTextureCache() const { return m_textureCache.get(); }
+    thread::CWorkerThreadQueue& GetWorkerQueue() { return m_workerQueue; }
+
+private:
+    bool InitResources();
+    bool RegisterGraphPlugin();
+    void BindAllPlugins();
+    void UnbindAllPlugins();
+    common::CInterfacePtr<CPlugin> GetSlot(int32_t plugin) const;
+
+    IComponentSupplier* m_supplier;
+    common::CInterfacePtr<IGraphEngine> m_graphEngine;
+    std::unique_ptr<CResourceManager> m_resourceManager;
+    std::unique_ptr<CGameTextureCache> m_textureCache;
+    thread::CWorkerThreadQueue m_workerQueue;
+    ITessikModelEngine* m_modelEngine = nullptr;
+    std::vector<common::CInterfacePtr<CPlugin>> m_plugins;
+    common::CInterfacePtr<IDrawD3DPluginManager> m_pluginManager;
+};
+
+// Factory step: a new engine object in place of any old one, registered as
+// the parts engine's 3D plug-in host.
+bool CreateVarrowEngine(IComponentSupplier* supplier);
+void DestroyVarrowEngine();
+CApp* GetApp();
+
+}  // namespace varrowengine

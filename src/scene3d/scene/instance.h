@@ -1,0 +1,268 @@
+// One object of a 3D scene: a static or skinned model, a billboard, a light
+// block, a particle effect or a debug line list, with its transform,
+// colours, draw switches, motion playback and the resources it loaded.
+// Instances live in a scene's instance list, addressed by slot index, and
+// are shared: a view or a library call may hold one after its slot is
+// emptied.
+//
+// Every operation runs on the main thread. Loads posted to the 3D worker
+// write the poly data, bones, light block, particle effect and motions, and
+// clear their loading flag as the very last thing they do; the main thread
+// leaves a resource alone while its flag is set, and unloading waits for the
+// queue (or cancels the kept poly job) before it frees anything a job could
+// still write.
+#pragma once
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "foundation/interface.h"
+#include "foundation/math3d.h"
+#include "foundation/thread.h"
+#include "scene3d/data/bone_hierarchy.h"
+#include "scene3d/data/motion_data.h"
+#include "scene3d/data/poly_data.h"
+#include "scene3d/data/resource_ref.h"
+
+class IWorkerThread;
+
+namespace fileimage {
+class CFileImageMaker;
+class CFileImageAnalyser;
+}  // namespace fileimage
+
+namespace thread {
+class CWorkerThreadQueue;
+}
+
+namespace varrowengine {
+
+class CCollisionSet;
+class CGameTextureCache;
+class CInstanceList;
+class CLightParamList;
+class CResourceManager;
+class IParticleEffect;
+
+enum EInstanceKind : int32_t {
+    kInstanceNone = 0,
+    kInstanceModel = 1,
+    kInstanceSkinnedModel = 2,
+    kInstanceBillboard = 3,
+    kInstanceLights = 4,
+    kInstanceParticles = 8,
+    kInstanceLines = 9,
+    kInstanceModelUncombined = 10,
+    kInstanceSkinnedModelUncombined = 11,
+};
+
+enum EMotionMode : int32_t { kMotionStopped = 0, kMotionPlayOnce = 1, kMotionLoop = 2 };
+
+struct SMotionState {
+    int32_t mode = kMotionStopped;
+    float frame = 0.0f;
+    float start = 0.0f;
+    float end = 0.0f;
+    float loopStart = 0.0f;
+    float loopEnd = 0.0f;
+    // Null when no motion is loaded.
+    std::unique_ptr<CMotionRef> ref;
+
+    void ClearValues();
+    // One step of t milliseconds at that many frames per second.
+    void Advance(float milliseconds, float framesPerSecond);
+};
+
+struct SDebugLine {
+    Vector3 start;
+    uint32_t startColour = 0;
+    Vector3 end;
+    uint32_t endColour = 0;
+};
+
+// The poly data an instance holds.
+class CPolyDataRef : public CResourceRef<CPolyData> {
+public:
+    void Assign(common::CInterfacePtr<CPolyData> polyData, const std::string& name) {
+        Set(std::move(polyData), name);
+    }
+};
+
+class CInstance {
+public:
+    static constexpr int32_t kLinkCount = 16;
+
+    CInstance(CInstanceList* list, bool threadLoading, CCollisionSet* collision, thread::CWorkerThreadQueue* queue);
+    // Unloads first, waiting for any pending job of this instance.
+    ~CInstance();
+    CInstance(const CInstance&) = delete;
+    CInstance& operator=(const CInstance&) = delete;
+
+    // ---- kind and transform
+    int32_t GetKind() const { return m_kind; }
+    // Another kind unloads everything and makes the instance visible.
+    void SetKind(int32_t kind);
+    const std::string& GetName() const { return m_name; }
+    Vector3 GetPosition() const { return m_position.Get(); }
+    // The collision set hears of a model with collision meshes that moved.
+    bool SetPosition(const Vector3& position);
+    float GetRotation(int32_t axis) const;
+    // Axis 0 about Y, 1 about X, 2 about Z; an equal angle changes nothing.
+    bool SetRotation(int32_t axis, float degrees);
+    const Matrix4& GetRotationMatrix() const { return m_rotationMatrix; }
+    float GetScale(int32_t axis) const;
+    bool SetScale(int32_t axis, float value);
+    // S(poly scale) × T(poly offset) of the loaded model; identity without.
+    Matrix4 GetBaseMatrix() const;
+    // base × S(scale) × rotation × T(position).
+    Matrix4 GetWorldMatrix() const;
+
+    // ---- appearance, kept for the views
+    Vector4 colour{1.0f, 1.0f, 1.0f, 1.0f};
+    Vector4 addColour{0.0f, 0.0f, 0.0f, 1.0f};
+    float alpha = 1.0f;
+    float drawValue = 0.0f;
+    bool visible = true;
+    bool drawFlag = false;
+    bool sphereShadow = false;
+    std::vector<Vector3> corners = std::vector<Vector3>(4);
+    std::vector<std::array<float, 2>> cornerUVs = {{0.0f, 0.0f}, {1.0f, 0.0f}, {0.0f, 1.0f}, {1.0f, 1.0f}};
+    std::vector<int32_t> drawSwitches = {1, 1, 0};
+    bool followTimeScale = true;
+    float spare = 0.0f;
+    bool extraFlag = false;
+    std::vector<int32_t> links = std::vector<int32_t>(kLinkCount, -1);
+    float framesPerSecond = 30.0f;
+    std::vector<SDebugLine> debugLines;
+
+    // ---- motion
+    SMotionState& GetMotion() { return m_motion; }
+    SMotionState& GetNextMotion() { return m_nextMotion; }
+    const std::string& GetMotionName() const { return m_motionName; }
+    const std::string& GetNextMotionName() const { return m_nextMotionName; }
+    bool blendMotions = false;
+    float blendWeight = 0.0f;
+    void SwapMotions();
+    void ClearNextMotion();
+
+    // ---- per frame
+    // Advances the motions by t milliseconds and poses the bones.
+    void Update(int32_t milliseconds);
+    CBoneHierarchy& GetBones() { return m_bones; }
+    int32_t GetBoneCount() const;
+    // The point unchanged without poly data or for a bone outside the
+    // evaluated matrices.
+    Vector3 GetBoneWorldPosition(const Vector3& point, int32_t bone) const;
+    Matrix4 GetBoneWorldMatrix(int32_t bone) const;
+
+    // ---- resources
+    common::CInterfacePtr<CPolyData> GetPolyData() const { return m_polyData.Get(); }
+    int32_t GetBillboardFrames() const { return m_billboardFrames; }
+    CLightParamList* GetLightParams() const { return m_lightParams.get(); }
+    std::shared_ptr<IParticleEffect> GetParticleEffect() const { return m_particleEffect; }
+    float GetSphereRadiusAdd() const { return m_sphereRadiusAdd; }
+    // A block of its own (made when missing) with the scene's values.
+    void CopySceneLightParams(const CLightParamList& scene);
+    void SetPendingPlay(int32_t mode) { m_pendingPlay = mode; }
+    bool IsThreadLoading() const { return m_threadLoading; }
+    void SetThreadLoading(bool on) { m_threadLoading = on; }
+
+    bool IsLoading() const;
+    bool IsPolyLoading() const { return m_polyLoading.load(std::memory_order_acquire); }
+    bool IsMotionLoading() const { return m_motionLoading.load(std::memory_order_acquire); }
+
+    // Loading (instance_loading.cpp). The name already held is no load.
+    bool Load(const std::string& name, CGameTextureCache& textures, CResourceManager& manager);
+    // The batch form: the job to post, or null when there is none (then the
+    // step, if any, already ran).
+    IWorkerThread* PrepareLoadJob(const std::string& name, CGameTextureCache& textures, CResourceManager& manager);
+    bool LoadMotion(const std::string& motionName, CResourceManager& manager);
+    bool LoadNextMotion(const std::string& motionName, CResourceManager& manager);
+    bool MotionExists(const std::string& motionName, CResourceManager& manager) const;
+    bool CountBillboardFrames(CResourceManager& manager);
+    void Unload();
+
+    // The saved record (instance_record.cpp). Load reloads the resources at
+    // once; false at the first short read or failed load.
+    void Save(fileimage::CFileImageMaker& image) const;
+    bool LoadRecord(fileimage::CFileImageAnalyser& image, CGameTextureCache& textures, CResourceManager& manager);
+
+private:
+    bool LoadPolyData(CGameTextureCache& textures, CResourceManager& manager);
+    bool LoadLightParams(CResourceManager& manager);
+    bool LoadParticleEffect(CResourceManager& manager);
+    bool RunPolyStep(CGameTextureCache& textures, CResourceManager& manager);
+    bool RunLightStep(CResourceManager& manager);
+    bool RunParticleStep(CResourceManager& manager);
+    bool RunMotionStep(bool next, CResourceManager& manager);
+    bool LoadMotionInto(bool next, const std::string& motionName, CResourceManager& manager);
+    void UnloadMotion(bool next);
+    void WaitForJob(std::atomic<bool>& flag);
+    IWorkerThread* MakePolyJob(CGameTextureCache& textures, CResourceManager& manager);
+    bool HasCollisionMesh() const;
+    void PoseBones(int32_t milliseconds);
+    void RebuildRotation();
+
+    int32_t m_kind = kInstanceNone;
+    std::string m_name;
+    thread::CCriticalObject<Vector3> m_position;
+    float m_angles[3] = {0.0f, 0.0f, 0.0f};
+    Matrix4 m_rotationMatrix;
+    Vector3 m_scale{1.0f, 1.0f, 1.0f};
+    CBoneHierarchy m_bones;
+    std::string m_motionName;
+    SMotionState m_motion;
+    std::atomic<bool> m_motionLoading{false};
+    std::string m_nextMotionName;
+    SMotionState m_nextMotion;
+    std::atomic<bool> m_nextMotionLoading{false};
+    CPolyDataRef m_polyData;
+    std::atomic<bool> m_polyLoading{false};
+    common::CInterfacePtr<IWorkerThread> m_polyJob;
+    CCollisionSet* m_collision;
+    int32_t m_billboardFrames = 0;
+    std::unique_ptr<CLightParamList> m_lightParams;
+    std::atomic<bool> m_lightLoading{false};
+    std::shared_ptr<IParticleEffect> m_particleEffect;
+    std::atomic<bool> m_particleLoading{false};
+    int32_t m_pendingPlay = 0;
+    float m_sphereRadiusAdd = 0.1f;
+    bool m_threadLoading;
+    CInstanceList* m_list;
+    thread::CWorkerThreadQueue* m_queue;
+};
+
+class CInstanceList {
+public:
+    explicit CInstanceList(thread::CWorkerThreadQueue* queue) : m_queue(queue) {}
+
+    // A new empty instance in the lowest empty slot, or a new slot.
+    int32_t Add(CCollisionSet* collision);
+    std::shared_ptr<CInstance> GetAt(int32_t index) const;
+    // Out of range does nothing.
+    void ClearSlot(int32_t index);
+    void Clear() { m_slots.clear(); }
+    int32_t GetCount() const { return static_cast<int32_t>(m_slots.size()); }
+
+    bool IsThreadLoading() const { return m_threadLoading; }
+    void SetThreadLoading(bool on);
+    bool IsLoading() const;
+    // Every instance advances by elapsed, or by elapsed × timeScale when it
+    // follows the scene's time scale. Always true.
+    bool Update(int32_t elapsed, int32_t timeScale);
+
+    void Save(fileimage::CFileImageMaker& image) const;
+    bool Load(fileimage::CFileImageAnalyser& image, CCollisionSet* collision, CGameTextureCache& textures,
+              CResourceManager& manager);
+
+private:
+    std::vector<std::shared_ptr<CInstance>> m_slots;
+    thread::CWorkerThreadQueue* m_queue;
+    bool m_threadLoading = true;
+};
+
+}  // namespace varrowengine

@@ -1,0 +1,29 @@
+// The messages of scenes, instances, plug-ins and the engine object, in the
+// game's code page: converted once from the UTF-8 sources. A name goes into
+// a text as it is (it is already in the code page).
+#pragma once
+
+#include <string>
+
+namespace varrowengine::texts {
+
+std::string PolyDataLoadFailed(const std::string& name);
+std::string SkeletonFailed(const std::string& name);
+std::string CollisionMapFailed(const std::string& name);
+std::string LightParamsLoadFailed(const std::string& name);
+std::string ParticleEffectLoadFailed(const std::string& name);
+std::string MotionLoadFailed(const std::string& model, const std::string& motion);
+std::string NextMotionLoadFailed(const std::string& model, const std::string& motion);
+std::string MotionWithoutModel(const std::string& motion);
+std::string NextMotionWithoutModel(const std::string& motion);
+const std::string& CollisionUpdateFailed();
+const std::string& ModelBuildFailed();
+const std::string& ViewBuildFailed();
+const std::string& ViewDrawFailed();
+const std::string& SuspendWhileLoading();
+const std::string& ResumeWhileLoading();
+const std::string& ResumeDeviceFailed();
+const std::string& DrawModeSwitchFailed();
+const std::string& ArchiveOpenFailed();
+
+}  // namespace varrowengine::texts

@@ -1,0 +1,173 @@
+// Instances: motion playback, posing, transforms and the slots of the list.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "scene3d/engine/engine_fixture.h"
+#include "scene3d/scene/instance.h"
+
+namespace scene3dtest {
+namespace {
+
+using varrowengine::CInstance;
+using varrowengine::SMotionState;
+
+TEST(MotionAdvance, LoopPlayOnceAndStopped) {
+    struct SCase {
+        int32_t mode;
+        float frame, start, end, loopStart, loopEnd, milliseconds;
+        float expectFrame;
+        int32_t expectMode;
+    };
+    const SCase cases[] = {
+        // 19 + 3 frames passes the loop end 20 and comes back to 12.
+        {2, 19, 0, 100, 10, 20, 100, 12, 2},
+        // Several loop lengths at once.
+        {2, 19, 0, 100, 10, 20, 1000, 19, 2},
+        // A loop without length holds its start.
+        {2, 50, 0, 100, 30, 30, 100, 30, 2},
+        {2, 50, 0, 100, 30, 20, 100, 30, 2},
+        // Play once stops at the end and stays there.
+        {1, 98, 0, 100, 0, 100, 100, 100, 0},
+        {1, 10, 0, 100, 0, 100, 100, 13, 1},
+        // Stopped does not move; below the start is lifted to it.
+        {0, 10, 0, 100, 0, 100, 100, 10, 0},
+        {2, 1, 5, 100, 5, 100, 33, 5, 2},
+    };
+    for (const SCase& c : cases) {
+        SMotionState s;
+        s.mode = c.mode;
+        s.frame = c.frame;
+        s.start = c.start;
+        s.end = c.end;
+        s.loopStart = c.loopStart;
+        s.loopEnd = c.loopEnd;
+        s.Advance(c.milliseconds, 30.0f);
+        EXPECT_NEAR(s.frame, c.expectFrame, 1e-4f) << "frame " << c.frame << " mode " << c.mode;
+        EXPECT_EQ(s.mode, c.expectMode) << "frame " << c.frame << " mode " << c.mode;
+    }
+}
+
+TEST(InstanceTransform, RotationIsYThenXThenZAndEqualAnglesChangeNothing) {
+    CInstance instance(nullptr, false, nullptr, nullptr);
+    ASSERT_TRUE(instance.SetRotation(0, 90.0f));
+    // RotY(90): x goes to -z.
+    Vector3 out;
+    Vector3{1, 0, 0}.TransformCoord(instance.GetRotationMatrix(), out);
+    EXPECT_NEAR(out.z, -1.0f, 1e-6f);
+    ASSERT_TRUE(instance.SetRotation(1, 90.0f));
+    const Matrix4 before = instance.GetRotationMatrix();
+    EXPECT_TRUE(instance.SetRotation(1, 90.0f));
+    EXPECT_EQ(std::memcmp(&before, &instance.GetRotationMatrix(), sizeof before), 0);
+    EXPECT_FALSE(instance.SetRotation(3, 1.0f));
+    EXPECT_EQ(instance.GetScale(7), 1.0f);
+    // World = S × R × T with no model loaded.
+    instance.SetScale(0, 2.0f);
+    instance.SetPosition(Vector3{5, 6, 7});
+    Vector3{0, 0, 0}.TransformCoord(instance.GetWorldMatrix(), out);
+    EXPECT_NEAR(out.x, 5.0f, 1e-5f);
+    EXPECT_NEAR(out.z, 7.0f, 1e-5f);
+    // Without a model a bone leaves the point where it was.
+    EXPECT_EQ(instance.GetBoneWorldPosition(Vector3{1, 2, 3}, -1).y, 2.0f);
+    EXPECT_EQ(instance.GetBoneCount(), 0);
+}
+
+using Instances = EngineFixture;
+
+TEST_F(Instances, ListReusesTheLowestEmptySlotAndAHolderOutlivesItsSlot) {
+    WriteWorld();
+    ASSERT_EQ(StartEngine(), 0);
+    varrowengine::CPluginScene& scene = Scene(0);
+    EXPECT_EQ(scene.AddInstance(), 0);
+    EXPECT_EQ(scene.AddInstance(), 1);
+    EXPECT_EQ(scene.AddInstance(), 2);
+    std::shared_ptr<CInstance> held = scene.GetInstances().GetAt(1);
+    held->SetKind(varrowengine::kInstanceSkinnedModel);
+    scene.SetThreadLoading(false);
+    ASSERT_TRUE(scene.LoadInstance(1, "chara\\hero"));
+    scene.GetInstances().ClearSlot(1);
+    scene.GetInstances().ClearSlot(9);
+    EXPECT_EQ(scene.GetInstances().GetAt(1), nullptr);
+    EXPECT_FALSE(scene.LoadInstance(1, "chara\\hero"));
+    // The view that still holds it reads it as before.
+    EXPECT_EQ(held->GetBoneCount(), 3);
+    EXPECT_EQ(scene.AddInstance(), 1);
+    held.reset();
+    EXPECT_EQ(scene.GetInstances().GetAt(-1), nullptr);
+}
+
+TEST_F(Instances, SkinnedModelPlaysItsMotionAndBlendsTwo) {
+    WriteWorld();
+    ASSERT_EQ(StartEngine(), 0);
+    varrowengine::CPluginScene& scene = Scene(0);
+    scene.SetThreadLoading(false);
+    const int32_t index = scene.AddInstance();
+    CInstance& hero = *scene.GetInstances().GetAt(index);
+    hero.SetKind(varrowengine::kInstanceSkinnedModel);
+    ASSERT_TRUE(scene.LoadInstance(index, "chara\\hero"));
+    ASSERT_TRUE(scene.LoadMotion(index, "walk"));
+    // The ranges of the model's motion list.
+    EXPECT_EQ(hero.GetMotion().end, 9.0f);
+    EXPECT_EQ(hero.GetMotion().loopStart, 2.0f);
+    EXPECT_EQ(hero.GetMotion().loopEnd, 8.0f);
+    EXPECT_EQ(hero.GetMotion().mode, 0);
+    hero.GetMotion().mode = varrowengine::kMotionPlayOnce;
+    hero.GetMotion().frame = 2.0f;
+    clock.now = 2000;
+    ASSERT_TRUE(scene.BuildModel());
+    clock.now = 2099;
+    ASSERT_TRUE(scene.BuildModel());
+    // 1 ms and then 99 ms: 2 + 0.03 + 2.97.
+    EXPECT_NEAR(hero.GetMotion().frame, 5.0f, 1e-4f);
+    ASSERT_EQ(hero.GetBones().GetMatrices().size(), 3u);
+    // The root walks one model unit a frame.
+    EXPECT_NEAR(hero.GetBones().GetMatrices()[0].m[3][0], 5.0f, 1e-3f);
+
+    // Run goes twice as far a frame; half of each lands in between.
+    ASSERT_TRUE(scene.LoadNextMotion(index, "run"));
+    hero.GetMotion().mode = varrowengine::kMotionStopped;
+    hero.GetMotion().frame = 4.0f;
+    hero.GetNextMotion().frame = 4.0f;
+    hero.blendMotions = true;
+    hero.blendWeight = 0.5f;
+    hero.Update(0);
+    EXPECT_NEAR(hero.GetBones().GetMatrices()[0].m[3][0], 6.0f, 1e-3f);
+    // Swapped, the names stay and the motions trade places.
+    hero.SwapMotions();
+    EXPECT_EQ(hero.GetMotionName(), "walk");
+    hero.blendMotions = false;
+    hero.Update(0);
+    EXPECT_NEAR(hero.GetBones().GetMatrices()[0].m[3][0], 8.0f, 1e-3f);
+    hero.ClearNextMotion();
+    EXPECT_EQ(hero.GetNextMotion().ref, nullptr);
+    EXPECT_EQ(hero.GetNextMotion().frame, 0.0f);
+}
+
+TEST_F(Instances, PositionUpdatesTheCollisionSetOnlyWhenItMoves) {
+    WriteWorld();
+    ASSERT_EQ(StartEngine(), 0);
+    varrowengine::CPluginScene& scene = Scene(0);
+    scene.SetThreadLoading(false);
+    const int32_t index = scene.AddInstance();
+    CInstance& ground = *scene.GetInstances().GetAt(index);
+    ground.SetKind(varrowengine::kInstanceModel);
+    ASSERT_TRUE(scene.LoadInstance(index, "map\\ground"));
+    EXPECT_TRUE(scene.GetCollision().Contains(&ground));
+    ground.SetPosition(Vector3{1, 2, 3});
+    EXPECT_EQ(scene.GetCollision().GetUpdateCount(), 1);
+    ground.SetPosition(Vector3{1, 2, 3});
+    EXPECT_EQ(scene.GetCollision().GetUpdateCount(), 1);
+    // Unloading takes it out and posts one rebuild.
+    ground.Unload();
+    App().GetWorkerQueue().WaitIdle();
+    EXPECT_FALSE(scene.GetCollision().Contains(&ground));
+    EXPECT_EQ(scene.GetCollision().GetRebuildCount(), 1);
+    EXPECT_EQ(ground.GetName(), "");
+}
+
+}  // namespace
+}  // namespace scene3dtest
