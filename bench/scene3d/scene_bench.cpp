@@ -1,0 +1,193 @@
+// A plug-in scene of 200 instances, 50 of them skinned models of 60 bones
+// playing a looping motion, the rest static models, against its goals, one
+// core:
+// - the per-frame readiness step (every instance advanced and posed, then
+//   the caches purged): at most 10 % of the 16.67 ms frame, the budget
+//   printed beside it;
+// - writing the scene's state image and reading it back over the scene
+//   that holds it (the image itself, resources cached): at most 2 ms each;
+//   beside it the whole load into a new scene, whose instances reload from
+//   the caches and whose view build runs.
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <memory>
+#include <string>
+
+#include "cg/graph/graph.h"
+#include "foundation/fileimage.h"
+#include "foundation/main_system.h"
+#include "graphics/surface_factory.h"
+#include "scene3d/data/game_texture.h"
+#include "scene3d/data/motion_data.h"
+#include "scene3d/data/poly_data.h"
+#include "scene3d/data/resource_manager.h"
+#include "scene3d/scene/plugin_scene.h"
+#include "tools/scene3d/mot_writer.h"
+#include "tools/scene3d/pol_writer.h"
+
+namespace {
+
+constexpr double kFrameBudgetMs = 1000.0 / 60.0;
+constexpr int32_t kInstances = 200;
+constexpr int32_t kSkinned = 50;
+constexpr int32_t kBones = 60;
+
+class CBenchClock final : public ITimer {
+public:
+    uint32_t GetTime() override { return now += 16; }
+    uint32_t now = 1000;
+};
+
+// The models and the motion put into the manager's caches, as a game's
+// first loads would leave them.
+struct SBenchWorld {
+    common::CInterfacePtr<ISurfaceFactory> factory;
+    common::CInterfacePtr<IGraph> graph;
+    std::unique_ptr<varrowengine::CResourceManager> manager;
+    std::unique_ptr<varrowengine::CGameTextureCache> textures;
+    common::CInterfacePtr<varrowengine::CPolyData> skinned, rigid;
+    common::CInterfacePtr<varrowengine::CMotionData> motion;
+    CBenchClock clock;
+    bool ok = false;
+
+    SBenchWorld() {
+        surfacefactory::CreateSurfaceFactory();
+        factory = surfacefactory::GetSurfaceFactory();
+        graph.Attach(graph::MakeGraph());
+        manager = std::make_unique<varrowengine::CResourceManager>(nullptr, factory.Get(), graph.Get(), nullptr, false);
+        manager->Open("bench");
+        textures = std::make_unique<varrowengine::CGameTextureCache>(*manager);
+        skinned = Model("bench\\hero", {400, 300, kBones, 2});
+        rigid = Model("bench\\rock", {200, 150, 0, 1});
+        const std::string image = scene3dtools::WriteMot(scene3dtools::MakeSampleMotMotion(60, kBones));
+        auto& motions = manager->GetMotionCache();
+        motion = motions.GetOrLoad("bench\\hero/walk", [&] {
+            common::CInterfacePtr<varrowengine::CMotionData> data(
+                new varrowengine::CMotionData("bench\\hero/walk", &motions));
+            if (!data->Load(image.data(), image.size(), nullptr)) data.Reset();
+            return data;
+        });
+        ok = skinned.IsValid() && rigid.IsValid() && motion.IsValid();
+    }
+
+    common::CInterfacePtr<varrowengine::CPolyData> Model(const std::string& name,
+                                                         const scene3dtools::SLargePolModelOptions& options) {
+        const std::string image = scene3dtools::WritePol(scene3dtools::MakeLargePolModel(options));
+        auto& cache = manager->GetPolyDataCache();
+        return cache.GetOrLoad(name, [&] {
+            common::CInterfacePtr<varrowengine::CPolyData> data(new varrowengine::CPolyData(name, &cache));
+            if (!data->Build(image.data(), image.size(), nullptr, name + "\\model.pol", *textures, *manager,
+                             factory.Get(), graph.Get(), true))
+                data.Reset();
+            return data;
+        });
+    }
+
+    std::unique_ptr<varrowengine::CPluginScene> MakeScene() {
+        auto scene = std::make_unique<varrowengine::CPluginScene>(&clock, nullptr, textures.get(), manager.get(), nullptr);
+        scene->SetThreadLoading(false);
+        return scene;
+    }
+
+    // 50 skinned models walking, each at its own frame, and 150 rocks.
+    std::unique_ptr<varrowengine::CPluginScene> MakeFullScene() {
+        auto scene = MakeScene();
+        for (int32_t i = 0; i < kInstances; ++i) {
+            const int32_t index = scene->AddInstance();
+            varrowengine::CInstance& instance = *scene->GetInstances().GetAt(index);
+            const bool hero = i < kSkinned;
+            instance.SetKind(hero ? varrowengine::kInstanceSkinnedModel : varrowengine::kInstanceModel);
+            if (!scene->LoadInstance(index, hero ? "bench\\hero" : "bench\\rock")) return nullptr;
+            instance.SetPosition(Vector3{float(i), 0, float(i % 7)});
+            if (!hero) continue;
+            if (!scene->LoadMotion(index, "walk")) return nullptr;
+            instance.GetMotion().mode = varrowengine::kMotionLoop;
+            instance.GetMotion().frame = float(i % 50);
+        }
+        return scene;
+    }
+};
+
+SBenchWorld& World() {
+    static SBenchWorld world;
+    return world;
+}
+
+void BM_SceneReadyStep200Instances(benchmark::State& state) {
+    SBenchWorld& world = World();
+    auto scene = world.ok ? world.MakeFullScene() : nullptr;
+    if (!scene) {
+        state.SkipWithError("the scene does not load");
+        return;
+    }
+    const auto start = std::chrono::steady_clock::now();
+    for (auto _ : state) {
+        if (!scene->BuildModel()) state.SkipWithError("the step failed");
+        world.manager->PurgeUnused();
+    }
+    const std::chrono::duration<double, std::milli> elapsed = std::chrono::steady_clock::now() - start;
+    state.counters["goal_ms"] = kFrameBudgetMs * 0.10;
+    state.counters["frame_budget_ms"] = kFrameBudgetMs;
+    if (state.iterations() > 0)
+        state.counters["frame_share_pct"] = elapsed.count() / double(state.iterations()) / kFrameBudgetMs * 100.0;
+}
+BENCHMARK(BM_SceneReadyStep200Instances)->Unit(benchmark::kMillisecond);
+
+void BM_SceneStateWrite(benchmark::State& state) {
+    SBenchWorld& world = World();
+    auto scene = world.ok ? world.MakeFullScene() : nullptr;
+    if (!scene) {
+        state.SkipWithError("the scene does not load");
+        return;
+    }
+    size_t bytes = 0;
+    for (auto _ : state) {
+        fileimage::CFileImageMaker image;
+        scene->SaveState(image);
+        bytes = image.GetSize();
+        benchmark::DoNotOptimize(image.GetData());
+    }
+    state.counters["image_bytes"] = double(bytes);
+    state.counters["goal_ms"] = 2.0;
+}
+BENCHMARK(BM_SceneStateWrite)->Unit(benchmark::kMillisecond);
+
+// Over the scene that wrote it: the same names keep their resources, so
+// this is the image and the motions found again in the cache.
+void BM_SceneStateReadOverItsScene(benchmark::State& state) {
+    SBenchWorld& world = World();
+    auto scene = world.ok ? world.MakeFullScene() : nullptr;
+    if (!scene) {
+        state.SkipWithError("the scene does not load");
+        return;
+    }
+    fileimage::CFileImageMaker image;
+    scene->SaveState(image);
+    for (auto _ : state) {
+        fileimage::CFileImageAnalyser reader(image.GetData(), image.GetSize());
+        if (!scene->LoadState(reader)) state.SkipWithError("the image does not load");
+    }
+    state.counters["goal_ms"] = 2.0;
+}
+BENCHMARK(BM_SceneStateReadOverItsScene)->Unit(benchmark::kMillisecond);
+
+// Printed beside it: the whole load into a new scene.
+void BM_SceneStateLoadIntoNewScene(benchmark::State& state) {
+    SBenchWorld& world = World();
+    auto source = world.ok ? world.MakeFullScene() : nullptr;
+    if (!source) {
+        state.SkipWithError("the scene does not load");
+        return;
+    }
+    fileimage::CFileImageMaker image;
+    source->SaveState(image);
+    for (auto _ : state) {
+        auto scene = world.MakeScene();
+        fileimage::CFileImageAnalyser reader(image.GetData(), image.GetSize());
+        if (!scene->LoadState(reader)) state.SkipWithError("the image does not load");
+    }
+}
+BENCHMARK(BM_SceneStateLoadIntoNewScene)->Unit(benchmark::kMillisecond);
+
+}  // namespace
