@@ -92,7 +92,7 @@ TEST_F(Engine, DrawModeZeroUnbindsEveryPluginAndTheNextDrawingModeBindsThemAll) 
     graphEngine->RemovePlugin(&App());
     // Without a graphics engine no drawing mode can be switched to.
     ASSERT_TRUE(App().SetDrawMode(0, 1));
-    EXPECT_EQ(Scene(0).GetDrawMode(), 2);
+    EXPECT_EQ(Scene(0).GetDrawMode(), 0);
     EXPECT_EQ(TakeNotices(), std::vector<std::string>{Cp("绘制模式の切り替えに失敗しました")});
     // The next plug-in finds it again. Gone with the engine object, the
     // engine object is no longer called by it.
