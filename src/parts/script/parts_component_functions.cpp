@@ -9,6 +9,7 @@
 #include "parts/core/gui_controller.h"
 #include "parts/core/gui_engine.h"
 #include "parts/core/parts_list.h"
+#include "parts/core/parts_motion.h"
 #include "parts/script/parts_call.h"
 
 namespace partsengine {
@@ -380,7 +381,20 @@ void HandleBehaviour(SPartsCall& call) {
 }
 
 void HandleMotion(SPartsCall& call) {
-    if (call.index != 204) return;  // 205, 206: the motion table answers 0 until it holds motions
+    if (call.index == 205 || call.index == 206) {
+        const CPartsMotion* motion = call.engine->GetMotions().Find(call.String(0));
+        if (!motion) {
+            call.ReturnInt(0);
+            return;
+        }
+        // The end is the first frame after the motion; a huge table would
+        // carry it past the int range, where it stops.
+        const int64_t frame = call.index == 205 ? int64_t{motion->StartFrame}
+                                                : int64_t{motion->StartFrame} + int64_t(motion->Frames.size());
+        call.ReturnInt(int32_t(std::clamp<int64_t>(frame, INT32_MIN, INT32_MAX)));
+        return;
+    }
+    if (call.index != 204) return;
     // A frame rate of 0 or less has no frame interval: nothing is applied.
     if (call.Int(0) < 1 || call.Int(3) < 1) return;
     call.engine->ApplyMotion(call.Int(0), call.String(1), call.Int(2), call.Int(3));

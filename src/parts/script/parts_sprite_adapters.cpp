@@ -1,9 +1,10 @@
-// The accessors of the text sprite and the two hit shapes, over the sprite
+// The accessors of the text sprite, the loop CG and the two hit shapes, over the sprite
 // classes themselves: the library installs them when it registers.
 #include "parts/script/parts_sprite_adapters.h"
 
 #include "parts/script/parts_sprite_access.h"
 #include "parts/sprites/detection_sprites.h"
+#include "parts/sprites/loop_cg_sprite.h"
 #include "parts/sprites/text_sprite.h"
 
 namespace partsengine {
@@ -13,6 +14,7 @@ namespace {
 CTextSprite& AsText(CSprite& sprite) { return static_cast<CTextSprite&>(sprite); }
 CRectangleDetectionSprite& AsRectangle(CSprite& sprite) { return static_cast<CRectangleDetectionSprite&>(sprite); }
 CCGDetectionSprite& AsCGShape(CSprite& sprite) { return static_cast<CCGDetectionSprite&>(sprite); }
+CLoopCGSprite& AsLoopCG(CSprite& sprite) { return static_cast<CLoopCGSprite&>(sprite); }
 
 class CTextSpriteAdapter final : public ITextSpriteAccess {
 public:
@@ -95,7 +97,24 @@ public:
     common::CRect GetSurfaceArea(CSprite& s) override { return AsCGShape(s).GetSurfaceArea(); }
 };
 
+class CLoopCGAdapter final : public ILoopCGSpriteAccess {
+public:
+    virtual ~CLoopCGAdapter() = default;
+    bool SetLoopCG(CSprite& s, const std::string& pattern, int32_t first, int32_t count, int32_t time) override {
+        return AsLoopCG(s).SetLoopCG(pattern, first, count, time);
+    }
+    void SetSurfaceArea(CSprite& s, const common::CRect& a) override {
+        AsLoopCG(s).SetSurfaceArea(a.pos.x, a.pos.y, a.size.width, a.size.height);
+    }
+    common::CRect GetSurfaceArea(CSprite& s) override { return AsLoopCG(s).GetSurfaceArea(); }
+    std::string GetPattern(CSprite& s) override { return AsLoopCG(s).GetPattern(); }
+    int32_t GetFirstNumber(CSprite& s) override { return AsLoopCG(s).GetFirst(); }
+    int32_t GetCount(CSprite& s) override { return AsLoopCG(s).GetCount(); }
+    int32_t GetTime(CSprite& s) override { return AsLoopCG(s).GetMilliseconds(); }
+};
+
 CTextSpriteAdapter g_textAdapter;
+CLoopCGAdapter g_loopCGAdapter;
 CRectangleDetectionAdapter g_rectangleAdapter;
 CCGDetectionAdapter g_cgShapeAdapter;
 
@@ -103,6 +122,7 @@ CCGDetectionAdapter g_cgShapeAdapter;
 
 void InstallSpriteAccessors() {
     SetTextSpriteAccess(&g_textAdapter);
+    SetLoopCGSpriteAccess(&g_loopCGAdapter);
     SetRectangleDetectionAccess(&g_rectangleAdapter);
     SetCGDetectionAccess(&g_cgShapeAdapter);
 }

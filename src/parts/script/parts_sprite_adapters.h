@@ -3,8 +3,7 @@
 
 namespace partsengine {
 
-// The text sprite and both hit shapes; the loop CG's accessor stays unset
-// until its kind lands. Main thread, at start.
+// The text sprite, the loop CG and both hit shapes. Main thread, at start.
 void InstallSpriteAccessors();
 
 }  // namespace partsengine

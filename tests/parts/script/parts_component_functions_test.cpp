@@ -2,10 +2,12 @@
 // appearance and drawing properties, the tree, input behaviour, messages and
 // the CG part's sprite with the refusal of states outside 0 to 3.
 #include <string>
+#include <utility>
 
 #include "parts/core/event_args.h"
 #include "parts/core/gui_component.h"
 #include "parts/core/parts_list.h"
+#include "parts/core/parts_motion.h"
 #include "parts/script/parts_sprite_access.h"
 #include "parts/sprites/parts_sprite.h"
 #include "parts_script_fixture.h"
@@ -329,6 +331,29 @@ TEST_F(PartsComponentFunctions, TheHitShapesOfTheirOwnModule) {
               {{"93", "1"}, "GetComponentViewKind", {21}}});
     const int32_t expected[8] = {0, 0, 30, 0, 0, 20, 30, 20};
     for (int32_t i = 0; i < 8; ++i) EXPECT_EQ(vmtest::GlobalSlot(vm, i), expected[i]) << i;
+}
+
+TEST_F(PartsComponentFunctions, TheLoopCGOfItsOwnModule) {
+    RunCalls({{{"94", "\"loop%d\"", "0", "2", "100", "1"}, "SetPartsLoopCG", {1}},
+              // A sequence with a missing picture leaves the loaded one whole.
+              {{"94", "\"loop%d\"", "0", "3", "50", "1"}, "SetPartsLoopCG", {0}},
+              {{"94", "1"}, "GetPartsLoopCGName", {}, "loop%d"},
+              {{"94", "1"}, "GetPartsLoopCGFirstNumber", {0}},
+              {{"94", "1"}, "GetPartsLoopCGCount", {2}},
+              {{"94", "1"}, "GetPartsLoopCGTime", {100}},
+              {{"94", "1"}, "GetComponentViewKind", {20}},
+              {{"94", "1"}, "GetComponentWidth", {12}}});
+}
+
+TEST_F(PartsComponentFunctions, MotionFramesFromTheEnginesTable) {
+    partsengine::CPartsMotion motion;
+    motion.StartFrame = 10;
+    motion.Frames.resize(25);
+    Engine().GetMotions().Set("walk", std::move(motion));
+    RunCalls({{{"\"walk\""}, "GetComponentMotionBeginFrame", {10}},
+              // The first frame after the motion.
+              {{"\"walk\""}, "GetComponentMotionEndFrame", {35}},
+              {{"\"none\""}, "GetComponentMotionBeginFrame", {0}}});
 }
 
 }  // namespace

@@ -68,7 +68,9 @@ protected:
     static std::vector<std::pair<std::string, Bytes>> Archive() {
         return {{"red.png", cgtools::WritePNG(spritestest::Solid(40, 20, {220, 20, 20, 255}))},
                 {"blue.png", cgtools::WritePNG(spritestest::Solid(30, 30, {20, 20, 220, 255}))},
-                {"green.png", cgtools::WritePNG(spritestest::Solid(100, 50, {20, 220, 20, 255}))}};
+                {"green.png", cgtools::WritePNG(spritestest::Solid(100, 50, {20, 220, 20, 255}))},
+                {"loop0.png", cgtools::WritePNG(spritestest::Solid(12, 8, {200, 0, 0, 255}))},
+                {"loop1.png", cgtools::WritePNG(spritestest::Solid(12, 8, {0, 200, 0, 255}))}};
     }
 
     static partsengine::CGUIEngine& Engine() { return *partsengine::GetPartsEngine(); }
