@@ -1,53 +1,135 @@
 #include "scene3d/scene/collision_set.h"
 
-#include <algorithm>
+#include <mutex>
+#include <shared_mutex>
+
+#include "scene3d/data/poly_data.h"
+#include "scene3d/data/poly_mesh.h"
+#include "scene3d/scene/instance.h"
+#include "scene3d/vector_math.h"
 
 namespace varrowengine {
 
+CCollisionSet::CCollisionSet() = default;
+CCollisionSet::~CCollisionSet() = default;
+
 bool CCollisionSet::AddInstance(const CInstance* instance) {
-    thread::CCriticalLock lock(m_lock);
-    if (std::find(m_instances.begin(), m_instances.end(), instance) == m_instances.end())
-        m_instances.push_back(instance);
+    const common::CInterfacePtr<CPolyData> polyData = instance->GetPolyData();
+    if (!polyData.IsValid()) return true;
+    std::vector<CHeightGrid::STriangle> triangles;
+    {
+        std::shared_lock<std::shared_mutex> reading(polyData->GetLock());
+        if (!polyData->CollectTriangles([](const CPolyMesh& mesh) { return mesh.collision; }, triangles))
+            return false;
+    }
+    // Only the position moves the floor: a turned or scaled model walks on
+    // its unturned collision parts.
+    const Vector3 position = instance->GetPosition();
+    auto list = std::make_shared<CDetectPolygonList>();
+    for (const CHeightGrid::STriangle& t : triangles) {
+        SDetectPolygon polygon = MakeDetectPolygon(Add(t.a, position), Add(t.b, position), Add(t.c, position));
+        if (polygon.normal.y > 0.0f) list->push_back(polygon);
+    }
+    {
+        thread::CCriticalLock lock(m_listLock);
+        m_lists[instance] = std::move(list);
+    }
+    Rebuild();
     return true;
 }
 
 bool CCollisionSet::UpdateInstance(const CInstance* instance) {
-    thread::CCriticalLock lock(m_lock);
-    ++m_updates;
-    return std::find(m_instances.begin(), m_instances.end(), instance) != m_instances.end();
+    {
+        thread::CCriticalLock lock(m_listLock);
+        ++m_updates;
+        if (m_lists.find(instance) == m_lists.end()) return false;
+    }
+    return AddInstance(instance);
 }
 
 void CCollisionSet::RemoveInstance(const CInstance* instance) {
-    thread::CCriticalLock lock(m_lock);
-    std::erase(m_instances, instance);
+    thread::CCriticalLock lock(m_listLock);
+    m_lists.erase(instance);
 }
 
 void CCollisionSet::Rebuild() {
-    thread::CCriticalLock lock(m_lock);
-    ++m_rebuilds;
+    std::vector<std::shared_ptr<const CDetectPolygonList>> lists;
+    uint64_t generation = 0;
+    {
+        thread::CCriticalLock lock(m_listLock);
+        generation = ++m_generation;
+        lists.reserve(m_lists.size());
+        for (const auto& [instance, list] : m_lists) lists.push_back(list);
+    }
+    auto map = std::make_unique<CCollisionMap>();
+    map->Build(lists);
+    {
+        thread::CCriticalLock lock(m_mapLock);
+        if (generation > m_mapGeneration) {
+            m_map.swap(map);
+            m_mapGeneration = generation;
+        }
+    }
+    // The map swapped out (or the stale one built here) is freed unlocked.
 }
 
 void CCollisionSet::Clear() {
-    thread::CCriticalLock lock(m_lock);
-    m_instances.clear();
+    std::unique_ptr<CCollisionMap> old;
+    {
+        thread::CCriticalLock lock(m_listLock);
+        m_lists.clear();
+        ++m_generation;
+    }
+    thread::CCriticalLock lock(m_mapLock);
+    old.swap(m_map);
+}
+
+bool CCollisionSet::HeightAt(float x, float z, float& y) const {
+    thread::CCriticalLock lock(m_mapLock);
+    return m_map && m_map->HeightAt(x, z, y);
+}
+
+bool CCollisionSet::MoveTo(float radius, const Vector3& from, const Vector3& to, Vector3& out) const {
+    thread::CCriticalLock lock(m_mapLock);
+    if (!m_map) {
+        out = to;
+        return false;
+    }
+    return m_map->MoveTo(radius, from, to, out);
+}
+
+bool CCollisionSet::Pick(const Vector3& from, const Vector3& to, const Matrix4& viewProjection, Vector3& out) const {
+    thread::CCriticalLock lock(m_mapLock);
+    return m_map && m_map->Pick(from, to, viewProjection, out);
+}
+
+bool CCollisionSet::FindPath(const Vector3& start, const Vector3& goal, const FrustumPlanes& frustum) {
+    thread::CCriticalLock lock(m_mapLock);
+    return m_map && m_map->FindPath(start, goal, frustum);
+}
+
+std::vector<Vector3> CCollisionSet::GetPath() const {
+    thread::CCriticalLock lock(m_mapLock);
+    return m_map ? m_map->GetPath() : std::vector<Vector3>{};
+}
+
+std::vector<Vector3> CCollisionSet::GetSmoothedPath() const {
+    thread::CCriticalLock lock(m_mapLock);
+    return m_map ? m_map->GetSmoothedPath() : std::vector<Vector3>{};
+}
+
+void CCollisionSet::ReadMap(const std::function<void(const CCollisionMap*)>& reader) const {
+    thread::CCriticalLock lock(m_mapLock);
+    reader(m_map.get());
 }
 
 bool CCollisionSet::Contains(const CInstance* instance) const {
-    thread::CCriticalLock lock(m_lock);
-    return std::find(m_instances.begin(), m_instances.end(), instance) != m_instances.end();
+    thread::CCriticalLock lock(m_listLock);
+    return m_lists.find(instance) != m_lists.end();
 }
-
-int32_t CCollisionSet::GetRebuildCount() const {
-    thread::CCriticalLock lock(m_lock);
-    return m_rebuilds;
-}
-
-}  // namespace varrowengine
-
-namespace varrowengine {
 
 int32_t CCollisionSet::GetUpdateCount() const {
-    thread::CCriticalLock lock(m_lock);
+    thread::CCriticalLock lock(m_listLock);
     return m_updates;
 }
 

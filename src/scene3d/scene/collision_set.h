@@ -1,14 +1,19 @@
-// The registration side of a scene's collision polygons: which instances
-// bring collision meshes. The polygons themselves are made by the collision
-// set's rebuild, which unloading posts to the worker queue. Add, Update and
-// Remove run on the main thread and on the worker (a poly-data load
-// registers its instance there), so the list has its own lock.
+// A scene's collision polygons: the floor triangles each instance brings
+// with its model's "collision" parts, and the map merged from all of them
+// that every floor query reads. Instances register from the worker (a
+// poly-data load) and from the main thread (a move), while the main thread
+// queries; the lists and the map have their own locks, never held together,
+// so a rebuild merges without blocking queries.
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
 #include <vector>
 
 #include "foundation/thread.h"
+#include "scene3d/scene/collision_map.h"
 
 namespace varrowengine {
 
@@ -16,24 +21,49 @@ class CInstance;
 
 class CCollisionSet {
 public:
-    // An instance is listed once; a second Add keeps the first.
+    CCollisionSet();
+    ~CCollisionSet();
+    CCollisionSet(const CCollisionSet&) = delete;
+    CCollisionSet& operator=(const CCollisionSet&) = delete;
+
+    // (Re)makes the instance's floor from its poly data at its position and
+    // rebuilds the map; true without poly data (nothing to add), false when
+    // a face names no vertex.
     bool AddInstance(const CInstance* instance);
-    // The instance moved; false when it is not listed.
+    // The instance moved: its floor is made again. False when it is not
+    // listed or the add fails.
     bool UpdateInstance(const CInstance* instance);
+    // The map keeps the instance's floor until the next rebuild.
     void RemoveInstance(const CInstance* instance);
-    // Remakes the polygons of the listed instances.
     void Rebuild();
     void Clear();
 
+    // The map's queries, each under the map's lock; without a map MoveTo
+    // copies to into out and every query answers false.
+    bool HeightAt(float x, float z, float& y) const;
+    bool MoveTo(float radius, const Vector3& from, const Vector3& to, Vector3& out) const;
+    bool Pick(const Vector3& from, const Vector3& to, const Matrix4& viewProjection, Vector3& out) const;
+    bool FindPath(const Vector3& start, const Vector3& goal, const FrustumPlanes& frustum);
+    std::vector<Vector3> GetPath() const;
+    std::vector<Vector3> GetSmoothedPath() const;
+    // Hands the map (null without one) to the reader under the map's lock.
+    void ReadMap(const std::function<void(const CCollisionMap*)>& reader) const;
+
     bool Contains(const CInstance* instance) const;
-    int32_t GetRebuildCount() const;
     int32_t GetUpdateCount() const;
 
 private:
-    mutable thread::CCriticalSection m_lock;
-    std::vector<const CInstance*> m_instances;
-    int32_t m_rebuilds = 0;
+    // Lists, keyed by instance, and the generation the next rebuild takes.
+    mutable thread::CCriticalSection m_listLock;
+    std::map<const CInstance*, std::shared_ptr<const CDetectPolygonList>> m_lists;
+    uint64_t m_generation = 0;
     int32_t m_updates = 0;
+
+    // Rebuilds may finish out of order (worker and main thread): only a map
+    // newer than the one in place is swapped in.
+    mutable thread::CCriticalSection m_mapLock;
+    std::unique_ptr<CCollisionMap> m_map;
+    uint64_t m_mapGeneration = 0;
 };
 
 }  // namespace varrowengine

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "scene3d/data/poly_fixture.h"
 #include "scene3d/engine/engine_fixture.h"
 #include "scene3d/scene/instance.h"
 
@@ -147,7 +148,7 @@ TEST_F(Instances, SkinnedModelPlaysItsMotionAndBlendsTwo) {
     EXPECT_EQ(hero.GetNextMotion().frame, 0.0f);
 }
 
-TEST_F(Instances, PositionUpdatesTheCollisionSetOnlyWhenItMoves) {
+TEST_F(Instances, TheFloorFollowsTheInstanceUntilItUnloads) {
     WriteWorld();
     ASSERT_EQ(StartEngine(), 0);
     varrowengine::CPluginScene& scene = Scene(0);
@@ -156,17 +157,55 @@ TEST_F(Instances, PositionUpdatesTheCollisionSetOnlyWhenItMoves) {
     CInstance& ground = *scene.GetInstances().GetAt(index);
     ground.SetKind(varrowengine::kInstanceModel);
     ASSERT_TRUE(scene.LoadInstance(index, "map\\ground"));
-    EXPECT_TRUE(scene.GetCollision().Contains(&ground));
+    varrowengine::CCollisionSet& floor = scene.GetCollision();
+    EXPECT_TRUE(floor.Contains(&ground));
+    // The strip's two collision triangles face up; the floor holds both.
+    Vector3 centre;
+    floor.ReadMap([&](const varrowengine::CCollisionMap* map) {
+        ASSERT_NE(map, nullptr);
+        ASSERT_EQ(map->GetPolygons().size(), 2u);
+        centre = map->GetPolygons()[0].centroid;
+    });
+    float y = -1.0f;
+    ASSERT_TRUE(floor.HeightAt(centre.x, centre.z, y));
+    EXPECT_NEAR(y, centre.y, 1e-4f);
+    // A move takes the floor along once; the same position again does not.
     ground.SetPosition(Vector3{1, 2, 3});
-    EXPECT_EQ(scene.GetCollision().GetUpdateCount(), 1);
+    EXPECT_EQ(floor.GetUpdateCount(), 1);
     ground.SetPosition(Vector3{1, 2, 3});
-    EXPECT_EQ(scene.GetCollision().GetUpdateCount(), 1);
-    // Unloading takes it out and posts one rebuild.
+    EXPECT_EQ(floor.GetUpdateCount(), 1);
+    ASSERT_TRUE(floor.HeightAt(centre.x + 1.0f, centre.z + 3.0f, y));
+    EXPECT_NEAR(y, centre.y + 2.0f, 1e-4f);
+    // Unloading takes it out and posts the rebuild that empties the floor.
     ground.Unload();
     App().GetWorkerQueue().WaitIdle();
-    EXPECT_FALSE(scene.GetCollision().Contains(&ground));
-    EXPECT_EQ(scene.GetCollision().GetRebuildCount(), 1);
+    EXPECT_FALSE(floor.Contains(&ground));
+    EXPECT_FALSE(floor.HeightAt(centre.x + 1.0f, centre.z + 3.0f, y));
     EXPECT_EQ(ground.GetName(), "");
+}
+
+TEST_F(Instances, ACollisionPartFacingDownAddsNoFloor) {
+    WriteWorld();
+    // The strip's winding reversed: its one triangle faces down.
+    AddPacked("map\\hole\\hole.pol",
+              scene3dtools::WritePol(PlainModel(
+                  1, {MeshObject("collision", 0, {{0, 0, 0}, {10, 0, 0}, {0, 0, 10}}, {{{0, 2, 1}}})})));
+    WriteArchive();
+    ASSERT_EQ(StartEngine(), 0);
+    varrowengine::CPluginScene& scene = Scene(0);
+    scene.SetThreadLoading(false);
+    const int32_t index = scene.AddInstance();
+    CInstance& hole = *scene.GetInstances().GetAt(index);
+    hole.SetKind(varrowengine::kInstanceModel);
+    ASSERT_TRUE(scene.LoadInstance(index, "map\\hole"));
+    EXPECT_TRUE(scene.GetCollision().Contains(&hole));
+    scene.GetCollision().ReadMap([](const varrowengine::CCollisionMap* map) {
+        ASSERT_NE(map, nullptr);
+        EXPECT_TRUE(map->IsEmpty());
+    });
+    float y = 0.0f;
+    EXPECT_FALSE(scene.GetCollision().HeightAt(1.0f, -1.0f, y));
+    EXPECT_FALSE(scene.GetCollision().HeightAt(1.0f, 1.0f, y));
 }
 
 }  // namespace

@@ -1,0 +1,461 @@
+#include "scene3d/scene/collision_map.h"
+
+#include <algorithm>
+#include <cfloat>
+#include <cmath>
+
+#include "scene3d/draw/geometry.h"
+#include "scene3d/vector_math.h"
+
+namespace varrowengine {
+
+namespace {
+
+// Corners closer than this (squared) are one point when edges are matched.
+constexpr float kCornerMatchSquared = 0.001f;
+// Route smoothing keeps this far from every wall.
+constexpr float kPathClearance = 0.5f;
+
+float DistanceSquaredXZ(const Vector3& a, const Vector3& b) {
+    const float dx = a.x - b.x, dz = a.z - b.z;
+    return dx * dx + dz * dz;
+}
+
+// The inward side of edge e0-e1 in the XZ plane, of length 1 (0 for an edge
+// of no length).
+Vector3 WallNormalXZ(const Vector3& e0, const Vector3& e1) {
+    const float nx = e1.z - e0.z, nz = -(e1.x - e0.x);
+    const float length = std::sqrt(nx * nx + nz * nz);
+    if (length == 0.0f) return Vector3{nx, 0.0f, nz};
+    return Vector3{nx / length, 0.0f, nz / length};
+}
+
+// Where the XZ segments a0-a1 and b0-b1 cross, as the parameter along a;
+// parallel segments do not cross.
+bool CrossXZ(const Vector3& a0, const Vector3& a1, const Vector3& b0, const Vector3& b1, float& t) {
+    const float d1x = a1.x - a0.x, d1z = a1.z - a0.z;
+    const float d2x = b1.x - b0.x, d2z = b1.z - b0.z;
+    const float denominator = d1x * d2z - d1z * d2x;
+    if (denominator == 0.0f) return false;
+    const float wx = b0.x - a0.x, wz = b0.z - a0.z;
+    t = (wx * d2z - wz * d2x) / denominator;
+    const float u = (wx * d1z - wz * d1x) / denominator;
+    return t >= 0.0f && t <= 1.0f && u >= 0.0f && u <= 1.0f;
+}
+
+// A side that runs parallel to the segment counts as crossed.
+bool TouchesSideXZ(const Vector3& a0, const Vector3& a1, const Vector3& b0, const Vector3& b1) {
+    const float d1x = a1.x - a0.x, d1z = a1.z - a0.z;
+    const float d2x = b1.x - b0.x, d2z = b1.z - b0.z;
+    if (d1x * d2z - d1z * d2x == 0.0f) return true;
+    float t = 0.0f;
+    return CrossXZ(a0, a1, b0, b1, t);
+}
+
+bool ContainsXZ(const SDetectPolygon& polygon, float x, float z) {
+    const Vector3& p = polygon.corner[0];
+    const Vector3& q = polygon.corner[1];
+    const Vector3& r = polygon.corner[2];
+    if ((p.x - r.x) * (z - p.z) - (p.z - r.z) * (x - p.x) > 0.0f) return false;
+    if ((q.x - p.x) * (z - q.z) - (q.z - p.z) * (x - q.x) > 0.0f) return false;
+    if ((r.x - q.x) * (z - r.z) - (r.z - q.z) * (x - r.x) > 0.0f) return false;
+    return true;
+}
+
+bool CornersMatch(const Vector3& a, const Vector3& b) {
+    return LengthSquared(Subtract(a, b)) <= kCornerMatchSquared;
+}
+
+bool EdgesMatch(const SDetectPolygon& a, int i, const SDetectPolygon& b, int j) {
+    const Vector3& a0 = a.corner[i];
+    const Vector3& a1 = a.corner[(i + 1) % 3];
+    const Vector3& b0 = b.corner[j];
+    const Vector3& b1 = b.corner[(j + 1) % 3];
+    return (CornersMatch(a0, b0) && CornersMatch(a1, b1)) || (CornersMatch(a0, b1) && CornersMatch(a1, b0));
+}
+
+// The cell of a bound along one axis, held inside the grid.
+int32_t ClampCell(double position, int32_t cells) {
+    if (!(position > 0.0)) return 0;
+    if (position >= cells - 1) return cells - 1;
+    return static_cast<int32_t>(position);
+}
+
+}  // namespace
+
+Vector3 CalcTriangleNormal(const Vector3& p, const Vector3& q, const Vector3& r) {
+    const Vector3 cross = Cross(Subtract(q, p), Subtract(r, q));
+    Vector3 normal;
+    cross.Normalize(normal);
+    return normal;
+}
+
+SDetectPolygon MakeDetectPolygon(const Vector3& p, const Vector3& q, const Vector3& r) {
+    SDetectPolygon polygon;
+    polygon.corner[0] = p;
+    polygon.corner[1] = q;
+    polygon.corner[2] = r;
+    polygon.normal = CalcTriangleNormal(p, q, r);
+    polygon.d = -Dot(polygon.normal, p);
+    polygon.centroid = Scale(Add(Add(p, q), r), 0.33333334f);
+    return polygon;
+}
+
+// ---- building
+
+void CCollisionMap::Build(std::span<const std::shared_ptr<const CDetectPolygonList>> lists) {
+    m_polygons.clear();
+    m_cells.clear();
+    m_path.clear();
+    m_smoothedPath.clear();
+    size_t total = 0;
+    for (const auto& list : lists)
+        if (list) total += list->size();
+    // Cells and neighbours point into this vector: it must not move.
+    m_polygons.reserve(total);
+    for (const auto& list : lists)
+        if (list) m_polygons.insert(m_polygons.end(), list->begin(), list->end());
+    if (m_polygons.empty()) return;
+
+    m_minX = FLT_MAX, m_maxX = -FLT_MAX, m_minZ = FLT_MAX, m_maxZ = -FLT_MAX;
+    for (const SDetectPolygon& polygon : m_polygons)
+        for (const Vector3& c : polygon.corner) {
+            m_minX = std::min(m_minX, c.x);
+            m_maxX = std::max(m_maxX, c.x);
+            m_minZ = std::min(m_minZ, c.z);
+            m_maxZ = std::max(m_maxZ, c.z);
+        }
+
+    m_cells.assign(size_t(kColumns) * kRows, {});
+    for (size_t index = 0; index < m_polygons.size(); ++index) {
+        const SDetectPolygon& polygon = m_polygons[index];
+        float x0 = polygon.corner[0].x, x1 = x0, z0 = polygon.corner[0].z, z1 = z0;
+        for (const Vector3& c : polygon.corner) {
+            x0 = std::min(x0, c.x), x1 = std::max(x1, c.x);
+            z0 = std::min(z0, c.z), z1 = std::max(z1, c.z);
+        }
+        // One cell of margin, so that queries near a cell border find it.
+        const int32_t c0 = std::max(ClampCell(ColumnPosition(x0), kColumns) - 1, 0);
+        const int32_t c1 = std::min(ClampCell(ColumnPosition(x1), kColumns) + 1, kColumns - 1);
+        const int32_t r0 = std::max(ClampCell(RowPosition(z0), kRows) - 1, 0);
+        const int32_t r1 = std::min(ClampCell(RowPosition(z1), kRows) + 1, kRows - 1);
+        for (int32_t r = r0; r <= r1; ++r)
+            for (int32_t c = c0; c <= c1; ++c)
+                m_cells[size_t(c) + size_t(r) * kColumns].push_back(static_cast<uint32_t>(index));
+    }
+    LinkNeighbours();
+}
+
+void CCollisionMap::LinkNeighbours() {
+    for (SDetectPolygon& polygon : m_polygons) polygon.neighbour[0] = polygon.neighbour[1] = polygon.neighbour[2] = nullptr;
+    for (const std::vector<uint32_t>& cell : m_cells)
+        for (size_t ia = 0; ia < cell.size(); ++ia) {
+            SDetectPolygon& a = m_polygons[cell[ia]];
+            for (size_t ib = ia + 1; ib < cell.size(); ++ib) {
+                SDetectPolygon& b = m_polygons[cell[ib]];
+                for (int i = 0; i < 3; ++i) {
+                    if (a.neighbour[i]) continue;
+                    for (int j = 0; j < 3; ++j)
+                        if (EdgesMatch(a, i, b, j)) {
+                            a.neighbour[i] = &b;
+                            b.neighbour[j] = &a;
+                        }
+                }
+            }
+        }
+}
+
+// ---- the grid
+
+// (v - min) × cells / (max - min) in single precision as the grid is laid
+// out; an axis of no extent is one cell wide. A coordinate that is not
+// finite stays so and never reaches an integer conversion.
+double CCollisionMap::ColumnPosition(float x) const {
+    const float extent = m_maxX - m_minX;
+    if (extent == 0.0f) return std::isfinite(x) ? 0.0 : double(x - m_minX);
+    return double((x - m_minX) * float(kColumns) / extent);
+}
+
+double CCollisionMap::RowPosition(float z) const {
+    const float extent = m_maxZ - m_minZ;
+    if (extent == 0.0f) return std::isfinite(z) ? 0.0 : double(z - m_minZ);
+    return double((z - m_minZ) * float(kRows) / extent);
+}
+
+int32_t CCollisionMap::QueryCell(float x, float z) const {
+    if (m_cells.empty()) return -1;
+    // Truncation toward zero: a coordinate less than a cell below the minimum
+    // still falls into the first cell.
+    const double c = ColumnPosition(x), r = RowPosition(z);
+    if (!(c > -1.0 && c < kColumns && r > -1.0 && r < kRows)) return -1;
+    return static_cast<int32_t>(c) + static_cast<int32_t>(r) * kColumns;
+}
+
+CCollisionMap::SCellRange CCollisionMap::BoxCells(float x0, float z0, float x1, float z1) const {
+    SCellRange range;
+    if (m_cells.empty()) return range;
+    const double c0 = ColumnPosition(x0), c1 = ColumnPosition(x1);
+    const double r0 = RowPosition(z0), r1 = RowPosition(z1);
+    if (!(c1 > -1.0 && c0 < kColumns && r1 > -1.0 && r0 < kRows)) return range;
+    return SCellRange{ClampCell(c0, kColumns), ClampCell(c1, kColumns), ClampCell(r0, kRows), ClampCell(r1, kRows)};
+}
+
+std::vector<uint32_t> CCollisionMap::CollectPolygons(const SCellRange& range) const {
+    std::vector<uint32_t> found;
+    for (int32_t r = range.r0; r <= range.r1; ++r)
+        for (int32_t c = range.c0; c <= range.c1; ++c) {
+            const std::vector<uint32_t>& cell = m_cells[size_t(c) + size_t(r) * kColumns];
+            found.insert(found.end(), cell.begin(), cell.end());
+        }
+    std::sort(found.begin(), found.end());
+    found.erase(std::unique(found.begin(), found.end()), found.end());
+    return found;
+}
+
+std::span<const uint32_t> CCollisionMap::GetCell(int32_t column, int32_t row) const {
+    if (m_cells.empty() || column < 0 || column >= kColumns || row < 0 || row >= kRows) return {};
+    return m_cells[size_t(column) + size_t(row) * kColumns];
+}
+
+// ---- queries
+
+bool CCollisionMap::HeightAt(float x, float z, float& y) const {
+    const int32_t cell = QueryCell(x, z);
+    if (cell < 0) return false;
+    bool found = false;
+    float best = -FLT_MAX;
+    for (uint32_t index : m_cells[size_t(cell)]) {
+        const SDetectPolygon& polygon = m_polygons[index];
+        if (!ContainsXZ(polygon, x, z)) continue;
+        const float height = (-polygon.normal.x * x - polygon.normal.z * z - polygon.d) / polygon.normal.y;
+        if (!found || height > best) best = height;
+        found = true;
+    }
+    if (found) y = best;
+    return found;
+}
+
+const SDetectPolygon* CCollisionMap::FindPolygon(float x, float z) const {
+    const int32_t cell = QueryCell(x, z);
+    if (cell < 0) return nullptr;
+    for (uint32_t index : m_cells[size_t(cell)])
+        if (ContainsXZ(m_polygons[index], x, z)) return &m_polygons[index];
+    return nullptr;
+}
+
+bool CCollisionMap::MoveTo(float radius, const Vector3& from, const Vector3& to, Vector3& out) const {
+    out = to;
+    const std::vector<uint32_t> crossed =
+        CollectPolygons(BoxCells(std::min(from.x, to.x) - radius, std::min(from.z, to.z) - radius,
+                                 std::max(from.x, to.x) + radius, std::max(from.z, to.z) + radius));
+    // Stop in front of the first wall on the way.
+    float best = FLT_MAX;
+    for (uint32_t index : crossed) {
+        const SDetectPolygon& polygon = m_polygons[index];
+        for (int i = 0; i < 3; ++i) {
+            if (polygon.neighbour[i]) continue;
+            const Vector3& e0 = polygon.corner[i];
+            const Vector3& e1 = polygon.corner[(i + 1) % 3];
+            float t = 0.0f;
+            if (!CrossXZ(from, to, e0, e1, t)) continue;
+            const Vector3 hit{from.x + (to.x - from.x) * t, 0.0f, from.z + (to.z - from.z) * t};
+            const float distance = DistanceSquaredXZ(from, hit);
+            if (distance < best) {
+                best = distance;
+                const Vector3 n = WallNormalXZ(e0, e1);
+                out = Vector3{hit.x + n.x * radius, 0.0f, hit.z + n.z * radius};
+            }
+        }
+    }
+    // Push the circle off every wall and wall corner it overlaps.
+    const float radiusSquared = radius * radius;
+    const std::vector<uint32_t> around =
+        CollectPolygons(BoxCells(out.x - radius, out.z - radius, out.x + radius, out.z + radius));
+    for (uint32_t index : around) {
+        const SDetectPolygon& polygon = m_polygons[index];
+        for (int i = 0; i < 3; ++i) {
+            if (polygon.neighbour[i]) continue;
+            const Vector3& e0 = polygon.corner[i];
+            const Vector3& e1 = polygon.corner[(i + 1) % 3];
+            const float ex = e1.x - e0.x, ez = e1.z - e0.z;
+            const float lengthSquared = ex * ex + ez * ez;
+            if (lengthSquared == 0.0f) continue;
+            const float t = ((out.x - e0.x) * ex + (out.z - e0.z) * ez) / lengthSquared;
+            if (t >= 0.0f && t <= 1.0f) {
+                const Vector3 q{e0.x + ex * t, 0.0f, e0.z + ez * t};
+                if (DistanceSquaredXZ(out, q) <= radiusSquared) {
+                    const Vector3 n = WallNormalXZ(e0, e1);
+                    out = Vector3{q.x + n.x * radius, 0.0f, q.z + n.z * radius};
+                }
+            }
+            for (const Vector3* end : {&e0, &e1}) {
+                if (DistanceSquaredXZ(out, *end) > radiusSquared) continue;
+                const float dx = out.x - end->x, dz = out.z - end->z;
+                const float length = std::sqrt(dx * dx + dz * dz);
+                if (length == 0.0f)
+                    out = Vector3{end->x, 0.0f, end->z};
+                else
+                    out = Vector3{end->x + dx / length * radius, 0.0f, end->z + dz / length * radius};
+            }
+        }
+    }
+    return HeightAt(out.x, out.z, out.y);
+}
+
+bool CCollisionMap::SegmentTouchesCell(int32_t column, int32_t row, const Vector3& from, const Vector3& to) const {
+    const float cellWidth = (m_maxX - m_minX) / float(kColumns);
+    const float cellDepth = (m_maxZ - m_minZ) / float(kRows);
+    const float x0 = m_minX + cellWidth * float(column), x1 = m_minX + cellWidth * float(column + 1);
+    const float z0 = m_minZ + cellDepth * float(row), z1 = m_minZ + cellDepth * float(row + 1);
+    auto inside = [&](const Vector3& p) { return p.x >= x0 && p.x < x1 && p.z >= z0 && p.z < z1; };
+    if (inside(from) && inside(to)) return true;
+    const Vector3 corners[4] = {{x0, 0.0f, z0}, {x1, 0.0f, z0}, {x1, 0.0f, z1}, {x0, 0.0f, z1}};
+    for (int k = 0; k < 4; ++k)
+        if (TouchesSideXZ(from, to, corners[k], corners[(k + 1) % 4])) return true;
+    return false;
+}
+
+bool CCollisionMap::Pick(const Vector3& from, const Vector3& to, const Matrix4& viewProjection, Vector3& out) const {
+    const SCellRange range = BoxCells(std::min(from.x, to.x), std::min(from.z, to.z), std::max(from.x, to.x),
+                                      std::max(from.z, to.z));
+    if (range.IsEmpty()) return false;
+    std::vector<uint32_t> candidates;
+    for (int32_t r = range.r0; r <= range.r1; ++r)
+        for (int32_t c = range.c0; c <= range.c1; ++c) {
+            if (!SegmentTouchesCell(c, r, from, to)) continue;
+            const std::vector<uint32_t>& cell = m_cells[size_t(c) + size_t(r) * kColumns];
+            candidates.insert(candidates.end(), cell.begin(), cell.end());
+        }
+    std::sort(candidates.begin(), candidates.end());
+    candidates.erase(std::unique(candidates.begin(), candidates.end()), candidates.end());
+
+    const Vector3 segment = Subtract(to, from);
+    bool found = false;
+    float bestDepth = 0.0f;
+    for (uint32_t index : candidates) {
+        const SDetectPolygon& polygon = m_polygons[index];
+        const float denominator = Dot(polygon.normal, segment);
+        if (denominator == 0.0f) continue;
+        const float t = (-polygon.d - Dot(polygon.normal, from)) / denominator;
+        if (!(t >= 0.0f && t <= 1.0f)) continue;
+        const Vector3 hit = Add(from, Scale(segment, t));
+        const Vector3 a = Subtract(polygon.corner[0], hit), b = Subtract(polygon.corner[1], hit),
+                      c = Subtract(polygon.corner[2], hit);
+        if (!(Dot(Cross(a, b), polygon.normal) >= 0.0f && Dot(Cross(b, c), polygon.normal) >= 0.0f &&
+              Dot(Cross(c, a), polygon.normal) >= 0.0f))
+            continue;
+        Vector3 projected;
+        hit.TransformCoord(viewProjection, projected);
+        if (!found || projected.z < bestDepth) {
+            bestDepth = projected.z;
+            out = hit;
+            found = true;
+        }
+    }
+    return found;
+}
+
+// ---- routes
+
+bool CCollisionMap::FindPath(const Vector3& start, const Vector3& goal, const FrustumPlanes& frustum) {
+    m_path.clear();
+    m_smoothedPath.clear();
+    SDetectPolygon* const first = const_cast<SDetectPolygon*>(FindPolygon(start.x, start.z));
+    SDetectPolygon* const last = const_cast<SDetectPolygon*>(FindPolygon(goal.x, goal.z));
+    if (!first || !last) return false;
+
+    for (SDetectPolygon& polygon : m_polygons) {
+        polygon.parent = nullptr;
+        polygon.g = polygon.h = 0.0f;
+        polygon.visible = false;
+        for (const Vector3& c : polygon.corner) {
+            bool inside = true;
+            for (const auto& plane : frustum)
+                if (plane[0] * c.x + plane[1] * c.y + plane[2] * c.z + plane[3] < 0.0f) {
+                    inside = false;
+                    break;
+                }
+            if (inside) {
+                polygon.visible = true;
+                break;
+            }
+        }
+    }
+
+    auto indexOf = [this](const SDetectPolygon* p) { return size_t(p - m_polygons.data()); };
+    std::vector<uint8_t> inOpen(m_polygons.size(), 0), inClosed(m_polygons.size(), 0);
+    std::vector<SDetectPolygon*> open{first};
+    inOpen[indexOf(first)] = 1;
+    first->h = LengthSquared(Subtract(first->centroid, last->centroid));
+    for (;;) {
+        // The open list keeps its order: ties go to the polygon opened first.
+        size_t bestAt = open.size();
+        for (size_t k = 0; k < open.size(); ++k)
+            if (open[k]->visible && (bestAt == open.size() || open[k]->g + open[k]->h < open[bestAt]->g + open[bestAt]->h))
+                bestAt = k;
+        if (bestAt == open.size()) return false;
+        SDetectPolygon* const best = open[bestAt];
+        if (best == last) break;
+        for (SDetectPolygon* next : best->neighbour) {
+            if (!next) continue;
+            const size_t at = indexOf(next);
+            const float cost = LengthSquared(Subtract(best->centroid, next->centroid)) + best->g;
+            if ((inOpen[at] || inClosed[at]) && !(cost < next->g)) continue;
+            next->parent = best;
+            next->g = cost;
+            next->h = LengthSquared(Subtract(next->centroid, last->centroid));
+            inClosed[at] = 0;
+            if (!inOpen[at]) {
+                open.push_back(next);
+                inOpen[at] = 1;
+            }
+        }
+        open.erase(open.begin() + std::ptrdiff_t(bestAt));
+        inOpen[indexOf(best)] = 0;
+        inClosed[indexOf(best)] = 1;
+        // Nothing left to open: the goal cannot be reached from the start.
+        if (open.empty()) return false;
+    }
+
+    std::vector<Vector3> centroids;
+    for (const SDetectPolygon* p = last; p && centroids.size() <= m_polygons.size(); p = p->parent)
+        centroids.push_back(p->centroid);
+    m_path.push_back(start);
+    m_path.insert(m_path.end(), centroids.rbegin(), centroids.rend());
+    m_path.push_back(goal);
+    Smooth();
+    return true;
+}
+
+bool CCollisionMap::IsBlocked(const Vector3& a, const Vector3& b) const {
+    const std::vector<uint32_t> near = CollectPolygons(
+        BoxCells(std::min(a.x, b.x) - kPathClearance, std::min(a.z, b.z) - kPathClearance,
+                 std::max(a.x, b.x) + kPathClearance, std::max(a.z, b.z) + kPathClearance));
+    const float height = 0.25f;
+    const Vector3 p1{a.x, height, a.z}, q1{b.x, height, b.z};
+    for (uint32_t index : near) {
+        const SDetectPolygon& polygon = m_polygons[index];
+        for (int i = 0; i < 3; ++i) {
+            if (polygon.neighbour[i]) continue;
+            const Vector3& e0 = polygon.corner[i];
+            const Vector3& e1 = polygon.corner[(i + 1) % 3];
+            float s = 0.0f, t = 0.0f;
+            Vector3 c1, c2;
+            if (SegmentSegmentClosestPoints(p1, q1, Vector3{e0.x, height, e0.z}, Vector3{e1.x, height, e1.z}, s, t, c1,
+                                            c2) <= kPathClearance * kPathClearance)
+                return true;
+        }
+    }
+    return false;
+}
+
+void CCollisionMap::Smooth() {
+    m_smoothedPath.clear();
+    if (m_path.empty()) return;
+    m_smoothedPath.push_back(m_path.front());
+    for (size_t i = 1; i + 1 < m_path.size(); ++i)
+        if (IsBlocked(m_smoothedPath.back(), m_path[i + 1])) m_smoothedPath.push_back(m_path[i]);
+    if (m_path.size() > 1) m_smoothedPath.push_back(m_path.back());
+}
+
+}  // namespace varrowengine

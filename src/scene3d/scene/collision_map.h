@@ -1,0 +1,110 @@
+// The walkable floor of a scene: the upward-facing triangles of the models'
+// "collision" parts, merged into one map whose shared edges link neighbouring
+// triangles and whose unlinked edges are walls. Characters ask it for the
+// floor height, for a move that stops at walls and slides along them, for the
+// floor point under a screen ray and for a route between two points.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <vector>
+
+#include "foundation/math3d.h"
+
+namespace varrowengine {
+
+struct SDetectPolygon {
+    Vector3 corner[3];
+    // Across edge i, from corner[i] to corner[(i + 1) % 3]; null is a wall.
+    SDetectPolygon* neighbour[3] = {nullptr, nullptr, nullptr};
+    Vector3 normal;
+    float d = 0.0f;
+    Vector3 centroid;
+    // Route search state, valid during one FindPath.
+    SDetectPolygon* parent = nullptr;
+    float g = 0.0f;
+    float h = 0.0f;
+    bool visible = false;
+};
+
+// The floor triangles of one instance, shared between the set and the
+// rebuilds that copy them.
+using CDetectPolygonList = std::vector<SDetectPolygon>;
+
+// normalize((q - p) × (r - q)); the cross product as it is when its length
+// is 0.
+Vector3 CalcTriangleNormal(const Vector3& p, const Vector3& q, const Vector3& r);
+// A floor triangle with its plane and centroid; no neighbours yet.
+SDetectPolygon MakeDetectPolygon(const Vector3& p, const Vector3& q, const Vector3& r);
+
+// Six planes (a, b, c, d), normals inward: left, right, top, bottom, near,
+// far. A point is inside a plane when a·x + b·y + c·z + d >= 0.
+using FrustumPlanes = std::array<std::array<float, 4>, 6>;
+
+class CCollisionMap {
+public:
+    static constexpr int32_t kColumns = 128;
+    static constexpr int32_t kRows = 128;
+
+    CCollisionMap() = default;
+    CCollisionMap(const CCollisionMap&) = delete;
+    CCollisionMap& operator=(const CCollisionMap&) = delete;
+
+    // Copies the polygons of every list in order, bins them into the grid
+    // and links the neighbours.
+    void Build(std::span<const std::shared_ptr<const CDetectPolygonList>> lists);
+
+    bool IsEmpty() const { return m_polygons.empty(); }
+    const std::vector<SDetectPolygon>& GetPolygons() const { return m_polygons; }
+
+    // The highest floor under (x, z); y is written only on success.
+    bool HeightAt(float x, float z, float& y) const;
+    // The first polygon of the point's cell that holds the point.
+    const SDetectPolygon* FindPolygon(float x, float z) const;
+    // A circle of the radius moved from from to to: stopped radius in front
+    // of the nearest wall it crosses, pushed off walls it ends up touching,
+    // then set on the floor. False when no floor lies under the end point.
+    bool MoveTo(float radius, const Vector3& from, const Vector3& to, Vector3& out) const;
+    // The floor point on the segment nearest to the camera (smallest z / w
+    // under viewProjection).
+    bool Pick(const Vector3& from, const Vector3& to, const Matrix4& viewProjection, Vector3& out) const;
+    // A* over the visible polygons from start's polygon to goal's, then the
+    // corners cut where no wall comes within 0.5. False when either point has
+    // no polygon or the goal cannot be reached; the paths stay empty then.
+    bool FindPath(const Vector3& start, const Vector3& goal, const FrustumPlanes& frustum);
+
+    const std::vector<Vector3>& GetPath() const { return m_path; }
+    const std::vector<Vector3>& GetSmoothedPath() const { return m_smoothedPath; }
+
+    // Cell (column, row) as indexes into GetPolygons(); empty outside.
+    std::span<const uint32_t> GetCell(int32_t column, int32_t row) const;
+
+private:
+    struct SCellRange {
+        int32_t c0 = 0, c1 = -1, r0 = 0, r1 = -1;
+        bool IsEmpty() const { return c1 < c0 || r1 < r0; }
+    };
+
+    double ColumnPosition(float x) const;
+    double RowPosition(float z) const;
+    int32_t QueryCell(float x, float z) const;
+    // The cells of an XZ box, clamped to the grid; empty when the box lies
+    // wholly outside it or a bound is not a number.
+    SCellRange BoxCells(float x0, float z0, float x1, float z1) const;
+    // The polygons of the range's cells, each once, in index order.
+    std::vector<uint32_t> CollectPolygons(const SCellRange& range) const;
+    bool SegmentTouchesCell(int32_t column, int32_t row, const Vector3& from, const Vector3& to) const;
+    bool IsBlocked(const Vector3& a, const Vector3& b) const;
+    void Smooth();
+    void LinkNeighbours();
+
+    std::vector<SDetectPolygon> m_polygons;
+    std::vector<std::vector<uint32_t>> m_cells;
+    float m_minX = 0.0f, m_maxX = 0.0f, m_minZ = 0.0f, m_maxZ = 0.0f;
+    std::vector<Vector3> m_path;
+    std::vector<Vector3> m_smoothedPath;
+};
+
+}  // namespace varrowengine

@@ -1,0 +1,282 @@
+// The merged floor of a scene: which edges link, the height on shared edges,
+// moves that stop at walls and slide along them, picking, and routes with
+// their smoothing.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <memory>
+#include <vector>
+
+#include "scene3d/scene/collision_map.h"
+#include "scene3d/vector_math.h"
+
+namespace {
+
+using varrowengine::CCollisionMap;
+using varrowengine::CDetectPolygonList;
+using varrowengine::FrustumPlanes;
+using varrowengine::SDetectPolygon;
+
+constexpr float kMapNaN = std::numeric_limits<float>::quiet_NaN();
+
+// Upward-facing whatever order the corners come in.
+SDetectPolygon Floor(Vector3 p, Vector3 q, Vector3 r) {
+    SDetectPolygon polygon = varrowengine::MakeDetectPolygon(p, q, r);
+    if (polygon.normal.y < 0.0f) polygon = varrowengine::MakeDetectPolygon(p, r, q);
+    return polygon;
+}
+
+// The square [x0, x1] × [z0, z1] at heights y(x, z) as two triangles.
+template <typename Height>
+void AddSquare(CDetectPolygonList& list, float x0, float z0, float x1, float z1, Height y) {
+    const Vector3 a{x0, y(x0, z0), z0}, b{x1, y(x1, z0), z0}, c{x1, y(x1, z1), z1}, d{x0, y(x0, z1), z1};
+    list.push_back(Floor(a, b, c));
+    list.push_back(Floor(a, c, d));
+}
+
+void AddFlatSquare(CDetectPolygonList& list, float x0, float z0, float x1, float z1, float y = 0.0f) {
+    AddSquare(list, x0, z0, x1, z1, [y](float, float) { return y; });
+}
+
+struct MapOf {
+    explicit MapOf(CDetectPolygonList list) {
+        lists.push_back(std::make_shared<const CDetectPolygonList>(std::move(list)));
+        map.Build(lists);
+    }
+    std::vector<std::shared_ptr<const CDetectPolygonList>> lists;
+    CCollisionMap map;
+};
+
+FrustumPlanes SeeEverything() {
+    FrustumPlanes planes{};
+    for (auto& plane : planes) plane = {0.0f, 0.0f, 0.0f, 1.0f};
+    return planes;
+}
+
+int WallCount(const SDetectPolygon& polygon) {
+    return int(!polygon.neighbour[0]) + int(!polygon.neighbour[1]) + int(!polygon.neighbour[2]);
+}
+
+TEST(CollisionMap, EdgesLinkWhenTheirCornersMeetWithinTheTolerance) {
+    struct SCase {
+        float offset;
+        bool linked;
+    };
+    for (const SCase& c : {SCase{0.0f, true}, SCase{0.01f, true}, SCase{0.05f, false}}) {
+        SCOPED_TRACE(c.offset);
+        CDetectPolygonList list;
+        list.push_back(Floor({0, 0, 0}, {1, 0, 0}, {1, 0, 1}));
+        // The second triangle's copy of the shared edge x = 1 is moved by the offset.
+        list.push_back(Floor({1 + c.offset, 0, 0}, {1 + c.offset, 0, 1}, {2, 0, 0}));
+        MapOf floor(list);
+        const auto& polygons = floor.map.GetPolygons();
+        ASSERT_EQ(polygons.size(), 2u);
+        EXPECT_EQ(WallCount(polygons[0]), c.linked ? 2 : 3);
+        EXPECT_EQ(WallCount(polygons[1]), c.linked ? 2 : 3);
+    }
+}
+
+TEST(CollisionMap, HeightIsTheHighestFloorUnderThePoint) {
+    CDetectPolygonList list;
+    AddFlatSquare(list, 0, 0, 1, 1, 0.0f);
+    AddFlatSquare(list, 1, 0, 2, 1, 1.0f);
+    MapOf floor(list);
+    float y = -7.0f;
+    // On the edge the two steps share the upper one wins.
+    ASSERT_TRUE(floor.map.HeightAt(1.0f, 0.5f, y));
+    EXPECT_EQ(y, 1.0f);
+    ASSERT_TRUE(floor.map.HeightAt(0.5f, 0.5f, y));
+    EXPECT_EQ(y, 0.0f);
+    // Beside the floor, past the grid and for numbers that are not numbers
+    // nothing is found and y stays.
+    y = -7.0f;
+    for (const auto& [x, z] : std::vector<std::pair<float, float>>{
+             {0.5f, 1.5f}, {2.5f, 0.5f}, {-3.0f, 0.5f}, {kMapNaN, 0.5f}, {0.5f, kMapNaN}, {INFINITY, 0.5f}}) {
+        EXPECT_FALSE(floor.map.HeightAt(x, z, y)) << x << "," << z;
+        EXPECT_EQ(floor.map.FindPolygon(x, z), nullptr);
+    }
+    EXPECT_EQ(y, -7.0f);
+}
+
+TEST(CollisionMap, PolygonsAreBinnedWithAOneCellMargin) {
+    CDetectPolygonList list;
+    AddFlatSquare(list, 0, 0, 128, 128);
+    // A small triangle inside cell (64, 64) only.
+    list.push_back(Floor({64.2f, 1, 64.2f}, {64.8f, 1, 64.2f}, {64.2f, 1, 64.8f}));
+    MapOf floor(list);
+    auto holds = [&](int c, int r) {
+        const auto cell = floor.map.GetCell(c, r);
+        return std::find(cell.begin(), cell.end(), 2u) != cell.end();
+    };
+    for (int c = 63; c <= 65; ++c)
+        for (int r = 63; r <= 65; ++r) EXPECT_TRUE(holds(c, r)) << c << "," << r;
+    EXPECT_FALSE(holds(62, 64));
+    EXPECT_FALSE(holds(64, 66));
+    EXPECT_TRUE(floor.map.GetCell(128, 0).empty());
+}
+
+TEST(CollisionMap, AnEmptyMapAnswersNothing) {
+    MapOf floor(CDetectPolygonList{});
+    float y = 0.0f;
+    Vector3 out;
+    EXPECT_FALSE(floor.map.HeightAt(0, 0, y));
+    EXPECT_FALSE(floor.map.MoveTo(1.0f, {0, 0, 0}, {1, 0, 1}, out));
+    EXPECT_FALSE(floor.map.FindPath({0, 0, 0}, {1, 0, 1}, SeeEverything()));
+    Matrix4 identity;
+    identity.SetIdentity();
+    EXPECT_FALSE(floor.map.Pick({0, 1, 0}, {0, -1, 0}, identity, out));
+}
+
+// A slope y = z / 2 over [0, 10] × [0, 10]: its edge x = 10 is a wall.
+CDetectPolygonList Slope() {
+    CDetectPolygonList list;
+    AddSquare(list, 0, 0, 10, 10, [](float, float z) { return z * 0.5f; });
+    return list;
+}
+
+TEST(CollisionMap, MovesStopInFrontOfWallsAndSlideAlongThem) {
+    MapOf floor(Slope());
+    struct SCase {
+        const char* what;
+        Vector3 from, to;
+        bool onFloor;
+        Vector3 expected;
+    };
+    const SCase cases[] = {
+        {"free move", {2, 0, 2}, {4, 0, 3}, true, {4, 1.5f, 3}},
+        {"straight into the wall", {5, 0, 5}, {15, 0, 5}, true, {9, 2.5f, 5}},
+        {"into the wall at an angle", {5, 0, 5}, {15, 0, 8}, true, {9, 3.25f, 6.5f}},
+        {"ends too close to the wall", {5, 0, 5}, {9.5f, 0, 5}, true, {9, 2.5f, 5}},
+        {"ends at the wall's corner", {5, 0, 5}, {9.8f, 0, 9.8f}, true, {9, 4.5f, 9}},
+    };
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        Vector3 out;
+        EXPECT_EQ(floor.map.MoveTo(1.0f, c.from, c.to, out), c.onFloor);
+        EXPECT_NEAR(out.x, c.expected.x, 1e-4f);
+        EXPECT_NEAR(out.y, c.expected.y, 1e-4f);
+        EXPECT_NEAR(out.z, c.expected.z, 1e-4f);
+    }
+    // A target that is not a number finds no floor and leaves no number behind
+    // in the grid arithmetic.
+    Vector3 out;
+    EXPECT_FALSE(floor.map.MoveTo(1.0f, {5, 0, 5}, {kMapNaN, 0, 5}, out));
+}
+
+TEST(CollisionMap, PickFindsTheFloorNearestTheCamera) {
+    CDetectPolygonList list;
+    AddFlatSquare(list, 0, 0, 10, 10, 0.0f);
+    AddFlatSquare(list, 0, 0, 10, 10, 3.0f);
+    MapOf floor(list);
+    // Depth grows downward: the camera looks from above.
+    Matrix4 fromAbove;
+    fromAbove.SetIdentity();
+    fromAbove.m[2][2] = 0.0f;
+    fromAbove.m[1][2] = -1.0f;
+    Vector3 out;
+    ASSERT_TRUE(floor.map.Pick({5, 10, 5}, {5, -10, 5}, fromAbove, out));
+    EXPECT_NEAR(out.y, 3.0f, 1e-5f);
+    // Depth growing upward finds the lower one.
+    Matrix4 fromBelow = fromAbove;
+    fromBelow.m[1][2] = 1.0f;
+    ASSERT_TRUE(floor.map.Pick({5, 10, 5}, {5, -10, 5}, fromBelow, out));
+    EXPECT_NEAR(out.y, 0.0f, 1e-5f);
+    // A segment that stops above the floors, one lying in a floor's plane,
+    // one outside the grid, and one that is not a number hit nothing.
+    EXPECT_FALSE(floor.map.Pick({5, 10, 5}, {5, 4, 5}, fromAbove, out));
+    EXPECT_FALSE(floor.map.Pick({1, 0, 1}, {9, 0, 9}, fromAbove, out));
+    EXPECT_FALSE(floor.map.Pick({50, 10, 50}, {50, -10, 50}, fromAbove, out));
+    EXPECT_FALSE(floor.map.Pick({kMapNaN, 10, 5}, {5, -10, 5}, fromAbove, out));
+    // A slanted segment crossing many cells hits at the floor point.
+    ASSERT_TRUE(floor.map.Pick({1, 10, 1}, {9, -10, 9}, fromAbove, out));
+    EXPECT_NEAR(out.x, 1 + 8 * 0.35f, 1e-4f);
+}
+
+TEST(CollisionMap, ARouteInsideOneTriangleIsStartCentroidGoalAndSmoothsToAStraightLine) {
+    CDetectPolygonList list;
+    list.push_back(Floor({0, 0, 0}, {30, 0, 0}, {0, 0, 30}));
+    MapOf floor(list);
+    const Vector3 start{2, 0, 2}, goal{8, 0, 5};
+    ASSERT_TRUE(floor.map.FindPath(start, goal, SeeEverything()));
+    const auto& path = floor.map.GetPath();
+    ASSERT_EQ(path.size(), 3u);
+    EXPECT_EQ(path[1].x, floor.map.GetPolygons()[0].centroid.x);
+    EXPECT_EQ(path[1].z, floor.map.GetPolygons()[0].centroid.z);
+    const auto& smoothed = floor.map.GetSmoothedPath();
+    ASSERT_EQ(smoothed.size(), 2u);
+    EXPECT_EQ(smoothed[0].x, start.x);
+    EXPECT_EQ(smoothed[1].z, goal.z);
+    // Passing within 0.5 of a wall keeps the centroid.
+    ASSERT_TRUE(floor.map.FindPath({0.2f, 0, 5}, {0.2f, 0, 20}, SeeEverything()));
+    EXPECT_EQ(floor.map.GetSmoothedPath().size(), 3u);
+}
+
+// An L two units wide: along x from 0 to 8, then up z from 0 to 8 at x 6..8;
+// and an island far away.
+CDetectPolygonList Corridor() {
+    CDetectPolygonList list;
+    for (int i = 0; i < 4; ++i) AddFlatSquare(list, float(2 * i), 0, float(2 * i + 2), 2);
+    for (int j = 1; j < 4; ++j) AddFlatSquare(list, 6, float(2 * j), 8, float(2 * j + 2));
+    AddFlatSquare(list, 16, 16, 18, 18);
+    return list;
+}
+
+TEST(CollisionMap, RoutesFollowNeighboursAroundCorners) {
+    MapOf floor(Corridor());
+    const Vector3 start{1, 0, 1}, goal{7, 0, 7};
+    ASSERT_TRUE(floor.map.FindPath(start, goal, SeeEverything()));
+    const auto& path = floor.map.GetPath();
+    ASSERT_GE(path.size(), 4u);
+    EXPECT_EQ(path.front().x, start.x);
+    EXPECT_EQ(path.back().z, goal.z);
+    // Every step between centroids crosses an edge the two polygons share.
+    auto polygonAt = [&](const Vector3& p) {
+        for (const SDetectPolygon& polygon : floor.map.GetPolygons())
+            if (polygon.centroid.x == p.x && polygon.centroid.z == p.z) return &polygon;
+        return static_cast<const SDetectPolygon*>(nullptr);
+    };
+    for (size_t i = 1; i + 2 < path.size(); ++i) {
+        const SDetectPolygon* a = polygonAt(path[i]);
+        const SDetectPolygon* b = polygonAt(path[i + 1]);
+        ASSERT_TRUE(a && b);
+        EXPECT_TRUE(a->neighbour[0] == b || a->neighbour[1] == b || a->neighbour[2] == b) << i;
+    }
+    // The corner cannot be cut: the straight line leaves the floor.
+    const auto& smoothed = floor.map.GetSmoothedPath();
+    EXPECT_GE(smoothed.size(), 3u);
+    EXPECT_LT(smoothed.size(), path.size());
+    float y = 0.0f;
+    for (const Vector3& p : smoothed) EXPECT_TRUE(floor.map.HeightAt(p.x, p.z, y)) << p.x << "," << p.z;
+}
+
+TEST(CollisionMap, RoutesFailForUnreachableOrUnseenEnds) {
+    MapOf floor(Corridor());
+    struct SCase {
+        const char* what;
+        Vector3 start, goal;
+        FrustumPlanes frustum;
+    };
+    FrustumPlanes leftOfTwo = SeeEverything();
+    leftOfTwo[0] = {-1.0f, 0.0f, 0.0f, 2.0f};  // x <= 2
+    FrustumPlanes rightOfTwoAndAHalf = SeeEverything();
+    rightOfTwoAndAHalf[0] = {1.0f, 0.0f, 0.0f, -2.5f};  // x >= 2.5
+    const SCase cases[] = {
+        {"goal on an island", {1, 0, 1}, {17, 0, 17}, SeeEverything()},
+        {"goal outside the frustum", {1, 0, 1}, {7, 0, 7}, leftOfTwo},
+        {"start outside the frustum", {1, 0, 1}, {7, 0, 7}, rightOfTwoAndAHalf},
+        {"start off the floor", {1.5f, 0, 2.5f}, {7, 0, 7}, SeeEverything()},
+        {"goal not a number", {1, 0, 1}, {kMapNaN, 0, 7}, SeeEverything()},
+    };
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        // A found route first, so that the failure is seen to empty the lists.
+        ASSERT_TRUE(floor.map.FindPath({1, 0, 1}, {7, 0, 1}, SeeEverything()));
+        EXPECT_FALSE(floor.map.FindPath(c.start, c.goal, c.frustum));
+        EXPECT_TRUE(floor.map.GetPath().empty());
+        EXPECT_TRUE(floor.map.GetSmoothedPath().empty());
+    }
+}
+
+}  // namespace
