@@ -16,6 +16,7 @@
 #include "parts/construction/construction_handlers.h"
 #include "parts/construction/rasteriser.h"
 #include "tools/cg/cg_writers.h"
+#include "support/source_tree.h"
 
 namespace constructiontest {
 
@@ -26,17 +27,7 @@ using GoldenTest = CConstructionFixture;
 
 constexpr int32_t kSize = 96;
 
-// The golden folder, found upward from the working folder (the tests run
-// inside the build folder, which lies in the source tree).
-std::filesystem::path GoldenFolder() {
-    std::filesystem::path at = std::filesystem::current_path();
-    for (int i = 0; i < 6; ++i) {
-        const std::filesystem::path candidate = at / "tests/parts/construction/goldens";
-        if (std::filesystem::is_directory(candidate)) return candidate;
-        at = at.parent_path();
-    }
-    return {};
-}
+std::filesystem::path GoldenFolder() { return testsupport::FindSourceFolder("tests/parts/construction/goldens"); }
 
 CConstructionProcess Step(int32_t code) {
     CConstructionProcess step;

@@ -17,19 +17,14 @@
 #include "parts/sprites/sprite_surface.h"
 #include "tools/cg/cg_writers.h"
 #include "tools/construction/step_list_writer.h"
+#include "support/source_tree.h"
 
 namespace spritestest {
 namespace {
 
 using ShapesFrameEndToEnd = CPartsFrameTest;
 
-std::filesystem::path ShapeGoldens() {
-    std::filesystem::path at = std::filesystem::current_path();
-    for (int i = 0; i < 6; ++i, at = at.parent_path())
-        if (std::filesystem::is_directory(at / "tests/parts/construction/goldens"))
-            return at / "tests/parts/construction/goldens";
-    return {};
-}
+std::filesystem::path ShapeGoldens() { return testsupport::FindSourceFolder("tests/parts/construction/goldens"); }
 
 std::string ReadShapeFile(const std::filesystem::path& file) {
     std::ifstream in(file, std::ios::binary);
