@@ -118,6 +118,18 @@ std::vector<Vector3> CCollisionSet::GetSmoothedPath() const {
     return m_map ? m_map->GetSmoothedPath() : std::vector<Vector3>{};
 }
 
+bool CCollisionSet::AppendDebugLines(std::vector<SDebugLine>& lines) const {
+    constexpr uint32_t kJoinedEdge = 0xFF800000u, kWall = 0xFF00FFFFu;
+    thread::CCriticalLock lock(m_mapLock);
+    if (!m_map) return true;
+    for (const SDetectPolygon& polygon : m_map->GetPolygons())
+        for (int i = 0; i < 3; ++i) {
+            const uint32_t colour = polygon.neighbour[i] ? kJoinedEdge : kWall;
+            lines.push_back(SDebugLine{polygon.corner[i], colour, polygon.corner[(i + 1) % 3], colour});
+        }
+    return true;
+}
+
 void CCollisionSet::ReadMap(const std::function<void(const CCollisionMap*)>& reader) const {
     thread::CCriticalLock lock(m_mapLock);
     reader(m_map.get());

@@ -18,6 +18,7 @@
 namespace varrowengine {
 
 class CInstance;
+struct SDebugLine;
 
 class CCollisionSet {
 public:
@@ -46,6 +47,9 @@ public:
     bool FindPath(const Vector3& start, const Vector3& goal, const FrustumPlanes& frustum);
     std::vector<Vector3> GetPath() const;
     std::vector<Vector3> GetSmoothedPath() const;
+    // Every edge of the floor as a line: dark red where it joins a
+    // neighbour, cyan for a wall. True also without a map.
+    bool AppendDebugLines(std::vector<SDebugLine>& lines) const;
     // Hands the map (null without one) to the reader under the map's lock.
     void ReadMap(const std::function<void(const CCollisionMap*)>& reader) const;
 

@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "scene3d/scene/collision_map.h"
+#include "scene3d/scene/collision_set.h"
+#include "scene3d/scene/instance.h"
 #include "scene3d/vector_math.h"
 
 namespace {
@@ -277,6 +279,27 @@ TEST(CollisionMap, RoutesFailForUnreachableOrUnseenEnds) {
         EXPECT_TRUE(floor.map.GetPath().empty());
         EXPECT_TRUE(floor.map.GetSmoothedPath().empty());
     }
+}
+
+TEST(CollisionSet, WithoutAMapMovesGoWhereAskedAndNothingElseAnswers) {
+    varrowengine::CCollisionSet set;
+    Vector3 out;
+    EXPECT_FALSE(set.MoveTo(1.0f, {0, 0, 0}, {3, 4, 5}, out));
+    EXPECT_EQ(out.x, 3.0f);
+    EXPECT_EQ(out.y, 4.0f);
+    EXPECT_EQ(out.z, 5.0f);
+    float y = 0.0f;
+    EXPECT_FALSE(set.HeightAt(0, 0, y));
+    EXPECT_FALSE(set.FindPath({0, 0, 0}, {1, 0, 1}, SeeEverything()));
+    EXPECT_TRUE(set.GetPath().empty());
+    std::vector<varrowengine::SDebugLine> lines;
+    EXPECT_TRUE(set.AppendDebugLines(lines));
+    EXPECT_TRUE(lines.empty());
+    // A rebuild of no lists makes an empty map, which answers nothing either.
+    set.Rebuild();
+    EXPECT_FALSE(set.MoveTo(1.0f, {0, 0, 0}, {3, 4, 5}, out));
+    EXPECT_TRUE(set.AppendDebugLines(lines));
+    EXPECT_TRUE(lines.empty());
 }
 
 }  // namespace

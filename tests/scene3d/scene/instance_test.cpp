@@ -166,6 +166,12 @@ TEST_F(Instances, TheFloorFollowsTheInstanceUntilItUnloads) {
         ASSERT_EQ(map->GetPolygons().size(), 2u);
         centre = map->GetPolygons()[0].centroid;
     });
+    // Six edges: the two triangles lie apart, so every edge is a wall.
+    std::vector<varrowengine::SDebugLine> lines(1);
+    ASSERT_TRUE(floor.AppendDebugLines(lines));
+    ASSERT_EQ(lines.size(), 7u);
+    EXPECT_EQ(lines[1].startColour, 0xFF00FFFFu);
+    EXPECT_EQ(lines[6].endColour, 0xFF00FFFFu);
     float y = -1.0f;
     ASSERT_TRUE(floor.HeightAt(centre.x, centre.z, y));
     EXPECT_NEAR(y, centre.y, 1e-4f);
