@@ -25,6 +25,7 @@
 #include "parts/construction/construction_cache.h"
 #include "tools/cg/cg_description_writer.h"
 #include "tools/cg/cg_writers.h"
+#include "tools/qpk/memory_archive.h"
 
 namespace {
 
@@ -44,40 +45,20 @@ cgtools::SPixels FuzzPixels(int32_t width, int32_t height, uint8_t alpha) {
     return pixels;
 }
 
-class CConstructionFuzzArchive final : public common::SuicideRefCounter<IQPKFile> {
-public:
-    CConstructionFuzzArchive() {
-        m_members["pic"] = cgtools::WritePNG(FuzzPixels(4, 4, 200));
-        m_members["grad"] = cgtools::WritePNG(FuzzPixels(20, 12, 255));
-        m_members["tile"] = cgtools::WritePNG(FuzzPixels(8, 8, 128));
-        cgtools::SCCRSpec cut;
-        cut.width = 20;
-        cut.height = 12;
-        cut.scaleX = 50;
-        cut.scaleY = 50;
-        cut.sourceName = "grad";
-        m_members["half"] = cgtools::WriteCCR(cut);
-    }
-    IMemory* LoadEx(const char* name, uint32_t limit) override {
-        const auto found = m_members.find(name);
-        if (found == m_members.end()) return nullptr;
-        const size_t size = limit && limit < found->second.size() ? limit : found->second.size();
-        return new common::CIMemory(found->second.data(), size);
-    }
-    IMemory* Load(const char* name) override { return LoadEx(name, 0); }
-    bool Exists(const char* name) override { return m_members.count(name) != 0; }
-    int GetEntryCount() override { return 0; }
-    void GetEntryName(IString*, int) override {}
-    int Search(const char*) override { return 0; }
-    int SearchPrefix(const char*) override { return 0; }
-    int SearchSuffix(const char*) override { return 0; }
-    int GetResultCount() override { return 0; }
-    void GetResultName(IString*, int) override {}
-    void CopyResultsToArray(vant3vm::IVMArray*) override {}
-
-private:
-    std::map<std::string, std::vector<uint8_t>> m_members;
-};
+qpktools::CMemoryArchive* MakeConstructionFuzzArchive() {
+    auto* archive = new qpktools::CMemoryArchive;
+    archive->Add("pic", cgtools::WritePNG(FuzzPixels(4, 4, 200)));
+    archive->Add("grad", cgtools::WritePNG(FuzzPixels(20, 12, 255)));
+    archive->Add("tile", cgtools::WritePNG(FuzzPixels(8, 8, 128)));
+    cgtools::SCCRSpec cut;
+    cut.width = 20;
+    cut.height = 12;
+    cut.scaleX = 50;
+    cut.scaleY = 50;
+    cut.sourceName = "grad";
+    archive->Add("half", cgtools::WriteCCR(cut));
+    return archive;
+}
 
 // The settings the text-surface cache reads to find its font pack (none
 // exists, so the system font draws).
@@ -116,7 +97,7 @@ bool StartModules() {
     mainsystem::SetMainSystem(&system);
     if (!surfacefactory::CreateSurfaceFactory() || !graph::CreateGraph() || !decodecg::CreateDecodeCG()) return false;
     if (!cgmanager::CreateCGManager() ||
-        !cgmanager::GetCGManager()->Init(common::CInterfacePtr<IQPKFile>(new CConstructionFuzzArchive()), false))
+        !cgmanager::GetCGManager()->Init(common::CInterfacePtr<IQPKFile>(MakeConstructionFuzzArchive()), false))
         return false;
     return textsurface::CreateTextSurfaceManager() && textsurface::LoadFontPack();
 }

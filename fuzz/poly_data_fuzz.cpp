@@ -22,12 +22,13 @@
 #include "scene3d/data/poly_data.h"
 #include "scene3d/data/resource_manager.h"
 #include "tools/cg/cg_writers.h"
+#include "tools/qpk/memory_archive.h"
 
 namespace {
 
 // Every ".qnt" entry without an "x" or a frame number in its name is the
 // same 4 x 4 picture.
-class CPolyFuzzArchive final : public common::SuicideRefCounter<IQPKFile> {
+class CPolyFuzzArchive final : public qpktools::CArchiveStandIn {
 public:
     CPolyFuzzArchive() {
         cgtools::SPixels pixels;
@@ -43,14 +44,6 @@ public:
         const size_t n = std::strlen(name);
         return n >= 4 && std::strcmp(name + n - 4, ".qnt") == 0 && !std::strpbrk(name, "xX[");
     }
-    int GetEntryCount() override { return 0; }
-    void GetEntryName(IString*, int) override {}
-    int Search(const char*) override { return 0; }
-    int SearchPrefix(const char*) override { return 0; }
-    int SearchSuffix(const char*) override { return 0; }
-    int GetResultCount() override { return 0; }
-    void GetResultName(IString*, int) override {}
-    void CopyResultsToArray(vant3vm::IVMArray*) override {}
 
 private:
     std::vector<uint8_t> m_picture;

@@ -15,11 +15,12 @@
 #include "fuzz_support.h"
 #include "scene3d/data/resource_manager.h"
 #include "scene3d/data/zlb_container.h"
+#include "tools/qpk/memory_archive.h"
 
 namespace {
 
 // An archive that holds every ".zlb" entry, each with the bytes under test.
-class CFuzzArchive final : public common::SuicideRefCounter<IQPKFile> {
+class CFuzzArchive final : public qpktools::CArchiveStandIn {
 public:
     IMemory* LoadEx(const char* name, uint32_t) override { return Load(name); }
     IMemory* Load(const char*) override {
@@ -30,14 +31,6 @@ public:
         const size_t n = std::strlen(name);
         return n >= 4 && std::strcmp(name + n - 4, ".zlb") == 0;
     }
-    int GetEntryCount() override { return 0; }
-    void GetEntryName(IString*, int) override {}
-    int Search(const char*) override { return 0; }
-    int SearchPrefix(const char*) override { return 0; }
-    int SearchSuffix(const char*) override { return 0; }
-    int GetResultCount() override { return 0; }
-    void GetResultName(IString*, int) override {}
-    void CopyResultsToArray(vant3vm::IVMArray*) override {}
 
     const uint8_t* data = nullptr;
     size_t size = 0;

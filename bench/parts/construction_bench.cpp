@@ -31,6 +31,7 @@
 #include "parts/sprites/sprite_surface.h"
 #include "tools/cg/cg_writers.h"
 #include "tools/construction/step_list_writer.h"
+#include "tools/qpk/memory_archive.h"
 
 namespace {
 
@@ -53,32 +54,12 @@ cgtools::SPixels ConstructionBenchPixels(int32_t width, int32_t height) {
 }
 
 // The CG archive in memory: a 256 x 256 picture and a 64 x 64 tile.
-class CConstructionBenchArchive final : public common::SuicideRefCounter<IQPKFile> {
-public:
-    CConstructionBenchArchive() {
-        m_members["picture"] = cgtools::WritePNG(ConstructionBenchPixels(256, 256));
-        m_members["tile"] = cgtools::WritePNG(ConstructionBenchPixels(64, 64));
-    }
-    IMemory* LoadEx(const char* name, uint32_t limit) override {
-        const auto found = m_members.find(name);
-        if (found == m_members.end()) return nullptr;
-        const size_t size = limit && limit < found->second.size() ? limit : found->second.size();
-        return new common::CIMemory(found->second.data(), size);
-    }
-    IMemory* Load(const char* name) override { return LoadEx(name, 0); }
-    bool Exists(const char* name) override { return m_members.count(name) != 0; }
-    int GetEntryCount() override { return 0; }
-    void GetEntryName(IString*, int) override {}
-    int Search(const char*) override { return 0; }
-    int SearchPrefix(const char*) override { return 0; }
-    int SearchSuffix(const char*) override { return 0; }
-    int GetResultCount() override { return 0; }
-    void GetResultName(IString*, int) override {}
-    void CopyResultsToArray(vant3vm::IVMArray*) override {}
-
-private:
-    std::map<std::string, std::vector<uint8_t>> m_members;
-};
+qpktools::CMemoryArchive* MakeConstructionBenchArchive() {
+    auto* archive = new qpktools::CMemoryArchive;
+    archive->Add("picture", cgtools::WritePNG(ConstructionBenchPixels(256, 256)));
+    archive->Add("tile", cgtools::WritePNG(ConstructionBenchPixels(64, 64)));
+    return archive;
+}
 
 class CConstructionBenchIni final : public IVant0Ini2 {
 public:
@@ -122,7 +103,7 @@ public:
         graph::CreateGraph();
         decodecg::CreateDecodeCG();
         cgmanager::CreateCGManager();
-        ok = cgmanager::GetCGManager()->Init(common::CInterfacePtr<IQPKFile>(new CConstructionBenchArchive()), false) &&
+        ok = cgmanager::GetCGManager()->Init(common::CInterfacePtr<IQPKFile>(MakeConstructionBenchArchive()), false) &&
              textsurface::CreateTextSurfaceManager() && textsurface::LoadFontPack();
     }
     ~CConstructionBenchModules() {
