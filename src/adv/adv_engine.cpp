@@ -64,10 +64,15 @@ std::string GameFolderPath(const std::string& relative) {
     return common::AddSeparator(common::RemoveSeparator(mainsystem::GetGameFolder())) + relative;
 }
 
+// Each folder's files before its sub-folders'; links to folders are not
+// followed (a link back up would never end).
 void AppendScenarioFiles(const std::string& folder, std::vector<std::string>& out) {
-    const std::string prefix = common::AddSeparator(folder);
-    for (const std::string& name : filesystem::ListFiles(folder)) out.push_back(prefix + name);
-    for (const std::string& name : filesystem::ListFolders(folder)) AppendScenarioFiles(prefix + name, out);
+    std::vector<std::string> folders{folder};
+    for (std::string& sub : filesystem::ListFoldersRecursive(folder)) folders.push_back(std::move(sub));
+    for (const std::string& f : folders) {
+        const std::string prefix = common::AddSeparator(f);
+        for (const std::string& name : filesystem::ListFiles(f)) out.push_back(prefix + name);
+    }
 }
 
 }  // namespace

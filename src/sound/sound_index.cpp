@@ -93,12 +93,22 @@ void ReadLoopPoints(const std::string& path, int32_t& loopStart, int32_t& loopEn
     ReadLoopPointsFromImage(bytes, loopStart, loopEnd);
 }
 
+// A folder whose name starts with a number gives that group to everything
+// below it. The walk does not follow links to folders (a link back up would
+// never end); it lists the folders depth-first, so the folders on the way
+// down to the current one are a stack.
 void CDebugSoundFolder::Scan(const std::string& folder, int32_t group) {
-    const std::string own = common::GetFileName(folder);
-    int number = 0;
-    if (std::sscanf(own.c_str(), "%d", &number) == 1) group = number;
-    for (const std::string& file : filesystem::ListFiles(folder)) Register(common::AddSeparator(folder) + file, group);
-    for (const std::string& sub : filesystem::ListFolders(folder)) Scan(common::AddSeparator(folder) + sub, group);
+    std::vector<std::string> folders{folder};
+    for (std::string& sub : filesystem::ListFoldersRecursive(folder)) folders.push_back(std::move(sub));
+    std::vector<std::pair<std::string, int32_t>> above;
+    for (const std::string& f : folders) {
+        while (!above.empty() && f.compare(0, above.back().first.size(), above.back().first) != 0) above.pop_back();
+        int32_t own = above.empty() ? group : above.back().second;
+        int number = 0;
+        if (std::sscanf(common::GetFileName(f).c_str(), "%d", &number) == 1) own = number;
+        for (const std::string& file : filesystem::ListFiles(f)) Register(common::AddSeparator(f) + file, own);
+        above.emplace_back(common::AddSeparator(f), own);
+    }
 }
 
 void CDebugSoundFolder::Register(const std::string& path, int32_t group) {

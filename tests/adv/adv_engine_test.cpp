@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -143,6 +144,8 @@ TEST_F(ScenarioEngine, DebugFolderFilesComeBeforeSubFolders) {
     m_dir.WriteFile("DebugData/01_First/SF/a/z.txt", "void Scene() { 'sub' }");
     m_dir.WriteFile("DebugData/01_First/SF/b.txt", "void Scene() { 'own' }");
     m_dir.WriteFile("DebugData/01_First/SF/c.txt", "void Scene() { 'later' }");
+    // A link back up is not followed (the walk would never end).
+    std::filesystem::create_directory_symlink("..", m_dir.Native("DebugData/01_First/SF/a/up"));
     Start(true);
     ASSERT_TRUE(m_engine.LoadFunction("Scene"));
     EXPECT_EQ(Loaded(), "own");

@@ -1,3 +1,5 @@
+#include <filesystem>
+
 #include "sound/sound_engine_fixtures.h"
 #include "sound/sound_index.h"
 
@@ -80,6 +82,8 @@ TEST(SoundIndex, DebugFoldersGiveGroupsByFolderNumberAndComeBeforeAndAfterTheArc
     f.dir.WriteFile("DebugData/01_First/Sound/3 voices/x/Root.wav", AsText(ToneWav(10)));
     f.dir.WriteFile("DebugData/02_Last/Sound/root.ogg", AsText(ToneWav(10)));
     f.dir.WriteFile("DebugData/02_Last/Sound/last.wav", AsText(ToneWav(20)));
+    // A link back up is not followed (the walk would never end).
+    std::filesystem::create_directory_symlink("..", f.dir.Native("DebugData/01_First/Sound/3 voices/x/up"));
     f.WriteArchive("codeSound.qpk", {{"last", AsText(ToneWav(30))}, {"timemap_x", TimemapImage({{"last", 4, 1, 2}})}});
     murrin::CSoundIndex index;
     ASSERT_TRUE(index.Build(f.dir.InternalPath(), "code.ain", true));

@@ -19,8 +19,11 @@ std::string FolderIndexChild(const std::string& folder, const std::string& name)
 }  // namespace
 
 void CCGFolderIndex::AddFolder(const std::string& folder) {
+    // Each folder's files before its sub-folders'; links to folders are not
+    // followed (a link back up would never end).
     for (const std::string& file : filesystem::ListFiles(folder)) AddFile(FolderIndexChild(folder, file));
-    for (const std::string& sub : filesystem::ListFolders(folder)) AddFolder(FolderIndexChild(folder, sub));
+    for (const std::string& sub : filesystem::ListFoldersRecursive(folder))
+        for (const std::string& file : filesystem::ListFiles(sub)) AddFile(FolderIndexChild(sub, file));
 }
 
 void CCGFolderIndex::AddFile(const std::string& path) {

@@ -2,6 +2,7 @@
 // records within an entry count) and the debug CG folder index.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -84,6 +85,11 @@ TEST_F(CGCacheTest, FolderIndexKeysAreBaseNames) {
     // The same base names again: a second extension, another sub-folder.
     WriteDebugCG("01_First", "bg.qnt", cgmtest::PatternPNG(9, 9, 2));
     WriteDebugCG("01_First", "sub/Chara.png", cgmtest::PatternPNG(9, 9, 2));
+    // Links to folders are not followed: one back up would never end, one
+    // elsewhere would show what lies there.
+    WriteDebugCG("02_Last", "elsewhere.png", picture);
+    std::filesystem::create_directory_symlink("..", dir.Native("DebugData/01_First/CG/sub/up"));
+    std::filesystem::create_directory_symlink(dir.Native("DebugData/02_Last/CG"), dir.Native("DebugData/01_First/CG/out"));
     cgmanager::CCGFolderIndex index;
     const std::string folder = dir.InternalPath() + "\\DebugData\\01_First\\CG";
     index.AddFolder(folder);
@@ -95,7 +101,7 @@ TEST_F(CGCacheTest, FolderIndexKeysAreBaseNames) {
     } cases[] = {
         {"bg", true},        {"bg.jpg", true},     {"face", true},          {"face.bmp", true},
         {"Chara", true},     {"chara", false},     {"BG", false},           {"sub\\deeper\\face", false},
-        {"deeper\\face", false}, {"sub", false},   {"", false},
+        {"deeper\\face", false}, {"sub", false},   {"", false}, {"elsewhere", false},
     };
     for (const auto& c : cases) EXPECT_EQ(index.Contains(c.name), c.found) << c.name;
     // The files of a folder come before its sub-folders', sorted: bg.png and
