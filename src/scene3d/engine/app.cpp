@@ -15,6 +15,7 @@
 #include "scene3d/data/game_texture.h"
 #include "scene3d/data/resource_manager.h"
 #include "scene3d/error_report.h"
+#include "scene3d/particles/particle_effect.h"
 #include "scene3d/scene/scene_texts.h"
 
 namespace varrowengine {
@@ -105,6 +106,8 @@ bool CApp::InitResources() {
     auto manager = std::make_unique<CResourceManager>(archive.Get(), surfaceFactory.Get(), graph.Get(), decoder.Get(),
                                                       debugMode && debugMode->IsDebugMode());
     if (!manager->Open(GetDebugResourceFolder())) return false;
+    manager->SetParticleEffectMaker(
+        [](const std::string& name) -> std::shared_ptr<IParticleEffect> { return std::make_shared<CParticleEffect>(name); });
     m_resourceManager = std::move(manager);
     m_textureCache = std::make_unique<CGameTextureCache>(*m_resourceManager);
     return true;

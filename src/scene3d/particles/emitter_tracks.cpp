@@ -1,0 +1,317 @@
+#include "scene3d/particles/emitter_tracks.h"
+
+#include <array>
+#include <cmath>
+#include <cstddef>
+
+namespace varrowengine {
+
+namespace {
+
+constexpr float kDegreesToRadians = 0.017453292f;
+
+// A key's values as a small float vector, so that one walk serves every
+// kind of key.
+template <size_t N>
+using Values = std::array<float, N>;
+
+Values<5> ValuesOf(const SPositionKey& k) { return {k.x, k.y, k.z, k.radius, k.angle}; }
+Values<1> ValuesOf(const SScalarKey& k) { return {k.value}; }
+Values<3> ValuesOf(const SRotationKey& k) { return {k.x, k.y, k.z}; }
+Values<4> ValuesOf(const SColorKey& k) { return {k.r, k.g, k.b, k.a}; }
+
+template <size_t N>
+Values<N> Lerp(const Values<N>& a, const Values<N>& b, float f) {
+    Values<N> out;
+    for (size_t i = 0; i < N; ++i) out[i] = a[i] + (b[i] - a[i]) * f;
+    return out;
+}
+
+// Frames are ints; their difference may not fit one.
+float FrameSpan(int32_t from, int32_t to) { return static_cast<float>(int64_t{to} - from); }
+
+// The span of keys that holds t: the index of its first key, or -1 when t
+// lies before the first key.
+template <class Key>
+int32_t FindSpan(const std::vector<Key>& keys, float t) {
+    const size_t n = keys.size();
+    for (size_t i = 0; i < n; ++i) {
+        if (static_cast<float>(keys[i].frame) > t) continue;
+        if (i + 1 < n && t >= static_cast<float>(keys[i + 1].frame)) continue;
+        return static_cast<int32_t>(i);
+    }
+    return -1;
+}
+
+// Key to key over a non-empty track; codes 1 and 2 interpolate linearly,
+// every other code holds.
+template <class Key>
+auto KeyToKey(const std::vector<Key>& keys, float t) -> decltype(ValuesOf(keys.front())) {
+    const int32_t k = FindSpan(keys, t);
+    if (k < 0) return ValuesOf(keys.front());
+    const Key& key = keys[static_cast<size_t>(k)];
+    if (static_cast<size_t>(k) + 1 >= keys.size()) return ValuesOf(key);
+    const Key& next = keys[static_cast<size_t>(k) + 1];
+    const float span = FrameSpan(key.frame, next.frame);
+    if (!(span > 0.0f)) return ValuesOf(key);
+    if (key.interpolation != 1 && key.interpolation != 2) return ValuesOf(key);
+    return Lerp(ValuesOf(key), ValuesOf(next), (t - static_cast<float>(key.frame)) / span);
+}
+
+float Power(float x, int32_t n) { return n == 2 ? x * x : std::pow(x, static_cast<float>(n)); }
+
+// The Bezier segment of c control keys from key b at the time t: the curve
+// over (frame, values) is inverted for the frame by eight bisections and
+// the last bracket interpolated.
+template <class Key>
+auto BezierSegment(const std::vector<Key>& keys, size_t b, int32_t c, float t) -> decltype(ValuesOf(keys.front())) {
+    using V = decltype(ValuesOf(keys.front()));
+    const int32_t m = c - 1;
+    struct SPoint {
+        float frame;
+        V values;
+    };
+    const auto pointAt = [&](float u) {
+        SPoint p{0.0f, V{}};
+        for (int32_t i = 0; i <= m; ++i) {
+            const Key& key = keys[b + static_cast<size_t>(i)];
+            const float w = BernsteinWeight(i, m, u);
+            p.frame += w * static_cast<float>(key.frame);
+            const V v = ValuesOf(key);
+            for (size_t j = 0; j < v.size(); ++j) p.values[j] += w * v[j];
+        }
+        return p;
+    };
+    SPoint a = pointAt(0.0f);
+    SPoint z = pointAt(1.0f);
+    float lo = 0.0f, hi = 1.0f;
+    for (int step = 0; step < 8; ++step) {
+        const float mid = (lo + hi) * 0.5f;
+        const SPoint p = pointAt(mid);
+        if (p.frame > t) {
+            hi = mid;
+            z = p;
+        } else {
+            lo = mid;
+            a = p;
+        }
+    }
+    if (z.frame == a.frame) return a.values;
+    return Lerp(a.values, z.values, (t - a.frame) / (z.frame - a.frame));
+}
+
+// The keys as a path of Bezier segments: a key with code 0 holds to the
+// next, any other starts a segment of up to four keys.
+template <class Key>
+auto BezierPath(const std::vector<Key>& keys, float t) -> decltype(ValuesOf(keys.front())) {
+    const size_t n = keys.size();
+    size_t b = 0;
+    while (b < n) {
+        const Key& key = keys[b];
+        if (t < static_cast<float>(key.frame)) break;
+        if (b + 1 >= n) return ValuesOf(key);
+        if (key.interpolation != 0) {
+            if (b + 2 >= n) {
+                const Key& next = keys[b + 1];
+                if (t >= static_cast<float>(next.frame)) return ValuesOf(next);
+                const float span = FrameSpan(key.frame, next.frame);
+                if (span > 0.0f) return Lerp(ValuesOf(key), ValuesOf(next), (t - static_cast<float>(key.frame)) / span);
+                return ValuesOf(key);
+            }
+            if (b + 3 < n) {
+                if (t >= static_cast<float>(keys[b + 3].frame)) {
+                    b += 3;
+                    continue;
+                }
+                return BezierSegment(keys, b, 4, t);
+            }
+            if (t >= static_cast<float>(keys[b + 2].frame)) return ValuesOf(keys[b + 2]);
+            return BezierSegment(keys, b, 3, t);
+        }
+        if (t < static_cast<float>(keys[b + 1].frame)) return ValuesOf(key);
+        ++b;
+    }
+    return ValuesOf(keys.front());
+}
+
+Quaternion QuaternionOf(const Values<3>& angles) { return EulerToQuaternion(angles[0], angles[1], angles[2]); }
+
+Quaternion RotationKeyToKey(const std::vector<SRotationKey>& keys, float t) {
+    const int32_t k = FindSpan(keys, t);
+    if (k < 0) return QuaternionOf(ValuesOf(keys.front()));
+    const SRotationKey& key = keys[static_cast<size_t>(k)];
+    if (static_cast<size_t>(k) + 1 >= keys.size()) return QuaternionOf(ValuesOf(key));
+    const SRotationKey& next = keys[static_cast<size_t>(k) + 1];
+    const float span = FrameSpan(key.frame, next.frame);
+    if (!(span > 0.0f)) return QuaternionOf(ValuesOf(key));
+    const float f = (t - static_cast<float>(key.frame)) / span;
+    if (key.interpolation == 1) return QuaternionOf(Lerp(ValuesOf(key), ValuesOf(next), f));
+    if (key.interpolation == 2) {
+        Quaternion q;
+        q.Slerp(QuaternionOf(ValuesOf(key)), f, QuaternionOf(ValuesOf(next)));
+        return q;
+    }
+    return QuaternionOf(ValuesOf(key));
+}
+
+constexpr Quaternion kIdentityRotation{0.0f, 0.0f, 0.0f, 1.0f};
+
+float SizeTrack(const SParticleEmitterDef& def, int32_t track, const std::vector<SScalarKey>& keys, float t) {
+    return def.IsTrackEnabled(track) ? EvaluateScalarTrack(keys, t) : 1.0f;
+}
+
+}  // namespace
+
+SPositionValue EvaluatePositionTrack(const SParticleEmitterDef& def, float t) {
+    if (!def.IsTrackEnabled(kTrackPosition) || def.positionKeys.empty()) return {};
+    Values<5> v{};
+    if (def.moveType == 0)
+        v = KeyToKey(def.positionKeys, t);
+    else if (def.moveType == 1)
+        v = BezierPath(def.positionKeys, t);
+    else
+        return {};
+    return SPositionValue{v[0], v[1], v[2], v[3], v[4]};
+}
+
+Vector3 EvaluatePathDirection(const SParticleEmitterDef& def, float t) {
+    const Vector3 p1 = EvaluatePositionTrack(def, t - 0.1f).Position();
+    const Vector3 p2 = EvaluatePositionTrack(def, t + 0.1f).Position();
+    const Vector3 d{p2.x - p1.x, p2.y - p1.y, p2.z - p1.z};
+    Vector3 out;
+    d.Normalize(out);
+    return out;
+}
+
+Quaternion EvaluateRotationTrack(const SParticleEmitterDef& def, float t) {
+    if (!def.IsTrackEnabled(kTrackRotation) || def.rotationKeys.empty()) return kIdentityRotation;
+    if (def.moveType == 0) return RotationKeyToKey(def.rotationKeys, t);
+    if (def.moveType == 1) return QuaternionOf(BezierPath(def.rotationKeys, t));
+    return kIdentityRotation;
+}
+
+Matrix4 EvaluateRotationTrackMatrix(const SParticleEmitterDef& def, float t) {
+    Matrix4 m;
+    EvaluateRotationTrack(def, t).ToMatrix(m);
+    return m;
+}
+
+float EvaluateSizeTrack(const SParticleEmitterDef& def, float t) { return SizeTrack(def, kTrackSize, def.sizeKeys, t); }
+float EvaluateSizeXTrack(const SParticleEmitterDef& def, float t) {
+    return SizeTrack(def, kTrackSizeX, def.sizeXKeys, t);
+}
+float EvaluateSizeYTrack(const SParticleEmitterDef& def, float t) {
+    return SizeTrack(def, kTrackSizeY, def.sizeYKeys, t);
+}
+float EvaluateSizeZTrack(const SParticleEmitterDef& def, float t) {
+    return SizeTrack(def, kTrackSizeZ, def.sizeZKeys, t);
+}
+
+float EvaluateScalarTrack(const std::vector<SScalarKey>& keys, float t) {
+    return keys.empty() ? 1.0f : KeyToKey(keys, t)[0];
+}
+
+Vector4 EvaluateMultiplyColorTrack(const std::vector<SColorKey>& keys, float t) {
+    if (keys.empty()) return Vector4{1.0f, 1.0f, 1.0f, 1.0f};
+    const Values<4> v = KeyToKey(keys, t);
+    return Vector4{v[0], v[1], v[2], v[3]};
+}
+
+Vector4 EvaluateAddColorTrack(const std::vector<SColorKey>& keys, float t) {
+    if (keys.empty()) return Vector4{};
+    const Values<4> v = KeyToKey(keys, t);
+    return Vector4{v[0], v[1], v[2], v[3]};
+}
+
+void ApplyEmitterColorTracks(const SParticleEmitterDef& def, SParticleDrawContext& context, float t) {
+    const Vector4 multiply = def.IsTrackEnabled(kTrackMultiplyColor) ? EvaluateMultiplyColorTrack(def.multiplyColorKeys, t)
+                                                                     : Vector4{1.0f, 1.0f, 1.0f, 1.0f};
+    const Vector4 add = def.IsTrackEnabled(kTrackAddColor) ? EvaluateAddColorTrack(def.addColorKeys, t) : Vector4{};
+    Vector4& m = context.multiplyColour;
+    m = Vector4{m.x * multiply.x, m.y * multiply.y, m.z * multiply.z, m.w * multiply.w};
+    Vector4& a = context.addColour;
+    a = Vector4{a.x + add.x, a.y + add.y, a.z + add.z, a.w + add.w};
+    context.alpha *= def.IsTrackEnabled(kTrackAlpha) ? EvaluateScalarTrack(def.alphaKeys, t) : 1.0f;
+}
+
+float EvaluateBezierCurve(const SBezierCurve& curve, float x) {
+    if (curve.IsZero()) return x;
+    float c = x, lo = 0.0f, hi = 1.0f;
+    float g = 0.0f, h = 0.0f;
+    for (int i = 0; i < 16; ++i) {
+        g = 3.0f * c * (1.0f - c) * (1.0f - c);
+        h = 3.0f * c * c * (1.0f - c);
+        const float e = x - curve.x1 * g - curve.x2 * h - c * c * c;
+        // The answer belongs to the last point evaluated: no bisection step
+        // follows the sixteenth.
+        if (std::fabs(static_cast<double>(e)) < 1e-6 || i == 15) break;
+        if (e > 0.0f) {
+            lo = c;
+            c = c + (hi - c) * 0.5f;
+        } else {
+            hi = c;
+            c = lo + (c - lo) * 0.5f;
+        }
+    }
+    return curve.y1 * g + curve.y2 * h + c * c * c;
+}
+
+float BernsteinWeight(int32_t i, int32_t n, float u) {
+    const auto factorial = [](int32_t k) {
+        float f = 1.0f;
+        for (int32_t j = 2; j <= k; ++j) f *= static_cast<float>(j);
+        return f;
+    };
+    return factorial(n) / (factorial(i) * factorial(n - i)) * Power(u, i) * Power(1.0f - u, n - i);
+}
+
+Matrix4 EulerToRotationMatrix(float x, float y, float z) {
+    const float rx = x * kDegreesToRadians;
+    const float ry = y * kDegreesToRadians;
+    const float rz = z * kDegreesToRadians;
+    Matrix4 mx, my, mz, out;
+    mx.MakeRotationXMatrix(std::cos(rx), std::sin(rx));
+    my.MakeRotationYMatrix(std::cos(ry), std::sin(ry));
+    mz.MakeRotationZMatrix(std::cos(rz), std::sin(rz));
+    out.Multiply(my, mx);
+    out.Multiply(out, mz);
+    return out;
+}
+
+Quaternion RotationMatrixToQuaternion(const Matrix4& matrix) {
+    const auto& m = matrix.m;
+    Quaternion q;
+    const float trace = m[0][0] + m[1][1] + m[2][2] + 1.0f;
+    if (trace >= 1.0f) {
+        const float s = 2.0f * std::sqrt(trace);
+        q.w = s / 4.0f;
+        q.x = (m[1][2] - m[2][1]) / s;
+        q.y = (m[2][0] - m[0][2]) / s;
+        q.z = (m[0][1] - m[1][0]) / s;
+    } else if (m[0][0] > m[1][1] && m[0][0] >= m[2][2]) {
+        const float s = 2.0f * std::sqrt(m[0][0] - m[1][1] - m[2][2] + 1.0f);
+        q.x = s / 4.0f;
+        q.y = (m[1][0] + m[0][1]) / s;
+        q.z = (m[2][0] + m[0][2]) / s;
+        q.w = (m[1][2] - m[2][1]) / s;
+    } else if (m[0][0] <= m[1][1] && m[1][1] >= m[2][2]) {
+        const float s = 2.0f * std::sqrt(m[1][1] - m[2][2] - m[0][0] + 1.0f);
+        q.y = s / 4.0f;
+        q.x = (m[1][0] + m[0][1]) / s;
+        q.z = (m[2][1] + m[1][2]) / s;
+        q.w = (m[2][0] - m[0][2]) / s;
+    } else {
+        const float s = 2.0f * std::sqrt(m[2][2] - m[0][0] - m[1][1] + 1.0f);
+        q.z = s / 4.0f;
+        q.x = (m[2][0] + m[0][2]) / s;
+        q.y = (m[2][1] + m[1][2]) / s;
+        q.w = (m[0][1] - m[1][0]) / s;
+    }
+    return q;
+}
+
+Quaternion EulerToQuaternion(float x, float y, float z) {
+    return RotationMatrixToQuaternion(EulerToRotationMatrix(x, y, z));
+}
+
+}  // namespace varrowengine

@@ -1,0 +1,188 @@
+// Emitter instances and their particles. An emitter instance creates its
+// whole population when the view is built: nothing spawns later, time alone
+// decides which particles live. Each instance draws from a generator of its
+// own seeded with the emitter's seed, so a build is reproducible and the
+// loop copies of an emitter repeat its particles exactly, shifted in time.
+//
+// Apart from the own clock of independent particles, a particle's position
+// is a function of its drawn values and the time (the motion law below): a
+// script may set the time backwards or forwards freely.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <unordered_map>
+#include <vector>
+
+#include "foundation/math3d.h"
+#include "foundation/shift_rand.h"
+#include "scene3d/particles/particle_billboard.h"
+#include "scene3d/particles/particle_effect.h"
+
+namespace varrowengine {
+
+class CEmitterInstance;
+class CGameTextureCache;
+
+// A view may hold at most this many particles; one emitter with its loop
+// copies at most kMaxEmitterParticles. Sub-emitters nest at most
+// kMaxEmitterDepth deep.
+inline constexpr int32_t kMaxEmitterParticles = 65536;
+inline constexpr int32_t kMaxViewParticles = 262144;
+inline constexpr int32_t kMaxEmitterDepth = 8;
+// Emitter instances of a view (copies and sub-emitters included): emitters
+// of no particles cost nothing else.
+inline constexpr int64_t kMaxViewInstances = 262144;
+
+// What one view build shares among the emitter instances it creates.
+struct SParticleBuild {
+    const CParticleEffect* effect = nullptr;
+    // Null: billboards get no textures (a build without a renderer).
+    CGameTextureCache* textures = nullptr;
+    // Particles and emitter instances made so far in the view.
+    int32_t particles = 0;
+    int64_t instances = 0;
+    // Emitter indexes on the way from the view down to the instance being
+    // built: a reference back to one of them would never end.
+    std::vector<int32_t> chain;
+    bool limitReported = false;
+    // The texture frames of each billboard emitter, found once per build
+    // (a missing texture is reported once) and shared by its particles.
+    std::unordered_map<int32_t, SParticleBillboard> billboards;
+
+    bool LoadTextures(int32_t emitterIndex);
+    // Null when none were loaded for the emitter.
+    const SParticleBillboard* FindTextures(int32_t emitterIndex) const;
+};
+
+// What the owning model instance gives the simulation each frame.
+struct SParticleOwner {
+    // The instance's world matrix (base × scale × rotation × position).
+    Matrix4 world;
+    Matrix4 rotation;
+    Vector3 scale{1.0f, 1.0f, 1.0f};
+
+    SParticleOwner() {
+        world.SetIdentity();
+        rotation.SetIdentity();
+    }
+};
+
+class CParticle {
+public:
+    CParticle();
+    ~CParticle();
+    CParticle(const CParticle&) = delete;
+    CParticle& operator=(const CParticle&) = delete;
+
+    // Particle i of n of the emitter: its spawn time, drawn values and, by
+    // kind, its textures or sub-emitters. False for an unknown kind or a
+    // sub-emitter that cannot be made.
+    bool Init(int32_t emitterIndex, int32_t i, int32_t n, math::CShiftRand& rng,
+              const std::shared_ptr<const SParticleEmitterDef>& definition, SParticleBuild& build);
+
+    // ---- the motion law (stateless in the time c)
+
+    // Normalised age at c: 0 to 1; 0 when the particle has no life span.
+    float GetAge(float c) const;
+    // Distance covered along the direction, the extra distance of the curve
+    // and the fall at c.
+    Vector3 GetDisplacement(float c) const;
+    // Alpha factor at an age of ageFrames frames since the spawn frame.
+    float GetFade(float ageFrames) const;
+    // The particle's position at c before the emitter's transform, by link
+    // type; parent is the transform of a nested emitter's particle.
+    Vector3 GetLocalPosition(float c, const Matrix4& parent) const;
+    // Scale and rotation at c by kind (instanceScale: the owner's).
+    Matrix4 GetLocalTransform(float c, const Vector3& instanceScale) const;
+    // The clock of a particle that lives on its own after its spawn: t the
+    // emitter's time, dt the step, loopLength the effect's loop; the
+    // emitter's transform E is captured at the spawn.
+    float AdvanceIndependentTime(float t, float dt, int32_t loopLength, const Matrix4& emitterTransform);
+    // Positions of the frame at the emitter's time t.
+    void Update(float t, const SParticleOwner& owner, const CParticleEffect& effect, float dt, const Matrix4& parent,
+                const Matrix4& emitterTransform, bool outlines);
+    // Alive at the particle's time c (always, without a life span).
+    bool IsAliveAt(float c) const;
+
+    const SParticleEmitterDef& Def() const { return *def; }
+
+    int32_t emitterIndex = -1;
+    // The emitter's definition as it was when the instance was built,
+    // shared by the particles of one instance.
+    std::shared_ptr<const SParticleEmitterDef> def;
+    bool visible = false;
+    float sizeStart = 1.0f;
+    float sizeEnd = 1.0f;
+    Vector3 sizeXYZStart{1.0f, 1.0f, 1.0f};
+    Vector3 sizeXYZEnd{1.0f, 1.0f, 1.0f};
+    bool animateSize[4] = {true, true, true, true};
+    Vector3 offset;
+    Vector3 spawnPosition;
+    Vector3 spawnOffset;
+    float spawnFrame = 0.0f;
+    float deathFrame = 0.0f;
+    int32_t lifetime = 0;
+    Vector3 direction;
+    Vector3 pathTangent;
+    float speed = 0.0f;
+    float acceleration = 0.0f;
+    float moveDistance = 0.0f;
+    float moveCurveExponent = 1.0f;
+    float rotationXStart = 0.0f, rotationXEnd = 0.0f;
+    float rotationYStart = 0.0f, rotationYEnd = 0.0f;
+    float rotationZStart = 0.0f, rotationZEnd = 0.0f;
+    bool animateRotation[3] = {true, true, true};
+    float fadeInFrames = 0.0f;
+    float fadeOutFrames = 0.0f;
+    int32_t goalEmitterIndex = -1;
+    int32_t targetEmitterIndex = -1;
+    Vector3 worldPosition;
+    float localTime = 0.0f;
+    Matrix4 spawnMatrix;
+    float age = 0.0f;
+    Vector3 motionDirection;
+    SParticleBillboard billboard;
+    std::vector<std::unique_ptr<CEmitterInstance>> subEmitters;
+
+private:
+    void Randomise(int32_t i, int32_t n, math::CShiftRand& rng);
+    bool CreateSubEmitters(SParticleBuild& build);
+};
+
+class CEmitterInstance {
+public:
+    CEmitterInstance();
+    ~CEmitterInstance();
+    CEmitterInstance(const CEmitterInstance&) = delete;
+    CEmitterInstance& operator=(const CEmitterInstance&) = delete;
+
+    // The instance and its loop copies.
+    bool Create(int32_t index, SParticleBuild& build);
+    // The particles of this instance alone, seeded anew; count is how many
+    // of the definition's particles to make (after the limits).
+    bool Init(int32_t index, int32_t count, SParticleBuild& build);
+
+    // The instance's own time: inside a loop window, shifted by the copy's
+    // offset and wrapped into the window.
+    float GetLocalTime(float t) const;
+    // Advances the instance, its particles and its copies to time t.
+    void Update(float t, const SParticleOwner& owner, const CParticleEffect& effect, float dt, const Matrix4& parent);
+    // Pulls particles with a goal toward the goal emitter's position of
+    // this update, by their age.
+    void ApplyGoals(const std::vector<std::unique_ptr<CEmitterInstance>>& topLevel);
+
+    int32_t GetEmitterIndex() const { return emitterIndex; }
+    // Particles here, in the copies and in sub-emitters, all the way down.
+    int64_t CountParticles() const;
+
+    std::vector<std::unique_ptr<CParticle>> particles;
+    int32_t emitterIndex = -1;
+    float loopOffset = 0.0f;
+    int32_t loopStart = -1;
+    int32_t loopEnd = -1;
+    std::vector<std::unique_ptr<CEmitterInstance>> copies;
+    Vector3 worldPosition;
+};
+
+}  // namespace varrowengine

@@ -1,0 +1,14 @@
+// The particle effects' messages, in the game's code page.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace varrowengine::texts {
+
+// The effect's name and the texture's base name.
+std::string BillboardTextureLoadFailed(const std::string& effect, const std::string& texture);
+// The effect, the emitter's name and the particle limit that was reached.
+std::string ParticleLimitReached(const std::string& effect, const std::string& emitter, int32_t limit);
+
+}  // namespace varrowengine::texts
