@@ -22,34 +22,45 @@ std::string FloatText(double value) {
 
 std::string IntText(double value) { return std::to_string(static_cast<int64_t>(std::trunc(value))); }
 
+// A key written twice in one node would not parse: a later value replaces
+// the earlier one in its place.
+void SetValue(std::vector<std::pair<std::string, std::string>>& values, const std::string& key, std::string text) {
+    for (auto& [name, value] : values)
+        if (name == key) {
+            value = std::move(text);
+            return;
+        }
+    values.emplace_back(key, std::move(text));
+}
+
 }  // namespace
 
 SEmitterText& SEmitterText::Int(const std::string& key, int32_t value) {
-    values.emplace_back(key, std::to_string(value));
+    SetValue(values, key, std::to_string(value));
     return *this;
 }
 
 SEmitterText& SEmitterText::Float(const std::string& key, float value) {
-    values.emplace_back(key, FloatText(value));
+    SetValue(values, key, FloatText(value));
     return *this;
 }
 
 SEmitterText& SEmitterText::String(const std::string& key, const std::string& utf8) {
-    values.emplace_back(key, "\"" + Cp(utf8) + "\"");
+    SetValue(values, key, "\"" + Cp(utf8) + "\"");
     return *this;
 }
 
 SEmitterText& SEmitterText::Array(const std::string& key, const std::vector<double>& elements) {
     std::string text = "[";
     for (size_t i = 0; i < elements.size(); ++i) text += (i ? ", " : "") + FloatText(elements[i]);
-    values.emplace_back(key, text + "]");
+    SetValue(values, key, text + "]");
     return *this;
 }
 
 SEmitterText& SEmitterText::IntArray(const std::string& key, const std::vector<int32_t>& elements) {
     std::string text = "[";
     for (size_t i = 0; i < elements.size(); ++i) text += (i ? ", " : "") + std::to_string(elements[i]);
-    values.emplace_back(key, text + "]");
+    SetValue(values, key, text + "]");
     return *this;
 }
 

@@ -16,7 +16,8 @@ namespace scene3dtools {
 struct SEmitterText {
     // Written quoted, so that any text can stand as the emitter's id.
     std::string nodeName;
-    // Key (UTF-8) and the value's EX text, in the order written.
+    // Key (UTF-8) and the value's EX text, in the order written; setting a
+    // key again replaces its value.
     std::vector<std::pair<std::string, std::string>> values;
     struct STable {
         std::string key;
