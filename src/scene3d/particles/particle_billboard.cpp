@@ -53,8 +53,9 @@ uint32_t PackBillboardColour(const Vector4& multiply, float alpha, bool imageHas
 
 int32_t BillboardFrameIndex(float frameTime, size_t frameCount) {
     if (frameCount == 0) return -1;
-    // In double, so that any float age gives an index inside the list.
-    const double age = std::isnan(frameTime) ? 0.0 : std::trunc(std::max(static_cast<double>(frameTime), 0.0));
+    // In double, so that any finite float age gives an index inside the
+    // list; an age that is no number counts as 0.
+    const double age = std::isfinite(frameTime) ? std::trunc(std::max(static_cast<double>(frameTime), 0.0)) : 0.0;
     return static_cast<int32_t>(std::fmod(age, static_cast<double>(frameCount)));
 }
 

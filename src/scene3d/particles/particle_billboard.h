@@ -24,7 +24,8 @@ class CParticleEffect;
 // The quad's colour: the multiply colour's rgb with the alpha folded in as
 // the image needs it (premultiplied when the image has no alpha channel).
 uint32_t PackBillboardColour(const Vector4& multiply, float alpha, bool imageHasAlpha);
-// One frame per frame of age, repeating; 0 for a negative or NaN age.
+// One frame per frame of age, repeating; 0 for a negative, infinite or NaN
+// age; -1 without frames.
 int32_t BillboardFrameIndex(float frameTime, size_t frameCount);
 
 struct SParticleBillboard {
