@@ -8,7 +8,7 @@ namespace varrowengine {
 
 namespace {
 
-constexpr float kDegreesToRadians = 0.017453292f;
+constexpr float kTrackDegreesToRadians = 0.017453292f;
 
 // A key's values as a small float vector, so that one walk serves every
 // kind of key.
@@ -266,9 +266,9 @@ float BernsteinWeight(int32_t i, int32_t n, float u) {
 }
 
 Matrix4 EulerToRotationMatrix(float x, float y, float z) {
-    const float rx = x * kDegreesToRadians;
-    const float ry = y * kDegreesToRadians;
-    const float rz = z * kDegreesToRadians;
+    const float rx = x * kTrackDegreesToRadians;
+    const float ry = y * kTrackDegreesToRadians;
+    const float rz = z * kTrackDegreesToRadians;
     Matrix4 mx, my, mz, out;
     mx.MakeRotationXMatrix(std::cos(rx), std::sin(rx));
     my.MakeRotationYMatrix(std::cos(ry), std::sin(ry));

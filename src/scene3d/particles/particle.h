@@ -23,6 +23,7 @@ namespace varrowengine {
 
 class CEmitterInstance;
 class CGameTextureCache;
+struct SParticleDrawContext;
 
 // A view may hold at most this many particles; one emitter with its loop
 // copies at most kMaxEmitterParticles. Sub-emitters nest at most
@@ -61,11 +62,28 @@ struct SParticleOwner {
     Matrix4 world;
     Matrix4 rotation;
     Vector3 scale{1.0f, 1.0f, 1.0f};
+    // Position and rotation angles (degrees), for the camera.
+    Vector3 position;
+    Vector3 angles;
 
     SParticleOwner() {
         world.SetIdentity();
         rotation.SetIdentity();
     }
+};
+
+// The renderer's camera vectors, for camera-facing particles and the depth
+// sort.
+struct SParticleCamera {
+    Vector3 eye;
+    Vector3 up{0.0f, 1.0f, 0.0f};
+    Vector3 right{1.0f, 0.0f, 0.0f};
+};
+
+// What a camera emitter supplies: the orientation, then the eye.
+struct SParticleCameraRecord {
+    Quaternion orientation{0.0f, 0.0f, 0.0f, 1.0f};
+    Vector3 eye;
 };
 
 class CParticle {
@@ -104,6 +122,16 @@ public:
                 const Matrix4& emitterTransform, bool outlines);
     // Alive at the particle's time c (always, without a life span).
     bool IsAliveAt(float c) const;
+    // The orientation at c by posture type.
+    Matrix4 GetOrientation(float c, const SParticleOwner& owner, const CParticleEffect& effect,
+                           const SParticleCamera& camera) const;
+    // The particle's quad (billboards) or its sub-emitters' items at the
+    // emitter's time t.
+    void BuildDrawItems(float t, bool shown, const SParticleOwner& owner, const CParticleEffect& effect,
+                        const SParticleCamera& camera, const SParticleDrawContext& context,
+                        CParticleBatchList& batches);
+    // The camera of a camera emitter's particle at the instance's frame t.
+    SParticleCameraRecord BuildCamera(float t, const SParticleOwner& owner, const CParticleEffect& effect) const;
 
     const SParticleEmitterDef& Def() const { return *def; }
 
@@ -172,6 +200,11 @@ public:
     // this update, by their age.
     void ApplyGoals(const std::vector<std::unique_ptr<CEmitterInstance>>& topLevel);
 
+    // The draw items of the instance's live particles, then of its copies.
+    void BuildDrawItems(float t, bool shown, const SParticleOwner& owner, const CParticleEffect& effect,
+                        const SParticleCamera& camera, const SParticleDrawContext& context,
+                        CParticleBatchList& batches);
+
     int32_t GetEmitterIndex() const { return emitterIndex; }
     // Particles here, in the copies and in sub-emitters, all the way down.
     int64_t CountParticles() const;
@@ -184,5 +217,9 @@ public:
     std::vector<std::unique_ptr<CEmitterInstance>> copies;
     Vector3 worldPosition;
 };
+
+// The camera emitter's particle that supplies the camera at t: the first
+// whose keys still run, else the one whose keys ended last; null for none.
+const CParticle* SelectCameraParticle(const std::vector<std::unique_ptr<CEmitterInstance>>& topLevel, float t);
 
 }  // namespace varrowengine

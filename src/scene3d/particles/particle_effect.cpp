@@ -112,7 +112,7 @@ bool ReadBool(IEXTreeReader& tree, const std::string& key, bool defaultValue) {
     return tree.GetInt(key.c_str(), defaultValue ? 1 : 0) != 0;
 }
 
-Vector3 ReadVector3(IEXTreeReader& tree, const std::string& key) {
+Vector3 ReadEmitterVector3(IEXTreeReader& tree, const std::string& key) {
     Vector3 v;
     if (IEXArrayReader* array = tree.GetArray(key.c_str())) {
         v.x = array->GetFloat(0, 0.0f);
@@ -196,7 +196,7 @@ void SParticleEmitterDef::Read(IEXTreeReader& tree) {
     name = ReadString(tree, k.name);
     moveType = tree.GetInt(k.moveType.c_str(), 0);
     spawnShape = tree.GetInt(k.spawnShape.c_str(), 0);
-    spawnRange = ReadVector3(tree, k.spawnRange);
+    spawnRange = ReadEmitterVector3(tree, k.spawnRange);
     count = tree.GetInt(k.count.c_str(), 1);
     spawnDistribution = tree.GetInt(k.spawnDistribution.c_str(), 0);
     lifetimeBase = 0;
@@ -213,7 +213,7 @@ void SParticleEmitterDef::Read(IEXTreeReader& tree) {
     offsetY = ReadRandomValue(tree, k.offsetY, 0.0f);
     offsetZ = ReadRandomValue(tree, k.offsetZ, 0.0f);
     directionType = tree.GetInt(k.directionType.c_str(), 0);
-    direction = ReadVector3(tree, k.direction);
+    direction = ReadEmitterVector3(tree, k.direction);
     directionAngle = tree.GetFloat(k.directionAngle.c_str(), 0.0f);
     directionAngleZScale = tree.GetFloat(k.directionAngleZScale.c_str(), 1.0f);
     goalType = tree.GetInt(k.goalType.c_str(), 0);

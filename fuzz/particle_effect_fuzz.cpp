@@ -1,0 +1,55 @@
+// Reads particle effect definitions from arbitrary EX text, builds every
+// emitter with its copies and sub-emitters as a view would, and runs the
+// simulation forwards, backwards and across a loop: the population limits,
+// the guard against references up the creation chain and hostile numbers
+// (NaN, infinities, huge counts and frames) must keep every step bounded.
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <memory>
+#include <vector>
+
+#include "exdata/ex_create.h"
+#include "fuzz_support.h"
+#include "scene3d/particles/emitter_tracks.h"
+#include "scene3d/particles/particle.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    fuzzsupport::InstallQuietDialogs();
+    const common::CInterfacePtr<IEXReader> reader = exfile::CreateTextEXReader(data, size);
+    if (!reader.IsValid()) return 0;
+    varrowengine::CParticleEffect effect("fx\\fuzz");
+    (void)effect.LoadFromEX(reader.Get());
+    int32_t first = 0, last = 0;
+    effect.GetFrameRange(first, last);
+    varrowengine::SParticleBuild build;
+    build.effect = &effect;
+    std::vector<std::unique_ptr<varrowengine::CEmitterInstance>> top;
+    for (int32_t i = 0; i < effect.GetEmitterCount(); ++i) {
+        (void)effect.IsEmitterShown(i);
+        auto instance = std::make_unique<varrowengine::CEmitterInstance>();
+        if (!instance->Create(i, build)) continue;
+        top.push_back(std::move(instance));
+    }
+    if (build.particles > varrowengine::kMaxViewParticles) std::abort();
+    int64_t total = 0;
+    for (const auto& instance : top) total += instance->CountParticles();
+    if (total > varrowengine::kMaxViewParticles) std::abort();
+    varrowengine::SParticleOwner owner;
+    Matrix4 identity;
+    identity.SetIdentity();
+    const float times[] = {0.0f, static_cast<float>(first), static_cast<float>(last) * 0.5f, static_cast<float>(last),
+                           1.0f, -5.0f};
+    float previous = 0.0f;
+    for (const float t : times) {
+        for (const auto& instance : top) instance->Update(t, owner, effect, t - previous, identity);
+        for (const auto& instance : top) instance->ApplyGoals(top);
+        previous = t;
+    }
+    for (const auto& def : effect.GetEmitters()) {
+        (void)varrowengine::EvaluateRotationTrack(def, 3.0f);
+        varrowengine::SParticleDrawContext context;
+        varrowengine::ApplyEmitterColorTracks(def, context, 3.0f);
+    }
+    return 0;
+}
