@@ -58,7 +58,16 @@ auto KeyToKey(const std::vector<Key>& keys, float t) -> decltype(ValuesOf(keys.f
     return Lerp(ValuesOf(key), ValuesOf(next), (t - static_cast<float>(key.frame)) / span);
 }
 
-float Power(float x, int32_t n) { return n == 2 ? x * x : std::pow(x, static_cast<float>(n)); }
+// x^0 and x^1 are exact either way; squares are products, as the paths
+// were made with.
+float Power(float x, int32_t n) {
+    switch (n) {
+    case 0: return 1.0f;
+    case 1: return x;
+    case 2: return x * x;
+    default: return std::pow(x, static_cast<float>(n));
+    }
+}
 
 // The Bezier segment of c control keys from key b at the time t: the curve
 // over (frame, values) is inverted for the frame by eight bisections and
@@ -257,7 +266,10 @@ float EvaluateBezierCurve(const SBezierCurve& curve, float x) {
 }
 
 float BernsteinWeight(int32_t i, int32_t n, float u) {
+    // Paths use degrees 2 and 3: their factorials come from the table.
+    static constexpr float kFactorials[] = {1.0f, 1.0f, 2.0f, 6.0f};
     const auto factorial = [](int32_t k) {
+        if (k >= 0 && k < 4) return kFactorials[k];
         float f = 1.0f;
         for (int32_t j = 2; j <= k; ++j) f *= static_cast<float>(j);
         return f;

@@ -86,6 +86,16 @@ struct SParticleCameraRecord {
     Vector3 eye;
 };
 
+// The emitter's position at one time, evaluated once for the particles of
+// an instance that share the time and the definition (the depth sort key).
+struct SEmitterPositionCache {
+    const SParticleEmitterDef* def = nullptr;
+    float time = 0.0f;
+    Vector3 position;
+
+    Vector3 At(const SParticleEmitterDef& d, float c);
+};
+
 class CParticle {
 public:
     CParticle();
@@ -129,7 +139,7 @@ public:
     // emitter's time t.
     void BuildDrawItems(float t, bool shown, const SParticleOwner& owner, const CParticleEffect& effect,
                         const SParticleCamera& camera, const SParticleDrawContext& context,
-                        CParticleBatchList& batches);
+                        CParticleBatchList& batches, SEmitterPositionCache& positions);
     // The camera of a camera emitter's particle at the instance's frame t.
     SParticleCameraRecord BuildCamera(float t, const SParticleOwner& owner, const CParticleEffect& effect) const;
 

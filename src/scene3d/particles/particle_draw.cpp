@@ -40,6 +40,15 @@ Vector4 Summed(const Vector4& a, const Vector4& b) { return Vector4{a.x + b.x, a
 
 }  // namespace
 
+Vector3 SEmitterPositionCache::At(const SParticleEmitterDef& d, float c) {
+    if (def != &d || time != c) {
+        def = &d;
+        time = c;
+        position = EvaluatePositionTrack(d, c).Position();
+    }
+    return position;
+}
+
 Matrix4 CParticle::GetOrientation(float c, const SParticleOwner& owner, const CParticleEffect& effect,
                                   const SParticleCamera& camera) const {
     const SParticleEmitterDef& d = *def;
@@ -77,7 +86,7 @@ Matrix4 CParticle::GetOrientation(float c, const SParticleOwner& owner, const CP
 
 void CParticle::BuildDrawItems(float t, bool shown, const SParticleOwner& owner, const CParticleEffect& effect,
                                const SParticleCamera& camera, const SParticleDrawContext& context,
-                               CParticleBatchList& batches) {
+                               CParticleBatchList& batches, SEmitterPositionCache& positions) {
     if (!shown) {
         visible = false;
         return;
@@ -106,7 +115,7 @@ void CParticle::BuildDrawItems(float t, bool shown, const SParticleOwner& owner,
     switch (d.kind) {
     case kEmitterBillboard: {
         const Vector3 normal = UnitVector(Cross(camera.up, camera.right));
-        const float depth = LengthSquared(Subtract(camera.eye, EvaluatePositionTrack(d, c).Position()));
+        const float depth = LengthSquared(Subtract(camera.eye, positions.At(d, c)));
         billboard.AddQuad(m, normal, multiply, add, alpha, d.softFogEdge, depth, ageFrames, batches);
         break;
     }
@@ -159,8 +168,9 @@ void CEmitterInstance::BuildDrawItems(float t, bool shown, const SParticleOwner&
     const float local = GetLocalTime(t);
     SParticleDrawContext own = context;
     ApplyEmitterColorTracks(*d, own, local);
+    SEmitterPositionCache positions;
     for (const std::unique_ptr<CParticle>& particle : particles)
-        particle->BuildDrawItems(local, shown, owner, effect, camera, own, batches);
+        particle->BuildDrawItems(local, shown, owner, effect, camera, own, batches, positions);
     for (const std::unique_ptr<CEmitterInstance>& copy : copies)
         copy->BuildDrawItems(t, shown, owner, effect, camera, context, batches);
 }

@@ -1,0 +1,145 @@
+// Particle effects against their goals, one core, each shown as a share of
+// the 16.67 ms frame:
+// - the update, goal pull and draw items of 10,000 billboard particles (5
+//   emitters with 2 loop copies each): at most 3 ms;
+// - the batch sort and merge runs of 10,000 quads: at most 1.5 ms (the
+//   vertex upload comes with the mesh vertex format of the renderer);
+// - the build of that effect's emitter instances: at most 50 ms; the size
+//   of one particle record is printed beside it (goal: at most 2 KB a
+//   particle, the textures and definitions being shared).
+#include <benchmark/benchmark.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "exdata/ex_create.h"
+#include "scene3d/data/game_texture.h"
+#include "scene3d/particles/emitter_tracks.h"
+#include "scene3d/particles/particle.h"
+#include "tools/scene3d/particle_effect_writer.h"
+
+namespace {
+
+constexpr double kFrameMs = 1000.0 / 60.0;
+
+// 5 emitters of 667 particles with 2 copies: 10,005 particles.
+std::unique_ptr<varrowengine::CParticleEffect> BenchEffect() {
+    scene3dtools::SEffectText text;
+    for (int i = 0; i < 5; ++i) {
+        text.emitters.push_back(scene3dtools::SEmitterText(std::to_string(i))
+                                    .Int("個数", 667)
+                                    .Int("循环复制数", 2)
+                                    .Int("乱数の種", i)
+                                    .IntArray("寿命", {40, 20})
+                                    .Int("生成位置类型", 1)
+                                    .Array("生成範囲", {2.0})
+                                    .Int("方向类型", 1)
+                                    .Array("方向", {0.0, 1.0, 0.0})
+                                    .Float("方向角度", 30.0f)
+                                    .Array("速度", {5.0, 2.0})
+                                    .Array("移动距離", {3.0, 1.0})
+                                    .Int("自由落下", 1)
+                                    .Array("尺寸", {1.0, 0.2, 2.0, 0.2})
+                                    .Array("Ｚ回転角度", {0.0, 90.0, 180.0, 90.0})
+                                    .Array("アルファ淡入フレーム", {5.0})
+                                    .Array("アルファ淡出フレーム", {10.0})
+                                    .Int("移动类型", 1)
+                                    .Keys("位置列表", {{0, 1, 0, 0, 0}, {20, 1, 5, 2, 0}, {40, 1, 0, 4, 5}, {60, 0, -5, 0, 0}})
+                                    .Keys("アルファ列表", {{0, 1, 1}, {60, 0, 0.5}}));
+    }
+    const std::string ex = scene3dtools::WriteEffectEXText(text);
+    const common::CInterfacePtr<IEXReader> reader = exfile::CreateTextEXReader(ex.data(), ex.size());
+    auto effect = std::make_unique<varrowengine::CParticleEffect>("bench\\fx");
+    effect->LoadFromEX(reader.Get());
+    return effect;
+}
+
+using Instances = std::vector<std::unique_ptr<varrowengine::CEmitterInstance>>;
+
+Instances BuildInstances(const varrowengine::CParticleEffect& effect) {
+    varrowengine::SParticleBuild build;
+    build.effect = &effect;
+    Instances top;
+    for (int32_t i = 0; i < effect.GetEmitterCount(); ++i) {
+        top.push_back(std::make_unique<varrowengine::CEmitterInstance>());
+        top.back()->Create(i, build);
+    }
+    return top;
+}
+
+void GiveFrames(const varrowengine::CEmitterInstance& instance, const std::shared_ptr<varrowengine::CGameTexture>& frame) {
+    for (const auto& p : instance.particles) p->billboard.frames = {frame};
+    for (const auto& copy : instance.copies) GiveFrames(*copy, frame);
+}
+
+void BM_ParticleUpdateAndDrawItems10000(benchmark::State& state) {
+    const auto effect = BenchEffect();
+    const Instances top = BuildInstances(*effect);
+    const auto frame = std::make_shared<varrowengine::CGameTexture>();
+    int64_t particles = 0;
+    for (const auto& instance : top) {
+        GiveFrames(*instance, frame);
+        particles += instance->CountParticles();
+    }
+    const varrowengine::SParticleOwner owner;
+    Matrix4 identity;
+    identity.SetIdentity();
+    varrowengine::SParticleCamera camera;
+    camera.eye = Vector3{0.0f, 2.0f, -20.0f};
+    varrowengine::CParticleBatchList list;
+    float t = 0.0f;
+    size_t quads = 0;
+    for (auto _ : state) {
+        t = t >= 60.0f ? 0.0f : t + 1.0f;
+        for (const auto& instance : top) instance->Update(t, owner, *effect, 1.0f, identity);
+        for (const auto& instance : top) instance->ApplyGoals(top);
+        list.Clear();
+        for (size_t i = 0; i < top.size(); ++i)
+            top[i]->BuildDrawItems(t, true, owner, *effect, camera, varrowengine::SParticleDrawContext{}, list);
+        quads += list.GetRecords().size();
+    }
+    state.counters["particles"] = static_cast<double>(particles);
+    state.counters["quads_per_frame"] = static_cast<double>(quads) / static_cast<double>(state.iterations());
+    state.counters["goal_ms"] = 3.0;
+    state.counters["frame_ms"] = kFrameMs;
+}
+BENCHMARK(BM_ParticleUpdateAndDrawItems10000)->Unit(benchmark::kMillisecond);
+
+void BM_ParticleBatchSort10000(benchmark::State& state) {
+    std::vector<std::shared_ptr<varrowengine::CGameTexture>> textures(4);
+    for (auto& texture : textures) texture = std::make_shared<varrowengine::CGameTexture>();
+    std::vector<varrowengine::SParticleBillboard> records(10000);
+    for (size_t i = 0; i < records.size(); ++i) {
+        records[i].frames = {textures[i % textures.size()]};
+        records[i].frameIndex = 0;
+        records[i].depth = static_cast<float>((i * 7919) % 1000);
+        records[i].blendType = static_cast<int32_t>(i % 2);
+    }
+    varrowengine::CParticleBatchList list;
+    size_t runs = 0;
+    for (auto _ : state) {
+        list.Clear();
+        for (auto& record : records) list.Add(&record);
+        list.Sort();
+        runs += list.GetDrawRuns().size();
+    }
+    state.counters["draws_per_frame"] = static_cast<double>(runs) / static_cast<double>(state.iterations());
+    state.counters["goal_ms"] = 1.5;
+    state.counters["frame_ms"] = kFrameMs;
+}
+BENCHMARK(BM_ParticleBatchSort10000)->Unit(benchmark::kMillisecond);
+
+void BM_ParticleViewBuild10000(benchmark::State& state) {
+    const auto effect = BenchEffect();
+    for (auto _ : state) {
+        Instances top = BuildInstances(*effect);
+        benchmark::DoNotOptimize(top.data());
+    }
+    state.counters["goal_ms"] = 50.0;
+    state.counters["particle_record_bytes"] = static_cast<double>(sizeof(varrowengine::CParticle));
+    state.counters["definition_bytes_shared"] = static_cast<double>(sizeof(varrowengine::SParticleEmitterDef));
+}
+BENCHMARK(BM_ParticleViewBuild10000)->Unit(benchmark::kMillisecond);
+
+}  // namespace
