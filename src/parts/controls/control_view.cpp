@@ -1,0 +1,119 @@
+#include "parts/controls/control_view.h"
+
+#include <initializer_list>
+
+#include "parts/core/gui_component.h"
+#include "parts/core/parts_names.h"
+#include "parts/core/view_factory.h"
+#include "parts/sprites/parts_view.h"
+
+namespace partsengine {
+
+namespace {
+
+constexpr int32_t kSwipeBegin = 27;
+
+constexpr uint32_t Bits(std::initializer_list<int32_t> codes) {
+    uint32_t bits = 0;
+    for (const int32_t c : codes) bits |= 1u << c;
+    return bits;
+}
+
+constexpr uint32_t kAllEvents = (1u << 31) - 1;
+
+}  // namespace
+
+uint32_t GetControlMuteSet(int32_t type) {
+    // Scroll 21, Changed 22, ChangedFlg 23, Selected 25: what a kind of
+    // control reports of its children's values is its own business.
+    switch (type) {
+    case 0:   // button
+    case 14:  // panel
+    case 15:  // form
+    case 16:  // form group
+        return Bits({21, 22, 23, 25});
+    case 1:  // check box
+        return Bits({21, 22, 25});
+    case 2:   // scroll bars
+    case 3:
+    case 12:  // slider bars
+    case 13:
+        return Bits({22, 23, 25});
+    case 4:   // text box
+    case 7:   // multi-line text box
+    case 10:  // message window
+    case 11:  // spin box
+        return Bits({21, 23, 25});
+    case 5:  // list box
+    case 6:  // combo box
+        return Bits({21, 22, 23});
+    case 8:   // layout box
+    case 17:  // user component
+        return kAllEvents & ~Bits({9, 24, 26, 30});
+    case 9:  // radio button box
+        return kAllEvents & ~Bits({9, 22, 23, 24, 26, 30});
+    default:
+        return 0;
+    }
+}
+
+CGUIControlView::CGUIControlView(CGUIComponent& owner, int32_t type)
+    : m_type(type), m_set(owner.GetContext(), owner.GetMap(), &owner), m_owner(&owner),
+      m_context(owner.GetContext()) {
+    m_subject.SetDefaultSender(this);
+    const uint32_t muted = GetControlMuteSet(type);
+    for (int32_t code = 0; code < 31; ++code)
+        if (muted & (1u << code)) m_subject.SetMuted(code, true);
+    m_set.Subject().AddObserver(this);
+    m_subject.AddObserver(&owner);
+}
+
+CGUIControlView::~CGUIControlView() { m_set.Subject().RemoveObserver(this); }
+
+CGUIComponent* CGUIControlView::AddChild() {
+    CGUIComponent* child = m_set.AddChild();
+    if (!m_focusChild) m_focusChild = child;
+    return child;
+}
+
+void CGUIControlView::OnEvent(IEventSender* sender, IEventArgs* args) {
+    if (!args || !HandleEvent(sender, args)) return;
+    m_subject.Notify(args, PassedSender(sender));
+}
+
+void CGUIControlView::SetFocus(bool focus) {
+    if (focus)
+        m_set.SetFocusTo(m_focusChild);
+    else
+        m_set.ClearFocus();
+}
+
+int32_t CGUIControlView::GetWidth(int32_t) {
+    int32_t w = 0, h = 0;
+    GetSize(w, h, 1);
+    return w;
+}
+
+int32_t CGUIControlView::GetHeight(int32_t) {
+    int32_t w = 0, h = 0;
+    GetSize(w, h, 1);
+    return h;
+}
+
+void CGUIControlView::RaiseCreated() {
+    SCreatedEventArgs created;
+    m_subject.Notify(&created, nullptr);
+}
+
+void CGUIControlView::PreparePartsChild(CGUIComponent& child) {
+    child.CreateView(kPartsViewType, 1);
+    if (auto* view = dynamic_cast<CGUIPartsView*>(child.GetView())) view->Subject().SetMuted(kSwipeBegin, false);
+}
+
+void CGUIControlView::OwnerOriginOffset(int32_t& x, int32_t& y) {
+    int32_t w = 0, h = 0;
+    GetSize(w, h, 1);
+    m_owner->GetOriginOffset(w, h, x, y);
+}
+
+}  // namespace partsengine

@@ -1,0 +1,55 @@
+#include "parts/controls/state_pictures.h"
+
+#include "cg/manager/cg_manager.h"
+#include "parts/controls/control_texts.h"
+#include "parts/core/parts_context.h"
+#include "parts/flat/flat_file_manager.h"
+
+namespace partsengine {
+
+void SStatePictureNames::Derive(const std::string& base) {
+    if (base.empty()) {
+        normal.clear();
+        cursorOn.clear();
+        pressed.clear();
+        disabled.clear();
+        return;
+    }
+    normal = base + ControlText(EControlText::SuffixNormal);
+    cursorOn = base + ControlText(EControlText::SuffixCursorOn);
+    pressed = base + ControlText(EControlText::SuffixPressed);
+    disabled = base + ControlText(EControlText::SuffixDisabled);
+}
+
+const std::string& SStatePictureNames::ForState(int32_t state, bool enabled) const {
+    if (!enabled) return disabled;
+    if (state == 2) return cursorOn;
+    if (state == 3) return pressed;
+    return normal;
+}
+
+bool FlatPictureExists(const SPartsContext* context, const std::string& name) {
+    if (name.empty() || !context) return false;
+    auto* manager = dynamic_cast<CFlatFileManager*>(context->flatFiles);
+    return manager && manager->Exists(name);
+}
+
+bool CGPictureExists(const std::string& name) {
+    if (name.empty()) return false;
+    cgmanager::CCGManager* manager = cgmanager::GetCGManager();
+    return manager && manager->IsExist(name);
+}
+
+bool GetCGPictureSize(const std::string& name, int32_t& width, int32_t& height) {
+    cgmanager::CCGManager* manager = cgmanager::GetCGManager();
+    return manager && !name.empty() && manager->GetCGSize(name, width, height);
+}
+
+EStatePicture ChooseStatePicture(const SPartsContext* context, const std::string& flatName,
+                                 const std::string& cgName) {
+    if (FlatPictureExists(context, flatName)) return EStatePicture::Flat;
+    if (CGPictureExists(cgName)) return EStatePicture::CG;
+    return EStatePicture::PlainFrame;
+}
+
+}  // namespace partsengine

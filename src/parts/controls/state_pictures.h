@@ -1,0 +1,44 @@
+// How controls name and choose the pictures of their parts' states. A
+// picture is named by a base name and a state suffix ("／通常" normal,
+// "／オン" cursor on, "／下降" pressed, and "／无效" for every state of a
+// disabled control), and taken from the first source that has it: a flat
+// animation, then a CG, else a plain frame painted in grey.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace partsengine {
+
+struct SPartsContext;
+
+// The four state names of a base name; all empty for an empty base.
+struct SStatePictureNames {
+    std::string normal;
+    std::string cursorOn;
+    std::string pressed;
+    std::string disabled;
+
+    void Derive(const std::string& base);
+    // The name for a parts state (1 normal, 2 cursor on, 3 pressed); the
+    // disabled one whenever the control is disabled.
+    const std::string& ForState(int32_t state, bool enabled) const;
+};
+
+enum class EStatePicture { Flat, CG, PlainFrame };
+
+// Whether the engine's flat files hold a flat of that name; false for an
+// empty name or without flat files.
+bool FlatPictureExists(const SPartsContext* context, const std::string& name);
+// Whether the CG manager knows a CG of that name; false without a manager.
+bool CGPictureExists(const std::string& name);
+// The CG's size; false and the outputs untouched without one.
+bool GetCGPictureSize(const std::string& name, int32_t& width, int32_t& height);
+
+EStatePicture ChooseStatePicture(const SPartsContext* context, const std::string& flatName,
+                                 const std::string& cgName);
+
+// The grey of a plain frame.
+inline int32_t PlainFrameGrey(bool enabled) { return enabled ? 150 : 200; }
+
+}  // namespace partsengine
