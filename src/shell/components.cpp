@@ -28,6 +28,7 @@
 #include "parts/core/gui_engine.h"
 #include "parts/core/parts_host.h"
 #include "parts/construction/construction_cache.h"
+#include "parts/controls/control_views.h"
 #include "parts/flat/flat_file_manager.h"
 #include "parts/flat/flat_sprite.h"
 #include "parts/sprites/parts_view.h"
@@ -165,6 +166,7 @@ bool CreatePartsEngineModule(void*, IComponentSupplier*) {
     partsengine::RegisterConstructionService();
     partsengine::RegisterFlatFileService();
     partsengine::RegisterPartsView();
+    partsengine::RegisterControlViews();
     partsengine::RegisterFlatSprite();
     partsengine::RegisterPartsEngineLibrary();
     return partsengine::CreatePartsEngine();

@@ -1,0 +1,179 @@
+#include "parts/controls/button_view.h"
+
+#include "parts/core/draw_state.h"
+#include "parts/core/gui_component.h"
+#include "parts/core/parts_context.h"
+#include "parts/core/parts_names.h"
+#include "parts/core/view_factory.h"
+#include "parts/sprites/ll_parts.h"
+#include "parts/sprites/parts_view.h"
+#include "parts/sprites/sprite_kinds.h"
+
+namespace partsengine {
+
+namespace {
+
+constexpr int32_t kButtonType = 0;
+constexpr int32_t kMouseClick = 4;
+constexpr int32_t kCursorOnSound = 2;
+constexpr int32_t kClickSound = 3;
+
+int32_t ClampedSum(int32_t a, int32_t b) {
+    const int64_t s = int64_t(a) + b;
+    return int32_t(s > INT32_MAX ? INT32_MAX : s < INT32_MIN ? INT32_MIN : s);
+}
+
+}  // namespace
+
+SButtonFace PlanButtonFace(const CGUIButtonModel& model, int32_t state, const SPartsContext* context) {
+    SButtonFace face;
+    const bool enabled = model.enabled;
+    const std::string& flat = model.flat.ForState(state, enabled);
+    const std::string& cg = model.cg.ForState(state, enabled);
+    switch (ChooseStatePicture(context, flat, cg)) {
+    case EStatePicture::Flat:
+        // No caption is written on a flat.
+        face.look = SButtonFace::kFlat;
+        face.name = flat;
+        return face;
+    case EStatePicture::CG: {
+        face.look = SButtonFace::kCG;
+        face.name = cg;
+        int32_t w = 0, h = 0;
+        GetCGPictureSize(cg, w, h);
+        GetCaptionPosition(w, h, model.text, model.textProperty, model.charSpace, model.lineSpace,
+                           model.textPosition, face.captionX, face.captionY);
+        return face;
+    }
+    case EStatePicture::PlainFrame:
+        break;
+    }
+    if (model.width <= 0 || model.height <= 0) return face;
+    face.look = SButtonFace::kDrawn;
+    face.width = model.width;
+    face.height = model.height;
+    GetCaptionPosition(model.width, model.height, model.text, model.textProperty, model.charSpace, model.lineSpace,
+                       model.textPosition, face.captionX, face.captionY);
+    if (!enabled) {
+        face.style = SButtonFace::kDisabled;
+        face.procedure = model.disabledProcedure;
+        return face;
+    }
+    if (state == 3) {
+        // The pressed frame looks pushed in: its caption moves with it.
+        ++face.captionX;
+        ++face.captionY;
+        face.style = SButtonFace::kPressed;
+        face.procedure = model.pressedProcedure;
+    } else if (state == 2) {
+        face.style = SButtonFace::kCursorOn;
+        face.procedure = model.cursorOnProcedure;
+    } else {
+        face.procedure = model.normalProcedure;
+    }
+    return face;
+}
+
+CGUIButtonView::CGUIButtonView(CGUIComponent& owner) : CGUIControlView(owner, kButtonType) { m_face = AddChild(); }
+
+void CGUIButtonView::Update(int32_t time, const SDrawState& drawState, int32_t growWidth, int32_t growHeight) {
+    if (growWidth != 0 || growHeight != 0)
+        m_model.SetSize(ClampedSum(m_model.width, growWidth), ClampedSum(m_model.height, growHeight));
+    Children().UpdateHover();
+    if (m_model.changed) Rebuild();
+    if (drawState.Visible) LayoutFace();
+    Children().UpdateChildren(time, drawState, growWidth, growHeight);
+    RaiseCreated();
+}
+
+void CGUIButtonView::GetSize(int32_t& width, int32_t& height, int32_t) {
+    const bool enabled = m_model.enabled;
+    const std::string& flat = enabled ? m_model.flat.normal : m_model.flat.disabled;
+    const std::string& cg = enabled ? m_model.cg.normal : m_model.cg.disabled;
+    if (!flat.empty()) {
+        if (SPartsContext* context = Context()) context->GetFlatSize(flat, width, height);
+    } else if (!cg.empty()) {
+        GetCGPictureSize(cg, width, height);
+    } else {
+        width = m_model.width;
+        height = m_model.height;
+    }
+}
+
+bool CGUIButtonView::HandleEvent(IEventSender*, IEventArgs* args) {
+    return !(args->GetType() == kMouseClick && !m_model.enabled);
+}
+
+void CGUIButtonView::LayoutFace() {
+    int32_t x = 0, y = 0;
+    OwnerOriginOffset(x, y);
+    CGUIComponent& face = *m_face;
+    face.SetPos(float(x), float(y));
+    const CGUIModel& owner = Owner().GetModel();
+    CGUIModel& model = face.GetModel();
+    model.Clickable = true;
+    model.PixelHitTest = owner.PixelHitTest;
+    model.OnCursorPassThrough = owner.OnCursorPassThrough;
+    model.Swipe = owner.Swipe;
+    // A disabled button makes no sound.
+    const bool enabled = m_model.enabled;
+    model.SoundNames[kCursorOnSound] = enabled ? Owner().GetSoundName(kCursorOnSound) : std::string();
+    model.SoundNames[kClickSound] = enabled ? Owner().GetSoundName(kClickSound) : std::string();
+}
+
+void CGUIButtonView::Rebuild() {
+    m_model.changed = false;
+    PreparePartsChild(*m_face);
+    auto* view = dynamic_cast<CGUIPartsView*>(m_face->GetView());
+    if (!view) return;
+    for (int32_t state = 1; state <= 3; ++state) BuildState(*view, state);
+}
+
+void CGUIButtonView::BuildState(CGUIPartsView& view, int32_t state) {
+    const SButtonFace face = PlanButtonFace(m_model, state, Context());
+    switch (face.look) {
+    case SButtonFace::kNone:
+        return;
+    case SButtonFace::kFlat:
+        view.PrepareSprite(kFlatSpriteKind, state);
+        if (auto* flat = dynamic_cast<IFlatSpriteControl*>(view.GetParts().GetSprite(state))) flat->LoadFlat(face.name);
+        return;
+    case SButtonFace::kCG:
+        // The caption joins the CG once faces are built through the parts
+        // view's construction steps.
+        view.SetCG(face.name, 0, state);
+        return;
+    case SButtonFace::kDrawn:
+        // Until the drawn frame can be built, the face keeps the button's
+        // rectangle so that the button still takes the cursor and clicks.
+        view.SetRectangleDetection(face.width, face.height, state);
+        return;
+    }
+}
+
+namespace {
+
+CGUIView* CreateButtonView(CGUIComponent& component, int32_t) { return new CGUIButtonView(component); }
+
+bool LoadButtonView(CGUIView& view, int32_t dataVersion, fileimage::CFileImageAnalyser& reader) {
+    auto& button = static_cast<CGUIButtonView&>(view);
+    // A restored button was created before it was saved.
+    button.Subject().SetCreated();
+    return button.Model().Load(dataVersion, reader);
+}
+
+bool ReadButtonViewEX(CGUIView& view, const common::CEXTreeReader& tree, const SEXReadContext&, int32_t, int32_t) {
+    return static_cast<CGUIButtonView&>(view).Model().ReadEX(tree);
+}
+
+}  // namespace
+
+void RegisterButtonView() {
+    SViewType entry;
+    entry.create = CreateButtonView;
+    entry.load = LoadButtonView;
+    entry.readEX = ReadButtonViewEX;
+    RegisterViewType(kButtonType, entry);
+}
+
+}  // namespace partsengine

@@ -1,0 +1,44 @@
+// The pieces every control model stores alike: a caption font (type, size,
+// colour, bold and edge weights, edge colour) in the save image, the dump
+// and EX data, and the one-byte placement that older images held as an
+// int32.
+#pragma once
+
+#include <cstdint>
+
+#include "cg/text/text_property.h"
+
+namespace common {
+class CEXTreeReader;
+}
+namespace fileimage {
+class CFileImageMaker;
+class CFileImageAnalyser;
+}  // namespace fileimage
+
+namespace partsengine {
+
+struct SDumpWriter;
+
+// The first data version whose placements are one byte.
+inline constexpr int32_t kBytePlacementVersion = 39;
+
+// The six fields a control compares and copies.
+bool SameFont(const textsurface::CTextSurfaceProperty& a, const textsurface::CTextSurfaceProperty& b);
+void CopyFont(const textsurface::CTextSurfaceProperty& from, textsurface::CTextSurfaceProperty& to);
+
+// Type, size, colour B G R, bold, edge (float32), edge colour B G R; alpha
+// is not stored.
+void SaveFont(fileimage::CFileImageMaker& maker, const textsurface::CTextSurfaceProperty& font);
+// Takes the font only once all ten fields were read; colours are clamped
+// and get alpha 255.
+bool LoadFont(fileimage::CFileImageAnalyser& reader, textsurface::CTextSurfaceProperty& font);
+// Six lines, colours R, G, B.
+void DumpFont(const SDumpWriter& writer, const textsurface::CTextSurfaceProperty& font);
+// Missing values read as 0; colours clamped with alpha 255.
+void ReadFontEX(const common::CEXTreeReader& tree, textsurface::CTextSurfaceProperty& font);
+
+// The low byte of an int32 below version 39, else one byte.
+bool ReadPlacement(int32_t version, fileimage::CFileImageAnalyser& reader, uint8_t& placement);
+
+}  // namespace partsengine
