@@ -162,6 +162,14 @@ bool CreatePartsEngineModule(void*, IComponentSupplier*) {
             if (auto* callbacks = QueryService<ISetCallback>(kIID_ISetCallback)) callbacks->Add(object);
         };
     AddPartsEngineInput(host);
+    host.isMessageRead = [](int32_t number) {
+        const msgskip::CMsgSkip* store = msgskip::GetMsgSkip();
+        return store && store->IsRead(number) != 0;
+    };
+    host.isMessageReadByName = [](const std::string& name, int32_t id, int32_t position) {
+        const msgskip::CMsgSkip* store = msgskip::GetMsgSkip();
+        return store && store->IsReadByName(name, id, position) != 0;
+    };
     partsengine::SetPartsEngineHost(std::move(host));
     partsengine::RegisterConstructionService();
     partsengine::RegisterFlatFileService();

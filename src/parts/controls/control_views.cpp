@@ -1,9 +1,13 @@
 #include "parts/controls/control_views.h"
 
 #include "parts/controls/button_view.h"
+#include "parts/controls/message_window_view.h"
 
 namespace partsengine {
 
-void RegisterControlViews() { RegisterButtonView(); }
+void RegisterControlViews() {
+    RegisterButtonView();
+    RegisterMessageWindowView();
+}
 
 }  // namespace partsengine

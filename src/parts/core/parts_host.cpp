@@ -89,6 +89,16 @@ bool ReadMousePos(int32_t& x, int32_t& y) {
     return true;
 }
 
+bool IsMessageRead(int32_t number) {
+    const SPartsEngineHost& host = Host();
+    return host.isMessageRead && host.isMessageRead(number);
+}
+
+bool IsMessageReadByName(const std::string& name, int32_t id, int32_t position) {
+    const SPartsEngineHost& host = Host();
+    return host.isMessageReadByName && host.isMessageReadByName(name, id, position);
+}
+
 bool ReadWheelCounts(int32_t& forward, int32_t& backward) {
     forward = backward = 0;
     const SPartsEngineHost& host = Host();

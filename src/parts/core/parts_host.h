@@ -1,14 +1,15 @@
 // What the parts engine needs of the main window and the main system, handed
 // in by the shell (which sits above this module) when the engine starts: the
 // size of the rendered picture, the window scale, the graphics back end's
-// screen size, whether the runtime runs in debug mode, and the main system's
-// callback set. Until a host is set the picture reads 0 x 0, the scale 1.0,
+// screen size, whether the runtime runs in debug mode, the main system's
+// callback set, the input engine's answers and the read-message store. Until a host is set the picture reads 0 x 0, the scale 1.0,
 // debug mode off and there is no callback set, which is what the engine sees
 // before the window exists.
 #pragma once
 
 #include <cstdint>
 #include <functional>
+#include <string>
 
 #include "foundation/interface.h"
 #include "foundation/values.h"
@@ -41,6 +42,13 @@ struct SPartsEngineHost {
     // The window's wheel counters (forward, backward); the script resets
     // them, the parts engine only reads them. False without counters.
     std::function<bool(int32_t&, int32_t&)> wheelCounts;
+
+    // ---- the read-message store of the main system
+    // Whether the message of that number was read; false while the store is
+    // off or the number is outside its table.
+    std::function<bool(int32_t)> isMessageRead;
+    // Whether the named entry holds that id and reached the position.
+    std::function<bool(const std::string&, int32_t, int32_t)> isMessageReadByName;
 };
 
 // Main thread only, like every reader below.
@@ -73,5 +81,9 @@ bool IsInputKeyDown(int32_t code);
 bool ReadMousePos(int32_t& x, int32_t& y);
 // False without wheel counters; forward and backward are then 0.
 bool ReadWheelCounts(int32_t& forward, int32_t& backward);
+
+// The read-message store's answers; false without a store.
+bool IsMessageRead(int32_t number);
+bool IsMessageReadByName(const std::string& name, int32_t id, int32_t position);
 
 }  // namespace partsengine

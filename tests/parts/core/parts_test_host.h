@@ -1,11 +1,14 @@
 // The host record the shell hands the parts engine, for the life of a test:
 // a view size, a window scale, the debug-mode answer, a callback set that
 // the test runs and the input engine's answers (keys, pointer, wheel, the
-// window's activity) as the test sets them; the global projection is set up
+// window's activity) and the read-message store's answers as the test sets
+// them; the global projection is set up
 // for the same view.
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -66,6 +69,9 @@ public:
     size_t CallbackCount() const { return m_callbacks.size(); }
 
     SInputState input;
+    // The read-message store's answers; none: nothing was read.
+    std::function<bool(int32_t)> messageRead;
+    std::function<bool(const std::string&, int32_t, int32_t)> messageReadByName;
 
 private:
     void Apply() {
@@ -87,6 +93,10 @@ private:
             forward = input.forward;
             backward = input.backward;
             return input.hasWheel;
+        };
+        host.isMessageRead = [this](int32_t number) { return messageRead && messageRead(number); };
+        host.isMessageReadByName = [this](const std::string& name, int32_t id, int32_t position) {
+            return messageReadByName && messageReadByName(name, id, position);
         };
         if (m_hasCallbacks) host.addCallback = [this](IInterface* object) { m_callbacks.push_back(object); };
         partsengine::SetPartsEngineHost(std::move(host));
