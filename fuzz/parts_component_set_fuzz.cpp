@@ -1,4 +1,5 @@
-// The component set image with the test views serving every type: the
+// The component set image with the test views serving every type but the
+// controls built so far (button, message window), whose records are read: the
 // first byte picks the data version (34 + byte mod 15), the rest is the
 // image. Whatever loads is walked up and down (parent numbers come back
 // unchecked) and saved again, and the saved image must load.
@@ -10,6 +11,7 @@
 
 #include "foundation/fileimage.h"
 #include "fuzz_support.h"
+#include "parts/controls/control_views.h"
 #include "parts/core/controller_link.h"
 #include "parts/core/gui_component.h"
 #include "parts/core/parts_list.h"
@@ -30,6 +32,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static const bool ready = [] {
         fuzzsupport::InstallQuietDialogs();
         partstools::RegisterTestViewsForAllTypes();
+        partsengine::RegisterControlViews();
         return true;
     }();
     static_cast<void>(ready);

@@ -1,12 +1,16 @@
 // Writes the seed corpus of the component set image: sets the registry
 // saves itself, with the test views serving every type, behind the byte
-// that picks data version 48, and one of version 46 written by hand.
+// that picks data version 48, one of version 46 written by hand, and a
+// button and a message window at each version whose records differ.
 #include <cstdio>
 #include <string>
 #include <vector>
 
 #include "foundation/fileimage.h"
 #include "fuzz_support.h"
+#include "parts/controls/button_model.h"
+#include "parts/controls/control_views.h"
+#include "parts/controls/message_window_model.h"
 #include "parts/core/gui_component.h"
 #include "parts/core/parts_host.h"
 #include "parts/core/parts_list.h"
@@ -21,6 +25,56 @@ std::vector<uint8_t> WithVersion(int32_t version, const fileimage::CFileImageMak
     return bytes;
 }
 
+// The button's record at a version: the placement is an int32 below 39.
+std::vector<uint8_t> ButtonRecord(int32_t version) {
+    partsengine::CGUIButtonModel button;
+    button.SetCGName("b");
+    button.SetText("OK");
+    fileimage::CFileImageMaker maker;
+    button.Save(maker);
+    std::vector<uint8_t> bytes = maker.GetVector();
+    // Placement, character and line space end the record.
+    if (version < 39) bytes.insert(bytes.end() - 8, {0, 0, 0});
+    return bytes;
+}
+
+// The message window's record at a version: no wrap byte below 48, no ruby
+// block below 46, an int32 placement below 39.
+std::vector<uint8_t> MessageWindowRecord(int32_t version) {
+    partsengine::CGUIMessageWindowModel window;
+    window.text = "message";
+    window.SetKeyWaitMarkLoopCG("mark", 1, 2, 3);
+    fileimage::CFileImageMaker maker;
+    window.Save(maker);
+    std::vector<uint8_t> bytes = maker.GetVector();
+    const size_t tail = 1 + 4;
+    if (version < 48) bytes.erase(bytes.end() - tail - 1);
+    if (version < 46) bytes.erase(bytes.end() - tail - 48, bytes.end() - tail);
+    // Flag, colour, four names, six mark values, the text, the area.
+    const size_t placement = 1 + 12 + 1 + 1 + 5 + 1 + 24 + 8 + 16;
+    if (version < 39) bytes.insert(bytes.begin() + placement + 1, {0, 0, 0});
+    return bytes;
+}
+
+std::vector<uint8_t> ControlsAtVersion(int32_t version) {
+    fileimage::CFileImageMaker image;
+    image.WriteInt32(0);
+    image.WriteInt32(2);
+    for (const int32_t type : {0, 10}) {
+        image.WriteInt32(1);
+        image.WriteInt32(type + 2);
+        partstools::WriteModelRecord(image, partstools::SModelRecordSpec(), version);
+        if (version >= 47) {
+            image.WriteInt32(0);
+            image.WriteInt32(0);
+        }
+        image.WriteInt32(type);
+        const std::vector<uint8_t> record = type == 0 ? ButtonRecord(version) : MessageWindowRecord(version);
+        image.WriteBytes(record.data(), int64_t(record.size()));
+    }
+    return WithVersion(version, image);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -30,6 +84,7 @@ int main(int argc, char** argv) {
     }
     const std::string folder = argv[1];
     partstools::RegisterTestViewsForAllTypes();
+    partsengine::RegisterControlViews();
     bool ok = true;
 
     partsengine::CPartsListMap empty(nullptr, nullptr);
@@ -76,5 +131,17 @@ int main(int argc, char** argv) {
         old.WriteString("old");
     }
     ok &= fuzzsupport::WriteSeed(folder, "old-46", WithVersion(46, old));
+
+    for (const int32_t version : {38, 39, 45, 46, 47, 48}) {
+        const std::vector<uint8_t> seed = ControlsAtVersion(version);
+        // A seed the reader refuses would only test the refusal.
+        partsengine::CPartsListMap controls(nullptr, nullptr);
+        fileimage::CFileImageAnalyser reader(seed.data() + 1, seed.size() - 1);
+        if (!controls.Load(version, reader) || reader.GetRemaining() != 0) {
+            std::fprintf(stderr, "the controls seed of version %d does not load\n", version);
+            ok = false;
+        }
+        ok &= fuzzsupport::WriteSeed(folder, "controls-" + std::to_string(version), seed);
+    }
     return ok ? 0 : 1;
 }
