@@ -370,6 +370,11 @@ TEST_F(ButtonViewTest, GrowthRebuildsAndTheFaceFollowsTheOrigin) {
     EXPECT_EQ(View().Face().GetModel().PosY, -15.0f);
     // The drawn look keeps the button's rectangle to take the cursor.
     EXPECT_EQ(Face().GetType(1), 25);
+    // A rebuilt face still reports swipes.
+    Face().Subject().SetMuted(27, true);
+    View().Model().SetText("again");
+    Update();
+    EXPECT_FALSE(Face().Subject().IsMuted(27));
 }
 
 TEST_F(ButtonViewTest, LoadedButtonNeverRaisesCreated) {
