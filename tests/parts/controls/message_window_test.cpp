@@ -12,10 +12,12 @@
 
 #include "exdata/ex_create.h"
 #include "exdata/ex_shells.h"
+#include "exdata/main_ex_file.h"
 #include "foundation/fileimage.h"
 #include "parts/controls/message_window_view.h"
 #include "parts/core/draw_state.h"
 #include "parts/core/gui_component.h"
+#include "parts/core/main_ex_scope.h"
 #include "parts/core/noting_observer.h"
 #include "parts/core/parts_list.h"
 #include "parts/core/view_factory.h"
@@ -300,6 +302,24 @@ TEST_F(MessageWindowViewTest, InactiveAndDimmedTint) {
     m.active = true;
     Update();
     EXPECT_EQ(window.MulColorG, 255);
+}
+
+TEST_F(MessageWindowViewTest, BrightnessColourFromTheMainEXFile) {
+    partstest::CMainEXFileScope mainEX;
+    mainexfile::SetEXReader(0, WindowEX("Ｅ＿文本内容窗口\n* 明るさ乗算色 = [100, 50, 0]\n"));
+    owner->CreateView(-1, 1);
+    owner->CreateView(10, 1);
+    EXPECT_EQ(View().BrightColor()[0], 100);
+    EXPECT_EQ(View().BrightColor()[1], 50);
+    View().Model().active = true;
+    partsengine::SDrawState dark;
+    dark.MessageWindowColorRate = 0.0f;
+    Update(0, dark);
+    partsengine::CGUIModel& window = View().Window().GetModel();
+    EXPECT_EQ(window.MulColorR, 100);
+    EXPECT_EQ(window.MulColorG, 50);
+    EXPECT_EQ(window.MulColorB, 0);
+    owner->CreateView(-1, 1);
 }
 
 TEST_F(MessageWindowViewTest, ANewMessageRestartsTheRevealAndTheSameOneDoesNot) {
