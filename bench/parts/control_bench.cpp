@@ -1,0 +1,125 @@
+// The GUI controls: the per-frame update of 200 idle buttons with the CG
+// look, goal at most 0.5 ms a frame on one core, printed beside the same
+// 200 faces updated as plain parts views (what the buttons add is the
+// framework's hover step, layout and event plumbing).
+#include <benchmark/benchmark.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "cg/codecs/cg_decoder.h"
+#include "cg/graph/graph.h"
+#include "cg/manager/cg_manager.h"
+#include "foundation/main_system.h"
+#include "graphics/surface_factory.h"
+#include "parts/controls/button_view.h"
+#include "parts/core/draw_state.h"
+#include "parts/core/gui_component.h"
+#include "parts/core/parts_host.h"
+#include "parts/core/parts_list.h"
+#include "parts/core/view_factory.h"
+#include "parts/sprites/parts_view.h"
+#include "platform/text/codepage.h"
+#include "tools/cg/cg_writers.h"
+#include "tools/qpk/memory_archive.h"
+
+namespace {
+
+constexpr int32_t kButtonCount = 200;
+
+cgtools::SPixels ButtonPixels(uint8_t grey) {
+    cgtools::SPixels p;
+    p.width = 120;
+    p.height = 32;
+    p.rgba.assign(size_t(p.width) * size_t(p.height) * 4, grey);
+    return p;
+}
+
+std::string CodePage(const std::string& utf8) {
+    std::string out;
+    return platform::text::Utf8ToCodePage(utf8, out) ? out : utf8;
+}
+
+// The picture modules, the CG manager on the three state CGs, the parts
+// view and the button registered, and 200 buttons on a map.
+class CControlBenchScene {
+public:
+    CControlBenchScene() {
+        surfacefactory::CreateSurfaceFactory();
+        graph::CreateGraph();
+        decodecg::CreateDecodeCG();
+        cgmanager::CreateCGManager();
+        auto* archive = new qpktools::CMemoryArchive;
+        archive->Add(CodePage("btn／通常"), cgtools::WritePNG(ButtonPixels(120)));
+        archive->Add(CodePage("btn／オン"), cgtools::WritePNG(ButtonPixels(160)));
+        archive->Add(CodePage("btn／下降"), cgtools::WritePNG(ButtonPixels(90)));
+        ok = cgmanager::GetCGManager()->Init(common::CInterfacePtr<IQPKFile>(archive), false);
+        partsengine::SPartsEngineHost host;
+        host.viewSize = [] { return common::CSize(1280, 720); };
+        partsengine::SetPartsEngineHost(std::move(host));
+        partsengine::RegisterPartsView();
+        partsengine::RegisterButtonView();
+        map = std::make_unique<partsengine::CPartsListMap>(nullptr, nullptr);
+        for (int32_t n = 0; n < kButtonCount; ++n) {
+            auto c = map->GetOrCreateComponent(n + 2);
+            c->CreateView(0, 1);
+            auto* view = c->ViewAs<partsengine::CGUIButtonView>();
+            view->Model().SetCGName("btn");
+            view->Model().SetText("OK");
+            view->Update(0, partsengine::SDrawState(), 0, 0);
+            buttons.push_back(view);
+        }
+    }
+    ~CControlBenchScene() {
+        buttons.clear();
+        map.reset();
+        partsengine::ResetViewTypes();
+        partsengine::ClearPartsEngineHost();
+        cgmanager::DestroyCGManager();
+        decodecg::DestroyDecodeCG();
+        graph::DestroyGraph();
+        surfacefactory::DestroySurfaceFactory();
+    }
+    CControlBenchScene(const CControlBenchScene&) = delete;
+    CControlBenchScene& operator=(const CControlBenchScene&) = delete;
+
+    bool ok = false;
+    std::unique_ptr<partsengine::CPartsListMap> map;
+    std::vector<partsengine::CGUIButtonView*> buttons;
+};
+
+void BM_IdleButtons200CGLook(benchmark::State& state) {
+    CControlBenchScene scene;
+    if (!scene.ok) {
+        state.SkipWithError("the CG manager did not start");
+        return;
+    }
+    const partsengine::SDrawState drawState;
+    int32_t time = 0;
+    for (auto _ : state) {
+        time += 16;
+        for (partsengine::CGUIButtonView* button : scene.buttons) button->Update(time, drawState, 0, 0);
+    }
+    state.counters["goal_ms"] = 0.5;
+}
+BENCHMARK(BM_IdleButtons200CGLook)->Unit(benchmark::kMicrosecond);
+
+// The reference: the 200 faces alone, as parts views updated by their
+// components.
+void BM_IdleButtons200FacesOnly(benchmark::State& state) {
+    CControlBenchScene scene;
+    if (!scene.ok) {
+        state.SkipWithError("the CG manager did not start");
+        return;
+    }
+    const partsengine::SDrawState drawState;
+    int32_t time = 0;
+    for (auto _ : state) {
+        time += 16;
+        for (partsengine::CGUIButtonView* button : scene.buttons) button->Face().Update(time, time, drawState, 0, 0);
+    }
+}
+BENCHMARK(BM_IdleButtons200FacesOnly)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
