@@ -10,8 +10,8 @@
 //   parts only, so that every walk tests every part, 20 % with pixel tests
 //   and 10 % turned. Goal: at most 3x the same run's bare
 //   IsPointInProjectedRect over the same 2,000 draw states. Each CG part's
-//   hit test places its sprite anew in a copy of the draw state before it
-//   tests, and that placing is most of the update's time.
+//   hit test places its sprite before it tests; the sprite surface skips
+//   the placing while nothing it is placed from has changed.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>

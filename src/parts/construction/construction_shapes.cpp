@@ -437,7 +437,12 @@ bool ExecuteShape(int32_t code, CSpriteSurface& target, const CConstructionProce
     if (mode.colourMode == kColourModePixel) colour.a = 0;
     if (mode.colourMode == kColourModeAlpha) colour.r = colour.g = colour.b = 0;
     if (mode.compose == EShapeCompose::None) {
-        if (command.row->entry(target, step, mode.colourMode, colour)) return true;
+        bool drawn = false;
+        {
+            const CSpriteSurface::CShapeWrites writes(target);
+            drawn = command.row->entry(target, step, mode.colourMode, colour);
+        }
+        if (drawn) return true;
         WriteShapeFailure(command, step);
         return false;
     }
@@ -445,7 +450,12 @@ bool ExecuteShape(int32_t code, CSpriteSurface& target, const CConstructionProce
     // by the target for the next such command) and compose what the shape
     // touched.
     CSpriteSurface* scratch = target.TakeScratchSurface();
-    if (!scratch || !command.row->entry(*scratch, step, mode.colourMode, colour)) {
+    bool composed = false;
+    if (scratch) {
+        const CSpriteSurface::CShapeWrites writes(*scratch);
+        composed = command.row->entry(*scratch, step, mode.colourMode, colour);
+    }
+    if (!composed) {
         WriteShapeFailure(command, step);
         return false;
     }

@@ -129,13 +129,14 @@ void SampleArcRing(const SArcParams& params, const SArcState& state) {
     ClipScanIndexes(params.cy - m, n, height, rowFirst, rowEnd);
     ClipScanIndexes(params.cx - m, n, width, colFirst, colEnd);
     CCoverageMap& map = surface->GetCoverageMap();
+    CScanCount scanned;
     for (int64_t i = rowFirst; i < rowEnd; ++i) {
         const double py = params.cy + (double(i) - m);
         if (!InScanRange(py, height)) continue;
         for (int64_t j = colFirst; j < colEnd; ++j) {
             const double px = params.cx + (double(j) - m);
             if (!InScanRange(px, width)) continue;
-            CountScannedPixel();
+            scanned.Count();
             if (!state.IsInWindow(px, py)) continue;
             const int32_t cov = EllipticRingCoverage(orx, ory, c, s, double(j) - m, double(i) - m, irx, iry);
             if (cov > 0) map.Put(ScanPixel(px), ScanPixel(py), cov);
@@ -207,13 +208,14 @@ bool FillPie(SPieRasterState& record, const PixelCallback& callback) {
     int64_t rowFirst, rowEnd, colFirst, colEnd;
     ClipScanIndexes(params.cy - m, n, height, rowFirst, rowEnd);
     ClipScanIndexes(params.cx - m, n, width, colFirst, colEnd);
+    CScanCount scanned;
     for (int64_t p = rowFirst; p < rowEnd; ++p) {
         const double y = params.cy + (double(p) - m);
         if (!InScanRange(y, height)) continue;
         for (int64_t i = colFirst; i < colEnd; ++i) {
             const double x = params.cx + (double(i) - m);
             if (!InScanRange(x, width)) continue;
-            CountScannedPixel();
+            scanned.Count();
             if (!record.state.IsInWindow(x, y)) continue;
             const int32_t cov = EllipseCoverage(c, s, double(i) - m, double(p) - m, params.rx, params.ry);
             if (cov > 0) callback(ScanPixel(x), ScanPixel(y), cov);

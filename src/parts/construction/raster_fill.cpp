@@ -101,7 +101,9 @@ void AddSpans(const std::vector<double>& crossings, int32_t spanStart, std::vect
 
 }  // namespace
 
-void CountScannedPixel() { g_scanned.fetch_add(1, std::memory_order_relaxed); }
+void AddScannedPixels(int64_t count) {
+    if (count != 0) g_scanned.fetch_add(count, std::memory_order_relaxed);
+}
 int64_t ScannedPixelCount() { return g_scanned.load(std::memory_order_relaxed); }
 void ResetScannedPixelCount() { g_scanned.store(0, std::memory_order_relaxed); }
 
@@ -146,11 +148,12 @@ bool DrawCircleOutline(const SCircleOutlineParams& params, const PixelCallback& 
     const double reach = params.radius + h;
     const int32_t width = params.surface->GetWidth(), height = params.surface->GetHeight();
     const double yEnd = params.cy + reach, xEnd = params.cx + reach;
+    CScanCount scanned;
     for (double y = FirstScanPosition(params.cy - reach); y <= yEnd && y < height + 1.0; y += 1.0) {
         if (!InScanRange(y, height)) continue;
         for (double x = FirstScanPosition(params.cx - reach); x <= xEnd && x < width + 1.0; x += 1.0) {
             if (!InScanRange(x, width)) continue;
-            CountScannedPixel();
+            scanned.Count();
             const int32_t c = RingCoverage(x - params.cx, y - params.cy, inner * inner, outer * outer);
             if (c > 0) callback(ScanPixel(x), ScanPixel(y), c);
         }
@@ -170,13 +173,14 @@ bool DrawEllipseOutline(const SEllipseOutlineParams& params, const PixelCallback
     int64_t rowFirst, rowEnd, colFirst, colEnd;
     ClipScanIndexes(params.cy - m, n, params.surface->GetHeight(), rowFirst, rowEnd);
     ClipScanIndexes(params.cx - m, n, params.surface->GetWidth(), colFirst, colEnd);
+    CScanCount scanned;
     for (int64_t j = rowFirst; j < rowEnd; ++j) {
         const double y = params.cy + double(j) - m;
         if (!InScanRange(y, params.surface->GetHeight())) continue;
         for (int64_t i = colFirst; i < colEnd; ++i) {
             const double x = params.cx + double(i) - m;
             if (!InScanRange(x, params.surface->GetWidth())) continue;
-            CountScannedPixel();
+            scanned.Count();
             const int32_t cov = EllipticRingCoverage(orx, ory, c, s, double(i) - m, double(j) - m, irx, iry);
             if (cov > 0) callback(ScanPixel(x), ScanPixel(y), cov);
         }
@@ -189,11 +193,12 @@ bool FillCircle(const SCircleFillParams& params, const PixelCallback& callback) 
     const double r = params.radius;
     const int32_t width = params.surface->GetWidth(), height = params.surface->GetHeight();
     const double yEnd = params.cy + r, xEnd = params.cx + r;
+    CScanCount scanned;
     for (double y = FirstScanPosition(params.cy - r); y <= yEnd && y < height + 1.0; y += 1.0) {
         if (!InScanRange(y, height)) continue;
         for (double x = FirstScanPosition(params.cx - r); x <= xEnd && x < width + 1.0; x += 1.0) {
             if (!InScanRange(x, width)) continue;
-            CountScannedPixel();
+            scanned.Count();
             int32_t c = DiscCoverage(x - params.cx, y - params.cy, r * r);
             if (c <= 0) continue;
             if (params.clip) {
@@ -216,13 +221,14 @@ bool FillEllipse(const SEllipseFillParams& params, const PixelCallback& callback
     int64_t rowFirst, rowEnd, colFirst, colEnd;
     ClipScanIndexes(params.cy - m, n, params.surface->GetHeight(), rowFirst, rowEnd);
     ClipScanIndexes(params.cx - m, n, params.surface->GetWidth(), colFirst, colEnd);
+    CScanCount scanned;
     for (int64_t p = rowFirst; p < rowEnd; ++p) {
         const double y = params.cy + double(p) - m;
         if (!InScanRange(y, params.surface->GetHeight())) continue;
         for (int64_t i = colFirst; i < colEnd; ++i) {
             const double x = params.cx + double(i) - m;
             if (!InScanRange(x, params.surface->GetWidth())) continue;
-            CountScannedPixel();
+            scanned.Count();
             const int32_t cov = EllipseCoverage(c, s, double(i) - m, double(p) - m, params.rx, params.ry);
             if (cov > 0) callback(ScanPixel(x), ScanPixel(y), cov);
         }

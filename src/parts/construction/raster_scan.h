@@ -12,7 +12,21 @@
 
 namespace partsengine::rasteriser {
 
-void CountScannedPixel();
+void AddScannedPixels(int64_t count);
+
+// The positions one scan visits, added to the process-wide count once when
+// the scan ends rather than one atomic add a position.
+class CScanCount {
+public:
+    CScanCount() = default;
+    ~CScanCount() { AddScannedPixels(m_count); }
+    CScanCount(const CScanCount&) = delete;
+    CScanCount& operator=(const CScanCount&) = delete;
+    void Count() { ++m_count; }
+
+private:
+    int64_t m_count = 0;
+};
 
 // The first position start + k (k = 0, 1, ...) that may reach pixel -1:
 // the start phase is kept.

@@ -87,8 +87,9 @@ void CCGSprite::SetMipmap(bool on) {
 }
 
 bool CCGSprite::HitTest(int32_t x, int32_t y, const SDrawState& state, bool pixelTest) {
-    SDrawState placed = state;
-    Draw(placed);
+    // Placed as Draw places it, with the surface area as the window, without
+    // a copy of the state.
+    m_surface.Draw(state, m_area);
     return m_surface.HitTest(x, y, pixelTest);
 }
 

@@ -49,6 +49,7 @@ void CSpriteSurface::Release() {
     m_coverage.Release();
     m_scratch.reset();
     sprite.reset();
+    m_placedSprite.reset();
     cgInfo.Reset();
     shown = true;
 }
@@ -80,7 +81,9 @@ common::CInterfacePtr<ISurface> CSpriteSurface::GetWritableSurface() {
     // costs one copy per frame at most.
     const int32_t count = current->AddRef() - 1;
     current->Release();
-    if (count == 1) return common::CInterfacePtr<ISurface>(current, common::kAddRef);
+    // An open shape scope's reference is this surface's own.
+    const int32_t held = m_shapeWrite.surface.Get() == current ? 1 : 0;
+    if (count == 1 + held) return common::CInterfacePtr<ISurface>(current, common::kAddRef);
     common::CInterfacePtr<ISurface> copy = DuplicateSurface(current);
     if (!copy.IsValid()) return {};
     sprite->SetSurface(copy.Get());

@@ -202,6 +202,21 @@ public:
     bool DrawThinLine(int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32_t r, int32_t g, int32_t b) override;
     bool DrawThinLineAlpha(int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32_t a) override;
 
+    // The pixel writes of one shape. Inside a scope the writable surface is
+    // taken at the first write and written without being taken again for
+    // every pixel, as long as the sprite still shows it; the scope's
+    // reference does not count as another holder. Scopes nest.
+    class CShapeWrites {
+    public:
+        explicit CShapeWrites(CSpriteSurface& surface);
+        ~CShapeWrites();
+        CShapeWrites(const CShapeWrites&) = delete;
+        CShapeWrites& operator=(const CShapeWrites&) = delete;
+
+    private:
+        CSpriteSurface& m_surface;
+    };
+
     // ---- pixel writers: false off the surface or without a writable
     // surface; each channel clamped to 0..255; the dirty bounds grow by the
     // pixel. Alpha is written only with an alpha map (and PutAlpha then
@@ -286,8 +301,13 @@ public:
     int32_t ClipLine(int32_t& x1, int32_t& y1, int32_t& x2, int32_t& y2) const;
 
     // ---- presentation
-    // The draw state into the sprite's draw record, and the quad placed.
+    // The draw state into the sprite's draw record, and the quad placed. The
+    // quad is placed again only when something it is computed from changed
+    // since the last placement of this sprite (hit tests draw before every
+    // test, mostly with the state the frame drew with).
     void Draw(const SDrawState& state);
+    // The same with the window given apart from the state's area.
+    void Draw(const SDrawState& state, const common::CRect& window);
     // Hands the sprite to the frame's draw list when it has something to show.
     void AddToDrawList();
     bool HitTest(int32_t x, int32_t y, bool alphaTest) const;
@@ -312,8 +332,50 @@ public:
     SDirtyBounds dirtyBounds;
 
 private:
+    // What a placement of the quad is computed from, compared bit for bit
+    // (every field four bytes, so no padding).
+    struct SPlacement {
+        Matrix4 matrix;
+        float centerX = 0.0f, centerY = 0.0f;
+        int32_t reverseLR = 0, reverseTB = 0;
+        int32_t windowX = 0, windowY = 0, windowWidth = 0, windowHeight = 0;
+        int32_t originType = 0;
+        int32_t width = 0, height = 0;
+        int32_t marginLeft = 0, marginTop = 0, marginRight = 0, marginBottom = 0;
+        int32_t textureX = 0, textureY = 0;
+        Matrix4 projectionMatrix;
+        float planeDepth = 0.0f, pixelToUnitX = 0.0f, pixelToUnitY = 0.0f;
+        float invHalfWidth = 0.0f, invHalfHeight = 0.0f;
+        int32_t viewWidth = 0, viewHeight = 0;
+    };
+    // The sprite the last placement went to (weak, so that a new sprite at
+    // the same address is never taken for it) and what it came from.
+    std::weak_ptr<dalvet::CSprite> m_placedSprite;
+    SPlacement m_placed;
     CCoverageMap m_coverage;
     std::unique_ptr<CSpriteSurface> m_scratch;
+    // The open shape scopes, and the writable surface their first write
+    // took with the sizes the writers check against and its alpha map.
+    struct SShapeWrite {
+        int32_t depth = 0;
+        common::CInterfacePtr<ISurface> surface;
+        int32_t width = 0, height = 0;
+        int32_t surfaceWidth = 0, surfaceHeight = 0;
+        bool alpha = false;
+    };
+    SShapeWrite m_shapeWrite;
+    // The surface a shape scope took, while the sprite still shows it.
+    ISurface* ShapeWriteSurface() const;
+    // Where a pixel write goes: the surface with its size and whether it
+    // has an alpha map; outside a shape scope the reference is held here.
+    struct SPixelTarget {
+        common::CInterfacePtr<ISurface> hold;
+        ISurface* surface = nullptr;
+        int32_t width = 0, height = 0;
+        bool alpha = false;
+    };
+    // False off the size (GetWidth, GetHeight) or without a writable surface.
+    bool PixelTarget(int32_t x, int32_t y, SPixelTarget& out);
     // The rectangle of a write, clipped to the size and to the pixels of the
     // writable surface.
     struct SWrite {

@@ -3,6 +3,7 @@
 // to the draw list, and the hit tests that read the placed quad back.
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <utility>
 
 #include "cg/sprites/sprite.h"
@@ -91,6 +92,10 @@ void ComputeTextureWindow(STexturePoint& start, STexturePoint& end, SCGMargins& 
 }
 
 void CSpriteSurface::Draw(const SDrawState& state) {
+    Draw(state, common::CRect(state.AreaX, state.AreaY, state.AreaWidth, state.AreaHeight));
+}
+
+void CSpriteSurface::Draw(const SDrawState& state, const common::CRect& window) {
     dalvet::CSprite* s = sprite.get();
     if (!s) return;
     const bool subtract = !(state.AddColorR >= 1 || state.AddColorG >= 1 || state.AddColorB >= 1);
@@ -121,19 +126,56 @@ void CSpriteSurface::Draw(const SDrawState& state) {
     if (s->MaskSprite() != state.AlphaClipperSource) s->SetMaskSprite(state.AlphaClipperSource);
     transformRotated = t.HasRotation;
 
-    SCGMargins leftTop, rightBottom;
+    // The draw state's projection (its third shared resource), or the
+    // engine's own.
+    const CProjection* projection = state.Projection.get();
+    const CProjection& p = ResolveProjection(projection);
+    SPlacement key;
+    key.matrix = t.Matrix;
+    key.centerX = t.CenterX;
+    key.centerY = t.CenterY;
+    key.reverseLR = t.ReverseLR ? 1 : 0;
+    key.reverseTB = t.ReverseTB ? 1 : 0;
+    key.windowX = window.pos.x;
+    key.windowY = window.pos.y;
+    key.windowWidth = window.size.width;
+    key.windowHeight = window.size.height;
+    key.originType = state.OriginType;
+    key.width = GetWidth();
+    key.height = GetHeight();
     if (ICGInfo* info = cgInfo.Get()) {
-        leftTop = {info->GetLeftMargin(), info->GetTopMargin()};
-        rightBottom = {info->GetRightMargin(), info->GetBottomMargin()};
+        key.marginLeft = info->GetLeftMargin();
+        key.marginTop = info->GetTopMargin();
+        key.marginRight = info->GetRightMargin();
+        key.marginBottom = info->GetBottomMargin();
     }
+    if (useArea) {
+        key.textureX = area.pos.x;
+        key.textureY = area.pos.y;
+    }
+    key.projectionMatrix = p.ProjectionMatrix;
+    key.planeDepth = p.PlanePoint.z;
+    key.pixelToUnitX = p.PixelToUnitX;
+    key.pixelToUnitY = p.PixelToUnitY;
+    key.invHalfWidth = p.InvHalfWidth;
+    key.invHalfHeight = p.InvHalfHeight;
+    key.viewWidth = p.Width;
+    key.viewHeight = p.Height;
+    static_assert(sizeof(SPlacement) == 56 * 4, "a placement key has no padding");
+    // The same sprite (by its control block, which the weak reference keeps
+    // from being reused) placed from the same values holds the same quad.
+    const bool sameSprite = !m_placedSprite.owner_before(sprite) && !sprite.owner_before(m_placedSprite);
+    if (sameSprite && std::memcmp(&key, &m_placed, sizeof key) == 0) return;
+
+    SCGMargins leftTop{key.marginLeft, key.marginTop};
+    SCGMargins rightBottom{key.marginRight, key.marginBottom};
     const bool margins = leftTop.x != 0 || leftTop.y != 0 || rightBottom.x != 0 || rightBottom.y != 0;
-    int32_t w = int32_t(int64_t(GetWidth()) - leftTop.x - rightBottom.x);
-    int32_t h = int32_t(int64_t(GetHeight()) - leftTop.y - rightBottom.y);
+    int32_t w = int32_t(int64_t(key.width) - leftTop.x - rightBottom.x);
+    int32_t h = int32_t(int64_t(key.height) - leftTop.y - rightBottom.y);
     STexturePoint start, end;
-    const common::CRect window(state.AreaX, state.AreaY, state.AreaWidth, state.AreaHeight);
     ComputeTextureWindow(start, end, leftTop, rightBottom, w, h, window, t.ReverseLR, t.ReverseTB);
-    const float ax = useArea ? float(area.pos.x) : 0.0f;
-    const float ay = useArea ? float(area.pos.y) : 0.0f;
+    const float ax = float(key.textureX);
+    const float ay = float(key.textureY);
     const float texture[8] = {ax + start.u, ay + start.v, ax + end.u, ay + start.v,
                               ax + start.u, ay + end.v,   ax + end.u, ay + end.v};
     const auto canvasWidth = int32_t(int64_t(leftTop.x) + w + rightBottom.x);
@@ -141,9 +183,6 @@ void CSpriteSurface::Draw(const SDrawState& state) {
     const int32_t ox = GetAlignOffsetX(state.OriginType, canvasWidth);
     const int32_t oy = GetAlignOffsetY(state.OriginType, canvasHeight);
 
-    // The draw state's projection (its third shared resource), or the
-    // engine's own.
-    const CProjection* projection = state.Projection.get();
     Vector2 quad[4];
     BuildQuadCorners(int32_t(int64_t(leftTop.x) + ox), int32_t(int64_t(leftTop.y) + oy), w, h, t.ReverseLR,
                      t.ReverseTB, quad);
@@ -156,8 +195,9 @@ void CSpriteSurface::Draw(const SDrawState& state) {
     } else {
         std::copy(std::begin(content), std::end(content), std::begin(canvas));
     }
-    const CProjection& p = ResolveProjection(projection);
     s->SetProjection(content, canvas, texture, common::CSize(p.Width, p.Height));
+    m_placedSprite = sprite;
+    m_placed = key;
 }
 
 void CSpriteSurface::AddToDrawList() {

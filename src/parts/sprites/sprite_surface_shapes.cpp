@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <memory>
 
+#include "cg/sprites/sprite.h"
 #include "foundation/float_to_int.h"
 #include "parts/sprites/sprite_surface.h"
 
@@ -18,12 +19,60 @@ int32_t ClampChannel(int32_t value) { return std::clamp(value, 0, 255); }
 
 }  // namespace
 
-bool CSpriteSurface::PutPixel(int32_t x, int32_t y, int32_t r, int32_t g, int32_t b) {
+CSpriteSurface::CShapeWrites::CShapeWrites(CSpriteSurface& surface) : m_surface(surface) {
+    ++surface.m_shapeWrite.depth;
+}
+
+CSpriteSurface::CShapeWrites::~CShapeWrites() {
+    SShapeWrite& w = m_surface.m_shapeWrite;
+    if (--w.depth == 0) w.surface.Reset();
+}
+
+ISurface* CSpriteSurface::ShapeWriteSurface() const {
+    ISurface* taken = m_shapeWrite.surface.Get();
+    return taken && sprite && sprite->Surface() == taken ? taken : nullptr;
+}
+
+bool CSpriteSurface::PixelTarget(int32_t x, int32_t y, SPixelTarget& out) {
+    if (ISurface* taken = ShapeWriteSurface()) {
+        const SShapeWrite& w = m_shapeWrite;
+        if (x < 0 || y < 0 || x >= w.width || y >= w.height) return false;
+        out.surface = taken;
+        out.width = w.surfaceWidth;
+        out.height = w.surfaceHeight;
+        out.alpha = w.alpha;
+        return true;
+    }
     if (x < 0 || y < 0 || x >= GetWidth() || y >= GetHeight()) return false;
-    common::CInterfacePtr<ISurface> target = GetWritableSurface();
-    ISurface* surface = target.Get();
-    if (!surface || x >= surface->GetWidth() || y >= surface->GetHeight()) return false;
-    uint8_t* p = surface->GetPixelAddress(x, y);
+    if (m_shapeWrite.depth == 0) {
+        out.hold = GetWritableSurface();
+        out.surface = out.hold.Get();
+    } else {
+        // The first write of a shape (or the first after the sprite was
+        // given another surface) takes the writable surface for the rest of
+        // it.
+        m_shapeWrite.surface.Reset();
+        m_shapeWrite.surface = GetWritableSurface();
+        out.surface = m_shapeWrite.surface.Get();
+    }
+    if (!out.surface) return false;
+    out.width = out.surface->GetWidth();
+    out.height = out.surface->GetHeight();
+    out.alpha = out.surface->HasAlpha();
+    if (m_shapeWrite.surface.Get() == out.surface) {
+        m_shapeWrite.width = GetWidth();
+        m_shapeWrite.height = GetHeight();
+        m_shapeWrite.surfaceWidth = out.width;
+        m_shapeWrite.surfaceHeight = out.height;
+        m_shapeWrite.alpha = out.alpha;
+    }
+    return true;
+}
+
+bool CSpriteSurface::PutPixel(int32_t x, int32_t y, int32_t r, int32_t g, int32_t b) {
+    SPixelTarget target;
+    if (!PixelTarget(x, y, target) || x >= target.width || y >= target.height) return false;
+    uint8_t* p = target.surface->GetPixelAddress(x, y);
     if (!p) return false;
     p[0] = uint8_t(ClampChannel(r));
     p[1] = uint8_t(ClampChannel(g));
@@ -33,13 +82,11 @@ bool CSpriteSurface::PutPixel(int32_t x, int32_t y, int32_t r, int32_t g, int32_
 }
 
 bool CSpriteSurface::PutAlpha(int32_t x, int32_t y, int32_t a) {
-    if (x < 0 || y < 0 || x >= GetWidth() || y >= GetHeight()) return false;
-    common::CInterfacePtr<ISurface> target = GetWritableSurface();
-    ISurface* surface = target.Get();
-    if (!surface) return false;
-    if (!surface->HasAlpha()) return true;
-    if (x >= surface->GetWidth() || y >= surface->GetHeight()) return false;
-    uint8_t* p = surface->GetPixelAddress(x, y);
+    SPixelTarget target;
+    if (!PixelTarget(x, y, target)) return false;
+    if (!target.alpha) return true;
+    if (x >= target.width || y >= target.height) return false;
+    uint8_t* p = target.surface->GetPixelAddress(x, y);
     if (!p) return false;
     p[3] = uint8_t(ClampChannel(a));
     ExtendDirtyBoundsPoint(x, y);
@@ -47,16 +94,14 @@ bool CSpriteSurface::PutAlpha(int32_t x, int32_t y, int32_t a) {
 }
 
 bool CSpriteSurface::PutPixelWithAlpha(int32_t x, int32_t y, int32_t r, int32_t g, int32_t b, int32_t a) {
-    if (x < 0 || y < 0 || x >= GetWidth() || y >= GetHeight()) return false;
-    common::CInterfacePtr<ISurface> target = GetWritableSurface();
-    ISurface* surface = target.Get();
-    if (!surface || x >= surface->GetWidth() || y >= surface->GetHeight()) return false;
-    uint8_t* p = surface->GetPixelAddress(x, y);
+    SPixelTarget target;
+    if (!PixelTarget(x, y, target) || x >= target.width || y >= target.height) return false;
+    uint8_t* p = target.surface->GetPixelAddress(x, y);
     if (!p) return false;
     p[0] = uint8_t(ClampChannel(r));
     p[1] = uint8_t(ClampChannel(g));
     p[2] = uint8_t(ClampChannel(b));
-    if (surface->HasAlpha()) p[3] = uint8_t(ClampChannel(a));
+    if (target.alpha) p[3] = uint8_t(ClampChannel(a));
     ExtendDirtyBoundsPoint(x, y);
     return true;
 }
@@ -119,6 +164,7 @@ bool DrawPointList(CSpriteSurface& surface, const CPointList& list, int32_t mode
                    int32_t a) {
     IShapeRasteriser* rasteriser = GetShapeRasteriser();
     if (!rasteriser) return false;
+    const CSpriteSurface::CShapeWrites writes(surface);
     SPolylineParams params;
     params.surface = &surface;
     params.r = r;
@@ -133,6 +179,7 @@ bool FillPointList(CSpriteSurface& surface, const CPointList& list, int32_t mode
                    int32_t a, const SClipShape* clip) {
     IShapeRasteriser* rasteriser = GetShapeRasteriser();
     if (!rasteriser) return false;
+    const CSpriteSurface::CShapeWrites writes(surface);
     SPolygonRasterState state = InitPolygonRasterState(&surface);
     state.r = r;
     state.g = g;
@@ -170,6 +217,7 @@ bool EllipseOutline(CSpriteSurface& surface, const SEllipseGeometry& e, int32_t 
                     int32_t a, int32_t width, int32_t rotation) {
     IShapeRasteriser* rasteriser = GetShapeRasteriser();
     if (!rasteriser) return false;
+    const CSpriteSurface::CShapeWrites writes(surface);
     const PixelCallback callback = MakeColourModeCallback(mode, &surface, r, g, b, a);
     if (e.circle) {
         SCircleOutlineParams params{&surface, e.cx, e.cy, e.rx, r, g, b, a, width};
@@ -183,6 +231,7 @@ bool EllipseFill(CSpriteSurface& surface, const SEllipseGeometry& e, int32_t mod
                  int32_t a, int32_t rotation) {
     IShapeRasteriser* rasteriser = GetShapeRasteriser();
     if (!rasteriser) return false;
+    const CSpriteSurface::CShapeWrites writes(surface);
     const PixelCallback callback = MakeColourModeCallback(mode, &surface, r, g, b, a);
     if (e.circle) {
         SCircleFillParams params{&surface, e.cx, e.cy, e.rx, r, g, b, a, nullptr};
@@ -196,6 +245,7 @@ bool Arc(CSpriteSurface& surface, const SEllipseGeometry& e, int32_t start, int3
          int32_t g, int32_t b, int32_t a, int32_t width, bool rounded, int32_t rotation) {
     IShapeRasteriser* rasteriser = GetShapeRasteriser();
     if (!rasteriser) return false;
+    const CSpriteSurface::CShapeWrites writes(surface);
     SArcParams params{&surface, e.cx, e.cy, e.rx, e.ry, start, sweep, r, g, b, a, width, rounded, rotation};
     return rasteriser->DrawArc(params, mode);
 }
@@ -204,6 +254,7 @@ bool Pie(CSpriteSurface& surface, const SEllipseGeometry& e, int32_t start, int3
          int32_t g, int32_t b, int32_t a, int32_t rotation) {
     IShapeRasteriser* rasteriser = GetShapeRasteriser();
     if (!rasteriser) return false;
+    const CSpriteSurface::CShapeWrites writes(surface);
     SPieRasterState record = InitPieRasterState(&surface);
     record.params = {&surface, e.cx, e.cy, e.rx, e.ry, start, sweep, r, g, b, a, 0, rotation};
     return rasteriser->FillPie(record, MakeColourModeCallback(mode, &surface, r, g, b, a));

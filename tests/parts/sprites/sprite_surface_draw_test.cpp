@@ -7,10 +7,12 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 
 #include "cg/sprites/sprite.h"
 #include "parts/core/draw_state.h"
+#include "parts/core/projection.h"
 #include "parts/sprites/sprite_surface.h"
 #include "sprites_fixture.h"
 
@@ -306,6 +308,111 @@ TEST_F(SpriteSurfaceDraw, DegenerateQuadsAndLoadingSurfacesHitNothing) {
     EXPECT_FALSE(loading.HitTest(10, 10, true));
     loading.Draw(StateFor({20, 20, 1, 0, 30.0f}));
     EXPECT_FALSE(loading.HitTest(30, 30, true));
+}
+
+// Hit tests draw before every test, mostly with the state the frame drew
+// with; a surface skips placing its quad again when nothing it is placed
+// from changed. Along a run of changes, a surface drawn many times answers
+// as a fresh surface drawn once with the same values: the same placed
+// record and the same hits, box and pixel, over the whole region.
+TEST_F(SpriteSurfaceDraw, AKeptPlacementAnswersAsAFreshOneAfterEveryChange) {
+    StartCGs({{"margins", PaddedCG("margins", 40, 30, 3, 1, 2, 2, Solid(35, 27, {9, 9, 9, 255}))}});
+    struct SSetup {
+        const char* what;
+        SPlacement place;
+        int32_t width = 20, height = 10;
+        common::CRect window;
+        bool ownProjection = false;
+        int32_t globalWidth = 1280;
+        bool useArea = false;
+        bool margins = false;
+    };
+    const SPlacement base{100, 50};
+    const SSetup steps[] = {
+        {"first draw", base},
+        {"the same again", base},
+        {"moved", {130, 60}},
+        {"moved back", base},
+        {"turned", {100, 50, 1, 0.0f, 30.0f}},
+        {"turned about Y", {100, 50, 1, 40.0f, 0.0f}},
+        {"scaled", {100, 50, 1, 0.0f, 0.0f, 2.0f, 1.5f}},
+        {"flipped", {100, 50, 1, 0.0f, 0.0f, 1.0f, 1.0f, true, true}},
+        {"origin moved", {100, 50, 5}},
+        {"the same again", {100, 50, 5}},
+        {"show area", {100, 50, 5}, 20, 10, common::CRect(5, 2, 8, 6)},
+        {"resized surface", base, 30, 16},
+        {"a cell of a page", base, 30, 16, {}, false, 1280, true},
+        {"own projection", base, 20, 10, {}, true},
+        {"global projection changed", base, 20, 10, {}, false, 640},
+        {"a CG with margins", base, 20, 10, {}, false, 1280, false, true},
+        {"back to the plain surface", base},
+    };
+    const auto prepare = [this](CSpriteSurface& s, const SSetup& setup) {
+        if (setup.margins) {
+            ASSERT_TRUE(s.LoadCG("margins", true));
+        } else if (s.cgInfo.IsValid() || s.GetWidth() != setup.width || s.GetHeight() != setup.height) {
+            s.cgInfo.Reset();
+            s.useArea = false;
+            Alpha(s, setup.width, setup.height, [](int32_t x, int32_t y) { return (x + y) % 3 != 0; });
+        }
+        s.useArea = setup.useArea;
+        s.area = common::CRect(4, 2, setup.width - 6, setup.height - 4);
+    };
+    const auto stateOf = [](const SSetup& setup, const std::shared_ptr<partsengine::CProjection>& own) {
+        SDrawState state = StateFor(setup.place);
+        if (setup.ownProjection) state.Projection = own;
+        return state;
+    };
+    const auto own = std::make_shared<partsengine::CProjection>(800, 600, 30.0f);
+    CSpriteSurface kept;
+    for (const SSetup& setup : steps) {
+        SCOPED_TRACE(setup.what);
+        partsengine::ResetGlobalProjection(setup.globalWidth, setup.globalWidth * 9 / 16);
+        prepare(kept, setup);
+        const SDrawState state = stateOf(setup, own);
+        // Twice, as a frame and then a hit test draw it.
+        kept.Draw(state, setup.window);
+        kept.Draw(state, setup.window);
+        CSpriteSurface fresh;
+        prepare(fresh, setup);
+        fresh.Draw(state, setup.window);
+        for (int k = 0; k < 4; ++k) {
+            EXPECT_EQ(std::memcmp(&kept.sprite->ProjectedCorner(k), &fresh.sprite->ProjectedCorner(k), sizeof(Vector4)),
+                      0)
+                << "corner " << k;
+            EXPECT_EQ(std::memcmp(&kept.sprite->ProjectedHitQuad().corners[k],
+                                  &fresh.sprite->ProjectedHitQuad().corners[k], sizeof(Vector4)),
+                      0)
+                << "hit corner " << k;
+        }
+        EXPECT_EQ(TexturePoints(*kept.sprite), TexturePoints(*fresh.sprite));
+        EXPECT_EQ(kept.sprite->ViewSize().width, fresh.sprite->ViewSize().width);
+        EXPECT_EQ(kept.sprite->ViewSize().height, fresh.sprite->ViewSize().height);
+        int32_t hits = 0;
+        for (int32_t y = 0; y < 160; y += 2)
+            for (int32_t x = 20; x < 220; x += 2)
+                for (const bool pixels : {false, true}) {
+                    const bool hit = kept.HitTest(x, y, pixels);
+                    ASSERT_EQ(hit, fresh.HitTest(x, y, pixels)) << x << "," << y << (pixels ? " by pixels" : "");
+                    hits += hit ? 1 : 0;
+                }
+        EXPECT_GT(hits, 0);
+    }
+    partsengine::ResetGlobalProjection(1280, 720);
+
+    // Moved away, the old place no longer hits; a sprite replaced in place
+    // (a new one, never placed) is placed although the values are the same.
+    kept.Draw(StateFor(base));
+    EXPECT_TRUE(kept.HitTest(101, 51, false));
+    kept.Draw(StateFor({400, 300}));
+    EXPECT_FALSE(kept.HitTest(101, 51, false));
+    EXPECT_TRUE(kept.HitTest(401, 301, false));
+    const common::CInterfacePtr<ISurface> pixels = kept.GetSurface();
+    kept.sprite = std::make_shared<dalvet::CSprite>();
+    kept.sprite->SetSurface(pixels.Get());
+    kept.Draw(StateFor({400, 300}));
+    EXPECT_TRUE(kept.HitTest(401, 301, false));
+    EXPECT_TRUE(CornerAt(kept.sprite->ProjectedCorner(0), 400, 300));
 }
 
 }  // namespace

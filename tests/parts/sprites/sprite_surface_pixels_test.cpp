@@ -90,5 +90,56 @@ TEST_F(SpriteSurfacePixelsTest, TheCoverageMapWritesOnlyTouchedCellsInTheMode) {
     EXPECT_FALSE(plain.ApplyCoverage(1, 1, 1, 1, 1));
 }
 
+// A shape's writes take the writable surface once, at the first pixel; a
+// surface someone else holds is still copied before that write and never
+// written under the holder, and the scope's own reference is no holder.
+TEST_F(SpriteSurfacePixelsTest, AShapeScopeCopiesASharedSurfaceOnceAndFollowsTheSpritesSurface) {
+    CSpriteSurface surface;
+    ASSERT_TRUE(surface.CreateSurface(8, 6, 0, 0, 0, 0));
+    const common::CInterfacePtr<ISurface> holder = surface.GetSurface();
+    common::CInterfacePtr<ISurface> second;
+    ISurface* copy = nullptr;
+    {
+        const CSpriteSurface::CShapeWrites writes(surface);
+        // Off the size nothing is taken, so nothing is copied.
+        EXPECT_FALSE(surface.PutPixel(8, 0, 1, 2, 3));
+        EXPECT_EQ(surface.GetSurface().Get(), holder.Get());
+        EXPECT_TRUE(surface.PutPixel(1, 1, 10, 20, 30));
+        copy = surface.GetSurface().Get();
+        EXPECT_NE(copy, holder.Get());
+        {
+            const CSpriteSurface::CShapeWrites nested(surface);
+            EXPECT_TRUE(surface.PutPixelWithAlpha(2, 1, 1, 2, 3, 4));
+            EXPECT_TRUE(surface.PutAlpha(3, 1, 300));
+        }
+        EXPECT_EQ(surface.GetWritableSurface().Get(), copy);
+        EXPECT_TRUE(surface.FillAlpha(0, 0, 1, 1, 9));
+        EXPECT_EQ(surface.GetSurface().Get(), copy);
+        // Held by someone else in the middle of the shape: the next
+        // rectangle write copies, and the pixels follow the new surface.
+        second = surface.GetSurface();
+        EXPECT_TRUE(surface.FillAlpha(7, 5, 1, 1, 9));
+        EXPECT_NE(surface.GetSurface().Get(), copy);
+        EXPECT_TRUE(surface.PutPixel(4, 1, 40, 50, 60));
+        EXPECT_FALSE(surface.PutPixel(0, 6, 1, 1, 1));
+    }
+    ISurface* now = surface.GetSurface().Get();
+    EXPECT_EQ(PixelOf(holder.Get(), 1, 1), (Rgba{0, 0, 0, 0}));
+    EXPECT_EQ(PixelOf(now, 1, 1), (Rgba{10, 20, 30, 0}));
+    EXPECT_EQ(PixelOf(now, 2, 1), (Rgba{1, 2, 3, 4}));
+    EXPECT_EQ(PixelOf(now, 3, 1), (Rgba{0, 0, 0, 255}));
+    EXPECT_EQ(PixelOf(now, 4, 1), (Rgba{40, 50, 60, 0}));
+    EXPECT_EQ(PixelOf(second.Get(), 4, 1), (Rgba{0, 0, 0, 0}));
+    EXPECT_EQ(PixelOf(second.Get(), 7, 5), (Rgba{0, 0, 0, 0}));
+    EXPECT_EQ(PixelOf(now, 7, 5), (Rgba{0, 0, 0, 9}));
+    EXPECT_EQ(surface.GetDirtyRect(), common::CRect(1, 1, 4, 1));
+
+    // Once the scope has closed, a new holder makes the next write copy.
+    const common::CInterfacePtr<ISurface> later = surface.GetSurface();
+    EXPECT_TRUE(surface.PutPixel(5, 5, 1, 1, 1));
+    EXPECT_NE(surface.GetSurface().Get(), later.Get());
+    EXPECT_EQ(PixelOf(later.Get(), 5, 5), (Rgba{0, 0, 0, 0}));
+}
+
 }  // namespace
 }  // namespace spritestest
