@@ -1,23 +1,38 @@
 // The PartsEngine library's dispatch, each printed beside a direct call of
 // the model accessor it reaches: an int getter (82) and setter (79) and a
 // float getter (80) and setter (78) (goal: at most 100 ns a call), the
-// existence test (2) (goal: at most 300 ns), none allocating (the counter
-// "allocations" is per call); 3,000 mixed calls (goal: at most 0.5 ms); and
-// the frame function (12) over 1,000 and 5,000 parts under three layers
-// (goal: 1 ms and 5 ms), printed as a share of the 16.67 ms frame.
+// existence test (2) and SetPartsText (710) with the same text of 15 bytes
+// (goal: at most 300 ns), none allocating (the counter "allocations" is per
+// call); 3,000 mixed calls (goal: at most 0.5 ms); and the frame function
+// (12) over 1,000 and 5,000 parts under three layers, each part showing a
+// 1 x 1 CG (goal: 1 ms and 5 ms), printed as a share of the 16.67 ms frame,
+// beside the same frame over parts without pictures.
 #include <benchmark/benchmark.h>
 
 #include <atomic>
 #include <bit>
 #include <cstdint>
 #include <cstdlib>
+#include <map>
 #include <new>
+#include <string>
 #include <vector>
 
+#include "cg/codecs/cg_decoder.h"
+#include "cg/graph/graph.h"
+#include "cg/manager/cg_manager.h"
+#include "foundation/imemory.h"
+#include "foundation/qpk/qpk_interfaces.h"
+#include "graphics/surface_factory.h"
 #include "parts/core/gui_engine.h"
 #include "parts/core/parts_host.h"
 #include "parts/script/parts_engine_library.h"
+#include "parts/sprites/cg_sprite.h"
+#include "parts/sprites/ll_parts.h"
 #include "parts/sprites/parts_view.h"
+#include "parts/sprites/text_sprite.h"
+#include "tools/cg/cg_writers.h"
+#include "vm/heap/page_table.h"
 #include "vm/hll_values.h"
 
 namespace {
@@ -26,10 +41,12 @@ std::atomic<int64_t> g_libraryBenchAllocations{0};
 
 constexpr double kLibraryFrameMilliseconds = 16.666666;
 
-// One argument as the bench describes it; the call makes the argument.
+// One argument as the bench describes it; the call makes the argument. A
+// string names a page that holds one reference for the argument.
 struct SBenchArg {
     int32_t code = vant3vm::kTypeInt;
     int32_t payload = 0;
+    int32_t page = -1;
 };
 
 // One call's argument array, made once.
@@ -40,24 +57,86 @@ struct SPreparedCall {
         for (size_t i = 0; i < list.size(); ++i) {
             arguments[i].type = vant3vm::CObjType(list[i].code);
             arguments[i].payload = list[i].payload;
+            arguments[i].page = list[i].page;
             pointers[i] = &arguments[i];
         }
     }
 };
 
-// The engine of the process with parts 1 to count under three layers.
+// The CG archive in memory: one 1 x 1 picture.
+class CLibraryBenchArchive final : public common::SuicideRefCounter<IQPKFile> {
+public:
+    CLibraryBenchArchive() {
+        cgtools::SPixels dot;
+        dot.width = dot.height = 1;
+        dot.rgba = {200, 120, 40, 255};
+        m_members["dot"] = cgtools::WritePNG(dot);
+    }
+    IMemory* LoadEx(const char* name, uint32_t limit) override {
+        const auto found = m_members.find(name);
+        if (found == m_members.end()) return nullptr;
+        const size_t size = limit && limit < found->second.size() ? limit : found->second.size();
+        return new common::CIMemory(found->second.data(), size);
+    }
+    IMemory* Load(const char* name) override { return LoadEx(name, 0); }
+    bool Exists(const char* name) override { return m_members.count(name) != 0; }
+    int GetEntryCount() override { return 0; }
+    void GetEntryName(IString*, int) override {}
+    int Search(const char*) override { return 0; }
+    int SearchPrefix(const char*) override { return 0; }
+    int SearchSuffix(const char*) override { return 0; }
+    int GetResultCount() override { return 0; }
+    void GetResultName(IString*, int) override {}
+    void CopyResultsToArray(vant3vm::IVMArray*) override {}
+
+private:
+    std::map<std::string, std::vector<uint8_t>> m_members;
+};
+
+// The picture modules and the CG manager on the archive.
+struct SLibraryBenchPictures {
+    SLibraryBenchPictures() {
+        surfacefactory::CreateSurfaceFactory();
+        graph::CreateGraph();
+        decodecg::CreateDecodeCG();
+        cgmanager::CreateCGManager();
+        cgmanager::GetCGManager()->Init(common::CInterfacePtr<IQPKFile>(new CLibraryBenchArchive()), false);
+    }
+    ~SLibraryBenchPictures() {
+        cgmanager::DestroyCGManager();
+        decodecg::DestroyDecodeCG();
+        graph::DestroyGraph();
+        surfacefactory::DestroySurfaceFactory();
+    }
+    SLibraryBenchPictures(const SLibraryBenchPictures&) = delete;
+    SLibraryBenchPictures& operator=(const SLibraryBenchPictures&) = delete;
+};
+
+// The heap the string arguments live in.
+struct SLibraryBenchHeap {
+    SLibraryBenchHeap() { vant3vm::SetHLLPageTable(&table); }
+    ~SLibraryBenchHeap() { vant3vm::SetHLLPageTable(nullptr); }
+    SLibraryBenchHeap(const SLibraryBenchHeap&) = delete;
+    SLibraryBenchHeap& operator=(const SLibraryBenchHeap&) = delete;
+    vant3vm::CPageTable table;
+};
+
+// The engine of the process with parts 1 to count under three layers; with
+// pictures, each part shows the 1 x 1 CG in state 1.
 struct SLibraryBench {
-    explicit SLibraryBench(int32_t count) {
+    explicit SLibraryBench(int32_t count, bool withPictures = false) {
         partsengine::SPartsEngineHost host;
         host.viewSize = [] { return common::CSize(1280, 720); };
         partsengine::SetPartsEngineHost(host);
         partsengine::RegisterPartsView();
+        partsengine::RegisterPartsEngineLibrary();
         partsengine::CreatePartsEngine();
         engine = partsengine::GetPartsEngine();
         for (int i = 0; i < 3; ++i) Call(3, {Int(0)});
         for (int32_t n = 1; n <= count; ++n) {
             Call(78, {Int(n), Float(float(n % 1280)), Float(float(n % 720))});
             static_cast<void>(engine->GetPartsViewByNumber(n));
+            if (withPictures) Call(697, {Int(n), String("dot"), Int(0), Int(1)});
         }
     }
     ~SLibraryBench() {
@@ -67,12 +146,22 @@ struct SLibraryBench {
 
     static SBenchArg Int(int32_t value) { return {vant3vm::kTypeInt, value}; }
     static SBenchArg Float(float value) { return {vant3vm::kTypeFloat, std::bit_cast<int32_t>(value)}; }
+    // A new string page, its reference handed to the argument made from it.
+    static SBenchArg String(const char* text) {
+        vant3vm::SVMValue value;
+        value.SetString(text);
+        vant3vm::CPageTable* table = vant3vm::GetHLLPageTable();
+        if (!table || !table->AddRef(value.page)) return {};
+        return {vant3vm::kTypeString, 0, value.page};
+    }
     static void Call(unsigned index, const std::vector<SBenchArg>& arguments) {
         SPreparedCall call(arguments);
         vant3vm::SVMValue result;
         partsengine::PartsEngineDispatch(&result, index, call.pointers);
     }
 
+    SLibraryBenchHeap heap;
+    SLibraryBenchPictures pictures;
     partsengine::CGUIEngine* engine = nullptr;
 };
 
@@ -122,6 +211,33 @@ void BM_DispatchIsComponentExist(benchmark::State& state) {
 }
 BENCHMARK(BM_DispatchIsComponentExist);
 
+// The same text of 15 bytes again and again: the text sprite keeps it.
+constexpr const char* kLibraryBenchText = "fifteen bytes!!";
+
+void BM_DispatchSetPartsText(benchmark::State& state) {
+    SLibraryBench bench(100);
+    SPreparedCall call({SLibraryBench::Int(42), SLibraryBench::String(kLibraryBenchText), SLibraryBench::Int(1)});
+    RunDispatch(state, 710, call);
+}
+BENCHMARK(BM_DispatchSetPartsText);
+
+// The reference: the view looked up by number and the text sprite of state
+// 1 given the same text directly.
+void BM_SetTextDirectReference(benchmark::State& state) {
+    SLibraryBench bench(100);
+    const std::string text = kLibraryBenchText;
+    const int64_t before = g_libraryBenchAllocations.load();
+    for (auto _ : state) {
+        auto* view = static_cast<partsengine::CGUIPartsView*>(bench.engine->GetPartsViewByNumber(42));
+        partsengine::CSprite* sprite = view->GetParts().GetPreparedSprite(21, 1);
+        static_cast<partsengine::CTextSprite*>(sprite)->SetText(text);
+        benchmark::DoNotOptimize(sprite);
+    }
+    state.counters["allocations"] = benchmark::Counter(double(g_libraryBenchAllocations.load() - before),
+                                                       benchmark::Counter::kAvgIterations);
+}
+BENCHMARK(BM_SetTextDirectReference);
+
 // The reference: the same model accessors called directly, the component
 // looked up by number as the library does.
 void BM_DirectModelAccessReference(benchmark::State& state) {
@@ -161,8 +277,15 @@ void BM_Dispatch3000Mixed(benchmark::State& state) {
 }
 BENCHMARK(BM_Dispatch3000Mixed)->Unit(benchmark::kMicrosecond);
 
-void BM_UpdateComponents(benchmark::State& state) {
-    SLibraryBench bench(int32_t(state.range(0)));
+void RunUpdateComponents(benchmark::State& state, bool pictures) {
+    SLibraryBench bench(int32_t(state.range(0)), pictures);
+    if (pictures) {
+        auto* view = static_cast<partsengine::CGUIPartsView*>(bench.engine->GetPartsViewByNumber(1));
+        if (view->GetCGSprite(1)->Surface().GetWidth() != 1) {
+            state.SkipWithError("the 1 x 1 CG did not load");
+            return;
+        }
+    }
     SPreparedCall update({SLibraryBench::Int(16), SLibraryBench::Int(16), {vant3vm::kTypeBool, 1},
                           SLibraryBench::Float(1.0f), SLibraryBench::Float(1.0f)});
     vant3vm::SVMValue result;
@@ -171,6 +294,13 @@ void BM_UpdateComponents(benchmark::State& state) {
     state.counters["frame_share"] = benchmark::Counter(double(state.iterations()) * kLibraryFrameMilliseconds / 1e3,
                                                        benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
+
+// The goal: parts showing 1 x 1 CGs.
+void BM_UpdateComponents1x1CGs(benchmark::State& state) { RunUpdateComponents(state, true); }
+BENCHMARK(BM_UpdateComponents1x1CGs)->ArgName("parts")->Arg(1000)->Arg(5000)->Unit(benchmark::kMillisecond);
+
+// Beside it: the same frame over parts without pictures.
+void BM_UpdateComponents(benchmark::State& state) { RunUpdateComponents(state, false); }
 BENCHMARK(BM_UpdateComponents)->ArgName("parts")->Arg(1000)->Arg(5000)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -47,7 +47,7 @@ void CGUIComponent::UpdateAtDepth(int32_t time, int32_t fastTime, const SDrawSta
 
     // Anchors: a layout box that lays nothing out passes the growth through.
     CGUIView* view = GetView();
-    const bool passThrough = view && view->GetType(1) == kLayoutBoxType && m_viewEntry.layoutType &&
+    const bool passThrough = view && m_viewEntry.layoutType && view->GetType(1) == kLayoutBoxType &&
                              m_viewEntry.layoutType(*view) == 0;
     int32_t viewGrowWidth = growWidth;
     int32_t viewGrowHeight = growHeight;

@@ -124,12 +124,15 @@ bool CLLParts::PlayClickSound() {
 void CLLParts::Draw(CGUIComponent& component, const SDrawState& state, int32_t extraWidth, int32_t extraHeight) {
     const int32_t shown = ResolveState(currentState);
     const bool mipMap = component.GetModel().MipMap;
+    // A fresh copy for each: the sprites write their own values into it.
+    // Assigned over the last one, whose shared references mostly are the
+    // state's already and so are not counted again.
+    SDrawState placed = state;
     for (int32_t s = 1; s < kPartStateCount; ++s) {
         CSprite* sprite = GetSprite(s);
         if (sprite->GetKind() == kRectangleDetectionSpriteKind) FitDetectionRectangle(*sprite, extraWidth, extraHeight);
         sprite->SetMipmap(mipMap);
-        // A fresh copy for each: the sprites write their own values into it.
-        SDrawState placed = state;
+        if (s > 1) placed = state;
         placed.Visible = state.Visible && s == shown;
         sprite->Draw(placed);
         sprite->ClearDirty();
