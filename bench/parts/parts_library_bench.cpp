@@ -13,7 +13,6 @@
 #include <bit>
 #include <cstdint>
 #include <cstdlib>
-#include <map>
 #include <new>
 #include <string>
 #include <vector>
@@ -21,7 +20,6 @@
 #include "cg/codecs/cg_decoder.h"
 #include "cg/graph/graph.h"
 #include "cg/manager/cg_manager.h"
-#include "foundation/imemory.h"
 #include "foundation/qpk/qpk_interfaces.h"
 #include "graphics/surface_factory.h"
 #include "parts/core/gui_engine.h"
@@ -32,6 +30,7 @@
 #include "parts/sprites/parts_view.h"
 #include "parts/sprites/text_sprite.h"
 #include "tools/cg/cg_writers.h"
+#include "tools/qpk/memory_archive.h"
 #include "vm/heap/page_table.h"
 #include "vm/hll_values.h"
 
@@ -63,36 +62,6 @@ struct SPreparedCall {
     }
 };
 
-// The CG archive in memory: one 1 x 1 picture.
-class CLibraryBenchArchive final : public common::SuicideRefCounter<IQPKFile> {
-public:
-    CLibraryBenchArchive() {
-        cgtools::SPixels dot;
-        dot.width = dot.height = 1;
-        dot.rgba = {200, 120, 40, 255};
-        m_members["dot"] = cgtools::WritePNG(dot);
-    }
-    IMemory* LoadEx(const char* name, uint32_t limit) override {
-        const auto found = m_members.find(name);
-        if (found == m_members.end()) return nullptr;
-        const size_t size = limit && limit < found->second.size() ? limit : found->second.size();
-        return new common::CIMemory(found->second.data(), size);
-    }
-    IMemory* Load(const char* name) override { return LoadEx(name, 0); }
-    bool Exists(const char* name) override { return m_members.count(name) != 0; }
-    int GetEntryCount() override { return 0; }
-    void GetEntryName(IString*, int) override {}
-    int Search(const char*) override { return 0; }
-    int SearchPrefix(const char*) override { return 0; }
-    int SearchSuffix(const char*) override { return 0; }
-    int GetResultCount() override { return 0; }
-    void GetResultName(IString*, int) override {}
-    void CopyResultsToArray(vant3vm::IVMArray*) override {}
-
-private:
-    std::map<std::string, std::vector<uint8_t>> m_members;
-};
-
 // The picture modules and the CG manager on the archive.
 struct SLibraryBenchPictures {
     SLibraryBenchPictures() {
@@ -100,7 +69,13 @@ struct SLibraryBenchPictures {
         graph::CreateGraph();
         decodecg::CreateDecodeCG();
         cgmanager::CreateCGManager();
-        cgmanager::GetCGManager()->Init(common::CInterfacePtr<IQPKFile>(new CLibraryBenchArchive()), false);
+        // One 1 x 1 picture.
+        cgtools::SPixels dot;
+        dot.width = dot.height = 1;
+        dot.rgba = {200, 120, 40, 255};
+        auto* archive = new qpktools::CMemoryArchive;
+        archive->Add("dot", cgtools::WritePNG(dot));
+        cgmanager::GetCGManager()->Init(common::CInterfacePtr<IQPKFile>(archive), false);
     }
     ~SLibraryBenchPictures() {
         cgmanager::DestroyCGManager();
