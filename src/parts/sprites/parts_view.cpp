@@ -8,6 +8,7 @@
 #include "parts/core/parts_names.h"
 #include "parts/core/view_factory.h"
 #include "parts/sprites/cg_sprite.h"
+#include "parts/sprites/construction_sprite.h"
 #include "parts/sprites/sprite_kinds.h"
 
 namespace partsengine {
@@ -172,9 +173,10 @@ bool CGUIPartsView::PlayCursorOnSound() {
 }
 
 std::shared_ptr<dalvet::CSprite> CGUIPartsView::GetSurface() {
-    // The construction kind (26) answers here too once its module exists.
     CSprite* sprite = m_parts->GetSprite(1);
     if (sprite->GetKind() == kCGSpriteKind) return static_cast<CCGSprite*>(sprite)->Surface().sprite;
+    if (sprite->GetKind() == kConstructionSpriteKind)
+        return static_cast<CConstructionSprite*>(sprite)->Surface().sprite;
     return nullptr;
 }
 
@@ -183,6 +185,7 @@ bool CGUIPartsView::IsSurfaceEmpty(int32_t state) {
     if (!sprite) return false;
     const int32_t kind = sprite->GetKind();
     if (kind == kCGSpriteKind) return static_cast<CCGSprite*>(sprite)->Surface().IsSurfaceEmpty();
+    if (kind == kConstructionSpriteKind) return static_cast<CConstructionSprite*>(sprite)->Surface().IsSurfaceEmpty();
     if (kind == kFlatSpriteKind) {
         auto* flat = dynamic_cast<IFlatSpriteControl*>(sprite);
         return flat && flat->IsLoadPending();

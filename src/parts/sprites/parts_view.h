@@ -31,12 +31,15 @@ namespace partsengine {
 
 class CCGDetectionSprite;
 class CCGSprite;
+class CConstructionProcess;
+class CConstructionSprite;
 class CHGaugeSprite;
 class CLoopCGSprite;
 class CNumeralSprite;
 class CTextSprite;
 class CPartsController;
 class CRectangleDetectionSprite;
+class IAddConstructionPartsProcess;
 
 class CGUIPartsView final : public common::SuicideRefCounter<CGUIView>, public IPartsControllerOwner {
 public:
@@ -238,6 +241,48 @@ public:
     bool SetVGaugeSurfaceArea(int32_t x, int32_t y, int32_t width, int32_t height, int32_t state);
     bool GetVGaugeSurfaceArea(int32_t& x, int32_t& y, int32_t& width, int32_t& height, int32_t state);
 
+    // ---- construction sprite, kind 26, by state
+    bool ClearConstruction(int32_t state);
+    bool AddConstructionCreatePixelOnlySurface(int32_t width, int32_t height, int32_t state);
+    bool AddConstructionCreateCGSurface(const std::string& name, int32_t state);
+    bool AddConstructionTextBlend(int32_t x, int32_t y, const std::string& text,
+                                  const textsurface::CTextSurfaceProperty& property, int32_t charSpace,
+                                  int32_t lineSpace, int32_t state);
+    bool BuildConstruction(int32_t state);
+    bool BuildConstructionAsync(int32_t state);
+    // Ignored when any value is negative.
+    bool SetConstructionSurfaceArea(int32_t x, int32_t y, int32_t width, int32_t height, int32_t state);
+    bool GetConstructionSurfaceArea(int32_t& x, int32_t& y, int32_t& width, int32_t& height, int32_t state);
+    int32_t GetConstructionProcessCount(int32_t state);
+    bool AddConstructionStep(const CConstructionProcess& step, int32_t state);
+    // A default step (command -1) for an index outside the list.
+    bool GetConstructionStep(int32_t index, CConstructionProcess& step, int32_t state);
+    // The state-1 builders the control views draw with; each forwards to
+    // the construction sprite's builder of the same name.
+    bool AddConstructionCreateSurface(int32_t width, int32_t height);
+    bool AddConstructionFill(int32_t x, int32_t y, int32_t width, int32_t height, int32_t r, int32_t g, int32_t b);
+    bool AddConstructionBlendFill(int32_t x, int32_t y, int32_t width, int32_t height, int32_t r, int32_t g,
+                                  int32_t b);
+    bool AddConstructionAlphaFill(int32_t x, int32_t y, int32_t width, int32_t height, int32_t a);
+    bool AddConstructionFillWithAlpha(int32_t x, int32_t y, int32_t width, int32_t height, int32_t r, int32_t g,
+                                      int32_t b, int32_t a);
+    // A one-pixel outline.
+    bool AddConstructionDrawRect(int32_t x, int32_t y, int32_t width, int32_t height, int32_t r, int32_t g,
+                                 int32_t b);
+    bool AddConstructionCGPartialCopy(const std::string& name, int32_t x, int32_t y, int32_t width, int32_t height,
+                                      int32_t sx, int32_t sy, int32_t sw, int32_t sh);
+    bool AddConstructionTextCopy(int32_t x, int32_t y, const std::string& text,
+                                 const textsurface::CTextSurfaceProperty& property, int32_t charSpace,
+                                 int32_t lineSpace);
+    bool AddConstructionAlphaGradationVertical(int32_t x, int32_t y, int32_t width, int32_t height, int32_t a,
+                                               int32_t a2);
+    bool AddConstructionAlphaGradationHorizontal(int32_t x, int32_t y, int32_t width, int32_t height, int32_t a,
+                                                 int32_t a2);
+    // The procedure appends its own steps to the part; no sprite is made
+    // here. A null procedure does nothing. True.
+    bool AddConstructionProcess(IAddConstructionPartsProcess* procedure, int32_t width, int32_t height,
+                                int32_t state);
+
     // Whether a click on the part is reported with its number; the input
     // controller clears it on a layer's auxiliary root.
     bool reportsClickedNumber = true;
@@ -250,6 +295,7 @@ private:
     // 0..3.
     CHGaugeSprite* GetGaugeSprite(int32_t kind, int32_t state);
     CLoopCGSprite* GetLoopCGSprite(int32_t state);
+    CConstructionSprite* GetConstructionSprite(int32_t state);
 
     CEventSubject m_subject;
     common::CInterfacePtr<CLLParts> m_parts;

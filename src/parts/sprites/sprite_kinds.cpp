@@ -4,7 +4,9 @@
 #include <utility>
 
 #include "foundation/interface.h"
+#include "parts/core/parts_context.h"
 #include "parts/sprites/cg_sprite.h"
+#include "parts/sprites/construction_sprite.h"
 #include "parts/sprites/detection_sprites.h"
 #include "parts/sprites/gauge_sprite.h"
 #include "parts/sprites/ll_parts.h"
@@ -61,6 +63,11 @@ CSprite* CreateLoopCGSprite(CLLParts&) { return new CLoopCGSprite; }
 CSprite* CreateHGaugeSprite(CLLParts&) { return new CHGaugeSprite; }
 CSprite* CreateVGaugeSprite(CLLParts&) { return new CVGaugeSprite; }
 
+CSprite* CreateConstructionSprite(CLLParts& parts) {
+    SPartsContext* context = parts.GetContext();
+    return new CConstructionSprite(context ? context->construction : nullptr);
+}
+
 template <int32_t Kind>
 CSprite* CreateStandIn(CLLParts&) {
     return new CStandInSprite(Kind);
@@ -89,6 +96,7 @@ std::array<SpriteCreator, kKindCount> OwnCreators() {
     creators[kLoopCGSpriteKind - kFirstSpriteKind] = CreateLoopCGSprite;
     creators[kHGaugeSpriteKind - kFirstSpriteKind] = CreateHGaugeSprite;
     creators[kVGaugeSpriteKind - kFirstSpriteKind] = CreateVGaugeSprite;
+    creators[kConstructionSpriteKind - kFirstSpriteKind] = CreateConstructionSprite;
     return creators;
 }
 
