@@ -271,6 +271,16 @@ void CollectPartsViewSprites(CGUIView& view, int32_t state, std::vector<dalvet::
     if (CSprite* sprite = static_cast<CGUIPartsView&>(view).GetParts().GetSprite(state)) sprite->CollectSprites(list);
 }
 
+bool SetPartsViewDrawPlugin(CGUIView& view, IGraphPlugin* plugin) {
+    return static_cast<CGUIPartsView&>(view).SetSpritePlugin(plugin);
+}
+
+bool ClearPartsViewDrawPlugin(CGUIView& view) { return static_cast<CGUIPartsView&>(view).ClearSpritePlugin(); }
+
+bool DetachPartsViewDrawPlugin(CGUIView& view, IGraphPlugin* plugin) {
+    return static_cast<CGUIPartsView&>(view).DetachSpritePlugin(plugin);
+}
+
 }  // namespace
 
 void RegisterPartsView() {
@@ -281,6 +291,9 @@ void RegisterPartsView() {
     entry.prepareSprite = PreparePartsViewSprite;
     entry.clipSurface = PartsViewClipSurface;
     entry.collectSprites = CollectPartsViewSprites;
+    entry.setDrawPlugin = SetPartsViewDrawPlugin;
+    entry.clearDrawPlugin = ClearPartsViewDrawPlugin;
+    entry.detachDrawPlugin = DetachPartsViewDrawPlugin;
     RegisterViewType(kPartsViewType, entry);
 }
 

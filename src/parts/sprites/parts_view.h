@@ -23,6 +23,7 @@
 #include "parts/core/parts_controller.h"
 #include "parts/sprites/ll_parts.h"
 
+class IGraphPlugin;
 namespace dalvet {
 class CSprite;
 }
@@ -33,6 +34,7 @@ class CCGDetectionSprite;
 class CCGSprite;
 class CConstructionProcess;
 class CConstructionSprite;
+class C3DLayerSprite;
 class CHGaugeSprite;
 class CLoopCGSprite;
 class CNumeralSprite;
@@ -283,6 +285,18 @@ public:
     bool AddConstructionProcess(IAddConstructionPartsProcess* procedure, int32_t width, int32_t height,
                                 int32_t state);
 
+    // ---- 3D layer sprite, kind 29
+    bool Bind3DLayer(int32_t state);
+    bool Unbind3DLayer(int32_t state);
+    // -1 while unbound.
+    int32_t Get3DLayerPluginNumber(int32_t state);
+    // The plug-in shown by the state-1 sprite when it is a 3D layer sprite
+    // (nothing is made here); false otherwise. Detach takes the plug-in, and
+    // answers true, only when it is the one shown.
+    bool SetSpritePlugin(IGraphPlugin* plugin);
+    bool ClearSpritePlugin();
+    bool DetachSpritePlugin(IGraphPlugin* plugin);
+
     // Whether a click on the part is reported with its number; the input
     // controller clears it on a layer's auxiliary root.
     bool reportsClickedNumber = true;
@@ -296,6 +310,9 @@ private:
     CHGaugeSprite* GetGaugeSprite(int32_t kind, int32_t state);
     CLoopCGSprite* GetLoopCGSprite(int32_t state);
     CConstructionSprite* GetConstructionSprite(int32_t state);
+    C3DLayerSprite* Get3DLayerSprite(int32_t state);
+    // The state-1 sprite when it is a 3D layer sprite.
+    C3DLayerSprite* Shown3DLayerSprite();
 
     CEventSubject m_subject;
     common::CInterfacePtr<CLLParts> m_parts;

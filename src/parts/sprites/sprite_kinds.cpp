@@ -9,6 +9,7 @@
 #include "parts/sprites/construction_sprite.h"
 #include "parts/sprites/detection_sprites.h"
 #include "parts/sprites/gauge_sprite.h"
+#include "parts/sprites/layer3d_sprite.h"
 #include "parts/sprites/ll_parts.h"
 #include "parts/sprites/loop_cg_sprite.h"
 #include "parts/sprites/numeral_sprite.h"
@@ -63,6 +64,8 @@ CSprite* CreateLoopCGSprite(CLLParts&) { return new CLoopCGSprite; }
 CSprite* CreateHGaugeSprite(CLLParts&) { return new CHGaugeSprite; }
 CSprite* CreateVGaugeSprite(CLLParts&) { return new CVGaugeSprite; }
 
+CSprite* Create3DLayerSprite(CLLParts& parts) { return new C3DLayerSprite(parts.GetComponentNumber()); }
+
 CSprite* CreateConstructionSprite(CLLParts& parts) {
     SPartsContext* context = parts.GetContext();
     return new CConstructionSprite(context ? context->construction : nullptr);
@@ -97,6 +100,7 @@ std::array<SpriteCreator, kKindCount> OwnCreators() {
     creators[kHGaugeSpriteKind - kFirstSpriteKind] = CreateHGaugeSprite;
     creators[kVGaugeSpriteKind - kFirstSpriteKind] = CreateVGaugeSprite;
     creators[kConstructionSpriteKind - kFirstSpriteKind] = CreateConstructionSprite;
+    creators[k3DLayerSpriteKind - kFirstSpriteKind] = Create3DLayerSprite;
     return creators;
 }
 
