@@ -6,6 +6,7 @@
 #pragma once
 
 #include <atomic>
+#include <climits>
 #include <cstdint>
 #include <map>
 #include <string>
@@ -59,6 +60,11 @@ public:
     bool UpdateSurface(ISurface* surface);
 
     int32_t GetWidth() const { return m_decoder.Width(); }
+    // The movie's length in milliseconds as its header gives it.
+    int32_t GetLength() const {
+        const uint32_t duration = m_decoder.Duration();
+        return duration > uint32_t(INT32_MAX) ? INT32_MAX : int32_t(duration);
+    }
     int32_t GetHeight() const { return m_decoder.Height(); }
 
     // For tests: the queued time stamps, oldest first, and the reader.

@@ -35,6 +35,7 @@ class CCGSprite;
 class CConstructionProcess;
 class CConstructionSprite;
 class C3DLayerSprite;
+class CMovieSprite;
 class CHGaugeSprite;
 class CLoopCGSprite;
 class CNumeralSprite;
@@ -297,6 +298,19 @@ public:
     bool ClearSpritePlugin();
     bool DetachSpritePlugin(IGraphPlugin* plugin);
 
+    // ---- movie sprite, kind 30
+    bool SetMovie(const std::string& file, int32_t soundID, int32_t soundGroup, int32_t r, int32_t g, int32_t b,
+                  int32_t state);
+    bool ReleaseMovie(int32_t state);
+    // False without a movie.
+    bool PlayMovie(int32_t position, int32_t state);
+    void StopMovieAt(int32_t position, int32_t state);
+    // True without a movie.
+    bool IsMovieEnd(int32_t state);
+    // Milliseconds; 0 without a movie.
+    int32_t GetMovieLength(int32_t state);
+    int32_t GetMoviePosition(int32_t state);
+
     // Whether a click on the part is reported with its number; the input
     // controller clears it on a layer's auxiliary root.
     bool reportsClickedNumber = true;
@@ -311,6 +325,7 @@ private:
     CLoopCGSprite* GetLoopCGSprite(int32_t state);
     CConstructionSprite* GetConstructionSprite(int32_t state);
     C3DLayerSprite* Get3DLayerSprite(int32_t state);
+    CMovieSprite* GetMovieSprite(int32_t state);
     // The state-1 sprite when it is a 3D layer sprite.
     C3DLayerSprite* Shown3DLayerSprite();
 

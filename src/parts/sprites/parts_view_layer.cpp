@@ -1,8 +1,10 @@
-// The parts view's accessors of the 3D layer sprite (kind 29), and the
+// The parts view's accessors of the 3D layer sprite (kind 29), with the
 // plug-in hand-off the parts engine's plug-in manager reaches the state-1
-// sprite through.
+// sprite through, and of the movie sprite (kind 30).
 #include "cg/sprites/sprite.h"
+#include "video/riri_player.h"
 #include "parts/sprites/layer3d_sprite.h"
+#include "parts/sprites/movie_sprite.h"
 #include "parts/sprites/parts_view.h"
 
 namespace partsengine {
@@ -50,6 +52,51 @@ bool CGUIPartsView::DetachSpritePlugin(IGraphPlugin* plugin) {
     const bool held = plugin && shown.plugin.Get() == plugin;
     shown.DetachPlugin(plugin);
     return held;
+}
+
+// ---- movie sprite, kind 30
+
+CMovieSprite* CGUIPartsView::GetMovieSprite(int32_t state) {
+    return static_cast<CMovieSprite*>(m_parts->GetPreparedSprite(kMovieSpriteKind, state));
+}
+
+bool CGUIPartsView::SetMovie(const std::string& file, int32_t soundID, int32_t soundGroup, int32_t r, int32_t g,
+                             int32_t b, int32_t state) {
+    CMovieSprite* sprite = GetMovieSprite(state);
+    return sprite && sprite->Open(file, soundID, soundGroup, r, g, b);
+}
+
+bool CGUIPartsView::ReleaseMovie(int32_t state) {
+    CMovieSprite* sprite = GetMovieSprite(state);
+    return sprite && sprite->ReleaseMovie();
+}
+
+bool CGUIPartsView::PlayMovie(int32_t position, int32_t state) {
+    CMovieSprite* sprite = GetMovieSprite(state);
+    riri::CRiriPlayer* player = sprite ? sprite->GetPlayer() : nullptr;
+    return player && player->Play(position);
+}
+
+void CGUIPartsView::StopMovieAt(int32_t position, int32_t state) {
+    CMovieSprite* sprite = GetMovieSprite(state);
+    if (riri::CRiriPlayer* player = sprite ? sprite->GetPlayer() : nullptr) player->StopAt(position);
+}
+
+bool CGUIPartsView::IsMovieEnd(int32_t state) {
+    CMovieSprite* sprite = GetMovieSprite(state);
+    riri::CRiriPlayer* player = sprite ? sprite->GetPlayer() : nullptr;
+    return !player || player->IsEnd();
+}
+
+int32_t CGUIPartsView::GetMovieLength(int32_t state) {
+    CMovieSprite* sprite = GetMovieSprite(state);
+    return sprite ? sprite->GetLength() : 0;
+}
+
+int32_t CGUIPartsView::GetMoviePosition(int32_t state) {
+    CMovieSprite* sprite = GetMovieSprite(state);
+    riri::CRiriPlayer* player = sprite ? sprite->GetPlayer() : nullptr;
+    return player ? player->GetPosition() : 0;
 }
 
 }  // namespace partsengine

@@ -12,6 +12,7 @@
 #include "parts/sprites/layer3d_sprite.h"
 #include "parts/sprites/ll_parts.h"
 #include "parts/sprites/loop_cg_sprite.h"
+#include "parts/sprites/movie_sprite.h"
 #include "parts/sprites/numeral_sprite.h"
 #include "parts/sprites/text_sprite.h"
 
@@ -64,6 +65,7 @@ CSprite* CreateLoopCGSprite(CLLParts&) { return new CLoopCGSprite; }
 CSprite* CreateHGaugeSprite(CLLParts&) { return new CHGaugeSprite; }
 CSprite* CreateVGaugeSprite(CLLParts&) { return new CVGaugeSprite; }
 
+CSprite* CreateMovieSprite(CLLParts&) { return new CMovieSprite; }
 CSprite* Create3DLayerSprite(CLLParts& parts) { return new C3DLayerSprite(parts.GetComponentNumber()); }
 
 CSprite* CreateConstructionSprite(CLLParts& parts) {
@@ -101,6 +103,7 @@ std::array<SpriteCreator, kKindCount> OwnCreators() {
     creators[kVGaugeSpriteKind - kFirstSpriteKind] = CreateVGaugeSprite;
     creators[kConstructionSpriteKind - kFirstSpriteKind] = CreateConstructionSprite;
     creators[k3DLayerSpriteKind - kFirstSpriteKind] = Create3DLayerSprite;
+    creators[kMovieSpriteKind - kFirstSpriteKind] = CreateMovieSprite;
     return creators;
 }
 

@@ -1,0 +1,244 @@
+#include "parts/sprites/movie_sprite.h"
+
+#include <iterator>
+
+#include "cg/sprites/sprite.h"
+#include "exdata/ex_shells.h"
+#include "foundation/fileimage.h"
+#include "foundation/format.h"
+#include "foundation/logline.h"
+#include "foundation/named_path.h"
+#include "graphics/surface_factory.h"
+#include "parts/core/game_texts.h"
+#include "parts/core/parts_names.h"
+#include "sound/sound_engine.h"
+#include "video/riri_engine_sound.h"
+#include "video/riri_player.h"
+
+namespace partsengine {
+
+namespace {
+
+enum class EMovieText {
+    PlayerFailed,
+    SpriteFailed,
+    FillFailed,
+    CreatedKey,
+    FileKey,
+    SoundIDKey,
+    SoundGroupKey,
+    ColourKey,
+    PositionKey,
+    Count
+};
+
+const std::string& MovieText(EMovieText id) {
+    static const char* const utf8[] = {
+        "【影片组件】プレイヤーの作成に失敗しました。",
+        "【影片组件】スプライトの作成に失敗しました。",
+        "【影片组件】スプライトの塗りつぶしに失敗しました。",
+        "作成フラグ",
+        "文件名",
+        "声音ＩＤ",
+        "声音グループ",
+        "色",
+        "播放时间",
+    };
+    static_assert(std::size(utf8) == size_t(EMovieText::Count));
+    static const CGameTexts<size_t(EMovieText::Count)> texts(utf8);
+    return texts[size_t(id)];
+}
+
+// The sprite shader's switch that turns the player's packed luma and chroma
+// into colours.
+constexpr uint8_t kPackedYuvShader = 1;
+
+}  // namespace
+
+CMovieSprite::CMovieSprite() = default;
+
+CMovieSprite::~CMovieSprite() { (void)ReleaseMovie(); }
+
+// ---- the sprite operations
+
+void CMovieSprite::Draw(SDrawState& state) {
+    if (m_surface.sprite) m_surface.Draw(state);
+}
+
+void CMovieSprite::SetMipmap(bool on) {
+    if (m_surface.sprite) m_surface.sprite->mipMap = on ? 1 : 0;
+}
+
+bool CMovieSprite::HitTest(int32_t x, int32_t y, const SDrawState& state, bool pixelTest) {
+    SDrawState placed = state;
+    Draw(placed);
+    return m_surface.HitTest(x, y, pixelTest);
+}
+
+int32_t CMovieSprite::GetWidth() { return m_player ? m_player->GetWidth() : 0; }
+int32_t CMovieSprite::GetHeight() { return m_player ? m_player->GetHeight() : 0; }
+
+void CMovieSprite::SuspendTexture() {
+    m_surface.textureSuspended = true;
+    if (m_surface.sprite) m_surface.sprite->ResetTexture();
+}
+
+void CMovieSprite::ResumeTexture() {
+    m_surface.textureSuspended = false;
+    if (m_surface.sprite) m_surface.sprite->textureSuspended = 0;
+}
+
+void CMovieSprite::StartLoad(bool suspended) {
+    if (suspended)
+        SuspendTexture();
+    else
+        ResumeTexture();
+}
+
+void CMovieSprite::CollectSprites(std::vector<dalvet::CSprite*>& list) { list.push_back(m_surface.sprite.get()); }
+
+// ---- the movie
+
+bool CMovieSprite::Fail(int32_t text) {
+    WriteLogString(MovieText(EMovieText(text)));
+    (void)ReleaseMovie();
+    return false;
+}
+
+bool CMovieSprite::CreateFrameSurfaces() {
+    const common::CInterfacePtr<ISurfaceFactory> factory = surfacefactory::GetSurfaceFactory();
+    if (!factory.IsValid()) return false;
+    const int32_t w = m_player->GetWidth(), h = m_player->GetHeight();
+    m_frameA = common::CInterfacePtr<ISurface>(factory->CreatePixelSurface(w, h, 32));
+    m_frameB = common::CInterfacePtr<ISurface>(factory->CreatePixelSurface(w, h, 32));
+    if (!m_frameA.IsValid() || !m_frameB.IsValid()) return false;
+    m_surface.SetSurface(m_frameA.Get());
+    return true;
+}
+
+// Straight into the installed frame surface: the copy a shared surface gets
+// before a write would end the alternation of the two.
+bool CMovieSprite::FillBackground() {
+    const common::CInterfacePtr<ISurface> shown = m_surface.GetSurface();
+    if (!shown.IsValid() || !m_surface.AcquireGraph()) return false;
+    m_surface.GraphFillRect(shown.Get(), 0, 0, shown->GetWidth(), shown->GetHeight(), m_r, m_g, m_b);
+    return true;
+}
+
+bool CMovieSprite::Open(const std::string& file, int32_t soundID, int32_t soundGroup, int32_t r, int32_t g,
+                        int32_t b) {
+    if (m_player && file == m_file) {
+        (void)m_player->SetPosition(0);
+    } else {
+        m_player.reset();
+        m_sound = std::make_unique<riri::CRiriEngineSound>(murrin::GetSoundEngine());
+        m_player = std::make_unique<riri::CRiriPlayer>(m_sound.get());
+        std::string path;
+        if (!filesystem::CheckNamedPath(file, filesystem::ENamedPathForm::Any, path) ||
+            !m_player->Open(path, soundID, soundGroup))
+            return Fail(int32_t(EMovieText::PlayerFailed));
+        if (!CreateFrameSurfaces()) return Fail(int32_t(EMovieText::SpriteFailed));
+        m_file = file;
+    }
+    m_r = r;
+    m_g = g;
+    m_b = b;
+    if (!FillBackground()) return Fail(int32_t(EMovieText::FillFailed));
+    m_surface.sprite->shaderOption = kPackedYuvShader;
+    m_soundID = soundID;
+    m_soundGroup = soundGroup;
+    return true;
+}
+
+bool CMovieSprite::ReleaseMovie() {
+    m_player.reset();
+    m_sound.reset();
+    m_frameA.Reset();
+    m_frameB.Reset();
+    m_file.clear();
+    m_surface.Release();
+    m_soundID = m_soundGroup = 0;
+    m_r = m_g = m_b = 0;
+    return true;
+}
+
+void CMovieSprite::UpdateFrame() {
+    if (!m_player) return;
+    const common::CInterfacePtr<ISurface> shown = m_surface.GetSurface();
+    ISurface* back = shown.Get() == m_frameA.Get() ? m_frameB.Get() : m_frameA.Get();
+    m_surface.SetSurface(back);
+    if (!m_player->UpdateSurface(back)) (void)FillBackground();
+}
+
+int32_t CMovieSprite::GetLength() const { return m_player ? m_player->GetLength() : 0; }
+
+int32_t CMovieSprite::SavedPosition() const {
+    if (!m_player || m_player->IsEnd()) return -1;
+    return m_player->GetPosition();
+}
+
+bool CMovieSprite::StartAt(int32_t position) {
+    if (!m_player) return false;
+    if (position >= 0) return m_player->Play(position);
+    return m_player->Play(0) && m_player->SetPosition(m_player->GetLength());
+}
+
+// ---- records
+
+bool CMovieSprite::Save(fileimage::CFileImageMaker& maker) {
+    maker.WriteUInt8(m_surface.sprite ? 1 : 0);
+    maker.WriteString(m_file);
+    maker.WriteInt32(m_soundID);
+    maker.WriteInt32(m_soundGroup);
+    maker.WriteInt32(m_r);
+    maker.WriteInt32(m_g);
+    maker.WriteInt32(m_b);
+    maker.WriteInt32(SavedPosition());
+    return true;
+}
+
+bool CMovieSprite::Load(int32_t, fileimage::CFileImageAnalyser& reader, bool suspended) {
+    (void)ReleaseMovie();
+    StartLoad(suspended);
+    uint8_t created = 0;
+    std::string file;
+    int32_t soundID = 0, soundGroup = 0, r = 0, g = 0, b = 0, position = 0;
+    if (!reader.ReadUInt8(created) || !reader.ReadString(file) || !reader.ReadInt32(soundID) ||
+        !reader.ReadInt32(soundGroup) || !reader.ReadInt32(r) || !reader.ReadInt32(g) || !reader.ReadInt32(b) ||
+        !reader.ReadInt32(position))
+        return false;
+    if (created == 1) {
+        if (!Open(file, soundID, soundGroup, r, g, b)) return false;
+        if (!StartAt(position)) return false;
+    }
+    m_dirty = true;
+    return true;
+}
+
+bool CMovieSprite::DumpText(const std::string& prefix, std::string& out) {
+    const SDumpWriter writer{&prefix, &out};
+    writer.WriteLine(MovieText(EMovieText::CreatedKey) + common::Format(" = %d", m_surface.sprite ? 1 : 0));
+    writer.WriteLine(MovieText(EMovieText::FileKey) + " = \"" + EscapeDumpText(m_file) + "\"");
+    writer.WriteLine(MovieText(EMovieText::SoundIDKey) + common::Format(" = %d", m_soundID));
+    writer.WriteLine(MovieText(EMovieText::SoundGroupKey) + common::Format(" = %d", m_soundGroup));
+    writer.WriteLine(MovieText(EMovieText::ColourKey) + common::Format(" = [%d, %d, %d]", m_r, m_g, m_b));
+    writer.WriteLine(MovieText(EMovieText::PositionKey) + common::Format(" = %d", SavedPosition()));
+    return true;
+}
+
+bool CMovieSprite::LoadEX(int32_t, const common::CEXTreeReader& tree, bool suspended) {
+    (void)ReleaseMovie();
+    StartLoad(suspended);
+    const int created = tree.GetInt(MovieText(EMovieText::CreatedKey).c_str(), 0);
+    const std::string file = tree.GetString(MovieText(EMovieText::FileKey).c_str(), std::string());
+    const int32_t soundID = tree.GetInt(MovieText(EMovieText::SoundIDKey).c_str(), 0);
+    const int32_t soundGroup = tree.GetInt(MovieText(EMovieText::SoundGroupKey).c_str(), 0);
+    const common::CEXArrayReader colour(tree.GetArray(MovieText(EMovieText::ColourKey).c_str()));
+    const int32_t position = tree.GetInt(MovieText(EMovieText::PositionKey).c_str(), 0);
+    if (created == 1 && Open(file, soundID, soundGroup, colour.GetInt(0, 0), colour.GetInt(1, 0), colour.GetInt(2, 0)))
+        (void)StartAt(position);
+    m_dirty = true;
+    return true;
+}
+
+}  // namespace partsengine
