@@ -31,8 +31,8 @@ int main(int argc, char** argv) {
     two.count = 2;
     two.slots.resize(2);
     partstools::SPartRecordSpec later;
-    later.slots[2].kind = 30;
-    later.slots[2].otherRecord = {1, 2, 3, 4};
+    later.slots[2].kind = 29;
+    later.slots[2].otherRecord = {0};
     // A flat sprite's record: the empty name, an area, two CG pairs, one
     // sound pair and the rate 0.5.
     fileimage::CFileImageMaker flatRecord;

@@ -1,5 +1,7 @@
 #include "parts/sprites/movie_sprite.h"
 
+#include <algorithm>
+#include <cmath>
 #include <iterator>
 
 #include "cg/sprites/sprite.h"
@@ -116,12 +118,28 @@ bool CMovieSprite::CreateFrameSurfaces() {
     return true;
 }
 
+namespace {
+
+// The shader reads the frame surfaces as the player packs them, luma in the
+// first byte and the two chroma values in the next (studio range), so the
+// background colour is filled in that form to show as the colour it is.
+void PackedBackground(int32_t r, int32_t g, int32_t b, int32_t& y, int32_t& cb, int32_t& cr) {
+    const double R = std::clamp(r, 0, 255), G = std::clamp(g, 0, 255), B = std::clamp(b, 0, 255);
+    y = int32_t(std::lround(16.0 + (65.481 * R + 128.553 * G + 24.966 * B) / 255.0));
+    cb = int32_t(std::lround(128.0 + (-37.797 * R - 74.203 * G + 112.0 * B) / 255.0));
+    cr = int32_t(std::lround(128.0 + (112.0 * R - 93.786 * G - 18.214 * B) / 255.0));
+}
+
+}  // namespace
+
 // Straight into the installed frame surface: the copy a shared surface gets
 // before a write would end the alternation of the two.
 bool CMovieSprite::FillBackground() {
     const common::CInterfacePtr<ISurface> shown = m_surface.GetSurface();
     if (!shown.IsValid() || !m_surface.AcquireGraph()) return false;
-    m_surface.GraphFillRect(shown.Get(), 0, 0, shown->GetWidth(), shown->GetHeight(), m_r, m_g, m_b);
+    int32_t y = 0, cb = 0, cr = 0;
+    PackedBackground(m_r, m_g, m_b, y, cb, cr);
+    m_surface.GraphFillRect(shown.Get(), 0, 0, shown->GetWidth(), shown->GetHeight(), y, cb, cr);
     return true;
 }
 

@@ -1,7 +1,8 @@
 // Sprite kind 30: a movie in a part. The player decodes on its own thread;
 // each frame the sprite installs the other of its two frame surfaces and has
 // the player copy the picture due into it, or fills it with the background
-// colour when no picture is due. The movie's sound plays on a numbered
+// colour (in the player's packed luma and chroma, which the sprite's shader
+// turns back into colours) when no picture is due. The movie's sound plays on a numbered
 // channel of the sound engine, whose position clocks the pictures.
 //
 // Main thread only.

@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <string>
 #include <thread>
 #include <vector>
@@ -96,14 +97,21 @@ TEST_F(MovieSpriteTest, OpenShowsFramesOnTheClockAndTheSurfacesTakeTurns) {
     EXPECT_EQ(M().GetLength(), 300);
     ASSERT_TRUE(M().HasSprite());
     EXPECT_EQ(M().Surface().sprite->shaderOption, 1);
-    // Before playing, the background fill.
+    // Before playing, the background fill, packed as the shader reads the
+    // movie's pictures: its conversion gives the colour back.
     const common::CInterfacePtr<ISurface> first = M().Surface().GetSurface();
-    EXPECT_EQ(first->GetPixelAddress(0, 0)[0], 10);
-    EXPECT_EQ(first->GetPixelAddress(0, 0)[2], 30);
+    const uint8_t* packed = first->GetPixelAddress(15, 15);
+    const double Y = packed[0] / 255.0, U = packed[1] / 255.0, V = packed[2] / 255.0;
+    const double rgb[3] = {1.16364 * Y - 0.00275 * U + 1.59907 * V - 0.87971,
+                           1.16364 * Y - 0.39128 * U - 0.81847 * V + 0.53433,
+                           1.16364 * Y + 2.02626 * U + 0.00177 * V - 1.09726};
+    const int32_t want[3] = {10, 20, 30};
+    for (int c = 0; c < 3; ++c) EXPECT_NEAR(rgb[c] * 255.0, want[c], 2.0) << c;
 
     ASSERT_TRUE(M().GetPlayer()->Play(0));
     // The first picture replaces the fill.
-    const int32_t luma0 = ShownLuma(M(), [](const uint8_t* p) { return p[0] != 10 || p[1] != 20; });
+    const uint8_t fill[2] = {packed[0], packed[1]};
+    const int32_t luma0 = ShownLuma(M(), [&](const uint8_t* p) { return p[0] != fill[0] || p[1] != fill[1]; });
     ASSERT_NE(luma0, -1);
     const ISurface* before = M().Surface().GetSurface().Get();
     M().Advance(16);

@@ -119,8 +119,9 @@ TEST_F(PartsViewTest, ANewPartHoldsFourCGSpritesAndPrepareKeepsOrReplaces) {
     EXPECT_EQ(view.GetType(2), 24);
     EXPECT_EQ(view.GetCGName(2), "");
     EXPECT_EQ(view.GetType(2), 19);
-    // A stand-in kind shows nothing and hits nothing.
-    view.PrepareSprite(30, 3);
+    // A stand-in kind (the flat kind, with no flat module registered) shows
+    // nothing and hits nothing.
+    view.PrepareSprite(28, 3);
     EXPECT_FALSE(parts.GetSprite(3)->HasSprite());
     EXPECT_FALSE(view.HitTestState(0, 0, 3, false));
 }
@@ -298,7 +299,7 @@ TEST_F(PartsViewTest, TheSaveRecordHoldsFourSlotsAndOldCountsStillRead) {
     gone.slots[0].cgName = "gone";
     EXPECT_FALSE(LoadParts(Parts(copy), 48, partstools::PartRecord(gone, 48)));
     // A stand-in kind refuses to be stored.
-    View(copy).PrepareSprite(30, 3);
+    View(copy).PrepareSprite(28, 3);
     fileimage::CFileImageMaker refused;
     EXPECT_FALSE(Parts(copy).Save(refused));
 }
@@ -326,9 +327,8 @@ TEST_F(PartsViewTest, EXDefinitionsNameKindsByNameOrOldNumber) {
         Parts(c).fallback = false;
         const bool ok = View(c).LoadEX(48, k.activityVersion, tree);
         EXPECT_EQ(View(c).GetType(1), k.kind) << k.kindLine;
-        // Stand-ins refuse to read; the text sprite reads its own keys and
-        // the 3D layer has none.
-        EXPECT_EQ(ok, k.kind == 19 || k.kind == 21 || k.kind == 29) << k.kindLine;
+        // Each of these kinds reads its own keys (the 3D layer has none).
+        EXPECT_TRUE(ok) << k.kindLine;
         EXPECT_TRUE(Parts(c).fallback);
         if (k.kind == 19) {
             EXPECT_EQ(View(c).GetCGName(1), "wide");
@@ -379,10 +379,10 @@ TEST_F(PartsViewTest, CGSpriteEXAreasAndDumps) {
     ASSERT_TRUE(CG(c, 1).DumpText("", out));
     EXPECT_EQ(out, Cp("ＣＧ名 = \"square\"\r\n変形 = 2\r\nサーフェイス区域 = [1, 1, 1, 1]\r\n"));
     // A stand-in stops the dump after its state's type line.
-    View(d).PrepareSprite(30, 2);
+    View(d).PrepareSprite(28, 2);
     out.clear();
     EXPECT_FALSE(View(d).DumpModel("", out, partsengine::SDumpContext{}));
-    EXPECT_NE(out.find(Cp("影片组件")), std::string::npos);
+    EXPECT_NE(out.find(Cp("缺省组件")), std::string::npos);
     EXPECT_EQ(out.find(Cp("キー下降状态")), std::string::npos);
 }
 
