@@ -1,0 +1,147 @@
+#include "recording_engine.h"
+
+#include <cstring>
+#include <vector>
+
+#include "scene3d/render/draw_param.h"
+
+namespace scene3dtest {
+
+namespace {
+
+class CRecordingVertexBuffer final : public common::SuicideRefCounter<IVertexBuffer> {
+public:
+    explicit CRecordingVertexBuffer(CRecordingEngine& engine) : m_engine(engine) {}
+
+    bool Create(int32_t count, const int32_t*, int32_t, bool) override {
+        m_count = count;
+        m_data.assign(static_cast<size_t>(count) * 88, 0);
+        m_created = !m_engine.failBuffers;
+        return m_created;
+    }
+    bool CreateStatic(int32_t count, const int32_t*, int32_t, const void* data) override {
+        m_count = count;
+        m_data.assign(static_cast<const uint8_t*>(data), static_cast<const uint8_t*>(data) + count * 88);
+        m_created = m_filled = !m_engine.failBuffers;
+        return m_created;
+    }
+    void ReleaseResources() override { m_created = m_filled = false; }
+    bool IsCreated() override { return m_created; }
+    void* Lock() override { return m_data.data(); }
+    bool Unlock() override {
+        m_filled = true;
+        return true;
+    }
+    int32_t GetVertexCount() override { return m_count; }
+    bool Bind() override { return m_created; }
+    bool DrawTriangles(int32_t start, int32_t triangles) override {
+        m_engine.Record("triangles", start, triangles, 1);
+        return !m_engine.failDraws;
+    }
+    bool DrawIndexedTriangles(int32_t, int32_t, int32_t, int32_t start, int32_t triangles) override {
+        m_engine.Record("triangles", start, triangles, 1);
+        return !m_engine.failDraws;
+    }
+    bool DrawTriangleStrip() override {
+        m_engine.Record("strip", 0, 0, 1);
+        return !m_engine.failDraws;
+    }
+    bool DrawLines() override {
+        m_engine.Record("lines", 0, m_count / 2, 1);
+        return !m_engine.failDraws;
+    }
+    bool DrawIndexedInstanced(int32_t, int32_t, int32_t, int32_t start, int32_t triangles,
+                              int32_t instances) override {
+        m_engine.Record("instanced", start, triangles, instances);
+        return !m_engine.failDraws;
+    }
+    bool IsFilled() override { return m_filled; }
+
+private:
+    CRecordingEngine& m_engine;
+    std::vector<uint8_t> m_data;
+    int32_t m_count = 0;
+    bool m_created = false, m_filled = false;
+};
+
+class CRecordingIndexBuffer final : public common::SuicideRefCounter<IIndexBuffer> {
+public:
+    bool Create(int32_t count, bool) override {
+        m_count = count;
+        return true;
+    }
+    bool CreateStatic(int32_t count, bool is32, const void*) override {
+        m_count = count;
+        m_16 = !is32;
+        m_filled = true;
+        return true;
+    }
+    void ReleaseResources() override { m_filled = false; }
+    bool IsFilled() override { return m_filled; }
+    void* Lock() override { return nullptr; }
+    bool Unlock() override { return true; }
+    bool HasIndices() override { return m_count > 0; }
+    int32_t GetIndexCount() override { return m_count; }
+    bool Is16Bit() override { return m_16; }
+    bool Bind() override { return m_filled; }
+
+private:
+    int32_t m_count = 0;
+    bool m_16 = true, m_filled = false;
+};
+
+class CRecordingTexture final : public common::SuicideRefCounter<ITexture> {
+public:
+    bool Create(ISurface* surface, bool) override {
+        m_created = surface != nullptr;
+        if (surface) {
+            m_width = surface->GetWidth();
+            m_height = surface->GetHeight();
+        }
+        return m_created;
+    }
+    void ReleaseResources() override { m_created = false; }
+    bool IsCreated() override { return m_created; }
+    bool HasPixels() override { return m_created; }
+    bool HasAlpha() override { return true; }
+    int32_t GetWidth() override { return m_width; }
+    int32_t GetHeight() override { return m_height; }
+    int32_t GetImageWidth() override { return m_width; }
+    int32_t GetImageHeight() override { return m_height; }
+    bool SetToStage(int32_t, int32_t, int32_t, bool) override { return true; }
+
+private:
+    bool m_created = false;
+    int32_t m_width = 0, m_height = 0;
+};
+
+}  // namespace
+
+void CRecordingEngine::Record(const char* kind, int32_t start, int32_t triangles, int32_t instances) {
+    SRecordedDraw draw;
+    draw.kind = kind;
+    draw.startIndex = start;
+    draw.triangles = triangles;
+    draw.instances = instances;
+    draw.state = state;
+    draw.alpha = shaderAlpha;
+    draw.skinned = shaderSkinned;
+    draw.baseTexture = shaderTexture;
+    draws.push_back(draw);
+}
+
+IIndexBuffer* CRecordingEngine::CreateIndexBuffer() { return new CRecordingIndexBuffer(); }
+
+IVertexBuffer* CRecordingEngine::CreateVertexBuffer() { return new CRecordingVertexBuffer(*this); }
+
+ITexture* CRecordingEngine::CreateTexture() { return new CRecordingTexture(); }
+
+bool CRecordingEngine::SetupMeshShader(IRenderParam*, IDrawParam* draw, IShaderParam*) {
+    auto* param = static_cast<varrowengine::CDrawParam*>(draw);
+    shaderAlpha = param->GetColorFactor();
+    shaderSkinned = param->IsSkinned();
+    shaderTexture = param->GetBaseTexture();
+    return true;
+}
+
+}  // namespace scene3dtest
