@@ -50,6 +50,7 @@ CApp::~CApp() {
     }
     m_textureCache.reset();
     m_resourceManager.reset();
+    m_surfaceTextures.Clear();
     // The graphics engine keeps its plug-ins by address and outlives this
     // object: it must not call a plug-in that is gone.
     if (IGraphEngine* engine = m_graphEngine.Get()) engine->RemovePlugin(this);
@@ -108,6 +109,7 @@ bool CApp::InitResources() {
     if (!manager->Open(GetDebugResourceFolder())) return false;
     manager->SetParticleEffectMaker(
         [](const std::string& name) -> std::shared_ptr<IParticleEffect> { return std::make_shared<CParticleEffect>(name); });
+    manager->SetMeshBindingFactory(&m_bindingFactory);
     m_resourceManager = std::move(manager);
     m_textureCache = std::make_unique<CGameTextureCache>(*m_resourceManager);
     return true;

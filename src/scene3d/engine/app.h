@@ -19,6 +19,8 @@
 #include "graphics/graph_interfaces.h"
 #include "scene3d/data/game_texture.h"
 #include "scene3d/data/resource_manager.h"
+#include "scene3d/draw/mesh_binding.h"
+#include "scene3d/render/surface_texture.h"
 #include "scene3d/engine/plugin.h"
 #include "scene3d/engine/tessik_model_engine.h"
 
@@ -64,6 +66,8 @@ public:
 
     CResourceManager* GetResourceManager() const { return m_resourceManager.get(); }
     CGameTextureCache* GetTextureCache() const { return m_textureCache.get(); }
+    // The device textures of every material binding, shared by all scenes.
+    CSurfaceTextureCache& GetSurfaceTextures() { return m_surfaceTextures; }
     thread::CWorkerThreadQueue& GetWorkerQueue() { return m_workerQueue; }
 
 private:
@@ -75,6 +79,9 @@ private:
 
     IComponentSupplier* m_supplier;
     common::CInterfacePtr<IGraphEngine> m_graphEngine;
+    // Outlive the resource manager, whose mesh lists they build.
+    CSurfaceTextureCache m_surfaceTextures;
+    CMeshBindingFactory m_bindingFactory{m_surfaceTextures};
     std::unique_ptr<CResourceManager> m_resourceManager;
     std::unique_ptr<CGameTextureCache> m_textureCache;
     thread::CWorkerThreadQueue m_workerQueue;
