@@ -12,6 +12,7 @@
 #include "scene3d/data/motion_data.h"
 #include "scene3d/data/poly_data.h"
 #include "scene3d/data/resource_texts.h"
+#include "scene3d/draw/draw_texts.h"
 #include "scene3d/draw/mesh_binding.h"
 #include "scene3d/error_report.h"
 #include "scene3d/render/draw_param.h"
@@ -300,10 +301,30 @@ void CMeshSet::Clear() {
     m_constMeshList = nullptr;
 }
 
+namespace {
+
+// A skinned part names bones the back end can hold: numbers up to 1023 (-1
+// is a weight that matched no bone) and at most 256 palette entries.
+bool SkinnedPartFits(const CMeshPart& part) {
+    if (part.GetPalette().GetIndexes().size() > CMeshSet::kMaxPalette) return false;
+    for (const int32_t bone : part.GetMesh().bones)
+        if (bone < -1 || bone > CMeshSet::kMaxBoneNumber) return false;
+    return true;
+}
+
+}  // namespace
+
 bool CMeshSet::Build(const CPolyData& polyData, SObjectDrawState& drawState, CConstMeshList* constMeshList) {
     Clear();
     if (!constMeshList) return false;
     const auto& parts = constMeshList->GetParts();
+    if (constMeshList->IsSkinned()) {
+        for (const auto& part : parts) {
+            if (part && !SkinnedPartFits(*part))
+                return ReportError(
+                    common::Format(DrawText(EDrawText::MotionObjectBuildFailed), polyData.GetCacheName().c_str()));
+        }
+    }
     m_meshes.reserve(parts.size());
     for (const auto& part : parts) {
         if (!part) return false;
@@ -314,7 +335,6 @@ bool CMeshSet::Build(const CPolyData& polyData, SObjectDrawState& drawState, CCo
             return ReportError(common::Format(ResourceText(EResourceText::MeshMaterialMissing), part->GetName().c_str()));
         m_meshes.push_back(std::make_unique<CMesh>(*part, drawState, binding, second, constMeshList->IsSkinned()));
     }
-    (void)polyData;
     m_constMeshList = constMeshList;
     return true;
 }

@@ -113,13 +113,19 @@ float AdvanceUVOffset(float offset, float speed, float elapsedMs);
 
 class CMeshSet {
 public:
+    // What the back end's skinning holds.
+    static constexpr size_t kMaxPalette = 256;
+    static constexpr int32_t kMaxBoneNumber = 1023;
+
     CMeshSet() = default;
     CMeshSet(const CMeshSet&) = delete;
     CMeshSet& operator=(const CMeshSet&) = delete;
     ~CMeshSet();
 
     // One mesh per part of the list with its part's bindings. False, with
-    // the meshes so far kept until Clear, when a part has no binding.
+    // the meshes so far kept until Clear, when a part has no binding; false,
+    // reported with the model's name, when a skinned part names a bone
+    // number or more palette entries than the back end holds.
     bool Build(const CPolyData& polyData, SObjectDrawState& drawState, CConstMeshList* constMeshList);
     void Clear();
 

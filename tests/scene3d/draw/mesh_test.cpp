@@ -4,6 +4,7 @@
 // the material bindings a mesh resolves.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -403,6 +404,48 @@ TEST_F(MeshBindingFactory, ListsBuildWithTheDrawablesBindings) {
     EXPECT_FALSE(varrowengine::LookupMeshBindings(*list.Get(), 9, 0, false, main, second));
     // A null material makes no binding.
     EXPECT_EQ(factory->MakeBinding(nullptr, 0), nullptr);
+}
+
+// ---- hostile models
+
+TEST_F(MeshBindingFactory, SkinnedPartsNamingBonesTheBackEndCannotHoldFail) {
+    struct Case {
+        const char* notice;
+        std::vector<scene3dtools::SPolWeight> weights;
+        bool builds;
+    };
+    const Case cases[] = {
+        {"bone 1023", {{1023, 1.0f}}, true},
+        {"bone 1025", {{1025, 1.0f}}, false},
+        {"six influences are clipped to four", {{1, 0.5f}, {2, 0.1f}, {3, 0.1f}, {4, 0.1f}, {5, 0.1f}, {6, 0.1f}}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.notice);
+        scene3dtools::SPolModel m = PlainModel(1, {StripObject("body", 0, 1)});
+        for (int32_t id = 0; id < 1030; ++id) m.bones.push_back({"b" + std::to_string(id), id, -1, 0, 0, 0, 1, 0, 0, 0});
+        for (auto& v : m.objects[0].vertices) v.weights = c.weights;
+        const PolyPtr skinned = Build(m);
+        ASSERT_TRUE(skinned.IsValid());
+        MeshListPtr skinnedList(new CConstMeshList("", nullptr));
+        ASSERT_TRUE(skinnedList->Build(*skinned.Get(), true, 0, factory.get()));
+        SObjectDrawState state;
+        CMeshSet set;
+        TakeNotices();
+        EXPECT_EQ(set.Build(*skinned.Get(), state, skinnedList.Get()), c.builds);
+        const std::vector<std::string> notices = TakeNotices();
+        if (!c.builds) {
+            // The model is outside the cache: its name is empty.
+            EXPECT_EQ(notices, std::vector<std::string>{Cp("モーションオブジェクト【  】\n读取失败")});
+            continue;
+        }
+        EXPECT_TRUE(notices.empty());
+        const auto bytes = skinnedList->MakeVertexData(*skinned.Get(), false, true);
+        ASSERT_GE(bytes.size(), 88u);
+        // At most four weights reach a vertex, and they still add up to 1.
+        float weights[4];
+        std::memcpy(weights, bytes.data() + 72, 16);
+        EXPECT_FLOAT_EQ(weights[0] + weights[1] + weights[2] + weights[3], 1.0f);
+    }
 }
 
 }  // namespace
