@@ -38,6 +38,8 @@ CMotionObject::CMotionObject() {
 CMotionObject::~CMotionObject() { Clear(); }
 
 void CMotionObject::Clear() {
+    m_normalLines.Release();
+    m_boneGizmos.Clear();
     m_palette.Resize(0);
     m_bindOffsets.clear();
     m_meshes.Clear();
@@ -84,12 +86,13 @@ bool CMotionObject::BuildBuffers(IGraphEngine* device) {
             return false;
         list->SetBuffersBuilt(true);
     }
+    if (!m_boneGizmos.Build(static_cast<int32_t>(m_bindOffsets.size()), device)) return false;
     m_built = true;
     return true;
 }
 
 bool CMotionObject::Update(const std::vector<Matrix4>& boneMatrices, const Matrix4& world,
-                           const Matrix4& viewProjection, float elapsedMs, float extraRadius, IGraphEngine* /*device*/) {
+                           const Matrix4& viewProjection, float elapsedMs, float extraRadius, IGraphEngine* device) {
     if (!m_built) return true;
     m_meshes.AdvanceUVScroll(elapsedMs);
     std::vector<Matrix4>& palette = m_palette.GetMatrices();
@@ -107,6 +110,17 @@ bool CMotionObject::Update(const std::vector<Matrix4>& boneMatrices, const Matri
     const bool rootKnown = m_rootBone >= 0 && static_cast<size_t>(m_rootBone) < boneMatrices.size();
     m_rootPosition = rootKnown ? TranslationOf(boneMatrices[static_cast<size_t>(m_rootBone)]) : Vector3{};
     m_sphere = drawState.castsShadow ? ComputeBoundingSphere(extraRadius, boneMatrices) : CSphereVolume();
+    if (m_showBones && match) {
+        std::vector<Matrix4> gizmos(palette.size());
+        for (size_t i = 0; i < palette.size() && i < m_bindOffsets.size(); ++i) {
+            Matrix4 inverse;
+            m_bindOffsets[i].Inverse(inverse);
+            gizmos[i].Multiply(inverse, palette[i]);
+        }
+        m_boneGizmos.SetMatrices(gizmos, *m_polyData.Get(), world);
+    }
+    if (m_showNormals && match && !BuildNormalLines(m_normalLines, world, m_palette, *m_polyData.Get(), device))
+        return false;
     return true;
 }
 
@@ -149,14 +163,17 @@ void CMotionObject::CollectDrawables(std::vector<IDrawInstance*>& singles) {
 
 bool CMotionObject::Draw(int32_t pass, CRenderContext& context, IGraphEngine* device) {
     if (pass < PassOpaque || pass > PassOverlay) return true;
-    // Bone gizmos and normal lines are not shown yet: the overlay holds
-    // nothing of the meshes.
-    if (pass == PassOverlay) return true;
+    if (pass == PassOverlay) {
+        if (device) device->SetBlendMode(0);
+        return m_boneGizmos.Draw(context, device);
+    }
     if (!m_meshes.WantsPass(pass)) return true;
     if (device) device->SetBlendMode(0);
     CConstMeshList* list = m_constMeshList.Get();
-    if (!list || !list->IsReady()) return false;
-    return m_meshes.DrawAll(pass, context, device);
+    if (!list || !list->IsReady() || !m_meshes.DrawAll(pass, context, device)) return false;
+    if (pass == PassOpaque && m_showNormals && m_normalLines.GetLineCount() > 0)
+        return m_normalLines.Draw(PassOpaque, context, device);
+    return true;
 }
 
 bool CMotionObject::DrawShadow(CShadowMap& shadowMap, IGraphEngine* device) {

@@ -9,6 +9,7 @@
 
 #include "foundation/interface.h"
 #include "graphics/graph_interfaces.h"
+#include "scene3d/draw/line_list.h"
 #include "scene3d/draw/mesh.h"
 #include "scene3d/draw/poly_object.h"
 
@@ -51,6 +52,8 @@ public:
     const std::vector<Matrix4>& GetBindOffsets() const { return m_bindOffsets; }
     const Vector3& GetRootPosition() const { return m_rootPosition; }
     int32_t GetRootBone() const { return m_rootBone; }
+    const CBoneGizmoPool& GetBoneGizmos() const { return m_boneGizmos; }
+    const CLineListView& GetNormalLines() const { return m_normalLines; }
 
     SObjectDrawState drawState;
 
@@ -66,6 +69,8 @@ private:
     std::vector<Matrix4> m_bindOffsets;
     bool m_showBones = false;
     bool m_showNormals = false;
+    CBoneGizmoPool m_boneGizmos;
+    CLineListView m_normalLines;
     CSphereVolume m_sphere;
 };
 

@@ -45,7 +45,7 @@ protected:
     }
     // Three bones: a root at the origin, "arm" offset by (1, 0, 0), "hand";
     // the strip weighted to the arm.
-    void MakeObject() {
+    void MakeObject(bool showBones = false, bool showNormals = false) {
         scene3dtools::SPolModel m = PlainModel(1, {StripObject("body", 0, 2)});
         m.bones = {{"(Root)", 10, -1, 0, 0, 0, 1, 0, 0, 0},
                    {"arm", 11, 10, 1.0f / 0.0254f, 0, 0, 1, 0, 0, 0},
@@ -55,7 +55,7 @@ protected:
         ASSERT_TRUE(model.IsValid());
         manager->SetMeshBindingFactory(&factory);
         object = std::make_unique<CMotionObject>();
-        ASSERT_TRUE(object->Build(model.Get(), false, false, *manager, 0));
+        ASSERT_TRUE(object->Build(model.Get(), showBones, showNormals, *manager, 0));
         ASSERT_TRUE(object->BuildBuffers(&engine));
     }
 
@@ -127,6 +127,29 @@ TEST_F(MotionObject, BoundingSphereAroundTheBones) {
     const varrowengine::CSphereVolume none = object->ComputeBoundingSphere(0.5f, {});
     EXPECT_FLOAT_EQ(none.radius, (model->GetRadius() + 0.5f) * scale * 3.0f);
     EXPECT_EQ(none.centre.x, 10.0f);
+}
+
+TEST_F(MotionObject, GizmosInTheOverlayAndNormalsInTheOpaquePass) {
+    MakeObject(true, true);
+    if (HasFatalFailure()) return;
+    Matrix4 identity;
+    identity.SetIdentity();
+    varrowengine::SObjectColours colours;
+    object->SetColours(colours, nullptr, 0.0f);
+    ASSERT_EQ(object->GetBoneGizmos().GetViews().size(), 3u);
+    // Before a frame with matching matrices neither is shown.
+    ASSERT_TRUE(object->Update({identity}, identity, identity, 0.0f, 0.0f, &engine));
+    EXPECT_EQ(object->GetNormalLines().GetLineCount(), 0);
+    ASSERT_TRUE(object->Draw(varrowengine::PassOverlay, context, &engine));
+    EXPECT_TRUE(engine.draws.empty());
+    ASSERT_TRUE(object->Update({identity, identity, identity}, identity, identity, 0.0f, 0.0f, &engine));
+    EXPECT_EQ(object->GetNormalLines().GetLineCount(), static_cast<int32_t>(model->GetNormals().size()));
+    ASSERT_TRUE(object->Draw(varrowengine::PassOverlay, context, &engine));
+    EXPECT_EQ(engine.draws.size(), 3u);
+    engine.draws.clear();
+    ASSERT_TRUE(object->Draw(varrowengine::PassOpaque, context, &engine));
+    ASSERT_EQ(engine.draws.size(), 2u);
+    EXPECT_EQ(engine.draws[1].kind, "lines");
 }
 
 TEST(Sphere, TwoHundredTwentySixVerticesAnd1344Indexes) {
