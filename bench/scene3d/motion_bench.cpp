@@ -23,6 +23,8 @@
 #include "scene3d/data/poly_data.h"
 #include "scene3d/data/poly_material.h"
 #include "scene3d/data/resource_manager.h"
+#include "scene3d/draw/mesh_binding.h"
+#include "scene3d/render/surface_texture.h"
 #include "tools/scene3d/bon_writer.h"
 #include "tools/scene3d/mot_writer.h"
 #include "tools/scene3d/pol_writer.h"
@@ -176,21 +178,6 @@ void BM_BlendedWorldMatrices100Bones(benchmark::State& state) {
 }
 BENCHMARK(BM_BlendedWorldMatrices100Bones)->Unit(benchmark::kMicrosecond);
 
-class CBenchBinding final : public varrowengine::IMeshDrawBinding {};
-
-class CBenchBindingFactory final : public varrowengine::IMeshBindingFactory {
-public:
-    std::unique_ptr<varrowengine::IMeshDrawBinding> MakeBinding(const varrowengine::CPolyMaterial* material,
-                                                                int32_t) override {
-        return material ? std::make_unique<CBenchBinding>() : nullptr;
-    }
-    void ResolveBindings(varrowengine::IMeshDrawBinding& material, int32_t, bool, varrowengine::IMeshDrawBinding*& primary,
-                         varrowengine::IMeshDrawBinding*& secondary) override {
-        primary = &material;
-        secondary = nullptr;
-    }
-};
-
 void BM_ConstMeshListBuildLargeModel(benchmark::State& state) {
     surfacefactory::CreateSurfaceFactory();
     common::CInterfacePtr<ISurfaceFactory> factory = surfacefactory::GetSurfaceFactory();
@@ -206,7 +193,8 @@ void BM_ConstMeshListBuildLargeModel(benchmark::State& state) {
         state.SkipWithError("the model does not build");
         return;
     }
-    CBenchBindingFactory bindings;
+    varrowengine::CSurfaceTextureCache surfaces;
+    varrowengine::CMeshBindingFactory bindings(surfaces);
     size_t vertices = 0;
     for (auto _ : state) {
         common::CInterfacePtr<varrowengine::CConstMeshList> list(new varrowengine::CConstMeshList("", nullptr));

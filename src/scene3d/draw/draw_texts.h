@@ -14,6 +14,8 @@ enum class EDrawText {
     // %s: the picture of a billboard.
     BillboardBuildFailed,
     ParticleViewBuildFailed,
+    // %d x %d: the picture's size.
+    TextureCreateFailed,
     Count,
 };
 

@@ -95,13 +95,8 @@ bool CMotionObject::Update(const std::vector<Matrix4>& boneMatrices, const Matri
                            const Matrix4& viewProjection, float elapsedMs, float extraRadius, IGraphEngine* device) {
     if (!m_built) return true;
     m_meshes.AdvanceUVScroll(elapsedMs);
-    std::vector<Matrix4>& palette = m_palette.GetMatrices();
-    const bool match = boneMatrices.size() == palette.size();
-    if (match && m_bindOffsets.size() == palette.size()) {
-        for (size_t i = 0; i < palette.size(); ++i) palette[i].Multiply(m_bindOffsets[i], boneMatrices[i]);
-    } else {
-        m_palette.Reset();
-    }
+    const bool match = UpdatePalette(boneMatrices);
+    const std::vector<Matrix4>& palette = m_palette.GetMatrices();
     drawState.world = world;
     Matrix4 m;
     m.Multiply(world, viewProjection);
@@ -122,6 +117,17 @@ bool CMotionObject::Update(const std::vector<Matrix4>& boneMatrices, const Matri
     if (m_showNormals && match && !BuildNormalLines(m_normalLines, world, m_palette, *m_polyData.Get(), device))
         return false;
     return true;
+}
+
+bool CMotionObject::UpdatePalette(const std::vector<Matrix4>& boneMatrices) {
+    std::vector<Matrix4>& palette = m_palette.GetMatrices();
+    const bool match = boneMatrices.size() == palette.size();
+    if (match && m_bindOffsets.size() == palette.size()) {
+        for (size_t i = 0; i < palette.size(); ++i) palette[i].Multiply(m_bindOffsets[i], boneMatrices[i]);
+    } else {
+        m_palette.Reset();
+    }
+    return match;
 }
 
 CSphereVolume CMotionObject::ComputeBoundingSphere(float extraRadius, const std::vector<Matrix4>& boneMatrices) const {

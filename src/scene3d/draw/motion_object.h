@@ -31,6 +31,8 @@ public:
     // matrix per bone, identity for every entry otherwise.
     bool Update(const std::vector<Matrix4>& boneMatrices, const Matrix4& world, const Matrix4& viewProjection,
                 float elapsedMs, float extraRadius, IGraphEngine* device);
+    // Update's palette step; true when the frame gave one matrix per bone.
+    bool UpdatePalette(const std::vector<Matrix4>& boneMatrices);
     void SetColours(const SObjectColours& colours, const CMotionData* animation, float frame);
     // The object itself, drawn as one.
     void CollectDrawables(std::vector<IDrawInstance*>& singles);

@@ -92,8 +92,9 @@ private:
 
 class CRecordingTexture final : public common::SuicideRefCounter<ITexture> {
 public:
+    CRecordingTexture(bool alpha, bool fail) : m_alpha(alpha), m_fail(fail) {}
     bool Create(ISurface* surface, bool) override {
-        m_created = surface != nullptr;
+        m_created = surface != nullptr && !m_fail;
         if (surface) {
             m_width = surface->GetWidth();
             m_height = surface->GetHeight();
@@ -103,7 +104,7 @@ public:
     void ReleaseResources() override { m_created = false; }
     bool IsCreated() override { return m_created; }
     bool HasPixels() override { return m_created; }
-    bool HasAlpha() override { return true; }
+    bool HasAlpha() override { return m_alpha; }
     int32_t GetWidth() override { return m_width; }
     int32_t GetHeight() override { return m_height; }
     int32_t GetImageWidth() override { return m_width; }
@@ -111,6 +112,7 @@ public:
     bool SetToStage(int32_t, int32_t, int32_t, bool) override { return true; }
 
 private:
+    bool m_alpha, m_fail;
     bool m_created = false;
     int32_t m_width = 0, m_height = 0;
 };
@@ -134,7 +136,7 @@ IIndexBuffer* CRecordingEngine::CreateIndexBuffer() { return new CRecordingIndex
 
 IVertexBuffer* CRecordingEngine::CreateVertexBuffer() { return new CRecordingVertexBuffer(*this); }
 
-ITexture* CRecordingEngine::CreateTexture() { return new CRecordingTexture(); }
+ITexture* CRecordingEngine::CreateTexture() { return new CRecordingTexture(textureAlpha, failTextures); }
 
 bool CRecordingEngine::SetupMeshShader(IRenderParam*, IDrawParam* draw, IShaderParam*) {
     auto* param = static_cast<varrowengine::CDrawParam*>(draw);

@@ -47,6 +47,9 @@ public:
     ITexture* shaderTexture = nullptr;
     bool failDraws = false;
     bool failBuffers = false;
+    bool failTextures = false;
+    // Whether the textures it makes report an alpha channel.
+    bool textureAlpha = true;
 
     void Record(const char* kind, int32_t start, int32_t triangles, int32_t instances);
 
