@@ -1,0 +1,148 @@
+// A static model drawn through its poly object on the headless device with
+// the real graphics engine: vertex colours shown where the model puts them,
+// instanced batches of two objects at their own places, and nothing in the
+// translucent pass while the model is opaque.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "cg/graph/graph.h"
+#include "graphics/surface_factory.h"
+#include "render_fixture.h"
+#include "scene3d/data/const_mesh_list.h"
+#include "scene3d/data/game_texture.h"
+#include "scene3d/data/poly_data.h"
+#include "scene3d/data/resource_manager.h"
+#include "scene3d/draw/draw_list.h"
+#include "scene3d/draw/mesh_binding.h"
+#include "scene3d/draw/poly_object.h"
+#include "scene3d/render/surface_texture.h"
+#include "tools/scene3d/pol_writer.h"
+
+namespace scene3dtest {
+namespace {
+
+constexpr float kFileUnits = 1.0f / 0.0254f;
+
+// A quad of clip-space corners at depth 0.5 in one vertex colour, unlit.
+scene3dtools::SPolObject ColouredQuad(const std::string& name, float left, float top, float right, float bottom,
+                                      uint32_t colour) {
+    scene3dtools::SPolObject o;
+    o.name = name + "(nolighting)";
+    const float xs[] = {left, right, left, right}, ys[] = {top, top, bottom, bottom};
+    for (int i = 0; i < 4; ++i) {
+        o.vertices.push_back({xs[i] * kFileUnits, ys[i] * kFileUnits, 0.5f * kFileUnits, {}, {}});
+        o.uv1.push_back({0.5f, -0.5f});
+    }
+    o.colours = {colour};
+    for (const auto& corners : {std::array<int32_t, 3>{0, 2, 1}, std::array<int32_t, 3>{1, 2, 3}}) {
+        scene3dtools::SPolTriangle t;
+        for (int k = 0; k < 3; ++k) {
+            t.vertices[k] = t.uv1[k] = corners[static_cast<size_t>(k)];
+            t.colours[k] = 0;
+            t.normals[3 * k + 1] = 0.0f;
+            t.normals[3 * k + 2] = -1.0f;
+        }
+        o.triangles.push_back(t);
+    }
+    return o;
+}
+
+class PolyObjectDraw : public CRenderTest {
+protected:
+    void SetUp() override {
+        CRenderTest::SetUp();
+        if (HasFatalFailure()) return;
+        manager = std::make_unique<varrowengine::CResourceManager>(nullptr, surfacefactory::GetSurfaceFactory().Get(),
+                                                                   graph::GetGraph().Get(), nullptr, false);
+        manager->SetMeshBindingFactory(&factory);
+        textures = std::make_unique<varrowengine::CGameTextureCache>(*manager);
+        scene3dtools::SPolModel m;
+        m.materials = {{"plain", 0, {}, {}, {}, {}}};
+        m.objects = {ColouredQuad("red", -0.8f, 0.3f, -0.4f, -0.1f, 0xFFFF0000u),
+                     ColouredQuad("green", 0.4f, 0.3f, 0.8f, -0.1f, 0xFF00FF00u)};
+        const std::string image = scene3dtools::WritePol(m);
+        model = common::CInterfacePtr<varrowengine::CPolyData>(new varrowengine::CPolyData("", nullptr));
+        ASSERT_TRUE(model->Build(image.data(), image.size(), nullptr, "box\\box.pol", *textures, *manager,
+                                 surfacefactory::GetSurfaceFactory().Get(), graph::GetGraph().Get(), false));
+    }
+    void TearDown() override {
+        objects.clear();
+        model.Reset();
+        textures.reset();
+        manager.reset();
+        CRenderTest::TearDown();
+    }
+    varrowengine::CPolyObject& AddObject(float dy) {
+        objects.push_back(std::make_unique<varrowengine::CPolyObject>());
+        varrowengine::CPolyObject& object = *objects.back();
+        EXPECT_TRUE(object.Build(model.Get(), *manager, 0));
+        EXPECT_TRUE(object.BuildBuffers(engine.get()));
+        varrowengine::SObjectColours colours;
+        object.SetColours(colours);
+        Matrix4 world, identity;
+        world.MakeTranslationMatrix(0.0f, dy, 0.0f);
+        identity.SetIdentity();
+        object.Update(world, identity, 0.0f, 0.0f);
+        return object;
+    }
+
+    varrowengine::CSurfaceTextureCache surfaces;
+    varrowengine::CMeshBindingFactory factory{surfaces};
+    std::unique_ptr<varrowengine::CResourceManager> manager;
+    std::unique_ptr<varrowengine::CGameTextureCache> textures;
+    common::CInterfacePtr<varrowengine::CPolyData> model;
+    std::vector<std::unique_ptr<varrowengine::CPolyObject>> objects;
+};
+
+TEST_F(PolyObjectDraw, VertexColoursWhereTheModelPutsThem) {
+    varrowengine::CPolyObject& object = AddObject(0.0f);
+    ClearFrame();
+    ASSERT_TRUE(object.Draw(varrowengine::PassOpaque, context, engine.get()));
+    ASSERT_TRUE(object.Draw(varrowengine::PassTranslucent, context, engine.get()));
+    const std::vector<uint8_t> rgba = Frame("poly_object_static");
+    const Rgba red{255, 0, 0, 255}, green{0, 255, 0, 255}, black{0, 0, 0, 255};
+    EXPECT_TRUE(Near(ClipPixel(rgba, -0.6f, 0.1f), red));
+    EXPECT_TRUE(Near(ClipPixel(rgba, 0.6f, 0.1f), green));
+    EXPECT_TRUE(Near(ClipPixel(rgba, 0.0f, 0.1f), black));
+    EXPECT_TRUE(Near(ClipPixel(rgba, -0.6f, 0.5f), black));
+}
+
+TEST_F(PolyObjectDraw, TwoObjectsOfOneListBatchedAtTheirOwnPlaces) {
+    // Two owners of one shared list, as the resource cache shares a model's.
+    common::CInterfacePtr<varrowengine::CConstMeshList> list(new varrowengine::CConstMeshList("", nullptr));
+    ASSERT_TRUE(list->Build(*model.Get(), false, 0, &factory));
+    ASSERT_TRUE(list->BuildVertexBuffer(*model.Get(), false, false, engine.get()));
+    ASSERT_TRUE(list->BuildIndexBuffer(engine.get()));
+    varrowengine::SObjectDrawState up, down;
+    up.world.MakeTranslationMatrix(0.0f, 0.5f, 0.0f);
+    down.world.MakeTranslationMatrix(0.0f, -0.6f, 0.0f);
+    varrowengine::CMeshSet upper, lower;
+    ASSERT_TRUE(upper.Build(*model.Get(), up, list.Get()));
+    ASSERT_TRUE(lower.Build(*model.Get(), down, list.Get()));
+    varrowengine::SDrawableLists lists;
+    for (varrowengine::CMeshSet* set : {&upper, &lower}) {
+        set->SetAlpha(1.0f, nullptr, 0.0f);
+        set->CollectDrawables(lists);
+    }
+    ASSERT_EQ(lists.batchable.size(), 4u);
+    varrowengine::CDrawList drawList;
+    drawList.pending = lists.batchable;
+    drawList.SortAndBatch(true);
+    ASSERT_EQ(drawList.batches.size(), 2u);
+    ClearFrame();
+    ASSERT_TRUE(drawList.DrawPass(varrowengine::PassOpaque, context, engine.get()));
+    const std::vector<uint8_t> rgba = Frame("poly_object_batched");
+    const Rgba red{255, 0, 0, 255}, green{0, 255, 0, 255}, black{0, 0, 0, 255};
+    EXPECT_TRUE(Near(ClipPixel(rgba, -0.6f, 0.6f), red));
+    EXPECT_TRUE(Near(ClipPixel(rgba, 0.6f, 0.6f), green));
+    EXPECT_TRUE(Near(ClipPixel(rgba, -0.6f, -0.5f), red));
+    EXPECT_TRUE(Near(ClipPixel(rgba, 0.6f, -0.5f), green));
+    EXPECT_TRUE(Near(ClipPixel(rgba, -0.6f, 0.1f), black));
+}
+
+}  // namespace
+}  // namespace scene3dtest
