@@ -237,16 +237,23 @@ IEXReader* FindEXReader(int32_t id) {
     return it == state->readers.end() ? nullptr : it->second.Get();
 }
 
+int32_t CreateEXReaderId() {
+    SState* state = State().get();
+    if (!state) return -1;
+    // Ids bound by other modules or restored from save data are not the
+    // allocator's: skip them rather than silently take their binding over.
+    int32_t id = state->ids->CreateID();
+    while (id >= 0 && state->readers.count(id) != 0) id = state->ids->CreateID();
+    return id;
+}
+
 int32_t LoadEXFile(const std::string& path) {
     SState* state = State().get();
     std::string full;
     if (!state || !CheckEXPath(path, full)) return -1;
     const ReaderHolder reader = ReadEXFile(full);
     if (!reader.IsValid()) return -1;
-    // Ids bound by other modules or restored from save data are not the
-    // manager's: skip them rather than silently take their binding over.
-    int32_t id = state->ids->CreateID();
-    while (id >= 0 && state->readers.count(id) != 0) id = state->ids->CreateID();
+    const int32_t id = CreateEXReaderId();
     if (id < 0) return -1;
     Bind(*state, id, reader, path);
     return id;

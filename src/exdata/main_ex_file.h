@@ -46,6 +46,10 @@ void RemoveEXReader(int32_t id);
 // The reader bound to the id (id 0: the main list), or null. No reference is
 // added: it stays valid until the binding changes.
 IEXReader* FindEXReader(int32_t id);
+// A fresh id of the allocator the loaded files take theirs from, bound to
+// nothing yet (ids bound meanwhile are skipped); -1 without a state or when
+// every id is taken.
+int32_t CreateEXReaderId();
 
 // Paths from scripts and save data: every one of them must lie in the game
 // folder or the save folder, else the call fails with a notice.

@@ -1,18 +1,18 @@
-// The activity templates of a game (the .pact files of its activity archive
-// or, in debug mode, of the debug folders) and the activity instances built
-// from them in a scene. Until templates can be read, the file manager opens
-// with nothing to offer and a scene holds no instance, so the engine starts,
-// frames run and scene images carry an empty activity record.
+// The activity template files of a game: ".pact" files, members of the
+// activity archive "<code name without extension>Pact.qpk" (archive slot 4)
+// or, in debug mode, loose files in DebugData\01_First\Activity (in front of
+// the archive) and DebugData\02_Last\Activity (behind it), and last the
+// requested name taken as a path. Names from scripts and save data are kept
+// to the game folder and the user-data root; a loose name never climbs out
+// of its debug folder. Main thread only.
 #pragma once
 
 #include <cstdint>
 #include <string>
 #include <vector>
 
-namespace fileimage {
-class CFileImageMaker;
-class CFileImageAnalyser;
-}  // namespace fileimage
+#include "foundation/interface.h"
+#include "foundation/qpk/qpk_interfaces.h"
 
 namespace partsengine {
 
@@ -23,28 +23,31 @@ public:
     CActivityFileManager(const CActivityFileManager&) = delete;
     CActivityFileManager& operator=(const CActivityFileManager&) = delete;
 
-    bool Open() { return true; }
-};
+    // Takes the archive factory and the debug mode and opens the archive
+    // when its file exists. False only without the archive factory, the
+    // main system or the start-up settings.
+    bool Open();
 
-// The named activity instances of one scene.
-class CActivityTable {
-public:
-    CActivityTable() = default;
-    virtual ~CActivityTable() = default;
-    CActivityTable(const CActivityTable&) = delete;
-    CActivityTable& operator=(const CActivityTable&) = delete;
+    // The whole template from the first place that has it; logs a name found
+    // nowhere. A loose file found but unreadable fails without looking
+    // further.
+    bool ReadFile(const std::string& name, std::vector<uint8_t>& out);
+    bool Exists(const std::string& name);
+    bool ReadFromArchive(const std::string& name, std::vector<uint8_t>& out);
+    std::string GetFirstDebugPath(const std::string& name) const;
+    std::string GetLastDebugPath(const std::string& name) const;
 
-    // Takes the instance of that name out of the scene, with the user values
-    // (ReservedA) of its components in tree order; false without one.
-    bool Remove(const std::string& name, std::vector<int32_t>& userValues) {
-        (void)name;
-        userValues.clear();
-        return false;
-    }
-    void Clear() {}
-    // The activity record of a scene image.
-    bool Save(fileimage::CFileImageMaker& maker) const;
-    bool Load(int32_t dataVersion, fileimage::CFileImageAnalyser& reader);
+    bool IsDebugMode() const { return m_debug; }
+
+private:
+    IQPKFile* Archive() const;
+    // The file of the name's stem with the template extension in the debug
+    // folder, when it is a file there.
+    bool FindInDebugFolder(const std::string& folder, const std::string& name, std::string& path) const;
+    bool FindPlain(const std::string& name, std::string& path) const;
+
+    common::CInterfacePtr<IQPKFactory> m_factory;
+    bool m_debug = false;
 };
 
 }  // namespace partsengine

@@ -215,7 +215,7 @@ void CGUIEngine::ApplyMotion(int32_t number, const std::string& motionName, int3
 
 bool CGUIEngine::RemoveActivity(const std::string& name, vant3vm::IVMArray* array) {
     std::vector<int32_t> values;
-    if (!m_mainScene->GetActivities().Remove(name, values)) return false;
+    if (!m_mainScene->GetActivities().Remove(name, m_mainScene.get(), values)) return false;
     return WriteUserValues(values, array);
 }
 

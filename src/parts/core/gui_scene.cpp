@@ -19,7 +19,7 @@ void CollectGraphicsGarbage() {
 }  // namespace
 
 CGUIScene::CGUIScene(CActivityFileManager* activityFiles, SPartsContext* context)
-    : m_activityFiles(activityFiles), m_stack(&m_messages, context) {}
+    : m_activities(activityFiles), m_activityFiles(activityFiles), m_stack(&m_messages, context) {}
 
 CGUIScene::~CGUIScene() {
     m_stack.Clear();
@@ -53,7 +53,7 @@ bool CGUIScene::Load(int32_t dataVersion, fileimage::CFileImageAnalyser& reader)
     m_messages.ClearAll();
     (void)m_messages.LoadList(CGUIMessageList::kMainList, dataVersion, reader);
     (void)m_messages.LoadList(CGUIMessageList::kEnterList, dataVersion, reader);
-    return m_activities.Load(dataVersion, reader);
+    return m_activities.Load(reader, this);
 }
 
 bool CGUIScene::SaveComponent(int32_t number, fileimage::CFileImageMaker& maker) {

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "parts/core/activity_files.h"
+#include "parts/core/activity_table.h"
 #include "parts/core/gui_controller.h"
 #include "parts/core/gui_message_list.h"
 

@@ -1,0 +1,480 @@
+// Activities: templates built into a scene in their three passes, the name
+// map and its sets, the template text written back, the state record, the
+// reload after a GUI state load, the release of an activity's components,
+// and the template files found in the debug folders, the activity archive
+// and the plain path.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "exdata/ex_shells.h"
+#include "exdata/main_ex_file.h"
+#include "foundation/fileimage.h"
+#include "foundation/main_system.h"
+#include "foundation/qpk/qpk_factory.h"
+#include "parts/core/activity_files.h"
+#include "parts/core/activity_table.h"
+#include "parts/core/gui_engine.h"
+#include "log_capture.h"
+#include "main_ex_scope.h"
+#include "parts_core_fixture.h"
+#include "support/fake_main_system.h"
+#include "support/temp_dir.h"
+#include "tools/qpk/qpk_writer.h"
+
+namespace partstest {
+namespace {
+
+using namespace partsengine;
+using partstools::CTestView;
+using testsupport::Cp;
+
+// One component subtree at a depth of stars, with the test view's value.
+std::string Component(const std::string& stars, const std::string& name, int value, const std::string& extra = "") {
+    return stars + " " + name + "\n" + stars + "* 种类別信息\n" + stars + "** 组件类型 = \"按钮\"\n" + stars +
+           "** value = " + std::to_string(value) + "\n" + extra;
+}
+
+// A root with the children B and A (listed in that order), a component hidden
+// in the editor with a child of its own, end keys, extension and background.
+std::string MenuTemplate() {
+    return "组件バージョン = 48\nバージョン = 6\n结束キー = [27, 13]\nアクティビティ\n" +
+           Component("*", "ルート组件", 1,
+                     "** 子组件列表 = [\"B\", \"A\"]\n** 閉じている = 1\n** 子组件\n" + Component("***", "A", 2) +
+                         Component("***", "B", 3, "**** ロックしている = 1\n")) +
+           Component("*", "Hidden", 4, "** エディタ上显示 = 0\n** 子组件列表 = [\"HiddenChild\"]\n** 子组件\n" +
+                                           Component("***", "HiddenChild", 5)) +
+           "拡張 = \"x = 5\"\n背景图像 = \"bg\"\n";
+}
+
+class Activities : public ::testing::Test {
+protected:
+    void SetUp() override {
+        partstools::RegisterTestViewsForAllTypes();
+        engine = std::make_unique<CGUIEngine>();
+    }
+    void TearDown() override {
+        engine.reset();
+        ResetViewTypes();
+    }
+    CGUIScene& Scene() { return engine->GetMainScene(); }
+    size_t ComponentCount() { return Scene().GetStack().GetRegistry().GetComponentCount(); }
+    int ValueOf(const CActivityData& data, const std::string& name) {
+        const auto component = Scene().FindComponent(data.GetComponentNumber(Cp(name)));
+        return component ? component->ViewAs<CTestView>()->value : -1;
+    }
+    std::vector<std::string> Names(const CActivityData& data) {
+        std::vector<std::string> names;
+        for (const auto& entry : data.GetNameMap().Entries()) names.push_back(entry.name);
+        return names;
+    }
+
+    CPartsTestHost host;
+    CMainEXFileScope mainEX;
+    std::unique_ptr<CGUIEngine> engine;
+};
+
+TEST_F(Activities, ATemplateBuildsItsComponentsInChildOrder) {
+    SetDebugNamesKept(true);
+    CActivityTable& table = Scene().GetActivities();
+    ASSERT_TRUE(table.LoadFromText("menu", Cp(MenuTemplate()), &Scene(), false));
+    const SActivityEntry* entry = table.Find("menu");
+    ASSERT_NE(entry, nullptr);
+    const CActivityData& data = entry->data;
+    EXPECT_EQ(entry->fileName, "");
+    EXPECT_EQ(Names(data), (std::vector<std::string>{Cp("ルート组件"), "B", "A"})) << "hidden ones are not made";
+    const int32_t root = data.GetComponentNumber(Cp("ルート组件"));
+    EXPECT_GE(root, kFirstSystemNumber);
+    const auto rootComponent = Scene().FindComponent(root);
+    EXPECT_EQ(rootComponent->GetModel().Children,
+              (std::vector<int32_t>{data.GetComponentNumber("B"), data.GetComponentNumber("A")}));
+    EXPECT_EQ(Scene().FindComponent(data.GetComponentNumber("A"))->GetModel().ParentNumber, root);
+    EXPECT_EQ(ValueOf(data, "A"), 2);
+    EXPECT_EQ(ValueOf(data, "B"), 3);
+    EXPECT_EQ(rootComponent->GetDebugName(), Cp("EXText直読み"));
+    EXPECT_EQ(Scene().FindComponent(data.GetComponentNumber("A"))->GetDebugName(), "A");
+    EXPECT_TRUE(data.IsClosedName(Cp("ルート组件")));
+    EXPECT_FALSE(data.IsClosedName("B"));
+    EXPECT_TRUE(data.IsLockedName("B"));
+    EXPECT_EQ(data.GetEndKeys(), (std::set<int32_t>{13, 27}));
+    EXPECT_EQ(data.GetBackgroundImage(), "bg");
+    EXPECT_EQ(data.GetExtension(), "x = 5");
+    ASSERT_GE(data.GetExtensionId(), 0);
+    IEXReader* extension = mainexfile::FindEXReader(data.GetExtensionId());
+    ASSERT_NE(extension, nullptr);
+    EXPECT_EQ(extension->GetInt("x", 0), 5);
+
+    std::string name;
+    int32_t number = 0;
+    EXPECT_TRUE(data.GetEntry(2, name, number));
+    EXPECT_EQ(name, "A");
+    EXPECT_FALSE(data.GetEntry(-1, name, number));
+    EXPECT_FALSE(data.GetEntry(3, name, number));
+    EXPECT_EQ(data.GetComponentNumber("nobody"), 0);
+    EXPECT_EQ(data.GetComponentName(12345), "");
+
+    // With createAll every component is made, the hidden one's child too.
+    ASSERT_TRUE(table.LoadFromText("all", Cp(MenuTemplate()), &Scene(), true));
+    EXPECT_EQ(Names(table.Find("all")->data),
+              (std::vector<std::string>{Cp("ルート组件"), "B", "A", "Hidden", "HiddenChild"}));
+    SetDebugNamesKept(false);
+
+    // The entry going takes its extension's binding with it.
+    const int32_t id = data.GetExtensionId();
+    std::vector<int32_t> tags;
+    EXPECT_TRUE(table.Remove("menu", &Scene(), tags));
+    EXPECT_EQ(mainexfile::FindEXReader(id), nullptr);
+}
+
+TEST_F(Activities, FailuresAreLoggedAndLeaveNoComponents) {
+    CLogCapture log;
+    CActivityTable& table = Scene().GetActivities();
+    // The first component made pushes a layer: push it before counting.
+    Scene().GetStack().GetTopController();
+    const size_t before = ComponentCount();
+    // Y is made as X's listed child, then again at the top.
+    const std::string twice = "バージョン = 6\nアクティビティ\n" +
+                              Component("*", "X", 1, "** 子组件列表 = [\"Y\"]\n** 子组件\n" + Component("***", "Y", 2)) +
+                              Component("*", "Y", 3);
+    EXPECT_FALSE(table.LoadFromText("twice", Cp(twice), &Scene(), false));
+    EXPECT_EQ(log.All(), Cp("【アクティビティ】组件の注册に失敗しました。【Y】\n"));
+    EXPECT_EQ(ComponentCount(), before);
+    EXPECT_EQ(table.Find("twice"), nullptr);
+
+    // A component whose properties do not read.
+    log.log.texts.clear();
+    const std::string badType = "バージョン = 6\nアクティビティ\n* Z\n** 种类別信息\n*** 组件类型 = \"?\"\n";
+    EXPECT_FALSE(table.LoadFromText("bad", Cp(badType), &Scene(), false));
+    EXPECT_EQ(log.All(), Cp("【アクティビティ】组件【Z】の加载に失敗しました。（组件类型错误）\n"));
+    EXPECT_EQ(ComponentCount(), before);
+
+    // Unparseable data, a taken name, no scene.
+    log.log.texts.clear();
+    EXPECT_FALSE(table.LoadFromText("short", "abc", &Scene(), false));
+    EXPECT_NE(log.All().find(Cp("【アクティビティ】外部定義数据读取失败。")), std::string::npos);
+    ASSERT_TRUE(table.Create("taken"));
+    EXPECT_FALSE(table.Create("taken"));
+    log.log.texts.clear();
+    EXPECT_FALSE(table.LoadFromText("taken", Cp(MenuTemplate()), &Scene(), false));
+    EXPECT_EQ(log.All(), Cp("【アクティビティ】同じ名字のアクティビティが既に存在しています。【taken】\n"));
+    EXPECT_FALSE(table.LoadFromText("noscene", Cp(MenuTemplate()), nullptr, false));
+}
+
+TEST_F(Activities, ATemplateWithoutTheActivityTreeLoadsEmptyAndDoesNotReload) {
+    CActivityTable& table = Scene().GetActivities();
+    const std::string text = Cp("バージョン = 6\n结束キー = [4]\n背景图像 = \"b\"\n");
+    ASSERT_TRUE(table.LoadFromText("empty", text, &Scene(), false));
+    CActivityData& data = table.Find("empty")->data;
+    EXPECT_EQ(data.GetComponentCount(), 0);
+    EXPECT_TRUE(data.HasEndKey(4));
+    EXPECT_EQ(data.GetBackgroundImage(), "b");
+    EXPECT_FALSE(data.Reload(std::vector<uint8_t>(text.begin(), text.end()), &Scene()));
+}
+
+TEST_F(Activities, WrittenTextIsExactAndReadsBackTheSame) {
+    CActivityTable& table = Scene().GetActivities();
+    const std::string text = "アクティビティ\n" +
+                             Component("*", "P", 7, "** 子组件列表 = [\"C\"]\n** 子组件\n" + Component("***", "C", 8));
+    ASSERT_TRUE(table.LoadFromText("w", Cp(text), &Scene(), false));
+    CActivityData& data = table.Find("w")->data;
+    data.AddEndKey(27);
+    data.AddEndKey(13);
+    data.AddLockedName("C");
+    data.SetExtension("say \"hi\"");
+    data.SetBackgroundImage("back\\ground");
+    std::string written;
+    ASSERT_TRUE(data.WriteText(written, &Scene()));
+
+    const SDumpContext context{[&](int32_t n) { return data.GetComponentName(n); }};
+    std::string p, c;
+    ASSERT_TRUE(Scene().FindComponent(data.GetComponentNumber("P"))->DumpText("*\t*\t", p, context));
+    ASSERT_TRUE(Scene().FindComponent(data.GetComponentNumber("C"))->DumpText("*\t*\t*\t*\t", c, context));
+    const std::string expected = Cp("组件バージョン = 48\r\n\r\nバージョン = 6\r\n\r\n结束キー = [13, 27, ]\r\n\r\n"
+                                    "アクティビティ\r\n\r\n*\t\"P\"\r\n") +
+                                 p + Cp("*\t*\t閉じている = 0\r\n*\t*\tロックしている = 0\r\n") +
+                                 Cp("*\t*\t子组件列表 = [\"C\", ]\r\n*\t*\t子组件\r\n\r\n*\t*\t*\t\"C\"\r\n") + c +
+                                 Cp("*\t*\t*\t*\t閉じている = 0\r\n*\t*\t*\t*\tロックしている = 1\r\n\r\n"
+                                    "拡張 = \"say \\\"hi\\\"\"\r\n背景图像 = \"back\\\\ground\"\r\n");
+    EXPECT_EQ(written, expected);
+
+    // Read back through the EX text reader: the same activity, the same text.
+    ASSERT_TRUE(table.LoadFromText("again", written, &Scene(), false));
+    const CActivityData& again = table.Find("again")->data;
+    EXPECT_EQ(again.GetExtension(), "say \"hi\"");
+    EXPECT_EQ(again.GetBackgroundImage(), "back\\ground");
+    EXPECT_TRUE(again.IsLockedName("C"));
+    EXPECT_EQ(ValueOf(again, "C"), 8);
+    std::string rewritten;
+    ASSERT_TRUE(again.WriteText(rewritten, &Scene()));
+    EXPECT_EQ(rewritten, written);
+
+    // Without end keys there is no end key line; a component gone fails.
+    CActivityData plain;
+    std::string out;
+    ASSERT_TRUE(plain.WriteText(out, &Scene()));
+    EXPECT_EQ(out.find(Cp("结束キー")), std::string::npos);
+    ASSERT_TRUE(plain.RegisterComponent("ghost", 999));
+    EXPECT_FALSE(plain.WriteText(out, &Scene()));
+}
+
+TEST_F(Activities, TheStateRecordRoundTripsAndReadsOlderVersions) {
+    CActivityData data;
+    ASSERT_TRUE(data.RegisterComponent("a", 11));
+    ASSERT_TRUE(data.RegisterComponent("b", 12));
+    EXPECT_FALSE(data.RegisterComponent("a", 13));
+    EXPECT_FALSE(data.RegisterComponent("c", 12));
+    EXPECT_TRUE(data.UnregisterComponent("b"));
+    EXPECT_TRUE(data.UnregisterComponent("never"));
+    data.AddEndKey(5);
+    data.AddEndKey(-1);
+    fileimage::CFileImageMaker maker;
+    ASSERT_TRUE(data.SaveState(maker));
+    CActivityData copy;
+    fileimage::CFileImageAnalyser reader(maker.GetData(), maker.GetSize());
+    ASSERT_TRUE(copy.LoadState(reader));
+    EXPECT_EQ(reader.GetRemaining(), 0u);
+    EXPECT_EQ(copy.GetComponentNumber("a"), 11);
+    EXPECT_FALSE(copy.IsNameRegistered("b"));
+    EXPECT_EQ(copy.GetUnregisteredNames(), (std::set<std::string>{"b"}));
+    EXPECT_EQ(copy.GetEndKeys(), (std::set<int32_t>{-1, 5}));
+    // Every shorter record fails.
+    for (size_t n = 0; n < maker.GetSize(); ++n) {
+        CActivityData cut;
+        fileimage::CFileImageAnalyser shortReader(maker.GetData(), n);
+        EXPECT_FALSE(cut.LoadState(shortReader)) << n;
+    }
+    // Version 2: no unregistered names, an older block that is skipped.
+    fileimage::CFileImageMaker old;
+    old.WriteInt32(2);
+    old.WriteInt32(1);
+    old.WriteString("a");
+    old.WriteInt32(11);
+    old.WriteInt32(1);
+    old.WriteString("x");
+    old.WriteInt32(2);
+    old.WriteString("y");
+    old.WriteString("z");
+    old.WriteInt32(9);
+    old.WriteInt32(-3);  // no end keys
+    CActivityData older;
+    fileimage::CFileImageAnalyser oldReader(old.GetData(), old.GetSize());
+    ASSERT_TRUE(older.LoadState(oldReader));
+    EXPECT_EQ(oldReader.GetRemaining(), 0u);
+    EXPECT_EQ(older.GetComponentNumber("a"), 11);
+    EXPECT_TRUE(older.GetEndKeys().empty());
+}
+
+TEST_F(Activities, ReleasingTakesTheComponentsButLayerRootsAndKeepsTheEndKeys) {
+    CLogCapture log;
+    CActivityData data;
+    const auto a = Scene().GetComponent(21);
+    Scene().SetUserValues(21, 7, 8);
+    const int32_t root = Scene().GetStack().GetBaseController()->GetRootNumber();
+    ASSERT_TRUE(data.RegisterComponent("a", 21));
+    ASSERT_TRUE(data.RegisterComponent("root", root));
+    ASSERT_TRUE(data.RegisterComponent("gone", 22));
+    data.AddClosedName("a");
+    data.AddEndKey(3);
+    data.SetExtension("k = 1");
+    std::vector<int32_t> tags;
+    data.ReleaseComponents(&Scene(), tags);
+    EXPECT_EQ(tags, (std::vector<int32_t>{7, -1, -1}));
+    EXPECT_FALSE(Scene().IsNumberInUse(21));
+    EXPECT_TRUE(Scene().IsNumberInUse(root)) << "a layer's root stays";
+    EXPECT_FALSE(log.All().empty()) << "the refusal is logged";
+    EXPECT_EQ(data.GetComponentCount(), 0);
+    EXPECT_FALSE(data.IsClosedName("a"));
+    EXPECT_EQ(data.GetExtensionId(), -1);
+    EXPECT_TRUE(data.HasEndKey(3));
+}
+
+// ---- template files
+
+const char* const kPlaceFolders[] = {"DebugData/01_First/Activity/", "", "DebugData/02_Last/Activity/", ""};
+
+class ActivityFiles : public Activities {
+protected:
+    void SetUp() override {
+        Activities::SetUp();
+        m_oldGameFolder = mainsystem::GetGameFolder();
+        m_oldSystem = mainsystem::GetMainSystem();
+        mainsystem::SetGameFolder(dir.InternalPath());
+        system.Register(kIID_IVant0Ini2, static_cast<IVant0Ini2*>(&ini));
+        system.Register(kIID_IDebugMode, static_cast<IDebugMode*>(&debugMode));
+        system.Register(kIID_IOutputLog, static_cast<IOutputLog*>(&log));
+        mainsystem::SetMainSystem(&system);
+        AcquireOutputLog();
+        ASSERT_TRUE(qpkfactory::CreateQPKFactory());
+    }
+    void TearDown() override {
+        files.reset();
+        Activities::TearDown();
+        qpkfactory::ReleaseQPKFactory();
+        ResetOutputLog();
+        mainsystem::SetMainSystem(m_oldSystem);
+        mainsystem::SetGameFolder(m_oldGameFolder);
+    }
+    void WriteArchive(const std::vector<std::pair<std::string, std::string>>& entries) {
+        qpktools::CQPKWriter writer;
+        for (const auto& [name, bytes] : entries) writer.Add(name, bytes);
+        ASSERT_TRUE(writer.WriteFile(dir.Native("codePact.qpk")));
+    }
+    bool Open(bool debug) {
+        debugMode.on = debug;
+        files = std::make_unique<CActivityFileManager>();
+        return files->Open();
+    }
+    std::string Read(const std::string& name) {
+        std::vector<uint8_t> bytes;
+        if (!files->ReadFile(name, bytes)) return "none";
+        return std::string(bytes.begin(), bytes.end());
+    }
+
+    testsupport::CTempDir dir;
+    testsupport::CFakeMainSystem system;
+    testsupport::CFakeIni ini;
+    testsupport::CFakeDebugMode debugMode;
+    testsupport::CFakeOutputLog log;
+    std::unique_ptr<CActivityFileManager> files;
+
+private:
+    std::string m_oldGameFolder;
+    IMainSystem* m_oldSystem = nullptr;
+};
+
+TEST_F(ActivityFiles, LookupGoesFirstFolderArchiveLastFolderPlainPath) {
+    const std::string places[] = {"first", "archive", "last", "plain"};
+    // The places from the top: each case removes the one before.
+    for (int from = 0; from <= 4; ++from) {
+        std::filesystem::remove_all(dir.NativePath() + "/DebugData");
+        std::filesystem::remove(dir.Native("Menu.pact"));
+        std::filesystem::remove(dir.Native("codePact.qpk"));
+        // The archive slot keeps what was opened into it while the factory lives.
+        qpkfactory::ReleaseQPKFactory();
+        ASSERT_TRUE(qpkfactory::CreateQPKFactory());
+        for (int place = from; place < 4; ++place) {
+            if (place == 1)
+                WriteArchive({{"Menu.pact", "archive"}});
+            else
+                dir.WriteFile(std::string(kPlaceFolders[place]) + "Menu.pact", places[place]);
+        }
+        for (const bool debug : {true, false}) {
+            ASSERT_TRUE(Open(debug));
+            log.texts.clear();
+            const std::string expected = debug ? (from < 4 ? places[from] : "none") : (from <= 1 ? "archive" : "none");
+            EXPECT_EQ(Read("Menu.pact"), expected) << from << " debug " << debug;
+            EXPECT_EQ(files->Exists("Menu.pact"), expected != "none") << from << " debug " << debug;
+            if (expected == "none") {
+                EXPECT_EQ(log.texts.size(), 1u);
+            }
+        }
+    }
+    ASSERT_TRUE(Open(true));
+    log.texts.clear();
+    EXPECT_EQ(Read("nothing"), "none");
+    std::string all;
+    for (const std::string& text : log.texts) all += text;
+    EXPECT_EQ(all, Cp("アクティビティ文件が存在しません【nothing】\n"));
+}
+
+TEST_F(ActivityFiles, DebugFolderNamesTakeTheTemplateExtensionAndStayInside) {
+    dir.WriteFile("DebugData/01_First/Activity/Title.pact", "title");
+    dir.WriteFile("DebugData/x.pact", "outside");
+    dir.WriteFile("DebugData/01_First/Activity/Dir.pact/inner", "a folder");
+    ASSERT_TRUE(Open(true));
+    EXPECT_EQ(Read("Title.txt"), "title");
+    EXPECT_EQ(Read("Title"), "title");
+    EXPECT_EQ(Read("..\\..\\x"), "none");
+    EXPECT_FALSE(files->Exists("..\\..\\x"));
+    EXPECT_EQ(Read("Dir"), "none") << "a folder is no file";
+    EXPECT_NE(files->GetFirstDebugPath("Title.txt").find("01_First\\Activity\\Title.pact"), std::string::npos);
+    EXPECT_NE(files->GetLastDebugPath("a").find("02_Last\\Activity\\a.pact"), std::string::npos);
+}
+
+TEST_F(ActivityFiles, ALoadedSceneReloadsItsActivitiesFromTheTemplates) {
+    const std::string before = "バージョン = 6\nアクティビティ\n" +
+                               Component("*", "ルート组件", 1,
+                                         "** 子组件列表 = [\"A\", \"B\"]\n** 子组件\n" + Component("***", "A", 2) +
+                                             Component("***", "B", 3));
+    dir.WriteFile("DebugData/01_First/Activity/Menu.pact", Cp(before));
+    ASSERT_TRUE(Open(true));
+    CGUIScene scene(files.get(), &engine->GetPartsContext());
+    CActivityTable& table = scene.GetActivities();
+    ASSERT_TRUE(table.LoadFromFile("menu", "Menu", &scene, false));
+    EXPECT_EQ(table.Find("menu")->fileName, "Menu");
+    ASSERT_TRUE(table.Create("made"));
+    CActivityData& data = table.Find("menu")->data;
+    const int32_t a = data.GetComponentNumber("A");
+    const int32_t b = data.GetComponentNumber("B");
+    ASSERT_TRUE(data.UnregisterComponent("B"));
+    data.SetExtension("dropped = 1");
+    fileimage::CFileImageMaker maker;
+    ASSERT_TRUE(scene.Save(maker, false));
+
+    // The template loses A and gains C; B was taken out by the script.
+    const std::string after = "バージョン = 6\n结束キー = [9]\nアクティビティ\n" +
+                              Component("*", "ルート组件", 1,
+                                        "** 子组件列表 = [\"B\", \"C\"]\n** 閉じている = 1\n** 子组件\n" +
+                                            Component("***", "B", 3) + Component("***", "C", 4)) +
+                              "拡張 = \"e = 2\"\n背景图像 = \"bg2\"\n";
+    dir.WriteFile("DebugData/01_First/Activity/Menu.pact", Cp(after));
+    CGUIScene loaded(files.get(), &engine->GetPartsContext());
+    {
+        fileimage::CFileImageAnalyser reader(maker.GetData(), maker.GetSize());
+        EXPECT_FALSE(loaded.Load(kGUIDataVersion, reader)) << "the activity made empty has no file";
+    }
+    ASSERT_TRUE(table.Erase("made"));
+    fileimage::CFileImageMaker again;
+    ASSERT_TRUE(scene.Save(again, false));
+    fileimage::CFileImageAnalyser reader(again.GetData(), again.GetSize());
+    ASSERT_TRUE(loaded.Load(kGUIDataVersion, reader));
+    const SActivityEntry* entry = loaded.GetActivities().Find("menu");
+    ASSERT_NE(entry, nullptr);
+    EXPECT_EQ(entry->fileName, "Menu");
+    const CActivityData& reloaded = entry->data;
+    EXPECT_EQ(Names(reloaded), (std::vector<std::string>{Cp("ルート组件"), "C"}));
+    bool aFound = false;
+    loaded.ForEachComponent([&](const std::shared_ptr<CGUIComponent>& component) {
+        if (component->GetView()->GetViewType() == 0 && component->ViewAs<CTestView>()->value == 2) aFound = true;
+    });
+    EXPECT_FALSE(aFound) << "A is gone from the template and the scene";
+    EXPECT_NE(a, 0);
+    EXPECT_TRUE(loaded.IsNumberInUse(b)) << "B stays as the script left it";
+    EXPECT_FALSE(reloaded.IsNameRegistered("B")) << "and is not made again";
+    const int32_t root = reloaded.GetComponentNumber(Cp("ルート组件"));
+    const int32_t c = reloaded.GetComponentNumber("C");
+    EXPECT_EQ(loaded.FindComponent(c)->GetModel().ParentNumber, root);
+    EXPECT_EQ(loaded.FindComponent(c)->ViewAs<CTestView>()->value, 4);
+    EXPECT_EQ(loaded.FindComponent(root)->GetModel().Children.back(), c);
+    EXPECT_EQ(reloaded.GetEndKeys(), (std::set<int32_t>{9}));
+    EXPECT_EQ(reloaded.GetExtension(), "e = 2");
+    ASSERT_GE(reloaded.GetExtensionId(), 0);
+    EXPECT_EQ(mainexfile::FindEXReader(reloaded.GetExtensionId())->GetInt("e", 0), 2);
+    EXPECT_EQ(reloaded.GetBackgroundImage(), "bg2");
+    EXPECT_TRUE(reloaded.IsClosedName(Cp("ルート组件")));
+}
+
+TEST_F(ActivityFiles, SavingATemplateNeedsDebugModeAndAPathInsideTheGame) {
+    ASSERT_TRUE(Open(false));
+    CGUIScene scene(files.get(), &engine->GetPartsContext());
+    CActivityTable& table = scene.GetActivities();
+    ASSERT_TRUE(table.LoadFromText("t", Cp("アクティビティ\n" + Component("*", "P", 1)), &scene, false));
+    EXPECT_FALSE(table.SaveToFile("t", "Saved.pact", &scene));
+    ASSERT_TRUE(Open(true));
+    CGUIScene debugScene(files.get(), &engine->GetPartsContext());
+    CActivityTable& debugTable = debugScene.GetActivities();
+    ASSERT_TRUE(debugTable.LoadFromText("t", Cp("アクティビティ\n" + Component("*", "P", 1)), &debugScene, false));
+    EXPECT_FALSE(debugTable.SaveToFile("missing", "Saved.pact", &debugScene));
+    EXPECT_FALSE(debugTable.SaveToFile("t", "../../outside.pact", &debugScene));
+    ASSERT_TRUE(debugTable.SaveToFile("t", "Saved.pact", &debugScene));
+    EXPECT_EQ(debugTable.Find("t")->fileName, "Saved.pact");
+    std::string text;
+    ASSERT_TRUE(debugTable.Find("t")->data.WriteText(text, &debugScene));
+    EXPECT_EQ(Read("Saved.pact"), text);
+}
+
+}  // namespace
+}  // namespace partstest
