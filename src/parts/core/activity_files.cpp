@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "foundation/debug_info.h"
 #include "foundation/filesystem.h"
 #include "foundation/format.h"
 #include "foundation/logline.h"
@@ -11,6 +10,7 @@
 #include "foundation/qpk/qpk_factory.h"
 #include "foundation/strings.h"
 #include "parts/core/activity_texts.h"
+#include "parts/core/parts_host.h"
 #include "platform/fs/file_ops.h"
 
 namespace partsengine {
@@ -40,15 +40,14 @@ bool IsTemplateFile(const std::string& path) {
 
 bool CActivityFileManager::Open() {
     m_factory.Reset();
+    m_debug = partsengine::IsDebugMode();
+    // Without the archive factory or the start-up settings there is no
+    // archive to open: templates then come from the loose files alone.
     IQPKFactory* factory = qpkfactory::GetQPKFactory();
-    if (!factory) return false;
+    if (!factory) return true;
     m_factory.Assign(factory);
-    if (!mainsystem::GetMainSystem()) return false;
-    auto* debugMode = mainsystem::QueryService<IDebugMode>(kIID_IDebugMode);
-    if (!debugMode) return false;
-    m_debug = debugMode->IsDebugMode();
-    auto* ini = mainsystem::QueryService<IVant0Ini2>(kIID_IVant0Ini2);
-    if (!ini) return false;
+    auto* ini = mainsystem::GetMainSystem() ? mainsystem::QueryService<IVant0Ini2>(kIID_IVant0Ini2) : nullptr;
+    if (!ini) return true;
     const char* codeName = ini->GetCodeName();
     const std::string archive = common::RemoveExtension(codeName ? codeName : "") + qpkfactory::kSuffixParts;
     // A game without templates has no archive.

@@ -23,9 +23,9 @@ public:
     CActivityFileManager(const CActivityFileManager&) = delete;
     CActivityFileManager& operator=(const CActivityFileManager&) = delete;
 
-    // Takes the archive factory and the debug mode and opens the archive
-    // when its file exists. False only without the archive factory, the
-    // main system or the start-up settings.
+    // Takes the debug mode and the archive factory and opens the archive
+    // when its file exists; always true (without the factory or the
+    // start-up settings there is no archive).
     bool Open();
 
     // The whole template from the first place that has it; logs a name found

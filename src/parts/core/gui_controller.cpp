@@ -442,7 +442,10 @@ bool CGUIControllerStack::Load(int32_t dataVersion, fileimage::CFileImageAnalyse
     if (!reader.ReadInt32(currentRoot)) return done(false);
     if (!LoadController(reader, true)) return done(false);
     int32_t count = 0;
-    if (!reader.ReadInt32(count) || count <= 0) return done(false);
+    // No stacked layer: a GUI saved before its first layer was pushed, as
+    // after construction. More than the stack takes would be read into the
+    // top layer.
+    if (!reader.ReadInt32(count) || count < 0 || size_t(count) > kMaxControllers) return done(false);
     for (int32_t i = 0; i < count; ++i)
         if (!LoadController(reader, false)) return done(false);
     if (currentRoot != 0) m_current = FindController(currentRoot);

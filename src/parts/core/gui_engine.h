@@ -23,6 +23,9 @@
 namespace vant3vm {
 class IVMArray;
 }
+namespace fileimage {
+class CFileImageMaker;
+}
 
 namespace partsengine {
 
@@ -109,6 +112,26 @@ public:
     // False without an instance of that name.
     bool RemoveActivity(const std::string& name, vant3vm::IVMArray* array);
 
+    // ---- the GUI state image (script arrays; see gui_state_image.h)
+    // The main scene with the script numbers, compressed or plain.
+    bool SaveGUIState(vant3vm::IVMArray* array, bool compress);
+    // The main scene less 3D layer parts and components not to be saved
+    // (nor anything below them), compressed, without script numbers.
+    bool SaveGUIStateNoIds(vant3vm::IVMArray* array);
+    // Into the main scene and the script numbers. A scene that fails to
+    // read is left empty but working (a fresh base layer) and the script
+    // numbers stay as they were.
+    bool LoadGUIState(vant3vm::IVMArray* array);
+    // Into the second scene.
+    bool LoadGUIStateNoIds(vant3vm::IVMArray* array);
+    // One component of the main scene (made when missing), compressed; a
+    // load keeps its user values.
+    bool SaveComponentState(int32_t number, vant3vm::IVMArray* array);
+    bool LoadComponentState(int32_t number, vant3vm::IVMArray* array);
+    // For the debugger: the scene image after the view's width and height,
+    // into its writer, uncompressed.
+    bool WriteGUIStateImage(fileimage::CFileImageMaker& image);
+
     // ---- 3D draw plug-ins
     // False when no component has the number (none is made); for a 3D layer
     // part the view's answer; true for any other component.
@@ -146,6 +169,10 @@ public:
 
 private:
     CGUIControllerStack& MainStack() { return m_mainScene->GetStack(); }
+    bool WriteSceneImage(fileimage::CFileImageMaker& maker, const CGUIScene& scene, bool filtered,
+                         bool withScriptIds) const;
+    // Into the array; on success the size hint follows the image.
+    bool StoreImage(vant3vm::IVMArray* array, const fileimage::CFileImageMaker& maker, bool compress);
     std::unique_ptr<CGUIScene> MakeScene();
     void NameLayerRoots();
 

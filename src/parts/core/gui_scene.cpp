@@ -49,11 +49,19 @@ bool CGUIScene::Load(int32_t dataVersion, fileimage::CFileImageAnalyser& reader)
     m_stack.Clear();
     m_messages.ClearAll();
     CollectGraphicsGarbage();
-    if (!m_stack.Load(dataVersion, reader)) return false;
+    // A damaged message record would leave the activity record misread.
+    const bool loaded = m_stack.Load(dataVersion, reader) && (m_messages.ClearAll(), true) &&
+                        m_messages.LoadList(CGUIMessageList::kMainList, dataVersion, reader) &&
+                        m_messages.LoadList(CGUIMessageList::kEnterList, dataVersion, reader) &&
+                        m_activities.Load(reader, this);
+    if (loaded) return true;
+    // Half a GUI without a base layer or an owner of its registry would not
+    // run another frame: the scene starts empty instead, as after a reset.
+    m_stack.Clear();
     m_messages.ClearAll();
-    (void)m_messages.LoadList(CGUIMessageList::kMainList, dataVersion, reader);
-    (void)m_messages.LoadList(CGUIMessageList::kEnterList, dataVersion, reader);
-    return m_activities.Load(reader, this);
+    m_activities.Clear();
+    m_stack.CreateBaseController();
+    return false;
 }
 
 bool CGUIScene::SaveComponent(int32_t number, fileimage::CFileImageMaker& maker) {
@@ -66,9 +74,13 @@ bool CGUIScene::LoadComponent(int32_t number, int32_t dataVersion, fileimage::CF
     if (!component) return false;
     const int32_t a = component->GetModel().ReservedA;
     const int32_t b = component->GetModel().ReservedB;
+    // The record's children are appended to the list: without this every
+    // load would list them once more.
+    component->GetModel().Children.clear();
     if (!component->Load(dataVersion, reader)) return false;
     component->GetModel().ReservedA = a;
     component->GetModel().ReservedB = b;
+    component->RelinkChildren();
     return true;
 }
 

@@ -303,7 +303,6 @@ protected:
         m_oldSystem = mainsystem::GetMainSystem();
         mainsystem::SetGameFolder(dir.InternalPath());
         system.Register(kIID_IVant0Ini2, static_cast<IVant0Ini2*>(&ini));
-        system.Register(kIID_IDebugMode, static_cast<IDebugMode*>(&debugMode));
         system.Register(kIID_IOutputLog, static_cast<IOutputLog*>(&log));
         mainsystem::SetMainSystem(&system);
         AcquireOutputLog();
@@ -323,7 +322,7 @@ protected:
         ASSERT_TRUE(writer.WriteFile(dir.Native("codePact.qpk")));
     }
     bool Open(bool debug) {
-        debugMode.on = debug;
+        host.SetDebugMode(debug);
         files = std::make_unique<CActivityFileManager>();
         return files->Open();
     }
@@ -336,7 +335,6 @@ protected:
     testsupport::CTempDir dir;
     testsupport::CFakeMainSystem system;
     testsupport::CFakeIni ini;
-    testsupport::CFakeDebugMode debugMode;
     testsupport::CFakeOutputLog log;
     std::unique_ptr<CActivityFileManager> files;
 

@@ -1,0 +1,191 @@
+// The GUI state image: the array form, the version check, and the engine's
+// save and load of its scenes and of single components.
+#include "parts/core/gui_state_image.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "foundation/compression.h"
+#include "foundation/fileimage.h"
+#include "foundation/imemory.h"
+#include "foundation/main_system.h"
+#include "parts/core/game_texts.h"
+#include "parts/core/gui_engine.h"
+#include "parts/core/parts_host.h"
+#include "vm/obj_type.h"
+#include "vm/vm.h"
+#include "foundation/vm_array_view.h"
+
+namespace partsengine {
+
+namespace {
+
+constexpr const char* kOldVersionUtf8[] = {"バージョン３４未満の组件数据は加载することが出来ません"};
+// Readers take images from this data version on.
+constexpr int32_t kOldestStateVersion = 34;
+
+bool IsIntArray(vant3vm::IVMArray* array) {
+    return array != nullptr && array->GetElementTypeCode() == vant3vm::kTypeInt;
+}
+
+// Element 0, then the bytes four to an element; nothing is touched unless
+// the whole array can be had.
+bool StoreWords(vant3vm::IVMArray* array, int32_t first, const uint8_t* bytes, size_t size) {
+    const uint64_t count = (uint64_t(size) + 3) / 4 + 1;
+    if (count > uint64_t(INT32_MAX) || !IsIntArray(array)) return false;
+    if (!array->Alloc(int32_t(count))) return false;
+    (void)array->SetInt(0, first);
+    for (uint64_t i = 1; i < count; ++i) {
+        uint8_t word[4] = {0, 0, 0, 0};
+        const size_t start = size_t(i - 1) * 4;
+        std::memcpy(word, bytes + start, std::min<size_t>(4, size - start));
+        const uint32_t value =
+            uint32_t(word[0]) | uint32_t(word[1]) << 8 | uint32_t(word[2]) << 16 | uint32_t(word[3]) << 24;
+        (void)array->SetInt(int32_t(i), int32_t(value));
+    }
+    return true;
+}
+
+// The version at the front of an image, checked.
+bool OpenImage(vant3vm::IVMArray* array, std::vector<uint8_t>& bytes, int32_t& version) {
+    if (!ReadStateBlob(array, bytes) || bytes.size() < 4) return false;
+    fileimage::CFileImageAnalyser reader(bytes.data(), bytes.size());
+    return reader.ReadInt32(version) && CheckStateVersion(version);
+}
+
+}  // namespace
+
+bool ReadStateBlob(vant3vm::IVMArray* array, std::vector<uint8_t>& bytes) {
+    bytes.clear();
+    if (!IsIntArray(array) || array->GetCount() < 2) return false;
+    const int32_t count = array->GetCount();
+    std::vector<uint8_t> raw;
+    raw.reserve(size_t(count - 1) * 4);
+    for (int32_t i = 1; i < count; ++i) {
+        const int32_t* element = array->GetIntPointer(i);
+        const uint32_t value = element ? uint32_t(*element) : 0;
+        for (int shift = 0; shift < 32; shift += 8) raw.push_back(uint8_t(value >> shift));
+    }
+    const int32_t* head = array->GetIntPointer(0);
+    const int32_t declared = head ? *head : 0;
+    if (declared == 0) {
+        bytes = std::move(raw);
+        return true;
+    }
+    // A declared size nothing of that length could inflate to is refused
+    // before anything is allocated for it.
+    const int64_t limit = std::min(int64_t(raw.size()) * kMaxInflateRatio + kMaxInflateSlack, kMaxStateImageSize);
+    if (declared < 0 || declared > limit) return false;
+    const common::CInterfacePtr<IDecompressor> decompressor = quibb::CreateZlibDecompressor();
+    if (!decompressor.IsValid()) return false;
+    bytes.resize(size_t(declared));
+    if (!quibb::DecompressExact(decompressor.Get(), bytes.data(), declared, raw.data(), int(raw.size()))) {
+        bytes.clear();
+        return false;
+    }
+    return true;
+}
+
+bool WriteStateBlobPlain(vant3vm::IVMArray* array, const std::vector<uint8_t>& bytes) {
+    if (bytes.empty()) return true;
+    return StoreWords(array, 0, bytes.data(), bytes.size());
+}
+
+bool WriteStateBlobCompressed(vant3vm::IVMArray* array, const std::vector<uint8_t>& bytes) {
+    if (bytes.empty()) return true;
+    if (bytes.size() > size_t(INT32_MAX)) return false;
+    const common::CInterfacePtr<ICompressor> compressor = quibb::CreateZlibCompressor(0);
+    if (!compressor.IsValid()) return false;
+    const common::CInterfacePtr<IMemory> packed(compressor->Compress(bytes.data(), int(bytes.size())));
+    if (!packed.IsValid() || packed->GetSize() < 0) return false;
+    return StoreWords(array, int32_t(bytes.size()), packed->GetBuffer(), size_t(packed->GetSize()));
+}
+
+bool CheckStateVersion(int32_t version) {
+    if (version >= kOldestStateVersion) return true;
+    IVM* vm = mainsystem::QueryService<IVM>(kIID_IVM);
+    auto* box = vm ? static_cast<IErrorMsgBox*>(vm->QueryInterface(kIID_IErrorMsgBox)) : nullptr;
+    if (box) {
+        static const CGameTexts<1> text(kOldVersionUtf8);
+        box->Show(text[0].c_str());
+    }
+    return false;
+}
+
+// ---- the engine's images
+
+bool CGUIEngine::WriteSceneImage(fileimage::CFileImageMaker& maker, const CGUIScene& scene, bool filtered,
+                                 bool withScriptIds) const {
+    maker.WriteInt32(kGUIDataVersion);
+    if (!scene.Save(maker, filtered)) return false;
+    if (withScriptIds) m_scriptIds.Save(maker);
+    return true;
+}
+
+bool CGUIEngine::StoreImage(vant3vm::IVMArray* array, const fileimage::CFileImageMaker& maker, bool compress) {
+    const std::vector<uint8_t>& bytes = maker.GetVector();
+    if (!(compress ? WriteStateBlobCompressed(array, bytes) : WriteStateBlobPlain(array, bytes))) return false;
+    imageSizeHint = std::max(imageSizeHint, int32_t(std::min<size_t>(bytes.size(), INT32_MAX)));
+    return true;
+}
+
+bool CGUIEngine::SaveGUIState(vant3vm::IVMArray* array, bool compress) {
+    fileimage::CFileImageMaker maker;
+    if (imageSizeHint != 0) maker.Reserve(size_t(imageSizeHint));
+    return WriteSceneImage(maker, *m_mainScene, false, true) && StoreImage(array, maker, compress);
+}
+
+bool CGUIEngine::SaveGUIStateNoIds(vant3vm::IVMArray* array) {
+    fileimage::CFileImageMaker maker;
+    if (imageSizeHint != 0) maker.Reserve(size_t(imageSizeHint));
+    return WriteSceneImage(maker, *m_mainScene, true, false) && StoreImage(array, maker, true);
+}
+
+bool CGUIEngine::LoadGUIState(vant3vm::IVMArray* array) {
+    std::vector<uint8_t> bytes;
+    int32_t version = 0;
+    if (!OpenImage(array, bytes, version)) return false;
+    fileimage::CFileImageAnalyser reader(bytes.data(), bytes.size());
+    (void)reader.Skip(4);
+    if (!m_mainScene->Load(version, reader)) return false;
+    return m_scriptIds.Load(version, reader);
+}
+
+bool CGUIEngine::LoadGUIStateNoIds(vant3vm::IVMArray* array) {
+    std::vector<uint8_t> bytes;
+    int32_t version = 0;
+    if (!OpenImage(array, bytes, version)) return false;
+    fileimage::CFileImageAnalyser reader(bytes.data(), bytes.size());
+    (void)reader.Skip(4);
+    return m_secondScene->Load(version, reader);
+}
+
+bool CGUIEngine::SaveComponentState(int32_t number, vant3vm::IVMArray* array) {
+    fileimage::CFileImageMaker maker;
+    maker.WriteInt32(kGUIDataVersion);
+    return m_mainScene->SaveComponent(number, maker) && StoreImage(array, maker, true);
+}
+
+bool CGUIEngine::LoadComponentState(int32_t number, vant3vm::IVMArray* array) {
+    std::vector<uint8_t> bytes;
+    int32_t version = 0;
+    if (!OpenImage(array, bytes, version)) return false;
+    fileimage::CFileImageAnalyser reader(bytes.data(), bytes.size());
+    (void)reader.Skip(4);
+    return m_mainScene->LoadComponent(number, version, reader);
+}
+
+bool CGUIEngine::WriteGUIStateImage(fileimage::CFileImageMaker& image) {
+    if (imageSizeHint != 0) image.Reserve(size_t(imageSizeHint));
+    const size_t start = image.GetSize();
+    image.WriteInt32(kGUIDataVersion);
+    const common::CSize view = GetViewSize();
+    image.WriteInt32(view.width);
+    image.WriteInt32(view.height);
+    if (!m_mainScene->Save(image, false)) return false;
+    m_scriptIds.Save(image);
+    imageSizeHint = std::max(imageSizeHint, int32_t(std::min<size_t>(image.GetSize() - start, INT32_MAX)));
+    return true;
+}
+
+}  // namespace partsengine

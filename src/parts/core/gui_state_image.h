@@ -1,0 +1,33 @@
+// The GUI state image in the form the script keeps it: a script int array
+// whose element 0 is the uncompressed size of a zlib stream (0 for bytes
+// stored as they are) and whose further elements carry the bytes, four to
+// an element, little-endian. The image itself starts with its data version.
+// The engine's save and load operations (CGUIEngine) build on these.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+namespace vant3vm {
+class IVMArray;
+}
+
+namespace partsengine {
+
+// The size a compressed image may declare: at most this many times its
+// compressed bytes plus kMaxInflateSlack, and never above kMaxStateImageSize.
+inline constexpr int64_t kMaxInflateRatio = 1032;
+inline constexpr int64_t kMaxInflateSlack = 1024;
+inline constexpr int64_t kMaxStateImageSize = int64_t(512) << 20;
+
+// The image's bytes; false for fewer than two elements, an array of anything
+// but ints, a declared size out of bounds or a stream that does not inflate
+// to exactly the declared size.
+bool ReadStateBlob(vant3vm::IVMArray* array, std::vector<uint8_t>& bytes);
+// Both leave the array as it was when they fail; no bytes leave it alone.
+bool WriteStateBlobPlain(vant3vm::IVMArray* array, const std::vector<uint8_t>& bytes);
+bool WriteStateBlobCompressed(vant3vm::IVMArray* array, const std::vector<uint8_t>& bytes);
+// True above 33; otherwise the script machine's error report says why.
+bool CheckStateVersion(int32_t version);
+
+}  // namespace partsengine

@@ -1,0 +1,229 @@
+// The GUI state image through the engine: script arrays plain and
+// compressed, the scene with its layers, components, user values, messages
+// and script numbers, the filtered image, single components, and images
+// that are short, old, oversized or damaged at any byte.
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "foundation/fileimage.h"
+#include "parts/core/event_args.h"
+#include "parts/core/gui_engine.h"
+#include "parts/core/gui_state_image.h"
+#include "main_ex_scope.h"
+#include "parts_core_fixture.h"
+#include "support/fake_int_array.h"
+
+namespace partstest {
+namespace {
+
+using namespace partsengine;
+using partstools::CTestView;
+using testsupport::CFakeIntArray;
+
+class GUIStateImage : public ::testing::Test {
+protected:
+    void SetUp() override {
+        partstools::RegisterTestViewsForAllTypes();
+        engine = std::make_unique<CGUIEngine>();
+        ASSERT_TRUE(engine->Init());
+    }
+    void TearDown() override {
+        engine.reset();
+        ResetViewTypes();
+    }
+    // A layer with a parent and two children, user values, a click queued.
+    void Populate(CGUIEngine& target) {
+        CGUIScene& scene = target.GetMainScene();
+        scene.GetStack().GetTopController();
+        const auto parent = scene.GetComponent(10);
+        for (const int32_t child : {12, 11}) {
+            scene.GetComponent(child);
+            ASSERT_TRUE(parent->AttachChild(child));
+            parent->GetModel().AddChild(child);
+        }
+        parent->ViewAs<CTestView>()->value = 42;
+        parent->ViewAs<CTestView>()->label = "parent";
+        scene.SetUserValues(11, 7, 8);
+        SMouseClickEventArgs click(1, 2, 3);
+        scene.GetMessages().OnEvent(scene.GetComponent(11).get(), &click);
+        target.GetScriptIds().ReserveID(5);
+        target.GetScriptIds().ReserveID(9);
+    }
+    // What a reader of the scene sees.
+    std::string Describe(CGUIEngine& target) {
+        CGUIScene& scene = target.GetMainScene();
+        std::string text = scene.DumpMessages(true) + "|";
+        scene.ForEachComponent([&](const std::shared_ptr<CGUIComponent>& c) {
+            text += std::to_string(c->GetNumber()) + ":" + std::to_string(c->GetModel().ParentNumber) + ":" +
+                    std::to_string(c->GetModel().ReservedA) + ":";
+            for (const int32_t child : c->GetModel().Children) text += std::to_string(child) + ",";
+            text += std::to_string(c->ViewAs<CTestView>()->value) + c->ViewAs<CTestView>()->label + ";";
+        });
+        text += "|" + std::to_string(scene.GetStack().GetCount()) + "|" +
+                std::to_string(target.CreateScriptId()) + "," + std::to_string(target.CreateScriptId());
+        return text;
+    }
+    // Runs a frame and attaches a new component to a layer.
+    void ExpectWorking(CGUIEngine& target) {
+        target.UpdateFrame(16, 16, true, 1.0f, 1.0f);
+        const auto fresh = target.GetComponent(77);
+        ASSERT_NE(fresh, nullptr);
+        EXPECT_NE(fresh->GetLayerRoot(), nullptr);
+        target.UpdateFrame(16, 16, true, 1.0f, 1.0f);
+    }
+
+    CPartsTestHost host;
+    CMainEXFileScope mainEX;
+    std::unique_ptr<CGUIEngine> engine;
+};
+
+TEST_F(GUIStateImage, TheSceneComesBackPlainAndCompressed) {
+    Populate(*engine);
+    const std::string before = [&] {
+        CGUIEngine copy;
+        Populate(copy);
+        return Describe(copy);
+    }();
+    for (const bool compress : {false, true}) {
+        CFakeIntArray array;
+        ASSERT_TRUE(engine->SaveGUIState(&array, compress));
+        EXPECT_EQ(array.items[0] != 0, compress);
+        EXPECT_GT(engine->imageSizeHint, 0);
+        CGUIEngine loaded;
+        ASSERT_TRUE(loaded.LoadGUIState(&array)) << compress;
+        EXPECT_EQ(Describe(loaded), before) << compress;
+        ExpectWorking(loaded);
+    }
+}
+
+TEST_F(GUIStateImage, AGUISavedWithoutALayerLoadsBackEqual) {
+    engine->GetComponent(3);  // pushes a layer: start from a fresh engine
+    CGUIEngine bare;
+    EXPECT_EQ(bare.GetMainScene().GetStack().GetCount(), 0u);
+    CFakeIntArray array;
+    ASSERT_TRUE(bare.SaveGUIState(&array, true));
+    CGUIEngine loaded;
+    ASSERT_TRUE(loaded.LoadGUIState(&array));
+    CGUIEngine reference;
+    EXPECT_EQ(Describe(loaded), Describe(reference));
+    ExpectWorking(loaded);
+}
+
+TEST_F(GUIStateImage, ArraysThatAreShortOldOrOversizedFail) {
+    CFakeIntArray one;
+    one.items = {0};
+    std::vector<uint8_t> bytes;
+    EXPECT_FALSE(ReadStateBlob(&one, bytes));
+    EXPECT_FALSE(ReadStateBlob(nullptr, bytes));
+
+    // Element 0 of 0: the bytes as they are, padding included.
+    CFakeIntArray plain;
+    plain.items = {0, 0x04030201, 0x0605};
+    ASSERT_TRUE(ReadStateBlob(&plain, bytes));
+    EXPECT_EQ(bytes, (std::vector<uint8_t>{1, 2, 3, 4, 5, 6, 0, 0}));
+
+    // A declared size far beyond what the stream could hold is refused
+    // before anything is allocated; one the stream does not fill exactly too.
+    CFakeIntArray packed;
+    ASSERT_TRUE(WriteStateBlobCompressed(&packed, std::vector<uint8_t>(100, 7)));
+    ASSERT_TRUE(ReadStateBlob(&packed, bytes));
+    EXPECT_EQ(bytes.size(), 100u);
+    for (const int32_t declared : {INT_MAX, 99, 101, -5}) {
+        CFakeIntArray bad = packed;
+        bad.items[0] = declared;
+        EXPECT_FALSE(ReadStateBlob(&bad, bytes)) << declared;
+    }
+
+    // Version 33 is refused and the scene stays as it was.
+    Populate(*engine);
+    fileimage::CFileImageMaker old;
+    old.WriteInt32(33);
+    old.WriteInt32(0);
+    CFakeIntArray oldArray;
+    ASSERT_TRUE(WriteStateBlobPlain(&oldArray, old.GetVector()));
+    EXPECT_FALSE(engine->LoadGUIState(&oldArray));
+    EXPECT_FALSE(CheckStateVersion(33));
+    EXPECT_TRUE(CheckStateVersion(34));
+    EXPECT_EQ(engine->GetMainScene().GetUserValue(11), 7);
+    EXPECT_TRUE(engine->GetMainScene().GetMessages().HasMessage());
+}
+
+TEST_F(GUIStateImage, ACutImageFailsAndLeavesAWorkingScene) {
+    Populate(*engine);
+    CFakeIntArray array;
+    ASSERT_TRUE(engine->SaveGUIState(&array, false));
+    std::vector<uint8_t> whole;
+    ASSERT_TRUE(ReadStateBlob(&array, whole));
+    CGUIEngine target;
+    // Each length whose padding to whole elements stays short of the image
+    // (the script numbers come last).
+    for (size_t n = 0; (n + 3) / 4 * 4 < whole.size(); n += (n < 64 ? 1 : 7)) {
+        CFakeIntArray cut;
+        ASSERT_TRUE(WriteStateBlobPlain(&cut, std::vector<uint8_t>(whole.begin(), whole.begin() + std::ptrdiff_t(n))));
+        if (n == 0) cut.items = {0, 0};
+        EXPECT_FALSE(target.LoadGUIState(&cut)) << n;
+        ASSERT_NE(target.GetMainScene().GetStack().GetBaseController(), nullptr) << n;
+    }
+    ExpectWorking(target);
+    ASSERT_TRUE(target.LoadGUIState(&array));
+    CGUIEngine reference;
+    Populate(reference);
+    EXPECT_EQ(Describe(target), Describe(reference));
+}
+
+TEST_F(GUIStateImage, TheFilteredImageDropsWhatIsNotToBeSaved) {
+    Populate(*engine);
+    engine->GetMainScene().FindComponent(12)->GetModel().Savable = false;
+    const auto below = engine->GetMainScene().GetComponent(13);
+    ASSERT_TRUE(engine->GetMainScene().FindComponent(12)->AttachChild(13));
+    CFakeIntArray array;
+    ASSERT_TRUE(engine->SaveGUIStateNoIds(&array));
+    EXPECT_NE(array.items[0], 0) << "always compressed";
+    ASSERT_TRUE(engine->LoadGUIStateNoIds(&array));
+    CGUIScene& second = engine->GetSecondScene();
+    EXPECT_TRUE(second.IsNumberInUse(10));
+    EXPECT_TRUE(second.IsNumberInUse(11));
+    EXPECT_FALSE(second.IsNumberInUse(12));
+    EXPECT_FALSE(second.IsNumberInUse(13)) << "below a component not to be saved";
+}
+
+TEST_F(GUIStateImage, AComponentImageKeepsTheUserValuesAndAddsNoChildTwice) {
+    Populate(*engine);
+    CFakeIntArray array;
+    ASSERT_TRUE(engine->SaveComponentState(10, &array));
+    engine->GetMainScene().SetUserValues(10, 3, 4);
+    engine->GetMainScene().FindComponent(10)->ViewAs<CTestView>()->value = 1;
+    ASSERT_TRUE(engine->LoadComponentState(10, &array));
+    const auto parent = engine->GetMainScene().FindComponent(10);
+    EXPECT_EQ(parent->GetModel().ReservedA, 3);
+    EXPECT_EQ(parent->GetModel().ReservedB, 4);
+    EXPECT_EQ(parent->ViewAs<CTestView>()->value, 42);
+    EXPECT_EQ(parent->GetModel().Children, (std::vector<int32_t>{12, 11}));
+    CFakeIntArray one;
+    one.items = {0};
+    EXPECT_FALSE(engine->LoadComponentState(10, &one));
+}
+
+TEST_F(GUIStateImage, TheDebuggerImageLeadsWithTheViewSize) {
+    Populate(*engine);
+    fileimage::CFileImageMaker image;
+    ASSERT_TRUE(engine->WriteGUIStateImage(image));
+    fileimage::CFileImageAnalyser reader(image.GetData(), image.GetSize());
+    int32_t version = 0, width = 0, height = 0;
+    ASSERT_TRUE(reader.ReadInt32(version) && reader.ReadInt32(width) && reader.ReadInt32(height));
+    EXPECT_EQ(version, kGUIDataVersion);
+    EXPECT_EQ(width, 1280);
+    EXPECT_EQ(height, 720);
+    // The rest reads as a scene.
+    CGUIEngine loaded;
+    ASSERT_TRUE(loaded.GetMainScene().Load(version, reader));
+    ASSERT_TRUE(loaded.GetScriptIds().Load(version, reader));
+    EXPECT_EQ(reader.GetRemaining(), 0u);
+}
+
+}  // namespace
+}  // namespace partstest
