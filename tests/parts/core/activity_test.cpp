@@ -23,6 +23,7 @@
 #include "parts_core_fixture.h"
 #include "support/fake_main_system.h"
 #include "support/temp_dir.h"
+#include "tools/parts/activity_template_writer.h"
 #include "tools/qpk/qpk_writer.h"
 
 namespace partstest {
@@ -288,6 +289,29 @@ TEST_F(Activities, ReleasingTakesTheComponentsButLayerRootsAndKeepsTheEndKeys) {
     EXPECT_EQ(data.GetComponentCount(), 0);
     EXPECT_FALSE(data.IsClosedName("a"));
     EXPECT_EQ(data.GetExtensionId(), -1);
+    EXPECT_TRUE(data.HasEndKey(3));
+}
+
+TEST_F(Activities, OurWritersTemplatesBuildNestedTrees) {
+    partstools::SActivityTemplateSpec spec;
+    spec.endKeys = {3};
+    spec.extension = "e = \"q\"";
+    partstools::SActivityComponentSpec top{"T"};
+    top.value = 1;
+    top.locked = true;
+    partstools::SActivityComponentSpec mid{"M"};
+    mid.value = 2;
+    mid.children.push_back({"L"});
+    top.children.push_back(mid);
+    spec.components = {top};
+    CActivityTable& table = Scene().GetActivities();
+    ASSERT_TRUE(table.LoadFromText("w", partstools::WriteActivityTemplate(spec), &Scene(), false));
+    const CActivityData& data = table.Find("w")->data;
+    EXPECT_EQ(Names(data), (std::vector<std::string>{"T", "M", "L"}));
+    EXPECT_EQ(Scene().FindComponent(data.GetComponentNumber("L"))->GetModel().ParentNumber,
+              data.GetComponentNumber("M"));
+    EXPECT_TRUE(data.IsLockedName("T"));
+    EXPECT_EQ(data.GetExtension(), "e = \"q\"");
     EXPECT_TRUE(data.HasEndKey(3));
 }
 

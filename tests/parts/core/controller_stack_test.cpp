@@ -311,13 +311,26 @@ TEST_F(ControllerStack, TheStackRecordReadsBack) {
     other.GetComponent(7);
     EXPECT_EQ(other.FindComponent(7)->GetModel().ParentNumber, 300);
 
-    // A record without a stacked layer is refused.
+    // A record without a stacked layer (saved before the first push) loads
+    // as a fresh stack: the base layer alone.
     CGUIMessageList emptyMessages;
     CGUIControllerStack empty(&emptyMessages, nullptr);
     fileimage::CFileImageMaker none;
     ASSERT_TRUE(empty.Save(none, false));
     fileimage::CFileImageAnalyser noneReader(none.GetData(), none.GetSize());
-    EXPECT_FALSE(other.Load(48, noneReader));
+    EXPECT_TRUE(other.Load(48, noneReader));
+    EXPECT_EQ(other.GetCount(), 0u);
+    EXPECT_NE(other.GetBaseController(), nullptr);
+    EXPECT_EQ(other.GetCurrent(), nullptr);
+
+    // A negative count, and one above what the stack takes, are refused.
+    for (const int32_t count : {-1, int32_t(CGUIControllerStack::kMaxControllers) + 1}) {
+        std::vector<uint8_t> bytes = none.GetVector();
+        const size_t at = bytes.size() - 4;
+        for (int i = 0; i < 4; ++i) bytes[at + size_t(i)] = uint8_t(uint32_t(count) >> (8 * i));
+        fileimage::CFileImageAnalyser badReader(bytes.data(), bytes.size());
+        EXPECT_FALSE(other.Load(48, badReader)) << count;
+    }
 }
 
 }  // namespace

@@ -1,0 +1,63 @@
+// Writes the seed corpus of the GUI state image: scenes our engine saves,
+// with the test views serving every type (a layer, a tree, user values and
+// script numbers), plain and compressed, and the empty scene.
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "exdata/main_ex_file.h"
+#include "fuzz_support.h"
+#include "parts/core/gui_component.h"
+#include "parts/core/gui_engine.h"
+#include "parts/core/projection.h"
+#include "support/fake_int_array.h"
+#include "tools/parts/test_views.h"
+
+namespace {
+
+std::vector<uint8_t> ArrayBytes(const testsupport::CFakeIntArray& array) {
+    std::vector<uint8_t> bytes;
+    for (const int32_t item : array.items)
+        for (int shift = 0; shift < 32; shift += 8) bytes.push_back(uint8_t(uint32_t(item) >> shift));
+    return bytes;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: %s CORPUS_FOLDER\n", argv[0]);
+        return 2;
+    }
+    const std::string folder = argv[1];
+    partstools::RegisterTestViewsForAllTypes();
+    partsengine::ResetGlobalProjection(1280, 720);
+    mainexfile::CreateMainEXFile();
+    bool ok = true;
+    {
+        partsengine::CGUIEngine empty;
+        testsupport::CFakeIntArray array;
+        ok &= empty.SaveGUIState(&array, false);
+        ok &= fuzzsupport::WriteSeed(folder, "empty", ArrayBytes(array));
+    }
+    partsengine::CGUIEngine engine;
+    partsengine::CGUIScene& scene = engine.GetMainScene();
+    scene.GetStack().GetTopController();
+    const auto parent = scene.GetComponent(10);
+    for (const int32_t child : {11, 12, 20005}) {
+        scene.GetComponent(child);
+        parent->AttachChild(child);
+        parent->GetModel().AddChild(child);
+    }
+    scene.GetComponent(11)->GetButtonView();
+    scene.GetComponent(12)->GetRadioButtonBoxView();
+    scene.SetUserValues(11, 7, 8);
+    engine.GetScriptIds().ReserveID(5);
+    for (const bool compress : {false, true}) {
+        testsupport::CFakeIntArray array;
+        ok &= engine.SaveGUIState(&array, compress);
+        ok &= fuzzsupport::WriteSeed(folder, compress ? "layer-compressed" : "layer-plain", ArrayBytes(array));
+    }
+    mainexfile::DestroyMainEXFile();
+    return ok ? 0 : 1;
+}

@@ -1,0 +1,63 @@
+#include "tools/parts/activity_template_writer.h"
+
+#include "parts/core/game_texts.h"
+
+namespace partstools {
+
+namespace {
+
+std::string Cp(const std::string& utf8) { return partsengine::ToGameText(utf8.c_str()); }
+
+std::string QuotedTemplateText(const std::string& text) {
+    std::string out = "\"";
+    for (const char c : text) {
+        if (c == '\\' || c == '"') out += '\\';
+        if (c == '\n') {
+            out += "\\n";
+            continue;
+        }
+        out += c;
+    }
+    return out + "\"";
+}
+
+void WriteComponent(const SActivityComponentSpec& spec, const std::string& stars, std::string& out) {
+    const std::string inner = stars + "*";
+    out += stars + " " + QuotedTemplateText(spec.name) + "\n";
+    if (!spec.typeName.empty()) {
+        out += inner + " " + Cp("种类別信息") + "\n";
+        out += inner + "* " + Cp("组件类型") + " = \"" + Cp(spec.typeName) + "\"\n";
+        if (spec.value >= 0) out += inner + "* value = " + std::to_string(spec.value) + "\n";
+    }
+    for (const std::string& line : spec.lines) out += inner + " " + Cp(line) + "\n";
+    if (spec.hiddenInEditor) out += inner + " " + Cp("エディタ上显示") + " = 0\n";
+    if (spec.closed) out += inner + " " + Cp("閉じている") + " = 1\n";
+    if (spec.locked) out += inner + " " + Cp("ロックしている") + " = 1\n";
+    if (spec.children.empty()) return;
+    out += inner + " " + Cp("子组件列表") + " = [";
+    for (size_t i = 0; i < spec.children.size(); ++i)
+        out += (i ? ", " : "") + QuotedTemplateText(spec.children[i].name);
+    out += "]\n" + inner + " " + Cp("子组件") + "\n";
+    for (const SActivityComponentSpec& child : spec.children) WriteComponent(child, inner + "*", out);
+}
+
+}  // namespace
+
+std::string WriteActivityTemplate(const SActivityTemplateSpec& spec) {
+    std::string out = Cp("组件バージョン") + " = " + std::to_string(spec.componentVersion) + "\n";
+    out += Cp("バージョン") + " = " + std::to_string(spec.version) + "\n";
+    if (!spec.endKeys.empty()) {
+        out += Cp("结束キー") + " = [";
+        for (size_t i = 0; i < spec.endKeys.size(); ++i) out += (i ? ", " : "") + std::to_string(spec.endKeys[i]);
+        out += "]\n";
+    }
+    if (spec.withActivityTree) {
+        out += Cp("アクティビティ") + "\n";
+        for (const SActivityComponentSpec& component : spec.components) WriteComponent(component, "*", out);
+    }
+    out += Cp("拡張") + " = " + QuotedTemplateText(spec.extension) + "\n";
+    out += Cp("背景图像") + " = " + QuotedTemplateText(spec.background) + "\n";
+    return out;
+}
+
+}  // namespace partstools
