@@ -16,6 +16,8 @@
 #include "main_ex_scope.h"
 #include "parts_core_fixture.h"
 #include "support/fake_int_array.h"
+#include "tools/parts/message_list_writer.h"
+#include "tools/parts/model_record_writer.h"
 
 namespace partstest {
 namespace {
@@ -223,6 +225,70 @@ TEST_F(GUIStateImage, TheDebuggerImageLeadsWithTheViewSize) {
     ASSERT_TRUE(loaded.GetMainScene().Load(version, reader));
     ASSERT_TRUE(loaded.GetScriptIds().Load(version, reader));
     EXPECT_EQ(reader.GetRemaining(), 0u);
+}
+
+// A scene image as an older engine wrote it: one component of the test view
+// under a stacked layer, input disabled, and script number 77 in use.
+std::vector<uint8_t> OldSceneImage(int32_t version) {
+    fileimage::CFileImageMaker m;
+    m.WriteInt32(version);
+    m.WriteInt32(2);
+    if (version >= 38) m.WriteBool(false);
+    m.WriteString("click");
+    m.WriteInt32(0);
+    m.WriteInt32(1);
+    m.WriteInt32(1);
+    m.WriteInt32(5);
+    partstools::WriteModelRecord(m, partstools::SModelRecordSpec(), version);
+    if (version >= 47) {
+        m.WriteInt32(0);
+        m.WriteInt32(0);
+    }
+    m.WriteInt32(18);
+    m.WriteInt32(9);
+    m.WriteString("old");
+    m.WriteInt32(0);
+    for (const int32_t root : {kFirstSystemNumber, kFirstSystemNumber + 2}) {
+        if (root != kFirstSystemNumber) m.WriteInt32(1);
+        m.WriteInt32(root + 1);
+        m.WriteInt32(root);
+        m.WriteBool(true);
+        m.WriteBool(false);
+        m.WriteInt32(0);
+        m.WriteInt32(0);
+    }
+    for (int list = 0; list < 2; ++list) {
+        const std::vector<uint8_t> record = partstools::MessageListRecord({}, version);
+        m.WriteBytes(record.data(), int64_t(record.size()));
+    }
+    m.WriteInt32(0);
+    if (version >= 40) {
+        m.WriteInt32(1);
+        m.WriteInt32(77);
+        m.WriteInt32(0);
+    }
+    return m.GetVector();
+}
+
+TEST_F(GUIStateImage, OlderImagesLoadWithTheirGates) {
+    for (const int32_t version : {34, 37, 38, 39, 40, 44, 46, 47, 48}) {
+        CGUIEngine loaded;
+        loaded.GetScriptIds().ReserveID(1);
+        CFakeIntArray array;
+        ASSERT_TRUE(WriteStateBlobCompressed(&array, OldSceneImage(version)));
+        ASSERT_TRUE(loaded.LoadGUIState(&array)) << version;
+        CGUIControllerStack& stack = loaded.GetMainScene().GetStack();
+        EXPECT_EQ(stack.IsInputEnabled(), version < 38) << version;
+        EXPECT_EQ(stack.GetInputDepth(), 2);
+        EXPECT_EQ(stack.GetClickSoundName(), "click");
+        EXPECT_EQ(stack.GetCount(), 1u);
+        ASSERT_TRUE(loaded.GetMainScene().IsNumberInUse(5)) << version;
+        EXPECT_EQ(loaded.GetMainScene().FindComponent(5)->ViewAs<CTestView>()->value, 9);
+        EXPECT_EQ(loaded.GetMainScene().FindComponent(5)->ViewAs<CTestView>()->label, "old");
+        // From 40 on the image's script numbers replace the engine's.
+        EXPECT_EQ(loaded.CreateScriptId(), version >= 40 ? 1 : 2) << version;
+        ExpectWorking(loaded);
+    }
 }
 
 }  // namespace
