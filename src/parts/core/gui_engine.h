@@ -131,6 +131,11 @@ public:
     // For the debugger: the scene image after the view's width and height,
     // into its writer, uncompressed.
     bool WriteGUIStateImage(fileimage::CFileImageMaker& image);
+    // For the debugger: the version, then per state 1 to 3 the distinct
+    // surfaces of the component's sprites with their 32-bit pixels (a
+    // control writes 0 surfaces for states 2 and 3). False after the
+    // version when the main scene has no such component (none is made).
+    bool WriteComponentPictureImage(int32_t number, fileimage::CFileImageMaker& image);
 
     // ---- 3D draw plug-ins
     // False when no component has the number (none is made); for a 3D layer

@@ -9,6 +9,8 @@
 #include "foundation/fileimage.h"
 #include "foundation/imemory.h"
 #include "foundation/main_system.h"
+#include "foundation/surface.h"
+#include "cg/sprites/sprite.h"
 #include "parts/core/game_texts.h"
 #include "parts/core/gui_engine.h"
 #include "parts/core/parts_host.h"
@@ -51,6 +53,22 @@ bool OpenImage(vant3vm::IVMArray* array, std::vector<uint8_t>& bytes, int32_t& v
     if (!ReadStateBlob(array, bytes) || bytes.size() < 4) return false;
     fileimage::CFileImageAnalyser reader(bytes.data(), bytes.size());
     return reader.ReadInt32(version) && CheckStateVersion(version);
+}
+
+// A surface's 32-bit pixels row by row, without the row padding; a surface
+// that is not there (or has no such pixels) is the flag 0 alone.
+void WriteSurfacePicture(fileimage::CFileImageMaker& image, ISurface* surface) {
+    if (!surface || !surface->HasPixels() || surface->GetBitsPerPixel() != 32 || surface->GetWidth() < 0 ||
+        surface->GetHeight() < 0) {
+        image.WriteUInt8(0);
+        return;
+    }
+    const int32_t width = surface->GetWidth();
+    const int32_t height = surface->GetHeight();
+    image.WriteUInt8(1);
+    image.WriteInt32(width);
+    image.WriteInt32(height);
+    for (int32_t y = 0; y < height; ++y) image.WriteBytes(surface->GetPixelAddress(0, y), int64_t(width) * 4);
 }
 
 }  // namespace
@@ -185,6 +203,31 @@ bool CGUIEngine::WriteGUIStateImage(fileimage::CFileImageMaker& image) {
     if (!m_mainScene->Save(image, false)) return false;
     m_scriptIds.Save(image);
     imageSizeHint = std::max(imageSizeHint, int32_t(std::min<size_t>(image.GetSize() - start, INT32_MAX)));
+    return true;
+}
+
+bool CGUIEngine::WriteComponentPictureImage(int32_t number, fileimage::CFileImageMaker& image) {
+    image.WriteInt32(kGUIDataVersion);
+    const std::shared_ptr<CGUIComponent> component =
+        m_mainScene->IsNumberInUse(number) ? m_mainScene->FindComponent(number) : nullptr;
+    if (!component) return false;
+    CGUIView* view = component->GetView();
+    const bool control = view && view->GetViewType() < kPartsViewType;
+    for (int32_t state = 1; state <= 3; ++state) {
+        if (control && state != 1) {
+            image.WriteInt32(0);
+            continue;
+        }
+        std::vector<dalvet::CSprite*> sprites;
+        component->CollectSprites(state, sprites);
+        std::vector<ISurface*> surfaces;
+        for (const dalvet::CSprite* sprite : sprites) {
+            ISurface* surface = sprite ? sprite->Surface() : nullptr;
+            if (std::find(surfaces.begin(), surfaces.end(), surface) == surfaces.end()) surfaces.push_back(surface);
+        }
+        image.WriteInt32(int32_t(surfaces.size()));
+        for (ISurface* surface : surfaces) WriteSurfacePicture(image, surface);
+    }
     return true;
 }
 

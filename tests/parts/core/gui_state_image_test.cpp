@@ -5,11 +5,14 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "cg/sprites/sprite.h"
 #include "foundation/fileimage.h"
+#include "graphics/surface_factory.h"
 #include "parts/core/event_args.h"
 #include "parts/core/gui_engine.h"
 #include "parts/core/gui_state_image.h"
@@ -289,6 +292,55 @@ TEST_F(GUIStateImage, OlderImagesLoadWithTheirGates) {
         EXPECT_EQ(loaded.CreateScriptId(), version >= 40 ? 1 : 2) << version;
         ExpectWorking(loaded);
     }
+}
+
+TEST_F(GUIStateImage, TheComponentPictureImageHoldsEachSurfaceOnce) {
+    ASSERT_TRUE(surfacefactory::CreateSurfaceFactory());
+    {
+        common::CInterfacePtr<ISurface> surface(surfacefactory::GetSurfaceFactory()->CreateSurface(3, 2, 32));
+        for (int32_t y = 0; y < 2; ++y)
+            for (int32_t x = 0; x < 3; ++x) std::memset(surface->GetPixelAddress(x, y), 10 * y + x, 4);
+        const auto part = engine->GetComponent(20);
+        CTestView& view = *part->ViewAs<CTestView>();
+        for (int i = 0; i < 2; ++i) {
+            view.sprites[1].push_back(std::make_shared<dalvet::CSprite>());
+            view.sprites[1].back()->SetSurface(surface.Get());
+        }
+        view.sprites[2].push_back(std::make_shared<dalvet::CSprite>());
+        fileimage::CFileImageMaker image;
+        ASSERT_TRUE(engine->WriteComponentPictureImage(20, image));
+        fileimage::CFileImageAnalyser reader(image.GetData(), image.GetSize());
+        int32_t version = 0, count = 0, width = 0, height = 0;
+        uint8_t present = 0;
+        ASSERT_TRUE(reader.ReadInt32(version) && reader.ReadInt32(count) && reader.ReadUInt8(present) &&
+                    reader.ReadInt32(width) && reader.ReadInt32(height));
+        EXPECT_EQ(count, 1) << "one surface, shown twice";
+        EXPECT_EQ(present, 1);
+        EXPECT_EQ(width, 3);
+        EXPECT_EQ(height, 2);
+        std::vector<uint8_t> pixels(24);
+        ASSERT_TRUE(reader.ReadBytes(pixels.data(), pixels.size()));
+        EXPECT_EQ(pixels[4 * 4], 11) << "row 1, column 1";
+        ASSERT_TRUE(reader.ReadInt32(count) && reader.ReadUInt8(present));
+        EXPECT_EQ(count, 1);
+        EXPECT_EQ(present, 0) << "a sprite without a surface";
+        ASSERT_TRUE(reader.ReadInt32(count));
+        EXPECT_EQ(count, 0);
+        EXPECT_EQ(reader.GetRemaining(), 0u);
+
+        // A control writes nothing for states 2 and 3; no component, no image.
+        engine->GetComponent(21)->GetButtonView();
+        fileimage::CFileImageMaker control;
+        ASSERT_TRUE(engine->WriteComponentPictureImage(21, control));
+        EXPECT_EQ(control.GetSize(), 4u * 4);
+        fileimage::CFileImageMaker none;
+        EXPECT_FALSE(engine->WriteComponentPictureImage(999, none));
+        EXPECT_EQ(none.GetSize(), 4u);
+        EXPECT_FALSE(engine->GetMainScene().IsNumberInUse(999));
+        view.sprites[1].clear();
+        view.sprites[2].clear();
+    }
+    surfacefactory::DestroySurfaceFactory();
 }
 
 }  // namespace
