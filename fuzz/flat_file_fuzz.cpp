@@ -1,8 +1,8 @@
 // Feeds arbitrary bytes to the FLAT reader as a whole file, then walks what
 // it read through every lookup of the flat data: names, sizes, keys of every
 // layer, nested timelines, stop motions, emitters and the info text; and
-// plays it for 30 steps through a player whose pictures go to the draw list
-// (no sprite engine runs: the list records nothing).
+// plays it, emitters included, for 30 steps through a player whose pictures
+// go to the draw list (no sprite engine runs: the list records nothing).
 #include <climits>
 #include <cstddef>
 #include <cstdint>
@@ -14,6 +14,7 @@
 #include "graphics/surface_factory.h"
 #include "parts/core/draw_state.h"
 #include "parts/core/projection.h"
+#include "parts/flat/flat_emitter.h"
 #include "parts/flat/flat_file_reader.h"
 #include "parts/flat/flat_name_pairs.h"
 #include "parts/flat/flat_player.h"
@@ -81,6 +82,9 @@ void Play(const std::shared_ptr<partsengine::CFlatData>& flat) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static const bool ready = [] {
         partsengine::ResetGlobalProjection(1280, 720);
+        // A file's worst emitter at the full cap costs most of a second an
+        // update; a smaller cap keeps the runs short and reaches the same code.
+        partsengine::SetFlatParticleSlotCap(1024);
         return surfacefactory::CreateSurfaceFactory() && decodecg::CreateDecodeCG();
     }();
     if (!ready || size > (1u << 20)) return 0;

@@ -1,7 +1,7 @@
 // Writes the seed corpus of the FLAT reader's fuzz target into the folder
 // named by its argument: a file of every version with each header, holding
-// every kind of layer, every library entry type and an atlas, with plain
-// and with scrambled names.
+// every kind of layer (an emitter's among them), every library entry type
+// and an atlas, with plain and with scrambled names.
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -33,7 +33,15 @@ flattools::STimeLineSpec TimeLine() {
     script.kind = 5;
     script.frameCount = 6;
     script.scriptKeys = {{5, {{3, 0, "end"}, {1, 0, ""}, {2, 0, ""}}}};
-    return {{picture, sound, script}};
+    flattools::SLayerSpec particles;
+    particles.name = "particles";
+    particles.resourceName = "sparks";
+    particles.frameCount = 6;
+    for (int32_t i = 0; i < particles.frameCount; ++i) {
+        key.x = 5.0f * float(i);
+        particles.frames.push_back({key});
+    }
+    return {{picture, particles, sound, script}};
 }
 
 std::string Sample(int32_t version, bool longHeader, bool mark) {
@@ -44,8 +52,28 @@ std::string Sample(int32_t version, bool longHeader, bool mark) {
     soundtools::SWavSpec wav;
     wav.pcm.assign(8, 1);
     flattools::SEmitterSpec emitter;
-    emitter.pictureName = "hero";
-    emitter.life = 10;
+    // Emits over the layer's first three frames along a path to the mask's
+    // opaque pixels, spread (by either rule, after the version) and falling.
+    emitter.pictureName = "walk";
+    emitter.shape = 1;
+    emitter.shapeSizeA = 1.0f;
+    emitter.count = 40;
+    emitter.life = 4;
+    emitter.scaleStart = emitter.scaleEnd = 1.0f;
+    emitter.directionMode = 4;
+    emitter.directionZ = 1.0f;
+    emitter.spread = 30.0f;
+    emitter.parentMode = 0;
+    emitter.speed = 2.0f;
+    emitter.acceleration = -1.0f;
+    emitter.gravity = 1;
+    emitter.mass = 1.0f;
+    emitter.airResistance = 0.5f;
+    emitter.fadeIn = 1;
+    emitter.fadeOut = 2;
+    emitter.seed = 9;
+    emitter.pathMode = 2;
+    emitter.maskName = "hero";
     w.AddLibrary({
         {"hero", flattools::kEntryCG, w.CGPayload(Bytes(cgtools::WritePNG(cgtools::MakePattern(3, 2))), 1)},
         {"click", flattools::kEntrySound, Bytes(soundtools::MakeWav(wav))},

@@ -2,6 +2,7 @@
 #include <utility>
 
 #include "parts/core/gui_component.h"
+#include "parts/flat/flat_emitter.h"
 #include "parts/flat/flat_player.h"
 #include "parts/flat/flat_stop_motion.h"
 #include "parts/flat/flat_timeline.h"
@@ -69,6 +70,7 @@ CFlatLayerInstance::~CFlatLayerInstance() { Reset(); }
 void CFlatLayerInstance::Reset() {
     m_currentFrame = -1;
     m_isPicture = m_isTimeLine = m_isEmitter = false;
+    m_emitter.reset();
     m_nested.reset();
     m_picture.reset();
     m_nestedData.reset();
@@ -114,9 +116,15 @@ void CFlatLayerInstance::Bind(std::shared_ptr<const CFlatData> data, std::shared
             MakeNested();
         }
     } else if (m_data->HasEmitter(name)) {
-        // Shows nothing until the particles have their emitter.
         m_isEmitter = true;
+        MakeEmitter();
     }
+}
+
+void CFlatLayerInstance::MakeEmitter() {
+    m_emitter = std::make_unique<CFlatEmitter>(this, m_namePairs);
+    if (suspended) m_emitter->SuspendTextures();
+    m_emitter->Bind(m_data, m_data->GetEmitter(m_layer->ResourceName));
 }
 
 void CFlatLayerInstance::MakeNested() {
@@ -151,8 +159,10 @@ void CFlatLayerInstance::Update(int32_t frame, bool playEvents, bool advanceChil
     const std::span<const SFlatKeyFrame> keys = enabled ? GetFrameKeys(frame) : std::span<const SFlatKeyFrame>();
     if (keys.empty()) {
         if (m_picture) m_picture->SetShown(false);
-        // Comes back from its frame 0 when the keys return.
+        // Comes back from its frame 0 when the keys return, and an emitter
+        // with an empty history.
         m_nested.reset();
+        m_emitter.reset();
         return;
     }
     SDrawState state = parent;
@@ -165,6 +175,9 @@ void CFlatLayerInstance::Update(int32_t frame, bool playEvents, bool advanceChil
             m_nested->Advance(playEvents, state, final);
         else
             m_nested->Reevaluate(state);
+    } else if (m_isEmitter) {
+        if (!m_emitter) MakeEmitter();
+        m_emitter->Update(frame, state, final);
     }
 }
 
@@ -173,12 +186,15 @@ void CFlatLayerInstance::SubmitPictures() {
         if (m_picture) m_picture->SubmitPictures();
     } else if (m_isTimeLine && m_nested) {
         m_nested->SubmitPictures();
+    } else if (m_isEmitter && m_emitter) {
+        m_emitter->SubmitPictures();
     }
 }
 
 void CFlatLayerInstance::CollectSprites(std::vector<dalvet::CSprite*>& list) const {
     if (m_picture) m_picture->CollectSprites(list);
     if (m_nested) m_nested->CollectSprites(list);
+    if (m_emitter) m_emitter->CollectSprites(list);
 }
 
 void CFlatLayerInstance::ApplyCGNameReplacement(const std::string& name) {
@@ -186,6 +202,8 @@ void CFlatLayerInstance::ApplyCGNameReplacement(const std::string& name) {
         if (m_picture) m_picture->ApplyCGNameReplacement(name);
     } else if (m_isTimeLine && m_nested) {
         m_nested->ApplyCGNameReplacement(name);
+    } else if (m_isEmitter && m_emitter) {
+        m_emitter->ApplyCGNameReplacement(name);
     }
 }
 
@@ -211,12 +229,14 @@ void CFlatLayerInstance::CollectTransforms(std::vector<STransformEntry>& list) c
 
 bool CFlatLayerInstance::HitTest(int32_t x, int32_t y, bool pixelTest) const {
     if (m_picture && m_picture->HitTest(x, y, pixelTest)) return true;
-    return m_nested && m_nested->HitTest(x, y, pixelTest);
+    if (m_nested && m_nested->HitTest(x, y, pixelTest)) return true;
+    return m_emitter && m_emitter->HitTest(x, y, pixelTest);
 }
 
 bool CFlatLayerInstance::HasPictures() const {
     if (m_picture) return m_picture->GetPictureCount() > 0;
-    return m_nested && m_nested->HasPictures();
+    if (m_nested) return m_nested->HasPictures();
+    return m_emitter && m_emitter->HasPictures();
 }
 
 void CFlatLayerInstance::Suspend(bool suspend) {
@@ -231,6 +251,11 @@ void CFlatLayerInstance::Suspend(bool suspend) {
             m_nested->Suspend();
         else
             m_nested->Resume();
+    } else if (m_emitter) {
+        if (suspend)
+            m_emitter->SuspendTextures();
+        else
+            m_emitter->ResumeTextures();
     }
 }
 

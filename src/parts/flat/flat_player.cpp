@@ -7,6 +7,7 @@
 
 #include "foundation/float_to_int.h"
 #include "parts/core/gui_component.h"
+#include "parts/flat/flat_name_pairs.h"
 
 namespace partsengine {
 
@@ -227,6 +228,10 @@ void CFlatPlayer::CollectPartTransforms(std::vector<STransformEntry>& list) cons
 
 void CFlatPlayer::ReportNestingLimit() {
     if (m_host) m_host->ReportNestingLimit();
+}
+
+void CFlatPlayer::ReportParticleLimit() {
+    if (m_host) m_host->ReportParticleLimit();
 }
 
 }  // namespace partsengine

@@ -42,6 +42,9 @@ public:
     // One log line in development mode: a nested timeline of the flat shown
     // was left out for the layer-instance limit.
     virtual void ReportNestingLimit() = 0;
+    // One log line in development mode: an emitter of the flat shown had
+    // more particles than its slots.
+    virtual void ReportParticleLimit() = 0;
 
 protected:
     ~IFlatPlayerHost() = default;
@@ -88,6 +91,7 @@ public:
 
     void CollectPartTransforms(std::vector<STransformEntry>& list) const;
     void ReportNestingLimit();
+    void ReportParticleLimit();
 
     const std::shared_ptr<const CFlatData>& GetData() const { return m_data; }
     CFlatTimeLineInstance* GetRoot() const { return m_root.get(); }

@@ -215,6 +215,11 @@ void CFlatSprite::ReportNestingLimit() {
         WriteLogLine(common::Format(FlatText(EFlatText::NestingLimit), m_dataName));
 }
 
+void CFlatSprite::ReportParticleLimit() {
+    if (m_fileManager && m_fileManager->IsDevelopmentMode())
+        WriteLogLine(common::Format(FlatText(EFlatText::ParticleLimit), m_dataName));
+}
+
 // ---- the GUI state image, the dump and EX data
 
 bool CFlatSprite::Save(fileimage::CFileImageMaker& maker) {

@@ -104,6 +104,7 @@ public:
     // ---- the player's host
     const CGUIComponent* GetPartComponent() const override;
     void ReportNestingLimit() override;
+    void ReportParticleLimit() override;
 
     // Takes over a finished asynchronous load; always true.
     bool FinishAsyncLoad();

@@ -30,6 +30,9 @@ enum class EFlatText {
     // Development mode: nested timelines left out for the layer-instance
     // limit (%s: the flat's name).
     NestingLimit,
+    // Development mode: particles left out for the emitter's slot cap (%s:
+    // the flat's name).
+    ParticleLimit,
     // The flat sprite's keys in dumps and EX data, and the pair line.
     DefaultNameKey,
     SurfaceAreaKey,

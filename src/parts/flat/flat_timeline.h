@@ -32,6 +32,7 @@ class CSprite;
 
 namespace partsengine {
 
+class CFlatEmitter;
 class CFlatNamePairTable;
 class CFlatPlayer;
 class CFlatStopMotionInstance;
@@ -54,13 +55,12 @@ public:
     CFlatLayerInstance& operator=(const CFlatLayerInstance&) = delete;
 
     // Decides once what the layer shows: a CG or atlas region, a stop
-    // motion, a nested timeline, an emitter (which shows nothing until
-    // particles exist), or nothing.
+    // motion, a nested timeline, an emitter's particles, or nothing.
     void Bind(std::shared_ptr<const CFlatData> data, std::shared_ptr<const CFlatLayerData> layer);
     void Reset();
     // Composes the frame's keys onto the parent state and hands the result to
     // what the layer shows; a frame without keys (or a disabled layer) hides
-    // the picture and drops the nested timeline.
+    // the picture and drops the nested timeline and the emitter.
     void Update(int32_t frame, bool playEvents, bool advanceChildren, const SDrawState& parent, bool final);
     void SubmitPictures();
     void CollectSprites(std::vector<dalvet::CSprite*>& list) const;
@@ -82,6 +82,7 @@ public:
     CFlatTimeLineInstance* GetOwner() const { return m_owner; }
     CFlatStopMotionInstance* GetPicture() const { return m_picture.get(); }
     CFlatTimeLineInstance* GetNested() const { return m_nested.get(); }
+    CFlatEmitter* GetEmitter() const { return m_emitter.get(); }
     bool IsPicture() const { return m_isPicture; }
     bool IsTimeLine() const { return m_isTimeLine; }
     bool IsEmitter() const { return m_isEmitter; }
@@ -91,6 +92,7 @@ public:
 
 private:
     void MakeNested();
+    void MakeEmitter();
     // Whether the timeline may nest here: not itself or an ancestor, and not
     // too deep.
     bool MayNest(const CFlatTimeLineData* timeLine) const;
@@ -103,6 +105,7 @@ private:
     CFlatTimeLineInstance* m_owner;
     std::unique_ptr<CFlatStopMotionInstance> m_picture;
     std::unique_ptr<CFlatTimeLineInstance> m_nested;
+    std::unique_ptr<CFlatEmitter> m_emitter;
     bool m_isPicture = false;
     bool m_isTimeLine = false;
     bool m_isEmitter = false;

@@ -26,6 +26,7 @@ class CComponentHost final : public partsengine::IFlatPlayerHost {
 public:
     const partsengine::CGUIComponent* GetPartComponent() const override { return component; }
     void ReportNestingLimit() override {}
+    void ReportParticleLimit() override {}
     const partsengine::CGUIComponent* component = nullptr;
 };
 

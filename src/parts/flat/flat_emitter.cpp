@@ -1,0 +1,284 @@
+#include "parts/flat/flat_emitter.h"
+
+#include <algorithm>
+#include <atomic>
+#include <utility>
+
+#include "cg/sprites/sprite.h"
+#include "foundation/shift_rand.h"
+#include "parts/flat/flat_name_pairs.h"
+#include "parts/flat/flat_particle.h"
+#include "parts/flat/flat_player.h"
+#include "parts/flat/flat_stop_motion.h"
+#include "parts/flat/flat_timeline.h"
+#include "parts/sprites/sprite_surface.h"
+
+namespace partsengine {
+
+namespace {
+
+constexpr int32_t kParentCurrent = 1;
+constexpr int32_t kParentAtEmission = 2;
+
+std::atomic<int32_t> g_slotCap{kFlatMaxParticleSlots};
+
+// The current generator's words; 0 before any generator is chosen.
+class CGeneratorWords final : public IFlatParticleWords {
+public:
+    explicit CGeneratorWords(math::CShiftRand* generator) : m_generator(generator) {}
+    uint32_t NextWord() override { return m_generator ? m_generator->Next() : 0u; }
+
+private:
+    math::CShiftRand* m_generator;
+};
+
+// The player at the root of the layer's timelines, if any.
+CFlatPlayer* RootPlayer(const CFlatLayerInstance& layer) {
+    const CFlatTimeLineInstance* t = layer.GetOwner();
+    for (int32_t guard = 0; t && guard <= kFlatMaxNesting; ++guard) {
+        if (CFlatPlayer* player = t->GetPlayer()) return player;
+        const CFlatLayerInstance* owner = t->GetOwnerLayer();
+        t = owner ? owner->GetOwner() : nullptr;
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+void SetFlatParticleSlotCap(int32_t cap) { g_slotCap.store(cap < 1 ? 1 : cap); }
+int32_t GetFlatParticleSlotCap() { return g_slotCap.load(); }
+
+CFlatEmitter::CFlatEmitter(CFlatLayerInstance* layer, const CFlatNamePairTable* namePairs)
+    : m_layer(layer), m_namePairs(namePairs) {}
+
+CFlatEmitter::~CFlatEmitter() { Reset(); }
+
+void CFlatEmitter::Reset() {
+    m_chained = CFlatTransformChain();
+    m_lastFrame = -1;
+    m_pictures.clear();
+    m_history.clear();
+    m_usedSlots = 0;
+    m_emitter.reset();
+    m_data.reset();
+}
+
+void CFlatEmitter::Bind(std::shared_ptr<const CFlatData> data, std::shared_ptr<const CFlatEmitterData> emitter) {
+    if (!data || !emitter) return;
+    Reset();
+    m_data = std::move(data);
+    m_emitter = std::move(emitter);
+    // Generators beyond the limit are seeded again on their next use, to the
+    // same words: the limit only trades time for memory.
+    m_generators.SetLimit(std::min(m_emitter->Life, kFlatMaxParticleGenerators));
+    m_version = m_data->Version;
+    m_slotCap = GetFlatParticleSlotCap();
+    m_capReported = false;
+}
+
+void CFlatEmitter::HideAll() {
+    for (auto& picture : m_pictures) picture->SetShown(false);
+    m_usedSlots = 0;
+}
+
+void CFlatEmitter::Update(int32_t frame, const SDrawState& parent, bool final) {
+    if (!m_data || !m_emitter || !m_layer || !m_layer->GetLayer()) return;
+    if (!parent.Visible) {
+        HideAll();
+        return;
+    }
+    if (frame < m_layer->GetLayer()->BeginFrame) return;
+    UpdateParentHistory(parent, frame == m_lastFrame);
+    m_lastFrame = frame;
+    if (final) Simulate(frame);
+}
+
+void CFlatEmitter::UpdateParentHistory(const SDrawState& parent, bool repeats) {
+    const CFlatEmitterData& e = *m_emitter;
+    if (e.ParentMode == kParentCurrent) {
+        m_history.resize(1);
+        m_history[0].drawState = parent;
+        return;
+    }
+    // No particle reads an entry older than its life or than the layer, so
+    // the history keeps no more; what is drawn is the same.
+    const int64_t frames = m_layer->GetLayer()->FrameCount;
+    const size_t kept = size_t(std::max<int64_t>(1, std::min<int64_t>(e.Life, frames)));
+    if (repeats && !m_history.empty()) m_history.pop_back();
+    if (m_history.size() >= kept) m_history.erase(m_history.begin(), m_history.end() - int64_t(kept - 1));
+    if (e.ParentMode == kParentAtEmission) {
+        m_history.emplace_back();
+        m_history.back().drawState = parent;
+        return;
+    }
+    m_chained.Capture(*m_layer, parent, e);
+    m_history.push_back(m_chained);
+}
+
+void CFlatEmitter::Simulate(int32_t frame) {
+    const CFlatEmitterData& e = *m_emitter;
+    const CFlatLayerData& layer = *m_layer->GetLayer();
+    if (e.Count <= 0 || e.Life <= 0 || m_history.empty()) return;
+    const int64_t emitting = int64_t{layer.FrameCount} - e.Life + 1;
+    if (emitting < 1) return;
+    const int64_t lastEmission = int64_t{layer.BeginFrame} + layer.FrameCount - e.Life;
+
+    m_pictureName = e.PictureName;
+    m_framesPerPicture = 0;
+    m_loopMode = kFlatLoopSingle;
+    if (const auto motion = m_data->GetStopMotion(e.PictureName)) {
+        m_pictureName = motion->BaseName;
+        m_framesPerPicture = motion->FramesPerPicture;
+        m_loopMode = motion->LoopMode;
+    }
+    int32_t width = 0;
+    int32_t height = 0;
+    if (m_namePairs && m_namePairs->IsCGReplaced(m_pictureName))
+        m_namePairs->GetCGReplacementSize(m_pictureName, width, height);
+    else
+        m_data->GetCGSize(e.PictureName, width, height);
+    const bool anchored = e.Anchor >= 1 && e.Anchor <= 9;
+    const int32_t column = anchored ? (e.Anchor - 1) % 3 : 0;
+    const int32_t row = anchored ? (e.Anchor - 1) / 3 : 0;
+    m_originX = column == 0 ? 0 : column == 1 ? width / 2 : width;
+    m_originY = row == 0 ? 0 : row == 1 ? height / 2 : height;
+
+    if (!m_layer->HasKeyAt(frame)) return;
+    HideAll();
+    const int64_t first = std::max<int64_t>(layer.BeginFrame, int64_t{frame} - e.Life + 1);
+    const int64_t last = std::min<int64_t>(frame, lastEmission);
+    for (int64_t i = first; i <= last; ++i) {
+        const int32_t n = FlatEmissionCountAt(e.Count, int32_t(emitting), int32_t(i - layer.BeginFrame));
+        if (n <= 0 || !m_layer->HasKeyAt(i)) continue;
+        const int64_t age = frame - i;
+        const size_t index = size_t(std::max<int64_t>(0, int64_t(m_history.size()) - 1 - age));
+        const bool chained = e.ParentMode != kParentCurrent && e.ParentMode != kParentAtEmission;
+        if (chained && index + 1 < m_history.size()) {
+            // An older capture takes what it inherits from the emitter now.
+            CFlatTransformChain refreshed = m_history[index];
+            refreshed.Refresh(m_history.back(), e);
+            if (!SimulateEmissionFrame(frame, int32_t(i), n, refreshed.drawState)) break;
+        } else if (!SimulateEmissionFrame(frame, int32_t(i), n, m_history[index].drawState)) {
+            break;
+        }
+    }
+}
+
+bool CFlatEmitter::SimulateEmissionFrame(int32_t frame, int32_t emission, int32_t count,
+                                         const SDrawState& entryState) {
+    const CFlatEmitterData& e = *m_emitter;
+    const CFlatData& data = *m_data;
+    const int32_t age = frame - emission;
+
+    SFlatParticleInput input;
+    input.emitter = &e;
+    input.version = m_version;
+    input.frameTime = data.FrameTime;
+    input.pixelsPerMetre = data.PixelsPerMetre;
+    input.metresPerPixel = data.MetresPerPixel;
+    input.age = age;
+    const float x = m_layer->KeyXAt(emission);
+    const float y = m_layer->KeyYAt(emission);
+    if (m_layer->HasKeyAt(int64_t{emission} - 1))
+        input.movement = {x - m_layer->KeyXAt(int64_t{emission} - 1), y - m_layer->KeyYAt(int64_t{emission} - 1), 0.0f};
+    else if (m_layer->HasKeyAt(int64_t{emission} + 1))
+        input.movement = {m_layer->KeyXAt(int64_t{emission} + 1) - x, m_layer->KeyYAt(int64_t{emission} + 1) - y, 0.0f};
+    input.movement.Normalize(input.movement);
+    if (e.PositionMode == 1)
+        input.origin = {m_layer->KeyXAt(frame), m_layer->KeyYAt(frame), 0.0f};
+    else if (e.PositionMode == 2)
+        input.origin = {x, y, 0.0f};
+    if (e.PathMode == 2) {
+        ISurface* replaced = m_namePairs ? m_namePairs->FindCGReplacementSurface(e.MaskName) : nullptr;
+        input.mask = replaced ? replaced : static_cast<ISurface*>(data.GetCG(e.MaskName));
+    }
+
+    SDrawState base;
+    base.UpdateProjectionCache(entryState.GetProjection());
+    base.Translate(0.0f, FlatParticleFall(e, data.FrameTime, age) * data.PixelsPerMetre);
+    base.Compose(entryState);
+
+    // The generator's id is the 32-bit product, wrapped.
+    const uint32_t id = uint32_t(e.Seed) * uint32_t(int64_t{emission} - m_layer->GetLayer()->BeginFrame + 1);
+    m_generators.Select(int32_t(id));
+    CGeneratorWords words(m_generators.GetCurrent());
+
+    SFlatParticle particle;
+    SComposeValues values;
+    values.originX = m_originX;
+    values.originY = m_originY;
+    values.originType = 1;
+    values.drawFilterType = e.Filter;
+    values.textureFilterType = 1;
+    for (int32_t p = 0; p < count; ++p) {
+        if (m_usedSlots >= m_slotCap) {
+            if (!m_capReported) {
+                m_capReported = true;
+                if (CFlatPlayer* player = RootPlayer(*m_layer)) player->ReportParticleLimit();
+            }
+            return false;
+        }
+        SimulateFlatParticle(input, words, particle);
+        values.x = (particle.shape.x + particle.offset.x) * data.PixelsPerMetre;
+        values.y = (particle.shape.y + particle.offset.y) * data.PixelsPerMetre;
+        values.scaleX = particle.scaleX;
+        values.scaleY = particle.scaleY;
+        values.angleX = particle.rotateX;
+        values.angleY = particle.rotateY;
+        values.angleZ = particle.rotateZ;
+        values.alpha = particle.alpha;
+        SDrawState state = base;
+        ComposeDrawState(state, values);
+        CFlatStopMotionInstance& picture = SlotPicture(m_usedSlots++);
+        picture.SetShown(true);
+        picture.Draw(age, state);
+    }
+    return true;
+}
+
+CFlatStopMotionInstance& CFlatEmitter::SlotPicture(int32_t slot) {
+    if (size_t(slot) >= m_pictures.size()) {
+        auto picture = std::make_unique<CFlatStopMotionInstance>(m_namePairs);
+        if (m_suspended) picture->Suspend();
+        picture->SetUp(m_framesPerPicture, m_loopMode, m_data, m_pictureName);
+        m_pictures.push_back(std::move(picture));
+    }
+    return *m_pictures[size_t(slot)];
+}
+
+void CFlatEmitter::SuspendTextures() {
+    m_suspended = true;
+    for (auto& picture : m_pictures) picture->Suspend();
+}
+
+void CFlatEmitter::ResumeTextures() {
+    m_suspended = false;
+    for (auto& picture : m_pictures) picture->Resume();
+}
+
+void CFlatEmitter::CollectSprites(std::vector<dalvet::CSprite*>& list) const {
+    for (const auto& picture : m_pictures) picture->CollectSprites(list);
+}
+
+void CFlatEmitter::SubmitPictures() {
+    for (int32_t i = 0; i < m_usedSlots && size_t(i) < m_pictures.size(); ++i) m_pictures[size_t(i)]->SubmitPictures();
+}
+
+bool CFlatEmitter::HitTest(int32_t x, int32_t y, bool pixelTest) const {
+    // Slots left over from busier frames keep their last places while hidden.
+    for (int32_t i = 0; i < m_usedSlots && size_t(i) < m_pictures.size(); ++i)
+        if (m_pictures[size_t(i)]->HitTest(x, y, pixelTest)) return true;
+    return false;
+}
+
+void CFlatEmitter::ApplyCGNameReplacement(const std::string& name) {
+    for (auto& picture : m_pictures) picture->ApplyCGNameReplacement(name);
+}
+
+bool CFlatEmitter::HasPictures() const {
+    for (const auto& picture : m_pictures)
+        if (picture->GetPictureCount() > 0) return true;
+    return false;
+}
+
+}  // namespace partsengine
