@@ -1,0 +1,160 @@
+// Particles on the screen end to end: a flat with an emitter layer (200
+// particles over the layer, 30 frames each, falling against air resistance,
+// flying along curves to opaque pixels of an atlas picture) in a flat
+// archive, read by the flat file manager, played by a flat sprite and drawn
+// by the sprite engine on the headless graphics engine. Frame 40 reached by
+// stepping and frame 40 shown directly after a seek back from frame 90 must
+// be the same pixels, and show the particles.
+//
+// With TOVAR_SCREENSHOT_DIR set, the flat (flat_emitter_scene.flat) and the
+// expected frame (flat_emitter_frame_40.png) are kept there.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "flat_playback_fixture.h"
+#include "parts/flat/flat_file_manager.h"
+#include "parts/flat/flat_sprite.h"
+#include "parts/sprites/parts_frame_fixture.h"
+#include "tools/qpk/qpk_writer.h"
+
+namespace flattest {
+namespace {
+
+const spritestest::FrameRgba kSpark{250, 220, 40, 255};
+
+std::string EmitterSceneFlat() {
+    flattools::CFlatWriter w(15, true);
+    w.Header().fps = 30;
+    w.Header().viewWidth = 1280;
+    w.Header().viewHeight = 720;
+    w.Header().cameraDistance = 10.0f;
+    w.Header().viewWidthMetres = 12.8f;
+    w.AddHeader();
+    // The emitter walks right across the upper half.
+    flattools::SLayerSpec layer = PictureLayer("sparks", "sparks", 0, 100);
+    for (size_t f = 0; f < layer.frames.size(); ++f) layer.frames[f] = {KeyAt(300.0f + 4.0f * float(f), 200.0f)};
+    flattools::STimeLineSpec main;
+    main.layers = {layer};
+    w.AddTimeLine(main);
+
+    flattools::SEmitterSpec e;
+    e.pictureName = "atlas\\spark";
+    e.anchor = 5;
+    e.shape = 2;
+    e.shapeSizeA = 0.6f;
+    e.shapeSizeB = 0.2f;
+    e.count = 200;
+    e.life = 30;
+    e.scaleStart = e.scaleEnd = 1.0f;
+    e.scaleStartRange = 0.6f;
+    e.scaleXStart = e.scaleXEnd = e.scaleYStart = e.scaleYEnd = 1.0f;
+    e.directionMode = 1;
+    e.directionY = -1.0f;
+    e.spread = 50.0f;
+    e.parentMode = 1;
+    e.speed = 3.0f;
+    e.speedRange = 40.0f;
+    e.gravity = 1;
+    e.mass = 1.0f;
+    e.airResistance = 5.0f;
+    e.rotateZStartRange = 90.0f;
+    e.fadeIn = 2;
+    e.fadeOut = 6;
+    e.seed = 20261213;
+    e.pathMode = 2;
+    e.targetX = 250.0f;
+    e.targetY = 200.0f;
+    e.maskName = "atlas\\mask";
+    w.AddLibrary({{"sparks", flattools::kEntryEmitter, w.EmitterPayload(e), {}, {}}});
+    // The atlas: a 12 x 12 spark on the left, a mask with a few opaque
+    // pixels on the right.
+    const cgtools::SPixels sheet = spritestest::MakePixels(24, 12, [](int32_t x, int32_t y) {
+        if (x < 12) return kSpark;
+        const bool opaque = (x + y) % 5 == 0;
+        return spritestest::FrameRgba{0, 0, 0, uint8_t(opaque ? 255 : 0)};
+    });
+    w.AddAtlases({{ToString(cgtools::WritePNG(sheet)), {{"atlas\\spark", 0, 0, 12, 12}, {"atlas\\mask", 12, 0, 12, 12}}}});
+    return w.Build();
+}
+
+class FlatEmitterFrames : public spritestest::CPartsFrameTest {
+protected:
+    void SetUp() override {
+        CPartsFrameTest::SetUp();
+        if (HasFatalFailure()) return;
+        system.Register(kIID_IVant0Ini2, static_cast<IVant0Ini2*>(&ini));
+        system.Register(kIID_IDebugMode, static_cast<IDebugMode*>(&debugMode));
+        flat = EmitterSceneFlat();
+        qpktools::CQPKWriter writer;
+        writer.Add("sparks", flat);
+        ASSERT_TRUE(writer.WriteFile(dir.Native("codeFlat.qpk")));
+        manager = std::make_unique<partsengine::CFlatFileManager>();
+        ASSERT_TRUE(manager->Open());
+    }
+    void TearDown() override {
+        manager.reset();
+        CPartsFrameTest::TearDown();
+    }
+
+    std::vector<uint8_t> Show(partsengine::CFlatSprite& sprite, int32_t elapsed) {
+        sprite.Advance(elapsed);
+        partsengine::SDrawState record;
+        sprite.Draw(record);
+        sprite.Update();
+        return DrawFrame();
+    }
+
+    testsupport::CFakeDebugMode debugMode;
+    std::unique_ptr<partsengine::CFlatFileManager> manager;
+    std::string flat;
+};
+
+TEST_F(FlatEmitterFrames, FrameFortySteppedAndSoughtAreTheSamePixels) {
+    std::vector<uint8_t> stepped;
+    {
+        auto* sprite = new partsengine::CFlatSprite(nullptr, nullptr, manager.get());
+        ASSERT_TRUE(sprite->LoadFlat("sparks"));
+        for (int update = 0; update < 200 && sprite->GetFrame() < 40; ++update) stepped = Show(*sprite, 16);
+        ASSERT_EQ(sprite->GetFrame(), 40);
+        sprite->Release();
+    }
+    std::vector<uint8_t> sought;
+    {
+        auto* sprite = new partsengine::CFlatSprite(nullptr, nullptr, manager.get());
+        ASSERT_TRUE(sprite->LoadFlat("sparks"));
+        Show(*sprite, 0);
+        ASSERT_TRUE(sprite->SeekFrame(90));
+        Show(*sprite, 0);
+        // Backwards: frame 40 is shown at once, with no step before it.
+        ASSERT_TRUE(sprite->SeekFrame(40));
+        sought = Show(*sprite, 0);
+        ASSERT_EQ(sprite->GetFrame(), 40);
+        sprite->Release();
+    }
+    ASSERT_EQ(stepped.size(), sought.size());
+    EXPECT_TRUE(stepped == sought);
+
+    // The particles are there, and nothing but particles.
+    int sparks = 0, other = 0;
+    for (int32_t y = 0; y < kFrameHeight; ++y) {
+        for (int32_t x = 0; x < kFrameWidth; ++x) {
+            const spritestest::FrameRgba p = FramePixel(stepped, x, y);
+            // Faded particles are darker sparks: red over green over blue.
+            if (p[0] > 100) ++sparks;
+            if (p[0] + p[1] + p[2] > 12 && !(p[0] + 2 >= p[1] && p[1] + 2 >= p[2])) ++other;
+        }
+    }
+    EXPECT_GT(sparks, 2000);
+    EXPECT_EQ(other, 0);
+    KeepFrame("flat_emitter_frame_40", stepped);
+    if (const char* folder = std::getenv("TOVAR_SCREENSHOT_DIR"); folder && *folder)
+        std::ofstream(std::string(folder) + "/flat_emitter_scene.flat", std::ios::binary) << flat;
+}
+
+}  // namespace
+}  // namespace flattest
