@@ -82,9 +82,11 @@ void Play(const std::shared_ptr<partsengine::CFlatData>& flat) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static const bool ready = [] {
         partsengine::ResetGlobalProjection(1280, 720);
-        // A file's worst emitter at the full cap costs most of a second an
-        // update; a smaller cap keeps the runs short and reaches the same code.
-        partsengine::SetFlatParticleSlotCap(1024);
+        // The older spread's worst case (6,000 words a particle) costs about
+        // 0.3 s an update at 1,024 slots under the fuzzing instrumentation,
+        // 16 s an input: a smaller cap keeps inputs short and reaches the
+        // same code.
+        partsengine::SetFlatParticleSlotCap(128);
         return surfacefactory::CreateSurfaceFactory() && decodecg::CreateDecodeCG();
     }();
     if (!ready || size > (1u << 20)) return 0;
