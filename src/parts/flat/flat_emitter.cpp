@@ -54,10 +54,10 @@ CFlatEmitter::CFlatEmitter(CFlatLayerInstance* layer, const CFlatNamePairTable* 
 CFlatEmitter::~CFlatEmitter() { Reset(); }
 
 void CFlatEmitter::Reset() {
-    m_chained = CFlatTransformChain();
     m_lastFrame = -1;
     m_pictures.clear();
     m_history.clear();
+    m_historyStart = m_historyCount = 0;
     m_usedSlots = 0;
     m_emitter.reset();
     m_data.reset();
@@ -97,6 +97,8 @@ void CFlatEmitter::UpdateParentHistory(const SDrawState& parent, bool repeats) {
     const CFlatEmitterData& e = *m_emitter;
     if (e.ParentMode == kParentCurrent) {
         m_history.resize(1);
+        m_historyStart = 0;
+        m_historyCount = 1;
         m_history[0].drawState = parent;
         return;
     }
@@ -104,21 +106,26 @@ void CFlatEmitter::UpdateParentHistory(const SDrawState& parent, bool repeats) {
     // the history keeps no more; what is drawn is the same.
     const int64_t frames = m_layer->GetLayer()->FrameCount;
     const size_t kept = size_t(std::max<int64_t>(1, std::min<int64_t>(e.Life, frames)));
-    if (repeats && !m_history.empty()) m_history.pop_back();
-    if (m_history.size() >= kept) m_history.erase(m_history.begin(), m_history.end() - int64_t(kept - 1));
+    if (repeats && m_historyCount > 0) --m_historyCount;
+    if (m_historyCount >= kept) {
+        // Only a full ring drops its oldest; the storage is then kept long.
+        m_historyStart = (m_historyStart + m_historyCount - kept + 1) % m_history.size();
+        m_historyCount = kept - 1;
+    }
+    if (m_historyStart == 0 && m_historyCount == m_history.size()) m_history.emplace_back();
+    CFlatTransformChain& entry = HistoryEntry(m_historyCount++);
     if (e.ParentMode == kParentAtEmission) {
-        m_history.emplace_back();
-        m_history.back().drawState = parent;
+        entry.entries.clear();
+        entry.drawState = parent;
         return;
     }
-    m_chained.Capture(*m_layer, parent, e);
-    m_history.push_back(m_chained);
+    entry.Capture(*m_layer, parent, e);
 }
 
 void CFlatEmitter::Simulate(int32_t frame) {
     const CFlatEmitterData& e = *m_emitter;
     const CFlatLayerData& layer = *m_layer->GetLayer();
-    if (e.Count <= 0 || e.Life <= 0 || m_history.empty()) return;
+    if (e.Count <= 0 || e.Life <= 0 || m_historyCount == 0) return;
     const int64_t emitting = int64_t{layer.FrameCount} - e.Life + 1;
     if (emitting < 1) return;
     const int64_t lastEmission = int64_t{layer.BeginFrame} + layer.FrameCount - e.Life;
@@ -151,14 +158,14 @@ void CFlatEmitter::Simulate(int32_t frame) {
         const int32_t n = FlatEmissionCountAt(e.Count, int32_t(emitting), int32_t(i - layer.BeginFrame));
         if (n <= 0 || !m_layer->HasKeyAt(i)) continue;
         const int64_t age = frame - i;
-        const size_t index = size_t(std::max<int64_t>(0, int64_t(m_history.size()) - 1 - age));
+        const size_t index = size_t(std::max<int64_t>(0, int64_t(m_historyCount) - 1 - age));
         const bool chained = e.ParentMode != kParentCurrent && e.ParentMode != kParentAtEmission;
-        if (chained && index + 1 < m_history.size()) {
+        if (chained && index + 1 < m_historyCount) {
             // An older capture takes what it inherits from the emitter now.
-            CFlatTransformChain refreshed = m_history[index];
-            refreshed.Refresh(m_history.back(), e);
+            CFlatTransformChain refreshed = HistoryEntry(index);
+            refreshed.Refresh(HistoryEntry(m_historyCount - 1), e);
             if (!SimulateEmissionFrame(frame, int32_t(i), n, refreshed.drawState)) break;
-        } else if (!SimulateEmissionFrame(frame, int32_t(i), n, m_history[index].drawState)) {
+        } else if (!SimulateEmissionFrame(frame, int32_t(i), n, HistoryEntry(index).drawState)) {
             break;
         }
     }

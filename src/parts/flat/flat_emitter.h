@@ -65,7 +65,7 @@ public:
     // Slots placed by the last simulation.
     int32_t GetUsedSlotCount() const { return m_usedSlots; }
     CFlatStopMotionInstance* GetSlot(size_t i) const { return m_pictures[i].get(); }
-    size_t GetHistorySize() const { return m_history.size(); }
+    size_t GetHistorySize() const { return m_historyCount; }
     const CRandManager& GetGenerators() const { return m_generators; }
     // Whether the cap has cut the particles since binding.
     bool IsCapped() const { return m_capReported; }
@@ -89,9 +89,15 @@ private:
     std::shared_ptr<const CFlatEmitterData> m_emitter;
     std::vector<std::unique_ptr<CFlatStopMotionInstance>> m_pictures;
     int32_t m_lastFrame = -1;
-    // Newest last. Parent modes 1 and 2 use only the draw state.
+    // The parent history: a ring of m_historyCount entries from
+    // m_historyStart, oldest first, whose storage grows to the most entries
+    // kept and is then reused, so that a step allocates nothing. Parent
+    // modes 1 and 2 use only the draw state; in the chained mode each entry
+    // is the chained state captured at its step.
+    CFlatTransformChain& HistoryEntry(size_t i) { return m_history[(m_historyStart + i) % m_history.size()]; }
     std::vector<CFlatTransformChain> m_history;
-    CFlatTransformChain m_chained;
+    size_t m_historyStart = 0;
+    size_t m_historyCount = 0;
     CRandManager m_generators;
     bool m_suspended = false;
     int32_t m_slotCap = kFlatMaxParticleSlots;

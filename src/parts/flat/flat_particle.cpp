@@ -85,18 +85,29 @@ std::vector<int32_t> BuildFlatEmissionSchedule(int32_t count, int32_t frames) {
 
 Vector3 QuadraticBezierPointAtLength(const Vector3& start, const Vector3& middle, const Vector3& end, int32_t n) {
     if (n >= kBezierSamples + 1) return {};
-    std::array<Vector3, kBezierSamples> samples;
-    for (int32_t k = 0; k < kBezierSamples; ++k) {
+    // Only x and y measure the curve; z is worked out for the samples the
+    // result needs, by the same expression.
+    std::array<float, kBezierSamples> xs;
+    std::array<float, kBezierSamples> ys;
+    const auto weights = [](int32_t k, float& a, float& b, float& c) {
         const float t = float(k) / float(kBezierSamples);
-        const float a = (1.0f - t) * (1.0f - t);
-        const float b = 2.0f * t * (1.0f - t);
-        const float c = t * t;
-        samples[size_t(k)] = {start.x * a + middle.x * b + end.x * c, start.y * a + middle.y * b + end.y * c,
-                              start.z * a + middle.z * b + end.z * c};
+        a = (1.0f - t) * (1.0f - t);
+        b = 2.0f * t * (1.0f - t);
+        c = t * t;
+    };
+    for (int32_t k = 0; k < kBezierSamples; ++k) {
+        float a, b, c;
+        weights(k, a, b, c);
+        xs[size_t(k)] = start.x * a + middle.x * b + end.x * c;
+        ys[size_t(k)] = start.y * a + middle.y * b + end.y * c;
     }
+    const auto sample = [&](int32_t k) {
+        float a, b, c;
+        weights(k, a, b, c);
+        return Vector3{xs[size_t(k)], ys[size_t(k)], start.z * a + middle.z * b + end.z * c};
+    };
     const auto segment = [&](int32_t k) {
-        return std::fabs(samples[size_t(k)].x - samples[size_t(k) - 1].x) +
-               std::fabs(samples[size_t(k)].y - samples[size_t(k) - 1].y);
+        return std::fabs(xs[size_t(k)] - xs[size_t(k) - 1]) + std::fabs(ys[size_t(k)] - ys[size_t(k) - 1]);
     };
     float length = 0.0f;
     for (int32_t k = 1; k < kBezierSamples; ++k) length += segment(k);
@@ -106,8 +117,8 @@ Vector3 QuadraticBezierPointAtLength(const Vector3& start, const Vector3& middle
     for (int32_t k = 1; k < kBezierSamples; ++k) {
         walked += segment(k);
         if (walked < wanted) continue;
-        const Vector3& here = samples[size_t(k)];
-        const Vector3& before = samples[size_t(k) - 1];
+        const Vector3 here = sample(k);
+        const Vector3 before = sample(k - 1);
         if (walked == wanted || k == kBezierSamples - 1 || IsZero(before)) return here;
         return Add(here, Scale(Sub(before, here), (wanted - walked) / step));
     }

@@ -20,6 +20,8 @@ public:
     ~CFlatTransformChain();
     CFlatTransformChain(const CFlatTransformChain&) = default;
     CFlatTransformChain& operator=(const CFlatTransformChain&) = default;
+    CFlatTransformChain(CFlatTransformChain&&) noexcept = default;
+    CFlatTransformChain& operator=(CFlatTransformChain&&) noexcept = default;
 
     // A property is kept when its flag is not 0.
     void Capture(const CFlatLayerInstance& layer, const SDrawState& parent, const CFlatEmitterData& emitter);
