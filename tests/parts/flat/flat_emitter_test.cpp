@@ -293,16 +293,24 @@ TEST_F(FlatEmitter, TheAnchorPlacesThePictureOriginAndTheParticlesSuspendCollect
     EXPECT_EQ(EmitterOf(*root)->GetHistorySize(), 1u);
 }
 
-TEST_F(FlatEmitter, AHiddenParentHidesEveryParticle) {
-    const auto flat = Flat(Sparks(1), false);
+TEST_F(FlatEmitter, HiddenParticlesAreNeitherShownNorHit) {
+    flattools::SEmitterSpec still = Sparks(1);
+    still.speed = 0.0f;
+    still.gravity = 0;
+    still.shape = 0;
+    still.fadeIn = 0;
+    const auto flat = Flat(still, false);
     auto root = Play(flat);
     Steps(*root, 10);
     ASSERT_GT(EmitterOf(*root)->GetUsedSlotCount(), 0);
+    ASSERT_TRUE(root->HitTest(40, 50, false));
     state.Visible = false;
     Steps(*root, 1);
     EXPECT_EQ(EmitterOf(*root)->GetUsedSlotCount(), 0);
     for (size_t i = 0; i < EmitterOf(*root)->GetSlotCount(); ++i)
         EXPECT_EQ(ShownPicture(*EmitterOf(*root)->GetSlot(i)), -1);
+    // The hidden slots keep their last places, but nothing is there to hit.
+    EXPECT_FALSE(root->HitTest(40, 50, false));
 }
 
 }  // namespace
