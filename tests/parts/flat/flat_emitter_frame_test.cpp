@@ -101,12 +101,15 @@ protected:
         CPartsFrameTest::TearDown();
     }
 
-    std::vector<uint8_t> Show(partsengine::CFlatSprite& sprite, int32_t elapsed) {
+    // Only the frames compared are drawn and read back.
+    std::vector<uint8_t> Show(partsengine::CFlatSprite& sprite, int32_t elapsed, bool draw = true) {
         sprite.Advance(elapsed);
         partsengine::SDrawState record;
         sprite.Draw(record);
         sprite.Update();
-        return DrawFrame();
+        if (draw) return DrawFrame();
+        Sprites().Renderer()->CurrentList().Sprites().clear();
+        return {};
     }
 
     testsupport::CFakeDebugMode debugMode;
@@ -119,7 +122,10 @@ TEST_F(FlatEmitterFrames, FrameFortySteppedAndSoughtAreTheSamePixels) {
     {
         auto* sprite = new partsengine::CFlatSprite(nullptr, nullptr, manager.get());
         ASSERT_TRUE(sprite->LoadFlat("sparks"));
-        for (int update = 0; update < 200 && sprite->GetFrame() < 40; ++update) stepped = Show(*sprite, 16);
+        for (int update = 0; update < 200 && sprite->GetFrame() < 39; ++update) Show(*sprite, 16, false);
+        ASSERT_EQ(sprite->GetFrame(), 39);
+        // The next step, by the clock, is frame 40.
+        stepped = Show(*sprite, 34);
         ASSERT_EQ(sprite->GetFrame(), 40);
         sprite->Release();
     }
@@ -127,9 +133,9 @@ TEST_F(FlatEmitterFrames, FrameFortySteppedAndSoughtAreTheSamePixels) {
     {
         auto* sprite = new partsengine::CFlatSprite(nullptr, nullptr, manager.get());
         ASSERT_TRUE(sprite->LoadFlat("sparks"));
-        Show(*sprite, 0);
+        Show(*sprite, 0, false);
         ASSERT_TRUE(sprite->SeekFrame(90));
-        Show(*sprite, 0);
+        Show(*sprite, 0, false);
         // Backwards: frame 40 is shown at once, with no step before it.
         ASSERT_TRUE(sprite->SeekFrame(40));
         sought = Show(*sprite, 0);
