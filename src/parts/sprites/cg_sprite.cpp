@@ -107,15 +107,9 @@ int32_t CCGSprite::GetHeight() {
     return int64_t(y0) + m_area.size.height > h ? int32_t(int64_t(h) - y0) : m_area.size.height;
 }
 
-void CCGSprite::SuspendTexture() {
-    m_surface.textureSuspended = true;
-    if (m_surface.sprite) m_surface.sprite->ResetTexture();
-}
+void CCGSprite::SuspendTexture() { m_surface.SuspendTexture(); }
 
-void CCGSprite::ResumeTexture() {
-    m_surface.textureSuspended = false;
-    if (m_surface.sprite) m_surface.sprite->textureSuspended = 0;
-}
+void CCGSprite::ResumeTexture() { m_surface.ResumeTexture(); }
 
 void CCGSprite::StartLoad(bool suspended) {
     if (suspended)

@@ -64,15 +64,9 @@ bool CConstructionSprite::HitTest(int32_t x, int32_t y, const SDrawState& state,
 int32_t CConstructionSprite::GetWidth() { return ShownRect().size.width; }
 int32_t CConstructionSprite::GetHeight() { return ShownRect().size.height; }
 
-void CConstructionSprite::SuspendTexture() {
-    m_surface.textureSuspended = true;
-    if (m_surface.sprite) m_surface.sprite->ResetTexture();
-}
+void CConstructionSprite::SuspendTexture() { m_surface.SuspendTexture(); }
 
-void CConstructionSprite::ResumeTexture() {
-    m_surface.textureSuspended = false;
-    if (m_surface.sprite) m_surface.sprite->textureSuspended = 0;
-}
+void CConstructionSprite::ResumeTexture() { m_surface.ResumeTexture(); }
 
 void CConstructionSprite::StartLoad(bool suspended) {
     if (suspended)

@@ -120,15 +120,9 @@ bool CHGaugeSprite::HitTest(int32_t x, int32_t y, const SDrawState& state, bool 
 int32_t CHGaugeSprite::GetWidth() { return FullRect().size.width; }
 int32_t CHGaugeSprite::GetHeight() { return FullRect().size.height; }
 
-void CHGaugeSprite::SuspendTexture() {
-    m_surface.textureSuspended = true;
-    if (m_surface.sprite) m_surface.sprite->ResetTexture();
-}
+void CHGaugeSprite::SuspendTexture() { m_surface.SuspendTexture(); }
 
-void CHGaugeSprite::ResumeTexture() {
-    m_surface.textureSuspended = false;
-    if (m_surface.sprite) m_surface.sprite->textureSuspended = 0;
-}
+void CHGaugeSprite::ResumeTexture() { m_surface.ResumeTexture(); }
 
 void CHGaugeSprite::StartLoad(bool suspended) {
     if (suspended)

@@ -99,18 +99,12 @@ float CLoopCGSprite::GetScaleY() {
 
 void CLoopCGSprite::SuspendTexture() {
     m_textureSuspended = true;
-    for (const std::unique_ptr<CSpriteSurface>& frame : m_frames) {
-        frame->textureSuspended = true;
-        if (frame->sprite) frame->sprite->ResetTexture();
-    }
+    for (const std::unique_ptr<CSpriteSurface>& frame : m_frames) frame->SuspendTexture();
 }
 
 void CLoopCGSprite::ResumeTexture() {
     m_textureSuspended = false;
-    for (const std::unique_ptr<CSpriteSurface>& frame : m_frames) {
-        frame->textureSuspended = false;
-        if (frame->sprite) frame->sprite->textureSuspended = 0;
-    }
+    for (const std::unique_ptr<CSpriteSurface>& frame : m_frames) frame->ResumeTexture();
 }
 
 void CLoopCGSprite::Advance(int32_t milliseconds) {

@@ -80,15 +80,9 @@ bool CMovieSprite::HitTest(int32_t x, int32_t y, const SDrawState& state, bool p
 int32_t CMovieSprite::GetWidth() { return m_player ? m_player->GetWidth() : 0; }
 int32_t CMovieSprite::GetHeight() { return m_player ? m_player->GetHeight() : 0; }
 
-void CMovieSprite::SuspendTexture() {
-    m_surface.textureSuspended = true;
-    if (m_surface.sprite) m_surface.sprite->ResetTexture();
-}
+void CMovieSprite::SuspendTexture() { m_surface.SuspendTexture(); }
 
-void CMovieSprite::ResumeTexture() {
-    m_surface.textureSuspended = false;
-    if (m_surface.sprite) m_surface.sprite->textureSuspended = 0;
-}
+void CMovieSprite::ResumeTexture() { m_surface.ResumeTexture(); }
 
 void CMovieSprite::StartLoad(bool suspended) {
     if (suspended)

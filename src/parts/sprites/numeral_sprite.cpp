@@ -92,18 +92,12 @@ int32_t CNumeralSprite::GetHeight() { return ClipSurfaceArea(m_totalWidth, m_tot
 
 void CNumeralSprite::SuspendTexture() {
     m_textureSuspended = true;
-    for (const std::unique_ptr<CSpriteSurface>& digit : m_digits) {
-        digit->textureSuspended = true;
-        if (digit->sprite) digit->sprite->ResetTexture();
-    }
+    for (const std::unique_ptr<CSpriteSurface>& digit : m_digits) digit->SuspendTexture();
 }
 
 void CNumeralSprite::ResumeTexture() {
     m_textureSuspended = false;
-    for (const std::unique_ptr<CSpriteSurface>& digit : m_digits) {
-        digit->textureSuspended = false;
-        if (digit->sprite) digit->sprite->textureSuspended = 0;
-    }
+    for (const std::unique_ptr<CSpriteSurface>& digit : m_digits) digit->ResumeTexture();
 }
 
 void CNumeralSprite::CollectSprites(std::vector<dalvet::CSprite*>& list) {

@@ -45,6 +45,16 @@ void CSpriteSurface::CreateSprite() {
     if (textureSuspended) sprite->ResetTexture();
 }
 
+void CSpriteSurface::SuspendTexture() {
+    textureSuspended = true;
+    if (sprite) sprite->ResetTexture();
+}
+
+void CSpriteSurface::ResumeTexture() {
+    textureSuspended = false;
+    if (sprite) sprite->textureSuspended = 0;
+}
+
 void CSpriteSurface::Release() {
     m_coverage.Release();
     m_scratch.reset();

@@ -79,6 +79,10 @@ public:
     // Drops the sprite (the frame may still hold it) and the CG record; shown
     // again.
     void Release();
+    // A suspended texture is dropped from the 2D sprite until resumed (the
+    // sprite uploads it again then).
+    void SuspendTexture();
+    void ResumeTexture();
     // Installs the surface (a sprite is made when missing) and leaves the
     // area; installing an empty surface cancels the skipped hand-off. True
     // when the surface is empty.

@@ -45,17 +45,11 @@ void SetSpriteShown(CSpriteSurface& sprite, bool shown) {
 }
 
 void SuspendSprites(SpriteSurfaceList& list) {
-    for (const std::unique_ptr<CSpriteSurface>& s : list) {
-        s->textureSuspended = true;
-        if (s->sprite) s->sprite->ResetTexture();
-    }
+    for (const std::unique_ptr<CSpriteSurface>& s : list) s->SuspendTexture();
 }
 
 void ResumeSprites(SpriteSurfaceList& list) {
-    for (const std::unique_ptr<CSpriteSurface>& s : list) {
-        s->textureSuspended = false;
-        if (s->sprite) s->sprite->textureSuspended = 0;
-    }
+    for (const std::unique_ptr<CSpriteSurface>& s : list) s->ResumeTexture();
 }
 
 }  // namespace

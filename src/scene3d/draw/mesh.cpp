@@ -446,6 +446,16 @@ bool CMeshSet::DrawShadowAll(CShadowMap& shadowMap, IGraphEngine* device) {
     return true;
 }
 
+bool CMeshSet::IsAnyTranslucent() const {
+    return std::any_of(m_meshes.begin(), m_meshes.end(), [](const auto& mesh) { return mesh->IsTranslucent(); });
+}
+
+uint32_t CMeshSet::GetFirstSortKey(int32_t key) const {
+    for (const auto& mesh : m_meshes)
+        if (const uint32_t k = mesh->GetSortKey(key)) return k;
+    return 0;
+}
+
 void CMeshSet::CollectDrawables(SDrawableLists& lists) {
     if (!m_constMeshList || !m_constMeshList->IsReady()) return;
     for (auto& mesh : m_meshes) {

@@ -143,6 +143,10 @@ public:
     bool WantsPass(int32_t pass) const;
     bool DrawAll(int32_t pass, CRenderContext& context, IGraphEngine* device);
     bool DrawShadowAll(CShadowMap& shadowMap, IGraphEngine* device);
+    // An owner of the set sorts as translucent when any mesh is, and by the
+    // first mesh that has the key.
+    bool IsAnyTranslucent() const;
+    uint32_t GetFirstSortKey(int32_t key) const;
     // Only once the list's buffers are ready; meshes without faces never.
     void CollectDrawables(SDrawableLists& lists);
 

@@ -186,16 +186,9 @@ bool CMotionObject::DrawShadow(CShadowMap& shadowMap, IGraphEngine* device) {
     return m_meshes.DrawShadowAll(shadowMap, device);
 }
 
-bool CMotionObject::IsTranslucent() const {
-    const auto& meshes = m_meshes.GetMeshes();
-    return std::any_of(meshes.begin(), meshes.end(), [](const auto& mesh) { return mesh->IsTranslucent(); });
-}
+bool CMotionObject::IsTranslucent() const { return m_meshes.IsAnyTranslucent(); }
 
-uint32_t CMotionObject::GetSortKey(int32_t key) const {
-    for (const auto& mesh : m_meshes.GetMeshes())
-        if (const uint32_t k = mesh->GetSortKey(key)) return k;
-    return 0;
-}
+uint32_t CMotionObject::GetSortKey(int32_t key) const { return m_meshes.GetFirstSortKey(key); }
 
 // ---- CSphere
 

@@ -97,15 +97,8 @@ bool CPolyObject::DrawShadow(CShadowMap& shadowMap, IGraphEngine* device) {
     return m_meshes.DrawShadowAll(shadowMap, device);
 }
 
-bool CPolyObject::IsTranslucent() const {
-    const auto& meshes = m_meshes.GetMeshes();
-    return std::any_of(meshes.begin(), meshes.end(), [](const auto& mesh) { return mesh->IsTranslucent(); });
-}
+bool CPolyObject::IsTranslucent() const { return m_meshes.IsAnyTranslucent(); }
 
-uint32_t CPolyObject::GetSortKey(int32_t key) const {
-    for (const auto& mesh : m_meshes.GetMeshes())
-        if (const uint32_t k = mesh->GetSortKey(key)) return k;
-    return 0;
-}
+uint32_t CPolyObject::GetSortKey(int32_t key) const { return m_meshes.GetFirstSortKey(key); }
 
 }  // namespace varrowengine
