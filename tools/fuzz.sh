@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
 # Builds every fuzz target with clang in build-fuzz and runs each for a
 # bounded time (FUZZ_SECONDS, default 60), starting from the corpus its seed
-# writer makes. FUZZ_JOBS targets (default: one a core) run side by side, each
-# printing its output when it ends. Exits non-zero when a target finds a
+# writer makes. FUZZ_BUILD names another build folder configured with clang
+# and TOVAR_FUZZ (the test command's build-check) to build and run them
+# there instead. FUZZ_JOBS targets (default: one a core) run side by side,
+# each printing its output when it ends. Exits non-zero when a target finds a
 # crash, a leak or undefined behaviour; the input that did it is kept in
-# build-fuzz/artifacts.
+# artifacts/ of the build folder.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -13,15 +15,15 @@ bash tools/setup.sh
 seconds=${FUZZ_SECONDS:-60}
 # Absolute: a target may change its current folder while it reads an input,
 # and libFuzzer writes the corpus and any crash input by these paths.
-build="$PWD/build-fuzz"
+build=$(realpath -m "${FUZZ_BUILD:-build-fuzz}")
 jobs=$(nproc)
 
-# Other code is not necessarily warning-free under clang; the gcc builds keep
-# warnings as errors. The Check build type (-O1 -g) compiles faster than an
-# optimised build and fuzzes about as fast.
-cmake -S . -B "$build" -G Ninja -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
-  -DCMAKE_BUILD_TYPE=Check -DTOVAR_FUZZ=ON -DTOVAR_WERROR=OFF \
-  -DTOVAR_BUILD_TESTS=OFF -DTOVAR_BUILD_BENCH=OFF >/dev/null
+# The Check build type (-O1) compiles faster than an optimised build and
+# fuzzes about as fast.
+if [ -z "${FUZZ_BUILD:-}" ]; then
+  cmake -S . -B "$build" -G Ninja -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
+    -DCMAKE_BUILD_TYPE=Check -DTOVAR_FUZZ=ON -DTOVAR_BUILD_TESTS=OFF -DTOVAR_BUILD_BENCH=OFF >/dev/null
+fi
 
 names=()
 for source in fuzz/*_fuzz.cpp; do

@@ -11,7 +11,7 @@ packages=(
   libicu-dev libffi-dev libgl-dev libegl-dev libgles-dev mesa-common-dev
   libegl-mesa0 libgl1-mesa-dri
   fonts-noto-cjk xfonts-base xvfb xdotool
-  clang libclang-rt-14-dev
+  clang libclang-rt-14-dev lld
   lua5.4 liblua5.4-dev
   libpixman-1-dev
 )

@@ -1,55 +1,63 @@
 #!/usr/bin/env bash
-# Sets up, builds once under AddressSanitizer and UndefinedBehaviorSanitizer
-# (the Check build type, -O1 -g, in build-check), runs every test, runs the
-# threaded modules' tests (foundation, platform, pictures, sound, video, 3D) again
-# under ThreadSanitizer (build-tsan), runs every test once more in the plain
-# build (build/, the demo's and the benchmarks' build), then runs each
-# parser's fuzz target briefly.
+# Sets up, then builds three times and runs every test:
+# - clang under AddressSanitizer and UndefinedBehaviorSanitizer (the Check
+#   build type, -O1 with line tables, in build-check) with the parsers' fuzz
+#   targets, which link libFuzzer against the same instrumented libraries:
+#   every test, then each fuzz target briefly;
+# - gcc under ThreadSanitizer (build-tsan), only the programs of the threaded
+#   modules' tests (foundation, platform, pictures, sound, video, the 3D
+#   scene, the parts engine), run again;
+# - gcc without sanitizers (build/, the demo's and the benchmarks' build, the
+#   benchmarks built there only): every test once more.
+# Both compilers build our code with warnings as errors. Each stage prints
+# its time and its processes' processor time.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 bash tools/setup.sh
 
 jobs=$(nproc)
+TIMEFORMAT='== stage took %0R s (processor: %0U s user, %0S s system)'
+began=$(date +%s)
 
 echo "== sanitizer build"
-(
+time (
   export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
   export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
-  cmake -S . -B build-check -G Ninja -DCMAKE_BUILD_TYPE=Check -DTOVAR_SANITIZE=ON >/dev/null
+  cmake -S . -B build-check -G Ninja -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
+    -DCMAKE_BUILD_TYPE=Check -DTOVAR_SANITIZE=ON -DTOVAR_FUZZ=ON -DTOVAR_BUILD_BENCH=OFF >/dev/null
   cmake --build build-check -j "$jobs"
   cd build-check && ctest -j "$jobs" --output-on-failure --timeout 300
 )
 
+# The parsers' fuzz targets, briefly, side by side, one a core.
+echo "== fuzz"
+time FUZZ_BUILD=build-check FUZZ_SECONDS=${FUZZ_SECONDS:-20} bash tools/fuzz.sh
+
 # The threaded code (locks, events, worker and bridge queues, process waits,
 # the window layer's timers, the mixer and the sound buffers' threads, the CG
-# manager's loading worker) once
-# more under ThreadSanitizer, which cannot
-# share a build with AddressSanitizer. Only the programs that hold those tests
-# are built.
+# manager's loading worker, the 3D resource caches, the flat file manager's
+# worker) once more under ThreadSanitizer, which cannot share a build with
+# AddressSanitizer. Only the programs that hold those tests are built.
+tsan_programs=(foundation_tests platform_tests sound_tests cg_tests video_tests scene3d_tests parts_tests)
 echo "== thread sanitizer build"
-(
+time (
   export TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1
-  cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=Check -DTOVAR_TSAN=ON -DTOVAR_BUILD_BENCH=OFF >/dev/null
-  cmake --build build-tsan -j "$jobs" --target foundation_tests platform_tests sound_tests cg_tests video_tests \
-    scene3d_tests
-  cmake --build build-tsan -j "$jobs" --target parts_tests; ctest --test-dir build-tsan -j "$jobs" --output-on-failure --timeout 300 -L '^parts_tests$'
-  cd build-tsan && ctest -j "$jobs" --output-on-failure --timeout 300 -L '^(foundation|platform|sound|cg|video|scene3d)_tests$'
+  cmake -S . -B build-tsan -G Ninja -DCMAKE_C_COMPILER=gcc -DCMAKE_CXX_COMPILER=g++ \
+    -DCMAKE_BUILD_TYPE=Check -DTOVAR_TSAN=ON -DTOVAR_BUILD_BENCH=OFF >/dev/null
+  cmake --build build-tsan -j "$jobs" --target "${tsan_programs[@]}"
+  labels=$(IFS='|'; echo "${tsan_programs[*]}")
+  cd build-tsan && ctest -j "$jobs" --output-on-failure --timeout 300 -L "^($labels)\$"
 )
 
 # Every test once more in the plain build, without the sanitizers: their
 # allocator never hands a freed block straight back, so a test that holds
 # only under them (an address compared after a free) fails here.
 echo "== plain build"
-(
+time (
   cmake -S . -B build -G Ninja >/dev/null
   cmake --build build -j "$jobs"
   cd build && ctest -j "$jobs" --output-on-failure --timeout 300
 )
 
-# The parsers' fuzz targets, briefly, where clang's libFuzzer is installed
-# (tools/setup.sh installs it). They run side by side, one a core.
-if command -v clang++ >/dev/null 2>&1; then
-  echo "== fuzz"
-  FUZZ_SECONDS=${FUZZ_SECONDS:-20} bash tools/fuzz.sh
-fi
+echo "== all stages took $(($(date +%s) - began)) s"

@@ -62,8 +62,9 @@ public:
         if (m_rows.empty()) return;
         std::printf("\nArray sorts against Lua 5.4 table.sort and std::sort (ms per sort, median of the repetitions)\n");
         std::printf("%-40s %10s %10s %10s %8s\n", "sort", "script", "lua", "std::sort", "x lua");
-        for (const auto& [name, row] : m_rows) {
+        for (const auto& [name, columns] : m_rows) {
             std::printf("%-40s ", name.c_str());
+            const auto& row = columns;  // clang 14 captures no structured binding
             const auto median = [&row](const char* column) {
                 const auto it = row.find(column);
                 return it != row.end() ? benchvm::Median(it->second) : -1.0;

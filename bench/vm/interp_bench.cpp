@@ -521,7 +521,7 @@ bool IsInteger(lua_State* lua, int64_t expected) {
 void BM_Lua_SumLoop(benchmark::State& state) {
     const int64_t n = kSumN;
     RunLuaBenchmark(
-        state, "sum loop", kSumLua, {n}, [n](lua_State* lua) { return IsInteger(lua, n * (n + 1) / 2); }, n);
+        state, "sum loop", kSumLua, {n}, [](lua_State* lua) { return IsInteger(lua, n * (n + 1) / 2); }, n);
 }
 
 void BM_Lua_NestedArray(benchmark::State& state) {
@@ -529,7 +529,7 @@ void BM_Lua_NestedArray(benchmark::State& state) {
     const int64_t m = kElements;
     RunLuaBenchmark(
         state, "nested loops, array", kArrayLua, {r, m},
-        [r, m](lua_State* lua) { return IsInteger(lua, r * (r + 1) / 2 + r * m); }, r * m);
+        [](lua_State* lua) { return IsInteger(lua, r * (r + 1) / 2 + r * m); }, r * m);
 }
 
 void BM_Lua_FloatMath(benchmark::State& state) {

@@ -110,8 +110,9 @@ TEST(InterfacePtr, AssignDetachAndSelfAssignment) {
     EXPECT_EQ(CountOf(p), 2);
     h.Assign(p);
     EXPECT_EQ(CountOf(p), 2);
-    h = h;  // a no-op, not a deadlock
-    h = std::move(h);
+    Holder& same = h;  // through a reference, as real self-assignments come
+    h = same;  // a no-op, not a deadlock
+    h = std::move(same);
     EXPECT_EQ(CountOf(p), 2);
     ICounted* d = h.Detach();
     EXPECT_EQ(d, p);

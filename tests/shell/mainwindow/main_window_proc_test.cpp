@@ -49,14 +49,14 @@ TEST_F(CMainWindowTest, ReleasingShiftClearsStuckKeypadKeys) {
         SCOPED_TRACE(released);
         uint8_t keys[256] = {};
         for (uint8_t key : keypad) keys[key] = 0x80;
-        keys['A'] = 0x80;
+        keys[uint8_t{'A'}] = 0x80;
         keys[0x6A] = 0x80;  // the keypad's '*' is not a navigation twin
         SetKeyboardState(keys);
         SendMessage(Handle(), WM_KEYUP, released, 0);
         GetKeyboardState(keys);
         const bool cleared = released != 'A';
         for (uint8_t key : keypad) EXPECT_EQ(keys[key] == 0, cleared) << int(key);
-        EXPECT_EQ(keys['A'], 0x80);
+        EXPECT_EQ(keys[uint8_t{'A'}], 0x80);
         EXPECT_EQ(keys[0x6A], 0x80);
     }
 }
