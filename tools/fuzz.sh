@@ -3,10 +3,10 @@
 # bounded time (FUZZ_SECONDS, default 60), starting from the corpus its seed
 # writer makes. FUZZ_BUILD names another build folder configured with clang
 # and TOVAR_FUZZ (the test command's build-check) to build and run them
-# there instead. FUZZ_JOBS targets (default: one a core) run side by side,
-# each printing its output when it ends. Exits non-zero when a target finds a
-# crash, a leak or undefined behaviour; the input that did it is kept in
-# artifacts/ of the build folder.
+# there instead. FUZZ_JOBS targets (default: TOVAR_JOBS, or one a core) run
+# side by side, each printing its output when it ends. Exits non-zero when a
+# target finds a crash, a leak or undefined behaviour; the input that did it
+# is kept in artifacts/ of the build folder.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -16,7 +16,7 @@ seconds=${FUZZ_SECONDS:-60}
 # Absolute: a target may change its current folder while it reads an input,
 # and libFuzzer writes the corpus and any crash input by these paths.
 build=$(realpath -m "${FUZZ_BUILD:-build-fuzz}")
-jobs=$(nproc)
+jobs=${TOVAR_JOBS:-$(nproc)}
 
 # The Check build type (-O1) compiles faster than an optimised build and
 # fuzzes about as fast.

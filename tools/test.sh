@@ -10,13 +10,15 @@
 # - gcc without sanitizers (build/, the demo's and the benchmarks' build, the
 #   benchmarks built there only): every test once more.
 # Both compilers build our code with warnings as errors. Each stage prints
-# its time and its processes' processor time.
+# its time and its processes' processor time. TOVAR_JOBS (default: one a
+# core) bounds the compiles, tests and fuzz targets that run at once.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 bash tools/setup.sh
 
-jobs=$(nproc)
+jobs=${TOVAR_JOBS:-$(nproc)}
+export TOVAR_JOBS=$jobs
 TIMEFORMAT='== stage took %0R s (processor: %0U s user, %0S s system)'
 began=$(date +%s)
 
