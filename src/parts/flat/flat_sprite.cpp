@@ -16,8 +16,7 @@
 namespace partsengine {
 
 CFlatSprite::CFlatSprite(CLLParts* part, CPartsResource* context, CFlatFileManager* fileManager)
-    : m_namePairs(context), m_fileManager(fileManager), m_player(this, context, &m_namePairs), m_context(context),
-      m_part(part) {}
+    : m_namePairs(context), m_fileManager(fileManager), m_player(this, context, &m_namePairs), m_part(part) {}
 
 CFlatSprite::~CFlatSprite() {
     // A load still queued finishes into its request alone.

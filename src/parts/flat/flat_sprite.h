@@ -125,7 +125,6 @@ private:
     CFlatNamePairTable m_namePairs;
     CFlatFileManager* m_fileManager;
     CFlatPlayer m_player;
-    CPartsResource* m_context;
     // The latest asynchronous load asked for; an earlier one is dropped.
     std::shared_ptr<CFlatLoadRequest> m_request;
     int32_t m_startSeek = 0;

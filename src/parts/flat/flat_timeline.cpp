@@ -56,8 +56,7 @@ void CFlatScriptKeyInstance::Process(int64_t& frame, bool& jump, bool& stop) {
 
 // ---- sound keys
 
-CFlatSoundKeyInstance::CFlatSoundKeyInstance(const CFlatNamePairTable* namePairs, CPartsResource* context)
-    : m_namePairs(namePairs), m_context(context) {}
+CFlatSoundKeyInstance::CFlatSoundKeyInstance(const CFlatNamePairTable* namePairs) : m_namePairs(namePairs) {}
 
 CFlatSoundKeyInstance::~CFlatSoundKeyInstance() = default;
 
@@ -178,7 +177,7 @@ bool CFlatTimeLineInstance::SetData(std::shared_ptr<const CFlatData> data,
                 break;
             }
             case kSoundLayerKind: {
-                auto instance = std::make_unique<CFlatSoundKeyInstance>(m_namePairs, m_context);
+                auto instance = std::make_unique<CFlatSoundKeyInstance>(m_namePairs);
                 instance->SetData(m_data, layer);
                 m_soundLayers.push_back(std::move(instance));
                 break;

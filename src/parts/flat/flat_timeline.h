@@ -132,7 +132,7 @@ private:
 
 class CFlatSoundKeyInstance {
 public:
-    CFlatSoundKeyInstance(const CFlatNamePairTable* namePairs, CPartsResource* context);
+    explicit CFlatSoundKeyInstance(const CFlatNamePairTable* namePairs);
     ~CFlatSoundKeyInstance();
     CFlatSoundKeyInstance(const CFlatSoundKeyInstance&) = delete;
     CFlatSoundKeyInstance& operator=(const CFlatSoundKeyInstance&) = delete;
@@ -154,7 +154,6 @@ private:
     std::shared_ptr<const CFlatData> m_data;
     std::shared_ptr<const CFlatLayerData> m_layer;
     const CFlatNamePairTable* m_namePairs;
-    CPartsResource* m_context;
     common::CInterfacePtr<ISound> m_sound;
     // Every sound key of a layer may be one shared object, so the key last
     // met is told by its frame: -1 for none.
