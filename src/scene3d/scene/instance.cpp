@@ -45,9 +45,10 @@ void SMotionState::Advance(float milliseconds, float framesPerSecond) {
     if (mode == kMotionPlayOnce && frame >= end) mode = kMotionStopped;
 }
 
-CInstance::CInstance(CInstanceList* list, bool threadLoading, CCollisionSet* collision,
+// The owning list is not kept: nothing an instance does reaches back to it.
+CInstance::CInstance(CInstanceList* /*list*/, bool threadLoading, CCollisionSet* collision,
                      thread::CWorkerThreadQueue* queue)
-    : m_collision(collision), m_threadLoading(threadLoading), m_list(list), m_queue(queue) {
+    : m_collision(collision), m_threadLoading(threadLoading), m_queue(queue) {
     m_rotationMatrix.SetIdentity();
 }
 

@@ -232,7 +232,6 @@ private:
     int32_t m_pendingPlay = 0;
     float m_sphereRadiusAdd = 0.1f;
     bool m_threadLoading;
-    CInstanceList* m_list;
     thread::CWorkerThreadQueue* m_queue;
 };
 

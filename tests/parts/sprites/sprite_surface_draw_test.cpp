@@ -347,7 +347,7 @@ TEST_F(SpriteSurfaceDraw, AKeptPlacementAnswersAsAFreshOneAfterEveryChange) {
         {"a CG with margins", base, 20, 10, {}, false, 1280, false, true},
         {"back to the plain surface", base},
     };
-    const auto prepare = [this](CSpriteSurface& s, const SSetup& setup) {
+    const auto prepare = [](CSpriteSurface& s, const SSetup& setup) {
         if (setup.margins) {
             ASSERT_TRUE(s.LoadCG("margins", true));
         } else if (s.cgInfo.IsValid() || s.GetWidth() != setup.width || s.GetHeight() != setup.height) {
