@@ -290,40 +290,10 @@ Matrix4 EulerToRotationMatrix(float x, float y, float z) {
     return out;
 }
 
-Quaternion RotationMatrixToQuaternion(const Matrix4& matrix) {
-    const auto& m = matrix.m;
-    Quaternion q;
-    const float trace = m[0][0] + m[1][1] + m[2][2] + 1.0f;
-    if (trace >= 1.0f) {
-        const float s = 2.0f * std::sqrt(trace);
-        q.w = s / 4.0f;
-        q.x = (m[1][2] - m[2][1]) / s;
-        q.y = (m[2][0] - m[0][2]) / s;
-        q.z = (m[0][1] - m[1][0]) / s;
-    } else if (m[0][0] > m[1][1] && m[0][0] >= m[2][2]) {
-        const float s = 2.0f * std::sqrt(m[0][0] - m[1][1] - m[2][2] + 1.0f);
-        q.x = s / 4.0f;
-        q.y = (m[1][0] + m[0][1]) / s;
-        q.z = (m[2][0] + m[0][2]) / s;
-        q.w = (m[1][2] - m[2][1]) / s;
-    } else if (m[0][0] <= m[1][1] && m[1][1] >= m[2][2]) {
-        const float s = 2.0f * std::sqrt(m[1][1] - m[2][2] - m[0][0] + 1.0f);
-        q.y = s / 4.0f;
-        q.x = (m[1][0] + m[0][1]) / s;
-        q.z = (m[2][1] + m[1][2]) / s;
-        q.w = (m[2][0] - m[0][2]) / s;
-    } else {
-        const float s = 2.0f * std::sqrt(m[2][2] - m[0][0] - m[1][1] + 1.0f);
-        q.z = s / 4.0f;
-        q.x = (m[2][0] + m[0][2]) / s;
-        q.y = (m[2][1] + m[1][2]) / s;
-        q.w = (m[0][1] - m[1][0]) / s;
-    }
-    return q;
-}
-
 Quaternion EulerToQuaternion(float x, float y, float z) {
-    return RotationMatrixToQuaternion(EulerToRotationMatrix(x, y, z));
+    Quaternion q;
+    EulerToRotationMatrix(x, y, z).ToQuaternion(q);
+    return q;
 }
 
 }  // namespace varrowengine

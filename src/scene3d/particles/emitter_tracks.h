@@ -61,7 +61,6 @@ float EvaluateBezierCurve(const SBezierCurve& curve, float x);
 float BernsteinWeight(int32_t i, int32_t n, float u);
 // Degrees; a row vector turns about Y, then X, then Z.
 Matrix4 EulerToRotationMatrix(float x, float y, float z);
-Quaternion RotationMatrixToQuaternion(const Matrix4& m);
 Quaternion EulerToQuaternion(float x, float y, float z);
 
 }  // namespace varrowengine

@@ -122,7 +122,8 @@ TEST(EmitterTracks, EulerAnglesBecomeRotations) {
     EXPECT_NEAR(v.x, 0.0f, 1e-6f);
     EXPECT_NEAR(v.y, 0.0f, 1e-6f);
     EXPECT_NEAR(v.z, 1.0f, 1e-6f);
-    const Quaternion q = varrowengine::RotationMatrixToQuaternion(m);
+    Quaternion q;
+    m.ToQuaternion(q);
     EXPECT_NEAR(q.x, 0.70710677f, 1e-6f);
     EXPECT_NEAR(q.y, 0.0f, 1e-6f);
     EXPECT_NEAR(q.z, 0.0f, 1e-6f);
@@ -136,7 +137,8 @@ TEST(EmitterTracks, EulerAnglesBecomeRotations) {
     const float angles[][3] = {{0, 0, 0}, {180, 0, 0}, {0, 180, 0}, {0, 0, 180}, {170, 20, 160}, {30, -60, 45}};
     for (const auto& a : angles) {
         const Matrix4 r = varrowengine::EulerToRotationMatrix(a[0], a[1], a[2]);
-        const Quaternion p = varrowengine::RotationMatrixToQuaternion(r);
+        Quaternion p;
+        r.ToQuaternion(p);
         EXPECT_NEAR(p.x * p.x + p.y * p.y + p.z * p.z + p.w * p.w, 1.0f, 1e-5f);
         Matrix4 back;
         p.ToMatrix(back);
