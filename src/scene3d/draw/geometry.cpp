@@ -49,4 +49,18 @@ float SegmentSegmentClosestPoints(const Vector3& p1, const Vector3& q1, const Ve
     return LengthSquared(Subtract(c1, c2));
 }
 
+bool SegmentHitsTriangle(const Vector3& a, const Vector3& b, const Vector3& c, const Vector3& normal, float d,
+                         const Vector3& p0, const Vector3& segment, Vector3& hit) {
+    const float h = Dot(normal, segment);
+    if (h == 0.0f) return false;
+    const float t = (-d - Dot(normal, p0)) / h;
+    if (!(t >= 0.0f && t <= 1.0f)) return false;
+    const Vector3 p = Add(p0, Scale(segment, t));
+    const Vector3 pa = Subtract(a, p), pb = Subtract(b, p), pc = Subtract(c, p);
+    if (!(Dot(Cross(pa, pb), normal) >= 0.0f && Dot(Cross(pb, pc), normal) >= 0.0f && Dot(Cross(pc, pa), normal) >= 0.0f))
+        return false;
+    hit = p;
+    return true;
+}
+
 }  // namespace varrowengine

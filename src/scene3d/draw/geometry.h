@@ -11,4 +11,10 @@ namespace varrowengine {
 float SegmentSegmentClosestPoints(const Vector3& p1, const Vector3& q1, const Vector3& p2, const Vector3& q2, float& s,
                                   float& t, Vector3& c1, Vector3& c2);
 
+// Where the segment from p0 along segment (t in 0..1) crosses the plane
+// normal · p + d = 0 inside triangle a, b, c (edges included); a segment
+// parallel to the plane never hits.
+bool SegmentHitsTriangle(const Vector3& a, const Vector3& b, const Vector3& c, const Vector3& normal, float d,
+                         const Vector3& p0, const Vector3& segment, Vector3& hit);
+
 }  // namespace varrowengine

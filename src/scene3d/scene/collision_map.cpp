@@ -200,10 +200,12 @@ CCollisionMap::SCellRange CCollisionMap::BoxCells(float x0, float z0, float x1, 
     return SCellRange{ClampCell(c0, kColumns), ClampCell(c1, kColumns), ClampCell(r0, kRows), ClampCell(r1, kRows)};
 }
 
-std::vector<uint32_t> CCollisionMap::CollectPolygons(const SCellRange& range) const {
+std::vector<uint32_t> CCollisionMap::CollectPolygons(const SCellRange& range,
+                                                     const std::function<bool(int32_t, int32_t)>& keepCell) const {
     std::vector<uint32_t> found;
     for (int32_t r = range.r0; r <= range.r1; ++r)
         for (int32_t c = range.c0; c <= range.c1; ++c) {
+            if (keepCell && !keepCell(c, r)) continue;
             const std::vector<uint32_t>& cell = m_cells[size_t(c) + size_t(r) * kColumns];
             found.insert(found.end(), cell.begin(), cell.end());
         }
@@ -319,30 +321,17 @@ bool CCollisionMap::Pick(const Vector3& from, const Vector3& to, const Matrix4& 
     const SCellRange range = BoxCells(std::min(from.x, to.x), std::min(from.z, to.z), std::max(from.x, to.x),
                                       std::max(from.z, to.z));
     if (range.IsEmpty()) return false;
-    std::vector<uint32_t> candidates;
-    for (int32_t r = range.r0; r <= range.r1; ++r)
-        for (int32_t c = range.c0; c <= range.c1; ++c) {
-            if (!SegmentTouchesCell(c, r, from, to)) continue;
-            const std::vector<uint32_t>& cell = m_cells[size_t(c) + size_t(r) * kColumns];
-            candidates.insert(candidates.end(), cell.begin(), cell.end());
-        }
-    std::sort(candidates.begin(), candidates.end());
-    candidates.erase(std::unique(candidates.begin(), candidates.end()), candidates.end());
+    const std::vector<uint32_t> candidates =
+        CollectPolygons(range, [&](int32_t c, int32_t r) { return SegmentTouchesCell(c, r, from, to); });
 
     const Vector3 segment = Subtract(to, from);
     bool found = false;
     float bestDepth = 0.0f;
     for (uint32_t index : candidates) {
         const SDetectPolygon& polygon = m_polygons[index];
-        const float denominator = Dot(polygon.normal, segment);
-        if (denominator == 0.0f) continue;
-        const float t = (-polygon.d - Dot(polygon.normal, from)) / denominator;
-        if (!(t >= 0.0f && t <= 1.0f)) continue;
-        const Vector3 hit = Add(from, Scale(segment, t));
-        const Vector3 a = Subtract(polygon.corner[0], hit), b = Subtract(polygon.corner[1], hit),
-                      c = Subtract(polygon.corner[2], hit);
-        if (!(Dot(Cross(a, b), polygon.normal) >= 0.0f && Dot(Cross(b, c), polygon.normal) >= 0.0f &&
-              Dot(Cross(c, a), polygon.normal) >= 0.0f))
+        Vector3 hit;
+        if (!SegmentHitsTriangle(polygon.corner[0], polygon.corner[1], polygon.corner[2], polygon.normal, polygon.d,
+                                 from, segment, hit))
             continue;
         Vector3 projected;
         hit.TransformCoord(viewProjection, projected);

@@ -7,6 +7,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <span>
 #include <vector>
@@ -93,8 +94,10 @@ private:
     // The cells of an XZ box, clamped to the grid; empty when the box lies
     // wholly outside it or a bound is not a number.
     SCellRange BoxCells(float x0, float z0, float x1, float z1) const;
-    // The polygons of the range's cells, each once, in index order.
-    std::vector<uint32_t> CollectPolygons(const SCellRange& range) const;
+    // The polygons of the range's cells (those the filter keeps, when
+    // given), each once, in index order.
+    std::vector<uint32_t> CollectPolygons(const SCellRange& range,
+                                          const std::function<bool(int32_t, int32_t)>& keepCell = {}) const;
     bool SegmentTouchesCell(int32_t column, int32_t row, const Vector3& from, const Vector3& to) const;
     bool IsBlocked(const Vector3& a, const Vector3& b) const;
     void Smooth();

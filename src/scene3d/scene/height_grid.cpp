@@ -5,6 +5,7 @@
 #include <cmath>
 #include <limits>
 
+#include "scene3d/draw/geometry.h"
 #include "scene3d/vector_math.h"
 
 namespace varrowengine {
@@ -64,20 +65,6 @@ struct SGridVisitStamps {
         return generation;
     }
 };
-
-bool GridTriangleHit(const CHeightGrid::SPlaneTriangle& tri, const Vector3& p0, const Vector3& segment, Vector3& hit) {
-    const float h = Dot(tri.normal, segment);
-    if (h == 0.0f) return false;
-    const float t = (-tri.d - Dot(tri.normal, p0)) / h;
-    if (!(t >= 0.0f && t <= 1.0f)) return false;
-    const Vector3 p = Add(p0, Scale(segment, t));
-    const Vector3 a = Subtract(tri.a, p), b = Subtract(tri.b, p), c = Subtract(tri.c, p);
-    if (!(Dot(Cross(a, b), tri.normal) >= 0.0f && Dot(Cross(b, c), tri.normal) >= 0.0f &&
-          Dot(Cross(c, a), tri.normal) >= 0.0f))
-        return false;
-    hit = p;
-    return true;
-}
 
 float GridViewDepth(const Vector3& p, const Matrix4& view) {
     const auto& m = view.m;
@@ -210,8 +197,9 @@ bool CHeightGrid::IntersectSegment(const Vector3& p0, const Vector3& p1, const M
             for (const uint32_t t : GetCell(i, j)) {
                 if (visits.stamps[t] == stamp) continue;
                 visits.stamps[t] = stamp;
+                const SPlaneTriangle& tri = m_triangles[t];
                 Vector3 hit;
-                if (!GridTriangleHit(m_triangles[t], p0, segment, hit)) continue;
+                if (!SegmentHitsTriangle(tri.a, tri.b, tri.c, tri.normal, tri.d, p0, segment, hit)) continue;
                 const float depth = GridViewDepth(hit, viewMatrix);
                 if (!found || depth < bestDepth) {
                     best = hit;
