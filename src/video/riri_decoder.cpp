@@ -386,8 +386,7 @@ bool CRiriDecoder::ReadSoundChunk() {
     return m_file.Read(m_sound.data(), size);
 }
 
-bool CRiriDecoder::ReadPicture(SFrameSlot& slot, uint32_t& time) {
-    const uint32_t seek = m_pendingSeek.exchange(0);
+bool CRiriDecoder::ReadPictureAfter(uint32_t seek, SFrameSlot& slot, uint32_t& time) {
     if (seek != 0) {
         if (m_file.IsOpen() && seek < m_file.GetSize()) m_file.Seek(seek);
         m_pictures.Reset();

@@ -107,9 +107,14 @@ public:
     CRiriDecoder& operator=(const CRiriDecoder&) = delete;
 
     bool Open(const std::string& path);
-    // Next picture chunk into the slot; time receives its time stamp.
-    bool ReadPicture(SFrameSlot& slot, uint32_t& time);
+    // Next picture chunk into the slot, after the seek requested if any;
+    // time receives its time stamp.
+    bool ReadPicture(SFrameSlot& slot, uint32_t& time) { return ReadPictureAfter(TakeSeek(), slot, time); }
+    // The same with the seek taken beforehand (0: none), so that a caller can
+    // take it together with its own view of which seek it reads for.
+    bool ReadPictureAfter(uint32_t seek, SFrameSlot& slot, uint32_t& time);
     void RequestSeek(uint32_t offset) { m_pendingSeek.store(offset); }
+    uint32_t TakeSeek() { return m_pendingSeek.exchange(0); }
     uint32_t PendingSeek() const { return m_pendingSeek.load(); }
 
     const SRiriHeader& Header() const { return m_header; }

@@ -215,16 +215,24 @@ int32_t CRiriPlayer::DecodeThread() {
         if (m_wake.WaitAny({kRiriWakeSignal}, kRiriWakeWaitMs) < 0) continue;
         // Until the queue is full or no slot is free.
         while (!m_quit.load() && !m_stopped.load()) {
-            uint32_t seeks = 0;
             {
                 thread::CCriticalLock lock(m_queueLock);
                 if (int32_t(m_queue.size()) >= kRiriFrameSlots) break;
-                seeks = m_seekCount;
             }
             SFrameSlot* slot = FindFreeSlot();
             if (slot == nullptr) break;
+            // The seek this read takes and the seek count it is queued by
+            // are taken together: a seek that empties the queue after this
+            // is left for the next read.
+            uint32_t seeks = 0;
+            uint32_t seek = 0;
+            {
+                thread::CCriticalLock lock(m_queueLock);
+                seeks = m_seekCount;
+                seek = m_decoder.TakeSeek();
+            }
             uint32_t time = 0;
-            if (!m_decoder.ReadPicture(*slot, time)) {
+            if (!m_decoder.ReadPictureAfter(seek, *slot, time)) {
                 result = -1;
                 if (EndsDecoding()) return result;
                 break;

@@ -8,7 +8,6 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
-#include <thread>
 
 #include "cg/graph/graph.h"
 #include "cg/sprites/sprite_draw_fixture.h"
@@ -111,6 +110,13 @@ TEST_F(RiriSpriteEndToEnd, SoundMovieShownThroughTheYuvSpriteMatchesItsSource) {
     int32_t lastShown = -1;
     int32_t distinctShown = 0;
     for (uint32_t step = 0; step < uint32_t(kE2eFrames) && !player.IsEnd(); ++step) {
+        // The channel's position follows the device's clock once the mixer
+        // has taken the step: wait for it, so the picture is asked for at
+        // the position read here.
+        const int32_t stepStart = int32_t(step * kE2eFrameMs);
+        ASSERT_TRUE(soundtest::WaitUntil([&] { return player.IsEnd() || player.GetPosition() >= stepStart; }))
+            << "the position never reached " << stepStart << " ms";
+        if (player.IsEnd()) break;
         const int32_t position = player.GetPosition();
         const int32_t due = std::min(position / int32_t(kE2eFrameMs), kE2eFrames - 1);
         // The decode thread may still be on the picture due.
@@ -139,7 +145,6 @@ TEST_F(RiriSpriteEndToEnd, SoundMovieShownThroughTheYuvSpriteMatchesItsSource) {
         EXPECT_EQ(At(view, W, 2, 2), At(view, W, W - 2, H - 2));
         if (best != lastShown) ++distinctShown, lastShown = best;
         sound->device.Advance(kE2eFrameMs);
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     EXPECT_GE(distinctShown, kE2eFrames - 2);
     player.Close();

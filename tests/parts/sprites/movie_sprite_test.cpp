@@ -5,6 +5,7 @@
 // and the parts view's movie accessors.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cmath>
@@ -116,6 +117,15 @@ TEST_F(MovieSpriteTest, OpenShowsFramesOnTheClockAndTheSurfacesTakeTurns) {
     const ISurface* before = M().Surface().GetSurface().Get();
     M().Advance(16);
     EXPECT_NE(M().Surface().GetSurface().Get(), before);
+    // A clock that runs ahead of the decoding seeks forward past the
+    // pictures not yet read (to the next index entry): the jump below waits
+    // for the picture due after it.
+    const auto queued100 = [&] {
+        const std::vector<int32_t> queued = M().GetPlayer()->QueuedTimes();
+        return std::find(queued.begin(), queued.end(), 100) != queued.end();
+    };
+    for (int i = 0; i < 5000 && !queued100(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_TRUE(queued100());
     timer.now += 150;
     // The second, brighter picture comes at 100 ms.
     EXPECT_NE(ShownLuma(M(), [&](const uint8_t* p) { return p[0] > luma0 + 40; }), -1);
