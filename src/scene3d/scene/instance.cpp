@@ -5,7 +5,7 @@
 #include "foundation/worker_queue.h"
 #include "scene3d/data/resource_manager.h"
 #include "scene3d/error_report.h"
-#include "scene3d/scene/collision_set.h"
+#include "scene3d/scene/collision_polygon_set.h"
 #include "scene3d/scene/light_param_list.h"
 #include "scene3d/scene/scene_texts.h"
 
@@ -46,7 +46,7 @@ void SMotionState::Advance(float milliseconds, float framesPerSecond) {
 }
 
 // The owning list is not kept: nothing an instance does reaches back to it.
-CInstance::CInstance(CInstanceList* /*list*/, bool threadLoading, CCollisionSet* collision,
+CInstance::CInstance(CInstanceList* /*list*/, bool threadLoading, CCollisionPolygonSet* collision,
                      thread::CWorkerThreadQueue* queue)
     : m_collision(collision), m_threadLoading(threadLoading), m_queue(queue) {
     m_rotationMatrix.SetIdentity();
@@ -225,7 +225,7 @@ bool CInstance::HasCollisionMesh() const {
 
 // ---- the list
 
-int32_t CInstanceList::Add(CCollisionSet* collision) {
+int32_t CInstanceList::Add(CCollisionPolygonSet* collision) {
     auto instance = std::make_shared<CInstance>(this, m_threadLoading, collision, m_queue);
     for (size_t i = 0; i < m_slots.size(); ++i)
         if (!m_slots[i]) {

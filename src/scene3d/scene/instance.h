@@ -41,7 +41,7 @@ class CWorkerThreadQueue;
 
 namespace varrowengine {
 
-class CCollisionSet;
+class CCollisionPolygonSet;
 class CGameTextureCache;
 class CInstanceList;
 class CLightParamList;
@@ -96,7 +96,7 @@ class CInstance {
 public:
     static constexpr int32_t kLinkCount = 16;
 
-    CInstance(CInstanceList* list, bool threadLoading, CCollisionSet* collision, thread::CWorkerThreadQueue* queue);
+    CInstance(CInstanceList* list, bool threadLoading, CCollisionPolygonSet* collision, thread::CWorkerThreadQueue* queue);
     // Unloads first, waiting for any pending job of this instance.
     ~CInstance();
     CInstance(const CInstance&) = delete;
@@ -223,7 +223,7 @@ private:
     CPolyDataRef m_polyData;
     std::atomic<bool> m_polyLoading{false};
     common::CInterfacePtr<IWorkerThread> m_polyJob;
-    CCollisionSet* m_collision;
+    CCollisionPolygonSet* m_collision;
     int32_t m_billboardFrames = 0;
     std::unique_ptr<CLightParamList> m_lightParams;
     std::atomic<bool> m_lightLoading{false};
@@ -240,7 +240,7 @@ public:
     explicit CInstanceList(thread::CWorkerThreadQueue* queue) : m_queue(queue) {}
 
     // A new empty instance in the lowest empty slot, or a new slot.
-    int32_t Add(CCollisionSet* collision);
+    int32_t Add(CCollisionPolygonSet* collision);
     std::shared_ptr<CInstance> GetAt(int32_t index) const;
     // Out of range does nothing.
     void ClearSlot(int32_t index);
@@ -255,7 +255,7 @@ public:
     bool Update(int32_t elapsed, int32_t timeScale);
 
     void Save(fileimage::CFileImageMaker& image) const;
-    bool Load(fileimage::CFileImageAnalyser& image, CCollisionSet* collision, CGameTextureCache& textures,
+    bool Load(fileimage::CFileImageAnalyser& image, CCollisionPolygonSet* collision, CGameTextureCache& textures,
               CResourceManager& manager);
 
 private:

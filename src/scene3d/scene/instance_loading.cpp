@@ -8,7 +8,7 @@
 #include "foundation/worker_queue.h"
 #include "scene3d/data/resource_manager.h"
 #include "scene3d/error_report.h"
-#include "scene3d/scene/collision_set.h"
+#include "scene3d/scene/collision_polygon_set.h"
 #include "scene3d/scene/instance.h"
 #include "scene3d/scene/light_param_list.h"
 #include "scene3d/scene/scene_texts.h"
@@ -272,7 +272,7 @@ void CInstance::Unload() {
     m_polyLoading.store(false, std::memory_order_release);
     if (m_collision && HasCollisionMesh()) {
         m_collision->RemoveInstance(this);
-        CCollisionSet* collision = m_collision;
+        CCollisionPolygonSet* collision = m_collision;
         if (m_queue && m_queue->IsRunning())
             m_queue->Post(MakeJob([collision] { collision->Rebuild(); }));
         else

@@ -216,7 +216,7 @@ void CInstanceList::Save(fileimage::CFileImageMaker& image) const {
     image.WriteBool(m_threadLoading);
 }
 
-bool CInstanceList::Load(fileimage::CFileImageAnalyser& image, CCollisionSet* collision, CGameTextureCache& textures,
+bool CInstanceList::Load(fileimage::CFileImageAnalyser& image, CCollisionPolygonSet* collision, CGameTextureCache& textures,
                          CResourceManager& manager) {
     int32_t count = 0;
     if (!image.ReadInt32(count)) return false;

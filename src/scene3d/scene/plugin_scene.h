@@ -15,7 +15,7 @@
 #include "foundation/math3d.h"
 #include "foundation/values.h"
 #include "graphics/graph_interfaces.h"
-#include "scene3d/scene/collision_set.h"
+#include "scene3d/scene/collision_polygon_set.h"
 #include "scene3d/scene/instance.h"
 #include "scene3d/scene/scene_renderer.h"
 #include "scene3d/scene/scene_settings.h"
@@ -103,7 +103,7 @@ public:
     std::vector<float> floatParams = std::vector<float>(kFloatParamCount, 0.0f);
     int32_t timeScale = 1;
 
-    CCollisionSet& GetCollision() { return m_collision; }
+    CCollisionPolygonSet& GetCollision() { return m_collision; }
     CGameTextureCache* GetTextureCache() const { return m_textures; }
     CResourceManager* GetResourceManager() const { return m_manager; }
 
@@ -116,7 +116,7 @@ private:
     CInstanceList m_instances;
     CProjectionParam m_projection;
     int32_t m_drawMode = 0;
-    CCollisionSet m_collision;
+    CCollisionPolygonSet m_collision;
     common::CInterfacePtr<IGraphEngine> m_graphics;
     std::unique_ptr<ISceneRenderer> m_renderer;
     bool m_drawEnabled = true;

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "scene3d/scene/collision_map.h"
-#include "scene3d/scene/collision_set.h"
+#include "scene3d/scene/collision_polygon_set.h"
 #include "scene3d/scene/instance.h"
 #include "scene3d/vector_math.h"
 
@@ -281,8 +281,8 @@ TEST(CollisionMap, RoutesFailForUnreachableOrUnseenEnds) {
     }
 }
 
-TEST(CollisionSet, WithoutAMapMovesGoWhereAskedAndNothingElseAnswers) {
-    varrowengine::CCollisionSet set;
+TEST(CollisionPolygonSet, WithoutAMapMovesGoWhereAskedAndNothingElseAnswers) {
+    varrowengine::CCollisionPolygonSet set;
     Vector3 out;
     EXPECT_FALSE(set.MoveTo(1.0f, {0, 0, 0}, {3, 4, 5}, out));
     EXPECT_EQ(out.x, 3.0f);

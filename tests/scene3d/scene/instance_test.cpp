@@ -157,7 +157,7 @@ TEST_F(Instances, TheFloorFollowsTheInstanceUntilItUnloads) {
     CInstance& ground = *scene.GetInstances().GetAt(index);
     ground.SetKind(varrowengine::kInstanceModel);
     ASSERT_TRUE(scene.LoadInstance(index, "map\\ground"));
-    varrowengine::CCollisionSet& floor = scene.GetCollision();
+    varrowengine::CCollisionPolygonSet& floor = scene.GetCollision();
     EXPECT_TRUE(floor.Contains(&ground));
     // The strip's two collision triangles face up; the floor holds both.
     Vector3 centre;

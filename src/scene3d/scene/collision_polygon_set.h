@@ -20,12 +20,12 @@ namespace varrowengine {
 class CInstance;
 struct SDebugLine;
 
-class CCollisionSet {
+class CCollisionPolygonSet {
 public:
-    CCollisionSet();
-    ~CCollisionSet();
-    CCollisionSet(const CCollisionSet&) = delete;
-    CCollisionSet& operator=(const CCollisionSet&) = delete;
+    CCollisionPolygonSet();
+    ~CCollisionPolygonSet();
+    CCollisionPolygonSet(const CCollisionPolygonSet&) = delete;
+    CCollisionPolygonSet& operator=(const CCollisionPolygonSet&) = delete;
 
     // (Re)makes the instance's floor from its poly data at its position and
     // rebuilds the map; true without poly data (nothing to add), false when

@@ -1,4 +1,4 @@
-#include "scene3d/scene/collision_set.h"
+#include "scene3d/scene/collision_polygon_set.h"
 
 #include <mutex>
 #include <shared_mutex>
@@ -10,10 +10,10 @@
 
 namespace varrowengine {
 
-CCollisionSet::CCollisionSet() = default;
-CCollisionSet::~CCollisionSet() = default;
+CCollisionPolygonSet::CCollisionPolygonSet() = default;
+CCollisionPolygonSet::~CCollisionPolygonSet() = default;
 
-bool CCollisionSet::AddInstance(const CInstance* instance) {
+bool CCollisionPolygonSet::AddInstance(const CInstance* instance) {
     const common::CInterfacePtr<CPolyData> polyData = instance->GetPolyData();
     if (!polyData.IsValid()) return true;
     std::vector<CHeightGrid::STriangle> triangles;
@@ -38,7 +38,7 @@ bool CCollisionSet::AddInstance(const CInstance* instance) {
     return true;
 }
 
-bool CCollisionSet::UpdateInstance(const CInstance* instance) {
+bool CCollisionPolygonSet::UpdateInstance(const CInstance* instance) {
     {
         thread::CCriticalLock lock(m_listLock);
         ++m_updates;
@@ -47,12 +47,12 @@ bool CCollisionSet::UpdateInstance(const CInstance* instance) {
     return AddInstance(instance);
 }
 
-void CCollisionSet::RemoveInstance(const CInstance* instance) {
+void CCollisionPolygonSet::RemoveInstance(const CInstance* instance) {
     thread::CCriticalLock lock(m_listLock);
     m_lists.erase(instance);
 }
 
-void CCollisionSet::Rebuild() {
+void CCollisionPolygonSet::Rebuild() {
     std::vector<std::shared_ptr<const CDetectPolygonList>> lists;
     uint64_t generation = 0;
     {
@@ -73,7 +73,7 @@ void CCollisionSet::Rebuild() {
     // The map swapped out (or the stale one built here) is freed unlocked.
 }
 
-void CCollisionSet::Clear() {
+void CCollisionPolygonSet::Clear() {
     std::unique_ptr<CCollisionMap> old;
     {
         thread::CCriticalLock lock(m_listLock);
@@ -84,12 +84,12 @@ void CCollisionSet::Clear() {
     old.swap(m_map);
 }
 
-bool CCollisionSet::HeightAt(float x, float z, float& y) const {
+bool CCollisionPolygonSet::HeightAt(float x, float z, float& y) const {
     thread::CCriticalLock lock(m_mapLock);
     return m_map && m_map->HeightAt(x, z, y);
 }
 
-bool CCollisionSet::MoveTo(float radius, const Vector3& from, const Vector3& to, Vector3& out) const {
+bool CCollisionPolygonSet::MoveTo(float radius, const Vector3& from, const Vector3& to, Vector3& out) const {
     thread::CCriticalLock lock(m_mapLock);
     if (!m_map) {
         out = to;
@@ -98,27 +98,27 @@ bool CCollisionSet::MoveTo(float radius, const Vector3& from, const Vector3& to,
     return m_map->MoveTo(radius, from, to, out);
 }
 
-bool CCollisionSet::Pick(const Vector3& from, const Vector3& to, const Matrix4& viewProjection, Vector3& out) const {
+bool CCollisionPolygonSet::Pick(const Vector3& from, const Vector3& to, const Matrix4& viewProjection, Vector3& out) const {
     thread::CCriticalLock lock(m_mapLock);
     return m_map && m_map->Pick(from, to, viewProjection, out);
 }
 
-bool CCollisionSet::FindPath(const Vector3& start, const Vector3& goal, const FrustumPlanes& frustum) {
+bool CCollisionPolygonSet::FindPath(const Vector3& start, const Vector3& goal, const FrustumPlanes& frustum) {
     thread::CCriticalLock lock(m_mapLock);
     return m_map && m_map->FindPath(start, goal, frustum);
 }
 
-std::vector<Vector3> CCollisionSet::GetPath() const {
+std::vector<Vector3> CCollisionPolygonSet::GetPath() const {
     thread::CCriticalLock lock(m_mapLock);
     return m_map ? m_map->GetPath() : std::vector<Vector3>{};
 }
 
-std::vector<Vector3> CCollisionSet::GetSmoothedPath() const {
+std::vector<Vector3> CCollisionPolygonSet::GetSmoothedPath() const {
     thread::CCriticalLock lock(m_mapLock);
     return m_map ? m_map->GetSmoothedPath() : std::vector<Vector3>{};
 }
 
-bool CCollisionSet::AppendDebugLines(std::vector<SDebugLine>& lines) const {
+bool CCollisionPolygonSet::AppendDebugLines(std::vector<SDebugLine>& lines) const {
     constexpr uint32_t kJoinedEdge = 0xFF800000u, kWall = 0xFF00FFFFu;
     thread::CCriticalLock lock(m_mapLock);
     if (!m_map) return true;
@@ -130,17 +130,17 @@ bool CCollisionSet::AppendDebugLines(std::vector<SDebugLine>& lines) const {
     return true;
 }
 
-void CCollisionSet::ReadMap(const std::function<void(const CCollisionMap*)>& reader) const {
+void CCollisionPolygonSet::ReadMap(const std::function<void(const CCollisionMap*)>& reader) const {
     thread::CCriticalLock lock(m_mapLock);
     reader(m_map.get());
 }
 
-bool CCollisionSet::Contains(const CInstance* instance) const {
+bool CCollisionPolygonSet::Contains(const CInstance* instance) const {
     thread::CCriticalLock lock(m_listLock);
     return m_lists.find(instance) != m_lists.end();
 }
 
-int32_t CCollisionSet::GetUpdateCount() const {
+int32_t CCollisionPolygonSet::GetUpdateCount() const {
     thread::CCriticalLock lock(m_listLock);
     return m_updates;
 }
