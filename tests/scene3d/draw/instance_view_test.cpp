@@ -17,6 +17,7 @@
 #include "scene3d/draw/debug_shapes.h"
 #include "scene3d/draw/instance_view.h"
 #include "scene3d/engine/engine_fixture.h"
+#include "scene3d/particles/particle.h"
 #include "scene3d/render/bone.h"
 #include "scene3d/scene/instance.h"
 #include "tools/scene3d/pol_writer.h"
@@ -440,6 +441,107 @@ TEST_F(InstanceViews, BoneShapesOfAnotherInstanceBecomeDebugLinesHighlightedByTh
     varrowengine::AddBoneDebugLines(*lines, *hero, -1, -1);
     EXPECT_EQ(lines->debugLines.size(), 244u);
     EXPECT_EQ(lines->debugLines[60].startColour, 0xFF40FFu);
+}
+
+// Counts what the views ask of a particle view; the particle module's own
+// view is tested with the particles.
+struct SParticleViewLog {
+    int builds = 0;
+    int finishes = 0;
+    int updates = 0;
+    int frames = 0;
+    int cameras = 0;
+    bool failBuild = false;
+};
+SParticleViewLog& ParticleLog() {
+    static SParticleViewLog log;
+    return log;
+}
+
+class CCountingParticleView final : public varrowengine::IParticleEffectView {
+public:
+    bool Build(const std::shared_ptr<varrowengine::IParticleEffect>& effect, varrowengine::CGameTextureCache&,
+               varrowengine::CResourceManager&, int32_t) override {
+        ++ParticleLog().builds;
+        return effect != nullptr && !ParticleLog().failBuild;
+    }
+    bool FinishGpuObjects(IGraphEngine*) override { return ++ParticleLog().finishes > 0; }
+    bool Update(float, CInstance&) override { return ++ParticleLog().updates > 0; }
+    bool BuildFrame(CInstance&, const Vector3&, const Vector3&, const Vector3&, const Matrix4&, float,
+                    IGraphEngine*) override {
+        return ++ParticleLog().frames > 0;
+    }
+    bool BuildCamera(CInstance&, varrowengine::SParticleCamera&) override { return ++ParticleLog().cameras > 0; }
+    bool Draw(int32_t, varrowengine::CRenderContext&, IGraphEngine*) override { return true; }
+    bool DrawShadow(varrowengine::CShadowMap&, IGraphEngine*) override { return true; }
+    bool IsTranslucent() const override { return true; }
+    float GetDepth() const override { return 0.0f; }
+    uint32_t GetSortKey(int32_t) const override { return 0; }
+    bool HasBoundingSphere() const override { return false; }
+    const varrowengine::CSphereVolume* GetBoundingSphere() const override {
+        return varrowengine::EmptySphereVolume();
+    }
+};
+
+class ParticleViews : public InstanceViews {
+protected:
+    void SetUp() override {
+        InstanceViews::SetUp();
+        ParticleLog() = SParticleViewLog{};
+        varrowengine::SetParticleViewMaker(
+            []() -> std::unique_ptr<varrowengine::IParticleEffectView> {
+                return std::make_unique<CCountingParticleView>();
+            });
+    }
+    void TearDown() override {
+        views.reset();
+        varrowengine::SetParticleViewMaker(nullptr);
+        InstanceViews::TearDown();
+    }
+};
+
+TEST_F(ParticleViews, AParticleViewIsBuiltOnTheWorkerFinishedNextAndDrivenEveryFrame) {
+    UseViews(true);
+    int32_t slot = 0;
+    Add(varrowengine::kInstanceParticles, "fx\\smoke", &slot);
+    ASSERT_TRUE(BuildAndWait());
+    EXPECT_EQ(ParticleLog().builds, 1);
+    EXPECT_EQ(ParticleLog().finishes, 0);
+    varrowengine::SDrawableLists drawables;
+    views->CollectDrawables(drawables);
+    EXPECT_TRUE(drawables.singles.empty());  // not finished yet
+    ASSERT_TRUE(BuildAndWait());
+    EXPECT_EQ(ParticleLog().finishes, 1);
+    EXPECT_EQ(ParticleLog().builds, 1);
+    ASSERT_TRUE(views->EarlyBuild(Instances()));
+    ASSERT_TRUE(Prepare());
+    varrowengine::SParticleCamera camera;
+    ASSERT_TRUE(views->BuildParticleCameras(Instances(), camera));
+    EXPECT_EQ(ParticleLog().updates, 1);
+    EXPECT_EQ(ParticleLog().frames, 1);
+    EXPECT_EQ(ParticleLog().cameras, 1);
+    views->CollectDrawables(drawables);
+    EXPECT_EQ(drawables.singles.size(), 1u);
+    EXPECT_TRUE(views->Matches(Instances(), options));
+    EXPECT_TRUE(TakeNotices().empty());
+}
+
+TEST_F(ParticleViews, AFailedParticleViewIsReportedOnceWithTheEffectsName) {
+    ParticleLog().failBuild = true;
+    UseViews(true);
+    int32_t slot = 0;
+    Add(varrowengine::kInstanceParticles, "fx\\smoke", &slot);
+    for (int i = 0; i < 3; ++i) ASSERT_TRUE(BuildAndWait());
+    EXPECT_EQ(ParticleLog().builds, 1);
+    EXPECT_EQ(TakeNotices(), std::vector<std::string>{Cp("パーティクルエフェクト【 fx\\smoke 】\n读取失败")});
+    EXPECT_EQ(View(slot).GetParticleView(), nullptr);
+    EXPECT_FALSE(views->IsBuilding());
+
+    // Without the particle module no view is built and none is missed.
+    varrowengine::SetParticleViewMaker(nullptr);
+    ASSERT_TRUE(BuildAndWait());
+    EXPECT_TRUE(views->Matches(Instances(), options));
+    EXPECT_TRUE(TakeNotices().empty());
 }
 
 }  // namespace
