@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "scene3d/render/bone.h"
+#include "scene3d/scene/instance.h"
 #include "scene3d/vector_math.h"
 
 namespace varrowengine {
@@ -73,6 +75,38 @@ void AddArrowWithCone(LineList& list, const Vector3& point, const Quaternion& ro
     const Vector3 tip = Add(point, Transformed(Vector3{0.0f, 0.75f, 0.0f}, r));
     AddCone(list, 0.125f, 0.25f, tip, magenta, r);
     AddDebugLine(list, point, magenta, tip, magenta);
+}
+
+void AddBoneDebugLines(CInstance& lineInstance, CInstance& target, int32_t highlightA, int32_t highlightB) {
+    constexpr int32_t kSphereShape = 0;
+    constexpr int32_t kCapsuleShape = 1;
+    LineList lines;
+    const int32_t boneCount = target.GetBoneCount();
+    const std::vector<CCollisionShape>& shapes = target.GetBones().GetColliders();
+    for (size_t i = 0; i < shapes.size(); ++i) {
+        const CCollisionShape& shape = shapes[i];
+        if (shape.boneIndex < 0 || shape.boneIndex >= boneCount) continue;
+        const auto index = static_cast<int32_t>(i);
+        const uint32_t colour = index == highlightA ? 0x40FFFFu : index == highlightB ? 0xFFFF40u : 0xFF40FFu;
+        const auto world = [&](const Vector3& p) { return target.GetBoneWorldPosition(p, shape.boneIndex); };
+        if (shape.type == kSphereShape) {
+            AddSphere(lines, shape.radius * lineInstance.GetScale(0), world(shape.offset), colour);
+        } else if (shape.type == kCapsuleShape) {
+            const float r = shape.radius;
+            AddSphere(lines, r, world(shape.offset), colour);
+            AddSphere(lines, r, world(shape.secondVector), colour);
+            // The offsets are taken in bone space, so the four lines turn
+            // with the bone.
+            const Vector3 sides[4] = {{0, r, 0}, {0, -r, 0}, {0, 0, r}, {0, 0, -r}};
+            for (const Vector3& side : sides)
+                AddDebugLine(lines, world(Add(shape.offset, side)), colour, world(Add(shape.secondVector, side)),
+                             colour);
+        }
+    }
+    lineInstance.debugLines.clear();
+    lineInstance.debugLines.reserve(lines.size());
+    for (const SLineRecord& line : lines)
+        lineInstance.debugLines.push_back(SDebugLine{line.a, line.colourA, line.b, line.colourB});
 }
 
 }  // namespace varrowengine

@@ -10,6 +10,8 @@
 
 namespace varrowengine {
 
+class CInstance;
+
 using LineList = std::vector<SLineRecord>;
 
 void AddDebugLine(LineList& list, const Vector3& start, uint32_t startColour, const Vector3& end,
@@ -25,5 +27,12 @@ void AddCone(LineList& list, float radius, float height, const Vector3& baseCent
 void AddArrow(LineList& list, const Vector3& start, const Vector3& direction, const Vector3& up);
 // A line of 0.75 along the rotated Y axis with a small cone on its tip.
 void AddArrowWithCone(LineList& list, const Vector3& point, const Quaternion& rotation);
+
+// The line-list instance's debug lines become the target's bone collision
+// shapes where they are now: spheres, and capsules as a sphere on each end
+// joined by four lines. Shape i is highlighted as A or B by its place among
+// all shapes, also those whose bone the target does not have (they add
+// nothing).
+void AddBoneDebugLines(CInstance& lineInstance, CInstance& target, int32_t highlightA, int32_t highlightB);
 
 }  // namespace varrowengine

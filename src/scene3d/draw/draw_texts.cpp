@@ -16,6 +16,9 @@ constexpr const char* kDrawTextsUtf8[] = {
     "パーティクルエフェクトビューのビルドに失敗しました",
     ("テクスチャの生成に失敗しました\nピクセル尺寸 = (%d x %d)\nビデオカードメモリが足りないか、ビデオカードがこの尺寸のテクスチャに\n"
      "対応していない可能性が有ます"),
+    "モーションオブジェクトのビルドに失敗しました",
+    "パーティクルエフェクト【 %s 】\n读取失败",
+    "パーティクルエフェクトビューのカメラビルドに失敗しました",
 };
 constexpr size_t kDrawTextCount = static_cast<size_t>(EDrawText::Count);
 static_assert(std::size(kDrawTextsUtf8) == kDrawTextCount);

@@ -16,6 +16,11 @@ enum class EDrawText {
     ParticleViewBuildFailed,
     // %d x %d: the picture's size.
     TextureCreateFailed,
+    // A skinned object's frame could not be prepared.
+    MotionObjectPrepareFailed,
+    // %s: the particle effect whose view could not be built.
+    ParticleEffectBuildFailed,
+    ParticleCameraBuildFailed,
     Count,
 };
 

@@ -50,6 +50,8 @@ public:
 
     bool IsBuilt() const { return m_built; }
     CMeshSet& GetMeshes() { return m_meshes; }
+    // The model it was built from; null before a build.
+    const CPolyData* GetPolyData() const { return m_polyData.Get(); }
     const CMatrixList& GetPalette() const { return m_palette; }
     const std::vector<Matrix4>& GetBindOffsets() const { return m_bindOffsets; }
     const Vector3& GetRootPosition() const { return m_rootPosition; }

@@ -11,8 +11,12 @@ namespace {
 
 constexpr const char* kRenderTextsUtf8[] = {
     "レンダーターゲットの作成に失敗しました\nビデオカードが対応していない可能性が有ます",
-    "CBlurBuffer::Create()\nレンダーターゲットテクスチャの作成に失敗しました\nビデオカードがこのテクスチャフォーマットに対応して"
-    "いない可能性が有ます",
+    ("CBlurBuffer::Create()\nレンダーターゲットテクスチャの作成に失敗しました\nビデオカードがこのテクスチャフォーマットに対応して"
+     "いない可能性が有ます"),
+    "シャドウ地图用バッファの作成に失敗しました",
+    "シャドウ地图デバッグ用スプライト等の作成に失敗しました",
+    "シャドウ地图の作成に失敗しました",
+    "シャドウ地图のビルドに失敗しました",
 };
 constexpr size_t kRenderTextCount = static_cast<size_t>(ERenderText::Count);
 static_assert(std::size(kRenderTextsUtf8) == kRenderTextCount);

@@ -10,6 +10,11 @@ enum class ERenderText {
     RenderTargetCreateFailed,
     // Shown after RenderTargetCreateFailed when a blur target is refused.
     BlurTargetCreateFailed,
+    ShadowBufferCreateFailed,
+    ShadowDebugSpriteCreateFailed,
+    // Shown by the renderer when its shadow maps cannot be made or drawn.
+    ShadowMapCreateFailed,
+    ShadowMapRenderFailed,
     Count,
 };
 

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -26,9 +27,14 @@ class RenderTargets : public CRenderTest {};
 TEST(RenderTextsTest, EveryTextSurvivesTheCodePage) {
     const char* const utf8[] = {
         "レンダーターゲットの作成に失敗しました\nビデオカードが対応していない可能性が有ます",
-        "CBlurBuffer::Create()\nレンダーターゲットテクスチャの作成に失敗しました\nビデオカードがこのテクスチャフォーマットに"
-        "対応していない可能性が有ます",
+        ("CBlurBuffer::Create()\nレンダーターゲットテクスチャの作成に失敗しました\nビデオカードがこのテクスチャフォーマットに"
+         "対応していない可能性が有ます"),
+        "シャドウ地图用バッファの作成に失敗しました",
+        "シャドウ地图デバッグ用スプライト等の作成に失敗しました",
+        "シャドウ地图の作成に失敗しました",
+        "シャドウ地图のビルドに失敗しました",
     };
+    static_assert(std::size(utf8) == static_cast<size_t>(ERenderText::Count));
     for (int i = 0; i < static_cast<int>(ERenderText::Count); ++i) {
         std::string back;
         ASSERT_TRUE(platform::text::CodePageToUtf8(RenderText(static_cast<ERenderText>(i)), back)) << i;

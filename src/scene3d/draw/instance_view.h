@@ -1,0 +1,225 @@
+// The drawing side of a scene's instances: one view per instance slot, which
+// builds the instance's drawables (on the 3D worker when thread loading is
+// on), finishes their device objects on the main thread at the next update,
+// prepares them every frame and hands them to the draw list.
+//
+// Threads: a build job touches only its view's pending members and the new
+// drawable; while a kind's building flag is set the main thread leaves both
+// alone. The flag is cleared by the job as the last thing it does. Releasing
+// a view's drawables while a build is pending waits for the worker queue.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "foundation/interface.h"
+#include "foundation/math3d.h"
+#include "scene3d/draw/billboard.h"
+#include "scene3d/draw/line_list.h"
+#include "scene3d/draw/motion_object.h"
+#include "scene3d/draw/poly_object.h"
+
+class IGraphEngine;
+class IWorkerThread;
+
+namespace thread {
+class CWorkerThreadQueue;
+}
+
+namespace varrowengine {
+
+class CGameTextureCache;
+class CInstance;
+class CInstanceList;
+class CPolyData;
+class CResourceManager;
+class IParticleEffect;
+struct SParticleCamera;
+
+// The drawable of a particle-effect instance. The particle module supplies
+// the class through SetParticleViewMaker; until it does, particle instances
+// get no view drawable.
+class IParticleEffectView : public IDrawInstance {
+public:
+    // The CPU side; on the 3D worker when thread loading is on.
+    virtual bool Build(const std::shared_ptr<IParticleEffect>& effect, CGameTextureCache& textures,
+                       CResourceManager& manager, int32_t bindingOption) = 0;
+    // Every emitter's device objects, on the main thread, then ready.
+    virtual bool FinishGpuObjects(IGraphEngine* device) = 0;
+    // The early step: the emitters brought to the frame.
+    virtual bool Update(float frame, CInstance& instance) = 0;
+    // The frame's draw items, facing the camera.
+    virtual bool BuildFrame(CInstance& instance, const Vector3& eye, const Vector3& up, const Vector3& right,
+                            const Matrix4& viewMatrix, float elapsedMs, IGraphEngine* device) = 0;
+    virtual bool BuildCamera(CInstance& instance, SParticleCamera& camera) = 0;
+};
+
+using ParticleViewMaker = std::unique_ptr<IParticleEffectView> (*)();
+void SetParticleViewMaker(ParticleViewMaker maker);
+ParticleViewMaker GetParticleViewMaker();
+
+// What the renderer's view build hands every view.
+struct SViewBuildContext {
+    IGraphEngine* device = nullptr;
+    CResourceManager* manager = nullptr;
+    CGameTextureCache* textures = nullptr;
+    thread::CWorkerThreadQueue* queue = nullptr;
+    // The renderer's choice of material bindings for constant mesh lists.
+    int32_t bindingOption = 0;
+};
+
+// What the renderer hands every view for one frame.
+struct SViewFrame {
+    // View x projection: the objects' depths and the billboards' sort depth.
+    Matrix4 viewMatrix = [] {
+        Matrix4 m;
+        m.SetIdentity();
+        return m;
+    }();
+    Vector3 eye;
+    Vector3 up{0.0f, 1.0f, 0.0f};
+    Vector3 right{1.0f, 0.0f, 0.0f};
+    float elapsedMs = 0.0f;
+    IGraphEngine* device = nullptr;
+    // Shadow spheres are shown: casters get their translucent red sphere.
+    bool showShadowSpheres = false;
+};
+
+// The scene's build options the views read: 0 and 6 pick motion-object
+// variants (vertex normals and bone gizmos).
+inline constexpr int32_t kBuildOptionCount = 7;
+
+class CInstanceView {
+public:
+    CInstanceView(CGameTextureCache* textures, thread::CWorkerThreadQueue* queue, bool threadLoading);
+    // Waits for a pending build of this view.
+    ~CInstanceView();
+    CInstanceView(const CInstanceView&) = delete;
+    CInstanceView& operator=(const CInstanceView&) = delete;
+
+    // Brings the drawables in line with the instance; false when a finished
+    // build's device objects cannot be made or the kind is unknown.
+    bool Update(CInstance& instance, const std::vector<int32_t>& buildOptions, const SViewBuildContext& context);
+    bool PrepareDraw(CInstance& instance, const SViewFrame& frame);
+    bool EarlyBuild(CInstance& instance);
+    bool BuildParticleCamera(CInstance& instance, SParticleCamera& camera);
+    void CollectVolumes(std::vector<const CSphereVolume*>& out) const;
+    void CollectDrawables(SDrawableLists& lists);
+    bool IsBuilding() const;
+    bool Matches(CInstance& instance, const std::vector<int32_t>& buildOptions) const;
+    // Every drawable gone, waiting for a pending build first.
+    void ReleaseAll();
+
+    int32_t GetKind() const { return m_kind; }
+    bool IsVisible() const { return m_visible; }
+    // Read only while the kind is not building.
+    CPolyObject* GetPolyObject() const { return m_polyObject.get(); }
+    CMotionObject* GetMotionObject() const { return m_motionObject.get(); }
+    CBillboard* GetBillboard() const { return m_billboard.get(); }
+    IParticleEffectView* GetParticleView() const { return m_particleView.get(); }
+    CLineListView* GetLineList() const { return m_lineList.get(); }
+    CMotionObjectShadowSphere* GetShadowSphere() const { return m_shadowSphere.get(); }
+
+private:
+    bool UpdatePolyObject(CInstance& instance, const SViewBuildContext& context);
+    bool UpdateMotionObject(CInstance& instance, const std::vector<int32_t>& buildOptions,
+                            const SViewBuildContext& context);
+    bool UpdateBillboard(CInstance& instance, const SViewBuildContext& context);
+    bool UpdateParticleView(CInstance& instance, const SViewBuildContext& context);
+    bool PreparePoly(CInstance& instance, const SViewFrame& frame);
+    bool PrepareMotion(CInstance& instance, const SViewFrame& frame);
+    bool PrepareBillboard(CInstance& instance, const SViewFrame& frame);
+    bool PrepareLines(CInstance& instance, const SViewFrame& frame);
+    bool FollowShadowSphere(const IDrawInstance* drawable, const SViewFrame& frame);
+    // Runs the job on the worker, or at once when thread loading is off.
+    template <class F>
+    void Launch(F job);
+    void WaitForBuilds();
+    void PurgeTextures();
+
+    // The build steps; on the worker when thread loading is on.
+    void BuildPolyObject(CResourceManager* manager, int32_t bindingOption);
+    void BuildMotionObject(CResourceManager* manager, int32_t bindingOption);
+    void BuildBillboard();
+    void BuildParticleView(CResourceManager* manager, int32_t bindingOption);
+
+    int32_t m_kind = 0;
+    bool m_visible = true;
+
+    std::unique_ptr<CPolyObject> m_polyObject;
+    std::atomic<bool> m_polyBuilding{false};
+    common::CInterfacePtr<CPolyData> m_pendingPoly;
+    // The model whose build failed: not tried again until the model changes.
+    common::CInterfacePtr<CPolyData> m_polyFailed;
+
+    std::unique_ptr<CMotionObject> m_motionObject;
+    std::atomic<bool> m_motionBuilding{false};
+    std::atomic<bool> m_optionVariantA{false};  // option 6: bone gizmos
+    std::atomic<bool> m_optionVariantB{false};  // option 0: vertex normals
+    common::CInterfacePtr<CPolyData> m_pendingMotion;
+    common::CInterfacePtr<CPolyData> m_motionFailed;
+    bool m_motionFailedA = false;
+    bool m_motionFailedB = false;
+
+    std::unique_ptr<CMotionObjectShadowSphere> m_shadowSphere;
+
+    std::unique_ptr<CBillboard> m_billboard;
+    std::atomic<bool> m_billboardBuilding{false};
+    std::string m_pendingBillboardName;
+    std::atomic<int32_t> m_pendingBillboardFrames{0};
+    // A billboard that failed to load, by name and frame count.
+    bool m_billboardFailed = false;
+    std::string m_billboardFailedName;
+    int32_t m_billboardFailedFrames = 0;
+
+    std::unique_ptr<IParticleEffectView> m_particleView;
+    std::atomic<bool> m_particleBuilding{false};
+    std::shared_ptr<IParticleEffect> m_pendingEffect;
+    // What the particle view was built for, and the effect that failed.
+    std::string m_particleName;
+    std::shared_ptr<IParticleEffect> m_particleEffect;
+    std::shared_ptr<IParticleEffect> m_particleFailed;
+
+    std::unique_ptr<CLineListView> m_lineList;
+
+    // The build job on the worker, kept so that a release can cancel it.
+    common::CInterfacePtr<IWorkerThread> m_job;
+
+    CGameTextureCache* m_textures;
+    thread::CWorkerThreadQueue* m_queue;
+    bool m_threadLoading;
+};
+
+// The views of one scene, view n for instance slot n.
+class CInstanceViewList {
+public:
+    explicit CInstanceViewList(bool threadLoading = true) : m_threadLoading(threadLoading) {}
+
+    // False at the first view whose update fails.
+    bool BuildAll(const CInstanceList& instances, const std::vector<int32_t>& buildOptions,
+                  const SViewBuildContext& context);
+    bool EarlyBuild(const CInstanceList& instances);
+    bool Prepare(const CInstanceList& instances, const SViewFrame& frame);
+    bool BuildParticleCameras(const CInstanceList& instances, SParticleCamera& camera);
+    void CollectVolumes(std::vector<const CSphereVolume*>& out) const;
+    void CollectDrawables(SDrawableLists& lists);
+    bool IsBuilding() const;
+    bool Matches(const CInstanceList& instances, const std::vector<int32_t>& buildOptions) const;
+    void Clear() { m_views.clear(); }
+
+    // Views made from now on.
+    void SetThreadLoading(bool on) { m_threadLoading = on; }
+    bool IsThreadLoading() const { return m_threadLoading; }
+    int32_t GetCount() const { return static_cast<int32_t>(m_views.size()); }
+    // Null for an empty slot or an index out of range.
+    CInstanceView* GetAt(int32_t index) const;
+
+private:
+    std::vector<std::unique_ptr<CInstanceView>> m_views;
+    bool m_threadLoading;
+};
+
+}  // namespace varrowengine

@@ -1,0 +1,548 @@
+// Instance views over the real engine's instances: drawables built at once
+// and on the 3D worker, their device objects finished on the main thread
+// at the next update, rebuilt when the model or the build options change,
+// prepared and collected only while visible, and builds that fail or
+// outlive their instance.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "foundation/worker_queue.h"
+#include "scene3d/data/poly_fixture.h"
+#include "scene3d/draw/debug_shapes.h"
+#include "scene3d/draw/instance_view.h"
+#include "scene3d/engine/engine_fixture.h"
+#include "scene3d/particles/particle.h"
+#include "scene3d/render/bone.h"
+#include "scene3d/scene/instance.h"
+#include "tools/scene3d/pol_writer.h"
+
+namespace scene3dtest {
+namespace {
+
+using varrowengine::CInstance;
+using varrowengine::CInstanceView;
+using varrowengine::CInstanceViewList;
+
+// Holds the worker in a job of its own until released, so that the jobs
+// posted after it stay queued.
+class CWorkerGate {
+public:
+    explicit CWorkerGate(thread::CWorkerThreadQueue& queue) : m_queue(queue) {
+        queue.Post(new thread::CWorkerThread([this] {
+            std::unique_lock lock(m_lock);
+            m_entered = true;
+            m_changed.notify_all();
+            m_changed.wait(lock, [this] { return m_open; });
+        }));
+        std::unique_lock lock(m_lock);
+        m_changed.wait(lock, [this] { return m_entered; });
+    }
+    ~CWorkerGate() { Open(); }
+    void Open() {
+        {
+            std::lock_guard lock(m_lock);
+            m_open = true;
+        }
+        m_changed.notify_all();
+        m_queue.WaitIdle();
+    }
+
+private:
+    thread::CWorkerThreadQueue& m_queue;
+    std::mutex m_lock;
+    std::condition_variable m_changed;
+    bool m_entered = false;
+    bool m_open = false;
+};
+
+class InstanceViews : public EngineFixture {
+protected:
+    void SetUp() override {
+        EngineFixture::SetUp();
+        if (HasFatalFailure()) return;
+        // A textured crate, a model whose skin names a bone past the back
+        // end's range, and a billboard of two real frames.
+        scene3dtools::SPolModel crate = PlainModel(1, {StripObject("box", 0, 2)});
+        crate.materials[0].textures = {{"crate.png", 1}};
+        AddPacked("map\\crate\\crate.pol", scene3dtools::WritePol(crate));
+        AddEntry("map\\crate\\crate.png.qnt", QntPicture(Solid(4, 4, 200, 100, 50, 255)));
+        scene3dtools::SPolModel broken = PlainModel(1, {StripObject("body", 0, 1)});
+        for (int32_t id = 0; id < 1030; ++id)
+            broken.bones.push_back({"b" + std::to_string(id), id, -1, 0, 0, 0, 1, 0, 0, 0});
+        for (auto& v : broken.objects[0].vertices) v.weights = {{1025, 1.0f}};
+        AddPacked("chara\\broken\\broken.pol", scene3dtools::WritePol(broken));
+        AddEntry("fx\\glow\\glow.png.qnt", QntPicture(Solid(4, 4, 255, 255, 255, 128)));
+        AddEntry("fx\\glow\\glow[1].png.qnt", QntPicture(Solid(4, 4, 255, 0, 0, 128)));
+        WriteWorld();
+        ASSERT_EQ(StartEngine(), 0);
+        if (!graphEngine->IsCreated()) {
+            ASSERT_TRUE(graphEngine->Create());
+        }
+        context.device = graphEngine.Get();
+        context.manager = &Manager();
+        context.textures = &Textures();
+        context.queue = &App().GetWorkerQueue();
+        frame.device = graphEngine.Get();
+    }
+    void TearDown() override {
+        views.reset();
+        EngineFixture::TearDown();
+    }
+
+    varrowengine::CPluginScene& TheScene() { return Scene(0); }
+    const varrowengine::CInstanceList& Instances() { return TheScene().GetInstances(); }
+    // A loaded instance of the kind in a new slot.
+    std::shared_ptr<CInstance> Add(int32_t kind, const std::string& name, int32_t* slot = nullptr) {
+        const int32_t index = TheScene().AddInstance();
+        std::shared_ptr<CInstance> instance = Instances().GetAt(index);
+        instance->SetKind(kind);
+        if (!name.empty()) {
+            EXPECT_TRUE(TheScene().LoadInstance(index, name)) << name;
+        }
+        App().GetWorkerQueue().WaitIdle();
+        if (slot) *slot = index;
+        return instance;
+    }
+    void UseViews(bool threaded) {
+        views = std::make_unique<CInstanceViewList>(threaded);
+        TheScene().SetThreadLoading(threaded);
+    }
+    bool Build() { return views->BuildAll(Instances(), options, context); }
+    // One frame: the views brought up to date, the worker's jobs done.
+    bool BuildAndWait() {
+        const bool built = Build();
+        App().GetWorkerQueue().WaitIdle();
+        return built;
+    }
+    bool Prepare() { return views->Prepare(Instances(), frame); }
+    CInstanceView& View(int32_t slot) { return *views->GetAt(slot); }
+
+    varrowengine::SViewBuildContext context;
+    varrowengine::SViewFrame frame;
+    std::vector<int32_t> options = std::vector<int32_t>(varrowengine::kBuildOptionCount, 0);
+    std::unique_ptr<CInstanceViewList> views;
+};
+
+TEST_F(InstanceViews, EveryKindIsBuiltAndItsDeviceObjectsAreFinishedAtTheNextUpdate) {
+    for (const bool threaded : {false, true}) {
+        SCOPED_TRACE(threaded ? "on the worker" : "at once");
+        TheScene().GetInstances().Clear();
+        UseViews(threaded);
+        int32_t poly = 0, motion = 0, billboard = 0, lines = 0;
+        Add(varrowengine::kInstanceModel, "map\\ground", &poly);
+        Add(varrowengine::kInstanceSkinnedModel, "chara\\hero", &motion);
+        Add(varrowengine::kInstanceBillboard, "fx\\glow", &billboard);
+        std::shared_ptr<CInstance> lineInstance = Add(varrowengine::kInstanceLines, "", &lines);
+        lineInstance->debugLines.push_back({{0, 0, 0}, 0xFFFFFFFFu, {1, 0, 0}, 0xFFFFFFFFu});
+
+        ASSERT_TRUE(BuildAndWait());
+        EXPECT_FALSE(views->IsBuilding());
+        // Built on the worker, the device part waits for the main thread's
+        // next update; at once, both happen in the same update.
+        ASSERT_NE(View(poly).GetPolyObject(), nullptr);
+        ASSERT_NE(View(motion).GetMotionObject(), nullptr);
+        ASSERT_NE(View(billboard).GetBillboard(), nullptr);
+        EXPECT_EQ(View(poly).GetPolyObject()->IsBuilt(), !threaded);
+        EXPECT_EQ(View(motion).GetMotionObject()->IsBuilt(), !threaded);
+        EXPECT_EQ(View(billboard).GetBillboard()->built, !threaded);
+        EXPECT_TRUE(views->Matches(Instances(), options));
+
+        ASSERT_TRUE(BuildAndWait());
+        EXPECT_TRUE(View(poly).GetPolyObject()->IsBuilt());
+        EXPECT_TRUE(View(motion).GetMotionObject()->IsBuilt());
+        EXPECT_TRUE(View(billboard).GetBillboard()->built);
+        EXPECT_EQ(View(billboard).GetBillboard()->GetFrameCount(), 2);
+
+        ASSERT_TRUE(Prepare());
+        ASSERT_NE(View(lines).GetLineList(), nullptr);
+        EXPECT_EQ(View(lines).GetLineList()->GetLineCount(), 1);
+        varrowengine::SDrawableLists drawables;
+        views->CollectDrawables(drawables);
+        // The ground's floor and collision strips, the hero, the billboard
+        // and the lines.
+        EXPECT_EQ(drawables.batchable.size() + drawables.singles.size(), 5u);
+    }
+    EXPECT_TRUE(TakeNotices().empty());
+}
+
+TEST_F(InstanceViews, ANewModelRebuildsThePolyObjectAndPurgesTheTextureCache) {
+    UseViews(true);
+    int32_t slot = 0;
+    Add(varrowengine::kInstanceModel, "map\\crate", &slot);
+    ASSERT_TRUE(BuildAndWait());
+    ASSERT_TRUE(BuildAndWait());
+    const varrowengine::CPolyObject* before = View(slot).GetPolyObject();
+    ASSERT_NE(before, nullptr);
+    const varrowengine::CPolyData* crate = before->GetPolyData();
+    // A texture nothing but the cache holds any more.
+    ASSERT_NE(Textures().GetOrLoad("fx\\glow\\glow.png", ""), nullptr);
+    const size_t held = Textures().GetCount();
+    ASSERT_GE(held, 2u);
+
+    ASSERT_TRUE(TheScene().LoadInstance(slot, "map\\ground"));
+    App().GetWorkerQueue().WaitIdle();
+    EXPECT_FALSE(views->Matches(Instances(), options));
+    ASSERT_TRUE(BuildAndWait());
+    EXPECT_LT(Textures().GetCount(), held);
+    ASSERT_TRUE(BuildAndWait());
+    ASSERT_NE(View(slot).GetPolyObject(), nullptr);
+    EXPECT_NE(View(slot).GetPolyObject()->GetPolyData(), crate);
+    EXPECT_TRUE(View(slot).GetPolyObject()->IsBuilt());
+    EXPECT_TRUE(views->Matches(Instances(), options));
+    EXPECT_TRUE(TakeNotices().empty());
+}
+
+TEST_F(InstanceViews, BuildOptionsZeroAndSixRebuildOnlyMotionObjects) {
+    UseViews(false);
+    int32_t poly = 0, motion = 0;
+    Add(varrowengine::kInstanceModel, "map\\ground", &poly);
+    Add(varrowengine::kInstanceSkinnedModel, "chara\\hero", &motion);
+    ASSERT_TRUE(Build());
+    struct SOptionCase {
+        size_t option;
+        bool rebuildsMotion;
+    };
+    for (const SOptionCase& c : {SOptionCase{0, true}, SOptionCase{6, true}, SOptionCase{3, false}}) {
+        SCOPED_TRACE(c.option);
+        const varrowengine::CPolyObject* polyBefore = View(poly).GetPolyObject();
+        const varrowengine::CMotionObject* motionBefore = View(motion).GetMotionObject();
+        ASSERT_NE(motionBefore, nullptr);
+        options[c.option] = 1;
+        EXPECT_EQ(views->Matches(Instances(), options), !c.rebuildsMotion);
+        ASSERT_TRUE(Build());
+        EXPECT_EQ(View(poly).GetPolyObject(), polyBefore);
+        ASSERT_NE(View(motion).GetMotionObject(), nullptr);
+        if (c.rebuildsMotion) {
+            // Compared by the options, not by the address a new object may
+            // reuse: the new one matches, and it is ready.
+            EXPECT_TRUE(views->Matches(Instances(), options));
+            EXPECT_TRUE(View(motion).GetMotionObject()->IsBuilt());
+        } else {
+            EXPECT_EQ(View(motion).GetMotionObject(), motionBefore);
+        }
+    }
+    EXPECT_TRUE(TakeNotices().empty());
+}
+
+TEST_F(InstanceViews, ABillboardFollowsTheMotionFrameAndThreeCornersFailThePreparation) {
+    UseViews(false);
+    int32_t slot = 0;
+    std::shared_ptr<CInstance> instance = Add(varrowengine::kInstanceBillboard, "fx\\glow", &slot);
+    ASSERT_TRUE(Build());
+    instance->GetMotion().frame = 1.75f;
+    ASSERT_TRUE(instance->SetPosition(Vector3{0.0f, 0.0f, 5.0f}));
+    ASSERT_TRUE(Prepare());
+    const varrowengine::CBillboard& billboard = *View(slot).GetBillboard();
+    EXPECT_EQ(billboard.frame, 1);
+    EXPECT_FLOAT_EQ(billboard.depth, 5.0f);  // identity view: z / 1
+    EXPECT_FLOAT_EQ(billboard.position.z, 5.0f);
+
+    instance->corners.resize(3);
+    EXPECT_FALSE(Prepare());
+    instance->corners.resize(4);
+    instance->cornerUVs.resize(3);
+    EXPECT_FALSE(Prepare());
+}
+
+TEST_F(InstanceViews, AHiddenInstanceKeepsItsDrawablesButNoneIsPreparedOrCollected) {
+    UseViews(false);
+    int32_t poly = 0, lines = 0;
+    std::shared_ptr<CInstance> model = Add(varrowengine::kInstanceModel, "map\\ground", &poly);
+    std::shared_ptr<CInstance> lineInstance = Add(varrowengine::kInstanceLines, "", &lines);
+    lineInstance->debugLines.push_back({{0, 0, 0}, 0xFFFFFFFFu, {1, 0, 0}, 0xFFFFFFFFu});
+    model->sphereShadow = true;
+    model->visible = lineInstance->visible = false;
+    ASSERT_TRUE(Build());
+    ASSERT_TRUE(Prepare());
+    ASSERT_NE(View(poly).GetPolyObject(), nullptr);
+    EXPECT_FALSE(View(poly).GetPolyObject()->drawState.castsShadow);  // never handed over
+    EXPECT_EQ(View(lines).GetLineList(), nullptr);
+    varrowengine::SDrawableLists drawables;
+    views->CollectDrawables(drawables);
+    std::vector<const varrowengine::CSphereVolume*> volumes;
+    views->CollectVolumes(volumes);
+    EXPECT_TRUE(drawables.singles.empty() && drawables.batchable.empty() && volumes.empty());
+
+    model->visible = lineInstance->visible = true;
+    frame.showShadowSpheres = true;
+    ASSERT_TRUE(Build());
+    ASSERT_TRUE(Prepare());
+    EXPECT_TRUE(View(poly).GetPolyObject()->drawState.castsShadow);
+    views->CollectVolumes(volumes);
+    EXPECT_EQ(volumes.size(), 1u);
+    EXPECT_NE(View(poly).GetShadowSphere(), nullptr);
+    EXPECT_NE(View(lines).GetLineList(), nullptr);
+}
+
+TEST_F(InstanceViews, DebugLinesMakeALineListThatGoesWithTheLastLine) {
+    UseViews(false);
+    int32_t slot = 0;
+    std::shared_ptr<CInstance> instance = Add(varrowengine::kInstanceLines, "", &slot);
+    ASSERT_TRUE(Build());
+    ASSERT_TRUE(Prepare());
+    EXPECT_EQ(View(slot).GetLineList(), nullptr);
+    instance->debugLines.assign(3, {{0, 0, 0}, 0xFFFFFFFFu, {1, 0, 0}, 0xFFFFFFFFu});
+    // A short switch list reads as both depth switches on: opaque lines.
+    instance->drawSwitches.clear();
+    ASSERT_TRUE(Prepare());
+    ASSERT_NE(View(slot).GetLineList(), nullptr);
+    EXPECT_EQ(View(slot).GetLineList()->GetLineCount(), 3);
+    instance->debugLines.clear();
+    ASSERT_TRUE(Prepare());
+    EXPECT_EQ(View(slot).GetLineList(), nullptr);
+}
+
+TEST_F(InstanceViews, AFailedBuildIsReportedOnceAndRetriedOnlyForAnotherModel) {
+    for (const bool threaded : {false, true}) {
+        SCOPED_TRACE(threaded ? "on the worker" : "at once");
+        TheScene().GetInstances().Clear();
+        UseViews(threaded);
+        int32_t slot = 0;
+        Add(varrowengine::kInstanceSkinnedModel, "chara\\broken", &slot);
+        ASSERT_TRUE(BuildAndWait());
+        ASSERT_TRUE(BuildAndWait());
+        const std::vector<std::string> first = TakeNotices();
+        ASSERT_FALSE(first.empty());
+        EXPECT_NE(first.back().find(Cp("モーションオブジェクト【 chara\\broken")), std::string::npos) << first.back();
+        for (int i = 0; i < 3; ++i) ASSERT_TRUE(BuildAndWait());
+        EXPECT_TRUE(TakeNotices().empty());
+        EXPECT_EQ(View(slot).GetMotionObject(), nullptr);
+        // Not building: the scene can still suspend.
+        EXPECT_FALSE(views->IsBuilding());
+        EXPECT_TRUE(views->Matches(Instances(), options));
+
+        ASSERT_TRUE(TheScene().LoadInstance(slot, "chara\\hero"));
+        App().GetWorkerQueue().WaitIdle();
+        ASSERT_TRUE(BuildAndWait());
+        ASSERT_TRUE(BuildAndWait());
+        ASSERT_NE(View(slot).GetMotionObject(), nullptr);
+        EXPECT_TRUE(View(slot).GetMotionObject()->IsBuilt());
+        EXPECT_TRUE(TakeNotices().empty());
+    }
+}
+
+TEST_F(InstanceViews, ABuildThatOutlivesItsInstanceOrItsViewTouchesNeither) {
+    UseViews(true);
+    int32_t slot = 0;
+    Add(varrowengine::kInstanceSkinnedModel, "chara\\hero", &slot);
+    {
+        // The job is queued behind the gate; the instance goes first, then
+        // the job runs on what it holds.
+        CWorkerGate gate(App().GetWorkerQueue());
+        ASSERT_TRUE(Build());
+        EXPECT_TRUE(views->IsBuilding());
+        TheScene().GetInstances().ClearSlot(slot);
+        gate.Open();
+    }
+    EXPECT_NE(View(slot).GetMotionObject(), nullptr);
+    ASSERT_TRUE(BuildAndWait());
+    EXPECT_EQ(views->GetAt(slot), nullptr);
+    EXPECT_TRUE(views->Matches(Instances(), options));
+
+    // The view goes while its job is still queued: the job is dropped unrun.
+    Add(varrowengine::kInstanceSkinnedModel, "chara\\hero", &slot);
+    {
+        CWorkerGate gate(App().GetWorkerQueue());
+        ASSERT_TRUE(Build());
+        EXPECT_TRUE(views->IsBuilding());
+        TheScene().GetInstances().ClearSlot(slot);
+        ASSERT_TRUE(Build());
+        EXPECT_FALSE(views->IsBuilding());
+    }
+    EXPECT_TRUE(TakeNotices().empty());
+}
+
+TEST_F(InstanceViews, ABuildAndUnbuildLoopOnTheWorkerRunsClean) {
+    UseViews(true);
+    const char* const names[] = {"map\\ground", "map\\crate", "chara\\hero"};
+    const int32_t kinds[] = {varrowengine::kInstanceModel, varrowengine::kInstanceModel,
+                             varrowengine::kInstanceSkinnedModel};
+    std::vector<int32_t> slots(3);
+    for (int round = 0; round < 12; ++round) {
+        for (size_t i = 0; i < 3; ++i) {
+            const size_t pick = (i + static_cast<size_t>(round)) % 3;
+            if (round % 3 == 2 && i == 1) {
+                TheScene().GetInstances().ClearSlot(slots[i]);
+                continue;
+            }
+            if (!Instances().GetAt(slots[i]) || round == 0) {
+                slots[i] = TheScene().AddInstance();
+            }
+            std::shared_ptr<CInstance> instance = Instances().GetAt(slots[i]);
+            instance->SetKind(kinds[pick]);
+            ASSERT_TRUE(TheScene().LoadInstance(slots[i], names[pick]));
+        }
+        options[0] = round % 2;
+        // No wait: loads and builds overlap on the worker.
+        ASSERT_TRUE(Build());
+        ASSERT_TRUE(Prepare());
+    }
+    App().GetWorkerQueue().WaitIdle();
+    ASSERT_TRUE(BuildAndWait());
+    ASSERT_TRUE(BuildAndWait());
+    EXPECT_TRUE(views->Matches(Instances(), options));
+    views.reset();
+    EXPECT_TRUE(TakeNotices().empty());
+}
+
+TEST_F(InstanceViews, BoneShapesOfAnotherInstanceBecomeDebugLinesHighlightedByTheirPlaceAmongAll) {
+    UseViews(false);
+    std::shared_ptr<CInstance> hero = Add(varrowengine::kInstanceSkinnedModel, "chara\\hero");
+    ASSERT_TRUE(hero->LoadMotion("walk", Manager()));
+    App().GetWorkerQueue().WaitIdle();
+    ASSERT_TRUE(hero->SetPosition(Vector3{10.0f, 0.0f, 0.0f}));
+    hero->Update(0);
+    const auto shape = [](int32_t type, int32_t bone, Vector3 a, Vector3 b, float radius) {
+        varrowengine::CCollisionShape s;
+        s.type = type;
+        s.boneIndex = bone;
+        s.offset = a;
+        s.secondVector = b;
+        s.radius = radius;
+        return s;
+    };
+    hero->GetBones().GetColliders() = {
+        shape(0, 0, {0, 1, 0}, {}, 0.5f),          // plain
+        shape(0, 9, {}, {}, 1.0f),                 // no such bone: nothing, but it counts
+        shape(1, 1, {0, 0, 0}, {0, 2, 0}, 0.25f),  // highlight A
+        shape(0, 2, {0, 0, 1}, {}, 1.0f),          // highlight B
+        shape(2, 0, {}, {}, 1.0f),                 // no such shape type
+    };
+    std::shared_ptr<CInstance> lines = Add(varrowengine::kInstanceLines, "");
+    ASSERT_TRUE(lines->SetScale(0, 2.0f));
+    lines->debugLines.push_back({});
+    varrowengine::AddBoneDebugLines(*lines, *hero, 2, 3);
+    ASSERT_EQ(lines->debugLines.size(), 60u + 2u * 60u + 4u + 60u);
+    EXPECT_EQ(lines->debugLines[0].startColour, 0xFF40FFu);
+    EXPECT_EQ(lines->debugLines[60].startColour, 0x40FFFFu);
+    EXPECT_EQ(lines->debugLines[184].endColour, 0xFFFF40u);
+
+    const auto near = [](const Vector3& a, const Vector3& b) {
+        return std::abs(a.x - b.x) < 1e-4f && std::abs(a.y - b.y) < 1e-4f && std::abs(a.z - b.z) < 1e-4f;
+    };
+    // A sphere's radius grows with the line instance's x scale; a capsule's
+    // does not.
+    const Vector3 centre = hero->GetBoneWorldPosition(Vector3{0, 1, 0}, 0);
+    EXPECT_TRUE(near(lines->debugLines[0].start, Vector3{centre.x + 1.0f, centre.y, centre.z}));
+    const Vector3 end0 = hero->GetBoneWorldPosition(Vector3{0, 0, 0}, 1);
+    EXPECT_TRUE(near(lines->debugLines[60].start, Vector3{end0.x + 0.25f, end0.y, end0.z}));
+    // The first joining line: both ends offset along the bone's y.
+    EXPECT_TRUE(near(lines->debugLines[180].start, hero->GetBoneWorldPosition(Vector3{0, 0.25f, 0}, 1)));
+    EXPECT_TRUE(near(lines->debugLines[180].end, hero->GetBoneWorldPosition(Vector3{0, 2.25f, 0}, 1)));
+    EXPECT_FALSE(near(lines->debugLines[180].start, lines->debugLines[180].end));
+
+    // Drawn again, the list starts over.
+    varrowengine::AddBoneDebugLines(*lines, *hero, -1, -1);
+    EXPECT_EQ(lines->debugLines.size(), 244u);
+    EXPECT_EQ(lines->debugLines[60].startColour, 0xFF40FFu);
+}
+
+// Counts what the views ask of a particle view; the particle module's own
+// view is tested with the particles.
+struct SParticleViewLog {
+    int builds = 0;
+    int finishes = 0;
+    int updates = 0;
+    int frames = 0;
+    int cameras = 0;
+    bool failBuild = false;
+};
+SParticleViewLog& ParticleLog() {
+    static SParticleViewLog log;
+    return log;
+}
+
+class CCountingParticleView final : public varrowengine::IParticleEffectView {
+public:
+    bool Build(const std::shared_ptr<varrowengine::IParticleEffect>& effect, varrowengine::CGameTextureCache&,
+               varrowengine::CResourceManager&, int32_t) override {
+        ++ParticleLog().builds;
+        return effect != nullptr && !ParticleLog().failBuild;
+    }
+    bool FinishGpuObjects(IGraphEngine*) override { return ++ParticleLog().finishes > 0; }
+    bool Update(float, CInstance&) override { return ++ParticleLog().updates > 0; }
+    bool BuildFrame(CInstance&, const Vector3&, const Vector3&, const Vector3&, const Matrix4&, float,
+                    IGraphEngine*) override {
+        return ++ParticleLog().frames > 0;
+    }
+    bool BuildCamera(CInstance&, varrowengine::SParticleCamera&) override { return ++ParticleLog().cameras > 0; }
+    bool Draw(int32_t, varrowengine::CRenderContext&, IGraphEngine*) override { return true; }
+    bool DrawShadow(varrowengine::CShadowMap&, IGraphEngine*) override { return true; }
+    bool IsTranslucent() const override { return true; }
+    float GetDepth() const override { return 0.0f; }
+    uint32_t GetSortKey(int32_t) const override { return 0; }
+    bool HasBoundingSphere() const override { return false; }
+    const varrowengine::CSphereVolume* GetBoundingSphere() const override {
+        return varrowengine::EmptySphereVolume();
+    }
+};
+
+class ParticleViews : public InstanceViews {
+protected:
+    void SetUp() override {
+        InstanceViews::SetUp();
+        ParticleLog() = SParticleViewLog{};
+        varrowengine::SetParticleViewMaker(
+            []() -> std::unique_ptr<varrowengine::IParticleEffectView> {
+                return std::make_unique<CCountingParticleView>();
+            });
+    }
+    void TearDown() override {
+        views.reset();
+        varrowengine::SetParticleViewMaker(nullptr);
+        InstanceViews::TearDown();
+    }
+};
+
+TEST_F(ParticleViews, AParticleViewIsBuiltOnTheWorkerFinishedNextAndDrivenEveryFrame) {
+    UseViews(true);
+    int32_t slot = 0;
+    Add(varrowengine::kInstanceParticles, "fx\\smoke", &slot);
+    ASSERT_TRUE(BuildAndWait());
+    EXPECT_EQ(ParticleLog().builds, 1);
+    EXPECT_EQ(ParticleLog().finishes, 0);
+    varrowengine::SDrawableLists drawables;
+    views->CollectDrawables(drawables);
+    EXPECT_TRUE(drawables.singles.empty());  // not finished yet
+    ASSERT_TRUE(BuildAndWait());
+    EXPECT_EQ(ParticleLog().finishes, 1);
+    EXPECT_EQ(ParticleLog().builds, 1);
+    ASSERT_TRUE(views->EarlyBuild(Instances()));
+    ASSERT_TRUE(Prepare());
+    varrowengine::SParticleCamera camera;
+    ASSERT_TRUE(views->BuildParticleCameras(Instances(), camera));
+    EXPECT_EQ(ParticleLog().updates, 1);
+    EXPECT_EQ(ParticleLog().frames, 1);
+    EXPECT_EQ(ParticleLog().cameras, 1);
+    views->CollectDrawables(drawables);
+    EXPECT_EQ(drawables.singles.size(), 1u);
+    EXPECT_TRUE(views->Matches(Instances(), options));
+    EXPECT_TRUE(TakeNotices().empty());
+}
+
+TEST_F(ParticleViews, AFailedParticleViewIsReportedOnceWithTheEffectsName) {
+    ParticleLog().failBuild = true;
+    UseViews(true);
+    int32_t slot = 0;
+    Add(varrowengine::kInstanceParticles, "fx\\smoke", &slot);
+    for (int i = 0; i < 3; ++i) ASSERT_TRUE(BuildAndWait());
+    EXPECT_EQ(ParticleLog().builds, 1);
+    EXPECT_EQ(TakeNotices(), std::vector<std::string>{Cp("パーティクルエフェクト【 fx\\smoke 】\n读取失败")});
+    EXPECT_EQ(View(slot).GetParticleView(), nullptr);
+    EXPECT_FALSE(views->IsBuilding());
+
+    // Without the particle module no view is built and none is missed.
+    varrowengine::SetParticleViewMaker(nullptr);
+    ASSERT_TRUE(BuildAndWait());
+    EXPECT_TRUE(views->Matches(Instances(), options));
+    EXPECT_TRUE(TakeNotices().empty());
+}
+
+}  // namespace
+}  // namespace scene3dtest
