@@ -32,6 +32,7 @@ using Handler = void (*)(SVarrowCall&);
 constexpr std::array<Handler, size_t(EVarrowGroup::Count)> MakeHandlers() {
     std::array<Handler, size_t(EVarrowGroup::Count)> handlers{};
     handlers[size_t(EVarrowGroup::Engine)] = &HandleEngine;
+    handlers[size_t(EVarrowGroup::Instance)] = &HandleInstance;
     return handlers;
 }
 constexpr std::array<Handler, size_t(EVarrowGroup::Count)> kHandlers = MakeHandlers();
