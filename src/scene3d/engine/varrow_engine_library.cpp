@@ -33,6 +33,7 @@ constexpr std::array<Handler, size_t(EVarrowGroup::Count)> MakeHandlers() {
     std::array<Handler, size_t(EVarrowGroup::Count)> handlers{};
     handlers[size_t(EVarrowGroup::Engine)] = &HandleEngine;
     handlers[size_t(EVarrowGroup::Instance)] = &HandleInstance;
+    handlers[size_t(EVarrowGroup::Scene)] = &HandleScene;
     return handlers;
 }
 constexpr std::array<Handler, size_t(EVarrowGroup::Count)> kHandlers = MakeHandlers();
