@@ -2,9 +2,59 @@
 // motions, links and debug lines.
 #include "varrow_script_fixture.h"
 
+#include <condition_variable>
+#include <mutex>
+
+#include "foundation/worker_queue.h"
+
 namespace scene3dtest {
 
 namespace {
+
+// Holds the 3D worker until it is opened, so that a load stays pending.
+class CWorkerGate {
+public:
+    explicit CWorkerGate(thread::CWorkerThreadQueue& queue) : m_queue(queue) {
+        queue.Post(new thread::CWorkerThread([this] {
+            std::unique_lock lock(m_lock);
+            m_changed.wait(lock, [this] { return m_open; });
+        }));
+    }
+    ~CWorkerGate() {
+        {
+            std::lock_guard lock(m_lock);
+            m_open = true;
+            m_changed.notify_all();
+        }
+        m_queue.WaitIdle();
+    }
+    CWorkerGate(const CWorkerGate&) = delete;
+    CWorkerGate& operator=(const CWorkerGate&) = delete;
+
+private:
+    thread::CWorkerThreadQueue& m_queue;
+    std::mutex m_lock;
+    std::condition_variable m_changed;
+    bool m_open = false;
+};
+
+TEST_F(VarrowEngineLibraryTest, PlayModesWaitWhileTheParticleEffectLoads) {
+    CWorkerGate gate(App().GetWorkerQueue());
+    RunCalls({
+        {{"0"}, "CreateInstance", {0}},
+        {{"0", "0", "8"}, "SetInstanceKind", {1}},
+        {{"0", "0", vmtest::Literal("fx\\smoke")}, "LoadInstance", {1}},
+        {{"0", "0"}, "IsInstanceLoading", {1}},
+        {{"0", "0", "1"}, "SetMotionMode", {1}},
+        {{"0", "0"}, "GetMotionMode", {0}},
+        {{"0", "0", "2"}, "SetMotionMode", {1}},
+        {{"0", "0"}, "GetMotionMode", {0}},
+        // Any other mode is applied at once.
+        {{"0", "0", "3"}, "SetMotionMode", {1}},
+        {{"0", "0"}, "GetMotionMode", {3}},
+        {{"0", "0", "&0", "&1"}, "GetParticleFrameRange", {0}},
+    });
+}
 
 TEST_F(VarrowEngineLibraryTest, InstanceProperties) {
     RunCalls({

@@ -29,8 +29,12 @@ TEST_F(VarrowEngineLibraryTest, CameraProjectionAndRenderSettings) {
     RunCalls({
         {{"0", "-30.0"}, "SetCameraYaw", {1}},
         {{"0", "&8"}, "GetCameraYaw", {1}},
+        {{"0", "&7"}, "GetCameraYaw", {1}},
         {{"0", "720.0"}, "SetCameraYaw", {1}},
         {{"0", "&9"}, "GetCameraYaw", {1}},
+        // So far from zero that subtracting 360 changes nothing.
+        {{"0", "100000000000000000000.0"}, "SetCameraPitch", {1}},
+        {{"0", "&8"}, "GetCameraPitch", {1}},
         {{"0", "360.0"}, "SetCameraPitch", {1}},
         {{"0", "&10", "&11", "&12"}, "GetCameraAxisZ", {1}},
         {{"0", "&13", "&14", "&15"}, "GetCameraAxisX", {1}},
@@ -61,7 +65,9 @@ TEST_F(VarrowEngineLibraryTest, CameraProjectionAndRenderSettings) {
         {{"0"}, "GetDrawMode", {0}},
         {{"0"}, "GetSettingH", {1}},
     });
-    EXPECT_EQ(FloatGlobal(0), 330.0f);
+    EXPECT_EQ(vmtest::GlobalSlot(vm, kIntSlot + 7), Word(330.0f));
+    EXPECT_GE(FloatGlobal(0), 0.0f);
+    EXPECT_LT(FloatGlobal(0), 360.0f);
     EXPECT_EQ(FloatGlobal(1), 0.0f);
     EXPECT_NEAR(FloatGlobal(2), 0.0f, 1e-6f);
     EXPECT_NEAR(FloatGlobal(3), 0.0f, 1e-6f);
