@@ -39,6 +39,7 @@
 #include "platform/window/window.h"
 #include "scene3d/engine/app.h"
 #include "scene3d/engine/tessik_model_engine.h"
+#include "scene3d/engine/varrow_engine_library.h"
 #include "scene3d/render/perspective_transitions.h"
 #include "shell/libraries/os/clipboard_library.h"
 #include "shell/libraries/persistent/common_system_data_library.h"
@@ -209,7 +210,10 @@ bool CreateModelEngineModule(void*, IComponentSupplier*) {
 
 // The 3D engine object; it goes before the parts engine that shows its
 // plug-ins.
-bool CreateVarrowEngineModule(void*, IComponentSupplier* supplier) { return varrowengine::CreateVarrowEngine(supplier); }
+bool CreateVarrowEngineModule(void*, IComponentSupplier* supplier) {
+    varrowengine::RegisterVarrowEngineLibrary();
+    return varrowengine::CreateVarrowEngine(supplier);
+}
 
 // The view transitions drawn through the 3D renderer's shaders join the
 // graphics engine's effect table.

@@ -30,9 +30,35 @@ inline std::string StringArg(SHLLArg** args, size_t n) {
     return arg ? arg->GetString() : std::string();
 }
 
+inline float FloatArg(SHLLArg** args, size_t n) {
+    const SHLLArg* arg = Arg(args, n);
+    return arg ? arg->GetFloat() : 0.0f;
+}
+
 inline IVMArray* ArrayArg(SHLLArg** args, size_t n) {
     const SHLLArg* arg = Arg(args, n);
     return arg ? arg->GetArrayObject() : nullptr;
+}
+
+// The variable a reference argument names; null for any other argument.
+inline int32_t* IntRefArg(SHLLArg** args, size_t n) {
+    const SHLLArg* arg = Arg(args, n);
+    return arg ? arg->GetIntRef() : nullptr;
+}
+
+inline int32_t* BoolRefArg(SHLLArg** args, size_t n) {
+    const SHLLArg* arg = Arg(args, n);
+    return arg ? arg->GetBoolRef() : nullptr;
+}
+
+inline float* FloatRefArg(SHLLArg** args, size_t n) {
+    const SHLLArg* arg = Arg(args, n);
+    return arg ? arg->GetFloatRef() : nullptr;
+}
+
+inline IString* StringObjectArg(SHLLArg** args, size_t n) {
+    const SHLLArg* arg = Arg(args, n);
+    return arg ? arg->GetStringObject() : nullptr;
 }
 
 }  // namespace vant3vm

@@ -24,16 +24,6 @@ namespace vant3vm {
 
 namespace {
 
-int32_t* IntRefArg(SHLLArg** args, size_t n) {
-    const SHLLArg* arg = Arg(args, n);
-    return arg ? arg->GetIntRef() : nullptr;
-}
-
-IString* StringObjectArg(SHLLArg** args, size_t n) {
-    const SHLLArg* arg = Arg(args, n);
-    return arg ? arg->GetStringObject() : nullptr;
-}
-
 int32_t PageArg(SHLLArg** args, size_t n) {
     const SHLLArg* arg = Arg(args, n);
     int32_t page = -1;

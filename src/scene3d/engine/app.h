@@ -62,6 +62,8 @@ public:
     // Valid during the caller's step only.
     CInstance* GetInstance(int32_t plugin, int32_t instance) const;
     CPlugin* GetPlugin(int32_t plugin) const;
+    // Empty slots included.
+    int32_t GetPluginSlotCount() const { return static_cast<int32_t>(m_plugins.size()); }
     bool OnReleaseDevice();
 
     CResourceManager* GetResourceManager() const { return m_resourceManager.get(); }

@@ -209,6 +209,12 @@ void CInstance::CopySceneLightParams(const CLightParamList& scene) {
     *m_lightParams = scene;
 }
 
+CLightParamList& CInstance::GetOrCreateLightParams() {
+    WaitForJob(m_lightLoading);
+    if (!m_lightParams) m_lightParams = std::make_unique<CLightParamList>();
+    return *m_lightParams;
+}
+
 bool CInstance::IsLoading() const {
     return m_polyLoading.load(std::memory_order_acquire) || m_motionLoading.load(std::memory_order_acquire) ||
            m_nextMotionLoading.load(std::memory_order_acquire) || m_lightLoading.load(std::memory_order_acquire) ||

@@ -165,8 +165,11 @@ public:
     CLightParamList* GetLightParams() const { return m_lightParams.get(); }
     std::shared_ptr<IParticleEffect> GetParticleEffect() const { return m_particleEffect; }
     float GetSphereRadiusAdd() const { return m_sphereRadiusAdd; }
+    void SetSphereRadiusAdd(float value) { m_sphereRadiusAdd = value; }
     // A block of its own (made when missing) with the scene's values.
     void CopySceneLightParams(const CLightParamList& scene);
+    // The block of its own, made with the defaults when missing.
+    CLightParamList& GetOrCreateLightParams();
     void SetPendingPlay(int32_t mode) { m_pendingPlay = mode; }
     bool IsThreadLoading() const { return m_threadLoading; }
     void SetThreadLoading(bool on) { m_threadLoading = on; }
@@ -174,6 +177,8 @@ public:
     bool IsLoading() const;
     bool IsPolyLoading() const { return m_polyLoading.load(std::memory_order_acquire); }
     bool IsMotionLoading() const { return m_motionLoading.load(std::memory_order_acquire); }
+    bool IsNextMotionLoading() const { return m_nextMotionLoading.load(std::memory_order_acquire); }
+    bool IsParticleLoading() const { return m_particleLoading.load(std::memory_order_acquire); }
 
     // Loading (instance_loading.cpp). The name already held is no load.
     bool Load(const std::string& name, CGameTextureCache& textures, CResourceManager& manager);
@@ -184,6 +189,11 @@ public:
     bool LoadNextMotion(const std::string& motionName, CResourceManager& manager);
     bool MotionExists(const std::string& motionName, CResourceManager& manager) const;
     bool CountBillboardFrames(CResourceManager& manager);
+    // Everything held goes; then a model made of the triangles (three
+    // positions each, a colour each) is held under no name, with a collision
+    // object when asked. False, holding nothing, when it does not build.
+    bool CreatePolyData(const std::vector<Vector3>& vertices, const std::vector<Vector4>& colours, bool collision,
+                        CGameTextureCache& textures, CResourceManager& manager);
     void Unload();
 
     // The saved record (instance_record.cpp). Load reloads the resources at

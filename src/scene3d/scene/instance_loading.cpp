@@ -254,6 +254,25 @@ void CInstance::UnloadMotion(bool next) {
     (next ? m_nextMotionName : m_motionName).clear();
 }
 
+bool CInstance::CreatePolyData(const std::vector<Vector3>& vertices, const std::vector<Vector4>& colours,
+                               bool collision, CGameTextureCache& textures, CResourceManager& manager) {
+    Unload();
+    common::CInterfacePtr<CPolyData> polyData = manager.CreatePolyDataFromTriangles(vertices, colours, collision, textures);
+    if (!polyData.IsValid()) return false;
+    m_polyData.Assign(polyData, std::string());
+    if (!m_bones.Load(polyData.Get(), manager)) {
+        m_polyData.Clear();
+        return false;
+    }
+    if (HasCollisionMesh() && (!m_collision || !m_collision->AddInstance(this))) {
+        m_polyData.Clear();
+        m_bones.Clear();
+        return false;
+    }
+    m_sphereRadiusAdd = polyData->GetShadowBoneRadius();
+    return true;
+}
+
 void CInstance::Unload() {
     WaitForJob(m_particleLoading);
     m_particleEffect.reset();

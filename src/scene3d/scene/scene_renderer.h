@@ -3,6 +3,7 @@
 // drawing modes only keep their number.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <memory>
 
@@ -33,6 +34,13 @@ public:
     virtual void ReleaseDevice() = 0;
     // The next frame draws everything anew.
     virtual void MarkFullFrame() = 0;
+    // Draws the scene once off screen at the viewport's size and, for every
+    // pixel, adds 1 to the entries of its blue, green and red bytes. A
+    // renderer that cannot read its pictures back answers false.
+    virtual bool RenderHistogram(std::array<uint32_t, 256>& counts) {
+        static_cast<void>(counts);
+        return false;
+    }
 };
 
 using SceneRendererMaker = std::unique_ptr<ISceneRenderer> (*)();

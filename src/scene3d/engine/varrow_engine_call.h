@@ -1,0 +1,100 @@
+// One VarrowEngine call as its handler sees it: its row, its arguments read
+// by position (a missing argument reads as its kind's empty value, a
+// reference of another kind as null), the engine object and the result it
+// writes. The plug-in and instance lookups every group shares live here.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "foundation/math3d.h"
+#include "foundation/strings.h"
+#include "scene3d/engine/varrow_engine_library.h"
+#include "vm/hll_args.h"
+#include "vm/hll_values.h"
+
+namespace varrowengine {
+
+class CApp;
+class CInstance;
+class CPluginScene;
+
+struct SVarrowCall {
+    vant3vm::SVMValue* result = nullptr;
+    vant3vm::SHLLArg** args = nullptr;
+    const SVarrowFunctionRow* row = nullptr;
+    CApp* app = nullptr;
+    uint32_t index = 0;
+    bool written = false;
+
+    int32_t Int(size_t n) const { return vant3vm::IntArg(args, n); }
+    bool Bool(size_t n) const { return vant3vm::BoolArg(args, n); }
+    float Float(size_t n) const { return vant3vm::FloatArg(args, n); }
+    std::string String(size_t n) const { return vant3vm::StringArg(args, n); }
+    vant3vm::IVMArray* Array(size_t n) const { return vant3vm::ArrayArg(args, n); }
+    // Three float arguments from n on.
+    Vector3 Vector(size_t n) const { return Vector3{Float(n), Float(n + 1), Float(n + 2)}; }
+
+    void ReturnNone() {
+        result->SetType(vant3vm::kTypeVoid);
+        written = true;
+    }
+    void ReturnInt(int32_t value) {
+        result->SetInt(value);
+        written = true;
+    }
+    void ReturnFloat(float value) {
+        result->SetFloat(value);
+        written = true;
+    }
+    void ReturnBool(bool value) {
+        result->SetBool(value);
+        written = true;
+    }
+    void ReturnString(const std::string& text) {
+        result->SetString(text);
+        written = true;
+    }
+    void ReturnStrings(const std::vector<std::string>& texts) {
+        result->SetStringArray(texts);
+        written = true;
+    }
+
+    // Writes through reference argument n; nothing when it names no variable.
+    void WriteInt(size_t n, int32_t value) const {
+        if (int32_t* out = vant3vm::IntRefArg(args, n)) *out = value;
+    }
+    void WriteBool(size_t n, bool value) const {
+        if (int32_t* out = vant3vm::BoolRefArg(args, n)) *out = value ? 1 : 0;
+    }
+    void WriteFloat(size_t n, float value) const {
+        if (float* out = vant3vm::FloatRefArg(args, n)) *out = value;
+    }
+    void WriteString(size_t n, const std::string& text) const {
+        if (IString* out = vant3vm::StringObjectArg(args, n)) out->SetString(text.c_str());
+    }
+    // Three float references from n on.
+    void WriteFloats(size_t n, float x, float y, float z) const {
+        WriteFloat(n, x);
+        WriteFloat(n + 1, y);
+        WriteFloat(n + 2, z);
+    }
+
+    // The scene of the plug-in numbered by int argument n; null when that
+    // plug-in is not valid.
+    CPluginScene* Scene(size_t n) const;
+    // The instance numbered by int arguments 0 (plug-in) and 1 (instance).
+    CInstance* Instance() const;
+};
+
+// Whether n indexes a list of that many entries.
+inline bool InRange(int32_t n, size_t count) { return n >= 0 && static_cast<size_t>(n) < count; }
+
+// The group handlers; each serves every row of its group.
+void HandleEngine(SVarrowCall& call);
+void HandleInstance(SVarrowCall& call);
+void HandleScene(SVarrowCall& call);
+
+}  // namespace varrowengine

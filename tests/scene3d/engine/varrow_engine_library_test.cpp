@@ -1,0 +1,148 @@
+// The VarrowEngine dispatcher, its missing values, and the engine, plug-in
+// and instance-slot functions.
+#include "varrow_script_fixture.h"
+
+#include "scene3d/data/poly_data.h"
+
+namespace scene3dtest {
+
+namespace {
+
+// Rows whose first argument is a plug-in number.
+bool TakesPlugin(const SVarrowFunctionRow& row) {
+    switch (row.index) {
+    case 0:  // the slot count, the engine's tests and its time scale
+    case 2:
+    case 3:
+    case 4:
+    case 5:
+    case 6:
+    case 245:
+    case 246: return false;
+    default: return row.kinds[0] == 'I';
+    }
+}
+
+// Rows that name an instance of the plug-in in their second argument.
+bool TakesInstance(const SVarrowFunctionRow& row) {
+    if (row.group == EVarrowGroup::Instance) return true;
+    return row.group == EVarrowGroup::Engine && ((row.index >= 10 && row.index <= 16) || row.index == 247);
+}
+
+TEST_F(VarrowEngineLibraryTest, MissingPluginOrInstanceGivesEachRowsMissingValueAndWritesNoReference) {
+    std::vector<SCall> calls;
+    for (uint32_t index = 0; index < varrowengine::kVarrowFunctionCount; ++index) {
+        const SVarrowFunctionRow& row = *varrowengine::GetVarrowFunctionRow(index);
+        if (!varrowengine::IsVarrowGroupServed(row.group) || !TakesPlugin(row)) continue;
+        calls.push_back(MissingCall(row, "99", "0"));
+        calls.push_back(MissingCall(row, "-1", "0"));
+        if (TakesInstance(row)) calls.push_back(MissingCall(row, "0", "99"));
+    }
+    // The engine's functions that take no plug-in: no such model, no text.
+    calls.push_back(SCall{{"\"nothing\"", "1"}, "ResourceExists", {0}});
+    calls.push_back(SCall{{"\"nothing\""}, "ModelHasMotion", {0}});
+    calls.push_back(SCall{{"\"nothing\"", "\"\""}, "SetModelDefinitionText", {0}});
+    calls.push_back(SCall{{}, "GetPluginSlotCount", {1}});
+    RunCalls(calls);
+    for (int32_t i = 0; i < 8; ++i) {
+        EXPECT_EQ(vmtest::GlobalSlot(vm, kIntSlot + i), kSentinel) << i;
+        EXPECT_EQ(FloatGlobal(i), kFloatSentinel) << i;
+    }
+    EXPECT_EQ(StringGlobal(), "<unset>");
+    // The histogram of a missing plug-in does not even size the counts.
+    EXPECT_EQ(Counts().GetCount(), 0);
+    EXPECT_EQ(App().GetPlugin(0)->GetScene().GetInstances().GetCount(), 0);
+}
+
+TEST_F(VarrowEngineLibraryTest, IndexPastTheTableAndUnbuiltGroupsAnswerTheInvalidValue) {
+    vant3vm::SVMValue result;
+    varrowengine::VarrowEngineDispatch(&result, 248, nullptr);
+    EXPECT_EQ(result.type, vant3vm::kTypeInvalid);
+    varrowengine::VarrowEngineDispatch(&result, 0xFFFFFFFFu, nullptr);
+    EXPECT_EQ(result.type, vant3vm::kTypeInvalid);
+    // Picking and bone shapes come with their own engines.
+    varrowengine::VarrowEngineDispatch(&result, 217, nullptr);
+    EXPECT_EQ(result.type, vant3vm::kTypeInvalid);
+    // A served row without arguments reads them as empty: plug-in 0 exists,
+    // so the slot count is an int and the missing instance gives false.
+    varrowengine::VarrowEngineDispatch(&result, 0, nullptr);
+    EXPECT_EQ(result.type, vant3vm::kTypeInt);
+    EXPECT_EQ(result.payload, 1);
+    varrowengine::VarrowEngineDispatch(&result, 12, nullptr);
+    EXPECT_EQ(result.type, vant3vm::kTypeBool);
+    EXPECT_EQ(result.payload, 0);
+    EXPECT_EQ(result.next, nullptr);
+}
+
+TEST_F(VarrowEngineLibraryTest, InstancesSlotsLightsAndPolyData) {
+    RunCalls(
+        {
+            {{"0"}, "CreateInstance", {0}},
+            {{"0"}, "CreateInstance", {1}},
+            {{"0"}, "CreateInstance", {2}},
+            {{"0", "0"}, "DeleteInstance", {1}},
+            {{"0", "0"}, "IsVisible", {0}},
+            // A deleted slot is the next new instance.
+            {{"0"}, "CreateInstance", {0}},
+            {{"0", "99"}, "DeleteInstance", {1}},
+            {{"0"}, "GetInstanceSlotCount", {3}},
+            {{"0", "41", "1.0"}, "SetLightParam", {0}},
+            {{"0", "40", "2.5"}, "SetLightParam", {1}},
+            {{"0", "40"}, "GetLightParam", {Word(2.5f)}},
+            {{"0", "-1"}, "GetLightParam", {Word(0.0f)}},
+            // ys is one short: the third vertex stands at y 0.
+            {{"0", "0", "@18", "@19", "@20", "@21", "@22", "@23", "0"}, "CreatePolyData", {1}},
+            {{"0", "0"}, "IsInstanceLoading", {0}},
+            {{"0", "1", "@16"}, "GetInstanceName", {1}},
+            {{"0", "1", "4"}, "SetInstanceKind", {1}},
+            {{"0", "1", "4"}, "SetInstanceKind", {1}},
+            {{"0", "1", "\"\""}, "SaveLightParams", {0}},
+            // Draw mode 0 has no renderer: the counts are sized, nothing more.
+            {{"0", "@17"}, "GetViewHistogram", {0}},
+            {{"0", "1"}, "ExportFBX", {}, ""},
+        },
+        {{0.0f, 10.0f, 0.0f}, {5.0f, 5.0f}, {0.0f, 0.0f, 10.0f}}, {{255, 0, 0}, {0, 255, 0}, {0, 0, 255}});
+    EXPECT_EQ(Counts().GetCount(), 256);
+    EXPECT_EQ(StringGlobal(), "");
+    varrowengine::CInstance* instance = App().GetInstance(0, 0);
+    ASSERT_NE(instance, nullptr);
+    const common::CInterfacePtr<varrowengine::CPolyData> polyData = instance->GetPolyData();
+    ASSERT_TRUE(polyData.IsValid());
+    Vector3 minimum;
+    Vector3 maximum;
+    ASSERT_TRUE(polyData->GetBoundingBox(minimum, maximum));
+    EXPECT_FLOAT_EQ(minimum.y, 0.0f);
+    EXPECT_GT(maximum.y, 0.0f);
+    EXPECT_EQ(App().GetInstance(0, 1)->GetKind(), varrowengine::kInstanceLights);
+}
+
+TEST_F(VarrowEngineLibraryTest, LoadInstancesRefusesFewerNamesThanNumbers) {
+    // Two numbers, no names: nothing loads.
+    RunCalls({{{"0"}, "CreateInstance", {0}},
+              {{"0", "0", "1"}, "SetInstanceKind", {1}},
+              {{"0", "@21", "@24"}, "LoadInstances", {0}},
+              {{"0", "0", "@16"}, "GetInstanceName", {1}}},
+             {{}, {}, {}}, {{0, 0}, {}, {}});
+    EXPECT_EQ(StringGlobal(), "");
+}
+
+TEST_F(VarrowEngineLibraryTest, TrianglesWithCollisionJoinTheSceneButGiveNoGroundHeightOfTheirOwn) {
+    // The collision object goes to the scene's collision set; the model's own
+    // height grid takes only meshes its definition marks, and these have none.
+    RunCalls({{{"0"}, "CreateInstance", {0}},
+              {{"0", "0", "@18", "@19", "@20", "@22", "@22", "@23", "1"}, "CreatePolyData", {1}},
+              {{"0", "0", "1.0", "1.0", "&8"}, "GetGroundHeight", {0}},
+              {{"0", "0", "0", "&0"}, "GetBoneID", {0}},
+              {{"0", "0"}, "GetBoneCount", {0}},
+              // Colours and vertices in unequal numbers build nothing.
+              {{"0", "0", "@18", "@19", "@20", "@21", "@21", "@21", "0"}, "CreatePolyData", {0}},
+              {{"0", "0"}, "GetBoneCount", {0}}},
+             {{0.0f, 0.0f, 10.0f, 0.0f, 10.0f, 0.0f}, std::vector<float>(6, 5.0f), {0.0f, 10.0f, 0.0f, 0.0f, 0.0f, 10.0f}},
+             {{128, 128}, std::vector<int32_t>(6, 128), std::vector<int32_t>(6, 128)});
+    EXPECT_EQ(FloatGlobal(0), kFloatSentinel);
+    EXPECT_FALSE(App().GetInstance(0, 0)->GetPolyData().IsValid());
+}
+
+}  // namespace
+
+}  // namespace scene3dtest
