@@ -1,7 +1,8 @@
 // Writes the seed corpus of the component set image: sets the registry
 // saves itself, with the test views serving every type, behind the byte
 // that picks data version 48, one of version 46 written by hand, and a
-// button and a message window at each version whose records differ.
+// button and a message window at each version whose records differ, and the
+// scroll and slider bars at versions 36, 37 and 48.
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -11,6 +12,8 @@
 #include "parts/controls/button_model.h"
 #include "parts/controls/control_views.h"
 #include "parts/controls/message_window_model.h"
+#include "parts/controls/scrollbar_model.h"
+#include "parts/controls/slider_bar_model.h"
 #include "parts/core/gui_component.h"
 #include "parts/core/parts_host.h"
 #include "parts/core/parts_list.h"
@@ -71,6 +74,47 @@ std::vector<uint8_t> ControlsAtVersion(int32_t version) {
         image.WriteInt32(type);
         const std::vector<uint8_t> record = type == 0 ? ButtonRecord(version) : MessageWindowRecord(version);
         image.WriteBytes(record.data(), int64_t(record.size()));
+    }
+    return WithVersion(version, image);
+}
+
+// Both scroll bars and both slider bars; the scroll bar's record holds only
+// its two base names below version 37.
+std::vector<uint8_t> BarsAtVersion(int32_t version) {
+    fileimage::CFileImageMaker image;
+    image.WriteInt32(0);
+    image.WriteInt32(4);
+    for (const int32_t type : {2, 3, 12, 13}) {
+        image.WriteInt32(1);
+        image.WriteInt32(type + 2);
+        partstools::WriteModelRecord(image, partstools::SModelRecordSpec(), version);
+        if (version >= 47) {
+            image.WriteInt32(0);
+            image.WriteInt32(0);
+        }
+        image.WriteInt32(type);
+        fileimage::CFileImageMaker record;
+        if (type < 12) {
+            partsengine::CGUIScrollbarModel bar;
+            bar.cgName = "bar";
+            bar.SetScrollPos(5);
+            if (version >= 37) bar.barCGName = "thumb";
+            bar.Save(record);
+            if (version < 37) {
+                // Nine ints and "bar", then eight empty names of which the
+                // old record keeps one (the flat name) before the links.
+                std::vector<uint8_t> bytes = record.GetVector();
+                bytes.erase(bytes.begin() + 36 + 4, bytes.begin() + 36 + 4 + 8);
+                image.WriteBytes(bytes.data(), int64_t(bytes.size()));
+                continue;
+            }
+        } else {
+            partsengine::CGUISliderBarModel slider;
+            slider.SetRate(0.5f);
+            slider.flatName = "slider";
+            slider.Save(record);
+        }
+        image.WriteBytes(record.GetData(), int64_t(record.GetSize()));
     }
     return WithVersion(version, image);
 }
@@ -142,6 +186,16 @@ int main(int argc, char** argv) {
             ok = false;
         }
         ok &= fuzzsupport::WriteSeed(folder, "controls-" + std::to_string(version), seed);
+    }
+    for (const int32_t version : {36, 37, 48}) {
+        const std::vector<uint8_t> seed = BarsAtVersion(version);
+        partsengine::CPartsListMap bars(nullptr, nullptr);
+        fileimage::CFileImageAnalyser reader(seed.data() + 1, seed.size() - 1);
+        if (!bars.Load(version, reader) || reader.GetRemaining() != 0) {
+            std::fprintf(stderr, "the bars seed of version %d does not load\n", version);
+            ok = false;
+        }
+        ok &= fuzzsupport::WriteSeed(folder, "bars-" + std::to_string(version), seed);
     }
     return ok ? 0 : 1;
 }

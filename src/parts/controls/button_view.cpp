@@ -1,5 +1,6 @@
 #include "parts/controls/button_view.h"
 
+#include "parts/controls/plain_cg.h"
 #include "parts/core/draw_state.h"
 #include "parts/core/gui_component.h"
 #include "parts/core/parts_context.h"
@@ -17,6 +18,16 @@ constexpr int32_t kButtonType = 0;
 constexpr int32_t kMouseClick = 4;
 constexpr int32_t kCursorOnSound = 2;
 constexpr int32_t kClickSound = 3;
+
+EPlainCGRoutine ButtonRoutine(SButtonFace::EStyle style) {
+    switch (style) {
+    case SButtonFace::kCursorOn: return EPlainCGRoutine::Highlight;
+    case SButtonFace::kPressed: return EPlainCGRoutine::Pressed;
+    case SButtonFace::kDisabled: return EPlainCGRoutine::Disabled;
+    case SButtonFace::kNormal: break;
+    }
+    return EPlainCGRoutine::Raised;
+}
 
 int32_t ClampedSum(int32_t a, int32_t b) {
     const int64_t s = int64_t(a) + b;
@@ -143,11 +154,20 @@ void CGUIButtonView::BuildState(CGUIPartsView& view, int32_t state) {
         // view's construction steps.
         view.SetCG(face.name, 0, state);
         return;
-    case SButtonFace::kDrawn:
-        // Until the drawn frame can be built, the face keeps the button's
-        // rectangle so that the button still takes the cursor and clicks.
-        view.SetRectangleDetection(face.width, face.height, state);
+    case SButtonFace::kDrawn: {
+        // The plain painter in the button colour unless the control that
+        // contains the button gave its own procedure.
+        CGUIPlainCG own(ButtonRoutine(face.style), m_model.buttonColor[0], m_model.buttonColor[1],
+                        m_model.buttonColor[2]);
+        view.ClearConstruction(state);
+        view.AddConstructionCreatePixelOnlySurface(face.width, face.height, state);
+        view.AddConstructionProcess(face.procedure ? face.procedure : &own, face.width, face.height, state);
+        if (!m_model.text.empty())
+            view.AddConstructionTextBlend(face.captionX, face.captionY, m_model.text, m_model.textProperty,
+                                          m_model.charSpace, m_model.lineSpace, state);
+        view.BuildConstruction(state);
         return;
+    }
     }
 }
 

@@ -7,6 +7,7 @@
 #include "exdata/main_ex_file.h"
 #include "foundation/values.h"
 #include "parts/controls/control_texts.h"
+#include "parts/controls/plain_cg.h"
 #include "parts/controls/state_pictures.h"
 #include "parts/core/draw_state.h"
 #include "parts/core/gui_component.h"
@@ -131,11 +132,14 @@ void CGUIMessageWindowView::BuildWindow() {
     case EStatePicture::CG:
         view->SetCG(m_model.cgName, 0, 1);
         return;
-    case EStatePicture::PlainFrame:
-        // Until the plain frame can be painted the window keeps its
-        // rectangle, so that it still takes the cursor.
-        view->SetRectangleDetection(kPlainWidth, kPlainHeight, 1);
+    case EStatePicture::PlainFrame: {
+        CGUIPlainCG painter(EPlainCGRoutine::Raised);
+        view->ClearConstruction(1);
+        view->AddConstructionCreatePixelOnlySurface(kPlainWidth, kPlainHeight, 1);
+        view->AddConstructionProcess(&painter, kPlainWidth, kPlainHeight, 1);
+        view->BuildConstruction(1);
         return;
+    }
     }
 }
 

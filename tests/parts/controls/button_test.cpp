@@ -368,13 +368,16 @@ TEST_F(ButtonViewTest, GrowthRebuildsAndTheFaceFollowsTheOrigin) {
     Update();
     EXPECT_EQ(View().Face().GetModel().PosX, -102.0f);
     EXPECT_EQ(View().Face().GetModel().PosY, -15.0f);
-    // The drawn look keeps the button's rectangle to take the cursor.
-    EXPECT_EQ(Face().GetType(1), 25);
+    // The drawn look is built from the surface, the painter's face and the
+    // caption.
+    EXPECT_EQ(Face().GetType(1), 26);
+    EXPECT_EQ(Face().GetConstructionProcessCount(1), 1 + 7);
     // A rebuilt face still reports swipes.
     Face().Subject().SetMuted(27, true);
     View().Model().SetText("again");
     Update();
     EXPECT_FALSE(Face().Subject().IsMuted(27));
+    EXPECT_EQ(Face().GetConstructionProcessCount(3), 1 + 7 + 1);
 }
 
 TEST_F(ButtonViewTest, LoadedButtonNeverRaisesCreated) {

@@ -240,7 +240,9 @@ TEST_F(MessageWindowViewTest, WithoutPicturesItIs1024By256) {
     Update();
     EXPECT_EQ(View().GetWidth(1), 1024);
     EXPECT_EQ(View().GetHeight(3), 256);
-    EXPECT_EQ(Parts(View().Window()).GetType(1), 25);
+    // The plain frame: the surface, then a raised face.
+    EXPECT_EQ(Parts(View().Window()).GetType(1), 26);
+    EXPECT_EQ(Parts(View().Window()).GetConstructionProcessCount(1), 1 + 7);
     View().Model().SetCGName("frame");
     Update();
     EXPECT_EQ(View().GetWidth(1), 800);

@@ -1,0 +1,117 @@
+#include "parts/controls/bar_view_support.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "parts/controls/control_texts.h"
+#include "parts/controls/state_pictures.h"
+#include "parts/core/gui_component.h"
+#include "parts/core/parts_context.h"
+#include "parts/core/parts_host.h"
+#include "parts/core/parts_list.h"
+#include "parts/sprites/parts_view.h"
+#include "parts/sprites/sprite_kinds.h"
+
+namespace partsengine {
+
+namespace {
+
+constexpr int32_t kBarCursorOnSound = 2;
+
+}  // namespace
+
+bool GetCursorViewPos(int32_t& x, int32_t& y) {
+    int32_t wx = 0, wy = 0;
+    if (!ReadMousePos(wx, wy)) return false;
+    x = ToViewInt(wx);
+    y = ToViewInt(wy);
+    return true;
+}
+
+int32_t GetSizeLinkedValue(CPartsListMap* map, int32_t link, int32_t stored, bool vertical) {
+    if (link == 0 || !map) return stored;
+    const std::shared_ptr<CGUIComponent> linked = map->FindComponent(link);
+    CGUIView* view = linked ? linked->GetView() : nullptr;
+    if (!view) return stored;
+    const int32_t state = view->GetState();
+    return vertical ? view->GetHeight(state) : view->GetWidth(state);
+}
+
+void CopyOwnerSettings(const CGUIComponent& owner, CGUIComponent& child) {
+    const CGUIModel& from = owner.GetModel();
+    CGUIModel& to = child.GetModel();
+    to.MipMap = from.MipMap;
+    to.SoundNames[kBarCursorOnSound] = from.SoundNames[kBarCursorOnSound];
+    to.OnCursorPassThrough = from.OnCursorPassThrough;
+    to.Swipe = from.Swipe;
+}
+
+bool ShowNamedPicture(const SPartsContext* context, CGUIPartsView& view, const std::string& flatName,
+                      const std::string& cgName, int32_t state) {
+    switch (ChooseStatePicture(context, flatName, cgName)) {
+    case EStatePicture::Flat:
+        view.PrepareSprite(kFlatSpriteKind, state);
+        if (auto* flat = dynamic_cast<IFlatSpriteControl*>(view.GetParts().GetSprite(state))) flat->LoadFlat(flatName);
+        return true;
+    case EStatePicture::CG: view.SetCG(cgName, 0, state); return true;
+    case EStatePicture::PlainFrame: break;
+    }
+    return false;
+}
+
+bool GetNamedPictureLength(const SPartsContext* context, const std::string& flatName, const std::string& cgName,
+                           bool vertical, int32_t& length) {
+    int32_t w = 0, h = 0;
+    switch (ChooseStatePicture(context, flatName, cgName)) {
+    case EStatePicture::Flat:
+        if (context) context->GetFlatSize(flatName, w, h);
+        break;
+    case EStatePicture::CG: GetCGPictureSize(cgName, w, h); break;
+    case EStatePicture::PlainFrame: return false;
+    }
+    length = vertical ? h : w;
+    return true;
+}
+
+int32_t AddClamped(int64_t a, int64_t b) { return int32_t(std::clamp<int64_t>(a + b, INT32_MIN, INT32_MAX)); }
+
+int32_t KeyCodeOf(const IEventArgs& args) {
+    std::vector<CGUIMessageVariable> values;
+    args.GetVariables(values);
+    return values.empty() ? 0 : values[0].IntValue;
+}
+
+std::string StatePartName(const std::string& name, int32_t state, bool disabled) {
+    if (disabled) return name + ControlText(EControlText::SuffixDisabled);
+    switch (state) {
+    case 1: return name + ControlText(EControlText::SuffixNormal);
+    case 2: return name + ControlText(EControlText::SuffixCursorOn);
+    case 3: return name + ControlText(EControlText::SuffixPressed);
+    default: return name;
+    }
+}
+
+void HoldBar(CGUIComponent& bar, bool hold) {
+    // The state goes first: the lock would refuse it.
+    if (hold)
+        if (CGUIView* view = bar.GetView()) view->SetState(3);
+    bar.GetModel().ExtraFlag = hold;
+}
+
+int32_t CursorAlong(bool vertical) {
+    int32_t x = 0, y = 0;
+    if (!GetCursorViewPos(x, y)) return 0;
+    return vertical ? y : x;
+}
+
+float JumpRate(int32_t press, const CGUIComponent& track, bool vertical, int32_t barLength, int32_t travel) {
+    float x = 0.0f, y = 0.0f;
+    track.GetScreenPos(x, y);
+    return (float(press) - (vertical ? y : x) - float(barLength / 2)) / float(travel);
+}
+
+float DragRate(int32_t cursor, int32_t press, int32_t travel, float pressRate) {
+    return float(int64_t(cursor) - press) / float(travel) + pressRate;
+}
+
+}  // namespace partsengine

@@ -1,0 +1,171 @@
+#include "parts/controls/scrollbar_model.h"
+
+#include <bit>
+
+#include "exdata/ex_shells.h"
+#include "foundation/fileimage.h"
+#include "foundation/format.h"
+#include "parts/controls/bar_texts.h"
+#include "parts/controls/control_texts.h"
+#include "parts/controls/scroll_amounts.h"
+#include "parts/controls/slider_bar_model.h"
+#include "parts/core/gui_model.h"
+#include "parts/core/parts_names.h"
+
+namespace partsengine {
+
+namespace {
+
+std::string Element(const std::string& name) { return BarText(EBarText::Separator) + name; }
+
+}  // namespace
+
+void CGUIScrollbarModel::SetScrollPos(int32_t value) {
+    if (ApplyScrollPos(total, display, value, position, rate)) changed = true;
+}
+
+void CGUIScrollbarModel::SetScrollRate(float value) {
+    if (ApplyScrollRate(total, display, value, position, rate)) changed = true;
+}
+
+void CGUIScrollbarModel::SetTotal(int32_t value) {
+    if (value == total) return;
+    total = value;
+    SetScrollPos(position);
+    changed = true;
+}
+
+void CGUIScrollbarModel::SetDisplay(int32_t value) {
+    if (value == display) return;
+    display = value;
+    SetScrollPos(position);
+    changed = true;
+}
+
+int32_t CGUIScrollbarModel::GetRange() const { return ScrollRange(total, display); }
+
+void CGUIScrollbarModel::SetCGName(const std::string& name) { SetName(cgName, name, changed); }
+void CGUIScrollbarModel::SetPrevButtonCGName(const std::string& name) { SetName(prevCGName, name, changed); }
+void CGUIScrollbarModel::SetNextButtonCGName(const std::string& name) { SetName(nextCGName, name, changed); }
+void CGUIScrollbarModel::SetBarCGName(const std::string& name) { SetName(barCGName, name, changed); }
+void CGUIScrollbarModel::SetBackgroundCGName(const std::string& name) { SetName(backgroundCGName, name, changed); }
+void CGUIScrollbarModel::SetFlatName(const std::string& name) { SetName(flatName, name, changed); }
+void CGUIScrollbarModel::SetPrevButtonFlatName(const std::string& name) { SetName(prevFlatName, name, changed); }
+void CGUIScrollbarModel::SetNextButtonFlatName(const std::string& name) { SetName(nextFlatName, name, changed); }
+void CGUIScrollbarModel::SetBarFlatName(const std::string& name) { SetName(barFlatName, name, changed); }
+void CGUIScrollbarModel::SetBackgroundFlatName(const std::string& name) { SetName(backgroundFlatName, name, changed); }
+void CGUIScrollbarModel::SetPrevButtonName(const std::string& name) { SetName(prevButtonName, name, changed); }
+void CGUIScrollbarModel::SetNextButtonName(const std::string& name) { SetName(nextButtonName, name, changed); }
+
+std::string CGUIScrollbarModel::GetPrevButtonCGName() const {
+    return ElementName(cgName, prevCGName, Element(prevButtonName));
+}
+std::string CGUIScrollbarModel::GetNextButtonCGName() const {
+    return ElementName(cgName, nextCGName, Element(nextButtonName));
+}
+std::string CGUIScrollbarModel::GetBarCGName() const {
+    return ElementName(cgName, barCGName, BarText(EBarText::BarSuffix));
+}
+std::string CGUIScrollbarModel::GetBackgroundCGName() const {
+    return ElementName(cgName, backgroundCGName, BarText(EBarText::BackgroundSuffix));
+}
+std::string CGUIScrollbarModel::GetPrevButtonFlatName() const {
+    return ElementName(flatName, prevFlatName, Element(prevButtonName));
+}
+std::string CGUIScrollbarModel::GetNextButtonFlatName() const {
+    return ElementName(flatName, nextFlatName, Element(nextButtonName));
+}
+std::string CGUIScrollbarModel::GetBarFlatName() const {
+    return ElementName(flatName, barFlatName, BarText(EBarText::BarSuffix));
+}
+std::string CGUIScrollbarModel::GetBackgroundFlatName() const {
+    return ElementName(flatName, backgroundFlatName, BarText(EBarText::BackgroundSuffix));
+}
+
+bool CGUIScrollbarModel::Save(fileimage::CFileImageMaker& maker) const {
+    for (const int32_t v : {length, width, prevSize, nextSize, total, display, position}) maker.WriteInt32(v);
+    maker.WriteInt32(std::bit_cast<int32_t>(rate));
+    maker.WriteInt32(step);
+    for (const std::string* s : {&cgName, &prevCGName, &nextCGName, &barCGName, &backgroundCGName, &flatName,
+                                 &prevFlatName, &nextFlatName, &barFlatName, &backgroundFlatName})
+        maker.WriteString(*s);
+    maker.WriteInt32(totalLink);
+    maker.WriteInt32(displayLink);
+    return true;
+}
+
+bool CGUIScrollbarModel::Load(int32_t version, fileimage::CFileImageAnalyser& reader) {
+    for (int32_t* v : {&length, &width, &prevSize, &nextSize, &total, &display, &position})
+        if (!reader.ReadInt32(*v)) return false;
+    if (!reader.ReadFloat(rate) || !reader.ReadInt32(step)) return false;
+    if (version < kScrollbarOverrideNamesVersion) {
+        if (!reader.ReadString(cgName) || !reader.ReadString(flatName)) return false;
+    } else {
+        for (std::string* s : {&cgName, &prevCGName, &nextCGName, &barCGName, &backgroundCGName, &flatName,
+                               &prevFlatName, &nextFlatName, &barFlatName, &backgroundFlatName})
+            if (!reader.ReadString(*s)) return false;
+    }
+    if (!reader.ReadInt32(totalLink) || !reader.ReadInt32(displayLink)) return false;
+    changed = true;
+    return true;
+}
+
+bool CGUIScrollbarModel::DumpText(const std::string& indent, std::string& out, const SDumpContext& context) const {
+    const SDumpWriter w{&indent, &out};
+    const auto number = [&](EBarText id, int32_t v) { w.WriteLine(BarText(id) + common::Format(" = %d", v)); };
+    const auto quoted = [&](const std::string& k, const std::string& v) {
+        w.WriteLine(k + " = \"" + EscapeDumpText(v) + "\"");
+    };
+    number(EBarText::LengthKey, length);
+    number(EBarText::WidthKey, width);
+    number(EBarText::PrevSizeKey, prevSize);
+    number(EBarText::NextSizeKey, nextSize);
+    number(EBarText::ScrollTotalKey, total);
+    number(EBarText::DisplayKey, display);
+    number(EBarText::PositionKey, position);
+    w.WriteLine(BarText(EBarText::ScrollRateKey) + common::Format(" = %f", double(rate)));
+    number(EBarText::StepKey, step);
+    quoted(ControlText(EControlText::CGNameKey), cgName);
+    quoted(BarText(EBarText::PrevCGNameKey), prevCGName);
+    quoted(BarText(EBarText::NextCGNameKey), nextCGName);
+    quoted(BarText(EBarText::BarCGNameKey), barCGName);
+    quoted(BarText(EBarText::BackgroundCGNameKey), backgroundCGName);
+    quoted(ControlText(EControlText::FlatNameKey), flatName);
+    quoted(BarText(EBarText::PrevFlatNameKey), prevFlatName);
+    quoted(BarText(EBarText::NextFlatNameKey), nextFlatName);
+    quoted(BarText(EBarText::BarFlatNameKey), barFlatName);
+    quoted(BarText(EBarText::BackgroundFlatNameKey), backgroundFlatName);
+    quoted(BarText(EBarText::ScrollTotalLinkKey), LinkName(context, totalLink));
+    quoted(BarText(EBarText::DisplayLinkKey), LinkName(context, displayLink));
+    return true;
+}
+
+bool CGUIScrollbarModel::ReadEX(const common::CEXTreeReader& tree, const SEXReadContext& context) {
+    const auto number = [&](EBarText id) { return tree.GetInt(BarText(id).c_str(), 0); };
+    const auto text = [&](const std::string& k) { return tree.GetString(k.c_str(), std::string()); };
+    length = number(EBarText::LengthKey);
+    width = number(EBarText::WidthKey);
+    prevSize = number(EBarText::PrevSizeKey);
+    nextSize = number(EBarText::NextSizeKey);
+    total = number(EBarText::ScrollTotalKey);
+    display = number(EBarText::DisplayKey);
+    position = number(EBarText::PositionKey);
+    rate = tree.GetFloat(BarText(EBarText::ScrollRateKey).c_str(), 0.0f);
+    step = number(EBarText::StepKey);
+    cgName = text(ControlText(EControlText::CGNameKey));
+    prevCGName = text(BarText(EBarText::PrevCGNameKey));
+    nextCGName = text(BarText(EBarText::NextCGNameKey));
+    barCGName = text(BarText(EBarText::BarCGNameKey));
+    backgroundCGName = text(BarText(EBarText::BackgroundCGNameKey));
+    flatName = text(ControlText(EControlText::FlatNameKey));
+    prevFlatName = text(BarText(EBarText::PrevFlatNameKey));
+    nextFlatName = text(BarText(EBarText::NextFlatNameKey));
+    barFlatName = text(BarText(EBarText::BarFlatNameKey));
+    backgroundFlatName = text(BarText(EBarText::BackgroundFlatNameKey));
+    totalLink = LinkNumber(context, tree, BarText(EBarText::ScrollTotalLinkKey));
+    displayLink = LinkNumber(context, tree, BarText(EBarText::DisplayLinkKey));
+    changed = true;
+    return true;
+}
+
+}  // namespace partsengine

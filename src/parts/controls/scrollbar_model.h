@@ -1,0 +1,103 @@
+// The scroll bar's model, shared by the scroll bar view, the boxes that
+// embed a scroll bar, the script functions and the component image: the
+// extent along and across the bar, the sizes of its two arrow buttons, the
+// amounts with the position and rate (kept as the slider keeps them), the
+// step of one button click, the names of the pictures of its five elements
+// and the components whose sizes can stand in for the two amounts.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace common {
+class CEXTreeReader;
+}
+namespace fileimage {
+class CFileImageMaker;
+class CFileImageAnalyser;
+}  // namespace fileimage
+
+namespace partsengine {
+
+struct SDumpContext;
+struct SEXReadContext;
+
+// Images below this version hold only the two base names.
+inline constexpr int32_t kScrollbarOverrideNamesVersion = 37;
+
+class CGUIScrollbarModel {
+public:
+    CGUIScrollbarModel() = default;
+    virtual ~CGUIScrollbarModel() = default;
+
+    // As the slider's position and rate.
+    void SetScrollPos(int32_t position);
+    void SetScrollRate(float rate);
+    // A new amount refits position and rate to the new range.
+    void SetTotal(int32_t value);
+    void SetDisplay(int32_t value);
+    int32_t GetRange() const;
+
+    // Each stores and sets changed only when the name differs.
+    void SetCGName(const std::string& name);
+    void SetPrevButtonCGName(const std::string& name);
+    void SetNextButtonCGName(const std::string& name);
+    void SetBarCGName(const std::string& name);
+    void SetBackgroundCGName(const std::string& name);
+    void SetFlatName(const std::string& name);
+    void SetPrevButtonFlatName(const std::string& name);
+    void SetNextButtonFlatName(const std::string& name);
+    void SetBarFlatName(const std::string& name);
+    void SetBackgroundFlatName(const std::string& name);
+    void SetPrevButtonName(const std::string& name);
+    void SetNextButtonName(const std::string& name);
+
+    // The override, else the base name, "／" and the element's name; empty
+    // whenever the base name is empty.
+    std::string GetPrevButtonCGName() const;
+    std::string GetNextButtonCGName() const;
+    std::string GetBarCGName() const;
+    std::string GetBackgroundCGName() const;
+    std::string GetPrevButtonFlatName() const;
+    std::string GetNextButtonFlatName() const;
+    std::string GetBarFlatName() const;
+    std::string GetBackgroundFlatName() const;
+
+    // Always true.
+    bool Save(fileimage::CFileImageMaker& maker) const;
+    // False at the first short read, with what was read kept. Below version
+    // 37 the overrides are not in the image and keep their values.
+    bool Load(int32_t version, fileimage::CFileImageAnalyser& reader);
+    bool DumpText(const std::string& indent, std::string& out, const SDumpContext& context) const;
+    // Missing values read as 0 (not the defaults) and are stored unclamped.
+    bool ReadEX(const common::CEXTreeReader& tree, const SEXReadContext& context);
+
+    int32_t length = 256;
+    int32_t width = 24;
+    int32_t prevSize = 24;
+    int32_t nextSize = 24;
+    int32_t total = 100;
+    int32_t display = 1;
+    int32_t position = 0;
+    float rate = 0.0f;
+    int32_t step = 1;
+    std::string cgName;
+    std::string prevCGName;
+    std::string nextCGName;
+    std::string barCGName;
+    std::string backgroundCGName;
+    std::string flatName;
+    std::string prevFlatName;
+    std::string nextFlatName;
+    std::string barFlatName;
+    std::string backgroundFlatName;
+    // Component numbers, 0 for none.
+    int32_t totalLink = 0;
+    int32_t displayLink = 0;
+    // Written by the view when it is made; neither saved nor dumped.
+    std::string prevButtonName;
+    std::string nextButtonName;
+    bool changed = true;
+};
+
+}  // namespace partsengine

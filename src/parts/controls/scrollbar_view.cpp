@@ -1,0 +1,273 @@
+#include "parts/controls/scrollbar_view.h"
+
+#include <algorithm>
+
+#include "parts/controls/bar_texts.h"
+#include "parts/controls/bar_view_support.h"
+#include "parts/controls/bar_view_type.h"
+#include "parts/controls/button_view.h"
+#include "parts/controls/scroll_amounts.h"
+#include "parts/core/draw_state.h"
+#include "parts/core/event_args.h"
+#include "parts/core/gui_component.h"
+#include "parts/core/view_factory.h"
+#include "parts/sprites/parts_view.h"
+
+namespace partsengine {
+
+namespace {
+
+constexpr int32_t kScrollbarVerticalType = 2;
+constexpr int32_t kScrollbarHorizontalType = 3;
+constexpr int32_t kScrollbarButtonType = 0;
+constexpr int32_t kScrollbarClickSound = 3;
+
+}  // namespace
+
+CGUIScrollbarView::CGUIScrollbarView(CGUIComponent& owner) : CGUIControlView(owner, kScrollbarVerticalType) {
+    m_background = AddChild();
+    m_prev = AddChild();
+    m_next = AddChild();
+    m_bar = AddChild();
+    SetVertical();
+}
+
+void CGUIScrollbarView::SetVertical() {
+    m_vertical = true;
+    const EPlainCGRoutine routines[8] = {
+        EPlainCGRoutine::RaisedUp,    EPlainCGRoutine::HighlightUp,  EPlainCGRoutine::PressedUp,
+        EPlainCGRoutine::DisabledUp,  EPlainCGRoutine::RaisedDown,   EPlainCGRoutine::HighlightDown,
+        EPlainCGRoutine::PressedDown, EPlainCGRoutine::DisabledDown,
+    };
+    for (int32_t i = 0; i < 8; ++i) m_plain[i].SetRoutine(routines[i]);
+    m_model.SetPrevButtonName(BarText(EBarText::UpButton));
+    m_model.SetNextButtonName(BarText(EBarText::DownButton));
+}
+
+void CGUIScrollbarView::SetHorizontal() {
+    m_vertical = false;
+    const EPlainCGRoutine routines[8] = {
+        EPlainCGRoutine::RaisedLeft,   EPlainCGRoutine::HighlightLeft, EPlainCGRoutine::PressedLeft,
+        EPlainCGRoutine::DisabledLeft, EPlainCGRoutine::RaisedRight,   EPlainCGRoutine::HighlightRight,
+        EPlainCGRoutine::PressedRight, EPlainCGRoutine::DisabledRight,
+    };
+    for (int32_t i = 0; i < 8; ++i) m_plain[i].SetRoutine(routines[i]);
+    m_model.SetPrevButtonName(BarText(EBarText::LeftButton));
+    m_model.SetNextButtonName(BarText(EBarText::RightButton));
+}
+
+void CGUIScrollbarView::GetSize(int32_t& width, int32_t& height, int32_t) {
+    width = m_vertical ? m_model.width : m_model.length;
+    height = m_vertical ? m_model.length : m_model.width;
+}
+
+int32_t CGUIScrollbarView::GetTrack() const {
+    return AddClamped(int64_t(m_model.length) - m_model.prevSize, -int64_t(m_model.nextSize));
+}
+
+int32_t CGUIScrollbarView::GetSizeLinkedValue(int32_t link, int32_t stored) {
+    return partsengine::GetSizeLinkedValue(Owner().GetMap(), link, stored, m_vertical);
+}
+
+void CGUIScrollbarView::Update(int32_t time, const SDrawState& drawState, int32_t growWidth, int32_t growHeight) {
+    const int32_t length = AddClamped(m_model.length, m_vertical ? growHeight : growWidth);
+    const int32_t width = AddClamped(m_model.width, m_vertical ? growWidth : growHeight);
+    if (length != m_model.length || width != m_model.width) {
+        m_model.length = length;
+        m_model.width = width;
+        m_model.changed = true;
+    }
+    Children().UpdateHover();
+    if (m_model.changed) {
+        m_model.changed = false;
+        m_barLength = ComputeBarLength();
+        BuildButton(*m_prev, m_model.prevSize, m_model.GetPrevButtonCGName(), m_model.GetPrevButtonFlatName(),
+                    &m_plain[0]);
+        BuildButton(*m_next, m_model.nextSize, m_model.GetNextButtonCGName(), m_model.GetNextButtonFlatName(),
+                    &m_plain[4]);
+        BuildBar();
+        BuildBackground();
+    }
+    Synchronise(drawState);
+    Children().UpdateChildren(time, drawState, growWidth, growHeight);
+    RaiseCreated();
+}
+
+int32_t CGUIScrollbarView::ComputeBarLength() {
+    if (m_model.GetRange() == 0) return 0;
+    int32_t length = 0;
+    if (GetNamedPictureLength(Context(), StatePartName(m_model.GetBarFlatName(), 1, false),
+                              StatePartName(m_model.GetBarCGName(), 1, false), m_vertical, length))
+        return length;
+    return DrawnBarLength(GetTrack(), m_model.total, m_model.display, m_minBarLength);
+}
+
+void CGUIScrollbarView::BuildButton(CGUIComponent& child, int32_t size, const std::string& cgName,
+                                    const std::string& flatName, CGUIPlainCG* plain) {
+    child.CreateView(kScrollbarButtonType, 1);
+    auto* button = dynamic_cast<CGUIButtonView*>(child.GetView());
+    if (!button) return;
+    CGUIButtonModel& model = button->Model();
+    // A button of size 0 is hidden and keeps the size it had.
+    if (size != 0) {
+        if (m_vertical)
+            model.SetSize(m_model.width, size);
+        else
+            model.SetSize(size, m_model.width);
+    }
+    model.SetEnabled(m_model.GetRange() > 0);
+    model.SetCGName(cgName);
+    model.SetFlatName(flatName);
+    model.normalProcedure = &plain[0];
+    model.cursorOnProcedure = &plain[1];
+    model.pressedProcedure = &plain[2];
+    model.disabledProcedure = &plain[3];
+    model.changed = true;
+}
+
+void CGUIScrollbarView::BuildBar() {
+    PreparePartsChild(*m_bar);
+    if (m_barLength <= 0) {
+        m_bar->GetModel().Show = false;
+        return;
+    }
+    for (int32_t state = 1; state <= 3; ++state) BuildBarState(state);
+}
+
+void CGUIScrollbarView::BuildBarState(int32_t state) {
+    auto* view = dynamic_cast<CGUIPartsView*>(m_bar->GetView());
+    if (!view || ShowNamedPicture(Context(), *view, StatePartName(m_model.GetBarFlatName(), state, false),
+                                  StatePartName(m_model.GetBarCGName(), state, false), state))
+        return;
+    const EPlainCGRoutine routine = state == 3   ? EPlainCGRoutine::Pressed
+                                    : state == 2 ? EPlainCGRoutine::Highlight
+                                                 : EPlainCGRoutine::Raised;
+    CGUIPlainCG painter(routine, 150, 150, 150);
+    const int32_t w = m_vertical ? m_model.width : m_barLength;
+    const int32_t h = m_vertical ? m_barLength : m_model.width;
+    view->ClearConstruction(state);
+    if (w > 0 && h > 0) {
+        view->AddConstructionCreatePixelOnlySurface(w, h, state);
+        view->AddConstructionProcess(&painter, w, h, state);
+    }
+    view->BuildConstruction(state);
+}
+
+void CGUIScrollbarView::BuildBackground() {
+    PreparePartsChild(*m_background);
+    auto* view = dynamic_cast<CGUIPartsView*>(m_background->GetView());
+    if (view &&
+        !ShowNamedPicture(Context(), *view, m_model.GetBackgroundFlatName(), m_model.GetBackgroundCGName(), 1)) {
+        const int32_t track = GetTrack();
+        const int32_t w = m_vertical ? m_model.width : track;
+        const int32_t h = m_vertical ? track : m_model.width;
+        view->ClearConstruction(1);
+        if (w > 0 && h > 0) {
+            view->AddConstructionCreatePixelOnlySurface(w, h, 1);
+            view->AddConstructionBlendFill(0, 0, w, h, 200, 200, 200);
+        }
+        view->BuildConstruction(1);
+    }
+    m_background->GetModel().Clickable = true;
+}
+
+void CGUIScrollbarView::Synchronise(const SDrawState& drawState) {
+    m_model.SetTotal(GetSizeLinkedValue(m_model.totalLink, m_model.total));
+    m_model.SetDisplay(GetSizeLinkedValue(m_model.displayLink, m_model.display));
+    const int32_t range = m_model.GetRange();
+    m_prev->GetModel().Show = m_model.prevSize != 0;
+    m_next->GetModel().Show = m_model.nextSize != 0;
+    m_bar->GetModel().Show = range > 0;
+    if (!drawState.Visible) return;
+    PlaceChildren();
+    const std::string clickSound = Owner().GetSoundName(kScrollbarClickSound);
+    Children().ForEachChild([this](CGUIComponent& child) { CopyOwnerSettings(Owner(), child); });
+    m_prev->GetModel().SoundNames[kScrollbarClickSound] = clickSound;
+    m_next->GetModel().SoundNames[kScrollbarClickSound] = clickSound;
+    if (m_model.position == m_reportedPosition && m_model.rate == m_reportedRate) return;
+    m_reportedPosition = m_model.position;
+    m_reportedRate = m_model.rate;
+    SScrollEventArgs scroll(m_model.position, range);
+    Subject().Notify(&scroll, nullptr);
+}
+
+void CGUIScrollbarView::PlaceChildren() {
+    int32_t ox = 0, oy = 0;
+    OwnerOriginOffset(ox, oy);
+    const int64_t along = m_vertical ? oy : ox;
+    const float across = float(m_vertical ? ox : oy);
+    const int32_t thumb = BarOffset(GetTrack(), m_barLength, m_model.rate);
+    const auto place = [this, across](CGUIComponent& child, int64_t at) {
+        const float a = float(AddClamped(at, 0));
+        if (m_vertical)
+            child.SetPos(across, a);
+        else
+            child.SetPos(a, across);
+    };
+    place(*m_prev, along);
+    place(*m_next, along + m_model.length - m_model.nextSize);
+    place(*m_bar, along + m_model.prevSize + thumb);
+    place(*m_background, along + m_model.prevSize);
+}
+
+void CGUIScrollbarView::OnEvent(IEventSender* sender, IEventArgs* args) {
+    if (!args) return;
+    Subject().Notify(args, sender);
+    switch (args->GetType()) {
+    case kBarKeyTrigger: OnPress(sender, KeyCodeOf(*args)); break;
+    case kBarKeyDown: OnDrag(sender, KeyCodeOf(*args)); break;
+    case kBarKeyPress: OnRepeat(sender, KeyCodeOf(*args)); break;
+    case kBarKeyUp: OnRelease(sender, KeyCodeOf(*args)); break;
+    default: break;
+    }
+}
+
+bool CGUIScrollbarView::FromTrackOrBar(IEventSender* sender) const {
+    return sender &&
+           (sender == static_cast<IEventSender*>(m_bar) || sender == static_cast<IEventSender*>(m_background));
+}
+
+void CGUIScrollbarView::OnPress(IEventSender* sender, int32_t key) {
+    if (m_model.GetRange() <= 0 || key != kBarLeftButton || !FromTrackOrBar(sender)) return;
+    HoldBar(*m_bar, true);
+    m_dragStart = CursorAlong(m_vertical);
+    const int32_t travel = AddClamped(GetTrack(), -int64_t(m_barLength));
+    if (sender == static_cast<IEventSender*>(m_background))
+        m_model.SetScrollRate(JumpRate(m_dragStart, *m_background, m_vertical, m_barLength, travel));
+    m_dragStartRate = m_model.rate;
+}
+
+void CGUIScrollbarView::OnDrag(IEventSender* sender, int32_t key) {
+    if (m_model.GetRange() <= 0 || key != kBarLeftButton || !FromTrackOrBar(sender)) return;
+    const int32_t travel = AddClamped(GetTrack(), -int64_t(m_barLength));
+    m_model.SetScrollRate(DragRate(CursorAlong(m_vertical), m_dragStart, travel, m_dragStartRate));
+}
+
+void CGUIScrollbarView::OnRepeat(IEventSender* sender, int32_t key) {
+    if (key != kBarLeftButton || !sender) return;
+    // No range test: the position is clamped.
+    if (sender == static_cast<IEventSender*>(m_prev))
+        m_model.SetScrollPos(AddClamped(m_model.position, -int64_t(m_model.step)));
+    else if (sender == static_cast<IEventSender*>(m_next))
+        m_model.SetScrollPos(AddClamped(m_model.position, m_model.step));
+}
+
+void CGUIScrollbarView::OnRelease(IEventSender* sender, int32_t key) {
+    if (key == kBarLeftButton && FromTrackOrBar(sender)) HoldBar(*m_bar, false);
+}
+
+bool CGUIScrollbarView::LoadModel(int32_t version, fileimage::CFileImageAnalyser& reader) {
+    return ReadBarModel(Subject(), m_model, m_reportedPosition, m_reportedRate,
+                        [&](auto& model) { return model.Load(version, reader); });
+}
+
+bool CGUIScrollbarView::ReadModelEX(const common::CEXTreeReader& tree, const SEXReadContext& context) {
+    return ReadBarModel(Subject(), m_model, m_reportedPosition, m_reportedRate,
+                        [&](auto& model) { return model.ReadEX(tree, context); });
+}
+
+void RegisterScrollbarView() {
+    TBarViewType<CGUIScrollbarView>::Register(kScrollbarVerticalType, kScrollbarHorizontalType);
+}
+
+}  // namespace partsengine

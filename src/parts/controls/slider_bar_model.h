@@ -1,0 +1,90 @@
+// The slider bar's model (component types 12 and 13): the extent along and
+// across the sliding axis, the total and shown amounts whose difference is
+// the range, the position in it with its rate, the names of the bar's and
+// the strip's pictures, and the components whose sizes can stand in for the
+// two amounts.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace common {
+class CEXTreeReader;
+}
+namespace fileimage {
+class CFileImageMaker;
+class CFileImageAnalyser;
+}  // namespace fileimage
+
+namespace partsengine {
+
+struct SDumpContext;
+struct SEXReadContext;
+
+class CGUISliderBarModel {
+public:
+    CGUISliderBarModel() = default;
+    virtual ~CGUISliderBarModel() = default;
+
+    // Position and rate move together and stay inside 0..range and 0..1;
+    // changed is set only when either differs.
+    void SetPos(int32_t position);
+    void SetRate(float rate);
+    // A new amount refits position and rate to the new range.
+    void SetTotal(int32_t value);
+    void SetDisplay(int32_t value);
+    int32_t GetRange() const;
+
+    // Each stores and sets changed only when the name differs.
+    void SetCGName(const std::string& name);
+    void SetBarCGName(const std::string& name);
+    void SetBackgroundCGName(const std::string& name);
+    void SetFlatName(const std::string& name);
+    void SetBarFlatName(const std::string& name);
+    void SetBackgroundFlatName(const std::string& name);
+    // The override, else the base name with the element's suffix; empty
+    // whenever the base name is empty.
+    std::string GetBarCGName() const;
+    std::string GetBackgroundCGName() const;
+    std::string GetBarFlatName() const;
+    std::string GetBackgroundFlatName() const;
+
+    // Always true.
+    bool Save(fileimage::CFileImageMaker& maker) const;
+    // False at the first short read, with what was read kept; the version
+    // is not consulted.
+    bool Load(int32_t version, fileimage::CFileImageAnalyser& reader);
+    bool DumpText(const std::string& indent, std::string& out, const SDumpContext& context) const;
+    // Missing values read as 0 (not the defaults) and are stored unclamped.
+    bool ReadEX(const common::CEXTreeReader& tree, const SEXReadContext& context);
+
+    int32_t length = 256;
+    int32_t width = 24;
+    int32_t total = 100;
+    int32_t display = 1;
+    int32_t position = 0;
+    float rate = 0.0f;
+    std::string cgName;
+    std::string barCGName;
+    std::string backgroundCGName;
+    std::string flatName;
+    std::string barFlatName;
+    std::string backgroundFlatName;
+    // Component numbers, 0 for none.
+    int32_t totalLink = 0;
+    int32_t displayLink = 0;
+    bool changed = true;
+};
+
+// The override, else base + suffix; empty for an empty base. The scroll bar
+// model names its elements the same way.
+std::string ElementName(const std::string& base, const std::string& override, const std::string& suffix);
+// Stores a differing name and marks changed.
+void SetName(std::string& field, const std::string& name, bool& changed);
+// A size link as a component name in a dump; empty without the caller's
+// function.
+std::string LinkName(const SDumpContext& context, int32_t number);
+// A size link read as a component name from EX; 0 without the function.
+int32_t LinkNumber(const SEXReadContext& context, const common::CEXTreeReader& tree, const std::string& key);
+
+}  // namespace partsengine

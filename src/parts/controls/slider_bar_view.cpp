@@ -1,0 +1,207 @@
+#include "parts/controls/slider_bar_view.h"
+
+#include <algorithm>
+
+#include "parts/controls/bar_view_support.h"
+#include "parts/controls/bar_view_type.h"
+#include "parts/controls/control_texts.h"
+#include "parts/controls/plain_cg.h"
+#include "parts/controls/scroll_amounts.h"
+#include "parts/core/draw_state.h"
+#include "parts/core/event_args.h"
+#include "parts/core/gui_component.h"
+#include "parts/core/view_factory.h"
+#include "parts/sprites/parts_view.h"
+
+namespace partsengine {
+
+namespace {
+
+constexpr int32_t kSliderVerticalType = 12;
+constexpr int32_t kSliderHorizontalType = 13;
+
+EPlainCGRoutine SliderBarRoutine(int32_t state, bool disabled) {
+    if (disabled) return EPlainCGRoutine::Disabled;
+    return state == 3 ? EPlainCGRoutine::Pressed : state == 2 ? EPlainCGRoutine::Highlight : EPlainCGRoutine::Raised;
+}
+
+}  // namespace
+
+CGUISliderBarView::CGUISliderBarView(CGUIComponent& owner) : CGUIControlView(owner, kSliderVerticalType) {
+    m_background = AddChild();
+    m_bar = AddChild();
+    m_disabledBar = AddChild();
+}
+
+void CGUISliderBarView::GetSize(int32_t& width, int32_t& height, int32_t) {
+    width = m_vertical ? m_model.width : m_model.length;
+    height = m_vertical ? m_model.length : m_model.width;
+}
+
+int32_t CGUISliderBarView::GetSizeLinkedValue(int32_t link, int32_t stored) {
+    return partsengine::GetSizeLinkedValue(Owner().GetMap(), link, stored, m_vertical);
+}
+
+void CGUISliderBarView::Update(int32_t time, const SDrawState& drawState, int32_t growWidth, int32_t growHeight) {
+    const int32_t length = AddClamped(m_model.length, m_vertical ? growHeight : growWidth);
+    const int32_t width = AddClamped(m_model.width, m_vertical ? growWidth : growHeight);
+    if (length != m_model.length || width != m_model.width) {
+        m_model.length = length;
+        m_model.width = width;
+        m_model.changed = true;
+    }
+    Children().UpdateHover();
+    if (m_model.changed) {
+        m_model.changed = false;
+        m_barLength = ComputeBarLength();
+        BuildBarStates();
+        BuildDisabledBar();
+        BuildBackground();
+    }
+    SyncLinkedValues(drawState);
+    Children().UpdateChildren(time, drawState, growWidth, growHeight);
+    RaiseCreated();
+}
+
+int32_t CGUISliderBarView::ComputeBarLength() {
+    int32_t length = 0;
+    if (GetNamedPictureLength(Context(), StatePartName(m_model.GetBarFlatName(), 1, false),
+                              StatePartName(m_model.GetBarCGName(), 1, false), m_vertical, length))
+        return length;
+    if (m_model.GetRange() == 0) return m_minBarLength;
+    return DrawnBarLength(m_model.length, m_model.total, m_model.display, m_minBarLength);
+}
+
+void CGUISliderBarView::BuildBarStates() {
+    PreparePartsChild(*m_bar);
+    if (m_barLength <= 0) {
+        m_bar->GetModel().Show = false;
+        return;
+    }
+    for (int32_t state = 1; state <= 3; ++state) BuildBarState(*m_bar, state, false);
+}
+
+void CGUISliderBarView::BuildDisabledBar() {
+    PreparePartsChild(*m_disabledBar);
+    if (m_barLength <= 0) {
+        m_disabledBar->GetModel().Show = false;
+        return;
+    }
+    BuildBarState(*m_disabledBar, 1, true);
+}
+
+void CGUISliderBarView::BuildBarState(CGUIComponent& target, int32_t state, bool disabled) {
+    auto* view = dynamic_cast<CGUIPartsView*>(target.GetView());
+    if (!view) return;
+    if (ShowNamedPicture(Context(), *view, StatePartName(m_model.GetBarFlatName(), state, disabled),
+                         StatePartName(m_model.GetBarCGName(), state, disabled), state))
+        return;
+    const int32_t grey = disabled ? 200 : 150;
+    CGUIPlainCG painter(SliderBarRoutine(state, disabled), grey, grey, grey);
+    const int32_t w = m_vertical ? m_model.width : m_barLength;
+    const int32_t h = m_vertical ? m_barLength : m_model.width;
+    view->ClearConstruction(state);
+    if (w > 0 && h > 0) {
+        view->AddConstructionCreatePixelOnlySurface(w, h, state);
+        view->AddConstructionProcess(&painter, w, h, state);
+    }
+    view->BuildConstruction(state);
+}
+
+void CGUISliderBarView::BuildBackground() {
+    PreparePartsChild(*m_background);
+    auto* view = dynamic_cast<CGUIPartsView*>(m_background->GetView());
+    if (view &&
+        !ShowNamedPicture(Context(), *view, m_model.GetBackgroundFlatName(), m_model.GetBackgroundCGName(), 1)) {
+        int32_t w = 0, h = 0;
+        GetSize(w, h, 1);
+        view->ClearConstruction(1);
+        if (w > 0 && h > 0) {
+            view->AddConstructionCreatePixelOnlySurface(w, h, 1);
+            view->AddConstructionBlendFill(0, 0, w, h, 200, 200, 200);
+        }
+        view->BuildConstruction(1);
+    }
+    m_background->GetModel().Clickable = true;
+}
+
+void CGUISliderBarView::SyncLinkedValues(const SDrawState& drawState) {
+    m_model.SetTotal(GetSizeLinkedValue(m_model.totalLink, m_model.total));
+    m_model.SetDisplay(GetSizeLinkedValue(m_model.displayLink, m_model.display));
+    const int32_t range = m_model.GetRange();
+    m_bar->GetModel().Show = range > 0;
+    m_disabledBar->GetModel().Show = range == 0;
+    if (!drawState.Visible) return;
+    LayoutChildren();
+    Children().ForEachChild([this](CGUIComponent& child) { CopyOwnerSettings(Owner(), child); });
+    if (m_model.position == m_notifiedPosition && m_model.rate == m_notifiedRate) return;
+    m_notifiedPosition = m_model.position;
+    m_notifiedRate = m_model.rate;
+    SScrollEventArgs scroll(m_model.position, range);
+    Subject().Notify(&scroll, nullptr);
+}
+
+void CGUISliderBarView::LayoutChildren() {
+    const int32_t offset = BarOffset(m_model.length, m_barLength, m_model.rate);
+    int32_t ox = 0, oy = 0;
+    OwnerOriginOffset(ox, oy);
+    const float x = float(ox), y = float(oy);
+    if (m_vertical)
+        m_bar->SetPos(x, float(int64_t(oy) + offset));
+    else
+        m_bar->SetPos(float(int64_t(ox) + offset), y);
+    m_background->SetPos(x, y);
+    m_disabledBar->SetPos(x, y);
+}
+
+void CGUISliderBarView::OnEvent(IEventSender* sender, IEventArgs* args) {
+    if (!args) return;
+    Subject().Notify(args, sender);
+    switch (args->GetType()) {
+    case kBarKeyTrigger: OnPress(sender, KeyCodeOf(*args)); break;
+    case kBarKeyDown: OnDrag(sender, KeyCodeOf(*args)); break;
+    case kBarKeyUp: OnRelease(sender, KeyCodeOf(*args)); break;
+    default: break;
+    }
+}
+
+bool CGUISliderBarView::FromStripOrBar(IEventSender* sender) const {
+    return sender &&
+           (sender == static_cast<IEventSender*>(m_bar) || sender == static_cast<IEventSender*>(m_background));
+}
+
+void CGUISliderBarView::OnPress(IEventSender* sender, int32_t key) {
+    if (m_model.GetRange() <= 0 || key != kBarLeftButton || !FromStripOrBar(sender)) return;
+    HoldBar(*m_bar, true);
+    m_pressCoord = CursorAlong(m_vertical);
+    if (sender == static_cast<IEventSender*>(m_background))
+        m_model.SetRate(JumpRate(m_pressCoord, *m_background, m_vertical, m_barLength, Travel()));
+    m_pressRate = m_model.rate;
+}
+
+void CGUISliderBarView::OnDrag(IEventSender* sender, int32_t key) {
+    if (m_model.GetRange() <= 0 || key != kBarLeftButton || !FromStripOrBar(sender)) return;
+    m_model.SetRate(DragRate(CursorAlong(m_vertical), m_pressCoord, Travel(), m_pressRate));
+}
+
+void CGUISliderBarView::OnRelease(IEventSender* sender, int32_t key) {
+    if (key == kBarLeftButton && FromStripOrBar(sender)) HoldBar(*m_bar, false);
+}
+
+int32_t CGUISliderBarView::Travel() const {
+    return int32_t(std::clamp<int64_t>(int64_t(m_model.length) - m_barLength, INT32_MIN, INT32_MAX));
+}
+
+bool CGUISliderBarView::LoadModel(int32_t version, fileimage::CFileImageAnalyser& reader) {
+    return ReadBarModel(Subject(), m_model, m_notifiedPosition, m_notifiedRate,
+                        [&](auto& model) { return model.Load(version, reader); });
+}
+
+bool CGUISliderBarView::ReadModelEX(const common::CEXTreeReader& tree, const SEXReadContext& context) {
+    return ReadBarModel(Subject(), m_model, m_notifiedPosition, m_notifiedRate,
+                        [&](auto& model) { return model.ReadEX(tree, context); });
+}
+
+void RegisterSliderBarView() { TBarViewType<CGUISliderBarView>::Register(kSliderVerticalType, kSliderHorizontalType); }
+
+}  // namespace partsengine
