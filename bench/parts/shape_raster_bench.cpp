@@ -136,11 +136,12 @@ BENCHMARK(BM_ShapeDisc256Pixman);
 // (b) An ellipse outline of radii 200 and 120, width 8, turned by 30 degrees
 // (code 60).
 constexpr int32_t kEllipseRx = 200, kEllipseRy = 120, kEllipseWidth = 8, kEllipseTurn = 30;
-double EllipseOutlinePixels() {
-    // Ramanujan's perimeter times the width.
-    const double a = kEllipseRx, b = kEllipseRy, h = (a - b) * (a - b) / ((a + b) * (a + b));
-    return kShapePi * (a + b) * (1 + 3 * h / (10 + std::sqrt(4 - 3 * h))) * kEllipseWidth;
+// Ramanujan's approximation.
+double EllipsePerimeter(double a, double b) {
+    const double h = (a - b) * (a - b) / ((a + b) * (a + b));
+    return kShapePi * (a + b) * (1 + 3 * h / (10 + std::sqrt(4 - 3 * h)));
 }
+double EllipseOutlinePixels() { return EllipsePerimeter(kEllipseRx, kEllipseRy) * kEllipseWidth; }
 
 void BM_ShapeEllipseOutline(benchmark::State& state) {
     partsengine::CConstructionProcess step = Shape(60);
@@ -211,9 +212,8 @@ BENCHMARK(BM_ShapePolyline)->Unit(benchmark::kMillisecond);
 // rounded caps, on 512 x 512 (code 70).
 constexpr int32_t kArcRx = 200, kArcRy = 150, kArcStart = 30, kArcSweep = 270, kArcWidth = 12;
 double ArcPixels() {
-    const double a = kArcRx, b = kArcRy, h = (a - b) * (a - b) / ((a + b) * (a + b));
-    const double perimeter = kShapePi * (a + b) * (1 + 3 * h / (10 + std::sqrt(4 - 3 * h)));
-    return perimeter * kArcSweep / 360.0 * kArcWidth + kShapePi * (kArcWidth / 2.0) * (kArcWidth / 2.0);
+    return EllipsePerimeter(kArcRx, kArcRy) * kArcSweep / 360.0 * kArcWidth +
+           kShapePi * (kArcWidth / 2.0) * (kArcWidth / 2.0);
 }
 
 void BM_ShapeArc(benchmark::State& state) {
