@@ -14,6 +14,7 @@ packages=(
   clang libclang-rt-14-dev lld
   lua5.4 liblua5.4-dev
   libpixman-1-dev
+  libcairo2-dev
 )
 
 missing=()

@@ -118,22 +118,37 @@ bool FillPolygon(SPolygonRasterState& state, const PixelCallback& callback) {
     if (state.spanStart >= state.spanEnd) return false;
     state.coverageRow.assign(size_t(state.spanEnd - state.spanStart), 0);
     std::vector<double> crossings;
+    const bool literal = LiteralSampling();
     for (int32_t y = rect.pos.y; y < rect.pos.y + rect.size.height; ++y) {
         std::fill(state.coverageRow.begin(), state.coverageRow.end(), 0);
         for (int32_t k = 0; k < 8; ++k) {
             BuildCrossings(state.points, y + k * 0.125, state.spanStart, state.spanEnd, crossings);
             AddSpans(crossings, state.spanStart, state.coverageRow);
         }
-        for (size_t j = 0; j < state.coverageRow.size(); ++j) {
-            int32_t coverage = state.coverageRow[j] / 8;
-            if (coverage <= 0) continue;
+        const std::vector<int32_t>& row = state.coverageRow;
+        for (size_t j = 0; j < row.size();) {
+            const int32_t coverage = row[j] / 8;
             const int32_t x = state.spanStart + int32_t(j);
+            if (coverage <= 0) {
+                ++j;
+                continue;
+            }
             if (state.clip) {
+                ++j;
                 const int32_t m = state.clip->Coverage(x, y);
                 if (m < 0) continue;
-                coverage = std::min(coverage, m);
+                callback(x, y, std::min(coverage, m));
+                continue;
             }
-            callback(x, y, coverage);
+            // Neighbours of one coverage (the inside of a span) go at once.
+            size_t next = j + 1;
+            if (!literal)
+                while (next < row.size() && row[next] / 8 == coverage) ++next;
+            if (next - j == 1)
+                callback(x, y, coverage);
+            else
+                callback.Run(x, y, int32_t(next - j), coverage);
+            j = next;
         }
     }
     std::vector<int32_t>().swap(state.coverageRow);
@@ -188,8 +203,11 @@ bool DrawEllipseOutline(const SEllipseOutlineParams& params, const PixelCallback
     return true;
 }
 
-bool FillCircle(const SCircleFillParams& params, const PixelCallback& callback) {
-    if (!HasTarget(params.surface) || !(params.radius > 0.0)) return false;
+namespace {
+
+// The disc pixel by pixel: with a clip shape, whose coverage limits every
+// pixel apart, and for the literal count.
+void FillCirclePixels(const SCircleFillParams& params, const PixelCallback& callback) {
     const double r = params.radius;
     const int32_t width = params.surface->GetWidth(), height = params.surface->GetHeight();
     const double yEnd = params.cy + r, xEnd = params.cx + r;
@@ -208,6 +226,85 @@ bool FillCircle(const SCircleFillParams& params, const PixelCallback& callback) 
             }
             callback(ScanPixel(x), ScanPixel(y), c);
         }
+    }
+}
+
+// The columns of a scan, the same on every row: each position's offset from
+// the centre, its pixel, the square range of its samples' offsets, and the
+// last column of the run of neighbouring pixels it starts (positions step by
+// one, but their truncation gives pixel 0 twice and rounding may skip one).
+struct SScanColumns {
+    std::vector<double> offsets;
+    std::vector<int32_t> pixels;
+    std::vector<double> lows, highs;
+    std::vector<size_t> runEnds;
+
+    void Add(double position, double centre) {
+        const double d = position - centre;
+        double low, high;
+        SampleSquareRange(d, low, high);
+        offsets.push_back(d);
+        pixels.push_back(ScanPixel(position));
+        lows.push_back(low);
+        highs.push_back(high);
+    }
+    void FindRuns() {
+        runEnds.assign(pixels.size(), 0);
+        for (size_t k = pixels.size(); k-- > 0;)
+            runEnds[k] = k + 1 < pixels.size() && pixels[k + 1] == int64_t{pixels[k]} + 1 ? runEnds[k + 1] : k;
+    }
+};
+
+}  // namespace
+
+bool FillCircle(const SCircleFillParams& params, const PixelCallback& callback) {
+    if (!HasTarget(params.surface) || !(params.radius > 0.0)) return false;
+    if (params.clip || LiteralSampling()) {
+        FillCirclePixels(params, callback);
+        return true;
+    }
+    // Each row is edge pixels, a run of wholly covered ones and edge pixels
+    // again: a pixel is whole when its farthest samples are in, and that
+    // distance falls and then grows along a row. Only the edges are counted;
+    // the run goes to the callback at once.
+    const double r = params.radius, r2 = r * r;
+    const int32_t width = params.surface->GetWidth(), height = params.surface->GetHeight();
+    const double yEnd = params.cy + r, xEnd = params.cx + r;
+    SScanColumns columns;
+    for (double x = FirstScanPosition(params.cx - r); x <= xEnd && x < width + 1.0; x += 1.0)
+        if (InScanRange(x, width)) columns.Add(x, params.cx);
+    columns.FindRuns();
+    const size_t n = columns.pixels.size();
+    CScanCount scanned;
+    for (double y = FirstScanPosition(params.cy - r); y <= yEnd && y < height + 1.0; y += 1.0) {
+        if (!InScanRange(y, height)) continue;
+        scanned.Count(int64_t(n));
+        const double dy = y - params.cy;
+        const int32_t py = ScanPixel(y);
+        double yLow, yHigh;
+        SampleSquareRange(dy, yLow, yHigh);
+        const auto whole = [&](size_t k) {
+            return WholePixelRange(columns.lows[k] + yLow, columns.highs[k] + yHigh, -1.0, r2);
+        };
+        const auto edge = [&](size_t k) {
+            const int32_t c = DiscCoverage(columns.offsets[k], dy, r2);
+            if (c > 0) callback(columns.pixels[k], py, c);
+        };
+        size_t first = 0;
+        for (; first < n; ++first) {
+            const int32_t w = whole(first);
+            if (w == 255) break;
+            if (w != 0) edge(first);
+        }
+        size_t end = n;
+        while (end > first + 1 && whole(end - 1) != 255) --end;
+        for (size_t k = first; k < end;) {
+            const size_t last = std::min(columns.runEnds[k], end - 1);
+            callback.Run(columns.pixels[k], py, int32_t(int64_t{columns.pixels[last]} - columns.pixels[k] + 1), 255);
+            k = last + 1;
+        }
+        for (size_t k = end; k < n; ++k)
+            if (whole(k) != 0) edge(k);
     }
     return true;
 }

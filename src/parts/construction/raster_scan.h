@@ -23,6 +23,7 @@ public:
     CScanCount(const CScanCount&) = delete;
     CScanCount& operator=(const CScanCount&) = delete;
     void Count() { ++m_count; }
+    void Count(int64_t positions) { m_count += positions; }
 
 private:
     int64_t m_count = 0;

@@ -86,35 +86,35 @@ bool IsInAngleWindow(int32_t units, int32_t start, int32_t end) {
     return units >= start || units <= end;
 }
 
-namespace {
-
-// The smallest and largest square of the 8 samples dx + i / 8, each computed
-// exactly as the sample loops compute it: squares grow with the distance
-// from 0, so they bound every sample's.
 void SampleSquareRange(double d, double& low, double& high) {
+    // Squares grow with the distance from 0, so the end samples and the two
+    // on either side of 0 bound every sample's.
     const double first = d, last = d + 7 * kSampleStep;
     high = std::max(first * first, last * last);
     if (first >= 0.0 || last <= 0.0) {
         low = std::min(first * first, last * last);
         return;
     }
-    // The samples on either side of 0.
     const int32_t below = std::clamp(int32_t(std::floor(-d * 8.0)), 0, 7);
     const double a = d + below * kSampleStep, b = d + std::min(below + 1, 7) * kSampleStep;
     low = std::min(a * a, b * b);
 }
 
-// 255 or 0 when every sample of the pixel provably lies inside or outside
-// the ring inner2 <= d2 <= outer2 (d2 summed as the loops sum it); -1 when
-// the samples have to be counted.
+int32_t WholePixelRange(double low, double high, double inner2, double outer2) {
+    if (inner2 <= low && high <= outer2) return 255;
+    if (high < inner2 || low > outer2) return 0;
+    return -1;
+}
+
+namespace {
+
+// The whole-pixel test of one pixel, its squares summed as the loops sum
+// them.
 int32_t WholePixelRing(double dx, double dy, double inner2, double outer2) {
     double xLow, xHigh, yLow, yHigh;
     SampleSquareRange(dx, xLow, xHigh);
     SampleSquareRange(dy, yLow, yHigh);
-    const double low = xLow + yLow, high = xHigh + yHigh;
-    if (inner2 <= low && high <= outer2) return 255;
-    if (high < inner2 || low > outer2) return 0;
-    return -1;
+    return WholePixelRange(xLow + yLow, xHigh + yHigh, inner2, outer2);
 }
 
 std::atomic<bool> g_literalSampling{false};
@@ -123,14 +123,10 @@ std::atomic<bool> g_literalSampling{false};
 
 void SetLiteralSampling(bool literal) { g_literalSampling.store(literal, std::memory_order_relaxed); }
 
-namespace {
-
-bool Literal() { return g_literalSampling.load(std::memory_order_relaxed); }
-
-}  // namespace
+bool LiteralSampling() { return g_literalSampling.load(std::memory_order_relaxed); }
 
 int32_t RingCoverage(double dx, double dy, double inner2, double outer2) {
-    if (!Literal()) {
+    if (!LiteralSampling()) {
         const int32_t whole = WholePixelRing(dx, dy, inner2, outer2);
         if (whole >= 0) return whole;
     }
@@ -147,7 +143,7 @@ int32_t RingCoverage(double dx, double dy, double inner2, double outer2) {
 }
 
 int32_t DiscCoverage(double dx, double dy, double r2) {
-    if (!Literal()) {
+    if (!LiteralSampling()) {
         const int32_t whole = WholePixelRing(dx, dy, -1.0, r2);
         if (whole >= 0) return whole;
     }
@@ -281,6 +277,24 @@ bool CCoverageMap::Put(int32_t x, int32_t y, int32_t value) {
         ExtendBounds(m_bounds, x, y);
     }
     return true;
+}
+
+void CCoverageMap::PutRun(int32_t x, int32_t y, int32_t count, int32_t value) {
+    if (y < 0 || y >= m_height || count <= 0) return;
+    const int32_t first = std::max(x, 0);
+    const int32_t end = int32_t(std::min<int64_t>(int64_t{x} + count, m_width));
+    const int32_t v = ClampByte(value);
+    int32_t* cells = m_cells.data() + size_t(y) * size_t(m_width);
+    int32_t left = end, right = -1;
+    for (int32_t i = first; i < end; ++i) {
+        if (v <= cells[i]) continue;
+        cells[i] = v;
+        left = std::min(left, i);
+        right = i;
+    }
+    if (right < 0) return;
+    ExtendBounds(m_bounds, left, y);
+    ExtendBounds(m_bounds, right, y);
 }
 
 int32_t CCoverageMap::Cell(int32_t x, int32_t y) const {
@@ -625,21 +639,50 @@ bool SArcState::EndPoint(SPointD& out) const { return RecordedPoint(lists, endRo
 
 // ---- callbacks, records and the registration
 
+void PixelCallback::Run(int32_t x, int32_t y, int32_t count, int32_t coverage) const {
+    if (m_run) {
+        m_run(x, y, count, coverage);
+        return;
+    }
+    for (int64_t i = 0; i < count; ++i) m_pixel(int32_t(x + i), y, coverage);
+}
+
+void IShapeTarget::PutPixelRun(int32_t x, int32_t y, int32_t count, int32_t r, int32_t g, int32_t b) {
+    for (int64_t i = 0; i < count; ++i) PutPixel(int32_t(x + i), y, r, g, b);
+}
+
+void IShapeTarget::PutAlphaRun(int32_t x, int32_t y, int32_t count, int32_t a) {
+    for (int64_t i = 0; i < count; ++i) PutAlpha(int32_t(x + i), y, a);
+}
+
+void IShapeTarget::PutPixelWithAlphaRun(int32_t x, int32_t y, int32_t count, int32_t r, int32_t g, int32_t b,
+                                        int32_t a) {
+    for (int64_t i = 0; i < count; ++i) PutPixelWithAlpha(int32_t(x + i), y, r, g, b, a);
+}
+
 PixelCallback MakeColourModeCallback(int32_t mode, IShapeTarget* surface, int32_t r, int32_t g, int32_t b,
                                      int32_t a) {
     switch (mode) {
         case kColourModePixel:
-            return [=](int32_t x, int32_t y, int32_t c) {
-                return surface->PutPixel(x, y, Scale(r, c), Scale(g, c), Scale(b, c));
-            };
+            return {[=](int32_t x, int32_t y, int32_t c) {
+                        return surface->PutPixel(x, y, Scale(r, c), Scale(g, c), Scale(b, c));
+                    },
+                    [=](int32_t x, int32_t y, int32_t n, int32_t c) {
+                        surface->PutPixelRun(x, y, n, Scale(r, c), Scale(g, c), Scale(b, c));
+                    }};
         case kColourModeAlpha:
-            return [=](int32_t x, int32_t y, int32_t c) { return surface->PutAlpha(x, y, Scale(a, c)); };
+            return {[=](int32_t x, int32_t y, int32_t c) { return surface->PutAlpha(x, y, Scale(a, c)); },
+                    [=](int32_t x, int32_t y, int32_t n, int32_t c) { surface->PutAlphaRun(x, y, n, Scale(a, c)); }};
         case kColourModePixelAlpha:
-            return [=](int32_t x, int32_t y, int32_t c) {
-                return surface->PutPixelWithAlpha(x, y, r, g, b, Scale(a, c));
-            };
+            return {[=](int32_t x, int32_t y, int32_t c) {
+                        return surface->PutPixelWithAlpha(x, y, r, g, b, Scale(a, c));
+                    },
+                    [=](int32_t x, int32_t y, int32_t n, int32_t c) {
+                        surface->PutPixelWithAlphaRun(x, y, n, r, g, b, Scale(a, c));
+                    }};
         case kColourModeCoverage:
-            return [=](int32_t x, int32_t y, int32_t c) { return surface->GetCoverageMap().Put(x, y, c); };
+            return {[=](int32_t x, int32_t y, int32_t c) { return surface->GetCoverageMap().Put(x, y, c); },
+                    [=](int32_t x, int32_t y, int32_t n, int32_t c) { surface->GetCoverageMap().PutRun(x, y, n, c); }};
         default: return {};
     }
 }

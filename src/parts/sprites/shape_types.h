@@ -13,6 +13,8 @@
 
 #include <cstdint>
 #include <functional>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "foundation/values.h"
@@ -27,8 +29,31 @@ constexpr int32_t kColourModeCoverage = 4;
 
 // Receives every scanned pixel whose coverage is above 0, rows top to bottom
 // and left to right, positions already truncated; it drops what lies off the
-// surface. The result is not looked at.
-using PixelCallback = std::function<bool(int32_t x, int32_t y, int32_t coverage)>;
+// surface. The result is not looked at. Neighbouring pixels of one row with
+// one coverage (the inside of a fill) may come at once as a run: a callback
+// made with a run writer writes the row in one go, any other gets the run's
+// pixels one by one.
+class PixelCallback {
+public:
+    using PixelWriter = std::function<bool(int32_t x, int32_t y, int32_t coverage)>;
+    // count pixels from (x, y) rightward, each as the pixel writer would
+    // write it.
+    using RunWriter = std::function<void(int32_t x, int32_t y, int32_t count, int32_t coverage)>;
+
+    PixelCallback() = default;
+    template <typename F>
+        requires(!std::is_same_v<std::remove_cvref_t<F>, PixelCallback> && std::is_constructible_v<PixelWriter, F>)
+    PixelCallback(F&& pixel) : m_pixel(std::forward<F>(pixel)) {}
+    PixelCallback(PixelWriter pixel, RunWriter run) : m_pixel(std::move(pixel)), m_run(std::move(run)) {}
+
+    bool operator()(int32_t x, int32_t y, int32_t coverage) const { return m_pixel(x, y, coverage); }
+    explicit operator bool() const { return static_cast<bool>(m_pixel); }
+    void Run(int32_t x, int32_t y, int32_t count, int32_t coverage) const;
+
+private:
+    PixelWriter m_pixel;
+    RunWriter m_run;
+};
 
 // Grows inclusive bounds by one point.
 void ExtendBounds(SDirtyBounds& bounds, int32_t x, int32_t y);
@@ -53,8 +78,17 @@ bool IsInAngleWindow(int32_t units, int32_t start, int32_t end);
 int32_t RingCoverage(double dx, double dy, double inner2, double outer2);
 int32_t DiscCoverage(double dx, double dy, double r2);
 // Counts every sample of every pixel (for tests holding the shortcuts to
-// the count).
+// the count); the scans then write no runs either.
 void SetLiteralSampling(bool literal);
+bool LiteralSampling();
+// The smallest and largest square among the 8 samples d + i / 8, each
+// computed as the sample loops compute it. A scan whose samples' offsets
+// repeat from row to row (or column to column) works them out once.
+void SampleSquareRange(double d, double& low, double& high);
+// 255 or 0 when every sample of a pixel provably lies inside or outside the
+// ring inner2 <= d2 <= outer2, from the sums of its x and y square ranges;
+// -1 when the samples have to be counted.
+int32_t WholePixelRange(double low, double high, double inner2, double outer2);
 // cos and sin turn a sample back by the shape's rotation.
 int32_t EllipseCoverage(double cos, double sin, double dx, double dy, double rx, double ry);
 // An inner radius of 0 makes it the whole ellipse.
@@ -90,6 +124,8 @@ public:
     void Release();
     // False off the map; the value is clamped to 0..255 and kept when larger.
     bool Put(int32_t x, int32_t y, int32_t value);
+    // Put over count cells from (x, y) rightward.
+    void PutRun(int32_t x, int32_t y, int32_t count, int32_t value);
     // Write the touched cells onto the surface: colour x coverage / 255;
     // alpha x coverage / 255; full colour with alpha x coverage / 255 (the
     // colour alone without alpha map). False for an empty map or surface.
@@ -180,6 +216,12 @@ public:
     virtual bool PutPixel(int32_t x, int32_t y, int32_t r, int32_t g, int32_t b) = 0;
     virtual bool PutAlpha(int32_t x, int32_t y, int32_t a) = 0;
     virtual bool PutPixelWithAlpha(int32_t x, int32_t y, int32_t r, int32_t g, int32_t b, int32_t a) = 0;
+    // count pixels from (x, y) rightward, each written as the writer above
+    // would write it; a target that can write a row at once overrides them.
+    virtual void PutPixelRun(int32_t x, int32_t y, int32_t count, int32_t r, int32_t g, int32_t b);
+    virtual void PutAlphaRun(int32_t x, int32_t y, int32_t count, int32_t a);
+    virtual void PutPixelWithAlphaRun(int32_t x, int32_t y, int32_t count, int32_t r, int32_t g, int32_t b,
+                                      int32_t a);
     virtual bool DrawThinLine(int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32_t r, int32_t g, int32_t b) = 0;
     virtual bool DrawThinLineAlpha(int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32_t a) = 0;
     virtual bool CreateCoverageMap() = 0;

@@ -228,6 +228,12 @@ public:
     bool PutPixel(int32_t x, int32_t y, int32_t r, int32_t g, int32_t b) override;
     bool PutAlpha(int32_t x, int32_t y, int32_t a) override;
     bool PutPixelWithAlpha(int32_t x, int32_t y, int32_t r, int32_t g, int32_t b, int32_t a) override;
+    // The same over count pixels from (x, y) rightward, the writable surface
+    // taken once for the row.
+    void PutPixelRun(int32_t x, int32_t y, int32_t count, int32_t r, int32_t g, int32_t b) override;
+    void PutAlphaRun(int32_t x, int32_t y, int32_t count, int32_t a) override;
+    void PutPixelWithAlphaRun(int32_t x, int32_t y, int32_t count, int32_t r, int32_t g, int32_t b,
+                              int32_t a) override;
     // The coverage map sized to the surface, every cell untouched. False
     // without a size, past 8192 x 8192 cells or without the storage.
     bool CreateCoverageMap() override;
@@ -377,9 +383,20 @@ private:
         ISurface* surface = nullptr;
         int32_t width = 0, height = 0;
         bool alpha = false;
+        // The first column past both the size and the pixels.
+        int32_t right = 0;
     };
     // False off the size (GetWidth, GetHeight) or without a writable surface.
     bool PixelTarget(int32_t x, int32_t y, SPixelTarget& out);
+    // The pixels of a run that the single writers would write: the first's
+    // address and column and how many follow it. False when there are none.
+    struct SRunTarget {
+        SPixelTarget target;
+        uint8_t* pixels = nullptr;
+        int32_t x = 0;
+        int32_t count = 0;
+    };
+    bool RunTarget(int32_t x, int32_t y, int32_t count, SRunTarget& out);
     // The rectangle of a write, clipped to the size and to the pixels of the
     // writable surface.
     struct SWrite {

@@ -2,6 +2,7 @@
 // coverage map it owns, and the shape operations that package the surface,
 // the colour and the shape for the registered rasteriser.
 #include <algorithm>
+#include <cstring>
 #include <memory>
 
 #include "cg/sprites/sprite.h"
@@ -41,9 +42,11 @@ bool CSpriteSurface::PixelTarget(int32_t x, int32_t y, SPixelTarget& out) {
         out.width = w.surfaceWidth;
         out.height = w.surfaceHeight;
         out.alpha = w.alpha;
+        out.right = std::min(w.width, w.surfaceWidth);
         return true;
     }
-    if (x < 0 || y < 0 || x >= GetWidth() || y >= GetHeight()) return false;
+    const int32_t sizeWidth = GetWidth();
+    if (x < 0 || y < 0 || x >= sizeWidth || y >= GetHeight()) return false;
     if (m_shapeWrite.depth == 0) {
         out.hold = GetWritableSurface();
         out.surface = out.hold.Get();
@@ -59,6 +62,7 @@ bool CSpriteSurface::PixelTarget(int32_t x, int32_t y, SPixelTarget& out) {
     out.width = out.surface->GetWidth();
     out.height = out.surface->GetHeight();
     out.alpha = out.surface->HasAlpha();
+    out.right = std::min(sizeWidth, out.width);
     if (m_shapeWrite.surface.Get() == out.surface) {
         m_shapeWrite.width = GetWidth();
         m_shapeWrite.height = GetHeight();
@@ -104,6 +108,59 @@ bool CSpriteSurface::PutPixelWithAlpha(int32_t x, int32_t y, int32_t r, int32_t 
     if (target.alpha) p[3] = uint8_t(ClampChannel(a));
     ExtendDirtyBoundsPoint(x, y);
     return true;
+}
+
+bool CSpriteSurface::RunTarget(int32_t x, int32_t y, int32_t count, SRunTarget& out) {
+    const int64_t end = int64_t{x} + count;
+    const int32_t first = std::max(x, 0);
+    if (first >= end || !PixelTarget(first, y, out.target) || y >= out.target.height) return false;
+    const int64_t last = std::min<int64_t>(end, out.target.right);
+    if (first >= last) return false;
+    out.pixels = out.target.surface->GetPixelAddress(first, y);
+    if (!out.pixels) return false;
+    out.x = first;
+    out.count = int32_t(last - first);
+    return true;
+}
+
+void CSpriteSurface::PutPixelRun(int32_t x, int32_t y, int32_t count, int32_t r, int32_t g, int32_t b) {
+    SRunTarget run;
+    if (!RunTarget(x, y, count, run)) return;
+    const uint8_t cr = uint8_t(ClampChannel(r)), cg = uint8_t(ClampChannel(g)), cb = uint8_t(ClampChannel(b));
+    uint8_t* p = run.pixels;
+    for (int32_t i = 0; i < run.count; ++i, p += 4) {
+        p[0] = cr;
+        p[1] = cg;
+        p[2] = cb;
+    }
+    ExtendDirtyBoundsPoint(run.x, y);
+    ExtendDirtyBoundsPoint(run.x + run.count - 1, y);
+}
+
+void CSpriteSurface::PutAlphaRun(int32_t x, int32_t y, int32_t count, int32_t a) {
+    SRunTarget run;
+    if (!RunTarget(x, y, count, run) || !run.target.alpha) return;
+    const uint8_t ca = uint8_t(ClampChannel(a));
+    uint8_t* p = run.pixels;
+    for (int32_t i = 0; i < run.count; ++i, p += 4) p[3] = ca;
+    ExtendDirtyBoundsPoint(run.x, y);
+    ExtendDirtyBoundsPoint(run.x + run.count - 1, y);
+}
+
+void CSpriteSurface::PutPixelWithAlphaRun(int32_t x, int32_t y, int32_t count, int32_t r, int32_t g, int32_t b,
+                                          int32_t a) {
+    SRunTarget run;
+    if (!RunTarget(x, y, count, run)) return;
+    if (!run.target.alpha) {
+        PutPixelRun(run.x, y, run.count, r, g, b);
+        return;
+    }
+    const uint8_t value[4] = {uint8_t(ClampChannel(r)), uint8_t(ClampChannel(g)), uint8_t(ClampChannel(b)),
+                              uint8_t(ClampChannel(a))};
+    uint8_t* p = run.pixels;
+    for (int32_t i = 0; i < run.count; ++i, p += 4) std::memcpy(p, value, 4);
+    ExtendDirtyBoundsPoint(run.x, y);
+    ExtendDirtyBoundsPoint(run.x + run.count - 1, y);
 }
 
 bool CSpriteSurface::CreateCoverageMap() {

@@ -4,6 +4,7 @@
 // refused maps do.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <map>
 #include <random>
@@ -70,6 +71,61 @@ TEST(CoverageMapTest, KeepsTheLargestValueClampedAndWritesOnlyTouchedCells) {
     EXPECT_EQ(map.Cell(3, 2), -1);
     map.Release();
     EXPECT_EQ(map.Width(), 0);
+}
+
+// Runs put into the map keep the larger value cell by cell and grow the
+// bounds by what they raised, as the same cells put one by one; runs off
+// the map or empty change nothing.
+TEST(CoverageMapTest, RunsPutWhatTheirCellsPutOneByOne) {
+    struct SRun {
+        int32_t x, y, count, value;
+    };
+    const SRun runs[] = {{1, 1, 3, 90}, {0, 1, 6, 60}, {-3, 2, 5, 300}, {4, 0, 9, 20},
+                         {2, -1, 3, 99}, {2, 3, 3, 99}, {1, 0, 0, 99}, {7, 0, 2, 99}};
+    CCoverageMap byRun, byCell;
+    ASSERT_TRUE(byRun.Create(6, 3));
+    ASSERT_TRUE(byCell.Create(6, 3));
+    for (const SRun& run : runs) {
+        byRun.PutRun(run.x, run.y, run.count, run.value);
+        for (int32_t i = 0; i < run.count; ++i) byCell.Put(run.x + i, run.y, run.value);
+    }
+    for (int32_t y = 0; y < 3; ++y)
+        for (int32_t x = 0; x < 6; ++x) EXPECT_EQ(byRun.Cell(x, y), byCell.Cell(x, y)) << x << ", " << y;
+    EXPECT_EQ(byRun.Bounds().left, byCell.Bounds().left);
+    EXPECT_EQ(byRun.Bounds().top, byCell.Bounds().top);
+    EXPECT_EQ(byRun.Bounds().right, byCell.Bounds().right);
+    EXPECT_EQ(byRun.Bounds().bottom, byCell.Bounds().bottom);
+    // A run lower than what is there raises nothing, so the bounds stay.
+    CCoverageMap low;
+    ASSERT_TRUE(low.Create(6, 3));
+    low.Put(2, 1, 200);
+    low.PutRun(0, 2, 0, 10);
+    low.PutRun(2, 1, 1, 100);
+    EXPECT_EQ(low.Cell(2, 1), 200);
+    EXPECT_EQ(low.Bounds().left, 2);
+    EXPECT_EQ(low.Bounds().bottom, 1);
+}
+
+// A callback made from a plain function gets a run's pixels one by one, in
+// order; one made with a run writer gets the run.
+TEST(PixelCallbackTest, RunsReachAPlainCallbackPixelByPixel) {
+    std::vector<std::array<int32_t, 3>> pixels;
+    const partsengine::PixelCallback plain = [&](int32_t x, int32_t y, int32_t c) {
+        pixels.push_back({x, y, c});
+        return true;
+    };
+    plain.Run(-1, 4, 3, 255);
+    EXPECT_EQ(pixels, (std::vector<std::array<int32_t, 3>>{{-1, 4, 255}, {0, 4, 255}, {1, 4, 255}}));
+    std::vector<std::array<int32_t, 4>> runs;
+    const partsengine::PixelCallback withRuns(
+        [&](int32_t x, int32_t y, int32_t c) {
+            pixels.push_back({x, y, c});
+            return true;
+        },
+        [&](int32_t x, int32_t y, int32_t n, int32_t c) { runs.push_back({x, y, n, c}); });
+    withRuns.Run(5, 6, 7, 8);
+    EXPECT_EQ(runs, (std::vector<std::array<int32_t, 4>>{{5, 6, 7, 8}}));
+    EXPECT_EQ(pixels.size(), 3u);
 }
 
 TEST(AnglesTest, ConversionsNormaliseIntoOneTurn) {

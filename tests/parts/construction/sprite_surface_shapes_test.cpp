@@ -1,8 +1,12 @@
 // The sprite surface's shape operations as they reach the registered
 // rasteriser: circle or ellipse by the radii, the rectangle forms' centres,
-// polygon rotation, and no rasteriser at all.
+// polygon rotation, no rasteriser at all, and the run writers that fills
+// write their insides with.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <optional>
+#include <random>
 #include <vector>
 
 #include "construction_fixture.h"
@@ -51,6 +55,90 @@ TEST_F(SurfaceShapesTest, PolygonFillsTurnANegativeAngleIntoOneTurn) {
     ASSERT_TRUE(b.FillPolygonPixel(points, 200, 100, 50, false, 359));
     EXPECT_EQ(SurfacePixels(a), SurfacePixels(b));
     EXPECT_FALSE(a.FillPolygonAlpha({5, 5, 30, 8}, 255, false, 0));
+}
+
+// Runs that start left of the surface, end past it, lie on rows off it or
+// hold nothing, written at once and pixel by pixel by the single writers,
+// with and without an alpha map, inside a shape scope and outside one.
+TEST_F(SurfaceShapesTest, RunWritersWriteWhatTheSingleWritersWrite) {
+    struct SRun {
+        int32_t x, y, count;
+    };
+    const SRun runs[] = {{3, 2, 5}, {-4, 0, 7}, {10, 7, 40}, {-9, 3, 60}, {2, -1, 5}, {2, 8, 5},
+                         {4, 4, 0}, {-3, 5, 2}, {16, 6, 3}, {0, 1, 16}};
+    for (const bool alphaMap : {true, false}) {
+        for (const bool scope : {true, false}) {
+            for (int32_t writer = 0; writer < 3; ++writer) {
+                SCOPED_TRACE(testing::Message() << "alpha map " << alphaMap << ", scope " << scope << ", writer "
+                                                << writer);
+                CSpriteSurface runTarget, pixelTarget;
+                for (CSpriteSurface* s : {&runTarget, &pixelTarget})
+                    ASSERT_TRUE(alphaMap ? s->CreateSurface(16, 8, 9, 9, 9, 9) : s->CreatePixelOnlySurface(16, 8));
+                for (const SRun& run : runs) {
+                    const int32_t value = 40 + run.x * 3 + run.y * 5;
+                    {
+                        std::optional<CSpriteSurface::CShapeWrites> writes;
+                        if (scope) writes.emplace(runTarget);
+                        if (writer == 0) runTarget.PutPixelRun(run.x, run.y, run.count, value, 300, -4);
+                        if (writer == 1) runTarget.PutAlphaRun(run.x, run.y, run.count, value);
+                        if (writer == 2) runTarget.PutPixelWithAlphaRun(run.x, run.y, run.count, value, 7, 8, value);
+                    }
+                    for (int32_t i = 0; i < run.count; ++i) {
+                        const int32_t x = run.x + i;
+                        if (writer == 0) pixelTarget.PutPixel(x, run.y, value, 300, -4);
+                        if (writer == 1) pixelTarget.PutAlpha(x, run.y, value);
+                        if (writer == 2) pixelTarget.PutPixelWithAlpha(x, run.y, value, 7, 8, value);
+                    }
+                }
+                EXPECT_EQ(SurfacePixels(runTarget), SurfacePixels(pixelTarget));
+                EXPECT_EQ(runTarget.GetDirtyRect(), pixelTarget.GetDirtyRect());
+            }
+        }
+    }
+}
+
+// Random discs (fixed seed), partly off the surface, in the direct modes and
+// through the coverage map of a rounded line's caps: the rows' whole runs
+// give the pictures and dirty bounds of every sample counted pixel by pixel;
+// so do the runs of star polygons' spans.
+TEST_F(SurfaceShapesTest, RunsOfFillsGiveTheCountedPictures) {
+    namespace rs = partsengine::rasteriser;
+    std::mt19937 random(50);
+    const auto real = [&](double lo, double hi) { return std::uniform_real_distribution<double>(lo, hi)(random); };
+    for (int32_t shape = 0; shape < 300; ++shape) {
+        const int32_t kind = shape % 5;
+        const double cx = real(-12.0, 52.0), cy = real(-12.0, 44.0), radius = real(0.2, 30.0);
+        const int32_t turn = int32_t(real(0.0, 360.0));
+        std::vector<Pixel> drawn[2];
+        common::CRect dirty[2];
+        for (int32_t literal = 0; literal < 2; ++literal) {
+            partsengine::SetLiteralSampling(literal == 1);
+            CSpriteSurface target;
+            ASSERT_TRUE(target.CreateSurface(40, 32, 0, 0, 0, 0));
+            if (kind < 3) {
+                const int32_t mode = kind + 1;
+                const partsengine::SCircleFillParams params{&target, cx, cy, radius, 200, 100, 50, 180, nullptr};
+                const CSpriteSurface::CShapeWrites writes(target);
+                rs::FillCircle(params, partsengine::MakeColourModeCallback(mode, &target, 200, 100, 50, 180));
+            } else if (kind == 3) {
+                rs::DrawLinePixelAlpha(&target, int32_t(cx), int32_t(cy), int32_t(cx + radius), int32_t(cy - radius),
+                                       200, 100, 50, 180, int32_t(radius / 2) + 2, true, turn);
+            } else {
+                std::vector<int32_t> star;
+                for (int32_t i = 0; i < 14; ++i) {
+                    const double r = i % 2 ? radius * 0.4 : radius, a = i * 3.141592653589793 / 7 + turn;
+                    star.push_back(int32_t(cx + r * std::cos(a)));
+                    star.push_back(int32_t(cy + r * std::sin(a)));
+                }
+                target.FillPolygonRGBA(star, 200, 100, 50, 180, false, turn);
+            }
+            drawn[literal] = SurfacePixels(target);
+            dirty[literal] = target.GetDirtyRect();
+        }
+        partsengine::SetLiteralSampling(false);
+        EXPECT_EQ(drawn[0], drawn[1]) << "shape " << shape;
+        EXPECT_EQ(dirty[0], dirty[1]) << "shape " << shape;
+    }
 }
 
 TEST_F(SurfaceShapesTest, WithoutARegisteredRasteriserShapesFail) {
