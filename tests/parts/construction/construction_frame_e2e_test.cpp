@@ -4,10 +4,9 @@
 // construction service, at once and on its worker, and shown on parts of the
 // engine through their state-1 sprites; the sprite engine draws the frame on
 // a headless graphics engine and the frame read back must show the built
-// surfaces pixel for pixel. There is no construction sprite yet, so the
-// built surfaces are installed in the parts' CG sprites; the step lines and
-// the places below are the scene that an assembled script will show once
-// scripts can build constructions.
+// surfaces pixel for pixel: first installed in the parts' CG sprites, then
+// built by the parts' own construction sprites through the parts view's
+// accessors, at once, on the worker and cut by a surface area.
 #include <gtest/gtest.h>
 
 #include <array>
@@ -29,6 +28,7 @@
 #include "parts/core/view_factory.h"
 #include "parts/sprites/cg_sprite.h"
 #include "parts/sprites/construction_process.h"
+#include "parts/sprites/construction_sprite.h"
 #include "parts/sprites/parts_frame_fixture.h"
 #include "parts/sprites/parts_view.h"
 #include "tools/construction/step_list_writer.h"
@@ -112,6 +112,38 @@ protected:
         return sprite;
     }
 
+    // The part's view, the part placed at (x, y).
+    partsengine::CGUIPartsView* Place(int32_t number, float x, float y) {
+        auto* view = static_cast<partsengine::CGUIPartsView*>(parts->GetPartsViewByNumber(number));
+        EXPECT_NE(view, nullptr);
+        if (!view) return nullptr;
+        partsengine::CGUIModel& model = parts->FindComponent(number)->GetModel();
+        model.PosX = x;
+        model.PosY = y;
+        return view;
+    }
+    // The surface the part's state-1 construction sprite shows.
+    static ISurface* Built(partsengine::CGUIPartsView& view) {
+        auto* sprite = static_cast<partsengine::CConstructionSprite*>(view.GetParts().GetSprite(1));
+        return sprite->GetKind() == partsengine::kConstructionSpriteKind ? sprite->Surface().GetSurface().Get()
+                                                                          : nullptr;
+    }
+    // Frames until the worker's builds are in place (a surface that grew
+    // from 0 x 0 may reach its texture one frame late) and the point shows
+    // the colour; the last frame.
+    std::vector<uint8_t> FrameShowing(int32_t x, int32_t y, const spritestest::FrameRgba& colour) {
+        for (int i = 0; i < 10000 && parts->IsAnyLoadPending(); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        EXPECT_FALSE(parts->GetConstruction().IsBusy());
+        std::vector<uint8_t> frame;
+        for (int attempt = 0; attempt < 2; ++attempt) {
+            parts->UpdateFrame(16, 16, true, 1.0f, 1.0f);
+            frame = DrawFrame();
+            if (spritestest::ColourNear(FramePixel(frame, x, y), colour)) break;
+        }
+        return frame;
+    }
+
     // Every pixel of the surface at (x, y) of the frame, within 2 levels.
     static void ExpectShown(const std::vector<uint8_t>& frame, ISurface* surface, int32_t x, int32_t y,
                             const char* what) {
@@ -177,6 +209,71 @@ TEST_F(ConstructionFrameEndToEnd, BuiltSurfacesShowAsBuiltAndEqualListsShareOne)
     ExpectShown(frame, built.Get(), 200, 40, "shared");
     ExpectShown(frame, again.Get(), 360, 40, "built on the worker");
     EXPECT_TRUE(spritestest::ColourNear(FramePixel(frame, 40, 40), {0, 40, 120, 255}));
+    EXPECT_EQ(TakeLog(), "");
+}
+
+TEST_F(ConstructionFrameEndToEnd, PartsBuiltThroughTheViewShowTheirSurfacesAndAreas) {
+    // A panel through the control views' state-1 builders: an opaque fill,
+    // the tile's opaque columns (the builder copies to the surface's origin
+    // whatever place it is given) and a frame line over them.
+    partsengine::CGUIPartsView* panel = Place(11, 40, 200);
+    ASSERT_NE(panel, nullptr);
+    ASSERT_TRUE(panel->AddConstructionCreateSurface(40, 30));
+    ASSERT_TRUE(panel->AddConstructionFillWithAlpha(0, 0, 40, 30, 30, 90, 200, 255));
+    ASSERT_TRUE(panel->AddConstructionCGPartialCopy("tile", 24, 14, 6, 12, 0, 0, 6, 12));
+    ASSERT_TRUE(panel->AddConstructionDrawRect(2, 2, 20, 12, 250, 250, 0));
+    ASSERT_TRUE(panel->BuildConstruction(1));
+    ASSERT_EQ(panel->GetWidth(1), 40);
+
+    // The same steps on a second part whose area starts at x 10 and reaches
+    // past the 40-wide surface: 30 columns show.
+    partsengine::CGUIPartsView* cut = Place(12, 200, 200);
+    ASSERT_NE(cut, nullptr);
+    for (int32_t i = 0; i < panel->GetConstructionProcessCount(1); ++i) {
+        CConstructionProcess step;
+        ASSERT_TRUE(panel->GetConstructionStep(i, step, 1));
+        ASSERT_TRUE(cut->AddConstructionStep(step, 1));
+    }
+    ASSERT_TRUE(cut->SetConstructionSurfaceArea(10, 0, 50, 50, 1));
+    ASSERT_TRUE(cut->BuildConstruction(1));
+    EXPECT_EQ(cut->GetWidth(1), 30);
+    EXPECT_EQ(cut->GetHeight(1), 30);
+
+    // The scene's steps, read from EX text, built on the worker.
+    partsengine::CGUIPartsView* late = Place(13, 360, 200);
+    ASSERT_NE(late, nullptr);
+    const CConstructionProcessList scene = StepsFromEX(SceneLines(220, 30));
+    for (int32_t i = 0; i < scene.GetCount(); ++i) ASSERT_TRUE(late->AddConstructionStep(scene.Get(i), 1));
+    ASSERT_TRUE(late->BuildConstructionAsync(1));
+
+    const std::vector<uint8_t> frame = FrameShowing(360, 200, {220, 40, 30, 255});
+    KeepFrame("construction_view_parts", frame);
+    ISurface* built = Built(*panel);
+    ASSERT_NE(built, nullptr);
+    ExpectShown(frame, built, 40, 200, "built at once");
+    EXPECT_TRUE(spritestest::ColourNear(FramePixel(frame, 40 + 35, 200 + 5), {30, 90, 200, 255}));
+    EXPECT_TRUE(spritestest::ColourNear(FramePixel(frame, 40 + 24, 200 + 20), {30, 90, 200, 255}));
+    EXPECT_TRUE(spritestest::ColourNear(FramePixel(frame, 40 + 2, 200 + 2), {250, 250, 0, 255}));
+    EXPECT_TRUE(spritestest::ColourNear(FramePixel(frame, 40 + 1, 200 + 1), {20, 60, 20, 255}));
+    EXPECT_TRUE(spritestest::ColourNear(FramePixel(frame, 40 + 5, 200 + 11), {100, 60, 220, 255}));
+
+    // The cut part shows columns 10 to 39 where it stands, then the clear
+    // colour.
+    ISurface* cutSurface = Built(*cut);
+    ASSERT_NE(cutSurface, nullptr);
+    for (int32_t j = 0; j < 30; j += 3) {
+        for (int32_t i = 0; i < 30; ++i) {
+            const std::array<uint8_t, 4> source = spritestest::PixelOf(cutSurface, 10 + i, j);
+            ASSERT_TRUE(spritestest::ColourNear(FramePixel(frame, 200 + i, 200 + j), {source[0], source[1], source[2], 255}))
+                << "cut at " << i << ", " << j;
+        }
+        ASSERT_TRUE(spritestest::ColourNear(FramePixel(frame, 230, 200 + j), {0, 0, 0, 255})) << "past the cut at " << j;
+    }
+
+    ISurface* lateSurface = Built(*late);
+    ASSERT_NE(lateSurface, nullptr);
+    ASSERT_EQ(lateSurface->GetWidth(), 96);
+    ExpectShown(frame, lateSurface, 360, 200, "built on the worker");
     EXPECT_EQ(TakeLog(), "");
 }
 
