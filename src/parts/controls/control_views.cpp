@@ -1,6 +1,7 @@
 #include "parts/controls/control_views.h"
 
 #include "parts/controls/button_view.h"
+#include "parts/controls/check_box_view.h"
 #include "parts/controls/message_window_view.h"
 
 namespace partsengine {
@@ -8,6 +9,7 @@ namespace partsengine {
 void RegisterControlViews() {
     RegisterButtonView();
     RegisterMessageWindowView();
+    RegisterCheckBoxView();
 }
 
 }  // namespace partsengine
