@@ -3,6 +3,7 @@
 #include "parts/controls/button_view.h"
 #include "parts/controls/check_box_view.h"
 #include "parts/controls/message_window_view.h"
+#include "parts/controls/panel_view.h"
 
 namespace partsengine {
 
@@ -10,6 +11,7 @@ void RegisterControlViews() {
     RegisterButtonView();
     RegisterMessageWindowView();
     RegisterCheckBoxView();
+    RegisterPanelView();
 }
 
 }  // namespace partsengine
