@@ -4,6 +4,7 @@
 #include "parts/controls/check_box_view.h"
 #include "parts/controls/message_window_view.h"
 #include "parts/controls/panel_view.h"
+#include "parts/controls/user_component_view.h"
 
 namespace partsengine {
 
@@ -12,6 +13,7 @@ void RegisterControlViews() {
     RegisterMessageWindowView();
     RegisterCheckBoxView();
     RegisterPanelView();
+    RegisterUserComponentView();
 }
 
 }  // namespace partsengine
