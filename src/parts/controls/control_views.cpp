@@ -2,6 +2,7 @@
 
 #include "parts/controls/button_view.h"
 #include "parts/controls/check_box_view.h"
+#include "parts/controls/layout_box_view.h"
 #include "parts/controls/message_window_view.h"
 #include "parts/controls/panel_view.h"
 #include "parts/controls/user_component_view.h"
@@ -14,6 +15,7 @@ void RegisterControlViews() {
     RegisterCheckBoxView();
     RegisterPanelView();
     RegisterUserComponentView();
+    RegisterLayoutBoxView();
 }
 
 }  // namespace partsengine
