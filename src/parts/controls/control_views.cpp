@@ -5,6 +5,7 @@
 #include "parts/controls/layout_box_view.h"
 #include "parts/controls/message_window_view.h"
 #include "parts/controls/panel_view.h"
+#include "parts/controls/radio_button_box_view.h"
 #include "parts/controls/user_component_view.h"
 
 namespace partsengine {
@@ -16,6 +17,7 @@ void RegisterControlViews() {
     RegisterPanelView();
     RegisterUserComponentView();
     RegisterLayoutBoxView();
+    RegisterRadioButtonBoxView();
 }
 
 }  // namespace partsengine
