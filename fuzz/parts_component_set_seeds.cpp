@@ -1,19 +1,26 @@
 // Writes the seed corpus of the component set image: sets the registry
 // saves itself, with the test views serving every type, behind the byte
-// that picks data version 48, one of version 46 written by hand, and a
-// button and a message window at each version whose records differ, and the
-// scroll and slider bars at versions 36, 37 and 48.
+// that picks data version 48, one of version 46 written by hand, the
+// controls' records (button, message window, check box, layout box, radio
+// button box, panel, user component) at each version whose records differ,
+// and the scroll and slider bars at versions 36, 37 and 48.
 #include <cstdio>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "foundation/fileimage.h"
 #include "fuzz_support.h"
 #include "parts/controls/button_model.h"
+#include "parts/controls/check_box_model.h"
 #include "parts/controls/control_views.h"
+#include "parts/controls/layout_box_view.h"
 #include "parts/controls/message_window_model.h"
+#include "parts/controls/panel_view.h"
+#include "parts/controls/radio_button_box_view.h"
 #include "parts/controls/scrollbar_model.h"
 #include "parts/controls/slider_bar_model.h"
+#include "parts/controls/user_component_view.h"
 #include "parts/core/gui_component.h"
 #include "parts/core/parts_host.h"
 #include "parts/core/parts_list.h"
@@ -57,6 +64,99 @@ std::vector<uint8_t> MessageWindowRecord(int32_t version) {
     const size_t placement = 1 + 12 + 1 + 1 + 5 + 1 + 24 + 8 + 16;
     if (version < 39) bytes.insert(bytes.begin() + placement + 1, {0, 0, 0});
     return bytes;
+}
+
+// The check box's record at a version: no override names below 37, an
+// int32 placement below 39. The panel's and the user component's records
+// are the same at every version.
+std::vector<uint8_t> CheckBoxRecord(int32_t version) {
+    partsengine::CGUICheckBoxModel box;
+    box.SetCGName("c");
+    box.SetFlatName("f");
+    box.SetText("t");
+    fileimage::CFileImageMaker maker;
+    box.Save(maker);
+    std::vector<uint8_t> bytes = maker.GetVector();
+    // Placement, mode and the two spacings end the record.
+    if (version < 39) bytes.insert(bytes.end() - 9, {0, 0, 0});
+    // The empty overrides after the flat name, then after the CG name.
+    if (version < 37) {
+        bytes.erase(bytes.begin() + 68, bytes.begin() + 70);
+        bytes.erase(bytes.begin() + 64, bytes.begin() + 66);
+    }
+    return bytes;
+}
+
+std::vector<uint8_t> PanelRecord() {
+    partsengine::CGUIPanelModel panel;
+    panel.SetSize(20, 10);
+    panel.SetGradationTop(3);
+    panel.SetGradationRight(40);
+    fileimage::CFileImageMaker maker;
+    panel.Save(maker);
+    return maker.GetVector();
+}
+
+std::vector<uint8_t> UserComponentRecord() {
+    partsengine::CGUIUserComponentModel user;
+    user.SetName("kind");
+    user.SetData("a", "1");
+    user.SetData("b", "2");
+    fileimage::CFileImageMaker maker;
+    user.Save(maker);
+    return maker.GetVector();
+}
+
+// The layout box's record at a version: type and alignment as int32 below
+// 39.
+std::vector<uint8_t> LayoutBoxRecord(int32_t version) {
+    partsengine::CGUILayoutBoxModel box;
+    box.type = 2;
+    box.wrap = true;
+    box.wrapSize = 64.0f;
+    box.alignment = 9;
+    box.padding[2] = 4;
+    fileimage::CFileImageMaker maker;
+    box.Save(maker);
+    std::vector<uint8_t> bytes = maker.GetVector();
+    if (version < 39) {
+        bytes.insert(bytes.begin() + 8, {0, 0, 0});
+        bytes.insert(bytes.begin() + 1, {0, 0, 0});
+    }
+    return bytes;
+}
+
+// Members: the check box of the seed, the radio button box itself and a
+// number without a component.
+std::vector<uint8_t> RadioButtonBoxRecord() {
+    partsengine::CGUIRadioButtonBoxModel radio;
+    for (const int32_t n : {3, 11, 7}) radio.AddMember(n);
+    fileimage::CFileImageMaker maker;
+    radio.Save(maker);
+    return maker.GetVector();
+}
+
+std::vector<uint8_t> MoreControlsAtVersion(int32_t version) {
+    fileimage::CFileImageMaker image;
+    image.WriteInt32(0);
+    image.WriteInt32(5);
+    for (const int32_t type : {1, 8, 9, 14, 17}) {
+        image.WriteInt32(1);
+        image.WriteInt32(type + 2);
+        partstools::WriteModelRecord(image, partstools::SModelRecordSpec(), version);
+        if (version >= 47) {
+            image.WriteInt32(0);
+            image.WriteInt32(0);
+        }
+        image.WriteInt32(type);
+        const std::vector<uint8_t> record = type == 1   ? CheckBoxRecord(version)
+                                            : type == 8 ? LayoutBoxRecord(version)
+                                            : type == 9 ? RadioButtonBoxRecord()
+                                            : type == 14 ? PanelRecord()
+                                                         : UserComponentRecord();
+        image.WriteBytes(record.data(), int64_t(record.size()));
+    }
+    return WithVersion(version, image);
 }
 
 std::vector<uint8_t> ControlsAtVersion(int32_t version) {
@@ -170,22 +270,27 @@ int main(int argc, char** argv) {
         spec.parentNumber = n == 6 ? 5 : 0;
         if (n == 5) spec.children = {6};
         partstools::WriteModelRecord(old, spec, 46);
-        old.WriteInt32(n == 5 ? 14 : 18);
+        old.WriteInt32(n == 5 ? 16 : 18);
         old.WriteInt32(n);
         old.WriteString("old");
     }
     ok &= fuzzsupport::WriteSeed(folder, "old-46", WithVersion(46, old));
 
-    for (const int32_t version : {38, 39, 45, 46, 47, 48}) {
-        const std::vector<uint8_t> seed = ControlsAtVersion(version);
+    std::vector<std::pair<std::string, std::vector<uint8_t>>> seeds;
+    for (const int32_t version : {38, 39, 45, 46, 47, 48})
+        seeds.emplace_back("controls-" + std::to_string(version), ControlsAtVersion(version));
+    for (const int32_t version : {36, 37, 39, 48})
+        seeds.emplace_back("more-controls-" + std::to_string(version), MoreControlsAtVersion(version));
+    for (const auto& [name, seed] : seeds) {
+        const int32_t version = 34 + seed[0];
         // A seed the reader refuses would only test the refusal.
         partsengine::CPartsListMap controls(nullptr, nullptr);
         fileimage::CFileImageAnalyser reader(seed.data() + 1, seed.size() - 1);
         if (!controls.Load(version, reader) || reader.GetRemaining() != 0) {
-            std::fprintf(stderr, "the controls seed of version %d does not load\n", version);
+            std::fprintf(stderr, "the seed %s does not load\n", name.c_str());
             ok = false;
         }
-        ok &= fuzzsupport::WriteSeed(folder, "controls-" + std::to_string(version), seed);
+        ok &= fuzzsupport::WriteSeed(folder, name, seed);
     }
     for (const int32_t version : {36, 37, 48}) {
         const std::vector<uint8_t> seed = BarsAtVersion(version);

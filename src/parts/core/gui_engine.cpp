@@ -13,6 +13,7 @@
 #include "parts/core/construction_service.h"
 #include "parts/core/engine_texts.h"
 #include "parts/core/flat_file_service.h"
+#include "parts/core/frame_update.h"
 #include "parts/core/parts_host.h"
 #include "parts/core/projection.h"
 #include "sound/sound_engine.h"
@@ -174,6 +175,7 @@ bool CGUIEngine::GetMessageVariableFlag(int32_t index) const {
 
 void CGUIEngine::UpdateFrame(int32_t time, int32_t altTime, bool windowShown, float windowColorRate,
                              float windowAlphaRate) {
+    const CFrameUpdateScope frameUpdate;
     dalvet::ClearDrawList();
     const SMessageWindowState window{windowShown, windowColorRate, windowAlphaRate};
     // The second scene first: its sprites lie under the main scene's.
