@@ -101,5 +101,6 @@ void HandleBehaviour(SPartsCall& call);
 void HandleMotion(SPartsCall& call);
 void HandlePartsCG(SPartsCall& call);
 void HandlePartsText(SPartsCall& call);
+void HandleTextBox(SPartsCall& call);
 
 }  // namespace partsengine

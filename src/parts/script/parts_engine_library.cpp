@@ -47,6 +47,7 @@ constexpr std::array<Handler, size_t(EPartsGroup::Count)> MakeHandlers() {
     handlers[size_t(EPartsGroup::Motion)] = &HandleMotion;
     handlers[size_t(EPartsGroup::PartsCG)] = &HandlePartsCG;
     handlers[size_t(EPartsGroup::PartsText)] = &HandlePartsText;
+    handlers[size_t(EPartsGroup::TextBox)] = &HandleTextBox;
     return handlers;
 }
 constexpr std::array<Handler, size_t(EPartsGroup::Count)> kHandlers = MakeHandlers();
