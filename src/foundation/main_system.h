@@ -94,6 +94,43 @@ protected:
     ~IMainWindow() = default;
 };
 
+namespace mainwindow {
+
+// The window's bridge to text input: the characters typed while it is
+// enabled, the input method's state, and where the view lies in the client
+// area, so that the composition shows at a view point. The main window
+// implements it; the parts engine's text controls are handed it at start.
+class IInputString {
+public:
+    // Kept only while enabled.
+    virtual void AppendText(const char* text) = 0;
+    // The client position of view point (0, 0) and client pixels per view
+    // pixel; the font and the place are applied again when they change.
+    virtual void SetTransform(int offsetX, int offsetY, float scaleX, float scaleY) = 0;
+    // Size in view pixels; the face up to its first 31 bytes.
+    virtual void SetFont(int size, const char* face, int weight) = 0;
+    // A view point.
+    virtual void SetPosition(int x, int y) = 0;
+    // Collection on; what was collected before is dropped.
+    virtual void Enable() = 0;
+    // Collection off; the text stays.
+    virtual void Disable() = 0;
+    virtual void Open() = 0;
+    // Drops the composition in progress, then closes.
+    virtual void Close() = 0;
+    virtual bool IsOpen() = 0;
+    virtual const char* GetText() = 0;
+    virtual void Clear() = 0;
+    virtual bool IsComposing() = 0;
+    // Whether the input method offers candidates now.
+    virtual bool UpdateCandidates() = 0;
+    virtual ~IInputString() = default;
+};
+
+inline constexpr GUID kIID_IInputString = common::GuidFromString("{6DD02307-C02F-4259-90E9-092F597B233D}");
+
+}  // namespace mainwindow
+
 // The development environment's window given on the command line (switch H);
 // here it is the path of a local socket, empty when the switch was absent.
 class IIDEWnd {

@@ -320,6 +320,7 @@ void AddPartsEngineInput(partsengine::SPartsEngineHost& host) {
         pomble::CInputEngine* input = pomble::GetInputEngine();
         return input && input->GetWheelCounts(forward, backward);
     };
+    host.inputString = [] { return QueryService<mainwindow::IInputString>(mainwindow::kIID_IInputString); };
 }
 
 // ---- module creation and teardown

@@ -8,6 +8,7 @@
 #include "parts/controls/radio_button_box_view.h"
 #include "parts/controls/scrollbar_view.h"
 #include "parts/controls/slider_bar_view.h"
+#include "parts/controls/text_box_view.h"
 #include "parts/controls/user_component_view.h"
 
 namespace partsengine {
@@ -22,6 +23,7 @@ void RegisterControlViews() {
     RegisterUserComponentView();
     RegisterLayoutBoxView();
     RegisterRadioButtonBoxView();
+    RegisterTextBoxView();
 }
 
 }  // namespace partsengine

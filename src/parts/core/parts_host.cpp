@@ -89,6 +89,11 @@ bool ReadMousePos(int32_t& x, int32_t& y) {
     return true;
 }
 
+mainwindow::IInputString* GetInputString() {
+    const SPartsEngineHost& host = Host();
+    return host.inputString ? host.inputString() : nullptr;
+}
+
 bool IsMessageRead(int32_t number) {
     const SPartsEngineHost& host = Host();
     return host.isMessageRead && host.isMessageRead(number);

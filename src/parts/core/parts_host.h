@@ -14,6 +14,10 @@
 #include "foundation/interface.h"
 #include "foundation/values.h"
 
+namespace mainwindow {
+class IInputString;
+}
+
 namespace partsengine {
 
 struct SPartsEngineHost {
@@ -42,6 +46,9 @@ struct SPartsEngineHost {
     // The window's wheel counters (forward, backward); the script resets
     // them, the parts engine only reads them. False without counters.
     std::function<bool(int32_t&, int32_t&)> wheelCounts;
+    // The main window's text input and input method; null while there is
+    // no window. Looked up at each use, since the window may come later.
+    std::function<mainwindow::IInputString*()> inputString;
 
     // ---- the read-message store of the main system
     // Whether the message of that number was read; false while the store is
@@ -81,6 +88,9 @@ bool IsInputKeyDown(int32_t code);
 bool ReadMousePos(int32_t& x, int32_t& y);
 // False without wheel counters; forward and backward are then 0.
 bool ReadWheelCounts(int32_t& forward, int32_t& backward);
+
+// The main window's text input, or null (no host, no window).
+mainwindow::IInputString* GetInputString();
 
 // The read-message store's answers; false without a store.
 bool IsMessageRead(int32_t number);

@@ -102,5 +102,6 @@ void HandleMotion(SPartsCall& call);
 void HandlePartsCG(SPartsCall& call);
 void HandlePartsText(SPartsCall& call);
 void HandleScrollbar(SPartsCall& call);
+void HandleTextBox(SPartsCall& call);
 
 }  // namespace partsengine

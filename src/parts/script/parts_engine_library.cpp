@@ -48,6 +48,7 @@ constexpr std::array<Handler, size_t(EPartsGroup::Count)> MakeHandlers() {
     handlers[size_t(EPartsGroup::PartsCG)] = &HandlePartsCG;
     handlers[size_t(EPartsGroup::PartsText)] = &HandlePartsText;
     handlers[size_t(EPartsGroup::Scrollbar)] = &HandleScrollbar;
+    handlers[size_t(EPartsGroup::TextBox)] = &HandleTextBox;
     return handlers;
 }
 constexpr std::array<Handler, size_t(EPartsGroup::Count)> kHandlers = MakeHandlers();

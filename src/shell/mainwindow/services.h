@@ -80,36 +80,6 @@ public:
     virtual ~IDisableScreensaver() = default;
 };
 
-// The window's bridge to text input: the characters typed while it is
-// enabled, the input method's state, and where the view lies in the client
-// area, so that the composition shows at a view point.
-class IInputString {
-public:
-    // Kept only while enabled.
-    virtual void AppendText(const char* text) = 0;
-    // The client position of view point (0, 0) and client pixels per view
-    // pixel; the font and the place are applied again when they change.
-    virtual void SetTransform(int offsetX, int offsetY, float scaleX, float scaleY) = 0;
-    // Size in view pixels; the face up to its first 31 bytes.
-    virtual void SetFont(int size, const char* face, int weight) = 0;
-    // A view point.
-    virtual void SetPosition(int x, int y) = 0;
-    // Collection on; what was collected before is dropped.
-    virtual void Enable() = 0;
-    // Collection off; the text stays.
-    virtual void Disable() = 0;
-    virtual void Open() = 0;
-    // Drops the composition in progress, then closes.
-    virtual void Close() = 0;
-    virtual bool IsOpen() = 0;
-    virtual const char* GetText() = 0;
-    virtual void Clear() = 0;
-    virtual bool IsComposing() = 0;
-    // Whether the input method offers candidates now.
-    virtual bool UpdateCandidates() = 0;
-    virtual ~IInputString() = default;
-};
-
 inline constexpr GUID kIID_IWindowSetting = common::GuidFromString("{F66E7994-A2E7-4CA4-80E2-B96D709364DF}");
 // Declared beside the graphics back end, which the 3D engine looks up too.
 using ::kIID_IGraphEngine;
@@ -121,7 +91,6 @@ inline constexpr GUID kIID_IMouseCursorPos = common::GuidFromString("{4C59A2AD-2
 inline constexpr GUID kIID_IMouseCursorConfig = common::GuidFromString("{D0B5F8ED-8B8C-4992-A336-1E18E2013475}");
 inline constexpr GUID kIID_IHideMouseCursorByGame = common::GuidFromString("{CA7B00C8-DBF5-4419-8686-860493EFC5C4}");
 inline constexpr GUID kIID_IDisableScreensaver = common::GuidFromString("{CD76455F-53E4-4589-B94E-6B87172FCD76}");
-inline constexpr GUID kIID_IInputString = common::GuidFromString("{6DD02307-C02F-4259-90E9-092F597B233D}");
 
 // ---- the window's service objects
 

@@ -1,9 +1,9 @@
 // The host record the shell hands the parts engine, for the life of a test:
 // a view size, a window scale, the debug-mode answer, a callback set that
 // the test runs and the input engine's answers (keys, pointer, wheel, the
-// window's activity) and the read-message store's answers as the test sets
-// them; the global projection is set up
-// for the same view.
+// window's activity), the read-message store's answers and the main window's
+// text input as the test sets them; the global projection is set up for the
+// same view.
 #pragma once
 
 #include <cstdint>
@@ -72,6 +72,8 @@ public:
     // The read-message store's answers; none: nothing was read.
     std::function<bool(int32_t)> messageRead;
     std::function<bool(const std::string&, int32_t, int32_t)> messageReadByName;
+    // The main window's text input; none without a window.
+    mainwindow::IInputString* inputString = nullptr;
 
 private:
     void Apply() {
@@ -98,6 +100,7 @@ private:
         host.isMessageReadByName = [this](const std::string& name, int32_t id, int32_t position) {
             return messageReadByName && messageReadByName(name, id, position);
         };
+        host.inputString = [this] { return inputString; };
         if (m_hasCallbacks) host.addCallback = [this](IInterface* object) { m_callbacks.push_back(object); };
         partsengine::SetPartsEngineHost(std::move(host));
         partsengine::ResetGlobalProjection(m_width, m_height);

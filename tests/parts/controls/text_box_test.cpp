@@ -1,0 +1,490 @@
+// The text boxes' models (save images with every cut, dumps, EX reads,
+// derived names) and the single-line box on a component: the drawn size of
+// its text, the scroll that keeps the caret inside, caret blink, keys of
+// editable and read-only boxes, Shift-click selection, Changed and Fixed,
+// the focus and the input method, and loads that report nothing.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "exdata/ex_create.h"
+#include "exdata/ex_shells.h"
+#include "foundation/fileimage.h"
+#include "parts/controls/fake_input_string.h"
+#include "parts/controls/text_box_model.h"
+#include "parts/controls/text_box_view.h"
+#include "parts/core/draw_state.h"
+#include "parts/core/event_args.h"
+#include "parts/core/gui_component.h"
+#include "parts/core/gui_engine.h"
+#include "parts/core/main_ex_scope.h"
+#include "parts/core/noting_observer.h"
+#include "parts/core/parts_list.h"
+#include "parts/core/view_factory.h"
+#include "parts/sprites/parts_view.h"
+#include "parts/sprites/sprites_fixture.h"
+#include "platform/text/codepage.h"
+#include "platform/window/dialog.h"
+#include "support/fake_int_array.h"
+#include "support/fake_main_system.h"
+#include "tools/parts/test_views.h"
+
+namespace spritestest {
+namespace {
+
+using partsengine::CGUIMultiTextBoxModel;
+using partsengine::CGUITextBoxModel;
+using partsengine::CGUITextBoxView;
+using testsupport::Cp;
+
+template <class TModel>
+std::vector<uint8_t> Saved(const TModel& model) {
+    fileimage::CFileImageMaker maker;
+    EXPECT_TRUE(model.Save(maker));
+    return maker.GetVector();
+}
+
+template <class TModel>
+std::string DumpUtf8(const TModel& model) {
+    std::string out, utf8;
+    EXPECT_TRUE(model.Dump("", out));
+    EXPECT_TRUE(platform::text::CodePageToUtf8(out, utf8));
+    return utf8;
+}
+
+common::CInterfacePtr<IEXReader> BoxEX(const std::string& utf8) {
+    const std::string cp = Cp(utf8);
+    return exfile::CreateTextEXReader(cp.data(), cp.size());
+}
+
+void FillShared(partsengine::CTextBoxModelBase& m) {
+    m.width = 120;
+    m.height = 40;
+    textsurface::CTextSurfaceProperty font;
+    font.SetFontType(2);
+    font.SetSize(18);
+    font.SetColor(common::SColor(1, 2, 3, 255));
+    font.SetBoldWeight(1.5f);
+    font.SetEdgeWeight(2.5f);
+    font.SetEdgeColor(common::SColor(4, 5, 6, 255));
+    m.SetTextProperty(font);
+    m.readOnly = true;
+    m.maxChars = 5;
+    m.text = Cp("文本abc");
+    m.backgroundColor = {300, -1, 7};
+    m.readOnlyBackgroundColor = {8, 9, 10};
+    m.frameColor = {11, 12, 13};
+    m.selectionColor = {14, 15, 16};
+}
+
+void ExpectShared(const partsengine::CTextBoxModelBase& m) {
+    EXPECT_EQ(m.width, 120);
+    EXPECT_EQ(m.height, 40);
+    EXPECT_EQ(m.textProperty.GetFontType(), 2);
+    EXPECT_EQ(m.textProperty.GetSize(), 18);
+    EXPECT_EQ(m.textProperty.GetColor().b, 3);
+    EXPECT_EQ(m.textProperty.GetEdgeWeight(), 2.5f);
+    EXPECT_EQ(m.textProperty.GetEdgeColor().r, 4);
+    EXPECT_TRUE(m.readOnly);
+    EXPECT_EQ(m.maxChars, 5);
+    EXPECT_EQ(m.backgroundColor, (partsengine::STextBoxColor{300, -1, 7}));
+    EXPECT_EQ(m.selectionColor, (partsengine::STextBoxColor{14, 15, 16}));
+}
+
+TEST(TextBoxModel, ImageRoundTripAndEveryCut) {
+    CGUITextBoxModel source;
+    FillShared(source);
+    source.text = Cp("文本abcdef");
+    source.SetCGName("box");
+    source.charSpace = -2;
+    source.inputState = false;
+    const std::vector<uint8_t> image = Saved(source);
+    // 15 int32 and two floats, the byte, the text, 13 int32, the name, the
+    // spacing and the byte.
+    ASSERT_EQ(image.size(), size_t(4 * 12 + 1 + 11 + 4 * 13 + 4 + 4 + 1));
+    CGUITextBoxModel back;
+    back.changed = false;
+    fileimage::CFileImageAnalyser reader(image.data(), image.size());
+    ASSERT_TRUE(back.Load(reader));
+    EXPECT_EQ(reader.GetRemaining(), 0u);
+    ExpectShared(back);
+    EXPECT_EQ(back.text, Cp("文本abc")) << "cut to the five characters allowed";
+    EXPECT_EQ(back.cgName, "box");
+    EXPECT_EQ(back.charSpace, -2);
+    EXPECT_FALSE(back.inputState);
+    EXPECT_TRUE(back.changed);
+
+    for (size_t n = 0; n < image.size(); ++n) {
+        CGUITextBoxModel cut;
+        fileimage::CFileImageAnalyser r(image.data(), n);
+        ASSERT_FALSE(cut.Load(r)) << n;
+        // The fields before the cut are kept.
+        EXPECT_EQ(cut.width, n >= 4 ? 120 : 200) << n;
+        EXPECT_EQ(cut.inputState, true) << n;
+    }
+    // A flag byte is true only when it is 1.
+    std::vector<uint8_t> two = image;
+    two.back() = 2;
+    fileimage::CFileImageAnalyser r(two.data(), two.size());
+    ASSERT_TRUE(back.Load(r));
+    EXPECT_FALSE(back.inputState);
+}
+
+TEST(TextBoxModel, NewModelDumpAndEXDefaults) {
+    EXPECT_EQ(DumpUtf8(CGUITextBoxModel()),
+              "尺寸 = [200, 30]\r\n字体类型 = 0\r\n字体尺寸 = 24\r\n字体色 = [0, 0, 0]\r\n字体粗细 = 0.000000\r\n"
+              "字体描边 = 0.000000\r\n字体描边颜色 = [0, 0, 0]\r\n读取专用 = 0\r\n文本 = \"\"\r\n"
+              "最大文字数 = 2000\r\n背景色 = [255, 255, 255]\r\n读取专用背景色 = [150, 150, 150]\r\n"
+              "框色 = [100, 100, 100]\r\n选择色 = [200, 200, 200]\r\nＣＧ名 = \"\"\r\n文字间距 = 0\r\n"
+              "输入状态 = 1\r\n");
+    const auto ex = BoxEX("T\n* 尺寸 = [80, 40]\n* 字体色 = [300, 20, -5]\n* 读取专用 = 2\n* 文本 = \"abcdef\"\n"
+                          "* 最大文字数 = 4\n* 背景色 = [1, 2]\n* 输入状态 = 0\n");
+    ASSERT_TRUE(ex.IsValid());
+    CGUITextBoxModel m;
+    m.changed = false;
+    ASSERT_TRUE(m.LoadEX(common::CEXTreeReader(common::FindEXData(ex, "T"))));
+    EXPECT_EQ(m.textProperty.GetSize(), 34) << "the height read less 6";
+    EXPECT_EQ(m.textProperty.GetColor().r, 255);
+    EXPECT_EQ(m.textProperty.GetColor().b, 0);
+    EXPECT_FALSE(m.readOnly);
+    EXPECT_EQ(m.text, "abcd");
+    EXPECT_EQ(m.backgroundColor, (partsengine::STextBoxColor{1, 2, 255}));
+    EXPECT_EQ(m.frameColor, (partsengine::STextBoxColor{100, 100, 100}));
+    EXPECT_FALSE(m.inputState);
+    EXPECT_TRUE(m.changed);
+    // A dump read back as EX gives the same image.
+    CGUITextBoxModel filled;
+    FillShared(filled);
+    filled.SetCGName("cg");
+    std::string dump;
+    filled.Dump("* ", dump);
+    std::string dumpEX = Cp("T\n") + dump;
+    const auto again = exfile::CreateTextEXReader(dumpEX.data(), dumpEX.size());
+    ASSERT_TRUE(again.IsValid());
+    CGUITextBoxModel read;
+    read.LoadEX(common::CEXTreeReader(common::FindEXData(again, "T")));
+    EXPECT_EQ(Saved(read), Saved(filled));
+}
+
+TEST(MultiTextBoxModel, DerivedNamesAndUncutLoad) {
+    CGUIMultiTextBoxModel m;
+    m.changed = false;
+    m.SetCGName("N");
+    EXPECT_EQ(m.horizontalBarCGName, Cp("N／横滚动"));
+    EXPECT_EQ(m.verticalBarCGName, Cp("N／縦滚动"));
+    EXPECT_EQ(m.backgroundCGName, Cp("N／背景"));
+    EXPECT_EQ(m.smallBackgroundCGName, Cp("N／背景小"));
+    EXPECT_TRUE(m.changed);
+    m.changed = false;
+    m.SetCGName("N");
+    EXPECT_FALSE(m.changed);
+    m.SetCGName("");
+    EXPECT_EQ(m.verticalBarCGName, "");
+    EXPECT_EQ(m.smallBackgroundCGName, "");
+
+    CGUIMultiTextBoxModel source;
+    FillShared(source);
+    source.text = "a\nlonger than five";
+    source.verticalScroll = 48;
+    source.horizontalScroll = 7;
+    source.horizontalBarEnabled = false;
+    source.SetCGName("M");
+    source.charSpace = 1;
+    source.lineSpace = 2;
+    source.paddingTop = 4;
+    source.paddingRight = 9;
+    source.displayMode = 1;
+    const std::vector<uint8_t> image = Saved(source);
+    CGUIMultiTextBoxModel back;
+    fileimage::CFileImageAnalyser reader(image.data(), image.size());
+    ASSERT_TRUE(back.Load(reader));
+    EXPECT_EQ(reader.GetRemaining(), 0u);
+    ExpectShared(back);
+    EXPECT_EQ(back.text, "a\nlonger than five") << "loads whole";
+    EXPECT_EQ(back.verticalScroll, 48);
+    EXPECT_FALSE(back.horizontalBarEnabled);
+    EXPECT_EQ(back.backgroundCGName, Cp("M／背景"));
+    EXPECT_EQ(back.paddingRight, 9);
+    EXPECT_EQ(back.displayMode, 0) << "not saved";
+    EXPECT_EQ(Saved(back), image);
+    for (size_t n = 0; n < image.size(); ++n) {
+        CGUIMultiTextBoxModel cut;
+        fileimage::CFileImageAnalyser r(image.data(), n);
+        ASSERT_FALSE(cut.Load(r)) << n;
+        EXPECT_EQ(cut.height, n >= 8 ? 40 : 256) << n;
+    }
+}
+
+TEST(MultiTextBoxModel, NewModelDumpAndEXSwitches) {
+    EXPECT_EQ(DumpUtf8(CGUIMultiTextBoxModel()),
+              "尺寸 = [256, 256]\r\n字体类型 = 0\r\n字体尺寸 = 16\r\n字体色 = [0, 0, 0]\r\n字体粗细 = 0.000000\r\n"
+              "字体描边 = 0.000000\r\n字体描边颜色 = [0, 0, 0]\r\n读取专用 = 0\r\n文本 = \"\"\r\n"
+              "最大文字数 = 2000\r\n背景色 = [255, 255, 255]\r\n读取专用背景色 = [150, 150, 150]\r\n"
+              "框色 = [100, 100, 100]\r\n选择色 = [200, 200, 200]\r\n滚动位置 = [0, 0]\r\n滚动条显示 = [1, 1]\r\n"
+              "ＣＧ名 = \"\"\r\n文字间距 = 0\r\n行间距 = 0\r\nパディング = [3, 3, 3, 3]\r\n");
+    const auto ex = BoxEX("T\n* 滚动条显示 = [0, 2]\n* 文本 = \"abcdef\"\n* 最大文字数 = 2\n* 尺寸 = [10, 20]\n"
+                          "* ＣＧ名 = \"c\"\n* パディング = [1, 2]\n");
+    ASSERT_TRUE(ex.IsValid());
+    CGUIMultiTextBoxModel m;
+    ASSERT_TRUE(m.LoadEX(common::CEXTreeReader(common::FindEXData(ex, "T"))));
+    EXPECT_FALSE(m.verticalBarEnabled);
+    EXPECT_FALSE(m.horizontalBarEnabled);
+    EXPECT_EQ(m.text, "abcdef") << "not cut";
+    EXPECT_EQ(m.textProperty.GetSize(), 16);
+    EXPECT_EQ(m.verticalBarCGName, Cp("c／縦滚动"));
+    EXPECT_EQ(m.paddingBottom, 2);
+    EXPECT_EQ(m.paddingLeft, 3);
+}
+
+// ---- the single-line box on a component of the engine's current layer
+
+class TextBoxViewTest : public CSpritesFixture {
+protected:
+    void SetUp() override {
+        CSpritesFixture::SetUp();
+        host.inputString = &input;
+        partsengine::RegisterPartsView();
+        partsengine::RegisterTextBoxView();
+        engine = std::make_unique<partsengine::CGUIEngine>();
+        ASSERT_TRUE(engine->Init());
+        engine->GetMainScene().GetStack().GetTopController();
+        owner = engine->GetMainScene().GetComponent(5);
+        owner->CreateView(4, 1);
+        owner->AddObserver(&heard);
+    }
+    void TearDown() override {
+        owner.reset();
+        engine.reset();
+        partsengine::ResetViewTypes();
+        CSpritesFixture::TearDown();
+    }
+    CGUITextBoxView& View() { return *owner->ViewAs<CGUITextBoxView>(); }
+    void Update(int32_t time = 0) {
+        partsengine::SDrawState state;
+        View().Update(time, state, 0, 0);
+    }
+    void Key(int32_t type, int32_t key) {
+        switch (type) {
+        case 15: { partsengine::SKeyTriggerEventArgs a(key); View().OnEvent(nullptr, &a); return; }
+        case 16: { partsengine::SKeyDownEventArgs a(key); View().OnEvent(nullptr, &a); return; }
+        case 17: { partsengine::SKeyPressEventArgs a(key); View().OnEvent(nullptr, &a); return; }
+        default: { partsengine::SKeyUpEventArgs a(key); View().OnEvent(nullptr, &a); return; }
+        }
+    }
+    void Focus() {
+        Update();
+        View().SetFocus(true);
+        View().BeginTextInput();
+    }
+    // Codes heard since the last call, key events left out.
+    std::vector<int32_t> Reports() {
+        std::vector<int32_t> out;
+        for (const int32_t c : heard.codes)
+            if (c < 15 || c > 18) out.push_back(c);
+        heard.codes.clear();
+        return out;
+    }
+
+    partstest::CFakeInputString input;
+    partstest::CMainEXFileScope mainEX;
+    std::unique_ptr<partsengine::CGUIEngine> engine;
+    std::shared_ptr<partsengine::CGUIComponent> owner;
+    partstest::CNotingObserver heard;
+};
+
+TEST_F(TextBoxViewTest, TextSizeFollowsTheHeight) {
+    const struct {
+        int32_t height;
+        float bold;
+        int32_t size;
+    } rows[] = {{30, 0.0f, 24}, {31, 0.0f, 26}, {30, 1.5f, 20}, {6, 0.0f, 1}, {2, 3.0f, 1}};
+    for (const auto& r : rows) {
+        View().Model().height = r.height;
+        View().Model().textProperty.SetBoldWeight(r.bold);
+        EXPECT_EQ(View().DrawProperty().GetSize(), r.size) << r.height;
+    }
+    View().Model().width = -5;
+    int32_t w = 1, h = 1;
+    View().GetSize(w, h, 1);
+    EXPECT_EQ(w, 0);
+}
+
+TEST_F(TextBoxViewTest, CaretStaysInsideAndBlinks) {
+    View().Model().width = 50;
+    View().Model().SetText(std::string(10, 'a'));
+    Focus();
+    Key(17, 35);  // End
+    Update();
+    // 24-point one-byte characters advance 12: the caret would be at 120.
+    EXPECT_EQ(View().GetScroll(), 50 - 7 - 120);
+    EXPECT_EQ(View().Caret().GetPosX(), 46.0f) << "w - 4 right of the box's left edge";
+    EXPECT_TRUE(View().Caret().GetModel().Show);
+    Update(499);
+    EXPECT_TRUE(View().Caret().GetModel().Show);
+    Update(1);
+    EXPECT_FALSE(View().Caret().GetModel().Show);
+    Update(500);
+    EXPECT_TRUE(View().Caret().GetModel().Show);
+    Key(17, 36);  // Home
+    Update();
+    EXPECT_EQ(View().GetScroll(), 0);
+    EXPECT_EQ(input.positionX, 3);
+    EXPECT_EQ(input.fontSize, 24);
+    engine->GetMainScene().GetStack().PushController(900, 901, 5);
+    Update();
+    EXPECT_FALSE(View().Caret().GetModel().Show) << "not in the active controller";
+}
+
+TEST_F(TextBoxViewTest, EnterFixesAfterTheChange) {
+    Update();
+    EXPECT_EQ(Reports(), std::vector<int32_t>{24});
+    Key(15, 13);
+    Key(18, 13);
+    Update();
+    EXPECT_EQ(Reports(), std::vector<int32_t>{26}) << "unchanged text: Fixed at once";
+    Key(15, 13);
+    Key(18, 13);
+    View().Model().SetText("x");
+    Update();
+    EXPECT_EQ(Reports(), std::vector<int32_t>{22});
+    Update();
+    EXPECT_EQ(Reports(), std::vector<int32_t>{26});
+    Update();
+    EXPECT_TRUE(Reports().empty());
+    // Losing the focus fixes without Enter.
+    View().EndTextInput();
+    EXPECT_EQ(Reports(), std::vector<int32_t>{26});
+}
+
+TEST_F(TextBoxViewTest, TypingAndKeysOfEditableAndReadOnlyBoxes) {
+    Focus();
+    input.Type("abc");
+    Update();
+    EXPECT_EQ(View().Model().text, "abc");
+    EXPECT_EQ(input.Typed(), "");
+    Key(17, 8);  // Backspace
+    Update();
+    EXPECT_EQ(View().Model().text, "ab");
+    Key(17, 37);  // Left
+    Key(17, 46);  // Delete
+    EXPECT_EQ(View().Model().text, "a");
+    // Keys wait while the input method composes; Shift's release does not.
+    input.composing = true;
+    Key(17, 8);
+    Key(16, 16);
+    EXPECT_FALSE(View().Editor().shiftHeld);
+    input.composing = false;
+    Key(16, 16);
+    input.candidates = true;
+    Key(18, 16);
+    EXPECT_FALSE(View().Editor().shiftHeld);
+    input.candidates = false;
+    EXPECT_EQ(View().Model().text, "a");
+
+    View().Model().readOnly = true;
+    View().Model().SetText("abc");
+    Update();
+    Key(17, 35);
+    platform::SetClipboardText("zz");
+    Key(16, 17);  // Ctrl
+    for (const int32_t key : {8, 46, 88, 86}) Key(17, key);
+    input.Type("q");
+    Update();
+    EXPECT_EQ(View().Model().text, "abc") << "Backspace, Delete, Ctrl+X, Ctrl+V and typing do nothing";
+    EXPECT_EQ(input.Typed(), "");
+    Key(17, 65);  // Ctrl+A
+    Key(17, 67);  // Ctrl+C
+    EXPECT_EQ(platform::GetClipboardText(), "abc");
+}
+
+TEST_F(TextBoxViewTest, ShiftClickSelects) {
+    View().Model().SetText("abcdef");
+    Focus();
+    Update();
+    // 12 per character, a click counts past one 6 right of its left edge;
+    // the text starts 3 right of the box.
+    host.input.x = 3 + 7;
+    Key(15, 1);
+    Key(16, 1);
+    Key(18, 1);
+    EXPECT_EQ(View().Editor().CaretIndex(), 1);
+    EXPECT_EQ(View().Editor().anchor, -1) << "released on the anchor";
+    Key(16, 16);
+    host.input.x = 3 + 24 + 7;
+    Key(15, 1);
+    Key(16, 1);
+    Key(18, 1);
+    EXPECT_EQ(View().Editor().CaretIndex(), 3);
+    EXPECT_EQ(View().Editor().anchor, 1);
+    Key(16, 17);
+    Key(17, 88);  // Ctrl+X
+    EXPECT_EQ(platform::GetClipboardText(), "bc");
+    EXPECT_EQ(View().Model().text, "adef");
+}
+
+TEST_F(TextBoxViewTest, FocusOpensOrClosesTheInputMethod) {
+    View().Model().inputState = false;
+    Focus();
+    EXPECT_EQ(input.calls, (std::vector<std::string>{"Enable", "Close"}));
+    input.calls.clear();
+    View().SetInputState(true);
+    EXPECT_EQ(input.calls, std::vector<std::string>{"Open"});
+    EXPECT_TRUE(View().Model().inputState);
+    input.calls.clear();
+    View().EndTextInput();
+    EXPECT_EQ(input.calls, (std::vector<std::string>{"Close", "Disable"}));
+    host.inputString = nullptr;
+    View().SetInputState(false);
+    EXPECT_FALSE(View().Model().inputState);
+}
+
+TEST_F(TextBoxViewTest, LoadedBoxReportsNothing) {
+    View().Model().SetText("hello");
+    fileimage::CFileImageMaker maker;
+    ASSERT_TRUE(owner->Save(maker));
+    owner->CreateView(-1, 1);
+    fileimage::CFileImageAnalyser reader(maker.GetVector().data(), maker.GetVector().size());
+    ASSERT_TRUE(owner->Load(partsengine::kGUIDataVersion, reader));
+    ASSERT_EQ(owner->GetViewType(1), 4);
+    EXPECT_EQ(View().Model().text, "hello");
+    heard.codes.clear();
+    Update();
+    EXPECT_TRUE(heard.codes.empty());
+    EXPECT_EQ(View().Editor().after, "hello");
+}
+
+TEST(TextBoxState, TheBoxComesBackThroughTheGUIState) {
+    partstest::CPartsTestHost host;
+    partstest::CMainEXFileScope mainEX;
+    partstools::RegisterTestViewsForAllTypes();
+    partsengine::RegisterTextBoxView();
+    std::vector<uint8_t> model;
+    {
+        partsengine::CGUIEngine engine;
+        ASSERT_TRUE(engine.Init());
+        partsengine::CGUIScene& scene = engine.GetMainScene();
+        scene.GetStack().GetTopController();
+        const auto box = scene.GetComponent(10);
+        box->CreateView(4, 1);
+        CGUITextBoxView* view = box->ViewAs<CGUITextBoxView>();
+        ASSERT_NE(view, nullptr);
+        FillShared(view->Model());
+        view->Model().SetCGName("cg");
+        model = Saved(view->Model());
+        for (const bool compress : {false, true}) {
+            testsupport::CFakeIntArray array;
+            ASSERT_TRUE(engine.SaveGUIState(&array, compress));
+            partsengine::CGUIEngine loaded;
+            ASSERT_TRUE(loaded.LoadGUIState(&array)) << compress;
+            const auto back = loaded.GetMainScene().GetComponent(10);
+            ASSERT_NE(back->ViewAs<CGUITextBoxView>(), nullptr);
+            EXPECT_EQ(Saved(back->ViewAs<CGUITextBoxView>()->Model()), model) << compress;
+        }
+    }
+    partsengine::ResetViewTypes();
+}
+
+}  // namespace
+}  // namespace spritestest
