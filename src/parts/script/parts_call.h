@@ -117,6 +117,7 @@ void HandleBehaviour(SPartsCall& call);
 void HandleMotion(SPartsCall& call);
 void HandlePartsCG(SPartsCall& call);
 void HandlePartsText(SPartsCall& call);
+void HandlePartsGauge(SPartsCall& call);
 void HandlePartsFlat(SPartsCall& call);
 void HandleSystemScene(SPartsCall& call);
 

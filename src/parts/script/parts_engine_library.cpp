@@ -50,6 +50,7 @@ constexpr std::array<Handler, size_t(EPartsGroup::Count)> MakeHandlers() {
     handlers[size_t(EPartsGroup::Motion)] = &HandleMotion;
     handlers[size_t(EPartsGroup::PartsCG)] = &HandlePartsCG;
     handlers[size_t(EPartsGroup::PartsText)] = &HandlePartsText;
+    handlers[size_t(EPartsGroup::PartsGauge)] = &HandlePartsGauge;
     handlers[size_t(EPartsGroup::PartsFlat)] = &HandlePartsFlat;
     handlers[size_t(EPartsGroup::SystemScene)] = &HandleSystemScene;
     return handlers;
