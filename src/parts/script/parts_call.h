@@ -119,6 +119,7 @@ void HandlePartsCG(SPartsCall& call);
 void HandlePartsText(SPartsCall& call);
 void HandlePartsGauge(SPartsCall& call);
 void HandlePartsFlat(SPartsCall& call);
+void HandlePartsConstruction(SPartsCall& call);
 void HandleSystemScene(SPartsCall& call);
 
 }  // namespace partsengine
