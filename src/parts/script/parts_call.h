@@ -120,6 +120,7 @@ void HandlePartsText(SPartsCall& call);
 void HandlePartsGauge(SPartsCall& call);
 void HandlePartsFlat(SPartsCall& call);
 void HandlePartsConstruction(SPartsCall& call);
+void HandlePartsCommon(SPartsCall& call);
 void HandleSystemScene(SPartsCall& call);
 
 }  // namespace partsengine

@@ -53,6 +53,7 @@ constexpr std::array<Handler, size_t(EPartsGroup::Count)> MakeHandlers() {
     handlers[size_t(EPartsGroup::PartsGauge)] = &HandlePartsGauge;
     handlers[size_t(EPartsGroup::PartsFlat)] = &HandlePartsFlat;
     handlers[size_t(EPartsGroup::PartsConstruction)] = &HandlePartsConstruction;
+    handlers[size_t(EPartsGroup::PartsCommon)] = &HandlePartsCommon;
     handlers[size_t(EPartsGroup::SystemScene)] = &HandleSystemScene;
     return handlers;
 }
