@@ -268,6 +268,12 @@ void CGUIEngine::ResetScene() {
     dalvet::DetachAllPlugins();
 }
 
+void CGUIEngine::RecreateSecondScene() {
+    m_secondScene.reset();
+    m_secondScene = MakeScene();
+    if (CGUIController* base = m_secondScene->GetStack().GetBaseController()) base->SetRootNames();
+}
+
 void CGUIEngine::GetComponentScreenBounds(int32_t number, int32_t& top, int32_t& bottom, int32_t& left,
                                           int32_t& right, int32_t state) const {
     top = bottom = left = right = 0;

@@ -155,6 +155,9 @@ public:
     // system numbers) and the second scene is made anew; the sprite engine
     // lets go of every 3D plug-in.
     void ResetScene();
+    // The second scene with all its components goes; a new, empty one takes
+    // its place.
+    void RecreateSecondScene();
     // The screen box of the sprites of a state of the main scene's component
     // (never made); all 0 without one.
     void GetComponentScreenBounds(int32_t number, int32_t& top, int32_t& bottom, int32_t& left, int32_t& right,

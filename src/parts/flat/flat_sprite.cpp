@@ -175,6 +175,10 @@ void CFlatSprite::ClearSoundNamePairs() {
 
 std::string CFlatSprite::GetInfoText() { return m_player.GetData() ? m_player.GetData()->GetInfoText() : std::string(); }
 
+int32_t CFlatSprite::GetNamedKeyFrame(const std::string& name) {
+    return m_player.GetData() ? m_player.GetData()->FindNamedKey(name) : 0;
+}
+
 bool CFlatSprite::SeekToNamedKey(const std::string& name) {
     if (!m_player.GetData()) return false;
     const int32_t frame = m_player.GetData()->FindNamedKey(name);

@@ -88,6 +88,7 @@ public:
     bool IsPaused() override { return m_player.IsPaused(); }
     bool SeekFrame(int32_t frame) override { return m_player.SeekFrame(frame); }
     bool SeekToNamedKey(const std::string& name) override;
+    int32_t GetNamedKeyFrame(const std::string& name) override;
     bool SeekToEnd() override { return m_player.SeekToEnd(); }
     int32_t GetFrame() override { return m_player.GetFrame(); }
     int32_t GetEndFrame() override { return m_player.GetEndFrame(); }

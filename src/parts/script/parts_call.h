@@ -14,6 +14,10 @@
 #include "vm/hll_args.h"
 #include "vm/hll_values.h"
 
+namespace textsurface {
+class CTextSurfaceProperty;
+}
+
 namespace partsengine {
 
 class CGUIComponent;
@@ -78,6 +82,10 @@ struct SPartsCall {
     CGUIComponent* Existing(int32_t number) const;
     // The component's parts view, replacing a view of another kind.
     CGUIPartsView* PartsView(int32_t number) const;
+    // For the rows of one sprite kind, number first and state last: the
+    // parts view of the number when the state is 0 to 3, else null (the
+    // first refusal of the row logged) with nothing looked up or made.
+    CGUIPartsView* StateView(int32_t& state) const;
 };
 
 // Writes a value through a reference the call was given; nothing through null.
@@ -86,11 +94,19 @@ inline void WriteRef(T* target, V value) {
     if (target) *target = static_cast<T>(value);
 }
 
+// The ten text-property arguments from argument 1 on (the bold weight sixth,
+// the edge weight tenth): colours clamped, alphas 255.
+textsurface::CTextSurfaceProperty PropertyArgs(const SPartsCall& call);
+// Through the ten references in the order of the arguments; a reference of
+// another kind is skipped.
+void WriteProperty(const SPartsCall& call, const textsurface::CTextSurfaceProperty& property);
+
 // The first refused call of each index writes one log line.
 void LogRefusedState(uint32_t index, int32_t state);
 
 // The group handlers; each serves every row of its group.
 void HandleEngine(SPartsCall& call);
+void HandleActivity(SPartsCall& call);
 void HandleMessage(SPartsCall& call);
 void HandleIdentity(SPartsCall& call);
 void HandleGeometry(SPartsCall& call);
@@ -103,5 +119,10 @@ void HandlePartsCG(SPartsCall& call);
 void HandlePartsText(SPartsCall& call);
 void HandleScrollbar(SPartsCall& call);
 void HandleTextBox(SPartsCall& call);
+void HandlePartsGauge(SPartsCall& call);
+void HandlePartsFlat(SPartsCall& call);
+void HandlePartsConstruction(SPartsCall& call);
+void HandlePartsCommon(SPartsCall& call);
+void HandleSystemScene(SPartsCall& call);
 
 }  // namespace partsengine

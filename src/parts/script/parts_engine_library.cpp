@@ -2,8 +2,10 @@
 
 #include <array>
 #include <bitset>
+#include <cstring>
 #include <string>
 
+#include "cg/text/text_property.h"
 #include "foundation/format.h"
 #include "foundation/logline.h"
 #include "parts/core/gui_engine.h"
@@ -37,6 +39,7 @@ using Handler = void (*)(SPartsCall&);
 constexpr std::array<Handler, size_t(EPartsGroup::Count)> MakeHandlers() {
     std::array<Handler, size_t(EPartsGroup::Count)> handlers{};
     handlers[size_t(EPartsGroup::Engine)] = &HandleEngine;
+    handlers[size_t(EPartsGroup::Activity)] = &HandleActivity;
     handlers[size_t(EPartsGroup::Message)] = &HandleMessage;
     handlers[size_t(EPartsGroup::Identity)] = &HandleIdentity;
     handlers[size_t(EPartsGroup::Geometry)] = &HandleGeometry;
@@ -49,6 +52,11 @@ constexpr std::array<Handler, size_t(EPartsGroup::Count)> MakeHandlers() {
     handlers[size_t(EPartsGroup::PartsText)] = &HandlePartsText;
     handlers[size_t(EPartsGroup::Scrollbar)] = &HandleScrollbar;
     handlers[size_t(EPartsGroup::TextBox)] = &HandleTextBox;
+    handlers[size_t(EPartsGroup::PartsGauge)] = &HandlePartsGauge;
+    handlers[size_t(EPartsGroup::PartsFlat)] = &HandlePartsFlat;
+    handlers[size_t(EPartsGroup::PartsConstruction)] = &HandlePartsConstruction;
+    handlers[size_t(EPartsGroup::PartsCommon)] = &HandlePartsCommon;
+    handlers[size_t(EPartsGroup::SystemScene)] = &HandleSystemScene;
     return handlers;
 }
 constexpr std::array<Handler, size_t(EPartsGroup::Count)> kHandlers = MakeHandlers();
@@ -122,6 +130,33 @@ CGUIPartsView* SPartsCall::PartsView(int32_t number) const {
     if (!engine || number < 1) return nullptr;
     CGUIView* view = engine->GetPartsViewByNumber(number);
     return view && view->GetViewType() == 18 ? static_cast<CGUIPartsView*>(view) : nullptr;
+}
+
+textsurface::CTextSurfaceProperty PropertyArgs(const SPartsCall& call) {
+    return textsurface::CTextSurfaceProperty(call.Int(1), call.Int(2), call.Int(3), call.Int(4), call.Int(5),
+                                             call.Float(6), call.Float(10), call.Int(7), call.Int(8), call.Int(9));
+}
+
+void WriteProperty(const SPartsCall& call, const textsurface::CTextSurfaceProperty& property) {
+    WriteRef(call.IntRef(1), property.GetFontType());
+    WriteRef(call.IntRef(2), property.GetSize());
+    WriteRef(call.IntRef(3), property.GetColor().r);
+    WriteRef(call.IntRef(4), property.GetColor().g);
+    WriteRef(call.IntRef(5), property.GetColor().b);
+    WriteRef(call.FloatRef(6), property.GetBoldWeight());
+    WriteRef(call.IntRef(7), property.GetEdgeColor().r);
+    WriteRef(call.IntRef(8), property.GetEdgeColor().g);
+    WriteRef(call.IntRef(9), property.GetEdgeColor().b);
+    WriteRef(call.FloatRef(10), property.GetEdgeWeight());
+}
+
+CGUIPartsView* SPartsCall::StateView(int32_t& state) const {
+    state = Int(std::strlen(row->kinds) - 1);
+    if (state < 0 || state > 3) {
+        LogRefusedState(index, state);
+        return nullptr;
+    }
+    return PartsView(Int(0));
 }
 
 void PartsEngineDispatch(vant3vm::SVMValue* result, unsigned index, vant3vm::SHLLArg** args) {

@@ -19,26 +19,6 @@ constexpr int32_t kTextKind = 21;
 
 using EDecoration = ITextSpriteAccess::EDecoration;
 
-textsurface::CTextSurfaceProperty PropertyArgs(const SPartsCall& call) {
-    return textsurface::CTextSurfaceProperty(call.Int(1), call.Int(2), call.Int(3), call.Int(4), call.Int(5),
-                                             call.Float(6), call.Float(10), call.Int(7), call.Int(8), call.Int(9));
-}
-
-// Through the ten references in the order of the arguments; a reference of
-// another kind is skipped.
-void WriteProperty(const SPartsCall& call, const textsurface::CTextSurfaceProperty& property) {
-    WriteRef(call.IntRef(1), property.GetFontType());
-    WriteRef(call.IntRef(2), property.GetSize());
-    WriteRef(call.IntRef(3), property.GetColor().r);
-    WriteRef(call.IntRef(4), property.GetColor().g);
-    WriteRef(call.IntRef(5), property.GetColor().b);
-    WriteRef(call.FloatRef(6), property.GetBoldWeight());
-    WriteRef(call.IntRef(7), property.GetEdgeColor().r);
-    WriteRef(call.IntRef(8), property.GetEdgeColor().g);
-    WriteRef(call.IntRef(9), property.GetEdgeColor().b);
-    WriteRef(call.FloatRef(10), property.GetEdgeWeight());
-}
-
 bool AllPropertyReferences(const SPartsCall& call) {
     for (size_t i = 1; i <= 10; ++i)
         if ((i == 6 || i == 10) ? call.FloatRef(i) == nullptr : call.IntRef(i) == nullptr) return false;

@@ -57,9 +57,12 @@ bool C3DLayerSprite::Bind() {
     I3DPluginHost* host = drawplugins::Get3DPluginHost();
     const int32_t plugin = host ? host->CreatePlugin() : -1;
     if (plugin == -1) return Fail(ELayerText::CreateFailed);
-    // A plug-in that cannot be bound is left to the 3D engine, which
-    // releases what it made when it goes.
-    if (!host->BindPlugin(plugin, m_componentNumber)) return Fail(ELayerText::BindFailed);
+    // A plug-in that cannot be bound has no owner but this call: it goes
+    // back at once rather than live in the 3D engine's list until the end.
+    if (!host->BindPlugin(plugin, m_componentNumber)) {
+        static_cast<void>(host->ReleasePlugin(plugin));
+        return Fail(ELayerText::BindFailed);
+    }
     m_plugin = plugin;
     return true;
 }

@@ -158,9 +158,10 @@ void CNumeralSprite::SetZeroPadding(bool on) {
 }
 
 void CNumeralSprite::SetDigitCount(int32_t count) {
-    if (count < 1) count = 0;
+    // The count asked for is what is compared: a count below 1 asked for
+    // again rebuilds again, though 0 is what was kept.
     if (count == m_digitCount) return;
-    m_digitCount = count;
+    m_digitCount = count < 1 ? 0 : count;
     Rebuild();
 }
 

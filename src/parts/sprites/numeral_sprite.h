@@ -66,7 +66,8 @@ public:
     void SetCommaDisplay(bool on);
     void SetCharSpacing(int32_t spacing);
     void SetZeroPadding(bool on);
-    // Below 1 counts as 0.
+    // Below 1 is kept as 0; rebuilds whenever the count asked for differs
+    // from the one kept.
     void SetDigitCount(int32_t count);
     // Always rebuilds.
     void SetValue(int32_t value);

@@ -242,6 +242,12 @@ bool CGUIPartsView::GetCGSurfaceArea(int32_t& x, int32_t& y, int32_t& width, int
     return sprite != nullptr;
 }
 
+// ---- flat sprite, kind 28
+
+IFlatSpriteControl* CGUIPartsView::GetFlatSprite(int32_t state) {
+    return dynamic_cast<IFlatSpriteControl*>(m_parts->GetPreparedSprite(kFlatSpriteKind, state));
+}
+
 // ---- registration
 
 namespace {

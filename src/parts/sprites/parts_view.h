@@ -43,6 +43,7 @@ class CTextSprite;
 class CPartsController;
 class CRectangleDetectionSprite;
 class IAddConstructionPartsProcess;
+class IFlatSpriteControl;
 
 class CGUIPartsView final : public common::SuicideRefCounter<CGUIView>, public IPartsControllerOwner {
 public:
@@ -228,6 +229,9 @@ public:
     bool GetLoopCGSurfaceArea(int32_t& x, int32_t& y, int32_t& width, int32_t& height, int32_t state);
 
     // ---- horizontal and vertical gauge sprites, kinds 22 and 23
+    // The state's sprite made a gauge of the kind (22 or 23); null outside
+    // 0..3.
+    CHGaugeSprite* GetGaugeSprite(int32_t kind, int32_t state);
     bool SetHGaugeCG(const std::string& name, int32_t state);
     bool SetHGaugeValue(float numerator, float denominator, int32_t state);
     std::string GetHGaugeCGName(int32_t state);
@@ -286,6 +290,12 @@ public:
     bool AddConstructionProcess(IAddConstructionPartsProcess* procedure, int32_t width, int32_t height,
                                 int32_t state);
 
+    // ---- flat sprite, kind 28
+    // The state's sprite made a flat sprite; null outside 0..3, and while
+    // kind 28 is not yet registered by the flat module (its stand-in has no
+    // flat operations).
+    IFlatSpriteControl* GetFlatSprite(int32_t state);
+
     // ---- 3D layer sprite, kind 29
     bool Bind3DLayer(int32_t state);
     bool Unbind3DLayer(int32_t state);
@@ -319,9 +329,6 @@ private:
     // The parent part's state for a child that cannot be clicked itself,
     // and the fallback flag from the model.
     void PreDraw();
-    // The state's sprite made a gauge of the kind (22 or 23); null outside
-    // 0..3.
-    CHGaugeSprite* GetGaugeSprite(int32_t kind, int32_t state);
     CLoopCGSprite* GetLoopCGSprite(int32_t state);
     CConstructionSprite* GetConstructionSprite(int32_t state);
     C3DLayerSprite* Get3DLayerSprite(int32_t state);

@@ -81,6 +81,8 @@ public:
     virtual bool SeekFrame(int32_t frame) = 0;
     // The frame of the flat's script key of that name; false when none.
     virtual bool SeekToNamedKey(const std::string& name) = 0;
+    // That frame itself: -1 when the flat has no such key, 0 without a flat.
+    virtual int32_t GetNamedKeyFrame(const std::string& name) = 0;
     virtual bool SeekToEnd() = 0;
     virtual int32_t GetFrame() = 0;
     virtual int32_t GetEndFrame() = 0;

@@ -6,9 +6,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -74,6 +76,10 @@ protected:
     }
 
     static partsengine::CGUIEngine& Engine() { return *partsengine::GetPartsEngine(); }
+    // The number's parts view (made a parts view when it was another).
+    static partsengine::CGUIPartsView& PartsViewOf(int32_t number) {
+        return *static_cast<partsengine::CGUIPartsView*>(Engine().GetPartsViewByNumber(number));
+    }
 
     // The engine's start reads the parts motions from the main EX data.
     partstest::CMainEXFileScope mainEX;
@@ -118,6 +124,7 @@ protected:
         ASSERT_TRUE(table.GetArrayPage(idsPage)->Alloc(1));
         ASSERT_TRUE(table.SetVariable(table.GetGlobalPageNumber(), 8, idsPage));
         table.AddRef(idsPage);
+        if (prepareGlobals) prepareGlobals(table);
         vm.RunToHalt();
         std::vector<int32_t> stack = vm.Stack();
         for (const size_t at : approximate)
@@ -142,7 +149,61 @@ protected:
         return text + (library.empty() ? std::string(partsengine::PartsEngineDeclarations()) : library);
     }
 
+    // A row called straight through the dispatcher, after a run: arguments
+    // as in SScriptCall ("5", "1.5" a float, "@8" the int array global) or
+    // "#P", the array of page P;
+    // strings and references are not taken.
+    vant3vm::SVMValue CallRow(uint32_t index, const std::vector<std::string>& arguments) {
+        std::vector<vant3vm::SHLLArg> values(arguments.size());
+        std::vector<vant3vm::SHLLArg*> args;
+        for (size_t i = 0; i < arguments.size(); ++i) {
+            const std::string& a = arguments[i];
+            vant3vm::SHLLArg& value = values[i];
+            if (a == "@8" || a[0] == '#') {
+                // Int-typed, it holds no page reference: the array view
+                // reads the page word alone.
+                value.type = vant3vm::CObjType(vant3vm::kTypeInt);
+                value.page = a == "@8" ? idsPage : std::stoi(a.substr(1));
+            } else if (a.find('.') != std::string::npos) {
+                value.type = vant3vm::CObjType(vant3vm::kTypeFloat);
+                value.payload = FloatWord(std::stof(a));
+            } else {
+                value.type = vant3vm::CObjType(vant3vm::kTypeInt);
+                value.payload = std::stoi(a);
+            }
+            args.push_back(&value);
+        }
+        // Arguments the call does not bring are null, as the machine passes them.
+        args.resize(std::max<size_t>(args.size(), 16), nullptr);
+        vant3vm::SVMValue result;
+        partsengine::PartsEngineDispatch(&result, index, args.data());
+        return result;
+    }
+    static bool BoolOf(const vant3vm::SVMValue& value) { return value.type == vant3vm::kTypeBool && value.payload != 0; }
+
+    // The int array global after a run, and new contents for it.
+    vant3vm::CArrayPage& Ids() { return *vm.Vm().GetPageTable().GetArrayPage(idsPage); }
+    std::vector<int32_t> IdsWords() {
+        std::vector<int32_t> words;
+        for (int32_t i = 0; i < Ids().GetCount(); ++i) words.push_back(*Ids().GetIntPointer(i));
+        return words;
+    }
+    void SetIds(const std::vector<int32_t>& words) {
+        ASSERT_TRUE(Ids().Resize(int32_t(words.size())));
+        for (size_t i = 0; i < words.size(); ++i) ASSERT_TRUE(Ids().SetInt(int32_t(i), words[i]));
+    }
+
+    // The engine made anew, for services registered after the set-up.
+    static void RestartEngine() {
+        partsengine::DestroyPartsEngine();
+        ASSERT_TRUE(partsengine::CreatePartsEngine());
+        ASSERT_TRUE(partsengine::InitPartsEngine());
+    }
+
     vmtest::CVMFixture vm;
+    // Run between the machine's start and main, with the int array global
+    // in place: more globals a test declared get their values here.
+    std::function<void(vant3vm::CPageTable&)> prepareGlobals;
     // The int array global's page: one element, 0, before the run.
     int32_t idsPage = -1;
 };

@@ -199,6 +199,8 @@ TEST_F(Layer3DTest, FailuresLeaveTheirLinesAndKeepTheIndex) {
     EXPECT_FALSE(v.Bind3DLayer(1));
     EXPECT_EQ(TakeLog(), "【３Ｄレイヤ组件】プラグインのバインドに失敗しました。");
     EXPECT_EQ(v.Get3DLayerPluginNumber(1), -1);
+    // The plug-in that could not be bound went back to the engine.
+    EXPECT_EQ(fake.Live(), 0u);
     fake.failBind = false;
     ASSERT_TRUE(v.Bind3DLayer(1));
     const int32_t index = v.Get3DLayerPluginNumber(1);
