@@ -2,6 +2,7 @@
 // read back, the default step, arrays of every wrong shape refused without a
 // read or write, and a picture built now and on the construction worker.
 #include <chrono>
+#include <cstdlib>
 #include <string>
 #include <thread>
 #include <vector>
@@ -247,6 +248,43 @@ TEST_F(PartsConstructionFunctions, StepsBuildAPictureNowAndOnTheWorker) {
     EXPECT_TRUE(ColourNear(FramePixel(frame, 20, 15), {10, 200, 30, 255}));
     EXPECT_TRUE(ColourNear(FramePixel(frame, 120, 15), {10, 200, 30, 255}));
     EXPECT_TRUE(ColourNear(FramePixel(frame, 45, 15), {0, 0, 0, 255}));
+}
+
+
+TEST_F(PartsConstructionFunctions, GaugesNumeralsAndPicturesComeBackWithTheGUIState) {
+    const std::vector<SStepArrays> steps = FilledSurface();
+    PrepareArrays(steps[0]);
+    RunCalls({{{"5", "\"green\"", "1"}, "SetPartsHGaugeCG", {1}},
+              {{"5", "1.0", "4.0", "1"}, "SetPartsHGaugeRate", {1}},
+              {{"6", "\"blue\"", "1"}, "SetPartsVGaugeCG", {1}},
+              {{"6", "1.0", "2.0", "1"}, "SetPartsVGaugeRate", {1}},
+              {{"6", "150.0", "0.0"}, "SetComponentPos", {}},
+              {{"7", "\"loop%d\"", "1"}, "SetPartsNumeralCG", {1}},
+              {{"7", "10", "1"}, "SetPartsNumeralValue", {1}},
+              {{"7", "0.0", "100.0"}, "SetComponentPos", {}},
+              {{"8", "200.0", "100.0"}, "SetComponentPos", {}},
+              {{"8", "@8", "@9", "@10", "@11", "1"}, "AddPartsConstructionProcess", {}}},
+             Declarations());
+    SetIds(steps[1].ints);
+    static_cast<void>(CallRow(840, {"8", "@8", PageArg(0), PageArg(1), PageArg(2), "1"}));
+    ASSERT_TRUE(BoolOf(CallRow(835, {"8", "1"})));
+    const auto frame = [this] {
+        for (int i = 0; i < 10000 && BoolOf(CallRow(853, {})); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        Engine().UpdateFrame(16, 16, true, 1.0f, 1.0f);
+        return DrawFrame();
+    };
+    const std::vector<uint8_t> before = frame();
+    ASSERT_TRUE(ColourNear(FramePixel(before, 210, 110), {10, 200, 30, 255}));
+    ASSERT_TRUE(BoolOf(CallRow(861, {"@8", "1"})));
+    for (const char* number : {"5", "6", "7", "8"}) static_cast<void>(CallRow(0, {number}));
+    ASSERT_EQ(Engine().FindComponent(8), nullptr);
+    ASSERT_TRUE(BoolOf(CallRow(863, {"@8"})));
+    const std::vector<uint8_t> after = frame();
+    ASSERT_EQ(after.size(), before.size());
+    size_t differing = 0;
+    for (size_t i = 0; i < before.size(); ++i) differing += std::abs(int(before[i]) - int(after[i])) > 2;
+    EXPECT_EQ(differing, size_t(0));
 }
 
 }  // namespace
