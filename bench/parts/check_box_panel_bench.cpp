@@ -1,0 +1,143 @@
+// Check boxes and panels: the per-frame update of 100 idle check boxes,
+// goal at most 0.5 ms a frame on one core, beside their 200 children updated
+// alone; rebuilding a 1024 x 768 panel with four bands of 64 pixels with the
+// construction cache cold, goal at most 2 ms, beside filling the same
+// pixels with memset (the least any rebuild writes).
+#include <benchmark/benchmark.h>
+
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include "cg/graph/graph.h"
+#include "graphics/surface_factory.h"
+#include "parts/construction/construction_cache.h"
+#include "parts/controls/check_box_view.h"
+#include "parts/controls/panel_view.h"
+#include "parts/core/draw_state.h"
+#include "parts/core/gui_component.h"
+#include "parts/core/parts_context.h"
+#include "parts/core/parts_host.h"
+#include "parts/core/parts_list.h"
+#include "parts/core/view_factory.h"
+#include "parts/sprites/parts_view.h"
+
+namespace {
+
+constexpr int32_t kCheckBoxCount = 100;
+constexpr int32_t kPanelWidth = 1024;
+constexpr int32_t kPanelHeight = 768;
+constexpr int32_t kBand = 64;
+
+// The picture modules, a construction cache, the parts view and both
+// controls registered, on one map.
+class CCheckBoxPanelScene {
+public:
+    CCheckBoxPanelScene() {
+        surfacefactory::CreateSurfaceFactory();
+        graph::CreateGraph();
+        partsengine::SPartsEngineHost host;
+        host.viewSize = [] { return common::CSize(1280, 720); };
+        partsengine::SetPartsEngineHost(std::move(host));
+        partsengine::RegisterPartsView();
+        partsengine::RegisterCheckBoxView();
+        partsengine::RegisterPanelView();
+        cache = std::make_unique<partsengine::CConstructionSurfaceCache>();
+        context.construction = cache.get();
+        map = std::make_unique<partsengine::CPartsListMap>(nullptr, &context);
+    }
+    ~CCheckBoxPanelScene() {
+        map.reset();
+        cache.reset();
+        partsengine::ResetViewTypes();
+        partsengine::ClearPartsEngineHost();
+        graph::DestroyGraph();
+        surfacefactory::DestroySurfaceFactory();
+    }
+    CCheckBoxPanelScene(const CCheckBoxPanelScene&) = delete;
+    CCheckBoxPanelScene& operator=(const CCheckBoxPanelScene&) = delete;
+
+    std::unique_ptr<partsengine::CConstructionSurfaceCache> cache;
+    partsengine::SPartsContext context;
+    std::unique_ptr<partsengine::CPartsListMap> map;
+};
+
+std::vector<partsengine::CGUICheckBoxView*> MakeCheckBoxes(CCheckBoxPanelScene& scene) {
+    std::vector<partsengine::CGUICheckBoxView*> boxes;
+    for (int32_t n = 0; n < kCheckBoxCount; ++n) {
+        auto c = scene.map->GetOrCreateComponent(n + 2);
+        c->CreateView(1, 1);
+        auto* view = c->ViewAs<partsengine::CGUICheckBoxView>();
+        view->Model().SetText("option");
+        view->Update(0, partsengine::SDrawState(), 0, 0);
+        boxes.push_back(view);
+    }
+    return boxes;
+}
+
+void BM_IdleCheckBoxes100(benchmark::State& state) {
+    CCheckBoxPanelScene scene;
+    const std::vector<partsengine::CGUICheckBoxView*> boxes = MakeCheckBoxes(scene);
+    const partsengine::SDrawState drawState;
+    int32_t time = 0;
+    for (auto _ : state) {
+        time += 16;
+        for (partsengine::CGUICheckBoxView* box : boxes) box->Update(time, drawState, 0, 0);
+    }
+    state.counters["goal_ms"] = 0.5;
+}
+BENCHMARK(BM_IdleCheckBoxes100)->Unit(benchmark::kMicrosecond);
+
+// The reference: the boxes' 200 children alone, updated by their components.
+void BM_IdleCheckBoxes100ChildrenOnly(benchmark::State& state) {
+    CCheckBoxPanelScene scene;
+    const std::vector<partsengine::CGUICheckBoxView*> boxes = MakeCheckBoxes(scene);
+    const partsengine::SDrawState drawState;
+    int32_t time = 0;
+    for (auto _ : state) {
+        time += 16;
+        for (partsengine::CGUICheckBoxView* box : boxes) {
+            box->Box().Update(time, time, drawState, 0, 0);
+            box->Caption().Update(time, time, drawState, 0, 0);
+        }
+    }
+}
+BENCHMARK(BM_IdleCheckBoxes100ChildrenOnly)->Unit(benchmark::kMicrosecond);
+
+void BM_PanelRebuild1024x768FourBandsColdCache(benchmark::State& state) {
+    CCheckBoxPanelScene scene;
+    auto c = scene.map->GetOrCreateComponent(2);
+    c->CreateView(14, 1);
+    auto* panel = c->ViewAs<partsengine::CGUIPanelView>();
+    panel->Model().SetSize(kPanelWidth, kPanelHeight);
+    panel->Model().SetGradationTop(kBand);
+    panel->Model().SetGradationBottom(kBand);
+    panel->Model().SetGradationLeft(kBand);
+    panel->Model().SetGradationRight(kBand);
+    int32_t shade = 0;
+    for (auto _ : state) {
+        // A colour never built before: the cache cannot answer.
+        shade = (shade + 1) & 0xFF;
+        panel->Model().SetColor(shade, 100, 200, 255);
+        panel->Rebuild();
+        if ((shade & 0x3F) == 0) {
+            state.PauseTiming();
+            scene.cache->PurgeUnused();
+            state.ResumeTiming();
+        }
+    }
+    state.counters["goal_ms"] = 2.0;
+}
+BENCHMARK(BM_PanelRebuild1024x768FourBandsColdCache)->Unit(benchmark::kMicrosecond);
+
+void BM_PanelPixelsMemset(benchmark::State& state) {
+    std::vector<uint8_t> pixels(size_t(kPanelWidth) * kPanelHeight * 4);
+    int shade = 0;
+    for (auto _ : state) {
+        std::memset(pixels.data(), ++shade & 0xFF, pixels.size());
+        benchmark::DoNotOptimize(pixels.data());
+    }
+}
+BENCHMARK(BM_PanelPixelsMemset)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
