@@ -16,6 +16,7 @@
 #include "foundation/fileimage.h"
 #include "parts/controls/message_window_view.h"
 #include "parts/core/draw_state.h"
+#include "parts/core/event_args.h"
 #include "parts/core/gui_component.h"
 #include "parts/core/main_ex_scope.h"
 #include "parts/core/noting_observer.h"
