@@ -189,6 +189,9 @@ TEST(PlainCG, EmptyGlyphBoxesDrawNoStrokes) {
     for (const auto& [w, h] : {std::pair{0, 10}, std::pair{10, 0}, std::pair{-5, -5}})
         for (const EPlainCGRoutine r : {EPlainCGRoutine::RaisedUp, EPlainCGRoutine::RaisedLeft})
             EXPECT_EQ(CountPrefixed(PlainSteps(r, w, h), "line"), 0u) << w << "x" << h;
+    // A glyph of a size no surface could have stops after 32768 strokes
+    // (the four bevel lines come first).
+    EXPECT_EQ(CountPrefixed(PlainSteps(EPlainCGRoutine::RaisedUp, 8, 1000000), "line"), 4u + 32768u);
     // A check mark needs columns: no width, no strokes.
     EXPECT_EQ(CountPrefixed(PlainSteps(EPlainCGRoutine::RaisedCheck, 0, 10), "line"), 0u);
 }

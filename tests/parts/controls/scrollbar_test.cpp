@@ -30,6 +30,7 @@
 #include "parts/sprites/parts_view.h"
 #include "parts/sprites/sprites_fixture.h"
 #include "support/fake_main_system.h"
+#include "tools/parts/model_record_writer.h"
 
 namespace spritestest {
 namespace {
@@ -331,6 +332,30 @@ TEST_F(ScrollbarViewTest, LoadedScrollbarRaisesNeitherCreatedNorScroll) {
     Update();
     EXPECT_TRUE(heard.codes.empty());
     EXPECT_EQ(owner->GetVScrollPos(), 40);
+}
+
+TEST_F(ScrollbarViewTest, ComponentImageOfVersion36Loads) {
+    // The component record, no saved size before version 47, the type, and
+    // the scroll bar's record with its two base names only.
+    fileimage::CFileImageMaker image;
+    partstools::WriteModelRecord(image, partstools::SModelRecordSpec(), 36);
+    image.WriteInt32(3);
+    for (const int32_t v : {300, 20, 10, 11, 50, 5, 7}) image.WriteInt32(v);
+    image.WriteInt32(std::bit_cast<int32_t>(0.25f));
+    image.WriteInt32(3);
+    image.WriteString("cg");
+    image.WriteString("flat");
+    image.WriteInt32(0);
+    image.WriteInt32(0);
+    const auto loaded = map->GetOrCreateComponent(7);
+    fileimage::CFileImageAnalyser reader(image.GetData(), image.GetSize());
+    ASSERT_TRUE(loaded->Load(36, reader));
+    EXPECT_EQ(reader.GetRemaining(), 0u);
+    ASSERT_EQ(loaded->GetViewType(1), 3);
+    auto& view = *loaded->ViewAs<CGUIScrollbarView>();
+    EXPECT_EQ(view.Model().length, 300);
+    EXPECT_EQ(view.Model().flatName, "flat");
+    EXPECT_EQ(view.Model().nextButtonName, Cp("右按钮"));
 }
 
 TEST_F(ScrollbarViewTest, LinkToADeletedComponentFallsBack) {
