@@ -399,6 +399,19 @@ TEST_F(TextBoxViewTest, TypingAndKeysOfEditableAndReadOnlyBoxes) {
     EXPECT_EQ(platform::GetClipboardText(), "abc");
 }
 
+TEST_F(TextBoxViewTest, BackspaceAndDeleteAroundALoneLeadByte) {
+    View().Model().SetText("a\x81");
+    Focus();
+    Key(17, 35);  // End
+    Key(17, 8);   // Backspace
+    EXPECT_EQ(View().Model().text, "a\x81") << "no whole character before the caret";
+    Key(17, 36);  // Home
+    Key(17, 39);  // Right
+    EXPECT_EQ(View().Editor().before, "a");
+    Key(17, 46);  // Delete
+    EXPECT_EQ(View().Model().text, "a") << "the lone lead byte is one character";
+}
+
 TEST_F(TextBoxViewTest, ShiftClickSelects) {
     View().Model().SetText("abcdef");
     Focus();
