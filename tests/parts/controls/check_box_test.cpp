@@ -482,6 +482,19 @@ TEST_F(CheckBoxViewTest, DrawnLooksThroughThePainter) {
     EXPECT_TRUE(g_painted.empty());
 }
 
+// The controls' registration hands a drawn box the plain painter: its
+// bevel, and a check mark once checked.
+TEST_F(CheckBoxViewTest, RegisteredControlsPaintADrawnBoxPlain) {
+    partsengine::RegisterControlViews();
+    Update();
+    EXPECT_TRUE(g_painted.empty());
+    const int32_t unchecked = BoxView().GetConstructionProcessCount(1);
+    EXPECT_GT(unchecked, 3);
+    View().SetChecked(true);
+    Update();
+    EXPECT_GT(BoxView().GetConstructionProcessCount(1), unchecked);
+}
+
 TEST_F(CheckBoxViewTest, ButtonModeWritesTheCaptionOnTheBox) {
     View().Model().SetSize(80, 24);
     View().Model().SetText("go");
