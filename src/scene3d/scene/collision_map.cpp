@@ -1,6 +1,7 @@
 #include "scene3d/scene/collision_map.h"
 
 #include <algorithm>
+#include <bit>
 #include <cfloat>
 #include <cmath>
 
@@ -202,15 +203,26 @@ CCollisionMap::SCellRange CCollisionMap::BoxCells(float x0, float z0, float x1, 
 
 std::vector<uint32_t> CCollisionMap::CollectPolygons(const SCellRange& range,
                                                      const std::function<bool(int32_t, int32_t)>& keepCell) const {
+    // A polygon sits in several cells (its box and a margin): the cells are
+    // marked in a bit set and read back in index order, which costs far less
+    // than sorting the duplicates away on every query.
     std::vector<uint32_t> found;
+    if (range.IsEmpty()) return found;
+    std::vector<uint64_t> seen((m_polygons.size() + 63) / 64, 0);
+    size_t low = seen.size(), high = 0;
     for (int32_t r = range.r0; r <= range.r1; ++r)
         for (int32_t c = range.c0; c <= range.c1; ++c) {
             if (keepCell && !keepCell(c, r)) continue;
             const std::vector<uint32_t>& cell = m_cells[size_t(c) + size_t(r) * kColumns];
-            found.insert(found.end(), cell.begin(), cell.end());
+            if (cell.empty()) continue;
+            // Cells are filled in index order.
+            low = std::min(low, size_t(cell.front() / 64));
+            high = std::max(high, size_t(cell.back() / 64));
+            for (uint32_t index : cell) seen[index / 64] |= uint64_t(1) << (index % 64);
         }
-    std::sort(found.begin(), found.end());
-    found.erase(std::unique(found.begin(), found.end()), found.end());
+    for (size_t word = low; word <= high && word < seen.size(); ++word)
+        for (uint64_t bits = seen[word]; bits != 0; bits &= bits - 1)
+            found.push_back(static_cast<uint32_t>(word * 64 + size_t(std::countr_zero(bits))));
     return found;
 }
 

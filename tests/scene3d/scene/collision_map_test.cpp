@@ -9,9 +9,12 @@
 #include <memory>
 #include <vector>
 
+#include "scene3d/draw/camera.h"
+#include "scene3d/draw/draw_list.h"
 #include "scene3d/scene/collision_map.h"
 #include "scene3d/scene/collision_polygon_set.h"
 #include "scene3d/scene/instance.h"
+#include "scene3d/scene/scene_settings.h"
 #include "scene3d/vector_math.h"
 
 namespace {
@@ -278,6 +281,43 @@ TEST(CollisionMap, RoutesFailForUnreachableOrUnseenEnds) {
         EXPECT_FALSE(floor.map.FindPath(c.start, c.goal, c.frustum));
         EXPECT_TRUE(floor.map.GetPath().empty());
         EXPECT_TRUE(floor.map.GetSmoothedPath().empty());
+    }
+}
+
+// The planes a route search takes come from the scene's camera and
+// projection; an orthographic projection (fov <= 0) gives a box, and the
+// floor inside it is searched as the perspective pyramid's is.
+TEST(CollisionMap, RoutesSearchTheFloorInsideTheCamerasViewPerspectiveOrOrthographic) {
+    MapOf floor(Corridor());
+    struct SCase {
+        const char* what;
+        Vector3 eye;
+        float fov;
+        bool found;
+    };
+    const SCase cases[] = {
+        {"perspective, the whole floor in view", {4, 1, -20}, 60.0f, true},
+        // Scale 0.1 on 640 x 480: x within 4 ± 10, y within 1 ± 7.5.
+        {"orthographic, the whole floor in view", {4, 1, -20}, -0.1f, true},
+        // Scale 0.5: x within 0 ± 2, so the goal's end of the L is out of view.
+        {"orthographic, the goal beside the box", {0, 1, -20}, -0.5f, false},
+        // Scale 0.5: x within 7 ± 2, so the start is out of view.
+        {"orthographic, the start beside the box", {7, 1, -20}, -0.5f, false},
+    };
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        varrowengine::CCamera camera;
+        camera.position = c.eye;
+        varrowengine::CProjectionParam projection;
+        projection.Set(640, 480, 1.0f, 100.0f, c.fov);
+        varrowengine::CViewFrustum frustum;
+        frustum.Build(camera, projection);
+        const Vector3 start{1, 0, 1}, goal{7, 0, 7};
+        EXPECT_EQ(floor.map.FindPath(start, goal, frustum.planes), c.found);
+        EXPECT_EQ(floor.map.GetPath().empty(), !c.found);
+        if (!c.found) continue;
+        EXPECT_EQ(floor.map.GetPath().front().x, start.x);
+        EXPECT_EQ(floor.map.GetSmoothedPath().back().z, goal.z);
     }
 }
 
