@@ -73,8 +73,6 @@ bool GetNamedPictureLength(const SPartsContext* context, const std::string& flat
     return true;
 }
 
-int32_t AddClamped(int64_t a, int64_t b) { return int32_t(std::clamp<int64_t>(a + b, INT32_MIN, INT32_MAX)); }
-
 int32_t KeyCodeOf(const IEventArgs& args) {
     std::vector<CGUIMessageVariable> values;
     args.GetVariables(values);

@@ -45,9 +45,6 @@ bool ShowNamedPicture(const SPartsContext* context, CGUIPartsView& view, const s
 bool GetNamedPictureLength(const SPartsContext* context, const std::string& flatName, const std::string& cgName,
                            bool vertical, int32_t& length);
 
-// a + b held within the int32 range.
-int32_t AddClamped(int64_t a, int64_t b);
-
 // The key of a key event; 0 for an event without parameters.
 int32_t KeyCodeOf(const IEventArgs& args);
 
