@@ -70,13 +70,7 @@ int32_t CGUIScrollbarView::GetSizeLinkedValue(int32_t link, int32_t stored) {
 }
 
 void CGUIScrollbarView::Update(int32_t time, const SDrawState& drawState, int32_t growWidth, int32_t growHeight) {
-    const int32_t length = AddClamped(m_model.length, m_vertical ? growHeight : growWidth);
-    const int32_t width = AddClamped(m_model.width, m_vertical ? growWidth : growHeight);
-    if (length != m_model.length || width != m_model.width) {
-        m_model.length = length;
-        m_model.width = width;
-        m_model.changed = true;
-    }
+    if (GrowBar(m_model.length, m_model.width, m_vertical, growWidth, growHeight)) m_model.changed = true;
     Children().UpdateHover();
     if (m_model.changed) {
         m_model.changed = false;
@@ -142,33 +136,15 @@ void CGUIScrollbarView::BuildBarState(int32_t state) {
     const EPlainCGRoutine routine = state == 3   ? EPlainCGRoutine::Pressed
                                     : state == 2 ? EPlainCGRoutine::Highlight
                                                  : EPlainCGRoutine::Raised;
-    CGUIPlainCG painter(routine, 150, 150, 150);
-    const int32_t w = m_vertical ? m_model.width : m_barLength;
-    const int32_t h = m_vertical ? m_barLength : m_model.width;
-    view->ClearConstruction(state);
-    if (w > 0 && h > 0) {
-        view->AddConstructionCreatePixelOnlySurface(w, h, state);
-        view->AddConstructionProcess(&painter, w, h, state);
-    }
-    view->BuildConstruction(state);
+    PaintPlainBar(*view, routine, 150, m_vertical ? m_model.width : m_barLength,
+                  m_vertical ? m_barLength : m_model.width, state);
 }
 
 void CGUIScrollbarView::BuildBackground() {
     PreparePartsChild(*m_background);
-    auto* view = dynamic_cast<CGUIPartsView*>(m_background->GetView());
-    if (view &&
-        !ShowNamedPicture(Context(), *view, m_model.GetBackgroundFlatName(), m_model.GetBackgroundCGName(), 1)) {
-        const int32_t track = GetTrack();
-        const int32_t w = m_vertical ? m_model.width : track;
-        const int32_t h = m_vertical ? track : m_model.width;
-        view->ClearConstruction(1);
-        if (w > 0 && h > 0) {
-            view->AddConstructionCreatePixelOnlySurface(w, h, 1);
-            view->AddConstructionBlendFill(0, 0, w, h, 200, 200, 200);
-        }
-        view->BuildConstruction(1);
-    }
-    m_background->GetModel().Clickable = true;
+    const int32_t track = GetTrack();
+    BuildTrack(Context(), *m_background, m_model.GetBackgroundFlatName(), m_model.GetBackgroundCGName(),
+               m_vertical ? m_model.width : track, m_vertical ? track : m_model.width);
 }
 
 void CGUIScrollbarView::Synchronise(const SDrawState& drawState) {
@@ -184,11 +160,7 @@ void CGUIScrollbarView::Synchronise(const SDrawState& drawState) {
     Children().ForEachChild([this](CGUIComponent& child) { CopyOwnerSettings(Owner(), child); });
     m_prev->GetModel().SoundNames[kScrollbarClickSound] = clickSound;
     m_next->GetModel().SoundNames[kScrollbarClickSound] = clickSound;
-    if (m_model.position == m_reportedPosition && m_model.rate == m_reportedRate) return;
-    m_reportedPosition = m_model.position;
-    m_reportedRate = m_model.rate;
-    SScrollEventArgs scroll(m_model.position, range);
-    Subject().Notify(&scroll, nullptr);
+    ReportScroll(Subject(), m_model.position, m_model.rate, range, m_reportedPosition, m_reportedRate);
 }
 
 void CGUIScrollbarView::PlaceChildren() {
@@ -223,8 +195,7 @@ void CGUIScrollbarView::OnEvent(IEventSender* sender, IEventArgs* args) {
 }
 
 bool CGUIScrollbarView::FromTrackOrBar(IEventSender* sender) const {
-    return sender &&
-           (sender == static_cast<IEventSender*>(m_bar) || sender == static_cast<IEventSender*>(m_background));
+    return FromBarOrTrack(sender, *m_bar, *m_background);
 }
 
 void CGUIScrollbarView::OnPress(IEventSender* sender, int32_t key) {
