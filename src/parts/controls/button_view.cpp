@@ -97,14 +97,7 @@ void CGUIButtonView::GetSize(int32_t& width, int32_t& height, int32_t) {
     const bool enabled = m_model.enabled;
     const std::string& flat = enabled ? m_model.flat.normal : m_model.flat.disabled;
     const std::string& cg = enabled ? m_model.cg.normal : m_model.cg.disabled;
-    if (!flat.empty()) {
-        if (SPartsContext* context = Context()) context->GetFlatSize(flat, width, height);
-    } else if (!cg.empty()) {
-        GetCGPictureSize(cg, width, height);
-    } else {
-        width = m_model.width;
-        height = m_model.height;
-    }
+    GetNamedPictureSize(Context(), flat, cg, m_model.width, m_model.height, width, height);
 }
 
 bool CGUIButtonView::HandleEvent(IEventSender*, IEventArgs* args) {

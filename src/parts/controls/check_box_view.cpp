@@ -98,14 +98,7 @@ void CGUICheckBoxView::GetSize(int32_t& width, int32_t& height, int32_t) {
     const std::string& suffix = CheckBoxSuffix(1, m_model.enabled);
     const std::string flat = m_model.GetBoxFlatName(suffix);
     const std::string cg = m_model.GetBoxCGName(suffix);
-    if (!flat.empty()) {
-        if (SPartsContext* context = Context()) context->GetFlatSize(flat, width, height);
-    } else if (!cg.empty()) {
-        GetCGPictureSize(cg, width, height);
-    } else {
-        width = m_model.width;
-        height = m_model.height;
-    }
+    GetNamedPictureSize(Context(), flat, cg, m_model.width, m_model.height, width, height);
     if (m_model.text.empty() || m_model.buttonMode) return;
     int32_t tw = 0, th = 0;
     MeasureCaption(m_model.textProperty, m_model.text, m_model.charSpace, m_model.lineSpace, tw, th);
