@@ -24,7 +24,7 @@ constexpr int32_t kScrollbarClickSound = 3;
 
 }  // namespace
 
-CGUIScrollbarView::CGUIScrollbarView(CGUIComponent& owner) : CGUIControlView(owner, kScrollbarVerticalType) {
+CGUIScrollbarView::CGUIScrollbarView(CGUIComponent& owner) : TGUIBarView(owner, kScrollbarVerticalType) {
     m_background = AddChild();
     m_prev = AddChild();
     m_next = AddChild();
@@ -56,17 +56,8 @@ void CGUIScrollbarView::SetHorizontal() {
     m_model.SetNextButtonName(BarText(EBarText::RightButton));
 }
 
-void CGUIScrollbarView::GetSize(int32_t& width, int32_t& height, int32_t) {
-    width = m_vertical ? m_model.width : m_model.length;
-    height = m_vertical ? m_model.length : m_model.width;
-}
-
 int32_t CGUIScrollbarView::GetTrack() const {
     return AddClamped(int64_t(m_model.length) - m_model.prevSize, -int64_t(m_model.nextSize));
-}
-
-int32_t CGUIScrollbarView::GetSizeLinkedValue(int32_t link, int32_t stored) {
-    return partsengine::GetSizeLinkedValue(Owner().GetMap(), link, stored, m_vertical);
 }
 
 void CGUIScrollbarView::Update(int32_t time, const SDrawState& drawState, int32_t growWidth, int32_t growHeight) {
@@ -148,8 +139,7 @@ void CGUIScrollbarView::BuildBackground() {
 }
 
 void CGUIScrollbarView::Synchronise(const SDrawState& drawState) {
-    m_model.SetTotal(GetSizeLinkedValue(m_model.totalLink, m_model.total));
-    m_model.SetDisplay(GetSizeLinkedValue(m_model.displayLink, m_model.display));
+    FollowSizeLinks();
     const int32_t range = m_model.GetRange();
     m_prev->GetModel().Show = m_model.prevSize != 0;
     m_next->GetModel().Show = m_model.nextSize != 0;
@@ -160,7 +150,7 @@ void CGUIScrollbarView::Synchronise(const SDrawState& drawState) {
     Children().ForEachChild([this](CGUIComponent& child) { CopyOwnerSettings(Owner(), child); });
     m_prev->GetModel().SoundNames[kScrollbarClickSound] = clickSound;
     m_next->GetModel().SoundNames[kScrollbarClickSound] = clickSound;
-    ReportScroll(Subject(), m_model.position, m_model.rate, range, m_reportedPosition, m_reportedRate);
+    ReportMove(range);
 }
 
 void CGUIScrollbarView::PlaceChildren() {
@@ -225,16 +215,6 @@ void CGUIScrollbarView::OnRepeat(IEventSender* sender, int32_t key) {
 
 void CGUIScrollbarView::OnRelease(IEventSender* sender, int32_t key) {
     if (key == kBarLeftButton && FromTrackOrBar(sender)) HoldBar(*m_bar, false);
-}
-
-bool CGUIScrollbarView::LoadModel(int32_t version, fileimage::CFileImageAnalyser& reader) {
-    return ReadBarModel(Subject(), m_model, m_reportedPosition, m_reportedRate,
-                        [&](auto& model) { return model.Load(version, reader); });
-}
-
-bool CGUIScrollbarView::ReadModelEX(const common::CEXTreeReader& tree, const SEXReadContext& context) {
-    return ReadBarModel(Subject(), m_model, m_reportedPosition, m_reportedRate,
-                        [&](auto& model) { return model.ReadEX(tree, context); });
 }
 
 void RegisterScrollbarView() {

@@ -27,19 +27,10 @@ EPlainCGRoutine SliderBarRoutine(int32_t state, bool disabled) {
 
 }  // namespace
 
-CGUISliderBarView::CGUISliderBarView(CGUIComponent& owner) : CGUIControlView(owner, kSliderVerticalType) {
+CGUISliderBarView::CGUISliderBarView(CGUIComponent& owner) : TGUIBarView(owner, kSliderVerticalType) {
     m_background = AddChild();
     m_bar = AddChild();
     m_disabledBar = AddChild();
-}
-
-void CGUISliderBarView::GetSize(int32_t& width, int32_t& height, int32_t) {
-    width = m_vertical ? m_model.width : m_model.length;
-    height = m_vertical ? m_model.length : m_model.width;
-}
-
-int32_t CGUISliderBarView::GetSizeLinkedValue(int32_t link, int32_t stored) {
-    return partsengine::GetSizeLinkedValue(Owner().GetMap(), link, stored, m_vertical);
 }
 
 void CGUISliderBarView::Update(int32_t time, const SDrawState& drawState, int32_t growWidth, int32_t growHeight) {
@@ -102,15 +93,14 @@ void CGUISliderBarView::BuildBackground() {
 }
 
 void CGUISliderBarView::SyncLinkedValues(const SDrawState& drawState) {
-    m_model.SetTotal(GetSizeLinkedValue(m_model.totalLink, m_model.total));
-    m_model.SetDisplay(GetSizeLinkedValue(m_model.displayLink, m_model.display));
+    FollowSizeLinks();
     const int32_t range = m_model.GetRange();
     m_bar->GetModel().Show = range > 0;
     m_disabledBar->GetModel().Show = range == 0;
     if (!drawState.Visible) return;
     LayoutChildren();
     Children().ForEachChild([this](CGUIComponent& child) { CopyOwnerSettings(Owner(), child); });
-    ReportScroll(Subject(), m_model.position, m_model.rate, range, m_notifiedPosition, m_notifiedRate);
+    ReportMove(range);
 }
 
 void CGUISliderBarView::LayoutChildren() {
@@ -161,16 +151,6 @@ void CGUISliderBarView::OnRelease(IEventSender* sender, int32_t key) {
 
 int32_t CGUISliderBarView::Travel() const {
     return int32_t(std::clamp<int64_t>(int64_t(m_model.length) - m_barLength, INT32_MIN, INT32_MAX));
-}
-
-bool CGUISliderBarView::LoadModel(int32_t version, fileimage::CFileImageAnalyser& reader) {
-    return ReadBarModel(Subject(), m_model, m_notifiedPosition, m_notifiedRate,
-                        [&](auto& model) { return model.Load(version, reader); });
-}
-
-bool CGUISliderBarView::ReadModelEX(const common::CEXTreeReader& tree, const SEXReadContext& context) {
-    return ReadBarModel(Subject(), m_model, m_notifiedPosition, m_notifiedRate,
-                        [&](auto& model) { return model.ReadEX(tree, context); });
 }
 
 void RegisterSliderBarView() { TBarViewType<CGUISliderBarView>::Register(kSliderVerticalType, kSliderHorizontalType); }
