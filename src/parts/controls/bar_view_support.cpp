@@ -4,7 +4,11 @@
 #include <vector>
 
 #include "parts/controls/control_texts.h"
+#include "parts/controls/control_view.h"
+#include "parts/controls/plain_cg.h"
 #include "parts/controls/state_pictures.h"
+#include "parts/core/event_args.h"
+#include "parts/core/event_subject.h"
 #include "parts/core/gui_component.h"
 #include "parts/core/parts_context.h"
 #include "parts/core/parts_host.h"
@@ -73,7 +77,51 @@ bool GetNamedPictureLength(const SPartsContext* context, const std::string& flat
     return true;
 }
 
-int32_t AddClamped(int64_t a, int64_t b) { return int32_t(std::clamp<int64_t>(a + b, INT32_MIN, INT32_MAX)); }
+bool GrowBar(int32_t& length, int32_t& width, bool vertical, int32_t growWidth, int32_t growHeight) {
+    const int32_t grownLength = AddClamped(length, vertical ? growHeight : growWidth);
+    const int32_t grownWidth = AddClamped(width, vertical ? growWidth : growHeight);
+    if (grownLength == length && grownWidth == width) return false;
+    length = grownLength;
+    width = grownWidth;
+    return true;
+}
+
+void PaintPlainBar(CGUIPartsView& view, EPlainCGRoutine routine, int32_t grey, int32_t w, int32_t h, int32_t state) {
+    CGUIPlainCG painter(routine, grey, grey, grey);
+    view.ClearConstruction(state);
+    if (w > 0 && h > 0) {
+        view.AddConstructionCreatePixelOnlySurface(w, h, state);
+        view.AddConstructionProcess(&painter, w, h, state);
+    }
+    view.BuildConstruction(state);
+}
+
+void BuildTrack(const SPartsContext* context, CGUIComponent& track, const std::string& flatName,
+                const std::string& cgName, int32_t w, int32_t h) {
+    auto* view = dynamic_cast<CGUIPartsView*>(track.GetView());
+    if (view && !ShowNamedPicture(context, *view, flatName, cgName, 1)) {
+        view->ClearConstruction(1);
+        if (w > 0 && h > 0) {
+            view->AddConstructionCreatePixelOnlySurface(w, h, 1);
+            view->AddConstructionBlendFill(0, 0, w, h, 200, 200, 200);
+        }
+        view->BuildConstruction(1);
+    }
+    track.GetModel().Clickable = true;
+}
+
+bool FromBarOrTrack(const IEventSender* sender, CGUIComponent& bar, CGUIComponent& track) {
+    return sender && (sender == static_cast<IEventSender*>(&bar) || sender == static_cast<IEventSender*>(&track));
+}
+
+void ReportScroll(CEventSubject& subject, int32_t position, float rate, int32_t range, int32_t& reportedPosition,
+                  float& reportedRate) {
+    if (position == reportedPosition && rate == reportedRate) return;
+    reportedPosition = position;
+    reportedRate = rate;
+    SScrollEventArgs scroll(position, range);
+    subject.Notify(&scroll, nullptr);
+}
 
 int32_t KeyCodeOf(const IEventArgs& args) {
     std::vector<CGUIMessageVariable> values;

@@ -16,11 +16,14 @@ inline constexpr int32_t kBarKeyPress = 17;
 inline constexpr int32_t kBarKeyUp = 18;
 inline constexpr int32_t kBarLeftButton = 1;
 
+class CEventSubject;
 class CGUIComponent;
 class CGUIPartsView;
 class CPartsListMap;
 class IEventArgs;
+class IEventSender;
 struct SPartsContext;
+enum class EPlainCGRoutine : int32_t;
 
 // The cursor in view pixels (window pixels over the window scale,
 // truncated); false, with x and y untouched, while the input engine gives
@@ -45,15 +48,33 @@ bool ShowNamedPicture(const SPartsContext* context, CGUIPartsView& view, const s
 bool GetNamedPictureLength(const SPartsContext* context, const std::string& flatName, const std::string& cgName,
                            bool vertical, int32_t& length);
 
-// a + b held within the int32 range.
-int32_t AddClamped(int64_t a, int64_t b);
-
 // The key of a key event; 0 for an event without parameters.
 int32_t KeyCodeOf(const IEventArgs& args);
 
 // The picture name of a state of a bar: the disabled one, else the state's
 // ("／通常", "／オン", "／下降"); other states leave the name as it is.
 std::string StatePartName(const std::string& name, int32_t state, bool disabled);
+
+// Length along the axis and width across it, grown by the view's growth
+// (saturating); true when either changed.
+bool GrowBar(int32_t& length, int32_t& width, bool vertical, int32_t growWidth, int32_t growHeight);
+
+// The bar's picture of a state, w by h, from the plain painter in grey;
+// nothing is drawn below a pixel.
+void PaintPlainBar(CGUIPartsView& view, EPlainCGRoutine routine, int32_t grey, int32_t w, int32_t h, int32_t state);
+
+// The track (a prepared parts child) shows the flat, else the CG, of those
+// names, else a light grey fill of w by h; it takes clicks either way.
+void BuildTrack(const SPartsContext* context, CGUIComponent& track, const std::string& flatName,
+                const std::string& cgName, int32_t w, int32_t h);
+
+// Whether the event came from the bar or the track.
+bool FromBarOrTrack(const IEventSender* sender, CGUIComponent& bar, CGUIComponent& track);
+
+// Scroll raised on the subject when the position or rate differs from the
+// last reported, which then take their values.
+void ReportScroll(CEventSubject& subject, int32_t position, float rate, int32_t range, int32_t& reportedPosition,
+                  float& reportedRate);
 
 // ---- dragging a bar along its track. The travel is the track's length
 // less the bar's, over which the rate runs from 0 to 1.

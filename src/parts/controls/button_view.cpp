@@ -1,5 +1,6 @@
 #include "parts/controls/button_view.h"
 
+#include "parts/controls/control_view_type.h"
 #include "parts/controls/plain_cg.h"
 #include "parts/core/draw_state.h"
 #include "parts/core/gui_component.h"
@@ -27,11 +28,6 @@ EPlainCGRoutine ButtonRoutine(SButtonFace::EStyle style) {
     case SButtonFace::kNormal: break;
     }
     return EPlainCGRoutine::Raised;
-}
-
-int32_t ClampedSum(int32_t a, int32_t b) {
-    const int64_t s = int64_t(a) + b;
-    return int32_t(s > INT32_MAX ? INT32_MAX : s < INT32_MIN ? INT32_MIN : s);
 }
 
 }  // namespace
@@ -89,7 +85,7 @@ CGUIButtonView::CGUIButtonView(CGUIComponent& owner) : CGUIControlView(owner, kB
 
 void CGUIButtonView::Update(int32_t time, const SDrawState& drawState, int32_t growWidth, int32_t growHeight) {
     if (growWidth != 0 || growHeight != 0)
-        m_model.SetSize(ClampedSum(m_model.width, growWidth), ClampedSum(m_model.height, growHeight));
+        m_model.SetSize(AddClamped(m_model.width, growWidth), AddClamped(m_model.height, growHeight));
     Children().UpdateHover();
     if (m_model.changed) Rebuild();
     if (drawState.Visible) LayoutFace();
@@ -101,14 +97,7 @@ void CGUIButtonView::GetSize(int32_t& width, int32_t& height, int32_t) {
     const bool enabled = m_model.enabled;
     const std::string& flat = enabled ? m_model.flat.normal : m_model.flat.disabled;
     const std::string& cg = enabled ? m_model.cg.normal : m_model.cg.disabled;
-    if (!flat.empty()) {
-        if (SPartsContext* context = Context()) context->GetFlatSize(flat, width, height);
-    } else if (!cg.empty()) {
-        GetCGPictureSize(cg, width, height);
-    } else {
-        width = m_model.width;
-        height = m_model.height;
-    }
+    GetNamedPictureSize(Context(), flat, cg, m_model.width, m_model.height, width, height);
 }
 
 bool CGUIButtonView::HandleEvent(IEventSender*, IEventArgs* args) {
@@ -171,29 +160,6 @@ void CGUIButtonView::BuildState(CGUIPartsView& view, int32_t state) {
     }
 }
 
-namespace {
-
-CGUIView* CreateButtonView(CGUIComponent& component, int32_t) { return new CGUIButtonView(component); }
-
-bool LoadButtonView(CGUIView& view, int32_t dataVersion, fileimage::CFileImageAnalyser& reader) {
-    auto& button = static_cast<CGUIButtonView&>(view);
-    // A restored button was created before it was saved.
-    button.Subject().SetCreated();
-    return button.Model().Load(dataVersion, reader);
-}
-
-bool ReadButtonViewEX(CGUIView& view, const common::CEXTreeReader& tree, const SEXReadContext&, int32_t, int32_t) {
-    return static_cast<CGUIButtonView&>(view).Model().ReadEX(tree);
-}
-
-}  // namespace
-
-void RegisterButtonView() {
-    SViewType entry;
-    entry.create = CreateButtonView;
-    entry.load = LoadButtonView;
-    entry.readEX = ReadButtonViewEX;
-    RegisterViewType(kButtonType, entry);
-}
+void RegisterButtonView() { RegisterViewType(kButtonType, TControlViewType<CGUIButtonView>::Entry()); }
 
 }  // namespace partsengine

@@ -5,6 +5,7 @@
 
 #include "parts/controls/button_model.h"
 #include "parts/controls/control_texts.h"
+#include "parts/controls/control_view_type.h"
 #include "parts/controls/state_pictures.h"
 #include "parts/core/draw_state.h"
 #include "parts/core/event_args.h"
@@ -33,11 +34,6 @@ constexpr int32_t kCheckBoxCursorOnSound = 2;
 constexpr int32_t kCheckBoxClickSound = 3;
 
 CheckBoxPainterMaker g_checkBoxPainterMaker = nullptr;
-
-int32_t CheckBoxSum(int32_t a, int32_t b) {
-    const int64_t s = int64_t(a) + b;
-    return int32_t(s > INT32_MAX ? INT32_MAX : s < INT32_MIN ? INT32_MIN : s);
-}
 
 int32_t CheckBoxKeyCode(const IEventArgs& args) {
     std::vector<CGUIMessageVariable> values;
@@ -89,7 +85,7 @@ CGUICheckBoxView::CGUICheckBoxView(CGUIComponent& owner) : CGUIControlView(owner
 
 void CGUICheckBoxView::Update(int32_t time, const SDrawState& drawState, int32_t growWidth, int32_t growHeight) {
     if (growWidth != 0 || growHeight != 0)
-        m_model.SetSize(CheckBoxSum(m_model.width, growWidth), CheckBoxSum(m_model.height, growHeight));
+        m_model.SetSize(AddClamped(m_model.width, growWidth), AddClamped(m_model.height, growHeight));
     Children().UpdateHover();
     if (m_model.changed) Rebuild();
     m_caption->GetModel().Show = !m_model.text.empty() && !m_model.buttonMode;
@@ -102,18 +98,11 @@ void CGUICheckBoxView::GetSize(int32_t& width, int32_t& height, int32_t) {
     const std::string& suffix = CheckBoxSuffix(1, m_model.enabled);
     const std::string flat = m_model.GetBoxFlatName(suffix);
     const std::string cg = m_model.GetBoxCGName(suffix);
-    if (!flat.empty()) {
-        if (SPartsContext* context = Context()) context->GetFlatSize(flat, width, height);
-    } else if (!cg.empty()) {
-        GetCGPictureSize(cg, width, height);
-    } else {
-        width = m_model.width;
-        height = m_model.height;
-    }
+    GetNamedPictureSize(Context(), flat, cg, m_model.width, m_model.height, width, height);
     if (m_model.text.empty() || m_model.buttonMode) return;
     int32_t tw = 0, th = 0;
     MeasureCaption(m_model.textProperty, m_model.text, m_model.charSpace, m_model.lineSpace, tw, th);
-    width = CheckBoxSum(width, tw);
+    width = AddClamped(width, tw);
     height = std::max(height, th);
 }
 
@@ -241,7 +230,7 @@ void CGUICheckBoxView::BuildCaption() {
     if (tw < 1 || th < 1) return;
     int32_t bw = 0, bh = 0;
     if (CGUIView* box = m_box->GetView()) box->GetSize(bw, bh, 1);
-    const int32_t w = CheckBoxSum(bw, tw);
+    const int32_t w = AddClamped(bw, tw);
     const int32_t h = std::max(bh, th);
     CGUIPartsView* caption = CheckBoxPartsView(*m_caption);
     if (!caption) return;
@@ -279,28 +268,12 @@ void CGUICheckBoxView::LayoutChildren(const SDrawState&) {
 
 namespace {
 
-CGUIView* CreateCheckBoxView(CGUIComponent& component, int32_t) { return new CGUICheckBoxView(component); }
-
-bool LoadCheckBoxView(CGUIView& view, int32_t dataVersion, fileimage::CFileImageAnalyser& reader) {
-    auto& box = static_cast<CGUICheckBoxView&>(view);
-    // A restored box was created before it was saved.
-    box.Subject().SetCreated();
-    return box.Model().Load(dataVersion, reader);
-}
-
-bool ReadCheckBoxViewEX(CGUIView& view, const common::CEXTreeReader& tree, const SEXReadContext&, int32_t, int32_t) {
-    return static_cast<CGUICheckBoxView&>(view).Model().ReadEX(tree);
-}
-
 bool IsCheckBoxChecked(CGUIView& view) { return static_cast<CGUICheckBoxView&>(view).Model().checked; }
 
 }  // namespace
 
 void RegisterCheckBoxView() {
-    SViewType entry;
-    entry.create = CreateCheckBoxView;
-    entry.load = LoadCheckBoxView;
-    entry.readEX = ReadCheckBoxViewEX;
+    SViewType entry = TControlViewType<CGUICheckBoxView>::Entry();
     entry.isChecked = IsCheckBoxChecked;
     RegisterViewType(kCheckBoxViewType, entry);
 }

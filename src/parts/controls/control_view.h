@@ -24,6 +24,13 @@ struct SPartsContext;
 // passes on, as a bit per event code; 0 for other types.
 uint32_t GetControlMuteSet(int32_t type);
 
+// a + b held within the int32 range: grown sizes and offsets saturate rather
+// than wrap.
+inline int32_t AddClamped(int64_t a, int64_t b) {
+    const int64_t s = a + b;
+    return int32_t(s > INT32_MAX ? INT32_MAX : s < INT32_MIN ? INT32_MIN : s);
+}
+
 class CGUIControlView : public common::SuicideRefCounter<CGUIView> {
 public:
     CGUIControlView(const CGUIControlView&) = delete;

@@ -30,11 +30,6 @@ const std::string& PanelText(EPanelText id) {
     return texts[id];
 }
 
-int32_t PanelSum(int32_t a, int32_t b) {
-    const int64_t s = int64_t(a) + b;
-    return int32_t(s > INT32_MAX ? INT32_MAX : s < INT32_MIN ? INT32_MIN : s);
-}
-
 }  // namespace
 
 void CGUIPanelModel::SetSize(int32_t w, int32_t h) {
@@ -104,8 +99,8 @@ void CGUIPanelView::Update(int32_t time, const SDrawState& drawState, int32_t gr
     if (growWidth != 0 || growHeight != 0) {
         // A panel grows without limit; one that shrinks below a pixel keeps
         // its last picture.
-        m_model.width = PanelSum(m_model.width, growWidth);
-        m_model.height = PanelSum(m_model.height, growHeight);
+        m_model.width = AddClamped(m_model.width, growWidth);
+        m_model.height = AddClamped(m_model.height, growHeight);
         m_model.changed = true;
     }
     Children().UpdateHover();

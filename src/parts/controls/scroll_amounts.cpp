@@ -6,6 +6,28 @@
 
 namespace partsengine {
 
+void CGUIBarAmounts::SetPos(int32_t value) {
+    if (ApplyScrollPos(total, display, value, position, rate)) changed = true;
+}
+
+void CGUIBarAmounts::SetRate(float value) {
+    if (ApplyScrollRate(total, display, value, position, rate)) changed = true;
+}
+
+void CGUIBarAmounts::SetTotal(int32_t value) {
+    if (value == total) return;
+    total = value;
+    SetPos(position);
+    changed = true;
+}
+
+void CGUIBarAmounts::SetDisplay(int32_t value) {
+    if (value == display) return;
+    display = value;
+    SetPos(position);
+    changed = true;
+}
+
 namespace {
 
 bool StoreScroll(int32_t position, float rate, int32_t& storedPosition, float& storedRate) {

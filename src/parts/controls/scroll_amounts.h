@@ -17,6 +17,33 @@ bool ApplyScrollPos(int32_t total, int32_t display, int32_t position, int32_t& s
 // stored, and true, only when either differs.
 bool ApplyScrollRate(int32_t total, int32_t display, float rate, int32_t& storedPosition, float& storedRate);
 
+// The extent and the amounts of a bar (slider or scroll bar), kept the same
+// way by both models: position and rate move together and stay inside
+// 0..range and 0..1, and a new amount refits them to the new range; changed
+// is set only when something differs.
+class CGUIBarAmounts {
+public:
+    void SetPos(int32_t value);
+    void SetRate(float value);
+    void SetTotal(int32_t value);
+    void SetDisplay(int32_t value);
+    int32_t GetRange() const { return ScrollRange(total, display); }
+
+    int32_t length = 256;
+    int32_t width = 24;
+    int32_t total = 100;
+    int32_t display = 1;
+    int32_t position = 0;
+    float rate = 0.0f;
+    // Component numbers whose sizes stand in for the amounts, 0 for none.
+    int32_t totalLink = 0;
+    int32_t displayLink = 0;
+    bool changed = true;
+
+protected:
+    ~CGUIBarAmounts() = default;
+};
+
 // trunc(track / total x display) raised to the minimum; a quotient that is
 // no number or outside the int range counts as the int minimum first.
 int32_t DrawnBarLength(int32_t track, int32_t total, int32_t display, int32_t minimum);

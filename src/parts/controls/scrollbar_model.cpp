@@ -20,30 +20,6 @@ std::string Element(const std::string& name) { return BarText(EBarText::Separato
 
 }  // namespace
 
-void CGUIScrollbarModel::SetScrollPos(int32_t value) {
-    if (ApplyScrollPos(total, display, value, position, rate)) changed = true;
-}
-
-void CGUIScrollbarModel::SetScrollRate(float value) {
-    if (ApplyScrollRate(total, display, value, position, rate)) changed = true;
-}
-
-void CGUIScrollbarModel::SetTotal(int32_t value) {
-    if (value == total) return;
-    total = value;
-    SetScrollPos(position);
-    changed = true;
-}
-
-void CGUIScrollbarModel::SetDisplay(int32_t value) {
-    if (value == display) return;
-    display = value;
-    SetScrollPos(position);
-    changed = true;
-}
-
-int32_t CGUIScrollbarModel::GetRange() const { return ScrollRange(total, display); }
-
 void CGUIScrollbarModel::SetCGName(const std::string& name) { SetName(cgName, name, changed); }
 void CGUIScrollbarModel::SetPrevButtonCGName(const std::string& name) { SetName(prevCGName, name, changed); }
 void CGUIScrollbarModel::SetNextButtonCGName(const std::string& name) { SetName(nextCGName, name, changed); }

@@ -9,6 +9,8 @@
 #include <cstdint>
 #include <string>
 
+#include "parts/controls/scroll_amounts.h"
+
 namespace common {
 class CEXTreeReader;
 }
@@ -25,18 +27,14 @@ struct SEXReadContext;
 // Images below this version hold only the two base names.
 inline constexpr int32_t kScrollbarOverrideNamesVersion = 37;
 
-class CGUIScrollbarModel {
+class CGUIScrollbarModel : public CGUIBarAmounts {
 public:
     CGUIScrollbarModel() = default;
     virtual ~CGUIScrollbarModel() = default;
 
-    // As the slider's position and rate.
-    void SetScrollPos(int32_t position);
-    void SetScrollRate(float rate);
-    // A new amount refits position and rate to the new range.
-    void SetTotal(int32_t value);
-    void SetDisplay(int32_t value);
-    int32_t GetRange() const;
+    // The scroll bar's names for the shared position and rate.
+    void SetScrollPos(int32_t value) { SetPos(value); }
+    void SetScrollRate(float value) { SetRate(value); }
 
     // Each stores and sets changed only when the name differs.
     void SetCGName(const std::string& name);
@@ -72,14 +70,8 @@ public:
     // Missing values read as 0 (not the defaults) and are stored unclamped.
     bool ReadEX(const common::CEXTreeReader& tree, const SEXReadContext& context);
 
-    int32_t length = 256;
-    int32_t width = 24;
     int32_t prevSize = 24;
     int32_t nextSize = 24;
-    int32_t total = 100;
-    int32_t display = 1;
-    int32_t position = 0;
-    float rate = 0.0f;
     int32_t step = 1;
     std::string cgName;
     std::string prevCGName;
@@ -91,13 +83,9 @@ public:
     std::string nextFlatName;
     std::string barFlatName;
     std::string backgroundFlatName;
-    // Component numbers, 0 for none.
-    int32_t totalLink = 0;
-    int32_t displayLink = 0;
     // Written by the view when it is made; neither saved nor dumped.
     std::string prevButtonName;
     std::string nextButtonName;
-    bool changed = true;
 };
 
 }  // namespace partsengine

@@ -24,7 +24,7 @@ constexpr int32_t kScrollbarClickSound = 3;
 
 }  // namespace
 
-CGUIScrollbarView::CGUIScrollbarView(CGUIComponent& owner) : CGUIControlView(owner, kScrollbarVerticalType) {
+CGUIScrollbarView::CGUIScrollbarView(CGUIComponent& owner) : TGUIBarView(owner, kScrollbarVerticalType) {
     m_background = AddChild();
     m_prev = AddChild();
     m_next = AddChild();
@@ -56,27 +56,12 @@ void CGUIScrollbarView::SetHorizontal() {
     m_model.SetNextButtonName(BarText(EBarText::RightButton));
 }
 
-void CGUIScrollbarView::GetSize(int32_t& width, int32_t& height, int32_t) {
-    width = m_vertical ? m_model.width : m_model.length;
-    height = m_vertical ? m_model.length : m_model.width;
-}
-
 int32_t CGUIScrollbarView::GetTrack() const {
     return AddClamped(int64_t(m_model.length) - m_model.prevSize, -int64_t(m_model.nextSize));
 }
 
-int32_t CGUIScrollbarView::GetSizeLinkedValue(int32_t link, int32_t stored) {
-    return partsengine::GetSizeLinkedValue(Owner().GetMap(), link, stored, m_vertical);
-}
-
 void CGUIScrollbarView::Update(int32_t time, const SDrawState& drawState, int32_t growWidth, int32_t growHeight) {
-    const int32_t length = AddClamped(m_model.length, m_vertical ? growHeight : growWidth);
-    const int32_t width = AddClamped(m_model.width, m_vertical ? growWidth : growHeight);
-    if (length != m_model.length || width != m_model.width) {
-        m_model.length = length;
-        m_model.width = width;
-        m_model.changed = true;
-    }
+    if (GrowBar(m_model.length, m_model.width, m_vertical, growWidth, growHeight)) m_model.changed = true;
     Children().UpdateHover();
     if (m_model.changed) {
         m_model.changed = false;
@@ -142,38 +127,19 @@ void CGUIScrollbarView::BuildBarState(int32_t state) {
     const EPlainCGRoutine routine = state == 3   ? EPlainCGRoutine::Pressed
                                     : state == 2 ? EPlainCGRoutine::Highlight
                                                  : EPlainCGRoutine::Raised;
-    CGUIPlainCG painter(routine, 150, 150, 150);
-    const int32_t w = m_vertical ? m_model.width : m_barLength;
-    const int32_t h = m_vertical ? m_barLength : m_model.width;
-    view->ClearConstruction(state);
-    if (w > 0 && h > 0) {
-        view->AddConstructionCreatePixelOnlySurface(w, h, state);
-        view->AddConstructionProcess(&painter, w, h, state);
-    }
-    view->BuildConstruction(state);
+    PaintPlainBar(*view, routine, 150, m_vertical ? m_model.width : m_barLength,
+                  m_vertical ? m_barLength : m_model.width, state);
 }
 
 void CGUIScrollbarView::BuildBackground() {
     PreparePartsChild(*m_background);
-    auto* view = dynamic_cast<CGUIPartsView*>(m_background->GetView());
-    if (view &&
-        !ShowNamedPicture(Context(), *view, m_model.GetBackgroundFlatName(), m_model.GetBackgroundCGName(), 1)) {
-        const int32_t track = GetTrack();
-        const int32_t w = m_vertical ? m_model.width : track;
-        const int32_t h = m_vertical ? track : m_model.width;
-        view->ClearConstruction(1);
-        if (w > 0 && h > 0) {
-            view->AddConstructionCreatePixelOnlySurface(w, h, 1);
-            view->AddConstructionBlendFill(0, 0, w, h, 200, 200, 200);
-        }
-        view->BuildConstruction(1);
-    }
-    m_background->GetModel().Clickable = true;
+    const int32_t track = GetTrack();
+    BuildTrack(Context(), *m_background, m_model.GetBackgroundFlatName(), m_model.GetBackgroundCGName(),
+               m_vertical ? m_model.width : track, m_vertical ? track : m_model.width);
 }
 
 void CGUIScrollbarView::Synchronise(const SDrawState& drawState) {
-    m_model.SetTotal(GetSizeLinkedValue(m_model.totalLink, m_model.total));
-    m_model.SetDisplay(GetSizeLinkedValue(m_model.displayLink, m_model.display));
+    FollowSizeLinks();
     const int32_t range = m_model.GetRange();
     m_prev->GetModel().Show = m_model.prevSize != 0;
     m_next->GetModel().Show = m_model.nextSize != 0;
@@ -184,11 +150,7 @@ void CGUIScrollbarView::Synchronise(const SDrawState& drawState) {
     Children().ForEachChild([this](CGUIComponent& child) { CopyOwnerSettings(Owner(), child); });
     m_prev->GetModel().SoundNames[kScrollbarClickSound] = clickSound;
     m_next->GetModel().SoundNames[kScrollbarClickSound] = clickSound;
-    if (m_model.position == m_reportedPosition && m_model.rate == m_reportedRate) return;
-    m_reportedPosition = m_model.position;
-    m_reportedRate = m_model.rate;
-    SScrollEventArgs scroll(m_model.position, range);
-    Subject().Notify(&scroll, nullptr);
+    ReportMove(range);
 }
 
 void CGUIScrollbarView::PlaceChildren() {
@@ -223,8 +185,7 @@ void CGUIScrollbarView::OnEvent(IEventSender* sender, IEventArgs* args) {
 }
 
 bool CGUIScrollbarView::FromTrackOrBar(IEventSender* sender) const {
-    return sender &&
-           (sender == static_cast<IEventSender*>(m_bar) || sender == static_cast<IEventSender*>(m_background));
+    return FromBarOrTrack(sender, *m_bar, *m_background);
 }
 
 void CGUIScrollbarView::OnPress(IEventSender* sender, int32_t key) {
@@ -254,16 +215,6 @@ void CGUIScrollbarView::OnRepeat(IEventSender* sender, int32_t key) {
 
 void CGUIScrollbarView::OnRelease(IEventSender* sender, int32_t key) {
     if (key == kBarLeftButton && FromTrackOrBar(sender)) HoldBar(*m_bar, false);
-}
-
-bool CGUIScrollbarView::LoadModel(int32_t version, fileimage::CFileImageAnalyser& reader) {
-    return ReadBarModel(Subject(), m_model, m_reportedPosition, m_reportedRate,
-                        [&](auto& model) { return model.Load(version, reader); });
-}
-
-bool CGUIScrollbarView::ReadModelEX(const common::CEXTreeReader& tree, const SEXReadContext& context) {
-    return ReadBarModel(Subject(), m_model, m_reportedPosition, m_reportedRate,
-                        [&](auto& model) { return model.ReadEX(tree, context); });
 }
 
 void RegisterScrollbarView() {

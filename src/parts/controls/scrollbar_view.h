@@ -11,20 +11,13 @@
 #include <cstdint>
 #include <string>
 
-#include "parts/controls/control_view.h"
+#include "parts/controls/bar_view.h"
 #include "parts/controls/plain_cg.h"
 #include "parts/controls/scrollbar_model.h"
 
-namespace common {
-class CEXTreeReader;
-}
-namespace fileimage {
-class CFileImageAnalyser;
-}
-
 namespace partsengine {
 
-class CGUIScrollbarView final : public CGUIControlView {
+class CGUIScrollbarView final : public TGUIBarView<CGUIScrollbarModel> {
 public:
     // Vertical; the factory turns a type-3 view horizontal.
     explicit CGUIScrollbarView(CGUIComponent& owner);
@@ -35,34 +28,16 @@ public:
     // The arrow routines and the button names of the orientation.
     void SetVertical();
     void SetHorizontal();
-    bool IsVertical() const { return m_vertical; }
 
     void Update(int32_t time, const SDrawState& drawState, int32_t growWidth, int32_t growHeight) override;
-    void GetSize(int32_t& width, int32_t& height, int32_t state) override;
     // Key events of the track, the bar and the buttons drive the scroll bar;
     // every event is raised on the view's subject first.
     void OnEvent(IEventSender* sender, IEventArgs* args) override;
-    bool SaveModel(fileimage::CFileImageMaker& maker) override { return m_model.Save(maker); }
-    bool DumpModel(const std::string& indent, std::string& out, const SDumpContext& context) override {
-        return m_model.DumpText(indent, out, context);
-    }
 
-    // A loaded or read scroll bar raises neither Created nor Scroll for what
-    // it loaded.
-    bool LoadModel(int32_t version, fileimage::CFileImageAnalyser& reader);
-    bool ReadModelEX(const common::CEXTreeReader& tree, const SEXReadContext& context);
-
-    // The stored amount, or the linked component's height (vertical) or
-    // width.
-    int32_t GetSizeLinkedValue(int32_t link, int32_t stored);
     std::string GetBackgroundCGName() const { return m_model.GetBackgroundCGName(); }
 
-    CGUIScrollbarModel& Model() { return m_model; }
-    CGUIComponent& Background() const { return *m_background; }
     CGUIComponent& PrevButton() const { return *m_prev; }
     CGUIComponent& NextButton() const { return *m_next; }
-    CGUIComponent& Bar() const { return *m_bar; }
-    int32_t GetBarLength() const { return m_barLength; }
     // Length less both buttons.
     int32_t GetTrack() const;
 
@@ -81,18 +56,10 @@ private:
     void OnRelease(IEventSender* sender, int32_t key);
     bool FromTrackOrBar(IEventSender* sender) const;
 
-    bool m_vertical = true;
-    CGUIComponent* m_background;
     CGUIComponent* m_prev;
     CGUIComponent* m_next;
-    CGUIComponent* m_bar;
-    int32_t m_minBarLength = 16;
     int32_t m_dragStart = 0;
     float m_dragStartRate = 0.0f;
-    int32_t m_reportedPosition = 0;
-    float m_reportedRate = 0.0f;
-    int32_t m_barLength = 0;
-    CGUIScrollbarModel m_model;
     // Previous button normal, cursor over, down, disabled; then the next
     // button's four.
     CGUIPlainCG m_plain[8];

@@ -24,30 +24,6 @@ void SetName(std::string& field, const std::string& name, bool& changed) {
     changed = true;
 }
 
-void CGUISliderBarModel::SetPos(int32_t value) {
-    if (ApplyScrollPos(total, display, value, position, rate)) changed = true;
-}
-
-void CGUISliderBarModel::SetRate(float value) {
-    if (ApplyScrollRate(total, display, value, position, rate)) changed = true;
-}
-
-void CGUISliderBarModel::SetTotal(int32_t value) {
-    if (value == total) return;
-    total = value;
-    SetPos(position);
-    changed = true;
-}
-
-void CGUISliderBarModel::SetDisplay(int32_t value) {
-    if (value == display) return;
-    display = value;
-    SetPos(position);
-    changed = true;
-}
-
-int32_t CGUISliderBarModel::GetRange() const { return ScrollRange(total, display); }
-
 void CGUISliderBarModel::SetCGName(const std::string& name) { SetName(cgName, name, changed); }
 void CGUISliderBarModel::SetBarCGName(const std::string& name) { SetName(barCGName, name, changed); }
 void CGUISliderBarModel::SetBackgroundCGName(const std::string& name) { SetName(backgroundCGName, name, changed); }

@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <string>
 
+#include "parts/controls/scroll_amounts.h"
+
 namespace common {
 class CEXTreeReader;
 }
@@ -21,19 +23,10 @@ namespace partsengine {
 struct SDumpContext;
 struct SEXReadContext;
 
-class CGUISliderBarModel {
+class CGUISliderBarModel : public CGUIBarAmounts {
 public:
     CGUISliderBarModel() = default;
     virtual ~CGUISliderBarModel() = default;
-
-    // Position and rate move together and stay inside 0..range and 0..1;
-    // changed is set only when either differs.
-    void SetPos(int32_t position);
-    void SetRate(float rate);
-    // A new amount refits position and rate to the new range.
-    void SetTotal(int32_t value);
-    void SetDisplay(int32_t value);
-    int32_t GetRange() const;
 
     // Each stores and sets changed only when the name differs.
     void SetCGName(const std::string& name);
@@ -58,22 +51,12 @@ public:
     // Missing values read as 0 (not the defaults) and are stored unclamped.
     bool ReadEX(const common::CEXTreeReader& tree, const SEXReadContext& context);
 
-    int32_t length = 256;
-    int32_t width = 24;
-    int32_t total = 100;
-    int32_t display = 1;
-    int32_t position = 0;
-    float rate = 0.0f;
     std::string cgName;
     std::string barCGName;
     std::string backgroundCGName;
     std::string flatName;
     std::string barFlatName;
     std::string backgroundFlatName;
-    // Component numbers, 0 for none.
-    int32_t totalLink = 0;
-    int32_t displayLink = 0;
-    bool changed = true;
 };
 
 // The override, else base + suffix; empty for an empty base. The scroll bar

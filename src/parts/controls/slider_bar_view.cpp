@@ -27,29 +27,14 @@ EPlainCGRoutine SliderBarRoutine(int32_t state, bool disabled) {
 
 }  // namespace
 
-CGUISliderBarView::CGUISliderBarView(CGUIComponent& owner) : CGUIControlView(owner, kSliderVerticalType) {
+CGUISliderBarView::CGUISliderBarView(CGUIComponent& owner) : TGUIBarView(owner, kSliderVerticalType) {
     m_background = AddChild();
     m_bar = AddChild();
     m_disabledBar = AddChild();
 }
 
-void CGUISliderBarView::GetSize(int32_t& width, int32_t& height, int32_t) {
-    width = m_vertical ? m_model.width : m_model.length;
-    height = m_vertical ? m_model.length : m_model.width;
-}
-
-int32_t CGUISliderBarView::GetSizeLinkedValue(int32_t link, int32_t stored) {
-    return partsengine::GetSizeLinkedValue(Owner().GetMap(), link, stored, m_vertical);
-}
-
 void CGUISliderBarView::Update(int32_t time, const SDrawState& drawState, int32_t growWidth, int32_t growHeight) {
-    const int32_t length = AddClamped(m_model.length, m_vertical ? growHeight : growWidth);
-    const int32_t width = AddClamped(m_model.width, m_vertical ? growWidth : growHeight);
-    if (length != m_model.length || width != m_model.width) {
-        m_model.length = length;
-        m_model.width = width;
-        m_model.changed = true;
-    }
+    if (GrowBar(m_model.length, m_model.width, m_vertical, growWidth, growHeight)) m_model.changed = true;
     Children().UpdateHover();
     if (m_model.changed) {
         m_model.changed = false;
@@ -96,49 +81,26 @@ void CGUISliderBarView::BuildBarState(CGUIComponent& target, int32_t state, bool
     if (ShowNamedPicture(Context(), *view, StatePartName(m_model.GetBarFlatName(), state, disabled),
                          StatePartName(m_model.GetBarCGName(), state, disabled), state))
         return;
-    const int32_t grey = disabled ? 200 : 150;
-    CGUIPlainCG painter(SliderBarRoutine(state, disabled), grey, grey, grey);
-    const int32_t w = m_vertical ? m_model.width : m_barLength;
-    const int32_t h = m_vertical ? m_barLength : m_model.width;
-    view->ClearConstruction(state);
-    if (w > 0 && h > 0) {
-        view->AddConstructionCreatePixelOnlySurface(w, h, state);
-        view->AddConstructionProcess(&painter, w, h, state);
-    }
-    view->BuildConstruction(state);
+    PaintPlainBar(*view, SliderBarRoutine(state, disabled), disabled ? 200 : 150,
+                  m_vertical ? m_model.width : m_barLength, m_vertical ? m_barLength : m_model.width, state);
 }
 
 void CGUISliderBarView::BuildBackground() {
     PreparePartsChild(*m_background);
-    auto* view = dynamic_cast<CGUIPartsView*>(m_background->GetView());
-    if (view &&
-        !ShowNamedPicture(Context(), *view, m_model.GetBackgroundFlatName(), m_model.GetBackgroundCGName(), 1)) {
-        int32_t w = 0, h = 0;
-        GetSize(w, h, 1);
-        view->ClearConstruction(1);
-        if (w > 0 && h > 0) {
-            view->AddConstructionCreatePixelOnlySurface(w, h, 1);
-            view->AddConstructionBlendFill(0, 0, w, h, 200, 200, 200);
-        }
-        view->BuildConstruction(1);
-    }
-    m_background->GetModel().Clickable = true;
+    int32_t w = 0, h = 0;
+    GetSize(w, h, 1);
+    BuildTrack(Context(), *m_background, m_model.GetBackgroundFlatName(), m_model.GetBackgroundCGName(), w, h);
 }
 
 void CGUISliderBarView::SyncLinkedValues(const SDrawState& drawState) {
-    m_model.SetTotal(GetSizeLinkedValue(m_model.totalLink, m_model.total));
-    m_model.SetDisplay(GetSizeLinkedValue(m_model.displayLink, m_model.display));
+    FollowSizeLinks();
     const int32_t range = m_model.GetRange();
     m_bar->GetModel().Show = range > 0;
     m_disabledBar->GetModel().Show = range == 0;
     if (!drawState.Visible) return;
     LayoutChildren();
     Children().ForEachChild([this](CGUIComponent& child) { CopyOwnerSettings(Owner(), child); });
-    if (m_model.position == m_notifiedPosition && m_model.rate == m_notifiedRate) return;
-    m_notifiedPosition = m_model.position;
-    m_notifiedRate = m_model.rate;
-    SScrollEventArgs scroll(m_model.position, range);
-    Subject().Notify(&scroll, nullptr);
+    ReportMove(range);
 }
 
 void CGUISliderBarView::LayoutChildren() {
@@ -166,8 +128,7 @@ void CGUISliderBarView::OnEvent(IEventSender* sender, IEventArgs* args) {
 }
 
 bool CGUISliderBarView::FromStripOrBar(IEventSender* sender) const {
-    return sender &&
-           (sender == static_cast<IEventSender*>(m_bar) || sender == static_cast<IEventSender*>(m_background));
+    return FromBarOrTrack(sender, *m_bar, *m_background);
 }
 
 void CGUISliderBarView::OnPress(IEventSender* sender, int32_t key) {
@@ -190,16 +151,6 @@ void CGUISliderBarView::OnRelease(IEventSender* sender, int32_t key) {
 
 int32_t CGUISliderBarView::Travel() const {
     return int32_t(std::clamp<int64_t>(int64_t(m_model.length) - m_barLength, INT32_MIN, INT32_MAX));
-}
-
-bool CGUISliderBarView::LoadModel(int32_t version, fileimage::CFileImageAnalyser& reader) {
-    return ReadBarModel(Subject(), m_model, m_notifiedPosition, m_notifiedRate,
-                        [&](auto& model) { return model.Load(version, reader); });
-}
-
-bool CGUISliderBarView::ReadModelEX(const common::CEXTreeReader& tree, const SEXReadContext& context) {
-    return ReadBarModel(Subject(), m_model, m_notifiedPosition, m_notifiedRate,
-                        [&](auto& model) { return model.ReadEX(tree, context); });
 }
 
 void RegisterSliderBarView() { TBarViewType<CGUISliderBarView>::Register(kSliderVerticalType, kSliderHorizontalType); }

@@ -8,21 +8,14 @@
 #include <cstdint>
 #include <string>
 
-#include "parts/controls/control_view.h"
+#include "parts/controls/bar_view.h"
 #include "parts/controls/slider_bar_model.h"
-
-namespace common {
-class CEXTreeReader;
-}
-namespace fileimage {
-class CFileImageAnalyser;
-}
 
 namespace partsengine {
 
 class CGUIPartsView;
 
-class CGUISliderBarView final : public CGUIControlView {
+class CGUISliderBarView final : public TGUIBarView<CGUISliderBarModel> {
 public:
     // Vertical; the factory turns a type-13 view horizontal.
     explicit CGUISliderBarView(CGUIComponent& owner);
@@ -31,32 +24,13 @@ public:
     int32_t GetType(int32_t) override { return m_vertical ? 12 : 13; }
     int32_t GetViewType() override { return m_vertical ? 12 : 13; }
     void SetHorizontal() { m_vertical = false; }
-    bool IsVertical() const { return m_vertical; }
 
     void Update(int32_t time, const SDrawState& drawState, int32_t growWidth, int32_t growHeight) override;
-    void GetSize(int32_t& width, int32_t& height, int32_t state) override;
     // Key events of the strip and the bar drive the slider; every event is
     // raised on the view's subject first.
     void OnEvent(IEventSender* sender, IEventArgs* args) override;
-    bool SaveModel(fileimage::CFileImageMaker& maker) override { return m_model.Save(maker); }
-    bool DumpModel(const std::string& indent, std::string& out, const SDumpContext& context) override {
-        return m_model.DumpText(indent, out, context);
-    }
 
-    // A loaded or read slider raises neither Created nor Scroll for what it
-    // loaded.
-    bool LoadModel(int32_t version, fileimage::CFileImageAnalyser& reader);
-    bool ReadModelEX(const common::CEXTreeReader& tree, const SEXReadContext& context);
-
-    // The stored amount, or the linked component's height (vertical) or
-    // width.
-    int32_t GetSizeLinkedValue(int32_t link, int32_t stored);
-
-    CGUISliderBarModel& Model() { return m_model; }
-    CGUIComponent& Background() const { return *m_background; }
-    CGUIComponent& Bar() const { return *m_bar; }
     CGUIComponent& DisabledBar() const { return *m_disabledBar; }
-    int32_t GetBarLength() const { return m_barLength; }
 
 private:
     int32_t ComputeBarLength();
@@ -73,17 +47,9 @@ private:
     // The strip's length less the bar's.
     int32_t Travel() const;
 
-    bool m_vertical = true;
-    CGUIComponent* m_background;
-    CGUIComponent* m_bar;
     CGUIComponent* m_disabledBar;
-    int32_t m_minBarLength = 16;
     int32_t m_pressCoord = 0;
     float m_pressRate = 0.0f;
-    int32_t m_notifiedPosition = 0;
-    float m_notifiedRate = 0.0f;
-    int32_t m_barLength = 0;
-    CGUISliderBarModel m_model;
 };
 
 // Fills the view factory's types 12 and 13 with the slider bar.

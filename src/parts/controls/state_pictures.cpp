@@ -45,6 +45,18 @@ bool GetCGPictureSize(const std::string& name, int32_t& width, int32_t& height) 
     return manager && !name.empty() && manager->GetCGSize(name, width, height);
 }
 
+void GetNamedPictureSize(const SPartsContext* context, const std::string& flatName, const std::string& cgName,
+                         int32_t plainWidth, int32_t plainHeight, int32_t& width, int32_t& height) {
+    if (!flatName.empty()) {
+        if (context) context->GetFlatSize(flatName, width, height);
+    } else if (!cgName.empty()) {
+        GetCGPictureSize(cgName, width, height);
+    } else {
+        width = plainWidth;
+        height = plainHeight;
+    }
+}
+
 EStatePicture ChooseStatePicture(const SPartsContext* context, const std::string& flatName,
                                  const std::string& cgName) {
     if (FlatPictureExists(context, flatName)) return EStatePicture::Flat;

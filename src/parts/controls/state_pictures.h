@@ -35,6 +35,12 @@ bool CGPictureExists(const std::string& name);
 // The CG's size; false and the outputs untouched without one.
 bool GetCGPictureSize(const std::string& name, int32_t& width, int32_t& height);
 
+// The size of the named flat when it has a name (outputs untouched without
+// the engine's context), else of the named CG (untouched without one), else
+// the plain frame's size.
+void GetNamedPictureSize(const SPartsContext* context, const std::string& flatName, const std::string& cgName,
+                         int32_t plainWidth, int32_t plainHeight, int32_t& width, int32_t& height);
+
 EStatePicture ChooseStatePicture(const SPartsContext* context, const std::string& flatName,
                                  const std::string& cgName);
 

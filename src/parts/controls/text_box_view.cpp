@@ -44,11 +44,6 @@ constexpr int32_t kKeyC = 67;
 constexpr int32_t kKeyV = 86;
 constexpr int32_t kKeyX = 88;
 
-int32_t ClampedSum(int32_t a, int32_t b) {
-    const int64_t s = int64_t(a) + b;
-    return int32_t(std::clamp<int64_t>(s, INT32_MIN, INT32_MAX));
-}
-
 bool KeyOf(IEventArgs* args, int32_t& key) {
     switch (args->GetType()) {
     case kKeyTrigger: key = static_cast<SKeyTriggerEventArgs*>(args)->values[0]; return true;
@@ -96,8 +91,8 @@ textsurface::CTextSurfaceProperty CGUITextBoxView::DrawProperty() {
 
 void CGUITextBoxView::Update(int32_t time, const SDrawState& drawState, int32_t growWidth, int32_t growHeight) {
     if (growWidth != 0 || growHeight != 0) {
-        m_model.width = ClampedSum(m_model.width, growWidth);
-        m_model.height = ClampedSum(m_model.height, growHeight);
+        m_model.width = AddClamped(m_model.width, growWidth);
+        m_model.height = AddClamped(m_model.height, growHeight);
         m_model.changed = true;
     }
     m_editor.AdvanceBlink(time);
@@ -182,7 +177,7 @@ void CGUITextBoxView::UpdateContent(const SDrawState& drawState) {
         if (focused && Owner().IsInActiveController()) {
             const int32_t caretX = m_metrics.RunWidth(m_editor.before, m_editor.after.empty());
             FollowCaret(caretX, w);
-            m_caret->SetPos(float(ClampedSum(ox + 3 + m_scroll, caretX)), float(oy + 3));
+            m_caret->SetPos(float(AddClamped(ox + 3 + m_scroll, caretX)), float(oy + 3));
             m_caret->GetModel().Show = m_editor.IsCaretBlinkOn();
             m_placeComposition = true;
             if (mainwindow::IInputString* input = GetInputString()) {
@@ -222,7 +217,7 @@ void CGUITextBoxView::FollowCaret(int32_t caretX, int32_t width) {
 void CGUITextBoxView::OnRangeDeleted(const std::string& deleted) {
     // The text left of the deletion moves right by what went.
     const int32_t width = m_metrics.RunWidth(deleted, m_editor.after.empty());
-    m_scroll = ClampedSum(m_scroll, width);
+    m_scroll = AddClamped(m_scroll, width);
 }
 
 void CGUITextBoxView::ClickToCaret() {

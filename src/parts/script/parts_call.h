@@ -97,6 +97,9 @@ inline void WriteRef(T* target, V value) {
 // The ten text-property arguments from argument 1 on (the bold weight sixth,
 // the edge weight tenth): colours clamped, alphas 255.
 textsurface::CTextSurfaceProperty PropertyArgs(const SPartsCall& call);
+// Whether all ten property arguments are references of their kind (float
+// sixth and tenth, int the rest).
+bool AllPropertyReferences(const SPartsCall& call);
 // Through the ten references in the order of the arguments; a reference of
 // another kind is skipped.
 void WriteProperty(const SPartsCall& call, const textsurface::CTextSurfaceProperty& property);

@@ -137,6 +137,12 @@ textsurface::CTextSurfaceProperty PropertyArgs(const SPartsCall& call) {
                                              call.Float(6), call.Float(10), call.Int(7), call.Int(8), call.Int(9));
 }
 
+bool AllPropertyReferences(const SPartsCall& call) {
+    for (size_t i = 1; i <= 10; ++i)
+        if ((i == 6 || i == 10) ? call.FloatRef(i) == nullptr : call.IntRef(i) == nullptr) return false;
+    return true;
+}
+
 void WriteProperty(const SPartsCall& call, const textsurface::CTextSurfaceProperty& property) {
     WriteRef(call.IntRef(1), property.GetFontType());
     WriteRef(call.IntRef(2), property.GetSize());

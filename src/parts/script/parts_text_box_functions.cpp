@@ -51,29 +51,11 @@ void HandleTextBox(SPartsCall& call) {
         m.height = call.Int(2);
         m.changed = true;
         return;
-    case 346:
-        // Colours clamped, alphas 255; the bold weight is the sixth value
-        // and the edge weight the tenth.
-        m.SetTextProperty(textsurface::CTextSurfaceProperty(call.Int(1), call.Int(2), call.Int(3), call.Int(4),
-                                                            call.Int(5), call.Float(6), call.Float(10), call.Int(7),
-                                                            call.Int(8), call.Int(9)));
+    case 346: m.SetTextProperty(PropertyArgs(call)); return;
+    case 347:
+        // Ten references or nothing.
+        if (AllPropertyReferences(call)) WriteProperty(call, m.textProperty);
         return;
-    case 347: {
-        for (size_t i = 1; i <= 10; ++i)
-            if ((i == 6 || i == 10) ? call.FloatRef(i) == nullptr : call.IntRef(i) == nullptr) return;
-        const textsurface::CTextSurfaceProperty& p = m.textProperty;
-        WriteRef(call.IntRef(1), p.GetFontType());
-        WriteRef(call.IntRef(2), p.GetSize());
-        WriteRef(call.IntRef(3), p.GetColor().r);
-        WriteRef(call.IntRef(4), p.GetColor().g);
-        WriteRef(call.IntRef(5), p.GetColor().b);
-        WriteRef(call.FloatRef(6), p.GetBoldWeight());
-        WriteRef(call.IntRef(7), p.GetEdgeColor().r);
-        WriteRef(call.IntRef(8), p.GetEdgeColor().g);
-        WriteRef(call.IntRef(9), p.GetEdgeColor().b);
-        WriteRef(call.FloatRef(10), p.GetEdgeWeight());
-        return;
-    }
     case 348: SetField(m, m.readOnly, call.Bool(1)); return;
     case 349: call.ReturnBool(m.readOnly); return;
     case 350: m.SetText(call.String(1)); return;

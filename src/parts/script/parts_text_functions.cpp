@@ -19,12 +19,6 @@ constexpr int32_t kTextKind = 21;
 
 using EDecoration = ITextSpriteAccess::EDecoration;
 
-bool AllPropertyReferences(const SPartsCall& call) {
-    for (size_t i = 1; i <= 10; ++i)
-        if ((i == 6 || i == 10) ? call.FloatRef(i) == nullptr : call.IntRef(i) == nullptr) return false;
-    return true;
-}
-
 // The current property with one field replaced, stored as a whole.
 template <class Change>
 void ChangeProperty(SPartsCall& call, CSprite& sprite, Change change) {
