@@ -38,4 +38,11 @@ bool WriteSeed(const std::string& folder, const std::string& name, const std::st
     return WriteSeed(folder, name, bytes.data(), bytes.size());
 }
 
+bool WriteKindSeed(const std::string& folder, const std::string& name, uint8_t kind,
+                   const std::vector<uint8_t>& record) {
+    std::vector<uint8_t> bytes{kind};
+    bytes.insert(bytes.end(), record.begin(), record.end());
+    return WriteSeed(folder, name, bytes);
+}
+
 }  // namespace fuzzsupport

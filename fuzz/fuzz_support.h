@@ -16,5 +16,8 @@ void InstallQuietDialogs();
 bool WriteSeed(const std::string& folder, const std::string& name, const void* bytes, size_t size);
 bool WriteSeed(const std::string& folder, const std::string& name, const std::vector<uint8_t>& bytes);
 bool WriteSeed(const std::string& folder, const std::string& name, const std::string& bytes);
+// A seed of the byte that picks the kind of record, then the record.
+bool WriteKindSeed(const std::string& folder, const std::string& name, uint8_t kind,
+                   const std::vector<uint8_t>& record);
 
 }  // namespace fuzzsupport

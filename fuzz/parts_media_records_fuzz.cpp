@@ -38,6 +38,7 @@
 #include "sound/sound_device.h"
 #include "sound/sound_engine.h"
 #include "support/temp_dir.h"
+#include "support/timer_main_system.h"
 #include "tools/riri/riri_encoder.h"
 #include "tools/sound/sound_fixtures.h"
 
@@ -51,18 +52,7 @@ public:
     uint32_t GetTime() override { return 5000; }
 };
 
-class CMediaMainSystem final : public IMainSystem {
-public:
-    void* QueryInterface(const GUID& id) override { return IsEqualGUID(id, kIID_ITimer) ? &timer : nullptr; }
-    const char* GetVersionText() override { return ""; }
-    void ReleaseCallbacks() override {}
-    void RequestReload() override {}
-    bool IsReloadRequested() override { return false; }
-    void SetReloaded(bool) override {}
-    bool IsReloaded() override { return false; }
-
-    CStillTimer timer;
-};
+using CMediaMainSystem = testsupport::CTimerMainSystem<CStillTimer>;
 
 // Numbered plug-ins (slots reused from the first free one) that keep the
 // state the records carry; binding only notes the part's number.

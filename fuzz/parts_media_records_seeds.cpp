@@ -18,9 +18,7 @@ int main(int argc, char** argv) {
     const std::string folder = argv[1];
     bool ok = true;
     const auto seed = [&](const std::string& name, uint8_t selector, const std::vector<uint8_t>& record) {
-        std::vector<uint8_t> bytes{selector};
-        bytes.insert(bytes.end(), record.begin(), record.end());
-        ok &= fuzzsupport::WriteSeed(folder, name, bytes);
+        ok &= fuzzsupport::WriteKindSeed(folder, name, selector, record);
     };
 
     partstools::SMovieRecordSpec silent;

@@ -16,9 +16,7 @@ int main(int argc, char** argv) {
     const std::string folder = argv[1];
     bool ok = true;
     const auto seed = [&](const std::string& name, uint8_t kind, const std::vector<uint8_t>& record) {
-        std::vector<uint8_t> bytes{kind};
-        bytes.insert(bytes.end(), record.begin(), record.end());
-        ok &= fuzzsupport::WriteSeed(folder, name, bytes);
+        ok &= fuzzsupport::WriteKindSeed(folder, name, kind, record);
     };
     partstools::SGaugeRecordSpec empty;
     partstools::SGaugeRecordSpec odd;

@@ -35,6 +35,8 @@
 #include "tools/cg/cg_writers.h"
 #include "tools/flat/flat_writer.h"
 
+#include "sprite_bench_screen.h"
+
 namespace {
 
 constexpr int32_t kEmitterBenchWidth = 1280;
@@ -192,53 +194,18 @@ void BM_EmitterSlotMemory(benchmark::State& state) {
 }
 BENCHMARK(BM_EmitterSlotMemory)->Iterations(3)->Unit(benchmark::kMillisecond);
 
-// A headless graphics engine under the sprite engine; each frame is drawn
-// and read back, so the device has finished it.
-class CEmitterBenchScreen {
+// The sprite engine drawing to the device itself; each frame is read back,
+// so the device has finished it.
+class CEmitterBenchScreen : public CSpriteBenchScreen {
 public:
-    CEmitterBenchScreen() {
-        platform::SelectWindowBackend(platform::WindowBackend::Headless);
-        platform::SWindowClass windowClass;
-        windowClass.name = "EmitterBenchWindow";
-        windowClass.procedure = &platform::DefWindowProc;
-        if (!platform::IsWindowClassRegistered(windowClass.name)) platform::RegisterWindowClass(windowClass);
-        m_window = platform::CreateWindowEx(0, windowClass.name, "bench", platform::WS_POPUP, 0, 0, kEmitterBenchWidth,
-                                            kEmitterBenchHeight, nullptr, nullptr, nullptr, nullptr);
-        engine = std::make_unique<graphengined3d11::CGraphEngine>(m_window, kEmitterBenchWidth, kEmitterBenchHeight);
-        if (!engine->Create() || !engine->BeginScene()) return;
-        dalvet::CreateSpriteEngine();
-        dalvet::SSpriteEngineHost host;
-        host.graphEngine = [this] { return static_cast<IGraphEngine*>(engine.get()); };
-        host.viewSize = [] { return common::CSize(kEmitterBenchWidth, kEmitterBenchHeight); };
-        host.timer = &m_timer;
-        m_ready = dalvet::InitSpriteEngine(std::move(host));
-        dalvet::GetSpriteEngine()->SetKeepSnapshot(false);
-    }
-    ~CEmitterBenchScreen() {
-        dalvet::DestroySpriteEngine();
-        engine.reset();
-        if (m_window) platform::DestroyWindow(m_window);
-    }
-    bool Ready() const { return m_ready; }
+    CEmitterBenchScreen() : CSpriteBenchScreen("EmitterBenchWindow", kEmitterBenchWidth, kEmitterBenchHeight, false) {}
 
     bool DrawAndFinish() {
-        dalvet::CSpriteEngine& sprites = *dalvet::GetSpriteEngine();
-        const bool ok = sprites.UpdateFrame() && sprites.Renderer()->Draw(engine.get());
-        sprites.Renderer()->CurrentList().Sprites().clear();
-        return ok && engine->GetDevice()->ReadBack(engine->Device().SwapChain()->GetBuffer(), m_pixels);
+        return PrepareAndDraw() && engine->GetDevice()->ReadBack(engine->Device().SwapChain()->GetBuffer(), m_pixels);
     }
 
-    std::unique_ptr<graphengined3d11::CGraphEngine> engine;
-
 private:
-    class CStillTimer final : public ITimer {
-    public:
-        uint32_t GetTime() override { return 0; }
-    };
-    CStillTimer m_timer;
-    platform::WindowHandle m_window = nullptr;
     std::vector<uint8_t> m_pixels;
-    bool m_ready = false;
 };
 
 void BM_EmitterFrame1000(benchmark::State& state) {

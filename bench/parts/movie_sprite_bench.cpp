@@ -22,6 +22,7 @@
 #include "graphics/surface_factory.h"
 #include "parts/sprites/movie_sprite.h"
 #include "platform/fs/path_map.h"
+#include "support/timer_main_system.h"
 #include "tools/riri/riri_encoder.h"
 #include "video/riri_player.h"
 
@@ -38,18 +39,7 @@ public:
     uint32_t now = 100000;
 };
 
-class CMovieBenchSystem final : public IMainSystem {
-public:
-    void* QueryInterface(const GUID& id) override { return IsEqualGUID(id, kIID_ITimer) ? &timer : nullptr; }
-    const char* GetVersionText() override { return ""; }
-    void ReleaseCallbacks() override {}
-    void RequestReload() override {}
-    bool IsReloadRequested() override { return false; }
-    void SetReloaded(bool) override {}
-    bool IsReloaded() override { return false; }
-
-    CMovieBenchTimer timer;
-};
+using CMovieBenchSystem = testsupport::CTimerMainSystem<CMovieBenchTimer>;
 
 // A silent movie of textured, moving pictures (I B B P groups of the test
 // encoder) in a game folder of its own, and the modules the part takes.

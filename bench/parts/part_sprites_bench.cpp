@@ -30,6 +30,8 @@
 #include "parts/sprites/sprite_surface.h"
 #include "platform/window/window.h"
 
+#include "sprite_bench_screen.h"
+
 namespace {
 
 constexpr int32_t kPartsBenchWidth = 1280;
@@ -91,57 +93,10 @@ void BM_SpriteSetProjection10kReference(benchmark::State& state) {
 }
 BENCHMARK(BM_SpriteSetProjection10kReference)->Unit(benchmark::kMicrosecond);
 
-// A headless graphics engine with the sprite engine over a recording engine.
-class CPartsBenchScreen {
+// The sprite engine over a recording engine, which counts the draws.
+class CPartsBenchScreen : public CSpriteBenchScreen {
 public:
-    CPartsBenchScreen() {
-        platform::SelectWindowBackend(platform::WindowBackend::Headless);
-        platform::SWindowClass windowClass;
-        windowClass.name = "PartSpritesBenchWindow";
-        windowClass.procedure = &platform::DefWindowProc;
-        if (!platform::IsWindowClassRegistered(windowClass.name)) platform::RegisterWindowClass(windowClass);
-        m_window = platform::CreateWindowEx(0, windowClass.name, "bench", platform::WS_POPUP, 0, 0, kPartsBenchWidth,
-                                            kPartsBenchHeight, nullptr, nullptr, nullptr, nullptr);
-        engine = std::make_unique<graphengined3d11::CGraphEngine>(m_window, kPartsBenchWidth, kPartsBenchHeight);
-        if (!engine->Create() || !engine->BeginScene()) return;
-        recorder = std::make_unique<spritebench::CDrawRecordingEngine>(engine.get());
-        recorder->AddRef();
-        dalvet::CreateSpriteEngine();
-        dalvet::SSpriteEngineHost host;
-        host.graphEngine = [this] { return static_cast<IGraphEngine*>(recorder.get()); };
-        host.viewSize = [] { return common::CSize(kPartsBenchWidth, kPartsBenchHeight); };
-        host.timer = &m_timer;
-        m_ready = dalvet::InitSpriteEngine(std::move(host));
-        dalvet::GetSpriteEngine()->SetKeepSnapshot(false);
-    }
-    ~CPartsBenchScreen() {
-        dalvet::DestroySpriteEngine();
-        recorder.reset();
-        engine.reset();
-        if (m_window) platform::DestroyWindow(m_window);
-    }
-    bool Ready() const { return m_ready; }
-
-    // The frame preparation and the counted draws of the list handed over.
-    bool PrepareAndDraw() {
-        dalvet::CSpriteEngine& sprites = *dalvet::GetSpriteEngine();
-        const bool ok = sprites.UpdateFrame() && sprites.Renderer()->Draw(recorder.get());
-        sprites.Renderer()->CurrentList().Sprites().clear();
-        return ok;
-    }
-
-    std::unique_ptr<graphengined3d11::CGraphEngine> engine;
-    // Held by a count of its own, never released to zero by the engine.
-    std::unique_ptr<spritebench::CDrawRecordingEngine> recorder;
-
-private:
-    class CStillTimer final : public ITimer {
-    public:
-        uint32_t GetTime() override { return 0; }
-    };
-    CStillTimer m_timer;
-    platform::WindowHandle m_window = nullptr;
-    bool m_ready = false;
+    CPartsBenchScreen() : CSpriteBenchScreen("PartSpritesBenchWindow", kPartsBenchWidth, kPartsBenchHeight, true) {}
 };
 
 constexpr int32_t kFrameParts = 2000;

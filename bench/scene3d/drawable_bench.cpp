@@ -23,6 +23,8 @@
 #include "scene3d/render/surface_texture.h"
 #include "tools/scene3d/pol_writer.h"
 
+#include "bench_resources.h"
+
 namespace {
 
 constexpr double kDrawableFrameMs = 1000.0 / 60.0;
@@ -49,23 +51,8 @@ scene3dtools::SPolObject BenchQuad(int32_t index, int32_t bones) {
     return o;
 }
 
-struct SDrawableWorld {
-    common::CInterfacePtr<ISurfaceFactory> factory;
-    common::CInterfacePtr<IGraph> graph;
-    std::unique_ptr<varrowengine::CResourceManager> manager;
-    std::unique_ptr<varrowengine::CGameTextureCache> textures;
-    varrowengine::CSurfaceTextureCache surfaces;
-    varrowengine::CMeshBindingFactory bindings{surfaces};
-
-    SDrawableWorld() {
-        surfacefactory::CreateSurfaceFactory();
-        factory = surfacefactory::GetSurfaceFactory();
-        graph.Attach(graph::MakeGraph());
-        manager = std::make_unique<varrowengine::CResourceManager>(nullptr, factory.Get(), graph.Get(), nullptr, false);
-        manager->Open("bench");
-        manager->SetMeshBindingFactory(&bindings);
-        textures = std::make_unique<varrowengine::CGameTextureCache>(*manager);
-    }
+struct SDrawableWorld : SBenchResources {
+    SDrawableWorld() { OpenResources(); }
     common::CInterfacePtr<varrowengine::CPolyData> Model(int32_t parts, int32_t bones) {
         scene3dtools::SPolModel m;
         for (int32_t i = 0; i < parts; ++i) {

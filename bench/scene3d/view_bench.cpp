@@ -29,6 +29,8 @@
 #include "scene3d/scene/instance.h"
 #include "tools/scene3d/pol_writer.h"
 
+#include "bench_resources.h"
+
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -36,15 +38,9 @@ using Milliseconds = std::chrono::duration<double, std::milli>;
 
 constexpr double kViewFrameMs = 1000.0 / 60.0;
 
-struct SViewWorld {
+struct SViewWorld : SBenchResources {
     platform::WindowHandle window = nullptr;
     std::unique_ptr<graphengined3d11::CGraphEngine> engine;
-    common::CInterfacePtr<ISurfaceFactory> factory;
-    common::CInterfacePtr<IGraph> graph;
-    std::unique_ptr<varrowengine::CResourceManager> manager;
-    std::unique_ptr<varrowengine::CGameTextureCache> textures;
-    varrowengine::CSurfaceTextureCache surfaces;
-    varrowengine::CMeshBindingFactory bindings{surfaces};
     thread::CWorkerThreadQueue queue;
     std::unique_ptr<varrowengine::CInstanceList> instances;
     bool ok = false;
@@ -59,13 +55,7 @@ struct SViewWorld {
                                           nullptr, nullptr, nullptr);
         engine = std::make_unique<graphengined3d11::CGraphEngine>(window, 64, 48);
         if (!engine->Create()) return;
-        surfacefactory::CreateSurfaceFactory();
-        factory = surfacefactory::GetSurfaceFactory();
-        graph.Attach(graph::MakeGraph());
-        manager = std::make_unique<varrowengine::CResourceManager>(nullptr, factory.Get(), graph.Get(), nullptr, false);
-        manager->Open("bench");
-        manager->SetMeshBindingFactory(&bindings);
-        textures = std::make_unique<varrowengine::CGameTextureCache>(*manager);
+        OpenResources();
         const std::string image = scene3dtools::WritePol(scene3dtools::MakeLargePolModel({60000, 50000, 0, 4}));
         auto& cache = manager->GetPolyDataCache();
         model = cache.GetOrLoad("bench\\big", [&] {

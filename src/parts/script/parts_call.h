@@ -24,56 +24,9 @@ class CGUIComponent;
 class CGUIEngine;
 class CGUIPartsView;
 
-struct SPartsCall {
-    vant3vm::SVMValue* result = nullptr;
-    vant3vm::SHLLArg** args = nullptr;
+struct SPartsCall : vant3vm::SHLLCall {
     const SPartsFunctionRow* row = nullptr;
     CGUIEngine* engine = nullptr;
-    uint32_t index = 0;
-    bool written = false;
-
-    int32_t Int(size_t n) const { return vant3vm::IntArg(args, n); }
-    bool Bool(size_t n) const { return vant3vm::BoolArg(args, n); }
-    float Float(size_t n) const {
-        const vant3vm::SHLLArg* arg = vant3vm::Arg(args, n);
-        return arg ? arg->GetFloat() : 0.0f;
-    }
-    std::string String(size_t n) const { return vant3vm::StringArg(args, n); }
-    int32_t* IntRef(size_t n) const {
-        const vant3vm::SHLLArg* arg = vant3vm::Arg(args, n);
-        return arg ? arg->GetIntRef() : nullptr;
-    }
-    int32_t* BoolRef(size_t n) const {
-        const vant3vm::SHLLArg* arg = vant3vm::Arg(args, n);
-        return arg ? arg->GetBoolRef() : nullptr;
-    }
-    float* FloatRef(size_t n) const {
-        const vant3vm::SHLLArg* arg = vant3vm::Arg(args, n);
-        return arg ? arg->GetFloatRef() : nullptr;
-    }
-    vant3vm::IVMArray* Array(size_t n) const { return vant3vm::ArrayArg(args, n); }
-
-    void ReturnNone() {
-        result->SetType(vant3vm::kTypeVoid);
-        written = true;
-    }
-    void ReturnInt(int32_t value) {
-        result->SetInt(value);
-        written = true;
-    }
-    void ReturnFloat(float value) {
-        result->SetFloat(value);
-        written = true;
-    }
-    void ReturnBool(bool value) {
-        result->SetBool(value);
-        written = true;
-    }
-    // The invalid value when the heap refuses the string.
-    void ReturnString(const std::string& text) {
-        result->SetString(text);
-        written = true;
-    }
 
     // ---- lookups in the main scene; numbers below 1 give nothing
     // Get or create.

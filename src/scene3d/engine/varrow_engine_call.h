@@ -21,42 +21,15 @@ class CApp;
 class CInstance;
 class CPluginScene;
 
-struct SVarrowCall {
-    vant3vm::SVMValue* result = nullptr;
-    vant3vm::SHLLArg** args = nullptr;
+struct SVarrowCall : vant3vm::SHLLCall {
     const SVarrowFunctionRow* row = nullptr;
     CApp* app = nullptr;
-    uint32_t index = 0;
-    bool written = false;
 
-    int32_t Int(size_t n) const { return vant3vm::IntArg(args, n); }
-    bool Bool(size_t n) const { return vant3vm::BoolArg(args, n); }
-    float Float(size_t n) const { return vant3vm::FloatArg(args, n); }
-    std::string String(size_t n) const { return vant3vm::StringArg(args, n); }
-    vant3vm::IVMArray* Array(size_t n) const { return vant3vm::ArrayArg(args, n); }
     // Three float arguments from n on.
     Vector3 Vector(size_t n) const { return Vector3{Float(n), Float(n + 1), Float(n + 2)}; }
+    // The same, w fourth.
+    Vector4 Vector(size_t n, float w) const { return Vector4{Float(n), Float(n + 1), Float(n + 2), w}; }
 
-    void ReturnNone() {
-        result->SetType(vant3vm::kTypeVoid);
-        written = true;
-    }
-    void ReturnInt(int32_t value) {
-        result->SetInt(value);
-        written = true;
-    }
-    void ReturnFloat(float value) {
-        result->SetFloat(value);
-        written = true;
-    }
-    void ReturnBool(bool value) {
-        result->SetBool(value);
-        written = true;
-    }
-    void ReturnString(const std::string& text) {
-        result->SetString(text);
-        written = true;
-    }
     void ReturnStrings(const std::vector<std::string>& texts) {
         result->SetStringArray(texts);
         written = true;
@@ -81,6 +54,9 @@ struct SVarrowCall {
         WriteFloat(n + 1, y);
         WriteFloat(n + 2, z);
     }
+    // x, y and z through three float references from n on.
+    void WriteVector(size_t n, const Vector3& v) const { WriteFloats(n, v.x, v.y, v.z); }
+    void WriteVector(size_t n, const Vector4& v) const { WriteFloats(n, v.x, v.y, v.z); }
 
     // The scene of the plug-in numbered by int argument n; null when that
     // plug-in is not valid.

@@ -192,7 +192,7 @@ void HandleInstance(SVarrowCall& call) {
         return call.ReturnBool(true);
     case 18: {
         const Vector3 position = instance.GetPosition();
-        call.WriteFloats(2, position.x, position.y, position.z);
+        call.WriteVector(2, position);
         return call.ReturnBool(true);
     }
     // Rotation entry 0 turns about Y, 1 about X, 2 about Z: the rows go Y, X, Z.
@@ -227,16 +227,16 @@ void HandleInstance(SVarrowCall& call) {
         return call.ReturnBool(true);
     }
     case 33:
-        instance.colour = Vector4{call.Float(2), call.Float(3), call.Float(4), 1.0f};
+        instance.colour = call.Vector(2, 1.0f);
         return call.ReturnBool(true);
     case 34:
-        call.WriteFloats(2, instance.colour.x, instance.colour.y, instance.colour.z);
+        call.WriteVector(2, instance.colour);
         return call.ReturnBool(true);
     case 35:
-        instance.addColour = Vector4{call.Float(2), call.Float(3), call.Float(4), 0.0f};
+        instance.addColour = call.Vector(2, 0.0f);
         return call.ReturnBool(true);
     case 36:
-        call.WriteFloats(2, instance.addColour.x, instance.addColour.y, instance.addColour.z);
+        call.WriteVector(2, instance.addColour);
         return call.ReturnBool(true);
     case 37:
         instance.alpha = call.Float(2);
@@ -329,7 +329,7 @@ void HandleInstance(SVarrowCall& call) {
     }
     case 80: {
         const Vector3 point = instance.GetBoneWorldPosition(call.Vector(3), call.Int(2));
-        call.WriteFloats(6, point.x, point.y, point.z);
+        call.WriteVector(6, point);
         return call.ReturnBool(true);
     }
     case 81: return call.ReturnBool(instance.GetBones().Save());

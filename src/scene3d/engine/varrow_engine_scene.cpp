@@ -26,8 +26,6 @@ bool NormaliseDegrees(float degrees, float& out) {
     return true;
 }
 
-void WriteVector(const SVarrowCall& call, size_t n, const Vector3& v) { call.WriteFloats(n, v.x, v.y, v.z); }
-
 void StoreFloat(SVarrowCall& call, float& field) {
     field = call.Float(1);
     call.ReturnBool(true);
@@ -82,7 +80,7 @@ void HandleScene(SVarrowCall& call) {
         return call.ReturnBool(true);
     }
     case 138:
-        WriteVector(call, 1, scene.cameraPosition);
+        call.WriteVector(1, scene.cameraPosition);
         return call.ReturnBool(true);
     case 139:
         call.WriteFloat(1, scene.cameraYaw);
@@ -117,7 +115,7 @@ void HandleScene(SVarrowCall& call) {
         shadow.lightDirection = call.Vector(1);
         return call.ReturnBool(true);
     case 153:
-        WriteVector(call, 1, shadow.lightDirection);
+        call.WriteVector(1, shadow.lightDirection);
         return call.ReturnBool(true);
     case 154: return StoreFloat(call, shadow.factor);
     case 155: return call.ReturnFloat(shadow.factor);
@@ -136,13 +134,13 @@ void HandleScene(SVarrowCall& call) {
     case 168: return StoreFloat(call, scene.settingA);
     case 169: return StoreFloat(call, scene.settingB);
     case 170:
-        scene.settingColour = Vector4{call.Float(1), call.Float(2), call.Float(3), 1.0f};
+        scene.settingColour = call.Vector(1, 1.0f);
         return call.ReturnBool(true);
     case 171: return call.ReturnInt(scene.settingMode);
     case 172: return call.ReturnFloat(scene.settingA);
     case 173: return call.ReturnFloat(scene.settingB);
     case 174:
-        call.WriteFloats(1, scene.settingColour.x, scene.settingColour.y, scene.settingColour.z);
+        call.WriteVector(1, scene.settingColour);
         return call.ReturnNone();
     case 175: return StoreFloat(call, scene.settingC);
     case 176: return call.ReturnFloat(scene.settingC);
@@ -151,10 +149,10 @@ void HandleScene(SVarrowCall& call) {
     case 179: return StoreFloat(call, scene.settingE);
     case 180: return call.ReturnFloat(scene.settingE);
     case 181:
-        scene.settingVector = Vector4{call.Float(1), call.Float(2), call.Float(3), 0.0f};
+        scene.settingVector = call.Vector(1, 0.0f);
         return call.ReturnBool(true);
     case 182:
-        call.WriteFloats(1, scene.settingVector.x, scene.settingVector.y, scene.settingVector.z);
+        call.WriteVector(1, scene.settingVector);
         return call.ReturnBool(true);
     case 183:
         scene.viewport = common::CRect{call.Int(1), call.Int(2), call.Int(3), call.Int(4)};
