@@ -136,11 +136,14 @@ std::vector<uint8_t> RadioButtonBoxRecord() {
     return maker.GetVector();
 }
 
-std::vector<uint8_t> MoreControlsAtVersion(int32_t version) {
+// A set of root components, one for each type with its record after the
+// component's own image, behind the byte that picks the version.
+std::vector<uint8_t> SetAtVersion(int32_t version,
+                                  const std::vector<std::pair<int32_t, std::vector<uint8_t>>>& components) {
     fileimage::CFileImageMaker image;
     image.WriteInt32(0);
-    image.WriteInt32(5);
-    for (const int32_t type : {1, 8, 9, 14, 17}) {
+    image.WriteInt32(int32_t(components.size()));
+    for (const auto& [type, record] : components) {
         image.WriteInt32(1);
         image.WriteInt32(type + 2);
         partstools::WriteModelRecord(image, partstools::SModelRecordSpec(), version);
@@ -149,74 +152,53 @@ std::vector<uint8_t> MoreControlsAtVersion(int32_t version) {
             image.WriteInt32(0);
         }
         image.WriteInt32(type);
-        const std::vector<uint8_t> record = type == 1   ? CheckBoxRecord(version)
-                                            : type == 8 ? LayoutBoxRecord(version)
-                                            : type == 9 ? RadioButtonBoxRecord()
-                                            : type == 14 ? PanelRecord()
-                                                         : UserComponentRecord();
         image.WriteBytes(record.data(), int64_t(record.size()));
     }
     return WithVersion(version, image);
+}
+
+std::vector<uint8_t> MoreControlsAtVersion(int32_t version) {
+    return SetAtVersion(version, {{1, CheckBoxRecord(version)},
+                                  {8, LayoutBoxRecord(version)},
+                                  {9, RadioButtonBoxRecord()},
+                                  {14, PanelRecord()},
+                                  {17, UserComponentRecord()}});
 }
 
 std::vector<uint8_t> ControlsAtVersion(int32_t version) {
-    fileimage::CFileImageMaker image;
-    image.WriteInt32(0);
-    image.WriteInt32(2);
-    for (const int32_t type : {0, 10}) {
-        image.WriteInt32(1);
-        image.WriteInt32(type + 2);
-        partstools::WriteModelRecord(image, partstools::SModelRecordSpec(), version);
-        if (version >= 47) {
-            image.WriteInt32(0);
-            image.WriteInt32(0);
-        }
-        image.WriteInt32(type);
-        const std::vector<uint8_t> record = type == 0 ? ButtonRecord(version) : MessageWindowRecord(version);
-        image.WriteBytes(record.data(), int64_t(record.size()));
-    }
-    return WithVersion(version, image);
+    return SetAtVersion(version, {{0, ButtonRecord(version)}, {10, MessageWindowRecord(version)}});
 }
 
-// Both scroll bars and both slider bars; the scroll bar's record holds only
-// its two base names below version 37.
+// The scroll bar's record holds only its two base names below version 37.
+std::vector<uint8_t> ScrollbarRecord(int32_t version) {
+    partsengine::CGUIScrollbarModel bar;
+    bar.cgName = "bar";
+    bar.SetScrollPos(5);
+    if (version >= 37) bar.barCGName = "thumb";
+    fileimage::CFileImageMaker record;
+    bar.Save(record);
+    std::vector<uint8_t> bytes = record.GetVector();
+    // Nine ints and "bar", then eight empty names of which the old record
+    // keeps one (the flat name) before the links.
+    if (version < 37) bytes.erase(bytes.begin() + 36 + 4, bytes.begin() + 36 + 4 + 8);
+    return bytes;
+}
+
+std::vector<uint8_t> SliderBarRecord() {
+    partsengine::CGUISliderBarModel slider;
+    slider.SetRate(0.5f);
+    slider.flatName = "slider";
+    fileimage::CFileImageMaker record;
+    slider.Save(record);
+    return record.GetVector();
+}
+
+// Both scroll bars and both slider bars.
 std::vector<uint8_t> BarsAtVersion(int32_t version) {
-    fileimage::CFileImageMaker image;
-    image.WriteInt32(0);
-    image.WriteInt32(4);
-    for (const int32_t type : {2, 3, 12, 13}) {
-        image.WriteInt32(1);
-        image.WriteInt32(type + 2);
-        partstools::WriteModelRecord(image, partstools::SModelRecordSpec(), version);
-        if (version >= 47) {
-            image.WriteInt32(0);
-            image.WriteInt32(0);
-        }
-        image.WriteInt32(type);
-        fileimage::CFileImageMaker record;
-        if (type < 12) {
-            partsengine::CGUIScrollbarModel bar;
-            bar.cgName = "bar";
-            bar.SetScrollPos(5);
-            if (version >= 37) bar.barCGName = "thumb";
-            bar.Save(record);
-            if (version < 37) {
-                // Nine ints and "bar", then eight empty names of which the
-                // old record keeps one (the flat name) before the links.
-                std::vector<uint8_t> bytes = record.GetVector();
-                bytes.erase(bytes.begin() + 36 + 4, bytes.begin() + 36 + 4 + 8);
-                image.WriteBytes(bytes.data(), int64_t(bytes.size()));
-                continue;
-            }
-        } else {
-            partsengine::CGUISliderBarModel slider;
-            slider.SetRate(0.5f);
-            slider.flatName = "slider";
-            slider.Save(record);
-        }
-        image.WriteBytes(record.GetData(), int64_t(record.GetSize()));
-    }
-    return WithVersion(version, image);
+    return SetAtVersion(version, {{2, ScrollbarRecord(version)},
+                                  {3, ScrollbarRecord(version)},
+                                  {12, SliderBarRecord()},
+                                  {13, SliderBarRecord()}});
 }
 
 }  // namespace
