@@ -29,7 +29,17 @@ time (
   cmake -S . -B build-check -G Ninja -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
     -DCMAKE_BUILD_TYPE=Check -DTOVAR_SANITIZE=ON -DTOVAR_FUZZ=ON -DTOVAR_BUILD_BENCH=OFF >/dev/null
   cmake --build build-check -j "$jobs"
-  cd build-check && ctest -j "$jobs" --output-on-failure --timeout 300
+  cd build-check
+  ctest -j "$jobs" --output-on-failure --timeout 300 --output-log ctest.log || {
+    # LeakSanitizer's tracer now and then crashes at exit, after the test has
+    # passed and printed its result. When that is the only fault of every
+    # failed test, those tests run once more; any other failure stands.
+    failed=$(wc -l < Testing/Temporary/LastTestsFailed.log)
+    tracer=$(grep -c "LeakSanitizer has encountered a fatal error" ctest.log || true)
+    [ "$failed" -gt 0 ] && [ "$tracer" -eq "$failed" ] || exit 1
+    echo "== $failed test(s) lost to LeakSanitizer's tracer at exit; running them again"
+    ctest --rerun-failed --output-on-failure --timeout 300
+  }
 )
 
 # The parsers' fuzz targets, briefly, side by side, one a core.
