@@ -1,0 +1,313 @@
+// Controls end to end on the headless window layer: a check box, a slider
+// and a panel made in the real parts engine with the registered control
+// views, events injected into the real main window and read by the real
+// input engine through the shell's host record, one engine frame per 16 ms,
+// and the frames drawn by the sprite engine on a headless graphics engine and
+// read back. With TOVAR_SCREENSHOT_DIR set the frames are kept as PNGs.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "cg/codecs/cg_decoder.h"
+#include "cg/graph/graph.h"
+#include "cg/manager/cg_manager.h"
+#include "cg/sprites/sprite_engine.h"
+#include "foundation/main_system.h"
+#include "graphics/graph_engine.h"
+#include "graphics/surface_factory.h"
+#include "parts/construction/construction_cache.h"
+#include "parts/controls/check_box_view.h"
+#include "parts/controls/control_views.h"
+#include "parts/controls/panel_view.h"
+#include "parts/controls/slider_bar_view.h"
+#include "parts/core/gui_component.h"
+#include "parts/core/gui_controller.h"
+#include "parts/core/gui_engine.h"
+#include "parts/core/gui_message_list.h"
+#include "parts/core/gui_scene.h"
+#include "parts/core/noting_observer.h"
+#include "parts/core/parts_host.h"
+#include "parts/core/parts_names.h"
+#include "parts/core/view_factory.h"
+#include "parts/sprites/parts_view.h"
+#include "platform/gpu/png_file.h"
+#include "platform/window/headless_input.h"
+#include "platform/window/window.h"
+#include "shell/components.h"
+#include "shell/libraries/pomble_input_engine_library.h"
+#include "shell/mainwindow/main_window_fixture.h"
+
+namespace {
+
+namespace headless = platform::headless;
+using Lines = std::vector<std::string>;
+using Frame = std::vector<uint8_t>;
+using Rgba = std::array<int32_t, 4>;
+
+constexpr int32_t kWidth = 1280;
+constexpr int32_t kHeight = 720;
+constexpr int32_t kCheckBox = 10;
+constexpr int32_t kSlider = 20;
+constexpr int32_t kPanel = 30;
+constexpr int32_t kCheckBoxType = 1;
+constexpr int32_t kVerticalSliderType = 12;
+constexpr int32_t kPanelType = 14;
+
+class CFrameTimer final : public ITimer {
+public:
+    uint32_t GetTime() override { return now; }
+    uint32_t now = 0;
+};
+
+class PartsControlsEndToEnd : public testsupport::CMainWindowTest {
+protected:
+    void SetUp() override {
+        CMainWindowTest::SetUp();
+        ASSERT_TRUE(MakeWindow());
+        headless::InjectSize(kWidth, kHeight);
+        headless::InjectFocus(true);
+        m_window->PumpMessages(false);
+        mainsystem::SetMainSystem(&m_system);
+        ASSERT_TRUE(surfacefactory::CreateSurfaceFactory());
+        ASSERT_TRUE(graph::CreateGraph());
+        ASSERT_TRUE(decodecg::CreateDecodeCG());
+        ASSERT_TRUE(cgmanager::CreateCGManager());
+
+        // The pictures go to a window of their own, as the main view's would.
+        platform::SWindowClass windowClass;
+        windowClass.name = "PartsControlsFrames";
+        windowClass.procedure = &platform::DefWindowProc;
+        if (!platform::IsWindowClassRegistered(windowClass.name)) ASSERT_TRUE(platform::RegisterWindowClass(windowClass));
+        m_frameWindow = platform::CreateWindowEx(0, windowClass.name, "frames", platform::WS_OVERLAPPEDWINDOW, 0, 0,
+                                                 kWidth, kHeight, nullptr, nullptr, nullptr, nullptr);
+        ASSERT_NE(m_frameWindow, nullptr);
+        m_graphics = std::make_unique<graphengined3d11::CGraphEngine>(m_frameWindow, kWidth, kHeight, nullptr,
+                                                                      [] { return 0; });
+        ASSERT_TRUE(m_graphics->Create());
+        ASSERT_TRUE(m_graphics->BeginScene());
+        ASSERT_TRUE(dalvet::CreateSpriteEngine());
+        dalvet::SSpriteEngineHost spriteHost;
+        spriteHost.graphEngine = [this] { return static_cast<IGraphEngine*>(m_graphics.get()); };
+        spriteHost.viewSize = [] { return common::CSize(kWidth, kHeight); };
+        spriteHost.isActive = [] { return true; };
+        spriteHost.timer = &m_timer;
+        spriteHost.sleep = [this](uint32_t ms) { m_timer.now += ms; };
+        ASSERT_TRUE(dalvet::InitSpriteEngine(std::move(spriteHost)));
+
+        pomble::CreateInputEngine();
+        partsengine::SPartsEngineHost host;
+        host.viewSize = [] { return common::CSize(kWidth, kHeight); };
+        mainsystem::AddPartsEngineInput(host);
+        partsengine::SetPartsEngineHost(std::move(host));
+        partsengine::RegisterConstructionService();
+        partsengine::RegisterPartsView();
+        partsengine::RegisterControlViews();
+        ASSERT_TRUE(partsengine::CreatePartsEngine());
+        engine = partsengine::GetPartsEngine();
+        Step();
+        engine->GetMainScene().GetStack().BeginInput();
+    }
+    void TearDown() override {
+        partsengine::DestroyPartsEngine();
+        partsengine::ResetViewTypes();
+        partsengine::SetConstructionServiceMaker(nullptr);
+        partsengine::ClearPartsEngineHost();
+        pomble::DestroyInputEngine();
+        dalvet::DestroySpriteEngine();
+        m_graphics.reset();
+        if (m_frameWindow) platform::DestroyWindow(m_frameWindow);
+        cgmanager::DestroyCGManager();
+        decodecg::DestroyDecodeCG();
+        graph::DestroyGraph();
+        surfacefactory::DestroySurfaceFactory();
+        mainsystem::SetMainSystem(nullptr);
+        CMainWindowTest::TearDown();
+    }
+
+    // The window takes its messages, then the engine runs its frame.
+    void Step() {
+        m_window->PumpMessages(false);
+        engine->UpdateFrame(16, 16, true, 1.0f, 1.0f);
+        m_timer.now += 16;
+    }
+    // The frame the engine's last update handed over, read back (RGBA, rows
+    // from the top); kept as name.png when asked.
+    Frame Draw(const std::string& name) {
+        dalvet::CSpriteEngine& sprites = *dalvet::GetSpriteEngine();
+        EXPECT_TRUE(sprites.UpdateFrame());
+        EXPECT_TRUE(sprites.Renderer()->Draw(m_graphics.get()));
+        sprites.Renderer()->CurrentList().Sprites().clear();
+        Frame rgba;
+        EXPECT_TRUE(m_graphics->GetDevice()->ReadBack(m_graphics->Device().SwapChain()->GetBuffer(), rgba));
+        const char* folder = std::getenv("TOVAR_SCREENSHOT_DIR");
+        if (folder && *folder)
+            platform::gpu::WritePngRgba(std::string(folder) + "/controls_" + name + ".png", uint32_t(kWidth),
+                                        uint32_t(kHeight), rgba);
+        return rgba;
+    }
+    static Rgba At(const Frame& f, int32_t x, int32_t y) {
+        const size_t i = (size_t(y) * size_t(kWidth) + size_t(x)) * 4;
+        return {f[i], f[i + 1], f[i + 2], f[i + 3]};
+    }
+
+    // The main list's messages of one part since the last call.
+    Lines Drain(int32_t number) {
+        partsengine::CGUIMessageList& messages = engine->GetMainScene().GetMessages();
+        Lines lines;
+        for (const partsengine::CGUIMessage& m : messages.GetList(partsengine::CGUIMessageList::kMainList)) {
+            if (m.Number != number) continue;
+            std::string line = std::string(partsengine::GUIEventNames[m.Code]) + "(";
+            for (size_t i = 0; i < m.Variables.size(); ++i) line += (i ? "," : "") + m.Variables[i].ToText();
+            lines.push_back(line + ")");
+        }
+        messages.ClearAll();
+        return lines;
+    }
+    static Lines Only(const Lines& lines, const std::string& name) {
+        Lines out;
+        for (const std::string& l : lines)
+            if (l.rfind(name + "(", 0) == 0) out.push_back(l);
+        return out;
+    }
+    std::shared_ptr<partsengine::CGUIComponent> Make(int32_t number, int32_t type, float x, float y) {
+        const auto c = engine->GetComponent(number);
+        c->CreateView(type, 1);
+        c->GetModel().PosX = x;
+        c->GetModel().PosY = y;
+        return c;
+    }
+    void Click(int32_t x, int32_t y) {
+        headless::InjectMouseMove(x, y);
+        Step();
+        headless::InjectMouseButton(0, true, x, y);
+        Step();
+        headless::InjectMouseButton(0, false, x, y);
+        Step();
+    }
+
+    partsengine::CGUIEngine* engine = nullptr;
+
+private:
+    CFrameTimer m_timer;
+    platform::WindowHandle m_frameWindow = nullptr;
+    std::unique_ptr<graphengined3d11::CGraphEngine> m_graphics;
+};
+
+TEST_F(PartsControlsEndToEnd, ACheckBoxClickedTwiceTellsItsOwnerAndItsObserver) {
+    const auto box = Make(kCheckBox, kCheckBoxType, 100, 100);
+    auto& view = *box->ViewAs<partsengine::CGUICheckBoxView>();
+    partstest::CNotingObserver follower;
+    std::vector<bool> heard;
+    follower.onEvent = [&] { heard.push_back(follower.lastVariables.at(0).BoolValue); };
+    view.AddChangedFlgObserver(&follower);
+    Step();
+    const Frame unchecked = Draw("check_box_unchecked");
+    Drain(kCheckBox);
+
+    Click(108, 108);
+    EXPECT_TRUE(view.Model().checked);
+    EXPECT_EQ(Only(Drain(kCheckBox), "ChangedFlg"), (Lines{"ChangedFlg(1)"}));
+    EXPECT_EQ(heard, (std::vector<bool>{true}));
+    const Frame checked = Draw("check_box_checked");
+
+    Click(108, 108);
+    EXPECT_FALSE(view.Model().checked);
+    EXPECT_EQ(Only(Drain(kCheckBox), "ChangedFlg"), (Lines{"ChangedFlg(0)"}));
+    EXPECT_EQ(heard, (std::vector<bool>{true, false}));
+
+    // The drawn box shows its mark only while checked: the box's pixels
+    // change and nothing outside it does.
+    int32_t changedInside = 0, changedOutside = 0;
+    for (int32_t y = 90; y < 130; ++y)
+        for (int32_t x = 90; x < 130; ++x) {
+            const bool differs = At(unchecked, x, y) != At(checked, x, y);
+            const bool inside = x >= 100 && x < 116 && y >= 100 && y < 116;
+            (inside ? changedInside : changedOutside) += differs ? 1 : 0;
+        }
+    EXPECT_GT(changedInside, 4);
+    EXPECT_EQ(changedOutside, 0);
+    const Rgba edge = At(unchecked, 100, 100);
+    EXPECT_GT(edge[0] + edge[1] + edge[2], 0) << "the box is drawn";
+}
+
+TEST_F(PartsControlsEndToEnd, ASliderPressedOnItsStripAndDraggedScrollsOnceAFrame) {
+    // 24 x 256 at (400, 100) over 100 with 1 shown: a bar of 16 travelling 240.
+    const auto slider = Make(kSlider, kVerticalSliderType, 400, 100);
+    auto& view = *slider->ViewAs<partsengine::CGUISliderBarView>();
+    Step();
+    Drain(kSlider);
+
+    // The press centres the bar on the cursor: (128 - 8) / 240 = 0.5, 49.
+    headless::InjectMouseMove(410, 228);
+    Step();
+    headless::InjectMouseButton(0, true, 410, 228);
+    Step();
+    Step();
+    EXPECT_FLOAT_EQ(view.Model().rate, 0.5f);
+    EXPECT_EQ(view.Model().position, 49);
+    Lines scrolls = Only(Drain(kSlider), "Scroll");
+    EXPECT_EQ(scrolls, (Lines{"Scroll(49,99)"}));
+
+    // Dragged 60 down: 0.5 + 60 / 240 = 0.75, 74; then far past the end: 99.
+    std::vector<Lines> perFrame;
+    for (const int32_t y : {258, 288, 2000}) {
+        headless::InjectMouseMove(410, y);
+        Step();
+        perFrame.push_back(Only(Drain(kSlider), "Scroll"));
+    }
+    Step();
+    perFrame.push_back(Only(Drain(kSlider), "Scroll"));
+    headless::InjectMouseButton(0, false, 410, 2000);
+    Step();
+    perFrame.push_back(Only(Drain(kSlider), "Scroll"));
+    scrolls.clear();
+    for (const Lines& frame : perFrame) {
+        EXPECT_LE(frame.size(), 1u);
+        scrolls.insert(scrolls.end(), frame.begin(), frame.end());
+    }
+    EXPECT_EQ(scrolls, (Lines{"Scroll(61,99)", "Scroll(74,99)", "Scroll(99,99)"}));
+    EXPECT_FLOAT_EQ(view.Model().rate, 1.0f);
+}
+
+TEST_F(PartsControlsEndToEnd, APanelWithFourBandsShowsItsComputedAlphas) {
+    const auto panel = Make(kPanel, kPanelType, 600, 100);
+    auto& view = *panel->ViewAs<partsengine::CGUIPanelView>();
+    view.Model().SetSize(200, 100);
+    view.Model().SetColor(200, 100, 50, 255);
+    view.Model().SetGradationTop(20);
+    view.Model().SetGradationBottom(10);
+    view.Model().SetGradationLeft(40);
+    view.Model().SetGradationRight(30);
+    Step();
+    const Frame f = Draw("panel");
+    // Each band scales the alpha from 0 at its edge up to the colour's; the
+    // panel is drawn over the black clear colour.
+    const auto ramp = [](int32_t i, int32_t n) { return i * 255 / n; };
+    int32_t wrong = 0;
+    for (int32_t y = 0; y < 100; ++y)
+        for (int32_t x = 0; x < 200; ++x) {
+            int32_t alpha = 255;
+            if (y < 20) alpha = alpha * ramp(y, 20) / 255;
+            if (y >= 90) alpha = alpha * (255 - ramp(y - 90, 10)) / 255;
+            if (x < 40) alpha = alpha * ramp(x, 40) / 255;
+            if (x >= 170) alpha = alpha * (255 - ramp(x - 170, 30)) / 255;
+            const Rgba shown = At(f, 600 + x, 100 + y);
+            const Rgba expected{200 * alpha / 255, 100 * alpha / 255, 50 * alpha / 255, 0};
+            for (size_t c = 0; c < 3; ++c)
+                if (std::abs(shown[c] - expected[c]) > 2 && ++wrong < 5)
+                    ADD_FAILURE() << x << "," << y << " channel " << c << ": " << shown[c] << " for " << expected[c];
+        }
+    EXPECT_EQ(wrong, 0);
+    // Around the panel the clear colour stays.
+    for (const int32_t x : {599, 800}) {
+        const Rgba around = At(f, x, 150);
+        EXPECT_EQ(around[0] + around[1] + around[2], 0) << x;
+    }
+}
+
+}  // namespace
