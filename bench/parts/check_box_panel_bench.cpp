@@ -1,5 +1,6 @@
-// Check boxes and panels: the per-frame update of 100 idle check boxes,
-// goal at most 0.5 ms a frame on one core, beside their 200 children updated
+// Check boxes, sliders and panels: the per-frame update of 100 idle check
+// boxes and of 100 idle sliders with 100 idle check boxes, goal at most
+// 0.5 ms a frame on one core, beside the check boxes' 200 children updated
 // alone; rebuilding a 1024 x 768 panel with four bands of 64 pixels with the
 // construction cache cold, goal at most 2 ms, beside filling the same
 // pixels with memset (the least any rebuild writes).
@@ -14,6 +15,7 @@
 #include "parts/construction/construction_cache.h"
 #include "parts/controls/check_box_view.h"
 #include "parts/controls/panel_view.h"
+#include "parts/controls/slider_bar_view.h"
 #include "parts/core/draw_state.h"
 #include "parts/core/gui_component.h"
 #include "parts/core/parts_context.h"
@@ -42,6 +44,7 @@ public:
         partsengine::RegisterPartsView();
         partsengine::RegisterCheckBoxView();
         partsengine::RegisterPanelView();
+        partsengine::RegisterSliderBarView();
         cache = std::make_unique<partsengine::CConstructionSurfaceCache>();
         context.construction = cache.get();
         map = std::make_unique<partsengine::CPartsListMap>(nullptr, &context);
@@ -87,6 +90,32 @@ void BM_IdleCheckBoxes100(benchmark::State& state) {
     state.counters["goal_ms"] = 0.5;
 }
 BENCHMARK(BM_IdleCheckBoxes100)->Unit(benchmark::kMicrosecond);
+
+void BM_IdleSliders100AndCheckBoxes100(benchmark::State& state) {
+    CCheckBoxPanelScene scene;
+    const std::vector<partsengine::CGUICheckBoxView*> boxes = MakeCheckBoxes(scene);
+    std::vector<partsengine::CGUISliderBarView*> sliders;
+    const partsengine::SDrawState drawState;
+    for (int32_t n = 0; n < kCheckBoxCount; ++n) {
+        auto c = scene.map->GetOrCreateComponent(n + 2 + kCheckBoxCount);
+        // Vertical and horizontal in turn, at a position of their own.
+        c->CreateView(12 + n % 2, 1);
+        auto* view = c->ViewAs<partsengine::CGUISliderBarView>();
+        view->Model().SetTotal(200);
+        view->Model().SetDisplay(20);
+        view->Model().SetPos(n);
+        view->Update(0, drawState, 0, 0);
+        sliders.push_back(view);
+    }
+    int32_t time = 0;
+    for (auto _ : state) {
+        time += 16;
+        for (partsengine::CGUISliderBarView* slider : sliders) slider->Update(time, drawState, 0, 0);
+        for (partsengine::CGUICheckBoxView* box : boxes) box->Update(time, drawState, 0, 0);
+    }
+    state.counters["goal_ms"] = 0.5;
+}
+BENCHMARK(BM_IdleSliders100AndCheckBoxes100)->Unit(benchmark::kMicrosecond);
 
 // The reference: the boxes' 200 children alone, updated by their components.
 void BM_IdleCheckBoxes100ChildrenOnly(benchmark::State& state) {

@@ -208,15 +208,9 @@ bool ExecuteAlphaGradationVertical(CSpriteSurface& target, const CConstructionPr
 bool ExecuteAlphaGradationHorizontal(CSpriteSurface& target, const CConstructionProcess& step) {
     if (!HasSprite(target)) return false;
     const SWorkRect r = WorkRect(target, step);
-    for (int64_t i = 0; i < r.w; ++i) {
-        int32_t x = 0;
-        if (!Offset(r.x, i, x) ||
-            !target.MultiplyAlpha(x, r.y, 1, r.h, GradationValue(step.color1.a, step.color2.a, i, r.w))) {
-            WriteConstructionFailure(kCodeAlphaGradation, r.x, r.y, r.w, r.h);
-            return false;
-        }
-    }
-    return true;
+    if (r.w <= 0 || target.MultiplyAlphaAcross(r.x, r.y, r.w, r.h, step.color1.a, step.color2.a) == r.w) return true;
+    WriteConstructionFailure(kCodeAlphaGradation, r.x, r.y, r.w, r.h);
+    return false;
 }
 
 bool ExecuteGrayscaleFilter(CSpriteSurface& target, const CConstructionProcess& step) {

@@ -7,6 +7,8 @@
 // a whole enters, stays and leaves once. Main thread only.
 #pragma once
 
+#include <algorithm>
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -37,7 +39,16 @@ public:
     void RemoveChild(CGUIComponent* child);
     template <class F>
     void ForEachChild(F&& f) const {
-        // A copy: the function may add or remove children.
+        // A copy: the function may add or remove children. A control has a
+        // handful, copied without an allocation every frame.
+        constexpr size_t kInline = 8;
+        const size_t count = m_children.size();
+        if (count <= kInline) {
+            std::array<std::shared_ptr<CGUIComponent>, kInline> children;
+            std::copy(m_children.begin(), m_children.end(), children.begin());
+            for (size_t i = 0; i < count; ++i) f(*children[i]);
+            return;
+        }
         const std::vector<std::shared_ptr<CGUIComponent>> children = m_children;
         for (const auto& child : children) f(*child);
     }

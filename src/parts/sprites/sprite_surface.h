@@ -189,6 +189,10 @@ public:
     bool BlendFill(int32_t x, int32_t y, int32_t w, int32_t h, int32_t r, int32_t g, int32_t b, int32_t a);
     bool FillWithAlpha(int32_t x, int32_t y, int32_t w, int32_t h, int32_t r, int32_t g, int32_t b, int32_t a);
     bool MultiplyAlpha(int32_t x, int32_t y, int32_t w, int32_t h, int32_t factor);
+    // MultiplyAlpha(x + i, y, 1, h, from + i * (to - from) / w) for each
+    // column i from 0 while it succeeds, walking the rows once; answers the
+    // number of columns that succeeded (w when all did).
+    int64_t MultiplyAlphaAcross(int32_t x, int32_t y, int32_t w, int32_t h, int32_t from, int32_t to);
     // The copies read the source from its (0, 0), the blends from (sx, sy).
     bool CopySurface(int32_t dx, int32_t dy, ISurface* source, int32_t sx, int32_t sy, int32_t w, int32_t h);
     bool CopyColor(int32_t dx, int32_t dy, ISurface* source, int32_t sx, int32_t sy, int32_t w, int32_t h);

@@ -3,8 +3,10 @@
 // size the sprite reports (an area or a CG canvas, which can be larger than
 // the pixels installed) and to the pixels themselves.
 #include <algorithm>
+#include <cstddef>
 #include <cstdlib>
 #include <utility>
+#include <vector>
 
 #include "cg/sprites/sprite.h"
 #include "parts/sprites/sprite_surface.h"
@@ -18,14 +20,23 @@ int32_t Clamp255(int32_t value) { return std::clamp(value, 0, 255); }
 int32_t SaturateInt32(int64_t value) { return int32_t(std::clamp<int64_t>(value, INT32_MIN, INT32_MAX)); }
 
 // Each pixel of the rectangle, its four bytes at p.
+// Rows are one pitch apart, so the address is asked once: a band one pixel
+// wide (a horizontal gradation runs column by column) would otherwise pay a
+// call a pixel.
 template <class Visit>
 void ForEachPixel(ISurface* surface, int32_t x, int32_t y, int32_t w, int32_t h, Visit visit) {
-    for (int32_t row = 0; row < h; ++row) {
-        uint8_t* p = surface->GetPixelAddress(x, y + row);
-        if (!p) return;
+    if (w <= 0 || h <= 0) return;
+    uint8_t* row = surface->GetPixelAddress(x, y);
+    if (!row) return;
+    const ptrdiff_t pitch = surface->GetPitch();
+    for (int32_t r = 0; r < h; ++r, row += pitch) {
+        uint8_t* p = row;
         for (int32_t col = 0; col < w; ++col, p += 4) visit(p);
     }
 }
+
+// v / 255 for v in 0..255 * 255, without a division.
+inline int32_t DivideBy255(int32_t v) { return (v + 1 + (v >> 8)) >> 8; }
 
 }  // namespace
 
@@ -219,8 +230,42 @@ bool CSpriteSurface::MultiplyAlpha(int32_t x, int32_t y, int32_t w, int32_t h, i
     if (!BeginWrite(x, y, w, h, write)) return false;
     const int32_t f = factor & 0xFF;
     ForEachPixel(write.surface.Get(), write.x, write.y, write.w, write.h,
-                 [f](uint8_t* p) { p[3] = uint8_t(int32_t(p[3]) * f / 255); });
+                 [f](uint8_t* p) { p[3] = uint8_t(DivideBy255(int32_t(p[3]) * f)); });
     return true;
+}
+
+int64_t CSpriteSurface::MultiplyAlphaAcross(int32_t x, int32_t y, int32_t w, int32_t h, int32_t from, int32_t to) {
+    // Column by column, each column walks every row a pitch apart, and a wide
+    // band then misses the cache on nearly every pixel: the columns are
+    // checked as MultiplyAlpha would check them, then written row by row.
+    // No reference to the surface is kept through the checks: a second one
+    // would make each check copy the surface to write on.
+    std::vector<uint8_t> factors;
+    int32_t left = 0, top = 0, height = 0;
+    int64_t done = 0;
+    for (; done < w; ++done) {
+        const int64_t column = int64_t{x} + done;
+        SWrite write;
+        if (column > INT32_MAX || !BeginWrite(int32_t(column), y, 1, h, write)) break;
+        if (write.w == 0 || write.h == 0) continue;
+        if (factors.empty()) {
+            left = write.x;
+            top = write.y;
+            height = write.h;
+        }
+        factors.push_back(uint8_t((int64_t{from} + done * (int64_t{to} - from) / w) & 0xFF));
+    }
+    if (factors.empty()) return done;
+    const common::CInterfacePtr<ISurface> surface = GetWritableSurface();
+    uint8_t* row = surface.IsValid() ? surface->GetPixelAddress(left, top) : nullptr;
+    if (!row) return done;
+    const ptrdiff_t pitch = surface->GetPitch();
+    for (int32_t r = 0; r < height; ++r, row += pitch)
+        for (size_t i = 0; i < factors.size(); ++i) {
+            uint8_t& alpha = row[i * 4 + 3];
+            alpha = uint8_t(DivideBy255(int32_t(alpha) * factors[i]));
+        }
+    return done;
 }
 
 // ---- copies and blends

@@ -3,6 +3,7 @@
 // the map's apply writes.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 
@@ -93,6 +94,47 @@ TEST_F(SpriteSurfacePixelsTest, TheCoverageMapWritesOnlyTouchedCellsInTheMode) {
 // A shape's writes take the writable surface once, at the first pixel; a
 // surface someone else holds is still copied before that write and never
 // written under the holder, and the scope's own reference is no holder.
+// The alpha faded across columns in one walk over the rows must leave the
+// pixels and the answer that MultiplyAlpha column by column gives, wherever
+// the band lies: inside, over the right edge, from the left of the surface,
+// empty or reversed, and with a surface held elsewhere (copied to write on).
+TEST_F(SpriteSurfacePixelsTest, AlphaFadedAcrossColumnsEqualsColumnByColumn) {
+    const struct {
+        int32_t x, y, w, h, from, to;
+        bool shared;
+    } rows[] = {
+        {2, 1, 20, 9, 0, 255, false},  {0, 0, 24, 12, 255, 0, false}, {15, 3, 40, 4, 30, 200, false},
+        {-3, 0, 10, 12, 0, 255, false}, {5, 5, 0, 3, 0, 255, false},   {5, 5, -4, 3, 0, 255, false},
+        {4, -2, 6, 30, 100, 300, false}, {1, 2, 2000000000, 5, 0, 255, false}, {3, 1, 12, 8, 255, 10, true},
+    };
+    const auto make = [](CSpriteSurface& s) {
+        EXPECT_TRUE(s.CreateSurface(24, 12, 10, 20, 30, 0));
+        for (int32_t y = 0; y < 12; ++y)
+            for (int32_t x = 0; x < 24; ++x) EXPECT_TRUE(s.PutAlpha(x, y, 100 + x * 6 + y));
+    };
+    for (const auto& r : rows) {
+        CSpriteSurface across, columns;
+        make(across);
+        make(columns);
+        common::CInterfacePtr<ISurface> holder;
+        if (r.shared) holder = across.GetSurface();
+        int64_t done = 0;
+        for (; done < r.w; ++done)
+            if (!columns.MultiplyAlpha(int32_t(r.x + done), r.y, 1, r.h,
+                                       int32_t(r.from + done * (int64_t(r.to) - r.from) / r.w)))
+                break;
+        EXPECT_EQ(across.MultiplyAlphaAcross(r.x, r.y, r.w, r.h, r.from, r.to), std::max<int64_t>(done, 0)) << r.x;
+        for (int32_t y = 0; y < 12; ++y)
+            for (int32_t x = 0; x < 24; ++x)
+                ASSERT_EQ(PixelOf(across.GetSurface().Get(), x, y), PixelOf(columns.GetSurface().Get(), x, y))
+                    << r.x << "," << r.w << " at " << x << "," << y;
+        if (r.shared) {
+            // The held surface is left as it was.
+            EXPECT_EQ(PixelOf(holder.Get(), 5, 3)[3], 100 + 5 * 6 + 3);
+        }
+    }
+}
+
 TEST_F(SpriteSurfacePixelsTest, AShapeScopeCopiesASharedSurfaceOnceAndFollowsTheSpritesSurface) {
     CSpriteSurface surface;
     ASSERT_TRUE(surface.CreateSurface(8, 6, 0, 0, 0, 0));
