@@ -4,7 +4,8 @@
 ; each frame (the parts' update, the sprite engine's frame, the present) and
 ; logs the Scroll and ChangedFlg messages that the input script's presses,
 ; drags and clicks raise. The message window reveals its first text at its
-; character speed; near the end a second text is finished at once.
+; character speed; near the end a second text, read before under a name of
+; the read-message store, is finished at once and shows in the read colour.
 .include "../../tools/ain/include/system_library.inc.asm"
 .include "../../tools/ain/include/say.inc.asm"
 .include "../../tools/ain/include/parts_engine_library.inc.asm"
@@ -20,6 +21,12 @@ end
 library DalvetSpriteEngine
     function int UpdateFrame()
 end
+library MsgSkip
+    function void SetRead(int message)
+    function int IsRead(int message)
+    function void SetReadByName(string name, int id, int mark)
+    function int IsReadByName(string name, int id, int mark)
+end
 
 ; The message window asks the game how fast its text goes, and in which
 ; colour read text shows.
@@ -29,6 +36,24 @@ function float message::detail::GetMessageSpeedRate()
 end
 
 function void message::detail::GetReadMessageTextColor(ref int red, ref int green, ref int blue)
+    PushLocalPage
+    Push 0
+    Ref 2
+    Push 200
+    Assign 1
+    Pop
+    PushLocalPage
+    Push 2
+    Ref 2
+    Push 0
+    Assign 1
+    Pop
+    PushLocalPage
+    Push 4
+    Ref 2
+    Push 0
+    Assign 1
+    Pop
     Return
 end
 
@@ -112,19 +137,24 @@ loop:
     Push 150
     IntLess
     IfZero done
-    ; Frame 140 shows a new text, finished at once.
+    ; Frame 140 shows a new text, read up to mark 12 of the scene's key 7,
+    ; finished at once.
     PushLocalPage
     Push 0
     Ref 1
     Push 140
     IntEqual
     IfZero shown
+    NewString "scene"
+    Push 7
+    Push 12
+    CallHll MsgSkip.SetReadByName, 0
     Push 24
     NewString "WWWWWWWWWWWWWWWWWWWW"
     Push 0
-    NewString ""
-    Push 0
-    Push 0
+    NewString "scene"
+    Push 7
+    Push 10
     CallHll PartsEngine.SetMessageWindowText, 0
     Push 24
     CallHll PartsEngine.FinishMessageWindowText, 0

@@ -71,12 +71,12 @@ bool ReadFrame(const std::string& path, SFrame& frame) {
     return false;
 }
 
-// Pixels of the text's ink (darker than the window's face under it) in a
+// Pixels of the text's ink (its green below the window's grey face) in a
 // band of the message window's first line.
 int Ink(const SFrame& frame, int32_t left, int32_t right) {
     int ink = 0;
     for (int32_t y = 455; y < 485; ++y)
-        for (int32_t x = left; x < right; ++x) ink += frame.At(x, y)[0] < 160 ? 1 : 0;
+        for (int32_t x = left; x < right; ++x) ink += frame.At(x, y)[1] < 160 ? 1 : 0;
     return ink;
 }
 
@@ -123,6 +123,17 @@ int Check(const std::string& frames) {
     ExpectInk("the end of the revealed text", Ink(early, 250, 380), false);
     ExpectInk("the end of the finished text", Ink(finished, 330, 370), true);
     ExpectInk("beyond the finished text", Ink(finished, 380, 560), false);
+    // The finished text was read before: the game's read colour, red.
+    int red = 0;
+    for (int32_t y = 455; y < 485; ++y)
+        for (int32_t x = 110; x < 370; ++x) {
+            const Rgb c = finished.At(x, y);
+            red += c[0] > 150 && c[1] < 60 && c[2] < 60 ? 1 : 0;
+        }
+    if (red < 50) {
+        std::fprintf(stderr, "the read text is not in the read colour (%d red pixels)\n", red);
+        ++g_failures;
+    }
     return g_failures == 0 ? 0 : 1;
 }
 
