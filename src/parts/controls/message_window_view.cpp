@@ -106,19 +106,28 @@ void CGUIMessageWindowView::Rebuild() {
     BuildMark();
 }
 
+void CGUIMessageWindowView::FinishText() {
+    Rebuild();
+    if (CGUIPartsView* view = PartsOf(*m_textPart)) view->FinishTextReveal(1);
+}
+
+bool CGUIMessageWindowView::IsTextFinished() {
+    if (m_model.changed) return false;
+    CGUIPartsView* view = PartsOf(*m_textPart);
+    return !view || view->IsTextRevealFinished(1);
+}
+
 bool CGUIMessageWindowView::LoadModel(int32_t version, fileimage::CFileImageAnalyser& reader) {
     Subject().SetCreated();
     if (!m_model.Load(version, reader)) return false;
-    Rebuild();
-    if (CGUIPartsView* view = PartsOf(*m_textPart)) view->FinishTextReveal(1);
+    FinishText();
     return true;
 }
 
 bool CGUIMessageWindowView::ReadModelEX(const common::CEXTreeReader& tree) {
     Subject().SetCreated();
     if (!m_model.ReadEX(tree)) return false;
-    Rebuild();
-    if (CGUIPartsView* view = PartsOf(*m_textPart)) view->FinishTextReveal(1);
+    FinishText();
     return true;
 }
 

@@ -42,6 +42,14 @@ public:
                     int32_t readPosition);
     // The three children built again from the model at once.
     void Rebuild();
+    // The model applied now and the whole text shown, without waiting for
+    // the next frame or the reveal.
+    void FinishText();
+    // False while the model waits to be applied; then whether every
+    // character of the text shows.
+    bool IsTextFinished();
+    // The window part's parts view, whose state 1 shows the window picture.
+    CGUIPartsView* WindowParts() { return PartsOf(*m_window); }
     // Restoring: no Created, and the whole text shown at once.
     bool LoadModel(int32_t version, fileimage::CFileImageAnalyser& reader);
     bool ReadModelEX(const common::CEXTreeReader& tree);

@@ -48,10 +48,12 @@ constexpr std::array<Handler, size_t(EPartsGroup::Count)> MakeHandlers() {
     handlers[size_t(EPartsGroup::Tree)] = &HandleTree;
     handlers[size_t(EPartsGroup::Behaviour)] = &HandleBehaviour;
     handlers[size_t(EPartsGroup::Motion)] = &HandleMotion;
+    handlers[size_t(EPartsGroup::Button)] = &HandleButton;
     handlers[size_t(EPartsGroup::PartsCG)] = &HandlePartsCG;
     handlers[size_t(EPartsGroup::PartsText)] = &HandlePartsText;
     handlers[size_t(EPartsGroup::Scrollbar)] = &HandleScrollbar;
     handlers[size_t(EPartsGroup::TextBox)] = &HandleTextBox;
+    handlers[size_t(EPartsGroup::MessageWindow)] = &HandleMessageWindow;
     handlers[size_t(EPartsGroup::PartsGauge)] = &HandlePartsGauge;
     handlers[size_t(EPartsGroup::PartsFlat)] = &HandlePartsFlat;
     handlers[size_t(EPartsGroup::PartsConstruction)] = &HandlePartsConstruction;

@@ -20,6 +20,7 @@
 #include "parts/script/parts_engine_library.h"
 #include "parts/sprites/parts_frame_fixture.h"
 #include "parts/sprites/parts_view.h"
+#include "support/fake_main_system.h"
 #include "support/vm_fixture.h"
 #include "vm/heap/array_page.h"
 #include "vm/heap/page_table.h"
@@ -72,7 +73,9 @@ protected:
                 {"blue.png", cgtools::WritePNG(spritestest::Solid(30, 30, {20, 20, 220, 255}))},
                 {"green.png", cgtools::WritePNG(spritestest::Solid(100, 50, {20, 220, 20, 255}))},
                 {"loop0.png", cgtools::WritePNG(spritestest::Solid(12, 8, {200, 0, 0, 255}))},
-                {"loop1.png", cgtools::WritePNG(spritestest::Solid(12, 8, {0, 200, 0, 255}))}};
+                {"loop1.png", cgtools::WritePNG(spritestest::Solid(12, 8, {0, 200, 0, 255}))},
+                // A control's picture of the normal state.
+                {testsupport::Cp("cb／通常") + ".png", cgtools::WritePNG(spritestest::Solid(20, 12, {10, 20, 30, 255}))}};
     }
 
     static partsengine::CGUIEngine& Engine() { return *partsengine::GetPartsEngine(); }

@@ -1,13 +1,14 @@
 // The scroll bar functions from assembled scripts: sizes by orientation,
 // position and rate by position and by rate, a total that clamps the
 // position, size links followed and falling back, override getters as
-// stored, the click step, and a horizontal function replacing a vertical
-// scroll bar.
+// stored, the click step, a horizontal function replacing a vertical
+// scroll bar, and both orientations through a saved and loaded GUI state.
 #include <string>
 
 #include "parts/controls/control_views.h"
 #include "parts/controls/scrollbar_view.h"
 #include "parts/core/gui_component.h"
+#include "parts/core/gui_model.h"
 #include "parts_script_fixture.h"
 
 namespace partsscripttest {
@@ -91,6 +92,36 @@ TEST_F(PartsScrollbarFunctions, SizesNamesStepAndLinks) {
     EXPECT_EQ(View(2).Model().length, 300);
     EXPECT_EQ(View(4).GetViewType(), 3);
     EXPECT_EQ(View(4).Model().total, 50);
+}
+
+TEST_F(PartsScrollbarFunctions, BothOrientationsComeBackFromASavedGUIState) {
+    RunCalls({{{"1", "20", "200"}, "SetVScrollbarSize", {}},
+              {{"1", "120"}, "SetVScrollbarTotal", {}},
+              {{"1", "20"}, "SetVScrollbarDisplay", {}},
+              {{"1", "33"}, "SetVScrollbarScrollPos", {}},
+              {{"1", "4"}, "SetVScrollbarClickMove", {}},
+              {{"1", "\"bar\""}, "SetVScrollbarCGName", {}},
+              {{"1", "\"up\""}, "SetVScrollbarPrevButtonFlatName", {}},
+              {{"1", "5"}, "SetVScrollbarTotalLink", {}},
+              {{"2", "300", "16"}, "SetHScrollbarSize", {}},
+              {{"2", "0.25"}, "SetHScrollbarScrollRate", {}},
+              {{"2", "10"}, "SetHScrollbarNextButtonSize", {}}});
+    std::string vertical, horizontal;
+    ASSERT_TRUE(View(1).DumpModel("", vertical, partsengine::SDumpContext{}));
+    ASSERT_TRUE(View(2).DumpModel("", horizontal, partsengine::SDumpContext{}));
+    ASSERT_NE(vertical.find("120"), std::string::npos) << vertical;
+    ASSERT_TRUE(BoolOf(CallRow(861, {"@8", "1"})));
+    for (const char* number : {"1", "2"}) static_cast<void>(CallRow(0, {number}));
+    ASSERT_EQ(Engine().FindComponent(1), nullptr);
+    ASSERT_TRUE(BoolOf(CallRow(863, {"@8"})));
+    std::string verticalAfter, horizontalAfter;
+    ASSERT_TRUE(View(1).DumpModel("", verticalAfter, partsengine::SDumpContext{}));
+    ASSERT_TRUE(View(2).DumpModel("", horizontalAfter, partsengine::SDumpContext{}));
+    EXPECT_EQ(verticalAfter, vertical);
+    EXPECT_EQ(horizontalAfter, horizontal);
+    EXPECT_EQ(View(1).GetViewType(), 2);
+    EXPECT_EQ(View(2).GetViewType(), 3);
+    EXPECT_EQ(View(1).Model().position, 33);
 }
 
 }  // namespace

@@ -1,0 +1,235 @@
+; The controls' end-to-end game: a button, a check box, a vertical and a
+; horizontal scroll bar and a message window, none with pictures of its own,
+; so that every face is drawn by the controls themselves. It runs the frame
+; each frame (the parts' update, the sprite engine's frame, the present) and
+; logs the Scroll and ChangedFlg messages that the input script's presses,
+; drags and clicks raise. The message window reveals its first text at its
+; character speed; near the end a second text, read before under a name of
+; the read-message store, is finished at once and shows in the read colour.
+.include "../../tools/ain/include/system_library.inc.asm"
+.include "../../tools/ain/include/say.inc.asm"
+.include "../../tools/ain/include/parts_engine_library.inc.asm"
+library SystemService
+    function int GetGameVersion()
+    function string GetGameName()
+    function bool IsFullScreen()
+    function bool ChangeToWindow()
+    function bool ChangeToFullScreen()
+    function bool ResetWindowPlacement()
+    function bool Present()
+end
+library DalvetSpriteEngine
+    function int UpdateFrame()
+end
+library MsgSkip
+    function void SetRead(int message)
+    function int IsRead(int message)
+    function void SetReadByName(string name, int id, int mark)
+    function int IsReadByName(string name, int id, int mark)
+end
+
+; The message window asks the game how fast its text goes, and in which
+; colour read text shows.
+function float message::detail::GetMessageSpeedRate()
+    Push 1.0
+    Return
+end
+
+function void message::detail::GetReadMessageTextColor(ref int red, ref int green, ref int blue)
+    PushLocalPage
+    Push 0
+    Ref 2
+    Push 200
+    Assign 1
+    Pop
+    PushLocalPage
+    Push 2
+    Ref 2
+    Push 0
+    Assign 1
+    Pop
+    PushLocalPage
+    Push 4
+    Ref 2
+    Push 0
+    Assign 1
+    Pop
+    Return
+end
+
+function int main()
+    var int i = 0
+    Push 0
+    CallHll PartsEngine.PushController, 0
+    Pop
+    CallHll PartsEngine.BeginInputGuard, 0
+    ; The button: 120 x 40 at (100, 100), colour 200.
+    Push 20
+    Push 120
+    Push 40
+    CallHll PartsEngine.SetButtonSize, 0
+    Push 20
+    Push 100.0
+    Push 100.0
+    CallHll PartsEngine.SetComponentPos, 0
+    ; The check box: 16 x 16 at (300, 100).
+    Push 21
+    Push 0
+    CallHll PartsEngine.SetCheckBoxChecked, 0
+    Push 21
+    Push 300.0
+    Push 100.0
+    CallHll PartsEngine.SetComponentPos, 0
+    ; The vertical scroll bar: 24 x 256 at (500, 100), 10 of 100 shown,
+    ; 5 a click.
+    Push 22
+    Push 100
+    CallHll PartsEngine.SetVScrollbarTotal, 0
+    Push 22
+    Push 10
+    CallHll PartsEngine.SetVScrollbarDisplay, 0
+    Push 22
+    Push 5
+    CallHll PartsEngine.SetVScrollbarClickMove, 0
+    Push 22
+    Push 500.0
+    Push 100.0
+    CallHll PartsEngine.SetComponentPos, 0
+    ; The horizontal scroll bar: 256 x 24 at (600, 400), all of 10 shown.
+    Push 23
+    Push 10
+    CallHll PartsEngine.SetHScrollbarTotal, 0
+    Push 23
+    Push 10
+    CallHll PartsEngine.SetHScrollbarDisplay, 0
+    Push 23
+    Push 600.0
+    Push 400.0
+    CallHll PartsEngine.SetComponentPos, 0
+    ; The message window at (100, 440), black text 26 high.
+    Push 24
+    Push 100.0
+    Push 440.0
+    CallHll PartsEngine.SetComponentPos, 0
+    Push 24
+    Push 0
+    Push 26
+    Push 0
+    Push 0
+    Push 0
+    Push 0.0
+    Push 0
+    Push 0
+    Push 0
+    Push 0.0
+    CallHll PartsEngine.SetMessageWindowTextProperty, 0
+    Push 24
+    NewString "MMMMMMMMMMMMMMMMMMMM"
+    Push 0
+    NewString ""
+    Push 0
+    Push 0
+    CallHll PartsEngine.SetMessageWindowText, 0
+loop:
+    PushLocalPage
+    Push 0
+    Ref 1
+    Push 150
+    IntLess
+    IfZero done
+    ; Frame 140 shows a new text, read up to mark 12 of the scene's key 7,
+    ; finished at once.
+    PushLocalPage
+    Push 0
+    Ref 1
+    Push 140
+    IntEqual
+    IfZero shown
+    NewString "scene"
+    Push 7
+    Push 12
+    CallHll MsgSkip.SetReadByName, 0
+    Push 24
+    NewString "WWWWWWWWWWWWWWWWWWWW"
+    Push 0
+    NewString "scene"
+    Push 7
+    Push 10
+    CallHll PartsEngine.SetMessageWindowText, 0
+    Push 24
+    CallHll PartsEngine.FinishMessageWindowText, 0
+    NewString "e2e controls: finished %d"
+    Push 24
+    CallHll PartsEngine.IsMessageWindowTextFinished, 0
+    StringModulus 2
+    CallFunc say
+shown:
+    CallFunc frame
+    PushLocalPage
+    Push 0
+    VariableInc
+    Jump loop
+done:
+    NewString "e2e controls: check box %d"
+    Push 21
+    CallHll PartsEngine.IsCheckBoxChecked, 0
+    StringModulus 2
+    CallFunc say
+    Push 0
+    CallHll system.Exit, 0
+    Push 0
+    Return
+end
+
+; One frame in the order the engine wants it, then the window's messages,
+; then the GUI messages the frame raised: Scroll and ChangedFlg logged,
+; every one popped.
+function void frame()
+    Push 16
+    Push 16
+    Push 1
+    Push 1.0
+    Push 1.0
+    CallHll PartsEngine.UpdateComponents, 0
+    CallHll DalvetSpriteEngine.UpdateFrame, 0
+    Pop
+    CallHll SystemService.Present, 0
+    Pop
+    CallHll system.PumpMessages, 0
+next:
+    CallHll PartsEngine.GetGUIMessageType, 0
+    Push -1
+    IntEqual
+    IfNotZero empty
+    CallHll PartsEngine.GetGUIMessageType, 0
+    Push 21
+    IntEqual
+    IfZero notScroll
+    NewString "e2e controls: scroll %d, position %d of %d"
+    CallHll PartsEngine.GetGUIMessageComponent, 0
+    StringModulus 2
+    Push 0
+    CallHll PartsEngine.GetGUIMessageInt, 0
+    StringModulus 2
+    Push 1
+    CallHll PartsEngine.GetGUIMessageInt, 0
+    StringModulus 2
+    CallFunc say
+notScroll:
+    CallHll PartsEngine.GetGUIMessageType, 0
+    Push 23
+    IntEqual
+    IfZero popped
+    NewString "e2e controls: changed %d, flag %d"
+    CallHll PartsEngine.GetGUIMessageComponent, 0
+    StringModulus 2
+    Push 0
+    CallHll PartsEngine.GetGUIMessageBool, 0
+    StringModulus 2
+    CallFunc say
+popped:
+    CallHll PartsEngine.PopGUIMessage, 0
+    Jump next
+empty:
+    Return
+end
