@@ -26,6 +26,8 @@
 #include "parts/sprites/parts_view.h"
 #include "parts/sprites/sprites_fixture.h"
 #include "platform/window/dialog.h"
+#include "support/fake_int_array.h"
+#include "tools/parts/test_views.h"
 
 namespace spritestest {
 namespace {
@@ -350,6 +352,45 @@ TEST_F(MultiTextBoxViewTest, LoadedBoxKeepsItsScrollAndReportsNothing) {
     EXPECT_TRUE(heard.codes.empty());
     EXPECT_EQ(VBar().Model().position, 150) << "beyond the bar's amounts before the text set them";
     EXPECT_EQ(View().Editor().after, Lines(40));
+}
+
+TEST(MultiTextBoxState, TheBoxComesBackThroughTheGUIState) {
+    partstest::CPartsTestHost host;
+    partstest::CMainEXFileScope mainEX;
+    partstools::RegisterTestViewsForAllTypes();
+    partsengine::RegisterMultiTextBoxView();
+    {
+        partsengine::CGUIEngine engine;
+        ASSERT_TRUE(engine.Init());
+        partsengine::CGUIScene& scene = engine.GetMainScene();
+        scene.GetStack().GetTopController();
+        const auto box = scene.GetComponent(10);
+        box->CreateView(7, 1);
+        auto* view = box->ViewAs<CGUIMultiTextBoxView>();
+        ASSERT_NE(view, nullptr);
+        partsengine::CGUIMultiTextBoxModel& m = view->Model();
+        m.SetText("a\nb");
+        m.lineSpace = 4;
+        m.paddingLeft = 9;
+        m.horizontalBarEnabled = false;
+        m.SetCGName("cg");
+        fileimage::CFileImageMaker model;
+        ASSERT_TRUE(m.Save(model));
+        for (const bool compress : {false, true}) {
+            testsupport::CFakeIntArray array;
+            ASSERT_TRUE(engine.SaveGUIState(&array, compress));
+            partsengine::CGUIEngine loaded;
+            ASSERT_TRUE(loaded.LoadGUIState(&array)) << compress;
+            const auto back = loaded.GetMainScene().GetComponent(10);
+            auto* backView = back->ViewAs<CGUIMultiTextBoxView>();
+            ASSERT_NE(backView, nullptr);
+            fileimage::CFileImageMaker again;
+            ASSERT_TRUE(backView->Model().Save(again));
+            EXPECT_EQ(again.GetVector(), model.GetVector()) << compress;
+            EXPECT_EQ(backView->Editor().after, "a\nb");
+        }
+    }
+    partsengine::ResetViewTypes();
 }
 
 }  // namespace
