@@ -5,6 +5,7 @@
 // scroll positions and report nothing.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -171,6 +172,18 @@ TEST_F(MultiTextBoxViewTest, BarsAndPartsFromTheModel) {
     EXPECT_EQ(View().TextPart().GetPosX(), 3.0f);
     EXPECT_EQ(ShownText(), Lines(40));
     EXPECT_EQ(Reports(), (std::vector<int32_t>{22, 24}));
+    // Each shown bar is drawn once: a half-transparent bar must not be
+    // blended twice.
+    std::vector<partsengine::CLLParts*> parts;
+    View().CollectParts(parts, true);
+    std::vector<partsengine::CLLParts*> unique = parts;
+    std::sort(unique.begin(), unique.end());
+    unique.erase(std::unique(unique.begin(), unique.end()), unique.end());
+    EXPECT_EQ(unique.size(), parts.size());
+    std::vector<partsengine::CLLParts*> barParts;
+    View().VerticalBarView()->CollectParts(barParts, true);
+    ASSERT_FALSE(barParts.empty());
+    EXPECT_EQ(std::count(parts.begin(), parts.end(), barParts.front()), 1);
 
     // Disabled bars are hidden and take no room.
     View().Model().verticalBarEnabled = false;
