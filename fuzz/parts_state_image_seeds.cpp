@@ -1,13 +1,14 @@
 // Writes the seed corpus of the GUI state image: scenes our engine saves,
-// with the test views serving every type but the text box (a layer, a tree
-// with a text box, user values and script numbers), plain and compressed,
-// and the empty scene.
+// with the test views serving every type but the two text boxes (a layer, a
+// tree with both text boxes, user values and script numbers), plain and
+// compressed, and the empty scene.
 #include <cstdio>
 #include <string>
 #include <vector>
 
 #include "exdata/main_ex_file.h"
 #include "fuzz_support.h"
+#include "parts/controls/multi_text_box_view.h"
 #include "parts/controls/text_box_view.h"
 #include "parts/core/gui_component.h"
 #include "parts/core/gui_engine.h"
@@ -34,6 +35,7 @@ int main(int argc, char** argv) {
     const std::string folder = argv[1];
     partstools::RegisterTestViewsForAllTypes();
     partsengine::RegisterTextBoxView();
+    partsengine::RegisterMultiTextBoxView();
     partsengine::ResetGlobalProjection(1280, 720);
     mainexfile::CreateMainEXFile();
     bool ok = true;
@@ -47,7 +49,7 @@ int main(int argc, char** argv) {
     partsengine::CGUIScene& scene = engine.GetMainScene();
     scene.GetStack().GetTopController();
     const auto parent = scene.GetComponent(10);
-    for (const int32_t child : {11, 12, 13, 20005}) {
+    for (const int32_t child : {11, 12, 13, 14, 20005}) {
         scene.GetComponent(child);
         parent->AttachChild(child);
         parent->GetModel().AddChild(child);
@@ -58,6 +60,12 @@ int main(int argc, char** argv) {
     if (auto* box = scene.GetComponent(13)->ViewAs<partsengine::CGUITextBoxView>()) {
         box->Model().SetText("ab\xB0\xA1");
         box->Model().SetCGName("box");
+    }
+    scene.GetComponent(14)->CreateView(7, 1);
+    if (auto* box = scene.GetComponent(14)->ViewAs<partsengine::CGUIMultiTextBoxView>()) {
+        box->Model().SetText("a\nb\xB0\xA1");
+        box->Model().verticalScroll = 16;
+        box->Model().SetCGName("multi");
     }
     scene.SetUserValues(11, 7, 8);
     engine.GetScriptIds().ReserveID(5);

@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_allocations.h"
 #include "cg/codecs/cg_decoder.h"
 #include "cg/graph/graph.h"
 #include "cg/manager/cg_manager.h"
@@ -34,9 +35,11 @@
 #include "vm/heap/page_table.h"
 #include "vm/hll_values.h"
 
-namespace {
-
+// Counted by the replacement operator new below, for every benchmark of the
+// program.
 std::atomic<int64_t> g_libraryBenchAllocations{0};
+
+namespace {
 
 constexpr double kLibraryFrameMilliseconds = 16.666666;
 

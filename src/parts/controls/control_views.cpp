@@ -6,6 +6,7 @@
 #include "parts/controls/check_box_view.h"
 #include "parts/controls/layout_box_view.h"
 #include "parts/controls/message_window_view.h"
+#include "parts/controls/multi_text_box_view.h"
 #include "parts/controls/plain_cg.h"
 #include "parts/controls/panel_view.h"
 #include "parts/controls/radio_button_box_view.h"
@@ -57,6 +58,7 @@ void RegisterControlViews() {
     RegisterLayoutBoxView();
     RegisterRadioButtonBoxView();
     RegisterTextBoxView();
+    RegisterMultiTextBoxView();
 }
 
 }  // namespace partsengine

@@ -6,7 +6,6 @@
 #include "foundation/float_to_int.h"
 #include "foundation/main_system.h"
 #include "parts/controls/state_pictures.h"
-#include "parts/controls/text_box_texts.h"
 #include "parts/controls/text_input.h"
 #include "parts/core/draw_state.h"
 #include "parts/core/event_args.h"
@@ -180,11 +179,7 @@ void CGUITextBoxView::UpdateContent(const SDrawState& drawState) {
             m_caret->SetPos(float(AddClamped(ox + 3 + m_scroll, caretX)), float(oy + 3));
             m_caret->GetModel().Show = m_editor.IsCaretBlinkOn();
             m_placeComposition = true;
-            if (mainwindow::IInputString* input = GetInputString()) {
-                const int32_t type = property.GetFontType();
-                const ETextBoxText face = type == 2 || type == 3 ? ETextBoxText::VerticalFace : ETextBoxText::Face;
-                input->SetFont(property.GetCellSize(), TextBoxText(face).c_str(), 0);
-            }
+            SetCompositionFont(property);
             m_editor.TakeTypedText(m_model.readOnly);
         }
         if (text) {

@@ -1,6 +1,8 @@
 #include "parts/controls/text_input.h"
 
+#include "cg/text/text_property.h"
 #include "foundation/main_system.h"
+#include "parts/controls/text_box_texts.h"
 #include "parts/core/parts_host.h"
 
 namespace partsengine {
@@ -21,6 +23,14 @@ void ReadInputText(std::string& text) {
 bool IsIMEBusy() {
     mainwindow::IInputString* input = GetInputString();
     return input && (input->UpdateCandidates() || input->IsComposing());
+}
+
+void SetCompositionFont(const textsurface::CTextSurfaceProperty& property) {
+    mainwindow::IInputString* input = GetInputString();
+    if (!input) return;
+    const int32_t type = property.GetFontType();
+    const ETextBoxText face = type == 2 || type == 3 ? ETextBoxText::VerticalFace : ETextBoxText::Face;
+    input->SetFont(property.GetCellSize(), TextBoxText(face).c_str(), 0);
 }
 
 }  // namespace partsengine

@@ -5,6 +5,10 @@
 
 #include <string>
 
+namespace textsurface {
+class CTextSurfaceProperty;
+}
+
 namespace partsengine {
 
 // Opens the input method for editing the text; the text itself does not
@@ -14,5 +18,8 @@ void OpenIMEForText(const std::string& text);
 void ReadInputText(std::string& text);
 // While the input method offers candidates or composes, keys belong to it.
 bool IsIMEBusy();
+// The composition's face (vertical for font types 2 and 3) and its size,
+// the text's cell height in view pixels: the service scales it itself.
+void SetCompositionFont(const textsurface::CTextSurfaceProperty& property);
 
 }  // namespace partsengine

@@ -268,6 +268,13 @@ void CTextSprite::SetTagEnabled(bool on) {
     m_dirty = true;
 }
 
+void CTextSprite::SetDashJoin(bool on) {
+    if (on == m_dashJoin) return;
+    m_dashJoin = on;
+    Relayout();
+    m_dirty = true;
+}
+
 void CTextSprite::SetWrapSize(int32_t size) {
     if (size == m_wrapSize) return;
     m_wrapSize = size;

@@ -92,6 +92,8 @@ public:
     void SetTagEnabled(bool on);
     bool GetTagEnabled() const { return m_tagEnabled; }
     void SetWrapSize(int32_t size);
+    // Whether runs of dashes are drawn as one joined line.
+    void SetDashJoin(bool on);
     // Takes effect at the next layout.
     void SetCharTime(int32_t milliseconds);
     int32_t GetCharTime() const { return m_charTime; }
