@@ -99,6 +99,45 @@ TEST_F(VarrowEngineQueriesTest, FloorHeightMovesAgainstWallsAndRoutes) {
     EXPECT_EQ(Elements(Zs()), (std::vector<float>{8.0f, 1.0f}));
 }
 
+TEST_F(VarrowEngineQueriesTest, ACharacterWalkingIntoACornerStopsAndSlides) {
+    // Each frame the script moves from where the last move ended ("@N" reads
+    // a global's value) towards the next point of a straight walk that runs
+    // through the wall at x = 10 and on through the one at z = 10, then sets
+    // the height from the floor.
+    std::vector<SCall> calls = {
+        {{"0"}, "CreateInstance", {0}},
+        {{"0", "0", "@18", "@19", "@20", "@21", "@22", "@23", "1"}, "CreatePolyData", {1}},
+        // The walk starts at (5, 0, 2).
+        {{"0", "5.0", "0.0", "2.0", "5.0", "0.0", "2.0", "0.5", "&8", "&9", "&10"}, "MoveWithCollision", {1}},
+    };
+    const auto text = [](float v) { return std::to_string(v); };
+    constexpr int kFrames = 24;
+    for (int frame = 1; frame <= kFrames; ++frame) {
+        const float x = 5.0f + 0.5f * static_cast<float>(frame);
+        const float z = 2.0f + 0.5f * static_cast<float>(frame);
+        // Inside the floor the walk is not held up; past a wall it is.
+        calls.push_back({{"0", "@8", "@9", "@10", text(x), "0.0", text(z), "0.5", "&8", "&9", "&10"},
+                         "MoveWithCollision",
+                         {1}});
+        calls.push_back({{"0", "@8", "@10", "&9"}, "GetGroundHeightAt", {1}});
+        // Frame 14 aims at (12, 9), past the wall at x = 10: keep where it
+        // ends (a move of no length writes its start).
+        if (frame == 14)
+            calls.push_back({{"0", "@8", "@9", "@10", "@8", "@9", "@10", "0.5", "&11", "&12", "&13"},
+                             "MoveWithCollision",
+                             {1}});
+    }
+    RunCalls(calls, kFloor, kGrey);
+    // Held at the wall at x = 10, sliding along it.
+    EXPECT_NEAR(FloatGlobal(3), 9.5f, 1e-4f);
+    EXPECT_GT(FloatGlobal(5), 7.0f) << FloatGlobal(5);
+    EXPECT_LT(FloatGlobal(5), 9.5f);
+    // Not through the corner: radius 0.5 in front of both walls.
+    EXPECT_NEAR(FloatGlobal(0), 9.5f, 1e-4f);
+    EXPECT_EQ(FloatGlobal(1), 0.0f);
+    EXPECT_NEAR(FloatGlobal(2), 9.5f, 1e-4f);
+}
+
 TEST_F(VarrowEngineQueriesTest, RouteListsFollowTheLastSearch) {
     LookAtFloor();
     RunCalls(
