@@ -217,6 +217,8 @@ TEST_F(Instances, TheFloorFollowsEveryMoveWhileTheWorkerLoadsMoreFloors) {
         other.SetPosition(Vector3{100.0f * static_cast<float>(k), 0.0f, 0.0f});
         scene.LoadInstance(index, "map\\ground");
     }
+    varrowengine::FrustumPlanes everything{};
+    for (auto& plane : everything) plane = {0.0f, 0.0f, 0.0f, 1.0f};
     for (int32_t frame = 1; frame <= 200; ++frame) {
         const Vector3 at{0.01f * static_cast<float>(frame), 0.005f * static_cast<float>(frame), 0.0f};
         mover.SetPosition(at);
@@ -225,6 +227,11 @@ TEST_F(Instances, TheFloorFollowsEveryMoveWhileTheWorkerLoadsMoreFloors) {
         float y = -1.0f;
         ASSERT_TRUE(floor.HeightAt(centre.x + at.x, centre.z, y)) << frame;
         ASSERT_NEAR(y, centre.y + at.y, 1e-4f) << frame;
+        // A route asked while the worker's rebuilds run: inside the moved
+        // triangle it is start, centroid, goal.
+        const Vector3 start{centre.x + at.x, centre.y + at.y, centre.z};
+        ASSERT_TRUE(floor.FindPath(start, start, everything)) << frame;
+        ASSERT_EQ(floor.GetPath().size(), 3u) << frame;
     }
     App().GetWorkerQueue().WaitIdle();
     for (int32_t k = 1; k <= kLoads; ++k) {
