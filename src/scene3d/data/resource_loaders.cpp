@@ -158,6 +158,13 @@ bool CResourceManager::ReplaceMotionDefinition(const std::string& model, const s
     return true;
 }
 
+bool CResourceManager::ReplaceParticleDefinition(const std::string& name, const std::string& text,
+                                                 IParticleEffect& effect) {
+    std::unique_lock definitions(m_definitionLock);
+    IEXTreeReader* tree = m_definitions ? m_definitions->AddDefinitionText(name, text) : nullptr;
+    return tree && effect.LoadFromTree(*tree);
+}
+
 common::CInterfacePtr<CPolyData> CResourceManager::CreatePolyDataFromTriangles(const std::vector<Vector3>& vertices,
                                                                                const std::vector<Vector4>& colours,
                                                                                bool collision,

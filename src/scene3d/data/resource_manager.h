@@ -211,6 +211,10 @@ public:
     // no overlay) or the object is not cached: then the next load reads it.
     bool ReplacePolyDefinition(const std::string& name, const std::string& text);
     bool ReplaceMotionDefinition(const std::string& model, const std::string& motion, const std::string& text);
+    // The definition text of an effect replaced, and the effect loaded from
+    // the new tree. False when the text gives no tree or the effect does
+    // not load from it.
+    bool ReplaceParticleDefinition(const std::string& name, const std::string& text, IParticleEffect& effect);
     // A model of the triangles (three positions each, a colour per position,
     // components 0 to 1), with the object "collision" when asked; never
     // cached. Empty when the counts differ or it does not build.

@@ -217,6 +217,14 @@ CInstance* CApp::GetInstance(int32_t plugin, int32_t instance) const {
     return slot->GetScene().GetInstances().GetAt(instance).get();
 }
 
+SParticleEmitterDef* CApp::GetParticleEmitter(int32_t plugin, int32_t instance, int32_t emitter) const {
+    const CInstance* held = GetInstance(plugin, instance);
+    if (!held || held->IsParticleLoading()) return nullptr;
+    // Every effect the engine loads is made by its own maker.
+    auto* effect = dynamic_cast<CParticleEffect*>(held->GetParticleEffect().get());
+    return effect ? effect->GetEmitter(emitter) : nullptr;
+}
+
 bool CApp::IsReady() {
     for (size_t i = 0; i < m_plugins.size(); ++i) {
         const common::CInterfacePtr<CPlugin> plugin = m_plugins[i];

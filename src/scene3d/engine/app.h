@@ -28,6 +28,8 @@ class IComponentSupplier;
 
 namespace varrowengine {
 
+struct SParticleEmitterDef;
+
 class CApp final : public IGraphPlugin, public ITessikModel, public I3DPluginHost {
 public:
     explicit CApp(IComponentSupplier* supplier) : m_supplier(supplier) {}
@@ -62,6 +64,10 @@ public:
     // Valid during the caller's step only.
     CInstance* GetInstance(int32_t plugin, int32_t instance) const;
     CPlugin* GetPlugin(int32_t plugin) const;
+    // Emitter e of the instance's particle effect; null without an effect,
+    // while it loads, or for e outside its emitters. Valid during the
+    // caller's step only.
+    SParticleEmitterDef* GetParticleEmitter(int32_t plugin, int32_t instance, int32_t emitter) const;
     // Empty slots included.
     int32_t GetPluginSlotCount() const { return static_cast<int32_t>(m_plugins.size()); }
     bool OnReleaseDevice();

@@ -72,5 +72,7 @@ inline bool InRange(int32_t n, size_t count) { return n >= 0 && static_cast<size
 void HandleEngine(SVarrowCall& call);
 void HandleInstance(SVarrowCall& call);
 void HandleScene(SVarrowCall& call);
+void HandleBones(SVarrowCall& call);
+void HandleQueries(SVarrowCall& call);
 
 }  // namespace varrowengine

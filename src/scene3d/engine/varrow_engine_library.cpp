@@ -28,12 +28,14 @@ static_assert(RowsInOrder(), "the rows must be listed in index order, one per in
 
 using Handler = void (*)(SVarrowCall&);
 
-// Null for the groups not built yet.
+// A group without a handler answers the invalid value.
 constexpr std::array<Handler, size_t(EVarrowGroup::Count)> MakeHandlers() {
     std::array<Handler, size_t(EVarrowGroup::Count)> handlers{};
     handlers[size_t(EVarrowGroup::Engine)] = &HandleEngine;
     handlers[size_t(EVarrowGroup::Instance)] = &HandleInstance;
     handlers[size_t(EVarrowGroup::Scene)] = &HandleScene;
+    handlers[size_t(EVarrowGroup::Bones)] = &HandleBones;
+    handlers[size_t(EVarrowGroup::Queries)] = &HandleQueries;
     return handlers;
 }
 constexpr std::array<Handler, size_t(EVarrowGroup::Count)> kHandlers = MakeHandlers();

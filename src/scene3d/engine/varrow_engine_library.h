@@ -5,7 +5,7 @@
 // lookup; the handler reads its arguments by position through the call
 // record, and a result it leaves unwritten is the row's missing value, so a
 // handler that finds no plug-in or instance simply returns, writing no
-// reference argument. Rows of groups not built yet answer the invalid value.
+// reference argument. A group without a handler answers the invalid value.
 // Main thread only.
 #pragma once
 

@@ -25,7 +25,8 @@ bool TakesPlugin(const SVarrowFunctionRow& row) {
 
 // Rows that name an instance of the plug-in in their second argument.
 bool TakesInstance(const SVarrowFunctionRow& row) {
-    if (row.group == EVarrowGroup::Instance) return true;
+    if (row.group == EVarrowGroup::Instance || row.group == EVarrowGroup::Bones) return true;
+    if (row.group == EVarrowGroup::Queries) return row.index == 217 || (row.index >= 238 && row.index <= 243);
     return row.group == EVarrowGroup::Engine && ((row.index >= 10 && row.index <= 16) || row.index == 247);
 }
 
@@ -54,15 +55,15 @@ TEST_F(VarrowEngineLibraryTest, MissingPluginOrInstanceGivesEachRowsMissingValue
     EXPECT_EQ(App().GetPlugin(0)->GetScene().GetInstances().GetCount(), 0);
 }
 
-TEST_F(VarrowEngineLibraryTest, IndexPastTheTableAndUnbuiltGroupsAnswerTheInvalidValue) {
+TEST_F(VarrowEngineLibraryTest, IndexPastTheTableAnswersTheInvalidValue) {
     vant3vm::SVMValue result;
     varrowengine::VarrowEngineDispatch(&result, 248, nullptr);
     EXPECT_EQ(result.type, vant3vm::kTypeInvalid);
     varrowengine::VarrowEngineDispatch(&result, 0xFFFFFFFFu, nullptr);
     EXPECT_EQ(result.type, vant3vm::kTypeInvalid);
-    // Picking and bone shapes come with their own engines.
-    varrowengine::VarrowEngineDispatch(&result, 217, nullptr);
-    EXPECT_EQ(result.type, vant3vm::kTypeInvalid);
+    // Every group is served.
+    for (size_t group = 0; group < size_t(EVarrowGroup::Count); ++group)
+        EXPECT_TRUE(varrowengine::IsVarrowGroupServed(EVarrowGroup(group))) << group;
     // A served row without arguments reads them as empty: plug-in 0 exists,
     // so the slot count is an int and the missing instance gives false.
     varrowengine::VarrowEngineDispatch(&result, 0, nullptr);

@@ -90,6 +90,7 @@ protected:
     void SetUp() override {
         EngineFixture::SetUp();
         if (HasFatalFailure()) return;
+        AddToWorld();
         WriteWorld();
         ASSERT_EQ(StartEngine(), 0);
         varrowengine::RegisterVarrowEngineLibrary();
@@ -101,6 +102,9 @@ protected:
         vmtest::ForgetMachineLibraries();
         EngineFixture::TearDown();
     }
+
+    // Entries of a test's own beside the shared world.
+    virtual void AddToWorld() {}
 
     static std::string Body(const std::vector<SCall>& calls, std::vector<int32_t>& expected) {
         std::string body;

@@ -190,6 +190,60 @@ TEST_F(Instances, TheFloorFollowsTheInstanceUntilItUnloads) {
     EXPECT_EQ(ground.GetName(), "");
 }
 
+TEST_F(Instances, TheFloorFollowsEveryMoveWhileTheWorkerLoadsMoreFloors) {
+    WriteWorld();
+    ASSERT_EQ(StartEngine(), 0);
+    varrowengine::CPluginScene& scene = Scene(0);
+    scene.SetThreadLoading(false);
+    const int32_t moverIndex = scene.AddInstance();
+    CInstance& mover = *scene.GetInstances().GetAt(moverIndex);
+    mover.SetKind(varrowengine::kInstanceModel);
+    ASSERT_TRUE(scene.LoadInstance(moverIndex, "map\\ground"));
+    varrowengine::CCollisionPolygonSet& floor = scene.GetCollision();
+    Vector3 centre;
+    floor.ReadMap([&](const varrowengine::CCollisionMap* map) {
+        ASSERT_NE(map, nullptr);
+        ASSERT_FALSE(map->IsEmpty());
+        centre = map->GetPolygons()[0].centroid;
+    });
+    // Floors far apart along x, loaded on the worker while the mover moves
+    // every frame on this thread: both start rebuilds.
+    constexpr int32_t kLoads = 6;
+    scene.SetThreadLoading(true);
+    for (int32_t k = 1; k <= kLoads; ++k) {
+        const int32_t index = scene.AddInstance();
+        CInstance& other = *scene.GetInstances().GetAt(index);
+        other.SetKind(varrowengine::kInstanceModel);
+        other.SetPosition(Vector3{100.0f * static_cast<float>(k), 0.0f, 0.0f});
+        scene.LoadInstance(index, "map\\ground");
+    }
+    varrowengine::FrustumPlanes everything{};
+    for (auto& plane : everything) plane = {0.0f, 0.0f, 0.0f, 1.0f};
+    for (int32_t frame = 1; frame <= 200; ++frame) {
+        const Vector3 at{0.01f * static_cast<float>(frame), 0.005f * static_cast<float>(frame), 0.0f};
+        mover.SetPosition(at);
+        // A rebuild the worker began before this move never replaces the
+        // floor the move made.
+        float y = -1.0f;
+        ASSERT_TRUE(floor.HeightAt(centre.x + at.x, centre.z, y)) << frame;
+        ASSERT_NEAR(y, centre.y + at.y, 1e-4f) << frame;
+        // A route asked while the worker's rebuilds run: inside the moved
+        // triangle it is start, centroid, goal.
+        const Vector3 start{centre.x + at.x, centre.y + at.y, centre.z};
+        ASSERT_TRUE(floor.FindPath(start, start, everything)) << frame;
+        ASSERT_EQ(floor.GetPath().size(), 3u) << frame;
+    }
+    App().GetWorkerQueue().WaitIdle();
+    for (int32_t k = 1; k <= kLoads; ++k) {
+        float y = -1.0f;
+        EXPECT_TRUE(floor.HeightAt(centre.x + 100.0f * static_cast<float>(k), centre.z, y)) << k;
+        EXPECT_NEAR(y, centre.y, 1e-4f) << k;
+    }
+    float y = -1.0f;
+    ASSERT_TRUE(floor.HeightAt(centre.x + 2.0f, centre.z, y));
+    EXPECT_NEAR(y, centre.y + 1.0f, 1e-4f);
+}
+
 TEST_F(Instances, ACollisionPartFacingDownAddsNoFloor) {
     WriteWorld();
     // The strip's winding reversed: its one triangle faces down.
