@@ -17,6 +17,7 @@
 #include "scene3d/data/poly_data.h"
 #include "scene3d/data/resource_manager.h"
 #include "scene3d/draw/draw_list.h"
+#include "scene3d/draw/line_list.h"
 #include "scene3d/draw/mesh_binding.h"
 #include "scene3d/draw/poly_object.h"
 #include "scene3d/render/surface_texture.h"
@@ -142,6 +143,44 @@ TEST_F(PolyObjectDraw, TwoObjectsOfOneListBatchedAtTheirOwnPlaces) {
     EXPECT_TRUE(Near(ClipPixel(rgba, -0.6f, -0.5f), red));
     EXPECT_TRUE(Near(ClipPixel(rgba, 0.6f, -0.5f), green));
     EXPECT_TRUE(Near(ClipPixel(rgba, -0.6f, 0.1f), black));
+}
+
+// A band of horizontal lines across the frame at height y and depth z, a
+// quarter pixel apart so that it covers whole rows.
+std::vector<varrowengine::SLineRecord> LineBand(float y, float z, uint32_t colour) {
+    std::vector<varrowengine::SLineRecord> lines;
+    for (int i = -3; i <= 3; ++i) {
+        const float at = y + 0.01f * static_cast<float>(i);
+        lines.push_back({{-1.0f, at, z}, colour, {1.0f, at, z}, colour});
+    }
+    return lines;
+}
+
+TEST_F(PolyObjectDraw, DebugLinesOverTheModelByTheirDepthSwitches) {
+    varrowengine::CPolyObject& object = AddObject(0.0f);
+    // The red quad lies at depth 0.5 from y -0.1 to 0.3: a band in front of
+    // it, one behind it (hidden there), and one behind it with both depth
+    // switches off, drawn over it in the overlay pass.
+    varrowengine::CLineListView front, behind, overlay;
+    const Vector4 white{1.0f, 1.0f, 1.0f, 1.0f};
+    ASSERT_TRUE(front.UpdateLines(LineBand(0.2f, 0.25f, 0xFFFFFFFFu), white, true, true, engine.get()));
+    ASSERT_TRUE(behind.UpdateLines(LineBand(0.0f, 0.75f, 0xFFFFFF00u), white, true, true, engine.get()));
+    ASSERT_TRUE(overlay.UpdateLines(LineBand(0.1f, 0.75f, 0xFF00FFFFu), white, false, false, engine.get()));
+    ClearFrame();
+    ASSERT_TRUE(object.Draw(varrowengine::PassOpaque, context, engine.get()));
+    for (const int32_t pass : {varrowengine::PassOpaque, varrowengine::PassOverlay})
+        for (varrowengine::CLineListView* lines : {&front, &behind, &overlay})
+            ASSERT_TRUE(lines->Draw(pass, context, engine.get()));
+    const std::vector<uint8_t> rgba = Frame("poly_object_debug_lines");
+    const Rgba red{255, 0, 0, 255}, white8{255, 255, 255, 255}, yellow{255, 255, 0, 255}, cyan{0, 255, 255, 255};
+    EXPECT_TRUE(Near(ClipPixel(rgba, -0.6f, 0.2f), white8));
+    EXPECT_TRUE(Near(ClipPixel(rgba, 0.0f, 0.2f), white8));
+    EXPECT_TRUE(Near(ClipPixel(rgba, -0.6f, 0.0f), red));
+    EXPECT_TRUE(Near(ClipPixel(rgba, 0.0f, 0.0f), yellow));
+    EXPECT_TRUE(Near(ClipPixel(rgba, -0.6f, 0.1f), cyan));
+    EXPECT_TRUE(Near(ClipPixel(rgba, 0.0f, 0.1f), cyan));
+    // Between the bands, the quad itself.
+    EXPECT_TRUE(Near(ClipPixel(rgba, -0.6f, 0.26f), red));
 }
 
 }  // namespace
