@@ -1,7 +1,9 @@
 // A static model drawn through its poly object on the headless device with
 // the real graphics engine: vertex colours shown where the model puts them,
 // instanced batches of two objects at their own places, and nothing in the
-// translucent pass while the model is opaque.
+// translucent pass while the model is opaque; a skinned arm following its
+// bone from frame to frame; debug lines over the model by their depth
+// switches.
 #include <gtest/gtest.h>
 
 #include <array>
@@ -19,6 +21,7 @@
 #include "scene3d/draw/draw_list.h"
 #include "scene3d/draw/line_list.h"
 #include "scene3d/draw/mesh_binding.h"
+#include "scene3d/draw/motion_object.h"
 #include "scene3d/draw/poly_object.h"
 #include "scene3d/render/surface_texture.h"
 #include "tools/scene3d/pol_writer.h"
@@ -143,6 +146,46 @@ TEST_F(PolyObjectDraw, TwoObjectsOfOneListBatchedAtTheirOwnPlaces) {
     EXPECT_TRUE(Near(ClipPixel(rgba, -0.6f, -0.5f), red));
     EXPECT_TRUE(Near(ClipPixel(rgba, 0.6f, -0.5f), green));
     EXPECT_TRUE(Near(ClipPixel(rgba, -0.6f, 0.1f), black));
+}
+
+TEST_F(PolyObjectDraw, ASkinnedArmFollowsItsBoneBetweenTwoFrames) {
+    // A red body on the root bone and a green arm on the arm bone, both
+    // bones at the origin: the palette is the frame's bone matrices.
+    scene3dtools::SPolModel m;
+    m.materials = {{"plain", 0, {}, {}, {}, {}}};
+    m.objects = {ColouredQuad("body", -0.8f, 0.3f, -0.4f, -0.1f, 0xFFFF0000u),
+                 ColouredQuad("arm", 0.4f, 0.3f, 0.8f, -0.1f, 0xFF00FF00u)};
+    for (auto& v : m.objects[0].vertices) v.weights = {{10, 1.0f}};
+    for (auto& v : m.objects[1].vertices) v.weights = {{11, 1.0f}};
+    m.bones = {{"root", 10, -1, 0, 0, 0, 1, 0, 0, 0}, {"arm", 11, 10, 0, 0, 0, 1, 0, 0, 0}};
+    const std::string image = scene3dtools::WritePol(m);
+    common::CInterfacePtr<varrowengine::CPolyData> skinned(new varrowengine::CPolyData("", nullptr));
+    ASSERT_TRUE(skinned->Build(image.data(), image.size(), nullptr, "arm\\arm.pol", *textures, *manager,
+                               surfacefactory::GetSurfaceFactory().Get(), graph::GetGraph().Get(), false));
+    varrowengine::CMotionObject object;
+    ASSERT_TRUE(object.Build(skinned.Get(), false, false, *manager, 0));
+    ASSERT_TRUE(object.BuildBuffers(engine.get()));
+    object.SetColours(varrowengine::SObjectColours(), nullptr, 0.0f);
+    Matrix4 identity, raised;
+    identity.SetIdentity();
+    raised.MakeTranslationMatrix(0.0f, 0.5f, 0.0f);
+    const Rgba red{255, 0, 0, 255}, green{0, 255, 0, 255}, black{0, 0, 0, 255};
+    const struct {
+        const char* name;
+        Matrix4 arm;
+        bool raisedArm;
+    } frames[] = {{"skinned_arm_frame0", identity, false}, {"skinned_arm_frame1", raised, true}};
+    for (const auto& frame : frames) {
+        SCOPED_TRACE(frame.name);
+        ASSERT_TRUE(object.Update({identity, frame.arm}, identity, identity, 0.0f, 0.0f, engine.get()));
+        ClearFrame();
+        ASSERT_TRUE(object.Draw(varrowengine::PassOpaque, context, engine.get()));
+        const std::vector<uint8_t> rgba = Frame(frame.name);
+        EXPECT_TRUE(Near(ClipPixel(rgba, -0.6f, 0.1f), red));
+        EXPECT_TRUE(Near(ClipPixel(rgba, -0.6f, 0.6f), black));
+        EXPECT_TRUE(Near(ClipPixel(rgba, 0.6f, 0.0f), frame.raisedArm ? black : green));
+        EXPECT_TRUE(Near(ClipPixel(rgba, 0.6f, 0.6f), frame.raisedArm ? green : black));
+    }
 }
 
 // A band of horizontal lines across the frame at height y and depth z, a
