@@ -2,8 +2,8 @@
 // the real graphics engine: vertex colours shown where the model puts them,
 // instanced batches of two objects at their own places, and nothing in the
 // translucent pass while the model is opaque; a skinned arm following its
-// bone from frame to frame; debug lines over the model by their depth
-// switches.
+// bone from frame to frame and bone gizmos over it; debug lines over the
+// model by their depth switches.
 #include <gtest/gtest.h>
 
 #include <array>
@@ -148,20 +148,31 @@ TEST_F(PolyObjectDraw, TwoObjectsOfOneListBatchedAtTheirOwnPlaces) {
     EXPECT_TRUE(Near(ClipPixel(rgba, -0.6f, 0.1f), black));
 }
 
-TEST_F(PolyObjectDraw, ASkinnedArmFollowsItsBoneBetweenTwoFrames) {
-    // A red body on the root bone and a green arm on the arm bone, both
-    // bones at the origin: the palette is the frame's bone matrices.
+// A red body on the root bone and a green arm on the arm bone; a hand bone
+// with no vertices. Every bone at the origin: the palette is the frame's
+// bone matrices.
+common::CInterfacePtr<varrowengine::CPolyData> SkinnedArmModel(varrowengine::CGameTextureCache& textures,
+                                                               varrowengine::CResourceManager& manager) {
     scene3dtools::SPolModel m;
     m.materials = {{"plain", 0, {}, {}, {}, {}}};
     m.objects = {ColouredQuad("body", -0.8f, 0.3f, -0.4f, -0.1f, 0xFFFF0000u),
                  ColouredQuad("arm", 0.4f, 0.3f, 0.8f, -0.1f, 0xFF00FF00u)};
     for (auto& v : m.objects[0].vertices) v.weights = {{10, 1.0f}};
     for (auto& v : m.objects[1].vertices) v.weights = {{11, 1.0f}};
-    m.bones = {{"root", 10, -1, 0, 0, 0, 1, 0, 0, 0}, {"arm", 11, 10, 0, 0, 0, 1, 0, 0, 0}};
+    m.bones = {{"root", 10, -1, 0, 0, 0, 1, 0, 0, 0},
+               {"arm", 11, 10, 0, 0, 0, 1, 0, 0, 0},
+               {"hand", 12, 11, 0, 0, 0, 1, 0, 0, 0}};
     const std::string image = scene3dtools::WritePol(m);
     common::CInterfacePtr<varrowengine::CPolyData> skinned(new varrowengine::CPolyData("", nullptr));
-    ASSERT_TRUE(skinned->Build(image.data(), image.size(), nullptr, "arm\\arm.pol", *textures, *manager,
-                               surfacefactory::GetSurfaceFactory().Get(), graph::GetGraph().Get(), false));
+    if (!skinned->Build(image.data(), image.size(), nullptr, "arm\\arm.pol", textures, manager,
+                        surfacefactory::GetSurfaceFactory().Get(), graph::GetGraph().Get(), false))
+        skinned.Reset();
+    return skinned;
+}
+
+TEST_F(PolyObjectDraw, ASkinnedArmFollowsItsBoneBetweenTwoFrames) {
+    const auto skinned = SkinnedArmModel(*textures, *manager);
+    ASSERT_TRUE(skinned.IsValid());
     varrowengine::CMotionObject object;
     ASSERT_TRUE(object.Build(skinned.Get(), false, false, *manager, 0));
     ASSERT_TRUE(object.BuildBuffers(engine.get()));
@@ -177,7 +188,8 @@ TEST_F(PolyObjectDraw, ASkinnedArmFollowsItsBoneBetweenTwoFrames) {
     } frames[] = {{"skinned_arm_frame0", identity, false}, {"skinned_arm_frame1", raised, true}};
     for (const auto& frame : frames) {
         SCOPED_TRACE(frame.name);
-        ASSERT_TRUE(object.Update({identity, frame.arm}, identity, identity, 0.0f, 0.0f, engine.get()));
+        ASSERT_TRUE(
+            object.Update({identity, frame.arm, frame.arm}, identity, identity, 0.0f, 0.0f, engine.get()));
         ClearFrame();
         ASSERT_TRUE(object.Draw(varrowengine::PassOpaque, context, engine.get()));
         const std::vector<uint8_t> rgba = Frame(frame.name);
@@ -186,6 +198,38 @@ TEST_F(PolyObjectDraw, ASkinnedArmFollowsItsBoneBetweenTwoFrames) {
         EXPECT_TRUE(Near(ClipPixel(rgba, 0.6f, 0.0f), frame.raisedArm ? black : green));
         EXPECT_TRUE(Near(ClipPixel(rgba, 0.6f, 0.6f), frame.raisedArm ? green : black));
     }
+}
+
+TEST_F(PolyObjectDraw, BoneGizmosOverTheModelInTheOverlay) {
+    const auto skinned = SkinnedArmModel(*textures, *manager);
+    ASSERT_TRUE(skinned.IsValid());
+    varrowengine::CMotionObject object;
+    ASSERT_TRUE(object.Build(skinned.Get(), true, false, *manager, 0));
+    ASSERT_TRUE(object.BuildBuffers(engine.get()));
+    object.SetColours(varrowengine::SObjectColours(), nullptr, 0.0f);
+    Matrix4 identity, hand, moved;
+    identity.SetIdentity();
+    // The hand's gizmo six times its size (0.6 long along x), its grey
+    // axis across the body's right edge at a pixel row's centre, behind
+    // the body (depth 0.75): the overlay draws it over the body anyway.
+    hand.MakeScaling(Vector3{6.0f, 6.0f, 6.0f});
+    moved.MakeTranslationMatrix(-0.7f, 0.104f, 0.75f);
+    hand.Multiply(hand, moved);
+    ASSERT_TRUE(object.Update({identity, identity, hand}, identity, identity, 0.0f, 0.0f, engine.get()));
+    ClearFrame();
+    for (const int32_t pass : {varrowengine::PassOpaque, varrowengine::PassOverlay})
+        ASSERT_TRUE(object.Draw(pass, context, engine.get()));
+    const std::vector<uint8_t> rgba = Frame("motion_object_gizmos");
+    const Rgba red{255, 0, 0, 255}, grey{128, 128, 128, 255}, black{0, 0, 0, 255};
+    EXPECT_TRUE(Near(ClipPixel(rgba, -0.45f, 0.104f), grey));
+    EXPECT_TRUE(Near(ClipPixel(rgba, -0.2f, 0.104f), grey));
+    EXPECT_TRUE(Near(ClipPixel(rgba, -0.6f, 0.25f), red));
+    EXPECT_TRUE(Near(ClipPixel(rgba, -0.6f, -0.05f), red));
+    // Past the tip.
+    EXPECT_TRUE(Near(ClipPixel(rgba, 0.0f, 0.104f), black));
+    // The root and arm gizmos (0.1 long at the origin) stay within a few
+    // pixels of it.
+    EXPECT_TRUE(Near(ClipPixel(rgba, 0.3f, 0.104f), black));
 }
 
 // A band of horizontal lines across the frame at height y and depth z, a
