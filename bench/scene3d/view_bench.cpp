@@ -5,21 +5,29 @@
 // - no main-thread step longer than 2 ms meanwhile.
 // The longest main-thread step and the step that finishes the device
 // buffers on the main thread afterwards are printed beside the 16.67 ms
-// frame.
+// frame. The bytes of the buffers are made on the worker; the finish step
+// only hands them to the device, which copies them into memory of its own.
+// Its reference is one plain copy of the same bytes into fresh memory on the
+// main thread, the least a one-step upload of them costs on the machine (on
+// a virtual machine whose page faults are slow, far more than the goal).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <thread>
 #include <vector>
+
+#include <sys/mman.h>
 
 #include "cg/graph/graph.h"
 #include "foundation/worker_queue.h"
 #include "graphics/graph_engine.h"
 #include "graphics/surface_factory.h"
 #include "platform/window/window.h"
+#include "scene3d/data/const_mesh_list.h"
 #include "scene3d/data/game_texture.h"
 #include "scene3d/data/poly_data.h"
 #include "scene3d/data/resource_manager.h"
@@ -37,6 +45,30 @@ using Clock = std::chrono::steady_clock;
 using Milliseconds = std::chrono::duration<double, std::milli>;
 
 constexpr double kViewFrameMs = 1000.0 / 60.0;
+
+// One copy of the list's vertex and index bytes into fresh memory, mapped
+// from the system: a block of the allocator's would raise its threshold for
+// large blocks, after which the device's own copies reuse freed memory and
+// the finish step measured beside it drops by an order of magnitude.
+double FreshCopyMs(const varrowengine::CConstMeshList& list) {
+    const size_t indexBytes = list.MakeIndexData().size() * (list.UsesShortIndexes() ? 2 : 4);
+    const size_t bytes = list.GetVertexTable().size() * varrowengine::CConstMeshList::kVertexBytes + indexBytes;
+    void* source = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (source == MAP_FAILED) return 0.0;
+    std::memset(source, 1, bytes);
+    const auto start = Clock::now();
+    void* copy = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    double ms = 0.0;
+    if (copy != MAP_FAILED) {
+        std::memcpy(copy, source, bytes);
+        benchmark::DoNotOptimize(copy);
+        benchmark::ClobberMemory();
+        ms = Milliseconds(Clock::now() - start).count();
+        munmap(copy, bytes);
+    }
+    munmap(source, bytes);
+    return ms;
+}
 
 struct SViewWorld : SBenchResources {
     platform::WindowHandle window = nullptr;
@@ -105,7 +137,7 @@ void BM_ViewBuildOfA50000VertexModelOnTheWorker(benchmark::State& state) {
     varrowengine::SViewFrame frame;
     frame.device = world.engine.get();
     const std::vector<int32_t> options(varrowengine::kBuildOptionCount, 0);
-    double buildMs = 0.0, longestStepMs = 0.0, finishMs = 0.0;
+    double buildMs = 0.0, longestStepMs = 0.0, finishMs = 0.0, copyMs = 0.0;
     int64_t steps = 0;
     for (auto _ : state) {
         auto views = std::make_unique<varrowengine::CInstanceViewList>(true);
@@ -125,6 +157,7 @@ void BM_ViewBuildOfA50000VertexModelOnTheWorker(benchmark::State& state) {
         finishMs += Milliseconds(Clock::now() - finishStart).count();
         if (!ok || !views->GetAt(0) || !views->GetAt(0)->GetPolyObject()) state.SkipWithError("the build failed");
         state.PauseTiming();
+        if (ok) copyMs += FreshCopyMs(*views->GetAt(0)->GetPolyObject()->GetConstMeshList());
         // The next build starts from the model alone, as the first did.
         views.reset();
         world.manager->PurgeUnused();
@@ -136,6 +169,8 @@ void BM_ViewBuildOfA50000VertexModelOnTheWorker(benchmark::State& state) {
     state.counters["longest_main_step_ms"] = longestStepMs;
     state.counters["goal_main_step_ms"] = 2.0;
     state.counters["gpu_finish_step_ms"] = finishMs / n;
+    state.counters["reference_fresh_copy_ms"] = copyMs / n;
+    state.counters["finish_per_fresh_copy"] = copyMs > 0.0 ? finishMs / copyMs : 0.0;
     state.counters["main_steps"] = static_cast<double>(steps) / n;
     state.counters["frame_budget_ms"] = kViewFrameMs;
 }

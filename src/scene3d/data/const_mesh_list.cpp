@@ -77,11 +77,15 @@ void CConstMeshList::Clear() {
         m_buffers.vertices.Reset();
         m_buffers.indices.Reset();
     }
+    {
+        std::lock_guard lock(m_bytesLock);
+        m_bytes = SBufferBytes();
+    }
     m_vertexTable.clear();
     m_parts.clear();
     m_bindings.clear();
     m_skinned = false;
-    m_buffersBuilt = false;
+    m_buffersBuilt.store(false, std::memory_order_release);
 }
 
 bool CConstMeshList::Build(const CPolyData& polyData, bool skinned, int32_t bindingOption,
@@ -236,10 +240,90 @@ std::vector<uint32_t> CConstMeshList::MakeIndexData() const {
     return indexes;
 }
 
+std::vector<uint8_t> CConstMeshList::MakeIndexBytes() const {
+    const std::vector<uint32_t> indexes = MakeIndexData();
+    if (!UsesShortIndexes()) {
+        std::vector<uint8_t> bytes(indexes.size() * 4);
+        if (!bytes.empty()) std::memcpy(bytes.data(), indexes.data(), bytes.size());
+        return bytes;
+    }
+    std::vector<uint8_t> bytes(indexes.size() * 2);
+    for (size_t i = 0; i < indexes.size(); ++i) {
+        const auto index = static_cast<uint16_t>(indexes[i]);
+        std::memcpy(bytes.data() + 2 * i, &index, 2);
+    }
+    return bytes;
+}
+
+void CConstMeshList::MakeBufferData(const CPolyData& polyData, bool tangents, bool skinned) {
+    bool vertices = false, indexes = false;
+    {
+        std::lock_guard lock(m_bytesLock);
+        if (AreBuffersBuilt() || m_bytes.handedOver) return;
+        vertices = !m_bytes.verticesMade || m_bytes.tangents != tangents || m_bytes.skinned != skinned;
+        indexes = !m_bytes.indexesMade;
+    }
+    // Made outside the lock: a buffer build on the main thread never waits
+    // for them.
+    std::vector<uint8_t> vertexBytes = vertices ? MakeVertexData(polyData, tangents, skinned) : std::vector<uint8_t>();
+    std::vector<uint8_t> indexBytes = indexes ? MakeIndexBytes() : std::vector<uint8_t>();
+    std::lock_guard lock(m_bytesLock);
+    if (AreBuffersBuilt() || m_bytes.handedOver) return;
+    if (vertices) {
+        m_bytes.vertices = std::move(vertexBytes);
+        m_bytes.tangents = tangents;
+        m_bytes.skinned = skinned;
+        m_bytes.verticesMade = true;
+    }
+    if (indexes) {
+        m_bytes.indexes = std::move(indexBytes);
+        m_bytes.indexesMade = true;
+    }
+}
+
+bool CConstMeshList::HasBufferData() const {
+    std::lock_guard lock(m_bytesLock);
+    return m_bytes.verticesMade || m_bytes.indexesMade;
+}
+
+bool CConstMeshList::TakeVertexBytes(bool tangents, bool skinned, std::vector<uint8_t>& bytes) {
+    std::lock_guard lock(m_bytesLock);
+    // From now on the main thread builds: bytes made later would only wait
+    // for the list's end.
+    m_bytes.handedOver = true;
+    if (!m_bytes.verticesMade || m_bytes.tangents != tangents || m_bytes.skinned != skinned) return false;
+    bytes = std::move(m_bytes.vertices);
+    m_bytes.vertices = {};
+    m_bytes.verticesMade = false;
+    return true;
+}
+
+bool CConstMeshList::TakeIndexBytes(std::vector<uint8_t>& bytes) {
+    std::lock_guard lock(m_bytesLock);
+    m_bytes.handedOver = true;
+    if (!m_bytes.indexesMade) return false;
+    bytes = std::move(m_bytes.indexes);
+    m_bytes.indexes = {};
+    m_bytes.indexesMade = false;
+    return true;
+}
+
+void CConstMeshList::SetBuffersBuilt(bool built) {
+    std::lock_guard lock(m_bytesLock);
+    m_buffersBuilt.store(built, std::memory_order_release);
+    // What is left (bytes made with switches no build asked for) is of no
+    // further use.
+    if (built) {
+        m_bytes = SBufferBytes();
+        m_bytes.handedOver = true;
+    }
+}
+
 bool CConstMeshList::BuildVertexBuffer(const CPolyData& polyData, bool tangents, bool skinned, IGraphEngine* device) {
     if (m_vertexTable.empty()) return true;
     if (!device) return false;
-    const std::vector<uint8_t> bytes = MakeVertexData(polyData, tangents, skinned);
+    std::vector<uint8_t> bytes;
+    if (!TakeVertexBytes(tangents, skinned, bytes)) bytes = MakeVertexData(polyData, tangents, skinned);
     common::CInterfacePtr<IVertexBuffer> buffer(device->CreateVertexBuffer());
     if (!buffer.IsValid() ||
         !buffer->CreateStatic(static_cast<int32_t>(m_vertexTable.size()), kVertexCodes,
@@ -251,20 +335,15 @@ bool CConstMeshList::BuildVertexBuffer(const CPolyData& polyData, bool tangents,
 }
 
 bool CConstMeshList::BuildIndexBuffer(IGraphEngine* device) {
-    const std::vector<uint32_t> indexes = MakeIndexData();
-    if (indexes.empty()) return true;
+    size_t count = 0;
+    for (const auto& part : m_parts) count += 3 * part->m_triangles.size();
+    if (count == 0) return true;
     if (!device) return false;
+    std::vector<uint8_t> bytes;
+    if (!TakeIndexBytes(bytes)) bytes = MakeIndexBytes();
     common::CInterfacePtr<IIndexBuffer> buffer(device->CreateIndexBuffer());
-    if (!buffer.IsValid()) return false;
-    const auto count = static_cast<int32_t>(indexes.size());
-    bool created = false;
-    if (UsesShortIndexes()) {
-        const std::vector<uint16_t> shortIndexes(indexes.begin(), indexes.end());
-        created = buffer->CreateStatic(count, false, shortIndexes.data());
-    } else {
-        created = buffer->CreateStatic(count, true, indexes.data());
-    }
-    if (!created) return false;
+    if (!buffer.IsValid() || !buffer->CreateStatic(static_cast<int32_t>(count), !UsesShortIndexes(), bytes.data()))
+        return false;
     std::unique_lock lock(m_buffers.lock);
     m_buffers.indices = std::move(buffer);
     return true;

@@ -6,14 +6,17 @@
 //
 // Cached by the resource manager under the poly data's name and shared by
 // every drawable of the model. Built on the loading thread before it is
-// published; the buffers are made by the first drawable that needs them and
-// every draw happens on the main thread.
+// published; the bytes of the buffers are made there too, by the first
+// drawable built on it, and the buffers from them by the first drawable that
+// needs them, on the main thread, where every draw happens.
 #pragma once
 
 #include <array>
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <shared_mutex>
 #include <string>
 #include <unordered_map>
@@ -174,8 +177,18 @@ public:
     // then fit only to be dropped.
     bool Build(const CPolyData& polyData, bool skinned, int32_t bindingOption, IMeshBindingFactory* factory);
 
+    // The bytes of both buffers, made ahead on the loading thread so that
+    // the main thread only hands them to the device: tens of milliseconds
+    // for a large model, which would otherwise stall a frame. Nothing
+    // happens once they are made with the same switches or the buffers are
+    // built; either thread may call it.
+    void MakeBufferData(const CPolyData& polyData, bool tangents, bool skinned);
+    // Bytes made ahead and not yet taken by a buffer build.
+    bool HasBufferData() const;
+
     // The 88-byte vertices of the table into a new static buffer of the
-    // device. An empty table succeeds without creating anything.
+    // device: the bytes made ahead with the same switches, else made now.
+    // An empty table succeeds without creating anything.
     bool BuildVertexBuffer(const CPolyData& polyData, bool tangents, bool skinned, IGraphEngine* device);
     // Every part's indexes in part order into a new static buffer; 16-bit
     // below 65536 vertices. No triangles succeed without creating anything.
@@ -187,14 +200,17 @@ public:
     // does (as 32-bit values whatever the width).
     std::vector<uint8_t> MakeVertexData(const CPolyData& polyData, bool tangents, bool skinned) const;
     std::vector<uint32_t> MakeIndexData() const;
+    // The index buffer's bytes: MakeIndexData at the buffer's width.
+    std::vector<uint8_t> MakeIndexBytes() const;
     bool UsesShortIndexes() const { return m_vertexTable.size() < kShortIndexLimit; }
 
     const std::vector<std::unique_ptr<CMeshPart>>& GetParts() const { return m_parts; }
     const std::vector<SMeshVertexRef>& GetVertexTable() const { return m_vertexTable; }
     const std::unordered_map<int32_t, std::unique_ptr<IMeshDrawBinding>>& GetBindings() const { return m_bindings; }
     bool IsSkinned() const { return m_skinned; }
-    bool AreBuffersBuilt() const { return m_buffersBuilt; }
-    void SetBuffersBuilt(bool built) { m_buffersBuilt = built; }
+    // Read by drawables building on the loading thread, set on the main one.
+    bool AreBuffersBuilt() const { return m_buffersBuilt.load(std::memory_order_acquire); }
+    void SetBuffersBuilt(bool built);
     const SMeshBuffers& GetBuffers() const { return m_buffers; }
 
 private:
@@ -203,13 +219,31 @@ private:
     void Clear();
     std::unique_ptr<CMeshPart> MakePart(const CPolyData& polyData, const CPolyMesh& mesh, bool skinned);
     void AssignVertexIndexes();
+    // The bytes made ahead, moved out; empty when none were made (or, for
+    // the vertices, made with other switches).
+    bool TakeVertexBytes(bool tangents, bool skinned, std::vector<uint8_t>& bytes);
+    bool TakeIndexBytes(std::vector<uint8_t>& bytes);
+
+    // What MakeBufferData made, until the buffer builds take it.
+    struct SBufferBytes {
+        std::vector<uint8_t> vertices;
+        std::vector<uint8_t> indexes;
+        bool tangents = false;
+        bool skinned = false;
+        bool verticesMade = false;
+        bool indexesMade = false;
+        // A buffer build has begun taking them.
+        bool handedOver = false;
+    };
 
     std::unordered_map<int32_t, std::unique_ptr<IMeshDrawBinding>> m_bindings;
     std::vector<std::unique_ptr<CMeshPart>> m_parts;
     std::vector<SMeshVertexRef> m_vertexTable;
     SMeshBuffers m_buffers;
+    mutable std::mutex m_bytesLock;
+    SBufferBytes m_bytes;
     bool m_skinned = false;
-    bool m_buffersBuilt = false;
+    std::atomic<bool> m_buffersBuilt{false};
 };
 
 }  // namespace varrowengine

@@ -61,6 +61,10 @@ bool CMotionObject::Build(CPolyData* polyData, bool showBones, bool showNormals,
     if (!m_constMeshList.IsValid()) return false;
     if (!m_meshes.Build(*polyData, drawState, m_constMeshList.Get())) return false;
     m_meshes.UpdateCentres(*polyData);
+    // The buffers' bytes here, where the build runs (the loading thread),
+    // so that BuildBuffers on the main thread only hands them to the device.
+    CConstMeshList& list = *m_constMeshList.Get();
+    list.MakeBufferData(*polyData, AnyNormalMap(list), list.IsSkinned());
     m_rootBone = polyData->FindRootBone();
     const auto& bones = polyData->GetBones();
     m_palette.Resize(static_cast<int32_t>(bones.size()));

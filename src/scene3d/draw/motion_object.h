@@ -50,6 +50,7 @@ public:
 
     bool IsBuilt() const { return m_built; }
     CMeshSet& GetMeshes() { return m_meshes; }
+    CConstMeshList* GetConstMeshList() const { return m_constMeshList.Get(); }
     // The model it was built from; null before a build.
     const CPolyData* GetPolyData() const { return m_polyData.Get(); }
     const CMatrixList& GetPalette() const { return m_palette; }

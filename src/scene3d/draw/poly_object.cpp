@@ -28,6 +28,10 @@ bool CPolyObject::Build(CPolyData* polyData, CResourceManager& resources, int32_
     if (!m_constMeshList.IsValid()) return false;
     if (!m_meshes.Build(*polyData, drawState, m_constMeshList.Get())) return false;
     m_meshes.UpdateCentres(*polyData);
+    // The buffers' bytes here, where the build runs (the loading thread),
+    // so that BuildBuffers on the main thread only hands them to the device.
+    CConstMeshList& list = *m_constMeshList.Get();
+    list.MakeBufferData(*polyData, AnyNormalMap(list), list.IsSkinned());
     m_polyData = common::CInterfacePtr<CPolyData>(polyData, common::kAddRef);
     return true;
 }

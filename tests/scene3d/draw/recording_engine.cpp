@@ -23,6 +23,7 @@ public:
         m_count = count;
         m_data.assign(static_cast<const uint8_t*>(data), static_cast<const uint8_t*>(data) + count * 88);
         m_created = m_filled = !m_engine.failBuffers;
+        if (m_created) m_engine.vertexUploads.push_back(m_data);
         return m_created;
     }
     void ReleaseResources() override { m_created = m_filled = false; }
@@ -66,14 +67,18 @@ private:
 
 class CRecordingIndexBuffer final : public common::SuicideRefCounter<IIndexBuffer> {
 public:
+    explicit CRecordingIndexBuffer(CRecordingEngine& engine) : m_engine(engine) {}
+
     bool Create(int32_t count, bool) override {
         m_count = count;
         return true;
     }
-    bool CreateStatic(int32_t count, bool is32, const void*) override {
+    bool CreateStatic(int32_t count, bool is32, const void* data) override {
         m_count = count;
         m_16 = !is32;
         m_filled = true;
+        const auto* first = static_cast<const uint8_t*>(data);
+        m_engine.indexUploads.push_back({is32, std::vector<uint8_t>(first, first + count * (is32 ? 4 : 2))});
         return true;
     }
     void ReleaseResources() override { m_filled = false; }
@@ -86,6 +91,7 @@ public:
     bool Bind() override { return m_filled; }
 
 private:
+    CRecordingEngine& m_engine;
     int32_t m_count = 0;
     bool m_16 = true, m_filled = false;
 };
@@ -132,7 +138,7 @@ void CRecordingEngine::Record(const char* kind, int32_t start, int32_t triangles
     draws.push_back(draw);
 }
 
-IIndexBuffer* CRecordingEngine::CreateIndexBuffer() { return new CRecordingIndexBuffer(); }
+IIndexBuffer* CRecordingEngine::CreateIndexBuffer() { return new CRecordingIndexBuffer(*this); }
 
 IVertexBuffer* CRecordingEngine::CreateVertexBuffer() { return new CRecordingVertexBuffer(*this); }
 

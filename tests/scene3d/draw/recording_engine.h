@@ -21,6 +21,12 @@ struct SRecordedState {
     bool colourWrite = true;
 };
 
+// The bytes handed to a static index buffer.
+struct SRecordedIndexUpload {
+    bool is32Bit = false;
+    std::vector<uint8_t> bytes;
+};
+
 struct SRecordedDraw {
     // "triangles", "instanced" or "lines".
     std::string kind;
@@ -41,6 +47,9 @@ public:
 
     SRecordedState state;
     std::vector<SRecordedDraw> draws;
+    // The bytes of every static buffer made, in order.
+    std::vector<std::vector<uint8_t>> vertexUploads;
+    std::vector<SRecordedIndexUpload> indexUploads;
     // Cleared by SetupMeshShader, read by the next draw.
     float shaderAlpha = 1.0f;
     bool shaderSkinned = false;
