@@ -5,6 +5,7 @@
 #include "parts/controls/button_view.h"
 #include "parts/controls/check_box_view.h"
 #include "parts/controls/layout_box_view.h"
+#include "parts/controls/list_box_view.h"
 #include "parts/controls/message_window_view.h"
 #include "parts/controls/plain_cg.h"
 #include "parts/controls/panel_view.h"
@@ -57,6 +58,7 @@ void RegisterControlViews() {
     RegisterLayoutBoxView();
     RegisterRadioButtonBoxView();
     RegisterTextBoxView();
+    RegisterListBoxView();
 }
 
 }  // namespace partsengine

@@ -75,6 +75,8 @@ void HandlePartsCG(SPartsCall& call);
 void HandlePartsText(SPartsCall& call);
 void HandleScrollbar(SPartsCall& call);
 void HandleTextBox(SPartsCall& call);
+void HandleListBox(SPartsCall& call);
+void HandleLayoutBox(SPartsCall& call);
 void HandlePartsGauge(SPartsCall& call);
 void HandlePartsFlat(SPartsCall& call);
 void HandlePartsConstruction(SPartsCall& call);
