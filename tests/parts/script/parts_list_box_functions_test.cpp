@@ -5,13 +5,18 @@
 #include <string>
 #include <vector>
 
+#include "parts/construction/construction_cache.h"
 #include "parts/controls/control_views.h"
 #include "parts/controls/list_box_view.h"
+#include "parts/core/event_args.h"
 #include "parts/core/gui_component.h"
 #include "parts_script_fixture.h"
 
 namespace partsscripttest {
 namespace {
+
+using spritestest::ColourNear;
+using spritestest::FrameRgba;
 
 class PartsListBoxFunctions : public CPartsScriptTest {
 protected:
@@ -149,6 +154,38 @@ TEST_F(PartsListBoxFunctions, KeptThroughTheGUIState) {
     EXPECT_EQ(View(3).GetTop(), 20);
     EXPECT_EQ(View(3).Model().width, 100);
     EXPECT_EQ(View(3).Model().GetItemText(29), "row 29");
+}
+
+TEST_F(PartsListBoxFunctions, FramesShowTheRowsScrolledWithTheSelection) {
+    // The highlights, the track and the background are built pictures.
+    partsengine::RegisterConstructionService();
+    RestartEngine();
+    std::vector<SScriptCall> calls = {{{"1", "100.0", "50.0"}, "SetComponentPos", {}}};
+    for (int i = 0; i < 20; ++i) calls.push_back({{"1", "\"row\""}, "AddListBoxItem", {}});
+    calls.push_back({{"1", "3"}, "SelectListBoxItem", {}});
+    RunCalls(calls);
+    Engine().UpdateFrame(16, 16, true, 1.0f, 1.0f);
+    const std::vector<uint8_t> before = DrawFrame();
+    KeepFrame("list_box_selected", before);
+    // White behind the rows, the selection's red at alpha 200 over row 3,
+    // the scroll bar's grey track at the right edge.
+    const FrameRgba white{255, 255, 255, 255};
+    const FrameRgba selection{255, 133, 133, 255};
+    EXPECT_TRUE(ColourNear(FramePixel(before, 150, 60), white));
+    EXPECT_TRUE(ColourNear(FramePixel(before, 150, 50 + 3 * 16 + 8), selection, 4));
+    EXPECT_TRUE(ColourNear(FramePixel(before, 100 + 192, 50 + 80), {200, 200, 200, 255}, 4));
+    EXPECT_TRUE(ColourNear(FramePixel(before, 100 + 250, 60), {0, 0, 0, 255}));
+
+    // A wheel notch toward the user: three rows up, the highlight with them.
+    partsengine::SMouseWheelEventArgs toward(0, 1);
+    View(1).OnEvent(&View(1).Background(), &toward);
+    Engine().UpdateFrame(16, 16, true, 1.0f, 1.0f);
+    const std::vector<uint8_t> after = DrawFrame();
+    KeepFrame("list_box_scrolled", after);
+    EXPECT_EQ(View(1).Model().scrollPos, 3);
+    EXPECT_TRUE(ColourNear(FramePixel(after, 150, 50 + 8), selection, 4));
+    EXPECT_TRUE(ColourNear(FramePixel(after, 150, 50 + 3 * 16 + 8), white));
+    partsengine::SetConstructionServiceMaker(nullptr);
 }
 
 }  // namespace
