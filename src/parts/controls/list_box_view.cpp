@@ -286,16 +286,15 @@ void CGUIListBoxView::Select(int32_t index) {
 
 bool CGUIListBoxView::LoadModel(int32_t version, fileimage::CFileImageAnalyser& reader) {
     Subject().SetCreated();
-    if (!m_model.Load(version, reader)) return false;
-    m_lastSelected = m_model.selected;
-    FitScrollbar();
-    if (CGUIScrollbarView* bar = Scrollbar()) bar->Model().SetScrollPos(m_model.scrollPos);
-    return true;
+    return m_model.Load(version, reader) && TakeLoadedModel();
 }
 
 bool CGUIListBoxView::LoadModelEX(const common::CEXTreeReader& tree) {
     Subject().SetCreated();
-    if (!m_model.LoadEX(tree)) return false;
+    return m_model.LoadEX(tree) && TakeLoadedModel();
+}
+
+bool CGUIListBoxView::TakeLoadedModel() {
     m_lastSelected = m_model.selected;
     FitScrollbar();
     if (CGUIScrollbarView* bar = Scrollbar()) bar->Model().SetScrollPos(m_model.scrollPos);

@@ -79,6 +79,9 @@ public:
 
 private:
     bool HandleEvent(IEventSender* sender, IEventArgs* args) override;
+    // After a load: the selection counts as seen and the scroll bar takes
+    // the position read. True.
+    bool TakeLoadedModel();
     void OnClick(int32_t x, int32_t y, int32_t key);
     void Rebuild();
     void BuildHighlight(CGUIComponent& part, int32_t r, int32_t g, int32_t b);
