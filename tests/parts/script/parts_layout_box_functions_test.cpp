@@ -2,7 +2,8 @@
 // type and alignment kept as low bytes, the wrap setter, the effective
 // alignment of both flows, padding, the neutral values of numbers below 1,
 // and the members of a radio button box (a button refused, a repeated
-// member moved to the end, indexes outside the list).
+// member moved to the end, indexes outside the list), and both boxes kept
+// through the GUI state array.
 #include <string>
 #include <vector>
 
@@ -98,6 +99,28 @@ TEST_F(PartsLayoutBoxFunctions, RadioButtonBoxMembers) {
               {{"0"}, "GetRadioButtonBoxMemberCount", {0}},
               {{"0", "11"}, "IsRadioButtonBoxMember", {0}}});
     EXPECT_EQ(Engine().FindComponent(14)->GetViewType(1), 0) << "the button stays a button";
+}
+
+TEST_F(PartsLayoutBoxFunctions, BothBoxesKeptThroughTheGUIState) {
+    for (const int32_t n : {11, 12}) Engine().GetComponent(n)->CreateView(1, 1);
+    RunCalls({{{"20", "2"}, "SetLayoutBoxType", {}},
+              {{"20", "1", "150.0"}, "SetLayoutBoxWrap", {}},
+              {{"20", "9"}, "SetLayoutBoxAlignment", {}},
+              {{"20", "1", "2", "3", "4"}, "SetLayoutBoxPadding", {}},
+              {{"30", "12"}, "AddRadioButtonBoxMember", {}},
+              {{"30", "11"}, "AddRadioButtonBoxMember", {}}});
+    ASSERT_TRUE(BoolOf(CallRow(861, {"@8", "1"})));
+    for (const char* number : {"20", "30"}) static_cast<void>(CallRow(0, {number}));
+    ASSERT_EQ(Engine().FindComponent(20), nullptr);
+    ASSERT_TRUE(BoolOf(CallRow(863, {"@8"})));
+    EXPECT_EQ(CallRow(480, {"20"}).payload, 2);
+    EXPECT_TRUE(BoolOf(CallRow(482, {"20"})));
+    EXPECT_EQ(CallRow(483, {"20"}).payload, FloatWord(150.0f));
+    EXPECT_EQ(CallRow(487, {"20"}).payload, 9);
+    EXPECT_EQ(CallRow(492, {"20"}).payload, 4);
+    EXPECT_EQ(CallRow(497, {"30"}).payload, 2);
+    EXPECT_EQ(CallRow(498, {"30", "0"}).payload, 12);
+    EXPECT_EQ(CallRow(498, {"30", "1"}).payload, 11);
 }
 
 }  // namespace
