@@ -28,12 +28,7 @@ constexpr int32_t kListMouseMove = 1;
 constexpr int32_t kListMouseWheel = 3;
 constexpr int32_t kListMouseClick = 4;
 
-int32_t ClampToInt(int64_t value) { return int32_t(std::clamp<int64_t>(value, INT32_MIN, INT32_MAX)); }
-
-// ceil of a weight, no number counting as 0.
-int64_t CeilWeight(float weight) {
-    return std::isfinite(weight) ? int64_t(std::ceil(std::clamp(weight, -1e9f, 1e9f))) : 0;
-}
+int32_t ListClampToInt(int64_t value) { return int32_t(std::clamp<int64_t>(value, INT32_MIN, INT32_MAX)); }
 
 void SetListBarField(int32_t& field, int32_t value, bool& changed) {
     if (field == value) return;
@@ -42,11 +37,11 @@ void SetListBarField(int32_t& field, int32_t value, bool& changed) {
 }
 
 // A float screen coordinate held where it can become an int.
-double ScreenCoord(float value) { return std::isfinite(value) ? double(value) : 0.0; }
+double ListScreenCoord(float value) { return std::isfinite(value) ? double(value) : 0.0; }
 
 // trunc(offset / row + top) in single precision, the way the rows are
 // counted; INT32_MAX when it is no number or past the int range.
-int32_t RowAt(double offset, int32_t rowHeight, int32_t top) {
+int32_t ListRowAt(double offset, int32_t rowHeight, int32_t top) {
     const float row = float(offset) / float(rowHeight) + float(top);
     if (!(row >= float(INT32_MIN) && row < 2147483648.0f)) return INT32_MAX;
     return int32_t(row);
@@ -85,12 +80,11 @@ textsurface::CTextSurfaceProperty CGUIListBoxView::RowProperty() const {
     const int64_t size = property.GetSize();
     const int32_t built = std::max(m_model.height, kListMinBuiltHeight);
     const int64_t marginY = std::clamp(m_model.marginY, 0, built / 2);
-    const int64_t outline = std::max(std::min(CeilWeight(property.GetBoldWeight()), size),
-                                     std::min(CeilWeight(property.GetEdgeWeight()), size));
+    const int64_t outline = property.GetMargin();
     const int64_t even = size % 2 == 0 ? size : size + 1;
     const int64_t fitted = size + RowHeight() - 2 * (outline + marginY) - even;
     // A row too low for its margins would give the text no size at all.
-    property.SetSize(ClampToInt(std::max<int64_t>(fitted, 1)));
+    property.SetSize(ListClampToInt(std::max<int64_t>(fitted, 1)));
     return property;
 }
 
@@ -193,7 +187,7 @@ void CGUIListBoxView::Synchronise(const SDrawState& drawState) {
     OwnerOriginOffset(ox, oy);
     float sx = 0.0f, sy = 0.0f;
     Owner().GetScreenPos(sx, sy);
-    if (!m_keyboardCursor) FollowMouse(ScreenCoord(sx) + ox, ScreenCoord(sy) + oy, top);
+    if (!m_keyboardCursor) FollowMouse(ListScreenCoord(sx) + ox, ListScreenCoord(sy) + oy, top);
     const int64_t last = int64_t(top) + inView;
     const bool selectionShown = top <= m_model.selected && m_model.selected < last;
     const bool cursorShown = (Children().IsHovered() || m_keyboardCursor) && top <= m_cursorRow && m_cursorRow < last;
@@ -223,7 +217,7 @@ void CGUIListBoxView::Synchronise(const SDrawState& drawState) {
         if (m_model.selected < top)
             bar->Model().SetScrollPos(m_model.selected);
         else if (m_model.selected >= last)
-            bar->Model().SetScrollPos(ClampToInt(int64_t(m_model.selected) - inView + 1));
+            bar->Model().SetScrollPos(ListClampToInt(int64_t(m_model.selected) - inView + 1));
     }
     m_bringIntoView = false;
     m_lastSelected = m_model.selected;
@@ -234,7 +228,7 @@ void CGUIListBoxView::Synchronise(const SDrawState& drawState) {
     for (size_t i = 0; i < m_rows.size(); ++i) {
         CGUIComponent& row = *m_rows[i];
         auto* view = dynamic_cast<CGUIPartsView*>(row.GetView());
-        if (count > 0 && view) view->SetText(m_model.GetItemText(ClampToInt(int64_t(top) + int64_t(i))), 1);
+        if (count > 0 && view) view->SetText(m_model.GetItemText(ListClampToInt(int64_t(top) + int64_t(i))), 1);
         row.SetPos(float(AddClamped(marginX, ox)), float(int64_t(i) * rowHeight + oy + marginY));
         row.GetModel().OnCursorPassThrough = true;
     }
@@ -246,7 +240,7 @@ void CGUIListBoxView::FollowMouse(double left, double top, int32_t firstItem) {
     const double bottom = top + double(m_rows.size()) * RowHeight();
     if (Children().IsHovered() && GetCursorViewPos(x, y) && left <= x && x <= left + m_model.width - kListBarSize &&
         top <= y && y <= bottom) {
-        const int32_t row = RowAt(double(y) - top, RowHeight(), firstItem);
+        const int32_t row = ListRowAt(double(y) - top, RowHeight(), firstItem);
         if (row < m_model.GetItemCount()) m_cursorRow = row;
         return;
     }
@@ -273,7 +267,7 @@ void CGUIListBoxView::SetCursorRow(int32_t index) {
     if (m_cursorRow < top)
         bar->Model().SetScrollPos(m_cursorRow);
     else if (m_cursorRow >= int64_t(top) + inView)
-        bar->Model().SetScrollPos(ClampToInt(int64_t(m_cursorRow) - inView + 1));
+        bar->Model().SetScrollPos(ListClampToInt(int64_t(m_cursorRow) - inView + 1));
 }
 
 void CGUIListBoxView::Select(int32_t index) {
@@ -309,8 +303,9 @@ bool CGUIListBoxView::HandleEvent(IEventSender* sender, IEventArgs* args) {
     case kListMouseWheel:
         if (CGUIScrollbarView* bar = Scrollbar()) {
             const auto& wheel = static_cast<const SMouseWheelEventArgs&>(*args);
-            const int64_t notches = int64_t(wheel.values[1]) - wheel.values[0];
-            bar->Model().SetScrollPos(ClampToInt(bar->Model().position + std::clamp<int64_t>(notches, -1000000000, 1000000000) * 3));
+            // Notches toward the user move the rows up, three a notch.
+            const int64_t notches = std::clamp<int64_t>(int64_t(wheel.values[1]) - wheel.values[0], -1000000, 1000000);
+            bar->Model().SetScrollPos(ListClampToInt(bar->Model().position + notches * 3));
         }
         break;
     case kListMouseClick: {
@@ -329,13 +324,13 @@ void CGUIListBoxView::OnClick(int32_t x, int32_t y, int32_t key) {
     OwnerOriginOffset(ox, oy);
     float sx = 0.0f, sy = 0.0f;
     Owner().GetScreenPos(sx, sy);
-    const double x0 = ScreenCoord(sx) + ox;
-    const double y0 = ScreenCoord(sy) + oy;
+    const double x0 = ListScreenCoord(sx) + ox;
+    const double y0 = ListScreenCoord(sy) + oy;
     CGUIScrollbarView* bar = Scrollbar();
     const int32_t barWidth = bar ? bar->Model().width : kListBarSize;
     const double bottom = y0 + double(RowHeight()) * double(m_rows.size());
     if (x < x0 || x > x0 + m_model.width - barWidth || y < y0 || y > bottom) return;
-    const int32_t row = RowAt(double(y) - y0, RowHeight(), bar ? bar->Model().position : 0);
+    const int32_t row = ListRowAt(double(y) - y0, RowHeight(), bar ? bar->Model().position : 0);
     if (row < 0 || row >= m_model.GetItemCount()) return;
     m_model.SelectItem(row);
     m_cursorRow = row;
