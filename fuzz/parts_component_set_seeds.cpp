@@ -1,9 +1,9 @@
 // Writes the seed corpus of the component set image: sets the registry
 // saves itself, with the test views serving every type, behind the byte
 // that picks data version 48, one of version 46 written by hand, the
-// controls' records (button, message window, check box, layout box, radio
-// button box, panel, user component) at each version whose records differ,
-// and the scroll and slider bars at versions 36, 37 and 48.
+// controls' records (button, message window, check box, list box, layout
+// box, radio button box, panel, user component) at each version whose
+// records differ, and the scroll and slider bars at versions 36, 37 and 48.
 #include <cstdio>
 #include <string>
 #include <utility>
@@ -15,6 +15,7 @@
 #include "parts/controls/check_box_model.h"
 #include "parts/controls/control_views.h"
 #include "parts/controls/layout_box_view.h"
+#include "parts/controls/list_box_model.h"
 #include "parts/controls/message_window_model.h"
 #include "parts/controls/panel_view.h"
 #include "parts/controls/radio_button_box_view.h"
@@ -107,6 +108,19 @@ std::vector<uint8_t> UserComponentRecord() {
     return maker.GetVector();
 }
 
+// A list box scrolled to its second item with the last one selected; the
+// record is the same at every version.
+std::vector<uint8_t> ListBoxRecord() {
+    partsengine::CGUIListBoxModel list;
+    for (const char* item : {"first", "second", "third"}) list.AddItem(item);
+    list.SetCGName("list");
+    list.SetScrollPos(1);
+    list.SelectItem(2);
+    fileimage::CFileImageMaker maker;
+    list.Save(maker);
+    return maker.GetVector();
+}
+
 // The layout box's record at a version: type and alignment as int32 below
 // 39.
 std::vector<uint8_t> LayoutBoxRecord(int32_t version) {
@@ -159,6 +173,7 @@ std::vector<uint8_t> SetAtVersion(int32_t version,
 
 std::vector<uint8_t> MoreControlsAtVersion(int32_t version) {
     return SetAtVersion(version, {{1, CheckBoxRecord(version)},
+                                  {5, ListBoxRecord()},
                                   {8, LayoutBoxRecord(version)},
                                   {9, RadioButtonBoxRecord()},
                                   {14, PanelRecord()},

@@ -5,6 +5,7 @@
 #include "parts/controls/button_view.h"
 #include "parts/controls/check_box_view.h"
 #include "parts/controls/layout_box_view.h"
+#include "parts/controls/list_box_view.h"
 #include "parts/controls/message_window_view.h"
 #include "parts/controls/multi_text_box_view.h"
 #include "parts/controls/plain_cg.h"
@@ -59,6 +60,7 @@ void RegisterControlViews() {
     RegisterRadioButtonBoxView();
     RegisterTextBoxView();
     RegisterMultiTextBoxView();
+    RegisterListBoxView();
 }
 
 }  // namespace partsengine

@@ -77,6 +77,8 @@ void HandlePartsText(SPartsCall& call);
 void HandleScrollbar(SPartsCall& call);
 void HandleTextBox(SPartsCall& call);
 void HandleMessageWindow(SPartsCall& call);
+void HandleListBox(SPartsCall& call);
+void HandleLayoutBox(SPartsCall& call);
 void HandlePartsGauge(SPartsCall& call);
 void HandlePartsFlat(SPartsCall& call);
 void HandlePartsConstruction(SPartsCall& call);

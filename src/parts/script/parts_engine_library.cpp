@@ -54,6 +54,8 @@ constexpr std::array<Handler, size_t(EPartsGroup::Count)> MakeHandlers() {
     handlers[size_t(EPartsGroup::Scrollbar)] = &HandleScrollbar;
     handlers[size_t(EPartsGroup::TextBox)] = &HandleTextBox;
     handlers[size_t(EPartsGroup::MessageWindow)] = &HandleMessageWindow;
+    handlers[size_t(EPartsGroup::ListBox)] = &HandleListBox;
+    handlers[size_t(EPartsGroup::LayoutBox)] = &HandleLayoutBox;
     handlers[size_t(EPartsGroup::PartsGauge)] = &HandlePartsGauge;
     handlers[size_t(EPartsGroup::PartsFlat)] = &HandlePartsFlat;
     handlers[size_t(EPartsGroup::PartsConstruction)] = &HandlePartsConstruction;
