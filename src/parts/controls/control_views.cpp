@@ -11,6 +11,7 @@
 #include "parts/controls/radio_button_box_view.h"
 #include "parts/controls/scrollbar_view.h"
 #include "parts/controls/slider_bar_view.h"
+#include "parts/controls/spin_box_view.h"
 #include "parts/controls/text_box_view.h"
 #include "parts/controls/user_component_view.h"
 
@@ -57,6 +58,7 @@ void RegisterControlViews() {
     RegisterLayoutBoxView();
     RegisterRadioButtonBoxView();
     RegisterTextBoxView();
+    RegisterSpinBoxView();
 }
 
 }  // namespace partsengine
