@@ -1,5 +1,6 @@
 // The GUI state image in its array form, with the test views serving every
-// type but the text box, which brings its own model record: the input, four bytes to an element, is the array (element 0 the
+// type but the text box and the spin box, which bring their own model
+// records: the input, four bytes to an element, is the array (element 0 the
 // declared size, 0 for plain bytes). Whatever happens the scene must run a
 // frame and take a new component; an image that loads must save again, and
 // the saved image must load.
@@ -11,6 +12,7 @@
 
 #include "exdata/main_ex_file.h"
 #include "fuzz_support.h"
+#include "parts/controls/spin_box_view.h"
 #include "parts/controls/text_box_view.h"
 #include "parts/core/gui_component.h"
 #include "parts/core/gui_engine.h"
@@ -23,6 +25,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         fuzzsupport::InstallQuietDialogs();
         partstools::RegisterTestViewsForAllTypes();
         partsengine::RegisterTextBoxView();
+        partsengine::RegisterSpinBoxView();
         partsengine::ResetGlobalProjection(1280, 720);
         mainexfile::CreateMainEXFile();
         return true;

@@ -32,9 +32,8 @@ STextBoxColor ClampedSpinColor(const STextBoxColor& c) {
 }
 
 void StoreSpinColor(STextBoxColor& field, const STextBoxColor& c, bool& changed) {
-    const STextBoxColor clamped = ClampedSpinColor(c);
-    if (field == clamped) return;
-    field = clamped;
+    if (field == c) return;
+    field = c;
     changed = true;
 }
 

@@ -53,7 +53,7 @@ public:
     // value is clamped again.
     void SetMaxValue(float v);
     void SetMinValue(float v);
-    // Stored as given (colours clamped to 0..255).
+    // Stored as given.
     void SetDefaultValue(float v);
     void SetIncrement(float v);
     void SetDecimals(int32_t v);
@@ -92,7 +92,7 @@ public:
     float minValue = -kSpinBoxLimit;
     float increment = 1.0f;
     int32_t decimals = 0;
-    // Components within 0..255, as a colour holds them.
+    // As the script gives them; the image and EX reads clamp them to 0..255.
     STextBoxColor backgroundColor{255, 255, 255};
     STextBoxColor readOnlyBackgroundColor{150, 150, 150};
     STextBoxColor frameColor{100, 100, 100};

@@ -72,11 +72,10 @@ TEST(SpinBoxModel, ImageRoundTripEveryCutAndLoadedLimits) {
     source.SetDefaultValue(3.0f);
     source.SetIncrement(0.25f);
     source.SetDecimals(2);
-    source.SetBackgroundColor({300, -4, 9});
+    source.SetBackgroundColor({30, 40, 9});
     source.SetSelectionColor({10, 11, 12});
     source.SetCGName("sp");
     source.SetCharSpace(-1);
-    EXPECT_EQ(source.backgroundColor, (partsengine::STextBoxColor{255, 0, 9})) << "clamped like a colour";
     const std::vector<uint8_t> image = SavedSpin(source);
     // Twelve int32 and floats of size and font, the byte, five floats, the
     // decimals, twelve colour ints, "sp", the spacing.
@@ -122,6 +121,14 @@ TEST(SpinBoxModel, ImageRoundTripEveryCutAndLoadedLimits) {
         EXPECT_EQ(m.maxValue, r.maxValue) << r.what;
         EXPECT_EQ(m.minValue, r.minValue) << r.what;
     }
+    // Colours come back within 0..255.
+    CGUISpinBoxModel bright;
+    bright.SetFrameColor({300, -4, 9});
+    EXPECT_EQ(bright.frameColor, (partsengine::STextBoxColor{300, -4, 9})) << "stored as given";
+    const std::vector<uint8_t> brightImage = SavedSpin(bright);
+    fileimage::CFileImageAnalyser brightReader(brightImage.data(), brightImage.size());
+    ASSERT_TRUE(bright.Load(partsengine::kGUIDataVersion, brightReader));
+    EXPECT_EQ(bright.frameColor, (partsengine::STextBoxColor{255, 0, 9}));
     // A NaN value with a NaN default becomes 0.
     CGUISpinBoxModel m;
     const std::vector<uint8_t> both = WithSpinFloat(WithSpinFloat(image, 0, kSpinNaN), 1, kSpinNaN);
