@@ -162,6 +162,26 @@ int32_t CGUIFormGroupModel::GetColumnFirstForm(int32_t form) const {
     return Find(form, t, c, i) ? tables[t].columns[c].forms.front() : 0;
 }
 
+SFormSnap CGUIFormGroupModel::GetResizableEdges(int32_t form) const {
+    size_t t = 0, c = 0, i = 0;
+    if (!Find(form, t, c, i)) return {true, true, true, true};
+    SFormSnap edges{i == 0, true, c == 0, true};
+    const SFormSnap& snap = tables[t].snap;
+    if (snap.top) {
+        edges.top = false;
+    } else if (snap.bottom) {
+        edges.top = true;
+        edges.bottom = false;
+    }
+    if (snap.left) {
+        edges.left = false;
+    } else if (snap.right) {
+        edges.left = true;
+        edges.right = false;
+    }
+    return edges;
+}
+
 bool CGUIFormGroupModel::Save(fileimage::CFileImageMaker& maker) const {
     maker.WriteInt32(int32_t(tables.size()));
     for (const SFormTable& table : tables) {

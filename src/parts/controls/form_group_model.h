@@ -80,6 +80,11 @@ public:
     // The table (column) holding the form: its first form; 0 when none.
     int32_t GetTableFirstForm(int32_t form) const;
     int32_t GetColumnFirstForm(int32_t form) const;
+    // The edges of the form its grips may move: all four for a form in no
+    // table; in one, the right and bottom, the top of a column's first form,
+    // the left in the first column; then a snapped edge stays and the
+    // opposite one moves instead. The form view asks it through the group.
+    SFormSnap GetResizableEdges(int32_t form) const;
     // The table holding the form, null when none.
     const SFormTable* FindTable(int32_t form) const;
 

@@ -257,6 +257,32 @@ TEST(FormGroupModel, QueriesAndSnaps) {
     EXPECT_EQ(m.GetTableCount(), 0);
 }
 
+TEST(FormGroupModel, ResizableEdges) {
+    // [1][2,3]: the edges as top, bottom, left, right.
+    const struct {
+        const char* what;
+        SFormSnap snap;
+        int32_t form;
+        SFormSnap edges;
+    } rows[] = {
+        {"a form in no table", {}, 9, {true, true, true, true}},
+        {"first column, first form", {}, 1, {true, true, true, true}},
+        {"second column, first form", {}, 2, {true, true, false, true}},
+        {"second column, lower form", {}, 3, {false, true, false, true}},
+        {"snapped to the top", {true, false, false, false}, 1, {false, true, true, true}},
+        {"snapped to the bottom", {false, true, false, false}, 3, {true, false, false, true}},
+        {"snapped to the left", {false, false, true, false}, 1, {true, true, false, true}},
+        {"snapped to the right", {false, false, false, true}, 2, {true, true, true, false}},
+    };
+    for (const auto& r : rows) {
+        CGUIFormGroupModel m;
+        m.DockRight(1, 2);
+        m.DockBelow(2, 3);
+        m.SetTableSnap(0, r.snap);
+        EXPECT_EQ(m.GetResizableEdges(r.form), r.edges) << r.what;
+    }
+}
+
 TEST(FormGroupModel, ImageEveryCutHostileCountsDumpAndEX) {
     CGUIFormGroupModel source;
     source.DockBelow(1001, 1002);
