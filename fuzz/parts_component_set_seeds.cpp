@@ -3,7 +3,8 @@
 // that picks data version 48, one of version 46 written by hand, the
 // controls' records (button, message window, check box, list box, layout
 // box, radio button box, panel, user component) at each version whose
-// records differ, and the scroll and slider bars at versions 36, 37 and 48.
+// records differ, the spin box, and the scroll and slider bars at versions
+// 36, 37 and 48.
 #include <cstdio>
 #include <string>
 #include <utility>
@@ -21,6 +22,7 @@
 #include "parts/controls/radio_button_box_view.h"
 #include "parts/controls/scrollbar_model.h"
 #include "parts/controls/slider_bar_model.h"
+#include "parts/controls/spin_box_model.h"
 #include "parts/controls/user_component_view.h"
 #include "parts/core/gui_component.h"
 #include "parts/core/parts_host.h"
@@ -147,6 +149,21 @@ std::vector<uint8_t> RadioButtonBoxRecord() {
     for (const int32_t n : {3, 11, 7}) radio.AddMember(n);
     fileimage::CFileImageMaker maker;
     radio.Save(maker);
+    return maker.GetVector();
+}
+
+// A box with its limits, a fraction and a look of its own; the record is the
+// same at every version.
+std::vector<uint8_t> SpinBoxRecord() {
+    partsengine::CGUISpinBoxModel spin;
+    spin.SetMinValue(-10.0f);
+    spin.SetMaxValue(10.0f);
+    spin.StoreValue(2.5f);
+    spin.SetIncrement(0.5f);
+    spin.SetDecimals(1);
+    spin.SetCGName("spin");
+    fileimage::CFileImageMaker maker;
+    spin.Save(maker);
     return maker.GetVector();
 }
 
@@ -278,6 +295,7 @@ int main(int argc, char** argv) {
         seeds.emplace_back("controls-" + std::to_string(version), ControlsAtVersion(version));
     for (const int32_t version : {36, 37, 39, 48})
         seeds.emplace_back("more-controls-" + std::to_string(version), MoreControlsAtVersion(version));
+    seeds.emplace_back("spin-box-48", SetAtVersion(48, {{11, SpinBoxRecord()}}));
     for (const auto& [name, seed] : seeds) {
         const int32_t version = 34 + seed[0];
         // A seed the reader refuses would only test the refusal.

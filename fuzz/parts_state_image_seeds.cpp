@@ -1,7 +1,8 @@
 // Writes the seed corpus of the GUI state image: scenes our engine saves,
-// with the test views serving every type but the two text boxes (a layer, a
-// tree with both text boxes, user values and script numbers), plain and
-// compressed, and the empty scene.
+// with the test views serving every type but the two text boxes and the
+// spin box (a layer, a tree with both text boxes, user values and script
+// numbers), plain and compressed, a scene with a spin box, and the empty
+// scene.
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -9,6 +10,7 @@
 #include "exdata/main_ex_file.h"
 #include "fuzz_support.h"
 #include "parts/controls/multi_text_box_view.h"
+#include "parts/controls/spin_box_view.h"
 #include "parts/controls/text_box_view.h"
 #include "parts/core/gui_component.h"
 #include "parts/core/gui_engine.h"
@@ -36,6 +38,7 @@ int main(int argc, char** argv) {
     partstools::RegisterTestViewsForAllTypes();
     partsengine::RegisterTextBoxView();
     partsengine::RegisterMultiTextBoxView();
+    partsengine::RegisterSpinBoxView();
     partsengine::ResetGlobalProjection(1280, 720);
     mainexfile::CreateMainEXFile();
     bool ok = true;
@@ -73,6 +76,22 @@ int main(int argc, char** argv) {
         testsupport::CFakeIntArray array;
         ok &= engine.SaveGUIState(&array, compress);
         ok &= fuzzsupport::WriteSeed(folder, compress ? "layer-compressed" : "layer-plain", ArrayBytes(array));
+    }
+    {
+        partsengine::CGUIEngine spinEngine;
+        partsengine::CGUIScene& spinScene = spinEngine.GetMainScene();
+        spinScene.GetStack().GetTopController();
+        const auto spin = spinScene.GetComponent(10);
+        spin->CreateView(11, 1);
+        if (auto* view = dynamic_cast<partsengine::CGUISpinBoxView*>(spin->GetView())) {
+            view->Model().SetMaxValue(50.0f);
+            view->Model().SetDecimals(2);
+            view->SetValue(12.5f);
+            view->Model().SetCGName("spin");
+        }
+        testsupport::CFakeIntArray array;
+        ok &= spinEngine.SaveGUIState(&array, false);
+        ok &= fuzzsupport::WriteSeed(folder, "spin-box", ArrayBytes(array));
     }
     mainexfile::DestroyMainEXFile();
     return ok ? 0 : 1;

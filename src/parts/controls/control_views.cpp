@@ -13,6 +13,7 @@
 #include "parts/controls/radio_button_box_view.h"
 #include "parts/controls/scrollbar_view.h"
 #include "parts/controls/slider_bar_view.h"
+#include "parts/controls/spin_box_view.h"
 #include "parts/controls/text_box_view.h"
 #include "parts/controls/user_component_view.h"
 
@@ -61,6 +62,7 @@ void RegisterControlViews() {
     RegisterTextBoxView();
     RegisterMultiTextBoxView();
     RegisterListBoxView();
+    RegisterSpinBoxView();
 }
 
 }  // namespace partsengine
