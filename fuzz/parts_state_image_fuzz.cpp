@@ -1,6 +1,5 @@
 // The GUI state image in its array form, with the test views serving every
-// type but the two text boxes and the spin box, which bring their own model
-// records: the input, four bytes to an element, is the array (element 0 the
+// type but the controls built so far, which bring their own model records: the input, four bytes to an element, is the array (element 0 the
 // declared size, 0 for plain bytes). Whatever happens the scene must run a
 // frame and take a new component; an image that loads must save again, and
 // the saved image must load.
@@ -12,9 +11,7 @@
 
 #include "exdata/main_ex_file.h"
 #include "fuzz_support.h"
-#include "parts/controls/multi_text_box_view.h"
-#include "parts/controls/spin_box_view.h"
-#include "parts/controls/text_box_view.h"
+#include "parts/controls/control_views.h"
 #include "parts/core/gui_component.h"
 #include "parts/core/gui_engine.h"
 #include "parts/core/projection.h"
@@ -25,9 +22,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static const bool ready = [] {
         fuzzsupport::InstallQuietDialogs();
         partstools::RegisterTestViewsForAllTypes();
-        partsengine::RegisterTextBoxView();
-        partsengine::RegisterMultiTextBoxView();
-        partsengine::RegisterSpinBoxView();
+        partsengine::RegisterControlViews();
         partsengine::ResetGlobalProjection(1280, 720);
         mainexfile::CreateMainEXFile();
         return true;

@@ -1,17 +1,25 @@
 // Writes the seed corpus of the GUI state image: scenes our engine saves,
-// with the test views serving every type but the two text boxes and the
-// spin box (a layer, a tree with both text boxes, user values and script
-// numbers), plain and compressed, a scene with a spin box, and the empty
-// scene.
+// with the test views serving every type but the controls built so far (a
+// layer, a tree with a button, a radio box and both text boxes, user values
+// and script numbers), plain and compressed, a scene with a spin box, one
+// with a check box, a slider, a scroll bar, a panel, a user component and a
+// list box, and the empty scene.
 #include <cstdio>
 #include <string>
 #include <vector>
 
 #include "exdata/main_ex_file.h"
 #include "fuzz_support.h"
+#include "parts/controls/check_box_view.h"
+#include "parts/controls/control_views.h"
+#include "parts/controls/list_box_view.h"
 #include "parts/controls/multi_text_box_view.h"
+#include "parts/controls/panel_view.h"
+#include "parts/controls/scrollbar_view.h"
+#include "parts/controls/slider_bar_view.h"
 #include "parts/controls/spin_box_view.h"
 #include "parts/controls/text_box_view.h"
+#include "parts/controls/user_component_view.h"
 #include "parts/core/gui_component.h"
 #include "parts/core/gui_engine.h"
 #include "parts/core/projection.h"
@@ -36,9 +44,7 @@ int main(int argc, char** argv) {
     }
     const std::string folder = argv[1];
     partstools::RegisterTestViewsForAllTypes();
-    partsengine::RegisterTextBoxView();
-    partsengine::RegisterMultiTextBoxView();
-    partsengine::RegisterSpinBoxView();
+    partsengine::RegisterControlViews();
     partsengine::ResetGlobalProjection(1280, 720);
     mainexfile::CreateMainEXFile();
     bool ok = true;
@@ -92,6 +98,46 @@ int main(int argc, char** argv) {
         testsupport::CFakeIntArray array;
         ok &= spinEngine.SaveGUIState(&array, false);
         ok &= fuzzsupport::WriteSeed(folder, "spin-box", ArrayBytes(array));
+    }
+    {
+        partsengine::CGUIEngine controlsEngine;
+        partsengine::CGUIScene& controls = controlsEngine.GetMainScene();
+        controls.GetStack().GetTopController();
+        const auto made = [&](int32_t number, int32_t type) {
+            const auto c = controls.GetComponent(number);
+            c->CreateView(type, 1);
+            return c;
+        };
+        if (auto* box = made(10, 1)->ViewAs<partsengine::CGUICheckBoxView>()) {
+            box->Model().SetText("option");
+            box->SetChecked(true);
+        }
+        if (auto* slider = made(11, 12)->ViewAs<partsengine::CGUISliderBarView>()) {
+            slider->Model().SetTotal(200);
+            slider->Model().SetDisplay(20);
+            slider->Model().SetPos(40);
+        }
+        if (auto* bar = made(12, 3)->ViewAs<partsengine::CGUIScrollbarView>()) {
+            bar->Model().SetTotal(50);
+            bar->Model().SetDisplay(10);
+            bar->Model().SetPos(7);
+        }
+        if (auto* panel = made(13, 14)->ViewAs<partsengine::CGUIPanelView>()) {
+            panel->Model().SetSize(60, 40);
+            panel->Model().SetGradationTop(8);
+            panel->Model().SetGradationLeft(5);
+        }
+        if (auto* user = made(14, 17)->ViewAs<partsengine::CGUIUserComponentView>()) {
+            user->Model().SetName("user");
+            user->Model().SetData("key", "value");
+        }
+        if (auto* list = made(15, 5)->ViewAs<partsengine::CGUIListBoxView>()) {
+            for (const char* item : {"one", "two", "three"}) list->Model().AddItem(item);
+        }
+        controlsEngine.UpdateFrame(16, 16, true, 1.0f, 1.0f);
+        testsupport::CFakeIntArray array;
+        ok &= controlsEngine.SaveGUIState(&array, false);
+        ok &= fuzzsupport::WriteSeed(folder, "controls", ArrayBytes(array));
     }
     mainexfile::DestroyMainEXFile();
     return ok ? 0 : 1;
