@@ -15,7 +15,9 @@
 #include "engine_fixture.h"
 #include "graphics/surface_factory.h"
 #include "scene3d/engine/app.h"
+#include "scene3d/draw/recording_engine.h"
 #include "scene3d/render/render_fixture.h"
+#include "scene3d/render/render_texts.h"
 #include "scene3d/render/renderer.h"
 #include "scene3d/scene/light_param_list.h"
 #include "platform/gpu/png_file.h"
@@ -249,6 +251,159 @@ TEST_F(RendererTest, AViewportLeftOfTheTargetFailsTheFrameAndLevelsFollowTheDraw
     EXPECT_FALSE(Renderer()->Draw());
     scene.viewport = common::CRect(0, 0, kWidth, kHeight);
     EXPECT_TRUE(Renderer()->Draw());
+}
+
+TEST_F(RendererTest, ANewMapSizeRemakesTheMapAtTheNextBuildANewLightDoesNot) {
+    MakeScene(true);
+    RenderFrame();
+    CRenderer* renderer = Renderer();
+    ASSERT_EQ(renderer->GetShadowMaps().GetCount(), 1);
+    const varrowengine::CShadowMap* first = renderer->GetShadowMaps().GetAt(0);
+    EXPECT_EQ(first->width, 512);
+    TheScene().shadow.lightDirection = Vector3{-0.5f, -1.0f, 0.0f};
+    RenderFrame();
+    EXPECT_EQ(renderer->GetShadowMaps().GetAt(0), first);
+    TheScene().shadow.sizeLevel = 4;
+    RenderFrame();
+    ASSERT_EQ(renderer->GetShadowMaps().GetCount(), 1);
+    EXPECT_EQ(renderer->GetShadowMaps().GetAt(0)->width, 256);
+}
+
+TEST_F(RendererTest, DepthOfFieldWithItsSettingsOffDrawsStraightIntoTheViewport) {
+    MakeScene(false);
+    const std::vector<uint8_t> plain = RenderFrame();
+    const auto top = ScreenOf(Vector3{0.0f, 2.0f, 0.0f});
+    TheScene().renderSettings.order[2] = 1;
+    TheScene().dof.enabled = false;
+    const std::vector<uint8_t> frame = RenderFrame();
+    EXPECT_TRUE(Renderer()->IsDepthOfFieldTargetMade());
+    EXPECT_NEAR(At(frame, top[0], top[1]).Sum(), At(plain, top[0], top[1]).Sum(), 6);
+    // On, the frame goes through the off-screen target and still arrives.
+    TheScene().dof.enabled = true;
+    TheScene().dof.focus1 = 10.0f;
+    TheScene().dof.focus2 = 1.0f;
+    TheScene().dof.focus3 = 1.0f;
+    const std::vector<uint8_t> blurred = RenderFrame("renderer_depth_of_field");
+    EXPECT_GT(At(blurred, top[0], top[1]).r, 100);
+}
+
+// Writes each pass it is drawn in into the recording engine's call list.
+class CPassRecorder final : public varrowengine::IParticleEffectView {
+public:
+    bool Build(const std::shared_ptr<varrowengine::IParticleEffect>&, varrowengine::CGameTextureCache&,
+               varrowengine::CResourceManager&, int32_t) override {
+        return true;
+    }
+    bool FinishGpuObjects(IGraphEngine*) override { return true; }
+    bool Update(float, varrowengine::CInstance&) override { return true; }
+    bool BuildFrame(varrowengine::CInstance&, const Vector3&, const Vector3&, const Vector3&, const Matrix4&, float,
+                    IGraphEngine*) override {
+        return true;
+    }
+    bool BuildCamera(varrowengine::CInstance&, varrowengine::SParticleCamera&) override { return true; }
+    bool Draw(int32_t pass, varrowengine::CRenderContext& context, IGraphEngine* device) override {
+        if (auto* engine = dynamic_cast<CRecordingEngine*>(device))
+            engine->calls.push_back("pass " + std::to_string(pass) +
+                                    (context.renderParam.IsEdgePass() ? " edge" : ""));
+        return true;
+    }
+    bool DrawShadow(varrowengine::CShadowMap&, IGraphEngine*) override { return true; }
+    bool IsTranslucent() const override { return false; }
+    float GetDepth() const override { return 0.0f; }
+    uint32_t GetSortKey(int32_t) const override { return 0; }
+    bool HasBoundingSphere() const override { return false; }
+    const varrowengine::CSphereVolume* GetBoundingSphere() const override {
+        return varrowengine::EmptySphereVolume();
+    }
+};
+
+class RendererPasses : public RendererTest {
+protected:
+    void SetUp() override {
+        RendererTest::SetUp();
+        if (HasFatalFailure()) return;
+        varrowengine::SetParticleViewMaker([]() -> std::unique_ptr<varrowengine::IParticleEffectView> {
+            return std::make_unique<CPassRecorder>();
+        });
+        CPluginScene& scene = TheScene();
+        const int32_t index = scene.AddInstance();
+        scene.GetInstances().GetAt(index)->SetKind(varrowengine::kInstanceParticles);
+        ASSERT_TRUE(scene.LoadInstance(index, "fx\\smoke"));
+        App().GetWorkerQueue().WaitIdle();
+        renderer = std::make_unique<CRenderer>();
+    }
+    void TearDown() override {
+        renderer.reset();
+        varrowengine::SetParticleViewMaker(nullptr);
+        RendererTest::TearDown();
+    }
+
+    // The calls of one frame's drawing once the views are built.
+    std::vector<std::string> Frame(int32_t drawMode = 2) {
+        EXPECT_TRUE(TheScene().SetDrawMode(drawMode));
+        if (!renderer->GetContext().GetShaderSet()) {
+            EXPECT_TRUE(renderer->Init(TheScene(), &engine));
+        }
+        const varrowengine::SRendererLoading loading{&App().GetWorkerQueue(), &Textures(), &Manager()};
+        for (int i = 0; i < 3; ++i) {
+            EXPECT_TRUE(renderer->Build(16, loading));
+            App().GetWorkerQueue().WaitIdle();
+        }
+        engine.calls.clear();
+        EXPECT_TRUE(renderer->Draw());
+        return engine.calls;
+    }
+
+    CRecordingEngine engine;
+    std::unique_ptr<CRenderer> renderer;
+};
+
+using Calls = std::vector<std::string>;
+
+TEST_F(RendererPasses, EachSettingDrawsItsPassesInOrder) {
+    const Calls plain = {"blend 0",    "viewport 0 0 1280 720", "pass 0", "colour off", "pass 2",
+                         "colour on",  "pass 4",                "pass 5", "pass 6",     "restore"};
+    EXPECT_EQ(Frame(), plain);
+
+    // The edge pass culls front faces and tells the shaders it is the edge.
+    TheScene().renderSettings.order[0] = 1;
+    const Calls edged = {"blend 0", "viewport 0 0 1280 720", "pass 0",    "cull 1", "pass 1 edge", "cull 2",
+                         "colour off", "pass 2",            "colour on", "pass 4", "pass 5",      "pass 6",
+                         "restore"};
+    EXPECT_EQ(Frame(), edged);
+
+    // The occlusion-only debug view draws the opaque and edge passes alone.
+    TheScene().buildOptions[varrowengine::kBuildOptionDebugView] = 5;
+    const Calls occlusionOnly = {"blend 0", "viewport 0 0 1280 720", "pass 0", "cull 1", "pass 1 edge", "cull 2",
+                                 "restore"};
+    EXPECT_EQ(Frame(), occlusionOnly);
+    TheScene().buildOptions[varrowengine::kBuildOptionDebugView] = 0;
+
+    // Settings read from an image with no entries: every key absent, so no
+    // lighting, edge or depth of field.
+    TheScene().renderSettings.order.clear();
+    EXPECT_EQ(Frame(), plain);
+    EXPECT_EQ(renderer->GetContext().renderParam.GetLightingSwitch(), 0);
+    TheScene().renderSettings.order = {{0, 0}, {1, 1}, {2, 0}};
+    Frame();
+    EXPECT_EQ(renderer->GetContext().renderParam.GetLightingSwitch(), 1);
+}
+
+TEST_F(RendererPasses, LevelThreeWithoutItsCapabilityDrawsAtTwoAndAFailedViewportIsReported) {
+    engine.level3 = false;
+    Frame(3);
+    EXPECT_EQ(renderer->GetLevel(), 2);
+    EXPECT_EQ(renderer->GetContext().levels.shaderLevel, 2);
+    // Level 1 keeps the level-2 shaders of a device that has them.
+    Frame(1);
+    EXPECT_EQ(renderer->GetLevel(), 1);
+    EXPECT_EQ(renderer->GetContext().levels.shaderLevel, 2);
+
+    TakeNotices();
+    engine.failViewports = true;
+    EXPECT_FALSE(renderer->Draw());
+    EXPECT_EQ(TakeNotices(),
+              std::vector<std::string>{varrowengine::RenderText(varrowengine::ERenderText::ViewportSwitchFailed)});
 }
 
 }  // namespace
