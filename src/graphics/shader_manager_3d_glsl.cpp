@@ -228,7 +228,7 @@ void main() {
     // texture position.
     vec2 shadowUv = s.xy;
     vec2 moments = texture(tovar_Texture5, shadowUv).rg;
-    float d = s.z - 0.0078125;
+    float d = s.z - P[9].y;
     if (d > moments.x) {
         float variance = max(moments.y - moments.x * moments.x, 0.00002);
         float gap = d - moments.x;

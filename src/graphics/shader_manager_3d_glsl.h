@@ -59,9 +59,10 @@
 //                    gives the shadow map's texture position and depth d;
 //                    the map (stage 5, blurred) keeps the casters' depth
 //                    moments, mean m in red and mean of the squares in
-//                    green (cleared to 1, nothing in front). A point with
-//                    d - 1/128 <= m is lit; otherwise the light reaching it
-//                    is the Chebyshev bound p = v / (v + (d - 1/128 - m)^2),
+//                    green (cleared to 1, nothing in front). With b the
+//                    shadow bias (pixel register 9 y), a point with
+//                    d - b <= m is lit; otherwise the light reaching it is
+//                    the Chebyshev bound p = v / (v + (d - b - m)^2),
 //                    v the variance (green - m^2) kept above 0.00002, and it
 //                    keeps 1 - (1 - p) x shadow value x scale of its direct
 //                    light (of all its colour, without lighting). Shadow-map
