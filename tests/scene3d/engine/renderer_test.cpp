@@ -216,6 +216,21 @@ TEST_F(RendererTest, ADeviceLossRebuildsEverythingForTheSamePicture) {
     EXPECT_EQ(differing, 0);
 }
 
+TEST_F(RendererTest, ResumeAfterSuspendDrawsTheSamePicture) {
+    MakeScene(true);
+    const std::vector<uint8_t> before = RenderFrame();
+    ASSERT_TRUE(TheScene().Suspend());
+    EXPECT_EQ(TheScene().GetRenderer(), nullptr);
+    ASSERT_TRUE(TheScene().Resume());
+    ASSERT_NE(Renderer(), nullptr);
+    const std::vector<uint8_t> after = RenderFrame();
+    int32_t differing = 0;
+    for (size_t i = 0; i < before.size(); ++i)
+        if (std::abs(int(before[i]) - int(after[i])) > 2) ++differing;
+    EXPECT_EQ(differing, 0);
+    EXPECT_TRUE(Renderer()->AreShadowMapsOn());
+}
+
 TEST_F(RendererTest, TheHistogramCountsTheColourBytesOfTheViewport) {
     CPluginScene& scene = TheScene();
     ASSERT_TRUE(scene.SetDrawMode(2));
