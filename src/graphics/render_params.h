@@ -12,6 +12,8 @@ class IRenderShadowParam {
 public:
     // World space into the shadow map's clip space.
     virtual Matrix4 GetShadowMatrix() = 0;
+    // Taken off a receiver's depth before the shadow test.
+    virtual float GetShadowBias() = 0;
 
 protected:
     ~IRenderShadowParam() = default;

@@ -140,7 +140,9 @@ void FillPixelBlock(IRenderParam& render, IDrawParam& draw, float alphaFactor, f
                   draw.GetMaterialColorA());
     SetRegister(out.material, draw.GetMaterialValueA(), draw.GetMaterialValueB(), draw.GetGrayscaleAmount(),
                   alphaFactor);
-    SetRegister(out.shadow, render.GetShadowValue() * draw.GetScale(), 0.0f, 0.0f, 0.0f);
+    IRenderShadowParam* shadow = render.GetShadowParam();
+    SetRegister(out.shadow, render.GetShadowValue() * draw.GetScale(), shadow ? shadow->GetShadowBias() : 0.0f, 0.0f,
+                0.0f);
     SetRegister(out.specular, draw.GetSpecularColorR(), draw.GetSpecularColorG(), draw.GetSpecularColorB(),
                   exponentScale != 0.0f ? draw.GetSpecularPower() / exponentScale : 0.0f);
     const float softFogEdge = render.GetSoftFogEdgeValue();

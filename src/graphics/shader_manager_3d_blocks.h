@@ -80,7 +80,7 @@ struct SPixelBlock {
     SRegister eye;             // eye x, y, z, view value
     SRegister materialColor;   // material colour r, g, b, a
     SRegister material;        // material values A, B, grayscale amount, alpha factor
-    SRegister shadow;          // shadow value x scale
+    SRegister shadow;          // shadow value x scale, shadow bias
     SRegister specular;        // specular colour, power / exponent scale
     SRegister softFogEdge;     // soft fog edge value and its reciprocal
     SRegister materialFlag;    // 1 when the material flag is set

@@ -224,8 +224,16 @@ void main() {
     float direct = 1.0;
 #if MESH_SHADOW
     vec3 s = vShadowPos.xyz / vShadowPos.w;
-    vec2 shadowUv = vec2(s.x * 0.5 + 0.5, 0.5 - s.y * 0.5);
-    if (s.z - 0.0078125 > texture(tovar_Texture5, shadowUv).r) direct = 1.0 - P[9].x;
+    // The shadow matrix ends in the map's texture bias: s is already a
+    // texture position.
+    vec2 shadowUv = s.xy;
+    vec2 moments = texture(tovar_Texture5, shadowUv).rg;
+    float d = s.z - P[9].y;
+    if (d > moments.x) {
+        float variance = max(moments.y - moments.x * moments.x, 0.00002);
+        float gap = d - moments.x;
+        direct = 1.0 - (1.0 - variance / (variance + gap * gap)) * P[9].x;
+    }
 #endif
     vec3 light = vec3(direct);
 #if MESH_LIGHTING
@@ -300,7 +308,7 @@ void main() {
 #if MESH_ALPHATEST
     if (texture(tovar_Texture0, vTexCoord).a < AlphaFactor.x) discard;
 #endif
-    outColor = vec4(vDepth, vDepth, vDepth, 1.0);
+    outColor = vec4(vDepth, vDepth * vDepth, 0.0, 1.0);
 }
 )";
 

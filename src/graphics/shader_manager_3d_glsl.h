@@ -55,12 +55,18 @@
 //                    field, then 6 halvings between that step and the one
 //                    before; the coordinates move to where it meets the
 //                    field, and the normal is read there as in 1.
-//   nShadowMode      shadow-map comparison: the world position through W·S
-//                    gives the shadow map's texture position and depth; the
-//                    map (stage 5) keeps depth 0..1 in red; a point deeper
-//                    than the map by more than 1/128 is shadowed and keeps
-//                    (1 - shadow value x scale) of its direct light (all of
-//                    its colour, without lighting).
+//   nShadowMode      variance shadow test: the world position through W·S
+//                    gives the shadow map's texture position and depth d;
+//                    the map (stage 5, blurred) keeps the casters' depth
+//                    moments, mean m in red and mean of the squares in
+//                    green (cleared to 1, nothing in front). With b the
+//                    shadow bias (pixel register 9 y), a point with
+//                    d - b <= m is lit; otherwise the light reaching it is
+//                    the Chebyshev bound p = v / (v + (d - b - m)^2),
+//                    v the variance (green - m^2) kept above 0.00002, and it
+//                    keeps 1 - (1 - p) x shadow value x scale of its direct
+//                    light (of all its colour, without lighting). Shadow-map
+//                    programs write (depth, depth^2, 0, 1).
 //   nFog             linear fog over the distance d from the eye:
 //                    f = clamp((d - env 20) / env 21, 0, 1), colour env 0-2;
 //                    worked out per vertex, mixed in per pixel.

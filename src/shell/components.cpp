@@ -212,6 +212,7 @@ bool CreateModelEngineModule(void*, IComponentSupplier*) {
 // plug-ins.
 bool CreateVarrowEngineModule(void*, IComponentSupplier* supplier) {
     varrowengine::RegisterVarrowEngineLibrary();
+    varrowengine::SetSceneRendererMaker(&varrowengine::MakeSceneRenderer);
     return varrowengine::CreateVarrowEngine(supplier);
 }
 

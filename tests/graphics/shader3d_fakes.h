@@ -80,6 +80,8 @@ inline Matrix4 IdentityMatrix() {
 struct FakeShadowParam final : IRenderShadowParam {
     Matrix4 shadow = FakeMatrix(-2.0f);
     Matrix4 GetShadowMatrix() override { return shadow; }
+    float GetShadowBias() override { return bias; }
+    float bias = 0.0078125f;
 };
 
 struct FakeRenderParam final : IRenderParam {

@@ -114,6 +114,7 @@ TEST(ShaderBlocks3dTest, PixelBlockLightMaterialAndReciprocals) {
     FakeRenderParam render;
     FakeDrawParam draw;
     SPixelBlock block;
+    render.shadowParam.bias = 0.007f;
     FillPixelBlock(render, draw, 0.375f, 32.0f, block);
     const float* f = BlockFloats(block);
     auto env = [&](int k) { return render.environment[k]; };
@@ -127,7 +128,7 @@ TEST(ShaderBlocks3dTest, PixelBlockLightMaterialAndReciprocals) {
     ExpectRegister(f, 6, 1.5f, -2.5f, 3.5f, 7.25f);
     ExpectRegister(f, 7, 0.21f, 0.22f, 0.23f, 0.24f);
     ExpectRegister(f, 8, 0.3f, 0.4f, 0.45f, 0.375f);
-    ExpectRegister(f, 9, 0.5f * 1.25f, 0, 0, 0);
+    ExpectRegister(f, 9, 0.5f * 1.25f, 0.007f, 0, 0);  // shadow value x scale, bias
     ExpectRegister(f, 10, 0.31f, 0.32f, 0.33f, 16.0f / 32.0f);
     ExpectRegister(f, 11, 4.0f, 0.25f, 0, 0);
     ExpectRegister(f, 12, 1, 0, 0, 0);
@@ -136,8 +137,11 @@ TEST(ShaderBlocks3dTest, PixelBlockLightMaterialAndReciprocals) {
     render.hasEnvironment = false;
     render.softFogEdge = 0;
     draw.materialFlag = false;
+    render.hasShadow = false;
     FillPixelBlock(render, draw, 0, 32.0f, block);
     for (int reg : {0, 1, 2, 3, 4, 5, 11, 12}) ExpectRegister(f, reg, 0, 0, 0, 0);
+    // Without a shadow pass there is no bias.
+    ExpectRegister(f, 9, 0.5f * 1.25f, 0, 0, 0);
 }
 
 TEST(ShaderBlocks3dTest, BonePaletteTakesTheFirstThreeColumnsAndRefusesOverruns) {

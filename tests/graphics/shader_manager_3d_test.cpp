@@ -529,27 +529,42 @@ TEST_F(ShaderManager3d, ShadowMapHoldsDepthAndShadowsDarkenTheLitSurface) {
     shader.shadowMode = 1;
     MakeManager(KeysOf({shadowPass, shader}));
 
-    // The shadow-map pass keeps each point's depth in red.
+    // The shadow-map pass keeps each point's depth moments: the depth in
+    // red, its square in green.
     std::vector<uint8_t> rgba = DrawMesh(shadowPass, MeshRect(-1.0f, 1.0f, 1.0f, -1.0f, 0.25f, -1.0f));
-    EXPECT_TRUE(Near(Pixel(rgba, 0.0f, 0.0f), ToBytes({0.25, 0.25, 0.25, 1.0})));
+    EXPECT_TRUE(Near(Pixel(rgba, 0.0f, 0.0f), ToBytes({0.25, 0.0625, 0.0, 1.0})));
 
-    // A map whose left half holds an occluder at depth 0.2 in front of the
-    // surface at 0.5, the right half nothing (depth 1).
+    // A map whose left part holds a sharp occluder at depth 0.2 (moments
+    // 0.2, 0.04) in front of the surface at 0.5, then a blurred edge (mean
+    // 0.4, squares 0.2: variance 0.04), the right half nothing (depth 1).
     Held<ITexture> picture = BindPicture(0, 4, 4, [](int32_t, int32_t) { return Rgba{255, 255, 255, 255}; });
     Held<ITexture> map = BindPicture(5, 8, 8, [](int32_t x, int32_t) {
-        const uint8_t depth = x < 4 ? 51 : 255;
-        return Rgba{depth, depth, depth, 255};
+        if (x < 3) return Rgba{51, 10, 0, 255};
+        if (x == 3) return Rgba{102, 51, 0, 255};
+        return Rgba{255, 255, 0, 255};
     });
     render.environment[10] = 1.0f;
     render.environment[11] = render.environment[12] = render.environment[13] = 0.8f;
     render.environment[14] = render.environment[15] = render.environment[16] = 0.2f;
     draw.scale = 1.0f;
     render.shadowValue = 0.75f;
+    // The shadow matrix ends in the map's texture bias: clip x and y onto
+    // the map's texture coordinates, the depth as it is.
+    render.shadowParam.shadow = IdentityMatrix();
+    render.shadowParam.shadow.m[0][0] = 0.5f;
+    render.shadowParam.shadow.m[1][1] = -0.5f;
+    render.shadowParam.shadow.m[3][0] = 0.5f;
+    render.shadowParam.shadow.m[3][1] = 0.5f;
     rgba = DrawMesh(shader, MeshRect(-1.0f, 1.0f, 1.0f, -1.0f, 0.5f, -1.0f));
     Keep("mesh_shadow", rgba, kWidth, kHeight);
     auto expected = [](double light) { return ToBytes({light, 0.5 * light, 0.25 * light, 1.0}); };
     EXPECT_TRUE(Near(Pixel(rgba, -0.5f, 0.0f), expected(0.2 + 0.8 * 0.25)));  // in shadow
     EXPECT_TRUE(Near(Pixel(rgba, 0.5f, 0.0f), expected(1.0)));                // lit
+    // On the edge the Chebyshev bound lets p = 0.04 / (0.04 + (0.5 - 1/128 -
+    // 0.4)^2) of the light through.
+    const double gap = 0.5 - 0.0078125 - 0.4;
+    const double p = 0.04 / (0.04 + gap * gap);
+    EXPECT_TRUE(Near(Pixel(rgba, -0.125f, 0.0f), expected(0.2 + 0.8 * (1.0 - (1.0 - p) * 0.75)), 3));
 }
 
 TEST_F(ShaderManager3d, InstancesDrawOnceForEachInstanceMatrix) {

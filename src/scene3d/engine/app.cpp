@@ -16,6 +16,7 @@
 #include "scene3d/data/resource_manager.h"
 #include "scene3d/error_report.h"
 #include "scene3d/particles/particle_effect.h"
+#include "scene3d/render/renderer.h"
 #include "scene3d/scene/scene_texts.h"
 
 namespace varrowengine {
@@ -275,5 +276,9 @@ void DestroyVarrowEngine() {
 }
 
 CApp* GetApp() { return g_app.get(); }
+
+std::unique_ptr<ISceneRenderer> MakeSceneRenderer() {
+    return std::make_unique<CRenderer>(g_app ? &g_app->GetSurfaceTextures() : nullptr);
+}
 
 }  // namespace varrowengine

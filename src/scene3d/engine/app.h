@@ -103,5 +103,8 @@ private:
 bool CreateVarrowEngine(IComponentSupplier* supplier);
 void DestroyVarrowEngine();
 CApp* GetApp();
+// The scenes' renderer, uploading the engine object's surface textures; the
+// module registers it as the scenes' renderer maker at start.
+std::unique_ptr<ISceneRenderer> MakeSceneRenderer();
 
 }  // namespace varrowengine

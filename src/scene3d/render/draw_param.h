@@ -167,6 +167,7 @@ public:
 
     // World to the shadow map's texture space.
     Matrix4 GetShadowMatrix() override { return shadowMatrix; }
+    float GetShadowBias() override { return bias; }
     float GetBias() const { return bias; }
     float GetLightDirX() const { return lightDirection.x; }
     float GetLightDirY() const { return lightDirection.y; }

@@ -15,6 +15,17 @@ enum class ERenderText {
     // Shown by the renderer when its shadow maps cannot be made or drawn.
     ShadowMapCreateFailed,
     ShadowMapRenderFailed,
+    // The renderer's own steps.
+    RendererInitFailed,
+    ViewListFailed,
+    ViewCameraBuildFailed,
+    ViewEarlyBuildFailed,
+    ViewBuildFailed,
+    SurfaceTextureFailed,
+    ZMapDrawFailed,
+    EdgeDrawFailed,
+    ViewportSwitchFailed,
+    ViewportRestoreFailed,
     Count,
 };
 

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <utility>
 
 #include "foundation/fileimage.h"
 
@@ -59,10 +60,17 @@ void CShadowSettings::Write(fileimage::CFileImageMaker& image) const {
 }
 
 bool CShadowSettings::Read(fileimage::CFileImageAnalyser& image) {
-    return image.ReadInt32(enabled) && image.ReadInt32(fitMode) && image.ReadFloat(lightDirection.x) &&
-           image.ReadFloat(lightDirection.y) && image.ReadFloat(lightDirection.z) && image.ReadFloat(bias) &&
-           image.ReadInt32(sizeLevel) && ReadFloatList(image, margins) && ReadFloatList(image, splits) &&
-           image.ReadFloat(factor) && image.ReadFloat(minRadius);
+    CShadowSettings read;
+    if (!(image.ReadInt32(read.enabled) && image.ReadInt32(read.fitMode) && image.ReadFloat(read.lightDirection.x) &&
+          image.ReadFloat(read.lightDirection.y) && image.ReadFloat(read.lightDirection.z) &&
+          image.ReadFloat(read.bias) && image.ReadInt32(read.sizeLevel) && ReadFloatList(image, read.margins) &&
+          ReadFloatList(image, read.splits) && image.ReadFloat(read.factor) && image.ReadFloat(read.minRadius)))
+        return false;
+    // Every map needs its margin and its depth slice (two splits); the
+    // renderer keeps one map.
+    if (read.margins.size() < kMapCount || read.splits.size() < kMapCount + 1) return false;
+    *this = std::move(read);
+    return true;
 }
 
 void CRenderSettings::Write(fileimage::CFileImageMaker& image) const {

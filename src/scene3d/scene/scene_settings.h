@@ -5,6 +5,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <map>
 #include <vector>
@@ -31,6 +32,9 @@ struct CDofSettings {
 };
 
 struct CShadowSettings {
+    // The renderer's shadow maps.
+    static constexpr size_t kMapCount = 1;
+
     int32_t enabled = 0;
     int32_t fitMode = 0;
     Vector3 lightDirection{0.0f, -1.0f, 0.0f};
@@ -42,6 +46,8 @@ struct CShadowSettings {
     float minRadius = 0.1f;
 
     void Write(fileimage::CFileImageMaker& image) const;
+    // Fails, keeping the settings, for a cut image and for fewer margins
+    // than maps or fewer splits than maps + 1.
     bool Read(fileimage::CFileImageAnalyser& image);
 };
 

@@ -9,6 +9,40 @@ namespace scene3dtest {
 
 namespace {
 
+class CRecordingViewport final : public common::SuicideRefCounter<IViewport> {
+public:
+    explicit CRecordingViewport(CRecordingEngine& engine) : m_engine(engine) {}
+
+    bool Apply() override {
+        m_engine.calls.push_back("viewport " + std::to_string(m_x) + " " + std::to_string(m_y) + " " +
+                                 std::to_string(m_width) + " " + std::to_string(m_height));
+        return !m_engine.failViewports;
+    }
+    bool Restore() override {
+        m_engine.calls.push_back("restore");
+        return !m_engine.failViewports;
+    }
+    int32_t GetX() override { return m_x; }
+    int32_t GetY() override { return m_y; }
+    int32_t GetWidth() override { return m_width; }
+    int32_t GetHeight() override { return m_height; }
+    float GetMinDepth() override { return 0.0f; }
+    float GetMaxDepth() override { return 1.0f; }
+    void Set(int32_t left, int32_t top, int32_t width, int32_t height, float, float) override {
+        m_x = left;
+        m_y = top;
+        m_width = width;
+        m_height = height;
+    }
+
+private:
+    CRecordingEngine& m_engine;
+    int32_t m_x = 0;
+    int32_t m_y = 0;
+    int32_t m_width = 0;
+    int32_t m_height = 0;
+};
+
 class CRecordingVertexBuffer final : public common::SuicideRefCounter<IVertexBuffer> {
 public:
     explicit CRecordingVertexBuffer(CRecordingEngine& engine) : m_engine(engine) {}
@@ -141,6 +175,8 @@ void CRecordingEngine::Record(const char* kind, int32_t start, int32_t triangles
 IIndexBuffer* CRecordingEngine::CreateIndexBuffer() { return new CRecordingIndexBuffer(*this); }
 
 IVertexBuffer* CRecordingEngine::CreateVertexBuffer() { return new CRecordingVertexBuffer(*this); }
+
+IViewport* CRecordingEngine::CreateViewport() { return new CRecordingViewport(*this); }
 
 ITexture* CRecordingEngine::CreateTexture() { return new CRecordingTexture(textureAlpha, failTextures); }
 

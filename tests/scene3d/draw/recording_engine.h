@@ -57,6 +57,13 @@ public:
     bool failDraws = false;
     bool failBuffers = false;
     bool failTextures = false;
+    // Answers of the level-3 capability.
+    bool level3 = true;
+    // The state changes and viewport calls of the renderer's frame, in order:
+    // "blend n", "colour on" / "colour off", "cull n", "clear", "viewport x y
+    // w h", "restore"; tests add their own entries.
+    std::vector<std::string> calls;
+    bool failViewports = false;
     // Whether the textures it makes report an alpha channel.
     bool textureAlpha = true;
 
@@ -83,10 +90,13 @@ public:
     IRenderTexture* CreateRenderTarget() override { return nullptr; }
     ITexture* CreateTexture() override;
     IVertexBuffer* CreateVertexBuffer() override;
-    IViewport* CreateViewport() override { return nullptr; }
+    IViewport* CreateViewport() override;
     ITexture* GetCachedTexture(ISurface*, bool) override { return nullptr; }
     bool ClearColor(uint32_t) override { return true; }
-    bool Clear(uint32_t, float) override { return true; }
+    bool Clear(uint32_t, float) override {
+        calls.push_back("clear");
+        return true;
+    }
     bool BeginFrame() override { return true; }
     bool BeginScene() override { return true; }
     bool DrawPlugins() override { return true; }
@@ -97,7 +107,7 @@ public:
     int32_t GetAntialiasLevel() override { return 0; }
     bool IsAntialiasLevelSupported(int32_t) override { return false; }
     bool HasCapabilityA() override { return true; }
-    bool IsFilterSupported() override { return true; }
+    bool IsFilterSupported() override { return level3; }
     bool IsAnisotropicFilterSupported() override { return false; }
     int32_t GetMaxAnisotropy() override { return 1; }
     bool IsShadowMapSupported() override { return true; }
@@ -112,6 +122,7 @@ public:
     }
     bool SetupScreenShader(bool, bool, bool, bool, bool, uint32_t) override { return true; }
     bool SetBlendMode(int32_t mode) override {
+        calls.push_back("blend " + std::to_string(mode));
         state.blendMode = mode;
         return true;
     }
@@ -129,10 +140,14 @@ public:
         return true;
     }
     bool SetColorWrite(bool on) override {
+        calls.push_back(on ? "colour on" : "colour off");
         state.colourWrite = on;
         return true;
     }
-    bool SetCullMode(int32_t) override { return true; }
+    bool SetCullMode(int32_t kind) override {
+        calls.push_back("cull " + std::to_string(kind));
+        return true;
+    }
     bool SetupMeshShader(IRenderParam*, IDrawParam* draw, IShaderParam*) override;
     bool SetupShadeOffShader(bool, bool, int32_t, bool, int32_t, int32_t) override { return true; }
     bool SetupDepthOfFieldShader(float, float, float, float, float, float) override { return true; }

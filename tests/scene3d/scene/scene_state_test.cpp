@@ -178,5 +178,26 @@ TEST_F(SceneState, HostileCountsFailBeforeAnythingIsSized) {
         EXPECT_FALSE(Load(1, bytes));
 }
 
+TEST(ShadowSettingsImage, ShortMarginOrSplitListsAreRefusedAndTheSettingsKept) {
+    const struct {
+        size_t margins, splits;
+        bool read;
+    } cases[] = {{4, 4, true}, {1, 2, true}, {0, 4, false}, {4, 1, false}, {0, 0, false}};
+    for (const auto& c : cases) {
+        varrowengine::CShadowSettings written;
+        written.margins.assign(c.margins, 0.5f);
+        written.splits.assign(c.splits, 0.25f);
+        written.sizeLevel = 5;
+        fileimage::CFileImageMaker maker;
+        written.Write(maker);
+        const std::vector<uint8_t> bytes = maker.GetVector();
+        fileimage::CFileImageAnalyser analyser(bytes.data(), bytes.size());
+        varrowengine::CShadowSettings read;
+        EXPECT_EQ(read.Read(analyser), c.read) << c.margins << " " << c.splits;
+        EXPECT_EQ(read.sizeLevel, c.read ? 5 : 2) << c.margins << " " << c.splits;
+        EXPECT_EQ(read.margins.size(), c.read ? c.margins : 4u);
+    }
+}
+
 }  // namespace
 }  // namespace scene3dtest

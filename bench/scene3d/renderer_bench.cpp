@@ -1,0 +1,284 @@
+// The renderer's frame on the headless device (llvmpipe): Build + Draw +
+// present of N instances of one 1,000-triangle model (a ball, drawn
+// instanced, untextured: the bench archive holds no pictures) at 1280 x 720, lit,
+// with a 1024 x 1024 shadow map, for N = 64, 256 and 1,024. The scene drawn
+// without shadows runs beside it in the same benchmark, and the ratio is the
+// figure with the goal: at most 2.5 x at N = 256. Each frame time is also
+// printed as a share of the 16.67 ms frame (for information), with the
+// build and draw halves. The label names llvmpipe's rasteriser threads
+// (LP_NUM_THREADS).
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "foundation/worker_queue.h"
+#include "graphics/graph_engine.h"
+#include "graphics/shader_key.h"
+#include "platform/window/window.h"
+#include "scene3d/data/poly_data.h"
+#include "scene3d/render/renderer.h"
+#include "scene3d/scene/light_param_list.h"
+#include "scene3d/scene/plugin_scene.h"
+#include "tools/scene3d/pol_writer.h"
+
+#include "../graphics/bench_shader_folder.h"
+#include "bench_resources.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using Milliseconds = std::chrono::duration<double, std::milli>;
+
+constexpr double kFrameMs = 1000.0 / 60.0;
+constexpr int32_t kScreenWidth = 1280;
+constexpr int32_t kScreenHeight = 720;
+
+// Every combination of the bits under the mask, over the base.
+void AddKeyCombinations(std::vector<uint32_t>& keys, uint32_t base, uint32_t mask) {
+    uint32_t subset = 0;
+    do {
+        keys.push_back(base | subset);
+        subset = (subset - mask) & mask;
+    } while (subset != 0);
+}
+
+// The keys of the programs this scene can ask for.
+std::vector<uint32_t> SceneKeys() {
+    using namespace graphengined3d11;
+    std::vector<uint32_t> keys;
+    AddKeyCombinations(keys, kKeyFamilyRenderer,
+                       kKeyTexture | kKeyLighting | kKeyVertexOperation | kKeyShadowMode | kKeyDrawInstancing);
+    AddKeyCombinations(keys, kKeyFamilyRenderer | kKeyPixel,
+                       kKeyTexture | kKeyLighting | kKeyShadowMode | kKeyAlphaTest);
+    AddKeyCombinations(keys, kKeyFamilyShadowMap, kKeyVertexOperation | kKeyDrawInstancing);
+    AddKeyCombinations(keys, kKeyFamilyShadowMap | kKeyPixel, kKeyAlphaTest);
+    keys.push_back(kKeyFamilyFilter);
+    keys.push_back(FilterShaderKey("ps_shadeoff5g.fx"));
+    return keys;
+}
+
+// A ball of radius 1 (model units) in 1,000 triangles: 21 stacks of 25
+// slices, one material.
+scene3dtools::SPolModel Ball() {
+    constexpr int32_t kStacks = 21;
+    constexpr int32_t kSlices = 25;
+    constexpr float kFileUnit = 1.0f / 0.0254f;
+    constexpr float kPi = 3.14159265f;
+    scene3dtools::SPolModel model;
+    model.materials.push_back({"material0", 0, {}, {}, {}, {}});
+    scene3dtools::SPolObject o;
+    o.name = "ball";
+    std::vector<Vector3> normals;
+    for (int32_t i = 0; i <= kStacks; ++i) {
+        const float theta = kPi * static_cast<float>(i) / kStacks;
+        for (int32_t j = 0; j <= kSlices; ++j) {
+            const float phi = 2.0f * kPi * static_cast<float>(j) / kSlices;
+            const Vector3 n{std::sin(theta) * std::cos(phi), std::cos(theta), std::sin(theta) * std::sin(phi)};
+            normals.push_back(n);
+            scene3dtools::SPolVertex v;
+            v.x = n.x * kFileUnit;
+            v.y = (n.y + 1.0f) * kFileUnit;
+            v.z = n.z * kFileUnit;
+            o.vertices.push_back(v);
+            o.uv1.push_back({static_cast<float>(j) / kSlices, static_cast<float>(i) / kStacks});
+            o.colours.push_back(0xFFC08040u);
+        }
+    }
+    const auto corner = [](int32_t i, int32_t j) { return i * (kSlices + 1) + j; };
+    const auto add = [&](int32_t a, int32_t b, int32_t c) {
+        scene3dtools::SPolTriangle t;
+        const int32_t ids[3] = {a, b, c};
+        for (int k = 0; k < 3; ++k) {
+            t.vertices[k] = t.uv1[k] = t.colours[k] = ids[k];
+            const Vector3& n = normals[static_cast<size_t>(ids[k])];
+            t.normals[3 * k] = n.x;
+            t.normals[3 * k + 1] = n.y;
+            t.normals[3 * k + 2] = n.z;
+        }
+        o.triangles.push_back(t);
+    };
+    for (int32_t i = 0; i < kStacks - 1; ++i)
+        for (int32_t j = 0; j < kSlices; ++j) {
+            add(corner(i, j), corner(i + 1, j), corner(i + 1, j + 1));
+            add(corner(i, j), corner(i + 1, j + 1), corner(i, j + 1));
+        }
+    model.objects.push_back(std::move(o));
+    return model;
+}
+
+struct SRendererWorld : SBenchResources {
+    benchshaders::CBenchShaderFolder shaders{SceneKeys()};
+    platform::WindowHandle window = nullptr;
+    common::CInterfacePtr<graphengined3d11::CGraphEngine> engine;
+    thread::CWorkerThreadQueue queue;
+    std::unique_ptr<varrowengine::CPluginScene> scene;
+    std::unique_ptr<varrowengine::CRenderer> renderer;
+    common::CInterfacePtr<varrowengine::CPolyData> model;
+    bool ok = false;
+
+    SRendererWorld() {
+        platform::SelectWindowBackend(platform::WindowBackend::Headless);
+        platform::SWindowClass windowClass;
+        windowClass.name = "RendererBenchWindow";
+        windowClass.procedure = &platform::DefWindowProc;
+        if (!platform::IsWindowClassRegistered(windowClass.name)) platform::RegisterWindowClass(windowClass);
+        window = platform::CreateWindowEx(0, windowClass.name, "bench", platform::WS_POPUP, 0, 0, kScreenWidth,
+                                          kScreenHeight, nullptr, nullptr, nullptr, nullptr);
+        engine.Attach(new graphengined3d11::CGraphEngine(window, kScreenWidth, kScreenHeight));
+        if (!shaders.Ready() || !engine->Create()) return;
+        OpenResources();
+        const std::string image = scene3dtools::WritePol(Ball());
+        auto& cache = manager->GetPolyDataCache();
+        model = cache.GetOrLoad("bench\\thousand", [&] {
+            common::CInterfacePtr<varrowengine::CPolyData> data(
+                new varrowengine::CPolyData("bench\\thousand", &cache));
+            if (!data->Build(image.data(), image.size(), nullptr, "bench\\thousand\\thousand.pol", *textures,
+                             *manager, factory.Get(), graph.Get(), true))
+                data.Reset();
+            return data;
+        });
+        if (!model.IsValid() || !queue.Start()) return;
+        scene = std::make_unique<varrowengine::CPluginScene>(nullptr, engine.Get(), textures.get(), manager.get(),
+                                                             &queue);
+        scene->SetThreadLoading(false);
+        scene->SetDrawMode(2);
+        scene->viewport = common::CRect(0, 0, kScreenWidth, kScreenHeight);
+        scene->SetProjection(kScreenWidth, kScreenHeight, 1.0f, 1000.0f, 60.0f);
+        auto block = std::make_shared<varrowengine::CLightParamList>();
+        const float light[3] = {0.5f, -0.8f, 0.33f};
+        for (int32_t i = 0; i < 3; ++i) block->Set(8 + i, light[i]);
+        for (int32_t i = 11; i <= 13; ++i) block->Set(i, 0.7f);
+        for (int32_t i = 14; i <= 16; ++i) block->Set(i, 0.3f);
+        scene->lightParams = block;
+        scene->shadow.lightDirection = Vector3{light[0], light[1], light[2]};
+        scene->shadow.sizeLevel = 2;  // 1024 x 1024
+        renderer = std::make_unique<varrowengine::CRenderer>(&surfaces);
+        ok = renderer->Init(*scene, engine.Get());
+    }
+    ~SRendererWorld() {
+        renderer.reset();
+        queue.Stop();
+        scene.reset();
+        model.Reset();
+        textures.reset();
+        manager.reset();
+        engine.Reset();
+        if (window) platform::DestroyWindow(window);
+    }
+
+    // N instances of the model on a square grid in front of the camera.
+    bool UseInstances(int32_t count) {
+        varrowengine::CInstanceList& list = scene->GetInstances();
+        list.Clear();
+        int32_t side = 1;
+        while (side * side < count) ++side;
+        constexpr float kSpacing = 3.0f;
+        while (list.GetCount() < count) {
+            const int32_t index = scene->AddInstance();
+            varrowengine::CInstance& instance = *list.GetAt(index);
+            instance.SetKind(varrowengine::kInstanceModel);
+            if (!instance.Load("bench\\thousand", *textures, *manager)) return false;
+            instance.drawFlag = true;
+            instance.sphereShadow = true;
+            const float x = (static_cast<float>(index % side) - 0.5f * static_cast<float>(side - 1)) * kSpacing;
+            const float z = static_cast<float>(index / side) * kSpacing;
+            instance.SetPosition(Vector3{x, 0.0f, z});
+        }
+        // Looking down 40 degrees at the middle of the grid, far enough back
+        // for the whole of it.
+        const float middle = 0.5f * static_cast<float>(side - 1) * kSpacing;
+        const float back = 1.3f * static_cast<float>(side) * kSpacing;
+        scene->cameraPosition = Vector3{0.0f, back * 0.84f, middle - back};
+        scene->cameraPitch = -40.0f;
+        return true;
+    }
+
+    struct SFrame {
+        double buildMs = 0.0;
+        double drawMs = 0.0;
+        double totalMs() const { return buildMs + drawMs; }
+    };
+
+    // One frame: the views, the drawing and the present.
+    bool Frame(SFrame& frame) {
+        const auto start = Clock::now();
+        const varrowengine::SRendererLoading loading{&queue, textures.get(), manager.get()};
+        if (!scene->BuildModel() || !renderer->Build(16, loading)) return false;
+        const auto built = Clock::now();
+        if (!engine->BeginScene() || !engine->Clear(0xFF000000u, 1.0f) || !renderer->Draw() || !engine->EndScene() ||
+            !engine->Present())
+            return false;
+        const auto drawn = Clock::now();
+        frame.buildMs += Milliseconds(built - start).count();
+        frame.drawMs += Milliseconds(drawn - built).count();
+        return true;
+    }
+
+    // Frames until every view and texture is up, then the mean of a few.
+    bool Measure(bool shadows, int32_t frames, SFrame& mean) {
+        scene->shadow.enabled = shadows ? 1 : 0;
+        SFrame warm;
+        for (int32_t i = 0; i < 50 && (i < 2 || renderer->IsLoading()); ++i)
+            if (!Frame(warm)) return false;
+        mean = SFrame{};
+        for (int32_t i = 0; i < frames; ++i)
+            if (!Frame(mean)) return false;
+        mean.buildMs /= frames;
+        mean.drawMs /= frames;
+        return shadows == renderer->AreShadowMapsOn();
+    }
+};
+
+SRendererWorld& World() {
+    static SRendererWorld world;
+    return world;
+}
+
+void BM_RendererFrameOfLitModelsWithAShadowMap(benchmark::State& state) {
+    SRendererWorld& world = World();
+    if (!world.ok) {
+        state.SkipWithError("the renderer does not start");
+        return;
+    }
+    const auto count = static_cast<int32_t>(state.range(0));
+    if (!world.UseInstances(count)) {
+        state.SkipWithError("the model does not load");
+        return;
+    }
+    SRendererWorld::SFrame shadowed, plain;
+    double shadowedMs = 0.0, plainMs = 0.0, buildMs = 0.0, drawMs = 0.0;
+    for (auto _ : state) {
+        if (!world.Measure(true, 4, shadowed) || !world.Measure(false, 4, plain)) {
+            state.SkipWithError("a frame failed");
+            return;
+        }
+        shadowedMs += shadowed.totalMs();
+        plainMs += plain.totalMs();
+        buildMs += shadowed.buildMs;
+        drawMs += shadowed.drawMs;
+    }
+    const auto n = static_cast<double>(state.iterations());
+    state.counters["frame_ms"] = shadowedMs / n;
+    state.counters["build_ms"] = buildMs / n;
+    state.counters["draw_present_ms"] = drawMs / n;
+    state.counters["frame_share"] = shadowedMs / n / kFrameMs;
+    state.counters["no_shadow_frame_ms"] = plainMs / n;
+    state.counters["shadow_ratio"] = plainMs > 0.0 ? shadowedMs / plainMs : 0.0;
+    if (count == 256) state.counters["goal_shadow_ratio"] = 2.5;
+    const char* threads = std::getenv("LP_NUM_THREADS");
+    state.SetLabel(std::string("llvmpipe threads ") + (threads && *threads ? threads : "unset"));
+}
+BENCHMARK(BM_RendererFrameOfLitModelsWithAShadowMap)
+    ->Arg(64)
+    ->Arg(256)
+    ->Arg(1024)
+    ->Iterations(2)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+}  // namespace

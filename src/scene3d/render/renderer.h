@@ -1,0 +1,135 @@
+// The renderer of one scene: each frame it brings the instance views, the
+// camera and the GPU buffers in line with the scene (Build), then draws the
+// shadow maps, the depth map, the ambient occlusion, the passes of the draw
+// list and the depth of field into the scene's viewport (Draw). Main thread
+// only; the views' builds run on the 3D worker.
+//
+// The quality level of a frame is the scene's draw mode, lowered to what the
+// device can draw. Level 1 keeps its meaning for the buffers (no shadow
+// maps, depth map or post effects), but its shaders are those of level 2
+// wherever the device has that capability: the level-1 permutations do not
+// exist, and drawing with them would disable the scene on its first frame.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <vector>
+
+#include "foundation/interface.h"
+#include "foundation/math3d.h"
+#include "graphics/graph_interfaces.h"
+#include "scene3d/draw/draw_list.h"
+#include "scene3d/draw/instance_view.h"
+#include "scene3d/draw/line_list.h"
+#include "scene3d/render/post_effects.h"
+#include "scene3d/render/shader_set.h"
+#include "scene3d/render/shadow_map.h"
+#include "scene3d/scene/scene_renderer.h"
+
+namespace varrowengine {
+
+class CPluginScene;
+class CSurfaceTextureCache;
+
+// The scene's build options the renderer reads.
+inline constexpr int32_t kBuildOptionCollisionLines = 1;
+inline constexpr int32_t kBuildOptionForceCamera = 3;
+inline constexpr int32_t kBuildOptionShadowDebug = 4;
+inline constexpr int32_t kBuildOptionDebugView = 5;
+// The debug view that shows the ambient occlusion alone.
+inline constexpr int32_t kDebugViewOcclusionOnly = 5;
+
+// What a frame's build loads with.
+struct SRendererLoading {
+    thread::CWorkerThreadQueue* queue = nullptr;
+    CGameTextureCache* textures = nullptr;
+    CResourceManager* manager = nullptr;
+};
+
+class CRenderer final : public ISceneRenderer {
+public:
+    // The shared surface textures the renderer uploads; null: none.
+    explicit CRenderer(CSurfaceTextureCache* surfaceTextures = nullptr);
+    ~CRenderer() override;
+    CRenderer(const CRenderer&) = delete;
+    CRenderer& operator=(const CRenderer&) = delete;
+
+    bool Init(CPluginScene& scene, IGraphEngine* device) override;
+    void Release();
+    bool Build(int32_t elapsed, const SRendererLoading& loading);
+    bool Draw() override;
+    void SetUploadOnePerFrame(bool on) { m_uploadOnePerFrame = on; }
+    void UpdateRenderParam();
+
+    // ---- the scene's side
+    void SetThreadLoading(bool on) override;
+    bool BuildViews(int32_t elapsed, thread::CWorkerThreadQueue* queue, CGameTextureCache& textures,
+                    CResourceManager& manager) override;
+    bool IsLoading() override;
+    // The device objects go; the device stays, and the next frame makes
+    // everything anew.
+    void ReleaseDevice() override;
+    void MarkFullFrame() override { m_uploadAll = true; }
+    bool RenderHistogram(std::array<uint32_t, 256>& counts) override;
+
+    int32_t GetLevel() const { return m_level; }
+    bool AreShadowMapsOn() const { return m_shadowMapsOn; }
+    CShadowMapSet& GetShadowMaps() { return m_shadowMaps; }
+    CInstanceViewList& GetViews() { return m_views; }
+    CRenderContext& GetContext() { return m_context; }
+    const Matrix4& GetView() const { return m_view; }
+    const Vector3& GetEye() const { return m_eye; }
+    const Vector3& GetForward() const { return m_forward; }
+    bool IsDepthMapOn() const { return m_depthMapOn; }
+    bool IsOcclusionOn() const { return m_aoOn; }
+    bool IsDepthOfFieldTargetMade() const { return m_dofTarget.IsCreated(); }
+
+private:
+    bool ComputeLevel();
+    bool BuildBuffers();
+    bool BuildDebugLines();
+    bool DrawPasses();
+    bool SwitchViewport();
+    bool RestoreViewport();
+    bool UseDepthOfField() const;
+    SPostEffectSwitches Switches() const;
+    std::vector<int32_t> BuildOptions() const;
+    int32_t BuildOption(int32_t index) const;
+    int32_t SettingsKey(int32_t key) const;
+
+    CPluginScene* m_scene = nullptr;
+    common::CInterfacePtr<IGraphEngine> m_device;
+    CRenderContext m_context;
+    int32_t m_level = 1;
+    bool m_canDepthMap = false;
+    bool m_canShadowMaps = false;
+    bool m_canLevel2 = false;
+    bool m_canLevel3 = false;
+    CInstanceViewList m_views;
+    bool m_shadowMapsOn = false;
+    CShadowMapSet m_shadowMaps;
+    std::vector<CSphereVolume> m_casters;
+    Vector3 m_eye;
+    Vector3 m_forward{0.0f, 0.0f, 1.0f};
+    Vector3 m_up{0.0f, 1.0f, 0.0f};
+    Vector3 m_right{1.0f, 0.0f, 0.0f};
+    Matrix4 m_view = IdentityMatrix4();
+    Matrix4 m_projection = IdentityMatrix4();
+    common::CInterfacePtr<IViewport> m_viewport;
+    CRenderTargetSlot m_dofTarget;
+    CDepthOfField m_dof;
+    bool m_depthMapOn = false;
+    CRenderTargetSlot m_depthMap;
+    bool m_aoOn = false;
+    CAmbientOcclusion m_ao;
+    CLineListView m_debugLines;
+    bool m_uploadOnePerFrame = true;
+    bool m_uploadAll = false;
+    CSurfaceTextureCache* m_surfaceTextures;
+    // The frame's draw list, kept so that its vectors keep their room.
+    CDrawList m_drawList;
+    // What the last build loaded with: the histogram builds with it too.
+    SRendererLoading m_loading;
+};
+
+}  // namespace varrowengine

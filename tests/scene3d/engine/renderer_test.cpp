@@ -1,0 +1,425 @@
+// The scene's renderer over the real engine object and the headless graphics
+// engine: a lit box over a floor with its shadow, read back and checked by
+// regions; the level of the frame, the histogram, a refused viewport, and a
+// device loss in the middle of a scene.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "engine_fixture.h"
+#include "graphics/surface_factory.h"
+#include "scene3d/engine/app.h"
+#include "scene3d/draw/recording_engine.h"
+#include "scene3d/render/render_fixture.h"
+#include "scene3d/render/render_texts.h"
+#include "scene3d/render/renderer.h"
+#include "scene3d/scene/light_param_list.h"
+#include "platform/gpu/png_file.h"
+
+namespace scene3dtest {
+namespace {
+
+using varrowengine::CPluginScene;
+using varrowengine::CRenderer;
+
+constexpr int32_t kWidth = 160;
+constexpr int32_t kHeight = 120;
+
+struct SRgb {
+    int r, g, b;
+    int Sum() const { return r + g + b; }
+};
+
+// Triangles whose faces look along the normal the reader gives them:
+// (p2 - p0) x (p1 - p0).
+void AddQuad(std::vector<Vector3>& out, const Vector3& a, const Vector3& b, const Vector3& c, const Vector3& d) {
+    for (const Vector3& p : {a, c, b, a, d, c}) out.push_back(p);
+}
+
+std::vector<Vector3> Floor(float half) {
+    std::vector<Vector3> v;
+    AddQuad(v, Vector3{-half, 0, -half}, Vector3{-half, 0, half}, Vector3{half, 0, half}, Vector3{half, 0, -half});
+    return v;
+}
+
+// A cube of the size with its bottom at y0.
+std::vector<Vector3> Box(float half, float y0) {
+    const float y1 = y0 + 2.0f * half;
+    const Vector3 p[8] = {{-half, y0, -half}, {half, y0, -half}, {half, y0, half}, {-half, y0, half},
+                          {-half, y1, -half}, {half, y1, -half}, {half, y1, half}, {-half, y1, half}};
+    std::vector<Vector3> v;
+    AddQuad(v, p[4], p[7], p[6], p[5]);  // top
+    AddQuad(v, p[0], p[1], p[2], p[3]);  // bottom
+    AddQuad(v, p[0], p[4], p[5], p[1]);  // front (-z)
+    AddQuad(v, p[2], p[6], p[7], p[3]);  // back (+z)
+    AddQuad(v, p[3], p[7], p[4], p[0]);  // left (-x)
+    AddQuad(v, p[1], p[5], p[6], p[2]);  // right (+x)
+    return v;
+}
+
+class RendererTest : public EngineFixture {
+protected:
+    void SetUp() override {
+        EngineFixture::SetUp();
+        if (HasFatalFailure()) return;
+        // Our GLSL programs answer every key the shader archive names.
+        std::filesystem::create_directories(std::filesystem::path(dir.Native("Data")));
+        std::filesystem::copy_file(std::filesystem::path(ShaderGameFolder().Native("Data/Shader.slk")),
+                                   std::filesystem::path(dir.Native("Data/Shader.slk")),
+                                   std::filesystem::copy_options::overwrite_existing);
+        WriteWorld();
+        ASSERT_TRUE(graphEngine->Create());
+        varrowengine::SetSceneRendererMaker(&varrowengine::MakeSceneRenderer);
+        plugin = StartEngine();
+        ASSERT_GE(plugin, 0);
+        ASSERT_TRUE(graphEngine->AddPlugin(App().GetPlugin(plugin)));
+    }
+    void TearDown() override {
+        if (graphEngine.IsValid() && plugin >= 0 && varrowengine::GetApp() && App().GetPlugin(plugin))
+            graphEngine->RemovePlugin(App().GetPlugin(plugin));
+        EngineFixture::TearDown();
+    }
+
+    CPluginScene& TheScene() { return Scene(plugin); }
+    CRenderer* Renderer() { return dynamic_cast<CRenderer*>(TheScene().GetRenderer()); }
+
+    int32_t AddModel(const std::vector<Vector3>& vertices, const Vector4& colour, bool casts) {
+        CPluginScene& scene = TheScene();
+        const int32_t index = scene.AddInstance();
+        const std::shared_ptr<varrowengine::CInstance> instance = scene.GetInstances().GetAt(index);
+        EXPECT_TRUE(instance);
+        if (!instance) return -1;
+        instance->SetKind(1);
+        EXPECT_TRUE(instance->CreatePolyData(vertices, std::vector<Vector4>(vertices.size(), colour), false, Textures(),
+                                             Manager()));
+        instance->drawFlag = true;
+        instance->sphereShadow = casts;
+        return index;
+    }
+
+    // A box over a floor, lit from above and to the right, the camera above
+    // and in front looking down at them.
+    void MakeScene(bool shadows) {
+        CPluginScene& scene = TheScene();
+        ASSERT_TRUE(scene.SetDrawMode(2));
+        ASSERT_NE(Renderer(), nullptr);
+        scene.viewport = common::CRect(0, 0, kWidth, kHeight);
+        scene.SetProjection(kWidth, kHeight, 1.0f, 100.0f, 60.0f);
+        scene.cameraPosition = Vector3{0.0f, 6.0f, -9.0f};
+        scene.cameraPitch = -30.0f;
+        const Vector3 light{0.6f, -1.0f, 0.3f};
+        Vector3 unit;
+        light.Normalize(unit);
+        auto block = std::make_shared<varrowengine::CLightParamList>();
+        block->Set(8, unit.x);
+        block->Set(9, unit.y);
+        block->Set(10, unit.z);
+        for (int32_t i = 11; i <= 13; ++i) block->Set(i, 0.7f);
+        for (int32_t i = 14; i <= 16; ++i) block->Set(i, 0.3f);
+        scene.lightParams = block;
+        scene.shadow.enabled = shadows ? 1 : 0;
+        scene.shadow.lightDirection = light;
+        scene.shadow.sizeLevel = 3;  // 512 x 512
+        scene.shadow.factor = 1.0f;
+        AddModel(Floor(5.0f), Vector4{0.9f, 0.9f, 0.9f, 1.0f}, false);
+        AddModel(Box(1.0f, 0.0f), Vector4{0.9f, 0.3f, 0.2f, 1.0f}, true);
+    }
+
+    // Frames until the views are built and their textures are up.
+    std::vector<uint8_t> RenderFrame(const std::string& keep = {}) {
+        common::CInterfacePtr<ISurface> surface(
+            surfacefactory::GetSurfaceFactory()->CreateSurface(kWidth, kHeight, 32));
+        for (int i = 0; i < 20; ++i) {
+            clock.now += 16;
+            EXPECT_TRUE(TheScene().BuildModel());
+            EXPECT_TRUE(graphEngine->RenderToSurface(surface.Get()));
+            if (!TheScene().IsLoading() && i >= 2) break;
+            App().GetWorkerQueue().WaitIdle();
+        }
+        std::vector<uint8_t> rgba(static_cast<size_t>(kWidth) * kHeight * 4);
+        for (int32_t y = 0; y < kHeight; ++y)
+            std::memcpy(&rgba[static_cast<size_t>(y) * kWidth * 4], surface->GetPixelAddress(0, y),
+                        static_cast<size_t>(kWidth) * 4);
+        // With TOVAR_SCREENSHOT_DIR set, the picture is kept there.
+        const char* folder = std::getenv("TOVAR_SCREENSHOT_DIR");
+        if (!keep.empty() && folder && *folder)
+            platform::gpu::WritePngRgba(std::string(folder) + "/" + keep + ".png", kWidth, kHeight, rgba);
+        return rgba;
+    }
+
+    static SRgb At(const std::vector<uint8_t>& rgba, int32_t x, int32_t y) {
+        const uint8_t* p = &rgba[(static_cast<size_t>(y) * kWidth + static_cast<size_t>(x)) * 4];
+        return SRgb{p[0], p[1], p[2]};
+    }
+
+    // The pixel a world point lands on.
+    std::array<int32_t, 2> ScreenOf(const Vector3& world) {
+        common::CPoint point;
+        EXPECT_TRUE(TheScene().WorldToScreen(world, point));
+        return {point.x, point.y};
+    }
+
+    int32_t plugin = -1;
+};
+
+TEST_F(RendererTest, ALitBoxCastsItsShadowOnTheFloor) {
+    MakeScene(true);
+    const std::vector<uint8_t> frame = RenderFrame("renderer_lit_box_shadow");
+    CRenderer* renderer = Renderer();
+    ASSERT_NE(renderer, nullptr);
+    EXPECT_TRUE(renderer->AreShadowMapsOn());
+    EXPECT_EQ(renderer->GetLevel(), 2);
+
+    // The light travels to +x and +z: the shadow falls on the floor beyond
+    // the box's right side, the floor on its left stays lit.
+    const auto shadowed = ScreenOf(Vector3{1.6f, 0.0f, 1.0f});
+    const auto lit = ScreenOf(Vector3{-2.5f, 0.0f, 0.0f});
+    const auto top = ScreenOf(Vector3{0.0f, 2.0f, 0.0f});
+    const auto front = ScreenOf(Vector3{0.0f, 1.0f, -1.0f});
+    const auto corner = std::array<int32_t, 2>{2, 2};
+    const SRgb floorShadow = At(frame, shadowed[0], shadowed[1]);
+    const SRgb floorLit = At(frame, lit[0], lit[1]);
+    const SRgb boxTop = At(frame, top[0], top[1]);
+    const SRgb boxFront = At(frame, front[0], front[1]);
+    EXPECT_LT(floorShadow.Sum() + 60, floorLit.Sum());
+    // The box shows its red; its top faces the light, its front is turned
+    // away from it.
+    EXPECT_GT(boxTop.r, boxTop.g + 60);
+    EXPECT_GT(boxTop.Sum(), boxFront.Sum() + 30);
+    // Nothing is drawn where the clear colour shows.
+    EXPECT_EQ(At(frame, corner[0], corner[1]).Sum(), 0);
+
+    // Without shadows the same floor point is lit like its neighbour.
+    TheScene().shadow.enabled = 0;
+    const std::vector<uint8_t> plain = RenderFrame();
+    EXPECT_FALSE(renderer->AreShadowMapsOn());
+    EXPECT_NEAR(At(plain, shadowed[0], shadowed[1]).Sum(), floorLit.Sum(), 30);
+}
+
+TEST_F(RendererTest, ADeviceLossRebuildsEverythingForTheSamePicture) {
+    MakeScene(true);
+    const std::vector<uint8_t> before = RenderFrame();
+    TheScene().GetRenderer()->ReleaseDevice();
+    EXPECT_FALSE(Renderer()->AreShadowMapsOn());
+    EXPECT_EQ(Renderer()->GetViews().GetCount(), 0);
+    const std::vector<uint8_t> after = RenderFrame();
+    EXPECT_TRUE(Renderer()->AreShadowMapsOn());
+    int32_t differing = 0;
+    for (size_t i = 0; i < before.size(); ++i)
+        if (std::abs(int(before[i]) - int(after[i])) > 2) ++differing;
+    EXPECT_EQ(differing, 0);
+}
+
+TEST_F(RendererTest, ResumeAfterSuspendDrawsTheSamePicture) {
+    MakeScene(true);
+    const std::vector<uint8_t> before = RenderFrame();
+    ASSERT_TRUE(TheScene().Suspend());
+    EXPECT_EQ(TheScene().GetRenderer(), nullptr);
+    ASSERT_TRUE(TheScene().Resume());
+    ASSERT_NE(Renderer(), nullptr);
+    const std::vector<uint8_t> after = RenderFrame();
+    int32_t differing = 0;
+    for (size_t i = 0; i < before.size(); ++i)
+        if (std::abs(int(before[i]) - int(after[i])) > 2) ++differing;
+    EXPECT_EQ(differing, 0);
+    EXPECT_TRUE(Renderer()->AreShadowMapsOn());
+}
+
+TEST_F(RendererTest, TheHistogramCountsTheColourBytesOfTheViewport) {
+    CPluginScene& scene = TheScene();
+    ASSERT_TRUE(scene.SetDrawMode(2));
+    scene.viewport = common::CRect(0, 0, 2, 2);
+    std::array<uint32_t, 256> counts{};
+    counts[0] = 5;
+    ASSERT_TRUE(Renderer()->RenderHistogram(counts));
+    // Four black pixels, three colour bytes each, added to what was there.
+    EXPECT_EQ(counts[0], 17u);
+    uint32_t total = 0;
+    for (uint32_t c : counts) total += c;
+    EXPECT_EQ(total, 17u);
+}
+
+TEST_F(RendererTest, AViewportLeftOfTheTargetFailsTheFrameAndLevelsFollowTheDrawMode) {
+    CPluginScene& scene = TheScene();
+    const struct {
+        int32_t mode, level;
+    } levels[] = {{1, 1}, {2, 2}, {3, 3}, {7, 3}};
+    for (const auto& c : levels) {
+        ASSERT_TRUE(scene.SetDrawMode(c.mode));
+        ASSERT_TRUE(Renderer()->Build(0, varrowengine::SRendererLoading{}));
+        EXPECT_EQ(Renderer()->GetLevel(), c.level) << c.mode;
+    }
+    // Level 1 makes no shadow maps even when the scene asks for them.
+    scene.shadow.enabled = 1;
+    ASSERT_TRUE(scene.SetDrawMode(1));
+    ASSERT_TRUE(Renderer()->Build(0, varrowengine::SRendererLoading{}));
+    EXPECT_FALSE(Renderer()->AreShadowMapsOn());
+
+    scene.viewport = common::CRect(-1, 0, kWidth, kHeight);
+    ASSERT_TRUE(Renderer()->Build(0, varrowengine::SRendererLoading{}));
+    EXPECT_FALSE(Renderer()->Draw());
+    scene.viewport = common::CRect(0, 0, kWidth, kHeight);
+    EXPECT_TRUE(Renderer()->Draw());
+}
+
+TEST_F(RendererTest, ANewMapSizeRemakesTheMapAtTheNextBuildANewLightDoesNot) {
+    MakeScene(true);
+    RenderFrame();
+    CRenderer* renderer = Renderer();
+    ASSERT_EQ(renderer->GetShadowMaps().GetCount(), 1);
+    const varrowengine::CShadowMap* first = renderer->GetShadowMaps().GetAt(0);
+    EXPECT_EQ(first->width, 512);
+    TheScene().shadow.lightDirection = Vector3{-0.5f, -1.0f, 0.0f};
+    RenderFrame();
+    EXPECT_EQ(renderer->GetShadowMaps().GetAt(0), first);
+    TheScene().shadow.sizeLevel = 4;
+    RenderFrame();
+    ASSERT_EQ(renderer->GetShadowMaps().GetCount(), 1);
+    EXPECT_EQ(renderer->GetShadowMaps().GetAt(0)->width, 256);
+}
+
+TEST_F(RendererTest, DepthOfFieldWithItsSettingsOffDrawsStraightIntoTheViewport) {
+    MakeScene(false);
+    const std::vector<uint8_t> plain = RenderFrame();
+    const auto top = ScreenOf(Vector3{0.0f, 2.0f, 0.0f});
+    TheScene().renderSettings.order[2] = 1;
+    TheScene().dof.enabled = false;
+    const std::vector<uint8_t> frame = RenderFrame();
+    EXPECT_TRUE(Renderer()->IsDepthOfFieldTargetMade());
+    EXPECT_NEAR(At(frame, top[0], top[1]).Sum(), At(plain, top[0], top[1]).Sum(), 6);
+    // On, the frame goes through the off-screen target and still arrives.
+    TheScene().dof.enabled = true;
+    TheScene().dof.focus1 = 10.0f;
+    TheScene().dof.focus2 = 1.0f;
+    TheScene().dof.focus3 = 1.0f;
+    const std::vector<uint8_t> blurred = RenderFrame("renderer_depth_of_field");
+    EXPECT_GT(At(blurred, top[0], top[1]).r, 100);
+}
+
+// Writes each pass it is drawn in into the recording engine's call list.
+class CPassRecorder final : public varrowengine::IParticleEffectView {
+public:
+    bool Build(const std::shared_ptr<varrowengine::IParticleEffect>&, varrowengine::CGameTextureCache&,
+               varrowengine::CResourceManager&, int32_t) override {
+        return true;
+    }
+    bool FinishGpuObjects(IGraphEngine*) override { return true; }
+    bool Update(float, varrowengine::CInstance&) override { return true; }
+    bool BuildFrame(varrowengine::CInstance&, const Vector3&, const Vector3&, const Vector3&, const Matrix4&, float,
+                    IGraphEngine*) override {
+        return true;
+    }
+    bool BuildCamera(varrowengine::CInstance&, varrowengine::SParticleCamera&) override { return true; }
+    bool Draw(int32_t pass, varrowengine::CRenderContext& context, IGraphEngine* device) override {
+        if (auto* engine = dynamic_cast<CRecordingEngine*>(device))
+            engine->calls.push_back("pass " + std::to_string(pass) +
+                                    (context.renderParam.IsEdgePass() ? " edge" : ""));
+        return true;
+    }
+    bool DrawShadow(varrowengine::CShadowMap&, IGraphEngine*) override { return true; }
+    bool IsTranslucent() const override { return false; }
+    float GetDepth() const override { return 0.0f; }
+    uint32_t GetSortKey(int32_t) const override { return 0; }
+    bool HasBoundingSphere() const override { return false; }
+    const varrowengine::CSphereVolume* GetBoundingSphere() const override {
+        return varrowengine::EmptySphereVolume();
+    }
+};
+
+class RendererPasses : public RendererTest {
+protected:
+    void SetUp() override {
+        RendererTest::SetUp();
+        if (HasFatalFailure()) return;
+        varrowengine::SetParticleViewMaker([]() -> std::unique_ptr<varrowengine::IParticleEffectView> {
+            return std::make_unique<CPassRecorder>();
+        });
+        CPluginScene& scene = TheScene();
+        const int32_t index = scene.AddInstance();
+        scene.GetInstances().GetAt(index)->SetKind(varrowengine::kInstanceParticles);
+        ASSERT_TRUE(scene.LoadInstance(index, "fx\\smoke"));
+        App().GetWorkerQueue().WaitIdle();
+        renderer = std::make_unique<CRenderer>();
+    }
+    void TearDown() override {
+        renderer.reset();
+        varrowengine::SetParticleViewMaker(nullptr);
+        RendererTest::TearDown();
+    }
+
+    // The calls of one frame's drawing once the views are built.
+    std::vector<std::string> Frame(int32_t drawMode = 2) {
+        EXPECT_TRUE(TheScene().SetDrawMode(drawMode));
+        if (!renderer->GetContext().GetShaderSet()) {
+            EXPECT_TRUE(renderer->Init(TheScene(), &engine));
+        }
+        const varrowengine::SRendererLoading loading{&App().GetWorkerQueue(), &Textures(), &Manager()};
+        for (int i = 0; i < 3; ++i) {
+            EXPECT_TRUE(renderer->Build(16, loading));
+            App().GetWorkerQueue().WaitIdle();
+        }
+        engine.calls.clear();
+        EXPECT_TRUE(renderer->Draw());
+        return engine.calls;
+    }
+
+    CRecordingEngine engine;
+    std::unique_ptr<CRenderer> renderer;
+};
+
+using Calls = std::vector<std::string>;
+
+TEST_F(RendererPasses, EachSettingDrawsItsPassesInOrder) {
+    const Calls plain = {"blend 0",    "viewport 0 0 1280 720", "pass 0", "colour off", "pass 2",
+                         "colour on",  "pass 4",                "pass 5", "pass 6",     "restore"};
+    EXPECT_EQ(Frame(), plain);
+
+    // The edge pass culls front faces and tells the shaders it is the edge.
+    TheScene().renderSettings.order[0] = 1;
+    const Calls edged = {"blend 0", "viewport 0 0 1280 720", "pass 0",    "cull 1", "pass 1 edge", "cull 2",
+                         "colour off", "pass 2",            "colour on", "pass 4", "pass 5",      "pass 6",
+                         "restore"};
+    EXPECT_EQ(Frame(), edged);
+
+    // The occlusion-only debug view draws the opaque and edge passes alone.
+    TheScene().buildOptions[varrowengine::kBuildOptionDebugView] = 5;
+    const Calls occlusionOnly = {"blend 0", "viewport 0 0 1280 720", "pass 0", "cull 1", "pass 1 edge", "cull 2",
+                                 "restore"};
+    EXPECT_EQ(Frame(), occlusionOnly);
+    TheScene().buildOptions[varrowengine::kBuildOptionDebugView] = 0;
+
+    // Settings read from an image with no entries: every key absent, so no
+    // lighting, edge or depth of field.
+    TheScene().renderSettings.order.clear();
+    EXPECT_EQ(Frame(), plain);
+    EXPECT_EQ(renderer->GetContext().renderParam.GetLightingSwitch(), 0);
+    TheScene().renderSettings.order = {{0, 0}, {1, 1}, {2, 0}};
+    Frame();
+    EXPECT_EQ(renderer->GetContext().renderParam.GetLightingSwitch(), 1);
+}
+
+TEST_F(RendererPasses, LevelThreeWithoutItsCapabilityDrawsAtTwoAndAFailedViewportIsReported) {
+    engine.level3 = false;
+    Frame(3);
+    EXPECT_EQ(renderer->GetLevel(), 2);
+    EXPECT_EQ(renderer->GetContext().levels.shaderLevel, 2);
+    // Level 1 keeps the level-2 shaders of a device that has them.
+    Frame(1);
+    EXPECT_EQ(renderer->GetLevel(), 1);
+    EXPECT_EQ(renderer->GetContext().levels.shaderLevel, 2);
+
+    TakeNotices();
+    engine.failViewports = true;
+    EXPECT_FALSE(renderer->Draw());
+    EXPECT_EQ(TakeNotices(),
+              std::vector<std::string>{varrowengine::RenderText(varrowengine::ERenderText::ViewportSwitchFailed)});
+}
+
+}  // namespace
+}  // namespace scene3dtest
