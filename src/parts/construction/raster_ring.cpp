@@ -19,6 +19,16 @@ constexpr int64_t kMostUnsure = 64;
 
 enum class ESide { kOut, kIn, kUnsure };
 
+// Of a finite value within the int64 range.
+int64_t Floor(double v) {
+    const int64_t i = int64_t(v);
+    return double(i) > v ? i - 1 : i;
+}
+int64_t Ceil(double v) {
+    const int64_t i = int64_t(v);
+    return double(i) < v ? i + 1 : i;
+}
+
 }  // namespace
 
 bool CEllipseRows::Init(const SRingSampler& sampler, double m, int64_t first, int64_t end) {
@@ -52,16 +62,38 @@ bool CEllipseRows::Solve(const SEllipseForm& form, double y, SSpan& span) const 
     const double top = double(m_samples) + 4.0;
     const auto index = [&](double x) { return std::clamp((x - m_base) * 8.0, -4.0, top); };
     const double t1 = index(vertex - half), t2 = index(vertex + half);
-    int64_t left = int64_t(std::floor(t1)), right = int64_t(std::ceil(t2));
+    int64_t left = Floor(t1), right = Ceil(t2);
     if (right <= left) right = left + 1;
-    // Surely out with the form falling toward the ellipse: every sample
-    // beyond lies higher still.
+    // The form is convex along the row: two samples surely in hold every
+    // sample between them in.
+    span.inFirst = 0;
+    span.inLast = -1;
+    if (disc > 0.0) {
+        int64_t first = std::max<int64_t>(left + 1, 0), last = std::min<int64_t>(right - 1, m_samples - 1);
+        for (int32_t steps = 0; first <= last && !form.SurelyIn(form.At(SampleX(first), y)); ++steps) {
+            if (steps == kProofSteps) return false;
+            ++first;
+        }
+        for (int32_t steps = 0; first <= last && !form.SurelyIn(form.At(SampleX(last), y)); ++steps) {
+            if (steps == kProofSteps) return false;
+            --last;
+        }
+        if (first <= last) {
+            span.inFirst = first;
+            span.inLast = last;
+        }
+    }
+    const bool held = span.inFirst <= span.inLast;
+    // A sample surely out with one surely in beyond it (or with the form
+    // falling toward the ellipse): every sample farther out lies higher
+    // still.
     if (left < 0) {
         left = -1;
     } else {
         for (int32_t steps = 0;; ++steps) {
+            if (held && left >= span.inFirst) return false;
             const double x = SampleX(left);
-            if (form.SurelyOut(form.At(x, y)) && form.SlopeSign(x, y) < 0) break;
+            if (form.SurelyOut(form.At(x, y)) && (held || form.SlopeSign(x, y) < 0)) break;
             if (--left < 0 || steps == kProofSteps) return false;
         }
     }
@@ -69,32 +101,14 @@ bool CEllipseRows::Solve(const SEllipseForm& form, double y, SSpan& span) const 
         right = m_samples;
     } else {
         for (int32_t steps = 0;; ++steps) {
+            if (held && right <= span.inLast) return false;
             const double x = SampleX(right);
-            if (form.SurelyOut(form.At(x, y)) && form.SlopeSign(x, y) > 0) break;
+            if (form.SurelyOut(form.At(x, y)) && (held || form.SlopeSign(x, y) > 0)) break;
             if (++right >= m_samples || steps == kProofSteps) return false;
         }
     }
     span.outLeft = left;
     span.outRight = right;
-    span.inFirst = 0;
-    span.inLast = -1;
-    if (!(disc > 0.0)) return true;
-    // The form is convex along the row: two samples surely in hold every
-    // sample between them in.
-    int64_t first = std::max({int64_t(std::ceil(t1)), left + 1, int64_t{0}});
-    int64_t last = std::min({int64_t(std::floor(t2)), right - 1, m_samples - 1});
-    for (int32_t steps = 0; first <= last && !form.SurelyIn(form.At(SampleX(first), y)); ++steps) {
-        if (steps == kProofSteps) return false;
-        ++first;
-    }
-    for (int32_t steps = 0; first <= last && !form.SurelyIn(form.At(SampleX(last), y)); ++steps) {
-        if (steps == kProofSteps) return false;
-        --last;
-    }
-    if (first <= last) {
-        span.inFirst = first;
-        span.inLast = last;
-    }
     return true;
 }
 
@@ -119,11 +133,16 @@ bool CEllipseRows::Row(double dy, std::vector<SCountRun>& runs) {
         if (span.inFirst <= k && k <= span.inLast) return ESide::kIn;
         return ESide::kUnsure;
     };
+    // A row clear of an ellipse leaves its sample rows unsolved.
+    const double x0 = SampleX(0), x1 = SampleX(m_samples - 1), y1 = dy + (kSampleRows - 1) * kSampleStep;
+    if (m_outer.SurelyOut(m_outer.MinOver(x0, x1, dy, y1))) return true;
+    const bool clearOfInner = m_sampler.hasInner && m_inner.SurelyOut(m_inner.MinOver(x0, x1, dy, y1));
     for (int32_t j = 0; j < kSampleRows; ++j) {
         const double y = dy + j * kSampleStep;
         SSpan outer, inner;
+        inner.outLeft = m_samples;
         if (!Solve(m_outer, y, outer)) return false;
-        if (m_sampler.hasInner && !Solve(m_inner, y, inner)) return false;
+        if (m_sampler.hasInner && !clearOfInner && !Solve(m_inner, y, inner)) return false;
         // Where either span changes side; between two cuts both keep theirs.
         int64_t cuts[10];
         int32_t count = 0;
