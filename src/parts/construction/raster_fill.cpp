@@ -137,9 +137,12 @@ private:
 };
 
 // Adds the spans of the pairs of crossings to the row's accumulators and
-// widens the range of indexes written.
+// widens the range of indexes written. With steps, the insides of the spans
+// go there as a rise at the first column and a fall after the last, summed
+// into the row once it is complete: the sums are the same while no cell can
+// reach the int range.
 void AddSpans(const std::vector<double>& crossings, int32_t spanStart, std::vector<int32_t>& row, int64_t& low,
-              int64_t& high) {
+              int64_t& high, std::vector<int32_t>* steps) {
     const int64_t count = int64_t(row.size());
     // Overlapping spans add up; a hostile outline with millions of them
     // stops at the int range instead of overflowing.
@@ -161,7 +164,14 @@ void AddSpans(const std::vector<double>& crossings, int32_t spanStart, std::vect
         add(ja, common::DoubleToInt(255 - (a - double(ja)) * 255));
         const int64_t from = std::max<int64_t>(ja + 1, spanStart);
         const int64_t to = std::min<int64_t>(jb, spanStart + count - 1);
-        for (int64_t column = from; column <= to; ++column) add(column, 255);
+        if (steps && from <= to) {
+            (*steps)[size_t(from - spanStart)] += 255;
+            (*steps)[size_t(to - spanStart + 1)] -= 255;
+            low = std::min(low, from - spanStart);
+            high = std::max(high, to - spanStart);
+        } else {
+            for (int64_t column = from; column <= to; ++column) add(column, 255);
+        }
         add(jb + 1, common::DoubleToInt((b - double(jb)) * 255));
     }
 }
@@ -188,6 +198,13 @@ bool FillPolygon(SPolygonRasterState& state, const PixelCallback& callback) {
     const bool literal = LiteralSampling();
     CEdgeTable edges;
     const bool table = !literal && edges.Build(state.points);
+    // Every edge adds at most one crossing a sub-scanline, and a cell at most
+    // 255 a pair of crossings: below this many edges no cell of a row can
+    // reach the int range, and the insides of the spans may be summed apart.
+    constexpr int32_t kMostSummedEdges = 1 << 20;
+    std::vector<int32_t> steps;
+    if (!literal && state.points.Count() <= kMostSummedEdges) steps.assign(state.coverageRow.size() + 1, 0);
+    std::vector<int32_t>* const stepsUsed = steps.empty() ? nullptr : &steps;
     // The rows' written indexes: only they need clearing and reading.
     int64_t low = 0, high = int64_t(state.coverageRow.size()) - 1;
     for (int32_t y = rect.pos.y; y < rect.pos.y + rect.size.height; ++y) {
@@ -202,7 +219,16 @@ bool FillPolygon(SPolygonRasterState& state, const PixelCallback& callback) {
                 edges.Crossings(s, state.spanStart, state.spanEnd, crossings);
             else
                 BuildCrossings(state.points, s, state.spanStart, state.spanEnd, crossings);
-            AddSpans(crossings, state.spanStart, state.coverageRow, low, high);
+            AddSpans(crossings, state.spanStart, state.coverageRow, low, high, stepsUsed);
+        }
+        if (stepsUsed && low <= high) {
+            int32_t inside = 0;
+            for (int64_t j = low; j <= high; ++j) {
+                inside += steps[size_t(j)];
+                steps[size_t(j)] = 0;
+                state.coverageRow[size_t(j)] += inside;
+            }
+            steps[size_t(high + 1)] = 0;
         }
         const std::vector<int32_t>& row = state.coverageRow;
         const size_t rowEnd = size_t(high + 1);

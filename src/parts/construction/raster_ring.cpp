@@ -54,10 +54,11 @@ double CEllipseRows::SampleX(int64_t k) const {
 }
 
 bool CEllipseRows::Solve(const SEllipseForm& form, double y, SSpan& span) const {
-    const double by = form.b * y;
-    const double vertex = -by / form.a;
+    // The roots only place the proofs: a rounded inverse does.
+    const double by = form.b * y, inverseA = 1.0 / form.a;
+    const double vertex = -by * inverseA;
     const double disc = by * by - form.a * (form.c * y * y - 1.0);
-    const double half = disc > 0.0 ? std::sqrt(disc) / form.a : 0.0;
+    const double half = disc > 0.0 ? std::sqrt(disc) * inverseA : 0.0;
     if (!std::isfinite(vertex) || !std::isfinite(half)) return false;
     const double top = double(m_samples) + 4.0;
     const auto index = [&](double x) { return std::clamp((x - m_base) * 8.0, -4.0, top); };
@@ -157,7 +158,12 @@ bool CEllipseRows::Row(double dy, std::vector<SCountRun>& runs) {
         cut(m_samples);
         cutSpan(outer);
         if (m_sampler.hasInner) cutSpan(inner);
-        std::sort(cuts, cuts + count);
+        for (int32_t c = 1; c < count; ++c) {
+            const int64_t v = cuts[c];
+            int32_t d = c;
+            for (; d > 0 && cuts[d - 1] > v; --d) cuts[d] = cuts[d - 1];
+            cuts[d] = v;
+        }
         m_openFrom = m_openTo = -1;
         int64_t unsure = 0;
         for (int32_t c = 0; c + 1 < count; ++c) {
@@ -305,13 +311,20 @@ void ScanEllipse(const SEllipseScan& scan, const RunPut& put) {
                 for (const SCountRun& run : runs) write(run.first, run.last, run.count);
                 continue;
             }
-            size_t r = 0;
-            CWindowRow(*scan.window, scan.cx, scan.m, y)
-                .Ranges(runs.front().first, runs.back().last, [&](int64_t from, int64_t to) {
-                    while (r < runs.size() && runs[r].last < from) ++r;
-                    for (size_t q = r; q < runs.size() && runs[q].first <= to; ++q)
+            // Each stretch of neighbouring runs apart: a window edge across
+            // the ring's hole needs no settling.
+            const CWindowRow window(*scan.window, scan.cx, scan.m, y);
+            for (size_t g = 0; g < runs.size();) {
+                size_t end = g + 1;
+                while (end < runs.size() && runs[end].first == runs[end - 1].last + 1) ++end;
+                size_t r = g;
+                window.Ranges(runs[g].first, runs[end - 1].last, [&](int64_t from, int64_t to) {
+                    while (r < end && runs[r].last < from) ++r;
+                    for (size_t q = r; q < end && runs[q].first <= to; ++q)
                         write(std::max(from, runs[q].first), std::min(to, runs[q].last), runs[q].count);
                 });
+                g = end;
+            }
             continue;
         }
         for (int64_t i = colFirst; i < colEnd; ++i) {
