@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "parts/construction/raster_ring.h"
 #include "parts/construction/raster_scan.h"
 #include "parts/construction/rasteriser.h"
 
@@ -122,26 +123,22 @@ void SampleArcRing(const SArcParams& params, const SArcState& state) {
     const double h = params.width * 0.5;
     const double orx = params.rx + h, ory = params.ry + h;
     const double irx = std::max(params.rx - h, 0.0), iry = std::max(params.ry - h, 0.0);
-    const double m = std::max(orx, ory);
-    const int64_t n = ScanSize(m);
-    const int32_t width = surface->GetWidth(), height = surface->GetHeight();
-    int64_t rowFirst, rowEnd, colFirst, colEnd;
-    ClipScanIndexes(params.cy - m, n, height, rowFirst, rowEnd);
-    ClipScanIndexes(params.cx - m, n, width, colFirst, colEnd);
+    SEllipseScan scan;
+    scan.surface = surface;
+    scan.cx = params.cx;
+    scan.cy = params.cy;
+    scan.m = std::max(orx, ory);
+    scan.n = ScanSize(scan.m);
+    scan.sampler = SRingSampler(orx, ory, c, s, irx, iry);
+    scan.grouped = true;
+    scan.window = &state;
     CCoverageMap& map = surface->GetCoverageMap();
-    CScanCount scanned;
-    for (int64_t i = rowFirst; i < rowEnd; ++i) {
-        const double py = params.cy + (double(i) - m);
-        if (!InScanRange(py, height)) continue;
-        for (int64_t j = colFirst; j < colEnd; ++j) {
-            const double px = params.cx + (double(j) - m);
-            if (!InScanRange(px, width)) continue;
-            scanned.Count();
-            if (!state.IsInWindow(px, py)) continue;
-            const int32_t cov = EllipticRingCoverage(orx, ory, c, s, double(j) - m, double(i) - m, irx, iry);
-            if (cov > 0) map.Put(ScanPixel(px), ScanPixel(py), cov);
-        }
-    }
+    ScanEllipse(scan, [&map](int32_t x, int32_t y, int32_t count, int32_t coverage) {
+        if (count == 1)
+            map.Put(x, y, coverage);
+        else
+            map.PutRun(x, y, count, coverage);
+    });
 }
 
 double ArcCapRadius(int32_t width) {
@@ -202,25 +199,21 @@ bool FillPie(SPieRasterState& record, const PixelCallback& callback) {
     if (!PreparePie(params, record.state)) return false;
     double c, s;
     TurnBack(params.rotation, c, s);
-    const double m = std::max(params.rx, params.ry);
-    const int64_t n = ScanSize(m);
-    const int32_t width = params.surface->GetWidth(), height = params.surface->GetHeight();
-    int64_t rowFirst, rowEnd, colFirst, colEnd;
-    ClipScanIndexes(params.cy - m, n, height, rowFirst, rowEnd);
-    ClipScanIndexes(params.cx - m, n, width, colFirst, colEnd);
-    CScanCount scanned;
-    for (int64_t p = rowFirst; p < rowEnd; ++p) {
-        const double y = params.cy + (double(p) - m);
-        if (!InScanRange(y, height)) continue;
-        for (int64_t i = colFirst; i < colEnd; ++i) {
-            const double x = params.cx + (double(i) - m);
-            if (!InScanRange(x, width)) continue;
-            scanned.Count();
-            if (!record.state.IsInWindow(x, y)) continue;
-            const int32_t cov = EllipseCoverage(c, s, double(i) - m, double(p) - m, params.rx, params.ry);
-            if (cov > 0) callback(ScanPixel(x), ScanPixel(y), cov);
-        }
-    }
+    SEllipseScan scan;
+    scan.surface = params.surface;
+    scan.cx = params.cx;
+    scan.cy = params.cy;
+    scan.m = std::max(params.rx, params.ry);
+    scan.n = ScanSize(scan.m);
+    scan.sampler = SRingSampler(params.rx, params.ry, c, s, 0.0, 0.0);
+    scan.grouped = true;
+    scan.window = &record.state;
+    ScanEllipse(scan, [&callback](int32_t x, int32_t y, int32_t count, int32_t coverage) {
+        if (count == 1)
+            callback(x, y, coverage);
+        else
+            callback.Run(x, y, count, coverage);
+    });
     return true;
 }
 

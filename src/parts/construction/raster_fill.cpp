@@ -4,6 +4,7 @@
 #include <climits>
 #include <cmath>
 
+#include "parts/construction/raster_ring.h"
 #include "parts/construction/raster_scan.h"
 #include "parts/construction/rasteriser.h"
 
@@ -14,6 +15,15 @@ namespace {
 std::atomic<int64_t> g_scanned{0};
 
 bool HasTarget(const IShapeTarget* surface) { return surface && surface->HasSprite(); }
+
+RunPut RunCallback(const PixelCallback& callback) {
+    return [&callback](int32_t x, int32_t y, int32_t count, int32_t coverage) {
+        if (count == 1)
+            callback(x, y, coverage);
+        else
+            callback.Run(x, y, count, coverage);
+    };
+}
 
 }  // namespace
 
@@ -57,6 +67,10 @@ void BuildCrossings(const CPointList& points, double s, double spanStart, double
         }
         if (!left) break;
     }
+    SortCrossings(crossings);
+}
+
+void SortCrossings(std::vector<double>& crossings) {
     std::sort(crossings.begin(), crossings.end());
     size_t j = 0;
     while (crossings.size() > 1 && j < crossings.size() - 1) {
@@ -73,14 +87,70 @@ void BuildCrossings(const CPointList& points, double s, double spanStart, double
 
 namespace {
 
-// Adds the spans of the pairs of crossings to the row's accumulators.
-void AddSpans(const std::vector<double>& crossings, int32_t spanStart, std::vector<int32_t>& row) {
+// The polygon's sloped edges sorted by their low end, for sub-scanlines
+// taken top to bottom: each visits only the edges that cross it. A
+// sub-scanline through a vertex (where an edge may pass on through it, or
+// horizontal edges lie on it) is left to the crossings of every edge.
+class CEdgeTable {
+public:
+    bool Build(const CPointList& points) {
+        const int32_t n = points.Count();
+        for (int32_t i = 0; i < n; ++i) {
+            const double x0 = points.xs[size_t(i)], y0 = points.ys[size_t(i)];
+            const double x1 = points.xs[size_t((i + 1) % n)], y1 = points.ys[size_t((i + 1) % n)];
+            if (!std::isfinite(x0) || !std::isfinite(y0)) return false;
+            m_vertexYs.push_back(y0);
+            if (y0 == y1) continue;
+            const bool firstIsLow = !(y0 > y1);
+            m_edges.push_back({firstIsLow ? x0 : x1, firstIsLow ? y0 : y1, firstIsLow ? x1 : x0, firstIsLow ? y1 : y0});
+        }
+        std::sort(m_vertexYs.begin(), m_vertexYs.end());
+        std::sort(m_edges.begin(), m_edges.end(), [](const SEdge& a, const SEdge& b) { return a.yl < b.yl; });
+        return true;
+    }
+    bool OnVertex(double s) const { return std::binary_search(m_vertexYs.begin(), m_vertexYs.end(), s); }
+    // s must grow from call to call and lie on no vertex.
+    void Crossings(double s, double spanStart, double spanEnd, std::vector<double>& crossings) {
+        crossings.clear();
+        while (m_next < m_edges.size() && m_edges[m_next].yl < s) m_active.push_back(m_next++);
+        size_t kept = 0;
+        for (const size_t e : m_active) {
+            const SEdge& edge = m_edges[e];
+            if (!(s < edge.yh)) continue;
+            m_active[kept++] = e;
+            // The all-edge crossings' own arithmetic.
+            crossings.push_back(
+                std::clamp(edge.xl + (edge.xh - edge.xl) * (s - edge.yl) / (edge.yh - edge.yl), spanStart, spanEnd));
+        }
+        m_active.resize(kept);
+        SortCrossings(crossings);
+    }
+
+private:
+    struct SEdge {
+        double xl, yl, xh, yh;
+    };
+    std::vector<SEdge> m_edges;
+    std::vector<double> m_vertexYs;
+    std::vector<size_t> m_active;
+    size_t m_next = 0;
+};
+
+// Adds the spans of the pairs of crossings to the row's accumulators and
+// widens the range of indexes written. With steps, the insides of the spans
+// go there as a rise at the first column and a fall after the last, summed
+// into the row once it is complete: the sums are the same while no cell can
+// reach the int range.
+void AddSpans(const std::vector<double>& crossings, int32_t spanStart, std::vector<int32_t>& row, int64_t& low,
+              int64_t& high, std::vector<int32_t>* steps) {
     const int64_t count = int64_t(row.size());
     // Overlapping spans add up; a hostile outline with millions of them
     // stops at the int range instead of overflowing.
     const auto add = [&](int64_t column, int32_t value) {
         const int64_t index = column - spanStart;
         if (index < 0 || index >= count) return;
+        low = std::min(low, index);
+        high = std::max(high, index);
         int32_t& cell = row[size_t(index)];
         cell = int32_t(std::min<int64_t>(int64_t{cell} + value, INT32_MAX));
     };
@@ -94,7 +164,14 @@ void AddSpans(const std::vector<double>& crossings, int32_t spanStart, std::vect
         add(ja, common::DoubleToInt(255 - (a - double(ja)) * 255));
         const int64_t from = std::max<int64_t>(ja + 1, spanStart);
         const int64_t to = std::min<int64_t>(jb, spanStart + count - 1);
-        for (int64_t column = from; column <= to; ++column) add(column, 255);
+        if (steps && from <= to) {
+            (*steps)[size_t(from - spanStart)] += 255;
+            (*steps)[size_t(to - spanStart + 1)] -= 255;
+            low = std::min(low, from - spanStart);
+            high = std::max(high, to - spanStart);
+        } else {
+            for (int64_t column = from; column <= to; ++column) add(column, 255);
+        }
         add(jb + 1, common::DoubleToInt((b - double(jb)) * 255));
     }
 }
@@ -119,14 +196,43 @@ bool FillPolygon(SPolygonRasterState& state, const PixelCallback& callback) {
     state.coverageRow.assign(size_t(state.spanEnd - state.spanStart), 0);
     std::vector<double> crossings;
     const bool literal = LiteralSampling();
+    CEdgeTable edges;
+    const bool table = !literal && edges.Build(state.points);
+    // Every edge adds at most one crossing a sub-scanline, and a cell at most
+    // 255 a pair of crossings: below this many edges no cell of a row can
+    // reach the int range, and the insides of the spans may be summed apart.
+    constexpr int32_t kMostSummedEdges = 1 << 20;
+    std::vector<int32_t> steps;
+    if (!literal && state.points.Count() <= kMostSummedEdges) steps.assign(state.coverageRow.size() + 1, 0);
+    std::vector<int32_t>* const stepsUsed = steps.empty() ? nullptr : &steps;
+    // The rows' written indexes: only they need clearing and reading.
+    int64_t low = 0, high = int64_t(state.coverageRow.size()) - 1;
     for (int32_t y = rect.pos.y; y < rect.pos.y + rect.size.height; ++y) {
-        std::fill(state.coverageRow.begin(), state.coverageRow.end(), 0);
+        if (low <= high)
+            std::fill(state.coverageRow.begin() + std::ptrdiff_t(low), state.coverageRow.begin() + std::ptrdiff_t(high + 1),
+                      0);
+        low = int64_t(state.coverageRow.size());
+        high = -1;
         for (int32_t k = 0; k < 8; ++k) {
-            BuildCrossings(state.points, y + k * 0.125, state.spanStart, state.spanEnd, crossings);
-            AddSpans(crossings, state.spanStart, state.coverageRow);
+            const double s = y + k * 0.125;
+            if (table && !edges.OnVertex(s))
+                edges.Crossings(s, state.spanStart, state.spanEnd, crossings);
+            else
+                BuildCrossings(state.points, s, state.spanStart, state.spanEnd, crossings);
+            AddSpans(crossings, state.spanStart, state.coverageRow, low, high, stepsUsed);
+        }
+        if (stepsUsed && low <= high) {
+            int32_t inside = 0;
+            for (int64_t j = low; j <= high; ++j) {
+                inside += steps[size_t(j)];
+                steps[size_t(j)] = 0;
+                state.coverageRow[size_t(j)] += inside;
+            }
+            steps[size_t(high + 1)] = 0;
         }
         const std::vector<int32_t>& row = state.coverageRow;
-        for (size_t j = 0; j < row.size();) {
+        const size_t rowEnd = size_t(high + 1);
+        for (size_t j = size_t(std::max<int64_t>(low, 0)); j < rowEnd;) {
             const int32_t coverage = row[j] / 8;
             const int32_t x = state.spanStart + int32_t(j);
             if (coverage <= 0) {
@@ -143,7 +249,7 @@ bool FillPolygon(SPolygonRasterState& state, const PixelCallback& callback) {
             // Neighbours of one coverage (the inside of a span) go at once.
             size_t next = j + 1;
             if (!literal)
-                while (next < row.size() && row[next] / 8 == coverage) ++next;
+                while (next < rowEnd && row[next] / 8 == coverage) ++next;
             if (next - j == 1)
                 callback(x, y, coverage);
             else
@@ -183,23 +289,14 @@ bool DrawEllipseOutline(const SEllipseOutlineParams& params, const PixelCallback
     const double h = params.width * 0.5;
     const double orx = params.rx + h, ory = params.ry + h;
     const double irx = std::max(params.rx - h, 0.0), iry = std::max(params.ry - h, 0.0);
-    const double m = std::max(orx, ory);
-    const int64_t n = ScanSize(m);
-    int64_t rowFirst, rowEnd, colFirst, colEnd;
-    ClipScanIndexes(params.cy - m, n, params.surface->GetHeight(), rowFirst, rowEnd);
-    ClipScanIndexes(params.cx - m, n, params.surface->GetWidth(), colFirst, colEnd);
-    CScanCount scanned;
-    for (int64_t j = rowFirst; j < rowEnd; ++j) {
-        const double y = params.cy + double(j) - m;
-        if (!InScanRange(y, params.surface->GetHeight())) continue;
-        for (int64_t i = colFirst; i < colEnd; ++i) {
-            const double x = params.cx + double(i) - m;
-            if (!InScanRange(x, params.surface->GetWidth())) continue;
-            scanned.Count();
-            const int32_t cov = EllipticRingCoverage(orx, ory, c, s, double(i) - m, double(j) - m, irx, iry);
-            if (cov > 0) callback(ScanPixel(x), ScanPixel(y), cov);
-        }
-    }
+    SEllipseScan scan;
+    scan.surface = params.surface;
+    scan.cx = params.cx;
+    scan.cy = params.cy;
+    scan.m = std::max(orx, ory);
+    scan.n = ScanSize(scan.m);
+    scan.sampler = SRingSampler(orx, ory, c, s, irx, iry);
+    ScanEllipse(scan, RunCallback(callback));
     return true;
 }
 
@@ -313,23 +410,14 @@ bool FillEllipse(const SEllipseFillParams& params, const PixelCallback& callback
     if (!HasTarget(params.surface) || !(params.rx > 0.0) || !(params.ry > 0.0)) return false;
     const double a = DegreesToRadians(360 - int64_t{params.rotation});
     const double c = std::cos(a), s = std::sin(a);
-    const double m = std::max(params.rx, params.ry);
-    const int64_t n = ScanSize(m);
-    int64_t rowFirst, rowEnd, colFirst, colEnd;
-    ClipScanIndexes(params.cy - m, n, params.surface->GetHeight(), rowFirst, rowEnd);
-    ClipScanIndexes(params.cx - m, n, params.surface->GetWidth(), colFirst, colEnd);
-    CScanCount scanned;
-    for (int64_t p = rowFirst; p < rowEnd; ++p) {
-        const double y = params.cy + double(p) - m;
-        if (!InScanRange(y, params.surface->GetHeight())) continue;
-        for (int64_t i = colFirst; i < colEnd; ++i) {
-            const double x = params.cx + double(i) - m;
-            if (!InScanRange(x, params.surface->GetWidth())) continue;
-            scanned.Count();
-            const int32_t cov = EllipseCoverage(c, s, double(i) - m, double(p) - m, params.rx, params.ry);
-            if (cov > 0) callback(ScanPixel(x), ScanPixel(y), cov);
-        }
-    }
+    SEllipseScan scan;
+    scan.surface = params.surface;
+    scan.cx = params.cx;
+    scan.cy = params.cy;
+    scan.m = std::max(params.rx, params.ry);
+    scan.n = ScanSize(scan.m);
+    scan.sampler = SRingSampler(params.rx, params.ry, c, s, 0.0, 0.0);
+    ScanEllipse(scan, RunCallback(callback));
     return true;
 }
 

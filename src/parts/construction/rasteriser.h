@@ -26,6 +26,8 @@ bool FillPolygon(SPolygonRasterState& state, const PixelCallback& callback);
 // either end of the list, both in the middle).
 void BuildCrossings(const CPointList& points, double s, double spanStart, double spanEnd,
                     std::vector<double>& crossings);
+// Sorts crossings and removes equal neighbours as above.
+void SortCrossings(std::vector<double>& crossings);
 
 // ---- circles and ellipses
 bool DrawCircleOutline(const SCircleOutlineParams& params, const PixelCallback& callback);

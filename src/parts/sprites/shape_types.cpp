@@ -69,11 +69,15 @@ int32_t DegreesToAngleUnits(int64_t degrees) {
     return common::DoubleToInt(units);
 }
 
-int32_t PixelAngleUnits(double x, double y, double cx, double cy) {
+double PixelAngleValue(double x, double y, double cx, double cy) {
     double units = std::atan2(y - cy, x - cx) * kRadiansToUnits;
     while (units < 0.0) units += kUnitsPerTurn;
     while (units > kUnitsPerTurn) units -= kUnitsPerTurn;
-    return common::DoubleToInt(units);
+    return units;
+}
+
+int32_t PixelAngleUnits(double x, double y, double cx, double cy) {
+    return common::DoubleToInt(PixelAngleValue(x, y, cx, cy));
 }
 
 int32_t PointAngleDegrees(double x, double y, double cx, double cy) {
@@ -158,43 +162,98 @@ int32_t DiscCoverage(double dx, double dy, double r2) {
     return CountToCoverage(n);
 }
 
-int32_t EllipseCoverage(double cos, double sin, double dx, double dy, double rx, double ry) {
-    const double irx = 1.0 / rx;
-    const double iry = 1.0 / ry;
+int32_t SampleCountToCoverage(int32_t n) { return CountToCoverage(n); }
+
+SRingSampler::SRingSampler(double outerRx, double outerRy, double cos, double sin, double innerRx, double innerRy)
+    : cosine(cos), sine(sin), iox(1.0 / outerRx), ioy(1.0 / outerRy), hasInner(innerRx > 0.0 && innerRy > 0.0) {
+    iix = hasInner ? 1.0 / innerRx : 0.0;
+    iiy = hasInner ? 1.0 / innerRy : 0.0;
+}
+
+void SEllipseForm::Make(double inverseRx, double inverseRy, double cos, double sin) {
+    const double x2 = inverseRx * inverseRx, y2 = inverseRy * inverseRy;
+    a = x2 * cos * cos + y2 * sin * sin;
+    b = (y2 - x2) * sin * cos;
+    c = x2 * sin * sin + y2 * cos * cos;
+    scale = x2 + y2;
+    // Every value computed of the form, here or by the loops, is within
+    // about 1e-14 x scale x (|x| + |y|)^2 of the exact one, and the exact
+    // one is at least min(x2, y2) x (x^2 + y^2): a relative margin of 1e-12
+    // x scale / min(x2, y2) holds it a hundred times over.
+    const double least = std::min(x2, y2) * (cos * cos + sin * sin);
+    margin = least > 0.0 ? 1e-12 * scale / least : 1.0;
+    usable = std::isfinite(a) && std::isfinite(b) && std::isfinite(c) && std::isfinite(scale) && least > 0.0 &&
+             std::isfinite(margin) && margin <= 1e-6 && a > 0.0 && c > 0.0;
+}
+
+int32_t SEllipseForm::SlopeSign(double x, double y) const {
+    const double d = a * x + b * y;
+    const double tolerance = 1e-12 * scale * (std::fabs(x) + std::fabs(y));
+    if (d > tolerance) return 1;
+    if (d < -tolerance) return -1;
+    return 0;
+}
+
+double SEllipseForm::MaxOver(double x0, double x1, double y0, double y1) const {
+    // A convex form peaks at a corner.
+    return std::max(std::max(At(x0, y0), At(x1, y0)), std::max(At(x0, y1), At(x1, y1)));
+}
+
+double SEllipseForm::MinOver(double x0, double x1, double y0, double y1) const {
+    if (x0 <= 0.0 && 0.0 <= x1 && y0 <= 0.0 && 0.0 <= y1) return 0.0;
+    // Without the centre inside, the least value lies on a side: at the
+    // side's own minimum, held to the side.
+    double least = At(std::clamp(-b * y0 / a, x0, x1), y0);
+    least = std::min(least, At(std::clamp(-b * y1 / a, x0, x1), y1));
+    least = std::min(least, At(x0, std::clamp(-b * x0 / c, y0, y1)));
+    return std::min(least, At(x1, std::clamp(-b * x1 / c, y0, y1)));
+}
+
+namespace {
+
+// 255 or 0 when the pixel's samples all lie in the ring (or all out), -1
+// when they have to be counted.
+int32_t WholeEllipsePixel(const SRingSampler& sampler, double dx, double dy) {
+    SEllipseForm outer, inner;
+    outer.Make(sampler.iox, sampler.ioy, sampler.cosine, sampler.sine);
+    if (!outer.usable) return -1;
+    if (sampler.hasInner) {
+        inner.Make(sampler.iix, sampler.iiy, sampler.cosine, sampler.sine);
+        if (!inner.usable) return -1;
+    }
+    // The samples' offsets as the loops compute them lie within these.
+    const double x1 = dx + 7 * kSampleStep, y1 = dy + 7 * kSampleStep;
+    if (outer.SurelyOut(outer.MinOver(dx, x1, dy, y1))) return 0;
+    if (sampler.hasInner && inner.SurelyIn(inner.MaxOver(dx, x1, dy, y1))) return 0;
+    if (outer.SurelyIn(outer.MaxOver(dx, x1, dy, y1)) &&
+        (!sampler.hasInner || inner.SurelyOut(inner.MinOver(dx, x1, dy, y1))))
+        return 255;
+    return -1;
+}
+
+}  // namespace
+
+int32_t SampledCoverage(const SRingSampler& sampler, double dx, double dy) {
+    if (!LiteralSampling()) {
+        const int32_t whole = WholeEllipsePixel(sampler, dx, dy);
+        if (whole >= 0) return whole;
+    }
     int32_t n = 0;
     for (int32_t j = 0; j < kSamples; ++j) {
         const double y = dy + j * kSampleStep;
-        for (int32_t i = 0; i < kSamples; ++i) {
-            const double x = dx + i * kSampleStep;
-            const double u = (x * cos - y * sin) * irx;
-            const double v = (x * sin + y * cos) * iry;
-            if (u * u + v * v <= 1.0) ++n;
-        }
+        for (int32_t i = 0; i < kSamples; ++i)
+            if (sampler.In(dx + i * kSampleStep, y)) ++n;
     }
     return CountToCoverage(n);
 }
 
+int32_t EllipseCoverage(double cos, double sin, double dx, double dy, double rx, double ry) {
+    return SampledCoverage(SRingSampler(rx, ry, cos, sin, 0.0, 0.0), dx, dy);
+}
+
 int32_t EllipticRingCoverage(double outerRx, double outerRy, double cos, double sin, double dx, double dy,
                              double innerRx, double innerRy) {
-    const bool hasInner = innerRx > 0.0 && innerRy > 0.0;
-    const double iox = 1.0 / outerRx, ioy = 1.0 / outerRy;
-    const double iix = hasInner ? 1.0 / innerRx : 0.0, iiy = hasInner ? 1.0 / innerRy : 0.0;
-    int32_t n = 0;
-    for (int32_t j = 0; j < kSamples; ++j) {
-        const double y = dy + j * kSampleStep;
-        for (int32_t i = 0; i < kSamples; ++i) {
-            const double x = dx + i * kSampleStep;
-            const double xr = x * cos - y * sin;
-            const double yr = x * sin + y * cos;
-            if (hasInner) {
-                const double u = xr * iix, v = yr * iiy;
-                if (v * v + u * u < 1.0) continue;
-            }
-            const double u = xr * iox, v = yr * ioy;
-            if (v * v + u * u <= 1.0) ++n;
-        }
-    }
-    return CountToCoverage(n);
+    return SampledCoverage(SRingSampler(outerRx, outerRy, cos, sin, innerRx, innerRy), dx, dy);
 }
 
 int32_t SClipShape::Coverage(int32_t x, int32_t y) const {

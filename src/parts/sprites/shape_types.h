@@ -68,6 +68,8 @@ int32_t DegreesToAngleUnits(int64_t degrees);
 int32_t PixelAngleUnits(double x, double y, double cx, double cy);
 // 0..359.
 int32_t PointAngleDegrees(double x, double y, double cx, double cy);
+// The same angle before truncation.
+double PixelAngleValue(double x, double y, double cx, double cy);
 // Unset ends (negative) hold nothing; an end below the start wraps.
 bool IsInAngleWindow(int32_t units, int32_t start, int32_t end);
 
@@ -94,6 +96,57 @@ int32_t EllipseCoverage(double cos, double sin, double dx, double dy, double rx,
 // An inner radius of 0 makes it the whole ellipse.
 int32_t EllipticRingCoverage(double outerRx, double outerRy, double cos, double sin, double dx, double dy,
                              double innerRx, double innerRy);
+
+// n covered samples of 64 as a coverage, n * 255 / 64.
+int32_t SampleCountToCoverage(int32_t n);
+
+// One sample of a turned elliptic ring (or, without inner radii, a whole
+// ellipse) as the sample loops decide it: turned back by cos and sin, in the
+// hole when inside the inner ellipse, else counted when inside the outer.
+struct SRingSampler {
+    double cosine = 1.0, sine = 0.0;
+    double iox = 0.0, ioy = 0.0, iix = 0.0, iiy = 0.0;
+    bool hasInner = false;
+
+    SRingSampler(double outerRx, double outerRy, double cos, double sin, double innerRx, double innerRy);
+    bool In(double x, double y) const {
+        const double xr = x * cosine - y * sine;
+        const double yr = x * sine + y * cosine;
+        if (hasInner) {
+            const double u = xr * iix, v = yr * iiy;
+            if (v * v + u * u < 1.0) return false;
+        }
+        const double u = xr * iox, v = yr * ioy;
+        return v * v + u * u <= 1.0;
+    }
+};
+
+// The sampled ellipse u^2 + v^2 as the quadratic form a x^2 + 2 b x y + c y^2
+// of the offset, taken exactly from the sampler's inverse radii, cos and sin.
+// What the loops compute and what these members compute both stay within a
+// relative margin of the exact form, so a value beyond that margin settles
+// the side of every sample it bounds; on the margin the sample is counted.
+// Unusable (too eccentric for the margin, or not finite): count everything.
+struct SEllipseForm {
+    double a = 0.0, b = 0.0, c = 0.0;
+    // inverse rx^2 + inverse ry^2: bounds a, c and 2 |b|.
+    double scale = 0.0;
+    double margin = 1.0;
+    bool usable = false;
+
+    void Make(double inverseRx, double inverseRy, double cos, double sin);
+    double At(double x, double y) const { return a * x * x + 2.0 * b * x * y + c * y * y; }
+    bool SurelyIn(double q) const { return q * (1.0 + margin) < 1.0; }
+    bool SurelyOut(double q) const { return q * (1.0 - margin) > 1.0; }
+    // The sign of the form's slope along x at (x, y); 0 when too close to call.
+    int32_t SlopeSign(double x, double y) const;
+    // The form's largest and smallest value over the rectangle.
+    double MaxOver(double x0, double x1, double y0, double y1) const;
+    double MinOver(double x0, double x1, double y0, double y1) const;
+};
+
+// The coverage of the pixel at offset (dx, dy) as the sample loops give it.
+int32_t SampledCoverage(const SRingSampler& sampler, double dx, double dy);
 
 // A second shape that limits the coverage of a filled circle or polygon.
 struct SClipShape {

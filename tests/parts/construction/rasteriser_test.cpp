@@ -594,5 +594,79 @@ TEST(SamplingTest, ShortcutsGiveTheCountedCoverage) {
     }
 }
 
+// Random turned ellipse rings and fills, arcs with rounded caps, pies and
+// star polygons (fixed seed), large beside the target so that rows and
+// columns are clipped, drawn with the proved stretches, runs and the edge
+// table and with every sample counted and every edge visited.
+TEST(SamplingTest, TurnedRingsArcsPiesAndStarsGiveTheCountedCoverage) {
+    std::mt19937 random(20261214);
+    const auto real = [&](double lo, double hi) { return std::uniform_real_distribution<double>(lo, hi)(random); };
+    const auto whole = [&](int32_t lo, int32_t hi) { return std::uniform_int_distribution<int32_t>(lo, hi)(random); };
+    for (int32_t shape = 0; shape < 1200; ++shape) {
+        const int32_t kind = shape % 6;
+        // Centres on the half-pixel grid (as the commands place them) or
+        // anywhere; radii whole or half, now and then very unequal.
+        const bool grid = whole(0, 1) == 1;
+        const double cx = grid ? whole(-20, 100) + 0.5 : real(-20.0, 100.0);
+        const double cy = grid ? whole(-20, 80) + 0.5 : real(-20.0, 80.0);
+        double rx = whole(1, 160) * 0.5, ry = whole(1, 160) * 0.5;
+        if (whole(0, 9) == 0) ry = whole(1, 4) * 0.5;
+        if (whole(0, 19) == 0) rx = whole(1000, 3000);
+        const int32_t width = whole(0, 16), rotation = whole(-30, 400);
+        const int32_t start = whole(0, 359), sweep = whole(0, 360);
+        const bool flag = whole(0, 1) == 1;
+        std::vector<int32_t> star;
+        const int32_t points = whole(3, 60);
+        for (int32_t i = 0; i < 2 * points; ++i) {
+            const double r = i % 2 ? rx * 0.45 : rx, a = i * 3.141592653589793 / points;
+            star.push_back(int32_t(std::lround(cx + r * std::cos(a))));
+            // Now and then two neighbours share a row: horizontal edges.
+            star.push_back(whole(0, 7) == 0 && i > 0 ? star[size_t(2 * i - 1)] : int32_t(std::lround(cy + r * std::sin(a))));
+        }
+        std::vector<Pixel> drawn[2];
+        partsengine::SDirtyBounds dirty[2];
+        for (int32_t literal = 0; literal < 2; ++literal) {
+            partsengine::SetLiteralSampling(literal == 1);
+            CMemoryTarget target(96, 72);
+            const auto callback = partsengine::MakeColourModeCallback(3, &target, 200, 100, 50, 255);
+            if (kind == 0) {
+                const partsengine::SEllipseOutlineParams params{&target, cx, cy, rx, ry, 200, 100, 50, 255,
+                                                                width, rotation};
+                rs::DrawEllipseOutline(params, callback);
+            } else if (kind == 1) {
+                const partsengine::SEllipseFillParams params{&target, cx, cy, rx, ry, 200, 100, 50, 255, rotation};
+                rs::FillEllipse(params, callback);
+            } else if (kind == 2) {
+                partsengine::SArcParams params{&target, cx, cy, rx, ry, start, sweep, 200, 100, 50, 255,
+                                               width, flag, rotation};
+                rs::DrawArc(params, 3);
+            } else if (kind == 3) {
+                partsengine::SPieRasterState record = partsengine::InitPieRasterState(&target);
+                record.params = {&target, cx, cy, rx, ry, start, sweep, 200, 100, 50, 255, 0, rotation};
+                rs::FillPie(record, callback);
+            } else if (kind == 4) {
+                partsengine::SPieParams params{&target, cx, cy, rx, ry, start, sweep, 200, 100, 50, 255,
+                                               std::max(width, 2), rotation};
+                rs::DrawPie(params, 3);
+            } else {
+                partsengine::SPolygonRasterState state = partsengine::InitPolygonRasterState(&target);
+                CPointList list;
+                partsengine::AddPolygonEdges(list, partsengine::MakePointList(star), flag);
+                partsengine::SetRotationDegrees(list, rotation);
+                state.points = list;
+                rs::FillPolygon(state, callback);
+            }
+            drawn[literal] = target.Pixels();
+            dirty[literal] = target.dirty;
+        }
+        partsengine::SetLiteralSampling(false);
+        ASSERT_EQ(drawn[0], drawn[1]) << "shape " << shape << " kind " << kind;
+        EXPECT_EQ(dirty[0].left, dirty[1].left) << "shape " << shape;
+        EXPECT_EQ(dirty[0].top, dirty[1].top) << "shape " << shape;
+        EXPECT_EQ(dirty[0].right, dirty[1].right) << "shape " << shape;
+        EXPECT_EQ(dirty[0].bottom, dirty[1].bottom) << "shape " << shape;
+    }
+}
+
 }  // namespace
 }  // namespace rastertest

@@ -1,0 +1,341 @@
+#include "parts/construction/raster_ring.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "foundation/float_to_int.h"
+#include "parts/construction/raster_scan.h"
+
+namespace partsengine::rasteriser {
+
+namespace {
+
+constexpr int32_t kSampleRows = 8;
+constexpr double kSampleStep = 0.125;
+// Samples a proof may step over before the row is counted the long way.
+constexpr int32_t kProofSteps = 16;
+// Unsure samples of one sample row before the row is counted the long way.
+constexpr int64_t kMostUnsure = 64;
+
+enum class ESide { kOut, kIn, kUnsure };
+
+// Of a finite value within the int64 range.
+int64_t Floor(double v) {
+    const int64_t i = int64_t(v);
+    return double(i) > v ? i - 1 : i;
+}
+int64_t Ceil(double v) {
+    const int64_t i = int64_t(v);
+    return double(i) < v ? i + 1 : i;
+}
+
+}  // namespace
+
+bool CEllipseRows::Init(const SRingSampler& sampler, double m, int64_t first, int64_t end) {
+    if (LiteralSampling() || end <= first) return false;
+    m_sampler = sampler;
+    m_outer.Make(sampler.iox, sampler.ioy, sampler.cosine, sampler.sine);
+    if (!m_outer.usable) return false;
+    if (sampler.hasInner) {
+        m_inner.Make(sampler.iix, sampler.iiy, sampler.cosine, sampler.sine);
+        if (!m_inner.usable) return false;
+    }
+    m_m = m;
+    m_first = first;
+    m_samples = (end - first) * kSampleRows;
+    m_base = double(first) - m;
+    return std::isfinite(m_base);
+}
+
+double CEllipseRows::SampleX(int64_t k) const {
+    // The loops' own sums: the position's offset, then the sample's step.
+    const double dx = double(m_first + (k >> 3)) - m_m;
+    return dx + int32_t(k & 7) * kSampleStep;
+}
+
+bool CEllipseRows::Solve(const SEllipseForm& form, double y, SSpan& span) const {
+    // The roots only place the proofs: a rounded inverse does.
+    const double by = form.b * y, inverseA = 1.0 / form.a;
+    const double vertex = -by * inverseA;
+    const double disc = by * by - form.a * (form.c * y * y - 1.0);
+    const double half = disc > 0.0 ? std::sqrt(disc) * inverseA : 0.0;
+    if (!std::isfinite(vertex) || !std::isfinite(half)) return false;
+    const double top = double(m_samples) + 4.0;
+    const auto index = [&](double x) { return std::clamp((x - m_base) * 8.0, -4.0, top); };
+    const double t1 = index(vertex - half), t2 = index(vertex + half);
+    int64_t left = Floor(t1), right = Ceil(t2);
+    if (right <= left) right = left + 1;
+    // The form is convex along the row: two samples surely in hold every
+    // sample between them in.
+    span.inFirst = 0;
+    span.inLast = -1;
+    if (disc > 0.0) {
+        int64_t first = std::max<int64_t>(left + 1, 0), last = std::min<int64_t>(right - 1, m_samples - 1);
+        for (int32_t steps = 0; first <= last && !form.SurelyIn(form.At(SampleX(first), y)); ++steps) {
+            if (steps == kProofSteps) return false;
+            ++first;
+        }
+        for (int32_t steps = 0; first <= last && !form.SurelyIn(form.At(SampleX(last), y)); ++steps) {
+            if (steps == kProofSteps) return false;
+            --last;
+        }
+        if (first <= last) {
+            span.inFirst = first;
+            span.inLast = last;
+        }
+    }
+    const bool held = span.inFirst <= span.inLast;
+    // A sample surely out with one surely in beyond it (or with the form
+    // falling toward the ellipse): every sample farther out lies higher
+    // still.
+    if (left < 0) {
+        left = -1;
+    } else {
+        for (int32_t steps = 0;; ++steps) {
+            if (held && left >= span.inFirst) return false;
+            const double x = SampleX(left);
+            if (form.SurelyOut(form.At(x, y)) && (held || form.SlopeSign(x, y) < 0)) break;
+            if (--left < 0 || steps == kProofSteps) return false;
+        }
+    }
+    if (right >= m_samples) {
+        right = m_samples;
+    } else {
+        for (int32_t steps = 0;; ++steps) {
+            if (held && right <= span.inLast) return false;
+            const double x = SampleX(right);
+            if (form.SurelyOut(form.At(x, y)) && (held || form.SlopeSign(x, y) > 0)) break;
+            if (++right >= m_samples || steps == kProofSteps) return false;
+        }
+    }
+    span.outLeft = left;
+    span.outRight = right;
+    return true;
+}
+
+void CEllipseRows::AddInterval(int64_t from, int64_t to) {
+    if (m_openTo == from) {
+        m_openTo = to;
+        return;
+    }
+    if (m_openFrom < m_openTo) {
+        m_events.emplace_back(m_openFrom, 1);
+        m_events.emplace_back(m_openTo, -1);
+    }
+    m_openFrom = from;
+    m_openTo = to;
+}
+
+bool CEllipseRows::Row(double dy, std::vector<SCountRun>& runs) {
+    runs.clear();
+    m_events.clear();
+    const auto side = [](const SSpan& span, int64_t k) {
+        if (k <= span.outLeft || k >= span.outRight) return ESide::kOut;
+        if (span.inFirst <= k && k <= span.inLast) return ESide::kIn;
+        return ESide::kUnsure;
+    };
+    // A row clear of an ellipse leaves its sample rows unsolved.
+    const double x0 = SampleX(0), x1 = SampleX(m_samples - 1), y1 = dy + (kSampleRows - 1) * kSampleStep;
+    if (m_outer.SurelyOut(m_outer.MinOver(x0, x1, dy, y1))) return true;
+    const bool clearOfInner = m_sampler.hasInner && m_inner.SurelyOut(m_inner.MinOver(x0, x1, dy, y1));
+    for (int32_t j = 0; j < kSampleRows; ++j) {
+        const double y = dy + j * kSampleStep;
+        SSpan outer, inner;
+        inner.outLeft = m_samples;
+        if (!Solve(m_outer, y, outer)) return false;
+        if (m_sampler.hasInner && !clearOfInner && !Solve(m_inner, y, inner)) return false;
+        // Where either span changes side; between two cuts both keep theirs.
+        int64_t cuts[10];
+        int32_t count = 0;
+        const auto cut = [&](int64_t k) { cuts[count++] = std::clamp<int64_t>(k, 0, m_samples); };
+        const auto cutSpan = [&](const SSpan& span) {
+            cut(span.outLeft + 1);
+            cut(span.inFirst);
+            cut(span.inLast + 1);
+            cut(span.outRight);
+        };
+        cut(0);
+        cut(m_samples);
+        cutSpan(outer);
+        if (m_sampler.hasInner) cutSpan(inner);
+        for (int32_t c = 1; c < count; ++c) {
+            const int64_t v = cuts[c];
+            int32_t d = c;
+            for (; d > 0 && cuts[d - 1] > v; --d) cuts[d] = cuts[d - 1];
+            cuts[d] = v;
+        }
+        m_openFrom = m_openTo = -1;
+        int64_t unsure = 0;
+        for (int32_t c = 0; c + 1 < count; ++c) {
+            const int64_t from = cuts[c], to = cuts[c + 1];
+            if (from == to) continue;
+            const ESide o = side(outer, from);
+            const ESide i = m_sampler.hasInner ? side(inner, from) : ESide::kOut;
+            if (o == ESide::kOut || i == ESide::kIn) continue;
+            if (o == ESide::kIn && i == ESide::kOut) {
+                AddInterval(from, to);
+                continue;
+            }
+            unsure += to - from;
+            if (unsure > kMostUnsure) return false;
+            for (int64_t k = from; k < to; ++k)
+                if (m_sampler.In(SampleX(k), y)) AddInterval(k, k + 1);
+        }
+        AddInterval(-2, -2);
+    }
+    // The sample columns' depth (how many of the 8 rows hold them) changes
+    // only at the events: a pixel holding none has 8 x depth samples.
+    std::sort(m_events.begin(), m_events.end());
+    const auto push = [&](int64_t from, int64_t to, int32_t n) {
+        if (!runs.empty() && runs.back().count == n && runs.back().last + 1 == m_first + from) {
+            runs.back().last = m_first + to;
+            return;
+        }
+        runs.push_back({m_first + from, m_first + to, n});
+    };
+    int32_t depth = 0;
+    size_t e = 0;
+    while (e < m_events.size()) {
+        const int64_t pixel = m_events[e].first >> 3;
+        const int64_t end = pixel * 8 + 8;
+        int64_t at = pixel * 8;
+        int32_t n = 0;
+        for (; e < m_events.size() && m_events[e].first < end; ++e) {
+            n += depth * int32_t(m_events[e].first - at);
+            at = m_events[e].first;
+            depth += m_events[e].second;
+        }
+        n += depth * int32_t(end - at);
+        if (n > 0) push(pixel, pixel, n);
+        if (depth > 0) {
+            const int64_t next = e < m_events.size() ? (m_events[e].first >> 3) : pixel + 1;
+            if (next > pixel + 1) push(pixel + 1, next - 1, 8 * depth);
+        }
+    }
+    return true;
+}
+
+void CScanPositions::Init(const std::function<double(int64_t)>& position, int64_t first, int64_t end,
+                          int32_t size) {
+    m_first = first;
+    m_inRange = 0;
+    const size_t n = size_t(std::max<int64_t>(end - first, 0));
+    m_pixels.assign(n, 0);
+    m_valid.assign(n, 0);
+    m_runEnd.assign(n, 0);
+    for (size_t i = 0; i < n; ++i) {
+        const double p = position(first + int64_t(i));
+        if (!InScanRange(p, size)) continue;
+        m_valid[i] = 1;
+        m_pixels[i] = ScanPixel(p);
+        ++m_inRange;
+    }
+    for (size_t i = n; i-- > 0;) {
+        const bool joined = i + 1 < n && m_valid[i] && m_valid[i + 1] && m_pixels[i + 1] == int64_t{m_pixels[i]} + 1;
+        m_runEnd[i] = joined ? m_runEnd[i + 1] : int64_t(i);
+    }
+}
+
+CWindowRow::CWindowRow(const SArcState& state, double centreX, double m, double py)
+    : m_state(state), m_centreX(centreX), m_m(m), m_py(py) {}
+
+double CWindowRow::Value(int64_t i) const {
+    return PixelAngleValue(m_centreX + (double(i) - m_m), m_py, m_state.cx, m_state.cy);
+}
+
+int32_t CWindowRow::Piece(double units) const {
+    // The window's edges in units before truncation; a value clearly
+    // between two of them keeps one side of the window.
+    const double a = m_state.startUnits, b = double(m_state.endUnits) + 1.0;
+    if (std::fabs(units - a) < 0.25 || std::fabs(units - b) < 0.25 || !std::isfinite(units)) return -1;
+    return int32_t(units > a) + int32_t(units > b);
+}
+
+bool CWindowRow::LiteralIn(int64_t i) const {
+    return IsInAngleWindow(common::DoubleToInt(Value(i)), m_state.startUnits, m_state.endUnits);
+}
+
+void CWindowRow::Add(int64_t from, int64_t to, std::vector<std::pair<int64_t, int64_t>>& out) {
+    if (!out.empty() && out.back().second + 1 == from) {
+        out.back().second = to;
+        return;
+    }
+    out.emplace_back(from, to);
+}
+
+void CWindowRow::Split(int64_t first, int64_t last, double u0, double u1,
+                       std::vector<std::pair<int64_t, int64_t>>& out) const {
+    const int32_t p0 = Piece(u0);
+    if (p0 >= 0 && p0 == Piece(u1)) {
+        if (IsInAngleWindow(common::DoubleToInt(u0), m_state.startUnits, m_state.endUnits)) Add(first, last, out);
+        return;
+    }
+    if (last - first <= 1) {
+        for (int64_t i = first; i <= last; ++i)
+            if (LiteralIn(i)) Add(i, i, out);
+        return;
+    }
+    const int64_t mid = first + (last - first) / 2;
+    Split(first, mid, u0, Value(mid), out);
+    Split(mid + 1, last, Value(mid + 1), u1, out);
+}
+
+void ScanEllipse(const SEllipseScan& scan, const RunPut& put) {
+    IShapeTarget* surface = scan.surface;
+    const int32_t width = surface->GetWidth(), height = surface->GetHeight();
+    const auto at = [&](double centre, int64_t i) {
+        return scan.grouped ? centre + (double(i) - scan.m) : centre + double(i) - scan.m;
+    };
+    int64_t rowFirst, rowEnd, colFirst, colEnd;
+    ClipScanIndexes(scan.cy - scan.m, scan.n, height, rowFirst, rowEnd);
+    ClipScanIndexes(scan.cx - scan.m, scan.n, width, colFirst, colEnd);
+    CScanCount scanned;
+    CEllipseRows rows;
+    const bool fast = rows.Init(scan.sampler, scan.m, colFirst, colEnd) && (!scan.window || scan.grouped);
+    CScanPositions columns;
+    if (fast) columns.Init([&](int64_t i) { return at(scan.cx, i); }, colFirst, colEnd, width);
+    std::vector<SCountRun> runs;
+    for (int64_t j = rowFirst; j < rowEnd; ++j) {
+        const double y = at(scan.cy, j);
+        if (!InScanRange(y, height)) continue;
+        const double dy = double(j) - scan.m;
+        const int32_t py = ScanPixel(y);
+        if (fast && rows.Row(dy, runs)) {
+            scanned.Count(columns.InRange());
+            const auto write = [&](int64_t from, int64_t to, int32_t n) {
+                const int32_t coverage = SampleCountToCoverage(n);
+                columns.Each(from, to, [&](int32_t px, int32_t count) { put(px, py, count, coverage); });
+            };
+            if (runs.empty()) continue;
+            if (!scan.window) {
+                for (const SCountRun& run : runs) write(run.first, run.last, run.count);
+                continue;
+            }
+            // Each stretch of neighbouring runs apart: a window edge across
+            // the ring's hole needs no settling.
+            const CWindowRow window(*scan.window, scan.cx, scan.m, y);
+            for (size_t g = 0; g < runs.size();) {
+                size_t end = g + 1;
+                while (end < runs.size() && runs[end].first == runs[end - 1].last + 1) ++end;
+                size_t r = g;
+                window.Ranges(runs[g].first, runs[end - 1].last, [&](int64_t from, int64_t to) {
+                    while (r < end && runs[r].last < from) ++r;
+                    for (size_t q = r; q < end && runs[q].first <= to; ++q)
+                        write(std::max(from, runs[q].first), std::min(to, runs[q].last), runs[q].count);
+                });
+                g = end;
+            }
+            continue;
+        }
+        for (int64_t i = colFirst; i < colEnd; ++i) {
+            const double x = at(scan.cx, i);
+            if (!InScanRange(x, width)) continue;
+            scanned.Count();
+            if (scan.window && !scan.window->IsInWindow(x, y)) continue;
+            const int32_t coverage = SampledCoverage(scan.sampler, double(i) - scan.m, dy);
+            if (coverage > 0) put(ScanPixel(x), py, 1, coverage);
+        }
+    }
+}
+
+}  // namespace partsengine::rasteriser

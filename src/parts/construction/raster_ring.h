@@ -1,0 +1,130 @@
+// The sampled scans of turned ellipses and elliptic rings (outlines, arcs,
+// fills and pies) row by row without counting every sample. Along one row
+// of samples the sampled form is a convex quadratic, so the samples inside
+// an ellipse are one stretch: its ends come from the form's roots and are
+// proved on the samples beside them (a sample surely in on either side of a
+// stretch makes the stretch surely in; one surely out with the form rising
+// away from the ellipse makes every sample beyond it surely out). Samples on
+// the margin are counted as the loops count them, so the coverage of every
+// position is the loops' own; runs of one coverage go out at once.
+#pragma once
+
+#include <algorithm>
+#include <cstdint>
+#include <functional>
+#include <utility>
+#include <vector>
+
+#include "parts/sprites/shape_types.h"
+
+namespace partsengine::rasteriser {
+
+// Positions first..last of a row (scan indices) whose samples all count n.
+struct SCountRun {
+    int64_t first = 0, last = 0;
+    int32_t count = 0;
+};
+
+class CEllipseRows {
+public:
+    // Position i of a row is offset double(i) - m from the centre; the scan
+    // runs over [first, end). False when the scan has to count every sample
+    // (literal sampling, or an ellipse too eccentric for the margin).
+    bool Init(const SRingSampler& sampler, double m, int64_t first, int64_t end);
+    // The runs of the row at offset dy, left to right; false (no runs) when
+    // this row has to be counted sample by sample.
+    bool Row(double dy, std::vector<SCountRun>& runs);
+
+private:
+    // Over one row of samples: every sample index k <= outLeft and
+    // k >= outRight surely out, inFirst..inLast surely in, the rest unsure.
+    struct SSpan {
+        int64_t outLeft = -1, inFirst = 0, inLast = -1, outRight = 0;
+    };
+    bool Solve(const SEllipseForm& form, double y, SSpan& span) const;
+    double SampleX(int64_t k) const;
+    void AddInterval(int64_t from, int64_t to);
+
+    SRingSampler m_sampler{1.0, 1.0, 1.0, 0.0, 0.0, 0.0};
+    SEllipseForm m_outer, m_inner;
+    double m_m = 0.0, m_base = 0.0;
+    int64_t m_first = 0, m_samples = 0;
+    std::vector<std::pair<int64_t, int32_t>> m_events;
+    int64_t m_openFrom = -1, m_openTo = -1;
+};
+
+// The positions first..last of a row as pixels: their truncated pixel, the
+// ones whose pixel lies in [-1, size], and neighbouring pixels grouped into
+// runs (truncation gives pixel 0 to two positions, rounding may skip one).
+class CScanPositions {
+public:
+    void Init(const std::function<double(int64_t)>& position, int64_t first, int64_t end, int32_t size);
+    int64_t InRange() const { return m_inRange; }
+    // Calls out(pixel, count) for the pixels of positions from..to, left to
+    // right, a run of neighbours at once.
+    template <typename Out>
+    void Each(int64_t from, int64_t to, Out&& out) const {
+        for (int64_t k = from; k <= to;) {
+            const size_t i = size_t(k - m_first);
+            if (!m_valid[i]) {
+                ++k;
+                continue;
+            }
+            const int64_t last = std::min<int64_t>(m_runEnd[i] + m_first, to);
+            out(m_pixels[i], int32_t(last - k + 1));
+            k = last + 1;
+        }
+    }
+
+private:
+    int64_t m_first = 0, m_inRange = 0;
+    std::vector<int32_t> m_pixels;
+    std::vector<char> m_valid;
+    std::vector<int64_t> m_runEnd;
+};
+
+// The angle window of an arc or pie along one row: the positions first..last
+// whose angle about the state's centre lies in the window, as ranges. The
+// angle moves one way along a row, so both ends of a stretch clearly inside
+// one piece of the window (or of its outside) settle the stretch; near a
+// window edge each position is tested as the scan tests it.
+class CWindowRow {
+public:
+    CWindowRow(const SArcState& state, double centreX, double m, double py);
+    template <typename Out>
+    void Ranges(int64_t first, int64_t last, Out&& out) const {
+        std::vector<std::pair<int64_t, int64_t>> ranges;
+        Split(first, last, Value(first), Value(last), ranges);
+        for (const auto& [from, to] : ranges) out(from, to);
+    }
+
+private:
+    double Value(int64_t i) const;
+    int32_t Piece(double units) const;
+    bool LiteralIn(int64_t i) const;
+    void Split(int64_t first, int64_t last, double u0, double u1, std::vector<std::pair<int64_t, int64_t>>& out) const;
+    static void Add(int64_t from, int64_t to, std::vector<std::pair<int64_t, int64_t>>& out);
+
+    const SArcState& m_state;
+    double m_centreX, m_m, m_py;
+};
+
+// A sampled scan over the bounding square of side n about (cx, cy): row j
+// (column i) at cy + double(j) - m, or cy + (double(j) - m) when grouped,
+// each position's coverage counted by the sampler, and with a window only
+// the positions whose angle lies in it.
+struct SEllipseScan {
+    IShapeTarget* surface = nullptr;
+    double cx = 0.0, cy = 0.0, m = 0.0;
+    int64_t n = 0;
+    SRingSampler sampler{1.0, 1.0, 1.0, 0.0, 0.0, 0.0};
+    bool grouped = false;
+    const SArcState* window = nullptr;
+};
+// Takes count neighbouring pixels from (x, y) rightward of one coverage
+// (count 1: a single position).
+using RunPut = std::function<void(int32_t x, int32_t y, int32_t count, int32_t coverage)>;
+// Puts what the scan's loops would put, position by position, in their order.
+void ScanEllipse(const SEllipseScan& scan, const RunPut& put);
+
+}  // namespace partsengine::rasteriser
