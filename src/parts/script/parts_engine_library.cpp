@@ -52,6 +52,10 @@ constexpr std::array<Handler, size_t(EPartsGroup::Count)> MakeHandlers() {
     handlers[size_t(EPartsGroup::PartsCG)] = &HandlePartsCG;
     handlers[size_t(EPartsGroup::PartsText)] = &HandlePartsText;
     handlers[size_t(EPartsGroup::Scrollbar)] = &HandleScrollbar;
+    handlers[size_t(EPartsGroup::SpinBox)] = &HandleSpinBox;
+    handlers[size_t(EPartsGroup::SliderBar)] = &HandleSliderBar;
+    handlers[size_t(EPartsGroup::PanelForm)] = &HandlePanelForm;
+    handlers[size_t(EPartsGroup::FormGroup)] = &HandleFormGroup;
     handlers[size_t(EPartsGroup::TextBox)] = &HandleTextBox;
     handlers[size_t(EPartsGroup::MessageWindow)] = &HandleMessageWindow;
     handlers[size_t(EPartsGroup::ListBox)] = &HandleListBox;
