@@ -132,7 +132,8 @@ protected:
         for (const Vector3& v : WalkBlock(5.0f, 10.0f, 10.0f, 10.5f, 0.0f, 1.0f)) walls.push_back(v);
         ASSERT_EQ(AddModel(walls, Vector4{0.2f, 0.3f, 0.9f, 1.0f}, false), 1);
         // The character: a red block 0.8 wide standing on its position.
-        ASSERT_EQ(AddModel(WalkBlock(-0.4f, -0.4f, 0.4f, 0.4f, 0.0f, 0.8f), Vector4{0.9f, 0.15f, 0.1f, 1.0f}, false), 2);
+        const std::vector<Vector3> character = WalkBlock(-0.4f, -0.4f, 0.4f, 0.4f, 0.0f, 0.8f);
+        ASSERT_EQ(AddModel(character, Vector4{0.9f, 0.15f, 0.1f, 1.0f}, false), 2);
         // Frames until the views are built and their textures are up.
         for (int i = 0; i < 20; ++i) {
             Draw();
@@ -198,7 +199,8 @@ protected:
         float x = 0, y = 0;
         ASSERT_TRUE(RedCentre(frame, x, y)) << "frame " << k;
         common::CPoint point;
-        ASSERT_TRUE(Scene(0).WorldToScreen(Vector3{frame.position.x, frame.position.y + 0.4f, frame.position.z}, point));
+        const Vector3 middle{frame.position.x, frame.position.y + 0.4f, frame.position.z};
+        ASSERT_TRUE(Scene(0).WorldToScreen(middle, point));
         EXPECT_NEAR(x, static_cast<float>(point.x), 4.0f) << "frame " << k;
         EXPECT_NEAR(y, static_cast<float>(point.y), 4.0f) << "frame " << k;
     }
@@ -227,7 +229,8 @@ std::string WalkText(float v) { return std::to_string(v); }
 // target, the floor's height there, the character put there, the frame
 // ended.
 void WalkStep(std::vector<SCall>& calls, const std::string& x, const std::string& z) {
-    calls.push_back({{"0", "@8", "@9", "@10", x, "0.0", z, WalkText(kWalkRadius), "&8", "&9", "&10"}, "MoveWithCollision", {1}});
+    calls.push_back(
+        {{"0", "@8", "@9", "@10", x, "0.0", z, WalkText(kWalkRadius), "&8", "&9", "&10"}, "MoveWithCollision", {1}});
     calls.push_back({{"0", "@8", "@10", "&9"}, "GetGroundHeightAt", {1}});
     calls.push_back({{"0", "2", "@8", "@9", "@10"}, "SetPosition", {1}});
     calls.push_back({{}, "PumpMessages", {}});
@@ -242,7 +245,9 @@ TEST_F(VarrowEngineWalkTest, TheCharacterStopsAtTheWallSlidesIntoTheCornerAndFol
     ASSERT_GE(route.size(), 3u);
 
     std::vector<SCall> calls = {
-        {{"0", "7.0", "0.0", "2.0", "7.0", "0.0", "2.0", WalkText(kWalkRadius), "&8", "&9", "&10"}, "MoveWithCollision", {1}},
+        {{"0", "7.0", "0.0", "2.0", "7.0", "0.0", "2.0", WalkText(kWalkRadius), "&8", "&9", "&10"},
+         "MoveWithCollision",
+         {1}},
     };
     // A straight walk to the upper right that runs into the wall at x = 10
     // and on into the one at z = 10.
