@@ -9,6 +9,7 @@
 #include <array>
 #include <bit>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -71,12 +72,15 @@ global array<string> names
 library system
     function bool ResumeSave(string tag, string name, ref int result)
     function void ResumeLoad(string tag, string name)
+    function void PumpUntilInput()
+    function void PumpMessages()
 end
 )";
 
 // One call: its arguments, then the words it leaves on the stack. An
 // argument is a number ("1.5" a float), a string literal, "&N" a reference
-// to global N, or "@N" the page of global N (the string and the arrays).
+// to global N, "@N" the value of global N (the page of the string and the
+// arrays), or "@N[k]" element k of the array of global N.
 struct SCall {
     std::vector<std::string> arguments;
     std::string function;
@@ -109,6 +113,11 @@ protected:
     static std::string Body(const std::vector<SCall>& calls, std::vector<int32_t>& expected) {
         std::string body;
         for (const SCall& c : calls) {
+            // The game loop's end of a frame.
+            if (c.function == "PumpMessages") {
+                body += "    CallHll system.PumpMessages, 0\n";
+                continue;
+            }
             // A call with the wrong number of arguments would unbalance the stack.
             const SVarrowFunctionRow* row = nullptr;
             for (uint32_t i = 0; i < varrowengine::kVarrowFunctionCount && !row; ++i)
@@ -123,6 +132,9 @@ protected:
                     body += "    NewString " + a + "\n";
                 else if (a[0] == '&')
                     body += "    PushGlobalPage\n    Push " + a.substr(1) + "\n";
+                else if (a[0] == '@' && a.find('[') != std::string::npos)
+                    body += "    PushGlobalPage\n    Push " + a.substr(1, a.find('[') - 1) + "\n    Ref 1\n    Push " +
+                            a.substr(a.find('[') + 1, a.find(']') - a.find('[') - 1) + "\n    Ref 1\n";
                 else if (a[0] == '@')
                     body += "    PushGlobalPage\n    Push " + a.substr(1) + "\n    Ref 1\n";
                 else
@@ -178,7 +190,14 @@ protected:
             table.AddRef(page);
             arrayPages.push_back(page);
         }
-        vm.RunToHalt();
+        if (onFrame) {
+            // Every pump ends a frame, until the window quits.
+            vm.services.winMsg.trueAnswers = -1;
+            vm.services.winMsg.hook = [this](bool) { return onFrame(); };
+            vm.Vm().Run();
+        } else {
+            vm.RunToHalt();
+        }
         EXPECT_EQ(vm.Stack(), expected) << ::testing::PrintToString(vm.dialogs.Texts())
                                         << ::testing::PrintToString(TakeNotices());
     }
@@ -223,6 +242,10 @@ protected:
     }
 
     vmtest::CVMFixture vm;
+    // When set, called at each pump of the machine (the script's
+    // PumpMessages, then the machine's own after the end of main); false
+    // quits the window, which ends the run.
+    std::function<bool()> onFrame;
     int32_t stringPage = -1;
     // counts, xs, ys, zs, rs, gs, bs, names.
     std::vector<int32_t> arrayPages;
