@@ -333,13 +333,13 @@ bool CInstanceView::UpdateParticleView(CInstance& instance, const SViewBuildCont
 }
 
 bool CInstanceView::EarlyBuild(CInstance& instance) {
-    if (m_kind != kInstanceParticles || !m_particleView || m_particleBuilding.load(std::memory_order_acquire))
+    if (m_kind != kInstanceParticles || m_particleBuilding.load(std::memory_order_acquire) || !m_particleView)
         return true;
     return m_particleView->Update(instance.GetMotion().frame, instance);
 }
 
 bool CInstanceView::BuildParticleCamera(CInstance& instance, SParticleCamera& camera) {
-    if (m_kind != kInstanceParticles || !m_particleView || m_particleBuilding.load(std::memory_order_acquire) ||
+    if (m_kind != kInstanceParticles || m_particleBuilding.load(std::memory_order_acquire) || !m_particleView ||
         m_pendingEffect)
         return true;
     if (!m_particleView->BuildCamera(instance, camera))
@@ -364,8 +364,9 @@ bool CInstanceView::FollowShadowSphere(const IDrawInstance* drawable, const SVie
 }
 
 bool CInstanceView::PreparePoly(CInstance& instance, const SViewFrame& frame) {
+    // The building flag first: while it is set the worker writes the object.
     // A load on the worker is writing the model and its bones.
-    if (!m_polyObject || m_polyBuilding.load(std::memory_order_acquire) || m_pendingPoly.IsValid() ||
+    if (m_polyBuilding.load(std::memory_order_acquire) || !m_polyObject || m_pendingPoly.IsValid() ||
         instance.IsPolyLoading())
         return true;
     CPolyObject& object = *m_polyObject;
@@ -378,7 +379,7 @@ bool CInstanceView::PreparePoly(CInstance& instance, const SViewFrame& frame) {
 }
 
 bool CInstanceView::PrepareMotion(CInstance& instance, const SViewFrame& frame) {
-    if (!m_motionObject || m_motionBuilding.load(std::memory_order_acquire) || m_pendingMotion.IsValid() ||
+    if (m_motionBuilding.load(std::memory_order_acquire) || !m_motionObject || m_pendingMotion.IsValid() ||
         instance.IsPolyLoading())
         return true;
     CMotionObject& object = *m_motionObject;
@@ -413,7 +414,7 @@ bool CInstanceView::PrepareMotion(CInstance& instance, const SViewFrame& frame) 
 }
 
 bool CInstanceView::PrepareBillboard(CInstance& instance, const SViewFrame& frame) {
-    if (!m_billboard || m_billboardBuilding.load(std::memory_order_acquire) || !m_pendingBillboardName.empty())
+    if (m_billboardBuilding.load(std::memory_order_acquire) || !m_billboard || !m_pendingBillboardName.empty())
         return true;
     if (instance.corners.size() < 4 || instance.cornerUVs.size() < 4) return false;
     CBillboard& billboard = *m_billboard;
@@ -460,7 +461,7 @@ bool CInstanceView::PrepareDraw(CInstance& instance, const SViewFrame& frame) {
         case kInstanceSkinnedModelUncombined: return PrepareMotion(instance, frame);
         case kInstanceBillboard: return PrepareBillboard(instance, frame);
         case kInstanceParticles: {
-            if (!m_particleView || m_particleBuilding.load(std::memory_order_acquire) || m_pendingEffect) return true;
+            if (m_particleBuilding.load(std::memory_order_acquire) || !m_particleView || m_pendingEffect) return true;
             if (!m_particleView->BuildFrame(instance, frame.eye, frame.up, frame.right, frame.viewMatrix,
                                             frame.elapsedMs, frame.device))
                 return ReportError(DrawText(EDrawText::ParticleViewBuildFailed));
