@@ -81,7 +81,7 @@ protected:
         ASSERT_TRUE(graphEngine->AddPlugin(App().GetPlugin(0)));
         // The game loop's pump ends each frame.
         vant3vm::RegisterSystemLibrary();
-        surface.Assign(surfacefactory::GetSurfaceFactory()->CreateSurface(kWalkWidth, kWalkHeight, 32));
+        surface.Attach(surfacefactory::GetSurfaceFactory()->CreateSurface(kWalkWidth, kWalkHeight, 32));
         ASSERT_TRUE(surface.IsValid());
         MakeScene();
     }
