@@ -82,7 +82,9 @@ protected:
         platform::SWindowClass windowClass;
         windowClass.name = "PartsControlsFrames";
         windowClass.procedure = &platform::DefWindowProc;
-        if (!platform::IsWindowClassRegistered(windowClass.name)) ASSERT_TRUE(platform::RegisterWindowClass(windowClass));
+        if (!platform::IsWindowClassRegistered(windowClass.name)) {
+            ASSERT_TRUE(platform::RegisterWindowClass(windowClass));
+        }
         m_frameWindow = platform::CreateWindowEx(0, windowClass.name, "frames", platform::WS_OVERLAPPEDWINDOW, 0, 0,
                                                  kWidth, kHeight, nullptr, nullptr, nullptr, nullptr);
         ASSERT_NE(m_frameWindow, nullptr);
