@@ -10,19 +10,13 @@
 #include <memory>
 #include <vector>
 
-#include "cg/graph/graph.h"
-#include "graphics/surface_factory.h"
-#include "parts/construction/construction_cache.h"
 #include "parts/controls/check_box_view.h"
 #include "parts/controls/panel_view.h"
 #include "parts/controls/slider_bar_view.h"
 #include "parts/core/draw_state.h"
 #include "parts/core/gui_component.h"
-#include "parts/core/parts_context.h"
-#include "parts/core/parts_host.h"
-#include "parts/core/parts_list.h"
-#include "parts/core/view_factory.h"
-#include "parts/sprites/parts_view.h"
+
+#include "control_bench_base.h"
 
 namespace {
 
@@ -31,38 +25,14 @@ constexpr int32_t kPanelWidth = 1024;
 constexpr int32_t kPanelHeight = 768;
 constexpr int32_t kBand = 64;
 
-// The picture modules, a construction cache, the parts view and both
-// controls registered, on one map.
-class CCheckBoxPanelScene {
+// The check box, panel and slider views registered, with a construction
+// cache.
+class CCheckBoxPanelScene : public CControlBenchBase {
 public:
-    CCheckBoxPanelScene() {
-        surfacefactory::CreateSurfaceFactory();
-        graph::CreateGraph();
-        partsengine::SPartsEngineHost host;
-        host.viewSize = [] { return common::CSize(1280, 720); };
-        partsengine::SetPartsEngineHost(std::move(host));
-        partsengine::RegisterPartsView();
-        partsengine::RegisterCheckBoxView();
-        partsengine::RegisterPanelView();
-        partsengine::RegisterSliderBarView();
-        cache = std::make_unique<partsengine::CConstructionSurfaceCache>();
-        context.construction = cache.get();
-        map = std::make_unique<partsengine::CPartsListMap>(nullptr, &context);
-    }
-    ~CCheckBoxPanelScene() {
-        map.reset();
-        cache.reset();
-        partsengine::ResetViewTypes();
-        partsengine::ClearPartsEngineHost();
-        graph::DestroyGraph();
-        surfacefactory::DestroySurfaceFactory();
-    }
-    CCheckBoxPanelScene(const CCheckBoxPanelScene&) = delete;
-    CCheckBoxPanelScene& operator=(const CCheckBoxPanelScene&) = delete;
-
-    std::unique_ptr<partsengine::CConstructionSurfaceCache> cache;
-    partsengine::SPartsContext context;
-    std::unique_ptr<partsengine::CPartsListMap> map;
+    CCheckBoxPanelScene()
+        : CControlBenchBase({partsengine::RegisterCheckBoxView, partsengine::RegisterPanelView,
+                              partsengine::RegisterSliderBarView},
+                             ECache::kConstruction) {}
 };
 
 std::vector<partsengine::CGUICheckBoxView*> MakeCheckBoxes(CCheckBoxPanelScene& scene) {

@@ -7,35 +7,22 @@
 #include <memory>
 #include <vector>
 
-#include "cg/graph/graph.h"
-#include "graphics/surface_factory.h"
 #include "parts/controls/layout_box_view.h"
 #include "parts/controls/panel_view.h"
 #include "parts/core/gui_component.h"
-#include "parts/core/parts_host.h"
-#include "parts/core/parts_list.h"
-#include "parts/core/view_factory.h"
-#include "parts/sprites/parts_view.h"
+
+#include "control_bench_base.h"
 
 namespace {
 
 constexpr int32_t kLayoutChildCount = 200;
 
-// The picture modules, the parts view, the panel and the layout box
-// registered, and a column layout box wrapping at 600 pixels over 200 panels
-// of a few sizes.
-class CLayoutBoxBenchScene {
+// The panel and the layout box registered, and a column layout box wrapping
+// at 600 pixels over 200 panels of a few sizes.
+class CLayoutBoxBenchScene : public CControlBenchBase {
 public:
-    CLayoutBoxBenchScene() {
-        surfacefactory::CreateSurfaceFactory();
-        graph::CreateGraph();
-        partsengine::SPartsEngineHost host;
-        host.viewSize = [] { return common::CSize(1280, 720); };
-        partsengine::SetPartsEngineHost(std::move(host));
-        partsengine::RegisterPartsView();
-        partsengine::RegisterPanelView();
-        partsengine::RegisterLayoutBoxView();
-        map = std::make_unique<partsengine::CPartsListMap>(nullptr, nullptr);
+    CLayoutBoxBenchScene()
+        : CControlBenchBase({partsengine::RegisterPanelView, partsengine::RegisterLayoutBoxView}, ECache::kNone) {
         box = map->GetOrCreateComponent(2);
         box->CreateView(8, 1);
         layout = box->ViewAs<partsengine::CGUILayoutBoxView>();
@@ -51,19 +38,7 @@ public:
             children.push_back(child);
         }
     }
-    ~CLayoutBoxBenchScene() {
-        children.clear();
-        box.reset();
-        map.reset();
-        partsengine::ResetViewTypes();
-        partsengine::ClearPartsEngineHost();
-        graph::DestroyGraph();
-        surfacefactory::DestroySurfaceFactory();
-    }
-    CLayoutBoxBenchScene(const CLayoutBoxBenchScene&) = delete;
-    CLayoutBoxBenchScene& operator=(const CLayoutBoxBenchScene&) = delete;
 
-    std::unique_ptr<partsengine::CPartsListMap> map;
     std::shared_ptr<partsengine::CGUIComponent> box;
     partsengine::CGUILayoutBoxView* layout = nullptr;
     std::vector<std::shared_ptr<partsengine::CGUIComponent>> children;

@@ -7,61 +7,31 @@
 #include <memory>
 #include <string>
 
-#include "cg/graph/graph.h"
-#include "graphics/surface_factory.h"
-#include "parts/construction/construction_cache.h"
 #include "parts/controls/list_box_view.h"
 #include "parts/controls/scrollbar_view.h"
 #include "parts/core/draw_state.h"
 #include "parts/core/gui_component.h"
-#include "parts/core/parts_context.h"
-#include "parts/core/parts_host.h"
-#include "parts/core/parts_list.h"
-#include "parts/core/view_factory.h"
-#include "parts/sprites/parts_view.h"
+
+#include "control_bench_base.h"
 
 namespace {
 
 constexpr int32_t kListItemCount = 10000;
 
-// The picture modules, a construction cache, the parts view, the scroll bar
-// and the list box registered, and one list box of 10,000 items, updated
-// once.
-class CListBoxBenchScene {
+// The scroll bar and the list box registered, with a construction cache,
+// and one list box of 10,000 items, updated once.
+class CListBoxBenchScene : public CControlBenchBase {
 public:
-    CListBoxBenchScene() {
-        surfacefactory::CreateSurfaceFactory();
-        graph::CreateGraph();
-        partsengine::SPartsEngineHost host;
-        host.viewSize = [] { return common::CSize(1280, 720); };
-        partsengine::SetPartsEngineHost(std::move(host));
-        partsengine::RegisterPartsView();
-        partsengine::RegisterScrollbarView();
-        partsengine::RegisterListBoxView();
-        cache = std::make_unique<partsengine::CConstructionSurfaceCache>();
-        context.construction = cache.get();
-        map = std::make_unique<partsengine::CPartsListMap>(nullptr, &context);
+    CListBoxBenchScene()
+        : CControlBenchBase({partsengine::RegisterScrollbarView, partsengine::RegisterListBoxView},
+                             ECache::kConstruction) {
         component = map->GetOrCreateComponent(2);
         component->CreateView(5, 1);
         list = component->ViewAs<partsengine::CGUIListBoxView>();
         for (int32_t i = 0; i < kListItemCount; ++i) list->Model().AddItem("save slot " + std::to_string(i));
         component->Update(0, 0, partsengine::SDrawState(), 0, 0);
     }
-    ~CListBoxBenchScene() {
-        component.reset();
-        map.reset();
-        cache.reset();
-        partsengine::ResetViewTypes();
-        partsengine::ClearPartsEngineHost();
-        graph::DestroyGraph();
-        surfacefactory::DestroySurfaceFactory();
-    }
-    CListBoxBenchScene(const CListBoxBenchScene&) = delete;
-    CListBoxBenchScene& operator=(const CListBoxBenchScene&) = delete;
 
-    std::unique_ptr<partsengine::CConstructionSurfaceCache> cache;
-    partsengine::SPartsContext context;
-    std::unique_ptr<partsengine::CPartsListMap> map;
     std::shared_ptr<partsengine::CGUIComponent> component;
     partsengine::CGUIListBoxView* list = nullptr;
 };

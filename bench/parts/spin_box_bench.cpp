@@ -6,35 +6,24 @@
 
 #include <memory>
 
-#include "graphics/surface_factory.h"
-#include "cg/graph/graph.h"
 #include "parts/controls/button_view.h"
 #include "parts/controls/spin_box_view.h"
 #include "parts/controls/text_box_view.h"
 #include "parts/core/draw_state.h"
 #include "parts/core/gui_component.h"
-#include "parts/core/parts_host.h"
-#include "parts/core/parts_list.h"
-#include "parts/core/view_factory.h"
-#include "parts/sprites/parts_view.h"
+
+#include "control_bench_base.h"
 
 namespace {
 
 constexpr double kFrameSeconds = 1.0 / 60.0;
 
-class CSpinBoxBenchScene {
+class CSpinBoxBenchScene : public CControlBenchBase {
 public:
-    CSpinBoxBenchScene() {
-        surfacefactory::CreateSurfaceFactory();
-        graph::CreateGraph();
-        partsengine::SPartsEngineHost host;
-        host.viewSize = [] { return common::CSize(1280, 720); };
-        partsengine::SetPartsEngineHost(std::move(host));
-        partsengine::RegisterPartsView();
-        partsengine::RegisterButtonView();
-        partsengine::RegisterTextBoxView();
-        partsengine::RegisterSpinBoxView();
-        map = std::make_unique<partsengine::CPartsListMap>(nullptr, nullptr);
+    CSpinBoxBenchScene()
+        : CControlBenchBase(
+              {partsengine::RegisterButtonView, partsengine::RegisterTextBoxView, partsengine::RegisterSpinBoxView},
+              ECache::kNone) {
         auto c = map->GetOrCreateComponent(2);
         c->CreateView(11, 1);
         view = dynamic_cast<partsengine::CGUISpinBoxView*>(c->GetView());
@@ -42,18 +31,7 @@ public:
         view->Model().SetIncrement(0.25f);
         view->Update(0, partsengine::SDrawState(), 0, 0);
     }
-    ~CSpinBoxBenchScene() {
-        view = nullptr;
-        map.reset();
-        partsengine::ResetViewTypes();
-        partsengine::ClearPartsEngineHost();
-        graph::DestroyGraph();
-        surfacefactory::DestroySurfaceFactory();
-    }
-    CSpinBoxBenchScene(const CSpinBoxBenchScene&) = delete;
-    CSpinBoxBenchScene& operator=(const CSpinBoxBenchScene&) = delete;
 
-    std::unique_ptr<partsengine::CPartsListMap> map;
     partsengine::CGUISpinBoxView* view = nullptr;
 };
 
