@@ -1,9 +1,11 @@
-// A graphics engine that keeps the sprite renderer's CPU side and leaves
-// out the device's drawing: every call goes to a real engine except the
-// draws of its vertex buffers and the clears, which are counted. Textures,
-// buffer uploads through the driver's map, state set-ups and their binding
-// caches all run for real, so a frame through it costs what the renderer
-// itself costs, without the rasteriser's share.
+// Graphics engines for benchmarks that stand in front of a real one: one
+// that hands every call on (the base of engines that change a few), and one
+// that keeps the sprite renderer's CPU side and leaves out the device's
+// drawing: every call goes to the real engine except the draws of its vertex
+// buffers and the clears, which are counted. Textures, buffer uploads
+// through the driver's map, state set-ups and their binding caches all run
+// for real, so a frame through it costs what the renderer itself costs,
+// without the rasteriser's share.
 #pragma once
 
 #include <cstdint>
@@ -56,19 +58,14 @@ private:
     SRecordedDraws& m_record;
 };
 
-class CDrawRecordingEngine final : public common::SuicideRefCounter<IGraphEngine> {
+class CForwardingGraphEngine : public common::SuicideRefCounter<IGraphEngine> {
 public:
     // The real engine must outlive this one.
-    explicit CDrawRecordingEngine(IGraphEngine* real) : m_real(real) {}
+    explicit CForwardingGraphEngine(IGraphEngine* real) : m_real(real) {}
 
-    const SRecordedDraws& Recorded() const { return m_record; }
-
-    IVertexBuffer* CreateVertexBuffer() override {
-        IVertexBuffer* real = m_real->CreateVertexBuffer();
-        return real ? new CDrawRecordingVertexBuffer(real, m_record) : nullptr;
-    }
-    bool ClearColor(uint32_t) override { return ++m_record.clears, true; }
-    bool Clear(uint32_t, float) override { return ++m_record.clears, true; }
+    IVertexBuffer* CreateVertexBuffer() override { return m_real->CreateVertexBuffer(); }
+    bool ClearColor(uint32_t color) override { return m_real->ClearColor(color); }
+    bool Clear(uint32_t color, float depth) override { return m_real->Clear(color, depth); }
 
     void ReleaseDevice() override { m_real->ReleaseDevice(); }
     bool Create() override { return m_real->Create(); }
@@ -157,8 +154,25 @@ public:
     bool GetMipColoring() override { return m_real->GetMipColoring(); }
     void CollectGarbage() override { m_real->CollectGarbage(); }
 
-private:
+protected:
     IGraphEngine* m_real;
+};
+
+
+class CDrawRecordingEngine final : public CForwardingGraphEngine {
+public:
+    explicit CDrawRecordingEngine(IGraphEngine* real) : CForwardingGraphEngine(real) {}
+
+    const SRecordedDraws& Recorded() const { return m_record; }
+
+    IVertexBuffer* CreateVertexBuffer() override {
+        IVertexBuffer* real = m_real->CreateVertexBuffer();
+        return real ? new CDrawRecordingVertexBuffer(real, m_record) : nullptr;
+    }
+    bool ClearColor(uint32_t) override { return ++m_record.clears, true; }
+    bool Clear(uint32_t, float) override { return ++m_record.clears, true; }
+
+private:
     SRecordedDraws m_record;
 };
 

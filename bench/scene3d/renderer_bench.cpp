@@ -7,6 +7,11 @@
 // printed as a share of the 16.67 ms frame (for information), with the
 // build and draw halves. The label names llvmpipe's rasteriser threads
 // (LP_NUM_THREADS).
+// Beside them, each a ratio measured in one run: the 256 balls drawn
+// instanced against the same balls drawn one call each (a device without
+// instancing, as the renderer sees it), goal at most 0.5 x; 20 balls skinned
+// to 60 bones playing a motion against the same 20 drawn unskinned, goal at
+// most 1.5 x.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -17,6 +22,7 @@
 #include <vector>
 
 #include "foundation/worker_queue.h"
+#include "scene3d/data/motion_data.h"
 #include "graphics/graph_engine.h"
 #include "graphics/shader_key.h"
 #include "platform/window/window.h"
@@ -24,8 +30,10 @@
 #include "scene3d/render/renderer.h"
 #include "scene3d/scene/light_param_list.h"
 #include "scene3d/scene/plugin_scene.h"
+#include "tools/scene3d/mot_writer.h"
 #include "tools/scene3d/pol_writer.h"
 
+#include "../cg/draw_recording_engine.h"
 #include "../graphics/bench_shader_folder.h"
 #include "bench_resources.h"
 
@@ -37,6 +45,15 @@ using Milliseconds = std::chrono::duration<double, std::milli>;
 constexpr double kFrameMs = 1000.0 / 60.0;
 constexpr int32_t kScreenWidth = 1280;
 constexpr int32_t kScreenHeight = 720;
+constexpr int32_t kBones = 60;
+
+// The real device as the renderer would see it without instancing: every
+// instance its own draw call.
+class CSingleCallEngine final : public spritebench::CForwardingGraphEngine {
+public:
+    using CForwardingGraphEngine::CForwardingGraphEngine;
+    bool HasCapabilityF() override { return false; }
+};
 
 // Every combination of the bits under the mask, over the base.
 void AddKeyCombinations(std::vector<uint32_t>& keys, uint32_t base, uint32_t mask) {
@@ -63,13 +80,16 @@ std::vector<uint32_t> SceneKeys() {
 }
 
 // A ball of radius 1 (model units) in 1,000 triangles: 21 stacks of 25
-// slices, one material.
-scene3dtools::SPolModel Ball() {
+// slices, one material; with bones, a chain of them from the top down, each
+// stack weighted to the bones beside its height.
+scene3dtools::SPolModel Ball(int32_t bones) {
     constexpr int32_t kStacks = 21;
     constexpr int32_t kSlices = 25;
     constexpr float kFileUnit = 1.0f / 0.0254f;
     constexpr float kPi = 3.14159265f;
     scene3dtools::SPolModel model;
+    for (int32_t b = 0; b < bones; ++b)
+        model.bones.push_back({"bone" + std::to_string(b), b, b - 1, 0.0f, 1.0f, 0.0f, 1.0f, 0.0f, 0.0f, 0.0f});
     model.materials.push_back({"material0", 0, {}, {}, {}, {}});
     scene3dtools::SPolObject o;
     o.name = "ball";
@@ -84,6 +104,10 @@ scene3dtools::SPolModel Ball() {
             v.x = n.x * kFileUnit;
             v.y = (n.y + 1.0f) * kFileUnit;
             v.z = n.z * kFileUnit;
+            if (bones > 0) {
+                const int32_t bone = i * (bones - 1) / kStacks;
+                v.weights = {{bone, 0.7f}, {std::min(bone + 1, bones - 1), 0.3f}};
+            }
             o.vertices.push_back(v);
             o.uv1.push_back({static_cast<float>(j) / kSlices, static_cast<float>(i) / kStacks});
             o.colours.push_back(0xFFC08040u);
@@ -118,7 +142,9 @@ struct SRendererWorld : SBenchResources {
     thread::CWorkerThreadQueue queue;
     std::unique_ptr<varrowengine::CPluginScene> scene;
     std::unique_ptr<varrowengine::CRenderer> renderer;
-    common::CInterfacePtr<varrowengine::CPolyData> model;
+    common::CInterfacePtr<varrowengine::CPolyData> model, skinnedModel;
+    common::CInterfacePtr<varrowengine::CMotionData> motion;
+    common::CInterfacePtr<IGraphEngine> singleCalls;
     bool ok = false;
 
     SRendererWorld() {
@@ -132,17 +158,18 @@ struct SRendererWorld : SBenchResources {
         engine.Attach(new graphengined3d11::CGraphEngine(window, kScreenWidth, kScreenHeight));
         if (!shaders.Ready() || !engine->Create()) return;
         OpenResources();
-        const std::string image = scene3dtools::WritePol(Ball());
-        auto& cache = manager->GetPolyDataCache();
-        model = cache.GetOrLoad("bench\\thousand", [&] {
-            common::CInterfacePtr<varrowengine::CPolyData> data(
-                new varrowengine::CPolyData("bench\\thousand", &cache));
-            if (!data->Build(image.data(), image.size(), nullptr, "bench\\thousand\\thousand.pol", *textures,
-                             *manager, factory.Get(), graph.Get(), true))
-                data.Reset();
+        singleCalls.Attach(new CSingleCallEngine(engine.Get()));
+        model = Model("bench\\thousand", Ball(0));
+        skinnedModel = Model("bench\\skinned", Ball(kBones));
+        const std::string walk = scene3dtools::WriteMot(scene3dtools::MakeSampleMotMotion(60, kBones));
+        auto& motions = manager->GetMotionCache();
+        motion = motions.GetOrLoad("bench\\skinned/walk", [&] {
+            common::CInterfacePtr<varrowengine::CMotionData> data(
+                new varrowengine::CMotionData("bench\\skinned/walk", &motions));
+            if (!data->Load(walk.data(), walk.size(), nullptr)) data.Reset();
             return data;
         });
-        if (!model.IsValid() || !queue.Start()) return;
+        if (!model.IsValid() || !skinnedModel.IsValid() || !motion.IsValid() || !queue.Start()) return;
         scene = std::make_unique<varrowengine::CPluginScene>(nullptr, engine.Get(), textures.get(), manager.get(),
                                                              &queue);
         scene->SetThreadLoading(false);
@@ -157,22 +184,46 @@ struct SRendererWorld : SBenchResources {
         scene->lightParams = block;
         scene->shadow.lightDirection = Vector3{light[0], light[1], light[2]};
         scene->shadow.sizeLevel = 2;  // 1024 x 1024
-        renderer = std::make_unique<varrowengine::CRenderer>(&surfaces);
-        ok = renderer->Init(*scene, engine.Get());
+        ok = UseEngine(engine.Get());
     }
     ~SRendererWorld() {
         renderer.reset();
+        singleCalls.Reset();
         queue.Stop();
         scene.reset();
         model.Reset();
+        skinnedModel.Reset();
+        motion.Reset();
         textures.reset();
         manager.reset();
         engine.Reset();
         if (window) platform::DestroyWindow(window);
     }
 
-    // N instances of the model on a square grid in front of the camera.
-    bool UseInstances(int32_t count) {
+    common::CInterfacePtr<varrowengine::CPolyData> Model(const std::string& name,
+                                                         const scene3dtools::SPolModel& ball) {
+        const std::string image = scene3dtools::WritePol(ball);
+        auto& cache = manager->GetPolyDataCache();
+        return cache.GetOrLoad(name, [&] {
+            common::CInterfacePtr<varrowengine::CPolyData> data(new varrowengine::CPolyData(name, &cache));
+            if (!data->Build(image.data(), image.size(), nullptr, name + "\\model.pol", *textures, *manager,
+                             factory.Get(), graph.Get(), true))
+                data.Reset();
+            return data;
+        });
+    }
+
+    // A new renderer drawing through the device given (its views are built
+    // again for it).
+    bool UseEngine(IGraphEngine* device) {
+        renderer.reset();
+        renderer = std::make_unique<varrowengine::CRenderer>(&surfaces);
+        return renderer->Init(*scene, device);
+    }
+
+    // N instances of the ball on a square grid in front of the camera; the
+    // skinned ones play the walk, each at its own frame.
+    bool UseInstances(int32_t count, bool skinned = false) {
         varrowengine::CInstanceList& list = scene->GetInstances();
         list.Clear();
         int32_t side = 1;
@@ -181,8 +232,13 @@ struct SRendererWorld : SBenchResources {
         while (list.GetCount() < count) {
             const int32_t index = scene->AddInstance();
             varrowengine::CInstance& instance = *list.GetAt(index);
-            instance.SetKind(varrowengine::kInstanceModel);
-            if (!instance.Load("bench\\thousand", *textures, *manager)) return false;
+            instance.SetKind(skinned ? varrowengine::kInstanceSkinnedModel : varrowengine::kInstanceModel);
+            if (!scene->LoadInstance(index, skinned ? "bench\\skinned" : "bench\\thousand")) return false;
+            if (skinned) {
+                if (!scene->LoadMotion(index, "walk")) return false;
+                instance.GetMotion().mode = varrowengine::kMotionLoop;
+                instance.GetMotion().frame = static_cast<float>(index % 50);
+            }
             instance.drawFlag = true;
             instance.sphereShadow = true;
             const float x = (static_cast<float>(index % side) - 0.5f * static_cast<float>(side - 1)) * kSpacing;
@@ -234,6 +290,12 @@ struct SRendererWorld : SBenchResources {
     }
 };
 
+// The label names llvmpipe's rasteriser threads.
+void LabelThreads(benchmark::State& state) {
+    const char* threads = std::getenv("LP_NUM_THREADS");
+    state.SetLabel(std::string("llvmpipe threads ") + (threads && *threads ? threads : "unset"));
+}
+
 SRendererWorld& World() {
     static SRendererWorld world;
     return world;
@@ -270,8 +332,7 @@ void BM_RendererFrameOfLitModelsWithAShadowMap(benchmark::State& state) {
     state.counters["no_shadow_frame_ms"] = plainMs / n;
     state.counters["shadow_ratio"] = plainMs > 0.0 ? shadowedMs / plainMs : 0.0;
     if (count == 256) state.counters["goal_shadow_ratio"] = 2.5;
-    const char* threads = std::getenv("LP_NUM_THREADS");
-    state.SetLabel(std::string("llvmpipe threads ") + (threads && *threads ? threads : "unset"));
+    LabelThreads(state);
 }
 BENCHMARK(BM_RendererFrameOfLitModelsWithAShadowMap)
     ->Arg(64)
@@ -280,5 +341,62 @@ BENCHMARK(BM_RendererFrameOfLitModelsWithAShadowMap)
     ->Iterations(2)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
+
+// The frame of one scene drawn two ways in the same run, as a ratio of the
+// first to the second with its goal.
+void ReportRatio(benchmark::State& state, const char* first, double firstMs, const char* second, double secondMs,
+                 const char* ratioName, double goal) {
+    const auto n = static_cast<double>(state.iterations());
+    state.counters[first] = firstMs / n;
+    state.counters[second] = secondMs / n;
+    state.counters[ratioName] = secondMs > 0.0 ? firstMs / secondMs : 0.0;
+    state.counters[std::string("goal_") + ratioName] = goal;
+    LabelThreads(state);
+}
+
+void BM_RendererInstancedAgainstOneCallEach(benchmark::State& state) {
+    SRendererWorld& world = World();
+    if (!world.ok || !world.UseInstances(256)) {
+        state.SkipWithError("the renderer or the model does not start");
+        return;
+    }
+    SRendererWorld::SFrame frame;
+    double instancedMs = 0.0, singleMs = 0.0;
+    for (auto _ : state) {
+        if (!world.UseEngine(world.singleCalls.Get()) || !world.Measure(true, 4, frame)) break;
+        singleMs += frame.totalMs();
+        if (!world.UseEngine(world.engine.Get()) || !world.Measure(true, 4, frame)) break;
+        instancedMs += frame.totalMs();
+    }
+    if (!world.UseEngine(world.engine.Get()) || singleMs == 0.0 || instancedMs == 0.0) {
+        state.SkipWithError("a frame failed");
+        return;
+    }
+    ReportRatio(state, "instanced_ms", instancedMs, "one_call_each_ms", singleMs, "instanced_ratio", 0.5);
+}
+BENCHMARK(BM_RendererInstancedAgainstOneCallEach)->Iterations(2)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_RendererSkinnedAgainstUnskinned(benchmark::State& state) {
+    SRendererWorld& world = World();
+    if (!world.ok) {
+        state.SkipWithError("the renderer does not start");
+        return;
+    }
+    constexpr int32_t kModels = 20;
+    SRendererWorld::SFrame frame;
+    double skinnedMs = 0.0, rigidMs = 0.0;
+    for (auto _ : state) {
+        if (!world.UseInstances(kModels, true) || !world.Measure(true, 4, frame)) break;
+        skinnedMs += frame.totalMs();
+        if (!world.UseInstances(kModels, false) || !world.Measure(true, 4, frame)) break;
+        rigidMs += frame.totalMs();
+    }
+    if (skinnedMs == 0.0 || rigidMs == 0.0) {
+        state.SkipWithError("a frame failed");
+        return;
+    }
+    ReportRatio(state, "skinned_ms", skinnedMs, "unskinned_ms", rigidMs, "skinned_ratio", 1.5);
+}
+BENCHMARK(BM_RendererSkinnedAgainstUnskinned)->Iterations(2)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
