@@ -1,5 +1,6 @@
 // Polygon scan fill and the sampled circles and ellipses.
 #include <algorithm>
+#include <bit>
 #include <atomic>
 #include <climits>
 #include <cmath>
@@ -72,6 +73,10 @@ void BuildCrossings(const CPointList& points, double s, double spanStart, double
 
 void SortCrossings(std::vector<double>& crossings) {
     std::sort(crossings.begin(), crossings.end());
+    RemoveEqualPairs(crossings);
+}
+
+void RemoveEqualPairs(std::vector<double>& crossings) {
     size_t j = 0;
     while (crossings.size() > 1 && j < crossings.size() - 1) {
         if (crossings[j] != crossings[j + 1]) {
@@ -109,7 +114,10 @@ public:
         return true;
     }
     bool OnVertex(double s) const { return std::binary_search(m_vertexYs.begin(), m_vertexYs.end(), s); }
-    // s must grow from call to call and lie on no vertex.
+    // s must grow from call to call and lie on no vertex. The active edges
+    // stay in the order of their last crossings, so from one sub-scanline to
+    // the next they are nearly sorted: an insertion sort of the crossings,
+    // with the edges beside them, gives what sorting them afresh gives.
     void Crossings(double s, double spanStart, double spanEnd, std::vector<double>& crossings) {
         crossings.clear();
         while (m_next < m_edges.size() && m_edges[m_next].yl < s) m_active.push_back(m_next++);
@@ -123,7 +131,18 @@ public:
                 std::clamp(edge.xl + (edge.xh - edge.xl) * (s - edge.yl) / (edge.yh - edge.yl), spanStart, spanEnd));
         }
         m_active.resize(kept);
-        SortCrossings(crossings);
+        for (size_t i = 1; i < kept; ++i) {
+            const double x = crossings[i];
+            const size_t e = m_active[i];
+            size_t j = i;
+            for (; j > 0 && crossings[j - 1] > x; --j) {
+                crossings[j] = crossings[j - 1];
+                m_active[j] = m_active[j - 1];
+            }
+            crossings[j] = x;
+            m_active[j] = e;
+        }
+        RemoveEqualPairs(crossings);
     }
 
 private:
@@ -141,8 +160,28 @@ private:
 // go there as a rise at the first column and a fall after the last, summed
 // into the row once it is complete: the sums are the same while no cell can
 // reach the int range.
+// The indexes of a row's cells that its spans wrote, one bit each: the
+// cells between two of them all hold the inside sum of the span they lie in.
+class CTouchedCells {
+public:
+    void Reset(size_t cells) { m_words.assign(cells / 64 + 1, 0); }
+    void Mark(int64_t index) { m_words[size_t(index) >> 6] |= uint64_t{1} << (index & 63); }
+    // Calls visit(index) for each marked index, ascending, and unmarks it.
+    template <typename Visit>
+    void Take(Visit&& visit) {
+        for (size_t w = 0; w < m_words.size(); ++w) {
+            for (uint64_t bits = m_words[w]; bits != 0; bits &= bits - 1)
+                visit(int64_t(w * 64 + size_t(std::countr_zero(bits))));
+            m_words[w] = 0;
+        }
+    }
+
+private:
+    std::vector<uint64_t> m_words;
+};
+
 void AddSpans(const std::vector<double>& crossings, int32_t spanStart, std::vector<int32_t>& row, int64_t& low,
-              int64_t& high, std::vector<int32_t>* steps) {
+              int64_t& high, std::vector<int32_t>* steps, CTouchedCells* touched) {
     const int64_t count = int64_t(row.size());
     // Overlapping spans add up; a hostile outline with millions of them
     // stops at the int range instead of overflowing.
@@ -151,6 +190,7 @@ void AddSpans(const std::vector<double>& crossings, int32_t spanStart, std::vect
         if (index < 0 || index >= count) return;
         low = std::min(low, index);
         high = std::max(high, index);
+        if (touched) touched->Mark(index);
         int32_t& cell = row[size_t(index)];
         cell = int32_t(std::min<int64_t>(int64_t{cell} + value, INT32_MAX));
     };
@@ -167,6 +207,10 @@ void AddSpans(const std::vector<double>& crossings, int32_t spanStart, std::vect
         if (steps && from <= to) {
             (*steps)[size_t(from - spanStart)] += 255;
             (*steps)[size_t(to - spanStart + 1)] -= 255;
+            if (touched) {
+                touched->Mark(from - spanStart);
+                touched->Mark(to - spanStart + 1);
+            }
             low = std::min(low, from - spanStart);
             high = std::max(high, to - spanStart);
         } else {
@@ -183,6 +227,48 @@ void AddScannedPixels(int64_t count) {
 }
 int64_t ScannedPixelCount() { return g_scanned.load(std::memory_order_relaxed); }
 void ResetScannedPixelCount() { g_scanned.store(0, std::memory_order_relaxed); }
+
+namespace {
+
+// Writes one row from its touched cells, clearing them (and only they were
+// written): a touched cell holds its own sum, the cells up to the next one
+// the inside sum alone. Neighbours of one coverage go at once.
+void EmitTouchedRow(CTouchedCells& touched, std::vector<int32_t>& row, std::vector<int32_t>& steps,
+                    int32_t spanStart, int32_t y, const PixelCallback& callback) {
+    int64_t runFirst = 0, runEnd = 0;
+    int32_t runCoverage = 0;
+    const auto flush = [&] {
+        if (runEnd - runFirst == 1)
+            callback(spanStart + int32_t(runFirst), y, runCoverage);
+        else if (runEnd > runFirst)
+            callback.Run(spanStart + int32_t(runFirst), y, int32_t(runEnd - runFirst), runCoverage);
+        runFirst = runEnd;
+    };
+    const auto add = [&](int64_t first, int64_t end, int32_t coverage) {
+        if (coverage <= 0 || first >= end) return;
+        if (runEnd != first || coverage != runCoverage) {
+            flush();
+            runFirst = first;
+            runCoverage = coverage;
+        }
+        runEnd = end;
+    };
+    int32_t inside = 0;
+    int64_t next = 0;
+    touched.Take([&](int64_t j) {
+        add(next, j, inside / 8);
+        inside += steps[size_t(j)];
+        steps[size_t(j)] = 0;
+        if (size_t(j) < row.size()) {
+            add(j, j + 1, (row[size_t(j)] + inside) / 8);
+            row[size_t(j)] = 0;
+        }
+        next = j + 1;
+    });
+    flush();
+}
+
+}  // namespace
 
 bool FillPolygon(SPolygonRasterState& state, const PixelCallback& callback) {
     if (!HasTarget(state.surface) || state.points.Count() < 3) return false;
@@ -205,6 +291,11 @@ bool FillPolygon(SPolygonRasterState& state, const PixelCallback& callback) {
     std::vector<int32_t> steps;
     if (!literal && state.points.Count() <= kMostSummedEdges) steps.assign(state.coverageRow.size() + 1, 0);
     std::vector<int32_t>* const stepsUsed = steps.empty() ? nullptr : &steps;
+    // With the insides summed apart and no clip, a row is read at its
+    // touched cells only: between two of them the coverage stays the same.
+    CTouchedCells touchedCells;
+    CTouchedCells* const touched = stepsUsed && !state.clip ? &touchedCells : nullptr;
+    if (touched) touched->Reset(steps.size());
     // The rows' written indexes: only they need clearing and reading.
     int64_t low = 0, high = int64_t(state.coverageRow.size()) - 1;
     for (int32_t y = rect.pos.y; y < rect.pos.y + rect.size.height; ++y) {
@@ -219,7 +310,13 @@ bool FillPolygon(SPolygonRasterState& state, const PixelCallback& callback) {
                 edges.Crossings(s, state.spanStart, state.spanEnd, crossings);
             else
                 BuildCrossings(state.points, s, state.spanStart, state.spanEnd, crossings);
-            AddSpans(crossings, state.spanStart, state.coverageRow, low, high, stepsUsed);
+            AddSpans(crossings, state.spanStart, state.coverageRow, low, high, stepsUsed, touched);
+        }
+        if (touched) {
+            EmitTouchedRow(*touched, state.coverageRow, steps, state.spanStart, y, callback);
+            low = int64_t(state.coverageRow.size());
+            high = -1;
+            continue;
         }
         if (stepsUsed && low <= high) {
             int32_t inside = 0;

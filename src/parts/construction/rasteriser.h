@@ -28,6 +28,8 @@ void BuildCrossings(const CPointList& points, double s, double spanStart, double
                     std::vector<double>& crossings);
 // Sorts crossings and removes equal neighbours as above.
 void SortCrossings(std::vector<double>& crossings);
+// Removes the equal neighbours of sorted crossings as above.
+void RemoveEqualPairs(std::vector<double>& crossings);
 
 // ---- circles and ellipses
 bool DrawCircleOutline(const SCircleOutlineParams& params, const PixelCallback& callback);
