@@ -20,6 +20,9 @@
 #include "parts/flat/flat_sprite_fixture.h"
 #include "parts/sprites/sprite_kinds.h"
 #include "parts_script_fixture.h"
+#include "sound/sound_engine.h"
+#include "sound/sound_engine_fixtures.h"
+#include "sound/sound_test_support.h"
 #include "support/fake_int_array.h"
 #include "tools/qpk/qpk_writer.h"
 #include "tools/riri/riri_encoder.h"
@@ -105,14 +108,17 @@ private:
     }
 };
 
-// Three 16 x 16 grey pictures 100 ms apart.
-std::vector<uint8_t> GreyMovie() {
+// Three 16 x 16 grey pictures 100 ms apart, with a tone of their length
+// when asked.
+std::vector<uint8_t> GreyMovie(bool withSound = false) {
     std::vector<riritools::SRiriYuv> frames;
     for (const uint8_t level : {40, 120, 200}) {
         std::vector<uint8_t> rgba(16 * 16 * 4, level);
         frames.push_back(riritools::RiriYuvFromRgba(rgba.data(), 16, 16, 16 * 4));
     }
-    return riritools::WriteRiriMovie(riritools::RiriEncodeFrames(frames, 100, "I", 4));
+    riritools::SRiriMovie movie = riritools::RiriEncodeFrames(frames, 100, "I", 4);
+    if (withSound) movie.sound = soundenginetest::ToneWav(300);
+    return riritools::WriteRiriMovie(movie);
 }
 
 constexpr int32_t kFirst = 101;
@@ -229,6 +235,57 @@ TEST_F(PartsSpriteKindsState, EveryKindComesBackAndTheOld3DPluginGoesFirst) {
     EXPECT_EQ(Describe(), before);
     Engine().UpdateFrame(16, 16, true, 1.0f, 1.0f);
     (void)DrawFrame();
+}
+
+// Movies with their sound on numbered channels of the real sound engine:
+// the scene cleared before a load lets a movie's channel go, and the
+// image's movie takes its own.
+class PartsMovieSoundState : public CPartsScriptTest {
+protected:
+    void SetUp() override {
+        CPartsScriptTest::SetUp();
+        if (HasFatalFailure()) return;
+        clock = std::make_unique<soundtest::CVirtualClockSound>();
+        oldSaveFolder = mainsystem::GetSaveFolder();
+        mainsystem::SetSaveFolder(dir.Internal("SaveData") + "\\");
+        ASSERT_TRUE(murrin::CreateSoundEngine());
+        ASSERT_TRUE(murrin::GetSoundEngine()->InitWith(
+            soundenginetest::EXText(soundenginetest::kGroupTableText),
+            common::CInterfacePtr<murrin::ISoundBufferFactory>(clock->Factory(), common::kAddRef), &clock->timer,
+            dir.InternalPath(), "code.ain", false));
+        const std::vector<uint8_t> movie = GreyMovie(true);
+        dir.WriteFile("tone.riri", std::string_view(reinterpret_cast<const char*>(movie.data()), movie.size()));
+        RestartEngine();
+    }
+    void TearDown() override {
+        partsengine::DestroyPartsEngine();
+        murrin::DestroySoundEngine();
+        mainsystem::SetSaveFolder(oldSaveFolder);
+        clock.reset();
+        CPartsScriptTest::TearDown();
+    }
+    static bool ChannelExists(int32_t number) { return murrin::GetSoundEngine()->Player()->ChannelExists(number); }
+
+    std::unique_ptr<soundtest::CVirtualClockSound> clock;
+    std::string oldSaveFolder;
+};
+
+TEST_F(PartsMovieSoundState, ALoadLetsTheSceneMoviesChannelGoAndTheImagesMovieTakesItsOwn) {
+    ASSERT_TRUE(PartsViewOf(5).SetMovie("tone.riri", 5, 0, 0, 0, 0, 1));
+    ASSERT_TRUE(PartsViewOf(5).PlayMovie(0, 1));
+    testsupport::CFakeIntArray array;
+    ASSERT_TRUE(Engine().SaveGUIState(&array, true));
+    // Made after the save: the image knows nothing of it.
+    ASSERT_TRUE(PartsViewOf(6).SetMovie("tone.riri", 4, 0, 0, 0, 0, 1));
+    ASSERT_TRUE(PartsViewOf(6).PlayMovie(0, 1));
+    ASSERT_TRUE(ChannelExists(4));
+    ASSERT_TRUE(ChannelExists(5));
+
+    ASSERT_TRUE(Engine().LoadGUIState(&array));
+    EXPECT_EQ(Engine().FindComponent(6), nullptr);
+    EXPECT_FALSE(ChannelExists(4)) << "the cleared scene's movie let its channel go";
+    EXPECT_TRUE(ChannelExists(5)) << "the image's movie has its channel";
+    EXPECT_GT(PartsViewOf(5).GetMovieLength(1), 0);
 }
 
 }  // namespace
