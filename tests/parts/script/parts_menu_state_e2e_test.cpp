@@ -183,8 +183,7 @@ TEST_F(PartsMenuStateEndToEnd, TheMenuComesBackInANewEngineAndShowsTheSameFrame)
               Named(RootName()));
     Scene().SetUserValues(button, 7, 8);
 
-    // A click inside the button's 100 x 50 at (200, 100); one outside it
-    // is the layer's.
+    // A click inside the button's 100 x 50 at (200, 100).
     Pointer(250, 120, false);
     Pointer(250, 120, true);
     Pointer(250, 120, false);
