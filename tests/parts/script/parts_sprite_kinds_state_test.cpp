@@ -12,6 +12,8 @@
 #include "foundation/draw_plugins.h"
 #include "foundation/fileimage.h"
 #include "graphics/graph_interfaces.h"
+#include "parts/construction/construction_cache.h"
+#include "parts/core/construction_service.h"
 #include "parts/core/gui_component.h"
 #include "parts/core/gui_model.h"
 #include "parts/core/gui_scene.h"
@@ -141,10 +143,12 @@ protected:
         ASSERT_TRUE(writer.WriteFile(dir.Native("codeFlat.qpk")));
         partsengine::RegisterFlatFileService();
         partsengine::RegisterFlatSprite();
+        partsengine::RegisterConstructionService();
         RestartEngine();
     }
     void TearDown() override {
         partsengine::DestroyPartsEngine();
+        partsengine::SetConstructionServiceMaker(nullptr);
         partsengine::SetFlatSpriteFactory(nullptr);
         partsengine::SetFlatFileServiceMaker(nullptr);
         drawplugins::Set3DPluginHost(nullptr);
@@ -165,6 +169,7 @@ protected:
         ASSERT_TRUE(view(24).SetNumeralValue(10, 1));
         ASSERT_TRUE(view(25).SetRectangleDetection(30, 20, 1));
         ASSERT_TRUE(view(26).AddConstructionCreatePixelOnlySurface(20, 10, 1));
+        ASSERT_TRUE(view(26).BuildConstruction(1));
         ASSERT_TRUE(view(27).SetCGDetection("blue", 1));
         partsengine::IFlatSpriteControl* flat = view(28).GetFlatSprite(1);
         ASSERT_NE(flat, nullptr);
