@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <utility>
 
 #include "foundation/fileimage.h"
 
@@ -57,9 +58,8 @@ void CIDManager::ReserveID(int32_t id) {
 }
 
 void CIDManager::ReleaseID(int32_t id) {
-    // A loaded list is taken as it is and might not be in order, so search it whole.
-    const auto it = std::find(m_used.begin(), m_used.end(), id);
-    if (it != m_used.end()) m_used.erase(it);
+    const auto it = std::lower_bound(m_used.begin(), m_used.end(), id);
+    if (it != m_used.end() && *it == id) m_used.erase(it);
 }
 
 void CIDManager::Save(fileimage::CFileImageMaker& image) const {
@@ -69,13 +69,23 @@ void CIDManager::Save(fileimage::CFileImageMaker& image) const {
 
 bool CIDManager::Load(int32_t version, fileimage::CFileImageAnalyser& reader) {
     if (version < 40) return true;
-    m_used.clear();
+    // Read whole before anything changes: a record cut short must not leave
+    // half a list, which would hand out numbers that are still in use.
+    std::vector<int32_t> used;
+    std::vector<int32_t> carried;
     int32_t count = 0;
-    if (!reader.ReadInt32(count)) return false;
-    if (!ReadIds(reader, count, m_used)) return false;
-    m_carried.clear();
-    if (!reader.ReadInt32(count)) return false;
-    return ReadIds(reader, count, m_carried);
+    if (!reader.ReadInt32(count) || !ReadIds(reader, count, used)) return false;
+    if (!reader.ReadInt32(count) || !ReadIds(reader, count, carried)) return false;
+    // The list must stay ascending and within the range, or CreateID would
+    // hand out a number twice; at most the maximum then remain.
+    std::sort(used.begin(), used.end());
+    used.erase(std::unique(used.begin(), used.end()), used.end());
+    used.erase(std::remove_if(used.begin(), used.end(),
+                              [this](int32_t id) { return id < m_first || int64_t(id) >= m_end; }),
+               used.end());
+    m_used = std::move(used);
+    m_carried = std::move(carried);
+    return true;
 }
 
 }  // namespace common

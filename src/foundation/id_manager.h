@@ -29,7 +29,9 @@ public:
     // The used ids and the carried list, each as an int32 count and that many values.
     void Save(fileimage::CFileImageMaker& image) const;
     // Images older than version 40 carry no ids: true and nothing changes.
-    // False when the image ends early, with the lists as far as they were read.
+    // False when the image ends early, and then nothing changes. The used ids
+    // are taken ascending, without duplicates or ids outside the range, so
+    // that no number is handed out twice.
     bool Load(int32_t version, fileimage::CFileImageAnalyser& reader);
 
 private:

@@ -229,16 +229,20 @@ TEST(CIDManager, LoadOfOldVersionsAndTruncatedImages) {
         bool ok;
         std::vector<uint8_t> after;  // what Save writes after the load
     };
+    // A load cut short anywhere leaves both lists as they were.
+    const auto before = IdImage({12}, {4});
     const Case cases[] = {
-        {0, false, IdImage({}, {})},          // no count
-        {3, false, IdImage({}, {})},          // short count
-        {8, false, IdImage({10}, {})},        // one of two used ids
-        {12, false, IdImage({10, 11}, {})},   // carried count missing
-        {20, false, IdImage({10, 11}, {5})},  // one of two carried values
+        {0, false, before},   // no count
+        {3, false, before},   // short count
+        {8, false, before},   // one of two used ids
+        {12, false, before},  // carried count missing
+        {20, false, before},  // one of two carried values
         {full.size(), true, full},
     };
     for (const Case& c : cases) {
         CIDManager t(10, 3);
+        fileimage::CFileImageAnalyser earlier(before.data(), before.size());
+        ASSERT_TRUE(t.Load(40, earlier));
         fileimage::CFileImageAnalyser reader(full.data(), c.length);
         EXPECT_EQ(t.Load(40, reader), c.ok) << c.length;
         EXPECT_EQ(Saved(t), c.after) << c.length;
@@ -258,9 +262,24 @@ TEST(CIDManager, HugeCountInAnImageFailsWithoutAllocatingForIt) {
     maker.WriteInt32(INT32_MAX);
     maker.WriteInt32(10);
     CIDManager m(10, 3);
+    ASSERT_EQ(m.CreateID(), 10);
     fileimage::CFileImageAnalyser reader(maker.GetData(), maker.GetSize());
     EXPECT_FALSE(m.Load(40, reader));
     EXPECT_EQ(Saved(m), IdImage({10}, {}));
+    EXPECT_EQ(m.CreateID(), 11);
+}
+
+// A damaged or hand-made image may list ids out of order, twice or outside
+// the range: none may be handed out while it is still listed as used.
+TEST(CIDManager, ALoadedListIsOrderedWithoutDuplicatesAndWithinTheRange) {
+    const auto image = IdImage({12, 10, 12, 9, 40, 15, 11}, {3, 3});
+    fileimage::CFileImageAnalyser reader(image.data(), image.size());
+    CIDManager m(10, 5);
+    ASSERT_TRUE(m.Load(40, reader));
+    EXPECT_EQ(Saved(m), IdImage({10, 11, 12}, {3, 3})) << "the carried list is kept as it stands";
+    EXPECT_EQ(Created(m, 3), (std::vector<int32_t>{13, 14, -1}));
+    m.ReleaseID(11);
+    EXPECT_EQ(Created(m, 2), (std::vector<int32_t>{11, -1}));
 }
 
 // ---- reference-counted byte buffer

@@ -28,6 +28,8 @@ void WriteComponent(const SActivityComponentSpec& spec, const std::string& stars
         out += inner + " " + Cp("种类別信息") + "\n";
         out += inner + "* " + Cp("组件类型") + " = \"" + Cp(spec.typeName) + "\"\n";
         if (spec.value >= 0) out += inner + "* value = " + std::to_string(spec.value) + "\n";
+        for (const std::string& line : spec.kindLines)
+            out += inner + "*" + (!line.empty() && line[0] == '*' ? "" : " ") + Cp(line) + "\n";
     }
     for (const std::string& line : spec.lines) out += inner + " " + Cp(line) + "\n";
     if (spec.hiddenInEditor) out += inner + " " + Cp("エディタ上显示") + " = 0\n";

@@ -15,6 +15,9 @@ struct SActivityComponentSpec {
     std::string typeName = "按钮";
     // The test view's value key; none below 0.
     int32_t value = -1;
+    // More lines of the kind section (UTF-8, without indent); a line that
+    // starts with "*" goes one level deeper per star, as a state's keys do.
+    std::vector<std::string> kindLines;
     // Other property lines (UTF-8, without indent), such as "アルファ = 255".
     std::vector<std::string> lines;
     bool hiddenInEditor = false;

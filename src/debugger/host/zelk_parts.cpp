@@ -23,6 +23,14 @@ SPartsDebugHooks EngineHooks() {
     hooks.setPlugin = [](partsengine::IZelkParts* plugin) {
         if (partsengine::CGUIEngine* engine = partsengine::GetPartsEngine()) engine->SetDebugPartsPlugin(plugin);
     };
+    hooks.writeGUIStateImage = [](fileimage::CFileImageMaker& image) {
+        partsengine::CGUIEngine* engine = partsengine::GetPartsEngine();
+        return engine && engine->WriteGUIStateImage(image);
+    };
+    hooks.writePartImage = [](int32_t part, fileimage::CFileImageMaker& image) {
+        partsengine::CGUIEngine* engine = partsengine::GetPartsEngine();
+        return engine && engine->WriteComponentPictureImage(part, image);
+    };
     return hooks;
 }
 

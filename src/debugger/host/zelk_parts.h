@@ -29,7 +29,7 @@ class CZelkParts;
 
 // What the plug-in needs of the parts engine; each may be absent, and then
 // its request is not answered. By default the plug-in is handed to the
-// running parts engine; the engine writes no images yet.
+// running parts engine, which also writes the images.
 struct SPartsDebugHooks {
     // The engine keeps the plug-in's engine side (null: lets it go).
     std::function<void(partsengine::IZelkParts* plugin)> setPlugin;

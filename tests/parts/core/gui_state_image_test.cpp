@@ -180,6 +180,29 @@ TEST_F(GUIStateImage, ACutImageFailsAndLeavesAWorkingScene) {
     EXPECT_EQ(Describe(target), Describe(reference));
 }
 
+// The script numbers come last: a cut inside their record fails the load
+// and leaves the engine's numbers as they were, not half of the image's.
+TEST_F(GUIStateImage, ACutInTheScriptNumbersKeepsTheEnginesNumbers) {
+    Populate(*engine);
+    CFakeIntArray array;
+    ASSERT_TRUE(engine->SaveGUIState(&array, false));
+    std::vector<uint8_t> whole;
+    ASSERT_TRUE(ReadStateBlob(&array, whole));
+    // Used 5 and 9, then the carried count: cut before the carried count and
+    // before the last used number.
+    for (const size_t cut : {size_t(4), size_t(8)}) {
+        CGUIEngine target;
+        ASSERT_EQ(target.CreateScriptId(), 1);
+        ASSERT_EQ(target.CreateScriptId(), 2);
+        CFakeIntArray shortened;
+        ASSERT_TRUE(WriteStateBlobPlain(&shortened, std::vector<uint8_t>(whole.begin(), whole.end() - std::ptrdiff_t(cut))));
+        EXPECT_FALSE(target.LoadGUIState(&shortened)) << cut;
+        EXPECT_EQ(target.CreateScriptId(), 3) << cut;
+        EXPECT_EQ(target.CreateScriptId(), 4) << cut;
+        ExpectWorking(target);
+    }
+}
+
 TEST_F(GUIStateImage, TheFilteredImageDropsWhatIsNotToBeSaved) {
     Populate(*engine);
     engine->GetMainScene().FindComponent(12)->GetModel().Savable = false;
