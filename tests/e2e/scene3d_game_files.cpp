@@ -1,12 +1,16 @@
-// The 3D end-to-end game: writes its archives (the 3D archive with a box
+// The 3D end-to-end games. The first writes its archives (the 3D archive with a box
 // model, the CG archive with the two pictures around the 3D layer, the
 // shader archive), and afterwards checks the frames the runtime wrote: the
 // box turning inside the scene's viewport between the pictures, gone while
 // the layer is let go, and the same picture again once the parts' save is
-// loaded back.
+// loaded back. The walk writes its floor, walls and character, and checks
+// the steps its log holds against the walls, the corner, the route and
+// where the frames show the character.
 //
 //   e2e_scene3d_game_files write GAME_FOLDER
 //   e2e_scene3d_game_files check FRAME_FOLDER
+//   e2e_scene3d_game_files write-walk GAME_FOLDER
+//   e2e_scene3d_game_files check-walk FRAME_FOLDER LOG_FILE
 //   e2e_scene3d_game_files declarations INCLUDE_FILE
 #include <algorithm>
 #include <array>
@@ -63,54 +67,110 @@ cgtools::SPixels Solid(int32_t width, int32_t height, const Rgb& c) {
     return pixels;
 }
 
-// A box two units wide standing on the origin, a colour to each face. The
-// file's units are inches; a face's corners go round so that the reader's
-// turned winding faces out.
-scene3dtools::SPolModel Box() {
-    constexpr float kHalf = 1.0f / 0.0254f;
+// The file's units are inches.
+constexpr float kInches = 1.0f / 0.0254f;
+
+// One face of a block: the face at `side` (-1 or 1) of the axis, spanning
+// the block's extent on the other two, with its outward normal and colour.
+// The corners go round so that the reader's turned winding faces out.
+void AddFace(scene3dtools::SPolObject& object, const float (&low)[3], const float (&high)[3], int axis, float side,
+             uint32_t argb) {
+    float n[3] = {};
+    n[axis] = side;
+    const int u = (axis + 1) % 3, v = (axis + 2) % 3;
+    const auto first = static_cast<int32_t>(object.vertices.size());
+    const auto colour = static_cast<int32_t>(object.colours.size());
+    object.colours.push_back(argb);
+    for (const auto& [su, sv] : {std::pair{0, 0}, {1, 0}, {1, 1}, {0, 1}}) {
+        float p[3];
+        p[axis] = side < 0 ? low[axis] : high[axis];
+        p[u] = su ? high[u] : low[u];
+        p[v] = sv ? high[v] : low[v];
+        object.vertices.push_back({p[0] * kInches, p[1] * kInches, p[2] * kInches, {}, {}});
+    }
+    for (const std::array<int32_t, 3>& corners : {std::array<int32_t, 3>{0, 1, 2}, {0, 2, 3}}) {
+        scene3dtools::SPolTriangle t;
+        for (int k = 0; k < 3; ++k) {
+            t.vertices[k] = first + corners[static_cast<size_t>(k)];
+            t.colours[k] = colour;
+            for (int c = 0; c < 3; ++c) t.normals[k * 3 + c] = n[c];
+        }
+        // The file's winding is the other way round to the normal.
+        const scene3dtools::SPolVertex& a = object.vertices[static_cast<size_t>(t.vertices[0])];
+        const scene3dtools::SPolVertex& b = object.vertices[static_cast<size_t>(t.vertices[1])];
+        const scene3dtools::SPolVertex& c = object.vertices[static_cast<size_t>(t.vertices[2])];
+        const float e1[3] = {b.x - a.x, b.y - a.y, b.z - a.z};
+        const float e2[3] = {c.x - a.x, c.y - a.y, c.z - a.z};
+        const float cross[3] = {e1[1] * e2[2] - e1[2] * e2[1], e1[2] * e2[0] - e1[0] * e2[2],
+                                e1[0] * e2[1] - e1[1] * e2[0]};
+        if (cross[0] * n[0] + cross[1] * n[1] + cross[2] * n[2] > 0) std::swap(t.vertices[1], t.vertices[2]);
+        object.triangles.push_back(t);
+    }
+}
+
+// A block from `low` to `high` (world units), every face one colour.
+void AddBlock(scene3dtools::SPolObject& object, const float (&low)[3], const float (&high)[3], uint32_t argb) {
+    for (int axis = 0; axis < 3; ++axis)
+        for (const float side : {-1.0f, 1.0f}) AddFace(object, low, high, axis, side, argb);
+}
+
+scene3dtools::SPolModel Model(scene3dtools::SPolObject object) {
     scene3dtools::SPolModel model;
     model.version = 5;
-    model.materials.push_back({"box", 0, {}, {}, {}, {}});
-    scene3dtools::SPolObject object;
-    object.name = "box";
+    model.materials.push_back({"plain", 0, {}, {}, {}, {}});
     object.uv1.push_back({0.0f, 0.0f});
-    for (const SFace& face : kFaces) {
-        // Two axes across the face.
-        const int axis = face.n[0] != 0 ? 0 : face.n[1] != 0 ? 1 : 2;
-        const int u = (axis + 1) % 3, v = (axis + 2) % 3;
-        const auto first = static_cast<int32_t>(object.vertices.size());
-        const int32_t colour = static_cast<int32_t>(object.colours.size());
-        object.colours.push_back(face.argb);
-        for (const auto& [su, sv] : {std::pair{-1.0f, -1.0f}, {1.0f, -1.0f}, {1.0f, 1.0f}, {-1.0f, 1.0f}}) {
-            float p[3];
-            p[axis] = face.n[axis] * kHalf;
-            p[u] = su * kHalf;
-            p[v] = sv * kHalf;
-            p[1] += kHalf;
-            object.vertices.push_back({p[0], p[1], p[2], {}, {}});
-        }
-        for (const std::array<int32_t, 3>& corners : {std::array<int32_t, 3>{0, 1, 2}, {0, 2, 3}}) {
-            scene3dtools::SPolTriangle t;
-            for (int k = 0; k < 3; ++k) {
-                t.vertices[k] = first + corners[static_cast<size_t>(k)];
-                t.colours[k] = colour;
-                for (int c = 0; c < 3; ++c) t.normals[k * 3 + c] = face.n[c];
-            }
-            // The file's winding is the other way round to the normal.
-            const scene3dtools::SPolVertex& a = object.vertices[static_cast<size_t>(t.vertices[0])];
-            const scene3dtools::SPolVertex& b = object.vertices[static_cast<size_t>(t.vertices[1])];
-            const scene3dtools::SPolVertex& c = object.vertices[static_cast<size_t>(t.vertices[2])];
-            const float e1[3] = {b.x - a.x, b.y - a.y, b.z - a.z};
-            const float e2[3] = {c.x - a.x, c.y - a.y, c.z - a.z};
-            const float cross[3] = {e1[1] * e2[2] - e1[2] * e2[1], e1[2] * e2[0] - e1[0] * e2[2],
-                                    e1[0] * e2[1] - e1[1] * e2[0]};
-            if (cross[0] * face.n[0] + cross[1] * face.n[1] + cross[2] * face.n[2] > 0)
-                std::swap(t.vertices[1], t.vertices[2]);
-            object.triangles.push_back(t);
-        }
-    }
     model.objects.push_back(std::move(object));
     return model;
+}
+
+// A box two units wide standing on the origin, a colour to each face.
+scene3dtools::SPolModel Box() {
+    scene3dtools::SPolObject object;
+    object.name = "box";
+    const float low[3] = {-1.0f, 0.0f, -1.0f}, high[3] = {1.0f, 2.0f, 1.0f};
+    for (const SFace& face : kFaces) {
+        const int axis = face.n[0] != 0 ? 0 : face.n[1] != 0 ? 1 : 2;
+        AddFace(object, low, high, axis, face.n[axis], face.argb);
+    }
+    return Model(std::move(object));
+}
+
+// The walk's world: an L-shaped floor of three 5 x 5 tiles, (0, 0) to
+// (10, 10) without the square (0, 5) to (5, 10), which is a hole; blue
+// walls along x = 10 and z = 10; the character, a red block 0.8 wide
+// standing on its position.
+std::vector<std::pair<std::string, scene3dtools::SPolModel>> WalkWorld() {
+    // The part named "collision" is walked on and not drawn; the one drawn
+    // lies on it.
+    scene3dtools::SPolObject floor, collision;
+    floor.name = "floor";
+    collision.name = "collision";
+    for (const auto& [x0, z0] : {std::pair{0.0f, 0.0f}, {5.0f, 0.0f}, {5.0f, 5.0f}}) {
+        const float low[3] = {x0, 0.0f, z0}, high[3] = {x0 + 5.0f, 0.0f, z0 + 5.0f};
+        AddFace(floor, low, high, 1, 1.0f, 0xFFCCCCCCu);
+        AddFace(collision, low, high, 1, 1.0f, 0xFFCCCCCCu);
+    }
+    scene3dtools::SPolObject walls;
+    walls.name = "walls";
+    AddBlock(walls, {10.0f, 0.0f, 0.0f}, {10.5f, 1.0f, 10.5f}, 0xFF334CE6u);
+    AddBlock(walls, {5.0f, 0.0f, 10.0f}, {10.0f, 1.0f, 10.5f}, 0xFF334CE6u);
+    scene3dtools::SPolObject character;
+    character.name = "block";
+    AddBlock(character, {-0.4f, 0.0f, -0.4f}, {0.4f, 0.8f, 0.4f}, 0xFFE62619u);
+    scene3dtools::SPolModel ground = Model(std::move(floor));
+    collision.uv1.push_back({0.0f, 0.0f});
+    ground.objects.push_back(std::move(collision));
+    return {{"map\\floor\\floor.pol.zlb", std::move(ground)},
+            {"map\\walls\\walls.pol.zlb", Model(std::move(walls))},
+            {"chara\\block\\block.pol.zlb", Model(std::move(character))}};
+}
+
+int WriteWalk(const std::string& game) {
+    qpktools::CQPKWriter world;
+    for (const auto& [name, model] : WalkWorld()) world.Add(name, scene3dtools::WrapZlb(scene3dtools::WritePol(model)));
+    if (!world.WriteFile(game + "/code3D.qpk")) return 1;
+    std::filesystem::create_directories(game + "/Data");
+    return slktools::WriteSceneShaderArchive(game + "/Data/Shader.slk") ? 0 : 1;
 }
 
 int Write(const std::string& game) {
@@ -237,6 +297,130 @@ int Check(const std::string& frames) {
     return g_failures == 0 ? 0 : 1;
 }
 
+// ---- the walk
+
+struct SWalkStep {
+    int32_t x = 0, y = 0, z = 0;  // thousandths
+    int32_t sx = 0, sy = 0;       // where the character's middle projects
+};
+
+// The scene's screen points are pixels of its viewport.
+int32_t OnScreenX(int32_t x) { return x + kViewLeft; }
+int32_t OnScreenY(int32_t y) { return y + kViewTop; }
+
+bool IsWalkRed(const Rgb& c) { return c[0] > 90 && c[0] > c[1] + 50 && c[0] > c[2] + 50; }
+
+// The centre of the red pixels of a frame; false when there are fewer than
+// four. Red outside the viewport counts as a failure.
+bool RedCentre(const SFrame& frame, float& x, float& y) {
+    double sx = 0, sy = 0;
+    int n = 0;
+    for (int32_t py = 0; py < int32_t(frame.height); ++py)
+        for (int32_t px = 0; px < int32_t(frame.width); ++px) {
+            if (!IsWalkRed(frame.At(px, py))) continue;
+            if (!InViewport(px, py)) {
+                std::fprintf(stderr, "red outside the viewport at (%d, %d)\n", px, py);
+                ++g_failures;
+                return false;
+            }
+            sx += px;
+            sy += py;
+            ++n;
+        }
+    if (n < 4) return false;
+    x = float(sx / n);
+    y = float(sy / n);
+    return true;
+}
+
+void Fail(const char* format, int a, int b = 0, int c = 0) {
+    std::fprintf(stderr, format, a, b, c);
+    std::fputc('\n', stderr);
+    ++g_failures;
+}
+
+int CheckWalk(const std::string& frames, const std::string& log) {
+    constexpr int kWalk = 50;
+    constexpr int32_t kStop = 9500;  // the wall less the radius
+    std::ifstream in(log);
+    std::vector<SWalkStep> steps;
+    int points = -1;
+    int warming = 0;
+    int32_t hole[2] = {-1, -1}, wall[2] = {-1, -1}, ground[2] = {-1, -1};
+    for (std::string line; std::getline(in, line);) {
+        if (line.find("e2e walk: warming") != std::string::npos) ++warming;
+        SWalkStep s;
+        if (std::sscanf(line.c_str(), "e2e walk: at %d %d %d screen %d %d", &s.x, &s.y, &s.z, &s.sx, &s.sy) == 5)
+            steps.push_back(s);
+        (void)std::sscanf(line.c_str(), "e2e walk: points %d", &points);
+        (void)std::sscanf(line.c_str(), "e2e walk: hole %d %d", &hole[0], &hole[1]);
+        (void)std::sscanf(line.c_str(), "e2e walk: wall %d %d", &wall[0], &wall[1]);
+        (void)std::sscanf(line.c_str(), "e2e walk: floor %d %d", &ground[0], &ground[1]);
+    }
+    // The route bends round the hole: at least start, a corner, goal.
+    if (points < 3 || steps.size() != size_t(kWalk + points - 1)) {
+        Fail("%d route points and %d frames logged", points, int(steps.size()));
+        return 1;
+    }
+    // Free at first: each move reaches its target.
+    for (int k = 1; k <= 5; ++k) {
+        const SWalkStep& s = steps[size_t(k - 1)];
+        if (std::abs(s.x - (7000 + 400 * k)) > 1 || std::abs(s.z - (2000 + 300 * k)) > 1)
+            Fail("step %d did not reach its target: (%d, %d)", k, s.x, s.z);
+    }
+    // Held at the wall, sliding along it, then stopped in the corner; never
+    // past a wall, always on the floor.
+    int held = 0;
+    int32_t lastZ = 0;
+    for (int k = 0; k < kWalk; ++k) {
+        const SWalkStep& s = steps[size_t(k)];
+        if (s.x > kStop || s.z > kStop || s.y != 0) Fail("step %d at (%d, %d) is past a wall", k, s.x, s.z);
+        if (s.z < lastZ) Fail("step %d went back to %d from %d", k, s.z, lastZ);
+        lastZ = s.z;
+        if (s.x == kStop && s.z < kStop - 100) ++held;
+    }
+    if (held < 5) Fail("held at the wall for %d steps only", held);
+    if (steps[kWalk - 1].x != kStop || steps[kWalk - 1].z != kStop) Fail("stopped at (%d, %d)", steps[kWalk - 1].x, steps[kWalk - 1].z);
+    // The route: no leg over the hole, the last at the goal.
+    for (size_t i = kWalk; i < steps.size(); ++i)
+        for (int t = 0; t <= 20; ++t) {
+            const int64_t x = steps[i - 1].x + (int64_t(steps[i].x) - steps[i - 1].x) * t / 20;
+            const int64_t z = steps[i - 1].z + (int64_t(steps[i].z) - steps[i - 1].z) * t / 20;
+            if (x < 5000 && z > 5000) {
+                Fail("leg %d crosses the hole at (%d, %d)", int(i - kWalk), int(x), int(z));
+                break;
+            }
+        }
+    if (steps.back().x != 2000 || steps.back().z != 3000) Fail("the walk ended at (%d, %d)", steps.back().x, steps.back().z);
+    // Every frame of the walk shows the character where its position
+    // projects.
+    if (warming < 2 || warming > 20) Fail("%d frames before the walk", warming);
+    std::vector<SFrame> pictures(steps.size());
+    for (size_t k = 0; k < steps.size(); ++k) {
+        char name[64];
+        std::snprintf(name, sizeof name, "/frame-%06zu.png", k + 1 + size_t(warming));
+        if (!ReadFrame(frames + name, pictures[k])) return 1;
+        float x = 0, y = 0;
+        if (!RedCentre(pictures[k], x, y)) {
+            Fail("step %d shows no character", int(k + 1));
+            continue;
+        }
+        if (std::fabs(x - float(OnScreenX(steps[k].sx))) > 4 || std::fabs(y - float(OnScreenY(steps[k].sy))) > 4)
+            Fail("step %d shows the character at (%d, %d)", int(k + 1), int(x), int(y));
+    }
+    // Stopped in the corner: the same picture twice.
+    if (pictures[kWalk - 1].rgba != pictures[kWalk - 2].rgba) Fail("the frames in the corner differ", 0);
+    // The floor is grey, the hole shows nothing of the scene, the walls are
+    // blue.
+    const Rgb f = pictures.back().At(OnScreenX(ground[0]), OnScreenY(ground[1]));
+    if (f[0] < 100 || std::abs(f[0] - f[2]) > 12) Fail("the floor is (%d, %d, %d)", f[0], f[1], f[2]);
+    const Rgb h = pictures.back().At(OnScreenX(hole[0]), OnScreenY(hole[1]));
+    if (h[0] + h[1] + h[2] != 0) Fail("the hole is (%d, %d, %d)", h[0], h[1], h[2]);
+    const Rgb w = pictures.back().At(OnScreenX(wall[0]), OnScreenY(wall[1]));
+    if (w[2] < w[0] + 60) Fail("the wall is (%d, %d, %d)", w[0], w[1], w[2]);
+    return g_failures == 0 ? 0 : 1;
+}
+
 // The include file, its comment lines left out, equals what the library's
 // table gives; when it does not, the table's text is printed to be written
 // into it.
@@ -258,7 +442,10 @@ int CompareDeclarations(const std::string& path) {
 int main(int argc, char** argv) {
     if (argc == 3 && std::string(argv[1]) == "write") return Write(argv[2]);
     if (argc == 3 && std::string(argv[1]) == "check") return Check(argv[2]);
+    if (argc == 3 && std::string(argv[1]) == "write-walk") return WriteWalk(argv[2]);
+    if (argc == 4 && std::string(argv[1]) == "check-walk") return CheckWalk(argv[2], argv[3]);
     if (argc == 3 && std::string(argv[1]) == "declarations") return CompareDeclarations(argv[2]);
-    std::fprintf(stderr, "usage: e2e_scene3d_game_files write GAME | check FRAMES | declarations FILE\n");
+    std::fprintf(stderr, "usage: e2e_scene3d_game_files write GAME | check FRAMES | write-walk GAME | check-walk "
+                         "FRAMES LOG | declarations FILE\n");
     return 2;
 }
