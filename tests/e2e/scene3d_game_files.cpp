@@ -11,6 +11,9 @@
 //   e2e_scene3d_game_files check FRAME_FOLDER
 //   e2e_scene3d_game_files write-walk GAME_FOLDER
 //   e2e_scene3d_game_files check-walk FRAME_FOLDER LOG_FILE
+//   e2e_scene3d_game_files write-figure GAME_FOLDER
+//   e2e_scene3d_game_files check-figure FRAME_FOLDER LOG_FILE REFERENCE_PNG
+//     (with TOVAR_WRITE_REFERENCE set, the reference is written anew)
 //   e2e_scene3d_game_files declarations INCLUDE_FILE
 #include <algorithm>
 #include <array>
@@ -19,13 +22,17 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <string>
 #include <vector>
 
 #include "platform/gpu/png_file.h"
+#include "platform/text/codepage.h"
 #include "scene3d/engine/varrow_engine_library.h"
 #include "tools/cg/cg_writers.h"
+#include "tools/ex/ex_binary_writer.h"
 #include "tools/qpk/qpk_writer.h"
+#include "tools/scene3d/mot_writer.h"
 #include "tools/scene3d/pol_writer.h"
 #include "tools/scene3d/zlb_writer.h"
 #include "tools/slk/shader_key_archive.h"
@@ -74,7 +81,7 @@ constexpr float kInches = 1.0f / 0.0254f;
 // the block's extent on the other two, with its outward normal and colour.
 // The corners go round so that the reader's turned winding faces out.
 void AddFace(scene3dtools::SPolObject& object, const float (&low)[3], const float (&high)[3], int axis, float side,
-             uint32_t argb) {
+             uint32_t argb, int32_t boneId = -1) {
     float n[3] = {};
     n[axis] = side;
     const int u = (axis + 1) % 3, v = (axis + 2) % 3;
@@ -87,11 +94,15 @@ void AddFace(scene3dtools::SPolObject& object, const float (&low)[3], const floa
         p[u] = su ? high[u] : low[u];
         p[v] = sv ? high[v] : low[v];
         object.vertices.push_back({p[0] * kInches, p[1] * kInches, p[2] * kInches, {}, {}});
+        if (boneId >= 0) object.vertices.back().weights = {{boneId, 1.0f}};
+        // The texture whole across the face.
+        object.uv1.push_back({float(su), -float(sv)});
     }
     for (const std::array<int32_t, 3>& corners : {std::array<int32_t, 3>{0, 1, 2}, {0, 2, 3}}) {
         scene3dtools::SPolTriangle t;
         for (int k = 0; k < 3; ++k) {
             t.vertices[k] = first + corners[static_cast<size_t>(k)];
+            t.uv1[k] = first + corners[static_cast<size_t>(k)];
             t.colours[k] = colour;
             for (int c = 0; c < 3; ++c) t.normals[k * 3 + c] = n[c];
         }
@@ -103,22 +114,25 @@ void AddFace(scene3dtools::SPolObject& object, const float (&low)[3], const floa
         const float e2[3] = {c.x - a.x, c.y - a.y, c.z - a.z};
         const float cross[3] = {e1[1] * e2[2] - e1[2] * e2[1], e1[2] * e2[0] - e1[0] * e2[2],
                                 e1[0] * e2[1] - e1[1] * e2[0]};
-        if (cross[0] * n[0] + cross[1] * n[1] + cross[2] * n[2] > 0) std::swap(t.vertices[1], t.vertices[2]);
+        if (cross[0] * n[0] + cross[1] * n[1] + cross[2] * n[2] > 0) {
+            std::swap(t.vertices[1], t.vertices[2]);
+            std::swap(t.uv1[1], t.uv1[2]);
+        }
         object.triangles.push_back(t);
     }
 }
 
 // A block from `low` to `high` (world units), every face one colour.
-void AddBlock(scene3dtools::SPolObject& object, const float (&low)[3], const float (&high)[3], uint32_t argb) {
+void AddBlock(scene3dtools::SPolObject& object, const float (&low)[3], const float (&high)[3], uint32_t argb,
+              int32_t boneId = -1) {
     for (int axis = 0; axis < 3; ++axis)
-        for (const float side : {-1.0f, 1.0f}) AddFace(object, low, high, axis, side, argb);
+        for (const float side : {-1.0f, 1.0f}) AddFace(object, low, high, axis, side, argb, boneId);
 }
 
 scene3dtools::SPolModel Model(scene3dtools::SPolObject object) {
     scene3dtools::SPolModel model;
     model.version = 5;
     model.materials.push_back({"plain", 0, {}, {}, {}, {}});
-    object.uv1.push_back({0.0f, 0.0f});
     model.objects.push_back(std::move(object));
     return model;
 }
@@ -158,7 +172,6 @@ std::vector<std::pair<std::string, scene3dtools::SPolModel>> WalkWorld() {
     character.name = "block";
     AddBlock(character, {-0.4f, 0.0f, -0.4f}, {0.4f, 0.8f, 0.4f}, 0xFFE62619u);
     scene3dtools::SPolModel ground = Model(std::move(floor));
-    collision.uv1.push_back({0.0f, 0.0f});
     ground.objects.push_back(std::move(collision));
     return {{"map\\floor\\floor.pol.zlb", std::move(ground)},
             {"map\\walls\\walls.pol.zlb", Model(std::move(walls))},
@@ -168,6 +181,83 @@ std::vector<std::pair<std::string, scene3dtools::SPolModel>> WalkWorld() {
 int WriteWalk(const std::string& game) {
     qpktools::CQPKWriter world;
     for (const auto& [name, model] : WalkWorld()) world.Add(name, scene3dtools::WrapZlb(scene3dtools::WritePol(model)));
+    if (!world.WriteFile(game + "/code3D.qpk")) return 1;
+    std::filesystem::create_directories(game + "/Data");
+    return slktools::WriteSceneShaderArchive(game + "/Data/Shader.slk") ? 0 : 1;
+}
+
+// ---- the figure
+
+// A 4 x 4 picture of four 2 x 2 squares, orange and blue: the figure's skin.
+cgtools::SPixels Skin() {
+    cgtools::SPixels pixels;
+    pixels.width = 4;
+    pixels.height = 4;
+    for (int32_t y = 0; y < 4; ++y)
+        for (int32_t x = 0; x < 4; ++x) {
+            const bool orange = (x < 2) == (y < 2);
+            pixels.rgba.insert(pixels.rgba.end(), {uint8_t(orange ? 240 : 40), uint8_t(orange ? 140 : 90),
+                                                   uint8_t(orange ? 40 : 230), 255});
+        }
+    return pixels;
+}
+
+std::string CodePage(const char* utf8) {
+    std::string out;
+    return platform::text::Utf8ToCodePage(utf8, out) ? out : std::string();
+}
+
+// A figure skinned to two bones at the origin: a body on the root and an
+// arm held out to the right on the arm bone, both in the skin's texture.
+scene3dtools::SPolModel Figure() {
+    scene3dtools::SPolObject body, arm;
+    body.name = "body";
+    body.materialIndex = 0;
+    AddBlock(body, {-0.5f, 0.0f, -0.3f}, {0.5f, 1.6f, 0.3f}, 0xFFFFFFFFu, 1);
+    arm.name = "arm";
+    AddBlock(arm, {0.5f, 1.1f, -0.15f}, {1.6f, 1.4f, 0.15f}, 0xFFFFFFFFu, 2);
+    scene3dtools::SPolModel model;
+    model.version = 5;
+    model.materials.push_back({"skin", 0, {{"skin.png", 1}}, {}, {}, {}});
+    model.objects.push_back(std::move(body));
+    model.objects.push_back(std::move(arm));
+    model.bones = {{"root", 1, -1, 0, 0, 0, 1, 0, 0, 0}, {"arm", 2, 1, 0, 0, 0, 1, 0, 0, 0}};
+    return model;
+}
+
+// Ten frames: the root stays, the arm bone rises 0.1 a frame (the arm
+// lifted 0.9 by the last frame).
+std::string Wave() {
+    scene3dtools::SMotMotion motion;
+    motion.frames = 10;
+    for (int32_t t = 0; t < 2; ++t) {
+        scene3dtools::SMotTrack track{t == 0 ? "root" : "arm", t + 1, t == 0 ? -1 : 1, {}};
+        for (int32_t f = 0; f < 10; ++f) track.keys.push_back({0.0f, t == 0 ? 0.0f : 0.1f * float(f) * kInches, 0.0f});
+        motion.tracks.push_back(track);
+    }
+    return scene3dtools::WriteMot(motion);
+}
+
+// The figure's definition: the motion "wave", frames 0 to 9.
+std::string FigureDefinition() {
+    extools::SEXNode motions;
+    motions.Add("wave", extools::SEXNode()
+                            .AddValue(CodePage("モーション名"), extools::SEXValue::String("wave.mot"))
+                            .AddValue(CodePage("フレーム"), extools::SEXValue::Array({extools::SEXValue::Int(0),
+                                                                                    extools::SEXValue::Int(9)})));
+    extools::CEXBinaryWriter writer;
+    writer.Add(CodePage("モーション"), extools::SEXValue::Tree(motions));
+    return writer.Build();
+}
+
+int WriteFigure(const std::string& game) {
+    qpktools::CQPKWriter world;
+    world.Add("chara\\fig\\fig.pol.zlb", scene3dtools::WrapZlb(scene3dtools::WritePol(Figure())));
+    world.Add("chara\\fig\\wave.mot.zlb", scene3dtools::WrapZlb(Wave()));
+    const std::vector<uint8_t> skin = cgtools::WriteQNT(Skin());
+    world.Add("chara\\fig\\skin.png.qnt", std::string(skin.begin(), skin.end()));
+    world.Add("chara\\fig\\fig.txtex.ex", FigureDefinition());
+    world.Add("chara\\fig\\HasMotion", "");
     if (!world.WriteFile(game + "/code3D.qpk")) return 1;
     std::filesystem::create_directories(game + "/Data");
     return slktools::WriteSceneShaderArchive(game + "/Data/Shader.slk") ? 0 : 1;
@@ -421,6 +511,104 @@ int CheckWalk(const std::string& frames, const std::string& log) {
     return g_failures == 0 ? 0 : 1;
 }
 
+// ---- the figure's frames
+
+struct SPoint {
+    int32_t x = -1, y = -1;
+};
+
+// The mean brightness (r + g + b) of the 5 x 5 pixels round a point of the
+// viewport.
+int MeanAround(const SFrame& frame, const SPoint& p) {
+    int sum = 0;
+    for (int32_t dy = -2; dy <= 2; ++dy)
+        for (int32_t dx = -2; dx <= 2; ++dx) {
+            const Rgb c = frame.At(OnScreenX(p.x) + dx, OnScreenY(p.y) + dy);
+            sum += c[0] + c[1] + c[2];
+        }
+    return sum / 25;
+}
+
+int Distance(const Rgb& a, const Rgb& b) { return std::abs(a[0] - b[0]) + std::abs(a[1] - b[1]) + std::abs(a[2] - b[2]); }
+
+int CheckFigure(const std::string& frames, const std::string& log, const std::string& reference) {
+    std::ifstream in(log);
+    std::map<std::string, SPoint> points;
+    int poseFrame[10] = {};
+    int reloadedFrame = 0;
+    for (std::string line; std::getline(in, line);) {
+        int pose = 0, mode = 0;
+        (void)std::sscanf(line.c_str(), "e2e figure: reloaded pose %d, mode %d at frame %d", &pose, &mode,
+                          &reloadedFrame);
+        char name[32] = {};
+        SPoint p;
+        if (std::sscanf(line.c_str(), "e2e figure: point %31s %d %d", name, &p.x, &p.y) == 3) points[name] = p;
+        int frame = 0;
+        if (std::sscanf(line.c_str(), "e2e figure: pose %d at frame %d", &pose, &frame) == 2 && pose >= 0 && pose < 10)
+            poseFrame[pose] = frame;
+    }
+    for (const char* name : {"shadow", "beside", "top", "front", "arm-low", "arm-high"})
+        if (points.count(name) == 0 || points[name].x < 0) {
+            std::fprintf(stderr, "the log gives no point %s\n", name);
+            return 1;
+        }
+    if (poseFrame[0] == 0 || poseFrame[9] == 0 || reloadedFrame == 0) {
+        std::fprintf(stderr, "the log names no frames for the poses\n");
+        return 1;
+    }
+    char name[64];
+    SFrame first, last, expected;
+    std::snprintf(name, sizeof name, "/frame-%06d.png", poseFrame[0]);
+    if (!ReadFrame(frames + name, first)) return 1;
+    std::snprintf(name, sizeof name, "/frame-%06d.png", poseFrame[9]);
+    if (!ReadFrame(frames + name, last)) return 1;
+    // The floor is darker in the body's shadow than beside it.
+    const int shadow = MeanAround(last, points["shadow"]), beside = MeanAround(last, points["beside"]);
+    if (shadow + 150 > beside) Fail("the floor in the shadow %d, beside it %d", shadow, beside);
+    // The top, facing the light, is brighter than the front, which the light
+    // grazes (both show the whole texture round their middles).
+    const int top = MeanAround(last, points["top"]), front = MeanAround(last, points["front"]);
+    if (top < front + 30) Fail("the lit top %d, the front %d", top, front);
+    // The texture shows: the front holds both of its colours.
+    int orange = 0, blue = 0;
+    for (int32_t dy = -20; dy <= 20; ++dy)
+        for (int32_t dx = -20; dx <= 20; ++dx) {
+            const Rgb c = last.At(OnScreenX(points["front"].x) + dx, OnScreenY(points["front"].y) + dy);
+            orange += c[0] > c[2] + 40 ? 1 : 0;
+            blue += c[2] > c[0] + 40 ? 1 : 0;
+        }
+    if (orange < 200 || blue < 200) Fail("the front shows %d orange and %d blue pixels", orange, blue);
+    // The motion posed the arm: where it was at the first frame it is gone at
+    // the last, and it shows 0.9 higher.
+    const auto at = [](const SFrame& frame, const SPoint& p) { return frame.At(OnScreenX(p.x), OnScreenY(p.y)); };
+    if (Distance(at(first, points["arm-low"]), at(last, points["arm-low"])) < 60)
+        Fail("the arm's first place looks the same at both poses", 0);
+    if (Distance(at(first, points["arm-high"]), at(last, points["arm-high"])) < 60)
+        Fail("the arm's last place looks the same at both poses", 0);
+    // Loaded back from the parts' save, the scene shows the same picture.
+    SFrame reloaded;
+    std::snprintf(name, sizeof name, "/frame-%06d.png", reloadedFrame);
+    if (!ReadFrame(frames + name, reloaded)) return 1;
+    if (reloaded.rgba != last.rgba) Fail("the frame after the load differs from the one saved", 0);
+    // The last pose's frame is the reference picture, within a small
+    // tolerance for the rasteriser.
+    if (std::getenv("TOVAR_WRITE_REFERENCE")) {
+        if (!platform::gpu::WritePngRgba(reference, last.width, last.height, last.rgba)) return 1;
+    } else if (!ReadFrame(reference, expected)) {
+        return 1;
+    } else {
+        int off = 0;
+        for (size_t i = 0; i < last.rgba.size(); i += 4)
+            for (size_t k = 0; k < 3; ++k)
+                if (std::abs(int(last.rgba[i + k]) - int(expected.rgba[i + k])) > 8) {
+                    ++off;
+                    break;
+                }
+        if (off > 200) Fail("%d pixels differ from the reference picture", off);
+    }
+    return g_failures == 0 ? 0 : 1;
+}
+
 // The include file, its comment lines left out, equals what the library's
 // table gives; when it does not, the table's text is printed to be written
 // into it.
@@ -443,9 +631,11 @@ int main(int argc, char** argv) {
     if (argc == 3 && std::string(argv[1]) == "write") return Write(argv[2]);
     if (argc == 3 && std::string(argv[1]) == "check") return Check(argv[2]);
     if (argc == 3 && std::string(argv[1]) == "write-walk") return WriteWalk(argv[2]);
+    if (argc == 3 && std::string(argv[1]) == "write-figure") return WriteFigure(argv[2]);
+    if (argc == 5 && std::string(argv[1]) == "check-figure") return CheckFigure(argv[2], argv[3], argv[4]);
     if (argc == 4 && std::string(argv[1]) == "check-walk") return CheckWalk(argv[2], argv[3]);
     if (argc == 3 && std::string(argv[1]) == "declarations") return CompareDeclarations(argv[2]);
     std::fprintf(stderr, "usage: e2e_scene3d_game_files write GAME | check FRAMES | write-walk GAME | check-walk "
-                         "FRAMES LOG | declarations FILE\n");
+                         "FRAMES LOG | write-figure GAME | check-figure FRAMES LOG PNG | declarations FILE\n");
     return 2;
 }
