@@ -23,8 +23,14 @@ run_game_checked("" 80 "${game}" TOVAR_BACKEND=headless TOVAR_CLOCK=virtual "TOV
 if(all MATCHES "读取失败|失敗")
   message(FATAL_ERROR "the game reported a failure:\n${all}")
 endif()
-foreach(line "e2e walk: scene set 1" "e2e walk: instance 0 loaded 1" "e2e walk: instance 1 loaded 1"
-             "e2e walk: instance 2 loaded 1" "e2e walk: route 1")
+# Without a floor a move writes its start; the timing curve with no bend is
+# the time itself; past the viewport a pick ray writes nothing (x stays at
+# the goal).
+foreach(line "e2e walk: scene set 1" "e2e walk: no floor: height 0, move 0, route 0"
+             "e2e walk: the move stayed at 1000 2000 3000" "e2e walk: points before a search 1, 0 left"
+             "e2e walk: timing curve 300" "e2e walk: instance 0 loaded 1" "e2e walk: instance 1 loaded 1"
+             "e2e walk: instance 2 loaded 1" "e2e walk: route 1" "e2e walk: route from the hole 0, 0 points"
+             "e2e walk: pick ray past the viewport 0, x still 2000")
   string(FIND "${all}" "${line}" found)
   if(found EQUAL -1)
     message(FATAL_ERROR "the log does not hold '${line}':\n${all}")

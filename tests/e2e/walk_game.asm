@@ -7,6 +7,8 @@
 ; smoothed points, a leg a frame. Every step logs where the character
 ; stands (in thousandths) and where its middle projects on the screen; the
 ; frames before the walk, until the views are built, log that they warm up.
+; Before the floor loads and after the walk, the queries' edge cases log
+; their answers.
 .include "../../tools/ain/include/system_library.inc.asm"
 .include "../../tools/ain/include/say.inc.asm"
 .include "../../tools/ain/include/parts_engine_library.inc.asm"
@@ -150,6 +152,101 @@ light_colours:
     Push 14
     IntLess
     IfNotZero light_colours
+    ; Before any floor: no height, a move that stays at its start, no
+    ; route; the route points before any search empty the arrays.
+    PushGlobalPage
+    Push 7
+    Push 2
+    ArrayAlloc 1
+    Pop
+    NewString "e2e walk: no floor: height %d, move %d, route %d"
+    PushGlobalPage
+    Push 10
+    Ref 1
+    Push 1.0
+    Push 1.0
+    PushGlobalPage
+    Push 0
+    CallHll VarrowEngine.GetGroundHeightAt, 0
+    StringModulus 2
+    PushGlobalPage
+    Push 10
+    Ref 1
+    Push 1.0
+    Push 2.0
+    Push 3.0
+    Push 4.0
+    Push 5.0
+    Push 6.0
+    Push 0.5
+    PushGlobalPage
+    Push 0
+    PushGlobalPage
+    Push 1
+    PushGlobalPage
+    Push 2
+    CallHll VarrowEngine.MoveWithCollision, 0
+    StringModulus 2
+    PushGlobalPage
+    Push 10
+    Ref 1
+    Push 1.0
+    Push 0.0
+    Push 1.0
+    Push 2.0
+    Push 0.0
+    Push 2.0
+    CallHll VarrowEngine.FindRoute, 0
+    StringModulus 2
+    CallFunc say
+    NewString "e2e walk: the move stayed at %d %d %d"
+    PushGlobalPage
+    Push 0
+    Ref 1
+    CallFunc milli
+    StringModulus 2
+    PushGlobalPage
+    Push 1
+    Ref 1
+    CallFunc milli
+    StringModulus 2
+    PushGlobalPage
+    Push 2
+    Ref 1
+    CallFunc milli
+    StringModulus 2
+    CallFunc say
+    NewString "e2e walk: points before a search %d, %d left"
+    PushGlobalPage
+    Push 10
+    Ref 1
+    PushGlobalPage
+    Push 7
+    Ref 1
+    PushGlobalPage
+    Push 8
+    Ref 1
+    PushGlobalPage
+    Push 9
+    Ref 1
+    CallHll VarrowEngine.GetRoutePoints, 0
+    StringModulus 2
+    PushGlobalPage
+    Push 7
+    Ref 1
+    ArrayNumof
+    StringModulus 2
+    CallFunc say
+    NewString "e2e walk: timing curve %d"
+    Push 0.0
+    Push 0.0
+    Push 0.0
+    Push 0.0
+    Push 0.3
+    CallHll VarrowEngine.EvaluateTimingCurve, 0
+    CallFunc milli
+    StringModulus 2
+    CallFunc say
     ; Instances 0, 1 and 2, loaded at once.
     NewString "map\\floor"
     CallFunc model
@@ -395,6 +492,66 @@ legs:
     VariableInc
     Jump legs
 done:
+    ; From above the hole no route, and the lists empty; a pick ray through
+    ; a pixel past the viewport writes nothing.
+    NewString "e2e walk: route from the hole %d, %d points"
+    PushGlobalPage
+    Push 10
+    Ref 1
+    Push 2.5
+    Push 0.0
+    Push 7.5
+    Push 2.0
+    Push 0.0
+    Push 3.0
+    CallHll VarrowEngine.FindRoute, 0
+    StringModulus 2
+    PushGlobalPage
+    Push 10
+    Ref 1
+    PushGlobalPage
+    Push 7
+    Ref 1
+    PushGlobalPage
+    Push 8
+    Ref 1
+    PushGlobalPage
+    Push 9
+    Ref 1
+    CallHll VarrowEngine.GetSmoothedRoutePoints, 0
+    Pop
+    PushGlobalPage
+    Push 7
+    Ref 1
+    ArrayNumof
+    StringModulus 2
+    CallFunc say
+    NewString "e2e walk: pick ray past the viewport %d, x still %d"
+    PushGlobalPage
+    Push 10
+    Ref 1
+    Push 640
+    Push 10
+    PushGlobalPage
+    Push 0
+    PushGlobalPage
+    Push 0
+    PushGlobalPage
+    Push 0
+    PushGlobalPage
+    Push 0
+    PushGlobalPage
+    Push 0
+    PushGlobalPage
+    Push 0
+    CallHll VarrowEngine.GetPickRay, 0
+    StringModulus 2
+    PushGlobalPage
+    Push 0
+    Ref 1
+    CallFunc milli
+    StringModulus 2
+    CallFunc say
     Push 0
     CallHll system.Exit, 0
     Push 0
