@@ -5,7 +5,8 @@
 ; engine's question until the plug-in no longer loads, plays the motion,
 ; then stops it at its first and at its last frame; the log says at which
 ; frames the two poses show. At the end the parts are saved with the scene,
-; the layer let go and the parts loaded back.
+; the layer let go and the parts loaded back; the save is kept in a file,
+; and the next start loads the parts from it and shows them.
 .include "../../tools/ain/include/system_library.inc.asm"
 .include "../../tools/ain/include/say.inc.asm"
 .include "../../tools/ain/include/parts_engine_library.inc.asm"
@@ -23,6 +24,8 @@ global int frames
 global int sx
 global int sy
 global array<int> saved
+global int count
+global int word
 library SystemService
     function int GetGameVersion()
     function string GetGameName()
@@ -34,6 +37,17 @@ library SystemService
 end
 library DalvetSpriteEngine
     function int UpdateFrame()
+end
+library VSFile
+    function bool Create(string name)
+    function bool Open(string name)
+    function bool Close()
+    function bool WriteByte(int value)
+    function bool WriteInt(int value)
+    function bool WriteFloat(float value)
+    function bool WriteString(string value)
+    function bool ReadByte(ref int value)
+    function bool ReadInt(ref int value)
 end
 library TessikModelEngine
     function bool IsAllModelReady()
@@ -91,6 +105,10 @@ arrays:
     Push 0
     CallHll PartsEngine.PushController, 0
     Pop
+    ; A start after the first finds the parts it saved.
+    NewString "figure.vsf"
+    CallHll VSFile.Open, 0
+    IfNotZero restart
     Push 20
     Push 1
     CallHll PartsEngine.CreateParts3DLayer, 0
@@ -469,8 +487,196 @@ waited:
     CallHll PartsEngine.GetParts3DLayerPluginID, 0
     Assign 1
     Pop
-    ; A model the script made has no file to load again from: the script
-    ; makes the floor anew in its instance.
+    CallFunc remake_floor
+    CallFunc frame
+    CallFunc frame
+    NewString "e2e figure: reloaded pose %d, mode %d at frame %d"
+    PushGlobalPage
+    Push 6
+    Ref 1
+    PushGlobalPage
+    Push 8
+    Ref 1
+    CallHll VarrowEngine.GetMotionFrame, 0
+    FloatToInt
+    StringModulus 2
+    PushGlobalPage
+    Push 6
+    Ref 1
+    PushGlobalPage
+    Push 8
+    Ref 1
+    CallHll VarrowEngine.GetMotionMode, 0
+    StringModulus 2
+    PushGlobalPage
+    Push 9
+    Ref 1
+    StringModulus 2
+    CallFunc say
+    ; The save kept for the next start: its length, then its words.
+    NewString "figure.vsf"
+    CallHll VSFile.Create, 0
+    Pop
+    PushGlobalPage
+    Push 12
+    Ref 1
+    ArrayNumof
+    CallHll VSFile.WriteInt, 0
+    Pop
+    PushLocalPage
+    Push 0
+    Push 0
+    Assign 1
+    Pop
+write:
+    PushLocalPage
+    Push 0
+    Ref 1
+    PushGlobalPage
+    Push 12
+    Ref 1
+    ArrayNumof
+    IntLess
+    IfZero written
+    PushGlobalPage
+    Push 12
+    Ref 1
+    PushLocalPage
+    Push 0
+    Ref 1
+    Ref 1
+    CallHll VSFile.WriteInt, 0
+    Pop
+    PushLocalPage
+    Push 0
+    VariableInc
+    Jump write
+written:
+    NewString "e2e figure: kept %d words"
+    PushLocalPage
+    Push 0
+    Ref 1
+    StringModulus 2
+    CallFunc say
+    CallHll VSFile.Close, 0
+    Pop
+    Push 0
+    CallHll system.Exit, 0
+    Push 0
+    Return
+restart:
+    ; The words read back into the array, the parts loaded from it.
+    PushGlobalPage
+    Push 13
+    CallHll VSFile.ReadInt, 0
+    Pop
+    PushGlobalPage
+    Push 12
+    PushGlobalPage
+    Push 13
+    Ref 1
+    ArrayAlloc 1
+    Pop
+    PushLocalPage
+    Push 0
+    Push 0
+    Assign 1
+    Pop
+read:
+    PushLocalPage
+    Push 0
+    Ref 1
+    PushGlobalPage
+    Push 13
+    Ref 1
+    IntLess
+    IfZero read_all
+    PushGlobalPage
+    Push 14
+    CallHll VSFile.ReadInt, 0
+    Pop
+    PushGlobalPage
+    Push 12
+    Ref 1
+    PushLocalPage
+    Push 0
+    Ref 1
+    PushGlobalPage
+    Push 14
+    Ref 1
+    Assign 1
+    Pop
+    PushLocalPage
+    Push 0
+    VariableInc
+    Jump read
+read_all:
+    CallHll VSFile.Close, 0
+    Pop
+    NewString "e2e figure: restarted, %d words loaded %d"
+    PushGlobalPage
+    Push 13
+    Ref 1
+    StringModulus 2
+    PushGlobalPage
+    Push 12
+    Ref 1
+    CallHll PartsEngine.LoadGUIStateFromArray, 0
+    StringModulus 2
+    CallFunc say
+    ; The plug-in the layer made; the floor instance 0, the figure 1.
+    PushGlobalPage
+    Push 6
+    Push 20
+    Push 1
+    CallHll PartsEngine.GetParts3DLayerPluginID, 0
+    Assign 1
+    Pop
+    PushGlobalPage
+    Push 7
+    Push 0
+    Assign 1
+    Pop
+    PushGlobalPage
+    Push 8
+    Push 1
+    Assign 1
+    Pop
+    CallFunc remake_floor
+    CallFunc frame
+    CallFunc frame
+    NewString "e2e figure: restarted pose %d, mode %d at frame %d"
+    PushGlobalPage
+    Push 6
+    Ref 1
+    PushGlobalPage
+    Push 8
+    Ref 1
+    CallHll VarrowEngine.GetMotionFrame, 0
+    FloatToInt
+    StringModulus 2
+    PushGlobalPage
+    Push 6
+    Ref 1
+    PushGlobalPage
+    Push 8
+    Ref 1
+    CallHll VarrowEngine.GetMotionMode, 0
+    StringModulus 2
+    PushGlobalPage
+    Push 9
+    Ref 1
+    StringModulus 2
+    CallFunc say
+    Push 0
+    CallHll system.Exit, 0
+    Push 0
+    Return
+end
+
+; A model the script made has no file to load again from: after a load the
+; script makes the floor anew in its instance.
+function void remake_floor()
     NewString "e2e figure: floor made again %d"
     PushGlobalPage
     Push 6
@@ -500,34 +706,6 @@ waited:
     CallHll VarrowEngine.CreatePolyData, 0
     StringModulus 2
     CallFunc say
-    CallFunc frame
-    CallFunc frame
-    NewString "e2e figure: reloaded pose %d, mode %d at frame %d"
-    PushGlobalPage
-    Push 6
-    Ref 1
-    PushGlobalPage
-    Push 8
-    Ref 1
-    CallHll VarrowEngine.GetMotionFrame, 0
-    FloatToInt
-    StringModulus 2
-    PushGlobalPage
-    Push 6
-    Ref 1
-    PushGlobalPage
-    Push 8
-    Ref 1
-    CallHll VarrowEngine.GetMotionMode, 0
-    StringModulus 2
-    PushGlobalPage
-    Push 9
-    Ref 1
-    StringModulus 2
-    CallFunc say
-    Push 0
-    CallHll system.Exit, 0
-    Push 0
     Return
 end
 

@@ -12,7 +12,7 @@
 //   e2e_scene3d_game_files write-walk GAME_FOLDER
 //   e2e_scene3d_game_files check-walk FRAME_FOLDER LOG_FILE
 //   e2e_scene3d_game_files write-figure GAME_FOLDER
-//   e2e_scene3d_game_files check-figure FRAME_FOLDER LOG_FILE REFERENCE_PNG
+//   e2e_scene3d_game_files check-figure FRAME_FOLDER LOG_FILE REFERENCE_PNG RESTART_FRAME_FOLDER RESTART_LOG
 //     (with TOVAR_WRITE_REFERENCE set, the reference is written anew)
 //   e2e_scene3d_game_files declarations INCLUDE_FILE
 #include <algorithm>
@@ -531,7 +531,19 @@ int MeanAround(const SFrame& frame, const SPoint& p) {
 
 int Distance(const Rgb& a, const Rgb& b) { return std::abs(a[0] - b[0]) + std::abs(a[1] - b[1]) + std::abs(a[2] - b[2]); }
 
-int CheckFigure(const std::string& frames, const std::string& log, const std::string& reference) {
+// The frame a log names on its line starting with the prefix, "... at frame N".
+int FrameNamed(const std::string& log, const std::string& prefix) {
+    std::ifstream in(log);
+    for (std::string line; std::getline(in, line);) {
+        const size_t at = line.find(prefix);
+        const size_t frame = line.rfind("at frame ");
+        if (at != std::string::npos && frame != std::string::npos) return std::atoi(line.c_str() + frame + 9);
+    }
+    return 0;
+}
+
+int CheckFigure(const std::string& frames, const std::string& log, const std::string& reference,
+                const std::string& restartFrames, const std::string& restartLog) {
     std::ifstream in(log);
     std::map<std::string, SPoint> points;
     int poseFrame[10] = {};
@@ -590,6 +602,11 @@ int CheckFigure(const std::string& frames, const std::string& log, const std::st
     std::snprintf(name, sizeof name, "/frame-%06d.png", reloadedFrame);
     if (!ReadFrame(frames + name, reloaded)) return 1;
     if (reloaded.rgba != last.rgba) Fail("the frame after the load differs from the one saved", 0);
+    // And so it does after a restart, loaded from the save kept in a file.
+    SFrame restarted;
+    std::snprintf(name, sizeof name, "/frame-%06d.png", FrameNamed(restartLog, "e2e figure: restarted pose"));
+    if (!ReadFrame(restartFrames + name, restarted)) return 1;
+    if (restarted.rgba != last.rgba) Fail("the frame after the restart differs from the one saved", 0);
     // The last pose's frame is the reference picture, within a small
     // tolerance for the rasteriser.
     if (std::getenv("TOVAR_WRITE_REFERENCE")) {
@@ -632,10 +649,11 @@ int main(int argc, char** argv) {
     if (argc == 3 && std::string(argv[1]) == "check") return Check(argv[2]);
     if (argc == 3 && std::string(argv[1]) == "write-walk") return WriteWalk(argv[2]);
     if (argc == 3 && std::string(argv[1]) == "write-figure") return WriteFigure(argv[2]);
-    if (argc == 5 && std::string(argv[1]) == "check-figure") return CheckFigure(argv[2], argv[3], argv[4]);
+    if (argc == 7 && std::string(argv[1]) == "check-figure")
+        return CheckFigure(argv[2], argv[3], argv[4], argv[5], argv[6]);
     if (argc == 4 && std::string(argv[1]) == "check-walk") return CheckWalk(argv[2], argv[3]);
     if (argc == 3 && std::string(argv[1]) == "declarations") return CompareDeclarations(argv[2]);
     std::fprintf(stderr, "usage: e2e_scene3d_game_files write GAME | check FRAMES | write-walk GAME | check-walk "
-                         "FRAMES LOG | write-figure GAME | check-figure FRAMES LOG PNG | declarations FILE\n");
+                         "FRAMES LOG | write-figure GAME | check-figure FRAMES LOG PNG FRAMES2 LOG2 | declarations FILE\n");
     return 2;
 }
