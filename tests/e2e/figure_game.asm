@@ -415,7 +415,8 @@ waited:
     CallFunc say
     ; Where the checks look: the floor in the body's shadow and beside it,
     ; the middles of the body's top and front, the arm's middle at the
-    ; first and at the last pose.
+    ; first pose (held out) and at the last (turned up 72 degrees about the
+    ; shoulder).
     NewString "shadow"
     Push 1.0
     Push 0.0
@@ -442,8 +443,8 @@ waited:
     Push -0.15
     CallFunc point
     NewString "arm-high"
-    Push 1.05
-    Push 2.15
+    Push 0.67
+    Push 1.77
     Push -0.15
     CallFunc point
     ; Stopped at the first frame, then at the last.

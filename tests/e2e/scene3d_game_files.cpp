@@ -207,8 +207,13 @@ std::string CodePage(const char* utf8) {
     return platform::text::Utf8ToCodePage(utf8, out) ? out : std::string();
 }
 
-// A figure skinned to two bones at the origin: a body on the root and an
-// arm held out to the right on the arm bone, both in the skin's texture.
+// The figure's shoulder, where its arm bone turns.
+constexpr float kShoulder[3] = {0.5f, 1.25f, 0.0f};
+
+// A figure skinned to two bones: a body on the root at the origin and an
+// arm held out to the right on the arm bone at the shoulder, both in the
+// skin's texture. A bone's position in the file is the offset that takes a
+// vertex into the bone's own space.
 scene3dtools::SPolModel Figure() {
     scene3dtools::SPolObject body, arm;
     body.name = "body";
@@ -221,20 +226,24 @@ scene3dtools::SPolModel Figure() {
     model.materials.push_back({"skin", 0, {{"skin.png", 1}}, {}, {}, {}});
     model.objects.push_back(std::move(body));
     model.objects.push_back(std::move(arm));
-    model.bones = {{"root", 1, -1, 0, 0, 0, 1, 0, 0, 0}, {"arm", 2, 1, 0, 0, 0, 1, 0, 0, 0}};
+    model.bones = {{"root", 1, -1, 0, 0, 0, 1, 0, 0, 0},
+                   {"arm", 2, 1, -kShoulder[0] * kInches, -kShoulder[1] * kInches, -kShoulder[2] * kInches, 1, 0, 0, 0}};
     return model;
 }
 
-// Ten frames: the root stays, the arm bone rises 0.1 a frame (the arm
-// lifted 0.9 by the last frame).
+// Ten frames: the root stays; the arm, at the shoulder from the root,
+// turns about z by 8 degrees a frame (72 by the last frame).
 std::string Wave() {
     scene3dtools::SMotMotion motion;
     motion.frames = 10;
-    for (int32_t t = 0; t < 2; ++t) {
-        scene3dtools::SMotTrack track{t == 0 ? "root" : "arm", t + 1, t == 0 ? -1 : 1, {}};
-        for (int32_t f = 0; f < 10; ++f) track.keys.push_back({0.0f, t == 0 ? 0.0f : 0.1f * float(f) * kInches, 0.0f});
-        motion.tracks.push_back(track);
+    scene3dtools::SMotTrack root{"root", 1, -1, {}}, arm{"arm", 2, 1, {}};
+    for (int32_t f = 0; f < 10; ++f) {
+        root.keys.push_back({});
+        const float half = 0.5f * 8.0f * float(f) * 3.14159265f / 180.0f;
+        arm.keys.push_back({kShoulder[0] * kInches, kShoulder[1] * kInches, kShoulder[2] * kInches, std::cos(half), 0.0f,
+                            0.0f, std::sin(half)});
     }
+    motion.tracks = {root, arm};
     return scene3dtools::WriteMot(motion);
 }
 
@@ -590,8 +599,8 @@ int CheckFigure(const std::string& frames, const std::string& log, const std::st
             blue += c[2] > c[0] + 40 ? 1 : 0;
         }
     if (orange < 200 || blue < 200) Fail("the front shows %d orange and %d blue pixels", orange, blue);
-    // The motion posed the arm: where it was at the first frame it is gone at
-    // the last, and it shows 0.9 higher.
+    // The motion posed the arm: where it was held out at the first frame it
+    // is gone at the last, turned up about the shoulder.
     const auto at = [](const SFrame& frame, const SPoint& p) { return frame.At(OnScreenX(p.x), OnScreenY(p.y)); };
     if (Distance(at(first, points["arm-low"]), at(last, points["arm-low"])) < 60)
         Fail("the arm's first place looks the same at both poses", 0);
