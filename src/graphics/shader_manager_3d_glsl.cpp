@@ -228,8 +228,14 @@ void main() {
     // texture position.
     vec2 shadowUv = s.xy;
     vec2 moments = texture(tovar_Texture5, shadowUv).rg;
-    float d = s.z - P[9].y;
-    if (d > moments.x) {
+    // The map covers the casters only: across the light, a receiver outside
+    // it lies in no caster's shadow (the clamped edge texels would smear the
+    // casters at the edge over it); along the light, the map's range ends at
+    // the farthest caster and the map holds its clear value, 1, where no
+    // caster is, so a receiver farther away is compared at that end.
+    bool inMap = all(greaterThanEqual(shadowUv, vec2(0.0))) && all(lessThanEqual(shadowUv, vec2(1.0)));
+    float d = min(s.z, 1.0) - P[9].y;
+    if (inMap && d > moments.x) {
         float variance = max(moments.y - moments.x * moments.x, 0.00002);
         float gap = d - moments.x;
         direct = 1.0 - (1.0 - variance / (variance + gap * gap)) * P[9].x;

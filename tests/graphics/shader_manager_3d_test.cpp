@@ -567,6 +567,51 @@ TEST_F(ShaderManager3d, ShadowMapHoldsDepthAndShadowsDarkenTheLitSurface) {
     EXPECT_TRUE(Near(Pixel(rgba, -0.125f, 0.0f), expected(0.2 + 0.8 * (1.0 - (1.0 - p) * 0.75)), 3));
 }
 
+// The map covers its casters only. A receiver farther along the light than
+// the map's range reaches is compared at the range's end: lit where the map
+// holds nothing, shadowed behind an occluder. A receiver outside the map
+// across the light is lit, though the clamped edge texel holds an occluder.
+TEST_F(ShaderManager3d, ReceiversBeyondTheMapOrOutsideItAreLitWhereNothingCastsOnThem) {
+    FakeShaderParam shader = RendererParam();
+    shader.shadowMode = 1;
+    MakeManager(KeysOf({shader}));
+    Held<ITexture> picture = BindPicture(0, 4, 4, [](int32_t, int32_t) { return Rgba{255, 255, 255, 255}; });
+    // The left part an occluder at depth 0.2, the rest nothing (depth 1).
+    Held<ITexture> map = BindPicture(5, 8, 8, [](int32_t x, int32_t) {
+        if (x < 3) return Rgba{51, 10, 0, 255};
+        return Rgba{255, 255, 0, 255};
+    });
+    render.environment[10] = 1.0f;
+    render.environment[11] = render.environment[12] = render.environment[13] = 0.8f;
+    render.environment[14] = render.environment[15] = render.environment[16] = 0.2f;
+    draw.scale = 1.0f;
+    render.shadowValue = 0.75f;
+    auto expected = [](double light) { return ToBytes({light, 0.5 * light, 0.25 * light, 1.0}); };
+    const Rgba lit = expected(1.0), shadowed = expected(0.2 + 0.8 * 0.25);
+    const struct {
+        const char* name;
+        float depthScale, offsetX;
+        Rgba left, right;
+    } cases[] = {
+        // The surface at depth 0.5 reaches the map at 2.
+        {"beyond the range", 4.0f, 0.5f, shadowed, lit},
+        // Every point lands left of the map, past its occluder's edge.
+        {"outside the map", 1.0f, -0.5f, lit, lit},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        render.shadowParam.shadow = IdentityMatrix();
+        render.shadowParam.shadow.m[0][0] = 0.5f;
+        render.shadowParam.shadow.m[1][1] = -0.5f;
+        render.shadowParam.shadow.m[2][2] = c.depthScale;
+        render.shadowParam.shadow.m[3][0] = c.offsetX;
+        render.shadowParam.shadow.m[3][1] = 0.5f;
+        const std::vector<uint8_t> rgba = DrawMesh(shader, MeshRect(-1.0f, 1.0f, 1.0f, -1.0f, 0.5f, -1.0f));
+        EXPECT_TRUE(Near(Pixel(rgba, -0.5f, 0.0f), c.left));
+        EXPECT_TRUE(Near(Pixel(rgba, 0.5f, 0.0f), c.right));
+    }
+}
+
 TEST_F(ShaderManager3d, InstancesDrawOnceForEachInstanceMatrix) {
     FakeShaderParam shader;
     shader.drawInstancing = 1;

@@ -1,0 +1,668 @@
+// The 3D end-to-end games. The first writes its archives (the 3D archive with a box
+// model, the CG archive with the two pictures around the 3D layer, the
+// shader archive), and afterwards checks the frames the runtime wrote: the
+// box turning inside the scene's viewport between the pictures, gone while
+// the layer is let go, and the same picture again once the parts' save is
+// loaded back. The walk writes its floor, walls and character, and checks
+// the steps its log holds against the walls, the corner, the route and
+// where the frames show the character.
+//
+//   e2e_scene3d_game_files write GAME_FOLDER
+//   e2e_scene3d_game_files check FRAME_FOLDER
+//   e2e_scene3d_game_files write-walk GAME_FOLDER
+//   e2e_scene3d_game_files check-walk FRAME_FOLDER LOG_FILE
+//   e2e_scene3d_game_files write-figure GAME_FOLDER
+//   e2e_scene3d_game_files check-figure FRAME_FOLDER LOG_FILE REFERENCE_PNG RESTART_FRAME_FOLDER RESTART_LOG
+//     (with TOVAR_WRITE_REFERENCE set, the reference is written anew)
+//   e2e_scene3d_game_files declarations INCLUDE_FILE
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "platform/gpu/png_file.h"
+#include "platform/text/codepage.h"
+#include "scene3d/engine/varrow_engine_library.h"
+#include "tools/cg/cg_writers.h"
+#include "tools/ex/ex_binary_writer.h"
+#include "tools/qpk/qpk_writer.h"
+#include "tools/scene3d/mot_writer.h"
+#include "tools/scene3d/pol_writer.h"
+#include "tools/scene3d/zlb_writer.h"
+#include "tools/slk/shader_key_archive.h"
+
+namespace {
+
+using Rgb = std::array<int, 3>;
+
+constexpr Rgb kGreen{30, 160, 60};
+constexpr Rgb kRed{220, 30, 30};
+constexpr Rgb kBlack{0, 0, 0};
+
+// Where the script puts things on the 1280 x 720 screen: the green under
+// the 3D layer, the red above it, the scene's viewport.
+constexpr int32_t kGreenLeft = 240, kGreenTop = 80, kGreenWidth = 800, kGreenHeight = 560;
+constexpr int32_t kRedLeft = 600, kRedTop = 500, kRedSize = 80;
+constexpr int32_t kViewLeft = 320, kViewTop = 120, kViewWidth = 640, kViewHeight = 480;
+
+// The box's faces: each its outward normal and its colour.
+struct SFace {
+    float n[3];
+    uint32_t argb;
+};
+constexpr SFace kFaces[6] = {
+    {{0, 0, -1}, 0xFFFFD020u},  // front (towards the camera): yellow
+    {{0, 0, 1}, 0xFF20D0FFu},   // back
+    {{-1, 0, 0}, 0xFFFF40FFu},  // left
+    {{1, 0, 0}, 0xFF40FF40u},   // right
+    {{0, 1, 0}, 0xFFFFFFFFu},   // top
+    {{0, -1, 0}, 0xFF808080u},  // bottom
+};
+
+cgtools::SPixels Solid(int32_t width, int32_t height, const Rgb& c) {
+    cgtools::SPixels pixels;
+    pixels.width = width;
+    pixels.height = height;
+    for (int32_t i = 0; i < width * height; ++i)
+        pixels.rgba.insert(pixels.rgba.end(), {uint8_t(c[0]), uint8_t(c[1]), uint8_t(c[2]), 255});
+    return pixels;
+}
+
+// The file's units are inches.
+constexpr float kInches = 1.0f / 0.0254f;
+
+// One face of a block: the face at `side` (-1 or 1) of the axis, spanning
+// the block's extent on the other two, with its outward normal and colour.
+// The corners go round so that the reader's turned winding faces out.
+void AddFace(scene3dtools::SPolObject& object, const float (&low)[3], const float (&high)[3], int axis, float side,
+             uint32_t argb, int32_t boneId = -1) {
+    float n[3] = {};
+    n[axis] = side;
+    const int u = (axis + 1) % 3, v = (axis + 2) % 3;
+    const auto first = static_cast<int32_t>(object.vertices.size());
+    const auto colour = static_cast<int32_t>(object.colours.size());
+    object.colours.push_back(argb);
+    for (const auto& [su, sv] : {std::pair{0, 0}, {1, 0}, {1, 1}, {0, 1}}) {
+        float p[3];
+        p[axis] = side < 0 ? low[axis] : high[axis];
+        p[u] = su ? high[u] : low[u];
+        p[v] = sv ? high[v] : low[v];
+        object.vertices.push_back({p[0] * kInches, p[1] * kInches, p[2] * kInches, {}, {}});
+        if (boneId >= 0) object.vertices.back().weights = {{boneId, 1.0f}};
+        // The texture whole across the face.
+        object.uv1.push_back({float(su), -float(sv)});
+    }
+    for (const std::array<int32_t, 3>& corners : {std::array<int32_t, 3>{0, 1, 2}, {0, 2, 3}}) {
+        scene3dtools::SPolTriangle t;
+        for (int k = 0; k < 3; ++k) {
+            t.vertices[k] = first + corners[static_cast<size_t>(k)];
+            t.uv1[k] = first + corners[static_cast<size_t>(k)];
+            t.colours[k] = colour;
+            for (int c = 0; c < 3; ++c) t.normals[k * 3 + c] = n[c];
+        }
+        // The file's winding is the other way round to the normal.
+        const scene3dtools::SPolVertex& a = object.vertices[static_cast<size_t>(t.vertices[0])];
+        const scene3dtools::SPolVertex& b = object.vertices[static_cast<size_t>(t.vertices[1])];
+        const scene3dtools::SPolVertex& c = object.vertices[static_cast<size_t>(t.vertices[2])];
+        const float e1[3] = {b.x - a.x, b.y - a.y, b.z - a.z};
+        const float e2[3] = {c.x - a.x, c.y - a.y, c.z - a.z};
+        const float cross[3] = {e1[1] * e2[2] - e1[2] * e2[1], e1[2] * e2[0] - e1[0] * e2[2],
+                                e1[0] * e2[1] - e1[1] * e2[0]};
+        if (cross[0] * n[0] + cross[1] * n[1] + cross[2] * n[2] > 0) {
+            std::swap(t.vertices[1], t.vertices[2]);
+            std::swap(t.uv1[1], t.uv1[2]);
+        }
+        object.triangles.push_back(t);
+    }
+}
+
+// A block from `low` to `high` (world units), every face one colour.
+void AddBlock(scene3dtools::SPolObject& object, const float (&low)[3], const float (&high)[3], uint32_t argb,
+              int32_t boneId = -1) {
+    for (int axis = 0; axis < 3; ++axis)
+        for (const float side : {-1.0f, 1.0f}) AddFace(object, low, high, axis, side, argb, boneId);
+}
+
+scene3dtools::SPolModel Model(scene3dtools::SPolObject object) {
+    scene3dtools::SPolModel model;
+    model.version = 5;
+    model.materials.push_back({"plain", 0, {}, {}, {}, {}});
+    model.objects.push_back(std::move(object));
+    return model;
+}
+
+// A box two units wide standing on the origin, a colour to each face.
+scene3dtools::SPolModel Box() {
+    scene3dtools::SPolObject object;
+    object.name = "box";
+    const float low[3] = {-1.0f, 0.0f, -1.0f}, high[3] = {1.0f, 2.0f, 1.0f};
+    for (const SFace& face : kFaces) {
+        const int axis = face.n[0] != 0 ? 0 : face.n[1] != 0 ? 1 : 2;
+        AddFace(object, low, high, axis, face.n[axis], face.argb);
+    }
+    return Model(std::move(object));
+}
+
+// The walk's world: an L-shaped floor of three 5 x 5 tiles, (0, 0) to
+// (10, 10) without the square (0, 5) to (5, 10), which is a hole; blue
+// walls along x = 10 and z = 10; the character, a red block 0.8 wide
+// standing on its position.
+std::vector<std::pair<std::string, scene3dtools::SPolModel>> WalkWorld() {
+    // The part named "collision" is walked on and not drawn; the one drawn
+    // lies on it.
+    scene3dtools::SPolObject floor, collision;
+    floor.name = "floor";
+    collision.name = "collision";
+    for (const auto& [x0, z0] : {std::pair{0.0f, 0.0f}, {5.0f, 0.0f}, {5.0f, 5.0f}}) {
+        const float low[3] = {x0, 0.0f, z0}, high[3] = {x0 + 5.0f, 0.0f, z0 + 5.0f};
+        AddFace(floor, low, high, 1, 1.0f, 0xFFCCCCCCu);
+        AddFace(collision, low, high, 1, 1.0f, 0xFFCCCCCCu);
+    }
+    scene3dtools::SPolObject walls;
+    walls.name = "walls";
+    AddBlock(walls, {10.0f, 0.0f, 0.0f}, {10.5f, 1.0f, 10.5f}, 0xFF334CE6u);
+    AddBlock(walls, {5.0f, 0.0f, 10.0f}, {10.0f, 1.0f, 10.5f}, 0xFF334CE6u);
+    scene3dtools::SPolObject character;
+    character.name = "block";
+    AddBlock(character, {-0.4f, 0.0f, -0.4f}, {0.4f, 0.8f, 0.4f}, 0xFFE62619u);
+    scene3dtools::SPolModel ground = Model(std::move(floor));
+    ground.objects.push_back(std::move(collision));
+    return {{"map\\floor\\floor.pol.zlb", std::move(ground)},
+            {"map\\walls\\walls.pol.zlb", Model(std::move(walls))},
+            {"chara\\block\\block.pol.zlb", Model(std::move(character))}};
+}
+
+int WriteWalk(const std::string& game) {
+    qpktools::CQPKWriter world;
+    for (const auto& [name, model] : WalkWorld()) world.Add(name, scene3dtools::WrapZlb(scene3dtools::WritePol(model)));
+    if (!world.WriteFile(game + "/code3D.qpk")) return 1;
+    std::filesystem::create_directories(game + "/Data");
+    return slktools::WriteSceneShaderArchive(game + "/Data/Shader.slk") ? 0 : 1;
+}
+
+// ---- the figure
+
+// A 4 x 4 picture of four 2 x 2 squares, orange and blue: the figure's skin.
+cgtools::SPixels Skin() {
+    cgtools::SPixels pixels;
+    pixels.width = 4;
+    pixels.height = 4;
+    for (int32_t y = 0; y < 4; ++y)
+        for (int32_t x = 0; x < 4; ++x) {
+            const bool orange = (x < 2) == (y < 2);
+            pixels.rgba.insert(pixels.rgba.end(), {uint8_t(orange ? 240 : 40), uint8_t(orange ? 140 : 90),
+                                                   uint8_t(orange ? 40 : 230), 255});
+        }
+    return pixels;
+}
+
+std::string CodePage(const char* utf8) {
+    std::string out;
+    return platform::text::Utf8ToCodePage(utf8, out) ? out : std::string();
+}
+
+// The figure's shoulder, where its arm bone turns.
+constexpr float kShoulder[3] = {0.5f, 1.25f, 0.0f};
+
+// A figure skinned to two bones: a body on the root at the origin and an
+// arm held out to the right on the arm bone at the shoulder, both in the
+// skin's texture. A bone's position in the file is the offset that takes a
+// vertex into the bone's own space.
+scene3dtools::SPolModel Figure() {
+    scene3dtools::SPolObject body, arm;
+    body.name = "body";
+    body.materialIndex = 0;
+    AddBlock(body, {-0.5f, 0.0f, -0.3f}, {0.5f, 1.6f, 0.3f}, 0xFFFFFFFFu, 1);
+    arm.name = "arm";
+    AddBlock(arm, {0.5f, 1.1f, -0.15f}, {1.6f, 1.4f, 0.15f}, 0xFFFFFFFFu, 2);
+    scene3dtools::SPolModel model;
+    model.version = 5;
+    model.materials.push_back({"skin", 0, {{"skin.png", 1}}, {}, {}, {}});
+    model.objects.push_back(std::move(body));
+    model.objects.push_back(std::move(arm));
+    model.bones = {{"root", 1, -1, 0, 0, 0, 1, 0, 0, 0},
+                   {"arm", 2, 1, -kShoulder[0] * kInches, -kShoulder[1] * kInches, -kShoulder[2] * kInches, 1, 0, 0, 0}};
+    return model;
+}
+
+// Ten frames: the root stays; the arm, at the shoulder from the root,
+// turns about z by 8 degrees a frame (72 by the last frame).
+std::string Wave() {
+    scene3dtools::SMotMotion motion;
+    motion.frames = 10;
+    scene3dtools::SMotTrack root{"root", 1, -1, {}}, arm{"arm", 2, 1, {}};
+    for (int32_t f = 0; f < 10; ++f) {
+        root.keys.push_back({});
+        const float half = 0.5f * 8.0f * float(f) * 3.14159265f / 180.0f;
+        arm.keys.push_back({kShoulder[0] * kInches, kShoulder[1] * kInches, kShoulder[2] * kInches, std::cos(half), 0.0f,
+                            0.0f, std::sin(half)});
+    }
+    motion.tracks = {root, arm};
+    return scene3dtools::WriteMot(motion);
+}
+
+// The figure's definition: the motion "wave", frames 0 to 9.
+std::string FigureDefinition() {
+    extools::SEXNode motions;
+    motions.Add("wave", extools::SEXNode()
+                            .AddValue(CodePage("モーション名"), extools::SEXValue::String("wave.mot"))
+                            .AddValue(CodePage("フレーム"), extools::SEXValue::Array({extools::SEXValue::Int(0),
+                                                                                    extools::SEXValue::Int(9)})));
+    extools::CEXBinaryWriter writer;
+    writer.Add(CodePage("モーション"), extools::SEXValue::Tree(motions));
+    return writer.Build();
+}
+
+int WriteFigure(const std::string& game) {
+    qpktools::CQPKWriter world;
+    world.Add("chara\\fig\\fig.pol.zlb", scene3dtools::WrapZlb(scene3dtools::WritePol(Figure())));
+    world.Add("chara\\fig\\wave.mot.zlb", scene3dtools::WrapZlb(Wave()));
+    const std::vector<uint8_t> skin = cgtools::WriteQNT(Skin());
+    world.Add("chara\\fig\\skin.png.qnt", std::string(skin.begin(), skin.end()));
+    world.Add("chara\\fig\\fig.txtex.ex", FigureDefinition());
+    world.Add("chara\\fig\\HasMotion", "");
+    if (!world.WriteFile(game + "/code3D.qpk")) return 1;
+    std::filesystem::create_directories(game + "/Data");
+    return slktools::WriteSceneShaderArchive(game + "/Data/Shader.slk") ? 0 : 1;
+}
+
+int Write(const std::string& game) {
+    qpktools::CQPKWriter world;
+    world.Add("box\\box\\box.pol.zlb", scene3dtools::WrapZlb(scene3dtools::WritePol(Box())));
+    if (!world.WriteFile(game + "/code3D.qpk")) return 1;
+    const std::vector<uint8_t> green = cgtools::WritePNG(Solid(kGreenWidth, kGreenHeight, kGreen));
+    const std::vector<uint8_t> red = cgtools::WritePNG(Solid(kRedSize, kRedSize, kRed));
+    qpktools::CQPKWriter pictures;
+    pictures.Add("green.png", std::string(green.begin(), green.end()));
+    pictures.Add("red.png", std::string(red.begin(), red.end()));
+    if (!pictures.WriteFile(game + "/codeCG.qpk")) return 1;
+    std::filesystem::create_directories(game + "/Data");
+    return slktools::WriteSceneShaderArchive(game + "/Data/Shader.slk") ? 0 : 1;
+}
+
+struct SFrame {
+    uint32_t width = 0;
+    uint32_t height = 0;
+    std::vector<uint8_t> rgba;
+    Rgb At(int32_t x, int32_t y) const {
+        const size_t at = (size_t(y) * width + size_t(x)) * 4;
+        return {rgba[at], rgba[at + 1], rgba[at + 2]};
+    }
+};
+
+int g_failures = 0;
+
+bool Near(const Rgb& got, const Rgb& expected, int tolerance) {
+    for (size_t i = 0; i < 3; ++i)
+        if (std::abs(got[i] - expected[i]) > tolerance) return false;
+    return true;
+}
+
+void Expect(const SFrame& frame, const char* what, int32_t x, int32_t y, const Rgb& expected) {
+    const Rgb got = frame.At(x, y);
+    if (Near(got, expected, 2)) return;
+    std::fprintf(stderr, "%s at (%d, %d): (%d, %d, %d), expected (%d, %d, %d)\n", what, x, y, got[0], got[1], got[2],
+                 expected[0], expected[1], expected[2]);
+    ++g_failures;
+}
+
+bool ReadFrame(const std::string& path, SFrame& frame) {
+    if (platform::gpu::ReadPngRgba(path, frame.width, frame.height, frame.rgba) && frame.width == 1280 &&
+        frame.height == 720)
+        return true;
+    std::fprintf(stderr, "cannot read the 1280 x 720 frame %s\n", path.c_str());
+    return false;
+}
+
+bool InViewport(int32_t x, int32_t y) {
+    return x >= kViewLeft && x < kViewLeft + kViewWidth && y >= kViewTop && y < kViewTop + kViewHeight;
+}
+
+// The box's pixels of a frame by how they are lit: the top (grey to
+// white), the sides that face the light (a bright colour) and those turned
+// from it (only the ambient light: dark).
+struct SBoxPixels {
+    int top = 0, lit = 0, shaded = 0, outside = 0;
+};
+
+SBoxPixels CountBox(const SFrame& frame) {
+    SBoxPixels count;
+    for (int32_t y = kGreenTop; y < kGreenTop + kGreenHeight; ++y)
+        for (int32_t x = kGreenLeft; x < kGreenLeft + kGreenWidth; ++x) {
+            const Rgb c = frame.At(x, y);
+            if (Near(c, kGreen, 2) || Near(c, kRed, 2)) continue;
+            if (!InViewport(x, y)) {
+                ++count.outside;
+                continue;
+            }
+            const int brightest = std::max({c[0], c[1], c[2]});
+            if (c[0] > 150 && std::abs(c[0] - c[1]) < 10 && std::abs(c[1] - c[2]) < 10)
+                ++count.top;
+            else if (brightest >= 150)
+                ++count.lit;
+            else if (brightest >= 40 && brightest < 110)
+                ++count.shaded;
+        }
+    return count;
+}
+
+int Check(const std::string& frames) {
+    SFrame turned, last, released, reloaded;
+    if (!ReadFrame(frames + "/frame-000010.png", turned) || !ReadFrame(frames + "/frame-000030.png", last) ||
+        !ReadFrame(frames + "/frame-000032.png", released) || !ReadFrame(frames + "/frame-000035.png", reloaded))
+        return 1;
+    for (const SFrame* frame : {&turned, &last}) {
+        // The layer draws over the picture under it and clears nothing of
+        // its viewport; the picture over the layer covers the box.
+        Expect(*frame, "green outside the viewport", kGreenLeft + 10, kGreenTop + 10, kGreen);
+        Expect(*frame, "green inside the viewport", kViewLeft + 10, kViewTop + 10, kGreen);
+        Expect(*frame, "green inside the viewport", kViewLeft + kViewWidth - 10, kViewTop + kViewHeight - 10, kGreen);
+        Expect(*frame, "red over the layer", kRedLeft + kRedSize / 2, kRedTop + kRedSize / 2, kRed);
+        Expect(*frame, "outside every part", 100, 40, kBlack);
+        const SBoxPixels box = CountBox(*frame);
+        if (box.outside != 0 || box.top < 2000 || box.lit < 2000 || box.shaded < 2000) {
+            std::fprintf(stderr, "the box's pixels: top %d, lit sides %d, shaded sides %d, outside the viewport %d\n",
+                         box.top, box.lit, box.shaded, box.outside);
+            ++g_failures;
+        }
+    }
+    // Under the script's turn, the box's outline moves.
+    int changed = 0;
+    for (int32_t y = kViewTop; y < kViewTop + kViewHeight; ++y)
+        for (int32_t x = kViewLeft; x < kViewLeft + kViewWidth; ++x) changed += turned.At(x, y) != last.At(x, y) ? 1 : 0;
+    if (changed < 2000) {
+        std::fprintf(stderr, "the box did not turn between frames 10 and 30 (%d pixels changed)\n", changed);
+        ++g_failures;
+    }
+    // With the layer let go the box is gone; loaded back from the parts' save,
+    // the scene shows the same picture as when it was saved.
+    const SBoxPixels gone = CountBox(released);
+    if (gone.top + gone.lit + gone.shaded + gone.outside != 0) {
+        std::fprintf(stderr, "the released layer still shows %d pixels of the box\n",
+                     gone.top + gone.lit + gone.shaded + gone.outside);
+        ++g_failures;
+    }
+    Expect(released, "green where the box was", 640, 400, kGreen);
+    if (reloaded.rgba != last.rgba) {
+        std::fprintf(stderr, "the frame after the load differs from the last one saved\n");
+        ++g_failures;
+    }
+    return g_failures == 0 ? 0 : 1;
+}
+
+// ---- the walk
+
+struct SWalkStep {
+    int32_t x = 0, y = 0, z = 0;  // thousandths
+    int32_t sx = 0, sy = 0;       // where the character's middle projects
+};
+
+// The scene's screen points are pixels of its viewport.
+int32_t OnScreenX(int32_t x) { return x + kViewLeft; }
+int32_t OnScreenY(int32_t y) { return y + kViewTop; }
+
+bool IsWalkRed(const Rgb& c) { return c[0] > 90 && c[0] > c[1] + 50 && c[0] > c[2] + 50; }
+
+// The centre of the red pixels of a frame; false when there are fewer than
+// four. Red outside the viewport counts as a failure.
+bool RedCentre(const SFrame& frame, float& x, float& y) {
+    double sx = 0, sy = 0;
+    int n = 0;
+    for (int32_t py = 0; py < int32_t(frame.height); ++py)
+        for (int32_t px = 0; px < int32_t(frame.width); ++px) {
+            if (!IsWalkRed(frame.At(px, py))) continue;
+            if (!InViewport(px, py)) {
+                std::fprintf(stderr, "red outside the viewport at (%d, %d)\n", px, py);
+                ++g_failures;
+                return false;
+            }
+            sx += px;
+            sy += py;
+            ++n;
+        }
+    if (n < 4) return false;
+    x = float(sx / n);
+    y = float(sy / n);
+    return true;
+}
+
+void Fail(const char* format, int a, int b = 0, int c = 0) {
+    std::fprintf(stderr, format, a, b, c);
+    std::fputc('\n', stderr);
+    ++g_failures;
+}
+
+int CheckWalk(const std::string& frames, const std::string& log) {
+    constexpr int kWalk = 50;
+    constexpr int32_t kStop = 9500;  // the wall less the radius
+    std::ifstream in(log);
+    std::vector<SWalkStep> steps;
+    int points = -1;
+    int warming = 0;
+    int32_t hole[2] = {-1, -1}, wall[2] = {-1, -1}, ground[2] = {-1, -1};
+    for (std::string line; std::getline(in, line);) {
+        if (line.find("e2e walk: warming") != std::string::npos) ++warming;
+        SWalkStep s;
+        if (std::sscanf(line.c_str(), "e2e walk: at %d %d %d screen %d %d", &s.x, &s.y, &s.z, &s.sx, &s.sy) == 5)
+            steps.push_back(s);
+        (void)std::sscanf(line.c_str(), "e2e walk: points %d", &points);
+        (void)std::sscanf(line.c_str(), "e2e walk: hole %d %d", &hole[0], &hole[1]);
+        (void)std::sscanf(line.c_str(), "e2e walk: wall %d %d", &wall[0], &wall[1]);
+        (void)std::sscanf(line.c_str(), "e2e walk: floor %d %d", &ground[0], &ground[1]);
+    }
+    // The route bends round the hole: at least start, a corner, goal.
+    if (points < 3 || steps.size() != size_t(kWalk + points - 1)) {
+        Fail("%d route points and %d frames logged", points, int(steps.size()));
+        return 1;
+    }
+    // Free at first: each move reaches its target.
+    for (int k = 1; k <= 5; ++k) {
+        const SWalkStep& s = steps[size_t(k - 1)];
+        if (std::abs(s.x - (7000 + 400 * k)) > 1 || std::abs(s.z - (2000 + 300 * k)) > 1)
+            Fail("step %d did not reach its target: (%d, %d)", k, s.x, s.z);
+    }
+    // Held at the wall, sliding along it, then stopped in the corner; never
+    // past a wall, always on the floor.
+    int held = 0;
+    int32_t lastZ = 0;
+    for (int k = 0; k < kWalk; ++k) {
+        const SWalkStep& s = steps[size_t(k)];
+        if (s.x > kStop || s.z > kStop || s.y != 0) Fail("step %d at (%d, %d) is past a wall", k, s.x, s.z);
+        if (s.z < lastZ) Fail("step %d went back to %d from %d", k, s.z, lastZ);
+        lastZ = s.z;
+        if (s.x == kStop && s.z < kStop - 100) ++held;
+    }
+    if (held < 5) Fail("held at the wall for %d steps only", held);
+    if (steps[kWalk - 1].x != kStop || steps[kWalk - 1].z != kStop) Fail("stopped at (%d, %d)", steps[kWalk - 1].x, steps[kWalk - 1].z);
+    // The route: no leg over the hole, the last at the goal.
+    for (size_t i = kWalk; i < steps.size(); ++i)
+        for (int t = 0; t <= 20; ++t) {
+            const int64_t x = steps[i - 1].x + (int64_t(steps[i].x) - steps[i - 1].x) * t / 20;
+            const int64_t z = steps[i - 1].z + (int64_t(steps[i].z) - steps[i - 1].z) * t / 20;
+            if (x < 5000 && z > 5000) {
+                Fail("leg %d crosses the hole at (%d, %d)", int(i - kWalk), int(x), int(z));
+                break;
+            }
+        }
+    if (steps.back().x != 2000 || steps.back().z != 3000) Fail("the walk ended at (%d, %d)", steps.back().x, steps.back().z);
+    // Every frame of the walk shows the character where its position
+    // projects.
+    if (warming < 2 || warming > 20) Fail("%d frames before the walk", warming);
+    std::vector<SFrame> pictures(steps.size());
+    for (size_t k = 0; k < steps.size(); ++k) {
+        char name[64];
+        std::snprintf(name, sizeof name, "/frame-%06zu.png", k + 1 + size_t(warming));
+        if (!ReadFrame(frames + name, pictures[k])) return 1;
+        float x = 0, y = 0;
+        if (!RedCentre(pictures[k], x, y)) {
+            Fail("step %d shows no character", int(k + 1));
+            continue;
+        }
+        if (std::fabs(x - float(OnScreenX(steps[k].sx))) > 4 || std::fabs(y - float(OnScreenY(steps[k].sy))) > 4)
+            Fail("step %d shows the character at (%d, %d)", int(k + 1), int(x), int(y));
+    }
+    // Stopped in the corner: the same picture twice.
+    if (pictures[kWalk - 1].rgba != pictures[kWalk - 2].rgba) Fail("the frames in the corner differ", 0);
+    // The floor is grey, the hole shows nothing of the scene, the walls are
+    // blue.
+    const Rgb f = pictures.back().At(OnScreenX(ground[0]), OnScreenY(ground[1]));
+    if (f[0] < 100 || std::abs(f[0] - f[2]) > 12) Fail("the floor is (%d, %d, %d)", f[0], f[1], f[2]);
+    const Rgb h = pictures.back().At(OnScreenX(hole[0]), OnScreenY(hole[1]));
+    if (h[0] + h[1] + h[2] != 0) Fail("the hole is (%d, %d, %d)", h[0], h[1], h[2]);
+    const Rgb w = pictures.back().At(OnScreenX(wall[0]), OnScreenY(wall[1]));
+    if (w[2] < w[0] + 60) Fail("the wall is (%d, %d, %d)", w[0], w[1], w[2]);
+    return g_failures == 0 ? 0 : 1;
+}
+
+// ---- the figure's frames
+
+struct SPoint {
+    int32_t x = -1, y = -1;
+};
+
+// The mean brightness (r + g + b) of the 5 x 5 pixels round a point of the
+// viewport.
+int MeanAround(const SFrame& frame, const SPoint& p) {
+    int sum = 0;
+    for (int32_t dy = -2; dy <= 2; ++dy)
+        for (int32_t dx = -2; dx <= 2; ++dx) {
+            const Rgb c = frame.At(OnScreenX(p.x) + dx, OnScreenY(p.y) + dy);
+            sum += c[0] + c[1] + c[2];
+        }
+    return sum / 25;
+}
+
+int Distance(const Rgb& a, const Rgb& b) { return std::abs(a[0] - b[0]) + std::abs(a[1] - b[1]) + std::abs(a[2] - b[2]); }
+
+// The frame a log names on its line starting with the prefix, "... at frame N".
+int FrameNamed(const std::string& log, const std::string& prefix) {
+    std::ifstream in(log);
+    for (std::string line; std::getline(in, line);) {
+        const size_t at = line.find(prefix);
+        const size_t frame = line.rfind("at frame ");
+        if (at != std::string::npos && frame != std::string::npos) return std::atoi(line.c_str() + frame + 9);
+    }
+    return 0;
+}
+
+int CheckFigure(const std::string& frames, const std::string& log, const std::string& reference,
+                const std::string& restartFrames, const std::string& restartLog) {
+    std::ifstream in(log);
+    std::map<std::string, SPoint> points;
+    int poseFrame[10] = {};
+    int reloadedFrame = 0;
+    for (std::string line; std::getline(in, line);) {
+        int pose = 0, mode = 0;
+        (void)std::sscanf(line.c_str(), "e2e figure: reloaded pose %d, mode %d at frame %d", &pose, &mode,
+                          &reloadedFrame);
+        char name[32] = {};
+        SPoint p;
+        if (std::sscanf(line.c_str(), "e2e figure: point %31s %d %d", name, &p.x, &p.y) == 3) points[name] = p;
+        int frame = 0;
+        if (std::sscanf(line.c_str(), "e2e figure: pose %d at frame %d", &pose, &frame) == 2 && pose >= 0 && pose < 10)
+            poseFrame[pose] = frame;
+    }
+    for (const char* name : {"shadow", "beside", "top", "front", "arm-low", "arm-high"})
+        if (points.count(name) == 0 || points[name].x < 0) {
+            std::fprintf(stderr, "the log gives no point %s\n", name);
+            return 1;
+        }
+    if (poseFrame[0] == 0 || poseFrame[9] == 0 || reloadedFrame == 0) {
+        std::fprintf(stderr, "the log names no frames for the poses\n");
+        return 1;
+    }
+    char name[64];
+    SFrame first, last, expected;
+    std::snprintf(name, sizeof name, "/frame-%06d.png", poseFrame[0]);
+    if (!ReadFrame(frames + name, first)) return 1;
+    std::snprintf(name, sizeof name, "/frame-%06d.png", poseFrame[9]);
+    if (!ReadFrame(frames + name, last)) return 1;
+    // The floor is darker in the body's shadow than beside it.
+    const int shadow = MeanAround(last, points["shadow"]), beside = MeanAround(last, points["beside"]);
+    if (shadow + 150 > beside) Fail("the floor in the shadow %d, beside it %d", shadow, beside);
+    // The top, facing the light, is brighter than the front, which the light
+    // grazes (both show the whole texture round their middles).
+    const int top = MeanAround(last, points["top"]), front = MeanAround(last, points["front"]);
+    if (top < front + 30) Fail("the lit top %d, the front %d", top, front);
+    // The texture shows: the front holds both of its colours.
+    int orange = 0, blue = 0;
+    for (int32_t dy = -20; dy <= 20; ++dy)
+        for (int32_t dx = -20; dx <= 20; ++dx) {
+            const Rgb c = last.At(OnScreenX(points["front"].x) + dx, OnScreenY(points["front"].y) + dy);
+            orange += c[0] > c[2] + 40 ? 1 : 0;
+            blue += c[2] > c[0] + 40 ? 1 : 0;
+        }
+    if (orange < 200 || blue < 200) Fail("the front shows %d orange and %d blue pixels", orange, blue);
+    // The motion posed the arm: where it was held out at the first frame it
+    // is gone at the last, turned up about the shoulder.
+    const auto at = [](const SFrame& frame, const SPoint& p) { return frame.At(OnScreenX(p.x), OnScreenY(p.y)); };
+    if (Distance(at(first, points["arm-low"]), at(last, points["arm-low"])) < 60)
+        Fail("the arm's first place looks the same at both poses", 0);
+    if (Distance(at(first, points["arm-high"]), at(last, points["arm-high"])) < 60)
+        Fail("the arm's last place looks the same at both poses", 0);
+    // Loaded back from the parts' save, the scene shows the same picture.
+    SFrame reloaded;
+    std::snprintf(name, sizeof name, "/frame-%06d.png", reloadedFrame);
+    if (!ReadFrame(frames + name, reloaded)) return 1;
+    if (reloaded.rgba != last.rgba) Fail("the frame after the load differs from the one saved", 0);
+    // And so it does after a restart, loaded from the save kept in a file.
+    SFrame restarted;
+    std::snprintf(name, sizeof name, "/frame-%06d.png", FrameNamed(restartLog, "e2e figure: restarted pose"));
+    if (!ReadFrame(restartFrames + name, restarted)) return 1;
+    if (restarted.rgba != last.rgba) Fail("the frame after the restart differs from the one saved", 0);
+    // The last pose's frame is the reference picture, within a small
+    // tolerance for the rasteriser.
+    if (std::getenv("TOVAR_WRITE_REFERENCE")) {
+        if (!platform::gpu::WritePngRgba(reference, last.width, last.height, last.rgba)) return 1;
+    } else if (!ReadFrame(reference, expected)) {
+        return 1;
+    } else {
+        int off = 0;
+        for (size_t i = 0; i < last.rgba.size(); i += 4)
+            for (size_t k = 0; k < 3; ++k)
+                if (std::abs(int(last.rgba[i + k]) - int(expected.rgba[i + k])) > 8) {
+                    ++off;
+                    break;
+                }
+        if (off > 200) Fail("%d pixels differ from the reference picture", off);
+    }
+    return g_failures == 0 ? 0 : 1;
+}
+
+// The include file, its comment lines left out, equals what the library's
+// table gives; when it does not, the table's text is printed to be written
+// into it.
+int CompareDeclarations(const std::string& path) {
+    std::ifstream in(path);
+    std::string text;
+    for (std::string line; std::getline(in, line);)
+        if (line.empty() || line[0] != ';') text += line + "\n";
+    if (in.bad() || text != varrowengine::VarrowEngineDeclarations()) {
+        std::fprintf(stderr, "%s differs from the library's table; write it anew from the table\n", path.c_str());
+        std::fputs(varrowengine::VarrowEngineDeclarations(), stdout);
+        return 1;
+    }
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc == 3 && std::string(argv[1]) == "write") return Write(argv[2]);
+    if (argc == 3 && std::string(argv[1]) == "check") return Check(argv[2]);
+    if (argc == 3 && std::string(argv[1]) == "write-walk") return WriteWalk(argv[2]);
+    if (argc == 3 && std::string(argv[1]) == "write-figure") return WriteFigure(argv[2]);
+    if (argc == 7 && std::string(argv[1]) == "check-figure")
+        return CheckFigure(argv[2], argv[3], argv[4], argv[5], argv[6]);
+    if (argc == 4 && std::string(argv[1]) == "check-walk") return CheckWalk(argv[2], argv[3]);
+    if (argc == 3 && std::string(argv[1]) == "declarations") return CompareDeclarations(argv[2]);
+    std::fprintf(stderr, "usage: e2e_scene3d_game_files write GAME | check FRAMES | write-walk GAME | check-walk "
+                         "FRAMES LOG | write-figure GAME | check-figure FRAMES LOG PNG FRAMES2 LOG2 | declarations FILE\n");
+    return 2;
+}
