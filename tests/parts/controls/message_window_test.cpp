@@ -396,5 +396,19 @@ TEST_F(MessageWindowViewTest, EventsPassWithoutSender) {
     EXPECT_EQ(heard.codes, (std::vector<int32_t>{4, 22}));
 }
 
+// Each child's parts view reports swipes after every rebuild, even when
+// something muted them in between.
+TEST_F(MessageWindowViewTest, RebuiltChildrenStillReportSwipes) {
+    Update();
+    CGUIComponent* children[] = {&View().Window(), &View().TextPart(), &View().Mark()};
+    for (CGUIComponent* child : children) {
+        EXPECT_FALSE(Parts(*child).Subject().IsMuted(27));
+        Parts(*child).Subject().SetMuted(27, true);
+    }
+    View().Model().changed = true;
+    Update();
+    for (CGUIComponent* child : children) EXPECT_FALSE(Parts(*child).Subject().IsMuted(27));
+}
+
 }  // namespace
 }  // namespace spritestest
