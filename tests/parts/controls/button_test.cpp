@@ -390,11 +390,15 @@ TEST_F(ButtonViewTest, GrowthRebuildsAndTheFaceFollowsTheOrigin) {
     // caption.
     EXPECT_EQ(Face().GetType(1), 26);
     EXPECT_EQ(Face().GetConstructionProcessCount(1), 1 + 7);
-    // A rebuilt face still reports swipes.
+    // A rebuilt face still reports swipes and is not fresh, unlike the
+    // parts view of a new component.
+    EXPECT_TRUE(map->GetOrCreateComponent(9)->ViewAs<partsengine::CGUIPartsView>()->fresh);
     Face().Subject().SetMuted(27, true);
+    Face().fresh = true;
     View().Model().SetText("again");
     Update();
     EXPECT_FALSE(Face().Subject().IsMuted(27));
+    EXPECT_FALSE(Face().fresh);
     EXPECT_EQ(Face().GetConstructionProcessCount(3), 1 + 7 + 1);
 }
 
