@@ -139,9 +139,13 @@ void CGUIButtonView::BuildState(CGUIPartsView& view, int32_t state) {
         if (auto* flat = dynamic_cast<IFlatSpriteControl*>(view.GetParts().GetSprite(state))) flat->LoadFlat(face.name);
         return;
     case SButtonFace::kCG:
-        // The caption joins the CG once faces are built through the parts
-        // view's construction steps.
-        view.SetCG(face.name, 0, state);
+        // The CG starts a new step list and the caption is written on it; an
+        // unchanged face comes back from the construction cache.
+        view.AddConstructionCreateCGSurface(face.name, state);
+        if (!m_model.text.empty())
+            view.AddConstructionTextBlend(face.captionX, face.captionY, m_model.text, m_model.textProperty,
+                                          m_model.charSpace, m_model.lineSpace, state);
+        view.BuildConstruction(state);
         return;
     case SButtonFace::kDrawn: {
         // The plain painter in the button colour unless the control that

@@ -107,7 +107,10 @@ void CGUIControlView::RaiseCreated() {
 
 void CGUIControlView::PreparePartsChild(CGUIComponent& child) {
     child.CreateView(kPartsViewType, 1);
-    if (auto* view = dynamic_cast<CGUIPartsView*>(child.GetView())) view->Subject().SetMuted(kSwipeBegin, false);
+    if (auto* view = dynamic_cast<CGUIPartsView*>(child.GetView())) {
+        view->fresh = false;
+        view->Subject().SetMuted(kSwipeBegin, false);
+    }
 }
 
 void CGUIControlView::OwnerOriginOffset(int32_t& x, int32_t& y) {

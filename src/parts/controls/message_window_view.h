@@ -48,6 +48,9 @@ public:
     // False while the model waits to be applied; then whether every
     // character of the text shows.
     bool IsTextFinished();
+    // The text part set from the model: the script's speed rate, and its
+    // read colour for a read message, asked again each time.
+    void BuildText();
     // The window part's parts view, whose state 1 shows the window picture.
     CGUIPartsView* WindowParts() { return PartsOf(*m_window); }
     // Restoring: no Created, and the whole text shown at once.
@@ -63,7 +66,6 @@ public:
 private:
     IEventSender* PassedSender(IEventSender*) override { return nullptr; }
     void BuildWindow();
-    void BuildText();
     void BuildMark();
     void ApplyTint(const SDrawState& drawState);
     void LayoutChildren();

@@ -324,6 +324,9 @@ public:
     // Whether a click on the part is reported with its number; the input
     // controller clears it on a layer's auxiliary root.
     bool reportsClickedNumber = true;
+    // Set on a new view; a control clears it on the parts views it makes
+    // for its own children.
+    bool fresh = true;
 
 private:
     // The parent part's state for a child that cannot be clicked itself,

@@ -5,6 +5,9 @@
 // swallowed while disabled, sounds, growth and the face's placement.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
@@ -13,12 +16,14 @@
 #include "exdata/ex_shells.h"
 #include "foundation/fileimage.h"
 #include "parts/controls/button_view.h"
+#include "parts/controls/control_fixture.h"
 #include "parts/core/draw_state.h"
 #include "parts/core/event_args.h"
 #include "parts/core/gui_component.h"
 #include "parts/core/noting_observer.h"
 #include "parts/core/parts_list.h"
 #include "parts/core/view_factory.h"
+#include "parts/sprites/construction_sprite.h"
 #include "parts/sprites/parts_view.h"
 #include "parts/sprites/sprites_fixture.h"
 #include "support/fake_main_system.h"
@@ -319,8 +324,18 @@ TEST_F(ButtonViewTest, CGLookShowsTheStateCGsAndTheDisabledOneEverywhere) {
     View().Model().SetText("ab");
     Update();
     EXPECT_FALSE(View().Model().changed);
-    EXPECT_EQ(Face().GetType(1), 19);
-    EXPECT_EQ(Face().GetCGName(1), View().Model().cg.normal);
+    // The CG starts the state's step list and the caption is written on it.
+    EXPECT_EQ(Face().GetType(1), 26);
+    ASSERT_EQ(Face().GetConstructionProcessCount(1), 2);
+    partsengine::CConstructionProcess step;
+    ASSERT_TRUE(Face().GetConstructionStep(0, step, 1));
+    EXPECT_EQ(step.command, 2);
+    EXPECT_EQ(step.cgName, View().Model().cg.normal);
+    ASSERT_TRUE(Face().GetConstructionStep(1, step, 1));
+    EXPECT_EQ(step.command, 7);
+    EXPECT_EQ(step.text, "ab");
+    EXPECT_EQ(step.dest.x, 24);
+    EXPECT_EQ(step.dest.y, 4);
     // No cursor-on CG: the drawn look is left to it.
     EXPECT_EQ(partsengine::PlanButtonFace(View().Model(), 2, nullptr).look, SButtonFace::kDrawn);
     const SButtonFace pressed = partsengine::PlanButtonFace(View().Model(), 1, nullptr);
@@ -331,7 +346,10 @@ TEST_F(ButtonViewTest, CGLookShowsTheStateCGsAndTheDisabledOneEverywhere) {
 
     View().Model().SetEnabled(false);
     Update();
-    for (int32_t state = 1; state <= 3; ++state) EXPECT_EQ(Face().GetCGName(state), View().Model().cg.disabled);
+    for (int32_t state = 1; state <= 3; ++state) {
+        ASSERT_TRUE(Face().GetConstructionStep(0, step, state));
+        EXPECT_EQ(step.cgName, View().Model().cg.disabled) << "state " << state;
+    }
 }
 
 TEST_F(ButtonViewTest, DisabledButtonSwallowsClicksAndSounds) {
@@ -372,11 +390,15 @@ TEST_F(ButtonViewTest, GrowthRebuildsAndTheFaceFollowsTheOrigin) {
     // caption.
     EXPECT_EQ(Face().GetType(1), 26);
     EXPECT_EQ(Face().GetConstructionProcessCount(1), 1 + 7);
-    // A rebuilt face still reports swipes.
+    // A rebuilt face still reports swipes and is not fresh, unlike the
+    // parts view of a new component.
+    EXPECT_TRUE(map->GetOrCreateComponent(9)->ViewAs<partsengine::CGUIPartsView>()->fresh);
     Face().Subject().SetMuted(27, true);
+    Face().fresh = true;
     View().Model().SetText("again");
     Update();
     EXPECT_FALSE(Face().Subject().IsMuted(27));
+    EXPECT_FALSE(Face().fresh);
     EXPECT_EQ(Face().GetConstructionProcessCount(3), 1 + 7 + 1);
 }
 
@@ -396,6 +418,150 @@ TEST_F(ButtonViewTest, LoadedButtonNeverRaisesCreated) {
     Update();
     Update();
     EXPECT_EQ(heard.codes, (std::vector<int32_t>{24}));
+}
+
+
+// The faces built for real through the construction cache, with the font
+// pack: what a state shows is read back from its built picture.
+class ButtonPictureTest : public controlstest::CControlFixture {
+protected:
+    void SetUp() override {
+        CControlFixture::SetUp();
+        if (HasFatalFailure()) return;
+        StartText();
+        if (HasFatalFailure()) return;
+        StartCGs({{Cp("pic／通常") + ".png", cgtools::WritePNG(Solid(64, 24, {230, 230, 230, 255}))},
+                  {Cp("pic／下降") + ".png", cgtools::WritePNG(Solid(64, 24, {200, 220, 250, 255}))}});
+        owner = map->GetOrCreateComponent(5);
+        owner->CreateView(0, 1);
+        View().Subject().SetCreated();
+    }
+    void TearDown() override {
+        owner.reset();
+        CControlFixture::TearDown();
+    }
+    CGUIButtonView& View() { return *owner->ViewAs<CGUIButtonView>(); }
+    partsengine::CGUIPartsView& Face() { return *View().Face().ViewAs<partsengine::CGUIPartsView>(); }
+    void Update() { View().Update(0, partsengine::SDrawState(), 0, 0); }
+    common::CInterfacePtr<ISurface> Pixels(int32_t state) {
+        auto* sprite = dynamic_cast<partsengine::CConstructionSprite*>(Face().GetParts().GetSprite(state));
+        return sprite ? sprite->Surface().GetSurface() : common::CInterfacePtr<ISurface>();
+    }
+    // A pixel of a state's picture without its alpha (a drawn face has none).
+    std::array<int32_t, 3> Rgb(int32_t state, int32_t x, int32_t y) {
+        const common::CInterfacePtr<ISurface> pixels = Pixels(state);
+        if (!pixels.IsValid()) return {-1, -1, -1};
+        const std::array<uint8_t, 4> p = PixelOf(pixels.Get(), x, y);
+        return {p[0], p[1], p[2]};
+    }
+    static constexpr std::array<int32_t, 3> kWhite{255, 255, 255};
+    // The box round the caption's ink (dark pixels) of a state's picture:
+    // left, top, right, bottom; all -1 without ink.
+    std::array<int32_t, 4> Ink(int32_t state, int32_t width, int32_t height) {
+        std::array<int32_t, 4> box{-1, -1, -1, -1};
+        const common::CInterfacePtr<ISurface> pixels = Pixels(state);
+        if (!pixels.IsValid()) return box;
+        for (int32_t y = 0; y < height; ++y)
+            for (int32_t x = 0; x < width; ++x) {
+                if (PixelOf(pixels.Get(), x, y)[0] >= 100) continue;
+                if (box[0] < 0 || x < box[0]) box[0] = x;
+                if (box[1] < 0) box[1] = y;
+                box[2] = std::max(box[2], x);
+                box[3] = y;
+            }
+        return box;
+    }
+
+    std::shared_ptr<CGUIComponent> owner;
+};
+
+TEST_F(ButtonPictureTest, CGLookWritesTheCaptionOnTheCGAndDoesNotMoveItWhenPressed) {
+    View().Model().SetCGName("pic");
+    View().Model().SetText("OK");
+    Update();
+    const common::CInterfacePtr<ISurface> normal = Pixels(1);
+    ASSERT_TRUE(normal.IsValid());
+    EXPECT_EQ(normal->GetWidth(), 64);
+    EXPECT_EQ(PixelOf(normal.Get(), 0, 0), (std::array<uint8_t, 4>{230, 230, 230, 255}));
+    ASSERT_TRUE(Pixels(3).IsValid());
+    EXPECT_EQ(PixelOf(Pixels(3).Get(), 63, 23), (std::array<uint8_t, 4>{200, 220, 250, 255}));
+    // The caption, 16 high, centred on the 64 x 24 CG: ink inside (x, 4) to
+    // (63 - x, 19), in the same place on the pressed CG.
+    const std::array<int32_t, 4> ink = Ink(1, 64, 24);
+    ASSERT_GE(ink[0], 0) << "no caption on the CG";
+    EXPECT_GE(ink[1], 4);
+    EXPECT_LE(ink[3], 19);
+    EXPECT_LE(std::abs((ink[0] + ink[2]) - 63), 4) << ink[0] << ".." << ink[2];
+    EXPECT_EQ(Ink(3, 64, 24), ink);
+
+    // The same face again is found in the cache: the very same picture.
+    View().Model().changed = true;
+    Update();
+    EXPECT_EQ(Pixels(1).Get(), normal.Get());
+}
+
+// A procedure given by a containing control: records what it is asked and
+// fills the surface white.
+class CRecordingProcedure final : public partsengine::IAddConstructionPartsProcess {
+public:
+    struct SCall {
+        int32_t width, height, state;
+        bool operator==(const SCall&) const = default;
+    };
+    void AddProcess(partsengine::CLLParts& parts, int32_t width, int32_t height, int32_t state) override {
+        calls.push_back({width, height, state});
+        parts.PrepareSprite(partsengine::kConstructionSpriteKind, state);
+        static_cast<partsengine::CConstructionSprite*>(parts.GetSprite(state))
+            ->AddFill(0, 0, width, height, 255, 255, 255, true);
+    }
+    bool IsChanged() override { return false; }
+
+    std::vector<SCall> calls;
+};
+
+TEST_F(ButtonPictureTest, DrawnLookAsksTheGivenProcedureOfEachLook) {
+    CRecordingProcedure normal, over, pressed, disabled;
+    CGUIButtonModel& m = View().Model();
+    m.normalProcedure = &normal;
+    m.cursorOnProcedure = &over;
+    m.pressedProcedure = &pressed;
+    m.disabledProcedure = &disabled;
+    m.SetSize(80, 20);
+    m.SetText("ab");
+    Update();
+    using SCall = CRecordingProcedure::SCall;
+    EXPECT_EQ(normal.calls, (std::vector<SCall>{{80, 20, 1}}));
+    EXPECT_EQ(over.calls, (std::vector<SCall>{{80, 20, 2}}));
+    EXPECT_EQ(pressed.calls, (std::vector<SCall>{{80, 20, 3}}));
+    EXPECT_TRUE(disabled.calls.empty());
+    // The procedure's white surface under the caption; pressed, the caption
+    // moves one pixel right and down.
+    ASSERT_TRUE(Pixels(1).IsValid());
+    EXPECT_EQ(Rgb(1, 0, 0), kWhite);
+    const std::array<int32_t, 4> ink = Ink(1, 80, 20);
+    ASSERT_GE(ink[0], 0) << "no caption on the drawn face";
+    EXPECT_EQ(Ink(2, 80, 20), ink);
+    EXPECT_EQ(Ink(3, 80, 20), (std::array<int32_t, 4>{ink[0] + 1, ink[1] + 1, ink[2] + 1, ink[3] + 1}));
+
+    // Disabled: the disabled procedure for every state, the caption where
+    // the normal face has it.
+    m.SetEnabled(false);
+    Update();
+    EXPECT_EQ(disabled.calls, (std::vector<SCall>{{80, 20, 1}, {80, 20, 2}, {80, 20, 3}}));
+    EXPECT_EQ(pressed.calls.size(), 1u);
+    for (int32_t state = 1; state <= 3; ++state) EXPECT_EQ(Ink(state, 80, 20), ink) << "state " << state;
+
+    // Without a procedure of its own a look falls back to the plain painter
+    // in the button colour.
+    m.SetEnabled(true);
+    m.cursorOnProcedure = nullptr;
+    m.changed = true;
+    Update();
+    EXPECT_EQ(over.calls.size(), 1u);
+    EXPECT_EQ(normal.calls.size(), 2u);
+    EXPECT_GT(Face().GetConstructionProcessCount(2), Face().GetConstructionProcessCount(1));
+    ASSERT_TRUE(Pixels(2).IsValid());
+    EXPECT_NE(Rgb(2, 5, 10), kWhite);
 }
 
 }  // namespace

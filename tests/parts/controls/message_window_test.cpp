@@ -396,5 +396,24 @@ TEST_F(MessageWindowViewTest, EventsPassWithoutSender) {
     EXPECT_EQ(heard.codes, (std::vector<int32_t>{4, 22}));
 }
 
+// Each child's parts view reports swipes and is not fresh after every
+// rebuild, even when something set them back in between.
+TEST_F(MessageWindowViewTest, RebuiltChildrenStillReportSwipes) {
+    Update();
+    CGUIComponent* children[] = {&View().Window(), &View().TextPart(), &View().Mark()};
+    for (CGUIComponent* child : children) {
+        EXPECT_FALSE(Parts(*child).Subject().IsMuted(27));
+        EXPECT_FALSE(Parts(*child).fresh);
+        Parts(*child).Subject().SetMuted(27, true);
+        Parts(*child).fresh = true;
+    }
+    View().Model().changed = true;
+    Update();
+    for (CGUIComponent* child : children) {
+        EXPECT_FALSE(Parts(*child).Subject().IsMuted(27));
+        EXPECT_FALSE(Parts(*child).fresh);
+    }
+}
+
 }  // namespace
 }  // namespace spritestest
