@@ -1,12 +1,17 @@
-// The controls' end-to-end game: writes its input script, and afterwards
-// checks the frames the runtime wrote.
+// The controls' end-to-end games: each writes its input script, and
+// afterwards checks the frames the runtime wrote. "text" is the text boxes'
+// game.
 //
 //   e2e_controls_game_files write INPUT_SCRIPT
 //   e2e_controls_game_files check FRAME_FOLDER
+//   e2e_controls_game_files text-write INPUT_SCRIPT
+//   e2e_controls_game_files text-check FRAME_FOLDER
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -137,11 +142,167 @@ int Check(const std::string& frames) {
     return g_failures == 0 ? 0 : 1;
 }
 
+// ---- the text boxes' game
+
+// A key held for two frames, so that the once-a-frame key reading sees it
+// go down and come up.
+std::string KeyStroke(int at, const std::string& key) {
+    std::ostringstream out;
+    out << at << " key down " << key << "\n" << at + 40 << " key up " << key << "\n";
+    return out.str();
+}
+
+std::string Click(int at, int x, int y) {
+    std::ostringstream out;
+    out << at << " move " << x << " " << y << "\n"
+        << at + 20 << " button left down " << x << " " << y << "\n"
+        << at + 60 << " button left up " << x << " " << y << "\n";
+    return out.str();
+}
+
+int WriteText(const std::string& input) {
+    std::ofstream script(input);
+    script << "# The single-line box, focused by a click; ASCII typed.\n"
+           << Click(300, 120, 115) << "400 text Hello\n"
+           << "# A composition under way holds the keys back: Backspace does nothing.\n"
+              "500 edit \xE4\xBD\xA0\n"
+           << KeyStroke(520, "BACK") << "600 edit\n"
+           << "620 text \xE4\xBD\xA0\xE5\xA5\xBD\n"
+           << "# The caret one left, then two more with Shift: 'o' and the first Chinese\n"
+              "# character selected, and copied.\n"
+           << KeyStroke(700, "LEFT") << "800 key down SHIFT\n"
+           << KeyStroke(820, "LEFT") << KeyStroke(880, "LEFT") << "940 key up SHIFT\n"
+           << "1000 key down CONTROL\n"
+           << KeyStroke(1020, "C") << "1080 key up CONTROL\n"
+           << "# To the end, where the copy is pasted.\n"
+           << KeyStroke(1100, "END") << "1160 key down CONTROL\n"
+           << KeyStroke(1180, "V") << "1240 key up CONTROL\n"
+           << "# Enter comes up in the frame that takes the last typed text.\n"
+              "1300 key down RETURN\n"
+              "1340 text !\n"
+              "1340 key up RETURN\n";
+    // The multi-line box, focused by a click: twelve lines typed, the copy
+    // pasted at the end, the caret one line up and a character typed there.
+    script << "# The multi-line box.\n" << Click(1500, 150, 215);
+    static const char* const kLines[] = {"line 1",  "\xE4\xB8\xAD\xE6\x96\x87 2", "line 3", "line 4",
+                                         "line 5",  "line 6",  "line 7",  "line 8",
+                                         "line 9",  "line 10", "line 11 abcdef", "\xE6\x9C\xAB 12 xy"};
+    int at = 1600;
+    for (const char* line : kLines) {
+        script << at << " text " << line << "\n";
+        if (line != kLines[11]) script << KeyStroke(at + 30, "RETURN");
+        at += 100;
+    }
+    script << "2800 key down CONTROL\n"
+           << KeyStroke(2820, "V") << "2880 key up CONTROL\n"
+           << KeyStroke(2950, "UP") << "3050 text ^\n"
+           << "# Untouched for a second: the caret blinks. Then one notch of the wheel.\n"
+              "4150 wheel 1\n";
+    return script ? 0 : 1;
+}
+
+void Fail(const char* what, int value) {
+    std::fprintf(stderr, "%s (%d)\n", what, value);
+    ++g_failures;
+}
+
+int CountColour(const SFrame& frame, int32_t x0, int32_t y0, int32_t x1, int32_t y1, const Rgb& colour) {
+    int count = 0;
+    for (int32_t y = y0; y < y1; ++y)
+        for (int32_t x = x0; x < x1; ++x) count += frame.At(x, y) == colour ? 1 : 0;
+    return count;
+}
+
+// Grey pixels from low to high (the bar's face is shaded).
+int CountGrey(const SFrame& frame, int32_t x0, int32_t y0, int32_t x1, int32_t y1, int low, int high) {
+    int count = 0;
+    for (int32_t y = y0; y < y1; ++y)
+        for (int32_t x = x0; x < x1; ++x) {
+            const Rgb c = frame.At(x, y);
+            count += c[0] == c[1] && c[1] == c[2] && c[0] >= low && c[0] <= high ? 1 : 0;
+        }
+    return count;
+}
+
+// Dark pixels in each row of the multi-line box's text area (98 high: 120
+// less the paddings and the horizontal bar).
+std::vector<int> InkRows(const SFrame& frame) {
+    std::vector<int> rows;
+    for (int32_t y = 203; y < 301; ++y) {
+        int ink = 0;
+        for (int32_t x = 103; x < 383; ++x) ink += frame.At(x, y)[1] < 128 ? 1 : 0;
+        rows.push_back(ink);
+    }
+    return rows;
+}
+
+// The rows that differ when the second picture is the first moved down by
+// the shift.
+int RowsOffBy(const std::vector<int>& before, const std::vector<int>& after, size_t shift) {
+    int off = 0;
+    for (size_t y = 0; y + shift < before.size(); ++y) off += before[y] != after[y + shift] ? 1 : 0;
+    return off;
+}
+
+int CheckText(const std::string& frames) {
+    // Frame n is drawn about n x 16 ms into the game.
+    const char* const names[] = {"065", "101", "170", "206", "238", "255", "265"};
+    SFrame selected, typed, overflowing, caretOn, caretOff, unscrolled, scrolled;
+    SFrame* const targets[] = {&selected, &typed, &overflowing, &caretOn, &caretOff, &unscrolled, &scrolled};
+    for (size_t i = 0; i < 7; ++i)
+        if (!ReadFrame(frames + "/frame-000" + names[i] + ".png", *targets[i])) return 1;
+    // The single-line box at (100, 100), 400 x 30: the Shift selection in the
+    // selection colour; none once the caret went to the end.
+    constexpr Rgb kSelection{200, 200, 200};
+    const int selection = CountColour(selected, 103, 103, 497, 127, kSelection);
+    if (selection < 200) Fail("the selection is not in the selection colour", selection);
+    const int unselected = CountColour(typed, 103, 103, 497, 127, kSelection);
+    if (unselected != 0) Fail("a selection shows after the caret went to the end", unselected);
+    // The multi-line box at (100, 200), 300 x 120: with one line its
+    // vertical bar has nothing to scroll (a grey arrow, no bar); with twelve
+    // lines its arrow is black and the bar shows in the track.
+    constexpr Rgb kDisabledGlyph{180, 180, 180};
+    Expect(typed, "vertical bar's arrow, one line", 392, 207, kDisabledGlyph);
+    Expect(overflowing, "vertical bar's arrow, twelve lines", 392, 207, {0, 0, 0});
+    const int bar = CountGrey(overflowing, 386, 216, 398, 304, 130, 170);
+    if (bar < 100) Fail("no bar in the vertical track with twelve lines", bar);
+    const int noBar = CountGrey(typed, 386, 216, 398, 304, 130, 170);
+    if (noBar != 0) Fail("a bar in the vertical track with one line", noBar);
+    // Untouched since the last typed character: the caret shows a quarter
+    // second later and not three quarters later; nothing else changes.
+    int32_t left = 1280, right = -1, top = 720, bottom = -1, dark = 0;
+    for (int32_t y = 200; y < 320; ++y)
+        for (int32_t x = 100; x < 400; ++x) {
+            if (caretOn.At(x, y) == caretOff.At(x, y)) continue;
+            left = std::min(left, x);
+            right = std::max(right, x);
+            top = std::min(top, y);
+            bottom = std::max(bottom, y);
+            dark += caretOn.At(x, y)[1] < 128 && caretOff.At(x, y)[1] > 128 ? 1 : 0;
+        }
+    if (right < 0 || right - left > 1 || bottom - top < 13 || bottom - top > 18 || dark < 13) {
+        std::fprintf(stderr, "the caret's blink: changed (%d..%d, %d..%d), %d dark\n", left, right, top, bottom, dark);
+        ++g_failures;
+    }
+    // One notch of the wheel toward the top: the text moves down by 48
+    // pixels (three lines of 16).
+    const std::vector<int> before = InkRows(unscrolled);
+    const std::vector<int> after = InkRows(scrolled);
+    int inked = 0;
+    for (int ink : before) inked += ink > 0 ? 1 : 0;
+    if (inked < 50) Fail("too little text in the box before the wheel", inked);
+    if (RowsOffBy(before, after, 48) != 0) Fail("the text did not move down by 48 pixels", RowsOffBy(before, after, 48));
+    if (RowsOffBy(before, after, 0) == 0) Fail("the wheel moved nothing", 0);
+    return g_failures == 0 ? 0 : 1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     if (argc == 3 && std::string(argv[1]) == "write") return Write(argv[2]);
     if (argc == 3 && std::string(argv[1]) == "check") return Check(argv[2]);
-    std::fprintf(stderr, "usage: e2e_controls_game_files write INPUT | check FRAMES\n");
+    if (argc == 3 && std::string(argv[1]) == "text-write") return WriteText(argv[2]);
+    if (argc == 3 && std::string(argv[1]) == "text-check") return CheckText(argv[2]);
+    std::fprintf(stderr, "usage: e2e_controls_game_files write|text-write INPUT | check|text-check FRAMES\n");
     return 2;
 }
