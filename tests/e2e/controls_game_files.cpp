@@ -6,16 +6,33 @@
 //   e2e_controls_game_files check FRAME_FOLDER
 //   e2e_controls_game_files text-write INPUT_SCRIPT
 //   e2e_controls_game_files text-check FRAME_FOLDER
+//   e2e_controls_game_files text-xvfb GAME_FOLDER TOVARRUN FONT_FILE SCREENSHOT.png HOME
+//
+// text-xvfb runs the text box's window game (text_xvfb_game.asm, in the game
+// folder as code.ain) in a real window on an X server of its own: a click
+// focuses the box, xdotool types "tovar", the screen must show the text in
+// the box (written to SCREENSHOT.png) and the game, which ends once its box
+// holds the text, must end with status 0. Prints "text xvfb skipped"
+// without Xvfb or xdotool.
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <array>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/gpu/png_file.h"
+#include "support/x11_screen.h"
+#include "support/xvfb.h"
 
 namespace {
 
@@ -296,13 +313,108 @@ int CheckText(const std::string& frames) {
     return g_failures == 0 ? 0 : 1;
 }
 
+// ---- the text box in a real window
+
+// Dark pixels inside the box at (100, 100), 400 x 30, of the window at
+// (left, top) on the screen: its frame left out, the rest is white but for
+// the text and the caret.
+int BoxInk(const testsupport::SScreenImage& screen, int left, int top) {
+    int ink = 0;
+    for (int y = top + 104; y < top + 126; ++y)
+        for (int x = left + 104; x < left + 496; ++x) ink += ((screen.At(x, y) >> 8) & 0xFF) < 96 ? 1 : 0;
+    return ink;
+}
+
+// Screens until the box shows at least `least` dark pixels (at most
+// `most`) or a minute passes; the last screen is left in screen.
+bool AwaitBoxInk(const std::string& display, int least, int most, testsupport::SScreenImage& screen, int& ink) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (std::chrono::steady_clock::now() < deadline) {
+        int x = 0, y = 0, width = 0, height = 0;
+        if (testsupport::FindWindowGeometry(display, "E2EGame", x, y, width, height) &&
+            testsupport::CaptureScreen(display, screen)) {
+            // The box's frame, grey 100, tells that the game draws.
+            const bool drawn = screen.At(x + 100, y + 115) == 0x646464;
+            ink = BoxInk(screen, x, y);
+            if (drawn && ink >= least && ink <= most) return true;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    return false;
+}
+
+int TextXvfb(const std::string& game, const std::string& tovarrun, const std::string& font, const std::string& shot,
+             const std::string& home) {
+    if (!testsupport::OnPath("Xvfb") || !testsupport::OnPath("xdotool")) {
+        std::printf("text xvfb skipped: Xvfb or xdotool is not installed\n");
+        return 0;
+    }
+    testsupport::CXvfb server;
+    if (!server.Start()) return 1;
+    // For xdotool.
+    setenv("DISPLAY", server.Display().c_str(), 1);
+    const std::vector<std::string> environment = {
+        "DISPLAY=" + server.Display(), "TOVAR_BACKEND=sdl", "SDL_VIDEODRIVER=x11", "SDL_AUDIODRIVER=dummy",
+        "TOVAR_FONT_FILE=" + font, "HOME=" + home, "XDG_CONFIG_HOME=" + home + "/.config",
+        "XDG_DATA_HOME=" + home + "/.local/share", "LP_NUM_THREADS=0", "PATH=/usr/bin:/bin",
+        // What the X and GL libraries keep to the end of the process is not
+        // the runtime's to report; the headless runs check its own leaks.
+        "LSAN_OPTIONS=detect_leaks=0"};
+    std::vector<char*> envp;
+    for (const std::string& entry : environment) envp.push_back(const_cast<char*>(entry.c_str()));
+    envp.push_back(nullptr);
+    std::string program = tovarrun;
+    std::string logMode = "-C=1";
+    char* const childArgv[] = {program.data(), logMode.data(), nullptr};
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addchdir_np(&actions, game.c_str());
+    pid_t child = -1;
+    const int spawned = posix_spawn(&child, tovarrun.c_str(), &actions, nullptr, childArgv, envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    if (spawned != 0) return 1;
+
+    // The empty box first; then a press and a release a fifth of a second
+    // apart (the frames read the button's state) focus it, and the letters
+    // go to the focused window as key presses.
+    testsupport::SScreenImage screen;
+    int ink = 0;
+    bool ok = AwaitBoxInk(server.Display(), 0, 0, screen, ink);
+    if (!ok) std::fprintf(stderr, "the empty box did not show (%d dark pixels)\n", ink);
+    ok = ok && testsupport::RunProgram({"xdotool", "search", "--sync", "--name", "E2EGame", "windowfocus", "--sync",
+                                        "%1", "mousemove", "--window", "%1", "150", "115", "mousedown", "1", "sleep",
+                                        "0.2", "mouseup", "1", "sleep", "0.3", "type", "--delay", "80", "tovar"}) == 0;
+    // Five letters of the pinned font at size 24 and the caret: well over a
+    // hundred dark pixels, far fewer than a filled box.
+    const bool shown = ok && AwaitBoxInk(server.Display(), 150, 3000, screen, ink);
+    if (ok && !shown) std::fprintf(stderr, "the typed text did not show in the box (%d dark pixels)\n", ink);
+    (void)testsupport::WritePng(shot, screen);
+    int status = -1;
+    for (int i = 0; i < 300 && waitpid(child, &status, WNOHANG) == 0; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    if (waitpid(child, &status, WNOHANG) == 0) {
+        kill(child, SIGKILL);
+        (void)waitpid(child, &status, 0);
+        std::fprintf(stderr, "the game did not end: its box never held the typed text\n");
+        return 1;
+    }
+    const bool ended = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    if (!ended) std::fprintf(stderr, "the game ended with status %d\n", status);
+    std::printf("text box in a window: typed text shown %d (%d dark pixels), game ended %d\n", int(shown), ink,
+                int(ended));
+    return shown && ended ? 0 : 1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (argc == 7 && std::string(argv[1]) == "text-xvfb") return TextXvfb(argv[2], argv[3], argv[4], argv[5], argv[6]);
     if (argc == 3 && std::string(argv[1]) == "write") return Write(argv[2]);
     if (argc == 3 && std::string(argv[1]) == "check") return Check(argv[2]);
     if (argc == 3 && std::string(argv[1]) == "text-write") return WriteText(argv[2]);
     if (argc == 3 && std::string(argv[1]) == "text-check") return CheckText(argv[2]);
-    std::fprintf(stderr, "usage: e2e_controls_game_files write|text-write INPUT | check|text-check FRAMES\n");
+    std::fprintf(stderr,
+                 "usage: e2e_controls_game_files write|text-write INPUT | check|text-check FRAMES"
+                 " | text-xvfb GAME TOVARRUN FONT SCREENSHOT HOME\n");
     return 2;
 }

@@ -1,5 +1,5 @@
 # cmake -DTOVARRUN=<tovarrun> -DFILES=<e2e_controls_game_files> -DCODE=<text_game.ain> -DWORK=<dir>
-#       -P run_text_game.cmake
+#       [-DXVFB=ON] -P run_text_game.cmake
 #
 # The text boxes in the real runtime, headless on the virtual clock, typed
 # into through the input script's text and composition lines: the log must
@@ -14,10 +14,6 @@ endforeach()
 
 include(${CMAKE_CURRENT_LIST_DIR}/new_game_folder.cmake)
 new_game_folder(TovarText "${CODE}")
-execute_process(COMMAND "${FILES}" text-write "${WORK}/input.txt" RESULT_VARIABLE written)
-if(NOT written EQUAL 0)
-  message(FATAL_ERROR "the input script was not written: ${written}")
-endif()
 
 # One font file with Chinese glyphs serves the text, whatever else the machine
 # has installed.
@@ -25,6 +21,23 @@ execute_process(COMMAND fc-match -f "%{file}" "sans:lang=zh-cn" OUTPUT_VARIABLE 
 if(NOT matched EQUAL 0 OR NOT EXISTS "${font}")
   message(FATAL_ERROR "no font file to pin the text to: '${font}'")
 endif()
+
+# -DXVFB=ON: the box in a real window (the screen is kept as screen.png).
+if(XVFB)
+  execute_process(COMMAND "${FILES}" text-xvfb "${game}" "${TOVARRUN}" "${font}" "${WORK}/screen.png" "${home}"
+                  OUTPUT_VARIABLE output ERROR_VARIABLE errors RESULT_VARIABLE status TIMEOUT 110)
+  message("${output}${errors}")
+  if(NOT status EQUAL 0 OR "${output}${errors}" MATCHES "Sanitizer|runtime error:")
+    message(FATAL_ERROR "the text box's window test failed: ${status}\n${output}${errors}")
+  endif()
+  return()
+endif()
+
+execute_process(COMMAND "${FILES}" text-write "${WORK}/input.txt" RESULT_VARIABLE written)
+if(NOT written EQUAL 0)
+  message(FATAL_ERROR "the input script was not written: ${written}")
+endif()
+
 run_game_checked("" 60 "${game}" TOVAR_BACKEND=headless TOVAR_CLOCK=virtual "TOVAR_FRAME_DIR=${frames}"
                  "TOVAR_INPUT_SCRIPT=${WORK}/input.txt" "TOVAR_FONT_FILE=${font}" "${TOVARRUN}" -C=1)
 
