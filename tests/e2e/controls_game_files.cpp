@@ -25,6 +25,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -241,8 +242,8 @@ int CountGrey(const SFrame& frame, int32_t x0, int32_t y0, int32_t x1, int32_t y
     return count;
 }
 
-// Dark pixels in each row of the multi-line box's text area (98 high: 120
-// less the paddings and the horizontal bar).
+// Dark pixels in each row of the multi-line box's text area (98 rows of the
+// 114 that its paddings leave).
 std::vector<int> InkRows(const SFrame& frame) {
     std::vector<int> rows;
     for (int32_t y = 203; y < 301; ++y) {
@@ -263,10 +264,11 @@ int RowsOffBy(const std::vector<int>& before, const std::vector<int>& after, siz
 
 int CheckText(const std::string& frames) {
     // Frame n is drawn about n x 16 ms into the game.
-    const char* const names[] = {"065", "101", "170", "206", "238", "255", "265"};
-    SFrame selected, typed, overflowing, caretOn, caretOff, unscrolled, scrolled;
-    SFrame* const targets[] = {&selected, &typed, &overflowing, &caretOn, &caretOff, &unscrolled, &scrolled};
-    for (size_t i = 0; i < 7; ++i)
+    const char* const names[] = {"065", "101", "130", "170", "206", "238", "255", "265"};
+    SFrame selected, typed, sixLines, overflowing, caretOn, caretOff, unscrolled, scrolled;
+    SFrame* const targets[] = {&selected, &typed,   &sixLines,   &overflowing,
+                               &caretOn,  &caretOff, &unscrolled, &scrolled};
+    for (size_t i = 0; i < std::size(targets); ++i)
         if (!ReadFrame(frames + "/frame-000" + names[i] + ".png", *targets[i])) return 1;
     // The single-line box at (100, 100), 400 x 30: the Shift selection in the
     // selection colour; none once the caret went to the end.
@@ -275,16 +277,16 @@ int CheckText(const std::string& frames) {
     if (selection < 200) Fail("the selection is not in the selection colour", selection);
     const int unselected = CountColour(typed, 103, 103, 497, 127, kSelection);
     if (unselected != 0) Fail("a selection shows after the caret went to the end", unselected);
-    // The multi-line box at (100, 200), 300 x 120: with one line its
-    // vertical bar has nothing to scroll (a grey arrow, no bar); with twelve
-    // lines its arrow is black and the bar shows in the track.
-    constexpr Rgb kDisabledGlyph{180, 180, 180};
-    Expect(typed, "vertical bar's arrow, one line", 392, 207, kDisabledGlyph);
+    // The multi-line box at (100, 200), 300 x 120, in the compact display
+    // mode: focused with six lines it is as high as its text and has no
+    // vertical bar (where the bar would be, the screen shows); with twelve
+    // lines it is capped at 120 and the bar appears, its arrow black and its
+    // bar in the track.
+    const int fewLinesBar = CountGrey(sixLines, 386, 203, 398, 300, 130, 220);
+    if (fewLinesBar != 0) Fail("a vertical bar with six lines", fewLinesBar);
     Expect(overflowing, "vertical bar's arrow, twelve lines", 392, 207, {0, 0, 0});
     const int bar = CountGrey(overflowing, 386, 216, 398, 304, 130, 170);
     if (bar < 100) Fail("no bar in the vertical track with twelve lines", bar);
-    const int noBar = CountGrey(typed, 386, 216, 398, 304, 130, 170);
-    if (noBar != 0) Fail("a bar in the vertical track with one line", noBar);
     // Untouched since the last typed character: the caret shows a quarter
     // second later and not three quarters later; nothing else changes.
     int32_t left = 1280, right = -1, top = 720, bottom = -1, dark = 0;

@@ -43,7 +43,9 @@ function int main()
     Push 100.0
     Push 100.0
     CallHll PartsEngine.SetComponentPos, 0
-    ; The multi-line box: 300 x 120 at (100, 200), black text of size 16.
+    ; The multi-line box: 300 x 120 at (100, 200), black text of size 16, in
+    ; the compact display mode (one line until focused, then as high as its
+    ; text up to 120, its vertical bar shown once the text overflows).
     Push 31
     Push 300
     Push 120
@@ -64,6 +66,9 @@ function int main()
     Push 100.0
     Push 200.0
     CallHll PartsEngine.SetComponentPos, 0
+    Push 31
+    Push 1
+    CallHll PartsEngine.SetMultiTextBoxDisplayMode, 0
 loop:
     PushLocalPage
     Push 0
