@@ -318,12 +318,12 @@ int CheckText(const std::string& frames) {
 // ---- the text box in a real window
 
 // Dark pixels inside the box at (100, 100), 400 x 30, of the window at
-// (left, top) on the screen: its frame left out, the rest is white but for
-// the text and the caret.
+// (left, top) on the screen: its two-pixel frame left out, the rest is white
+// but for the text and the caret (at x 103 in an empty box).
 int BoxInk(const testsupport::SScreenImage& screen, int left, int top) {
     int ink = 0;
-    for (int y = top + 104; y < top + 126; ++y)
-        for (int x = left + 104; x < left + 496; ++x) ink += ((screen.At(x, y) >> 8) & 0xFF) < 96 ? 1 : 0;
+    for (int y = top + 102; y < top + 128; ++y)
+        for (int x = left + 102; x < left + 498; ++x) ink += ((screen.At(x, y) >> 8) & 0xFF) < 96 ? 1 : 0;
     return ink;
 }
 
@@ -377,15 +377,19 @@ int TextXvfb(const std::string& game, const std::string& tovarrun, const std::st
     if (spawned != 0) return 1;
 
     // The empty box first; then a press and a release a fifth of a second
-    // apart (the frames read the button's state) focus it, and the letters
-    // go to the focused window as key presses.
+    // apart (the frames read the button's state) focus it; once its caret
+    // shows, the letters go to the focused window as key presses.
     testsupport::SScreenImage screen;
     int ink = 0;
     bool ok = AwaitBoxInk(server.Display(), 0, 0, screen, ink);
     if (!ok) std::fprintf(stderr, "the empty box did not show (%d dark pixels)\n", ink);
     ok = ok && testsupport::RunProgram({"xdotool", "search", "--sync", "--name", "E2EGame", "windowfocus", "--sync",
                                         "%1", "mousemove", "--window", "%1", "150", "115", "mousedown", "1", "sleep",
-                                        "0.2", "mouseup", "1", "sleep", "0.3", "type", "--delay", "80", "tovar"}) == 0;
+                                        "0.2", "mouseup", "1"}) == 0;
+    // The caret alone: one column of 24 pixels.
+    const bool focused = ok && AwaitBoxInk(server.Display(), 10, 40, screen, ink);
+    if (ok && !focused) std::fprintf(stderr, "the click did not focus the box (%d dark pixels)\n", ink);
+    ok = focused && testsupport::RunProgram({"xdotool", "type", "--delay", "80", "tovar"}) == 0;
     // Five letters of the pinned font at size 24 and the caret: well over a
     // hundred dark pixels, far fewer than a filled box.
     const bool shown = ok && AwaitBoxInk(server.Display(), 150, 3000, screen, ink);
