@@ -1,20 +1,42 @@
-// The controls' end-to-end game: writes the game's CG archive (the state
-// pictures of a CG-look button) and flat archive (the state flats of a
-// flat-look button) and its input script, and afterwards checks the frames
-// the runtime wrote.
+// The controls' end-to-end games: each writes its input script (the
+// controls game also its CG archive, with the state pictures of a CG-look
+// button, and its flat archive, with the state flats of a flat-look
+// button), and afterwards checks the frames the runtime wrote. "text" is the
+// text boxes' game.
 //
 //   e2e_controls_game_files write GAME_FOLDER INPUT_SCRIPT
 //   e2e_controls_game_files check FRAME_FOLDER
+//   e2e_controls_game_files text-write INPUT_SCRIPT
+//   e2e_controls_game_files text-check FRAME_FOLDER
+//   e2e_controls_game_files text-xvfb GAME_FOLDER TOVARRUN FONT_FILE SCREENSHOT.png HOME
+//
+// text-xvfb runs the text box's window game (text_xvfb_game.asm, in the game
+// folder as code.ain) in a real window on an X server of its own: a click
+// focuses the box, xdotool types "tovar", the screen must show the text in
+// the box (written to SCREENSHOT.png) and the game, which ends once its box
+// holds the text, must end with status 0. Prints "text xvfb skipped"
+// without Xvfb or xdotool.
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <array>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <iterator>
+#include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/gpu/png_file.h"
 #include "platform/text/codepage.h"
+#include "support/x11_screen.h"
+#include "support/xvfb.h"
 #include "tools/cg/cg_writers.h"
 #include "tools/flat/flat_writer.h"
 #include "tools/qpk/qpk_writer.h"
@@ -390,11 +412,267 @@ int Check(const std::string& frames) {
     return g_failures == 0 ? 0 : 1;
 }
 
+// ---- the text boxes' game
+
+// A key held for two frames, so that the once-a-frame key reading sees it
+// go down and come up.
+std::string KeyStroke(int at, const std::string& key) {
+    std::ostringstream out;
+    out << at << " key down " << key << "\n" << at + 40 << " key up " << key << "\n";
+    return out.str();
+}
+
+std::string Click(int at, int x, int y) {
+    std::ostringstream out;
+    out << at << " move " << x << " " << y << "\n"
+        << at + 20 << " button left down " << x << " " << y << "\n"
+        << at + 60 << " button left up " << x << " " << y << "\n";
+    return out.str();
+}
+
+int WriteText(const std::string& input) {
+    std::ofstream script(input);
+    script << "# The single-line box, focused by a click; ASCII typed.\n"
+           << Click(300, 120, 115) << "400 text Hello\n"
+           << "# A composition under way holds the keys back: Backspace does nothing.\n"
+              "500 edit \xE4\xBD\xA0\n"
+           << KeyStroke(520, "BACK") << "600 edit\n"
+           << "620 text \xE4\xBD\xA0\xE5\xA5\xBD\n"
+           << "# The caret one left, then two more with Shift: 'o' and the first Chinese\n"
+              "# character selected, and copied.\n"
+           << KeyStroke(700, "LEFT") << "800 key down SHIFT\n"
+           << KeyStroke(820, "LEFT") << KeyStroke(880, "LEFT") << "940 key up SHIFT\n"
+           << "1000 key down CONTROL\n"
+           << KeyStroke(1020, "C") << "1080 key up CONTROL\n"
+           << "# To the end, where the copy is pasted.\n"
+           << KeyStroke(1100, "END") << "1160 key down CONTROL\n"
+           << KeyStroke(1180, "V") << "1240 key up CONTROL\n"
+           << "# Enter comes up in the frame that takes the last typed text.\n"
+              "1300 key down RETURN\n"
+              "1340 text !\n"
+              "1340 key up RETURN\n";
+    // The multi-line box, focused by a click: twelve lines typed, the copy
+    // pasted at the end, the caret one line up and a character typed there.
+    script << "# The multi-line box.\n" << Click(1500, 150, 215);
+    static const char* const kLines[] = {"line 1",  "\xE4\xB8\xAD\xE6\x96\x87 2", "line 3", "line 4",
+                                         "line 5",  "line 6",  "line 7",  "line 8",
+                                         "line 9",  "line 10", "line 11 abcdef", "\xE6\x9C\xAB 12 xy"};
+    int at = 1600;
+    for (const char* line : kLines) {
+        script << at << " text " << line << "\n";
+        if (line != kLines[11]) script << KeyStroke(at + 30, "RETURN");
+        at += 100;
+    }
+    script << "2800 key down CONTROL\n"
+           << KeyStroke(2820, "V") << "2880 key up CONTROL\n"
+           << KeyStroke(2950, "UP") << "3050 text ^\n"
+           << "# Untouched for a second: the caret blinks. Then one notch of the wheel.\n"
+              "4150 wheel 1\n";
+    return script ? 0 : 1;
+}
+
+void Fail(const char* what, int value) {
+    std::fprintf(stderr, "%s (%d)\n", what, value);
+    ++g_failures;
+}
+
+int CountColour(const SFrame& frame, int32_t x0, int32_t y0, int32_t x1, int32_t y1, const Rgb& colour) {
+    int count = 0;
+    for (int32_t y = y0; y < y1; ++y)
+        for (int32_t x = x0; x < x1; ++x) count += frame.At(x, y) == colour ? 1 : 0;
+    return count;
+}
+
+// Grey pixels from low to high (the bar's face is shaded).
+int CountGrey(const SFrame& frame, int32_t x0, int32_t y0, int32_t x1, int32_t y1, int low, int high) {
+    int count = 0;
+    for (int32_t y = y0; y < y1; ++y)
+        for (int32_t x = x0; x < x1; ++x) {
+            const Rgb c = frame.At(x, y);
+            count += c[0] == c[1] && c[1] == c[2] && c[0] >= low && c[0] <= high ? 1 : 0;
+        }
+    return count;
+}
+
+// Dark pixels in each row of the multi-line box's text area (98 rows of the
+// 114 that its paddings leave).
+std::vector<int> InkRows(const SFrame& frame) {
+    std::vector<int> rows;
+    for (int32_t y = 203; y < 301; ++y) {
+        int ink = 0;
+        for (int32_t x = 103; x < 383; ++x) ink += frame.At(x, y)[1] < 128 ? 1 : 0;
+        rows.push_back(ink);
+    }
+    return rows;
+}
+
+// The rows that differ when the second picture is the first moved down by
+// the shift.
+int RowsOffBy(const std::vector<int>& before, const std::vector<int>& after, size_t shift) {
+    int off = 0;
+    for (size_t y = 0; y + shift < before.size(); ++y) off += before[y] != after[y + shift] ? 1 : 0;
+    return off;
+}
+
+int CheckText(const std::string& frames) {
+    // Frame n is drawn about n x 16 ms into the game.
+    const char* const names[] = {"065", "101", "130", "170", "206", "238", "255", "265"};
+    SFrame selected, typed, sixLines, overflowing, caretOn, caretOff, unscrolled, scrolled;
+    SFrame* const targets[] = {&selected, &typed,   &sixLines,   &overflowing,
+                               &caretOn,  &caretOff, &unscrolled, &scrolled};
+    for (size_t i = 0; i < std::size(targets); ++i)
+        if (!ReadFrame(frames + "/frame-000" + names[i] + ".png", *targets[i])) return 1;
+    // The single-line box at (100, 100), 400 x 30: the Shift selection in the
+    // selection colour; none once the caret went to the end.
+    constexpr Rgb kSelection{200, 200, 200};
+    const int selection = CountColour(selected, 103, 103, 497, 127, kSelection);
+    if (selection < 200) Fail("the selection is not in the selection colour", selection);
+    const int unselected = CountColour(typed, 103, 103, 497, 127, kSelection);
+    if (unselected != 0) Fail("a selection shows after the caret went to the end", unselected);
+    // The multi-line box at (100, 200), 300 x 120, in the compact display
+    // mode: focused with six lines it is as high as its text and has no
+    // vertical bar (where the bar would be, the screen shows); with twelve
+    // lines it is capped at 120 and the bar appears, its arrow black and its
+    // bar in the track.
+    const int fewLinesBar = CountGrey(sixLines, 386, 203, 398, 300, 130, 220);
+    if (fewLinesBar != 0) Fail("a vertical bar with six lines", fewLinesBar);
+    Expect(overflowing, "vertical bar's arrow, twelve lines", 392, 207, {0, 0, 0});
+    const int bar = CountGrey(overflowing, 386, 216, 398, 304, 130, 170);
+    if (bar < 100) Fail("no bar in the vertical track with twelve lines", bar);
+    // Untouched since the last typed character: the caret shows a quarter
+    // second later and not three quarters later; nothing else changes.
+    int32_t left = 1280, right = -1, top = 720, bottom = -1, dark = 0;
+    for (int32_t y = 200; y < 320; ++y)
+        for (int32_t x = 100; x < 400; ++x) {
+            if (caretOn.At(x, y) == caretOff.At(x, y)) continue;
+            left = std::min(left, x);
+            right = std::max(right, x);
+            top = std::min(top, y);
+            bottom = std::max(bottom, y);
+            dark += caretOn.At(x, y)[1] < 128 && caretOff.At(x, y)[1] > 128 ? 1 : 0;
+        }
+    if (right < 0 || right - left > 1 || bottom - top < 13 || bottom - top > 18 || dark < 13) {
+        std::fprintf(stderr, "the caret's blink: changed (%d..%d, %d..%d), %d dark\n", left, right, top, bottom, dark);
+        ++g_failures;
+    }
+    // One notch of the wheel toward the top: the text moves down by 48
+    // pixels (three lines of 16).
+    const std::vector<int> before = InkRows(unscrolled);
+    const std::vector<int> after = InkRows(scrolled);
+    int inked = 0;
+    for (int ink : before) inked += ink > 0 ? 1 : 0;
+    if (inked < 50) Fail("too little text in the box before the wheel", inked);
+    if (RowsOffBy(before, after, 48) != 0) Fail("the text did not move down by 48 pixels", RowsOffBy(before, after, 48));
+    if (RowsOffBy(before, after, 0) == 0) Fail("the wheel moved nothing", 0);
+    return g_failures == 0 ? 0 : 1;
+}
+
+// ---- the text box in a real window
+
+// Dark pixels inside the box at (100, 100), 400 x 30, of the window at
+// (left, top) on the screen: its two-pixel frame left out, the rest is white
+// but for the text and the caret (at x 103 in an empty box).
+int BoxInk(const testsupport::SScreenImage& screen, int left, int top) {
+    int ink = 0;
+    for (int y = top + 102; y < top + 128; ++y)
+        for (int x = left + 102; x < left + 498; ++x) ink += ((screen.At(x, y) >> 8) & 0xFF) < 96 ? 1 : 0;
+    return ink;
+}
+
+// Screens until the box shows at least `least` dark pixels (at most
+// `most`) or a minute passes; the last screen is left in screen.
+bool AwaitBoxInk(const std::string& display, int least, int most, testsupport::SScreenImage& screen, int& ink) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (std::chrono::steady_clock::now() < deadline) {
+        int x = 0, y = 0, width = 0, height = 0;
+        if (testsupport::FindWindowGeometry(display, "E2EGame", x, y, width, height) &&
+            testsupport::CaptureScreen(display, screen)) {
+            // The box's frame, grey 100, tells that the game draws.
+            const bool drawn = screen.At(x + 100, y + 115) == 0x646464;
+            ink = BoxInk(screen, x, y);
+            if (drawn && ink >= least && ink <= most) return true;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    return false;
+}
+
+int TextXvfb(const std::string& game, const std::string& tovarrun, const std::string& font, const std::string& shot,
+             const std::string& home) {
+    if (!testsupport::OnPath("Xvfb") || !testsupport::OnPath("xdotool")) {
+        std::printf("text xvfb skipped: Xvfb or xdotool is not installed\n");
+        return 0;
+    }
+    testsupport::CXvfb server;
+    if (!server.Start()) return 1;
+    // For xdotool.
+    setenv("DISPLAY", server.Display().c_str(), 1);
+    const std::vector<std::string> environment = {
+        "DISPLAY=" + server.Display(), "TOVAR_BACKEND=sdl", "SDL_VIDEODRIVER=x11", "SDL_AUDIODRIVER=dummy",
+        "TOVAR_FONT_FILE=" + font, "HOME=" + home, "XDG_CONFIG_HOME=" + home + "/.config",
+        "XDG_DATA_HOME=" + home + "/.local/share", "LP_NUM_THREADS=0", "PATH=/usr/bin:/bin",
+        // What the X and GL libraries keep to the end of the process is not
+        // the runtime's to report; the headless runs check its own leaks.
+        "LSAN_OPTIONS=detect_leaks=0"};
+    std::vector<char*> envp;
+    for (const std::string& entry : environment) envp.push_back(const_cast<char*>(entry.c_str()));
+    envp.push_back(nullptr);
+    std::string program = tovarrun;
+    std::string logMode = "-C=1";
+    char* const childArgv[] = {program.data(), logMode.data(), nullptr};
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addchdir_np(&actions, game.c_str());
+    pid_t child = -1;
+    const int spawned = posix_spawn(&child, tovarrun.c_str(), &actions, nullptr, childArgv, envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    if (spawned != 0) return 1;
+
+    // The empty box first; then a press and a release a fifth of a second
+    // apart (the frames read the button's state) focus it; once its caret
+    // shows, the letters go to the focused window as key presses.
+    testsupport::SScreenImage screen;
+    int ink = 0;
+    bool ok = AwaitBoxInk(server.Display(), 0, 0, screen, ink);
+    if (!ok) std::fprintf(stderr, "the empty box did not show (%d dark pixels)\n", ink);
+    ok = ok && testsupport::RunProgram({"xdotool", "search", "--sync", "--name", "E2EGame", "windowfocus", "--sync",
+                                        "%1", "mousemove", "--window", "%1", "150", "115", "mousedown", "1", "sleep",
+                                        "0.2", "mouseup", "1"}) == 0;
+    // The caret alone: one column of 24 pixels.
+    const bool focused = ok && AwaitBoxInk(server.Display(), 10, 40, screen, ink);
+    if (ok && !focused) std::fprintf(stderr, "the click did not focus the box (%d dark pixels)\n", ink);
+    ok = focused && testsupport::RunProgram({"xdotool", "type", "--delay", "80", "tovar"}) == 0;
+    // Five letters of the pinned font at size 24 and the caret: well over a
+    // hundred dark pixels, far fewer than a filled box.
+    const bool shown = ok && AwaitBoxInk(server.Display(), 150, 3000, screen, ink);
+    if (ok && !shown) std::fprintf(stderr, "the typed text did not show in the box (%d dark pixels)\n", ink);
+    (void)testsupport::WritePng(shot, screen);
+    int status = -1;
+    for (int i = 0; i < 300 && waitpid(child, &status, WNOHANG) == 0; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    if (waitpid(child, &status, WNOHANG) == 0) {
+        kill(child, SIGKILL);
+        (void)waitpid(child, &status, 0);
+        std::fprintf(stderr, "the game did not end: its box never held the typed text\n");
+        return 1;
+    }
+    const bool ended = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    if (!ended) std::fprintf(stderr, "the game ended with status %d\n", status);
+    std::printf("text box in a window: typed text shown %d (%d dark pixels), game ended %d\n", int(shown), ink,
+                int(ended));
+    return shown && ended ? 0 : 1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (argc == 7 && std::string(argv[1]) == "text-xvfb") return TextXvfb(argv[2], argv[3], argv[4], argv[5], argv[6]);
     if (argc == 4 && std::string(argv[1]) == "write") return Write(argv[2], argv[3]);
     if (argc == 3 && std::string(argv[1]) == "check") return Check(argv[2]);
-    std::fprintf(stderr, "usage: e2e_controls_game_files write GAME INPUT | check FRAMES\n");
+    if (argc == 3 && std::string(argv[1]) == "text-write") return WriteText(argv[2]);
+    if (argc == 3 && std::string(argv[1]) == "text-check") return CheckText(argv[2]);
+    std::fprintf(stderr,
+                 "usage: e2e_controls_game_files write GAME INPUT | text-write INPUT | check|text-check FRAMES"
+                 " | text-xvfb GAME TOVARRUN FONT SCREENSHOT HOME\n");
     return 2;
 }

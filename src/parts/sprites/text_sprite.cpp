@@ -1,12 +1,15 @@
 #include "parts/sprites/text_sprite.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstring>
 
 #include "exdata/ex_shells.h"
 #include "foundation/fileimage.h"
 #include "foundation/format.h"
 #include "parts/core/draw_state.h"
 #include "parts/core/parts_names.h"
+#include "parts/core/projection.h"
 #include "parts/core/screen_geometry.h"
 #include "parts/sprites/text_markup.h"
 #include "parts/sprites/text_sprite_texts.h"
@@ -37,6 +40,42 @@ bool StartsWithOpeningMark(const std::vector<std::string>& tokens) {
 
 bool EndsWithLineFeed(const std::string& text) { return !text.empty() && text.back() == '\n'; }
 
+// Bit for bit: equal inputs give equal placements, and a NaN never matches.
+bool Same(float a, float b) { return std::bit_cast<uint32_t>(a) == std::bit_cast<uint32_t>(b); }
+bool Same(const Matrix4& a, const Matrix4& b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+bool Same(const Vector3& a, const Vector3& b) { return Same(a.x, b.x) && Same(a.y, b.y) && Same(a.z, b.z); }
+
+// Every value of a draw state that reaches a character's sprite, its
+// placement or its projection; the shared references by identity.
+bool SameDrawValues(const SDrawState& a, const SDrawState& b) {
+    const SDrawTransform& s = a.Transform;
+    const SDrawTransform& t = b.Transform;
+    return Same(s.CenterX, t.CenterX) && Same(s.CenterY, t.CenterY) && Same(s.Matrix, t.Matrix) &&
+           s.ReverseTB == t.ReverseTB && s.ReverseLR == t.ReverseLR && Same(s.ScaleX, t.ScaleX) &&
+           Same(s.ScaleY, t.ScaleY) && s.HasRotation == t.HasRotation && a.AreaX == b.AreaX && a.AreaY == b.AreaY &&
+           a.AreaWidth == b.AreaWidth && a.AreaHeight == b.AreaHeight && a.ClipValid == b.ClipValid &&
+           a.ClipX == b.ClipX && a.ClipY == b.ClipY && a.ClipWidth == b.ClipWidth && a.ClipHeight == b.ClipHeight &&
+           a.OriginType == b.OriginType && a.MulColorR == b.MulColorR && a.MulColorG == b.MulColorG &&
+           a.MulColorB == b.MulColorB && a.AddColorR == b.AddColorR && a.AddColorG == b.AddColorG &&
+           a.AddColorB == b.AddColorB && a.DrawFilterType == b.DrawFilterType && a.TextureFilter == b.TextureFilter &&
+           a.TextureAddressType == b.TextureAddressType && a.Alpha == b.Alpha && a.Visible == b.Visible &&
+           a.MessageWindowShow == b.MessageWindowShow && Same(a.MessageWindowColorRate, b.MessageWindowColorRate) &&
+           Same(a.MessageWindowAlphaRate, b.MessageWindowAlphaRate);
+}
+
+bool SameProjection(const CProjection& a, const CProjection& b) {
+    return Same(a.ProjectionMatrix, b.ProjectionMatrix) && Same(a.PlanePoint, b.PlanePoint) &&
+           Same(a.PlaneDepth, b.PlaneDepth) && a.Width == b.Width && a.Height == b.Height &&
+           Same(a.HalfWidth, b.HalfWidth) && Same(a.HalfHeight, b.HalfHeight) &&
+           Same(a.InvHalfWidth, b.InvHalfWidth) && Same(a.InvHalfHeight, b.InvHalfHeight) &&
+           Same(a.PixelToUnitX, b.PixelToUnitX) && Same(a.PixelToUnitY, b.PixelToUnitY);
+}
+
+template <class T>
+bool SameObject(const std::weak_ptr<T>& kept, const std::shared_ptr<T>& now) {
+    return !kept.owner_before(now) && !now.owner_before(kept) && kept.lock().get() == now.get();
+}
+
 }  // namespace
 
 common::CRect ClipSurfaceArea(int32_t width, int32_t height, const common::CRect& area) {
@@ -46,6 +85,44 @@ common::CRect ClipSurfaceArea(int32_t width, int32_t height, const common::CRect
     const int64_t w = width < int64_t(area.size.width) + x ? int64_t(width) - x : area.size.width;
     const int64_t h = height < int64_t(area.size.height) + y ? int64_t(height) - y : area.size.height;
     return common::CRect(x, y, SaturateToInt32(w), SaturateToInt32(h));
+}
+
+// The values the characters were placed from: the draw state without its
+// shared references (kept weakly, so that a placed text holds no clipper
+// or projection alive), the projection drawn with, and the reveal clock
+// while some character still fades in.
+struct CTextSprite::SPlacedFrom {
+    SDrawState values;
+    std::weak_ptr<CGUIComponent> clipper;
+    std::weak_ptr<dalvet::CSprite> clipperSource;
+    std::weak_ptr<CProjection> projection;
+    CProjection resolved;
+    int32_t clock = 0;
+    bool revealFinished = false;
+};
+
+bool CTextSprite::IsPlacedFrom(const SDrawState& state) const {
+    const SPlacedFrom& kept = *m_placedFrom;
+    if (!kept.revealFinished && kept.clock != m_clock) return false;
+    return SameDrawValues(kept.values, state) && SameObject(kept.clipper, state.AlphaClipper) &&
+           SameObject(kept.clipperSource, state.AlphaClipperSource) && SameObject(kept.projection, state.Projection) &&
+           SameProjection(kept.resolved, ResolveProjection(state.Projection.get()));
+}
+
+void CTextSprite::KeepPlacedFrom(const SDrawState& state) {
+    if (!m_placedFrom) m_placedFrom = std::make_unique<SPlacedFrom>();
+    SPlacedFrom& kept = *m_placedFrom;
+    kept.values = state;
+    kept.values.AlphaClipper.reset();
+    kept.values.AlphaClipperSource.reset();
+    kept.values.Projection.reset();
+    kept.clipper = state.AlphaClipper;
+    kept.clipperSource = state.AlphaClipperSource;
+    kept.projection = state.Projection;
+    kept.resolved = ResolveProjection(state.Projection.get());
+    kept.clock = m_clock;
+    kept.revealFinished = IsRevealFinished();
+    m_placed = true;
 }
 
 CTextSprite::CTextSprite() {
@@ -63,10 +140,14 @@ void CTextSprite::Update() {
 }
 
 void CTextSprite::SetMipmap(bool on) {
+    if (m_mipmapKnown && on == m_mipmap) return;
     for (const std::unique_ptr<CTextLineSprite>& run : m_runs) run->SetMipmap(on);
+    m_mipmapKnown = true;
+    m_mipmap = on;
 }
 
 void CTextSprite::Draw(SDrawState& state) {
+    if (m_placed && IsPlacedFrom(state)) return;
     int32_t W = 0, H = 0;
     MeasureText(W, H);
     DistributeHighlights();
@@ -109,6 +190,7 @@ void CTextSprite::Draw(SDrawState& state) {
     }
     m_visibleWidth = visible.size.width;
     m_visibleHeight = visible.size.height;
+    KeepPlacedFrom(state);
 }
 
 bool CTextSprite::HitTest(int32_t x, int32_t y, const SDrawState& state, bool pixelTest) {
@@ -136,11 +218,13 @@ int32_t CTextSprite::GetHeight() {
 
 void CTextSprite::SuspendTexture() {
     m_textureSuspended = true;
+    ForgetPlacement();
     for (const std::unique_ptr<CTextLineSprite>& run : m_runs) run->SuspendTexture();
 }
 
 void CTextSprite::ResumeTexture() {
     m_textureSuspended = false;
+    ForgetPlacement();
     for (const std::unique_ptr<CTextLineSprite>& run : m_runs) run->ResumeTexture();
 }
 
@@ -165,7 +249,7 @@ void CTextSprite::AppendText(const std::string& text) {
     ClearRuns();
     m_text += text;
     LayoutTokens(Tokenize(m_text));
-    m_dirty = true;
+    MarkChanged();
 }
 
 void CTextSprite::Relayout() {
@@ -187,7 +271,7 @@ bool CTextSprite::SetSurfaceArea(int32_t x, int32_t y, int32_t width, int32_t he
     const common::CRect area(x, y, width, height);
     if (area == m_area) return true;
     m_area = area;
-    m_dirty = true;
+    MarkChanged();
     return true;
 }
 
@@ -195,7 +279,7 @@ void CTextSprite::ChangeDecoration(CTextDecoration& decoration, const CTextDecor
     if (changed == decoration) return;
     decoration = changed;
     Relayout();
-    m_dirty = true;
+    MarkChanged();
 }
 
 void CTextSprite::SetTextProperty(const textsurface::CTextSurfaceProperty& property) {
@@ -250,7 +334,7 @@ void CTextSprite::SetShowNewline(bool on) {
     if (on == m_showNewline) return;
     m_showNewline = on;
     Relayout();
-    m_dirty = true;
+    MarkChanged();
 }
 
 void CTextSprite::SetTextPosition(int32_t code) {
@@ -258,48 +342,51 @@ void CTextSprite::SetTextPosition(int32_t code) {
     if (byte == m_position) return;
     m_position = byte;
     Relayout();
-    m_dirty = true;
+    MarkChanged();
 }
 
 void CTextSprite::SetTagEnabled(bool on) {
     if (on == m_tagEnabled) return;
     m_tagEnabled = on;
     Relayout();
-    m_dirty = true;
+    MarkChanged();
 }
 
 void CTextSprite::SetDashJoin(bool on) {
     if (on == m_dashJoin) return;
     m_dashJoin = on;
     Relayout();
-    m_dirty = true;
+    MarkChanged();
 }
 
 void CTextSprite::SetWrapSize(int32_t size) {
     if (size == m_wrapSize) return;
     m_wrapSize = size;
     Relayout();
-    m_dirty = true;
+    MarkChanged();
 }
 
 void CTextSprite::SetCharTime(int32_t milliseconds) {
     if (milliseconds == m_charTime) return;
     m_charTime = milliseconds;
-    m_dirty = true;
+    MarkChanged();
 }
 
 bool CTextSprite::AddHighlight(int32_t start, int32_t count, int32_t r, int32_t g, int32_t b) {
     m_highlights.emplace_back(start, count, r, g, b);
-    m_dirty = true;
+    MarkChanged();
     return true;
 }
 
 void CTextSprite::ClearHighlights() {
+    // Cleared again every frame while nothing is selected.
+    if (m_highlights.empty()) return;
     m_highlights.clear();
-    m_dirty = true;
+    MarkChanged();
 }
 
 void CTextSprite::FinishReveal() {
+    ForgetPlacement();
     for (const std::unique_ptr<CTextLineSprite>& run : m_runs) run->FinishReveal();
 }
 
@@ -521,7 +608,7 @@ bool CTextSprite::Load(int32_t dataVersion, fileimage::CFileImageAnalyser& reade
     if (dataVersion >= kWrapSizeVersion && !reader.ReadInt32(m_wrapSize)) return false;
     SetSurfaceArea(x, y, w, h);
     Relayout();
-    m_dirty = true;
+    MarkChanged();
     return true;
 }
 
@@ -582,7 +669,7 @@ bool CTextSprite::LoadEX(int32_t, const common::CEXTreeReader& tree, bool suspen
     m_decoration.LoadEX(common::CEXTreeReader(tree.Find(TextSpriteKey(ETextSpriteText::TextDecorationKey))));
     m_rubyDecoration.LoadEX(common::CEXTreeReader(tree.Find(TextSpriteKey(ETextSpriteText::RubyDecorationKey))));
     Relayout();
-    m_dirty = true;
+    MarkChanged();
     return true;
 }
 

@@ -110,7 +110,27 @@ public:
     int32_t GetRevealClock() const { return m_clock; }
 
 private:
-    void ClearRuns() { m_runs.clear(); }
+    // What the characters were last placed from (defined with Draw).
+    struct SPlacedFrom;
+
+    void ClearRuns() {
+        m_runs.clear();
+        ForgetPlacement();
+    }
+    // Anything that moves, adds or recolours characters: the sprite is dirty
+    // and the next Draw places every character again.
+    void MarkChanged() {
+        m_dirty = true;
+        ForgetPlacement();
+    }
+    // The characters' sprites were made anew or fade differently: the next
+    // Draw and SetMipmap reach every one of them.
+    void ForgetPlacement() {
+        m_placed = false;
+        m_mipmapKnown = false;
+    }
+    bool IsPlacedFrom(const SDrawState& state) const;
+    void KeepPlacedFrom(const SDrawState& state);
     std::vector<std::string> Tokenize(const std::string& text) const;
     void LayoutTokens(const std::vector<std::string>& tokens);
     CTextLineSprite& AddRun(const std::string& text, const std::string& ruby, const STextLayoutState& state,
@@ -138,6 +158,13 @@ private:
     bool m_dashJoin = true;
     bool m_textureSuspended = false;
     int32_t m_wrapSize = 0;
+    // A text of thousands of characters is drawn every frame: while neither
+    // the text, its layout and highlights nor the draw state changed, the
+    // characters already stand where Draw would put them.
+    bool m_placed = false;
+    std::unique_ptr<SPlacedFrom> m_placedFrom;
+    bool m_mipmapKnown = false;
+    bool m_mipmap = false;
 };
 
 }  // namespace partsengine

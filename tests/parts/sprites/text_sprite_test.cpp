@@ -1,9 +1,11 @@
 // The text sprite over the real text-surface service: layout into runs and
 // lines (line feeds, column changes, word wrap with hanging indent, ruby),
 // extents, highlights, the reveal, joined dashes, clipping, the size cap,
-// and the save record, EX definition and dump.
+// and the save record, EX definition and dump; a text drawn frame after
+// frame placed as a fresh one would be after any change.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -12,6 +14,7 @@
 #include "exdata/ex_shells.h"
 #include "foundation/fileimage.h"
 #include "parts/core/draw_state.h"
+#include "parts/core/projection.h"
 #include "parts/sprites/text_line_sprite.h"
 #include "parts/sprites/text_markup.h"
 #include "support/fake_main_system.h"
@@ -231,6 +234,93 @@ TEST_F(TextSpriteTest, FinishRevealShowsEverythingAndCharTimeWaitsForTheNextLayo
     EXPECT_EQ(Run(0).GetCharTime(), 0);
     Text().Relayout();
     EXPECT_EQ(Run(0).GetCharTime(), 50);
+}
+
+// What a drawn character's sprite shows: where, in which colours, how
+// clipped and how opaque.
+std::string Placement(const partsengine::CSpriteSurface& s) {
+    const dalvet::CSprite* d = s.sprite.get();
+    if (!d) return "none";
+    std::string out = std::to_string(d->shown) + " " + std::to_string(d->alpha) + " " + std::to_string(d->clip);
+    for (int32_t v : d->color) out += " " + std::to_string(v);
+    for (int32_t v : d->colorOffset) out += " " + std::to_string(v);
+    out += " [" + std::to_string(d->clipRect.pos.x) + " " + std::to_string(d->clipRect.pos.y) + " " +
+           std::to_string(d->clipRect.size.width) + " " + std::to_string(d->clipRect.size.height) + "]";
+    for (int32_t k = 0; k < 4; ++k) {
+        const Vector4& c = d->ProjectedCorner(k);
+        out += " (" + std::to_string(c.x) + " " + std::to_string(c.y) + " " + std::to_string(c.w) + ")";
+    }
+    return out;
+}
+
+std::vector<std::string> Placements(partsengine::CTextSprite& text) {
+    std::vector<std::string> out;
+    for (const auto& run : text.Runs()) {
+        for (const auto& s : run->CharSprites()) out.push_back(Placement(*s));
+        for (const auto& s : run->HighlightSprites()) out.push_back("highlight " + Placement(*s));
+    }
+    return out;
+}
+
+TEST_F(TextSpriteTest, ATextDrawnAgainAfterAChangeIsPlacedAsAFreshOne) {
+    using Change = std::function<void(partsengine::CTextSprite&, SDrawState&)>;
+    struct Case {
+        const char* name;
+        int32_t charTime;
+        Change change;
+    };
+    const Case cases[] = {
+        {"nothing", 0, [](auto&, auto&) {}},
+        {"moved", 0, [](auto&, SDrawState& s) { s.Translate(5.0f, 7.0f); }},
+        {"alpha", 0, [](auto&, SDrawState& s) { s.Alpha = 100; }},
+        {"hidden", 0, [](auto&, SDrawState& s) { s.Visible = false; }},
+        {"clipped", 0,
+         [](auto&, SDrawState& s) {
+             s.ClipValid = true;
+             s.ClipWidth = s.ClipHeight = 10;
+         }},
+        {"colours", 0,
+         [](auto&, SDrawState& s) {
+             s.MulColorR = 10;
+             s.AddColorB = 20;
+         }},
+        {"origin", 0, [](auto&, SDrawState& s) { s.OriginType = 5; }},
+        {"area", 0, [](partsengine::CTextSprite& t, auto&) { t.SetSurfaceArea(3, 0, 20, 40); }},
+        {"highlight", 0, [](partsengine::CTextSprite& t, auto&) { t.AddHighlight(1, 2, 9, 8, 7); }},
+        {"text", 0, [](partsengine::CTextSprite& t, auto&) { t.SetText("xy\nz"); }},
+        {"view size", 0, [](auto&, auto&) { partsengine::ResetGlobalProjection(640, 480); }},
+        {"revealing", 100, [](partsengine::CTextSprite& t, auto&) { t.Advance(150); }},
+        {"reveal finished", 100, [](partsengine::CTextSprite& t, auto&) { t.FinishReveal(); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        partsengine::ResetGlobalProjection(1280, 720);
+        const auto start = [&](partsengine::CTextSprite& t) {
+            t.SetCharTime(c.charTime);
+            t.SetText("ab\xB0\xA1\nc");
+        };
+        // Drawn frame after frame, then changed and drawn again.
+        common::CInterfacePtr<partsengine::CTextSprite> kept(new partsengine::CTextSprite);
+        start(*kept.Get());
+        for (int frame = 0; frame < 2; ++frame) {
+            SDrawState unchanged;
+            kept->Draw(unchanged);
+        }
+        SDrawState state;
+        c.change(*kept.Get(), state);
+        kept->Draw(state);
+        // Made anew with the same change and drawn once.
+        partsengine::ResetGlobalProjection(1280, 720);
+        common::CInterfacePtr<partsengine::CTextSprite> fresh(new partsengine::CTextSprite);
+        start(*fresh.Get());
+        SDrawState freshState;
+        c.change(*fresh.Get(), freshState);
+        fresh->Draw(freshState);
+        const std::vector<std::string> expected = Placements(*fresh.Get());
+        ASSERT_FALSE(expected.empty());
+        EXPECT_EQ(Placements(*kept.Get()), expected);
+    }
+    partsengine::ReleaseGlobalProjection();
 }
 
 TEST_F(TextSpriteTest, AppendingKeepsEarlierStartTimesAndOpenTags) {
