@@ -1,12 +1,12 @@
-# cmake -DTOVARRUN=<tovarrun> -DFILES=<e2e_sprites_game_files> -DCODE=<sprites_game.ain> -DWORK=<dir>
-#       -P run_sprites_game.cmake
+# cmake -DTOVARRUN=<tovarrun> -DFILES=<e2e_sprites_game_files> -DRIRIENC=<ririenc> -DCODE=<sprites_game.ain>
+#       -DWORK=<dir> -P run_sprites_game.cmake
 #
 # The sprite kinds through the PartsEngine library in the real runtime,
 # headless on the virtual clock: the game of sprites_game.asm shows gauges,
 # numerals, a flat, a constructed picture and a movie, saves the GUI state,
 # deletes its parts and loads the state again; the frames it presented must
 # show each kind as the game set it, and its log the loads it waited for.
-foreach(var TOVARRUN FILES CODE WORK)
+foreach(var TOVARRUN FILES RIRIENC CODE WORK)
   if(NOT DEFINED ${var})
     message(FATAL_ERROR "run_sprites_game.cmake needs -D${var}=...")
   endif()
@@ -14,9 +14,19 @@ endforeach()
 
 include(${CMAKE_CURRENT_LIST_DIR}/new_game_folder.cmake)
 new_game_folder(TovarSprites "${CODE}")
-execute_process(COMMAND "${FILES}" write "${game}" RESULT_VARIABLE written)
+file(MAKE_DIRECTORY "${WORK}/movie")
+execute_process(COMMAND "${FILES}" write "${game}" "${WORK}/movie" RESULT_VARIABLE written)
 if(NOT written EQUAL 0)
   message(FATAL_ERROR "the game's files were not written: ${written}")
+endif()
+set(pictures "")
+foreach(i RANGE 7)
+  list(APPEND pictures "${WORK}/movie/movie-${i}.png")
+endforeach()
+execute_process(COMMAND "${RIRIENC}" --fps 10 --pattern IBBP "${game}/movie.riri" ${pictures}
+                RESULT_VARIABLE encoded ERROR_VARIABLE encoder_said)
+if(NOT encoded EQUAL 0)
+  message(FATAL_ERROR "ririenc made no movie: ${encoded}\n${encoder_said}")
 endif()
 
 # One font file serves the text numeral, whatever the machine has installed.

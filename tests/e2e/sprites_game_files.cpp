@@ -1,11 +1,11 @@
 // The sprite kinds' end-to-end game: writes its CG and flat archives and its
-// movie, and afterwards checks the frames the runtime wrote: the gauges'
+// movie's pictures (ririenc makes the movie of them), and afterwards checks the frames the runtime wrote: the gauges'
 // filled lengths following the rate, each numeral's digits in their cells,
 // the flat's picture moving on, the constructed picture's pixels, the
 // movie's pictures changing, and the frame after the state's reload equal
 // to the one before its save.
 //
-//   e2e_sprites_game_files write GAME_FOLDER
+//   e2e_sprites_game_files write GAME_FOLDER MOVIE_FRAME_FOLDER
 //   e2e_sprites_game_files check FRAME_FOLDER
 #include <array>
 #include <cstdio>
@@ -17,7 +17,6 @@
 #include "tools/cg/cg_writers.h"
 #include "tools/flat/flat_writer.h"
 #include "tools/qpk/qpk_writer.h"
-#include "tools/riri/riri_encoder.h"
 
 namespace {
 
@@ -92,18 +91,21 @@ std::string Flat() {
     return w.Build();
 }
 
-// Eight flat grey pictures 64 x 48, 100 ms apart, each lighter than the last.
-std::string Movie() {
-    std::vector<riritools::SRiriYuv> frames;
+// The movie's eight pictures, 64 x 48, each a lighter grey than the last,
+// for ririenc at ten a second.
+bool WriteMovieFrames(const std::string& folder) {
     for (int32_t i = 0; i < 8; ++i) {
-        const std::vector<uint8_t> rgba(64 * 48 * 4, uint8_t(30 + 25 * i));
-        frames.push_back(riritools::RiriYuvFromRgba(rgba.data(), 64, 48, 64 * 4));
+        const int32_t level = 30 + 25 * i;
+        const std::string png = Png(Filled(64, 48, {level, level, level}));
+        std::FILE* file = std::fopen((folder + "/movie-" + std::to_string(i) + ".png").c_str(), "wb");
+        if (!file) return false;
+        const bool written = std::fwrite(png.data(), 1, png.size(), file) == png.size();
+        if (std::fclose(file) != 0 || !written) return false;
     }
-    const std::vector<uint8_t> bytes = riritools::WriteRiriMovie(riritools::RiriEncodeFrames(frames, 100, "I", 4));
-    return std::string(bytes.begin(), bytes.end());
+    return true;
 }
 
-int Write(const std::string& game) {
+int Write(const std::string& game, const std::string& movieFrames) {
     qpktools::CQPKWriter cgs;
     cgs.Add("hbar.png", Png(Filled(200, 20, kHBar)));
     cgs.Add("vbar.png", Png(Filled(20, 100, kVBar)));
@@ -115,11 +117,7 @@ int Write(const std::string& game) {
     flats.Add("anim", Flat());
     flats.Add("anim2", Flat());
     if (!flats.WriteFile(game + "/codeFlat.qpk")) return 1;
-    const std::string movie = Movie();
-    std::FILE* file = std::fopen((game + "/movie.riri").c_str(), "wb");
-    if (!file) return 1;
-    const bool written = std::fwrite(movie.data(), 1, movie.size(), file) == movie.size();
-    return std::fclose(file) == 0 && written ? 0 : 1;
+    return WriteMovieFrames(movieFrames) ? 0 : 1;
 }
 
 struct SFrame {
@@ -277,8 +275,8 @@ int Check(const std::string& folder) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc == 3 && std::string(argv[1]) == "write") return Write(argv[2]);
+    if (argc == 4 && std::string(argv[1]) == "write") return Write(argv[2], argv[3]);
     if (argc == 3 && std::string(argv[1]) == "check") return Check(argv[2]);
-    std::fprintf(stderr, "usage: e2e_sprites_game_files write GAME | check FRAMES\n");
+    std::fprintf(stderr, "usage: e2e_sprites_game_files write GAME MOVIE_FRAMES | check FRAMES\n");
     return 2;
 }
