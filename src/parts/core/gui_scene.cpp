@@ -74,14 +74,24 @@ bool CGUIScene::LoadComponent(int32_t number, int32_t dataVersion, fileimage::CF
     if (!component) return false;
     const int32_t a = component->GetModel().ReservedA;
     const int32_t b = component->GetModel().ReservedB;
+    // A record that fails part way would leave what was read of it in the
+    // tree (a children list naming the layer's root makes every frame walk
+    // the tree over and over): the component's own record puts it back.
+    fileimage::CFileImageMaker before;
+    const bool kept = component->Save(before);
     // The record's children are appended to the list: without this every
     // load would list them once more.
     component->GetModel().Children.clear();
-    if (!component->Load(dataVersion, reader)) return false;
+    const bool loaded = component->Load(dataVersion, reader);
+    if (!loaded) {
+        component->GetModel().Children.clear();
+        fileimage::CFileImageAnalyser own(before.GetData(), before.GetSize());
+        if (!kept || !component->Load(kGUIDataVersion, own)) component->GetModel().Children.clear();
+    }
     component->GetModel().ReservedA = a;
     component->GetModel().ReservedB = b;
     component->RelinkChildren();
-    return true;
+    return loaded;
 }
 
 }  // namespace partsengine

@@ -317,26 +317,32 @@ bool CNumeralSprite::Load(int32_t dataVersion, fileimage::CFileImageAnalyser& re
         !reader.ReadInt32(y) || !reader.ReadInt32(w) || !reader.ReadInt32(h))
         return false;
     m_area = common::CRect(x, y, w, h);
+    // Every setting is taken first and the digits built once: built after
+    // each one, as the setters do, a numeral would be cut from its CG three
+    // or four times over on every load of a saved state.
     switch (type) {
         case 0:
-            SetCGName(name);
+            m_cgName = name;
             break;
         case 1:
-            SetCGNameWithWidths(name, widths);
+            m_cgName = name;
+            m_widths.fill(0);
+            std::copy_n(widths.begin(), std::min(widths.size(), m_widths.size()), m_widths.begin());
             break;
         case 2:
-            SetFont(textsurface::CTextSurfaceProperty(fontType, size, r, g, b, bold, edge, er, eg, eb));
-            SetFullWidth(fullWidth);
+            m_font = CapFontSize(textsurface::CTextSurfaceProperty(fontType, size, r, g, b, bold, edge, er, eg, eb));
+            m_fullWidth = fullWidth;
             break;
         default:
             return false;
     }
+    m_displayType = uint8_t(type);
     m_value = value;
+    m_comma = comma;
+    m_spacing = spacing;
+    m_digitCount = digitCount < 1 ? 0 : digitCount;
+    m_zeroPadding = zeroPadding;
     Rebuild();
-    SetCommaDisplay(comma);
-    SetCharSpacing(spacing);
-    SetDigitCount(digitCount);
-    SetZeroPadding(zeroPadding);
     return true;
 }
 

@@ -236,6 +236,37 @@ TEST_F(GUIStateImage, AComponentImageKeepsTheUserValuesAndAddsNoChildTwice) {
     EXPECT_FALSE(engine->LoadComponentState(10, &one));
 }
 
+// A component record that fails part way leaves the component as it was:
+// nothing read before the failure (the other component's children, its
+// view's value) stays in the tree, and frames still run.
+TEST_F(GUIStateImage, AComponentImageCutShortLeavesTheComponentAsItWas) {
+    Populate(*engine);
+    CGUIScene& scene = engine->GetMainScene();
+    fileimage::CFileImageMaker record;
+    record.WriteInt32(kGUIDataVersion);
+    ASSERT_TRUE(scene.SaveComponent(10, record));
+    const std::vector<uint8_t> whole(record.GetData(), record.GetData() + record.GetSize());
+    scene.GetComponent(20)->ViewAs<CTestView>()->value = 5;
+    // The tree and the messages; the script numbers the description takes
+    // are left out.
+    const auto tree = [&] {
+        const std::string text = Describe(*engine);
+        return text.substr(0, text.rfind('|'));
+    };
+    const std::string before = tree();
+    size_t n = 8;
+    for (; (n + 3) / 4 * 4 < whole.size(); ++n) {
+        CFakeIntArray cut;
+        ASSERT_TRUE(WriteStateBlobPlain(&cut, std::vector<uint8_t>(whole.begin(), whole.begin() + std::ptrdiff_t(n))));
+        // Near the end the padding to whole elements supplies the record's
+        // last zero bytes, and the record loads.
+        if (engine->LoadComponentState(20, &cut)) break;
+        ASSERT_EQ(tree(), before) << n;
+    }
+    EXPECT_GT(n + 16, whole.size());
+    ExpectWorking(*engine);
+}
+
 TEST_F(GUIStateImage, TheDebuggerImageLeadsWithTheViewSize) {
     Populate(*engine);
     fileimage::CFileImageMaker image;

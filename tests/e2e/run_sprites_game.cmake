@@ -1,0 +1,69 @@
+# cmake -DTOVARRUN=<tovarrun> -DFILES=<e2e_sprites_game_files> -DRIRIENC=<ririenc> -DCODE=<sprites_game.ain>
+#       -DWORK=<dir> -P run_sprites_game.cmake
+#
+# The sprite kinds through the PartsEngine library in the real runtime,
+# headless on the virtual clock: the game of sprites_game.asm shows gauges,
+# numerals, a flat, a constructed picture and a movie, saves the GUI state,
+# deletes its parts and loads the state again; the frames it presented must
+# show each kind as the game set it, and its log the loads it waited for.
+foreach(var TOVARRUN FILES RIRIENC CODE WORK)
+  if(NOT DEFINED ${var})
+    message(FATAL_ERROR "run_sprites_game.cmake needs -D${var}=...")
+  endif()
+endforeach()
+
+include(${CMAKE_CURRENT_LIST_DIR}/new_game_folder.cmake)
+new_game_folder(TovarSprites "${CODE}")
+file(MAKE_DIRECTORY "${WORK}/movie")
+execute_process(COMMAND "${FILES}" write "${game}" "${WORK}/movie" RESULT_VARIABLE written)
+if(NOT written EQUAL 0)
+  message(FATAL_ERROR "the game's files were not written: ${written}")
+endif()
+set(pictures "")
+foreach(i RANGE 7)
+  list(APPEND pictures "${WORK}/movie/movie-${i}.png")
+endforeach()
+execute_process(COMMAND "${RIRIENC}" --fps 10 --pattern IBBP "${game}/movie.riri" ${pictures}
+                RESULT_VARIABLE encoded ERROR_VARIABLE encoder_said)
+if(NOT encoded EQUAL 0)
+  message(FATAL_ERROR "ririenc made no movie: ${encoded}\n${encoder_said}")
+endif()
+
+# One font file serves the text numeral, whatever the machine has installed.
+execute_process(COMMAND fc-match -f "%{file}" sans OUTPUT_VARIABLE font RESULT_VARIABLE matched)
+if(NOT matched EQUAL 0 OR NOT EXISTS "${font}")
+  message(FATAL_ERROR "no font file to pin the text to: '${font}'")
+endif()
+run_game_checked("" 60 "${game}" TOVAR_BACKEND=headless TOVAR_CLOCK=virtual "TOVAR_FRAME_DIR=${frames}"
+                 "TOVAR_FONT_FILE=${font}" "${TOVARRUN}" -C=1)
+
+execute_process(COMMAND "${FILES}" check "${frames}" RESULT_VARIABLE checked ERROR_VARIABLE problems)
+if(NOT checked EQUAL 0)
+  message(FATAL_ERROR "the frames are not what the game drew:\n${problems}\n${all}")
+endif()
+
+# Each asynchronous request loads until the frame's update takes it over.
+set(expected
+    "e2e sprites: flat 1"
+    "e2e sprites: built 1"
+    "e2e sprites: movie 1"
+    "e2e sprites: saved 1"
+    "e2e sprites: deleted 0"
+    "e2e sprites: loaded 1"
+    "e2e sprites: request 1 loading 1"
+    "e2e sprites: request 1 arrived, loading 0"
+    "e2e sprites: request 2 loading 1"
+    "e2e sprites: request 2 arrived, loading 0"
+    "e2e sprites: request 3 loading 1"
+    "e2e sprites: request 3 arrived, loading 0")
+set(at 0)
+foreach(line IN LISTS expected)
+  string(FIND "${all}" "${line}" found)
+  if(found EQUAL -1)
+    message(FATAL_ERROR "the log does not hold '${line}':\n${all}")
+  endif()
+  if(found LESS at)
+    message(FATAL_ERROR "'${line}' is out of order:\n${all}")
+  endif()
+  set(at ${found})
+endforeach()
