@@ -26,8 +26,6 @@
 namespace flattest {
 namespace {
 
-const spritestest::FrameRgba kSpark = flattools::kSceneSpark;
-
 class FlatEmitterFrames : public spritestest::CPartsFrameTest {
 protected:
     void SetUp() override {
