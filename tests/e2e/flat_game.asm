@@ -102,15 +102,9 @@ played:
     CallFunc say
     ; Both flats away; the load brings them back.
     Push 5
-    NewString ""
-    Push 1
-    CallHll PartsEngine.SetPartsFlat, 0
-    Pop
+    CallFunc empty
     Push 6
-    NewString ""
-    Push 1
-    CallHll PartsEngine.SetPartsFlat, 0
-    Pop
+    CallFunc empty
     NewString "e2e flat: loaded %d"
     PushGlobalPage
     Push 0
@@ -174,15 +168,9 @@ end
 
 function void particles()
     Push 5
-    NewString ""
-    Push 1
-    CallHll PartsEngine.SetPartsFlat, 0
-    Pop
+    CallFunc empty
     Push 6
-    NewString ""
-    Push 1
-    CallHll PartsEngine.SetPartsFlat, 0
-    Pop
+    CallFunc empty
     Push 7
     NewString "sparks"
     Push 1
@@ -217,10 +205,7 @@ stepped:
     CallFunc say
     ; Anew: frame 0, a seek to 90, a seek back to 40 shown at once.
     Push 7
-    NewString ""
-    Push 1
-    CallHll PartsEngine.SetPartsFlat, 0
-    Pop
+    CallFunc empty
     Push 7
     NewString "sparks"
     Push 1
@@ -284,5 +269,17 @@ function void frame(int ms, int show)
     VariableInc
 unseen:
     CallHll system.PumpMessages, 0
+    Return
+end
+
+; The part's flat taken away.
+function void empty(int number)
+    PushLocalPage
+    Push 0
+    Ref 1
+    NewString ""
+    Push 1
+    CallHll PartsEngine.SetPartsFlat, 0
+    Pop
     Return
 end
