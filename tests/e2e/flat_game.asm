@@ -1,7 +1,7 @@
 ; The flat animations' end-to-end game. Part 5 plays the playback scene
 ; (its companion sound and the nested timeline's ping go to the mix), part 6
-; a flat that loops, for 74 frames of 16 ms, each presented and its flat
-; frame logged. Then name pairs and a rate are set, the GUI state is saved,
+; a flat that loops, for 82 frames of 16 ms, each presented and its flat
+; frame logged; the scene is paused for eight of them on the ping's frame. Then name pairs and a rate are set, the GUI state is saved,
 ; both flats are taken away and the state is loaded back; what came back is
 ; logged and one frame presented. Last, part 7 plays the particle scene:
 ; frame 40 reached by stepping is presented, then the same flat loaded anew,
@@ -47,29 +47,45 @@ function int main()
     CallHll PartsEngine.SetPartsFlat, 0
     StringModulus 2
     CallFunc say
-play:
-    PushLocalPage
-    Push 0
-    Ref 1
-    Push 74
-    IntLess
-    IfZero played
-    Push 16
-    Push 1
-    CallFunc frame
-    NewString "e2e flat: presented %d, scene frame %d"
-    PushGlobalPage
-    Push 1
-    Ref 1
-    StringModulus 2
+    ; To the nested timeline's ping frame, held there for eight frames
+    ; (nothing more may sound), then on to 82 frames in all.
+toPing:
+    CallFunc showScene
     Push 5
     Push 1
     CallHll PartsEngine.GetPartsFlatFrame, 0
-    StringModulus 2
-    CallFunc say
+    Push 3
+    IntLess
+    IfNotZero toPing
+    Push 5
+    Push 1
+    CallHll PartsEngine.PausePartsFlat, 0
+    Pop
+hold:
+    PushLocalPage
+    Push 0
+    Ref 1
+    Push 8
+    IntLess
+    IfZero held
+    CallFunc showScene
     PushLocalPage
     Push 0
     VariableInc
+    Jump hold
+held:
+    Push 5
+    Push 1
+    CallHll PartsEngine.ResumePartsFlat, 0
+    Pop
+play:
+    PushGlobalPage
+    Push 1
+    Ref 1
+    Push 82
+    IntLess
+    IfZero played
+    CallFunc showScene
     Jump play
 played:
     ; Two CG pairs, a sound pair and half the rate, saved.
@@ -236,6 +252,24 @@ stepped:
     Ref 1
     StringModulus 2
     Push 7
+    Push 1
+    CallHll PartsEngine.GetPartsFlatFrame, 0
+    StringModulus 2
+    CallFunc say
+    Return
+end
+
+; A 16 ms frame of the scene presented, and its flat frame logged.
+function void showScene()
+    Push 16
+    Push 1
+    CallFunc frame
+    NewString "e2e flat: presented %d, scene frame %d"
+    PushGlobalPage
+    Push 1
+    Ref 1
+    StringModulus 2
+    Push 5
     Push 1
     CallHll PartsEngine.GetPartsFlatFrame, 0
     StringModulus 2

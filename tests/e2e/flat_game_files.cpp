@@ -113,11 +113,15 @@ const std::vector<int>* Find(const std::vector<std::pair<std::string, std::vecto
 void CheckScene(const std::string& frames, const std::string& mixFile,
                 const std::vector<std::pair<std::string, std::vector<int>>>& lines) {
     int played = 0, pingsDue = 0, last = -1;
+    std::vector<int> pingPresents;  // the presented frame that entered each
     for (const auto& [body, numbers] : lines) {
         if (body.rfind("presented", 0) != 0 || body.find("scene frame") == std::string::npos || numbers.size() != 2)
             continue;
         const int f = numbers[1];
-        if (f != last && f % flattools::kSceneInnerLoop == flattools::kSceneInnerSoundFrame) ++pingsDue;
+        if (f != last && f % flattools::kSceneInnerLoop == flattools::kSceneInnerSoundFrame) {
+            ++pingsDue;
+            pingPresents.push_back(numbers[0]);
+        }
         last = f;
         ++played;
         std::vector<uint8_t> rgba;
@@ -125,8 +129,14 @@ void CheckScene(const std::string& frames, const std::string& mixFile,
         for (const std::string& problem : flattools::PlaybackSceneProblems(rgba, kWidth, f))
             Fail("presented frame " + std::to_string(numbers[0]) + ": " + problem);
     }
-    if (played != 74) Fail("the scene was presented " + std::to_string(played) + " times, not 74");
+    if (played != 82) Fail("the scene was presented " + std::to_string(played) + " times, not 82");
     if (last < 30) Fail("the scene reached only frame " + std::to_string(last));
+    // Held on the ping's frame for eight frames, entered once.
+    int held = 0;
+    for (const auto& [body, numbers] : lines)
+        held += numbers.size() == 2 && body.find("scene frame") != std::string::npos &&
+                numbers[1] == flattools::kSceneInnerSoundFrame;
+    if (held < 9) Fail("the scene was not held on its ping's frame");
 
     testaudio::SWavPcm wav;
     if (!testaudio::ReadWavFile(mixFile, wav) || wav.channels != 2 || wav.samplesPerSec != 44100) {
@@ -150,10 +160,15 @@ void CheckScene(const std::string& frames, const std::string& mixFile,
         if (std::abs(pings[i].peak - pings[0].peak) > pings[0].peak * 0.2 ||
             std::abs(int(pings[i].windows) - int(flattools::kScenePingMs / 10)) > 2)
             Fail("ping " + std::to_string(i) + " is not one ping");
-        // A loop is six frames of 33 ms, about 12 updates of the game.
+        // Each where its frame was entered: the time between two pings is
+        // the same for every presented frame between them.
         if (i > 0) {
             const double apart = double(pings[i].first - pings[i - 1].first) / 44.1;
-            if (apart < 150 || apart > 260) Fail("pings " + std::to_string(i) + " apart by " + std::to_string(apart));
+            const double perFrame = apart / double(pingPresents[i] - pingPresents[i - 1]);
+            const double first = double(pings[1].first - pings[0].first) / 44.1 / double(pingPresents[1] - pingPresents[0]);
+            if (perFrame < 10 || perFrame > 40 || std::abs(perFrame - first) > first * 0.15)
+                Fail("pings " + std::to_string(i) + " apart by " + std::to_string(apart) + " ms over " +
+                     std::to_string(pingPresents[i] - pingPresents[i - 1]) + " frames");
         }
         if (!companion.empty() && pings[i].first < companion[0].first)
             Fail("a ping before the companion sound");

@@ -105,12 +105,18 @@ TEST_F(FlatPartsEndToEnd, APartPlaysTheSceneWithItsSoundsAndKeepsItThroughTheGUI
     const uint64_t start = clock->Now();
 
     // ---- frames, and where the pings are due: on each entry of the nested
-    // timeline's sound frame.
-    constexpr int kUpdates = 74;
+    // timeline's sound frame. On its first entry the scene is paused for
+    // eight updates: a frame held is not entered again, and plays nothing
+    // more (the sound engine's own 50 ms guard would hide a repeat on the
+    // next update only).
+    constexpr int kUpdates = 82;
+    constexpr int kPausedUpdates = 8;
     std::vector<uint64_t> pingsDue;
     int32_t last = -1;
+    int pausedAt = -1;
     for (int update = 0; update < kUpdates; ++update) {
-        const bool draw = update == 0 || update == 7 || update == 21 || update == 50;
+        const bool draw = update == 0 || update == 7 || update == 29 || update == 58;
+        if (pausedAt >= 0 && update == pausedAt + kPausedUpdates) Flat(kSceneNumber).SetPaused(false);
         const uint64_t now = clock->Now();
         const std::vector<uint8_t> frame = Update(draw);
         const int32_t f = Flat(kSceneNumber).GetFrame();
@@ -120,14 +126,19 @@ TEST_F(FlatPartsEndToEnd, APartPlaysTheSceneWithItsSoundsAndKeepsItThroughTheGUI
         ASSERT_LE(f, last + 1) << "a 16 ms update steps at most once at 30 frames a second";
         if (f != last && f % flattools::kSceneInnerLoop == flattools::kSceneInnerSoundFrame)
             pingsDue.push_back(now - start);
+        if (f == flattools::kSceneInnerSoundFrame && pausedAt < 0) {
+            pausedAt = update + 1;
+            Flat(kSceneNumber).SetPaused(true);
+        }
         last = f;
         if (!draw) continue;
         KeepFrame("flat_parts_frame_" + std::to_string(update), frame);
         for (const std::string& problem : flattools::PlaybackSceneProblems(frame, kFrameWidth, f))
             ADD_FAILURE() << "update " << update << ": " << problem;
     }
-    // 74 updates of 16 ms at 30 frames a second: frames 0 to 35.
-    EXPECT_EQ(last, kUpdates * kUpdateMs * 30 / 1000);
+    // About 74 updates of 16 ms at 30 frames a second besides the paused
+    // ones: past the sixth ping's frame.
+    EXPECT_GE(last, 5 * flattools::kSceneInnerLoop + flattools::kSceneInnerSoundFrame);
     ASSERT_EQ(pingsDue.size(), 6u);
     clock->Run(200);
 
