@@ -88,4 +88,24 @@ double Rms(const std::vector<double>& samples) {
 
 double SineAmplitude(const std::vector<double>& samples) { return Rms(samples) * std::sqrt(2.0); }
 
+std::vector<SToneBurst> ToneBursts(const std::vector<double>& samples, double sampleRate, double hz, size_t window,
+                                   double threshold) {
+    std::vector<SToneBurst> bursts;
+    bool inBurst = false;
+    for (size_t at = 0; window > 0 && at + window <= samples.size(); at += window) {
+        const std::vector<double> part(samples.begin() + std::ptrdiff_t(at), samples.begin() + std::ptrdiff_t(at + window));
+        // A sine of amplitude A over N samples has Goertzel power (A N / 2)^2.
+        const double amplitude = 2.0 * std::sqrt(std::max(0.0, GoertzelPower(part, sampleRate, hz))) / double(window);
+        if (amplitude < threshold) {
+            inBurst = false;
+            continue;
+        }
+        if (!inBurst) bursts.push_back({at, 0, 0});
+        inBurst = true;
+        ++bursts.back().windows;
+        bursts.back().peak = std::max(bursts.back().peak, amplitude);
+    }
+    return bursts;
+}
+
 }  // namespace testaudio

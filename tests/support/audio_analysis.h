@@ -30,4 +30,15 @@ double DominantFrequency(const std::vector<double>& samples, double sampleRate, 
 double SineAmplitude(const std::vector<double>& samples);
 double Rms(const std::vector<double>& samples);
 
+// Where a tone of that frequency sounds: the samples cut into windows of
+// `window` samples; a burst runs over the windows whose amplitude at hz is
+// at least `threshold` (on the sample scale).
+struct SToneBurst {
+    size_t first = 0;  // sample where its first window starts
+    size_t windows = 0;
+    double peak = 0;   // the largest window amplitude in it
+};
+std::vector<SToneBurst> ToneBursts(const std::vector<double>& samples, double sampleRate, double hz, size_t window,
+                                   double threshold);
+
 }  // namespace testaudio

@@ -20,67 +20,11 @@
 #include "parts/flat/flat_file_manager.h"
 #include "parts/flat/flat_sprite.h"
 #include "parts/sprites/parts_frame_fixture.h"
+#include "tools/flat/flat_scenes.h"
 #include "tools/qpk/qpk_writer.h"
 
 namespace flattest {
 namespace {
-
-const spritestest::FrameRgba kSpark{250, 220, 40, 255};
-
-std::string EmitterSceneFlat() {
-    flattools::CFlatWriter w(15, true);
-    w.Header().fps = 30;
-    w.Header().viewWidth = 1280;
-    w.Header().viewHeight = 720;
-    w.Header().cameraDistance = 10.0f;
-    w.Header().viewWidthMetres = 12.8f;
-    w.AddHeader();
-    // The emitter walks right across the upper half.
-    flattools::SLayerSpec layer = PictureLayer("sparks", "sparks", 0, 100);
-    for (size_t f = 0; f < layer.frames.size(); ++f) layer.frames[f] = {KeyAt(300.0f + 4.0f * float(f), 200.0f)};
-    flattools::STimeLineSpec main;
-    main.layers = {layer};
-    w.AddTimeLine(main);
-
-    flattools::SEmitterSpec e;
-    e.pictureName = "atlas\\spark";
-    e.anchor = 5;
-    e.shape = 2;
-    e.shapeSizeA = 0.6f;
-    e.shapeSizeB = 0.2f;
-    e.count = 200;
-    e.life = 30;
-    e.scaleStart = e.scaleEnd = 1.0f;
-    e.scaleStartRange = 0.6f;
-    e.scaleXStart = e.scaleXEnd = e.scaleYStart = e.scaleYEnd = 1.0f;
-    e.directionMode = 1;
-    e.directionY = -1.0f;
-    e.spread = 50.0f;
-    e.parentMode = 1;
-    e.speed = 3.0f;
-    e.speedRange = 40.0f;
-    e.gravity = 1;
-    e.mass = 1.0f;
-    e.airResistance = 5.0f;
-    e.rotateZStartRange = 90.0f;
-    e.fadeIn = 2;
-    e.fadeOut = 6;
-    e.seed = 20261213;
-    e.pathMode = 2;
-    e.targetX = 250.0f;
-    e.targetY = 200.0f;
-    e.maskName = "atlas\\mask";
-    w.AddLibrary({{"sparks", flattools::kEntryEmitter, w.EmitterPayload(e), {}, {}}});
-    // The atlas: a 12 x 12 spark on the left, a mask with a few opaque
-    // pixels on the right.
-    const cgtools::SPixels sheet = spritestest::MakePixels(24, 12, [](int32_t x, int32_t y) {
-        if (x < 12) return kSpark;
-        const bool opaque = (x + y) % 5 == 0;
-        return spritestest::FrameRgba{0, 0, 0, uint8_t(opaque ? 255 : 0)};
-    });
-    w.AddAtlases({{ToString(cgtools::WritePNG(sheet)), {{"atlas\\spark", 0, 0, 12, 12}, {"atlas\\mask", 12, 0, 12, 12}}}});
-    return w.Build();
-}
 
 class FlatEmitterFrames : public spritestest::CPartsFrameTest {
 protected:
@@ -89,7 +33,7 @@ protected:
         if (HasFatalFailure()) return;
         system.Register(kIID_IVant0Ini2, static_cast<IVant0Ini2*>(&ini));
         system.Register(kIID_IDebugMode, static_cast<IDebugMode*>(&debugMode));
-        flat = EmitterSceneFlat();
+        flat = flattools::EmitterSceneFlat();
         qpktools::CQPKWriter writer;
         writer.Add("sparks", flat);
         ASSERT_TRUE(writer.WriteFile(dir.Native("codeFlat.qpk")));

@@ -8,6 +8,7 @@
 #include <bit>
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -66,25 +67,27 @@ flattools::SLibraryEntrySpec EmitterEntry(const flattools::SEmitterSpec& spec) {
     return {"sparks", flattools::kEntryEmitter, w.EmitterPayload(spec), {}, {}};
 }
 
-// Everything the sprite engine is handed for each placed particle, as bits.
+// Everything the sprite engine is handed for a placed particle, as bits.
+void AppendSlotBits(const partsengine::CFlatStopMotionInstance& slot, std::vector<uint32_t>& out) {
+    for (size_t p = 0; p < slot.GetPictureCount(); ++p) {
+        const dalvet::CSprite* s = slot.GetPicture(p)->sprite.get();
+        if (!s || !s->shown) continue;
+        for (int32_t k = 0; k < 4; ++k) {
+            const Vector4& c = s->Corner(k);
+            for (float v : {c.x, c.y, c.z, c.w}) out.push_back(std::bit_cast<uint32_t>(v));
+        }
+        out.push_back(uint32_t(s->alpha));
+        out.push_back(std::bit_cast<uint32_t>(s->scaleX));
+        out.push_back(std::bit_cast<uint32_t>(s->scaleY));
+        for (int32_t c : s->color) out.push_back(uint32_t(c));
+    }
+}
+
+// The same for every placed particle.
 std::vector<uint32_t> Snapshot(const CFlatEmitter& emitter) {
     std::vector<uint32_t> out;
     out.push_back(uint32_t(emitter.GetUsedSlotCount()));
-    for (int32_t i = 0; i < emitter.GetUsedSlotCount(); ++i) {
-        const partsengine::CFlatStopMotionInstance& slot = *emitter.GetSlot(size_t(i));
-        for (size_t p = 0; p < slot.GetPictureCount(); ++p) {
-            const dalvet::CSprite* s = slot.GetPicture(p)->sprite.get();
-            if (!s || !s->shown) continue;
-            for (int32_t k = 0; k < 4; ++k) {
-                const Vector4& c = s->Corner(k);
-                for (float v : {c.x, c.y, c.z, c.w}) out.push_back(std::bit_cast<uint32_t>(v));
-            }
-            out.push_back(uint32_t(s->alpha));
-            out.push_back(std::bit_cast<uint32_t>(s->scaleX));
-            out.push_back(std::bit_cast<uint32_t>(s->scaleY));
-            for (int32_t c : s->color) out.push_back(uint32_t(c));
-        }
-    }
+    for (int32_t i = 0; i < emitter.GetUsedSlotCount(); ++i) AppendSlotBits(*emitter.GetSlot(size_t(i)), out);
     return out;
 }
 
@@ -311,6 +314,131 @@ TEST_F(FlatEmitter, HiddenParticlesAreNeitherShownNorHit) {
         EXPECT_EQ(ShownPicture(*EmitterOf(*root)->GetSlot(i)), -1);
     // The hidden slots keep their last places, but nothing is there to hit.
     EXPECT_FALSE(root->HitTest(40, 50, false));
+}
+
+
+// Chained particles (parent mode 0) of an emitter layer one timeline down:
+// the layer showing the nested timeline ("outer") and the emitter layer
+// ("sparks") keyed each frame as the functions say.
+class FlatEmitterChain : public FlatEmitter {
+protected:
+    using KeyOf = std::function<flattools::SKeySpec(int32_t)>;
+
+    std::shared_ptr<partsengine::CFlatData> NestedFlat(const flattools::SEmitterSpec& spec, const KeyOf& outer,
+                                                       const KeyOf& sparks) {
+        flattools::SLayerSpec outerLayer = PictureLayer("outer", "inner", 0, 100);
+        flattools::SLayerSpec sparksLayer = PictureLayer("sparks", "sparks", 0, 100);
+        for (int32_t f = 0; f < 100; ++f) {
+            outerLayer.frames[size_t(f)] = {outer(f)};
+            sparksLayer.frames[size_t(f)] = {sparks(f)};
+        }
+        return MakeFlat({outerLayer}, {CGEntry("dot", 8, 6), EmitterEntry(spec),
+                                       {"inner", flattools::kEntryTimeLine, TimeLinePayload({sparksLayer}), {}, {}}});
+    }
+    // The emitter, stepped from frame 0 to the frame.
+    std::unique_ptr<CFlatTimeLineInstance> SteppedTo(const std::shared_ptr<partsengine::CFlatData>& flat, int32_t frame) {
+        auto root = Play(flat);
+        Steps(*root, frame + 1);
+        EXPECT_EQ(root->GetCurrentFrame(), frame);
+        return root;
+    }
+    static const CFlatEmitter* NestedEmitter(const CFlatTimeLineInstance& root) {
+        const CFlatTimeLineInstance* nested = root.GetLayers()[0]->GetNested();
+        return nested && !nested->GetLayers().empty() ? nested->GetLayers()[0]->GetEmitter() : nullptr;
+    }
+    static std::vector<uint32_t> NestedSnapshot(const CFlatTimeLineInstance& root) {
+        const CFlatEmitter* emitter = NestedEmitter(root);
+        return emitter ? Snapshot(*emitter) : std::vector<uint32_t>();
+    }
+
+    static flattools::SEmitterSpec Chained(int32_t positionMode, int32_t inheritOrigin, int32_t inherit) {
+        flattools::SEmitterSpec spec = Sparks(0);
+        spec.positionMode = positionMode;
+        spec.inheritOrigin = inheritOrigin;
+        spec.inherit.fill(inherit);
+        return spec;
+    }
+    // Turned, scaled, faded, tinted, offset and placed; moving right by
+    // `step` a frame.
+    static KeyOf Busy(float x, float step, float turn) {
+        return [=](int32_t f) {
+            flattools::SKeySpec k;
+            k.x = x + step * float(f);
+            k.y = 50.0f;
+            k.scaleX = 1.5f;
+            k.scaleY = 0.75f;
+            k.rotateZ = turn;
+            k.rotateY = 20.0f;
+            k.alpha = 150;
+            k.mulColor = {200, 100, 50};
+            k.addColor = {10, 20, 30};
+            k.originX = 7;
+            k.originY = 3;
+            k.flipHorizontal = 1;
+            return k;
+        };
+    }
+    static KeyOf Plain(float x, float y) {
+        return [=](int32_t) { return KeyAt(x, y); };
+    }
+};
+
+TEST_F(FlatEmitterChain, WithoutInheritFlagsParticlesKeepZeroPlaceUnitScaleNoTurnAndPlainColourAtEveryLevel) {
+    // Everything the two layers do is dropped: the particles are those of
+    // plain layers at the origin.
+    const auto none = Chained(0, 0, 0);
+    const auto busy = SteppedTo(NestedFlat(none, Busy(30.0f, 2.0f, 25.0f), Busy(40.0f, 3.0f, -15.0f)), 50);
+    const auto plain = SteppedTo(NestedFlat(none, Plain(0.0f, 0.0f), Plain(0.0f, 0.0f)), 50);
+    const std::vector<uint32_t> expected = NestedSnapshot(*plain);
+    ASSERT_GT(expected.size(), 1u);
+    ASSERT_GT(expected[0], 80u);
+    EXPECT_EQ(NestedSnapshot(*busy), expected);
+    // With every flag the same layers show.
+    const auto all = Chained(1, 1, 1);
+    EXPECT_NE(NestedSnapshot(*SteppedTo(NestedFlat(all, Busy(30.0f, 2.0f, 25.0f), Busy(40.0f, 3.0f, -15.0f)), 50)),
+              NestedSnapshot(*SteppedTo(NestedFlat(all, Plain(0.0f, 0.0f), Plain(0.0f, 0.0f)), 50)));
+}
+
+TEST_F(FlatEmitterChain, PositionModeOneFollowsTheLayersLaterMovesAtEveryLevel) {
+    // Both layers move; every particle stands as if they had always been
+    // where they are on frame 50.
+    const auto follows = Chained(1, 0, 0);
+    const KeyOf outerMoving = [](int32_t f) { return KeyAt(2.0f * float(f), 20.0f); };
+    const KeyOf sparksMoving = [](int32_t f) { return KeyAt(40.0f + 3.0f * float(f), 50.0f); };
+    const std::vector<uint32_t> moved = NestedSnapshot(*SteppedTo(NestedFlat(follows, outerMoving, sparksMoving), 50));
+    ASSERT_GT(moved.size(), 1u);
+    EXPECT_EQ(moved, NestedSnapshot(*SteppedTo(NestedFlat(follows, Plain(100.0f, 20.0f), Plain(190.0f, 50.0f)), 50)));
+    // The default keeps where each was born: not where the layers are now.
+    const auto kept = Chained(2, 2, 0);
+    EXPECT_NE(NestedSnapshot(*SteppedTo(NestedFlat(kept, outerMoving, sparksMoving), 50)),
+              NestedSnapshot(*SteppedTo(NestedFlat(kept, Plain(100.0f, 20.0f), Plain(190.0f, 50.0f)), 50)));
+}
+
+TEST_F(FlatEmitterChain, TheDefaultPositionAndOriginModesKeepWhatEachParticleCaptured) {
+    // One particle a frame: on frame 50, slot k was born on frame 21 + k
+    // and stands as it would under layers that never left that frame's
+    // places.
+    flattools::SEmitterSpec kept = Chained(2, 2, 0);
+    kept.count = 71;
+    const KeyOf outerMoving = [](int32_t f) { return KeyAt(2.0f * float(f), 20.0f); };
+    const KeyOf sparksMoving = [](int32_t f) { return KeyAt(40.0f + 3.0f * float(f), 50.0f); };
+    const auto moving = SteppedTo(NestedFlat(kept, outerMoving, sparksMoving), 50);
+    const CFlatEmitter* emitter = NestedEmitter(*moving);
+    ASSERT_NE(emitter, nullptr);
+    ASSERT_EQ(emitter->GetUsedSlotCount(), 30);
+    for (int32_t k : {0, 9, 28, 29}) {
+        const int32_t born = 21 + k;
+        const auto still = SteppedTo(
+            NestedFlat(kept, Plain(2.0f * float(born), 20.0f), Plain(40.0f + 3.0f * float(born), 50.0f)), 50);
+        const CFlatEmitter* stillEmitter = NestedEmitter(*still);
+        ASSERT_NE(stillEmitter, nullptr);
+        ASSERT_EQ(stillEmitter->GetUsedSlotCount(), 30);
+        std::vector<uint32_t> a, b;
+        AppendSlotBits(*emitter->GetSlot(size_t(k)), a);
+        AppendSlotBits(*stillEmitter->GetSlot(size_t(k)), b);
+        ASSERT_FALSE(a.empty());
+        EXPECT_EQ(a, b) << "the particle born on frame " << born;
+    }
 }
 
 }  // namespace
