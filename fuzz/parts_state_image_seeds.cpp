@@ -3,7 +3,8 @@
 // layer, a tree with a button, a radio box and both text boxes, user values
 // and script numbers), plain and compressed, a scene with a spin box, one
 // with a check box, a slider, a scroll bar, a panel, a user component and a
-// list box, and the empty scene.
+// list box, one with a form group of two docked forms and a loose one, and
+// the empty scene.
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -12,6 +13,8 @@
 #include "fuzz_support.h"
 #include "parts/controls/check_box_view.h"
 #include "parts/controls/control_views.h"
+#include "parts/controls/form_group_view.h"
+#include "parts/controls/form_view.h"
 #include "parts/controls/list_box_view.h"
 #include "parts/controls/multi_text_box_view.h"
 #include "parts/controls/panel_view.h"
@@ -138,6 +141,32 @@ int main(int argc, char** argv) {
         testsupport::CFakeIntArray array;
         ok &= controlsEngine.SaveGUIState(&array, false);
         ok &= fuzzsupport::WriteSeed(folder, "controls", ArrayBytes(array));
+    }
+    {
+        partsengine::CGUIEngine formEngine;
+        partsengine::CGUIScene& forms = formEngine.GetMainScene();
+        forms.GetStack().GetTopController();
+        const auto group = forms.GetComponent(10);
+        group->CreateView(16, 1);
+        for (const int32_t number : {11, 12, 13}) {
+            const auto form = forms.GetComponent(number);
+            form->CreateView(15, 1);
+            group->InsertChild(1 << 30, number);
+            if (auto* view = form->ViewAs<partsengine::CGUIFormView>()) {
+                view->Model().SetTitle("form");
+                view->Model().SetResizable(true);
+                view->Model().SetSize(150 + number, 100);
+            }
+        }
+        if (auto* view = forms.GetComponent(13)->ViewAs<partsengine::CGUIFormView>()) view->Model().SetFolded(true);
+        if (auto* view = group->ViewAs<partsengine::CGUIFormGroupView>()) {
+            view->Model().DockRight(11, 12);
+            view->Model().SetTableSnap(0, partsengine::SFormSnap{true, false, false, true});
+        }
+        formEngine.UpdateFrame(16, 16, true, 1.0f, 1.0f);
+        testsupport::CFakeIntArray array;
+        ok &= formEngine.SaveGUIState(&array, false);
+        ok &= fuzzsupport::WriteSeed(folder, "form-group", ArrayBytes(array));
     }
     mainexfile::DestroyMainEXFile();
     return ok ? 0 : 1;

@@ -4,6 +4,8 @@
 
 #include "parts/controls/button_view.h"
 #include "parts/controls/check_box_view.h"
+#include "parts/controls/form_group_view.h"
+#include "parts/controls/form_view.h"
 #include "parts/controls/layout_box_view.h"
 #include "parts/controls/list_box_view.h"
 #include "parts/controls/message_window_view.h"
@@ -63,6 +65,8 @@ void RegisterControlViews() {
     RegisterMultiTextBoxView();
     RegisterListBoxView();
     RegisterSpinBoxView();
+    RegisterFormView();
+    RegisterFormGroupView();
 }
 
 }  // namespace partsengine

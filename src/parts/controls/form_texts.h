@@ -32,6 +32,8 @@ enum class EFormText {
     // The development-mode log line of an EX count beyond what is read:
     // the key and the count.
     CountCappedLog,
+    // The form's close button caption.
+    CloseCaption,
     Count,
 };
 

@@ -1,14 +1,21 @@
-// The panel rows (633 to 646) and the user component rows (693 to 696).
-// Each takes the number first; the typed lookup turns the component's view
-// into a panel or a user component. Panel setters mark the model changed
-// only for a differing value; a gradation band below 1 is stored as 0, so a
-// repeated negative band differs again. The user component's name and data
-// never mark anything changed: nothing of them is drawn.
+// The panel rows (633 to 646), the form rows (647 to 683), the form group
+// rows (684 to 692) and the user component rows (693 to 696). Each takes the
+// number first; the typed lookup turns the component's view into one of the
+// kind. Panel setters mark the model changed only for a differing value; a
+// gradation band below 1 is stored as 0, so a repeated negative band differs
+// again. The user component's name and data never mark anything changed:
+// nothing of them is drawn.
 //
-// The form rows and the form group rows of the same groups are not served
-// yet: they answer the invalid value, as a group whose module has not
-// landed does.
+// A form's close request and its resize permission change nothing of its
+// look and mark nothing changed; the form view carries the close out over
+// its next two updates. The form's scroll bar rows reach the form's own
+// scroll bar children. Every form group row tests its indexes against the
+// tables as they stand, and a form added to a column that its own removal
+// erased is added nowhere.
+#include "parts/controls/form_group_view.h"
+#include "parts/controls/form_view.h"
 #include "parts/controls/panel_view.h"
+#include "parts/controls/scrollbar_view.h"
 #include "parts/controls/user_component_view.h"
 #include "parts/core/gui_component.h"
 #include "parts/script/parts_call.h"
@@ -19,17 +26,114 @@ namespace {
 
 constexpr uint32_t kLastPanelRow = 646;
 constexpr uint32_t kFirstUserComponentRow = 693;
+constexpr uint32_t kFirstHScrollRow = 680;
 
-void LeaveUnserved(SPartsCall& call) {
-    call.result->SetInvalid();
-    call.written = true;
+// The scroll bar child of the form for the row (vertical below 680), made
+// of its kind when it is not.
+CGUIScrollbarView* FormBar(CGUIFormView& form, uint32_t index) {
+    const bool horizontal = index >= kFirstHScrollRow;
+    CGUIComponent& bar = horizontal ? form.HScrollBar() : form.VScrollBar();
+    return dynamic_cast<CGUIScrollbarView*>(horizontal ? bar.GetHScrollbarView() : bar.GetVScrollbarView());
+}
+
+void HandleForm(SPartsCall& call) {
+    CGUIComponent* component = call.Component(call.Int(0));
+    if (!component) return;
+    auto* view = dynamic_cast<CGUIFormView*>(component->GetFormView());
+    if (!view) return;
+    CGUIFormModel& m = view->Model();
+    switch (call.index) {
+    case 647: m.RequestClose(); return;
+    case 648: m.CancelClose(); return;
+    case 649: m.SetSize(call.Int(1), call.Int(2)); return;
+    case 650: m.SetMinSize(call.Int(1), call.Int(2)); return;
+    case 651: call.ReturnInt(m.minWidth); return;
+    case 652: call.ReturnInt(m.minHeight); return;
+    case 653: m.SetMaxSize(call.Int(1), call.Int(2)); return;
+    case 654: call.ReturnInt(m.maxWidth); return;
+    case 655: call.ReturnInt(m.maxHeight); return;
+    case 656: m.SetResizable(call.Bool(1)); return;
+    case 657: call.ReturnBool(m.resizable); return;
+    case 658: m.SetTitleBarIncrease(call.Int(1)); return;
+    case 659: call.ReturnInt(m.titleBarIncrease); return;
+    case 660: m.SetIcon(call.String(1)); return;
+    case 661: call.ReturnString(m.icon); return;
+    case 662: m.SetTitle(call.String(1)); return;
+    case 663: call.ReturnString(m.title); return;
+    case 664: m.SetCaptionColor(call.Int(1), call.Int(2), call.Int(3)); return;
+    case 665: call.ReturnInt(m.captionColor[0]); return;
+    case 666: call.ReturnInt(m.captionColor[1]); return;
+    case 667: call.ReturnInt(m.captionColor[2]); return;
+    case 668: m.SetClientColor(call.Int(1), call.Int(2), call.Int(3)); return;
+    case 669: call.ReturnInt(m.clientColor[0]); return;
+    case 670: call.ReturnInt(m.clientColor[1]); return;
+    case 671: call.ReturnInt(m.clientColor[2]); return;
+    case 672: m.SetFolded(call.Bool(1)); return;
+    case 673: call.ReturnBool(m.folded); return;
+    case 674: m.SetCloseButtonEnabled(call.Bool(1)); return;
+    case 675: call.ReturnBool(m.closeButtonEnabled); return;
+    default: break;
+    }
+    CGUIScrollbarView* bar = FormBar(*view, call.index);
+    if (!bar) return;
+    CGUIScrollbarModel& b = bar->Model();
+    switch (call.index) {
+    case 676:
+    case 680: b.SetScrollPos(call.Int(1)); return;
+    case 677:
+    case 681: call.ReturnInt(b.position); return;
+    case 678:
+    case 682: call.ReturnInt(bar->GetSizeLinkedValue(b.totalLink, b.total)); return;
+    case 679:
+    case 683: call.ReturnInt(bar->GetSizeLinkedValue(b.displayLink, b.display)); return;
+    default: return;
+    }
+}
+
+// An index names an entry when it is 0 or more and below the count.
+bool Names(int32_t index, size_t count) { return index >= 0 && size_t(index) < count; }
+
+void HandleFormGroupTables(SPartsCall& call) {
+    CGUIComponent* component = call.Component(call.Int(0));
+    if (!component) return;
+    auto* view = dynamic_cast<CGUIFormGroupView*>(component->GetFormGroupView());
+    if (!view) return;
+    CGUIFormGroupModel& m = view->Model();
+    const int32_t table = call.Int(1);
+    switch (call.index) {
+    case 684: call.ReturnInt(m.GetTableCount()); return;
+    case 685: {
+        const SFormSnap snap = m.GetTableSnap(table);
+        WriteRef(call.BoolRef(2), snap.top);
+        WriteRef(call.BoolRef(3), snap.bottom);
+        WriteRef(call.BoolRef(4), snap.left);
+        WriteRef(call.BoolRef(5), snap.right);
+        return;
+    }
+    case 686: call.ReturnInt(m.GetColumnCount(table)); return;
+    case 687: call.ReturnInt(m.GetFormCount(table, call.Int(2))); return;
+    case 688: call.ReturnInt(m.GetFormNumber(table, call.Int(2), call.Int(3))); return;
+    case 689: m.tables.emplace_back(); return;
+    case 690:
+        if (!Names(table, m.tables.size())) return;
+        m.SetTableSnap(table, SFormSnap{call.Bool(2), call.Bool(3), call.Bool(4), call.Bool(5)});
+        return;
+    case 691: m.AddColumn(table); return;
+    case 692:
+        // The form leaves the group only for a table that exists; the
+        // column is looked for in the tables as its removal left them.
+        if (!Names(table, m.tables.size())) return;
+        m.AddForm(table, call.Int(2), call.Int(3));
+        return;
+    default: return;
+    }
 }
 
 }  // namespace
 
 void HandlePanelForm(SPartsCall& call) {
     if (call.index > kLastPanelRow) {
-        LeaveUnserved(call);
+        HandleForm(call);
         return;
     }
     CGUIComponent* component = call.Component(call.Int(0));
@@ -58,7 +162,7 @@ void HandlePanelForm(SPartsCall& call) {
 
 void HandleFormGroup(SPartsCall& call) {
     if (call.index < kFirstUserComponentRow) {
-        LeaveUnserved(call);
+        HandleFormGroupTables(call);
         return;
     }
     CGUIComponent* component = call.Component(call.Int(0));

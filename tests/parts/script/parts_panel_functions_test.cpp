@@ -1,8 +1,9 @@
 // The panel and user component functions from assembled scripts: the
 // panel's size and colour as given, gradation bands floored at 0 with a
 // repeated negative band changing again, the user component's name and
-// data, a view of another kind replaced, numbers below 1, the rows not
-// served yet, and both models through a saved and loaded GUI state.
+// data, a view of another kind replaced, numbers below 1, the form and
+// form group rows reaching their kinds, and both models through a saved
+// and loaded GUI state.
 #include <string>
 #include <vector>
 
@@ -105,12 +106,18 @@ TEST_F(PartsPanelFunctions, AViewOfAnotherKindIsReplaced) {
     EXPECT_EQ(User(3)->GetViewType(), 17);
 }
 
-TEST_F(PartsPanelFunctions, FormAndFormGroupRowsAreNotServedYet) {
+TEST_F(PartsPanelFunctions, FormAndFormGroupRowsServeTheirKinds) {
+    // Number 0 gives the neutral result and makes nothing; the first row of
+    // each kind makes a view of that kind.
     for (const uint32_t index : {647u, 683u, 684u, 692u}) {
-        const vant3vm::SVMValue result = CallRow(index, {"1"});
-        EXPECT_EQ(result.type, vant3vm::kTypeInvalid) << index;
+        const vant3vm::SVMValue result = CallRow(index, {"0"});
+        EXPECT_NE(result.type, vant3vm::kTypeInvalid) << index;
     }
-    EXPECT_EQ(Engine().FindComponent(1), nullptr);
+    EXPECT_EQ(Engine().FindComponent(0), nullptr);
+    EXPECT_EQ(CallRow(683, {"1"}).type, vant3vm::kTypeInt);
+    EXPECT_EQ(Engine().FindComponent(1)->GetViewType(1), 15);
+    EXPECT_EQ(CallRow(684, {"2"}).payload, 0);
+    EXPECT_EQ(Engine().FindComponent(2)->GetViewType(1), 16);
 }
 
 TEST_F(PartsPanelFunctions, BothModelsComeBackFromASavedGUIState) {

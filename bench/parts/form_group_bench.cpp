@@ -1,0 +1,122 @@
+// A form group of 20 docked forms in 5 tables (two columns of two forms
+// each): the group's per-frame update (Z order, pruning and the layout of
+// every table) with the update of each form (grips, client layout, content
+// placement), goal at most 1 ms a frame, printed as such frames per 16.67 ms
+// frame beside the same forms updated loose, without the group's work.
+#include <benchmark/benchmark.h>
+
+#include <memory>
+#include <vector>
+
+#include "cg/graph/graph.h"
+#include "graphics/surface_factory.h"
+#include "parts/controls/control_views.h"
+#include "parts/controls/form_group_view.h"
+#include "parts/controls/form_view.h"
+#include "parts/core/draw_state.h"
+#include "parts/core/gui_component.h"
+#include "parts/core/parts_host.h"
+#include "parts/core/parts_list.h"
+#include "parts/core/view_factory.h"
+#include "parts/sprites/parts_view.h"
+
+namespace {
+
+constexpr double kFrameSeconds = 1.0 / 60.0;
+constexpr int32_t kGroupNumber = 2;
+constexpr int32_t kFirstForm = 10;
+constexpr int32_t kTables = 5;
+constexpr int32_t kFormsPerTable = 4;
+
+class CFormGroupBenchScene {
+public:
+    CFormGroupBenchScene() {
+        surfacefactory::CreateSurfaceFactory();
+        graph::CreateGraph();
+        partsengine::SPartsEngineHost host;
+        host.viewSize = [] { return common::CSize(1280, 720); };
+        partsengine::SetPartsEngineHost(std::move(host));
+        partsengine::RegisterPartsView();
+        partsengine::RegisterControlViews();
+        map = std::make_unique<partsengine::CPartsListMap>(nullptr, nullptr);
+        auto groupComponent = map->GetOrCreateComponent(kGroupNumber);
+        groupComponent->CreateView(16, 1);
+        group = dynamic_cast<partsengine::CGUIFormGroupView*>(groupComponent->GetView());
+        for (int32_t t = 0; t < kTables; ++t) {
+            const int32_t first = kFirstForm + t * kFormsPerTable;
+            for (int32_t i = 0; i < kFormsPerTable; ++i) {
+                const int32_t number = first + i;
+                auto form = map->GetOrCreateComponent(number);
+                form->CreateView(15, 1);
+                form->SetPos(float(t * 250), float(t * 100));
+                groupComponent->InsertChild(1 << 30, number);
+                auto* view = dynamic_cast<partsengine::CGUIFormView*>(form->GetView());
+                view->Model().SetTitle("form");
+                view->Model().SetResizable(true);
+                view->Model().SetSize(120, 90);
+                forms.push_back(form);
+            }
+            // [first, first + 1], [first + 2, first + 3]
+            group->Model().DockBelow(first, first + 1);
+            group->Model().DockRight(first, first + 2);
+            group->Model().DockBelow(first + 2, first + 3);
+        }
+        Frame(0, true);
+    }
+    ~CFormGroupBenchScene() {
+        group = nullptr;
+        forms.clear();
+        map.reset();
+        partsengine::ResetViewTypes();
+        partsengine::ClearPartsEngineHost();
+        graph::DestroyGraph();
+        surfacefactory::DestroySurfaceFactory();
+    }
+    CFormGroupBenchScene(const CFormGroupBenchScene&) = delete;
+    CFormGroupBenchScene& operator=(const CFormGroupBenchScene&) = delete;
+
+    // The group first, then its forms, as the update pass takes them.
+    void Frame(int32_t time, bool withGroup) {
+        if (withGroup) group->Update(time, drawState, 0, 0);
+        for (const auto& form : forms) form->GetView()->Update(time, drawState, 0, 0);
+    }
+
+    std::unique_ptr<partsengine::CPartsListMap> map;
+    partsengine::CGUIFormGroupView* group = nullptr;
+    std::vector<std::shared_ptr<partsengine::CGUIComponent>> forms;
+    const partsengine::SDrawState drawState;
+};
+
+void ReportPerFrame(benchmark::State& state) {
+    state.counters["per_frame"] =
+        benchmark::Counter(double(state.iterations()) * kFrameSeconds, benchmark::Counter::kIsRate);
+}
+
+void BM_FormGroupOf20DockedForms(benchmark::State& state) {
+    CFormGroupBenchScene scene;
+    int32_t time = 0;
+    for (auto _ : state) {
+        time += 16;
+        scene.Frame(time, true);
+    }
+    if (scene.group->Model().GetTableCount() != kTables) state.SkipWithError("the tables came apart");
+    ReportPerFrame(state);
+    // 1 ms a frame is 16.67 of them in a 16.67 ms frame.
+    state.counters["goal_per_frame"] = kFrameSeconds / 1e-3;
+}
+BENCHMARK(BM_FormGroupOf20DockedForms)->Unit(benchmark::kMicrosecond);
+
+// The reference: the same 20 forms updated without the group's ordering
+// and layout.
+void BM_TwentyFormsWithoutTheGroup(benchmark::State& state) {
+    CFormGroupBenchScene scene;
+    int32_t time = 0;
+    for (auto _ : state) {
+        time += 16;
+        scene.Frame(time, false);
+    }
+    ReportPerFrame(state);
+}
+BENCHMARK(BM_TwentyFormsWithoutTheGroup)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
