@@ -4,6 +4,7 @@
 
 #include "parts/controls/button_view.h"
 #include "parts/controls/check_box_view.h"
+#include "parts/controls/combo_box_view.h"
 #include "parts/controls/layout_box_view.h"
 #include "parts/controls/list_box_view.h"
 #include "parts/controls/message_window_view.h"
@@ -63,6 +64,7 @@ void RegisterControlViews() {
     RegisterMultiTextBoxView();
     RegisterListBoxView();
     RegisterSpinBoxView();
+    RegisterComboBoxView();
 }
 
 }  // namespace partsengine
