@@ -3,8 +3,8 @@
 // the view over a component: the frame, button and label of a box without a
 // picture, the list opening below, above near the screen's bottom and
 // above without a host, the clicks, keys and wheel as one table, Selected
-// reaching the owner after the model took the choice, and a load keeping
-// its saved text.
+// reaching the owner after the model took the choice, and a load or an EX
+// read filling the list while keeping the text read.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -458,6 +458,26 @@ TEST_F(ComboBoxViewTest, LoadKeepsTheSavedTextAndRaisesNoCreated) {
     EXPECT_EQ(List().Model().scrollPos, 5);
     EXPECT_EQ(View().Model().listScrollPos, 5);
     EXPECT_FALSE(View().IsOpen());
+}
+
+TEST_F(ComboBoxViewTest, EXReadFillsTheListAndKeepsTheText) {
+    const std::string source =
+        Cp("C\n* 尺寸 = [120, 18]\n* 文本 = \"own\"\n* 列表ボックス列表内容 = [\"p\", \"q\"]\n* 列表ボックス尺寸 = 40\n");
+    const auto ex = exfile::CreateTextEXReader(source.data(), source.size());
+    ASSERT_TRUE(ex.IsValid());
+    owner->CreateView(-1, 1);
+    owner->CreateView(6, 1);
+    Heard();
+    ASSERT_TRUE(View().ReadModelEX(common::CEXTreeReader(common::FindEXData(ex, "C"))));
+    EXPECT_EQ(View().Model().selectedIndex, 0);
+    EXPECT_EQ(View().Model().text, "own") << "the text read wins over the first item's";
+    EXPECT_EQ(List().Model().items, (std::vector<std::string>{"p", "q"}));
+    EXPECT_EQ(List().Model().selected, 0);
+    EXPECT_EQ(List().Model().width, 120);
+    EXPECT_EQ(List().Model().height, 40);
+    Update();
+    EXPECT_EQ(std::count(heard.codes.begin(), heard.codes.end(), 24), 0) << "no Created after an EX read";
+    EXPECT_EQ(LabelText(), "own");
 }
 
 }  // namespace
