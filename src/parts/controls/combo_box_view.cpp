@@ -57,6 +57,9 @@ CGUIListBoxView* CGUIComboBoxView::List() const {
     return dynamic_cast<CGUIListBoxView*>(m_list->GetListBoxView());
 }
 
+void CGUIComboBoxView::Open() { m_list->GetModel().Show = true; }
+void CGUIComboBoxView::Close() { m_list->GetModel().Show = false; }
+
 bool CGUIComboBoxView::IsOpen() const {
     const CGUIModel& m = m_list->GetModel();
     return m.Show && m.ShowOnEditor;

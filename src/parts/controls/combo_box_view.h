@@ -62,8 +62,8 @@ public:
     // The model's selection, then the list's Select, whose Selected closes
     // the list and takes the item's text.
     void SelectIndex(int32_t index);
-    void Open() { m_list->GetModel().Show = true; }
-    void Close() { m_list->GetModel().Show = false; }
+    void Open();
+    void Close();
     bool IsOpen() const;
 
     CGUIComboBoxModel& Model() { return m_model; }

@@ -206,7 +206,7 @@ TEST_F(PartsListBoxFunctions, ComboBoxEdgeCasesKeepBothLists) {
          {{"0"}, "IsComboBoxListShown", {0}},
          {{"0", "\"a\""}, "AddComboBoxItem", {}}});
     RunCalls(calls);
-    const auto combo = [this](int32_t number) -> partsengine::CGUIComboBoxView& {
+    const auto combo = [&](int32_t number) -> partsengine::CGUIComboBoxView& {
         return *static_cast<partsengine::CGUIComboBoxView*>(Engine().FindComponent(number)->GetView());
     };
     const partsengine::CGUIComboBoxModel& m = combo(1).Model();
@@ -239,7 +239,7 @@ TEST_F(PartsListBoxFunctions, ComboBoxKeptThroughTheGUIState) {
     calls.push_back({{"4", "5"}, "SetComboBoxListScrollPos", {}});
     RunCalls(calls);
     Engine().UpdateFrame(16, 16, true, 1.0f, 1.0f);
-    const auto combo = [this]() -> partsengine::CGUIComboBoxView& {
+    const auto combo = [&]() -> partsengine::CGUIComboBoxView& {
         return *static_cast<partsengine::CGUIComboBoxView*>(Engine().FindComponent(4)->GetView());
     };
     std::string before;
