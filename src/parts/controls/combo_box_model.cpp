@@ -43,39 +43,6 @@ const std::string& ComboText(EComboText id) {
     return texts[id];
 }
 
-// The list's font keys are the box's with the list's prefix before them.
-std::string ComboFontKey(bool list, EControlText id) {
-    return list ? ComboText(kComboListPrefix) + ControlText(id) : ControlText(id);
-}
-
-void DumpComboFont(const SDumpWriter& w, bool list, const textsurface::CTextSurfaceProperty& font) {
-    const common::SColor& c = font.GetColor();
-    const common::SColor& e = font.GetEdgeColor();
-    w.WriteLine(ComboFontKey(list, EControlText::FontTypeKey) + common::Format(" = %d", font.GetFontType()));
-    w.WriteLine(ComboFontKey(list, EControlText::FontSizeKey) + common::Format(" = %d", font.GetSize()));
-    w.WriteLine(ComboFontKey(list, EControlText::FontColorKey) + common::Format(" = [%d, %d, %d]", c.r, c.g, c.b));
-    w.WriteLine(ComboFontKey(list, EControlText::FontBoldKey) +
-                common::Format(" = %f", double(font.GetBoldWeight())));
-    w.WriteLine(ComboFontKey(list, EControlText::FontEdgeKey) +
-                common::Format(" = %f", double(font.GetEdgeWeight())));
-    w.WriteLine(ComboFontKey(list, EControlText::FontEdgeColorKey) +
-                common::Format(" = [%d, %d, %d]", e.r, e.g, e.b));
-}
-
-common::SColor ComboColorEX(const common::CEXTreeReader& tree, const std::string& key) {
-    const common::CEXArrayReader a(tree.GetArray(key.c_str()));
-    return common::SColor(a.GetInt(0, 0), a.GetInt(1, 0), a.GetInt(2, 0), 255);
-}
-
-void ReadComboFontEX(const common::CEXTreeReader& tree, bool list, textsurface::CTextSurfaceProperty& font) {
-    font.SetFontType(tree.GetInt(ComboFontKey(list, EControlText::FontTypeKey).c_str(), 0));
-    font.SetSize(tree.GetInt(ComboFontKey(list, EControlText::FontSizeKey).c_str(), 0));
-    font.SetColor(ComboColorEX(tree, ComboFontKey(list, EControlText::FontColorKey)));
-    font.SetBoldWeight(tree.GetFloat(ComboFontKey(list, EControlText::FontBoldKey).c_str(), 0.0f));
-    font.SetEdgeWeight(tree.GetFloat(ComboFontKey(list, EControlText::FontEdgeKey).c_str(), 0.0f));
-    font.SetEdgeColor(ComboColorEX(tree, ComboFontKey(list, EControlText::FontEdgeColorKey)));
-}
-
 void ReadComboPair(const common::CEXTreeReader& tree, const std::string& key, int32_t& a, int32_t& b) {
     const common::CEXArrayReader pair(tree.GetArray(key.c_str()));
     a = pair.GetInt(0, 0);
@@ -215,13 +182,13 @@ bool CGUIComboBoxModel::DumpText(const std::string& indent, std::string& out) co
     w.WriteLine(ComboText(kComboMarginKey) + pair(marginX, marginY));
     w.WriteLine(ControlText(EControlText::CGNameKey) + " = \"" + cgName + "\"");
     w.WriteLine(ControlText(EControlText::TextKey) + " = \"" + text + "\"");
-    DumpComboFont(w, false, textProperty);
+    DumpFont(w, textProperty);
     w.WriteLine(ControlText(EControlText::CharSpaceKey) + number(charSpace));
     w.WriteLine(ComboText(kComboListSizeKey) + number(listHeight));
     w.WriteLine(ComboText(kComboListRowHeightKey) + number(listRowHeight));
     w.WriteLine(ComboText(kComboListMarginKey) + pair(listMarginX, listMarginY));
     w.WriteLine(ComboText(kComboListScrollKey) + number(listScrollPos));
-    DumpComboFont(w, true, listTextProperty);
+    DumpFont(w, listTextProperty, ComboText(kComboListPrefix));
     w.WriteLine(ComboText(kComboListSelectedKey) + number(selectedIndex));
     w.WriteLine(ComboText(kComboListCharSpaceKey) + number(listCharSpace));
     if (items.empty()) return true;
@@ -236,13 +203,13 @@ bool CGUIComboBoxModel::ReadEX(const common::CEXTreeReader& tree) {
     ReadComboPair(tree, ComboText(kComboMarginKey), marginX, marginY);
     cgName = tree.GetString(ControlText(EControlText::CGNameKey).c_str(), std::string());
     text = tree.GetString(ControlText(EControlText::TextKey).c_str(), std::string());
-    ReadComboFontEX(tree, false, textProperty);
+    ReadFontEX(tree, textProperty);
     charSpace = tree.GetInt(ControlText(EControlText::CharSpaceKey).c_str(), 0);
     listRowHeight = tree.GetInt(ComboText(kComboListRowHeightKey).c_str(), 0);
     listHeight = tree.GetInt(ComboText(kComboListSizeKey).c_str(), 0);
     ReadComboPair(tree, ComboText(kComboListMarginKey), listMarginX, listMarginY);
     listScrollPos = tree.GetInt(ComboText(kComboListScrollKey).c_str(), 0);
-    ReadComboFontEX(tree, true, listTextProperty);
+    ReadFontEX(tree, listTextProperty, ComboText(kComboListPrefix));
     const common::CEXArrayReader list(tree.GetArray(ComboText(kComboListItemsKey).c_str()));
     const int32_t count = std::max(list.GetSize(), 0);
     items.assign(size_t(count), std::string());
