@@ -231,6 +231,9 @@ void CGUIComboBoxView::ApplyModelToList() {
     list->Select(selected);
     list->Model().items = m_model.items;
     list->Model().changed = true;
+    // Given before the items were in place, the position was cut to the
+    // empty list's range; the scroll bar takes it again within the items.
+    list->SetScrollPos(m_model.listScrollPos);
     m_model.SetSelectedIndex(selected);
     list->Select(selected);
     m_model.SetText(text);

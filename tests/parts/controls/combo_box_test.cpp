@@ -458,6 +458,13 @@ TEST_F(ComboBoxViewTest, LoadKeepsTheSavedTextAndRaisesNoCreated) {
     EXPECT_EQ(List().Model().scrollPos, 5);
     EXPECT_EQ(View().Model().listScrollPos, 5);
     EXPECT_FALSE(View().IsOpen());
+    // Opened, the list shows the saved top, not one cut to the list it had
+    // before the items were copied.
+    View().Open();
+    Update();
+    Update();
+    EXPECT_EQ(List().GetTop(), 5);
+    EXPECT_EQ(View().Model().listScrollPos, 5);
 }
 
 TEST_F(ComboBoxViewTest, EXReadFillsTheListAndKeepsTheText) {
