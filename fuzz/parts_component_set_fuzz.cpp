@@ -1,7 +1,7 @@
 // The component set image with the test views serving every type but the
 // controls built so far (button, message window, scroll and slider bars,
 // check box, list box, layout box, radio button box, panel, user component,
-// spin box), whose records are read: the first byte picks the data version
+// spin box, combo box), whose records are read: the first byte picks the data version
 // (34 + byte mod 15), the rest is the image. Whatever loads is walked up and
 // down (parent numbers come back unchecked) and saved again, and the saved
 // image must load.

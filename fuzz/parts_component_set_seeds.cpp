@@ -3,8 +3,8 @@
 // that picks data version 48, one of version 46 written by hand, the
 // controls' records (button, message window, check box, list box, layout
 // box, radio button box, panel, user component) at each version whose
-// records differ, the spin box, and the scroll and slider bars at versions
-// 36, 37 and 48.
+// records differ, the spin box, the combo box, and the scroll and slider
+// bars at versions 36, 37 and 48.
 #include <cstdio>
 #include <string>
 #include <utility>
@@ -14,6 +14,7 @@
 #include "fuzz_support.h"
 #include "parts/controls/button_model.h"
 #include "parts/controls/check_box_model.h"
+#include "parts/controls/combo_box_model.h"
 #include "parts/controls/control_views.h"
 #include "parts/controls/layout_box_view.h"
 #include "parts/controls/list_box_model.h"
@@ -167,6 +168,21 @@ std::vector<uint8_t> SpinBoxRecord() {
     return maker.GetVector();
 }
 
+// A box showing a text of its own over three items, the second selected and
+// the list scrolled; the record is the same at every version.
+std::vector<uint8_t> ComboBoxRecord() {
+    partsengine::CGUIComboBoxModel combo;
+    for (const char* item : {"first", "second", "third"}) combo.InsertItem(combo.GetItemCount(), item);
+    combo.SetSelectedIndex(1);
+    combo.SetText("typed");
+    combo.SetCGName("combo");
+    combo.SetListHeight(40);
+    combo.SetListScrollPos(1);
+    fileimage::CFileImageMaker maker;
+    combo.Save(maker);
+    return maker.GetVector();
+}
+
 // A set of root components, one for each type with its record after the
 // component's own image, behind the byte that picks the version.
 std::vector<uint8_t> SetAtVersion(int32_t version,
@@ -296,6 +312,7 @@ int main(int argc, char** argv) {
     for (const int32_t version : {36, 37, 39, 48})
         seeds.emplace_back("more-controls-" + std::to_string(version), MoreControlsAtVersion(version));
     seeds.emplace_back("spin-box-48", SetAtVersion(48, {{11, SpinBoxRecord()}}));
+    seeds.emplace_back("combo-box-48", SetAtVersion(48, {{6, ComboBoxRecord()}}));
     for (const auto& [name, seed] : seeds) {
         const int32_t version = 34 + seed[0];
         // A seed the reader refuses would only test the refusal.

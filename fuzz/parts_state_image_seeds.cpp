@@ -2,9 +2,9 @@
 // with the test views serving every type but the controls built so far (a
 // layer, a tree with a button, a radio box and both text boxes, user values
 // and script numbers), plain and compressed, a scene with a spin box, one
-// with a check box, a slider, a scroll bar, a panel, a user component and a
-// list box, one with a form group of two docked forms and a loose one, and
-// the empty scene.
+// with a check box, a slider, a scroll bar, a panel, a user component, a
+// list box and a combo box, one with a form group of two docked forms and a
+// loose one, and the empty scene.
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -12,6 +12,7 @@
 #include "exdata/main_ex_file.h"
 #include "fuzz_support.h"
 #include "parts/controls/check_box_view.h"
+#include "parts/controls/combo_box_view.h"
 #include "parts/controls/control_views.h"
 #include "parts/controls/form_group_view.h"
 #include "parts/controls/form_view.h"
@@ -136,6 +137,13 @@ int main(int argc, char** argv) {
         }
         if (auto* list = made(15, 5)->ViewAs<partsengine::CGUIListBoxView>()) {
             for (const char* item : {"one", "two", "three"}) list->Model().AddItem(item);
+        }
+        if (auto* combo = made(16, 6)->ViewAs<partsengine::CGUIComboBoxView>()) {
+            for (const char* item : {"one", "two", "three"}) {
+                combo->Model().InsertItem(combo->Model().GetItemCount(), item);
+                combo->List()->Model().AddItem(item);
+            }
+            combo->SelectIndex(2);
         }
         controlsEngine.UpdateFrame(16, 16, true, 1.0f, 1.0f);
         testsupport::CFakeIntArray array;

@@ -1,5 +1,5 @@
-// Controls end to end on the headless window layer: a check box, a slider
-// and a panel made in the real parts engine with the registered control
+// Controls end to end on the headless window layer: a check box, a slider,
+// a panel and a combo box made in the real parts engine with the registered control
 // views, events injected into the real main window and read by the real
 // input engine through the shell's host record, one engine frame per 16 ms,
 // and the frames drawn by the sprite engine on a headless graphics engine and
@@ -22,6 +22,8 @@
 #include "graphics/surface_factory.h"
 #include "parts/construction/construction_cache.h"
 #include "parts/controls/check_box_view.h"
+#include "parts/controls/combo_box_view.h"
+#include "parts/controls/list_box_view.h"
 #include "parts/controls/control_views.h"
 #include "parts/controls/panel_view.h"
 #include "parts/controls/slider_bar_view.h"
@@ -57,6 +59,8 @@ constexpr int32_t kPanel = 30;
 constexpr int32_t kCheckBoxType = 1;
 constexpr int32_t kVerticalSliderType = 12;
 constexpr int32_t kPanelType = 14;
+constexpr int32_t kComboBox = 40;
+constexpr int32_t kComboBoxType = 6;
 
 class CFrameTimer final : public ITimer {
 public:
@@ -310,6 +314,53 @@ TEST_F(PartsControlsEndToEnd, APanelWithFourBandsShowsItsComputedAlphas) {
         const Rgba around = At(f, x, 150);
         EXPECT_EQ(around[0] + around[1] + around[2], 0) << x;
     }
+}
+
+TEST_F(PartsControlsEndToEnd, AComboBoxOpenedByAClickMovedWithDownAndChosenWithEnter) {
+    const auto box = Make(kComboBox, kComboBoxType, 100, 300);
+    auto& view = *box->ViewAs<partsengine::CGUIComboBoxView>();
+    view.Model().SetSize(100, 16);
+    view.Model().SetListHeight(64);
+    // As the script adds them: to the model and to the list.
+    for (const char* item : {"north", "south", "east"}) {
+        view.Model().InsertItem(view.Model().GetItemCount(), item);
+        view.List()->Model().AddItem(item);
+    }
+    Step();
+    const Frame closed = Draw("combo_box_closed");
+    Drain(kComboBox);
+
+    Click(120, 308);
+    EXPECT_TRUE(view.IsOpen());
+    Step();
+    Step();
+    const Frame open = Draw("combo_box_open");
+    // Opening selects the current selection (none) again first.
+    EXPECT_EQ(Only(Drain(kComboBox), "Selected"), (Lines{"Selected(-1)"}));
+    for (int i = 0; i < 2; ++i) {
+        headless::InjectKey(0x28, true);
+        Step();
+        headless::InjectKey(0x28, false);
+        Step();
+    }
+    EXPECT_EQ(view.List()->GetCursorRow(), 1);
+    headless::InjectKey(0x0D, true);
+    Step();
+    headless::InjectKey(0x0D, false);
+    Step();
+    EXPECT_FALSE(view.IsOpen());
+    EXPECT_EQ(view.Model().selectedIndex, 1);
+    EXPECT_EQ(view.Model().text, "south");
+    EXPECT_EQ(view.Label().ViewAs<partsengine::CGUIPartsView>()->GetText(1), "south");
+    EXPECT_EQ(Only(Drain(kComboBox), "Selected"), (Lines{"Selected(1)"}));
+    const Frame chosen = Draw("combo_box_chosen");
+
+    // Closed, nothing shows below the box; open, the white list does.
+    const auto sum = [](const Rgba& c) { return c[0] + c[1] + c[2]; };
+    EXPECT_EQ(sum(At(closed, 140, 340)), 0);
+    EXPECT_EQ(sum(At(open, 140, 340)), 3 * 255);
+    EXPECT_EQ(sum(At(chosen, 140, 340)), 0);
+    EXPECT_EQ(sum(At(closed, 110, 304)), 3 * 255) << "the white frame";
 }
 
 }  // namespace

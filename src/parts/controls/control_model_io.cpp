@@ -29,8 +29,8 @@ bool SameColor(const common::SColor& a, const common::SColor& b) {
     return a.r == b.r && a.g == b.g && a.b == b.b && a.a == b.a;
 }
 
-common::SColor ColorEX(const common::CEXTreeReader& tree, EControlText key) {
-    const common::CEXArrayReader a(tree.GetArray(ControlText(key).c_str()));
+common::SColor ColorEX(const common::CEXTreeReader& tree, const std::string& key) {
+    const common::CEXArrayReader a(tree.GetArray(key.c_str()));
     return common::SColor(a.GetInt(0, 0), a.GetInt(1, 0), a.GetInt(2, 0), 255);
 }
 
@@ -78,8 +78,8 @@ bool LoadFont(fileimage::CFileImageAnalyser& reader, textsurface::CTextSurfacePr
     return true;
 }
 
-void DumpFont(const SDumpWriter& w, const textsurface::CTextSurfaceProperty& font) {
-    const auto key = [](EControlText id) { return ControlText(id); };
+void DumpFont(const SDumpWriter& w, const textsurface::CTextSurfaceProperty& font, const std::string& keyPrefix) {
+    const auto key = [&keyPrefix](EControlText id) { return keyPrefix + ControlText(id); };
     const common::SColor& c = font.GetColor();
     const common::SColor& e = font.GetEdgeColor();
     w.WriteLine(key(EControlText::FontTypeKey) + common::Format(" = %d", font.GetFontType()));
@@ -90,13 +90,15 @@ void DumpFont(const SDumpWriter& w, const textsurface::CTextSurfaceProperty& fon
     w.WriteLine(key(EControlText::FontEdgeColorKey) + common::Format(" = [%d, %d, %d]", e.r, e.g, e.b));
 }
 
-void ReadFontEX(const common::CEXTreeReader& tree, textsurface::CTextSurfaceProperty& font) {
-    font.SetFontType(tree.GetInt(ControlText(EControlText::FontTypeKey).c_str(), 0));
-    font.SetSize(tree.GetInt(ControlText(EControlText::FontSizeKey).c_str(), 0));
-    font.SetColor(ColorEX(tree, EControlText::FontColorKey));
-    font.SetBoldWeight(tree.GetFloat(ControlText(EControlText::FontBoldKey).c_str(), 0.0f));
-    font.SetEdgeWeight(tree.GetFloat(ControlText(EControlText::FontEdgeKey).c_str(), 0.0f));
-    font.SetEdgeColor(ColorEX(tree, EControlText::FontEdgeColorKey));
+void ReadFontEX(const common::CEXTreeReader& tree, textsurface::CTextSurfaceProperty& font,
+                const std::string& keyPrefix) {
+    const auto key = [&keyPrefix](EControlText id) { return keyPrefix + ControlText(id); };
+    font.SetFontType(tree.GetInt(key(EControlText::FontTypeKey).c_str(), 0));
+    font.SetSize(tree.GetInt(key(EControlText::FontSizeKey).c_str(), 0));
+    font.SetColor(ColorEX(tree, key(EControlText::FontColorKey)));
+    font.SetBoldWeight(tree.GetFloat(key(EControlText::FontBoldKey).c_str(), 0.0f));
+    font.SetEdgeWeight(tree.GetFloat(key(EControlText::FontEdgeKey).c_str(), 0.0f));
+    font.SetEdgeColor(ColorEX(tree, key(EControlText::FontEdgeColorKey)));
 }
 
 bool ReadPlacement(int32_t version, fileimage::CFileImageAnalyser& reader, uint8_t& placement) {

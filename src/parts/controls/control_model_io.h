@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "cg/text/text_property.h"
 
@@ -33,10 +34,13 @@ void SaveFont(fileimage::CFileImageMaker& maker, const textsurface::CTextSurface
 // Takes the font only once all ten fields were read; colours are clamped
 // and get alpha 255.
 bool LoadFont(fileimage::CFileImageAnalyser& reader, textsurface::CTextSurfaceProperty& font);
-// Six lines, colours R, G, B.
-void DumpFont(const SDumpWriter& writer, const textsurface::CTextSurfaceProperty& font);
+// Six lines, colours R, G, B; the keys with the prefix before them (a
+// control's second font).
+void DumpFont(const SDumpWriter& writer, const textsurface::CTextSurfaceProperty& font,
+              const std::string& keyPrefix = std::string());
 // Missing values read as 0; colours clamped with alpha 255.
-void ReadFontEX(const common::CEXTreeReader& tree, textsurface::CTextSurfaceProperty& font);
+void ReadFontEX(const common::CEXTreeReader& tree, textsurface::CTextSurfaceProperty& font,
+                const std::string& keyPrefix = std::string());
 
 // The low byte of an int32 below version 39, else one byte.
 bool ReadPlacement(int32_t version, fileimage::CFileImageAnalyser& reader, uint8_t& placement);

@@ -4,6 +4,7 @@
 
 #include "parts/controls/button_view.h"
 #include "parts/controls/check_box_view.h"
+#include "parts/controls/combo_box_view.h"
 #include "parts/controls/form_group_view.h"
 #include "parts/controls/form_view.h"
 #include "parts/controls/layout_box_view.h"
@@ -67,6 +68,7 @@ void RegisterControlViews() {
     RegisterSpinBoxView();
     RegisterFormView();
     RegisterFormGroupView();
+    RegisterComboBoxView();
 }
 
 }  // namespace partsengine

@@ -82,6 +82,8 @@ void HandleFormGroup(SPartsCall& call);
 void HandleTextBox(SPartsCall& call);
 void HandleMessageWindow(SPartsCall& call);
 void HandleListBox(SPartsCall& call);
+// The combo box rows of the list box group.
+void HandleComboBox(SPartsCall& call);
 void HandleLayoutBox(SPartsCall& call);
 void HandlePartsGauge(SPartsCall& call);
 void HandlePartsFlat(SPartsCall& call);

@@ -1,7 +1,7 @@
 // The list box's functions (377 to 401): its size, row height, margins, CG
 // name, scroll position, items, font, selection and character spacing, and
-// the view's cursor row. The combo box's rows of the same group answer the
-// invalid value until the combo box is served. A number below 1 names no box:
+// the view's cursor row. The combo box's rows of the same group go to their
+// own handler. A number below 1 names no box:
 // setters do nothing, getters answer their empty value and the cursor index
 // -1.
 #include "parts/controls/list_box_view.h"
@@ -25,8 +25,7 @@ CGUIListBoxView* ListBoxOfCall(const SPartsCall& call) {
 
 void HandleListBox(SPartsCall& call) {
     if (call.index > kLastListBoxRow) {
-        call.result->SetInvalid();
-        call.written = true;
+        HandleComboBox(call);
         return;
     }
     CGUIListBoxView* view = ListBoxOfCall(call);

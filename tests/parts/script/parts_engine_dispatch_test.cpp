@@ -77,7 +77,7 @@ TEST_F(PartsEngineDispatch, IndexesPastTheTableAreInvalidAndChangeNothing) {
     }
     // A row whose module has not landed answers the invalid value too.
     vant3vm::SVMValue result;
-    partsengine::PartsEngineDispatch(&result, 402, nullptr);
+    partsengine::PartsEngineDispatch(&result, 647, nullptr);
     EXPECT_EQ(result.type, vant3vm::kTypeInvalid);
     EXPECT_EQ(Engine().GetMainScene().GetStack().GetRegistry().GetComponentCount(), components);
 }
