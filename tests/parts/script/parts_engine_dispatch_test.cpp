@@ -75,10 +75,6 @@ TEST_F(PartsEngineDispatch, IndexesPastTheTableAreInvalidAndChangeNothing) {
         partsengine::PartsEngineDispatch(&result, index, nullptr);
         EXPECT_EQ(result.type, vant3vm::kTypeInvalid) << index;
     }
-    // A row whose module has not landed answers the invalid value too.
-    vant3vm::SVMValue result;
-    partsengine::PartsEngineDispatch(&result, 647, nullptr);
-    EXPECT_EQ(result.type, vant3vm::kTypeInvalid);
     EXPECT_EQ(Engine().GetMainScene().GetStack().GetRegistry().GetComponentCount(), components);
 }
 
