@@ -5,6 +5,8 @@
 // keeps its components as members, so they go before the map does.
 #pragma once
 
+#include <benchmark/benchmark.h>
+
 #include <initializer_list>
 #include <memory>
 #include <utility>
@@ -17,6 +19,18 @@
 #include "parts/core/parts_list.h"
 #include "parts/core/view_factory.h"
 #include "parts/sprites/parts_view.h"
+
+namespace controlbench {
+
+constexpr double kFrameSeconds = 1.0 / 60.0;
+
+// How many such updates fit in a 16.67 ms frame.
+inline void ReportPerFrame(benchmark::State& state) {
+    state.counters["per_frame"] =
+        benchmark::Counter(double(state.iterations()) * kFrameSeconds, benchmark::Counter::kIsRate);
+}
+
+}  // namespace controlbench
 
 class CControlBenchBase {
 public:

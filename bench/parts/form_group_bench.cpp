@@ -8,37 +8,26 @@
 #include <memory>
 #include <vector>
 
-#include "cg/graph/graph.h"
-#include "graphics/surface_factory.h"
 #include "parts/controls/control_views.h"
 #include "parts/controls/form_group_view.h"
 #include "parts/controls/form_view.h"
 #include "parts/core/draw_state.h"
 #include "parts/core/gui_component.h"
-#include "parts/core/parts_host.h"
-#include "parts/core/parts_list.h"
-#include "parts/core/view_factory.h"
-#include "parts/sprites/parts_view.h"
+
+#include "control_bench_base.h"
 
 namespace {
 
-constexpr double kFrameSeconds = 1.0 / 60.0;
+using controlbench::kFrameSeconds;
+using controlbench::ReportPerFrame;
 constexpr int32_t kGroupNumber = 2;
 constexpr int32_t kFirstForm = 10;
 constexpr int32_t kTables = 5;
 constexpr int32_t kFormsPerTable = 4;
 
-class CFormGroupBenchScene {
+class CFormGroupBenchScene : public CControlBenchBase {
 public:
-    CFormGroupBenchScene() {
-        surfacefactory::CreateSurfaceFactory();
-        graph::CreateGraph();
-        partsengine::SPartsEngineHost host;
-        host.viewSize = [] { return common::CSize(1280, 720); };
-        partsengine::SetPartsEngineHost(std::move(host));
-        partsengine::RegisterPartsView();
-        partsengine::RegisterControlViews();
-        map = std::make_unique<partsengine::CPartsListMap>(nullptr, nullptr);
+    CFormGroupBenchScene() : CControlBenchBase({partsengine::RegisterControlViews}, ECache::kNone) {
         auto groupComponent = map->GetOrCreateComponent(kGroupNumber);
         groupComponent->CreateView(16, 1);
         group = dynamic_cast<partsengine::CGUIFormGroupView*>(groupComponent->GetView());
@@ -63,17 +52,6 @@ public:
         }
         Frame(0, true);
     }
-    ~CFormGroupBenchScene() {
-        group = nullptr;
-        forms.clear();
-        map.reset();
-        partsengine::ResetViewTypes();
-        partsengine::ClearPartsEngineHost();
-        graph::DestroyGraph();
-        surfacefactory::DestroySurfaceFactory();
-    }
-    CFormGroupBenchScene(const CFormGroupBenchScene&) = delete;
-    CFormGroupBenchScene& operator=(const CFormGroupBenchScene&) = delete;
 
     // The group first, then its forms, as the update pass takes them.
     void Frame(int32_t time, bool withGroup) {
@@ -81,16 +59,10 @@ public:
         for (const auto& form : forms) form->GetView()->Update(time, drawState, 0, 0);
     }
 
-    std::unique_ptr<partsengine::CPartsListMap> map;
     partsengine::CGUIFormGroupView* group = nullptr;
     std::vector<std::shared_ptr<partsengine::CGUIComponent>> forms;
     const partsengine::SDrawState drawState;
 };
-
-void ReportPerFrame(benchmark::State& state) {
-    state.counters["per_frame"] =
-        benchmark::Counter(double(state.iterations()) * kFrameSeconds, benchmark::Counter::kIsRate);
-}
 
 void BM_FormGroupOf20DockedForms(benchmark::State& state) {
     CFormGroupBenchScene scene;

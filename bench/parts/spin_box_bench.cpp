@@ -16,7 +16,8 @@
 
 namespace {
 
-constexpr double kFrameSeconds = 1.0 / 60.0;
+using controlbench::kFrameSeconds;
+using controlbench::ReportPerFrame;
 
 class CSpinBoxBenchScene : public CControlBenchBase {
 public:
@@ -34,11 +35,6 @@ public:
 
     partsengine::CGUISpinBoxView* view = nullptr;
 };
-
-void ReportPerFrame(benchmark::State& state) {
-    state.counters["per_frame"] =
-        benchmark::Counter(double(state.iterations()) * kFrameSeconds, benchmark::Counter::kIsRate);
-}
 
 void BM_SpinBoxStepAndUpdate(benchmark::State& state) {
     CSpinBoxBenchScene scene;
