@@ -4,10 +4,12 @@
 #pragma once
 
 #include <memory>
+#include <string>
 
 #include "cg/graph/graph.h"
 #include "graphics/surface_factory.h"
 #include "scene3d/data/game_texture.h"
+#include "scene3d/data/poly_data.h"
 #include "scene3d/data/resource_manager.h"
 #include "scene3d/draw/mesh_binding.h"
 #include "scene3d/render/surface_texture.h"
@@ -31,3 +33,21 @@ struct SBenchResources {
         textures = std::make_unique<varrowengine::CGameTextureCache>(*manager);
     }
 };
+
+// A model from its POL image into the manager's poly-data cache under the
+// name (built once: a second call finds it there), as a game's first load
+// would leave it; empty when it does not build.
+inline common::CInterfacePtr<varrowengine::CPolyData> CacheBenchModel(const std::string& name,
+                                                                      const std::string& image,
+                                                                      varrowengine::CResourceManager& manager,
+                                                                      varrowengine::CGameTextureCache& textures,
+                                                                      ISurfaceFactory* factory, IGraph* graph) {
+    auto& cache = manager.GetPolyDataCache();
+    return cache.GetOrLoad(name, [&] {
+        common::CInterfacePtr<varrowengine::CPolyData> data(new varrowengine::CPolyData(name, &cache));
+        if (!data->Build(image.data(), image.size(), nullptr, name + "\\model.pol", textures, manager, factory,
+                         graph, true))
+            data.Reset();
+        return data;
+    });
+}

@@ -202,15 +202,7 @@ struct SRendererWorld : SBenchResources {
 
     common::CInterfacePtr<varrowengine::CPolyData> Model(const std::string& name,
                                                          const scene3dtools::SPolModel& ball) {
-        const std::string image = scene3dtools::WritePol(ball);
-        auto& cache = manager->GetPolyDataCache();
-        return cache.GetOrLoad(name, [&] {
-            common::CInterfacePtr<varrowengine::CPolyData> data(new varrowengine::CPolyData(name, &cache));
-            if (!data->Build(image.data(), image.size(), nullptr, name + "\\model.pol", *textures, *manager,
-                             factory.Get(), graph.Get(), true))
-                data.Reset();
-            return data;
-        });
+        return CacheBenchModel(name, scene3dtools::WritePol(ball), *manager, *textures, factory.Get(), graph.Get());
     }
 
     // A new renderer drawing through the device given (its views are built

@@ -26,6 +26,8 @@
 #include "tools/scene3d/mot_writer.h"
 #include "tools/scene3d/pol_writer.h"
 
+#include "bench_resources.h"
+
 namespace {
 
 constexpr double kFrameBudgetMs = 1000.0 / 60.0;
@@ -73,15 +75,8 @@ struct SBenchWorld {
 
     common::CInterfacePtr<varrowengine::CPolyData> Model(const std::string& name,
                                                          const scene3dtools::SLargePolModelOptions& options) {
-        const std::string image = scene3dtools::WritePol(scene3dtools::MakeLargePolModel(options));
-        auto& cache = manager->GetPolyDataCache();
-        return cache.GetOrLoad(name, [&] {
-            common::CInterfacePtr<varrowengine::CPolyData> data(new varrowengine::CPolyData(name, &cache));
-            if (!data->Build(image.data(), image.size(), nullptr, name + "\\model.pol", *textures, *manager,
-                             factory.Get(), graph.Get(), true))
-                data.Reset();
-            return data;
-        });
+        return CacheBenchModel(name, scene3dtools::WritePol(scene3dtools::MakeLargePolModel(options)), *manager,
+                               *textures, factory.Get(), graph.Get());
     }
 
     std::unique_ptr<varrowengine::CPluginScene> MakeScene() {

@@ -41,9 +41,12 @@
 #include "tools/flat/flat_writer.h"
 #include "tools/qpk/qpk_writer.h"
 
+#include "e2e_frame_check.h"
+
 namespace {
 
-using Rgb = std::array<int, 3>;
+using namespace e2eframes;
+
 
 // The two buttons' pictures, 120 x 40, one colour for each state.
 constexpr int32_t kButtonWidth = 120;
@@ -147,37 +150,6 @@ int Write(const std::string& game, const std::string& input) {
     return script ? 0 : 1;
 }
 
-struct SFrame {
-    uint32_t width = 0;
-    uint32_t height = 0;
-    std::vector<uint8_t> rgba;
-    Rgb At(int32_t x, int32_t y) const {
-        const size_t at = (size_t(y) * width + size_t(x)) * 4;
-        return {rgba[at], rgba[at + 1], rgba[at + 2]};
-    }
-};
-
-int g_failures = 0;
-
-void Expect(const SFrame& frame, const char* what, int32_t x, int32_t y, const Rgb& expected, int tolerance = 2) {
-    const Rgb got = frame.At(x, y);
-    for (size_t i = 0; i < 3; ++i)
-        if (std::abs(got[i] - expected[i]) > tolerance) {
-            std::fprintf(stderr, "%s at (%d, %d): (%d, %d, %d), expected (%d, %d, %d)\n", what, x, y, got[0], got[1],
-                         got[2], expected[0], expected[1], expected[2]);
-            ++g_failures;
-            return;
-        }
-}
-
-bool ReadFrame(const std::string& path, SFrame& frame) {
-    if (platform::gpu::ReadPngRgba(path, frame.width, frame.height, frame.rgba) && frame.width == 1280 &&
-        frame.height == 720)
-        return true;
-    std::fprintf(stderr, "cannot read the 1280 x 720 frame %s\n", path.c_str());
-    return false;
-}
-
 // Pixels of the text's ink (its green below the window's grey face) in a
 // band of the message window's first line.
 int Ink(const SFrame& frame, int32_t left, int32_t right) {
@@ -191,12 +163,6 @@ void ExpectInk(const char* what, int ink, bool some) {
     if ((ink > 0) == some) return;
     std::fprintf(stderr, "%s: %d pixels of ink\n", what, ink);
     ++g_failures;
-}
-
-std::string FramePath(const std::string& frames, int32_t number) {
-    char name[32];
-    std::snprintf(name, sizeof name, "/frame-%06d.png", number);
-    return frames + name;
 }
 
 // The box round the dark pixels (a caption's ink) in a rectangle: left,

@@ -37,9 +37,12 @@
 #include "tools/scene3d/zlb_writer.h"
 #include "tools/slk/shader_key_archive.h"
 
+#include "e2e_frame_check.h"
+
 namespace {
 
-using Rgb = std::array<int, 3>;
+using namespace e2eframes;
+
 
 constexpr Rgb kGreen{30, 160, 60};
 constexpr Rgb kRed{220, 30, 30};
@@ -284,40 +287,6 @@ int Write(const std::string& game) {
     if (!pictures.WriteFile(game + "/codeCG.qpk")) return 1;
     std::filesystem::create_directories(game + "/Data");
     return slktools::WriteSceneShaderArchive(game + "/Data/Shader.slk") ? 0 : 1;
-}
-
-struct SFrame {
-    uint32_t width = 0;
-    uint32_t height = 0;
-    std::vector<uint8_t> rgba;
-    Rgb At(int32_t x, int32_t y) const {
-        const size_t at = (size_t(y) * width + size_t(x)) * 4;
-        return {rgba[at], rgba[at + 1], rgba[at + 2]};
-    }
-};
-
-int g_failures = 0;
-
-bool Near(const Rgb& got, const Rgb& expected, int tolerance) {
-    for (size_t i = 0; i < 3; ++i)
-        if (std::abs(got[i] - expected[i]) > tolerance) return false;
-    return true;
-}
-
-void Expect(const SFrame& frame, const char* what, int32_t x, int32_t y, const Rgb& expected) {
-    const Rgb got = frame.At(x, y);
-    if (Near(got, expected, 2)) return;
-    std::fprintf(stderr, "%s at (%d, %d): (%d, %d, %d), expected (%d, %d, %d)\n", what, x, y, got[0], got[1], got[2],
-                 expected[0], expected[1], expected[2]);
-    ++g_failures;
-}
-
-bool ReadFrame(const std::string& path, SFrame& frame) {
-    if (platform::gpu::ReadPngRgba(path, frame.width, frame.height, frame.rgba) && frame.width == 1280 &&
-        frame.height == 720)
-        return true;
-    std::fprintf(stderr, "cannot read the 1280 x 720 frame %s\n", path.c_str());
-    return false;
 }
 
 bool InViewport(int32_t x, int32_t y) {

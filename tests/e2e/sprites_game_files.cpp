@@ -18,9 +18,12 @@
 #include "tools/flat/flat_writer.h"
 #include "tools/qpk/qpk_writer.h"
 
+#include "e2e_frame_check.h"
+
 namespace {
 
-using Rgb = std::array<int, 3>;
+using namespace e2eframes;
+
 
 constexpr Rgb kBlack{0, 0, 0};
 constexpr Rgb kHBar{230, 80, 40};
@@ -120,42 +123,14 @@ int Write(const std::string& game, const std::string& movieFrames) {
     return WriteMovieFrames(movieFrames) ? 0 : 1;
 }
 
-struct SFrame {
-    uint32_t width = 0;
-    uint32_t height = 0;
-    std::vector<uint8_t> rgba;
-    Rgb At(int32_t x, int32_t y) const {
-        const size_t at = (size_t(y) * width + size_t(x)) * 4;
-        return {rgba[at], rgba[at + 1], rgba[at + 2]};
-    }
-};
-
-int g_failures = 0;
-
-bool Near(const Rgb& a, const Rgb& b, int tolerance) {
-    for (size_t i = 0; i < 3; ++i)
-        if (std::abs(a[i] - b[i]) > tolerance) return false;
-    return true;
-}
-
 void Expect(const SFrame& frame, int32_t index, const std::string& what, int32_t x, int32_t y, const Rgb& expected,
             int tolerance = 2) {
-    const Rgb got = frame.At(x, y);
-    if (Near(got, expected, tolerance)) return;
-    std::fprintf(stderr, "frame %d, %s at (%d, %d): (%d, %d, %d), expected (%d, %d, %d)\n", index, what.c_str(), x, y,
-                 got[0], got[1], got[2], expected[0], expected[1], expected[2]);
-    ++g_failures;
+    e2eframes::Expect(frame, "frame " + std::to_string(index) + ", " + what, x, y, expected, tolerance);
 }
 
+// Frame index k is the runtime's (k + 1)-th: it numbers them from 1.
 bool ReadFrame(const std::string& folder, int32_t index, SFrame& frame) {
-    char name[32];
-    // The runtime numbers the frames it presents from 1.
-    std::snprintf(name, sizeof name, "/frame-%06d.png", index + 1);
-    if (platform::gpu::ReadPngRgba(folder + name, frame.width, frame.height, frame.rgba) && frame.width == 1280 &&
-        frame.height == 720)
-        return true;
-    std::fprintf(stderr, "cannot read the 1280 x 720 frame %s%s\n", folder.c_str(), name);
-    return false;
+    return e2eframes::ReadFrame(FramePath(folder, index + 1), frame);
 }
 
 // Frame k shows the count n = k + 1: gauges at n / 40, numerals n, 7n, 13n.
