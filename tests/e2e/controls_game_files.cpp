@@ -2,12 +2,14 @@
 // controls game also its CG archive, with the state pictures of a CG-look
 // button, and its flat archive, with the state flats of a flat-look
 // button), and afterwards checks the frames the runtime wrote. "text" is the
-// text boxes' game.
+// text boxes' game, "lists" the list, layout and radio button boxes' game.
 //
 //   e2e_controls_game_files write GAME_FOLDER INPUT_SCRIPT
 //   e2e_controls_game_files check FRAME_FOLDER
 //   e2e_controls_game_files text-write INPUT_SCRIPT
 //   e2e_controls_game_files text-check FRAME_FOLDER
+//   e2e_controls_game_files lists-write INPUT_SCRIPT
+//   e2e_controls_game_files lists-check FRAME_FOLDER
 //   e2e_controls_game_files text-xvfb GAME_FOLDER TOVARRUN FONT_FILE SCREENSHOT.png HOME
 //
 // text-xvfb runs the text box's window game (text_xvfb_game.asm, in the game
@@ -629,6 +631,103 @@ int TextXvfb(const std::string& game, const std::string& tovarrun, const std::st
     return shown && ended ? 0 : 1;
 }
 
+// ---- the lists' game
+
+int WriteLists(const std::string& input) {
+    std::ofstream script(input);
+    script << "# The list box's row 3 clicked, the cursor taken away.\n"
+           << Click(300, 150, 156) << "500 move 640 600\n"
+           << "# One notch of the wheel toward the user over the list, the cursor away.\n"
+              "800 move 150 200\n"
+              "850 wheel -1\n"
+              "950 move 640 600\n"
+           << "# The radio button box's second check box clicked, the cursor away.\n"
+           << Click(1300, 508, 148) << "1500 move 640 600\n";
+    return script ? 0 : 1;
+}
+
+// Pixels darker than 60 in every channel inside the check box at (left,
+// top), its edges left out: its check mark.
+int CheckMark(const SFrame& frame, int32_t left, int32_t top) {
+    int dark = 0;
+    for (int32_t y = top + 3; y < top + 13; ++y)
+        for (int32_t x = left + 3; x < left + 13; ++x) {
+            const Rgb c = frame.At(x, y);
+            dark += c[0] < 60 && c[1] < 60 && c[2] < 60 ? 1 : 0;
+        }
+    return dark;
+}
+
+// Dark pixels in each pixel row of the list box's rows (the box at
+// (100, 100), its 184 pixels left of the scroll bar, 150 high).
+std::vector<int> ListInkRows(const SFrame& frame) {
+    std::vector<int> rows;
+    for (int32_t y = 100; y < 250; ++y) {
+        int ink = 0;
+        for (int32_t x = 100; x < 284; ++x) ink += frame.At(x, y)[1] < 96 ? 1 : 0;
+        rows.push_back(ink);
+    }
+    return rows;
+}
+
+int CheckLists(const std::string& frames) {
+    // Frame n is drawn about n x 16 ms into the game: before any input, after
+    // the click on row 3, after the wheel, after the click on the radio box.
+    SFrame early, selected, scrolled, switched;
+    if (!ReadFrame(FramePath(frames, 10), early) || !ReadFrame(FramePath(frames, 40), selected) ||
+        !ReadFrame(FramePath(frames, 75), scrolled) || !ReadFrame(FramePath(frames, 120), switched))
+        return 1;
+    constexpr Rgb kWhite{255, 255, 255};
+    // The selection's 255, 100, 100 at alpha 200 over the white rows.
+    constexpr Rgb kSelection{255, 133, 133};
+    // The rows of 16 from y 100; x 270 is right of every item's text.
+    Expect(early, "row 3 before the click", 270, 156, kWhite);
+    Expect(selected, "row 3 selected", 270, 156, kSelection, 4);
+    Expect(selected, "row 2 unselected", 270, 140, kWhite);
+    Expect(selected, "row 0 before the wheel", 270, 108, kWhite);
+    // Three rows down: item 3 is the top row, the highlight went with it.
+    Expect(scrolled, "item 3 in the top row, selected", 270, 108, kSelection, 4);
+    Expect(scrolled, "row 3 after the wheel", 270, 156, kWhite);
+    const std::vector<int> before = ListInkRows(selected);
+    const std::vector<int> after = ListInkRows(scrolled);
+    int inked = 0;
+    for (int ink : before) inked += ink > 0 ? 1 : 0;
+    if (inked < 60) Fail("too little text in the list before the wheel", inked);
+    // The rows 3 to 8 moved up by 48 pixels, their text unchanged.
+    int off = 0;
+    for (size_t y = 0; y + 48 < before.size() - 6; ++y) off += before[y + 48] != after[y] ? 1 : 0;
+    if (off != 0) Fail("the rows did not move up by 48 pixels", off);
+    if (before == after) Fail("the wheel moved nothing", 0);
+    // The radio button box: one check mark, on the first check box, then on
+    // the second.
+    const int first = CheckMark(early, 500, 100), second = CheckMark(early, 500, 140);
+    if (first < 5 || second != 0) {
+        std::fprintf(stderr, "check marks before the click: %d and %d\n", first, second);
+        ++g_failures;
+    }
+    const int firstAfter = CheckMark(switched, 500, 100), secondAfter = CheckMark(switched, 500, 140);
+    if (firstAfter != 0 || secondAfter < 5) {
+        std::fprintf(stderr, "check marks after the click: %d and %d\n", firstAfter, secondAfter);
+        ++g_failures;
+    }
+    // The layout box at (700, 100): buttons of 80 x 20 at 5, 25 and 45 below
+    // its top, the fourth at the top of the second column; each with its
+    // light top edge and dark bottom edge, and the screen above the first of
+    // each column left black.
+    constexpr Rgb kLight{240, 240, 240};
+    constexpr Rgb kDark{110, 110, 110};
+    const std::array<std::array<int32_t, 2>, 4> buttons{{{700, 105}, {700, 125}, {700, 145}, {780, 105}}};
+    for (const SFrame* frame : {&early, &switched})
+        for (const auto& at : buttons) {
+            Expect(*frame, "laid-out button, top row", at[0] + 40, at[1], kLight);
+            Expect(*frame, "laid-out button, bottom row", at[0] + 40, at[1] + 19, kDark);
+        }
+    Expect(early, "above the first column", 740, 104, {0, 0, 0});
+    Expect(early, "above the second column", 820, 104, {0, 0, 0});
+    Expect(early, "below the first column", 740, 165, {0, 0, 0});
+    return g_failures == 0 ? 0 : 1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -637,8 +736,11 @@ int main(int argc, char** argv) {
     if (argc == 3 && std::string(argv[1]) == "check") return Check(argv[2]);
     if (argc == 3 && std::string(argv[1]) == "text-write") return WriteText(argv[2]);
     if (argc == 3 && std::string(argv[1]) == "text-check") return CheckText(argv[2]);
+    if (argc == 3 && std::string(argv[1]) == "lists-write") return WriteLists(argv[2]);
+    if (argc == 3 && std::string(argv[1]) == "lists-check") return CheckLists(argv[2]);
     std::fprintf(stderr,
-                 "usage: e2e_controls_game_files write GAME INPUT | text-write INPUT | check|text-check FRAMES"
+                 "usage: e2e_controls_game_files write GAME INPUT | text-write INPUT | lists-write INPUT"
+                 " | check|text-check|lists-check FRAMES"
                  " | text-xvfb GAME TOVARRUN FONT SCREENSHOT HOME\n");
     return 2;
 }
