@@ -3,7 +3,8 @@
 // shader archive), and afterwards checks the frames the runtime wrote: the
 // box turning inside the scene's viewport between the pictures, gone while
 // the layer is let go, and the same picture again once the parts' save is
-// loaded back. The walk writes its floor, walls and character, and checks
+// loaded back. The walk writes its floor, walls and character (and the
+// models, picture and effect its script asks the library about), and checks
 // the steps its log holds against the walls, the corner, the route and
 // where the frames show the character.
 //
@@ -181,9 +182,72 @@ std::vector<std::pair<std::string, scene3dtools::SPolModel>> WalkWorld() {
             {"chara\\block\\block.pol.zlb", Model(std::move(character))}};
 }
 
+std::string CodePage(const char* utf8);
+
+// What the walk asks the library about once it is over, none of it drawn: a
+// figure of three chained bones, each holding a small block; a model whose
+// two materials show the same 256 x 256 picture; and an effect whose one
+// emitter stays at (1, 2, 3), spawning within 0.5 along x.
+scene3dtools::SPolModel ThreeBones() {
+    scene3dtools::SPolObject body, arm, tail;
+    body.name = "body";
+    AddBlock(body, {0.0f, 0.0f, 0.0f}, {0.2f, 0.2f, 0.2f}, 0xFFFFFFFFu, 1);
+    arm.name = "arm";
+    AddBlock(arm, {0.5f, 0.0f, 0.0f}, {0.7f, 0.2f, 0.2f}, 0xFFFFFFFFu, 2);
+    tail.name = "tail";
+    AddBlock(tail, {1.0f, 0.0f, 0.0f}, {1.2f, 0.2f, 0.2f}, 0xFFFFFFFFu, 3);
+    scene3dtools::SPolModel model = Model(std::move(body));
+    model.objects.push_back(std::move(arm));
+    model.objects.push_back(std::move(tail));
+    model.bones = {{"root", 1, -1, 0, 0, 0, 1, 0, 0, 0},
+                   {"spine", 2, 1, 0, 0, 0, 1, 0, 0, 0},
+                   {"tail", 3, 2, 0, 0, 0, 1, 0, 0, 0}};
+    return model;
+}
+
+scene3dtools::SPolModel SharedTexture() {
+    scene3dtools::SPolObject floor, wall;
+    floor.name = "floor";
+    AddFace(floor, {0.0f, 0.0f, 0.0f}, {1.0f, 0.0f, 1.0f}, 1, 1.0f, 0xFFFFFFFFu);
+    wall.name = "wall";
+    wall.materialIndex = 1;
+    AddFace(wall, {0.0f, 0.0f, 0.0f}, {1.0f, 1.0f, 0.0f}, 2, -1.0f, 0xFFFFFFFFu);
+    scene3dtools::SPolModel model;
+    model.version = 5;
+    model.materials.push_back({"floor", 0, {{"skin.png", 1}}, {}, {}, {}});
+    model.materials.push_back({"wall", 0, {{"skin.png", 1}}, {}, {}, {}});
+    model.objects.push_back(std::move(floor));
+    model.objects.push_back(std::move(wall));
+    return model;
+}
+
+std::string OneEmitterEffect() {
+    using extools::SEXColumn;
+    using extools::SEXValue;
+    std::vector<SEXColumn> columns = {SEXColumn::Plain(1, "c0"), SEXColumn::Plain(1, "c1")};
+    for (int c = 2; c < 7; ++c) columns.push_back(SEXColumn::Plain(2, "c" + std::to_string(c)));
+    std::vector<std::vector<SEXValue>> keys;
+    for (const int32_t frame : {0, 20})
+        keys.push_back({SEXValue::Int(frame), SEXValue::Int(0), SEXValue::Float(1.0f), SEXValue::Float(2.0f),
+                        SEXValue::Float(3.0f), SEXValue::Float(0.0f), SEXValue::Float(0.0f)});
+    extools::SEXNode emitters;
+    emitters.Add("0", extools::SEXNode()
+                          .AddValue(CodePage("生成範囲"), SEXValue::Array({SEXValue::Float(0.5f), SEXValue::Float(0.0f),
+                                                                          SEXValue::Float(0.0f)}))
+                          .AddValue(CodePage("位置列表"), SEXValue::Table(std::move(columns), std::move(keys))));
+    extools::CEXBinaryWriter writer;
+    writer.Add(CodePage("エミッタ列表"), SEXValue::Tree(emitters));
+    return writer.Build();
+}
+
 int WriteWalk(const std::string& game) {
     qpktools::CQPKWriter world;
     for (const auto& [name, model] : WalkWorld()) world.Add(name, scene3dtools::WrapZlb(scene3dtools::WritePol(model)));
+    world.Add("chara\\bones\\bones.pol.zlb", scene3dtools::WrapZlb(scene3dtools::WritePol(ThreeBones())));
+    world.Add("map\\tiled\\tiled.pol.zlb", scene3dtools::WrapZlb(scene3dtools::WritePol(SharedTexture())));
+    const std::vector<uint8_t> skin = cgtools::WriteQNT(Solid(256, 256, Rgb{1, 2, 3}));
+    world.Add("map\\tiled\\skin.png.qnt", std::string(skin.begin(), skin.end()));
+    world.Add("fx\\smoke\\smoke.txtex.ex", OneEmitterEffect());
     if (!world.WriteFile(game + "/code3D.qpk")) return 1;
     std::filesystem::create_directories(game + "/Data");
     return slktools::WriteSceneShaderArchive(game + "/Data/Shader.slk") ? 0 : 1;

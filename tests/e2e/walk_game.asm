@@ -8,7 +8,8 @@
 ; stands (in thousandths) and where its middle projects on the screen; the
 ; frames before the walk, until the views are built, log that they warm up.
 ; Before the floor loads and after the walk, the queries' edge cases log
-; their answers.
+; their answers; last, so are the answers on bones, shapes, the texture
+; memory of a shared picture and an effect's bounds, of models not drawn.
 .include "../../tools/ain/include/system_library.inc.asm"
 .include "../../tools/ain/include/say.inc.asm"
 .include "../../tools/ain/include/parts_engine_library.inc.asm"
@@ -24,6 +25,12 @@ global array<float> xs
 global array<float> ys
 global array<float> zs
 global int plugin
+global float lx
+global float ly
+global float lz
+global float hx
+global float hy
+global float hz
 library SystemService
     function int GetGameVersion()
     function string GetGameName()
@@ -552,6 +559,223 @@ done:
     CallFunc milli
     StringModulus 2
     CallFunc say
+    ; Once the walk is over, what the library answers of models no frame
+    ; shows: a figure of three bones (instance 3), a model whose two
+    ; materials share one picture (4) and an effect (5), loaded at once.
+    PushGlobalPage
+    Push 10
+    Ref 1
+    Push 0
+    CallHll VarrowEngine.SetThreadLoading, 0
+    Pop
+    NewString "chara\\bones"
+    Push 11
+    CallFunc hidden
+    NewString "map\\tiled"
+    Push 10
+    CallFunc hidden
+    NewString "fx\\smoke"
+    Push 8
+    CallFunc hidden
+    ; A bone number equal to the bone count is no bone.
+    NewString "e2e walk: bones %d, angle min of bone 2 %d, of bone 3 %d"
+    PushGlobalPage
+    Push 10
+    Ref 1
+    Push 3
+    CallHll VarrowEngine.GetBoneCount, 0
+    StringModulus 2
+    PushGlobalPage
+    Push 10
+    Ref 1
+    Push 3
+    Push 2
+    Push 1.0
+    Push 1.0
+    Push 1.0
+    CallHll VarrowEngine.SetBoneAngleMin, 0
+    StringModulus 2
+    PushGlobalPage
+    Push 10
+    Ref 1
+    Push 3
+    Push 3
+    Push 1.0
+    Push 1.0
+    Push 1.0
+    CallHll VarrowEngine.SetBoneAngleMin, 0
+    StringModulus 2
+    CallFunc say
+    ; A new shape belongs to no bone and has no size.
+    NewString "e2e walk: shape added %d, bone %d, radius %d"
+    PushGlobalPage
+    Push 10
+    Ref 1
+    Push 3
+    CallHll VarrowEngine.AddShape, 0
+    StringModulus 2
+    PushGlobalPage
+    Push 10
+    Ref 1
+    Push 3
+    Push 0
+    CallHll VarrowEngine.GetShapeBone, 0
+    StringModulus 2
+    PushGlobalPage
+    Push 10
+    Ref 1
+    Push 3
+    Push 0
+    CallHll VarrowEngine.GetShapeRadius, 0
+    CallFunc milli
+    StringModulus 2
+    CallFunc say
+    ; Three shapes told apart by their radii; the third on bone 99 (any
+    ; number is kept). Taking out the middle one moves the third to 1.
+    NewString "e2e walk: three shapes set %d"
+    PushGlobalPage
+    Push 10
+    Ref 1
+    Push 3
+    CallHll VarrowEngine.AddShape, 0
+    PushGlobalPage
+    Push 10
+    Ref 1
+    Push 3
+    CallHll VarrowEngine.AddShape, 0
+    IntBitAnd
+    PushGlobalPage
+    Push 10
+    Ref 1
+    Push 3
+    Push 0
+    Push 1.0
+    CallHll VarrowEngine.SetShapeRadius, 0
+    IntBitAnd
+    PushGlobalPage
+    Push 10
+    Ref 1
+    Push 3
+    Push 1
+    Push 2.0
+    CallHll VarrowEngine.SetShapeRadius, 0
+    IntBitAnd
+    PushGlobalPage
+    Push 10
+    Ref 1
+    Push 3
+    Push 2
+    Push 3.0
+    CallHll VarrowEngine.SetShapeRadius, 0
+    IntBitAnd
+    PushGlobalPage
+    Push 10
+    Ref 1
+    Push 3
+    Push 2
+    Push 99
+    CallHll VarrowEngine.SetShapeBone, 0
+    IntBitAnd
+    StringModulus 2
+    CallFunc say
+    NewString "e2e walk: middle shape removed %d, %d left, radii %d %d, bone %d"
+    PushGlobalPage
+    Push 10
+    Ref 1
+    Push 3
+    Push 1
+    CallHll VarrowEngine.RemoveShape, 0
+    StringModulus 2
+    PushGlobalPage
+    Push 10
+    Ref 1
+    Push 3
+    CallHll VarrowEngine.GetShapeCount, 0
+    StringModulus 2
+    PushGlobalPage
+    Push 10
+    Ref 1
+    Push 3
+    Push 0
+    CallHll VarrowEngine.GetShapeRadius, 0
+    CallFunc milli
+    StringModulus 2
+    PushGlobalPage
+    Push 10
+    Ref 1
+    Push 3
+    Push 1
+    CallHll VarrowEngine.GetShapeRadius, 0
+    CallFunc milli
+    StringModulus 2
+    PushGlobalPage
+    Push 10
+    Ref 1
+    Push 3
+    Push 1
+    CallHll VarrowEngine.GetShapeBone, 0
+    StringModulus 2
+    CallFunc say
+    ; The picture both materials show is counted once.
+    NewString "e2e walk: texture memory %d"
+    PushGlobalPage
+    Push 10
+    Ref 1
+    Push 4
+    CallHll VarrowEngine.GetTextureMemory, 0
+    StringModulus 2
+    CallFunc say
+    ; The effect's box: its keys widened by the spawn range.
+    NewString "e2e walk: effect bounds %d, %d %d %d to %d %d %d"
+    PushGlobalPage
+    Push 10
+    Ref 1
+    Push 5
+    PushGlobalPage
+    Push 11
+    PushGlobalPage
+    Push 12
+    PushGlobalPage
+    Push 13
+    PushGlobalPage
+    Push 14
+    PushGlobalPage
+    Push 15
+    PushGlobalPage
+    Push 16
+    CallHll VarrowEngine.GetBounds, 0
+    StringModulus 2
+    PushGlobalPage
+    Push 11
+    Ref 1
+    CallFunc milli
+    StringModulus 2
+    PushGlobalPage
+    Push 12
+    Ref 1
+    CallFunc milli
+    StringModulus 2
+    PushGlobalPage
+    Push 13
+    Ref 1
+    CallFunc milli
+    StringModulus 2
+    PushGlobalPage
+    Push 14
+    Ref 1
+    CallFunc milli
+    StringModulus 2
+    PushGlobalPage
+    Push 15
+    Ref 1
+    CallFunc milli
+    StringModulus 2
+    PushGlobalPage
+    Push 16
+    Ref 1
+    CallFunc milli
+    StringModulus 2
+    CallFunc say
     Push 0
     CallHll system.Exit, 0
     Push 0
@@ -601,6 +825,53 @@ function void model(string name)
     Ref 1
     Push 1
     CallHll VarrowEngine.SetDrawFlag, 0
+    IntBitAnd
+    StringModulus 2
+    CallFunc say
+    Return
+end
+
+; A model of the archive in the next instance, of the given kind, loaded
+; and not drawn.
+function void hidden(string name, int kind)
+    var int instance = 0
+    PushLocalPage
+    Push 2
+    PushGlobalPage
+    Push 10
+    Ref 1
+    CallHll VarrowEngine.CreateInstance, 0
+    Assign 1
+    Pop
+    NewString "e2e walk: instance %d of kind %d loaded %d"
+    PushLocalPage
+    Push 2
+    Ref 1
+    StringModulus 2
+    PushLocalPage
+    Push 1
+    Ref 1
+    StringModulus 2
+    PushGlobalPage
+    Push 10
+    Ref 1
+    PushLocalPage
+    Push 2
+    Ref 1
+    PushLocalPage
+    Push 1
+    Ref 1
+    CallHll VarrowEngine.SetInstanceKind, 0
+    PushGlobalPage
+    Push 10
+    Ref 1
+    PushLocalPage
+    Push 2
+    Ref 1
+    PushLocalPage
+    Push 0
+    Ref 1
+    CallHll VarrowEngine.LoadInstance, 0
     IntBitAnd
     StringModulus 2
     CallFunc say
