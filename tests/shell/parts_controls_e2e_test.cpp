@@ -1,10 +1,11 @@
 // Controls end to end on the headless window layer: a check box, a slider,
 // a panel, a combo box, a spin box and two forms in a form group made in the
 // real parts engine with the registered control views, events injected into
-// the real main window and read by the real input engine through the shell's
-// host record, one engine frame per 16 ms, and the frames drawn by the sprite
-// engine on a headless graphics engine and read back. With
-// TOVAR_SCREENSHOT_DIR set the frames are kept as PNGs.
+// the real main window (the drags as a headless input script) and read by
+// the real input engine through the shell's host record, one engine frame per
+// 16 ms, and the frames drawn by the sprite engine on a headless graphics
+// engine and read back. With TOVAR_SCREENSHOT_DIR set the frames are kept as
+// PNGs.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -45,6 +46,7 @@
 #include "parts/core/view_factory.h"
 #include "parts/sprites/parts_view.h"
 #include "platform/gpu/png_file.h"
+#include "platform/proc/clock.h"
 #include "platform/window/headless_input.h"
 #include "platform/window/window.h"
 #include "shell/components.h"
@@ -225,20 +227,29 @@ protected:
         headless::InjectKey(key, false);
         Step();
     }
-    // Pressed at the start, moved there in steps of a frame each, released.
+    // Pressed at the start, moved there in steps of a frame each, released:
+    // a headless input script timed on the window layer's virtual clock, one
+    // line a frame, the clock moved on by a frame before each.
     void DragTo(int32_t x0, int32_t y0, int32_t x1, int32_t y1) {
-        headless::InjectMouseMove(x0, y0);
-        Step();
-        headless::InjectMouseButton(0, true, x0, y0);
-        Step();
         constexpr int32_t kSteps = 6;
-        for (int32_t i = 1; i <= kSteps; ++i) {
-            headless::InjectMouseMove(x0 + (x1 - x0) * i / kSteps, y0 + (y1 - y0) * i / kSteps);
+        const uint64_t start = platform::clock::Milliseconds();
+        std::string script = "# a drag\n";
+        int32_t frame = 0;
+        const auto line = [&](const std::string& event, int32_t x, int32_t y) {
+            script += std::to_string(start + uint64_t(++frame) * 16) + " " + event + " " + std::to_string(x) + " " +
+                      std::to_string(y) + "\n";
+        };
+        line("move", x0, y0);
+        line("button left down", x0, y0);
+        for (int32_t i = 1; i <= kSteps; ++i) line("move", x0 + (x1 - x0) * i / kSteps, y0 + (y1 - y0) * i / kSteps);
+        line("button left up", x1, y1);
+        std::string error;
+        ASSERT_TRUE(headless::LoadInputScript(script, &error)) << error;
+        for (int32_t i = 0; i <= frame; ++i) {
+            platform::clock::Advance(16);
             Step();
         }
-        headless::InjectMouseButton(0, false, x1, y1);
-        Step();
-        Step();
+        EXPECT_EQ(headless::PendingInputCount(), 0u);
     }
     static int32_t Sum(const Rgba& c) { return c[0] + c[1] + c[2]; }
     // How many pixels of the rectangle differ between the frames.
