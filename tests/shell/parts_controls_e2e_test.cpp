@@ -524,6 +524,11 @@ protected:
         Step();
         Step();
     }
+    // The group goes before the engine that holds its tree.
+    void TearDown() override {
+        group.reset();
+        PartsControlsEndToEnd::TearDown();
+    }
     partsengine::CGUIFormView& Form(int32_t number) {
         return *engine->GetComponent(number)->ViewAs<partsengine::CGUIFormView>();
     }
