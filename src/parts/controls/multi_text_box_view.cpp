@@ -44,10 +44,6 @@ constexpr int32_t kUp = 38;
 constexpr int32_t kRight = 39;
 constexpr int32_t kDown = 40;
 constexpr int32_t kDelete = 46;
-constexpr int32_t kKeyA = 65;
-constexpr int32_t kKeyC = 67;
-constexpr int32_t kKeyV = 86;
-constexpr int32_t kKeyX = 88;
 
 size_t CharLength(std::string_view text, size_t offset) { return IsTextLeadByte(uint8_t(text[offset])) ? 2 : 1; }
 
@@ -628,38 +624,12 @@ void CGUIMultiTextBoxView::OnKey(IEventSender* sender, int32_t type, int32_t key
         break;
     case kBackspace:
     case kDelete:
-        if (readOnly) break;
-        if (e.HasSelection()) {
-            e.DeleteRange(e.anchor, e.CaretIndex());
-        } else {
-            const int32_t caret = e.CaretIndex();
-            if (key == kBackspace) {
-                // A lone lead byte before the caret is no whole character:
-                // nothing goes.
-                std::string rest = e.before;
-                e.DeleteRange(caret, PopLastChar(rest).empty() ? caret : caret - 1);
-            } else {
-                e.DeleteRange(caret, e.after.empty() ? caret : caret + 1);
-            }
-        }
-        e.ClearSelection();
+        if (!readOnly) e.DeleteAtCaret(key == kBackspace);
         break;
     case kEnter:
         if (!readOnly) e.InsertText("\n");
         break;
-    case kKeyC:
-        if (e.ctrlHeld) e.Copy();
-        break;
-    case kKeyX:
-        if (e.ctrlHeld && !readOnly) e.Cut();
-        break;
-    case kKeyV:
-        if (e.ctrlHeld && !readOnly) e.Paste();
-        break;
-    case kKeyA:
-        if (e.ctrlHeld) e.SelectAll();
-        break;
-    default: break;
+    default: e.ClipboardKey(key, readOnly); break;
     }
     if (moved) e.AfterCaretMove();
     ScrollToCaret();

@@ -38,10 +38,6 @@ constexpr int32_t kHome = 36;
 constexpr int32_t kLeft = 37;
 constexpr int32_t kRight = 39;
 constexpr int32_t kDelete = 46;
-constexpr int32_t kKeyA = 65;
-constexpr int32_t kKeyC = 67;
-constexpr int32_t kKeyV = 86;
-constexpr int32_t kKeyX = 88;
 
 bool KeyOf(IEventArgs* args, int32_t& key) {
     switch (args->GetType()) {
@@ -298,35 +294,9 @@ void CGUITextBoxView::OnKey(int32_t type, int32_t key) {
             return;
         case kBackspace:
         case kDelete:
-            if (readOnly) return;
-            if (e.HasSelection()) {
-                e.DeleteRange(e.anchor, e.CaretIndex());
-            } else {
-                const int32_t caret = e.CaretIndex();
-                if (key == kBackspace) {
-                    // A lone lead byte before the caret is no whole
-                    // character: nothing goes.
-                    std::string rest = e.before;
-                    e.DeleteRange(caret, PopLastChar(rest).empty() ? caret : caret - 1);
-                } else {
-                    e.DeleteRange(caret, e.after.empty() ? caret : caret + 1);
-                }
-            }
-            e.ClearSelection();
+            if (!readOnly) e.DeleteAtCaret(key == kBackspace);
             return;
-        case kKeyC:
-            if (e.ctrlHeld) e.Copy();
-            return;
-        case kKeyX:
-            if (e.ctrlHeld && !readOnly) e.Cut();
-            return;
-        case kKeyV:
-            if (e.ctrlHeld && !readOnly) e.Paste();
-            return;
-        case kKeyA:
-            if (e.ctrlHeld) e.SelectAll();
-            return;
-        default: return;
+        default: e.ClipboardKey(key, readOnly); return;
         }
     case kKeyUp:
         if (key == kLeftButton) {

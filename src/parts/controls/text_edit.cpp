@@ -260,6 +260,38 @@ void CTextEditor::DropEmptySelection() {
     if (CaretIndex() == anchor) ClearSelection();
 }
 
+void CTextEditor::DeleteAtCaret(bool backward) {
+    if (HasSelection()) {
+        DeleteRange(anchor, CaretIndex());
+    } else {
+        const int32_t caret = CaretIndex();
+        if (backward) {
+            // A lone lead byte before the caret is no whole character:
+            // nothing goes.
+            std::string rest = before;
+            DeleteRange(caret, PopLastChar(rest).empty() ? caret : caret - 1);
+        } else {
+            DeleteRange(caret, after.empty() ? caret : caret + 1);
+        }
+    }
+    ClearSelection();
+}
+
+void CTextEditor::ClipboardKey(int32_t key, bool readOnly) {
+    if (!ctrlHeld) return;
+    switch (key) {
+    case 'C': Copy(); return;
+    case 'X':
+        if (!readOnly) Cut();
+        return;
+    case 'V':
+        if (!readOnly) Paste();
+        return;
+    case 'A': SelectAll(); return;
+    default: return;
+    }
+}
+
 void CTextEditor::AfterCaretMove() {
     if (!shiftHeld) ClearSelection();
 }

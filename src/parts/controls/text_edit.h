@@ -127,6 +127,12 @@ public:
     void DropEmptySelection();
     // After a caret movement key: the selection goes unless Shift is held.
     void AfterCaretMove();
+    // Backspace (backward) or Delete: the selection, else the character
+    // before or after the caret; no selection is left.
+    void DeleteAtCaret(bool backward);
+    // With Ctrl held, the virtual keys of C (copy), X (cut), V (paste) and A
+    // (select all); a read-only box neither cuts nor pastes.
+    void ClipboardKey(int32_t key, bool readOnly);
     void ClearSelection() { anchor = lastHighlighted = -1; }
 
     // ---- the update's parts
