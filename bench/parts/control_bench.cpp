@@ -113,10 +113,10 @@ public:
     std::vector<partsengine::CGUIButtonView*> buttons;
 };
 
-void BM_IdleButtons200CGLook(benchmark::State& state) {
-    CControlBenchScene scene;
+// Every frame each of the 200 buttons updated with nothing changed.
+void RunIdleButtons(benchmark::State& state, CControlBenchScene& scene, const char* notReady) {
     if (!scene.ok) {
-        state.SkipWithError("the CG manager did not start");
+        state.SkipWithError(notReady);
         return;
     }
     const partsengine::SDrawState drawState;
@@ -127,21 +127,16 @@ void BM_IdleButtons200CGLook(benchmark::State& state) {
     }
     state.counters["goal_ms"] = 0.5;
 }
+
+void BM_IdleButtons200CGLook(benchmark::State& state) {
+    CControlBenchScene scene;
+    RunIdleButtons(state, scene, "the CG manager did not start");
+}
 BENCHMARK(BM_IdleButtons200CGLook)->Unit(benchmark::kMicrosecond);
 
 void BM_IdleButtons200NoArt(benchmark::State& state) {
     CControlBenchScene scene(false);
-    if (!scene.ok) {
-        state.SkipWithError("the CG manager or the construction service did not start");
-        return;
-    }
-    const partsengine::SDrawState drawState;
-    int32_t time = 0;
-    for (auto _ : state) {
-        time += 16;
-        for (partsengine::CGUIButtonView* button : scene.buttons) button->Update(time, drawState, 0, 0);
-    }
-    state.counters["goal_ms"] = 0.5;
+    RunIdleButtons(state, scene, "the CG manager or the construction service did not start");
 }
 BENCHMARK(BM_IdleButtons200NoArt)->Unit(benchmark::kMicrosecond);
 

@@ -72,49 +72,44 @@ public:
     partsengine::SDrawState drawState;
 };
 
-void BM_ScrollbarIdleFrame(benchmark::State& state) {
+// Each frame 16 ms on: frame(scene, time); false when the scene is not made.
+template <typename Frame>
+bool RunFrames(benchmark::State& state, Frame&& frame) {
     CScrollbarBenchScene scene;
     if (!scene.Ready()) {
         state.SkipWithError("the scroll bar or the construction service was not made");
-        return;
+        return false;
     }
     int32_t time = 0;
     for (auto _ : state) {
         time += 16;
-        scene.bar->Update(time, scene.drawState, 0, 0);
+        frame(scene, time);
     }
-    state.counters["goal_us"] = 2.0;
+    return true;
+}
+
+void BM_ScrollbarIdleFrame(benchmark::State& state) {
+    if (RunFrames(state, [](CScrollbarBenchScene& scene, int32_t time) {
+            scene.bar->Update(time, scene.drawState, 0, 0);
+        }))
+        state.counters["goal_us"] = 2.0;
 }
 BENCHMARK(BM_ScrollbarIdleFrame)->Unit(benchmark::kMicrosecond);
 
 void BM_ScrollbarRebuildFromCache(benchmark::State& state) {
-    CScrollbarBenchScene scene;
-    if (!scene.Ready()) {
-        state.SkipWithError("the scroll bar or the construction service was not made");
-        return;
-    }
-    int32_t time = 0;
-    for (auto _ : state) {
-        time += 16;
-        scene.bar->Model().changed = true;
-        scene.bar->Update(time, scene.drawState, 0, 0);
-    }
-    state.counters["goal_us"] = 50.0;
+    if (RunFrames(state, [](CScrollbarBenchScene& scene, int32_t time) {
+            scene.bar->Model().changed = true;
+            scene.bar->Update(time, scene.drawState, 0, 0);
+        }))
+        state.counters["goal_us"] = 50.0;
 }
 BENCHMARK(BM_ScrollbarRebuildFromCache)->Unit(benchmark::kMicrosecond);
 
 // The reference: the four children alone, as the bar's frame updates them.
 void BM_ScrollbarChildrenOnly(benchmark::State& state) {
-    CScrollbarBenchScene scene;
-    if (!scene.Ready()) {
-        state.SkipWithError("the scroll bar or the construction service was not made");
-        return;
-    }
-    int32_t time = 0;
-    for (auto _ : state) {
-        time += 16;
+    RunFrames(state, [](CScrollbarBenchScene& scene, int32_t time) {
         scene.bar->Children().UpdateChildren(time, scene.drawState, 0, 0);
-    }
+    });
 }
 BENCHMARK(BM_ScrollbarChildrenOnly)->Unit(benchmark::kMicrosecond);
 
