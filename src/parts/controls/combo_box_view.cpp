@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "parts/controls/button_view.h"
+#include "parts/controls/control_view_type.h"
 #include "parts/controls/list_box_view.h"
 #include "parts/controls/state_pictures.h"
 #include "parts/core/draw_state.h"
@@ -207,7 +208,7 @@ void CGUIComboBoxView::CollectInputTargets(std::vector<CPartsController*>& list,
     if (CGUIView* view = m_list->GetView()) view->CollectInputTargets(list, secondList, true);
 }
 
-bool CGUIComboBoxView::LoadModel(fileimage::CFileImageAnalyser& reader) {
+bool CGUIComboBoxView::LoadModel(int32_t, fileimage::CFileImageAnalyser& reader) {
     Subject().SetCreated();
     if (!m_model.Load(reader)) return false;
     ApplyModelToList();
@@ -308,26 +309,6 @@ bool CGUIComboBoxView::Act(IEventSender* sender, IEventArgs* args) {
     }
 }
 
-namespace {
-
-CGUIView* CreateComboBoxView(CGUIComponent& component, int32_t) { return new CGUIComboBoxView(component); }
-
-bool LoadComboBoxView(CGUIView& view, int32_t, fileimage::CFileImageAnalyser& reader) {
-    return static_cast<CGUIComboBoxView&>(view).LoadModel(reader);
-}
-
-bool ReadComboBoxViewEX(CGUIView& view, const common::CEXTreeReader& tree, const SEXReadContext&, int32_t, int32_t) {
-    return static_cast<CGUIComboBoxView&>(view).ReadModelEX(tree);
-}
-
-}  // namespace
-
-void RegisterComboBoxView() {
-    SViewType entry;
-    entry.create = CreateComboBoxView;
-    entry.load = LoadComboBoxView;
-    entry.readEX = ReadComboBoxViewEX;
-    RegisterViewType(kComboBoxType, entry);
-}
+void RegisterComboBoxView() { RegisterViewType(kComboBoxType, TSelfLoadingViewType<CGUIComboBoxView>::Entry()); }
 
 }  // namespace partsengine

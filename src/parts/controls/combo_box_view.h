@@ -52,7 +52,8 @@ public:
 
     // A load or an EX read raises no Created; on success the list takes the
     // model's settings, items and selection, and the box keeps the text read.
-    bool LoadModel(fileimage::CFileImageAnalyser& reader);
+    // The image has one layout whatever the data version.
+    bool LoadModel(int32_t dataVersion, fileimage::CFileImageAnalyser& reader);
     bool ReadModelEX(const common::CEXTreeReader& tree);
     // The list's settings, items and selection from the model; the model's
     // text stays.

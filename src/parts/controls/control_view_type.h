@@ -35,4 +35,26 @@ struct TControlViewType {
     }
 };
 
+// The view factory entry of a control that loads and reads its model itself
+// (it passes what it read on to its children): TView has
+// LoadModel(version, reader) and ReadModelEX(tree).
+template <class TView>
+struct TSelfLoadingViewType {
+    static CGUIView* Create(CGUIComponent& component, int32_t) { return new TView(component); }
+    static bool Load(CGUIView& view, int32_t dataVersion, fileimage::CFileImageAnalyser& reader) {
+        return static_cast<TView&>(view).LoadModel(dataVersion, reader);
+    }
+    static bool ReadEX(CGUIView& view, const common::CEXTreeReader& tree, const SEXReadContext&, int32_t, int32_t) {
+        return static_cast<TView&>(view).ReadModelEX(tree);
+    }
+
+    static SViewType Entry() {
+        SViewType entry;
+        entry.create = Create;
+        entry.load = Load;
+        entry.readEX = ReadEX;
+        return entry;
+    }
+};
+
 }  // namespace partsengine

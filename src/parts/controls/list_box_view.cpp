@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "parts/controls/bar_view_support.h"
+#include "parts/controls/control_view_type.h"
 #include "parts/controls/scrollbar_view.h"
 #include "parts/controls/state_pictures.h"
 #include "parts/core/draw_state.h"
@@ -283,7 +284,7 @@ bool CGUIListBoxView::LoadModel(int32_t version, fileimage::CFileImageAnalyser& 
     return m_model.Load(version, reader) && TakeLoadedModel();
 }
 
-bool CGUIListBoxView::LoadModelEX(const common::CEXTreeReader& tree) {
+bool CGUIListBoxView::ReadModelEX(const common::CEXTreeReader& tree) {
     Subject().SetCreated();
     return m_model.LoadEX(tree) && TakeLoadedModel();
 }
@@ -338,26 +339,6 @@ void CGUIListBoxView::OnClick(int32_t x, int32_t y, int32_t key) {
     Subject().Notify(&selected, nullptr);
 }
 
-namespace {
-
-CGUIView* CreateListBoxView(CGUIComponent& component, int32_t) { return new CGUIListBoxView(component); }
-
-bool LoadListBoxView(CGUIView& view, int32_t dataVersion, fileimage::CFileImageAnalyser& reader) {
-    return static_cast<CGUIListBoxView&>(view).LoadModel(dataVersion, reader);
-}
-
-bool ReadListBoxViewEX(CGUIView& view, const common::CEXTreeReader& tree, const SEXReadContext&, int32_t, int32_t) {
-    return static_cast<CGUIListBoxView&>(view).LoadModelEX(tree);
-}
-
-}  // namespace
-
-void RegisterListBoxView() {
-    SViewType entry;
-    entry.create = CreateListBoxView;
-    entry.load = LoadListBoxView;
-    entry.readEX = ReadListBoxViewEX;
-    RegisterViewType(kListBoxType, entry);
-}
+void RegisterListBoxView() { RegisterViewType(kListBoxType, TSelfLoadingViewType<CGUIListBoxView>::Entry()); }
 
 }  // namespace partsengine

@@ -59,7 +59,7 @@ public:
     // A load or an EX read raises no Created; the scroll bar takes the
     // position read, and the selection read counts as seen.
     bool LoadModel(int32_t version, fileimage::CFileImageAnalyser& reader);
-    bool LoadModelEX(const common::CEXTreeReader& tree);
+    bool ReadModelEX(const common::CEXTreeReader& tree);
 
     CGUIListBoxModel& Model() { return m_model; }
     const CGUIListBoxModel& Model() const { return m_model; }
