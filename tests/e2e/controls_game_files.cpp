@@ -728,6 +728,141 @@ int CheckLists(const std::string& frames) {
     return g_failures == 0 ? 0 : 1;
 }
 
+// ---- the whole menu's game
+
+int WriteMenu(const std::string& input) {
+    std::ofstream script(input);
+    // The pointer rests on the panel, off every control, between the steps.
+    const char* const away = " move 640 650\n";
+    script << "# Onto \"Options\" and clicked.\n"
+           << Click(300, 100, 90) << 500 << away << "# The list box's row 3 clicked.\n"
+           << Click(700, 400, 96) << 900 << away
+           << "# One notch of the wheel toward the user over the list.\n"
+              "1000 move 400 120\n"
+              "1050 wheel -1\n"
+           << 1150 << away << "# The text box focused by a click, \"abc\" typed and Enter.\n"
+           << Click(1300, 350, 265)
+           << "# Enter comes up in the frame that takes the typed text.\n"
+              "1500 key down RETURN\n"
+              "1540 text abc\n"
+              "1540 key up RETURN\n"
+           << 1700 << away << "# The spin box's up button.\n"
+           << Click(1900, 485, 327) << 2050 << away
+           << "# The slider's bar, a quarter down, dragged 60 pixels further.\n"
+              "2200 move 712 108\n"
+              "2220 button left down 712 108\n"
+              "2300 move 712 138\n"
+              "2400 move 712 168\n"
+              "2500 button left up 712 168\n"
+           << 2550 << away << "# The form's close button.\n"
+           << Click(2700, 1090, 310) << 2850 << away
+           << "# The game stops at its call past the library's table; the window closed.\n"
+              "5000 close\n";
+    return script ? 0 : 1;
+}
+
+// The first pixel row from `top` down to `bottom` whose colour in the column
+// is not the one given (-1 when there is none): where the slider's bar
+// begins on its strip, or where it ends.
+int32_t FirstRowOff(const SFrame& frame, int32_t x, int32_t top, int32_t bottom, const Rgb& colour) {
+    for (int32_t y = top; y < bottom; ++y)
+        if (!Near(frame.At(x, y), colour, 2)) return y;
+    return -1;
+}
+
+int32_t FirstRowOn(const SFrame& frame, int32_t x, int32_t top, int32_t bottom, const Rgb& colour) {
+    for (int32_t y = top; y < bottom; ++y)
+        if (Near(frame.At(x, y), colour, 2)) return y;
+    return -1;
+}
+
+// Dark pixels (every channel below 96) in a rectangle: text.
+int CountDark(const SFrame& frame, int32_t x0, int32_t y0, int32_t x1, int32_t y1) {
+    int dark = 0;
+    for (int32_t y = y0; y < y1; ++y)
+        for (int32_t x = x0; x < x1; ++x) {
+            const Rgb c = frame.At(x, y);
+            dark += c[0] < 96 && c[1] < 96 && c[2] < 96 ? 1 : 0;
+        }
+    return dark;
+}
+
+int CheckMenu(const std::string& frames, int saved) {
+    // Frame n is drawn about n x 16 ms into the game: at the start, after
+    // the click on the list's row 3, and the last frame before the save with
+    // the first one after the load.
+    SFrame start, selected, before, after;
+    if (!ReadFrame(FramePath(frames, 10), start) || !ReadFrame(FramePath(frames, 60), selected) ||
+        !ReadFrame(FramePath(frames, saved), before) || !ReadFrame(FramePath(frames, saved + 1), after))
+        return 1;
+    constexpr Rgb kPanel{40, 70, 100};
+    constexpr Rgb kWhite{255, 255, 255};
+    // The panel behind everything, where no control stands.
+    for (const SFrame* frame : {&start, &before}) {
+        Expect(*frame, "panel", 640, 600, kPanel);
+        Expect(*frame, "panel", 1200, 100, kPanel);
+        Expect(*frame, "panel between the buttons and the list", 250, 100, kPanel);
+    }
+    // The three buttons of 120 x 30 stacked from 45 at x 40: the bevel's
+    // light top row and dark bottom row, the panel below the last.
+    for (const SFrame* frame : {&start, &before}) {
+        for (const int32_t top : {45, 75, 105}) {
+            Expect(*frame, "button bevel, light row", 100, top, {240, 240, 240});
+            Expect(*frame, "button bevel, light row", 60, top, {240, 240, 240});
+            Expect(*frame, "button bevel, dark row", 100, top + 29, {110, 110, 110});
+        }
+        Expect(*frame, "below the last button", 100, 136, kPanel);
+        if (CountDark(*frame, 42, 47, 158, 73) < 20) Fail("no caption on the first button", 0);
+    }
+    // The slider's bar on its strip (grey 200) at (700, 40), 256 high: 16
+    // rows travelling 240, at rate 0.25 and then, dragged, 0.5.
+    constexpr Rgb kStrip{200, 200, 200};
+    const struct {
+        const SFrame* frame;
+        const char* what;
+        int32_t top;
+    } bars[] = {{&start, "rate 0.25", 100}, {&before, "rate 0.5", 160}};
+    for (const auto& bar : bars) {
+        const int32_t top = FirstRowOff(*bar.frame, 712, 40, 296, kStrip);
+        const int32_t end = FirstRowOn(*bar.frame, 712, top < 0 ? 296 : top, 296, kStrip);
+        if (top != bar.top || end != bar.top + 16) {
+            std::fprintf(stderr, "the slider's bar at %s: rows %d to %d, expected %d to %d\n", bar.what, top, end,
+                         bar.top, bar.top + 16);
+            ++g_failures;
+        }
+    }
+    // The list box at (300, 40), rows of 16: row 3 highlighted after the
+    // click; after the wheel item 3 is the top row, still highlighted.
+    constexpr Rgb kSelection{255, 133, 133};
+    Expect(start, "row 3 before the click", 470, 96, kWhite);
+    Expect(selected, "row 3 selected", 470, 96, kSelection, 4);
+    Expect(before, "item 3 in the top row, selected", 470, 48, kSelection, 4);
+    Expect(before, "row 3 after the wheel", 470, 96, kWhite);
+    // The text box at (300, 250), 300 x 30: empty, then "abc".
+    const int emptyBox = CountDark(start, 303, 253, 597, 277), typed = CountDark(before, 303, 253, 597, 277);
+    if (emptyBox != 0 || typed < 40) {
+        std::fprintf(stderr, "text box ink: %d at the start, %d after typing\n", emptyBox, typed);
+        ++g_failures;
+    }
+    // The spin box at (300, 320): its text changed by the step, the buttons
+    // in place.
+    int changed = 0;
+    for (int32_t y = 322; y < 348; ++y)
+        for (int32_t x = 302; x < 468; ++x) changed += start.At(x, y) == before.At(x, y) ? 0 : 1;
+    if (changed < 10) Fail("the spin box's text did not change with the step", changed);
+    if (CountDark(start, 302, 322, 468, 348) < 40) Fail("no value in the spin box", 0);
+    // The form at (800, 300), 300 x 200, with its green client area; gone
+    // after it closed.
+    Expect(start, "form's client area", 950, 400, {0, 120, 0});
+    Expect(before, "closed form's place", 950, 400, kPanel);
+    // The frame after the load is the one before the save.
+    int differing = 0;
+    for (int32_t y = 0; y < 720; ++y)
+        for (int32_t x = 0; x < 1280; ++x) differing += Near(before.At(x, y), after.At(x, y), 2) ? 0 : 1;
+    if (differing != 0) Fail("pixels differ between the frames before the save and after the load", differing);
+    return g_failures == 0 ? 0 : 1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -738,6 +873,8 @@ int main(int argc, char** argv) {
     if (argc == 3 && std::string(argv[1]) == "text-check") return CheckText(argv[2]);
     if (argc == 3 && std::string(argv[1]) == "lists-write") return WriteLists(argv[2]);
     if (argc == 3 && std::string(argv[1]) == "lists-check") return CheckLists(argv[2]);
+    if (argc == 3 && std::string(argv[1]) == "menu-write") return WriteMenu(argv[2]);
+    if (argc == 4 && std::string(argv[1]) == "menu-check") return CheckMenu(argv[2], std::atoi(argv[3]));
     std::fprintf(stderr,
                  "usage: e2e_controls_game_files write GAME INPUT | text-write INPUT | lists-write INPUT"
                  " | check|text-check|lists-check FRAMES"
