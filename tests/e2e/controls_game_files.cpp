@@ -789,10 +789,11 @@ int CountDark(const SFrame& frame, int32_t x0, int32_t y0, int32_t x1, int32_t y
 
 int CheckMenu(const std::string& frames, int saved) {
     // Frame n is drawn about n x 16 ms into the game: at the start, after
-    // the click on the list's row 3, and the last frame before the save with
-    // the first one after the load.
-    SFrame start, selected, before, after;
+    // the click on the list's row 3, the two updates of the form's close,
+    // and the last frame before the save with the first one after the load.
+    SFrame start, selected, closing, closed, before, after;
     if (!ReadFrame(FramePath(frames, 10), start) || !ReadFrame(FramePath(frames, 60), selected) ||
+        !ReadFrame(FramePath(frames, 174), closing) || !ReadFrame(FramePath(frames, 175), closed) ||
         !ReadFrame(FramePath(frames, saved), before) || !ReadFrame(FramePath(frames, saved + 1), after))
         return 1;
     constexpr Rgb kPanel{40, 70, 100};
@@ -851,9 +852,11 @@ int CheckMenu(const std::string& frames, int saved) {
         for (int32_t x = 302; x < 468; ++x) changed += start.At(x, y) == before.At(x, y) ? 0 : 1;
     if (changed < 10) Fail("the spin box's text did not change with the step", changed);
     if (CountDark(start, 302, 322, 468, 348) < 40) Fail("no value in the spin box", 0);
-    // The form at (800, 300), 300 x 200, with its green client area; gone
-    // after it closed.
+    // The form at (800, 300), 300 x 200, with its green client area: still
+    // drawn in the update that raised Closing (174), gone from the next.
     Expect(start, "form's client area", 950, 400, {0, 120, 0});
+    Expect(closing, "form's client area while it closes", 950, 400, {0, 120, 0});
+    Expect(closed, "closed form's place", 950, 400, kPanel);
     Expect(before, "closed form's place", 950, 400, kPanel);
     // The frame after the load is the one before the save.
     int differing = 0;
