@@ -271,6 +271,14 @@ itemsDone:
     CallHll PartsEngine.SetComponentFocus, 0
     Push 10
     CallFunc frames
+    NewString "e2e menu: text box focused %d, panel focused %d"
+    Push 50
+    CallHll PartsEngine.IsComponentFocused, 0
+    StringModulus 2
+    Push 10
+    CallHll PartsEngine.IsComponentFocused, 0
+    StringModulus 2
+    CallFunc say
     ; A state of 7 is refused and makes nothing.
     NewString "e2e menu: state 7 set %d exists %d"
     Push 95

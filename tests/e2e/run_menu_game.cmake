@@ -76,6 +76,7 @@ set(expected
     "e2e menu: message 4 from 81 id -1 with 1090, 0 at 174"
     "e2e menu: message 30 from 81 id -1 with 0, 0 at 174"
     "e2e menu: form shown 0 at 175"
+    "e2e menu: text box focused 0, panel focused 1"
     "e2e menu: state 7 set 0 exists 0")
 set(state
     "texts Start|Options|Quit|abc|Settings|item 19"
