@@ -845,13 +845,34 @@ int CheckMenu(const std::string& frames, int saved) {
         std::fprintf(stderr, "text box ink: %d at the start, %d after typing\n", emptyBox, typed);
         ++g_failures;
     }
-    // The spin box at (300, 320): its text changed by the step, the buttons
-    // in place.
-    int changed = 0;
-    for (int32_t y = 322; y < 348; ++y)
-        for (int32_t x = 302; x < 468; ++x) changed += start.At(x, y) == before.At(x, y) ? 0 : 1;
-    if (changed < 10) Fail("the spin box's text did not change with the step", changed);
-    if (CountDark(start, 302, 322, 468, 348) < 40) Fail("no value in the spin box", 0);
+    // The spin box at (300, 320): "1.50", then "1.75" after the step. Each
+    // shows four runs of inked columns (a digit, the point, two decimals),
+    // and the step changed the last two alone (their antialiased edges
+    // reach a pixel or two beyond the inked columns).
+    const auto glyphs = [](const SFrame& frame) {
+        std::vector<std::array<int32_t, 2>> runs;
+        for (int32_t x = 302; x < 468; ++x) {
+            if (CountDark(frame, x, 322, x + 1, 348) == 0) continue;
+            if (!runs.empty() && runs.back()[1] == x - 1)
+                runs.back()[1] = x;
+            else
+                runs.push_back({x, x});
+        }
+        return runs;
+    };
+    const auto shown = glyphs(start), stepped = glyphs(before);
+    int32_t firstChanged = -1, lastChanged = -1;
+    for (int32_t x = 302; x < 468; ++x)
+        for (int32_t y = 322; y < 348; ++y)
+            if (start.At(x, y) != before.At(x, y)) {
+                if (firstChanged < 0) firstChanged = x;
+                lastChanged = x;
+            }
+    if (shown.size() != 4 || stepped.size() != 4 || firstChanged < shown[2][0] - 2 || lastChanged > shown[3][1] + 2) {
+        std::fprintf(stderr, "the spin box's text: %zu and %zu glyphs, changed from x %d to %d\n", shown.size(),
+                     stepped.size(), firstChanged, lastChanged);
+        ++g_failures;
+    }
     // The form at (800, 300), 300 x 200, with its green client area: still
     // drawn in the update that raised Closing (174), gone from the next.
     Expect(start, "form's client area", 950, 400, {0, 120, 0});
