@@ -306,7 +306,11 @@ itemsDone:
     StringModulus 2
     CallFunc say
     CallFunc deleteAll
-    NewString "e2e menu: deleted, exist %d %d %d"
+    NewString "e2e menu: deleted, next number %d, exist %d %d %d"
+    CallHll PartsEngine.AllocateNumber, 0
+    Duplicate 1
+    CallHll PartsEngine.ReleaseNumber, 0
+    StringModulus 2
     Push 22
     CallHll PartsEngine.IsComponentExist, 0
     StringModulus 2
@@ -369,7 +373,8 @@ function void button(int number, int id)
     Return
 end
 
-; Everything the game built, deleted.
+; Everything the game built, deleted, and the user component's number given
+; back to the pool.
 function void deleteAll()
     Push 10
     CallHll PartsEngine.DeleteComponent, 0
@@ -403,6 +408,10 @@ function void deleteAll()
     Push 3
     Ref 1
     CallHll PartsEngine.DeleteComponent, 0
+    PushGlobalPage
+    Push 3
+    Ref 1
+    CallHll PartsEngine.ReleaseNumber, 0
     Return
 end
 

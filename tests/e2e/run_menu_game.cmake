@@ -52,8 +52,10 @@ endif()
 # it fixes its text. The form's close button: Closing in the click's update
 # while the form still shows, hidden after the next. Of the load, the spin
 # box alone reports something: Changed at its first update, as a loaded
-# spin box whose value is not 0 does. The call past the table fails (the
-# line after it is never logged).
+# spin box whose value is not 0 does. Once the user component's number went
+# back to the pool with the rest, the pool gives it out again; the load
+# takes it back. The call past the table fails (the line after it is never
+# logged).
 set(expected
     "e2e menu: message 23 from 31 id -1 with 0, 1 at 1"
     "e2e menu: message 22 from 60 id -1 with 0, 0 at 1"
@@ -92,7 +94,7 @@ set(state
 foreach(line IN LISTS state)
   list(APPEND expected "e2e menu: state 0 ${line}")
 endforeach()
-list(APPEND expected "e2e menu: saved 1 after frame 210" "e2e menu: deleted, exist 0 0 0" "e2e menu: loaded 1"
+list(APPEND expected "e2e menu: saved 1 after frame 210" "e2e menu: deleted, next number 1, exist 0 0 0" "e2e menu: loaded 1"
      "e2e menu: message 22 from 60 id -1 with 0, 0 at 211")
 foreach(line IN LISTS state)
   list(APPEND expected "e2e menu: state 1 ${line}")
