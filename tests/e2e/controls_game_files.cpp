@@ -2,7 +2,9 @@
 // controls game also its CG archive, with the state pictures of a CG-look
 // button, and its flat archive, with the state flats of a flat-look
 // button), and afterwards checks the frames the runtime wrote. "text" is the
-// text boxes' game, "lists" the list, layout and radio button boxes' game.
+// text boxes' game, "lists" the list, layout and radio button boxes' game,
+// "menu" the whole menu's game (its check is told the number of the last
+// frame before the GUI state was saved).
 //
 //   e2e_controls_game_files write GAME_FOLDER INPUT_SCRIPT
 //   e2e_controls_game_files check FRAME_FOLDER
@@ -10,6 +12,8 @@
 //   e2e_controls_game_files text-check FRAME_FOLDER
 //   e2e_controls_game_files lists-write INPUT_SCRIPT
 //   e2e_controls_game_files lists-check FRAME_FOLDER
+//   e2e_controls_game_files menu-write INPUT_SCRIPT
+//   e2e_controls_game_files menu-check FRAME_FOLDER SAVED_FRAME
 //   e2e_controls_game_files text-xvfb GAME_FOLDER TOVARRUN FONT_FILE SCREENSHOT.png HOME
 //
 // text-xvfb runs the text box's window game (text_xvfb_game.asm, in the game
@@ -763,13 +767,14 @@ int WriteMenu(const std::string& input) {
 
 // The first pixel row from `top` down to `bottom` whose colour in the column
 // is not the one given (-1 when there is none): where the slider's bar
-// begins on its strip, or where it ends.
+// begins on its strip.
 int32_t FirstRowOff(const SFrame& frame, int32_t x, int32_t top, int32_t bottom, const Rgb& colour) {
     for (int32_t y = top; y < bottom; ++y)
         if (!Near(frame.At(x, y), colour, 2)) return y;
     return -1;
 }
 
+// The first row that has the colour: below the bar, where it ends.
 int32_t FirstRowOn(const SFrame& frame, int32_t x, int32_t top, int32_t bottom, const Rgb& colour) {
     for (int32_t y = top; y < bottom; ++y)
         if (Near(frame.At(x, y), colour, 2)) return y;
@@ -901,7 +906,7 @@ int main(int argc, char** argv) {
     if (argc == 4 && std::string(argv[1]) == "menu-check") return CheckMenu(argv[2], std::atoi(argv[3]));
     std::fprintf(stderr,
                  "usage: e2e_controls_game_files write GAME INPUT | text-write INPUT | lists-write INPUT"
-                 " | check|text-check|lists-check FRAMES"
+                 " | menu-write INPUT | check|text-check|lists-check FRAMES | menu-check FRAMES SAVED_FRAME"
                  " | text-xvfb GAME TOVARRUN FONT SCREENSHOT HOME\n");
     return 2;
 }
