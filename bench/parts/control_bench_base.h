@@ -30,6 +30,12 @@ inline void ReportPerFrame(benchmark::State& state) {
         benchmark::Counter(double(state.iterations()) * kFrameSeconds, benchmark::Counter::kIsRate);
 }
 
+// What share of a 16.67 ms frame one such update takes.
+inline void ReportFrameShare(benchmark::State& state) {
+    state.counters["frame_share"] = benchmark::Counter(double(state.iterations()) * kFrameSeconds,
+                                                       benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
 }  // namespace controlbench
 
 class CControlBenchBase {
