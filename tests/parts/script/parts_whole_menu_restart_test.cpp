@@ -4,14 +4,19 @@
 // factory step and the engine's start run again, discarding everything),
 // and the array loads into the fresh library: every value a script reads
 // back and every component's dump equal those before the save, also after
-// the next update.
+// the next update, and the next frame drawn equals the one before the save.
 #include <algorithm>
 #include <bit>
+#include <cstdlib>
+#include <iterator>
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "cg/text/text_surface_cache.h"
+#include "parts/construction/construction_cache.h"
 #include "parts/controls/control_views.h"
+#include "parts/core/construction_service.h"
 #include "parts/core/gui_component.h"
 #include "parts/core/gui_model.h"
 #include "parts_script_fixture.h"
@@ -75,10 +80,23 @@ std::vector<SReadBack> ReadBacks() {
 
 class PartsWholeMenuRestart : public CPartsScriptTest {
 protected:
+    // Text in the installed font and faces built through the construction
+    // service, as the runtime draws them.
     void SetUp() override {
         CPartsScriptTest::SetUp();
         if (HasFatalFailure()) return;
+        system.Register(kIID_IVant0Ini2, static_cast<IVant0Ini2*>(&ini));
+        ASSERT_TRUE(textsurface::CreateTextSurfaceManager());
+        ASSERT_TRUE(textsurface::LoadFontPack());
         partsengine::RegisterControlViews();
+        partsengine::RegisterConstructionService();
+        RestartEngine();
+    }
+    void TearDown() override {
+        partsengine::DestroyPartsEngine();
+        partsengine::SetConstructionServiceMaker(nullptr);
+        textsurface::DestroyTextSurfaceManager();
+        CPartsScriptTest::TearDown();
     }
 
     // Each getter's answer as "kind:value".
@@ -122,7 +140,11 @@ protected:
         }
         return out;
     }
-    void Update() { static_cast<void>(CallRow(MenuRow("UpdateComponents"), kMenuFrameArgs)); }
+    // One frame of the game's loop: the update, then the frame drawn.
+    std::vector<uint8_t> Frame() {
+        static_cast<void>(CallRow(MenuRow("UpdateComponents"), kMenuFrameArgs));
+        return DrawFrame();
+    }
 };
 
 TEST_F(PartsWholeMenuRestart, TheSavedMenuLoadsIntoTheLibraryMadeAnew) {
@@ -133,7 +155,11 @@ TEST_F(PartsWholeMenuRestart, TheSavedMenuLoadsIntoTheLibraryMadeAnew) {
     ASSERT_FALSE(HasFailure());
     // Two numbers drawn from the pool, then frames as a game runs them.
     for (int i = 0; i < 2; ++i) static_cast<void>(CallRow(MenuRow("AllocateNumber"), {}));
-    for (int i = 0; i < 3; ++i) Update();
+    std::vector<uint8_t> before;
+    for (int i = 0; i < 3; ++i) before = Frame();
+    KeepFrame("whole_menu_before", before);
+    // The panel shows where no control covers it.
+    EXPECT_TRUE(spritestest::ColourNear(FramePixel(before, 600, 400), {40, 60, 90, 255}));
     ASSERT_TRUE(BoolOf(CallRow(MenuRow("SaveGUIStateToArray"), {"@8", "1"})));
     const std::vector<std::string> values = Values();
     const std::vector<std::string> dumps = Dumps();
@@ -160,8 +186,13 @@ TEST_F(PartsWholeMenuRestart, TheSavedMenuLoadsIntoTheLibraryMadeAnew) {
     ASSERT_TRUE(BoolOf(CallRow(MenuRow("LoadGUIStateFromArray"), {"@8"})));
     EXPECT_EQ(Values(), values);
     EXPECT_EQ(Dumps(), dumps);
-    Update();
+    const std::vector<uint8_t> after = Frame();
+    KeepFrame("whole_menu_after", after);
     EXPECT_EQ(Dumps(), dumps);
+    ASSERT_EQ(after.size(), before.size());
+    size_t differing = 0;
+    for (size_t i = 0; i < after.size(); ++i) differing += std::abs(int(after[i]) - int(before[i])) > 2;
+    EXPECT_EQ(differing, 0u);
 }
 
 }  // namespace
