@@ -16,6 +16,8 @@
 
 #include "cg/text/text_surface_cache.h"
 #include "control_bench_base.h"
+#include "font_bench_system.h"
+#include "foundation/main_system.h"
 #include "gui_state_library_bench.h"
 #include "parts/construction/construction_cache.h"
 #include "parts/controls/control_views.h"
@@ -27,14 +29,14 @@ namespace {
 using statebench::CStateLibraryBench;
 using statebench::Row;
 
-// The library's stand with the text service, the construction service and
-// the control views, the engine made anew to take them, and the menu built,
-// played and updated a few frames.
+// The library's stand with the text service on the installed font pack, the
+// construction service and the control views, the engine made anew to take
+// them, and the menu built, played and updated a few frames.
 class CWholeMenuBench : public CStateLibraryBench {
 public:
     CWholeMenuBench() {
-        textsurface::CreateTextSurfaceManager();
-        textsurface::GetTextSurfaceCache()->Bind(surfacefactory::GetSurfaceFactory(), graph::GetGraph());
+        mainsystem::SetMainSystem(&m_system);
+        fontLoaded = textsurface::CreateTextSurfaceManager() && textsurface::LoadFontPack();
         partsengine::RegisterConstructionService();
         partsengine::RegisterControlViews();
         partsengine::CreatePartsEngine();
@@ -53,6 +55,7 @@ public:
         partsengine::SetConstructionServiceMaker(nullptr);
         textsurface::DestroyTextSurfaceManager();
         partsengine::ResetViewTypes();
+        mainsystem::SetMainSystem(nullptr);
     }
     CWholeMenuBench(const CWholeMenuBench&) = delete;
     CWholeMenuBench& operator=(const CWholeMenuBench&) = delete;
@@ -64,12 +67,15 @@ public:
         for (const int32_t n : {N::kPanel, N::kLayoutBox, N::kRadioBox, N::kListBox, N::kTextBox, N::kSpinBox, N::kSlider,
                                 N::kFormGroup, N::kForm, N::kUserComponent})
             if (!engine->FindComponent(n)) return false;
-        return Call(Row("GetListBoxItemCount"), {Int(N::kListBox)}).payload == N::kListItems;
+        return fontLoaded && Call(Row("GetListBoxItemCount"), {Int(N::kListBox)}).payload == N::kListItems;
     }
 
     const uint32_t update = Row("UpdateComponents");
+    bool fontLoaded = false;
 
 private:
+    benchparts::CFontBenchSystem m_system;
+
     SArg Argument(const std::string& a) {
         if (!a.empty() && a.front() == '"') return String(a.substr(1, a.size() - 2).c_str());
         if (a.find('.') != std::string::npos) return Float(std::stof(a));
