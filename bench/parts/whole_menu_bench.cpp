@@ -100,7 +100,7 @@ void BM_WholeMenuUpdateComponents(benchmark::State& state) {
     vant3vm::SVMValue result;
     for (auto _ : state) partsengine::PartsEngineDispatch(&result, bench.update, pointers);
     controlbench::ReportPerFrame(state);
-    controlbench::ReportFrameShare(state);
+    controlbench::ReportFramePercent(state);
     state.counters["goal_ms"] = 0.5;
 }
 BENCHMARK(BM_WholeMenuUpdateComponents)->Unit(benchmark::kMicrosecond);
