@@ -172,7 +172,8 @@ TEST_F(PartsWholeMenuRestart, TheSavedMenuLoadsIntoTheLibraryMadeAnew) {
     for (const char* line : {"GetListBoxSelectedIndex 10:3", "GetListBoxScrollPos 10:3", "GetTextBoxText s:abc",
                              "GetSpinBoxValue f:2.750000", "GetVSliderBarPos 10:40", "GetVSliderBarRate f:0.500000",
                              "GetFormTitle s:Settings", "GetListBoxItemText s:item 19", "GetButtonText s:Options",
-                             "GetUserComponentName s:settings", "GetSpinBoxDecimalDigits 10:2"}) {
+                             "GetUserComponentName s:settings", "GetSpinBoxDecimalDigits 10:2",
+                             "GetRadioButtonBoxMemberCount 10:2", "GetRadioButtonBoxMember 10:22"}) {
         EXPECT_TRUE(has(line)) << line << "\n" << ::testing::PrintToString(values);
     }
     // The check boxes come last: the radio choice moved to the second.
