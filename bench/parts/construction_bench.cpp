@@ -33,6 +33,8 @@
 #include "tools/construction/step_list_writer.h"
 #include "tools/qpk/memory_archive.h"
 
+#include "font_bench_system.h"
+
 namespace {
 
 constexpr double kConstructionFrameMs = 16.666666;
@@ -61,38 +63,6 @@ qpktools::CMemoryArchive* MakeConstructionBenchArchive() {
     return archive;
 }
 
-class CConstructionBenchIni final : public IVant0Ini2 {
-public:
-    int GetIniFileVersion() override { return 1; }
-    const char* GetGameName() override { return "bench"; }
-    const char* GetRegName() override { return ""; }
-    const char* GetCodeName() override { return "bench.ain"; }
-    const char* GetDLLFolder() override { return ""; }
-    const char* GetLoadDLL(int) override { return nullptr; }
-    const char* GetSaveFolder() override { return ""; }
-    bool IsUseJoypad() override { return false; }
-    int GetViewWidth() override { return 1024; }
-    int GetViewHeight() override { return 768; }
-    int GetSubViewWidth() override { return 1024; }
-    int GetSubViewHeight() override { return 768; }
-};
-
-class CConstructionBenchSystem final : public IMainSystem {
-public:
-    void* QueryInterface(const GUID& id) override {
-        return IsEqualGUID(id, kIID_IVant0Ini2) ? static_cast<IVant0Ini2*>(&m_ini) : nullptr;
-    }
-    const char* GetVersionText() override { return ""; }
-    void ReleaseCallbacks() override {}
-    void RequestReload() override {}
-    bool IsReloadRequested() override { return false; }
-    void SetReloaded(bool) override {}
-    bool IsReloaded() override { return false; }
-
-private:
-    CConstructionBenchIni m_ini;
-};
-
 // The picture modules, the CG manager on the archive and the text-surface
 // cache on the system font, for one benchmark.
 class CConstructionBenchModules {
@@ -120,7 +90,7 @@ public:
     bool ok = false;
 
 private:
-    CConstructionBenchSystem m_system;
+    benchparts::CFontBenchSystem m_system;
 };
 
 partsengine::CConstructionProcessList ConstructionBenchSteps(const std::string& lines) {

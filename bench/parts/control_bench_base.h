@@ -30,6 +30,12 @@ inline void ReportPerFrame(benchmark::State& state) {
         benchmark::Counter(double(state.iterations()) * kFrameSeconds, benchmark::Counter::kIsRate);
 }
 
+// What share of a 16.67 ms frame one such update takes, in percent.
+inline void ReportFramePercent(benchmark::State& state) {
+    state.counters["frame_percent"] = benchmark::Counter(double(state.iterations()) * kFrameSeconds / 100.0,
+                                                         benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
 }  // namespace controlbench
 
 class CControlBenchBase {

@@ -61,7 +61,7 @@ bool CGUIComponent::Save(fileimage::CFileImageMaker& maker) const {
     return true;
 }
 
-bool CGUIComponent::Load(int32_t dataVersion, fileimage::CFileImageAnalyser& reader) {
+bool CGUIComponent::Load(int32_t dataVersion, fileimage::CFileImageAnalyser& reader, bool attachGroup) {
     ReleaseView();
     // Whatever fails, the component keeps a view: a fresh parts view.
     const auto fail = [this] {
@@ -77,7 +77,7 @@ bool CGUIComponent::Load(int32_t dataVersion, fileimage::CFileImageAnalyser& rea
     if (!reader.ReadUInt32(type) || type > uint32_t(kPartsViewType)) return fail();
     CGUIView* view = ViewOfType(int32_t(type));
     if (!view || !m_viewEntry.load || !m_viewEntry.load(*view, dataVersion, reader)) return fail();
-    if (type == 9) RefreshRadioGroup();
+    if (type == 9 && attachGroup) RefreshRadioGroup();
     if (m_viewEntry.afterRead) m_viewEntry.afterRead(*view);
     RememberViewSize();
     return true;

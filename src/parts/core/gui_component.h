@@ -271,7 +271,10 @@ public:
     // The component image: model record, the view's size for state 1, its
     // type and its own record. Nothing is written when any of it fails.
     bool Save(fileimage::CFileImageMaker& maker) const;
-    bool Load(int32_t dataVersion, fileimage::CFileImageAnalyser& reader);
+    // A radio button box attaches its members at once unless `attachGroup`
+    // is false: a whole component set loads its members after the box and
+    // attaches every box once the last of them is there.
+    bool Load(int32_t dataVersion, fileimage::CFileImageAnalyser& reader, bool attachGroup = true);
     bool DumpText(const std::string& indent, std::string& out, const SDumpContext& context) const;
     bool LoadFromEX(int32_t componentVersion, int32_t templateVersion, const common::CEXTreeReader& tree,
                     const SEXReadContext& context, std::string& error);

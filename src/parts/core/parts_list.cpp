@@ -295,15 +295,22 @@ bool CPartsListMap::PassesSaveFilter(const CGUIComponent& component) const {
 
 bool CPartsListMap::Load(int32_t dataVersion, fileimage::CFileImageAnalyser& reader) {
     Clear();
+    std::vector<std::shared_ptr<CGUIComponent>> loaded;
+    // Radio button boxes attach their members once every component read is
+    // there: a member may come after its box.
+    const auto attachGroups = [&loaded] {
+        for (const std::shared_ptr<CGUIComponent>& component : loaded)
+            if (component->GetViewType(1) == 9) component->RefreshRadioGroup();
+    };
     // The components read before a failure stay, their parent numbers checked.
-    const auto fail = [this] {
+    const auto fail = [this, &attachGroups] {
         CutParentCycles();
+        attachGroups();
         return false;
     };
     if (!m_alphaClippers.Load(reader)) return false;
     int32_t count = 0;
     if (!reader.ReadInt32(count)) return false;
-    std::vector<std::shared_ptr<CGUIComponent>> loaded;
     // One entry at a time: the count is never trusted to size anything.
     for (int32_t i = 0; i < count; ++i) {
         int32_t keep = 0;
@@ -312,12 +319,11 @@ bool CPartsListMap::Load(int32_t dataVersion, fileimage::CFileImageAnalyser& rea
         int32_t number = 0;
         if (!reader.ReadInt32(number)) return fail();
         std::shared_ptr<CGUIComponent> component = GetOrCreateComponent(number);
-        if (!component || !component->Load(dataVersion, reader)) return fail();
+        if (!component || !component->Load(dataVersion, reader, false)) return fail();
         loaded.push_back(std::move(component));
     }
     CutParentCycles();
-    for (const std::shared_ptr<CGUIComponent>& component : loaded)
-        if (component->GetViewType(1) == 9) component->RefreshRadioGroup();
+    attachGroups();
     return true;
 }
 

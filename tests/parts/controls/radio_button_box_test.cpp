@@ -195,5 +195,22 @@ TEST_F(RadioButtonBoxTest, ImagesRestoreTheGroupAndNeverTheBoxItself) {
     EXPECT_EQ(heard.codes, (std::vector<int32_t>{22}));
 }
 
+// A whole set loads the box before its members (their numbers are higher):
+// the box must still hold and follow them once the set is in.
+TEST_F(RadioButtonBoxTest, AWholeSetLoadedIntoAnEmptyMapKeepsMembersThatComeAfterTheBox) {
+    for (const int32_t n : {53, 51, 52}) Radio().AddMember(n);
+    fileimage::CFileImageMaker image;
+    ASSERT_TRUE(map->SaveAll(image));
+    radio.reset();
+    fileimage::CFileImageAnalyser reader(image.GetVector().data(), image.GetVector().size());
+    ASSERT_TRUE(map->Load(partsengine::kGUIDataVersion, reader));
+    radio = map->FindComponent(50);
+    ASSERT_NE(radio, nullptr);
+    EXPECT_EQ(Radio().Model().members, (std::vector<int32_t>{53, 51, 52}));
+    Box(51).SetChecked(true);
+    Box(52).SetChecked(true);
+    EXPECT_EQ(Checked(), (std::vector<bool>{false, true, false}));
+}
+
 }  // namespace
 }  // namespace controlstest

@@ -71,8 +71,9 @@ TEST_F(PartsComponentSet, SaveAndLoad) {
     EXPECT_EQ(loaded.FindComponent(2)->GetModel().ParentNumber, 1);
     EXPECT_EQ(loaded.FindComponent(1)->GetModel().Children, (std::vector<int32_t>{2, 3, 10005}));
     EXPECT_EQ(loaded.GetAlphaClipperManager().GetUseCount(2), 1);
-    // Once by its own image, once more when every component is in.
-    EXPECT_EQ(TestView(loaded.FindComponent(3)).groupRefreshes, 2);
+    // Once, when every component is in: members later in the set would
+    // not exist yet at its own image.
+    EXPECT_EQ(TestView(loaded.FindComponent(3)).groupRefreshes, 1);
     // The same image again, once relinked.
     loaded.FindComponent(1)->SetController(&controller);
     loaded.FindComponent(1)->RelinkChildren();
