@@ -23,6 +23,7 @@ namespace varrowengine {
 
 class CEmitterInstance;
 class CGameTextureCache;
+struct SLineRecord;
 struct SParticleDrawContext;
 
 // A view may hold at most this many particles; one emitter with its loop
@@ -214,6 +215,12 @@ public:
     void BuildDrawItems(float t, bool shown, const SParticleOwner& owner, const CParticleEffect& effect,
                         const SParticleCamera& camera, const SParticleDrawContext& context,
                         CParticleBatchList& batches);
+
+    // The debug lines of a selected emitter at t and of its particles'
+    // outlines (those the last draw-item pass made visible), then its
+    // copies'. viewDirection: what the motion arrows are drawn across.
+    bool DrawGizmos(float t, std::vector<SLineRecord>& list, const CParticleEffect& effect,
+                    const Vector3& viewDirection) const;
 
     int32_t GetEmitterIndex() const { return emitterIndex; }
     // Particles here, in the copies and in sub-emitters, all the way down.
