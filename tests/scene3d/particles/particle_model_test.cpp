@@ -215,9 +215,26 @@ TEST_F(ParticleModels, LoadingPicksTheModelAndTheListedMotion) {
 
 TEST_F(ParticleModels, LiveModelParticlesArePosedFromTheirBirthAndHandedToTheView) {
     SEffectText text;
-    text.emitters.push_back(ModelEmitter("ring", "turn").Int("影の描画", 1).Int("影の生成", 1).IntArray("寿命", {20, 0}));
+    text.emitters.push_back(ModelEmitter("ring", "turn")
+                                .String("エミッタ名", "rings")
+                                .Int("影の描画", 1)
+                                .Int("影の生成", 1)
+                                .IntArray("寿命", {20, 0}));
+    // A reference emitter carrying the model emitter, hidden at top level.
+    text.emitters.push_back(SEmitterText("1").Int("种类", 2).String("参照エミッタ", "rings").Int("显示フラグ", 0));
     ASSERT_TRUE(BuildView(text));
+    // Device objects: a failure stops the finish; the carried models are
+    // finished with their carrier.
+    engine.failBuffers = true;
+    EXPECT_FALSE(top[0]->FinishGpuObjects(&engine));
+    EXPECT_FALSE(top[1]->FinishGpuObjects(&engine));
+    engine.failBuffers = false;
     ASSERT_TRUE(top[0]->FinishGpuObjects(&engine));
+    ASSERT_TRUE(top[1]->FinishGpuObjects(&engine));
+    const CParticle& carried = *top[1]->particles[0]->subEmitters[0]->particles[0];
+    ASSERT_NE(carried.model, nullptr);
+    EXPECT_TRUE(carried.model->GetMotionObject()->IsBuilt());
+    EXPECT_TRUE(top[0]->particles[0]->model->GetMotionObject()->IsBuilt());
     EXPECT_FALSE(top[0]->HasBoundingSphere());
     varrowengine::SParticleOwner owner;
     owner.drawEdge = true;
@@ -249,6 +266,13 @@ TEST_F(ParticleModels, LiveModelParticlesArePosedFromTheirBirthAndHandedToTheVie
     effect->GetEmitter(0)->shown = false;
     ASSERT_TRUE(Draw(4.0f, owner, drawables));
     EXPECT_TRUE(drawables.empty());
+    // Carried by a shown reference particle, the hidden emitter's models
+    // are posed, and their spheres found through the carrier.
+    EXPECT_FALSE(top[1]->HasBoundingSphere());
+    effect->GetEmitter(1)->shown = true;
+    ASSERT_TRUE(Draw(4.0f, owner, drawables));
+    EXPECT_EQ(drawables.size(), 1u);
+    EXPECT_TRUE(top[1]->HasBoundingSphere());
 }
 
 TEST_F(ParticleModels, AModelsTransformKeepsItsScaleCentreAndRotation) {
