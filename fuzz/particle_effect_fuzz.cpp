@@ -13,6 +13,7 @@
 #include "fuzz_support.h"
 #include "scene3d/particles/emitter_tracks.h"
 #include "scene3d/particles/particle.h"
+#include "scene3d/particles/particle_gizmos.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzzsupport::InstallQuietDialogs();
@@ -46,6 +47,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         for (const auto& instance : top) instance->ApplyGoals(top);
         previous = t;
     }
+    // Every emitter selected: the gizmos read the keys, ranges and angles of
+    // the definitions and the particles' quads and motion.
+    for (int32_t i = 0; i < effect.GetEmitterCount(); ++i) {
+        effect.GetEmitter(i)->showGizmo = true;
+        effect.GetEmitter(i)->showParticleOutlines = true;
+    }
+    for (const auto& instance : top) instance->Update(previous, owner, effect, 0.0f, identity);
+    varrowengine::CParticleBatchList batches;
+    const varrowengine::SParticleCamera camera;
+    for (size_t i = 0; i < top.size(); ++i)
+        (void)top[i]->BuildDrawItems(previous, effect.IsEmitterShown(top[i]->GetEmitterIndex()), owner, effect,
+                                     camera, varrowengine::SParticleDrawContext{}, batches);
+    varrowengine::LineList lines;
+    (void)varrowengine::AppendEmitterGizmos(top, previous, effect, identity, lines);
     for (const auto& def : effect.GetEmitters()) {
         (void)varrowengine::EvaluateRotationTrack(def, 3.0f);
         varrowengine::SParticleDrawContext context;

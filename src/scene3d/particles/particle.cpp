@@ -3,10 +3,12 @@
 #include <algorithm>
 #include <cmath>
 
+#include "scene3d/data/poly_data.h"
 #include "scene3d/error_report.h"
 #include "scene3d/particles/emitter_tracks.h"
 #include "scene3d/particles/particle_sampling.h"
 #include "scene3d/particles/particle_texts.h"
+#include "scene3d/scene/instance.h"
 #include "scene3d/vector_math.h"
 
 namespace varrowengine {
@@ -53,7 +55,44 @@ Matrix4 Scaling(float x, float y, float z) {
 
 float Animated(float start, float end, bool animate, float f) { return animate ? start + (end - start) * f : start; }
 
+// The bone's index in the instance's motion; -1 while none is loaded.
+int32_t MotionBoneIndex(CInstance& instance, const std::string& bone) {
+    if (instance.IsMotionLoading()) return -1;
+    const SMotionState& motion = instance.GetMotion();
+    return motion.ref ? motion.ref->FindMotionIndex(bone) : -1;
+}
+
+// A bone-driver emitter places the parent's bone at its position p and
+// scales it by its size tracks at t.
+void DriveBone(CInstance* parent, const SParticleEmitterDef& d, float t, const Vector3& p) {
+    if (!parent) return;
+    const int32_t i = MotionBoneIndex(*parent, d.referenceBone);
+    if (i < 0 || i >= parent->GetBoneCount()) return;
+    CBoneHierarchy& bones = parent->GetBones();
+    CBone& bone = bones.GetBones()[static_cast<size_t>(i)];
+    bone.local.position = p;
+    const float size = EvaluateSizeTrack(d, t);
+    bone.scale = Vector3{EvaluateSizeXTrack(d, t) * size, EvaluateSizeYTrack(d, t) * size,
+                         EvaluateSizeZTrack(d, t) * size};
+    bones.UpdateWorldMatrices();
+}
+
 }  // namespace
+
+SParticleOwner MakeParticleOwner(CInstance& instance) {
+    SParticleOwner owner;
+    owner.world = instance.GetWorldMatrix();
+    owner.rotation = instance.GetRotationMatrix();
+    owner.scale = Vector3{instance.GetScale(0), instance.GetScale(1), instance.GetScale(2)};
+    owner.position = instance.GetPosition();
+    // The instance keeps its angles about Y, X and Z in that order.
+    owner.angles = Vector3{instance.GetRotation(1), instance.GetRotation(0), instance.GetRotation(2)};
+    owner.colour = instance.colour;
+    owner.addColour = instance.addColour;
+    owner.drawEdge = instance.drawSwitches.size() > 2 && instance.drawSwitches[2] != 0;
+    owner.parent = instance.GetParentInstance();
+    return owner;
+}
 
 // ---- CParticle
 
@@ -64,6 +103,7 @@ CParticle::~CParticle() = default;
 bool CParticle::Init(int32_t index, int32_t i, int32_t n, math::CShiftRand& rng,
                      const std::shared_ptr<const SParticleEmitterDef>& definition, SParticleBuild& build) {
     subEmitters.clear();
+    model.reset();
     billboard = SParticleBillboard();
     goalEmitterIndex = -1;
     targetEmitterIndex = -1;
@@ -83,10 +123,16 @@ bool CParticle::Init(int32_t index, int32_t i, int32_t n, math::CShiftRand& rng,
             billboard.blendType = textures->blendType;
         }
         return true;
-    case kEmitterModel:
-        // Model particles pose a model of the effect's folder; they are
-        // simulated like the others and drawn once models can be.
+    case kEmitterModel: {
+        // A build without resources simulates model particles without models.
+        if (def->polygon.empty() || !build.resources || !build.textures) return true;
+        auto loaded = std::make_unique<CParticleModel>();
+        if (!loaded->Load(effect.GetName(), def->polygon, def->motion, *build.resources, *build.textures,
+                          build.bindingOption))
+            return false;
+        model = std::move(loaded);
         return true;
+    }
     case kEmitterReference: return CreateSubEmitters(build);
     case kEmitterBoneDriver:
     case kEmitterCamera:
@@ -305,8 +351,20 @@ Matrix4 CParticle::GetLocalTransform(float c, const Vector3& instanceScale) cons
         m = Product(Product(Product(Product(m, rotZ), rotX), rotY), link);
         break;
     }
+    case kEmitterModel: {
+        const CPolyData* data = model ? model->GetPolyData() : nullptr;
+        if (!data) {
+            m.SetIdentity();
+            return m;
+        }
+        // The model's own scale and centre first; a model keeps its
+        // rotation whatever the posture.
+        const float k = data->GetModelScale();
+        m = Product(Product(Scaling(k, k, k), Translation(Add(offset, data->GetModelOffset()))), Scaling(x, y, z));
+        return Product(Product(m, EulerToRotationMatrix(rx, ry, rz)), link);
+    }
     default:
-        // Model particles without a model, and kinds that draw nothing.
+        // Kinds that draw nothing.
         m.SetIdentity();
         return m;
     }
@@ -462,7 +520,12 @@ void CEmitterInstance::Update(float t, const SParticleOwner& owner, const CParti
     if (!def) return;
     const float local = GetLocalTime(t);
     const SPositionValue p = EvaluatePositionTrack(*def, local);
-    const Matrix4& e = owner.world;
+    CInstance* parentInstance = owner.parent.get();
+    Matrix4 e = owner.world;
+    if (def->kind == kEmitterBoneDriver)
+        DriveBone(parentInstance, *def, local, p.Position());
+    else if (!def->referenceBone.empty() && parentInstance)
+        e = parentInstance->GetBoneWorldMatrix(MotionBoneIndex(*parentInstance, def->referenceBone));
     worldPosition = Transformed(p.Position(), e);
     for (const std::unique_ptr<CParticle>& particle : particles)
         particle->Update(local, owner, effect, dt, parent, e, def->showParticleOutlines);
@@ -483,6 +546,32 @@ void CEmitterInstance::ApplyGoals(const std::vector<std::unique_ptr<CEmitterInst
         for (const std::unique_ptr<CEmitterInstance>& sub : particle->subEmitters) sub->ApplyGoals(topLevel);
     }
     for (const std::unique_ptr<CEmitterInstance>& copy : copies) copy->ApplyGoals(topLevel);
+}
+
+bool CParticle::FinishGpuObjects(IGraphEngine* device) {
+    if (model && !model->FinishGpuObjects(device)) return false;
+    for (const std::unique_ptr<CEmitterInstance>& sub : subEmitters)
+        if (!sub->FinishGpuObjects(device)) return false;
+    return true;
+}
+
+bool CEmitterInstance::FinishGpuObjects(IGraphEngine* device) {
+    for (const std::unique_ptr<CParticle>& particle : particles)
+        if (!particle->FinishGpuObjects(device)) return false;
+    for (const std::unique_ptr<CEmitterInstance>& copy : copies)
+        if (!copy->FinishGpuObjects(device)) return false;
+    return true;
+}
+
+bool CEmitterInstance::HasBoundingSphere() const {
+    for (const std::unique_ptr<CParticle>& particle : particles) {
+        if (particle->model && particle->model->HasBoundingSphere()) return true;
+        for (const std::unique_ptr<CEmitterInstance>& sub : particle->subEmitters)
+            if (sub->HasBoundingSphere()) return true;
+    }
+    for (const std::unique_ptr<CEmitterInstance>& copy : copies)
+        if (copy->HasBoundingSphere()) return true;
+    return false;
 }
 
 int64_t CEmitterInstance::CountParticles() const {

@@ -18,11 +18,15 @@
 #include "foundation/shift_rand.h"
 #include "scene3d/particles/particle_billboard.h"
 #include "scene3d/particles/particle_effect.h"
+#include "scene3d/particles/particle_model.h"
 
 namespace varrowengine {
 
 class CEmitterInstance;
 class CGameTextureCache;
+class CInstance;
+class CResourceManager;
+struct SLineRecord;
 struct SParticleDrawContext;
 
 // A view may hold at most this many particles; one emitter with its loop
@@ -40,6 +44,11 @@ struct SParticleBuild {
     const CParticleEffect* effect = nullptr;
     // Null: billboards get no textures (a build without a renderer).
     CGameTextureCache* textures = nullptr;
+    // Null (or no textures): model particles are simulated without their
+    // models.
+    CResourceManager* resources = nullptr;
+    // The renderer's choice of material bindings for the models' meshes.
+    int32_t bindingOption = 0;
     // Particles and emitter instances made so far in the view.
     int32_t particles = 0;
     int64_t instances = 0;
@@ -65,12 +74,22 @@ struct SParticleOwner {
     // Position and rotation angles (degrees), for the camera.
     Vector3 position;
     Vector3 angles;
+    // The instance's colours and edge switch, for model particles.
+    Vector4 colour{1.0f, 1.0f, 1.0f, 1.0f};
+    Vector4 addColour;
+    bool drawEdge = false;
+    // The instance its link 0 names: emitters follow its bones, bone
+    // drivers move them. Null for none.
+    std::shared_ptr<CInstance> parent;
 
     SParticleOwner() {
         world.SetIdentity();
         rotation.SetIdentity();
     }
 };
+
+// The owner's values as the instance has them now.
+SParticleOwner MakeParticleOwner(CInstance& instance);
 
 // The renderer's camera vectors, for camera-facing particles and the depth
 // sort.
@@ -135,11 +154,15 @@ public:
     // The orientation at c by posture type.
     Matrix4 GetOrientation(float c, const SParticleOwner& owner, const CParticleEffect& effect,
                            const SParticleCamera& camera) const;
-    // The particle's quad (billboards) or its sub-emitters' items at the
-    // emitter's time t.
-    void BuildDrawItems(float t, bool shown, const SParticleOwner& owner, const CParticleEffect& effect,
+    // The particle's quad (billboards), posed model or its sub-emitters'
+    // items at the emitter's time t. Models are posed only with a model
+    // frame; false when one cannot be.
+    bool BuildDrawItems(float t, bool shown, const SParticleOwner& owner, const CParticleEffect& effect,
                         const SParticleCamera& camera, const SParticleDrawContext& context,
-                        CParticleBatchList& batches, SEmitterPositionCache& positions);
+                        CParticleBatchList& batches, SEmitterPositionCache& positions,
+                        SParticleModelFrame* models = nullptr);
+    // Device objects of its model or sub-emitters, on the main thread.
+    bool FinishGpuObjects(IGraphEngine* device);
     // The camera of a camera emitter's particle at the instance's frame t.
     SParticleCameraRecord BuildCamera(float t, const SParticleOwner& owner, const CParticleEffect& effect) const;
 
@@ -181,6 +204,8 @@ public:
     float age = 0.0f;
     Vector3 motionDirection;
     SParticleBillboard billboard;
+    // A model particle's model; null for other kinds and without a model.
+    std::unique_ptr<CParticleModel> model;
     std::vector<std::unique_ptr<CEmitterInstance>> subEmitters;
 
 private:
@@ -210,10 +235,24 @@ public:
     // this update, by their age.
     void ApplyGoals(const std::vector<std::unique_ptr<CEmitterInstance>>& topLevel);
 
-    // The draw items of the instance's live particles, then of its copies.
-    void BuildDrawItems(float t, bool shown, const SParticleOwner& owner, const CParticleEffect& effect,
+    // The draw items of the instance's live particles, then of its copies;
+    // posed models go to the model frame's list. False when a model cannot
+    // be posed.
+    bool BuildDrawItems(float t, bool shown, const SParticleOwner& owner, const CParticleEffect& effect,
                         const SParticleCamera& camera, const SParticleDrawContext& context,
-                        CParticleBatchList& batches);
+                        CParticleBatchList& batches, SParticleModelFrame* models = nullptr);
+    // The device objects of its particles' models, its sub-emitters and its
+    // copies, on the main thread after a build. False at the first failure.
+    bool FinishGpuObjects(IGraphEngine* device);
+    // Some model particle here, in a sub-emitter or in a copy has a bounding
+    // sphere.
+    bool HasBoundingSphere() const;
+
+    // The debug lines of a selected emitter at t and of its particles'
+    // outlines (those the last draw-item pass made visible), then its
+    // copies'. viewDirection: what the motion arrows are drawn across.
+    bool DrawGizmos(float t, std::vector<SLineRecord>& list, const CParticleEffect& effect,
+                    const Vector3& viewDirection) const;
 
     int32_t GetEmitterIndex() const { return emitterIndex; }
     // Particles here, in the copies and in sub-emitters, all the way down.

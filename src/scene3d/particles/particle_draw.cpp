@@ -84,17 +84,18 @@ Matrix4 CParticle::GetOrientation(float c, const SParticleOwner& owner, const CP
     }
 }
 
-void CParticle::BuildDrawItems(float t, bool shown, const SParticleOwner& owner, const CParticleEffect& effect,
+bool CParticle::BuildDrawItems(float t, bool shown, const SParticleOwner& owner, const CParticleEffect& effect,
                                const SParticleCamera& camera, const SParticleDrawContext& context,
-                               CParticleBatchList& batches, SEmitterPositionCache& positions) {
+                               CParticleBatchList& batches, SEmitterPositionCache& positions,
+                               SParticleModelFrame* models) {
     if (!shown) {
         visible = false;
-        return;
+        return true;
     }
     const SParticleEmitterDef& d = *def;
     const float c = d.independentAfterSpawn ? localTime : t;
     visible = d.kind <= kEmitterDummy && d.kind >= 0 && IsAliveAt(c);
-    if (!visible) return;
+    if (!visible) return true;
     Matrix4 m = MatrixProduct(MatrixProduct(GetLocalTransform(c, owner.scale), GetOrientation(c, owner, effect, camera)),
                               context.world);
     if (d.kind != kEmitterReference) {
@@ -117,7 +118,20 @@ void CParticle::BuildDrawItems(float t, bool shown, const SParticleOwner& owner,
         const Vector3 normal = UnitVector(Cross(camera.up, camera.right));
         const float depth = LengthSquared(Subtract(camera.eye, positions.At(d, c)));
         billboard.AddQuad(m, normal, multiply, add, alpha, d.softFogEdge, depth, ageFrames, batches);
-        break;
+        return true;
+    }
+    case kEmitterModel: {
+        if (!model || !models) return true;
+        SParticleModelPose pose;
+        pose.world = m;
+        pose.colour = Multiplied(owner.colour, multiply);
+        pose.addColour = Summed(owner.addColour, add);
+        pose.alpha = alpha;
+        pose.age = ageFrames;
+        pose.receivesShadow = d.drawShadow;
+        pose.castsShadow = d.castShadow;
+        pose.drawsEdge = owner.drawEdge;
+        return model->Prepare(pose, *models);
     }
     case kEmitterReference: {
         SParticleDrawContext nested;
@@ -126,10 +140,10 @@ void CParticle::BuildDrawItems(float t, bool shown, const SParticleOwner& owner,
         nested.addColour = add;
         nested.alpha = alpha;
         for (const std::unique_ptr<CEmitterInstance>& sub : subEmitters)
-            sub->BuildDrawItems(ageFrames, true, owner, effect, camera, nested, batches);
-        break;
+            if (!sub->BuildDrawItems(ageFrames, true, owner, effect, camera, nested, batches, models)) return false;
+        return true;
     }
-    default: break;
+    default: return true;
     }
 }
 
@@ -159,20 +173,22 @@ SParticleCameraRecord CParticle::BuildCamera(float t, const SParticleOwner& owne
     return record;
 }
 
-void CEmitterInstance::BuildDrawItems(float t, bool shown, const SParticleOwner& owner, const CParticleEffect& effect,
+bool CEmitterInstance::BuildDrawItems(float t, bool shown, const SParticleOwner& owner, const CParticleEffect& effect,
                                       const SParticleCamera& camera, const SParticleDrawContext& context,
-                                      CParticleBatchList& batches) {
-    if (particles.empty()) return;
+                                      CParticleBatchList& batches, SParticleModelFrame* models) {
+    if (particles.empty()) return true;
     const SParticleEmitterDef* d = effect.GetEmitter(emitterIndex);
-    if (!d) return;
+    if (!d) return true;
     const float local = GetLocalTime(t);
     SParticleDrawContext own = context;
     ApplyEmitterColorTracks(*d, own, local);
     SEmitterPositionCache positions;
     for (const std::unique_ptr<CParticle>& particle : particles)
-        particle->BuildDrawItems(local, shown, owner, effect, camera, own, batches, positions);
+        if (!particle->BuildDrawItems(local, shown, owner, effect, camera, own, batches, positions, models))
+            return false;
     for (const std::unique_ptr<CEmitterInstance>& copy : copies)
-        copy->BuildDrawItems(t, shown, owner, effect, camera, context, batches);
+        if (!copy->BuildDrawItems(t, shown, owner, effect, camera, context, batches, models)) return false;
+    return true;
 }
 
 const CParticle* SelectCameraParticle(const std::vector<std::unique_ptr<CEmitterInstance>>& topLevel, float t) {

@@ -46,9 +46,9 @@ void SMotionState::Advance(float milliseconds, float framesPerSecond) {
 }
 
 // The owning list is not kept: nothing an instance does reaches back to it.
-CInstance::CInstance(CInstanceList* /*list*/, bool threadLoading, CCollisionPolygonSet* collision,
+CInstance::CInstance(CInstanceList* list, bool threadLoading, CCollisionPolygonSet* collision,
                      thread::CWorkerThreadQueue* queue)
-    : m_collision(collision), m_threadLoading(threadLoading), m_queue(queue) {
+    : m_list(list), m_collision(collision), m_threadLoading(threadLoading), m_queue(queue) {
     m_rotationMatrix.SetIdentity();
 }
 
@@ -200,6 +200,11 @@ Matrix4 CInstance::GetBoneWorldMatrix(int32_t bone) const {
     Matrix4 m;
     m.Multiply(matrices[static_cast<size_t>(bone)], GetWorldMatrix());
     return m;
+}
+
+std::shared_ptr<CInstance> CInstance::GetParentInstance() const {
+    if (!m_list || links.empty() || links[0] == -1) return nullptr;
+    return m_list->GetAt(links[0]);
 }
 
 void CInstance::CopySceneLightParams(const CLightParamList& scene) {

@@ -158,6 +158,9 @@ public:
     // evaluated matrices.
     Vector3 GetBoneWorldPosition(const Vector3& point, int32_t bone) const;
     Matrix4 GetBoneWorldMatrix(int32_t bone) const;
+    // The instance link 0 names in the scene's list; null when it is -1 or
+    // the list has no such instance.
+    std::shared_ptr<CInstance> GetParentInstance() const;
 
     // ---- resources
     common::CInterfacePtr<CPolyData> GetPolyData() const { return m_polyData.Get(); }
@@ -217,6 +220,7 @@ private:
     void PoseBones(int32_t milliseconds);
     void RebuildRotation();
 
+    CInstanceList* m_list;
     int32_t m_kind = kInstanceNone;
     std::string m_name;
     thread::CCriticalObject<Vector3> m_position;
