@@ -3,6 +3,8 @@
 // simulation forwards, backwards and across a loop: the population limits,
 // the guard against references up the creation chain and hostile numbers
 // (NaN, infinities, huge counts and frames) must keep every step bounded.
+// Then, as the view's frame does, the draw items of every live billboard
+// (each given a frame), their sort and their mesh vertices, and the camera.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -11,9 +13,22 @@
 
 #include "exdata/ex_create.h"
 #include "fuzz_support.h"
+#include "scene3d/data/game_texture.h"
 #include "scene3d/particles/emitter_tracks.h"
 #include "scene3d/particles/particle.h"
 #include "scene3d/particles/particle_gizmos.h"
+
+namespace {
+
+void GiveFrames(const varrowengine::CEmitterInstance& instance, const std::shared_ptr<varrowengine::CGameTexture>& frame) {
+    for (const auto& particle : instance.particles) {
+        particle->billboard.frames = {frame};
+        for (const auto& sub : particle->subEmitters) GiveFrames(*sub, frame);
+    }
+    for (const auto& copy : instance.copies) GiveFrames(*copy, frame);
+}
+
+}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzzsupport::InstallQuietDialogs();
@@ -53,14 +68,26 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         effect.GetEmitter(i)->showGizmo = true;
         effect.GetEmitter(i)->showParticleOutlines = true;
     }
-    for (const auto& instance : top) instance->Update(previous, owner, effect, 0.0f, identity);
-    varrowengine::CParticleBatchList batches;
-    const varrowengine::SParticleCamera camera;
-    for (size_t i = 0; i < top.size(); ++i)
-        (void)top[i]->BuildDrawItems(previous, effect.IsEmitterShown(top[i]->GetEmitterIndex()), owner, effect,
-                                     camera, varrowengine::SParticleDrawContext{}, batches);
+    const auto frame = std::make_shared<varrowengine::CGameTexture>();
+    for (const auto& instance : top) GiveFrames(*instance, frame);
+    varrowengine::SParticleCamera camera;
+    camera.eye = Vector3{0.0f, 0.0f, -10.0f};
+    varrowengine::CParticleBatchList list;
+    const float middle = static_cast<float>(last) * 0.5f;
+    for (const auto& instance : top) instance->Update(middle, owner, effect, middle - previous, identity);
+    for (const auto& instance : top)
+        (void)instance->BuildDrawItems(middle, effect.IsEmitterShown(instance->GetEmitterIndex()), owner, effect, camera,
+                                       varrowengine::SParticleDrawContext{}, list);
+    list.Sort();
+    std::vector<uint8_t> vertices(varrowengine::kBillboardQuadVertices * varrowengine::kBillboardVertexBytes);
+    for (const varrowengine::SParticleBillboard* record : list.GetRecords()) {
+        if (record->frameIndex != 0) std::abort();
+        record->WriteVertices(vertices.data());
+    }
+    if (const varrowengine::CParticle* particle = varrowengine::SelectCameraParticle(top, 3.0f))
+        (void)particle->BuildCamera(3.0f, owner, effect);
     varrowengine::LineList lines;
-    (void)varrowengine::AppendEmitterGizmos(top, previous, effect, identity, lines);
+    (void)varrowengine::AppendEmitterGizmos(top, middle, effect, identity, lines);
     for (const auto& def : effect.GetEmitters()) {
         (void)varrowengine::EvaluateRotationTrack(def, 3.0f);
         varrowengine::SParticleDrawContext context;

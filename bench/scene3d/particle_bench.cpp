@@ -2,8 +2,9 @@
 // the 16.67 ms frame:
 // - the update, goal pull and draw items of 10,000 billboard particles (5
 //   emitters with 2 loop copies each): at most 3 ms;
-// - the batch sort and merge runs of 10,000 quads: at most 1.5 ms (the
-//   vertex upload comes with the mesh vertex format of the renderer);
+// - the batch sort, merge runs and vertex upload of 10,000 quads (six
+//   88-byte mesh vertices each into the headless engine's dynamic buffer):
+//   at most 1.5 ms;
 // - the build of that effect's emitter instances: at most 50 ms; the size
 //   of one particle record is printed beside it (goal: at most 2 KB a
 //   particle, the textures and definitions being shared).
@@ -14,6 +15,8 @@
 #include <vector>
 
 #include "exdata/ex_create.h"
+#include "graphics/graph_engine.h"
+#include "platform/window/window.h"
 #include "scene3d/data/game_texture.h"
 #include "scene3d/particles/emitter_tracks.h"
 #include "scene3d/particles/particle.h"
@@ -116,6 +119,19 @@ void BM_ParticleBatchSort10000(benchmark::State& state) {
         records[i].depth = static_cast<float>((i * 7919) % 1000);
         records[i].blendType = static_cast<int32_t>(i % 2);
     }
+    platform::SelectWindowBackend(platform::WindowBackend::Headless);
+    platform::SWindowClass windowClass;
+    windowClass.name = "ParticleBenchWindow";
+    windowClass.procedure = &platform::DefWindowProc;
+    if (!platform::IsWindowClassRegistered(windowClass.name)) platform::RegisterWindowClass(windowClass);
+    const platform::WindowHandle window = platform::CreateWindowEx(0, windowClass.name, "bench", platform::WS_POPUP, 0,
+                                                                   0, 64, 64, nullptr, nullptr, nullptr, nullptr);
+    common::CInterfacePtr<graphengined3d11::CGraphEngine> engine;
+    engine.Attach(new graphengined3d11::CGraphEngine(window, 64, 64));
+    if (!engine->Create()) {
+        state.SkipWithError("no headless graphics engine");
+        return;
+    }
     varrowengine::CParticleBatchList list;
     size_t runs = 0;
     for (auto _ : state) {
@@ -123,7 +139,14 @@ void BM_ParticleBatchSort10000(benchmark::State& state) {
         for (auto& record : records) list.Add(&record);
         list.Sort();
         runs += list.GetDrawRuns().size();
+        if (!list.PrepareVertexBuffer(engine.Get()) || !list.Upload()) {
+            state.SkipWithError("upload failed");
+            break;
+        }
     }
+    list.Release();
+    engine.Reset();
+    platform::DestroyWindow(window);
     state.counters["draws_per_frame"] = static_cast<double>(runs) / static_cast<double>(state.iterations());
     state.counters["goal_ms"] = 1.5;
     state.counters["frame_ms"] = kFrameMs;

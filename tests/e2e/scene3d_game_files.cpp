@@ -15,16 +15,22 @@
 //   e2e_scene3d_game_files write-figure GAME_FOLDER
 //   e2e_scene3d_game_files check-figure FRAME_FOLDER LOG_FILE REFERENCE_PNG RESTART_FRAME_FOLDER RESTART_LOG
 //     (with TOVAR_WRITE_REFERENCE set, the reference is written anew)
+//   e2e_scene3d_game_files write-particles GAME_FOLDER
+//   e2e_scene3d_game_files check-particles FRAME_FOLDER LOG_FILE MIX_WAV
 //   e2e_scene3d_game_files declarations INCLUDE_FILE
 #include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdio>
+#include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "platform/gpu/png_file.h"
@@ -37,6 +43,7 @@
 #include "tools/scene3d/pol_writer.h"
 #include "tools/scene3d/zlb_writer.h"
 #include "tools/slk/shader_key_archive.h"
+#include "tools/sound/sound_fixtures.h"
 
 #include "e2e_frame_check.h"
 
@@ -553,6 +560,201 @@ int CheckWalk(const std::string& frames, const std::string& log) {
     return g_failures == 0 ? 0 : 1;
 }
 
+// ---- the particle effect
+
+// fx\glow: one billboard emitter of the white picture dot, half a unit
+// wide, whose one particle lives throughout, linked to the emitter, which
+// moves from x -3 to 3 over frames 0 to 30; the effect loops over 0 to 30.
+std::string GlowEffect() {
+    using extools::SEXColumn;
+    using extools::SEXValue;
+    std::vector<SEXColumn> columns = {SEXColumn::Plain(1, "c0"), SEXColumn::Plain(1, "c1")};
+    for (int c = 2; c < 7; ++c) columns.push_back(SEXColumn::Plain(2, "c" + std::to_string(c)));
+    std::vector<std::vector<SEXValue>> keys;
+    for (const auto& [frame, code, x] : {std::tuple{0, 1, -3.0f}, std::tuple{30, 0, 3.0f}})
+        keys.push_back({SEXValue::Int(frame), SEXValue::Int(code), SEXValue::Float(x), SEXValue::Float(0.0f),
+                        SEXValue::Float(0.0f), SEXValue::Float(0.0f), SEXValue::Float(0.0f)});
+    extools::SEXNode emitters;
+    emitters.Add("0", extools::SEXNode()
+                          .AddValue(CodePage("テクスチャ"), SEXValue::String("dot"))
+                          .AddValue(CodePage("ブレンド类型"), SEXValue::Int(0))
+                          .AddValue(CodePage("寿命"), SEXValue::Array({SEXValue::Int(100), SEXValue::Int(0)}))
+                          .AddValue(CodePage("エミッタ連動类型"), SEXValue::Int(1))
+                          .AddValue(CodePage("尺寸"), SEXValue::Array({SEXValue::Float(0.5f), SEXValue::Float(0.0f),
+                                                                      SEXValue::Float(0.5f)}))
+                          .AddValue(CodePage("位置列表"), SEXValue::Table(std::move(columns), std::move(keys))));
+    extools::CEXBinaryWriter writer;
+    writer.Add(CodePage("循环开始フレーム"), SEXValue::Int(0));
+    writer.Add(CodePage("循环结束フレーム"), SEXValue::Int(30));
+    writer.Add(CodePage("エミッタ列表"), SEXValue::Tree(emitters));
+    return writer.Build();
+}
+
+constexpr double kLowHz = 440.0, kHighHz = 880.0;
+
+// 500 ms of the low tone, then 1500 ms of the high one: where the sound
+// starts tells which is heard first.
+std::string GlowSound() {
+    soundtools::SWavSpec wav;
+    wav.pcm = soundtools::MakeTonePcm(kLowHz, 8000.0, 22050, 44100, 2, 16);
+    const std::vector<uint8_t> high = soundtools::MakeTonePcm(kHighHz, 8000.0, 66150, 44100, 2, 16);
+    wav.pcm.insert(wav.pcm.end(), high.begin(), high.end());
+    const std::vector<uint8_t> bytes = soundtools::MakeWav(wav);
+    return std::string(bytes.begin(), bytes.end());
+}
+
+int WriteParticles(const std::string& game) {
+    qpktools::CQPKWriter world;
+    world.Add("fx\\glow\\glow.txtex.ex", GlowEffect());
+    world.Add("fx\\glow\\glow.wav.zlb", scene3dtools::WrapZlb(GlowSound()));
+    const std::vector<uint8_t> dot = cgtools::WriteQNT(Solid(4, 4, Rgb{255, 255, 255}));
+    world.Add("fx\\glow\\dot.png.qnt", std::string(dot.begin(), dot.end()));
+    if (!world.WriteFile(game + "/code3D.qpk")) return 1;
+    std::filesystem::create_directories(game + "/Data");
+    return slktools::WriteSceneShaderArchive(game + "/Data/Shader.slk") ? 0 : 1;
+}
+
+struct SParticleStep {
+    int frame = 0, x = 0, sx = 0, sy = 0;
+};
+
+// The centre of the white pixels inside the viewport; false for none.
+bool WhiteCentre(const SFrame& frame, float& x, float& y) {
+    double cx = 0, cy = 0;
+    int n = 0;
+    for (int32_t py = kViewTop; py < kViewTop + kViewHeight; ++py)
+        for (int32_t px = kViewLeft; px < kViewLeft + kViewWidth; ++px) {
+            const Rgb c = frame.At(px, py);
+            if (c[0] + c[1] + c[2] < 600) continue;
+            cx += px + 0.5;
+            cy += py + 0.5;
+            ++n;
+        }
+    if (n < 4) return false;
+    x = float(cx / n);
+    y = float(cy / n);
+    return true;
+}
+
+// The amplitude of the tone in each 10 ms window of the left channel of a
+// 16-bit stereo mix (Goertzel).
+std::vector<double> ToneLevels(const std::vector<int16_t>& left, double hz) {
+    constexpr size_t kWindow = 441;
+    std::vector<double> levels;
+    const double coefficient = 2.0 * std::cos(2.0 * 3.14159265358979 * hz / 44100.0);
+    for (size_t first = 0; first + kWindow <= left.size(); first += kWindow) {
+        double s1 = 0, s2 = 0;
+        for (size_t i = first; i < first + kWindow; ++i) {
+            const double s0 = left[i] + coefficient * s1 - s2;
+            s2 = s1;
+            s1 = s0;
+        }
+        const double power = s1 * s1 + s2 * s2 - coefficient * s1 * s2;
+        levels.push_back(2.0 * std::sqrt(std::max(power, 0.0)) / kWindow);
+    }
+    return levels;
+}
+
+bool ReadMixLeft(const std::string& path, std::vector<int16_t>& left) {
+    std::ifstream in(path, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (bytes.size() < 12 || bytes.compare(0, 4, "RIFF") != 0) return false;
+    size_t at = 12;
+    uint16_t channels = 0, bits = 0;
+    while (at + 8 <= bytes.size()) {
+        uint32_t size = 0;
+        std::memcpy(&size, bytes.data() + at + 4, 4);
+        const std::string id = bytes.substr(at, 4);
+        at += 8;
+        if (id == "fmt " && size >= 16 && at + 16 <= bytes.size()) {
+            std::memcpy(&channels, bytes.data() + at + 2, 2);
+            std::memcpy(&bits, bytes.data() + at + 14, 2);
+        } else if (id == "data") {
+            if (channels == 0 || bits != 16) return false;
+            const size_t end = std::min(bytes.size(), at + size_t(size));
+            for (size_t i = at; i + 2u * channels <= end; i += 2u * channels) {
+                int16_t sample = 0;
+                std::memcpy(&sample, bytes.data() + i, 2);
+                left.push_back(sample);
+            }
+            return true;
+        }
+        at += size + (size & 1u);
+    }
+    return false;
+}
+
+int CheckParticles(const std::string& frames, const std::string& log, const std::string& mix) {
+    std::ifstream in(log);
+    std::vector<SParticleStep> steps;
+    int warming = 0;
+    for (std::string line; std::getline(in, line);) {
+        if (line.find("e2e particles: warming") != std::string::npos) ++warming;
+        SParticleStep s;
+        if (std::sscanf(line.c_str(), "e2e particles: frame %d at %d screen %d %d", &s.frame, &s.x, &s.sx, &s.sy) == 4)
+            steps.push_back(s);
+    }
+    if (steps.size() != 48 || warming < 3) {
+        Fail("%d steps after %d frames of warming", int(steps.size()), warming);
+        return 1;
+    }
+    // From frame 15 on, wrapping once from 30 back to the start.
+    if (std::abs(steps[0].frame - 15000) > 1000) Fail("the effect started at frame %d thousandths", steps[0].frame);
+    int wraps = 0;
+    for (size_t k = 1; k < steps.size(); ++k) {
+        if (steps[k].frame < steps[k - 1].frame) {
+            ++wraps;
+        } else if (steps[k].frame == steps[k - 1].frame) {
+            Fail("the effect stood still at step %d", int(k));
+        }
+    }
+    if (wraps != 1) Fail("the effect wrapped %d times", wraps);
+    // The emitter follows its keys: x = -3 + frame / 5.
+    for (const SParticleStep& s : steps)
+        if (std::abs(s.x - (-3000 + s.frame / 5)) > 2) Fail("at frame %d thousandths the emitter is at %d", s.frame, s.x);
+    // Each frame shows the billboard where the emitter of its frame (or of
+    // the next, the effect moving on as the frame is drawn) shows.
+    for (size_t k = 0; k < steps.size(); ++k) {
+        SFrame picture;
+        if (!ReadFrame(FramePath(frames, int32_t(k + 1) + warming), picture)) return 1;
+        float x = 0, y = 0;
+        if (!WhiteCentre(picture, x, y)) {
+            Fail("step %d shows no billboard", int(k));
+            continue;
+        }
+        const SParticleStep& a = steps[k];
+        // After the last logged frame the effect moves on as it did before.
+        SParticleStep b = k + 1 < steps.size() ? steps[k + 1] : a;
+        if (k + 1 == steps.size()) {
+            b.frame += a.frame - steps[k - 1].frame;
+            b.sx += a.sx - steps[k - 1].sx;
+        }
+        const bool between = x >= float(OnScreenX(std::min(a.sx, b.sx))) - 3 && x <= float(OnScreenX(std::max(a.sx, b.sx))) + 3;
+        const bool nearEither = std::fabs(x - float(OnScreenX(a.sx))) <= 6 || std::fabs(x - float(OnScreenX(b.sx))) <= 6;
+        if (!(b.frame >= a.frame ? between : nearEither) || std::fabs(y - float(OnScreenY(a.sy))) > 3)
+            Fail("step %d shows the billboard at (%d, %d)", int(k), int(x), int(y));
+    }
+    // The sound: started at frame 15 (500 ms in) the high tone comes first;
+    // the low one only once the effect has wrapped back to its start.
+    std::vector<int16_t> left;
+    if (!ReadMixLeft(mix, left)) {
+        Fail("cannot read the mix", 0);
+        return 1;
+    }
+    const std::vector<double> low = ToneLevels(left, kLowHz), high = ToneLevels(left, kHighHz);
+    const auto first = [](const std::vector<double>& levels) {
+        for (size_t i = 0; i < levels.size(); ++i)
+            if (levels[i] > 1000.0) return int(i);
+        return -1;
+    };
+    const int firstHigh = first(high), firstLow = first(low);
+    if (firstHigh < 0) Fail("the mix never holds the effect's sound", 0);
+    if (firstLow >= 0 && firstLow <= firstHigh)
+        Fail("the sound's beginning is heard at %d0 ms, before its middle at %d0 ms", firstLow, firstHigh);
+    if (firstLow < 0) Fail("the sound did not start again when the effect wrapped", 0);
+    return g_failures == 0 ? 0 : 1;
+}
+
 // ---- the figure's frames
 
 struct SPoint {
@@ -694,8 +896,11 @@ int main(int argc, char** argv) {
     if (argc == 7 && std::string(argv[1]) == "check-figure")
         return CheckFigure(argv[2], argv[3], argv[4], argv[5], argv[6]);
     if (argc == 4 && std::string(argv[1]) == "check-walk") return CheckWalk(argv[2], argv[3]);
+    if (argc == 3 && std::string(argv[1]) == "write-particles") return WriteParticles(argv[2]);
+    if (argc == 5 && std::string(argv[1]) == "check-particles") return CheckParticles(argv[2], argv[3], argv[4]);
     if (argc == 3 && std::string(argv[1]) == "declarations") return CompareDeclarations(argv[2]);
     std::fprintf(stderr, "usage: e2e_scene3d_game_files write GAME | check FRAMES | write-walk GAME | check-walk "
-                         "FRAMES LOG | write-figure GAME | check-figure FRAMES LOG PNG FRAMES2 LOG2 | declarations FILE\n");
+                         "FRAMES LOG | write-figure GAME | check-figure FRAMES LOG PNG FRAMES2 LOG2 | write-particles GAME | "
+                         "check-particles FRAMES LOG WAV | declarations FILE\n");
     return 2;
 }

@@ -317,7 +317,9 @@ bool CInstanceView::UpdateParticleView(CInstance& instance, const SViewBuildCont
         m_particleEffect.reset();
         return true;
     }
-    if (m_particleView && m_particleName == instance.GetName() && m_particleEffect == effect) return true;
+    if (m_particleView && m_particleName == instance.GetName() && m_particleEffect == effect &&
+        m_particleView->IsBuiltFrom(*effect))
+        return true;
     if (!m_particleView && m_particleFailed == effect && m_particleName == instance.GetName()) return true;
     m_particleFailed.reset();
     m_particleView.reset();
@@ -529,7 +531,8 @@ bool CInstanceView::Matches(CInstance& instance, const std::vector<int32_t>& bui
     if (m_kind == kInstanceParticles) {
         if (m_particleBuilding.load(std::memory_order_acquire) || !m_particleView) return true;
         const std::shared_ptr<IParticleEffect> effect = instance.GetParticleEffect();
-        return effect && effect == m_particleEffect && m_particleName == instance.GetName();
+        return effect && effect == m_particleEffect && m_particleName == instance.GetName() &&
+               m_particleView->IsBuiltFrom(*effect);
     }
     return true;
 }

@@ -55,6 +55,12 @@ public:
     virtual bool BuildFrame(CInstance& instance, const Vector3& eye, const Vector3& up, const Vector3& right,
                             const Matrix4& viewMatrix, float elapsedMs, IGraphEngine* device) = 0;
     virtual bool BuildCamera(CInstance& instance, SParticleCamera& camera) = 0;
+    // False once the effect was loaded again after the view was built from
+    // it: the view is built anew.
+    virtual bool IsBuiltFrom(const IParticleEffect& effect) const {
+        (void)effect;
+        return true;
+    }
 };
 
 using ParticleViewMaker = std::unique_ptr<IParticleEffectView> (*)();

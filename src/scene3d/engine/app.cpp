@@ -16,6 +16,7 @@
 #include "scene3d/data/resource_manager.h"
 #include "scene3d/error_report.h"
 #include "scene3d/particles/particle_effect.h"
+#include "scene3d/particles/particle_effect_view.h"
 #include "scene3d/render/renderer.h"
 #include "scene3d/scene/scene_texts.h"
 
@@ -110,6 +111,8 @@ bool CApp::InitResources() {
     if (!manager->Open(GetDebugResourceFolder())) return false;
     manager->SetParticleEffectMaker(
         [](const std::string& name) -> std::shared_ptr<IParticleEffect> { return std::make_shared<CParticleEffect>(name); });
+    // Particle instances are drawn by the particle module's view.
+    SetParticleViewMaker(&MakeParticleEffectView);
     manager->SetMeshBindingFactory(&m_bindingFactory);
     m_resourceManager = std::move(manager);
     m_textureCache = std::make_unique<CGameTextureCache>(*m_resourceManager);

@@ -120,6 +120,7 @@ bool CParticle::Init(int32_t index, int32_t i, int32_t n, math::CShiftRand& rng,
     case kEmitterBillboard:
         if (const SParticleBillboard* textures = build.FindTextures(index)) {
             billboard.frames = textures->frames;
+            billboard.deviceTextures = textures->deviceTextures;
             billboard.blendType = textures->blendType;
         }
         return true;

@@ -2,13 +2,22 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <initializer_list>
+#include <iterator>
 #include <string>
 
 #include "foundation/format.h"
 #include "foundation/surface.h"
+#include "graphics/graph_interfaces.h"
+#include "scene3d/data/const_mesh_list.h"
 #include "scene3d/data/game_texture.h"
 #include "scene3d/data/resource_manager.h"
+#include "scene3d/draw/draw_texts.h"
 #include "scene3d/error_report.h"
+#include "scene3d/render/draw_param.h"
+#include "scene3d/render/shader_set.h"
 #include "scene3d/particles/particle_effect.h"
 #include "scene3d/particles/particle_texts.h"
 
@@ -28,6 +37,25 @@ std::shared_ptr<CGameTexture> FindFrame(const std::string& folder, const std::st
         if (std::shared_ptr<CGameTexture> texture = cache.GetOrLoad(path, std::string())) return texture;
     }
     return nullptr;
+}
+
+static_assert(kBillboardVertexBytes == CConstMeshList::kVertexBytes);
+
+// The cull state the renderer keeps between drawables, and the one that
+// shows both sides of a quad.
+constexpr int32_t kCullNone = 0;
+constexpr int32_t kCullDefault = 2;
+
+void PutFloats(uint8_t*& at, std::initializer_list<float> values) {
+    for (const float value : values) {
+        std::memcpy(at, &value, sizeof(value));
+        at += sizeof(value);
+    }
+}
+
+void PutWord(uint8_t*& at, uint32_t value) {
+    std::memcpy(at, &value, sizeof(value));
+    at += sizeof(value);
 }
 
 bool ImageHasAlpha(const CGameTexture* texture) {
@@ -61,6 +89,7 @@ int32_t BillboardFrameIndex(float frameTime, size_t frameCount) {
 
 bool SParticleBillboard::LoadTextures(const CParticleEffect& effect, int32_t emitterIndex, CGameTextureCache& cache) {
     frames.clear();
+    deviceTextures = std::make_shared<SBillboardDeviceTextures>();
     frameIndex = -1;
     const SParticleEmitterDef* def = effect.GetEmitter(emitterIndex);
     if (!def) return false;
@@ -80,9 +109,35 @@ bool SParticleBillboard::LoadTextures(const CParticleEffect& effect, int32_t emi
     return true;
 }
 
-void SParticleBillboard::AddQuad(const Matrix4& m, const Vector3& normal, const Vector4& multiply, const Vector4& add,
-                                 float alpha, bool fog, float depthKey, float frameTime, CParticleBatchList& list) {
-    (void)normal;
+bool SParticleBillboard::CreateDeviceTextures(IGraphEngine* device) {
+    if (!deviceTextures) deviceTextures = std::make_shared<SBillboardDeviceTextures>();
+    std::vector<common::CInterfacePtr<ITexture>>& made = deviceTextures->textures;
+    if (made.size() == frames.size()) return true;
+    made.clear();
+    for (const std::shared_ptr<CGameTexture>& frame : frames) {
+        ISurface* surface = frame ? frame->GetSurfaceToDraw() : nullptr;
+        if (!surface || !device) return false;
+        common::CInterfacePtr<ITexture> texture(device->CreateTexture());
+        if (!texture.IsValid() || !texture->Create(surface, true)) {
+            made.clear();
+            return ReportError(
+                common::Format(DrawText(EDrawText::TextureCreateFailed), surface->GetWidth(), surface->GetHeight()));
+        }
+        made.push_back(std::move(texture));
+    }
+    return true;
+}
+
+ITexture* SParticleBillboard::GetDeviceTexture() const {
+    if (!deviceTextures || frameIndex < 0 || static_cast<size_t>(frameIndex) >= deviceTextures->textures.size())
+        return nullptr;
+    return deviceTextures->textures[static_cast<size_t>(frameIndex)].Get();
+}
+
+void SParticleBillboard::AddQuad(const Matrix4& m, const Vector3& quadNormal, const Vector4& multiply,
+                                 const Vector4& add, float alpha, bool fog, float depthKey, float frameTime,
+                                 CParticleBatchList& list) {
+    normal = quadNormal;
     addColour = add;
     softFogEdge = fog;
     depth = depthKey;
@@ -108,6 +163,47 @@ bool SParticleBillboard::CanMergeWith(const SParticleBillboard& other) const {
     return GetTextureKey() == other.GetTextureKey() && blendType == other.blendType &&
            addColour.x == other.addColour.x && addColour.y == other.addColour.y && addColour.z == other.addColour.z &&
            addColour.w == other.addColour.w;
+}
+
+void SParticleBillboard::WriteVertices(uint8_t* out) const {
+    static constexpr int kCorner[kBillboardQuadVertices] = {0, 1, 2, 1, 3, 2};
+    static constexpr float kUV[4][2] = {{0.0f, 0.0f}, {1.0f, 0.0f}, {0.0f, 1.0f}, {1.0f, 1.0f}};
+    uint8_t* at = out;
+    for (const int corner : kCorner) {
+        const Vector3& p = corners[static_cast<size_t>(corner)];
+        PutFloats(at, {p.x, p.y, p.z, normal.x, normal.y, normal.z, 0.0f, 0.0f, 0.0f});
+        PutWord(at, colour);
+        PutWord(at, 0xFFFFFFFFu);
+        PutFloats(at, {kUV[corner][0], kUV[corner][1], 0.0f, 0.0f, 0.0f, 0.0f});
+        PutWord(at, 0xFFFFFFFFu);  // no bones
+        PutFloats(at, {0.0f, 0.0f, 0.0f, 0.0f});
+    }
+}
+
+bool SParticleBillboard::DrawBatch(IVertexBuffer& buffer, int32_t firstVertex, int32_t triangles,
+                                   CRenderContext& context, IGraphEngine* device) const {
+    ITexture* texture = GetDeviceTexture();
+    if (!texture) return true;
+    CDrawParam draw;
+    draw.lit = false;
+    draw.ambient = {addColour.x, addColour.y, addColour.z, addColour.w};
+    draw.textures[kBaseTextureSlot] = texture;
+    draw.samplerFlags[0] = 1;
+    draw.softFogEdge = softFogEdge;
+    int32_t mode = 0;
+    switch (blendType) {
+    case 0: mode = texture->HasAlpha() ? 1 : 0; break;
+    case 1: mode = 3; break;
+    case 2: mode = 5; break;
+    case 3: mode = 4; break;
+    case 4:
+        mode = 4;
+        draw.extraFlag = true;
+        break;
+    default: return false;
+    }
+    if (device) device->SetBlendMode(mode);
+    return context.ApplyShader(draw) && buffer.DrawTriangles(firstVertex, triangles);
 }
 
 void CParticleBatchList::Sort() {
@@ -144,6 +240,68 @@ std::vector<std::pair<size_t, size_t>> CParticleBatchList::GetDrawRuns() const {
         i += run;
     }
     return runs;
+}
+
+CParticleBatchList::CParticleBatchList() = default;
+
+CParticleBatchList::~CParticleBatchList() = default;
+
+IVertexBuffer* CParticleBatchList::GetVertexBuffer() const { return m_buffer.Get(); }
+
+bool CParticleBatchList::PrepareVertexBuffer(IGraphEngine* device) {
+    const int64_t needed = static_cast<int64_t>(m_records.size()) * kBillboardQuadVertices;
+    if (!m_buffer.IsValid()) {
+        if (!device) return false;
+        m_buffer = common::CInterfacePtr<IVertexBuffer>(device->CreateVertexBuffer());
+        if (!m_buffer.IsValid()) return false;
+    }
+    if (m_buffer->IsCreated() && m_buffer->GetVertexCount() >= needed) return true;
+    // Every view holds at most a bounded number of particles, so the count
+    // fits the device's vertex count.
+    if (needed > INT32_MAX) return false;
+    return m_buffer->Create(static_cast<int32_t>(std::max<int64_t>(needed, kBillboardQuadVertices)),
+                            CConstMeshList::kVertexCodes,
+                            static_cast<int32_t>(std::size(CConstMeshList::kVertexCodes)), true);
+}
+
+bool CParticleBatchList::Upload() {
+    if (m_records.empty() || !m_buffer.IsValid()) return true;
+    auto* at = static_cast<uint8_t*>(m_buffer->Lock());
+    if (!at) return false;
+    for (const SParticleBillboard* record : m_records) {
+        record->WriteVertices(at);
+        at += kBillboardQuadVertices * kBillboardVertexBytes;
+    }
+    return m_buffer->Unlock();
+}
+
+bool CParticleBatchList::Draw(CRenderContext& context, IGraphEngine* device) {
+    IVertexBuffer* buffer = m_buffer.Get();
+    if (m_records.empty() || !buffer || !buffer->IsCreated() || !buffer->IsFilled()) return true;
+    if (device) {
+        device->SetDepthTest(true);
+        device->SetDepthWrite(false);
+        device->SetCullMode(kCullNone);
+    }
+    bool ok = buffer->Bind();
+    for (size_t i = 0; ok && i < m_records.size();) {
+        const SParticleBillboard& record = *m_records[i];
+        size_t run = 1;
+        while (i + run < m_records.size() && m_records[i + run]->CanMergeWith(record)) ++run;
+        const auto first = static_cast<int32_t>(i * kBillboardQuadVertices);
+        const auto triangles = static_cast<int32_t>(2 * run);
+        ok = record.DrawBatch(*buffer, first, triangles, context, device);
+        i += run;
+    }
+    // Also after a failed draw: the drawables after this one expect culling.
+    if (device) device->SetCullMode(kCullDefault);
+    return ok;
+}
+
+void CParticleBatchList::Release() {
+    m_buffer.Reset();
+    m_records.clear();
+    m_records.shrink_to_fit();
 }
 
 }  // namespace varrowengine

@@ -64,6 +64,7 @@ public:
     bool IsCreated() override { return m_created; }
     void* Lock() override { return m_data.data(); }
     bool Unlock() override {
+        m_engine.dynamicUploads.push_back(m_data);
         m_filled = true;
         return true;
     }
@@ -169,6 +170,11 @@ void CRecordingEngine::Record(const char* kind, int32_t start, int32_t triangles
     draw.alpha = shaderAlpha;
     draw.skinned = shaderSkinned;
     draw.baseTexture = shaderTexture;
+    draw.lit = shaderRecord.lit;
+    std::memcpy(draw.ambient, shaderRecord.ambient, sizeof(draw.ambient));
+    draw.samplerFlag0 = shaderRecord.samplerFlag0;
+    draw.softFogEdge = shaderRecord.softFogEdge;
+    draw.extraFlag = shaderRecord.extraFlag;
     draws.push_back(draw);
 }
 
@@ -185,6 +191,11 @@ bool CRecordingEngine::SetupMeshShader(IRenderParam*, IDrawParam* draw, IShaderP
     shaderAlpha = param->GetColorFactor();
     shaderSkinned = param->IsSkinned();
     shaderTexture = param->GetBaseTexture();
+    shaderRecord.lit = param->IsLit();
+    for (size_t i = 0; i < 4; ++i) shaderRecord.ambient[i] = param->ambient[i];
+    shaderRecord.samplerFlag0 = param->GetSamplerFlag0();
+    shaderRecord.softFogEdge = param->UsesSoftFogEdge();
+    shaderRecord.extraFlag = param->GetMaterialFlag();
     return true;
 }
 

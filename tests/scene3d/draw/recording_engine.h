@@ -38,6 +38,13 @@ struct SRecordedDraw {
     float alpha = 1.0f;
     bool skinned = false;
     ITexture* baseTexture = nullptr;
+    // More of the draw record: lighting, the ambient add colour, the first
+    // sampler flag, soft fog edges and the extra flag.
+    bool lit = true;
+    float ambient[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+    uint8_t samplerFlag0 = 0;
+    bool softFogEdge = false;
+    bool extraFlag = false;
 };
 
 class CRecordingEngine final : public common::NotifyRefCounter<IGraphEngine> {
@@ -50,10 +57,13 @@ public:
     // The bytes of every static buffer made, in order.
     std::vector<std::vector<uint8_t>> vertexUploads;
     std::vector<SRecordedIndexUpload> indexUploads;
+    // The bytes of a dynamic buffer at each unlock, in order.
+    std::vector<std::vector<uint8_t>> dynamicUploads;
     // Cleared by SetupMeshShader, read by the next draw.
     float shaderAlpha = 1.0f;
     bool shaderSkinned = false;
     ITexture* shaderTexture = nullptr;
+    SRecordedDraw shaderRecord;
     bool failDraws = false;
     bool failBuffers = false;
     bool failTextures = false;

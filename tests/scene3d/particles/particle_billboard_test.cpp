@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -8,8 +9,10 @@
 #include "exdata/ex_create.h"
 #include "scene3d/data/game_texture.h"
 #include "scene3d/data/resource_fixture.h"
+#include "scene3d/draw/recording_engine.h"
 #include "scene3d/particles/particle.h"
 #include "scene3d/particles/particle_billboard.h"
+#include "scene3d/render/shader_set.h"
 #include "tools/scene3d/particle_effect_writer.h"
 
 namespace {
@@ -174,6 +177,202 @@ TEST(ParticleBatchList, QuadsAreTheUnitSquareThroughTheMatrix) {
     EXPECT_EQ(billboard.depth, 4.0f);
     EXPECT_FALSE(billboard.softFogEdge);
     EXPECT_EQ(billboard.colour, 0xFFFFFFFFu);
+}
+
+TEST_F(ParticleBillboards, DeviceTexturesAreMadeOnceForAllParticlesOfAnEmitter) {
+    WriteLoose("fx/smoke/smoke.png", Png(10));
+    WriteLoose("fx/smoke/smoke_01.png", PngPicture(Solid(4, 2, 1, 1, 1, 255)));
+    SParticleBillboard first = Load("smoke");
+    SParticleBillboard second = first;  // another particle of the emitter
+    ASSERT_EQ(first.frames.size(), 2u);
+    scene3dtest::CRecordingEngine engine;
+    ASSERT_TRUE(first.CreateDeviceTextures(&engine));
+    engine.failTextures = true;  // the second particle makes none of its own
+    ASSERT_TRUE(second.CreateDeviceTextures(&engine));
+    for (const int32_t frame : {0, 1}) {
+        first.frameIndex = second.frameIndex = frame;
+        ASSERT_NE(first.GetDeviceTexture(), nullptr);
+        EXPECT_EQ(first.GetDeviceTexture(), second.GetDeviceTexture());
+    }
+    first.frameIndex = 2;
+    EXPECT_EQ(first.GetDeviceTexture(), nullptr);
+    // A texture the device refuses fails with the picture's size; a later
+    // try starts over.
+    SParticleBillboard refused = Load("smoke");
+    EXPECT_FALSE(refused.CreateDeviceTextures(&engine));
+    const std::vector<std::string> notices = TakeNotices();
+    ASSERT_EQ(notices.size(), 1u);
+    EXPECT_NE(notices[0].find("(2 x 2)"), std::string::npos) << notices[0];
+    engine.failTextures = false;
+    EXPECT_TRUE(refused.CreateDeviceTextures(&engine));
+    refused.frameIndex = 1;
+    EXPECT_NE(refused.GetDeviceTexture(), nullptr);
+}
+
+// Records with one frame each and a device texture from the engine; the
+// texture key comes from the name the frame was loaded under.
+class ParticleBatchDraw : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(context.CreateShaderSet(&engine));
+        context.levels.shaderLevel = 2;
+    }
+    void TearDown() override { context.Release(); }
+
+    SParticleBillboard& Add(int32_t blendType, const Vector4& add, float depth, bool textureAlpha = true,
+                            size_t texture = 0) {
+        while (textures.size() <= texture) textures.push_back(std::make_shared<varrowengine::CGameTexture>());
+        auto& record = records.emplace_back(std::make_unique<SParticleBillboard>());
+        record->blendType = blendType;
+        record->frames.push_back(textures[texture]);
+        record->deviceTextures = std::make_shared<varrowengine::SBillboardDeviceTextures>();
+        engine.textureAlpha = textureAlpha;
+        record->deviceTextures->textures.emplace_back(engine.CreateTexture());
+        Matrix4 m;
+        m.MakeTranslation(Vector3{static_cast<float>(records.size()), 0.0f, 0.0f});
+        record->AddQuad(m, Vector3{0.0f, 0.0f, -1.0f}, Vector4{1, 1, 1, 1}, add, 1.0f, true, depth, 0.0f, list);
+        return *record;
+    }
+    bool Frame() {
+        list.Sort();
+        return list.PrepareVertexBuffer(&engine) && list.Upload() && list.Draw(context, &engine);
+    }
+
+    scene3dtest::CRecordingEngine engine;
+    varrowengine::CRenderContext context;
+    std::vector<std::shared_ptr<varrowengine::CGameTexture>> textures;
+    std::vector<std::unique_ptr<SParticleBillboard>> records;
+    CParticleBatchList list;
+};
+
+TEST_F(ParticleBatchDraw, QuadsAreSixMeshVerticesOfTwoTriangles) {
+    SParticleBillboard& record = Add(1, Vector4{}, 1.0f);
+    record.colour = 0x80402010u;
+    ASSERT_TRUE(list.PrepareVertexBuffer(&engine));
+    ASSERT_TRUE(list.Upload());
+    ASSERT_EQ(engine.dynamicUploads.size(), 1u);
+    const std::vector<uint8_t>& bytes = engine.dynamicUploads[0];
+    ASSERT_GE(bytes.size(), 6u * 88u);
+    const auto floatAt = [&](size_t vertex, size_t offset) {
+        float value = 0.0f;
+        std::memcpy(&value, bytes.data() + vertex * 88 + offset, 4);
+        return value;
+    };
+    const auto wordAt = [&](size_t vertex, size_t offset) {
+        uint32_t value = 0;
+        std::memcpy(&value, bytes.data() + vertex * 88 + offset, 4);
+        return value;
+    };
+    // Corners (-1, 1), (1, 1), (-1, -1), (1, -1) moved by 1 along x; the
+    // triangles 0 1 2 and 1 3 2.
+    const struct {
+        float x, y, u, v;
+    } vertices[] = {{0, 1, 0, 0}, {2, 1, 1, 0}, {0, -1, 0, 1}, {2, 1, 1, 0}, {2, -1, 1, 1}, {0, -1, 0, 1}};
+    for (size_t i = 0; i < 6; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(floatAt(i, 0), vertices[i].x);
+        EXPECT_EQ(floatAt(i, 4), vertices[i].y);
+        EXPECT_EQ(floatAt(i, 8), 0.0f);
+        EXPECT_EQ(floatAt(i, 20), -1.0f);  // the normal's z
+        for (size_t offset : {24u, 28u, 32u}) EXPECT_EQ(floatAt(i, offset), 0.0f);  // no tangent
+        EXPECT_EQ(wordAt(i, 36), 0x80402010u);
+        EXPECT_EQ(wordAt(i, 40), 0xFFFFFFFFu);
+        EXPECT_EQ(floatAt(i, 44), vertices[i].u);
+        EXPECT_EQ(floatAt(i, 48), vertices[i].v);
+        for (size_t offset : {52u, 56u, 60u, 64u}) EXPECT_EQ(floatAt(i, offset), 0.0f);
+        EXPECT_EQ(wordAt(i, 68), 0xFFFFFFFFu);  // no bones
+        for (size_t offset : {72u, 76u, 80u, 84u}) EXPECT_EQ(floatAt(i, offset), 0.0f);
+    }
+}
+
+TEST_F(ParticleBatchDraw, EqualNeighboursAreOneDrawWithoutCullingAndTheCullStateComesBack) {
+    Add(1, Vector4{}, 5.0f);
+    Add(1, Vector4{}, 5.0f);
+    Add(1, Vector4{0.5f, 0.0f, 0.0f, 0.0f}, 5.0f);
+    Add(1, Vector4{}, 9.0f, true, 1);
+    ASSERT_TRUE(Frame());
+    ASSERT_EQ(engine.draws.size(), 3u);
+    // Far to near; at depth 5 the greater added colour first, then the two
+    // equal records as one call of four triangles.
+    EXPECT_EQ(engine.draws[0].startIndex, 0);
+    EXPECT_EQ(engine.draws[0].triangles, 2);
+    EXPECT_EQ(engine.draws[1].startIndex, 6);
+    EXPECT_EQ(engine.draws[1].triangles, 2);
+    EXPECT_EQ(engine.draws[1].ambient[0], 0.5f);
+    EXPECT_EQ(engine.draws[2].startIndex, 12);
+    EXPECT_EQ(engine.draws[2].triangles, 4);
+    for (const auto& draw : engine.draws) {
+        EXPECT_TRUE(draw.state.depthTest);
+        EXPECT_FALSE(draw.state.depthWrite);
+        EXPECT_FALSE(draw.lit);
+        EXPECT_EQ(draw.samplerFlag0, 1);
+        EXPECT_TRUE(draw.softFogEdge);
+        EXPECT_NE(draw.baseTexture, nullptr);
+    }
+    std::vector<std::string> culls;
+    for (const std::string& call : engine.calls)
+        if (call.rfind("cull", 0) == 0) culls.push_back(call);
+    EXPECT_EQ(culls, (std::vector<std::string>{"cull 0", "cull 2"}));
+    // A failed draw still brings the cull state back.
+    engine.calls.clear();
+    engine.failDraws = true;
+    EXPECT_FALSE(list.Draw(context, &engine));
+    EXPECT_EQ(engine.calls.back(), "cull 2");
+}
+
+TEST_F(ParticleBatchDraw, BlendTypesPickTheDeviceBlendAndOthersFailTheDraw) {
+    const struct {
+        int32_t blendType;
+        bool textureAlpha;
+        bool draws;
+        int32_t deviceBlend;
+        bool extraFlag;
+    } cases[] = {{0, true, true, 1, false}, {0, false, true, 0, false}, {1, false, true, 3, false},
+                 {2, true, true, 5, false}, {3, true, true, 4, false},  {4, true, true, 4, true},
+                 {7, true, false, -1, false}, {-1, true, false, -1, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.blendType);
+        records.clear();
+        list.Clear();
+        engine.draws.clear();
+        engine.state = {};
+        Add(c.blendType, Vector4{}, 1.0f, c.textureAlpha);
+        EXPECT_EQ(Frame(), c.draws);
+        ASSERT_EQ(engine.draws.size(), c.draws ? 1u : 0u);
+        if (!c.draws) continue;
+        EXPECT_EQ(engine.draws[0].state.blendMode, c.deviceBlend);
+        EXPECT_EQ(engine.draws[0].extraFlag, c.extraFlag);
+    }
+}
+
+TEST_F(ParticleBatchDraw, TheBufferGrowsWithTheRecordsAndRecordsWithoutTexturesDrawNothing) {
+    Add(1, Vector4{}, 1.0f);
+    ASSERT_TRUE(Frame());
+    IVertexBuffer* buffer = list.GetVertexBuffer();
+    ASSERT_NE(buffer, nullptr);
+    EXPECT_EQ(buffer->GetVertexCount(), 6);
+    for (int i = 0; i < 3; ++i) Add(1, Vector4{}, 1.0f);
+    ASSERT_TRUE(Frame());
+    EXPECT_EQ(list.GetVertexBuffer(), buffer);  // the same object, created larger
+    EXPECT_EQ(buffer->GetVertexCount(), 24);
+    list.Clear();
+    records.front()->AddQuad(Matrix4{}, Vector3{}, Vector4{1, 1, 1, 1}, Vector4{}, 1.0f, true, 1.0f, 0.0f, list);
+    ASSERT_TRUE(Frame());
+    EXPECT_EQ(buffer->GetVertexCount(), 24);  // large enough: kept
+    // A frame whose device texture was never made draws nothing.
+    engine.draws.clear();
+    records.front()->deviceTextures->textures.clear();
+    ASSERT_TRUE(Frame());
+    EXPECT_TRUE(engine.draws.empty());
+    // A buffer the device cannot make fails the frame; after a release the
+    // list holds nothing to draw.
+    list.Release();
+    EXPECT_EQ(list.GetVertexBuffer(), nullptr);
+    EXPECT_TRUE(list.GetRecords().empty());
+    EXPECT_TRUE(list.Draw(context, &engine));
+    Add(1, Vector4{}, 1.0f);
+    engine.failBuffers = true;
+    EXPECT_FALSE(list.PrepareVertexBuffer(&engine));
 }
 
 }  // namespace particlebillboardtest

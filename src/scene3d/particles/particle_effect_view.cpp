@@ -1,0 +1,254 @@
+#include "scene3d/particles/particle_effect_view.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "foundation/float_to_int.h"
+#include "scene3d/particles/emitter_tracks.h"
+#include "scene3d/particles/particle_effect.h"
+#include "scene3d/scene/instance.h"
+#include "sound/sound_engine.h"
+
+namespace varrowengine {
+
+namespace {
+
+// Sound positions are milliseconds of the frame at 30 frames a second.
+constexpr float kSoundMsPerFrame = 33.333332f;
+constexpr float kNoSoundYet = 3.4028235e38f;
+
+class CSoundEngineOutput final : public IParticleSoundOutput {
+public:
+    void ConfigureSet(int32_t set, int32_t interval, bool overlap) override {
+        murrin::ConfigureMultiChannelSet(set, interval, overlap);
+    }
+    void PlayMemory(int32_t set, const void* data, int32_t size, uint32_t startMs) override {
+        murrin::CMurrinSoundEngine* engine = murrin::GetSoundEngine();
+        if (murrin::CSoundPlayer* player = engine ? engine->Player() : nullptr)
+            player->PlayMemoryMulti(set, data, size, startMs);
+    }
+};
+
+Matrix4 Identity() {
+    Matrix4 m;
+    m.SetIdentity();
+    return m;
+}
+
+// What the simulation reads of the instance this frame.
+SParticleOwner OwnerOf(const CInstance& instance) {
+    SParticleOwner owner;
+    owner.world = instance.GetWorldMatrix();
+    owner.rotation = instance.GetRotationMatrix();
+    owner.scale = Vector3{instance.GetScale(0), instance.GetScale(1), instance.GetScale(2)};
+    owner.position = instance.GetPosition();
+    // The instance keeps its angles as (about Y, about X, about Z).
+    owner.angles = Vector3{instance.GetRotation(1), instance.GetRotation(0), instance.GetRotation(2)};
+    return owner;
+}
+
+// Every effect the engine loads is made by the particle module's maker.
+const CParticleEffect* EffectOf(const CInstance& instance, std::shared_ptr<IParticleEffect>& hold) {
+    hold = instance.GetParticleEffect();
+    return dynamic_cast<const CParticleEffect*>(hold.get());
+}
+
+}  // namespace
+
+IParticleSoundOutput& SoundEngineParticleOutput() {
+    static CSoundEngineOutput output;
+    return output;
+}
+
+CParticleEffectView::CParticleEffectView(IParticleSoundOutput* sound)
+    : m_soundOutput(sound ? sound : &SoundEngineParticleOutput()) {}
+
+CParticleEffectView::~CParticleEffectView() { Reset(); }
+
+void CParticleEffectView::Reset() {
+    m_sound.Reset();
+    m_lastSoundTime = kNoSoundYet;
+    m_bounds = CSphereVolume();
+    m_hasBounds = false;
+    m_lines.reset();
+    m_name.clear();
+    m_drawables.clear();
+    m_emitters.clear();
+    m_batches.Release();
+    m_builtFrom = nullptr;
+    m_effectRevision = -1;
+    m_hasCamera = false;
+    m_ready = false;
+}
+
+bool CParticleEffectView::Build(const std::shared_ptr<IParticleEffect>& effect, CGameTextureCache& textures,
+                                CResourceManager& manager, int32_t bindingOption) {
+    (void)manager;
+    (void)bindingOption;
+    const auto* particles = dynamic_cast<const CParticleEffect*>(effect.get());
+    if (!particles) {
+        Reset();
+        return false;
+    }
+    return BuildFrom(*particles, &textures);
+}
+
+bool CParticleEffectView::BuildFrom(const CParticleEffect& effect, CGameTextureCache* textures) {
+    Reset();
+    SParticleBuild build;
+    build.effect = &effect;
+    build.textures = textures;
+    m_emitters.reserve(static_cast<size_t>(effect.GetEmitterCount()));
+    for (int32_t i = 0; i < effect.GetEmitterCount(); ++i) {
+        auto instance = std::make_unique<CEmitterInstance>();
+        if (!instance->Create(i, build)) {
+            m_emitters.clear();
+            return false;
+        }
+        m_emitters.push_back(std::move(instance));
+    }
+    m_sound = effect.GetSound();
+    m_name = effect.GetName();
+    m_effectRevision = effect.GetRevision();
+    m_builtFrom = &effect;
+    m_hasCamera = std::any_of(effect.GetEmitters().begin(), effect.GetEmitters().end(),
+                              [](const SParticleEmitterDef& def) { return def.kind == kEmitterCamera; });
+    return true;
+}
+
+bool CParticleEffectView::IsBuiltFrom(const IParticleEffect& effect) const {
+    const auto* particles = dynamic_cast<const CParticleEffect*>(&effect);
+    return particles && particles == m_builtFrom && particles->GetRevision() == m_effectRevision;
+}
+
+namespace {
+
+// Device textures of every billboard record down the emitter tree; the
+// particles of an emitter share theirs, so each is made once.
+bool CreateDeviceTextures(CEmitterInstance& instance, IGraphEngine* device) {
+    for (const std::unique_ptr<CParticle>& particle : instance.particles) {
+        if (!particle->billboard.frames.empty() && !particle->billboard.CreateDeviceTextures(device)) return false;
+        for (const std::unique_ptr<CEmitterInstance>& sub : particle->subEmitters)
+            if (!CreateDeviceTextures(*sub, device)) return false;
+    }
+    for (const std::unique_ptr<CEmitterInstance>& copy : instance.copies)
+        if (!CreateDeviceTextures(*copy, device)) return false;
+    return true;
+}
+
+}  // namespace
+
+bool CParticleEffectView::FinishGpuObjects(IGraphEngine* device) {
+    for (const std::unique_ptr<CEmitterInstance>& instance : m_emitters)
+        if (!CreateDeviceTextures(*instance, device)) return false;
+    m_ready = true;
+    return true;
+}
+
+bool CParticleEffectView::Update(float frame, CInstance& instance) {
+    if (!m_ready) return true;
+    std::shared_ptr<IParticleEffect> hold;
+    const CParticleEffect* effect = EffectOf(instance, hold);
+    if (!effect) return false;
+    const float dt = frame - m_lastTime;
+    m_lastTime = frame;
+    const SParticleOwner owner = OwnerOf(instance);
+    const Matrix4 parent = Identity();
+    for (const std::unique_ptr<CEmitterInstance>& emitter : m_emitters)
+        emitter->Update(frame, owner, *effect, dt, parent);
+    return true;
+}
+
+bool CParticleEffectView::BuildFrame(CInstance& instance, const Vector3& eye, const Vector3& up, const Vector3& right,
+                                     const Matrix4& viewMatrix, float elapsedMs, IGraphEngine* device) {
+    (void)viewMatrix;
+    (void)elapsedMs;
+    if (!m_ready) return true;
+    const float t = instance.GetMotion().frame;
+    m_batches.Clear();
+    m_drawables.clear();
+    std::shared_ptr<IParticleEffect> hold;
+    const CParticleEffect* effect = EffectOf(instance, hold);
+    if (!effect) return false;
+    for (const std::unique_ptr<CEmitterInstance>& emitter : m_emitters) emitter->ApplyGoals(m_emitters);
+    const SParticleOwner owner = OwnerOf(instance);
+    SParticleCamera camera;
+    camera.eye = eye;
+    camera.up = up;
+    camera.right = right;
+    for (const std::unique_ptr<CEmitterInstance>& emitter : m_emitters) {
+        const SParticleDrawContext context;
+        emitter->BuildDrawItems(t, effect->IsEmitterShown(emitter->GetEmitterIndex()), owner, *effect, camera,
+                                context, m_batches);
+    }
+    m_batches.Sort();
+    if (!m_batches.PrepareVertexBuffer(device) || !m_batches.Upload()) return false;
+    std::stable_sort(m_drawables.begin(), m_drawables.end(),
+                     [](const IDrawInstance* a, const IDrawInstance* b) { return a->GetDepth() > b->GetDepth(); });
+    std::vector<CSphereVolume> spheres;
+    for (const IDrawInstance* drawable : m_drawables)
+        if (drawable->HasBoundingSphere()) spheres.push_back(*drawable->GetBoundingSphere());
+    m_hasBounds = !spheres.empty();
+    m_bounds = m_hasBounds ? MergeBoundingSpheres(spheres) : CSphereVolume();
+    if (instance.GetMotion().mode != kMotionStopped) PlaySound(t);
+    // Gizmo lines of selected emitters join here; without any the list goes.
+    m_lines.reset();
+    return true;
+}
+
+void CParticleEffectView::PlaySound(float t) {
+    if (!m_sound.IsValid()) return;
+    const float previous = m_lastSoundTime;
+    m_lastSoundTime = t;
+    if (t > previous) return;
+    m_soundOutput->ConfigureSet(kParticleSoundSet, kParticleSoundInterval, kParticleSoundOverlap);
+    // A frame before the start (or no number) starts the sound at its
+    // beginning.
+    const int32_t ms = common::FloatToInt(t * kSoundMsPerFrame);
+    m_soundOutput->PlayMemory(kParticleSoundSet, m_sound->GetBuffer(), m_sound->GetSize(),
+                              static_cast<uint32_t>(std::max(ms, 0)));
+}
+
+bool CParticleEffectView::BuildCamera(CInstance& instance, SParticleCamera& camera) {
+    if (!m_ready) return true;
+    std::shared_ptr<IParticleEffect> hold;
+    const CParticleEffect* effect = EffectOf(instance, hold);
+    if (!effect) return false;
+    if (!m_hasCamera) return true;
+    const float t = instance.GetMotion().frame;
+    const SParticleOwner owner = OwnerOf(instance);
+    const Matrix4 parent = Identity();
+    for (const std::unique_ptr<CEmitterInstance>& emitter : m_emitters)
+        emitter->Update(t, owner, *effect, t - m_lastTime, parent);
+    const CParticle* particle = SelectCameraParticle(m_emitters, t);
+    if (!particle) return true;
+    if (!effect->GetEmitter(particle->emitterIndex)) return false;
+    const SParticleCameraRecord record = particle->BuildCamera(t, owner, *effect);
+    // The renderer's camera is its eye and the orientation's first two rows.
+    Matrix4 orientation;
+    record.orientation.ToMatrix(orientation);
+    camera.eye = record.eye;
+    camera.right = Vector3{orientation.m[0][0], orientation.m[0][1], orientation.m[0][2]};
+    camera.up = Vector3{orientation.m[1][0], orientation.m[1][1], orientation.m[1][2]};
+    return true;
+}
+
+bool CParticleEffectView::Draw(int32_t pass, CRenderContext& context, IGraphEngine* device) {
+    if (pass == PassTranslucentDepth) return true;
+    if (pass == PassTranslucent && !m_batches.Draw(context, device)) return false;
+    for (IDrawInstance* drawable : m_drawables)
+        if (!drawable->Draw(pass, context, device)) return false;
+    return !m_lines || m_lines->Draw(pass, context, device);
+}
+
+bool CParticleEffectView::DrawShadow(CShadowMap& shadowMap, IGraphEngine* device) {
+    for (IDrawInstance* drawable : m_drawables)
+        if (!drawable->DrawShadow(shadowMap, device)) return false;
+    return true;
+}
+
+float CParticleEffectView::GetDepth() const { return -3.4028235e38f; }
+
+std::unique_ptr<IParticleEffectView> MakeParticleEffectView() { return std::make_unique<CParticleEffectView>(); }
+
+}  // namespace varrowengine

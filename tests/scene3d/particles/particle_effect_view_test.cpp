@@ -1,0 +1,310 @@
+// The particle effect view over real instances of kind 8: its sound started
+// on a recording output whenever the effect starts over, its draws on a
+// recording engine, its place among the drawables, the instance views that
+// make it, and an effect reloaded by script while its view builds.
+#include <gtest/gtest.h>
+
+#include <cfloat>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "foundation/imemory.h"
+#include "foundation/worker_queue.h"
+#include "scene3d/data/poly_fixture.h"
+#include "scene3d/draw/instance_view.h"
+#include "scene3d/draw/recording_engine.h"
+#include "scene3d/engine/varrow_script_fixture.h"
+#include "scene3d/particles/particle_effect.h"
+#include "scene3d/particles/particle_effect_view.h"
+#include "scene3d/render/shader_set.h"
+#include "scene3d/scene/instance.h"
+#include "tools/scene3d/particle_effect_writer.h"
+
+namespace scene3dtest {
+namespace {
+
+using scene3dtools::SEffectText;
+using scene3dtools::SEmitterText;
+using varrowengine::CInstance;
+using varrowengine::CParticleEffectView;
+
+struct SSoundStart {
+    int32_t set = 0;
+    int32_t size = 0;
+    uint32_t startMs = 0;
+    bool operator==(const SSoundStart&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& out, const SSoundStart& s) {
+    return out << "{set " << s.set << ", " << s.size << " bytes, " << s.startMs << " ms}";
+}
+
+// Keeps what the view asks of the sound engine; every start must follow
+// the set's configuration.
+class CRecordingSound final : public varrowengine::IParticleSoundOutput {
+public:
+    void ConfigureSet(int32_t set, int32_t interval, bool overlap) override {
+        configured = set == 4 && interval == 200 && overlap;
+    }
+    void PlayMemory(int32_t set, const void* data, int32_t size, uint32_t startMs) override {
+        EXPECT_TRUE(configured);
+        EXPECT_NE(data, nullptr);
+        configured = false;
+        starts.push_back({set, size, startMs});
+    }
+    std::vector<SSoundStart> starts;
+    bool configured = false;
+};
+
+// A billboard emitter of the texture puff moving along x from x0 over
+// frames 0 to 60, one particle living all the while.
+SEmitterText Billboard(const std::string& id, double x0) {
+    return SEmitterText(id)
+        .String("テクスチャ", "puff")
+        .Int("ブレンド类型", 1)
+        .IntArray("寿命", {200, 0})
+        .Int("エミッタ連動类型", 1)
+        .Keys("位置列表", {{0, 1, x0, 0, 0}, {60, 0, x0 + 6.0, 0, 0}});
+}
+
+class ParticleEffectViews : public VarrowEngineLibraryTest {
+protected:
+    void AddToWorld() override { AddEntry("fx\\smoke\\puff.png.qnt", QntPicture(Solid(4, 4, 255, 255, 255, 128))); }
+    void SetUp() override {
+        VarrowEngineLibraryTest::SetUp();
+        if (HasFatalFailure()) return;
+        Manager().SetParticleEffectMaker([](const std::string& name) -> std::shared_ptr<varrowengine::IParticleEffect> {
+            return std::make_shared<varrowengine::CParticleEffect>(name);
+        });
+        ASSERT_TRUE(context.CreateShaderSet(&engine));
+        context.levels.shaderLevel = 2;
+        if (!graphEngine->IsCreated()) {
+            ASSERT_TRUE(graphEngine->Create());
+        }
+    }
+    void TearDown() override {
+        views.reset();
+        context.Release();
+        VarrowEngineLibraryTest::TearDown();
+    }
+
+    // Instance 0, of kind 8, showing fx\smoke defined by the text.
+    CInstance& EffectInstance(const SEffectText& text) {
+        varrowengine::CPluginScene& scene = Scene(0);
+        const int32_t slot = scene.AddInstance();
+        std::shared_ptr<CInstance> instance = scene.GetInstances().GetAt(slot);
+        instance->SetKind(varrowengine::kInstanceParticles);
+        EXPECT_TRUE(scene.LoadInstance(slot, "fx\\smoke"));
+        App().GetWorkerQueue().WaitIdle();
+        EXPECT_TRUE(Manager().ReplaceParticleDefinition("fx\\smoke", scene3dtools::WriteEffectEXText(text),
+                                                        *instance->GetParticleEffect()));
+        return *instance;
+    }
+    std::unique_ptr<CParticleEffectView> BuiltView(CInstance& instance) {
+        auto view = std::make_unique<CParticleEffectView>(&sound);
+        EXPECT_TRUE(view->Build(instance.GetParticleEffect(), Textures(), Manager(), 0));
+        EXPECT_TRUE(view->FinishGpuObjects(&engine));
+        return view;
+    }
+    // The instance at the frame in the mode, then the view's two steps.
+    bool Frame(CParticleEffectView& view, CInstance& instance, float frame, int32_t mode) {
+        instance.GetMotion().frame = frame;
+        instance.GetMotion().mode = mode;
+        Matrix4 identity;
+        identity.SetIdentity();
+        return view.Update(frame, instance) &&
+               view.BuildFrame(instance, Vector3{0.0f, 0.0f, -10.0f}, Vector3{0.0f, 1.0f, 0.0f},
+                               Vector3{1.0f, 0.0f, 0.0f}, identity, 16.0f, &engine);
+    }
+
+    CRecordingSound sound;
+    CRecordingEngine engine;
+    varrowengine::CRenderContext context;
+    std::unique_ptr<varrowengine::CInstanceViewList> views;
+};
+
+TEST_F(ParticleEffectViews, TheSoundStartsWhenTheEffectStartsOverAtTheFramesPosition) {
+    const struct {
+        const char* name;
+        int32_t mode;
+        bool withSound;
+        std::vector<float> frames;
+        std::vector<uint32_t> starts;
+    } cases[] = {
+        // The first prepared frame, a wrap back to 0, a frame prepared twice.
+        {"looping", varrowengine::kMotionLoop, true, {30, 31, 32, 0, 1, 1, 2}, {999, 0, 33}},
+        {"once", varrowengine::kMotionPlayOnce, true, {0, 10, 20}, {0}},
+        {"paused", varrowengine::kMotionStopped, true, {30, 31, 0, 0}, {}},
+        {"without a sound", varrowengine::kMotionLoop, false, {30, 0}, {}},
+        // A frame before the start plays from the sound's beginning.
+        {"negative frame", varrowengine::kMotionLoop, true, {-3}, {0}},
+    };
+    CInstance& instance = EffectInstance(SEffectText{});
+    const std::string wave = "RIFF....WAVEfmt ";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        instance.GetParticleEffect()->SetSoundData(
+            c.withSound ? common::CInterfacePtr<IMemory>(new common::CIMemory(wave.data(), wave.size()))
+                        : common::CInterfacePtr<IMemory>());
+        sound.starts.clear();
+        auto view = BuiltView(instance);
+        for (const float frame : c.frames) ASSERT_TRUE(Frame(*view, instance, frame, c.mode));
+        std::vector<SSoundStart> expected;
+        for (const uint32_t ms : c.starts) expected.push_back({4, static_cast<int32_t>(wave.size()), ms});
+        EXPECT_EQ(sound.starts, expected);
+    }
+}
+
+TEST_F(ParticleEffectViews, BillboardsAreDrawnInTheTranslucentPassAndTheViewIsDrawnLast) {
+    SEffectText text;
+    text.emitters.push_back(Billboard("0", 0.0));
+    text.emitters.push_back(Billboard("1", 20.0));
+    CInstance& instance = EffectInstance(text);
+    auto view = BuiltView(instance);
+    EXPECT_TRUE(view->IsTranslucent());
+    EXPECT_EQ(view->GetDepth(), -FLT_MAX);
+    EXPECT_EQ(view->GetSortKey(0), 0u);
+    EXPECT_FALSE(view->HasCamera());
+    ASSERT_TRUE(Frame(*view, instance, 30.0f, varrowengine::kMotionLoop));
+    ASSERT_EQ(view->GetBatches().GetRecords().size(), 2u);
+    // Both quads follow their emitter's keys: at frame 30 halfway along.
+    const auto& records = view->GetBatches().GetRecords();
+    EXPECT_FLOAT_EQ(records[0]->corners[0].x + 1.0f, 23.0f);  // the far emitter first
+    EXPECT_FLOAT_EQ(records[1]->corners[0].x + 1.0f, 3.0f);
+    for (const int32_t pass : {varrowengine::PassOpaque, varrowengine::PassTranslucentDepth,
+                               varrowengine::PassAdditive, varrowengine::PassOverlay}) {
+        EXPECT_TRUE(view->Draw(pass, context, &engine));
+        EXPECT_TRUE(engine.draws.empty()) << pass;
+    }
+    ASSERT_TRUE(view->Draw(varrowengine::PassTranslucent, context, &engine));
+    // One texture, blend and added colour: both quads in one call.
+    ASSERT_EQ(engine.draws.size(), 1u);
+    EXPECT_EQ(engine.draws[0].startIndex, 0);
+    EXPECT_EQ(engine.draws[0].triangles, 4);
+    EXPECT_EQ(engine.draws[0].state.blendMode, 3);
+    EXPECT_NE(engine.draws[0].baseTexture, nullptr);
+    // Among the frame's translucent drawables the view comes last.
+    varrowengine::CBillboard nearOne;
+    nearOne.depth = -1.0e30f;
+    EXPECT_TRUE(varrowengine::DrawOrderLess(&nearOne, view.get()));
+    EXPECT_FALSE(varrowengine::DrawOrderLess(view.get(), &nearOne));
+}
+
+TEST_F(ParticleEffectViews, AnEmptyEffectDrawsNothingAndALostEffectFailsTheSteps) {
+    CInstance& instance = EffectInstance(SEffectText{});
+    auto view = std::make_unique<CParticleEffectView>(&sound);
+    ASSERT_TRUE(view->Build(instance.GetParticleEffect(), Textures(), Manager(), 0));
+    // Before its device objects are finished the view does nothing.
+    EXPECT_FALSE(view->IsReady());
+    EXPECT_TRUE(Frame(*view, instance, 5.0f, varrowengine::kMotionLoop));
+    ASSERT_TRUE(view->FinishGpuObjects(&engine));
+    ASSERT_TRUE(Frame(*view, instance, 5.0f, varrowengine::kMotionLoop));
+    EXPECT_TRUE(view->GetEmitters().empty());
+    EXPECT_FALSE(view->HasCamera());
+    varrowengine::SParticleCamera camera;
+    camera.eye = Vector3{1.0f, 2.0f, 3.0f};
+    EXPECT_TRUE(view->BuildCamera(instance, camera));
+    EXPECT_EQ(camera.eye.z, 3.0f);
+    EXPECT_TRUE(view->Draw(varrowengine::PassTranslucent, context, &engine));
+    EXPECT_TRUE(engine.draws.empty());
+    // Another kind lets the effect go.
+    instance.SetKind(varrowengine::kInstanceLines);
+    EXPECT_FALSE(view->Update(6.0f, instance));
+    EXPECT_FALSE(view->BuildFrame(instance, Vector3{}, Vector3{}, Vector3{}, Matrix4{}, 0.0f, &engine));
+    EXPECT_FALSE(view->BuildCamera(instance, camera));
+}
+
+TEST_F(ParticleEffectViews, ACameraEmitterSuppliesTheEye) {
+    SEffectText text;
+    text.emitters.push_back(SEmitterText("0").Int("种类", 4).Keys("位置列表", {{0, 0, 1, 2, -5}, {50, 0, 1, 2, -5}}));
+    CInstance& instance = EffectInstance(text);
+    ASSERT_TRUE(instance.SetPosition(Vector3{10.0f, 0.0f, 0.0f}));
+    auto view = BuiltView(instance);
+    EXPECT_TRUE(view->HasCamera());
+    instance.GetMotion().frame = 10.0f;
+    varrowengine::SParticleCamera camera;
+    ASSERT_TRUE(view->BuildCamera(instance, camera));
+    EXPECT_FLOAT_EQ(camera.eye.x, 11.0f);
+    EXPECT_FLOAT_EQ(camera.eye.y, 2.0f);
+    EXPECT_FLOAT_EQ(camera.eye.z, -5.0f);
+    // Without rotation keys the camera looks along the world's axes.
+    EXPECT_FLOAT_EQ(camera.right.x, 1.0f);
+    EXPECT_FLOAT_EQ(camera.up.y, 1.0f);
+}
+
+// The instance views make the module's view for kind 8 (the engine
+// registers it), and build it anew once the effect has been reloaded.
+TEST_F(ParticleEffectViews, InstanceViewsBuildTheEffectViewAndRebuildItAfterAReload) {
+    SEffectText text;
+    text.emitters.push_back(Billboard("0", 0.0));
+    CInstance& instance = EffectInstance(text);
+    views = std::make_unique<varrowengine::CInstanceViewList>(true);
+    varrowengine::SViewBuildContext build;
+    build.device = graphEngine.Get();
+    build.manager = &Manager();
+    build.textures = &Textures();
+    build.queue = &App().GetWorkerQueue();
+    const std::vector<int32_t> options(varrowengine::kBuildOptionCount, 0);
+    const auto settle = [&] {
+        for (int i = 0; i < 2; ++i) {
+            ASSERT_TRUE(views->BuildAll(Scene(0).GetInstances(), options, build));
+            App().GetWorkerQueue().WaitIdle();
+        }
+        ASSERT_TRUE(views->BuildAll(Scene(0).GetInstances(), options, build));
+    };
+    settle();
+    const auto* view = dynamic_cast<CParticleEffectView*>(views->GetAt(0)->GetParticleView());
+    ASSERT_NE(view, nullptr);
+    EXPECT_TRUE(view->IsReady());
+    EXPECT_EQ(view->GetEmitters().size(), 1u);
+    EXPECT_TRUE(views->Matches(Scene(0).GetInstances(), options));
+    varrowengine::SDrawableLists drawables;
+    views->CollectDrawables(drawables);
+    ASSERT_EQ(drawables.singles.size(), 1u);
+    EXPECT_EQ(drawables.singles[0], view);
+
+    text.emitters.push_back(Billboard("1", 5.0));
+    ASSERT_TRUE(Manager().ReplaceParticleDefinition("fx\\smoke", scene3dtools::WriteEffectEXText(text),
+                                                    *instance.GetParticleEffect()));
+    EXPECT_FALSE(views->Matches(Scene(0).GetInstances(), options));
+    settle();
+    view = dynamic_cast<CParticleEffectView*>(views->GetAt(0)->GetParticleView());
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(view->GetEmitters().size(), 2u);
+    EXPECT_TRUE(TakeNotices().empty());
+}
+
+// The script's reload waits until the worker no longer builds from the
+// definitions it replaces (ThreadSanitizer sees the race otherwise).
+TEST_F(ParticleEffectViews, AnEffectReloadedByScriptWhileItsViewBuildsOnTheWorker) {
+    SEffectText text;
+    for (const char* id : {"0", "1", "2", "3"}) text.emitters.push_back(Billboard(id, 0.0).Int("個数", 4000));
+    CInstance& instance = EffectInstance(text);
+    views = std::make_unique<varrowengine::CInstanceViewList>(true);
+    varrowengine::SViewBuildContext build;
+    build.device = graphEngine.Get();
+    build.manager = &Manager();
+    build.textures = &Textures();
+    build.queue = &App().GetWorkerQueue();
+    const std::vector<int32_t> options(varrowengine::kBuildOptionCount, 0);
+    ASSERT_TRUE(views->BuildAll(Scene(0).GetInstances(), options, build));
+    SEffectText one;
+    one.emitters.push_back(Billboard("7", 1.0));
+    RunCalls({{{"0", "0", vmtest::Literal(scene3dtools::WriteEffectEXText(one))}, "SetParticleDefinitionText", {1}}});
+    EXPECT_FALSE(views->IsBuilding());
+    for (int i = 0; i < 3; ++i) {
+        ASSERT_TRUE(views->BuildAll(Scene(0).GetInstances(), options, build));
+        App().GetWorkerQueue().WaitIdle();
+    }
+    const auto* view = dynamic_cast<CParticleEffectView*>(views->GetAt(0)->GetParticleView());
+    ASSERT_NE(view, nullptr);
+    ASSERT_EQ(view->GetEmitters().size(), 1u);
+    EXPECT_EQ(view->GetEmitters()[0]->particles.size(), 1u);
+    const auto* effect = dynamic_cast<const varrowengine::CParticleEffect*>(instance.GetParticleEffect().get());
+    ASSERT_NE(effect, nullptr);
+    EXPECT_EQ(view->GetRevision(), effect->GetRevision());
+}
+
+}  // namespace
+}  // namespace scene3dtest
