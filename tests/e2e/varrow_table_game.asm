@@ -17,6 +17,7 @@ global array<int> gs
 global array<int> bs
 global array<int> saved
 global int effect
+global int ballast
 library DalvetSpriteEngine
     function int UpdateFrame()
 end
@@ -638,7 +639,28 @@ sum_counts:
 
     ; A play mode set while the particle effect loads is held until it has
     ; loaded. Only a try whose effect still loads after the mode was read
-    ; shows that: a try the worker finished first is made again.
+    ; shows that: a try the worker finished first is made again. Each try
+    ; puts a model with its picture, read anew with the caches emptied,
+    ; before the effect on the 3D worker, which keeps the effect loading
+    ; while the script asks.
+    PushGlobalPage
+    Push 28
+    PushGlobalPage
+    Push 20
+    Ref 1
+    CallHll VarrowEngine.CreateInstance, 0
+    Assign 1
+    Pop
+    NewString "SetInstanceKind 1 of the model before the effect"
+    PushGlobalPage
+    Push 20
+    Ref 1
+    PushGlobalPage
+    Push 28
+    Ref 1
+    Push 1
+    CallHll VarrowEngine.SetInstanceKind, 0
+    CallFunc answer_bool
     PushGlobalPage
     Push 27
     PushGlobalPage
@@ -664,11 +686,25 @@ try_effect:
     PushGlobalPage
     Push 20
     Ref 1
+    CallHll VarrowEngine.ClearResourceCaches, 0
+    Pop
+    PushGlobalPage
+    Push 20
+    Ref 1
     PushGlobalPage
     Push 27
     Ref 1
     Push 0
     CallHll VarrowEngine.SetMotionMode, 0
+    Pop
+    PushGlobalPage
+    Push 20
+    Ref 1
+    PushGlobalPage
+    Push 28
+    Ref 1
+    NewString "map\\tiled"
+    CallHll VarrowEngine.LoadInstance, 0
     Pop
     PushGlobalPage
     Push 20
@@ -717,6 +753,7 @@ try_effect:
     IfNotZero try_effect
     NewString "e2e varrow: the effect loaded before every try"
     CallFunc say
+    Jump tried
 effect_loading:
     NewString "SetMotionMode 1 while the effect loads: mode read"
     PushLocalPage
@@ -732,6 +769,12 @@ effect_loading:
     Push 27
     Ref 1
     CallHll VarrowEngine.GetMotionMode, 0
+    CallFunc answer_int
+tried:
+    NewString "tries"
+    PushLocalPage
+    Push 2
+    Ref 1
     CallFunc answer_int
 
     ; Past the table's end: the machine refuses the call, which ends the
