@@ -1,11 +1,13 @@
 // The resource side a 3D bench starts from: the surface factory, the graph
-// and a resource manager opened on "bench" whose meshes bind to surface
-// textures, with its game-texture cache.
+// and a resource manager opened on "bench" (with an archive of pictures
+// where the bench gives one) whose meshes bind to surface textures, with
+// its game-texture cache.
 #pragma once
 
 #include <memory>
 #include <string>
 
+#include "cg/codecs/cg_decoder.h"
 #include "cg/graph/graph.h"
 #include "graphics/surface_factory.h"
 #include "scene3d/data/game_texture.h"
@@ -22,12 +24,16 @@ struct SBenchResources {
     varrowengine::CSurfaceTextureCache surfaces;
     varrowengine::CMeshBindingFactory bindings{surfaces};
 
-    // After the graph engine, where a bench draws with one.
-    void OpenResources() {
+    // After the graph engine, where a bench draws with one. Over an archive
+    // the models' pictures are read from it and decoded.
+    void OpenResources(IQPKFile* archive = nullptr) {
         surfacefactory::CreateSurfaceFactory();
         factory = surfacefactory::GetSurfaceFactory();
         graph.Attach(graph::MakeGraph());
-        manager = std::make_unique<varrowengine::CResourceManager>(nullptr, factory.Get(), graph.Get(), nullptr, false);
+        common::CInterfacePtr<IDecodeCG2> decoder;
+        if (archive && decodecg::CreateDecodeCG()) decoder = decodecg::GetDecodeCG();
+        manager = std::make_unique<varrowengine::CResourceManager>(archive, factory.Get(), graph.Get(), decoder.Get(),
+                                                                   false);
         manager->Open("bench");
         manager->SetMeshBindingFactory(&bindings);
         textures = std::make_unique<varrowengine::CGameTextureCache>(*manager);

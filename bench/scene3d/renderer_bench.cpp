@@ -1,12 +1,14 @@
 // The renderer's frame on the headless device (llvmpipe): Build + Draw +
-// present of N instances of one 1,000-triangle model (a ball, drawn
-// instanced, untextured: the bench archive holds no pictures) at 1280 x 720, lit,
+// present of N instances of one 1,000-triangle textured model (a ball in a
+// 256 x 256 picture from the bench's own archive, drawn instanced) at
+// 1280 x 720, lit,
 // with a 1024 x 1024 shadow map, for N = 64, 256 and 1,024. The scene drawn
 // without shadows runs beside it in the same benchmark, and the ratio is the
 // figure with the goal: at most 2.5 x at N = 256. Each frame time is also
 // printed as a share of the 16.67 ms frame (for information), with the
-// build and draw halves. The label names llvmpipe's rasteriser threads
-// (LP_NUM_THREADS).
+// build and draw halves and the draw's stages (pass groups) as the renderer
+// hands them to the device, and the present. The label names llvmpipe's
+// rasteriser threads (LP_NUM_THREADS, or the cores when unset).
 // Beside them, each a ratio measured in one run: the 256 balls drawn
 // instanced against the same balls drawn one call each (a device without
 // instancing, as the renderer sees it), goal at most 0.5 x; 20 balls skinned
@@ -14,22 +16,30 @@
 // most 1.5 x.
 #include <benchmark/benchmark.h>
 
+#include <array>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "foundation/filesystem.h"
+#include "foundation/qpk/qpk_file.h"
 #include "foundation/worker_queue.h"
 #include "scene3d/data/motion_data.h"
 #include "graphics/graph_engine.h"
 #include "graphics/shader_key.h"
+#include "platform/fs/path_map.h"
 #include "platform/window/window.h"
 #include "scene3d/data/poly_data.h"
 #include "scene3d/render/renderer.h"
 #include "scene3d/scene/light_param_list.h"
 #include "scene3d/scene/plugin_scene.h"
+#include "tools/cg/cg_writers.h"
+#include "tools/qpk/qpk_writer.h"
 #include "tools/scene3d/mot_writer.h"
 #include "tools/scene3d/pol_writer.h"
 
@@ -79,9 +89,26 @@ std::vector<uint32_t> SceneKeys() {
     return keys;
 }
 
+// The balls' picture: 256 x 256, squares of 32 in two colours.
+constexpr const char* kPictureName = "skin.png";
+
+std::string Picture() {
+    cgtools::SPixels pixels;
+    pixels.width = 256;
+    pixels.height = 256;
+    for (int32_t y = 0; y < 256; ++y)
+        for (int32_t x = 0; x < 256; ++x) {
+            const bool light = ((x / 32) + (y / 32)) % 2 == 0;
+            pixels.rgba.insert(pixels.rgba.end(), {uint8_t(light ? 230 : 60), uint8_t(light ? 200 : 90),
+                                                   uint8_t(light ? 120 : 200), 255});
+        }
+    const std::vector<uint8_t> bytes = cgtools::WriteQNT(pixels);
+    return std::string(bytes.begin(), bytes.end());
+}
+
 // A ball of radius 1 (model units) in 1,000 triangles: 21 stacks of 25
-// slices, one material; with bones, a chain of them from the top down, each
-// stack weighted to the bones beside its height.
+// slices, one material wrapping the picture round it; with bones, a chain of
+// them from the top down, each stack weighted to the bones beside its height.
 scene3dtools::SPolModel Ball(int32_t bones) {
     constexpr int32_t kStacks = 21;
     constexpr int32_t kSlices = 25;
@@ -90,7 +117,7 @@ scene3dtools::SPolModel Ball(int32_t bones) {
     scene3dtools::SPolModel model;
     for (int32_t b = 0; b < bones; ++b)
         model.bones.push_back({"bone" + std::to_string(b), b, b - 1, 0.0f, 1.0f, 0.0f, 1.0f, 0.0f, 0.0f, 0.0f});
-    model.materials.push_back({"material0", 0, {}, {}, {}, {}});
+    model.materials.push_back({"material0", 0, {{kPictureName, 1}}, {}, {}, {}});
     scene3dtools::SPolObject o;
     o.name = "ball";
     std::vector<Vector3> normals;
@@ -135,8 +162,66 @@ scene3dtools::SPolModel Ball(int32_t bones) {
     return model;
 }
 
+// The models' names: each reads its picture from the archive folder of its
+// own name.
+constexpr const char* kModelName = "bench\\thousand";
+constexpr const char* kSkinnedName = "bench\\skinned";
+
+// The archive of the balls' picture, written by our writers into the game
+// folder (the shader folder's, made first) for as long as the bench runs;
+// archives are opened by their names in the game folder.
+struct SPictureArchive {
+    static constexpr const char* kName = "bench_pictures.qpk";
+    std::filesystem::path path{platform::fs::ToNativePath(filesystem::MakeFullPath(kName))};
+    common::CInterfacePtr<qpkfactory::CQPKFile> file;
+
+    SPictureArchive() {
+        qpktools::CQPKWriter writer;
+        const std::string picture = Picture();
+        for (const char* model : {kModelName, kSkinnedName})
+            writer.Add(std::string(model) + "\\" + kPictureName + ".qnt", picture);
+        if (!writer.WriteFile(path.string())) return;
+        file.Attach(new qpkfactory::CQPKFile);
+        if (!file->Open(kName)) file.Reset();
+    }
+    ~SPictureArchive() {
+        file.Reset();
+        std::error_code ignored;
+        std::filesystem::remove(path, ignored);
+    }
+};
+
+// The time from each stage of the renderer's drawing to the next, summed
+// over the frames since the last Reset. These are the times the renderer
+// takes to hand the stage to the device; llvmpipe rasterises a target's
+// draws when the next target is bound or at the present, so its share of a
+// stage shows in the stage after it or in the present.
+class CStageTimer final : public varrowengine::IRenderStageHook {
+public:
+    static constexpr size_t kStages = static_cast<size_t>(varrowengine::ERenderStage::Count);
+
+    void OnStage(varrowengine::ERenderStage stage) override {
+        const Clock::time_point now = Clock::now();
+        if (m_current < kStages) m_ms[m_current] += Milliseconds(now - m_started).count();
+        m_current = stage == varrowengine::ERenderStage::End ? kStages : static_cast<size_t>(stage);
+        m_started = now;
+    }
+    void Reset() {
+        m_ms = {};
+        m_current = kStages;
+    }
+    double Ms(varrowengine::ERenderStage stage) const { return m_ms[static_cast<size_t>(stage)]; }
+
+private:
+    std::array<double, kStages> m_ms{};
+    size_t m_current = kStages;
+    Clock::time_point m_started;
+};
+
 struct SRendererWorld : SBenchResources {
     benchshaders::CBenchShaderFolder shaders{SceneKeys()};
+    SPictureArchive pictures;
+    CStageTimer stages;
     platform::WindowHandle window = nullptr;
     common::CInterfacePtr<graphengined3d11::CGraphEngine> engine;
     thread::CWorkerThreadQueue queue;
@@ -156,11 +241,11 @@ struct SRendererWorld : SBenchResources {
         window = platform::CreateWindowEx(0, windowClass.name, "bench", platform::WS_POPUP, 0, 0, kScreenWidth,
                                           kScreenHeight, nullptr, nullptr, nullptr, nullptr);
         engine.Attach(new graphengined3d11::CGraphEngine(window, kScreenWidth, kScreenHeight));
-        if (!shaders.Ready() || !engine->Create()) return;
-        OpenResources();
+        if (!pictures.file.IsValid() || !shaders.Ready() || !engine->Create()) return;
+        OpenResources(pictures.file.Get());
         singleCalls.Attach(new CSingleCallEngine(engine.Get()));
-        model = Model("bench\\thousand", Ball(0));
-        skinnedModel = Model("bench\\skinned", Ball(kBones));
+        model = Model(kModelName, Ball(0));
+        skinnedModel = Model(kSkinnedName, Ball(kBones));
         const std::string walk = scene3dtools::WriteMot(scene3dtools::MakeSampleMotMotion(60, kBones));
         auto& motions = manager->GetMotionCache();
         motion = motions.GetOrLoad("bench\\skinned/walk", [&] {
@@ -169,7 +254,10 @@ struct SRendererWorld : SBenchResources {
             if (!data->Load(walk.data(), walk.size(), nullptr)) data.Reset();
             return data;
         });
-        if (!model.IsValid() || !skinnedModel.IsValid() || !motion.IsValid() || !queue.Start()) return;
+        // Both models hold the picture: 256 x 256 x 4 bytes and its smaller levels.
+        if (!model.IsValid() || !skinnedModel.IsValid() || !motion.IsValid() || model->GetTextureMemory() < 262144 ||
+            skinnedModel->GetTextureMemory() < 262144 || !queue.Start())
+            return;
         scene = std::make_unique<varrowengine::CPluginScene>(nullptr, engine.Get(), textures.get(), manager.get(),
                                                              &queue);
         scene->SetThreadLoading(false);
@@ -225,7 +313,7 @@ struct SRendererWorld : SBenchResources {
             const int32_t index = scene->AddInstance();
             varrowengine::CInstance& instance = *list.GetAt(index);
             instance.SetKind(skinned ? varrowengine::kInstanceSkinnedModel : varrowengine::kInstanceModel);
-            if (!scene->LoadInstance(index, skinned ? "bench\\skinned" : "bench\\thousand")) return false;
+            if (!scene->LoadInstance(index, skinned ? kSkinnedName : kModelName)) return false;
             if (skinned) {
                 if (!scene->LoadMotion(index, "walk")) return false;
                 instance.GetMotion().mode = varrowengine::kMotionLoop;
@@ -248,7 +336,9 @@ struct SRendererWorld : SBenchResources {
 
     struct SFrame {
         double buildMs = 0.0;
+        // Draw and present, then the present's own share of it.
         double drawMs = 0.0;
+        double presentMs = 0.0;
         double totalMs() const { return buildMs + drawMs; }
     };
 
@@ -258,12 +348,13 @@ struct SRendererWorld : SBenchResources {
         const varrowengine::SRendererLoading loading{&queue, textures.get(), manager.get()};
         if (!scene->BuildModel() || !renderer->Build(16, loading)) return false;
         const auto built = Clock::now();
-        if (!engine->BeginScene() || !engine->Clear(0xFF000000u, 1.0f) || !renderer->Draw() || !engine->EndScene() ||
-            !engine->Present())
-            return false;
+        if (!engine->BeginScene() || !engine->Clear(0xFF000000u, 1.0f) || !renderer->Draw()) return false;
+        const auto handed = Clock::now();
+        if (!engine->EndScene() || !engine->Present()) return false;
         const auto drawn = Clock::now();
         frame.buildMs += Milliseconds(built - start).count();
         frame.drawMs += Milliseconds(drawn - built).count();
+        frame.presentMs += Milliseconds(drawn - handed).count();
         return true;
     }
 
@@ -274,18 +365,23 @@ struct SRendererWorld : SBenchResources {
         for (int32_t i = 0; i < 50 && (i < 2 || renderer->IsLoading()); ++i)
             if (!Frame(warm)) return false;
         mean = SFrame{};
+        stages.Reset();
         for (int32_t i = 0; i < frames; ++i)
             if (!Frame(mean)) return false;
         mean.buildMs /= frames;
         mean.drawMs /= frames;
+        mean.presentMs /= frames;
         return shadows == renderer->AreShadowMapsOn();
     }
 };
 
-// The label names llvmpipe's rasteriser threads.
+// The label names llvmpipe's rasteriser threads: LP_NUM_THREADS, or when
+// it is unset llvmpipe's own choice, one a core.
 void LabelThreads(benchmark::State& state) {
     const char* threads = std::getenv("LP_NUM_THREADS");
-    state.SetLabel(std::string("llvmpipe threads ") + (threads && *threads ? threads : "unset"));
+    state.SetLabel(std::string("llvmpipe threads ") +
+                   (threads && *threads ? std::string(threads)
+                                        : "unset, one a core: " + std::to_string(std::thread::hardware_concurrency())));
 }
 
 SRendererWorld& World() {
@@ -304,10 +400,29 @@ void BM_RendererFrameOfLitModelsWithAShadowMap(benchmark::State& state) {
         state.SkipWithError("the model does not load");
         return;
     }
+    // The shadowed frames' stages, per frame.
+    using varrowengine::ERenderStage;
+    constexpr int32_t kFrames = 4;
+    static constexpr struct {
+        ERenderStage stage;
+        const char* counter;
+    } kStageCounters[] = {{ERenderStage::Sort, "pass_sort_ms"},
+                          {ERenderStage::ShadowMaps, "pass_shadow_maps_ms"},
+                          {ERenderStage::DepthMap, "pass_depth_map_ms"},
+                          {ERenderStage::Occlusion, "pass_occlusion_ms"},
+                          {ERenderStage::Opaque, "pass_opaque_ms"},
+                          {ERenderStage::Edge, "pass_edge_ms"},
+                          {ERenderStage::Translucent, "pass_translucent_ms"},
+                          {ERenderStage::Composite, "pass_composite_ms"}};
+    std::array<double, std::size(kStageCounters)> stageMs{};
     SRendererWorld::SFrame shadowed, plain;
-    double shadowedMs = 0.0, plainMs = 0.0, buildMs = 0.0, drawMs = 0.0;
+    double shadowedMs = 0.0, plainMs = 0.0, buildMs = 0.0, drawMs = 0.0, presentMs = 0.0;
     for (auto _ : state) {
-        if (!world.Measure(true, 4, shadowed) || !world.Measure(false, 4, plain)) {
+        world.renderer->SetStageHook(&world.stages);
+        const bool measured = world.Measure(true, kFrames, shadowed);
+        world.renderer->SetStageHook(nullptr);
+        for (size_t i = 0; i < stageMs.size(); ++i) stageMs[i] += world.stages.Ms(kStageCounters[i].stage) / kFrames;
+        if (!measured || !world.Measure(false, kFrames, plain)) {
             state.SkipWithError("a frame failed");
             return;
         }
@@ -315,11 +430,14 @@ void BM_RendererFrameOfLitModelsWithAShadowMap(benchmark::State& state) {
         plainMs += plain.totalMs();
         buildMs += shadowed.buildMs;
         drawMs += shadowed.drawMs;
+        presentMs += shadowed.presentMs;
     }
     const auto n = static_cast<double>(state.iterations());
     state.counters["frame_ms"] = shadowedMs / n;
     state.counters["build_ms"] = buildMs / n;
     state.counters["draw_present_ms"] = drawMs / n;
+    for (size_t i = 0; i < stageMs.size(); ++i) state.counters[kStageCounters[i].counter] = stageMs[i] / n;
+    state.counters["pass_present_ms"] = presentMs / n;
     state.counters["frame_share"] = shadowedMs / n / kFrameMs;
     state.counters["no_shadow_frame_ms"] = plainMs / n;
     state.counters["shadow_ratio"] = plainMs > 0.0 ? shadowedMs / plainMs : 0.0;

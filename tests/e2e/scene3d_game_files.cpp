@@ -6,7 +6,9 @@
 // loaded back. The walk writes its floor, walls and character (and the
 // models, picture and effect its script asks the library about), and checks
 // the steps its log holds against the walls, the corner, the route and
-// where the frames show the character.
+// where the frames show the character. The library-table game's calls of
+// every row are written from the library's own table, and its checked-in
+// include is held to that text.
 //
 //   e2e_scene3d_game_files write GAME_FOLDER
 //   e2e_scene3d_game_files check FRAME_FOLDER
@@ -18,6 +20,8 @@
 //   e2e_scene3d_game_files write-particles GAME_FOLDER
 //   e2e_scene3d_game_files check-particles FRAME_FOLDER LOG_FILE MIX_WAV
 //   e2e_scene3d_game_files declarations INCLUDE_FILE
+//   e2e_scene3d_game_files table-rows INCLUDE_FILE
+//     (the table game's calls of every row, held to the library's table)
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -45,6 +49,7 @@
 #include "tools/slk/shader_key_archive.h"
 #include "tools/sound/sound_fixtures.h"
 
+#include "../scene3d/engine/varrow_row_roles.h"
 #include "e2e_frame_check.h"
 
 namespace {
@@ -870,17 +875,87 @@ int CheckFigure(const std::string& frames, const std::string& log, const std::st
     return g_failures == 0 ? 0 : 1;
 }
 
-// The include file, its comment lines left out, equals what the library's
-// table gives; when it does not, the table's text is printed to be written
-// into it.
-int CompareDeclarations(const std::string& path) {
+// ---- the library's table
+
+// The table game's include: the library's declarations with one function
+// past the table's end; the globals its calls pass by reference (ints 0-7,
+// floats 8-15, the string 16, the arrays 17-19); the logging of an answer
+// by its result type; and missing_rows, which calls every row taking a
+// plug-in with plug-ins 99 and -1 and, where the row names an instance,
+// with instance 99 of plug-in 0, each answer logged after the call's name.
+std::string TableRowsInclude() {
+    std::string out = varrowengine::VarrowEngineDeclarations();
+    out.insert(out.size() - 4, "    function int PastTheTable()\n");
+    for (int i = 0; i < 8; ++i) out += "global int g" + std::to_string(i) + "\n";
+    for (int i = 0; i < 8; ++i) out += "global float f" + std::to_string(i) + "\n";
+    out += "global string s0\nglobal array<int> counts\nglobal array<float> xs\nglobal array<string> names\n";
+    const struct {
+        const char* type;
+        const char* format;
+        const char* push;
+    } answers[] = {
+        {"int", "%d", "    StringModulus 2\n"},
+        {"bool", "%d", "    StringModulus 2\n"},
+        {"float", "%f", "    StringModulus 3\n"},
+        {"string", "\\\"%s\\\"", "    Duplicate 1\n    PageInc\n    StringModulus 4\n"},
+    };
+    const std::string call = "    PushLocalPage\n    Push 0\n    Ref 1\n    Duplicate 1\n    PageInc\n    StringModulus 4\n";
+    for (const auto& a : answers)
+        out += std::string("function void answer_") + a.type + "(string call, " + a.type + " value)\n" +
+               "    NewString \"e2e varrow: %s gives " + a.format + "\"\n" + call +
+               "    PushLocalPage\n    Push 1\n    Ref 1\n" + a.push + "    CallFunc say\n    Return\nend\n";
+    out += "function void answer_void(string call)\n    NewString \"e2e varrow: %s gives nothing\"\n" + call +
+           "    CallFunc say\n    Return\nend\n";
+    out += "function void missing_rows()\n";
+    const auto argument = [](char kind, size_t position, const char* plugin, const char* instance) -> std::string {
+        const std::string global = "    PushGlobalPage\n    Push ";
+        const std::string slot = std::to_string(position % 8);
+        switch (kind) {
+        case 'I': return "    Push " + std::string(position == 0 ? plugin : position == 1 ? instance : "99") + "\n";
+        case 'F': return "    Push 0.5\n";
+        case 'B': return "    Push 1\n";
+        case 'S': return "    NewString \"x\"\n";
+        case 'i':
+        case 'b': return global + slot + "\n";
+        case 'f': return global + std::to_string(8 + position % 8) + "\n";
+        case 's': return global + "16\n    Ref 1\n";
+        case 'A': return global + "17\n    Ref 1\n";
+        case 'R': return global + "18\n    Ref 1\n";
+        default: return global + "19\n    Ref 1\n";
+        }
+    };
+    for (uint32_t index = 0; index < varrowengine::kVarrowFunctionCount; ++index) {
+        const varrowengine::SVarrowFunctionRow& row = *varrowengine::GetVarrowFunctionRow(index);
+        if (!varrowrows::TakesPlugin(row)) continue;
+        const char* cases[][3] = {{"99", "0", ""}, {"-1", "0", ""}, {"0", "99", " instance 99"}};
+        for (size_t c = 0; c < (varrowrows::TakesInstance(row) ? 3u : 2u); ++c) {
+            out += "    NewString \"" + std::to_string(row.index) + " " + row.name + " plug-in " + cases[c][0] +
+                   cases[c][2] + "\"\n";
+            for (size_t k = 0; row.kinds[k]; ++k) out += argument(row.kinds[k], k, cases[c][0], cases[c][1]);
+            out += std::string("    CallHll VarrowEngine.") + row.name + ", 0\n";
+            switch (row.result) {
+            case varrowengine::EVarrowResult::Int: out += "    CallFunc answer_int\n"; break;
+            case varrowengine::EVarrowResult::Bool: out += "    CallFunc answer_bool\n"; break;
+            case varrowengine::EVarrowResult::Float: out += "    CallFunc answer_float\n"; break;
+            case varrowengine::EVarrowResult::String: out += "    CallFunc answer_string\n"; break;
+            default: out += "    CallFunc answer_void\n"; break;
+            }
+        }
+    }
+    return out + "    Return\nend\n";
+}
+
+// The include file, its comment lines left out, equals the text the
+// library's table gives; when it does not, the table's text is printed to
+// be written into it.
+int CompareWithTable(const std::string& path, const std::string& table) {
     std::ifstream in(path);
     std::string text;
     for (std::string line; std::getline(in, line);)
         if (line.empty() || line[0] != ';') text += line + "\n";
-    if (in.bad() || text != varrowengine::VarrowEngineDeclarations()) {
+    if (in.bad() || text != table) {
         std::fprintf(stderr, "%s differs from the library's table; write it anew from the table\n", path.c_str());
-        std::fputs(varrowengine::VarrowEngineDeclarations(), stdout);
+        std::fputs(table.c_str(), stdout);
         return 1;
     }
     return 0;
@@ -898,9 +973,11 @@ int main(int argc, char** argv) {
     if (argc == 4 && std::string(argv[1]) == "check-walk") return CheckWalk(argv[2], argv[3]);
     if (argc == 3 && std::string(argv[1]) == "write-particles") return WriteParticles(argv[2]);
     if (argc == 5 && std::string(argv[1]) == "check-particles") return CheckParticles(argv[2], argv[3], argv[4]);
-    if (argc == 3 && std::string(argv[1]) == "declarations") return CompareDeclarations(argv[2]);
+    if (argc == 3 && std::string(argv[1]) == "declarations")
+        return CompareWithTable(argv[2], varrowengine::VarrowEngineDeclarations());
+    if (argc == 3 && std::string(argv[1]) == "table-rows") return CompareWithTable(argv[2], TableRowsInclude());
     std::fprintf(stderr, "usage: e2e_scene3d_game_files write GAME | check FRAMES | write-walk GAME | check-walk "
                          "FRAMES LOG | write-figure GAME | check-figure FRAMES LOG PNG FRAMES2 LOG2 | write-particles GAME | "
-                         "check-particles FRAMES LOG WAV | declarations FILE\n");
+                         "check-particles FRAMES LOG WAV | declarations FILE | table-rows FILE\n");
     return 2;
 }

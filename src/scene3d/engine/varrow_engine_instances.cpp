@@ -109,17 +109,6 @@ bool AddShapeDebugLines(CInstance& target, CInstance& source, int32_t markA, int
     return true;
 }
 
-// Play modes wait while the particle effect loads; the instance applies
-// the held mode when the load ends.
-void SetMotionMode(CInstance& instance, int32_t mode) {
-    if (instance.IsParticleLoading() && (mode == kMotionPlayOnce || mode == kMotionLoop)) {
-        instance.SetPendingPlay(mode);
-        return;
-    }
-    instance.GetMotion().mode = mode;
-    instance.SetPendingPlay(0);
-}
-
 void HandleMotionState(SVarrowCall& call, SMotionState& state, int32_t step) {
     switch (step) {
     case 0: state.mode = call.Int(2); break;
@@ -279,7 +268,7 @@ void HandleInstance(SVarrowCall& call) {
     case 51: return call.ReturnInt(instance.GetMotion().mode);
     case 52: return call.ReturnFloat(instance.GetMotion().frame);
     case 53:
-        SetMotionMode(instance, call.Int(2));
+        instance.SetPlayMode(call.Int(2));
         return call.ReturnBool(true);
     case 54:
     case 55:

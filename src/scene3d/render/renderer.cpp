@@ -282,6 +282,7 @@ bool CRenderer::Draw() {
     CPluginScene& scene = *m_scene;
     device->SetBlendMode(0);
 
+    Stage(ERenderStage::Sort);
     m_drawList.singles.clear();
     m_drawList.pending.clear();
     m_drawList.batches.clear();
@@ -294,6 +295,7 @@ bool CRenderer::Draw() {
 
     UpdateRenderParam();
     if (m_shadowMapsOn) {
+        Stage(ERenderStage::ShadowMaps);
         SShadowFrame frame;
         frame.view = m_view;
         frame.projection = scene.GetProjection();
@@ -307,6 +309,7 @@ bool CRenderer::Draw() {
     m_context.levels.bumpMode = scene.renderSettings.values[kSettingsBumpMode];
 
     if (m_depthMapOn) {
+        Stage(ERenderStage::DepthMap);
         if (!m_depthMap.Begin()) return false;
         const bool cleared = device->Clear(0, 1.0f);
         const bool drawn = cleared && m_drawList.DrawPass(PassZMap, m_context, device);
@@ -315,6 +318,7 @@ bool CRenderer::Draw() {
         if (!cleared || !ended) return false;
     }
     if (m_aoOn) {
+        Stage(ERenderStage::Occlusion);
         const CProjectionParam& projection = scene.GetProjection();
         SOcclusionProjection occlusion{projection.width, projection.height, projection.fov, projection.nearZ,
                                        projection.farZ};
@@ -323,6 +327,7 @@ bool CRenderer::Draw() {
     }
     const bool drawn = DrawPasses();
     device->ResetState();
+    Stage(ERenderStage::End);
     return drawn;
 }
 
@@ -354,9 +359,11 @@ bool CRenderer::DrawPasses() {
     };
 
     CRenderParam& render = m_context.renderParam;
+    Stage(ERenderStage::Opaque);
     if (m_shadowMapsOn && !m_shadowMaps.BindForReceivers(scene.shadow, render)) return leave(false);
     if (!m_drawList.DrawPass(PassOpaque, m_context, device)) return leave(false);
     if (SettingsKey(kRenderSettingsEdge) > 0) {
+        Stage(ERenderStage::Edge);
         render.edgePass = true;
         const bool edged = device->SetCullMode(kRasterEdge) && m_drawList.DrawPass(PassEdge, m_context, device);
         device->SetCullMode(kRasterDefault);
@@ -368,6 +375,7 @@ bool CRenderer::DrawPasses() {
     if (m_aoOn && !m_ao.Composite(device, scene.floatParams.data(), scene.floatParams.size(), occlusionOnly))
         return leave(false);
     if (!occlusionOnly) {
+        Stage(ERenderStage::Translucent);
         device->SetColorWrite(false);
         const bool depthDrawn = m_drawList.DrawPass(PassTranslucentDepth, m_context, device);
         device->SetColorWrite(true);
@@ -383,6 +391,7 @@ bool CRenderer::DrawPasses() {
         return leave(false);
     if (!m_context.FlushShader()) return leave(false);
 
+    Stage(ERenderStage::Composite);
     if (useDof) {
         if (!m_dofTarget.End()) return false;
         if (!SwitchViewport()) return false;

@@ -46,6 +46,24 @@ struct SRendererLoading {
     CResourceManager* manager = nullptr;
 };
 
+// The groups of a frame's drawing, in their order, as a stage hook is told
+// them: the draw list's sorting, the shadow maps, the depth map, ambient
+// occlusion, the opaque pass, the edge pass (with the occlusion's composite
+// after it), the translucent, additive and overlay passes with the debug
+// drawing, and the depth-of-field composite and the viewport's return; End
+// once the frame's drawing is over.
+enum class ERenderStage { Sort, ShadowMaps, DepthMap, Occlusion, Opaque, Edge, Translucent, Composite, End, Count };
+
+// Told where each stage of Draw begins (a benchmark times them). Without
+// one the renderer only tests a null pointer at each stage.
+class IRenderStageHook {
+public:
+    virtual void OnStage(ERenderStage stage) = 0;
+
+protected:
+    ~IRenderStageHook() = default;
+};
+
 class CRenderer final : public ISceneRenderer {
 public:
     // The shared surface textures the renderer uploads; null: none.
@@ -59,6 +77,8 @@ public:
     bool Build(int32_t elapsed, const SRendererLoading& loading);
     bool Draw() override;
     void SetUploadOnePerFrame(bool on) { m_uploadOnePerFrame = on; }
+    // Null: none.
+    void SetStageHook(IRenderStageHook* hook) { m_stageHook = hook; }
     void UpdateRenderParam();
 
     // ---- the scene's side
@@ -85,6 +105,9 @@ public:
     bool IsDepthOfFieldTargetMade() const { return m_dofTarget.IsCreated(); }
 
 private:
+    void Stage(ERenderStage stage) {
+        if (m_stageHook) m_stageHook->OnStage(stage);
+    }
     bool ComputeLevel();
     bool BuildBuffers();
     bool BuildDebugLines();
@@ -101,6 +124,7 @@ private:
     common::CInterfacePtr<IGraphEngine> m_device;
     CRenderContext m_context;
     int32_t m_level = 1;
+    IRenderStageHook* m_stageHook = nullptr;
     bool m_canDepthMap = false;
     bool m_canShadowMaps = false;
     bool m_canLevel2 = false;

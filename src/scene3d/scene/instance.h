@@ -15,6 +15,7 @@
 
 #include <array>
 #include <atomic>
+#include <mutex>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -173,7 +174,9 @@ public:
     void CopySceneLightParams(const CLightParamList& scene);
     // The block of its own, made with the defaults when missing.
     CLightParamList& GetOrCreateLightParams();
-    void SetPendingPlay(int32_t mode) { m_pendingPlay = mode; }
+    // Play once and loop wait while the particle effect loads; the end of
+    // the load applies the mode held. Other modes apply at once.
+    void SetPlayMode(int32_t mode);
     bool IsThreadLoading() const { return m_threadLoading; }
     void SetThreadLoading(bool on) { m_threadLoading = on; }
 
@@ -243,6 +246,11 @@ private:
     std::atomic<bool> m_lightLoading{false};
     std::shared_ptr<IParticleEffect> m_particleEffect;
     std::atomic<bool> m_particleLoading{false};
+    // The mode held for the end of the particle load. Looking whether the
+    // load runs and holding the mode is one step under the lock, and so is
+    // taking the mode and ending the load: a mode is never held for a load
+    // already over.
+    std::mutex m_playLock;
     int32_t m_pendingPlay = 0;
     float m_sphereRadiusAdd = 0.1f;
     bool m_threadLoading;

@@ -156,15 +156,27 @@ bool CInstance::RunParticleStep(CResourceManager& manager) {
             m_motion.loopStart = ownLoop ? loopStart : first;
             m_motion.loopEnd = ownLoop ? loopEnd : last;
         }
-        if (m_pendingPlay == kMotionPlayOnce || m_pendingPlay == kMotionLoop) {
-            m_motion.mode = m_pendingPlay;
-            m_pendingPlay = 0;
-        }
     } else {
         ReportError(texts::ParticleEffectLoadFailed(m_name));
     }
+    // Taking the held mode and ending the load are one step for SetPlayMode.
+    std::lock_guard lock(m_playLock);
+    if (ok && (m_pendingPlay == kMotionPlayOnce || m_pendingPlay == kMotionLoop)) {
+        m_motion.mode = m_pendingPlay;
+        m_pendingPlay = 0;
+    }
     m_particleLoading.store(false, std::memory_order_release);
     return ok;
+}
+
+void CInstance::SetPlayMode(int32_t mode) {
+    std::lock_guard lock(m_playLock);
+    if (m_particleLoading.load(std::memory_order_acquire) && (mode == kMotionPlayOnce || mode == kMotionLoop)) {
+        m_pendingPlay = mode;
+        return;
+    }
+    m_motion.mode = mode;
+    m_pendingPlay = 0;
 }
 
 bool CInstance::CountBillboardFrames(CResourceManager& manager) {

@@ -56,6 +56,25 @@ TEST_F(VarrowEngineLibraryTest, PlayModesWaitWhileTheParticleEffectLoads) {
     });
 }
 
+TEST_F(VarrowEngineLibraryTest, APlayModeSetJustAfterTheEffectsLoadIsPostedIsThePlayModeOnceItHasLoaded) {
+    // The mode follows the posted load at once: held while the worker still
+    // loads, applied at once after, and now and then set while the worker
+    // ends the load. Every time the load's end leaves that mode.
+    varrowengine::CPluginScene& scene = Scene(0);
+    const int32_t index = scene.AddInstance();
+    varrowengine::CInstance& instance = *scene.GetInstances().GetAt(index);
+    instance.SetKind(varrowengine::kInstanceParticles);
+    for (int32_t i = 0; i < 300; ++i) {
+        const int32_t mode = i % 2 == 0 ? varrowengine::kMotionPlayOnce : varrowengine::kMotionLoop;
+        instance.SetPlayMode(0);
+        ASSERT_TRUE(scene.LoadInstance(index, "fx\\smoke"));
+        instance.SetPlayMode(mode);
+        App().GetWorkerQueue().WaitIdle();
+        ASSERT_FALSE(instance.IsParticleLoading());
+        ASSERT_EQ(instance.GetMotion().mode, mode) << i;
+    }
+}
+
 TEST_F(VarrowEngineLibraryTest, InstanceProperties) {
     RunCalls({
         {{"0"}, "CreateInstance", {0}},

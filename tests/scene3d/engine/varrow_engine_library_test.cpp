@@ -3,32 +3,14 @@
 #include "varrow_script_fixture.h"
 
 #include "scene3d/data/poly_data.h"
+#include "varrow_row_roles.h"
 
 namespace scene3dtest {
 
 namespace {
 
-// Rows whose first argument is a plug-in number.
-bool TakesPlugin(const SVarrowFunctionRow& row) {
-    switch (row.index) {
-    case 0:  // the slot count, the engine's tests and its time scale
-    case 2:
-    case 3:
-    case 4:
-    case 5:
-    case 6:
-    case 245:
-    case 246: return false;
-    default: return row.kinds[0] == 'I';
-    }
-}
-
-// Rows that name an instance of the plug-in in their second argument.
-bool TakesInstance(const SVarrowFunctionRow& row) {
-    if (row.group == EVarrowGroup::Instance || row.group == EVarrowGroup::Bones) return true;
-    if (row.group == EVarrowGroup::Queries) return row.index == 217 || (row.index >= 238 && row.index <= 243);
-    return row.group == EVarrowGroup::Engine && ((row.index >= 10 && row.index <= 16) || row.index == 247);
-}
+using varrowrows::TakesInstance;
+using varrowrows::TakesPlugin;
 
 TEST_F(VarrowEngineLibraryTest, MissingPluginOrInstanceGivesEachRowsMissingValueAndWritesNoReference) {
     std::vector<SCall> calls;
