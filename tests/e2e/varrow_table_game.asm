@@ -790,9 +790,9 @@ tried:
 end
 
 ; Frames until the particle instance no longer loads (the 3D worker reads
-; its effect), a few milliseconds each, for at most ten seconds.
+; its effect). On the virtual clock a sleep does not wait, so no count of
+; frames bounds the worker's real time: the test's time limit does.
 function void wait_for_effect()
-    var int n = 0
 wait:
     PushGlobalPage
     Push 20
@@ -807,15 +807,7 @@ wait:
     CallHll system.PumpMessages, 0
     Push 5
     CallHll system.Sleep, 0
-    PushLocalPage
-    Push 0
-    VariableInc
-    PushLocalPage
-    Push 0
-    Ref 1
-    Push 2000
-    IntLess
-    IfNotZero wait
+    Jump wait
 loaded:
     Return
 end
