@@ -137,8 +137,8 @@ void BM_ViewBuildOfA50000VertexModelOnTheWorker(benchmark::State& state) {
     varrowengine::SViewFrame frame;
     frame.device = world.engine.get();
     const std::vector<int32_t> options(varrowengine::kBuildOptionCount, 0);
-    double buildMs = 0.0, longestStepMs = 0.0, finishMs = 0.0, copyMs = 0.0;
-    int64_t steps = 0;
+    double buildMs = 0.0, longestStepMs = 0.0, finishMs = 0.0, firstFinishMs = 0.0, finishAllMs = 0.0, copyMs = 0.0;
+    int64_t steps = 0, finishFrames = 0;
     for (auto _ : state) {
         auto views = std::make_unique<varrowengine::CInstanceViewList>(true);
         const auto start = Clock::now();
@@ -152,9 +152,22 @@ void BM_ViewBuildOfA50000VertexModelOnTheWorker(benchmark::State& state) {
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
         buildMs += Milliseconds(Clock::now() - start).count();
+        // The frames that finish the device buffers: the first hands the
+        // worker's bytes to the device, the next ones send them on within
+        // the frame's budget, until the views stop building.
         const auto finishStart = Clock::now();
-        ok = ok && views->BuildAll(*world.instances, options, context);
-        finishMs += Milliseconds(Clock::now() - finishStart).count();
+        bool first = true;
+        do {
+            const auto stepStart = Clock::now();
+            ok = ok && views->BuildAll(*world.instances, options, context) && views->Prepare(*world.instances, frame);
+            const double stepMs = Milliseconds(Clock::now() - stepStart).count();
+            if (first) firstFinishMs += stepMs;
+            first = false;
+            finishMs = std::max(finishMs, stepMs);
+            ++finishFrames;
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        } while (ok && views->IsBuilding());
+        finishAllMs += Milliseconds(Clock::now() - finishStart).count();
         if (!ok || !views->GetAt(0) || !views->GetAt(0)->GetPolyObject()) state.SkipWithError("the build failed");
         state.PauseTiming();
         if (ok) copyMs += FreshCopyMs(*views->GetAt(0)->GetPolyObject()->GetConstMeshList());
@@ -168,9 +181,12 @@ void BM_ViewBuildOfA50000VertexModelOnTheWorker(benchmark::State& state) {
     state.counters["goal_build_ms"] = 200.0;
     state.counters["longest_main_step_ms"] = longestStepMs;
     state.counters["goal_main_step_ms"] = 2.0;
-    state.counters["gpu_finish_step_ms"] = finishMs / n;
+    state.counters["gpu_finish_step_ms"] = finishMs;
+    state.counters["first_finish_step_ms"] = firstFinishMs / n;
+    state.counters["finish_frames"] = static_cast<double>(finishFrames) / n;
+    state.counters["finish_all_frames_ms"] = finishAllMs / n;
     state.counters["reference_fresh_copy_ms"] = copyMs / n;
-    state.counters["finish_per_fresh_copy"] = copyMs > 0.0 ? finishMs / copyMs : 0.0;
+    state.counters["finish_per_fresh_copy"] = copyMs > 0.0 ? finishMs * n / copyMs : 0.0;
     state.counters["main_steps"] = static_cast<double>(steps) / n;
     state.counters["frame_budget_ms"] = kViewFrameMs;
 }
