@@ -3,13 +3,15 @@
 // preparation timed), one core for each, against the goals:
 // - the build on the worker: at most 200 ms;
 // - no main-thread step longer than 2 ms meanwhile.
-// The longest main-thread step and the step that finishes the device
-// buffers on the main thread afterwards are printed beside the 16.67 ms
-// frame. The bytes of the buffers are made on the worker; the finish step
-// only hands them to the device, which copies them into memory of its own.
-// Its reference is one plain copy of the same bytes into fresh memory on the
-// main thread, the least a one-step upload of them costs on the machine (on
-// a virtual machine whose page faults are slow, far more than the goal).
+// The longest main-thread step, and the frames that finish the device
+// buffers afterwards, are printed beside the 16.67 ms frame. The bytes of
+// the buffers are made on the worker; the buffers take them over (no copy)
+// and send them to the device a bounded number of bytes a frame. The first
+// finishing frame makes the device's stores, which the driver may fill with
+// zeros at once (the software rasteriser does): that step's reference is one
+// plain copy of the same bytes into fresh memory on the main thread, the
+// least that costs on the machine (on a virtual machine whose page faults
+// are slow, far more than the goal). The later frames each send one share.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -137,7 +139,8 @@ void BM_ViewBuildOfA50000VertexModelOnTheWorker(benchmark::State& state) {
     varrowengine::SViewFrame frame;
     frame.device = world.engine.get();
     const std::vector<int32_t> options(varrowengine::kBuildOptionCount, 0);
-    double buildMs = 0.0, longestStepMs = 0.0, finishMs = 0.0, firstFinishMs = 0.0, finishAllMs = 0.0, copyMs = 0.0;
+    double buildMs = 0.0, longestStepMs = 0.0, finishMs = 0.0, firstFinishMs = 0.0, laterFinishMs = 0.0;
+    double finishAllMs = 0.0, copyMs = 0.0;
     int64_t steps = 0, finishFrames = 0;
     for (auto _ : state) {
         auto views = std::make_unique<varrowengine::CInstanceViewList>(true);
@@ -162,6 +165,7 @@ void BM_ViewBuildOfA50000VertexModelOnTheWorker(benchmark::State& state) {
             ok = ok && views->BuildAll(*world.instances, options, context) && views->Prepare(*world.instances, frame);
             const double stepMs = Milliseconds(Clock::now() - stepStart).count();
             if (first) firstFinishMs += stepMs;
+            if (!first) laterFinishMs = std::max(laterFinishMs, stepMs);
             first = false;
             finishMs = std::max(finishMs, stepMs);
             ++finishFrames;
@@ -183,6 +187,7 @@ void BM_ViewBuildOfA50000VertexModelOnTheWorker(benchmark::State& state) {
     state.counters["goal_main_step_ms"] = 2.0;
     state.counters["gpu_finish_step_ms"] = finishMs;
     state.counters["first_finish_step_ms"] = firstFinishMs / n;
+    state.counters["later_finish_step_ms"] = laterFinishMs;
     state.counters["finish_frames"] = static_cast<double>(finishFrames) / n;
     state.counters["finish_all_frames_ms"] = finishAllMs / n;
     state.counters["reference_fresh_copy_ms"] = copyMs / n;
