@@ -469,6 +469,9 @@ bool CInstanceView::PrepareBillboard(CInstance& instance, const SViewFrame& fram
         const float z = p.x * m.m[0][2] + p.y * m.m[1][2] + p.z * m.m[2][2] + m.m[3][2];
         const float w = p.x * m.m[0][3] + p.y * m.m[1][3] + p.z * m.m[2][3] + m.m[3][3];
         billboard.depth = w != 0.0f ? z / w : z;
+        // The quad faces the camera: its corners along the camera's right
+        // and up axes, written afresh every frame.
+        if (!billboard.UpdateVertices(frame.up, frame.right)) return false;
     }
     return true;
 }
