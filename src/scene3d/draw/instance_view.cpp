@@ -119,7 +119,9 @@ bool CInstanceView::Update(CInstance& instance, const std::vector<int32_t>& buil
         case kInstanceModel:
         case kInstanceModelUncombined: ok = UpdatePolyObject(instance, context, uploadBudget); break;
         case kInstanceSkinnedModel:
-        case kInstanceSkinnedModelUncombined: ok = UpdateMotionObject(instance, buildOptions, context, uploadBudget); break;
+        case kInstanceSkinnedModelUncombined:
+            ok = UpdateMotionObject(instance, buildOptions, context, uploadBudget);
+            break;
         case kInstanceBillboard: ok = UpdateBillboard(instance, context); break;
         case kInstanceParticles: ok = UpdateParticleView(instance, context); break;
         case kInstanceNone:
