@@ -3,13 +3,15 @@
 // preparation timed), one core for each, against the goals:
 // - the build on the worker: at most 200 ms;
 // - no main-thread step longer than 2 ms meanwhile.
-// The longest main-thread step and the step that finishes the device
-// buffers on the main thread afterwards are printed beside the 16.67 ms
-// frame. The bytes of the buffers are made on the worker; the finish step
-// only hands them to the device, which copies them into memory of its own.
-// Its reference is one plain copy of the same bytes into fresh memory on the
-// main thread, the least a one-step upload of them costs on the machine (on
-// a virtual machine whose page faults are slow, far more than the goal).
+// The longest main-thread step, and the frames that finish the device
+// buffers afterwards, are printed beside the 16.67 ms frame. The bytes of
+// the buffers are made on the worker; the buffers take them over (no copy)
+// and send them to the device a bounded number of bytes a frame. The first
+// finishing frame makes the device's stores, which the driver may fill with
+// zeros at once (the software rasteriser does): that step's reference is one
+// plain copy of the same bytes into fresh memory on the main thread, the
+// least that costs on the machine (on a virtual machine whose page faults
+// are slow, far more than the goal). The later frames each send one share.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -137,8 +139,9 @@ void BM_ViewBuildOfA50000VertexModelOnTheWorker(benchmark::State& state) {
     varrowengine::SViewFrame frame;
     frame.device = world.engine.get();
     const std::vector<int32_t> options(varrowengine::kBuildOptionCount, 0);
-    double buildMs = 0.0, longestStepMs = 0.0, finishMs = 0.0, copyMs = 0.0;
-    int64_t steps = 0;
+    double buildMs = 0.0, longestStepMs = 0.0, finishMs = 0.0, firstFinishMs = 0.0, laterFinishMs = 0.0;
+    double finishAllMs = 0.0, copyMs = 0.0;
+    int64_t steps = 0, finishFrames = 0;
     for (auto _ : state) {
         auto views = std::make_unique<varrowengine::CInstanceViewList>(true);
         const auto start = Clock::now();
@@ -152,9 +155,23 @@ void BM_ViewBuildOfA50000VertexModelOnTheWorker(benchmark::State& state) {
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
         buildMs += Milliseconds(Clock::now() - start).count();
+        // The frames that finish the device buffers: the first hands the
+        // worker's bytes to the device, the next ones send them on within
+        // the frame's budget, until the views stop building.
         const auto finishStart = Clock::now();
-        ok = ok && views->BuildAll(*world.instances, options, context);
-        finishMs += Milliseconds(Clock::now() - finishStart).count();
+        bool first = true;
+        do {
+            const auto stepStart = Clock::now();
+            ok = ok && views->BuildAll(*world.instances, options, context) && views->Prepare(*world.instances, frame);
+            const double stepMs = Milliseconds(Clock::now() - stepStart).count();
+            if (first) firstFinishMs += stepMs;
+            if (!first) laterFinishMs = std::max(laterFinishMs, stepMs);
+            first = false;
+            finishMs = std::max(finishMs, stepMs);
+            ++finishFrames;
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        } while (ok && views->IsBuilding());
+        finishAllMs += Milliseconds(Clock::now() - finishStart).count();
         if (!ok || !views->GetAt(0) || !views->GetAt(0)->GetPolyObject()) state.SkipWithError("the build failed");
         state.PauseTiming();
         if (ok) copyMs += FreshCopyMs(*views->GetAt(0)->GetPolyObject()->GetConstMeshList());
@@ -168,9 +185,13 @@ void BM_ViewBuildOfA50000VertexModelOnTheWorker(benchmark::State& state) {
     state.counters["goal_build_ms"] = 200.0;
     state.counters["longest_main_step_ms"] = longestStepMs;
     state.counters["goal_main_step_ms"] = 2.0;
-    state.counters["gpu_finish_step_ms"] = finishMs / n;
+    state.counters["gpu_finish_step_ms"] = finishMs;
+    state.counters["first_finish_step_ms"] = firstFinishMs / n;
+    state.counters["later_finish_step_ms"] = laterFinishMs;
+    state.counters["finish_frames"] = static_cast<double>(finishFrames) / n;
+    state.counters["finish_all_frames_ms"] = finishAllMs / n;
     state.counters["reference_fresh_copy_ms"] = copyMs / n;
-    state.counters["finish_per_fresh_copy"] = copyMs > 0.0 ? finishMs / copyMs : 0.0;
+    state.counters["finish_per_fresh_copy"] = copyMs > 0.0 ? finishMs * n / copyMs : 0.0;
     state.counters["main_steps"] = static_cast<double>(steps) / n;
     state.counters["frame_budget_ms"] = kViewFrameMs;
 }

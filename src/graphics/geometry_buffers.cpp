@@ -29,6 +29,35 @@ GpuBuffer MakeGeometryBuffer(GpuDevice* device, int64_t bytes, uint32_t bindFlag
     return device->CreateBuffer(desc, data ? &initial : nullptr);
 }
 
+// A store the device fills from ranged updates (see SendGeometryPiece).
+GpuBuffer MakeGeometryBufferToFill(GpuDevice* device, int64_t bytes, uint32_t bindFlag) {
+    if (!device || bytes <= 0 || bytes > kMaxGeometryBytes) return nullptr;
+    SBufferDesc desc;
+    desc.byteWidth = static_cast<uint32_t>(bytes);
+    desc.bindFlags = bindFlag;
+    desc.usage = EUsage::Default;
+    return device->CreateBuffer(desc, nullptr);
+}
+
+// The next piece of the kept bytes to the device: the budget rounded up to
+// whole 4-byte units (whole indices of either width), or what is left, from
+// sent on; the budget is taken down by it, to no less than 0. Each piece
+// touches only its own share of the device's fresh memory, so a large buffer
+// costs a bounded time a call.
+bool SendGeometryPiece(GpuDevice* device, const GpuBuffer& buffer, const std::vector<uint8_t>& bytes,
+                       int64_t& sent, int64_t& budget) {
+    const auto total = static_cast<int64_t>(bytes.size());
+    if (sent >= total || budget <= 0) return true;
+    const int64_t left = total - sent;
+    const int64_t piece = std::min(left, (std::min(left, budget) + 3) / 4 * 4);
+    if (!device || !device->UpdateSubresourceRange(buffer, static_cast<size_t>(sent), bytes.data() + sent,
+                                                   static_cast<size_t>(piece)))
+        return false;
+    sent += piece;
+    budget = std::max<int64_t>(0, budget - piece);
+    return true;
+}
+
 bool KeepGeometryCopy(std::vector<uint8_t>& copy, const void* data, int64_t bytes) {
     try {
         const auto* first = static_cast<const uint8_t*>(data);
@@ -87,6 +116,43 @@ bool CIndexBuffer::CreateStatic(int32_t count, bool is32Bit, const void* data) {
     return MakeBuffer(count, is32Bit, data);
 }
 
+bool CIndexBuffer::CreateStaticFrom(int32_t count, bool is32Bit, std::vector<uint8_t>&& data) {
+    ReleaseResources();
+    const int64_t bytes = int64_t{count} * (is32Bit ? 4 : 2);
+    if (!m_engine || count < 1 || static_cast<int64_t>(data.size()) != bytes) return false;
+    m_buffer = MakeGeometryBufferToFill(m_engine->GetDevice(), bytes, kBindIndexBuffer);
+    if (!m_buffer) return false;
+    m_copy = std::move(data);
+    m_sent = 0;
+    m_count = count;
+    m_is32Bit = is32Bit;
+    m_memorySize = static_cast<int32_t>(bytes);
+    return true;
+}
+
+bool CIndexBuffer::FillStep(int64_t& budget) {
+    if (m_filled) return true;
+    if (!m_buffer || !m_engine || m_copy.empty()) return false;
+    const int64_t from = m_sent;
+    if (!SendGeometryPiece(m_engine->GetContext(), m_buffer, m_copy, m_sent, budget)) return false;
+    // The highest index piece by piece, over the bytes just sent.
+    const size_t size = m_is32Bit ? 4 : 2;
+    const uint8_t* piece = m_copy.data() + from;
+    for (int64_t at = 0; at + static_cast<int64_t>(size) <= m_sent - from; at += static_cast<int64_t>(size)) {
+        uint32_t value = 0;
+        if (m_is32Bit) {
+            std::memcpy(&value, piece + at, 4);
+        } else {
+            uint16_t narrow;
+            std::memcpy(&narrow, piece + at, 2);
+            value = narrow;
+        }
+        m_highestIndex = std::max(m_highestIndex, value);
+    }
+    m_filled = m_sent == static_cast<int64_t>(m_copy.size());
+    return true;
+}
+
 void CIndexBuffer::FindHighestIndex(const void* indices) {
     uint32_t highest = 0;
     if (m_is32Bit) {
@@ -114,6 +180,7 @@ void CIndexBuffer::ReleaseResources() {
     m_copy.clear();
     m_buffer.reset();
     m_locked = nullptr;
+    m_sent = 0;
     m_count = 0;
     m_highestIndex = 0;
     m_is32Bit = false;
@@ -148,6 +215,7 @@ bool CIndexBuffer::ReleaseDeviceObjects() {
     ForgetAsBoundSource();
     m_buffer.reset();
     m_locked = nullptr;
+    m_sent = 0;
     m_filled = false;
     return true;
 }
@@ -198,8 +266,33 @@ bool CVertexBuffer::CreateStatic(int32_t vertexCount, const int32_t* codes, int3
     return MakeBuffer(vertexCount, codes, codeCount, data, false);
 }
 
+bool CVertexBuffer::CreateStaticFrom(int32_t vertexCount, const int32_t* codes, int32_t codeCount,
+                                     std::vector<uint8_t>&& data) {
+    ReleaseResources();
+    const int64_t bytes = int64_t{vertexCount} * ElementListSize(codes, codeCount);
+    if (!m_engine || vertexCount < 1 || static_cast<int64_t>(data.size()) != bytes) return false;
+    m_buffer = MakeGeometryBufferToFill(m_engine->GetDevice(), bytes, kBindVertexBuffer);
+    if (!m_buffer) return false;
+    m_copy = std::move(data);
+    m_sent = 0;
+    m_codes.assign(codes, codes + codeCount);
+    m_byteSize = static_cast<int32_t>(bytes);
+    m_count = vertexCount;
+    m_memorySize = m_byteSize;
+    return true;
+}
+
+bool CVertexBuffer::FillStep(int64_t& budget) {
+    if (m_filled) return true;
+    if (!m_buffer || !m_engine || m_copy.empty()) return false;
+    if (!SendGeometryPiece(m_engine->GetContext(), m_buffer, m_copy, m_sent, budget)) return false;
+    m_filled = m_sent == static_cast<int64_t>(m_copy.size());
+    return true;
+}
+
 void CVertexBuffer::ReleaseResources() {
     m_copy.clear();
+    m_sent = 0;
     m_buffer.reset();
     m_codes.clear();
     m_count = m_byteSize = 0;
@@ -289,6 +382,7 @@ bool CVertexBuffer::DrawIndexedInstanced(int32_t, int32_t, int32_t, int32_t star
 
 bool CVertexBuffer::ReleaseDeviceObjects() {
     m_buffer.reset();
+    m_sent = 0;
     m_filled = false;
     return true;
 }

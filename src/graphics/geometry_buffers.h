@@ -22,6 +22,8 @@ public:
 
     bool Create(int32_t count, bool is32Bit) override;
     bool CreateStatic(int32_t count, bool is32Bit, const void* data) override;
+    bool CreateStaticFrom(int32_t count, bool is32Bit, std::vector<uint8_t>&& data) override;
+    bool FillStep(int64_t& budget) override;
     void ReleaseResources() override;
     bool IsFilled() override { return m_filled; }
     void* Lock() override;
@@ -47,6 +49,7 @@ private:
     GpuBuffer m_buffer;
     std::vector<uint8_t> m_copy;
     void* m_locked = nullptr;
+    int64_t m_sent = 0;  // bytes of m_copy the device has, while filled piece by piece
     int32_t m_count = 0;
     uint32_t m_highestIndex = 0;
     bool m_is32Bit = false;
@@ -60,6 +63,9 @@ public:
 
     bool Create(int32_t vertexCount, const int32_t* codes, int32_t codeCount, bool flag) override;
     bool CreateStatic(int32_t vertexCount, const int32_t* codes, int32_t codeCount, const void* data) override;
+    bool CreateStaticFrom(int32_t vertexCount, const int32_t* codes, int32_t codeCount,
+                          std::vector<uint8_t>&& data) override;
+    bool FillStep(int64_t& budget) override;
     void ReleaseResources() override;
     bool IsCreated() override { return m_buffer != nullptr; }
     void* Lock() override;
@@ -89,6 +95,7 @@ private:
     GpuBuffer m_buffer;
     std::vector<int32_t> m_codes;
     std::vector<uint8_t> m_copy;
+    int64_t m_sent = 0;  // bytes of m_copy the device has, while filled piece by piece
     int32_t m_byteSize = 0;
     int32_t m_count = 0;
     bool m_flag = false;

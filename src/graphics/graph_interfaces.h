@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "foundation/interface.h"
 #include "foundation/surface.h"
@@ -88,6 +89,20 @@ public:
     virtual bool Create(int32_t vertexCount, const int32_t* codes, int32_t codeCount, bool flag) = 0;
     // Immutable, from count x vertex-size bytes of data, of which a copy is kept.
     virtual bool CreateStatic(int32_t vertexCount, const int32_t* codes, int32_t codeCount, const void* data) = 0;
+    // Immutable, from bytes taken over (kept for a lost device, not copied).
+    // The device may receive them piece by piece through FillStep: until the
+    // last piece IsFilled is false and the buffer must not be drawn.
+    virtual bool CreateStaticFrom(int32_t vertexCount, const int32_t* codes, int32_t codeCount,
+                                  std::vector<uint8_t>&& data) {
+        return !data.empty() && CreateStatic(vertexCount, codes, codeCount, data.data());
+    }
+    // Sends the next piece to the device: the budget rounded up to whole
+    // 4-byte units, taken off the budget; true (nothing sent) once filled or
+    // with no budget left, false when the device refuses.
+    virtual bool FillStep(int64_t& budget) {
+        (void)budget;
+        return IsFilled();
+    }
     virtual void ReleaseResources() = 0;
     virtual bool IsCreated() = 0;
     virtual void* Lock() = 0;
@@ -112,6 +127,14 @@ class IIndexBuffer : public IInterface {
 public:
     virtual bool Create(int32_t count, bool is32Bit) = 0;
     virtual bool CreateStatic(int32_t count, bool is32Bit, const void* data) = 0;
+    // As the vertex buffer's: taken over, sent piece by piece.
+    virtual bool CreateStaticFrom(int32_t count, bool is32Bit, std::vector<uint8_t>&& data) {
+        return !data.empty() && CreateStatic(count, is32Bit, data.data());
+    }
+    virtual bool FillStep(int64_t& budget) {
+        (void)budget;
+        return IsFilled();
+    }
     virtual void ReleaseResources() = 0;
     virtual bool IsFilled() = 0;
     virtual void* Lock() = 0;

@@ -295,4 +295,76 @@ TEST_F(GeometryBuffers, StaticBuffersComeBackWithTheirContents) {
     EXPECT_TRUE(Near(At(ReadBackBuffer(), kWidth, 8, 8), {255, 0, 255, 255}));
 }
 
+// Buffers that take over their bytes and send them piece by piece: a step
+// sends the budget rounded up to whole 4-byte units (a buffer's last piece
+// may be shorter and leave the rest to the next buffer), an indexed draw
+// before the last piece draws nothing, and the picture once whole equals the
+// one-step upload's; a loss halfway brings both back whole from the bytes
+// they took. Bytes of the wrong size are refused.
+TEST_F(GeometryBuffers, BuffersFilledPieceByPieceDrawOnlyOnceWhole) {
+    auto quads = Quad(0, 0, 16, 16, kWidth, kHeight, {0, 255, 0, 255});
+    const auto right = Quad(32, 16, 48, 32, kWidth, kHeight, {0, 0, 255, 255});
+    quads.insert(quads.end(), right.begin(), right.end());
+    const auto* first = reinterpret_cast<const uint8_t*>(quads.data());
+    const std::vector<uint8_t> vertexBytes(first, first + quads.size() * sizeof(STestVertex));
+    ASSERT_EQ(vertexBytes.size(), 224u);
+    const uint16_t indices[] = {0, 1, 2, 2, 1, 3, 4, 5, 6, 6, 5, 7};
+    const auto* firstIndex = reinterpret_cast<const uint8_t*>(indices);
+    const std::vector<uint8_t> indexBytes(firstIndex, firstIndex + sizeof indices);
+
+    struct SCase {
+        int64_t budget;
+        int steps;  // the vertices' 224 bytes, then the indices' 24
+        bool lossOnceTheVerticesAreWhole;
+    };
+    for (const SCase& c : {SCase{1, 56 + 6, false}, SCase{10, 19 + 2, false}, SCase{10, 19, true},
+                           SCase{64, 4, false}, SCase{1 << 20, 1, false}}) {
+        SCOPED_TRACE(testing::Message() << c.budget << (c.lossOnceTheVerticesAreWhole ? " with a loss" : ""));
+        UsePrograms(false);
+        Held<IVertexBuffer> vertices(engine->CreateVertexBuffer());
+        Held<IIndexBuffer> index(engine->CreateIndexBuffer());
+        EXPECT_FALSE(vertices->CreateStaticFrom(8, kTestVertexCodes, 3, std::vector<uint8_t>(223, 0)));
+        EXPECT_FALSE(index->CreateStaticFrom(12, false, std::vector<uint8_t>(26, 0)));
+        ASSERT_TRUE(vertices->CreateStaticFrom(8, kTestVertexCodes, 3, std::vector<uint8_t>(vertexBytes)));
+        ASSERT_TRUE(index->CreateStaticFrom(12, false, std::vector<uint8_t>(indexBytes)));
+        EXPECT_TRUE(vertices->IsCreated());
+        EXPECT_FALSE(vertices->IsFilled());
+
+        int steps = 0;
+        while (!vertices->IsFilled() || !index->IsFilled()) {
+            ASSERT_LT(steps, 1000);
+            ++steps;
+            int64_t budget = c.budget;
+            ASSERT_TRUE(vertices->FillStep(budget));
+            ASSERT_TRUE(index->FillStep(budget));
+            if (!index->IsFilled()) {
+                ASSERT_TRUE(engine->ClearColor(0));
+                ASSERT_TRUE(vertices->Bind());
+                ASSERT_TRUE(index->Bind());
+                EXPECT_FALSE(vertices->DrawIndexedTriangles(0, 0, 0, 0, 4)) << "step " << steps << ": not whole";
+                EXPECT_TRUE(Near(At(ReadBackBuffer(), kWidth, 8, 8), {0, 0, 0, 0}));
+            }
+            if (c.lossOnceTheVerticesAreWhole && vertices->IsFilled()) {
+                ASSERT_FALSE(index->IsFilled());
+                ASSERT_TRUE(engine->Suspend());
+                ASSERT_TRUE(engine->Resume());
+                ASSERT_TRUE(engine->BeginScene());
+                UsePrograms(false);
+            }
+        }
+        EXPECT_EQ(steps, c.steps);
+        int64_t more = c.budget;
+        EXPECT_TRUE(vertices->FillStep(more) && index->FillStep(more));
+        EXPECT_EQ(more, c.budget) << "nothing more to send";
+
+        ASSERT_TRUE(engine->ClearColor(0));
+        ASSERT_TRUE(vertices->Bind());
+        ASSERT_TRUE(index->Bind());
+        ASSERT_TRUE(vertices->DrawIndexedTriangles(0, 0, 0, 0, 4));
+        const auto rgba = ReadBackBuffer();
+        EXPECT_TRUE(Near(At(rgba, kWidth, 8, 8), {0, 255, 0, 255}));
+        EXPECT_TRUE(Near(At(rgba, kWidth, 40, 24), {0, 0, 255, 255}));
+    }
+}
+
 }  // namespace

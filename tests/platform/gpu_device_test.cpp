@@ -406,6 +406,52 @@ TEST_F(GpuDeviceTest, IndexedDrawsAreCheckedAgainstTheExtremesOfTheLastUpload) {
     }
 }
 
+// A default index buffer made without contents and filled by ranged
+// updates: no draw reads it until every byte from the start is written, the
+// extremes of all pieces bound the draws, and pieces that would split an
+// index or leave the buffer are refused.
+TEST_F(GpuDeviceTest, IndexBuffersFilledInPiecesDrawOnlyOnceWhole) {
+    ASSERT_NO_FATAL_FAILURE(Open());
+    auto& device = scene.Device();
+    const std::vector<SGpuVertex> three = {scene.At(0, 0, kRed), scene.At(64, 0, kRed), scene.At(0, 64, kRed)};
+    scene.Draw(three, ETopology::TriangleList);
+    SBufferDesc desc;
+    desc.byteWidth = 12;
+    desc.usage = EUsage::Default;
+    desc.bindFlags = kBindIndexBuffer;
+    const GpuBuffer indices = device.CreateBuffer(desc, nullptr);
+    ASSERT_TRUE(indices);
+    const uint16_t front[4] = {0, 1, 2, 0};
+    const uint16_t back[2] = {1, 2};
+    const uint16_t reaching[2] = {1, 3};
+    struct SCase {
+        const char* what;
+        size_t offset;
+        const uint16_t* piece;
+        size_t size;
+        bool taken;
+        bool drawn;  // 3 indices from the start
+    };
+    const SCase cases[] = {
+        {"nothing written yet", 0, nullptr, 0, false, false},
+        {"a piece splitting an index pair", 2, front, 4, false, false},
+        {"a piece not ending on 4 bytes", 0, front, 6, false, false},
+        {"a piece past the end", 8, front, 8, false, false},
+        {"the last piece before the first", 8, back, 4, true, false},
+        {"the first piece: the start is whole, the end was written first", 0, front, 8, true, false},
+        {"the last piece again: every byte from the start", 8, back, 4, true, true},
+        {"a later piece with index 3 bounds the draw", 8, reaching, 4, true, false},
+    };
+    for (const SCase& c : cases) {
+        if (c.piece) {
+            EXPECT_EQ(device.UpdateSubresourceRange(indices, c.offset, c.piece, c.size), c.taken) << c.what;
+        }
+        device.IASetIndexBuffer(indices, EFormat::R16_Uint, 0);
+        device.ResetCalls();
+        EXPECT_EQ(device.DrawIndexed(3, 0, 0), c.drawn) << c.what;
+    }
+}
+
 // A dynamic buffer draws what was written through its last map; a dynamic
 // index buffer's new indices are what the range checks see.
 TEST_F(GpuDeviceTest, DynamicBuffersDrawWhatTheLastMapWrote) {

@@ -143,6 +143,11 @@ public:
     // The whole buffer from size bytes; false (and nothing sent) when size
     // is not the buffer's size.
     bool UpdateSubresource(const GpuBuffer& buffer, const void* data, size_t size);
+    // size bytes of a default buffer from offset on, as a buffer made without
+    // contents is filled piece by piece; an index buffer's pieces start and
+    // end at multiples of 4 (except the last), and its draws are refused
+    // until every byte from the start is written.
+    bool UpdateSubresourceRange(const GpuBuffer& buffer, size_t offset, const void* data, size_t size);
     bool UpdateSubresource(const GpuTexture& texture, uint32_t mipLevel, const void* data, uint32_t rowPitch);
     // Same size and format; into a staging texture the pixels come to the CPU.
     bool CopyResource(const GpuTexture& destination, const GpuTexture& source);

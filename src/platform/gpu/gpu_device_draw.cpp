@@ -110,6 +110,7 @@ bool CGpuDevice::IndexRangeFits(uint32_t indexCount, uint32_t startIndex, int32_
     const uint64_t begin = core.indexOffset + uint64_t{startIndex} * size;
     if (begin + uint64_t{indexCount} * size > core.indexBuffer->Desc().byteWidth) return false;
     if (indexCount == 0) return true;
+    if (core.indexBuffer->writtenBytes < core.indexBuffer->Desc().byteWidth) return false;
     const uint32_t lowest = core.indexBuffer->lowestIndex[wide], highest = core.indexBuffer->highestIndex[wide];
     const int64_t first = int64_t{lowest} + baseVertex;
     if (first < 0) return false;

@@ -22,10 +22,11 @@ constexpr GLenum kGpuTextureMaxAnisotropy = 0x84FE;
 // Below this size a dynamic buffer is handed to the driver whole at unmap.
 constexpr uint32_t kGpuStoreMapMinBytes = 64 * 1024;
 
-// The one pass over an upload into an index buffer (its whole size).
-void GpuNoteIndexExtremes(CGpuBuffer& buffer, const void* data) {
+// The one pass over an upload into an index buffer: the lowest and highest
+// index of size bytes, read as 16-bit and as 32-bit indices; merged with the
+// extremes so far for a piece after the first.
+void GpuNoteIndexExtremes(CGpuBuffer& buffer, const void* data, uint32_t size, bool merge) {
     const auto* bytes = static_cast<const uint8_t*>(data);
-    const uint32_t size = buffer.Desc().byteWidth;
     uint32_t lowest16 = UINT32_MAX, highest16 = 0;
     for (uint32_t at = 0; at + 2 <= size; at += 2) {
         uint16_t index;
@@ -40,10 +41,21 @@ void GpuNoteIndexExtremes(CGpuBuffer& buffer, const void* data) {
         lowest32 = std::min(lowest32, index);
         highest32 = std::max(highest32, index);
     }
+    if (merge) {
+        lowest16 = std::min(lowest16, buffer.lowestIndex[0]);
+        highest16 = std::max(highest16, buffer.highestIndex[0]);
+        lowest32 = std::min(lowest32, buffer.lowestIndex[1]);
+        highest32 = std::max(highest32, buffer.highestIndex[1]);
+    }
     buffer.lowestIndex[0] = std::min(lowest16, highest16);
     buffer.highestIndex[0] = highest16;
     buffer.lowestIndex[1] = std::min(lowest32, highest32);
     buffer.highestIndex[1] = highest32;
+}
+
+void GpuNoteIndexExtremes(CGpuBuffer& buffer, const void* data) {
+    GpuNoteIndexExtremes(buffer, data, buffer.Desc().byteWidth, false);
+    buffer.writtenBytes = buffer.Desc().byteWidth;
 }
 }  // namespace
 
@@ -181,11 +193,18 @@ GpuBuffer CGpuDevice::CreateBuffer(const SBufferDesc& desc, const SSubresourceDa
     auto& gl = m_core->gl;
     std::vector<uint8_t> zeros;
     const void* data = initial ? initial->data : nullptr;
-    if (!data) {
+    // A default vertex or index buffer made without contents is filled by
+    // ranged updates before any draw reads it: its store is left unwritten
+    // here, so that its pages are touched once, piece by piece, and not all
+    // at once twice.
+    const bool filledLater =
+        !data && desc.usage == EUsage::Default && (desc.bindFlags & (kBindVertexBuffer | kBindIndexBuffer));
+    if (!data && !filledLater) {
         zeros.assign(desc.byteWidth, 0);
         data = zeros.data();
     }
-    if (desc.bindFlags & kBindIndexBuffer) GpuNoteIndexExtremes(*buffer, data);
+    if (data) buffer->writtenBytes = desc.byteWidth;
+    if (data && (desc.bindFlags & kBindIndexBuffer)) GpuNoteIndexExtremes(*buffer, data);
     GlDropErrors(gl);
     gl.GenBuffers(1, &buffer->buffer);
     gl.BindBuffer(GL_COPY_WRITE_BUFFER, buffer->buffer);
@@ -373,6 +392,28 @@ bool CGpuDevice::UpdateSubresource(const GpuBuffer& buffer, const void* data, si
     gl.BindBuffer(GL_COPY_WRITE_BUFFER, 0);
     if (!GlSucceeded(gl)) return false;
     if (buffer->Desc().bindFlags & kBindIndexBuffer) GpuNoteIndexExtremes(*buffer, data);
+    return true;
+}
+
+bool CGpuDevice::UpdateSubresourceRange(const GpuBuffer& buffer, size_t offset, const void* data, size_t size) {
+    if (!Enter(ECall::UpdateSubresource)) return false;
+    if (!buffer || !data || buffer->Desc().usage != EUsage::Default || size == 0 ||
+        offset > buffer->Desc().byteWidth || size > buffer->Desc().byteWidth - offset)
+        return false;
+    const bool indices = (buffer->Desc().bindFlags & kBindIndexBuffer) != 0;
+    const bool last = offset + size == buffer->Desc().byteWidth;
+    // The extremes are read at multiples of 4 and 2 from each piece's start.
+    if (indices && (offset % 4 != 0 || (!last && size % 4 != 0))) return false;
+    auto& gl = m_core->gl;
+    GlDropErrors(gl);
+    gl.BindBuffer(GL_COPY_WRITE_BUFFER, buffer->buffer);
+    gl.BufferSubData(GL_COPY_WRITE_BUFFER, static_cast<GLintptr>(offset), static_cast<GLsizeiptr>(size), data);
+    gl.BindBuffer(GL_COPY_WRITE_BUFFER, 0);
+    if (!GlSucceeded(gl)) return false;
+    if (indices) GpuNoteIndexExtremes(*buffer, data, static_cast<uint32_t>(size), offset != 0);
+    // Only a piece joining the written start counts towards the whole.
+    if (offset <= buffer->writtenBytes)
+        buffer->writtenBytes = std::max(buffer->writtenBytes, static_cast<uint32_t>(offset + size));
     return true;
 }
 

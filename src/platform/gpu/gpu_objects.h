@@ -82,6 +82,10 @@ public:
     // compare these instead of reading the indices again.
     uint32_t lowestIndex[2] = {0, 0};
     uint32_t highestIndex[2] = {0, 0};
+    // Bytes from the start written since the store was made: a store made
+    // without contents and filled piece by piece holds indices no draw may
+    // read until this reaches its size.
+    uint32_t writtenBytes = 0;
 
 private:
     SBufferDesc m_desc;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cstdint>
 #include <cstring>
 #include <functional>
 #include <mutex>
@@ -319,22 +320,32 @@ void CConstMeshList::SetBuffersBuilt(bool built) {
     }
 }
 
-bool CConstMeshList::BuildVertexBuffer(const CPolyData& polyData, bool tangents, bool skinned, IGraphEngine* device) {
+namespace {
+
+constexpr int64_t kWholeUpload = INT64_MAX;
+
+}  // namespace
+
+bool CConstMeshList::BuildVertexBuffer(const CPolyData& polyData, bool tangents, bool skinned, IGraphEngine* device,
+                                       int64_t* uploadBudget) {
     if (m_vertexTable.empty()) return true;
     if (!device) return false;
     std::vector<uint8_t> bytes;
     if (!TakeVertexBytes(tangents, skinned, bytes)) bytes = MakeVertexData(polyData, tangents, skinned);
     common::CInterfacePtr<IVertexBuffer> buffer(device->CreateVertexBuffer());
+    int64_t whole = kWholeUpload;
+    int64_t& budget = uploadBudget ? *uploadBudget : whole;
     if (!buffer.IsValid() ||
-        !buffer->CreateStatic(static_cast<int32_t>(m_vertexTable.size()), kVertexCodes,
-                              static_cast<int32_t>(std::size(kVertexCodes)), bytes.data()))
+        !buffer->CreateStaticFrom(static_cast<int32_t>(m_vertexTable.size()), kVertexCodes,
+                                  static_cast<int32_t>(std::size(kVertexCodes)), std::move(bytes)) ||
+        !buffer->FillStep(budget))
         return false;
     std::unique_lock lock(m_buffers.lock);
     m_buffers.vertices = std::move(buffer);
     return true;
 }
 
-bool CConstMeshList::BuildIndexBuffer(IGraphEngine* device) {
+bool CConstMeshList::BuildIndexBuffer(IGraphEngine* device, int64_t* uploadBudget) {
     size_t count = 0;
     for (const auto& part : m_parts) count += 3 * part->m_triangles.size();
     if (count == 0) return true;
@@ -342,11 +353,28 @@ bool CConstMeshList::BuildIndexBuffer(IGraphEngine* device) {
     std::vector<uint8_t> bytes;
     if (!TakeIndexBytes(bytes)) bytes = MakeIndexBytes();
     common::CInterfacePtr<IIndexBuffer> buffer(device->CreateIndexBuffer());
-    if (!buffer.IsValid() || !buffer->CreateStatic(static_cast<int32_t>(count), !UsesShortIndexes(), bytes.data()))
+    int64_t whole = kWholeUpload;
+    int64_t& budget = uploadBudget ? *uploadBudget : whole;
+    if (!buffer.IsValid() ||
+        !buffer->CreateStaticFrom(static_cast<int32_t>(count), !UsesShortIndexes(), std::move(bytes)) ||
+        !buffer->FillStep(budget))
         return false;
     std::unique_lock lock(m_buffers.lock);
     m_buffers.indices = std::move(buffer);
     return true;
+}
+
+bool CConstMeshList::ContinueUpload(int64_t& budget) {
+    std::unique_lock lock(m_buffers.lock);
+    if (m_buffers.vertices.IsValid() && !m_buffers.vertices->FillStep(budget)) return false;
+    if (m_buffers.indices.IsValid() && !m_buffers.indices->FillStep(budget)) return false;
+    return true;
+}
+
+bool CConstMeshList::IsUploaded() const {
+    std::shared_lock lock(m_buffers.lock);
+    return (!m_buffers.vertices.IsValid() || m_buffers.vertices->IsFilled()) &&
+           (!m_buffers.indices.IsValid() || m_buffers.indices->IsFilled());
 }
 
 bool CConstMeshList::IsReady() const {

@@ -188,11 +188,21 @@ public:
 
     // The 88-byte vertices of the table into a new static buffer of the
     // device: the bytes made ahead with the same switches, else made now.
+    // The buffer keeps them (for a lost device) without a copy. With a
+    // budget, only that many bytes reach the device now (taken off it) and
+    // ContinueUpload sends the rest; without one, all of them.
     // An empty table succeeds without creating anything.
-    bool BuildVertexBuffer(const CPolyData& polyData, bool tangents, bool skinned, IGraphEngine* device);
+    bool BuildVertexBuffer(const CPolyData& polyData, bool tangents, bool skinned, IGraphEngine* device,
+                           int64_t* uploadBudget = nullptr);
     // Every part's indexes in part order into a new static buffer; 16-bit
     // below 65536 vertices. No triangles succeed without creating anything.
-    bool BuildIndexBuffer(IGraphEngine* device);
+    bool BuildIndexBuffer(IGraphEngine* device, int64_t* uploadBudget = nullptr);
+    // More of both buffers' bytes to the device, vertices first, within
+    // budget (taken off it); false when the device refuses a piece. Until
+    // both are whole no part draws.
+    bool ContinueUpload(int64_t& budget);
+    // Every buffer the list has is whole on the device.
+    bool IsUploaded() const;
     // The vertex buffer exists, is created and filled.
     bool IsReady() const;
 

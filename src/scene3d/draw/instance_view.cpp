@@ -51,7 +51,8 @@ CInstanceView::~CInstanceView() { ReleaseAll(); }
 
 bool CInstanceView::IsBuilding() const {
     return m_polyBuilding.load(std::memory_order_acquire) || m_motionBuilding.load(std::memory_order_acquire) ||
-           m_billboardBuilding.load(std::memory_order_acquire) || m_particleBuilding.load(std::memory_order_acquire);
+           m_billboardBuilding.load(std::memory_order_acquire) || m_particleBuilding.load(std::memory_order_acquire) ||
+           m_uploading.load(std::memory_order_acquire);
 }
 
 void CInstanceView::WaitForBuilds() {
@@ -83,6 +84,7 @@ void CInstanceView::Launch(F job) {
 
 void CInstanceView::ReleaseAll() {
     WaitForBuilds();
+    m_uploading.store(false, std::memory_order_release);
     m_polyObject.reset();
     m_pendingPoly.Reset();
     m_polyFailed.Reset();
@@ -103,15 +105,23 @@ void CInstanceView::ReleaseAll() {
 
 bool CInstanceView::Update(CInstance& instance, const std::vector<int32_t>& buildOptions,
                            const SViewBuildContext& context) {
+    int64_t uploadBudget = context.uploadBytesPerFrame;
+    return Update(instance, buildOptions, context, uploadBudget);
+}
+
+bool CInstanceView::Update(CInstance& instance, const std::vector<int32_t>& buildOptions,
+                           const SViewBuildContext& context, int64_t& uploadBudget) {
     m_visible = instance.visible;
     const int32_t kind = instance.GetKind();
     if (kind != m_kind) ReleaseAll();
     bool ok = true;
     switch (kind) {
         case kInstanceModel:
-        case kInstanceModelUncombined: ok = UpdatePolyObject(instance, context); break;
+        case kInstanceModelUncombined: ok = UpdatePolyObject(instance, context, uploadBudget); break;
         case kInstanceSkinnedModel:
-        case kInstanceSkinnedModelUncombined: ok = UpdateMotionObject(instance, buildOptions, context); break;
+        case kInstanceSkinnedModelUncombined:
+            ok = UpdateMotionObject(instance, buildOptions, context, uploadBudget);
+            break;
         case kInstanceBillboard: ok = UpdateBillboard(instance, context); break;
         case kInstanceParticles: ok = UpdateParticleView(instance, context); break;
         case kInstanceNone:
@@ -121,6 +131,20 @@ bool CInstanceView::Update(CInstance& instance, const std::vector<int32_t>& buil
     }
     if (ok) m_kind = kind;
     return ok;
+}
+
+// ---- poly and motion objects' buffers
+
+template <class Object>
+bool CInstanceView::ContinueUpload(std::unique_ptr<Object>& object, common::CInterfacePtr<CPolyData>& failed,
+                                   EDrawText message, int64_t& uploadBudget) {
+    if (!object || !m_uploading.load(std::memory_order_relaxed)) return true;
+    if (object->ContinueUpload(uploadBudget)) return true;
+    m_uploading.store(false, std::memory_order_release);
+    failed = object->GetPolyDataRef();
+    object.reset();
+    ReportError(common::Format(DrawText(message), failed->GetCacheName().c_str()));
+    return false;
 }
 
 // ---- poly objects
@@ -133,11 +157,13 @@ void CInstanceView::BuildPolyObject(CResourceManager* manager, int32_t bindingOp
     m_polyBuilding.store(false, std::memory_order_release);
 }
 
-bool CInstanceView::UpdatePolyObject(CInstance& instance, const SViewBuildContext& context) {
+bool CInstanceView::UpdatePolyObject(CInstance& instance, const SViewBuildContext& context,
+                                     int64_t& uploadBudget) {
     if (m_polyBuilding.load(std::memory_order_acquire)) return true;
+    if (!ContinueUpload(m_polyObject, m_polyFailed, EDrawText::PolyObjectBuildFailed, uploadBudget)) return false;
     if (m_pendingPoly.IsValid()) {
         common::CInterfacePtr<CPolyData> built = std::move(m_pendingPoly);
-        const bool buffersFailed = m_polyObject && !m_polyObject->BuildBuffers(context.device);
+        const bool buffersFailed = m_polyObject && !m_polyObject->BuildBuffers(context.device, &uploadBudget);
         if (!m_polyObject || buffersFailed) {
             // Not tried again for this model. Reported here, on the main
             // thread, so that it is shown now and not with a later notice.
@@ -148,12 +174,14 @@ bool CInstanceView::UpdatePolyObject(CInstance& instance, const SViewBuildContex
             if (buffersFailed) return false;
         }
     }
+    m_uploading.store(m_polyObject && !m_polyObject->IsUploaded(), std::memory_order_release);
     // A load on the worker is replacing the model.
     if (instance.IsPolyLoading()) return true;
     common::CInterfacePtr<CPolyData> data = instance.GetPolyData();
     if (!data.IsValid()) {
         m_polyFailed.Reset();
         if (m_polyObject) {
+            m_uploading.store(false, std::memory_order_release);
             m_polyObject.reset();
             PurgeTextures();
         }
@@ -162,6 +190,7 @@ bool CInstanceView::UpdatePolyObject(CInstance& instance, const SViewBuildContex
     if (m_polyObject && m_polyObject->GetPolyData() == data.Get()) return true;
     if (!m_polyObject && m_polyFailed.Get() == data.Get()) return true;
     m_polyFailed.Reset();
+    m_uploading.store(false, std::memory_order_release);
     m_polyObject.reset();
     PurgeTextures();
     m_pendingPoly = std::move(data);
@@ -170,7 +199,7 @@ bool CInstanceView::UpdatePolyObject(CInstance& instance, const SViewBuildContex
     const int32_t option = context.bindingOption;
     Launch([this, manager, option] { BuildPolyObject(manager, option); });
     if (m_threadLoading && m_queue) return true;
-    return UpdatePolyObject(instance, context);
+    return UpdatePolyObject(instance, context, uploadBudget);
 }
 
 // ---- motion objects
@@ -187,13 +216,19 @@ void CInstanceView::BuildMotionObject(CResourceManager* manager, int32_t binding
 }
 
 bool CInstanceView::UpdateMotionObject(CInstance& instance, const std::vector<int32_t>& buildOptions,
-                                       const SViewBuildContext& context) {
+                                       const SViewBuildContext& context, int64_t& uploadBudget) {
     if (m_motionBuilding.load(std::memory_order_acquire)) return true;
     const bool optionA = m_optionVariantA.load(std::memory_order_relaxed);
     const bool optionB = m_optionVariantB.load(std::memory_order_relaxed);
+    if (!ContinueUpload(m_motionObject, m_motionFailed, EDrawText::MotionObjectBuildFailed, uploadBudget)) {
+        m_motionFailedA = optionA;
+        m_motionFailedB = optionB;
+        return false;
+    }
     if (m_pendingMotion.IsValid()) {
         common::CInterfacePtr<CPolyData> built = std::move(m_pendingMotion);
-        const bool buffersFailed = m_motionObject && !m_motionObject->BuildBuffers(context.device);
+        const bool buffersFailed =
+            m_motionObject && !m_motionObject->BuildBuffers(context.device, &uploadBudget);
         if (!m_motionObject || buffersFailed) {
             m_motionObject.reset();
             m_motionFailed = std::move(built);
@@ -204,6 +239,7 @@ bool CInstanceView::UpdateMotionObject(CInstance& instance, const std::vector<in
             if (buffersFailed) return false;
         }
     }
+    m_uploading.store(m_motionObject && !m_motionObject->IsUploaded(), std::memory_order_release);
     if (instance.IsPolyLoading()) return true;
     const bool wantA = OptionOn(buildOptions, 6);
     const bool wantB = OptionOn(buildOptions, 0);
@@ -211,6 +247,7 @@ bool CInstanceView::UpdateMotionObject(CInstance& instance, const std::vector<in
     if (!data.IsValid()) {
         m_motionFailed.Reset();
         if (m_motionObject) {
+            m_uploading.store(false, std::memory_order_release);
             m_motionObject.reset();
             PurgeTextures();
         }
@@ -221,6 +258,7 @@ bool CInstanceView::UpdateMotionObject(CInstance& instance, const std::vector<in
     if (!m_motionObject && m_motionFailed.Get() == data.Get() && m_motionFailedA == wantA && m_motionFailedB == wantB)
         return true;
     m_motionFailed.Reset();
+    m_uploading.store(false, std::memory_order_release);
     m_motionObject.reset();
     PurgeTextures();
     m_pendingMotion = std::move(data);
@@ -231,7 +269,7 @@ bool CInstanceView::UpdateMotionObject(CInstance& instance, const std::vector<in
     const int32_t option = context.bindingOption;
     Launch([this, manager, option] { BuildMotionObject(manager, option); });
     if (m_threadLoading && m_queue) return true;
-    return UpdateMotionObject(instance, buildOptions, context);
+    return UpdateMotionObject(instance, buildOptions, context, uploadBudget);
 }
 
 // ---- billboards
@@ -435,6 +473,9 @@ bool CInstanceView::PrepareBillboard(CInstance& instance, const SViewFrame& fram
         const float z = p.x * m.m[0][2] + p.y * m.m[1][2] + p.z * m.m[2][2] + m.m[3][2];
         const float w = p.x * m.m[0][3] + p.y * m.m[1][3] + p.z * m.m[2][3] + m.m[3][3];
         billboard.depth = w != 0.0f ? z / w : z;
+        // The quad faces the camera: its corners along the camera's right
+        // and up axes, written afresh every frame.
+        if (!billboard.UpdateVertices(frame.up, frame.right)) return false;
     }
     return true;
 }
@@ -477,9 +518,11 @@ bool CInstanceView::PrepareDraw(CInstance& instance, const SViewFrame& frame) {
 void CInstanceView::CollectVolumes(std::vector<const CSphereVolume*>& out) const {
     if (!m_visible) return;
     const IDrawInstance* drawable = nullptr;
-    if (IsPolyKind(m_kind) && !m_polyBuilding.load(std::memory_order_acquire))
+    // Nothing of an object whose buffers are still on their way.
+    const bool uploading = m_uploading.load(std::memory_order_acquire);
+    if (IsPolyKind(m_kind) && !m_polyBuilding.load(std::memory_order_acquire) && !uploading)
         drawable = m_polyObject.get();
-    else if (IsMotionKind(m_kind) && !m_motionBuilding.load(std::memory_order_acquire))
+    else if (IsMotionKind(m_kind) && !m_motionBuilding.load(std::memory_order_acquire) && !uploading)
         drawable = m_motionObject.get();
     else if (m_kind == kInstanceParticles && !m_particleBuilding.load(std::memory_order_acquire))
         drawable = m_particleView.get();
@@ -488,11 +531,13 @@ void CInstanceView::CollectVolumes(std::vector<const CSphereVolume*>& out) const
 
 void CInstanceView::CollectDrawables(SDrawableLists& lists) {
     if (!m_visible) return;
+    const bool uploading = m_uploading.load(std::memory_order_acquire);
     if (IsPolyKind(m_kind)) {
-        if (!m_polyBuilding.load(std::memory_order_acquire) && m_polyObject && !m_pendingPoly.IsValid())
+        if (!m_polyBuilding.load(std::memory_order_acquire) && m_polyObject && !m_pendingPoly.IsValid() && !uploading)
             m_polyObject->CollectDrawables(lists);
     } else if (IsMotionKind(m_kind)) {
-        if (!m_motionBuilding.load(std::memory_order_acquire) && m_motionObject && !m_pendingMotion.IsValid())
+        if (!m_motionBuilding.load(std::memory_order_acquire) && m_motionObject && !m_pendingMotion.IsValid() &&
+            !uploading)
             m_motionObject->CollectDrawables(lists.singles);
     } else if (m_kind == kInstanceBillboard) {
         if (!m_billboardBuilding.load(std::memory_order_acquire) && m_billboard && m_billboard->built)
@@ -549,6 +594,7 @@ bool CInstanceViewList::BuildAll(const CInstanceList& instances, const std::vect
     const auto count = static_cast<size_t>(instances.GetCount());
     if (m_views.size() > count) m_views.resize(count);
     m_views.resize(count);
+    int64_t uploadBudget = context.uploadBytesPerFrame;
     for (size_t i = 0; i < count; ++i) {
         const std::shared_ptr<CInstance> instance = instances.GetAt(static_cast<int32_t>(i));
         if (!instance) {
@@ -557,7 +603,7 @@ bool CInstanceViewList::BuildAll(const CInstanceList& instances, const std::vect
         }
         if (!m_views[i])
             m_views[i] = std::make_unique<CInstanceView>(context.textures, context.queue, m_threadLoading);
-        if (!m_views[i]->Update(*instance, buildOptions, context)) return false;
+        if (!m_views[i]->Update(*instance, buildOptions, context, uploadBudget)) return false;
     }
     return true;
 }

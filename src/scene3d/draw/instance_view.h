@@ -18,6 +18,7 @@
 #include "foundation/interface.h"
 #include "foundation/math3d.h"
 #include "scene3d/draw/billboard.h"
+#include "scene3d/draw/draw_texts.h"
 #include "scene3d/draw/line_list.h"
 #include "scene3d/draw/motion_object.h"
 #include "scene3d/draw/poly_object.h"
@@ -68,6 +69,8 @@ void SetParticleViewMaker(ParticleViewMaker maker);
 ParticleViewMaker GetParticleViewMaker();
 
 // What the renderer's view build hands every view.
+inline constexpr int64_t kViewUploadBytesPerFrame = 256 * 1024;
+
 struct SViewBuildContext {
     IGraphEngine* device = nullptr;
     CResourceManager* manager = nullptr;
@@ -75,6 +78,12 @@ struct SViewBuildContext {
     thread::CWorkerThreadQueue* queue = nullptr;
     // The renderer's choice of material bindings for constant mesh lists.
     int32_t bindingOption = 0;
+    // Bytes of new vertex and index buffers sent to the device by one
+    // BuildAll, over every view: a large model reaches the device over
+    // several frames, and no frame waits for all of it (the device's fresh
+    // memory costs its page faults as the bytes arrive). Its drawables are
+    // drawn, and the view counts as building, until every byte is there.
+    int64_t uploadBytesPerFrame = kViewUploadBytesPerFrame;
 };
 
 // What the renderer hands every view for one frame.
@@ -109,6 +118,10 @@ public:
     // Brings the drawables in line with the instance; false when a finished
     // build's device objects cannot be made or the kind is unknown.
     bool Update(CInstance& instance, const std::vector<int32_t>& buildOptions, const SViewBuildContext& context);
+    // The same within a budget of buffer bytes shared with other views
+    // (taken off it).
+    bool Update(CInstance& instance, const std::vector<int32_t>& buildOptions, const SViewBuildContext& context,
+                int64_t& uploadBudget);
     bool PrepareDraw(CInstance& instance, const SViewFrame& frame);
     bool EarlyBuild(CInstance& instance);
     bool BuildParticleCamera(CInstance& instance, SParticleCamera& camera);
@@ -130,9 +143,14 @@ public:
     CMotionObjectShadowSphere* GetShadowSphere() const { return m_shadowSphere.get(); }
 
 private:
-    bool UpdatePolyObject(CInstance& instance, const SViewBuildContext& context);
+    bool UpdatePolyObject(CInstance& instance, const SViewBuildContext& context, int64_t& uploadBudget);
     bool UpdateMotionObject(CInstance& instance, const std::vector<int32_t>& buildOptions,
-                            const SViewBuildContext& context);
+                            const SViewBuildContext& context, int64_t& uploadBudget);
+    // The next share of a finished object's buffers; false, the object
+    // dropped and its model kept as failed, when the device refuses it.
+    template <class Object>
+    bool ContinueUpload(std::unique_ptr<Object>& object, common::CInterfacePtr<CPolyData>& failed, EDrawText message,
+                        int64_t& uploadBudget);
     bool UpdateBillboard(CInstance& instance, const SViewBuildContext& context);
     bool UpdateParticleView(CInstance& instance, const SViewBuildContext& context);
     bool PreparePoly(CInstance& instance, const SViewFrame& frame);
@@ -154,6 +172,9 @@ private:
 
     int32_t m_kind = 0;
     bool m_visible = true;
+
+    // The poly or motion object's buffers are still reaching the device.
+    std::atomic<bool> m_uploading{false};
 
     std::unique_ptr<CPolyObject> m_polyObject;
     std::atomic<bool> m_polyBuilding{false};

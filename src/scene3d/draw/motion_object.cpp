@@ -81,18 +81,29 @@ bool CMotionObject::Build(CPolyData* polyData, bool showBones, bool showNormals,
     return true;
 }
 
-bool CMotionObject::BuildBuffers(IGraphEngine* device) {
+bool CMotionObject::BuildBuffers(IGraphEngine* device, int64_t* uploadBudget) {
     CConstMeshList* list = m_constMeshList.Get();
     if (!list || !m_polyData.IsValid()) return false;
     if (!list->AreBuffersBuilt()) {
-        if (!list->BuildVertexBuffer(*m_polyData.Get(), AnyNormalMap(*list), list->IsSkinned(), device) ||
-            !list->BuildIndexBuffer(device))
+        if (!list->BuildVertexBuffer(*m_polyData.Get(), AnyNormalMap(*list), list->IsSkinned(), device,
+                                     uploadBudget) ||
+            !list->BuildIndexBuffer(device, uploadBudget))
             return false;
         list->SetBuffersBuilt(true);
     }
     if (!m_boneGizmos.Build(static_cast<int32_t>(m_bindOffsets.size()), device)) return false;
     m_built = true;
     return true;
+}
+
+bool CMotionObject::ContinueUpload(int64_t& budget) {
+    CConstMeshList* list = m_constMeshList.Get();
+    return list && list->ContinueUpload(budget);
+}
+
+bool CMotionObject::IsUploaded() const {
+    const CConstMeshList* list = m_constMeshList.Get();
+    return list && list->IsUploaded();
 }
 
 bool CMotionObject::Update(const std::vector<Matrix4>& boneMatrices, const Matrix4& world,

@@ -25,7 +25,13 @@ public:
     ~CMotionObject() override;
 
     bool Build(CPolyData* polyData, bool showBones, bool showNormals, CResourceManager& resources, int32_t option);
-    bool BuildBuffers(IGraphEngine* device);
+    // The list's device buffers, once per list; main thread. With a budget
+    // only that many bytes reach the device now (see ContinueUpload).
+    bool BuildBuffers(IGraphEngine* device, int64_t* uploadBudget = nullptr);
+    // The rest of the list's bytes to the device within budget, whichever
+    // object of the list calls it; nothing draws before IsUploaded.
+    bool ContinueUpload(int64_t& budget);
+    bool IsUploaded() const;
     void Clear();
     // The palette is bind offset x bone matrix while the frame gives one
     // matrix per bone, identity for every entry otherwise.
@@ -53,6 +59,8 @@ public:
     CConstMeshList* GetConstMeshList() const { return m_constMeshList.Get(); }
     // The model it was built from; null before a build.
     const CPolyData* GetPolyData() const { return m_polyData.Get(); }
+    // The model held: a view keeps it as failed when the buffers fail.
+    const common::CInterfacePtr<CPolyData>& GetPolyDataRef() const { return m_polyData; }
     const CMatrixList& GetPalette() const { return m_palette; }
     const std::vector<Matrix4>& GetBindOffsets() const { return m_bindOffsets; }
     const Vector3& GetRootPosition() const { return m_rootPosition; }

@@ -36,17 +36,28 @@ bool CPolyObject::Build(CPolyData* polyData, CResourceManager& resources, int32_
     return true;
 }
 
-bool CPolyObject::BuildBuffers(IGraphEngine* device) {
+bool CPolyObject::BuildBuffers(IGraphEngine* device, int64_t* uploadBudget) {
     CConstMeshList* list = m_constMeshList.Get();
     if (!list || !m_polyData.IsValid()) return false;
     if (!list->AreBuffersBuilt()) {
-        if (!list->BuildVertexBuffer(*m_polyData.Get(), AnyNormalMap(*list), list->IsSkinned(), device) ||
-            !list->BuildIndexBuffer(device))
+        if (!list->BuildVertexBuffer(*m_polyData.Get(), AnyNormalMap(*list), list->IsSkinned(), device,
+                                     uploadBudget) ||
+            !list->BuildIndexBuffer(device, uploadBudget))
             return false;
         list->SetBuffersBuilt(true);
     }
     m_built = true;
     return true;
+}
+
+bool CPolyObject::ContinueUpload(int64_t& budget) {
+    CConstMeshList* list = m_constMeshList.Get();
+    return list && list->ContinueUpload(budget);
+}
+
+bool CPolyObject::IsUploaded() const {
+    const CConstMeshList* list = m_constMeshList.Get();
+    return list && list->IsUploaded();
 }
 
 void CPolyObject::Update(const Matrix4& world, const Matrix4& viewProjection, float elapsedMs, float extraRadius) {

@@ -29,8 +29,13 @@ public:
     ~CPolyObject() override;
 
     bool Build(CPolyData* polyData, CResourceManager& resources, int32_t option);
-    // The list's device buffers, once per list; main thread.
-    bool BuildBuffers(IGraphEngine* device);
+    // The list's device buffers, once per list; main thread. With a budget
+    // only that many bytes reach the device now (see ContinueUpload).
+    bool BuildBuffers(IGraphEngine* device, int64_t* uploadBudget = nullptr);
+    // The rest of the list's bytes to the device within budget, whichever
+    // object of the list calls it; nothing draws before IsUploaded.
+    bool ContinueUpload(int64_t& budget);
+    bool IsUploaded() const;
     void Clear();
     void Update(const Matrix4& world, const Matrix4& viewProjection, float elapsedMs, float extraRadius);
     void SetColours(const SObjectColours& colours);
@@ -49,6 +54,8 @@ public:
     CConstMeshList* GetConstMeshList() const { return m_constMeshList.Get(); }
     // The model it was built from; null before a build.
     const CPolyData* GetPolyData() const { return m_polyData.Get(); }
+    // The model held: a view keeps it as failed when the buffers fail.
+    const common::CInterfacePtr<CPolyData>& GetPolyDataRef() const { return m_polyData; }
 
     // The owner sets the four flags.
     SObjectDrawState drawState;

@@ -280,6 +280,73 @@ TEST_F(InstanceViews, AHiddenInstanceKeepsItsDrawablesButNoneIsPreparedOrCollect
     EXPECT_NE(View(lines).GetLineList(), nullptr);
 }
 
+// A model's buffers reach the device over frames, a bounded number of bytes
+// a frame over every view: the views count as building, and nothing of the
+// models is collected, until the last byte is there. Two views of one model
+// share its buffers, so either one's frames carry them on.
+TEST_F(InstanceViews, BuffersReachTheDeviceOverFramesWithinTheFramesBudget) {
+    for (const int64_t budget : {int64_t{700}, int64_t{4096}}) {
+        SCOPED_TRACE(budget);
+        TheScene().GetInstances().Clear();
+        UseViews(true);
+        context.uploadBytesPerFrame = budget;
+        int32_t first = 0, second = 0, hero = 0;
+        Add(varrowengine::kInstanceModel, "map\\ground", &first);
+        Add(varrowengine::kInstanceModel, "map\\ground", &second);
+        Add(varrowengine::kInstanceSkinnedModel, "chara\\hero", &hero);
+        ASSERT_TRUE(BuildAndWait());
+        int frames = 0;
+        do {
+            ASSERT_TRUE(BuildAndWait());
+            ASSERT_TRUE(Prepare());
+            ++frames;
+            // Each view shows its model once, and only once, all its bytes
+            // are there; the list builds until every one is.
+            bool all = true;
+            for (const int32_t slot : {first, second, hero}) {
+                CInstanceView& view = View(slot);
+                const bool uploaded = slot == hero ? view.GetMotionObject()->IsUploaded()
+                                                   : view.GetPolyObject()->IsUploaded();
+                varrowengine::SDrawableLists drawables;
+                view.CollectDrawables(drawables);
+                std::vector<const varrowengine::CSphereVolume*> volumes;
+                view.CollectVolumes(volumes);
+                EXPECT_EQ(drawables.batchable.empty() && drawables.singles.empty(), !uploaded)
+                    << "slot " << slot << ", frame " << frames;
+                if (!uploaded) {
+                    EXPECT_TRUE(volumes.empty());
+                }
+                all = all && uploaded;
+            }
+            EXPECT_EQ(views->IsBuilding(), !all);
+            ASSERT_LT(frames, 10000);
+        } while (views->IsBuilding());
+        EXPECT_TRUE(View(first).GetPolyObject()->IsUploaded());
+        EXPECT_TRUE(View(second).GetPolyObject()->IsUploaded());
+        EXPECT_TRUE(View(hero).GetMotionObject()->IsUploaded());
+        EXPECT_EQ(View(first).GetPolyObject()->GetConstMeshList(), View(second).GetPolyObject()->GetConstMeshList());
+
+        // Every byte of both lists, the whole budget a frame while any is
+        // left (a piece rounds up to 4 bytes).
+        int64_t bytes = 0;
+        for (const varrowengine::CConstMeshList* list :
+             {View(first).GetPolyObject()->GetConstMeshList(), View(hero).GetMotionObject()->GetConstMeshList()}) {
+            bytes += static_cast<int64_t>(list->GetVertexTable().size()) * varrowengine::CConstMeshList::kVertexBytes +
+                     static_cast<int64_t>(list->MakeIndexBytes().size());
+        }
+        EXPECT_GE(frames, (bytes + budget + 2) / (budget + 3));
+        EXPECT_LE(frames, (bytes + budget - 1) / budget);
+        if (budget == 700) {
+            EXPECT_GT(frames, 2);
+        }
+        varrowengine::SDrawableLists drawables;
+        views->CollectDrawables(drawables);
+        EXPECT_EQ(drawables.batchable.size() + drawables.singles.size(), 5u);
+        EXPECT_TRUE(views->Matches(Instances(), options));
+    }
+    EXPECT_TRUE(TakeNotices().empty());
+}
+
 TEST_F(InstanceViews, DebugLinesMakeALineListThatGoesWithTheLastLine) {
     UseViews(false);
     int32_t slot = 0;

@@ -1,7 +1,8 @@
 // The scene's renderer over the real engine object and the headless graphics
 // engine: a lit box over a floor with its shadow, read back and checked by
-// regions; the level of the frame, the histogram, a refused viewport, and a
-// device loss in the middle of a scene.
+// regions; a textured model file and a camera-facing billboard of two frames
+// checked by their colours; the level of the frame, the histogram, a refused
+// viewport, and a device loss in the middle of a scene.
 #include <gtest/gtest.h>
 
 #include <array>
@@ -20,6 +21,8 @@
 #include "scene3d/render/render_texts.h"
 #include "scene3d/render/renderer.h"
 #include "scene3d/scene/light_param_list.h"
+#include "scene3d/scene/instance.h"
+#include "tools/scene3d/pol_writer.h"
 #include "platform/gpu/png_file.h"
 
 namespace scene3dtest {
@@ -229,6 +232,161 @@ TEST_F(RendererTest, ResumeAfterSuspendDrawsTheSamePicture) {
         if (std::abs(int(before[i]) - int(after[i])) > 2) ++differing;
     EXPECT_EQ(differing, 0);
     EXPECT_TRUE(Renderer()->AreShadowMapsOn());
+}
+
+// Pictures of drawables from files our writers made, through the scene's
+// renderer: a textured model and a billboard. Colours are checked within 2
+// levels, at places the scene's own projection gives.
+class RendererPictureTest : public RendererTest {
+protected:
+    static constexpr SRgb kQuarters[4] = {{220, 30, 30}, {30, 200, 60}, {40, 60, 230}, {240, 220, 20}};
+    static constexpr SRgb kRed{230, 20, 20};
+    static constexpr SRgb kGreen{20, 210, 40};
+
+    void SetUp() override {
+        // The files go into the archive the engine opens.
+        AddPacked("tex\\wall\\wall.pol", scene3dtools::WritePol(WallModel()));
+        cgtools::SPixels picture = Solid(8, 8, 0, 0, 0, 255);
+        for (int32_t y = 0; y < 8; ++y)
+            for (int32_t x = 0; x < 8; ++x) {
+                const SRgb& q = kQuarters[(y / 4) * 2 + x / 4];
+                uint8_t* p = picture.At(x, y);
+                p[0] = static_cast<uint8_t>(q.r);
+                p[1] = static_cast<uint8_t>(q.g);
+                p[2] = static_cast<uint8_t>(q.b);
+            }
+        AddEntry("tex\\wall\\quarters.png.qnt", QntPicture(picture));
+        AddEntry("fx\\flip\\flip.png.qnt", QntPicture(Solid(4, 4, kRed.r, kRed.g, kRed.b, 255)));
+        AddEntry("fx\\flip\\flip[1].png.qnt", QntPicture(Solid(4, 4, kGreen.r, kGreen.g, kGreen.b, 255)));
+        RendererTest::SetUp();
+    }
+
+    // A wall of 4 x 4 units at z = 0 facing the camera in front of it,
+    // unlit, the four quarters of its picture over its four quarters.
+    static scene3dtools::SPolModel WallModel() {
+        constexpr float kFileUnits = 1.0f / 0.0254f;
+        scene3dtools::SPolModel model;
+        model.version = 5;
+        model.materials = {{"painted", 0, {}, {}, {}, {}}};
+        model.materials[0].textures = {{"quarters.png", 1}};
+        scene3dtools::SPolObject wall;
+        wall.name = "wall(nolighting)";
+        // Top left, top right, bottom left, bottom right; the picture's top
+        // row at the top.
+        const float xs[] = {-2.0f, 2.0f, -2.0f, 2.0f}, ys[] = {4.0f, 4.0f, 0.0f, 0.0f};
+        // The file's v runs up from -1 at the picture's top row.
+        const float us[] = {0.0f, 1.0f, 0.0f, 1.0f}, vs[] = {-1.0f, -1.0f, 0.0f, 0.0f};
+        for (int i = 0; i < 4; ++i) {
+            wall.vertices.push_back({xs[i] * kFileUnits, ys[i] * kFileUnits, 0.0f, {}, {}});
+            wall.uv1.push_back({us[i], vs[i]});
+        }
+        wall.colours = {0xFFFFFFFFu};
+        for (const auto& corners : {std::array<int32_t, 3>{0, 2, 1}, std::array<int32_t, 3>{1, 2, 3}}) {
+            scene3dtools::SPolTriangle t;
+            for (int k = 0; k < 3; ++k) {
+                t.vertices[k] = t.uv1[k] = corners[static_cast<size_t>(k)];
+                t.colours[k] = 0;
+                t.normals[3 * k + 2] = -1.0f;
+            }
+            wall.triangles.push_back(t);
+        }
+        model.objects = {wall};
+        return model;
+    }
+
+    static bool Within2(const SRgb& got, const SRgb& want) {
+        return std::abs(got.r - want.r) <= 2 && std::abs(got.g - want.g) <= 2 && std::abs(got.b - want.b) <= 2;
+    }
+    // The camera at the place, looking level along its yaw; level 2, no
+    // lighting (render settings without entries), so pictures show as they
+    // are.
+    void Camera(const Vector3& position, float yaw) {
+        CPluginScene& scene = TheScene();
+        ASSERT_TRUE(scene.SetDrawMode(2));
+        scene.renderSettings.order.clear();
+        scene.viewport = common::CRect(0, 0, kWidth, kHeight);
+        scene.SetProjection(kWidth, kHeight, 1.0f, 100.0f, 60.0f);
+        scene.cameraPosition = position;
+        scene.cameraYaw = yaw;
+        scene.cameraPitch = 0.0f;
+    }
+    std::shared_ptr<varrowengine::CInstance> Load(int32_t kind, const std::string& name) {
+        CPluginScene& scene = TheScene();
+        const int32_t index = scene.AddInstance();
+        std::shared_ptr<varrowengine::CInstance> instance = scene.GetInstances().GetAt(index);
+        if (!instance) return instance;
+        instance->SetKind(kind);
+        EXPECT_TRUE(scene.LoadInstance(index, name)) << name;
+        App().GetWorkerQueue().WaitIdle();
+        return instance;
+    }
+};
+
+// A textured model file: each quarter of its picture where the model puts it.
+TEST_F(RendererPictureTest, ATexturedModelFileShowsEachQuarterOfItsPictureWhereItLies) {
+    Camera(Vector3{0.0f, 2.0f, -6.0f}, 0.0f);
+    ASSERT_NE(Load(1, "tex\\wall"), nullptr);
+    const std::vector<uint8_t> frame = RenderFrame("renderer_textured_wall");
+    EXPECT_FALSE(TheScene().IsLoading());
+    const Vector3 centres[4] = {{-1.0f, 3.0f, 0.0f}, {1.0f, 3.0f, 0.0f}, {-1.0f, 1.0f, 0.0f}, {1.0f, 1.0f, 0.0f}};
+    for (int q = 0; q < 4; ++q) {
+        const auto at = ScreenOf(centres[q]);
+        const SRgb got = At(frame, at[0], at[1]);
+        EXPECT_TRUE(Within2(got, kQuarters[q])) << "quarter " << q << " at " << at[0] << "," << at[1] << ": "
+                                                << got.r << " " << got.g << " " << got.b;
+    }
+    // Beside the wall the clear colour shows.
+    const auto beside = ScreenOf(Vector3{-2.6f, 2.0f, 0.0f});
+    EXPECT_EQ(At(frame, beside[0], beside[1]).Sum(), 0);
+    const std::vector<std::string> notices = TakeNotices();
+    EXPECT_TRUE(notices.empty()) << notices.front();
+}
+
+// A billboard of two frames, red and green: the instance's motion frame
+// picks the picture, and from the front and from the side it is the same
+// square facing the camera (a quad fixed in the world would be edge-on from
+// the side).
+TEST_F(RendererPictureTest, ABillboardShowsTheMotionFramesPictureAndFacesEveryCamera) {
+    Camera(Vector3{0.0f, 2.0f, -6.0f}, 0.0f);
+    std::shared_ptr<varrowengine::CInstance> board = Load(3, "fx\\flip");
+    ASSERT_NE(board, nullptr);
+    ASSERT_EQ(board->GetBillboardFrames(), 2);
+    const Vector3 centre{0.0f, 2.0f, 0.0f};
+    ASSERT_TRUE(board->SetPosition(centre));
+    board->corners = {{-1.0f, 1.0f, 0.0f}, {1.0f, 1.0f, 0.0f}, {-1.0f, -1.0f, 0.0f}, {1.0f, -1.0f, 0.0f}};
+
+    struct SView {
+        const char* name;
+        Vector3 camera;
+        float yaw;
+    };
+    const SView views[] = {{"front", {0.0f, 2.0f, -6.0f}, 0.0f}, {"side", {6.0f, 2.0f, 0.0f}, 90.0f}};
+    int32_t halfWidth = 0;
+    for (const SView& view : views) {
+        Camera(view.camera, view.yaw);
+        const auto middle = ScreenOf(centre);
+        ASSERT_NEAR(middle[0], kWidth / 2, 2) << view.name << ": the camera looks at the billboard";
+        if (halfWidth == 0) halfWidth = ScreenOf(Vector3{1.0f, 2.0f, 0.0f})[0] - middle[0];
+        ASSERT_GT(halfWidth, 8);
+        for (const float motionFrame : {0.0f, 1.6f}) {
+            board->GetMotion().frame = motionFrame;
+            const std::string keep = std::string("renderer_billboard_") + view.name + (motionFrame > 1 ? "_1" : "_0");
+            const std::vector<uint8_t> frame = RenderFrame(keep);
+            const SRgb& want = motionFrame > 1 ? kGreen : kRed;
+            const int32_t inside = halfWidth * 3 / 4, outside = halfWidth * 5 / 4;
+            for (const auto& offset : {std::array<int32_t, 2>{0, 0}, {-inside, 0}, {inside, 0}, {0, -inside},
+                                       {0, inside}}) {
+                const SRgb got = At(frame, middle[0] + offset[0], middle[1] + offset[1]);
+                EXPECT_TRUE(Within2(got, want)) << view.name << " frame " << motionFrame << " at offset " << offset[0]
+                                                << "," << offset[1] << ": " << got.r << " " << got.g << " " << got.b;
+            }
+            for (const auto& offset : {std::array<int32_t, 2>{-outside, 0}, {outside, 0}, {0, -outside}}) {
+                EXPECT_EQ(At(frame, middle[0] + offset[0], middle[1] + offset[1]).Sum(), 0)
+                    << view.name << " frame " << motionFrame << " at offset " << offset[0] << "," << offset[1];
+            }
+        }
+    }
+    EXPECT_TRUE(TakeNotices().empty());
 }
 
 TEST_F(RendererTest, TheHistogramCountsTheColourBytesOfTheViewport) {
