@@ -195,8 +195,20 @@ public:
 private:
     enum class EApply { Pixel, Alpha, PixelAlpha };
     bool Apply(EApply kind, int32_t r, int32_t g, int32_t b, int32_t a, ISurface* surface) const;
+    // Marks the blocks holding cells first..last of row y.
+    void MarkBlocks(int32_t y, int32_t first, int32_t last);
+    // Calls visit(first, end) for each marked block of row y, clipped to
+    // [from, to), left to right.
+    template <typename Visit>
+    void EachBlock(int32_t y, int32_t from, int32_t to, Visit&& visit) const;
 
     std::vector<int32_t> m_cells;
+    // One bit per block of 16 cells of a row (a cache line of them) that may
+    // hold a value: the apply and the reset read only these, so a thin shape
+    // costs what it covers, not its bounding box.
+    static constexpr int32_t kBlockShift = 4;
+    std::vector<uint64_t> m_blocks;
+    size_t m_blockWords = 0;
     int32_t m_storageWidth = 0;
     int32_t m_storageHeight = 0;
     // What shapes wrote since the storage was last reset.

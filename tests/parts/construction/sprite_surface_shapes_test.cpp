@@ -4,6 +4,7 @@
 // write their insides with.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <optional>
 #include <random>
@@ -94,6 +95,49 @@ TEST_F(SurfaceShapesTest, RunWritersWriteWhatTheSingleWritersWrite) {
                 EXPECT_EQ(runTarget.GetDirtyRect(), pixelTarget.GetDirtyRect());
             }
         }
+    }
+}
+
+// One coverage map reused shape after shape on a surface whose rows are
+// wider than a thousand cells: each apply writes exactly the cells its own
+// shape put (runs across the edges of 16-cell blocks and of the 1,024-cell
+// words of their marks, the last column, values of 0, rows far apart), and
+// nothing left from the shapes before.
+TEST_F(SurfaceShapesTest, AReusedCoverageMapAppliesOnlyItsOwnShape) {
+    struct SPut {
+        int32_t x, y, count, value;
+    };
+    const std::vector<std::vector<SPut>> shapes = {
+        {{0, 0, 1, 255}, {15, 1, 2, 100}, {1020, 2, 30, 60}, {1099, 5, 1, 7}},
+        {{14, 1, 40, 30}, {1023, 3, 2, 200}, {500, 4, 1, 0}, {1099, 5, 1, 9}},
+        {{-5, 5, 20, 90}, {1090, 0, 50, 300}, {16, 2, 1, 5}, {16, 2, 1, 3}},
+        {},
+        {{31, 2, 1, 128}, {1008, 4, 32, 64}},
+    };
+    constexpr int32_t kWidth = 1100, kHeight = 6;
+    CSpriteSurface target;
+    ASSERT_TRUE(target.CreateSurface(kWidth, kHeight, 0, 0, 0, 0));
+    std::vector<Pixel> expected = SurfacePixels(target);
+    uint8_t red = 10;
+    for (const std::vector<SPut>& shape : shapes) {
+        SCOPED_TRACE(testing::Message() << "shape with red " << int32_t(++red));
+        ASSERT_TRUE(target.CreateCoverageMap());
+        std::vector<int32_t> cells(size_t(kWidth) * kHeight, -1);
+        for (const SPut& put : shape) {
+            if (put.count == 1)
+                target.GetCoverageMap().Put(put.x, put.y, put.value);
+            else
+                target.GetCoverageMap().PutRun(put.x, put.y, put.count, put.value);
+            for (int32_t x = std::max(put.x, 0); x < std::min(put.x + put.count, kWidth); ++x) {
+                int32_t& cell = cells[size_t(x) + size_t(put.y) * kWidth];
+                cell = std::max(cell, std::clamp(put.value, 0, 255));
+            }
+        }
+        ASSERT_TRUE(target.ApplyCoverage(3, red, 2, 3, 200));
+        target.GetCoverageMap().Clear();
+        for (size_t i = 0; i < cells.size(); ++i)
+            if (cells[i] >= 0) expected[i] = {red, 2, 3, uint8_t(cells[i] * 200 / 255)};
+        EXPECT_EQ(SurfacePixels(target), expected);
     }
 }
 
