@@ -107,7 +107,9 @@ public:
             m_vertexYs.push_back(y0);
             if (y0 == y1) continue;
             const bool firstIsLow = !(y0 > y1);
-            m_edges.push_back({firstIsLow ? x0 : x1, firstIsLow ? y0 : y1, firstIsLow ? x1 : x0, firstIsLow ? y1 : y0});
+            const double xl = firstIsLow ? x0 : x1, yl = firstIsLow ? y0 : y1;
+            const double xh = firstIsLow ? x1 : x0, yh = firstIsLow ? y1 : y0;
+            m_edges.push_back({xl, yl, yh, xh - xl, yh - yl});
         }
         std::sort(m_vertexYs.begin(), m_vertexYs.end());
         std::sort(m_edges.begin(), m_edges.end(), [](const SEdge& a, const SEdge& b) { return a.yl < b.yl; });
@@ -127,8 +129,7 @@ public:
             if (!(s < edge.yh)) continue;
             m_active[kept++] = e;
             // The all-edge crossings' own arithmetic.
-            crossings.push_back(
-                std::clamp(edge.xl + (edge.xh - edge.xl) * (s - edge.yl) / (edge.yh - edge.yl), spanStart, spanEnd));
+            crossings.push_back(std::clamp(edge.xl + edge.dx * (s - edge.yl) / edge.dy, spanStart, spanEnd));
         }
         m_active.resize(kept);
         for (size_t i = 1; i < kept; ++i) {
@@ -146,8 +147,9 @@ public:
     }
 
 private:
+    // dx and dy are xh - xl and yh - yl, as the crossings take them.
     struct SEdge {
-        double xl, yl, xh, yh;
+        double xl, yl, yh, dx, dy;
     };
     std::vector<SEdge> m_edges;
     std::vector<double> m_vertexYs;
@@ -188,9 +190,13 @@ void AddSpans(const std::vector<double>& crossings, int32_t spanStart, std::vect
     const auto add = [&](int64_t column, int32_t value) {
         const int64_t index = column - spanStart;
         if (index < 0 || index >= count) return;
-        low = std::min(low, index);
-        high = std::max(high, index);
-        if (touched) touched->Mark(index);
+        // A row read at its touched cells needs no written range.
+        if (touched) {
+            touched->Mark(index);
+        } else {
+            low = std::min(low, index);
+            high = std::max(high, index);
+        }
         int32_t& cell = row[size_t(index)];
         cell = int32_t(std::min<int64_t>(int64_t{cell} + value, INT32_MAX));
     };
@@ -210,9 +216,10 @@ void AddSpans(const std::vector<double>& crossings, int32_t spanStart, std::vect
             if (touched) {
                 touched->Mark(from - spanStart);
                 touched->Mark(to - spanStart + 1);
+            } else {
+                low = std::min(low, from - spanStart);
+                high = std::max(high, to - spanStart);
             }
-            low = std::min(low, from - spanStart);
-            high = std::max(high, to - spanStart);
         } else {
             for (int64_t column = from; column <= to; ++column) add(column, 255);
         }
