@@ -244,11 +244,28 @@ void EmitTouchedRow(CTouchedCells& touched, std::vector<int32_t>& row, std::vect
                     int32_t spanStart, int32_t y, const PixelCallback& callback) {
     int64_t runFirst = 0, runEnd = 0;
     int32_t runCoverage = 0;
+    // Neighbouring single pixels, each of its own coverage (the edges), go
+    // at once as well, in pieces of a fixed size.
+    constexpr int32_t kPiece = 64;
+    int32_t pieceX = 0, pieceCount = 0;
+    int32_t pieceCoverages[kPiece];
+    const auto flushPiece = [&] {
+        if (pieceCount == 1)
+            callback(pieceX, y, pieceCoverages[0]);
+        else if (pieceCount > 1)
+            callback.Span(pieceX, y, pieceCount, pieceCoverages);
+        pieceCount = 0;
+    };
     const auto flush = [&] {
-        if (runEnd - runFirst == 1)
-            callback(spanStart + int32_t(runFirst), y, runCoverage);
-        else if (runEnd > runFirst)
+        if (runEnd - runFirst == 1) {
+            const int32_t x = spanStart + int32_t(runFirst);
+            if (pieceCount == kPiece || (pieceCount > 0 && int64_t{x} != int64_t{pieceX} + pieceCount)) flushPiece();
+            if (pieceCount == 0) pieceX = x;
+            pieceCoverages[pieceCount++] = runCoverage;
+        } else if (runEnd > runFirst) {
+            flushPiece();
             callback.Run(spanStart + int32_t(runFirst), y, int32_t(runEnd - runFirst), runCoverage);
+        }
         runFirst = runEnd;
     };
     const auto add = [&](int64_t first, int64_t end, int32_t coverage) {
@@ -273,6 +290,7 @@ void EmitTouchedRow(CTouchedCells& touched, std::vector<int32_t>& row, std::vect
         next = j + 1;
     });
     flush();
+    flushPiece();
 }
 
 }  // namespace

@@ -740,6 +740,14 @@ void PixelCallback::Run(int32_t x, int32_t y, int32_t count, int32_t coverage) c
     for (int64_t i = 0; i < count; ++i) m_pixel(int32_t(x + i), y, coverage);
 }
 
+void PixelCallback::Span(int32_t x, int32_t y, int32_t count, const int32_t* coverages) const {
+    if (m_span) {
+        m_span(x, y, count, coverages);
+        return;
+    }
+    for (int64_t i = 0; i < count; ++i) m_pixel(int32_t(x + i), y, coverages[i]);
+}
+
 void IShapeTarget::PutPixelRun(int32_t x, int32_t y, int32_t count, int32_t r, int32_t g, int32_t b) {
     for (int64_t i = 0; i < count; ++i) PutPixel(int32_t(x + i), y, r, g, b);
 }
@@ -753,6 +761,11 @@ void IShapeTarget::PutPixelWithAlphaRun(int32_t x, int32_t y, int32_t count, int
     for (int64_t i = 0; i < count; ++i) PutPixelWithAlpha(int32_t(x + i), y, r, g, b, a);
 }
 
+void IShapeTarget::PutPixelWithAlphaSpan(int32_t x, int32_t y, int32_t count, int32_t r, int32_t g, int32_t b,
+                                         const int32_t* alphas) {
+    for (int64_t i = 0; i < count; ++i) PutPixelWithAlpha(int32_t(x + i), y, r, g, b, alphas[i]);
+}
+
 PixelCallback MakeColourModeCallback(int32_t mode, IShapeTarget* surface, int32_t r, int32_t g, int32_t b,
                                      int32_t a) {
     switch (mode) {
@@ -762,20 +775,41 @@ PixelCallback MakeColourModeCallback(int32_t mode, IShapeTarget* surface, int32_
                     },
                     [=](int32_t x, int32_t y, int32_t n, int32_t c) {
                         surface->PutPixelRun(x, y, n, Scale(r, c), Scale(g, c), Scale(b, c));
+                    },
+                    [=](int32_t x, int32_t y, int32_t n, const int32_t* c) {
+                        for (int64_t i = 0; i < n; ++i)
+                            surface->PutPixel(int32_t(x + i), y, Scale(r, c[i]), Scale(g, c[i]), Scale(b, c[i]));
                     }};
         case kColourModeAlpha:
             return {[=](int32_t x, int32_t y, int32_t c) { return surface->PutAlpha(x, y, Scale(a, c)); },
-                    [=](int32_t x, int32_t y, int32_t n, int32_t c) { surface->PutAlphaRun(x, y, n, Scale(a, c)); }};
+                    [=](int32_t x, int32_t y, int32_t n, int32_t c) { surface->PutAlphaRun(x, y, n, Scale(a, c)); },
+                    [=](int32_t x, int32_t y, int32_t n, const int32_t* c) {
+                        for (int64_t i = 0; i < n; ++i) surface->PutAlpha(int32_t(x + i), y, Scale(a, c[i]));
+                    }};
         case kColourModePixelAlpha:
             return {[=](int32_t x, int32_t y, int32_t c) {
                         return surface->PutPixelWithAlpha(x, y, r, g, b, Scale(a, c));
                     },
                     [=](int32_t x, int32_t y, int32_t n, int32_t c) {
                         surface->PutPixelWithAlphaRun(x, y, n, r, g, b, Scale(a, c));
+                    },
+                    [=](int32_t x, int32_t y, int32_t n, const int32_t* c) {
+                        // The alphas go over in pieces of a fixed size.
+                        constexpr int32_t kPiece = 64;
+                        int32_t alphas[kPiece];
+                        for (int32_t done = 0; done < n; done += kPiece) {
+                            const int32_t k = std::min(n - done, kPiece);
+                            for (int32_t i = 0; i < k; ++i) alphas[i] = Scale(a, c[done + i]);
+                            surface->PutPixelWithAlphaSpan(int32_t(int64_t{x} + done), y, k, r, g, b, alphas);
+                        }
                     }};
         case kColourModeCoverage:
             return {[=](int32_t x, int32_t y, int32_t c) { return surface->GetCoverageMap().Put(x, y, c); },
-                    [=](int32_t x, int32_t y, int32_t n, int32_t c) { surface->GetCoverageMap().PutRun(x, y, n, c); }};
+                    [=](int32_t x, int32_t y, int32_t n, int32_t c) { surface->GetCoverageMap().PutRun(x, y, n, c); },
+                    [=](int32_t x, int32_t y, int32_t n, const int32_t* c) {
+                        CCoverageMap& map = surface->GetCoverageMap();
+                        for (int64_t i = 0; i < n; ++i) map.Put(int32_t(x + i), y, c[i]);
+                    }};
         default: return {};
     }
 }

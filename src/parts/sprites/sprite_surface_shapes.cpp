@@ -200,6 +200,32 @@ void CSpriteSurface::PutPixelWithAlphaRun(int32_t x, int32_t y, int32_t count, i
     GrowBounds(dirtyBounds, run.x + run.count - 1, y);
 }
 
+void CSpriteSurface::PutPixelWithAlphaSpan(int32_t x, int32_t y, int32_t count, int32_t r, int32_t g, int32_t b,
+                                           const int32_t* alphas) {
+    ISurface* taken = ShapeWriteSurface();
+    uint8_t* p = nullptr;
+    const SShapeWrite& w = m_shapeWrite;
+    const int64_t first = std::max(x, 0);
+    const int64_t end = std::min<int64_t>(int64_t{x} + count, std::min(w.width, w.surfaceWidth));
+    const int32_t height = std::min(w.height, w.surfaceHeight);
+    if (taken && first < end) p = ScopePixel(taken, int32_t(end), height, int32_t(first), y);
+    if (!p) {
+        // Outside a shape scope (or off the pixels): one by one.
+        IShapeTarget::PutPixelWithAlphaSpan(x, y, count, r, g, b, alphas);
+        return;
+    }
+    const uint8_t cr = uint8_t(ClampChannel(r)), cg = uint8_t(ClampChannel(g)), cb = uint8_t(ClampChannel(b));
+    const int32_t* alpha = alphas + (first - x);
+    for (int64_t i = first; i < end; ++i, p += 4, ++alpha) {
+        p[0] = cr;
+        p[1] = cg;
+        p[2] = cb;
+        if (w.alpha) p[3] = uint8_t(ClampChannel(*alpha));
+    }
+    GrowBounds(dirtyBounds, int32_t(first), y);
+    GrowBounds(dirtyBounds, int32_t(end - 1), y);
+}
+
 bool CSpriteSurface::CreateCoverageMap() {
     const int32_t w = GetWidth(), h = GetHeight();
     if (int64_t{w} * h > kMaxCoverageCells) {

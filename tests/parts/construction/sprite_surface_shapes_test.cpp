@@ -28,6 +28,13 @@ std::vector<Pixel> SurfacePixels(CSpriteSurface& target) {
     return pixels;
 }
 
+// The alphas of a span's pixels, one apiece and some out of range.
+std::vector<int32_t> SpanAlphas(int32_t x, int32_t count) {
+    std::vector<int32_t> alphas;
+    for (int32_t i = 0; i < count; ++i) alphas.push_back((x + i) * 37 % 300 - 20);
+    return alphas;
+}
+
 }  // namespace
 
 TEST_F(SurfaceShapesTest, RectangleFormsTakeTheirCentreAndRadii) {
@@ -59,8 +66,9 @@ TEST_F(SurfaceShapesTest, PolygonFillsTurnANegativeAngleIntoOneTurn) {
 }
 
 // Runs that start left of the surface, end past it, lie on rows off it or
-// hold nothing, written at once and pixel by pixel by the single writers,
-// with and without an alpha map, inside a shape scope and outside one.
+// hold nothing, written at once (with one alpha, or an alpha a pixel) and
+// pixel by pixel by the single writers, with and without an alpha map,
+// inside a shape scope and outside one.
 TEST_F(SurfaceShapesTest, RunWritersWriteWhatTheSingleWritersWrite) {
     struct SRun {
         int32_t x, y, count;
@@ -69,7 +77,7 @@ TEST_F(SurfaceShapesTest, RunWritersWriteWhatTheSingleWritersWrite) {
                          {4, 4, 0}, {-3, 5, 2}, {16, 6, 3}, {0, 1, 16}};
     for (const bool alphaMap : {true, false}) {
         for (const bool scope : {true, false}) {
-            for (int32_t writer = 0; writer < 3; ++writer) {
+            for (int32_t writer = 0; writer < 4; ++writer) {
                 SCOPED_TRACE(testing::Message() << "alpha map " << alphaMap << ", scope " << scope << ", writer "
                                                 << writer);
                 CSpriteSurface runTarget, pixelTarget;
@@ -83,12 +91,16 @@ TEST_F(SurfaceShapesTest, RunWritersWriteWhatTheSingleWritersWrite) {
                         if (writer == 0) runTarget.PutPixelRun(run.x, run.y, run.count, value, 300, -4);
                         if (writer == 1) runTarget.PutAlphaRun(run.x, run.y, run.count, value);
                         if (writer == 2) runTarget.PutPixelWithAlphaRun(run.x, run.y, run.count, value, 7, 8, value);
+                        if (writer == 3) runTarget.PutPixelWithAlphaSpan(run.x, run.y, run.count, value, 7, 8,
+                                                                         SpanAlphas(run.x, run.count).data());
                     }
                     for (int32_t i = 0; i < run.count; ++i) {
                         const int32_t x = run.x + i;
                         if (writer == 0) pixelTarget.PutPixel(x, run.y, value, 300, -4);
                         if (writer == 1) pixelTarget.PutAlpha(x, run.y, value);
                         if (writer == 2) pixelTarget.PutPixelWithAlpha(x, run.y, value, 7, 8, value);
+                        if (writer == 3)
+                            pixelTarget.PutPixelWithAlpha(x, run.y, value, 7, 8, (x * 37) % 300 - 20);
                     }
                 }
                 EXPECT_EQ(SurfacePixels(runTarget), SurfacePixels(pixelTarget));
