@@ -77,6 +77,8 @@ void SortCrossings(std::vector<double>& crossings) {
 }
 
 void RemoveEqualPairs(std::vector<double>& crossings) {
+    // Most sub-scanlines hold no equal neighbours at all.
+    if (std::adjacent_find(crossings.begin(), crossings.end()) == crossings.end()) return;
     size_t j = 0;
     while (crossings.size() > 1 && j < crossings.size() - 1) {
         if (crossings[j] != crossings[j + 1]) {

@@ -194,8 +194,13 @@ void CSpriteSurface::PutPixelWithAlphaRun(int32_t x, int32_t y, int32_t count, i
     }
     const uint8_t value[4] = {uint8_t(ClampChannel(r)), uint8_t(ClampChannel(g)), uint8_t(ClampChannel(b)),
                               uint8_t(ClampChannel(a))};
+    // One 4-byte pattern stored along the row.
+    uint32_t pattern;
+    std::memcpy(&pattern, value, 4);
+    // The count held apart: stores through the byte pointer could alias it.
+    const int32_t pixels = run.count;
     uint8_t* p = run.pixels;
-    for (int32_t i = 0; i < run.count; ++i, p += 4) std::memcpy(p, value, 4);
+    for (int32_t i = 0; i < pixels; ++i) std::memcpy(p + size_t(i) * 4, &pattern, 4);
     GrowBounds(dirtyBounds, run.x, y);
     GrowBounds(dirtyBounds, run.x + run.count - 1, y);
 }
