@@ -77,6 +77,8 @@ void SortCrossings(std::vector<double>& crossings) {
 }
 
 void RemoveEqualPairs(std::vector<double>& crossings) {
+    // Most sub-scanlines hold no equal neighbours at all.
+    if (std::adjacent_find(crossings.begin(), crossings.end()) == crossings.end()) return;
     size_t j = 0;
     while (crossings.size() > 1 && j < crossings.size() - 1) {
         if (crossings[j] != crossings[j + 1]) {
@@ -107,7 +109,9 @@ public:
             m_vertexYs.push_back(y0);
             if (y0 == y1) continue;
             const bool firstIsLow = !(y0 > y1);
-            m_edges.push_back({firstIsLow ? x0 : x1, firstIsLow ? y0 : y1, firstIsLow ? x1 : x0, firstIsLow ? y1 : y0});
+            const double xl = firstIsLow ? x0 : x1, yl = firstIsLow ? y0 : y1;
+            const double xh = firstIsLow ? x1 : x0, yh = firstIsLow ? y1 : y0;
+            m_edges.push_back({xl, yl, yh, xh - xl, yh - yl});
         }
         std::sort(m_vertexYs.begin(), m_vertexYs.end());
         std::sort(m_edges.begin(), m_edges.end(), [](const SEdge& a, const SEdge& b) { return a.yl < b.yl; });
@@ -127,8 +131,7 @@ public:
             if (!(s < edge.yh)) continue;
             m_active[kept++] = e;
             // The all-edge crossings' own arithmetic.
-            crossings.push_back(
-                std::clamp(edge.xl + (edge.xh - edge.xl) * (s - edge.yl) / (edge.yh - edge.yl), spanStart, spanEnd));
+            crossings.push_back(std::clamp(edge.xl + edge.dx * (s - edge.yl) / edge.dy, spanStart, spanEnd));
         }
         m_active.resize(kept);
         for (size_t i = 1; i < kept; ++i) {
@@ -146,8 +149,9 @@ public:
     }
 
 private:
+    // dx and dy are xh - xl and yh - yl, as the crossings take them.
     struct SEdge {
-        double xl, yl, xh, yh;
+        double xl, yl, yh, dx, dy;
     };
     std::vector<SEdge> m_edges;
     std::vector<double> m_vertexYs;
@@ -188,9 +192,13 @@ void AddSpans(const std::vector<double>& crossings, int32_t spanStart, std::vect
     const auto add = [&](int64_t column, int32_t value) {
         const int64_t index = column - spanStart;
         if (index < 0 || index >= count) return;
-        low = std::min(low, index);
-        high = std::max(high, index);
-        if (touched) touched->Mark(index);
+        // A row read at its touched cells needs no written range.
+        if (touched) {
+            touched->Mark(index);
+        } else {
+            low = std::min(low, index);
+            high = std::max(high, index);
+        }
         int32_t& cell = row[size_t(index)];
         cell = int32_t(std::min<int64_t>(int64_t{cell} + value, INT32_MAX));
     };
@@ -210,9 +218,10 @@ void AddSpans(const std::vector<double>& crossings, int32_t spanStart, std::vect
             if (touched) {
                 touched->Mark(from - spanStart);
                 touched->Mark(to - spanStart + 1);
+            } else {
+                low = std::min(low, from - spanStart);
+                high = std::max(high, to - spanStart);
             }
-            low = std::min(low, from - spanStart);
-            high = std::max(high, to - spanStart);
         } else {
             for (int64_t column = from; column <= to; ++column) add(column, 255);
         }
@@ -237,11 +246,28 @@ void EmitTouchedRow(CTouchedCells& touched, std::vector<int32_t>& row, std::vect
                     int32_t spanStart, int32_t y, const PixelCallback& callback) {
     int64_t runFirst = 0, runEnd = 0;
     int32_t runCoverage = 0;
+    // Neighbouring single pixels, each of its own coverage (the edges), go
+    // at once as well, in pieces of a fixed size.
+    constexpr int32_t kPiece = 64;
+    int32_t pieceX = 0, pieceCount = 0;
+    int32_t pieceCoverages[kPiece];
+    const auto flushPiece = [&] {
+        if (pieceCount == 1)
+            callback(pieceX, y, pieceCoverages[0]);
+        else if (pieceCount > 1)
+            callback.Span(pieceX, y, pieceCount, pieceCoverages);
+        pieceCount = 0;
+    };
     const auto flush = [&] {
-        if (runEnd - runFirst == 1)
-            callback(spanStart + int32_t(runFirst), y, runCoverage);
-        else if (runEnd > runFirst)
+        if (runEnd - runFirst == 1) {
+            const int32_t x = spanStart + int32_t(runFirst);
+            if (pieceCount == kPiece || (pieceCount > 0 && int64_t{x} != int64_t{pieceX} + pieceCount)) flushPiece();
+            if (pieceCount == 0) pieceX = x;
+            pieceCoverages[pieceCount++] = runCoverage;
+        } else if (runEnd > runFirst) {
+            flushPiece();
             callback.Run(spanStart + int32_t(runFirst), y, int32_t(runEnd - runFirst), runCoverage);
+        }
         runFirst = runEnd;
     };
     const auto add = [&](int64_t first, int64_t end, int32_t coverage) {
@@ -266,6 +292,7 @@ void EmitTouchedRow(CTouchedCells& touched, std::vector<int32_t>& row, std::vect
         next = j + 1;
     });
     flush();
+    flushPiece();
 }
 
 }  // namespace

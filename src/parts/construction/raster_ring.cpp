@@ -40,6 +40,8 @@ bool CEllipseRows::Init(const SRingSampler& sampler, double m, int64_t first, in
         m_inner.Make(sampler.iix, sampler.iiy, sampler.cosine, sampler.sine);
         if (!m_inner.usable) return false;
     }
+    m_outerInverseA = 1.0 / m_outer.a;
+    m_innerInverseA = sampler.hasInner ? 1.0 / m_inner.a : 0.0;
     m_m = m;
     m_first = first;
     m_samples = (end - first) * kSampleRows;
@@ -53,9 +55,14 @@ double CEllipseRows::SampleX(int64_t k) const {
     return dx + int32_t(k & 7) * kSampleStep;
 }
 
-bool CEllipseRows::Solve(const SEllipseForm& form, double y, SSpan& span) const {
+bool CEllipseRows::Settled(const SSpan& span) {
+    if (span.inFirst <= span.inLast) return span.outLeft + 1 == span.inFirst && span.inLast + 1 == span.outRight;
+    return span.outLeft + 1 >= span.outRight;
+}
+
+bool CEllipseRows::Solve(const SEllipseForm& form, double inverseA, double y, SSpan& span) const {
     // The roots only place the proofs: a rounded inverse does.
-    const double by = form.b * y, inverseA = 1.0 / form.a;
+    const double by = form.b * y;
     const double vertex = -by * inverseA;
     const double disc = by * by - form.a * (form.c * y * y - 1.0);
     const double half = disc > 0.0 ? std::sqrt(disc) * inverseA : 0.0;
@@ -119,8 +126,8 @@ void CEllipseRows::AddInterval(int64_t from, int64_t to) {
         return;
     }
     if (m_openFrom < m_openTo) {
-        m_events.emplace_back(m_openFrom, 1);
-        m_events.emplace_back(m_openTo, -1);
+        m_events.push_back(m_openFrom * 2 + 1);
+        m_events.push_back(m_openTo * 2);
     }
     m_openFrom = from;
     m_openTo = to;
@@ -142,8 +149,22 @@ bool CEllipseRows::Row(double dy, std::vector<SCountRun>& runs) {
         const double y = dy + j * kSampleStep;
         SSpan outer, inner;
         inner.outLeft = m_samples;
-        if (!Solve(m_outer, y, outer)) return false;
-        if (m_sampler.hasInner && !clearOfInner && !Solve(m_inner, y, inner)) return false;
+        if (!Solve(m_outer, m_outerInverseA, y, outer)) return false;
+        if (m_sampler.hasInner && !clearOfInner && !Solve(m_inner, m_innerInverseA, y, inner)) return false;
+        m_openFrom = m_openTo = -1;
+        if (Settled(outer) && Settled(inner)) {
+            // No sample to count: the outer stretch less the inner one.
+            const int64_t oa = outer.inFirst, ob = outer.inLast + 1;
+            const int64_t ia = inner.inFirst, ib = inner.inLast + 1;
+            if (ib <= ia || ib <= oa || ob <= ia) {
+                if (oa < ob) AddInterval(oa, ob);
+            } else {
+                if (oa < ia) AddInterval(oa, ia);
+                if (ib < ob) AddInterval(ib, ob);
+            }
+            AddInterval(-2, -2);
+            continue;
+        }
         // Where either span changes side; between two cuts both keep theirs.
         int64_t cuts[10];
         int32_t count = 0;
@@ -164,7 +185,6 @@ bool CEllipseRows::Row(double dy, std::vector<SCountRun>& runs) {
             for (; d > 0 && cuts[d - 1] > v; --d) cuts[d] = cuts[d - 1];
             cuts[d] = v;
         }
-        m_openFrom = m_openTo = -1;
         int64_t unsure = 0;
         for (int32_t c = 0; c + 1 < count; ++c) {
             const int64_t from = cuts[c], to = cuts[c + 1];
@@ -196,19 +216,20 @@ bool CEllipseRows::Row(double dy, std::vector<SCountRun>& runs) {
     int32_t depth = 0;
     size_t e = 0;
     while (e < m_events.size()) {
-        const int64_t pixel = m_events[e].first >> 3;
+        const int64_t pixel = m_events[e] >> 4;
         const int64_t end = pixel * 8 + 8;
         int64_t at = pixel * 8;
         int32_t n = 0;
-        for (; e < m_events.size() && m_events[e].first < end; ++e) {
-            n += depth * int32_t(m_events[e].first - at);
-            at = m_events[e].first;
-            depth += m_events[e].second;
+        for (; e < m_events.size() && (m_events[e] >> 1) < end; ++e) {
+            const int64_t k = m_events[e] >> 1;
+            n += depth * int32_t(k - at);
+            at = k;
+            depth += (m_events[e] & 1) ? 1 : -1;
         }
         n += depth * int32_t(end - at);
         if (n > 0) push(pixel, pixel, n);
         if (depth > 0) {
-            const int64_t next = e < m_events.size() ? (m_events[e].first >> 3) : pixel + 1;
+            const int64_t next = e < m_events.size() ? (m_events[e] >> 4) : pixel + 1;
             if (next > pixel + 1) push(pixel + 1, next - 1, 8 * depth);
         }
     }
@@ -295,6 +316,7 @@ void ScanEllipse(const SEllipseScan& scan, const RunPut& put) {
     CScanPositions columns;
     if (fast) columns.Init([&](int64_t i) { return at(scan.cx, i); }, colFirst, colEnd, width);
     std::vector<SCountRun> runs;
+    std::vector<std::pair<int64_t, int64_t>> ranges;
     for (int64_t j = rowFirst; j < rowEnd; ++j) {
         const double y = at(scan.cy, j);
         if (!InScanRange(y, height)) continue;
@@ -318,7 +340,7 @@ void ScanEllipse(const SEllipseScan& scan, const RunPut& put) {
                 size_t end = g + 1;
                 while (end < runs.size() && runs[end].first == runs[end - 1].last + 1) ++end;
                 size_t r = g;
-                window.Ranges(runs[g].first, runs[end - 1].last, [&](int64_t from, int64_t to) {
+                window.Ranges(runs[g].first, runs[end - 1].last, ranges, [&](int64_t from, int64_t to) {
                     while (r < end && runs[r].last < from) ++r;
                     for (size_t q = r; q < end && runs[q].first <= to; ++q)
                         write(std::max(from, runs[q].first), std::min(to, runs[q].last), runs[q].count);

@@ -41,15 +41,21 @@ private:
     struct SSpan {
         int64_t outLeft = -1, inFirst = 0, inLast = -1, outRight = 0;
     };
-    bool Solve(const SEllipseForm& form, double y, SSpan& span) const;
+    bool Solve(const SEllipseForm& form, double inverseA, double y, SSpan& span) const;
+    // Every sample of the span surely in or surely out.
+    static bool Settled(const SSpan& span);
     double SampleX(int64_t k) const;
     void AddInterval(int64_t from, int64_t to);
 
     SRingSampler m_sampler{1.0, 1.0, 1.0, 0.0, 0.0, 0.0};
     SEllipseForm m_outer, m_inner;
+    double m_outerInverseA = 0.0, m_innerInverseA = 0.0;
     double m_m = 0.0, m_base = 0.0;
     int64_t m_first = 0, m_samples = 0;
-    std::vector<std::pair<int64_t, int32_t>> m_events;
+    // Where the depth of the sample columns changes: the sample index
+    // doubled, plus 1 where it grows (only the index orders them: events on
+    // one index cancel out within one pixel).
+    std::vector<int64_t> m_events;
     int64_t m_openFrom = -1, m_openTo = -1;
 };
 
@@ -91,9 +97,10 @@ private:
 class CWindowRow {
 public:
     CWindowRow(const SArcState& state, double centreX, double m, double py);
+    // ranges is scratch storage, kept by the caller from row to row.
     template <typename Out>
-    void Ranges(int64_t first, int64_t last, Out&& out) const {
-        std::vector<std::pair<int64_t, int64_t>> ranges;
+    void Ranges(int64_t first, int64_t last, std::vector<std::pair<int64_t, int64_t>>& ranges, Out&& out) const {
+        ranges.clear();
         Split(first, last, Value(first), Value(last), ranges);
         for (const auto& [from, to] : ranges) out(from, to);
     }

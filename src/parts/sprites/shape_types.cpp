@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <bit>
 #include <cmath>
 #include <new>
 
@@ -281,22 +282,48 @@ SClipShape MakeEllipseClip(double outerRx, double outerRy, double cos, double si
 
 // ---- coverage map
 
+void CCoverageMap::MarkBlocks(int32_t y, int32_t first, int32_t last) {
+    uint64_t* row = m_blocks.data() + size_t(y) * m_blockWords;
+    const int32_t b0 = first >> kBlockShift, b1 = last >> kBlockShift;
+    for (int32_t b = b0; b <= b1; ++b) row[size_t(b) >> 6] |= uint64_t{1} << (b & 63);
+}
+
+template <typename Visit>
+void CCoverageMap::EachBlock(int32_t y, int32_t from, int32_t to, Visit&& visit) const {
+    const uint64_t* row = m_blocks.data() + size_t(y) * m_blockWords;
+    for (size_t w = size_t(from >> kBlockShift) >> 6; w < m_blockWords; ++w) {
+        for (uint64_t bits = row[w]; bits != 0; bits &= bits - 1) {
+            const int64_t block = int64_t(w * 64) + std::countr_zero(bits);
+            const int64_t first = std::max<int64_t>(block << kBlockShift, from);
+            const int64_t end = std::min<int64_t>((block + 1) << kBlockShift, to);
+            if (first >= to) return;
+            if (first < end) visit(int32_t(first), int32_t(end));
+        }
+    }
+}
+
 bool CCoverageMap::Create(int32_t width, int32_t height) {
     Clear();
     if (width < 1 || height < 1) return false;
     if (width == m_storageWidth && height == m_storageHeight) {
-        // The cells the shapes since the last reset wrote are all that is
-        // not untouched.
+        // The marked blocks of the rows the shapes since the last reset
+        // wrote are all that is not untouched.
         const common::CRect rect = ClipBoundsToSize(m_written, width, height);
-        for (int32_t y = rect.pos.y; y < rect.pos.y + rect.size.height; ++y)
-            std::fill_n(m_cells.begin() + std::ptrdiff_t(size_t(rect.pos.x) + size_t(y) * size_t(width)),
-                        rect.size.width, -1);
+        for (int32_t y = rect.pos.y; y < rect.pos.y + rect.size.height; ++y) {
+            int32_t* cells = m_cells.data() + size_t(y) * size_t(width);
+            EachBlock(y, 0, width, [cells](int32_t first, int32_t end) { std::fill(cells + first, cells + end, -1); });
+            std::fill_n(m_blocks.begin() + std::ptrdiff_t(size_t(y) * m_blockWords), m_blockWords, 0);
+        }
     } else {
         try {
             std::vector<int32_t>().swap(m_cells);
+            std::vector<uint64_t>().swap(m_blocks);
             m_storageWidth = m_storageHeight = 0;
             m_cells.assign(size_t(width) * size_t(height), -1);
+            m_blockWords = ((size_t(width) + (size_t{1} << kBlockShift) - 1) >> kBlockShift) / 64 + 1;
+            m_blocks.assign(m_blockWords * size_t(height), 0);
         } catch (const std::bad_alloc&) {
+            std::vector<int32_t>().swap(m_cells);
             return false;
         }
         m_storageWidth = width;
@@ -323,6 +350,8 @@ void CCoverageMap::Clear() {
 void CCoverageMap::Release() {
     Clear();
     std::vector<int32_t>().swap(m_cells);
+    std::vector<uint64_t>().swap(m_blocks);
+    m_blockWords = 0;
     m_storageWidth = m_storageHeight = 0;
     m_written = SDirtyBounds();
 }
@@ -332,6 +361,7 @@ bool CCoverageMap::Put(int32_t x, int32_t y, int32_t value) {
     const int32_t v = ClampByte(value);
     int32_t& cell = m_cells[size_t(x) + size_t(y) * size_t(m_width)];
     if (v > cell) {
+        if (cell < 0) MarkBlocks(y, x, x);
         cell = v;
         ExtendBounds(m_bounds, x, y);
     }
@@ -352,6 +382,7 @@ void CCoverageMap::PutRun(int32_t x, int32_t y, int32_t count, int32_t value) {
         right = i;
     }
     if (right < 0) return;
+    MarkBlocks(y, left, right);
     ExtendBounds(m_bounds, left, y);
     ExtendBounds(m_bounds, right, y);
 }
@@ -375,27 +406,30 @@ bool CCoverageMap::Apply(EApply kind, int32_t r, int32_t g, int32_t b, int32_t a
     const int32_t right = std::min(rect.pos.x + rect.size.width, surface->GetWidth());
     const int32_t bottom = std::min(rect.pos.y + rect.size.height, surface->GetHeight());
     for (int32_t y = rect.pos.y; y < bottom; ++y) {
-        uint8_t* p = surface->GetPixelAddress(rect.pos.x, y);
-        if (!p) continue;
-        const int32_t* cell = &m_cells[size_t(rect.pos.x) + size_t(y) * size_t(m_width)];
-        for (int32_t x = rect.pos.x; x < right; ++x, p += 4, ++cell) {
-            const int32_t c = *cell;
-            if (c < 0) continue;
-            switch (kind) {
-                case EApply::Pixel:
-                    p[0] = uint8_t(c * r / 255);
-                    p[1] = uint8_t(c * g / 255);
-                    p[2] = uint8_t(c * b / 255);
-                    break;
-                case EApply::Alpha: p[3] = uint8_t(c * a / 255); break;
-                case EApply::PixelAlpha:
-                    p[0] = uint8_t(r);
-                    p[1] = uint8_t(g);
-                    p[2] = uint8_t(b);
-                    p[3] = uint8_t(c * a / 255);
-                    break;
+        uint8_t* row = surface->GetPixelAddress(rect.pos.x, y);
+        if (!row) continue;
+        const int32_t* cells = &m_cells[size_t(y) * size_t(m_width)];
+        EachBlock(y, rect.pos.x, right, [&](int32_t first, int32_t end) {
+            uint8_t* p = row + size_t(first - rect.pos.x) * 4;
+            for (int32_t x = first; x < end; ++x, p += 4) {
+                const int32_t c = cells[x];
+                if (c < 0) continue;
+                switch (kind) {
+                    case EApply::Pixel:
+                        p[0] = uint8_t(c * r / 255);
+                        p[1] = uint8_t(c * g / 255);
+                        p[2] = uint8_t(c * b / 255);
+                        break;
+                    case EApply::Alpha: p[3] = uint8_t(c * a / 255); break;
+                    case EApply::PixelAlpha:
+                        p[0] = uint8_t(r);
+                        p[1] = uint8_t(g);
+                        p[2] = uint8_t(b);
+                        p[3] = uint8_t(c * a / 255);
+                        break;
+                }
             }
-        }
+        });
     }
     return true;
 }
@@ -706,6 +740,14 @@ void PixelCallback::Run(int32_t x, int32_t y, int32_t count, int32_t coverage) c
     for (int64_t i = 0; i < count; ++i) m_pixel(int32_t(x + i), y, coverage);
 }
 
+void PixelCallback::Span(int32_t x, int32_t y, int32_t count, const int32_t* coverages) const {
+    if (m_span) {
+        m_span(x, y, count, coverages);
+        return;
+    }
+    for (int64_t i = 0; i < count; ++i) m_pixel(int32_t(x + i), y, coverages[i]);
+}
+
 void IShapeTarget::PutPixelRun(int32_t x, int32_t y, int32_t count, int32_t r, int32_t g, int32_t b) {
     for (int64_t i = 0; i < count; ++i) PutPixel(int32_t(x + i), y, r, g, b);
 }
@@ -719,6 +761,11 @@ void IShapeTarget::PutPixelWithAlphaRun(int32_t x, int32_t y, int32_t count, int
     for (int64_t i = 0; i < count; ++i) PutPixelWithAlpha(int32_t(x + i), y, r, g, b, a);
 }
 
+void IShapeTarget::PutPixelWithAlphaSpan(int32_t x, int32_t y, int32_t count, int32_t r, int32_t g, int32_t b,
+                                         const int32_t* alphas) {
+    for (int64_t i = 0; i < count; ++i) PutPixelWithAlpha(int32_t(x + i), y, r, g, b, alphas[i]);
+}
+
 PixelCallback MakeColourModeCallback(int32_t mode, IShapeTarget* surface, int32_t r, int32_t g, int32_t b,
                                      int32_t a) {
     switch (mode) {
@@ -728,20 +775,41 @@ PixelCallback MakeColourModeCallback(int32_t mode, IShapeTarget* surface, int32_
                     },
                     [=](int32_t x, int32_t y, int32_t n, int32_t c) {
                         surface->PutPixelRun(x, y, n, Scale(r, c), Scale(g, c), Scale(b, c));
+                    },
+                    [=](int32_t x, int32_t y, int32_t n, const int32_t* c) {
+                        for (int64_t i = 0; i < n; ++i)
+                            surface->PutPixel(int32_t(x + i), y, Scale(r, c[i]), Scale(g, c[i]), Scale(b, c[i]));
                     }};
         case kColourModeAlpha:
             return {[=](int32_t x, int32_t y, int32_t c) { return surface->PutAlpha(x, y, Scale(a, c)); },
-                    [=](int32_t x, int32_t y, int32_t n, int32_t c) { surface->PutAlphaRun(x, y, n, Scale(a, c)); }};
+                    [=](int32_t x, int32_t y, int32_t n, int32_t c) { surface->PutAlphaRun(x, y, n, Scale(a, c)); },
+                    [=](int32_t x, int32_t y, int32_t n, const int32_t* c) {
+                        for (int64_t i = 0; i < n; ++i) surface->PutAlpha(int32_t(x + i), y, Scale(a, c[i]));
+                    }};
         case kColourModePixelAlpha:
             return {[=](int32_t x, int32_t y, int32_t c) {
                         return surface->PutPixelWithAlpha(x, y, r, g, b, Scale(a, c));
                     },
                     [=](int32_t x, int32_t y, int32_t n, int32_t c) {
                         surface->PutPixelWithAlphaRun(x, y, n, r, g, b, Scale(a, c));
+                    },
+                    [=](int32_t x, int32_t y, int32_t n, const int32_t* c) {
+                        // The alphas go over in pieces of a fixed size.
+                        constexpr int32_t kPiece = 64;
+                        int32_t alphas[kPiece];
+                        for (int32_t done = 0; done < n; done += kPiece) {
+                            const int32_t k = std::min(n - done, kPiece);
+                            for (int32_t i = 0; i < k; ++i) alphas[i] = Scale(a, c[done + i]);
+                            surface->PutPixelWithAlphaSpan(int32_t(int64_t{x} + done), y, k, r, g, b, alphas);
+                        }
                     }};
         case kColourModeCoverage:
             return {[=](int32_t x, int32_t y, int32_t c) { return surface->GetCoverageMap().Put(x, y, c); },
-                    [=](int32_t x, int32_t y, int32_t n, int32_t c) { surface->GetCoverageMap().PutRun(x, y, n, c); }};
+                    [=](int32_t x, int32_t y, int32_t n, int32_t c) { surface->GetCoverageMap().PutRun(x, y, n, c); },
+                    [=](int32_t x, int32_t y, int32_t n, const int32_t* c) {
+                        CCoverageMap& map = surface->GetCoverageMap();
+                        for (int64_t i = 0; i < n; ++i) map.Put(int32_t(x + i), y, c[i]);
+                    }};
         default: return {};
     }
 }

@@ -39,20 +39,27 @@ public:
     // count pixels from (x, y) rightward, each as the pixel writer would
     // write it.
     using RunWriter = std::function<void(int32_t x, int32_t y, int32_t count, int32_t coverage)>;
+    // count pixels from (x, y) rightward, pixel i of coverages[i] (each
+    // above 0), as the pixel writer would write them one by one.
+    using SpanWriter = std::function<void(int32_t x, int32_t y, int32_t count, const int32_t* coverages)>;
 
     PixelCallback() = default;
     template <typename F>
         requires(!std::is_same_v<std::remove_cvref_t<F>, PixelCallback> && std::is_constructible_v<PixelWriter, F>)
     PixelCallback(F&& pixel) : m_pixel(std::forward<F>(pixel)) {}
     PixelCallback(PixelWriter pixel, RunWriter run) : m_pixel(std::move(pixel)), m_run(std::move(run)) {}
+    PixelCallback(PixelWriter pixel, RunWriter run, SpanWriter span)
+        : m_pixel(std::move(pixel)), m_run(std::move(run)), m_span(std::move(span)) {}
 
     bool operator()(int32_t x, int32_t y, int32_t coverage) const { return m_pixel(x, y, coverage); }
     explicit operator bool() const { return static_cast<bool>(m_pixel); }
     void Run(int32_t x, int32_t y, int32_t count, int32_t coverage) const;
+    void Span(int32_t x, int32_t y, int32_t count, const int32_t* coverages) const;
 
 private:
     PixelWriter m_pixel;
     RunWriter m_run;
+    SpanWriter m_span;
 };
 
 // Grows inclusive bounds by one point.
@@ -195,8 +202,20 @@ public:
 private:
     enum class EApply { Pixel, Alpha, PixelAlpha };
     bool Apply(EApply kind, int32_t r, int32_t g, int32_t b, int32_t a, ISurface* surface) const;
+    // Marks the blocks holding cells first..last of row y.
+    void MarkBlocks(int32_t y, int32_t first, int32_t last);
+    // Calls visit(first, end) for each marked block of row y, clipped to
+    // [from, to), left to right.
+    template <typename Visit>
+    void EachBlock(int32_t y, int32_t from, int32_t to, Visit&& visit) const;
 
     std::vector<int32_t> m_cells;
+    // One bit per block of 16 cells of a row (a cache line of them) that may
+    // hold a value: the apply and the reset read only these, so a thin shape
+    // costs what it covers, not its bounding box.
+    static constexpr int32_t kBlockShift = 4;
+    std::vector<uint64_t> m_blocks;
+    size_t m_blockWords = 0;
     int32_t m_storageWidth = 0;
     int32_t m_storageHeight = 0;
     // What shapes wrote since the storage was last reset.
@@ -275,6 +294,10 @@ public:
     virtual void PutAlphaRun(int32_t x, int32_t y, int32_t count, int32_t a);
     virtual void PutPixelWithAlphaRun(int32_t x, int32_t y, int32_t count, int32_t r, int32_t g, int32_t b,
                                       int32_t a);
+    // count pixels from (x, y) rightward, pixel i with alphas[i], each as
+    // PutPixelWithAlpha would write it.
+    virtual void PutPixelWithAlphaSpan(int32_t x, int32_t y, int32_t count, int32_t r, int32_t g, int32_t b,
+                                       const int32_t* alphas);
     virtual bool DrawThinLine(int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32_t r, int32_t g, int32_t b) = 0;
     virtual bool DrawThinLineAlpha(int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32_t a) = 0;
     virtual bool CreateCoverageMap() = 0;

@@ -238,6 +238,8 @@ public:
     void PutAlphaRun(int32_t x, int32_t y, int32_t count, int32_t a) override;
     void PutPixelWithAlphaRun(int32_t x, int32_t y, int32_t count, int32_t r, int32_t g, int32_t b,
                               int32_t a) override;
+    void PutPixelWithAlphaSpan(int32_t x, int32_t y, int32_t count, int32_t r, int32_t g, int32_t b,
+                               const int32_t* alphas) override;
     // The coverage map sized to the surface, every cell untouched. False
     // without a size, past 8192 x 8192 cells or without the storage.
     bool CreateCoverageMap() override;

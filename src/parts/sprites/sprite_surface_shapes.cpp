@@ -18,6 +18,22 @@ constexpr int64_t kMaxCoverageCells = int64_t{8192} * 8192;
 
 int32_t ClampChannel(int32_t value) { return std::clamp(value, 0, 255); }
 
+// Inside a shape scope whose surface is still shown, a single write goes
+// straight to that surface: a shape's edge pixels come one by one, and
+// taking a reference for each cost as much as the write. Null off the size
+// or the pixels, where the writers answer false.
+uint8_t* ScopePixel(ISurface* taken, int32_t width, int32_t height, int32_t x, int32_t y) {
+    if (x < 0 || y < 0 || x >= width || y >= height) return nullptr;
+    return taken->GetPixelAddress(x, y);
+}
+
+void GrowBounds(SDirtyBounds& bounds, int32_t x, int32_t y) {
+    bounds.left = std::min(bounds.left, x);
+    bounds.top = std::min(bounds.top, y);
+    bounds.right = std::max(bounds.right, x);
+    bounds.bottom = std::max(bounds.bottom, y);
+}
+
 }  // namespace
 
 CSpriteSurface::CShapeWrites::CShapeWrites(CSpriteSurface& surface) : m_surface(surface) {
@@ -74,6 +90,16 @@ bool CSpriteSurface::PixelTarget(int32_t x, int32_t y, SPixelTarget& out) {
 }
 
 bool CSpriteSurface::PutPixel(int32_t x, int32_t y, int32_t r, int32_t g, int32_t b) {
+    if (ISurface* taken = ShapeWriteSurface()) {
+        const SShapeWrite& w = m_shapeWrite;
+        uint8_t* p = ScopePixel(taken, std::min(w.width, w.surfaceWidth), std::min(w.height, w.surfaceHeight), x, y);
+        if (!p) return false;
+        p[0] = uint8_t(ClampChannel(r));
+        p[1] = uint8_t(ClampChannel(g));
+        p[2] = uint8_t(ClampChannel(b));
+        GrowBounds(dirtyBounds, x, y);
+        return true;
+    }
     SPixelTarget target;
     if (!PixelTarget(x, y, target) || x >= target.width || y >= target.height) return false;
     uint8_t* p = target.surface->GetPixelAddress(x, y);
@@ -98,6 +124,17 @@ bool CSpriteSurface::PutAlpha(int32_t x, int32_t y, int32_t a) {
 }
 
 bool CSpriteSurface::PutPixelWithAlpha(int32_t x, int32_t y, int32_t r, int32_t g, int32_t b, int32_t a) {
+    if (ISurface* taken = ShapeWriteSurface()) {
+        const SShapeWrite& w = m_shapeWrite;
+        uint8_t* p = ScopePixel(taken, std::min(w.width, w.surfaceWidth), std::min(w.height, w.surfaceHeight), x, y);
+        if (!p) return false;
+        p[0] = uint8_t(ClampChannel(r));
+        p[1] = uint8_t(ClampChannel(g));
+        p[2] = uint8_t(ClampChannel(b));
+        if (w.alpha) p[3] = uint8_t(ClampChannel(a));
+        GrowBounds(dirtyBounds, x, y);
+        return true;
+    }
     SPixelTarget target;
     if (!PixelTarget(x, y, target) || x >= target.width || y >= target.height) return false;
     uint8_t* p = target.surface->GetPixelAddress(x, y);
@@ -133,8 +170,8 @@ void CSpriteSurface::PutPixelRun(int32_t x, int32_t y, int32_t count, int32_t r,
         p[1] = cg;
         p[2] = cb;
     }
-    ExtendDirtyBoundsPoint(run.x, y);
-    ExtendDirtyBoundsPoint(run.x + run.count - 1, y);
+    GrowBounds(dirtyBounds, run.x, y);
+    GrowBounds(dirtyBounds, run.x + run.count - 1, y);
 }
 
 void CSpriteSurface::PutAlphaRun(int32_t x, int32_t y, int32_t count, int32_t a) {
@@ -143,8 +180,8 @@ void CSpriteSurface::PutAlphaRun(int32_t x, int32_t y, int32_t count, int32_t a)
     const uint8_t ca = uint8_t(ClampChannel(a));
     uint8_t* p = run.pixels;
     for (int32_t i = 0; i < run.count; ++i, p += 4) p[3] = ca;
-    ExtendDirtyBoundsPoint(run.x, y);
-    ExtendDirtyBoundsPoint(run.x + run.count - 1, y);
+    GrowBounds(dirtyBounds, run.x, y);
+    GrowBounds(dirtyBounds, run.x + run.count - 1, y);
 }
 
 void CSpriteSurface::PutPixelWithAlphaRun(int32_t x, int32_t y, int32_t count, int32_t r, int32_t g, int32_t b,
@@ -157,10 +194,41 @@ void CSpriteSurface::PutPixelWithAlphaRun(int32_t x, int32_t y, int32_t count, i
     }
     const uint8_t value[4] = {uint8_t(ClampChannel(r)), uint8_t(ClampChannel(g)), uint8_t(ClampChannel(b)),
                               uint8_t(ClampChannel(a))};
+    // One 4-byte pattern stored along the row.
+    uint32_t pattern;
+    std::memcpy(&pattern, value, 4);
+    // The count held apart: stores through the byte pointer could alias it.
+    const int32_t pixels = run.count;
     uint8_t* p = run.pixels;
-    for (int32_t i = 0; i < run.count; ++i, p += 4) std::memcpy(p, value, 4);
-    ExtendDirtyBoundsPoint(run.x, y);
-    ExtendDirtyBoundsPoint(run.x + run.count - 1, y);
+    for (int32_t i = 0; i < pixels; ++i) std::memcpy(p + size_t(i) * 4, &pattern, 4);
+    GrowBounds(dirtyBounds, run.x, y);
+    GrowBounds(dirtyBounds, run.x + run.count - 1, y);
+}
+
+void CSpriteSurface::PutPixelWithAlphaSpan(int32_t x, int32_t y, int32_t count, int32_t r, int32_t g, int32_t b,
+                                           const int32_t* alphas) {
+    ISurface* taken = ShapeWriteSurface();
+    uint8_t* p = nullptr;
+    const SShapeWrite& w = m_shapeWrite;
+    const int64_t first = std::max(x, 0);
+    const int64_t end = std::min<int64_t>(int64_t{x} + count, std::min(w.width, w.surfaceWidth));
+    const int32_t height = std::min(w.height, w.surfaceHeight);
+    if (taken && first < end) p = ScopePixel(taken, int32_t(end), height, int32_t(first), y);
+    if (!p) {
+        // Outside a shape scope (or off the pixels): one by one.
+        IShapeTarget::PutPixelWithAlphaSpan(x, y, count, r, g, b, alphas);
+        return;
+    }
+    const uint8_t cr = uint8_t(ClampChannel(r)), cg = uint8_t(ClampChannel(g)), cb = uint8_t(ClampChannel(b));
+    const int32_t* alpha = alphas + (first - x);
+    for (int64_t i = first; i < end; ++i, p += 4, ++alpha) {
+        p[0] = cr;
+        p[1] = cg;
+        p[2] = cb;
+        if (w.alpha) p[3] = uint8_t(ClampChannel(*alpha));
+    }
+    GrowBounds(dirtyBounds, int32_t(first), y);
+    GrowBounds(dirtyBounds, int32_t(end - 1), y);
 }
 
 bool CSpriteSurface::CreateCoverageMap() {

@@ -106,8 +106,9 @@ TEST(CoverageMapTest, RunsPutWhatTheirCellsPutOneByOne) {
     EXPECT_EQ(low.Bounds().bottom, 1);
 }
 
-// A callback made from a plain function gets a run's pixels one by one, in
-// order; one made with a run writer gets the run.
+// A callback made from a plain function gets a run's pixels (and a span's,
+// each with its own coverage) one by one, in order; one made with a run
+// writer gets the run.
 TEST(PixelCallbackTest, RunsReachAPlainCallbackPixelByPixel) {
     std::vector<std::array<int32_t, 3>> pixels;
     const partsengine::PixelCallback plain = [&](int32_t x, int32_t y, int32_t c) {
@@ -116,6 +117,11 @@ TEST(PixelCallbackTest, RunsReachAPlainCallbackPixelByPixel) {
     };
     plain.Run(-1, 4, 3, 255);
     EXPECT_EQ(pixels, (std::vector<std::array<int32_t, 3>>{{-1, 4, 255}, {0, 4, 255}, {1, 4, 255}}));
+    const int32_t coverages[] = {9, 200, 31};
+    plain.Span(7, 2, 3, coverages);
+    EXPECT_EQ(pixels, (std::vector<std::array<int32_t, 3>>{
+                          {-1, 4, 255}, {0, 4, 255}, {1, 4, 255}, {7, 2, 9}, {8, 2, 200}, {9, 2, 31}}));
+    pixels.resize(3);
     std::vector<std::array<int32_t, 4>> runs;
     const partsengine::PixelCallback withRuns(
         [&](int32_t x, int32_t y, int32_t c) {

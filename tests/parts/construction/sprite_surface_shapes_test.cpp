@@ -4,6 +4,7 @@
 // write their insides with.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <optional>
 #include <random>
@@ -25,6 +26,13 @@ std::vector<Pixel> SurfacePixels(CSpriteSurface& target) {
     for (int32_t y = 0; y < s->GetHeight(); ++y)
         for (int32_t x = 0; x < s->GetWidth(); ++x) pixels.push_back(At(s.Get(), x, y));
     return pixels;
+}
+
+// The alphas of a span's pixels, one apiece and some out of range.
+std::vector<int32_t> SpanAlphas(int32_t x, int32_t count) {
+    std::vector<int32_t> alphas;
+    for (int32_t i = 0; i < count; ++i) alphas.push_back((x + i) * 37 % 300 - 20);
+    return alphas;
 }
 
 }  // namespace
@@ -58,8 +66,9 @@ TEST_F(SurfaceShapesTest, PolygonFillsTurnANegativeAngleIntoOneTurn) {
 }
 
 // Runs that start left of the surface, end past it, lie on rows off it or
-// hold nothing, written at once and pixel by pixel by the single writers,
-// with and without an alpha map, inside a shape scope and outside one.
+// hold nothing, written at once (with one alpha, or an alpha a pixel) and
+// pixel by pixel by the single writers, with and without an alpha map,
+// inside a shape scope and outside one.
 TEST_F(SurfaceShapesTest, RunWritersWriteWhatTheSingleWritersWrite) {
     struct SRun {
         int32_t x, y, count;
@@ -68,7 +77,7 @@ TEST_F(SurfaceShapesTest, RunWritersWriteWhatTheSingleWritersWrite) {
                          {4, 4, 0}, {-3, 5, 2}, {16, 6, 3}, {0, 1, 16}};
     for (const bool alphaMap : {true, false}) {
         for (const bool scope : {true, false}) {
-            for (int32_t writer = 0; writer < 3; ++writer) {
+            for (int32_t writer = 0; writer < 4; ++writer) {
                 SCOPED_TRACE(testing::Message() << "alpha map " << alphaMap << ", scope " << scope << ", writer "
                                                 << writer);
                 CSpriteSurface runTarget, pixelTarget;
@@ -82,18 +91,65 @@ TEST_F(SurfaceShapesTest, RunWritersWriteWhatTheSingleWritersWrite) {
                         if (writer == 0) runTarget.PutPixelRun(run.x, run.y, run.count, value, 300, -4);
                         if (writer == 1) runTarget.PutAlphaRun(run.x, run.y, run.count, value);
                         if (writer == 2) runTarget.PutPixelWithAlphaRun(run.x, run.y, run.count, value, 7, 8, value);
+                        if (writer == 3) runTarget.PutPixelWithAlphaSpan(run.x, run.y, run.count, value, 7, 8,
+                                                                         SpanAlphas(run.x, run.count).data());
                     }
                     for (int32_t i = 0; i < run.count; ++i) {
                         const int32_t x = run.x + i;
                         if (writer == 0) pixelTarget.PutPixel(x, run.y, value, 300, -4);
                         if (writer == 1) pixelTarget.PutAlpha(x, run.y, value);
                         if (writer == 2) pixelTarget.PutPixelWithAlpha(x, run.y, value, 7, 8, value);
+                        if (writer == 3)
+                            pixelTarget.PutPixelWithAlpha(x, run.y, value, 7, 8, (x * 37) % 300 - 20);
                     }
                 }
                 EXPECT_EQ(SurfacePixels(runTarget), SurfacePixels(pixelTarget));
                 EXPECT_EQ(runTarget.GetDirtyRect(), pixelTarget.GetDirtyRect());
             }
         }
+    }
+}
+
+// One coverage map reused shape after shape on a surface whose rows are
+// wider than a thousand cells: each apply writes exactly the cells its own
+// shape put (runs across the edges of 16-cell blocks and of the 1,024-cell
+// words of their marks, the last column, values of 0, rows far apart), and
+// nothing left from the shapes before.
+TEST_F(SurfaceShapesTest, AReusedCoverageMapAppliesOnlyItsOwnShape) {
+    struct SPut {
+        int32_t x, y, count, value;
+    };
+    const std::vector<std::vector<SPut>> shapes = {
+        {{0, 0, 1, 255}, {15, 1, 2, 100}, {1020, 2, 30, 60}, {1099, 5, 1, 7}},
+        {{14, 1, 40, 30}, {1023, 3, 2, 200}, {500, 4, 1, 0}, {1099, 5, 1, 9}},
+        {{-5, 5, 20, 90}, {1090, 0, 50, 300}, {16, 2, 1, 5}, {16, 2, 1, 3}},
+        {},
+        {{31, 2, 1, 128}, {1008, 4, 32, 64}},
+    };
+    constexpr int32_t kWidth = 1100, kHeight = 6;
+    CSpriteSurface target;
+    ASSERT_TRUE(target.CreateSurface(kWidth, kHeight, 0, 0, 0, 0));
+    std::vector<Pixel> expected = SurfacePixels(target);
+    uint8_t red = 10;
+    for (const std::vector<SPut>& shape : shapes) {
+        SCOPED_TRACE(testing::Message() << "shape with red " << int32_t(++red));
+        ASSERT_TRUE(target.CreateCoverageMap());
+        std::vector<int32_t> cells(size_t(kWidth) * kHeight, -1);
+        for (const SPut& put : shape) {
+            if (put.count == 1)
+                target.GetCoverageMap().Put(put.x, put.y, put.value);
+            else
+                target.GetCoverageMap().PutRun(put.x, put.y, put.count, put.value);
+            for (int32_t x = std::max(put.x, 0); x < std::min(put.x + put.count, kWidth); ++x) {
+                int32_t& cell = cells[size_t(x) + size_t(put.y) * kWidth];
+                cell = std::max(cell, std::clamp(put.value, 0, 255));
+            }
+        }
+        ASSERT_TRUE(target.ApplyCoverage(3, red, 2, 3, 200));
+        target.GetCoverageMap().Clear();
+        for (size_t i = 0; i < cells.size(); ++i)
+            if (cells[i] >= 0) expected[i] = {red, 2, 3, uint8_t(cells[i] * 200 / 255)};
+        EXPECT_EQ(SurfacePixels(target), expected);
     }
 }
 
