@@ -46,7 +46,62 @@ bool CEllipseRows::Init(const SRingSampler& sampler, double m, int64_t first, in
     m_first = first;
     m_samples = (end - first) * kSampleRows;
     m_base = double(first) - m;
+    m_mirror = false;
+    m_solved.clear();
     return std::isfinite(m_base);
+}
+
+void CEllipseRows::ShareMirrorRows() {
+    // Offsets stay multiples of 1/16 well inside a double's integers, so
+    // negating one gives another offset of the scan exactly.
+    const double rowMirror = m_m * 16.0;
+    if (!(std::fabs(rowMirror) < 0x1p40) || rowMirror != std::floor(rowMirror)) return;
+    if (m_first < -(int64_t{1} << 36) || m_first > (int64_t{1} << 36)) return;
+    m_rowMirror = int64_t(rowMirror);
+    m_columnMirror = m_rowMirror - 16 * m_first;
+    m_mirror = true;
+}
+
+CEllipseRows::SSpan CEllipseRows::Mirrored(const SSpan& span) const {
+    // Sample k's claim becomes sample s - k's. An out bound left unproved
+    // at the scan's edge (-1 or the sample count) proves nothing across.
+    const int64_t s = m_columnMirror, n = m_samples;
+    SSpan mirrored;
+    mirrored.outRight = span.outLeft < 0 ? n : std::clamp<int64_t>(s - span.outLeft, 0, n);
+    mirrored.outLeft = span.outRight >= n ? -1 : std::clamp<int64_t>(s - span.outRight, -1, n - 1);
+    if (span.inFirst <= span.inLast) {
+        const int64_t first = std::max<int64_t>(s - span.inLast, 0), last = std::min<int64_t>(s - span.inFirst, n - 1);
+        if (first <= last) {
+            mirrored.inFirst = first;
+            mirrored.inLast = last;
+        }
+    }
+    return mirrored;
+}
+
+bool CEllipseRows::SolveShared(int32_t form, double y, SSpan& span) {
+    const SEllipseForm& f = form == 0 ? m_outer : m_inner;
+    const double inverseA = form == 0 ? m_outerInverseA : m_innerInverseA;
+    if (!m_mirror) return Solve(f, inverseA, y, span);
+    const int64_t row = m_sampleRow;
+    if (2 * row < m_rowMirror) {
+        if (m_solved.empty() || m_solved.back().row != row) m_solved.push_back({row, {}, {0, 0}});
+        SSolved& solved = m_solved.back();
+        const bool ok = Solve(f, inverseA, y, span);
+        solved.spans[form] = span;
+        solved.state[form] = ok ? 1 : 2;
+        return ok;
+    }
+    if (2 * row > m_rowMirror) {
+        const int64_t mirror = m_rowMirror - row;
+        while (!m_solved.empty() && m_solved.back().row > mirror) m_solved.pop_back();
+        if (!m_solved.empty() && m_solved.back().row == mirror && m_solved.back().state[form] != 0) {
+            if (m_solved.back().state[form] == 2) return false;
+            span = Mirrored(m_solved.back().spans[form]);
+            return true;
+        }
+    }
+    return Solve(f, inverseA, y, span);
 }
 
 double CEllipseRows::SampleX(int64_t k) const {
@@ -145,12 +200,14 @@ bool CEllipseRows::Row(double dy, std::vector<SCountRun>& runs) {
     const double x0 = SampleX(0), x1 = SampleX(m_samples - 1), y1 = dy + (kSampleRows - 1) * kSampleStep;
     if (m_outer.SurelyOut(m_outer.MinOver(x0, x1, dy, y1))) return true;
     const bool clearOfInner = m_sampler.hasInner && m_inner.SurelyOut(m_inner.MinOver(x0, x1, dy, y1));
+    const int64_t firstSampleRow = m_mirror ? int64_t((dy + m_m) * 8.0) : 0;
     for (int32_t j = 0; j < kSampleRows; ++j) {
         const double y = dy + j * kSampleStep;
+        m_sampleRow = firstSampleRow + j;
         SSpan outer, inner;
         inner.outLeft = m_samples;
-        if (!Solve(m_outer, m_outerInverseA, y, outer)) return false;
-        if (m_sampler.hasInner && !clearOfInner && !Solve(m_inner, m_innerInverseA, y, inner)) return false;
+        if (!SolveShared(0, y, outer)) return false;
+        if (m_sampler.hasInner && !clearOfInner && !SolveShared(1, y, inner)) return false;
         m_openFrom = m_openTo = -1;
         if (Settled(outer) && Settled(inner)) {
             // No sample to count: the outer stretch less the inner one.
@@ -313,6 +370,7 @@ void ScanEllipse(const SEllipseScan& scan, const RunPut& put) {
     CScanCount scanned;
     CEllipseRows rows;
     const bool fast = rows.Init(scan.sampler, scan.m, colFirst, colEnd) && (!scan.window || scan.grouped);
+    if (fast) rows.ShareMirrorRows();
     CScanPositions columns;
     if (fast) columns.Init([&](int64_t i) { return at(scan.cx, i); }, colFirst, colEnd, width);
     std::vector<SCountRun> runs;

@@ -31,6 +31,12 @@ public:
     // runs over [first, end). False when the scan has to count every sample
     // (literal sampling, or an ellipse too eccentric for the margin).
     bool Init(const SRingSampler& sampler, double m, int64_t first, int64_t end);
+    // Lets a sample row reuse the solve of its mirror across the centre. The
+    // forms and the sampler are even ((x, y) and (-x, -y) compute the same
+    // values bit for bit), so where every offset is exact (m a multiple of
+    // 1/16) sample k of offset y stands for sample s - k of offset -y. Rows
+    // must then come in rising order.
+    void ShareMirrorRows();
     // The runs of the row at offset dy, left to right; false (no runs) when
     // this row has to be counted sample by sample.
     bool Row(double dy, std::vector<SCountRun>& runs);
@@ -42,6 +48,11 @@ private:
         int64_t outLeft = -1, inFirst = 0, inLast = -1, outRight = 0;
     };
     bool Solve(const SEllipseForm& form, double inverseA, double y, SSpan& span) const;
+    // Solve, or the span of its mirror row solved before (key: the sample
+    // row's index from the scan's start, form 0 outer, 1 inner).
+    bool SolveShared(int32_t form, double y, SSpan& span);
+    // What span says of sample row y, said of sample row -y.
+    SSpan Mirrored(const SSpan& span) const;
     // Every sample of the span surely in or surely out.
     static bool Settled(const SSpan& span);
     double SampleX(int64_t k) const;
@@ -57,6 +68,20 @@ private:
     // one index cancel out within one pixel).
     std::vector<int64_t> m_events;
     int64_t m_openFrom = -1, m_openTo = -1;
+    // The solves of the rows above the centre, rising; the rows below take
+    // them in falling order, so the ones passed over are dropped.
+    struct SSolved {
+        int64_t row = 0;
+        SSpan spans[2];
+        // Per form: 0 not solved, 1 solved, 2 has to be counted.
+        uint8_t state[2] = {0, 0};
+    };
+    bool m_mirror = false;
+    // Sample row index doubled of the centre (16 m), and of sample columns
+    // the index whose mirror is sample 0 (16 m - 16 first).
+    int64_t m_rowMirror = 0, m_columnMirror = 0;
+    int64_t m_sampleRow = 0;
+    std::vector<SSolved> m_solved;
 };
 
 // The positions first..last of a row as pixels: their truncated pixel, the

@@ -674,5 +674,48 @@ TEST(SamplingTest, TurnedRingsArcsPiesAndStarsGiveTheCountedCoverage) {
     }
 }
 
+// Rings, fills and arcs whose scans lie whole on the target, so that the
+// rows below the centre can stand on the rows above: straight and turned by
+// quarters (where the ellipse meets the scan's edge, a sample no solve has
+// proved), turned by other angles, half-pixel radii and a scan clipped on
+// one side only.
+TEST(SamplingTest, RowsMirroredAcrossTheCentreGiveTheCountedCoverage) {
+    struct Case {
+        double cx, cy, rx, ry;
+        int32_t width, rotation, kind;
+    };
+    const Case cases[] = {
+        {40.5, 40.5, 30, 20, 8, 0, 0},    {40.5, 40.5, 20, 30, 8, 90, 0},   {40.5, 40.5, 30, 30, 0, 180, 1},
+        {40.5, 40.5, 30.5, 12, 5, 270, 0}, {40.5, 40.5, 33, 14, 12, 30, 2},  {40.5, 40.5, 25.5, 25.5, 7, 0, 2},
+        {40, 41, 30, 21.5, 3, 45, 1},      {40.5, 40.5, 30, 2, 0, 0, 1},     {8.5, 40.5, 30, 20, 10, 15, 0},
+        {40.5, 70.5, 36, 28, 6, 200, 2},   {40.5, 40.5, 35.5, 35.5, 9, 0, 0}, {40.5, 40.5, 31, 19, 12, 90, 2},
+    };
+    for (size_t c = 0; c < std::size(cases); ++c) {
+        const Case& shape = cases[c];
+        std::vector<Pixel> drawn[2];
+        for (int32_t literal = 0; literal < 2; ++literal) {
+            partsengine::SetLiteralSampling(literal == 1);
+            CMemoryTarget target(82, 82);
+            const auto callback = partsengine::MakeColourModeCallback(3, &target, 200, 100, 50, 255);
+            if (shape.kind == 0) {
+                const partsengine::SEllipseOutlineParams params{&target, shape.cx, shape.cy, shape.rx, shape.ry,
+                                                                200, 100, 50, 255, shape.width, shape.rotation};
+                rs::DrawEllipseOutline(params, callback);
+            } else if (shape.kind == 1) {
+                const partsengine::SEllipseFillParams params{&target, shape.cx, shape.cy, shape.rx, shape.ry,
+                                                             200, 100, 50, 255, shape.rotation};
+                rs::FillEllipse(params, callback);
+            } else {
+                partsengine::SArcParams params{&target, shape.cx, shape.cy, shape.rx, shape.ry, 30, 270, 200, 100, 50,
+                                               255, shape.width, true, shape.rotation};
+                rs::DrawArc(params, 3);
+            }
+            drawn[literal] = target.Pixels();
+        }
+        partsengine::SetLiteralSampling(false);
+        EXPECT_EQ(drawn[0], drawn[1]) << "case " << c;
+    }
+}
+
 }  // namespace
 }  // namespace rastertest
