@@ -550,6 +550,9 @@ void CEmitterInstance::ApplyGoals(const std::vector<std::unique_ptr<CEmitterInst
 }
 
 bool CParticle::FinishGpuObjects(IGraphEngine* device) {
+    // The particles of an emitter share their device textures: the first
+    // makes them, the others find them made.
+    if (!billboard.frames.empty() && !billboard.CreateDeviceTextures(device)) return false;
     if (model && !model->FinishGpuObjects(device)) return false;
     for (const std::unique_ptr<CEmitterInstance>& sub : subEmitters)
         if (!sub->FinishGpuObjects(device)) return false;

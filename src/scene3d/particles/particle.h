@@ -161,7 +161,8 @@ public:
                         const SParticleCamera& camera, const SParticleDrawContext& context,
                         CParticleBatchList& batches, SEmitterPositionCache& positions,
                         SParticleModelFrame* models = nullptr);
-    // Device objects of its model or sub-emitters, on the main thread.
+    // Device objects of its billboard textures, its model or its
+    // sub-emitters, on the main thread.
     bool FinishGpuObjects(IGraphEngine* device);
     // The camera of a camera emitter's particle at the instance's frame t.
     SParticleCameraRecord BuildCamera(float t, const SParticleOwner& owner, const CParticleEffect& effect) const;
@@ -241,8 +242,9 @@ public:
     bool BuildDrawItems(float t, bool shown, const SParticleOwner& owner, const CParticleEffect& effect,
                         const SParticleCamera& camera, const SParticleDrawContext& context,
                         CParticleBatchList& batches, SParticleModelFrame* models = nullptr);
-    // The device objects of its particles' models, its sub-emitters and its
-    // copies, on the main thread after a build. False at the first failure.
+    // The device objects of its particles (billboard textures and models),
+    // its sub-emitters and its copies, on the main thread after a build.
+    // False at the first failure.
     bool FinishGpuObjects(IGraphEngine* device);
     // Some model particle here, in a sub-emitter or in a copy has a bounding
     // sphere.

@@ -4,8 +4,10 @@
 #include <cmath>
 
 #include "foundation/float_to_int.h"
+#include "scene3d/draw/line_list.h"
 #include "scene3d/particles/emitter_tracks.h"
 #include "scene3d/particles/particle_effect.h"
+#include "scene3d/particles/particle_gizmos.h"
 #include "scene3d/scene/instance.h"
 #include "sound/sound_engine.h"
 
@@ -35,18 +37,6 @@ Matrix4 Identity() {
     return m;
 }
 
-// What the simulation reads of the instance this frame.
-SParticleOwner OwnerOf(const CInstance& instance) {
-    SParticleOwner owner;
-    owner.world = instance.GetWorldMatrix();
-    owner.rotation = instance.GetRotationMatrix();
-    owner.scale = Vector3{instance.GetScale(0), instance.GetScale(1), instance.GetScale(2)};
-    owner.position = instance.GetPosition();
-    // The instance keeps its angles as (about Y, about X, about Z).
-    owner.angles = Vector3{instance.GetRotation(1), instance.GetRotation(0), instance.GetRotation(2)};
-    return owner;
-}
-
 // Every effect the engine loads is made by the particle module's maker.
 const CParticleEffect* EffectOf(const CInstance& instance, std::shared_ptr<IParticleEffect>& hold) {
     hold = instance.GetParticleEffect();
@@ -69,7 +59,6 @@ void CParticleEffectView::Reset() {
     m_sound.Reset();
     m_lastSoundTime = kNoSoundYet;
     m_bounds = CSphereVolume();
-    m_hasBounds = false;
     m_lines.reset();
     m_name.clear();
     m_drawables.clear();
@@ -83,21 +72,22 @@ void CParticleEffectView::Reset() {
 
 bool CParticleEffectView::Build(const std::shared_ptr<IParticleEffect>& effect, CGameTextureCache& textures,
                                 CResourceManager& manager, int32_t bindingOption) {
-    (void)manager;
-    (void)bindingOption;
     const auto* particles = dynamic_cast<const CParticleEffect*>(effect.get());
     if (!particles) {
         Reset();
         return false;
     }
-    return BuildFrom(*particles, &textures);
+    return BuildFrom(*particles, &textures, &manager, bindingOption);
 }
 
-bool CParticleEffectView::BuildFrom(const CParticleEffect& effect, CGameTextureCache* textures) {
+bool CParticleEffectView::BuildFrom(const CParticleEffect& effect, CGameTextureCache* textures,
+                                    CResourceManager* resources, int32_t bindingOption) {
     Reset();
     SParticleBuild build;
     build.effect = &effect;
     build.textures = textures;
+    build.resources = resources;
+    build.bindingOption = bindingOption;
     m_emitters.reserve(static_cast<size_t>(effect.GetEmitterCount()));
     for (int32_t i = 0; i < effect.GetEmitterCount(); ++i) {
         auto instance = std::make_unique<CEmitterInstance>();
@@ -121,26 +111,9 @@ bool CParticleEffectView::IsBuiltFrom(const IParticleEffect& effect) const {
     return particles && particles == m_builtFrom && particles->GetRevision() == m_effectRevision;
 }
 
-namespace {
-
-// Device textures of every billboard record down the emitter tree; the
-// particles of an emitter share theirs, so each is made once.
-bool CreateDeviceTextures(CEmitterInstance& instance, IGraphEngine* device) {
-    for (const std::unique_ptr<CParticle>& particle : instance.particles) {
-        if (!particle->billboard.frames.empty() && !particle->billboard.CreateDeviceTextures(device)) return false;
-        for (const std::unique_ptr<CEmitterInstance>& sub : particle->subEmitters)
-            if (!CreateDeviceTextures(*sub, device)) return false;
-    }
-    for (const std::unique_ptr<CEmitterInstance>& copy : instance.copies)
-        if (!CreateDeviceTextures(*copy, device)) return false;
-    return true;
-}
-
-}  // namespace
-
 bool CParticleEffectView::FinishGpuObjects(IGraphEngine* device) {
     for (const std::unique_ptr<CEmitterInstance>& instance : m_emitters)
-        if (!CreateDeviceTextures(*instance, device)) return false;
+        if (!instance->FinishGpuObjects(device)) return false;
     m_ready = true;
     return true;
 }
@@ -152,7 +125,7 @@ bool CParticleEffectView::Update(float frame, CInstance& instance) {
     if (!effect) return false;
     const float dt = frame - m_lastTime;
     m_lastTime = frame;
-    const SParticleOwner owner = OwnerOf(instance);
+    const SParticleOwner owner = MakeParticleOwner(instance);
     const Matrix4 parent = Identity();
     for (const std::unique_ptr<CEmitterInstance>& emitter : m_emitters)
         emitter->Update(frame, owner, *effect, dt, parent);
@@ -161,8 +134,6 @@ bool CParticleEffectView::Update(float frame, CInstance& instance) {
 
 bool CParticleEffectView::BuildFrame(CInstance& instance, const Vector3& eye, const Vector3& up, const Vector3& right,
                                      const Matrix4& viewMatrix, float elapsedMs, IGraphEngine* device) {
-    (void)viewMatrix;
-    (void)elapsedMs;
     if (!m_ready) return true;
     const float t = instance.GetMotion().frame;
     m_batches.Clear();
@@ -171,15 +142,21 @@ bool CParticleEffectView::BuildFrame(CInstance& instance, const Vector3& eye, co
     const CParticleEffect* effect = EffectOf(instance, hold);
     if (!effect) return false;
     for (const std::unique_ptr<CEmitterInstance>& emitter : m_emitters) emitter->ApplyGoals(m_emitters);
-    const SParticleOwner owner = OwnerOf(instance);
+    const SParticleOwner owner = MakeParticleOwner(instance);
     SParticleCamera camera;
     camera.eye = eye;
     camera.up = up;
     camera.right = right;
+    SParticleModelFrame models;
+    models.drawables = &m_drawables;
+    models.viewMatrix = viewMatrix;
+    models.elapsedMs = elapsedMs;
+    models.device = device;
     for (const std::unique_ptr<CEmitterInstance>& emitter : m_emitters) {
         const SParticleDrawContext context;
-        emitter->BuildDrawItems(t, effect->IsEmitterShown(emitter->GetEmitterIndex()), owner, *effect, camera,
-                                context, m_batches);
+        if (!emitter->BuildDrawItems(t, effect->IsEmitterShown(emitter->GetEmitterIndex()), owner, *effect, camera,
+                                     context, m_batches, &models))
+            return false;
     }
     m_batches.Sort();
     if (!m_batches.PrepareVertexBuffer(device) || !m_batches.Upload()) return false;
@@ -188,12 +165,22 @@ bool CParticleEffectView::BuildFrame(CInstance& instance, const Vector3& eye, co
     std::vector<CSphereVolume> spheres;
     for (const IDrawInstance* drawable : m_drawables)
         if (drawable->HasBoundingSphere()) spheres.push_back(*drawable->GetBoundingSphere());
-    m_hasBounds = !spheres.empty();
-    m_bounds = m_hasBounds ? MergeBoundingSpheres(spheres) : CSphereVolume();
+    m_bounds = spheres.empty() ? CSphereVolume() : MergeBoundingSpheres(spheres);
     if (instance.GetMotion().mode != kMotionStopped) PlaySound(t);
-    // Gizmo lines of selected emitters join here; without any the list goes.
-    m_lines.reset();
-    return true;
+    // The selected emitters' gizmos, over everything (no depth test).
+    LineList lines;
+    if (!AppendEmitterGizmos(m_emitters, t, *effect, viewMatrix, lines)) return false;
+    if (lines.empty()) {
+        m_lines.reset();
+        return true;
+    }
+    if (!m_lines) m_lines = std::make_unique<CLineListView>();
+    return m_lines->UpdateLines(lines, Vector4{1.0f, 1.0f, 1.0f, 1.0f}, false, false, device);
+}
+
+bool CParticleEffectView::HasBoundingSphere() const {
+    return std::any_of(m_emitters.begin(), m_emitters.end(),
+                       [](const std::unique_ptr<CEmitterInstance>& emitter) { return emitter->HasBoundingSphere(); });
 }
 
 void CParticleEffectView::PlaySound(float t) {
@@ -216,7 +203,7 @@ bool CParticleEffectView::BuildCamera(CInstance& instance, SParticleCamera& came
     if (!effect) return false;
     if (!m_hasCamera) return true;
     const float t = instance.GetMotion().frame;
-    const SParticleOwner owner = OwnerOf(instance);
+    const SParticleOwner owner = MakeParticleOwner(instance);
     const Matrix4 parent = Identity();
     for (const std::unique_ptr<CEmitterInstance>& emitter : m_emitters)
         emitter->Update(t, owner, *effect, t - m_lastTime, parent);

@@ -55,8 +55,10 @@ public:
     bool BuildCamera(CInstance& instance, SParticleCamera& camera) override;
     bool IsBuiltFrom(const IParticleEffect& effect) const override;
 
-    // The build without a texture cache (no billboard gets frames).
-    bool BuildFrom(const CParticleEffect& effect, CGameTextureCache* textures);
+    // The build without a texture cache (no billboard gets frames) or
+    // without resources (model particles without their models).
+    bool BuildFrom(const CParticleEffect& effect, CGameTextureCache* textures, CResourceManager* resources = nullptr,
+                   int32_t bindingOption = 0);
     // The start of the sound at frame t: at the first call, and whenever t
     // does not lie after the previous call's frame.
     void PlaySound(float t);
@@ -67,7 +69,9 @@ public:
     bool IsTranslucent() const override { return true; }
     float GetDepth() const override;
     uint32_t GetSortKey(int32_t) const override { return 0; }
-    bool HasBoundingSphere() const override { return m_hasBounds; }
+    // Some model particle of the view has one (bounds: those of this
+    // frame's models).
+    bool HasBoundingSphere() const override;
     const CSphereVolume* GetBoundingSphere() const override { return &m_bounds; }
 
     bool IsReady() const { return m_ready; }
@@ -95,7 +99,6 @@ private:
     CParticleBatchList m_batches;
     std::vector<IDrawInstance*> m_drawables;
     CSphereVolume m_bounds;
-    bool m_hasBounds = false;
     common::CInterfacePtr<IMemory> m_sound;
     float m_lastSoundTime = 3.4028235e38f;
     std::unique_ptr<CLineListView> m_lines;

@@ -1,10 +1,13 @@
 // The particle effect view over real instances of kind 8: its sound started
 // on a recording output whenever the effect starts over, its draws on a
-// recording engine, its place among the drawables, the instance views that
-// make it, and an effect reloaded by script while its view builds.
+// recording engine, its model particles, the gizmo lines of the emitters a
+// script selects, the bones of the instance it is linked to, its place among
+// the drawables, the instance views that make it, and an effect reloaded by
+// script while its view builds.
 #include <gtest/gtest.h>
 
 #include <cfloat>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -13,13 +16,17 @@
 #include "foundation/worker_queue.h"
 #include "scene3d/data/poly_fixture.h"
 #include "scene3d/draw/instance_view.h"
+#include "scene3d/draw/line_list.h"
+#include "scene3d/draw/motion_object.h"
 #include "scene3d/draw/recording_engine.h"
 #include "scene3d/engine/varrow_script_fixture.h"
 #include "scene3d/particles/particle_effect.h"
 #include "scene3d/particles/particle_effect_view.h"
 #include "scene3d/render/shader_set.h"
 #include "scene3d/scene/instance.h"
+#include "scene3d/vector_math.h"
 #include "tools/scene3d/particle_effect_writer.h"
+#include "tools/scene3d/pol_writer.h"
 
 namespace scene3dtest {
 namespace {
@@ -70,7 +77,11 @@ SEmitterText Billboard(const std::string& id, double x0) {
 
 class ParticleEffectViews : public VarrowEngineLibraryTest {
 protected:
-    void AddToWorld() override { AddEntry("fx\\smoke\\puff.png.qnt", QntPicture(Solid(4, 4, 255, 255, 255, 128))); }
+    void AddToWorld() override {
+        AddEntry("fx\\smoke\\puff.png.qnt", QntPicture(Solid(4, 4, 255, 255, 255, 128)));
+        // The model of the effect's model particles: two flat triangles.
+        AddPacked("fx\\smoke\\ring\\ring.pol", scene3dtools::WritePol(PlainModel(1, {StripObject("ring", 0, 2)})));
+    }
     void SetUp() override {
         VarrowEngineLibraryTest::SetUp();
         if (HasFatalFailure()) return;
@@ -231,6 +242,179 @@ TEST_F(ParticleEffectViews, ACameraEmitterSuppliesTheEye) {
     // Without rotation keys the camera looks along the world's axes.
     EXPECT_FLOAT_EQ(camera.right.x, 1.0f);
     EXPECT_FLOAT_EQ(camera.up.y, 1.0f);
+}
+
+// A model-particle emitter of the effect's model ring at z, one particle
+// living all the while, casting a shadow.
+SEmitterText ModelEmitter(const std::string& id, double z) {
+    return SEmitterText(id)
+        .Int("种类", 1)
+        .String("ポリゴン", "ring")
+        .Int("影の生成", 1)
+        .IntArray("寿命", {200, 0})
+        .Keys("位置列表", {{0, 1, 0, 0, z}, {60, 0, 0, 0, z}});
+}
+
+TEST_F(ParticleEffectViews, ModelParticlesAreFinishedOrderedBoundedAndDrawnByTheView) {
+    SEffectText text;
+    // The near model first: the view must turn the order round.
+    text.emitters.push_back(ModelEmitter("0", 2.0));
+    text.emitters.push_back(ModelEmitter("1", 20.0));
+    text.emitters.push_back(Billboard("2", 0.0));
+    CInstance& instance = EffectInstance(text);
+    auto view = std::make_unique<CParticleEffectView>(&sound);
+    ASSERT_TRUE(view->Build(instance.GetParticleEffect(), Textures(), Manager(), 0));
+    ASSERT_EQ(view->GetEmitters().size(), 3u);
+    const varrowengine::CParticleModel* nearModel = view->GetEmitters()[0]->particles[0]->model.get();
+    const varrowengine::CParticleModel* farModel = view->GetEmitters()[1]->particles[0]->model.get();
+    // The view's build loads the models through the resource manager.
+    ASSERT_NE(nearModel, nullptr);
+    ASSERT_NE(farModel, nullptr);
+    // A model the device refuses fails the finish; the view stays unready.
+    engine.failBuffers = true;
+    EXPECT_FALSE(view->FinishGpuObjects(&engine));
+    EXPECT_FALSE(view->IsReady());
+    engine.failBuffers = false;
+    ASSERT_TRUE(view->FinishGpuObjects(&engine));
+    EXPECT_TRUE(farModel->GetMotionObject()->IsBuilt());
+    EXPECT_FALSE(view->HasBoundingSphere());
+
+    ASSERT_TRUE(Frame(*view, instance, 30.0f, varrowengine::kMotionLoop));
+    const std::vector<varrowengine::IDrawInstance*>& drawables = view->GetDrawables();
+    ASSERT_EQ(drawables.size(), 2u);
+    EXPECT_EQ(drawables[0], farModel->GetMotionObject());
+    EXPECT_EQ(drawables[1], nearModel->GetMotionObject());
+    EXPECT_GT(drawables[0]->GetDepth(), drawables[1]->GetDepth());
+    // Bounds enclose both models' spheres.
+    EXPECT_TRUE(view->HasBoundingSphere());
+    const varrowengine::CSphereVolume* bounds = view->GetBoundingSphere();
+    for (const varrowengine::IDrawInstance* drawable : drawables) {
+        ASSERT_TRUE(drawable->HasBoundingSphere());
+        const varrowengine::CSphereVolume* sphere = drawable->GetBoundingSphere();
+        EXPECT_GT(sphere->radius, 0.0f);
+        const float reach =
+            varrowengine::Length(varrowengine::Subtract(sphere->centre, bounds->centre)) + sphere->radius;
+        EXPECT_LE(reach, bounds->radius * 1.0001f);
+    }
+    EXPECT_GT(bounds->radius, 9.0f);  // the models lie 18 apart
+
+    // The models draw their triangles in their own pass; the billboard
+    // only in the translucent pass, the view drawing nothing before that.
+    engine.draws.clear();
+    ASSERT_TRUE(view->Draw(varrowengine::PassOpaque, context, &engine));
+    int32_t modelTriangles = 0;
+    for (const SRecordedDraw& draw : engine.draws) modelTriangles += draw.triangles;
+    EXPECT_EQ(modelTriangles, 4);  // two triangles a model
+    engine.draws.clear();
+    ASSERT_TRUE(view->Draw(varrowengine::PassTranslucentDepth, context, &engine));
+    EXPECT_TRUE(engine.draws.empty());
+    ASSERT_TRUE(view->Draw(varrowengine::PassTranslucent, context, &engine));
+    ASSERT_FALSE(engine.draws.empty());
+    // The billboard comes first, with the device texture the same finish
+    // made.
+    EXPECT_EQ(engine.draws[0].triangles, 2);
+    EXPECT_EQ(engine.draws[0].state.blendMode, 3);
+    EXPECT_NE(engine.draws[0].baseTexture, nullptr);
+}
+
+TEST_F(ParticleEffectViews, TheGizmosOfEmittersTheScriptSelectsReachTheLineDrawable) {
+    SEffectText text;
+    // Two position keys, a box spawn volume.
+    text.emitters.push_back(Billboard("0", 0.0).Int("生成位置类型", 3).Array("生成範囲", {1.0, 1.0, 1.0}));
+    text.emitters.push_back(Billboard("1", 20.0));
+    CInstance& instance = EffectInstance(text);
+    auto view = BuiltView(instance);
+    // Records: a box a key, the path between them, the box at the current
+    // place, the spawn volume's box; a particle's outline, cross and arrow.
+    constexpr int32_t kBox = 12;
+    constexpr int32_t kEmitterGizmo = 2 * kBox + 1 + kBox + kBox;
+    constexpr int32_t kOutline = 4 + 2 + 3;
+    varrowengine::CParticleEffect& effect = dynamic_cast<varrowengine::CParticleEffect&>(*instance.GetParticleEffect());
+    // The flags as the script's switches leave them: the gizmo of emitter
+    // g, the outlines of emitters o0 and o1.
+    const struct {
+        const char* what;
+        bool g, o0, o1;
+        int32_t records;
+    } cases[] = {
+        {"nothing selected", false, false, false, 0},
+        {"the gizmo of the first", true, false, false, kEmitterGizmo},
+        {"and its particles' outlines", true, true, false, kEmitterGizmo + kOutline},
+        {"outlines of both", true, true, true, kEmitterGizmo + 2 * kOutline},
+        {"the second's outlines alone", false, false, true, kOutline},
+        {"everything off again", false, false, false, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.g && !effect.GetEmitter(0)->showGizmo) {
+            // The selection through the script's own call.
+            RunCalls({{{"0", "0", "0", "1"}, "SetEmitterShowGizmo", {1}}});
+            ASSERT_TRUE(effect.GetEmitter(0)->showGizmo);
+        }
+        effect.GetEmitter(0)->showGizmo = c.g;
+        effect.GetEmitter(0)->showParticleOutlines = c.o0;
+        effect.GetEmitter(1)->showParticleOutlines = c.o1;
+        ASSERT_TRUE(Frame(*view, instance, 30.0f, varrowengine::kMotionLoop));
+        const varrowengine::CLineListView* lines = view->GetLines();
+        engine.draws.clear();
+        ASSERT_TRUE(view->Draw(varrowengine::PassOverlay, context, &engine));
+        if (c.records == 0) {
+            // Without a selected emitter the view keeps no line drawable.
+            EXPECT_EQ(lines, nullptr);
+            EXPECT_TRUE(engine.draws.empty());
+            continue;
+        }
+        ASSERT_NE(lines, nullptr);
+        EXPECT_EQ(lines->GetLineCount(), c.records);
+        // Drawn over the scene: in the overlay, without the depth test.
+        ASSERT_EQ(engine.draws.size(), 1u);
+        EXPECT_EQ(engine.draws[0].kind, "lines");
+        EXPECT_FALSE(engine.draws[0].state.depthTest);
+        EXPECT_FALSE(engine.draws[0].state.depthWrite);
+    }
+}
+
+TEST_F(ParticleEffectViews, TheLinkedInstancesBonesFollowTheViewsUpdate) {
+    SEffectText text;
+    // The driver moves the spine up from 2 to 5 over frames 0 to 10 and
+    // doubles its size; the follower hangs one unit along x off the tail.
+    text.emitters.push_back(SEmitterText("0")
+                                .Int("种类", 3)
+                                .String("参照ボーン", "spine")
+                                .Keys("位置列表", {{0, 1, 1, 2, 3}, {10, 0, 1, 5, 3}})
+                                .Keys("尺寸列表", {{0, 0, 2}}));
+    text.emitters.push_back(SEmitterText("1").String("参照ボーン", "tail").Keys("位置列表", {{0, 0, 1, 0, 0}}));
+    CInstance& instance = EffectInstance(text);
+    ASSERT_TRUE(instance.SetPosition(Vector3{100.0f, 0.0f, 0.0f}));
+    varrowengine::CPluginScene& scene = Scene(0);
+    const int32_t slot = scene.AddInstance();
+    std::shared_ptr<CInstance> hero = scene.GetInstances().GetAt(slot);
+    hero->SetKind(varrowengine::kInstanceSkinnedModel);
+    ASSERT_TRUE(scene.LoadInstance(slot, "chara\\hero"));
+    App().GetWorkerQueue().WaitIdle();
+    ASSERT_TRUE(scene.LoadMotion(slot, "walk"));
+    App().GetWorkerQueue().WaitIdle();
+    hero->Update(0);
+    ASSERT_FALSE(hero->IsLoading());
+    instance.links[0] = slot;
+    auto view = BuiltView(instance);
+    for (const float frame : {0.0f, 10.0f, 5.0f}) {
+        SCOPED_TRACE(frame);
+        ASSERT_TRUE(Frame(*view, instance, frame, varrowengine::kMotionLoop));
+        const varrowengine::CBone& spine = hero->GetBones().GetBones()[1];
+        EXPECT_FLOAT_EQ(spine.local.position.y, 2.0f + 3.0f * frame / 10.0f);
+        EXPECT_FLOAT_EQ(spine.scale.x, 2.0f);
+        // The parent's matrices follow at once, and the follower with them.
+        const std::vector<Matrix4>& matrices = hero->GetBones().GetMatrices();
+        EXPECT_FLOAT_EQ(matrices[1].m[3][1] - matrices[0].m[3][1], spine.local.position.y);
+        Vector3 expected;
+        Vector3{1.0f, 0.0f, 0.0f}.TransformCoord(hero->GetBoneWorldMatrix(2), expected);
+        const Vector3 at = view->GetEmitters()[1]->worldPosition;
+        EXPECT_FLOAT_EQ(at.x, expected.x);
+        EXPECT_FLOAT_EQ(at.y, expected.y);
+        EXPECT_FLOAT_EQ(at.z, expected.z);
+        EXPECT_NE(at.x, 101.0f);  // not the owner's own world
+    }
 }
 
 // The instance views make the module's view for kind 8 (the engine
