@@ -226,6 +226,42 @@ TEST_F(ParticleEffectViews, AnEmptyEffectDrawsNothingAndALostEffectFailsTheSteps
     EXPECT_FALSE(view->BuildCamera(instance, camera));
 }
 
+// Folders only decide what is drawn: an emitter in a hidden folder still
+// moves, and the particles whose goal it is are pulled to it as they age.
+TEST_F(ParticleEffectViews, AnEmitterInAHiddenFolderStillPullsTheParticlesWhoseGoalItIs) {
+    const struct {
+        const char* name;
+        bool goal;
+        int32_t folderShown;
+    } cases[] = {{"no goal", false, 1}, {"goal in a shown folder", true, 1}, {"goal in a hidden folder", true, 0}};
+    std::vector<float> heights;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        SEffectText text;
+        SEmitterText pulled = Billboard("1", 0.0);
+        if (c.goal) pulled.Int("ゴール类型", 1).String("ゴールエミッタ名", "goal");
+        text.emitters.push_back(pulled);
+        text.emitters.push_back(SEmitterText("2").Int("显示フラグ", c.folderShown));
+        text.emitters.push_back(SEmitterText("3")
+                                    .Int("种类", 5)
+                                    .String("エミッタ名", "goal")
+                                    .Int("ParentFolderUID", 2)
+                                    .Keys("位置列表", {{0, 0, 0, 8, 0}}));
+        CInstance& instance = EffectInstance(text);
+        const auto& effect = static_cast<const varrowengine::CParticleEffect&>(*instance.GetParticleEffect());
+        EXPECT_EQ(effect.IsEmitterShown(2), c.folderShown != 0);
+        auto view = BuiltView(instance);
+        ASSERT_TRUE(Frame(*view, instance, 30.0f, varrowengine::kMotionLoop));
+        const auto& records = view->GetBatches().GetRecords();
+        ASSERT_EQ(records.size(), 1u);
+        heights.push_back(records[0]->corners[0].y);
+    }
+    // At frame 30 of a 200-frame life the particle has come 15 % of the way
+    // to the goal 8 units up, whether its folder is shown or not.
+    EXPECT_NEAR(heights[1] - heights[0], 1.2f, 1e-4f);
+    EXPECT_FLOAT_EQ(heights[2], heights[1]);
+}
+
 TEST_F(ParticleEffectViews, ACameraEmitterSuppliesTheEye) {
     SEffectText text;
     text.emitters.push_back(SEmitterText("0").Int("种类", 4).Keys("位置列表", {{0, 0, 1, 2, -5}, {50, 0, 1, 2, -5}}));
