@@ -11,6 +11,8 @@
 #include "scene3d/particles/particle.h"
 #include "tools/scene3d/particle_effect_writer.h"
 
+#include "particle_test_effect.h"
+
 namespace {
 
 namespace particledrawtest {
@@ -25,21 +27,10 @@ using varrowengine::SParticleDrawContext;
 using varrowengine::SParticleOwner;
 
 // An effect and its top-level emitter instances, built as a view builds.
-struct SView {
-    std::unique_ptr<CParticleEffect> effect;
-    std::vector<std::unique_ptr<CEmitterInstance>> top;
-
+struct SView : particletest::STestEffect {
     explicit SView(const SEffectText& text) {
-        const std::string ex = scene3dtools::WriteEffectEXText(text);
-        const common::CInterfacePtr<IEXReader> reader = exfile::CreateTextEXReader(ex.data(), ex.size());
-        effect = std::make_unique<CParticleEffect>("fx");
-        EXPECT_TRUE(effect->LoadFromEX(reader.Get()));
-        varrowengine::SParticleBuild build;
-        build.effect = effect.get();
-        for (int32_t i = 0; i < effect->GetEmitterCount(); ++i) {
-            top.push_back(std::make_unique<CEmitterInstance>());
-            EXPECT_TRUE(top.back()->Create(i, build));
-        }
+        EXPECT_TRUE(Load(text));
+        EXPECT_TRUE(CreateEmitters());
     }
 
     // Update and draw items at t; billboards get one frame so that they add
@@ -53,9 +44,7 @@ struct SView {
         list.Clear();
         SParticleCamera camera;
         camera.eye = Vector3{0.0f, 0.0f, -10.0f};
-        for (size_t i = 0; i < top.size(); ++i)
-            top[i]->BuildDrawItems(t, effect->IsEmitterShown(static_cast<int32_t>(i)), owner, *effect, camera,
-                                   SParticleDrawContext{}, list);
+        EXPECT_TRUE(BuildDrawItems(t, owner, camera, list));
     }
 
     void GiveFrames() {

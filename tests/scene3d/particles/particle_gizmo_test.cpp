@@ -12,6 +12,8 @@
 #include "scene3d/particles/particle_gizmos.h"
 #include "tools/scene3d/particle_effect_writer.h"
 
+#include "particle_test_effect.h"
+
 namespace {
 
 namespace particlegizmotest {
@@ -32,21 +34,10 @@ const Quaternion kNoTurn{0.0f, 0.0f, 0.0f, 1.0f};
 
 // An effect and its emitter instances, built, updated and drawn as the view
 // does, so that particles carry their frame's quads.
-struct SView {
-    std::unique_ptr<CParticleEffect> effect;
-    std::vector<std::unique_ptr<CEmitterInstance>> top;
-
+struct SView : particletest::STestEffect {
     explicit SView(const SEffectText& text) {
-        const std::string ex = scene3dtools::WriteEffectEXText(text);
-        const common::CInterfacePtr<IEXReader> reader = exfile::CreateTextEXReader(ex.data(), ex.size());
-        effect = std::make_unique<CParticleEffect>("fx");
-        EXPECT_TRUE(effect->LoadFromEX(reader.Get()));
-        varrowengine::SParticleBuild build;
-        build.effect = effect.get();
-        for (int32_t i = 0; i < effect->GetEmitterCount(); ++i) {
-            top.push_back(std::make_unique<CEmitterInstance>());
-            EXPECT_TRUE(top.back()->Create(i, build));
-        }
+        EXPECT_TRUE(Load(text));
+        EXPECT_TRUE(CreateEmitters());
     }
 
     void Select(int32_t emitter, bool gizmo, bool outlines) {
@@ -62,9 +53,7 @@ struct SView {
         varrowengine::CParticleBatchList batches;
         varrowengine::SParticleCamera camera;
         camera.eye = Vector3{0.0f, 0.0f, -10.0f};
-        for (size_t i = 0; i < top.size(); ++i)
-            top[i]->BuildDrawItems(t, effect->IsEmitterShown(static_cast<int32_t>(i)), owner, *effect, camera,
-                                   varrowengine::SParticleDrawContext{}, batches);
+        EXPECT_TRUE(BuildDrawItems(t, owner, camera, batches));
         LineList lines;
         EXPECT_TRUE(varrowengine::AppendEmitterGizmos(top, t, *effect, identity, lines));
         return lines;

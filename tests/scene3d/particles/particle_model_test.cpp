@@ -22,6 +22,8 @@
 #include "tools/scene3d/particle_effect_writer.h"
 #include "tools/scene3d/pol_writer.h"
 
+#include "particle_test_effect.h"
+
 namespace scene3dtest {
 namespace {
 
@@ -73,7 +75,7 @@ std::string MotionList(const std::vector<std::tuple<std::string, std::string, in
     return writer.Build();
 }
 
-class ParticleModels : public PolyFixture {
+class ParticleModels : public PolyFixture, protected particletest::STestEffect {
 protected:
     void SetUp() override {
         PolyFixture::SetUp();
@@ -95,22 +97,13 @@ protected:
     // The effect "fx" and its top-level emitter instances; false when one
     // cannot be built.
     bool BuildView(const SEffectText& text, bool withResources = true) {
-        const std::string ex = scene3dtools::WriteEffectEXText(text);
-        const common::CInterfacePtr<IEXReader> reader = exfile::CreateTextEXReader(ex.data(), ex.size());
-        effect = std::make_unique<CParticleEffect>("fx");
-        EXPECT_TRUE(effect->LoadFromEX(reader.Get()));
+        EXPECT_TRUE(Load(text));
         varrowengine::SParticleBuild build;
-        build.effect = effect.get();
         if (withResources) {
             build.resources = manager.get();
             build.textures = textures.get();
         }
-        top.clear();
-        for (int32_t i = 0; i < effect->GetEmitterCount(); ++i) {
-            top.push_back(std::make_unique<CEmitterInstance>());
-            if (!top.back()->Create(i, build)) return false;
-        }
-        return true;
+        return CreateEmitters(build);
     }
 
     void Update(float t, const varrowengine::SParticleOwner& owner) {
@@ -128,12 +121,7 @@ protected:
         frame.drawables = &drawables;
         frame.elapsedMs = 16.0f;
         frame.device = &engine;
-        for (size_t i = 0; i < top.size(); ++i)
-            if (!top[i]->BuildDrawItems(t, effect->IsEmitterShown(static_cast<int32_t>(i)), owner, *effect, camera,
-                                        varrowengine::SParticleDrawContext{}, batches,
-                                        withModelFrame ? &frame : nullptr))
-                return false;
-        return true;
+        return BuildDrawItems(t, owner, camera, batches, withModelFrame ? &frame : nullptr);
     }
 
     // A skinned instance of chara\hero in a list of its own, posed at frame
@@ -162,8 +150,6 @@ protected:
     CRecordingEngine engine;
     varrowengine::CSurfaceTextureCache surfaces;
     varrowengine::CMeshBindingFactory factory{surfaces};
-    std::unique_ptr<CParticleEffect> effect;
-    std::vector<std::unique_ptr<CEmitterInstance>> top;
     std::unique_ptr<varrowengine::CInstanceList> instances;
 };
 

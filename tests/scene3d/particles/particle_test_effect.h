@@ -1,0 +1,53 @@
+// An effect read from EX text and its top-level emitter instances, built,
+// updated and drawn the way the effect view does it, for the particle tests
+// that look at emitters without a view.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "exdata/ex_create.h"
+#include "scene3d/particles/emitter_tracks.h"
+#include "scene3d/particles/particle.h"
+#include "tools/scene3d/particle_effect_writer.h"
+
+namespace particletest {
+
+struct STestEffect {
+    std::unique_ptr<varrowengine::CParticleEffect> effect;
+    std::vector<std::unique_ptr<varrowengine::CEmitterInstance>> top;
+
+    // The text read as the effect "fx"; false when it does not load.
+    bool Load(const scene3dtools::SEffectText& text) {
+        const std::string ex = scene3dtools::WriteEffectEXText(text);
+        const common::CInterfacePtr<IEXReader> reader = exfile::CreateTextEXReader(ex.data(), ex.size());
+        effect = std::make_unique<varrowengine::CParticleEffect>("fx");
+        return effect->LoadFromEX(reader.Get());
+    }
+
+    // One instance for each emitter of the effect; false at the first that
+    // cannot be built.
+    bool CreateEmitters(varrowengine::SParticleBuild build = {}) {
+        build.effect = effect.get();
+        top.clear();
+        for (int32_t i = 0; i < effect->GetEmitterCount(); ++i) {
+            top.push_back(std::make_unique<varrowengine::CEmitterInstance>());
+            if (!top.back()->Create(i, build)) return false;
+        }
+        return true;
+    }
+
+    // The draw items of every instance at t, each told whether its emitter
+    // is shown; false when a model cannot be posed.
+    bool BuildDrawItems(float t, const varrowengine::SParticleOwner& owner, const varrowengine::SParticleCamera& camera,
+                        varrowengine::CParticleBatchList& batches, varrowengine::SParticleModelFrame* models = nullptr) {
+        for (size_t i = 0; i < top.size(); ++i)
+            if (!top[i]->BuildDrawItems(t, effect->IsEmitterShown(static_cast<int32_t>(i)), owner, *effect, camera,
+                                        varrowengine::SParticleDrawContext{}, batches, models))
+                return false;
+        return true;
+    }
+};
+
+}  // namespace particletest
