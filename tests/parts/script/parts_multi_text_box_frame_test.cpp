@@ -5,13 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "cg/text/text_surface_cache.h"
-#include "parts/construction/construction_cache.h"
-#include "parts/controls/control_views.h"
 #include "parts/controls/multi_text_box_view.h"
-#include "parts/core/construction_service.h"
 #include "parts/core/gui_component.h"
-#include "parts_script_fixture.h"
+#include "parts_script_text_fixture.h"
 
 namespace partsscripttest {
 namespace {
@@ -19,24 +15,8 @@ namespace {
 using spritestest::ColourNear;
 using spritestest::FrameRgba;
 
-class PartsMultiTextBoxFrame : public CPartsScriptTest {
+class PartsMultiTextBoxFrame : public CPartsScriptTextTest {
 protected:
-    void SetUp() override {
-        CPartsScriptTest::SetUp();
-        if (HasFatalFailure()) return;
-        system.Register(kIID_IVant0Ini2, static_cast<IVant0Ini2*>(&ini));
-        ASSERT_TRUE(textsurface::CreateTextSurfaceManager());
-        ASSERT_TRUE(textsurface::LoadFontPack());
-        partsengine::RegisterControlViews();
-        partsengine::RegisterConstructionService();
-        RestartEngine();
-    }
-    void TearDown() override {
-        partsengine::DestroyPartsEngine();
-        partsengine::SetConstructionServiceMaker(nullptr);
-        textsurface::DestroyTextSurfaceManager();
-        CPartsScriptTest::TearDown();
-    }
     // Whether some pixel of the rectangle is darker than the colour given
     // on every channel by more than the margin.
     static bool HasInk(const std::vector<uint8_t>& frame, int32_t x0, int32_t y0, int32_t x1, int32_t y1,

@@ -13,13 +13,9 @@
 #include <string>
 #include <vector>
 
-#include "cg/text/text_surface_cache.h"
-#include "parts/construction/construction_cache.h"
-#include "parts/controls/control_views.h"
-#include "parts/core/construction_service.h"
 #include "parts/core/gui_component.h"
 #include "parts/core/gui_model.h"
-#include "parts_script_fixture.h"
+#include "parts_script_text_fixture.h"
 #include "tools/parts/whole_menu_calls.h"
 #include "vm/heap/string_page.h"
 
@@ -78,27 +74,8 @@ std::vector<SReadBack> ReadBacks() {
     return rows;
 }
 
-class PartsWholeMenuRestart : public CPartsScriptTest {
+class PartsWholeMenuRestart : public CPartsScriptTextTest {
 protected:
-    // Text in the installed font and faces built through the construction
-    // service, as the runtime draws them.
-    void SetUp() override {
-        CPartsScriptTest::SetUp();
-        if (HasFatalFailure()) return;
-        system.Register(kIID_IVant0Ini2, static_cast<IVant0Ini2*>(&ini));
-        ASSERT_TRUE(textsurface::CreateTextSurfaceManager());
-        ASSERT_TRUE(textsurface::LoadFontPack());
-        partsengine::RegisterControlViews();
-        partsengine::RegisterConstructionService();
-        RestartEngine();
-    }
-    void TearDown() override {
-        partsengine::DestroyPartsEngine();
-        partsengine::SetConstructionServiceMaker(nullptr);
-        textsurface::DestroyTextSurfaceManager();
-        CPartsScriptTest::TearDown();
-    }
-
     // Each getter's answer as "kind:value".
     std::vector<std::string> Values() {
         std::vector<std::string> out;
