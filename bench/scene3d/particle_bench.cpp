@@ -64,10 +64,7 @@ Instances BuildInstances(const varrowengine::CParticleEffect& effect) {
     varrowengine::SParticleBuild build;
     build.effect = &effect;
     Instances top;
-    for (int32_t i = 0; i < effect.GetEmitterCount(); ++i) {
-        top.push_back(std::make_unique<varrowengine::CEmitterInstance>());
-        top.back()->Create(i, build);
-    }
+    (void)varrowengine::CreateTopLevelEmitters(build, top);
     return top;
 }
 

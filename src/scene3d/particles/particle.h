@@ -269,6 +269,16 @@ public:
     Vector3 worldPosition;
 };
 
+// One instance for each emitter of the build's effect, in its order, as a
+// view holds them. False at the first that cannot be built, with none kept.
+bool CreateTopLevelEmitters(SParticleBuild& build, std::vector<std::unique_ptr<CEmitterInstance>>& topLevel);
+
+// The draw items of every top-level instance at t, each told whether its
+// emitter is shown; false at the first that fails.
+bool BuildTopLevelDrawItems(const std::vector<std::unique_ptr<CEmitterInstance>>& topLevel, float t,
+                            const SParticleOwner& owner, const CParticleEffect& effect, const SParticleCamera& camera,
+                            CParticleBatchList& batches, SParticleModelFrame* models = nullptr);
+
 // The camera emitter's particle that supplies the camera at t: the first
 // whose keys still run, else the one whose keys ended last; null for none.
 const CParticle* SelectCameraParticle(const std::vector<std::unique_ptr<CEmitterInstance>>& topLevel, float t);

@@ -191,6 +191,31 @@ bool CEmitterInstance::BuildDrawItems(float t, bool shown, const SParticleOwner&
     return true;
 }
 
+bool CreateTopLevelEmitters(SParticleBuild& build, std::vector<std::unique_ptr<CEmitterInstance>>& topLevel) {
+    topLevel.clear();
+    topLevel.reserve(static_cast<size_t>(build.effect->GetEmitterCount()));
+    for (int32_t i = 0; i < build.effect->GetEmitterCount(); ++i) {
+        auto instance = std::make_unique<CEmitterInstance>();
+        if (!instance->Create(i, build)) {
+            topLevel.clear();
+            return false;
+        }
+        topLevel.push_back(std::move(instance));
+    }
+    return true;
+}
+
+bool BuildTopLevelDrawItems(const std::vector<std::unique_ptr<CEmitterInstance>>& topLevel, float t,
+                            const SParticleOwner& owner, const CParticleEffect& effect, const SParticleCamera& camera,
+                            CParticleBatchList& batches, SParticleModelFrame* models) {
+    const SParticleDrawContext context;
+    for (const std::unique_ptr<CEmitterInstance>& emitter : topLevel)
+        if (!emitter->BuildDrawItems(t, effect.IsEmitterShown(emitter->GetEmitterIndex()), owner, effect, camera,
+                                     context, batches, models))
+            return false;
+    return true;
+}
+
 const CParticle* SelectCameraParticle(const std::vector<std::unique_ptr<CEmitterInstance>>& topLevel, float t) {
     const CParticle* best = nullptr;
     for (const std::unique_ptr<CEmitterInstance>& instance : topLevel) {

@@ -5,7 +5,6 @@
 
 #include "foundation/float_to_int.h"
 #include "scene3d/draw/line_list.h"
-#include "scene3d/particles/emitter_tracks.h"
 #include "scene3d/particles/particle_effect.h"
 #include "scene3d/particles/particle_gizmos.h"
 #include "scene3d/scene/instance.h"
@@ -88,15 +87,7 @@ bool CParticleEffectView::BuildFrom(const CParticleEffect& effect, CGameTextureC
     build.textures = textures;
     build.resources = resources;
     build.bindingOption = bindingOption;
-    m_emitters.reserve(static_cast<size_t>(effect.GetEmitterCount()));
-    for (int32_t i = 0; i < effect.GetEmitterCount(); ++i) {
-        auto instance = std::make_unique<CEmitterInstance>();
-        if (!instance->Create(i, build)) {
-            m_emitters.clear();
-            return false;
-        }
-        m_emitters.push_back(std::move(instance));
-    }
+    if (!CreateTopLevelEmitters(build, m_emitters)) return false;
     m_sound = effect.GetSound();
     m_name = effect.GetName();
     m_effectRevision = effect.GetRevision();
@@ -152,12 +143,7 @@ bool CParticleEffectView::BuildFrame(CInstance& instance, const Vector3& eye, co
     models.viewMatrix = viewMatrix;
     models.elapsedMs = elapsedMs;
     models.device = device;
-    for (const std::unique_ptr<CEmitterInstance>& emitter : m_emitters) {
-        const SParticleDrawContext context;
-        if (!emitter->BuildDrawItems(t, effect->IsEmitterShown(emitter->GetEmitterIndex()), owner, *effect, camera,
-                                     context, m_batches, &models))
-            return false;
-    }
+    if (!BuildTopLevelDrawItems(m_emitters, t, owner, *effect, camera, m_batches, &models)) return false;
     m_batches.Sort();
     if (!m_batches.PrepareVertexBuffer(device) || !m_batches.Upload()) return false;
     std::stable_sort(m_drawables.begin(), m_drawables.end(),

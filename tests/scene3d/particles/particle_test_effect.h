@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "exdata/ex_create.h"
-#include "scene3d/particles/emitter_tracks.h"
 #include "scene3d/particles/particle.h"
 #include "tools/scene3d/particle_effect_writer.h"
 
@@ -26,27 +25,16 @@ struct STestEffect {
         return effect->LoadFromEX(reader.Get());
     }
 
-    // One instance for each emitter of the effect; false at the first that
-    // cannot be built.
+    // One instance for each emitter of the effect, as the view builds them.
     bool CreateEmitters(varrowengine::SParticleBuild build = {}) {
         build.effect = effect.get();
-        top.clear();
-        for (int32_t i = 0; i < effect->GetEmitterCount(); ++i) {
-            top.push_back(std::make_unique<varrowengine::CEmitterInstance>());
-            if (!top.back()->Create(i, build)) return false;
-        }
-        return true;
+        return varrowengine::CreateTopLevelEmitters(build, top);
     }
 
-    // The draw items of every instance at t, each told whether its emitter
-    // is shown; false when a model cannot be posed.
+    // The frame's draw items, as the view makes them.
     bool BuildDrawItems(float t, const varrowengine::SParticleOwner& owner, const varrowengine::SParticleCamera& camera,
                         varrowengine::CParticleBatchList& batches, varrowengine::SParticleModelFrame* models = nullptr) {
-        for (size_t i = 0; i < top.size(); ++i)
-            if (!top[i]->BuildDrawItems(t, effect->IsEmitterShown(static_cast<int32_t>(i)), owner, *effect, camera,
-                                        varrowengine::SParticleDrawContext{}, batches, models))
-                return false;
-        return true;
+        return varrowengine::BuildTopLevelDrawItems(top, t, owner, *effect, camera, batches, models);
     }
 };
 
