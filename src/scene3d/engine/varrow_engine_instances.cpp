@@ -311,11 +311,7 @@ void HandleInstance(SVarrowCall& call) {
     case 75:
         instance.framesPerSecond = call.Float(2);
         return call.ReturnBool(true);
-    case 79: {
-        const SMotionState& motion = instance.GetMotion();
-        if (instance.IsMotionLoading() || !motion.ref) return;
-        return call.ReturnInt(motion.ref->FindMotionIndex(call.String(2)));
-    }
+    case 79: return call.ReturnInt(instance.FindMotionTrack(call.String(2)));
     case 80: {
         const Vector3 point = instance.GetBoneWorldPosition(call.Vector(3), call.Int(2));
         call.WriteVector(6, point);

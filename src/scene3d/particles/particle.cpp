@@ -55,18 +55,11 @@ Matrix4 Scaling(float x, float y, float z) {
 
 float Animated(float start, float end, bool animate, float f) { return animate ? start + (end - start) * f : start; }
 
-// The bone's index in the instance's motion; -1 while none is loaded.
-int32_t MotionBoneIndex(CInstance& instance, const std::string& bone) {
-    if (instance.IsMotionLoading()) return -1;
-    const SMotionState& motion = instance.GetMotion();
-    return motion.ref ? motion.ref->FindMotionIndex(bone) : -1;
-}
-
 // A bone-driver emitter places the parent's bone at its position p and
 // scales it by its size tracks at t.
 void DriveBone(CInstance* parent, const SParticleEmitterDef& d, float t, const Vector3& p) {
     if (!parent) return;
-    const int32_t i = MotionBoneIndex(*parent, d.referenceBone);
+    const int32_t i = parent->FindMotionTrack(d.referenceBone);
     if (i < 0 || i >= parent->GetBoneCount()) return;
     CBoneHierarchy& bones = parent->GetBones();
     CBone& bone = bones.GetBones()[static_cast<size_t>(i)];
@@ -526,7 +519,7 @@ void CEmitterInstance::Update(float t, const SParticleOwner& owner, const CParti
     if (def->kind == kEmitterBoneDriver)
         DriveBone(parentInstance, *def, local, p.Position());
     else if (!def->referenceBone.empty() && parentInstance)
-        e = parentInstance->GetBoneWorldMatrix(MotionBoneIndex(*parentInstance, def->referenceBone));
+        e = parentInstance->GetBoneWorldMatrix(parentInstance->FindMotionTrack(def->referenceBone));
     worldPosition = Transformed(p.Position(), e);
     for (const std::unique_ptr<CParticle>& particle : particles)
         particle->Update(local, owner, effect, dt, parent, e, def->showParticleOutlines);

@@ -193,6 +193,11 @@ Vector3 CInstance::GetBoneWorldPosition(const Vector3& point, int32_t bone) cons
     return out;
 }
 
+int32_t CInstance::FindMotionTrack(const std::string& bone) const {
+    if (IsMotionLoading() || !m_motion.ref) return -1;
+    return m_motion.ref->FindMotionIndex(bone);
+}
+
 Matrix4 CInstance::GetBoneWorldMatrix(int32_t bone) const {
     if (IsPolyLoading() || !GetPolyData().IsValid()) return Identity();
     const std::vector<Matrix4>& matrices = m_bones.GetMatrices();

@@ -142,6 +142,9 @@ public:
 
     // ---- motion
     SMotionState& GetMotion() { return m_motion; }
+    // The index of the bone's track in the loaded motion; -1 while none is
+    // loaded or it has no such track.
+    int32_t FindMotionTrack(const std::string& bone) const;
     SMotionState& GetNextMotion() { return m_nextMotion; }
     const std::string& GetMotionName() const { return m_motionName; }
     const std::string& GetNextMotionName() const { return m_nextMotionName; }
