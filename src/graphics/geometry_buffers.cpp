@@ -58,6 +58,23 @@ bool SendGeometryPiece(GpuDevice* device, const GpuBuffer& buffer, const std::ve
     return true;
 }
 
+// The highest of count indices of either width.
+uint32_t HighestOf(const uint8_t* indices, int64_t count, bool is32Bit) {
+    uint32_t highest = 0;
+    for (int64_t i = 0; i < count; ++i) {
+        uint32_t value = 0;
+        if (is32Bit) {
+            std::memcpy(&value, indices + i * 4, 4);
+        } else {
+            uint16_t narrow;
+            std::memcpy(&narrow, indices + i * 2, 2);
+            value = narrow;
+        }
+        highest = std::max(highest, value);
+    }
+    return highest;
+}
+
 bool KeepGeometryCopy(std::vector<uint8_t>& copy, const void* data, int64_t bytes) {
     try {
         const auto* first = static_cast<const uint8_t*>(data);
@@ -136,39 +153,14 @@ bool CIndexBuffer::FillStep(int64_t& budget) {
     const int64_t from = m_sent;
     if (!SendGeometryPiece(m_engine->GetContext(), m_buffer, m_copy, m_sent, budget)) return false;
     // The highest index piece by piece, over the bytes just sent.
-    const size_t size = m_is32Bit ? 4 : 2;
-    const uint8_t* piece = m_copy.data() + from;
-    for (int64_t at = 0; at + static_cast<int64_t>(size) <= m_sent - from; at += static_cast<int64_t>(size)) {
-        uint32_t value = 0;
-        if (m_is32Bit) {
-            std::memcpy(&value, piece + at, 4);
-        } else {
-            uint16_t narrow;
-            std::memcpy(&narrow, piece + at, 2);
-            value = narrow;
-        }
-        m_highestIndex = std::max(m_highestIndex, value);
-    }
+    const int64_t sentIndices = (m_sent - from) / (m_is32Bit ? 4 : 2);
+    m_highestIndex = std::max(m_highestIndex, HighestOf(m_copy.data() + from, sentIndices, m_is32Bit));
     m_filled = m_sent == static_cast<int64_t>(m_copy.size());
     return true;
 }
 
 void CIndexBuffer::FindHighestIndex(const void* indices) {
-    uint32_t highest = 0;
-    if (m_is32Bit) {
-        for (int32_t i = 0; i < m_count; ++i) {
-            uint32_t value;
-            std::memcpy(&value, static_cast<const uint8_t*>(indices) + size_t(i) * 4, 4);
-            highest = std::max(highest, value);
-        }
-    } else {
-        for (int32_t i = 0; i < m_count; ++i) {
-            uint16_t value;
-            std::memcpy(&value, static_cast<const uint8_t*>(indices) + size_t(i) * 2, 2);
-            highest = std::max<uint32_t>(highest, value);
-        }
-    }
-    m_highestIndex = highest;
+    m_highestIndex = HighestOf(static_cast<const uint8_t*>(indices), m_count, m_is32Bit);
 }
 
 void CIndexBuffer::ForgetAsBoundSource() {
