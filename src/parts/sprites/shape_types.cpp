@@ -44,13 +44,6 @@ int64_t Corner(int32_t base, int32_t extent) { return int64_t{base} + extent - 1
 
 }  // namespace
 
-void ExtendBounds(SDirtyBounds& bounds, int32_t x, int32_t y) {
-    bounds.left = std::min(bounds.left, x);
-    bounds.top = std::min(bounds.top, y);
-    bounds.right = std::max(bounds.right, x);
-    bounds.bottom = std::max(bounds.bottom, y);
-}
-
 common::CRect ClipBoundsToSize(const SDirtyBounds& bounds, int32_t width, int32_t height) {
     if (width <= 0 || height <= 0) return common::CRect();
     const int32_t left = std::max(bounds.left, 0);

@@ -62,8 +62,14 @@ private:
     SpanWriter m_span;
 };
 
-// Grows inclusive bounds by one point.
-void ExtendBounds(SDirtyBounds& bounds, int32_t x, int32_t y);
+// Grows inclusive bounds by one point. Inline: the shape writers call it for
+// every edge pixel.
+inline void ExtendBounds(SDirtyBounds& bounds, int32_t x, int32_t y) {
+    bounds.left = x < bounds.left ? x : bounds.left;
+    bounds.top = y < bounds.top ? y : bounds.top;
+    bounds.right = x > bounds.right ? x : bounds.right;
+    bounds.bottom = y > bounds.bottom ? y : bounds.bottom;
+}
 // The bounds inside width x height as a rectangle; empty (all 0) when
 // nothing is inside.
 common::CRect ClipBoundsToSize(const SDirtyBounds& bounds, int32_t width, int32_t height);

@@ -464,11 +464,6 @@ common::CRect CSpriteSurface::GetDirtyRect() const {
     return common::CRect(left, top, right - left + 1, bottom - top + 1);
 }
 
-void CSpriteSurface::ExtendDirtyBoundsPoint(int32_t x, int32_t y) {
-    dirtyBounds.left = std::min(dirtyBounds.left, x);
-    dirtyBounds.top = std::min(dirtyBounds.top, y);
-    dirtyBounds.right = std::max(dirtyBounds.right, x);
-    dirtyBounds.bottom = std::max(dirtyBounds.bottom, y);
-}
+void CSpriteSurface::ExtendDirtyBoundsPoint(int32_t x, int32_t y) { ExtendBounds(dirtyBounds, x, y); }
 
 }  // namespace partsengine

@@ -27,13 +27,6 @@ uint8_t* ScopePixel(ISurface* taken, int32_t width, int32_t height, int32_t x, i
     return taken->GetPixelAddress(x, y);
 }
 
-void GrowBounds(SDirtyBounds& bounds, int32_t x, int32_t y) {
-    bounds.left = std::min(bounds.left, x);
-    bounds.top = std::min(bounds.top, y);
-    bounds.right = std::max(bounds.right, x);
-    bounds.bottom = std::max(bounds.bottom, y);
-}
-
 }  // namespace
 
 CSpriteSurface::CShapeWrites::CShapeWrites(CSpriteSurface& surface) : m_surface(surface) {
@@ -97,7 +90,7 @@ bool CSpriteSurface::PutPixel(int32_t x, int32_t y, int32_t r, int32_t g, int32_
         p[0] = uint8_t(ClampChannel(r));
         p[1] = uint8_t(ClampChannel(g));
         p[2] = uint8_t(ClampChannel(b));
-        GrowBounds(dirtyBounds, x, y);
+        ExtendBounds(dirtyBounds, x, y);
         return true;
     }
     SPixelTarget target;
@@ -132,7 +125,7 @@ bool CSpriteSurface::PutPixelWithAlpha(int32_t x, int32_t y, int32_t r, int32_t 
         p[1] = uint8_t(ClampChannel(g));
         p[2] = uint8_t(ClampChannel(b));
         if (w.alpha) p[3] = uint8_t(ClampChannel(a));
-        GrowBounds(dirtyBounds, x, y);
+        ExtendBounds(dirtyBounds, x, y);
         return true;
     }
     SPixelTarget target;
@@ -170,8 +163,8 @@ void CSpriteSurface::PutPixelRun(int32_t x, int32_t y, int32_t count, int32_t r,
         p[1] = cg;
         p[2] = cb;
     }
-    GrowBounds(dirtyBounds, run.x, y);
-    GrowBounds(dirtyBounds, run.x + run.count - 1, y);
+    ExtendBounds(dirtyBounds, run.x, y);
+    ExtendBounds(dirtyBounds, run.x + run.count - 1, y);
 }
 
 void CSpriteSurface::PutAlphaRun(int32_t x, int32_t y, int32_t count, int32_t a) {
@@ -180,8 +173,8 @@ void CSpriteSurface::PutAlphaRun(int32_t x, int32_t y, int32_t count, int32_t a)
     const uint8_t ca = uint8_t(ClampChannel(a));
     uint8_t* p = run.pixels;
     for (int32_t i = 0; i < run.count; ++i, p += 4) p[3] = ca;
-    GrowBounds(dirtyBounds, run.x, y);
-    GrowBounds(dirtyBounds, run.x + run.count - 1, y);
+    ExtendBounds(dirtyBounds, run.x, y);
+    ExtendBounds(dirtyBounds, run.x + run.count - 1, y);
 }
 
 void CSpriteSurface::PutPixelWithAlphaRun(int32_t x, int32_t y, int32_t count, int32_t r, int32_t g, int32_t b,
@@ -201,8 +194,8 @@ void CSpriteSurface::PutPixelWithAlphaRun(int32_t x, int32_t y, int32_t count, i
     const int32_t pixels = run.count;
     uint8_t* p = run.pixels;
     for (int32_t i = 0; i < pixels; ++i) std::memcpy(p + size_t(i) * 4, &pattern, 4);
-    GrowBounds(dirtyBounds, run.x, y);
-    GrowBounds(dirtyBounds, run.x + run.count - 1, y);
+    ExtendBounds(dirtyBounds, run.x, y);
+    ExtendBounds(dirtyBounds, run.x + run.count - 1, y);
 }
 
 void CSpriteSurface::PutPixelWithAlphaSpan(int32_t x, int32_t y, int32_t count, int32_t r, int32_t g, int32_t b,
@@ -227,8 +220,8 @@ void CSpriteSurface::PutPixelWithAlphaSpan(int32_t x, int32_t y, int32_t count, 
         p[2] = cb;
         if (w.alpha) p[3] = uint8_t(ClampChannel(*alpha));
     }
-    GrowBounds(dirtyBounds, int32_t(first), y);
-    GrowBounds(dirtyBounds, int32_t(end - 1), y);
+    ExtendBounds(dirtyBounds, int32_t(first), y);
+    ExtendBounds(dirtyBounds, int32_t(end - 1), y);
 }
 
 bool CSpriteSurface::CreateCoverageMap() {
