@@ -19,5 +19,15 @@ inline Vector3 Cross(const Vector3& a, const Vector3& b) {
 }
 inline float LengthSquared(const Vector3& v) { return Dot(v, v); }
 inline float Length(const Vector3& v) { return std::sqrt(LengthSquared(v)); }
+inline Vector3 Transformed(const Vector3& v, const Matrix4& m) {
+    Vector3 out;
+    v.TransformCoord(m, out);
+    return out;
+}
+inline Matrix4 Product(const Matrix4& a, const Matrix4& b) {
+    Matrix4 out;
+    out.Multiply(a, b);
+    return out;
+}
 
 }  // namespace varrowengine

@@ -13,12 +13,6 @@ namespace {
 constexpr float kShapeStep = 0.31415927f;
 constexpr int32_t kShapeSegments = 20;
 
-Vector3 Transformed(const Vector3& p, const Matrix4& m) {
-    Vector3 out;
-    p.TransformCoord(m, out);
-    return out;
-}
-
 }  // namespace
 
 void AddDebugLine(LineList& list, const Vector3& start, uint32_t startColour, const Vector3& end,

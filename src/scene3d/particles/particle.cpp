@@ -23,21 +23,9 @@ constexpr float kHalfGravity = 4.903325f;
 
 int32_t WrapInt(int64_t value) { return static_cast<int32_t>(static_cast<uint32_t>(value)); }
 
-Vector3 Transformed(const Vector3& v, const Matrix4& m) {
-    Vector3 out;
-    v.TransformCoord(m, out);
-    return out;
-}
-
 Vector3 Normalised(const Vector3& v) {
     Vector3 out;
     v.Normalize(out);
-    return out;
-}
-
-Matrix4 Product(const Matrix4& a, const Matrix4& b) {
-    Matrix4 out;
-    out.Multiply(a, b);
     return out;
 }
 

@@ -29,12 +29,6 @@ Matrix4 AxisBillboard(const Vector3& v1, const Vector3& v2) {
     return Rows(across, v1, Cross(across, v1));
 }
 
-Matrix4 MatrixProduct(const Matrix4& a, const Matrix4& b) {
-    Matrix4 out;
-    out.Multiply(a, b);
-    return out;
-}
-
 Vector4 Multiplied(const Vector4& a, const Vector4& b) { return Vector4{a.x * b.x, a.y * b.y, a.z * b.z, a.w * b.w}; }
 Vector4 Summed(const Vector4& a, const Vector4& b) { return Vector4{a.x + b.x, a.y + b.y, a.z + b.z, a.w + b.w}; }
 
@@ -74,7 +68,7 @@ Matrix4 CParticle::GetOrientation(float c, const SParticleOwner& owner, const CP
         return Rows(first, Cross(away, first), away);
     }
     case 5: return AxisBillboard(flightAxis(), Scale(pathTangent, -1.0f));
-    case 6: return MatrixProduct(EvaluateRotationTrackMatrix(d, c), owner.rotation);
+    case 6: return Product(EvaluateRotationTrackMatrix(d, c), owner.rotation);
     case 7: return AxisBillboard(motionDirection, minusSide);
     default: {
         Matrix4 identity;
@@ -96,12 +90,12 @@ bool CParticle::BuildDrawItems(float t, bool shown, const SParticleOwner& owner,
     const float c = d.independentAfterSpawn ? localTime : t;
     visible = d.kind <= kEmitterDummy && d.kind >= 0 && IsAliveAt(c);
     if (!visible) return true;
-    Matrix4 m = MatrixProduct(MatrixProduct(GetLocalTransform(c, owner.scale), GetOrientation(c, owner, effect, camera)),
+    Matrix4 m = Product(Product(GetLocalTransform(c, owner.scale), GetOrientation(c, owner, effect, camera)),
                               context.world);
     if (d.kind != kEmitterReference) {
         Matrix4 at;
         at.MakeTranslation(worldPosition);
-        m = MatrixProduct(m, at);
+        m = Product(m, at);
     }
     const float ageFrames = c - spawnFrame;
     const float alpha = GetFade(ageFrames) * context.alpha;
@@ -165,9 +159,9 @@ SParticleCameraRecord CParticle::BuildCamera(float t, const SParticleOwner& owne
         // The three as columns.
         Matrix4 columns = Rows(r, u, f);
         columns.Transpose(columns);
-        view = MatrixProduct(r0, columns);
+        view = Product(r0, columns);
     } else {
-        view = MatrixProduct(r0, EvaluateRotationTrackMatrix(*d, t));
+        view = Product(r0, EvaluateRotationTrackMatrix(*d, t));
     }
     view.ToQuaternion(record.orientation);
     return record;

@@ -27,12 +27,6 @@ Matrix4 RotationOf(const Quaternion& q) {
     return m;
 }
 
-Matrix4 Product(const Matrix4& a, const Matrix4& b) {
-    Matrix4 out;
-    out.Multiply(a, b);
-    return out;
-}
-
 Vector3 Placed(const Vector3& p, const Matrix4& rotation, const Vector3& centre) {
     Vector3 out;
     p.TransformCoord(rotation, out);
