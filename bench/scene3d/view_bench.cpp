@@ -5,13 +5,14 @@
 // - no main-thread step longer than 2 ms meanwhile.
 // The longest main-thread step, and the frames that finish the device
 // buffers afterwards, are printed beside the 16.67 ms frame. The bytes of
-// the buffers are made on the worker; the buffers take them over (no copy)
-// and send them to the device a bounded number of bytes a frame. The first
-// finishing frame makes the device's stores, which the driver may fill with
-// zeros at once (the software rasteriser does): that step's reference is one
-// plain copy of the same bytes into fresh memory on the main thread, the
-// least that costs on the machine (on a virtual machine whose page faults
-// are slow, far more than the goal). The later frames each send one share.
+// the buffers are made on the worker and the buffers take them over (no
+// copy). A device that draws from them in place (the software rasteriser)
+// finishes in one frame; one with stores of its own gets them a bounded
+// number of bytes a frame, and its first finishing frame makes the stores.
+// That step's reference is one plain copy of the same bytes into fresh
+// memory on the main thread, the least a store of the device's own costs
+// on the machine (on a virtual machine whose page faults are slow, far more
+// than the goal).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>

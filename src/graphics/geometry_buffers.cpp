@@ -75,14 +75,47 @@ uint32_t HighestOf(const uint8_t* indices, int64_t count, bool is32Bit) {
     return highest;
 }
 
-bool KeepGeometryCopy(std::vector<uint8_t>& copy, const void* data, int64_t bytes) {
+// The kept copy of a static buffer's bytes; null when memory runs out.
+GeometryBytes KeepGeometryCopy(const void* data, int64_t bytes) {
     try {
         const auto* first = static_cast<const uint8_t*>(data);
-        copy.assign(first, first + bytes);
+        return std::make_shared<const std::vector<uint8_t>>(first, first + bytes);
     } catch (const std::bad_alloc&) {
-        return false;
+        return nullptr;
     }
-    return true;
+}
+
+GeometryBytes TakeGeometryBytes(std::vector<uint8_t>&& data) {
+    try {
+        return std::make_shared<const std::vector<uint8_t>>(std::move(data));
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
+}
+
+// A static buffer over its kept bytes. Where the device reads them in place
+// it is whole at once, with no copy and no fresh memory (filled is set);
+// otherwise it is made with them, or left to be filled from them piece by
+// piece (fillLater, see SendGeometryPiece).
+GpuBuffer MakeStaticGeometryBuffer(GpuDevice* device, const GeometryBytes& bytes, uint32_t bindFlag, bool fillLater,
+                                   bool& filled) {
+    filled = false;
+    if (!device || !bytes) return nullptr;
+    const auto size = static_cast<int64_t>(bytes->size());
+    if (size <= 0 || size > kMaxGeometryBytes) return nullptr;
+    if (device->HostStores()) {
+        SBufferDesc desc;
+        desc.byteWidth = static_cast<uint32_t>(size);
+        desc.bindFlags = bindFlag;
+        desc.usage = EUsage::Immutable;
+        if (GpuBuffer buffer = device->CreateBufferOnHost(desc, bytes)) {
+            filled = true;
+            return buffer;
+        }
+    }
+    if (fillLater) return MakeGeometryBufferToFill(device, size, bindFlag);
+    filled = true;
+    return MakeGeometryBuffer(device, size, bindFlag, bytes->data());
 }
 
 // A draw that would read outside its buffers draws nothing: logged, false.
@@ -108,54 +141,59 @@ int32_t ElementListSize(const int32_t* codes, int32_t count) {
 
 CIndexBuffer::~CIndexBuffer() { ReleaseResources(); }
 
-bool CIndexBuffer::MakeBuffer(int32_t count, bool is32Bit, const void* data) {
+bool CIndexBuffer::Create(int32_t count, bool is32Bit) {
     ReleaseResources();
     if (!m_engine || count < 0) return false;
     const int64_t bytes = int64_t{count} * (is32Bit ? 4 : 2);
-    m_buffer = MakeGeometryBuffer(m_engine->GetDevice(), bytes, kBindIndexBuffer, data);
+    m_buffer = MakeGeometryBuffer(m_engine->GetDevice(), bytes, kBindIndexBuffer, nullptr);
     if (!m_buffer) return false;
-    if (data && !KeepGeometryCopy(m_copy, data, bytes)) {
-        ReleaseResources();
-        return false;
-    }
     m_count = count;
     m_is32Bit = is32Bit;
-    m_filled = data != nullptr;
     m_memorySize = static_cast<int32_t>(bytes);
-    if (data) FindHighestIndex(data);
     return true;
 }
 
-bool CIndexBuffer::Create(int32_t count, bool is32Bit) { return MakeBuffer(count, is32Bit, nullptr); }
+bool CIndexBuffer::MakeStatic(int32_t count, bool is32Bit, GeometryBytes bytes, bool fillLater) {
+    ReleaseResources();
+    const int64_t size = int64_t{count} * (is32Bit ? 4 : 2);
+    if (!m_engine || count < 1 || !bytes || static_cast<int64_t>(bytes->size()) != size) return false;
+    bool filled = false;
+    m_buffer = MakeStaticGeometryBuffer(m_engine->GetDevice(), bytes, kBindIndexBuffer, fillLater, filled);
+    if (!m_buffer) return false;
+    m_copy = std::move(bytes);
+    m_sent = filled ? size : 0;
+    m_count = count;
+    m_is32Bit = is32Bit;
+    m_filled = filled;
+    m_memorySize = static_cast<int32_t>(size);
+    // The device found the extremes of indices it was given whole.
+    if (filled) m_highestIndex = m_buffer->highestIndex[is32Bit ? 1 : 0];
+    return true;
+}
 
 bool CIndexBuffer::CreateStatic(int32_t count, bool is32Bit, const void* data) {
-    if (!data) return false;
-    return MakeBuffer(count, is32Bit, data);
+    const int64_t bytes = int64_t{count} * (is32Bit ? 4 : 2);
+    if (!data || count < 1 || bytes > kMaxGeometryBytes) return false;
+    return MakeStatic(count, is32Bit, KeepGeometryCopy(data, bytes), false);
 }
 
 bool CIndexBuffer::CreateStaticFrom(int32_t count, bool is32Bit, std::vector<uint8_t>&& data) {
-    ReleaseResources();
-    const int64_t bytes = int64_t{count} * (is32Bit ? 4 : 2);
-    if (!m_engine || count < 1 || static_cast<int64_t>(data.size()) != bytes) return false;
-    m_buffer = MakeGeometryBufferToFill(m_engine->GetDevice(), bytes, kBindIndexBuffer);
-    if (!m_buffer) return false;
-    m_copy = std::move(data);
-    m_sent = 0;
-    m_count = count;
-    m_is32Bit = is32Bit;
-    m_memorySize = static_cast<int32_t>(bytes);
-    return true;
+    if (count < 1 || static_cast<int64_t>(data.size()) != int64_t{count} * (is32Bit ? 4 : 2)) {
+        ReleaseResources();
+        return false;
+    }
+    return MakeStatic(count, is32Bit, TakeGeometryBytes(std::move(data)), true);
 }
 
 bool CIndexBuffer::FillStep(int64_t& budget) {
     if (m_filled) return true;
-    if (!m_buffer || !m_engine || m_copy.empty()) return false;
+    if (!m_buffer || !m_engine || !m_copy) return false;
     const int64_t from = m_sent;
-    if (!SendGeometryPiece(m_engine->GetContext(), m_buffer, m_copy, m_sent, budget)) return false;
+    if (!SendGeometryPiece(m_engine->GetContext(), m_buffer, *m_copy, m_sent, budget)) return false;
     // The highest index piece by piece, over the bytes just sent.
     const int64_t sentIndices = (m_sent - from) / (m_is32Bit ? 4 : 2);
-    m_highestIndex = std::max(m_highestIndex, HighestOf(m_copy.data() + from, sentIndices, m_is32Bit));
-    m_filled = m_sent == static_cast<int64_t>(m_copy.size());
+    m_highestIndex = std::max(m_highestIndex, HighestOf(m_copy->data() + from, sentIndices, m_is32Bit));
+    m_filled = m_sent == static_cast<int64_t>(m_copy->size());
     return true;
 }
 
@@ -169,7 +207,7 @@ void CIndexBuffer::ForgetAsBoundSource() {
 
 void CIndexBuffer::ReleaseResources() {
     ForgetAsBoundSource();
-    m_copy.clear();
+    m_copy.reset();
     m_buffer.reset();
     m_locked = nullptr;
     m_sent = 0;
@@ -214,9 +252,9 @@ bool CIndexBuffer::ReleaseDeviceObjects() {
 
 bool CIndexBuffer::Restore() {
     if (m_count < 1) return true;
-    if (m_copy.empty()) return Create(m_count, m_is32Bit);
-    const std::vector<uint8_t> copy = std::move(m_copy);
-    return CreateStatic(m_count, m_is32Bit, copy.data());
+    if (!m_copy) return Create(m_count, m_is32Bit);
+    GeometryBytes copy = std::move(m_copy);
+    return MakeStatic(m_count, m_is32Bit, std::move(copy), false);
 }
 
 void CIndexBuffer::DetachEngine() {
@@ -228,62 +266,65 @@ void CIndexBuffer::DetachEngine() {
 
 CVertexBuffer::~CVertexBuffer() { ReleaseResources(); }
 
-bool CVertexBuffer::MakeBuffer(int32_t vertexCount, const int32_t* codes, int32_t codeCount, const void* data,
-                               bool flag) {
+bool CVertexBuffer::Create(int32_t vertexCount, const int32_t* codes, int32_t codeCount, bool flag) {
     ReleaseResources();
     if (!m_engine || vertexCount < 0) return false;
-    const int32_t vertexSize = ElementListSize(codes, codeCount);
-    const int64_t bytes = int64_t{vertexCount} * vertexSize;
-    m_buffer = MakeGeometryBuffer(m_engine->GetDevice(), bytes, kBindVertexBuffer, data);
+    const int64_t bytes = int64_t{vertexCount} * ElementListSize(codes, codeCount);
+    m_buffer = MakeGeometryBuffer(m_engine->GetDevice(), bytes, kBindVertexBuffer, nullptr);
     if (!m_buffer) return false;
-    if (data && !KeepGeometryCopy(m_copy, data, bytes)) {
-        ReleaseResources();
-        return false;
-    }
     m_codes.assign(codes, codes + codeCount);
     m_byteSize = static_cast<int32_t>(bytes);
     m_count = vertexCount;
     m_flag = flag;
-    m_filled = data != nullptr;
     m_memorySize = m_byteSize;
     return true;
 }
 
-bool CVertexBuffer::Create(int32_t vertexCount, const int32_t* codes, int32_t codeCount, bool flag) {
-    return MakeBuffer(vertexCount, codes, codeCount, nullptr, flag);
+bool CVertexBuffer::MakeStatic(int32_t vertexCount, const int32_t* codes, int32_t codeCount, GeometryBytes bytes,
+                               bool fillLater) {
+    ReleaseResources();
+    const int64_t size = int64_t{vertexCount} * ElementListSize(codes, codeCount);
+    if (!m_engine || vertexCount < 1 || !bytes || static_cast<int64_t>(bytes->size()) != size) return false;
+    bool filled = false;
+    m_buffer = MakeStaticGeometryBuffer(m_engine->GetDevice(), bytes, kBindVertexBuffer, fillLater, filled);
+    if (!m_buffer) return false;
+    m_copy = std::move(bytes);
+    m_sent = filled ? size : 0;
+    m_codes.assign(codes, codes + codeCount);
+    m_byteSize = static_cast<int32_t>(size);
+    m_count = vertexCount;
+    m_filled = filled;
+    m_memorySize = m_byteSize;
+    return true;
 }
 
 bool CVertexBuffer::CreateStatic(int32_t vertexCount, const int32_t* codes, int32_t codeCount, const void* data) {
-    if (!data) return false;
-    return MakeBuffer(vertexCount, codes, codeCount, data, false);
+    if (!data || vertexCount < 1) return false;
+    const int64_t bytes = int64_t{vertexCount} * ElementListSize(codes, codeCount);
+    if (bytes <= 0 || bytes > kMaxGeometryBytes) return false;
+    return MakeStatic(vertexCount, codes, codeCount, KeepGeometryCopy(data, bytes), false);
 }
 
 bool CVertexBuffer::CreateStaticFrom(int32_t vertexCount, const int32_t* codes, int32_t codeCount,
                                      std::vector<uint8_t>&& data) {
-    ReleaseResources();
-    const int64_t bytes = int64_t{vertexCount} * ElementListSize(codes, codeCount);
-    if (!m_engine || vertexCount < 1 || static_cast<int64_t>(data.size()) != bytes) return false;
-    m_buffer = MakeGeometryBufferToFill(m_engine->GetDevice(), bytes, kBindVertexBuffer);
-    if (!m_buffer) return false;
-    m_copy = std::move(data);
-    m_sent = 0;
-    m_codes.assign(codes, codes + codeCount);
-    m_byteSize = static_cast<int32_t>(bytes);
-    m_count = vertexCount;
-    m_memorySize = m_byteSize;
-    return true;
+    if (vertexCount < 1 ||
+        static_cast<int64_t>(data.size()) != int64_t{vertexCount} * ElementListSize(codes, codeCount)) {
+        ReleaseResources();
+        return false;
+    }
+    return MakeStatic(vertexCount, codes, codeCount, TakeGeometryBytes(std::move(data)), true);
 }
 
 bool CVertexBuffer::FillStep(int64_t& budget) {
     if (m_filled) return true;
-    if (!m_buffer || !m_engine || m_copy.empty()) return false;
-    if (!SendGeometryPiece(m_engine->GetContext(), m_buffer, m_copy, m_sent, budget)) return false;
-    m_filled = m_sent == static_cast<int64_t>(m_copy.size());
+    if (!m_buffer || !m_engine || !m_copy) return false;
+    if (!SendGeometryPiece(m_engine->GetContext(), m_buffer, *m_copy, m_sent, budget)) return false;
+    m_filled = m_sent == static_cast<int64_t>(m_copy->size());
     return true;
 }
 
 void CVertexBuffer::ReleaseResources() {
-    m_copy.clear();
+    m_copy.reset();
     m_sent = 0;
     m_buffer.reset();
     m_codes.clear();
@@ -382,9 +423,9 @@ bool CVertexBuffer::ReleaseDeviceObjects() {
 bool CVertexBuffer::Restore() {
     if (m_count < 1) return true;
     const std::vector<int32_t> codes = m_codes;
-    if (m_copy.empty()) return Create(m_count, codes.data(), static_cast<int32_t>(codes.size()), m_flag);
-    const std::vector<uint8_t> copy = std::move(m_copy);
-    return CreateStatic(m_count, codes.data(), static_cast<int32_t>(codes.size()), copy.data());
+    if (!m_copy) return Create(m_count, codes.data(), static_cast<int32_t>(codes.size()), m_flag);
+    GeometryBytes copy = std::move(m_copy);
+    return MakeStatic(m_count, codes.data(), static_cast<int32_t>(codes.size()), std::move(copy), false);
 }
 
 void CVertexBuffer::DetachEngine() {

@@ -1,9 +1,11 @@
 // Vertex and index buffers and viewports. Buffers are dynamic (written
 // through Lock and Unlock) or static (immutable, with a copy of their data
-// kept for rebuilding after a lost device).
+// kept for rebuilding after a lost device; where the device can, it draws
+// from that copy in place).
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "graphics/gpu_handles.h"
@@ -14,6 +16,9 @@ namespace graphengined3d11 {
 
 // Bytes of one vertex for a list of element codes; 0 when a code is above 11.
 int32_t ElementListSize(const int32_t* codes, int32_t count);
+
+// A static buffer's kept bytes, shared with a device buffer reading them.
+using GeometryBytes = std::shared_ptr<const std::vector<uint8_t>>;
 
 class CIndexBuffer final : public CRegisteredResource<IIndexBuffer, CIndexBuffer> {
 public:
@@ -42,12 +47,12 @@ public:
     uint32_t HighestIndex() const { return m_highestIndex; }
 
 private:
-    bool MakeBuffer(int32_t count, bool is32Bit, const void* data);
+    bool MakeStatic(int32_t count, bool is32Bit, GeometryBytes bytes, bool fillLater);
     void FindHighestIndex(const void* indices);
     void ForgetAsBoundSource();
 
     GpuBuffer m_buffer;
-    std::vector<uint8_t> m_copy;
+    GeometryBytes m_copy;
     void* m_locked = nullptr;
     int64_t m_sent = 0;  // bytes of m_copy the device has, while filled piece by piece
     int32_t m_count = 0;
@@ -87,14 +92,15 @@ public:
     void DetachEngine();
 
 private:
-    bool MakeBuffer(int32_t vertexCount, const int32_t* codes, int32_t codeCount, const void* data, bool flag);
+    bool MakeStatic(int32_t vertexCount, const int32_t* codes, int32_t codeCount, GeometryBytes bytes,
+                    bool fillLater);
     // The common start of every draw: 1 go on, 0 succeed without drawing, -1 fail.
     int BeginDraw(platform::gpu::ETopology topology);
     bool IndexedRangeFits(int32_t startIndex, int32_t triangleCount);
 
     GpuBuffer m_buffer;
     std::vector<int32_t> m_codes;
-    std::vector<uint8_t> m_copy;
+    GeometryBytes m_copy;
     int64_t m_sent = 0;  // bytes of m_copy the device has, while filled piece by piece
     int32_t m_byteSize = 0;
     int32_t m_count = 0;

@@ -4,6 +4,8 @@
 // rebuild after a loss.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "engine_draw_fixture.h"
 #include "graphics/geometry_buffers.h"
 #include "platform/gpu/shader_library.h"
@@ -317,9 +319,18 @@ TEST_F(GeometryBuffers, BuffersFilledPieceByPieceDrawOnlyOnceWhole) {
         int steps;  // the vertices' 224 bytes, then the indices' 24
         bool lossOnceTheVerticesAreWhole;
     };
+    // Filled piece by piece where the device keeps its own stores; where it
+    // reads the taken bytes in place, whole at once (0 steps), and brought
+    // back whole after a loss.
+    // (A loss makes a new device, which reads in place where it can.)
+    const bool hostStores = engine->GetDevice()->HostStores();
     for (const SCase& c : {SCase{1, 56 + 6, false}, SCase{10, 19 + 2, false}, SCase{10, 19, true},
-                           SCase{64, 4, false}, SCase{1 << 20, 1, false}}) {
+                           SCase{64, 4, false}, SCase{1 << 20, 1, false}, SCase{-1, 0, false},
+                           SCase{-1, 0, true}}) {
         SCOPED_TRACE(testing::Message() << c.budget << (c.lossOnceTheVerticesAreWhole ? " with a loss" : ""));
+        const bool inPlace = c.budget < 0;
+        if (inPlace && !hostStores) continue;
+        engine->GetDevice()->AllowHostStores(inPlace);
         UsePrograms(false);
         Held<IVertexBuffer> vertices(engine->CreateVertexBuffer());
         Held<IIndexBuffer> index(engine->CreateIndexBuffer());
@@ -328,7 +339,15 @@ TEST_F(GeometryBuffers, BuffersFilledPieceByPieceDrawOnlyOnceWhole) {
         ASSERT_TRUE(vertices->CreateStaticFrom(8, kTestVertexCodes, 3, std::vector<uint8_t>(vertexBytes)));
         ASSERT_TRUE(index->CreateStaticFrom(12, false, std::vector<uint8_t>(indexBytes)));
         EXPECT_TRUE(vertices->IsCreated());
-        EXPECT_FALSE(vertices->IsFilled());
+        EXPECT_EQ(vertices->IsFilled(), inPlace);
+        EXPECT_EQ(index->IsFilled(), inPlace);
+        if (inPlace && c.lossOnceTheVerticesAreWhole) {
+            ASSERT_TRUE(engine->Suspend());
+            ASSERT_TRUE(engine->Resume());
+            ASSERT_TRUE(engine->BeginScene());
+            UsePrograms(false);
+            EXPECT_TRUE(vertices->IsFilled() && index->IsFilled());
+        }
 
         int steps = 0;
         while (!vertices->IsFilled() || !index->IsFilled()) {
@@ -353,9 +372,10 @@ TEST_F(GeometryBuffers, BuffersFilledPieceByPieceDrawOnlyOnceWhole) {
             }
         }
         EXPECT_EQ(steps, c.steps);
-        int64_t more = c.budget;
+        int64_t more = std::max<int64_t>(c.budget, 64);
+        const int64_t given = more;
         EXPECT_TRUE(vertices->FillStep(more) && index->FillStep(more));
-        EXPECT_EQ(more, c.budget) << "nothing more to send";
+        EXPECT_EQ(more, given) << "nothing more to send";
 
         ASSERT_TRUE(engine->ClearColor(0));
         ASSERT_TRUE(vertices->Bind());

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <thread>
 
 #include "platform/gpu/png_file.h"
@@ -450,6 +451,87 @@ TEST_F(GpuDeviceTest, IndexBuffersFilledInPiecesDrawOnlyOnceWhole) {
         device.ResetCalls();
         EXPECT_EQ(device.DrawIndexed(3, 0, 0), c.drawn) << c.what;
     }
+}
+
+// Buffers over the caller's bytes: drawn from in place (bytes changed after
+// creation are what the next draw reads), index extremes bound the draws as
+// for any upload, only immutable vertex or index buffers of the bytes' size
+// are made, none once turned off, and the bytes live until the device has
+// freed the buffer's name (the next call after the buffer is dropped).
+TEST_F(GpuDeviceTest, BuffersOverTheCallersBytesDrawThemInPlace) {
+    ASSERT_NO_FATAL_FAILURE(Open());
+    auto& device = scene.Device();
+    if (!device.HostStores()) GTEST_SKIP() << device.Renderer() << " keeps its own stores";
+    std::vector<SGpuVertex> red = {scene.At(0, 0, kRed), scene.At(64, 0, kRed), scene.At(0, 64, kRed)};
+    auto vertexBytes = std::make_shared<std::vector<uint8_t>>(
+        reinterpret_cast<const uint8_t*>(red.data()), reinterpret_cast<const uint8_t*>(red.data() + red.size()));
+    const uint16_t indexValues[3] = {0, 1, 2};
+    auto indexBytes = std::make_shared<const std::vector<uint8_t>>(
+        reinterpret_cast<const uint8_t*>(indexValues), reinterpret_cast<const uint8_t*>(indexValues + 3));
+    SBufferDesc desc;
+    desc.usage = EUsage::Immutable;
+    desc.bindFlags = kBindVertexBuffer;
+    desc.byteWidth = static_cast<uint32_t>(vertexBytes->size());
+
+    struct SRefused {
+        const char* what;
+        EUsage usage;
+        uint32_t bindFlags;
+        uint32_t byteWidth;
+    };
+    const SRefused refused[] = {
+        {"a dynamic buffer", EUsage::Dynamic, kBindVertexBuffer, desc.byteWidth},
+        {"a default buffer", EUsage::Default, kBindVertexBuffer, desc.byteWidth},
+        {"a constant buffer", EUsage::Immutable, kBindConstantBuffer, 96},
+        {"a size other than the bytes'", EUsage::Immutable, kBindVertexBuffer, desc.byteWidth - 4},
+    };
+    for (const SRefused& c : refused) {
+        SBufferDesc other = desc;
+        other.usage = c.usage;
+        other.bindFlags = c.bindFlags;
+        other.byteWidth = c.byteWidth;
+        EXPECT_FALSE(device.CreateBufferOnHost(other, vertexBytes)) << c.what;
+    }
+    EXPECT_FALSE(device.CreateBufferOnHost(desc, nullptr));
+
+    GpuBuffer vertices = device.CreateBufferOnHost(desc, vertexBytes);
+    SBufferDesc indexDesc = desc;
+    indexDesc.bindFlags = kBindIndexBuffer;
+    indexDesc.byteWidth = 6;
+    GpuBuffer indices = device.CreateBufferOnHost(indexDesc, indexBytes);
+    ASSERT_TRUE(vertices && indices);
+    EXPECT_EQ(indices->highestIndex[0], 2u);
+    device.IASetVertexBuffers(vertices, sizeof(SGpuVertex), 0);
+    device.IASetIndexBuffer(indices, EFormat::R16_Uint, 0);
+    device.IASetPrimitiveTopology(ETopology::TriangleList);
+    for (SRgba color : {kRed, kBlue}) {
+        // The same bytes, rewritten in place: the store is the caller's.
+        for (size_t i = 0; i < red.size(); ++i) {
+            SGpuVertex vertex = scene.At(i == 1 ? 64.0f : 0.0f, i == 2 ? 64.0f : 0.0f, color);
+            std::memcpy(vertexBytes->data() + i * sizeof vertex, &vertex, sizeof vertex);
+        }
+        scene.Clear(kBlack);
+        EXPECT_TRUE(device.DrawIndexed(3, 0, 0));
+        ASSERT_TRUE(scene.Read());
+        EXPECT_PIXEL(scene, 8, 8, color);
+        EXPECT_PIXEL(scene, 60, 60, kBlack);
+    }
+    EXPECT_FALSE(device.DrawIndexed(3, 0, 1)) << "the base vertex lifts index 2 out of the three vertices";
+
+    // Dropped while bound nowhere: the bytes outlive the name.
+    std::weak_ptr<std::vector<uint8_t>> watched = vertexBytes;
+    vertexBytes.reset();
+    device.ClearState();
+    vertices.reset();
+    EXPECT_FALSE(watched.expired()) << "freed before the device deleted the buffer";
+    scene.Clear(kBlack);
+    EXPECT_TRUE(watched.expired()) << "the next call frees the name, then the bytes";
+
+    device.AllowHostStores(false);
+    EXPECT_FALSE(device.HostStores());
+    EXPECT_FALSE(device.CreateBufferOnHost(indexDesc, indexBytes));
+    device.AllowHostStores(true);
+    EXPECT_TRUE(device.CreateBufferOnHost(indexDesc, indexBytes));
 }
 
 // A dynamic buffer draws what was written through its last map; a dynamic

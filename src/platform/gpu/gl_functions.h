@@ -4,6 +4,11 @@
 
 #include <GL/glcorearb.h>
 
+// The pinned-memory extension's binding point (not in the core header).
+#ifndef GL_EXTERNAL_VIRTUAL_MEMORY_BUFFER_AMD
+#define GL_EXTERNAL_VIRTUAL_MEMORY_BUFFER_AMD 0x9160
+#endif
+
 namespace platform::gpu::detail {
 
 #define TOVAR_GL_FUNCTIONS(X) \

@@ -18,6 +18,10 @@ thread_local const CGpuDevice* t_currentDevice = nullptr;
 namespace {
 std::mutex g_newDeviceSampleLimitLock;
 std::vector<uint32_t> g_newDeviceSampleLimit;
+
+bool IsSoftwareRasteriser(const std::string& renderer) {
+    return renderer.rfind("llvmpipe", 0) == 0 || renderer.rfind("softpipe", 0) == 0;
+}
 }  // namespace
 
 const char* CallName(ECall call) {
@@ -73,12 +77,20 @@ bool CGpuDevice::Init(std::unique_ptr<IGlContext> context, std::string* error) {
     gl.GetIntegerv(GL_MAX_SAMPLES, &m_core->maxSamples);
     GLint extensions = 0;
     gl.GetIntegerv(GL_NUM_EXTENSIONS, &extensions);
+    bool pinnedMemory = false;
     for (GLint i = 0; i < extensions; ++i) {
         const auto* name = reinterpret_cast<const char*>(gl.GetStringi(GL_EXTENSIONS, static_cast<GLuint>(i)));
         if (name && (std::strcmp(name, "GL_EXT_texture_filter_anisotropic") == 0 ||
                      std::strcmp(name, "GL_ARB_texture_filter_anisotropic") == 0))
             m_core->anisotropy = true;
+        if (name && std::strcmp(name, "GL_AMD_pinned_memory") == 0) pinnedMemory = true;
     }
+    // A software rasteriser's stores are host memory it makes and zero-fills
+    // itself (for a large buffer, thousands of fresh pages on the frame that
+    // makes it); reading the caller's bytes in place costs nothing. A
+    // graphics card is better off with its own copy in its own memory.
+    m_hostStoresSupported = pinnedMemory && IsSoftwareRasteriser(m_renderer);
+    m_core->hostStores = m_hostStoresSupported;
     gl.GenVertexArrays(1, &m_core->vertexArray);
     gl.BindVertexArray(m_core->vertexArray);
     gl.GenSamplers(1, &m_core->defaultSampler);
@@ -109,9 +121,16 @@ CGpuDevice::~CGpuDevice() {
         m_core->retired->deviceAlive = false;
         m_core->retired->names.clear();
         m_core->retired->objects.clear();
+        m_core->retired->hostStores.clear();
     }
     if (t_currentDevice == this) t_currentDevice = nullptr;
     m_context.reset();
+}
+
+bool CGpuDevice::HostStores() const { return m_core && m_core->hostStores; }
+
+void CGpuDevice::AllowHostStores(bool allowed) {
+    if (m_core) m_core->hostStores = allowed && m_hostStoresSupported;
 }
 
 bool CGpuDevice::Enter(ECall call) {
@@ -129,12 +148,15 @@ bool CGpuDevice::Enter(ECall call) {
 }
 
 void CGpuDevice::FlushRetired() {
+    // Declared first, so freed last: after the names that read them.
+    std::vector<std::shared_ptr<const void>> hostStores;
     std::vector<SRetiredNames::SName> names;
     std::vector<uint64_t> objects;
     {
         std::lock_guard guard(m_core->retired->lock);
         names.swap(m_core->retired->names);
         objects.swap(m_core->retired->objects);
+        hostStores.swap(m_core->retired->hostStores);
         m_core->retired->pending.store(false, std::memory_order_relaxed);
     }
     auto& gl = m_core->gl;

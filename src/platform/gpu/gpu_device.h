@@ -85,6 +85,17 @@ public:
     // texture), or null.
     GpuTexture CreateTexture2D(const STexture2DDesc& desc, const SSubresourceData* initial);
     GpuBuffer CreateBuffer(const SBufferDesc& desc, const SSubresourceData* initial);
+    // An immutable vertex or index buffer whose store is the caller's bytes,
+    // read in place (kept alive by the buffer, and unchanged while it
+    // lives): no copy, no fresh memory. Null when the device does not make
+    // such stores (see HostStores) or the bytes are not desc's size; the
+    // caller makes an ordinary buffer then.
+    GpuBuffer CreateBufferOnHost(const SBufferDesc& desc, std::shared_ptr<const std::vector<uint8_t>> bytes);
+    // Whether CreateBufferOnHost makes buffers: where it pays, a software
+    // rasteriser with the pinned-memory extension. Tests may turn it off;
+    // it never turns on where it is not supported.
+    bool HostStores() const;
+    void AllowHostStores(bool allowed);
     GpuRenderTargetView CreateRenderTargetView(const GpuTexture& texture);
     GpuDepthStencilView CreateDepthStencilView(const GpuTexture& texture);
     GpuShaderResourceView CreateShaderResourceView(const GpuTexture& texture);
@@ -200,6 +211,7 @@ private:
     CCallCounts m_calls;
     bool m_lossInjected = false;
     bool m_lost = false;
+    bool m_hostStoresSupported = false;
     std::vector<uint32_t> m_sampleLimit;
     std::vector<uint32_t> m_sampleCountsAsked;
     std::string m_renderer;

@@ -174,6 +174,7 @@ struct SDeviceCore {
     bool depthMaskOn = true;
     GLint maxSamples = 1;
     bool anisotropy = false;
+    bool hostStores = false;  // CGpuDevice::CreateBufferOnHost makes buffers
 
     std::map<std::pair<uint64_t, uint64_t>, GLuint> framebuffers;
     std::map<std::pair<uint64_t, uint64_t>, SLinkedProgram> programs;

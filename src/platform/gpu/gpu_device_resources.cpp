@@ -214,6 +214,28 @@ GpuBuffer CGpuDevice::CreateBuffer(const SBufferDesc& desc, const SSubresourceDa
     return GlSucceeded(gl) ? buffer : nullptr;
 }
 
+GpuBuffer CGpuDevice::CreateBufferOnHost(const SBufferDesc& desc, std::shared_ptr<const std::vector<uint8_t>> bytes) {
+    if (!Enter(ECall::CreateBuffer)) return nullptr;
+    constexpr uint32_t kGeometry = kBindVertexBuffer | kBindIndexBuffer;
+    if (!m_core->hostStores || !bytes || bytes->empty() || bytes->size() != desc.byteWidth ||
+        desc.usage != EUsage::Immutable || !(desc.bindFlags & kGeometry) || (desc.bindFlags & ~kGeometry))
+        return nullptr;
+    auto buffer = std::make_shared<CGpuBuffer>(m_core->retired, desc);
+    auto& gl = m_core->gl;
+    GlDropErrors(gl);
+    gl.GenBuffers(1, &buffer->buffer);
+    // The store is named through its own binding point, then bound anywhere
+    // as any buffer is; the driver only reads it (immutable).
+    gl.BindBuffer(GL_EXTERNAL_VIRTUAL_MEMORY_BUFFER_AMD, buffer->buffer);
+    gl.BufferData(GL_EXTERNAL_VIRTUAL_MEMORY_BUFFER_AMD, desc.byteWidth, bytes->data(), GL_STATIC_DRAW);
+    gl.BindBuffer(GL_EXTERNAL_VIRTUAL_MEMORY_BUFFER_AMD, 0);
+    if (!GlSucceeded(gl)) return nullptr;
+    buffer->writtenBytes = desc.byteWidth;
+    if (desc.bindFlags & kBindIndexBuffer) GpuNoteIndexExtremes(*buffer, bytes->data());
+    buffer->hostStore = std::move(bytes);
+    return buffer;
+}
+
 GpuRenderTargetView CGpuDevice::CreateRenderTargetView(const GpuTexture& texture) {
     if (!Enter(ECall::CreateRenderTargetView)) return nullptr;
     if (!texture || !(texture->Desc().bindFlags & kBindRenderTarget) ||

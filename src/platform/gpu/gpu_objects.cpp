@@ -20,6 +20,14 @@ void SRetiredNames::RetireObject(uint64_t id) {
     pending.store(true, std::memory_order_release);
 }
 
+void SRetiredNames::RetireHostStore(std::shared_ptr<const void> store) {
+    if (!store) return;
+    std::lock_guard guard(lock);
+    // With the device gone no name is left to outlive.
+    if (deviceAlive) hostStores.push_back(std::move(store));
+    pending.store(true, std::memory_order_release);
+}
+
 CGpuObject::CGpuObject(std::shared_ptr<SRetiredNames> retired)
     : m_retired(std::move(retired)), m_id(g_nextGpuObjectId.fetch_add(1, std::memory_order_relaxed)) {}
 
@@ -29,6 +37,10 @@ CGpuObject::~CGpuObject() {
 
 void CGpuObject::Retire(SRetiredNames::Kind kind, uint32_t name) const {
     if (m_retired) m_retired->Retire(kind, name);
+}
+
+void CGpuObject::RetireHostStore(std::shared_ptr<const void> store) const {
+    if (m_retired) m_retired->RetireHostStore(std::move(store));
 }
 
 CGpuTexture::CGpuTexture(std::shared_ptr<SRetiredNames> retired, const STexture2DDesc& desc)
@@ -42,7 +54,12 @@ CGpuTexture::~CGpuTexture() {
 CGpuBuffer::CGpuBuffer(std::shared_ptr<SRetiredNames> retired, const SBufferDesc& desc)
     : CGpuObject(std::move(retired)), m_desc(desc) {}
 
-CGpuBuffer::~CGpuBuffer() { Retire(SRetiredNames::Kind::Buffer, buffer); }
+CGpuBuffer::~CGpuBuffer() {
+    // The name first: a flush between the two deletes it, and the store
+    // follows at the next one.
+    Retire(SRetiredNames::Kind::Buffer, buffer);
+    RetireHostStore(std::move(hostStore));
+}
 
 CGpuSamplerState::CGpuSamplerState(std::shared_ptr<SRetiredNames> retired, const SSamplerDesc& desc)
     : CGpuObject(std::move(retired)), m_desc(desc) {}

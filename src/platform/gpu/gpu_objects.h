@@ -27,9 +27,13 @@ struct SRetiredNames {
     bool deviceAlive = true;
     std::vector<SName> names;
     std::vector<uint64_t> objects;  // ids of dropped objects, for the device's caches
+    // Caller memory that dropped buffers read in place: freed only after
+    // their names, so the driver never holds a store that is gone.
+    std::vector<std::shared_ptr<const void>> hostStores;
 
     void Retire(Kind kind, uint32_t name);
     void RetireObject(uint64_t id);
+    void RetireHostStore(std::shared_ptr<const void> store);
 };
 
 class CGpuObject {
@@ -43,6 +47,7 @@ public:
 protected:
     explicit CGpuObject(std::shared_ptr<SRetiredNames> retired);
     void Retire(SRetiredNames::Kind kind, uint32_t name) const;
+    void RetireHostStore(std::shared_ptr<const void> store) const;
 
 private:
     std::shared_ptr<SRetiredNames> m_retired;
@@ -86,6 +91,9 @@ public:
     // without contents and filled piece by piece holds indices no draw may
     // read until this reaches its size.
     uint32_t writtenBytes = 0;
+    // The caller's bytes the driver reads in place as this buffer's store
+    // (CGpuDevice::CreateBufferOnHost); null for a store of the driver's.
+    std::shared_ptr<const void> hostStore;
 
 private:
     SBufferDesc m_desc;

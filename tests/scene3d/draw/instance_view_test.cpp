@@ -285,8 +285,16 @@ TEST_F(InstanceViews, AHiddenInstanceKeepsItsDrawablesButNoneIsPreparedOrCollect
 // models is collected, until the last byte is there. Two views of one model
 // share its buffers, so either one's frames carry them on.
 TEST_F(InstanceViews, BuffersReachTheDeviceOverFramesWithinTheFramesBudget) {
+    platform::gpu::CGpuDevice* device = graphEngine->GetDevice();
+    ASSERT_NE(device, nullptr);
+    // A device that draws from the worker's bytes in place has every buffer
+    // whole at once, whatever the budget; one with its own stores takes the
+    // bytes over frames.
+    for (const bool hostStores : {false, true}) {
+    device->AllowHostStores(hostStores);
+    if (hostStores && !device->HostStores()) continue;
     for (const int64_t budget : {int64_t{700}, int64_t{4096}}) {
-        SCOPED_TRACE(budget);
+        SCOPED_TRACE(testing::Message() << budget << (hostStores ? " from the worker's bytes" : ""));
         TheScene().GetInstances().Clear();
         UseViews(true);
         context.uploadBytesPerFrame = budget;
@@ -334,9 +342,13 @@ TEST_F(InstanceViews, BuffersReachTheDeviceOverFramesWithinTheFramesBudget) {
             bytes += static_cast<int64_t>(list->GetVertexTable().size()) * varrowengine::CConstMeshList::kVertexBytes +
                      static_cast<int64_t>(list->MakeIndexBytes().size());
         }
-        EXPECT_GE(frames, (bytes + budget + 2) / (budget + 3));
-        EXPECT_LE(frames, (bytes + budget - 1) / budget);
-        if (budget == 700) {
+        if (hostStores) {
+            EXPECT_EQ(frames, 1);
+        } else {
+            EXPECT_GE(frames, (bytes + budget + 2) / (budget + 3));
+            EXPECT_LE(frames, (bytes + budget - 1) / budget);
+        }
+        if (budget == 700 && !hostStores) {
             EXPECT_GT(frames, 2);
         }
         varrowengine::SDrawableLists drawables;
@@ -344,6 +356,8 @@ TEST_F(InstanceViews, BuffersReachTheDeviceOverFramesWithinTheFramesBudget) {
         EXPECT_EQ(drawables.batchable.size() + drawables.singles.size(), 5u);
         EXPECT_TRUE(views->Matches(Instances(), options));
     }
+    }
+    device->AllowHostStores(true);
     EXPECT_TRUE(TakeNotices().empty());
 }
 
