@@ -492,6 +492,10 @@ BENCHMARK(BM_RendererFrameOfLitModelsWithAShadowMap)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 
+// The frames timed for each side of a comparison: enough that a burst of
+// other work on a shared machine moves the ratio little.
+constexpr int32_t kComparedFrames = 10;
+
 // The frame of one scene drawn two ways in the same run, as a ratio of the
 // first to the second with its goal.
 void ReportRatio(benchmark::State& state, const char* first, double firstMs, const char* second, double secondMs,
@@ -513,9 +517,9 @@ void BM_RendererInstancedAgainstOneCallEach(benchmark::State& state) {
     SRendererWorld::SFrame frame;
     double instancedMs = 0.0, singleMs = 0.0;
     for (auto _ : state) {
-        if (!world.UseEngine(world.singleCalls.Get()) || !world.Measure(true, 4, frame)) break;
+        if (!world.UseEngine(world.singleCalls.Get()) || !world.Measure(true, kComparedFrames, frame)) break;
         singleMs += frame.totalMs();
-        if (!world.UseEngine(world.engine.Get()) || !world.Measure(true, 4, frame)) break;
+        if (!world.UseEngine(world.engine.Get()) || !world.Measure(true, kComparedFrames, frame)) break;
         instancedMs += frame.totalMs();
     }
     if (!world.UseEngine(world.engine.Get()) || singleMs == 0.0 || instancedMs == 0.0) {
@@ -536,9 +540,9 @@ void BM_RendererSkinnedAgainstUnskinned(benchmark::State& state) {
     SRendererWorld::SFrame frame;
     double skinnedMs = 0.0, rigidMs = 0.0;
     for (auto _ : state) {
-        if (!world.UseInstances(kModels, true) || !world.Measure(true, 4, frame)) break;
+        if (!world.UseInstances(kModels, true) || !world.Measure(true, kComparedFrames, frame)) break;
         skinnedMs += frame.totalMs();
-        if (!world.UseInstances(kModels, false) || !world.Measure(true, 4, frame)) break;
+        if (!world.UseInstances(kModels, false) || !world.Measure(true, kComparedFrames, frame)) break;
         rigidMs += frame.totalMs();
     }
     if (skinnedMs == 0.0 || rigidMs == 0.0) {
