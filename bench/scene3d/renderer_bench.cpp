@@ -106,6 +106,14 @@ std::string Picture() {
     return std::string(bytes.begin(), bytes.end());
 }
 
+// The height of bone b of a chain hanging down the ball's axis from its top
+// to its foot, in the file's units (the ball is 2 model units high).
+float BoneHeight(int32_t b, int32_t bones) {
+    constexpr float kFileUnit = 1.0f / 0.0254f;
+    return bones > 1 ? 2.0f * kFileUnit * static_cast<float>(bones - 1 - b) / static_cast<float>(bones - 1)
+                     : 0.0f;
+}
+
 // A ball of radius 1 (model units) in 1,000 triangles: 21 stacks of 25
 // slices, one material wrapping the picture round it; with bones, a chain of
 // them from the top down, each stack weighted to the bones beside its height.
@@ -115,8 +123,11 @@ scene3dtools::SPolModel Ball(int32_t bones) {
     constexpr float kFileUnit = 1.0f / 0.0254f;
     constexpr float kPi = 3.14159265f;
     scene3dtools::SPolModel model;
+    // Each bone's position in the file is the offset from its rest place on
+    // the axis to the model's origin.
     for (int32_t b = 0; b < bones; ++b)
-        model.bones.push_back({"bone" + std::to_string(b), b, b - 1, 0.0f, 1.0f, 0.0f, 1.0f, 0.0f, 0.0f, 0.0f});
+        model.bones.push_back({"bone" + std::to_string(b), b, b - 1, 0.0f, -BoneHeight(b, bones), 0.0f, 1.0f, 0.0f,
+                               0.0f, 0.0f});
     model.materials.push_back({"material0", 0, {{kPictureName, 1}}, {}, {}, {}});
     scene3dtools::SPolObject o;
     o.name = "ball";
@@ -160,6 +171,35 @@ scene3dtools::SPolModel Ball(int32_t bones) {
         }
     model.objects.push_back(std::move(o));
     return model;
+}
+
+// The skinned ball's motion: each bone of the chain stays in its place on
+// the axis and turns a little about it, to and fro over the frames, so the
+// ball twists its picture but keeps its outline. Every vertex goes through
+// its bones' matrices while the models cover the same pixels as the
+// unskinned ones: the comparison is of the skinning, not of a larger
+// picture.
+scene3dtools::SMotMotion Twist(uint32_t frames, int32_t bones) {
+    constexpr float kPi = 3.14159265f;
+    scene3dtools::SMotMotion motion;
+    motion.frames = frames;
+    for (int32_t t = 0; t < bones; ++t) {
+        scene3dtools::SMotTrack track;
+        track.name = "bone" + std::to_string(t);
+        track.id = 10 + t;
+        track.parentId = t == 0 ? -1 : 10 + t - 1;
+        for (uint32_t f = 0; f < frames; ++f) {
+            // Up to a degree a bone, so up to 60 degrees at the foot.
+            const float half = 0.5f * (kPi / 180.0f) * std::sin(2.0f * kPi * static_cast<float>(f) / frames);
+            scene3dtools::SMotKey key;
+            key.y = BoneHeight(t, bones) - (t == 0 ? 0.0f : BoneHeight(t - 1, bones));
+            key.qw = std::cos(half);
+            key.qy = std::sin(half);
+            track.keys.push_back(key);
+        }
+        motion.tracks.push_back(std::move(track));
+    }
+    return motion;
 }
 
 // The models' names: each reads its picture from the archive folder of its
@@ -246,7 +286,7 @@ struct SRendererWorld : SBenchResources {
         singleCalls.Attach(new CSingleCallEngine(engine.Get()));
         model = Model(kModelName, Ball(0));
         skinnedModel = Model(kSkinnedName, Ball(kBones));
-        const std::string walk = scene3dtools::WriteMot(scene3dtools::MakeSampleMotMotion(60, kBones));
+        const std::string walk = scene3dtools::WriteMot(Twist(60, kBones));
         auto& motions = manager->GetMotionCache();
         motion = motions.GetOrLoad("bench\\skinned/walk", [&] {
             common::CInterfacePtr<varrowengine::CMotionData> data(
@@ -452,6 +492,10 @@ BENCHMARK(BM_RendererFrameOfLitModelsWithAShadowMap)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 
+// The frames timed for each side of a comparison: enough that a burst of
+// other work on a shared machine moves the ratio little.
+constexpr int32_t kComparedFrames = 10;
+
 // The frame of one scene drawn two ways in the same run, as a ratio of the
 // first to the second with its goal.
 void ReportRatio(benchmark::State& state, const char* first, double firstMs, const char* second, double secondMs,
@@ -473,9 +517,9 @@ void BM_RendererInstancedAgainstOneCallEach(benchmark::State& state) {
     SRendererWorld::SFrame frame;
     double instancedMs = 0.0, singleMs = 0.0;
     for (auto _ : state) {
-        if (!world.UseEngine(world.singleCalls.Get()) || !world.Measure(true, 4, frame)) break;
+        if (!world.UseEngine(world.singleCalls.Get()) || !world.Measure(true, kComparedFrames, frame)) break;
         singleMs += frame.totalMs();
-        if (!world.UseEngine(world.engine.Get()) || !world.Measure(true, 4, frame)) break;
+        if (!world.UseEngine(world.engine.Get()) || !world.Measure(true, kComparedFrames, frame)) break;
         instancedMs += frame.totalMs();
     }
     if (!world.UseEngine(world.engine.Get()) || singleMs == 0.0 || instancedMs == 0.0) {
@@ -496,9 +540,9 @@ void BM_RendererSkinnedAgainstUnskinned(benchmark::State& state) {
     SRendererWorld::SFrame frame;
     double skinnedMs = 0.0, rigidMs = 0.0;
     for (auto _ : state) {
-        if (!world.UseInstances(kModels, true) || !world.Measure(true, 4, frame)) break;
+        if (!world.UseInstances(kModels, true) || !world.Measure(true, kComparedFrames, frame)) break;
         skinnedMs += frame.totalMs();
-        if (!world.UseInstances(kModels, false) || !world.Measure(true, 4, frame)) break;
+        if (!world.UseInstances(kModels, false) || !world.Measure(true, kComparedFrames, frame)) break;
         rigidMs += frame.totalMs();
     }
     if (skinnedMs == 0.0 || rigidMs == 0.0) {

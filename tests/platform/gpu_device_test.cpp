@@ -11,6 +11,10 @@
 #include <memory>
 #include <thread>
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 #include "platform/gpu/png_file.h"
 #include "platform/gpu/shader_library.h"
 #include "support/gpu_scene.h"
@@ -701,6 +705,33 @@ TEST_F(GpuDeviceTest, CallsFromAnotherThreadDoNothing) {
     std::thread dropper([moved = std::move(buffer)]() mutable { moved.reset(); });
     dropper.join();
     ASSERT_TRUE(scene.Read());
+}
+
+// A software rasteriser allocates and frees blocks of some megabytes for
+// every draw. Once a device exists such a block, freed, stays with the
+// process for the next draw instead of going back to the system (to be
+// faulted in again, page by page). Under the sanitizers' own allocators the
+// C library's heap does not see the block, and nothing is checked.
+TEST_F(GpuDeviceTest, BlocksFreedBetweenDrawsStayWithTheProcess) {
+#if defined(__GLIBC__)
+    ASSERT_NO_FATAL_FAILURE(Open());
+    const auto held = [] {
+        const struct mallinfo2 info = mallinfo2();
+        return static_cast<int64_t>(info.arena + info.hblkhd);
+    };
+    constexpr size_t kBlockBytes = 8u << 20;
+    constexpr int64_t kSlackBytes = 1 << 20;
+    for (int round = 0; round < 3; ++round) {
+        auto* block = static_cast<volatile uint8_t*>(std::malloc(kBlockBytes));
+        ASSERT_NE(block, nullptr);
+        for (size_t i = 0; i < kBlockBytes; i += 4096) block[i] = 1;
+        const int64_t withBlock = held();
+        std::free(const_cast<uint8_t*>(block));
+        EXPECT_GE(held() + kSlackBytes, withBlock) << "round " << round;
+    }
+#else
+    GTEST_SKIP() << "only the GNU C library's heap is tuned";
+#endif
 }
 
 // Swap-chain frames and their capture as PNG files, numbered from the

@@ -7,6 +7,10 @@
 #include <mutex>
 #include <utility>
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 #include "platform/gpu/gl_context.h"
 #include "platform/gpu/gpu_device_internal.h"
 #include "platform/window/window.h"
@@ -21,6 +25,27 @@ std::vector<uint32_t> g_newDeviceSampleLimit;
 
 bool IsSoftwareRasteriser(const std::string& renderer) {
     return renderer.rfind("llvmpipe", 0) == 0 || renderer.rfind("softpipe", 0) == 0;
+}
+
+// A software OpenGL (llvmpipe) allocates and frees its vertex buffers and
+// binned scenes on the heap for every draw. With the C library's defaults
+// each free at the top of the heap hands the pages back to the system and
+// the next draw faults them in again; with several rasteriser threads the
+// release also stops every core running one of them. That cost more than
+// half of a frame of many models. The heap keeps up to 32 MB of freed
+// memory at its top, and blocks up to 16 MB come from the heap rather than
+// from maps of their own, which the same churn would map and unmap each
+// time.
+void KeepFreedMemoryForDraws() {
+#if defined(__GLIBC__)
+    constexpr int kKeptHeapBytes = 32 << 20;
+    constexpr int kHeapBlockBytes = 16 << 20;
+    static std::once_flag kept;
+    std::call_once(kept, [] {
+        mallopt(M_TRIM_THRESHOLD, kKeptHeapBytes);
+        mallopt(M_MMAP_THRESHOLD, kHeapBlockBytes);
+    });
+#endif
 }
 }  // namespace
 
@@ -46,6 +71,7 @@ std::unique_ptr<CGpuDevice> CGpuDevice::Create(WindowHandle window, std::string*
                                               ? CreateSdlWindowContext(window, error)
                                               : CreateSurfacelessContext(error);
     if (!context) return nullptr;
+    KeepFreedMemoryForDraws();
     std::unique_ptr<CGpuDevice> device(new CGpuDevice);
     {
         std::lock_guard guard(g_newDeviceSampleLimitLock);
