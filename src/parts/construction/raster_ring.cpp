@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 #include "foundation/float_to_int.h"
 #include "parts/construction/raster_scan.h"
@@ -314,19 +315,78 @@ void CScanPositions::Init(const std::function<double(int64_t)>& position, int64_
     }
 }
 
-CWindowRow::CWindowRow(const SArcState& state, double centreX, double m, double py)
-    : m_state(state), m_centreX(centreX), m_m(m), m_py(py) {}
+namespace {
+
+// A turn in pseudo-angle units 0..4, rising with the screen angle as the
+// angle units do (0 along +x, 1 along +y, 2 along -x, 3 along -y): one
+// quadrant's r sin t / (r sin t + r cos t) has a slope 1 / (1 + sin 2t) in
+// t, between 1/2 and 1.
+double PseudoAngle(double x, double y) {
+    if (y >= 0.0) return x >= 0.0 ? y / (x + y) : 1.0 - x / (y - x);
+    return x < 0.0 ? 2.0 - y / (-x - y) : 3.0 + x / (x - y);
+}
+
+// A window edge (whole units, up to a turn and one unit) as a pseudo-angle;
+// past a whole turn it stays past every point's.
+double PseudoEdge(double units) {
+    if (units <= 0.0) return units;
+    if (units >= 65536.0) return 4.0 + (units - 65536.0);
+    const double radians = units * (2.0 * 3.141592653589793 / 65536.0);
+    return PseudoAngle(std::cos(radians), std::sin(radians));
+}
+
+// Half a unit in radians. A pseudo-angle this far from an edge's lies at
+// least as far in angle (its slope is at most 1), well past the quarter unit
+// the truncated units need and the rounding of atan2 and of these sums.
+constexpr double kPseudoMargin = 0.5 * 2.0 * 3.141592653589793 / 65536.0;
+
+}  // namespace
+
+CWindowRow::CWindowRow(const SArcState& state, double centreX, double m)
+    : m_state(state), m_centreX(centreX), m_m(m) {
+    m_edgeA = PseudoEdge(state.startUnits);
+    m_edgeB = PseudoEdge(double(state.endUnits) + 1.0);
+}
+
+void CWindowRow::SetRow(double py) {
+    m_py = py;
+    m_dy = py - m_state.cy;
+    // On the centre's row the angle jumps from a half turn to 0. Rows so
+    // near it that atan2 could round to -0 (a whole turn taken for 0), or
+    // offsets whose sums could overflow, keep atan2 too.
+    const double size = std::fabs(m_dy);
+    m_pseudo = size > 1e-100 && size < 1e300;
+}
 
 double CWindowRow::Value(int64_t i) const {
     return PixelAngleValue(m_centreX + (double(i) - m_m), m_py, m_state.cx, m_state.cy);
 }
 
-int32_t CWindowRow::Piece(double units) const {
+int32_t CWindowRow::PieceOfValue(double units) const {
     // The window's edges in units before truncation; a value clearly
     // between two of them keeps one side of the window.
     const double a = m_state.startUnits, b = double(m_state.endUnits) + 1.0;
     if (std::fabs(units - a) < 0.25 || std::fabs(units - b) < 0.25 || !std::isfinite(units)) return -1;
     return int32_t(units > a) + int32_t(units > b);
+}
+
+int32_t CWindowRow::Piece(int64_t i) const {
+    if (!m_pseudo) return PieceOfValue(Value(i));
+    // The offset atan2 would be given, as it would be given it.
+    const double dx = (m_centreX + (double(i) - m_m)) - m_state.cx;
+    if (!(std::fabs(dx) < 1e300)) return PieceOfValue(Value(i));
+    const double p = PseudoAngle(dx, m_dy);
+    if (!(std::fabs(p - m_edgeA) > kPseudoMargin) || !(std::fabs(p - m_edgeB) > kPseudoMargin)) return -1;
+    return int32_t(p > m_edgeA) + int32_t(p > m_edgeB);
+}
+
+bool CWindowRow::PieceIn(int32_t piece) const {
+    // What the truncated units of any value in the piece give the window:
+    // between the edges when the window does not wrap, outside them when it
+    // does.
+    const int32_t start = m_state.startUnits, end = m_state.endUnits;
+    if (start < 0 || end < 0) return false;
+    return end >= start ? piece == 1 : piece != 1;
 }
 
 bool CWindowRow::LiteralIn(int64_t i) const {
@@ -341,11 +401,10 @@ void CWindowRow::Add(int64_t from, int64_t to, std::vector<std::pair<int64_t, in
     out.emplace_back(from, to);
 }
 
-void CWindowRow::Split(int64_t first, int64_t last, double u0, double u1,
+void CWindowRow::Split(int64_t first, int64_t last, int32_t p0, int32_t p1,
                        std::vector<std::pair<int64_t, int64_t>>& out) const {
-    const int32_t p0 = Piece(u0);
-    if (p0 >= 0 && p0 == Piece(u1)) {
-        if (IsInAngleWindow(common::DoubleToInt(u0), m_state.startUnits, m_state.endUnits)) Add(first, last, out);
+    if (p0 >= 0 && p0 == p1) {
+        if (PieceIn(p0)) Add(first, last, out);
         return;
     }
     if (last - first <= 1) {
@@ -354,8 +413,8 @@ void CWindowRow::Split(int64_t first, int64_t last, double u0, double u1,
         return;
     }
     const int64_t mid = first + (last - first) / 2;
-    Split(first, mid, u0, Value(mid), out);
-    Split(mid + 1, last, Value(mid + 1), u1, out);
+    Split(first, mid, p0, Piece(mid), out);
+    Split(mid + 1, last, Piece(mid + 1), p1, out);
 }
 
 void ScanEllipse(const SEllipseScan& scan, const RunPut& put) {
@@ -375,6 +434,8 @@ void ScanEllipse(const SEllipseScan& scan, const RunPut& put) {
     if (fast) columns.Init([&](int64_t i) { return at(scan.cx, i); }, colFirst, colEnd, width);
     std::vector<SCountRun> runs;
     std::vector<std::pair<int64_t, int64_t>> ranges;
+    std::optional<CWindowRow> window;
+    if (fast && scan.window) window.emplace(*scan.window, scan.cx, scan.m);
     for (int64_t j = rowFirst; j < rowEnd; ++j) {
         const double y = at(scan.cy, j);
         if (!InScanRange(y, height)) continue;
@@ -393,12 +454,12 @@ void ScanEllipse(const SEllipseScan& scan, const RunPut& put) {
             }
             // Each stretch of neighbouring runs apart: a window edge across
             // the ring's hole needs no settling.
-            const CWindowRow window(*scan.window, scan.cx, scan.m, y);
+            window->SetRow(y);
             for (size_t g = 0; g < runs.size();) {
                 size_t end = g + 1;
                 while (end < runs.size() && runs[end].first == runs[end - 1].last + 1) ++end;
                 size_t r = g;
-                window.Ranges(runs[g].first, runs[end - 1].last, ranges, [&](int64_t from, int64_t to) {
+                window->Ranges(runs[g].first, runs[end - 1].last, ranges, [&](int64_t from, int64_t to) {
                     while (r < end && runs[r].last < from) ++r;
                     for (size_t q = r; q < end && runs[q].first <= to; ++q)
                         write(std::max(from, runs[q].first), std::min(to, runs[q].last), runs[q].count);

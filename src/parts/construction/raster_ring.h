@@ -118,27 +118,40 @@ private:
 // whose angle about the state's centre lies in the window, as ranges. The
 // angle moves one way along a row, so both ends of a stretch clearly inside
 // one piece of the window (or of its outside) settle the stretch; near a
-// window edge each position is tested as the scan tests it.
+// window edge each position is tested as the scan tests it. Off the centre's
+// own row the pieces come from a pseudo-angle (one division, no atan2) that
+// grows with the angle and never faster, so a margin in it is at least as
+// wide in the angle.
 class CWindowRow {
 public:
-    CWindowRow(const SArcState& state, double centreX, double m, double py);
+    CWindowRow(const SArcState& state, double centreX, double m);
+    // The row at position py; the window's edges stay from row to row.
+    void SetRow(double py);
     // ranges is scratch storage, kept by the caller from row to row.
     template <typename Out>
     void Ranges(int64_t first, int64_t last, std::vector<std::pair<int64_t, int64_t>>& ranges, Out&& out) const {
         ranges.clear();
-        Split(first, last, Value(first), Value(last), ranges);
+        Split(first, last, Piece(first), Piece(last), ranges);
         for (const auto& [from, to] : ranges) out(from, to);
     }
 
 private:
     double Value(int64_t i) const;
-    int32_t Piece(double units) const;
+    // 0 before the window's first edge, 1 between its edges, 2 past the
+    // second; -1 too close to an edge to tell.
+    int32_t Piece(int64_t i) const;
+    int32_t PieceOfValue(double units) const;
+    bool PieceIn(int32_t piece) const;
     bool LiteralIn(int64_t i) const;
-    void Split(int64_t first, int64_t last, double u0, double u1, std::vector<std::pair<int64_t, int64_t>>& out) const;
+    void Split(int64_t first, int64_t last, int32_t p0, int32_t p1, std::vector<std::pair<int64_t, int64_t>>& out) const;
     static void Add(int64_t from, int64_t to, std::vector<std::pair<int64_t, int64_t>>& out);
 
     const SArcState& m_state;
-    double m_centreX, m_m, m_py;
+    double m_centreX, m_m, m_py = 0.0;
+    // The row's offset from the centre, and the edges as pseudo-angles;
+    // m_pseudo false on the centre's row, where the angle jumps.
+    double m_dy = 0.0, m_edgeA = 0.0, m_edgeB = 0.0;
+    bool m_pseudo = false;
 };
 
 // A sampled scan over the bounding square of side n about (cx, cy): row j

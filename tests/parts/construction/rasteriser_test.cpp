@@ -717,5 +717,48 @@ TEST(SamplingTest, RowsMirroredAcrossTheCentreGiveTheCountedCoverage) {
     }
 }
 
+// Arcs and pie fills whose window edges lie where the angle is hardest to
+// settle without atan2: on the turn's seam at 0 (windows crossing it, ending
+// on it, or a whole turn), at a half turn, along the centre's own row (whole
+// scan sizes put a row exactly on it), over a degree or less, turned, and
+// with the shape partly off the target.
+TEST(SamplingTest, ArcWindowsAtTheSeamTheCentreRowAndTinySweepsGiveTheCountedCoverage) {
+    struct Case {
+        double cx, cy, rx, ry;
+        int32_t width, start, sweep, rotation;
+        bool pie;
+    };
+    const Case cases[] = {
+        {40.5, 40.5, 30, 20, 8, 300, 120, 0, false}, {40.5, 40.5, 30, 20, 8, 0, 90, 0, false},
+        {40.5, 40.5, 30, 20, 8, 270, 90, 0, false},  {40.5, 40.5, 30, 30, 6, 180, 180, 0, false},
+        {40.5, 40.5, 30, 24, 8, 0, 360, 0, false},   {40.5, 40.5, 30, 24, 4, 359, 1, 0, false},
+        {40.5, 40.5, 34, 26, 12, 90, 1, 0, false},   {40.5, 40.5, 30, 20, 0, 179, 2, 0, false},
+        {40.5, 40.5, 30, 20, 10, 330, 60, 45, false}, {12.5, 70.5, 36, 30, 12, 300, 200, 0, false},
+        {40.5, 40.5, 30, 20, 0, 350, 30, 0, true},    {40.5, 40.5, 30, 30, 0, 180, 1, 0, true},
+        {40.5, 40.5, 30, 20, 0, 0, 180, 0, true},     {70.5, 5.5, 40, 28, 0, 170, 40, 30, true},
+    };
+    for (size_t c = 0; c < std::size(cases); ++c) {
+        const Case& shape = cases[c];
+        std::vector<Pixel> drawn[2];
+        for (int32_t literal = 0; literal < 2; ++literal) {
+            partsengine::SetLiteralSampling(literal == 1);
+            CMemoryTarget target(82, 82);
+            if (shape.pie) {
+                partsengine::SPieRasterState record = partsengine::InitPieRasterState(&target);
+                record.params = {&target, shape.cx, shape.cy, shape.rx, shape.ry, shape.start, shape.sweep, 200, 100,
+                                 50, 255, 0, shape.rotation};
+                rs::FillPie(record, partsengine::MakeColourModeCallback(3, &target, 200, 100, 50, 255));
+            } else {
+                partsengine::SArcParams params{&target, shape.cx, shape.cy, shape.rx, shape.ry, shape.start,
+                                               shape.sweep, 200, 100, 50, 255, shape.width, true, shape.rotation};
+                rs::DrawArc(params, 3);
+            }
+            drawn[literal] = target.Pixels();
+        }
+        partsengine::SetLiteralSampling(false);
+        EXPECT_EQ(drawn[0], drawn[1]) << "case " << c;
+    }
+}
+
 }  // namespace
 }  // namespace rastertest
