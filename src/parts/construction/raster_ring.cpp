@@ -1,6 +1,7 @@
 #include "parts/construction/raster_ring.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <optional>
 
@@ -189,6 +190,48 @@ void CEllipseRows::AddInterval(int64_t from, int64_t to) {
     m_openTo = to;
 }
 
+const std::vector<int64_t>& CEllipseRows::MergeRows(const size_t (&rowEnds)[kSampleRows + 1]) {
+    // Mostly every sample row has as many events, the e-th of each lying
+    // near the others' e-th (the same edge of the ring, a little further on
+    // from one sample row to the next). Then sorting each e-th apart, and
+    // finding no e-th above any (e + 1)-th, sorts the whole.
+    const size_t count = rowEnds[1];
+    bool columns = count <= 8;
+    for (int32_t j = 1; columns && j < kSampleRows; ++j) columns = rowEnds[j + 1] - rowEnds[j] == count;
+    if (columns) {
+        m_merged.resize(count * kSampleRows);
+        int64_t* out = m_merged.data();
+        const int64_t* in = m_events.data();
+        int64_t below = INT64_MIN;
+        for (size_t e = 0; columns && e < count; ++e, out += kSampleRows) {
+            // An edge moves one way over a few sample rows: rising or
+            // falling as they come, else sorted.
+            int64_t v[kSampleRows];
+            bool rising = true, falling = true;
+            for (int32_t j = 0; j < kSampleRows; ++j) {
+                v[j] = in[size_t(j) * count + e];
+                if (j > 0) {
+                    rising &= v[j - 1] <= v[j];
+                    falling &= v[j - 1] >= v[j];
+                }
+            }
+            if (rising) {
+                std::copy(v, v + kSampleRows, out);
+            } else if (falling) {
+                std::reverse_copy(v, v + kSampleRows, out);
+            } else {
+                std::sort(v, v + kSampleRows);
+                std::copy(v, v + kSampleRows, out);
+            }
+            columns = out[0] >= below;
+            below = out[kSampleRows - 1];
+        }
+        if (columns) return m_merged;
+    }
+    std::sort(m_events.begin(), m_events.end());
+    return m_events;
+}
+
 bool CEllipseRows::Row(double dy, std::vector<SCountRun>& runs) {
     runs.clear();
     m_events.clear();
@@ -202,6 +245,8 @@ bool CEllipseRows::Row(double dy, std::vector<SCountRun>& runs) {
     if (m_outer.SurelyOut(m_outer.MinOver(x0, x1, dy, y1))) return true;
     const bool clearOfInner = m_sampler.hasInner && m_inner.SurelyOut(m_inner.MinOver(x0, x1, dy, y1));
     const int64_t firstSampleRow = m_mirror ? int64_t((dy + m_m) * 8.0) : 0;
+    // Each sample row's events come out rising; where each one's end.
+    size_t rowEnds[kSampleRows + 1] = {0};
     for (int32_t j = 0; j < kSampleRows; ++j) {
         const double y = dy + j * kSampleStep;
         m_sampleRow = firstSampleRow + j;
@@ -221,6 +266,7 @@ bool CEllipseRows::Row(double dy, std::vector<SCountRun>& runs) {
                 if (ib < ob) AddInterval(ib, ob);
             }
             AddInterval(-2, -2);
+            rowEnds[j + 1] = m_events.size();
             continue;
         }
         // Where either span changes side; between two cuts both keep theirs.
@@ -260,10 +306,11 @@ bool CEllipseRows::Row(double dy, std::vector<SCountRun>& runs) {
                 if (m_sampler.In(SampleX(k), y)) AddInterval(k, k + 1);
         }
         AddInterval(-2, -2);
+        rowEnds[j + 1] = m_events.size();
     }
     // The sample columns' depth (how many of the 8 rows hold them) changes
     // only at the events: a pixel holding none has 8 x depth samples.
-    std::sort(m_events.begin(), m_events.end());
+    const std::vector<int64_t>& events = MergeRows(rowEnds);
     const auto push = [&](int64_t from, int64_t to, int32_t n) {
         if (!runs.empty() && runs.back().count == n && runs.back().last + 1 == m_first + from) {
             runs.back().last = m_first + to;
@@ -273,21 +320,21 @@ bool CEllipseRows::Row(double dy, std::vector<SCountRun>& runs) {
     };
     int32_t depth = 0;
     size_t e = 0;
-    while (e < m_events.size()) {
-        const int64_t pixel = m_events[e] >> 4;
+    while (e < events.size()) {
+        const int64_t pixel = events[e] >> 4;
         const int64_t end = pixel * 8 + 8;
         int64_t at = pixel * 8;
         int32_t n = 0;
-        for (; e < m_events.size() && (m_events[e] >> 1) < end; ++e) {
-            const int64_t k = m_events[e] >> 1;
+        for (; e < events.size() && (events[e] >> 1) < end; ++e) {
+            const int64_t k = events[e] >> 1;
             n += depth * int32_t(k - at);
             at = k;
-            depth += (m_events[e] & 1) ? 1 : -1;
+            depth += (events[e] & 1) ? 1 : -1;
         }
         n += depth * int32_t(end - at);
         if (n > 0) push(pixel, pixel, n);
         if (depth > 0) {
-            const int64_t next = e < m_events.size() ? (m_events[e] >> 4) : pixel + 1;
+            const int64_t next = e < events.size() ? (events[e] >> 4) : pixel + 1;
             if (next > pixel + 1) push(pixel + 1, next - 1, 8 * depth);
         }
     }

@@ -57,6 +57,10 @@ private:
     static bool Settled(const SSpan& span);
     double SampleX(int64_t k) const;
     void AddInterval(int64_t from, int64_t to);
+    static constexpr int32_t kSampleRows = 8;
+    // The events of the row's sample rows (rising within each; sample row j
+    // ends at rowEnds[j + 1]) as one rising list.
+    const std::vector<int64_t>& MergeRows(const size_t (&rowEnds)[kSampleRows + 1]);
 
     SRingSampler m_sampler{1.0, 1.0, 1.0, 0.0, 0.0, 0.0};
     SEllipseForm m_outer, m_inner;
@@ -66,7 +70,7 @@ private:
     // Where the depth of the sample columns changes: the sample index
     // doubled, plus 1 where it grows (only the index orders them: events on
     // one index cancel out within one pixel).
-    std::vector<int64_t> m_events;
+    std::vector<int64_t> m_events, m_merged;
     int64_t m_openFrom = -1, m_openTo = -1;
     // The solves of the rows above the centre, rising; the rows below take
     // them in falling order, so the ones passed over are dropped.
