@@ -177,19 +177,6 @@ bool CEllipseRows::Solve(const SEllipseForm& form, double inverseA, double y, SS
     return true;
 }
 
-void CEllipseRows::AddInterval(int64_t from, int64_t to) {
-    if (m_openTo == from) {
-        m_openTo = to;
-        return;
-    }
-    if (m_openFrom < m_openTo) {
-        m_events.push_back(m_openFrom * 2 + 1);
-        m_events.push_back(m_openTo * 2);
-    }
-    m_openFrom = from;
-    m_openTo = to;
-}
-
 const std::vector<int64_t>& CEllipseRows::MergeRows(const size_t (&rowEnds)[kSampleRows + 1]) {
     // Mostly every sample row has as many events, the e-th of each lying
     // near the others' e-th (the same edge of the ring, a little further on

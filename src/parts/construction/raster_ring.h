@@ -56,7 +56,20 @@ private:
     // Every sample of the span surely in or surely out.
     static bool Settled(const SSpan& span);
     double SampleX(int64_t k) const;
-    void AddInterval(int64_t from, int64_t to);
+    // Sample columns [from, to) of one sample row, rising; (-2, -2) closes
+    // the row. Inline: a row adds a few for each of its sample rows.
+    void AddInterval(int64_t from, int64_t to) {
+        if (m_openTo == from) {
+            m_openTo = to;
+            return;
+        }
+        if (m_openFrom < m_openTo) {
+            m_events.push_back(m_openFrom * 2 + 1);
+            m_events.push_back(m_openTo * 2);
+        }
+        m_openFrom = from;
+        m_openTo = to;
+    }
     static constexpr int32_t kSampleRows = 8;
     // The events of the row's sample rows (rising within each; sample row j
     // ends at rowEnds[j + 1]) as one rising list.

@@ -176,8 +176,11 @@ void SEllipseForm::Make(double inverseRx, double inverseRy, double cos, double s
     // x scale / min(x2, y2) holds it a hundred times over.
     const double least = std::min(x2, y2) * (cos * cos + sin * sin);
     margin = least > 0.0 ? 1e-12 * scale / least : 1.0;
+    bOverA = b / a;
+    bOverC = b / c;
     usable = std::isfinite(a) && std::isfinite(b) && std::isfinite(c) && std::isfinite(scale) && least > 0.0 &&
-             std::isfinite(margin) && margin <= 1e-6 && a > 0.0 && c > 0.0;
+             std::isfinite(margin) && margin <= 1e-6 && a > 0.0 && c > 0.0 && std::isfinite(bOverA) &&
+             std::isfinite(bOverC);
 }
 
 int32_t SEllipseForm::SlopeSign(double x, double y) const {
@@ -197,10 +200,13 @@ double SEllipseForm::MinOver(double x0, double x1, double y0, double y1) const {
     if (x0 <= 0.0 && 0.0 <= x1 && y0 <= 0.0 && 0.0 <= y1) return 0.0;
     // Without the centre inside, the least value lies on a side: at the
     // side's own minimum, held to the side.
-    double least = At(std::clamp(-b * y0 / a, x0, x1), y0);
-    least = std::min(least, At(std::clamp(-b * y1 / a, x0, x1), y1));
-    least = std::min(least, At(x0, std::clamp(-b * x0 / c, y0, y1)));
-    return std::min(least, At(x1, std::clamp(-b * x1 / c, y0, y1)));
+    // The place of each side's minimum is rounded either way; the value
+    // there exceeds the true least by the square of that rounding, far
+    // inside the margin.
+    double least = At(std::clamp(-bOverA * y0, x0, x1), y0);
+    least = std::min(least, At(std::clamp(-bOverA * y1, x0, x1), y1));
+    least = std::min(least, At(x0, std::clamp(-bOverC * x0, y0, y1)));
+    return std::min(least, At(x1, std::clamp(-bOverC * x1, y0, y1)));
 }
 
 namespace {

@@ -145,6 +145,8 @@ struct SEllipseForm {
     // inverse rx^2 + inverse ry^2: bounds a, c and 2 |b|.
     double scale = 0.0;
     double margin = 1.0;
+    // b / a and b / c: where the form is least along a row or a column.
+    double bOverA = 0.0, bOverC = 0.0;
     bool usable = false;
 
     void Make(double inverseRx, double inverseRy, double cos, double sin);
