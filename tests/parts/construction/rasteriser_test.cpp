@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cmath>
+#include <functional>
 #include <map>
 #include <random>
 #include <vector>
@@ -419,6 +420,46 @@ TEST(CircleTest, OutlinesEllipsesAndClips) {
         const int32_t m = clip.Coverage(xy.first, xy.second);
         EXPECT_GE(m, 0);
         EXPECT_LE(c, m);
+    }
+}
+
+// One clip whose fields are changed between pixels limits by its new
+// fields, as a clip made with them would: the kind, each radius, the turn.
+TEST(CircleTest, AClipChangedBetweenPixelsLimitsByItsNewFields) {
+    using Clip = partsengine::SClipShape;
+    const auto fresh = [](const Clip& from) {
+        Clip clip;
+        clip.kind = from.kind;
+        clip.cx = from.cx;
+        clip.cy = from.cy;
+        clip.innerRx = from.innerRx;
+        clip.innerRy = from.innerRy;
+        clip.outerRx = from.outerRx;
+        clip.outerRy = from.outerRy;
+        clip.cosine = from.cosine;
+        clip.sine = from.sine;
+        return clip;
+    };
+    const std::function<void(Clip&)> edits[] = {
+        [](Clip& c) { c.kind = Clip::kRing; },
+        [](Clip& c) { c.innerRx = 5.0; },
+        [](Clip& c) { c.innerRy = 3.5; },
+        [](Clip& c) { c.outerRx = 9.0; },
+        [](Clip& c) { c.outerRy = 6.0; },
+        [](Clip& c) { c.cosine = std::cos(0.5); },
+        [](Clip& c) { c.sine = std::sin(0.5); },
+        [](Clip& c) { c.cx = 14.25; },
+        [](Clip& c) { c.kind = Clip::kEllipse; },
+        [](Clip& c) { c.kind = 0; },
+    };
+    Clip clip = partsengine::MakeEllipseClip(8.0, 7.0, 1.0, 0.0, 12.5, 12.5);
+    for (size_t e = 0; e < std::size(edits); ++e) {
+        (void)clip.Coverage(12, 12);
+        edits[e](clip);
+        const Clip made = fresh(clip);
+        for (int32_t y = 0; y < 26; ++y)
+            for (int32_t x = 0; x < 26; ++x)
+                ASSERT_EQ(clip.Coverage(x, y), made.Coverage(x, y)) << "edit " << e << " at " << x << ", " << y;
     }
 }
 
