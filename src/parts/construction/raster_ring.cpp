@@ -81,15 +81,15 @@ CEllipseRows::SSpan CEllipseRows::Mirrored(const SSpan& span) const {
     return mirrored;
 }
 
-bool CEllipseRows::SolveShared(int32_t form, double y, SSpan& span) {
+bool CEllipseRows::SolveShared(int32_t form, double y, SSpan& span, const SRoots* roots) {
     const SEllipseForm& f = form == 0 ? m_outer : m_inner;
     const double inverseA = form == 0 ? m_outerInverseA : m_innerInverseA;
-    if (!m_mirror) return Solve(f, inverseA, y, span);
+    if (!m_mirror) return Solve(f, inverseA, y, span, roots);
     const int64_t row = m_sampleRow;
     if (2 * row < m_rowMirror) {
         if (m_solved.empty() || m_solved.back().row != row) m_solved.push_back({row, {}, {0, 0}});
         SSolved& solved = m_solved.back();
-        const bool ok = Solve(f, inverseA, y, span);
+        const bool ok = Solve(f, inverseA, y, span, roots);
         solved.spans[form] = span;
         solved.state[form] = ok ? 1 : 2;
         return ok;
@@ -103,7 +103,7 @@ bool CEllipseRows::SolveShared(int32_t form, double y, SSpan& span) {
             return true;
         }
     }
-    return Solve(f, inverseA, y, span);
+    return Solve(f, inverseA, y, span, roots);
 }
 
 double CEllipseRows::SampleX(int64_t k) const {
@@ -117,23 +117,36 @@ bool CEllipseRows::Settled(const SSpan& span) {
     return span.outLeft + 1 >= span.outRight;
 }
 
-bool CEllipseRows::Solve(const SEllipseForm& form, double inverseA, double y, SSpan& span) const {
+CEllipseRows::SRoots CEllipseRows::Roots(const SEllipseForm& form, double inverseA, double y) const {
     // The roots only place the proofs: a rounded inverse does.
     const double by = form.b * y;
     const double vertex = -by * inverseA;
     const double disc = by * by - form.a * (form.c * y * y - 1.0);
     const double half = disc > 0.0 ? std::sqrt(disc) * inverseA : 0.0;
-    if (!std::isfinite(vertex) || !std::isfinite(half)) return false;
+    SRoots roots;
+    if (!std::isfinite(vertex) || !std::isfinite(half)) return roots;
     const double top = double(m_samples) + 4.0;
     const auto index = [&](double x) { return std::clamp((x - m_base) * 8.0, -4.0, top); };
     const double t1 = index(vertex - half), t2 = index(vertex + half);
-    int64_t left = Floor(t1), right = Ceil(t2);
-    if (right <= left) right = left + 1;
+    roots.left = Floor(t1);
+    roots.right = Ceil(t2);
+    if (roots.right <= roots.left) roots.right = roots.left + 1;
+    roots.real = disc > 0.0;
+    roots.finite = true;
+    return roots;
+}
+
+bool CEllipseRows::Solve(const SEllipseForm& form, double inverseA, double y, SSpan& span,
+                         const SRoots* given) const {
+    const SRoots roots = given ? *given : Roots(form, inverseA, y);
+    if (!roots.finite) return false;
+    const bool real = roots.real;
+    int64_t left = roots.left, right = roots.right;
     // The form is convex along the row: two samples surely in hold every
     // sample between them in.
     span.inFirst = 0;
     span.inLast = -1;
-    if (disc > 0.0) {
+    if (real) {
         int64_t first = std::max<int64_t>(left + 1, 0), last = std::min<int64_t>(right - 1, m_samples - 1);
         for (int32_t steps = 0; first <= last && !form.SurelyIn(form.At(SampleX(first), y)); ++steps) {
             if (steps == kProofSteps) return false;
@@ -232,6 +245,18 @@ bool CEllipseRows::Row(double dy, std::vector<SCountRun>& runs) {
     if (m_outer.SurelyOut(m_outer.MinOver(x0, x1, dy, y1))) return true;
     const bool clearOfInner = m_sampler.hasInner && m_inner.SurelyOut(m_inner.MinOver(x0, x1, dy, y1));
     const int64_t firstSampleRow = m_mirror ? int64_t((dy + m_m) * 8.0) : 0;
+    const bool solveInner = m_sampler.hasInner && !clearOfInner;
+    // Rows that solve every sample row work out all their roots first: the
+    // square roots then overlap instead of each waiting on the last proof.
+    SRoots roots[2][kSampleRows];
+    const bool batch = !m_mirror || 2 * (firstSampleRow + kSampleRows - 1) < m_rowMirror;
+    if (batch) {
+        for (int32_t j = 0; j < kSampleRows; ++j) {
+            const double y = dy + j * kSampleStep;
+            roots[0][j] = Roots(m_outer, m_outerInverseA, y);
+            if (solveInner) roots[1][j] = Roots(m_inner, m_innerInverseA, y);
+        }
+    }
     // Each sample row's events come out rising; where each one's end.
     size_t rowEnds[kSampleRows + 1] = {0};
     for (int32_t j = 0; j < kSampleRows; ++j) {
@@ -239,8 +264,8 @@ bool CEllipseRows::Row(double dy, std::vector<SCountRun>& runs) {
         m_sampleRow = firstSampleRow + j;
         SSpan outer, inner;
         inner.outLeft = m_samples;
-        if (!SolveShared(0, y, outer)) return false;
-        if (m_sampler.hasInner && !clearOfInner && !SolveShared(1, y, inner)) return false;
+        if (!SolveShared(0, y, outer, batch ? &roots[0][j] : nullptr)) return false;
+        if (solveInner && !SolveShared(1, y, inner, batch ? &roots[1][j] : nullptr)) return false;
         m_openFrom = m_openTo = -1;
         if (Settled(outer) && Settled(inner)) {
             // No sample to count: the outer stretch less the inner one.

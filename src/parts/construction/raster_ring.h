@@ -47,10 +47,19 @@ private:
     struct SSpan {
         int64_t outLeft = -1, inFirst = 0, inLast = -1, outRight = 0;
     };
-    bool Solve(const SEllipseForm& form, double inverseA, double y, SSpan& span) const;
+    // Where a sample row's proofs start: the samples beside the form's roots
+    // (real false: no root, no sample in); finite false when the row has to
+    // be counted.
+    struct SRoots {
+        int64_t left = 0, right = 0;
+        bool real = false, finite = false;
+    };
+    SRoots Roots(const SEllipseForm& form, double inverseA, double y) const;
+    // The span of sample row y, from its roots when given (else worked out).
+    bool Solve(const SEllipseForm& form, double inverseA, double y, SSpan& span, const SRoots* roots) const;
     // Solve, or the span of its mirror row solved before (key: the sample
     // row's index from the scan's start, form 0 outer, 1 inner).
-    bool SolveShared(int32_t form, double y, SSpan& span);
+    bool SolveShared(int32_t form, double y, SSpan& span, const SRoots* roots);
     // What span says of sample row y, said of sample row -y.
     SSpan Mirrored(const SSpan& span) const;
     // Every sample of the span surely in or surely out.
