@@ -12,7 +12,6 @@ namespace partsengine::rasteriser {
 
 namespace {
 
-constexpr int32_t kSampleRows = 8;
 constexpr double kSampleStep = 0.125;
 // Samples a proof may step over before the row is counted the long way.
 constexpr int32_t kProofSteps = 16;
