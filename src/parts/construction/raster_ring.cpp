@@ -475,7 +475,10 @@ void CWindowRow::Split(int64_t first, int64_t last, int32_t p0, int32_t p1,
     Split(mid + 1, last, Piece(mid + 1), p1, out);
 }
 
-void ScanEllipse(const SEllipseScan& scan, const RunPut& put) {
+namespace {
+
+template <typename Put>
+void ScanEllipseWith(const SEllipseScan& scan, const Put& put) {
     IShapeTarget* surface = scan.surface;
     const int32_t width = surface->GetWidth(), height = surface->GetHeight();
     const auto at = [&](double centre, int64_t i) {
@@ -535,6 +538,19 @@ void ScanEllipse(const SEllipseScan& scan, const RunPut& put) {
             if (coverage > 0) put(ScanPixel(x), py, 1, coverage);
         }
     }
+}
+
+}  // namespace
+
+void ScanEllipse(const SEllipseScan& scan, const RunPut& put) { ScanEllipseWith(scan, put); }
+
+void ScanEllipse(const SEllipseScan& scan, CCoverageMap& map) {
+    ScanEllipseWith(scan, [&map](int32_t x, int32_t y, int32_t count, int32_t coverage) {
+        if (count == 1)
+            map.Put(x, y, coverage);
+        else
+            map.PutRun(x, y, count, coverage);
+    });
 }
 
 }  // namespace partsengine::rasteriser

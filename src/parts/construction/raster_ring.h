@@ -197,5 +197,8 @@ struct SEllipseScan {
 using RunPut = std::function<void(int32_t x, int32_t y, int32_t count, int32_t coverage)>;
 // Puts what the scan's loops would put, position by position, in their order.
 void ScanEllipse(const SEllipseScan& scan, const RunPut& put);
+// The same put into the coverage map (a single position with Put, a run with
+// PutRun), called directly.
+void ScanEllipse(const SEllipseScan& scan, CCoverageMap& map);
 
 }  // namespace partsengine::rasteriser
