@@ -169,7 +169,8 @@ private:
     int32_t PieceOfValue(double units) const;
     bool PieceIn(int32_t piece) const;
     bool LiteralIn(int64_t i) const;
-    void Split(int64_t first, int64_t last, int32_t p0, int32_t p1, std::vector<std::pair<int64_t, int64_t>>& out) const;
+    void Split(int64_t first, int64_t last, int32_t p0, int32_t p1,
+               std::vector<std::pair<int64_t, int64_t>>& out) const;
     static void Add(int64_t from, int64_t to, std::vector<std::pair<int64_t, int64_t>>& out);
 
     const SArcState& m_state;
