@@ -132,13 +132,7 @@ void SampleArcRing(const SArcParams& params, const SArcState& state) {
     scan.sampler = SRingSampler(orx, ory, c, s, irx, iry);
     scan.grouped = true;
     scan.window = &state;
-    CCoverageMap& map = surface->GetCoverageMap();
-    ScanEllipse(scan, [&map](int32_t x, int32_t y, int32_t count, int32_t coverage) {
-        if (count == 1)
-            map.Put(x, y, coverage);
-        else
-            map.PutRun(x, y, count, coverage);
-    });
+    ScanEllipse(scan, surface->GetCoverageMap());
 }
 
 double ArcCapRadius(int32_t width) {

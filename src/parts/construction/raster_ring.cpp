@@ -1,7 +1,9 @@
 #include "parts/construction/raster_ring.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
+#include <optional>
 
 #include "foundation/float_to_int.h"
 #include "parts/construction/raster_scan.h"
@@ -10,7 +12,6 @@ namespace partsengine::rasteriser {
 
 namespace {
 
-constexpr int32_t kSampleRows = 8;
 constexpr double kSampleStep = 0.125;
 // Samples a proof may step over before the row is counted the long way.
 constexpr int32_t kProofSteps = 16;
@@ -79,15 +80,15 @@ CEllipseRows::SSpan CEllipseRows::Mirrored(const SSpan& span) const {
     return mirrored;
 }
 
-bool CEllipseRows::SolveShared(int32_t form, double y, SSpan& span) {
+bool CEllipseRows::SolveShared(int32_t form, double y, SSpan& span, const SRoots* roots) {
     const SEllipseForm& f = form == 0 ? m_outer : m_inner;
     const double inverseA = form == 0 ? m_outerInverseA : m_innerInverseA;
-    if (!m_mirror) return Solve(f, inverseA, y, span);
+    if (!m_mirror) return Solve(f, inverseA, y, span, roots);
     const int64_t row = m_sampleRow;
     if (2 * row < m_rowMirror) {
         if (m_solved.empty() || m_solved.back().row != row) m_solved.push_back({row, {}, {0, 0}});
         SSolved& solved = m_solved.back();
-        const bool ok = Solve(f, inverseA, y, span);
+        const bool ok = Solve(f, inverseA, y, span, roots);
         solved.spans[form] = span;
         solved.state[form] = ok ? 1 : 2;
         return ok;
@@ -101,7 +102,7 @@ bool CEllipseRows::SolveShared(int32_t form, double y, SSpan& span) {
             return true;
         }
     }
-    return Solve(f, inverseA, y, span);
+    return Solve(f, inverseA, y, span, roots);
 }
 
 double CEllipseRows::SampleX(int64_t k) const {
@@ -115,23 +116,36 @@ bool CEllipseRows::Settled(const SSpan& span) {
     return span.outLeft + 1 >= span.outRight;
 }
 
-bool CEllipseRows::Solve(const SEllipseForm& form, double inverseA, double y, SSpan& span) const {
+CEllipseRows::SRoots CEllipseRows::Roots(const SEllipseForm& form, double inverseA, double y) const {
     // The roots only place the proofs: a rounded inverse does.
     const double by = form.b * y;
     const double vertex = -by * inverseA;
     const double disc = by * by - form.a * (form.c * y * y - 1.0);
     const double half = disc > 0.0 ? std::sqrt(disc) * inverseA : 0.0;
-    if (!std::isfinite(vertex) || !std::isfinite(half)) return false;
+    SRoots roots;
+    if (!std::isfinite(vertex) || !std::isfinite(half)) return roots;
     const double top = double(m_samples) + 4.0;
     const auto index = [&](double x) { return std::clamp((x - m_base) * 8.0, -4.0, top); };
     const double t1 = index(vertex - half), t2 = index(vertex + half);
-    int64_t left = Floor(t1), right = Ceil(t2);
-    if (right <= left) right = left + 1;
+    roots.left = Floor(t1);
+    roots.right = Ceil(t2);
+    if (roots.right <= roots.left) roots.right = roots.left + 1;
+    roots.real = disc > 0.0;
+    roots.finite = true;
+    return roots;
+}
+
+bool CEllipseRows::Solve(const SEllipseForm& form, double inverseA, double y, SSpan& span,
+                         const SRoots* given) const {
+    const SRoots roots = given ? *given : Roots(form, inverseA, y);
+    if (!roots.finite) return false;
+    const bool real = roots.real;
+    int64_t left = roots.left, right = roots.right;
     // The form is convex along the row: two samples surely in hold every
     // sample between them in.
     span.inFirst = 0;
     span.inLast = -1;
-    if (disc > 0.0) {
+    if (real) {
         int64_t first = std::max<int64_t>(left + 1, 0), last = std::min<int64_t>(right - 1, m_samples - 1);
         for (int32_t steps = 0; first <= last && !form.SurelyIn(form.At(SampleX(first), y)); ++steps) {
             if (steps == kProofSteps) return false;
@@ -175,17 +189,46 @@ bool CEllipseRows::Solve(const SEllipseForm& form, double inverseA, double y, SS
     return true;
 }
 
-void CEllipseRows::AddInterval(int64_t from, int64_t to) {
-    if (m_openTo == from) {
-        m_openTo = to;
-        return;
+const std::vector<int64_t>& CEllipseRows::MergeRows(const size_t (&rowEnds)[kSampleRows + 1]) {
+    // Mostly every sample row has as many events, the e-th of each lying
+    // near the others' e-th (the same edge of the ring, a little further on
+    // from one sample row to the next). Then sorting each e-th apart, and
+    // finding no e-th above any (e + 1)-th, sorts the whole.
+    const size_t count = rowEnds[1];
+    bool columns = count <= 8;
+    for (int32_t j = 1; columns && j < kSampleRows; ++j) columns = rowEnds[j + 1] - rowEnds[j] == count;
+    if (columns) {
+        m_merged.resize(count * kSampleRows);
+        int64_t* out = m_merged.data();
+        const int64_t* in = m_events.data();
+        int64_t below = INT64_MIN;
+        for (size_t e = 0; columns && e < count; ++e, out += kSampleRows) {
+            // An edge moves one way over a few sample rows: rising or
+            // falling as they come, else sorted.
+            int64_t v[kSampleRows];
+            bool rising = true, falling = true;
+            for (int32_t j = 0; j < kSampleRows; ++j) {
+                v[j] = in[size_t(j) * count + e];
+                if (j > 0) {
+                    rising &= v[j - 1] <= v[j];
+                    falling &= v[j - 1] >= v[j];
+                }
+            }
+            if (rising) {
+                std::copy(v, v + kSampleRows, out);
+            } else if (falling) {
+                std::reverse_copy(v, v + kSampleRows, out);
+            } else {
+                std::sort(v, v + kSampleRows);
+                std::copy(v, v + kSampleRows, out);
+            }
+            columns = out[0] >= below;
+            below = out[kSampleRows - 1];
+        }
+        if (columns) return m_merged;
     }
-    if (m_openFrom < m_openTo) {
-        m_events.push_back(m_openFrom * 2 + 1);
-        m_events.push_back(m_openTo * 2);
-    }
-    m_openFrom = from;
-    m_openTo = to;
+    std::sort(m_events.begin(), m_events.end());
+    return m_events;
 }
 
 bool CEllipseRows::Row(double dy, std::vector<SCountRun>& runs) {
@@ -201,13 +244,27 @@ bool CEllipseRows::Row(double dy, std::vector<SCountRun>& runs) {
     if (m_outer.SurelyOut(m_outer.MinOver(x0, x1, dy, y1))) return true;
     const bool clearOfInner = m_sampler.hasInner && m_inner.SurelyOut(m_inner.MinOver(x0, x1, dy, y1));
     const int64_t firstSampleRow = m_mirror ? int64_t((dy + m_m) * 8.0) : 0;
+    const bool solveInner = m_sampler.hasInner && !clearOfInner;
+    // Rows that solve every sample row work out all their roots first: the
+    // square roots then overlap instead of each waiting on the last proof.
+    SRoots roots[2][kSampleRows];
+    const bool batch = !m_mirror || 2 * (firstSampleRow + kSampleRows - 1) < m_rowMirror;
+    if (batch) {
+        for (int32_t j = 0; j < kSampleRows; ++j) {
+            const double y = dy + j * kSampleStep;
+            roots[0][j] = Roots(m_outer, m_outerInverseA, y);
+            if (solveInner) roots[1][j] = Roots(m_inner, m_innerInverseA, y);
+        }
+    }
+    // Each sample row's events come out rising; where each one's end.
+    size_t rowEnds[kSampleRows + 1] = {0};
     for (int32_t j = 0; j < kSampleRows; ++j) {
         const double y = dy + j * kSampleStep;
         m_sampleRow = firstSampleRow + j;
         SSpan outer, inner;
         inner.outLeft = m_samples;
-        if (!SolveShared(0, y, outer)) return false;
-        if (m_sampler.hasInner && !clearOfInner && !SolveShared(1, y, inner)) return false;
+        if (!SolveShared(0, y, outer, batch ? &roots[0][j] : nullptr)) return false;
+        if (solveInner && !SolveShared(1, y, inner, batch ? &roots[1][j] : nullptr)) return false;
         m_openFrom = m_openTo = -1;
         if (Settled(outer) && Settled(inner)) {
             // No sample to count: the outer stretch less the inner one.
@@ -220,6 +277,7 @@ bool CEllipseRows::Row(double dy, std::vector<SCountRun>& runs) {
                 if (ib < ob) AddInterval(ib, ob);
             }
             AddInterval(-2, -2);
+            rowEnds[j + 1] = m_events.size();
             continue;
         }
         // Where either span changes side; between two cuts both keep theirs.
@@ -259,10 +317,11 @@ bool CEllipseRows::Row(double dy, std::vector<SCountRun>& runs) {
                 if (m_sampler.In(SampleX(k), y)) AddInterval(k, k + 1);
         }
         AddInterval(-2, -2);
+        rowEnds[j + 1] = m_events.size();
     }
     // The sample columns' depth (how many of the 8 rows hold them) changes
     // only at the events: a pixel holding none has 8 x depth samples.
-    std::sort(m_events.begin(), m_events.end());
+    const std::vector<int64_t>& events = MergeRows(rowEnds);
     const auto push = [&](int64_t from, int64_t to, int32_t n) {
         if (!runs.empty() && runs.back().count == n && runs.back().last + 1 == m_first + from) {
             runs.back().last = m_first + to;
@@ -272,21 +331,21 @@ bool CEllipseRows::Row(double dy, std::vector<SCountRun>& runs) {
     };
     int32_t depth = 0;
     size_t e = 0;
-    while (e < m_events.size()) {
-        const int64_t pixel = m_events[e] >> 4;
+    while (e < events.size()) {
+        const int64_t pixel = events[e] >> 4;
         const int64_t end = pixel * 8 + 8;
         int64_t at = pixel * 8;
         int32_t n = 0;
-        for (; e < m_events.size() && (m_events[e] >> 1) < end; ++e) {
-            const int64_t k = m_events[e] >> 1;
+        for (; e < events.size() && (events[e] >> 1) < end; ++e) {
+            const int64_t k = events[e] >> 1;
             n += depth * int32_t(k - at);
             at = k;
-            depth += (m_events[e] & 1) ? 1 : -1;
+            depth += (events[e] & 1) ? 1 : -1;
         }
         n += depth * int32_t(end - at);
         if (n > 0) push(pixel, pixel, n);
         if (depth > 0) {
-            const int64_t next = e < m_events.size() ? (m_events[e] >> 4) : pixel + 1;
+            const int64_t next = e < events.size() ? (events[e] >> 4) : pixel + 1;
             if (next > pixel + 1) push(pixel + 1, next - 1, 8 * depth);
         }
     }
@@ -314,19 +373,78 @@ void CScanPositions::Init(const std::function<double(int64_t)>& position, int64_
     }
 }
 
-CWindowRow::CWindowRow(const SArcState& state, double centreX, double m, double py)
-    : m_state(state), m_centreX(centreX), m_m(m), m_py(py) {}
+namespace {
+
+// A turn in pseudo-angle units 0..4, rising with the screen angle as the
+// angle units do (0 along +x, 1 along +y, 2 along -x, 3 along -y): one
+// quadrant's r sin t / (r sin t + r cos t) has a slope 1 / (1 + sin 2t) in
+// t, between 1/2 and 1.
+double PseudoAngle(double x, double y) {
+    if (y >= 0.0) return x >= 0.0 ? y / (x + y) : 1.0 - x / (y - x);
+    return x < 0.0 ? 2.0 - y / (-x - y) : 3.0 + x / (x - y);
+}
+
+// A window edge (whole units, up to a turn and one unit) as a pseudo-angle;
+// past a whole turn it stays past every point's.
+double PseudoEdge(double units) {
+    if (units <= 0.0) return units;
+    if (units >= 65536.0) return 4.0 + (units - 65536.0);
+    const double radians = units * (2.0 * 3.141592653589793 / 65536.0);
+    return PseudoAngle(std::cos(radians), std::sin(radians));
+}
+
+// Half a unit in radians. A pseudo-angle this far from an edge's lies at
+// least as far in angle (its slope is at most 1), well past the quarter unit
+// the truncated units need and the rounding of atan2 and of these sums.
+constexpr double kPseudoMargin = 0.5 * 2.0 * 3.141592653589793 / 65536.0;
+
+}  // namespace
+
+CWindowRow::CWindowRow(const SArcState& state, double centreX, double m)
+    : m_state(state), m_centreX(centreX), m_m(m) {
+    m_edgeA = PseudoEdge(state.startUnits);
+    m_edgeB = PseudoEdge(double(state.endUnits) + 1.0);
+}
+
+void CWindowRow::SetRow(double py) {
+    m_py = py;
+    m_dy = py - m_state.cy;
+    // On the centre's row the angle jumps from a half turn to 0. Rows so
+    // near it that atan2 could round to -0 (a whole turn taken for 0), or
+    // offsets whose sums could overflow, keep atan2 too.
+    const double size = std::fabs(m_dy);
+    m_pseudo = size > 1e-100 && size < 1e300;
+}
 
 double CWindowRow::Value(int64_t i) const {
     return PixelAngleValue(m_centreX + (double(i) - m_m), m_py, m_state.cx, m_state.cy);
 }
 
-int32_t CWindowRow::Piece(double units) const {
+int32_t CWindowRow::PieceOfValue(double units) const {
     // The window's edges in units before truncation; a value clearly
     // between two of them keeps one side of the window.
     const double a = m_state.startUnits, b = double(m_state.endUnits) + 1.0;
     if (std::fabs(units - a) < 0.25 || std::fabs(units - b) < 0.25 || !std::isfinite(units)) return -1;
     return int32_t(units > a) + int32_t(units > b);
+}
+
+int32_t CWindowRow::Piece(int64_t i) const {
+    if (!m_pseudo) return PieceOfValue(Value(i));
+    // The offset atan2 would be given, as it would be given it.
+    const double dx = (m_centreX + (double(i) - m_m)) - m_state.cx;
+    if (!(std::fabs(dx) < 1e300)) return PieceOfValue(Value(i));
+    const double p = PseudoAngle(dx, m_dy);
+    if (!(std::fabs(p - m_edgeA) > kPseudoMargin) || !(std::fabs(p - m_edgeB) > kPseudoMargin)) return -1;
+    return int32_t(p > m_edgeA) + int32_t(p > m_edgeB);
+}
+
+bool CWindowRow::PieceIn(int32_t piece) const {
+    // What the truncated units of any value in the piece give the window:
+    // between the edges when the window does not wrap, outside them when it
+    // does.
+    const int32_t start = m_state.startUnits, end = m_state.endUnits;
+    if (start < 0 || end < 0) return false;
+    return end >= start ? piece == 1 : piece != 1;
 }
 
 bool CWindowRow::LiteralIn(int64_t i) const {
@@ -341,11 +459,10 @@ void CWindowRow::Add(int64_t from, int64_t to, std::vector<std::pair<int64_t, in
     out.emplace_back(from, to);
 }
 
-void CWindowRow::Split(int64_t first, int64_t last, double u0, double u1,
+void CWindowRow::Split(int64_t first, int64_t last, int32_t p0, int32_t p1,
                        std::vector<std::pair<int64_t, int64_t>>& out) const {
-    const int32_t p0 = Piece(u0);
-    if (p0 >= 0 && p0 == Piece(u1)) {
-        if (IsInAngleWindow(common::DoubleToInt(u0), m_state.startUnits, m_state.endUnits)) Add(first, last, out);
+    if (p0 >= 0 && p0 == p1) {
+        if (PieceIn(p0)) Add(first, last, out);
         return;
     }
     if (last - first <= 1) {
@@ -354,11 +471,14 @@ void CWindowRow::Split(int64_t first, int64_t last, double u0, double u1,
         return;
     }
     const int64_t mid = first + (last - first) / 2;
-    Split(first, mid, u0, Value(mid), out);
-    Split(mid + 1, last, Value(mid + 1), u1, out);
+    Split(first, mid, p0, Piece(mid), out);
+    Split(mid + 1, last, Piece(mid + 1), p1, out);
 }
 
-void ScanEllipse(const SEllipseScan& scan, const RunPut& put) {
+namespace {
+
+template <typename Put>
+void ScanEllipseWith(const SEllipseScan& scan, const Put& put) {
     IShapeTarget* surface = scan.surface;
     const int32_t width = surface->GetWidth(), height = surface->GetHeight();
     const auto at = [&](double centre, int64_t i) {
@@ -375,6 +495,8 @@ void ScanEllipse(const SEllipseScan& scan, const RunPut& put) {
     if (fast) columns.Init([&](int64_t i) { return at(scan.cx, i); }, colFirst, colEnd, width);
     std::vector<SCountRun> runs;
     std::vector<std::pair<int64_t, int64_t>> ranges;
+    std::optional<CWindowRow> window;
+    if (fast && scan.window) window.emplace(*scan.window, scan.cx, scan.m);
     for (int64_t j = rowFirst; j < rowEnd; ++j) {
         const double y = at(scan.cy, j);
         if (!InScanRange(y, height)) continue;
@@ -393,12 +515,12 @@ void ScanEllipse(const SEllipseScan& scan, const RunPut& put) {
             }
             // Each stretch of neighbouring runs apart: a window edge across
             // the ring's hole needs no settling.
-            const CWindowRow window(*scan.window, scan.cx, scan.m, y);
+            window->SetRow(y);
             for (size_t g = 0; g < runs.size();) {
                 size_t end = g + 1;
                 while (end < runs.size() && runs[end].first == runs[end - 1].last + 1) ++end;
                 size_t r = g;
-                window.Ranges(runs[g].first, runs[end - 1].last, ranges, [&](int64_t from, int64_t to) {
+                window->Ranges(runs[g].first, runs[end - 1].last, ranges, [&](int64_t from, int64_t to) {
                     while (r < end && runs[r].last < from) ++r;
                     for (size_t q = r; q < end && runs[q].first <= to; ++q)
                         write(std::max(from, runs[q].first), std::min(to, runs[q].last), runs[q].count);
@@ -416,6 +538,19 @@ void ScanEllipse(const SEllipseScan& scan, const RunPut& put) {
             if (coverage > 0) put(ScanPixel(x), py, 1, coverage);
         }
     }
+}
+
+}  // namespace
+
+void ScanEllipse(const SEllipseScan& scan, const RunPut& put) { ScanEllipseWith(scan, put); }
+
+void ScanEllipse(const SEllipseScan& scan, CCoverageMap& map) {
+    ScanEllipseWith(scan, [&map](int32_t x, int32_t y, int32_t count, int32_t coverage) {
+        if (count == 1)
+            map.Put(x, y, coverage);
+        else
+            map.PutRun(x, y, count, coverage);
+    });
 }
 
 }  // namespace partsengine::rasteriser

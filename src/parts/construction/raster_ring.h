@@ -47,16 +47,42 @@ private:
     struct SSpan {
         int64_t outLeft = -1, inFirst = 0, inLast = -1, outRight = 0;
     };
-    bool Solve(const SEllipseForm& form, double inverseA, double y, SSpan& span) const;
+    // Where a sample row's proofs start: the samples beside the form's roots
+    // (real false: no root, no sample in); finite false when the row has to
+    // be counted.
+    struct SRoots {
+        int64_t left = 0, right = 0;
+        bool real = false, finite = false;
+    };
+    SRoots Roots(const SEllipseForm& form, double inverseA, double y) const;
+    // The span of sample row y, from its roots when given (else worked out).
+    bool Solve(const SEllipseForm& form, double inverseA, double y, SSpan& span, const SRoots* roots) const;
     // Solve, or the span of its mirror row solved before (key: the sample
     // row's index from the scan's start, form 0 outer, 1 inner).
-    bool SolveShared(int32_t form, double y, SSpan& span);
+    bool SolveShared(int32_t form, double y, SSpan& span, const SRoots* roots);
     // What span says of sample row y, said of sample row -y.
     SSpan Mirrored(const SSpan& span) const;
     // Every sample of the span surely in or surely out.
     static bool Settled(const SSpan& span);
     double SampleX(int64_t k) const;
-    void AddInterval(int64_t from, int64_t to);
+    // Sample columns [from, to) of one sample row, rising; (-2, -2) closes
+    // the row. Inline: a row adds a few for each of its sample rows.
+    void AddInterval(int64_t from, int64_t to) {
+        if (m_openTo == from) {
+            m_openTo = to;
+            return;
+        }
+        if (m_openFrom < m_openTo) {
+            m_events.push_back(m_openFrom * 2 + 1);
+            m_events.push_back(m_openTo * 2);
+        }
+        m_openFrom = from;
+        m_openTo = to;
+    }
+    static constexpr int32_t kSampleRows = 8;
+    // The events of the row's sample rows (rising within each; sample row j
+    // ends at rowEnds[j + 1]) as one rising list.
+    const std::vector<int64_t>& MergeRows(const size_t (&rowEnds)[kSampleRows + 1]);
 
     SRingSampler m_sampler{1.0, 1.0, 1.0, 0.0, 0.0, 0.0};
     SEllipseForm m_outer, m_inner;
@@ -66,7 +92,7 @@ private:
     // Where the depth of the sample columns changes: the sample index
     // doubled, plus 1 where it grows (only the index orders them: events on
     // one index cancel out within one pixel).
-    std::vector<int64_t> m_events;
+    std::vector<int64_t> m_events, m_merged;
     int64_t m_openFrom = -1, m_openTo = -1;
     // The solves of the rows above the centre, rising; the rows below take
     // them in falling order, so the ones passed over are dropped.
@@ -118,27 +144,41 @@ private:
 // whose angle about the state's centre lies in the window, as ranges. The
 // angle moves one way along a row, so both ends of a stretch clearly inside
 // one piece of the window (or of its outside) settle the stretch; near a
-// window edge each position is tested as the scan tests it.
+// window edge each position is tested as the scan tests it. Off the centre's
+// own row the pieces come from a pseudo-angle (one division, no atan2) that
+// grows with the angle and never faster, so a margin in it is at least as
+// wide in the angle.
 class CWindowRow {
 public:
-    CWindowRow(const SArcState& state, double centreX, double m, double py);
+    CWindowRow(const SArcState& state, double centreX, double m);
+    // The row at position py; the window's edges stay from row to row.
+    void SetRow(double py);
     // ranges is scratch storage, kept by the caller from row to row.
     template <typename Out>
     void Ranges(int64_t first, int64_t last, std::vector<std::pair<int64_t, int64_t>>& ranges, Out&& out) const {
         ranges.clear();
-        Split(first, last, Value(first), Value(last), ranges);
+        Split(first, last, Piece(first), Piece(last), ranges);
         for (const auto& [from, to] : ranges) out(from, to);
     }
 
 private:
     double Value(int64_t i) const;
-    int32_t Piece(double units) const;
+    // 0 before the window's first edge, 1 between its edges, 2 past the
+    // second; -1 too close to an edge to tell.
+    int32_t Piece(int64_t i) const;
+    int32_t PieceOfValue(double units) const;
+    bool PieceIn(int32_t piece) const;
     bool LiteralIn(int64_t i) const;
-    void Split(int64_t first, int64_t last, double u0, double u1, std::vector<std::pair<int64_t, int64_t>>& out) const;
+    void Split(int64_t first, int64_t last, int32_t p0, int32_t p1,
+               std::vector<std::pair<int64_t, int64_t>>& out) const;
     static void Add(int64_t from, int64_t to, std::vector<std::pair<int64_t, int64_t>>& out);
 
     const SArcState& m_state;
-    double m_centreX, m_m, m_py;
+    double m_centreX, m_m, m_py = 0.0;
+    // The row's offset from the centre, and the edges as pseudo-angles;
+    // m_pseudo false on the centre's row, where the angle jumps.
+    double m_dy = 0.0, m_edgeA = 0.0, m_edgeB = 0.0;
+    bool m_pseudo = false;
 };
 
 // A sampled scan over the bounding square of side n about (cx, cy): row j
@@ -158,5 +198,8 @@ struct SEllipseScan {
 using RunPut = std::function<void(int32_t x, int32_t y, int32_t count, int32_t coverage)>;
 // Puts what the scan's loops would put, position by position, in their order.
 void ScanEllipse(const SEllipseScan& scan, const RunPut& put);
+// The same put into the coverage map (a single position with Put, a run with
+// PutRun), called directly.
+void ScanEllipse(const SEllipseScan& scan, CCoverageMap& map);
 
 }  // namespace partsengine::rasteriser

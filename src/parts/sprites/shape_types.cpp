@@ -176,8 +176,11 @@ void SEllipseForm::Make(double inverseRx, double inverseRy, double cos, double s
     // x scale / min(x2, y2) holds it a hundred times over.
     const double least = std::min(x2, y2) * (cos * cos + sin * sin);
     margin = least > 0.0 ? 1e-12 * scale / least : 1.0;
+    bOverA = b / a;
+    bOverC = b / c;
     usable = std::isfinite(a) && std::isfinite(b) && std::isfinite(c) && std::isfinite(scale) && least > 0.0 &&
-             std::isfinite(margin) && margin <= 1e-6 && a > 0.0 && c > 0.0;
+             std::isfinite(margin) && margin <= 1e-6 && a > 0.0 && c > 0.0 && std::isfinite(bOverA) &&
+             std::isfinite(bOverC);
 }
 
 int32_t SEllipseForm::SlopeSign(double x, double y) const {
@@ -197,24 +200,30 @@ double SEllipseForm::MinOver(double x0, double x1, double y0, double y1) const {
     if (x0 <= 0.0 && 0.0 <= x1 && y0 <= 0.0 && 0.0 <= y1) return 0.0;
     // Without the centre inside, the least value lies on a side: at the
     // side's own minimum, held to the side.
-    double least = At(std::clamp(-b * y0 / a, x0, x1), y0);
-    least = std::min(least, At(std::clamp(-b * y1 / a, x0, x1), y1));
-    least = std::min(least, At(x0, std::clamp(-b * x0 / c, y0, y1)));
-    return std::min(least, At(x1, std::clamp(-b * x1 / c, y0, y1)));
+    // The place of each side's minimum is rounded either way; the value
+    // there exceeds the true least by the square of that rounding, far
+    // inside the margin.
+    double least = At(std::clamp(-bOverA * y0, x0, x1), y0);
+    least = std::min(least, At(std::clamp(-bOverA * y1, x0, x1), y1));
+    least = std::min(least, At(x0, std::clamp(-bOverC * x0, y0, y1)));
+    return std::min(least, At(x1, std::clamp(-bOverC * x1, y0, y1)));
 }
 
 namespace {
 
+// The sampler's forms: the outer ellipse's, and the inner's when it has
+// one.
+void MakeForms(const SRingSampler& sampler, SEllipseForm& outer, SEllipseForm& inner) {
+    outer.Make(sampler.iox, sampler.ioy, sampler.cosine, sampler.sine);
+    if (sampler.hasInner) inner.Make(sampler.iix, sampler.iiy, sampler.cosine, sampler.sine);
+}
+
 // 255 or 0 when the pixel's samples all lie in the ring (or all out), -1
 // when they have to be counted.
-int32_t WholeEllipsePixel(const SRingSampler& sampler, double dx, double dy) {
-    SEllipseForm outer, inner;
-    outer.Make(sampler.iox, sampler.ioy, sampler.cosine, sampler.sine);
+int32_t WholeEllipsePixel(const SRingSampler& sampler, const SEllipseForm& outer, const SEllipseForm& inner, double dx,
+                          double dy) {
     if (!outer.usable) return -1;
-    if (sampler.hasInner) {
-        inner.Make(sampler.iix, sampler.iiy, sampler.cosine, sampler.sine);
-        if (!inner.usable) return -1;
-    }
+    if (sampler.hasInner && !inner.usable) return -1;
     // The samples' offsets as the loops compute them lie within these.
     const double x1 = dx + 7 * kSampleStep, y1 = dy + 7 * kSampleStep;
     if (outer.SurelyOut(outer.MinOver(dx, x1, dy, y1))) return 0;
@@ -225,13 +234,7 @@ int32_t WholeEllipsePixel(const SRingSampler& sampler, double dx, double dy) {
     return -1;
 }
 
-}  // namespace
-
-int32_t SampledCoverage(const SRingSampler& sampler, double dx, double dy) {
-    if (!LiteralSampling()) {
-        const int32_t whole = WholeEllipsePixel(sampler, dx, dy);
-        if (whole >= 0) return whole;
-    }
+int32_t CountedCoverage(const SRingSampler& sampler, double dx, double dy) {
     int32_t n = 0;
     for (int32_t j = 0; j < kSamples; ++j) {
         const double y = dy + j * kSampleStep;
@@ -239,6 +242,27 @@ int32_t SampledCoverage(const SRingSampler& sampler, double dx, double dy) {
             if (sampler.In(dx + i * kSampleStep, y)) ++n;
     }
     return CountToCoverage(n);
+}
+
+}  // namespace
+
+int32_t SampledCoverage(const SRingSampler& sampler, double dx, double dy) {
+    if (!LiteralSampling()) {
+        SEllipseForm outer, inner;
+        MakeForms(sampler, outer, inner);
+        const int32_t whole = WholeEllipsePixel(sampler, outer, inner, dx, dy);
+        if (whole >= 0) return whole;
+    }
+    return CountedCoverage(sampler, dx, dy);
+}
+
+int32_t SampledCoverage(const SRingSampler& sampler, const SEllipseForm& outer, const SEllipseForm& inner, double dx,
+                        double dy) {
+    if (!LiteralSampling()) {
+        const int32_t whole = WholeEllipsePixel(sampler, outer, inner, dx, dy);
+        if (whole >= 0) return whole;
+    }
+    return CountedCoverage(sampler, dx, dy);
 }
 
 int32_t EllipseCoverage(double cos, double sin, double dx, double dy, double rx, double ry) {
@@ -251,13 +275,18 @@ int32_t EllipticRingCoverage(double outerRx, double outerRy, double cos, double 
 }
 
 int32_t SClipShape::Coverage(int32_t x, int32_t y) const {
-    int32_t c = 0;
-    if (kind == kRing)
-        c = EllipticRingCoverage(outerRx, outerRy, cosine, sine, x - cx, y - cy, innerRx, innerRy);
-    else if (kind == kEllipse)
-        c = EllipseCoverage(cosine, sine, x - cx, y - cy, outerRx, outerRy);
-    else
-        return -1;
+    if (kind != kRing && kind != kEllipse) return -1;
+    // A ring's sampler as EllipticRingCoverage makes it, an ellipse's as
+    // EllipseCoverage does (no inner radii).
+    const double madeOf[6] = {outerRx, outerRy, cosine, sine, kind == kRing ? innerRx : 0.0,
+                              kind == kRing ? innerRy : 0.0};
+    if (m_madeKind != kind || !std::equal(std::begin(madeOf), std::end(madeOf), std::begin(m_madeOf))) {
+        m_sampler = SRingSampler(madeOf[0], madeOf[1], madeOf[2], madeOf[3], madeOf[4], madeOf[5]);
+        MakeForms(m_sampler, m_outer, m_inner);
+        std::copy(std::begin(madeOf), std::end(madeOf), std::begin(m_madeOf));
+        m_madeKind = kind;
+    }
+    const int32_t c = SampledCoverage(m_sampler, m_outer, m_inner, x - cx, y - cy);
     return c < 1 ? -1 : c;
 }
 

@@ -145,6 +145,8 @@ struct SEllipseForm {
     // inverse rx^2 + inverse ry^2: bounds a, c and 2 |b|.
     double scale = 0.0;
     double margin = 1.0;
+    // b / a and b / c: where the form is least along a row or a column.
+    double bOverA = 0.0, bOverC = 0.0;
     bool usable = false;
 
     void Make(double inverseRx, double inverseRy, double cos, double sin);
@@ -160,6 +162,10 @@ struct SEllipseForm {
 
 // The coverage of the pixel at offset (dx, dy) as the sample loops give it.
 int32_t SampledCoverage(const SRingSampler& sampler, double dx, double dy);
+// The same with the sampler's forms made once (outer, and inner when the
+// sampler has one) for many pixels.
+int32_t SampledCoverage(const SRingSampler& sampler, const SEllipseForm& outer, const SEllipseForm& inner, double dx,
+                        double dy);
 
 // A second shape that limits the coverage of a filled circle or polygon.
 struct SClipShape {
@@ -172,6 +178,14 @@ struct SClipShape {
     double cosine = 1.0, sine = 0.0;
     // -1 when the pixel is outside (or the kind covers nothing).
     int32_t Coverage(int32_t x, int32_t y) const;
+
+private:
+    // The sampler and its forms, worked out again only when the fields they
+    // come from change: a clip limits every pixel of its shape.
+    mutable SRingSampler m_sampler{1.0, 1.0, 1.0, 0.0, 0.0, 0.0};
+    mutable SEllipseForm m_outer, m_inner;
+    mutable double m_madeOf[6] = {};
+    mutable int32_t m_madeKind = 0;
 };
 SClipShape MakeEllipseClip(double outerRx, double outerRy, double cos, double sin, double cx, double cy);
 

@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cmath>
+#include <functional>
 #include <map>
 #include <random>
 #include <vector>
@@ -422,6 +423,46 @@ TEST(CircleTest, OutlinesEllipsesAndClips) {
     }
 }
 
+// One clip whose fields are changed between pixels limits by its new
+// fields, as a clip made with them would: the kind, each radius, the turn.
+TEST(CircleTest, AClipChangedBetweenPixelsLimitsByItsNewFields) {
+    using Clip = partsengine::SClipShape;
+    const auto fresh = [](const Clip& from) {
+        Clip clip;
+        clip.kind = from.kind;
+        clip.cx = from.cx;
+        clip.cy = from.cy;
+        clip.innerRx = from.innerRx;
+        clip.innerRy = from.innerRy;
+        clip.outerRx = from.outerRx;
+        clip.outerRy = from.outerRy;
+        clip.cosine = from.cosine;
+        clip.sine = from.sine;
+        return clip;
+    };
+    const std::function<void(Clip&)> edits[] = {
+        [](Clip& c) { c.kind = Clip::kRing; },
+        [](Clip& c) { c.innerRx = 5.0; },
+        [](Clip& c) { c.innerRy = 3.5; },
+        [](Clip& c) { c.outerRx = 9.0; },
+        [](Clip& c) { c.outerRy = 6.0; },
+        [](Clip& c) { c.cosine = std::cos(0.5); },
+        [](Clip& c) { c.sine = std::sin(0.5); },
+        [](Clip& c) { c.cx = 14.25; },
+        [](Clip& c) { c.kind = Clip::kEllipse; },
+        [](Clip& c) { c.kind = 0; },
+    };
+    Clip clip = partsengine::MakeEllipseClip(8.0, 7.0, 1.0, 0.0, 12.5, 12.5);
+    for (size_t e = 0; e < std::size(edits); ++e) {
+        (void)clip.Coverage(12, 12);
+        edits[e](clip);
+        const Clip made = fresh(clip);
+        for (int32_t y = 0; y < 26; ++y)
+            for (int32_t x = 0; x < 26; ++x)
+                ASSERT_EQ(clip.Coverage(x, y), made.Coverage(x, y)) << "edit " << e << " at " << x << ", " << y;
+    }
+}
+
 TEST(CircleTest, HugeRadiiScanOnlyTheTarget) {
     CMemoryTarget target(24, 16);
     partsengine::SCircleFillParams huge{&target, 10.5, 8.5, 1e9, 0, 0, 0, 0, nullptr};
@@ -708,6 +749,49 @@ TEST(SamplingTest, RowsMirroredAcrossTheCentreGiveTheCountedCoverage) {
             } else {
                 partsengine::SArcParams params{&target, shape.cx, shape.cy, shape.rx, shape.ry, 30, 270, 200, 100, 50,
                                                255, shape.width, true, shape.rotation};
+                rs::DrawArc(params, 3);
+            }
+            drawn[literal] = target.Pixels();
+        }
+        partsengine::SetLiteralSampling(false);
+        EXPECT_EQ(drawn[0], drawn[1]) << "case " << c;
+    }
+}
+
+// Arcs and pie fills whose window edges lie where the angle is hardest to
+// settle without atan2: on the turn's seam at 0 (windows crossing it, ending
+// on it, or a whole turn), at a half turn, along the centre's own row (whole
+// scan sizes put a row exactly on it), over a degree or less, turned, and
+// with the shape partly off the target.
+TEST(SamplingTest, ArcWindowsAtTheSeamTheCentreRowAndTinySweepsGiveTheCountedCoverage) {
+    struct Case {
+        double cx, cy, rx, ry;
+        int32_t width, start, sweep, rotation;
+        bool pie;
+    };
+    const Case cases[] = {
+        {40.5, 40.5, 30, 20, 8, 300, 120, 0, false}, {40.5, 40.5, 30, 20, 8, 0, 90, 0, false},
+        {40.5, 40.5, 30, 20, 8, 270, 90, 0, false},  {40.5, 40.5, 30, 30, 6, 180, 180, 0, false},
+        {40.5, 40.5, 30, 24, 8, 0, 360, 0, false},   {40.5, 40.5, 30, 24, 4, 359, 1, 0, false},
+        {40.5, 40.5, 34, 26, 12, 90, 1, 0, false},   {40.5, 40.5, 30, 20, 0, 179, 2, 0, false},
+        {40.5, 40.5, 30, 20, 10, 330, 60, 45, false}, {12.5, 70.5, 36, 30, 12, 300, 200, 0, false},
+        {40.5, 40.5, 30, 20, 0, 350, 30, 0, true},    {40.5, 40.5, 30, 30, 0, 180, 1, 0, true},
+        {40.5, 40.5, 30, 20, 0, 0, 180, 0, true},     {70.5, 5.5, 40, 28, 0, 170, 40, 30, true},
+    };
+    for (size_t c = 0; c < std::size(cases); ++c) {
+        const Case& shape = cases[c];
+        std::vector<Pixel> drawn[2];
+        for (int32_t literal = 0; literal < 2; ++literal) {
+            partsengine::SetLiteralSampling(literal == 1);
+            CMemoryTarget target(82, 82);
+            if (shape.pie) {
+                partsengine::SPieRasterState record = partsengine::InitPieRasterState(&target);
+                record.params = {&target, shape.cx, shape.cy, shape.rx, shape.ry, shape.start, shape.sweep, 200, 100,
+                                 50, 255, 0, shape.rotation};
+                rs::FillPie(record, partsengine::MakeColourModeCallback(3, &target, 200, 100, 50, 255));
+            } else {
+                partsengine::SArcParams params{&target, shape.cx, shape.cy, shape.rx, shape.ry, shape.start,
+                                               shape.sweep, 200, 100, 50, 255, shape.width, true, shape.rotation};
                 rs::DrawArc(params, 3);
             }
             drawn[literal] = target.Pixels();
