@@ -5,6 +5,10 @@
 #include <climits>
 #include <cmath>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "parts/construction/raster_ring.h"
 #include "parts/construction/raster_scan.h"
 #include "parts/construction/rasteriser.h"
@@ -139,13 +143,7 @@ public:
         m_active.resize(kept);
         if (kept % 2 != 0) return false;
         m_rowXs.resize(kept * 8);
-        for (size_t i = 0; i < kept; ++i) {
-            const SEdge& edge = m_edges[m_active[i]];
-            double* const xs = &m_rowXs[i * 8];
-            // The all-edge crossings' own arithmetic.
-            for (int32_t k = 0; k < 8; ++k)
-                xs[k] = std::clamp(edge.xl + edge.dx * (s[k] - edge.yl) / edge.dy, spanStart, spanEnd);
-        }
+        for (size_t i = 0; i < kept; ++i) EdgeRowCrossings(m_edges[m_active[i]], s, spanStart, spanEnd, &m_rowXs[i * 8]);
         // New edges came in at the end: put them in the first sub-scanline's
         // order.
         for (size_t i = 1; i < kept; ++i) {
@@ -162,8 +160,7 @@ public:
             m_active[j] = e;
         }
         for (size_t i = 1; i < kept; ++i)
-            for (int32_t k = 0; k < 8; ++k)
-                if (!(m_rowXs[(i - 1) * 8 + size_t(k)] < m_rowXs[i * 8 + size_t(k)])) return false;
+            if (!AllLess(&m_rowXs[(i - 1) * 8], &m_rowXs[i * 8])) return false;
         return true;
     }
     const std::vector<double>& RowXs() const { return m_rowXs; }
@@ -202,6 +199,40 @@ private:
     struct SEdge {
         double xl, yl, yh, dx, dy;
     };
+
+    // The all-edge crossings' own arithmetic on the eight sub-scanlines s,
+    // clamped into the span.
+    static void EdgeRowCrossings(const SEdge& edge, const double* s, double spanStart, double spanEnd, double* xs) {
+#if defined(__SSE2__)
+        // Two at a time: each lane takes the same IEEE operations in the same
+        // order, so gives the same bits. The bounds are taken as std::clamp
+        // takes them: the low one only below it, the high one only above.
+        const __m128d xl = _mm_set1_pd(edge.xl), yl = _mm_set1_pd(edge.yl);
+        const __m128d dx = _mm_set1_pd(edge.dx), dy = _mm_set1_pd(edge.dy);
+        const __m128d low = _mm_set1_pd(spanStart), high = _mm_set1_pd(spanEnd);
+        for (int32_t k = 0; k < 8; k += 2) {
+            const __m128d x = _mm_add_pd(xl, _mm_div_pd(_mm_mul_pd(dx, _mm_sub_pd(_mm_loadu_pd(s + k), yl)), dy));
+            _mm_storeu_pd(xs + k, _mm_min_pd(high, _mm_max_pd(low, x)));
+        }
+#else
+        for (int32_t k = 0; k < 8; ++k)
+            xs[k] = std::clamp(edge.xl + edge.dx * (s[k] - edge.yl) / edge.dy, spanStart, spanEnd);
+#endif
+    }
+    // Whether each of eight values lies below the other's.
+    static bool AllLess(const double* a, const double* b) {
+#if defined(__SSE2__)
+        const __m128d less = _mm_and_pd(_mm_and_pd(_mm_cmplt_pd(_mm_loadu_pd(a), _mm_loadu_pd(b)),
+                                                   _mm_cmplt_pd(_mm_loadu_pd(a + 2), _mm_loadu_pd(b + 2))),
+                                        _mm_and_pd(_mm_cmplt_pd(_mm_loadu_pd(a + 4), _mm_loadu_pd(b + 4)),
+                                                   _mm_cmplt_pd(_mm_loadu_pd(a + 6), _mm_loadu_pd(b + 6))));
+        return _mm_movemask_pd(less) == 3;
+#else
+        for (int32_t k = 0; k < 8; ++k)
+            if (!(a[k] < b[k])) return false;
+        return true;
+#endif
+    }
     std::vector<SEdge> m_edges;
     std::vector<double> m_vertexYs;
     std::vector<size_t> m_active;
@@ -366,6 +397,67 @@ void EmitTouchedRow(CTouchedCells& touched, std::vector<int32_t>& row, std::vect
     writer.Finish();
 }
 
+// The shares AddSpans gives a pair of crossings a and b on each of a row's
+// eight sub-scanlines: a's cell ja, b's cell jb, a's share of ja, b's share of
+// jb + 1 and, where ja and jb are one cell, that cell's share; the lowest and
+// highest cells, and whether any pair lies in one cell.
+struct SPairRow {
+    int32_t ja[8], jb[8], left[8], right[8], inside[8];
+    int32_t leftLow, leftHigh, rightLow, rightHigh;
+    bool narrow;
+
+    void Take(const double* a, const double* b) {
+#if defined(__SSE2__)
+        // Two at a time, each lane as the scalar arithmetic; the conversion
+        // gives what common::DoubleToInt gives, the lowest int for NaN and
+        // values out of range included.
+        const __m128d full = _mm_set1_pd(255);
+        __m128d aLow = _mm_loadu_pd(a), aHigh = aLow, bLow = _mm_loadu_pd(b), bHigh = bLow;
+        int32_t same = 0;
+        for (size_t k = 0; k < 8; k += 2) {
+            const __m128d va = _mm_loadu_pd(a + k), vb = _mm_loadu_pd(b + k);
+            const __m128i ia = _mm_cvttpd_epi32(va), ib = _mm_cvttpd_epi32(vb);
+            const __m128d da = _mm_cvtepi32_pd(ia), db = _mm_cvtepi32_pd(ib);
+            _mm_storel_epi64(reinterpret_cast<__m128i*>(ja + k), ia);
+            _mm_storel_epi64(reinterpret_cast<__m128i*>(jb + k), ib);
+            _mm_storel_epi64(reinterpret_cast<__m128i*>(left + k),
+                             _mm_cvttpd_epi32(_mm_sub_pd(full, _mm_mul_pd(_mm_sub_pd(va, da), full))));
+            _mm_storel_epi64(reinterpret_cast<__m128i*>(right + k), _mm_cvttpd_epi32(_mm_mul_pd(_mm_sub_pd(vb, db), full)));
+            _mm_storel_epi64(reinterpret_cast<__m128i*>(inside + k), _mm_cvttpd_epi32(_mm_mul_pd(_mm_sub_pd(vb, va), full)));
+            same |= _mm_movemask_pd(_mm_cmpeq_pd(da, db));
+            aLow = _mm_min_pd(aLow, va);
+            aHigh = _mm_max_pd(aHigh, va);
+            bLow = _mm_min_pd(bLow, vb);
+            bHigh = _mm_max_pd(bHigh, vb);
+        }
+        narrow = same != 0;
+        // Truncation keeps the order: the lowest cell is the lowest value's.
+        const auto lowest = [](__m128d v) { return _mm_min_pd(v, _mm_unpackhi_pd(v, v)); };
+        const auto highest = [](__m128d v) { return _mm_max_pd(v, _mm_unpackhi_pd(v, v)); };
+        leftLow = _mm_cvttsd_si32(lowest(aLow));
+        leftHigh = _mm_cvttsd_si32(highest(aHigh));
+        rightLow = _mm_cvttsd_si32(lowest(bLow));
+        rightHigh = _mm_cvttsd_si32(highest(bHigh));
+#else
+        narrow = false;
+        leftLow = rightLow = INT32_MAX;
+        leftHigh = rightHigh = INT32_MIN;
+        for (size_t k = 0; k < 8; ++k) {
+            ja[k] = common::DoubleToInt(a[k]);
+            jb[k] = common::DoubleToInt(b[k]);
+            left[k] = common::DoubleToInt(255 - (a[k] - double(ja[k])) * 255);
+            right[k] = common::DoubleToInt((b[k] - double(jb[k])) * 255);
+            inside[k] = common::DoubleToInt((b[k] - a[k]) * 255);
+            narrow = narrow || ja[k] == jb[k];
+            leftLow = std::min(leftLow, ja[k]);
+            leftHigh = std::max(leftHigh, ja[k]);
+            rightLow = std::min(rightLow, jb[k]);
+            rightHigh = std::max(rightHigh, jb[k]);
+        }
+#endif
+    }
+};
+
 // Adds the spans of a row whose sub-scanlines cross the same edges in the
 // same order (xs: eight crossings an edge, RowCrossings), pair by pair, as
 // AddSpans adds them, and writes the row. A pair's cells lie in two ranges,
@@ -384,25 +476,50 @@ bool FillRowAtOnce(const std::vector<double>& xs, int32_t spanStart, int32_t spa
         if (!(xs[(edges - 1) * 8 + k] < spanEnd - 1.0)) return false;
     ranges.clear();
     for (size_t pair = 0; pair < edges; pair += 2) {
-        const double* const left = &xs[pair * 8];
-        const double* const right = left + 8;
-        int64_t leftLow = INT64_MAX, leftHigh = INT64_MIN, rightLow = INT64_MAX, rightHigh = INT64_MIN;
-        for (size_t k = 0; k < 8; ++k) {
-            const double a = left[k], b = right[k];
-            const int64_t ja = common::DoubleToInt(a), jb = common::DoubleToInt(b);
-            leftLow = std::min(leftLow, ja);
-            leftHigh = std::max(leftHigh, ja);
-            rightLow = std::min(rightLow, jb);
-            rightHigh = std::max(rightHigh, jb);
-            const size_t ia = size_t(ja - spanStart), ib = size_t(jb - spanStart);
-            if (ja == jb) {
-                row[ia] += common::DoubleToInt((b - a) * 255);
-                continue;
+        SPairRow p;
+        p.Take(&xs[pair * 8], &xs[pair * 8 + 8]);
+        const int64_t leftLow = p.leftLow, leftHigh = p.leftHigh, rightLow = p.rightLow, rightHigh = p.rightHigh;
+        if (!p.narrow) {
+            // Where all eight crossings of a side lie in one cell, their
+            // shares go in at once.
+            if (leftLow == leftHigh) {
+                const size_t ia = size_t(leftLow - spanStart);
+                int32_t sum = 0;
+                for (size_t k = 0; k < 8; ++k) sum += p.left[k];
+                row[ia] += sum;
+                steps[ia + 1] += 8 * 255;
+            } else {
+                for (size_t k = 0; k < 8; ++k) {
+                    const size_t ia = size_t(p.ja[k] - spanStart);
+                    row[ia] += p.left[k];
+                    steps[ia + 1] += 255;
+                }
             }
-            row[ia] += common::DoubleToInt(255 - (a - double(ja)) * 255);
-            steps[ia + 1] += 255;
-            steps[ib + 1] -= 255;
-            row[ib + 1] += common::DoubleToInt((b - double(jb)) * 255);
+            if (rightLow == rightHigh) {
+                const size_t ib = size_t(rightLow - spanStart);
+                int32_t sum = 0;
+                for (size_t k = 0; k < 8; ++k) sum += p.right[k];
+                row[ib + 1] += sum;
+                steps[ib + 1] -= 8 * 255;
+            } else {
+                for (size_t k = 0; k < 8; ++k) {
+                    const size_t ib = size_t(p.jb[k] - spanStart);
+                    row[ib + 1] += p.right[k];
+                    steps[ib + 1] -= 255;
+                }
+            }
+        } else {
+            for (size_t k = 0; k < 8; ++k) {
+                const size_t ia = size_t(p.ja[k] - spanStart), ib = size_t(p.jb[k] - spanStart);
+                if (ia == ib) {
+                    row[ia] += p.inside[k];
+                    continue;
+                }
+                row[ia] += p.left[k];
+                steps[ia + 1] += 255;
+                steps[ib + 1] -= 255;
+                row[ib + 1] += p.right[k];
+            }
         }
         ranges.push_back(leftLow - spanStart);
         ranges.push_back(leftHigh + 1 - spanStart);
