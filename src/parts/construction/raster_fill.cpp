@@ -143,7 +143,8 @@ public:
         m_active.resize(kept);
         if (kept % 2 != 0) return false;
         m_rowXs.resize(kept * 8);
-        for (size_t i = 0; i < kept; ++i) EdgeRowCrossings(m_edges[m_active[i]], s, spanStart, spanEnd, &m_rowXs[i * 8]);
+        for (size_t i = 0; i < kept; ++i)
+            EdgeRowCrossings(m_edges[m_active[i]], s, spanStart, spanEnd, &m_rowXs[i * 8]);
         // New edges came in at the end: put them in the first sub-scanline's
         // order.
         for (size_t i = 1; i < kept; ++i) {
@@ -418,12 +419,12 @@ struct SPairRow {
             const __m128d va = _mm_loadu_pd(a + k), vb = _mm_loadu_pd(b + k);
             const __m128i ia = _mm_cvttpd_epi32(va), ib = _mm_cvttpd_epi32(vb);
             const __m128d da = _mm_cvtepi32_pd(ia), db = _mm_cvtepi32_pd(ib);
-            _mm_storel_epi64(reinterpret_cast<__m128i*>(ja + k), ia);
-            _mm_storel_epi64(reinterpret_cast<__m128i*>(jb + k), ib);
-            _mm_storel_epi64(reinterpret_cast<__m128i*>(left + k),
-                             _mm_cvttpd_epi32(_mm_sub_pd(full, _mm_mul_pd(_mm_sub_pd(va, da), full))));
-            _mm_storel_epi64(reinterpret_cast<__m128i*>(right + k), _mm_cvttpd_epi32(_mm_mul_pd(_mm_sub_pd(vb, db), full)));
-            _mm_storel_epi64(reinterpret_cast<__m128i*>(inside + k), _mm_cvttpd_epi32(_mm_mul_pd(_mm_sub_pd(vb, va), full)));
+            const auto store = [](int32_t* to, __m128i two) { _mm_storel_epi64(reinterpret_cast<__m128i*>(to), two); };
+            store(ja + k, ia);
+            store(jb + k, ib);
+            store(left + k, _mm_cvttpd_epi32(_mm_sub_pd(full, _mm_mul_pd(_mm_sub_pd(va, da), full))));
+            store(right + k, _mm_cvttpd_epi32(_mm_mul_pd(_mm_sub_pd(vb, db), full)));
+            store(inside + k, _mm_cvttpd_epi32(_mm_mul_pd(_mm_sub_pd(vb, va), full)));
             same |= _mm_movemask_pd(_mm_cmpeq_pd(da, db));
             aLow = _mm_min_pd(aLow, va);
             aHigh = _mm_max_pd(aHigh, va);
@@ -585,7 +586,7 @@ bool FillPolygon(SPolygonRasterState& state, const PixelCallback& callback) {
                       0);
         low = int64_t(state.coverageRow.size());
         high = -1;
-        if (touched && edges.RowCrossings(y, state.spanStart, state.spanEnd) &&
+        if (table && touched && edges.RowCrossings(y, state.spanStart, state.spanEnd) &&
             FillRowAtOnce(edges.RowXs(), state.spanStart, state.spanEnd, state.coverageRow, steps, rowRanges, y,
                           callback))
             continue;

@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cmath>
+#include <limits>
 #include <map>
 #include <random>
 #include <vector>
@@ -679,8 +680,8 @@ TEST(SamplingTest, TurnedRingsArcsPiesAndStarsGiveTheCountedCoverage) {
 // level edges whose cells reach into the next span's, edges that cross
 // inside a row or on a sub-scanline, two edges on one line (equal crossings
 // all along), spans cut at either side of the target or ending on its last
-// cells, crossings on whole columns, edges that begin between rows, and a
-// hole.
+// cells, crossings on whole columns, edges that begin between rows, a
+// vertex at infinity (no edge table) and a hole.
 TEST(SamplingTest, PolygonRowsTakenWholeGiveTheCountedCoverage) {
     struct Case {
         const char* name;
@@ -697,6 +698,8 @@ TEST(SamplingTest, PolygonRowsTakenWholeGiveTheCountedCoverage) {
         {"on the last cells", {{20.0, 3.0}, {63.0, 3.5}, {63.5, 30.5}, {20.5, 30.0}}},
         {"whole columns", {{8.0, 2.25}, {40.0, 2.25}, {40.0, 30.75}, {8.0, 30.75}}},
         {"turned square", {{32.17, 1.93}, {60.41, 30.27}, {31.83, 58.71}, {3.59, 30.09}}},
+        {"a vertex at infinity",
+         {{4.5, 4.5}, {50.5, 6.5}, {std::numeric_limits<double>::infinity(), 30.5}, {40.5, 50.5}, {6.5, 40.5}}},
         {"comb", {{2.0, 2.4}, {2.4, 50.2}, {2.8, 2.4}, {3.3, 50.3}, {3.6, 2.5}, {4.05, 50.1}, {4.5, 2.6}, {2.0, 2.6}}},
         {"hole", {{4.3, 4.2}, {58.7, 4.4}, {58.6, 58.3}, {30.2, 58.4}, {30.2, 40.6}, {40.3, 40.5}, {40.4, 20.3},
                   {20.6, 20.2}, {20.5, 40.7}, {30.2, 40.6}, {30.2, 58.4}, {4.1, 58.5}}},
