@@ -5,6 +5,10 @@
 #include <climits>
 #include <cmath>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "parts/construction/raster_ring.h"
 #include "parts/construction/raster_scan.h"
 #include "parts/construction/rasteriser.h"
@@ -118,6 +122,49 @@ public:
         return true;
     }
     bool OnVertex(double s) const { return std::binary_search(m_vertexYs.begin(), m_vertexYs.end(), s); }
+    // The crossings of the eight sub-scanlines of row y at once, edge by
+    // edge (eight each, RowXs), when no vertex lies on or between them, so
+    // that the same edges cross all eight. Answers whether there are pairs of
+    // them and every sub-scanline's crossings lie in the edges' order, each
+    // strictly right of the one before: then the pairs of neighbouring edges
+    // are the spans the sorted crossings give, and no two are equal. Rows
+    // must grow from call to call, as the sub-scanlines of Crossings do.
+    bool RowCrossings(int32_t y, double spanStart, double spanEnd) {
+        double s[8];
+        for (int32_t k = 0; k < 8; ++k) s[k] = y + k * 0.125;
+        while (m_vertexCursor < m_vertexYs.size() && m_vertexYs[m_vertexCursor] < s[0]) ++m_vertexCursor;
+        if (m_vertexCursor < m_vertexYs.size() && !(s[7] < m_vertexYs[m_vertexCursor])) return false;
+        // No edge begins or ends between the sub-scanlines: those that cross
+        // the first cross all eight.
+        while (m_next < m_edges.size() && m_edges[m_next].yl < s[0]) m_active.push_back(m_next++);
+        size_t kept = 0;
+        for (const size_t e : m_active)
+            if (s[0] < m_edges[e].yh) m_active[kept++] = e;
+        m_active.resize(kept);
+        if (kept % 2 != 0) return false;
+        m_rowXs.resize(kept * 8);
+        for (size_t i = 0; i < kept; ++i)
+            EdgeRowCrossings(m_edges[m_active[i]], s, spanStart, spanEnd, &m_rowXs[i * 8]);
+        // New edges came in at the end: put them in the first sub-scanline's
+        // order.
+        for (size_t i = 1; i < kept; ++i) {
+            if (!(m_rowXs[i * 8] < m_rowXs[(i - 1) * 8])) continue;
+            double moved[8];
+            std::copy_n(&m_rowXs[i * 8], 8, moved);
+            const size_t e = m_active[i];
+            size_t j = i;
+            for (; j > 0 && m_rowXs[(j - 1) * 8] > moved[0]; --j) {
+                std::copy_n(&m_rowXs[(j - 1) * 8], 8, &m_rowXs[j * 8]);
+                m_active[j] = m_active[j - 1];
+            }
+            std::copy_n(moved, 8, &m_rowXs[j * 8]);
+            m_active[j] = e;
+        }
+        for (size_t i = 1; i < kept; ++i)
+            if (!AllLess(&m_rowXs[(i - 1) * 8], &m_rowXs[i * 8])) return false;
+        return true;
+    }
+    const std::vector<double>& RowXs() const { return m_rowXs; }
     // s must grow from call to call and lie on no vertex. The active edges
     // stay in the order of their last crossings, so from one sub-scanline to
     // the next they are nearly sorted: an insertion sort of the crossings,
@@ -153,10 +200,46 @@ private:
     struct SEdge {
         double xl, yl, yh, dx, dy;
     };
+
+    // The all-edge crossings' own arithmetic on the eight sub-scanlines s,
+    // clamped into the span.
+    static void EdgeRowCrossings(const SEdge& edge, const double* s, double spanStart, double spanEnd, double* xs) {
+#if defined(__SSE2__)
+        // Two at a time: each lane takes the same IEEE operations in the same
+        // order, so gives the same bits. The bounds are taken as std::clamp
+        // takes them: the low one only below it, the high one only above.
+        const __m128d xl = _mm_set1_pd(edge.xl), yl = _mm_set1_pd(edge.yl);
+        const __m128d dx = _mm_set1_pd(edge.dx), dy = _mm_set1_pd(edge.dy);
+        const __m128d low = _mm_set1_pd(spanStart), high = _mm_set1_pd(spanEnd);
+        for (int32_t k = 0; k < 8; k += 2) {
+            const __m128d x = _mm_add_pd(xl, _mm_div_pd(_mm_mul_pd(dx, _mm_sub_pd(_mm_loadu_pd(s + k), yl)), dy));
+            _mm_storeu_pd(xs + k, _mm_min_pd(high, _mm_max_pd(low, x)));
+        }
+#else
+        for (int32_t k = 0; k < 8; ++k)
+            xs[k] = std::clamp(edge.xl + edge.dx * (s[k] - edge.yl) / edge.dy, spanStart, spanEnd);
+#endif
+    }
+    // Whether each of eight values lies below the other's.
+    static bool AllLess(const double* a, const double* b) {
+#if defined(__SSE2__)
+        const __m128d less = _mm_and_pd(_mm_and_pd(_mm_cmplt_pd(_mm_loadu_pd(a), _mm_loadu_pd(b)),
+                                                   _mm_cmplt_pd(_mm_loadu_pd(a + 2), _mm_loadu_pd(b + 2))),
+                                        _mm_and_pd(_mm_cmplt_pd(_mm_loadu_pd(a + 4), _mm_loadu_pd(b + 4)),
+                                                   _mm_cmplt_pd(_mm_loadu_pd(a + 6), _mm_loadu_pd(b + 6))));
+        return _mm_movemask_pd(less) == 3;
+#else
+        for (int32_t k = 0; k < 8; ++k)
+            if (!(a[k] < b[k])) return false;
+        return true;
+#endif
+    }
     std::vector<SEdge> m_edges;
     std::vector<double> m_vertexYs;
     std::vector<size_t> m_active;
     size_t m_next = 0;
+    size_t m_vertexCursor = 0;
+    std::vector<double> m_rowXs;
 };
 
 // Adds the spans of the pairs of crossings to the row's accumulators and
@@ -239,60 +322,231 @@ void ResetScannedPixelCount() { g_scanned.store(0, std::memory_order_relaxed); }
 
 namespace {
 
+// Writes one row's coverages left to right, from cell indexes: neighbours of
+// one coverage (the inside of a span) go at once, and so do neighbouring
+// single pixels, each of its own coverage (the edges), in pieces of a fixed
+// size. Cells of coverage 0 are not written.
+class CRowWriter {
+public:
+    CRowWriter(const PixelCallback& callback, int32_t spanStart, int32_t y)
+        : m_callback(callback), m_spanStart(spanStart), m_y(y) {}
+    // Cells [first, end) hold coverage.
+    void Add(int64_t first, int64_t end, int32_t coverage) {
+        if (coverage <= 0 || first >= end) return;
+        if (m_runEnd != first || coverage != m_runCoverage) {
+            FlushRun();
+            m_runFirst = first;
+            m_runCoverage = coverage;
+        }
+        m_runEnd = end;
+    }
+    void Finish() {
+        FlushRun();
+        FlushPiece();
+    }
+
+private:
+    static constexpr int32_t kPiece = 64;
+
+    void FlushPiece() {
+        if (m_pieceCount == 1)
+            m_callback(m_pieceX, m_y, m_pieceCoverages[0]);
+        else if (m_pieceCount > 1)
+            m_callback.Span(m_pieceX, m_y, m_pieceCount, m_pieceCoverages);
+        m_pieceCount = 0;
+    }
+    void FlushRun() {
+        if (m_runEnd - m_runFirst == 1) {
+            const int32_t x = m_spanStart + int32_t(m_runFirst);
+            if (m_pieceCount == kPiece || (m_pieceCount > 0 && int64_t{x} != int64_t{m_pieceX} + m_pieceCount))
+                FlushPiece();
+            if (m_pieceCount == 0) m_pieceX = x;
+            m_pieceCoverages[m_pieceCount++] = m_runCoverage;
+        } else if (m_runEnd > m_runFirst) {
+            FlushPiece();
+            m_callback.Run(m_spanStart + int32_t(m_runFirst), m_y, int32_t(m_runEnd - m_runFirst), m_runCoverage);
+        }
+        m_runFirst = m_runEnd;
+    }
+
+    const PixelCallback& m_callback;
+    const int32_t m_spanStart, m_y;
+    int64_t m_runFirst = 0, m_runEnd = 0;
+    int32_t m_runCoverage = 0;
+    int32_t m_pieceX = 0, m_pieceCount = 0;
+    int32_t m_pieceCoverages[kPiece];
+};
+
 // Writes one row from its touched cells, clearing them (and only they were
 // written): a touched cell holds its own sum, the cells up to the next one
-// the inside sum alone. Neighbours of one coverage go at once.
+// the inside sum alone.
 void EmitTouchedRow(CTouchedCells& touched, std::vector<int32_t>& row, std::vector<int32_t>& steps,
                     int32_t spanStart, int32_t y, const PixelCallback& callback) {
-    int64_t runFirst = 0, runEnd = 0;
-    int32_t runCoverage = 0;
-    // Neighbouring single pixels, each of its own coverage (the edges), go
-    // at once as well, in pieces of a fixed size.
-    constexpr int32_t kPiece = 64;
-    int32_t pieceX = 0, pieceCount = 0;
-    int32_t pieceCoverages[kPiece];
-    const auto flushPiece = [&] {
-        if (pieceCount == 1)
-            callback(pieceX, y, pieceCoverages[0]);
-        else if (pieceCount > 1)
-            callback.Span(pieceX, y, pieceCount, pieceCoverages);
-        pieceCount = 0;
-    };
-    const auto flush = [&] {
-        if (runEnd - runFirst == 1) {
-            const int32_t x = spanStart + int32_t(runFirst);
-            if (pieceCount == kPiece || (pieceCount > 0 && int64_t{x} != int64_t{pieceX} + pieceCount)) flushPiece();
-            if (pieceCount == 0) pieceX = x;
-            pieceCoverages[pieceCount++] = runCoverage;
-        } else if (runEnd > runFirst) {
-            flushPiece();
-            callback.Run(spanStart + int32_t(runFirst), y, int32_t(runEnd - runFirst), runCoverage);
-        }
-        runFirst = runEnd;
-    };
-    const auto add = [&](int64_t first, int64_t end, int32_t coverage) {
-        if (coverage <= 0 || first >= end) return;
-        if (runEnd != first || coverage != runCoverage) {
-            flush();
-            runFirst = first;
-            runCoverage = coverage;
-        }
-        runEnd = end;
-    };
+    CRowWriter writer(callback, spanStart, y);
     int32_t inside = 0;
     int64_t next = 0;
     touched.Take([&](int64_t j) {
-        add(next, j, inside / 8);
+        writer.Add(next, j, inside / 8);
         inside += steps[size_t(j)];
         steps[size_t(j)] = 0;
         if (size_t(j) < row.size()) {
-            add(j, j + 1, (row[size_t(j)] + inside) / 8);
+            writer.Add(j, j + 1, (row[size_t(j)] + inside) / 8);
             row[size_t(j)] = 0;
         }
         next = j + 1;
     });
-    flush();
-    flushPiece();
+    writer.Finish();
+}
+
+// The shares AddSpans gives a pair of crossings a and b on each of a row's
+// eight sub-scanlines: a's cell ja, b's cell jb, a's share of ja, b's share of
+// jb + 1 and, where ja and jb are one cell, that cell's share; the lowest and
+// highest cells, and whether any pair lies in one cell.
+struct SPairRow {
+    int32_t ja[8], jb[8], left[8], right[8], inside[8];
+    int32_t leftLow, leftHigh, rightLow, rightHigh;
+    bool narrow;
+
+    void Take(const double* a, const double* b) {
+#if defined(__SSE2__)
+        // Two at a time, each lane as the scalar arithmetic; the conversion
+        // gives what common::DoubleToInt gives, the lowest int for NaN and
+        // values out of range included.
+        const __m128d full = _mm_set1_pd(255);
+        __m128d aLow = _mm_loadu_pd(a), aHigh = aLow, bLow = _mm_loadu_pd(b), bHigh = bLow;
+        int32_t same = 0;
+        for (size_t k = 0; k < 8; k += 2) {
+            const __m128d va = _mm_loadu_pd(a + k), vb = _mm_loadu_pd(b + k);
+            const __m128i ia = _mm_cvttpd_epi32(va), ib = _mm_cvttpd_epi32(vb);
+            const __m128d da = _mm_cvtepi32_pd(ia), db = _mm_cvtepi32_pd(ib);
+            const auto store = [](int32_t* to, __m128i two) { _mm_storel_epi64(reinterpret_cast<__m128i*>(to), two); };
+            store(ja + k, ia);
+            store(jb + k, ib);
+            store(left + k, _mm_cvttpd_epi32(_mm_sub_pd(full, _mm_mul_pd(_mm_sub_pd(va, da), full))));
+            store(right + k, _mm_cvttpd_epi32(_mm_mul_pd(_mm_sub_pd(vb, db), full)));
+            store(inside + k, _mm_cvttpd_epi32(_mm_mul_pd(_mm_sub_pd(vb, va), full)));
+            same |= _mm_movemask_pd(_mm_cmpeq_pd(da, db));
+            aLow = _mm_min_pd(aLow, va);
+            aHigh = _mm_max_pd(aHigh, va);
+            bLow = _mm_min_pd(bLow, vb);
+            bHigh = _mm_max_pd(bHigh, vb);
+        }
+        narrow = same != 0;
+        // Truncation keeps the order: the lowest cell is the lowest value's.
+        const auto lowest = [](__m128d v) { return _mm_min_pd(v, _mm_unpackhi_pd(v, v)); };
+        const auto highest = [](__m128d v) { return _mm_max_pd(v, _mm_unpackhi_pd(v, v)); };
+        leftLow = _mm_cvttsd_si32(lowest(aLow));
+        leftHigh = _mm_cvttsd_si32(highest(aHigh));
+        rightLow = _mm_cvttsd_si32(lowest(bLow));
+        rightHigh = _mm_cvttsd_si32(highest(bHigh));
+#else
+        narrow = false;
+        leftLow = rightLow = INT32_MAX;
+        leftHigh = rightHigh = INT32_MIN;
+        for (size_t k = 0; k < 8; ++k) {
+            ja[k] = common::DoubleToInt(a[k]);
+            jb[k] = common::DoubleToInt(b[k]);
+            left[k] = common::DoubleToInt(255 - (a[k] - double(ja[k])) * 255);
+            right[k] = common::DoubleToInt((b[k] - double(jb[k])) * 255);
+            inside[k] = common::DoubleToInt((b[k] - a[k]) * 255);
+            narrow = narrow || ja[k] == jb[k];
+            leftLow = std::min(leftLow, ja[k]);
+            leftHigh = std::max(leftHigh, ja[k]);
+            rightLow = std::min(rightLow, jb[k]);
+            rightHigh = std::max(rightHigh, jb[k]);
+        }
+#endif
+    }
+};
+
+// Adds the spans of a row whose sub-scanlines cross the same edges in the
+// same order (xs: eight crossings an edge, RowCrossings), pair by pair, as
+// AddSpans adds them, and writes the row. A pair's cells lie in two ranges,
+// from the lowest to one past the highest cell of its left crossings and of
+// its right ones; cells between the ranges keep the inside sum. Answers
+// false, having added nothing, when a span reaches the last cell of the row,
+// where AddSpans cuts it.
+bool FillRowAtOnce(const std::vector<double>& xs, int32_t spanStart, int32_t spanEnd, std::vector<int32_t>& row,
+                   std::vector<int32_t>& steps, std::vector<int64_t>& ranges, int32_t y,
+                   const PixelCallback& callback) {
+    const size_t edges = xs.size() / 8;
+    if (edges == 0) return true;
+    // The crossings lie in the edges' order: the last edge's are the
+    // rightmost of every sub-scanline.
+    for (size_t k = 0; k < 8; ++k)
+        if (!(xs[(edges - 1) * 8 + k] < spanEnd - 1.0)) return false;
+    ranges.clear();
+    for (size_t pair = 0; pair < edges; pair += 2) {
+        SPairRow p;
+        p.Take(&xs[pair * 8], &xs[pair * 8 + 8]);
+        const int64_t leftLow = p.leftLow, leftHigh = p.leftHigh, rightLow = p.rightLow, rightHigh = p.rightHigh;
+        if (!p.narrow) {
+            // Where all eight crossings of a side lie in one cell, their
+            // shares go in at once.
+            if (leftLow == leftHigh) {
+                const size_t ia = size_t(leftLow - spanStart);
+                int32_t sum = 0;
+                for (size_t k = 0; k < 8; ++k) sum += p.left[k];
+                row[ia] += sum;
+                steps[ia + 1] += 8 * 255;
+            } else {
+                for (size_t k = 0; k < 8; ++k) {
+                    const size_t ia = size_t(p.ja[k] - spanStart);
+                    row[ia] += p.left[k];
+                    steps[ia + 1] += 255;
+                }
+            }
+            if (rightLow == rightHigh) {
+                const size_t ib = size_t(rightLow - spanStart);
+                int32_t sum = 0;
+                for (size_t k = 0; k < 8; ++k) sum += p.right[k];
+                row[ib + 1] += sum;
+                steps[ib + 1] -= 8 * 255;
+            } else {
+                for (size_t k = 0; k < 8; ++k) {
+                    const size_t ib = size_t(p.jb[k] - spanStart);
+                    row[ib + 1] += p.right[k];
+                    steps[ib + 1] -= 255;
+                }
+            }
+        } else {
+            for (size_t k = 0; k < 8; ++k) {
+                const size_t ia = size_t(p.ja[k] - spanStart), ib = size_t(p.jb[k] - spanStart);
+                if (ia == ib) {
+                    row[ia] += p.inside[k];
+                    continue;
+                }
+                row[ia] += p.left[k];
+                steps[ia + 1] += 255;
+                steps[ib + 1] -= 255;
+                row[ib + 1] += p.right[k];
+            }
+        }
+        ranges.push_back(leftLow - spanStart);
+        ranges.push_back(leftHigh + 1 - spanStart);
+        ranges.push_back(rightLow - spanStart);
+        ranges.push_back(rightHigh + 1 - spanStart);
+    }
+    // The ranges start and end in order: a pair's crossings lie left of the
+    // next pair's on every sub-scanline. Where they overlap, the cells go
+    // once.
+    CRowWriter writer(callback, spanStart, y);
+    int32_t inside = 0;
+    int64_t next = 0;
+    for (size_t r = 0; r < ranges.size(); r += 2) {
+        const int64_t first = std::max(ranges[r], next), last = ranges[r + 1];
+        if (last < first) continue;
+        writer.Add(next, first, inside / 8);
+        for (int64_t j = first; j <= last; ++j) {
+            inside += steps[size_t(j)];
+            steps[size_t(j)] = 0;
+            writer.Add(j, j + 1, (row[size_t(j)] + inside) / 8);
+            row[size_t(j)] = 0;
+        }
+        next = last + 1;
+    }
+    writer.Finish();
+    return true;
 }
 
 }  // namespace
@@ -323,6 +577,7 @@ bool FillPolygon(SPolygonRasterState& state, const PixelCallback& callback) {
     CTouchedCells touchedCells;
     CTouchedCells* const touched = stepsUsed && !state.clip ? &touchedCells : nullptr;
     if (touched) touched->Reset(steps.size());
+    std::vector<int64_t> rowRanges;
     // The rows' written indexes: only they need clearing and reading.
     int64_t low = 0, high = int64_t(state.coverageRow.size()) - 1;
     for (int32_t y = rect.pos.y; y < rect.pos.y + rect.size.height; ++y) {
@@ -331,6 +586,10 @@ bool FillPolygon(SPolygonRasterState& state, const PixelCallback& callback) {
                       0);
         low = int64_t(state.coverageRow.size());
         high = -1;
+        if (table && touched && edges.RowCrossings(y, state.spanStart, state.spanEnd) &&
+            FillRowAtOnce(edges.RowXs(), state.spanStart, state.spanEnd, state.coverageRow, steps, rowRanges, y,
+                          callback))
+            continue;
         for (int32_t k = 0; k < 8; ++k) {
             const double s = y + k * 0.125;
             if (table && !edges.OnVertex(s))

@@ -7,6 +7,7 @@
 #include <array>
 #include <cmath>
 #include <functional>
+#include <limits>
 #include <map>
 #include <random>
 #include <vector>
@@ -712,6 +713,56 @@ TEST(SamplingTest, TurnedRingsArcsPiesAndStarsGiveTheCountedCoverage) {
         EXPECT_EQ(dirty[0].top, dirty[1].top) << "shape " << shape;
         EXPECT_EQ(dirty[0].right, dirty[1].right) << "shape " << shape;
         EXPECT_EQ(dirty[0].bottom, dirty[1].bottom) << "shape " << shape;
+    }
+}
+
+// Polygons whose rows are taken eight sub-scanlines at once, against every
+// sub-scanline crossing every edge: spans narrower than a pixel, nearly
+// level edges whose cells reach into the next span's, edges that cross
+// inside a row or on a sub-scanline, two edges on one line (equal crossings
+// all along), spans cut at either side of the target or ending on its last
+// cells, crossings on whole columns, edges that begin between rows, a
+// vertex at infinity (no edge table) and a hole.
+TEST(SamplingTest, PolygonRowsTakenWholeGiveTheCountedCoverage) {
+    struct Case {
+        const char* name;
+        std::vector<SPointD> points;
+    };
+    const std::vector<Case> cases = {
+        {"sliver", {{10.3, 2.2}, {10.9, 40.7}, {10.5, 2.6}}},
+        {"level wedge", {{2.2, 10.3}, {60.7, 12.9}, {3.1, 14.6}}},
+        {"level teeth", {{1.5, 3.2}, {30.5, 9.1}, {31.7, 3.3}, {60.2, 9.6}, {61.3, 3.4}, {61.3, 12.8}, {1.5, 12.9}}},
+        {"bow tie", {{5.3, 5.1}, {50.6, 40.2}, {50.4, 5.3}, {5.2, 40.4}}},
+        {"bow tie crossing on a sub-scanline", {{10.0, 10.375}, {30.0, 30.375}, {30.0, 10.375}, {10.0, 30.375}}},
+        {"two edges on one line", {{10, 10}, {20, 30}, {10, 10}, {40, 10}, {40, 30}, {30, 30}, {30, 10}}},
+        {"past the left and right", {{-20.4, 4.3}, {90.6, 8.8}, {85.1, 30.2}, {-15.7, 25.6}}},
+        {"on the last cells", {{20.0, 3.0}, {63.0, 3.5}, {63.5, 30.5}, {20.5, 30.0}}},
+        {"whole columns", {{8.0, 2.25}, {40.0, 2.25}, {40.0, 30.75}, {8.0, 30.75}}},
+        {"turned square", {{32.17, 1.93}, {60.41, 30.27}, {31.83, 58.71}, {3.59, 30.09}}},
+        {"a vertex at infinity",
+         {{4.5, 4.5}, {50.5, 6.5}, {std::numeric_limits<double>::infinity(), 30.5}, {40.5, 50.5}, {6.5, 40.5}}},
+        {"comb", {{2.0, 2.4}, {2.4, 50.2}, {2.8, 2.4}, {3.3, 50.3}, {3.6, 2.5}, {4.05, 50.1}, {4.5, 2.6}, {2.0, 2.6}}},
+        {"hole", {{4.3, 4.2}, {58.7, 4.4}, {58.6, 58.3}, {30.2, 58.4}, {30.2, 40.6}, {40.3, 40.5}, {40.4, 20.3},
+                  {20.6, 20.2}, {20.5, 40.7}, {30.2, 40.6}, {30.2, 58.4}, {4.1, 58.5}}},
+    };
+    for (const Case& shape : cases) {
+        std::vector<Pixel> drawn[2];
+        partsengine::SDirtyBounds dirty[2];
+        for (int32_t literal = 0; literal < 2; ++literal) {
+            partsengine::SetLiteralSampling(literal == 1);
+            CMemoryTarget target(64, 60);
+            partsengine::SPolygonRasterState state = partsengine::InitPolygonRasterState(&target);
+            for (const SPointD& point : shape.points) state.points.AddPointExact(point.x, point.y, false);
+            EXPECT_TRUE(rs::FillPolygon(state, partsengine::MakeColourModeCallback(3, &target, 200, 100, 50, 255)));
+            drawn[literal] = target.Pixels();
+            dirty[literal] = target.dirty;
+        }
+        partsengine::SetLiteralSampling(false);
+        EXPECT_EQ(drawn[0], drawn[1]) << shape.name;
+        EXPECT_EQ(dirty[0].left, dirty[1].left) << shape.name;
+        EXPECT_EQ(dirty[0].right, dirty[1].right) << shape.name;
+        EXPECT_EQ(dirty[0].top, dirty[1].top) << shape.name;
+        EXPECT_EQ(dirty[0].bottom, dirty[1].bottom) << shape.name;
     }
 }
 
