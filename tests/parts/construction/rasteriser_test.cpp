@@ -606,6 +606,27 @@ TEST(PieTest, OutlinesAndFills) {
 namespace rastertest {
 namespace {
 
+// What a draw leaves on a new width x height target, drawn with the exact
+// shortcuts ([0]) and with every sample counted ([1]).
+struct SDrawnBothWays {
+    std::vector<Pixel> pixels[2];
+    partsengine::SDirtyBounds dirty[2];
+};
+
+template <class Draw>
+SDrawnBothWays DrawBothWays(int32_t width, int32_t height, const Draw& draw) {
+    SDrawnBothWays drawn;
+    for (int32_t literal = 0; literal < 2; ++literal) {
+        partsengine::SetLiteralSampling(literal == 1);
+        CMemoryTarget target(width, height);
+        draw(target);
+        drawn.pixels[literal] = target.Pixels();
+        drawn.dirty[literal] = target.dirty;
+    }
+    partsengine::SetLiteralSampling(false);
+    return drawn;
+}
+
 // Random circles, rings, rounded lines and rounded arcs (fixed seed), drawn
 // with the whole-pixel shortcuts and with every sample counted.
 TEST(SamplingTest, ShortcutsGiveTheCountedCoverage) {
@@ -617,10 +638,7 @@ TEST(SamplingTest, ShortcutsGiveTheCountedCoverage) {
         const double cx = real(-10.0, 74.0), cy = real(-10.0, 74.0), radius = real(0.1, 40.0);
         const int32_t width = whole(0, 14), start = whole(0, 359), sweep = whole(0, 359);
         const int32_t x1 = whole(-5, 70), y1 = whole(-5, 70), x2 = whole(-5, 70), y2 = whole(-5, 70);
-        std::vector<Pixel> drawn[2];
-        for (int32_t literal = 0; literal < 2; ++literal) {
-            partsengine::SetLiteralSampling(literal == 1);
-            CMemoryTarget target(64, 64);
+        const SDrawnBothWays both = DrawBothWays(64, 64, [&](CMemoryTarget& target) {
             const auto callback = partsengine::MakeColourModeCallback(3, &target, 1, 2, 3, 255);
             if (kind == 0) {
                 const partsengine::SCircleFillParams params{&target, cx, cy, radius, 1, 2, 3, 255, nullptr};
@@ -635,9 +653,8 @@ TEST(SamplingTest, ShortcutsGiveTheCountedCoverage) {
                                                1, 2, 3, 255, width, true, sweep / 3};
                 rs::DrawArc(params, 3);
             }
-            drawn[literal] = target.Pixels();
-        }
-        partsengine::SetLiteralSampling(false);
+        });
+        const auto& drawn = both.pixels;
         EXPECT_EQ(drawn[0], drawn[1]) << "shape " << shape;
     }
 }
@@ -671,11 +688,7 @@ TEST(SamplingTest, TurnedRingsArcsPiesAndStarsGiveTheCountedCoverage) {
             // Now and then two neighbours share a row: horizontal edges.
             star.push_back(whole(0, 7) == 0 && i > 0 ? star[size_t(2 * i - 1)] : int32_t(std::lround(cy + r * std::sin(a))));
         }
-        std::vector<Pixel> drawn[2];
-        partsengine::SDirtyBounds dirty[2];
-        for (int32_t literal = 0; literal < 2; ++literal) {
-            partsengine::SetLiteralSampling(literal == 1);
-            CMemoryTarget target(96, 72);
+        const SDrawnBothWays both = DrawBothWays(96, 72, [&](CMemoryTarget& target) {
             const auto callback = partsengine::MakeColourModeCallback(3, &target, 200, 100, 50, 255);
             if (kind == 0) {
                 const partsengine::SEllipseOutlineParams params{&target, cx, cy, rx, ry, 200, 100, 50, 255,
@@ -704,10 +717,9 @@ TEST(SamplingTest, TurnedRingsArcsPiesAndStarsGiveTheCountedCoverage) {
                 state.points = list;
                 rs::FillPolygon(state, callback);
             }
-            drawn[literal] = target.Pixels();
-            dirty[literal] = target.dirty;
-        }
-        partsengine::SetLiteralSampling(false);
+        });
+        const auto& drawn = both.pixels;
+        const auto& dirty = both.dirty;
         ASSERT_EQ(drawn[0], drawn[1]) << "shape " << shape << " kind " << kind;
         EXPECT_EQ(dirty[0].left, dirty[1].left) << "shape " << shape;
         EXPECT_EQ(dirty[0].top, dirty[1].top) << "shape " << shape;
@@ -746,18 +758,13 @@ TEST(SamplingTest, PolygonRowsTakenWholeGiveTheCountedCoverage) {
                   {20.6, 20.2}, {20.5, 40.7}, {30.2, 40.6}, {30.2, 58.4}, {4.1, 58.5}}},
     };
     for (const Case& shape : cases) {
-        std::vector<Pixel> drawn[2];
-        partsengine::SDirtyBounds dirty[2];
-        for (int32_t literal = 0; literal < 2; ++literal) {
-            partsengine::SetLiteralSampling(literal == 1);
-            CMemoryTarget target(64, 60);
+        const SDrawnBothWays both = DrawBothWays(64, 60, [&](CMemoryTarget& target) {
             partsengine::SPolygonRasterState state = partsengine::InitPolygonRasterState(&target);
             for (const SPointD& point : shape.points) state.points.AddPointExact(point.x, point.y, false);
             EXPECT_TRUE(rs::FillPolygon(state, partsengine::MakeColourModeCallback(3, &target, 200, 100, 50, 255)));
-            drawn[literal] = target.Pixels();
-            dirty[literal] = target.dirty;
-        }
-        partsengine::SetLiteralSampling(false);
+        });
+        const auto& drawn = both.pixels;
+        const auto& dirty = both.dirty;
         EXPECT_EQ(drawn[0], drawn[1]) << shape.name;
         EXPECT_EQ(dirty[0].left, dirty[1].left) << shape.name;
         EXPECT_EQ(dirty[0].right, dirty[1].right) << shape.name;
@@ -784,10 +791,7 @@ TEST(SamplingTest, RowsMirroredAcrossTheCentreGiveTheCountedCoverage) {
     };
     for (size_t c = 0; c < std::size(cases); ++c) {
         const Case& shape = cases[c];
-        std::vector<Pixel> drawn[2];
-        for (int32_t literal = 0; literal < 2; ++literal) {
-            partsengine::SetLiteralSampling(literal == 1);
-            CMemoryTarget target(82, 82);
+        const SDrawnBothWays both = DrawBothWays(82, 82, [&](CMemoryTarget& target) {
             const auto callback = partsengine::MakeColourModeCallback(3, &target, 200, 100, 50, 255);
             if (shape.kind == 0) {
                 const partsengine::SEllipseOutlineParams params{&target, shape.cx, shape.cy, shape.rx, shape.ry,
@@ -802,9 +806,8 @@ TEST(SamplingTest, RowsMirroredAcrossTheCentreGiveTheCountedCoverage) {
                                                255, shape.width, true, shape.rotation};
                 rs::DrawArc(params, 3);
             }
-            drawn[literal] = target.Pixels();
-        }
-        partsengine::SetLiteralSampling(false);
+        });
+        const auto& drawn = both.pixels;
         EXPECT_EQ(drawn[0], drawn[1]) << "case " << c;
     }
 }
@@ -831,10 +834,7 @@ TEST(SamplingTest, ArcWindowsAtTheSeamTheCentreRowAndTinySweepsGiveTheCountedCov
     };
     for (size_t c = 0; c < std::size(cases); ++c) {
         const Case& shape = cases[c];
-        std::vector<Pixel> drawn[2];
-        for (int32_t literal = 0; literal < 2; ++literal) {
-            partsengine::SetLiteralSampling(literal == 1);
-            CMemoryTarget target(82, 82);
+        const SDrawnBothWays both = DrawBothWays(82, 82, [&](CMemoryTarget& target) {
             if (shape.pie) {
                 partsengine::SPieRasterState record = partsengine::InitPieRasterState(&target);
                 record.params = {&target, shape.cx, shape.cy, shape.rx, shape.ry, shape.start, shape.sweep, 200, 100,
@@ -845,9 +845,8 @@ TEST(SamplingTest, ArcWindowsAtTheSeamTheCentreRowAndTinySweepsGiveTheCountedCov
                                                shape.sweep, 200, 100, 50, 255, shape.width, true, shape.rotation};
                 rs::DrawArc(params, 3);
             }
-            drawn[literal] = target.Pixels();
-        }
-        partsengine::SetLiteralSampling(false);
+        });
+        const auto& drawn = both.pixels;
         EXPECT_EQ(drawn[0], drawn[1]) << "case " << c;
     }
 }
