@@ -394,6 +394,7 @@ private:
     };
     // False off the size (GetWidth, GetHeight) or without a writable surface.
     bool PixelTarget(int32_t x, int32_t y, SPixelTarget& out);
+    uint8_t* OnePixel(int32_t x, int32_t y, SPixelTarget& target);
     // The pixels of a run that the single writers would write: the first's
     // address and column and how many follow it. False when there are none.
     struct SRunTarget {

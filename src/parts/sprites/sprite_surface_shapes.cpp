@@ -82,25 +82,28 @@ bool CSpriteSurface::PixelTarget(int32_t x, int32_t y, SPixelTarget& out) {
     return true;
 }
 
-bool CSpriteSurface::PutPixel(int32_t x, int32_t y, int32_t r, int32_t g, int32_t b) {
+// The address of one pixel for the single writers, with target.alpha set:
+// inside a shape's write scope from the taken surface (ScopePixel),
+// elsewhere through PixelTarget, whose hold keeps the surface while the
+// caller writes. Null off the size or the pixels.
+uint8_t* CSpriteSurface::OnePixel(int32_t x, int32_t y, SPixelTarget& target) {
     if (ISurface* taken = ShapeWriteSurface()) {
         const SShapeWrite& w = m_shapeWrite;
-        uint8_t* p = ScopePixel(taken, std::min(w.width, w.surfaceWidth), std::min(w.height, w.surfaceHeight), x, y);
-        if (!p) return false;
-        p[0] = uint8_t(ClampChannel(r));
-        p[1] = uint8_t(ClampChannel(g));
-        p[2] = uint8_t(ClampChannel(b));
-        ExtendBounds(dirtyBounds, x, y);
-        return true;
+        target.alpha = w.alpha;
+        return ScopePixel(taken, std::min(w.width, w.surfaceWidth), std::min(w.height, w.surfaceHeight), x, y);
     }
+    if (!PixelTarget(x, y, target) || x >= target.width || y >= target.height) return nullptr;
+    return target.surface->GetPixelAddress(x, y);
+}
+
+bool CSpriteSurface::PutPixel(int32_t x, int32_t y, int32_t r, int32_t g, int32_t b) {
     SPixelTarget target;
-    if (!PixelTarget(x, y, target) || x >= target.width || y >= target.height) return false;
-    uint8_t* p = target.surface->GetPixelAddress(x, y);
+    uint8_t* p = OnePixel(x, y, target);
     if (!p) return false;
     p[0] = uint8_t(ClampChannel(r));
     p[1] = uint8_t(ClampChannel(g));
     p[2] = uint8_t(ClampChannel(b));
-    ExtendDirtyBoundsPoint(x, y);
+    ExtendBounds(dirtyBounds, x, y);
     return true;
 }
 
@@ -117,26 +120,14 @@ bool CSpriteSurface::PutAlpha(int32_t x, int32_t y, int32_t a) {
 }
 
 bool CSpriteSurface::PutPixelWithAlpha(int32_t x, int32_t y, int32_t r, int32_t g, int32_t b, int32_t a) {
-    if (ISurface* taken = ShapeWriteSurface()) {
-        const SShapeWrite& w = m_shapeWrite;
-        uint8_t* p = ScopePixel(taken, std::min(w.width, w.surfaceWidth), std::min(w.height, w.surfaceHeight), x, y);
-        if (!p) return false;
-        p[0] = uint8_t(ClampChannel(r));
-        p[1] = uint8_t(ClampChannel(g));
-        p[2] = uint8_t(ClampChannel(b));
-        if (w.alpha) p[3] = uint8_t(ClampChannel(a));
-        ExtendBounds(dirtyBounds, x, y);
-        return true;
-    }
     SPixelTarget target;
-    if (!PixelTarget(x, y, target) || x >= target.width || y >= target.height) return false;
-    uint8_t* p = target.surface->GetPixelAddress(x, y);
+    uint8_t* p = OnePixel(x, y, target);
     if (!p) return false;
     p[0] = uint8_t(ClampChannel(r));
     p[1] = uint8_t(ClampChannel(g));
     p[2] = uint8_t(ClampChannel(b));
     if (target.alpha) p[3] = uint8_t(ClampChannel(a));
-    ExtendDirtyBoundsPoint(x, y);
+    ExtendBounds(dirtyBounds, x, y);
     return true;
 }
 
