@@ -22,11 +22,8 @@ using statebench::Row;
 void BM_LibrarySaveGUIState2000Compressed(benchmark::State& state) {
     CStateLibraryBench bench;
     bench.FillScene();
-    const uint32_t save = Row("SaveGUIStateToArray");
     const int32_t page = bench.NewArray();
-    for (auto _ : state)
-        if (!CStateLibraryBench::True(CStateLibraryBench::Call(save, {CStateLibraryBench::Array(page), CStateLibraryBench::Int(1)})))
-            state.SkipWithError("save failed");
+    CStateLibraryBench::TimeSaves(state, page);
     state.counters["array_words"] = double(bench.table.GetArrayPage(page)->GetCount());
 }
 BENCHMARK(BM_LibrarySaveGUIState2000Compressed)->Unit(benchmark::kMillisecond);
@@ -35,23 +32,13 @@ BENCHMARK(BM_LibrarySaveGUIState2000Compressed)->Unit(benchmark::kMillisecond);
 // does: the scene is emptied (an empty state loaded) outside the timing.
 void BM_LibraryLoadGUIState2000Compressed(benchmark::State& state) {
     CStateLibraryBench bench;
-    const uint32_t save = Row("SaveGUIStateToArray");
-    const uint32_t load = Row("LoadGUIStateFromArray");
     const int32_t empty = bench.NewArray();
     const int32_t full = bench.NewArray();
-    bool saved = CStateLibraryBench::True(
-        CStateLibraryBench::Call(save, {CStateLibraryBench::Array(empty), CStateLibraryBench::Int(1)}));
+    bool saved = CStateLibraryBench::SaveState(empty);
     bench.FillScene();
-    saved = saved && CStateLibraryBench::True(
-                         CStateLibraryBench::Call(save, {CStateLibraryBench::Array(full), CStateLibraryBench::Int(1)}));
+    saved = saved && CStateLibraryBench::SaveState(full);
     if (!saved) state.SkipWithError("save failed");
-    for (auto _ : state) {
-        state.PauseTiming();
-        const bool emptied = CStateLibraryBench::True(CStateLibraryBench::Call(load, {CStateLibraryBench::Array(empty)}));
-        state.ResumeTiming();
-        if (!emptied || !CStateLibraryBench::True(CStateLibraryBench::Call(load, {CStateLibraryBench::Array(full)})))
-            state.SkipWithError("load failed");
-    }
+    CStateLibraryBench::TimeLoadsIntoAnEmptiedScene(state, empty, full);
 }
 BENCHMARK(BM_LibraryLoadGUIState2000Compressed)->Unit(benchmark::kMillisecond);
 
@@ -60,13 +47,9 @@ void BM_LibraryLoadGUIState2000OverAFullScene(benchmark::State& state) {
     CStateLibraryBench bench;
     bench.FillScene();
     const int32_t page = bench.NewArray();
-    if (!CStateLibraryBench::True(CStateLibraryBench::Call(Row("SaveGUIStateToArray"),
-                                                           {CStateLibraryBench::Array(page), CStateLibraryBench::Int(1)})))
-        state.SkipWithError("save failed");
-    const uint32_t load = Row("LoadGUIStateFromArray");
+    if (!CStateLibraryBench::SaveState(page)) state.SkipWithError("save failed");
     for (auto _ : state)
-        if (!CStateLibraryBench::True(CStateLibraryBench::Call(load, {CStateLibraryBench::Array(page)})))
-            state.SkipWithError("load failed");
+        if (!CStateLibraryBench::LoadState(page)) state.SkipWithError("load failed");
 }
 BENCHMARK(BM_LibraryLoadGUIState2000OverAFullScene)->Unit(benchmark::kMillisecond);
 

@@ -132,6 +132,32 @@ public:
     }
     static bool True(const vant3vm::SVMValue& value) { return value.type == vant3vm::kTypeBool && value.payload != 0; }
 
+    // The script's GUI-state calls: the state saved compressed into an
+    // array page, or loaded from one; true when the call succeeds.
+    static bool SaveState(int32_t page) {
+        static const uint32_t row = Row("SaveGUIStateToArray");
+        return True(Call(row, {Array(page), Int(1)}));
+    }
+    static bool LoadState(int32_t page) {
+        static const uint32_t row = Row("LoadGUIStateFromArray");
+        return True(Call(row, {Array(page)}));
+    }
+    // The timed loop of saves into page.
+    static void TimeSaves(benchmark::State& state, int32_t page) {
+        for (auto _ : state)
+            if (!SaveState(page)) state.SkipWithError("save failed");
+    }
+    // The timed loop of loads of full into a scene emptied before each
+    // (empty loaded) outside the timing.
+    static void TimeLoadsIntoAnEmptiedScene(benchmark::State& state, int32_t empty, int32_t full) {
+        for (auto _ : state) {
+            state.PauseTiming();
+            const bool emptied = LoadState(empty);
+            state.ResumeTiming();
+            if (!emptied || !LoadState(full)) state.SkipWithError("load failed");
+        }
+    }
+
     void NumeralFromStrip(int32_t number, int32_t value) {
         std::vector<SArg> widths{Int(number), String("digits")};
         for (int32_t i = 0; i < 12; ++i) widths.push_back(Int(kGlyphWidth));

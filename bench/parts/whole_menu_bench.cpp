@@ -108,11 +108,8 @@ BENCHMARK(BM_WholeMenuUpdateComponents)->Unit(benchmark::kMicrosecond);
 void BM_WholeMenuSaveGUIStateCompressed(benchmark::State& state) {
     CWholeMenuBench bench;
     if (!bench.Built()) state.SkipWithError("the menu was not built");
-    const uint32_t save = Row("SaveGUIStateToArray");
     const int32_t page = bench.NewArray();
-    for (auto _ : state)
-        if (!CStateLibraryBench::True(CStateLibraryBench::Call(save, {CStateLibraryBench::Array(page), CStateLibraryBench::Int(1)})))
-            state.SkipWithError("save failed");
+    CStateLibraryBench::TimeSaves(state, page);
     state.counters["array_words"] = double(bench.table.GetArrayPage(page)->GetCount());
     state.counters["goal_ms"] = 1.0;
 }
@@ -122,24 +119,14 @@ BENCHMARK(BM_WholeMenuSaveGUIStateCompressed)->Unit(benchmark::kMicrosecond);
 // state of a fresh engine is loaded outside the timing.
 void BM_WholeMenuLoadGUIStateCompressed(benchmark::State& state) {
     CWholeMenuBench bench;
-    const uint32_t save = Row("SaveGUIStateToArray");
-    const uint32_t load = Row("LoadGUIStateFromArray");
     const int32_t menu = bench.NewArray();
     const int32_t empty = bench.NewArray();
-    bool saved = bench.Built() && CStateLibraryBench::True(CStateLibraryBench::Call(
-                                      save, {CStateLibraryBench::Array(menu), CStateLibraryBench::Int(1)}));
+    bool saved = bench.Built() && CStateLibraryBench::SaveState(menu);
     partsengine::CreatePartsEngine();
     bench.engine = partsengine::GetPartsEngine();
-    saved = saved && CStateLibraryBench::True(
-                         CStateLibraryBench::Call(save, {CStateLibraryBench::Array(empty), CStateLibraryBench::Int(1)}));
+    saved = saved && CStateLibraryBench::SaveState(empty);
     if (!saved) state.SkipWithError("save failed");
-    for (auto _ : state) {
-        state.PauseTiming();
-        const bool emptied = CStateLibraryBench::True(CStateLibraryBench::Call(load, {CStateLibraryBench::Array(empty)}));
-        state.ResumeTiming();
-        if (!emptied || !CStateLibraryBench::True(CStateLibraryBench::Call(load, {CStateLibraryBench::Array(menu)})))
-            state.SkipWithError("load failed");
-    }
+    CStateLibraryBench::TimeLoadsIntoAnEmptiedScene(state, empty, menu);
     if (!bench.Built()) state.SkipWithError("the menu did not come back");
     state.counters["goal_ms"] = 1.0;
 }
