@@ -178,10 +178,6 @@ bool CIndexBuffer::CreateStatic(int32_t count, bool is32Bit, const void* data) {
 }
 
 bool CIndexBuffer::CreateStaticFrom(int32_t count, bool is32Bit, std::vector<uint8_t>&& data) {
-    if (count < 1 || static_cast<int64_t>(data.size()) != int64_t{count} * (is32Bit ? 4 : 2)) {
-        ReleaseResources();
-        return false;
-    }
     return MakeStatic(count, is32Bit, TakeGeometryBytes(std::move(data)), true);
 }
 
@@ -307,11 +303,6 @@ bool CVertexBuffer::CreateStatic(int32_t vertexCount, const int32_t* codes, int3
 
 bool CVertexBuffer::CreateStaticFrom(int32_t vertexCount, const int32_t* codes, int32_t codeCount,
                                      std::vector<uint8_t>&& data) {
-    if (vertexCount < 1 ||
-        static_cast<int64_t>(data.size()) != int64_t{vertexCount} * ElementListSize(codes, codeCount)) {
-        ReleaseResources();
-        return false;
-    }
     return MakeStatic(vertexCount, codes, codeCount, TakeGeometryBytes(std::move(data)), true);
 }
 
