@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Builds every fuzz target with clang in build-fuzz and runs each for a
 # bounded time (FUZZ_SECONDS, default 60), starting from the corpus its seed
-# writer makes. FUZZ_BUILD names another build folder configured with clang
+# writer makes: every seed is read and run first, however short the time.
+# Inputs grow up to FUZZ_MAX_LEN bytes (default 1 MiB), so that a file
+# reader meets files as large as the costs it must bound. FUZZ_BUILD names another build folder configured with clang
 # and TOVAR_FUZZ (the test command's build-check) to build and run them
 # there instead. FUZZ_JOBS targets (default: TOVAR_JOBS, or one a core) run
 # side by side, each printing its output when it ends. Exits non-zero when a
@@ -13,6 +15,7 @@ cd "$(dirname "$0")/.."
 bash tools/setup.sh
 
 seconds=${FUZZ_SECONDS:-60}
+max_len=${FUZZ_MAX_LEN:-1048576}
 # Absolute: a target may change its current folder while it reads an input,
 # and libFuzzer writes the corpus and any crash input by these paths.
 build=$(realpath -m "${FUZZ_BUILD:-build-fuzz}")
@@ -46,7 +49,7 @@ fuzz_one() {
   local name=$1 corpus="$build/corpus/$1"
   mkdir -p "$corpus"
   if [ -x "$build/fuzz/${name}_seeds" ]; then "$build/fuzz/${name}_seeds" "$corpus"; fi
-  "$build/fuzz/${name}_fuzz" -max_total_time="$seconds" -timeout=30 -rss_limit_mb=4096 \
+  "$build/fuzz/${name}_fuzz" -max_total_time="$seconds" -max_len="$max_len" -timeout=30 -rss_limit_mb=4096 \
     -print_final_stats=1 -artifact_prefix="$build/artifacts/${name}-" "$corpus"
 }
 

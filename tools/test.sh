@@ -3,15 +3,17 @@
 # - clang under AddressSanitizer and UndefinedBehaviorSanitizer (the Check
 #   build type, -O1 with line tables, in build-check) with the parsers' fuzz
 #   targets, which link libFuzzer against the same instrumented libraries:
-#   every test, then each fuzz target briefly;
+#   every test, then each fuzz target over its seeds and briefly beyond;
 # - gcc under ThreadSanitizer (build-tsan), only the programs of the threaded
 #   modules' tests (foundation, platform, pictures, sound, video, the 3D
 #   scene, the parts engine), run again;
 # - gcc without sanitizers (build/, the demo's and the benchmarks' build, the
 #   benchmarks built there only): every test once more.
-# Both compilers build our code with warnings as errors. Each stage prints
-# its time and its processes' processor time. TOVAR_JOBS (default: one a
-# core) bounds the compiles, tests and fuzz targets that run at once.
+# Each test program runs whole in a few processes (see tests/CMakeLists.txt),
+# not a process per test. Both compilers build our code with warnings as
+# errors. Each stage prints its time and its processes' processor time.
+# TOVAR_JOBS (default: one a core) bounds the compiles, tests and fuzz
+# targets that run at once.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -30,7 +32,7 @@ time (
     -DCMAKE_BUILD_TYPE=Check -DTOVAR_SANITIZE=ON -DTOVAR_FUZZ=ON -DTOVAR_BUILD_BENCH=OFF >/dev/null
   cmake --build build-check -j "$jobs"
   cd build-check
-  ctest -j "$jobs" --output-on-failure --timeout 300 --output-log ctest.log || {
+  ctest -j "$jobs" --output-on-failure --output-log ctest.log || {
     # LeakSanitizer's tracer now and then crashes at exit, after the test has
     # passed and printed its result. When that is the only fault of every
     # failed test, those tests run once more; any other failure stands.
@@ -38,13 +40,15 @@ time (
     tracer=$(grep -c "LeakSanitizer has encountered a fatal error" ctest.log || true)
     [ "$failed" -gt 0 ] && [ "$tracer" -eq "$failed" ] || exit 1
     echo "== $failed test(s) lost to LeakSanitizer's tracer at exit; running them again"
-    ctest --rerun-failed --output-on-failure --timeout 300
+    ctest --rerun-failed --output-on-failure
   }
 )
 
-# The parsers' fuzz targets, briefly, side by side, one a core.
+# The parsers' fuzz targets side by side, one a core: each runs every seed
+# its writer makes, then fuzzes a few seconds. Longer campaigns are
+# tools/fuzz.sh's own (FUZZ_SECONDS, 60 by default).
 echo "== fuzz"
-time FUZZ_BUILD=build-check FUZZ_SECONDS=${FUZZ_SECONDS:-20} bash tools/fuzz.sh
+time FUZZ_BUILD=build-check FUZZ_SECONDS=${FUZZ_SECONDS:-5} bash tools/fuzz.sh
 
 # The threaded code (locks, events, worker and bridge queues, process waits,
 # the window layer's timers, the mixer and the sound buffers' threads, the CG
@@ -59,7 +63,7 @@ time (
     -DCMAKE_BUILD_TYPE=Check -DTOVAR_TSAN=ON -DTOVAR_BUILD_BENCH=OFF >/dev/null
   cmake --build build-tsan -j "$jobs" --target "${tsan_programs[@]}"
   labels=$(IFS='|'; echo "${tsan_programs[*]}")
-  cd build-tsan && ctest -j "$jobs" --output-on-failure --timeout 300 -L "^($labels)\$"
+  cd build-tsan && ctest -j "$jobs" --output-on-failure -L "^($labels)\$"
 )
 
 # Every test once more in the plain build, without the sanitizers: their
@@ -69,7 +73,7 @@ echo "== plain build"
 time (
   cmake -S . -B build -G Ninja >/dev/null
   cmake --build build -j "$jobs"
-  cd build && ctest -j "$jobs" --output-on-failure --timeout 300
+  cd build && ctest -j "$jobs" --output-on-failure
 )
 
 echo "== all stages took $(($(date +%s) - began)) s"

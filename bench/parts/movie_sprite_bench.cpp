@@ -46,7 +46,7 @@ using CMovieBenchSystem = testsupport::CTimerMainSystem<CMovieBenchTimer>;
 class CMovieBenchWorld {
 public:
     CMovieBenchWorld() {
-        m_folder = "/tmp/movie_bench_" + std::to_string(getpid());
+        m_folder = std::filesystem::temp_directory_path().string() + "/movie_bench_" + std::to_string(getpid());
         std::filesystem::create_directories(m_folder);
         std::vector<riritools::SRiriYuv> frames;
         std::vector<uint8_t> rgba(size_t(kMovieBenchWidth) * kMovieBenchHeight * 4);

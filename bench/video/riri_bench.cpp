@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <string>
@@ -28,8 +29,20 @@ struct SRiriBenchMovie {
     size_t bytes;
 };
 
+// The movies written so far, removed when the program ends.
+struct SRiriBenchMovies {
+    std::map<int32_t, SRiriBenchMovie> byWidth;
+    ~SRiriBenchMovies() {
+        for (const auto& [width, movie] : byWidth) {
+            std::error_code ignored;
+            std::filesystem::remove(movie.path, ignored);
+        }
+    }
+};
+
 const SRiriBenchMovie& RiriBenchMovie(int32_t width, int32_t height) {
-    static std::map<int32_t, SRiriBenchMovie> movies;
+    static SRiriBenchMovies written;
+    auto& movies = written.byWidth;
     auto it = movies.find(width);
     if (it != movies.end()) return it->second;
     std::vector<riritools::SRiriYuv> frames;
@@ -51,7 +64,7 @@ const SRiriBenchMovie& RiriBenchMovie(int32_t width, int32_t height) {
     }
     riritools::SRiriMovie movie = riritools::RiriEncodeFrames(frames, 33, "IBBP", 6);
     const auto bytes = riritools::WriteRiriMovie(movie);
-    const std::string path = "/tmp/riri_bench_" + std::to_string(getpid()) + "_" + std::to_string(width) + ".riri";
+    const std::string path = std::filesystem::temp_directory_path().string() + "/riri_bench_" + std::to_string(getpid()) + "_" + std::to_string(width) + ".riri";
     std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
     return movies[width] = {path, width, height, bytes.size()};
 }

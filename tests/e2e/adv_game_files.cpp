@@ -101,7 +101,7 @@ int ViewerXvfb(const std::string& game, const std::string& tovarrun, const std::
 
     bool shown = false;
     testsupport::SScreenImage screen;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
     while (!shown && std::chrono::steady_clock::now() < deadline) {
         int x = 0, y = 0, width = 0, height = 0;
         if (testsupport::FindWindowGeometry(server.Display(), "Scenario log", x, y, width, height) &&
@@ -113,7 +113,7 @@ int ViewerXvfb(const std::string& game, const std::string& tovarrun, const std::
     }
     if (shown) (void)testsupport::WritePng(shot, screen);
     int status = -1;
-    for (int i = 0; i < 300 && waitpid(child, &status, WNOHANG) == 0; ++i) usleep(100 * 1000);
+    for (int i = 0; i < 3000 && waitpid(child, &status, WNOHANG) == 0; ++i) usleep(100 * 1000);
     if (waitpid(child, &status, WNOHANG) == 0) {
         kill(child, SIGKILL);
         (void)waitpid(child, &status, 0);

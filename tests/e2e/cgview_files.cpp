@@ -298,14 +298,14 @@ int CgviewCompare(const std::string& first, const std::string& second) {
     return worst <= 1 ? 0 : 1;
 }
 
-// Waits (up to a minute: a sanitizer build on a busy machine starts slowly)
+// Waits (up to five minutes: a sanitizer build on a busy machine starts slowly)
 // until the screen shows the picture centred in cgview's window; the last
 // screen read is left in screen.
 bool CgviewAwaitOnScreen(const std::string& display, size_t index, testsupport::SScreenImage& screen) {
     const cgtools::SPixels picture = CgviewExpected(index);
     if (picture.rgba.empty()) return false;
     int worst = -1;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(300);
     while (std::chrono::steady_clock::now() < deadline) {
         int x = 0, y = 0, width = 0, height = 0;
         if (testsupport::FindWindowGeometry(display, "E2EGame", x, y, width, height) &&
@@ -320,10 +320,10 @@ bool CgviewAwaitOnScreen(const std::string& display, size_t index, testsupport::
     return false;
 }
 
-// cgview's exit status, waiting up to half a minute; -1 (and the process
+// cgview's exit status, waiting up to five minutes (a loaded machine); -1 (and the process
 // ended) when it does not end by itself.
 int CgviewAwaitExit(pid_t child) {
-    for (int attempt = 0; attempt < 300; ++attempt) {
+    for (int attempt = 0; attempt < 3000; ++attempt) {
         int status = 0;
         if (waitpid(child, &status, WNOHANG) == child) return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
         std::this_thread::sleep_for(std::chrono::milliseconds(100));

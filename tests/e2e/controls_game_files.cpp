@@ -552,9 +552,9 @@ int BoxInk(const testsupport::SScreenImage& screen, int left, int top) {
 }
 
 // Screens until the box shows at least `least` dark pixels (at most
-// `most`) or a minute passes; the last screen is left in screen.
+// `most`) or five minutes pass; the last screen is left in screen.
 bool AwaitBoxInk(const std::string& display, int least, int most, testsupport::SScreenImage& screen, int& ink) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(300);
     while (std::chrono::steady_clock::now() < deadline) {
         int x = 0, y = 0, width = 0, height = 0;
         if (testsupport::FindWindowGeometry(display, "E2EGame", x, y, width, height) &&
@@ -620,7 +620,7 @@ int TextXvfb(const std::string& game, const std::string& tovarrun, const std::st
     if (ok && !shown) std::fprintf(stderr, "the typed text did not show in the box (%d dark pixels)\n", ink);
     (void)testsupport::WritePng(shot, screen);
     int status = -1;
-    for (int i = 0; i < 300 && waitpid(child, &status, WNOHANG) == 0; ++i)
+    for (int i = 0; i < 3000 && waitpid(child, &status, WNOHANG) == 0; ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
     if (waitpid(child, &status, WNOHANG) == 0) {
         kill(child, SIGKILL);

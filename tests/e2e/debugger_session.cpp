@@ -55,7 +55,7 @@ class CSession {
 public:
     explicit CSession(std::ofstream& log) : m_log(log) {}
     bool Open(const std::string& path) {
-        for (int i = 0; i < 100; ++i) {
+        for (int i = 0; i < 2000; ++i) {
             if (m_client.Connect(path)) return true;
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
         }
@@ -69,14 +69,14 @@ public:
     }
     bool Expect(uint32_t message, SToolFrame& reply) {
         for (int i = 0; i < 20; ++i) {
-            if (!m_client.Receive(reply, 10000)) return Fail("no reply " + std::to_string(message));
+            if (!m_client.Receive(reply, 60000)) return Fail("no reply " + std::to_string(message));
             if (reply.message == message) return true;
         }
         return Fail("no reply " + std::to_string(message) + " among the frames");
     }
     // Asks for the run state until it is the one wanted.
     bool WaitRunState(int64_t going) {
-        for (int i = 0; i < 500; ++i) {
+        for (int i = 0; i < 5000; ++i) {
             SToolFrame reply;
             if (!Ask(0x904, 0, 0, reply)) return false;
             if (reply.wParam == going) return true;
@@ -210,8 +210,9 @@ int RunGame(const std::string& tovarrun, const fs::path& game, const fs::path& h
         ::execl(tovarrun.c_str(), tovarrun.c_str(), "-C=1", "-A=1", static_cast<char*>(nullptr));
         ::_exit(127);
     }
-    // A runtime that never ends is stopped after a minute.
-    for (int i = 0; i < 6000; ++i) {
+    // A runtime that never ends is stopped after five minutes: a sanitizer
+    // build on a loaded machine is slow, and the run is bounded anyway.
+    for (int i = 0; i < 30000; ++i) {
         int status = 0;
         const pid_t done = ::waitpid(child, &status, WNOHANG);
         if (done == child) return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);

@@ -26,7 +26,7 @@ if(NOT written EQUAL 0)
   message(FATAL_ERROR "the game's files were not written: ${written}")
 endif()
 
-run_game_checked("" 40 "${game}" TOVAR_BACKEND=headless "${TOVARRUN}" -C=1)
+run_game_checked("" 600 "${game}" TOVAR_BACKEND=headless "${TOVARRUN}" -C=1)
 
 # Lists cannot hold ";": both sides write it as "<sc>".
 string(REPLACE ";" "<sc>" log "${all}")

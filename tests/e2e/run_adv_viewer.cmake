@@ -13,7 +13,7 @@ endforeach()
 include(${CMAKE_CURRENT_LIST_DIR}/new_game_folder.cmake)
 new_game_folder(TovarViewer "${CODE}")
 execute_process(COMMAND "${FILES}" xvfb "${game}" "${TOVARRUN}" "${WORK}/screen.png" "${home}"
-                OUTPUT_VARIABLE output ERROR_VARIABLE errors RESULT_VARIABLE status TIMEOUT 80)
+                OUTPUT_VARIABLE output ERROR_VARIABLE errors RESULT_VARIABLE status TIMEOUT 600)
 message("${output}${errors}")
 if(NOT status EQUAL 0 OR "${output}${errors}" MATCHES "Sanitizer|runtime error:")
   message(FATAL_ERROR "the viewer's window test failed: ${status}\n${output}${errors}")

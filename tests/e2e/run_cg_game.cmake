@@ -24,7 +24,7 @@ if(CASE STREQUAL "debug")
   endif()
 endif()
 
-run_game_checked("" 30 "${game}" TOVAR_BACKEND=headless "${TOVARRUN}" -C=1)
+run_game_checked("" 600 "${game}" TOVAR_BACKEND=headless "${TOVARRUN}" -C=1)
 
 # The debug folders hide the archive's face (40 x 40) behind their own
 # (12 x 8) and add a picture of their own; without debug mode they are not

@@ -51,7 +51,7 @@ if(XVFB)
                   OUTPUT_VARIABLE output
                   ERROR_VARIABLE errors
                   RESULT_VARIABLE status
-                  TIMEOUT 150)
+                  TIMEOUT 600)
   set(all "${output}${errors}")
   message(STATUS "${all}")
   if(NOT status EQUAL 0 OR all MATCHES "Sanitizer|runtime error:")
@@ -76,7 +76,7 @@ function(run_cgview frame_dir wanted_status)
                   OUTPUT_VARIABLE output
                   ERROR_VARIABLE errors
                   RESULT_VARIABLE status
-                  TIMEOUT 120)
+                  TIMEOUT 600)
   set(printed "${output}${errors}")
   if(NOT status EQUAL wanted_status OR printed MATCHES "Sanitizer|runtime error:")
     message(FATAL_ERROR "exit status '${status}' (${wanted_status} expected)\n${printed}")

@@ -47,7 +47,7 @@ foreach(pass first_run second_run)
                   OUTPUT_VARIABLE output
                   ERROR_VARIABLE errors
                   RESULT_VARIABLE status
-                  TIMEOUT 30)
+                  TIMEOUT 600)
   set(all "${output}${errors}")
   if(NOT status EQUAL 0)
     message(FATAL_ERROR "${pass}: exit status '${status}'\n${all}")

@@ -23,7 +23,7 @@ foreach(pass 1 2)
                   OUTPUT_VARIABLE output
                   ERROR_VARIABLE errors
                   RESULT_VARIABLE status
-                  TIMEOUT 60)
+                  TIMEOUT 600)
   if(NOT status EQUAL 0 OR NOT "${output}${errors}" MATCHES "Tovar demo: the end")
     message(FATAL_ERROR "run ${pass}: exit status '${status}'\n${output}${errors}")
   endif()

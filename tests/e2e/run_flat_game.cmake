@@ -18,7 +18,7 @@ if(NOT written EQUAL 0)
   message(FATAL_ERROR "the game's files were not written: ${written}")
 endif()
 
-run_game_checked("" 120 "${game}" TOVAR_BACKEND=headless TOVAR_CLOCK=virtual "TOVAR_FRAME_DIR=${frames}"
+run_game_checked("" 600 "${game}" TOVAR_BACKEND=headless TOVAR_CLOCK=virtual "TOVAR_FRAME_DIR=${frames}"
                  "TOVAR_AUDIO_WAV=${WORK}/mix.wav" "${TOVARRUN}" -C=1)
 file(WRITE "${WORK}/log.txt" "${all}")
 

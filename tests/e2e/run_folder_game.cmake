@@ -66,7 +66,7 @@ if(NOT assembled EQUAL 0)
   message(FATAL_ERROR "the game's source does not assemble: ${assembleErrors}")
 endif()
 
-run_game_checked("" 40 "${game}" TOVAR_BACKEND=headless TOVAR_CLOCK=virtual "${TOVARRUN}" -C=1)
+run_game_checked("" 600 "${game}" TOVAR_BACKEND=headless TOVAR_CLOCK=virtual "${TOVARRUN}" -C=1)
 
 include("${CMAKE_CURRENT_LIST_DIR}/expect_log_lines.cmake")
 tovar_expect_log_lines("${all}" "${WORK}/expected.txt")

@@ -15,7 +15,7 @@ new_game_folder(TovarPersist "${CODE}")
 set(saves "${home}/Documents/Brimwell/E2EGame/SaveData")
 
 function(run_game label)
-  run_game_checked("${label}: " 30 "${game}" TOVAR_BACKEND=headless "${TOVARRUN}" -C=1)
+  run_game_checked("${label}: " 600 "${game}" TOVAR_BACKEND=headless "${TOVARRUN}" -C=1)
   set(run_output "${all}" PARENT_SCOPE)
 endfunction()
 

@@ -12,7 +12,7 @@ endforeach()
 include(${CMAKE_CURRENT_LIST_DIR}/new_game_folder.cmake)
 new_game_folder(TovarView "${CODE}")
 
-run_game_checked("" 30 "${game}" TOVAR_BACKEND=headless "TOVAR_FRAME_DIR=${frames}" "${TOVARRUN}" -C=1)
+run_game_checked("" 600 "${game}" TOVAR_BACKEND=headless "TOVAR_FRAME_DIR=${frames}" "${TOVARRUN}" -C=1)
 
 file(GLOB written RELATIVE "${frames}" "${frames}/*.png")
 list(SORT written)

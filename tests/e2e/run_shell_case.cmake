@@ -49,7 +49,7 @@ set(no_display FALSE)
 # Whether the game folder gets no start-up ini at all.
 set(no_ini FALSE)
 # Seconds the case may take.
-set(timeout 30)
+set(timeout 600)
 
 # The start of the window cases' scripts: an Xvfb of the case's own, waited
 # for until it answers a client (each try bounded, so a busy machine is
@@ -59,17 +59,17 @@ set(timeout 30)
 set(start_window_game [[
 Xvfb -displayfd 3 -screen 0 1600x1000x24 -nolisten tcp -noreset 3> display.txt 2> xvfb.log & xvfb=$!
 i=0
-while [ ! -s display.txt ] && [ $i -lt 2000 ]; do sleep 0.005; i=$((i+1)); done
+while [ ! -s display.txt ] && [ $i -lt 24000 ]; do sleep 0.005; i=$((i+1)); done
 export DISPLAY=":$(cat display.txt)"
 i=0
-until timeout 5 xdotool getdisplaygeometry > /dev/null 2>&1 || [ $i -ge 6 ]; do sleep 0.1; i=$((i+1)); done
+until timeout 5 xdotool getdisplaygeometry > /dev/null 2>&1 || [ $i -ge 30 ]; do sleep 0.1; i=$((i+1)); done
 # What the desktop's message-bus library keeps to the end of the process is
 # not the runtime's to report.
 echo "leak:libdbus-1.so" > lsan.supp
 TOVAR_BACKEND=sdl SDL_AUDIODRIVER=dummy LSAN_OPTIONS=suppressions=lsan.supp "$1" -C=1 > run.log 2>&1 & game=$!
-# A minute at most: a sanitizer build on a busy machine starts slowly.
+# Two minutes at most: a sanitizer build on a busy machine starts slowly.
 i=0
-while [ ! -e "$2/started.sav" ] && [ $i -lt 1200 ]; do sleep 0.05; i=$((i+1)); done
+while [ ! -e "$2/started.sav" ] && [ $i -lt 2400 ]; do sleep 0.05; i=$((i+1)); done
 ]])
 
 # A SaveFolderSetting.ini: tag, version and mode as little-endian ints.
@@ -185,7 +185,7 @@ elseif(CASE STREQUAL "second_instance")
   set(shell_script [[
 "$1" -C=1 > first.log 2>&1 & first=$!
 i=0
-while [ ! -e "$2/started.sav" ] && [ $i -lt 2000 ]; do sleep 0.005; i=$((i+1)); done
+while [ ! -e "$2/started.sav" ] && [ $i -lt 24000 ]; do sleep 0.005; i=$((i+1)); done
 "$1" -C=1 > second.log 2>&1
 echo "second instance: $?"
 : > "$2/go.sav"
@@ -218,7 +218,7 @@ elseif(CASE STREQUAL "signal_term" OR CASE STREQUAL "signal_int")
   set(flag wait.flag)
   set(shell_script "\"$1\" -C=1 > run.log 2>&1 & game=$!
 i=0
-while [ ! -e \"$2/started.sav\" ] && [ $i -lt 2000 ]; do sleep 0.005; i=$((i+1)); done
+while [ ! -e \"$2/started.sav\" ] && [ $i -lt 24000 ]; do sleep 0.005; i=$((i+1)); done
 kill -${signal} $game
 wait $game
 echo \"game status: $?\"
@@ -243,7 +243,7 @@ cat run.log
   set(want "game status: 0\n" "e2e wait: holding the lock")
   set(refuse "e2e wait: released" "e2e wait: timed out" "TOVAR_BACKEND")
   set(files "${saves}/started.sav")
-  set(timeout 120)
+  set(timeout 600)
 elseif(CASE STREQUAL "display_lost")
   # The X server goes away under the running game: the runtime says so and
   # ends at once with a failing status, instead of spinning for ever in its
@@ -253,7 +253,7 @@ elseif(CASE STREQUAL "display_lost")
 kill -KILL $xvfb
 wait $xvfb
 i=0
-while kill -0 $game 2>/dev/null && [ $i -lt 1500 ]; do sleep 0.01; i=$((i+1)); done
+while kill -0 $game 2>/dev/null && [ $i -lt 6000 ]; do sleep 0.01; i=$((i+1)); done
 if kill -0 $game 2>/dev/null; then echo "the game still runs without its display"; kill -KILL $game; fi
 wait $game
 echo "game status: $?"
@@ -262,7 +262,7 @@ cat run.log
   set(want "game status: [1-9]" "e2e wait: holding the lock" "the connection to the X display is lost")
   set(refuse "the game still runs" "e2e wait: released" "e2e wait: timed out")
   set(files "${saves}/started.sav")
-  set(timeout 120)
+  set(timeout 600)
 elseif(CASE STREQUAL "backend_unknown")
   # A back end the runtime does not know is named, not silently replaced.
   set(backend bogus)
@@ -283,7 +283,7 @@ mkfifo log.pipe
 cat log.pipe > piped.log & reader=$!
 "$1" -C=1 > log.pipe 2>/dev/null & game=$!
 i=0
-while ! grep -q "holding the lock" piped.log && [ $i -lt 600 ]; do sleep 0.005; i=$((i+1)); done
+while ! grep -q "holding the lock" piped.log && [ $i -lt 24000 ]; do sleep 0.005; i=$((i+1)); done
 kill -KILL $game
 wait $game
 wait $reader

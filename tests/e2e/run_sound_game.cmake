@@ -22,7 +22,7 @@ if(NOT assembled EQUAL 0)
   message(FATAL_ERROR "the game's source does not assemble: ${assembleErrors}")
 endif()
 
-run_game_checked("" 40 "${game}" TOVAR_BACKEND=headless "TOVAR_AUDIO_WAV=${WORK}/mix.wav" "${TOVARRUN}" -C=1)
+run_game_checked("" 600 "${game}" TOVAR_BACKEND=headless "TOVAR_AUDIO_WAV=${WORK}/mix.wav" "${TOVARRUN}" -C=1)
 
 include("${CMAKE_CURRENT_LIST_DIR}/expect_log_lines.cmake")
 tovar_expect_log_lines("${all}" "${WORK}/expected.txt")

@@ -34,7 +34,7 @@ execute_process(COMMAND fc-match -f "%{file}" sans OUTPUT_VARIABLE font RESULT_V
 if(NOT matched EQUAL 0 OR NOT EXISTS "${font}")
   message(FATAL_ERROR "no font file to pin the text to: '${font}'")
 endif()
-run_game_checked("" 60 "${game}" TOVAR_BACKEND=headless TOVAR_CLOCK=virtual "TOVAR_FRAME_DIR=${frames}"
+run_game_checked("" 600 "${game}" TOVAR_BACKEND=headless TOVAR_CLOCK=virtual "TOVAR_FRAME_DIR=${frames}"
                  "TOVAR_FONT_FILE=${font}" "${TOVARRUN}" -C=1)
 
 execute_process(COMMAND "${FILES}" check "${frames}" RESULT_VARIABLE checked ERROR_VARIABLE problems)

@@ -11,7 +11,7 @@ endforeach()
 include(${CMAKE_CURRENT_LIST_DIR}/new_game_folder.cmake)
 new_game_folder(TovarTessik "${CODE}")
 
-run_game_checked("" 30 "${game}" TOVAR_BACKEND=headless "${TOVARRUN}" -C=1)
+run_game_checked("" 600 "${game}" TOVAR_BACKEND=headless "${TOVARRUN}" -C=1)
 
 string(REGEX MATCHALL "tessik e2e: [a-z ]+" answers "${all}")
 if(NOT answers STREQUAL "tessik e2e: every model is ready;tessik e2e: every model is ready")

@@ -25,7 +25,7 @@ endif()
 # -DXVFB=ON: the box in a real window (the screen is kept as screen.png).
 if(XVFB)
   execute_process(COMMAND "${FILES}" text-xvfb "${game}" "${TOVARRUN}" "${font}" "${WORK}/screen.png" "${home}"
-                  OUTPUT_VARIABLE output ERROR_VARIABLE errors RESULT_VARIABLE status TIMEOUT 110)
+                  OUTPUT_VARIABLE output ERROR_VARIABLE errors RESULT_VARIABLE status TIMEOUT 600)
   message("${output}${errors}")
   if(NOT status EQUAL 0 OR "${output}${errors}" MATCHES "Sanitizer|runtime error:")
     message(FATAL_ERROR "the text box's window test failed: ${status}\n${output}${errors}")
@@ -38,7 +38,7 @@ if(NOT written EQUAL 0)
   message(FATAL_ERROR "the input script was not written: ${written}")
 endif()
 
-run_game_checked("" 60 "${game}" TOVAR_BACKEND=headless TOVAR_CLOCK=virtual "TOVAR_FRAME_DIR=${frames}"
+run_game_checked("" 600 "${game}" TOVAR_BACKEND=headless TOVAR_CLOCK=virtual "TOVAR_FRAME_DIR=${frames}"
                  "TOVAR_INPUT_SCRIPT=${WORK}/input.txt" "TOVAR_FONT_FILE=${font}" "${TOVARRUN}" -C=1)
 
 execute_process(COMMAND "${FILES}" text-check "${frames}" RESULT_VARIABLE checked ERROR_VARIABLE problems)

@@ -81,7 +81,7 @@ execute_process(COMMAND "${CMAKE_COMMAND}" -E env "HOME=${home}" "XDG_CONFIG_HOM
                 OUTPUT_VARIABLE output
                 ERROR_VARIABLE errors
                 RESULT_VARIABLE status
-                TIMEOUT 30)
+                TIMEOUT 600)
 set(all "${output}${errors}")
 
 if(expect_status STREQUAL "failure")

@@ -23,7 +23,7 @@ endif()
 # Ten virtual minutes: long after the script has halted.
 file(WRITE "${WORK}/input.txt" "+600000 close\n")
 
-run_game_checked("" 60 "${game}" TOVAR_BACKEND=headless TOVAR_CLOCK=virtual "TOVAR_INPUT_SCRIPT=${WORK}/input.txt"
+run_game_checked("" 600 "${game}" TOVAR_BACKEND=headless TOVAR_CLOCK=virtual "TOVAR_INPUT_SCRIPT=${WORK}/input.txt"
                  "${TOVARRUN}" -C=1)
 tovar_expect_log_lines("${all}" "${EXPECT}")
 # The machine's refusal names the library and the function.

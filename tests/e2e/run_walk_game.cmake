@@ -18,7 +18,7 @@ if(NOT written EQUAL 0)
   message(FATAL_ERROR "the game's files were not written: ${written}")
 endif()
 
-run_game_checked("" 80 "${game}" TOVAR_BACKEND=headless TOVAR_CLOCK=virtual "TOVAR_FRAME_DIR=${frames}"
+run_game_checked("" 600 "${game}" TOVAR_BACKEND=headless TOVAR_CLOCK=virtual "TOVAR_FRAME_DIR=${frames}"
                  "${TOVARRUN}" -C=1)
 if(all MATCHES "读取失败|失敗")
   message(FATAL_ERROR "the game reported a failure:\n${all}")

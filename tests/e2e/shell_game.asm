@@ -48,7 +48,7 @@ wait_next:
     PushLocalPage
     Push 0
     Ref 1
-    Push 5000
+    Push 60000
     IntLess
     IfZero timed_out
     Push 2

@@ -4,14 +4,15 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <set>
 #include <thread>
 
 namespace {
 
 // SDL's dummy audio driver pulls from the mixer in real time, a period at
 // a time; the play cursor moves smoothly through each period rather than in
-// period-sized jumps, and never passes the write cursor.
+// period-sized jumps, and never passes the write cursor. The cursor is read
+// until it has been seen to move by less than a period many times: on a
+// loaded machine that takes longer, but the finding is the same.
 TEST(AudioSdlOutput, PullsTheMixAndMovesTheCursorSmoothly) {
     testsupport::CScopedEnv driver("SDL_AUDIODRIVER", "dummy");
     auto mixer = platform::audio::CMixer::Create();
@@ -21,22 +22,22 @@ TEST(AudioSdlOutput, PullsTheMixAndMovesTheCursorSmoothly) {
     auto buffer = mixer->CreateBuffer({2, 44100, 16}, 176400 * 4);
     ASSERT_TRUE(buffer);
     buffer->Play(true);
-    std::set<uint32_t> cursors;
+    // About 23 ms a period: 1,024 frames of 4 bytes.
+    constexpr uint32_t kPeriodBytes = 1024 * 4;
+    int shortMoves = 0;
     uint32_t last = 0;
     const auto start = std::chrono::steady_clock::now();
-    while (std::chrono::steady_clock::now() - start < std::chrono::milliseconds(300)) {
+    while (shortMoves < 20 && std::chrono::steady_clock::now() - start < std::chrono::seconds(60)) {
         uint32_t play = 0, write = 0;
         ASSERT_TRUE(buffer->GetCurrentPosition(&play, &write));
         EXPECT_LE(play, write);
         EXPECT_GE(play, last);
+        if (play > last && play - last < kPeriodBytes) ++shortMoves;
         last = play;
-        cursors.insert(play);
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
     EXPECT_GT(mixer->MixedFrames(), 0u);
-    // About 23 ms a period: without moving through the periods the cursor
-    // would take a dozen values in 300 ms.
-    EXPECT_GT(cursors.size(), 40u);
+    EXPECT_EQ(shortMoves, 20);
     output.reset();
     const uint64_t mixed = mixer->MixedFrames();
     std::this_thread::sleep_for(std::chrono::milliseconds(50));

@@ -1,6 +1,6 @@
 // Folders of the source tree that tests read committed files from (goldens).
-// The tests run inside the build folder, which lies in the source tree, so
-// the folder is found by walking up from the working folder.
+// The build hands the test support its source root, so the tests find them
+// wherever the build folder lies.
 #pragma once
 
 #include <filesystem>
@@ -8,8 +8,8 @@
 
 namespace testsupport {
 
-// The folder at the relative path below the source root; empty when no
-// parent of the working folder holds it.
+// The folder at the relative path below the source root; empty when the
+// source root holds no such folder.
 std::filesystem::path FindSourceFolder(const std::string& relative);
 
 }  // namespace testsupport

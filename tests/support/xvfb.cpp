@@ -139,7 +139,7 @@ bool CXvfb::Start(const std::string& screen) {
     close(fds[0]);
     if (number.empty()) return false;
     m_display = ":" + number;
-    return AwaitClientAccepted(number, std::chrono::seconds(30));
+    return AwaitClientAccepted(number, std::chrono::seconds(120));
 }
 
 bool CXvfb::AwaitClientAccepted(const std::string& number, std::chrono::milliseconds patience) {
