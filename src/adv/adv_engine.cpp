@@ -167,7 +167,7 @@ bool CADVEngine::LoadFunctionFromFile(const std::string& path, const std::string
     // that cannot be read.
     std::string full;
     if (filesystem::CheckNamedPath(path, filesystem::ENamedPathForm::Any, full) && m_syntax.ParseFile(full, name))
-        return BuildAndReport(name);
+        return BuildAndReport(name, path);
     LogNamed(EAdvText::NotFoundEnd, path + ":" + name);
     return false;
 }
@@ -178,7 +178,7 @@ bool CADVEngine::LoadText(const std::string& text) {
     return false;
 }
 
-bool CADVEngine::BuildAndReport(const std::string& name) {
+bool CADVEngine::BuildAndReport(const std::string& name, const std::string& shownFile) {
     CToken failing;
     std::string error;
     if (m_syntax.Build(failing, error)) return true;
@@ -187,7 +187,10 @@ bool CADVEngine::BuildAndReport(const std::string& name) {
         return false;
     }
     const std::string file = m_syntax.GetFileName();
-    std::string message = common::Format(AdvText(EAdvText::ParseBoxFile), file);
+    // The developer reads the file's name as the script gave it, or as the
+    // system names it: the runtime's own path form is nobody's.
+    const std::string shown = shownFile.empty() ? platform::fs::ToNativePath(file) : shownFile;
+    std::string message = common::Format(AdvText(EAdvText::ParseBoxFile), shown);
     message += common::Format(AdvText(EAdvText::ParseBoxFunction), name);
     message += common::Format(AdvText(EAdvText::ParseBoxError), error);
     message += AdvText(EAdvText::ParseBoxClosing);

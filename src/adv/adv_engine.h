@@ -39,7 +39,9 @@ public:
     bool LoadFunctionFromFile(const std::string& path, const std::string& name);
     bool LoadText(const std::string& text);
     bool LoadFromArchive(const std::string& name);
-    bool BuildAndReport(const std::string& name);
+    // `shownFile` names the file in the error box; empty: the file's system
+    // path.
+    bool BuildAndReport(const std::string& name, const std::string& shownFile = {});
 
     bool GetArgInt(int32_t& out, int statement, int argument);
     bool GetArgFloat(float& out, int statement, int argument);

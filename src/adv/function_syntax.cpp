@@ -158,10 +158,16 @@ std::vector<std::string> CFunctionSyntax::ListFunctionNames(const std::string& p
 
 std::vector<std::string> CFunctionSyntax::ListFunctionNamesInText(std::string_view text) {
     std::vector<std::string> names;
+    for (CToken& token : ListFunctionsInText(text)) names.push_back(std::move(token.text));
+    return names;
+}
+
+std::vector<CToken> CFunctionSyntax::ListFunctionsInText(std::string_view text) {
+    std::vector<CToken> names;
     CTokenAnalyser analyser(text.data(), text.data() + text.size());
     while (!analyser.IsAtEnd()) {
         if (!IsWordText(text, analyser.NextRaw(), "void")) break;
-        names.push_back(analyser.Next().text);
+        names.push_back(analyser.Next());
         if (!SkipBlock(analyser)) break;
     }
     return names;

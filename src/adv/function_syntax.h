@@ -57,6 +57,8 @@ public:
     // The names of every function of a file, in file order.
     static std::vector<std::string> ListFunctionNames(const std::string& path);
     static std::vector<std::string> ListFunctionNamesInText(std::string_view text);
+    // The same as the name tokens, each with its line and column.
+    static std::vector<CToken> ListFunctionsInText(std::string_view text);
 
     bool HasLowerCaseIf() const;
     std::string GetAttribute(const std::string& key);

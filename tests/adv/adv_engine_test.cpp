@@ -176,16 +176,24 @@ TEST_F(ScenarioEngine, ParseFailureShowsTheErrorAndOpensTheEditor) {
     m_dir.WriteFile("DebugData/01_First/SF/broken.txt", "void Scene()\n{\n  'ok'\n    f(1 2);\n}\n");
     Start(true);
     EXPECT_FALSE(m_engine.LoadFunction("Scene"));
-    const std::string file = m_dir.Internal("DebugData\\01_First\\SF\\broken.txt");
+    // The file as the system names it, never in the runtime's own form.
+    const std::string file = m_dir.Native("DebugData/01_First/SF/broken.txt");
+    const std::string box = Cp("\n函数[Scene]の解析に失敗しました。\n----------\n") +
+                            Cp("函数呼び出しの引数の后がカンマでも)でも有ませんでした。") +
+                            Cp("\n----------\n对话框を閉じると解析失敗箇所を開きます。");
     ASSERT_EQ(m_window.shownErrors.size(), 1u);
-    EXPECT_EQ(m_window.shownErrors[0],
-              Cp("【ＡＤＶエンジン】\n") + file + Cp("\n函数[Scene]の解析に失敗しました。\n----------\n") +
-                  Cp("函数呼び出しの引数の后がカンマでも)でも有ませんでした。") +
-                  Cp("\n----------\n对话框を閉じると解析失敗箇所を開きます。"));
+    EXPECT_EQ(m_window.shownErrors[0], Cp("【ＡＤＶエンジン】\n") + file + box);
     ASSERT_EQ(m_started.size(), 1u);
     EXPECT_EQ(m_started[0], (std::vector<std::string>{"/usr/bin/scenario-editor", "/l", "4", "/cl", "5",
                                                       m_dir.Native("DebugData/01_First/SF/broken.txt")}));
     EXPECT_EQ(m_engine.GetSyntax().GetStatementCount(), 0);
+
+    // A file the script named is shown by the script's path.
+    EXPECT_FALSE(m_engine.LoadFunctionFromFile("DebugData/01_First/SF/broken.txt", "Scene"));
+    ASSERT_EQ(m_window.shownErrors.size(), 2u);
+    EXPECT_EQ(m_window.shownErrors[1], Cp("【ＡＤＶエンジン】\n") + "DebugData/01_First/SF/broken.txt" + box);
+    ASSERT_EQ(m_started.size(), 2u);
+    EXPECT_EQ(m_started[1].back(), m_dir.Native("DebugData/01_First/SF/broken.txt"));
 }
 
 TEST_F(ScenarioEngine, TextAndFileLoads) {

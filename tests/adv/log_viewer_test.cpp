@@ -244,6 +244,37 @@ TEST_F(LogViewerWindow, MenuAndScrollBarsAnswerTheMouse) {
     EXPECT_FALSE(m_viewer->IsOpen());
 }
 
+// A log of more lines than a scroll message's 16 bits: the thumb dragged
+// to either end of its track reaches the first and the last page.
+TEST_F(LogViewerWindow, TheDraggedThumbReachesEveryLine) {
+    std::string text;
+    for (int i = 0; i < 70000; ++i) text += "line " + std::to_string(i) + "\n";
+    m_viewer->AddText(text);
+    ASSERT_TRUE(m_viewer->Open());
+    lorrow::CLogViewerWindow* window = m_viewer->GetWindow();
+    const lorrow::SScrollState& v = window->GetVScroll();
+    const int32_t last = v.count - v.page;
+    ASSERT_GT(last, 0xFFFF);
+    ASSERT_EQ(v.position, last);
+    const auto point = [](int x, int y) {
+        return static_cast<intptr_t>((static_cast<uint32_t>(y & 0xFFFF) << 16) | static_cast<uint32_t>(x & 0xFFFF));
+    };
+    platform::SRect client{};
+    ASSERT_TRUE(platform::GetClientRect(Window(), client));
+    const int32_t barX = client.right - 8;
+    // Following the end, the thumb sits at the bottom of its track.
+    const int32_t thumbY = client.bottom - 2 * lorrow::kScrollBarSize - 3;
+    Send(platform::WM_LBUTTONDOWN, 0, point(barX, thumbY));
+    Send(platform::WM_MOUSEMOVE, 0, point(barX, thumbY - 10000));
+    EXPECT_EQ(v.position, 0);
+    Send(platform::WM_MOUSEMOVE, 0, point(barX, (client.top + client.bottom) / 2));
+    EXPECT_GT(v.position, last / 4);
+    EXPECT_LT(v.position, last * 3 / 4);
+    Send(platform::WM_MOUSEMOVE, 0, point(barX, thumbY + 10000));
+    EXPECT_EQ(v.position, last);
+    Send(platform::WM_LBUTTONUP, 0, point(barX, thumbY + 10000));
+}
+
 TEST_F(LogViewerWindow, TitleAndPlaceApplyAtTheNextOpen) {
     m_viewer->SetSettingFolder("Settings");
     m_dir.MakeFolder("Settings");

@@ -168,18 +168,64 @@ TEST(ScenarioImage, IndexListsFollowTheirCountsFillers) {
     EXPECT_NE(widthsA, widthsB);
 }
 
+std::string WithAttributes(int count) {
+    std::string text = "// a scene\nvoid Scene()";
+    for (int i = 0; i < count; ++i) text += " [\"k" + std::to_string(i) + "\", \"v\"]";
+    return text + " { 'x' }\n";
+}
+
 TEST(ScenarioImage, MoreThanThirtyOneAttributesCannotBeStored) {
-    std::string text = "void Scene()";
-    for (int i = 0; i < 33; ++i) text += " [\"k" + std::to_string(i) + "\", \"v\"]";
-    text += " { 'x' }";
+    const std::string text = WithAttributes(33);
+    // The compiler refuses them.
+    CFunctionSyntax refused;
+    std::string error;
+    EXPECT_FALSE(advtools::CompileScenarioFunction(text, "Scene", refused, error));
+    EXPECT_EQ(error, "function 'Scene' line 2 column 6: 33 attributes, more than the 31 an image holds");
+    // A fixture writer that asks for them all gets the first 31.
     CFunctionSyntax source;
-    Compile(source, text);
+    ASSERT_TRUE(source.Parse(text + '\0', "Scene"));
+    advengine::CToken failing;
+    ASSERT_TRUE(source.Build(failing, error)) << error;
     CFunctionSyntax read;
     ASSERT_TRUE(Read(read, advtools::BuildScenarioImage(source)));
     int kept = 0;
     for (int i = 0; i < 33; ++i) kept += read.GetAttribute("k" + std::to_string(i)) == "v" ? 1 : 0;
     EXPECT_EQ(kept, 31);
     EXPECT_EQ(read.GetStatementCount(), 1);
+}
+
+// What the scenario compiler refuses, with the file, line and column, in
+// UTF-8; nothing is compiled then.
+TEST(ScenarioCompiler, RefusesWhatAnArchiveCannotHold) {
+    struct SCase {
+        const char* what;
+        std::vector<advtools::SScenarioSource> sources;
+        // Empty: compiles.
+        std::string error;
+    };
+    const SCase cases[] = {
+        {"31 attributes", {{"a.txt", WithAttributes(31)}}, ""},
+        {"32 attributes",
+         {{"a.txt", WithAttributes(32)}},
+         "a.txt: function 'Scene' line 2 column 6: 32 attributes, more than the 31 an image holds"},
+        {"two functions of one name in a file",
+         {{"a.txt", "void A() { 'x' }\nvoid B() { 'y' }\n  void A() { 'z' }\n"}},
+         "a.txt: function 'A' line 3 column 8: a second function of this name (the first: a.txt line 1 column 6)"},
+        {"two functions of one name in two files",
+         {{"a.txt", "void A() { 'x' }\n"}, {"b.txt", "void B() { }\nvoid A() { }\n"}},
+         "b.txt: function 'A' line 2 column 6: a second function of this name (the first: a.txt line 1 column 6)"},
+        {"distinct names in two files", {{"a.txt", "void A() { }\n"}, {"b.txt", "void B() { }\n"}}, ""},
+        {"a statement that does not build, its message in UTF-8",
+         {{"a.txt", "void A()\n{\n  f(1 2);\n}\n"}},
+         "a.txt: function 'A' line 3 column 3: 函数呼び出しの引数の后がカンマでも)でも有ませんでした。"},
+    };
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<advtools::SCompiledFunction> functions;
+        std::string error;
+        EXPECT_EQ(advtools::CompileScenarioSources(c.sources, functions, error), c.error.empty());
+        EXPECT_EQ(error, c.error);
+    }
 }
 
 }  // namespace

@@ -6,7 +6,8 @@
 // main function's three statements and its local v, and Zelk/ZelkAnalysis,
 // a script that starts this program as the tool), runs the runtime headless
 // on the virtual clock with the A switch, and checks what the game printed,
-// what the tool saw and the breakpoint file. "tool" is the protocol test
+// what the tool saw and the breakpoint file; then once more with a tool that
+// ends before its hello, which must not hold the game. "tool" is the protocol test
 // client in the tool's place: it attaches, sets a breakpoint on the report's
 // line, resumes, reads and changes v where the game stops, and resumes.
 #include <fcntl.h>
@@ -253,6 +254,16 @@ int RunAll(const std::string& self, const std::string& tovarrun, const std::stri
                       "the breakpoint file", ReadAll(game / "Zelk" / "BreakPointFile.txt"));
     const fs::path setting = home / "Documents" / "Brimwell" / "DebuggerE2E" / "SaveData" / "ShowZelkSetting.sav";
     failures += Check(fs::exists(setting), "no ShowZelkSetting.sav", context);
+
+    // A tool that ends at once, before its hello: the game the A switch held
+    // for it goes on and ends by itself.
+    std::ofstream(game / "Zelk" / "ZelkAnalysis", std::ios::trunc) << "#!/bin/sh\nexit 0\n";
+    const int quickStatus = RunGame(tovarrun, game, home, work / "output-quick.txt");
+    const std::string quickOutput = ReadAll(work / "output-quick.txt");
+    failures += Check(quickStatus == 0, "with a tool that ends at once, exit status " + std::to_string(quickStatus),
+                      quickOutput);
+    failures += Check(quickOutput.find("debugger e2e: v = 5") != std::string::npos,
+                      "with a tool that ends at once, the game did not run", quickOutput);
     return failures == 0 ? 0 : 1;
 }
 

@@ -7,7 +7,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdint>
+#include <thread>
 
 extern char** environ;
 
@@ -104,6 +106,30 @@ TEST(ProcessWait, PumpsWhileWaitingAndSeesUnreapedChildAsEnded) {
         if (k.pumps == 0) kill(k.pid, SIGKILL);
         waitpid(k.pid, nullptr, 0);
     }
+}
+
+}  // namespace
+
+namespace {
+
+// A started program's end is told once; one still running is not ended.
+TEST(ProcessStart, AStartedProgramsEndIsToldOnce) {
+    int64_t quick = 0;
+    ASSERT_TRUE(platform::proc::StartProgram({"/bin/sh", "-c", "exit 3"}, quick));
+    int64_t slow = 0;
+    ASSERT_TRUE(platform::proc::StartProgram({"/bin/sh", "-c", "sleep 2"}, slow));
+    EXPECT_GT(quick, 0);
+    EXPECT_FALSE(platform::proc::HasProgramEnded(slow));
+    bool ended = false;
+    for (int i = 0; i < 3000 && !ended; ++i) {
+        ended = platform::proc::HasProgramEnded(quick);
+        if (!ended) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    EXPECT_TRUE(ended);
+    EXPECT_FALSE(platform::proc::HasProgramEnded(quick));
+    int64_t none = 0;
+    EXPECT_FALSE(platform::proc::StartProgram({"/nonexistent/program"}, none));
+    EXPECT_EQ(none, 0);
 }
 
 }  // namespace

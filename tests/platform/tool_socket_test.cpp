@@ -167,6 +167,65 @@ TEST_F(ToolSocket, BrokenPeersAreDroppedWithAReason) {
     EXPECT_EQ(server.GetConnectionCount(), 0u);
 }
 
+// A frame's length is judged by its header against its message's limit,
+// before its image is read; a frame within it passes whole.
+TEST_F(ToolSocket, FramesOverTheirMessagesLimitCloseTheConnectionAtTheHeader) {
+    CToolSocketServer server;
+    ASSERT_TRUE(server.Open(m_path));
+    server.SetImageLimit([](uint32_t message) -> uint32_t { return message == 1 ? 1000 : 0; });
+    struct SCase {
+        uint32_t message;
+        uint32_t length;
+        bool passes;
+    };
+    const SCase cases[] = {{1, 1000, true}, {1, 1001, false}, {2, 0, true}, {2, 1, false}, {1, UINT32_MAX, false}};
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(std::to_string(c.message) + " " + std::to_string(c.length));
+        std::vector<SToolEvent> events;
+        CToolSocketClient client;
+        ASSERT_TRUE(client.Connect(m_path));
+        std::vector<uint8_t> bytes;
+        EncodeToolFrame(c.message, 0, 0, nullptr, 0, bytes);
+        std::memcpy(bytes.data() + 20, &c.length, 4);
+        // Only the header, and the image when it passes.
+        if (c.passes) bytes.resize(bytes.size() + c.length, 7);
+        ASSERT_EQ(::send(client.GetFd(), bytes.data(), bytes.size(), MSG_NOSIGNAL), static_cast<ssize_t>(bytes.size()));
+        if (c.passes) {
+            ASSERT_TRUE(PollUntil(server, events, [&] { return !events.empty(); }));
+            ASSERT_EQ(events.size(), 1u);
+            EXPECT_EQ(events[0].kind, SToolEvent::kFrame);
+            EXPECT_EQ(events[0].frame.image.size(), c.length);
+            EXPECT_EQ(server.GetConnectionCount(), 1u);
+        } else {
+            ASSERT_TRUE(PollUntil(server, events, [&] { return events.size() == 2; }));
+            EXPECT_EQ(events[0].kind, SToolEvent::kDropped);
+            EXPECT_NE(events[0].reason.find("over its limit"), std::string::npos);
+            EXPECT_EQ(events[1].kind, SToolEvent::kClosed);
+            EXPECT_TRUE(client.WaitClosed(2000));
+            EXPECT_EQ(server.GetConnectionCount(), 0u);
+        }
+        // What is left is the read buffer, not the frame.
+        EXPECT_LE(server.GetHeldInput(), 256u * 1024);
+        client.Close();
+        ASSERT_TRUE(PollUntil(server, events, [&] { return server.GetConnectionCount() == 0; }));
+    }
+}
+
+TEST_F(ToolSocket, ConnectionsOverTheLimitAreRefused) {
+    CToolSocketServer server;
+    ASSERT_TRUE(server.Open(m_path));
+    server.SetMaxConnections(2);
+    CToolSocketClient clients[3];
+    for (CToolSocketClient& client : clients) ASSERT_TRUE(client.Connect(m_path));
+    std::vector<SToolEvent> events;
+    ASSERT_TRUE(PollUntil(server, events, [&] { return !events.empty(); }));
+    EXPECT_EQ(events[0].kind, SToolEvent::kDropped);
+    EXPECT_NE(events[0].reason.find("over the limit of 2"), std::string::npos);
+    EXPECT_EQ(server.GetConnectionCount(), 2u);
+    EXPECT_TRUE(clients[2].WaitClosed(2000));
+    EXPECT_FALSE(clients[0].WaitClosed(50));
+}
+
 TEST_F(ToolSocket, AStaleSocketIsReplacedButNoOtherFile) {
     {
         const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);

@@ -37,15 +37,30 @@ std::vector<uint8_t> BuildScenarioBody(const advengine::CFunctionSyntax& functio
 // The whole image.
 std::string BuildScenarioImage(const advengine::CFunctionSyntax& function, const SScenarioImageOptions& options = {});
 
+// An image holds the attribute count in five bits.
+inline constexpr size_t kMaxScenarioAttributes = 31;
+
 // Parses the named function out of scenario text and builds it; on failure
-// the error names the line and column.
+// (also for more attributes than an image holds) the error, in UTF-8, names
+// the line and column.
 bool CompileScenarioFunction(const std::string& text, const std::string& name, advengine::CFunctionSyntax& out,
                              std::string& error);
-// Every function of the text compiled to an image under its name.
+// Every function of the text compiled to an image under its name; a second
+// function of a name already taken fails, as its image would stand for
+// the first's.
 struct SCompiledFunction {
     std::string name;
     std::string image;
 };
 bool CompileScenarioText(const std::string& text, std::vector<SCompiledFunction>& out, std::string& error);
+
+// The sources of one archive: a name is taken once over all of them. The
+// error begins with the file's name.
+struct SScenarioSource {
+    std::string file;
+    std::string text;
+};
+bool CompileScenarioSources(const std::vector<SScenarioSource>& sources, std::vector<SCompiledFunction>& out,
+                            std::string& error);
 
 }  // namespace advtools

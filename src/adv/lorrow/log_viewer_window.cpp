@@ -456,9 +456,9 @@ void CLogViewerWindow::OnMouseMove(int32_t x, int32_t y) {
     const int32_t range = bar.count - std::max(bar.page, 1);
     const int32_t wantedStart = (vertical ? y : x) - m_dragOffset - origin;
     const int64_t position = track > length ? int64_t{wantedStart} * range / (track - length) : 0;
-    const auto clamped = static_cast<uint32_t>(std::clamp<int64_t>(position, 0, 0xFFFF));
-    (void)platform::SendMessage(m_handle, vertical ? platform::WM_VSCROLL : platform::WM_HSCROLL,
-                                platform::SB_THUMBTRACK | (clamped << 16), 0);
+    // Straight to the bar: a scroll message carries its thumb position in
+    // 16 bits, and a log has more lines than that.
+    OnScroll(bar, platform::SB_THUMBTRACK, static_cast<int32_t>(std::clamp<int64_t>(position, 0, range)));
 }
 
 void CLogViewerWindow::Save() {

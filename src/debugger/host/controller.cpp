@@ -102,7 +102,17 @@ bool CController::Activate() {
         return true;
     }
     if (!m_link && m_model) m_link = std::make_unique<CToolLink>(*this, *m_model);
-    if (m_link && m_link->Start()) return true;
+    if (m_link && m_link->Start()) {
+        // The hold is for the tool's hello; a tool that ends before it is
+        // one that could not start. A second activation meanwhile finds the
+        // machine held, and the hold stays the first one's.
+        m_heldForTool = m_heldForTool || wasGoing;
+        m_link->SetOnToolGone([this, control] {
+            if (m_heldForTool && control && !control->IsGoing()) control->Continue();
+            m_heldForTool = false;
+        });
+        return true;
+    }
     m_link.reset();
     // Nobody would ever resume a machine held for a tool that never came.
     if (control && wasGoing) control->Continue();
@@ -117,6 +127,7 @@ bool CController::Close() {
         }
         m_link.reset();
     }
+    m_heldForTool = false;
     RegisterTrace(false);
     m_model.reset();
     m_control = nullptr;

@@ -98,6 +98,8 @@ private:
     IVMDebugPage* m_pages = nullptr;
     IVMDebugAinFile* m_code = nullptr;
     bool m_pausedByDebugger = false;
+    // The machine was held by an activation for a tool not yet heard from.
+    bool m_heldForTool = false;
     bool m_traceRegistered = false;
     int32_t m_stepMode = kStepNone;
     int32_t m_stepFile = -1;

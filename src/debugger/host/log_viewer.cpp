@@ -1,8 +1,12 @@
 #include "debugger/host/log_viewer.h"
 
+#include <algorithm>
+#include <numeric>
+
 #include "debugger/host/plugin_texts.h"
 #include "foundation/fileimage.h"
 #include "foundation/filesystem.h"
+#include "foundation/logline.h"
 #include "foundation/named_path.h"
 #include "foundation/strings.h"
 #include "platform/fs/file_ops.h"
@@ -118,15 +122,50 @@ void CZelkLog::ReadBackup(const std::vector<uint8_t>& bytes) {
     }
 }
 
-std::vector<uint8_t> CZelkLog::MakeImage() const {
-    size_t bytes = 4;
-    for (const SLogChannel& channel : m_channels) bytes += channel.name.size() + channel.text.size() + 2;
-    fileimage::CFileImageMaker image;
-    image.Reserve(bytes);
-    image.WriteInt32(static_cast<int32_t>(static_cast<uint32_t>(m_channels.size())));
+std::vector<uint8_t> CZelkLog::MakeImage(size_t limit, bool* cut) const {
+    if (cut) *cut = false;
+    // Each name with its NUL, each text's NUL and the count.
+    size_t fixed = 4;
+    size_t texts = 0;
     for (const SLogChannel& channel : m_channels) {
-        image.WriteString(channel.name);
-        image.WriteString(channel.text);
+        fixed += channel.name.size() + 2;
+        texts += channel.text.size();
+    }
+    fileimage::CFileImageMaker image;
+    if (fixed > limit) {
+        if (cut) *cut = true;
+        image.WriteInt32(0);
+        return image.GetVector();
+    }
+    // How much of each text's end goes in: all when everything fits, else
+    // the room shared out from the smallest text up, so that a small
+    // channel keeps all it has and a flooded one takes the rest.
+    std::vector<size_t> kept(m_channels.size());
+    for (size_t i = 0; i < m_channels.size(); ++i) kept[i] = m_channels[i].text.size();
+    if (fixed + texts > limit) {
+        if (cut) *cut = true;
+        std::vector<size_t> order(m_channels.size());
+        for (size_t i = 0; i < order.size(); ++i) order[i] = i;
+        std::sort(order.begin(), order.end(), [&](size_t a, size_t b) { return kept[a] < kept[b]; });
+        size_t room = limit - fixed;
+        for (size_t n = 0; n < order.size(); ++n) {
+            const size_t share = room / (order.size() - n);
+            kept[order[n]] = std::min(kept[order[n]], share);
+            room -= kept[order[n]];
+        }
+    }
+    image.Reserve(fixed + std::accumulate(kept.begin(), kept.end(), size_t{0}));
+    image.WriteInt32(static_cast<int32_t>(static_cast<uint32_t>(m_channels.size())));
+    for (size_t i = 0; i < m_channels.size(); ++i) {
+        const std::string& text = m_channels[i].text;
+        size_t from = text.size() - kept[i];
+        // Whole lines only: a cut inside a line starts after its end.
+        if (from > 0 && text[from - 1] != '\n') {
+            const size_t lineEnd = text.find('\n', from);
+            from = lineEnd == std::string::npos ? text.size() : lineEnd + 1;
+        }
+        image.WriteString(m_channels[i].name);
+        image.WriteString(std::string_view(text).substr(from));
     }
     return image.GetVector();
 }
@@ -167,7 +206,17 @@ void CZelkLogViewer::OnWindowMessage(platform::WindowHandle, uint32_t message, i
     case debugplugin::kLogGoodbye:
         if (lParam == m_tool) m_tool = 0;
         break;
-    case kLogRequest: debugplugin::SendToTool(m_tool, kLogRequest, 0, 0, m_log->MakeImage()); break;
+    case kLogRequest: {
+        bool cut = false;
+        const std::vector<uint8_t> image = m_log->MakeImage(m_log->GetImageLimit(), &cut);
+        // The tool waits for its reply: a log too large for one gets what
+        // fits rather than nothing.
+        if (cut)
+            WriteLogLine("log viewer: the log is larger than a reply may be (" + std::to_string(m_log->GetImageLimit()) +
+                         " bytes); only its most recent lines were sent");
+        debugplugin::SendToTool(m_tool, kLogRequest, 0, 0, image);
+        break;
+    }
     case kLogClear:
         if (lParam >= INT32_MIN && lParam <= INT32_MAX) m_log->Clear(static_cast<int>(lParam));
         break;

@@ -43,8 +43,15 @@ public:
     void LoadBackup() override;
 
     const std::vector<SLogChannel>& GetChannels() const { return m_channels; }
-    // The log image: uint32 count, then each channel's name and text.
-    std::vector<uint8_t> MakeImage() const;
+    // The log image: uint32 count, then each channel's name and text. An
+    // image over `limit` keeps of each channel the most recent whole lines
+    // that fit, sharing the room evenly among the channels that need it;
+    // when not even the names fit, it holds no channel. `cut` tells whether
+    // anything was left out.
+    std::vector<uint8_t> MakeImage(size_t limit, bool* cut = nullptr) const;
+    // The largest image the viewer sends its tool; tests make it small.
+    size_t GetImageLimit() const { return m_imageLimit; }
+    void SetImageLimit(size_t limit) { m_imageLimit = limit; }
     // The folder SaveToFile writes into, ending with a backslash.
     static std::string LogFolder();
     // Restores channels and bindings from a backup's bytes.
@@ -56,6 +63,7 @@ private:
     std::vector<SLogChannel> m_channels;
     int32_t m_scriptChannel = 0;
     std::string m_backupPath;
+    size_t m_imageLimit = platform::ipc::kMaxToolImageSize;
 };
 
 class CZelkLogViewer final : public common::SuicideRefCounter<IStrellDebugPlugin> {
@@ -73,7 +81,6 @@ public:
 
     CZelkLog* GetLog() const { return m_log.Get(); }
     debugplugin::ToolHandle GetTool() const { return m_tool; }
-
 private:
     platform::WindowHandle m_window;
     debugplugin::ToolHandle m_tool = 0;

@@ -19,7 +19,7 @@ namespace debugplugin {
 using ToolHandle = platform::ipc::ToolConnection;
 
 // The tools' hello and goodbye messages: a tool that disconnects has said
-// goodbye.
+// goodbye to every hello it said.
 inline constexpr uint32_t kAnalysisHello = 0x900;
 inline constexpr uint32_t kAnalysisGoodbye = 0x901;
 inline constexpr uint32_t kPartsHello = 0x500;
@@ -52,17 +52,36 @@ bool StartTool(const std::string& relativeName);
 // its start, and an activation meanwhile (the A switch, then the tools of
 // the last run reopening) must not start a second one. A tool that has not
 // said hello within a few seconds may be started again.
+//
+// A started tool that ends, or whose connection closes, before its hello
+// will never say it: the start is over, and `onGone` (when set) lets its
+// plug-in undo what it did for the tool (the analysis plug-in's hold on the
+// machine).
 class CToolStart {
 public:
     static constexpr uint64_t kPendingNanoseconds = 10'000'000'000;
 
+    CToolStart() = default;
+    ~CToolStart();
+    CToolStart(const CToolStart&) = delete;
+    CToolStart& operator=(const CToolStart&) = delete;
+
     bool Start(const std::string& relativeName);
     // The tool's hello came, or it went.
-    void Reset() { m_startedAt = 0; }
+    void Reset();
     bool IsPending() const;
+    void SetOnGone(std::function<void()> onGone) { m_onGone = std::move(onGone); }
+
+    // For the pump: the started process ended, or a connection of it closed
+    // before the hello.
+    void CheckGone(const std::vector<int64_t>& closedProcesses);
 
 private:
     uint64_t m_startedAt = 0;
+    int64_t m_process = 0;
+    // In the pump's list of starts to watch.
+    bool m_listed = false;
+    std::function<void()> m_onGone;
 };
 
 bool SendToTool(ToolHandle tool, uint32_t message, int64_t wParam, int64_t lParam, const void* image = nullptr,
@@ -74,13 +93,22 @@ inline bool SendToTool(ToolHandle tool, uint32_t message, int64_t wParam, int64_
 
 // Reads what the tools sent and hands each message to `deliver`, in order;
 // a hello or goodbye carries its connection in lParam. Unknown messages and
-// broken frames are dropped with a log line.
+// broken frames are dropped with a log line (a few a second per connection
+// at most, with a count of those not logged); the analysis tool's requests
+// are taken only from a connection that said the analysis hello.
 using DeliverFunction = std::function<void(uint32_t message, int64_t wParam, int64_t lParam)>;
 void PumpToolLink(const DeliverFunction& deliver);
 // One frame of the connection, as the pump hands it on.
 void DeliverToolFrame(ToolHandle connection, platform::ipc::SToolFrame& frame, const DeliverFunction& deliver);
 // The image of the message being delivered; empty outside a delivery.
 const std::vector<uint8_t>& GetDeliveredImage();
+
+// The largest image a tool's frame of this message may carry.
+uint32_t ToolImageLimit(uint32_t message);
+// Connections the link takes at once: one per tool and a few to spare.
+inline constexpr size_t kMaxToolConnections = 8;
+// Bad frames of one connection logged per second.
+inline constexpr int kBadFrameLogsPerSecond = 5;
 
 // For tests: the server itself.
 platform::ipc::CToolSocketServer& ToolLinkServer();

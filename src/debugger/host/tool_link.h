@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "debugger/host/tool_hub.h"
@@ -52,7 +53,13 @@ public:
     // tool can take it.
     void ShowVariable(int32_t page, int32_t slot);
 
+    // Called when a started tool ends or closes its connection before its
+    // hello.
+    void SetOnToolGone(std::function<void()> onGone) { m_start.SetOnGone(std::move(onGone)); }
+
     debugplugin::ToolHandle GetTool() const { return m_tool; }
+    // A started tool has not said hello yet.
+    bool IsStartPending() const { return m_start.IsPending(); }
     void ForgetTool() {
         m_tool = 0;
         m_start.Reset();

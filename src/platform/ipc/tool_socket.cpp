@@ -22,6 +22,9 @@ namespace {
 // rather than hold its images for ever.
 constexpr size_t kMaxQueuedOutput = 1024u << 20;
 constexpr size_t kReadChunk = 64 * 1024;
+// What one poll reads of one connection: a tool that never stops writing
+// neither holds the runtime in its read loop nor piles up frames.
+constexpr size_t kReadPerPoll = 1024 * 1024;
 
 void PutLE(std::vector<uint8_t>& out, uint64_t value, int bytes) {
     for (int i = 0; i < bytes; ++i) out.push_back(static_cast<uint8_t>(value >> (8 * i)));
@@ -147,42 +150,41 @@ void CToolSocketServer::Accept(std::vector<SToolEvent>& events) {
             events.push_back(std::move(event));
             continue;
         }
+        if (m_connections.size() >= m_maxConnections) {
+            ::close(fd);
+            SToolEvent event;
+            event.kind = SToolEvent::kDropped;
+            event.reason = "a connection over the limit of " + std::to_string(m_maxConnections) + " refused";
+            events.push_back(std::move(event));
+            continue;
+        }
         SConnection connection;
         connection.fd = fd;
+        connection.process = credentials.pid;
         m_connections.emplace(m_nextId++, std::move(connection));
     }
 }
 
 bool CToolSocketServer::Read(ToolConnection id, SConnection& connection, std::vector<SToolEvent>& events) {
     bool ended = false;
-    for (;;) {
+    size_t budget = kReadPerPoll;
+    while (budget > 0) {
+        const size_t want = std::min(kReadChunk, budget);
         const size_t old = connection.input.size();
-        connection.input.resize(old + kReadChunk);
-        const ssize_t got = ::recv(connection.fd, connection.input.data() + old, kReadChunk, MSG_DONTWAIT);
+        connection.input.resize(old + want);
+        const ssize_t got = ::recv(connection.fd, connection.input.data() + old, want, MSG_DONTWAIT);
         connection.input.resize(old + (got > 0 ? static_cast<size_t>(got) : 0));
-        if (got > 0) continue;
-        if (got == 0 || (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)) ended = true;
+        if (got > 0) {
+            budget -= static_cast<size_t>(got);
+            // Frames are taken as they complete, and an announced length
+            // is judged before its image arrives.
+            if (!TakeFrames(id, connection, events)) return false;
+            continue;
+        }
         if (got < 0 && errno == EINTR) continue;
+        if (got == 0 || (errno != EAGAIN && errno != EWOULDBLOCK)) ended = true;
         break;
     }
-    size_t offset = 0;
-    for (;;) {
-        SToolEvent event;
-        event.connection = id;
-        size_t consumed = 0;
-        const EToolDecode result =
-            DecodeToolFrame(connection.input.data() + offset, connection.input.size() - offset, event.frame, consumed);
-        if (result == EToolDecode::kNeedMore) break;
-        if (result == EToolDecode::kOversize) {
-            event.kind = SToolEvent::kDropped;
-            event.reason = "a frame over the size limit; the connection is closed";
-            events.push_back(std::move(event));
-            return false;
-        }
-        offset += consumed;
-        events.push_back(std::move(event));
-    }
-    connection.input.erase(connection.input.begin(), connection.input.begin() + static_cast<ptrdiff_t>(offset));
     if (ended && !connection.input.empty()) {
         SToolEvent event;
         event.kind = SToolEvent::kDropped;
@@ -191,6 +193,49 @@ bool CToolSocketServer::Read(ToolConnection id, SConnection& connection, std::ve
         events.push_back(std::move(event));
     }
     return !ended;
+}
+
+bool CToolSocketServer::TakeFrames(ToolConnection id, SConnection& connection, std::vector<SToolEvent>& events) {
+    size_t offset = 0;
+    bool over = false;
+    for (;;) {
+        const uint8_t* data = connection.input.data() + offset;
+        const size_t size = connection.input.size() - offset;
+        if (size >= kToolFrameHeaderSize) {
+            const auto message = static_cast<uint32_t>(GetLE(data, 4));
+            const auto length = static_cast<uint32_t>(GetLE(data + 20, 4));
+            const uint32_t limit = m_imageLimit ? std::min(m_imageLimit(message), kMaxToolImageSize) : kMaxToolImageSize;
+            if (length > limit) {
+                SToolEvent event;
+                event.kind = SToolEvent::kDropped;
+                event.connection = id;
+                event.reason = "a frame of message " + std::to_string(message) + " announcing " +
+                               std::to_string(length) + " bytes, over its limit of " + std::to_string(limit) +
+                               "; the connection is closed";
+                events.push_back(std::move(event));
+                over = true;
+                break;
+            }
+        }
+        SToolEvent event;
+        event.connection = id;
+        size_t consumed = 0;
+        if (DecodeToolFrame(data, size, event.frame, consumed) != EToolDecode::kFrame) break;
+        offset += consumed;
+        events.push_back(std::move(event));
+    }
+    connection.input.erase(connection.input.begin(), connection.input.begin() + static_cast<ptrdiff_t>(offset));
+    // A frame's image is read into a buffer of its own size, not into one
+    // that grew for the largest frame ever seen.
+    if (connection.input.capacity() > 2 * kReadChunk && connection.input.size() < kReadChunk)
+        connection.input.shrink_to_fit();
+    return !over;
+}
+
+size_t CToolSocketServer::GetHeldInput() const {
+    size_t held = 0;
+    for (const auto& [id, connection] : m_connections) held += connection.input.capacity();
+    return held;
 }
 
 bool CToolSocketServer::Flush(SConnection& connection) {
@@ -226,11 +271,13 @@ void CToolSocketServer::Poll(std::vector<SToolEvent>& events) {
             ++it;
             continue;
         }
+        const int64_t process = it->second.process;
         ::close(it->second.fd);
         it = m_connections.erase(it);
         SToolEvent event;
         event.kind = SToolEvent::kClosed;
         event.connection = id;
+        event.process = process;
         events.push_back(std::move(event));
     }
 }

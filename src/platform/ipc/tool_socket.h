@@ -28,6 +28,8 @@ namespace platform::ipc {
 inline constexpr size_t kToolFrameHeaderSize = 24;
 // An image beyond this is taken for a broken or hostile peer.
 inline constexpr uint32_t kMaxToolImageSize = 256u << 20;
+// The tools' side may hold this many connections at once by default.
+inline constexpr size_t kDefaultMaxToolConnections = 16;
 // A message of the runtime's own, outside every tool's range: the tool is
 // asked to bring its window to the front (the runtime cannot do that for
 // another process's window).
@@ -58,7 +60,12 @@ struct SToolEvent {
     SToolFrame frame;
     // Why a frame or a connection was dropped (kDropped), for the log.
     std::string reason;
+    // The peer's process (kClosed), 0 when unknown.
+    int64_t process = 0;
 };
+
+// The largest image a frame of this message may carry.
+using ToolImageLimit = uint32_t (*)(uint32_t message);
 
 // Only the runtime's own user may talk to it.
 bool IsToolPeerAllowed(uid_t peer, uid_t self);
@@ -95,6 +102,14 @@ public:
     size_t GetConnectionCount() const { return m_connections.size(); }
     // The listening socket, for a caller that sleeps until something comes.
     int GetListenFd() const { return m_fd; }
+    // A frame whose header announces more than the limit of its message
+    // closes the connection before its image is read, so that nobody can
+    // make the runtime hold what it would refuse anyway.
+    void SetImageLimit(ToolImageLimit limit) { m_imageLimit = limit; }
+    // Connections beyond this are refused as they come.
+    void SetMaxConnections(size_t count) { m_maxConnections = count; }
+    // The bytes read and not yet handed out as frames, over all connections.
+    size_t GetHeldInput() const;
 
 private:
     struct SConnection {
@@ -102,15 +117,21 @@ private:
         std::vector<uint8_t> input;
         std::vector<uint8_t> output;
         size_t outputSent = 0;
+        int64_t process = 0;
     };
     void Accept(std::vector<SToolEvent>& events);
     // False when the connection ended.
     bool Read(ToolConnection id, SConnection& connection, std::vector<SToolEvent>& events);
     bool Flush(SConnection& connection);
+    // Hands out the whole frames read so far; false when the next one is
+    // over its limit.
+    bool TakeFrames(ToolConnection id, SConnection& connection, std::vector<SToolEvent>& events);
 
     int m_fd = -1;
     std::string m_path;
     ToolConnection m_nextId = 1;
+    ToolImageLimit m_imageLimit = nullptr;
+    size_t m_maxConnections = kDefaultMaxToolConnections;
     std::map<ToolConnection, SConnection> m_connections;
 };
 

@@ -12,6 +12,8 @@
 #include <cerrno>
 #include <climits>
 #include <fstream>
+#include <mutex>
+#include <set>
 #include <string>
 #include <thread>
 
@@ -58,6 +60,17 @@ int OpenPidFd(pid_t pid) {
     errno = ENOSYS;
     return -1;
 #endif
+}
+
+// The started programs that ended and were reaped, until someone asks.
+struct SEndedPrograms {
+    std::mutex lock;
+    std::set<int64_t> ids;
+};
+
+SEndedPrograms& EndedPrograms() {
+    static SEndedPrograms* ended = new SEndedPrograms;  // reaper threads may outlive static destruction
+    return *ended;
 }
 
 }  // namespace
@@ -107,7 +120,8 @@ bool WaitForProcessExitByPolling(int64_t pid64, PumpFunction pump, void* context
     }
 }
 
-bool StartProgram(const std::vector<std::string>& argv) {
+bool StartProgram(const std::vector<std::string>& argv, int64_t& processId) {
+    processId = 0;
     if (argv.empty() || argv[0].empty()) return false;
     std::vector<std::string> storage(argv);
     std::vector<char*> pointers;
@@ -124,14 +138,35 @@ bool StartProgram(const std::vector<std::string>& argv) {
     const int spawned = ::posix_spawnp(&pid, storage[0].c_str(), &actions, nullptr, pointers.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
     if (spawned != 0) return false;
+    processId = pid;
+    {
+        // An id reaped earlier may have come back for this program.
+        std::lock_guard guard(EndedPrograms().lock);
+        EndedPrograms().ids.erase(pid);
+    }
     // The program may run as long as it likes (a browser started by the
     // opener); a thread of its own waits for it, so that it leaves no zombie.
     std::thread([pid] {
         int status = 0;
         while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
         }
+        std::lock_guard guard(EndedPrograms().lock);
+        // Nobody asks after most programs (a browser, an opener): the oldest
+        // ids go first rather than the set growing for ever.
+        if (EndedPrograms().ids.size() >= 1024) EndedPrograms().ids.erase(EndedPrograms().ids.begin());
+        EndedPrograms().ids.insert(pid);
     }).detach();
     return true;
+}
+
+bool StartProgram(const std::vector<std::string>& argv) {
+    int64_t processId = 0;
+    return StartProgram(argv, processId);
+}
+
+bool HasProgramEnded(int64_t processId) {
+    std::lock_guard guard(EndedPrograms().lock);
+    return EndedPrograms().ids.erase(processId) != 0;
 }
 
 }  // namespace platform::proc

@@ -36,5 +36,10 @@ bool WaitForProcessExitByPolling(int64_t pid, PumpFunction pump, void* context);
 // is /dev/null, and the process is reaped when it ends. False when it could
 // not be started.
 bool StartProgram(const std::vector<std::string>& argv);
+// The same, giving the started process's id.
+bool StartProgram(const std::vector<std::string>& argv, int64_t& processId);
+// True once a process started above has ended. Asked once: the id is
+// forgotten when the answer is true (the system may give it to another).
+bool HasProgramEnded(int64_t processId);
 
 }  // namespace platform::proc

@@ -133,6 +133,47 @@ TEST_F(ControllerTest, AToolThatCannotStartLeavesTheMachineRunning) {
     EXPECT_TRUE(controller->IsToolRunning());
 }
 
+// The A switch holds the machine for the tool's hello; a tool that ends
+// before it lets the machine go, as one that cannot start does, and a
+// later activation tries again.
+TEST_F(ControllerTest, AToolThatEndsBeforeItsHelloLetsTheMachineGo) {
+    dir.WriteFile("Zelk/ZelkAnalysis", "#!/bin/sh\necho started >> \"$(dirname \"$0\")/starts\"\nexit 3\n");
+    std::filesystem::permissions(dir.Native("Zelk/ZelkAnalysis"), std::filesystem::perms::owner_all);
+    for (int round = 1; round <= 2; ++round) {
+        SCOPED_TRACE(round);
+        vm.going = true;
+        ASSERT_TRUE(controller->Activate());
+        EXPECT_FALSE(vm.going);
+        // An activation meanwhile (the tools of the last run reopening) finds
+        // the machine held, and leaves the hold to the first.
+        ASSERT_TRUE(controller->Activate());
+        for (int i = 0; i < 3000 && !vm.going; ++i) {
+            Pump();
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        EXPECT_TRUE(vm.going);
+        EXPECT_FALSE(controller->IsToolRunning());
+    }
+    EXPECT_EQ(dir.ReadFile("Zelk/starts"), "started\nstarted\n");
+}
+
+// A tool that comes and goes without a hello never held a machine that was
+// already stopped.
+TEST_F(ControllerTest, AnEndedToolLeavesAMachineStoppedBeforeItAlone) {
+    dir.WriteFile("Zelk/ZelkAnalysis", "#!/bin/sh\necho started >> \"$(dirname \"$0\")/starts\"\n");
+    std::filesystem::permissions(dir.Native("Zelk/ZelkAnalysis"), std::filesystem::perms::owner_all);
+    vm.going = false;
+    ASSERT_TRUE(controller->Activate());
+    for (int i = 0; i < 3000 && !dir.Exists("Zelk/starts"); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    // The tool's end is seen by the pump; then a second start is possible.
+    for (int i = 0; i < 3000 && controller->GetLink()->IsStartPending(); ++i) {
+        Pump();
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    EXPECT_FALSE(controller->GetLink()->IsStartPending());
+    EXPECT_FALSE(vm.going);
+}
+
 TEST_F(ControllerTest, OpeningASourceFileAsksTheEnvironment) {
     platform::ipc::CIdeLinkListener ide;
     const std::string idePath = dir.Native("ide.sock");

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -167,6 +168,83 @@ TEST_F(LogViewerTest, TheLogLineWritesIntoTheScriptChannel) {
     WriteLogLine("from the log line");
     ResetOutputLog();
     EXPECT_NE(static_cast<CZelkLog*>(log)->GetChannels()[0].text.find("from the log line\r\n"), std::string::npos);
+}
+
+// A log image over the limit keeps each channel's most recent whole lines,
+// the room shared from the smallest channel up; one whose names alone do
+// not fit holds no channel.
+TEST_F(LogViewerTest, ALogImageOverTheLimitKeepsTheMostRecentLines) {
+    common::CInterfacePtr<CZelkLog> log(new CZelkLog());
+    log->Append(log->AddChannel("a"), "1\n2\n3\n");
+    log->Append(log->AddChannel("b"), "x\n");
+    // The count, the names and the NULs: 16 bytes; the texts: 12.
+    struct SCase {
+        size_t limit;
+        bool cut;
+        std::vector<std::string> texts;
+    };
+    const SCase cases[] = {
+        {28, false, {"", "1\r\n2\r\n3\r\n", "x\r\n"}},
+        {27, true, {"", "2\r\n3\r\n", "x\r\n"}},
+        {24, true, {"", "3\r\n", "x\r\n"}},
+        {20, true, {"", "", ""}},
+        {16, true, {"", "", ""}},
+        {15, true, {}},
+        {0, true, {}},
+    };
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.limit);
+        bool cut = !c.cut;
+        const std::vector<uint8_t> image = log->MakeImage(c.limit, &cut);
+        EXPECT_EQ(cut, c.cut);
+        EXPECT_LE(image.size(), std::max<size_t>(c.limit, 4));
+        CImageReader r(image);
+        ASSERT_EQ(r.U32(), c.texts.size());
+        for (size_t i = 0; i < c.texts.size(); ++i) {
+            EXPECT_EQ(r.Str(), log->GetChannels()[i].name);
+            EXPECT_EQ(r.Str(), c.texts[i]);
+        }
+        EXPECT_TRUE(r.AtEnd());
+        EXPECT_FALSE(r.Failed());
+    }
+}
+
+// The tool always gets its reply, and the log says when it was cut.
+TEST_F(LogViewerTest, TheToolGetsWhatFitsOfALogTooLargeForAReply) {
+    ASSERT_TRUE(LoadHost());
+    dir.WriteFile("Zelk/ZelkLogViewer", "");
+    auto* log = static_cast<CZelkLog*>(static_cast<IOutputLog*>(host.QueryInterface(kIID_IOutputLog)));
+    ASSERT_NE(log, nullptr);
+    notices.System().Register(kIID_IOutputLog, static_cast<IOutputLog*>(log));
+    ResetOutputLog();
+    ASSERT_TRUE(Attach(0x600));
+    const int game = log->AddChannel("game");
+    for (int i = 0; i < 1000; ++i) log->Append(game, ("line " + std::to_string(i) + "\n").c_str());
+    log->SetImageLimit(200);
+    ASSERT_TRUE(client.Send(0x602));
+    SToolFrame frame;
+    ASSERT_TRUE(client.Receive(frame));
+    EXPECT_EQ(frame.message, 0x602u);
+    EXPECT_LE(frame.image.size(), 200u);
+    CImageReader r(frame.image);
+    EXPECT_EQ(r.U32(), 2u);
+    EXPECT_EQ(r.Str(), "Fesk");
+    r.Str();
+    EXPECT_EQ(r.Str(), "game");
+    const std::string kept = r.Str();
+    EXPECT_TRUE(r.AtEnd());
+    EXPECT_GT(kept.size(), 100u);
+    EXPECT_EQ(kept.substr(0, 5), "line ");
+    EXPECT_EQ(kept.substr(kept.size() - 10), "line 999\r\n");
+    // The script channel tells why.
+    EXPECT_NE(log->GetChannels()[0].text.find("only its most recent lines were sent"), std::string::npos);
+
+    // Not even the names fit: an image of no channel.
+    log->SetImageLimit(8);
+    ASSERT_TRUE(client.Send(0x602));
+    ASSERT_TRUE(client.Receive(frame));
+    EXPECT_EQ(frame.image, (std::vector<uint8_t>{0, 0, 0, 0}));
+    ResetOutputLog();
 }
 
 }  // namespace

@@ -262,8 +262,11 @@ TEST_F(ToolLinkTest, ValuesElementsSlotsAndPages) {
 
 TEST_F(ToolLinkTest, AVariableShownWhileNoToolIsKnownWaitsForThePageContent) {
     ASSERT_TRUE(client.Send(0x901));
-    // Global n: page of the globals, slot 0.
+    // Global n: page of the globals, slot 0. (The tool's own request for it
+    // is not taken once it said goodbye.)
     ASSERT_TRUE(client.Send(0x90B, 0, 0));
+    EXPECT_EQ(controller->GetLink()->GetPendingPage(), -1);
+    controller->GetLink()->ShowVariable(global, 0);
     EXPECT_EQ(controller->GetLink()->GetPendingPage(), global);
     ASSERT_TRUE(client.Send(0x900));
     ASSERT_TRUE(client.Send(0x90F, array, -1));
@@ -309,6 +312,37 @@ TEST_F(ToolLinkTest, HostileFramesAreDropped) {
     EXPECT_TRUE(client.Drain().empty());
     EXPECT_EQ(vm.pages[static_cast<size_t>(global)].memory.bytes, before);
     EXPECT_TRUE(controller->IsToolRunning());
+}
+
+// Breakpoint toggles and value edits change the game: only the connection
+// that said the analysis hello may ask for them.
+TEST_F(ToolLinkTest, AnalysisRequestsComeOnlyFromTheAnalysisToolsConnection) {
+    const std::vector<uint8_t> before = vm.pages[static_cast<size_t>(global)].memory.bytes;
+    struct SCase {
+        const char* what;
+        uint32_t hello;
+    };
+    const SCase cases[] = {{"no hello", 0}, {"the log viewer's hello", 0x600}, {"the parts viewer's hello", 0x500}};
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        debuggertest::CToolTestClient other{[this] { Pump(); }};
+        ASSERT_TRUE(other.Connect(dir.Native("tools.sock")));
+        if (c.hello != 0) {
+            ASSERT_TRUE(other.Send(c.hello));
+        }
+        ASSERT_TRUE(other.Send(0x907, 0, 3));
+        ASSERT_TRUE(other.Send(0x910, 0, 0, Edit(0, global, 0, "77")));
+        ASSERT_TRUE(other.Send(0x903));
+        ASSERT_TRUE(other.Send(0x901));
+        EXPECT_TRUE(other.Drain().empty());
+        EXPECT_TRUE(client.Drain().empty());
+        EXPECT_EQ(Ask(0x903).image, (std::vector<uint8_t>{0, 0, 0, 0}));
+        EXPECT_EQ(vm.pages[static_cast<size_t>(global)].memory.bytes, before);
+        EXPECT_TRUE(controller->IsToolRunning());
+    }
+    // The tool's own still are.
+    ASSERT_TRUE(client.Send(0x907, 0, 3));
+    EXPECT_EQ(Ask(0x903).image, (std::vector<uint8_t>{1, 0, 0, 0, 0, 0, 0, 0, 3, 0, 0, 0, 1}));
 }
 
 }  // namespace
