@@ -51,6 +51,16 @@ TEST_F(PolyData, AModelWithoutObjectsOrBonesIsEmpty) {
     EXPECT_EQ(data->GetFilePath(), "chara\\hero\\hero.pol");
 }
 
+TEST_F(PolyData, AMaterialTreePastItsBudgetIsReportedWithTheFileAndNothingIsBuilt) {
+    OpenStore();
+    SPolModel model = PlainModel(1, {});
+    model.version = 0;
+    model.materials[0].children.assign(200000, scene3dtools::SPolMaterial{"s", 0, {}, {}, {}, {}});
+    EXPECT_FALSE(Build(model, {}, false, "chara\\hero\\many.pol").IsValid());
+    EXPECT_EQ(TakeNotices(), std::vector<std::string>{Cp("POL数据【 chara\\hero\\many.pol 】のマテリアルとテクスチャが"
+                                                         "多すぎるため（16 MB超）、読み込みません")});
+}
+
 TEST_F(PolyData, FacesTurnTheWindingRoundAndStoreVPlusOne) {
     SPolObject o = MeshObject("body", 0, {{10, 0, 0, 0.1f, -0.1f}, {0, 20, 0, 0.2f, -0.2f}, {0, 0, 30, 0.3f, -0.3f}},
                               {{0, 1, 2}});
