@@ -435,6 +435,21 @@ TEST(POLReader, MaterialTreesPastTheirBudgetAreRefused) {
         }
         return m;
     };
+    // A count of empty entries, their zero bytes written after the model
+    // (where the reader meets them): an image of that many, made cheaply.
+    const auto emptyEntries = [&](int32_t version, bool children, int32_t n, size_t entryBytes) {
+        SPolModel m = withSubMaterials(version, 1, 0, 0);
+        (children ? m.materials[0].childCount : m.materials[0].textureCount) = n;
+        m.trailingBytes.assign(size_t(n) * entryBytes, '\0');
+        return m;
+    };
+    const auto emptyMaterials = [&](int32_t version, int32_t n, size_t entryBytes) {
+        SPolModel m;
+        m.version = version;
+        m.materialCount = n;
+        m.trailingBytes.assign(size_t(n) * entryBytes, '\0');
+        return m;
+    };
     const struct {
         const char* what;
         SPolModel model;
@@ -442,11 +457,11 @@ TEST(POLReader, MaterialTreesPastTheirBudgetAreRefused) {
     } cases[] = {
         {"20,000 sub-materials of version 0", withSubMaterials(0, 1, 20000, 0), true, false},
         {"2,000 materials of 40 textures", withSubMaterials(3, 2000, 0, 40), true, false},
-        {"200,000 empty sub-materials of version 0", withSubMaterials(0, 1, 200000, 0), false, true},
-        {"200,000 children of version 5", withSubMaterials(5, 1, 200000, 0), false, true},
-        {"200,000 materials of version 2", withSubMaterials(2, 200000, 0, 0), false, true},
-        {"500,000 textures of one material", withSubMaterials(1, 1, 0, 500000), false, true},
-        {"textures spread over materials", withSubMaterials(4, 1000, 0, 500), false, true},
+        {"200,000 empty sub-materials of version 0", emptyEntries(0, true, 200000, 5), false, true},
+        {"200,000 children of version 5", emptyEntries(5, true, 200000, 13), false, true},
+        {"200,000 materials of version 2", emptyMaterials(2, 200000, 9), false, true},
+        {"500,000 textures of one material", emptyEntries(1, false, 500000, 5), false, true},
+        {"textures spread over materials", withSubMaterials(4, 100, 0, 5000), false, true},
         {"a sub-material count past the bytes", [&] {
              SPolModel m = withSubMaterials(0, 1, 2, 0);
              m.materials[0].childCount = 0x7FFFFFFF;

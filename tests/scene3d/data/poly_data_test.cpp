@@ -55,7 +55,9 @@ TEST_F(PolyData, AMaterialTreePastItsBudgetIsReportedWithTheFileAndNothingIsBuil
     OpenStore();
     SPolModel model = PlainModel(1, {});
     model.version = 0;
-    model.materials[0].children.assign(200000, scene3dtools::SPolMaterial{"s", 0, {}, {}, {}, {}});
+    // 200,000 empty sub-materials, their zero bytes written after the model.
+    model.materials[0].childCount = 200000;
+    model.trailingBytes.assign(200000 * 5, '\0');
     EXPECT_FALSE(Build(model, {}, false, "chara\\hero\\many.pol").IsValid());
     EXPECT_EQ(TakeNotices(), std::vector<std::string>{Cp("POL数据【 chara\\hero\\many.pol 】のマテリアルとテクスチャが"
                                                          "多すぎるため（16 MB超）、読み込みません")});
