@@ -7,10 +7,13 @@
 //     with the foundation's padded-list reader;
 //   - the debug-folder search, which reads and cuts every file of the first
 //     debug folder until one defines the function: 200 files of 20 KB, the
-//     function in the last one (goal: at most 50 ms).
+//     function in the last one (goal: at most 50 ms);
+//   - a header of n and of 2n opening brackets, parsed side by side: the
+//     ratio of their times (goal: at most 2.5).
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <ctime>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -165,5 +168,37 @@ void BM_DebugFolderSearch(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_DebugFolderSearch)->Unit(benchmark::kMillisecond);
+
+double ThreadSeconds() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
+
+// A header of n opening brackets, each tried as an attribute and backed out
+// of, is parsed for n and 2n in the same iteration: the ratio of their times
+// stays near 2 while the work grows linearly (it was 4, the brackets' column
+// rescanning the line each time).
+void BM_HeaderBracketsGrowth(benchmark::State& state) {
+    const auto n = static_cast<size_t>(state.range(0));
+    const auto header = [](size_t count) {
+        std::string text = "void Scene() " + std::string(count, '[') + " { 'a' }\n";
+        text.push_back('\0');
+        return text;
+    };
+    const std::string single = header(n), twice = header(2 * n);
+    double singleSeconds = 0.0, twiceSeconds = 0.0;
+    for (auto _ : state) {
+        for (const std::string* text : {&single, &twice}) {
+            const double start = ThreadSeconds();
+            advengine::CFunctionSyntax function;
+            if (!function.Parse(*text, "Scene")) state.SkipWithError("no parse");
+            benchmark::DoNotOptimize(function.GetStatementCount());
+            (text == &single ? singleSeconds : twiceSeconds) += ThreadSeconds() - start;
+        }
+    }
+    state.counters["ratio_2n_to_n"] = singleSeconds > 0.0 ? twiceSeconds / singleSeconds : 0.0;
+}
+BENCHMARK(BM_HeaderBracketsGrowth)->Arg(40000)->Arg(160000)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include "exdata/main_ex_file.h"
 #include "foundation/debug_info.h"
 #include "foundation/filesystem.h"
+#include "foundation/folder_first_files.h"
 #include "foundation/format.h"
 #include "foundation/imemory.h"
 #include "foundation/logline.h"
@@ -65,14 +66,10 @@ std::string GameFolderPath(const std::string& relative) {
 }
 
 // Each folder's files before its sub-folders'; links to folders are not
-// followed (a link back up would never end).
+// followed (a link back up would never end), and the walk keeps to the tree
+// walks' depth and entry caps, files counted too.
 void AppendScenarioFiles(const std::string& folder, std::vector<std::string>& out) {
-    std::vector<std::string> folders{folder};
-    for (std::string& sub : filesystem::ListFoldersRecursive(folder)) folders.push_back(std::move(sub));
-    for (const std::string& f : folders) {
-        const std::string prefix = common::AddSeparator(f);
-        for (const std::string& name : filesystem::ListFiles(f)) out.push_back(prefix + name);
-    }
+    for (std::string& file : filesystem::ListFilesFolderFirst(folder)) out.push_back(std::move(file));
 }
 
 }  // namespace

@@ -6,6 +6,8 @@ namespace advengine {
 
 namespace {
 
+// Columns between two places of a line's scan that are remembered.
+constexpr int kColumnMarkSpacing = 64;
 constexpr unsigned char kFullWidthLead = 0x81;
 constexpr unsigned char kFullWidthTrail = 0x40;
 
@@ -312,14 +314,25 @@ int CTokenAnalyser::LineAt(size_t offset) {
 int CTokenAnalyser::ColumnAt(size_t offset) {
     offset = std::min(offset, m_size);
     const size_t lineStart = m_lineStarts[LineIndexAt(offset)];
-    if (lineStart != m_columnLine || m_columnOffset > offset) {
+    if (lineStart != m_columnLine) {
         m_columnLine = lineStart;
         m_columnOffset = lineStart;
         m_column = 1;
+        m_columnMarks.assign(1, SColumnMark{lineStart, 1});
+    } else if (m_columnOffset > offset) {
+        // Marks are places the scan from the line's start passed, so a
+        // double-byte character is never entered in its middle.
+        const auto mark = std::upper_bound(m_columnMarks.begin(), m_columnMarks.end(), offset,
+                                           [](size_t at, const SColumnMark& m) { return at < m.offset; }) -
+                          1;
+        m_columnOffset = mark->offset;
+        m_column = mark->column;
     }
     while (m_columnOffset < offset) {
         m_columnOffset += IsScenarioLeadByte(m_text[m_columnOffset]) ? 2 : 1;
         ++m_column;
+        if (m_column % kColumnMarkSpacing == 0 && m_columnOffset > m_columnMarks.back().offset)
+            m_columnMarks.push_back(SColumnMark{m_columnOffset, m_column});
     }
     return m_column;
 }

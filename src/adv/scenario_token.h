@@ -122,6 +122,15 @@ private:
     size_t m_columnLine = SIZE_MAX;
     size_t m_columnOffset = 0;
     int m_column = 1;
+    // Places the scan of the current line passed, every few columns: a
+    // token asked for behind the scan (a rule tried and backed out of)
+    // starts from the nearest one rather than from the line's start, which
+    // made a line of brackets cost its length squared.
+    struct SColumnMark {
+        size_t offset;
+        int column;
+    };
+    std::vector<SColumnMark> m_columnMarks;
 };
 
 // A cursor over tokens cut beforehand, with a stack of saved positions so

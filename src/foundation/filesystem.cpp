@@ -5,6 +5,7 @@
 #include <climits>
 #include <cstring>
 
+#include "foundation/folder_first_files.h"
 #include "foundation/format.h"
 #include "foundation/logline.h"
 #include "foundation/main_system.h"
@@ -430,6 +431,31 @@ std::vector<std::string> ListFilesRecursive(const std::string& folder) {
     folders.push_back(folder);
     std::vector<std::string> result;
     CollectFolderFiles(folders, walk, result);
+    return result;
+}
+
+namespace {
+
+// Pre-order, each folder's files as it is met: a walk cut by a cap keeps the
+// files of every folder it reached before.
+void CollectFilesFolderFirst(const std::string& folder, int depth, CTreeWalk& walk, std::vector<std::string>& out) {
+    for (const std::string& name : ListFiles(folder)) {
+        if (!walk.Take(1)) return;
+        out.push_back(ChildPath(folder, name));
+    }
+    for (const std::string& name : ListEntries(folder, EEntryKind::FoldersNotLinks)) {
+        if (!walk.Take(depth)) return;
+        CollectFilesFolderFirst(ChildPath(folder, name), depth + 1, walk, out);
+        if (walk.IsCut()) return;
+    }
+}
+
+}  // namespace
+
+std::vector<std::string> ListFilesFolderFirst(const std::string& folder) {
+    CTreeWalk walk(folder);
+    std::vector<std::string> result;
+    CollectFilesFolderFirst(folder, 1, walk, result);
     return result;
 }
 

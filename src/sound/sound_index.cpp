@@ -4,6 +4,7 @@
 
 #include "exdata/ex_create.h"
 #include "foundation/filesystem.h"
+#include "foundation/folder_first_files.h"
 #include "foundation/named_path.h"
 #include "foundation/format.h"
 #include "foundation/logline.h"
@@ -95,19 +96,22 @@ void ReadLoopPoints(const std::string& path, int32_t& loopStart, int32_t& loopEn
 
 // A folder whose name starts with a number gives that group to everything
 // below it. The walk does not follow links to folders (a link back up would
-// never end); it lists the folders depth-first, so the folders on the way
-// down to the current one are a stack.
+// never end) and keeps to the tree walks' depth and entry caps.
 void CDebugSoundFolder::Scan(const std::string& folder, int32_t group) {
-    std::vector<std::string> folders{folder};
-    for (std::string& sub : filesystem::ListFoldersRecursive(folder)) folders.push_back(std::move(sub));
-    std::vector<std::pair<std::string, int32_t>> above;
-    for (const std::string& f : folders) {
-        while (!above.empty() && f.compare(0, above.back().first.size(), above.back().first) != 0) above.pop_back();
-        int32_t own = above.empty() ? group : above.back().second;
+    const auto numbered = [](const std::string& name, int32_t& out) {
         int number = 0;
-        if (std::sscanf(common::GetFileName(f).c_str(), "%d", &number) == 1) own = number;
-        for (const std::string& file : filesystem::ListFiles(f)) Register(common::AddSeparator(f) + file, own);
-        above.emplace_back(common::AddSeparator(f), own);
+        if (std::sscanf(name.c_str(), "%d", &number) != 1) return;
+        out = number;
+    };
+    numbered(common::GetFileName(folder), group);
+    const std::string prefix = common::AddSeparator(folder);
+    for (const std::string& file : filesystem::ListFilesFolderFirst(folder)) {
+        // The folders between the top and the file, each giving its number.
+        int32_t own = group;
+        size_t at = file.compare(0, prefix.size(), prefix) == 0 ? prefix.size() : file.size();
+        for (size_t end = file.find('\\', at); end != std::string::npos; at = end + 1, end = file.find('\\', at))
+            numbered(file.substr(at, end - at), own);
+        Register(file, own);
     }
 }
 

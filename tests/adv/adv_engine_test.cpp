@@ -7,6 +7,7 @@
 #include "adv/adv_engine.h"
 #include "adv/adv_fakes.h"
 #include "exdata/main_ex_file.h"
+#include "foundation/filesystem.h"
 #include "foundation/logline.h"
 #include "foundation/main_system.h"
 #include "foundation/qpk/qpk_factory.h"
@@ -150,6 +151,30 @@ TEST_F(ScenarioEngine, DebugFolderFilesComeBeforeSubFolders) {
     ASSERT_TRUE(m_engine.LoadFunction("Scene"));
     EXPECT_EQ(Loaded(), "own");
     EXPECT_EQ(m_engine.GetSyntax().GetFileName(), m_dir.Internal("DebugData\\01_First\\SF\\b.txt"));
+}
+
+// The debug folders are searched as every tree walk is: the deepest folder
+// the depth cap allows is read and the one below it is not; past the entry
+// cap (lowered to meet it cheaply; files count) the walk stops with a log
+// line naming the folder.
+TEST_F(ScenarioEngine, DebugFolderSearchStopsAtTheTreeWalkCaps) {
+    std::string deepest = "DebugData/01_First/SF";
+    for (int level = 0; level < filesystem::kMaxTreeDepth; ++level) deepest += "/d";
+    m_dir.WriteFile(deepest + "/reached.txt", "void Reached() { 'reached' }");
+    m_dir.WriteFile(deepest + "/d/past.txt", "void Past() { 'past' }");
+    for (int i = 100; i < 120; ++i)
+        m_dir.WriteFile("DebugData/02_Last/SF/f" + std::to_string(i) + ".txt",
+                        "void F" + std::to_string(i) + "() { 'f' }");
+    Start(true);
+    EXPECT_TRUE(m_engine.LoadFunction("Reached"));
+    EXPECT_FALSE(m_engine.LoadFunction("Past"));
+    EXPECT_NE(LogText().find("01_First/SF"), std::string::npos) << LogText();
+    filesystem::SetTreeEntryCapForTest(10);
+    const bool last = m_engine.LoadFunction("F109"), pastLast = m_engine.LoadFunction("F110");
+    filesystem::SetTreeEntryCapForTest(0);
+    EXPECT_TRUE(last);
+    EXPECT_FALSE(pastLast);
+    EXPECT_NE(LogText().find("02_Last/SF"), std::string::npos) << LogText();
 }
 
 TEST_F(ScenarioEngine, DamagedArchiveMemberIsLoggedAndSkipped) {

@@ -101,6 +101,43 @@ TEST(ScenarioTokens, StampsLinesAndColumns) {
     EXPECT_EQ(tokens[4].column, 3);
 }
 
+// Columns asked for in any order, backwards included (a rule tried and
+// backed out of), are those of a scan from the line's start.
+TEST(ScenarioTokens, ColumnsInAnyOrderMatchAScanFromTheLineStart) {
+    const auto scanned = [](const std::string& text, size_t offset) {
+        size_t at = 0;
+        for (size_t i = 0; i < offset; ++i)
+            if (text[i] == '\n') at = i + 1;
+        int column = 1;
+        while (at < offset) {
+            at += advengine::IsScenarioLeadByte(static_cast<unsigned char>(text[at])) ? 2 : 1;
+            ++column;
+        }
+        return column;
+    };
+    std::string brackets = "void Scene() ";
+    for (int i = 0; i < 300; ++i) brackets += i % 7 == 0 ? "\x88\xA1[" : "[";
+    const std::string texts[] = {
+        brackets,
+        std::string(200, 'a') + "\n" + std::string(150, '[') + "\x82\xA0" + std::string(130, 'b'),
+        std::string(90, '\x88') + "x\n\ny" + std::string(70, ' ') + "\x88\xA1\x88\xA1z",
+    };
+    for (const std::string& text : texts) {
+        std::vector<size_t> offsets;
+        // Forward with steps back, as the header's rule asks, then the
+        // whole text from its end down.
+        for (size_t at = 0; at < text.size(); ++at) {
+            offsets.push_back(at);
+            if (at % 5 == 4) offsets.push_back(at - 3);
+            if (at % 97 == 96) offsets.push_back(at / 2);
+        }
+        for (size_t at = text.size(); at-- > 0;) offsets.push_back(at);
+        CTokenAnalyser analyser(text.data(), text.data() + text.size());
+        for (const size_t offset : offsets)
+            ASSERT_EQ(analyser.ColumnAt(offset), scanned(text, offset)) << "offset " << offset;
+    }
+}
+
 TEST(ScenarioTokens, EndRewindAndSavedPositions) {
     const std::string text = "a b // c";
     CTokenAnalyser analyser(text.data(), text.data() + text.size());

@@ -1,7 +1,9 @@
 // What building a large POL model allocates beyond its image: the model of
 // the benchmark (100,000 triangles, 60,000 distinct corners, 60 bones, 4
 // materials) stays under 64 MiB while it reads and builds, the reader's
-// intermediate model and the normal pool's index included.
+// intermediate model and the normal pool's index included. A material tree
+// past its budget is refused within that budget however many entries the
+// image names.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -11,6 +13,7 @@
 #include "cg/graph/graph.h"
 #include "graphics/surface_factory.h"
 #include "scene3d/data/game_texture.h"
+#include "scene3d/data/pol_reader.h"
 #include "scene3d/data/poly_data.h"
 #include "scene3d/data/resource_manager.h"
 #include "tools/scene3d/pol_writer.h"
@@ -40,6 +43,28 @@ TEST(PolyMemory, ALargeModelBuildsWithinSixtyFourMiB) {
     }
     EXPECT_EQ(faces, 100000u);
     EXPECT_LT(peak, 64 * kMiB) << peak / kMiB << " MiB";
+}
+
+TEST(PolyMemory, AMaterialTreePastItsBudgetIsRefusedWithinIt) {
+    // Empty sub-materials of version 0, five bytes each in the image: 2 MB
+    // that would make 400,000 entries.
+    scene3dtools::SPolModel model;
+    model.version = 0;
+    model.materials.resize(1);
+    model.materials[0].children.resize(400000);
+    const std::string written = scene3dtools::WritePol(model);
+    model = {};
+    const std::vector<uint8_t> image(written.begin(), written.end());
+
+    size_t peak = 0;
+    {
+        allocmeter::CPeakMeter meter;
+        varrowengine::CPOLReader reader(1.0f);
+        EXPECT_FALSE(reader.Read(image.data(), image.size()));
+        EXPECT_TRUE(reader.IsMaterialTreeRefused());
+        peak = meter.PeakBytes();
+    }
+    EXPECT_LT(peak, varrowengine::CPOLReader::kMaterialTreeBudget + 4 * kMiB) << peak / kMiB << " MiB";
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include <filesystem>
 
+#include "foundation/filesystem.h"
 #include "sound/sound_engine_fixtures.h"
 #include "sound/sound_index.h"
 
@@ -104,6 +105,35 @@ TEST(SoundIndex, DebugFoldersGiveGroupsByFolderNumberAndComeBeforeAndAfterTheArc
     EXPECT_EQ(index.FirstFolder().Count(), 4u);
     // The same name in the last folder is a duplicate there only when it repeats within it.
     EXPECT_EQ(f.capture.Log().find("【root】"), std::string::npos);
+}
+
+// The debug folder is walked as every tree walk is: the deepest folder the
+// depth cap allows is read (its group from the numbered folder above) and
+// the one below it is not; past the entry cap (lowered to meet it cheaply;
+// files count) the walk stops. Each cut is one log line naming the folder.
+TEST(SoundIndex, DebugFolderWalkStopsAtTheTreeWalkCaps) {
+    CSoundEngineFixture f;
+    std::string deepest = "DebugData/01_First/Sound/7 deep";
+    for (int level = 1; level < filesystem::kMaxTreeDepth; ++level) deepest += "/d";
+    f.dir.WriteFile(deepest + "/reached.wav", AsText(ToneWav(10)));
+    f.dir.WriteFile(deepest + "/d/past.wav", AsText(ToneWav(10)));
+    for (int i = 0; i < 50; ++i)
+        f.dir.WriteFile("DebugData/02_Last/Sound/f" + std::to_string(100 + i) + ".wav", AsText(ToneWav(10)));
+    murrin::CSoundIndex index;
+    // Above the deep tree's 33 entries, below the last folder's 50 files.
+    filesystem::SetTreeEntryCapForTest(40);
+    const bool built = index.Build(f.dir.InternalPath(), "code.ain", true);
+    filesystem::SetTreeEntryCapForTest(0);
+    ASSERT_TRUE(built);
+    EXPECT_EQ(index.GetGroup("reached"), 7);
+    EXPECT_FALSE(index.Find("past").IsValid());
+    EXPECT_TRUE(index.Find("f139").IsValid());
+    EXPECT_FALSE(index.Find("f140").IsValid());
+    for (const char* folder : {"01_First/Sound", "02_Last/Sound"}) {
+        size_t at = f.capture.Log().find(folder), lines = 0;
+        for (; at != std::string::npos; at = f.capture.Log().find(folder, at + 1)) ++lines;
+        EXPECT_EQ(lines, 1u) << folder << ": " << f.capture.Log();
+    }
 }
 
 TEST(SoundIndex, DuplicateDebugNamesAreLoggedAndTheFirstStays) {

@@ -3,6 +3,7 @@
 
 #include "cg/manager/cg_cache.h"
 #include "foundation/filesystem.h"
+#include "foundation/folder_first_files.h"
 #include "foundation/format.h"
 #include "foundation/logline.h"
 #include "foundation/messages.h"
@@ -10,20 +11,11 @@
 
 namespace cgmanager {
 
-namespace {
-
-std::string FolderIndexChild(const std::string& folder, const std::string& name) {
-    return (folder.empty() || folder.back() == '\\') ? folder + name : folder + "\\" + name;
-}
-
-}  // namespace
-
 void CCGFolderIndex::AddFolder(const std::string& folder) {
     // Each folder's files before its sub-folders'; links to folders are not
-    // followed (a link back up would never end).
-    for (const std::string& file : filesystem::ListFiles(folder)) AddFile(FolderIndexChild(folder, file));
-    for (const std::string& sub : filesystem::ListFoldersRecursive(folder))
-        for (const std::string& file : filesystem::ListFiles(sub)) AddFile(FolderIndexChild(sub, file));
+    // followed (a link back up would never end), and the walk keeps to the
+    // tree walks' depth and entry caps, files counted too.
+    for (const std::string& file : filesystem::ListFilesFolderFirst(folder)) AddFile(file);
 }
 
 void CCGFolderIndex::AddFile(const std::string& path) {

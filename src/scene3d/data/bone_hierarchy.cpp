@@ -164,12 +164,12 @@ bool CBoneHierarchy::ReadBoneFile(const void* data, size_t size) {
             !image.ReadInt32(shape.boneIndex) || !image.ReadInt32(idCount) || idCount < 0 ||
             static_cast<uint64_t>(idCount) > image.GetRemaining() / 4)
             return false;
-        for (int32_t i = 0; i < idCount; ++i) {
-            const int32_t id = image.ReadInt32Unchecked();
-            // Kept sorted without repeats.
-            const auto at = std::lower_bound(shape.ids.begin(), shape.ids.end(), id);
-            if (at == shape.ids.end() || *at != id) shape.ids.insert(at, id);
-        }
+        // Kept sorted without repeats: sorted once when all are read, which
+        // is the list that adding them one at a time in order would give.
+        shape.ids.resize(static_cast<size_t>(idCount));
+        for (int32_t& id : shape.ids) id = image.ReadInt32Unchecked();
+        std::sort(shape.ids.begin(), shape.ids.end());
+        shape.ids.erase(std::unique(shape.ids.begin(), shape.ids.end()), shape.ids.end());
         m_colliders.push_back(std::move(shape));
     }
     return true;

@@ -9,6 +9,7 @@
 #include "foundation/fileimage.h"
 #include "foundation/strings.h"
 #include "platform/text/codepage.h"
+#include "scene3d/data/first_index_by_id.h"
 #include "scene3d/data/resource_manager.h"
 #include "scene3d/data/resource_texts.h"
 #include "scene3d/error_report.h"
@@ -157,12 +158,12 @@ bool CMotionData::ReadTracks(const void* data, size_t size) {
     }
     m_tracks = std::move(tracks);
     m_frameCount = static_cast<int32_t>(frames);
-    for (SMotionTrack& track : m_tracks) {
-        if (track.parentId == -1) continue;
-        const auto parent = std::find_if(m_tracks.begin(), m_tracks.end(),
-                                         [&track](const SMotionTrack& t) { return t.id == track.parentId; });
-        if (parent != m_tracks.end()) track.parentIndex = static_cast<int32_t>(parent - m_tracks.begin());
-    }
+    std::vector<int32_t> ids(m_tracks.size());
+    for (size_t i = 0; i < m_tracks.size(); ++i) ids[i] = m_tracks[i].id;
+    CFirstIndexById trackIds;
+    trackIds.Build(ids);
+    for (SMotionTrack& track : m_tracks)
+        if (track.parentId != -1) track.parentIndex = trackIds.Find(track.parentId);
     return true;
 }
 

@@ -30,6 +30,9 @@ constexpr size_t kPolPackedColourBytes = 4;
 constexpr size_t kPolTripleBytes = 12;
 constexpr size_t kPolFullTriangleBytes = 124;
 constexpr size_t kPolBoneBytes = 36;  // after the name
+// A material of versions 4 and 5: its name's 0 byte, the flag, the texture
+// count and the child count.
+constexpr size_t kTreeMaterialBytes = 1 + 4 + 4 + 4;
 // The trailing object block of versions 0 and 1 starts with this, and each
 // of its entries with 0.
 constexpr int32_t kTrailingBlockMark = 1;
@@ -61,8 +64,12 @@ bool ReadPolCount(fileimage::CFileImageAnalyser& image, size_t recordBytes, size
 }
 
 // A colour channel of versions 0 and 1, kept to a byte whatever the float.
+// Values past the int range are clamped before the conversion, which would
+// give them the int's least value and so 0; what is no number stays 0.
 uint32_t PolChannelByte(float value) {
-    return static_cast<uint32_t>(std::clamp(common::FloatToInt(value * 255.0f), 0, 255));
+    const float scaled = value * 255.0f;
+    if (scaled >= 255.0f) return 255;
+    return static_cast<uint32_t>(std::clamp(common::FloatToInt(scaled), 0, 255));
 }
 
 // Ascending, with NaN after every number, so that a hostile value cannot
@@ -94,6 +101,11 @@ void LimitWeights(std::vector<SPOLWeight>& weights) {
 
 bool IndexInList(int32_t index, size_t size) { return index >= 0 && static_cast<size_t>(index) < size; }
 
+// What one entry of the material tree costs in memory beyond its name: the
+// record, its place in its parent's list and the allocation's own header.
+constexpr size_t kMaterialEntryBytes = sizeof(SPOLMaterial) + 2 * sizeof(std::unique_ptr<SPOLMaterial>) + 16;
+constexpr size_t kTextureEntryBytes = sizeof(SPOLTexture);
+
 }  // namespace
 
 CPOLReader::CPOLReader(float scale) : m_scale(scale) {}
@@ -103,6 +115,8 @@ CPOLReader::~CPOLReader() = default;
 bool CPOLReader::Read(const void* data, size_t size) {
     m_materials.clear();
     m_objects.clear();
+    m_materialTreeBytes = 0;
+    m_materialTreeRefused = false;
     fileimage::CFileImageAnalyser image(data, size);
     std::string tag;
     int32_t version = 0;
@@ -115,12 +129,27 @@ bool CPOLReader::Read(const void* data, size_t size) {
     return true;
 }
 
-int32_t CPOLReader::FindBoneIndex(int32_t id) const {
-    const auto it = std::lower_bound(m_boneIds.begin(), m_boneIds.end(), id,
-                                     [](const std::pair<int32_t, int32_t>& entry, int32_t key) {
-                                         return entry.first < key;
-                                     });
-    return it != m_boneIds.end() && it->first == id ? it->second : -1;
+int32_t CPOLReader::FindBoneIndex(int32_t id) const { return m_boneIds.Find(id); }
+
+bool CPOLReader::ChargeMaterialTree(const fileimage::CFileImageAnalyser& image, uint64_t count, size_t fileBytes,
+                                    size_t entryBytes) {
+    // A count the bytes cannot hold is a broken image, not a large one.
+    if (!PolCountFits(image, count, fileBytes)) return false;
+    if (count > (kMaterialTreeBudget - m_materialTreeBytes) / entryBytes) {
+        m_materialTreeRefused = true;
+        return false;
+    }
+    m_materialTreeBytes += static_cast<size_t>(count) * entryBytes;
+    return true;
+}
+
+bool CPOLReader::ChargeName(const std::string& name) {
+    if (name.size() > kMaterialTreeBudget - m_materialTreeBytes) {
+        m_materialTreeRefused = true;
+        return false;
+    }
+    m_materialTreeBytes += name.size();
+    return true;
 }
 
 // ---- materials
@@ -129,11 +158,13 @@ bool CPOLReader::ReadTextures(fileimage::CFileImageAnalyser& image, std::vector<
     const bool scaled = m_version >= 3;
     size_t count = 0;
     // A name of at least its 0 byte, the kind and the scales.
-    if (!ReadPolCount(image, 1 + 4 + (scaled ? 8 : 0), count)) return false;
+    const size_t leastBytes = 1 + 4 + (scaled ? 8 : 0);
+    if (!ReadPolCount(image, leastBytes, count) || !ChargeMaterialTree(image, count, leastBytes, kTextureEntryBytes))
+        return false;
     textures.reserve(count);
     for (size_t i = 0; i < count; ++i) {
         SPOLTexture& t = textures.emplace_back();
-        if (!image.ReadString(t.fileName) || !image.ReadInt32(t.kind)) return false;
+        if (!image.ReadString(t.fileName) || !ChargeName(t.fileName) || !image.ReadInt32(t.kind)) return false;
         if (scaled && !(image.ReadFloat(t.scaleU) && image.ReadFloat(t.scaleV))) return false;
     }
     return true;
@@ -143,8 +174,12 @@ bool CPOLReader::ReadMaterialTree(fileimage::CFileImageAnalyser& image, int32_t 
     if (depth > kMaxMaterialDepth) return false;
     int32_t flag = 0;
     int32_t childCount = 0;
-    if (!image.ReadString(material.name) || !image.ReadInt32(flag) || !ReadTextures(image, material.textures) ||
-        !image.ReadInt32(childCount))
+    if (!image.ReadString(material.name) || !ChargeName(material.name) || !image.ReadInt32(flag) ||
+        !ReadTextures(image, material.textures) || !image.ReadInt32(childCount))
+        return false;
+    // A negative count is no children.
+    if (childCount > 0 &&
+        !ChargeMaterialTree(image, static_cast<uint64_t>(childCount), kTreeMaterialBytes, kMaterialEntryBytes))
         return false;
     material.flag = flag != 0;
     // Children are made one at a time as their bytes come: a count says
@@ -161,7 +196,9 @@ bool CPOLReader::ReadMaterials(fileimage::CFileImageAnalyser& image) {
     int32_t count = 0;
     if (!image.ReadInt32(count)) return false;
     if (m_version >= 4) {
-        if (count < 0) return false;
+        if (count < 0 || !ChargeMaterialTree(image, static_cast<uint64_t>(count), kTreeMaterialBytes,
+                                             kMaterialEntryBytes))
+            return false;
         for (int32_t i = 0; i < count; ++i) {
             auto material = std::make_unique<SPOLMaterial>();
             if (!ReadMaterialTree(image, 1, *material)) return false;
@@ -169,16 +206,26 @@ bool CPOLReader::ReadMaterials(fileimage::CFileImageAnalyser& image) {
         }
         return true;
     }
+    // A name's 0 byte, the texture count and the sub-material count; a
+    // sub-material has no count of its own.
+    constexpr size_t kListMaterialBytes = 1 + 4 + 4;
+    constexpr size_t kSubMaterialBytes = 1 + 4;
+    if (count > 0 && !ChargeMaterialTree(image, static_cast<uint64_t>(count), kListMaterialBytes, kMaterialEntryBytes))
+        return false;
     for (int32_t i = 0; i < count; ++i) {
         auto material = std::make_unique<SPOLMaterial>();
         int32_t subCount = 0;
-        if (!image.ReadString(material->name) || !ReadTextures(image, material->textures) ||
-            !image.ReadInt32(subCount))
+        if (!image.ReadString(material->name) || !ChargeName(material->name) ||
+            !ReadTextures(image, material->textures) || !image.ReadInt32(subCount))
             return false;
         material->flag = subCount != 0;
+        if (subCount > 0 &&
+            !ChargeMaterialTree(image, static_cast<uint64_t>(subCount), kSubMaterialBytes, kMaterialEntryBytes))
+            return false;
         for (int32_t k = 0; k < subCount; ++k) {
             auto sub = std::make_unique<SPOLMaterial>();
-            if (!image.ReadString(sub->name) || !ReadTextures(image, sub->textures)) return false;
+            if (!image.ReadString(sub->name) || !ChargeName(sub->name) || !ReadTextures(image, sub->textures))
+                return false;
             material->children.push_back(std::move(sub));
         }
         m_materials.push_back(std::move(material));
@@ -386,13 +433,9 @@ bool CPOLReader::ReadBones(fileimage::CFileImageAnalyser& image) {
         image.ReadFloat(bone.rotation.y);
         image.ReadFloat(bone.rotation.z);
     }
-    // Id to the first bone of that id: sorted stably, so that equal ids keep
-    // file order and the search finds the first.
-    m_boneIds.clear();
-    m_boneIds.reserve(m_bones.size());
-    for (size_t i = 0; i < m_bones.size(); ++i) m_boneIds.emplace_back(m_bones[i].id, static_cast<int32_t>(i));
-    std::stable_sort(m_boneIds.begin(), m_boneIds.end(),
-                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::vector<int32_t> ids(m_bones.size());
+    for (size_t i = 0; i < m_bones.size(); ++i) ids[i] = m_bones[i].id;
+    m_boneIds.Build(ids);
     for (SPOLBone& bone : m_bones) bone.parentIndex = FindBoneIndex(bone.parentId);
     return true;
 }

@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "foundation/math3d.h"
+#include "scene3d/data/first_index_by_id.h"
 
 namespace fileimage {
 class CFileImageAnalyser;
@@ -104,6 +105,11 @@ public:
     // a deeper child fails the read, so no walk of the tree runs deep.
     static constexpr int32_t kMaxMaterialDepth = 64;
     static constexpr int32_t kLastVersion = 5;
+    // The most the material tree (materials, textures and their names) may
+    // take in memory. Its entries cost 7 to 25 times their bytes in the
+    // image, and an image may inflate from an archive a thousand times over;
+    // 16 MiB holds more than 100,000 materials or 300,000 textures.
+    static constexpr size_t kMaterialTreeBudget = size_t{16} << 20;
 
     explicit CPOLReader(float scale);
     ~CPOLReader();
@@ -122,11 +128,20 @@ public:
     float GetMaxSquaredRadius() const { return m_maxSquaredRadius; }
     // The first bone of the id, or -1.
     int32_t FindBoneIndex(int32_t id) const;
+    // The last read failed because its material tree would have taken more
+    // than kMaterialTreeBudget; nothing of it past the budget was made.
+    bool IsMaterialTreeRefused() const { return m_materialTreeRefused; }
 
 private:
     bool ReadMaterials(fileimage::CFileImageAnalyser& image);
     bool ReadMaterialTree(fileimage::CFileImageAnalyser& image, int32_t depth, SPOLMaterial& material);
     bool ReadTextures(fileimage::CFileImageAnalyser& image, std::vector<SPOLTexture>& textures);
+    // Counts count entries of the material tree against the budget before
+    // they are made; false when the bytes cannot hold them (fileBytes each at
+    // least) or the budget is spent.
+    bool ChargeMaterialTree(const fileimage::CFileImageAnalyser& image, uint64_t count, size_t fileBytes,
+                            size_t entryBytes);
+    bool ChargeName(const std::string& name);
     bool ReadObjects(fileimage::CFileImageAnalyser& image);
     bool ReadObjectBody(fileimage::CFileImageAnalyser& image, SPOLObject& object);
     bool ReadVertices(fileimage::CFileImageAnalyser& image, std::vector<SPOLVertex>& vertices);
@@ -144,8 +159,10 @@ private:
     std::vector<SPOLObject> m_objects;
     std::vector<SPOLBone> m_bones;
     float m_maxSquaredRadius = 0.0f;
+    size_t m_materialTreeBytes = 0;
+    bool m_materialTreeRefused = false;
     // Bone id to its first index, filled with the bone list.
-    std::vector<std::pair<int32_t, int32_t>> m_boneIds;
+    CFirstIndexById m_boneIds;
 };
 
 // The image that script-made geometry goes through: version 4, one plain

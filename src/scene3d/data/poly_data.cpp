@@ -10,6 +10,7 @@
 #include "scene3d/data/pol_reader.h"
 #include "scene3d/data/poly_material.h"
 #include "scene3d/data/resource_texts.h"
+#include "scene3d/error_report.h"
 #include "scene3d/vector_math.h"
 
 namespace varrowengine {
@@ -70,7 +71,13 @@ bool CPolyData::Build(const void* data, size_t size, IEXTreeReader* settings, co
     {
         // The reader's model is dropped as soon as the meshes are made.
         CPOLReader reader(kPolyPositionScale);
-        if (!reader.Read(data, size) || !BuildMaterials(reader, textures)) return false;
+        if (!reader.Read(data, size)) {
+            if (reader.IsMaterialTreeRefused())
+                ReportError(common::Format(ResourceText(EResourceText::PolMaterialTreeTooLarge), filePath.c_str(),
+                                           static_cast<int>(CPOLReader::kMaterialTreeBudget >> 20)));
+            return false;
+        }
+        if (!BuildMaterials(reader, textures)) return false;
         m_bones.reserve(reader.GetBones().size());
         for (const SPOLBone& b : reader.GetBones()) m_bones.push_back({b.name, b.parentIndex, b.rotation, b.position});
         std::map<int32_t, std::vector<size_t>> byMaterial;

@@ -30,6 +30,7 @@ constexpr const char* kResourceTextsUtf8[] = {
     " \"%s\" 統合(%d)\n    Mat(%2d, %2d), Alpha(%d), Sprite(%d), UVWrap(%d), 使用ボーン数 = %3d, ポリゴン数 = %4d\n",
     "フレーム编号の解析に失敗しました",
     "メッシュ【 %s 】にマテリアルが存在しません",
+    "POL数据【 %s 】のマテリアルとテクスチャが多すぎるため（%d MB超）、読み込みません",
 };
 constexpr size_t kResourceTextCount = static_cast<size_t>(EResourceText::Count);
 static_assert(std::size(kResourceTextsUtf8) == kResourceTextCount);

@@ -44,6 +44,9 @@ enum class EResourceText {
     MotionFrameParseFailed,
     // %s: a mesh whose material has no draw binding.
     MeshMaterialMissing,
+    // %s, %d: a POL image refused whole because its materials and textures
+    // would take more than the budget, and the budget in MiB.
+    PolMaterialTreeTooLarge,
     Count,
 };
 

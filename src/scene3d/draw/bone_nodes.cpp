@@ -1,5 +1,6 @@
 #include "scene3d/draw/bone_nodes.h"
 
+#include <cstdint>
 #include <numeric>
 #include <utility>
 
@@ -7,79 +8,81 @@ namespace varrowengine {
 
 namespace {
 
-// Entry and exit stamps of a depth-first walk of the bone forest: a is a
-// proper ancestor of b exactly when b's interval lies inside a's. The walk
-// also proves the parent table a forest: a bone it never reaches hangs on a
-// cycle.
-class CBoneAncestry {
-public:
-    bool Build(std::span<const int32_t> parents) {
-        const size_t count = parents.size();
-        // Children by parent, in index order (a counting sort).
-        std::vector<int32_t> firstChild(count + 1, 0);
-        for (const int32_t p : parents) {
-            if (p == -1) continue;
-            if (p < 0 || static_cast<size_t>(p) >= count) return false;
-            ++firstChild[static_cast<size_t>(p) + 1];
-        }
-        std::partial_sum(firstChild.begin(), firstChild.end(), firstChild.begin());
-        std::vector<int32_t> children(firstChild.back());
-        std::vector<int32_t> fill(firstChild.begin(), firstChild.end() - 1);
-        for (size_t i = 0; i < count; ++i)
-            if (parents[i] != -1) children[static_cast<size_t>(fill[static_cast<size_t>(parents[i])]++)] = int32_t(i);
-
-        m_enter.assign(count, -1);
-        m_exit.assign(count, -1);
-        int32_t clock = 0;
-        // An explicit stack: a hostile chain of bones would overflow recursion.
-        std::vector<std::pair<int32_t, int32_t>> stack;  // (bone, next child slot)
-        for (size_t root = 0; root < count; ++root) {
-            if (parents[root] != -1) continue;
-            m_enter[root] = clock++;
-            stack.emplace_back(int32_t(root), firstChild[root]);
-            while (!stack.empty()) {
-                auto& [bone, slot] = stack.back();
-                if (slot < firstChild[static_cast<size_t>(bone) + 1]) {
-                    const int32_t child = children[static_cast<size_t>(slot++)];
-                    m_enter[static_cast<size_t>(child)] = clock++;
-                    stack.emplace_back(child, firstChild[static_cast<size_t>(child)]);
-                } else {
-                    m_exit[static_cast<size_t>(bone)] = clock++;
-                    stack.pop_back();
-                }
-            }
-        }
-        for (const int32_t stamp : m_enter)
-            if (stamp < 0) return false;
-        return true;
+// Whether the parent table is a forest: every parent a bone or -1, and every
+// bone reached by a depth-first walk from the roots (a bone the walk never
+// reaches hangs on a cycle).
+bool IsBoneForest(std::span<const int32_t> parents) {
+    const size_t count = parents.size();
+    // Children by parent, in index order (a counting sort).
+    std::vector<int32_t> firstChild(count + 1, 0);
+    for (const int32_t p : parents) {
+        if (p == -1) continue;
+        if (p < 0 || static_cast<size_t>(p) >= count) return false;
+        ++firstChild[static_cast<size_t>(p) + 1];
     }
+    std::partial_sum(firstChild.begin(), firstChild.end(), firstChild.begin());
+    std::vector<int32_t> children(static_cast<size_t>(firstChild.back()));
+    std::vector<int32_t> fill(firstChild.begin(), firstChild.end() - 1);
+    for (size_t i = 0; i < count; ++i)
+        if (parents[i] != -1) children[static_cast<size_t>(fill[static_cast<size_t>(parents[i])]++)] = int32_t(i);
 
-    bool IsAncestor(int32_t a, int32_t b) const {
-        const auto ia = static_cast<size_t>(a), ib = static_cast<size_t>(b);
-        return m_enter[ia] < m_enter[ib] && m_exit[ib] < m_exit[ia];
+    size_t reached = 0;
+    // An explicit stack: a hostile chain of bones would overflow recursion.
+    std::vector<int32_t> stack;
+    for (size_t root = 0; root < count; ++root) {
+        if (parents[root] != -1) continue;
+        stack.push_back(int32_t(root));
+        while (!stack.empty()) {
+            const auto bone = static_cast<size_t>(stack.back());
+            stack.pop_back();
+            ++reached;
+            for (int32_t slot = firstChild[bone]; slot < firstChild[bone + 1]; ++slot)
+                stack.push_back(children[static_cast<size_t>(slot)]);
+        }
     }
-
-private:
-    std::vector<int32_t> m_enter;
-    std::vector<int32_t> m_exit;
-};
+    return reached == count;
+}
 
 }  // namespace
 
 bool OrderBoneNodes(std::span<const int32_t> parentIndices, std::vector<CBone>& bones, std::vector<CBone*>& order) {
     bones.clear();
     order.clear();
-    CBoneAncestry ancestry;
-    if (!ancestry.Build(parentIndices)) return false;
+    if (!IsBoneForest(parentIndices)) return false;
 
-    // Bone order, then every ancestor found later than a node is swapped in
-    // front of it, and the scan goes on with the ancestor in its place.
+    // Bone order, then for each position from the first: every ancestor
+    // found later than the node there is swapped in front of it, and the
+    // scan goes on with the ancestor in its place. That scan is quadratic in
+    // the bones; the same swaps are found by walking up from the node
+    // instead. The positions before k hold every ancestor of what they hold,
+    // so the ancestors later than k are those up to the first one placed,
+    // and the ones the scan swaps are those it meets first from that end:
+    // each nearer the root than all met before, that is, walking down from
+    // the root, each at a position before all above it. Each takes the place
+    // of the next one up, the highest taking position k.
     const size_t count = parentIndices.size();
-    std::vector<int32_t> nodes(count);
+    std::vector<int32_t> nodes(count), positions(count);
     std::iota(nodes.begin(), nodes.end(), 0);
-    for (size_t k = 0; k + 1 < count; ++k)
-        for (size_t i = k + 1; i < count; ++i)
-            if (ancestry.IsAncestor(nodes[i], nodes[k])) std::swap(nodes[k], nodes[i]);
+    std::iota(positions.begin(), positions.end(), 0);
+    std::vector<int32_t> path, swapped;
+    for (size_t k = 0; k < count; ++k) {
+        const auto placed = static_cast<int32_t>(k);
+        path.clear();
+        for (int32_t a = nodes[k]; a != -1 && positions[static_cast<size_t>(a)] >= placed;
+             a = parentIndices[static_cast<size_t>(a)])
+            path.push_back(a);
+        swapped.clear();
+        int32_t least = INT32_MAX;
+        for (auto it = path.rbegin(); it != path.rend(); ++it) {
+            if (positions[static_cast<size_t>(*it)] >= least) continue;
+            least = positions[static_cast<size_t>(*it)];
+            swapped.push_back(*it);
+        }
+        for (size_t j = swapped.size(); j-- > 1;)
+            positions[static_cast<size_t>(swapped[j])] = positions[static_cast<size_t>(swapped[j - 1])];
+        positions[static_cast<size_t>(swapped[0])] = placed;
+        for (const int32_t node : swapped) nodes[static_cast<size_t>(positions[static_cast<size_t>(node)])] = node;
+    }
 
     bones.reserve(count);
     for (size_t i = 0; i < count; ++i) bones.emplace_back(int32_t(i), parentIndices[i]);

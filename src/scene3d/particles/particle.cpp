@@ -412,6 +412,19 @@ bool SParticleBuild::LoadTextures(int32_t index) {
     return loaded.LoadTextures(*effect, index, *textures);
 }
 
+std::shared_ptr<const SParticleEmitterDef> SParticleBuild::Definition(int32_t index) {
+    std::shared_ptr<const SParticleEmitterDef>& shared = definitions[index];
+    if (!shared) {
+        const SParticleEmitterDef* source = effect->GetEmitter(index);
+        if (!source) {
+            definitions.erase(index);
+            return nullptr;
+        }
+        shared = std::make_shared<const SParticleEmitterDef>(*source);
+    }
+    return shared;
+}
+
 const SParticleBillboard* SParticleBuild::FindTextures(int32_t index) const {
     const auto found = billboards.find(index);
     return found == billboards.end() ? nullptr : &found->second;
@@ -469,9 +482,8 @@ bool CEmitterInstance::Init(int32_t index, int32_t count, SParticleBuild& build)
     emitterIndex = -1;
     copies.clear();
     particles.clear();
-    const SParticleEmitterDef* source = build.effect->GetEmitter(index);
-    if (!source) return false;
-    const auto def = std::make_shared<const SParticleEmitterDef>(*source);
+    const std::shared_ptr<const SParticleEmitterDef> def = build.Definition(index);
+    if (!def) return false;
     if (def->kind == kEmitterBillboard && count > 0 && !build.LoadTextures(index)) return false;
     math::CShiftRand rng;
     rng.Seed(def->randomSeed);

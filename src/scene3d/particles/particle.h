@@ -59,8 +59,14 @@ struct SParticleBuild {
     // The texture frames of each billboard emitter, found once per build
     // (a missing texture is reported once) and shared by its particles.
     std::unordered_map<int32_t, SParticleBillboard> billboards;
+    // Each emitter's definition as it is at the build, copied once and
+    // shared by all its instances: loop copies, up to the view's instance
+    // limit, each held a copy of their own with all its key tracks.
+    std::unordered_map<int32_t, std::shared_ptr<const SParticleEmitterDef>> definitions;
 
     bool LoadTextures(int32_t emitterIndex);
+    // Null when the effect has no such emitter.
+    std::shared_ptr<const SParticleEmitterDef> Definition(int32_t emitterIndex);
     // Null when none were loaded for the emitter.
     const SParticleBillboard* FindTextures(int32_t emitterIndex) const;
 };

@@ -3,10 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "cg/manager/cg_cache.h"
+#include "foundation/filesystem.h"
 #include "cg_manager_fixture.h"
 
 namespace {
@@ -64,6 +66,38 @@ TEST_F(CGCacheTest, AddingAKnownNameReturnsTheCachedObject) {
     const CInterfacePtr<ICGInfo> record = CacheRecord("x");
     EXPECT_EQ(cache.AddInfo("x", record), record);
     EXPECT_EQ(cache.AddInfo("x", CacheRecord("other")), record);
+}
+
+// The index walks its folder as every tree walk does: the deepest folder the
+// depth cap allows is read and the one below it is not; past the entry cap
+// (lowered to meet it cheaply; files count) the walk stops with a log line.
+TEST_F(CGCacheTest, FolderIndexStopsAtTheTreeWalkCaps) {
+    const cgmtest::PictureBytes picture = cgmtest::PatternPNG(2, 2, 1);
+    std::string deepest;
+    for (int level = 0; level < filesystem::kMaxTreeDepth; ++level) deepest += "d/";
+    WriteDebugCG("01_First", deepest + "reached.png", picture);
+    WriteDebugCG("01_First", deepest + "d/past.png", picture);
+    for (int i = 0; i < 20; ++i) WriteDebugCG("02_Last", "f" + std::to_string(100 + i) + ".png", picture);
+    const auto indexOf = [&](const char* folder) {
+        auto index = std::make_unique<cgmanager::CCGFolderIndex>();
+        index->AddFolder(dir.InternalPath() + "\\DebugData\\" + folder + "\\CG");
+        index->SetEnabled(true);
+        return index;
+    };
+    const auto deep = indexOf("01_First");
+    EXPECT_TRUE(deep->Contains("reached"));
+    EXPECT_FALSE(deep->Contains("past"));
+    filesystem::SetTreeEntryCapForTest(10);
+    const auto wide = indexOf("02_Last");
+    filesystem::SetTreeEntryCapForTest(0);
+    EXPECT_TRUE(wide->Contains("f109"));
+    EXPECT_FALSE(wide->Contains("f110"));
+    // One line a walk, naming its folder.
+    for (const char* folder : {"01_First/CG", "02_Last/CG"}) {
+        size_t lines = 0;
+        for (const std::string& text : log.texts) lines += text.find(folder) != std::string::npos ? 1 : 0;
+        EXPECT_EQ(lines, 1u) << folder << ": " << ::testing::PrintToString(log.texts);
+    }
 }
 
 TEST_F(CGCacheTest, RecordsKeepTheMostRecentlyUsed128) {

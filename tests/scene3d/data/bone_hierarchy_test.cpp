@@ -4,7 +4,9 @@
 // ancestor) and save then load.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -170,6 +172,46 @@ TEST_F(BoneHierarchy, RefusedBoneFilesAndParentCycles) {
     SetUp();
     CBoneHierarchy cycle;
     EXPECT_FALSE(Load({-1, 2, 1}, "", cycle));
+}
+
+// A collider's ids are the list that adding them one at a time, each new one
+// at its sorted place and repeats dropped, gives.
+TEST(BoneColliderIds, AreThoseAddedOneAtATimeInSortedPlaces) {
+    std::vector<std::vector<int32_t>> lists = {
+        {},
+        {7},
+        {5, 3, 5, 1},
+        {2, 2, 2, 2},
+        {-1, 0, -2147483647 - 1, 2147483647, 0, -1},
+        {9, 8, 7, 6, 5, 4, 3, 2, 1, 0},
+    };
+    uint32_t seed = 5;
+    for (int n = 0; n < 30; ++n) {
+        std::vector<int32_t> ids;
+        for (int i = 0; i < n * 7; ++i) {
+            seed = seed * 1664525u + 1013904223u;
+            ids.push_back(static_cast<int32_t>((seed >> 8) % 40) - 20);
+        }
+        lists.push_back(ids);
+    }
+    const std::vector<int32_t> parents{-1};
+    for (const auto& ids : lists) {
+        std::vector<int32_t> want;
+        for (const int32_t id : ids) {
+            const auto at = std::lower_bound(want.begin(), want.end(), id);
+            if (at == want.end() || *at != id) want.insert(at, id);
+        }
+        SBonFile file;
+        file.bones.resize(1);
+        file.colliders.resize(2);
+        file.colliders[1].ids = ids;
+        const std::string image = WriteBon(file);
+        CBoneHierarchy bones;
+        ASSERT_TRUE(bones.Build(parents, image.data(), image.size()));
+        ASSERT_EQ(bones.GetColliders().size(), 2u);
+        EXPECT_TRUE(bones.GetColliders()[0].ids.empty());
+        EXPECT_EQ(bones.GetColliders()[1].ids, want) << ids.size() << " ids";
+    }
 }
 
 TEST_F(BoneHierarchy, ADynamicChainTurnsItsDynamicAncestorsWithinTheirLimits) {

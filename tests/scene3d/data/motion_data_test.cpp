@@ -126,6 +126,49 @@ TEST(MotionFile, ParentsResolveToTheFirstTrackOfTheirId) {
     }
 }
 
+// Parents of many small motions in awkward orders (children before their
+// parents, repeated ids, ids naming no track, a track its own parent) are
+// those a scan of the tracks for the first of the id gives.
+TEST(MotionFile, ParentsMatchAScanForTheFirstTrackOfTheId) {
+    const std::vector<std::vector<std::pair<int32_t, int32_t>>> cases = {
+        {},
+        {{0, -1}},
+        {{3, 2}, {2, 1}, {1, -1}},
+        {{1, 1}, {1, 1}, {2, 1}},
+        {{4, 7}, {7, 4}, {9, 12}, {-1, -1}, {5, -1}},
+        {{2, 0}, {0, 2}, {2, 0}, {0, 2}, {-7, 2147483647}, {2147483647, -7}, {-2147483647 - 1, 0}},
+    };
+    std::vector<std::vector<std::pair<int32_t, int32_t>>> all = cases;
+    // And lists of up to 40 tracks whose ids and parents come from a few
+    // values, so that repeats and misses are common.
+    uint32_t seed = 12345;
+    const auto next = [&seed](uint32_t range) {
+        seed = seed * 1664525u + 1013904223u;
+        return static_cast<int32_t>((seed >> 8) % range);
+    };
+    for (int n = 0; n < 60; ++n) {
+        std::vector<std::pair<int32_t, int32_t>> tracks(static_cast<size_t>(next(40)));
+        for (auto& [id, parent] : tracks) id = next(12) - 1, parent = next(14) - 2;
+        all.push_back(tracks);
+    }
+    for (size_t c = 0; c < all.size(); ++c) {
+        SCOPED_TRACE(c);
+        SMotMotion motion;
+        for (const auto& [id, parent] : all[c]) motion.tracks.push_back({"b", id, parent, {}});
+        const MotionPtr data = Loaded(motion);
+        ASSERT_TRUE(data.IsValid());
+        const auto& tracks = data->GetTracks();
+        ASSERT_EQ(tracks.size(), all[c].size());
+        for (size_t k = 0; k < tracks.size(); ++k) {
+            int32_t want = -1;
+            if (all[c][k].second != -1)
+                for (size_t i = 0; i < all[c].size() && want == -1; ++i)
+                    if (all[c][i].first == all[c][k].second) want = static_cast<int32_t>(i);
+            EXPECT_EQ(tracks[k].parentIndex, want) << "track " << k;
+        }
+    }
+}
+
 TEST(MotionSampling, FramesBetweenBeforeAndPastTheKeys) {
     SMotMotion motion;
     motion.frames = 10;

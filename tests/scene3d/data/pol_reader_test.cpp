@@ -269,8 +269,10 @@ TEST(POLReader, ColoursOfVersionsZeroAndOneBecomeBytes) {
         {{0.2f, 0.4f, 0.6f}, 0xFF336699u},
         // Outside 0..1, and what is no number, kept to a byte.
         {{2.0f, -1.0f, std::numeric_limits<float>::quiet_NaN()}, 0xFFFF0000u},
-        // Past the int range the one conversion gives -2147483648, as on x86.
-        {{1e30f, -1e30f, std::numeric_limits<float>::infinity()}, 0xFF000000u},
+        // Past the int range: full or nothing by the sign, not the least int
+        // the one conversion gives; at about 8.4 million times 255 that range ends.
+        {{1e30f, -1e30f, std::numeric_limits<float>::infinity()}, 0xFFFF00FFu},
+        {{8.5e6f, -std::numeric_limits<float>::infinity(), 8.4e6f}, 0xFFFF00FFu},
     };
     for (const auto& c : cases) {
         for (const int32_t version : {0, 1}) {
@@ -414,6 +416,72 @@ TEST(POLReader, MaterialTreesDeeperThanSixtyFourLevelsFail) {
         m.version = 5;
         m.materials.push_back(std::move(tree));
         EXPECT_EQ(Reads(WritePol(m)), levels <= CPOLReader::kMaxMaterialDepth) << levels;
+    }
+}
+
+// The material tree is refused whole once its entries would take more than
+// the budget in memory, before they are made; a broken count is no refusal,
+// and large trees that real models come nowhere near still read.
+TEST(POLReader, MaterialTreesPastTheirBudgetAreRefused) {
+    using scene3dtools::SPolMaterial;
+    using scene3dtools::SPolTexture;
+    const auto withSubMaterials = [](int32_t version, int32_t materials, int32_t children, int32_t textures) {
+        SPolModel m;
+        m.version = version;
+        for (int32_t i = 0; i < materials; ++i) {
+            SPolMaterial material{"m", 0, std::vector<SPolTexture>(size_t(textures), SPolTexture{"t.png"}), {}, {}, {}};
+            material.children.assign(size_t(children), SPolMaterial{"s", 0, {}, {}, {}, {}});
+            m.materials.push_back(std::move(material));
+        }
+        return m;
+    };
+    // A count of empty entries, their zero bytes written after the model
+    // (where the reader meets them): an image of that many, made cheaply.
+    const auto emptyEntries = [&](int32_t version, bool children, int32_t n, size_t entryBytes) {
+        SPolModel m = withSubMaterials(version, 1, 0, 0);
+        (children ? m.materials[0].childCount : m.materials[0].textureCount) = n;
+        m.trailingBytes.assign(size_t(n) * entryBytes, '\0');
+        return m;
+    };
+    const auto emptyMaterials = [&](int32_t version, int32_t n, size_t entryBytes) {
+        SPolModel m;
+        m.version = version;
+        m.materialCount = n;
+        m.trailingBytes.assign(size_t(n) * entryBytes, '\0');
+        return m;
+    };
+    const struct {
+        const char* what;
+        SPolModel model;
+        bool reads, refused;
+    } cases[] = {
+        {"20,000 sub-materials of version 0", withSubMaterials(0, 1, 20000, 0), true, false},
+        {"2,000 materials of 40 textures", withSubMaterials(3, 2000, 0, 40), true, false},
+        {"200,000 empty sub-materials of version 0", emptyEntries(0, true, 200000, 5), false, true},
+        {"200,000 children of version 5", emptyEntries(5, true, 200000, 13), false, true},
+        {"200,000 materials of version 2", emptyMaterials(2, 200000, 9), false, true},
+        {"500,000 textures of one material", emptyEntries(1, false, 500000, 5), false, true},
+        {"textures spread over materials", withSubMaterials(4, 100, 0, 5000), false, true},
+        {"a sub-material count past the bytes", [&] {
+             SPolModel m = withSubMaterials(0, 1, 2, 0);
+             m.materials[0].childCount = 0x7FFFFFFF;
+             return m;
+         }(), false, false},
+        {"a texture count past the bytes", [&] {
+             SPolModel m = withSubMaterials(4, 1, 0, 1);
+             m.materials[0].textureCount = 0x7FFFFFFF;
+             return m;
+         }(), false, false},
+        {"a negative child count is none", [&] {
+             SPolModel m = withSubMaterials(5, 1, 0, 0);
+             m.materials[0].childCount = -5;
+             return m;
+         }(), true, false},
+    };
+    for (const auto& c : cases) {
+        CPOLReader reader(1.0f);
+        EXPECT_EQ(ReadImage(reader, WritePol(c.model)), c.reads) << c.what;
+        EXPECT_EQ(reader.IsMaterialTreeRefused(), c.refused) << c.what;
     }
 }
 

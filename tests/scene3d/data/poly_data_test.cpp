@@ -51,6 +51,18 @@ TEST_F(PolyData, AModelWithoutObjectsOrBonesIsEmpty) {
     EXPECT_EQ(data->GetFilePath(), "chara\\hero\\hero.pol");
 }
 
+TEST_F(PolyData, AMaterialTreePastItsBudgetIsReportedWithTheFileAndNothingIsBuilt) {
+    OpenStore();
+    SPolModel model = PlainModel(1, {});
+    model.version = 0;
+    // 200,000 empty sub-materials, their zero bytes written after the model.
+    model.materials[0].childCount = 200000;
+    model.trailingBytes.assign(200000 * 5, '\0');
+    EXPECT_FALSE(Build(model, {}, false, "chara\\hero\\many.pol").IsValid());
+    EXPECT_EQ(TakeNotices(), std::vector<std::string>{Cp("POL数据【 chara\\hero\\many.pol 】のマテリアルとテクスチャが"
+                                                         "多すぎるため（16 MB超）、読み込みません")});
+}
+
 TEST_F(PolyData, FacesTurnTheWindingRoundAndStoreVPlusOne) {
     SPolObject o = MeshObject("body", 0, {{10, 0, 0, 0.1f, -0.1f}, {0, 20, 0, 0.2f, -0.2f}, {0, 0, 30, 0.3f, -0.3f}},
                               {{0, 1, 2}});

@@ -2,7 +2,10 @@
 // refuses), world matrices in that order, and the force steps.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <set>
+#include <utility>
 #include <vector>
 
 #include "scene3d/draw/bone_nodes.h"
@@ -53,6 +56,56 @@ TEST(BoneNodesTest, OrderPutsEveryBoneAfterItsAncestors) {
         }
         EXPECT_EQ(NodeOrderIndexes(order), c.order);
         ExpectAncestorsFirst(c.parents, order);
+    }
+}
+
+// The order as the rule states it: bone order, then for each position k every
+// later ancestor of the node at k swapped in front of it, scanning on.
+std::vector<int32_t> OrderBySwapping(const std::vector<int32_t>& parents) {
+    const auto isAncestor = [&parents](int32_t a, int32_t b) {
+        for (int32_t p = parents[size_t(b)]; p != -1; p = parents[size_t(p)])
+            if (p == a) return true;
+        return false;
+    };
+    std::vector<int32_t> nodes(parents.size());
+    for (size_t i = 0; i < nodes.size(); ++i) nodes[i] = int32_t(i);
+    for (size_t k = 0; k + 1 < nodes.size(); ++k)
+        for (size_t i = k + 1; i < nodes.size(); ++i)
+            if (isAncestor(nodes[i], nodes[k])) std::swap(nodes[k], nodes[i]);
+    return nodes;
+}
+
+TEST(BoneNodesTest, OrderIsTheSwappingRulesOnAnyParentTable) {
+    std::vector<std::vector<int32_t>> tables = {
+        {2, 2, -1},
+        {3, 3, 3, -1, 3},
+        {-1, 0, 0, 1, 1, 2, 2},
+        {1, 2, 3, 4, 5, 6, -1},
+        {1, -1, 1, 0, 2, 0, 3, 2},
+        {-1, -1, -1},
+    };
+    // Shuffled trees and forests of up to 60 bones, deep and wide.
+    uint32_t seed = 99;
+    const auto next = [&seed](uint32_t range) {
+        seed = seed * 1664525u + 1013904223u;
+        return (seed >> 8) % range;
+    };
+    for (int t = 0; t < 300; ++t) {
+        const size_t count = 1 + next(60);
+        std::vector<int32_t> shuffle(count);
+        for (size_t i = 0; i < count; ++i) shuffle[i] = int32_t(i);
+        for (size_t i = count; i-- > 1;) std::swap(shuffle[i], shuffle[next(uint32_t(i) + 1)]);
+        std::vector<int32_t> parents(count, -1);
+        const uint32_t reach = t % 3 == 0 ? 2 : 1000;  // deep chains or any earlier bone
+        for (size_t j = 1; j < count; ++j)
+            if (next(10) != 0) parents[size_t(shuffle[j])] = shuffle[j - 1 - next(std::min<uint32_t>(uint32_t(j), reach))];
+        tables.push_back(parents);
+    }
+    for (const auto& parents : tables) {
+        std::vector<CBone> bones;
+        std::vector<CBone*> order;
+        ASSERT_TRUE(varrowengine::OrderBoneNodes(parents, bones, order)) << ::testing::PrintToString(parents);
+        ASSERT_EQ(NodeOrderIndexes(order), OrderBySwapping(parents)) << ::testing::PrintToString(parents);
     }
 }
 

@@ -98,6 +98,11 @@ TEST(ParticleSpawn, ASeedGivesTheSameParticlesOnEveryBuildAndInEveryLoopCopy) {
         EXPECT_GE(p->direction.y, std::cos(30.0f * 0.017453292f) - 1e-5f);
     }
     EXPECT_GT(speeds.size(), 10u);
+    // One copy of the definition serves the instance and every loop copy
+    // of a build; the next build takes its own, as the effect is then.
+    for (const auto& copy : first->copies)
+        for (const auto& particle : copy->particles) EXPECT_EQ(&particle->Def(), &first->particles[0]->Def());
+    EXPECT_NE(&second->particles[0]->Def(), &first->particles[0]->Def());
     // Another seed, other particles.
     text.emitters[0].Int("乱数の種", 8);
     const auto reseeded = Build(*LoadEffect(text));

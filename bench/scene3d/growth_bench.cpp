@@ -1,0 +1,137 @@
+// How the readers of hostile counts grow, one core: each benchmark runs the
+// same work for n and for 2n in one iteration and shows the ratio of their
+// processor times (goal: at most 2.5, where quadratic work shows 4):
+// - the parents of a motion's tracks, every parent named after its child
+//   (a scan for each found it last);
+// - the ids of one collider of a bone file, written in falling order (each
+//   went in at the front of the sorted list);
+// - the evaluation order of bones listed in a shuffled order, a tree of
+//   three children a bone and the same tree with every bone's parent
+//   listed after it; beside them one chain listed leaf first, where the
+//   order's work still grows with the bones times the chain's depth (a
+//   ratio of 4, shown rather than hidden).
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <ctime>
+#include <functional>
+#include <numeric>
+#include <string>
+#include <vector>
+
+#include "scene3d/data/bone_hierarchy.h"
+#include "scene3d/data/motion_data.h"
+#include "scene3d/draw/bone_nodes.h"
+#include "tools/scene3d/bon_writer.h"
+#include "tools/scene3d/mot_writer.h"
+
+namespace {
+
+double ThreadSeconds() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
+
+// Runs prepared work for n and for 2n each iteration; only the work itself
+// is timed.
+void RunGrowth(benchmark::State& state, const std::function<void()>& single, const std::function<void()>& twice) {
+    double singleSeconds = 0.0, twiceSeconds = 0.0;
+    for (auto _ : state) {
+        double start = ThreadSeconds();
+        single();
+        singleSeconds += ThreadSeconds() - start;
+        start = ThreadSeconds();
+        twice();
+        twiceSeconds += ThreadSeconds() - start;
+    }
+    state.counters["ratio_2n_to_n"] = singleSeconds > 0.0 ? twiceSeconds / singleSeconds : 0.0;
+}
+
+std::string ParentsLastMotion(int32_t tracks) {
+    scene3dtools::SMotMotion motion;
+    for (int32_t t = 0; t < tracks; ++t)
+        motion.tracks.push_back({"b", t, t + 1 < tracks ? t + 1 : -1, {}});
+    return scene3dtools::WriteMot(motion);
+}
+
+void BM_MotionParentsGrowth(benchmark::State& state) {
+    const auto n = static_cast<int32_t>(state.range(0));
+    const std::string single = ParentsLastMotion(n), twice = ParentsLastMotion(2 * n);
+    const auto load = [&state](const std::string& image) {
+        return [&state, &image] {
+            common::CInterfacePtr<varrowengine::CMotionData> data(new varrowengine::CMotionData("bench/m", nullptr));
+            if (!data->Load(image.data(), image.size(), nullptr)) state.SkipWithError("no load");
+        };
+    };
+    RunGrowth(state, load(single), load(twice));
+}
+BENCHMARK(BM_MotionParentsGrowth)->Arg(20000)->Arg(80000)->Unit(benchmark::kMillisecond);
+
+std::string FallingIdsBoneFile(int32_t ids) {
+    scene3dtools::SBonFile file;
+    file.bones.resize(1);
+    scene3dtools::SBonCollider collider;
+    for (int32_t i = ids; i > 0; --i) collider.ids.push_back(i);
+    file.colliders.push_back(collider);
+    return scene3dtools::WriteBon(file);
+}
+
+void BM_ColliderIdsGrowth(benchmark::State& state) {
+    const auto n = static_cast<int32_t>(state.range(0));
+    const std::string single = FallingIdsBoneFile(n), twice = FallingIdsBoneFile(2 * n);
+    const std::vector<int32_t> parents{-1};
+    const auto build = [&state, &parents](const std::string& file) {
+        return [&state, &parents, &file] {
+            varrowengine::CBoneHierarchy bones;
+            if (!bones.Build(parents, file.data(), file.size())) state.SkipWithError("no build");
+        };
+    };
+    RunGrowth(state, build(single), build(twice));
+}
+BENCHMARK(BM_ColliderIdsGrowth)->Arg(50000)->Arg(200000)->Unit(benchmark::kMillisecond);
+
+// A tree of three children a bone, its bones listed in a shuffled order;
+// parentsLast lists each bone's parent after it instead; a chain is one
+// child a bone, listed leaf first.
+std::vector<int32_t> ShuffledTree(int32_t bones, bool parentsLast, bool chain) {
+    if (chain) {
+        std::vector<int32_t> parents(static_cast<size_t>(bones));
+        for (int32_t b = 0; b < bones; ++b) parents[static_cast<size_t>(b)] = b + 1 < bones ? b + 1 : -1;
+        return parents;
+    }
+    std::vector<int32_t> slot(static_cast<size_t>(bones));
+    std::iota(slot.begin(), slot.end(), 0);
+    if (parentsLast) {
+        std::reverse(slot.begin(), slot.end());
+    } else {
+        uint32_t seed = 7;
+        for (size_t i = slot.size(); i-- > 1;) {
+            seed = seed * 1664525u + 1013904223u;
+            std::swap(slot[i], slot[(seed >> 8) % (i + 1)]);
+        }
+    }
+    std::vector<int32_t> parents(static_cast<size_t>(bones));
+    for (int32_t b = 0; b < bones; ++b)
+        parents[static_cast<size_t>(slot[static_cast<size_t>(b)])] = b == 0 ? -1 : slot[static_cast<size_t>((b - 1) / 3)];
+    return parents;
+}
+
+void BM_BoneOrderGrowth(benchmark::State& state) {
+    const auto n = static_cast<int32_t>(state.range(0));
+    const bool parentsLast = state.range(1) != 0, chain = state.range(1) == 2;
+    const std::vector<int32_t> single = ShuffledTree(n, parentsLast, chain),
+                               twice = ShuffledTree(2 * n, parentsLast, chain);
+    const auto order = [&state](const std::vector<int32_t>& parents) {
+        return [&state, &parents] {
+            std::vector<varrowengine::CBone> bones;
+            std::vector<varrowengine::CBone*> nodes;
+            if (!varrowengine::OrderBoneNodes(parents, bones, nodes)) state.SkipWithError("no order");
+        };
+    };
+    RunGrowth(state, order(single), order(twice));
+}
+BENCHMARK(BM_BoneOrderGrowth)->Args({10000, 0})->Args({40000, 0})->Args({10000, 1})->Args({40000, 1})
+    ->Args({5000, 2})->Unit(benchmark::kMillisecond);
+
+}  // namespace
