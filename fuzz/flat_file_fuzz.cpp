@@ -3,23 +3,27 @@
 // layer, nested timelines, stop motions, emitters and the info text; and
 // plays it, emitters included, for 30 steps through a player whose pictures
 // go to the draw list (no sprite engine runs: the list records nothing).
+// It plays under the runtime's own caps and budgets, on inputs up to 1 MiB:
+// what a hostile flat may cost is what is fuzzed.
 #include <climits>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "cg/codecs/cg_decoder.h"
 #include "graphics/surface_factory.h"
 #include "parts/core/draw_state.h"
 #include "parts/core/projection.h"
-#include "parts/flat/flat_emitter.h"
 #include "parts/flat/flat_file_reader.h"
 #include "parts/flat/flat_name_pairs.h"
 #include "parts/flat/flat_player.h"
 
 namespace {
+
+constexpr size_t kFlatFuzzMaxBytes = size_t(1) << 20;
 
 void WalkTimeLine(const partsengine::CFlatData& flat, const partsengine::CFlatTimeLineData& timeLine) {
     for (const auto& layer : timeLine.Layers) {
@@ -79,17 +83,28 @@ void Play(const std::shared_ptr<partsengine::CFlatData>& flat) {
 
 }  // namespace
 
+// libFuzzer grows its inputs only to the largest seed unless told more; a
+// flat of up to 1 MiB is what the reader's and player's bounds answer for.
+// A -max_len given on the command line wins.
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
+    static std::string maxLen = "-max_len=" + std::to_string(kFlatFuzzMaxBytes);
+    static std::vector<char*> args;
+    for (int i = 1; i < *argc; ++i)
+        if (std::string_view((*argv)[i]).starts_with("-max_len=")) return 0;
+    args.assign(*argv, *argv + *argc);
+    args.insert(args.begin() + 1, maxLen.data());
+    args.push_back(nullptr);
+    *argc += 1;
+    *argv = args.data();
+    return 0;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static const bool ready = [] {
         partsengine::ResetGlobalProjection(1280, 720);
-        // The older spread's worst case (6,000 words a particle) costs about
-        // 0.3 s an update at 1,024 slots under the fuzzing instrumentation,
-        // 16 s an input: a smaller cap keeps inputs short and reaches the
-        // same code.
-        partsengine::SetFlatParticleSlotCap(128);
         return surfacefactory::CreateSurfaceFactory() && decodecg::CreateDecodeCG();
     }();
-    if (!ready || size > (1u << 20)) return 0;
+    if (!ready || size > kFlatFuzzMaxBytes) return 0;
     // A buffer of the input's own size, so that a read past it is caught.
     std::vector<uint8_t> bytes(data, data + size);
     const auto flat = std::make_shared<partsengine::CFlatData>();

@@ -1,15 +1,24 @@
 // What a FLAT file costs to read: a stated body size is refused before
 // anything is allocated for it, and a legal file holds at most the file, its
-// inflated body, its decoded picture and its copied sound, each once.
+// inflated body, its decoded picture and its copied sound, each once. Small
+// flats that fan out into emitters or inflate into millions of records stay
+// within 256 MiB, read and played for a few frames, or are refused.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "alloc_meter.h"
+#include "parts/core/draw_state.h"
+#include "parts/core/projection.h"
+#include "parts/flat/flat_emitter.h"
 #include "parts/flat/flat_file_reader.h"
 #include "parts/flat/flat_fixture.h"
+#include "parts/flat/flat_name_pairs.h"
+#include "parts/flat/flat_player.h"
 #include "tools/cg/cg_writers.h"
+#include "tools/flat/flat_costly.h"
 #include "tools/flat/flat_writer.h"
 #include "tools/sound/sound_fixtures.h"
 
@@ -22,7 +31,37 @@ protected:
     struct SRead {
         bool ok = false;
         size_t peak = 0;
+        partsengine::EFlatReadFault fault = partsengine::EFlatReadFault::None;
+        int64_t particleSlots = 0;
     };
+
+    // The peak from the copy of the file into memory, through its reading and
+    // `frames` updates of a player, to the end of both.
+    static SRead ReadAndPlay(const std::string& file, int frames) {
+        partsengine::ResetGlobalProjection(1280, 720);
+        SRead result;
+        allocmeter::CPeakMeter meter;
+        {
+            std::vector<uint8_t> bytes(file.begin(), file.end());
+            auto flat = std::make_shared<partsengine::CFlatData>();
+            result.ok = partsengine::ReadFlatFile(*flat, bytes.data(), int64_t(bytes.size()), &result.fault);
+            if (result.ok) {
+                partsengine::CFlatNamePairTable pairs(nullptr);
+                partsengine::CFlatPlayer player(nullptr, nullptr, &pairs);
+                player.SetData(flat);
+                for (int i = 0; i < frames; ++i) {
+                    player.AddElapsed(34);
+                    partsengine::SDrawState record;
+                    player.PrepareDrawState(record, 0, 0, 0, 0);
+                    player.Update();
+                    player.SubmitPictures();
+                }
+                if (player.GetRoot()) result.particleSlots = player.GetRoot()->GetParticleSlotTotal();
+            }
+        }
+        result.peak = meter.PeakBytes();
+        return result;
+    }
 
     // The peak from the copy of the file into memory to the flat's end.
     static SRead Read(const std::string& file) {
@@ -43,8 +82,8 @@ TEST_F(FlatMemory, AStatedBodyBeyondTheBoundsIsRefusedBeforeAnythingIsAllocated)
     small.statedSize = 0xFFFFFFFFu;  // 4 GiB
     // Just above the cap, with a stream long enough for the ratio.
     flattools::STimeLineSpec capped;
-    capped.statedSize = uint32_t(partsengine::kMaxFlatBodySize + 1);
-    capped.rawStream = std::string(size_t(partsengine::kMaxFlatBodySize / partsengine::kMaxFlatBodyRatio + 4096), 'x');
+    capped.statedSize = uint32_t(partsengine::kMaxFlatInflatedBytes + 1);
+    capped.rawStream = std::string(size_t(partsengine::kMaxFlatInflatedBytes / partsengine::kMaxFlatBodyRatio + 4096), 'x');
     for (const flattools::STimeLineSpec& timeLine : {small, capped}) {
         flattools::CFlatWriter w(5);
         w.AddHeader();
@@ -91,6 +130,54 @@ TEST_F(FlatMemory, ALegalFileHoldsItsPartsOnce) {
     EXPECT_LE(read.peak, parts + kMiB) << "peak " << read.peak / 1024 << " KiB, parts " << parts / 1024 << " KiB";
     // The body was inflated while the file was held.
     EXPECT_GE(read.peak, file.size() + body);
+}
+
+// The game's own memory aside, a file of at most 1 MB as stored may cost no
+// more than this to read and play for a few frames.
+constexpr size_t kHostileFileBound = 256 * kMiB;
+
+TEST_F(FlatMemory, EmittersFannedOutByNestedTimelinesStayWithinTheParticleBudget) {
+    for (const int32_t n : {16, 64, 256}) {
+        const std::string file = flattools::EmitterFanOutFlat(n);
+        ASSERT_LT(file.size(), size_t(4096)) << n;
+        const SRead read = ReadAndPlay(file, 3);
+        ASSERT_TRUE(read.ok) << n;
+        EXPECT_LE(read.particleSlots, partsengine::kFlatMaxPlayerParticleSlots) << n;
+        // A slot is about 1.7 KB; the nested timelines' layers come beside.
+        EXPECT_LE(read.peak, size_t(partsengine::kFlatMaxPlayerParticleSlots) * 2048 + 32 * kMiB)
+            << "n " << n << ": " << read.peak / kMiB << " MiB";
+        EXPECT_LE(read.peak, kHostileFileBound) << n;
+    }
+}
+
+TEST_F(FlatMemory, BodiesThatInflateIntoMillionsOfRecordsAreRefusedOrHeldWithinTheBound) {
+    const struct {
+        const char* what;
+        std::string file;
+        partsengine::EFlatReadFault fault;
+    } cases[] = {
+        // The bodies are refused by their stated size, before inflating.
+        {"13,000,001 empty layers", flattools::EmptyLayersFlat(13000001), partsengine::EFlatReadFault::InflatedSize},
+        {"five bodies of 16 MiB", flattools::ManyBodiesFlat(5, 16 * kMiB), partsengine::EFlatReadFault::InflatedSize},
+        // Inflated, and refused by their record counts.
+        {"3,000,000 empty layers", flattools::EmptyLayersFlat(3000000), partsengine::EFlatReadFault::Records},
+        {"8,000,000 script keys", flattools::ScriptKeysFlat(8000000, false), partsengine::EFlatReadFault::Records},
+        // Near the bound, either way.
+        {"400,000 empty layers", flattools::EmptyLayersFlat(400000), partsengine::EFlatReadFault::None},
+        {"500,000 script keys", flattools::ScriptKeysFlat(500000), partsengine::EFlatReadFault::None},
+    };
+    for (const auto& c : cases) {
+        ASSERT_LT(c.file.size(), 1000000u) << c.what;
+        const SRead read = ReadAndPlay(c.file, 3);
+        if (c.fault != partsengine::EFlatReadFault::None) {
+            EXPECT_FALSE(read.ok) << c.what;
+            EXPECT_EQ(read.fault, c.fault) << c.what;
+        }
+        EXPECT_LE(read.peak, kHostileFileBound) << c.what << ": " << read.peak / kMiB << " MiB";
+        if (c.fault == partsengine::EFlatReadFault::InflatedSize) {
+            EXPECT_LE(read.peak, c.file.size() + 16 * kMiB + kMiB) << c.what << ": " << read.peak / kMiB << " MiB";
+        }
+    }
 }
 
 }  // namespace

@@ -53,26 +53,49 @@ CFlatEmitter::CFlatEmitter(CFlatLayerInstance* layer, const CFlatNamePairTable* 
 
 CFlatEmitter::~CFlatEmitter() { Reset(); }
 
+int64_t FlatEmitterSlotNeed(const CFlatEmitterData& e, int64_t frameCount, int32_t cap) {
+    if (e.Count <= 0 || e.Life <= 0) return 0;
+    const int64_t emitting = frameCount - e.Life + 1;
+    if (emitting < 1) return 0;
+    // The schedule rounds float products: a frame's share may pass the even
+    // share by a rounding at either end and by the float's error, at most
+    // 2^-22 of the count; the shares sum to the count within the same.
+    const int64_t count = e.Count;
+    const int64_t slack = 2 + (count >> 22);
+    const int64_t perFrame = emitting == 1 ? count : (count + emitting - 1) / emitting + slack;
+    const int64_t alive = std::min(std::min<int64_t>(e.Life, emitting) * perFrame, count + slack);
+    return std::clamp<int64_t>(alive, 0, std::max(cap, 1));
+}
+
 void CFlatEmitter::Reset() {
+    if (m_reservedSlots > 0 && m_layer && m_layer->GetOwner()) m_layer->GetOwner()->ReleaseParticleSlots(m_reservedSlots);
+    m_reservedSlots = 0;
     m_lastFrame = -1;
     m_pictures.clear();
     m_history.clear();
     m_historyStart = m_historyCount = 0;
     m_usedSlots = 0;
+    m_draws.clear();
+    m_drawMask = nullptr;
+    m_drawnParticles = 0;
     m_emitter.reset();
     m_data.reset();
 }
 
-void CFlatEmitter::Bind(std::shared_ptr<const CFlatData> data, std::shared_ptr<const CFlatEmitterData> emitter) {
+void CFlatEmitter::Bind(std::shared_ptr<const CFlatData> data, std::shared_ptr<const CFlatEmitterData> emitter,
+                        int64_t slots) {
     if (!data || !emitter) return;
     Reset();
+    m_reservedSlots = slots;
     m_data = std::move(data);
     m_emitter = std::move(emitter);
     // Generators beyond the limit are seeded again on their next use, to the
     // same words: the limit only trades time for memory.
     m_generators.SetLimit(std::min(m_emitter->Life, kFlatMaxParticleGenerators));
     m_version = m_data->Version;
-    m_slotCap = GetFlatParticleSlotCap();
+    // The slots taken are an upper bound: the cap they set cuts nothing the
+    // slot cap alone would not.
+    m_slotCap = int32_t(std::clamp<int64_t>(slots, 0, GetFlatParticleSlotCap()));
     m_capReported = false;
 }
 
@@ -154,9 +177,14 @@ void CFlatEmitter::Simulate(int32_t frame) {
     HideAll();
     const int64_t first = std::max<int64_t>(layer.BeginFrame, int64_t{frame} - e.Life + 1);
     const int64_t last = std::min<int64_t>(frame, lastEmission);
+    // Draws of frames no longer alive go; so do those past the last frame
+    // visited, which the slots cut off.
+    int64_t visited = first - 1;
+    m_draws.erase(m_draws.begin(), m_draws.lower_bound(int32_t(first)));
     for (int64_t i = first; i <= last; ++i) {
         const int32_t n = FlatEmissionCountAt(e.Count, int32_t(emitting), int32_t(i - layer.BeginFrame));
         if (n <= 0 || !m_layer->HasKeyAt(i)) continue;
+        visited = i;
         const int64_t age = frame - i;
         const size_t index = size_t(std::max<int64_t>(0, int64_t(m_historyCount) - 1 - age));
         const bool chained = e.ParentMode != kParentCurrent && e.ParentMode != kParentAtEmission;
@@ -169,6 +197,8 @@ void CFlatEmitter::Simulate(int32_t frame) {
             break;
         }
     }
+    if (visited < first) m_draws.clear();
+    else m_draws.erase(m_draws.upper_bound(int32_t(visited)), m_draws.end());
 }
 
 bool CFlatEmitter::SimulateEmissionFrame(int32_t frame, int32_t emission, int32_t count,
@@ -200,15 +230,31 @@ bool CFlatEmitter::SimulateEmissionFrame(int32_t frame, int32_t emission, int32_
         input.mask = replaced ? replaced : static_cast<ISurface*>(data.GetCG(e.MaskName));
     }
 
+    if (input.mask != m_drawMask) {
+        m_draws.clear();
+        m_drawMask = input.mask;
+    }
+
     SDrawState base;
     base.UpdateProjectionCache(entryState.GetProjection());
     base.Translate(0.0f, FlatParticleFall(e, data.FrameTime, age) * data.PixelsPerMetre);
     base.Compose(entryState);
 
-    // The generator's id is the 32-bit product, wrapped.
-    const uint32_t id = uint32_t(e.Seed) * uint32_t(int64_t{emission} - m_layer->GetLayer()->BeginFrame + 1);
-    m_generators.Select(int32_t(id));
-    CGeneratorWords words(m_generators.GetCurrent());
+    // The particles the slots leave room for, drawn once; a frame drawn short
+    // for want of slots is drawn again from its first word when there is
+    // more room.
+    const auto wanted = size_t(std::clamp(m_slotCap - m_usedSlots, 0, count));
+    std::vector<SFlatParticleDraws>& draws = m_draws[emission];
+    if (draws.size() < wanted) {
+        // The generator's id is the 32-bit product, wrapped.
+        const uint32_t id = uint32_t(e.Seed) * uint32_t(int64_t{emission} - m_layer->GetLayer()->BeginFrame + 1);
+        m_generators.Select(int32_t(id));
+        CGeneratorWords words(m_generators.GetCurrent());
+        draws.resize(wanted);
+        for (SFlatParticleDraws& drawn : draws) DrawFlatParticle(input, words, drawn);
+        m_drawnParticles += int64_t(wanted);
+    }
+    draws.resize(wanted);
 
     SFlatParticle particle;
     SComposeValues values;
@@ -225,7 +271,7 @@ bool CFlatEmitter::SimulateEmissionFrame(int32_t frame, int32_t emission, int32_
             }
             return false;
         }
-        SimulateFlatParticle(input, words, particle);
+        PlaceFlatParticle(input, draws[size_t(p)], particle);
         values.x = (particle.shape.x + particle.offset.x) * data.PixelsPerMetre;
         values.y = (particle.shape.y + particle.offset.y) * data.PixelsPerMetre;
         values.scaleX = particle.scaleX;

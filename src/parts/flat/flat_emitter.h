@@ -2,16 +2,24 @@
 // frame to the next: every update re-simulates each living particle from
 // its emission frame, with the random words of a generator chosen by that
 // frame, so a frame reached by seeking, by a jump key or by a replay shows
-// what it shows when played. All that carries over between frames is the
-// parent history (the layer's draw states of the last frames), which only
-// the parent modes that follow an earlier state read.
+// what it shows when played. What carries over between frames is the parent
+// history (the layer's draw states of the last frames), which only the
+// parent modes that follow an earlier state read, and the words each living
+// particle drew, which its emission frame alone decides: a particle takes
+// its words once (the older spread may take 6,000) and is only placed again
+// as it ages.
 //
 // Each particle slot is a picture of its own, reused from frame to frame and
 // only hidden when unused. The slots of one emitter are capped, since the
-// count comes from the file.
+// count comes from the file; and since a few hundred bytes of nested
+// timelines can show thousands of emitters, the emitters of one player share
+// a budget of slots: an emitter is bound only once the most slots it can
+// fill are taken from it, and an emitter they would not fit is refused
+// whole (the layer shows nothing) before any slot is made.
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -19,6 +27,7 @@
 #include "parts/core/draw_state.h"
 #include "parts/core/rand_manager.h"
 #include "parts/flat/flat_data.h"
+#include "parts/flat/flat_particle.h"
 #include "parts/flat/flat_transform_chain.h"
 
 namespace dalvet {
@@ -31,13 +40,21 @@ class CFlatLayerInstance;
 class CFlatNamePairTable;
 class CFlatStopMotionInstance;
 
-inline constexpr int32_t kFlatMaxParticleSlots = 65536;
+// A slot costs about 1.7 KB, and a particle of the older spread up to
+// 6,000 random words an update: 16,384 slots are about 28 MB and, at worst,
+// a few tenths of a second an update.
+inline constexpr int32_t kFlatMaxParticleSlots = 16384;
+inline constexpr int64_t kFlatMaxPlayerParticleSlots = 16384;
 inline constexpr int32_t kFlatMaxParticleGenerators = 1024;
 
 // The slot cap of emitters bound from now on (the fuzz target plays with a
 // smaller one); values below 1 count as 1.
 void SetFlatParticleSlotCap(int32_t cap);
 int32_t GetFlatParticleSlotCap();
+
+// The most particles an emitter on a layer of that many frames can have
+// alive at once, never above the cap: what its slots can come to.
+int64_t FlatEmitterSlotNeed(const CFlatEmitterData& emitter, int64_t frameCount, int32_t cap);
 
 class CFlatEmitter {
 public:
@@ -46,8 +63,10 @@ public:
     CFlatEmitter(const CFlatEmitter&) = delete;
     CFlatEmitter& operator=(const CFlatEmitter&) = delete;
 
-    // Nothing happens when either is null.
-    void Bind(std::shared_ptr<const CFlatData> data, std::shared_ptr<const CFlatEmitterData> emitter);
+    // Nothing happens when either is null. The emitter's slots stop at
+    // `slots`, which its layer has taken from the player's budget; the
+    // emitter gives them back when it is reset.
+    void Bind(std::shared_ptr<const CFlatData> data, std::shared_ptr<const CFlatEmitterData> emitter, int64_t slots);
     void Reset();
     // The parent history follows every step; the particles are placed only
     // on the final step of an update.
@@ -67,6 +86,8 @@ public:
     CFlatStopMotionInstance* GetSlot(size_t i) const { return m_pictures[i].get(); }
     size_t GetHistorySize() const { return m_historyCount; }
     const CRandManager& GetGenerators() const { return m_generators; }
+    // Particles drawn from their words since binding.
+    int64_t GetDrawnParticleCount() const { return m_drawnParticles; }
     // Whether the cap has cut the particles since binding.
     bool IsCapped() const { return m_capReported; }
     // The point of the particle picture placed on the particle, from the
@@ -100,7 +121,15 @@ private:
     size_t m_historyCount = 0;
     CRandManager m_generators;
     bool m_suspended = false;
+    // The draws of the emission frames placed by the last simulation, each
+    // no longer than what it placed, so that they never outnumber the slots;
+    // and the mask they were drawn with, as the mask tries take words too.
+    std::map<int32_t, std::vector<SFlatParticleDraws>> m_draws;
+    const ISurface* m_drawMask = nullptr;
+    int64_t m_drawnParticles = 0;
     int32_t m_slotCap = kFlatMaxParticleSlots;
+    // Slots taken from the player's budget.
+    int64_t m_reservedSlots = 0;
     bool m_capReported = false;
     int32_t m_usedSlots = 0;
 

@@ -62,8 +62,20 @@ bool FindLooseFile(const std::string& folder, const std::string& name, std::stri
            platform::fs::GetFileStatus(path, status) && !status.isDirectory;
 }
 
-void LogUnreadableFlat(const std::string& where) {
-    WriteLogLine(common::Format(FlatText(EFlatText::FlatReadFailed), filesystem::PrintablePath(where)));
+bool IsRefusedForItsCost(EFlatReadFault fault) {
+    return fault == EFlatReadFault::InflatedSize || fault == EFlatReadFault::Records;
+}
+
+void LogUnreadableFlat(const std::string& where, EFlatReadFault fault) {
+    const std::string printable = filesystem::PrintablePath(where);
+    if (fault == EFlatReadFault::InflatedSize)
+        WriteLogLine(common::Format(FlatText(EFlatText::FlatInflatesTooFar), printable,
+                                    int32_t(kMaxFlatInflatedBytes >> 20)));
+    else if (fault == EFlatReadFault::Records)
+        WriteLogLine(common::Format(FlatText(EFlatText::FlatRecordsTooMany), printable,
+                                    int32_t(kMaxFlatObjectBytes >> 20)));
+    else
+        WriteLogLine(common::Format(FlatText(EFlatText::FlatReadFailed), printable));
 }
 
 }  // namespace
@@ -169,10 +181,12 @@ std::shared_ptr<CFlatData> CFlatFileManager::ReadLooseFlat(const std::string& fo
     if (folder.empty() || !FindLooseFile(folder, key + kFlatExtension, path)) return nullptr;
     std::vector<uint8_t> bytes;
     auto flat = std::make_shared<CFlatData>();
-    if (filesystem::ReadFileAll(path, bytes) && Parse(*flat, key, bytes.data(), int64_t(bytes.size()))) return flat;
+    EFlatReadFault fault = EFlatReadFault::Broken;
+    if (filesystem::ReadFileAll(path, bytes) && Parse(*flat, key, bytes.data(), int64_t(bytes.size()), fault))
+        return flat;
     // Otherwise a broken loose flat would vanish silently behind the
     // archive's copy.
-    LogUnreadableFlat(path);
+    LogUnreadableFlat(path, fault);
     return nullptr;
 }
 
@@ -181,15 +195,19 @@ std::shared_ptr<CFlatData> CFlatFileManager::ReadArchiveFlat(const std::string& 
     if (!archive) return nullptr;
     const common::CInterfacePtr<IMemory> entry(archive->Load(key.c_str()));
     auto flat = std::make_shared<CFlatData>();
-    if (entry.IsValid() && Parse(*flat, key, entry->GetBuffer(), entry->GetSize())) return flat;
-    if (m_development && (entry.IsValid() || archive->Exists(key.c_str())))
-        LogUnreadableFlat(m_archiveName + "\\" + key);
+    EFlatReadFault fault = EFlatReadFault::Broken;
+    if (entry.IsValid() && Parse(*flat, key, entry->GetBuffer(), entry->GetSize(), fault)) return flat;
+    // A flat refused for what it would cost is named in every mode: the
+    // game goes on without it, and the log says why.
+    if (IsRefusedForItsCost(fault) || (m_development && (entry.IsValid() || archive->Exists(key.c_str()))))
+        LogUnreadableFlat(m_archiveName + "\\" + key, fault);
     return nullptr;
 }
 
-bool CFlatFileManager::Parse(CFlatData& flat, const std::string& key, uint8_t* data, int64_t size) {
+bool CFlatFileManager::Parse(CFlatData& flat, const std::string& key, uint8_t* data, int64_t size,
+                             EFlatReadFault& fault) {
     if (m_beforeParse) m_beforeParse(key);
-    return ReadFlatFile(flat, data, size);
+    return ReadFlatFile(flat, data, size, &fault);
 }
 
 bool CFlatFileManager::AttachCompanionSound(CFlatData& flat, const std::string& key) {

@@ -24,6 +24,7 @@
 #include "foundation/qpk/qpk_interfaces.h"
 #include "foundation/thread.h"
 #include "foundation/worker_queue.h"
+#include "parts/flat/flat_file_reader.h"
 #include "parts/core/flat_file_service.h"
 #include "parts/flat/flat_data.h"
 
@@ -90,7 +91,7 @@ private:
     std::shared_ptr<CFlatData> ReadFlat(const std::string& key);
     std::shared_ptr<CFlatData> ReadLooseFlat(const std::string& folder, const std::string& key);
     std::shared_ptr<CFlatData> ReadArchiveFlat(const std::string& key);
-    bool Parse(CFlatData& flat, const std::string& key, uint8_t* data, int64_t size);
+    bool Parse(CFlatData& flat, const std::string& key, uint8_t* data, int64_t size, EFlatReadFault& fault);
     // False when a companion sound was found but is empty or unreadable.
     bool AttachCompanionSound(CFlatData& flat, const std::string& key);
     IQPKFile* Archive() const;

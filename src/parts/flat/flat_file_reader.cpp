@@ -26,6 +26,20 @@ constexpr size_t kMinAtlasRecord = 8;        // image size, region count
 constexpr size_t kAtlasRegionRecord = 20;    // empty name, rectangle
 constexpr size_t kMinScriptKeyRecord = 8;    // frame, end tag
 
+// What one record costs in memory beyond its bytes' own worth: the object,
+// its shared control block and the allocator's header, and the pointer that
+// holds it. A sound layer's shared key is counted in with every layer.
+constexpr int64_t kSharedObjectOverhead = 48;
+constexpr int64_t kLayerCost = int64_t(sizeof(CFlatLayerData) + sizeof(std::shared_ptr<CFlatLayerData>) +
+                                       sizeof(CFlatKeyDataSound)) + 2 * kSharedObjectOverhead;
+constexpr int64_t kScriptKeyCost =
+    int64_t(sizeof(CFlatKeyDataScript) + sizeof(std::pair<int32_t, std::shared_ptr<CFlatKeyDataScript>>)) +
+    kSharedObjectOverhead;
+// A frame's keys, and its end in the frame list; the list of a version-15
+// layer grows by doubling, so its keys may cost twice.
+constexpr int64_t kKeyCost = int64_t(sizeof(SFlatKeyFrame));
+constexpr int64_t kFrameEndCost = int64_t(sizeof(uint32_t));
+
 constexpr int32_t kLayerPicture = 3;
 constexpr int32_t kLayerSound = 4;
 constexpr int32_t kLayerScript = 5;
@@ -171,6 +185,8 @@ public:
     explicit CFlatFileReader(CFlatData& flat) : m_flat(flat) {}
 
     bool Read(uint8_t* data, size_t size);
+    // Why the read failed, when a budget refused it.
+    EFlatReadFault Fault() const { return m_fault; }
 
 private:
     bool ReadHeader(CFlatCursor in, size_t size);
@@ -192,6 +208,13 @@ private:
 
     int32_t Version() const { return m_flat.Version; }
     IDecompressor* Decompressor();
+    // Takes count objects of `cost` bytes from the file's budget; false, with
+    // the fault set, when they would pass it.
+    bool Charge(uint64_t count, int64_t cost);
+
+    EFlatReadFault m_fault = EFlatReadFault::None;
+    int64_t m_inflatedLeft = kMaxFlatInflatedBytes;
+    int64_t m_objectBytesLeft = kMaxFlatObjectBytes;
 
     CFlatData& m_flat;
     common::CInterfacePtr<IDecompressor> m_decompressor;
@@ -260,6 +283,15 @@ bool CFlatFileReader::ReadMainTimeLine(uint8_t* payload, size_t size) {
     return true;
 }
 
+bool CFlatFileReader::Charge(uint64_t count, int64_t cost) {
+    if (count > uint64_t(m_objectBytesLeft / cost)) {
+        m_fault = EFlatReadFault::Records;
+        return false;
+    }
+    m_objectBytesLeft -= int64_t(count) * cost;
+    return true;
+}
+
 IDecompressor* CFlatFileReader::Decompressor() {
     if (!m_decompressor.IsValid()) m_decompressor = quibb::CreateZlibDecompressor();
     return m_decompressor.Get();
@@ -275,9 +307,12 @@ std::shared_ptr<CFlatTimeLineData> CFlatFileReader::BuildTimeLine(uint8_t* paylo
     uint32_t stated = 0;
     if (!in.ReadUInt32(stated)) return nullptr;
     const size_t compressed = in.Remaining();
-    if (int64_t{stated} > kMaxFlatBodySize || int64_t{stated} > kMaxFlatBodyRatio * int64_t(compressed) ||
-        compressed > size_t(INT_MAX))
+    if (int64_t{stated} > kMaxFlatBodyRatio * int64_t(compressed) || compressed > size_t(INT_MAX)) return nullptr;
+    if (int64_t{stated} > m_inflatedLeft) {
+        m_fault = EFlatReadFault::InflatedSize;
         return nullptr;
+    }
+    m_inflatedLeft -= int64_t{stated};
     IDecompressor* zlib = Decompressor();
     if (!zlib) return nullptr;
     const auto body = std::make_unique_for_overwrite<uint8_t[]>(stated);
@@ -290,7 +325,7 @@ bool CFlatFileReader::ReadTimeLineBody(CFlatCursor& in, CFlatTimeLineData& timeL
     timeLine.EndFrame = -1;
     timeLine.Layers.clear();
     uint32_t count = 0;
-    if (!in.ReadListCount(count, kMinLayerRecord)) return false;
+    if (!in.ReadListCount(count, kMinLayerRecord) || !Charge(count, kLayerCost)) return false;
     timeLine.Layers.reserve(count);
     for (uint32_t i = 0; i < count; ++i) {
         auto layer = std::make_shared<CFlatLayerData>();
@@ -321,7 +356,7 @@ bool CFlatFileReader::ReadPictureKeys(CFlatCursor& in, CFlatLayerData& layer) {
     const auto frames = uint32_t(layer.FrameCount);
     if (Version() < 15) {
         // One key a frame.
-        if (frames > in.Remaining() / keySize) return false;
+        if (frames > in.Remaining() / keySize || !Charge(frames, kKeyCost + kFrameEndCost)) return false;
         layer.ReserveFrames(frames, frames);
         SFlatKeyFrame key;
         for (uint32_t i = 0; i < frames; ++i) {
@@ -332,11 +367,11 @@ bool CFlatFileReader::ReadPictureKeys(CFlatCursor& in, CFlatLayerData& layer) {
         return true;
     }
     // A count a frame, then that frame's keys.
-    if (frames > in.Remaining() / 4) return false;
+    if (frames > in.Remaining() / 4 || !Charge(frames, kFrameEndCost)) return false;
     layer.ReserveFrames(frames, 0);
     for (uint32_t i = 0; i < frames; ++i) {
         uint32_t count = 0;
-        if (!in.ReadListCount(count, keySize)) return false;
+        if (!in.ReadListCount(count, keySize) || !Charge(count, 2 * kKeyCost)) return false;
         m_frameKeys.assign(count, SFlatKeyFrame());
         for (SFlatKeyFrame& key : m_frameKeys)
             if (!ReadKeyFrame(in, key)) return false;
@@ -367,7 +402,7 @@ bool CFlatFileReader::ReadKeyFrame(CFlatCursor& in, SFlatKeyFrame& key) {
 
 bool CFlatFileReader::ReadSoundKeys(CFlatCursor& in, CFlatLayerData& layer) {
     uint32_t count = 0;
-    if (!in.ReadSignedCount(count, 4)) return false;
+    if (!in.ReadSignedCount(count, 4) || !Charge(count, int64_t(sizeof(int32_t)))) return false;
     std::vector<int32_t> frames(count);
     for (int32_t& frame : frames)
         if (!in.ReadInt32(frame)) return false;
@@ -376,7 +411,7 @@ bool CFlatFileReader::ReadSoundKeys(CFlatCursor& in, CFlatLayerData& layer) {
 
 bool CFlatFileReader::ReadScriptKeys(CFlatCursor& in, CFlatLayerData& layer) {
     uint32_t count = 0;
-    if (!in.ReadListCount(count, kMinScriptKeyRecord)) return false;
+    if (!in.ReadListCount(count, kMinScriptKeyRecord) || !Charge(count, kScriptKeyCost)) return false;
     std::vector<std::pair<int32_t, std::shared_ptr<CFlatKeyDataScript>>> keys;
     keys.reserve(count);
     for (uint32_t i = 0; i < count; ++i) {
@@ -533,11 +568,13 @@ bool CFlatFileReader::ReadAtlases(CFlatCursor& in) {
 
 }  // namespace
 
-bool ReadFlatFile(CFlatData& flat, uint8_t* data, int64_t size) {
+bool ReadFlatFile(CFlatData& flat, uint8_t* data, int64_t size, EFlatReadFault* fault) {
     flat.Reset();
-    if (!data || size <= 0) return false;
+    if (fault) *fault = EFlatReadFault::None;
     CFlatFileReader reader(flat);
-    return reader.Read(data, size_t(size));
+    const bool ok = data && size > 0 && reader.Read(data, size_t(size));
+    if (fault && !ok) *fault = reader.Fault() == EFlatReadFault::None ? EFlatReadFault::Broken : reader.Fault();
+    return ok;
 }
 
 }  // namespace partsengine

@@ -10,16 +10,35 @@
 
 namespace partsengine {
 
-// A compressed timeline body states its inflated size. Sizes above either
-// bound are refused before anything is allocated: zlib cannot inflate more
-// than about 1032 bytes out of one, and no real timeline comes near 256 MiB.
-inline constexpr int64_t kMaxFlatBodySize = int64_t(256) << 20;
+// A compressed timeline body states its inflated size, which is refused
+// before anything is allocated when zlib could not give it (about 1032 bytes
+// out of one) or when the bodies of the file, the main timeline and every
+// library timeline together, would pass kMaxFlatInflatedBytes: a packed
+// body of 64 KiB can state 64 MiB. No real flat comes near it (a long one,
+// 50 layers keyed on 3,000 frames, inflates to about 15 MiB).
+inline constexpr int64_t kMaxFlatInflatedBytes = int64_t(64) << 20;
 inline constexpr int64_t kMaxFlatBodyRatio = 1032;
+// What the records of a file become in memory, counted from their counts
+// before each list is made: an empty layer record of 20 bytes becomes a
+// shared object of about 240, a script key of 8 bytes one of about 100.
+// With the inflated bytes a file read holds at most about 192 MiB.
+inline constexpr int64_t kMaxFlatObjectBytes = int64_t(128) << 20;
+
+enum class EFlatReadFault {
+    None,
+    // Not a flat, or broken.
+    Broken,
+    // Its bodies would inflate past kMaxFlatInflatedBytes.
+    InflatedSize,
+    // Its records would take more than kMaxFlatObjectBytes.
+    Records,
+};
 
 // Resets the flat, then reads the whole file into it; false for a null or
 // empty file and for any fault (the flat then holds a part and is to be
-// discarded). The bytes are writable because a picture decoder may unmask an
-// AJP picture in place; it puts every byte back before it returns.
-bool ReadFlatFile(CFlatData& flat, uint8_t* data, int64_t size);
+// discarded), which `fault`, when given, tells. The bytes are writable
+// because a picture decoder may unmask an AJP picture in place; it puts
+// every byte back before it returns.
+bool ReadFlatFile(CFlatData& flat, uint8_t* data, int64_t size, EFlatReadFault* fault = nullptr);
 
 }  // namespace partsengine

@@ -122,9 +122,16 @@ void CFlatLayerInstance::Bind(std::shared_ptr<const CFlatData> data, std::shared
 }
 
 void CFlatLayerInstance::MakeEmitter() {
+    std::shared_ptr<CFlatEmitterData> emitter = m_data->GetEmitter(m_layer->ResourceName);
+    if (!emitter || !m_owner) return;
+    // Taken before anything is made: a refused emitter costs nothing, and is
+    // asked for again when the layer comes back, as slots may have been
+    // given back by then.
+    const int64_t slots = FlatEmitterSlotNeed(*emitter, m_layer->FrameCount, GetFlatParticleSlotCap());
+    if (!m_owner->ReserveParticleSlots(slots, m_layer->ResourceName)) return;
     m_emitter = std::make_unique<CFlatEmitter>(this, m_namePairs);
     if (suspended) m_emitter->SuspendTextures();
-    m_emitter->Bind(m_data, m_data->GetEmitter(m_layer->ResourceName));
+    m_emitter->Bind(m_data, std::move(emitter), slots);
 }
 
 void CFlatLayerInstance::MakeNested() {
@@ -177,7 +184,7 @@ void CFlatLayerInstance::Update(int32_t frame, bool playEvents, bool advanceChil
             m_nested->Reevaluate(state);
     } else if (m_isEmitter) {
         if (!m_emitter) MakeEmitter();
-        m_emitter->Update(frame, state, final);
+        if (m_emitter) m_emitter->Update(frame, state, final);
     }
 }
 

@@ -186,21 +186,11 @@ float IFlatParticleWords::NextFloat() {
 
 float IFlatParticleWords::NextAngle() { return float(NextWord() % 360u); }
 
-void SimulateFlatParticle(const SFlatParticleInput& in, IFlatParticleWords& words, SFlatParticle& out) {
+void DrawFlatParticle(const SFlatParticleInput& in, IFlatParticleWords& words, SFlatParticleDraws& out) {
     const CFlatEmitterData& e = *in.emitter;
-    const float u = float(in.age) * e.InvLife;
 
     // Every scale word is taken, used or not, so that the later ones stay put.
-    float r[6];
-    for (float& value : r) value = words.NextFloat();
-    const float overall =
-        Ranged(e.ScaleStart, e.ScaleStartRange, e.ScaleEnd, e.ScaleEndRange, e.ScaleSharedRange, r[0], r[1], u);
-    out.scaleX = Ranged(e.ScaleXStart, e.ScaleXStartRange, e.ScaleXEnd, e.ScaleXEndRange, e.ScaleSharedRange, r[2],
-                        r[3], u) *
-                 overall;
-    out.scaleY = Ranged(e.ScaleYStart, e.ScaleYStartRange, e.ScaleYEnd, e.ScaleYEndRange, e.ScaleSharedRange, r[4],
-                        r[5], u) *
-                 overall;
+    for (float& value : out.scaleWords) value = words.NextFloat();
 
     Vector3 shape;
     if (e.Shape == kShapeRectangle) {
@@ -222,14 +212,7 @@ void SimulateFlatParticle(const SFlatParticleInput& in, IFlatParticleWords& word
     }
     out.shape = shape;
 
-    for (float& value : r) value = words.NextFloat();
-    const bool sharedTurn = e.RotateSharedRange;
-    out.rotateX = Ranged(e.RotateXStart, e.RotateXStartRange, e.RotateXEnd, e.RotateXEndRange, sharedTurn, r[0],
-                         r[1], u);
-    out.rotateY = Ranged(e.RotateYStart, e.RotateYStartRange, e.RotateYEnd, e.RotateYEndRange, sharedTurn, r[2],
-                         r[3], u);
-    const float rotateZ = Ranged(e.RotateZStart, e.RotateZStartRange, e.RotateZEnd, e.RotateZEndRange, sharedTurn,
-                                 r[4], r[5], u);
+    for (float& value : out.rotateWords) value = words.NextFloat();
 
     Vector3 dir;
     bool spread = true;
@@ -261,6 +244,7 @@ void SimulateFlatParticle(const SFlatParticleInput& in, IFlatParticleWords& word
             if (!(half <= 0.0f)) {
                 const Vector3 unit = Normalised(dir);
                 const float limit = std::cos(half * kDegreesToRadians);
+                float r[6];
                 for (int32_t tries = 0; tries < kOldSpreadCandidates; ++tries) {
                     for (float& value : r) value = words.NextFloat();
                     const Vector3 candidate = Normalised({r[0] - r[1], r[2] - r[3], r[4] - r[5]});
@@ -272,35 +256,72 @@ void SimulateFlatParticle(const SFlatParticleInput& in, IFlatParticleWords& word
             }
         }
     }
-    dir = Normalised(dir);
+    out.direction = Normalised(dir);
+
+    out.speedFactor = 1.0f - (words.NextFloat() - 0.5f) * e.SpeedRange * 0.01f;
+
+    out.maskHit = false;
+    out.targetX = out.targetY = 0.0f;
+    if (e.PathMode == 2 && in.mask) {
+        const int32_t width = in.mask->GetWidth();
+        const int32_t height = in.mask->GetHeight();
+        for (int32_t tries = 0; width > 0 && height > 0 && tries < kMaskTries; ++tries) {
+            // A draw of exactly 1 would name the column (row) past the last.
+            const int32_t x = std::clamp(common::FloatToInt(float(width) * words.NextFloat()), 0, width - 1);
+            const int32_t y = std::clamp(common::FloatToInt(float(height) * words.NextFloat()), 0, height - 1);
+            if (MaskPixelOpaque(*in.mask, x, y)) {
+                out.maskHit = true;
+                out.targetX = float(x) * in.metresPerPixel;
+                out.targetY = float(y) * in.metresPerPixel;
+                break;
+            }
+        }
+    }
+}
+
+void PlaceFlatParticle(const SFlatParticleInput& in, const SFlatParticleDraws& draws, SFlatParticle& out) {
+    const CFlatEmitterData& e = *in.emitter;
+    const float u = float(in.age) * e.InvLife;
+
+    const float* r = draws.scaleWords;
+    const float overall =
+        Ranged(e.ScaleStart, e.ScaleStartRange, e.ScaleEnd, e.ScaleEndRange, e.ScaleSharedRange, r[0], r[1], u);
+    out.scaleX = Ranged(e.ScaleXStart, e.ScaleXStartRange, e.ScaleXEnd, e.ScaleXEndRange, e.ScaleSharedRange, r[2],
+                        r[3], u) *
+                 overall;
+    out.scaleY = Ranged(e.ScaleYStart, e.ScaleYStartRange, e.ScaleYEnd, e.ScaleYEndRange, e.ScaleSharedRange, r[4],
+                        r[5], u) *
+                 overall;
+    out.shape = draws.shape;
+
+    r = draws.rotateWords;
+    const bool sharedTurn = e.RotateSharedRange;
+    out.rotateX = Ranged(e.RotateXStart, e.RotateXStartRange, e.RotateXEnd, e.RotateXEndRange, sharedTurn, r[0],
+                         r[1], u);
+    out.rotateY = Ranged(e.RotateYStart, e.RotateYStartRange, e.RotateYEnd, e.RotateYEndRange, sharedTurn, r[2],
+                         r[3], u);
+    const float rotateZ = Ranged(e.RotateZStart, e.RotateZStartRange, e.RotateZEnd, e.RotateZEndRange, sharedTurn,
+                                 r[4], r[5], u);
+
+    const Vector3 dir = draws.direction;
     out.direction = dir;
     out.rotateZ = rotateZ;
     if (!IsZero(dir) && e.AlignToDirection) out.rotateZ = std::atan2(dir.y, dir.x) * kRadiansToDegrees + 90.0f + rotateZ;
 
-    const float k = 1.0f - (words.NextFloat() - 0.5f) * e.SpeedRange * 0.01f;
+    const float k = draws.speedFactor;
     out.speedFactor = k;
 
     if (e.PathMode == 0) {
         out.offset = Scale(dir, FlatParticleDistance(e, in.frameTime, k, in.age));
     } else {
         const float total = FlatParticleDistance(e, in.frameTime, k, e.Life);
-        const Vector3 shapePixels = Scale(shape, in.pixelsPerMetre);
+        const Vector3 shapePixels = Scale(draws.shape, in.pixelsPerMetre);
         const Vector3 start = Add(in.origin, shapePixels);
         const Vector3 end = Add(start, Scale(dir, total * in.pixelsPerMetre));
         Vector3 target = {e.TargetX, e.TargetY, e.TargetZ};
-        if (e.PathMode == 2 && in.mask) {
-            const int32_t width = in.mask->GetWidth();
-            const int32_t height = in.mask->GetHeight();
-            for (int32_t tries = 0; width > 0 && height > 0 && tries < kMaskTries; ++tries) {
-                // A draw of exactly 1 would name the column (row) past the last.
-                const int32_t x = std::clamp(common::FloatToInt(float(width) * words.NextFloat()), 0, width - 1);
-                const int32_t y = std::clamp(common::FloatToInt(float(height) * words.NextFloat()), 0, height - 1);
-                if (MaskPixelOpaque(*in.mask, x, y)) {
-                    target.x += float(x) * in.metresPerPixel;
-                    target.y += float(y) * in.metresPerPixel;
-                    break;
-                }
-            }
+        if (draws.maskHit) {
+            target.x += draws.targetX;
+            target.y += draws.targetY;
         }
         if (e.PositionMode == 1) target = Add(target, in.origin);
         const float t = in.frameTime * float(in.age);
@@ -317,6 +338,12 @@ void SimulateFlatParticle(const SFlatParticleInput& in, IFlatParticleWords& word
         out.offset = Scale(Sub(Sub(point, shapePixels), in.origin), in.metresPerPixel);
     }
     out.alpha = FlatParticleAlpha(e, in.age);
+}
+
+void SimulateFlatParticle(const SFlatParticleInput& in, IFlatParticleWords& words, SFlatParticle& out) {
+    SFlatParticleDraws draws;
+    DrawFlatParticle(in, words, draws);
+    PlaceFlatParticle(in, draws, out);
 }
 
 }  // namespace partsengine

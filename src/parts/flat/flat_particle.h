@@ -83,9 +83,29 @@ struct SFlatParticle {
     int32_t alpha = 255;
 };
 
+// What a particle takes from its words, which its age does not change: an
+// emitter draws a particle once and places it again on every later frame.
+struct SFlatParticleDraws {
+    float scaleWords[6] = {};
+    Vector3 shape;
+    float rotateWords[6] = {};
+    // Normalised; turned by the spread.
+    Vector3 direction;
+    float speedFactor = 1.0f;
+    // Metres added to the target when a mask try of path mode 2 hit.
+    bool maskHit = false;
+    float targetX = 0.0f;
+    float targetY = 0.0f;
+};
+
 // Takes the particle's words in their fixed order: six scale draws, the
 // shape, six rotation draws, the direction and its spread, the speed factor,
-// then the mask tries of path mode 2.
+// then the mask tries of path mode 2. The age and origin of the input are
+// not read.
+void DrawFlatParticle(const SFlatParticleInput& input, IFlatParticleWords& words, SFlatParticleDraws& out);
+// The drawn particle at the input's age and origin.
+void PlaceFlatParticle(const SFlatParticleInput& input, const SFlatParticleDraws& draws, SFlatParticle& out);
+// Draws and places.
 void SimulateFlatParticle(const SFlatParticleInput& input, IFlatParticleWords& words, SFlatParticle& out);
 
 }  // namespace partsengine

@@ -234,4 +234,8 @@ void CFlatPlayer::ReportParticleLimit() {
     if (m_host) m_host->ReportParticleLimit();
 }
 
+void CFlatPlayer::ReportParticleBudget(const std::string& emitterName, int64_t slots) {
+    if (m_host) m_host->ReportParticleBudget(emitterName, slots);
+}
+
 }  // namespace partsengine

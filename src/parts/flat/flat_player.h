@@ -13,6 +13,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "parts/core/draw_state.h"
@@ -45,6 +46,9 @@ public:
     // One log line in development mode: an emitter of the flat shown had
     // more particles than its slots.
     virtual void ReportParticleLimit() = 0;
+    // One log line: an emitter of the flat shown was refused, since the
+    // slots it can fill would take the player past its particle budget.
+    virtual void ReportParticleBudget(const std::string& emitterName, int64_t slots) = 0;
 
 protected:
     ~IFlatPlayerHost() = default;
@@ -92,6 +96,7 @@ public:
     void CollectPartTransforms(std::vector<STransformEntry>& list) const;
     void ReportNestingLimit();
     void ReportParticleLimit();
+    void ReportParticleBudget(const std::string& emitterName, int64_t slots);
 
     const std::shared_ptr<const CFlatData>& GetData() const { return m_data; }
     CFlatTimeLineInstance* GetRoot() const { return m_root.get(); }

@@ -1,5 +1,7 @@
 #include "parts/flat/flat_sprite.h"
 
+#include <algorithm>
+#include <climits>
 #include <utility>
 
 #include "exdata/ex_shells.h"
@@ -9,6 +11,7 @@
 #include "parts/core/gui_component.h"
 #include "parts/core/parts_context.h"
 #include "parts/core/parts_names.h"
+#include "parts/flat/flat_emitter.h"
 #include "parts/flat/flat_file_manager.h"
 #include "parts/flat/flat_texts.h"
 #include "parts/sprites/ll_parts.h"
@@ -221,6 +224,13 @@ void CFlatSprite::ReportNestingLimit() {
 void CFlatSprite::ReportParticleLimit() {
     if (m_fileManager && m_fileManager->IsDevelopmentMode())
         WriteLogLine(common::Format(FlatText(EFlatText::ParticleLimit), m_dataName));
+}
+
+// Written in every mode: a refused emitter is a fault of the file, which a
+// player's log should name.
+void CFlatSprite::ReportParticleBudget(const std::string& emitterName, int64_t slots) {
+    WriteLogLine(common::Format(FlatText(EFlatText::ParticleBudget), m_dataName, int32_t(kFlatMaxPlayerParticleSlots),
+                                emitterName, int32_t(std::min<int64_t>(slots, INT32_MAX))));
 }
 
 // ---- the GUI state image, the dump and EX data

@@ -106,6 +106,7 @@ public:
     const CGUIComponent* GetPartComponent() const override;
     void ReportNestingLimit() override;
     void ReportParticleLimit() override;
+    void ReportParticleBudget(const std::string& emitterName, int64_t slots) override;
 
     // Takes over a finished asynchronous load; always true.
     bool FinishAsyncLoad();

@@ -13,6 +13,10 @@ enum class EFlatText {
     CompanionSoundSuffix,
     // Log line of a flat that was found but could not be read (%s: where).
     FlatReadFailed,
+    // Log lines of a flat refused for what it would cost (%s: where, %d: the
+    // bound in MiB): its bodies inflate too far; its records are too many.
+    FlatInflatesTooFar,
+    FlatRecordsTooMany,
     // The info text's parts.
     InfoFps,
     InfoViewSize,
@@ -33,6 +37,10 @@ enum class EFlatText {
     // Development mode: particles left out for the emitter's slot cap (%s:
     // the flat's name).
     ParticleLimit,
+    // An emitter refused for the player's particle budget (%s: the flat's
+    // name, %d: the budget, %s: the emitter's name, %d: the slots it can
+    // fill).
+    ParticleBudget,
     // The flat sprite's keys in dumps and EX data, and the pair line.
     DefaultNameKey,
     SurfaceAreaKey,

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "parts/flat/flat_emitter.h"
 #include "parts/flat/flat_name.h"
 #include "parts/flat/flat_name_pairs.h"
 #include "parts/flat/flat_player.h"
@@ -188,6 +189,20 @@ bool CFlatTimeLineInstance::SetData(std::shared_ptr<const CFlatData> data,
     }
     return true;
 }
+
+bool CFlatTimeLineInstance::ReserveParticleSlots(int64_t slots, const std::string& emitterName) {
+    CFlatTimeLineInstance* root = Root();
+    if (slots <= 0) return true;
+    if (root->m_particleSlots + slots > kFlatMaxPlayerParticleSlots) {
+        if (!root->m_particleBudgetReported && root->m_player) root->m_player->ReportParticleBudget(emitterName, slots);
+        root->m_particleBudgetReported = true;
+        return false;
+    }
+    root->m_particleSlots += slots;
+    return true;
+}
+
+void CFlatTimeLineInstance::ReleaseParticleSlots(int64_t slots) { Root()->m_particleSlots -= slots; }
 
 bool CFlatTimeLineInstance::Restart() {
     // Held apart: SetData resets what it is given.

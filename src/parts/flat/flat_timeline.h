@@ -204,6 +204,12 @@ public:
     int32_t GetDepth() const;
     // Layer instances over all levels, counted at the root.
     int64_t GetLayerInstanceTotal() const { return Root()->m_layerTotal; }
+    // The particle slots of the emitters of every level, kept at the root:
+    // taking fails, with one report for the root, when they would pass
+    // kFlatMaxPlayerParticleSlots.
+    bool ReserveParticleSlots(int64_t slots, const std::string& emitterName);
+    void ReleaseParticleSlots(int64_t slots);
+    int64_t GetParticleSlotTotal() const { return Root()->m_particleSlots; }
     bool IsSuspended() const { return m_suspended; }
 
 private:
@@ -231,6 +237,10 @@ private:
     // been reported.
     int64_t m_layerTotal = 0;
     bool m_limitReported = false;
+    // Root only: the particle budget taken, and whether a refusal has been
+    // reported.
+    int64_t m_particleSlots = 0;
+    bool m_particleBudgetReported = false;
     // Reused by Advance and Reevaluate, so that steps allocate nothing.
     FlatVisitedList m_visited;
 };

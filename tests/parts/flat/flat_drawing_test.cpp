@@ -27,6 +27,7 @@ public:
     const partsengine::CGUIComponent* GetPartComponent() const override { return component; }
     void ReportNestingLimit() override {}
     void ReportParticleLimit() override {}
+    void ReportParticleBudget(const std::string&, int64_t) override {}
     const partsengine::CGUIComponent* component = nullptr;
 };
 

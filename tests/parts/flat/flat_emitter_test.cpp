@@ -225,6 +225,48 @@ TEST_F(FlatEmitter, CountsAndLivesFromTheFileAreBounded) {
     }
 }
 
+TEST_F(FlatEmitter, EachParticleIsDrawnOnceWhileItLivesAndShowsWhatAFreshDrawShows) {
+    // One particle a frame, 30 frames alive; the older rule with a narrow
+    // spread takes hundreds of candidates a particle.
+    for (const int32_t version : {13, 15}) {
+        flattools::SEmitterSpec spec = Sparks(1);
+        spec.count = 71;
+        spec.spread = version >= 14 ? 40.0f : 2.0f;
+        flattools::CFlatWriter w(version, true);
+        w.AddHeader();
+        flattools::STimeLineSpec t;
+        t.layers = {EmitterLayer(0, 100, false)};
+        w.AddTimeLine(t);
+        w.AddLibrary({{"dot", flattools::kEntryCG, w.CGPayload(PNG(8, 6, 1), 0), {}, {}},
+                      {"sparks", flattools::kEntryEmitter, w.EmitterPayload(spec), {}, {}}});
+        const auto flat = ReadNew(w.Build());
+        ASSERT_TRUE(flat) << version;
+
+        auto root = Play(flat);
+        Steps(*root, 51);
+        ASSERT_EQ(root->GetCurrentFrame(), 50);
+        const CFlatEmitter& emitter = *EmitterOf(*root);
+        // Frames 0 to 50 each drew their one particle once.
+        EXPECT_EQ(emitter.GetDrawnParticleCount(), 51) << version;
+        EXPECT_EQ(emitter.GetUsedSlotCount(), 30) << version;
+        // A player that seeks there draws the 30 alive afresh, the same.
+        auto sought = Play(flat);
+        sought->SetFrame(50);
+        Steps(*sought, 1);
+        EXPECT_EQ(EmitterOf(*sought)->GetDrawnParticleCount(), 30) << version;
+        EXPECT_EQ(Snapshot(emitter), Snapshot(*EmitterOf(*sought))) << version;
+
+        // Back to 40: frames 21 to 40 are still drawn, 11 to 20 are drawn again.
+        root->SetFrame(40);
+        Steps(*root, 1);
+        EXPECT_EQ(emitter.GetDrawnParticleCount(), 51 + 10) << version;
+        auto at40 = Play(flat);
+        at40->SetFrame(40);
+        Steps(*at40, 1);
+        EXPECT_EQ(Snapshot(emitter), Snapshot(*EmitterOf(*at40))) << version;
+    }
+}
+
 TEST_F(FlatEmitter, TheGeneratorIdWrapsToThirtyTwoBits) {
     flattools::SEmitterSpec spec = Sparks(1);
     spec.seed = 1 << 30;

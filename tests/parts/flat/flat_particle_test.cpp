@@ -3,13 +3,17 @@
 // order in which a particle takes its random words.
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
+#include <functional>
+#include <iterator>
 #include <cstdint>
 #include <deque>
 #include <numeric>
 #include <vector>
 
 #include "foundation/interface.h"
+#include "foundation/shift_rand.h"
 #include "foundation/surface.h"
 #include "parts/flat/flat_data.h"
 #include "parts/flat/flat_particle.h"
@@ -389,6 +393,100 @@ TEST(FlatParticle, HostileValuesStayInsideTheArithmetic) {
         CQueuedWords words(0x9E3779B9u);
         partsengine::SimulateFlatParticle(Input(e, 10, version), words, p);
         EXPECT_LE(words.taken, 6 + 4 + 6 + 2 + 6001 + 1);
+    }
+}
+
+// A generator's words, as an emitter hands them out; counts what was taken.
+class CSeededWords final : public partsengine::IFlatParticleWords {
+public:
+    explicit CSeededWords(int32_t seed) { m_generator.Seed(seed); }
+    uint32_t NextWord() override {
+        ++taken;
+        return m_generator.Next();
+    }
+    int taken = 0;
+
+private:
+    math::CShiftRand m_generator;
+};
+
+TEST(FlatParticle, AParticleDrawnOnceIsPlacedAtEveryAgeAsTheOneSimulatedAfreshThere) {
+    common::CInterfacePtr<CMaskSurface> mask(new CMaskSurface(16, 16));
+    mask->SetOpaque(11, 5);
+    const auto narrowOldSpread = [](CFlatEmitterData& e, SFlatParticleInput& in) {
+        e.DirectionX = 1.0f;
+        e.Spread = 3.0f;
+        in.version = 13;
+    };
+    const auto curvedToTheMask = [&mask](CFlatEmitterData& e, SFlatParticleInput& in) {
+        e.PathMode = 2;
+        e.PositionMode = 1;
+        e.TargetX = 2.0f;
+        e.Acceleration = -1.0f;
+        in.mask = mask.Get();
+    };
+    const auto alignedRingsWithRanges = [](CFlatEmitterData& e, SFlatParticleInput& in) {
+        e.Shape = 2;
+        e.ShapeSizeA = 0.7f;
+        e.DirectionMode = 5;
+        e.AlignToDirection = true;
+        e.ScaleStartRange = e.ScaleEndRange = 0.5f;
+        e.RotateZStartRange = 90.0f;
+        e.RotateSharedRange = true;
+        e.EaseDistance = 1.0f;
+        e.EaseExponent = 2.0f;
+        in.version = 15;
+    };
+    const auto spreadFromMovement = [](CFlatEmitterData& e, SFlatParticleInput& in) {
+        e.DirectionMode = 2;
+        e.Spread = 40.0f;
+        e.PathMode = 1;
+        e.Gravity = true;
+        in.movement = {0.6f, 0.8f, 0.0f};
+    };
+    const struct {
+        const char* what;
+        std::function<void(CFlatEmitterData&, SFlatParticleInput&)> shape;
+    } cases[] = {{"a narrow spread of the older rule", narrowOldSpread},
+                 {"a curve to a mask picture", curvedToTheMask},
+                 {"aligned rings with ranges", alignedRingsWithRanges},
+                 {"a spread about the movement", spreadFromMovement}};
+    for (const auto& c : cases) {
+        CFlatEmitterData e = Emitter(24);
+        e.SpeedRange = 30.0f;
+        e.Speed = 2.0f;
+        SFlatParticleInput in = Input(e);
+        c.shape(e, in);
+        e.ComputeReciprocals();
+        for (const int32_t seed : {5, 77, 1 << 20}) {
+            // Drawn as an emitter draws it on its emission frame.
+            CSeededWords once(seed);
+            partsengine::SFlatParticleDraws draws;
+            partsengine::DrawFlatParticle(in, once, draws);
+            for (int32_t age = 0; age <= e.Life; ++age) {
+                SFlatParticleInput later = in;
+                later.age = age;
+                later.origin = {3.0f * float(age), -2.0f * float(age), 0.0f};
+                CSeededWords afresh(seed);
+                SFlatParticle expected;
+                partsengine::SimulateFlatParticle(later, afresh, expected);
+                SFlatParticle placed;
+                partsengine::PlaceFlatParticle(later, draws, placed);
+                EXPECT_EQ(afresh.taken, once.taken) << c.what;
+                const float a[] = {expected.scaleX, expected.scaleY, expected.rotateX, expected.rotateY,
+                                   expected.rotateZ, expected.shape.x, expected.shape.y, expected.shape.z,
+                                   expected.direction.x, expected.direction.y, expected.direction.z,
+                                   expected.speedFactor, expected.offset.x, expected.offset.y, expected.offset.z};
+                const float b[] = {placed.scaleX, placed.scaleY, placed.rotateX, placed.rotateY,
+                                   placed.rotateZ, placed.shape.x, placed.shape.y, placed.shape.z,
+                                   placed.direction.x, placed.direction.y, placed.direction.z,
+                                   placed.speedFactor, placed.offset.x, placed.offset.y, placed.offset.z};
+                for (size_t i = 0; i < std::size(a); ++i)
+                    EXPECT_EQ(std::bit_cast<uint32_t>(a[i]), std::bit_cast<uint32_t>(b[i]))
+                        << c.what << ", seed " << seed << ", age " << age << ", value " << i;
+                EXPECT_EQ(expected.alpha, placed.alpha) << c.what;
+            }
+        }
     }
 }
 

@@ -1,0 +1,267 @@
+// What a flat may cost: the particle slots of one player's emitters, nested
+// timelines included, stay within the player's budget, an emitter they
+// would not fit being refused whole, reported once, with the rest played on;
+// the bodies of a file inflate within one budget for the file and their
+// records are counted against what they become before any list is made, a
+// refused file being named in the log while the game goes on.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "flat_sprite_fixture.h"
+#include "parts/flat/flat_emitter.h"
+#include "parts/flat/flat_file_reader.h"
+#include "parts/flat/flat_particle.h"
+#include "parts/flat/flat_player.h"
+#include "tools/flat/flat_costly.h"
+
+namespace flattest {
+namespace {
+
+using partsengine::CFlatPlayer;
+using partsengine::CFlatTimeLineInstance;
+using partsengine::EFlatReadFault;
+using partsengine::kFlatMaxPlayerParticleSlots;
+
+class CBudgetHost final : public partsengine::IFlatPlayerHost {
+public:
+    const partsengine::CGUIComponent* GetPartComponent() const override { return nullptr; }
+    void ReportNestingLimit() override {}
+    void ReportParticleLimit() override {}
+    void ReportParticleBudget(const std::string& emitterName, int64_t slots) override {
+        reports.push_back(emitterName + " " + std::to_string(slots));
+    }
+    std::vector<std::string> reports;
+};
+
+struct SEmitterCount {
+    int64_t bound = 0;
+    int64_t placed = 0;
+};
+
+// Every emitter of every level below the instance.
+void CountEmitters(const CFlatTimeLineInstance& timeLine, SEmitterCount& count) {
+    for (const auto& layer : timeLine.GetLayers()) {
+        if (const partsengine::CFlatEmitter* emitter = layer->GetEmitter()) {
+            ++count.bound;
+            count.placed += emitter->GetUsedSlotCount();
+        }
+        if (const CFlatTimeLineInstance* nested = layer->GetNested()) CountEmitters(*nested, count);
+    }
+}
+
+void PlayFrames(CFlatPlayer& player, int frames) {
+    for (int i = 0; i < frames; ++i) {
+        player.AddElapsed(34);
+        partsengine::SDrawState record;
+        player.PrepareDrawState(record, 0, 0, 0, 0);
+        player.Update();
+        player.SubmitPictures();
+    }
+}
+
+class FlatBudget : public FlatPlayback {};
+
+TEST_F(FlatBudget, AnEmittersSlotNeedIsNeverBelowTheMostParticlesAliveAndNotFarAbove) {
+    // The schedule's rounding differs with the share a frame gets: fewer
+    // particles than frames, exactly as many, a few more, many more.
+    const struct {
+        int32_t count;
+        int32_t life;
+        int32_t frames;
+    } cases[] = {{1, 1, 1},      {7, 3, 40},   {40, 5, 40},    {41, 5, 40},     {200, 30, 100},
+                 {4096, 1, 4},   {4096, 3, 4}, {1000, 999, 1000}, {99991, 7, 613}, {12345, 100, 101},
+                 {0, 5, 10},     {5, 0, 10},   {5, 11, 10}};
+    for (const auto& c : cases) {
+        flattools::CFlatWriter w(15, true);
+        flattools::SEmitterSpec spec;
+        spec.count = c.count;
+        spec.life = c.life;
+        const auto flat = MakeFlat({}, {{"e", flattools::kEntryEmitter, w.EmitterPayload(spec), {}, {}}});
+        ASSERT_TRUE(flat);
+        const auto emitter = flat->GetEmitter("e");
+        ASSERT_TRUE(emitter);
+        const int32_t emitting = c.frames - c.life + 1;
+        const std::vector<int32_t> schedule = partsengine::BuildFlatEmissionSchedule(c.count, std::max(emitting, 0));
+        int64_t most = 0;
+        for (size_t end = 0; end < schedule.size(); ++end) {
+            int64_t alive = 0;
+            for (size_t k = end + 1 > size_t(c.life) ? end + 1 - size_t(c.life) : 0; k <= end; ++k) alive += schedule[k];
+            most = std::max(most, alive);
+        }
+        const int64_t need = partsengine::FlatEmitterSlotNeed(*emitter, c.frames, INT32_MAX);
+        EXPECT_GE(need, most) << c.count << " " << c.life << " " << c.frames;
+        EXPECT_LE(need, most + 3 * int64_t(std::min(c.life, std::max(emitting, 1))) + 2)
+            << c.count << " " << c.life << " " << c.frames;
+        EXPECT_EQ(partsengine::FlatEmitterSlotNeed(*emitter, c.frames, 100), std::min<int64_t>(need, 100));
+    }
+}
+
+TEST_F(FlatBudget, EmittersPastThePlayersBudgetAreRefusedWholeOnceAndTheRestPlayOn) {
+    // About 1,026 slots an emitter: 4 fit, 256 do not.
+    const struct {
+        int32_t n;
+        bool refused;
+    } cases[] = {{2, false}, {16, true}};
+    for (const auto& c : cases) {
+        const auto flat = ReadNew(flattools::EmitterFanOutFlat(c.n));
+        ASSERT_TRUE(flat);
+        CBudgetHost reporter;
+        CFlatPlayer player(&reporter, nullptr, &pairs);
+        ASSERT_TRUE(player.SetData(flat));
+        PlayFrames(player, 3);
+        SEmitterCount count;
+        CountEmitters(*player.GetRoot(), count);
+        const int64_t total = player.GetRoot()->GetParticleSlotTotal();
+        EXPECT_LE(total, kFlatMaxPlayerParticleSlots) << c.n;
+        // Each bound emitter has its 1,024 particles of the frame.
+        const int64_t perEmitter = flattools::kFanOutEmitterCount / flattools::kFanOutFrames;
+        EXPECT_EQ(count.placed, count.bound * perEmitter) << c.n;
+        if (c.refused) {
+            ASSERT_EQ(reporter.reports.size(), 1u);
+            EXPECT_EQ(reporter.reports[0].substr(0, 2), "E ");
+            const int64_t need = std::stoll(reporter.reports[0].substr(2));
+            EXPECT_GE(need, perEmitter);
+            EXPECT_EQ(count.bound, kFlatMaxPlayerParticleSlots / need);
+            EXPECT_GT(total + need, kFlatMaxPlayerParticleSlots);
+        } else {
+            EXPECT_TRUE(reporter.reports.empty());
+            EXPECT_EQ(count.bound, int64_t(c.n) * c.n);
+        }
+        EXPECT_EQ(player.GetRoot()->GetCurrentFrame(), 2) << c.n;
+
+        // A replay gives every slot back before taking them again, and
+        // reports nothing more.
+        player.Restart();
+        PlayFrames(player, 2);
+        EXPECT_EQ(player.GetRoot()->GetParticleSlotTotal(), total) << c.n;
+        EXPECT_LE(reporter.reports.size(), 1u);
+    }
+}
+
+TEST_F(FlatBudget, SlotsComeBackWhenAnEmitterLayerLosesItsKeys) {
+    // "big" (9,000 alive on its one frame) binds first; "wide" (9,000 a frame
+    // over 3 frames) does not fit beside it, and takes its slots once "big"
+    // has lost its keys.
+    flattools::CFlatWriter w(15, true);
+    flattools::SEmitterSpec spec;
+    spec.pictureName = "dot";
+    spec.life = 1;
+    spec.scaleStart = spec.scaleEnd = spec.scaleXStart = spec.scaleXEnd = spec.scaleYStart = spec.scaleYEnd = 1.0f;
+    spec.count = 9000;
+    const std::string big = w.EmitterPayload(spec);
+    spec.count = 27000;
+    const std::string wide = w.EmitterPayload(spec);
+    const auto flat = MakeFlat({PictureLayer("a", "big", 0, 1), PictureLayer("b", "wide", 0, 3)},
+                               {CGEntry("dot"),
+                                {"big", flattools::kEntryEmitter, big, {}, {}},
+                                {"wide", flattools::kEntryEmitter, wide, {}, {}}});
+    ASSERT_TRUE(flat);
+    CBudgetHost reporter;
+    CFlatPlayer player(&reporter, nullptr, &pairs);
+    ASSERT_TRUE(player.SetData(flat));
+    PlayFrames(player, 1);
+    CFlatTimeLineInstance& root = *player.GetRoot();
+    ASSERT_EQ(root.GetCurrentFrame(), 0);
+    ASSERT_NE(root.GetLayers()[0]->GetEmitter(), nullptr);
+    EXPECT_EQ(root.GetLayers()[0]->GetEmitter()->GetUsedSlotCount(), 9000);
+    EXPECT_EQ(root.GetLayers()[1]->GetEmitter(), nullptr);
+    EXPECT_EQ(root.GetParticleSlotTotal(), 9000);
+    EXPECT_EQ(reporter.reports, std::vector<std::string>{"wide 9002"});
+    PlayFrames(player, 2);
+    ASSERT_EQ(root.GetCurrentFrame(), 2);
+    EXPECT_EQ(root.GetLayers()[0]->GetEmitter(), nullptr);
+    ASSERT_NE(root.GetLayers()[1]->GetEmitter(), nullptr);
+    EXPECT_EQ(root.GetLayers()[1]->GetEmitter()->GetUsedSlotCount(), 9000);
+    EXPECT_EQ(root.GetParticleSlotTotal(), 9002);
+    EXPECT_EQ(reporter.reports.size(), 1u);
+}
+
+TEST_F(FlatBudget, BodiesAndRecordsPastTheFilesBudgetsAreRefusedAndTheRestRead) {
+    constexpr uint32_t kMiBytes = 1u << 20;
+    const struct {
+        const char* what;
+        std::string file;
+        EFlatReadFault fault;
+    } cases[] = {
+        {"a thousand empty layers", flattools::EmptyLayersFlat(1000), EFlatReadFault::None},
+        {"a million empty layers", flattools::EmptyLayersFlat(1000000), EFlatReadFault::Records},
+        {"ten thousand script keys", flattools::ScriptKeysFlat(10000), EFlatReadFault::None},
+        {"two million script keys", flattools::ScriptKeysFlat(2000000, false), EFlatReadFault::Records},
+        {"three bodies of 16 MiB", flattools::ManyBodiesFlat(3, 16 * kMiBytes), EFlatReadFault::None},
+        {"five bodies of 16 MiB", flattools::ManyBodiesFlat(5, 16 * kMiBytes), EFlatReadFault::InflatedSize},
+    };
+    for (const auto& c : cases) {
+        std::vector<uint8_t> bytes(c.file.begin(), c.file.end());
+        partsengine::CFlatData flat;
+        EFlatReadFault fault = EFlatReadFault::Broken;
+        const bool ok = partsengine::ReadFlatFile(flat, bytes.data(), int64_t(bytes.size()), &fault);
+        EXPECT_EQ(ok, c.fault == EFlatReadFault::None) << c.what;
+        EXPECT_EQ(fault, c.fault) << c.what;
+        // Each of them is far below 1 MB as stored.
+        EXPECT_LT(c.file.size(), size_t(kMiBytes)) << c.what;
+    }
+    std::vector<uint8_t> junk = {'F', 'L', 'A', 'T', 9, 0, 0, 0};
+    partsengine::CFlatData flat;
+    EFlatReadFault fault = EFlatReadFault::None;
+    EXPECT_FALSE(partsengine::ReadFlatFile(flat, junk.data(), int64_t(junk.size()), &fault));
+    EXPECT_EQ(fault, EFlatReadFault::Broken);
+}
+
+class FlatBudgetSprite : public FlatSpriteFixture {
+protected:
+    void Frame(partsengine::CFlatSprite& sprite, int32_t ms) {
+        sprite.Advance(ms);
+        partsengine::SDrawState record;
+        sprite.Draw(record);
+    }
+};
+
+struct SReleased {
+    explicit SReleased(partsengine::CFlatSprite* s) : sprite(s) {}
+    ~SReleased() { sprite->Release(); }
+    partsengine::CFlatSprite* sprite;
+};
+
+TEST_F(FlatBudgetSprite, RefusalsAreLoggedNamingTheFlatInEveryModeAndTheGameGoesOn) {
+    for (const bool development : {false, true}) {
+        manager.reset();
+        OpenFlats({{"fan", flattools::EmitterFanOutFlat(16)},
+                   {"layers", flattools::EmptyLayersFlat(1000000)},
+                   {"walk", FlatFile(10)}},
+                  development);
+        if (HasFatalFailure()) return;
+        TakeLog();
+        {
+            SReleased fan(NewSprite());
+            ASSERT_TRUE(fan.sprite->LoadFlat("fan"));
+            Frame(*fan.sprite, 0);
+            Frame(*fan.sprite, 40);
+            Frame(*fan.sprite, 40);
+            const std::string written = TakeLog();
+            EXPECT_EQ(written.rfind("FLAT【fan】のパーティクルが上限16384個を超えるため、エミッタ【E】（", 0), 0u) << written;
+            EXPECT_EQ(std::count(written.begin(), written.end(), '\n'), 1) << written;
+            EXPECT_EQ(fan.sprite->Player().GetRoot()->GetCurrentFrame(), 2);
+        }
+        {
+            SReleased layers(NewSprite());
+            EXPECT_FALSE(layers.sprite->LoadFlat("layers"));
+            const std::string written = TakeLog();
+            EXPECT_NE(written.find("FLAT文件【 codeFlat.qpk\\layers 】はレコードが多すぎる（上限128MB）ため、読み込みません\n"),
+                      std::string::npos)
+                << written;
+            // The next flat loads and plays.
+            ASSERT_TRUE(layers.sprite->LoadFlat("walk"));
+            Frame(*layers.sprite, 0);
+            Frame(*layers.sprite, 40);
+            EXPECT_EQ(layers.sprite->Player().GetRoot()->GetCurrentFrame(), 1);
+        }
+    }
+}
+
+}  // namespace
+}  // namespace flattest

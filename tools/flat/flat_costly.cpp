@@ -1,0 +1,114 @@
+#include "tools/flat/flat_costly.h"
+
+#include <vector>
+
+#include "tools/cg/cg_writers.h"
+#include "tools/flat/flat_writer.h"
+
+namespace flattools {
+
+namespace {
+
+void PutInt32(std::string& out, uint32_t value) {
+    for (int shift = 0; shift < 32; shift += 8) out.push_back(char((value >> shift) & 0xFF));
+}
+
+// A packed timeline: the stated size, then the zlib stream of the body.
+std::string PackedBody(const std::string& body) {
+    std::string packed;
+    PutInt32(packed, uint32_t(body.size()));
+    return packed + ZlibCompress(body);
+}
+
+SLayerSpec KeyedLayer(const std::string& name, const std::string& resource) {
+    SLayerSpec layer;
+    layer.name = name;
+    layer.resourceName = resource;
+    layer.kind = 3;
+    layer.frameCount = kFanOutFrames;
+    for (int32_t f = 0; f < kFanOutFrames; ++f) layer.frames.push_back({SKeySpec()});
+    return layer;
+}
+
+STimeLineSpec LayersShowing(int32_t n, const std::string& resource) {
+    STimeLineSpec timeLine;
+    for (int32_t i = 0; i < n; ++i) timeLine.layers.push_back(KeyedLayer("l" + std::to_string(i), resource));
+    return timeLine;
+}
+
+}  // namespace
+
+std::string EmitterFanOutFlat(int32_t n) {
+    CFlatWriter w(15, true);
+    w.AddHeader();
+    w.AddTimeLine(LayersShowing(1, "T"));
+    SEmitterSpec e;
+    e.pictureName = "dot";
+    e.shape = 2;
+    e.shapeSizeA = 0.5f;
+    e.count = kFanOutEmitterCount;
+    e.life = 1;
+    e.scaleStart = e.scaleEnd = e.scaleXStart = e.scaleXEnd = e.scaleYStart = e.scaleYEnd = 1.0f;
+    e.directionMode = 1;
+    e.directionY = -1.0f;
+    e.spread = 30.0f;
+    e.parentMode = 1;
+    e.speed = 1.0f;
+    e.seed = 3;
+    const std::vector<uint8_t> png = cgtools::WritePNG(cgtools::MakePattern(2, 2));
+    w.AddLibrary({{"dot", kEntryCG, w.CGPayload(std::string(png.begin(), png.end())), {}, {}},
+                  {"T", kEntryTimeLine, w.TimeLinePayload(LayersShowing(n, "U")), {}, {}},
+                  {"U", kEntryTimeLine, w.TimeLinePayload(LayersShowing(n, "E")), {}, {}},
+                  {"E", kEntryEmitter, w.EmitterPayload(e), {}, {}}});
+    return w.Build();
+}
+
+std::string EmptyLayersFlat(uint32_t layers) {
+    CFlatWriter w(15, true);
+    w.AddHeader();
+    std::string body;
+    PutInt32(body, layers);
+    body.append(size_t(layers) * 20, '\0');
+    w.AddChunk("MTLC", PackedBody(body));
+    return w.Build();
+}
+
+std::string ScriptKeysFlat(uint32_t keys, bool distinctFrames) {
+    CFlatWriter w(15, true);
+    w.AddHeader();
+    std::string body;
+    PutInt32(body, 1);
+    PutInt32(body, 0);  // name
+    PutInt32(body, 0);  // resource name
+    PutInt32(body, 5);
+    PutInt32(body, 0);
+    PutInt32(body, keys);
+    PutInt32(body, keys);
+    body.reserve(body.size() + size_t(keys) * 8);
+    for (uint32_t k = 0; k < keys; ++k) {
+        PutInt32(body, distinctFrames ? k : 0);
+        PutInt32(body, 0);
+    }
+    w.AddChunk("MTLC", PackedBody(body));
+    return w.Build();
+}
+
+std::string ManyBodiesFlat(uint32_t timeLines, uint32_t bodyBytes) {
+    CFlatWriter w(15, true);
+    w.AddHeader();
+    w.AddTimeLine(STimeLineSpec());
+    // One layer of kind 0 whose name block fills the body.
+    std::string body;
+    PutInt32(body, 1);
+    const uint32_t nameBytes = bodyBytes > 24 ? (bodyBytes - 24) & ~3u : 0;
+    PutInt32(body, nameBytes);
+    body.append(nameBytes, '\0');
+    for (int i = 0; i < 4; ++i) PutInt32(body, 0);
+    const std::string payload = PackedBody(body);
+    std::vector<SLibraryEntrySpec> entries;
+    for (uint32_t t = 0; t < timeLines; ++t) entries.push_back({"t" + std::to_string(t), kEntryTimeLine, payload, {}, {}});
+    w.AddLibrary(entries);
+    return w.Build();
+}
+
+}  // namespace flattools

@@ -1,0 +1,31 @@
+// Small flats that would cost far more than their size if nothing bounded
+// them: timelines that fan out into thousands of emitters, and bodies that
+// inflate into millions of records. The memory tests and the flat module's
+// tests read and play them; each is a valid file as far as its bytes go.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace flattools {
+
+// Emitter "E" (4,096 particles over 4 frames, each living 1 frame: about
+// 1,024 alive at once) shown on each of n layers of timeline "U", shown on
+// each of n layers of timeline "T", shown by the one layer of the main
+// timeline; every layer keyed on its 4 frames (version 15). n x n emitters.
+inline constexpr int32_t kFanOutEmitterCount = 4096;
+inline constexpr int32_t kFanOutFrames = 4;
+std::string EmitterFanOutFlat(int32_t n);
+
+// A main timeline of `layers` empty layer records (20 zero bytes each),
+// packed (version 15).
+std::string EmptyLayersFlat(uint32_t layers);
+// A main timeline whose one script layer holds `keys` keys, each 8 bytes
+// (its frame and the end tag), on frames 0 to keys - 1; or all on frame 0,
+// which packs a thousand to one and is a broken file once its keys are read.
+std::string ScriptKeysFlat(uint32_t keys, bool distinctFrames = true);
+// A library of `timeLines` timelines, each a packed body of `bodyBytes`
+// (a name block that long holding an empty name, in one sound layer).
+std::string ManyBodiesFlat(uint32_t timeLines, uint32_t bodyBytes);
+
+}  // namespace flattools
