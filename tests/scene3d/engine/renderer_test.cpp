@@ -1,8 +1,9 @@
 // The scene's renderer over the real engine object and the headless graphics
 // engine: a lit box over a floor with its shadow, read back and checked by
 // regions; a textured model file and a camera-facing billboard of two frames
-// checked by their colours; the level of the frame, the histogram, a refused
-// viewport, and a device loss in the middle of a scene.
+// checked by their colours; the level of the frame, the histogram, the
+// occlusion at a viewport away from the screen's corner, viewports off the
+// target's edges, and a device loss in the middle of a scene.
 #include <gtest/gtest.h>
 
 #include <array>
