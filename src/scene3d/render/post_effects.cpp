@@ -161,7 +161,8 @@ bool CAmbientOcclusion::RenderOcclusion(IGraphEngine* device, CRenderTargetSlot&
     return m_target.End() && device->ClearShader();
 }
 
-bool CAmbientOcclusion::Composite(IGraphEngine* device, const float* list, size_t count, bool occlusionOnly) {
+bool CAmbientOcclusion::Composite(IGraphEngine* device, int32_t x, int32_t y, const float* list, size_t count,
+                                  bool occlusionOnly) {
     IRenderTexture* occlusion = m_blur.TargetB().Target();
     if (!device || !occlusion) return false;
     if (!device->SetDepthTest(false) || !device->SetDepthWrite(false)) return false;
@@ -170,7 +171,7 @@ bool CAmbientOcclusion::Composite(IGraphEngine* device, const float* list, size_
         return false;
     common::CInterfacePtr<IViewport> viewport(device->CreateViewport());
     if (!viewport.IsValid()) return false;
-    viewport->Set(m_x, m_y, device->GetScreenWidth(), device->GetScreenHeight(), 0.0f, 1.0f);
+    viewport->Set(x, y, device->GetScreenWidth(), device->GetScreenHeight(), 0.0f, 1.0f);
     if (!viewport->Apply()) return false;
     const bool drawn = device->SetBlendMode(occlusionOnly ? 6 : 1) && m_quad.Draw();
     return viewport->Restore() && drawn;

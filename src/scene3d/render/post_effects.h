@@ -89,10 +89,11 @@ public:
     // are the shader's six values.
     bool RenderOcclusion(IGraphEngine* device, CRenderTargetSlot& depthMap, const SOcclusionProjection& projection,
                          const float* list, size_t count);
-    // The blurred occlusion laid over the frame in the viewport: alpha
-    // blended in its colour, or in white with blend mode 6 in the
-    // occlusion-only debug view.
-    bool Composite(IGraphEngine* device, const float* list, size_t count, bool occlusionOnly);
+    // The blurred occlusion laid over the frame with its top left at (x, y)
+    // of the target drawn into: the viewport's place on the screen, or
+    // (0, 0) in a target of the viewport's size. Alpha blended in its
+    // colour, or in white with blend mode 6 in the occlusion-only debug view.
+    bool Composite(IGraphEngine* device, int32_t x, int32_t y, const float* list, size_t count, bool occlusionOnly);
 
     CRenderTargetSlot& Target() { return m_target; }
     CBlurBuffer& Blur() { return m_blur; }

@@ -372,7 +372,11 @@ bool CRenderer::DrawPasses() {
     }
     if (!m_context.FlushShader()) return leave(false);
     const bool occlusionOnly = BuildOption(kBuildOptionDebugView) == kDebugViewOcclusionOnly;
-    if (m_aoOn && !m_ao.Composite(device, scene.floatParams.data(), scene.floatParams.size(), occlusionOnly))
+    // The depth-of-field target holds the viewport alone, from its (0, 0).
+    const int32_t aoX = useDof ? 0 : scene.viewport.pos.x;
+    const int32_t aoY = useDof ? 0 : scene.viewport.pos.y;
+    if (m_aoOn &&
+        !m_ao.Composite(device, aoX, aoY, scene.floatParams.data(), scene.floatParams.size(), occlusionOnly))
         return leave(false);
     if (!occlusionOnly) {
         Stage(ERenderStage::Translucent);
@@ -406,8 +410,9 @@ bool CRenderer::DrawPasses() {
 }
 
 bool CRenderer::SwitchViewport() {
+    // A viewport partly or wholly off the target is clipped by it: a 3D
+    // layer may hang over the edge of the screen.
     const common::CRect& rect = m_scene->viewport;
-    if (rect.pos.x < 0 || rect.pos.y < 0) return false;
     if (!m_viewport.IsValid()) {
         m_viewport.Attach(m_device->CreateViewport());
         if (!m_viewport.IsValid()) return false;

@@ -1,8 +1,9 @@
 // The scene's renderer over the real engine object and the headless graphics
 // engine: a lit box over a floor with its shadow, read back and checked by
 // regions; a textured model file and a camera-facing billboard of two frames
-// checked by their colours; the level of the frame, the histogram, a refused
-// viewport, and a device loss in the middle of a scene.
+// checked by their colours; the level of the frame, the histogram, the
+// occlusion at a viewport away from the screen's corner, viewports off the
+// target's edges, and a device loss in the middle of a scene.
 #include <gtest/gtest.h>
 
 #include <array>
@@ -134,10 +135,10 @@ protected:
         AddModel(Box(1.0f, 0.0f), Vector4{0.9f, 0.3f, 0.2f, 1.0f}, true);
     }
 
-    // Frames until the views are built and their textures are up.
-    std::vector<uint8_t> RenderFrame(const std::string& keep = {}) {
-        common::CInterfacePtr<ISurface> surface(
-            surfacefactory::GetSurfaceFactory()->CreateSurface(kWidth, kHeight, 32));
+    // Frames until the views are built and their textures are up, into a
+    // target of the size given.
+    std::vector<uint8_t> RenderFrame(const std::string& keep = {}, int32_t width = kWidth, int32_t height = kHeight) {
+        common::CInterfacePtr<ISurface> surface(surfacefactory::GetSurfaceFactory()->CreateSurface(width, height, 32));
         for (int i = 0; i < 20; ++i) {
             clock.now += 16;
             EXPECT_TRUE(TheScene().BuildModel());
@@ -145,20 +146,65 @@ protected:
             if (!TheScene().IsLoading() && i >= 2) break;
             App().GetWorkerQueue().WaitIdle();
         }
-        std::vector<uint8_t> rgba(static_cast<size_t>(kWidth) * kHeight * 4);
-        for (int32_t y = 0; y < kHeight; ++y)
-            std::memcpy(&rgba[static_cast<size_t>(y) * kWidth * 4], surface->GetPixelAddress(0, y),
-                        static_cast<size_t>(kWidth) * 4);
+        std::vector<uint8_t> rgba(static_cast<size_t>(width) * height * 4);
+        for (int32_t y = 0; y < height; ++y)
+            std::memcpy(&rgba[static_cast<size_t>(y) * width * 4], surface->GetPixelAddress(0, y),
+                        static_cast<size_t>(width) * 4);
         // With TOVAR_SCREENSHOT_DIR set, the picture is kept there.
         const char* folder = std::getenv("TOVAR_SCREENSHOT_DIR");
         if (!keep.empty() && folder && *folder)
-            platform::gpu::WritePngRgba(std::string(folder) + "/" + keep + ".png", kWidth, kHeight, rgba);
+            platform::gpu::WritePngRgba(std::string(folder) + "/" + keep + ".png", width, height, rgba);
         return rgba;
     }
 
-    static SRgb At(const std::vector<uint8_t>& rgba, int32_t x, int32_t y) {
-        const uint8_t* p = &rgba[(static_cast<size_t>(y) * kWidth + static_cast<size_t>(x)) * 4];
+    static SRgb At(const std::vector<uint8_t>& rgba, int32_t x, int32_t y, int32_t width = kWidth) {
+        const uint8_t* p = &rgba[(static_cast<size_t>(y) * width + static_cast<size_t>(x)) * 4];
         return SRgb{p[0], p[1], p[2]};
+    }
+
+    // Occlusion in black around the box (strength 1, two turns, radii 0.5 to
+    // 3, full weight up to 1 nearer, none from 4), with depth of field on or
+    // off.
+    void WithOcclusion(bool depthOfField) {
+        CPluginScene& scene = TheScene();
+        scene.renderSettings.values[7] = 1;
+        const float list[9] = {0, 0, 0, 1.0f, 2.0f, 0.5f, 3.0f, 1.0f, 4.0f};
+        scene.floatParams.assign(std::begin(list), std::end(list));
+        scene.renderSettings.order[2] = depthOfField ? 1 : 0;
+        scene.dof.enabled = depthOfField;
+        scene.dof.focus1 = 10.0f;
+        scene.dof.focus2 = 1.0f;
+        scene.dof.focus3 = 1.0f;
+    }
+
+    // The screen the size of the target the frame is drawn into.
+    void UseScreen(int32_t width, int32_t height) {
+        graphEngine->SetScreenSize(width, height);
+        graphEngine->SetViewSize(width, height);
+    }
+
+    // Pixels of the viewport-sized region at (x0, y0) of a frame of the width
+    // given that differ by more than the tolerance from the same pixels of
+    // the reference at (x1, y1), counting only pixels inside both frames.
+    static int32_t Differing(const std::vector<uint8_t>& frame, int32_t frameWidth, int32_t x0, int32_t y0,
+                             const std::vector<uint8_t>& reference, int32_t referenceWidth, int32_t x1, int32_t y1,
+                             int32_t tolerance) {
+        const int32_t frameHeight = static_cast<int32_t>(frame.size() / 4 / static_cast<size_t>(frameWidth));
+        const int32_t referenceHeight =
+            static_cast<int32_t>(reference.size() / 4 / static_cast<size_t>(referenceWidth));
+        int32_t differing = 0;
+        for (int32_t y = 0; y < kHeight; ++y)
+            for (int32_t x = 0; x < kWidth; ++x) {
+                const int32_t fx = x0 + x, fy = y0 + y, rx = x1 + x, ry = y1 + y;
+                if (fx < 0 || fy < 0 || fx >= frameWidth || fy >= frameHeight || rx < 0 || ry < 0 ||
+                    rx >= referenceWidth || ry >= referenceHeight)
+                    continue;
+                const SRgb a = At(frame, fx, fy, frameWidth), b = At(reference, rx, ry, referenceWidth);
+                if (std::abs(a.r - b.r) > tolerance || std::abs(a.g - b.g) > tolerance ||
+                    std::abs(a.b - b.b) > tolerance)
+                    ++differing;
+            }
+        return differing;
     }
 
     // The pixel a world point lands on.
@@ -403,7 +449,7 @@ TEST_F(RendererTest, TheHistogramCountsTheColourBytesOfTheViewport) {
     EXPECT_EQ(total, 17u);
 }
 
-TEST_F(RendererTest, AViewportLeftOfTheTargetFailsTheFrameAndLevelsFollowTheDrawMode) {
+TEST_F(RendererTest, AViewportLeftOfTheTargetStillDrawsAndLevelsFollowTheDrawMode) {
     CPluginScene& scene = TheScene();
     const struct {
         int32_t mode, level;
@@ -419,11 +465,79 @@ TEST_F(RendererTest, AViewportLeftOfTheTargetFailsTheFrameAndLevelsFollowTheDraw
     ASSERT_TRUE(Renderer()->Build(0, varrowengine::SRendererLoading{}));
     EXPECT_FALSE(Renderer()->AreShadowMapsOn());
 
+    // A viewport left of the target is clipped by it, not refused.
     scene.viewport = common::CRect(-1, 0, kWidth, kHeight);
     ASSERT_TRUE(Renderer()->Build(0, varrowengine::SRendererLoading{}));
-    EXPECT_FALSE(Renderer()->Draw());
+    EXPECT_TRUE(Renderer()->Draw());
     scene.viewport = common::CRect(0, 0, kWidth, kHeight);
     EXPECT_TRUE(Renderer()->Draw());
+}
+
+// The occlusion darkens the same places of the viewport wherever the
+// viewport lies on the screen, drawn straight into it or through the
+// depth-of-field target of the viewport's size.
+TEST_F(RendererTest, OcclusionLiesOnTheViewportWhereverItIsWithOrWithoutDepthOfField) {
+    constexpr int32_t kLeft = 320, kTop = 120;
+    constexpr int32_t kScreenWidth = kLeft + kWidth, kScreenHeight = kTop + kHeight;
+    UseScreen(kScreenWidth, kScreenHeight);
+    MakeScene(false);
+    const std::vector<uint8_t> bare = RenderFrame({}, kScreenWidth, kScreenHeight);
+    for (const bool depthOfField : {false, true}) {
+        SCOPED_TRACE(depthOfField ? "depth of field" : "straight");
+        WithOcclusion(depthOfField);
+        TheScene().viewport = common::CRect(0, 0, kWidth, kHeight);
+        const std::string name = depthOfField ? "renderer_occlusion_dof" : "renderer_occlusion";
+        const std::vector<uint8_t> atOrigin = RenderFrame(name, kScreenWidth, kScreenHeight);
+        EXPECT_TRUE(Renderer()->IsOcclusionOn());
+        EXPECT_EQ(Renderer()->IsDepthOfFieldTargetMade(), depthOfField);
+        // The occlusion shows: the floor by the box is darker than without it.
+        EXPECT_GT(Differing(atOrigin, kScreenWidth, 0, 0, bare, kScreenWidth, 0, 0, 12), 100);
+        TheScene().viewport = common::CRect(kLeft, kTop, kWidth, kHeight);
+        const std::vector<uint8_t> moved = RenderFrame(name + "_moved", kScreenWidth, kScreenHeight);
+        EXPECT_EQ(Differing(moved, kScreenWidth, kLeft, kTop, atOrigin, kScreenWidth, 0, 0, 2), 0);
+        // Nothing is drawn outside the viewport.
+        EXPECT_EQ(At(moved, kLeft - 1, kTop + kHeight / 2, kScreenWidth).Sum(), 0);
+        EXPECT_EQ(At(moved, kLeft + kWidth / 2, kTop - 1, kScreenWidth).Sum(), 0);
+        TheScene().renderSettings.values[7] = 0;
+    }
+}
+
+// A viewport partly off the target draws the part on it; wholly off, it
+// draws nothing; neither stops the scene, which draws as before once the
+// viewport is back.
+TEST_F(RendererTest, AViewportOffTheTargetIsClippedAndTheSceneDrawsOn) {
+    UseScreen(kWidth, kHeight);
+    MakeScene(true);
+    const struct {
+        const char* name;
+        int32_t x, y;
+        bool occlusion;
+    } cases[] = {
+        {"renderer_viewport_left", -60, 0, false},      {"renderer_viewport_above", 0, -40, false},
+        {"renderer_viewport_corner", -50, -30, true},   {"renderer_viewport_wholly_left", -kWidth - 10, 0, false},
+        {"renderer_viewport_wholly_above", 0, -kHeight, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TheScene().renderSettings.values[7] = 0;
+        if (c.occlusion) WithOcclusion(true);
+        TheScene().viewport = common::CRect(0, 0, kWidth, kHeight);
+        const std::vector<uint8_t> whole = RenderFrame();
+        TheScene().viewport = common::CRect(c.x, c.y, kWidth, kHeight);
+        const std::vector<uint8_t> clipped = RenderFrame(c.name);
+        EXPECT_TRUE(TheScene().IsDrawEnabled());
+        // What is on the target is the whole frame's part moved by the offset.
+        EXPECT_EQ(Differing(clipped, kWidth, c.x, c.y, whole, kWidth, 0, 0, 2), 0);
+        int32_t lit = 0;
+        for (size_t i = 0; i < clipped.size(); i += 4) lit += clipped[i] + clipped[i + 1] + clipped[i + 2] > 0;
+        if (c.x <= -kWidth || c.y <= -kHeight)
+            EXPECT_EQ(lit, 0);
+        else
+            EXPECT_GT(lit, kWidth * kHeight / 4);
+        TheScene().viewport = common::CRect(0, 0, kWidth, kHeight);
+        EXPECT_EQ(Differing(RenderFrame(), kWidth, 0, 0, whole, kWidth, 0, 0, 2), 0);
+    }
+    EXPECT_TRUE(TakeNotices().empty());
 }
 
 TEST_F(RendererTest, ANewMapSizeRemakesTheMapAtTheNextBuildANewLightDoesNot) {

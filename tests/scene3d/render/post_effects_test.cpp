@@ -174,7 +174,7 @@ TEST_F(PostEffects, AmbientOcclusionDarkensAnInnerCornerAndNotAnOpenPlane) {
         DrawZMap(depthMap, scene);
         EXPECT_TRUE(ao.Render(engine.get(), depthMap, projection, list, 9));
         ClearFrame(0xFFFFFFFFu);
-        EXPECT_TRUE(ao.Composite(engine.get(), list, 9, occlusionOnly));
+        EXPECT_TRUE(ao.Composite(engine.get(), 0, 0, list, 9, occlusionOnly));
         return Frame(name);
     };
     for (const bool occlusionOnly : {false, true}) {
