@@ -599,6 +599,12 @@ SHLLArg::~SHLLArg() { Clear(); }
 
 SHLLArgShape SHLLArgShape::Of(const CObjType& declared, int32_t argumentFlags) {
     SHLLArgShape shape;
+    // The most common shape, and every script comparator's result.
+    if (IsScalarType(declared.code)) {
+        shape.kind = Scalar;
+        shape.words = 1;
+        return shape;
+    }
     if (declared.code == kTypeHLLParam) {
         const int32_t kind = argumentFlags & kHLLArgKindMask;
         if (kind < 1 || kind > 3) return shape;
@@ -687,7 +693,7 @@ bool SHLLArg::PopFromStack(const CObjType& declared, int32_t argumentFlags, cons
 }
 
 void SHLLArg::Clear() {
-    const bool held = NamesPage(page) && type.HoldsPage(flags);
+    const bool held = NamesPage(page) && !IsScalarType(type.code) && type.HoldsPage(flags);
     const int32_t heldPage = page;
     ResetType(type);
     flags = 0;
