@@ -1,15 +1,16 @@
 // Sorting script int arrays with the Array library: the built-in order
 // (Sort) and a script comparator (QuickSortBy; SortBy, an insertion sort
 // that keeps its comparator calls, on a smaller array), next to Lua 5.4's
-// table.sort without and with a Lua comparator and to std::sort, in the same
-// run. The library is called directly on a machine's heap, so only the sort
+// table.sort without and with a Lua comparator (an insertion sort written in
+// Lua beside SortBy) and to std::sort, in the same run, every side timed by
+// processor time around the sort alone. The library is called directly on a machine's heap, so only the sort
 // is timed; every iteration sorts the same shuffled values again. A table of
 // milliseconds per sort is printed when the program ends.
 
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <chrono>
+#include <ctime>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
@@ -46,7 +47,13 @@ extern "C" {
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+// Processor time of the process: what a single-threaded sort takes, on a
+// machine that others load.
+double ProcessorSeconds() {
+    timespec now{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
 
 std::vector<int32_t> Shuffled(int64_t n) {
     std::vector<int32_t> values(static_cast<size_t>(n));
@@ -174,9 +181,9 @@ void RunScriptSort(benchmark::State& state, const char* row, unsigned index, boo
             state.SkipWithError("the array could not be filled");
             return;
         }
-        const Clock::time_point start = Clock::now();
+        const double start = ProcessorSeconds();
         machine.Sort(index, withComparator);
-        const double elapsed = std::chrono::duration<double>(Clock::now() - start).count();
+        const double elapsed = ProcessorSeconds() - start;
         state.SetIterationTime(elapsed);
         seconds += elapsed;
         if (!machine.IsSorted()) {
@@ -205,9 +212,9 @@ void StdSort(benchmark::State& state, const char* row) {
     double seconds = 0;
     for (auto _ : state) {
         std::vector<int32_t> copy = values;
-        const Clock::time_point start = Clock::now();
+        const double start = ProcessorSeconds();
         std::sort(copy.begin(), copy.end());
-        const double elapsed = std::chrono::duration<double>(Clock::now() - start).count();
+        const double elapsed = ProcessorSeconds() - start;
         benchmark::DoNotOptimize(copy.data());
         state.SetIterationTime(elapsed);
         seconds += elapsed;
@@ -220,19 +227,36 @@ BENCHMARK(BM_StdSort)->Arg(10000)->Arg(100000)->UseManualTime()->Unit(benchmark:
 
 #if TOVAR_HAVE_LUA
 
-// sort(t, n, withComparator) refills t from the shuffled source and sorts it.
+// fill(t, n) refills t from the shuffled source; sort(t, n, how) sorts it:
+// how 0 by table.sort's own order, 1 by table.sort with a comparator, 2 by
+// an insertion sort calling the comparator, SortBy's reference.
 const char* const kLuaChunk = R"(
 local source = ...
 local less = function(a, b) return a < b end
-return function(t, n, withComparator)
+local function fill(t, n)
     for i = 1, n do t[i] = source[i] end
-    local start = os.clock()
-    if withComparator then table.sort(t, less) else table.sort(t) end
-    return os.clock() - start
 end
+local function sort(t, n, how)
+    if how == 0 then
+        table.sort(t)
+    elseif how == 1 then
+        table.sort(t, less)
+    else
+        for i = 2, n do
+            local v = t[i]
+            local j = i - 1
+            while j >= 1 and less(v, t[j]) do
+                t[j + 1] = t[j]
+                j = j - 1
+            end
+            t[j + 1] = v
+        end
+    end
+end
+return fill, sort
 )";
 
-void RunLuaSort(benchmark::State& state, const char* row, bool withComparator) {
+void RunLuaSort(benchmark::State& state, const char* row, int how) {
     const std::vector<int32_t> values = Shuffled(state.range(0));
     lua_State* lua = luaL_newstate();
     if (!lua) {
@@ -250,25 +274,34 @@ void RunLuaSort(benchmark::State& state, const char* row, bool withComparator) {
         lua_pushinteger(lua, values[i]);
         lua_rawseti(lua, -2, static_cast<lua_Integer>(i + 1));
     }
-    if (lua_pcall(lua, 1, 1, 0) != LUA_OK) {
+    if (lua_pcall(lua, 1, 2, 0) != LUA_OK) {
         state.SkipWithError(lua_tostring(lua, -1));
         lua_close(lua);
         return;
     }
-    lua_createtable(lua, static_cast<int>(values.size()), 0);  // t, reused
+    // fill, sort, t (reused)
+    lua_createtable(lua, static_cast<int>(values.size()), 0);
+    const auto n = static_cast<lua_Integer>(values.size());
     double seconds = 0;
     for (auto _ : state) {
+        lua_pushvalue(lua, -3);
         lua_pushvalue(lua, -2);
-        lua_pushvalue(lua, -2);
-        lua_pushinteger(lua, static_cast<lua_Integer>(values.size()));
-        lua_pushboolean(lua, withComparator ? 1 : 0);
-        if (lua_pcall(lua, 3, 1, 0) != LUA_OK) {
+        lua_pushinteger(lua, n);
+        if (lua_pcall(lua, 2, 0, 0) != LUA_OK) {
             state.SkipWithError(lua_tostring(lua, -1));
             break;
         }
-        // os.clock is processor time, which is what a single-threaded sort takes.
-        const double elapsed = lua_tonumber(lua, -1);
-        lua_pop(lua, 1);
+        lua_pushvalue(lua, -2);
+        lua_pushvalue(lua, -2);
+        lua_pushinteger(lua, n);
+        lua_pushinteger(lua, how);
+        const double start = ProcessorSeconds();
+        const int status = lua_pcall(lua, 3, 0, 0);
+        const double elapsed = ProcessorSeconds() - start;
+        if (status != LUA_OK) {
+            state.SkipWithError(lua_tostring(lua, -1));
+            break;
+        }
         state.SetIterationTime(elapsed);
         seconds += elapsed;
     }
@@ -277,12 +310,12 @@ void RunLuaSort(benchmark::State& state, const char* row, bool withComparator) {
         g_summary.Set(RowName(row, state.range(0)), "lua", seconds * 1e3 / static_cast<double>(state.iterations()));
 }
 
-void BM_Lua_Sort(benchmark::State& state) { RunLuaSort(state, "built-in order", false); }
+void BM_Lua_Sort(benchmark::State& state) { RunLuaSort(state, "built-in order", 0); }
 void BM_Lua_SortWithComparator(benchmark::State& state) {
-    RunLuaSort(state, "script comparator (quick sort)", true);
+    RunLuaSort(state, "script comparator (quick sort)", 1);
 }
 void BM_Lua_SortWithComparatorSmall(benchmark::State& state) {
-    RunLuaSort(state, "script comparator (insertion)", true);
+    RunLuaSort(state, "script comparator (insertion)", 2);
 }
 
 BENCHMARK(BM_Lua_Sort)->Arg(10000)->Arg(100000)->UseManualTime()->Unit(benchmark::kMillisecond);

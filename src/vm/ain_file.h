@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "foundation/fast_buffers.h"
+#include "vm/hll_values.h"
 #include "vm/obj_type.h"
 
 namespace vant3vm {
@@ -72,6 +73,10 @@ struct SHLLFunction {
     CObjType returnType;
     std::vector<CObjType> argumentTypes;
     void* address = nullptr;  // a shared-object library's function, set by binding
+    // How each argument lies on the value stack, worked out by the first
+    // call (a generic argument's shape is left Invalid here: the call's
+    // trait decides it). Remade when the argument count no longer matches.
+    mutable std::vector<SHLLArgShape> argumentShapes;
 };
 
 struct SHLLLibrary {

@@ -396,7 +396,10 @@ bool CStrellVM::LeaveLocalPage() {
         const SFunction* caller = m_localPage ? m_localPage->GetFunction() : nullptr;
         m_profiler.Leave(m_profiler.FunctionEntry(page->GetFunction()->number), caller ? caller->number : -1);
     }
-    return m_pageTable.Release(number);
+    // A page of numbers only releases nothing when it goes.
+    if (!page->IsNumbersFuncPage()) return m_pageTable.Release(number);
+    m_pageTable.ReleaseWithNothingToClear(number, *page);
+    return true;
 }
 
 bool CStrellVM::EnterStructPage(int32_t number) {
@@ -551,7 +554,30 @@ SHLLArg CStrellVM::RunSubroutine(const SFunction& function, int32_t thisPage, st
         JumpTo(function.address, kRunSubroutine);
         return SHLLArg();
     }
-    const int32_t number = m_pageTable.CreateFuncPage(&function);
+    // A plain function called with plain words (a sort's comparator) gets
+    // its page the way the interpreter's fast call makes it, arguments
+    // stored; its return then has nothing to clear.
+    bool stored = false;
+    int32_t number = -1;
+    if (const CFastForms::SPlainCall* plain =
+            !isMethod && m_fastForms.IsBuiltFor(m_codeBase, m_codeEnd)
+                ? m_fastForms.FindPlainCall(m_ainFile.functions, function.number)
+                : nullptr;
+        plain && plain->function == &function && args.size() <= plain->variableCount &&
+        args.size() <= static_cast<size_t>(CFixedIntStack::kCapacity)) {
+        int32_t words[CFixedIntStack::kCapacity];
+        bool scalars = true;
+        for (size_t i = 0; i < args.size() && scalars; ++i) {
+            scalars = IsScalarType(args[i].type) && !args[i].next;
+            words[i] = args[i].payload;
+        }
+        if (scalars) {
+            number = m_pageTable.CreateNumbersFuncPage(&function, plain->variableCount, words,
+                                                       static_cast<uint32_t>(args.size()));
+            stored = number >= 0;
+        }
+    }
+    if (!stored) number = m_pageTable.CreateFuncPage(&function);
     CFuncPage* page = m_pageTable.GetFuncPage(number);
     if (!page) {
         if (number >= 0) m_pageTable.Release(number);
@@ -591,7 +617,7 @@ SHLLArg CStrellVM::RunSubroutine(const SFunction& function, int32_t thisPage, st
             m_pageTable.AddRef(value.next->page);
         }
     }
-    if (words.Count() > 0 && !page->SetArguments(words.Data(), words.Count())) {
+    if (!stored && words.Count() > 0 && !page->SetArguments(words.Data(), words.Count())) {
         RaiseInstructionError(kRunSubroutine, common::Format(Text(Id::VMRunArgumentsFailed), signature));
         Unwind(saved);
         return SHLLArg();

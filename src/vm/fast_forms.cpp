@@ -209,30 +209,42 @@ EFastForm CFastForms::ClassifyRun(const std::vector<SFunction>& functions, size_
     const size_t size = m_forms.size() - 1;
     const EFastForm form = Classify(m_begin, size, offset);
     if (form != EFastForm::CallFunc) return form;
-    if (m_plainCalls.size() != functions.size()) {
-        m_plainCalls.assign(functions.size(), SPlainCall{});
-        for (const SFunction& function : functions) {
-            bool plain = !function.isClosure && function.parameterCount >= 0 &&
-                         static_cast<size_t>(function.parameterCount) <= function.variables.size() &&
-                         function.variables.size() < static_cast<size_t>(INT32_MAX) && function.address >= 0 &&
-                         static_cast<size_t>(function.address) < size && function.number >= 0 &&
-                         static_cast<size_t>(function.number) < functions.size() &&
-                         &functions[static_cast<size_t>(function.number)] == &function;
-            for (const SVariable& variable : function.variables) {
-                const int32_t code = variable.type.code;
-                plain = plain && (code == kTypeInt || code == kTypeFloat || code == kTypeBool);
-            }
-            if (plain)
-                m_plainCalls[static_cast<size_t>(function.number)] = {&function, function.address,
-                                                                      function.parameterCount,
-                                                                      static_cast<uint32_t>(function.variables.size())};
-        }
-    }
+    ClassifyFunctions(functions);
     int32_t number;
     std::memcpy(&number, m_begin + offset + 2, sizeof(number));
     const bool plain = number >= 0 && static_cast<size_t>(number) < m_plainCalls.size() &&
                        m_plainCalls[static_cast<size_t>(number)].function;
     return plain ? form : EFastForm::Checked;
+}
+
+void CFastForms::ClassifyFunctions(const std::vector<SFunction>& functions) {
+    if (m_plainCalls.size() == functions.size()) return;
+    const size_t size = m_forms.size() - 1;
+    m_plainCalls.assign(functions.size(), SPlainCall{});
+    for (const SFunction& function : functions) {
+        bool plain = !function.isClosure && function.parameterCount >= 0 &&
+                     static_cast<size_t>(function.parameterCount) <= function.variables.size() &&
+                     function.variables.size() < static_cast<size_t>(INT32_MAX) && function.address >= 0 &&
+                     static_cast<size_t>(function.address) < size && function.number >= 0 &&
+                     static_cast<size_t>(function.number) < functions.size() &&
+                     &functions[static_cast<size_t>(function.number)] == &function;
+        for (const SVariable& variable : function.variables) {
+            const int32_t code = variable.type.code;
+            plain = plain && (code == kTypeInt || code == kTypeFloat || code == kTypeBool);
+        }
+        if (plain)
+            m_plainCalls[static_cast<size_t>(function.number)] = {&function, function.address,
+                                                                  function.parameterCount,
+                                                                  static_cast<uint32_t>(function.variables.size())};
+    }
+}
+
+const CFastForms::SPlainCall* CFastForms::FindPlainCall(const std::vector<SFunction>& functions, int32_t number) {
+    if (m_forms.empty()) return nullptr;
+    ClassifyFunctions(functions);
+    if (number < 0 || static_cast<size_t>(number) >= m_plainCalls.size()) return nullptr;
+    const SPlainCall& call = m_plainCalls[static_cast<size_t>(number)];
+    return call.function ? &call : nullptr;
 }
 
 }  // namespace vant3vm

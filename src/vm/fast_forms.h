@@ -125,8 +125,14 @@ public:
     // number in PlainCalls() for as long as this table is built for the code.
     EFastForm ClassifyRun(const std::vector<SFunction>& functions, size_t offset);
     const SPlainCall* PlainCalls() const { return m_plainCalls.data(); }
+    // The record of function `number` when it is plain; null when it is
+    // not, and while no table is built.
+    const SPlainCall* FindPlainCall(const std::vector<SFunction>& functions, int32_t number);
 
 private:
+    // Fills m_plainCalls when it was made for other functions.
+    void ClassifyFunctions(const std::vector<SFunction>& functions);
+
     const uint8_t* m_begin = nullptr;
     std::vector<uint8_t> m_forms;
     // Per function number, filled when the code's functions are first seen.

@@ -533,6 +533,8 @@ int32_t SVMValue::GetWordCount() const {
 
 bool SVMValue::PushToStack(memory::CFastIntVector& stack) const {
     if (type == kTypeVoid) return true;
+    // Most results are one plain word.
+    if (next == nullptr && IsScalarType(type)) return stack.PushBack(payload);
     int32_t words[kMaxValueWords];
     int32_t count = 0;
     if (!CollectWords(*this, words, count)) return false;
@@ -595,25 +597,63 @@ SHLLArg& SHLLArg::operator=(SHLLArg&& other) noexcept {
 
 SHLLArg::~SHLLArg() { Clear(); }
 
-int32_t SHLLArg::GetWordCount(const CObjType& declared, int32_t argumentFlags) {
+SHLLArgShape SHLLArgShape::Of(const CObjType& declared, int32_t argumentFlags) {
+    SHLLArgShape shape;
+    // The most common shape, and every script comparator's result.
+    if (IsScalarType(declared.code)) {
+        shape.kind = Scalar;
+        shape.words = 1;
+        return shape;
+    }
     if (declared.code == kTypeHLLParam) {
         const int32_t kind = argumentFlags & kHLLArgKindMask;
-        if (kind < 1 || kind > 3) return -1;
+        if (kind < 1 || kind > 3) return shape;
     }
-    if (IsOptionalArgument(declared, argumentFlags)) return declared.IsReference(argumentFlags) ? 3 : 2;
-    if (IsScalarArgument(declared, argumentFlags)) return 1;
-    if (declared.IsReference(argumentFlags)) return 2;
-    if (declared.HoldsPage(argumentFlags)) return 1;
-    if (declared.code == kTypeMethod) return 2;
-    if (declared.code == kTypeVoid) return 0;
-    return -1;
+    const bool reference = declared.IsReference(argumentFlags);
+    if (IsOptionalArgument(declared, argumentFlags)) {
+        shape.kind = Optional;
+        shape.optionalReference = reference;
+        shape.words = reference ? 3 : 2;
+    } else if (IsScalarArgument(declared, argumentFlags)) {
+        shape.kind = Scalar;
+        shape.words = 1;
+    } else if (reference) {
+        shape.kind = Reference;
+        shape.words = 2;
+    } else if (declared.HoldsPage(argumentFlags)) {
+        shape.kind = Page;
+        shape.words = 1;
+    } else if (declared.code == kTypeMethod) {
+        shape.kind = Method;
+        shape.words = 2;
+    } else if (declared.code == kTypeVoid) {
+        shape.kind = Void;
+        shape.words = 0;
+    } else {
+        return shape;
+    }
+    shape.holdsPage = declared.HoldsPage(argumentFlags);
+    shape.addsReference = declared.IsRefType(argumentFlags);
+    return shape;
+}
+
+int32_t SHLLArg::GetWordCount(const CObjType& declared, int32_t argumentFlags) {
+    return SHLLArgShape::Of(declared, argumentFlags).words;
 }
 
 bool SHLLArg::PopFromStack(const CObjType& declared, memory::CFastIntVector& stack, int32_t argumentFlags) {
+    return PopFromStack(declared, argumentFlags, SHLLArgShape::Of(declared, argumentFlags), stack);
+}
+
+bool SHLLArg::PopFromStack(const CObjType& declared, int32_t argumentFlags, const SHLLArgShape& shape,
+                           memory::CFastIntVector& stack) {
     Clear();
-    const int32_t count = GetWordCount(declared, argumentFlags);
-    if (count < 0 || uint32_t(count) > stack.GetCount()) return false;
-    type = declared;
+    if (shape.words < 0 || uint32_t(shape.words) > stack.GetCount()) return false;
+    // Clear left no sub-types: a declared type without any is copied
+    // without touching the vector.
+    type.code = declared.code;
+    type.index = declared.index;
+    if (!declared.subTypes.empty()) type.subTypes = declared.subTypes;
     flags = argumentFlags;
     payload = 0;
     page = 0;
@@ -622,35 +662,38 @@ bool SHLLArg::PopFromStack(const CObjType& declared, memory::CFastIntVector& sta
     const int32_t* words = stack.GetData();
     auto pop = [&]() { return words[--top]; };
 
-    if (IsOptionalArgument(type, flags)) {
+    switch (shape.kind) {
+    case SHLLArgShape::Optional:
         payload = pop();
-        if (type.IsReference(flags)) slot = pop();
+        if (shape.optionalReference) slot = pop();
         page = pop();
-    } else if (IsScalarArgument(type, flags)) {
-        payload = pop();
-    } else if (type.IsReference(flags)) {
+        break;
+    case SHLLArgShape::Scalar: payload = pop(); break;
+    case SHLLArgShape::Reference:
         slot = pop();
         page = pop();
-    } else if (type.HoldsPage(flags)) {
-        page = pop();
-    } else if (type.code == kTypeMethod) {
+        break;
+    case SHLLArgShape::Page: page = pop(); break;
+    case SHLLArgShape::Method:
         payload = pop();
         page = pop();
+        break;
+    default: break;
     }
     static_cast<void>(stack.Resize(top));
 
-    if (type.HoldsPage(flags) && NamesPage(page) && g_pageTable != nullptr) {
+    if (shape.holdsPage && NamesPage(page) && g_pageTable != nullptr) {
         // A page value takes over the reference its stack word carried; a
         // reference adds its own. A word naming no page becomes none, so
         // that Clear never releases a number some other page gets later.
-        const bool held = type.IsRefType(flags) ? g_pageTable->AddRef(page) : g_pageTable->Exists(page);
+        const bool held = shape.addsReference ? g_pageTable->AddRef(page) : g_pageTable->Exists(page);
         if (!held) page = -1;
     }
     return true;
 }
 
 void SHLLArg::Clear() {
-    const bool held = type.HoldsPage(flags) && NamesPage(page);
+    const bool held = NamesPage(page) && !IsScalarType(type.code) && type.HoldsPage(flags);
     const int32_t heldPage = page;
     ResetType(type);
     flags = 0;

@@ -176,6 +176,26 @@ struct SVMValue {
     std::unique_ptr<SVMValue> next;
 };
 
+// How an argument of a declared type and argument flags lies on the value
+// stack, and what it does with the page it names. Worked out once per
+// declared parameter, so that a call pops its arguments without classifying
+// their types again.
+struct SHLLArgShape {
+    enum EKind : int8_t { Invalid, Void, Optional, Scalar, Reference, Page, Method };
+
+    static SHLLArgShape Of(const CObjType& declared, int32_t argumentFlags);
+
+    EKind kind = Invalid;
+    // An optional whose value is a slot reference: page, slot and flag.
+    bool optionalReference = false;
+    // Holds one page reference; takes one of its own (a reference) rather
+    // than the stack word's.
+    bool holdsPage = false;
+    bool addsReference = false;
+    // -1 for Invalid.
+    int32_t words = -1;
+};
+
 // One native-library argument as popped from the value stack. Movable, not
 // copyable; owns one page reference when type.HoldsPage(flags).
 struct SHLLArg {
@@ -200,6 +220,9 @@ struct SHLLArg {
     // succeeds). A page word naming no page becomes -1, so that an argument
     // never releases a page it does not hold.
     bool PopFromStack(const CObjType& declared, memory::CFastIntVector& stack, int32_t argumentFlags = 0);
+    // The same with the shape of (declared, argumentFlags) already known.
+    bool PopFromStack(const CObjType& declared, int32_t argumentFlags, const SHLLArgShape& shape,
+                      memory::CFastIntVector& stack);
     // Drops the page reference; invalid type, flags 0.
     void Clear();
 

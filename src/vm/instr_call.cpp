@@ -6,7 +6,7 @@
 #include "vm/instr_call.h"
 
 #include <algorithm>
-#include <new>
+#include <memory>
 #include <vector>
 
 #include "foundation/format.h"
@@ -67,16 +67,27 @@ private:
     std::vector<int32_t> m_heap;
 };
 
-// The arguments of one native-library call, in declaration order, in a
-// fixed buffer: a call allocates nothing for them. Destroying the set drops
-// every page reference the arguments hold.
+// The arguments of one native-library call, in declaration order, in the
+// machine's frame of the call's nesting level: a call allocates nothing for
+// them. Leaving drops every page reference the arguments hold and empties
+// the frame for the next call at that level.
 class CHLLArguments {
 public:
-    CHLLArguments() = default;
+    CHLLArguments(std::vector<std::unique_ptr<SHLLCallFrame>>& frames, size_t& depth) : m_depth(depth) {
+        if (frames.size() <= depth) frames.push_back(std::make_unique<SHLLCallFrame>());
+        m_frame = frames[depth].get();
+        ++depth;
+    }
     CHLLArguments(const CHLLArguments&) = delete;
     CHLLArguments& operator=(const CHLLArguments&) = delete;
     ~CHLLArguments() {
-        for (uint32_t i = 0; i < m_count; ++i) m_pointers[i]->~SHLLArg();
+        // Releasing a page can run a destructor that calls a library again:
+        // it gets the next frame, since this level is still taken.
+        for (uint32_t i = 0; i < m_count; ++i) {
+            m_frame->pointers[i] = nullptr;
+            m_frame->args[i].Clear();
+        }
+        --m_depth;
     }
 
     // Pops one argument per declared type, the last one first. False, with
@@ -84,39 +95,47 @@ public:
     bool Pop(const SHLLFunction& function, int32_t trait, memory::CFastIntVector& stack) {
         static const CObjType kGeneric(kTypeHLLParam);
         const uint32_t count = static_cast<uint32_t>(function.argumentTypes.size());
+        std::vector<SHLLArgShape>& known = function.argumentShapes;
+        if (known.size() != count) {
+            known.clear();
+            for (const CObjType& declared : function.argumentTypes) known.push_back(SHLLArgShape::Of(declared, 0));
+        }
         const CObjType* types[kMaxHLLArguments];
         int32_t flags[kMaxHLLArguments];
+        SHLLArgShape* shapes = m_frame->shapes;
         int64_t words = 0;
         for (uint32_t i = 0; i < count; ++i) {
             const CObjType& declared = function.argumentTypes[i];
             types[i] = &declared;
             flags[i] = 0;
+            shapes[i] = known[i];
+            // A generic argument's shape is the call's to decide.
             if (declared.code == kTypeHLLParam) {
                 flags[i] = trait;
+                shapes[i] = SHLLArgShape::Of(declared, trait);
             } else if (declared.code == kTypeHLLParamRef) {
                 types[i] = &kGeneric;
                 flags[i] =
                     (trait & kHLLArgOptionalBit) != 0 ? (kHLLArgReferenceBit | 1) : (trait | kHLLArgReferenceBit);
+                shapes[i] = SHLLArgShape::Of(kGeneric, flags[i]);
             }
             // A type that cannot be popped takes no words and becomes invalid.
-            words += std::max(SHLLArg::GetWordCount(*types[i], flags[i]), 0);
+            words += std::max(shapes[i].words, 0);
         }
         if (words > stack.GetCount()) return false;
-        for (uint32_t i = 0; i < count; ++i) m_pointers[i] = new (&m_storage[i * sizeof(SHLLArg)]) SHLLArg();
+        for (uint32_t i = 0; i < count; ++i) m_frame->pointers[i] = &m_frame->args[i];
         m_count = count;
-        for (uint32_t i = count; i-- > 0;) (void)m_pointers[i]->PopFromStack(*types[i], stack, flags[i]);
+        for (uint32_t i = count; i-- > 0;)
+            (void)m_frame->args[i].PopFromStack(*types[i], flags[i], shapes[i], stack);
         return true;
     }
 
     // The dispatcher's argument array; null when there are no arguments.
-    SHLLArg** Pointers() { return m_count > 0 ? m_pointers : nullptr; }
+    SHLLArg** Pointers() { return m_count > 0 ? m_frame->pointers : nullptr; }
 
 private:
-    alignas(SHLLArg) unsigned char m_storage[kMaxHLLArguments * sizeof(SHLLArg)];
-    // Dispatchers read their arguments at fixed positions: a code file that
-    // declares fewer than a function takes leaves the rest null (missing),
-    // never pointing at whatever the stack held before.
-    SHLLArg* m_pointers[kMaxHLLArguments] = {};
+    SHLLCallFrame* m_frame = nullptr;
+    size_t& m_depth;
     uint32_t m_count = 0;
 };
 
@@ -236,7 +255,7 @@ void CStrellVM::OpCallHll() {
         return;
     }
 
-    CHLLArguments args;
+    CHLLArguments args(m_hllFrames, m_hllDepth);
     if (!args.Pop(*function, trait, m_intStack)) {
         RaiseInstructionError(kCallHllName, Text(Id::VMStackUnderflow));
         return;

@@ -8,6 +8,9 @@
 // available and halts the script.
 #pragma once
 
+#include "vm/ain_file.h"
+#include "vm/hll_values.h"
+
 namespace vant3vm {
 
 class CStrellVM;
@@ -16,5 +19,19 @@ using ResumeCall = void (*)(CStrellVM& vm);
 
 // Null restores the report.
 void SetResumeCalls(ResumeCall save, ResumeCall load);
+
+// The arguments of one native-library call in progress. The machine keeps
+// one frame per nesting level (a dispatcher can run script code that calls
+// a library again) and reuses it: a call fills only the pointers of the
+// arguments it declares and puts them back to null after.
+struct SHLLCallFrame {
+    SHLLArg args[kMaxHLLArguments];
+    // Dispatchers read their arguments at fixed positions: a code file that
+    // declares fewer than a function takes leaves the rest null (missing),
+    // never pointing at an argument of an earlier call.
+    SHLLArg* pointers[kMaxHLLArguments] = {};
+    // The shapes the call pops its arguments by.
+    SHLLArgShape shapes[kMaxHLLArguments];
+};
 
 }  // namespace vant3vm

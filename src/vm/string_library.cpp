@@ -9,6 +9,9 @@
 
 #include "foundation/messages.h"
 #include "foundation/strings.h"
+#include "foundation/usernotice.h"
+#include "vm/heap/page_table.h"
+#include "vm/heap/string_page.h"
 #include "vm/heap/vm_views.h"
 #include "vm/hll_args.h"
 #include "vm/hll_values.h"
@@ -98,8 +101,9 @@ std::string NormalizeNumberText(std::string_view s) {
     return out;
 }
 
-std::string PushBack(std::string_view s, int32_t code) {
-    std::string out(s);
+// The bytes PushBack appends for the code.
+std::string PushBackBytes(int32_t code) {
+    std::string out;
     const auto high = static_cast<char>((code >> 8) & 0xFF);
     const auto low = static_cast<char>(code & 0xFF);
     // Appending stops at a zero byte, as a C string's would.
@@ -370,7 +374,19 @@ void StringDispatch(SVMValue* result, unsigned index, SHLLArg** args) {
     case kStringLength: result->SetInt(Length(s)); return;
     case kStringLengthByte: result->SetInt(static_cast<int32_t>(std::min<size_t>(s.size(), INT32_MAX))); return;
     case kStringEmpty: result->SetBool(s.empty()); return;
-    case kStringPushBack: SetInPlace(*result, *self, PushBack(s, IntArg(args, 1))); return;
+    case kStringPushBack: {
+        // Appended where the text ends: building a text character by
+        // character does not copy it each time.
+        CStringPage* page = GetHLLPageTable() ? GetHLLPageTable()->GetStringPage(selfArg->page) : nullptr;
+        const std::string bytes = PushBackBytes(IntArg(args, 1));
+        if (page != nullptr) {
+            if (!page->Append(bytes)) (void)usernotice::Error(messages::Text(messages::Id::StringPageSetFailed));
+            result->SetType(kTypeVoid);
+        } else {
+            SetInPlace(*result, *self, std::string(s) + bytes);
+        }
+        return;
+    }
     case kStringPopBack: SetInPlace(*result, *self, PopBack(s)); return;
     case kStringErase: SetInPlace(*result, *self, Erase(s, IntArg(args, 1), IntArg(args, 2))); return;
     case kStringInsert: SetInPlace(*result, *self, Insert(s, IntArg(args, 1), StringArg(args, 2))); return;

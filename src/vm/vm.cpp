@@ -15,6 +15,7 @@
 #include "vm/heap/global_page.h"
 #include "vm/heap/page.h"
 #include "vm/hll_values.h"
+#include "vm/instr_call.h"
 #include "vm/obj_type.h"
 #include "vm/opcodes.h"
 #include "vm/resume.h"

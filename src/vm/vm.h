@@ -14,6 +14,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <span>
 #include <string>
 #include <unordered_map>
@@ -93,6 +94,7 @@ struct SFunction;
 struct SVariable;
 struct SVMValue;
 struct SHLLArg;
+struct SHLLCallFrame;
 
 class CErrorMsgBox final : public IErrorMsgBox {
 public:
@@ -540,6 +542,10 @@ private:
     std::unordered_map<int32_t, std::unordered_set<std::string>> m_ignoredErrors;
     CProfiler m_profiler;
     IdleWaitFunction m_idleWait;
+    // The native-library calls in progress, innermost last, over frames
+    // made once and kept (instr_call.h).
+    std::vector<std::unique_ptr<SHLLCallFrame>> m_hllFrames;
+    size_t m_hllDepth = 0;
 };
 
 }  // namespace vant3vm

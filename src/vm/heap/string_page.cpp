@@ -67,6 +67,17 @@ void CStringPage::SetEmpty() { (void)WriteText(m_slots, std::string_view(), true
 
 bool CStringPage::SetText(std::string_view text) { return WriteText(m_slots, text, false); }
 
+bool CStringPage::Append(std::string_view text) {
+    const int32_t size = GetDataSize();
+    const size_t length = size > 0 ? static_cast<size_t>(size) - 1 : 0;
+    const size_t needed = length + text.size() + 1;
+    if (needed > INT32_MAX) return false;
+    if (m_slots.GetSize() < needed && !m_slots.Resize(static_cast<uint32_t>(needed))) return false;
+    if (!text.empty()) std::memcpy(m_slots.GetData() + length, text.data(), text.size());
+    m_slots.GetData()[length + text.size()] = 0;
+    return true;
+}
+
 const char* CStringPage::Get() const {
     return m_slots.GetSize() == 0 ? nullptr : reinterpret_cast<const char*>(m_slots.GetData());
 }

@@ -42,6 +42,10 @@ public:
     // it, and writes the text and a 0 byte at the start. The text may lie in
     // this page's own buffer.
     bool SetText(std::string_view text);
+    // The text followed by `text`, with SetText's byte size; the buffer
+    // grows by more than it needs, so that appending in steps stays
+    // linear. False (nothing changed) when it cannot grow.
+    bool Append(std::string_view text);
     // The text; null when the page holds no bytes.
     const char* Get() const;
     // SetText (null counts as ""); when the buffer cannot grow, reports it
