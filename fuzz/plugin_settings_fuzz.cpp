@@ -17,6 +17,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     common::CInterfacePtr<zelklogviewer::CZelkLog> log(new zelklogviewer::CZelkLog());
     log->ReadBackup(bytes);
     // Without a user-data folder the bound channels are saved nowhere.
-    const std::vector<uint8_t> image = log->MakeImage();
+    const std::vector<uint8_t> image = log->MakeImage(size_t(1) << 20);
     return image.empty() && indices.size() > size ? 1 : 0;
 }

@@ -11,7 +11,7 @@
 #include "foundation/draw_plugins.h"
 #include "foundation/main_system.h"
 #include "parts_script_fixture.h"
-#include "tools/riri/riri_encoder.h"
+#include "parts/grey_movie.h"
 
 namespace partsscripttest {
 namespace {
@@ -55,17 +55,6 @@ public:
     std::atomic<uint32_t> now{1000};
 };
 
-// Three 16 x 16 grey pictures 100 ms apart.
-std::string GreyMovie() {
-    std::vector<riritools::SRiriYuv> frames;
-    for (const uint8_t level : {40, 120, 200}) {
-        std::vector<uint8_t> rgba(16 * 16 * 4, level);
-        frames.push_back(riritools::RiriYuvFromRgba(rgba.data(), 16, 16, 16 * 4));
-    }
-    const std::vector<uint8_t> bytes = riritools::WriteRiriMovie(riritools::RiriEncodeFrames(frames, 100, "I", 4));
-    return std::string(bytes.begin(), bytes.end());
-}
-
 class PartsCommonFunctions : public CPartsScriptTest {
 protected:
     void SetUp() override {
@@ -73,7 +62,8 @@ protected:
         if (HasFatalFailure()) return;
         drawplugins::Set3DPluginHost(&engine3d);
         system.Register(kIID_ITimer, &timer);
-        dir.WriteFile("grey.riri", GreyMovie());
+        const std::vector<uint8_t> movie = partstest::GreyMovie();
+        dir.WriteFile("grey.riri", std::string(movie.begin(), movie.end()));
     }
     void TearDown() override {
         partsengine::DestroyPartsEngine();

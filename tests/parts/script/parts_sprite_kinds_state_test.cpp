@@ -27,7 +27,7 @@
 #include "sound/sound_test_support.h"
 #include "support/fake_int_array.h"
 #include "tools/qpk/qpk_writer.h"
-#include "tools/riri/riri_encoder.h"
+#include "parts/grey_movie.h"
 
 namespace partsscripttest {
 namespace {
@@ -110,19 +110,6 @@ private:
     }
 };
 
-// Three 16 x 16 grey pictures 100 ms apart, with a tone of their length
-// when asked.
-std::vector<uint8_t> GreyMovie(bool withSound = false) {
-    std::vector<riritools::SRiriYuv> frames;
-    for (const uint8_t level : {40, 120, 200}) {
-        std::vector<uint8_t> rgba(16 * 16 * 4, level);
-        frames.push_back(riritools::RiriYuvFromRgba(rgba.data(), 16, 16, 16 * 4));
-    }
-    riritools::SRiriMovie movie = riritools::RiriEncodeFrames(frames, 100, "I", 4);
-    if (withSound) movie.sound = soundenginetest::ToneWav(300);
-    return riritools::WriteRiriMovie(movie);
-}
-
 constexpr int32_t kFirst = 101;
 constexpr int32_t k3DPart = kFirst + 10;
 
@@ -132,7 +119,7 @@ protected:
         CPartsScriptTest::SetUp();
         if (HasFatalFailure()) return;
         system.Register(kIID_ITimer, static_cast<ITimer*>(&timer));
-        const std::vector<uint8_t> movie = GreyMovie();
+        const std::vector<uint8_t> movie = partstest::GreyMovie();
         dir.WriteFile("grey.riri", std::string_view(reinterpret_cast<const char*>(movie.data()), movie.size()));
         drawplugins::Set3DPluginHost(&fake);
         // The flat archive, and kind 28 served by the flat module.
@@ -258,7 +245,7 @@ protected:
             soundenginetest::EXText(soundenginetest::kGroupTableText),
             common::CInterfacePtr<murrin::ISoundBufferFactory>(clock->Factory(), common::kAddRef), &clock->timer,
             dir.InternalPath(), "code.ain", false));
-        const std::vector<uint8_t> movie = GreyMovie(true);
+        const std::vector<uint8_t> movie = partstest::GreyMovie(soundenginetest::ToneWav(300));
         dir.WriteFile("tone.riri", std::string_view(reinterpret_cast<const char*>(movie.data()), movie.size()));
         RestartEngine();
     }

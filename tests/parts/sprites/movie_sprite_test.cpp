@@ -25,7 +25,7 @@
 #include "parts/sprites/parts_view.h"
 #include "sprites_fixture.h"
 #include "support/fake_main_system.h"
-#include "tools/riri/riri_encoder.h"
+#include "parts/grey_movie.h"
 #include "video/riri_player.h"
 
 namespace spritestest {
@@ -40,24 +40,13 @@ public:
     std::atomic<uint32_t> now{1000};
 };
 
-// Three 16 x 16 pictures 100 ms apart, each of one grey level.
-std::vector<uint8_t> GreyMovie() {
-    std::vector<riritools::SRiriYuv> frames;
-    for (const uint8_t level : {40, 120, 200}) {
-        std::vector<uint8_t> rgba(16 * 16 * 4, level);
-        frames.push_back(riritools::RiriYuvFromRgba(rgba.data(), 16, 16, 16 * 4));
-    }
-    const riritools::SRiriMovie movie = riritools::RiriEncodeFrames(frames, 100, "I", 4);
-    return riritools::WriteRiriMovie(movie);
-}
-
 class MovieSpriteTest : public CSpritesFixture {
 protected:
     void SetUp() override {
         CSpritesFixture::SetUp();
         if (HasFatalFailure()) return;
         system.Register(kIID_ITimer, &timer);
-        const std::vector<uint8_t> bytes = GreyMovie();
+        const std::vector<uint8_t> bytes = partstest::GreyMovie();
         dir.WriteFile("grey.riri", std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
         partsengine::RegisterPartsView();
     }

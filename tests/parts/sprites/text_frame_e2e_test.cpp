@@ -28,7 +28,7 @@ using Frame = std::vector<uint8_t>;
 using Property = textsurface::CTextSurfaceProperty;
 
 // Glyph c of the numeral CGs: 8 + c pixels wide, 16 high, its own colour.
-int32_t GlyphWidth(int32_t code) { return 8 + code; }
+int32_t StripGlyphWidth(int32_t code) { return 8 + code; }
 FrameRgba GlyphColour(int32_t code) { return {uint8_t(40 + code * 16), uint8_t(250 - code * 16), 90, 255}; }
 
 struct SBox {
@@ -50,12 +50,12 @@ protected:
         std::vector<std::pair<std::string, Bytes>> cgs;
         int32_t stripWidth = 0;
         for (int32_t c = 0; c < 12; ++c) {
-            cgs.emplace_back("num" + std::to_string(c) + ".png", cgtools::WritePNG(Solid(GlyphWidth(c), 16, GlyphColour(c))));
-            stripWidth += GlyphWidth(c);
+            cgs.emplace_back("num" + std::to_string(c) + ".png", cgtools::WritePNG(Solid(StripGlyphWidth(c), 16, GlyphColour(c))));
+            stripWidth += StripGlyphWidth(c);
         }
         cgs.emplace_back("strip.png", cgtools::WritePNG(MakePixels(stripWidth, 16, [](int32_t x, int32_t) {
                              int32_t code = 0;
-                             for (int32_t left = 0; x >= left + GlyphWidth(code); ++code) left += GlyphWidth(code);
+                             for (int32_t left = 0; x >= left + StripGlyphWidth(code); ++code) left += StripGlyphWidth(code);
                              return GlyphColour(code);
                          })));
         StartCGs(cgs);
@@ -242,7 +242,7 @@ TEST_F(TextFrameEndToEnd, NumeralsFromDigitCGsAndAStripShowWithTheirSpacing) {
     ASSERT_TRUE(d.SetNumeralValue(1234567, 1));
     auto* numeral = d.GetNumeralSprite(1);
     std::vector<int32_t> widths;
-    for (int32_t code = 0; code < 12; ++code) widths.push_back(GlyphWidth(code));
+    for (int32_t code = 0; code < 12; ++code) widths.push_back(StripGlyphWidth(code));
     auto& s = View(strip);
     s.GetNumeralSprite(1)->SetCGNameWithWidths("strip", widths);
     ASSERT_TRUE(s.SetNumeralComma(true, 1));
@@ -255,11 +255,11 @@ TEST_F(TextFrameEndToEnd, NumeralsFromDigitCGsAndAStripShowWithTheirSpacing) {
         int32_t x = 100;
         for (const int32_t code : codes) {
             EXPECT_TRUE(ColourNear(FramePixel(f, x, top + 8), GlyphColour(code))) << top << " " << code;
-            EXPECT_TRUE(ColourNear(FramePixel(f, x + GlyphWidth(code) - 1, top + 8), GlyphColour(code)))
+            EXPECT_TRUE(ColourNear(FramePixel(f, x + StripGlyphWidth(code) - 1, top + 8), GlyphColour(code)))
                 << top << " " << code;
             // The spacing between glyphs shows the background.
-            EXPECT_TRUE(ColourNear(FramePixel(f, x + GlyphWidth(code) + 1, top + 8), {0, 0, 0, 255})) << code;
-            x += GlyphWidth(code) + 3;
+            EXPECT_TRUE(ColourNear(FramePixel(f, x + StripGlyphWidth(code) + 1, top + 8), {0, 0, 0, 255})) << code;
+            x += StripGlyphWidth(code) + 3;
         }
     }
     EXPECT_EQ(d.GetWidth(1), numeral->GetTotalWidth());

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "foundation/worker_queue.h"
+#include "scene3d/worker_gate.h"
 #include "scene3d/data/poly_fixture.h"
 #include "scene3d/draw/debug_shapes.h"
 #include "scene3d/draw/instance_view.h"
@@ -28,38 +29,6 @@ namespace {
 using varrowengine::CInstance;
 using varrowengine::CInstanceView;
 using varrowengine::CInstanceViewList;
-
-// Holds the worker in a job of its own until released, so that the jobs
-// posted after it stay queued.
-class CWorkerGate {
-public:
-    explicit CWorkerGate(thread::CWorkerThreadQueue& queue) : m_queue(queue) {
-        queue.Post(new thread::CWorkerThread([this] {
-            std::unique_lock lock(m_lock);
-            m_entered = true;
-            m_changed.notify_all();
-            m_changed.wait(lock, [this] { return m_open; });
-        }));
-        std::unique_lock lock(m_lock);
-        m_changed.wait(lock, [this] { return m_entered; });
-    }
-    ~CWorkerGate() { Open(); }
-    void Open() {
-        {
-            std::lock_guard lock(m_lock);
-            m_open = true;
-        }
-        m_changed.notify_all();
-        m_queue.WaitIdle();
-    }
-
-private:
-    thread::CWorkerThreadQueue& m_queue;
-    std::mutex m_lock;
-    std::condition_variable m_changed;
-    bool m_entered = false;
-    bool m_open = false;
-};
 
 class InstanceViews : public EngineFixture {
 protected:

@@ -6,37 +6,11 @@
 #include <mutex>
 
 #include "foundation/worker_queue.h"
+#include "scene3d/worker_gate.h"
 
 namespace scene3dtest {
 
 namespace {
-
-// Holds the 3D worker until it is opened, so that a load stays pending.
-class CWorkerGate {
-public:
-    explicit CWorkerGate(thread::CWorkerThreadQueue& queue) : m_queue(queue) {
-        queue.Post(new thread::CWorkerThread([this] {
-            std::unique_lock lock(m_lock);
-            m_changed.wait(lock, [this] { return m_open; });
-        }));
-    }
-    ~CWorkerGate() {
-        {
-            std::lock_guard lock(m_lock);
-            m_open = true;
-            m_changed.notify_all();
-        }
-        m_queue.WaitIdle();
-    }
-    CWorkerGate(const CWorkerGate&) = delete;
-    CWorkerGate& operator=(const CWorkerGate&) = delete;
-
-private:
-    thread::CWorkerThreadQueue& m_queue;
-    std::mutex m_lock;
-    std::condition_variable m_changed;
-    bool m_open = false;
-};
 
 TEST_F(VarrowEngineLibraryTest, PlayModesWaitWhileTheParticleEffectLoads) {
     CWorkerGate gate(App().GetWorkerQueue());

@@ -9,39 +9,13 @@
 #include <vector>
 
 #include "foundation/worker_queue.h"
+#include "scene3d/worker_gate.h"
 #include "scene3d/engine/engine_fixture.h"
 
 namespace scene3dtest {
 namespace {
 
 using varrowengine::CPluginScene;
-
-// Holds the worker until opened, so that jobs posted meanwhile stay queued.
-class CWorkerGate {
-public:
-    explicit CWorkerGate(thread::CWorkerThreadQueue& queue) : m_queue(queue) {
-        queue.Post(new thread::CWorkerThread([this] {
-            std::unique_lock lock(m_lock);
-            m_changed.wait(lock, [this] { return m_open; });
-        }));
-    }
-    // The job is done with the gate before the gate goes.
-    ~CWorkerGate() {
-        Open();
-        m_queue.WaitIdle();
-    }
-    void Open() {
-        std::lock_guard lock(m_lock);
-        m_open = true;
-        m_changed.notify_all();
-    }
-
-private:
-    thread::CWorkerThreadQueue& m_queue;
-    std::mutex m_lock;
-    std::condition_variable m_changed;
-    bool m_open = false;
-};
 
 using PluginScene = EngineFixture;
 
