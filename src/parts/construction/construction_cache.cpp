@@ -4,6 +4,7 @@
 
 #include "parts/construction/construction_handlers.h"
 #include "parts/construction/rasteriser.h"
+#include "parts/sprites/construction_limits.h"
 #include "parts/sprites/sprite_surface.h"
 
 namespace partsengine {
@@ -55,6 +56,22 @@ const std::array<ConstructionHandler, kConstructionCommandCount>& HandlerTable()
     return table;
 }
 
+// Refuses, before it runs, a step no list may hold or one that would take
+// the build past its work budget; `work` gathers what the steps cost.
+bool FitsTheBuild(const CConstructionProcess& step, int32_t index, const CSpriteSurface& target, int64_t& work) {
+    std::string why;
+    if (ConstructionStepFits(step, &why)) {
+        work += ConstructionStepWork(step, target.GetWidth(), target.GetHeight());
+        if (index < kMaxConstructionSteps && work <= kMaxConstructionWork) return true;
+        why = index < kMaxConstructionSteps
+                  ? common::Format("the build's work past %lld", static_cast<long long>(kMaxConstructionWork))
+                  : common::Format("more than %d steps", kMaxConstructionSteps);
+    }
+    WriteLogString(common::Format("construction: step %d (command %d) refused: %s", index + 1, step.command,
+                                  why.c_str()));
+    return false;
+}
+
 }  // namespace
 
 ConstructionHandler GetConstructionHandler(int32_t code) {
@@ -83,11 +100,12 @@ common::CInterfacePtr<ISurface> CConstructionSurfaceCache::ExecuteConstruction(c
     common::CInterfacePtr<ISurface> built;
     {
         CSpriteSurface target;
-        for (int32_t i = 0; i < steps.GetCount(); ++i) {
+        int64_t work = 0;
+        for (int32_t i = 0; i < steps.GetCount() && !failed; ++i) {
             const CConstructionProcess& step = steps.Get(i);
             const ConstructionHandler handler = GetConstructionHandler(step.command);
-            if (!handler || failed) continue;
-            if (!handler(target, step)) failed = true;
+            if (!handler) continue;
+            if (!FitsTheBuild(step, i, target, work) || !handler(target, step)) failed = true;
         }
         built = target.GetSurface();
     }

@@ -3,6 +3,7 @@
 
 #include "cg/manager/cg_manager.h"
 #include "parts/construction/construction_handlers.h"
+#include "parts/sprites/construction_limits.h"
 #include "parts/sprites/construction_process.h"
 #include "parts/sprites/sprite_surface.h"
 
@@ -106,7 +107,11 @@ bool LoadCGIntoSurface(CSpriteSurface& target, const std::string& name) {
     if (!temporary.LoadCG(name, false)) return false;
     const int64_t w = int64_t{px} * info->GetWidth() / kNominalPercent;
     const int64_t h = int64_t{py} * info->GetHeight() / kNominalPercent;
-    if (w < 1 || h < 1 || w > INT32_MAX || h > INT32_MAX) return false;
+    if (w < 1 || h < 1) return false;
+    if (std::string why; !ConstructionSurfaceFits(w, h, &why)) {
+        WriteLogString(common::Format("construction: CG %s scaled to %s refused", name.c_str(), why.c_str()));
+        return false;
+    }
     const int32_t nw = static_cast<int32_t>(w), nh = static_cast<int32_t>(h);
     if (!temporary.ResizeSurface(nw, nh)) return false;
     const common::CInterfacePtr<ISurface> source = temporary.GetSurface();
