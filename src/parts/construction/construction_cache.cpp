@@ -1,5 +1,6 @@
 #include "parts/construction/construction_cache.h"
 
+#include <algorithm>
 #include <array>
 
 #include "parts/construction/construction_handlers.h"
@@ -56,12 +57,19 @@ const std::array<ConstructionHandler, kConstructionCommandCount>& HandlerTable()
     return table;
 }
 
+constexpr int32_t kCreateSurfaceCode = 0;
+constexpr int32_t kCreatePixelOnlySurfaceCode = 1;
+
 // Refuses, before it runs, a step no list may hold or one that would take
 // the build past its work budget; `work` gathers what the steps cost.
 bool FitsTheBuild(const CConstructionProcess& step, int32_t index, const CSpriteSurface& target, int64_t& work) {
     std::string why;
-    if (ConstructionStepFits(step, &why)) {
-        work += ConstructionStepWork(step, target.GetWidth(), target.GetHeight());
+    // A surface step past the bounds is refused by its handler, which gives
+    // its own failure text too.
+    const bool surface = step.command == kCreateSurfaceCode || step.command == kCreatePixelOnlySurfaceCode;
+    if (surface || ConstructionStepFits(step, &why)) {
+        const int64_t cost = ConstructionStepWork(step, target.GetWidth(), target.GetHeight());
+        work += surface ? std::min(cost, kMaxConstructionPixels) : cost;
         if (index < kMaxConstructionSteps && work <= kMaxConstructionWork) return true;
         why = index < kMaxConstructionSteps
                   ? common::Format("the build's work past %lld", static_cast<long long>(kMaxConstructionWork))

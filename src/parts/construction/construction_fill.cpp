@@ -78,9 +78,21 @@ bool Blur(CSpriteSurface& target, const CConstructionProcess& step, bool vertica
 
 }  // namespace
 
+namespace {
+
+// Logs a surface step past the bounds; its failure text follows.
+bool SurfaceStepFits(const CConstructionProcess& step) {
+    std::string why;
+    if (ConstructionStepFits(step, &why)) return true;
+    WriteLogString(common::Format("construction: %s refused", why.c_str()));
+    return false;
+}
+
+}  // namespace
+
 bool ExecuteCreateSurface(CSpriteSurface& target, const CConstructionProcess& step) {
     target.Release();
-    if (step.dest.w >= 1 && step.dest.h >= 1 && target.CreateSurface(step.dest.w, step.dest.h, 0, 0, 0, 255)) {
+    if (step.dest.w >= 1 && step.dest.h >= 1 && SurfaceStepFits(step) && target.CreateSurface(step.dest.w, step.dest.h, 0, 0, 0, 255)) {
         return true;
     }
     target.Release();
@@ -90,7 +102,7 @@ bool ExecuteCreateSurface(CSpriteSurface& target, const CConstructionProcess& st
 
 bool ExecuteCreatePixelOnlySurface(CSpriteSurface& target, const CConstructionProcess& step) {
     target.Release();
-    if (step.dest.w >= 1 && step.dest.h >= 1 && target.CreatePixelOnlySurface(step.dest.w, step.dest.h)) return true;
+    if (step.dest.w >= 1 && step.dest.h >= 1 && SurfaceStepFits(step) && target.CreatePixelOnlySurface(step.dest.w, step.dest.h)) return true;
     target.Release();
     WriteConstructionFailure(kCodeCreatePixelOnlySurface, step.dest.w, step.dest.h);
     return false;
