@@ -1,9 +1,11 @@
 #include "parts/construction/construction_cache.h"
 
+#include <algorithm>
 #include <array>
 
 #include "parts/construction/construction_handlers.h"
 #include "parts/construction/rasteriser.h"
+#include "parts/sprites/construction_limits.h"
 #include "parts/sprites/sprite_surface.h"
 
 namespace partsengine {
@@ -55,6 +57,29 @@ const std::array<ConstructionHandler, kConstructionCommandCount>& HandlerTable()
     return table;
 }
 
+constexpr int32_t kCreateSurfaceCode = 0;
+constexpr int32_t kCreatePixelOnlySurfaceCode = 1;
+
+// Refuses, before it runs, a step no list may hold or one that would take
+// the build past its work budget; `work` gathers what the steps cost.
+bool FitsTheBuild(const CConstructionProcess& step, int32_t index, const CSpriteSurface& target, int64_t& work) {
+    std::string why;
+    // A surface step past the bounds is refused by its handler, which gives
+    // its own failure text too.
+    const bool surface = step.command == kCreateSurfaceCode || step.command == kCreatePixelOnlySurfaceCode;
+    if (surface || ConstructionStepFits(step, &why)) {
+        const int64_t cost = ConstructionStepWork(step, target.GetWidth(), target.GetHeight());
+        work += surface ? std::min(cost, kMaxConstructionPixels) : cost;
+        if (index < kMaxConstructionSteps && work <= kMaxConstructionWork) return true;
+        why = index < kMaxConstructionSteps
+                  ? common::Format("the build's work past %lld", static_cast<long long>(kMaxConstructionWork))
+                  : common::Format("more than %d steps", kMaxConstructionSteps);
+    }
+    WriteLogString(common::Format("construction: step %d (command %d) refused: %s", index + 1, step.command,
+                                  why.c_str()));
+    return false;
+}
+
 }  // namespace
 
 ConstructionHandler GetConstructionHandler(int32_t code) {
@@ -83,11 +108,12 @@ common::CInterfacePtr<ISurface> CConstructionSurfaceCache::ExecuteConstruction(c
     common::CInterfacePtr<ISurface> built;
     {
         CSpriteSurface target;
-        for (int32_t i = 0; i < steps.GetCount(); ++i) {
+        int64_t work = 0;
+        for (int32_t i = 0; i < steps.GetCount() && !failed; ++i) {
             const CConstructionProcess& step = steps.Get(i);
             const ConstructionHandler handler = GetConstructionHandler(step.command);
-            if (!handler || failed) continue;
-            if (!handler(target, step)) failed = true;
+            if (!handler) continue;
+            if (!FitsTheBuild(step, i, target, work) || !handler(target, step)) failed = true;
         }
         built = target.GetSurface();
     }

@@ -3,6 +3,7 @@
 
 #include "cg/manager/cg_manager.h"
 #include "parts/construction/construction_handlers.h"
+#include "parts/sprites/construction_limits.h"
 #include "parts/sprites/construction_process.h"
 #include "parts/sprites/sprite_surface.h"
 
@@ -77,9 +78,21 @@ bool Blur(CSpriteSurface& target, const CConstructionProcess& step, bool vertica
 
 }  // namespace
 
+namespace {
+
+// Logs a surface step past the bounds; its failure text follows.
+bool SurfaceStepFits(const CConstructionProcess& step) {
+    std::string why;
+    if (ConstructionStepFits(step, &why)) return true;
+    WriteLogString(common::Format("construction: %s refused", why.c_str()));
+    return false;
+}
+
+}  // namespace
+
 bool ExecuteCreateSurface(CSpriteSurface& target, const CConstructionProcess& step) {
     target.Release();
-    if (step.dest.w >= 1 && step.dest.h >= 1 && target.CreateSurface(step.dest.w, step.dest.h, 0, 0, 0, 255)) {
+    if (step.dest.w >= 1 && step.dest.h >= 1 && SurfaceStepFits(step) && target.CreateSurface(step.dest.w, step.dest.h, 0, 0, 0, 255)) {
         return true;
     }
     target.Release();
@@ -89,7 +102,7 @@ bool ExecuteCreateSurface(CSpriteSurface& target, const CConstructionProcess& st
 
 bool ExecuteCreatePixelOnlySurface(CSpriteSurface& target, const CConstructionProcess& step) {
     target.Release();
-    if (step.dest.w >= 1 && step.dest.h >= 1 && target.CreatePixelOnlySurface(step.dest.w, step.dest.h)) return true;
+    if (step.dest.w >= 1 && step.dest.h >= 1 && SurfaceStepFits(step) && target.CreatePixelOnlySurface(step.dest.w, step.dest.h)) return true;
     target.Release();
     WriteConstructionFailure(kCodeCreatePixelOnlySurface, step.dest.w, step.dest.h);
     return false;
@@ -106,7 +119,11 @@ bool LoadCGIntoSurface(CSpriteSurface& target, const std::string& name) {
     if (!temporary.LoadCG(name, false)) return false;
     const int64_t w = int64_t{px} * info->GetWidth() / kNominalPercent;
     const int64_t h = int64_t{py} * info->GetHeight() / kNominalPercent;
-    if (w < 1 || h < 1 || w > INT32_MAX || h > INT32_MAX) return false;
+    if (w < 1 || h < 1) return false;
+    if (std::string why; !ConstructionSurfaceFits(w, h, &why)) {
+        WriteLogString(common::Format("construction: CG %s scaled to %s refused", name.c_str(), why.c_str()));
+        return false;
+    }
     const int32_t nw = static_cast<int32_t>(w), nh = static_cast<int32_t>(h);
     if (!temporary.ResizeSurface(nw, nh)) return false;
     const common::CInterfacePtr<ISurface> source = temporary.GetSurface();

@@ -12,6 +12,7 @@
 #include "parts/core/draw_state.h"
 #include "parts/core/game_texts.h"
 #include "parts/core/parts_names.h"
+#include "parts/sprites/construction_limits.h"
 #include "parts/sprites/construction_step_record.h"
 #include "parts/sprites/parts_sprite_texts.h"
 #include "parts/sprites/text_sprite.h"
@@ -252,11 +253,20 @@ bool CConstructionSprite::Load(int32_t dataVersion, fileimage::CFileImageAnalyse
     m_steps.Clear();
     int32_t count = 0;
     if (!reader.ReadInt32(count)) return false;
+    if (count > kMaxConstructionSteps) {
+        WriteLogString(common::Format("construction sprite record: %d steps refused (at most %d)", count,
+                                      kMaxConstructionSteps));
+        return false;
+    }
     // One step at a time: a count larger than the record runs out of bytes
     // before it can make the list large.
     for (int32_t i = 0; i < count; ++i) {
         CConstructionProcess step;
         if (!ReadConstructionStep(dataVersion, reader, step)) return false;
+        if (std::string why; !ConstructionStepFits(step, &why)) {
+            WriteLogString(common::Format("construction sprite record: step %d refused: %s", i + 1, why.c_str()));
+            return false;
+        }
         m_steps.Add(step);
     }
     int32_t x = 0, y = 0, w = 0, h = 0;
@@ -291,7 +301,17 @@ bool CConstructionSprite::LoadEX(int32_t componentVersion, const common::CEXTree
             const common::CEXTreeReader child(list.Find(list.GetTreeName(n).c_str()));
             CConstructionProcess step;
             step.ReadEX(componentVersion, child);
-            m_steps.Add(step);
+            std::string why;
+            if (n >= kMaxConstructionSteps) {
+                why = common::Format("more than %d steps", kMaxConstructionSteps);
+            } else if (ConstructionStepFits(step, &why)) {
+                m_steps.Add(step);
+                continue;
+            }
+            // Nothing is built from a list cut short.
+            WriteLogString(common::Format("construction sprite data: step %d refused: %s", n + 1, why.c_str()));
+            m_steps.Clear();
+            break;
         }
     }
     (void)Build();

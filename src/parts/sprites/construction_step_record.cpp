@@ -5,6 +5,9 @@
 #include <vector>
 
 #include "foundation/fileimage.h"
+#include "foundation/format.h"
+#include "foundation/logline.h"
+#include "parts/sprites/construction_limits.h"
 #include "parts/sprites/construction_process.h"
 
 namespace partsengine {
@@ -221,6 +224,11 @@ bool ReadField(int32_t version, fileimage::CFileImageAnalyser& reader, CConstruc
         case R::Points: {
             int32_t count = 0;
             if (!reader.ReadInt32(count)) return false;
+            if (count / 2 > kMaxShapeVertices) {
+                WriteLogString(common::Format("construction sprite record: a shape of %d vertices refused (at most %d)",
+                                              count / 2, kMaxShapeVertices));
+                return false;
+            }
             // The count comes from the data: values are read one at a time,
             // so a count past the data fails at its end instead of sizing
             // the list first.

@@ -7,6 +7,7 @@
 #include "exdata/ex_shells.h"
 #include "foundation/fileimage.h"
 #include "foundation/format.h"
+#include "foundation/logline.h"
 #include "parts/core/draw_state.h"
 #include "parts/core/parts_names.h"
 #include "parts/core/projection.h"
@@ -373,6 +374,10 @@ void CTextSprite::SetCharTime(int32_t milliseconds) {
 }
 
 bool CTextSprite::AddHighlight(int32_t start, int32_t count, int32_t r, int32_t g, int32_t b) {
+    if (m_highlights.size() >= size_t(kMaxTextHighlights)) {
+        WriteLogString(common::Format("text sprite: highlight past %d refused", kMaxTextHighlights));
+        return false;
+    }
     m_highlights.emplace_back(start, count, r, g, b);
     MarkChanged();
     return true;
@@ -596,6 +601,11 @@ bool CTextSprite::Load(int32_t dataVersion, fileimage::CFileImageAnalyser& reade
         !reader.ReadInt32(count))
         return false;
     m_highlights.clear();
+    if (count > kMaxTextHighlights) {
+        WriteLogString(common::Format("text sprite record: %d highlights refused (at most %d)", count,
+                                      kMaxTextHighlights));
+        return false;
+    }
     for (int32_t i = 0; i < count; ++i) {
         int32_t start = 0, length = 0, r = 0, g = 0, b = 0;
         if (!reader.ReadInt32(start) || !reader.ReadInt32(length) || !reader.ReadInt32(r) || !reader.ReadInt32(g) ||
@@ -662,9 +672,10 @@ bool CTextSprite::LoadEX(int32_t, const common::CEXTreeReader& tree, bool suspen
     for (int32_t i = 0; i < rangeCount; ++i) {
         const common::CEXTreeReader range(ranges.Find(ranges.GetTreeName(i).c_str()));
         const common::CEXArrayReader color(range.GetArray(TextSpriteKey(ETextSpriteText::HighlightColorKey)));
-        AddHighlight(range.GetInt(TextSpriteKey(ETextSpriteText::HighlightStartKey), 0),
-                     range.GetInt(TextSpriteKey(ETextSpriteText::HighlightCountKey), 0), color.GetInt(0, 0), color.GetInt(1, 0),
-                     color.GetInt(2, 0));
+        if (!AddHighlight(range.GetInt(TextSpriteKey(ETextSpriteText::HighlightStartKey), 0),
+                          range.GetInt(TextSpriteKey(ETextSpriteText::HighlightCountKey), 0), color.GetInt(0, 0),
+                          color.GetInt(1, 0), color.GetInt(2, 0)))
+            break;
     }
     m_decoration.LoadEX(common::CEXTreeReader(tree.Find(TextSpriteKey(ETextSpriteText::TextDecorationKey))));
     m_rubyDecoration.LoadEX(common::CEXTreeReader(tree.Find(TextSpriteKey(ETextSpriteText::RubyDecorationKey))));

@@ -21,6 +21,9 @@
 
 namespace partsengine {
 
+// Highlight ranges of one text sprite; a selection takes a few.
+inline constexpr int32_t kMaxTextHighlights = 1024;
+
 inline constexpr int32_t kTextSpriteKind = 21;
 
 struct STextLayoutState;
@@ -97,6 +100,8 @@ public:
     // Takes effect at the next layout.
     void SetCharTime(int32_t milliseconds);
     int32_t GetCharTime() const { return m_charTime; }
+    // False past kMaxTextHighlights: every frame that lays the text out
+    // again hands each range to each run.
     bool AddHighlight(int32_t start, int32_t count, int32_t r, int32_t g, int32_t b);
     void ClearHighlights();
     void FinishReveal();

@@ -594,3 +594,31 @@ TEST_F(TextSpriteTest, EXDefinitionAndDump) {
 
 }  // namespace
 }  // namespace spritestest
+
+namespace spritestest {
+namespace {
+
+// Every layout hands each highlight to each run: their number is bounded,
+// by a call and by a saved record alike, and the refusal is logged.
+TEST_F(TextSpriteTest, HighlightsPastTheBoundAreRefusedWithALogLine) {
+    TakeLog();
+    Text().SetText("abc");
+    for (int32_t i = 0; i < partsengine::kMaxTextHighlights; ++i) ASSERT_TRUE(Text().AddHighlight(i % 3, 1, 1, 2, 3));
+    EXPECT_FALSE(Text().AddHighlight(0, 1, 1, 2, 3));
+    EXPECT_EQ(Text().Highlights().size(), size_t(partsengine::kMaxTextHighlights));
+    EXPECT_NE(TakeLog().find("text sprite: highlight past 1024 refused"), std::string::npos);
+
+    partstools::STextRecordSpec spec;
+    spec.textBytes = "ab";
+    spec.highlights.assign(size_t(partsengine::kMaxTextHighlights) + 1, {0, 1, 1, 2, 3});
+    EXPECT_FALSE(LoadRecord(partstools::TextSpriteRecord(spec, 48), 48));
+    EXPECT_NE(TakeLog().find("text sprite record: 1025 highlights refused (at most 1024)"), std::string::npos);
+    // The game goes on: a record at the bound loads.
+    spec.highlights.pop_back();
+    ASSERT_TRUE(LoadRecord(partstools::TextSpriteRecord(spec, 48), 48));
+    EXPECT_EQ(Text().Highlights().size(), size_t(partsengine::kMaxTextHighlights));
+    EXPECT_EQ(Text().GetText(), "ab");
+}
+
+}  // namespace
+}  // namespace spritestest

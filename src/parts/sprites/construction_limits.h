@@ -1,0 +1,41 @@
+// What one constructed surface may cost. Step lists come from saves other
+// people made as well as from scripts: a few bytes can ask for a surface of
+// gigabytes, a polygon of a hundred thousand vertices or thousands of steps
+// over the whole surface. Each is refused before it is allocated or run,
+// with a log line, and the game goes on with the sprite empty or partly
+// built. The bounds sit far above what a game's screens draw.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace partsengine {
+
+class CConstructionProcess;
+
+// The devices take textures of 16384 a side; a constructed surface keeps to
+// half of that, and its pixels (4 bytes each) to 128 MiB, so that the
+// surface and one working copy of it stay within 256 MiB.
+inline constexpr int32_t kMaxConstructionSide = 8192;
+inline constexpr int64_t kMaxConstructionPixels = int64_t{8192} * 4096;
+// Steps of one list; a game's richest surfaces take a few dozen.
+inline constexpr int32_t kMaxConstructionSteps = 4096;
+// Vertices of one polygon, polyline or polygon outline.
+inline constexpr int32_t kMaxShapeVertices = 4096;
+// The work of one build, in pixels written or edge crossings tested (see
+// ConstructionStepWork): about 2 s of one core at the slowest of them.
+inline constexpr int64_t kMaxConstructionWork = int64_t{1} << 30;
+
+// Whether a surface of this size may be made; the text says why not.
+bool ConstructionSurfaceFits(int64_t width, int64_t height, std::string* why = nullptr);
+
+// A step that may not join a list whatever it is drawn on: a surface step
+// too large, or a shape of too many vertices. The text says why.
+bool ConstructionStepFits(const CConstructionProcess& step, std::string* why = nullptr);
+
+// An upper estimate of what the step costs on a surface of the given size
+// (a surface step: its own size): the pixels it may write, and for a
+// polygon fill each vertex's edge tested on 8 sub-scanlines of every row.
+int64_t ConstructionStepWork(const CConstructionProcess& step, int32_t surfaceWidth, int32_t surfaceHeight);
+
+}  // namespace partsengine

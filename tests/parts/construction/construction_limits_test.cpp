@@ -1,0 +1,135 @@
+// What a constructed surface may cost: saved records asking for surfaces past
+// the side or pixel bounds, more steps than a list may hold, or shapes of
+// too many vertices are refused before anything is built, with a log line,
+// and the next record loads as before; a build whose steps would take it
+// past its work budget stops at the step that would, before running it.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "construction_fixture.h"
+#include "foundation/fileimage.h"
+#include "parts/sprites/construction_limits.h"
+#include "parts/sprites/construction_sprite.h"
+#include "tools/construction/construction_record_writer.h"
+
+namespace constructiontest {
+namespace {
+
+using partsengine::CConstructionSprite;
+
+// A polygon fill (pixel and alpha) of n vertices inside a 4-pixel square, so
+// that what it would really scan stays small whatever the estimate says.
+CConstructionProcess Polygon(int32_t vertices, int32_t code = 94) {
+    CConstructionProcess step;
+    step.command = code;
+    step.color1 = {200, 100, 50, 255};
+    for (int32_t i = 0; i < vertices; ++i) {
+        step.points.push_back(i % 4);
+        step.points.push_back((i / 4) % 4);
+    }
+    return step;
+}
+
+class ConstructionLimitsTest : public CConstructionFixture {
+protected:
+    bool LoadRecord(const constructiontools::SConstructionRecordSpec& spec) {
+        const std::vector<uint8_t> bytes = constructiontools::ConstructionSpriteRecord(spec);
+        fileimage::CFileImageAnalyser reader(bytes.data(), bytes.size());
+        return sprite->Load(48, reader, false);
+    }
+
+    common::CInterfacePtr<CConstructionSprite> sprite{new CConstructionSprite(cache.get())};
+};
+
+TEST_F(ConstructionLimitsTest, RecordsPastTheBoundsAreRefusedBeforeTheyAreBuilt) {
+    const struct {
+        const char* name;
+        CConstructionProcess step;
+        int32_t extraSteps;
+        const char* logged;
+    } cases[] = {
+        {"16384 a side", Create(16384, 16384), 0, "step 1 refused: a surface of 16384 x 16384"},
+        {"8193 wide", Create(8193, 1, 1), 0, "step 1 refused: a surface of 8193 x 1"},
+        {"8192 x 8192 pixels", Create(8192, 8192), 0, "step 1 refused: a surface of 8192 x 8192"},
+        {"a polygon of 4097 vertices", Polygon(partsengine::kMaxShapeVertices + 1), 0,
+         "a shape of 4097 vertices refused (at most 4096)"},
+        {"a polyline of 4097 points", Polygon(partsengine::kMaxShapeVertices + 1, 35), 0,
+         "a shape of 4097 vertices refused"},
+        // The count alone: no step is read.
+        {"4097 steps", Fill(0, 0, 1, 1, 1, 2, 3), partsengine::kMaxConstructionSteps, "4097 steps refused"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        sprite = common::CInterfacePtr<CConstructionSprite>(new CConstructionSprite(cache.get()));
+        TakeLog();
+        constructiontools::SConstructionRecordSpec spec;
+        spec.steps.Add(c.step);
+        spec.extraSteps = c.extraSteps;
+        EXPECT_FALSE(LoadRecord(spec));
+        const std::string logged = TakeLog();
+        EXPECT_NE(logged.find(c.logged), std::string::npos) << logged;
+        EXPECT_FALSE(sprite->HasSprite());
+
+        // The game goes on: the next record loads and builds.
+        constructiontools::SConstructionRecordSpec next;
+        next.steps.Add(Create(4, 3));
+        next.steps.Add(Polygon(partsengine::kMaxShapeVertices));
+        ASSERT_TRUE(LoadRecord(next));
+        EXPECT_TRUE(sprite->HasSprite());
+        EXPECT_EQ(sprite->GetWidth(), 4);
+    }
+}
+
+TEST_F(ConstructionLimitsTest, SurfacesAtTheBoundsAreMade) {
+    for (const auto& size : {std::pair{8192, 1}, std::pair{1, 8192}}) {
+        const common::CInterfacePtr<ISurface> built = Build({Create(size.first, size.second)});
+        ASSERT_TRUE(built.IsValid());
+        EXPECT_FALSE(failed);
+        EXPECT_EQ(built->GetWidth(), size.first);
+    }
+    EXPECT_TRUE(partsengine::ConstructionSurfaceFits(8192, 4096));
+    EXPECT_FALSE(partsengine::ConstructionSurfaceFits(4097, 8192));
+}
+
+TEST_F(ConstructionLimitsTest, ABuildStopsBeforeTheStepThatWouldPassItsWork) {
+    // On a surface 8192 rows tall each vertex of a polygon fill counts its
+    // edge tested on every sub-scanline: 1,048,576 a vertex, so 1024
+    // vertices fill the budget.
+    const int64_t perVertex = partsengine::ConstructionStepWork(Polygon(1), 1, 8192) -
+                              partsengine::ConstructionStepWork(Polygon(0), 1, 8192);
+    EXPECT_EQ(perVertex, int64_t{8} * 16 * 8192 + 1);
+    EXPECT_LT(partsengine::ConstructionStepWork(Polygon(500), 1, 8192) * 2 + 8192,
+              partsengine::kMaxConstructionWork);
+    EXPECT_GT(partsengine::ConstructionStepWork(Polygon(1100), 1, 8192), partsengine::kMaxConstructionWork);
+
+    TakeLog();
+    CConstructionProcess blue = Fill(0, 0, 1, 1, 0, 0, 255);
+    const common::CInterfacePtr<ISurface> built =
+        Build({Create(1, 8192), Polygon(500), Polygon(500), Polygon(100), blue});
+    ASSERT_TRUE(built.IsValid());
+    EXPECT_TRUE(failed);
+    const std::string logged = TakeLog();
+    EXPECT_NE(logged.find("step 4 (command 94) refused: the build's work past 1073741824"), std::string::npos)
+        << logged;
+    // The blue fill after the refused step never ran.
+    const Pixel first = At(built.Get(), 0, 0);
+    EXPECT_TRUE(first[0] != 255 && first[2] != 255) << int(first[0]) << " " << int(first[2]);
+
+    // A list as long as a list may be runs; one step more stops at it.
+    CConstructionProcessList steps = List({Create(2, 2)});
+    while (steps.GetCount() < partsengine::kMaxConstructionSteps) steps.Add(Fill(0, 0, 1, 1, 9, 9, 9));
+    Build(steps);
+    EXPECT_FALSE(failed);
+    steps.Add(blue);
+    const common::CInterfacePtr<ISurface> longer = Build(steps);
+    EXPECT_TRUE(failed);
+    EXPECT_EQ(At(longer.Get(), 0, 0)[0], 9);
+    EXPECT_EQ(At(longer.Get(), 0, 0)[2], 9);
+    EXPECT_NE(TakeLog().find("step 4097 (command 3) refused: more than 4096 steps"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace constructiontest
