@@ -1,6 +1,7 @@
 // Text on parts with the text-surface cache warm (system font, 16 pixels):
 // laying out 1,000 characters with 10 tags (goal: at most 2 ms); drawing
-// that text, every character its own sprite (goal: at most 0.5 ms a frame);
+// that text as it moves, every character its own sprite placed again (goal:
+// at most 0.5 ms a frame), beside the bare placement of 1,000 glyph sprites;
 // appending one character, which lays the whole text out again (goal: at
 // most 2 ms); and packing 500 glyph surfaces of 32 x 32 onto a page (goal:
 // at most 1 ms) beside a memcpy of the same pixels.
@@ -12,12 +13,14 @@
 #include <vector>
 
 #include "cg/graph/graph.h"
+#include "cg/sprites/sprite.h"
 #include "cg/text/text_surface_cache.h"
 #include "graphics/surface_factory.h"
 #include "parts/core/draw_state.h"
 #include "parts/core/parts_host.h"
 #include "parts/core/projection.h"
 #include "parts/core/surface_pack_list.h"
+#include "parts/sprites/sprite_surface.h"
 #include "parts/sprites/text_sprite.h"
 
 namespace {
@@ -71,23 +74,54 @@ void BM_TextSetText1000(benchmark::State& state) {
 }
 BENCHMARK(BM_TextSetText1000)->Unit(benchmark::kMicrosecond);
 
+// The text placed one pixel over from the last frame, each frame: an
+// unchanged state would only time the text's early return.
+partsengine::SDrawState TextBenchStateAt(float x, float y) {
+    partsengine::SDrawState placed;
+    partsengine::SComposeValues v;
+    v.x = x;
+    v.y = y;
+    partsengine::ComposeDrawState(placed, v);
+    return placed;
+}
+
 void BM_TextDraw1000(benchmark::State& state) {
     CTextBenchModules modules;
     const common::CInterfacePtr<partsengine::CTextSprite> sprite(new partsengine::CTextSprite);
     sprite->SetTagEnabled(true);
     sprite->SetText(ThousandCharacters());
-    partsengine::SDrawState placed;
-    partsengine::SComposeValues v;
-    v.x = 40.0f;
-    v.y = 30.0f;
-    partsengine::ComposeDrawState(placed, v);
+    const partsengine::SDrawState placed[2] = {TextBenchStateAt(40.0f, 30.0f), TextBenchStateAt(41.0f, 30.0f)};
+    int n = 0;
     for (auto _ : state) {
-        partsengine::SDrawState copy = placed;
+        partsengine::SDrawState copy = placed[n ^= 1];
         sprite->Draw(copy);
         benchmark::DoNotOptimize(sprite->Runs().front().get());
     }
+    state.SetItemsProcessed(state.iterations() * 1000);
 }
 BENCHMARK(BM_TextDraw1000)->Unit(benchmark::kMicrosecond);
+
+// The reference: the placement the text cannot do with less, 1,000 glyph
+// surfaces of 8 x 16 each drawn from its own copy of the moving state, with
+// nothing of the text's layout.
+void BM_TextDraw1000GlyphPlacementReference(benchmark::State& state) {
+    CTextBenchModules modules;
+    std::vector<partsengine::CSpriteSurface> glyphs(1000);
+    for (partsengine::CSpriteSurface& glyph : glyphs) glyph.CreateSurface(8, 16, 0, 0, 0, 255);
+    const partsengine::SDrawState placed[2] = {TextBenchStateAt(40.0f, 30.0f), TextBenchStateAt(41.0f, 30.0f)};
+    int n = 0;
+    for (auto _ : state) {
+        const partsengine::SDrawState& frame = placed[n ^= 1];
+        for (size_t i = 0; i < glyphs.size(); ++i) {
+            partsengine::SDrawState copy = frame;
+            copy.Translate(float(i % 50 * 8), float(i / 50 * 16));
+            glyphs[i].Draw(copy);
+        }
+        benchmark::DoNotOptimize(glyphs.back().sprite->ProjectedCorner(3));
+    }
+    state.SetItemsProcessed(state.iterations() * 1000);
+}
+BENCHMARK(BM_TextDraw1000GlyphPlacementReference)->Unit(benchmark::kMicrosecond);
 
 void BM_TextAppendOneCharacter(benchmark::State& state) {
     CTextBenchModules modules;

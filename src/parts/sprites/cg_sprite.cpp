@@ -83,7 +83,9 @@ void CCGSprite::Draw(SDrawState& state) {
 }
 
 void CCGSprite::SetMipmap(bool on) {
-    if (m_surface.sprite) m_surface.sprite->mipMap = on ? 1 : 0;
+    dalvet::CSprite* sprite = m_surface.sprite.get();
+    const uint8_t mipMap = on ? 1 : 0;
+    if (sprite && sprite->mipMap != mipMap) sprite->mipMap = mipMap;
 }
 
 bool CCGSprite::HitTest(int32_t x, int32_t y, const SDrawState& state, bool pixelTest) {

@@ -21,7 +21,10 @@ public:
 
     int32_t GetKind() override { return kCGSpriteKind; }
     bool IsDirty() override { return m_dirty; }
-    void ClearDirty() override { m_dirty = false; }
+    // Written only when set: an unchanged sprite's line stays clean.
+    void ClearDirty() override {
+        if (m_dirty) m_dirty = false;
+    }
     void Update() override { m_surface.AddToDrawList(); }
     // Shows the surface area instead of the state's own area.
     void Draw(SDrawState& state) override;
@@ -64,11 +67,14 @@ private:
     static bool CGExists(const std::string& name);
     void StartLoad(bool suspended);
 
-    std::string m_name;
-    uint8_t m_mode = 0;
-    CSpriteSurface m_surface;
-    common::CRect m_area;
+    // What every frame reads comes first, beside the object's own header:
+    // a part holds four of these and mostly shows one, and an empty one is
+    // then visited in a single cache line.
     bool m_dirty = true;
+    uint8_t m_mode = 0;
+    common::CRect m_area;
+    CSpriteSurface m_surface;
+    std::string m_name;
 };
 
 }  // namespace partsengine
