@@ -2,14 +2,21 @@
 // function index (any 16 bits, so some lie past the table) and up to twelve
 // arguments, each missing or of any kind: ints, floats, strings (long ones
 // and ones full of conversions), references to slots of a page that was
-// released or past its end, arrays. The parts engine keeps its state from
-// call to call within one input; nothing may crash or leak.
+// released or past its end, arrays. Ints come small (numbers a script
+// uses) or from the whole range, floats as any bit pattern or as one of the
+// values that break conversions. The parts engine keeps its state from call
+// to call within one input, and a frame is updated after the calls, so that
+// what the calls stored is also laid out and placed; nothing may crash or
+// leak.
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
+#include <limits>
 #include <string>
 #include <vector>
 
 #include "fuzz_support.h"
+#include "parts/controls/control_views.h"
 #include "parts/core/gui_engine.h"
 #include "parts/core/view_factory.h"
 #include "parts/script/parts_engine_library.h"
@@ -45,6 +52,26 @@ std::string HostileText(uint8_t kind, int32_t number) {
     }
 }
 
+// Floats that overflow or poison a conversion to int.
+int32_t ExtremeFloatWord(int32_t pick) {
+    constexpr float kExtremes[] = {std::numeric_limits<float>::infinity(),
+                                   -std::numeric_limits<float>::infinity(),
+                                   std::numeric_limits<float>::quiet_NaN(),
+                                   std::numeric_limits<float>::max(),
+                                   -std::numeric_limits<float>::max(),
+                                   2147483648.0f,
+                                   -2147483904.0f,
+                                   1e30f,
+                                   -1e30f,
+                                   std::numeric_limits<float>::denorm_min()};
+    constexpr size_t kCount = sizeof(kExtremes) / sizeof(kExtremes[0]);
+    const float value = kExtremes[uint32_t(pick) % kCount];
+    int32_t word = 0;
+    static_assert(sizeof(word) == sizeof(value));
+    std::memcpy(&word, &value, sizeof(word));
+    return word;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -60,6 +87,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     vant3vm::CPageTable& table = heap.table;
     vant3vm::SetHLLPageTable(&table);
     partsengine::RegisterPartsView();
+    // Controls too: a call that makes one gets the real view, not a stand-in.
+    partsengine::RegisterControlViews();
     if (!partsengine::CreatePartsEngine()) return 0;
     static_cast<void>(partsengine::InitPartsEngine());
 
@@ -81,8 +110,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             vant3vm::SHLLArg& a = arguments[i];
             switch (kind % 8) {
             case 0: continue;  // missing
-            case 1: a.type = vant3vm::CObjType(vant3vm::kTypeInt); a.payload = word % 2048; break;
-            case 2: a.type = vant3vm::CObjType(vant3vm::kTypeFloat); a.payload = word; break;
+            case 1:
+                a.type = vant3vm::CObjType(vant3vm::kTypeInt);
+                a.payload = (kind & 0x08) != 0 ? word : word % 2048;
+                break;
+            case 2:
+                a.type = vant3vm::CObjType(vant3vm::kTypeFloat);
+                a.payload = (kind & 0x08) != 0 ? ExtremeFloatWord(word) : word;
+                break;
             case 3:
                 a.type = vant3vm::CObjType(vant3vm::kTypeString);
                 a.page = table.CreateStringPage(HostileText(kind >> 3, word));
@@ -97,6 +132,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         vant3vm::SVMValue result;
         partsengine::PartsEngineDispatch(&result, index, pointers.data());
     }
+    if (partsengine::CGUIEngine* engine = partsengine::GetPartsEngine())
+        engine->UpdateFrame(16, 16, true, 1.0f, 1.0f);
     partsengine::DestroyPartsEngine();
     partsengine::ResetViewTypes();
     vant3vm::SetHLLPageTable(nullptr);

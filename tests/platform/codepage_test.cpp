@@ -1,4 +1,5 @@
 #include "platform/text/codepage.h"
+#include "platform/text/lead_bytes.h"
 
 #include <gtest/gtest.h>
 
@@ -34,6 +35,8 @@ TEST(CodePage, OneCharacterGivesItsCodePoint) {
                                              {936, "\xD6\xD0", true, 0x4E2D},
                                              {936, "\xD6\xD0rest", true, 0x4E2D},
                                              {932, "\x82\xA0", true, 0x3042},
+                                             // Half-width katakana are single bytes in 932.
+                                             {932, "\xB1\x82\xA0", true, 0xFF71},
                                              {936, "", false, 0},
                                              {936, "\x81", false, 0}}) {
         uint32_t codePoint = 0;
@@ -42,6 +45,19 @@ TEST(CodePage, OneCharacterGivesItsCodePoint) {
             EXPECT_EQ(codePoint, c.codePoint) << c.text;
         }
     }
+}
+
+TEST(CodePage, LeadBytesOfEachCodePage) {
+    const struct {
+        int codePage;
+        uint8_t byte;
+        bool lead;
+    } rows[] = {{932, 0x80, false}, {932, 0x81, true},  {932, 0x9F, true},  {932, 0xA0, false}, {932, 0xA1, false},
+                {932, 0xDF, false}, {932, 0xE0, true},  {932, 0xFC, true},  {932, 0xFD, false}, {936, 0x80, false},
+                {936, 0x81, true},  {936, 0xA1, true},  {936, 0xFE, true},  {936, 0xFF, false}, {1252, 0x81, false},
+                {936, 0x41, false}};
+    for (const auto& r : rows)
+        EXPECT_EQ(platform::text::IsLeadByte(r.codePage, r.byte), r.lead) << r.codePage << " " << int(r.byte);
 }
 
 TEST(CodePage, LossyConversionMarksBadBytes) {

@@ -255,8 +255,8 @@ bool CSprite::ApplyDrawState(IGraphEngine* engine, const common::CRect& listRect
         maskSize[1] = static_cast<float>(mask->m_texture->GetHeight()) * mask->scaleY;
     }
     const float clipLeft = static_cast<float>(clipRect.pos.x), clipTop = static_cast<float>(clipRect.pos.y);
-    const float clipRight = static_cast<float>(clipRect.pos.x + clipRect.size.width);
-    const float clipBottom = static_cast<float>(clipRect.pos.y + clipRect.size.height);
+    const float clipRight = static_cast<float>(int64_t(clipRect.pos.x) + clipRect.size.width);
+    const float clipBottom = static_cast<float>(int64_t(clipRect.pos.y) + clipRect.size.height);
     const bool ok = engine->SetupSpriteShader(
         1, true, drawType, m_surface->HasAlpha(), PackSpriteArgb(alpha, color[0], color[1], color[2]),
         PackSpriteArgb(colorOffset[3], colorOffset[0], colorOffset[1], colorOffset[2]), subtract != 0,

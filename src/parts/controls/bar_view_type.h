@@ -7,6 +7,7 @@
 
 #include <cstdint>
 
+#include "parts/controls/control_view_type.h"
 #include "parts/core/event_subject.h"
 #include "parts/core/view_factory.h"
 
@@ -50,8 +51,8 @@ struct TBarViewType {
         entry.readEX = ReadEX;
         entry.scrollPosition = Position;
         entry.scrollRate = Rate;
-        RegisterViewType(verticalType, entry);
-        RegisterViewType(horizontalType, entry);
+        RegisterControlViewType(verticalType, entry);
+        RegisterControlViewType(horizontalType, entry);
     }
 
     static inline int32_t s_horizontalType = -1;

@@ -164,6 +164,6 @@ void CGUIButtonView::BuildState(CGUIPartsView& view, int32_t state) {
     }
 }
 
-void RegisterButtonView() { RegisterViewType(kButtonType, TControlViewType<CGUIButtonView>::Entry()); }
+void RegisterButtonView() { RegisterControlViewType(kButtonType, TControlViewType<CGUIButtonView>::Entry()); }
 
 }  // namespace partsengine

@@ -275,7 +275,7 @@ bool IsCheckBoxChecked(CGUIView& view) { return static_cast<CGUICheckBoxView&>(v
 void RegisterCheckBoxView() {
     SViewType entry = TControlViewType<CGUICheckBoxView>::Entry();
     entry.isChecked = IsCheckBoxChecked;
-    RegisterViewType(kCheckBoxViewType, entry);
+    RegisterControlViewType(kCheckBoxViewType, entry);
 }
 
 }  // namespace partsengine

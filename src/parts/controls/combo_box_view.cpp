@@ -287,7 +287,9 @@ bool CGUIComboBoxView::Act(IEventSender* sender, IEventArgs* args) {
     }
     case kComboKeyPress: {
         const int32_t key = static_cast<const SKeyPressEventArgs&>(*args).values[0];
-        if ((key == kComboUpKey || key == kComboDownKey) && list) {
+        // An empty box opens no list, as a click on it does not: Enter on an
+        // empty list would select nothing and wipe the box's text.
+        if ((key == kComboUpKey || key == kComboDownKey) && list && m_model.GetItemCount() != 0) {
             if (IsOpen())
                 list->SetCursorRow(ComboClampToInt(int64_t(list->GetCursorRow()) + (key == kComboUpKey ? -1 : 1)));
             else
@@ -309,6 +311,6 @@ bool CGUIComboBoxView::Act(IEventSender* sender, IEventArgs* args) {
     }
 }
 
-void RegisterComboBoxView() { RegisterViewType(kComboBoxType, TSelfLoadingViewType<CGUIComboBoxView>::Entry()); }
+void RegisterComboBoxView() { RegisterControlViewType(kComboBoxType, TSelfLoadingViewType<CGUIComboBoxView>::Entry()); }
 
 }  // namespace partsengine

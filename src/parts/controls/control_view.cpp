@@ -2,9 +2,12 @@
 
 #include <initializer_list>
 
+#include "parts/controls/control_view_type.h"
 #include "parts/core/gui_component.h"
 #include "parts/core/parts_names.h"
 #include "parts/core/view_factory.h"
+#include "parts/sprites/ll_parts.h"
+#include "parts/sprites/parts_sprite.h"
 #include "parts/sprites/parts_view.h"
 
 namespace partsengine {
@@ -21,7 +24,20 @@ constexpr uint32_t Bits(std::initializer_list<int32_t> codes) {
 
 constexpr uint32_t kAllEvents = (1u << 31) - 1;
 
+void CollectControlSprites(CGUIView& view, int32_t, std::vector<dalvet::CSprite*>& list) {
+    std::vector<CLLParts*> parts;
+    view.CollectParts(parts, true);
+    for (const CLLParts* part : parts)
+        for (int32_t state = 1; state <= 3; ++state)
+            if (CSprite* sprite = part->GetSprite(state)) sprite->CollectSprites(list);
+}
+
 }  // namespace
+
+void RegisterControlViewType(int32_t type, SViewType entry) {
+    if (!entry.collectSprites) entry.collectSprites = CollectControlSprites;
+    RegisterViewType(type, entry);
+}
 
 uint32_t GetControlMuteSet(int32_t type) {
     // Scroll 21, Changed 22, ChangedFlg 23, Selected 25: what a kind of

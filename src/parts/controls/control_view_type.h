@@ -11,6 +11,11 @@
 
 namespace partsengine {
 
+// Every control view's entry goes in through here: a control has no sprite
+// of its own, and what draws it (its bounds, the engine's statistics) is
+// the sprites of the parts views it collects, in states 1, 2 and 3.
+void RegisterControlViewType(int32_t type, SViewType entry);
+
 // TView: made from the owning component, with Subject() and a Model() that
 // has Load(version, reader) and ReadEX(tree).
 template <class TView>

@@ -222,7 +222,7 @@ void CGUIFormGroupView::OnDescendantEvent(CGUIComponent* component, IEventSender
 
 void RegisterFormGroupView() {
     SViewType entry = TControlViewType<CGUIFormGroupView>::Entry();
-    RegisterViewType(kFormGroupType, entry);
+    RegisterControlViewType(kFormGroupType, entry);
 }
 
 }  // namespace partsengine

@@ -588,7 +588,7 @@ std::shared_ptr<dalvet::CSprite> FormClipSurface(CGUIView& view) {
 void RegisterFormView() {
     SViewType entry = TControlViewType<CGUIFormView>::Entry();
     entry.clipSurface = FormClipSurface;
-    RegisterViewType(kFormType, entry);
+    RegisterControlViewType(kFormType, entry);
 }
 
 }  // namespace partsengine

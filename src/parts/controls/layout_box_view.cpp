@@ -12,6 +12,7 @@
 #include "foundation/fileimage.h"
 #include "foundation/format.h"
 #include "parts/controls/control_model_io.h"
+#include "parts/controls/control_view_type.h"
 #include "parts/core/draw_state.h"
 #include "parts/core/frame_update.h"
 #include "parts/core/game_texts.h"
@@ -310,7 +311,7 @@ void RegisterLayoutBoxView() {
     entry.load = LoadLayoutBoxView;
     entry.readEX = ReadLayoutBoxViewEX;
     entry.layoutType = LayoutBoxType;
-    RegisterViewType(kLayoutBoxType, entry);
+    RegisterControlViewType(kLayoutBoxType, entry);
 }
 
 }  // namespace partsengine

@@ -339,6 +339,6 @@ void CGUIListBoxView::OnClick(int32_t x, int32_t y, int32_t key) {
     Subject().Notify(&selected, nullptr);
 }
 
-void RegisterListBoxView() { RegisterViewType(kListBoxType, TSelfLoadingViewType<CGUIListBoxView>::Entry()); }
+void RegisterListBoxView() { RegisterControlViewType(kListBoxType, TSelfLoadingViewType<CGUIListBoxView>::Entry()); }
 
 }  // namespace partsengine

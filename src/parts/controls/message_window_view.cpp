@@ -7,6 +7,7 @@
 #include "exdata/main_ex_file.h"
 #include "foundation/values.h"
 #include "parts/controls/control_texts.h"
+#include "parts/controls/control_view_type.h"
 #include "parts/controls/plain_cg.h"
 #include "parts/controls/state_pictures.h"
 #include "parts/core/draw_state.h"
@@ -254,7 +255,7 @@ void RegisterMessageWindowView() {
     entry.create = CreateMessageWindowView;
     entry.load = LoadMessageWindowView;
     entry.readEX = ReadMessageWindowViewEX;
-    RegisterViewType(kMessageWindowType, entry);
+    RegisterControlViewType(kMessageWindowType, entry);
 }
 
 }  // namespace partsengine

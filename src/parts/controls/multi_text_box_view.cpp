@@ -5,6 +5,7 @@
 
 #include "foundation/main_system.h"
 #include "parts/controls/bar_view_support.h"
+#include "parts/controls/control_view_type.h"
 #include "parts/controls/scrollbar_view.h"
 #include "parts/controls/state_pictures.h"
 #include "parts/controls/text_input.h"
@@ -401,13 +402,15 @@ void CGUIMultiTextBoxView::UpdateContent(const SDrawState& drawState) {
                                                             -int64_t(bar->GetHeight(1)))));
     const bool focused = HasFocus();
     if (focused && Owner().IsInActiveController()) {
-        PlaceCaret(ComputeLayout());
         SetCompositionFont(m_model.textProperty);
         m_editor.TakeTypedText(m_model.readOnly);
         if (m_scrollToCaret) {
             m_scrollToCaret = false;
             ScrollToCaret();
         }
+        // Placed after the typed text and the scroll it asked for, so the
+        // caret shows where the text now ends in this very frame.
+        PlaceCaret(ComputeLayout());
         m_placeComposition = true;
     }
     const bool compactLine = m_model.displayMode == kCompactMode && !focused;
@@ -452,6 +455,10 @@ void CGUIMultiTextBoxView::PlaceCaret(const SLayout& l) {
 }
 
 void CGUIMultiTextBoxView::ScrollToCaret() {
+    // Inserted text may have made the text wider or taller than the bars'
+    // totals say; scrolling against the old totals would clamp the caret
+    // out of view.
+    if (m_model.changed) Rebuild();
     const SLayout l = ComputeLayout();
     if (l.cell < 2) return;
     if (CGUIScrollbarView* bar = HorizontalBarView()) {
@@ -544,8 +551,15 @@ bool CGUIMultiTextBoxView::IsBusy() { return HasFocus() && IsIMEBusy(); }
 
 void CGUIMultiTextBoxView::OnKey(IEventSender* sender, int32_t type, int32_t key) {
     CTextEditor& e = m_editor;
+    // A modifier's release is taken even while the input method is busy:
+    // one lost there leaves the modifier held, and later typing would run
+    // its shortcuts over the user's text.
     if (type == kKeyUp && key == kShift) {
         e.ReleaseShift();
+        return;
+    }
+    if (type == kKeyUp && key == kCtrl) {
+        e.ReleaseCtrl();
         return;
     }
     if (IsBusy()) return;
@@ -577,10 +591,7 @@ void CGUIMultiTextBoxView::OnKey(IEventSender* sender, int32_t type, int32_t key
         return;
     case kKeyPress: break;
     case kKeyUp:
-        if (key == kLeftButton)
-            e.DropEmptySelection();
-        else if (key == kCtrl)
-            e.ReleaseCtrl();
+        if (key == kLeftButton) e.DropEmptySelection();
         return;
     default: return;
     }
@@ -594,7 +605,7 @@ void CGUIMultiTextBoxView::OnKey(IEventSender* sender, int32_t type, int32_t key
         if ((moved = e.CaretIndex() >= 1)) e.after.insert(0, PopLastChar(e.before));
         break;
     case kRight:
-        if ((moved = !e.after.empty())) e.before += PopFirstChar(e.after);
+        moved = e.StepRight();
         break;
     case kUp:
         if ((moved = e.CaretIndex() >= 1)) MoveCaretUp(e.before, e.after);
@@ -702,7 +713,7 @@ void RegisterMultiTextBoxView() {
     entry.create = CreateMultiTextBoxView;
     entry.load = LoadMultiTextBoxView;
     entry.readEX = ReadMultiTextBoxViewEX;
-    RegisterViewType(kMultiTextBoxType, entry);
+    RegisterControlViewType(kMultiTextBoxType, entry);
 }
 
 }  // namespace partsengine

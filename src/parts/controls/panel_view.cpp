@@ -7,6 +7,7 @@
 #include "foundation/fileimage.h"
 #include "foundation/format.h"
 #include "parts/controls/control_texts.h"
+#include "parts/controls/control_view_type.h"
 #include "parts/core/draw_state.h"
 #include "parts/core/game_texts.h"
 #include "parts/core/gui_component.h"
@@ -182,7 +183,7 @@ void RegisterPanelView() {
     entry.load = LoadPanelView;
     entry.readEX = ReadPanelViewEX;
     entry.clipSurface = PanelClipSurface;
-    RegisterViewType(kPanelType, entry);
+    RegisterControlViewType(kPanelType, entry);
 }
 
 }  // namespace partsengine

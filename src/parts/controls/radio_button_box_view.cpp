@@ -7,6 +7,7 @@
 #include "exdata/ex_shells.h"
 #include "foundation/fileimage.h"
 #include "parts/controls/check_box_view.h"
+#include "parts/controls/control_view_type.h"
 #include "parts/core/event_args.h"
 #include "parts/core/game_texts.h"
 #include "parts/core/gui_component.h"
@@ -246,7 +247,7 @@ void RegisterRadioButtonBoxView() {
     entry.load = LoadRadioButtonBoxView;
     entry.readEX = ReadRadioButtonBoxViewEX;
     entry.refreshGroup = RefreshRadioButtonBox;
-    RegisterViewType(kRadioButtonBoxType, entry);
+    RegisterControlViewType(kRadioButtonBoxType, entry);
 }
 
 }  // namespace partsengine

@@ -229,6 +229,6 @@ bool CGUISpinBoxView::HandleEvent(IEventSender* sender, IEventArgs* args) {
     }
 }
 
-void RegisterSpinBoxView() { RegisterViewType(kSpinBoxType, TControlViewType<CGUISpinBoxView>::Entry()); }
+void RegisterSpinBoxView() { RegisterControlViewType(kSpinBoxType, TControlViewType<CGUISpinBoxView>::Entry()); }
 
 }  // namespace partsengine

@@ -5,6 +5,7 @@
 
 #include "foundation/float_to_int.h"
 #include "foundation/main_system.h"
+#include "parts/controls/control_view_type.h"
 #include "parts/controls/state_pictures.h"
 #include "parts/controls/text_input.h"
 #include "parts/core/draw_state.h"
@@ -244,8 +245,15 @@ bool CGUITextBoxView::HandleEvent(IEventSender* sender, IEventArgs* args) {
 
 void CGUITextBoxView::OnKey(int32_t type, int32_t key) {
     CTextEditor& e = m_editor;
+    // A modifier's release is taken even while the input method is busy:
+    // one lost there leaves the modifier held, and later typing would run
+    // its shortcuts over the user's text.
     if (type == kKeyUp && key == kShift) {
         e.ReleaseShift();
+        return;
+    }
+    if (type == kKeyUp && key == kCtrl) {
+        e.ReleaseCtrl();
         return;
     }
     if (IsIMEBusy()) return;
@@ -279,7 +287,7 @@ void CGUITextBoxView::OnKey(int32_t type, int32_t key) {
             e.AfterCaretMove();
             return;
         case kRight:
-            if (!e.after.empty()) e.before += PopFirstChar(e.after);
+            e.StepRight();
             e.AfterCaretMove();
             return;
         case kHome:
@@ -301,8 +309,6 @@ void CGUITextBoxView::OnKey(int32_t type, int32_t key) {
     case kKeyUp:
         if (key == kLeftButton) {
             e.DropEmptySelection();
-        } else if (key == kCtrl) {
-            e.ReleaseCtrl();
         } else if (key == kEnter) {
             m_fixedPending = m_enterPressed;
             m_enterPressed = false;
@@ -385,7 +391,7 @@ void RegisterTextBoxView() {
     entry.create = CreateTextBoxView;
     entry.load = LoadTextBoxView;
     entry.readEX = ReadTextBoxViewEX;
-    RegisterViewType(kTextBoxType, entry);
+    RegisterControlViewType(kTextBoxType, entry);
 }
 
 }  // namespace partsengine

@@ -36,6 +36,21 @@ std::string FromClipboard(const std::string& utf8) {
     return out;
 }
 
+// Keeps the first count UTF-8 characters (a byte that is no character's
+// continuation starts one).
+void CutToUtf8Chars(std::string& utf8, int32_t count) {
+    if (count < 0) count = 0;
+    if (utf8.size() <= size_t(count)) return;
+    int32_t started = 0;
+    for (size_t i = 0; i < utf8.size(); ++i) {
+        if ((uint8_t(utf8[i]) & 0xC0) == 0x80) continue;
+        if (started++ == count) {
+            utf8.resize(i);
+            return;
+        }
+    }
+}
+
 std::string ToClipboard(const std::string& text) {
     std::string out;
     if (platform::text::CodePageToUtf8(text, out)) return out;
@@ -168,6 +183,12 @@ void CTextEditor::InsertText(std::string text) {
         const int32_t caret = CaretIndex();
         DeleteRange(std::min(caret, anchor), std::max(caret, anchor));
     }
+    // A lone lead byte before the caret would take the first inserted byte
+    // as its trail: the text goes in before the byte, which stays as it was.
+    if (std::string rest = before; !rest.empty() && PopLastChar(rest).empty()) {
+        after.insert(0, 1, before.back());
+        before.pop_back();
+    }
     const int64_t kept = int64_t(CountChars(before)) + CountChars(after);
     const int64_t maximum = m_target->GetMaxChars();
     if (kept + CountChars(text) > maximum) TruncateToCharCount(text, int32_t(std::max<int64_t>(maximum - kept, 0)));
@@ -176,8 +197,17 @@ void CTextEditor::InsertText(std::string text) {
     WriteBack();
 }
 
+bool CTextEditor::StepRight() {
+    if (after.empty() || (after.size() == 1 && IsTextLeadByte(uint8_t(after[0])))) return false;
+    before += PopFirstChar(after);
+    return true;
+}
+
 void CTextEditor::SelectAll() {
     anchor = 0;
+    // The caret may already be where the last highlight was drawn for
+    // another anchor: the whole text is highlighted anew.
+    lastHighlighted = -1;
     before += after;
     after.clear();
     m_target->StoreText(before);
@@ -229,6 +259,9 @@ void CTextEditor::Cut() {
 void CTextEditor::Paste() {
     std::string utf8 = platform::GetClipboardText();
     utf8.resize(std::min(utf8.size(), utf8.find('\0')));
+    // No more characters than the box can hold are converted and filtered:
+    // a clipboard of many megabytes would stall the frame for a few kept.
+    CutToUtf8Chars(utf8, m_target->GetMaxChars());
     std::string text = FilterPastedText(FromClipboard(utf8), m_variant);
     // An empty clipboard leaves a selection where it is.
     if (!text.empty()) InsertText(std::move(text));

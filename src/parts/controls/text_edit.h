@@ -12,14 +12,15 @@
 #include <string_view>
 
 #include "cg/text/text_property.h"
+#include "platform/text/lead_bytes.h"
 
 namespace partsengine {
 
 class CEventSubject;
 class CGUIPartsView;
 
-// A byte 0x81 to 0xFE leads a two-byte character.
-inline bool IsTextLeadByte(uint8_t byte) { return byte >= 0x81 && byte <= 0xFE; }
+// Whether the byte leads a two-byte character in the game's code page.
+inline bool IsTextLeadByte(uint8_t byte) { return platform::text::IsActiveLeadByte(byte); }
 
 // Characters, a lead byte at the very end counting as one.
 int32_t CountChars(std::string_view text);
@@ -106,6 +107,10 @@ public:
     std::string GetRangeText(int32_t first, int32_t second) const;
     void InsertText(std::string text);
     void SelectAll();
+    // Right arrow: the caret past the next character; a lone lead byte at
+    // the end is no whole character and the caret stays before it. True
+    // when the caret moved.
+    bool StepRight();
     void Copy();
     void Cut();
     void Paste();

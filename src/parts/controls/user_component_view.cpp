@@ -4,6 +4,7 @@
 
 #include "exdata/ex_shells.h"
 #include "foundation/fileimage.h"
+#include "parts/controls/control_view_type.h"
 #include "parts/core/game_texts.h"
 #include "parts/core/gui_component.h"
 #include "parts/core/parts_list.h"
@@ -130,7 +131,7 @@ void RegisterUserComponentView() {
     entry.create = CreateUserComponentView;
     entry.load = LoadUserComponentView;
     entry.readEX = ReadUserComponentViewEX;
-    RegisterViewType(kUserComponentType, entry);
+    RegisterControlViewType(kUserComponentType, entry);
 }
 
 }  // namespace partsengine

@@ -1,6 +1,7 @@
 #include "parts/core/draw_state.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <utility>
 
@@ -22,6 +23,14 @@ AlphaClipperSourceFunction g_alphaClipperSource = nullptr;
 int32_t WrapAdd(int32_t a, int32_t b) { return int32_t(uint32_t(a) + uint32_t(b)); }
 
 bool Near(float a, float b) { return std::fabs(a - b) <= kProjectionTolerance; }
+
+// The extent from start that keeps start + extent within the int range:
+// the sprite and the shader take the far edge as an int.
+int32_t ExtentInRange(int32_t start, int64_t extent) {
+    const int64_t lowest = std::max<int64_t>(INT32_MIN, int64_t(INT32_MIN) - start);
+    const int64_t highest = std::min<int64_t>(INT32_MAX, int64_t(INT32_MAX) - start);
+    return int32_t(std::clamp<int64_t>(extent, lowest, highest));
+}
 
 }  // namespace
 
@@ -60,8 +69,8 @@ void SDrawState::IntersectClip(const common::CRect& rect) {
         ClipValid = true;
         ClipX = rect.pos.x;
         ClipY = rect.pos.y;
-        ClipWidth = rect.size.width;
-        ClipHeight = rect.size.height;
+        ClipWidth = ExtentInRange(ClipX, rect.size.width);
+        ClipHeight = ExtentInRange(ClipY, rect.size.height);
         return;
     }
     // In 64 bits: the edges of rectangles near the int range must not wrap.
@@ -69,8 +78,8 @@ void SDrawState::IntersectClip(const common::CRect& rect) {
     const int64_t bottom = std::min(int64_t(ClipY) + ClipHeight, int64_t(rect.pos.y) + rect.size.height);
     ClipX = std::max(ClipX, rect.pos.x);
     ClipY = std::max(ClipY, rect.pos.y);
-    ClipWidth = int32_t(right - ClipX);
-    ClipHeight = int32_t(bottom - ClipY);
+    ClipWidth = ExtentInRange(ClipX, right - ClipX);
+    ClipHeight = ExtentInRange(ClipY, bottom - ClipY);
 }
 
 void SDrawState::ResetClip() {

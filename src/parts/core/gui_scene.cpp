@@ -1,5 +1,7 @@
 #include "parts/core/gui_scene.h"
 
+#include <unordered_set>
+
 #include "cg/sprites/sprite_engine.h"
 #include "foundation/fileimage.h"
 #include "graphics/graph_interfaces.h"
@@ -14,6 +16,16 @@ void CollectGraphicsGarbage() {
     dalvet::CSpriteEngine* sprites = dalvet::GetSpriteEngine();
     const auto& graphEngine = sprites ? sprites->Host().graphEngine : nullptr;
     if (IGraphEngine* engine = graphEngine ? graphEngine() : nullptr) engine->CollectGarbage();
+}
+
+// Whether following parent numbers up from the component comes back to it.
+bool IsOwnAncestor(const CGUIComponent& component) {
+    std::unordered_set<const CGUIComponent*> visited;
+    for (std::shared_ptr<CGUIComponent> parent = component.FindParent(); parent; parent = parent->FindParent()) {
+        if (parent.get() == &component) return true;
+        if (!visited.insert(parent.get()).second) return false;
+    }
+    return false;
 }
 
 }  // namespace
@@ -71,7 +83,10 @@ bool CGUIScene::SaveComponent(int32_t number, fileimage::CFileImageMaker& maker)
 
 bool CGUIScene::LoadComponent(int32_t number, int32_t dataVersion, fileimage::CFileImageAnalyser& reader) {
     const std::shared_ptr<CGUIComponent> component = GetComponent(number);
-    if (!component) return false;
+    // A layer root's place is its controller's: a record would give it a
+    // parent and take its children, and the layer could never be used again.
+    if (!component || component->IsLayerRoot()) return false;
+    const int32_t parentBefore = component->GetModel().ParentNumber;
     const int32_t a = component->GetModel().ReservedA;
     const int32_t b = component->GetModel().ReservedB;
     // A record that fails part way would leave what was read of it in the
@@ -90,6 +105,9 @@ bool CGUIScene::LoadComponent(int32_t number, int32_t dataVersion, fileimage::CF
     }
     component->GetModel().ReservedA = a;
     component->GetModel().ReservedB = b;
+    // A record saved from one of the component's descendants names a parent
+    // below it: the component keeps the parent it had, and the tree no loop.
+    if (IsOwnAncestor(*component)) component->GetModel().ParentNumber = parentBefore;
     component->RelinkChildren();
     return loaded;
 }

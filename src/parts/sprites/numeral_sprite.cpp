@@ -53,15 +53,17 @@ void CNumeralSprite::Draw(SDrawState& state) {
     const common::CRect visible = ClipSurfaceArea(m_totalWidth, m_totalHeight, m_area);
     const int32_t ox = GetAlignOffsetX(state.OriginType, visible.size.width);
     const int32_t oy = GetAlignOffsetY(state.OriginType, visible.size.height);
-    float penX = 0.0f;
+    // Whole pixels in 64 bits: a spacing near the int range, added once a
+    // digit, leaves the int range after a few digits.
+    int64_t penX = 0;
     for (const std::unique_ptr<CSpriteSurface>& digit : m_digits) {
-        const auto pen = int32_t(penX);
+        const int32_t pen = SaturateToInt32(penX);
         const int32_t sx = std::max(pen, visible.pos.x);
         const int32_t visibleWidth = SaturateToInt32(std::min<int64_t>(int64_t(visible.size.width) - sx, digit->GetWidth()));
         const int32_t visibleHeight =
             SaturateToInt32(std::min<int64_t>(int64_t(visible.size.height) - visible.pos.y, digit->GetHeight()));
         SDrawState placed = state;
-        placed.Translate(penX + float(ox), float(oy));
+        placed.Translate(float(penX) + float(ox), float(oy));
         placed.AreaX = SaturateToInt32(int64_t(sx) - pen);
         placed.AreaY = visible.pos.y;
         placed.AreaWidth = visibleWidth;
@@ -69,7 +71,7 @@ void CNumeralSprite::Draw(SDrawState& state) {
         placed.Visible = state.Visible && visibleWidth > 0;
         placed.OriginType = 1;
         digit->Draw(placed);
-        penX += float(int64_t(visibleWidth) + m_spacing);
+        penX += int64_t(visibleWidth) + m_spacing;
     }
 }
 

@@ -7,6 +7,8 @@
 #include <cstdlib>
 #include <string>
 
+#include "platform/text/lead_bytes.h"
+
 namespace platform::text {
 namespace {
 
@@ -160,10 +162,25 @@ bool ConvertUtf8ToCodePage(int codePage, std::string_view text, std::string& out
     return c.Run(text, out, false);
 }
 
+bool IsLeadByte(int codePage, uint8_t byte) {
+    switch (codePage) {
+    case 932: return (byte >= 0x81 && byte <= 0x9F) || (byte >= 0xE0 && byte <= 0xFC);
+    case 936:
+    case 949:
+    case 950: return byte >= 0x81 && byte <= 0xFE;
+    default: return false;
+    }
+}
+
+bool IsActiveLeadByte(uint8_t byte) {
+    static const int codePage = ActiveCodePage();
+    return IsLeadByte(codePage, byte);
+}
+
 bool CodePageCharToCodePoint(int codePage, std::string_view character, uint32_t& codePoint) {
     if (character.empty()) return false;
     const auto first = static_cast<unsigned char>(character[0]);
-    const size_t length = first >= 0x81 && first <= 0xFE && character.size() >= 2 ? 2 : 1;
+    const size_t length = IsLeadByte(codePage, first) && character.size() >= 2 ? 2 : 1;
     std::string utf8;
     if (!ConvertCodePageToUtf8(codePage, character.substr(0, length), utf8) || utf8.empty()) return false;
     const auto* p = reinterpret_cast<const unsigned char*>(utf8.data());

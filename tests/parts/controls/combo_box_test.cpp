@@ -419,6 +419,14 @@ TEST_F(ComboBoxViewTest, EmptyBoxDoesNotOpenAndSelectedFollowsTheModel) {
     View().Open();
     Send(View().DropButton(), partsengine::SMouseClickEventArgs(5, 5, 1));
     EXPECT_FALSE(View().IsOpen()) << "an empty open box closes";
+    // Up or Down opens no empty list, and Enter then keeps the text.
+    View().Model().SetText("typed");
+    for (const int32_t key : {38, 40}) {
+        Send(View().Frame(), partsengine::SKeyPressEventArgs(key));
+        EXPECT_FALSE(View().IsOpen()) << key;
+        Send(View().Frame(), partsengine::SKeyTriggerEventArgs(13));
+        EXPECT_EQ(View().Model().text, "typed") << key;
+    }
 
     // When the owner hears Selected, the model already holds the choice.
     Fill(4);

@@ -246,6 +246,32 @@ TEST_F(MultiTextBoxViewTest, CaretKeysAndEnter) {
     EXPECT_EQ(Reports(), std::vector<int32_t>{22}) << "Changed, never Fixed";
 }
 
+TEST_F(MultiTextBoxViewTest, ModifierReleasesReachTheBoxWhileTheInputMethodIsBusy) {
+    const struct {
+        int32_t modifier;
+        bool candidates;
+    } rows[] = {{16, false}, {16, true}, {17, false}, {17, true}};
+    for (const auto& r : rows) {
+        View().Model().SetText("hello\nworld");
+        Focus();
+        Key(16, 17);
+        Key(17, 35);  // Ctrl+End
+        Key(18, 17);
+        Key(16, r.modifier);
+        (r.candidates ? input.candidates : input.composing) = true;
+        Key(18, r.modifier);
+        input.candidates = input.composing = false;
+        EXPECT_FALSE(View().Editor().shiftHeld) << r.modifier;
+        EXPECT_FALSE(View().Editor().ctrlHeld) << r.modifier;
+        Key(16, 65);
+        Key(17, 65);  // A
+        Key(18, 65);
+        input.Type("a");
+        Update();
+        EXPECT_EQ(View().Model().text, "hello\nworlda") << r.modifier << " candidates " << r.candidates;
+    }
+}
+
 TEST_F(MultiTextBoxViewTest, ClicksPlaceTheCaretAcrossLines) {
     View().Model().SetText("abc\ndef");
     Focus();
@@ -296,6 +322,34 @@ TEST_F(MultiTextBoxViewTest, WideTextScrollsSidewaysToTheCaret) {
     Update();
     EXPECT_FALSE(View().Caret().GetModel().Show);
     EXPECT_EQ(input.positionY, 234);
+}
+
+TEST_F(MultiTextBoxViewTest, TypingAtTheEndOfAWideLineKeepsTheCaretInView) {
+    View().Model().SetText(std::string(50, 'a'));
+    Focus();
+    Key(17, 35);  // End
+    Update();
+    for (int32_t typed = 1; typed <= 5; ++typed) {
+        input.Type("b");
+        Update();
+        // Each typed character widens the text by 8; the bar follows in the
+        // same frame and the caret stays at the visible area's right edge.
+        EXPECT_EQ(HBar().Model().total, 400 + 8 * typed) << typed;
+        EXPECT_EQ(HBar().Model().position, 400 + 8 * typed - 234) << typed;
+        EXPECT_EQ(View().Caret().GetPosX(), 3.0f + 234.0f) << typed;
+        EXPECT_TRUE(View().Caret().GetModel().Show) << typed;
+    }
+    EXPECT_EQ(View().Model().text, std::string(50, 'a') + "bbbbb");
+    // Enter at the end of a long text brings the new line into view too.
+    View().Model().SetText(Lines(40));
+    Update();
+    Key(16, 17);
+    Key(17, 35);  // Ctrl+End
+    Key(18, 17);
+    Key(17, 13);  // Enter
+    EXPECT_EQ(VBar().Model().position, 41 * 16 - 234);
+    Update();
+    EXPECT_TRUE(View().Caret().GetModel().Show);
 }
 
 TEST_F(MultiTextBoxViewTest, CompactModeShowsOneLineUntilFocused) {

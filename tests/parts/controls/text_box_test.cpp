@@ -25,6 +25,7 @@
 #include "parts/core/view_factory.h"
 #include "parts/sprites/parts_view.h"
 #include "parts/sprites/sprites_fixture.h"
+#include "parts/sprites/text_sprite.h"
 #include "platform/text/codepage.h"
 #include "platform/window/dialog.h"
 #include "support/fake_int_array.h"
@@ -399,6 +400,34 @@ TEST_F(TextBoxViewTest, TypingAndKeysOfEditableAndReadOnlyBoxes) {
     EXPECT_EQ(platform::GetClipboardText(), "abc");
 }
 
+TEST_F(TextBoxViewTest, ModifierReleasesReachTheBoxWhileTheInputMethodIsBusy) {
+    // A release lost while composing would leave the modifier held: Ctrl
+    // held turns the next typed A into Select All and the typed a then
+    // replaces the whole text.
+    const struct {
+        int32_t modifier;
+        bool candidates;
+    } rows[] = {{16, false}, {16, true}, {17, false}, {17, true}};
+    for (const auto& r : rows) {
+        View().Model().SetText("hello world");
+        Focus();
+        Update();
+        Key(17, 35);  // End
+        Key(16, r.modifier);
+        (r.candidates ? input.candidates : input.composing) = true;
+        Key(18, r.modifier);
+        input.candidates = input.composing = false;
+        EXPECT_FALSE(View().Editor().shiftHeld) << r.modifier;
+        EXPECT_FALSE(View().Editor().ctrlHeld) << r.modifier;
+        Key(16, 65);
+        Key(17, 65);  // A
+        Key(18, 65);
+        input.Type("a");
+        Update();
+        EXPECT_EQ(View().Model().text, "hello worlda") << r.modifier << " candidates " << r.candidates;
+    }
+}
+
 TEST_F(TextBoxViewTest, BackspaceAndDeleteAroundALoneLeadByte) {
     View().Model().SetText("a\x81");
     Focus();
@@ -410,6 +439,57 @@ TEST_F(TextBoxViewTest, BackspaceAndDeleteAroundALoneLeadByte) {
     EXPECT_EQ(View().Editor().before, "a");
     Key(17, 46);  // Delete
     EXPECT_EQ(View().Model().text, "a") << "the lone lead byte is one character";
+}
+
+TEST_F(TextBoxViewTest, TypingAndRightAtATrailingLoneLeadByteKeepIt) {
+    // The byte takes no typed character as its trail, and Right does not
+    // step over it (a click leaves the caret before it too).
+    View().Model().SetText("a\x81");
+    Focus();
+    Update();
+    Key(17, 39);  // Right
+    Key(17, 39);
+    EXPECT_EQ(View().Editor().before, "a");
+    Update();
+    EXPECT_EQ(View().Editor().before, "a") << "the caret kept its place";
+    Key(17, 35);  // End
+    input.Type("b");
+    Update();
+    EXPECT_EQ(View().Model().text, "ab\x81");
+}
+
+TEST_F(TextBoxViewTest, SelectAllHighlightsTheWholeTextFromAnyCaret) {
+    View().Model().SetText("abcdef");
+    Focus();
+    Update();
+    Key(17, 39);  // Right
+    Key(17, 39);
+    Key(16, 16);
+    Key(17, 35);  // Shift+End: c to f
+    Key(18, 16);
+    Update();
+    auto* text = static_cast<partsengine::CGUIPartsView*>(View().TextPart().GetView());
+    ASSERT_NE(text->GetTextSprite(1), nullptr);
+    ASSERT_EQ(text->GetTextSprite(1)->Highlights().size(), 1u);
+    EXPECT_EQ(text->GetTextSprite(1)->Highlights()[0].count, 4);
+    Key(16, 17);
+    Key(17, 65);  // Ctrl+A with the caret still at the end
+    Key(18, 17);
+    Update();
+    ASSERT_EQ(text->GetTextSprite(1)->Highlights().size(), 1u);
+    EXPECT_EQ(text->GetTextSprite(1)->Highlights()[0].start, 0);
+    EXPECT_EQ(text->GetTextSprite(1)->Highlights()[0].count, 6);
+}
+
+TEST_F(TextBoxViewTest, PasteKeepsTheFirstCharactersUpToTheLimit) {
+    View().Model().maxChars = 5;
+    Focus();
+    // A tab becomes a space; what lies past the limit is left out.
+    platform::SetClipboardText("abc\t" + std::string("de") + std::string(100000, 'z'));
+    Key(16, 17);
+    Key(17, 86);  // Ctrl+V
+    Key(18, 17);
+    EXPECT_EQ(View().Model().text, "abc d");
 }
 
 TEST_F(TextBoxViewTest, ShiftClickSelects) {

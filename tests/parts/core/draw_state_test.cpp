@@ -1,6 +1,7 @@
 // Draw states composed from parent to child.
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <memory>
 
 #include "foundation/values.h"
@@ -146,6 +147,32 @@ TEST(PartsDrawState, ClipIntersection) {
     s.ResetClip();
     EXPECT_FALSE(s.ClipValid);
     EXPECT_EQ(s.ClipWidth, 0);
+}
+
+TEST(PartsDrawState, ClipEdgesStayInTheIntRange) {
+    // The sprite takes x + width as an int: each clip rectangle, first or
+    // intersected, keeps its far edges inside the int range.
+    const CPartsTestHost host;
+    const struct {
+        common::CRect first;
+        common::CRect second;
+    } rows[] = {
+        {{INT32_MIN, 0, INT32_MIN, 100}, {0, 0, 10, 10}},
+        {{INT32_MAX, INT32_MAX, INT32_MAX, INT32_MAX}, {0, 0, 10, 10}},
+        {{0, 0, 10, 10}, {INT32_MIN, INT32_MIN, INT32_MIN, INT32_MIN}},
+        {{INT32_MAX, INT32_MAX, 1, 1}, {INT32_MIN, INT32_MIN, 1, 1}},
+        {{INT32_MIN, INT32_MIN, INT32_MAX, INT32_MAX}, {INT32_MAX - 5, INT32_MAX - 5, 100, 100}},
+    };
+    for (const auto& r : rows) {
+        SDrawState s;
+        for (const common::CRect& rect : {r.first, r.second}) {
+            s.IntersectClip(rect);
+            const int64_t right = int64_t(s.ClipX) + s.ClipWidth;
+            const int64_t bottom = int64_t(s.ClipY) + s.ClipHeight;
+            EXPECT_TRUE(right >= INT32_MIN && right <= INT32_MAX) << rect.pos.x << " " << rect.size.width;
+            EXPECT_TRUE(bottom >= INT32_MIN && bottom <= INT32_MAX) << rect.pos.y << " " << rect.size.height;
+        }
+    }
 }
 
 TEST(PartsDrawState, ProjectionCache) {

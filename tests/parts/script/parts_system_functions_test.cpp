@@ -209,6 +209,36 @@ TEST_F(PartsSystemFunctions, AComponentStateTakesOneComponent) {
     EXPECT_GT(IdsWords().at(0), 0);
 }
 
+TEST_F(PartsSystemFunctions, AComponentStateNeverBreaksTheTree) {
+    constexpr const char* kRoot = "1000010002";
+    RunCalls({{{"5", "\"red\"", "0", "1"}, "SetPartsCG", {1}},
+              {{"5"}, "GetComponentParent", {1000010002}},
+              {{"5", "@8"}, "SaveComponentStateToArray", {1}},
+              {{kRoot}, "GetComponentChildCount", {1}},
+              // The layer root refuses the record and stays as it was.
+              {{kRoot, "@8"}, "LoadComponentStateFromArray", {0}},
+              {{kRoot}, "GetComponentParent", {0}},
+              {{kRoot}, "GetComponentChildCount", {1}},
+              // The layer takes new components, draws them and hits them.
+              {{"6", "\"red\"", "0", "1"}, "SetPartsCG", {1}},
+              {{"6", "300.0", "200.0"}, "SetComponentPos", {}},
+              {{"6"}, "GetComponentParent", {1000010002}},
+              {{"16", "16", "1", "1.0", "1.0"}, "UpdateComponents", {}},
+              {{"6", "310", "210", "1"}, "HitTestComponent", {1}},
+              {{"6", "&0", "&1", "&2", "&3", "1"}, "GetComponentBounds", {}},
+              // A child's record loaded into its parent names the parent as
+              // its own parent: the parent keeps the one it had.
+              {{"5", "6"}, "AddComponentChild", {}},
+              {{"6", "@8"}, "SaveComponentStateToArray", {1}},
+              {{"5", "@8"}, "LoadComponentStateFromArray", {1}},
+              {{"5"}, "GetComponentParent", {1000010002}},
+              {{"5", "50.0", "60.0"}, "SetComponentPos", {}},
+              {{"16", "16", "1", "1.0", "1.0"}, "UpdateComponents", {}},
+              {{"5", "60", "70", "1"}, "HitTestComponent", {1}}});
+    EXPECT_EQ(vmtest::GlobalSlot(vm, 0), 200);
+    EXPECT_EQ(vmtest::GlobalSlot(vm, 2), 300);
+}
+
 TEST_F(PartsSystemFunctions, TheSystemSceneTakesTheNoIdsImage) {
     RunCalls({{{"5", "\"red\"", "0", "1"}, "SetPartsCG", {1}},
               {{}, "AllocateNumber", {1}},

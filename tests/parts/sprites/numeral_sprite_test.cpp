@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "cg/sprites/sprite.h"
 #include "exdata/ex_create.h"
 #include "exdata/ex_shells.h"
 #include "foundation/fileimage.h"
@@ -131,6 +132,25 @@ TEST_F(NumeralSpriteTest, PerDigitCGsAndHiddenPaddingKeepTheirWidths) {
     N().SetValue(12);
     for (const auto& d : N().Digits()) EXPECT_EQ(d->GetWidth(), 0);
     TakeLog();
+}
+
+TEST_F(NumeralSpriteTest, SpacingNearTheIntRangePlacesLaterDigitsPastTheEdge) {
+    N().SetCGName("num%d");
+    N().SetValue(1234);
+    // A digit whose left edge lies past the int range is not shown (it
+    // must not wrap round to the row's start).
+    const struct {
+        int32_t spacing;
+        std::vector<int32_t> shown;
+    } rows[] = {{INT32_MAX, {1, 0, 0, 0}}, {INT32_MAX / 2, {1, 1, 0, 0}}};
+    for (const auto& r : rows) {
+        N().SetCharSpacing(r.spacing);
+        partsengine::SDrawState state;
+        N().Draw(state);
+        std::vector<int32_t> shown;
+        for (const auto& digit : N().Digits()) shown.push_back(digit->sprite->shown);
+        EXPECT_EQ(shown, r.shown) << r.spacing;
+    }
 }
 
 TEST_F(NumeralSpriteTest, AStripIsCutByTheWidthList) {
