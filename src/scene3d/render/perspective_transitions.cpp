@@ -177,6 +177,11 @@ int32_t ExplosionRandom() {
     return static_cast<int32_t>((g_explosionRandomState >> 16) & 0x7FFF);
 }
 
+void ResetExplosionRandom() {
+    std::lock_guard lock(g_explosionRandomLock);
+    g_explosionRandomState = 1;
+}
+
 CDXTransitionPolyExplosion::~CDXTransitionPolyExplosion() = default;
 
 bool CDXTransitionPolyExplosion::Init(IGraphEngine* engine, int32_t width, int32_t height) {

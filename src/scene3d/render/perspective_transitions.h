@@ -88,6 +88,9 @@ private:
 
 // The process-wide generator of the shard patterns: 0 to 32767.
 int32_t ExplosionRandom();
+// Puts the generator back to the state a process starts in, so that a test
+// meets the same pattern whatever ran before it in the process.
+void ResetExplosionRandom();
 
 // Fills effects 25, 26, 28, 29 and 34 in the graphics engine's table, or
 // takes them back.

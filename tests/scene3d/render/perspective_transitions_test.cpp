@@ -268,6 +268,8 @@ TEST_F(PerspectiveTransitions, ExplosionShards) {
 }
 
 TEST_F(PerspectiveTransitions, ExplosionFlingsTheOldPictureOffTheNew) {
+    // The pattern drawn here is the one a fresh process makes.
+    viewtrans::ResetExplosionRandom();
     Start(34);
     if (HasFatalFailure()) return;
     const std::vector<uint8_t> start = Frame(0.0f, "explosion_start");
