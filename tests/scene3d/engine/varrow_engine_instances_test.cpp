@@ -12,15 +12,15 @@ namespace scene3dtest {
 namespace {
 
 // Holds the 3D worker until it is opened, so that a load stays pending.
-class CWorkerGate {
+class CHeldWorker {
 public:
-    explicit CWorkerGate(thread::CWorkerThreadQueue& queue) : m_queue(queue) {
+    explicit CHeldWorker(thread::CWorkerThreadQueue& queue) : m_queue(queue) {
         queue.Post(new thread::CWorkerThread([this] {
             std::unique_lock lock(m_lock);
             m_changed.wait(lock, [this] { return m_open; });
         }));
     }
-    ~CWorkerGate() {
+    ~CHeldWorker() {
         {
             std::lock_guard lock(m_lock);
             m_open = true;
@@ -28,8 +28,8 @@ public:
         }
         m_queue.WaitIdle();
     }
-    CWorkerGate(const CWorkerGate&) = delete;
-    CWorkerGate& operator=(const CWorkerGate&) = delete;
+    CHeldWorker(const CHeldWorker&) = delete;
+    CHeldWorker& operator=(const CHeldWorker&) = delete;
 
 private:
     thread::CWorkerThreadQueue& m_queue;
@@ -39,7 +39,7 @@ private:
 };
 
 TEST_F(VarrowEngineLibraryTest, PlayModesWaitWhileTheParticleEffectLoads) {
-    CWorkerGate gate(App().GetWorkerQueue());
+    CHeldWorker gate(App().GetWorkerQueue());
     RunCalls({
         {{"0"}, "CreateInstance", {0}},
         {{"0", "0", "8"}, "SetInstanceKind", {1}},
