@@ -9,11 +9,13 @@
 // build and draw halves and the draw's stages (pass groups) as the renderer
 // hands them to the device, and the present. The label names llvmpipe's
 // rasteriser threads (LP_NUM_THREADS, or the cores when unset).
-// Beside them, each a ratio measured in one run: the 256 balls drawn
-// instanced against the same balls drawn one call each (a device without
-// instancing, as the renderer sees it), goal at most 0.5 x; 20 balls skinned
-// to 60 bones playing a motion against the same 20 drawn unskinned, goal at
-// most 1.5 x.
+// Beside them, each a ratio measured in one run from a world of its own
+// (new device, caches and scene): the 256 balls drawn instanced against the
+// same balls drawn one call each (a device without instancing, as the
+// renderer sees it), goal at most 0.5 x; 20 balls skinned to 60 bones
+// playing a motion against the same 20 drawn unskinned, goal at most 1.5 x.
+// The goals are on the submitting thread's processor time per frame (what
+// instancing saves the caller); the wall-time ratios are printed beside.
 #include <benchmark/benchmark.h>
 
 #include <array>
