@@ -33,6 +33,23 @@ protected:
         ASSERT_TRUE(DrawMesh(draw, scene));
         ASSERT_TRUE(depthMap.End());
     }
+
+    // The scene's occlusion composited over a white frame, in black at
+    // strength 1 with two turns, radii 0.5 to 3, full weight up to 1 away and
+    // none from 4, seen through a 90 degree lens.
+    std::vector<uint8_t> Occlusion(const std::vector<SMeshVertex>& scene, bool occlusionOnly, const char* name) {
+        const float list[9] = {0, 0, 0, 1.0f, 2.0f, 0.5f, 3.0f, 1.0f, 4.0f};
+        const varrowengine::SOcclusionProjection projection{kWidth, kHeight, 90.0f, 1.0f, 100.0f};
+        CRenderTargetSlot depthMap;
+        CAmbientOcclusion ao;
+        EXPECT_TRUE(varrowengine::UpdateDepthMap(depthMap, true, kWidth, kHeight, engine.get()));
+        EXPECT_TRUE(ao.Update(true, 0, 0, kWidth, kHeight, engine.get()));
+        DrawZMap(depthMap, scene);
+        EXPECT_TRUE(ao.Render(engine.get(), depthMap, projection, list, 9));
+        ClearFrame(0xFFFFFFFFu);
+        EXPECT_TRUE(ao.Composite(engine.get(), 0, 0, list, 9, occlusionOnly));
+        return Frame(name);
+    }
 };
 
 TEST(AmbientOcclusionColourTest, ListColourOrWhite) {
@@ -163,25 +180,10 @@ TEST_F(PostEffects, AmbientOcclusionDarkensAnInnerCornerAndNotAnOpenPlane) {
     corner.insert(corner.end(), right.begin(), right.end());
     const std::vector<SMeshVertex> open = FacingQuad(-30.0f, 30.0f / yScale, 30.0f, -30.0f / yScale, 20.0f);
 
-    // Colour black, strength 1, two turns, radii 0.5 to 3, full weight up to
-    // 1 nearer, none from 4.
-    const float list[9] = {0, 0, 0, 1.0f, 2.0f, 0.5f, 3.0f, 1.0f, 4.0f};
-    const varrowengine::SOcclusionProjection projection{kWidth, kHeight, 90.0f, 1.0f, 100.0f};
-    auto occlusion = [&](const std::vector<SMeshVertex>& scene, bool occlusionOnly, const char* name) {
-        CRenderTargetSlot depthMap;
-        CAmbientOcclusion ao;
-        EXPECT_TRUE(varrowengine::UpdateDepthMap(depthMap, true, kWidth, kHeight, engine.get()));
-        EXPECT_TRUE(ao.Update(true, 0, 0, kWidth, kHeight, engine.get()));
-        DrawZMap(depthMap, scene);
-        EXPECT_TRUE(ao.Render(engine.get(), depthMap, projection, list, 9));
-        ClearFrame(0xFFFFFFFFu);
-        EXPECT_TRUE(ao.Composite(engine.get(), 0, 0, list, 9, occlusionOnly));
-        return Frame(name);
-    };
     for (const bool occlusionOnly : {false, true}) {
         SCOPED_TRACE(occlusionOnly);
-        const std::vector<uint8_t> inCorner = occlusion(corner, occlusionOnly, "ao_corner");
-        const std::vector<uint8_t> onPlane = occlusion(open, occlusionOnly, "ao_open_plane");
+        const std::vector<uint8_t> inCorner = Occlusion(corner, occlusionOnly, "ao_corner");
+        const std::vector<uint8_t> onPlane = Occlusion(open, occlusionOnly, "ao_open_plane");
         // Samples on the other wall rise above each wall's plane: the corner
         // is the darkest place of the walls.
         const int middle = Pixel(inCorner, kWidth / 2, kHeight / 2)[0];
@@ -213,19 +215,6 @@ TEST_F(PostEffects, AmbientOcclusionLeavesAnOpenFloorAndShadesOnlyRoundABase) {
     const std::vector<SMeshVertex> block = FacingQuad(-kBlockHalf, kBlockTop, kBlockHalf, kFloorY, kBlockZ);
     withBlock.insert(withBlock.end(), block.begin(), block.end());
 
-    const float list[9] = {0, 0, 0, 1.0f, 2.0f, 0.5f, 3.0f, 1.0f, 4.0f};
-    const varrowengine::SOcclusionProjection projection{kWidth, kHeight, 90.0f, 1.0f, 100.0f};
-    auto occlusion = [&](const std::vector<SMeshVertex>& scene, const char* name) {
-        CRenderTargetSlot depthMap;
-        CAmbientOcclusion ao;
-        EXPECT_TRUE(varrowengine::UpdateDepthMap(depthMap, true, kWidth, kHeight, engine.get()));
-        EXPECT_TRUE(ao.Update(true, 0, 0, kWidth, kHeight, engine.get()));
-        DrawZMap(depthMap, scene);
-        EXPECT_TRUE(ao.Render(engine.get(), depthMap, projection, list, 9));
-        ClearFrame(0xFFFFFFFFu);
-        EXPECT_TRUE(ao.Composite(engine.get(), 0, 0, list, 9, true));
-        return Frame(name);
-    };
     // Where the floor lies at a pixel (x, z), false above its horizon.
     auto floorAt = [&](int32_t px, int32_t py, float& x, float& z) {
         const float yNdc = 1.0f - 2.0f * (py + 0.5f) / kHeight;
@@ -240,7 +229,7 @@ TEST_F(PostEffects, AmbientOcclusionLeavesAnOpenFloorAndShadesOnlyRoundABase) {
         return std::abs(x) < kBlockHalf && y < kBlockTop && y > kFloorY;
     };
 
-    const std::vector<uint8_t> open = occlusion(floor, "ao_open_floor");
+    const std::vector<uint8_t> open = Occlusion(floor, true, "ao_open_floor");
     int floorPixels = 0;
     for (int32_t py = 0; py < kHeight; ++py)
         for (int32_t px = 0; px < kWidth; ++px) {
@@ -251,7 +240,7 @@ TEST_F(PostEffects, AmbientOcclusionLeavesAnOpenFloorAndShadesOnlyRoundABase) {
         }
     EXPECT_GT(floorPixels, kWidth * kHeight / 3);
 
-    const std::vector<uint8_t> beside = occlusion(withBlock, "ao_floor_block");
+    const std::vector<uint8_t> beside = Occlusion(withBlock, true, "ao_floor_block");
     int nearBase = 0, darkNearBase = 0;
     for (int32_t py = 0; py < kHeight; ++py)
         for (int32_t px = 0; px < kWidth; ++px) {
