@@ -26,6 +26,7 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <sched.h>
 #include <time.h>
 #include <vector>
 
@@ -434,15 +435,20 @@ struct SRendererWorld : SBenchResources {
 };
 
 // The label names llvmpipe's rasteriser threads: LP_NUM_THREADS, or when
-// it is unset llvmpipe's own choice, one a core.
+// it is unset llvmpipe's own choice, shown by the cores this process may
+// run on (taskset narrows them; the machine's count would mislead).
 void LabelThreads(benchmark::State& state) {
     const char* threads = std::getenv("LP_NUM_THREADS");
     const bool set = threads && *threads;
+    cpu_set_t usable;
+    CPU_ZERO(&usable);
+    const int cores = sched_getaffinity(0, sizeof usable, &usable) == 0
+                          ? CPU_COUNT(&usable)
+                          : static_cast<int>(std::thread::hardware_concurrency());
     state.SetLabel(std::string("llvmpipe threads ") +
-                   (set ? std::string(threads)
-                        : "unset, one a core: " + std::to_string(std::thread::hardware_concurrency())));
-    state.counters["llvmpipe_threads"] =
-        set ? std::atof(threads) : static_cast<double>(std::thread::hardware_concurrency());
+                   (set ? std::string(threads) : "unset, llvmpipe's choice for " + std::to_string(cores) + " cores"));
+    state.counters["llvmpipe_threads"] = set ? std::atof(threads) : -1.0;
+    state.counters["usable_cores"] = cores;
 }
 
 std::unique_ptr<SRendererWorld>& WorldSlot() {
