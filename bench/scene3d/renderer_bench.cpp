@@ -9,11 +9,13 @@
 // build and draw halves and the draw's stages (pass groups) as the renderer
 // hands them to the device, and the present. The label names llvmpipe's
 // rasteriser threads (LP_NUM_THREADS, or the cores when unset).
-// Beside them, each a ratio measured in one run: the 256 balls drawn
-// instanced against the same balls drawn one call each (a device without
-// instancing, as the renderer sees it), goal at most 0.5 x; 20 balls skinned
-// to 60 bones playing a motion against the same 20 drawn unskinned, goal at
-// most 1.5 x.
+// Beside them, each a ratio measured in one run from a world of its own
+// (new device, caches and scene): the 256 balls drawn instanced against the
+// same balls drawn one call each (a device without instancing, as the
+// renderer sees it), goal at most 0.5 x; 20 balls skinned to 60 bones
+// playing a motion against the same 20 drawn unskinned, goal at most 1.5 x.
+// The goals are on the submitting thread's processor time per frame (what
+// instancing saves the caller); the wall-time ratios are printed beside.
 #include <benchmark/benchmark.h>
 
 #include <array>
@@ -24,6 +26,8 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <sched.h>
+#include <time.h>
 #include <vector>
 
 #include "foundation/filesystem.h"
@@ -51,6 +55,14 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 using Milliseconds = std::chrono::duration<double, std::milli>;
+
+// The processor time of the calling thread: what the submitting thread
+// itself spends, apart from llvmpipe's rasteriser threads and from waiting.
+double ThreadCpuMs() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) * 1000.0 + static_cast<double>(now.tv_nsec) / 1.0e6;
+}
 
 constexpr double kFrameMs = 1000.0 / 60.0;
 constexpr int32_t kScreenWidth = 1280;
@@ -379,12 +391,15 @@ struct SRendererWorld : SBenchResources {
         // Draw and present, then the present's own share of it.
         double drawMs = 0.0;
         double presentMs = 0.0;
+        // The submitting thread's processor time over the whole frame.
+        double cpuMs = 0.0;
         double totalMs() const { return buildMs + drawMs; }
     };
 
     // One frame: the views, the drawing and the present.
     bool Frame(SFrame& frame) {
         const auto start = Clock::now();
+        const double cpuStart = ThreadCpuMs();
         const varrowengine::SRendererLoading loading{&queue, textures.get(), manager.get()};
         if (!scene->BuildModel() || !renderer->Build(16, loading)) return false;
         const auto built = Clock::now();
@@ -392,17 +407,20 @@ struct SRendererWorld : SBenchResources {
         const auto handed = Clock::now();
         if (!engine->EndScene() || !engine->Present()) return false;
         const auto drawn = Clock::now();
+        frame.cpuMs += ThreadCpuMs() - cpuStart;
         frame.buildMs += Milliseconds(built - start).count();
         frame.drawMs += Milliseconds(drawn - built).count();
         frame.presentMs += Milliseconds(drawn - handed).count();
         return true;
     }
 
-    // Frames until every view and texture is up, then the mean of a few.
+    // Frames until every view and texture is up and the caches and the
+    // driver have settled, then the mean of a few.
     bool Measure(bool shadows, int32_t frames, SFrame& mean) {
+        constexpr int32_t kWarmFrames = 12;
         scene->shadow.enabled = shadows ? 1 : 0;
         SFrame warm;
-        for (int32_t i = 0; i < 50 && (i < 2 || renderer->IsLoading()); ++i)
+        for (int32_t i = 0; i < 60 && (i < kWarmFrames || renderer->IsLoading()); ++i)
             if (!Frame(warm)) return false;
         mean = SFrame{};
         stages.Reset();
@@ -411,22 +429,45 @@ struct SRendererWorld : SBenchResources {
         mean.buildMs /= frames;
         mean.drawMs /= frames;
         mean.presentMs /= frames;
+        mean.cpuMs /= frames;
         return shadows == renderer->AreShadowMapsOn();
     }
 };
 
 // The label names llvmpipe's rasteriser threads: LP_NUM_THREADS, or when
-// it is unset llvmpipe's own choice, one a core.
+// it is unset llvmpipe's own choice, shown by the cores this process may
+// run on (taskset narrows them; the machine's count would mislead).
 void LabelThreads(benchmark::State& state) {
     const char* threads = std::getenv("LP_NUM_THREADS");
+    const bool set = threads && *threads;
+    cpu_set_t usable;
+    CPU_ZERO(&usable);
+    const int cores = sched_getaffinity(0, sizeof usable, &usable) == 0
+                          ? CPU_COUNT(&usable)
+                          : static_cast<int>(std::thread::hardware_concurrency());
     state.SetLabel(std::string("llvmpipe threads ") +
-                   (threads && *threads ? std::string(threads)
-                                        : "unset, one a core: " + std::to_string(std::thread::hardware_concurrency())));
+                   (set ? std::string(threads) : "unset, llvmpipe's choice for " + std::to_string(cores) + " cores"));
+    state.counters["llvmpipe_threads"] = set ? std::atof(threads) : -1.0;
+    state.counters["usable_cores"] = cores;
 }
 
-SRendererWorld& World() {
-    static SRendererWorld world;
+std::unique_ptr<SRendererWorld>& WorldSlot() {
+    static std::unique_ptr<SRendererWorld> world;
     return world;
+}
+
+// The world the frame benchmarks share.
+SRendererWorld& World() {
+    if (!WorldSlot()) WorldSlot() = std::make_unique<SRendererWorld>();
+    return *WorldSlot();
+}
+
+// A world of its own for a comparison: the device, the caches and the scene
+// start as in a run of that benchmark alone, whatever ran before it. The old
+// world goes first, so that one device lives at a time.
+SRendererWorld& FreshWorld() {
+    WorldSlot().reset();
+    return World();
 }
 
 void BM_RendererFrameOfLitModelsWithAShadowMap(benchmark::State& state) {
@@ -496,60 +537,70 @@ BENCHMARK(BM_RendererFrameOfLitModelsWithAShadowMap)
 // other work on a shared machine moves the ratio little.
 constexpr int32_t kComparedFrames = 10;
 
-// The frame of one scene drawn two ways in the same run, as a ratio of the
-// first to the second with its goal.
-void ReportRatio(benchmark::State& state, const char* first, double firstMs, const char* second, double secondMs,
-                 const char* ratioName, double goal) {
+// The frame of one scene drawn two ways in the same run, as ratios of the
+// first to the second: of the wall time, and of the submitting thread's
+// processor time, which carries the goal.
+void ReportRatio(benchmark::State& state, const std::string& first, const SRendererWorld::SFrame& firstSum,
+                 const std::string& second, const SRendererWorld::SFrame& secondSum, const std::string& ratioName,
+                 double goal) {
     const auto n = static_cast<double>(state.iterations());
-    state.counters[first] = firstMs / n;
-    state.counters[second] = secondMs / n;
-    state.counters[ratioName] = secondMs > 0.0 ? firstMs / secondMs : 0.0;
-    state.counters[std::string("goal_") + ratioName] = goal;
+    state.counters[first + "_ms"] = firstSum.totalMs() / n;
+    state.counters[second + "_ms"] = secondSum.totalMs() / n;
+    state.counters[first + "_cpu_ms"] = firstSum.cpuMs / n;
+    state.counters[second + "_cpu_ms"] = secondSum.cpuMs / n;
+    state.counters[ratioName + "_wall"] = secondSum.totalMs() > 0.0 ? firstSum.totalMs() / secondSum.totalMs() : 0.0;
+    state.counters[ratioName + "_cpu"] = secondSum.cpuMs > 0.0 ? firstSum.cpuMs / secondSum.cpuMs : 0.0;
+    state.counters["goal_" + ratioName + "_cpu"] = goal;
     LabelThreads(state);
 }
 
+void Add(SRendererWorld::SFrame& sum, const SRendererWorld::SFrame& frame) {
+    sum.buildMs += frame.buildMs;
+    sum.drawMs += frame.drawMs;
+    sum.presentMs += frame.presentMs;
+    sum.cpuMs += frame.cpuMs;
+}
+
 void BM_RendererInstancedAgainstOneCallEach(benchmark::State& state) {
-    SRendererWorld& world = World();
+    SRendererWorld& world = FreshWorld();
     if (!world.ok || !world.UseInstances(256)) {
         state.SkipWithError("the renderer or the model does not start");
         return;
     }
-    SRendererWorld::SFrame frame;
-    double instancedMs = 0.0, singleMs = 0.0;
+    SRendererWorld::SFrame frame, instanced, single;
     for (auto _ : state) {
         if (!world.UseEngine(world.singleCalls.Get()) || !world.Measure(true, kComparedFrames, frame)) break;
-        singleMs += frame.totalMs();
+        Add(single, frame);
         if (!world.UseEngine(world.engine.Get()) || !world.Measure(true, kComparedFrames, frame)) break;
-        instancedMs += frame.totalMs();
+        Add(instanced, frame);
     }
-    if (!world.UseEngine(world.engine.Get()) || singleMs == 0.0 || instancedMs == 0.0) {
+    if (!world.UseEngine(world.engine.Get()) || single.totalMs() == 0.0 || instanced.totalMs() == 0.0) {
         state.SkipWithError("a frame failed");
         return;
     }
-    ReportRatio(state, "instanced_ms", instancedMs, "one_call_each_ms", singleMs, "instanced_ratio", 0.5);
+    ReportRatio(state, "instanced", instanced, "one_call_each", single, "instanced_ratio", 0.5);
 }
 BENCHMARK(BM_RendererInstancedAgainstOneCallEach)->Iterations(2)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_RendererSkinnedAgainstUnskinned(benchmark::State& state) {
-    SRendererWorld& world = World();
+    SRendererWorld& world = FreshWorld();
     if (!world.ok) {
         state.SkipWithError("the renderer does not start");
         return;
     }
     constexpr int32_t kModels = 20;
-    SRendererWorld::SFrame frame;
-    double skinnedMs = 0.0, rigidMs = 0.0;
+    SRendererWorld::SFrame frame, skinned, rigid;
     for (auto _ : state) {
         if (!world.UseInstances(kModels, true) || !world.Measure(true, kComparedFrames, frame)) break;
-        skinnedMs += frame.totalMs();
+        Add(skinned, frame);
         if (!world.UseInstances(kModels, false) || !world.Measure(true, kComparedFrames, frame)) break;
-        rigidMs += frame.totalMs();
+        Add(rigid, frame);
     }
-    if (skinnedMs == 0.0 || rigidMs == 0.0) {
+    if (skinned.totalMs() == 0.0 || rigid.totalMs() == 0.0) {
         state.SkipWithError("a frame failed");
         return;
     }
-    ReportRatio(state, "skinned_ms", skinnedMs, "unskinned_ms", rigidMs, "skinned_ratio", 1.5);
+    ReportRatio(state, "skinned", skinned, "unskinned", rigid, "skinned_ratio", 1.5);
 }
 BENCHMARK(BM_RendererSkinnedAgainstUnskinned)->Iterations(2)->Unit(benchmark::kMillisecond)->UseRealTime();
 

@@ -361,21 +361,59 @@ void main() {
 // the sample offsets. The samples are written out one by one: a loop over
 // the register array is not unrolled for us, and a software rasteriser pays
 // several times over for every indexed read.
+//
+// A sample occludes by how far it rises above the plane of the surface at
+// the pixel (position and normal rebuilt from the depth map), so a plane
+// seen at a slant does not shade itself; the range weights go by the
+// sample's distance. The pattern is turned and scaled per pixel by a 4 x 4
+// ordered pattern, which the blur after this pass evens out; one fixed
+// pattern everywhere would repeat an outline beside itself.
 constexpr const char* kAmbientOcclusionPixelBody = R"(
 layout(std140) uniform PSConstants0 { vec4 Ao[32]; };
 uniform sampler2D tovar_Texture0;
 in vec2 vTexCoord;
 out vec4 outColor;
+vec3 ViewAt(vec2 uv, float z) { return vec3((2.0 * uv.x - 1.0) * Ao[2].x * z, (1.0 - 2.0 * uv.y) * Ao[2].y * z, z); }
+float DepthAt(ivec2 texel, ivec2 last) { return texelFetch(tovar_Texture0, clamp(texel, ivec2(0), last), 0).r * Ao[1].y; }
+// The step to the neighbour on the side whose depth is closer to z: across
+// an edge the other side belongs to another surface.
+float Slope(float z, float before, float after) {
+    float back = before > 0.0 ? z - before : 1e30;
+    float ahead = after > 0.0 ? after - z : 1e30;
+    return abs(ahead) < abs(back) ? ahead : (back < 1e29 ? back : 0.0);
+}
 void main() {
     float far = Ao[1].y;
-    float z = texture(tovar_Texture0, vTexCoord).r * far;
+    vec2 size = vec2(textureSize(tovar_Texture0, 0));
+    ivec2 last = ivec2(size) - 1;
+    ivec2 texel = ivec2(floor(vTexCoord * size));
+    float z = DepthAt(texel, last);
     float sum = 0.0;
     if (z > 0.0) {
+        vec3 p = ViewAt(vTexCoord, z);
+        vec2 pitch = 1.0 / size;
+        vec3 across = ViewAt(vTexCoord + vec2(pitch.x, 0.0), z + Slope(z, DepthAt(texel - ivec2(1, 0), last),
+                                                                    DepthAt(texel + ivec2(1, 0), last))) - p;
+        vec3 down = ViewAt(vTexCoord + vec2(0.0, pitch.y), z + Slope(z, DepthAt(texel - ivec2(0, 1), last),
+                                                                  DepthAt(texel + ivec2(0, 1), last))) - p;
+        vec3 n = normalize(cross(across, down));
+        if (dot(n, p) > 0.0) n = -n;
+        ivec2 cell = texel & 3;
+        int turn = 8 * ((cell.x ^ cell.y) & 1) + 4 * (cell.y & 1) + 2 * ((cell.x ^ cell.y) >> 1) + (cell.y >> 1);
+        int spread = 8 * ((cell.x ^ cell.y) & 1) + 4 * (cell.x & 1) + 2 * ((cell.x ^ cell.y) >> 1) + (cell.x >> 1);
+        float angle = float(turn) * 0.39269908;
+        float scale = 0.625 + (float(spread) + 0.5) * 0.046875;
         vec2 toTexture = vec2(0.5 * Ao[2].z, -0.5 * Ao[2].w) / z;
+        vec2 c = vec2(cos(angle), sin(angle)) * scale;
 #define AO_SAMPLE(i) { \
-            float zi = texture(tovar_Texture0, vTexCoord + Ao[3 + i].xy * toTexture).r * far; \
-            float nearer = z - zi; \
-            sum += zi > 0.0 && nearer > 0.0 ? clamp((Ao[0].z - nearer) * Ao[0].y, 0.0, 1.0) : 0.0; }
+            vec2 o = Ao[3 + i].xy; \
+            vec2 uv = (floor((vTexCoord + vec2(o.x * c.x - o.y * c.y, o.x * c.y + o.y * c.x) * toTexture) * size) \
+                       + 0.5) * pitch; \
+            float zi = texture(tovar_Texture0, uv).r * far; \
+            vec3 d = ViewAt(uv, zi) - p; \
+            float len = max(length(d), 1e-6); \
+            sum += zi > 0.0 ? clamp((dot(d, n) / len - 0.1) * 2.5, 0.0, 1.0) * clamp((Ao[0].z - len) * Ao[0].y, 0.0, 1.0) \
+                            : 0.0; }
         AO_SAMPLE(0) AO_SAMPLE(1) AO_SAMPLE(2) AO_SAMPLE(3) AO_SAMPLE(4) AO_SAMPLE(5) AO_SAMPLE(6) AO_SAMPLE(7)
         AO_SAMPLE(8) AO_SAMPLE(9) AO_SAMPLE(10) AO_SAMPLE(11) AO_SAMPLE(12) AO_SAMPLE(13) AO_SAMPLE(14) AO_SAMPLE(15)
         AO_SAMPLE(16) AO_SAMPLE(17) AO_SAMPLE(18) AO_SAMPLE(19) AO_SAMPLE(20) AO_SAMPLE(21) AO_SAMPLE(22) AO_SAMPLE(23)

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <functional>
 #include <string>
@@ -147,30 +148,62 @@ bool ExpectedOcclusion(const SAoScene& scene, const DepthFn& depth, int32_t x, i
     SFilterBlock block;
     FillSSAOBlock(scene.p, scene.q, scene.fieldOfView, scene.values, block);
     const double far = block.reg[1][1];
+    using Vec = std::array<double, 3>;
+    auto viewAt = [&](double u, double v, double z) {
+        return Vec{(2 * u - 1) * block.reg[2][0] * z, (1 - 2 * v) * block.reg[2][1] * z, z};
+    };
+    auto minus = [](const Vec& a, const Vec& b) { return Vec{a[0] - b[0], a[1] - b[1], a[2] - b[2]}; };
+    auto dot = [](const Vec& a, const Vec& b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; };
+    auto depthAt = [&](int32_t tx, int32_t ty) {
+        return depth(std::clamp(tx, 0, kPassWidth - 1), std::clamp(ty, 0, kPassHeight - 1)) / 255.0 * far;
+    };
+    // The neighbour on the side of the nearer depth lies on the same surface.
+    auto slope = [](double z, double before, double after) {
+        const double back = before > 0 ? z - before : 1e30, ahead = after > 0 ? after - z : 1e30;
+        return std::abs(ahead) < std::abs(back) ? ahead : back < 1e29 ? back : 0.0;
+    };
     auto texel = [&](double coord, int32_t size, bool& ambiguous) {
         const double at = coord * size;
         if (std::abs(at - std::round(at)) < 1e-3) ambiguous = true;
-        return std::clamp(static_cast<int32_t>(std::floor(at)), 0, size - 1);
+        return static_cast<int32_t>(std::floor(at));
     };
     const double u = (x + 0.5) / kPassWidth, v = (y + 0.5) / kPassHeight;
-    const double z = depth(x, y) / 255.0 * far;
+    const double z = depthAt(x, y);
     double sum = 0;
     if (z > 0) {
+        const Vec p = viewAt(u, v, z);
+        const Vec across = minus(viewAt(u + 1.0 / kPassWidth, v, z + slope(z, depthAt(x - 1, y), depthAt(x + 1, y))), p);
+        const Vec down = minus(viewAt(u, v + 1.0 / kPassHeight, z + slope(z, depthAt(x, y - 1), depthAt(x, y + 1))), p);
+        Vec n{across[1] * down[2] - across[2] * down[1], across[2] * down[0] - across[0] * down[2],
+              across[0] * down[1] - across[1] * down[0]};
+        const double length = std::sqrt(dot(n, n)) * (dot(n, p) > 0 ? -1 : 1);
+        for (double& c : n) c /= length;
+        // The pattern's turn and scale: a 4 x 4 ordered pattern over the pixels.
+        const int32_t cx = x & 3, cy = y & 3;
+        const int32_t turn = 8 * ((cx ^ cy) & 1) + 4 * (cy & 1) + 2 * ((cx ^ cy) >> 1) + (cy >> 1);
+        const int32_t spread = 8 * ((cx ^ cy) & 1) + 4 * (cx & 1) + 2 * ((cx ^ cy) >> 1) + (cx >> 1);
+        const double angle = turn * 2 * M_PI / 16, scale = 0.625 + (spread + 0.5) * 0.75 / 16;
+        const double c = std::cos(angle) * scale, s = std::sin(angle) * scale;
         for (int i = 0; i < 24; ++i) {
-            const double su = u + block.reg[3 + i][0] * 0.5 * block.reg[2][2] / z;
-            const double sv = v - block.reg[3 + i][1] * 0.5 * block.reg[2][3] / z;
+            const double ox = block.reg[3 + i][0], oy = block.reg[3 + i][1];
+            const double su = u + (ox * c - oy * s) * 0.5 * block.reg[2][2] / z;
+            const double sv = v - (ox * s + oy * c) * 0.5 * block.reg[2][3] / z;
             bool ambiguous = false;
             const int32_t tx = texel(su, kPassWidth, ambiguous), ty = texel(sv, kPassHeight, ambiguous);
             if (ambiguous) {
-                const uint8_t d = depth(tx, ty);
+                const double d = depthAt(tx, ty);
                 for (int32_t dy = -1; dy <= 1; ++dy)
                     for (int32_t dx = -1; dx <= 1; ++dx)
-                        if (depth(std::clamp(tx + dx, 0, kPassWidth - 1), std::clamp(ty + dy, 0, kPassHeight - 1)) != d)
-                            return false;
+                        if (depthAt(tx + dx, ty + dy) != d) return false;
             }
-            const double zi = depth(tx, ty) / 255.0 * far;
-            const double nearer = z - zi;
-            if (zi > 0 && nearer > 0) sum += std::clamp((block.reg[0][2] - nearer) * block.reg[0][1], 0.0, 1.0);
+            // Off the map the edge texel's depth is read, at the sample's own place.
+            const double zi = depthAt(tx, ty);
+            if (zi <= 0) continue;
+            const Vec d = minus(viewAt((tx + 0.5) / kPassWidth, (ty + 0.5) / kPassHeight, zi), p);
+            const double distance = std::max(std::sqrt(dot(d, d)), 1e-6);
+            // Rising above the plane occludes; lying in it or behind it does not.
+            const double rise = std::clamp((dot(d, n) / distance - 0.1) * 2.5, 0.0, 1.0);
+            sum += rise * std::clamp((block.reg[0][2] - distance) * block.reg[0][1], 0.0, 1.0);
         }
     }
     alpha = std::clamp(block.reg[0][0] * sum / 24.0, 0.0, 1.0);

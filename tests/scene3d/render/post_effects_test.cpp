@@ -4,6 +4,7 @@
 // composite) and read back.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <vector>
@@ -31,6 +32,23 @@ protected:
         draw.depthOnly = true;
         ASSERT_TRUE(DrawMesh(draw, scene));
         ASSERT_TRUE(depthMap.End());
+    }
+
+    // The scene's occlusion composited over a white frame, in black at
+    // strength 1 with two turns, radii 0.5 to 3, full weight up to 1 away and
+    // none from 4, seen through a 90 degree lens.
+    std::vector<uint8_t> Occlusion(const std::vector<SMeshVertex>& scene, bool occlusionOnly, const char* name) {
+        const float list[9] = {0, 0, 0, 1.0f, 2.0f, 0.5f, 3.0f, 1.0f, 4.0f};
+        const varrowengine::SOcclusionProjection projection{kWidth, kHeight, 90.0f, 1.0f, 100.0f};
+        CRenderTargetSlot depthMap;
+        CAmbientOcclusion ao;
+        EXPECT_TRUE(varrowengine::UpdateDepthMap(depthMap, true, kWidth, kHeight, engine.get()));
+        EXPECT_TRUE(ao.Update(true, 0, 0, kWidth, kHeight, engine.get()));
+        DrawZMap(depthMap, scene);
+        EXPECT_TRUE(ao.Render(engine.get(), depthMap, projection, list, 9));
+        ClearFrame(0xFFFFFFFFu);
+        EXPECT_TRUE(ao.Composite(engine.get(), 0, 0, list, 9, occlusionOnly));
+        return Frame(name);
     }
 };
 
@@ -162,34 +180,99 @@ TEST_F(PostEffects, AmbientOcclusionDarkensAnInnerCornerAndNotAnOpenPlane) {
     corner.insert(corner.end(), right.begin(), right.end());
     const std::vector<SMeshVertex> open = FacingQuad(-30.0f, 30.0f / yScale, 30.0f, -30.0f / yScale, 20.0f);
 
-    // Colour black, strength 1, two turns, radii 0.5 to 3, full weight up to
-    // 1 nearer, none from 4.
-    const float list[9] = {0, 0, 0, 1.0f, 2.0f, 0.5f, 3.0f, 1.0f, 4.0f};
-    const varrowengine::SOcclusionProjection projection{kWidth, kHeight, 90.0f, 1.0f, 100.0f};
-    auto occlusion = [&](const std::vector<SMeshVertex>& scene, bool occlusionOnly, const char* name) {
-        CRenderTargetSlot depthMap;
-        CAmbientOcclusion ao;
-        EXPECT_TRUE(varrowengine::UpdateDepthMap(depthMap, true, kWidth, kHeight, engine.get()));
-        EXPECT_TRUE(ao.Update(true, 0, 0, kWidth, kHeight, engine.get()));
-        DrawZMap(depthMap, scene);
-        EXPECT_TRUE(ao.Render(engine.get(), depthMap, projection, list, 9));
-        ClearFrame(0xFFFFFFFFu);
-        EXPECT_TRUE(ao.Composite(engine.get(), 0, 0, list, 9, occlusionOnly));
-        return Frame(name);
-    };
     for (const bool occlusionOnly : {false, true}) {
         SCOPED_TRACE(occlusionOnly);
-        const std::vector<uint8_t> inCorner = occlusion(corner, occlusionOnly, "ao_corner");
-        const std::vector<uint8_t> onPlane = occlusion(open, occlusionOnly, "ao_open_plane");
-        // Samples on both sides lie nearer in the corner: it is the darkest
-        // place of the walls (which, slanting away, shade themselves too).
+        const std::vector<uint8_t> inCorner = Occlusion(corner, occlusionOnly, "ao_corner");
+        const std::vector<uint8_t> onPlane = Occlusion(open, occlusionOnly, "ao_open_plane");
+        // Samples on the other wall rise above each wall's plane: the corner
+        // is the darkest place of the walls.
         const int middle = Pixel(inCorner, kWidth / 2, kHeight / 2)[0];
-        EXPECT_LT(middle, 160);
+        EXPECT_LT(middle, 225);
         for (const int32_t beside : {kWidth / 2 - 6, kWidth / 2 + 6})
             EXPECT_LT(middle + 15, Pixel(inCorner, beside, kHeight / 2)[0]) << beside;
         for (int32_t y = 0; y < kHeight; y += 4)
             for (int32_t x = 0; x < kWidth; x += 4) ASSERT_EQ(Pixel(onPlane, x, y)[0], 255) << x << ", " << y;
     }
+}
+
+// A floor seen at a slant, open and with a block standing on it: the open
+// floor keeps its light everywhere (a plane does not shade itself, however
+// steeply its depth runs), and with the block only the floor round its base
+// darkens, while the block's face above the floor stays light.
+TEST_F(PostEffects, AmbientOcclusionLeavesAnOpenFloorAndShadesOnlyRoundABase) {
+    UsePerspective(100.0f);
+    const float yScale = static_cast<float>(kWidth) / kHeight;
+    constexpr float kFloorY = -12.0f, kBlockZ = 24.0f, kBlockHalf = 4.0f, kBlockTop = -4.0f;
+    // The floor runs from 5 to 60 away, well below the eye.
+    std::vector<SMeshVertex> floor = FacingQuad(-60.0f, 1.0f, 60.0f, -1.0f, 0.0f);
+    for (SMeshVertex& v : floor) {
+        v.position[2] = v.position[1] > 0 ? 60.0f : 5.0f;
+        v.position[1] = kFloorY;
+        v.normal[1] = 1.0f;
+        v.normal[2] = 0.0f;
+    }
+    std::vector<SMeshVertex> withBlock = floor;
+    const std::vector<SMeshVertex> block = FacingQuad(-kBlockHalf, kBlockTop, kBlockHalf, kFloorY, kBlockZ);
+    withBlock.insert(withBlock.end(), block.begin(), block.end());
+
+    // Where the floor lies at a pixel (x, z), false above its horizon.
+    auto floorAt = [&](int32_t px, int32_t py, float& x, float& z) {
+        const float yNdc = 1.0f - 2.0f * (py + 0.5f) / kHeight;
+        if (yNdc >= 0) return false;
+        z = kFloorY * yScale / yNdc;
+        x = (2.0f * (px + 0.5f) / kWidth - 1.0f) * z;
+        return z <= 60.0f;
+    };
+    auto onBlock = [&](int32_t px, int32_t py) {
+        const float x = (2.0f * (px + 0.5f) / kWidth - 1.0f) * kBlockZ;
+        const float y = (1.0f - 2.0f * (py + 0.5f) / kHeight) / yScale * kBlockZ;
+        return std::abs(x) < kBlockHalf && y < kBlockTop && y > kFloorY;
+    };
+
+    const std::vector<uint8_t> open = Occlusion(floor, true, "ao_open_floor");
+    int floorPixels = 0;
+    for (int32_t py = 0; py < kHeight; ++py)
+        for (int32_t px = 0; px < kWidth; ++px) {
+            float x, z;
+            if (!floorAt(px, py, x, z)) continue;
+            ++floorPixels;
+            ASSERT_GE(Pixel(open, px, py)[0], 245) << "open floor at " << px << ", " << py;
+        }
+    EXPECT_GT(floorPixels, kWidth * kHeight / 3);
+
+    const std::vector<uint8_t> beside = Occlusion(withBlock, true, "ao_floor_block");
+    int nearBase = 0, darkNearBase = 0;
+    for (int32_t py = 0; py < kHeight; ++py)
+        for (int32_t px = 0; px < kWidth; ++px) {
+            const int value = Pixel(beside, px, py)[0];
+            if (onBlock(px, py)) {
+                // The face well above the floor has nothing in front of it.
+                const float y = (1.0f - 2.0f * (py + 0.5f) / kHeight) / yScale * kBlockZ;
+                if (y > kFloorY + 4.0f) {
+                    ASSERT_GE(value, 245) << "block at " << px << ", " << py;
+                }
+                continue;
+            }
+            float x, z;
+            if (!floorAt(px, py, x, z)) continue;
+            // The floor's distance from the block's foot.
+            const float dx = std::max(0.0f, std::abs(x) - kBlockHalf), dz = std::abs(z - kBlockZ);
+            const float distance = std::sqrt(dx * dx + dz * dz);
+            // The blur after the pass carries the block's foot a pixel or
+            // two across its outline on the screen.
+            bool byOutline = false;
+            for (int32_t dy = -2; dy <= 2; ++dy)
+                for (int32_t dx2 = -2; dx2 <= 2; ++dx2) byOutline = byOutline || onBlock(px + dx2, py + dy);
+            if (distance > 6.0f && !byOutline) {
+                ASSERT_GE(value, 245) << "far floor at " << px << ", " << py;
+            }
+            if (distance < 2.0f && z < kBlockZ) {
+                ++nearBase;
+                if (value < 235) ++darkNearBase;
+            }
+        }
+    EXPECT_GT(nearBase, 0);
+    EXPECT_GT(darkNearBase * 2, nearBase);  // most of the floor at the foot darkens
 }
 
 }  // namespace
