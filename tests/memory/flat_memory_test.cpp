@@ -49,13 +49,7 @@ protected:
                 partsengine::CFlatNamePairTable pairs(nullptr);
                 partsengine::CFlatPlayer player(nullptr, nullptr, &pairs);
                 player.SetData(flat);
-                for (int i = 0; i < frames; ++i) {
-                    player.AddElapsed(34);
-                    partsengine::SDrawState record;
-                    player.PrepareDrawState(record, 0, 0, 0, 0);
-                    player.Update();
-                    player.SubmitPictures();
-                }
+                flattest::PlayFlatFrames(player, frames);
                 if (player.GetRoot()) result.particleSlots = player.GetRoot()->GetParticleSlotTotal();
             }
         }

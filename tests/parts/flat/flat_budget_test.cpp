@@ -54,16 +54,6 @@ void CountEmitters(const CFlatTimeLineInstance& timeLine, SEmitterCount& count) 
     }
 }
 
-void PlayFrames(CFlatPlayer& player, int frames) {
-    for (int i = 0; i < frames; ++i) {
-        player.AddElapsed(34);
-        partsengine::SDrawState record;
-        player.PrepareDrawState(record, 0, 0, 0, 0);
-        player.Update();
-        player.SubmitPictures();
-    }
-}
-
 class FlatBudget : public FlatPlayback {};
 
 TEST_F(FlatBudget, AnEmittersSlotNeedIsNeverBelowTheMostParticlesAliveAndNotFarAbove) {
@@ -113,7 +103,7 @@ TEST_F(FlatBudget, EmittersPastThePlayersBudgetAreRefusedWholeOnceAndTheRestPlay
         CBudgetHost reporter;
         CFlatPlayer player(&reporter, nullptr, &pairs);
         ASSERT_TRUE(player.SetData(flat));
-        PlayFrames(player, 3);
+        PlayFlatFrames(player, 3);
         SEmitterCount count;
         CountEmitters(*player.GetRoot(), count);
         const int64_t total = player.GetRoot()->GetParticleSlotTotal();
@@ -137,7 +127,7 @@ TEST_F(FlatBudget, EmittersPastThePlayersBudgetAreRefusedWholeOnceAndTheRestPlay
         // A replay gives every slot back before taking them again, and
         // reports nothing more.
         player.Restart();
-        PlayFrames(player, 2);
+        PlayFlatFrames(player, 2);
         EXPECT_EQ(player.GetRoot()->GetParticleSlotTotal(), total) << c.n;
         EXPECT_LE(reporter.reports.size(), 1u);
     }
@@ -164,7 +154,7 @@ TEST_F(FlatBudget, SlotsComeBackWhenAnEmitterLayerLosesItsKeys) {
     CBudgetHost reporter;
     CFlatPlayer player(&reporter, nullptr, &pairs);
     ASSERT_TRUE(player.SetData(flat));
-    PlayFrames(player, 1);
+    PlayFlatFrames(player, 1);
     CFlatTimeLineInstance& root = *player.GetRoot();
     ASSERT_EQ(root.GetCurrentFrame(), 0);
     ASSERT_NE(root.GetLayers()[0]->GetEmitter(), nullptr);
@@ -172,7 +162,7 @@ TEST_F(FlatBudget, SlotsComeBackWhenAnEmitterLayerLosesItsKeys) {
     EXPECT_EQ(root.GetLayers()[1]->GetEmitter(), nullptr);
     EXPECT_EQ(root.GetParticleSlotTotal(), 9000);
     EXPECT_EQ(reporter.reports, std::vector<std::string>{"wide 9002"});
-    PlayFrames(player, 2);
+    PlayFlatFrames(player, 2);
     ASSERT_EQ(root.GetCurrentFrame(), 2);
     EXPECT_EQ(root.GetLayers()[0]->GetEmitter(), nullptr);
     ASSERT_NE(root.GetLayers()[1]->GetEmitter(), nullptr);

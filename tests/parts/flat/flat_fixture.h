@@ -15,7 +15,9 @@
 #include "cg/codecs/cg_decoder.h"
 #include "graphics/surface_factory.h"
 #include "parts/flat/flat_data.h"
+#include "parts/core/draw_state.h"
 #include "parts/flat/flat_file_reader.h"
+#include "parts/flat/flat_player.h"
 #include "tools/cg/cg_writers.h"
 #include "tools/flat/flat_writer.h"
 #include "tools/sound/sound_fixtures.h"
@@ -230,6 +232,18 @@ inline SSample WriteSample(int32_t version, bool longHeader) {
     });
     w.AddAtlases({{PNG(4, 4, 9), {{"atlas\\a", 0, 0, 8, 8}, {"atlas\\b", 8, 4, 4, 12}}}});
     return {w.Build(), w.NamesScrambled()};
+}
+
+// Plays that many frames of 34 ms as the flat sprite does: elapsed time,
+// the draw state, the update and the pictures handed on.
+inline void PlayFlatFrames(partsengine::CFlatPlayer& player, int frames) {
+    for (int i = 0; i < frames; ++i) {
+        player.AddElapsed(34);
+        partsengine::SDrawState record;
+        player.PrepareDrawState(record, 0, 0, 0, 0);
+        player.Update();
+        player.SubmitPictures();
+    }
 }
 
 }  // namespace flattest
