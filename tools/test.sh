@@ -58,7 +58,10 @@ time FUZZ_BUILD=build-check FUZZ_SECONDS=${FUZZ_SECONDS:-5} bash tools/fuzz.sh
 tsan_programs=(foundation_tests platform_tests sound_tests cg_tests video_tests scene3d_tests parts_tests)
 echo "== thread sanitizer build"
 time (
-  export TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1
+  # A program runs many tests in one process, so the window tests' children
+  # are forked from a process whose earlier tests left threads running;
+  # ThreadSanitizer would end such a child as soon as it starts a thread.
+  export TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1:die_after_fork=0
   cmake -S . -B build-tsan -G Ninja -DCMAKE_C_COMPILER=gcc -DCMAKE_CXX_COMPILER=g++ \
     -DCMAKE_BUILD_TYPE=Check -DTOVAR_TSAN=ON -DTOVAR_BUILD_BENCH=OFF >/dev/null
   cmake --build build-tsan -j "$jobs" --target "${tsan_programs[@]}"
