@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <functional>
 #include <string>
+#include <utility>
 
 #include "platform/text/codepage.h"
 
@@ -26,6 +27,21 @@ struct SBoxUnderKeys {
     std::function<std::string()> before;
     std::function<std::string()> text;
 };
+
+// A box view (Model().SetText, Model().text, Editor().before) typed into
+// through the fake input string; the fixture gives focus, update and key
+// presses.
+template <class TView, class TInput>
+SBoxUnderKeys BoxUnderKeys(TView& view, TInput& input, std::function<void()> focus, std::function<void()> update,
+                           std::function<void(int32_t)> press) {
+    return {[&view](const std::string& t) { view.Model().SetText(t); },
+            std::move(focus),
+            std::move(update),
+            std::move(press),
+            [&input](const std::string& t) { input.Type(t); },
+            [&view] { return view.Editor().before; },
+            [&view] { return view.Model().text; }};
+}
 
 // Empty when every step held, else the first step that did not.
 inline std::string EditHalfWidthKatakana(const SBoxUnderKeys& box) {

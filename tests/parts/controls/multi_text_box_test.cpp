@@ -197,11 +197,8 @@ TEST_F(MultiTextBoxViewTest, BarsAndPartsFromTheModel) {
 
 TEST_F(MultiTextBoxViewTest, HalfWidthKatakanaAreSingleCharactersInCodePage932) {
     ExpectEditsInCodePage932([this] {
-        return EditHalfWidthKatakana({[this](const std::string& t) { View().Model().SetText(t); },
-                                      [this] { Focus(); }, [this] { Update(); }, [this](int32_t k) { Key(17, k); },
-                                      [this](const std::string& t) { input.Type(t); },
-                                      [this] { return View().Editor().before; },
-                                      [this] { return View().Model().text; }});
+        return EditHalfWidthKatakana(BoxUnderKeys(
+            View(), input, [this] { Focus(); }, [this] { Update(); }, [this](int32_t key) { Key(17, key); }));
     });
 }
 
