@@ -9,6 +9,7 @@
 #include "parts/controls/state_pictures.h"
 #include "parts/core/event_args.h"
 #include "parts/core/event_subject.h"
+#include "parts/core/gui_codes.h"
 #include "parts/core/gui_component.h"
 #include "parts/core/parts_context.h"
 #include "parts/core/parts_host.h"
@@ -19,8 +20,6 @@
 namespace partsengine {
 
 namespace {
-
-constexpr int32_t kBarCursorOnSound = 2;
 
 }  // namespace
 
@@ -42,12 +41,7 @@ int32_t GetSizeLinkedValue(CPartsListMap* map, int32_t link, int32_t stored, boo
 }
 
 void CopyOwnerSettings(const CGUIComponent& owner, CGUIComponent& child) {
-    const CGUIModel& from = owner.GetModel();
-    CGUIModel& to = child.GetModel();
-    to.MipMap = from.MipMap;
-    to.SoundNames[kBarCursorOnSound] = from.SoundNames[kBarCursorOnSound];
-    to.OnCursorPassThrough = from.OnCursorPassThrough;
-    to.Swipe = from.Swipe;
+    TakeOwnerFlags(owner.GetModel(), child.GetModel(), kOwnerMipMap | kOwnerCursorOnSound);
 }
 
 bool ShowNamedPicture(const SPartsContext* context, CGUIPartsView& view, const std::string& flatName,

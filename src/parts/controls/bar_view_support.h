@@ -9,13 +9,6 @@
 
 namespace partsengine {
 
-// The key events the bars act on, and the left button.
-inline constexpr int32_t kBarKeyTrigger = 15;
-inline constexpr int32_t kBarKeyDown = 16;
-inline constexpr int32_t kBarKeyPress = 17;
-inline constexpr int32_t kBarKeyUp = 18;
-inline constexpr int32_t kBarLeftButton = 1;
-
 class CEventSubject;
 class CGUIComponent;
 class CGUIPartsView;

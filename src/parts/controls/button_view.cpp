@@ -3,6 +3,7 @@
 #include "parts/controls/control_view_type.h"
 #include "parts/controls/plain_cg.h"
 #include "parts/core/draw_state.h"
+#include "parts/core/gui_codes.h"
 #include "parts/core/gui_component.h"
 #include "parts/core/parts_context.h"
 #include "parts/core/parts_names.h"
@@ -14,11 +15,6 @@
 namespace partsengine {
 
 namespace {
-
-constexpr int32_t kButtonType = 0;
-constexpr int32_t kMouseClick = 4;
-constexpr int32_t kCursorOnSound = 2;
-constexpr int32_t kClickSound = 3;
 
 EPlainCGRoutine ButtonRoutine(SButtonFace::EStyle style) {
     switch (style) {
@@ -81,7 +77,9 @@ SButtonFace PlanButtonFace(const CGUIButtonModel& model, int32_t state, const SP
     return face;
 }
 
-CGUIButtonView::CGUIButtonView(CGUIComponent& owner) : CGUIControlView(owner, kButtonType) { m_face = AddChild(); }
+CGUIButtonView::CGUIButtonView(CGUIComponent& owner) : CGUIControlView(owner, viewtype::kButton) {
+    m_face = AddChild();
+}
 
 void CGUIButtonView::Update(int32_t time, const SDrawState& drawState, int32_t growWidth, int32_t growHeight) {
     if (growWidth != 0 || growHeight != 0)
@@ -101,7 +99,7 @@ void CGUIButtonView::GetSize(int32_t& width, int32_t& height, int32_t) {
 }
 
 bool CGUIButtonView::HandleEvent(IEventSender*, IEventArgs* args) {
-    return !(args->GetType() == kMouseClick && !m_model.enabled);
+    return !(args->GetType() == guievent::kMouseClick && !m_model.enabled);
 }
 
 void CGUIButtonView::LayoutFace() {
@@ -112,13 +110,11 @@ void CGUIButtonView::LayoutFace() {
     const CGUIModel& owner = Owner().GetModel();
     CGUIModel& model = face.GetModel();
     model.Clickable = true;
-    model.PixelHitTest = owner.PixelHitTest;
-    model.OnCursorPassThrough = owner.OnCursorPassThrough;
-    model.Swipe = owner.Swipe;
+    TakeOwnerFlags(owner, model, kOwnerPixelHitTest);
     // A disabled button makes no sound.
     const bool enabled = m_model.enabled;
-    model.SoundNames[kCursorOnSound] = enabled ? Owner().GetSoundName(kCursorOnSound) : std::string();
-    model.SoundNames[kClickSound] = enabled ? Owner().GetSoundName(kClickSound) : std::string();
+    model.SoundNames[partsound::kCursorOn] = enabled ? Owner().GetSoundName(partsound::kCursorOn) : std::string();
+    model.SoundNames[partsound::kClick] = enabled ? Owner().GetSoundName(partsound::kClick) : std::string();
 }
 
 void CGUIButtonView::Rebuild() {
@@ -164,6 +160,6 @@ void CGUIButtonView::BuildState(CGUIPartsView& view, int32_t state) {
     }
 }
 
-void RegisterButtonView() { RegisterControlViewType(kButtonType, TControlViewType<CGUIButtonView>::Entry()); }
+void RegisterButtonView() { RegisterControlViewType(viewtype::kButton, TControlViewType<CGUIButtonView>::Entry()); }
 
 }  // namespace partsengine

@@ -9,6 +9,7 @@
 #include "parts/controls/state_pictures.h"
 #include "parts/core/draw_state.h"
 #include "parts/core/event_args.h"
+#include "parts/core/gui_codes.h"
 #include "parts/core/gui_component.h"
 #include "parts/core/parts_context.h"
 #include "parts/core/parts_names.h"
@@ -21,17 +22,6 @@
 namespace partsengine {
 
 namespace {
-
-constexpr int32_t kCheckBoxViewType = 1;
-constexpr int32_t kCheckBoxEnter = 0;
-constexpr int32_t kCheckBoxLeave = 2;
-constexpr int32_t kCheckBoxClick = 4;
-constexpr int32_t kCheckBoxOnCursor = 6;
-constexpr int32_t kCheckBoxKeyDown = 16;
-constexpr int32_t kCheckBoxKeyUp = 18;
-constexpr int32_t kCheckBoxLeftButton = 1;
-constexpr int32_t kCheckBoxCursorOnSound = 2;
-constexpr int32_t kCheckBoxClickSound = 3;
 
 CheckBoxPainterMaker g_checkBoxPainterMaker = nullptr;
 
@@ -77,7 +67,7 @@ SCheckBoxPaint PlanCheckBoxPaint(const CGUICheckBoxModel& model, int32_t state) 
 
 void SetCheckBoxPainterMaker(CheckBoxPainterMaker maker) { g_checkBoxPainterMaker = maker; }
 
-CGUICheckBoxView::CGUICheckBoxView(CGUIComponent& owner) : CGUIControlView(owner, kCheckBoxViewType) {
+CGUICheckBoxView::CGUICheckBoxView(CGUIComponent& owner) : CGUIControlView(owner, viewtype::kCheckBox) {
     m_changedFlg.SetDefaultSender(Subject().GetDefaultSender());
     m_box = AddChild();
     m_caption = AddChild();
@@ -134,29 +124,29 @@ int32_t CGUICheckBoxView::GetBoxHeight() {
 
 bool CGUICheckBoxView::HandleEvent(IEventSender* sender, IEventArgs* args) {
     switch (args->GetType()) {
-    case kCheckBoxEnter:
+    case guievent::kMouseEnter:
         SetChildStates(2);
         return true;
-    case kCheckBoxLeave:
+    case guievent::kMouseLeave:
         SetChildStates(1);
         return true;
-    case kCheckBoxClick:
+    case guievent::kMouseClick:
         return m_model.enabled;
-    case kCheckBoxOnCursor:
+    case guievent::kMouseOnCursor:
         // The pressed look stays while the button is held.
         if (m_keyPressed) return false;
         SetChildStates(2);
         return true;
-    case kCheckBoxKeyDown:
-        if (CheckBoxKeyCode(*args) == kCheckBoxLeftButton && Children().IsHovered()) {
+    case guievent::kKeyDown:
+        if (CheckBoxKeyCode(*args) == vkey::kLeftButton && Children().IsHovered()) {
             SetChildStates(3);
             m_keyPressed = true;
         }
         return true;
-    case kCheckBoxKeyUp: {
+    case guievent::kKeyUp: {
         // The owner hears of the release before the change it makes.
         Subject().Notify(args, PassedSender(sender));
-        if (CheckBoxKeyCode(*args) != kCheckBoxLeftButton) return false;
+        if (CheckBoxKeyCode(*args) != vkey::kLeftButton) return false;
         m_keyPressed = false;
         if (Children().IsHovered()) SetChecked(!m_model.checked);
         return false;
@@ -252,8 +242,8 @@ void CGUICheckBoxView::LayoutChildren(const SDrawState&) {
         model.MipMap = ownerModel.MipMap;
         model.OnCursorPassThrough = ownerModel.OnCursorPassThrough;
         model.Swipe = ownerModel.Swipe;
-        model.SoundNames[kCheckBoxCursorOnSound] = enabled ? owner.GetSoundName(kCheckBoxCursorOnSound) : std::string();
-        model.SoundNames[kCheckBoxClickSound] = enabled ? owner.GetSoundName(kCheckBoxClickSound) : std::string();
+        model.SoundNames[partsound::kCursorOn] = enabled ? owner.GetSoundName(partsound::kCursorOn) : std::string();
+        model.SoundNames[partsound::kClick] = enabled ? owner.GetSoundName(partsound::kClick) : std::string();
     });
     int32_t x = 0, y = 0;
     OwnerOriginOffset(x, y);
@@ -275,7 +265,7 @@ bool IsCheckBoxChecked(CGUIView& view) { return static_cast<CGUICheckBoxView&>(v
 void RegisterCheckBoxView() {
     SViewType entry = TControlViewType<CGUICheckBoxView>::Entry();
     entry.isChecked = IsCheckBoxChecked;
-    RegisterControlViewType(kCheckBoxViewType, entry);
+    RegisterControlViewType(viewtype::kCheckBox, entry);
 }
 
 }  // namespace partsengine

@@ -9,6 +9,7 @@
 #include "parts/controls/state_pictures.h"
 #include "parts/core/draw_state.h"
 #include "parts/core/event_args.h"
+#include "parts/core/gui_codes.h"
 #include "parts/core/gui_component.h"
 #include "parts/core/parts_host.h"
 #include "parts/core/view_factory.h"
@@ -18,23 +19,9 @@ namespace partsengine {
 
 namespace {
 
-constexpr int32_t kComboBoxType = 6;
-constexpr int32_t kComboButtonType = 0;
-constexpr int32_t kComboListType = 5;
 constexpr int32_t kComboTextSpriteKind = 21;
 // The drop-down button's width, cut off the frame's right end.
 constexpr int32_t kComboButtonWidth = 16;
-constexpr int32_t kComboCursorOnSound = 2;
-constexpr int32_t kComboClickSound = 3;
-constexpr int32_t kComboMouseWheel = 3;
-constexpr int32_t kComboMouseClick = 4;
-constexpr int32_t kComboKeyTrigger = 15;
-constexpr int32_t kComboKeyPress = 17;
-constexpr int32_t kComboSelected = 25;
-constexpr int32_t kComboEnterKey = 13;
-constexpr int32_t kComboEscapeKey = 27;
-constexpr int32_t kComboUpKey = 38;
-constexpr int32_t kComboDownKey = 40;
 // Below the box from its lower left corner, or above it standing on its
 // upper left corner.
 constexpr uint8_t kComboListBelow = 1;
@@ -44,13 +31,13 @@ int32_t ComboClampToInt(int64_t value) { return int32_t(std::clamp<int64_t>(valu
 
 }  // namespace
 
-CGUIComboBoxView::CGUIComboBoxView(CGUIComponent& owner) : CGUIControlView(owner, kComboBoxType) {
+CGUIComboBoxView::CGUIComboBoxView(CGUIComponent& owner) : CGUIControlView(owner, viewtype::kComboBox) {
     m_frame = AddChild();
     m_label = AddChild();
     m_dropButton = AddChild();
     m_list = AddChild();
-    m_dropButton->CreateView(kComboButtonType, 1);
-    m_list->CreateView(kComboListType, 1);
+    m_dropButton->CreateView(viewtype::kButton, 1);
+    m_list->CreateView(viewtype::kListBox, 1);
     Close();
 }
 
@@ -102,7 +89,7 @@ void CGUIComboBoxView::Rebuild() {
     m_model.changed = false;
     PreparePartsChild(*m_frame);
     PreparePartsChild(*m_label);
-    m_dropButton->CreateView(kComboButtonType, 1);
+    m_dropButton->CreateView(viewtype::kButton, 1);
     BuildFrame();
     BuildLabel();
     BuildDropButton();
@@ -160,15 +147,10 @@ void CGUIComboBoxView::LayoutChildren(const SDrawState& drawState) {
     int32_t x = 0, y = 0;
     OwnerOriginOffset(x, y);
     const CGUIModel& owner = Owner().GetModel();
-    Children().ForEachChild([&owner](CGUIComponent& child) {
-        CGUIModel& m = child.GetModel();
-        m.MipMap = owner.MipMap;
-        m.OnCursorPassThrough = owner.OnCursorPassThrough;
-        m.Swipe = owner.Swipe;
-    });
+    Children().ForEachChild([&owner](CGUIComponent& child) { TakeOwnerFlags(owner, child.GetModel(), kOwnerMipMap); });
     const auto sounds = [this](CGUIComponent& child) {
-        child.GetModel().SoundNames[kComboCursorOnSound] = Owner().GetSoundName(kComboCursorOnSound);
-        child.GetModel().SoundNames[kComboClickSound] = Owner().GetSoundName(kComboClickSound);
+        child.GetModel().SoundNames[partsound::kCursorOn] = Owner().GetSoundName(partsound::kCursorOn);
+        child.GetModel().SoundNames[partsound::kClick] = Owner().GetSoundName(partsound::kClick);
     };
     m_frame->SetPos(float(x), float(y));
     m_frame->GetModel().Clickable = true;
@@ -260,14 +242,14 @@ bool CGUIComboBoxView::HandleEvent(IEventSender* sender, IEventArgs* args) {
 bool CGUIComboBoxView::Act(IEventSender* sender, IEventArgs* args) {
     CGUIListBoxView* list = List();
     switch (args->GetType()) {
-    case kComboMouseWheel:
+    case guievent::kMouseWheel:
         if (!IsOpen() && list) {
             const auto& wheel = static_cast<const SMouseWheelEventArgs&>(*args);
             list->Select(ComboClampToInt(
                 std::max<int64_t>(0, int64_t(m_model.selectedIndex) - wheel.values[0] + wheel.values[1])));
         }
         return true;
-    case kComboMouseClick:
+    case guievent::kMouseClick:
         if (sender != static_cast<IEventSender*>(m_dropButton) && sender != static_cast<IEventSender*>(m_frame))
             return true;
         if (m_model.GetItemCount() == 0 || IsOpen()) {
@@ -277,28 +259,28 @@ bool CGUIComboBoxView::Act(IEventSender* sender, IEventArgs* args) {
             Open();
         }
         return true;
-    case kComboKeyTrigger: {
+    case guievent::kKeyTrigger: {
         const int32_t key = static_cast<const SKeyTriggerEventArgs&>(*args).values[0];
-        if (key == kComboEnterKey && IsOpen() && list)
+        if (key == vkey::kEnter && IsOpen() && list)
             list->Select(list->GetCursorRow());
-        else if (key == kComboEscapeKey)
+        else if (key == vkey::kEscape)
             Close();
         return true;
     }
-    case kComboKeyPress: {
+    case guievent::kKeyPress: {
         const int32_t key = static_cast<const SKeyPressEventArgs&>(*args).values[0];
         // An empty box opens no list, as a click on it does not: Enter on an
         // empty list would select nothing and wipe the box's text.
-        if ((key == kComboUpKey || key == kComboDownKey) && list && m_model.GetItemCount() != 0) {
+        if ((key == vkey::kUp || key == vkey::kDown) && list && m_model.GetItemCount() != 0) {
             if (IsOpen())
-                list->SetCursorRow(ComboClampToInt(int64_t(list->GetCursorRow()) + (key == kComboUpKey ? -1 : 1)));
+                list->SetCursorRow(ComboClampToInt(int64_t(list->GetCursorRow()) + (key == vkey::kUp ? -1 : 1)));
             else
                 list->SetCursorRow(m_model.selectedIndex);
             Open();
         }
         return true;
     }
-    case kComboSelected:
+    case guievent::kSelected:
         if (sender == static_cast<IEventSender*>(m_list) && list) {
             const int32_t index = static_cast<const SSelectedEventArgs&>(*args).values[0];
             Close();
@@ -311,6 +293,8 @@ bool CGUIComboBoxView::Act(IEventSender* sender, IEventArgs* args) {
     }
 }
 
-void RegisterComboBoxView() { RegisterControlViewType(kComboBoxType, TSelfLoadingViewType<CGUIComboBoxView>::Entry()); }
+void RegisterComboBoxView() {
+    RegisterControlViewType(viewtype::kComboBox, TSelfLoadingViewType<CGUIComboBoxView>::Entry());
+}
 
 }  // namespace partsengine

@@ -4,18 +4,13 @@
 #include <climits>
 
 #include "parts/core/event_args.h"
+#include "parts/core/gui_codes.h"
 #include "parts/core/gui_component.h"
 #include "parts/core/parts_host.h"
 
 namespace partsengine {
 
 namespace {
-
-constexpr int32_t kMouseEnter = 0;
-constexpr int32_t kMouseLeave = 2;
-constexpr int32_t kMouseOnCursor = 6;
-constexpr int32_t kFocus = 19;
-constexpr int32_t kLostFocus = 20;
 
 // The view of a child, held for the length of one call.
 template <class F>
@@ -142,12 +137,12 @@ void CComponentSet::ResumeTexture() const {
 void CComponentSet::OnEvent(IEventSender* sender, IEventArgs* args) {
     if (!args) return;
     switch (args->GetType()) {
-    case kMouseEnter:
-    case kFocus:
-    case kLostFocus:
+    case guievent::kMouseEnter:
+    case guievent::kFocus:
+    case guievent::kLostFocus:
     case kEventCreated:
         return;
-    case kMouseLeave: {
+    case guievent::kMouseLeave: {
         const int32_t index = IndexOf(sender);
         if (index < 0) return;
         int32_t& slot = m_childCursor[size_t(index)];
@@ -159,7 +154,7 @@ void CComponentSet::OnEvent(IEventSender* sender, IEventArgs* args) {
         slot = -1;
         return;
     }
-    case kMouseOnCursor: {
+    case guievent::kMouseOnCursor: {
         const int32_t index = IndexOf(sender);
         if (index < 0) return;
         std::vector<CGUIMessageVariable> values;

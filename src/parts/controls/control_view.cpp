@@ -1,9 +1,12 @@
 #include "parts/controls/control_view.h"
 
 #include <initializer_list>
+#include <utility>
 
 #include "parts/controls/control_view_type.h"
+#include "parts/core/gui_codes.h"
 #include "parts/core/gui_component.h"
+#include "parts/core/gui_model.h"
 #include "parts/core/parts_names.h"
 #include "parts/core/view_factory.h"
 #include "parts/sprites/ll_parts.h"
@@ -14,15 +17,13 @@ namespace partsengine {
 
 namespace {
 
-constexpr int32_t kSwipeBegin = 27;
-
 constexpr uint32_t Bits(std::initializer_list<int32_t> codes) {
     uint32_t bits = 0;
     for (const int32_t c : codes) bits |= 1u << c;
     return bits;
 }
 
-constexpr uint32_t kAllEvents = (1u << 31) - 1;
+constexpr uint32_t kAllEvents = (1u << kGUIEventCount) - 1;
 
 void CollectControlSprites(CGUIView& view, int32_t, std::vector<dalvet::CSprite*>& list) {
     std::vector<CLLParts*> parts;
@@ -40,34 +41,35 @@ void RegisterControlViewType(int32_t type, SViewType entry) {
 }
 
 uint32_t GetControlMuteSet(int32_t type) {
-    // Scroll 21, Changed 22, ChangedFlg 23, Selected 25: what a kind of
-    // control reports of its children's values is its own business.
+    // What a kind of control reports of its children's values is its own
+    // business.
     switch (type) {
-    case 0:   // button
-    case 14:  // panel
-    case 15:  // form
-    case 16:  // form group
-        return Bits({21, 22, 23, 25});
-    case 1:  // check box
-        return Bits({21, 22, 25});
-    case 2:   // scroll bars
-    case 3:
-    case 12:  // slider bars
-    case 13:
-        return Bits({22, 23, 25});
-    case 4:   // text box
-    case 7:   // multi-line text box
-    case 10:  // message window
-    case 11:  // spin box
-        return Bits({21, 23, 25});
-    case 5:  // list box
-    case 6:  // combo box
-        return Bits({21, 22, 23});
-    case 8:   // layout box
-    case 17:  // user component
-        return kAllEvents & ~Bits({9, 24, 26, 30});
-    case 9:  // radio button box
-        return kAllEvents & ~Bits({9, 22, 23, 24, 26, 30});
+    case viewtype::kButton:
+    case viewtype::kPanel:
+    case viewtype::kForm:
+    case viewtype::kFormGroup:
+        return Bits({guievent::kScroll, guievent::kChanged, guievent::kChangedFlg, guievent::kSelected});
+    case viewtype::kCheckBox:
+        return Bits({guievent::kScroll, guievent::kChanged, guievent::kSelected});
+    case viewtype::kVScrollbar:
+    case viewtype::kHScrollbar:
+    case viewtype::kVSliderBar:
+    case viewtype::kHSliderBar:
+        return Bits({guievent::kChanged, guievent::kChangedFlg, guievent::kSelected});
+    case viewtype::kTextBox:
+    case viewtype::kMultiTextBox:
+    case viewtype::kMessageWindow:
+    case viewtype::kSpinBox:
+        return Bits({guievent::kScroll, guievent::kChangedFlg, guievent::kSelected});
+    case viewtype::kListBox:
+    case viewtype::kComboBox:
+        return Bits({guievent::kScroll, guievent::kChanged, guievent::kChangedFlg});
+    case viewtype::kLayoutBox:
+    case viewtype::kUserComponent:
+        return kAllEvents & ~Bits({guievent::kDragged, guievent::kCreated, guievent::kFixed, guievent::kClosing});
+    case viewtype::kRadioButtonBox:
+        return kAllEvents & ~Bits({guievent::kDragged, guievent::kChanged, guievent::kChangedFlg, guievent::kCreated,
+                                   guievent::kFixed, guievent::kClosing});
     default:
         return 0;
     }
@@ -125,8 +127,23 @@ void CGUIControlView::PreparePartsChild(CGUIComponent& child) {
     child.CreateView(kPartsViewType, 1);
     if (auto* view = dynamic_cast<CGUIPartsView*>(child.GetView())) {
         view->fresh = false;
-        view->Subject().SetMuted(kSwipeBegin, false);
+        view->Subject().SetMuted(guievent::kSwipeBegin, false);
     }
+}
+
+CGUIPartsView* CGUIControlView::PartsOf(CGUIComponent& child) {
+    PreparePartsChild(child);
+    return dynamic_cast<CGUIPartsView*>(child.GetView());
+}
+
+void TakeOwnerFlags(const CGUIModel& owner, CGUIModel& part, uint32_t flags) {
+    part.OnCursorPassThrough = owner.OnCursorPassThrough;
+    part.Swipe = owner.Swipe;
+    if (flags & kOwnerMipMap) part.MipMap = owner.MipMap;
+    if (flags & kOwnerPixelHitTest) part.PixelHitTest = owner.PixelHitTest;
+    for (const auto& [flag, slot] :
+         {std::pair{kOwnerCursorOnSound, partsound::kCursorOn}, std::pair{kOwnerClickSound, partsound::kClick}})
+        if (flags & flag) part.SoundNames[size_t(slot)] = owner.SoundNames[size_t(slot)];
 }
 
 void CGUIControlView::OwnerOriginOffset(int32_t& x, int32_t& y) {

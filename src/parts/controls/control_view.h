@@ -17,8 +17,21 @@
 namespace partsengine {
 
 class CGUIComponent;
+class CGUIModel;
+class CGUIPartsView;
 class CPartsListMap;
 struct SPartsContext;
+
+// What a control's parts take over from the owning component's model: the
+// cursor pass-through and the swipe flag always, the rest as each control
+// asks.
+enum EOwnerFlag : uint32_t {
+    kOwnerMipMap = 1u << 0,
+    kOwnerCursorOnSound = 1u << 1,
+    kOwnerClickSound = 1u << 2,
+    kOwnerPixelHitTest = 1u << 3,
+};
+void TakeOwnerFlags(const CGUIModel& owner, CGUIModel& part, uint32_t flags);
 
 // The event types a control view of the component type (0 to 17) never
 // passes on, as a bit per event code; 0 for other types.
@@ -89,6 +102,8 @@ protected:
     // A child turned into a parts view for a picture: its fresh flag goes
     // and it may report swipes.
     static void PreparePartsChild(CGUIComponent& child);
+    // The child's parts view, the child prepared as one first.
+    static CGUIPartsView* PartsOf(CGUIComponent& child);
     // The origin-mode offset of the owner for the control's size of state 1.
     void OwnerOriginOffset(int32_t& x, int32_t& y);
 

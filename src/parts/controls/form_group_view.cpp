@@ -6,6 +6,7 @@
 #include "parts/controls/form_view.h"
 #include "parts/core/draw_state.h"
 #include "parts/core/event_args.h"
+#include "parts/core/gui_codes.h"
 #include "parts/core/gui_component.h"
 #include "parts/core/parts_host.h"
 #include "parts/core/parts_list.h"
@@ -15,13 +16,6 @@ namespace partsengine {
 
 namespace {
 
-constexpr int32_t kFormGroupType = 16;
-constexpr int32_t kGroupFormType = 15;
-constexpr int32_t kGroupDragBegin = 7;
-constexpr int32_t kGroupDraging = 8;
-constexpr int32_t kGroupDragged = 9;
-constexpr int32_t kGroupDragEnd = 10;
-constexpr int32_t kGroupFocus = 19;
 // A cancel the controller made itself, with or without the position lost.
 constexpr int32_t kGroupEndCancelled = 2;
 constexpr int32_t kGroupEndPositionLost = 3;
@@ -36,10 +30,10 @@ int32_t GroupClamp(int64_t v) { return int32_t(std::clamp<int64_t>(v, INT32_MIN,
 CGUIFormView* AsFormView(const CGUIComponent* component) {
     if (!component) return nullptr;
     CGUIView* view = component->GetView();
-    return view && view->GetViewType() == kGroupFormType ? dynamic_cast<CGUIFormView*>(view) : nullptr;
+    return view && view->GetViewType() == viewtype::kForm ? dynamic_cast<CGUIFormView*>(view) : nullptr;
 }
 
-CGUIFormGroupView::CGUIFormGroupView(CGUIComponent& owner) : CGUIControlView(owner, kFormGroupType) {}
+CGUIFormGroupView::CGUIFormGroupView(CGUIComponent& owner) : CGUIControlView(owner, viewtype::kFormGroup) {}
 
 std::shared_ptr<CGUIComponent> CGUIFormGroupView::FindForm(int32_t number) const {
     CPartsListMap* map = Owner().GetMap();
@@ -153,13 +147,13 @@ void CGUIFormGroupView::OnDescendantEvent(CGUIComponent* component, IEventSender
     if (!component || !args) return;
     const int32_t number = component->GetNumber();
     switch (args->GetType()) {
-    case kGroupDragBegin:
+    case guievent::kDragBegin:
         if (DraggedBy(component, true)) {
             const SFormTable* table = m_model.FindTable(number);
             m_savedSnap = table ? table->snap : SFormSnap{};
         }
         return;
-    case kGroupDraging: {
+    case guievent::kDraging: {
         const auto& drag = *static_cast<SDragingEventArgs*>(args);
         if (drag.positionLost || !DraggedBy(component, true)) return;
         const common::CSize view = GetViewSize();
@@ -173,7 +167,7 @@ void CGUIFormGroupView::OnDescendantEvent(CGUIComponent* component, IEventSender
         m_savedY = GroupClamp(int64_t(component->GetPosY()));
         return;
     }
-    case kGroupDragEnd: {
+    case guievent::kDragEnd: {
         // Only a title drag took the snap flags: a cancelled drag of the
         // icon or a grip must not bring back those of an earlier one.
         if (!DraggedBy(component, true)) return;
@@ -184,7 +178,7 @@ void CGUIFormGroupView::OnDescendantEvent(CGUIComponent* component, IEventSender
             component->SetPos(float(m_savedX), float(m_savedY));
         return;
     }
-    case kGroupDragged: {
+    case guievent::kDragged: {
         if (!DraggedBy(component, false)) return;
         const auto& drop = *static_cast<SDraggedEventArgs*>(args);
         CPartsListMap* map = Owner().GetMap();
@@ -209,7 +203,7 @@ void CGUIFormGroupView::OnDescendantEvent(CGUIComponent* component, IEventSender
         component->SetPos(float(drop.values[1]) - gx, float(drop.values[2]) - gy);
         return;
     }
-    case kGroupFocus:
+    case guievent::kFocus:
         if (AsFormView(component)) {
             CGUIModel& m = Owner().GetModel();
             m.MoveChild(number, int32_t(m.Children.size()));
@@ -222,7 +216,7 @@ void CGUIFormGroupView::OnDescendantEvent(CGUIComponent* component, IEventSender
 
 void RegisterFormGroupView() {
     SViewType entry = TControlViewType<CGUIFormGroupView>::Entry();
-    RegisterControlViewType(kFormGroupType, entry);
+    RegisterControlViewType(viewtype::kFormGroup, entry);
 }
 
 }  // namespace partsengine

@@ -11,6 +11,7 @@
 #include "parts/controls/scrollbar_view.h"
 #include "parts/core/draw_state.h"
 #include "parts/core/event_args.h"
+#include "parts/core/gui_codes.h"
 #include "parts/core/gui_component.h"
 #include "parts/core/gui_controller.h"
 #include "parts/core/parts_host.h"
@@ -24,27 +25,6 @@ namespace partsengine {
 
 namespace {
 
-constexpr int32_t kFormType = 15;
-constexpr int32_t kFormButtonType = 0;
-constexpr int32_t kFormVBarType = 2;
-constexpr int32_t kFormHBarType = 3;
-constexpr int32_t kFormLayoutBoxType = 8;
-constexpr int32_t kFormRadioBoxType = 9;
-constexpr int32_t kFormPanelType = 14;
-constexpr int32_t kFormViewGroupType = 16;
-constexpr int32_t kFormMouseLeave = 2;
-constexpr int32_t kFormMouseWheel = 3;
-constexpr int32_t kFormMouseClick = 4;
-constexpr int32_t kFormDoubleClick = 5;
-constexpr int32_t kFormMouseOnCursor = 6;
-constexpr int32_t kFormDragBegin = 7;
-constexpr int32_t kFormDraging = 8;
-constexpr int32_t kFormDragEnd = 10;
-constexpr int32_t kFormDropped = 13;
-constexpr int32_t kFormKeyTrigger = 15;
-constexpr int32_t kFormLeftButton = 1;
-constexpr int32_t kFormCursorOnSound = 2;
-constexpr int32_t kFormClickSound = 3;
 // The title band is this high before its increase; the frame shows this
 // much on the left, right and bottom of the client area.
 constexpr int32_t kFormBandHeight = 20;
@@ -61,13 +41,15 @@ constexpr int32_t kFormTitleFontSize = 14;
 constexpr int32_t kFormInactiveShade = 30;
 constexpr double kFormDegreesPerRadian = 57.29577791868205;
 
-CGUIPanelView* FormPanelOf(CGUIComponent& c) { return dynamic_cast<CGUIPanelView*>(c.GetView()); }
+// The child's parts view as it stands: a child made a panel has none.
 CGUIPartsView* FormPartsOf(CGUIComponent& c) { return dynamic_cast<CGUIPartsView*>(c.GetView()); }
+
+CGUIPanelView* FormPanelOf(CGUIComponent& c) { return dynamic_cast<CGUIPanelView*>(c.GetView()); }
 
 // The child becomes a panel of that size and colour (changed only where
 // it differs).
 void BuildFormPanel(CGUIComponent& c, int32_t w, int32_t h, int32_t r, int32_t g, int32_t b, int32_t a) {
-    c.CreateView(kFormPanelType, 1);
+    c.CreateView(viewtype::kPanel, 1);
     if (CGUIPanelView* panel = FormPanelOf(c)) {
         panel->Model().SetSize(w, h);
         panel->Model().SetColor(r, g, b, a);
@@ -83,7 +65,7 @@ int32_t FormClamp(int64_t v) { return int32_t(std::clamp<int64_t>(v, INT32_MIN, 
 
 }  // namespace
 
-CGUIFormView::CGUIFormView(CGUIComponent& owner) : CGUIControlView(owner, kFormType) {
+CGUIFormView::CGUIFormView(CGUIComponent& owner) : CGUIControlView(owner, viewtype::kForm) {
     m_frame = AddChild();
     m_client = AddChild();
     m_title = AddChild();
@@ -99,20 +81,20 @@ CGUIFormView::CGUIFormView(CGUIComponent& owner) : CGUIControlView(owner, kFormT
     m_dragLine = AddChild();
     m_vHighlight = AddChild();
     m_hHighlight = AddChild();
-    m_frame->CreateView(kFormPanelType, 1);
-    m_client->CreateView(kFormPanelType, 1);
+    m_frame->CreateView(viewtype::kPanel, 1);
+    m_client->CreateView(viewtype::kPanel, 1);
     PreparePartsChild(*m_title);
     m_title->CreateView(kTextSpriteKind, 1);
-    m_vScrollBar->CreateView(kFormVBarType, 1);
-    m_hScrollBar->CreateView(kFormHBarType, 1);
+    m_vScrollBar->CreateView(viewtype::kVScrollbar, 1);
+    m_hScrollBar->CreateView(viewtype::kHScrollbar, 1);
     for (CGUIComponent* c : {m_titleBar, m_leftGrip, m_rightGrip, m_topGrip, m_bottomGrip}) {
         PreparePartsChild(*c);
         c->CreateView(kRectangleDetectionSpriteKind, 1);
     }
-    m_closeButton->CreateView(kFormButtonType, 1);
-    m_icon->CreateView(kFormPanelType, 1);
+    m_closeButton->CreateView(viewtype::kButton, 1);
+    m_icon->CreateView(viewtype::kPanel, 1);
     for (CGUIComponent* c : {m_dragLine, m_vHighlight, m_hHighlight}) {
-        c->CreateView(kFormPanelType, 1);
+        c->CreateView(viewtype::kPanel, 1);
         c->GetModel().Show = false;
         c->GetModel().OnCursorPassThrough = true;
     }
@@ -182,7 +164,7 @@ bool CGUIFormView::IsActive() {
 
 std::shared_ptr<CGUIComponent> CGUIFormView::FindContent() const {
     for (const auto& child : Owner().GetChildren())
-        if (CGUIView* view = child->GetView(); view && view->GetViewType() == kFormLayoutBoxType) return child;
+        if (CGUIView* view = child->GetView(); view && view->GetViewType() == viewtype::kLayoutBox) return child;
     return nullptr;
 }
 
@@ -190,7 +172,7 @@ CGUIFormGroupView* CGUIFormView::Group() const {
     const std::shared_ptr<CGUIComponent> parent = Owner().FindParent();
     if (!parent) return nullptr;
     CGUIView* view = parent->GetView();
-    return view && view->GetViewType() == kFormViewGroupType ? dynamic_cast<CGUIFormGroupView*>(view) : nullptr;
+    return view && view->GetViewType() == viewtype::kFormGroup ? dynamic_cast<CGUIFormGroupView*>(view) : nullptr;
 }
 
 void CGUIFormView::Rebuild() {
@@ -217,7 +199,7 @@ void CGUIFormView::Rebuild() {
     BuildFormDetection(*m_titleBar, w, kFormBandHeight);
 
     m_closeButton->GetModel().OriginType = 3;
-    m_closeButton->CreateView(kFormButtonType, 1);
+    m_closeButton->CreateView(viewtype::kButton, 1);
     if (auto* button = dynamic_cast<CGUIButtonView*>(m_closeButton->GetView())) {
         button->Model().SetSize(kFormCloseSize, kFormCloseSize);
         button->Model().SetButtonColor(120, 120, 120);
@@ -272,8 +254,8 @@ void CGUIFormView::ClipTitleBand() {
         if (!view) continue;
         const int32_t type = view->GetViewType();
         // Containers lay out or clip their own children.
-        if (type == kFormLayoutBoxType || type == kFormRadioBoxType || type == kFormPanelType || type == kFormType ||
-            type == kFormViewGroupType)
+        if (type == viewtype::kLayoutBox || type == viewtype::kRadioButtonBox || type == viewtype::kPanel ||
+            type == viewtype::kForm || type == viewtype::kFormGroup)
             continue;
         int32_t cw = 0, ch = 0;
         view->GetSize(cw, ch, 1);
@@ -342,15 +324,9 @@ void CGUIFormView::Place() {
     int32_t ox = 0, oy = 0;
     OwnerOriginOffset(ox, oy);
 
-    const CGUIComponent& owner = Owner();
-    const CGUIModel& from = owner.GetModel();
-    Children().ForEachChild([&](CGUIComponent& child) {
-        CGUIModel& to = child.GetModel();
-        to.SoundNames[kFormCursorOnSound] = owner.GetSoundName(kFormCursorOnSound);
-        to.SoundNames[kFormClickSound] = owner.GetSoundName(kFormClickSound);
-        to.PixelHitTest = from.PixelHitTest;
-        to.OnCursorPassThrough = from.OnCursorPassThrough;
-        to.Swipe = from.Swipe;
+    const CGUIModel& owner = Owner().GetModel();
+    Children().ForEachChild([&owner](CGUIComponent& child) {
+        TakeOwnerFlags(owner, child.GetModel(), kOwnerCursorOnSound | kOwnerClickSound | kOwnerPixelHitTest);
     });
 
     const int32_t shade = IsActive() ? 0 : kFormInactiveShade;
@@ -372,7 +348,7 @@ void CGUIFormView::Place() {
 
     SFormSnap edges{true, true, true, true};
     if (CGUIFormGroupView* group = Group()) edges = group->Model().GetResizableEdges(Owner().GetNumber());
-    if (IsInputKeyDown(kFormLeftButton)) {
+    if (IsInputKeyDown(vkey::kLeftButton)) {
         // A resize under way keeps its grip whatever it crosses.
         for (CGUIComponent* grip : {m_leftGrip, m_rightGrip, m_topGrip, m_bottomGrip}) grip->GetModel().Show = true;
     } else {
@@ -518,47 +494,47 @@ void CGUIFormView::Drag(int32_t pressX, int32_t pressY, int32_t x, int32_t y) {
 bool CGUIFormView::HandleEvent(IEventSender* sender, IEventArgs* args) {
     CGUIComponent* child = ChildOf(sender);
     switch (args->GetType()) {
-    case kFormMouseLeave:
+    case guievent::kMouseLeave:
         m_vHighlight->GetModel().Show = false;
         m_hHighlight->GetModel().Show = false;
         break;
-    case kFormMouseWheel: {
+    case guievent::kMouseWheel: {
         const auto& wheel = *static_cast<SMouseWheelEventArgs*>(args);
         ScrollByWheel(FormClamp(int64_t(wheel.values[1]) - wheel.values[0]));
         break;
     }
-    case kFormMouseClick:
+    case guievent::kMouseClick:
         if (child == m_closeButton) m_model.RequestClose();
         break;
-    case kFormDoubleClick:
+    case guievent::kMouseDoubleClick:
         if (child == m_titleBar) m_model.SetFolded(!m_model.folded);
         break;
-    case kFormMouseOnCursor: {
+    case guievent::kMouseOnCursor: {
         if (!m_model.resizable || m_dragLine->GetModel().Show) break;
         const auto& on = *static_cast<SMouseOnCursorEventArgs*>(args);
         ShowHighlight(*m_vHighlight, *m_leftGrip, *m_rightGrip, on.values[0], on.values[1]);
         ShowHighlight(*m_hHighlight, *m_topGrip, *m_bottomGrip, on.values[0], on.values[1]);
         break;
     }
-    case kFormDragBegin:
+    case guievent::kDragBegin:
         m_dragChild = child;
         if (child == m_titleBar || IsGrip(child)) BeginDrag();
         break;
-    case kFormDraging: {
+    case guievent::kDraging: {
         const auto& drag = *static_cast<SDragingEventArgs*>(args);
         Drag(drag.pressX, drag.pressY, drag.x, drag.y);
         break;
     }
-    case kFormDragEnd:
+    case guievent::kDragEnd:
         m_dragStartX = m_dragStartY = m_dragStartWidth = m_dragStartHeight = 0;
         m_dragLeft = m_dragRight = m_dragTop = m_dragBottom = false;
         m_dragLine->GetModel().Show = false;
         break;
-    case kFormDropped:
+    case guievent::kDropped:
         m_dropChild = child;
         break;
-    case kFormKeyTrigger: {
-        if (static_cast<SKeyTriggerEventArgs*>(args)->values[0] != kFormLeftButton || !IsGrip(child)) break;
+    case guievent::kKeyTrigger: {
+        if (static_cast<SKeyTriggerEventArgs*>(args)->values[0] != vkey::kLeftButton || !IsGrip(child)) break;
         int32_t x = 0, y = 0;
         ReadMousePos(x, y);
         const auto hits = [x, y](CGUIComponent* grip) {
@@ -588,7 +564,7 @@ std::shared_ptr<dalvet::CSprite> FormClipSurface(CGUIView& view) {
 void RegisterFormView() {
     SViewType entry = TControlViewType<CGUIFormView>::Entry();
     entry.clipSurface = FormClipSurface;
-    RegisterControlViewType(kFormType, entry);
+    RegisterControlViewType(viewtype::kForm, entry);
 }
 
 }  // namespace partsengine

@@ -16,6 +16,7 @@
 #include "parts/core/draw_state.h"
 #include "parts/core/frame_update.h"
 #include "parts/core/game_texts.h"
+#include "parts/core/gui_codes.h"
 #include "parts/core/gui_component.h"
 #include "parts/core/parts_host.h"
 #include "parts/core/parts_names.h"
@@ -24,8 +25,6 @@
 namespace partsengine {
 
 namespace {
-
-constexpr int32_t kLayoutBoxType = 8;
 
 constexpr const char* kLayoutTextsUtf8[] = {
     "レイアウト类型", "折り返し许可", "折り返し尺寸", "折り返し尺寸をレートとして認識する", "部署", "パディング",
@@ -143,7 +142,7 @@ bool CGUILayoutBoxModel::ReadEX(const common::CEXTreeReader& tree, int32_t exVer
     return true;
 }
 
-CGUILayoutBoxView::CGUILayoutBoxView(CGUIComponent& owner) : CGUIControlView(owner, kLayoutBoxType) {}
+CGUILayoutBoxView::CGUILayoutBoxView(CGUIComponent& owner) : CGUIControlView(owner, viewtype::kLayoutBox) {}
 
 float CGUILayoutBoxView::RateDimension() const {
     const common::CSize view = GetViewSize();
@@ -311,7 +310,7 @@ void RegisterLayoutBoxView() {
     entry.load = LoadLayoutBoxView;
     entry.readEX = ReadLayoutBoxViewEX;
     entry.layoutType = LayoutBoxType;
-    RegisterControlViewType(kLayoutBoxType, entry);
+    RegisterControlViewType(viewtype::kLayoutBox, entry);
 }
 
 }  // namespace partsengine

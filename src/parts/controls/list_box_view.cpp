@@ -9,6 +9,7 @@
 #include "parts/controls/state_pictures.h"
 #include "parts/core/draw_state.h"
 #include "parts/core/event_args.h"
+#include "parts/core/gui_codes.h"
 #include "parts/core/gui_component.h"
 #include "parts/core/view_factory.h"
 #include "parts/sprites/parts_view.h"
@@ -17,17 +18,11 @@ namespace partsengine {
 
 namespace {
 
-constexpr int32_t kListBoxType = 5;
 constexpr int32_t kListTextSpriteKind = 21;
 // The scroll bar's width and the size of its arrow buttons.
 constexpr int32_t kListBarSize = 16;
 // The rows are built over at least this height.
 constexpr int32_t kListMinBuiltHeight = 64;
-constexpr int32_t kListCursorOnSound = 2;
-constexpr int32_t kListClickSound = 3;
-constexpr int32_t kListMouseMove = 1;
-constexpr int32_t kListMouseWheel = 3;
-constexpr int32_t kListMouseClick = 4;
 
 int32_t ListClampToInt(int64_t value) { return int32_t(std::clamp<int64_t>(value, INT32_MIN, INT32_MAX)); }
 
@@ -50,7 +45,7 @@ int32_t ListRowAt(double offset, int32_t rowHeight, int32_t top) {
 
 }  // namespace
 
-CGUIListBoxView::CGUIListBoxView(CGUIComponent& owner) : CGUIControlView(owner, kListBoxType) {
+CGUIListBoxView::CGUIListBoxView(CGUIComponent& owner) : CGUIControlView(owner, viewtype::kListBox) {
     m_background = AddChild();
     m_selection = AddChild();
     m_cursor = AddChild();
@@ -197,10 +192,7 @@ void CGUIListBoxView::Synchronise(const SDrawState& drawState) {
     // let the cursor through to the background.
     const CGUIModel& owner = Owner().GetModel();
     Children().ForEachChild([&owner](CGUIComponent& child) {
-        CGUIModel& m = child.GetModel();
-        m.MipMap = owner.MipMap;
-        m.OnCursorPassThrough = owner.OnCursorPassThrough;
-        m.Swipe = owner.Swipe;
+        TakeOwnerFlags(owner, child.GetModel(), kOwnerMipMap);
     });
     const auto placeHighlight = [&](CGUIComponent& part, int32_t item, bool shown) {
         if (shown) part.SetPos(float(ox), float((int64_t(item) - top) * rowHeight + oy));
@@ -211,8 +203,8 @@ void CGUIListBoxView::Synchronise(const SDrawState& drawState) {
     placeHighlight(*m_cursor, m_cursorRow, cursorShown);
 
     m_scrollbar->SetPos(float(AddClamped(int64_t(m_model.width) - kListBarSize, ox)), float(oy));
-    m_scrollbar->GetModel().SoundNames[kListCursorOnSound] = Owner().GetSoundName(kListCursorOnSound);
-    m_scrollbar->GetModel().SoundNames[kListClickSound] = Owner().GetSoundName(kListClickSound);
+    m_scrollbar->GetModel().SoundNames[partsound::kCursorOn] = Owner().GetSoundName(partsound::kCursorOn);
+    m_scrollbar->GetModel().SoundNames[partsound::kClick] = Owner().GetSoundName(partsound::kClick);
 
     if (m_model.selected != m_lastSelected && m_bringIntoView && bar) {
         if (m_model.selected < top)
@@ -298,10 +290,10 @@ bool CGUIListBoxView::TakeLoadedModel() {
 
 bool CGUIListBoxView::HandleEvent(IEventSender* sender, IEventArgs* args) {
     switch (args->GetType()) {
-    case kListMouseMove:
+    case guievent::kMouseMove:
         if (sender == static_cast<IEventSender*>(m_background)) m_keyboardCursor = false;
         break;
-    case kListMouseWheel:
+    case guievent::kMouseWheel:
         if (CGUIScrollbarView* bar = Scrollbar()) {
             const auto& wheel = static_cast<const SMouseWheelEventArgs&>(*args);
             // Notches toward the user move the rows up, three a notch.
@@ -309,7 +301,7 @@ bool CGUIListBoxView::HandleEvent(IEventSender* sender, IEventArgs* args) {
             bar->Model().SetScrollPos(ListClampToInt(bar->Model().position + notches * 3));
         }
         break;
-    case kListMouseClick: {
+    case guievent::kMouseClick: {
         const auto& click = static_cast<const SMouseClickEventArgs&>(*args);
         OnClick(click.values[0], click.values[1], click.values[2]);
         break;
@@ -339,6 +331,8 @@ void CGUIListBoxView::OnClick(int32_t x, int32_t y, int32_t key) {
     Subject().Notify(&selected, nullptr);
 }
 
-void RegisterListBoxView() { RegisterControlViewType(kListBoxType, TSelfLoadingViewType<CGUIListBoxView>::Entry()); }
+void RegisterListBoxView() {
+    RegisterControlViewType(viewtype::kListBox, TSelfLoadingViewType<CGUIListBoxView>::Entry());
+}
 
 }  // namespace partsengine

@@ -11,6 +11,7 @@
 #include "parts/controls/plain_cg.h"
 #include "parts/controls/state_pictures.h"
 #include "parts/core/draw_state.h"
+#include "parts/core/gui_codes.h"
 #include "parts/core/gui_component.h"
 #include "parts/core/parts_context.h"
 #include "parts/core/view_factory.h"
@@ -24,7 +25,6 @@ namespace partsengine {
 
 namespace {
 
-constexpr int32_t kMessageWindowType = 10;
 constexpr int32_t kMarkFontSize = 24;
 constexpr float kMarkEdgeWidth = 1.0f;
 
@@ -47,7 +47,7 @@ int32_t MessageCharTime(int32_t charSpeed, float rate) {
     return int32_t(std::clamp(perChar, double(INT32_MIN), double(INT32_MAX)));
 }
 
-CGUIMessageWindowView::CGUIMessageWindowView(CGUIComponent& owner) : CGUIControlView(owner, kMessageWindowType) {
+CGUIMessageWindowView::CGUIMessageWindowView(CGUIComponent& owner) : CGUIControlView(owner, viewtype::kMessageWindow) {
     m_window = AddChild();
     m_textPart = AddChild();
     m_mark = AddChild();
@@ -57,11 +57,6 @@ CGUIMessageWindowView::CGUIMessageWindowView(CGUIComponent& owner) : CGUIControl
     }
     PreparePartsChild(*m_textPart);
     if (CGUIPartsView* text = PartsOf(*m_textPart)) text->SetTextTagEnabled(true, 1);
-}
-
-CGUIPartsView* CGUIMessageWindowView::PartsOf(CGUIComponent& child) {
-    PreparePartsChild(child);
-    return dynamic_cast<CGUIPartsView*>(child.GetView());
 }
 
 void CGUIMessageWindowView::Update(int32_t time, const SDrawState& drawState, int32_t growWidth, int32_t growHeight) {
@@ -255,7 +250,7 @@ void RegisterMessageWindowView() {
     entry.create = CreateMessageWindowView;
     entry.load = LoadMessageWindowView;
     entry.readEX = ReadMessageWindowViewEX;
-    RegisterControlViewType(kMessageWindowType, entry);
+    RegisterControlViewType(viewtype::kMessageWindow, entry);
 }
 
 }  // namespace partsengine

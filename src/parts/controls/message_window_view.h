@@ -69,7 +69,6 @@ private:
     void BuildMark();
     void ApplyTint(const SDrawState& drawState);
     void LayoutChildren();
-    CGUIPartsView* PartsOf(CGUIComponent& child);
 
     CGUIComponent* m_window;
     CGUIComponent* m_textPart;

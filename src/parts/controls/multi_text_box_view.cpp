@@ -11,6 +11,7 @@
 #include "parts/controls/text_input.h"
 #include "parts/core/draw_state.h"
 #include "parts/core/event_args.h"
+#include "parts/core/gui_codes.h"
 #include "parts/core/gui_component.h"
 #include "parts/core/parts_host.h"
 #include "parts/core/view_factory.h"
@@ -21,30 +22,7 @@ namespace partsengine {
 
 namespace {
 
-constexpr int32_t kMultiTextBoxType = 7;
-constexpr int32_t kVerticalBarType = 2;
-constexpr int32_t kHorizontalBarType = 3;
 constexpr int32_t kCompactMode = 1;
-constexpr int32_t kCursorOnSound = 2;
-constexpr int32_t kClickSound = 3;
-
-constexpr int32_t kMouseWheel = 3;
-constexpr int32_t kKeyTrigger = 15;
-constexpr int32_t kKeyDown = 16;
-constexpr int32_t kKeyPress = 17;
-constexpr int32_t kKeyUp = 18;
-constexpr int32_t kLeftButton = 1;
-constexpr int32_t kBackspace = 8;
-constexpr int32_t kEnter = 13;
-constexpr int32_t kShift = 16;
-constexpr int32_t kCtrl = 17;
-constexpr int32_t kEnd = 35;
-constexpr int32_t kHome = 36;
-constexpr int32_t kLeft = 37;
-constexpr int32_t kUp = 38;
-constexpr int32_t kRight = 39;
-constexpr int32_t kDown = 40;
-constexpr int32_t kDelete = 46;
 
 size_t CharLength(std::string_view text, size_t offset) { return IsTextLeadByte(uint8_t(text[offset])) ? 2 : 1; }
 
@@ -112,14 +90,14 @@ void MoveCaretToLineEnd(std::string& before, std::string& after) {
 // ---- the view
 
 CGUIMultiTextBoxView::CGUIMultiTextBoxView(CGUIComponent& owner)
-    : CGUIControlView(owner, kMultiTextBoxType), m_editor(ETextEditVariant::MultiLine, *this) {
+    : CGUIControlView(owner, viewtype::kMultiTextBox), m_editor(ETextEditVariant::MultiLine, *this) {
     m_background = AddChild();
     m_textPart = AddChild();
     m_caret = AddChild();
     m_verticalBar = AddChild();
-    m_verticalBar->CreateView(kVerticalBarType, 1);
+    m_verticalBar->CreateView(viewtype::kVScrollbar, 1);
     m_horizontalBar = AddChild();
-    m_horizontalBar->CreateView(kHorizontalBarType, 1);
+    m_horizontalBar->CreateView(viewtype::kHScrollbar, 1);
     m_metrics = STextGlyphMetrics(m_model.textProperty, m_model.charSpace);
 }
 
@@ -129,11 +107,6 @@ CGUIScrollbarView* CGUIMultiTextBoxView::VerticalBarView() const {
 
 CGUIScrollbarView* CGUIMultiTextBoxView::HorizontalBarView() const {
     return dynamic_cast<CGUIScrollbarView*>(m_horizontalBar->GetView());
-}
-
-CGUIPartsView* CGUIMultiTextBoxView::PartsOf(CGUIComponent& child) {
-    if (!dynamic_cast<CGUIPartsView*>(child.GetView())) PreparePartsChild(child);
-    return dynamic_cast<CGUIPartsView*>(child.GetView());
 }
 
 void CGUIMultiTextBoxView::GetSize(int32_t& width, int32_t& height, int32_t) {
@@ -383,12 +356,7 @@ void CGUIMultiTextBoxView::UpdateContent(const SDrawState& drawState) {
     m_editor.Resynchronise(m_model.text);
     const CGUIModel& owner = Owner().GetModel();
     for (CGUIComponent* part : {m_background, m_textPart, m_caret}) {
-        CGUIModel& model = part->GetModel();
-        model.MipMap = owner.MipMap;
-        model.SoundNames[kCursorOnSound] = owner.SoundNames[kCursorOnSound];
-        model.SoundNames[kClickSound] = owner.SoundNames[kClickSound];
-        model.OnCursorPassThrough = owner.OnCursorPassThrough;
-        model.Swipe = owner.Swipe;
+        TakeOwnerFlags(owner, part->GetModel(), kOwnerMipMap | kOwnerCursorOnSound | kOwnerClickSound);
     }
     int32_t ox = 0, oy = 0;
     OwnerOriginOffset(ox, oy);
@@ -528,8 +496,8 @@ void CGUIMultiTextBoxView::ClickToCaret() {
 
 bool CGUIMultiTextBoxView::HandleEvent(IEventSender* sender, IEventArgs* args) {
     const int32_t type = args->GetType();
-    if (type == kMouseWheel) return OnWheel(args);
-    if (type < kKeyTrigger || type > kKeyUp) return true;
+    if (type == guievent::kMouseWheel) return OnWheel(args);
+    if (type < guievent::kKeyTrigger || type > guievent::kKeyUp) return true;
     // The owner hears the key before the box acts on it.
     Subject().Notify(args, PassedSender(sender));
     OnKey(sender, type, KeyCodeOf(*args));
@@ -554,66 +522,67 @@ void CGUIMultiTextBoxView::OnKey(IEventSender* sender, int32_t type, int32_t key
     // A modifier's release is taken even while the input method is busy:
     // one lost there leaves the modifier held, and later typing would run
     // its shortcuts over the user's text.
-    if (type == kKeyUp && key == kShift) {
+    if (type == guievent::kKeyUp && key == vkey::kShift) {
         e.ReleaseShift();
         return;
     }
-    if (type == kKeyUp && key == kCtrl) {
+    if (type == guievent::kKeyUp && key == vkey::kCtrl) {
         e.ReleaseCtrl();
         return;
     }
     if (IsBusy()) return;
     // Presses on the bars scroll; they do not place the caret.
-    if (key == kLeftButton && sender &&
+    if (key == vkey::kLeftButton && sender &&
         (sender == static_cast<IEventSender*>(m_verticalBar) || sender == static_cast<IEventSender*>(m_horizontalBar)))
         return;
     const bool readOnly = m_model.readOnly;
     switch (type) {
-    case kKeyTrigger:
-        if (key == kLeftButton && !e.shiftHeld) {
+    case guievent::kKeyTrigger:
+        if (key == vkey::kLeftButton && !e.shiftHeld) {
             OpenIMEForText(m_model.text);
             ClickToCaret();
             e.anchor = e.CaretIndex();
         }
         return;
-    case kKeyDown:
-        if (key == kLeftButton) {
+    case guievent::kKeyDown:
+        if (key == vkey::kLeftButton) {
             ClickToCaret();
             m_scrollToCaret = true;
-        } else if (key == kShift) {
+        } else if (key == vkey::kShift) {
             e.PressShift();
-        } else if (key == kCtrl) {
+        } else if (key == vkey::kCtrl) {
             e.PressCtrl();
-        } else if (key == kBackspace || key == kEnter || (key >= kEnd && key <= kDown) || key == kDelete) {
+        } else if (key == vkey::kBackspace || key == vkey::kEnter || (key >= vkey::kEnd && key <= vkey::kDown) ||
+                   key == vkey::kDelete) {
             e.ResetBlink();
             m_scrollToCaret = true;
         }
         return;
-    case kKeyPress: break;
-    case kKeyUp:
-        if (key == kLeftButton) e.DropEmptySelection();
+    case guievent::kKeyPress: break;
+    case guievent::kKeyUp:
+        if (key == vkey::kLeftButton) e.DropEmptySelection();
         return;
     default: return;
     }
-    if (key == kLeftButton) {
+    if (key == vkey::kLeftButton) {
         e.ResetBlink();
         return;
     }
     bool moved = false;
     switch (key) {
-    case kLeft:
+    case vkey::kLeft:
         if ((moved = e.CaretIndex() >= 1)) e.after.insert(0, PopLastChar(e.before));
         break;
-    case kRight:
+    case vkey::kRight:
         moved = e.StepRight();
         break;
-    case kUp:
+    case vkey::kUp:
         if ((moved = e.CaretIndex() >= 1)) MoveCaretUp(e.before, e.after);
         break;
-    case kDown:
+    case vkey::kDown:
         if ((moved = !e.after.empty())) MoveCaretDown(e.before, e.after);
         break;
-    case kHome:
+    case vkey::kHome:
         if ((moved = e.CaretIndex() >= 1)) {
             if (e.ctrlHeld) {
                 e.after.insert(0, e.before);
@@ -623,7 +592,7 @@ void CGUIMultiTextBoxView::OnKey(IEventSender* sender, int32_t type, int32_t key
             }
         }
         break;
-    case kEnd:
+    case vkey::kEnd:
         if ((moved = !e.after.empty())) {
             if (e.ctrlHeld) {
                 e.before += e.after;
@@ -633,11 +602,11 @@ void CGUIMultiTextBoxView::OnKey(IEventSender* sender, int32_t type, int32_t key
             }
         }
         break;
-    case kBackspace:
-    case kDelete:
-        if (!readOnly) e.DeleteAtCaret(key == kBackspace);
+    case vkey::kBackspace:
+    case vkey::kDelete:
+        if (!readOnly) e.DeleteAtCaret(key == vkey::kBackspace);
         break;
-    case kEnter:
+    case vkey::kEnter:
         if (!readOnly) e.InsertText("\n");
         break;
     default: e.ClipboardKey(key, readOnly); break;
@@ -713,7 +682,7 @@ void RegisterMultiTextBoxView() {
     entry.create = CreateMultiTextBoxView;
     entry.load = LoadMultiTextBoxView;
     entry.readEX = ReadMultiTextBoxViewEX;
-    RegisterControlViewType(kMultiTextBoxType, entry);
+    RegisterControlViewType(viewtype::kMultiTextBox, entry);
 }
 
 }  // namespace partsengine

@@ -108,7 +108,6 @@ private:
     void ClickToCaret();
     void PlaceComposition();
     void ScrollBarsToModel();
-    CGUIPartsView* PartsOf(CGUIComponent& child);
 
     // ITextEditTarget
     void StoreText(const std::string& text) override { m_model.SetText(text); }

@@ -10,6 +10,7 @@
 #include "parts/controls/control_view_type.h"
 #include "parts/core/draw_state.h"
 #include "parts/core/game_texts.h"
+#include "parts/core/gui_codes.h"
 #include "parts/core/gui_component.h"
 #include "parts/core/parts_names.h"
 #include "parts/core/view_factory.h"
@@ -18,10 +19,6 @@
 namespace partsengine {
 
 namespace {
-
-constexpr int32_t kPanelType = 14;
-constexpr int32_t kPanelCursorOnSound = 2;
-constexpr int32_t kPanelClickSound = 3;
 
 constexpr const char* kPanelTextsUtf8[] = {"色", "アルファグラデーション"};
 enum EPanelText : size_t { kPanelColorKey, kPanelGradationKey };
@@ -94,7 +91,9 @@ bool CGUIPanelModel::ReadEX(const common::CEXTreeReader& tree) {
     return true;
 }
 
-CGUIPanelView::CGUIPanelView(CGUIComponent& owner) : CGUIControlView(owner, kPanelType) { m_picture = AddChild(); }
+CGUIPanelView::CGUIPanelView(CGUIComponent& owner) : CGUIControlView(owner, viewtype::kPanel) {
+    m_picture = AddChild();
+}
 
 void CGUIPanelView::Update(int32_t time, const SDrawState& drawState, int32_t growWidth, int32_t growHeight) {
     if (growWidth != 0 || growHeight != 0) {
@@ -148,8 +147,8 @@ void CGUIPanelView::Place() {
     const CGUIComponent& owner = Owner();
     const CGUIModel& from = owner.GetModel();
     CGUIModel& to = m_picture->GetModel();
-    to.SoundNames[kPanelCursorOnSound] = owner.GetSoundName(kPanelCursorOnSound);
-    to.SoundNames[kPanelClickSound] = owner.GetSoundName(kPanelClickSound);
+    to.SoundNames[partsound::kCursorOn] = owner.GetSoundName(partsound::kCursorOn);
+    to.SoundNames[partsound::kClick] = owner.GetSoundName(partsound::kClick);
     to.PixelHitTest = from.PixelHitTest;
     to.OnCursorPassThrough = from.OnCursorPassThrough;
     to.Swipe = from.Swipe;
@@ -183,7 +182,7 @@ void RegisterPanelView() {
     entry.load = LoadPanelView;
     entry.readEX = ReadPanelViewEX;
     entry.clipSurface = PanelClipSurface;
-    RegisterControlViewType(kPanelType, entry);
+    RegisterControlViewType(viewtype::kPanel, entry);
 }
 
 }  // namespace partsengine

@@ -10,6 +10,7 @@
 #include "parts/controls/control_view_type.h"
 #include "parts/core/event_args.h"
 #include "parts/core/game_texts.h"
+#include "parts/core/gui_codes.h"
 #include "parts/core/gui_component.h"
 #include "parts/core/gui_model.h"
 #include "parts/core/parts_list.h"
@@ -19,11 +20,6 @@
 namespace partsengine {
 
 namespace {
-
-constexpr int32_t kRadioButtonBoxType = 9;
-constexpr int32_t kRadioMemberType = 1;
-constexpr int32_t kRadioChanged = 22;
-constexpr int32_t kRadioChangedFlg = 23;
 
 constexpr const char* kRadioTextsUtf8[] = {"检查ボックス列表"};
 
@@ -108,7 +104,8 @@ bool CGUIRadioButtonBoxModel::ReadEX(const common::CEXTreeReader& tree, const SE
     return true;
 }
 
-CGUIRadioButtonBoxView::CGUIRadioButtonBoxView(CGUIComponent& owner) : CGUIControlView(owner, kRadioButtonBoxType) {}
+CGUIRadioButtonBoxView::CGUIRadioButtonBoxView(CGUIComponent& owner)
+    : CGUIControlView(owner, viewtype::kRadioButtonBox) {}
 
 CGUIRadioButtonBoxView::~CGUIRadioButtonBoxView() {
     // Every check box the box ever followed forgets it, members or not (the
@@ -117,7 +114,7 @@ CGUIRadioButtonBoxView::~CGUIRadioButtonBoxView() {
     if (!map) return;
     for (const int32_t n : m_followed) {
         const std::shared_ptr<CGUIComponent> member = map->FindComponent(n);
-        if (member && member->GetViewType(1) == kRadioMemberType)
+        if (member && member->GetViewType(1) == viewtype::kCheckBox)
             member->ViewAs<CGUICheckBoxView>()->RemoveChangedFlgObserver(this);
     }
 }
@@ -140,7 +137,7 @@ CGUICheckBoxView* CGUIRadioButtonBoxView::MemberBox(int32_t number) {
     const std::shared_ptr<CGUIComponent> member = map ? map->FindComponent(number) : nullptr;
     if (!member) return nullptr;
     member->GetCheckBoxView();
-    return member->GetViewType(1) == kRadioMemberType ? member->ViewAs<CGUICheckBoxView>() : nullptr;
+    return member->GetViewType(1) == viewtype::kCheckBox ? member->ViewAs<CGUICheckBoxView>() : nullptr;
 }
 
 void CGUIRadioButtonBoxView::AttachCheckBoxes() {
@@ -164,7 +161,7 @@ void CGUIRadioButtonBoxView::AddMember(int32_t number) {
     if (number == Owner().GetNumber()) return;
     CPartsListMap* map = Owner().GetMap();
     const std::shared_ptr<CGUIComponent> member = map ? map->FindComponent(number) : nullptr;
-    if (!member || member->GetViewType(1) != kRadioMemberType) return;
+    if (!member || member->GetViewType(1) != viewtype::kCheckBox) return;
     auto* box = member->ViewAs<CGUICheckBoxView>();
     // A member added again is not measured against itself.
     if (box->Model().checked) {
@@ -192,8 +189,8 @@ void CGUIRadioButtonBoxView::ClearMembers() {
 
 bool CGUIRadioButtonBoxView::HandleEvent(IEventSender* sender, IEventArgs* args) {
     const int32_t type = args->GetType();
-    if (type == kRadioChanged) return false;
-    if (type != kRadioChangedFlg) return true;
+    if (type == guievent::kChanged) return false;
+    if (type != guievent::kChangedFlg) return true;
     // Only the members' ChangedFlg reaches here, from their own subjects.
     if (!m_handling) return false;
     m_handling = false;
@@ -247,7 +244,7 @@ void RegisterRadioButtonBoxView() {
     entry.load = LoadRadioButtonBoxView;
     entry.readEX = ReadRadioButtonBoxViewEX;
     entry.refreshGroup = RefreshRadioButtonBox;
-    RegisterControlViewType(kRadioButtonBoxType, entry);
+    RegisterControlViewType(viewtype::kRadioButtonBox, entry);
 }
 
 }  // namespace partsengine

@@ -9,6 +9,7 @@
 #include "parts/controls/scroll_amounts.h"
 #include "parts/core/draw_state.h"
 #include "parts/core/event_args.h"
+#include "parts/core/gui_codes.h"
 #include "parts/core/gui_component.h"
 #include "parts/core/view_factory.h"
 #include "parts/sprites/parts_view.h"
@@ -17,14 +18,9 @@ namespace partsengine {
 
 namespace {
 
-constexpr int32_t kScrollbarVerticalType = 2;
-constexpr int32_t kScrollbarHorizontalType = 3;
-constexpr int32_t kScrollbarButtonType = 0;
-constexpr int32_t kScrollbarClickSound = 3;
-
 }  // namespace
 
-CGUIScrollbarView::CGUIScrollbarView(CGUIComponent& owner) : TGUIBarView(owner, kScrollbarVerticalType) {
+CGUIScrollbarView::CGUIScrollbarView(CGUIComponent& owner) : TGUIBarView(owner, viewtype::kVScrollbar) {
     m_background = AddChild();
     m_prev = AddChild();
     m_next = AddChild();
@@ -89,7 +85,7 @@ int32_t CGUIScrollbarView::ComputeBarLength() {
 
 void CGUIScrollbarView::BuildButton(CGUIComponent& child, int32_t size, const std::string& cgName,
                                     const std::string& flatName, CGUIPlainCG* plain) {
-    child.CreateView(kScrollbarButtonType, 1);
+    child.CreateView(viewtype::kButton, 1);
     auto* button = dynamic_cast<CGUIButtonView*>(child.GetView());
     if (!button) return;
     CGUIButtonModel& model = button->Model();
@@ -146,10 +142,10 @@ void CGUIScrollbarView::Synchronise(const SDrawState& drawState) {
     m_bar->GetModel().Show = range > 0;
     if (!drawState.Visible) return;
     PlaceChildren();
-    const std::string clickSound = Owner().GetSoundName(kScrollbarClickSound);
+    const std::string clickSound = Owner().GetSoundName(partsound::kClick);
     Children().ForEachChild([this](CGUIComponent& child) { CopyOwnerSettings(Owner(), child); });
-    m_prev->GetModel().SoundNames[kScrollbarClickSound] = clickSound;
-    m_next->GetModel().SoundNames[kScrollbarClickSound] = clickSound;
+    m_prev->GetModel().SoundNames[partsound::kClick] = clickSound;
+    m_next->GetModel().SoundNames[partsound::kClick] = clickSound;
     ReportMove(range);
 }
 
@@ -176,10 +172,10 @@ void CGUIScrollbarView::OnEvent(IEventSender* sender, IEventArgs* args) {
     if (!args) return;
     Subject().Notify(args, sender);
     switch (args->GetType()) {
-    case kBarKeyTrigger: OnPress(sender, KeyCodeOf(*args)); break;
-    case kBarKeyDown: OnDrag(sender, KeyCodeOf(*args)); break;
-    case kBarKeyPress: OnRepeat(sender, KeyCodeOf(*args)); break;
-    case kBarKeyUp: OnRelease(sender, KeyCodeOf(*args)); break;
+    case guievent::kKeyTrigger: OnPress(sender, KeyCodeOf(*args)); break;
+    case guievent::kKeyDown: OnDrag(sender, KeyCodeOf(*args)); break;
+    case guievent::kKeyPress: OnRepeat(sender, KeyCodeOf(*args)); break;
+    case guievent::kKeyUp: OnRelease(sender, KeyCodeOf(*args)); break;
     default: break;
     }
 }
@@ -189,7 +185,7 @@ bool CGUIScrollbarView::FromTrackOrBar(IEventSender* sender) const {
 }
 
 void CGUIScrollbarView::OnPress(IEventSender* sender, int32_t key) {
-    if (m_model.GetRange() <= 0 || key != kBarLeftButton || !FromTrackOrBar(sender)) return;
+    if (m_model.GetRange() <= 0 || key != vkey::kLeftButton || !FromTrackOrBar(sender)) return;
     HoldBar(*m_bar, true);
     m_dragStart = CursorAlong(m_vertical);
     const int32_t travel = AddClamped(GetTrack(), -int64_t(m_barLength));
@@ -199,13 +195,13 @@ void CGUIScrollbarView::OnPress(IEventSender* sender, int32_t key) {
 }
 
 void CGUIScrollbarView::OnDrag(IEventSender* sender, int32_t key) {
-    if (m_model.GetRange() <= 0 || key != kBarLeftButton || !FromTrackOrBar(sender)) return;
+    if (m_model.GetRange() <= 0 || key != vkey::kLeftButton || !FromTrackOrBar(sender)) return;
     const int32_t travel = AddClamped(GetTrack(), -int64_t(m_barLength));
     m_model.SetScrollRate(DragRate(CursorAlong(m_vertical), m_dragStart, travel, m_dragStartRate));
 }
 
 void CGUIScrollbarView::OnRepeat(IEventSender* sender, int32_t key) {
-    if (key != kBarLeftButton || !sender) return;
+    if (key != vkey::kLeftButton || !sender) return;
     // No range test: the position is clamped.
     if (sender == static_cast<IEventSender*>(m_prev))
         m_model.SetScrollPos(AddClamped(m_model.position, -int64_t(m_model.step)));
@@ -214,11 +210,11 @@ void CGUIScrollbarView::OnRepeat(IEventSender* sender, int32_t key) {
 }
 
 void CGUIScrollbarView::OnRelease(IEventSender* sender, int32_t key) {
-    if (key == kBarLeftButton && FromTrackOrBar(sender)) HoldBar(*m_bar, false);
+    if (key == vkey::kLeftButton && FromTrackOrBar(sender)) HoldBar(*m_bar, false);
 }
 
 void RegisterScrollbarView() {
-    TBarViewType<CGUIScrollbarView>::Register(kScrollbarVerticalType, kScrollbarHorizontalType);
+    TBarViewType<CGUIScrollbarView>::Register(viewtype::kVScrollbar, viewtype::kHScrollbar);
 }
 
 }  // namespace partsengine

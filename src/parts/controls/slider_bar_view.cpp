@@ -9,6 +9,7 @@
 #include "parts/controls/scroll_amounts.h"
 #include "parts/core/draw_state.h"
 #include "parts/core/event_args.h"
+#include "parts/core/gui_codes.h"
 #include "parts/core/gui_component.h"
 #include "parts/core/view_factory.h"
 #include "parts/sprites/parts_view.h"
@@ -17,9 +18,6 @@ namespace partsengine {
 
 namespace {
 
-constexpr int32_t kSliderVerticalType = 12;
-constexpr int32_t kSliderHorizontalType = 13;
-
 EPlainCGRoutine SliderBarRoutine(int32_t state, bool disabled) {
     if (disabled) return EPlainCGRoutine::Disabled;
     return state == 3 ? EPlainCGRoutine::Pressed : state == 2 ? EPlainCGRoutine::Highlight : EPlainCGRoutine::Raised;
@@ -27,7 +25,7 @@ EPlainCGRoutine SliderBarRoutine(int32_t state, bool disabled) {
 
 }  // namespace
 
-CGUISliderBarView::CGUISliderBarView(CGUIComponent& owner) : TGUIBarView(owner, kSliderVerticalType) {
+CGUISliderBarView::CGUISliderBarView(CGUIComponent& owner) : TGUIBarView(owner, viewtype::kVSliderBar) {
     m_background = AddChild();
     m_bar = AddChild();
     m_disabledBar = AddChild();
@@ -120,9 +118,9 @@ void CGUISliderBarView::OnEvent(IEventSender* sender, IEventArgs* args) {
     if (!args) return;
     Subject().Notify(args, sender);
     switch (args->GetType()) {
-    case kBarKeyTrigger: OnPress(sender, KeyCodeOf(*args)); break;
-    case kBarKeyDown: OnDrag(sender, KeyCodeOf(*args)); break;
-    case kBarKeyUp: OnRelease(sender, KeyCodeOf(*args)); break;
+    case guievent::kKeyTrigger: OnPress(sender, KeyCodeOf(*args)); break;
+    case guievent::kKeyDown: OnDrag(sender, KeyCodeOf(*args)); break;
+    case guievent::kKeyUp: OnRelease(sender, KeyCodeOf(*args)); break;
     default: break;
     }
 }
@@ -132,7 +130,7 @@ bool CGUISliderBarView::FromStripOrBar(IEventSender* sender) const {
 }
 
 void CGUISliderBarView::OnPress(IEventSender* sender, int32_t key) {
-    if (m_model.GetRange() <= 0 || key != kBarLeftButton || !FromStripOrBar(sender)) return;
+    if (m_model.GetRange() <= 0 || key != vkey::kLeftButton || !FromStripOrBar(sender)) return;
     HoldBar(*m_bar, true);
     m_pressCoord = CursorAlong(m_vertical);
     if (sender == static_cast<IEventSender*>(m_background))
@@ -141,18 +139,20 @@ void CGUISliderBarView::OnPress(IEventSender* sender, int32_t key) {
 }
 
 void CGUISliderBarView::OnDrag(IEventSender* sender, int32_t key) {
-    if (m_model.GetRange() <= 0 || key != kBarLeftButton || !FromStripOrBar(sender)) return;
+    if (m_model.GetRange() <= 0 || key != vkey::kLeftButton || !FromStripOrBar(sender)) return;
     m_model.SetRate(DragRate(CursorAlong(m_vertical), m_pressCoord, Travel(), m_pressRate));
 }
 
 void CGUISliderBarView::OnRelease(IEventSender* sender, int32_t key) {
-    if (key == kBarLeftButton && FromStripOrBar(sender)) HoldBar(*m_bar, false);
+    if (key == vkey::kLeftButton && FromStripOrBar(sender)) HoldBar(*m_bar, false);
 }
 
 int32_t CGUISliderBarView::Travel() const {
     return int32_t(std::clamp<int64_t>(int64_t(m_model.length) - m_barLength, INT32_MIN, INT32_MAX));
 }
 
-void RegisterSliderBarView() { TBarViewType<CGUISliderBarView>::Register(kSliderVerticalType, kSliderHorizontalType); }
+void RegisterSliderBarView() {
+    TBarViewType<CGUISliderBarView>::Register(viewtype::kVSliderBar, viewtype::kHSliderBar);
+}
 
 }  // namespace partsengine

@@ -8,6 +8,7 @@
 #include "parts/controls/text_input.h"
 #include "parts/core/draw_state.h"
 #include "parts/core/event_args.h"
+#include "parts/core/gui_codes.h"
 #include "parts/core/gui_component.h"
 #include "parts/core/parts_host.h"
 #include "parts/core/view_factory.h"
@@ -16,18 +17,6 @@ namespace partsengine {
 
 namespace {
 
-constexpr int32_t kSpinBoxType = 11;
-constexpr int32_t kSpinButtonType = 0;
-constexpr int32_t kSpinTextBoxType = 4;
-constexpr int32_t kSpinMouseWheel = 3;
-constexpr int32_t kSpinKeyPress = 17;
-constexpr int32_t kSpinChanged = 22;
-constexpr int32_t kSpinFixed = 26;
-constexpr int32_t kSpinLeftButton = 1;
-constexpr int32_t kSpinUpKey = 0x26;
-constexpr int32_t kSpinDownKey = 0x28;
-constexpr int32_t kSpinCursorOnSound = 2;
-constexpr int32_t kSpinClickSound = 3;
 // Top right and bottom right: the buttons hang left and up from their
 // places at the box's right edge.
 constexpr uint8_t kSpinUpButtonOrigin = 3;
@@ -38,11 +27,11 @@ common::SColor OpaqueSpinColor(const STextBoxColor& c) { return common::SColor(c
 
 }  // namespace
 
-CGUISpinBoxView::CGUISpinBoxView(CGUIComponent& owner) : CGUIControlView(owner, kSpinBoxType) {
+CGUISpinBoxView::CGUISpinBoxView(CGUIComponent& owner) : CGUIControlView(owner, viewtype::kSpinBox) {
     m_textBox = AddChild();
     m_upButton = AddChild();
     m_downButton = AddChild();
-    m_textBox->CreateView(kSpinTextBoxType, 1);
+    m_textBox->CreateView(viewtype::kTextBox, 1);
     if (mainwindow::IInputString* input = GetInputString()) input->Close();
     // The model's flag alone: switching through the view would close the
     // input method a second time.
@@ -55,7 +44,7 @@ CGUISpinBoxView::CGUISpinBoxView(CGUIComponent& owner) : CGUIControlView(owner, 
                    {m_downButton, kSpinDownButtonOrigin, ESpinBoxText::DownCaption}};
     for (const auto& b : buttons) {
         b.child->GetModel().OriginType = b.origin;
-        b.child->CreateView(kSpinButtonType, 1);
+        b.child->CreateView(viewtype::kButton, 1);
         if (CGUIButtonView* button = ButtonView(*b.child)) {
             button->Model().SetTextPosition(kSpinCentredCaption);
             button->Model().SetText(SpinBoxText(b.caption));
@@ -148,13 +137,7 @@ std::string CGUISpinBoxView::CurrentText() {
 }
 
 void CGUISpinBoxView::CopyOwnerSettings(CGUIComponent& child) {
-    const CGUIModel& from = Owner().GetModel();
-    CGUIModel& to = child.GetModel();
-    to.MipMap = from.MipMap;
-    to.SoundNames[kSpinCursorOnSound] = Owner().GetSoundName(kSpinCursorOnSound);
-    to.SoundNames[kSpinClickSound] = Owner().GetSoundName(kSpinClickSound);
-    to.OnCursorPassThrough = from.OnCursorPassThrough;
-    to.Swipe = from.Swipe;
+    TakeOwnerFlags(Owner().GetModel(), child.GetModel(), kOwnerMipMap | kOwnerCursorOnSound | kOwnerClickSound);
 }
 
 void CGUISpinBoxView::SyncAndNotify(const SDrawState& drawState) {
@@ -189,33 +172,33 @@ void CGUISpinBoxView::Step(int32_t n) {
 
 bool CGUISpinBoxView::HandleEvent(IEventSender* sender, IEventArgs* args) {
     switch (args->GetType()) {
-    case kSpinMouseWheel: {
+    case guievent::kMouseWheel: {
         Subject().Notify(args, PassedSender(sender));
         if (IsIMEBusy() || m_model.readOnly) return false;
         const auto& wheel = *static_cast<SMouseWheelEventArgs*>(args);
         Step(int32_t(int64_t(wheel.values[0]) - wheel.values[1]));
         return false;
     }
-    case kSpinKeyPress: {
+    case guievent::kKeyPress: {
         Subject().Notify(args, PassedSender(sender));
         if (IsIMEBusy() || m_model.readOnly) return false;
         const int32_t key = static_cast<SKeyPressEventArgs*>(args)->values[0];
-        if (key == kSpinLeftButton && sender == static_cast<IEventSender*>(m_upButton))
+        if (key == vkey::kLeftButton && sender == static_cast<IEventSender*>(m_upButton))
             Step(1);
-        else if (key == kSpinLeftButton && sender == static_cast<IEventSender*>(m_downButton))
+        else if (key == vkey::kLeftButton && sender == static_cast<IEventSender*>(m_downButton))
             Step(-1);
-        else if (key == kSpinUpKey)
+        else if (key == vkey::kUp)
             Step(1);
-        else if (key == kSpinDownKey)
+        else if (key == vkey::kDown)
             Step(-1);
         return false;
     }
-    case kSpinChanged: {
+    case guievent::kChanged: {
         float v = 0.0f;
         if (ScanDecimalNumber(CurrentText(), v)) m_model.StoreValue(v);
         return false;
     }
-    case kSpinFixed: {
+    case guievent::kFixed: {
         Subject().Notify(args, PassedSender(sender));
         const std::string text = CurrentText();
         float v = m_model.value;
@@ -229,6 +212,6 @@ bool CGUISpinBoxView::HandleEvent(IEventSender* sender, IEventArgs* args) {
     }
 }
 
-void RegisterSpinBoxView() { RegisterControlViewType(kSpinBoxType, TControlViewType<CGUISpinBoxView>::Entry()); }
+void RegisterSpinBoxView() { RegisterControlViewType(viewtype::kSpinBox, TControlViewType<CGUISpinBoxView>::Entry()); }
 
 }  // namespace partsengine

@@ -10,6 +10,7 @@
 #include "parts/controls/text_input.h"
 #include "parts/core/draw_state.h"
 #include "parts/core/event_args.h"
+#include "parts/core/gui_codes.h"
 #include "parts/core/gui_component.h"
 #include "parts/core/parts_host.h"
 #include "parts/core/parts_names.h"
@@ -20,32 +21,12 @@ namespace partsengine {
 
 namespace {
 
-constexpr int32_t kTextBoxType = 4;
-constexpr int32_t kCursorOnSound = 2;
-constexpr int32_t kClickSound = 3;
-
-// Event codes and virtual keys the box handles.
-constexpr int32_t kKeyTrigger = 15;
-constexpr int32_t kKeyDown = 16;
-constexpr int32_t kKeyPress = 17;
-constexpr int32_t kKeyUp = 18;
-constexpr int32_t kLeftButton = 1;
-constexpr int32_t kBackspace = 8;
-constexpr int32_t kEnter = 13;
-constexpr int32_t kShift = 16;
-constexpr int32_t kCtrl = 17;
-constexpr int32_t kEnd = 35;
-constexpr int32_t kHome = 36;
-constexpr int32_t kLeft = 37;
-constexpr int32_t kRight = 39;
-constexpr int32_t kDelete = 46;
-
 bool KeyOf(IEventArgs* args, int32_t& key) {
     switch (args->GetType()) {
-    case kKeyTrigger: key = static_cast<SKeyTriggerEventArgs*>(args)->values[0]; return true;
-    case kKeyDown: key = static_cast<SKeyDownEventArgs*>(args)->values[0]; return true;
-    case kKeyPress: key = static_cast<SKeyPressEventArgs*>(args)->values[0]; return true;
-    case kKeyUp: key = static_cast<SKeyUpEventArgs*>(args)->values[0]; return true;
+    case guievent::kKeyTrigger: key = static_cast<SKeyTriggerEventArgs*>(args)->values[0]; return true;
+    case guievent::kKeyDown: key = static_cast<SKeyDownEventArgs*>(args)->values[0]; return true;
+    case guievent::kKeyPress: key = static_cast<SKeyPressEventArgs*>(args)->values[0]; return true;
+    case guievent::kKeyUp: key = static_cast<SKeyUpEventArgs*>(args)->values[0]; return true;
     default: return false;
     }
 }
@@ -53,15 +34,10 @@ bool KeyOf(IEventArgs* args, int32_t& key) {
 }  // namespace
 
 CGUITextBoxView::CGUITextBoxView(CGUIComponent& owner)
-    : CGUIControlView(owner, kTextBoxType), m_editor(ETextEditVariant::SingleLine, *this) {
+    : CGUIControlView(owner, viewtype::kTextBox), m_editor(ETextEditVariant::SingleLine, *this) {
     m_background = AddChild();
     m_textPart = AddChild();
     m_caret = AddChild();
-}
-
-CGUIPartsView* CGUITextBoxView::PartsOf(CGUIComponent& child) {
-    if (!dynamic_cast<CGUIPartsView*>(child.GetView())) PreparePartsChild(child);
-    return dynamic_cast<CGUIPartsView*>(child.GetView());
 }
 
 void CGUITextBoxView::GetSize(int32_t& width, int32_t& height, int32_t) {
@@ -149,12 +125,7 @@ void CGUITextBoxView::UpdateContent(const SDrawState& drawState) {
         m_editor.Resynchronise(m_model.text);
         const CGUIModel& owner = Owner().GetModel();
         for (CGUIComponent* part : {m_background, m_textPart, m_caret}) {
-            CGUIModel& model = part->GetModel();
-            model.MipMap = owner.MipMap;
-            model.SoundNames[kCursorOnSound] = owner.SoundNames[kCursorOnSound];
-            model.SoundNames[kClickSound] = owner.SoundNames[kClickSound];
-            model.OnCursorPassThrough = owner.OnCursorPassThrough;
-            model.Swipe = owner.Swipe;
+            TakeOwnerFlags(owner, part->GetModel(), kOwnerMipMap | kOwnerCursorOnSound | kOwnerClickSound);
         }
         int32_t ox = 0, oy = 0;
         OwnerOriginOffset(ox, oy);
@@ -248,68 +219,68 @@ void CGUITextBoxView::OnKey(int32_t type, int32_t key) {
     // A modifier's release is taken even while the input method is busy:
     // one lost there leaves the modifier held, and later typing would run
     // its shortcuts over the user's text.
-    if (type == kKeyUp && key == kShift) {
+    if (type == guievent::kKeyUp && key == vkey::kShift) {
         e.ReleaseShift();
         return;
     }
-    if (type == kKeyUp && key == kCtrl) {
+    if (type == guievent::kKeyUp && key == vkey::kCtrl) {
         e.ReleaseCtrl();
         return;
     }
     if (IsIMEBusy()) return;
     const bool readOnly = m_model.readOnly;
     switch (type) {
-    case kKeyTrigger:
-        if (key == kLeftButton && !e.shiftHeld) {
+    case guievent::kKeyTrigger:
+        if (key == vkey::kLeftButton && !e.shiftHeld) {
             ClickToCaret();
             e.anchor = e.CaretIndex();
-        } else if (key == kEnter) {
+        } else if (key == vkey::kEnter) {
             m_enterPressed = true;
         }
         return;
-    case kKeyDown:
-        if (key == kLeftButton) {
+    case guievent::kKeyDown:
+        if (key == vkey::kLeftButton) {
             ClickToCaret();
             e.ResetBlink();
-        } else if (key == kShift) {
+        } else if (key == vkey::kShift) {
             e.PressShift();
-        } else if (key == kCtrl) {
+        } else if (key == vkey::kCtrl) {
             e.PressCtrl();
-        } else if (key == kBackspace || key == kEnter || key == kEnd || key == kHome || key == kLeft ||
-                   key == kRight || key == kDelete) {
+        } else if (key == vkey::kBackspace || key == vkey::kEnter || key == vkey::kEnd || key == vkey::kHome ||
+                   key == vkey::kLeft || key == vkey::kRight || key == vkey::kDelete) {
             e.ResetBlink();
         }
         return;
-    case kKeyPress:
+    case guievent::kKeyPress:
         switch (key) {
-        case kLeft:
+        case vkey::kLeft:
             if (e.CaretIndex() >= 1) e.after.insert(0, PopLastChar(e.before));
             e.AfterCaretMove();
             return;
-        case kRight:
+        case vkey::kRight:
             e.StepRight();
             e.AfterCaretMove();
             return;
-        case kHome:
+        case vkey::kHome:
             e.after.insert(0, e.before);
             e.before.clear();
             e.AfterCaretMove();
             return;
-        case kEnd:
+        case vkey::kEnd:
             e.before += e.after;
             e.after.clear();
             e.AfterCaretMove();
             return;
-        case kBackspace:
-        case kDelete:
-            if (!readOnly) e.DeleteAtCaret(key == kBackspace);
+        case vkey::kBackspace:
+        case vkey::kDelete:
+            if (!readOnly) e.DeleteAtCaret(key == vkey::kBackspace);
             return;
         default: e.ClipboardKey(key, readOnly); return;
         }
-    case kKeyUp:
-        if (key == kLeftButton) {
+    case guievent::kKeyUp:
+        if (key == vkey::kLeftButton) {
             e.DropEmptySelection();
-        } else if (key == kEnter) {
+        } else if (key == vkey::kEnter) {
             m_fixedPending = m_enterPressed;
             m_enterPressed = false;
         }
@@ -391,7 +362,7 @@ void RegisterTextBoxView() {
     entry.create = CreateTextBoxView;
     entry.load = LoadTextBoxView;
     entry.readEX = ReadTextBoxViewEX;
-    RegisterControlViewType(kTextBoxType, entry);
+    RegisterControlViewType(viewtype::kTextBox, entry);
 }
 
 }  // namespace partsengine

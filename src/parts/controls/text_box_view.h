@@ -59,7 +59,6 @@ private:
     void UpdateContent(const SDrawState& drawState);
     void FollowCaret(int32_t caretX, int32_t width);
     void ClickToCaret();
-    CGUIPartsView* PartsOf(CGUIComponent& child);
 
     // ITextEditTarget
     void StoreText(const std::string& text) override { m_model.SetText(text); }

@@ -6,6 +6,7 @@
 #include "foundation/fileimage.h"
 #include "parts/controls/control_view_type.h"
 #include "parts/core/game_texts.h"
+#include "parts/core/gui_codes.h"
 #include "parts/core/gui_component.h"
 #include "parts/core/parts_list.h"
 #include "parts/core/parts_names.h"
@@ -15,7 +16,6 @@ namespace partsengine {
 
 namespace {
 
-constexpr int32_t kUserComponentType = 17;
 constexpr int32_t kUserComponentDefaultSize = 200;
 constexpr uint32_t kUserComponentNoPairsBit = 0x80000000u;
 
@@ -81,7 +81,7 @@ bool CGUIUserComponentModel::ReadEX(const common::CEXTreeReader& tree) {
     return true;
 }
 
-CGUIUserComponentView::CGUIUserComponentView(CGUIComponent& owner) : CGUIControlView(owner, kUserComponentType) {}
+CGUIUserComponentView::CGUIUserComponentView(CGUIComponent& owner) : CGUIControlView(owner, viewtype::kUserComponent) {}
 
 std::shared_ptr<CGUIComponent> CGUIUserComponentView::Inner() const {
     const std::vector<int32_t>& children = Owner().GetModel().Children;
@@ -131,7 +131,7 @@ void RegisterUserComponentView() {
     entry.create = CreateUserComponentView;
     entry.load = LoadUserComponentView;
     entry.readEX = ReadUserComponentViewEX;
-    RegisterControlViewType(kUserComponentType, entry);
+    RegisterControlViewType(viewtype::kUserComponent, entry);
 }
 
 }  // namespace partsengine

@@ -7,6 +7,7 @@
 #include "foundation/logline.h"
 #include "foundation/values.h"
 #include "parts/core/engine_texts.h"
+#include "parts/core/gui_codes.h"
 #include "parts/core/gui_component.h"
 #include "parts/core/parts_host.h"
 #include "parts/core/parts_list.h"
@@ -18,9 +19,6 @@ namespace {
 // Deeper trees are cut off: the pass recurses, and a crafted image or a
 // script could hang one component under the next without end.
 constexpr int32_t kMaxUpdateDepth = 1000;
-
-constexpr int32_t kCheckBoxType = 1;
-constexpr int32_t kLayoutBoxType = 8;
 
 // In wrapping arithmetic: the most negative colour stays itself.
 int32_t Negate(int32_t value) { return int32_t(0u - uint32_t(value)); }
@@ -47,7 +45,7 @@ void CGUIComponent::UpdateAtDepth(int32_t time, int32_t fastTime, const SDrawSta
 
     // Anchors: a layout box that lays nothing out passes the growth through.
     CGUIView* view = GetView();
-    const bool passThrough = view && m_viewEntry.layoutType && view->GetType(1) == kLayoutBoxType &&
+    const bool passThrough = view && m_viewEntry.layoutType && view->GetType(1) == viewtype::kLayoutBox &&
                              m_viewEntry.layoutType(*view) == 0;
     int32_t viewGrowWidth = growWidth;
     int32_t viewGrowHeight = growHeight;
@@ -182,7 +180,7 @@ float CGUIComponent::GetLinkedScrollRate(int32_t number) const {
 bool CGUIComponent::IsShownByLinkedCheckBox() const {
     const int32_t link = m_model.CheckBoxShowLink;
     const std::shared_ptr<CGUIComponent> linked = link != 0 && m_map ? m_map->FindComponent(link) : nullptr;
-    if (!linked || linked->GetViewType(1) != kCheckBoxType) return true;
+    if (!linked || linked->GetViewType(1) != viewtype::kCheckBox) return true;
     return linked->IsCheckBoxChecked();
 }
 
@@ -214,7 +212,7 @@ float CGUIComponent::ScrollRateOf(int32_t type) const {
 
 bool CGUIComponent::IsCheckBoxChecked() const {
     CGUIView* view = GetView();
-    return view && view->GetType(1) == kCheckBoxType && m_viewEntry.isChecked && m_viewEntry.isChecked(*view);
+    return view && view->GetType(1) == viewtype::kCheckBox && m_viewEntry.isChecked && m_viewEntry.isChecked(*view);
 }
 
 // ---- what the engine asks of parts views

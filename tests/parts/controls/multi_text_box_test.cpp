@@ -12,6 +12,7 @@
 
 #include "foundation/fileimage.h"
 #include "parts/controls/control_views.h"
+#include "parts/controls/code_page_932_edit.h"
 #include "parts/controls/fake_input_string.h"
 #include "parts/controls/multi_text_box_view.h"
 #include "parts/controls/scrollbar_view.h"
@@ -192,6 +193,13 @@ TEST_F(MultiTextBoxViewTest, BarsAndPartsFromTheModel) {
     Update();
     EXPECT_FALSE(View().VerticalBar().GetModel().Show);
     EXPECT_EQ(VBar().Model().display, 256 - 6);
+}
+
+TEST_F(MultiTextBoxViewTest, HalfWidthKatakanaAreSingleCharactersInCodePage932) {
+    ExpectEditsInCodePage932([this] {
+        return EditHalfWidthKatakana(BoxUnderKeys(
+            View(), input, [this] { Focus(); }, [this] { Update(); }, [this](int32_t key) { Key(17, key); }));
+    });
 }
 
 TEST_F(MultiTextBoxViewTest, WheelScrollsThreeCellsANotch) {

@@ -12,6 +12,7 @@
 #include "exdata/ex_create.h"
 #include "exdata/ex_shells.h"
 #include "foundation/fileimage.h"
+#include "parts/controls/code_page_932_edit.h"
 #include "parts/controls/fake_input_string.h"
 #include "parts/controls/text_box_model.h"
 #include "parts/controls/text_box_view.h"
@@ -439,6 +440,13 @@ TEST_F(TextBoxViewTest, BackspaceAndDeleteAroundALoneLeadByte) {
     EXPECT_EQ(View().Editor().before, "a");
     Key(17, 46);  // Delete
     EXPECT_EQ(View().Model().text, "a") << "the lone lead byte is one character";
+}
+
+TEST_F(TextBoxViewTest, HalfWidthKatakanaAreSingleCharactersInCodePage932) {
+    ExpectEditsInCodePage932([this] {
+        return EditHalfWidthKatakana(BoxUnderKeys(
+            View(), input, [this] { Focus(); }, [this] { Update(); }, [this](int32_t key) { Key(17, key); }));
+    });
 }
 
 TEST_F(TextBoxViewTest, TypingAndRightAtATrailingLoneLeadByteKeepIt) {

@@ -13,6 +13,7 @@
 #include "parts/core/gui_state_image.h"
 #include "vm/vm.h"
 #include "parts_script_fixture.h"
+#include "parts_script_text_fixture.h"
 
 namespace partsscripttest {
 namespace {
@@ -287,6 +288,47 @@ TEST_F(PartsSystemFunctions, HitTestsAndBounds) {
     EXPECT_EQ(vmtest::GlobalSlot(vm, 2), 100);
     EXPECT_EQ(vmtest::GlobalSlot(vm, 3), 140);
     for (int32_t slot = 4; slot < 8; ++slot) EXPECT_EQ(vmtest::GlobalSlot(vm, slot), 0) << slot;
+}
+
+// A control draws through its children's parts, with faces built as the
+// runtime builds them: its bounds are theirs, whatever the kind, once a
+// frame has laid them out.
+using PartsControlBounds = CPartsScriptTextTest;
+
+TEST_F(PartsControlBounds, EachControlIsBoundedByItsPartsSprites) {
+    struct SCase {
+        const char* setter;
+        int32_t bottom;
+    };
+    // Each 160 x 40 at (100, 100); the list box builds its rows over at
+    // least 64 pixels and draws that height.
+    const SCase cases[] = {{"SetButtonSize", 140},      {"SetCheckBoxSize", 140},     {"SetVScrollbarSize", 140},
+                           {"SetHScrollbarSize", 140},  {"SetTextBoxSize", 140},      {"SetListBoxSize", 164},
+                           {"SetComboBoxSize", 140},    {"SetMultiTextBoxSize", 140}, {"SetSpinBoxSize", 140},
+                           {"SetVSliderBarSize", 140},  {"SetHSliderBarSize", 140},   {"SetPanelSize", 140},
+                           {"SetFormSize", 140}};
+    std::vector<SScriptCall> calls;
+    for (int32_t i = 0; i < int32_t(std::size(cases)); ++i) {
+        const std::string n = std::to_string(41 + i);
+        calls.push_back({{n, "160", "40"}, cases[i].setter, {}});
+        calls.push_back({{n, "100.0", "100.0"}, "SetComponentPos", {}});
+    }
+    calls.push_back({{"16", "16", "1", "1.0", "1.0"}, "UpdateComponents", {}});
+    // The script's own call for the first; the engine's for every one.
+    calls.push_back({{"41", "&0", "&1", "&2", "&3", "1"}, "GetComponentBounds", {}});
+    RunCalls(calls);
+    EXPECT_EQ(vmtest::GlobalSlot(vm, 0), 100);
+    EXPECT_EQ(vmtest::GlobalSlot(vm, 1), 140);
+    EXPECT_EQ(vmtest::GlobalSlot(vm, 2), 100);
+    EXPECT_EQ(vmtest::GlobalSlot(vm, 3), 260);
+    for (int32_t i = 0; i < int32_t(std::size(cases)); ++i) {
+        int32_t top = 0, bottom = 0, left = 0, right = 0;
+        Engine().GetComponentScreenBounds(41 + i, top, bottom, left, right, 1);
+        // Top, bottom, left, right.
+        EXPECT_EQ((std::array<int32_t, 4>{top, bottom, left, right}),
+                  (std::array<int32_t, 4>{100, cases[i].bottom, 100, 260}))
+            << cases[i].setter;
+    }
 }
 
 }  // namespace
