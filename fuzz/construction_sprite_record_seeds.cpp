@@ -1,7 +1,9 @@
 // Writes the seed corpus of the construction sprite's record: behind the
 // version byte, a list holding every code with every field set, at the
 // current version and at the versions before each older layout changed; a
-// list with an unknown code; an empty list with an area.
+// list with an unknown code; an empty list with an area; a picture that is
+// built (a surface, a fill, a CG, a blur) and one at the largest surface
+// allowed.
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -45,5 +47,27 @@ int main(int argc, char** argv) {
     constructiontools::SConstructionRecordSpec empty;
     empty.area = {10, 0, 50, 50};
     seed("empty", 48, constructiontools::ConstructionSpriteRecord(empty));
+    constructiontools::SConstructionRecordSpec picture;
+    partsengine::CConstructionProcess step;
+    step.command = 0;
+    step.dest.w = 64;
+    step.dest.h = 32;
+    picture.steps.Add(step);
+    step.SetFillWithAlpha(4, 4, 40, 20, 200, 100, 50, 255, false);
+    picture.steps.Add(step);
+    step.SetCGBlend("pic", 8, 8);
+    picture.steps.Add(step);
+    step.SetHorizontalBlur(0, 0, 0, 0, 3, true);
+    picture.steps.Add(step);
+    picture.area = {0, 0, 64, 32};
+    seed("picture", 48, constructiontools::ConstructionSpriteRecord(picture));
+    constructiontools::SConstructionRecordSpec largest;
+    step = partsengine::CConstructionProcess();
+    step.command = 0;
+    step.dest.w = 8192;
+    step.dest.h = 4096;
+    largest.steps.Add(step);
+    largest.area = {0, 0, 8192, 4096};
+    seed("largest", 48, constructiontools::ConstructionSpriteRecord(largest));
     return ok ? 0 : 1;
 }
