@@ -2,13 +2,15 @@
 // version byte, a list holding every code with every field set, at the
 // current version and at the versions before each older layout changed; a
 // list with an unknown code; an empty list with an area; a picture that is
-// built (a surface, a fill, a CG, a blur) and one at the largest surface
-// allowed.
+// built (a surface, a fill, a CG, a blur), one at the largest surface
+// allowed, and the most steps a list may hold, each filling the whole of a
+// surface, whose work passes the build's budget.
 #include <cstdio>
 #include <string>
 #include <vector>
 
 #include "fuzz_support.h"
+#include "parts/sprites/construction_limits.h"
 #include "tools/construction/construction_record_writer.h"
 
 int main(int argc, char** argv) {
@@ -47,27 +49,21 @@ int main(int argc, char** argv) {
     constructiontools::SConstructionRecordSpec empty;
     empty.area = {10, 0, 50, 50};
     seed("empty", 48, constructiontools::ConstructionSpriteRecord(empty));
-    constructiontools::SConstructionRecordSpec picture;
-    partsengine::CConstructionProcess step;
-    step.command = 0;
-    step.dest.w = 64;
-    step.dest.h = 32;
-    picture.steps.Add(step);
-    step.SetFillWithAlpha(4, 4, 40, 20, 200, 100, 50, 255, false);
-    picture.steps.Add(step);
-    step.SetCGBlend("pic", 8, 8);
-    picture.steps.Add(step);
-    step.SetHorizontalBlur(0, 0, 0, 0, 3, true);
-    picture.steps.Add(step);
-    picture.area = {0, 0, 64, 32};
-    seed("picture", 48, constructiontools::ConstructionSpriteRecord(picture));
+    seed("picture", 48, constructiontools::ConstructionSpriteRecord(constructiontools::SmallPictureRecord("pic")));
     constructiontools::SConstructionRecordSpec largest;
-    step = partsengine::CConstructionProcess();
+    partsengine::CConstructionProcess step;
     step.command = 0;
     step.dest.w = 8192;
     step.dest.h = 4096;
     largest.steps.Add(step);
     largest.area = {0, 0, 8192, 4096};
     seed("largest", 48, constructiontools::ConstructionSpriteRecord(largest));
+    constructiontools::SConstructionRecordSpec busiest;
+    step.dest.w = 1024;
+    step.dest.h = 1024;
+    busiest.steps.Add(step);
+    step.SetFillWithAlpha(0, 0, 0, 0, 10, 20, 30, 255, true);
+    while (busiest.steps.GetCount() < partsengine::kMaxConstructionSteps) busiest.steps.Add(step);
+    seed("busiest", 48, constructiontools::ConstructionSpriteRecord(busiest));
     return ok ? 0 : 1;
 }

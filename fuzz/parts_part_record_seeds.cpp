@@ -67,22 +67,10 @@ int main(int argc, char** argv) {
     shapes.slots[2].otherRecord = partstools::RectangleDetectionRecord(quad);
     shapes.slots[3].kind = 27;
     shapes.slots[3].otherRecord = partstools::CGDetectionRecord("", {1, 2, 3, 4});
-    constructiontools::SConstructionRecordSpec picture;
-    partsengine::CConstructionProcess step;
-    step.command = 0;
-    step.dest.w = 64;
-    step.dest.h = 32;
-    picture.steps.Add(step);
-    step.SetFillWithAlpha(4, 4, 40, 20, 200, 100, 50, 255, false);
-    picture.steps.Add(step);
-    step.SetCGBlend("pic", 8, 8);
-    picture.steps.Add(step);
-    step.SetHorizontalBlur(0, 0, 0, 0, 3, true);
-    picture.steps.Add(step);
-    picture.area = {0, 0, 64, 32};
     partstools::SPartRecordSpec construction;
     construction.slots[1].kind = 26;
-    construction.slots[1].otherRecord = constructiontools::ConstructionSpriteRecord(picture);
+    construction.slots[1].otherRecord =
+        constructiontools::ConstructionSpriteRecord(constructiontools::SmallPictureRecord("pic"));
     bool ok = true;
     for (int32_t version = 34; version <= 48; ++version) {
         const auto seed = [&](const char* name, const partstools::SPartRecordSpec& spec) {
