@@ -2,7 +2,8 @@
 // picture through the real construction service: a record asking for a
 // surface past the largest allowed is refused before anything is made, and
 // a picture at the largest surface allowed, with steps over all of it,
-// stays within 256 MiB: its surface and one working copy.
+// stays within 256 MiB: its surface and one working copy. The same holds for
+// a saved GUI state whose part asks for either, loaded and drawn a frame.
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -12,6 +13,15 @@
 #include "foundation/fileimage.h"
 #include "graphics/surface_factory.h"
 #include "parts/construction/construction_cache.h"
+#include "parts/core/gui_component.h"
+#include "parts/core/gui_engine.h"
+#include "parts/core/parts_names.h"
+#include "parts/core/projection.h"
+#include "parts/core/view_factory.h"
+#include "parts/core/main_ex_scope.h"
+#include "parts/sprites/parts_view.h"
+#include "support/fake_int_array.h"
+#include "tools/parts/test_views.h"
 #include "parts/sprites/construction_limits.h"
 #include "parts/sprites/construction_sprite.h"
 
@@ -99,6 +109,59 @@ TEST_F(ConstructionMemory, APictureAtTheLargestSurfaceBuildsWithin256MiB) {
     EXPECT_EQ(load.height, height);
     EXPECT_LE(load.peak, 256 * kMiB) << load.peak / kMiB << " MiB";
     RecordProperty("peak_mib", int(load.peak / kMiB));
+}
+
+TEST_F(ConstructionMemory, ASavedPartLoadsAndDrawsItsPictureWithinItsBound) {
+    partstest::CMainEXFileScope mainEX;
+    partsengine::ResetGlobalProjection(1280, 720);
+    partstools::RegisterTestViewsForAllTypes();
+    partsengine::RegisterPartsView();
+    const struct {
+        int32_t width, height;
+        bool built;
+        size_t bound;
+    } kCases[] = {{8192, 4096, true, 256 * kMiB}, {16384, 16384, false, 8 * kMiB}};
+    for (const auto& size : kCases) {
+        SCOPED_TRACE(testing::Message() << size.width << " x " << size.height);
+        // Written by an engine that builds nothing: the image keeps the steps.
+        partsengine::SetConstructionServiceMaker(nullptr);
+        testsupport::CFakeIntArray image;
+        {
+            partsengine::CGUIEngine writer;
+            partsengine::CGUIScene& scene = writer.GetMainScene();
+            scene.GetStack().GetTopController();
+            const auto part = scene.GetComponent(10);
+            part->CreateView(partsengine::kPartsViewType, 1);
+            auto* view = part->ViewAs<partsengine::CGUIPartsView>();
+            ASSERT_NE(view, nullptr);
+            view->AddConstructionCreateSurface(size.width, size.height);
+            view->AddConstructionFillWithAlpha(0, 0, size.width, size.height, 10, 20, 30, 255);
+            view->AddConstructionBlendFill(16, 16, size.width - 32, size.height - 32, 200, 100, 50);
+            ASSERT_TRUE(writer.SaveGUIState(&image, false));
+        }
+        partsengine::RegisterConstructionService();
+        size_t peak = 0;
+        {
+            allocmeter::CPeakMeter meter;
+            partsengine::CGUIEngine engine;
+            // A part that is refused leaves the image unloaded; the engine
+            // goes on.
+            EXPECT_EQ(engine.LoadGUIState(&image), size.built);
+            engine.UpdateFrame(16, 16, true, 1.0f, 1.0f);
+            if (size.built) {
+                const auto part = engine.GetMainScene().GetComponent(10);
+                auto* view = part->ViewAs<partsengine::CGUIPartsView>();
+                ASSERT_NE(view, nullptr);
+                EXPECT_EQ(view->GetWidth(1), size.width);
+                EXPECT_EQ(view->GetHeight(1), size.height);
+            }
+            peak = meter.PeakBytes();
+        }
+        EXPECT_LE(peak, size.bound) << peak / kMiB << " MiB";
+    }
+    partsengine::SetConstructionServiceMaker(nullptr);
+    partsengine::ResetViewTypes();
+    partsengine::ResetGlobalProjection(1, 1);
 }
 
 }  // namespace
