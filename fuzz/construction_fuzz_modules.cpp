@@ -93,6 +93,11 @@ bool StartModules() {
 
 }  // namespace
 
+// The font library leaks part of its configuration as it reads it, when the
+// first system face is made (an input's text may be the first); that is not
+// ours to find.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
+
 bool constructionfuzz::StartConstructionModules() {
     static const bool started = StartModules();
     return started;
