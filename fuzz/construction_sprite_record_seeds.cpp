@@ -1,12 +1,16 @@
 // Writes the seed corpus of the construction sprite's record: behind the
 // version byte, a list holding every code with every field set, at the
 // current version and at the versions before each older layout changed; a
-// list with an unknown code; an empty list with an area.
+// list with an unknown code; an empty list with an area; a picture that is
+// built (a surface, a fill, a CG, a blur), one at the largest surface
+// allowed, and the most steps a list may hold, each filling the whole of a
+// surface, whose work passes the build's budget.
 #include <cstdio>
 #include <string>
 #include <vector>
 
 #include "fuzz_support.h"
+#include "parts/sprites/construction_limits.h"
 #include "tools/construction/construction_record_writer.h"
 
 int main(int argc, char** argv) {
@@ -45,5 +49,21 @@ int main(int argc, char** argv) {
     constructiontools::SConstructionRecordSpec empty;
     empty.area = {10, 0, 50, 50};
     seed("empty", 48, constructiontools::ConstructionSpriteRecord(empty));
+    seed("picture", 48, constructiontools::ConstructionSpriteRecord(constructiontools::SmallPictureRecord("pic")));
+    constructiontools::SConstructionRecordSpec largest;
+    partsengine::CConstructionProcess step;
+    step.command = 0;
+    step.dest.w = 8192;
+    step.dest.h = 4096;
+    largest.steps.Add(step);
+    largest.area = {0, 0, 8192, 4096};
+    seed("largest", 48, constructiontools::ConstructionSpriteRecord(largest));
+    constructiontools::SConstructionRecordSpec busiest;
+    step.dest.w = 1024;
+    step.dest.h = 1024;
+    busiest.steps.Add(step);
+    step.SetFillWithAlpha(0, 0, 0, 0, 10, 20, 30, 255, true);
+    while (busiest.steps.GetCount() < partsengine::kMaxConstructionSteps) busiest.steps.Add(step);
+    seed("busiest", 48, constructiontools::ConstructionSpriteRecord(busiest));
     return ok ? 0 : 1;
 }

@@ -8,106 +8,15 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
-#include <map>
-#include <string>
-#include <vector>
 
-#include "cg/codecs/cg_decoder.h"
-#include "cg/graph/graph.h"
-#include "cg/manager/cg_manager.h"
-#include "cg/text/text_surface_cache.h"
+#include "construction_fuzz_modules.h"
 #include "construction_steps_codec.h"
-#include "foundation/imemory.h"
-#include "foundation/main_system.h"
-#include "foundation/qpk/qpk_interfaces.h"
 #include "fuzz_support.h"
-#include "graphics/surface_factory.h"
 #include "parts/construction/construction_cache.h"
-#include "tools/cg/cg_description_writer.h"
-#include "tools/cg/cg_writers.h"
-#include "tools/qpk/memory_archive.h"
-
-namespace {
-
-cgtools::SPixels FuzzPixels(int32_t width, int32_t height, uint8_t alpha) {
-    cgtools::SPixels pixels;
-    pixels.width = width;
-    pixels.height = height;
-    pixels.rgba.resize(size_t(width) * size_t(height) * 4);
-    for (int32_t y = 0; y < height; ++y)
-        for (int32_t x = 0; x < width; ++x) {
-            uint8_t* p = pixels.At(x, y);
-            p[0] = uint8_t(x * 13);
-            p[1] = uint8_t(y * 17);
-            p[2] = uint8_t(x + y);
-            p[3] = uint8_t(alpha ^ uint8_t(x * 7));
-        }
-    return pixels;
-}
-
-qpktools::CMemoryArchive* MakeConstructionFuzzArchive() {
-    auto* archive = new qpktools::CMemoryArchive;
-    archive->Add("pic", cgtools::WritePNG(FuzzPixels(4, 4, 200)));
-    archive->Add("grad", cgtools::WritePNG(FuzzPixels(20, 12, 255)));
-    archive->Add("tile", cgtools::WritePNG(FuzzPixels(8, 8, 128)));
-    cgtools::SCCRSpec cut;
-    cut.width = 20;
-    cut.height = 12;
-    cut.scaleX = 50;
-    cut.scaleY = 50;
-    cut.sourceName = "grad";
-    archive->Add("half", cgtools::WriteCCR(cut));
-    return archive;
-}
-
-// The settings the text-surface cache reads to find its font pack (none
-// exists, so the system font draws).
-class CConstructionFuzzIni final : public IVant0Ini2 {
-public:
-    int GetIniFileVersion() override { return 0; }
-    const char* GetGameName() override { return ""; }
-    const char* GetRegName() override { return ""; }
-    const char* GetCodeName() override { return "code.ain"; }
-    const char* GetDLLFolder() override { return ""; }
-    const char* GetLoadDLL(int) override { return nullptr; }
-    const char* GetSaveFolder() override { return ""; }
-    bool IsUseJoypad() override { return false; }
-    int GetViewWidth() override { return 640; }
-    int GetViewHeight() override { return 480; }
-    int GetSubViewWidth() override { return 0; }
-    int GetSubViewHeight() override { return 0; }
-};
-
-class CConstructionFuzzSystem final : public IMainSystem {
-public:
-    void* QueryInterface(const GUID& id) override {
-        return IsEqualGUID(id, kIID_IVant0Ini2) ? static_cast<IVant0Ini2*>(&ini) : nullptr;
-    }
-    const char* GetVersionText() override { return ""; }
-    void ReleaseCallbacks() override {}
-    void RequestReload() override {}
-    bool IsReloadRequested() override { return false; }
-    void SetReloaded(bool) override {}
-    bool IsReloaded() override { return false; }
-    CConstructionFuzzIni ini;
-};
-
-bool StartModules() {
-    static CConstructionFuzzSystem system;
-    mainsystem::SetMainSystem(&system);
-    if (!surfacefactory::CreateSurfaceFactory() || !graph::CreateGraph() || !decodecg::CreateDecodeCG()) return false;
-    if (!cgmanager::CreateCGManager() ||
-        !cgmanager::GetCGManager()->Init(common::CInterfacePtr<IQPKFile>(MakeConstructionFuzzArchive()), false))
-        return false;
-    return textsurface::CreateTextSurfaceManager() && textsurface::LoadFontPack();
-}
-
-}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzzsupport::InstallQuietDialogs();
-    static const bool started = StartModules();
-    if (!started) std::abort();
+    if (!constructionfuzz::StartConstructionModules()) std::abort();
     static partsengine::CConstructionSurfaceCache* const cache = new partsengine::CConstructionSurfaceCache();
 
     const partsengine::CConstructionProcessList steps = constructionfuzz::DecodeSteps(data, size);

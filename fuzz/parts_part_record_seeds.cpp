@@ -2,14 +2,16 @@
 // 34 to 48, behind the byte that picks the version, four plain CG slots,
 // slots with areas and transforms, a count of 2, a slot of a later module's
 // kind, a count of 5, the two hit shapes (a sized rectangle, a
-// quadrilateral and a CG shape), and flat sprites (kind 28) with pairs and a
-// rate.
+// quadrilateral and a CG shape), flat sprites (kind 28) with pairs and a
+// rate, and at the current version a construction sprite (kind 26) whose
+// picture is built: a surface, a fill, a CG and a blur.
 #include <cstdio>
 #include <string>
 #include <vector>
 
 #include "foundation/fileimage.h"
 #include "fuzz_support.h"
+#include "tools/construction/construction_record_writer.h"
 #include "tools/parts/detection_record_writer.h"
 #include "tools/parts/part_record_writer.h"
 
@@ -65,6 +67,10 @@ int main(int argc, char** argv) {
     shapes.slots[2].otherRecord = partstools::RectangleDetectionRecord(quad);
     shapes.slots[3].kind = 27;
     shapes.slots[3].otherRecord = partstools::CGDetectionRecord("", {1, 2, 3, 4});
+    partstools::SPartRecordSpec construction;
+    construction.slots[1].kind = 26;
+    construction.slots[1].otherRecord =
+        constructiontools::ConstructionSpriteRecord(constructiontools::SmallPictureRecord("pic"));
     bool ok = true;
     for (int32_t version = 34; version <= 48; ++version) {
         const auto seed = [&](const char* name, const partstools::SPartRecordSpec& spec) {
@@ -80,6 +86,7 @@ int main(int argc, char** argv) {
         seed("five-", five);
         seed("shapes-", shapes);
         seed("flat-", flat);
+        if (version == 48) seed("construction-", construction);
     }
     return ok ? 0 : 1;
 }

@@ -1,5 +1,8 @@
 // The GUI state image in its array form, with the test views serving every
-// type but the controls built so far, which bring their own model records: the input, four bytes to an element, is the array (element 0 the
+// type but the controls built so far, which bring their own model records,
+// and parts, which have the real part view; the engines have the real
+// construction service, so that pictures a saved part asks for are built.
+// The input, four bytes to an element, is the array (element 0 the
 // declared size, 0 for plain bytes). Whatever happens the scene must run a
 // frame and take a new component; an image that loads must save again, and
 // the saved image must load. The same array also goes through the library's
@@ -12,13 +15,16 @@
 #include <cstring>
 #include <memory>
 
+#include "construction_fuzz_modules.h"
 #include "exdata/main_ex_file.h"
 #include "fuzz_support.h"
 #include "parts/controls/control_views.h"
 #include "parts/core/gui_component.h"
 #include "parts/core/gui_engine.h"
+#include "parts/construction/construction_cache.h"
 #include "parts/core/projection.h"
 #include "parts/script/parts_engine_library.h"
+#include "parts/sprites/parts_view.h"
 #include "support/fake_int_array.h"
 #include "tools/parts/test_views.h"
 #include "vm/heap/heap_fixture.h"
@@ -93,11 +99,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         fuzzsupport::InstallQuietDialogs();
         partstools::RegisterTestViewsForAllTypes();
         partsengine::RegisterControlViews();
+        partsengine::RegisterPartsView();
+        partsengine::RegisterConstructionService();
         partsengine::ResetGlobalProjection(1280, 720);
         mainexfile::CreateMainEXFile();
-        return true;
+        return constructionfuzz::StartConstructionModules();
     }();
-    static_cast<void>(ready);
+    if (!ready) std::abort();
     testsupport::CFakeIntArray array;
     for (size_t i = 0; i < size; i += 4) {
         uint8_t word[4] = {0, 0, 0, 0};

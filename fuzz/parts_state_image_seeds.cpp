@@ -4,7 +4,8 @@
 // and script numbers), plain and compressed, a scene with a spin box, one
 // with a check box, a slider, a scroll bar, a panel, a user component, a
 // list box and a combo box, one with a form group of two docked forms and a
-// loose one, and the empty scene.
+// loose one, a part (the real part view) with a constructed picture, and the
+// empty scene.
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -26,7 +27,9 @@
 #include "parts/controls/user_component_view.h"
 #include "parts/core/gui_component.h"
 #include "parts/core/gui_engine.h"
+#include "parts/core/parts_names.h"
 #include "parts/core/projection.h"
+#include "parts/sprites/parts_view.h"
 #include "support/fake_int_array.h"
 #include "tools/parts/test_views.h"
 
@@ -49,6 +52,7 @@ int main(int argc, char** argv) {
     const std::string folder = argv[1];
     partstools::RegisterTestViewsForAllTypes();
     partsengine::RegisterControlViews();
+    partsengine::RegisterPartsView();
     partsengine::ResetGlobalProjection(1280, 720);
     mainexfile::CreateMainEXFile();
     bool ok = true;
@@ -175,6 +179,22 @@ int main(int argc, char** argv) {
         testsupport::CFakeIntArray array;
         ok &= formEngine.SaveGUIState(&array, false);
         ok &= fuzzsupport::WriteSeed(folder, "form-group", ArrayBytes(array));
+    }
+    {
+        // The engine builds nothing here; the image keeps the steps.
+        partsengine::CGUIEngine partEngine;
+        partsengine::CGUIScene& partScene = partEngine.GetMainScene();
+        partScene.GetStack().GetTopController();
+        const auto part = partScene.GetComponent(10);
+        part->CreateView(partsengine::kPartsViewType, 1);
+        if (auto* view = part->ViewAs<partsengine::CGUIPartsView>()) {
+            view->AddConstructionCreateSurface(96, 48);
+            view->AddConstructionFillWithAlpha(4, 4, 60, 30, 200, 100, 50, 255);
+            view->SetConstructionSurfaceArea(0, 0, 96, 48, 1);
+        }
+        testsupport::CFakeIntArray array;
+        ok &= partEngine.SaveGUIState(&array, false);
+        ok &= fuzzsupport::WriteSeed(folder, "construction-part", ArrayBytes(array));
     }
     mainexfile::DestroyMainEXFile();
     return ok ? 0 : 1;

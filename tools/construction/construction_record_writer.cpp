@@ -20,4 +20,21 @@ std::vector<uint8_t> ConstructionSpriteRecord(const SConstructionRecordSpec& spe
     return bytes;
 }
 
+SConstructionRecordSpec SmallPictureRecord(const std::string& cgName) {
+    SConstructionRecordSpec picture;
+    partsengine::CConstructionProcess step;
+    step.command = 0;
+    step.dest.w = 64;
+    step.dest.h = 32;
+    picture.steps.Add(step);
+    step.SetFillWithAlpha(4, 4, 40, 20, 200, 100, 50, 255, false);
+    picture.steps.Add(step);
+    step.SetCGBlend(cgName, 8, 8);
+    picture.steps.Add(step);
+    step.SetHorizontalBlur(0, 0, 0, 0, 3, true);
+    picture.steps.Add(step);
+    picture.area = {0, 0, 64, 32};
+    return picture;
+}
+
 }  // namespace constructiontools

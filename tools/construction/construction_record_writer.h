@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "parts/sprites/construction_process.h"
@@ -23,5 +24,10 @@ struct SConstructionRecordSpec {
 };
 
 std::vector<uint8_t> ConstructionSpriteRecord(const SConstructionRecordSpec& spec);
+
+// A small picture that builds where a CG of that name can be read: a 64 x 32
+// surface, a fill, the CG drawn on it and a blur over the whole, with the
+// whole surface as its area.
+SConstructionRecordSpec SmallPictureRecord(const std::string& cgName);
 
 }  // namespace constructiontools

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "cg/text/char_renderer.h"
 #include "foundation/format.h"
 #include "parts/sprites/construction_process.h"
 
@@ -60,6 +61,20 @@ int64_t ShapeArea(const CConstructionProcess& step, int64_t surfaceArea, int64_t
     return surfaceArea;
 }
 
+// A text step draws each character whole, in samples of the renderer's
+// finer grid, and for a bold or edged property widens the samples, before the
+// surface clips anything: a character as tall as the screen costs as much on
+// a surface of a few pixels as on a large one. A sample costs about four
+// pixels written (drawn, widened, reduced).
+constexpr int64_t kGlyphSampleWeight = 4;
+int64_t GlyphWork(const CConstructionProcess& step) {
+    if (!Has(step, EStepField::Text)) return 0;
+    const textsurface::CTextSurfaceProperty& property = step.textProperty;
+    const int64_t cell = Mul(Magnitude(property.GetSize()) + 1 + 2 * Magnitude(property.GetMargin()),
+                             textsurface::kTextSampleFactor);
+    return Mul(Mul(int64_t(step.text.size()), Mul(cell, cell)), kGlyphSampleWeight);
+}
+
 }  // namespace
 
 bool ConstructionSurfaceFits(int64_t width, int64_t height, std::string* why) {
@@ -97,7 +112,7 @@ int64_t ConstructionStepWork(const CConstructionProcess& step, int32_t surfaceWi
         work += Mul(Mul(vertices, kPolygonSubScanlines * kEdgeTestWeight), h);
     }
     const bool outline = step.command >= kFirstPolyline && step.command <= kLastPolygonOutline;
-    return work + std::min(area, ShapeArea(step, area, outline ? w + h : 0) + vertices);
+    return work + GlyphWork(step) + std::min(area, ShapeArea(step, area, outline ? w + h : 0) + vertices);
 }
 
 }  // namespace partsengine

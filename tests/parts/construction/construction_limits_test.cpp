@@ -33,6 +33,10 @@ CConstructionProcess Polygon(int32_t vertices, int32_t code = 94) {
     return step;
 }
 
+textsurface::CTextSurfaceProperty WhiteText(int32_t size, float edge = 0.0f) {
+    return textsurface::CTextSurfaceProperty(0, size, 255, 255, 255, 0.0f, edge, 0, 0, 0);
+}
+
 class ConstructionLimitsTest : public CConstructionFixture {
 protected:
     bool LoadRecord(const constructiontools::SConstructionRecordSpec& spec) {
@@ -129,6 +133,44 @@ TEST_F(ConstructionLimitsTest, ABuildStopsBeforeTheStepThatWouldPassItsWork) {
     EXPECT_EQ(At(longer.Get(), 0, 0)[0], 9);
     EXPECT_EQ(At(longer.Get(), 0, 0)[2], 9);
     EXPECT_NE(TakeLog().find("step 4097 (command 3) refused: more than 4096 steps"), std::string::npos);
+}
+
+TEST_F(ConstructionLimitsTest, TextCountsItsCharactersDrawnWholeWhateverTheSurface) {
+    // Each character is drawn in 4 x 4 samples a pixel of its cell (the size
+    // and the margins of its weights), each sample weighing four pixels,
+    // however small the surface it lands on.
+    const struct {
+        int32_t size;
+        float edge;
+        const char* text;
+        int64_t cell;
+    } kCases[] = {{32, 0.0f, "abc", 33}, {3584, 0.5f, "ab", 3587}, {100, 0.0f, "", 101}};
+    for (const auto& row : kCases) {
+        SCOPED_TRACE(testing::Message() << row.size << " \"" << row.text << "\"");
+        CConstructionProcess text;
+        text.SetTextCopy(0, 0, row.text, WhiteText(row.size, row.edge), 0, 0);
+        const int64_t drawn = int64_t(std::string(row.text).size()) * (row.cell * 4) * (row.cell * 4) * 4;
+        for (const int32_t side : {1, 64, 4096})
+            EXPECT_GE(partsengine::ConstructionStepWork(text, side, side), drawn) << side;
+        EXPECT_LE(partsengine::ConstructionStepWork(text, 1, 1), drawn + 2);
+    }
+
+    // Two characters as tall as a large screen on a surface of 64 x 29
+    // pass the budget: the step is refused before anything is drawn, and a
+    // text of a game's size on the same surface is drawn.
+    StartText();
+    TakeLog();
+    CConstructionProcess huge;
+    huge.SetTextCopy(0, 0, "ab", WhiteText(3584), 0, 0);
+    const common::CInterfacePtr<ISurface> refused = Build({Create(64, 29), huge});
+    ASSERT_TRUE(refused.IsValid());
+    EXPECT_TRUE(failed);
+    const std::string logged = TakeLog();
+    EXPECT_NE(logged.find("step 2 (command 8) refused: the build's work past"), std::string::npos) << logged;
+    CConstructionProcess ordinary;
+    ordinary.SetTextCopy(0, 0, "abc", WhiteText(24), 0, 0);
+    Build({Create(64, 29), ordinary});
+    EXPECT_FALSE(failed);
 }
 
 }  // namespace
