@@ -15,6 +15,7 @@
 #include "tools/cg/cg_description_writer.h"
 #include "tools/cg/cg_writers.h"
 #include "tools/qpk/memory_archive.h"
+#include "tools/settings_main_system.h"
 
 namespace {
 
@@ -49,40 +50,10 @@ qpktools::CMemoryArchive* MakeConstructionFuzzArchive() {
     return archive;
 }
 
-// The settings the text-surface cache reads to find its font pack (none
-// exists, so the system font draws).
-class CConstructionFuzzIni final : public IVant0Ini2 {
-public:
-    int GetIniFileVersion() override { return 0; }
-    const char* GetGameName() override { return ""; }
-    const char* GetRegName() override { return ""; }
-    const char* GetCodeName() override { return "code.ain"; }
-    const char* GetDLLFolder() override { return ""; }
-    const char* GetLoadDLL(int) override { return nullptr; }
-    const char* GetSaveFolder() override { return ""; }
-    bool IsUseJoypad() override { return false; }
-    int GetViewWidth() override { return 640; }
-    int GetViewHeight() override { return 480; }
-    int GetSubViewWidth() override { return 0; }
-    int GetSubViewHeight() override { return 0; }
-};
-
-class CConstructionFuzzSystem final : public IMainSystem {
-public:
-    void* QueryInterface(const GUID& id) override {
-        return IsEqualGUID(id, kIID_IVant0Ini2) ? static_cast<IVant0Ini2*>(&ini) : nullptr;
-    }
-    const char* GetVersionText() override { return ""; }
-    void ReleaseCallbacks() override {}
-    void RequestReload() override {}
-    bool IsReloadRequested() override { return false; }
-    void SetReloaded(bool) override {}
-    bool IsReloaded() override { return false; }
-    CConstructionFuzzIni ini;
-};
-
+// Its main system answers the settings the text-surface cache reads to find
+// its font pack (none exists, so the system font draws).
 bool StartModules() {
-    static CConstructionFuzzSystem system;
+    static toolsupport::CSettingsMainSystem system({0, "", "code.ain", 640, 480, 0, 0});
     mainsystem::SetMainSystem(&system);
     if (!surfacefactory::CreateSurfaceFactory() || !graph::CreateGraph() || !decodecg::CreateDecodeCG()) return false;
     if (!cgmanager::CreateCGManager() ||

@@ -1,0 +1,59 @@
+// A main system for benchmarks and fuzz targets that run modules without the
+// shell: it answers the start-up settings it is given and nothing else.
+#pragma once
+
+#include <string>
+#include <utility>
+
+#include "foundation/main_system.h"
+
+namespace toolsupport {
+
+struct SStartSettings {
+    int iniVersion = 0;
+    std::string gameName;
+    std::string codeName = "code.ain";
+    int viewWidth = 640;
+    int viewHeight = 480;
+    int subViewWidth = 0;
+    int subViewHeight = 0;
+};
+
+class CSettingsIni final : public IVant0Ini2 {
+public:
+    explicit CSettingsIni(SStartSettings settings) : m_settings(std::move(settings)) {}
+    int GetIniFileVersion() override { return m_settings.iniVersion; }
+    const char* GetGameName() override { return m_settings.gameName.c_str(); }
+    const char* GetRegName() override { return ""; }
+    const char* GetCodeName() override { return m_settings.codeName.c_str(); }
+    const char* GetDLLFolder() override { return ""; }
+    const char* GetLoadDLL(int) override { return nullptr; }
+    const char* GetSaveFolder() override { return ""; }
+    bool IsUseJoypad() override { return false; }
+    int GetViewWidth() override { return m_settings.viewWidth; }
+    int GetViewHeight() override { return m_settings.viewHeight; }
+    int GetSubViewWidth() override { return m_settings.subViewWidth; }
+    int GetSubViewHeight() override { return m_settings.subViewHeight; }
+
+private:
+    SStartSettings m_settings;
+};
+
+class CSettingsMainSystem : public IMainSystem {
+public:
+    explicit CSettingsMainSystem(SStartSettings settings) : m_ini(std::move(settings)) {}
+    void* QueryInterface(const GUID& id) override {
+        return IsEqualGUID(id, kIID_IVant0Ini2) ? static_cast<IVant0Ini2*>(&m_ini) : nullptr;
+    }
+    const char* GetVersionText() override { return ""; }
+    void ReleaseCallbacks() override {}
+    void RequestReload() override {}
+    bool IsReloadRequested() override { return false; }
+    void SetReloaded(bool) override {}
+    bool IsReloaded() override { return false; }
+
+private:
+    CSettingsIni m_ini;
+};
+
+}  // namespace toolsupport
