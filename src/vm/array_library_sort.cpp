@@ -3,6 +3,7 @@
 // chosen by the element type, or a script method called for every test.
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -18,6 +19,7 @@
 #include "vm/hll_args.h"
 #include "vm/hll_values.h"
 #include "vm/obj_type.h"
+#include "vm/script_callback.h"
 
 namespace vant3vm::arraylib {
 
@@ -34,19 +36,54 @@ int CompareBytes(const std::string& x, const std::string& y) {
 
 // ---- script callbacks
 
-bool IsMethod(const SHLLArg* method) { return method != nullptr && method->type.code == kTypeMethod; }
+// Whether an element of the code is passed to a callback as one plain word.
+bool IsPlainWordCode(int32_t code) {
+    return code == kTypeInt || code == kTypeEnum || code == kTypeBool || code == kTypeFloat;
+}
+
+// The word CallbackArgument's value of element i carries (an int, a bool as
+// 0 or 1, float bits), for an element type IsPlainWordCode accepts.
+int32_t PlainWord(IVMArray& a, int32_t i, int32_t code) {
+    switch (code) {
+    case kTypeBool: return GetElementBool(a, i) ? 1 : 0;
+    case kTypeFloat: return std::bit_cast<int32_t>(GetElementFloat(a, i));
+    default: return GetElementInt(a, i);
+    }
+}
 
 // A callback argument that names no method runs nothing; its result reads
 // as the invalid value does (false, 0).
-SHLLArg Call(const SHLLArg* method, IVMArray& a, int32_t x, IVMArray* b = nullptr, int32_t y = 0) {
-    if (!IsMethod(method)) return SHLLArg();
+SHLLArg Call(const CScriptCallback& method, IVMArray& a, int32_t x, IVMArray* b = nullptr, int32_t y = 0) {
+    if (!method.IsMethod()) return SHLLArg();
     // On the stack: a sort makes this call for every comparison.
     const SVMValue args[2] = {CallbackArgument(a, x), b != nullptr ? CallbackArgument(*b, y) : SVMValue()};
-    return method->CallMethodArg(std::span<const SVMValue>(args, b != nullptr ? 2 : 1));
+    return method.Call(std::span<const SVMValue>(args, b != nullptr ? 2 : 1));
 }
 
-bool CallBool(const SHLLArg* method, IVMArray& a, int32_t x, IVMArray* b = nullptr, int32_t y = 0) {
+// The arguments as plain words when the elements and the method allow it,
+// the words a value would carry; false when they do not.
+bool PlainWords(const CScriptCallback& method, IVMArray& a, int32_t x, IVMArray* b, int32_t y,
+                int32_t (&words)[2]) {
+    const uint32_t count = b != nullptr ? 2 : 1;
+    if (!method.TakesWords(count)) return false;
+    const int32_t codeA = a.GetElementTypeCode();
+    const int32_t codeB = b != nullptr ? b->GetElementTypeCode() : kTypeInt;
+    if (!IsPlainWordCode(codeA) || !IsPlainWordCode(codeB)) return false;
+    words[0] = PlainWord(a, x, codeA);
+    if (b != nullptr) words[1] = PlainWord(*b, y, codeB);
+    return true;
+}
+
+bool CallBool(const CScriptCallback& method, IVMArray& a, int32_t x, IVMArray* b = nullptr, int32_t y = 0) {
+    int32_t words[2];
+    if (PlainWords(method, a, x, b, y, words)) return method.CallWordsBool(words, b != nullptr ? 2 : 1);
     return Call(method, a, x, b, y).GetBool();
+}
+
+int32_t CallInt(const CScriptCallback& method, IVMArray& a, int32_t x) {
+    int32_t words[2];
+    if (PlainWords(method, a, x, nullptr, 0, words)) return method.CallWordsInt(words, 1);
+    return Call(method, a, x).GetInt();
 }
 
 // ---- element tests
@@ -97,7 +134,7 @@ private:
 
     IVMArray* m_array;
     EKind m_kind;
-    const SHLLArg* m_method;
+    CScriptCallback m_method;
 };
 
 // A test of the elements of one array against a target value taken from an
@@ -119,7 +156,7 @@ protected:
 
     IVMArray* m_array;
     EKind m_kind;
-    const SHLLArg* m_method;
+    CScriptCallback m_method;
     int32_t m_int = 0;
     float m_float = 0.0f;
     std::string m_string;
@@ -174,7 +211,7 @@ public:
             return element > m_float ? 1 : 0;
         }
         case EKind::String: return CompareBytes(GetElementString(*m_array, i), m_string);
-        case EKind::Script: return Call(m_method, *m_array, i).GetInt();
+        case EKind::Script: return CallInt(m_method, *m_array, i);
         default: return 0;
         }
     }
@@ -211,7 +248,7 @@ private:
     IVMArray* m_a;
     IVMArray* m_b;
     EKind m_kind;
-    const SHLLArg* m_method;
+    CScriptCallback m_method;
 };
 
 // ---- sorts

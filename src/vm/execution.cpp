@@ -362,8 +362,11 @@ bool CStrellVM::PopFloat(float& value, const char* name) {
 // ---- call frames
 
 bool CStrellVM::EnterLocalPage(int32_t number) {
+    return EnterLocalPage(number, m_pageTable.GetFuncPage(number));
+}
+
+bool CStrellVM::EnterLocalPage(int32_t number, CFuncPage* page) {
     if (m_localPageStack.IsFull()) return RaiseError(Text(Id::VMCallDepthLimit));
-    CFuncPage* page = m_pageTable.GetFuncPage(number);
     if (!page) return false;
     const int32_t parent = page->GetParentPage();
     if (parent >= 0) m_pageTable.AddRef(parent);
@@ -523,12 +526,9 @@ bool CStrellVM::RunMethod(int32_t function, int32_t thisPage) {
 }
 
 SHLLArg CStrellVM::RunMethod(int32_t function, int32_t thisPage, std::span<const SVMValue> args) {
-    const SFunction* record = m_ainFile.GetFunction(function);
-    if (!record) {
-        RaiseInstructionError(kRunMethod, common::Format(Text(Id::VMFunctionInfoFailed), function));
-        return SHLLArg();
-    }
-    return RunSubroutine(*record, thisPage, args);
+    SNestedSite site;
+    if (!PrepareNested(function, thisPage, site)) return SHLLArg();
+    return RunNested(site, args);
 }
 
 SHLLArg CStrellVM::RunFunction(int32_t id, std::span<const SVMValue> args) {
@@ -542,11 +542,38 @@ SHLLArg CStrellVM::RunFunction(int32_t id, std::span<const SVMValue> args) {
 }
 
 SHLLArg CStrellVM::RunSubroutine(const SFunction& function, int32_t thisPage, std::span<const SVMValue> args) {
-    // A halted or stopped machine runs no script code, not even a
-    // destructor.
-    if (m_halted || !m_running || m_runState == kStop) return SHLLArg();
-    const SNestedState saved{m_returnStack.GetDepth(),    m_localPageStack.GetDepth(), m_callKindStack.GetDepth(),
-                             m_structPageStack.GetDepth(), m_intStack.GetCount(),       m_ip};
+    SNestedSite site;
+    site.function = &function;
+    site.thisPage = thisPage;
+    return RunNested(site, args);
+}
+
+bool CStrellVM::PrepareNested(int32_t function, int32_t thisPage, SNestedSite& site) {
+    site = SNestedSite();
+    const SFunction* record = m_ainFile.GetFunction(function);
+    if (!record) {
+        RaiseInstructionError(kRunMethod, common::Format(Text(Id::VMFunctionInfoFailed), function));
+        return false;
+    }
+    site.function = record;
+    site.thisPage = thisPage;
+    site.scalarResult = IsScalarType(record->returnType.code);
+    // A plain function called with plain words (a sort's comparator) gets
+    // its page the way the interpreter's fast call makes it, arguments
+    // stored; its return then has nothing to clear.
+    if (thisPage == -1) {
+        if (!m_fastForms.IsBuiltFor(m_codeBase, m_codeEnd)) m_fastForms.Build(m_codeBase, m_codeEnd);
+        const CFastForms::SPlainCall* plain = m_fastForms.FindPlainCall(m_ainFile.functions, record->number);
+        if (plain && plain->function == record) site.plain = *plain;
+    }
+    return true;
+}
+
+SHLLArg CStrellVM::RunNested(const SNestedSite& site, std::span<const SVMValue> args) {
+    if (!CanRunNested() || !site.function) return SHLLArg();
+    const SFunction& function = *site.function;
+    const int32_t thisPage = site.thisPage;
+    const SNestedState saved = SaveNested();
     const bool isMethod = thisPage != -1;
     const std::string& signature = function.signature;
 
@@ -554,16 +581,9 @@ SHLLArg CStrellVM::RunSubroutine(const SFunction& function, int32_t thisPage, st
         JumpTo(function.address, kRunSubroutine);
         return SHLLArg();
     }
-    // A plain function called with plain words (a sort's comparator) gets
-    // its page the way the interpreter's fast call makes it, arguments
-    // stored; its return then has nothing to clear.
     bool stored = false;
     int32_t number = -1;
-    if (const CFastForms::SPlainCall* plain =
-            !isMethod && m_fastForms.IsBuiltFor(m_codeBase, m_codeEnd)
-                ? m_fastForms.FindPlainCall(m_ainFile.functions, function.number)
-                : nullptr;
-        plain && plain->function == &function && args.size() <= plain->variableCount &&
+    if (site.plain.function == &function && args.size() <= site.plain.variableCount &&
         args.size() <= static_cast<size_t>(CFixedIntStack::kCapacity)) {
         int32_t words[CFixedIntStack::kCapacity];
         bool scalars = true;
@@ -572,7 +592,7 @@ SHLLArg CStrellVM::RunSubroutine(const SFunction& function, int32_t thisPage, st
             words[i] = args[i].payload;
         }
         if (scalars) {
-            number = m_pageTable.CreateNumbersFuncPage(&function, plain->variableCount, words,
+            number = m_pageTable.CreateNumbersFuncPage(&function, site.plain.variableCount, words,
                                                        static_cast<uint32_t>(args.size()));
             stored = number >= 0;
         }
@@ -588,7 +608,7 @@ SHLLArg CStrellVM::RunSubroutine(const SFunction& function, int32_t thisPage, st
     }
     if (isMethod) page->SetThisPage(thisPage);
     if (function.isClosure) page->SetParentPage(m_localPageStack.Top(-1));
-    if (!EnterLocalPage(number)) {
+    if (!EnterLocalPage(number, page)) {
         page->SetParentPage(-1);
         m_pageTable.Release(number);
         RaiseInstructionError(kRunSubroutine, common::Format(Text(Id::VMRunPushLocalFailed), signature));
@@ -601,46 +621,87 @@ SHLLArg CStrellVM::RunSubroutine(const SFunction& function, int32_t thisPage, st
     }
     PushCall(kCallKindNative, function);
 
-    CNestedArgumentWords words(args.size());
-    if (!words.Collect(args)) {
-        RaiseInstructionError(kRunSubroutine, common::Format(Text(Id::VMRunArgumentsFailed), signature));
-        Unwind(saved);
-        return SHLLArg();
-    }
-    // The function page takes a page held by value over from the words; the
-    // caller's value keeps its own reference and drops it later.
-    for (const SVMValue& value : args) {
-        if (IsPageValueType(value.type) && value.page >= 0) {
-            m_pageTable.AddRef(value.page);
-        } else if (value.type == kTypeOptional && value.payload == 0 && value.next &&
-                   IsPageValueType(value.next->type) && value.next->page >= 0) {
-            m_pageTable.AddRef(value.next->page);
+    // Stored words are plain: they hold no page and need no second pass.
+    if (!stored) {
+        CNestedArgumentWords words(args.size());
+        if (!words.Collect(args)) {
+            RaiseInstructionError(kRunSubroutine, common::Format(Text(Id::VMRunArgumentsFailed), signature));
+            Unwind(saved);
+            return SHLLArg();
+        }
+        // The function page takes a page held by value over from the words;
+        // the caller's value keeps its own reference and drops it later.
+        for (const SVMValue& value : args) {
+            if (IsPageValueType(value.type) && value.page >= 0) {
+                m_pageTable.AddRef(value.page);
+            } else if (value.type == kTypeOptional && value.payload == 0 && value.next &&
+                       IsPageValueType(value.next->type) && value.next->page >= 0) {
+                m_pageTable.AddRef(value.next->page);
+            }
+        }
+        if (words.Count() > 0 && !page->SetArguments(words.Data(), words.Count())) {
+            RaiseInstructionError(kRunSubroutine, common::Format(Text(Id::VMRunArgumentsFailed), signature));
+            Unwind(saved);
+            return SHLLArg();
         }
     }
-    if (!stored && words.Count() > 0 && !page->SetArguments(words.Data(), words.Count())) {
-        RaiseInstructionError(kRunSubroutine, common::Format(Text(Id::VMRunArgumentsFailed), signature));
-        Unwind(saved);
-        return SHLLArg();
-    }
 
-    RunInstructions(true);
-
-    if (m_halted || m_runState == kStop || m_localPageStack.GetDepth() != saved.localDepth) {
-        Halt();
-        Unwind(saved);
-        return SHLLArg();
-    }
-    m_running = true;
-    if (isMethod && m_pageTable.Release(m_structPageStack.Top(-1))) {
-        m_structPageStack.Pop();
-        RefreshStructPage();
-    }
+    if (!RunNestedFrame(saved, isMethod)) return SHLLArg();
     SHLLArg result;
     if (!result.PopFromStack(function.returnType, m_intStack) || result.type.code == kTypeInvalid) {
         RaiseInstructionError(kRunSubroutine, common::Format(Text(Id::VMRunResultFailed), signature));
         return SHLLArg();
     }
     return result;
+}
+
+bool CStrellVM::RunNestedWords(const SNestedSite& site, const int32_t* words, uint32_t count, int32_t& result) {
+    if (!CanRunNested() || !site.TakesWords(count)) return false;
+    const SFunction& function = *site.function;
+    const SNestedState saved = SaveNested();
+    if (!IsCodeOffset(function.address)) {
+        JumpTo(function.address, kRunSubroutine);
+        return false;
+    }
+    CFuncPage* page = m_pageTable.MakeNumbersFuncPage(&function, site.plain.variableCount, words, count);
+    if (!page) {
+        RaiseInstructionError(kRunSubroutine, common::Format(Text(Id::VMRunFuncPageFailed), function.signature));
+        return false;
+    }
+    const int32_t number = page->GetNumber();
+    if (!EnterLocalPage(number, page)) {
+        m_pageTable.Release(number);
+        RaiseInstructionError(kRunSubroutine, common::Format(Text(Id::VMRunPushLocalFailed), function.signature));
+        return false;
+    }
+    PushCall(kCallKindNative, function);
+    if (!RunNestedFrame(saved, false)) return false;
+    // A scalar result is one word; fewer on the stack is the failure
+    // PopFromStack reports.
+    const uint32_t top = m_intStack.GetCount();
+    if (top == 0) {
+        RaiseInstructionError(kRunSubroutine, common::Format(Text(Id::VMRunResultFailed), function.signature));
+        return false;
+    }
+    result = m_intStack.GetData()[top - 1];
+    (void)m_intStack.Resize(top - 1);
+    return true;
+}
+
+bool CStrellVM::RunNestedFrame(const SNestedState& saved, bool isMethod) {
+    RunInstructions(true);
+
+    if (m_halted || m_runState == kStop || m_localPageStack.GetDepth() != saved.localDepth) {
+        Halt();
+        Unwind(saved);
+        return false;
+    }
+    m_running = true;
+    if (isMethod && m_pageTable.Release(m_structPageStack.Top(-1))) {
+        m_structPageStack.Pop();
+        RefreshStructPage();
+    }
+    return true;
 }
 
 void CStrellVM::Unwind(const SNestedState& state) {

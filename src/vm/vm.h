@@ -180,6 +180,35 @@ public:
     SHLLArg RunFunction(int32_t id, std::span<const SVMValue> args);
     SHLLArg RunSubroutine(const SFunction& function, int32_t thisPage, std::span<const SVMValue> args);
 
+    // What every call of one script function from native code shares, found
+    // once: a sort's comparator is called for every comparison. The function
+    // record lives as long as the code file.
+    struct SNestedSite {
+        const SFunction* function = nullptr;
+        int32_t thisPage = -1;
+        // Set (function not null) for a plain function called as a function:
+        // its page is made with the argument words stored.
+        CFastForms::SPlainCall plain;
+        // The result is one scalar word (int, float bits, bool, enum).
+        bool scalarResult = false;
+
+        // Whether RunNestedWords takes `count` argument words.
+        bool TakesWords(uint32_t count) const {
+            return plain.function != nullptr && scalarResult && count <= plain.variableCount &&
+                   count <= static_cast<uint32_t>(CFixedIntStack::kCapacity);
+        }
+    };
+    // The site of function (a method on thisPage unless that is -1); false,
+    // after reporting as RunMethod does, when the code file has no such
+    // function.
+    bool PrepareNested(int32_t function, int32_t thisPage, SNestedSite& site);
+    // RunMethod with the site's look-ups already made.
+    SHLLArg RunNested(const SNestedSite& site, std::span<const SVMValue> args);
+    // The site's function on plain words (words[0] the first argument's),
+    // where TakesWords(count): its one result word. False, after the failure
+    // was reported and unwound as RunNested does, when the call failed.
+    bool RunNestedWords(const SNestedSite& site, const int32_t* words, uint32_t count, int32_t& result);
+
     // ---- execution
 
     // Executes the instruction whose opcode has just been read (ip already
@@ -321,6 +350,18 @@ private:
     // here.
     void Halt();
     void Unwind(const SNestedState& state);
+    // Whether a nested run may start: a halted or stopped machine runs no
+    // script code, not even a destructor.
+    bool CanRunNested() const { return !m_halted && m_running && m_runState != kStop; }
+    SNestedState SaveNested() const {
+        return {m_returnStack.GetDepth(),    m_localPageStack.GetDepth(), m_callKindStack.GetDepth(),
+                m_structPageStack.GetDepth(), m_intStack.GetCount(),       m_ip};
+    }
+    // Runs the frame a nested call entered and checks that it returned
+    // normally; false after halting and unwinding to `saved` when it did not.
+    bool RunNestedFrame(const SNestedState& saved, bool isMethod);
+    // EnterLocalPage of a page already looked up.
+    bool EnterLocalPage(int32_t number, CFuncPage* page);
     void EndOfMain();
     void WriteErrorDump();
     std::vector<std::string> FormatCallStack() const;
