@@ -610,7 +610,21 @@ std::string ArrayLibrarySource() {
 }
 
 // Callbacks, numbered from 1 (main is 0) in this order.
-enum ECallback : int32_t { kLess = 1, kKeyLess, kIsEven, kCountingNever, kMinus5, kLessEqual, kSameKey, kAbove2 };
+enum ECallback : int32_t {
+    kLess = 1,
+    kKeyLess,
+    kIsEven,
+    kCountingNever,
+    kMinus5,
+    kLessEqual,
+    kSameKey,
+    kAbove2,
+    kIntLess,
+    kFailing,
+    // The same callbacks (kLess to kFailing) with a string variable, which
+    // keeps their pages from holding plain words only.
+    kBoxedOffset = kFailing
+};
 
 std::string Local(int slot) { return "    PushLocalPage\n    Push " + std::to_string(slot) + "\n    Ref 1\n"; }
 
@@ -627,7 +641,29 @@ const std::string kCallbacks = "function bool less(int a, int b)\n" + Local(0) +
                                "    IntLessEqual\n    Return\nend\n"
                                "function bool sameKey(int a, int b)\n" + Local(0) + "    Push 10\n    IntDivides\n" +
                                Local(1) + "    Push 10\n    IntDivides\n    IntEqual\n    Return\nend\n"
-                               "function bool above2(int x)\n" + Local(0) + "    Push 2\n    IntGreater\n    Return\nend\n";
+                               "function bool above2(int x)\n" + Local(0) + "    Push 2\n    IntGreater\n    Return\nend\n"
+                               "function int intLess(int a, int b)\n" + Local(0) + Local(1) +
+                               "    IntLess\n    Return\nend\n"
+                               "function bool failing(int a, int b)\n    Push 99999\n    Push 0\n    Ref 1\n    Return\nend\n";
+
+// Every callback again, under another name, with a string variable after
+// its parameters.
+std::string BoxedCallbacks() {
+    std::string boxed;
+    size_t at = 0;
+    while (at < kCallbacks.size()) {
+        const size_t lineEnd = kCallbacks.find('\n', at);
+        const std::string line = kCallbacks.substr(at, lineEnd - at);
+        at = lineEnd + 1;
+        if (line.rfind("function ", 0) != 0) {
+            boxed += line + "\n";
+            continue;
+        }
+        const size_t open = line.find('(');
+        boxed += line.substr(0, open) + "Boxed" + line.substr(open) + "\n    var string unused\n";
+    }
+    return boxed;
+}
 
 std::string ArrayA() { return "    PushGlobalPage\n    Push 0\n    Ref 1\n"; }
 std::string ArrayB() { return "    PushGlobalPage\n    Push 1\n    Ref 1\n"; }
@@ -635,16 +671,20 @@ std::string Int(int32_t value) { return "    Push " + std::to_string(value) + "\
 std::string Method(ECallback callback) { return "    Push -1\n" + Int(callback); }
 std::string Call(const std::string& name) { return "    CallHll Array." + name + ", 0\n"; }
 
-class ArrayLibraryScript : public ::testing::Test {
-protected:
-    ArrayLibraryScript() { RegisterArrayLibrary(); }
-    ~ArrayLibraryScript() override { hllbinder::RegisterDispatcher("Array", nullptr); }
+// A machine running main's body over two int arrays with the library and
+// the callbacks.
+class CArrayScript {
+public:
+    CArrayScript() { RegisterArrayLibrary(); }
+    ~CArrayScript() { hllbinder::RegisterDispatcher("Array", nullptr); }
+    CArrayScript(const CArrayScript&) = delete;
+    CArrayScript& operator=(const CArrayScript&) = delete;
 
     // Runs main's body with the arrays a and b holding the values; the
     // words main left on the stack.
     Ints Run(const std::string& body, const Ints& a, const Ints& b = {}) {
         f.Start("global array<int> a\nglobal array<int> b\nglobal int counter\n" + ArrayLibrarySource() +
-                "function int main()\n" + body + "    Push 0\n    Return\nend\n" + kCallbacks);
+                "function int main()\n" + body + "    Push 0\n    Return\nend\n" + kCallbacks + BoxedCallbacks());
         if (::testing::Test::HasFatalFailure()) return {};
         Fill(0, a);
         Fill(1, b);
@@ -678,6 +718,11 @@ protected:
 
     vmtest::CVMFixture f;
     int32_t pages[2] = {-1, -1};
+};
+
+class ArrayLibraryScript : public ::testing::Test, protected CArrayScript {
+protected:
+    using CArrayScript::Run;
 };
 
 // Pushes the counter the counting predicate raises.
@@ -776,6 +821,44 @@ TEST_F(ArrayLibraryScript, EmptyArraysAndNullArrays) {
     EXPECT_EQ(Shown(), (std::vector<std::string>{"NULLオブジェクトからarrayオブジェクト函数が呼び出されました"}));
     // The null-object error halts the script after the neutral result.
     EXPECT_EQ(stack, (Ints{1, 0, 0, -1, 0}));
+}
+
+// A callback on plain words (ints, no page in its frame) runs on a page made
+// with its arguments stored; its boxed twin runs through value records. Both
+// are called with the same arguments, give the same results, and a failing
+// one halts the machine after one report either way.
+TEST(ArrayLibraryCallbacks, PlainAndBoxedCallbacksAgree) {
+    struct SCase {
+        const char* name;
+        // "@" stands for the callback; main's body.
+        std::string body;
+        ECallback callback;
+        Ints a;
+    };
+    const std::vector<SCase> cases = {
+        {"ordering", ArrayA() + "@" + Call("QuickSortBy") + ArrayA() + "@" + Call("MinBy"), kLess,
+         {5, 3, 9, 1, 7, 3, 8}},
+        {"int result read as bool", ArrayA() + "@" + Call("QuickSortBy") + ArrayA() + "@" + Call("MaxBy"), kIntLess,
+         {4, 2, 6, 2, 9}},
+        {"int comparer", ArrayA() + "@" + Call("LowerBoundBy") + ArrayA() + "@" + Call("BinarySearchBy"), kMinus5,
+         {1, 3, 5, 5, 7}},
+        {"predicate", ArrayA() + "@" + Call("CountIf") + ArrayA() + "@" + Call("EraseIf"), kIsEven, {1, 2, 4, 7, 8}},
+        {"failing comparator", ArrayA() + "@" + Call("QuickSortBy") + Int(77), kFailing, {3, 1, 2}},
+    };
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        CArrayScript plain;
+        const Ints plainStack = plain.Run(Replaced(c.body, "@", Method(c.callback)), c.a);
+        CArrayScript boxed;
+        const Ints boxedStack =
+            boxed.Run(Replaced(c.body, "@", Method(static_cast<ECallback>(c.callback + kBoxedOffset))), c.a);
+        EXPECT_EQ(plainStack, boxedStack);
+        EXPECT_EQ(plain.Values(0), boxed.Values(0));
+        EXPECT_EQ(plain.Shown(), boxed.Shown());
+        ASSERT_EQ(plain.Shown().size(), 1u);
+        EXPECT_EQ(plain.Shown()[0] == kFinished, c.callback != kFailing);
+        EXPECT_EQ(plain.f.Vm().IsHalted(), boxed.f.Vm().IsHalted());
+    }
 }
 
 }  // namespace
