@@ -15,6 +15,7 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
+#include <ctime>
 #include <filesystem>
 #include <string>
 #include <system_error>
@@ -34,6 +35,8 @@
 #include "vm/ain_file.h"
 #include "vm/hll_values.h"
 #include "vm/library_binding.h"
+#include "vm/script_callback.h"
+#include "vm/vant3vm_library.h"
 #include "vm/vm.h"
 #include "vmrun/host_services.h"
 
@@ -68,6 +71,7 @@ public:
         Row("native / C function call (loop, net)", Net(m_script, "nativeLoop"), Net(m_lua, "nativeLoop"), 80);
         Row("native / C function call (loop, with loop)", Get(m_script, "nativeLoop"), Get(m_lua, "nativeLoop"), 0);
         Row("native-to-script call (two-int comparator)", Get(m_script, "nested"), Get(m_lua, "nested"), 0);
+        Row("the same through RunMethod and values", Get(m_script, "nestedValues"), Get(m_lua, "nested"), 0);
         std::fflush(stdout);
     }
     // Every repetition of a benchmark is kept; the rows show their median.
@@ -240,11 +244,22 @@ void BM_Script_EmptyLoop(benchmark::State& state) {
     RunScript(state, "emptyLoop", kLoopCount, kLoopCount - 1, kLoopCount);
 }
 
-// Native code calling a two-int comparator `calls` times per run, the
-// shape of a sort's script comparator; the arguments are made once, so that
-// only the nested run is timed.
-void BM_Script_NestedCall(benchmark::State& state) {
-    constexpr int64_t kCalls = 100000;
+// Processor time of the process: the nested calls and Lua's are timed by
+// it, on a machine that others load.
+double ProcessorSeconds() {
+    timespec now{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
+
+constexpr int64_t kNestedCalls = 100000;
+
+// Native code calling a two-int comparator kNestedCalls times per run, the
+// shape of a sort's script comparator, as a native library calls a method
+// argument: the callback made once, the two ints passed as its words at
+// every call (`words`), or through value records made once (RunMethod, the
+// form of a one-off call).
+void RunNestedCalls(benchmark::State& state, bool words) {
     CIdentityLibraryScope library;
     benchvm::CBenchMachine machine(kSource, "call_bench");
     const vant3vm::SFunction* less = machine.Error().empty() ? machine.Vm().GetAinFile().FindFunction("less") : nullptr;
@@ -252,30 +267,53 @@ void BM_Script_NestedCall(benchmark::State& state) {
         state.SkipWithError(machine.Error().empty() ? "no comparator" : machine.Error().c_str());
         return;
     }
-    // The machine's pointer is taken once: reading it takes a lock.
     vant3vm::CStrellVM& vm = machine.Vm();
+    vant3vm::SetRunningVM(&vm);
+    vant3vm::SHLLArg method;
+    method.type = vant3vm::CObjType(vant3vm::kTypeMethod);
+    method.page = -1;
+    method.payload = less->number;
+    const vant3vm::CScriptCallback callback(&method);
     std::vector<vant3vm::SVMValue> args(2);
     args[0].SetInt(1);
     args[1].SetInt(2);
-    const Clock::time_point start = Clock::now();
+    const double start = ProcessorSeconds();
+    if (words && !callback.TakesWords(2)) {
+        vant3vm::SetRunningVM(nullptr);
+        state.SkipWithError("the comparator takes no words");
+        return;
+    }
+    bool failed = false;
     for (auto _ : state) {
-        for (int64_t i = 0; i < kCalls; ++i) {
-            const vant3vm::SHLLArg result = vm.RunMethod(less->number, -1, args);
-            if (!result.GetBool()) {
-                state.SkipWithError("the comparator did not return true");
-                return;
+        for (int64_t i = 0; i < kNestedCalls; ++i) {
+            if (words) {
+                const int32_t pair[2] = {static_cast<int32_t>(i & 1), 2};
+                failed = !callback.CallWordsBool(pair, 2);
+            } else {
+                failed = !vm.RunMethod(less->number, -1, args).GetBool();
             }
+            if (failed) break;
+        }
+        if (failed) {
+            state.SkipWithError("the comparator did not return true");
+            break;
         }
     }
-    const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
-    state.SetItemsProcessed(state.iterations() * kCalls);
-    const double ns = seconds * 1e9 / static_cast<double>(state.iterations() * kCalls);
+    const double seconds = ProcessorSeconds() - start;
+    vant3vm::SetRunningVM(nullptr);
+    if (failed || state.iterations() == 0) return;
+    state.SetItemsProcessed(state.iterations() * kNestedCalls);
+    const double ns = seconds * 1e9 / static_cast<double>(state.iterations() * kNestedCalls);
     state.counters["ns_per_call"] = ns;
-    g_summary.Script("nested", ns);
+    g_summary.Script(words ? "nested" : "nestedValues", ns);
 }
+
+void BM_Script_NestedCall(benchmark::State& state) { RunNestedCalls(state, true); }
+void BM_Script_NestedCallValues(benchmark::State& state) { RunNestedCalls(state, false); }
 
 BENCHMARK(BM_Script_Fib)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Script_NestedCall)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Script_NestedCallValues)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Script_CallLoop)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Script_NativeCallLoop)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Script_EmptyLoop)->Unit(benchmark::kMillisecond);
@@ -345,7 +383,7 @@ void BM_Lua_EmptyLoop(benchmark::State& state) { RunLua(state, "emptyLoop", kLoo
 
 // C calling a Lua comparator, the reference of BM_Script_NestedCall.
 void BM_Lua_NestedCall(benchmark::State& state) {
-    constexpr int64_t kCalls = 100000;
+    constexpr int64_t kCalls = kNestedCalls;
     lua_State* lua = luaL_newstate();
     if (!lua) {
         state.SkipWithError("no Lua state");
@@ -357,11 +395,11 @@ void BM_Lua_NestedCall(benchmark::State& state) {
         return;
     }
     bool failed = false;
-    const Clock::time_point start = Clock::now();
+    const double start = ProcessorSeconds();
     for (auto _ : state) {
         for (int64_t i = 0; i < kCalls && !failed; ++i) {
             lua_pushvalue(lua, -1);
-            lua_pushinteger(lua, 1);
+            lua_pushinteger(lua, i & 1);
             lua_pushinteger(lua, 2);
             lua_call(lua, 2, 1);
             failed = !lua_toboolean(lua, -1);
@@ -372,7 +410,7 @@ void BM_Lua_NestedCall(benchmark::State& state) {
             break;
         }
     }
-    const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    const double seconds = ProcessorSeconds() - start;
     lua_close(lua);
     if (failed || state.iterations() == 0) return;
     state.SetItemsProcessed(state.iterations() * kCalls);
