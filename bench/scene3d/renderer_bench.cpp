@@ -17,7 +17,8 @@
 // to 60 bones playing a motion against the same 20 drawn unskinned, goal at
 // most 1.5 x.
 // The goals are on the submitting thread's processor time per frame (what
-// instancing saves the caller); the wall-time ratios are printed beside.
+// instancing saves the caller); the wall-time ratios and each side's draw
+// calls a frame are printed beside.
 #include <benchmark/benchmark.h>
 
 #include <array>
@@ -37,6 +38,7 @@
 #include "foundation/worker_queue.h"
 #include "scene3d/data/motion_data.h"
 #include "graphics/graph_engine.h"
+#include "platform/gpu/gpu_device.h"
 #include "graphics/shader_key.h"
 #include "platform/fs/path_map.h"
 #include "platform/window/window.h"
@@ -395,6 +397,8 @@ struct SRendererWorld : SBenchResources {
         double presentMs = 0.0;
         // The submitting thread's processor time over the whole frame.
         double cpuMs = 0.0;
+        // The draw calls the device was handed.
+        double drawCalls = 0.0;
         double totalMs() const { return buildMs + drawMs; }
     };
 
@@ -437,8 +441,14 @@ struct SRendererWorld : SBenchResources {
             if (!Frame(warm)) return false;
         mean = SFrame{};
         stages.Reset();
+        platform::gpu::CGpuDevice& device = *engine->GetDevice();
+        device.ResetCalls();
         for (int32_t i = 0; i < frames; ++i)
             if (!Frame(mean)) return false;
+        using platform::gpu::ECall;
+        mean.drawCalls = static_cast<double>(device.Calls()[ECall::Draw] + device.Calls()[ECall::DrawIndexed] +
+                                             device.Calls()[ECall::DrawIndexedInstanced]) /
+                         frames;
         mean.buildMs /= frames;
         mean.drawMs /= frames;
         mean.presentMs /= frames;
@@ -561,6 +571,8 @@ void ReportRatio(benchmark::State& state, const std::string& first, const SRende
     state.counters[second + "_ms"] = secondSum.totalMs() / n;
     state.counters[first + "_cpu_ms"] = firstSum.cpuMs / n;
     state.counters[second + "_cpu_ms"] = secondSum.cpuMs / n;
+    state.counters[first + "_draw_calls"] = firstSum.drawCalls / n;
+    state.counters[second + "_draw_calls"] = secondSum.drawCalls / n;
     state.counters[ratioName + "_wall"] = secondSum.totalMs() > 0.0 ? firstSum.totalMs() / secondSum.totalMs() : 0.0;
     state.counters[ratioName + "_cpu"] = secondSum.cpuMs > 0.0 ? firstSum.cpuMs / secondSum.cpuMs : 0.0;
     state.counters["goal_" + ratioName + "_cpu"] = goal;
@@ -572,6 +584,7 @@ void Add(SRendererWorld::SFrame& sum, const SRendererWorld::SFrame& frame) {
     sum.drawMs += frame.drawMs;
     sum.presentMs += frame.presentMs;
     sum.cpuMs += frame.cpuMs;
+    sum.drawCalls += frame.drawCalls;
 }
 
 void BM_RendererInstancedAgainstOneCallEach(benchmark::State& state) {
