@@ -10,12 +10,15 @@
 // hands them to the device, and the present. The label names llvmpipe's
 // rasteriser threads (LP_NUM_THREADS, or the cores when unset).
 // Beside them, each a ratio measured in one run from a world of its own
-// (new device, caches and scene): the 256 balls drawn instanced against the
-// same balls drawn one call each (a device without instancing, as the
-// renderer sees it), goal at most 0.5 x; 20 balls skinned to 60 bones
-// playing a motion against the same 20 drawn unskinned, goal at most 1.5 x.
+// (new device, caches and scene, first drawn through a renderer that is then
+// dropped, the two sides taking turns to go first): the 256 balls drawn
+// instanced against the same balls drawn one call each (a device without
+// instancing, as the renderer sees it), goal at most 0.5 x; 20 balls skinned
+// to 60 bones playing a motion against the same 20 drawn unskinned, goal at
+// most 1.5 x.
 // The goals are on the submitting thread's processor time per frame (what
-// instancing saves the caller); the wall-time ratios are printed beside.
+// instancing saves the caller); the wall-time ratios and each side's draw
+// calls a frame are printed beside.
 #include <benchmark/benchmark.h>
 
 #include <array>
@@ -35,6 +38,7 @@
 #include "foundation/worker_queue.h"
 #include "scene3d/data/motion_data.h"
 #include "graphics/graph_engine.h"
+#include "platform/gpu/gpu_device.h"
 #include "graphics/shader_key.h"
 #include "platform/fs/path_map.h"
 #include "platform/window/window.h"
@@ -393,6 +397,8 @@ struct SRendererWorld : SBenchResources {
         double presentMs = 0.0;
         // The submitting thread's processor time over the whole frame.
         double cpuMs = 0.0;
+        // The draw calls the device was handed.
+        double drawCalls = 0.0;
         double totalMs() const { return buildMs + drawMs; }
     };
 
@@ -414,6 +420,17 @@ struct SRendererWorld : SBenchResources {
         return true;
     }
 
+    // The first renderer a process draws with runs three to four times
+    // slower on llvmpipe, in the shadow and the opaque stages alike, for as
+    // long as it lives, though it makes the same device calls as any later
+    // one (counted call by call); a renderer made after it does not. So a
+    // comparison draws its scene through a renderer it then drops, and
+    // neither of its sides is that first renderer, alone or in the full run.
+    bool Settle() {
+        SFrame ignored;
+        return UseEngine(engine.Get()) && Measure(true, 1, ignored) && UseEngine(engine.Get());
+    }
+
     // Frames until every view and texture is up and the caches and the
     // driver have settled, then the mean of a few.
     bool Measure(bool shadows, int32_t frames, SFrame& mean) {
@@ -424,8 +441,14 @@ struct SRendererWorld : SBenchResources {
             if (!Frame(warm)) return false;
         mean = SFrame{};
         stages.Reset();
+        platform::gpu::CGpuDevice& device = *engine->GetDevice();
+        device.ResetCalls();
         for (int32_t i = 0; i < frames; ++i)
             if (!Frame(mean)) return false;
+        using platform::gpu::ECall;
+        mean.drawCalls = static_cast<double>(device.Calls()[ECall::Draw] + device.Calls()[ECall::DrawIndexed] +
+                                             device.Calls()[ECall::DrawIndexedInstanced]) /
+                         frames;
         mean.buildMs /= frames;
         mean.drawMs /= frames;
         mean.presentMs /= frames;
@@ -548,6 +571,8 @@ void ReportRatio(benchmark::State& state, const std::string& first, const SRende
     state.counters[second + "_ms"] = secondSum.totalMs() / n;
     state.counters[first + "_cpu_ms"] = firstSum.cpuMs / n;
     state.counters[second + "_cpu_ms"] = secondSum.cpuMs / n;
+    state.counters[first + "_draw_calls"] = firstSum.drawCalls / n;
+    state.counters[second + "_draw_calls"] = secondSum.drawCalls / n;
     state.counters[ratioName + "_wall"] = secondSum.totalMs() > 0.0 ? firstSum.totalMs() / secondSum.totalMs() : 0.0;
     state.counters[ratioName + "_cpu"] = secondSum.cpuMs > 0.0 ? firstSum.cpuMs / secondSum.cpuMs : 0.0;
     state.counters["goal_" + ratioName + "_cpu"] = goal;
@@ -559,20 +584,28 @@ void Add(SRendererWorld::SFrame& sum, const SRendererWorld::SFrame& frame) {
     sum.drawMs += frame.drawMs;
     sum.presentMs += frame.presentMs;
     sum.cpuMs += frame.cpuMs;
+    sum.drawCalls += frame.drawCalls;
 }
 
 void BM_RendererInstancedAgainstOneCallEach(benchmark::State& state) {
     SRendererWorld& world = FreshWorld();
-    if (!world.ok || !world.UseInstances(256)) {
+    if (!world.ok || !world.UseInstances(256) || !world.Settle()) {
         state.SkipWithError("the renderer or the model does not start");
         return;
     }
     SRendererWorld::SFrame frame, instanced, single;
+    // The sides take turns to go first.
+    bool singleFirst = true;
+    const auto measure = [&](bool instancing) {
+        if (!world.UseEngine(instancing ? world.engine.Get() : world.singleCalls.Get()) ||
+            !world.Measure(true, kComparedFrames, frame))
+            return false;
+        Add(instancing ? instanced : single, frame);
+        return true;
+    };
     for (auto _ : state) {
-        if (!world.UseEngine(world.singleCalls.Get()) || !world.Measure(true, kComparedFrames, frame)) break;
-        Add(single, frame);
-        if (!world.UseEngine(world.engine.Get()) || !world.Measure(true, kComparedFrames, frame)) break;
-        Add(instanced, frame);
+        if (!measure(!singleFirst) || !measure(singleFirst)) break;
+        singleFirst = !singleFirst;
     }
     if (!world.UseEngine(world.engine.Get()) || single.totalMs() == 0.0 || instanced.totalMs() == 0.0) {
         state.SkipWithError("a frame failed");
@@ -589,12 +622,21 @@ void BM_RendererSkinnedAgainstUnskinned(benchmark::State& state) {
         return;
     }
     constexpr int32_t kModels = 20;
+    if (!world.UseInstances(kModels, true) || !world.Settle()) {
+        state.SkipWithError("the model does not start");
+        return;
+    }
     SRendererWorld::SFrame frame, skinned, rigid;
+    // The sides take turns to go first.
+    bool skinnedFirst = true;
+    const auto measure = [&](bool skinning) {
+        if (!world.UseInstances(kModels, skinning) || !world.Measure(true, kComparedFrames, frame)) return false;
+        Add(skinning ? skinned : rigid, frame);
+        return true;
+    };
     for (auto _ : state) {
-        if (!world.UseInstances(kModels, true) || !world.Measure(true, kComparedFrames, frame)) break;
-        Add(skinned, frame);
-        if (!world.UseInstances(kModels, false) || !world.Measure(true, kComparedFrames, frame)) break;
-        Add(rigid, frame);
+        if (!measure(skinnedFirst) || !measure(!skinnedFirst)) break;
+        skinnedFirst = !skinnedFirst;
     }
     if (skinned.totalMs() == 0.0 || rigid.totalMs() == 0.0) {
         state.SkipWithError("a frame failed");
