@@ -313,7 +313,17 @@ private:
     // Depth first, each child after its parent; Visit(child, parent,
     // parent's value, child's value out) -> false to stop.
     template <class Visit>
-    void WalkDescendants(int32_t rootValue, Visit visit) const;
+    void WalkDescendants(int32_t rootValue, Visit visit) const {
+        WalkTree<true>(rootValue, visit);
+    }
+    // The same walk without holding the visited components: for visits that
+    // release none.
+    template <class Visit>
+    void PeekDescendants(int32_t rootValue, Visit visit) const {
+        WalkTree<false>(rootValue, visit);
+    }
+    template <bool kHold, class Visit>
+    void WalkTree(int32_t rootValue, Visit visit) const;
     void ScreenPoint(float x, float y, float& outX, float& outY, const SDrawState& state) const;
     int32_t ScrollPositionOf(int32_t type) const;
     float ScrollRateOf(int32_t type) const;
