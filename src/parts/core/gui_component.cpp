@@ -126,14 +126,21 @@ bool CGUIComponent::HitTest(int32_t x, int32_t y, bool flag) const {
     return view && view->HitTest(x, y, flag);
 }
 
+bool CGUIComponent::HasParent() const { return PeekParent() != nullptr; }
+
+CGUIComponent* CGUIComponent::PeekParent() const {
+    if (m_model.ParentNumber <= 0 || !m_map) return nullptr;
+    return m_map->PeekComponent(m_model.ParentNumber);
+}
+
 int32_t CGUIComponent::GetParentViewState() const {
-    const std::shared_ptr<CGUIComponent> parent = FindParent();
+    const CGUIComponent* parent = PeekParent();
     CGUIView* view = parent ? parent->GetView() : nullptr;
     return view ? view->GetState() : 1;
 }
 
 int32_t CGUIComponent::GetDisplayState() const {
-    const std::shared_ptr<CGUIComponent> parent = FindParent();
+    const CGUIComponent* parent = PeekParent();
     if (parent && parent->GetViewType(1) >= kPartsViewType) return GetParentViewState();
     CGUIView* view = GetView();
     return view ? view->GetState() : 1;
