@@ -10,6 +10,7 @@
 #include "parts/core/draw_state.h"
 #include "parts/core/gui_component.h"
 #include "parts/core/parts_names.h"
+#include "parts/sprites/cg_sprite.h"
 #include "parts/sprites/detection_sprites.h"
 #include "parts/sprites/parts_sprite_texts.h"
 #include "parts/sprites/sprite_kinds.h"
@@ -126,20 +127,23 @@ void CLLParts::Draw(CGUIComponent& component, const SDrawState& state, int32_t e
     const bool mipMap = component.GetModel().MipMap;
     // A fresh copy for each: the sprites write their own values into it.
     // Assigned over the last one, whose shared references mostly are the
-    // state's already and so are not counted again. A CG state without a
-    // picture (most parts show one state) draws nothing and needs none.
+    // state's already and so are not counted again. A CG sprite, the most
+    // common, draws from the state itself and needs none.
     std::optional<SDrawState> placed;
     for (int32_t s = 1; s < kPartStateCount; ++s) {
         CSprite* sprite = GetSprite(s);
         const int32_t kind = sprite->GetKind();
         if (kind == kRectangleDetectionSpriteKind) FitDetectionRectangle(*sprite, extraWidth, extraHeight);
         sprite->SetMipmap(mipMap);
-        if (kind != kCGSpriteKind || sprite->HasSprite()) {
+        const bool visible = state.Visible && s == shown;
+        if (kind == kCGSpriteKind) {
+            static_cast<CCGSprite*>(sprite)->DrawShown(state, visible);
+        } else {
             if (placed)
                 *placed = state;
             else
                 placed.emplace(state);
-            placed->Visible = state.Visible && s == shown;
+            placed->Visible = visible;
             sprite->Draw(*placed);
         }
         sprite->ClearDirty();
