@@ -61,7 +61,11 @@ void CGUIComponent::UpdateAtDepth(int32_t time, int32_t fastTime, const SDrawSta
 
     const bool subtract = m.SubColorMode;
     std::shared_ptr<CGUIComponent> clipper = GetAlphaClipper();
-    SDrawState state = parentState;
+    // Composed in place: assigned over the last frame's state, whose shared
+    // references are mostly the parent's already and are not counted again.
+    // Nothing reads the component's own state before the view's update.
+    SDrawState& state = m_drawState;
+    state = parentState;
     const bool visible = m.Show && m.ShowOnEditor && (!m.MessageWindowShowLink || parentState.MessageWindowShow) &&
                          IsShownByLinkedCheckBox();
     const float alphaFactor = m.MessageWindowEffectLink ? parentState.MessageWindowAlphaRate : 1.0f;
@@ -113,7 +117,6 @@ void CGUIComponent::UpdateAtDepth(int32_t time, int32_t fastTime, const SDrawSta
                                           common::FloatToInt(float(m.ClipWidth) * m.ScaleX * s),
                                           common::FloatToInt(float(m.ClipHeight) * m.ScaleY * s)));
     }
-    m_drawState = std::move(state);
     if (view) view->Update(t, m_drawState, viewGrowWidth, viewGrowHeight);
 
     // Anchors below react to the growth of the nearest panel or form since

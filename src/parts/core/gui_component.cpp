@@ -126,14 +126,21 @@ bool CGUIComponent::HitTest(int32_t x, int32_t y, bool flag) const {
     return view && view->HitTest(x, y, flag);
 }
 
+bool CGUIComponent::HasParent() const { return PeekParent() != nullptr; }
+
+CGUIComponent* CGUIComponent::PeekParent() const {
+    if (m_model.ParentNumber <= 0 || !m_map) return nullptr;
+    return m_map->PeekComponent(m_model.ParentNumber);
+}
+
 int32_t CGUIComponent::GetParentViewState() const {
-    const std::shared_ptr<CGUIComponent> parent = FindParent();
+    const CGUIComponent* parent = PeekParent();
     CGUIView* view = parent ? parent->GetView() : nullptr;
     return view ? view->GetState() : 1;
 }
 
 int32_t CGUIComponent::GetDisplayState() const {
-    const std::shared_ptr<CGUIComponent> parent = FindParent();
+    const CGUIComponent* parent = PeekParent();
     if (parent && parent->GetViewType(1) >= kPartsViewType) return GetParentViewState();
     CGUIView* view = GetView();
     return view ? view->GetState() : 1;
@@ -217,13 +224,13 @@ void CGUIComponent::LoseFocus() {
 
 std::shared_ptr<CGUIComponent> CGUIComponent::FindFocused() {
     if (CGUIView* view = GetView(); view && view->HasFocus()) return shared_from_this();
-    std::shared_ptr<CGUIComponent> found;
-    WalkDescendants(0, [&](const std::shared_ptr<CGUIComponent>& c, const CGUIComponent&, int32_t, int32_t&) {
+    CGUIComponent* found = nullptr;
+    PeekDescendants(0, [&](CGUIComponent* c, const CGUIComponent&, int32_t, int32_t&) {
         CGUIView* view = c->GetView();
         if (view && view->HasFocus()) found = c;
         return !found;
     });
-    return found;
+    return found ? found->shared_from_this() : nullptr;
 }
 
 void CGUIComponent::ResetViewStateTree() {
@@ -254,7 +261,7 @@ namespace {
 // parent, as it does in a linked tree; from its own parents otherwise.
 int32_t ChildAbsoluteZ(const CGUIComponent& child, const CGUIComponent& parent, int32_t parentZ) {
     if (parent.GetNumber() > 0 && child.GetModel().ParentNumber == parent.GetNumber() &&
-        child.GetMap()->FindComponent(parent.GetNumber()).get() == &parent)
+        child.GetMap()->PeekComponent(parent.GetNumber()) == &parent)
         return AddZ(child.GetModel().PosZ, parentZ);
     return child.GetAbsoluteZ();
 }
@@ -399,8 +406,7 @@ void CGUIComponent::RefreshScreenKey() {
 
 void CGUIComponent::CollectScreenRecords(std::vector<SComponentScreenKey*>& list) {
     RefreshScreenKey();
-    WalkDescendants(m_screenKey.Z, [&](const std::shared_ptr<CGUIComponent>& c, const CGUIComponent& parent,
-                                       int32_t parentZ, int32_t& z) {
+    PeekDescendants(m_screenKey.Z, [&](CGUIComponent* c, const CGUIComponent& parent, int32_t parentZ, int32_t& z) {
         z = ChildAbsoluteZ(*c, parent, parentZ);
         const SDrawState& s = c->m_drawState;
         LocalToScreenPoint(c->m_screenKey, z, s.Transform.Matrix, s.Projection.get());

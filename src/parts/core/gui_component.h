@@ -118,6 +118,8 @@ public:
     // one that names no component.
     std::shared_ptr<CGUIComponent> FindParent() const;
     std::shared_ptr<CGUIComponent> GetParent() const { return FindParent(); }
+    // Whether FindParent finds one, without taking a reference.
+    bool HasParent() const;
     std::shared_ptr<CGUIComponent> TakeParent() const { return FindParent(); }
     // The children that exist, in list order.
     std::vector<std::shared_ptr<CGUIComponent>> GetChildren() const;
@@ -295,6 +297,8 @@ public:
 
 private:
     CGUIView* ViewOfType(int32_t type);
+    // FindParent without a reference, for reads that release nothing.
+    CGUIComponent* PeekParent() const;
     // The child leaves this component's list for the layer root's.
     void HandChildToRoot(int32_t number, CGUIComponent* root);
     // The walk of HasParentCycle without its report; with cutOthers a
@@ -313,7 +317,17 @@ private:
     // Depth first, each child after its parent; Visit(child, parent,
     // parent's value, child's value out) -> false to stop.
     template <class Visit>
-    void WalkDescendants(int32_t rootValue, Visit visit) const;
+    void WalkDescendants(int32_t rootValue, Visit visit) const {
+        WalkTree<true>(rootValue, visit);
+    }
+    // The same walk without holding the visited components: for visits that
+    // release none.
+    template <class Visit>
+    void PeekDescendants(int32_t rootValue, Visit visit) const {
+        WalkTree<false>(rootValue, visit);
+    }
+    template <bool kHold, class Visit>
+    void WalkTree(int32_t rootValue, Visit visit) const;
     void ScreenPoint(float x, float y, float& outX, float& outY, const SDrawState& state) const;
     int32_t ScrollPositionOf(int32_t type) const;
     float ScrollRateOf(int32_t type) const;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <memory>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -11,12 +12,15 @@
 
 namespace partsengine {
 
-template <class Visit>
-void CGUIComponent::WalkDescendants(int32_t rootValue, Visit visit) const {
+template <bool kHold, class Visit>
+void CGUIComponent::WalkTree(int32_t rootValue, Visit visit) const {
     if (!m_map) return;
+    // Holding a reference keeps a child alive through a visit that could
+    // release it; the per-frame walks release nothing and save the counts.
+    using THandle = std::conditional_t<kHold, std::shared_ptr<CGUIComponent>, CGUIComponent*>;
     struct SFrame {
         const CGUIComponent* node;
-        std::shared_ptr<CGUIComponent> hold;
+        THandle hold;
         size_t next;
         int32_t value;
     };
@@ -31,14 +35,18 @@ void CGUIComponent::WalkDescendants(int32_t rootValue, Visit visit) const {
             continue;
         }
         const int32_t number = children[frame.next++];
-        std::shared_ptr<CGUIComponent> child = m_map->FindComponent(number);
+        THandle child;
+        if constexpr (kHold)
+            child = m_map->FindComponent(number);
+        else
+            child = m_map->PeekComponent(number);
         if (!child) continue;
         if (budget == 0) return;
         --budget;
         const CGUIComponent& parent = *frame.node;
         int32_t value = 0;
         if (!visit(child, parent, frame.value, value)) return;
-        CGUIComponent* node = child.get();
+        CGUIComponent* node = &*child;
         stack.push_back({node, std::move(child), 0, value});
     }
 }

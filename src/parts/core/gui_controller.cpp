@@ -31,11 +31,13 @@ private:
 };
 
 // Bottom first: by absolute Z, then screen y, then screen x. Equal keys keep
-// the tree order, so that every frame draws the same.
+// the tree order, so that every frame draws the same; with the tree index
+// no two keys are equal, and one order is the only sorted one.
 bool DrawsBefore(const SComponentScreenKey* a, const SComponentScreenKey* b) {
     if (a->Z != b->Z) return a->Z < b->Z;
     if (a->ScreenY != b->ScreenY) return a->ScreenY < b->ScreenY;
-    return a->ScreenX < b->ScreenX;
+    if (a->ScreenX != b->ScreenX) return a->ScreenX < b->ScreenX;
+    return a->TreeIndex < b->TreeIndex;
 }
 
 void MarkRoot(CGUIComponent& root, IGUIController* controller) {
@@ -79,9 +81,7 @@ int32_t CGUIController::GetFocusNumber() const {
 
 void CGUIController::Update(int32_t time, int32_t altTime, const SMessageWindowState& window, bool active,
                             const std::string& clickSoundName) {
-    m_order.clear();
-    m_layerRoot->CollectScreenRecords(m_order);
-    std::stable_sort(m_order.begin(), m_order.end(), DrawsBefore);
+    SortIntoDrawOrder();
 
     if (active) {
         m_auxRoot->GetModel().SoundNames[3] = clickSoundName;
@@ -108,6 +108,19 @@ void CGUIController::Update(int32_t time, int32_t altTime, const SMessageWindowS
         if (!m.Show || !m.ShowOnEditor || m.Alpha == 0) continue;
         if (CGUIView* view = component->GetView()) view->CollectParts(unused, false);
     }
+}
+
+void CGUIController::SortIntoDrawOrder() {
+    m_tree.clear();
+    m_layerRoot->CollectScreenRecords(m_tree);
+    for (size_t i = 0; i < m_tree.size(); ++i) m_tree[i]->TreeIndex = int32_t(i);
+    // The last order holds the same keys only while the tree is the same
+    // (compared as addresses: a key of a component gone is not read). Most
+    // frames move nothing, and the order sorted last is still sorted.
+    if (m_tree == m_sortedTree && std::is_sorted(m_order.begin(), m_order.end(), DrawsBefore)) return;
+    m_sortedTree = m_tree;
+    m_order = m_tree;
+    std::sort(m_order.begin(), m_order.end(), DrawsBefore);
 }
 
 void CGUIController::UpdateTree(int32_t time, int32_t altTime, const SMessageWindowState& window) {

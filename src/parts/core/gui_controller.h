@@ -62,6 +62,9 @@ public:
                 const std::string& clickSoundName);
     // The draw states of the layer's tree from a fresh root state.
     void UpdateTree(int32_t time, int32_t altTime, const SMessageWindowState& window);
+    // The components of the layer's tree sorted into draw order, their keys
+    // refreshed from the draw states of the last frame.
+    void SortIntoDrawOrder();
     void ForgetComponent(CGUIComponent& component) override;
     void ResetRootViews();
     // Readable names while the engine keeps debug names; empty otherwise.
@@ -85,6 +88,10 @@ private:
     // when the root's projection changes.
     std::shared_ptr<CProjection> m_projection;
     std::vector<SComponentScreenKey*> m_order;
+    // The keys in tree order, this frame's and the one the order was sorted
+    // from: while the tree stays, the order is only checked, not sorted again.
+    std::vector<SComponentScreenKey*> m_tree;
+    std::vector<SComponentScreenKey*> m_sortedTree;
 };
 
 class CGUIControllerStack final : public IGUIControllerStack {

@@ -63,6 +63,11 @@ public:
         const std::shared_ptr<CGUIComponent>* slot = Slot(number);
         return slot ? *slot : nullptr;
     }
+    // Without a reference: for walks whose visits release nothing.
+    CGUIComponent* Peek(int32_t number) const {
+        const std::shared_ptr<CGUIComponent>* slot = Slot(number);
+        return slot ? slot->get() : nullptr;
+    }
     // False outside the block; true once the component exists.
     bool Ensure(int32_t number);
     std::shared_ptr<CGUIComponent> CreateAt(int32_t number);
@@ -137,6 +142,10 @@ public:
     std::shared_ptr<CGUIComponent> FindComponent(int32_t number) const {
         const CPartsList* list = FindList(number);
         return list ? list->Find(number) : nullptr;
+    }
+    CGUIComponent* PeekComponent(int32_t number) const {
+        const CPartsList* list = FindList(number);
+        return list ? list->Peek(number) : nullptr;
     }
     bool IsInUse(int32_t number) const {
         const CPartsList* list = FindList(number);

@@ -44,10 +44,11 @@ void LogProjectionFallbackOnce() {
                  "are used instead");
 }
 
-std::unique_ptr<CProjection>& GlobalProjectionSlot() {
-    static std::unique_ptr<CProjection> slot;
-    return slot;
-}
+// At namespace scope: constant-initialised, so that the per-part reads of
+// every frame pass no guard.
+std::unique_ptr<CProjection> g_globalProjection;
+
+std::unique_ptr<CProjection>& GlobalProjectionSlot() { return g_globalProjection; }
 
 }  // namespace
 

@@ -25,6 +25,9 @@ struct SComponentScreenKey {
     int32_t Z = 0;
     int32_t ScreenY = 0;
     int32_t ScreenX = 0;
+    // Position in the layer's tree order of the last collection: equal keys
+    // keep it.
+    int32_t TreeIndex = 0;
     CGUIComponent* Component = nullptr;
 };
 

@@ -82,6 +82,11 @@ void CCGSprite::Draw(SDrawState& state) {
     m_surface.Draw(state);
 }
 
+void CCGSprite::DrawShown(const SDrawState& state, bool visible) {
+    // The surface reads the area only as its window.
+    if (m_surface.sprite) m_surface.Draw(state, m_area, visible);
+}
+
 void CCGSprite::SetMipmap(bool on) {
     dalvet::CSprite* sprite = m_surface.sprite.get();
     const uint8_t mipMap = on ? 1 : 0;

@@ -28,6 +28,9 @@ public:
     void Update() override { m_surface.AddToDrawList(); }
     // Shows the surface area instead of the state's own area.
     void Draw(SDrawState& state) override;
+    // Draw of a copy of the state with the visibility given: the state
+    // itself is left as it is.
+    void DrawShown(const SDrawState& state, bool visible);
     void SetMipmap(bool on) override;
     bool HasSprite() override { return m_surface.sprite != nullptr; }
     bool HitTest(int32_t x, int32_t y, const SDrawState& state, bool pixelTest) override;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <optional>
 
 #include "exdata/ex_shells.h"
 #include "foundation/fileimage.h"
@@ -9,6 +10,7 @@
 #include "parts/core/draw_state.h"
 #include "parts/core/gui_component.h"
 #include "parts/core/parts_names.h"
+#include "parts/sprites/cg_sprite.h"
 #include "parts/sprites/detection_sprites.h"
 #include "parts/sprites/parts_sprite_texts.h"
 #include "parts/sprites/sprite_kinds.h"
@@ -101,8 +103,7 @@ float CLLParts::GetScaleY(int32_t state) const {
     return sprite && sprite->HasSprite() ? sprite->GetScaleY() : 1.0f;
 }
 
-void CLLParts::SetSound(const std::string& name, int32_t state) {
-    if (!IsState(state) || name == m_soundNames[size_t(state)]) return;
+void CLLParts::ChangeSound(const std::string& name, int32_t state) {
     m_soundNames[size_t(state)] = name;
     if (state != 2 && state != 3) return;
     common::CInterfacePtr<ISound>& slot = state == 2 ? m_cursorOnSound : m_clickSound;
@@ -126,15 +127,25 @@ void CLLParts::Draw(CGUIComponent& component, const SDrawState& state, int32_t e
     const bool mipMap = component.GetModel().MipMap;
     // A fresh copy for each: the sprites write their own values into it.
     // Assigned over the last one, whose shared references mostly are the
-    // state's already and so are not counted again.
-    SDrawState placed = state;
+    // state's already and so are not counted again. A CG sprite, the most
+    // common, draws from the state itself and needs none.
+    std::optional<SDrawState> placed;
     for (int32_t s = 1; s < kPartStateCount; ++s) {
         CSprite* sprite = GetSprite(s);
-        if (sprite->GetKind() == kRectangleDetectionSpriteKind) FitDetectionRectangle(*sprite, extraWidth, extraHeight);
+        const int32_t kind = sprite->GetKind();
+        if (kind == kRectangleDetectionSpriteKind) FitDetectionRectangle(*sprite, extraWidth, extraHeight);
         sprite->SetMipmap(mipMap);
-        if (s > 1) placed = state;
-        placed.Visible = state.Visible && s == shown;
-        sprite->Draw(placed);
+        const bool visible = state.Visible && s == shown;
+        if (kind == kCGSpriteKind) {
+            static_cast<CCGSprite*>(sprite)->DrawShown(state, visible);
+        } else {
+            if (placed)
+                *placed = state;
+            else
+                placed.emplace(state);
+            placed->Visible = visible;
+            sprite->Draw(*placed);
+        }
         sprite->ClearDirty();
     }
 }

@@ -61,7 +61,9 @@ public:
     // Called every frame with the model's names: the sound object of state 2
     // (3) is made again only when its name changes; a name for state 1 is
     // kept and never played.
-    void SetSound(const std::string& name, int32_t state);
+    void SetSound(const std::string& name, int32_t state) {
+        if (IsState(state) && name != m_soundNames[size_t(state)]) ChangeSound(name, state);
+    }
     const std::string& GetSoundName(int32_t state) const;
     ISound* GetCursorOnSound() const { return m_cursorOnSound.Get(); }
     ISound* GetClickSound() const { return m_clickSound.Get(); }
@@ -91,6 +93,7 @@ public:
     bool fallback = true;
 
 private:
+    void ChangeSound(const std::string& name, int32_t state);
     bool IsSuspended() const;
 
     int32_t m_componentNumber;

@@ -86,7 +86,7 @@ void CGUIPartsView::OnEvent(IEventSender*, IEventArgs* args) {
 
 void CGUIPartsView::PreDraw() {
     const CGUIModel& model = m_component->GetModel();
-    if (m_component->GetParent() && !model.Clickable) SetState(m_component->GetDisplayState());
+    if (!model.Clickable && m_component->HasParent()) SetState(m_component->GetDisplayState());
     m_parts->fallback = !model.ExtraFlag;
 }
 

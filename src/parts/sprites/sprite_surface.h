@@ -324,6 +324,9 @@ public:
     void Draw(const SDrawState& state);
     // The same with the window given apart from the state's area.
     void Draw(const SDrawState& state, const common::CRect& window);
+    // And with the visibility given apart from the state's: a part draws
+    // each state's sprite from its one state without copying it.
+    void Draw(const SDrawState& state, const common::CRect& window, bool visible);
     // Hands the sprite to the frame's draw list when it has something to show.
     void AddToDrawList();
     bool HitTest(int32_t x, int32_t y, bool alphaTest) const;

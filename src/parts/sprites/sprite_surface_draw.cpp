@@ -95,7 +95,9 @@ void CSpriteSurface::Draw(const SDrawState& state) {
     Draw(state, common::CRect(state.AreaX, state.AreaY, state.AreaWidth, state.AreaHeight));
 }
 
-void CSpriteSurface::Draw(const SDrawState& state, const common::CRect& window) {
+void CSpriteSurface::Draw(const SDrawState& state, const common::CRect& window) { Draw(state, window, state.Visible); }
+
+void CSpriteSurface::Draw(const SDrawState& state, const common::CRect& window, bool visible) {
     dalvet::CSprite* s = sprite.get();
     if (!s) return;
     const bool subtract = !(state.AddColorR >= 1 || state.AddColorG >= 1 || state.AddColorB >= 1);
@@ -121,7 +123,7 @@ void CSpriteSurface::Draw(const SDrawState& state, const common::CRect& window) 
     s->filter = state.TextureFilter ? 1 : 0;
     s->tiling = state.TextureAddressType;
     s->alpha = state.Alpha;
-    s->shown = shown && state.Visible ? 1 : 0;
+    s->shown = shown && visible ? 1 : 0;
     // The alpha clipper's sprite masks this one; batching compares masks.
     if (s->MaskSprite() != state.AlphaClipperSource) s->SetMaskSprite(state.AlphaClipperSource);
     transformRotated = t.HasRotation;

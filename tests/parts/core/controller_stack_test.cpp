@@ -4,6 +4,7 @@
 // components draw, and the stack record.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -222,6 +223,47 @@ TEST_F(ControllerStack, ALayerDrawsByZThenScreenYThenScreenX) {
     std::vector<int32_t> order;
     for (const SComponentScreenKey* key : stack->GetCurrent()->GetOrder()) order.push_back(key->Component->GetNumber());
     EXPECT_EQ(order, (std::vector<int32_t>{3, 6, 2, 4, 1, 5})) << "equal keys keep the tree order";
+}
+
+// The order sorted in one frame is kept while the tree and the keys allow
+// it: each step changes the components, runs two frames (the keys come from
+// the frame before) and expects the order a fresh sort gives.
+TEST_F(ControllerStack, ALayersOrderFollowsChangesBetweenFrames) {
+    PushLayers(1);
+    for (const int32_t number : {1, 2, 3}) stack->GetComponent(number);
+    const auto order = [&] {
+        std::vector<int32_t> numbers;
+        for (const SComponentScreenKey* key : stack->GetCurrent()->GetOrder())
+            numbers.push_back(key->Component->GetNumber());
+        return numbers;
+    };
+    struct SStep {
+        const char* what;
+        std::function<void()> change;
+        std::vector<int32_t> expected;
+    };
+    const SStep steps[] = {
+        {"tree order", [] {}, {1, 2, 3}},
+        {"a raised Z", [&] { stack->FindComponent(1)->GetModel().PosZ = 5; }, {2, 3, 1}},
+        // Sorted as it stands under the new keys, but equal keys go back to
+        // the tree order.
+        {"the Z back", [&] { stack->FindComponent(1)->GetModel().PosZ = 0; }, {1, 2, 3}},
+        {"a move down the screen", [&] { stack->FindComponent(1)->SetPos(0, 40); }, {2, 3, 1}},
+        {"a new component", [&] { stack->GetComponent(4)->GetModel().PosZ = -1; }, {4, 2, 3, 1}},
+        {"a child of 2 ahead in the tree",
+         [&] {
+             stack->FindComponent(2)->AttachChild(3);
+             stack->FindComponent(2)->GetModel().AddChild(3);
+         },
+         {4, 2, 3, 1}},
+        {"a component gone", [&] { stack->GetRegistry().RemoveComponents({2}); }, {4, 3, 1}},
+    };
+    for (const SStep& step : steps) {
+        step.change();
+        Frame();
+        Frame();
+        EXPECT_EQ(order(), step.expected) << step.what;
+    }
 }
 
 TEST_F(ControllerStack, EveryLayerDrawsItsShownComponentsWhetherOrNotItTakesInput) {
