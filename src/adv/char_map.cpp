@@ -21,18 +21,31 @@ void CCharMap::SetBytes(std::vector<uint8_t> bytes) {
 
 CIndexList CCharMap::Encode(std::string_view text, bool add) {
     CIndexList indexes;
+    if (add) {
+        EncodeAppend(text, indexes);
+        return indexes;
+    }
     indexes.reserve(text.size());
+    for (const char c : text) {
+        const int32_t first = m_first[static_cast<uint8_t>(static_cast<uint8_t>(c) ^ kCharTableNameKey)];
+        if (first >= 0) indexes.push_back(first);
+    }
+    return indexes;
+}
+
+void CCharMap::EncodeAppend(std::string_view text, CIndexList& out) {
+    const size_t at = out.size();
+    out.resize(at + text.size());
+    int32_t* write = out.data() + at;
     for (const char c : text) {
         const auto stored = static_cast<uint8_t>(static_cast<uint8_t>(c) ^ kCharTableNameKey);
         int32_t& first = m_first[stored];
         if (first < 0) {
-            if (!add) continue;
             first = static_cast<int32_t>(m_bytes.size());
             m_bytes.push_back(stored);
         }
-        indexes.push_back(first);
+        *write++ = first;
     }
-    return indexes;
 }
 
 void CCharMap::DecodeAppend(const CIndexList& indexes, std::string& out) const {

@@ -21,6 +21,9 @@ public:
     // Each byte's index; a byte not in the table is added with `add`, and
     // dropped without it.
     CIndexList Encode(std::string_view text, bool add);
+    // The indexes of the text appended to out, missing bytes added: a text
+    // made of pieces encodes in place, as the whole text would.
+    void EncodeAppend(std::string_view text, CIndexList& out);
     // The bytes of the indexes inside the table; other indexes add nothing.
     std::string Decode(const CIndexList& indexes) const;
     void DecodeAppend(const CIndexList& indexes, std::string& out) const;

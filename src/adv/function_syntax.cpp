@@ -220,7 +220,13 @@ bool CFunctionSyntax::ParseMessage(CTokenList& tokens) {
     tokens.Next();
     auto* statement = new CMessageSyntax();
     statement->message = m_charMap.Encode(token.text, true);
-    statement->text = m_charMap.Encode("'" + token.text + "'", true);
+    // The quoted text is the message between two quote indexes: no text of
+    // its own is made and encoded again.
+    CIndexList& text = statement->text;
+    text.reserve(statement->message.size() + 2);
+    m_charMap.EncodeAppend("'", text);
+    text.insert(text.end(), statement->message.begin(), statement->message.end());
+    m_charMap.EncodeAppend("'", text);
     statement->line = token.line;
     statement->column = token.column;
     Append(statement);
@@ -274,8 +280,13 @@ bool CFunctionSyntax::ParseIf(CTokenList& tokens, std::string& error) {
     int value = 0;
     statement->value = common::StringToInt(number.text, &value) ? value : 0;
     statement->lowerCase = keyword.text == "if";
-    statement->text =
-        m_charMap.Encode(keyword.text + " (" + function.text + "(" + argument + ") == " + number.text + ")", true);
+    // Encoded piece by piece in display order, which adds missing bytes to
+    // the table in the order the whole display text would.
+    for (const std::string_view piece : {std::string_view(keyword.text), std::string_view(" ("),
+                                         std::string_view(function.text), std::string_view("("),
+                                         std::string_view(argument), std::string_view(") == "),
+                                         std::string_view(number.text), std::string_view(")")})
+        m_charMap.EncodeAppend(piece, statement->text);
     statement->line = keyword.line;
     statement->column = keyword.column;
     Append(statement);
@@ -330,6 +341,8 @@ bool CFunctionSyntax::ParseCall(CTokenList& tokens, std::string& error) {
             tokens.Next();
         } else {
             CValueSyntax value;
+            // Most calls take a few arguments: one allocation, not a growth per argument.
+            arguments.reserve(4);
             if (tokens.Peek().kind == TokenComma) {
                 arguments.emplace_back();
             } else {
@@ -350,15 +363,19 @@ bool CFunctionSyntax::ParseCall(CTokenList& tokens, std::string& error) {
     tokens.Drop();
 
     auto* statement = new CFunctionCallSyntax();
-    std::string display = name.text + "(";
-    for (size_t i = 0; i < arguments.size(); ++i) {
-        if (i > 0) display += ", ";
-        if (arguments[i].negative) display += "-";
-        m_charMap.DecodeAppend(arguments[i].text, display);
-    }
-    display += ");";
     statement->name = m_charMap.Encode(name.text, true);
-    statement->text = m_charMap.Encode(display, true);
+    // The display text `name(a, -b);` encoded in place: an argument's indexes
+    // are the first of their bytes already, as encoding its decoded text
+    // again would give.
+    CIndexList& text = statement->text;
+    text = statement->name;
+    m_charMap.EncodeAppend("(", text);
+    for (size_t i = 0; i < arguments.size(); ++i) {
+        if (i > 0) m_charMap.EncodeAppend(", ", text);
+        if (arguments[i].negative) m_charMap.EncodeAppend("-", text);
+        text.insert(text.end(), arguments[i].text.begin(), arguments[i].text.end());
+    }
+    m_charMap.EncodeAppend(");", text);
     statement->arguments = std::move(arguments);
     statement->line = name.line;
     statement->column = name.column;

@@ -1,6 +1,7 @@
 #include "adv/scenario_token.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace advengine {
 
@@ -12,6 +13,11 @@ constexpr unsigned char kFullWidthLead = 0x81;
 constexpr unsigned char kFullWidthTrail = 0x40;
 
 bool IsSpaceByte(unsigned char c) { return c == '\t' || c == '\n' || c == '\r' || c == ' '; }
+
+// A byte at which a skipping round may move.
+bool IsSkipStartByte(unsigned char c) {
+    return IsSpaceByte(c) || c == '.' || c == '#' || c == '/' || c == kFullWidthLead;
+}
 
 bool IsDigitByte(unsigned char c) { return c >= '0' && c <= '9'; }
 
@@ -49,8 +55,12 @@ CTokenAnalyser::CTokenAnalyser(const char* begin, const char* end)
     : m_text(reinterpret_cast<const unsigned char*>(begin)),
       m_size(begin && end > begin ? static_cast<size_t>(end - begin) : 0) {
     m_lineStarts.push_back(0);
-    for (size_t i = 0; i < m_size; ++i)
-        if (m_text[i] == '\n') m_lineStarts.push_back(i + 1);
+    const unsigned char* const stop = m_text + m_size;
+    for (const unsigned char* p = m_text; p < stop; ++p) {
+        p = static_cast<const unsigned char*>(std::memchr(p, '\n', static_cast<size_t>(stop - p)));
+        if (!p) break;
+        m_lineStarts.push_back(static_cast<size_t>(p - m_text) + 1);
+    }
 }
 
 CTokenAnalyser::~CTokenAnalyser() = default;
@@ -173,39 +183,55 @@ size_t CTokenAnalyser::ScanString(size_t from) const {
 std::string CTokenAnalyser::StringText(const SRawToken& raw) const {
     const unsigned char quote = m_text[raw.begin];
     std::string text;
-    text.reserve(raw.end - raw.begin);
+    // Bytes are copied a run at a time, up to the next escape or the end:
+    // a message is one copy, not one append per byte.
     size_t i = raw.begin + 1;
+    size_t run = i;
+    const auto flush = [&] { text.append(reinterpret_cast<const char*>(m_text + run), i - run); };
     while (i < raw.end) {
         const unsigned char c = m_text[i];
         if (IsScenarioLeadByte(c)) {
-            const size_t n = std::min<size_t>(2, raw.end - i);
-            text.append(reinterpret_cast<const char*>(m_text + i), n);
-            i += n;
+            i += std::min<size_t>(2, raw.end - i);
         } else if (c == '\\') {
             if (i + 1 >= raw.end) {
-                text.push_back('\\');
                 ++i;
             } else if (m_text[i + 1] == quote) {
+                flush();
                 text.push_back(static_cast<char>(quote));
                 i += 2;
+                run = i;
             } else {
-                const size_t n = IsScenarioLeadByte(m_text[i + 1]) ? std::min<size_t>(3, raw.end - i) : 2;
-                text.append(reinterpret_cast<const char*>(m_text + i), n);
-                i += n;
+                i += IsScenarioLeadByte(m_text[i + 1]) ? std::min<size_t>(3, raw.end - i) : 2;
             }
         } else if (c == quote) {
             break;
         } else {
-            text.push_back(static_cast<char>(c));
             ++i;
         }
     }
+    flush();
     return text;
 }
 
 SRawToken CTokenAnalyser::NextRaw() {
     m_before = m_pos;
-    while (SkipRound()) {
+    // Most tokens follow a single space or none: only a byte that can begin
+    // white space or a comment starts the skipping rounds.
+    if (m_pos < m_size) {
+        switch (m_text[m_pos]) {
+            case ' ':
+                if (m_pos + 1 < m_size && !IsSkipStartByte(m_text[m_pos + 1])) {
+                    ++m_pos;
+                    break;
+                }
+                [[fallthrough]];
+            case '\t': case '\n': case '\r': case '.': case '#': case '/': case kFullWidthLead:
+                while (SkipRound()) {
+                }
+                break;
+            default:
+                break;
+        }
     }
     SRawToken raw;
     raw.begin = raw.end = m_pos;

@@ -106,7 +106,8 @@ SDetectPolygon MakeDetectPolygon(const Vector3& p, const Vector3& q, const Vecto
 
 void CCollisionMap::Build(std::span<const std::shared_ptr<const CDetectPolygonList>> lists) {
     m_polygons.clear();
-    m_cells.clear();
+    m_cellStart.clear();
+    m_cellPolygons.clear();
     m_path.clear();
     m_smoothedPath.clear();
     size_t total = 0;
@@ -127,40 +128,99 @@ void CCollisionMap::Build(std::span<const std::shared_ptr<const CDetectPolygonLi
             m_maxZ = std::max(m_maxZ, c.z);
         }
 
-    m_cells.assign(size_t(kColumns) * kRows, {});
-    for (size_t index = 0; index < m_polygons.size(); ++index) {
-        const SDetectPolygon& polygon = m_polygons[index];
+    // Two passes over the polygons' cell ranges, count then place, into one
+    // array: no list per cell to grow.
+    std::vector<SCellRange> ranges;
+    ranges.reserve(m_polygons.size());
+    m_cellStart.assign(size_t(kColumns) * kRows + 1, 0);
+    for (const SDetectPolygon& polygon : m_polygons) {
         float x0 = polygon.corner[0].x, x1 = x0, z0 = polygon.corner[0].z, z1 = z0;
         for (const Vector3& c : polygon.corner) {
             x0 = std::min(x0, c.x), x1 = std::max(x1, c.x);
             z0 = std::min(z0, c.z), z1 = std::max(z1, c.z);
         }
         // One cell of margin, so that queries near a cell border find it.
-        const int32_t c0 = std::max(ClampCell(ColumnPosition(x0), kColumns) - 1, 0);
-        const int32_t c1 = std::min(ClampCell(ColumnPosition(x1), kColumns) + 1, kColumns - 1);
-        const int32_t r0 = std::max(ClampCell(RowPosition(z0), kRows) - 1, 0);
-        const int32_t r1 = std::min(ClampCell(RowPosition(z1), kRows) + 1, kRows - 1);
-        for (int32_t r = r0; r <= r1; ++r)
-            for (int32_t c = c0; c <= c1; ++c)
-                m_cells[size_t(c) + size_t(r) * kColumns].push_back(static_cast<uint32_t>(index));
+        const SCellRange range{std::max(ClampCell(ColumnPosition(x0), kColumns) - 1, 0),
+                               std::min(ClampCell(ColumnPosition(x1), kColumns) + 1, kColumns - 1),
+                               std::max(ClampCell(RowPosition(z0), kRows) - 1, 0),
+                               std::min(ClampCell(RowPosition(z1), kRows) + 1, kRows - 1)};
+        ranges.push_back(range);
+        for (int32_t r = range.r0; r <= range.r1; ++r)
+            for (int32_t c = range.c0; c <= range.c1; ++c) ++m_cellStart[size_t(c) + size_t(r) * kColumns + 1];
     }
-    LinkNeighbours();
+    for (size_t cell = 1; cell < m_cellStart.size(); ++cell) m_cellStart[cell] += m_cellStart[cell - 1];
+    m_cellPolygons.resize(m_cellStart.back());
+    std::vector<uint32_t> next(m_cellStart.begin(), m_cellStart.end() - 1);
+    for (size_t index = 0; index < ranges.size(); ++index) {
+        const SCellRange& range = ranges[index];
+        for (int32_t r = range.r0; r <= range.r1; ++r)
+            for (int32_t c = range.c0; c <= range.c1; ++c)
+                m_cellPolygons[next[size_t(c) + size_t(r) * kColumns]++] = static_cast<uint32_t>(index);
+    }
+    LinkNeighbours(ranges);
 }
 
-void CCollisionMap::LinkNeighbours() {
+void CCollisionMap::LinkNeighbours(const std::vector<SCellRange>& ranges) {
+    // Pairs of polygons are linked cell by cell, each cell's pairs in index
+    // order, a linked edge of the first one kept and one of the second taken
+    // over. A pair meets again in every further cell the two share, where it
+    // can change nothing (an edge left open at the first meeting matched
+    // nothing of the other), so each pair is tried only in the first cell of
+    // the two ranges' overlap, and only when the two boxes come within a
+    // corner match of each other: the links come out as the cell by cell
+    // pass made them.
     for (SDetectPolygon& polygon : m_polygons) polygon.neighbour[0] = polygon.neighbour[1] = polygon.neighbour[2] = nullptr;
-    for (const std::vector<uint32_t>& cell : m_cells)
-        for (size_t ia = 0; ia < cell.size(); ++ia) {
-            SDetectPolygon& a = m_polygons[cell[ia]];
-            for (size_t ib = ia + 1; ib < cell.size(); ++ib) {
-                SDetectPolygon& b = m_polygons[cell[ib]];
-                for (int i = 0; i < 3; ++i) {
-                    if (a.neighbour[i]) continue;
-                    for (int j = 0; j < 3; ++j)
-                        if (EdgesMatch(a, i, b, j)) {
-                            a.neighbour[i] = &b;
-                            b.neighbour[j] = &a;
-                        }
+    struct SBox {
+        float x0, x1, y0, y1, z0, z1;
+    };
+    // Wider than a corner match reaches, rounding included.
+    constexpr float kBoxMargin = 0.1f;
+    std::vector<SBox> boxes;
+    boxes.reserve(m_polygons.size());
+    for (const SDetectPolygon& polygon : m_polygons) {
+        const Vector3* c = polygon.corner;
+        boxes.push_back(SBox{std::min({c[0].x, c[1].x, c[2].x}) - kBoxMargin, std::max({c[0].x, c[1].x, c[2].x}) + kBoxMargin,
+                             std::min({c[0].y, c[1].y, c[2].y}) - kBoxMargin, std::max({c[0].y, c[1].y, c[2].y}) + kBoxMargin,
+                             std::min({c[0].z, c[1].z, c[2].z}) - kBoxMargin, std::max({c[0].z, c[1].z, c[2].z}) + kBoxMargin});
+    }
+    // Only a separation proves that no corners match: a box of a corner that
+    // is not a number compares as overlapping.
+    const auto apart = [&](uint32_t a, uint32_t b) {
+        const SBox& p = boxes[a];
+        const SBox& q = boxes[b];
+        return p.x1 < q.x0 || q.x1 < p.x0 || p.z1 < q.z0 || q.z1 < p.z0 || p.y1 < q.y0 || q.y1 < p.y0;
+    };
+    const auto link = [&](SDetectPolygon& a, SDetectPolygon& b) {
+        for (int i = 0; i < 3; ++i) {
+            if (a.neighbour[i]) continue;
+            for (int j = 0; j < 3; ++j)
+                if (EdgesMatch(a, i, b, j)) {
+                    a.neighbour[i] = &b;
+                    b.neighbour[j] = &a;
+                }
+        }
+    };
+    // A pair's first shared cell is where both ranges have begun; in a cell,
+    // each member either starts its range's column or row there or not.
+    for (int32_t r = 0; r < kRows; ++r)
+        for (int32_t c = 0; c < kColumns; ++c) {
+            const std::span<const uint32_t> cell = CellAt(size_t(c) + size_t(r) * kColumns);
+            for (size_t ia = 0; ia < cell.size(); ++ia) {
+                const SCellRange& ra = ranges[cell[ia]];
+                const bool columnA = ra.c0 == c, rowA = ra.r0 == r;
+                if (!columnA && !rowA) {
+                    // Only a partner that starts both here can meet it first here.
+                    for (size_t ib = ia + 1; ib < cell.size(); ++ib) {
+                        const SCellRange& rb = ranges[cell[ib]];
+                        if (rb.c0 == c && rb.r0 == r && !apart(cell[ia], cell[ib]))
+                            link(m_polygons[cell[ia]], m_polygons[cell[ib]]);
+                    }
+                    continue;
+                }
+                for (size_t ib = ia + 1; ib < cell.size(); ++ib) {
+                    const SCellRange& rb = ranges[cell[ib]];
+                    if ((columnA || rb.c0 == c) && (rowA || rb.r0 == r) && !apart(cell[ia], cell[ib]))
+                        link(m_polygons[cell[ia]], m_polygons[cell[ib]]);
                 }
             }
         }
@@ -184,7 +244,7 @@ double CCollisionMap::RowPosition(float z) const {
 }
 
 int32_t CCollisionMap::QueryCell(float x, float z) const {
-    if (m_cells.empty()) return -1;
+    if (m_cellStart.empty()) return -1;
     // Truncation toward zero: a coordinate less than a cell below the minimum
     // still falls into the first cell.
     const double c = ColumnPosition(x), r = RowPosition(z);
@@ -194,41 +254,50 @@ int32_t CCollisionMap::QueryCell(float x, float z) const {
 
 CCollisionMap::SCellRange CCollisionMap::BoxCells(float x0, float z0, float x1, float z1) const {
     SCellRange range;
-    if (m_cells.empty()) return range;
+    if (m_cellStart.empty()) return range;
     const double c0 = ColumnPosition(x0), c1 = ColumnPosition(x1);
     const double r0 = RowPosition(z0), r1 = RowPosition(z1);
     if (!(c1 > -1.0 && c0 < kColumns && r1 > -1.0 && r0 < kRows)) return range;
     return SCellRange{ClampCell(c0, kColumns), ClampCell(c1, kColumns), ClampCell(r0, kRows), ClampCell(r1, kRows)};
 }
 
-std::vector<uint32_t> CCollisionMap::CollectPolygons(const SCellRange& range,
-                                                     const std::function<bool(int32_t, int32_t)>& keepCell) const {
+std::vector<uint32_t> CCollisionMap::CollectPolygons(const SCellRange& range) const {
+    return CollectPolygons(range, [](int32_t, int32_t) { return true; });
+}
+
+template <typename KeepCell>
+std::vector<uint32_t> CCollisionMap::CollectPolygons(const SCellRange& range, KeepCell keepCell) const {
     // A polygon sits in several cells (its box and a margin): the cells are
     // marked in a bit set and read back in index order, which costs far less
-    // than sorting the duplicates away on every query.
+    // than sorting the duplicates away on every query. The set spans only
+    // the words between the kept cells' lowest and highest index.
     std::vector<uint32_t> found;
     if (range.IsEmpty()) return found;
-    std::vector<uint64_t> seen((m_polygons.size() + 63) / 64, 0);
-    size_t low = seen.size(), high = 0;
+    std::vector<std::span<const uint32_t>> kept;
+    kept.reserve(size_t(range.c1 - range.c0 + 1) * size_t(range.r1 - range.r0 + 1));
+    size_t low = SIZE_MAX, high = 0;
     for (int32_t r = range.r0; r <= range.r1; ++r)
         for (int32_t c = range.c0; c <= range.c1; ++c) {
-            if (keepCell && !keepCell(c, r)) continue;
-            const std::vector<uint32_t>& cell = m_cells[size_t(c) + size_t(r) * kColumns];
-            if (cell.empty()) continue;
+            const std::span<const uint32_t> cell = CellAt(size_t(c) + size_t(r) * kColumns);
+            if (cell.empty() || !keepCell(c, r)) continue;
             // Cells are filled in index order.
             low = std::min(low, size_t(cell.front() / 64));
             high = std::max(high, size_t(cell.back() / 64));
-            for (uint32_t index : cell) seen[index / 64] |= uint64_t(1) << (index % 64);
+            kept.push_back(cell);
         }
-    for (size_t word = low; word <= high && word < seen.size(); ++word)
+    if (kept.empty()) return found;
+    std::vector<uint64_t> seen(high - low + 1, 0);
+    for (const std::span<const uint32_t> cell : kept)
+        for (uint32_t index : cell) seen[index / 64 - low] |= uint64_t(1) << (index % 64);
+    for (size_t word = 0; word < seen.size(); ++word)
         for (uint64_t bits = seen[word]; bits != 0; bits &= bits - 1)
-            found.push_back(static_cast<uint32_t>(word * 64 + size_t(std::countr_zero(bits))));
+            found.push_back(static_cast<uint32_t>((word + low) * 64 + size_t(std::countr_zero(bits))));
     return found;
 }
 
 std::span<const uint32_t> CCollisionMap::GetCell(int32_t column, int32_t row) const {
-    if (m_cells.empty() || column < 0 || column >= kColumns || row < 0 || row >= kRows) return {};
-    return m_cells[size_t(column) + size_t(row) * kColumns];
+    if (m_cellStart.empty() || column < 0 || column >= kColumns || row < 0 || row >= kRows) return {};
+    return CellAt(size_t(column) + size_t(row) * kColumns);
 }
 
 // ---- queries
@@ -238,7 +307,7 @@ bool CCollisionMap::HeightAt(float x, float z, float& y) const {
     if (cell < 0) return false;
     bool found = false;
     float best = -FLT_MAX;
-    for (uint32_t index : m_cells[size_t(cell)]) {
+    for (uint32_t index : CellAt(size_t(cell))) {
         const SDetectPolygon& polygon = m_polygons[index];
         if (!ContainsXZ(polygon, x, z)) continue;
         const float height = (-polygon.normal.x * x - polygon.normal.z * z - polygon.d) / polygon.normal.y;
@@ -252,7 +321,7 @@ bool CCollisionMap::HeightAt(float x, float z, float& y) const {
 const SDetectPolygon* CCollisionMap::FindPolygon(float x, float z) const {
     const int32_t cell = QueryCell(x, z);
     if (cell < 0) return nullptr;
-    for (uint32_t index : m_cells[size_t(cell)])
+    for (uint32_t index : CellAt(size_t(cell)))
         if (ContainsXZ(m_polygons[index], x, z)) return &m_polygons[index];
     return nullptr;
 }
@@ -329,12 +398,42 @@ bool CCollisionMap::SegmentTouchesCell(int32_t column, int32_t row, const Vector
     return false;
 }
 
+bool CCollisionMap::SegmentMayTouchCell(int32_t column, int32_t row, const Vector3& from, const Vector3& to) const {
+    // The corners as SegmentTouchesCell makes them; a side crossing the line
+    // has corners on both sides of it. s below is, bit for bit, the numerator
+    // of the crossing parameter along a side from that corner, so a cell
+    // whose four corners all lie one side, further than any rounding reaches
+    // (a ten-thousandth of the products' size), is crossed by none of its
+    // sides. A side the segment runs parallel to (a product of 0) counts as
+    // crossed there, and a value that is not a number never rejects.
+    const float cellWidth = (m_maxX - m_minX) / float(kColumns);
+    const float cellDepth = (m_maxZ - m_minZ) / float(kRows);
+    const float x0 = m_minX + cellWidth * float(column), x1 = m_minX + cellWidth * float(column + 1);
+    const float z0 = m_minZ + cellDepth * float(row), z1 = m_minZ + cellDepth * float(row + 1);
+    const float dx = to.x - from.x, dz = to.z - from.z;
+    if (dz * (x1 - x0) == 0.0f || dx * (z1 - z0) == 0.0f) return true;
+    const float xs[4] = {x0, x1, x1, x0}, zs[4] = {z0, z0, z1, z1};
+    float s[4];
+    float size = 0.0f;
+    for (int k = 0; k < 4; ++k) {
+        const float a = (xs[k] - from.x) * dz, b = (zs[k] - from.z) * dx;
+        s[k] = a - b;
+        size = std::max(size, std::fabs(a) + std::fabs(b));
+    }
+    const float bound = size * 1.0e-4f;
+    const bool above = s[0] > bound && s[1] > bound && s[2] > bound && s[3] > bound;
+    const bool below = s[0] < -bound && s[1] < -bound && s[2] < -bound && s[3] < -bound;
+    return !(above || below);
+}
+
 bool CCollisionMap::Pick(const Vector3& from, const Vector3& to, const Matrix4& viewProjection, Vector3& out) const {
     const SCellRange range = BoxCells(std::min(from.x, to.x), std::min(from.z, to.z), std::max(from.x, to.x),
                                       std::max(from.z, to.z));
     if (range.IsEmpty()) return false;
     const std::vector<uint32_t> candidates =
-        CollectPolygons(range, [&](int32_t c, int32_t r) { return SegmentTouchesCell(c, r, from, to); });
+        CollectPolygons(range, [&](int32_t c, int32_t r) {
+            return SegmentMayTouchCell(c, r, from, to) && SegmentTouchesCell(c, r, from, to);
+        });
 
     const Vector3 segment = Subtract(to, from);
     bool found = false;

@@ -7,7 +7,6 @@
 
 #include <array>
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <span>
 #include <vector>
@@ -96,15 +95,26 @@ private:
     SCellRange BoxCells(float x0, float z0, float x1, float z1) const;
     // The polygons of the range's cells (those the filter keeps, when
     // given), each once, in index order.
-    std::vector<uint32_t> CollectPolygons(const SCellRange& range,
-                                          const std::function<bool(int32_t, int32_t)>& keepCell = {}) const;
+    std::vector<uint32_t> CollectPolygons(const SCellRange& range) const;
+    template <typename KeepCell>
+    std::vector<uint32_t> CollectPolygons(const SCellRange& range, KeepCell keepCell) const;
     bool SegmentTouchesCell(int32_t column, int32_t row, const Vector3& from, const Vector3& to) const;
+    // False only for a cell the segment's line passes well clear of, where
+    // SegmentTouchesCell is false too; true leaves the question to it.
+    bool SegmentMayTouchCell(int32_t column, int32_t row, const Vector3& from, const Vector3& to) const;
     bool IsBlocked(const Vector3& a, const Vector3& b) const;
     void Smooth();
-    void LinkNeighbours();
+    // The polygons' cell ranges (the margin included), one per polygon.
+    void LinkNeighbours(const std::vector<SCellRange>& ranges);
+    std::span<const uint32_t> CellAt(size_t cell) const {
+        return std::span<const uint32_t>(m_cellPolygons).subspan(m_cellStart[cell], m_cellStart[cell + 1] - m_cellStart[cell]);
+    }
 
     std::vector<SDetectPolygon> m_polygons;
-    std::vector<std::vector<uint32_t>> m_cells;
+    // Cell c holds m_cellPolygons[m_cellStart[c] .. m_cellStart[c + 1]), in
+    // index order; no starts at all while the map is empty.
+    std::vector<uint32_t> m_cellStart;
+    std::vector<uint32_t> m_cellPolygons;
     float m_minX = 0.0f, m_maxX = 0.0f, m_minZ = 0.0f, m_maxZ = 0.0f;
     std::vector<Vector3> m_path;
     std::vector<Vector3> m_smoothedPath;
