@@ -19,8 +19,9 @@ constexpr int32_t kLastPolygonFill = 97;
 // Sub-scanlines a row of a polygon fill; each tests every edge.
 constexpr int64_t kPolygonSubScanlines = 8;
 // A tested edge costs about as much as this many pixels written: the
-// crossings are found, clamped and sorted.
-constexpr int64_t kEdgeTestWeight = 16;
+// crossings are found, clamped and sorted (measured with every row crossing
+// all 4,096 edges of the largest polygon).
+constexpr int64_t kEdgeTestWeight = 64;
 
 bool Has(const CConstructionProcess& step, EStepField field) {
     const auto fields = GetConstructionCommandFields(step.command);
@@ -111,8 +112,11 @@ int64_t ConstructionStepWork(const CConstructionProcess& step, int32_t surfaceWi
     if (step.command >= kFirstPolygonFill && step.command <= kLastPolygonFill) {
         work += Mul(Mul(vertices, kPolygonSubScanlines * kEdgeTestWeight), h);
     }
+    // A line's segments each write their own pixels, wherever they cross, so
+    // a polyline or outline is not bounded by the surface it is drawn on.
     const bool outline = step.command >= kFirstPolyline && step.command <= kLastPolygonOutline;
-    return work + GlyphWork(step) + std::min(area, ShapeArea(step, area, outline ? w + h : 0) + vertices);
+    if (outline) return work + GlyphWork(step) + ShapeArea(step, area, w + h) + vertices;
+    return work + GlyphWork(step) + std::min(area, ShapeArea(step, area, 0) + vertices);
 }
 
 }  // namespace partsengine

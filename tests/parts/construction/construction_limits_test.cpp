@@ -100,19 +100,24 @@ TEST_F(ConstructionLimitsTest, SurfacesAtTheBoundsAreMade) {
 
 TEST_F(ConstructionLimitsTest, ABuildStopsBeforeTheStepThatWouldPassItsWork) {
     // On a surface 8192 rows tall each vertex of a polygon fill counts its
-    // edge tested on every sub-scanline: 1,048,576 a vertex, so 1024
+    // edge tested on every sub-scanline: 4,194,304 a vertex, so 256
     // vertices fill the budget.
     const int64_t perVertex = partsengine::ConstructionStepWork(Polygon(1), 1, 8192) -
                               partsengine::ConstructionStepWork(Polygon(0), 1, 8192);
-    EXPECT_EQ(perVertex, int64_t{8} * 16 * 8192 + 1);
-    EXPECT_LT(partsengine::ConstructionStepWork(Polygon(500), 1, 8192) * 2 + 8192,
+    EXPECT_EQ(perVertex, int64_t{8} * 64 * 8192 + 1);
+    EXPECT_LT(partsengine::ConstructionStepWork(Polygon(125), 1, 8192) * 2 + 8192,
               partsengine::kMaxConstructionWork);
-    EXPECT_GT(partsengine::ConstructionStepWork(Polygon(1100), 1, 8192), partsengine::kMaxConstructionWork);
+    EXPECT_GT(partsengine::ConstructionStepWork(Polygon(275), 1, 8192), partsengine::kMaxConstructionWork);
+    // A wide polyline's segments each count their own pixels, however often
+    // they cross the same ones: far more than the surface holds.
+    CConstructionProcess wide = Polygon(4096, 34);
+    wide.lineWidth = 16;
+    EXPECT_GE(partsengine::ConstructionStepWork(wide, 16, 16), int64_t{4096} * (16 + 16) * 18);
 
     TakeLog();
     CConstructionProcess blue = Fill(0, 0, 1, 1, 0, 0, 255);
     const common::CInterfacePtr<ISurface> built =
-        Build({Create(1, 8192), Polygon(500), Polygon(500), Polygon(100), blue});
+        Build({Create(1, 8192), Polygon(125), Polygon(125), Polygon(25), blue});
     ASSERT_TRUE(built.IsValid());
     EXPECT_TRUE(failed);
     const std::string logged = TakeLog();
