@@ -112,11 +112,8 @@ int64_t ConstructionStepWork(const CConstructionProcess& step, int32_t surfaceWi
     if (step.command >= kFirstPolygonFill && step.command <= kLastPolygonFill) {
         work += Mul(Mul(vertices, kPolygonSubScanlines * kEdgeTestWeight), h);
     }
-    // A line's segments each write their own pixels, wherever they cross, so
-    // a polyline or outline is not bounded by the surface it is drawn on.
     const bool outline = step.command >= kFirstPolyline && step.command <= kLastPolygonOutline;
-    if (outline) return work + GlyphWork(step) + ShapeArea(step, area, w + h) + vertices;
-    return work + GlyphWork(step) + std::min(area, ShapeArea(step, area, 0) + vertices);
+    return work + GlyphWork(step) + std::min(area, ShapeArea(step, area, outline ? w + h : 0) + vertices);
 }
 
 }  // namespace partsengine

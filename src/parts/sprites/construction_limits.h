@@ -35,8 +35,7 @@ bool ConstructionStepFits(const CConstructionProcess& step, std::string* why = n
 
 // An upper estimate of what the step costs on a surface of the given size
 // (a surface step: its own size): the pixels it may write, and for a
-// polygon fill each vertex's edge tested on 8 sub-scanlines of every row, and
-// for a polyline or outline every segment's pixels, overlapping or not;
+// polygon fill each vertex's edge tested on 8 sub-scanlines of every row;
 // for a text step also its characters drawn whole, whatever the surface.
 int64_t ConstructionStepWork(const CConstructionProcess& step, int32_t surfaceWidth, int32_t surfaceHeight);
 

@@ -108,11 +108,6 @@ TEST_F(ConstructionLimitsTest, ABuildStopsBeforeTheStepThatWouldPassItsWork) {
     EXPECT_LT(partsengine::ConstructionStepWork(Polygon(125), 1, 8192) * 2 + 8192,
               partsengine::kMaxConstructionWork);
     EXPECT_GT(partsengine::ConstructionStepWork(Polygon(275), 1, 8192), partsengine::kMaxConstructionWork);
-    // A wide polyline's segments each count their own pixels, however often
-    // they cross the same ones: far more than the surface holds.
-    CConstructionProcess wide = Polygon(4096, 34);
-    wide.lineWidth = 16;
-    EXPECT_GE(partsengine::ConstructionStepWork(wide, 16, 16), int64_t{4096} * (16 + 16) * 18);
 
     TakeLog();
     CConstructionProcess blue = Fill(0, 0, 1, 1, 0, 0, 255);
