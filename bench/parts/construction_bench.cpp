@@ -288,8 +288,10 @@ partsengine::CConstructionProcessList StepsUpToTheBudget(int32_t width, int32_t 
         "CreateSurface W=" + std::to_string(width) + " H=" + std::to_string(height) + "\n" + line + "\n");
     if (steps.GetCount() != 2) return {};
     const partsengine::CConstructionProcess step = steps.Get(1);
-    const int64_t each = partsengine::ConstructionStepWork(step, width, height);
-    int64_t work = int64_t{width} * height + each;
+    partsengine::SConstructionStorage made;
+    int64_t work = partsengine::ConstructionStepWork(steps.Get(0), width, height, &made) +
+                   partsengine::ConstructionStepWork(step, width, height, &made);
+    const int64_t each = partsengine::ConstructionStepWork(step, width, height, &made);
     while (steps.GetCount() < partsengine::kMaxConstructionSteps && work + each <= partsengine::kMaxConstructionWork) {
         steps.Add(step);
         work += each;
@@ -323,6 +325,14 @@ void RunBudgetBuild(benchmark::State& state, const partsengine::CConstructionPro
         cache.PurgeUnused();
     }
     const double each = seconds / double(state.iterations());
+    // What the budget counted for the build, and what a unit of it took.
+    const partsengine::CConstructionProcess& surface = steps.Get(0);
+    int64_t work = 0;
+    partsengine::SConstructionStorage made;
+    for (int32_t i = 0; i < steps.GetCount(); ++i)
+        work += partsengine::ConstructionStepWork(steps.Get(i), surface.dest.w, surface.dest.h, &made);
+    state.counters["work"] = double(work);
+    state.counters["ns_per_unit"] = each * 1e9 / double(work);
     state.counters["steps"] = double(steps.GetCount());
     state.counters["cpu_s"] = each;
     state.counters["share_of_2s"] = each / 2.0;
@@ -350,10 +360,73 @@ void BM_ConstructionBudgetPolylines(benchmark::State& state) {
     if (!modules.ok) return state.SkipWithError("modules");
     const int32_t lineWidth = int32_t(state.range(0));
     RunBudgetBuild(state, StepsUpToTheBudget(8192, 4096, "DrawPolylinePixel Points=" +
-                                                             PointList(partsengine::kMaxShapeVertices, 8192, 4096) +
-                                                             " R=1 G=2 B=3 LineWidth=" + std::to_string(lineWidth)));
+                                                             PointList(int32_t(state.range(2)), 8192, 4096) +
+                                                             " R=1 G=2 B=3 LineWidth=" + std::to_string(lineWidth) +
+                                                             " CornerRounding=" + std::to_string(state.range(1))));
 }
-BENCHMARK(BM_ConstructionBudgetPolylines)->Arg(1)->Arg(16)->Iterations(2)->Unit(benchmark::kMillisecond);
+// Line width, round corners, points (the most a thin line may have; a wide
+// one of that many corner to corner passes the budget on its own).
+BENCHMARK(BM_ConstructionBudgetPolylines)
+    ->Args({1, 0, partsengine::kMaxShapeVertices})
+    ->Args({4, 0, 64})
+    ->Args({16, 0, 64})
+    ->Args({16, 1, 64})
+    ->Args({128, 0, 16})
+    ->Iterations(2)
+    ->Unit(benchmark::kMillisecond);
+
+// A closed outline, composed through the scratch surface (a smaller surface:
+// the blend modes make a second one and compose it).
+void BM_ConstructionBudgetPolygonOutlines(benchmark::State& state) {
+    CConstructionBenchModules modules;
+    if (!modules.ok) return state.SkipWithError("modules");
+    RunBudgetBuild(state, StepsUpToTheBudget(4096, 2048, "DrawPolygonBlend Points=" + PointList(256, 4096, 2048) +
+                                                             " R=1 G=2 B=3 A=200 LineWidth=" +
+                                                             std::to_string(state.range(0))));
+}
+BENCHMARK(BM_ConstructionBudgetPolygonOutlines)->Arg(16)->Iterations(2)->Unit(benchmark::kMillisecond);
+
+// One line corner to corner, and a rectangle outline round the whole surface.
+void BM_ConstructionBudgetLines(benchmark::State& state) {
+    CConstructionBenchModules modules;
+    if (!modules.ok) return state.SkipWithError("modules");
+    RunBudgetBuild(state, StepsUpToTheBudget(8192, 4096, "DrawLinePixel X=0 Y=0 X2=8191 Y2=4095 R=1 G=2 B=3 LineWidth=" +
+                                                             std::to_string(state.range(0)) + " EndRounding=1"));
+}
+BENCHMARK(BM_ConstructionBudgetLines)->Arg(16)->Arg(1024)->Iterations(2)->Unit(benchmark::kMillisecond);
+
+void BM_ConstructionBudgetRectOutlines(benchmark::State& state) {
+    CConstructionBenchModules modules;
+    if (!modules.ok) return state.SkipWithError("modules");
+    RunBudgetBuild(state, StepsUpToTheBudget(4096, 2048, "DrawRectBlend X=0 Y=0 W=4096 H=2048 R=1 G=2 B=3 A=200 LineWidth=" +
+                                                             std::to_string(state.range(0))));
+}
+BENCHMARK(BM_ConstructionBudgetRectOutlines)->Arg(16)->Arg(512)->Iterations(2)->Unit(benchmark::kMillisecond);
+
+// Wide rings round the whole surface, and arcs of them.
+void BM_ConstructionBudgetEllipseOutlines(benchmark::State& state) {
+    CConstructionBenchModules modules;
+    if (!modules.ok) return state.SkipWithError("modules");
+    RunBudgetBuild(state, StepsUpToTheBudget(8192, 4096, "DrawEllipseInRectPixel X=0 Y=0 W=8192 H=4096 R=1 G=2 B=3 LineWidth=" +
+                                                             std::to_string(state.range(0))));
+}
+BENCHMARK(BM_ConstructionBudgetEllipseOutlines)->Arg(16)->Arg(4096)->Iterations(2)->Unit(benchmark::kMillisecond);
+
+void BM_ConstructionBudgetArcs(benchmark::State& state) {
+    CConstructionBenchModules modules;
+    if (!modules.ok) return state.SkipWithError("modules");
+    RunBudgetBuild(state, StepsUpToTheBudget(4096, 2048, "DrawArcInRectBlend X=0 Y=0 W=4096 H=2048 Start=0 Sweep=300 R=1 G=2 B=3 A=200 LineWidth=" +
+                                                             std::to_string(state.range(0)) + " EndRounding=1"));
+}
+BENCHMARK(BM_ConstructionBudgetArcs)->Arg(16)->Arg(2048)->Iterations(2)->Unit(benchmark::kMillisecond);
+
+// A triangle over the whole surface: few edges, every pixel written.
+void BM_ConstructionBudgetTriangles(benchmark::State& state) {
+    CConstructionBenchModules modules;
+    if (!modules.ok) return state.SkipWithError("modules");
+    RunBudgetBuild(state, StepsUpToTheBudget(8192, 4096, "FillPolygonPixel Points=0,0,16383,0,0,8191 R=200 G=10 B=10"));
+}
+BENCHMARK(BM_ConstructionBudgetTriangles)->Iterations(2)->Unit(benchmark::kMillisecond);
 
 void BM_ConstructionBudgetText(benchmark::State& state) {
     CConstructionBenchModules modules;
