@@ -7,10 +7,12 @@
 // blends them with IGraph::BlendColorByAlpha. The result cache holding
 // 1,000 lists of 50 steps that differ only in their last step: a miss, goal
 // at most 20 µs, and an insert with its purge, goal at most 50 µs. A build
-// of steps of one kind (whole-surface fills, polygon fills of the most
-// vertices, wide polylines of the most points, large text) repeated up to
-// just under the work budget, in processor seconds of the whole process
-// (the cache's worker included), goal: at most 2 s (share_of_2s <= 1).
+// of steps of one kind (whole-surface fills and triangles, polygon fills of
+// the most vertices, thin and wide polylines, lines, rectangle, polygon,
+// ellipse and arc outlines, blend modes among them, large text) repeated up
+// to just under the work budget, in processor seconds of the whole process
+// (the cache's worker included), goal: at most 2 s (share_of_2s <= 1);
+// ns_per_unit is what a unit of the budget took.
 // Step lists are written as step lines for the step-list writer.
 #include <benchmark/benchmark.h>
 
@@ -338,31 +340,32 @@ void RunBudgetBuild(benchmark::State& state, const partsengine::CConstructionPro
     state.counters["share_of_2s"] = each / 2.0;
 }
 
-void BM_ConstructionBudgetFills(benchmark::State& state) {
+// A build of the surface and the step line repeated up to the budget.
+void RunBudgetRow(benchmark::State& state, int32_t width, int32_t height, const std::string& line) {
     CConstructionBenchModules modules;
     if (!modules.ok) return state.SkipWithError("modules");
-    RunBudgetBuild(state, StepsUpToTheBudget(8192, 4096, "Fill X=0 Y=0 W=8192 H=4096 R=20 G=30 B=60"));
+    RunBudgetBuild(state, StepsUpToTheBudget(width, height, line));
+}
+
+void BM_ConstructionBudgetFills(benchmark::State& state) {
+    RunBudgetRow(state, 8192, 4096, "Fill X=0 Y=0 W=8192 H=4096 R=20 G=30 B=60");
 }
 BENCHMARK(BM_ConstructionBudgetFills)->Iterations(2)->Unit(benchmark::kMillisecond);
 
 void BM_ConstructionBudgetPolygonFills(benchmark::State& state) {
-    CConstructionBenchModules modules;
-    if (!modules.ok) return state.SkipWithError("modules");
     const int32_t side = int32_t(state.range(0));
-    RunBudgetBuild(state, StepsUpToTheBudget(side, side, "FillPolygonPixel Points=" +
-                                                             PointList(partsengine::kMaxShapeVertices, side, side) +
-                                                             " R=200 G=10 B=10"));
+    RunBudgetRow(state, side, side, "FillPolygonPixel Points=" +
+                 PointList(partsengine::kMaxShapeVertices, side, side) +
+                 " R=200 G=10 B=10");
 }
 BENCHMARK(BM_ConstructionBudgetPolygonFills)->Arg(256)->Iterations(2)->Unit(benchmark::kMillisecond);
 
 void BM_ConstructionBudgetPolylines(benchmark::State& state) {
-    CConstructionBenchModules modules;
-    if (!modules.ok) return state.SkipWithError("modules");
     const int32_t lineWidth = int32_t(state.range(0));
-    RunBudgetBuild(state, StepsUpToTheBudget(8192, 4096, "DrawPolylinePixel Points=" +
-                                                             PointList(int32_t(state.range(2)), 8192, 4096) +
-                                                             " R=1 G=2 B=3 LineWidth=" + std::to_string(lineWidth) +
-                                                             " CornerRounding=" + std::to_string(state.range(1))));
+    RunBudgetRow(state, 8192, 4096, "DrawPolylinePixel Points=" +
+                 PointList(int32_t(state.range(2)), 8192, 4096) +
+                 " R=1 G=2 B=3 LineWidth=" + std::to_string(lineWidth) +
+                 " CornerRounding=" + std::to_string(state.range(1)));
 }
 // Line width, round corners, points (the most a thin line may have; a wide
 // one of that many corner to corner passes the budget on its own).
@@ -378,62 +381,49 @@ BENCHMARK(BM_ConstructionBudgetPolylines)
 // A closed outline, composed through the scratch surface (a smaller surface:
 // the blend modes make a second one and compose it).
 void BM_ConstructionBudgetPolygonOutlines(benchmark::State& state) {
-    CConstructionBenchModules modules;
-    if (!modules.ok) return state.SkipWithError("modules");
-    RunBudgetBuild(state, StepsUpToTheBudget(4096, 2048, "DrawPolygonBlend Points=" + PointList(256, 4096, 2048) +
-                                                             " R=1 G=2 B=3 A=200 LineWidth=" +
-                                                             std::to_string(state.range(0))));
+    RunBudgetRow(state, 4096, 2048, "DrawPolygonBlend Points=" + PointList(256, 4096, 2048) +
+                 " R=1 G=2 B=3 A=200 LineWidth=" +
+                 std::to_string(state.range(0)));
 }
 BENCHMARK(BM_ConstructionBudgetPolygonOutlines)->Arg(16)->Iterations(2)->Unit(benchmark::kMillisecond);
 
 // One line corner to corner, and a rectangle outline round the whole surface.
 void BM_ConstructionBudgetLines(benchmark::State& state) {
-    CConstructionBenchModules modules;
-    if (!modules.ok) return state.SkipWithError("modules");
-    RunBudgetBuild(state, StepsUpToTheBudget(8192, 4096, "DrawLinePixel X=0 Y=0 X2=8191 Y2=4095 R=1 G=2 B=3 LineWidth=" +
-                                                             std::to_string(state.range(0)) + " EndRounding=1"));
+    RunBudgetRow(state, 8192, 4096, "DrawLinePixel X=0 Y=0 X2=8191 Y2=4095 R=1 G=2 B=3 LineWidth=" +
+                 std::to_string(state.range(0)) + " EndRounding=1");
 }
 BENCHMARK(BM_ConstructionBudgetLines)->Arg(16)->Arg(1024)->Iterations(2)->Unit(benchmark::kMillisecond);
 
 void BM_ConstructionBudgetRectOutlines(benchmark::State& state) {
-    CConstructionBenchModules modules;
-    if (!modules.ok) return state.SkipWithError("modules");
-    RunBudgetBuild(state, StepsUpToTheBudget(4096, 2048, "DrawRectBlend X=0 Y=0 W=4096 H=2048 R=1 G=2 B=3 A=200 LineWidth=" +
-                                                             std::to_string(state.range(0))));
+    RunBudgetRow(state, 4096, 2048, "DrawRectBlend X=0 Y=0 W=4096 H=2048 R=1 G=2 B=3 A=200 LineWidth=" +
+                 std::to_string(state.range(0)));
 }
 BENCHMARK(BM_ConstructionBudgetRectOutlines)->Arg(16)->Arg(512)->Iterations(2)->Unit(benchmark::kMillisecond);
 
 // Wide rings round the whole surface, and arcs of them.
 void BM_ConstructionBudgetEllipseOutlines(benchmark::State& state) {
-    CConstructionBenchModules modules;
-    if (!modules.ok) return state.SkipWithError("modules");
-    RunBudgetBuild(state, StepsUpToTheBudget(8192, 4096, "DrawEllipseInRectPixel X=0 Y=0 W=8192 H=4096 R=1 G=2 B=3 LineWidth=" +
-                                                             std::to_string(state.range(0))));
+    RunBudgetRow(state, 8192, 4096, "DrawEllipseInRectPixel X=0 Y=0 W=8192 H=4096 R=1 G=2 B=3 LineWidth=" +
+                 std::to_string(state.range(0)));
 }
 BENCHMARK(BM_ConstructionBudgetEllipseOutlines)->Arg(16)->Arg(4096)->Iterations(2)->Unit(benchmark::kMillisecond);
 
 void BM_ConstructionBudgetArcs(benchmark::State& state) {
-    CConstructionBenchModules modules;
-    if (!modules.ok) return state.SkipWithError("modules");
-    RunBudgetBuild(state, StepsUpToTheBudget(4096, 2048, "DrawArcInRectBlend X=0 Y=0 W=4096 H=2048 Start=0 Sweep=300 R=1 G=2 B=3 A=200 LineWidth=" +
-                                                             std::to_string(state.range(0)) + " EndRounding=1"));
+    RunBudgetRow(state, 4096, 2048,
+                 "DrawArcInRectBlend X=0 Y=0 W=4096 H=2048 Start=0 Sweep=300 R=1 G=2 B=3 A=200 LineWidth=" +
+                 std::to_string(state.range(0)) + " EndRounding=1");
 }
 BENCHMARK(BM_ConstructionBudgetArcs)->Arg(16)->Arg(2048)->Iterations(2)->Unit(benchmark::kMillisecond);
 
 // A triangle over the whole surface: few edges, every pixel written.
 void BM_ConstructionBudgetTriangles(benchmark::State& state) {
-    CConstructionBenchModules modules;
-    if (!modules.ok) return state.SkipWithError("modules");
-    RunBudgetBuild(state, StepsUpToTheBudget(8192, 4096, "FillPolygonPixel Points=0,0,16383,0,0,8191 R=200 G=10 B=10"));
+    RunBudgetRow(state, 8192, 4096, "FillPolygonPixel Points=0,0,16383,0,0,8191 R=200 G=10 B=10");
 }
 BENCHMARK(BM_ConstructionBudgetTriangles)->Iterations(2)->Unit(benchmark::kMillisecond);
 
 void BM_ConstructionBudgetText(benchmark::State& state) {
-    CConstructionBenchModules modules;
-    if (!modules.ok) return state.SkipWithError("modules");
     const std::string size = std::to_string(state.range(0));
-    RunBudgetBuild(state, StepsUpToTheBudget(1024, 256, "TextBlend X=0 Y=0 Text=\"" + TextCharacters(40) +
-                                                            "\" TextProperty=0," + size + ",255,255,255,0,1,0,0,0"));
+    RunBudgetRow(state, 1024, 256, "TextBlend X=0 Y=0 Text=\"" + TextCharacters(40) +
+                 "\" TextProperty=0," + size + ",255,255,255,0,1,0,0,0");
 }
 BENCHMARK(BM_ConstructionBudgetText)->Arg(24)->Arg(256)->Iterations(2)->Unit(benchmark::kMillisecond);
 
