@@ -97,7 +97,7 @@ constexpr int64_t kComposeWeight = 16;
 // Surface-sized storage, fresh from the system, costs about this many
 // pixels written a pixel (it is cleared page by page as it is first
 // touched).
-constexpr int64_t kStorageWeight = 8;
+constexpr int64_t kStorageWeight = 12;
 
 bool Composed(int32_t code) {
     static constexpr int32_t kComposedCodes[] = {32,  33,  37,  38,  41,  42,  46,  47,  54,  55,  56,  57,
