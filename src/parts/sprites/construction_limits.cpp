@@ -99,6 +99,7 @@ constexpr int64_t kComposeWeight = 16;
 // touched).
 constexpr int64_t kStorageWeight = 12;
 
+// The blend and alpha-blend codes of the shapes, two of each shape's five.
 bool Composed(int32_t code) {
     static constexpr int32_t kComposedCodes[] = {32,  33,  37,  38,  41,  42,  46,  47,  54,  55,  56,  57,
                                                  64,  65,  66,  67,  74,  75,  76,  77,  84,  85,  86,  87,
