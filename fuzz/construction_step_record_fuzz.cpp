@@ -13,7 +13,7 @@
 #include "parts/sprites/construction_step_record.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    if (size < 1 || size > 16384) return 0;
+    if (size < 1 || size > (1u << 20)) return 0;
     const int32_t version = 34 + int32_t(data[0] % 15);
     // Owned bytes: a read past the record is caught.
     const std::vector<uint8_t> record(data + 1, data + size);

@@ -222,7 +222,7 @@ void LayerRecord(SMediaWorld& world, uint8_t failures, const std::vector<uint8_t
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static SMediaWorld* const world = StartMediaWorld();
-    if (size < 1 || size > 4096) return 0;
+    if (size < 1 || size > (1u << 20)) return 0;
     // Owned bytes: a read past the record is caught.
     const std::vector<uint8_t> record(data + 1, data + size);
     if ((data[0] & 1) == 0)

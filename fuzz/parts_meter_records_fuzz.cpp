@@ -41,7 +41,7 @@ void MeterRoundTrip(const uint8_t* data, size_t size) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    if (size < 1 || size > 4096) return 0;
+    if (size < 1 || size > (1u << 20)) return 0;
     switch (data[0] % 3) {
         case 0: MeterRoundTrip<partsengine::CHGaugeSprite>(data + 1, size - 1); break;
         case 1: MeterRoundTrip<partsengine::CVGaugeSprite>(data + 1, size - 1); break;

@@ -13,7 +13,7 @@
 #include "parts_text_fuzz_common.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    if (size < 3 || size > 4096) return 0;
+    if (size < 3 || size > (1u << 20)) return 0;
     textfuzz::StartOnce();
     const uint8_t flags = data[0];
     const common::CInterfacePtr<partsengine::CTextSprite> sprite(new partsengine::CTextSprite);

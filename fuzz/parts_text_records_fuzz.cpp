@@ -37,7 +37,7 @@ void RoundTrip(int32_t version, const uint8_t* data, size_t size) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    if (size < 1 || size > 8192) return 0;
+    if (size < 1 || size > (1u << 20)) return 0;
     textfuzz::StartOnce();
     const int32_t version = 34 + int32_t((data[0] >> 1) % 15);
     if (data[0] & 1)

@@ -6,12 +6,19 @@
 // which fetches the same glyph surfaces from the text-surface cache and
 // blends them with IGraph::BlendColorByAlpha. The result cache holding
 // 1,000 lists of 50 steps that differ only in their last step: a miss, goal
-// at most 20 µs, and an insert with its purge, goal at most 50 µs. Step
-// lists are written as step lines for the step-list writer.
+// at most 20 µs, and an insert with its purge, goal at most 50 µs. A build
+// of steps of one kind (whole-surface fills and triangles, polygon fills of
+// the most vertices, thin and wide polylines, lines, rectangle, polygon,
+// ellipse and arc outlines, blend modes among them, large text) repeated up
+// to just under the work budget, in processor seconds of the whole process
+// (the cache's worker included), goal: at most 2 s (share_of_2s <= 1);
+// ns_per_unit is what a unit of the budget took.
+// Step lists are written as step lines for the step-list writer.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <cstdint>
+#include <ctime>
 #include <map>
 #include <memory>
 #include <string>
@@ -28,6 +35,7 @@
 #include "parts/construction/construction_cache.h"
 #include "parts/construction/construction_handlers.h"
 #include "parts/core/game_texts.h"
+#include "parts/sprites/construction_limits.h"
 #include "parts/sprites/sprite_surface.h"
 #include "tools/cg/cg_writers.h"
 #include "tools/construction/step_list_writer.h"
@@ -266,5 +274,157 @@ void BM_ConstructionCacheInsert1000(benchmark::State& state) {
     if (held.cache.GetEntryCount() != 1000) state.SkipWithError("entries");
 }
 BENCHMARK(BM_ConstructionCacheInsert1000)->Unit(benchmark::kMicrosecond);
+
+// ---- the work budget at its limit
+
+double ProcessSeconds() {
+    timespec now{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
+
+// The surface step, then the step repeated while the build's estimated work
+// stays within the budget.
+partsengine::CConstructionProcessList StepsUpToTheBudget(int32_t width, int32_t height, const std::string& line) {
+    partsengine::CConstructionProcessList steps = ConstructionBenchSteps(
+        "CreateSurface W=" + std::to_string(width) + " H=" + std::to_string(height) + "\n" + line + "\n");
+    if (steps.GetCount() != 2) return {};
+    const partsengine::CConstructionProcess step = steps.Get(1);
+    partsengine::SConstructionStorage made;
+    int64_t work = partsengine::ConstructionStepWork(steps.Get(0), width, height, &made) +
+                   partsengine::ConstructionStepWork(step, width, height, &made);
+    const int64_t each = partsengine::ConstructionStepWork(step, width, height, &made);
+    while (steps.GetCount() < partsengine::kMaxConstructionSteps && work + each <= partsengine::kMaxConstructionWork) {
+        steps.Add(step);
+        work += each;
+    }
+    return steps;
+}
+
+std::string PointList(int32_t vertices, int32_t width, int32_t height) {
+    // Every edge runs from the top row to the bottom one, so that each row
+    // crosses all of them.
+    std::string points;
+    for (int32_t i = 0; i < vertices; ++i) {
+        if (i > 0) points += ",";
+        points += std::to_string(int64_t{i} * (width - 1) / (vertices - 1)) + "," + std::to_string(i % 2 == 0 ? 0 : height - 1);
+    }
+    return points;
+}
+
+void RunBudgetBuild(benchmark::State& state, const partsengine::CConstructionProcessList& steps) {
+    if (steps.GetCount() < 2) return state.SkipWithError("steps");
+    partsengine::CConstructionSurfaceCache cache;
+    double seconds = 0.0;
+    for (auto _ : state) {
+        const double start = ProcessSeconds();
+        bool failed = false;
+        {
+            const common::CInterfacePtr<ISurface> built = cache.ExecuteConstruction(steps, failed);
+            if (!built.IsValid() || failed) return state.SkipWithError("build refused");
+        }
+        seconds += ProcessSeconds() - start;
+        cache.PurgeUnused();
+    }
+    const double each = seconds / double(state.iterations());
+    // What the budget counted for the build, and what a unit of it took.
+    const partsengine::CConstructionProcess& surface = steps.Get(0);
+    int64_t work = 0;
+    partsengine::SConstructionStorage made;
+    for (int32_t i = 0; i < steps.GetCount(); ++i)
+        work += partsengine::ConstructionStepWork(steps.Get(i), surface.dest.w, surface.dest.h, &made);
+    state.counters["work"] = double(work);
+    state.counters["ns_per_unit"] = each * 1e9 / double(work);
+    state.counters["steps"] = double(steps.GetCount());
+    state.counters["cpu_s"] = each;
+    state.counters["share_of_2s"] = each / 2.0;
+}
+
+// A build of the surface and the step line repeated up to the budget.
+void RunBudgetRow(benchmark::State& state, int32_t width, int32_t height, const std::string& line) {
+    CConstructionBenchModules modules;
+    if (!modules.ok) return state.SkipWithError("modules");
+    RunBudgetBuild(state, StepsUpToTheBudget(width, height, line));
+}
+
+void BM_ConstructionBudgetFills(benchmark::State& state) {
+    RunBudgetRow(state, 8192, 4096, "Fill X=0 Y=0 W=8192 H=4096 R=20 G=30 B=60");
+}
+BENCHMARK(BM_ConstructionBudgetFills)->Iterations(2)->Unit(benchmark::kMillisecond);
+
+void BM_ConstructionBudgetPolygonFills(benchmark::State& state) {
+    const int32_t side = int32_t(state.range(0));
+    RunBudgetRow(state, side, side, "FillPolygonPixel Points=" +
+                 PointList(partsengine::kMaxShapeVertices, side, side) +
+                 " R=200 G=10 B=10");
+}
+BENCHMARK(BM_ConstructionBudgetPolygonFills)->Arg(256)->Iterations(2)->Unit(benchmark::kMillisecond);
+
+void BM_ConstructionBudgetPolylines(benchmark::State& state) {
+    const int32_t lineWidth = int32_t(state.range(0));
+    RunBudgetRow(state, 8192, 4096, "DrawPolylinePixel Points=" +
+                 PointList(int32_t(state.range(2)), 8192, 4096) +
+                 " R=1 G=2 B=3 LineWidth=" + std::to_string(lineWidth) +
+                 " CornerRounding=" + std::to_string(state.range(1)));
+}
+// Line width, round corners, points (the most a thin line may have; a wide
+// one of that many corner to corner passes the budget on its own).
+BENCHMARK(BM_ConstructionBudgetPolylines)
+    ->Args({1, 0, partsengine::kMaxShapeVertices})
+    ->Args({4, 0, 64})
+    ->Args({16, 0, 64})
+    ->Args({16, 1, 64})
+    ->Args({128, 0, 16})
+    ->Iterations(2)
+    ->Unit(benchmark::kMillisecond);
+
+// A closed outline, composed through the scratch surface (a smaller surface:
+// the blend modes make a second one and compose it).
+void BM_ConstructionBudgetPolygonOutlines(benchmark::State& state) {
+    RunBudgetRow(state, 4096, 2048, "DrawPolygonBlend Points=" + PointList(256, 4096, 2048) +
+                 " R=1 G=2 B=3 A=200 LineWidth=" +
+                 std::to_string(state.range(0)));
+}
+BENCHMARK(BM_ConstructionBudgetPolygonOutlines)->Arg(16)->Iterations(2)->Unit(benchmark::kMillisecond);
+
+// One line corner to corner, and a rectangle outline round the whole surface.
+void BM_ConstructionBudgetLines(benchmark::State& state) {
+    RunBudgetRow(state, 8192, 4096, "DrawLinePixel X=0 Y=0 X2=8191 Y2=4095 R=1 G=2 B=3 LineWidth=" +
+                 std::to_string(state.range(0)) + " EndRounding=1");
+}
+BENCHMARK(BM_ConstructionBudgetLines)->Arg(16)->Arg(1024)->Iterations(2)->Unit(benchmark::kMillisecond);
+
+void BM_ConstructionBudgetRectOutlines(benchmark::State& state) {
+    RunBudgetRow(state, 4096, 2048, "DrawRectBlend X=0 Y=0 W=4096 H=2048 R=1 G=2 B=3 A=200 LineWidth=" +
+                 std::to_string(state.range(0)));
+}
+BENCHMARK(BM_ConstructionBudgetRectOutlines)->Arg(16)->Arg(512)->Iterations(2)->Unit(benchmark::kMillisecond);
+
+// Wide rings round the whole surface, and arcs of them.
+void BM_ConstructionBudgetEllipseOutlines(benchmark::State& state) {
+    RunBudgetRow(state, 8192, 4096, "DrawEllipseInRectPixel X=0 Y=0 W=8192 H=4096 R=1 G=2 B=3 LineWidth=" +
+                 std::to_string(state.range(0)));
+}
+BENCHMARK(BM_ConstructionBudgetEllipseOutlines)->Arg(16)->Arg(4096)->Iterations(2)->Unit(benchmark::kMillisecond);
+
+void BM_ConstructionBudgetArcs(benchmark::State& state) {
+    RunBudgetRow(state, 4096, 2048,
+                 "DrawArcInRectBlend X=0 Y=0 W=4096 H=2048 Start=0 Sweep=300 R=1 G=2 B=3 A=200 LineWidth=" +
+                 std::to_string(state.range(0)) + " EndRounding=1");
+}
+BENCHMARK(BM_ConstructionBudgetArcs)->Arg(16)->Arg(2048)->Iterations(2)->Unit(benchmark::kMillisecond);
+
+// A triangle over the whole surface: few edges, every pixel written.
+void BM_ConstructionBudgetTriangles(benchmark::State& state) {
+    RunBudgetRow(state, 8192, 4096, "FillPolygonPixel Points=0,0,16383,0,0,8191 R=200 G=10 B=10");
+}
+BENCHMARK(BM_ConstructionBudgetTriangles)->Iterations(2)->Unit(benchmark::kMillisecond);
+
+void BM_ConstructionBudgetText(benchmark::State& state) {
+    const std::string size = std::to_string(state.range(0));
+    RunBudgetRow(state, 1024, 256, "TextBlend X=0 Y=0 Text=\"" + TextCharacters(40) +
+                 "\" TextProperty=0," + size + ",255,255,255,0,1,0,0,0");
+}
+BENCHMARK(BM_ConstructionBudgetText)->Arg(24)->Arg(256)->Iterations(2)->Unit(benchmark::kMillisecond);
 
 }  // namespace

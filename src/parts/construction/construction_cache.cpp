@@ -62,14 +62,15 @@ constexpr int32_t kCreatePixelOnlySurfaceCode = 1;
 
 // Refuses, before it runs, a step no list may hold or one that would take
 // the build past its work budget; `work` gathers what the steps cost.
-bool FitsTheBuild(const CConstructionProcess& step, int32_t index, const CSpriteSurface& target, int64_t& work) {
+bool FitsTheBuild(const CConstructionProcess& step, int32_t index, const CSpriteSurface& target, int64_t& work,
+                  SConstructionStorage& made) {
     std::string why;
     // A surface step past the bounds is refused by its handler, which gives
     // its own failure text too.
     const bool surface = step.command == kCreateSurfaceCode || step.command == kCreatePixelOnlySurfaceCode;
     if (surface || ConstructionStepFits(step, &why)) {
-        const int64_t cost = ConstructionStepWork(step, target.GetWidth(), target.GetHeight());
-        work += surface ? std::min(cost, kMaxConstructionPixels) : cost;
+        const int64_t cost = ConstructionStepWork(step, target.GetWidth(), target.GetHeight(), &made);
+        work += cost;
         if (index < kMaxConstructionSteps && work <= kMaxConstructionWork) return true;
         why = index < kMaxConstructionSteps
                   ? common::Format("the build's work past %lld", static_cast<long long>(kMaxConstructionWork))
@@ -109,11 +110,12 @@ common::CInterfacePtr<ISurface> CConstructionSurfaceCache::ExecuteConstruction(c
     {
         CSpriteSurface target;
         int64_t work = 0;
+        SConstructionStorage made;
         for (int32_t i = 0; i < steps.GetCount() && !failed; ++i) {
             const CConstructionProcess& step = steps.Get(i);
             const ConstructionHandler handler = GetConstructionHandler(step.command);
             if (!handler) continue;
-            if (!FitsTheBuild(step, i, target, work) || !handler(target, step)) failed = true;
+            if (!FitsTheBuild(step, i, target, work, made) || !handler(target, step)) failed = true;
         }
         built = target.GetSurface();
     }

@@ -1,6 +1,9 @@
 #include "parts/sprites/construction_limits.h"
 
 #include <algorithm>
+#include <cmath>
+#include <iterator>
+#include <vector>
 
 #include "cg/text/char_renderer.h"
 #include "foundation/format.h"
@@ -12,15 +15,25 @@ namespace {
 
 constexpr int32_t kCreateSurface = 0;
 constexpr int32_t kCreatePixelOnlySurface = 1;
+constexpr int32_t kRectOutline = 10;
 constexpr int32_t kFirstPolyline = 34;
+constexpr int32_t kLastPolyline = 38;
+constexpr int32_t kFirstRectOutline = 39;
+constexpr int32_t kLastRectOutline = 42;
+constexpr int32_t kFirstPolygonOutline = 43;
 constexpr int32_t kLastPolygonOutline = 47;
+constexpr int32_t kFirstRoundOutline = 48;
+constexpr int32_t kFirstArc = 68;
+constexpr int32_t kFirstPie = 78;
+constexpr int32_t kLastRoundOutline = 87;
 constexpr int32_t kFirstPolygonFill = 93;
 constexpr int32_t kLastPolygonFill = 97;
 // Sub-scanlines a row of a polygon fill; each tests every edge.
 constexpr int64_t kPolygonSubScanlines = 8;
 // A tested edge costs about as much as this many pixels written: the
-// crossings are found, clamped and sorted.
-constexpr int64_t kEdgeTestWeight = 16;
+// crossings are found, clamped and sorted (measured with every row crossing
+// all 4,096 edges of the largest polygon).
+constexpr int64_t kEdgeTestWeight = 64;
 
 bool Has(const CConstructionProcess& step, EStepField field) {
     const auto fields = GetConstructionCommandFields(step.command);
@@ -39,14 +52,17 @@ int64_t Mul(int64_t a, int64_t b) {
 }
 
 // Pixels the step may write, before the surface bounds them.
-int64_t ShapeArea(const CConstructionProcess& step, int64_t surfaceArea, int64_t span) {
+int64_t ShapeArea(const CConstructionProcess& step, int64_t surfaceArea) {
     const int64_t width = std::max<int64_t>(1, Magnitude(step.lineWidth)) + 2;
     if (step.whole) return surfaceArea;
-    if (Has(step, EStepField::Points)) return Mul(Mul(int64_t(step.points.size() / 2), span), width);
+    // A polygon fill may cover the surface, and a wide line's coverage is
+    // applied over it; a line's segments are counted apart.
+    if (Has(step, EStepField::Points)) return surfaceArea;
     if (Has(step, EStepField::X2)) {
-        const int64_t length =
-            Magnitude(int64_t{step.dest.x2} - step.dest.x) + Magnitude(int64_t{step.dest.y2} - step.dest.y) + 1;
-        return Mul(length, width);
+        // A wide line's coverage is applied over its bounds, turned or not.
+        const int64_t reach = Magnitude(int64_t{step.dest.x2} - step.dest.x) +
+                              Magnitude(int64_t{step.dest.y2} - step.dest.y) + width;
+        return Mul(reach, reach);
     }
     if (Has(step, EStepField::Radius) || Has(step, EStepField::Radius1)) {
         return Mul(2 * Magnitude(step.radius1) + width, 2 * Magnitude(step.radius2) + width);
@@ -59,6 +75,134 @@ int64_t ShapeArea(const CConstructionProcess& step, int64_t surfaceArea, int64_t
         return Mul(int64_t(step.text.size()), Mul(size, size));
     }
     return surfaceArea;
+}
+
+// A wide line is drawn segment by segment, each segment's body (with its
+// joins and caps) filled into the coverage map row by row, on 8
+// sub-scanlines, each pixel's largest coverage kept and then applied. A row
+// of a segment and a pixel of its body cost about this many pixels written
+// (measured with wide polylines, lines and outlines over a large surface).
+constexpr int64_t kLineRowWeight = 512;
+constexpr int64_t kLinePixelWeight = 16;
+// A thin line's pixel, written where it lies: along a column each is a
+// cache line of its own.
+constexpr int64_t kThinPixelWeight = 10;
+// A ring is scanned into the coverage map a row at a time: a pixel of its
+// bounds costs about this many pixels written.
+constexpr int64_t kRingPixelWeight = 2;
+// The blend modes of the shapes draw on a cleared scratch surface and
+// compose what they touched onto the target: about this many pixels written
+// for each pixel of the shape's bounds.
+constexpr int64_t kComposeWeight = 16;
+// Surface-sized storage, fresh from the system, costs about this many
+// pixels written a pixel (it is cleared page by page as it is first
+// touched).
+constexpr int64_t kStorageWeight = 12;
+
+// The blend and alpha-blend codes of the shapes, two of each shape's five.
+bool Composed(int32_t code) {
+    static constexpr int32_t kComposedCodes[] = {32,  33,  37,  38,  41,  42,  46,  47,  54,  55,  56,  57,
+                                                 64,  65,  66,  67,  74,  75,  76,  77,  84,  85,  86,  87,
+                                                 91,  92,  96,  97,  104, 105, 106, 107, 114, 115, 116, 117,
+                                                 124, 125, 126, 127};
+    return std::find(std::begin(kComposedCodes), std::end(kComposedCodes), code) != std::end(kComposedCodes);
+}
+
+struct SLineSegment {
+    double length = 0;
+    // How far its body runs on past its end to meet the next one (a mitre).
+    double mitre = 0;
+};
+
+// The segments of a line-drawing step and whether its ends and joins are
+// round discs; an empty list for a step that draws no lines.
+std::vector<SLineSegment> LineSegments(const CConstructionProcess& step, bool& closed, bool& roundJoins) {
+    std::vector<std::pair<double, double>> corners;
+    const int32_t code = step.command;
+    const bool polyline = code >= kFirstPolyline && code <= kLastPolyline;
+    const bool polygon = code >= kFirstPolygonOutline && code <= kLastPolygonOutline;
+    const bool rect = code == kRectOutline || (code >= kFirstRectOutline && code <= kLastRectOutline);
+    if (polyline || polygon) {
+        for (size_t i = 0; i + 1 < step.points.size(); i += 2) corners.emplace_back(step.points[i], step.points[i + 1]);
+    } else if (rect) {
+        const double x = step.dest.x, y = step.dest.y, w = step.dest.w, h = step.dest.h;
+        corners = {{x, y}, {x + w, y}, {x + w, y + h}, {x, y + h}};
+    } else if (Has(step, EStepField::X2)) {
+        corners = {{step.dest.x, step.dest.y}, {step.dest.x2, step.dest.y2}};
+    }
+    closed = (polygon || rect) && corners.size() > 2;
+    roundJoins = step.lineWidth >= 4 && step.cornerRounding;
+    std::vector<SLineSegment> segments;
+    const size_t n = corners.size();
+    if (n < 2) return segments;
+    const size_t count = closed ? n : n - 1;
+    segments.resize(count);
+    const auto along = [&](size_t i) {
+        const auto& p = corners[i % n];
+        const auto& q = corners[(i + 1) % n];
+        return std::pair<double, double>{q.first - p.first, q.second - p.second};
+    };
+    for (size_t i = 0; i < count; ++i) {
+        const auto [dx, dy] = along(i);
+        segments[i].length = std::hypot(dx, dy);
+        // Mitred joins (open ends have none): the body runs on by half the
+        // width times the tangent of half the turn, without end for a turn
+        // back on itself.
+        if (roundJoins || (!closed && i + 1 == count)) continue;
+        const auto [ex, ey] = along(i + 1);
+        const double lengths = segments[i].length * std::hypot(ex, ey);
+        const double cosine = dx * ex + dy * ey, sine = std::fabs(dx * ey - dy * ex);
+        if (lengths == 0) continue;
+        segments[i].mitre = lengths + cosine > 0 ? 0.5 * std::fabs(double(step.lineWidth)) * sine / (lengths + cosine)
+                                                 : HUGE_VAL;
+    }
+    return segments;
+}
+
+int64_t WideSegmentWork(double length, int64_t width, int64_t surfaceWidth, int64_t surfaceHeight) {
+    // A body's part on the surface is no longer than the surface's diagonal.
+    const int64_t reach = int64_t(std::min(length, double(surfaceWidth + surfaceHeight))) + width;
+    const int64_t rows = std::min(surfaceHeight, reach);
+    const int64_t pixels = std::min(surfaceWidth * surfaceHeight, Mul(reach, width));
+    return rows * kLineRowWeight + pixels * kLinePixelWeight;
+}
+
+// A cap, a round join or the cut of a corner: at most a disc of the width.
+int64_t DiscWork(int64_t width, int64_t surfaceWidth, int64_t surfaceHeight) {
+    return std::min(surfaceHeight, width) * kLineRowWeight +
+           std::min(surfaceWidth * surfaceHeight, width * width) * kLinePixelWeight;
+}
+
+// What a line-drawing step's segments cost, each on its own, however often
+// they cross the same pixels: a wide segment its rows and its body's pixels
+// as far as they may lie on the surface, with a disc at each end; a thin one
+// its pixels on the surface. A wide round outline costs its ring's bounds
+// and, for an arc or a pie, its ends or its two radii.
+int64_t LineWork(const CConstructionProcess& step, int64_t surfaceWidth, int64_t surfaceHeight, int64_t bounds) {
+    const int64_t width = std::min<int64_t>(step.lineWidth, surfaceWidth + surfaceHeight) + 2;
+    if (step.command >= kFirstRoundOutline && step.command <= kLastRoundOutline) {
+        if (step.lineWidth < 2) return 0;
+        int64_t work = bounds * kRingPixelWeight;
+        if (step.command >= kFirstArc) work += 2 * DiscWork(width, surfaceWidth, surfaceHeight);
+        if (step.command >= kFirstPie) {
+            const double radius = double(std::max({Magnitude(step.radius1), Magnitude(step.radius2),
+                                                   Magnitude(step.dest.w), Magnitude(step.dest.h)}));
+            work += 2 * WideSegmentWork(radius, width, surfaceWidth, surfaceHeight);
+        }
+        return work;
+    }
+    bool closed = false, roundJoins = false;
+    const std::vector<SLineSegment> segments = LineSegments(step, closed, roundJoins);
+    int64_t work = 0;
+    if (step.lineWidth < 2) {
+        for (const SLineSegment& segment : segments)
+            work += Mul(int64_t(std::min(segment.length, double(surfaceWidth + surfaceHeight))) + 2, kThinPixelWeight);
+        return work;
+    }
+    const int64_t ends = 2 * DiscWork(width, surfaceWidth, surfaceHeight);
+    for (const SLineSegment& segment : segments)
+        work += WideSegmentWork(segment.length + segment.mitre, width, surfaceWidth, surfaceHeight) + ends;
+    return work;
 }
 
 // A text step draws each character whole, in samples of the renderer's
@@ -98,9 +242,13 @@ bool ConstructionStepFits(const CConstructionProcess& step, std::string* why) {
     return false;
 }
 
-int64_t ConstructionStepWork(const CConstructionProcess& step, int32_t surfaceWidth, int32_t surfaceHeight) {
+int64_t ConstructionStepWork(const CConstructionProcess& step, int32_t surfaceWidth, int32_t surfaceHeight,
+                             SConstructionStorage* made) {
     if (step.command == kCreateSurface || step.command == kCreatePixelOnlySurface) {
-        return std::max<int64_t>(0, step.dest.w) * std::max<int64_t>(0, step.dest.h);
+        if (made) *made = SConstructionStorage();
+        // Past the bounds the step is refused on its own.
+        const int64_t pixels = std::max<int64_t>(0, step.dest.w) * std::max<int64_t>(0, step.dest.h);
+        return kStorageWeight * std::min(pixels, kMaxConstructionPixels);
     }
     const int64_t w = std::max(surfaceWidth, 0), h = std::max(surfaceHeight, 0);
     const int64_t area = w * h;
@@ -111,8 +259,23 @@ int64_t ConstructionStepWork(const CConstructionProcess& step, int32_t surfaceWi
     if (step.command >= kFirstPolygonFill && step.command <= kLastPolygonFill) {
         work += Mul(Mul(vertices, kPolygonSubScanlines * kEdgeTestWeight), h);
     }
-    const bool outline = step.command >= kFirstPolyline && step.command <= kLastPolygonOutline;
-    return work + GlyphWork(step) + std::min(area, ShapeArea(step, area, outline ? w + h : 0) + vertices);
+    // The surface-sized pass (a coverage map applied, a scratch surface
+    // composed) bounds the rest; the segments of a line are counted apart.
+    const int64_t bounds = std::min(area, ShapeArea(step, area) + vertices);
+    // A wide line or outline makes the surface's coverage map (the first
+    // such step of a build allocates it whole) and applies it over its
+    // bounds; a blend mode makes a scratch surface so, and composes it.
+    const bool coverage = step.lineWidth >= 2 && Has(step, EStepField::LineWidth);
+    const bool composed = Composed(step.command);
+    work += GlyphWork(step) + LineWork(step, w, h, bounds) + bounds;
+    if (coverage && !(made && made->coverageMap)) work += kStorageWeight * area;
+    if (composed && !(made && made->scratchSurface)) work += kStorageWeight * area;
+    if (composed) work += kComposeWeight * bounds;
+    if (made) {
+        made->coverageMap = made->coverageMap || coverage;
+        made->scratchSurface = made->scratchSurface || composed;
+    }
+    return work;
 }
 
 }  // namespace partsengine

@@ -33,10 +33,22 @@ bool ConstructionSurfaceFits(int64_t width, int64_t height, std::string* why = n
 // too large, or a shape of too many vertices. The text says why.
 bool ConstructionStepFits(const CConstructionProcess& step, std::string* why = nullptr);
 
+// The surface-sized storage the steps of a build have made so far: a
+// coverage map for wide lines and outlines, a scratch surface for the blend
+// modes of the shapes. A surface step starts afresh.
+struct SConstructionStorage {
+    bool coverageMap = false;
+    bool scratchSurface = false;
+};
+
 // An upper estimate of what the step costs on a surface of the given size
 // (a surface step: its own size): the pixels it may write, and for a
 // polygon fill each vertex's edge tested on 8 sub-scanlines of every row;
-// for a text step also its characters drawn whole, whatever the surface.
-int64_t ConstructionStepWork(const CConstructionProcess& step, int32_t surfaceWidth, int32_t surfaceHeight);
+// for a line or outline each segment's rows and pixels, however often they
+// cross; for a text step also its characters drawn whole, whatever the
+// surface; and the storage it makes the first time (each time without
+// `made`, which it updates).
+int64_t ConstructionStepWork(const CConstructionProcess& step, int32_t surfaceWidth, int32_t surfaceHeight,
+                             SConstructionStorage* made = nullptr);
 
 }  // namespace partsengine

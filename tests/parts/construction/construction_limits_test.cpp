@@ -98,21 +98,65 @@ TEST_F(ConstructionLimitsTest, SurfacesAtTheBoundsAreMade) {
     EXPECT_FALSE(partsengine::ConstructionSurfaceFits(4097, 8192));
 }
 
+// A wide line's segments each count their rows and pixels however often
+// they cross the same ones, so a polyline zigzagging over a small surface
+// costs far more than the surface holds; what lies past the surface (the
+// far corners of an extreme outline) costs nothing, so that such a step
+// still runs and fails with its own text. The surface-sized storage a step
+// makes is counted once a build.
+TEST_F(ConstructionLimitsTest, WideLinesCountEverySegmentAndStorageOnce) {
+    CConstructionProcess wide = Polygon(0, 34);
+    for (int32_t i = 0; i < partsengine::kMaxShapeVertices; ++i) {
+        wide.points.push_back(i % 2 == 0 ? 0 : 255);
+        wide.points.push_back(i % 2 == 0 ? 0 : 255);
+    }
+    const int64_t segments = partsengine::kMaxShapeVertices - 1;
+    for (const int32_t width : {1, 16, 64}) {
+        wide.lineWidth = width;
+        const int64_t work = partsengine::ConstructionStepWork(wide, 256, 256);
+        // Each segment crosses the surface corner to corner (362 pixels) at
+        // its width.
+        EXPECT_GE(work, segments * 362 * width) << width;
+        EXPECT_GT(work, int64_t{256} * 256 * 16) << width;
+    }
+    EXPECT_GT(partsengine::ConstructionStepWork(wide, 1024, 1024), partsengine::kMaxConstructionWork);
+    wide.points.resize(64);
+    EXPECT_LT(partsengine::ConstructionStepWork(wide, 1024, 1024), partsengine::kMaxConstructionWork / 4);
+
+    CConstructionProcess outline;
+    outline.command = 42;
+    outline.dest.x = outline.dest.y = outline.dest.w = outline.dest.h = 2147483647;
+    outline.lineWidth = 2147483647;
+    EXPECT_LT(partsengine::ConstructionStepWork(outline, 16, 16), int64_t{1} << 20);
+
+    partsengine::SConstructionStorage made;
+    outline.dest.x = outline.dest.y = 0;
+    outline.dest.w = outline.dest.h = 100;
+    outline.lineWidth = 8;
+    partsengine::ConstructionStepWork(Create(200, 200), 200, 200, &made);
+    const int64_t first = partsengine::ConstructionStepWork(outline, 200, 200, &made);
+    const int64_t second = partsengine::ConstructionStepWork(outline, 200, 200, &made);
+    EXPECT_EQ(partsengine::ConstructionStepWork(outline, 200, 200), first);
+    EXPECT_GE(first - second, int64_t{2} * 200 * 200);
+    partsengine::ConstructionStepWork(Create(200, 200), 200, 200, &made);
+    EXPECT_EQ(partsengine::ConstructionStepWork(outline, 200, 200, &made), first);
+}
+
 TEST_F(ConstructionLimitsTest, ABuildStopsBeforeTheStepThatWouldPassItsWork) {
     // On a surface 8192 rows tall each vertex of a polygon fill counts its
-    // edge tested on every sub-scanline: 1,048,576 a vertex, so 1024
+    // edge tested on every sub-scanline: 4,194,304 a vertex, so 256
     // vertices fill the budget.
     const int64_t perVertex = partsengine::ConstructionStepWork(Polygon(1), 1, 8192) -
                               partsengine::ConstructionStepWork(Polygon(0), 1, 8192);
-    EXPECT_EQ(perVertex, int64_t{8} * 16 * 8192 + 1);
-    EXPECT_LT(partsengine::ConstructionStepWork(Polygon(500), 1, 8192) * 2 + 8192,
+    EXPECT_EQ(perVertex, int64_t{8} * 64 * 8192);
+    EXPECT_LT(partsengine::ConstructionStepWork(Polygon(125), 1, 8192) * 2 + 8192,
               partsengine::kMaxConstructionWork);
-    EXPECT_GT(partsengine::ConstructionStepWork(Polygon(1100), 1, 8192), partsengine::kMaxConstructionWork);
+    EXPECT_GT(partsengine::ConstructionStepWork(Polygon(275), 1, 8192), partsengine::kMaxConstructionWork);
 
     TakeLog();
     CConstructionProcess blue = Fill(0, 0, 1, 1, 0, 0, 255);
     const common::CInterfacePtr<ISurface> built =
-        Build({Create(1, 8192), Polygon(500), Polygon(500), Polygon(100), blue});
+        Build({Create(1, 8192), Polygon(125), Polygon(125), Polygon(25), blue});
     ASSERT_TRUE(built.IsValid());
     EXPECT_TRUE(failed);
     const std::string logged = TakeLog();
