@@ -33,12 +33,8 @@ for source in fuzz/*_fuzz.cpp; do
   names+=("$(basename "$source" _fuzz.cpp)")
 done
 
-build_targets=()
-for name in "${names[@]}"; do
-  build_targets+=("${name}_fuzz")
-  if [ -f "fuzz/${name}_seeds.cpp" ]; then build_targets+=("${name}_seeds"); fi
-done
-cmake --build "$build" -j "$jobs" --target "${build_targets[@]}"
+# Every target is a link to one program, every seed writer to another.
+cmake --build "$build" -j "$jobs" --target tovar_fuzz tovar_seeds
 
 mkdir -p "$build/artifacts" "$build/logs"
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1}

@@ -19,6 +19,11 @@ inline Vector3 Cross(const Vector3& a, const Vector3& b) {
 }
 inline float LengthSquared(const Vector3& v) { return Dot(v, v); }
 inline float Length(const Vector3& v) { return std::sqrt(LengthSquared(v)); }
+inline Vector3 Normalised(const Vector3& v) {
+    Vector3 out;
+    v.Normalize(out);
+    return out;
+}
 inline Vector3 Transformed(const Vector3& v, const Matrix4& m) {
     Vector3 out;
     v.TransformCoord(m, out);

@@ -104,6 +104,9 @@ struct SLibraryRecord {
     std::vector<SLibraryFunctionRecord> functions;
 };
 
+// The FunctionEntry / FunctionEnd markers with their operand, in bytes.
+inline constexpr int32_t kMarkerSize = 6;
+
 inline constexpr int32_t kSwitchInt = 2;
 inline constexpr int32_t kSwitchString = 4;
 

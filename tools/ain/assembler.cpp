@@ -33,7 +33,6 @@ constexpr std::string_view kRequiredFunctions[][2] = {
      "    Return\nend\n"},
 };
 
-constexpr int32_t kMarkerSize = 6;  // FunctionEntry / FunctionEnd with their operand
 
 // Where something was written: a source file (as numbered in SToken::file)
 // and a line in it; line 0 blames no line.

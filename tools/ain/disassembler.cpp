@@ -20,7 +20,6 @@ using vant3vm::CAinFile;
 using vant3vm::EOperandKind;
 using vant3vm::SOpcodeInfo;
 
-constexpr int32_t kMarkerSize = 6;
 
 struct SDecoded {
     int32_t offset = 0;

@@ -1,24 +1,9 @@
 #include "tools/parts/model_record_writer.h"
 
-#include <bit>
-
 #include "foundation/fileimage.h"
+#include "tools/parts/record_fields.h"
 
 namespace partstools {
-
-namespace {
-
-void WriteFloat(fileimage::CFileImageMaker& m, float value) { m.WriteInt32(std::bit_cast<int32_t>(value)); }
-
-// One byte from version 39 on, the whole int32 before.
-void WriteSmall(fileimage::CFileImageMaker& m, int32_t value, int32_t version) {
-    if (version >= 39)
-        m.WriteUInt8(uint32_t(value));
-    else
-        m.WriteInt32(value);
-}
-
-}  // namespace
 
 void WriteModelRecord(fileimage::CFileImageMaker& m, const SModelRecordSpec& s, int32_t version) {
     m.WriteInt32(s.reservedA);

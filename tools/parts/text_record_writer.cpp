@@ -1,21 +1,13 @@
 #include "tools/parts/text_record_writer.h"
 
-#include <cstring>
-
 #include "foundation/fileimage.h"
+#include "tools/parts/record_fields.h"
 
 namespace partstools {
 
 namespace {
 
-constexpr int32_t kByteFieldVersion = 39;
 constexpr int32_t kWrapVersion = 48;
-
-void WriteFloat(fileimage::CFileImageMaker& maker, float value) {
-    int32_t bits = 0;
-    std::memcpy(&bits, &value, sizeof bits);
-    maker.WriteInt32(bits);
-}
 
 // Type and size, colour blue-green-red, bold, edge, edge colour blue-green-red.
 void WriteFont(fileimage::CFileImageMaker& maker, const STextDecorationSpec& d) {
@@ -35,13 +27,6 @@ void WriteDecoration(fileimage::CFileImageMaker& maker, const STextDecorationSpe
     WriteFont(maker, d);
     maker.WriteInt32(d.charSpace);
     maker.WriteInt32(d.lineSpace);
-}
-
-void WriteSmall(fileimage::CFileImageMaker& maker, int32_t value, int32_t version) {
-    if (version >= kByteFieldVersion)
-        maker.WriteUInt8(uint8_t(value));
-    else
-        maker.WriteInt32(value);
 }
 
 }  // namespace

@@ -66,8 +66,6 @@ SData DataOf(IVMDebugPage* pages, int32_t page) {
     return out;
 }
 
-const char* OrEmpty(const char* text) { return text ? text : ""; }
-
 }  // namespace
 
 // ---- free functions

@@ -23,6 +23,9 @@ class IVMDebugAinFile;
 
 namespace zelkanalysis {
 
+// A text the machine may answer with null, as the empty text.
+inline const char* OrEmpty(const char* text) { return text ? text : ""; }
+
 // Words the machine keeps per delegate entry.
 inline constexpr int32_t kDelegateEntryWords = 3;
 

@@ -39,8 +39,6 @@ bool ReadOneFloat(const std::string& text, float& value) {
            static_cast<size_t>(consumed) == text.size();
 }
 
-const char* OrEmpty(const char* text) { return text ? text : ""; }
-
 }  // namespace
 
 bool CToolLink::Start() {

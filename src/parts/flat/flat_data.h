@@ -160,6 +160,10 @@ public:
     void ComputeReciprocals();
 };
 
+// The layer kind whose keys show a picture (a CG, an atlas region, a stop
+// motion, a nested timeline or an emitter).
+inline constexpr int32_t kPictureLayerKind = 3;
+
 class CFlatLayerData {
 public:
     // 3 keyed picture layer, 4 sound layer, 5 script layer; others hold nothing.

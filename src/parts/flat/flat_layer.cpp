@@ -11,7 +11,6 @@ namespace partsengine {
 
 namespace {
 
-constexpr int32_t kPictureLayerKind = 3;
 
 SComposeValues KeyValues(const SFlatKeyFrame& key) {
     SComposeValues v;

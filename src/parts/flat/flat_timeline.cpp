@@ -15,7 +15,6 @@ namespace partsengine {
 
 namespace {
 
-constexpr int32_t kPictureLayerKind = 3;
 constexpr int32_t kSoundLayerKind = 4;
 constexpr int32_t kScriptLayerKind = 5;
 

@@ -47,6 +47,14 @@ inline void WriteRef(T* target, V value) {
     if (target) *target = static_cast<T>(value);
 }
 
+// Writes an area through the references of arguments 1-4 (x, y, width, height).
+inline void WriteArea(const SPartsCall& call, const common::CRect& area) {
+    WriteRef(call.IntRef(1), area.pos.x);
+    WriteRef(call.IntRef(2), area.pos.y);
+    WriteRef(call.IntRef(3), area.size.width);
+    WriteRef(call.IntRef(4), area.size.height);
+}
+
 // The ten text-property arguments from argument 1 on (the bold weight sixth,
 // the edge weight tenth): colours clamped, alphas 255.
 textsurface::CTextSurfaceProperty PropertyArgs(const SPartsCall& call);

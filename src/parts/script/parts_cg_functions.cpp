@@ -33,13 +33,6 @@ common::CRect AreaArgs(const SPartsCall& call) {
     return common::CRect(call.Int(1), call.Int(2), call.Int(3), call.Int(4));
 }
 
-void WriteArea(const SPartsCall& call, const common::CRect& area) {
-    WriteRef(call.IntRef(1), area.pos.x);
-    WriteRef(call.IntRef(2), area.pos.y);
-    WriteRef(call.IntRef(3), area.size.width);
-    WriteRef(call.IntRef(4), area.size.height);
-}
-
 void HandleCGSprite(SPartsCall& call, CCGSprite& sprite) {
     switch (call.index) {
     case 697: {

@@ -20,13 +20,6 @@ constexpr uint32_t kFirstVGaugeRow = 754;
 constexpr uint32_t kFirstNumeralRow = 763;
 constexpr size_t kNumeralGlyphs = 12;
 
-void WriteArea(const SPartsCall& call, const common::CRect& area) {
-    WriteRef(call.IntRef(1), area.pos.x);
-    WriteRef(call.IntRef(2), area.pos.y);
-    WriteRef(call.IntRef(3), area.size.width);
-    WriteRef(call.IntRef(4), area.size.height);
-}
-
 // Rows of both gauges by their place among the nine of a gauge.
 void HandleGauge(SPartsCall& call, CHGaugeSprite& gauge, uint32_t row) {
     switch (row) {

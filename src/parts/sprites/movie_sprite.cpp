@@ -118,10 +118,10 @@ namespace {
 // first byte and the two chroma values in the next (studio range), so the
 // background colour is filled in that form to show as the colour it is.
 void PackedBackground(int32_t r, int32_t g, int32_t b, int32_t& y, int32_t& cb, int32_t& cr) {
-    const double R = std::clamp(r, 0, 255), G = std::clamp(g, 0, 255), B = std::clamp(b, 0, 255);
-    y = int32_t(std::lround(16.0 + (65.481 * R + 128.553 * G + 24.966 * B) / 255.0));
-    cb = int32_t(std::lround(128.0 + (-37.797 * R - 74.203 * G + 112.0 * B) / 255.0));
-    cr = int32_t(std::lround(128.0 + (112.0 * R - 93.786 * G - 18.214 * B) / 255.0));
+    const double red = std::clamp(r, 0, 255), green = std::clamp(g, 0, 255), blue = std::clamp(b, 0, 255);
+    y = int32_t(std::lround(16.0 + (65.481 * red + 128.553 * green + 24.966 * blue) / 255.0));
+    cb = int32_t(std::lround(128.0 + (-37.797 * red - 74.203 * green + 112.0 * blue) / 255.0));
+    cr = int32_t(std::lround(128.0 + (112.0 * red - 93.786 * green - 18.214 * blue) / 255.0));
 }
 
 }  // namespace

@@ -23,12 +23,6 @@ constexpr float kHalfGravity = 4.903325f;
 
 int32_t WrapInt(int64_t value) { return static_cast<int32_t>(static_cast<uint32_t>(value)); }
 
-Vector3 Normalised(const Vector3& v) {
-    Vector3 out;
-    v.Normalize(out);
-    return out;
-}
-
 Matrix4 Translation(const Vector3& v) {
     Matrix4 m;
     m.MakeTranslation(v);

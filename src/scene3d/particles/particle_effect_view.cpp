@@ -7,6 +7,7 @@
 #include "scene3d/draw/line_list.h"
 #include "scene3d/particles/particle_effect.h"
 #include "scene3d/particles/particle_gizmos.h"
+#include "scene3d/render/draw_param.h"
 #include "scene3d/scene/instance.h"
 #include "sound/sound_engine.h"
 
@@ -29,12 +30,6 @@ public:
             player->PlayMemoryMulti(set, data, size, startMs);
     }
 };
-
-Matrix4 Identity() {
-    Matrix4 m;
-    m.SetIdentity();
-    return m;
-}
 
 // Every effect the engine loads is made by the particle module's maker.
 const CParticleEffect* EffectOf(const CInstance& instance, std::shared_ptr<IParticleEffect>& hold) {
@@ -117,7 +112,7 @@ bool CParticleEffectView::Update(float frame, CInstance& instance) {
     const float dt = frame - m_lastTime;
     m_lastTime = frame;
     const SParticleOwner owner = MakeParticleOwner(instance);
-    const Matrix4 parent = Identity();
+    const Matrix4 parent = IdentityMatrix4();
     for (const std::unique_ptr<CEmitterInstance>& emitter : m_emitters)
         emitter->Update(frame, owner, *effect, dt, parent);
     return true;
@@ -190,7 +185,7 @@ bool CParticleEffectView::BuildCamera(CInstance& instance, SParticleCamera& came
     if (!m_hasCamera) return true;
     const float t = instance.GetMotion().frame;
     const SParticleOwner owner = MakeParticleOwner(instance);
-    const Matrix4 parent = Identity();
+    const Matrix4 parent = IdentityMatrix4();
     for (const std::unique_ptr<CEmitterInstance>& emitter : m_emitters)
         emitter->Update(t, owner, *effect, t - m_lastTime, parent);
     const CParticle* particle = SelectCameraParticle(m_emitters, t);

@@ -33,12 +33,6 @@ Vector3 Placed(const Vector3& p, const Matrix4& rotation, const Vector3& centre)
     return Add(out, centre);
 }
 
-Vector3 Normalised(const Vector3& v) {
-    Vector3 out;
-    v.Normalize(out);
-    return out;
-}
-
 // The shapes with the rotation as a matrix, so that the sphere's circles can
 // turn a local rotation by the emitter's.
 void CircleBy(LineList& list, const Vector3& centre, float radius, uint32_t colour, const Matrix4& rotation) {

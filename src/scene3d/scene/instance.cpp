@@ -5,6 +5,7 @@
 #include "foundation/worker_queue.h"
 #include "scene3d/data/resource_manager.h"
 #include "scene3d/error_report.h"
+#include "scene3d/render/draw_param.h"
 #include "scene3d/scene/collision_polygon_set.h"
 #include "scene3d/scene/light_param_list.h"
 #include "scene3d/scene/scene_texts.h"
@@ -14,12 +15,6 @@ namespace varrowengine {
 namespace {
 
 constexpr float kDegreesToRadians = 0.017453292f;
-
-Matrix4 Identity() {
-    Matrix4 m;
-    m.SetIdentity();
-    return m;
-}
 
 }  // namespace
 
@@ -112,7 +107,7 @@ bool CInstance::SetScale(int32_t axis, float value) {
 
 Matrix4 CInstance::GetBaseMatrix() const {
     const common::CInterfacePtr<CPolyData> polyData = IsPolyLoading() ? common::CInterfacePtr<CPolyData>() : GetPolyData();
-    if (!polyData.IsValid()) return Identity();
+    if (!polyData.IsValid()) return IdentityMatrix4();
     const float s = polyData->GetModelScale();
     Matrix4 scale, offset, base;
     scale.MakeScaling(Vector3{s, s, s});
@@ -199,9 +194,9 @@ int32_t CInstance::FindMotionTrack(const std::string& bone) const {
 }
 
 Matrix4 CInstance::GetBoneWorldMatrix(int32_t bone) const {
-    if (IsPolyLoading() || !GetPolyData().IsValid()) return Identity();
+    if (IsPolyLoading() || !GetPolyData().IsValid()) return IdentityMatrix4();
     const std::vector<Matrix4>& matrices = m_bones.GetMatrices();
-    if (bone < 0 || bone >= static_cast<int32_t>(matrices.size())) return Identity();
+    if (bone < 0 || bone >= static_cast<int32_t>(matrices.size())) return IdentityMatrix4();
     Matrix4 m;
     m.Multiply(matrices[static_cast<size_t>(bone)], GetWorldMatrix());
     return m;

@@ -1,0 +1,39 @@
+// The tables of fuzz targets and seed writers that the two fuzz programs
+// choose from by the name they were started under (see CMakeLists.txt).
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string_view>
+
+namespace fuzzprograms {
+
+struct SFuzzTarget {
+    std::string_view topic;
+    int (*run)(const uint8_t* data, size_t size);
+    int (*init)(int* argc, char*** argv);  // null when the target has none
+};
+
+struct SSeedWriter {
+    std::string_view topic;
+    int (*main)(int argc, char** argv);
+};
+
+std::span<const SFuzzTarget> FuzzTargets();
+std::span<const SSeedWriter> SeedWriters();
+
+// The topic of a program started as ".../<topic><suffix>", or empty.
+inline std::string_view TopicOf(const char* program, std::string_view suffix) {
+    std::string_view name(program);
+    if (const size_t slash = name.rfind('/'); slash != std::string_view::npos) {
+        name.remove_prefix(slash + 1);
+    }
+    if (name.size() <= suffix.size() || !name.ends_with(suffix)) {
+        return {};
+    }
+    name.remove_suffix(suffix.size());
+    return name;
+}
+
+}  // namespace fuzzprograms
