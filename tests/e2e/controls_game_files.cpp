@@ -406,9 +406,11 @@ int WriteText(const std::string& input) {
     std::ofstream script(input);
     script << "# The single-line box, focused by a click; ASCII typed.\n"
            << Click(300, 120, 115) << "400 text Hello\n"
-           << "# A composition under way holds the keys back: Backspace does nothing.\n"
+           << "# A composition under way holds the keys back: Backspace does nothing,\n"
+              "# and Ctrl pressed and released during it is released in the box too,\n"
+              "# so the typed text that follows is text, not shortcuts.\n"
               "500 edit \xE4\xBD\xA0\n"
-           << KeyStroke(520, "BACK") << "600 edit\n"
+           << KeyStroke(520, "BACK") << KeyStroke(570, "CONTROL") << "600 edit\n"
            << "620 text \xE4\xBD\xA0\xE5\xA5\xBD\n"
            << "# The caret one left, then two more with Shift: 'o' and the first Chinese\n"
               "# character selected, and copied.\n"
