@@ -1,8 +1,8 @@
 // Feeds arbitrary bytes to the POL reader and checks what it promises of an
 // image it accepts: every index a triangle keeps names an entry of its
 // object's lists, no vertex keeps more than four weights, every resolved
-// bone index names a bone of that id, and the material tree is at most 64
-// levels deep.
+// bone index names a bone of that id, the material tree is at most 64
+// levels deep, and a model has no more bones than the limit.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -33,7 +33,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // A copy of exactly the input's size, so that a read past it shows.
     const std::vector<uint8_t> copy(data, data + size);
     varrowengine::CPOLReader reader(0.0254f);
-    if (!reader.Read(copy.empty() ? nullptr : copy.data(), copy.size())) return 0;
+    if (!reader.Read(copy.empty() ? nullptr : copy.data(), copy.size())) {
+        // Too many bones are refused before any is made.
+        if (reader.GetRefusedBoneCount() != 0 &&
+            (reader.GetRefusedBoneCount() <= varrowengine::CPOLReader::kMaxBones || !reader.GetBones().empty()))
+            std::abort();
+        return 0;
+    }
+    if (reader.GetBones().size() > varrowengine::CPOLReader::kMaxBones) std::abort();
 
     if (reader.GetVersion() < 0 || reader.GetVersion() > varrowengine::CPOLReader::kLastVersion) std::abort();
     for (const auto& material : reader.GetMaterials())

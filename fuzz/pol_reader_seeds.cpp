@@ -1,8 +1,9 @@
 // Writes the seed corpus of the POL reader's fuzz target into the folder
 // named by its argument: the sample model of every version 0 to 5 with each
 // optional list, the image of script-made triangles, a model with many bones,
-// and the refused ones (another tag or version, cut images, negative and
-// oversized counts, an index out of range, a material tree too deep).
+// a chain of bones at the limit, and the refused ones (another tag or
+// version, cut images, negative and oversized counts, an index out of range,
+// a material tree too deep, one bone past the limit).
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -60,6 +61,16 @@ int main(int argc, char** argv) {
         options.bones = 300;
         options.materials = 2;
         seeds.emplace_back("many_bones", WritePol(scene3dtools::MakeLargePolModel(options)));
+    }
+    // A chain of bones listed leaf first, at the limit and one past it.
+    constexpr size_t kLimit = varrowengine::CPOLReader::kMaxBones;
+    for (const size_t bones : {kLimit, kLimit + 1}) {
+        SPolModel m = MakeSamplePolModel(3);
+        for (size_t b = 0; b < bones; ++b) {
+            const auto id = 100000 + static_cast<int32_t>(b);
+            m.bones.push_back({"c", id, b + 1 < bones ? id + 1 : -1});
+        }
+        seeds.emplace_back(bones > kLimit ? "bones_past_limit" : "bones_at_limit", WritePol(m));
     }
     const std::vector<Vector3> positions = {{0, 0, 0}, {1, 0, 0}, {0, 0, 1}, {1, 1, 1}, {2, 0, 1}, {0, 2, 1}, {5, 5, 5}};
     const std::vector<Vector4> colours(positions.size(), Vector4{1.0f, 0.5f, 0.0f, 1.0f});

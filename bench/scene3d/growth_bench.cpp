@@ -9,10 +9,12 @@
 //   three children a bone and the same tree with every bone's parent
 //   listed after it; beside them one chain listed leaf first, where the
 //   order's work still grows with the bones times the chain's depth (a
-//   ratio of 4, shown rather than hidden).
+//   ratio of 4, shown rather than hidden). Its 2n is the most bones a model
+//   may have, so its time is the most a model's bone order can cost.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <ctime>
 #include <functional>
 #include <numeric>
@@ -21,6 +23,7 @@
 
 #include "scene3d/data/bone_hierarchy.h"
 #include "scene3d/data/motion_data.h"
+#include "scene3d/data/pol_reader.h"
 #include "scene3d/draw/bone_nodes.h"
 #include "tools/scene3d/bon_writer.h"
 #include "tools/scene3d/mot_writer.h"
@@ -131,7 +134,10 @@ void BM_BoneOrderGrowth(benchmark::State& state) {
     };
     RunGrowth(state, order(single), order(twice));
 }
-BENCHMARK(BM_BoneOrderGrowth)->Args({10000, 0})->Args({40000, 0})->Args({10000, 1})->Args({40000, 1})
-    ->Args({5000, 2})->Unit(benchmark::kMillisecond);
+// Every 2n within the most bones a model may have.
+constexpr int64_t kHalfBoneLimit = int64_t{varrowengine::CPOLReader::kMaxBones / 2};
+BENCHMARK(BM_BoneOrderGrowth)->Args({kHalfBoneLimit / 4, 0})->Args({kHalfBoneLimit, 0})
+    ->Args({kHalfBoneLimit / 4, 1})->Args({kHalfBoneLimit, 1})->Args({kHalfBoneLimit, 2})
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace

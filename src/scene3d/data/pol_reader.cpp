@@ -117,6 +117,7 @@ bool CPOLReader::Read(const void* data, size_t size) {
     m_objects.clear();
     m_materialTreeBytes = 0;
     m_materialTreeRefused = false;
+    m_refusedBoneCount = 0;
     fileimage::CFileImageAnalyser image(data, size);
     std::string tag;
     int32_t version = 0;
@@ -416,7 +417,12 @@ bool CPOLReader::ReadObjects(fileimage::CFileImageAnalyser& image) {
 
 bool CPOLReader::ReadBones(fileimage::CFileImageAnalyser& image) {
     size_t count = 0;
+    // A count the bytes cannot hold is a broken image, not a large one.
     if (!ReadPolCount(image, 1 + kPolBoneBytes, count)) return false;
+    if (count > kMaxBones) {
+        m_refusedBoneCount = count;
+        return false;
+    }
     m_bones.reserve(m_bones.size() + count);
     for (size_t i = 0; i < count; ++i) {
         SPOLBone& bone = m_bones.emplace_back();

@@ -110,6 +110,12 @@ public:
     // image, and an image may inflate from an archive a thousand times over;
     // 16 MiB holds more than 100,000 materials or 300,000 textures.
     static constexpr size_t kMaterialTreeBudget = size_t{16} << 20;
+    // The most bones a model may have. Ordering a model's bones for
+    // evaluation takes work that grows with the bones times the depth of
+    // their chains, and no quicker way gives the same order: a chain of this
+    // many bones listed leaf first is ordered in well under a second, where
+    // one of 160,000 (17 KB packed) took over a minute.
+    static constexpr size_t kMaxBones = 16384;
 
     explicit CPOLReader(float scale);
     ~CPOLReader();
@@ -131,6 +137,9 @@ public:
     // The last read failed because its material tree would have taken more
     // than kMaterialTreeBudget; nothing of it past the budget was made.
     bool IsMaterialTreeRefused() const { return m_materialTreeRefused; }
+    // The bone count of the last read when it failed for being more than
+    // kMaxBones (no bone was made), else 0.
+    size_t GetRefusedBoneCount() const { return m_refusedBoneCount; }
 
 private:
     bool ReadMaterials(fileimage::CFileImageAnalyser& image);
@@ -161,6 +170,7 @@ private:
     float m_maxSquaredRadius = 0.0f;
     size_t m_materialTreeBytes = 0;
     bool m_materialTreeRefused = false;
+    size_t m_refusedBoneCount = 0;
     // Bone id to its first index, filled with the bone list.
     CFirstIndexById m_boneIds;
 };

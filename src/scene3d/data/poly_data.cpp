@@ -75,6 +75,10 @@ bool CPolyData::Build(const void* data, size_t size, IEXTreeReader* settings, co
             if (reader.IsMaterialTreeRefused())
                 ReportError(common::Format(ResourceText(EResourceText::PolMaterialTreeTooLarge), filePath.c_str(),
                                            static_cast<int>(CPOLReader::kMaterialTreeBudget >> 20)));
+            if (reader.GetRefusedBoneCount() != 0)
+                ReportError(common::Format(ResourceText(EResourceText::PolTooManyBones), filePath.c_str(),
+                                           static_cast<int>(reader.GetRefusedBoneCount()),
+                                           static_cast<int>(CPOLReader::kMaxBones)));
             return false;
         }
         if (!BuildMaterials(reader, textures)) return false;

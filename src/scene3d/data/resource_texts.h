@@ -47,6 +47,9 @@ enum class EResourceText {
     // %s, %d: a POL image refused whole because its materials and textures
     // would take more than the budget, and the budget in MiB.
     PolMaterialTreeTooLarge,
+    // %s, %d, %d: a POL image refused whole for having more bones than the
+    // limit, its bone count and the limit.
+    PolTooManyBones,
     Count,
 };
 

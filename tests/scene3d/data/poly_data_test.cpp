@@ -63,6 +63,41 @@ TEST_F(PolyData, AMaterialTreePastItsBudgetIsReportedWithTheFileAndNothingIsBuil
                                                          "多すぎるため（16 MB超）、読み込みません")});
 }
 
+TEST_F(PolyData, BonesUpToTheLimitLoadAndOneMoreIsReportedWithTheFile) {
+    OpenStore();
+    // A chain listed leaf first, whose evaluation order costs the most.
+    const auto chain = [](size_t bones) {
+        SPolModel model = PlainModel(1, {});
+        for (size_t b = 0; b < bones; ++b)
+            model.bones.push_back({"b", static_cast<int32_t>(b), b + 1 < bones ? static_cast<int32_t>(b + 1) : -1});
+        return model;
+    };
+    constexpr size_t kLimit = varrowengine::CPOLReader::kMaxBones;
+    SPolModel pastTheBytes = chain(3);
+    pastTheBytes.boneCount = 0x7FFFFFFF;
+    const struct {
+        const char* what;
+        SPolModel model;
+        bool loads;
+        std::vector<std::string> notices;
+    } cases[] = {
+        {"at the limit", chain(kLimit), true, {}},
+        {"one past the limit", chain(kLimit + 1), false,
+         {Cp("POL数据【 chara\\hero\\bones.pol 】のボーンが多すぎるため（16385 個、上限 16384 個）、"
+             "読み込みません")}},
+        // A count the bytes cannot hold is a broken image, not a large one.
+        {"a count past the bytes", pastTheBytes, false, {}},
+    };
+    for (const auto& c : cases) {
+        const PolyPtr data = Build(c.model, {}, false, "chara\\hero\\bones.pol");
+        EXPECT_EQ(data.IsValid(), c.loads) << c.what;
+        if (data.IsValid()) {
+            EXPECT_EQ(data->GetBones().size(), kLimit) << c.what;
+        }
+        EXPECT_EQ(TakeNotices(), c.notices) << c.what;
+    }
+}
+
 TEST_F(PolyData, FacesTurnTheWindingRoundAndStoreVPlusOne) {
     SPolObject o = MeshObject("body", 0, {{10, 0, 0, 0.1f, -0.1f}, {0, 20, 0, 0.2f, -0.2f}, {0, 0, 30, 0.3f, -0.3f}},
                               {{0, 1, 2}});
