@@ -4,7 +4,7 @@
 #   build type, -O1 with line tables, in build-check) with the parsers' fuzz
 #   targets, which link libFuzzer against the same instrumented libraries:
 #   every test, then each fuzz target over its seeds and briefly beyond;
-# - gcc under ThreadSanitizer (build-tsan), only the programs of the threaded
+# - clang under ThreadSanitizer (build-tsan), only the programs of the threaded
 #   modules' tests (foundation, platform, pictures, sound, video, the 3D
 #   scene, the parts engine), run again;
 # - gcc without sanitizers (build/, the demo's and the benchmarks' build, the
@@ -62,7 +62,9 @@ time (
   # are forked from a process whose earlier tests left threads running;
   # ThreadSanitizer would end such a child as soon as it starts a thread.
   export TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1:die_after_fork=0
-  cmake -S . -B build-tsan -G Ninja -DCMAKE_C_COMPILER=gcc -DCMAKE_CXX_COMPILER=g++ \
+  # clang builds it in two thirds of gcc's time; gcc's warnings are the
+  # plain build's.
+  cmake -S . -B build-tsan -G Ninja -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
     -DCMAKE_BUILD_TYPE=Check -DTOVAR_TSAN=ON -DTOVAR_BUILD_BENCH=OFF >/dev/null
   cmake --build build-tsan -j "$jobs" --target "${tsan_programs[@]}"
   labels=$(IFS='|'; echo "${tsan_programs[*]}")
