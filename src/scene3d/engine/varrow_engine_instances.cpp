@@ -27,11 +27,6 @@ constexpr uint32_t kShapeColour = 0xFF40FF;
 constexpr uint32_t kShapeMarkA = 0x40FFFF;
 constexpr uint32_t kShapeMarkB = 0xFFFF40;
 
-Vector3 NormalisedOrZero(const Vector3& v) {
-    const float length = Length(v);
-    return length > 0.0f ? Scale(v, 1.0f / length) : v;
-}
-
 void AddLine(CInstance& target, const Vector3& a, const Vector3& b, uint32_t colour) {
     target.debugLines.push_back(SDebugLine{a, colour, b, colour});
 }
@@ -57,8 +52,8 @@ bool AddSkeletonDebugLines(CInstance& target, const CInstance& source, int32_t m
         const float length = other >= 0 ? Length(Subtract(p, source.GetBoneWorldPosition(Vector3{}, other))) : 0.1f;
         const Vector3 c = source.GetBoneWorldPosition(Vector3{length, 0.0f, 0.0f}, n);
         const Vector3 m = Add(p, Scale(Subtract(c, p), 0.25f));
-        const Vector3 a = NormalisedOrZero(Subtract(source.GetBoneWorldPosition(Vector3{0.0f, 1.0f, 0.0f}, n), p));
-        const Vector3 b = NormalisedOrZero(Subtract(source.GetBoneWorldPosition(Vector3{0.0f, 0.0f, 1.0f}, n), p));
+        const Vector3 a = Normalised(Subtract(source.GetBoneWorldPosition(Vector3{0.0f, 1.0f, 0.0f}, n), p));
+        const Vector3 b = Normalised(Subtract(source.GetBoneWorldPosition(Vector3{0.0f, 0.0f, 1.0f}, n), p));
         const Vector3 aPlus = Add(m, Scale(a, 0.01f));
         const Vector3 aMinus = Subtract(m, Scale(a, 0.01f));
         const Vector3 bPlus = Add(m, Scale(b, 0.01f));
