@@ -24,6 +24,7 @@
 //       must end cgview with status 0. The screen with the first picture is
 //       written to SCREENSHOT.png. Prints "cgview xvfb skipped" without Xvfb
 //       or xdotool.
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -320,10 +321,11 @@ bool CgviewAwaitOnScreen(const std::string& display, size_t index, testsupport::
     return false;
 }
 
-// cgview's exit status, waiting up to five minutes (a loaded machine); -1 (and the process
-// ended) when it does not end by itself.
-int CgviewAwaitExit(pid_t child) {
-    for (int attempt = 0; attempt < 3000; ++attempt) {
+// cgview's exit status once Escape was sent, waiting up to five minutes (a loaded
+// machine); -1 (and the process ended) when it does not end by itself, at once when
+// nothing asked it to.
+int CgviewAwaitExit(pid_t child, bool escaped) {
+    for (int attempt = 0; escaped && attempt < 3000; ++attempt) {
         int status = 0;
         if (waitpid(child, &status, WNOHANG) == child) return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
@@ -351,6 +353,8 @@ int CgviewXvfb(const std::string& cgview, const std::string& game, const std::st
     const pid_t child = fork();
     if (child < 0) return 1;
     if (child == 0) {
+        // cgview waits for keys; should this program end early, nobody would send them.
+        prctl(PR_SET_PDEATHSIG, SIGKILL);
         execl(cgview.c_str(), cgview.c_str(), game.c_str(), kCgviewPictures[0].entry, "tall", "photo",
               static_cast<char*>(nullptr));
         _exit(127);
@@ -359,17 +363,17 @@ int CgviewXvfb(const std::string& cgview, const std::string& game, const std::st
     bool shown = CgviewAwaitOnScreen(server.Display(), 0, screen);
     if (shown) (void)testsupport::WritePng(shotPath, screen);
     const auto key = [](const char* name) {
-        return testsupport::RunProgram({"xdotool", "search", "--sync", "--name", "E2EGame", "windowfocus", "--sync",
+        return testsupport::XdotoolOnWindow("E2EGame", {"windowfocus", "--sync",
                                         "%1", "key", name}) == 0;
     };
     const auto click = [] {
-        return testsupport::RunProgram({"xdotool", "search", "--sync", "--name", "E2EGame", "windowfocus", "--sync",
+        return testsupport::XdotoolOnWindow("E2EGame", {"windowfocus", "--sync",
                                         "%1", "mousemove", "--window", "%1", "20", "20", "click", "1"}) == 0;
     };
     shown = shown && key("space") && CgviewAwaitOnScreen(server.Display(), 1, screen) && click() &&
             CgviewAwaitOnScreen(server.Display(), 2, screen);
     const bool escaped = shown && key("Escape");
-    const int status = CgviewAwaitExit(child);
+    const int status = CgviewAwaitExit(child, escaped);
     std::printf("cgview in a window: pictures shown %d, Escape sent %d, exit status %d\n", int(shown), int(escaped),
                 status);
     return shown && escaped && status == 0 ? 0 : 1;

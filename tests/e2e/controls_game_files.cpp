@@ -609,7 +609,7 @@ int TextXvfb(const std::string& game, const std::string& tovarrun, const std::st
     int ink = 0;
     bool ok = AwaitBoxInk(server.Display(), 0, 0, screen, ink);
     if (!ok) std::fprintf(stderr, "the empty box did not show (%d dark pixels)\n", ink);
-    ok = ok && testsupport::RunProgram({"xdotool", "search", "--sync", "--name", "E2EGame", "windowfocus", "--sync",
+    ok = ok && testsupport::XdotoolOnWindow("E2EGame", {"windowfocus", "--sync",
                                         "%1", "mousemove", "--window", "%1", "150", "115", "mousedown", "1", "sleep",
                                         "0.2", "mouseup", "1"}) == 0;
     // The caret alone: one column of 24 pixels.

@@ -23,7 +23,7 @@ using namespace platform;
 
 using testsupport::CXvfb;
 using testsupport::OnPath;
-using testsupport::RunProgram;
+using testsupport::XdotoolOnWindow;
 
 // What the run in the child process came to.
 enum Outcome : int {
@@ -62,7 +62,7 @@ int RunWindowScenario(const std::string& display) {
     SMessage message;
     while (PeekMessage(message, nullptr, 0, 0, PM_REMOVE)) DispatchMessage(message);
 
-    if (RunProgram({"xdotool", "search", "--sync", "--name", title, "windowfocus", "--sync", "%1", "key", "a",
+    if (XdotoolOnWindow(title, {"windowfocus", "--sync", "%1", "key", "a",
                     "mousemove", "--window", "%1", "40", "30", "click", "1"}) != 0)
         return kXdotoolFailed;
 

@@ -91,7 +91,7 @@ int RunPartsClickScenario(const std::string& display) {
     view.hitLeft = view.hitTop = 100;
     view.hitWidth = view.hitHeight = 50;
 
-    if (testsupport::RunProgram({"xdotool", "search", "--sync", "--name", "WindowTest", "windowfocus", "--sync",
+    if (testsupport::XdotoolOnWindow("WindowTest", {"windowfocus", "--sync",
                                  "%1", "mousemove", "--window", "%1", "120", "130", "mousedown", "1"}) != 0)
         return kPartXdotoolFailed;
     if (!FramesUntil(*window, engine, [&view] { return view.state == 3; })) return kPartNoPress;

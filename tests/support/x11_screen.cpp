@@ -12,9 +12,31 @@ namespace testsupport {
 
 namespace {
 
-using DisplayPtr = std::unique_ptr<Display, int (*)(Display*)>;
+int IgnoreError(Display*, XErrorEvent*) { return 0; }
 
-DisplayPtr OpenDisplay(const std::string& name) { return DisplayPtr(XOpenDisplay(name.c_str()), &XCloseDisplay); }
+// A connection of its own. Windows come and go while a test reads the tree
+// (SDL and the GL driver make short-lived ones), and Xlib's default answer to
+// a request about a window that has gone is to end the process, which would
+// leave the program under test running with nobody to stop it: while the
+// connection is open such a request fails instead.
+class CDisplay {
+public:
+    explicit CDisplay(const std::string& name)
+        : m_previous(XSetErrorHandler(&IgnoreError)), m_display(XOpenDisplay(name.c_str())) {}
+    ~CDisplay() {
+        if (m_display) XCloseDisplay(m_display);
+        XSetErrorHandler(m_previous);
+    }
+    CDisplay(const CDisplay&) = delete;
+    CDisplay& operator=(const CDisplay&) = delete;
+
+    Display* get() const { return m_display; }
+    explicit operator bool() const { return m_display != nullptr; }
+
+private:
+    XErrorHandler m_previous;
+    Display* m_display;
+};
 
 // Depth first over the window tree, the root's children first.
 Window FindNamed(Display* display, Window window, const std::string& name) {
@@ -57,7 +79,7 @@ uint32_t SScreenImage::At(int x, int y) const {
 }
 
 bool SetScreenBackground(const std::string& name, uint32_t rgb) {
-    DisplayPtr display = OpenDisplay(name);
+    CDisplay display(name);
     if (!display) return false;
     const int screen = DefaultScreen(display.get());
     XColor color{};
@@ -73,7 +95,7 @@ bool SetScreenBackground(const std::string& name, uint32_t rgb) {
 }
 
 bool CaptureScreen(const std::string& name, SScreenImage& image) {
-    DisplayPtr display = OpenDisplay(name);
+    CDisplay display(name);
     if (!display) return false;
     const Window root = DefaultRootWindow(display.get());
     XWindowAttributes attributes;
@@ -98,7 +120,7 @@ bool CaptureScreen(const std::string& name, SScreenImage& image) {
 
 bool FindWindowGeometry(const std::string& name, const std::string& windowName, int& x, int& y, int& width,
                         int& height) {
-    DisplayPtr display = OpenDisplay(name);
+    CDisplay display(name);
     if (!display) return false;
     const Window root = DefaultRootWindow(display.get());
     const Window window = FindNamed(display.get(), root, windowName);
@@ -114,7 +136,7 @@ bool FindWindowGeometry(const std::string& name, const std::string& windowName, 
 }
 
 bool QueryPointer(const std::string& name, int& x, int& y) {
-    DisplayPtr display = OpenDisplay(name);
+    CDisplay display(name);
     if (!display) return false;
     Window root = 0, child = 0;
     int windowX = 0, windowY = 0;

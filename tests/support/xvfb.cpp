@@ -1,5 +1,6 @@
 #include "support/xvfb.h"
 
+#include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/socket.h>
@@ -99,6 +100,44 @@ int RunProgram(const std::vector<std::string>& arguments) {
     int status = 0;
     if (child < 0 || waitpid(child, &status, 0) < 0) return -1;
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+int XdotoolOnWindow(const std::string& title, const std::vector<std::string>& actions) {
+    std::vector<std::string> arguments{"xdotool", "search", "--sync", "--name", title};
+    arguments.insert(arguments.end(), actions.begin(), actions.end());
+    std::vector<char*> argv;
+    for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
+    argv.push_back(nullptr);
+    int status = -1;
+    for (int attempt = 0; attempt < 4; ++attempt) {
+        int errors[2];
+        if (pipe2(errors, O_CLOEXEC) != 0) return -1;
+        const pid_t child = fork();
+        if (child == 0) {
+            dup2(errors[1], STDERR_FILENO);
+            execvp(argv[0], argv.data());
+            _exit(127);
+        }
+        close(errors[1]);
+        std::string printed;
+        char buffer[512];
+        for (;;) {
+            const ssize_t got = read(errors[0], buffer, sizeof buffer);
+            if (got < 0 && errno == EINTR) continue;
+            if (got <= 0) break;
+            printed.append(buffer, size_t(got));
+        }
+        close(errors[0]);
+        int wait = 0;
+        if (child < 0 || waitpid(child, &wait, 0) < 0) return -1;
+        status = WIFEXITED(wait) ? WEXITSTATUS(wait) : -1;
+        if (status == 0 || printed.find("BadWindow") == std::string::npos) {
+            std::fputs(printed.c_str(), stderr);
+            return status;
+        }
+        std::fprintf(stderr, "xdotool met a window that went away; trying again\n");
+    }
+    return status;
 }
 
 int RunInChildProcess(const std::function<int()>& scenario) {

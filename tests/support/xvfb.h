@@ -16,6 +16,14 @@ bool OnPath(const std::string& program);
 // -1 when it could not be run or did not exit normally.
 int RunProgram(const std::vector<std::string>& arguments);
 
+// Runs xdotool: a search for the window named by the title (waiting until
+// it appears), then the actions, where "%1" is the window found; xdotool's
+// exit status. The search reads the properties of every window on the
+// screen, and a window that another client destroys meanwhile (SDL and GL
+// make short-lived ones) ends xdotool with an X error before any action ran:
+// such a run is tried again, a few times.
+int XdotoolOnWindow(const std::string& title, const std::vector<std::string>& actions);
+
 // Runs the scenario in a child process that leaves with _exit (what SDL's
 // system libraries keep to the end of a process is not a test's to report)
 // and gives its exit status; -1 when the child could not start or died.

@@ -24,6 +24,7 @@ using namespace platform;
 using testsupport::CXvfb;
 using testsupport::OnPath;
 using testsupport::RunProgram;
+using testsupport::XdotoolOnWindow;
 
 enum Outcome : int { kSeenBoth = 0, kNoSdl, kNoWindow, kXdotoolFailed, kNoKey, kNoClick, kTeardownFailed };
 
@@ -50,7 +51,7 @@ int RunWindowScenario(const std::string& display) {
     if (!window->Create(&system)) return kNoWindow;
     window->PumpMessages(false);
 
-    if (RunProgram({"xdotool", "search", "--sync", "--name", "WindowTest", "windowfocus", "--sync", "%1", "key",
+    if (XdotoolOnWindow("WindowTest", {"windowfocus", "--sync", "%1", "key",
                     "alt+F4", "mousemove", "--window", "%1", "40", "30", "mousedown", "1"}) != 0)
         return kXdotoolFailed;
 

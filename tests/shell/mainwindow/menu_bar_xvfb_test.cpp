@@ -86,7 +86,7 @@ int RunBarScenario(const std::string& display, const std::string& shotPath) {
     if (!engine || (!engine->IsCreated() && !engine->Create())) return kBarNoEngine;
 
     // Alt alone, the pointer over the picture.
-    if (testsupport::RunProgram({"xdotool", "search", "--sync", "--name", "WindowTest", "windowfocus", "--sync", "%1",
+    if (testsupport::XdotoolOnWindow("WindowTest", {"windowfocus", "--sync", "%1",
                                  "mousemove", "--window", "%1", "640", "300"}) != 0)
         return kBarXdotoolFailed;
     // Focus and pointer arrive before the key, as a player's would.
@@ -99,7 +99,7 @@ int RunBarScenario(const std::string& display, const std::string& shotPath) {
         mainwindow::LayoutMenuBarTitles(mainwindow::MenuBarTitles(window->GetMainMenu()), barHeight);
     if (spans.size() < 2) return kBarNotDown;
     const std::string titleX = std::to_string((spans[1].left + spans[1].right) / 2);
-    if (testsupport::RunProgram({"xdotool", "search", "--sync", "--name", "WindowTest", "mousemove", "--window", "%1",
+    if (testsupport::XdotoolOnWindow("WindowTest", {"mousemove", "--window", "%1",
                                  titleX, std::to_string(barHeight / 2), "click", "1"}) != 0)
         return kBarXdotoolFailed;
     if (!PumpUntil(*window, [&] { return window->MenuBar().GetPopup() == 1; })) return kBarNoPopup;

@@ -82,7 +82,7 @@ int RunSizeScenario(const std::string& display) {
     if (!WaitForSize(*window, display, 640, 360)) return kSizeScaleNotShown;
 
     // Widened (here: resized from outside) to 1200: the height follows.
-    if (testsupport::RunProgram({"xdotool", "search", "--sync", "--name", "WindowTest", "windowsize", "%1", "1200",
+    if (testsupport::XdotoolOnWindow("WindowTest", {"windowsize", "%1", "1200",
                                  "360"}) != 0)
         return kSizeXdotoolFailed;
     if (!WaitForSize(*window, display, 1200, 675)) return kSizeNotSnapped;
@@ -245,7 +245,7 @@ int RunResizedPictureScenario(const std::string& display, const testsupport::CTe
         if (const int opened = first.Open(); opened != kResizeSame) return opened;
         first.Window().PumpMessages(false);
         first.Window().Present();
-        if (testsupport::RunProgram({"xdotool", "search", "--sync", "--name", "WindowTest", "windowsize", "%1", "800",
+        if (testsupport::XdotoolOnWindow("WindowTest", {"windowsize", "%1", "800",
                                      "450"}) != 0)
             return kResizeXdotoolFailed;
         if (!PresentUntilSteady(first.Window(), display, 800, 450, resized)) return kResizeNotShown;

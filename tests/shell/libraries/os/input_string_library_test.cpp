@@ -288,7 +288,7 @@ int RunTypingScenario(const std::string& display) {
     window->PumpMessages(false);
     // Typed before anything is pumped again: the keys wait in the queue
     // until the script pumps.
-    if (testsupport::RunProgram({"xdotool", "search", "--sync", "--name", "WindowTest", "windowfocus", "--sync",
+    if (testsupport::XdotoolOnWindow("WindowTest", {"windowfocus", "--sync",
                                  "%1", "type", "--delay", "20", "hello"}) != 0)
         return kTypingXdotoolFailed;
 
