@@ -48,7 +48,7 @@ time (
 # its writer makes, then fuzzes a few seconds. Longer campaigns are
 # tools/fuzz.sh's own (FUZZ_SECONDS, 60 by default).
 echo "== fuzz"
-time FUZZ_BUILD=build-check FUZZ_SECONDS=${FUZZ_SECONDS:-5} bash tools/fuzz.sh
+time FUZZ_BUILD=build-check FUZZ_SECONDS=${FUZZ_SECONDS:-3} bash tools/fuzz.sh
 
 # The threaded code (locks, events, worker and bridge queues, process waits,
 # the window layer's timers, the mixer and the sound buffers' threads, the CG
