@@ -213,6 +213,7 @@ private:
     bool m_lost = false;
     bool m_hostStoresSupported = false;
     std::vector<uint32_t> m_sampleLimit;
+    std::vector<uint8_t> m_frameRgba;
     std::vector<uint32_t> m_sampleCountsAsked;
     std::string m_renderer;
 };

@@ -90,7 +90,8 @@ bool CGpuDevice::ReadPixels(const GpuTexture& texture, std::vector<uint8_t>& rgb
     }
     const GLuint read = FramebufferFor(readable, nullptr);
     if (!read) return false;
-    rgba.assign(uint64_t{desc.width} * desc.height * 4, 0);
+    // Every byte is read over; a buffer kept from the last read is not cleared first.
+    rgba.resize(uint64_t{desc.width} * desc.height * 4);
     gl.BindFramebuffer(GL_READ_FRAMEBUFFER, read);
     gl.ReadBuffer(GL_COLOR_ATTACHMENT0);
     gl.ReadPixels(0, 0, static_cast<GLsizei>(desc.width), static_cast<GLsizei>(desc.height), GL_RGBA,
@@ -144,7 +145,8 @@ int32_t CGpuDevice::Present(const GpuSwapChain& swapChain, uint32_t, uint32_t) {
     }
     const char* folder = std::getenv("TOVAR_FRAME_DIR");
     if (folder && *folder) {
-        std::vector<uint8_t> rgba;
+        // Kept from frame to frame: a fresh picture-sized block a frame costs its pages' faults again.
+        std::vector<uint8_t>& rgba = m_frameRgba;
         if (ReadPixels(shown, rgba)) {
             char name[32];
             std::snprintf(name, sizeof name, "/frame-%06llu.png", static_cast<unsigned long long>(frame));

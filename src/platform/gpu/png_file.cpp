@@ -15,6 +15,10 @@ bool WritePngRgba(const std::string& path, uint32_t width, uint32_t height, cons
     image.width = width;
     image.height = height;
     image.format = PNG_FORMAT_RGBA;
+    // These files are read back by tests and tools, never shipped: a headless
+    // run writes one a frame, and the default compression cost more than
+    // drawing the frame.
+    image.flags = PNG_IMAGE_FLAG_FAST;
     const std::string temporary = path + ".part";
     if (!png_image_write_to_file(&image, temporary.c_str(), 0, rgba.data(), 0, nullptr)) {
         std::remove(temporary.c_str());
