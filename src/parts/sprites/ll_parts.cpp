@@ -69,6 +69,7 @@ void CLLParts::PrepareSprite(int32_t kind, int32_t state) {
     CSprite* current = slot.Get();
     if (current && current->GetKind() == kind) return;
     slot.Attach(CreateSpriteOfKind(kind, *this));
+    m_drawnState = 0;
 }
 
 CSprite* CLLParts::GetPreparedSprite(int32_t kind, int32_t state) {
@@ -136,6 +137,7 @@ void CLLParts::Draw(CGUIComponent& component, const SDrawState& state, int32_t e
         if (kind == kRectangleDetectionSpriteKind) FitDetectionRectangle(*sprite, extraWidth, extraHeight);
         sprite->SetMipmap(mipMap);
         const bool visible = state.Visible && s == shown;
+        m_drawnCG[size_t(s)] = kind == kCGSpriteKind;
         if (kind == kCGSpriteKind) {
             static_cast<CCGSprite*>(sprite)->DrawShown(state, visible);
         } else {
@@ -148,10 +150,14 @@ void CLLParts::Draw(CGUIComponent& component, const SDrawState& state, int32_t e
         }
         sprite->ClearDirty();
     }
+    m_drawnState = shown;
 }
 
 void CLLParts::UpdateSprites() {
-    for (int32_t s = 1; s < kPartStateCount; ++s) GetSprite(s)->Update();
+    for (int32_t s = 1; s < kPartStateCount; ++s) {
+        if (m_drawnState != 0 && s != m_drawnState && m_drawnCG[size_t(s)]) continue;
+        GetSprite(s)->Update();
+    }
 }
 
 void CLLParts::SuspendTextures() {

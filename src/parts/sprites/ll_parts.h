@@ -72,6 +72,9 @@ public:
     // Places the sprites of states 1 to 3 every frame; only the shown one is
     // visible.
     void Draw(CGUIComponent& component, const SDrawState& state, int32_t extraWidth, int32_t extraHeight);
+    // Hands the sprites to the frame's draw list. A CG sprite of a state that
+    // the last draw did not show is left out: it was placed hidden, and not
+    // reading it keeps the frame's memory to the shown sprite.
     void UpdateSprites();
     void SuspendTextures();
     void ResumeTextures();
@@ -101,6 +104,10 @@ private:
     common::CInterfacePtr<ISound> m_cursorOnSound;
     common::CInterfacePtr<ISound> m_clickSound;
     std::array<common::CInterfacePtr<CSprite>, kPartStateCount> m_sprites;
+    // What the last draw left: the state it showed (0 before any draw or
+    // after a slot changed) and, by state, whether it placed a CG sprite.
+    int32_t m_drawnState = 0;
+    std::array<bool, kPartStateCount> m_drawnCG{};
     SPartsContext* m_context;
     CGUIComponent* m_component;
 };

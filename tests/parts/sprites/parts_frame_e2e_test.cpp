@@ -16,6 +16,7 @@
 #include "parts/core/noting_observer.h"
 #include "parts/core/parts_list.h"
 #include "parts/core/view_factory.h"
+#include "parts/sprites/construction_sprite.h"
 #include "parts/sprites/parts_view.h"
 #include "parts_frame_fixture.h"
 
@@ -79,6 +80,34 @@ TEST_F(PartsFrameEndToEnd, AChildThatCannotBeClickedShowsItsParentsState) {
     View(child).SetState(2);
     frame = Frame();
     EXPECT_TRUE(ColourNear(FramePixel(frame, 125, 125), kSceneGreen));
+}
+
+// Only the shown state's picture is handed over; the hidden states' CG
+// sprites come back as soon as their state shows, also when the state
+// changes on a frame where nothing else did.
+TEST_F(PartsFrameEndToEnd, OnlyTheShownStateIsHandedOverAndAStateChangeShowsAtOnce) {
+    const auto part = scene.Part(1, "white", 100, 100);
+    ASSERT_TRUE(part);
+    ASSERT_TRUE(View(part).SetCG("green", 0, 2));
+    ASSERT_TRUE(View(part).SetCG("pic", 0, 3));
+    struct SCase {
+        int32_t state;
+        FrameRgba colour;
+    };
+    const SCase cases[] = {{1, kSceneWhite}, {2, kSceneGreen}, {3, kSceneCyan}, {3, kSceneCyan}, {1, kSceneWhite}};
+    for (const SCase& c : cases) {
+        View(part).SetState(c.state);
+        scene.HandOver();
+        EXPECT_EQ(Sprites().Renderer()->CurrentList().Sprites().size(), 1u) << c.state;
+        const std::vector<uint8_t> frame = DrawFrame();
+        EXPECT_TRUE(ColourNear(FramePixel(frame, 110, 110), c.colour)) << c.state;
+    }
+    // A slot given another kind between frames is handed over whole again.
+    View(part).SetState(2);
+    View(part).GetParts().PrepareSprite(partsengine::kConstructionSpriteKind, 2);
+    scene.HandOver();
+    const std::vector<uint8_t> frame = DrawFrame();
+    EXPECT_TRUE(ColourNear(FramePixel(frame, 110, 110), kSceneWhite));
 }
 
 TEST_F(PartsFrameEndToEnd, APictureByNameShowsOnceDecoded) {
