@@ -82,8 +82,11 @@ int CCountingArchive::Tests(const std::string& name) {
 }
 
 void ResourceFixture::SetUp() {
-    m_oldGameFolder = mainsystem::GetGameFolder();
-    m_oldSystem = mainsystem::GetMainSystem();
+    if (!m_installed) {
+        m_oldGameFolder = mainsystem::GetGameFolder();
+        m_oldSystem = mainsystem::GetMainSystem();
+        m_installed = true;
+    }
     mainsystem::SetGameFolder(dir.InternalPath());
     system.Register(kIID_IMainWindow, static_cast<IMainWindow*>(&window));
     system.Register(kIID_IVant0Ini, static_cast<IVant0Ini*>(&ini));
@@ -108,6 +111,7 @@ void ResourceFixture::TearDown() {
     usernotice::SetInWindowMode(false);
     mainsystem::SetMainSystem(m_oldSystem);
     mainsystem::SetGameFolder(m_oldGameFolder);
+    m_installed = false;
 }
 
 void ResourceFixture::AddPacked(const std::string& name, const std::string& bytes) {

@@ -97,6 +97,9 @@ protected:
 private:
     std::string m_oldGameFolder;
     IMainSystem* m_oldSystem = nullptr;
+    // Set from SetUp to TearDown. Tests that start over call SetUp again
+    // within a test; only what was there before the first call is given back.
+    bool m_installed = false;
 };
 
 }  // namespace scene3dtest
