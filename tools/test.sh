@@ -4,9 +4,8 @@
 #   build type, -O1 with line tables, in build-check) with the parsers' fuzz
 #   targets, which link libFuzzer against the same instrumented libraries:
 #   every test, then each fuzz target over its seeds and briefly beyond;
-# - clang under ThreadSanitizer (build-tsan), only the programs of the threaded
-#   modules' tests (foundation, platform, pictures, sound, video, the 3D
-#   scene, the parts engine), run again;
+# - clang under ThreadSanitizer (build-tsan), only the test files whose
+#   tests start threads, run again;
 # - gcc without sanitizers (build/, the demo's and the benchmarks' build, the
 #   benchmarks built there only): every test once more.
 # Each test program runs whole in a few processes (see tests/CMakeLists.txt),
@@ -50,12 +49,13 @@ time (
 echo "== fuzz"
 time FUZZ_BUILD=build-check FUZZ_SECONDS=${FUZZ_SECONDS:-3} bash tools/fuzz.sh
 
-# The threaded code (locks, events, worker and bridge queues, process waits,
-# the window layer's timers, the mixer and the sound buffers' threads, the CG
+# The tests that start threads (worker and bridge queues, process waits, the
+# window layer's timers, the mixer and the sound buffers' threads, the CG
 # manager's loading worker, the 3D resource caches, the flat file manager's
-# worker) once more under ThreadSanitizer, which cannot share a build with
-# AddressSanitizer. Only the programs that hold those tests are built.
-tsan_programs=(foundation_tests platform_tests sound_tests cg_tests video_tests scene3d_tests parts_tests)
+# worker, the downloads, the debugger's hub...) once more under
+# ThreadSanitizer, which cannot share a build with AddressSanitizer. Only
+# their files are built (tests/threaded_tests.cmake; the plain build's
+# tests fail a test that starts a thread from a file not listed there).
 echo "== thread sanitizer build"
 time (
   # A program runs many tests in one process, so the window tests' children
@@ -66,9 +66,8 @@ time (
   # plain build's.
   cmake -S . -B build-tsan -G Ninja -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
     -DCMAKE_BUILD_TYPE=Check -DTOVAR_TSAN=ON -DTOVAR_BUILD_BENCH=OFF >/dev/null
-  cmake --build build-tsan -j "$jobs" --target "${tsan_programs[@]}"
-  labels=$(IFS='|'; echo "${tsan_programs[*]}")
-  cd build-tsan && ctest -j "$jobs" --output-on-failure -L "^($labels)\$"
+  cmake --build build-tsan -j "$jobs" --target tovar_test_programs
+  cd build-tsan && ctest -j "$jobs" --output-on-failure -L '_tests$'
 )
 
 # Every test once more in the plain build, without the sanitizers: their
