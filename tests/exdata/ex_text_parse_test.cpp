@@ -17,14 +17,14 @@ using extest::LogLine;
 using extest::PlainLine;
 using extest::SParsed;
 
-struct SCase {
+struct SParseCase {
     const char* name;
     std::string text;
     // The set described, when the text parses.
     std::string set;
 };
 
-void ExpectParses(const SCase& c) {
+void ExpectParses(const SParseCase& c) {
     SParsed parsed;
     extest::ParseInto(c.text, parsed);
     EXPECT_TRUE(parsed.ok) << c.name << "\n" << parsed.log;
@@ -46,7 +46,7 @@ void ExpectFails(const SFailure& c) {
 }
 
 TEST(EXTextValues, ExpressionsCastsAndDecibels) {
-    const SCase cases[] = {
+    const SParseCase cases[] = {
         {"int division", "A = (10 / 4)", "A = i2\n"},
         {"float division", "A = (10.0 / 4)", "A = f2.5\n"},
         {"remainders", "A = [(7 % -2), (-7 % 2)]", "A = [i1, i-1]\n"},
@@ -64,7 +64,7 @@ TEST(EXTextValues, ExpressionsCastsAndDecibels) {
         {"values one per line", "A = 1\nB = \"x\"\nC = 2.5", "A = i1\nB = s\"x\"\nC = f2.5\n"},
         {"array with trailing comma", "A = [1, \"b\", 2.5,]", "A = [i1, s\"b\", f2.5]\n"},
     };
-    for (const SCase& c : cases) ExpectParses(c);
+    for (const SParseCase& c : cases) ExpectParses(c);
 }
 
 TEST(EXTextValues, RefusedValuesAndStatements) {
@@ -114,7 +114,7 @@ TEST(EXTextValues, ScriptConstantsRecordTheirName) {
 }
 
 TEST(EXTextTables, RowsColumnsDefaultsAndKeys) {
-    const SCase cases[] = {
+    const SParseCase cases[] = {
         {"two rows", "T(int a, int b) {\n1, 2\n3, 4\n}", "T = (1 a, 1 b) { [i1, i2] [i3, i4] }\n"},
         {"defaults for missing cells", "T(int a, string b = \"-\", float c = 1) {\n1\n2,,3\n4,;\n}",
          "T = (1 a, 3 b = \"-\", 2 c = 1.000000) { [i1, s\"-\", f1] [i2, s\"-\", f3] [i4, s\"-\", f1] }\n"},
@@ -127,7 +127,7 @@ TEST(EXTextTables, RowsColumnsDefaultsAndKeys) {
         {"partial tables", "@T(int a) {\n1\n}\nB = 0\n@T(int a) {\n2\n}", "@T = (1 a) { [i1] [i2] }\nB = i0\n"},
         {"cells read as the column's type", "T(int a, float b) {\n2.5, 2\n}", "T = (1 a, 2 b) { [i2, f2] }\n"},
     };
-    for (const SCase& c : cases) ExpectParses(c);
+    for (const SParseCase& c : cases) ExpectParses(c);
 
     SParsed keyed;
     extest::ParseInto("T(key string k, int v) {\n\"x\", 1\n\"y\", 2\n}", keyed);
@@ -178,7 +178,7 @@ TEST(EXTextTables, RefusedTables) {
 }
 
 TEST(EXTextTrees, NodesDepthsValuesAndTables) {
-    const SCase cases[] = {
+    const SParseCase cases[] = {
         {"nested nodes", "T\n* a = 1\n* b\n** c\n*** d = [1, 2]\n* e = \"x\"",
          "T tree\n  a = i1\n  b\n    c\n      d = [i1, i2]\n  e = s\"x\"\n"},
         {"tab-separated stars", "T\n*\ta = 1\n*\tb\n*\t*\tc = 2\n", "T tree\n  a = i1\n  b\n    c = i2\n"},
@@ -191,7 +191,7 @@ TEST(EXTextTrees, NodesDepthsValuesAndTables) {
          "@T tree\n  s\n    y = i2\n"},
         {"same names under different parents", "T\n* a\n** x = 1\n* b\n** x = 2", "T tree\n  a\n    x = i1\n  b\n    x = i2\n"},
     };
-    for (const SCase& c : cases) ExpectParses(c);
+    for (const SParseCase& c : cases) ExpectParses(c);
 }
 
 TEST(EXTextTrees, RefusedTrees) {
