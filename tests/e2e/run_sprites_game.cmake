@@ -42,7 +42,7 @@ if(NOT checked EQUAL 0)
   message(FATAL_ERROR "the frames are not what the game drew:\n${problems}\n${all}")
 endif()
 
-# Each asynchronous request loads until the frame's update takes it over.
+# Each asynchronous request arrives while the game waits on the frame's update, and then nothing loads any more.
 set(expected
     "e2e sprites: flat 1"
     "e2e sprites: built 1"
@@ -50,11 +50,11 @@ set(expected
     "e2e sprites: saved 1"
     "e2e sprites: deleted 0"
     "e2e sprites: loaded 1"
-    "e2e sprites: request 1 loading 1"
+    "e2e sprites: request 1 sent"
     "e2e sprites: request 1 arrived, loading 0"
-    "e2e sprites: request 2 loading 1"
+    "e2e sprites: request 2 sent"
     "e2e sprites: request 2 arrived, loading 0"
-    "e2e sprites: request 3 loading 1"
+    "e2e sprites: request 3 sent"
     "e2e sprites: request 3 arrived, loading 0")
 set(at 0)
 foreach(line IN LISTS expected)

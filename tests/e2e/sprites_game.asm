@@ -319,16 +319,16 @@ done:
     Return
 end
 
-; Logs that a request is loading, waits for it on the frame's update (the
-; workers run while the game sleeps), and logs that nothing loads any more.
+; Logs a request, waits for it on the frame's update (the workers run while
+; the game sleeps), and logs that nothing loads any more. Whether the worker
+; is still busy right after the request is a race with the worker, which a
+; fast load on an idle core wins.
 function void waitLoaded(int request)
     var int i = 0
-    NewString "e2e sprites: request %d loading %d"
+    NewString "e2e sprites: request %d sent"
     PushLocalPage
     Push 0
     Ref 1
-    StringModulus 2
-    CallHll PartsEngine.IsAnyLoading, 0
     StringModulus 2
     CallFunc say
 wait:
