@@ -82,6 +82,8 @@ void CCollisionPolygonSet::Clear() {
     }
     thread::CCriticalLock lock(m_mapLock);
     old.swap(m_map);
+    m_path.clear();
+    m_smoothedPath.clear();
 }
 
 bool CCollisionPolygonSet::HeightAt(float x, float z, float& y) const {
@@ -105,17 +107,23 @@ bool CCollisionPolygonSet::Pick(const Vector3& from, const Vector3& to, const Ma
 
 bool CCollisionPolygonSet::FindPath(const Vector3& start, const Vector3& goal, const FrustumPlanes& frustum) {
     thread::CCriticalLock lock(m_mapLock);
-    return m_map && m_map->FindPath(start, goal, frustum);
+    const bool found = m_map && m_map->FindPath(start, goal, frustum);
+    // The route is kept here, not only in the map: a rebuild that a floor
+    // loaded on the worker finishes may put a new map in place before the
+    // script reads the route it just found.
+    m_path = m_map ? m_map->GetPath() : std::vector<Vector3>{};
+    m_smoothedPath = m_map ? m_map->GetSmoothedPath() : std::vector<Vector3>{};
+    return found;
 }
 
 std::vector<Vector3> CCollisionPolygonSet::GetPath() const {
     thread::CCriticalLock lock(m_mapLock);
-    return m_map ? m_map->GetPath() : std::vector<Vector3>{};
+    return m_path;
 }
 
 std::vector<Vector3> CCollisionPolygonSet::GetSmoothedPath() const {
     thread::CCriticalLock lock(m_mapLock);
-    return m_map ? m_map->GetSmoothedPath() : std::vector<Vector3>{};
+    return m_smoothedPath;
 }
 
 bool CCollisionPolygonSet::AppendDebugLines(std::vector<SDebugLine>& lines) const {

@@ -45,6 +45,7 @@ public:
     bool MoveTo(float radius, const Vector3& from, const Vector3& to, Vector3& out) const;
     bool Pick(const Vector3& from, const Vector3& to, const Matrix4& viewProjection, Vector3& out) const;
     bool FindPath(const Vector3& start, const Vector3& goal, const FrustumPlanes& frustum);
+    // The last FindPath's route, whatever map has been put in place since.
     std::vector<Vector3> GetPath() const;
     std::vector<Vector3> GetSmoothedPath() const;
     // Every edge of the floor as a line: dark red where it joins a
@@ -68,6 +69,9 @@ private:
     mutable thread::CCriticalSection m_mapLock;
     std::unique_ptr<CCollisionMap> m_map;
     uint64_t m_mapGeneration = 0;
+    // The last FindPath's route, raw and smoothed, under the map's lock.
+    std::vector<Vector3> m_path;
+    std::vector<Vector3> m_smoothedPath;
 };
 
 }  // namespace varrowengine

@@ -242,6 +242,18 @@ TEST_F(Instances, TheFloorFollowsEveryMoveWhileTheWorkerLoadsMoreFloors) {
     float y = -1.0f;
     ASSERT_TRUE(floor.HeightAt(centre.x + 2.0f, centre.z, y));
     EXPECT_NEAR(y, centre.y + 1.0f, 1e-4f);
+
+    // A route found just before another floor arrives (and the map is built
+    // anew) is still the route read after it.
+    const Vector3 start{centre.x + 2.0f, centre.y + 1.0f, centre.z};
+    ASSERT_TRUE(floor.FindPath(start, start, everything));
+    scene.SetThreadLoading(false);
+    const int32_t lateIndex = scene.AddInstance();
+    CInstance& late = *scene.GetInstances().GetAt(lateIndex);
+    late.SetKind(varrowengine::kInstanceModel);
+    late.SetPosition(Vector3{-100.0f, 0.0f, 0.0f});
+    ASSERT_TRUE(scene.LoadInstance(lateIndex, "map\\ground"));
+    EXPECT_EQ(floor.GetPath().size(), 3u);
 }
 
 TEST_F(Instances, ACollisionPartFacingDownAddsNoFloor) {
