@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "bench_machine.h"
+#include "bench_timing.h"
 #include "repetitions.h"
 #include "foundation/filesystem.h"
 #include "foundation/interface.h"
@@ -47,13 +48,7 @@ extern "C" {
 
 namespace {
 
-// Processor time of the process: what a single-threaded sort takes, on a
-// machine that others load.
-double ProcessorSeconds() {
-    timespec now{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
-    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
-}
+using benchvm::ProcessorSeconds;
 
 std::vector<int32_t> Shuffled(int64_t n) {
     std::vector<int32_t> values(static_cast<size_t>(n));
@@ -63,9 +58,9 @@ std::vector<int32_t> Shuffled(int64_t n) {
 }
 
 // Milliseconds per sort by row and column, printed at exit.
-class CSummary {
+class CSortSummary {
 public:
-    ~CSummary() {
+    ~CSortSummary() {
         if (m_rows.empty()) return;
         std::printf("\nArray sorts against Lua 5.4 table.sort and std::sort (ms per sort, median of the repetitions)\n");
         std::printf("%-40s %10s %10s %10s %8s\n", "sort", "script", "lua", "std::sort", "x lua");
@@ -93,12 +88,12 @@ private:
     std::map<std::string, std::map<std::string, std::vector<double>>> m_rows;
 };
 
-CSummary g_summary;
+CSortSummary g_sortSummary;
 
 std::string RowName(const char* what, int64_t n) { return std::string(what) + " " + std::to_string(n); }
 
 // The comparator is function 1.
-const char* const kSource = R"(
+const char* const kSortSource = R"(
 function int main()
     Push 0
     Return
@@ -120,7 +115,7 @@ constexpr int32_t kLessFunction = 1;
 // with the int array the sorts work on.
 class CSortMachine {
 public:
-    CSortMachine() : m_machine(kSource, "array_bench") {
+    CSortMachine() : m_machine(kSortSource, "array_bench") {
         if (!m_machine.Error().empty()) return;
         vant3vm::SetRunningVM(&m_machine.Vm());
         m_array = m_machine.Vm().GetPageTable().CreateArrayPage(vant3vm::CObjType(vant3vm::kTypeInt));
@@ -191,7 +186,7 @@ void RunScriptSort(benchmark::State& state, const char* row, unsigned index, boo
             return;
         }
     }
-    g_summary.Set(RowName(row, state.range(0)), "script", seconds * 1e3 / static_cast<double>(state.iterations()));
+    g_sortSummary.Set(RowName(row, state.range(0)), "script", seconds * 1e3 / static_cast<double>(state.iterations()));
 }
 
 void BM_Array_Sort(benchmark::State& state) { RunScriptSort(state, "built-in order", vant3vm::kArraySort, false); }
@@ -219,7 +214,7 @@ void StdSort(benchmark::State& state, const char* row) {
         state.SetIterationTime(elapsed);
         seconds += elapsed;
     }
-    g_summary.Set(RowName(row, state.range(0)), "std", seconds * 1e3 / static_cast<double>(state.iterations()));
+    g_sortSummary.Set(RowName(row, state.range(0)), "std", seconds * 1e3 / static_cast<double>(state.iterations()));
 }
 
 void BM_StdSort(benchmark::State& state) { StdSort(state, "built-in order"); }
@@ -230,7 +225,7 @@ BENCHMARK(BM_StdSort)->Arg(10000)->Arg(100000)->UseManualTime()->Unit(benchmark:
 // fill(t, n) refills t from the shuffled source; sort(t, n, how) sorts it:
 // how 0 by table.sort's own order, 1 by table.sort with a comparator, 2 by
 // an insertion sort calling the comparator, SortBy's reference.
-const char* const kLuaChunk = R"(
+const char* const kLuaSortChunk = R"(
 local source = ...
 local less = function(a, b) return a < b end
 local function fill(t, n)
@@ -264,7 +259,7 @@ void RunLuaSort(benchmark::State& state, const char* row, int how) {
         return;
     }
     luaL_openlibs(lua);
-    if (luaL_loadstring(lua, kLuaChunk) != LUA_OK) {
+    if (luaL_loadstring(lua, kLuaSortChunk) != LUA_OK) {
         state.SkipWithError(lua_tostring(lua, -1));
         lua_close(lua);
         return;
@@ -307,7 +302,7 @@ void RunLuaSort(benchmark::State& state, const char* row, int how) {
     }
     lua_close(lua);
     if (state.iterations() > 0)
-        g_summary.Set(RowName(row, state.range(0)), "lua", seconds * 1e3 / static_cast<double>(state.iterations()));
+        g_sortSummary.Set(RowName(row, state.range(0)), "lua", seconds * 1e3 / static_cast<double>(state.iterations()));
 }
 
 void BM_Lua_Sort(benchmark::State& state) { RunLuaSort(state, "built-in order", 0); }

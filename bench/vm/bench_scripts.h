@@ -1,6 +1,8 @@
 // Script sources the interpreter benchmarks share.
 #pragma once
 
+#include <cstdint>
+
 namespace benchscripts {
 
 // fib(n) = n < 2 ? n : fib(n - 1) + fib(n - 2), in the assembler's syntax.
@@ -33,5 +35,11 @@ recurse:
     Return
 end
 )";
+
+// The argument the fib rows call with, and the native answers to check
+// the scripts' results and count their calls against.
+inline constexpr int32_t kFibN = 27;  // 635,621 calls per run
+constexpr int64_t Fib(int64_t n) { return n < 2 ? n : Fib(n - 1) + Fib(n - 2); }
+constexpr int64_t FibCalls(int64_t n) { return 2 * Fib(n + 1) - 1; }
 
 }  // namespace benchscripts

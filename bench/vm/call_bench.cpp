@@ -24,6 +24,7 @@
 
 #include "bench_machine.h"
 #include "bench_scripts.h"
+#include "bench_timing.h"
 #include "lua_timing.h"
 #include "repetitions.h"
 #include "foundation/filesystem.h"
@@ -50,19 +51,20 @@ extern "C" {
 
 namespace {
 
-constexpr int32_t kFibN = 27;           // 635,621 calls per run
 constexpr int32_t kLoopCount = 1000000;  // calls per run of a loop
 
-int64_t Fib(int64_t n) { return n < 2 ? n : Fib(n - 1) + Fib(n - 2); }
-int64_t FibCalls(int64_t n) { return 2 * Fib(n + 1) - 1; }
+using benchscripts::Fib;
+using benchscripts::FibCalls;
+using benchscripts::kFibN;
+using benchvm::ProcessorSeconds;
 
 using Clock = std::chrono::steady_clock;
 
 // Nanoseconds per call (or per loop pass) of each measured function, ours
 // and Lua's, printed side by side when the program ends.
-class CSummary {
+class CCallSummary {
 public:
-    ~CSummary() {
+    ~CCallSummary() {
         if (m_script.empty() && m_lua.empty()) return;
         std::printf("\nCalls against Lua 5.4 (ns per call, median of the repetitions)\n");
         std::printf("%-44s %10s %10s %8s\n", "call", "script", "lua", "target");
@@ -111,7 +113,7 @@ private:
     Rows m_lua;
 };
 
-CSummary g_summary;
+CCallSummary g_callSummary;
 
 // The native library of the benchmark, served under a name of the binder's
 // table that nothing else here uses. Library 0 is left empty: functions 0
@@ -163,7 +165,7 @@ end
 )";
 }
 
-const std::string kSource = std::string(R"(
+const std::string kCallSource = std::string(R"(
 library Clipboard
 end
 library InstallInfo
@@ -213,7 +215,7 @@ private:
 // Runs name(argument) per iteration; `calls` calls per run.
 void RunScript(benchmark::State& state, const char* name, int32_t argument, int32_t expected, int64_t calls) {
     CIdentityLibraryScope library;
-    benchvm::CBenchMachine machine(kSource, "call_bench");
+    benchvm::CBenchMachine machine(kCallSource, "call_bench");
     if (!machine.Error().empty()) {
         state.SkipWithError(machine.Error().c_str());
         return;
@@ -230,7 +232,7 @@ void RunScript(benchmark::State& state, const char* name, int32_t argument, int3
     state.SetItemsProcessed(state.iterations() * calls);
     const double ns = seconds * 1e9 / static_cast<double>(state.iterations() * calls);
     state.counters["ns_per_call"] = ns;
-    g_summary.Script(name, ns);
+    g_callSummary.Script(name, ns);
 }
 
 void BM_Script_Fib(benchmark::State& state) {
@@ -244,14 +246,6 @@ void BM_Script_EmptyLoop(benchmark::State& state) {
     RunScript(state, "emptyLoop", kLoopCount, kLoopCount - 1, kLoopCount);
 }
 
-// Processor time of the process: the nested calls and Lua's are timed by
-// it, on a machine that others load.
-double ProcessorSeconds() {
-    timespec now{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
-    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
-}
-
 constexpr int64_t kNestedCalls = 100000;
 
 // Native code calling a two-int comparator kNestedCalls times per run, the
@@ -261,7 +255,7 @@ constexpr int64_t kNestedCalls = 100000;
 // form of a one-off call).
 void RunNestedCalls(benchmark::State& state, bool words) {
     CIdentityLibraryScope library;
-    benchvm::CBenchMachine machine(kSource, "call_bench");
+    benchvm::CBenchMachine machine(kCallSource, "call_bench");
     const vant3vm::SFunction* less = machine.Error().empty() ? machine.Vm().GetAinFile().FindFunction("less") : nullptr;
     if (!less) {
         state.SkipWithError(machine.Error().empty() ? "no comparator" : machine.Error().c_str());
@@ -305,7 +299,7 @@ void RunNestedCalls(benchmark::State& state, bool words) {
     state.SetItemsProcessed(state.iterations() * kNestedCalls);
     const double ns = seconds * 1e9 / static_cast<double>(state.iterations() * kNestedCalls);
     state.counters["ns_per_call"] = ns;
-    g_summary.Script(words ? "nested" : "nestedValues", ns);
+    g_callSummary.Script(words ? "nested" : "nestedValues", ns);
 }
 
 void BM_Script_NestedCall(benchmark::State& state) { RunNestedCalls(state, true); }
@@ -322,7 +316,7 @@ BENCHMARK(BM_Script_EmptyLoop)->Unit(benchmark::kMillisecond);
 
 #if TOVAR_HAVE_LUA
 
-const char* const kLuaChunk = R"(
+const char* const kLuaCallChunk = R"(
 local function fib(n)
     if n < 2 then return n end
     return fib(n - 1) + fib(n - 2)
@@ -362,7 +356,7 @@ void RunLua(benchmark::State& state, const char* name, int32_t argument, int64_t
     }
     luaL_openlibs(lua);
     lua_register(lua, "identity", &LuaIdentity);
-    if (luaL_dostring(lua, kLuaChunk) != LUA_OK) {
+    if (luaL_dostring(lua, kLuaCallChunk) != LUA_OK) {
         state.SkipWithError(lua_tostring(lua, -1));
         lua_close(lua);
         return;
@@ -371,7 +365,7 @@ void RunLua(benchmark::State& state, const char* name, int32_t argument, int64_t
     const double ns = benchvm::TimeLuaFunction(state, lua, argument, expected, calls, "ns_per_call");
     lua_close(lua);
     if (ns < 0) return;
-    g_summary.Lua(name, ns);
+    g_callSummary.Lua(name, ns);
 }
 
 void BM_Lua_Fib(benchmark::State& state) { RunLua(state, "fib", kFibN, Fib(kFibN), FibCalls(kFibN)); }
@@ -416,7 +410,7 @@ void BM_Lua_NestedCall(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * kCalls);
     const double ns = seconds * 1e9 / static_cast<double>(state.iterations() * kCalls);
     state.counters["ns_per_call"] = ns;
-    g_summary.Lua("nested", ns);
+    g_callSummary.Lua("nested", ns);
 }
 
 BENCHMARK(BM_Lua_Fib)->Unit(benchmark::kMillisecond);

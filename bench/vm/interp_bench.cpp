@@ -51,7 +51,7 @@ constexpr int32_t kSumN = 2000000;
 constexpr int32_t kRounds = 1000;    // outer loop of the array benchmark
 constexpr int32_t kElements = 1000;  // inner loop: one pass over the array
 constexpr int32_t kFloatN = 2000000;
-constexpr int32_t kFibN = 27;
+using benchscripts::kFibN;
 
 // Script versions. main leaves its result under its own return value, which
 // the end of main drops; the result stays on the value stack for the check.
@@ -286,7 +286,7 @@ float ScriptFloat() {
     return f;
 }
 
-int64_t Fib(int64_t n) { return n < 2 ? n : Fib(n - 1) + Fib(n - 2); }
+using benchscripts::Fib;
 
 // ---- the summary printed at exit
 
@@ -297,9 +297,9 @@ struct STimes {
 };
 
 // Rows in the order the benchmarks first report them.
-class CSummary {
+class CInterpSummary {
 public:
-    ~CSummary() {
+    ~CInterpSummary() {
         if (m_rows.empty()) return;
         std::printf("\nInterpreter against Lua 5.4 (time per run, median of the repetitions)\n");
         std::printf("%-28s %12s %12s %10s\n", "algorithm", "script ms", "lua ms", "ratio");
@@ -330,7 +330,7 @@ private:
     std::vector<std::string> m_notes;
 };
 
-CSummary g_summary;
+CInterpSummary g_interpSummary;
 
 // ---- running a script
 
@@ -450,7 +450,7 @@ void RunScriptBenchmark(benchmark::State& state, const std::string& name, const 
             std::string reason = name + ": left out, the script did not finish with its result";
             const std::string error = FirstError(run.log);
             if (!error.empty()) reason += " (" + error + ")";
-            g_summary.Note(reason);
+            g_interpSummary.Note(reason);
             state.SkipWithError(reason.c_str());
             return;
         }
@@ -459,7 +459,7 @@ void RunScriptBenchmark(benchmark::State& state, const std::string& name, const 
     }
     state.SetItemsProcessed(state.iterations() * iterationsPerRun);
     const double perRun = total / static_cast<double>(state.iterations());
-    STimes& row = g_summary.Row(name);
+    STimes& row = g_interpSummary.Row(name);
     row.script.push_back(perRun);
     state.counters["ns_per_item"] = perRun * 1e9 / static_cast<double>(iterationsPerRun);
     if (instructionsPerItem > 0)
@@ -508,7 +508,7 @@ void RunLuaBenchmark(benchmark::State& state, const std::string& name, const cha
     if (state.iterations() == 0) return;
     state.SetItemsProcessed(state.iterations() * iterationsPerRun);
     const double perRun = total / static_cast<double>(state.iterations());
-    g_summary.Row(name).lua.push_back(perRun);
+    g_interpSummary.Row(name).lua.push_back(perRun);
     state.counters["ns_per_item"] = perRun * 1e9 / static_cast<double>(iterationsPerRun);
 }
 
@@ -541,6 +541,15 @@ void BM_Lua_FloatMath(benchmark::State& state) {
         kFloatN);
 }
 
+BENCHMARK(BM_Lua_SumLoop)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Lua_NestedArray)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Lua_FloatMath)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// call_bench.cpp has rows of the same names, timed by processor time; these
+// are the manually timed ones (their names end in /manual_time), kept apart so
+// that both files compile in one batch.
+namespace interp {
+
 void BM_Lua_Fib(benchmark::State& state) {
     const int64_t expected = Fib(kFibN);
     // fib(n) makes 2 fib(n + 1) - 1 calls.
@@ -549,15 +558,14 @@ void BM_Lua_Fib(benchmark::State& state) {
         2 * Fib(kFibN + 1) - 1);
 }
 
-BENCHMARK(BM_Lua_SumLoop)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Lua_NestedArray)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Lua_FloatMath)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Lua_Fib)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+}  // namespace interp
 
 #else
 
 void BM_Lua_Missing(benchmark::State& state) {
-    g_summary.Note("Lua 5.4 was not found when this program was built (pkg-config lua5.4): no reference times");
+    g_interpSummary.Note("Lua 5.4 was not found when this program was built (pkg-config lua5.4): no reference times");
     state.SkipWithError("Lua 5.4 was not found at build time; the Lua half is left out");
     for (auto _ : state) {
     }
@@ -582,15 +590,20 @@ void BM_Script_FloatMath(benchmark::State& state) {
     RunScriptBenchmark(state, "float math", kFloatScript, std::bit_cast<int32_t>(ScriptFloat()), kFloatN, 26);
 }
 
+BENCHMARK(BM_Script_SumLoop)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Script_NestedArray)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Script_FloatMath)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+namespace interp {
+
 void BM_Script_Fib(benchmark::State& state) {
     // Per call: 10 instructions for n < 2, 20 otherwise.
     RunScriptBenchmark(state, "recursive fib", kFibScript, static_cast<int32_t>(Fib(kFibN)), 2 * Fib(kFibN + 1) - 1,
                        0);
 }
 
-BENCHMARK(BM_Script_SumLoop)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Script_NestedArray)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Script_FloatMath)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Script_Fib)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+}  // namespace interp
 
 }  // namespace

@@ -62,9 +62,9 @@ std::string SplitText() {
 }
 
 // Nanoseconds per item of each work, ours and Lua's.
-class CSummary {
+class CStringSummary {
 public:
-    ~CSummary() {
+    ~CStringSummary() {
         if (m_rows.empty()) return;
         std::printf("\nString work against Lua 5.4 (ns per item, median of the repetitions)\n");
         std::printf("%-36s %10s %10s %8s\n", "work", "script", "lua", "ratio");
@@ -93,7 +93,7 @@ private:
     std::vector<std::pair<std::string, Times>> m_rows;
 };
 
-CSummary g_summary;
+CStringSummary g_stringSummary;
 
 // ---- the script side
 
@@ -186,7 +186,7 @@ const char* const kLocal1 = R"(
 )";
 
 // split(n) splits the global text at its commas and returns the count.
-const std::string kSource = "global string text\nlibrary system\nend\n" + StringLibrary() +
+const std::string kStringSource = "global string text\nlibrary system\nend\n" + StringLibrary() +
                             LoopFunction("buildPushBack", kEmptyLocal2, kPushBackBody, kLengthOfLocal2) +
                             LoopFunction("buildPlusAssign", kEmptyLocal2, kPlusAssignBody, kLengthOfLocal2) +
                             LoopFunction("format", "", kFormatBody, kLocal1) + R"(
@@ -209,10 +209,10 @@ function int main()
 end
 )";
 
-// A machine with kSource loaded and the split text in its global.
+// A machine with kStringSource loaded and the split text in its global.
 class CStringMachine {
 public:
-    CStringMachine() : m_machine((vant3vm::RegisterStringLibrary(), kSource), "string_bench") {
+    CStringMachine() : m_machine((vant3vm::RegisterStringLibrary(), kStringSource), "string_bench") {
         if (!m_machine.Error().empty()) return;
         vant3vm::CPageTable& table = m_machine.Vm().GetPageTable();
         if (!table.SetVariable(table.GetGlobalPageNumber(), 0, table.CreateStringPage(SplitText())))
@@ -248,7 +248,7 @@ void RunScript(benchmark::State& state, const char* function, const char* row, i
     state.SetItemsProcessed(state.iterations() * items);
     const double ns = seconds * 1e9 / static_cast<double>(state.iterations() * items);
     state.counters["ns_per_item"] = ns;
-    g_summary.Script(row, ns);
+    g_stringSummary.Script(row, ns);
 }
 
 const char* const kBuildPushBackRow = "build by one character (PushBack)";
@@ -276,7 +276,7 @@ BENCHMARK(BM_Script_IntToText)->Unit(benchmark::kMillisecond);
 
 #if TOVAR_HAVE_LUA
 
-const char* const kLuaChunk = R"(
+const char* const kLuaStringChunk = R"(
 local text = ...
 local work = {}
 function work.build(n)
@@ -307,7 +307,7 @@ double RunLua(benchmark::State& state, const char* function, const char* row, in
     }
     luaL_openlibs(lua);
     const std::string text = SplitText();
-    if (luaL_loadstring(lua, kLuaChunk) != LUA_OK ||
+    if (luaL_loadstring(lua, kLuaStringChunk) != LUA_OK ||
         (lua_pushlstring(lua, text.data(), text.size()), lua_pcall(lua, 1, 1, 0)) != LUA_OK) {
         state.SkipWithError(lua_tostring(lua, -1));
         lua_close(lua);
@@ -317,13 +317,13 @@ double RunLua(benchmark::State& state, const char* function, const char* row, in
     const double ns = benchvm::TimeLuaFunction(state, lua, argument, expected, items, "ns_per_item");
     lua_close(lua);
     if (ns < 0) return -1;
-    g_summary.Lua(row, ns);
+    g_stringSummary.Lua(row, ns);
     return ns;
 }
 
 // Lua has one way to append; it is the reference of both script rows.
 void BM_Lua_Build(benchmark::State& state) {
-    g_summary.Lua(kBuildPlusAssignRow,
+    g_stringSummary.Lua(kBuildPlusAssignRow,
                   RunLua(state, "build", kBuildPushBackRow, kBuildChars, kBuildChars, kBuildChars));
 }
 void BM_Lua_Split(benchmark::State& state) { RunLua(state, "split", kSplitRow, 0, kSplitItems, kSplitItems); }
