@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "scene3d/scene/collision_map.h"
+#include "bench_frame.h"
 
 namespace {
 
@@ -25,7 +26,8 @@ using varrowengine::CDetectPolygonList;
 using varrowengine::FrustumPlanes;
 using varrowengine::SDetectPolygon;
 
-constexpr double kFrameBudgetMs = 1000.0 / 60.0;
+using benchscene3d::kFrameBudgetMs;
+using benchscene3d::ThreadCpuMs;
 constexpr int32_t kCalls = 10000;
 constexpr float kRadius = 0.5f;
 
@@ -94,12 +96,6 @@ struct SQueryFloor {
 SQueryFloor& QueryFloor() {
     static SQueryFloor floor;
     return floor;
-}
-
-double ThreadCpuMs() {
-    timespec now{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return double(now.tv_sec) * 1000.0 + double(now.tv_nsec) / 1.0e6;
 }
 
 void PerCallCounters(benchmark::State& state) {

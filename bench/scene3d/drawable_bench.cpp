@@ -23,11 +23,12 @@
 #include "scene3d/render/surface_texture.h"
 #include "tools/scene3d/pol_writer.h"
 
+#include "bench_frame.h"
 #include "bench_resources.h"
 
 namespace {
 
-constexpr double kDrawableFrameMs = 1000.0 / 60.0;
+using benchscene3d::kFrameBudgetMs;
 
 // A quad of the material, weighted to a bone when bones are given.
 scene3dtools::SPolObject BenchQuad(int32_t index, int32_t bones) {
@@ -121,7 +122,7 @@ void BM_SortAndBatch5000Meshes(benchmark::State& state) {
     state.counters["batches"] = double(batches);
     state.counters["singles"] = double(singles);
     state.counters["goal_ms"] = 1.0;
-    state.counters["frame_budget_ms"] = kDrawableFrameMs;
+    state.counters["frame_budget_ms"] = kFrameBudgetMs;
 }
 BENCHMARK(BM_SortAndBatch5000Meshes)->Unit(benchmark::kMillisecond);
 
@@ -151,7 +152,7 @@ void BM_Palette50MotionObjects60Bones(benchmark::State& state) {
         benchmark::DoNotOptimize(radius);
     }
     state.counters["goal_ms"] = 2.0;
-    state.counters["frame_budget_ms"] = kDrawableFrameMs;
+    state.counters["frame_budget_ms"] = kFrameBudgetMs;
 }
 BENCHMARK(BM_Palette50MotionObjects60Bones)->Unit(benchmark::kMillisecond);
 

@@ -22,9 +22,11 @@
 #include "scene3d/particles/particle.h"
 #include "tools/scene3d/particle_effect_writer.h"
 
+#include "bench_frame.h"
+
 namespace {
 
-constexpr double kFrameMs = 1000.0 / 60.0;
+using benchscene3d::kFrameBudgetMs;
 
 // 5 emitters of 667 particles with 2 copies: 10,005 particles.
 std::unique_ptr<varrowengine::CParticleEffect> BenchEffect() {
@@ -102,7 +104,7 @@ void BM_ParticleUpdateAndDrawItems10000(benchmark::State& state) {
     state.counters["particles"] = static_cast<double>(particles);
     state.counters["quads_per_frame"] = static_cast<double>(quads) / static_cast<double>(state.iterations());
     state.counters["goal_ms"] = 3.0;
-    state.counters["frame_ms"] = kFrameMs;
+    state.counters["frame_ms"] = kFrameBudgetMs;
 }
 BENCHMARK(BM_ParticleUpdateAndDrawItems10000)->Unit(benchmark::kMillisecond);
 
@@ -146,7 +148,7 @@ void BM_ParticleBatchSort10000(benchmark::State& state) {
     platform::DestroyWindow(window);
     state.counters["draws_per_frame"] = static_cast<double>(runs) / static_cast<double>(state.iterations());
     state.counters["goal_ms"] = 1.5;
-    state.counters["frame_ms"] = kFrameMs;
+    state.counters["frame_ms"] = kFrameBudgetMs;
 }
 BENCHMARK(BM_ParticleBatchSort10000)->Unit(benchmark::kMillisecond);
 

@@ -53,6 +53,7 @@
 
 #include "../cg/draw_recording_engine.h"
 #include "../graphics/bench_shader_folder.h"
+#include "bench_frame.h"
 #include "bench_resources.h"
 
 namespace {
@@ -60,18 +61,11 @@ namespace {
 using Clock = std::chrono::steady_clock;
 using Milliseconds = std::chrono::duration<double, std::milli>;
 
-// The processor time of the calling thread: what the submitting thread
-// itself spends, apart from llvmpipe's rasteriser threads and from waiting.
-double ThreadCpuMs() {
-    timespec now{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return static_cast<double>(now.tv_sec) * 1000.0 + static_cast<double>(now.tv_nsec) / 1.0e6;
-}
-
-constexpr double kFrameMs = 1000.0 / 60.0;
+using benchscene3d::kFrameBudgetMs;
+using benchscene3d::ThreadCpuMs;
 constexpr int32_t kScreenWidth = 1280;
 constexpr int32_t kScreenHeight = 720;
-constexpr int32_t kBones = 60;
+constexpr int32_t kSkinnedModelBones = 60;
 
 // The real device as the renderer would see it without instancing: every
 // instance its own draw call.
@@ -301,8 +295,8 @@ struct SRendererWorld : SBenchResources {
         OpenResources(pictures.file.Get());
         singleCalls.Attach(new CSingleCallEngine(engine.Get()));
         model = Model(kModelName, Ball(0));
-        skinnedModel = Model(kSkinnedName, Ball(kBones));
-        const std::string walk = scene3dtools::WriteMot(Twist(60, kBones));
+        skinnedModel = Model(kSkinnedName, Ball(kSkinnedModelBones));
+        const std::string walk = scene3dtools::WriteMot(Twist(60, kSkinnedModelBones));
         auto& motions = manager->GetMotionCache();
         motion = motions.GetOrLoad("bench\\skinned/walk", [&] {
             common::CInterfacePtr<varrowengine::CMotionData> data(
@@ -480,7 +474,7 @@ std::unique_ptr<SRendererWorld>& WorldSlot() {
 }
 
 // The world the frame benchmarks share.
-SRendererWorld& World() {
+SRendererWorld& RendererWorld() {
     if (!WorldSlot()) WorldSlot() = std::make_unique<SRendererWorld>();
     return *WorldSlot();
 }
@@ -490,11 +484,11 @@ SRendererWorld& World() {
 // world goes first, so that one device lives at a time.
 SRendererWorld& FreshWorld() {
     WorldSlot().reset();
-    return World();
+    return RendererWorld();
 }
 
 void BM_RendererFrameOfLitModelsWithAShadowMap(benchmark::State& state) {
-    SRendererWorld& world = World();
+    SRendererWorld& world = RendererWorld();
     if (!world.ok) {
         state.SkipWithError("the renderer does not start");
         return;
@@ -542,7 +536,7 @@ void BM_RendererFrameOfLitModelsWithAShadowMap(benchmark::State& state) {
     state.counters["draw_present_ms"] = drawMs / n;
     for (size_t i = 0; i < stageMs.size(); ++i) state.counters[kStageCounters[i].counter] = stageMs[i] / n;
     state.counters["pass_present_ms"] = presentMs / n;
-    state.counters["frame_share"] = shadowedMs / n / kFrameMs;
+    state.counters["frame_share"] = shadowedMs / n / kFrameBudgetMs;
     state.counters["no_shadow_frame_ms"] = plainMs / n;
     state.counters["shadow_ratio"] = plainMs > 0.0 ? shadowedMs / plainMs : 0.0;
     if (count == 256) state.counters["goal_shadow_ratio"] = 2.5;

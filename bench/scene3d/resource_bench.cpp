@@ -36,7 +36,7 @@
 namespace {
 
 constexpr size_t kContainerBytes = size_t{16} << 20;
-constexpr int32_t kSide = 2048;
+constexpr int32_t kSurfaceSide = 2048;
 
 // 16 MiB that pack like model data: runs of vertex-like floats with noise.
 const std::string& ResourcePayload() {
@@ -130,12 +130,12 @@ struct SBenchStore {
         manager = std::make_unique<varrowengine::CResourceManager>(nullptr, factory.Get(), graph.Get(), nullptr, false);
         manager->Open("bench");
         // As decoded: the colour picture with alpha, the map a grey picture.
-        colour.Attach(factory->CreateSurface(kSide, kSide, 32));
-        map.Attach(factory->CreatePixelSurface(kSide, kSide, 32));
-        for (int32_t y = 0; y < kSide; ++y) {
+        colour.Attach(factory->CreateSurface(kSurfaceSide, kSurfaceSide, 32));
+        map.Attach(factory->CreatePixelSurface(kSurfaceSide, kSurfaceSide, 32));
+        for (int32_t y = 0; y < kSurfaceSide; ++y) {
             uint8_t* c = colour->GetPixelAddress(0, y);
             uint8_t* m = map->GetPixelAddress(0, y);
-            for (int32_t x = 0; x < kSide * 4; ++x) {
+            for (int32_t x = 0; x < kSurfaceSide * 4; ++x) {
                 c[x] = uint8_t(x * 7 + y);
                 m[x] = uint8_t(x + y * 3);
             }
@@ -157,7 +157,7 @@ void BM_CombineWithAlphaMap(benchmark::State& state) {
         if (!combined.IsValid()) state.SkipWithError("no combination");
         benchmark::DoNotOptimize(combined.Get());
     }
-    state.SetBytesProcessed(int64_t(state.iterations()) * kSide * kSide * 4);
+    state.SetBytesProcessed(int64_t(state.iterations()) * kSurfaceSide * kSurfaceSide * 4);
     state.counters["goal_x_memcpy"] = 4.0;
 }
 BENCHMARK(BM_CombineWithAlphaMap)->Unit(benchmark::kMillisecond);
@@ -165,7 +165,7 @@ BENCHMARK(BM_CombineWithAlphaMap)->Unit(benchmark::kMillisecond);
 // The reference: one memcpy of the same 16 MiB between buffers made beforehand.
 void BM_MemcpySixteenMiB(benchmark::State& state) {
     const CReusedBlocks reused;
-    std::vector<uint8_t> from(size_t(kSide) * kSide * 4, 1);
+    std::vector<uint8_t> from(size_t(kSurfaceSide) * kSurfaceSide * 4, 1);
     std::vector<uint8_t> to(from.size());
     for (auto _ : state) {
         std::memcpy(to.data(), from.data(), from.size());
@@ -190,9 +190,9 @@ BENCHMARK(BM_CreateReducedSurfaceLevel1)->Unit(benchmark::kMillisecond);
 // surface made beforehand.
 void BM_GraphScaledCopyHalf(benchmark::State& state) {
     SBenchStore& store = BenchStore();
-    const common::CInterfacePtr<ISurface> target(store.factory->CreateSurface(kSide / 2, kSide / 2, 32));
+    const common::CInterfacePtr<ISurface> target(store.factory->CreateSurface(kSurfaceSide / 2, kSurfaceSide / 2, 32));
     for (auto _ : state) {
-        store.graph->ShrinkCopyPixel(target.Get(), 0, 0, kSide / 2, kSide / 2, store.colour.Get(), 0, 0, kSide, kSide);
+        store.graph->ShrinkCopyPixel(target.Get(), 0, 0, kSurfaceSide / 2, kSurfaceSide / 2, store.colour.Get(), 0, 0, kSurfaceSide, kSurfaceSide);
         benchmark::DoNotOptimize(target.Get());
     }
 }

@@ -17,12 +17,13 @@
 #include "scene3d/draw/bone_nodes.h"
 #include "scene3d/draw/camera.h"
 #include "scene3d/scene/height_grid.h"
+#include "bench_frame.h"
 
 namespace {
 
 using varrowengine::CHeightGrid;
 
-constexpr double kFrameBudgetMs = 1000.0 / 60.0;
+using benchscene3d::kFrameBudgetMs;
 
 // 100 × 100 quads of uneven ground over 200 × 200 units: 20,000 triangles.
 const std::vector<CHeightGrid::STriangle>& BenchFloor() {

@@ -26,14 +26,15 @@
 #include "tools/scene3d/mot_writer.h"
 #include "tools/scene3d/pol_writer.h"
 
+#include "bench_frame.h"
 #include "bench_resources.h"
 
 namespace {
 
-constexpr double kFrameBudgetMs = 1000.0 / 60.0;
+using benchscene3d::kFrameBudgetMs;
 constexpr int32_t kInstances = 200;
 constexpr int32_t kSkinned = 50;
-constexpr int32_t kBones = 60;
+constexpr int32_t kSkinnedBones = 60;
 
 class CBenchClock final : public ITimer {
 public:
@@ -60,9 +61,9 @@ struct SBenchWorld {
         manager = std::make_unique<varrowengine::CResourceManager>(nullptr, factory.Get(), graph.Get(), nullptr, false);
         manager->Open("bench");
         textures = std::make_unique<varrowengine::CGameTextureCache>(*manager);
-        skinned = Model("bench\\hero", {400, 300, kBones, 2});
+        skinned = Model("bench\\hero", {400, 300, kSkinnedBones, 2});
         rigid = Model("bench\\rock", {200, 150, 0, 1});
-        const std::string image = scene3dtools::WriteMot(scene3dtools::MakeSampleMotMotion(60, kBones));
+        const std::string image = scene3dtools::WriteMot(scene3dtools::MakeSampleMotMotion(60, kSkinnedBones));
         auto& motions = manager->GetMotionCache();
         motion = motions.GetOrLoad("bench\\hero/walk", [&] {
             common::CInterfacePtr<varrowengine::CMotionData> data(
@@ -104,13 +105,13 @@ struct SBenchWorld {
     }
 };
 
-SBenchWorld& World() {
+SBenchWorld& SceneWorld() {
     static SBenchWorld world;
     return world;
 }
 
 void BM_SceneReadyStep200Instances(benchmark::State& state) {
-    SBenchWorld& world = World();
+    SBenchWorld& world = SceneWorld();
     auto scene = world.ok ? world.MakeFullScene() : nullptr;
     if (!scene) {
         state.SkipWithError("the scene does not load");
@@ -130,7 +131,7 @@ void BM_SceneReadyStep200Instances(benchmark::State& state) {
 BENCHMARK(BM_SceneReadyStep200Instances)->Unit(benchmark::kMillisecond);
 
 void BM_SceneStateWrite(benchmark::State& state) {
-    SBenchWorld& world = World();
+    SBenchWorld& world = SceneWorld();
     auto scene = world.ok ? world.MakeFullScene() : nullptr;
     if (!scene) {
         state.SkipWithError("the scene does not load");
@@ -151,7 +152,7 @@ BENCHMARK(BM_SceneStateWrite)->Unit(benchmark::kMillisecond);
 // Over the scene that wrote it: the same names keep their resources, so
 // this is the image and the motions found again in the cache.
 void BM_SceneStateReadOverItsScene(benchmark::State& state) {
-    SBenchWorld& world = World();
+    SBenchWorld& world = SceneWorld();
     auto scene = world.ok ? world.MakeFullScene() : nullptr;
     if (!scene) {
         state.SkipWithError("the scene does not load");
@@ -169,7 +170,7 @@ BENCHMARK(BM_SceneStateReadOverItsScene)->Unit(benchmark::kMillisecond);
 
 // Printed beside it: the whole load into a new scene.
 void BM_SceneStateLoadIntoNewScene(benchmark::State& state) {
-    SBenchWorld& world = World();
+    SBenchWorld& world = SceneWorld();
     auto source = world.ok ? world.MakeFullScene() : nullptr;
     if (!source) {
         state.SkipWithError("the scene does not load");

@@ -121,13 +121,13 @@ struct SViewWorld : SBenchResources {
     common::CInterfacePtr<varrowengine::CPolyData> model;
 };
 
-SViewWorld& World() {
+SViewWorld& ViewWorld() {
     static SViewWorld world;
     return world;
 }
 
 void BM_ViewBuildOfA50000VertexModelOnTheWorker(benchmark::State& state) {
-    SViewWorld& world = World();
+    SViewWorld& world = ViewWorld();
     if (!world.ok) {
         state.SkipWithError("the model does not load");
         return;
