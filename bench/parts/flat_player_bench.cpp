@@ -40,7 +40,7 @@ flattools::SLayerSpec KeyedLayer(const std::string& name, const std::string& res
     return layer;
 }
 
-std::shared_ptr<partsengine::CFlatData> BenchFlat() {
+std::shared_ptr<partsengine::CFlatData> PlayerBenchFlat() {
     static const bool ready = [] {
         partsengine::ResetGlobalProjection(1280, 720);
         return surfacefactory::CreateSurfaceFactory() && decodecg::CreateDecodeCG();
@@ -70,7 +70,7 @@ std::shared_ptr<partsengine::CFlatData> BenchFlat() {
 }
 
 void RunUpdates(benchmark::State& state, int32_t msPerUpdate, double goalMs) {
-    const auto flat = BenchFlat();
+    const auto flat = PlayerBenchFlat();
     if (!flat) {
         state.SkipWithError("the flat could not be read");
         return;
