@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "foundation/float_to_int.h"
 #include "parts/controls/control_view_type.h"
 #include "parts/controls/form_view.h"
 #include "parts/core/draw_state.h"
@@ -115,8 +116,9 @@ void CGUIFormGroupView::LayoutTable(const SFormTable& table, int32_t viewWidth, 
     int64_t x = 0, y = 0;
     if (!(snap.left && snap.top) && !table.columns.empty() && !table.columns.front().forms.empty()) {
         if (const std::shared_ptr<CGUIComponent> first = FindForm(table.columns.front().forms.front())) {
-            if (!snap.left) x = int64_t(first->GetPosX());
-            if (!snap.top) y = int64_t(first->GetPosY());
+            // A position from a saved state may be any float.
+            if (!snap.left) x = common::FloatToInt(first->GetPosX());
+            if (!snap.top) y = common::FloatToInt(first->GetPosY());
         }
     }
     if (snap.right) x = int64_t(viewWidth) - tableWidth;
@@ -163,8 +165,8 @@ void CGUIFormGroupView::OnDescendantEvent(CGUIComponent* component, IEventSender
         snap.left = drag.x < kGroupSnapDistance + 1;
         snap.right = int64_t(drag.x) >= int64_t(view.width) - kGroupSnapDistance;
         m_model.SetTableSnapByForm(number, snap);
-        m_savedX = GroupClamp(int64_t(component->GetPosX()));
-        m_savedY = GroupClamp(int64_t(component->GetPosY()));
+        m_savedX = common::FloatToInt(component->GetPosX());
+        m_savedY = common::FloatToInt(component->GetPosY());
         return;
     }
     case guievent::kDragEnd: {

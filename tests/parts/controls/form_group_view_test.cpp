@@ -5,6 +5,8 @@
 // from where they bubble up to the group as in a running scene.
 #include <gtest/gtest.h>
 
+#include <climits>
+#include <limits>
 #include <memory>
 #include <vector>
 
@@ -136,6 +138,22 @@ TEST_F(FormGroupViewTest, LooseShownFormsGetTablesOfTheirOwnWhereTheyStand) {
     Group().Model().tables[0].columns.back().forms = {99, kC};
     Update();
     EXPECT_EQ(TablesNow(), (Tables{{{kB}}, {{kA}}}));
+}
+
+// A saved state may hold any float as a form's place: one past the int
+// range (or not a number) is laid out at the runtime's one answer for such
+// values, -2147483648, without an undefined conversion.
+TEST_F(FormGroupViewTest, PlacesPastTheIntRangeAreLaidOutAtTheLeastInt) {
+    const float kPlaces[] = {7.18552e22f, -1e30f, std::numeric_limits<float>::quiet_NaN()};
+    for (const float place : kPlaces) {
+        SCOPED_TRACE(place);
+        AddForm(kA, place, place, 200, 150);
+        Update();
+        EXPECT_EQ(X(kA), float(INT32_MIN));
+        EXPECT_EQ(Y(kA), float(INT32_MIN));
+        group->RemoveChild(kA);
+        Update();
+    }
 }
 
 TEST_F(FormGroupViewTest, DropsOnTheEdgeGripsDock) {
