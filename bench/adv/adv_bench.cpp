@@ -13,13 +13,13 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
-#include <ctime>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
 
+#include "bench/bench_clock.h"
 #include "adv/adv_engine.h"
 #include "adv/function_syntax.h"
 #include "foundation/compression.h"
@@ -169,11 +169,7 @@ void BM_DebugFolderSearch(benchmark::State& state) {
 }
 BENCHMARK(BM_DebugFolderSearch)->Unit(benchmark::kMillisecond);
 
-double ThreadSeconds() {
-    timespec now{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
-}
+using benchclock::ThreadSeconds;
 
 // A header of n opening brackets, each tried as an attribute and backed out
 // of, is parsed for n and 2n in the same iteration: the ratio of their times

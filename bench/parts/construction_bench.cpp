@@ -18,12 +18,12 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <ctime>
 #include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "bench/bench_clock.h"
 #include "cg/codecs/cg_decoder.h"
 #include "cg/graph/graph.h"
 #include "cg/manager/cg_manager.h"
@@ -277,11 +277,7 @@ BENCHMARK(BM_ConstructionCacheInsert1000)->Unit(benchmark::kMicrosecond);
 
 // ---- the work budget at its limit
 
-double ProcessSeconds() {
-    timespec now{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
-    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
-}
+using benchclock::ProcessorSeconds;
 
 // The surface step, then the step repeated while the build's estimated work
 // stays within the budget.
@@ -317,13 +313,13 @@ void RunBudgetBuild(benchmark::State& state, const partsengine::CConstructionPro
     partsengine::CConstructionSurfaceCache cache;
     double seconds = 0.0;
     for (auto _ : state) {
-        const double start = ProcessSeconds();
+        const double start = ProcessorSeconds();
         bool failed = false;
         {
             const common::CInterfacePtr<ISurface> built = cache.ExecuteConstruction(steps, failed);
             if (!built.IsValid() || failed) return state.SkipWithError("build refused");
         }
-        seconds += ProcessSeconds() - start;
+        seconds += ProcessorSeconds() - start;
         cache.PurgeUnused();
     }
     const double each = seconds / double(state.iterations());

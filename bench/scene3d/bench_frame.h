@@ -4,16 +4,12 @@
 // waiting).
 #pragma once
 
-#include <ctime>
+#include "bench/bench_clock.h"
 
 namespace benchscene3d {
 
 inline constexpr double kFrameBudgetMs = 1000.0 / 60.0;
 
-inline double ThreadCpuMs() {
-    timespec now{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return static_cast<double>(now.tv_sec) * 1000.0 + static_cast<double>(now.tv_nsec) / 1.0e6;
-}
+inline double ThreadCpuMs() { return benchclock::ThreadSeconds() * 1000.0; }
 
 }  // namespace benchscene3d

@@ -15,12 +15,12 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <ctime>
 #include <functional>
 #include <numeric>
 #include <string>
 #include <vector>
 
+#include "bench/bench_clock.h"
 #include "scene3d/data/bone_hierarchy.h"
 #include "scene3d/data/motion_data.h"
 #include "scene3d/data/pol_reader.h"
@@ -30,11 +30,7 @@
 
 namespace {
 
-double ThreadSeconds() {
-    timespec now{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
-}
+using benchclock::ThreadSeconds;
 
 // Runs prepared work for n and for 2n each iteration; only the work itself
 // is timed.

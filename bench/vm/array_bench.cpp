@@ -22,8 +22,8 @@
 #include <vector>
 
 #include "bench_machine.h"
-#include "bench_timing.h"
 #include "repetitions.h"
+#include "bench/bench_clock.h"
 #include "foundation/filesystem.h"
 #include "foundation/interface.h"
 #include "foundation/logline.h"
@@ -48,7 +48,7 @@ extern "C" {
 
 namespace {
 
-using benchvm::ProcessorSeconds;
+using benchclock::ProcessorSeconds;
 
 std::vector<int32_t> Shuffled(int64_t n) {
     std::vector<int32_t> values(static_cast<size_t>(n));

@@ -24,9 +24,9 @@
 
 #include "bench_machine.h"
 #include "bench_scripts.h"
-#include "bench_timing.h"
 #include "lua_timing.h"
 #include "repetitions.h"
+#include "bench/bench_clock.h"
 #include "foundation/filesystem.h"
 #include "foundation/interface.h"
 #include "foundation/logline.h"
@@ -56,7 +56,7 @@ constexpr int32_t kLoopCount = 1000000;  // calls per run of a loop
 using benchscripts::Fib;
 using benchscripts::FibCalls;
 using benchscripts::kFibN;
-using benchvm::ProcessorSeconds;
+using benchclock::ProcessorSeconds;
 
 using Clock = std::chrono::steady_clock;
 
