@@ -88,49 +88,49 @@ bool OnPath(const std::string& program) {
     return false;
 }
 
-int RunProgram(const std::vector<std::string>& arguments) {
+namespace {
+
+// RunProgram's work; with errors, what the program prints on its error
+// output is read into it instead of passing through.
+int Run(const std::vector<std::string>& arguments, std::string* errors) {
     std::vector<char*> argv;
     for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
     argv.push_back(nullptr);
+    int pipeEnds[2] = {-1, -1};
+    if (errors && pipe2(pipeEnds, O_CLOEXEC) != 0) return -1;
     const pid_t child = fork();
     if (child == 0) {
+        if (errors) dup2(pipeEnds[1], STDERR_FILENO);
         execvp(argv[0], argv.data());
         _exit(127);
+    }
+    if (errors) {
+        close(pipeEnds[1]);
+        char buffer[512];
+        for (;;) {
+            const ssize_t got = read(pipeEnds[0], buffer, sizeof buffer);
+            if (got < 0 && errno == EINTR) continue;
+            if (got <= 0) break;
+            errors->append(buffer, size_t(got));
+        }
+        close(pipeEnds[0]);
     }
     int status = 0;
     if (child < 0 || waitpid(child, &status, 0) < 0) return -1;
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
+}  // namespace
+
+int RunProgram(const std::vector<std::string>& arguments) { return Run(arguments, nullptr); }
+
 int XdotoolOnWindow(const std::string& title, const std::vector<std::string>& actions) {
     std::vector<std::string> arguments{"xdotool", "search", "--sync", "--name", title};
     arguments.insert(arguments.end(), actions.begin(), actions.end());
-    std::vector<char*> argv;
-    for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
-    argv.push_back(nullptr);
     int status = -1;
     for (int attempt = 0; attempt < 4; ++attempt) {
-        int errors[2];
-        if (pipe2(errors, O_CLOEXEC) != 0) return -1;
-        const pid_t child = fork();
-        if (child == 0) {
-            dup2(errors[1], STDERR_FILENO);
-            execvp(argv[0], argv.data());
-            _exit(127);
-        }
-        close(errors[1]);
         std::string printed;
-        char buffer[512];
-        for (;;) {
-            const ssize_t got = read(errors[0], buffer, sizeof buffer);
-            if (got < 0 && errno == EINTR) continue;
-            if (got <= 0) break;
-            printed.append(buffer, size_t(got));
-        }
-        close(errors[0]);
-        int wait = 0;
-        if (child < 0 || waitpid(child, &wait, 0) < 0) return -1;
-        status = WIFEXITED(wait) ? WEXITSTATUS(wait) : -1;
+        status = Run(arguments, &printed);
         if (status == 0 || printed.find("BadWindow") == std::string::npos) {
             std::fputs(printed.c_str(), stderr);
             return status;
