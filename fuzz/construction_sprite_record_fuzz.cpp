@@ -14,14 +14,13 @@
 #include "foundation/fileimage.h"
 #include "fuzz_support.h"
 #include "parts/construction/construction_cache.h"
+#include "parts/core/gui_model.h"
 #include "parts/sprites/construction_limits.h"
 #include "parts/sprites/construction_sprite.h"
 
 namespace {
 
 constexpr int32_t kFirstVersion = 34;
-constexpr int32_t kCurrentVersion = 48;
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -31,7 +30,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // One service for the process, as the parts engine keeps one: equal lists
     // share a surface across inputs as they do across parts.
     static partsengine::CConstructionSurfaceCache* const service = new partsengine::CConstructionSurfaceCache();
-    const int32_t version = kFirstVersion + int32_t(data[0] % (kCurrentVersion - kFirstVersion + 1));
+    const int32_t version = kFirstVersion + int32_t(data[0] % (partsengine::kGUIDataVersion - kFirstVersion + 1));
     const common::CInterfacePtr<partsengine::CConstructionSprite> sprite(
         new partsengine::CConstructionSprite(service));
     // Owned bytes: a read past the record is caught.
@@ -45,7 +44,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const common::CInterfacePtr<partsengine::CConstructionSprite> again(
         new partsengine::CConstructionSprite(service));
     fileimage::CFileImageAnalyser savedReader(saved.GetData(), saved.GetSize());
-    if (!again->Load(kCurrentVersion, savedReader, true) || savedReader.GetRemaining() != 0) std::abort();
+    if (!again->Load(partsengine::kGUIDataVersion, savedReader, true) || savedReader.GetRemaining() != 0) std::abort();
     fileimage::CFileImageMaker resaved;
     again->Save(resaved);
     if (resaved.GetVector() != saved.GetVector()) std::abort();

@@ -31,7 +31,7 @@ void WriteInts(const testsupport::CTempDir& dir, const char* relative, const cha
     dir.WriteFile(relative, writer.Build());
 }
 
-const testsupport::CTempDir& GameFolder() {
+const testsupport::CTempDir& StateFolder() {
     static const testsupport::CTempDir folder;
     return folder;
 }
@@ -56,7 +56,7 @@ private:
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     fuzzsupport::InstallQuietDialogs();
-    const testsupport::CTempDir& dir = GameFolder();
+    const testsupport::CTempDir& dir = StateFolder();
     dir.MakeFolder("SaveData");
     dir.MakeFolder("folder.ex");
     WriteInts(dir, "a.ex", "A", 1);
@@ -79,7 +79,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (size_t i = 0; i < size; ++i)
         image.items[i / 4] = int32_t(uint32_t(image.items[i / 4]) | uint32_t(data[i]) << (8 * (i % 4)));
 
-    const CCurrentFolder current(GameFolder().InternalPath());
+    const CCurrentFolder current(StateFolder().InternalPath());
     mainexfile::CreateMainEXFile();
     if (mainexfile::LoadState(&image)) {
         CIntArray saved;

@@ -32,6 +32,7 @@
 #include "foundation/qpk/qpk_factory.h"
 #include "fuzz_support.h"
 #include "graphics/surface_factory.h"
+#include "parts/core/gui_model.h"
 #include "parts/sprites/layer3d_sprite.h"
 #include "parts/sprites/movie_sprite.h"
 #include "platform/audio/audio_device.h"
@@ -44,7 +45,6 @@
 
 namespace {
 
-constexpr int32_t kCurrentVersion = 48;
 constexpr int32_t kMaxPluginState = 256;
 
 class CStillTimer final : public ITimer {
@@ -171,7 +171,7 @@ SMediaWorld* StartMediaWorld() {
 void MovieRecord(const SMediaWorld& world, const std::vector<uint8_t>& record) {
     common::CInterfacePtr<partsengine::CMovieSprite> sprite(new partsengine::CMovieSprite);
     fileimage::CFileImageAnalyser reader(record.data(), record.size());
-    if (!sprite->Load(kCurrentVersion, reader, false)) return;
+    if (!sprite->Load(partsengine::kGUIDataVersion, reader, false)) return;
     for (int i = 0; i < 3; ++i) sprite->Advance(16);
     std::string dump;
     if (!sprite->DumpText("", dump)) std::abort();
@@ -182,7 +182,7 @@ void MovieRecord(const SMediaWorld& world, const std::vector<uint8_t>& record) {
     sprite.Reset();
     const common::CInterfacePtr<partsengine::CMovieSprite> again(new partsengine::CMovieSprite);
     fileimage::CFileImageAnalyser savedReader(saved.GetData(), saved.GetSize());
-    const bool loaded = again->Load(kCurrentVersion, savedReader, true);
+    const bool loaded = again->Load(partsengine::kGUIDataVersion, savedReader, true);
     if (!silent) return;
     if (!loaded || savedReader.GetRemaining() != 0) std::abort();
     fileimage::CFileImageMaker resaved;
@@ -201,7 +201,7 @@ void LayerRecord(SMediaWorld& world, uint8_t failures, const std::vector<uint8_t
     // Twice: the second binding lets the first go (or keeps it, failing).
     for (int pass = 0; pass < 2; ++pass) {
         fileimage::CFileImageAnalyser reader(record.data(), record.size());
-        if (!sprite->Load(kCurrentVersion, reader, false)) break;
+        if (!sprite->Load(partsengine::kGUIDataVersion, reader, false)) break;
     }
     engine.failCreate = engine.failBind = engine.failUnbind = engine.failRelease = false;
     sprite->ClearDirty();
@@ -211,7 +211,7 @@ void LayerRecord(SMediaWorld& world, uint8_t failures, const std::vector<uint8_t
     {
         const common::CInterfacePtr<partsengine::C3DLayerSprite> again(new partsengine::C3DLayerSprite(8));
         fileimage::CFileImageAnalyser savedReader(saved.GetData(), saved.GetSize());
-        if (!again->Load(kCurrentVersion, savedReader, true) || savedReader.GetRemaining() != 0) std::abort();
+        if (!again->Load(partsengine::kGUIDataVersion, savedReader, true) || savedReader.GetRemaining() != 0) std::abort();
         fileimage::CFileImageMaker resaved;
         if (!again->Save(resaved) || resaved.GetVector() != saved.GetVector()) std::abort();
     }

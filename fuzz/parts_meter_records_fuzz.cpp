@@ -9,12 +9,11 @@
 #include <vector>
 
 #include "foundation/fileimage.h"
+#include "parts/core/gui_model.h"
 #include "parts/sprites/gauge_sprite.h"
 #include "parts/sprites/loop_cg_sprite.h"
 
 namespace {
-
-constexpr int32_t kCurrentVersion = 48;
 
 template <class Sprite>
 void MeterRoundTrip(const uint8_t* data, size_t size) {
@@ -22,12 +21,12 @@ void MeterRoundTrip(const uint8_t* data, size_t size) {
     // Owned bytes: a read past the record is caught.
     const std::vector<uint8_t> record(data, data + size);
     fileimage::CFileImageAnalyser reader(record.data(), record.size());
-    if (!sprite->Load(kCurrentVersion, reader, false)) return;
+    if (!sprite->Load(partsengine::kGUIDataVersion, reader, false)) return;
     fileimage::CFileImageMaker saved;
     if (!sprite->Save(saved)) std::abort();
     const common::CInterfacePtr<Sprite> again(new Sprite);
     fileimage::CFileImageAnalyser savedReader(saved.GetData(), saved.GetSize());
-    if (!again->Load(kCurrentVersion, savedReader, true) || savedReader.GetRemaining() != 0) std::abort();
+    if (!again->Load(partsengine::kGUIDataVersion, savedReader, true) || savedReader.GetRemaining() != 0) std::abort();
     fileimage::CFileImageMaker resaved;
     again->Save(resaved);
     if (resaved.GetVector() != saved.GetVector()) std::abort();

@@ -14,14 +14,13 @@
 #include "foundation/fileimage.h"
 #include "fuzz_support.h"
 #include "parts/construction/construction_cache.h"
+#include "parts/core/gui_model.h"
 #include "parts/core/parts_context.h"
 #include "parts/flat/flat_sprite.h"
 #include "parts/sprites/cg_sprite.h"
 #include "parts/sprites/ll_parts.h"
 
 namespace {
-
-constexpr int32_t kCurrentVersion = 48;
 
 }  // namespace
 
@@ -46,7 +45,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (!parts->Save(saved)) std::abort();
     const common::CInterfacePtr<partsengine::CLLParts> again(new partsengine::CLLParts(1, nullptr, &context));
     fileimage::CFileImageAnalyser savedReader(saved.GetData(), saved.GetSize());
-    if (!again->Load(kCurrentVersion, savedReader) || savedReader.GetRemaining() != 0) std::abort();
+    if (!again->Load(partsengine::kGUIDataVersion, savedReader) || savedReader.GetRemaining() != 0) std::abort();
     if (again->fallback != parts->fallback) std::abort();
     for (int32_t s = 0; s < partsengine::kPartStateCount; ++s) {
         partsengine::CSprite* a = parts->GetSprite(s);

@@ -9,13 +9,12 @@
 #include <vector>
 
 #include "foundation/fileimage.h"
+#include "parts/core/gui_model.h"
 #include "parts/sprites/numeral_sprite.h"
 #include "parts/sprites/text_sprite.h"
 #include "parts_text_fuzz_common.h"
 
 namespace {
-
-constexpr int32_t kCurrentVersion = 48;
 
 template <class Sprite>
 void RoundTrip(int32_t version, const uint8_t* data, size_t size) {
@@ -28,7 +27,7 @@ void RoundTrip(int32_t version, const uint8_t* data, size_t size) {
     if (!sprite->Save(saved)) std::abort();
     const common::CInterfacePtr<Sprite> again(new Sprite);
     fileimage::CFileImageAnalyser savedReader(saved.GetData(), saved.GetSize());
-    if (!again->Load(kCurrentVersion, savedReader, false) || savedReader.GetRemaining() != 0) std::abort();
+    if (!again->Load(partsengine::kGUIDataVersion, savedReader, false) || savedReader.GetRemaining() != 0) std::abort();
     fileimage::CFileImageMaker resaved;
     again->Save(resaved);
     if (resaved.GetVector() != saved.GetVector()) std::abort();

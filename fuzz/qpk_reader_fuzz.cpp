@@ -29,7 +29,7 @@ constexpr char kArchiveName[] = "fuzz.qpk";
 
 // One game folder for the whole run, removed at exit. Never destroyed, so
 // that the exit handler can still use it.
-const stdfs::path& GameFolder() {
+const stdfs::path& ArchiveFolder() {
     static const stdfs::path* folder = [] {
         std::random_device rd;
         auto* p = new stdfs::path(stdfs::temp_directory_path() / ("tovar-qpk-fuzz-" + std::to_string(rd())));
@@ -37,7 +37,7 @@ const stdfs::path& GameFolder() {
         mainsystem::SetGameFolder(filesystem::NativeToInternalPath(p->string()));
         std::atexit([] {
             std::error_code ec;
-            stdfs::remove_all(GameFolder(), ec);
+            stdfs::remove_all(ArchiveFolder(), ec);
         });
         return p;
     }();
@@ -83,7 +83,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                                  ? std::string(reinterpret_cast<const char*>(data), size)
                                  : BuildFromTable(data, size);
     {
-        std::ofstream out(GameFolder() / kArchiveName, std::ios::binary | std::ios::trunc);
+        std::ofstream out(ArchiveFolder() / kArchiveName, std::ios::binary | std::ios::trunc);
         out.write(file.data(), static_cast<std::streamsize>(file.size()));
         if (!out) return 0;
     }

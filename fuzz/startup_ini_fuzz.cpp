@@ -22,7 +22,7 @@ namespace {
 constexpr char kMarker = '\xFF';
 const char* const kFiles[] = {"TovarStart.ini", "One.inc", "Two.inn"};
 
-const testsupport::CTempDir& GameFolder() {
+const testsupport::CTempDir& IniFolder() {
     static const testsupport::CTempDir folder;
     return folder;
 }
@@ -31,13 +31,13 @@ const testsupport::CTempDir& GameFolder() {
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     fuzzsupport::InstallQuietDialogs();
-    mainsystem::SetGameFolder(GameFolder().InternalPath());
+    mainsystem::SetGameFolder(IniFolder().InternalPath());
     return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size > (1u << 16)) return 0;
-    const testsupport::CTempDir& folder = GameFolder();
+    const testsupport::CTempDir& folder = IniFolder();
     // The parts before the first and second marker, and the rest.
     std::vector<std::string_view> parts;
     std::string_view rest(reinterpret_cast<const char*>(data), size);
