@@ -1,5 +1,5 @@
-// The tables of fuzz targets and seed writers that the two fuzz programs
-// choose from by the name they were started under (see CMakeLists.txt).
+// The table of fuzz targets that the fuzz program chooses from by the name it
+// was started under (see CMakeLists.txt).
 #pragma once
 
 #include <cstddef>
@@ -15,13 +15,7 @@ struct SFuzzTarget {
     int (*init)(int* argc, char*** argv);  // null when the target has none
 };
 
-struct SSeedWriter {
-    std::string_view topic;
-    int (*main)(int argc, char** argv);
-};
-
 std::span<const SFuzzTarget> FuzzTargets();
-std::span<const SSeedWriter> SeedWriters();
 
 // The topic of a program started as ".../<topic><suffix>", or empty.
 inline std::string_view TopicOf(const char* program, std::string_view suffix) {

@@ -38,7 +38,7 @@
 #include "vm/ain_file.h"
 #include "vm/library_binding.h"
 
-namespace {
+namespace advgamefiles {
 
 std::string Scene(const char* greeting) {
     return std::string("void Scene() [\"bgm\", \"rain\"]\n{\n  '") + greeting +
@@ -126,9 +126,10 @@ int ViewerXvfb(const std::string& game, const std::string& tovarrun, const std::
     return shown && ended ? 0 : 1;
 }
 
-}  // namespace
+}  // namespace advgamefiles
 
 int main(int argc, char** argv) {
+    using namespace advgamefiles;
     if (argc == 6 && std::string(argv[1]) == "xvfb") return ViewerXvfb(argv[2], argv[3], argv[4], argv[5]);
     if (argc != 6) {
         std::fprintf(stderr, "usage: %s archive|debug GAME EDITOR_SCRIPT EDITOR_LOG EXPECTED\n", argv[0]);

@@ -13,7 +13,7 @@
 #include "tools/cg/cg_writers.h"
 #include "tools/qpk/qpk_writer.h"
 
-namespace {
+namespace cggamefiles {
 
 std::string CGGameBytes(const std::vector<uint8_t>& bytes) { return std::string(bytes.begin(), bytes.end()); }
 
@@ -28,9 +28,10 @@ std::string CGGamePicture(int32_t width, int32_t height, uint32_t seed) {
     return CGGameBytes(cgtools::WritePNG(cgtools::MakePattern(width, height, seed)));
 }
 
-}  // namespace
+}  // namespace cggamefiles
 
 int main(int argc, char** argv) {
+    using namespace cggamefiles;
     if (argc != 3) {
         std::fprintf(stderr, "usage: e2e_cg_game_files GAME_FOLDER SAVE_FOLDER\n");
         return 2;

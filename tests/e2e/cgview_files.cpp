@@ -52,7 +52,7 @@
 #include "support/x11_screen.h"
 #include "support/xvfb.h"
 
-namespace {
+namespace cgviewfiles {
 
 enum class ECgviewFormat { Png, Qnt, Bmp, Ajp, Jpeg, Tga, Dcf };
 
@@ -379,9 +379,10 @@ int CgviewXvfb(const std::string& cgview, const std::string& game, const std::st
     return shown && escaped && status == 0 ? 0 : 1;
 }
 
-}  // namespace
+}  // namespace cgviewfiles
 
 int main(int argc, char** argv) {
+    using namespace cgviewfiles;
     const std::string mode = argc > 1 ? argv[1] : "";
     if (!((mode == "write" && (argc == 3 || argc == 7)) || (mode == "check" && argc == 4) ||
           (mode == "checkscaled" && argc == 7) || (mode == "compare" && argc == 4) ||

@@ -49,7 +49,7 @@
 
 #include "e2e_frame_check.h"
 
-namespace {
+namespace controlsgamefiles {
 
 using namespace e2eframes;
 
@@ -894,9 +894,10 @@ int CheckMenu(const std::string& frames, int saved) {
     return g_failures == 0 ? 0 : 1;
 }
 
-}  // namespace
+}  // namespace controlsgamefiles
 
 int main(int argc, char** argv) {
+    using namespace controlsgamefiles;
     if (argc == 7 && std::string(argv[1]) == "text-xvfb") return TextXvfb(argv[2], argv[3], argv[4], argv[5], argv[6]);
     if (argc == 4 && std::string(argv[1]) == "write") return Write(argv[2], argv[3]);
     if (argc == 3 && std::string(argv[1]) == "check") return Check(argv[2]);

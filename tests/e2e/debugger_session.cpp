@@ -30,7 +30,7 @@
 #include "vm/library_binding.h"
 #include "vm/opcodes.h"
 
-namespace {
+namespace debuggersession {
 
 namespace fs = std::filesystem;
 using platform::ipc::CToolSocketClient;
@@ -267,9 +267,10 @@ int RunAll(const std::string& self, const std::string& tovarrun, const std::stri
     return failures == 0 ? 0 : 1;
 }
 
-}  // namespace
+}  // namespace debuggersession
 
 int main(int argc, char** argv) {
+    using namespace debuggersession;
     const std::string mode = argc > 1 ? argv[1] : "";
     if (mode == "tool" && argc == 4) return RunTool(argv[2], argv[3]);
     if (mode == "run" && argc == 5) return RunAll(fs::absolute(argv[0]).string(), argv[2], argv[3], argv[4]);

@@ -14,7 +14,7 @@
 
 #include "support/audio_analysis.h"
 
-namespace {
+namespace demomixcheck {
 
 constexpr size_t kDemoStepFrames = 441;  // 10 ms
 constexpr size_t kDemoFadeSteps = 100;   // 1000 ms
@@ -90,9 +90,10 @@ int CheckDemoMixes(const char* first, const char* second) {
     return 0;
 }
 
-}  // namespace
+}  // namespace demomixcheck
 
 int main(int argc, char** argv) {
+    using namespace demomixcheck;
     if (argc != 3) {
         std::fprintf(stderr, "usage: e2e_demo_mix_check FIRST.wav SECOND.wav\n");
         return 2;

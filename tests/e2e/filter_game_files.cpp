@@ -20,7 +20,7 @@
 #include "tools/qpk/qpk_writer.h"
 #include "tools/sound/sound_fixtures.h"
 
-namespace {
+namespace filtergamefiles {
 
 bool WriteFilterGameFile(const std::filesystem::path& path, const std::string& bytes) {
     std::filesystem::create_directories(path.parent_path());
@@ -138,9 +138,10 @@ int CheckFilterGameWav(const std::string& path) {
     return ok ? 0 : 1;
 }
 
-}  // namespace
+}  // namespace filtergamefiles
 
 int main(int argc, char** argv) {
+    using namespace filtergamefiles;
     const std::string mode = argc > 1 ? argv[1] : "";
     if (mode == "check" && argc == 3) return CheckFilterGameWav(argv[2]);
     if (mode != "write" || argc != 5) {

@@ -21,7 +21,7 @@
 #include "tools/flat/flat_scenes.h"
 #include "tools/qpk/qpk_writer.h"
 
-namespace {
+namespace flatgamefiles {
 
 constexpr int32_t kWidth = 1280;
 constexpr int32_t kHeight = 720;
@@ -236,9 +236,10 @@ int Check(const std::string& frames, const std::string& mix, const std::string& 
     return g_failures == 0 ? 0 : 1;
 }
 
-}  // namespace
+}  // namespace flatgamefiles
 
 int main(int argc, char** argv) {
+    using namespace flatgamefiles;
     if (argc == 3 && std::string(argv[1]) == "write") return Write(argv[2]);
     if (argc == 5 && std::string(argv[1]) == "check") return Check(argv[2], argv[3], argv[4]);
     std::fprintf(stderr, "usage: e2e_flat_game_files write GAME | check FRAMES MIX LOG\n");

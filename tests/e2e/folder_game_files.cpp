@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-namespace {
+namespace foldergamefiles {
 
 const char* const kFolderGameLibraries = R"(library TextFile
     function bool Close(int id)
@@ -93,9 +93,10 @@ bool WriteFolderGameText(const char* path, const std::string& text) {
     return bool(out);
 }
 
-}  // namespace
+}  // namespace foldergamefiles
 
 int main(int argc, char** argv) {
+    using namespace foldergamefiles;
     const std::string game = argc == 5 ? argv[1] : "";
     if (game != "game_name" && game != "save_folder" && game != "links") {
         std::fprintf(stderr,

@@ -14,7 +14,7 @@
 
 #include "support/script_library_declarations.h"
 
-namespace {
+namespace librarygamefiles {
 
 const char* const kLibraryGameGlobals = R"(global int v0
 global int v1
@@ -328,9 +328,10 @@ bool WriteInputGameText(const char* path, const std::string& text) {
     return bool(out);
 }
 
-}  // namespace
+}  // namespace librarygamefiles
 
 int main(int argc, char** argv) {
+    using namespace librarygamefiles;
     const std::string game = argc == 5 ? argv[1] : "";
     if (game != "input" && game != "system") {
         std::fprintf(stderr, "usage: e2e_library_game_files input|system SOURCE_OUT INPUT_OUT EXPECTED_OUT\n");

@@ -9,7 +9,7 @@
 #include "vm/library_binding.h"
 #include "vm/opcodes.h"
 
-namespace {
+namespace opcodecoverage {
 
 // Adds the opcodes of one file; false when it does not load or decode.
 bool Scan(const char* fileName, std::set<int>& seen) {
@@ -41,9 +41,10 @@ bool Scan(const char* fileName, std::set<int>& seen) {
     return true;
 }
 
-}  // namespace
+}  // namespace opcodecoverage
 
 int main(int argc, char** argv) {
+    using namespace opcodecoverage;
     if (argc < 2) {
         std::fprintf(stderr, "usage: opcode_coverage FILE.ain...\n");
         return 2;

@@ -23,7 +23,7 @@
 
 #include "e2e_frame_check.h"
 
-namespace {
+namespace partsgamefiles {
 
 using namespace e2eframes;
 
@@ -152,9 +152,10 @@ int CompareDeclarations(const std::string& path) {
     return 0;
 }
 
-}  // namespace
+}  // namespace partsgamefiles
 
 int main(int argc, char** argv) {
+    using namespace partsgamefiles;
     if (argc == 4 && std::string(argv[1]) == "write") return Write(argv[2], argv[3]);
     if (argc == 4 && std::string(argv[1]) == "check") return Check(argv[2], argv[3]);
     if (argc == 3 && std::string(argv[1]) == "declarations") return CompareDeclarations(argv[2]);

@@ -52,7 +52,7 @@
 #include "../scene3d/engine/varrow_row_roles.h"
 #include "e2e_frame_check.h"
 
-namespace {
+namespace scene3dgamefiles {
 
 using namespace e2eframes;
 
@@ -961,9 +961,10 @@ int CompareWithTable(const std::string& path, const std::string& table) {
     return 0;
 }
 
-}  // namespace
+}  // namespace scene3dgamefiles
 
 int main(int argc, char** argv) {
+    using namespace scene3dgamefiles;
     if (argc == 3 && std::string(argv[1]) == "write") return Write(argv[2]);
     if (argc == 3 && std::string(argv[1]) == "check") return Check(argv[2]);
     if (argc == 3 && std::string(argv[1]) == "write-walk") return WriteWalk(argv[2]);

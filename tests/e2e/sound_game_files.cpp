@@ -22,7 +22,7 @@
 #include "tools/qpk/qpk_writer.h"
 #include "tools/sound/sound_fixtures.h"
 
-namespace {
+namespace soundgamefiles {
 
 constexpr double kToneHz = 1000.0;
 constexpr double kTonePeak = 16000.0;
@@ -347,9 +347,10 @@ int CheckSoundGameWav(const std::string& path) {
     return ok ? 0 : 1;
 }
 
-}  // namespace
+}  // namespace soundgamefiles
 
 int main(int argc, char** argv) {
+    using namespace soundgamefiles;
     const std::string mode = argc > 1 ? argv[1] : "";
     if (mode == "check" && argc == 3) return CheckSoundGameWav(argv[2]);
     if (mode != "write" || argc != 5) {

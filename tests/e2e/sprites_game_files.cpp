@@ -20,7 +20,7 @@
 
 #include "e2e_frame_check.h"
 
-namespace {
+namespace spritesgamefiles {
 
 using namespace e2eframes;
 
@@ -247,9 +247,10 @@ int Check(const std::string& folder) {
     return g_failures == 0 ? 0 : 1;
 }
 
-}  // namespace
+}  // namespace spritesgamefiles
 
 int main(int argc, char** argv) {
+    using namespace spritesgamefiles;
     if (argc == 4 && std::string(argv[1]) == "write") return Write(argv[2], argv[3]);
     if (argc == 3 && std::string(argv[1]) == "check") return Check(argv[2]);
     std::fprintf(stderr, "usage: e2e_sprites_game_files write GAME MOVIE_FRAMES | check FRAMES\n");
