@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <utility>
 #include <vector>
 
 #include "foundation/float_to_int.h"
@@ -34,12 +35,12 @@ CGUIComponent* CPartsController::GetComponent() const {
 
 bool CPartsController::IsClickable() const {
     const CGUIComponent* component = GetComponent();
-    return component && component->GetModel().Clickable;
+    return component && std::as_const(*component).GetModel().Clickable;
 }
 
 int32_t CPartsController::GetSwipeMode() const {
     const CGUIComponent* component = GetComponent();
-    return component ? component->GetModel().Swipe : 0;
+    return component ? std::as_const(*component).GetModel().Swipe : 0;
 }
 
 int32_t CPartsController::GetReportedNumber() const {
@@ -56,7 +57,7 @@ bool CPartsController::IsHit(int32_t x, int32_t y) const {
 
 bool CPartsController::IsPassThrough() const {
     const CGUIComponent* component = GetComponent();
-    return component && component->GetModel().OnCursorPassThrough && inertiaTime < 0;
+    return component && std::as_const(*component).GetModel().OnCursorPassThrough && inertiaTime < 0;
 }
 
 void CPartsController::SetViewState(int32_t state) {
