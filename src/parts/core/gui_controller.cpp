@@ -430,6 +430,8 @@ void CGUIControllerStack::UpdateAll(int32_t time, int32_t altTime, const SMessag
 }
 
 void CGUIControllerStack::RefreshAll(const SMessageWindowState& window) {
+    // Places the sprites from this window state, which the frame's may not be.
+    MarkDrawnChanged();
     for (size_t i = 0; i < m_controllers.size(); ++i) m_controllers[i]->UpdateTree(0, 0, window);
     if (m_base) m_base->UpdateTree(0, 0, window);
 }
