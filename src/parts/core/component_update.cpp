@@ -38,7 +38,7 @@ void CGUIComponent::UpdateAtDepth(int32_t time, int32_t fastTime, const SDrawSta
     // A lock of 1 buys one more update; anything above it holds the state.
     if (m.UpdateLock == 1) {
         m.UpdateLock = 2;
-        MarkDrawnChanged();
+        MarkFrameUnsteady();
     } else if (m.UpdateLock != 0) {
         return;
     }
@@ -52,7 +52,7 @@ void CGUIComponent::UpdateAtDepth(int32_t time, int32_t fastTime, const SDrawSta
     // cursor read through a link, and a view that changes on its own.
     if (growWidth != 0 || growHeight != 0 || m.OnCursorShowLink != 0 || m.ScrollXLink != 0 || m.ScrollYLink != 0 ||
         m.ScrollAlphaLink != 0 || m.CheckBoxShowLink != 0 || (view && !view->IsSteady()))
-        MarkDrawnChanged();
+        MarkFrameUnsteady();
     const bool passThrough = view && m_viewEntry.layoutType && view->GetType(1) == viewtype::kLayoutBox &&
                              m_viewEntry.layoutType(*view) == 0;
     int32_t viewGrowWidth = growWidth;

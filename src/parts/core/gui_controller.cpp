@@ -116,6 +116,7 @@ void CGUIController::Update(int32_t time, int32_t altTime, const SMessageWindowS
     }
 
     const uint64_t before = GetDrawnChangeCount();
+    const uint64_t unsteadyBefore = GetUnsteadyCount();
     UpdateTree(time, altTime, window);
 
     // The part objects of a view hand their sprites to the frame's draw list
@@ -132,7 +133,7 @@ void CGUIController::Update(int32_t time, int32_t altTime, const SMessageWindowS
     dalvet::CopyDrawList(first, m_handed);
     // The next frame sorts by the keys this one left; handed over again, it
     // would keep this frame's order, which must then be the same.
-    bool still = GetDrawnChangeCount() == before;
+    bool still = GetDrawnChangeCount() == before && GetUnsteadyCount() == unsteadyBefore;
     if (still) {
         const std::vector<SComponentScreenKey*> drawn = m_order;
         SortIntoDrawOrder();

@@ -103,7 +103,7 @@ void CSpriteSurface::Draw(const SDrawState& state, const common::CRect& window, 
     if (!s) return;
     // Placed from the size of a picture whose load may finish before the
     // hand-off: the next frame places it again.
-    if (visible && IsSurfaceEmpty()) MarkDrawnChanged();
+    if (visible && IsSurfaceEmpty()) MarkFrameUnsteady();
     const bool subtract = !(state.AddColorR >= 1 || state.AddColorG >= 1 || state.AddColorB >= 1);
     s->clip = state.ClipValid ? 1 : 0;
     s->clipRect.pos.x = state.ClipX;
@@ -212,12 +212,12 @@ void CSpriteSurface::AddToDrawList() {
     // A picture still loading, or one held back for this frame, shows
     // later without a writer: the frame cannot be handed over again as is.
     if (IsSurfaceEmpty()) {
-        MarkDrawnChanged();
+        MarkFrameUnsteady();
         return;
     }
     if (skipNextDraw) {
         skipNextDraw = false;
-        MarkDrawnChanged();
+        MarkFrameUnsteady();
         return;
     }
     dalvet::DrawSprite(sprite);

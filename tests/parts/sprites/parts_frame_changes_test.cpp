@@ -1,7 +1,8 @@
 // The engine's frame after a change: a layer that changed nothing for a
-// frame hands the same sprites over again without updating its tree, so
-// every kind of change must reach the very next frame's draw list (which
-// sprites, in which order, where, with which picture).
+// frame hands the same sprites over again without updating its tree, while
+// a layer beside it that animates is updated every frame; every kind of
+// change must reach the very next frame's draw list (which sprites, in
+// which order, where, with which picture).
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -11,6 +12,7 @@
 
 #include "first_picture_scene.h"
 #include "foundation/format.h"
+#include "foundation/id_manager.h"
 #include "parts/core/gui_controller.h"
 #include "parts/core/gui_engine.h"
 #include "parts/core/gui_scene.h"
@@ -31,6 +33,7 @@ using Lines = std::vector<std::string>;
 
 class PartsFrameChanges : public CPartsFrameTest {
 public:
+    static constexpr int32_t kTextKind = 21;
     partstest::CMainEXFileScope mainEX;
     partsengine::CGUIEngine* engine = nullptr;
 
@@ -45,6 +48,14 @@ public:
         partsengine::RegisterPartsView();
         ASSERT_TRUE(partsengine::CreatePartsEngine());
         engine = partsengine::GetPartsEngine();
+        // A layer below whose text part keeps it updating every frame; the
+        // parts made afterwards go to a layer of their own above it.
+        engine->GetComponent(3)->CreateView(kTextKind, 1);
+        ASSERT_FALSE(engine->FindComponent(3)->GetView()->IsSteady());
+        partsengine::CGUIControllerStack& stack = engine->GetMainScene().GetStack();
+        common::CIDManager& ids = stack.GetRegistry().GetSystemIds();
+        const int32_t aux = ids.CreateID();
+        stack.PushController(aux, ids.CreateID(), -1);
     }
     void TearDown() override {
         WaitForLoads();
@@ -127,8 +138,9 @@ TEST_F(PartsFrameChanges, TheFrameAfterAChangeShowsIt) {
         MakePart(1, 10.0f, 10.0f);
         MakePart(2, 100.0f, 10.0f);
         for (int i = 0; i < 3; ++i) ASSERT_EQ(Frame(), still) << "frame " << i;
-        // Standing still, the layer's tree is not updated: a draw state
-        // written past every writer stays as written.
+        // Standing still, the layer's tree is not updated, though the layer
+        // below updates every frame: a draw state written past every writer
+        // stays as written.
         Part(1)->GetDrawState().Alpha = 7;
         ASSERT_EQ(Frame(), still);
         ASSERT_EQ(Part(1)->GetDrawState().Alpha, 7) << "the still frame was not handed over again";
