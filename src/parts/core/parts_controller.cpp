@@ -8,6 +8,7 @@
 
 #include "foundation/float_to_int.h"
 #include "parts/core/event_args.h"
+#include "parts/core/frame_update.h"
 #include "parts/core/gui_component.h"
 #include "parts/core/parts_host.h"
 
@@ -172,6 +173,7 @@ void CPartsController::SetFocus() {
     if (focused) return;
     SFocusEventArgs args;
     Raise(args);
+    MarkDrawnChanged();
     focused = true;
 }
 
@@ -179,6 +181,7 @@ void CPartsController::KillFocus() {
     if (!focused) return;
     SLostFocusEventArgs args;
     Raise(args);
+    MarkDrawnChanged();
     focused = false;
 }
 
@@ -320,6 +323,8 @@ void CPartsController::Reset() {
     m_keys.ClearPressed();
     hovered = false;
     hoverTime = 0;
+    // The layer looks for the focused view again.
+    if (focused) MarkDrawnChanged();
     focused = false;
     lastHoverX = lastHoverY = 0;
     swiping = false;
