@@ -34,6 +34,8 @@ using Lines = std::vector<std::string>;
 class PartsFrameChanges : public CPartsFrameTest {
 public:
     static constexpr int32_t kTextKind = 21;
+    // The message window's show state handed to every frame; part 2 follows it.
+    bool windowShown = true;
     partstest::CMainEXFileScope mainEX;
     partsengine::CGUIEngine* engine = nullptr;
 
@@ -77,12 +79,13 @@ public:
         c->GetModel().PosY = y;
         // Its own state, not its parent's.
         c->GetModel().Clickable = true;
+        c->GetModel().MessageWindowShowLink = number == 2;
     }
 
     // One frame of the engine: each sprite handed over as "part:state at
     // x,y wWIDTH", found among the states of parts 1 and 2.
     Lines Frame() {
-        engine->UpdateFrame(16, 16, true, 1.0f, 1.0f);
+        engine->UpdateFrame(16, 16, windowShown, 1.0f, 1.0f);
         Lines lines;
         for (const auto& sprite : Sprites().Renderer()->CurrentList().Sprites()) {
             std::string who = "?";
@@ -126,12 +129,14 @@ TEST_F(PartsFrameChanges, TheFrameAfterAChangeShowsIt) {
              WaitForLoads();
          },
          {"1:1 at 10,10 w32", "2:1 at 100,10 w40"}},
+        {"the message window hidden", [](PartsFrameChanges& t) { t.windowShown = false; }, {"1:1 at 10,10 w32"}},
         {"a part removed", [](PartsFrameChanges& t) { t.engine->GetMainScene().GetStack().GetRegistry().RemoveComponents({2}); },
          {"1:1 at 10,10 w32"}},
     };
     const Lines still = {"1:1 at 10,10 w32", "2:1 at 100,10 w32"};
     for (const SCase& c : cases) {
         SCOPED_TRACE(c.what);
+        windowShown = true;
         for (const int32_t number : {1, 2})
             if (engine->FindComponent(number))
                 engine->GetMainScene().GetStack().GetRegistry().RemoveComponents({number});
