@@ -4,7 +4,6 @@
 #include <utility>
 
 #include "cg/sprites/sprite_engine.h"
-
 #include "foundation/fileimage.h"
 #include "foundation/format.h"
 #include "foundation/logline.h"
