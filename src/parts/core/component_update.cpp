@@ -69,6 +69,9 @@ void CGUIComponent::UpdateAtDepth(int32_t time, int32_t fastTime, const SDrawSta
 
     const bool subtract = m.SubColorMode;
     std::shared_ptr<CGUIComponent> clipper = GetAlphaClipper();
+    // The mask is the clipper's sprite as it stands at composition: one that
+    // changes on its own, in a layer of its own, may replace it unmarked.
+    if (clipper && clipper->GetView() && !clipper->GetView()->IsSteady()) MarkFrameUnsteady();
     // Composed in place: assigned over the last frame's state, whose shared
     // references are mostly the parent's already and are not counted again.
     // Nothing reads the component's own state before the view's update.
