@@ -28,6 +28,7 @@ set(TOVAR_THREADED_TEST_FILES
     parts/sprites/movie_frame_e2e_test.cpp
     parts/sprites/movie_sprite_test.cpp
     parts/sprites/part_sound_test.cpp
+    parts/sprites/parts_frame_changes_test.cpp
     parts/sprites/parts_frame_e2e_test.cpp
     platform/audio_mixer_test.cpp
     platform/audio_sdl_test.cpp

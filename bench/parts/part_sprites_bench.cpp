@@ -1,10 +1,11 @@
 // The parts on the screen, per frame: 10,000 CSpriteSurface::Draw calls
 // (goal: at most 200 ns each) beside the sprite record's own SetProjection
 // of the same corners; the frame of 2,000 parts of 64 x 64 pictures (10 %
-// turned about Z) through their views' draw, the hand-off to the sprite
+// turned about Z) through the engine's frame, the hand-off to the sprite
 // engine and its frame preparation with the device's draws counted, not
-// made (goal: at most 4 ms, a quarter of a 60 Hz frame), beside the sprite
-// engine's preparation of 2,000 sprites built directly; and the pixel hit
+// made (goal: at most 4 ms, a quarter of a 60 Hz frame), unchanged and with
+// one part moved every frame, beside the sprite engine's preparation of
+// 2,000 sprites built directly; and the pixel hit
 // test of a turned 256-wide picture at its far edge (goal: at most 2 µs)
 // beside the unturned picture's.
 #include <benchmark/benchmark.h>
@@ -21,6 +22,7 @@
 #include "graphics/surface_factory.h"
 #include "parts/core/draw_state.h"
 #include "parts/core/gui_component.h"
+#include "parts/core/gui_engine.h"
 #include "parts/core/parts_host.h"
 #include "parts/core/parts_list.h"
 #include "parts/core/projection.h"
@@ -105,10 +107,12 @@ float PartX(int32_t i) { return float((i * 37) % (kPartsBenchWidth - 64)); }
 float PartY(int32_t i) { return float((i * 53) % (kPartsBenchHeight - 64)); }
 bool PartTurned(int32_t i) { return i % 10 == 0; }
 
-// 2,000 parts of 64 x 64 pictures, each view drawn with its component's
-// draw state composed, its shown sprite handed to the list, then the sprite
-// engine's preparation and the counted draws.
-void BM_PartsFrame2000(benchmark::State& state) {
+// 2,000 parts of 64 x 64 pictures in a layer of the engine, through the
+// engine's frame (the layer's update, its draw states and views, the
+// hand-off of the shown sprites) and then the sprite engine's preparation
+// and the counted draws. With `moving`, one part moves every frame, so that
+// every frame updates the whole layer.
+void RunPartsFrame(benchmark::State& state, bool moving) {
     CPartsBenchModules modules;
     CPartsBenchScreen screen;
     if (!screen.Ready()) {
@@ -116,40 +120,46 @@ void BM_PartsFrame2000(benchmark::State& state) {
         return;
     }
     partsengine::RegisterPartsView();
+    partsengine::CreatePartsEngine();
     {
-        partsengine::CPartsListMap map(nullptr, nullptr);
-        std::vector<std::shared_ptr<partsengine::CGUIComponent>> parts;
+        partsengine::CGUIEngine& engine = *partsengine::GetPartsEngine();
         common::CInterfacePtr<ISurface> picture(surfacefactory::GetSurfaceFactory()->CreateSurface(64, 64, 32));
         for (int32_t i = 0; i < kFrameParts; ++i) {
-            auto c = map.GetOrCreateComponent(i + 1);
+            const std::shared_ptr<partsengine::CGUIComponent> c = engine.GetComponent(i + 1);
             c->GetModel().PosX = PartX(i);
             c->GetModel().PosY = PartY(i);
             c->GetModel().AngleZ = PartTurned(i) ? 30.0f : 0.0f;
             c->ViewAs<partsengine::CGUIPartsView>()->GetCGSprite(1)->Surface().SetSurface(picture.Get());
-            parts.push_back(std::move(c));
         }
-        std::vector<partsengine::CLLParts*> none;
+        const std::shared_ptr<partsengine::CGUIComponent> moved = engine.GetComponent(1);
+        float step = 1.0f;
         for (auto _ : state) {
-            for (const auto& c : parts) {
-                const partsengine::CGUIModel& m = c->GetModel();
-                partsengine::SDrawState drawState;
-                partsengine::SComposeValues v;
-                v.x = m.PosX;
-                v.y = m.PosY;
-                v.angleZ = m.AngleZ;
-                c->GetDrawState() = partsengine::ComposeDrawState(drawState, v);
-                c->GetView()->Update(16, c->GetDrawState(), 0, 0);
+            if (moving) {
+                moved->GetModel().PosX += step;
+                step = -step;
             }
-            for (const auto& c : parts) c->GetView()->CollectParts(none, false);
+            engine.UpdateFrame(16, 16, true, 1.0f, 1.0f);
             if (!screen.PrepareAndDraw()) state.SkipWithError("frame failed");
         }
         state.counters["draws_per_frame"] = double(screen.recorder->Recorded().draws) / double(state.iterations());
+        // Every frame hands all the parts over, the unchanged ones too.
+        engine.UpdateFrame(16, 16, true, 1.0f, 1.0f);
+        if (dalvet::DrawListSize() != size_t(kFrameParts)) state.SkipWithError("the frame lost parts");
+        dalvet::ClearDrawList();
     }
+    partsengine::DestroyPartsEngine();
     partsengine::ResetViewTypes();
     partsengine::SetAlphaClipperSourceFunction(nullptr);
     state.SetItemsProcessed(state.iterations() * kFrameParts);
 }
+
+// The goal: nothing changes between frames.
+void BM_PartsFrame2000(benchmark::State& state) { RunPartsFrame(state, false); }
 BENCHMARK(BM_PartsFrame2000)->Unit(benchmark::kMillisecond);
+
+// Beside it: one part moves every frame.
+void BM_PartsFrame2000OneMoving(benchmark::State& state) { RunPartsFrame(state, true); }
+BENCHMARK(BM_PartsFrame2000OneMoving)->Unit(benchmark::kMillisecond);
 
 // The reference: the sprite engine's preparation of 2,000 sprites built
 // directly, placed and handed over as the parts' are.

@@ -6,7 +6,8 @@
 // call); 3,000 mixed calls (goal: at most 0.5 ms); and the frame function
 // (12) over 1,000 and 5,000 parts under three layers, each part showing a
 // 1 x 1 CG (goal: 1 ms and 5 ms), printed as a share of the 16.67 ms frame,
-// beside the same frame over parts without pictures.
+// beside the same frame over parts without pictures and the frame after
+// one part moved.
 #include <benchmark/benchmark.h>
 
 #include <atomic>
@@ -255,7 +256,10 @@ void BM_Dispatch3000Mixed(benchmark::State& state) {
 }
 BENCHMARK(BM_Dispatch3000Mixed)->Unit(benchmark::kMicrosecond);
 
-void RunUpdateComponents(benchmark::State& state, bool pictures) {
+// With `moving`, part 1 moves every frame (through the library's SetPos),
+// so that every frame updates the layers instead of handing the last
+// frame's sprites over again.
+void RunUpdateComponents(benchmark::State& state, bool pictures, bool moving = false) {
     SLibraryBench bench(int32_t(state.range(0)), pictures);
     if (pictures) {
         auto* view = static_cast<partsengine::CGUIPartsView*>(bench.engine->GetPartsViewByNumber(1));
@@ -266,8 +270,17 @@ void RunUpdateComponents(benchmark::State& state, bool pictures) {
     }
     SPreparedCall update({SLibraryBench::Int(16), SLibraryBench::Int(16), {vant3vm::kTypeBool, 1},
                           SLibraryBench::Float(1.0f), SLibraryBench::Float(1.0f)});
+    SPreparedCall move({SLibraryBench::Int(1), SLibraryBench::Float(1.0f), SLibraryBench::Float(1.0f)});
     vant3vm::SVMValue result;
-    for (auto _ : state) partsengine::PartsEngineDispatch(&result, 12, update.pointers);
+    float x = 1.0f;
+    for (auto _ : state) {
+        if (moving) {
+            x = 3.0f - x;
+            move.arguments[1].payload = std::bit_cast<int32_t>(x);
+            partsengine::PartsEngineDispatch(&result, 78, move.pointers);
+        }
+        partsengine::PartsEngineDispatch(&result, 12, update.pointers);
+    }
     // Seconds per frame over the seconds of a 60 Hz frame.
     state.counters["frame_share"] = benchmark::Counter(double(state.iterations()) * kLibraryFrameMilliseconds / 1e3,
                                                        benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
@@ -280,6 +293,10 @@ BENCHMARK(BM_UpdateComponents1x1CGs)->ArgName("parts")->Arg(1000)->Arg(5000)->Un
 // Beside it: the same frame over parts without pictures.
 void BM_UpdateComponents(benchmark::State& state) { RunUpdateComponents(state, false); }
 BENCHMARK(BM_UpdateComponents)->ArgName("parts")->Arg(1000)->Arg(5000)->Unit(benchmark::kMillisecond);
+
+// Beside them: the frame with pictures after one part moved.
+void BM_UpdateComponents1x1CGsOneMoving(benchmark::State& state) { RunUpdateComponents(state, true, true); }
+BENCHMARK(BM_UpdateComponents1x1CGsOneMoving)->ArgName("parts")->Arg(1000)->Arg(5000)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

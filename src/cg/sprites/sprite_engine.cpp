@@ -274,6 +274,27 @@ void ClearDrawList() {
     if (g_spriteEngine) g_spriteEngine->ClearDrawList();
 }
 
+size_t DrawListSize() {
+    CSpriteRenderer* renderer = g_spriteEngine ? g_spriteEngine->Renderer() : nullptr;
+    return renderer ? renderer->CurrentList().Sprites().size() : 0;
+}
+
+void CopyDrawList(size_t first, std::vector<std::shared_ptr<CSprite>>& out) {
+    CSpriteRenderer* renderer = g_spriteEngine ? g_spriteEngine->Renderer() : nullptr;
+    if (!renderer) return;
+    const std::vector<std::shared_ptr<CSprite>>& list = renderer->CurrentList().Sprites();
+    if (first < list.size()) out.insert(out.end(), list.begin() + std::ptrdiff_t(first), list.end());
+}
+
+void DrawSprites(const std::vector<std::shared_ptr<CSprite>>& sprites) {
+    CSpriteRenderer* renderer = g_spriteEngine ? g_spriteEngine->Renderer() : nullptr;
+    if (!renderer) return;
+    std::vector<std::shared_ptr<CSprite>>& list = renderer->CurrentList().Sprites();
+    list.reserve(list.size() + sprites.size());
+    for (const std::shared_ptr<CSprite>& sprite : sprites)
+        if (sprite) list.push_back(sprite);
+}
+
 void DetachAllPlugins() {
     if (g_spriteEngine) g_spriteEngine->DetachAllPlugins();
 }

@@ -7,9 +7,11 @@
 // request.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <vector>
 
 #include "cg/sprites/draw_list.h"
 #include "foundation/main_system.h"
@@ -165,6 +167,13 @@ void DrawSprite(const std::shared_ptr<CSprite>& sprite);
 // The draw list of the frame to come starts empty: the sprites of the frame
 // before are let go.
 void ClearDrawList();
+// The length of the current frame's draw list, 0 without an engine.
+size_t DrawListSize();
+// Appends the current list's sprites from the index on to the vector, so
+// that a caller can hand the same run over again in a later frame.
+void CopyDrawList(size_t first, std::vector<std::shared_ptr<CSprite>>& out);
+// DrawSprite of each, in order.
+void DrawSprites(const std::vector<std::shared_ptr<CSprite>>& sprites);
 void DetachAllPlugins();
 
 // Writes the surface as a QNT file, atomically. The path is a relative one,

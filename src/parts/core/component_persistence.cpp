@@ -62,6 +62,7 @@ bool CGUIComponent::Save(fileimage::CFileImageMaker& maker) const {
 }
 
 bool CGUIComponent::Load(int32_t dataVersion, fileimage::CFileImageAnalyser& reader, bool attachGroup) {
+    MarkDrawnChanged();
     ReleaseView();
     // Whatever fails, the component keeps a view: a fresh parts view.
     const auto fail = [this] {
@@ -98,6 +99,7 @@ bool CGUIComponent::DumpText(const std::string& indent, std::string& out, const 
 
 bool CGUIComponent::LoadFromEX(int32_t componentVersion, int32_t templateVersion, const common::CEXTreeReader& tree,
                                const SEXReadContext& context, std::string& error) {
+    MarkDrawnChanged();
     const CGameTexts<kPersistenceTextCount>& texts = PersistenceTexts();
     ReleaseView();
     error.clear();

@@ -31,6 +31,7 @@ const CGameTexts<kTreeTextCount>& TreeTexts() {
 }  // namespace
 
 bool CGUIComponent::AttachChild(int32_t number) {
+    MarkDrawnChanged();
     if (!m_map || !m_map->CheckNumber(number)) return false;
     const std::shared_ptr<CGUIComponent> child = m_map->GetOrCreateComponent(number);
     if (!child || child->m_controller) return false;
@@ -43,6 +44,7 @@ bool CGUIComponent::AttachChild(int32_t number) {
 }
 
 bool CGUIComponent::InsertChild(int32_t position, int32_t number) {
+    MarkDrawnChanged();
     if (!AttachChild(number)) return false;
     std::vector<int32_t>& children = m_model.Children;
     if (int64_t(position) >= int64_t(children.size())) {
@@ -56,11 +58,13 @@ bool CGUIComponent::InsertChild(int32_t position, int32_t number) {
 }
 
 void CGUIComponent::RemoveChild(int32_t number) {
+    MarkDrawnChanged();
     if (GetChildIndex(number) < 0 || m_controller || !m_map) return;
     HandChildToRoot(number, GetLayerRoot());
 }
 
 void CGUIComponent::HandChildToRoot(int32_t number, CGUIComponent* root) {
+    MarkDrawnChanged();
     if (!root) return;
     const std::shared_ptr<CGUIComponent> child = m_map->GetOrCreateComponent(number);
     if (!child) return;
@@ -73,6 +77,7 @@ void CGUIComponent::HandChildToRoot(int32_t number, CGUIComponent* root) {
 }
 
 void CGUIComponent::RemoveAllChildren() {
+    MarkDrawnChanged();
     if (m_model.Children.empty() || m_controller || !m_map) return;
     // One walk up for all the children: they all go to the same layer root.
     CGUIComponent* root = GetLayerRoot();
@@ -82,11 +87,13 @@ void CGUIComponent::RemoveAllChildren() {
 }
 
 void CGUIComponent::DetachFromTree() {
+    MarkDrawnChanged();
     RemoveAllChildren();
     if (const std::shared_ptr<CGUIComponent> parent = FindParent()) parent->m_model.RemoveChild(m_number);
 }
 
 void CGUIComponent::MoveUnderLayerRoot() {
+    MarkDrawnChanged();
     if (m_controller) return;
     const std::shared_ptr<CGUIComponent> parent = FindParent();
     if (!parent) return;
@@ -117,6 +124,7 @@ bool CGUIComponent::HasParentCycle(const CGUIComponent& child) const {
 }
 
 bool CGUIComponent::FindParentCycle(const CGUIComponent& child, bool cutOthers) {
+    MarkDrawnChanged();
     std::unordered_set<const CGUIComponent*> visited{&child};
     CGUIComponent* previous = nullptr;
     CGUIComponent* current = this;
@@ -137,6 +145,7 @@ bool CGUIComponent::FindParentCycle(const CGUIComponent& child, bool cutOthers) 
 }
 
 void CGUIComponent::RelinkChildren() {
+    MarkDrawnChanged();
     if (!m_map) return;
     // Every component met below this one has this one's layer root, and the
     // ancestors of the component being relinked are the path walked down
@@ -230,6 +239,7 @@ void CGUIComponent::CollectDescendantModelIds(std::vector<int32_t>& list) const 
 }
 
 void CGUIComponent::RefreshRadioGroup() {
+    MarkDrawnChanged();
     CGUIView* view = GetView();
     if (view && GetViewType(1) == 9 && m_viewEntry.refreshGroup) m_viewEntry.refreshGroup(*view);
 }

@@ -36,15 +36,23 @@ void CGUIComponent::UpdateAtDepth(int32_t time, int32_t fastTime, const SDrawSta
                                   int32_t growHeight, int32_t depth) {
     CGUIModel& m = m_model;
     // A lock of 1 buys one more update; anything above it holds the state.
-    if (m.UpdateLock == 1)
+    if (m.UpdateLock == 1) {
         m.UpdateLock = 2;
-    else if (m.UpdateLock != 0)
+        MarkFrameUnsteady();
+    } else if (m.UpdateLock != 0) {
         return;
+    }
     const int32_t t = m.SpeedUp ? fastTime : time;
     UpdateOnCursorDisplay(t);
 
     // Anchors: a layout box that lays nothing out passes the growth through.
     CGUIView* view = GetView();
+    // What the next frame may compose differently with no writer marking it:
+    // a growing panel, the state of a control or of another component's
+    // cursor read through a link, and a view that changes on its own.
+    if (growWidth != 0 || growHeight != 0 || m.OnCursorShowLink != 0 || m.ScrollXLink != 0 || m.ScrollYLink != 0 ||
+        m.ScrollAlphaLink != 0 || m.CheckBoxShowLink != 0 || (view && !view->IsSteady()))
+        MarkFrameUnsteady();
     const bool passThrough = view && m_viewEntry.layoutType && view->GetType(1) == viewtype::kLayoutBox &&
                              m_viewEntry.layoutType(*view) == 0;
     int32_t viewGrowWidth = growWidth;
@@ -61,6 +69,9 @@ void CGUIComponent::UpdateAtDepth(int32_t time, int32_t fastTime, const SDrawSta
 
     const bool subtract = m.SubColorMode;
     std::shared_ptr<CGUIComponent> clipper = GetAlphaClipper();
+    // The mask is the clipper's sprite as it stands at composition: one that
+    // changes on its own, in a layer of its own, may replace it unmarked.
+    if (clipper && clipper->GetView() && !clipper->GetView()->IsSteady()) MarkFrameUnsteady();
     // Composed in place: assigned over the last frame's state, whose shared
     // references are mostly the parent's already and are not counted again.
     // Nothing reads the component's own state before the view's update.
@@ -226,16 +237,19 @@ void CGUIComponent::CollectSprites(int32_t state, std::vector<dalvet::CSprite*>&
 }
 
 bool CGUIComponent::SetDrawPlugin(IGraphPlugin* plugin) {
+    MarkDrawnChanged();
     CGUIView* view = GetView();
     return view && m_viewEntry.setDrawPlugin && m_viewEntry.setDrawPlugin(*view, plugin);
 }
 
 bool CGUIComponent::ClearDrawPlugin() {
+    MarkDrawnChanged();
     CGUIView* view = GetView();
     return view && m_viewEntry.clearDrawPlugin && m_viewEntry.clearDrawPlugin(*view);
 }
 
 bool CGUIComponent::DetachDrawPlugin(IGraphPlugin* plugin) {
+    MarkDrawnChanged();
     CGUIView* view = GetView();
     return view && m_viewEntry.detachDrawPlugin && m_viewEntry.detachDrawPlugin(*view, plugin);
 }

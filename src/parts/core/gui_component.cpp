@@ -153,6 +153,7 @@ bool CGUIComponent::IsViewOfType(int32_t type, int32_t state) const {
 }
 
 void CGUIComponent::CreateView(int32_t type, int32_t state) {
+    MarkDrawnChanged();
     // A negative type would leave no view; it asks for the parts view.
     if (type < 0) type = kPartsViewType;
     if (IsViewOfType(type, state)) return;
@@ -172,6 +173,7 @@ void CGUIComponent::CreateView(int32_t type, int32_t state) {
 }
 
 void CGUIComponent::PrepareSprite(int32_t kind, int32_t state) {
+    MarkDrawnChanged();
     CGUIView* view = GetView();
     if (view && m_viewEntry.prepareSprite) m_viewEntry.prepareSprite(*view, kind, state);
 }
@@ -181,7 +183,10 @@ CGUIView* CGUIComponent::ViewOfType(int32_t type) {
     return GetView();
 }
 
-void CGUIComponent::ReleaseView() { m_view.Reset(); }
+void CGUIComponent::ReleaseView() {
+    MarkDrawnChanged();
+    m_view.Reset();
+}
 
 void CGUIComponent::ResetToPartsView() {
     ReleaseView();
@@ -211,12 +216,14 @@ void CGUIComponent::BubbleEvent(CGUIComponent* child, IEventSender* sender, IEve
 }
 
 void CGUIComponent::GainFocus() {
+    MarkDrawnChanged();
     if (CGUIView* view = GetView()) view->BeginTextInput();
     SFocusEventArgs args;
     OnEvent(nullptr, &args);
 }
 
 void CGUIComponent::LoseFocus() {
+    MarkDrawnChanged();
     if (CGUIView* view = GetView()) view->EndTextInput();
     SLostFocusEventArgs args;
     OnEvent(nullptr, &args);
@@ -234,6 +241,7 @@ std::shared_ptr<CGUIComponent> CGUIComponent::FindFocused() {
 }
 
 void CGUIComponent::ResetViewStateTree() {
+    MarkDrawnChanged();
     if (CGUIView* view = GetView()) view->SetFocus(false);
     WalkDescendants(0, [](const std::shared_ptr<CGUIComponent>& c, const CGUIComponent&, int32_t, int32_t&) {
         if (CGUIView* view = c->GetView()) view->SetFocus(false);
@@ -290,6 +298,7 @@ float RateHeight() { return ToViewFloat(float(GetViewSize().height)); }
 }  // namespace
 
 void CGUIComponent::SetPos(float x, float y) {
+    MarkDrawnChanged();
     if (m_model.PosByRate) {
         x /= RateWidth();
         y /= RateHeight();
@@ -418,6 +427,7 @@ void CGUIComponent::CollectScreenRecords(std::vector<SComponentScreenKey*>& list
 // ---- model operations
 
 void CGUIComponent::SetClipArea(int32_t x, int32_t y, int32_t width, int32_t height) {
+    MarkDrawnChanged();
     CGUIModel& m = m_model;
     if (m.ClipX == x && m.ClipY == y && m.ClipWidth == width && m.ClipHeight == height) return;
     m.ClipEnable = true;
@@ -428,6 +438,7 @@ void CGUIComponent::SetClipArea(int32_t x, int32_t y, int32_t width, int32_t hei
 }
 
 void CGUIComponent::SetInputEnabled(bool enabled) {
+    MarkDrawnChanged();
     m_model.Focusable = enabled;
     CGUIView* view = GetView();
     if (!enabled && view && view->HasFocus()) view->SetFocus(false);

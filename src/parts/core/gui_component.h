@@ -19,6 +19,7 @@
 #include "foundation/interface.h"
 #include "parts/core/draw_state.h"
 #include "parts/core/event_subject.h"
+#include "parts/core/frame_update.h"
 #include "parts/core/gui_model.h"
 #include "parts/core/gui_view.h"
 #include "parts/core/screen_geometry.h"
@@ -76,7 +77,12 @@ public:
     CPartsListMap* GetMap() const { return m_map; }
     SPartsContext* GetContext() const { return m_context; }
     CGUIComponent* GetOwner() const { return m_owner; }
-    CGUIModel& GetModel() { return m_model; }
+    // The mutable model counts as changed: readers on a mutable component
+    // that only read take the const one (std::as_const).
+    CGUIModel& GetModel() {
+        MarkDrawnChanged();
+        return m_model;
+    }
     const CGUIModel& GetModel() const { return m_model; }
     SDrawState& GetDrawState() { return m_drawState; }
     const SDrawState& GetDrawState() const { return m_drawState; }
@@ -85,28 +91,42 @@ public:
 
     // Set while the component is the root of a layer (or an auxiliary root).
     IGUIController* GetController() const { return m_controller; }
-    void SetController(IGUIController* controller) { m_controller = controller; }
+    void SetController(IGUIController* controller) {
+        MarkDrawnChanged();
+        m_controller = controller;
+    }
     bool IsLayerRoot() const { return m_controller != nullptr; }
     // Components under a system lock are refused to the script.
     bool IsSystemLocked() const { return m_systemLock; }
-    void SetSystemLock(bool locked) { m_systemLock = locked; }
+    void SetSystemLock(bool locked) {
+        MarkDrawnChanged();
+        m_systemLock = locked;
+    }
 
     float GetLayoutOffsetX() const { return m_layoutOffsetX; }
     float GetLayoutOffsetY() const { return m_layoutOffsetY; }
     void SetLayoutOffset(float x, float y) {
+        MarkDrawnChanged();
         m_layoutOffsetX = x;
         m_layoutOffsetY = y;
     }
     float GetScriptOffsetX() const { return m_scriptOffsetX; }
     float GetScriptOffsetY() const { return m_scriptOffsetY; }
     void SetScriptOffset(float x, float y) {
+        MarkDrawnChanged();
         m_scriptOffsetX = x;
         m_scriptOffsetY = y;
     }
     bool InheritsClipping() const { return m_inheritsClipping; }
-    void SetInheritsClipping(bool on) { m_inheritsClipping = on; }
+    void SetInheritsClipping(bool on) {
+        MarkDrawnChanged();
+        m_inheritsClipping = on;
+    }
     int32_t GetOnCursorFadeTime() const { return m_onCursorFadeTime; }
-    void SetOnCursorFadeTime(int32_t time) { m_onCursorFadeTime = time; }
+    void SetOnCursorFadeTime(int32_t time) {
+        MarkDrawnChanged();
+        m_onCursorFadeTime = time;
+    }
     int32_t GetPanelWidth() const { return m_panelWidth; }
     int32_t GetPanelHeight() const { return m_panelHeight; }
     // Kept only while the engine keeps debug names.

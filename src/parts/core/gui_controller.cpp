@@ -3,12 +3,14 @@
 #include <algorithm>
 #include <utility>
 
+#include "cg/sprites/sprite_engine.h"
 #include "foundation/fileimage.h"
 #include "foundation/format.h"
 #include "foundation/logline.h"
 #include "parts/core/draw_state.h"
 #include "parts/core/engine_texts.h"
 #include "parts/core/event_args.h"
+#include "parts/core/frame_update.h"
 #include "parts/core/gui_message_list.h"
 #include "parts/core/parts_host.h"
 #include "parts/core/projection.h"
@@ -81,11 +83,26 @@ int32_t CGUIController::GetFocusNumber() const {
 
 void CGUIController::Update(int32_t time, int32_t altTime, const SMessageWindowState& window, bool active,
                             const std::string& clickSoundName) {
-    SortIntoDrawOrder();
+    // Nothing marked since a frame whose whole update marked nothing either:
+    // the keys, the order and the focus are last frame's still.
+    const float windowScale = GetWindowScale();
+    const common::CSize viewSize = GetViewSize();
+    const bool settled = m_handedSettled && GetDrawnChangeCount() == m_handedChanges && window == m_handedWindow &&
+                         windowScale == m_handedWindowScale && viewSize.width == m_handedViewSize.width &&
+                         viewSize.height == m_handedViewSize.height &&
+                         dalvet::GetSpriteEngine() == m_handedEngine;
+    if (!settled) SortIntoDrawOrder();
 
     if (active) {
-        m_auxRoot->GetModel().SoundNames[3] = clickSoundName;
+        if (std::as_const(*m_auxRoot).GetModel().SoundNames[3] != clickSoundName)
+            m_auxRoot->GetModel().SoundNames[3] = clickSoundName;
         m_input->Update(time, m_order);
+    }
+
+    // The input may have changed a state or the focus.
+    if (settled && GetDrawnChangeCount() == m_handedChanges) {
+        dalvet::DrawSprites(m_handed);
+        return;
     }
 
     // The focus moves to the first component of the tree whose view has it.
@@ -97,17 +114,36 @@ void CGUIController::Update(int32_t time, int32_t altTime, const SMessageWindowS
         m_focus = focused;
     }
 
+    const uint64_t before = GetDrawnChangeCount();
+    const uint64_t unsteadyBefore = GetUnsteadyCount();
     UpdateTree(time, altTime, window);
 
     // The part objects of a view hand their sprites to the frame's draw list
     // at once when asked not to collect them.
+    const size_t first = dalvet::DrawListSize();
     std::vector<CLLParts*> unused;
     for (SComponentScreenKey* key : m_order) {
         CGUIComponent* component = key->Component;
-        const CGUIModel& m = component->GetModel();
+        const CGUIModel& m = std::as_const(*component).GetModel();
         if (!m.Show || !m.ShowOnEditor || m.Alpha == 0) continue;
         if (CGUIView* view = component->GetView()) view->CollectParts(unused, false);
     }
+    m_handed.clear();
+    dalvet::CopyDrawList(first, m_handed);
+    // The next frame sorts by the keys this one left; handed over again, it
+    // would keep this frame's order, which must then be the same.
+    bool still = GetDrawnChangeCount() == before && GetUnsteadyCount() == unsteadyBefore;
+    if (still) {
+        const std::vector<SComponentScreenKey*> drawn = m_order;
+        SortIntoDrawOrder();
+        still = m_order == drawn;
+    }
+    m_handedChanges = GetDrawnChangeCount();
+    m_handedSettled = still;
+    m_handedWindow = window;
+    m_handedWindowScale = windowScale;
+    m_handedViewSize = viewSize;
+    m_handedEngine = dalvet::GetSpriteEngine();
 }
 
 void CGUIController::SortIntoDrawOrder() {
@@ -124,7 +160,7 @@ void CGUIController::SortIntoDrawOrder() {
 }
 
 void CGUIController::UpdateTree(int32_t time, int32_t altTime, const SMessageWindowState& window) {
-    CGUIModel& root = m_layerRoot->GetModel();
+    const CGUIModel& root = std::as_const(*m_layerRoot).GetModel();
     SDrawState state;
     state.Projection = std::move(m_projection);
     state.UpdateProjectionCache(root.Projection);
@@ -133,7 +169,11 @@ void CGUIController::UpdateTree(int32_t time, int32_t altTime, const SMessageWin
     state.MessageWindowColorRate = window.colorRate;
     state.MessageWindowAlphaRate = window.alphaRate;
     // The layer is laid out in view pixels and drawn in window pixels.
-    root.ScaleX = root.ScaleY = GetWindowScale();
+    const float scale = GetWindowScale();
+    if (root.ScaleX != scale || root.ScaleY != scale) {
+        CGUIModel& scaled = m_layerRoot->GetModel();
+        scaled.ScaleX = scaled.ScaleY = scale;
+    }
     m_layerRoot->Update(time, altTime, state, 0, 0);
 }
 
@@ -390,6 +430,8 @@ void CGUIControllerStack::UpdateAll(int32_t time, int32_t altTime, const SMessag
 }
 
 void CGUIControllerStack::RefreshAll(const SMessageWindowState& window) {
+    // Places the sprites from this window state, which the frame's may not be.
+    MarkDrawnChanged();
     for (size_t i = 0; i < m_controllers.size(); ++i) m_controllers[i]->UpdateTree(0, 0, window);
     if (m_base) m_base->UpdateTree(0, 0, window);
 }

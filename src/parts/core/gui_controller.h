@@ -41,6 +41,7 @@ struct SMessageWindowState {
     bool shown = true;
     float colorRate = 1.0f;
     float alphaRate = 1.0f;
+    bool operator==(const SMessageWindowState&) const = default;
 };
 
 class CGUIController final : public IGUIController {
@@ -92,6 +93,17 @@ private:
     // from: while the tree stays, the order is only checked, not sorted again.
     std::vector<SComponentScreenKey*> m_tree;
     std::vector<SComponentScreenKey*> m_sortedTree;
+    // What the last full update handed to the draw list, and what it found:
+    // the change count after it, whether the update itself marked nothing,
+    // and the outside values the tree was composed from. A frame that finds
+    // all of them as they were hands the same sprites over.
+    std::vector<std::shared_ptr<dalvet::CSprite>> m_handed;
+    uint64_t m_handedChanges = 0;
+    bool m_handedSettled = false;
+    SMessageWindowState m_handedWindow;
+    float m_handedWindowScale = 0.0f;
+    common::CSize m_handedViewSize;
+    const void* m_handedEngine = nullptr;
 };
 
 class CGUIControllerStack final : public IGUIControllerStack {

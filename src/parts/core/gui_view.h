@@ -60,6 +60,12 @@ public:
     // The view's own record in a component image.
     virtual bool SaveModel(fileimage::CFileImageMaker& maker) = 0;
     virtual bool DumpModel(const std::string& indent, std::string& out, const SDumpContext& context) = 0;
+    // Whether the view draws the same next frame unless its component, its
+    // state, its focus or its content is written (each writer marks the
+    // change, see frame_update.h). Views that lay out, animate, load or
+    // follow input on their own answer false, and so keep their layer
+    // updating every frame.
+    virtual bool IsSteady() { return false; }
 
 protected:
     ~CGUIView() override = default;

@@ -116,7 +116,7 @@ void CGUIInputController::BuildHitList(const std::vector<SComponentScreenKey*>& 
     m_hits.push_back(m_aux.get());
     for (const SComponentScreenKey* key : ordered) {
         CGUIComponent* component = key->Component;
-        if (!component || !component->GetModel().Focusable) continue;
+        if (!component || !std::as_const(*component).GetModel().Focusable) continue;
         if (CGUIView* view = component->GetView()) view->CollectInputTargets(m_hits, m_overlays, false);
     }
     m_hits.insert(m_hits.end(), m_overlays.begin(), m_overlays.end());
@@ -351,8 +351,8 @@ CPartsController* CGUIInputController::ProcessPointer(int32_t x, int32_t y, CPar
             if (leftPressed) {
                 m_left = Hold(press);
                 const CGUIComponent* component = press->GetComponent();
-                m_leftStartX = component ? component->GetModel().PosX : 0.0f;
-                m_leftStartY = component ? component->GetModel().PosY : 0.0f;
+                m_leftStartX = component ? std::as_const(*component).GetModel().PosX : 0.0f;
+                m_leftStartY = component ? std::as_const(*component).GetModel().PosY : 0.0f;
                 m_leftPressX = x;
                 m_leftPressY = y;
             } else if (middlePressed) {
@@ -406,7 +406,7 @@ CPartsController* CGUIInputController::ProcessPointer(int32_t x, int32_t y, CPar
 
     if (!IsEmpty(m_left) && m_left.get() == result && moved && m_dragThresholdPassed) {
         CPartsController* left = m_left.get();
-        if (CGUIComponent* component = left->GetComponent(); component && component->GetModel().Drag)
+        if (CGUIComponent* component = left->GetComponent(); component && std::as_const(*component).GetModel().Drag)
             component->SetPos(m_leftStartX + float(dx), m_leftStartY + float(dy));
         left->DragStep(left->draggingLeft, m_leftPressX, m_leftPressY, x, y, 1, false, false);
         Empty(m_drop);
@@ -467,7 +467,7 @@ void CGUIInputController::CancelDrag(int32_t button, bool positionLost) {
     CPartsController* target = slot.get();
     bool& dragging = button == 1 ? target->draggingLeft : button == 4 ? target->draggingMiddle : target->draggingRight;
     if (button == 1)
-        if (CGUIComponent* component = target->GetComponent(); component && component->GetModel().Drag)
+        if (CGUIComponent* component = target->GetComponent(); component && std::as_const(*component).GetModel().Drag)
             component->SetPos(m_leftStartX, m_leftStartY);
     // A cancel always reads as a whole drag that ended where it began.
     target->DragStep(dragging, pressX, pressY, pressX, pressY, button, true, positionLost);

@@ -3,10 +3,12 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <utility>
 #include <vector>
 
 #include "foundation/float_to_int.h"
 #include "parts/core/event_args.h"
+#include "parts/core/frame_update.h"
 #include "parts/core/gui_component.h"
 #include "parts/core/parts_host.h"
 
@@ -34,12 +36,12 @@ CGUIComponent* CPartsController::GetComponent() const {
 
 bool CPartsController::IsClickable() const {
     const CGUIComponent* component = GetComponent();
-    return component && component->GetModel().Clickable;
+    return component && std::as_const(*component).GetModel().Clickable;
 }
 
 int32_t CPartsController::GetSwipeMode() const {
     const CGUIComponent* component = GetComponent();
-    return component ? component->GetModel().Swipe : 0;
+    return component ? std::as_const(*component).GetModel().Swipe : 0;
 }
 
 int32_t CPartsController::GetReportedNumber() const {
@@ -56,7 +58,7 @@ bool CPartsController::IsHit(int32_t x, int32_t y) const {
 
 bool CPartsController::IsPassThrough() const {
     const CGUIComponent* component = GetComponent();
-    return component && component->GetModel().OnCursorPassThrough && inertiaTime < 0;
+    return component && std::as_const(*component).GetModel().OnCursorPassThrough && inertiaTime < 0;
 }
 
 void CPartsController::SetViewState(int32_t state) {
@@ -171,6 +173,7 @@ void CPartsController::SetFocus() {
     if (focused) return;
     SFocusEventArgs args;
     Raise(args);
+    MarkDrawnChanged();
     focused = true;
 }
 
@@ -178,6 +181,7 @@ void CPartsController::KillFocus() {
     if (!focused) return;
     SLostFocusEventArgs args;
     Raise(args);
+    MarkDrawnChanged();
     focused = false;
 }
 
@@ -319,6 +323,8 @@ void CPartsController::Reset() {
     m_keys.ClearPressed();
     hovered = false;
     hoverTime = 0;
+    // The layer looks for the focused view again.
+    if (focused) MarkDrawnChanged();
     focused = false;
     lastHoverX = lastHoverY = 0;
     swiping = false;

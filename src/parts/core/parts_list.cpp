@@ -70,6 +70,7 @@ bool CPartsList::Ensure(int32_t number) { return Get(number) != nullptr; }
 
 std::shared_ptr<CGUIComponent> CPartsList::CreateAt(int32_t number) {
     if (!Contains(number)) return nullptr;
+    MarkDrawnChanged();
     std::shared_ptr<CGUIComponent> component = CGUIComponent::Create(number, m_owner, m_context, nullptr);
     std::shared_ptr<CGUIComponent>& slot = MakeSlot(number);
     if (!slot) ++m_owner->m_componentCount;
@@ -82,6 +83,7 @@ std::shared_ptr<CGUIComponent> CPartsList::CreateAt(int32_t number) {
 
 bool CPartsList::Release(int32_t number) {
     if (!IsInUse(number)) return false;
+    MarkDrawnChanged();
     std::shared_ptr<CGUIComponent>& slot = MakeSlot(number);
     // Kept alive here until the slot is empty and the number is free.
     const std::shared_ptr<CGUIComponent> component = slot;

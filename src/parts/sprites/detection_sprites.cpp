@@ -11,6 +11,7 @@
 #include "foundation/float_to_int.h"
 #include "foundation/format.h"
 #include "parts/core/draw_state.h"
+#include "parts/core/frame_update.h"
 #include "parts/core/game_texts.h"
 #include "parts/core/parts_host.h"
 #include "parts/core/parts_names.h"
@@ -191,6 +192,7 @@ bool CCGDetectionSprite::SetCG(const std::string& name) {
     }
     m_name = name;
     m_dirty = true;
+    MarkDrawnChanged();
     return true;
 }
 
@@ -199,6 +201,7 @@ void CCGDetectionSprite::SetSurfaceArea(int32_t x, int32_t y, int32_t width, int
     if (area == m_area) return;
     m_area = area;
     m_dirty = true;
+    MarkDrawnChanged();
 }
 
 void CCGDetectionSprite::Draw(SDrawState& state) {

@@ -3,11 +3,13 @@
 #include <algorithm>
 #include <climits>
 #include <optional>
+#include <utility>
 
 #include "exdata/ex_shells.h"
 #include "foundation/fileimage.h"
 #include "foundation/format.h"
 #include "parts/core/draw_state.h"
+#include "parts/core/frame_update.h"
 #include "parts/core/gui_component.h"
 #include "parts/core/parts_names.h"
 #include "parts/sprites/cg_sprite.h"
@@ -68,6 +70,7 @@ void CLLParts::PrepareSprite(int32_t kind, int32_t state) {
     common::CInterfacePtr<CSprite>& slot = m_sprites[size_t(state)];
     CSprite* current = slot.Get();
     if (current && current->GetKind() == kind) return;
+    MarkDrawnChanged();
     slot.Attach(CreateSpriteOfKind(kind, *this));
     m_drawnState = 0;
 }
@@ -125,7 +128,7 @@ bool CLLParts::PlayClickSound() {
 
 void CLLParts::Draw(CGUIComponent& component, const SDrawState& state, int32_t extraWidth, int32_t extraHeight) {
     const int32_t shown = ResolveState(currentState);
-    const bool mipMap = component.GetModel().MipMap;
+    const bool mipMap = std::as_const(component).GetModel().MipMap;
     // A fresh copy for each: the sprites write their own values into it.
     // Assigned over the last one, whose shared references mostly are the
     // state's already and so are not counted again. A CG sprite, the most

@@ -1,14 +1,18 @@
 #include "parts/sprites/parts_view.h"
 
+#include <utility>
+
 #include "cg/sprites/sprite.h"
 #include "exdata/ex_shells.h"
 #include "parts/core/draw_state.h"
+#include "parts/core/frame_update.h"
 #include "parts/core/gui_component.h"
 #include "parts/core/parts_controller.h"
 #include "parts/core/parts_names.h"
 #include "parts/core/view_factory.h"
 #include "parts/sprites/cg_sprite.h"
 #include "parts/sprites/construction_sprite.h"
+#include "parts/sprites/detection_sprites.h"
 #include "parts/sprites/sprite_kinds.h"
 
 namespace partsengine {
@@ -85,18 +89,30 @@ void CGUIPartsView::OnEvent(IEventSender*, IEventArgs* args) {
 }
 
 void CGUIPartsView::PreDraw() {
-    const CGUIModel& model = m_component->GetModel();
+    const CGUIModel& model = std::as_const(*m_component).GetModel();
     if (!model.Clickable && m_component->HasParent()) SetState(m_component->GetDisplayState());
     m_parts->fallback = !model.ExtraFlag;
 }
 
 void CGUIPartsView::Update(int32_t time, const SDrawState& drawState, int32_t growWidth, int32_t growHeight) {
     PreDraw();
-    const CGUIModel& model = m_component->GetModel();
+    const CGUIModel& model = std::as_const(*m_component).GetModel();
     CLLParts& parts = *m_parts.Get();
     for (int32_t s = 1; s < kPartStateCount; ++s) parts.SetSound(model.SoundNames[size_t(s)], s);
     for (int32_t s = 1; s < kPartStateCount; ++s) parts.GetSprite(s)->Advance(time);
     parts.Draw(*m_component, drawState, growWidth, growHeight);
+}
+
+bool CGUIPartsView::IsSteady() {
+    // Only CGs and hit shapes stay as they are unless written: the other
+    // kinds play, reveal, build or load on their own. A CG still loading is
+    // caught where it is placed and handed over.
+    for (int32_t s = 1; s < kPartStateCount; ++s) {
+        const int32_t kind = m_parts->GetSprite(s)->GetKind();
+        if (kind != kCGSpriteKind && kind != kRectangleDetectionSpriteKind && kind != kCGDetectionSpriteKind)
+            return false;
+    }
+    return true;
 }
 
 bool CGUIPartsView::HasFocus() { return m_controller->focused; }
@@ -104,6 +120,7 @@ bool CGUIPartsView::HasFocus() { return m_controller->focused; }
 void CGUIPartsView::SetFocus(bool focus) {
     CPartsController& controller = *m_controller;
     if (focus == controller.focused) return;
+    MarkDrawnChanged();
     // Raised before the flag changes; this view filters both, so they reach
     // only the controller's other observers.
     if (focus) {
@@ -122,10 +139,11 @@ void CGUIPartsView::GetSize(int32_t& width, int32_t& height, int32_t state) {
 }
 
 void CGUIPartsView::SetState(int32_t state) {
-    if (m_component->GetModel().ExtraFlag || !CLLParts::IsState(state)) return;
+    if (std::as_const(*m_component).GetModel().ExtraFlag || !CLLParts::IsState(state)) return;
     CLLParts& parts = *m_parts.Get();
     const int32_t resolved = parts.ResolveState(state);
     if (resolved == parts.currentState) return;
+    MarkDrawnChanged();
     parts.GetSprite(resolved)->Restart();
     parts.currentState = resolved;
 }
@@ -159,7 +177,7 @@ bool CGUIPartsView::HitTest(int32_t x, int32_t y, bool flag) {
         }
         if (!hit) return false;
     }
-    return HitTestState(x, y, flag ? 1 : 0, m_component->GetModel().PixelHitTest);
+    return HitTestState(x, y, flag ? 1 : 0, std::as_const(*m_component).GetModel().PixelHitTest);
 }
 
 bool CGUIPartsView::IsCursorOn() { return m_controller->hovered; }

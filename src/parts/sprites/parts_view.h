@@ -63,6 +63,7 @@ public:
     // goes on to the component.
     void OnEvent(IEventSender* sender, IEventArgs* args) override;
     void Update(int32_t time, const SDrawState& drawState, int32_t growWidth, int32_t growHeight) override;
+    bool IsSteady() override;
     bool HasFocus() override;
     void SetFocus(bool focus) override;
     void GetSize(int32_t& width, int32_t& height, int32_t state) override;

@@ -10,6 +10,7 @@
 #include "cg/sprites/sprite_engine.h"
 #include "foundation/float_to_int.h"
 #include "parts/core/draw_state.h"
+#include "parts/core/frame_update.h"
 #include "parts/core/projection.h"
 #include "parts/core/screen_geometry.h"
 #include "parts/sprites/sprite_surface.h"
@@ -100,6 +101,9 @@ void CSpriteSurface::Draw(const SDrawState& state, const common::CRect& window) 
 void CSpriteSurface::Draw(const SDrawState& state, const common::CRect& window, bool visible) {
     dalvet::CSprite* s = sprite.get();
     if (!s) return;
+    // Placed from the size of a picture whose load may finish before the
+    // hand-off: the next frame places it again.
+    if (visible && IsSurfaceEmpty()) MarkFrameUnsteady();
     const bool subtract = !(state.AddColorR >= 1 || state.AddColorG >= 1 || state.AddColorB >= 1);
     s->clip = state.ClipValid ? 1 : 0;
     s->clipRect.pos.x = state.ClipX;
@@ -204,9 +208,16 @@ void CSpriteSurface::Draw(const SDrawState& state, const common::CRect& window, 
 
 void CSpriteSurface::AddToDrawList() {
     const dalvet::CSprite* s = sprite.get();
-    if (!s || !s->shown || !s->Surface() || s->alpha <= 0 || IsSurfaceEmpty()) return;
+    if (!s || !s->shown || !s->Surface() || s->alpha <= 0) return;
+    // A picture still loading, or one held back for this frame, shows
+    // later without a writer: the frame cannot be handed over again as is.
+    if (IsSurfaceEmpty()) {
+        MarkFrameUnsteady();
+        return;
+    }
     if (skipNextDraw) {
         skipNextDraw = false;
+        MarkFrameUnsteady();
         return;
     }
     dalvet::DrawSprite(sprite);

@@ -1,0 +1,161 @@
+// The engine's frame after a change: a layer that changed nothing for a
+// frame hands the same sprites over again without updating its tree, while
+// a layer beside it that animates is updated every frame; every kind of
+// change must reach the very next frame's draw list (which sprites, in
+// which order, where, with which picture).
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "first_picture_scene.h"
+#include "foundation/format.h"
+#include "foundation/id_manager.h"
+#include "parts/core/gui_controller.h"
+#include "parts/core/gui_engine.h"
+#include "parts/core/gui_scene.h"
+#include "parts/core/main_ex_scope.h"
+#include "parts/core/parts_host.h"
+#include "parts/core/projection.h"
+#include "parts/core/view_factory.h"
+#include "parts/sprites/cg_sprite.h"
+#include "parts/sprites/detection_sprites.h"
+#include "parts/sprites/ll_parts.h"
+#include "parts/sprites/parts_view.h"
+#include "parts_frame_fixture.h"
+
+namespace spritestest {
+namespace {
+
+using Lines = std::vector<std::string>;
+
+class PartsFrameChanges : public CPartsFrameTest {
+public:
+    static constexpr int32_t kTextKind = 21;
+    // The message window's show state handed to every frame; part 2 follows it.
+    bool windowShown = true;
+    partstest::CMainEXFileScope mainEX;
+    partsengine::CGUIEngine* engine = nullptr;
+
+    void SetUp() override {
+        CPartsFrameTest::SetUp();
+        if (HasFatalFailure()) return;
+        StartCGs(CFirstPictureScene::Archive());
+        partsengine::SPartsEngineHost partsHost;
+        partsHost.viewSize = [] { return common::CSize(kFrameWidth, kFrameHeight); };
+        partsengine::SetPartsEngineHost(partsHost);
+        partsengine::ResetGlobalProjection(kFrameWidth, kFrameHeight);
+        partsengine::RegisterPartsView();
+        ASSERT_TRUE(partsengine::CreatePartsEngine());
+        engine = partsengine::GetPartsEngine();
+        // A layer below whose text part keeps it updating every frame; the
+        // parts made afterwards go to a layer of their own above it.
+        engine->GetComponent(3)->CreateView(kTextKind, 1);
+        ASSERT_FALSE(engine->FindComponent(3)->GetView()->IsSteady());
+        partsengine::CGUIControllerStack& stack = engine->GetMainScene().GetStack();
+        common::CIDManager& ids = stack.GetRegistry().GetSystemIds();
+        const int32_t aux = ids.CreateID();
+        stack.PushController(aux, ids.CreateID(), -1);
+    }
+    void TearDown() override {
+        WaitForLoads();
+        partsengine::DestroyPartsEngine();
+        partsengine::ClearPartsEngineHost();
+        partsengine::ResetViewTypes();
+        partsengine::SetAlphaClipperSourceFunction(nullptr);
+        CPartsFrameTest::TearDown();
+    }
+
+    std::shared_ptr<partsengine::CGUIComponent> Part(int32_t number) { return engine->FindComponent(number); }
+    partsengine::CGUIPartsView& View(int32_t number) { return *Part(number)->ViewAs<partsengine::CGUIPartsView>(); }
+
+    void MakePart(int32_t number, float x, float y) {
+        const auto c = engine->GetComponent(number);
+        ASSERT_TRUE(View(number).SetCG("white.png", 0, 1));
+        ASSERT_TRUE(View(number).SetCG("green.png", 0, 2));
+        c->GetModel().PosX = x;
+        c->GetModel().PosY = y;
+        // Its own state, not its parent's.
+        c->GetModel().Clickable = true;
+        c->GetModel().MessageWindowShowLink = number == 2;
+    }
+
+    // One frame of the engine: each sprite handed over as "part:state at
+    // x,y wWIDTH", found among the states of parts 1 and 2.
+    Lines Frame() {
+        engine->UpdateFrame(16, 16, windowShown, 1.0f, 1.0f);
+        Lines lines;
+        for (const auto& sprite : Sprites().Renderer()->CurrentList().Sprites()) {
+            std::string who = "?";
+            for (const int32_t number : {1, 2})
+                for (int32_t s = 1; s <= 3 && Part(number); ++s) {
+                    partsengine::CSprite* state = View(number).GetParts().GetSprite(s);
+                    if (state->GetKind() == partsengine::kCGSpriteKind &&
+                        static_cast<partsengine::CCGSprite*>(state)->Surface().sprite == sprite)
+                        who = common::Format("%d:%d", number, s);
+                }
+            const Vector4& corner = sprite->ProjectedCorner(0);
+            lines.push_back(common::Format("%s at %d,%d w%d", who.c_str(), int32_t(corner.x), int32_t(corner.y),
+                                           sprite->Surface() ? sprite->Surface()->GetWidth() : -1));
+        }
+        Sprites().Renderer()->CurrentList().Sprites().clear();
+        return lines;
+    }
+};
+
+TEST_F(PartsFrameChanges, TheFrameAfterAChangeShowsIt) {
+    struct SCase {
+        const char* what;
+        std::function<void(PartsFrameChanges&)> change;
+        Lines expected;
+    };
+    const SCase cases[] = {
+        {"a model value", [](PartsFrameChanges& t) { t.Part(1)->GetModel().PosX = 50.0f; },
+         {"1:1 at 50,10 w32", "2:1 at 100,10 w32"}},
+        {"visibility", [](PartsFrameChanges& t) { t.Part(2)->GetModel().Show = false; }, {"1:1 at 10,10 w32"}},
+        {"z order", [](PartsFrameChanges& t) { t.Part(1)->GetModel().PosZ = 5; },
+         {"2:1 at 100,10 w32", "1:1 at 10,10 w32"}},
+        {"the shown state", [](PartsFrameChanges& t) { t.View(1).SetState(2); },
+         {"1:2 at 10,10 w40", "2:1 at 100,10 w32"}},
+        {"a state's sprite replaced by another kind",
+         [](PartsFrameChanges& t) { t.View(2).GetParts().PrepareSprite(partsengine::kRectangleDetectionSpriteKind, 1); },
+         {"1:1 at 10,10 w32"}},
+        {"a CG that finishes loading while the layer stands still",
+         [](PartsFrameChanges& t) {
+             ASSERT_TRUE(t.View(2).SetCGByName("green.png", 1));
+             (void)t.Frame();
+             WaitForLoads();
+         },
+         {"1:1 at 10,10 w32", "2:1 at 100,10 w40"}},
+        {"the message window hidden", [](PartsFrameChanges& t) { t.windowShown = false; }, {"1:1 at 10,10 w32"}},
+        {"a part removed", [](PartsFrameChanges& t) { t.engine->GetMainScene().GetStack().GetRegistry().RemoveComponents({2}); },
+         {"1:1 at 10,10 w32"}},
+    };
+    const Lines still = {"1:1 at 10,10 w32", "2:1 at 100,10 w32"};
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        windowShown = true;
+        for (const int32_t number : {1, 2})
+            if (engine->FindComponent(number))
+                engine->GetMainScene().GetStack().GetRegistry().RemoveComponents({number});
+        MakePart(1, 10.0f, 10.0f);
+        MakePart(2, 100.0f, 10.0f);
+        for (int i = 0; i < 3; ++i) ASSERT_EQ(Frame(), still) << "frame " << i;
+        // Standing still, the layer's tree is not updated, though the layer
+        // below updates every frame: a draw state written past every writer
+        // stays as written.
+        Part(1)->GetDrawState().Alpha = 7;
+        ASSERT_EQ(Frame(), still);
+        ASSERT_EQ(Part(1)->GetDrawState().Alpha, 7) << "the still frame was not handed over again";
+
+        c.change(*this);
+        EXPECT_EQ(Frame(), c.expected) << "the first frame after";
+        EXPECT_EQ(Frame(), c.expected) << "and the frames after it";
+        EXPECT_EQ(Frame(), c.expected);
+    }
+}
+
+}  // namespace
+}  // namespace spritestest
