@@ -1,5 +1,7 @@
 #include "parts/controls/button_view.h"
 
+#include <utility>
+
 #include "parts/controls/control_view_type.h"
 #include "parts/controls/plain_cg.h"
 #include "parts/core/draw_state.h"
@@ -107,7 +109,7 @@ void CGUIButtonView::LayoutFace() {
     OwnerOriginOffset(x, y);
     CGUIComponent& face = *m_face;
     face.SetPos(float(x), float(y));
-    const CGUIModel& owner = Owner().GetModel();
+    const CGUIModel& owner = std::as_const(Owner()).GetModel();
     CGUIModel& model = face.GetModel();
     model.Clickable = true;
     TakeOwnerFlags(owner, model, kOwnerPixelHitTest);

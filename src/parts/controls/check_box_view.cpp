@@ -1,6 +1,7 @@
 #include "parts/controls/check_box_view.h"
 
 #include <algorithm>
+#include <utility>
 #include <vector>
 
 #include "parts/controls/button_model.h"
@@ -234,7 +235,7 @@ void CGUICheckBoxView::BuildCaption() {
 
 void CGUICheckBoxView::LayoutChildren(const SDrawState&) {
     const CGUIComponent& owner = Owner();
-    const CGUIModel& ownerModel = owner.GetModel();
+    const CGUIModel& ownerModel = std::as_const(owner).GetModel();
     const bool enabled = m_model.enabled;
     Children().ForEachChild([&](CGUIComponent& child) {
         if (&child == m_caption && m_model.buttonMode) return;

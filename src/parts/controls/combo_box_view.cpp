@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "parts/controls/button_view.h"
 #include "parts/controls/control_view_type.h"
@@ -49,7 +50,7 @@ void CGUIComboBoxView::Open() { m_list->GetModel().Show = true; }
 void CGUIComboBoxView::Close() { m_list->GetModel().Show = false; }
 
 bool CGUIComboBoxView::IsOpen() const {
-    const CGUIModel& m = m_list->GetModel();
+    const CGUIModel& m = std::as_const(*m_list).GetModel();
     return m.Show && m.ShowOnEditor;
 }
 
@@ -146,7 +147,7 @@ void CGUIComboBoxView::LayoutChildren(const SDrawState& drawState) {
     if (!drawState.Visible) return;
     int32_t x = 0, y = 0;
     OwnerOriginOffset(x, y);
-    const CGUIModel& owner = Owner().GetModel();
+    const CGUIModel& owner = std::as_const(Owner()).GetModel();
     Children().ForEachChild([&owner](CGUIComponent& child) { TakeOwnerFlags(owner, child.GetModel(), kOwnerMipMap); });
     const auto sounds = [this](CGUIComponent& child) {
         child.GetModel().SoundNames[partsound::kCursorOn] = Owner().GetSoundName(partsound::kCursorOn);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <utility>
 
 #include "parts/core/event_args.h"
 #include "parts/core/gui_codes.h"
@@ -105,7 +106,7 @@ void CComponentSet::CollectInputTargets(std::vector<CPartsController*>& list,
 
 void CComponentSet::CollectParts(std::vector<CLLParts*>& list, bool collect) const {
     for (const auto& c : m_children) {
-        const CGUIModel& m = c->GetModel();
+        const CGUIModel& m = std::as_const(*c).GetModel();
         if (!m.Show || !m.ShowOnEditor || m.Alpha == 0) continue;
         WithChildView(c, [&](CGUIView& v) { v.CollectParts(list, collect); });
     }

@@ -1,6 +1,7 @@
 #include "parts/controls/form_group_view.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "foundation/float_to_int.h"
 #include "parts/controls/control_view_type.h"
@@ -53,7 +54,7 @@ void CGUIFormGroupView::Update(int32_t time, const SDrawState& drawState, int32_
 void CGUIFormGroupView::Arrange() {
     // The list is copied: nothing below changes it, but a form's Z does
     // not count on that.
-    const std::vector<int32_t> numbers = Owner().GetModel().Children;
+    const std::vector<int32_t> numbers = std::as_const(Owner()).GetModel().Children;
     std::vector<int32_t> shown;
     int64_t z = 1;
     for (const int32_t n : numbers) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "parts/controls/button_view.h"
 #include "parts/controls/control_view_type.h"
@@ -120,7 +121,7 @@ void CGUIFormView::CollectInputTargets(std::vector<CPartsController*>& list,
 
 void CGUIFormView::CollectParts(std::vector<CLLParts*>& list, bool collect) {
     const auto shown = [](const CGUIComponent& c) {
-        const CGUIModel& m = c.GetModel();
+        const CGUIModel& m = std::as_const(c).GetModel();
         return m.Show && m.ShowOnEditor && m.Alpha != 0;
     };
     for (CGUIComponent* c :
@@ -324,7 +325,7 @@ void CGUIFormView::Place() {
     int32_t ox = 0, oy = 0;
     OwnerOriginOffset(ox, oy);
 
-    const CGUIModel& owner = Owner().GetModel();
+    const CGUIModel& owner = std::as_const(Owner()).GetModel();
     Children().ForEachChild([&owner](CGUIComponent& child) {
         TakeOwnerFlags(owner, child.GetModel(), kOwnerCursorOnSound | kOwnerClickSound | kOwnerPixelHitTest);
     });
@@ -368,7 +369,7 @@ void CGUIFormView::Place() {
     if (!content) return;
     const auto barPos = [this](CGUIComponent& bar) {
         CGUIScrollbarView* view = BarView(bar);
-        return bar.GetModel().Show && view ? view->Model().position : 0;
+        return std::as_const(bar).GetModel().Show && view ? view->Model().position : 0;
     };
     const int32_t hx = barPos(*m_hScrollBar);
     const int32_t vy = barPos(*m_vScrollBar);
@@ -395,9 +396,9 @@ bool CGUIFormView::IsGrip(const CGUIComponent* child) const {
 
 void CGUIFormView::ScrollByWheel(int32_t delta) {
     CGUIComponent* bar = nullptr;
-    if (m_hScrollBar->GetModel().Show && !m_vScrollBar->GetModel().Show)
+    if (std::as_const(*m_hScrollBar).GetModel().Show && !std::as_const(*m_vScrollBar).GetModel().Show)
         bar = m_hScrollBar;
-    else if (m_vScrollBar->GetModel().Show)
+    else if (std::as_const(*m_vScrollBar).GetModel().Show)
         bar = m_vScrollBar;
     CGUIScrollbarView* view = bar ? BarView(*bar) : nullptr;
     if (!view) return;
@@ -411,7 +412,7 @@ void CGUIFormView::ShowHighlight(CGUIComponent& highlight, CGUIComponent& first,
     highlight.GetModel().Show = false;
     for (CGUIComponent* grip : {&first, &second}) {
         CGUIView* view = grip->GetView();
-        if (!grip->GetModel().Show || !view || !view->HitTest(x, y, false)) continue;
+        if (!std::as_const(*grip).GetModel().Show || !view || !view->HitTest(x, y, false)) continue;
         highlight.GetModel().Show = true;
         highlight.SetPos(grip->GetPosX(), grip->GetPosY());
         return;
@@ -510,7 +511,7 @@ bool CGUIFormView::HandleEvent(IEventSender* sender, IEventArgs* args) {
         if (child == m_titleBar) m_model.SetFolded(!m_model.folded);
         break;
     case guievent::kMouseOnCursor: {
-        if (!m_model.resizable || m_dragLine->GetModel().Show) break;
+        if (!m_model.resizable || std::as_const(*m_dragLine).GetModel().Show) break;
         const auto& on = *static_cast<SMouseOnCursorEventArgs*>(args);
         ShowHighlight(*m_vHighlight, *m_leftGrip, *m_rightGrip, on.values[0], on.values[1]);
         ShowHighlight(*m_hHighlight, *m_topGrip, *m_bottomGrip, on.values[0], on.values[1]);

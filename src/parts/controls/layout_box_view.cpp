@@ -6,6 +6,7 @@
 #include <cmath>
 #include <iterator>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "exdata/ex_shells.h"
@@ -180,7 +181,7 @@ void CGUILayoutBoxView::Layout(bool messageWindowShown) {
     int32_t w = 0, h = 0;
     GetSize(w, h, 1);
     CGUIComponent& owner = Owner();
-    const int32_t origin = owner.GetModel().OriginType;
+    const int32_t origin = std::as_const(owner).GetModel().OriginType;
     const std::vector<std::shared_ptr<CGUIComponent>> children = owner.GetChildren();
     if (m_model.type == 0) {
         for (const auto& child : children) child->SetLayoutOffset(float(LayoutOffX(origin, w)), float(LayoutOffY(origin, h)));
@@ -203,7 +204,7 @@ void CGUILayoutBoxView::Layout(bool messageWindowShown) {
     for (const auto& child : children) {
         child->GetModel().OriginType = uint8_t(a);
         const SLayoutChildBox box = MeasureLayoutChild(*child, messageWindowShown);
-        const std::array<int32_t, 4>& margin = child->GetModel().Margin;
+        const std::array<int32_t, 4>& margin = std::as_const(*child).GetModel().Margin;
         const double step = columns ? ySign * box.outerHeight : xSign * box.outerWidth;
         if (box.visible && m_model.wrap) {
             if (columns && std::fabs(step + y - y0) > extent) {
@@ -252,7 +253,7 @@ void CGUILayoutBoxView::ComputeSize() {
         for (const auto& child : children) {
             const SLayoutChildBox box = MeasureLayoutChild(*child, shown);
             if (!box.visible) continue;
-            const int32_t mode = child->GetModel().OriginType;
+            const int32_t mode = std::as_const(*child).GetModel().OriginType;
             w = std::max(w, double(child->GetPosX()) + double(LayoutOffX(mode, box.width)) + box.width);
             h = std::max(h, double(child->GetPosY()) + double(LayoutOffY(mode, box.height)) + box.height);
         }

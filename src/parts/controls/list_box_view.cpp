@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "parts/controls/bar_view_support.h"
 #include "parts/controls/control_view_type.h"
@@ -190,7 +191,7 @@ void CGUIListBoxView::Synchronise(const SDrawState& drawState) {
 
     // Every child takes the owner's flags; the highlights and the rows then
     // let the cursor through to the background.
-    const CGUIModel& owner = Owner().GetModel();
+    const CGUIModel& owner = std::as_const(Owner()).GetModel();
     Children().ForEachChild([&owner](CGUIComponent& child) {
         TakeOwnerFlags(owner, child.GetModel(), kOwnerMipMap);
     });

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "foundation/main_system.h"
 #include "parts/controls/bar_view_support.h"
@@ -135,8 +136,8 @@ CGUIMultiTextBoxView::SLayout CGUIMultiTextBoxView::ComputeLayout() {
     l.cell = m_metrics.cellHeight;
     l.line = AddClamped(l.cell, m_model.lineSpace);
     OwnerOriginOffset(l.ox, l.oy);
-    const CGUIModel& verticalBar = m_verticalBar->GetModel();
-    const CGUIModel& horizontalBar = m_horizontalBar->GetModel();
+    const CGUIModel& verticalBar = std::as_const(*m_verticalBar).GetModel();
+    const CGUIModel& horizontalBar = std::as_const(*m_horizontalBar).GetModel();
     CGUIView* verticalView = m_verticalBar->GetView();
     CGUIView* horizontalView = m_horizontalBar->GetView();
     const int64_t barWidth = verticalBar.Show && verticalView ? verticalView->GetWidth(1) : 0;
@@ -354,7 +355,7 @@ void CGUIMultiTextBoxView::UpdateContent(const SDrawState& drawState) {
         return;
     }
     m_editor.Resynchronise(m_model.text);
-    const CGUIModel& owner = Owner().GetModel();
+    const CGUIModel& owner = std::as_const(Owner()).GetModel();
     for (CGUIComponent* part : {m_background, m_textPart, m_caret}) {
         TakeOwnerFlags(owner, part->GetModel(), kOwnerMipMap | kOwnerCursorOnSound | kOwnerClickSound);
     }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <iterator>
+#include <utility>
 
 #include "exdata/ex_shells.h"
 #include "foundation/fileimage.h"
@@ -145,7 +146,7 @@ void CGUIPanelView::Place() {
     Owner().GetOriginOffset(m_model.width, m_model.height, x, y);
     m_picture->SetPos(float(x), float(y));
     const CGUIComponent& owner = Owner();
-    const CGUIModel& from = owner.GetModel();
+    const CGUIModel& from = std::as_const(owner).GetModel();
     CGUIModel& to = m_picture->GetModel();
     to.SoundNames[partsound::kCursorOn] = owner.GetSoundName(partsound::kCursorOn);
     to.SoundNames[partsound::kClick] = owner.GetSoundName(partsound::kClick);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "foundation/float_to_int.h"
 #include "foundation/main_system.h"
@@ -123,7 +124,7 @@ void CGUITextBoxView::UpdateContent(const SDrawState& drawState) {
     m_caret->GetModel().Show = false;
     if (drawState.Visible) {
         m_editor.Resynchronise(m_model.text);
-        const CGUIModel& owner = Owner().GetModel();
+        const CGUIModel& owner = std::as_const(Owner()).GetModel();
         for (CGUIComponent* part : {m_background, m_textPart, m_caret}) {
             TakeOwnerFlags(owner, part->GetModel(), kOwnerMipMap | kOwnerCursorOnSound | kOwnerClickSound);
         }

@@ -1,6 +1,7 @@
 #include "parts/controls/user_component_view.h"
 
 #include <iterator>
+#include <utility>
 
 #include "exdata/ex_shells.h"
 #include "foundation/fileimage.h"
@@ -84,7 +85,7 @@ bool CGUIUserComponentModel::ReadEX(const common::CEXTreeReader& tree) {
 CGUIUserComponentView::CGUIUserComponentView(CGUIComponent& owner) : CGUIControlView(owner, viewtype::kUserComponent) {}
 
 std::shared_ptr<CGUIComponent> CGUIUserComponentView::Inner() const {
-    const std::vector<int32_t>& children = Owner().GetModel().Children;
+    const std::vector<int32_t>& children = std::as_const(Owner()).GetModel().Children;
     if (children.empty() || children.front() == 0 || !Owner().GetMap()) return nullptr;
     return Owner().GetMap()->FindComponent(children.front());
 }

@@ -224,7 +224,7 @@ bool CActivityData::GetChildrenInActivity(int32_t number, const CGUIScene* scene
     const std::shared_ptr<CGUIComponent> component = scene ? scene->FindComponent(number) : nullptr;
     if (!component) return false;
     out.clear();
-    for (const int32_t child : component->GetModel().Children)
+    for (const int32_t child : std::as_const(*component).GetModel().Children)
         if (IsNumberRegistered(child)) out.push_back(child);
     return true;
 }
@@ -444,7 +444,7 @@ bool CActivityData::WriteText(std::string& out, const CGUIScene* scene) const {
         const std::shared_ptr<CGUIComponent> component = scene->FindComponent(entry.number);
         if (!component) return false;
         // Written by its parent.
-        if (IsNumberRegistered(component->GetModel().ParentNumber)) continue;
+        if (IsNumberRegistered(std::as_const(*component).GetModel().ParentNumber)) continue;
         if (!WriteComponent(entry.number, "*\t", text, *scene)) return false;
     }
     piece("");

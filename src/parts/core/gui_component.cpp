@@ -153,10 +153,13 @@ bool CGUIComponent::IsViewOfType(int32_t type, int32_t state) const {
 }
 
 void CGUIComponent::CreateView(int32_t type, int32_t state) {
-    MarkDrawnChanged();
     // A negative type would leave no view; it asks for the parts view.
     if (type < 0) type = kPartsViewType;
+    // The typed accessors come through here on every call: handing out the
+    // view it has already changes nothing a frame draws. What is written
+    // through the view marks where it is written.
     if (IsViewOfType(type, state)) return;
+    MarkDrawnChanged();
     CGUIView* current = GetView();
     if (current && type >= kPartsViewType && current->GetViewType() >= kPartsViewType) {
         // Sprite kinds change inside the parts view; its other states stay.

@@ -110,8 +110,8 @@ void CGUIMessageList::OnEvent(IEventSender* sender, IEventArgs* args) {
         // those raise as themselves or as nobody.
         const auto* component = static_cast<const CGUIComponent*>(sender);
         message.Number = component->GetNumber();
-        message.UserValue1 = component->GetModel().ReservedA;
-        message.UserValue2 = component->GetModel().ReservedB;
+        message.UserValue1 = std::as_const(*component).GetModel().ReservedA;
+        message.UserValue2 = std::as_const(*component).GetModel().ReservedB;
     }
     message.Code = args->GetType();
     args->GetVariables(message.Variables);

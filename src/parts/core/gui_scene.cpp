@@ -1,6 +1,7 @@
 #include "parts/core/gui_scene.h"
 
 #include <unordered_set>
+#include <utility>
 
 #include "cg/sprites/sprite_engine.h"
 #include "foundation/fileimage.h"
@@ -47,7 +48,7 @@ void CGUIScene::SetUserValues(int32_t number, int32_t a, int32_t b) {
 
 int32_t CGUIScene::GetUserValue(int32_t number) const {
     if (!IsNumberInUse(number)) return -1;
-    return FindComponent(number)->GetModel().ReservedA;
+    return std::as_const(*FindComponent(number)).GetModel().ReservedA;
 }
 
 bool CGUIScene::Save(fileimage::CFileImageMaker& maker, bool filtered) const {

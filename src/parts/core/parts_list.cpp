@@ -267,7 +267,7 @@ bool CPartsListMap::SaveFiltered(fileimage::CFileImageMaker& maker) const {
                 break;
             }
             path.push_back(node);
-            if (!node->GetModel().Savable) {
+            if (!std::as_const(*node).GetModel().Savable) {
                 result = false;
                 break;
             }
@@ -286,10 +286,10 @@ bool CPartsListMap::SaveFiltered(fileimage::CFileImageMaker& maker) const {
 bool CPartsListMap::PassesSaveFilter(const CGUIComponent& component) const {
     // A 3D layer part shows another engine's scene, which the image cannot hold.
     if (component.GetView() && component.GetViewType(1) == 29) return false;
-    if (!component.GetModel().Savable) return false;
+    if (!std::as_const(component).GetModel().Savable) return false;
     std::shared_ptr<CGUIComponent> parent = component.FindParent();
     for (size_t steps = m_componentCount + 1; parent && steps > 0; --steps) {
-        if (!parent->GetModel().Savable) return false;
+        if (!std::as_const(*parent).GetModel().Savable) return false;
         parent = parent->FindParent();
     }
     return true;

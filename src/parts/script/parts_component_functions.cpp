@@ -4,6 +4,7 @@
 // component the number names (made when missing); the getters answer the
 // neutral value for a number below 1.
 #include <algorithm>
+#include <utility>
 
 #include "foundation/values.h"
 #include "parts/core/gui_controller.h"
@@ -19,10 +20,10 @@ namespace {
 constexpr int32_t kPartsViewKind = 18;
 constexpr int32_t kLastViewKind = 30;
 
-CGUIModel* ModelOf(SPartsCall& call) {
-    CGUIComponent* component = call.Component(call.Int(0));
-    return component ? &component->GetModel() : nullptr;
-}
+// What a getter reads: a script that polls a value every frame must not
+// count as changing what the frame draws. The setters write through the
+// component's mutable model, which marks the change.
+const CGUIModel& Seen(const CGUIComponent& component) { return component.GetModel(); }
 
 uint8_t LowByte(int32_t value) { return static_cast<uint8_t>(value & 0xFF); }
 
@@ -82,18 +83,18 @@ void HandleIdentity(SPartsCall& call) {
     if (call.index == 74 && call.Int(1) < 0) return;
     CGUIComponent* component = call.Component(number);
     if (!component) return;
-    CGUIModel& model = component->GetModel();
+    const CGUIModel& model = Seen(*component);
     CGUIView* view = component->GetView();
     switch (call.index) {
     case 66:
-        model.ReservedA = call.Int(1);
-        model.ReservedB = call.Int(2);
+        component->GetModel().ReservedA = call.Int(1);
+        component->GetModel().ReservedB = call.Int(2);
         return;
     case 68: component->SetInputEnabled(call.Bool(1)); return;
     case 69: call.ReturnBool(model.Focusable); return;
     case 70: SetFocusInLayer(*component); return;
     case 71: call.ReturnBool(view && view->HasFocus()); return;
-    case 72: model.Savable = call.Bool(1); return;
+    case 72: component->GetModel().Savable = call.Bool(1); return;
     case 73: call.ReturnBool(model.Savable); return;
     case 74: {
         int32_t kind = call.Int(1);
@@ -107,7 +108,7 @@ void HandleIdentity(SPartsCall& call) {
         if (view) view->SetState(call.Int(1));
         return;
     case 93: call.ReturnInt(view ? view->GetState() : 0); return;
-    case 94: model.ExtraFlag = call.Bool(1); return;
+    case 94: component->GetModel().ExtraFlag = call.Bool(1); return;
     case 95: call.ReturnBool(model.ExtraFlag); return;
     default: return;
     }
@@ -123,15 +124,15 @@ void HandleGeometry(SPartsCall& call) {
         if (call.index == 97) call.ReturnInt(1);
         return;
     }
-    CGUIModel& model = component->GetModel();
+    const CGUIModel& model = Seen(*component);
     CGUIView* view = component->GetView();
     switch (call.index) {
     case 77: component->SetScriptOffset(call.Float(1), call.Float(2)); return;
     case 78:
-        model.PosX = call.Float(1);
-        model.PosY = call.Float(2);
+        component->GetModel().PosX = call.Float(1);
+        component->GetModel().PosY = call.Float(2);
         return;
-    case 79: model.PosZ = call.Int(1); return;
+    case 79: component->GetModel().PosZ = call.Int(1); return;
     case 80: call.ReturnFloat(model.PosX); return;
     case 81: call.ReturnFloat(model.PosY); return;
     case 82: call.ReturnInt(model.PosZ); return;
@@ -168,7 +169,7 @@ void HandleGeometry(SPartsCall& call) {
         }
         return;
     }
-    case 96: model.OriginType = LowByte(call.Int(1)); return;
+    case 96: component->GetModel().OriginType = LowByte(call.Int(1)); return;
     case 97: call.ReturnInt(model.OriginType); return;
     case 98: {
         int32_t width = 0;
@@ -185,41 +186,44 @@ void HandleGeometry(SPartsCall& call) {
 }
 
 void HandleAppearance(SPartsCall& call) {
-    CGUIModel* model = ModelOf(call);
-    if (!model) return;
+    CGUIComponent* component = call.Component(call.Int(0));
+    if (!component) return;
+    const CGUIModel& model = Seen(*component);
     switch (call.index) {
-    case 101: model->Show = call.Bool(1); return;
-    case 102: call.ReturnBool(model->Show); return;
-    case 103: model->ShowOnEditor = call.Bool(1); return;
-    case 104: call.ReturnBool(model->ShowOnEditor); return;
-    case 105: model->MessageWindowShowLink = call.Bool(1); return;
-    case 106: call.ReturnBool(model->MessageWindowShowLink); return;
-    case 107: model->MessageWindowEffectLink = call.Bool(1); return;
-    case 108: call.ReturnBool(model->MessageWindowEffectLink); return;
-    case 109: model->Alpha = std::clamp(call.Int(1), 0, 255); return;
-    case 110: call.ReturnInt(model->Alpha); return;
-    case 111: model->SetAddColor(common::SColor(call.Int(1), call.Int(2), call.Int(3), 255)); return;
-    case 112: call.ReturnInt(model->AddColorR); return;
-    case 113: call.ReturnInt(model->AddColorG); return;
-    case 114: call.ReturnInt(model->AddColorB); return;
-    case 115: model->SubColorMode = call.Bool(1); return;
-    case 116: call.ReturnBool(model->SubColorMode); return;
-    case 117: model->SetMultiplyColor(common::SColor(call.Int(1), call.Int(2), call.Int(3), 255)); return;
-    case 118: call.ReturnInt(model->MulColorR); return;
-    case 119: call.ReturnInt(model->MulColorG); return;
-    case 120: call.ReturnInt(model->MulColorB); return;
-    case 121: model->DrawFilterType = LowByte(call.Int(1)); return;
-    case 122: call.ReturnInt(model->DrawFilterType); return;
-    case 123: model->ScaleX = call.Float(1); return;
-    case 124: model->ScaleY = call.Float(1); return;
-    case 125: call.ReturnFloat(model->ScaleX); return;
-    case 126: call.ReturnFloat(model->ScaleY); return;
-    case 127: model->AngleX = call.Float(1); return;
-    case 128: model->AngleY = call.Float(1); return;
-    case 129: model->AngleZ = call.Float(1); return;
-    case 130: call.ReturnFloat(model->AngleX); return;
-    case 131: call.ReturnFloat(model->AngleY); return;
-    case 132: call.ReturnFloat(model->AngleZ); return;
+    case 101: component->GetModel().Show = call.Bool(1); return;
+    case 102: call.ReturnBool(model.Show); return;
+    case 103: component->GetModel().ShowOnEditor = call.Bool(1); return;
+    case 104: call.ReturnBool(model.ShowOnEditor); return;
+    case 105: component->GetModel().MessageWindowShowLink = call.Bool(1); return;
+    case 106: call.ReturnBool(model.MessageWindowShowLink); return;
+    case 107: component->GetModel().MessageWindowEffectLink = call.Bool(1); return;
+    case 108: call.ReturnBool(model.MessageWindowEffectLink); return;
+    case 109: component->GetModel().Alpha = std::clamp(call.Int(1), 0, 255); return;
+    case 110: call.ReturnInt(model.Alpha); return;
+    case 111: component->GetModel().SetAddColor(common::SColor(call.Int(1), call.Int(2), call.Int(3), 255)); return;
+    case 112: call.ReturnInt(model.AddColorR); return;
+    case 113: call.ReturnInt(model.AddColorG); return;
+    case 114: call.ReturnInt(model.AddColorB); return;
+    case 115: component->GetModel().SubColorMode = call.Bool(1); return;
+    case 116: call.ReturnBool(model.SubColorMode); return;
+    case 117:
+        component->GetModel().SetMultiplyColor(common::SColor(call.Int(1), call.Int(2), call.Int(3), 255));
+        return;
+    case 118: call.ReturnInt(model.MulColorR); return;
+    case 119: call.ReturnInt(model.MulColorG); return;
+    case 120: call.ReturnInt(model.MulColorB); return;
+    case 121: component->GetModel().DrawFilterType = LowByte(call.Int(1)); return;
+    case 122: call.ReturnInt(model.DrawFilterType); return;
+    case 123: component->GetModel().ScaleX = call.Float(1); return;
+    case 124: component->GetModel().ScaleY = call.Float(1); return;
+    case 125: call.ReturnFloat(model.ScaleX); return;
+    case 126: call.ReturnFloat(model.ScaleY); return;
+    case 127: component->GetModel().AngleX = call.Float(1); return;
+    case 128: component->GetModel().AngleY = call.Float(1); return;
+    case 129: component->GetModel().AngleZ = call.Float(1); return;
+    case 130: call.ReturnFloat(model.AngleX); return;
+    case 131: call.ReturnFloat(model.AngleY); return;
+    case 132: call.ReturnFloat(model.AngleZ); return;
     default: return;
     }
 }
@@ -231,21 +235,21 @@ void HandleDrawing(SPartsCall& call) {
         if (call.index == 162) call.ReturnInt(1);
         return;
     }
-    CGUIModel& model = component->GetModel();
+    const CGUIModel& model = Seen(*component);
     switch (call.index) {
-    case 133: model.ClipEnable = call.Bool(1); return;
+    case 133: component->GetModel().ClipEnable = call.Bool(1); return;
     case 134: call.ReturnBool(model.ClipEnable); return;
     case 135: component->SetClipArea(call.Int(1), call.Int(2), call.Int(3), call.Int(4)); return;
     case 136: call.ReturnInt(model.ClipX); return;
     case 137: call.ReturnInt(model.ClipY); return;
     case 138: call.ReturnInt(model.ClipWidth); return;
     case 139: call.ReturnInt(model.ClipHeight); return;
-    case 140: model.ReverseTB = call.Bool(1); return;
-    case 141: model.ReverseLR = call.Bool(1); return;
+    case 140: component->GetModel().ReverseTB = call.Bool(1); return;
+    case 141: component->GetModel().ReverseLR = call.Bool(1); return;
     case 142: call.ReturnBool(model.ReverseTB); return;
     case 143: call.ReturnBool(model.ReverseLR); return;
     case 144:
-        for (size_t i = 0; i < 4; ++i) model.Margin[i] = call.Int(1 + i);
+        for (size_t i = 0; i < 4; ++i) component->GetModel().Margin[i] = call.Int(1 + i);
         return;
     case 145:
     case 146:
@@ -257,28 +261,28 @@ void HandleDrawing(SPartsCall& call) {
         CAlphaClipperManager& clippers = call.engine->GetMainScene().GetStack().GetRegistry().GetAlphaClipperManager();
         if (model.AlphaClipper >= 1) clippers.ReleaseUse(model.AlphaClipper);
         if (clipper >= 1) clippers.AddUse(clipper);
-        model.AlphaClipper = clipper;
+        component->GetModel().AlphaClipper = clipper;
         return;
     }
     case 150: call.ReturnInt(model.AlphaClipper); return;
     case 151:
-        model.OnCursorShowLink = call.Int(1);
-        model.OnCursorShowRate = 0.0f;
+        component->GetModel().OnCursorShowLink = call.Int(1);
+        component->GetModel().OnCursorShowRate = 0.0f;
         return;
     case 152: call.ReturnInt(model.OnCursorShowLink); return;
-    case 153: model.ScrollXLink = call.Int(1); return;
-    case 154: model.ScrollYLink = call.Int(1); return;
+    case 153: component->GetModel().ScrollXLink = call.Int(1); return;
+    case 154: component->GetModel().ScrollYLink = call.Int(1); return;
     case 155: call.ReturnInt(model.ScrollXLink); return;
     case 156: call.ReturnInt(model.ScrollYLink); return;
-    case 157: model.ScrollAlphaLink = call.Int(1); return;
+    case 157: component->GetModel().ScrollAlphaLink = call.Int(1); return;
     case 158: call.ReturnInt(model.ScrollAlphaLink); return;
-    case 159: model.CheckBoxShowLink = call.Int(1); return;
+    case 159: component->GetModel().CheckBoxShowLink = call.Int(1); return;
     case 160: call.ReturnInt(model.CheckBoxShowLink); return;
-    case 161: model.TextureFilterType = LowByte(call.Int(1)); return;
+    case 161: component->GetModel().TextureFilterType = LowByte(call.Int(1)); return;
     case 162: call.ReturnInt(model.TextureFilterType); return;
-    case 163: model.TextureAddressType = LowByte(call.Int(1)); return;
+    case 163: component->GetModel().TextureAddressType = LowByte(call.Int(1)); return;
     case 164: call.ReturnInt(model.TextureAddressType); return;
-    case 165: model.MipMap = call.Bool(1); return;
+    case 165: component->GetModel().MipMap = call.Bool(1); return;
     case 166: call.ReturnBool(model.MipMap); return;
     default: return;
     }
@@ -299,13 +303,13 @@ void HandleTree(SPartsCall& call) {
     }
     CGUIComponent* component = call.Component(number);
     if (!component) return;
-    CGUIModel& model = component->GetModel();
+    const CGUIModel& model = Seen(*component);
     switch (call.index) {
     case 168: call.ReturnInt(model.ParentNumber); return;
     case 169: call.ReturnBool(component->GetChildIndex(call.Int(1)) >= 0); return;
     case 170: component->RemoveAllChildren(); return;
     case 171:
-        if (component->AttachChild(call.Int(1))) model.AddChild(call.Int(1));
+        if (component->AttachChild(call.Int(1))) component->GetModel().AddChild(call.Int(1));
         return;
     case 172: static_cast<void>(component->InsertChild(call.Int(1), call.Int(2))); return;
     case 173: component->RemoveChild(call.Int(1)); return;
@@ -332,22 +336,22 @@ void HandleBehaviour(SPartsCall& call) {
     }
     CGUIComponent* component = call.Component(call.Int(0));
     if (!component) return;
-    CGUIModel& model = component->GetModel();
+    const CGUIModel& model = Seen(*component);
     switch (call.index) {
-    case 177: model.OnCursorPassThrough = call.Bool(1); return;
+    case 177: component->GetModel().OnCursorPassThrough = call.Bool(1); return;
     case 178: call.ReturnBool(model.OnCursorPassThrough); return;
-    case 179: model.Clickable = call.Bool(1); return;
+    case 179: component->GetModel().Clickable = call.Bool(1); return;
     case 180: call.ReturnBool(model.Clickable); return;
     case 181: component->SetNote(call.String(1)); return;
     case 182: call.ReturnString(model.Remark); return;
-    case 183: model.Drag = call.Bool(1); return;
+    case 183: component->GetModel().Drag = call.Bool(1); return;
     case 184: call.ReturnBool(model.Drag); return;
-    case 185: model.Swipe = LowByte(call.Int(1)); return;
+    case 185: component->GetModel().Swipe = LowByte(call.Int(1)); return;
     case 186: call.ReturnInt(model.Swipe); return;
-    case 188: model.GazePointUpdate = call.Bool(1); return;
+    case 188: component->GetModel().GazePointUpdate = call.Bool(1); return;
     case 189: call.ReturnBool(model.GazePointUpdate); return;
     case 190:
-        for (size_t i = 0; i < 4; ++i) model.Anchor[i] = call.Bool(1 + i);
+        for (size_t i = 0; i < 4; ++i) component->GetModel().Anchor[i] = call.Bool(1 + i);
         return;
     case 191:
     case 192:
@@ -355,26 +359,26 @@ void HandleBehaviour(SPartsCall& call) {
     case 194: call.ReturnBool(model.Anchor[call.index - 191]); return;
     case 195: {
         const int32_t at = call.Int(2);
-        if (at >= 0 && at <= 3) model.SoundNames[size_t(at)] = call.String(1);
+        if (at >= 0 && at <= 3) component->GetModel().SoundNames[size_t(at)] = call.String(1);
         return;
     }
     case 196: call.ReturnString(component->GetSoundName(call.Int(1))); return;
-    case 197: model.PixelHitTest = call.Bool(1); return;
+    case 197: component->GetModel().PixelHitTest = call.Bool(1); return;
     case 198: call.ReturnBool(model.PixelHitTest); return;
-    case 199: model.PosByRate = call.Bool(1); return;
+    case 199: component->GetModel().PosByRate = call.Bool(1); return;
     case 200: call.ReturnBool(model.PosByRate); return;
-    case 201: model.UpdateLock = call.Bool(1) ? 1 : 0; return;
+    case 201: component->GetModel().UpdateLock = call.Bool(1) ? 1 : 0; return;
     case 202: call.ReturnBool(model.UpdateLock == 1 || model.UpdateLock == 2); return;
-    case 203: model.WheelEnable = call.Bool(1); return;
+    case 203: component->GetModel().WheelEnable = call.Bool(1); return;
     case 207:
-        model.TextureSuspend = true;
+        component->GetModel().TextureSuspend = true;
         if (CGUIView* view = component->GetView()) view->SuspendTexture();
         return;
     case 208:
-        model.TextureSuspend = false;
+        component->GetModel().TextureSuspend = false;
         if (CGUIView* view = component->GetView()) view->ResumeTexture();
         return;
-    case 209: model.SpeedUp = call.Bool(1); return;
+    case 209: component->GetModel().SpeedUp = call.Bool(1); return;
     case 210: call.ReturnBool(model.SpeedUp); return;
     default: return;
     }

@@ -91,6 +91,8 @@ common::CRect ReadDetectionEXArea(const common::CEXTreeReader& tree) {
 // ---- the rectangle detection sprite, kind 25
 
 void CRectangleDetectionSprite::SetRectangle(int32_t width, int32_t height) {
+    // Nothing is drawn, but the part's size places its origin and its hits.
+    MarkDrawnChanged();
     m_rectangleMode = true;
     const float w = float(width), h = float(height);
     m_corners = {Vector2{0.0f, 0.0f}, Vector2{w, 0.0f}, Vector2{0.0f, h}, Vector2{w, h}};
@@ -98,9 +100,17 @@ void CRectangleDetectionSprite::SetRectangle(int32_t width, int32_t height) {
 
 void CRectangleDetectionSprite::SetCorners(int32_t x0, int32_t y0, int32_t x1, int32_t y1, int32_t x2, int32_t y2,
                                            int32_t x3, int32_t y3) {
+    MarkDrawnChanged();
     m_rectangleMode = false;
     m_corners = {Vector2{float(x0), float(y0)}, Vector2{float(x1), float(y1)}, Vector2{float(x2), float(y2)},
                  Vector2{float(x3), float(y3)}};
+}
+
+void CRectangleDetectionSprite::SetSurfaceArea(int32_t x, int32_t y, int32_t width, int32_t height) {
+    const common::CRect area(x, y, width, height);
+    if (area == m_area) return;
+    MarkDrawnChanged();
+    m_area = area;
 }
 
 int32_t CRectangleDetectionSprite::GetWidth() {

@@ -63,9 +63,7 @@ public:
     void SetCorners(int32_t x0, int32_t y0, int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32_t x3, int32_t y3);
     const Corners& GetCorners() const { return m_corners; }
     bool IsRectangleMode() const { return m_rectangleMode; }
-    void SetSurfaceArea(int32_t x, int32_t y, int32_t width, int32_t height) {
-        m_area = common::CRect(x, y, width, height);
-    }
+    void SetSurfaceArea(int32_t x, int32_t y, int32_t width, int32_t height);
     const common::CRect& GetSurfaceArea() const { return m_area; }
 
 private:

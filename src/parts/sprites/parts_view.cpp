@@ -25,27 +25,27 @@ constexpr int32_t kEventLostFocus = 20;
 // back to itself ends here, with no hit.
 constexpr int32_t kClipperDepthLimit = 8;
 
+// The clippers whose hit tests are running, innermost last. A clipper is
+// asked by its pixels whatever its own pixel-test flag says; the flag is
+// left alone, so that a hit test, which changes nothing drawn, never counts
+// as a change to the frame.
+const CGUIComponent* g_clippersUnderTest[kClipperDepthLimit] = {};
 int32_t g_clipperDepth = 0;
 
-// The clipper's model asks for pixel tests for the length of one hit test,
-// on every way out of it.
+// Holds the clipper among them on every way out of one hit test.
 class CPixelTestForCall {
 public:
-    explicit CPixelTestForCall(CGUIModel& model) : m_model(model), m_saved(model.PixelHitTest) {
-        model.PixelHitTest = true;
-        ++g_clipperDepth;
-    }
-    ~CPixelTestForCall() {
-        --g_clipperDepth;
-        m_model.PixelHitTest = m_saved;
-    }
+    explicit CPixelTestForCall(const CGUIComponent& clipper) { g_clippersUnderTest[g_clipperDepth++] = &clipper; }
+    ~CPixelTestForCall() { g_clippersUnderTest[--g_clipperDepth] = nullptr; }
     CPixelTestForCall(const CPixelTestForCall&) = delete;
     CPixelTestForCall& operator=(const CPixelTestForCall&) = delete;
-
-private:
-    CGUIModel& m_model;
-    bool m_saved;
 };
+
+bool IsClipperUnderTest(const CGUIComponent* component) {
+    for (int32_t i = 0; i < g_clipperDepth; ++i)
+        if (g_clippersUnderTest[i] == component) return true;
+    return false;
+}
 
 bool Outside(int32_t x, int32_t y, const SDrawState& d) {
     return x < d.ClipX || int64_t(x) >= int64_t(d.ClipX) + d.ClipWidth || y < d.ClipY ||
@@ -172,12 +172,13 @@ bool CGUIPartsView::HitTest(int32_t x, int32_t y, bool flag) {
         if (!view) return false;
         bool hit = false;
         {
-            const CPixelTestForCall pixelTest(clipper->GetModel());
+            const CPixelTestForCall pixelTest(*clipper);
             hit = view->HitTest(x, y, true);
         }
         if (!hit) return false;
     }
-    return HitTestState(x, y, flag ? 1 : 0, std::as_const(*m_component).GetModel().PixelHitTest);
+    const bool pixelTest = std::as_const(*m_component).GetModel().PixelHitTest || IsClipperUnderTest(m_component);
+    return HitTestState(x, y, flag ? 1 : 0, pixelTest);
 }
 
 bool CGUIPartsView::IsCursorOn() { return m_controller->hovered; }

@@ -5,12 +5,16 @@
 // which order, where, with which picture).
 #include <gtest/gtest.h>
 
+#include <bit>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "first_picture_scene.h"
+#include "foundation/fast_buffers.h"
 #include "foundation/format.h"
 #include "foundation/id_manager.h"
 #include "parts/core/gui_controller.h"
@@ -20,11 +24,14 @@
 #include "parts/core/parts_host.h"
 #include "parts/core/projection.h"
 #include "parts/core/view_factory.h"
+#include "parts/script/parts_engine_library.h"
 #include "parts/sprites/cg_sprite.h"
 #include "parts/sprites/detection_sprites.h"
 #include "parts/sprites/ll_parts.h"
 #include "parts/sprites/parts_view.h"
 #include "parts_frame_fixture.h"
+#include "vm/hll_values.h"
+#include "vm/obj_type.h"
 
 namespace spritestest {
 namespace {
@@ -103,6 +110,32 @@ public:
         Sprites().Renderer()->CurrentList().Sprites().clear();
         return lines;
     }
+
+    // A PartsEngine function called as the script's call instruction calls
+    // it: each argument popped off a stack as the function's row declares
+    // it (I int, F float, B bool). The result's value word.
+    static int32_t Call(const char* name, const std::vector<float>& arguments) {
+        const partsengine::SPartsFunctionRow* row = nullptr;
+        for (uint32_t i = 0; i < partsengine::kPartsFunctionCount && !row; ++i)
+            if (std::strcmp(partsengine::GetPartsFunctionRow(i)->name, name) == 0)
+                row = partsengine::GetPartsFunctionRow(i);
+        EXPECT_TRUE(row && std::strlen(row->kinds) == arguments.size()) << name;
+        if (!row || std::strlen(row->kinds) != arguments.size()) return 0;
+        std::vector<vant3vm::SHLLArg> owned(arguments.size());
+        std::vector<vant3vm::SHLLArg*> args;
+        for (size_t i = 0; i < arguments.size(); ++i) {
+            const char kind = row->kinds[i];
+            const int32_t code =
+                kind == 'F' ? vant3vm::kTypeFloat : (kind == 'B' ? vant3vm::kTypeBool : vant3vm::kTypeInt);
+            memory::CFastIntVector stack;
+            EXPECT_TRUE(stack.PushBack(kind == 'F' ? std::bit_cast<int32_t>(arguments[i]) : int32_t(arguments[i])));
+            EXPECT_TRUE(owned[i].PopFromStack(vant3vm::CObjType(code), stack)) << name << " " << i;
+            args.push_back(&owned[i]);
+        }
+        vant3vm::SVMValue result;
+        partsengine::PartsEngineDispatch(&result, row->index, args.data());
+        return result.payload;
+    }
 };
 
 TEST_F(PartsFrameChanges, TheFrameAfterAChangeShowsIt) {
@@ -154,6 +187,91 @@ TEST_F(PartsFrameChanges, TheFrameAfterAChangeShowsIt) {
         EXPECT_EQ(Frame(), c.expected) << "the first frame after";
         EXPECT_EQ(Frame(), c.expected) << "and the frames after it";
         EXPECT_EQ(Frame(), c.expected);
+    }
+}
+
+// What only reads changes nothing a frame draws: a layer standing still is
+// handed over as it was through any number of reads, as a script that polls
+// its parts every frame makes them. A write through the same way in shows
+// at the very next frame.
+TEST_F(PartsFrameChanges, ReadsLeaveTheLayerStillAndWritesThroughTheSameWayShow) {
+    const auto bits = [](float value) { return std::bit_cast<int32_t>(value); };
+    struct SCase {
+        const char* what;
+        // Written before the layer comes to stand still.
+        std::function<void(PartsFrameChanges&)> prepare;
+        std::function<void(PartsFrameChanges&)> read;
+        std::function<void(PartsFrameChanges&)> write;
+        Lines written;
+    };
+    const SCase cases[] = {
+        {"the library's model getters", nullptr,
+         [&](PartsFrameChanges&) {
+             EXPECT_EQ(Call("GetComponentPosX", {1}), bits(10.0f));
+             EXPECT_EQ(Call("GetComponentZ", {2}), 0);
+             EXPECT_EQ(Call("GetComponentAlpha", {1}), 255);
+             EXPECT_EQ(Call("IsComponentShow", {2}), 1);
+             EXPECT_EQ(Call("IsComponentClipEnabled", {1}), 0);
+             EXPECT_EQ(Call("GetComponentChildCount", {1}), 0);
+             EXPECT_EQ(Call("IsComponentPixelHitTest", {2}), 0);
+         },
+         [](PartsFrameChanges&) { Call("SetComponentPos", {1, 50.0f, 10.0f}); },
+         {"1:1 at 50,10 w32", "2:1 at 100,10 w32"}},
+        {"the library's screen geometry", nullptr,
+         [](PartsFrameChanges&) {
+             EXPECT_NEAR(std::bit_cast<float>(Call("GetComponentScreenX", {2})), 100.0f, 0.01f);
+             static_cast<void>(Call("GetComponentAbsoluteZ", {1}));
+         },
+         [](PartsFrameChanges&) { Call("SetComponentShow", {2, 0}); }, {"1:1 at 10,10 w32"}},
+        {"the library's reads of a part's view and sprite", nullptr,
+         [](PartsFrameChanges&) {
+             EXPECT_EQ(Call("GetComponentViewKind", {1, 1}), partsengine::kCGSpriteKind);
+             EXPECT_EQ(Call("GetComponentState", {1}), 1);
+             EXPECT_EQ(Call("GetPartsCGTransform", {2, 2}), 0);
+         },
+         [](PartsFrameChanges&) { Call("SetComponentZ", {1, 5}); }, {"2:1 at 100,10 w32", "1:1 at 10,10 w32"}},
+        {"a typed view accessor", nullptr,
+         [](PartsFrameChanges& t) {
+             EXPECT_EQ(t.Part(1)->GetPartsView(), t.Part(1)->GetView());
+             EXPECT_NE(t.engine->GetPartsViewByNumber(2), nullptr);
+         },
+         [](PartsFrameChanges&) { Call("SetComponentState", {1, 2}); }, {"1:2 at 10,10 w40", "2:1 at 100,10 w32"}},
+        {"a hit test through an alpha clipper",
+         [](PartsFrameChanges&) { Call("SetComponentAlphaClipper", {2, 1}); },
+         [](PartsFrameChanges& t) {
+             ASSERT_EQ(t.Part(2)->GetDrawState().AlphaClipper, t.Part(1));
+             // On part 2 but off its clipper, part 1.
+             EXPECT_EQ(Call("HitTestComponent", {2, 110, 20, 1}), 0);
+             EXPECT_FALSE(std::as_const(*t.Part(1)).GetModel().PixelHitTest);
+         },
+         [](PartsFrameChanges&) { Call("SetComponentPos", {2, 120.0f, 10.0f}); },
+         {"1:1 at 10,10 w32", "2:1 at 120,10 w32"}},
+    };
+    const Lines still = {"1:1 at 10,10 w32", "2:1 at 100,10 w32"};
+    // Each case on its own: one that fails does not hide the next.
+    const auto run = [&](const SCase& c) {
+        for (const int32_t number : {1, 2})
+            if (engine->FindComponent(number))
+                engine->GetMainScene().GetStack().GetRegistry().RemoveComponents({number});
+        MakePart(1, 10.0f, 10.0f);
+        MakePart(2, 100.0f, 10.0f);
+        if (c.prepare) c.prepare(*this);
+        for (int i = 0; i < 3; ++i) ASSERT_EQ(Frame(), still) << "frame " << i;
+        // A draw state written past every writer stays as written only while
+        // the layer is handed over without an update.
+        Part(1)->GetDrawState().Alpha = 7;
+        for (int i = 0; i < 3; ++i) {
+            c.read(*this);
+            ASSERT_EQ(Frame(), still) << "frame " << i;
+            ASSERT_EQ(Part(1)->GetDrawState().Alpha, 7) << "the layer was updated after a read, frame " << i;
+        }
+        c.write(*this);
+        EXPECT_EQ(Frame(), c.written) << "the first frame after the write";
+        EXPECT_EQ(Frame(), c.written);
+    };
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        run(c);
     }
 }
 

@@ -471,8 +471,8 @@ TEST_F(PartsViewTest, HitTestsClipThenAskTheAlphaClipperThenThePicture) {
     for (const auto& [x, y] : {std::pair{19, 25}, {30, 25}, {25, 19}, {25, 30}}) EXPECT_FALSE(part->HitTest(x, y, true));
     part->GetDrawState().ClipValid = false;
 
-    // The clipper's opaque pixels (10..29 x 10..29) let points through; its
-    // own pixel test is set for the call and put back.
+    // The clipper's opaque pixels (10..29 x 10..29) let points through; it
+    // is asked by its pixels for the call, its own flag left as it was.
     part->GetDrawState().AlphaClipper = clipper;
     struct SCase {
         int32_t x, y;
