@@ -24,11 +24,11 @@ set(TOVAR_THREADED_TEST_FILES
     parts/script/parts_common_functions_test.cpp
     parts/script/parts_construction_functions_test.cpp
     parts/script/parts_flat_functions_test.cpp
+    parts/script/parts_frame_changes_test.cpp
     parts/script/parts_sprite_kinds_state_test.cpp
     parts/sprites/movie_frame_e2e_test.cpp
     parts/sprites/movie_sprite_test.cpp
     parts/sprites/part_sound_test.cpp
-    parts/sprites/parts_frame_changes_test.cpp
     parts/sprites/parts_frame_e2e_test.cpp
     platform/audio_mixer_test.cpp
     platform/audio_sdl_test.cpp

@@ -13,7 +13,6 @@
 #include <utility>
 #include <vector>
 
-#include "first_picture_scene.h"
 #include "foundation/fast_buffers.h"
 #include "foundation/format.h"
 #include "foundation/id_manager.h"
@@ -27,9 +26,10 @@
 #include "parts/script/parts_engine_library.h"
 #include "parts/sprites/cg_sprite.h"
 #include "parts/sprites/detection_sprites.h"
+#include "parts/sprites/first_picture_scene.h"
 #include "parts/sprites/ll_parts.h"
+#include "parts/sprites/parts_frame_fixture.h"
 #include "parts/sprites/parts_view.h"
-#include "parts_frame_fixture.h"
 #include "vm/hll_values.h"
 #include "vm/obj_type.h"
 
