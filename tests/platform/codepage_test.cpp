@@ -68,4 +68,35 @@ TEST(CodePage, LossyConversionMarksBadBytes) {
     EXPECT_NE(s.find('?'), std::string::npos);
 }
 
+// Text coming in from the system: each character the code page lacks, of
+// whatever UTF-8 length, and each broken sequence becomes one '?', and the
+// characters around it come through.
+TEST(CodePage, LossyFromUtf8GivesOneMarkACharacter) {
+    if (platform::text::ActiveCodePage() != 936) GTEST_SKIP() << "the rows are written for code page 936";
+    std::string zhong;
+    ASSERT_TRUE(platform::text::ConvertUtf8ToCodePage(936, "\xE4\xB8\xAD", zhong));
+    const struct {
+        const char* name;
+        std::string text;
+        std::string expected;
+    } rows[] = {
+        {"ascii", "ab", "ab"},
+        {"stray continuation byte", "a\x80" "b", "a?b"},
+        {"byte never in UTF-8", "a\xFF" "b", "a?b"},
+        {"two-byte character lacking (U+05D0)", "a\xD7\x90" "b", "a?b"},
+        {"three-byte character lacking (U+D55C)", "a\xED\x95\x9C" "b", "a?b"},
+        {"four-byte character lacking (U+1F600)", "a\xF0\x9F\x98\x80" "b", "a?b"},
+        {"lacking beside one it has", "\xE4\xB8\xAD\xED\x95\x9C\xE4\xB8\xAD", zhong + "?" + zhong},
+        {"three-byte character lacking then a stray byte", "a\xED\x95\x9C\x80" "b", "a??b"},
+        {"two lacking in a row", "\xD7\x90\xF0\x9F\x98\x80", "??"},
+        // An overlong form's lead byte is never a lead: each byte is stray.
+        {"overlong slash", "a\xC0\xAF" "b", "a??b"},
+        {"sequence cut short at the end", "a\xED\x95", "a?"},
+        {"four-byte lead then text", "a\xF0" "bcd", "a?bcd"},
+        {"three-byte lead cut short before text", "a\xE4\xB8" "bc", "a?bc"},
+    };
+    for (const auto& r : rows)
+        EXPECT_EQ(platform::text::Utf8ToCodePageLossy(r.text), r.expected) << r.name;
+}
+
 }  // namespace

@@ -139,7 +139,11 @@ std::string Utf8ToCodePageLossy(std::string_view text) {
     if (Utf8ToCodePage(text, out)) return out;
     out.clear();
     for (size_t i = 0; i < text.size();) {
-        const size_t n = std::min(SequenceLength(static_cast<unsigned char>(text[i])), text.size() - i);
+        const size_t most = std::min(SequenceLength(static_cast<unsigned char>(text[i])), text.size() - i);
+        // A sequence cut short ends at the first byte that cannot continue
+        // it: the text after a broken lead byte is kept.
+        size_t n = 1;
+        while (n < most && (static_cast<unsigned char>(text[i + n]) & 0xC0) == 0x80) ++n;
         std::string converted;
         if (Utf8ToCodePage(text.substr(i, n), converted) && !converted.empty())
             out += converted;

@@ -161,6 +161,37 @@ TEST_F(SpriteRenderer, ClipRectangleAndMaskSpriteCutTheSprite) {
     EXPECT_TRUE(Near(Rgb(At(frame, W, 47, 12)), Rgb(none)));
 }
 
+// Neighbours sharing a texture batch only when they clip alike: each keeps
+// its own clip rectangle (or none) on the screen.
+TEST_F(SpriteRenderer, NeighboursSharingATextureKeepTheirOwnClips) {
+    Held<ISurface> red = Solid(4, 4, {255, 0, 0, 255});
+    struct SClipCase {
+        const char* name;
+        int clipLeft, clipRight;  // the right sprite's clip rectangle, columns [left, right)
+        bool rightClipped;
+    };
+    // The left sprite covers columns 0-15 clipped to 0-7; the right one 16-31.
+    const SClipCase cases[] = {{"other_rectangle", 24, 32, true}, {"unclipped", 0, 8, false}};
+    for (const SClipCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        renderer.CurrentList().Sprites().clear();
+        auto left = SpriteAt(red.Get(), 0, 0, 16, 16);
+        left->clip = 1;
+        left->clipRect = common::CRect(0, 0, 8, 16);
+        auto right = SpriteAt(red.Get(), 16, 0, 32, 16);
+        right->clip = c.rightClipped ? 1 : 0;
+        right->clipRect = common::CRect(c.clipLeft, 0, c.clipRight - c.clipLeft, 16);
+        Add(left);
+        Add(right);
+        const std::vector<uint8_t> frame = DrawFrame(renderer);
+        const Rgba red4 = {255, 0, 0, 255}, none = {0, 0, 0, 0};
+        EXPECT_TRUE(Near(At(frame, W, 4, 8), red4));
+        EXPECT_TRUE(Near(At(frame, W, 12, 8), none));
+        EXPECT_TRUE(Near(At(frame, W, 20, 8), c.rightClipped ? none : red4));
+        EXPECT_TRUE(Near(At(frame, W, 28, 8), red4));
+    }
+}
+
 TEST_F(SpriteRenderer, RunsOfEqualStateBatchIntoOneDraw) {
     Held<ISurface> a = Solid(4, 4, {255, 0, 0, 255});
     Held<ISurface> b = Solid(4, 4, {0, 255, 0, 255});
