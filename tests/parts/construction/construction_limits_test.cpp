@@ -87,6 +87,48 @@ TEST_F(ConstructionLimitsTest, RecordsPastTheBoundsAreRefusedBeforeTheyAreBuilt)
     }
 }
 
+// Saved records at each bound of a list load and build whole.
+TEST_F(ConstructionLimitsTest, RecordsAtTheBoundsLoadAndBuild) {
+    const auto longest = [] {
+        constructiontools::SConstructionRecordSpec spec;
+        spec.steps.Add(Create(2, 2));
+        while (spec.steps.GetCount() < partsengine::kMaxConstructionSteps) spec.steps.Add(Fill(0, 0, 1, 1, 9, 9, 9));
+        return spec;
+    };
+    const auto oneStep = [](CConstructionProcess step) {
+        constructiontools::SConstructionRecordSpec spec;
+        spec.steps.Add(Create(4, 4));
+        spec.steps.Add(std::move(step));
+        return spec;
+    };
+    const auto surface = [](int32_t w, int32_t h) {
+        constructiontools::SConstructionRecordSpec spec;
+        spec.steps.Add(Create(w, h));
+        return spec;
+    };
+    const struct {
+        const char* name;
+        constructiontools::SConstructionRecordSpec spec;
+        int32_t width, height;
+    } cases[] = {
+        {"4096 steps", longest(), 2, 2},
+        {"a polygon of 4096 vertices", oneStep(Polygon(partsengine::kMaxShapeVertices)), 4, 4},
+        {"a polyline of 4096 points", oneStep(Polygon(partsengine::kMaxShapeVertices, 35)), 4, 4},
+        {"8192 wide", surface(8192, 1), 8192, 1},
+        {"8192 tall", surface(1, 8192), 1, 8192},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        sprite = common::CInterfacePtr<CConstructionSprite>(new CConstructionSprite(cache.get()));
+        TakeLog();
+        EXPECT_TRUE(LoadRecord(c.spec));
+        EXPECT_EQ(TakeLog(), "");
+        EXPECT_TRUE(sprite->HasSprite());
+        EXPECT_EQ(sprite->GetWidth(), c.width);
+        EXPECT_EQ(sprite->GetHeight(), c.height);
+    }
+}
+
 TEST_F(ConstructionLimitsTest, SurfacesAtTheBoundsAreMade) {
     for (const auto& size : {std::pair{8192, 1}, std::pair{1, 8192}}) {
         const common::CInterfacePtr<ISurface> built = Build({Create(size.first, size.second)});
@@ -177,6 +219,57 @@ TEST_F(ConstructionLimitsTest, ABuildStopsBeforeTheStepThatWouldPassItsWork) {
     EXPECT_EQ(At(longer.Get(), 0, 0)[0], 9);
     EXPECT_EQ(At(longer.Get(), 0, 0)[2], 9);
     EXPECT_NE(TakeLog().find("step 4097 (command 3) refused: more than 4096 steps"), std::string::npos);
+}
+
+// A build whose steps cost exactly the budget runs to its last step; a step
+// more stops at that step.
+TEST_F(ConstructionLimitsTest, ABuildOfExactlyItsWorkBudgetRuns) {
+    constexpr int32_t kTall = 8192;
+    CConstructionProcessList steps = List({Create(1, kTall), Polygon(128), Polygon(127)});
+    int64_t work = 0;
+    partsengine::SConstructionStorage made;
+    for (int32_t i = 0; i < steps.GetCount(); ++i)
+        work += partsengine::ConstructionStepWork(steps.Get(i), 1, kTall, &made);
+    // Fills of a few rows make up the rest. One of h rows costs a unit and
+    // its bounds, a pen's width (3) past each side: 13 + 4h while that stays
+    // inside the surface. So k fills, k as large as the rest modulo 4 asks,
+    // of a row each and the rows left shared out among them.
+    constexpr int64_t kMostRows = 2044;
+    ASSERT_EQ(partsengine::ConstructionStepWork(Fill(0, 0, 1, 1, 9, 9, 9), 1, kTall), 17);
+    ASSERT_EQ(partsengine::ConstructionStepWork(Fill(0, 0, 1, kMostRows, 9, 9, 9), 1, kTall), 13 + 4 * kMostRows);
+    const int64_t rest = partsengine::kMaxConstructionWork - work;
+    int64_t fills = rest % 4;
+    while (17 * fills + 4 * (kMostRows - 1) * fills < rest) fills += 4;
+    int64_t rows = (rest - 17 * fills) / 4;
+    ASSERT_GE(rows, 0);
+    ASSERT_LT(steps.GetCount() + fills, partsengine::kMaxConstructionSteps);
+    std::vector<int64_t> shares(size_t(fills), 1);
+    for (auto& share : shares) {
+        const int64_t more = std::min(rows, kMostRows - 1);
+        share += more;
+        rows -= more;
+    }
+    ASSERT_EQ(rows, 0);
+    for (size_t k = 0; k < shares.size(); ++k) {
+        const bool last = k + 1 == shares.size();
+        steps.Add(Fill(0, 0, 1, int32_t(shares[k]), last ? 0 : 9, 9, last ? 255 : 9));
+        work += partsengine::ConstructionStepWork(steps.Get(steps.GetCount() - 1), 1, kTall, &made);
+    }
+    ASSERT_EQ(work, partsengine::kMaxConstructionWork);
+
+    TakeLog();
+    const common::CInterfacePtr<ISurface> full = Build(steps);
+    ASSERT_TRUE(full.IsValid());
+    EXPECT_FALSE(failed);
+    EXPECT_EQ(At(full.Get(), 0, 0)[2], 255);
+    EXPECT_EQ(TakeLog(), "");
+
+    steps.Add(Fill(0, 0, 1, 1, 255, 0, 0));
+    const common::CInterfacePtr<ISurface> over = Build(steps);
+    ASSERT_TRUE(over.IsValid());
+    EXPECT_TRUE(failed);
+    EXPECT_EQ(At(over.Get(), 0, 0)[2], 255);
+    EXPECT_NE(TakeLog().find("refused: the build's work past 1073741824"), std::string::npos);
 }
 
 TEST_F(ConstructionLimitsTest, TextCountsItsCharactersDrawnWholeWhateverTheSurface) {
