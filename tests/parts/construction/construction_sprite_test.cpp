@@ -22,6 +22,7 @@
 #include "parts/core/parts_context.h"
 #include "parts/core/parts_list.h"
 #include "parts/core/view_factory.h"
+#include "parts/sprites/construction_limits.h"
 #include "parts/sprites/construction_sprite.h"
 #include "parts/sprites/construction_step_record.h"
 #include "parts/sprites/parts_view.h"
@@ -435,6 +436,31 @@ TEST_F(ConstructionSpriteTest, EXDefinitionsBuildAndDumpsListEveryStep) {
     EXPECT_EQ(utf8.rfind("\t手順列表\r\n\t*\t手順1\r\n\t*\t*\tコマンド = 0\r\n", 0), 0u) << utf8;
     EXPECT_NE(utf8.find("\t*\t手順2\r\n\t*\t*\tコマンド = 3\r\n"), std::string::npos) << utf8;
     EXPECT_NE(utf8.find("\tサーフェイス区域 = [0, 0, 0, 0]\r\n"), std::string::npos) << utf8;
+}
+
+// A defined list as long as a list may be builds; one step more builds
+// nothing, with a log line. Each step is written with its command and
+// rectangle only (the other keys take their defaults), so that the text
+// stays small.
+TEST_F(ConstructionSpriteTest, EXDefinitionsOfTheMostStepsBuildAndOneMoreIsRefused) {
+    for (const int32_t count : {partsengine::kMaxConstructionSteps, partsengine::kMaxConstructionSteps + 1}) {
+        SCOPED_TRACE(count);
+        std::string text =
+            "S\r\n" + Cp("* 手順列表\r\n** step0\r\n***\tコマンド = 0\r\n***\t先矩形 = [0, 0, 0, 0, 3, 2]\r\n");
+        const std::string fill = Cp("***\tコマンド = 3\r\n***\t先矩形 = [0, 0, 0, 0, 1, 1]\r\n");
+        for (int32_t i = 1; i < count; ++i) text += "** step" + std::to_string(i) + "\r\n" + fill;
+        const auto source = exfile::CreateTextEXReader(text.data(), text.size());
+        TakeLog();
+        S().LoadEX(48, common::CEXTreeReader(common::FindEXData(source, "S")), false);
+        const std::string logged = TakeLog();
+        const bool fits = count <= partsengine::kMaxConstructionSteps;
+        EXPECT_EQ(S().GetProcessCount(), fits ? count : 0);
+        EXPECT_EQ(S().GetWidth(), fits ? 3 : 0);
+        EXPECT_EQ(logged.find("construction sprite data: step 4097 refused: more than 4096 steps") !=
+                      std::string::npos,
+                  !fits)
+            << logged;
+    }
 }
 
 class ConstructionViewTest : public ConstructionSpriteTest {
