@@ -87,6 +87,22 @@ TEST_F(EXTextIncludes, LongChainsStopAtTheDepthBound) {
     std::string log;
     EXPECT_FALSE(Parse("chain0.txt", &log));
     EXPECT_EQ(log.rfind(LogLine(1, "chain32.txt", "#includの階層が深すぎます"), 0), 0u) << log;
+
+    // From chain9 the chain is 32 files, the one parsed first among them,
+    // and loads; from chain8 it is one more.
+    for (const int first : {9, 8}) {
+        exfile::CParseLog parseLog;
+        exfile::CEXTextAnalyser analyser(&parseLog);
+        exfile::CDefineDataFactory chain;
+        const bool fits = first == 9;
+        EXPECT_EQ(analyser.ParseFile(dir.Internal("chain" + std::to_string(first) + ".txt"), chain, nullptr), fits)
+            << first;
+        EXPECT_EQ(extest::Describe(chain), fits ? "A = i1\n" : "") << first;
+        if (!fits) {
+            EXPECT_EQ(parseLog.GetText().rfind(LogLine(1, "chain40.txt", "#includの階層が深すぎます"), 0), 0u)
+                << parseLog.GetText();
+        }
+    }
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "ex_text_support.h"
+#include "exdata/ex_binary_analyser.h"
 #include "exdata/define_data.h"
 #include "exdata/define_table.h"
 #include "exdata/define_tree.h"
@@ -232,11 +233,22 @@ TEST(EXTextTrees, MergeRefusesAnotherRootName) {
 }
 
 TEST(EXTextTrees, DeepTreesAreRefusedAtTheBinaryFormsDepth) {
-    std::string text = "T\n";
-    for (int depth = 1; depth <= 70; ++depth) text += std::string(static_cast<size_t>(depth), '*') + " n\n";
-    SParsed parsed;
-    extest::ParseInto(text, parsed);
-    EXPECT_FALSE(parsed.ok);
+    // A chain of nodes as deep as a binary image may nest loads; one level
+    // more is refused at its deepest node.
+    for (const int levels : {exfile::kMaxNestingDepth, exfile::kMaxNestingDepth + 1, 70}) {
+        SCOPED_TRACE(levels);
+        std::string text = "T\n";
+        for (int depth = 1; depth <= levels; ++depth) text += std::string(static_cast<size_t>(depth), '*') + " n\n";
+        SParsed parsed;
+        extest::ParseInto(text, parsed);
+        const bool fits = levels <= exfile::kMaxNestingDepth;
+        EXPECT_EQ(parsed.ok, fits) << parsed.log;
+        if (!fits) {
+            EXPECT_EQ(parsed.log.rfind(LogLine(exfile::kMaxNestingDepth + 2, "n", "ツリー定義の階層計算に失敗しました"), 0),
+                      0u)
+                << parsed.log;
+        }
+    }
 }
 
 }  // namespace

@@ -450,6 +450,13 @@ TEST(POLReader, MaterialTreesPastTheirBudgetAreRefused) {
         m.trailingBytes.assign(size_t(n) * entryBytes, '\0');
         return m;
     };
+    constexpr size_t kBudget = CPOLReader::kMaterialTreeBudget;
+    const auto brokenFirst = [&](int32_t n) {
+        SPolModel m = emptyMaterials(2, n, 9);
+        // After the first one's empty name, a texture count past the bytes.
+        for (size_t b = 1; b <= 4; ++b) m.trailingBytes[b] = char(b == 4 ? 0x7F : 0xFF);
+        return m;
+    };
     const struct {
         const char* what;
         SPolModel model;
@@ -460,6 +467,11 @@ TEST(POLReader, MaterialTreesPastTheirBudgetAreRefused) {
         {"200,000 empty sub-materials of version 0", emptyEntries(0, true, 200000, 5), false, true},
         {"200,000 children of version 5", emptyEntries(5, true, 200000, 13), false, true},
         {"200,000 materials of version 2", emptyMaterials(2, 200000, 9), false, true},
+        // A material counts 120 bytes: as many as the budget holds pass
+        // their count (the first of them is broken, so that none is made),
+        // one more is refused at it.
+        {"139,810 materials, the first broken", brokenFirst(int32_t(kBudget / 120)), false, false},
+        {"139,811 materials", brokenFirst(int32_t(kBudget / 120) + 1), false, true},
         {"500,000 textures of one material", emptyEntries(1, false, 500000, 5), false, true},
         {"textures spread over materials", withSubMaterials(4, 100, 0, 5000), false, true},
         {"a sub-material count past the bytes", [&] {
