@@ -131,6 +131,43 @@ TEST_F(ToolHubTest, FramesOverTheirMessagesLimitCloseTheConnectionWithOneLine) {
     EXPECT_EQ(ToolLinkServer().GetConnectionCount(), 1u);
 }
 
+// A frame as long as its message may carry is read whole (and then judged
+// by what it says); a byte longer closes its connection at the header.
+TEST_F(ToolHubTest, FramesAtTheirMessagesLimitAreReadAndOneByteMoreCloses) {
+    struct SFrameCase {
+        uint32_t message;
+        uint32_t bytes;
+        bool closes;
+        const char* logged;
+    };
+    const SFrameCase cases[] = {
+        {0x1234, 256, false, "an unknown message 4660 dropped"},
+        {0x1234, 257, true, "announcing 257 bytes, over its limit of 256"},
+        // A value edit from a connection that is not the analysis tool's.
+        {0x910, 1u << 20, false, "an analysis request 2320"},
+        {0x910, (1u << 20) + 1, true, "announcing 1048577 bytes, over its limit of 1048576"},
+    };
+    for (const SFrameCase& c : cases) {
+        SCOPED_TRACE(c.logged);
+        const size_t overBefore = LogLines("over its limit").size();
+        CToolSocketClient tool;
+        ASSERT_TRUE(tool.Connect(dir.Native("tools.sock")));
+        std::vector<uint8_t> frame = Header(c.message, c.bytes);
+        frame.resize(frame.size() + c.bytes, 0x5A);
+        // The runtime reads as it is pumped here, so another thread writes.
+        std::thread sender([&] { SendAll(tool.GetFd(), frame.data(), frame.size()); });
+        const bool seen = PumpUntil([&] { return !LogLines(c.logged).empty(); });
+        const bool closed = PumpUntil([&] { return ToolLinkServer().GetConnectionCount() == 0 || !c.closes; });
+        sender.join();
+        EXPECT_TRUE(seen);
+        EXPECT_TRUE(closed);
+        EXPECT_EQ(ToolLinkServer().GetConnectionCount(), c.closes ? 0u : 1u);
+        EXPECT_EQ(LogLines("over its limit").size() - overBefore, c.closes ? 1u : 0u);
+        tool.Close();
+        ASSERT_TRUE(PumpUntil([&] { return ToolLinkServer().GetConnectionCount() == 0; }));
+    }
+}
+
 TEST_F(ToolHubTest, ConnectionsBeyondTheLimitAreRefused) {
     std::vector<std::unique_ptr<CToolSocketClient>> tools;
     for (size_t i = 0; i < debugplugin::kMaxToolConnections + 2; ++i) {
