@@ -173,6 +173,20 @@ TEST_F(FlatBudget, SlotsComeBackWhenAnEmitterLayerLosesItsKeys) {
 
 TEST_F(FlatBudget, BodiesAndRecordsPastTheFilesBudgetsAreRefusedAndTheRestRead) {
     constexpr uint32_t kMiBytes = 1u << 20;
+    // A timeline stating its inflated size over a stream that is no zlib: a
+    // size the bounds let through fails only as it inflates (Broken), a
+    // refused one is refused from the size; past the ratio nothing is said.
+    const auto stating = [](int64_t stated, size_t stream) {
+        flattools::CFlatWriter w(5);
+        w.AddHeader();
+        flattools::STimeLineSpec timeLine;
+        timeLine.statedSize = uint32_t(stated);
+        timeLine.rawStream = std::string(stream, 'x');
+        w.AddTimeLine(timeLine);
+        return w.Build();
+    };
+    constexpr int64_t kBudget = partsengine::kMaxFlatInflatedBytes, kRatio = partsengine::kMaxFlatBodyRatio;
+    constexpr size_t kStream = size_t(kBudget / kRatio) + 64;
     const struct {
         const char* what;
         std::string file;
@@ -184,6 +198,11 @@ TEST_F(FlatBudget, BodiesAndRecordsPastTheFilesBudgetsAreRefusedAndTheRestRead) 
         {"two million script keys", flattools::ScriptKeysFlat(2000000, false), EFlatReadFault::Records},
         {"three bodies of 16 MiB", flattools::ManyBodiesFlat(3, 16 * kMiBytes), EFlatReadFault::None},
         {"five bodies of 16 MiB", flattools::ManyBodiesFlat(5, 16 * kMiBytes), EFlatReadFault::InflatedSize},
+        {"a body stating the whole budget", stating(kBudget, kStream), EFlatReadFault::Broken},
+        {"a body stating a byte past the budget", stating(kBudget + 1, kStream), EFlatReadFault::InflatedSize},
+        {"a body stating 1032 times its stream", stating(kRatio * kStream, kStream), EFlatReadFault::InflatedSize},
+        {"a body stating a byte past 1032 times its stream", stating(kRatio * kStream + 1, kStream),
+         EFlatReadFault::Broken},
     };
     for (const auto& c : cases) {
         std::vector<uint8_t> bytes(c.file.begin(), c.file.end());
