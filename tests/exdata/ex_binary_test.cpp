@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <zlib.h>
+
+#include <algorithm>
 #include <climits>
 
 #include "ex_test_support.h"
@@ -336,6 +339,57 @@ TEST(EXBinary, NestingUpToTheLimitReads) {
     std::string path = "nodes";
     for (int i = 0; i < exfile::kMaxNestingDepth - 1; ++i) path += ".n";
     EXPECT_EQ(loaded.reader->GetInt(path.c_str(), 0), 1);
+}
+
+}  // namespace
+
+namespace {
+
+// The records followed by zeros, packed a chunk at a time so that the
+// unpacked body is never held here.
+std::string PackedWithZeros(const std::string& records, size_t zeros) {
+    z_stream z{};
+    EXPECT_EQ(deflateInit(&z, 1), Z_OK);
+    std::string packed;
+    const std::string chunk(size_t(1) << 20, '\0');
+    char out[1 << 16];
+    const auto feed = [&](const std::string& bytes, size_t size, int flush) {
+        z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(bytes.data()));
+        z.avail_in = uInt(size);
+        do {
+            z.next_out = reinterpret_cast<Bytef*>(out);
+            z.avail_out = sizeof(out);
+            deflate(&z, flush);
+            packed.append(out, sizeof(out) - z.avail_out);
+        } while (z.avail_out == 0 || (flush == Z_FINISH && z.avail_in > 0));
+    };
+    feed(records, records.size(), Z_NO_FLUSH);
+    for (size_t left = zeros; left > 0;) {
+        const size_t n = std::min(left, chunk.size());
+        left -= n;
+        feed(chunk, n, left == 0 ? Z_FINISH : Z_NO_FLUSH);
+    }
+    deflateEnd(&z);
+    return packed;
+}
+
+// A body of exactly the largest size an image may unpack to (a record and
+// zeros after it, which the reader does not look at) loads; a byte more is
+// refused from the stated size.
+TEST(EXBinary, BodiesOfTheLargestSizeLoadAndOneByteMoreIsRefused) {
+    for (const int32_t extra : {0, 1}) {
+        CEXBinaryWriter w;
+        w.Add("A", SEXValue::Int(7));
+        const std::string records = w.BuildBody();
+        const int32_t size = exfile::kMaxUnpackedSize + extra;
+        w.Options().packedOverride = PackedWithZeros(records, size_t(size) - records.size());
+        w.Options().unpackedLengthOverride = size;
+        const extest::SLoaded loaded = extest::LoadImage(w.Build());
+        EXPECT_EQ(loaded.ok, extra == 0) << extra << " " << loaded.Log();
+        if (loaded.ok) {
+            EXPECT_EQ(loaded.reader->GetInt("A", 0), 7);
+        }
+    }
 }
 
 }  // namespace
