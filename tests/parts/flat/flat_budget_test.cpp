@@ -133,6 +133,38 @@ TEST_F(FlatBudget, EmittersPastThePlayersBudgetAreRefusedWholeOnceAndTheRestPlay
     }
 }
 
+// Emitters whose slots fill the player's budget to the last one all bind;
+// one slot more and the later emitter is refused.
+TEST_F(FlatBudget, EmittersFillingTheBudgetExactlyBindAndOneSlotMoreIsRefused) {
+    for (const int64_t extra : {0, 1}) {
+        SCOPED_TRACE(extra);
+        // A life of one frame on a layer of one frame: an emitter needs its count.
+        flattools::CFlatWriter w(15, true);
+        flattools::SEmitterSpec spec;
+        spec.pictureName = "dot";
+        spec.life = 1;
+        spec.scaleStart = spec.scaleEnd = spec.scaleXStart = spec.scaleXEnd = spec.scaleYStart = spec.scaleYEnd = 1.0f;
+        spec.count = 9000;
+        const std::string first = w.EmitterPayload(spec);
+        spec.count = int32_t(kFlatMaxPlayerParticleSlots - 9000 + extra);
+        const std::string second = w.EmitterPayload(spec);
+        const auto flat = MakeFlat({PictureLayer("a", "first", 0, 1), PictureLayer("b", "second", 0, 1)},
+                                   {CGEntry("dot"),
+                                    {"first", flattools::kEntryEmitter, first, {}, {}},
+                                    {"second", flattools::kEntryEmitter, second, {}, {}}});
+        ASSERT_TRUE(flat);
+        CBudgetHost reporter;
+        CFlatPlayer player(&reporter, nullptr, &pairs);
+        ASSERT_TRUE(player.SetData(flat));
+        PlayFlatFrames(player, 1);
+        CFlatTimeLineInstance& root = *player.GetRoot();
+        EXPECT_NE(root.GetLayers()[0]->GetEmitter(), nullptr);
+        EXPECT_EQ(root.GetLayers()[1]->GetEmitter() != nullptr, extra == 0);
+        EXPECT_EQ(root.GetParticleSlotTotal(), extra == 0 ? kFlatMaxPlayerParticleSlots : 9000);
+        EXPECT_EQ(reporter.reports, extra == 0 ? std::vector<std::string>{} : std::vector<std::string>{"second 7385"});
+    }
+}
+
 TEST_F(FlatBudget, SlotsComeBackWhenAnEmitterLayerLosesItsKeys) {
     // "big" (9,000 alive on its one frame) binds first; "wide" (9,000 a frame
     // over 3 frames) does not fit beside it, and takes its slots once "big"
