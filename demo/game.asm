@@ -1,7 +1,10 @@
-; The demo game. It says what it does through the error notice, which log
-; mode (switch C) turns into log lines on the terminal: it loads what the
-; last run saved, computes a little, plays with strings, an array, a hash
-; map and its archive, throws a die, saves the lot and ends.
+; The demo game. It says what it does as a game prints its ordinary lines,
+; through the script's debug output: the demo ships its debug information,
+; so it runs in debug mode, where that output reaches the log, and log mode
+; (switch C) puts the log on the terminal. Only its errors go through the
+; error notice. It loads what the last run saved, computes a little, plays
+; with strings, an array, a hash map and its archive, throws a die, saves
+; the lot and ends.
 ;
 ; The object group "save" (runs, throws, motto) is what demo.sav holds; the
 ; save folder is the player's, so the file outlives the game folder.
@@ -164,7 +167,7 @@ function int main()
     var int value
     var int best
     NewString "Tovar demo: hello from the script"
-    CallFunc say
+    CallFunc log_line
 
     ; ---- music on channel 1, looping, and a click from effect set 1
     NewString "sound: music %d, click %d"
@@ -186,7 +189,7 @@ function int main()
     NewString ""
     CallHll MurrinSoundEngine.PlayMulti, 0
     StringModulus 2
-    CallFunc say
+    CallFunc log_line
 
     ; ---- what the last run saved
     NewString "demo.sav"
@@ -208,7 +211,7 @@ function int main()
     Push 0
     Ref 1
     StringModulus 2
-    CallFunc say
+    CallFunc log_line
     Jump play
 load_failed:
     NewString "demo.sav could not be loaded: starting afresh"
@@ -225,7 +228,7 @@ load_failed:
     Jump new_motto
 first_run:
     NewString "no saved game yet: this is the first run"
-    CallFunc say
+    CallFunc log_line
 new_motto:
     PushGlobalPage
     Push 2
@@ -242,7 +245,7 @@ play:
     Push 0
     Ref 1
     StringModulus 2
-    CallFunc say
+    CallFunc log_line
 
     ; ---- numbers: fib(20) by iteration, then the Math library
     PushLocalPage
@@ -315,7 +318,7 @@ fib_done:
     Push 9
     CallHll Math.ClampInt, 0
     StringModulus 2
-    CallFunc say
+    CallFunc log_line
 
     ; ---- a die seeded from the run number: run n always throws the same.
     ; Close seeds give close first draws, so the number is spread first.
@@ -415,7 +418,7 @@ throws_done:
     Push 7
     Ref 1
     StringModulus 2
-    CallFunc say
+    CallFunc log_line
 
     ; ---- strings: the motto cut into words
     PushGlobalPage
@@ -445,7 +448,7 @@ throws_done:
     Ref 1
     CallHll String.ToUpper, 0
     StringModulus 4
-    CallFunc say
+    CallFunc log_line
 
     ; ---- a hash map from each word to where it first appears
     PushLocalPage
@@ -509,7 +512,7 @@ words_done:
     Push 6
     Ref 1
     StringModulus 2
-    CallFunc say
+    CallFunc log_line
     PushLocalPage
     Push 5
     Ref 1
@@ -576,7 +579,7 @@ found_done:
     Duplicate 1
     PageInc
     StringModulus 4
-    CallFunc say
+    CallFunc log_line
     Jump save
 no_archive:
     NewString "archive: Demo.qpk is missing"
@@ -600,7 +603,7 @@ save:
     Push 0
     Ref 1
     StringModulus 2
-    CallFunc say
+    CallFunc log_line
     ; The music a little longer, then a second click as it fades out.
     Push 1500
     CallHll system.Sleep, 0
@@ -619,7 +622,7 @@ save:
     Push 1000
     CallHll system.Sleep, 0
     NewString "Tovar demo: the end"
-    CallFunc say
+    CallFunc log_line
     Push 0
     CallHll system.Exit, 0
     Push 0
@@ -649,4 +652,5 @@ function string word(int i)
     Return
 end
 
+.include "../tools/ain/include/log_line.inc.asm"
 .include "../tools/ain/include/say.inc.asm"

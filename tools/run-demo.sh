@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Sets up, builds the runtime and the demo game, and runs the demo in its game
 # folder (build/demo-game). Without a display it runs headless; with one, in a
-# window. Either way in log mode (-C=1), so that what the script reports shows
-# on the terminal. Extra arguments go to tovarrun.
+# window. Either way in log mode (-C=1), so that the lines the script prints
+# (its debug output: the demo ships its debug information) show on the
+# terminal. Extra arguments go to tovarrun.
 #
 # The demo keeps its save in the player's documents folder (the XDG documents
 # folder, ~/Documents without one), under Brimwell/TovarDemo/SaveData: each
@@ -12,7 +13,8 @@ cd "$(dirname "$0")/.."
 
 bash tools/setup.sh
 cmake -S . -B build -G Ninja >/dev/null
-cmake --build build -j "$(nproc)" --target tovarrun demo
+# TOVAR_JOBS (default: one a core) bounds the compiles, as in tools/test.sh.
+cmake --build build -j "${TOVAR_JOBS:-$(nproc)}" --target tovarrun demo
 
 if [[ -z "${TOVAR_BACKEND:-}" && -z "${DISPLAY:-}" && -z "${WAYLAND_DISPLAY:-}" ]]; then
     export TOVAR_BACKEND=headless

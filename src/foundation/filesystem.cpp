@@ -97,18 +97,20 @@ void CFilePath::SetToModuleFile() {
     RemoveSeparator();
 }
 
-void CFilePath::SetToMyDocuments() {
+bool CFilePath::SetToMyDocuments() {
     std::string native;
-    m_path = platform::fs::GetDocumentsFolder(native) ? platform::fs::NativeToInternal(native)
-                                                      : mainsystem::GetGameFolder();
+    const bool found = platform::fs::GetDocumentsFolder(native);
+    m_path = found ? platform::fs::NativeToInternal(native) : mainsystem::GetGameFolder();
     RemoveSeparator();
+    return found;
 }
 
-void CFilePath::SetToAppData() {
+bool CFilePath::SetToAppData() {
     std::string native;
-    m_path = platform::fs::GetAppDataFolder(native) ? platform::fs::NativeToInternal(native)
-                                                    : mainsystem::GetGameFolder();
+    const bool found = platform::fs::GetAppDataFolder(native);
+    m_path = found ? platform::fs::NativeToInternal(native) : mainsystem::GetGameFolder();
     RemoveSeparator();
+    return found;
 }
 
 void CFilePath::SetToDebugFirstFolder() { SetToGameSubFolder(m_path, "01_First"); }

@@ -46,9 +46,9 @@ public:
     // The executable's full file name.
     void SetToModuleFile();
     // The user's documents / application-data folder, created when missing;
-    // the game folder when there is none.
-    void SetToMyDocuments();
-    void SetToAppData();
+    // the game folder when there is none or it cannot be made (then false).
+    bool SetToMyDocuments();
+    bool SetToAppData();
     // <game folder>\DebugData\01_First and ...\02_Last, no trailing separator.
     void SetToDebugFirstFolder();
     void SetToDebugLastFolder();

@@ -17,8 +17,11 @@
 #include "exdata/ex_writer_library.h"
 #include "exdata/main_ex_file.h"
 #include "foundation/compression.h"
+#include "foundation/filesystem.h"
 #include "foundation/format.h"
+#include "foundation/logline.h"
 #include "foundation/main_system.h"
+#include "foundation/named_path.h"
 #include "foundation/messages.h"
 #include "foundation/qpk/qpk_factory.h"
 #include "foundation/strings.h"
@@ -401,6 +404,71 @@ std::string FindSharedObject(const std::string& internalFolder, const std::strin
     return std::string();
 }
 
+namespace {
+
+// A Windows library the game ships under the name, in the folder; empty when
+// there is none.
+std::string FindWindowsLibrary(const std::string& internalFolder, const std::string& moduleName) {
+    if (internalFolder.empty() || !IsConfinedName(moduleName)) return std::string();
+    const std::string folder = common::AddSeparator(common::RemoveSeparator(AbsoluteFolder(internalFolder)));
+    const std::string base = common::GetFileName(moduleName);
+    const std::string internal = folder + common::GetFolderPart(moduleName) +
+                                 (common::GetLowerExtension(base) == "dll" ? base : base + ".dll");
+    platform::fs::SFileStatus status;
+    if (!platform::fs::GetFileStatus(internal, status) || status.isDirectory) return std::string();
+    return internal;
+}
+
+// A module found in neither folder, or found and refused by the loader: the
+// log says what was tried and why it failed, before the notice that names
+// the module.
+class CModuleSearch {
+public:
+    explicit CModuleSearch(const std::string& moduleName) : m_name(moduleName) {}
+
+    // The module's path when it is in the folder and loads; empty otherwise.
+    std::string TryFolder(const std::string& folder) {
+        if (folder.empty()) return std::string();
+        m_folders.push_back(filesystem::PrintablePath(AbsoluteFolder(folder)));
+        const std::string path = FindSharedObject(folder, m_name);
+        std::string reason;
+        if (!path.empty()) {
+            if (platform::dl::LoadModule(path, &reason)) return path;
+            m_refused.push_back(filesystem::PrintablePath(filesystem::NativeToInternalPath(path)) +
+                                " does not load: " + reason);
+        }
+        // A Windows game brings its modules as Windows libraries: the player
+        // learns that they are what is there, and why they cannot serve.
+        const std::string windows = FindWindowsLibrary(folder, m_name);
+        if (!windows.empty()) m_windowsLibraries.push_back(filesystem::PrintablePath(windows));
+        return std::string();
+    }
+
+    void Report() const {
+        const std::string head = "component module " + m_name + ": ";
+        for (const std::string& line : m_refused) WriteLogLine(head + line);
+        for (const std::string& path : m_windowsLibraries) {
+            WriteLogLine(head + path +
+                         " is a Windows library, which cannot be loaded: the game needs a Linux shared object "
+                         "built for this runtime (see the README)");
+        }
+        if (m_refused.empty() && m_windowsLibraries.empty()) {
+            const std::string base = common::RemoveExtension(common::GetFileName(m_name));
+            std::string folders;
+            for (const std::string& folder : m_folders) folders += (folders.empty() ? "" : ", ") + folder;
+            WriteLogLine(head + "no " + base + ".so or lib" + base + ".so in " + folders);
+        }
+    }
+
+private:
+    std::string m_name;
+    std::vector<std::string> m_folders;
+    std::vector<std::string> m_refused;
+    std::vector<std::string> m_windowsLibraries;
+};
+
+}  // namespace
+
 bool CLoadDLL::Load(const std::vector<std::string>& names, const std::string& extraFolder,
                     const std::string& dllFolder, IComponentSupplier* supplier) {
     std::vector<std::string> bareNames;
@@ -413,13 +481,12 @@ bool CLoadDLL::Load(const std::vector<std::string>& names, const std::string& ex
     // Both modules of a pair are loaded: each gets the supplier, and a
     // library looked up by name finds the first.
     for (size_t i = 0; i < names.size(); ++i) {
-        std::string path;
-        if (!extraFolder.empty()) path = FindSharedObject(extraFolder, names[i]);
-        if (path.empty() || !platform::dl::LoadModule(path)) {
-            path = FindSharedObject(dllFolder, names[i]);
-            if (path.empty() || !platform::dl::LoadModule(path)) {
-                return usernotice::Error(common::Format(Text(Id::DllLoadFailed), names[i]));
-            }
+        CModuleSearch search(names[i]);
+        std::string path = search.TryFolder(extraFolder);
+        if (path.empty()) path = search.TryFolder(dllFolder);
+        if (path.empty()) {
+            search.Report();
+            return usernotice::Error(common::Format(Text(Id::DllLoadFailed), names[i]));
         }
         m_loaded.push_back(path);
         const platform::dl::ModuleHandle module = platform::dl::FindModuleAt(path);

@@ -49,11 +49,24 @@ bool CDodudPath::Init(const std::string& gameName) {
     CSaveFolderSetting setting;
     static_cast<void>(setting.Load("InstallInfo\\SaveFolderSetting.ini"));
 
+    // Saves that do not go below the documents folder are where a player
+    // would not look for them, and where the next run does not look either
+    // once the documents folder can be made again: the note says why.
+    m_placeNote.clear();
     filesystem::CFilePath special;
     switch (setting.GetMode()) {
-    case CSaveFolderSetting::kGameFolder: m_userDataFolder = m_gameFolder; return true;
-    case CSaveFolderSetting::kAppData: special.SetToAppData(); break;
-    default: special.SetToMyDocuments(); break;
+    case CSaveFolderSetting::kGameFolder:
+        m_userDataFolder = m_gameFolder;
+        m_placeNote = "the game's save-folder setting names the game folder";
+        return true;
+    case CSaveFolderSetting::kAppData:
+        m_placeNote = special.SetToAppData()
+                          ? "the game's save-folder setting names the application-data folder"
+                          : "the application-data folder cannot be made, so the game folder is used";
+        break;
+    default:
+        if (!special.SetToMyDocuments()) m_placeNote = "the documents folder cannot be made, so the game folder is used";
+        break;
     }
     m_userDataFolder = UserDataFolderUnder(special.GetPath(), gameName);
     return true;

@@ -42,8 +42,12 @@ public:
     const char* GetGameFolder() override { return m_gameFolder.c_str(); }
     const char* GetGameFolder2() override { return m_gameFolder2.c_str(); }
     const char* GetUserDataFolder() override { return m_userDataFolder.c_str(); }
+    // Why the user-data root is not below the documents folder, for the log
+    // line that says where saves go; empty when it is.
+    const std::string& GetPlaceNote() const { return m_placeNote; }
 
 private:
+    std::string m_placeNote;
     std::string m_gameFolder;
     std::string m_gameFolder2;
     std::string m_userDataFolder;

@@ -94,11 +94,13 @@ public:
             std::string key;
             if (!NextToken(key)) {
                 if (m_state == EState::End) return true;
+                LogProblem();
                 ReportPath(m_tooLong ? messages::Id::IniSyntaxError : messages::Id::IniParseFailed, m_path);
                 return false;
             }
             const EKey result = ParseKey(key);
             if (result == EKey::Failed) {
+                LogProblem();
                 ReportPath(messages::Id::IniSyntaxError, m_path);
                 return false;
             }
@@ -112,6 +114,57 @@ private:
     enum class EKey { Done, Unknown, Failed };
 
     unsigned char At(size_t i) const { return m_bytes[i]; }
+
+    // The notices name only the file: the log line says where in it the
+    // reading stopped and what was needed there. Lines and columns count
+    // from 1, a two-byte character as one column.
+    void NoteProblem(size_t at, std::string text) {
+        m_problemAt = std::min(at, m_bytes.size());
+        m_problem = std::move(text);
+    }
+
+    // What the key needed where the next token stands (or the file ends).
+    bool Missing(const std::string& needed) {
+        if (m_state == EState::Error) return false;  // the tokenizer said why
+        const std::string found =
+            m_state == EState::End ? std::string("the end of the file") : "'" + Shown(m_lastToken) + "'";
+        NoteProblem(m_state == EState::End ? m_bytes.size() : m_lastTokenAt,
+                    m_key + " needs " + needed + ", found " + found);
+        return false;
+    }
+
+    // A token as the log shows it: control bytes as '?', a long one cut at
+    // a character's end.
+    std::string Shown(const std::string& token) const {
+        constexpr size_t kShownBytes = 60;
+        std::string out;
+        for (size_t i = 0; i < token.size() && out.size() < kShownBytes; ++i) {
+            const auto c = static_cast<unsigned char>(token[i]);
+            if (IsLead(c) && i + 1 < token.size()) {
+                out += token.substr(i++, 2);
+            } else {
+                out += IsControlByte(c) ? '?' : static_cast<char>(c);
+            }
+        }
+        return out.size() < token.size() ? out + "..." : out;
+    }
+
+    void LogProblem() const {
+        size_t line = 1;
+        size_t column = 1;
+        for (size_t i = 0; i < m_problemAt;) {
+            if (At(i) == 0x0A) {
+                ++line;
+                column = 1;
+                ++i;
+                continue;
+            }
+            ++column;
+            i = SkipCharacter(i);
+        }
+        WriteLogLine(filesystem::PrintablePath(m_path) + ": line " + std::to_string(line) + ", column " +
+                     std::to_string(column) + ": " + (m_problem.empty() ? "the file cannot be read on" : m_problem));
+    }
 
     // Past a two-byte character, never past the end.
     size_t SkipCharacter(size_t i) const {
@@ -175,8 +228,11 @@ private:
         } else if (c == '"') {
             first = m_pos + 1;
             last = first;
-            while (last < end && At(last) != '"') last = SkipCharacter(last);
-            if (last >= end) {
+            // A quoted text ends on its line: one left open would take the
+            // next lines into the value and go on from the next quote.
+            while (last < end && At(last) != '"' && At(last) != 0x0A && At(last) != 0x0D) last = SkipCharacter(last);
+            if (last >= end || At(last) != '"') {
+                NoteProblem(m_pos, "the quoted text is not closed on its line");
                 m_state = EState::Error;
                 return false;
             }
@@ -186,15 +242,21 @@ private:
             next = last;
         } else {
             // The position stays on the byte that no token can start with.
+            const std::string shown = c >= 0x21 && c < 0x7F ? "'" + std::string(1, static_cast<char>(c)) + "'"
+                                                            : common::Format("the byte 0x%02X", c);
+            NoteProblem(m_pos, shown + " begins no name, number, quoted text or one of , = [ ] { }");
             m_state = EState::Error;
             return false;
         }
         if (last - first > kMaxTokenLength) {
+            NoteProblem(m_pos, "a token is longer than " + std::to_string(kMaxTokenLength) + " bytes");
             m_state = EState::Error;
             m_tooLong = true;
             return false;
         }
         token.assign(reinterpret_cast<const char*>(m_bytes.data()) + first, last - first);
+        m_lastToken = token;
+        m_lastTokenAt = m_pos;
         m_pos = next;
         return true;
     }
@@ -203,19 +265,23 @@ private:
     bool Expect(const char* expected) {
         const size_t saved = m_pos;
         std::string token;
-        if (!NextToken(token)) return false;
+        if (!NextToken(token)) return Missing(std::string("'") + expected + "'");
         if (token == expected) return true;
         m_pos = saved;
-        return false;
+        return Missing(std::string("'") + expected + "'");
     }
 
-    bool ReadValue(std::string& value) { return Expect("=") && NextToken(value); }
+    bool ReadValue(std::string& value) {
+        if (!Expect("=")) return false;
+        return NextToken(value) || Missing("a value after '='");
+    }
 
     bool ReadInt(int& out) {
         std::string value;
         // The leading number of the text, as "%d" reads it: "12.5" is 12. A
         // number too large for an int is no number.
-        return ReadValue(value) && common::StringToInt(value, &out);
+        if (!ReadValue(value)) return false;
+        return common::StringToInt(value, &out) || Missing("a number that fits an int");
     }
 
     bool ReadText(std::string& out) {
@@ -241,8 +307,10 @@ private:
     // Keys the runtime no longer uses: their values are read and dropped.
     bool SkipVolumeBalancer() {
         std::string token;
-        if (!Expect("[") || !NextToken(token) || !Expect("]") || !ReadValue(token)) return false;
-        return !Expect(",") || NextToken(token);
+        if (!Expect("[") || !(NextToken(token) || Missing("a value after '['")) || !Expect("]") ||
+            !ReadValue(token))
+            return false;
+        return !Expect(",") || NextToken(token) || Missing("a value after ','");
     }
 
     bool ParseList() {
@@ -253,16 +321,18 @@ private:
             if (!NextToken(item)) return true;
             if (item == "}") return true;
             const std::string extension = common::GetLowerExtension(item);
-            if (extension == "inc") {
-                if (!m_ini.Load(item)) return false;
-            } else if (extension == "inn") {
-                if (filesystem::FileExists(item) && !m_ini.Load(item)) return false;
-            } else {
+            const bool include = extension == "inc" || (extension == "inn" && filesystem::FileExists(item));
+            if (include && !m_ini.Load(item)) {
+                NoteProblem(m_lastTokenAt, "the included file '" + Shown(item) + "' does not load");
+                return false;
+            }
+            if (extension != "inc" && extension != "inn") {
                 m_ini.m_loadDLL.push_back(item);
             }
             std::string next;
             if (!NextToken(next) || next == "}") return true;
             if (next == ",") continue;
+            NoteProblem(m_lastTokenAt, m_key + " needs ',' between its items, found '" + Shown(next) + "'");
             usernotice::Error(common::Format(messages::Text(messages::Id::IniMissingComma), m_path, next));
             return false;
         }
@@ -270,6 +340,7 @@ private:
 
     EKey ParseKey(const std::string& key) {
         bool ok = true;
+        m_key = key;
         if (key == "IniFileVersion") {
             ok = ReadInt(m_ini.m_iniFileVersion);
         } else if (key == "ViewWidth") {
@@ -316,6 +387,13 @@ private:
     size_t m_pos = 0;
     EState m_state = EState::Running;
     bool m_tooLong = false;
+    // The key being read, the last token read and where it began.
+    std::string m_key;
+    std::string m_lastToken;
+    size_t m_lastTokenAt = 0;
+    // Where the reading stopped and why, for the log.
+    size_t m_problemAt = 0;
+    std::string m_problem;
 };
 
 bool CIniFile::Load(const std::string& path) {

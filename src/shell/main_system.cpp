@@ -13,6 +13,7 @@
 #include "foundation/filesystem.h"
 #include "foundation/named_path.h"
 #include "foundation/format.h"
+#include "foundation/logline.h"
 #include "foundation/messages.h"
 #include "foundation/qpk/qpk_factory.h"
 #include "foundation/strings.h"
@@ -94,6 +95,8 @@ bool CMainSystem::Init(void* instance, const std::string& commandLine) {
     const std::string saveFolder =
         common::AddSeparator(std::string(m_paths.GetUserDataFolder()) + m_ini.GetSaveFolder());
     SetSaveFolder(saveFolder);
+    if (!m_paths.GetPlaceNote().empty())
+        WriteLogLine("saves: " + filesystem::PrintablePath(saveFolder) + " (" + m_paths.GetPlaceNote() + ")");
     // The folders are made here so that every later save finds them. The
     // game runs without a save folder, but the player is told that nothing
     // will be saved.

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/proc/termination.h"
+#include "platform/text/codepage.h"
 #include "shell/entry.h"
 #include "shell/main_system.h"
 
@@ -15,6 +16,9 @@ int main(int argc, char** argv) {
     // From here on SIGTERM and SIGINT end the game in order (the window's
     // pump takes the request).
     platform::proc::CatchTerminationSignals();
+    // The code page setting first: a value it cannot use is reported before
+    // anything else is said.
+    static_cast<void>(platform::text::ActiveCodePage());
     const std::vector<std::string> arguments(argv + 1, argv + argc);
     const std::string commandLine = mainsystem::JoinCommandLine(arguments);
 

@@ -3,7 +3,8 @@
 # Runs the demo game twice, headless and in log mode, the way tools/run-demo.sh
 # does, with the user's folders in WORK: the first run finds no save and
 # writes demo.sav into the documents folder; the second loads it and goes on
-# from it. The game folder itself is only read.
+# from it. The game folder itself is only read. The demo prints through its
+# debug output (it ships its debug information), not through error notices.
 foreach(var TOVARRUN DEMO WORK)
   if(NOT DEFINED ${var})
     message(FATAL_ERROR "run_demo.cmake needs -D${var}=...")
@@ -62,6 +63,11 @@ foreach(pass first_run second_run)
     math(EXPR at "${at} + ${length}")
     string(SUBSTRING "${rest}" ${at} -1 rest)
   endforeach()
+  # Its lines are ordinary log lines: nothing of a run that goes well comes
+  # through the error notice.
+  if(all MATCHES "usernotice::Error")
+    message(FATAL_ERROR "${pass}: an error notice in a run that went well:\n${all}")
+  endif()
   if(NOT EXISTS "${save}")
     message(FATAL_ERROR "${pass}: no save file ${save}\n${all}")
   endif()

@@ -48,6 +48,8 @@ set(backend headless)
 set(no_display FALSE)
 # Whether the game folder gets no start-up ini at all.
 set(no_ini FALSE)
+# The TOVAR_CODEPAGE value (unset when empty).
+set(codepage)
 # Seconds the case may take.
 set(timeout 600)
 
@@ -86,15 +88,18 @@ endfunction()
 if(CASE STREQUAL "ini_parse_error")
   # A number key with a name for its value ends the start before any folder is made.
   string(APPEND ini "ViewWidth = wide\n")
+  # The log says where and what was needed.
   set(status failure)
-  set(want "【 TovarStart.ini 】解析エラー")
+  set(want "【 TovarStart.ini 】解析エラー"
+      "TovarStart.ini: line 3, column 13: ViewWidth needs a number that fits an int, found 'wide'")
   set(files)
   set(no_files "${home}/Documents/Brimwell")
 elseif(CASE STREQUAL "ini_token_error")
   # "_" begins no token: the name stops at "My" and the file cannot be read on.
   string(APPEND ini "RegName = My_Game\n")
   set(status failure)
-  set(want "【 TovarStart.ini 】の解析に失敗しました")
+  set(want "【 TovarStart.ini 】の解析に失敗しました"
+      "TovarStart.ini: line 3, column 13: '_' begins no name, number, quoted text or one of")
   set(files)
 elseif(CASE STREQUAL "ini_unknown_key")
   # Reported symbol by symbol, and the start goes on.
@@ -126,6 +131,16 @@ elseif(CASE STREQUAL "ini_include_cycle")
   set(want "【 TovarStart.ini 】解析エラー")
   set(files)
 
+elseif(CASE STREQUAL "codepage_unknown")
+  # A code page the system cannot convert would blank every notice that is
+  # not ASCII, the one that says the ini is missing included: it is named,
+  # and the notice shows in the default code page.
+  set(codepage 99999)
+  set(no_ini TRUE)
+  set(status failure)
+  set(want "TOVAR_CODEPAGE: unknown code page '99999' [(]a Windows code page number such as 932 or 936[)]; using 936"
+      "【 TovarStart.ini 】の読み込みに失敗しました")
+  set(files)
 elseif(CASE STREQUAL "ini_missing")
   # Found in neither the current folder nor the executable's: the system's
   # own words, then both folders, each on a line of its own as a Linux user
@@ -304,10 +319,12 @@ elseif(CASE STREQUAL "save_mode_documents")
   set(no_files "${home}/Documents")
 elseif(CASE STREQUAL "save_mode_app_data")
   write_save_folder_setting(0 1)
+  list(APPEND want "saves: ${data}/Brimwell/E2EGame/SaveData/ [(]the game's save-folder setting names the application-data folder[)]")
   set(files "${data}/Brimwell/E2EGame/SaveData/probe.sav" "${data}/Brimwell/E2EGame/Screenshot")
   set(no_files "${home}/Documents/Brimwell")
 elseif(CASE STREQUAL "save_mode_game_folder")
   write_save_folder_setting(0 2)
+  list(APPEND want "saves: ${game}/SaveData/ [(]the game's save-folder setting names the game folder[)]")
   set(files "${game}/SaveData/probe.sav" "${game}/Screenshot")
   set(no_files "${home}/Documents/Brimwell")
 elseif(CASE STREQUAL "save_mode_bad_version")
@@ -321,6 +338,13 @@ elseif(CASE STREQUAL "save_folder_unmakeable")
   file(WRITE "${game}/SaveData" "")
   set(want "存档文件夹【 [^\n]*SaveData[^\n]* 】を作成できませんでした" "e2e probe: probe.sav could not be written")
   set(files)
+elseif(CASE STREQUAL "documents_unmakeable")
+  # The documents folder's place is taken by a file: the saves go into the
+  # game folder, where the next run will not look once the documents folder
+  # can be made, so the log says where they went.
+  file(WRITE "${home}/Documents" "")
+  list(APPEND want "saves: ${game}/Brimwell/E2EGame/SaveData/ [(]the documents folder cannot be made, so the game folder is used[)]")
+  set(files "${game}/Brimwell/E2EGame/SaveData/probe.sav")
 elseif(CASE STREQUAL "save_mode_bad_mode")
   write_save_folder_setting(0 3)
   set(no_files "${game}/SaveData" "${data}/Brimwell")
@@ -335,6 +359,18 @@ elseif(CASE STREQUAL "quit_code")
   # The script asks to quit with 7, but the status is what the window's quit
   # carried: 0.
   set(want "e2e probe: probe.sav written")
+elseif(CASE STREQUAL "module_unloadable")
+  # A Linux module that is no shared object, beside the Windows library it
+  # stands for: the log names the path tried, the loader's reason, and that
+  # a Windows library cannot be loaded.
+  string(APPEND ini "LoadDLL = { \"Broken.dll\" }\n")
+  file(WRITE "${game}/DLL/Broken.so" "not a shared object\n")
+  file(WRITE "${game}/DLL/Broken.dll" "MZ not a Linux library\n")
+  set(status failure)
+  set(want "component module Broken.dll: ${game}/DLL/Broken.so does not load: [^\n]*(invalid ELF header|file too short)"
+      "component module Broken.dll: ${game}/DLL/Broken.dll is a Windows library, which cannot be loaded[^\n]*README"
+      "DLL【 Broken.dll 】读取失败")
+  set(files)
 elseif(CASE STREQUAL "broken_code")
   set(code)
   file(WRITE "${game}/code.ain" "not a code file")
@@ -365,7 +401,12 @@ endif()
 
 set(environment "HOME=${home}" "XDG_CONFIG_HOME=${home}/.config" "XDG_DATA_HOME=${data}"
                 "XDG_CACHE_HOME=${home}/.cache" "XDG_RUNTIME_DIR=${run}" TOVAR_BACKEND=${backend}
-                --unset=TOVAR_CODEPAGE --unset=TOVAR_DEBUG_OUTPUT)
+                --unset=TOVAR_DEBUG_OUTPUT)
+if(codepage)
+  list(APPEND environment "TOVAR_CODEPAGE=${codepage}")
+else()
+  list(APPEND environment --unset=TOVAR_CODEPAGE)
+endif()
 if(no_display)
   list(APPEND environment --unset=DISPLAY --unset=WAYLAND_DISPLAY --unset=SDL_VIDEODRIVER)
 endif()

@@ -24,6 +24,34 @@ TEST(CodePage, RefusesTextWithoutCounterpart) {
     EXPECT_FALSE(platform::text::ConvertUtf8ToCodePage(936, "\xF0\x9F\x98\x80", out));
 }
 
+// A TOVAR_CODEPAGE value the system cannot convert would blank every notice
+// that is not ASCII: it is named, and 936 is used.
+TEST(CodePage, TheSettingNamesAValueThatIsNoCodePage) {
+    struct SSettingCase {
+        const char* value;
+        int codePage;
+        bool reported;
+    };
+    for (const SSettingCase& c : std::vector<SSettingCase>{{nullptr, 936, false},
+                                                          {"", 936, false},
+                                                          {"932", 932, false},
+                                                          {"1252", 1252, false},
+                                                          {"99999", 936, true},
+                                                          {"sjis", 936, true},
+                                                          {"932x", 936, true},
+                                                          {"-932", 936, true},
+                                                          {"99999999999999999999", 936, true}}) {
+        std::string problem = "left over";
+        EXPECT_EQ(platform::text::CodePageFromSetting(c.value, problem), c.codePage) << (c.value ? c.value : "null");
+        if (c.reported) {
+            EXPECT_EQ(problem, std::string("unknown code page '") + c.value +
+                                   "' (a Windows code page number such as 932 or 936); using 936");
+        } else {
+            EXPECT_EQ(problem, "") << (c.value ? c.value : "null");
+        }
+    }
+}
+
 TEST(CodePage, OneCharacterGivesItsCodePoint) {
     struct SCase {
         int codePage;

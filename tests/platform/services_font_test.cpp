@@ -120,8 +120,14 @@ TEST(ServicesFont, TheFontFileSettingServesEveryRequestWhileItOpens) {
         ASSERT_TRUE(ps::GetFontInfo(font.get(), info));
         EXPECT_EQ(info.file, named.file);
     }
+    // A file that cannot be opened is said once on standard error, and the
+    // installed fonts serve.
     testsupport::CScopedEnv missing("TOVAR_FONT_FILE", "/nonexistent/font.ttf");
+    ::testing::internal::CaptureStderr();
     FontPtr font = Make("No Such Face At All", -16, ps::FIXED_PITCH);
+    FontPtr again = Make("No Such Face At All", -16, ps::FIXED_PITCH);
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+              "TOVAR_FONT_FILE: '/nonexistent/font.ttf' cannot be opened as a font; the installed fonts are used\n");
     ASSERT_NE(font, nullptr);
     ps::SFontInfo info;
     ASSERT_TRUE(ps::GetFontInfo(font.get(), info));

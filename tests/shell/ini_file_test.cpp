@@ -132,6 +132,64 @@ TEST_F(IniFileTest, EdgeCases) {
     }
 }
 
+// The notices name only the file; the log says where the reading stopped
+// and what was needed there.
+TEST_F(IniFileTest, AFailureLogsItsLineColumnAndWhatWasNeeded) {
+    testsupport::CFakeOutputLog log;
+    notices.System().Register(kIID_IOutputLog, static_cast<IOutputLog*>(&log));
+    ResetOutputLog();
+    const std::string start = "TovarStart.ini";
+    const struct {
+        std::string text;
+        std::string notice;
+        std::string logged;
+    } cases[] = {
+        {"GameName = \"G\"\nViewWidth = wide\n", SyntaxError(start),
+         "line 2, column 13: ViewWidth needs a number that fits an int, found 'wide'"},
+        {"ViewWidth 5", SyntaxError(start), "line 1, column 11: ViewWidth needs '=', found '5'"},
+        {"\n\nCodeName =", SyntaxError(start),
+         "line 3, column 11: CodeName needs a value after '=', found the end of the file"},
+        {"GameName = My_Game", Notice(Id::IniParseFailed, start),
+         "line 1, column 14: '_' begins no name, number, quoted text or one of , = [ ] { }"},
+        // A two-byte character is one column.
+        {"GameName = \"\x82\xA0\" \x81\x40", Notice(Id::IniParseFailed, start),
+         "line 1, column 16: the byte 0x81 begins no name, number, quoted text or one of , = [ ] { }"},
+        // An open quote stops at its line's end instead of taking the next
+        // line into the value (and no '?' for the line feed in the log).
+        {"GameName = \"E2EGame\nBootName = \"Boot\"\n", SyntaxError(start),
+         "line 1, column 12: the quoted text is not closed on its line"},
+        {"GameName = \"E2EGame\r\nBootName = \"Boot\"\r\n", SyntaxError(start),
+         "line 1, column 12: the quoted text is not closed on its line"},
+        {"VolumeValancer[1] = 10,", SyntaxError(start),
+         "line 1, column 24: VolumeValancer needs a value after ',', found the end of the file"},
+        {"LoadDLL = [", SyntaxError(start), "line 1, column 11: LoadDLL needs '{', found '['"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        startup::CIniFile fresh;
+        notices.Clear();
+        log.texts.clear();
+        dir.WriteFile("TovarStart.ini", c.text);
+        EXPECT_FALSE(fresh.Load("TovarStart.ini"));
+        EXPECT_EQ(notices.Notices(), Strings{c.notice});
+        ASSERT_EQ(log.texts.size(), 1u);
+        EXPECT_EQ(log.texts[0], "TovarStart.ini: " + c.logged + "\n");
+    }
+    // A missing comma and an include that fails: the log adds the place to
+    // the notices that name the token and the file.
+    log.texts.clear();
+    dir.WriteFile("TovarStart.ini", "LoadDLL = { \"A.dll\"\n  \"B.dll\" }");
+    EXPECT_FALSE(startup::CIniFile().Load("TovarStart.ini"));
+    EXPECT_EQ(log.texts, Strings{"TovarStart.ini: line 2, column 3: LoadDLL needs ',' between its items, found 'B.dll'\n"});
+    log.texts.clear();
+    dir.WriteFile("TovarStart.ini", "LoadDLL = { \"Extra.inc\" }");
+    dir.WriteFile("Extra.inc", "UseJoypad");
+    EXPECT_FALSE(startup::CIniFile().Load("TovarStart.ini"));
+    EXPECT_EQ(log.texts, (Strings{"Extra.inc: line 1, column 10: UseJoypad needs '=', found the end of the file\n",
+                                  "TovarStart.ini: line 1, column 13: the included file 'Extra.inc' does not load\n"}));
+    ResetOutputLog();
+}
+
 TEST_F(IniFileTest, ValuesReadBeforeAFailureStay) {
     EXPECT_FALSE(LoadStart("GameName = My_Game\nCodeName = \"never.ain\""));
     EXPECT_STREQ(ini.GetGameName(), "My");

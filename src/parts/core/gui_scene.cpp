@@ -1,7 +1,7 @@
 #include "parts/core/gui_scene.h"
 
-#include <unordered_set>
 #include <utility>
+#include <vector>
 
 #include "cg/sprites/sprite_engine.h"
 #include "foundation/fileimage.h"
@@ -17,16 +17,6 @@ void CollectGraphicsGarbage() {
     dalvet::CSpriteEngine* sprites = dalvet::GetSpriteEngine();
     const auto& graphEngine = sprites ? sprites->Host().graphEngine : nullptr;
     if (IGraphEngine* engine = graphEngine ? graphEngine() : nullptr) engine->CollectGarbage();
-}
-
-// Whether following parent numbers up from the component comes back to it.
-bool IsOwnAncestor(const CGUIComponent& component) {
-    std::unordered_set<const CGUIComponent*> visited;
-    for (std::shared_ptr<CGUIComponent> parent = component.FindParent(); parent; parent = parent->FindParent()) {
-        if (parent.get() == &component) return true;
-        if (!visited.insert(parent.get()).second) return false;
-    }
-    return false;
 }
 
 }  // namespace
@@ -88,6 +78,7 @@ bool CGUIScene::LoadComponent(int32_t number, int32_t dataVersion, fileimage::CF
     // parent and take its children, and the layer could never be used again.
     if (!component || component->IsLayerRoot()) return false;
     const int32_t parentBefore = component->GetModel().ParentNumber;
+    const std::vector<int32_t> childrenBefore = component->GetModel().Children;
     const int32_t a = component->GetModel().ReservedA;
     const int32_t b = component->GetModel().ReservedB;
     // A record that fails part way would leave what was read of it in the
@@ -106,9 +97,19 @@ bool CGUIScene::LoadComponent(int32_t number, int32_t dataVersion, fileimage::CF
     }
     component->GetModel().ReservedA = a;
     component->GetModel().ReservedB = b;
-    // A record saved from one of the component's descendants names a parent
-    // below it: the component keeps the parent it had, and the tree no loop.
-    if (IsOwnAncestor(*component)) component->GetModel().ParentNumber = parentBefore;
+    // The record fills the component, not its place: the parent it names
+    // does not list the component (one saved from a descendant names a
+    // parent below it, which would close a loop), so it keeps the one it had.
+    component->GetModel().ParentNumber = parentBefore;
+    // Children the record does not name still name the component as their
+    // parent: they stay its children, after the record's, or they would be
+    // left out of every frame while the script is told they are there.
+    for (const int32_t childNumber : childrenBefore) {
+        const std::shared_ptr<CGUIComponent> child = IsNumberInUse(childNumber) ? FindComponent(childNumber) : nullptr;
+        if (child && child != component && child->GetModel().ParentNumber == number &&
+            component->GetChildIndex(childNumber) < 0)
+            component->GetModel().AddChild(childNumber);
+    }
     component->RelinkChildren();
     return loaded;
 }

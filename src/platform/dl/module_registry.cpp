@@ -5,6 +5,7 @@
 #include <link.h>
 
 #include <memory>
+#include <utility>
 #include <vector>
 
 namespace platform::dl {
@@ -63,12 +64,23 @@ SModule* FindByHandle(void* handle) {
 
 }  // namespace
 
-bool LoadModule(const std::string& absolutePath) {
-    if (absolutePath.empty() || absolutePath.front() != '/' || HasZeroByte(absolutePath)) return false;
+bool LoadModule(const std::string& absolutePath, std::string* reason) {
+    const auto refuse = [reason](std::string text) {
+        if (reason) *reason = std::move(text);
+        return false;
+    };
+    if (absolutePath.empty() || absolutePath.front() != '/' || HasZeroByte(absolutePath))
+        return refuse("not an absolute path");
     const std::string fileName = FileNameOf(absolutePath);
-    if (fileName.empty()) return false;
+    if (fileName.empty()) return refuse("no file name");
     void* handle = dlopen(absolutePath.c_str(), RTLD_NOW | RTLD_LOCAL);
-    if (handle == nullptr) return false;
+    if (handle == nullptr) {
+        // The loader's own words, without the path the caller already has.
+        const char* error = dlerror();
+        std::string text = error ? error : "the loader gives no reason";
+        if (text.compare(0, absolutePath.size() + 2, absolutePath + ": ") == 0) text.erase(0, absolutePath.size() + 2);
+        return refuse(std::move(text));
+    }
     if (FindByHandle(handle) != nullptr) {
         // Already ours: give back the count this dlopen added.
         dlclose(handle);
@@ -79,7 +91,7 @@ bool LoadModule(const std::string& absolutePath) {
     link_map* map = nullptr;
     if (dlinfo(handle, RTLD_DI_LINKMAP, &map) != 0 || map == nullptr) {
         dlclose(handle);
-        return false;
+        return refuse("the loader gives no link map for it");
     }
     auto module = std::make_unique<SModule>();
     module->path = absolutePath;

@@ -23,8 +23,9 @@ using ModuleHandle = ModuleTag*;
 // none made visible to other modules) and registers it. False for a relative
 // path, an empty one or one holding a 0 byte, and when the object does not
 // load. Loading a registered module again changes nothing and succeeds;
-// another file of the same name is registered beside the first.
-bool LoadModule(const std::string& absolutePath);
+// another file of the same name is registered beside the first. On failure
+// `reason`, when given, gets why (the loader's own words when it refused).
+bool LoadModule(const std::string& absolutePath, std::string* reason = nullptr);
 
 // The registered module loaded from that path (or from another path to the
 // same file); null when none was.

@@ -5,9 +5,11 @@
 #include FT_FREETYPE_H
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 
 #include <mutex>
+#include <string>
 
 namespace platform::services {
 
@@ -29,6 +31,9 @@ constexpr int32_t kMaxPixelSize = 2048;
 
 std::mutex g_lock;
 FT_Library g_library = nullptr;
+// The TOVAR_FONT_FILE value last reported as unusable: said once, not at
+// every face the game asks for.
+std::string g_reportedFontFile;
 
 struct SLanguage {
     int32_t charSet;
@@ -139,6 +144,11 @@ FontHandle CreateFontFace(const SFontRequest& request) {
     } else if (setting && *setting && FT_New_Face(g_library, setting, 0, &face) == 0) {
         file = setting;
     } else {
+        if (setting && *setting && g_reportedFontFile != setting) {
+            g_reportedFontFile = setting;
+            std::fprintf(stderr, "TOVAR_FONT_FILE: '%s' cannot be opened as a font; the installed fonts are used\n",
+                         setting);
+        }
         face = nullptr;
         if (!MatchFile(matched, file, index)) return nullptr;
         if (FT_New_Face(g_library, file.c_str(), index, &face) != 0) return nullptr;

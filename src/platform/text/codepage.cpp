@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 
@@ -12,17 +13,30 @@
 namespace platform::text {
 namespace {
 
-int ReadCodePageSetting() {
-    const char* v = std::getenv("TOVAR_CODEPAGE");
-    if (v && *v) {
-        char* end = nullptr;
-        long cp = std::strtol(v, &end, 10);
-        if (end && *end == '\0' && cp > 0 && cp < 100000) return static_cast<int>(cp);
-    }
-    return 936;
-}
+constexpr int kDefaultCodePage = 936;
 
 std::string IconvName(int codePage) { return "CP" + std::to_string(codePage); }
+
+// Whether the system converts the code page both ways.
+bool CanConvert(int codePage) {
+    for (const bool toUtf8 : {true, false}) {
+        const iconv_t cd = toUtf8 ? iconv_open("UTF-8", IconvName(codePage).c_str())
+                                  : iconv_open(IconvName(codePage).c_str(), "UTF-8");
+        if (cd == reinterpret_cast<iconv_t>(-1)) return false;
+        iconv_close(cd);
+    }
+    return true;
+}
+
+int ReadCodePageSetting() {
+    std::string problem;
+    const int codePage = CodePageFromSetting(std::getenv("TOVAR_CODEPAGE"), problem);
+    // Read before anything is shown: a code page the system cannot convert
+    // would turn every notice that is not ASCII into nothing, the notice
+    // that says why included.
+    if (!problem.empty()) std::fprintf(stderr, "TOVAR_CODEPAGE: %s\n", problem.c_str());
+    return codePage;
+}
 
 // One converter per thread and direction for the active code page; iconv
 // descriptors are not safe to share between threads.
@@ -93,6 +107,20 @@ bool IsAscii(std::string_view text) {
 }
 
 }  // namespace
+
+int CodePageFromSetting(const char* value, std::string& problem) {
+    problem.clear();
+    if (value == nullptr || *value == '\0') return kDefaultCodePage;
+    char* end = nullptr;
+    errno = 0;
+    const long codePage = std::strtol(value, &end, 10);
+    if (errno == 0 && end != value && *end == '\0' && codePage > 0 && codePage < 100000 &&
+        CanConvert(static_cast<int>(codePage)))
+        return static_cast<int>(codePage);
+    problem = std::string("unknown code page '") + value +
+              "' (a Windows code page number such as 932 or 936); using " + std::to_string(kDefaultCodePage);
+    return kDefaultCodePage;
+}
 
 int ActiveCodePage() {
     static const int cp = ReadCodePageSetting();

@@ -13,7 +13,14 @@
 namespace platform::text {
 
 // The active code page number, read once from TOVAR_CODEPAGE (default 936).
+// A value that is no code page the system converts is reported on standard
+// error when it is read, and 936 is used.
 int ActiveCodePage();
+
+// The code page a TOVAR_CODEPAGE value names (null or empty: 936). A value
+// that is not the number of a code page the system converts gives 936, and
+// `problem` says so (it is emptied otherwise).
+int CodePageFromSetting(const char* value, std::string& problem);
 
 // Strict conversions: false (out untouched) when some byte sequence has no
 // counterpart in the other encoding.

@@ -240,6 +240,30 @@ TEST_F(PartsSystemFunctions, AComponentStateNeverBreaksTheTree) {
     EXPECT_EQ(vmtest::GlobalSlot(vm, 2), 300);
 }
 
+// A child's image loaded into its parent: the record lists no children,
+// but the child still names the parent, so it stays the parent's child and
+// is drawn in the next frames wherever it goes and whatever it shows.
+TEST_F(PartsSystemFunctions, AChildStaysDrawnAfterItsImageIsLoadedIntoItsParent) {
+    constexpr spritestest::FrameRgba kStateLoadGreen = {20, 220, 20, 255};
+    constexpr spritestest::FrameRgba kStateLoadBlack = {0, 0, 0, 255};
+    RunCalls({{{"60", "\"red\"", "0", "1"}, "SetPartsCG", {1}},
+              {{"61", "\"blue\"", "0", "1"}, "SetPartsCG", {1}},
+              {{"60", "61"}, "AddComponentChild", {}},
+              {{"61", "@8"}, "SaveComponentStateToArray", {1}},
+              {{"60", "@8"}, "LoadComponentStateFromArray", {1}},
+              {{"61"}, "GetComponentParent", {60}},
+              {{"60"}, "GetComponentChildCount", {1}},
+              {{"60", "0"}, "GetComponentChildAt", {61}},
+              {{"61", "300.0", "300.0"}, "SetComponentPos", {}},
+              {{"61", "\"green\"", "0", "1"}, "SetPartsCG", {1}},
+              {{"16", "16", "1", "1.0", "1.0"}, "UpdateComponents", {}}});
+    const std::vector<uint8_t> frame = DrawFrame();
+    // 60 now shows 61's blue picture at the origin, and 61 its green one.
+    EXPECT_TRUE(ColourNear(FramePixel(frame, 10, 10), {20, 20, 220, 255}));
+    EXPECT_TRUE(ColourNear(FramePixel(frame, 310, 310), kStateLoadGreen));
+    EXPECT_TRUE(ColourNear(FramePixel(frame, 290, 290), kStateLoadBlack));
+}
+
 TEST_F(PartsSystemFunctions, TheSystemSceneTakesTheNoIdsImage) {
     RunCalls({{{"5", "\"red\"", "0", "1"}, "SetPartsCG", {1}},
               {{}, "AllocateNumber", {1}},

@@ -1,4 +1,6 @@
-; Writes the text to the log: log mode puts error notices there.
+; Writes the text through the error notice, which log mode (switch C) puts
+; in the log: the test games report with it whether or not they run in debug
+; mode. A game's ordinary lines go through log_line.inc.asm.
 function void say(string text)
     PushLocalPage
     Push 0
