@@ -10,21 +10,31 @@
 //   listed after it; beside them one chain listed leaf first, where the
 //   order's work still grows with the bones times the chain's depth (a
 //   ratio of 4, shown rather than hidden). Its 2n is the most bones a model
-//   may have, so its time is the most a model's bone order can cost.
+//   may have, so its time is the most a model's bone order can cost;
+// - a frame's draw items of a particle effect whose emitters hang in one
+//   chain of folders (each emitter's visibility walked the chain, finding
+//   each folder by a scan);
+// - a position track of n keys evaluated for 65,536 particles (a scan of
+//   the keys for each).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <numeric>
 #include <string>
 #include <vector>
 
 #include "bench/bench_clock.h"
+#include "exdata/ex_create.h"
 #include "scene3d/data/bone_hierarchy.h"
 #include "scene3d/data/motion_data.h"
 #include "scene3d/data/pol_reader.h"
 #include "scene3d/draw/bone_nodes.h"
+#include "scene3d/particles/emitter_tracks.h"
+#include "scene3d/particles/particle.h"
+#include "tools/scene3d/particle_effect_writer.h"
 #include "tools/scene3d/bon_writer.h"
 #include "tools/scene3d/mot_writer.h"
 
@@ -135,5 +145,79 @@ constexpr int64_t kHalfBoneLimit = int64_t{varrowengine::CPOLReader::kMaxBones /
 BENCHMARK(BM_BoneOrderGrowth)->Args({kHalfBoneLimit / 4, 0})->Args({kHalfBoneLimit, 0})
     ->Args({kHalfBoneLimit / 4, 1})->Args({kHalfBoneLimit, 1})->Args({kHalfBoneLimit, 2})
     ->Unit(benchmark::kMillisecond);
+
+std::unique_ptr<varrowengine::CParticleEffect> GrowthEffect(const scene3dtools::SEffectText& text) {
+    const std::string ex = scene3dtools::WriteEffectEXText(text);
+    const common::CInterfacePtr<IEXReader> reader = exfile::CreateTextEXReader(ex.data(), ex.size());
+    auto effect = std::make_unique<varrowengine::CParticleEffect>("bench\\growth");
+    if (!effect->LoadFromEX(reader.Get())) return nullptr;
+    return effect;
+}
+
+// n emitters of no particles, each in the folder before it.
+std::unique_ptr<varrowengine::CParticleEffect> FolderChainEffect(int32_t emitters) {
+    scene3dtools::SEffectText text;
+    for (int32_t i = 1; i <= emitters; ++i) {
+        text.emitters.emplace_back(std::to_string(i));
+        text.emitters.back().Int("個数", 0);
+        if (i > 1) text.emitters.back().Int("ParentFolderUID", i - 1);
+    }
+    return GrowthEffect(text);
+}
+
+void BM_ParticleFolderChainGrowth(benchmark::State& state) {
+    const auto n = static_cast<int32_t>(state.range(0));
+    const auto single = FolderChainEffect(n), twice = FolderChainEffect(2 * n);
+    if (!single || !twice) {
+        state.SkipWithError("no effect");
+        return;
+    }
+    using Instances = std::vector<std::unique_ptr<varrowengine::CEmitterInstance>>;
+    const auto build = [](const varrowengine::CParticleEffect& effect) {
+        varrowengine::SParticleBuild b;
+        b.effect = &effect;
+        Instances top;
+        (void)varrowengine::CreateTopLevelEmitters(b, top);
+        return top;
+    };
+    const Instances singleTop = build(*single), twiceTop = build(*twice);
+    const auto draw = [&state](const Instances& top, const varrowengine::CParticleEffect& effect) {
+        return [&state, &top, &effect] {
+            varrowengine::CParticleBatchList list;
+            if (!varrowengine::BuildTopLevelDrawItems(top, 0.0f, varrowengine::SParticleOwner{}, effect,
+                                                      varrowengine::SParticleCamera{}, list))
+                state.SkipWithError("no draw");
+        };
+    };
+    RunGrowth(state, draw(singleTop, *single), draw(twiceTop, *twice));
+}
+BENCHMARK(BM_ParticleFolderChainGrowth)->Arg(1000)->Arg(2000)->Unit(benchmark::kMillisecond);
+
+void BM_ParticleKeyTrackGrowth(benchmark::State& state) {
+    const auto n = static_cast<int32_t>(state.range(0));
+    const auto keyed = [](int32_t keys) {
+        scene3dtools::SEffectText text;
+        std::vector<std::vector<double>> rows;
+        for (int32_t k = 0; k < keys; ++k) rows.push_back({double(k), 1, double(k % 7), 0, 0});
+        text.emitters.emplace_back("1");
+        text.emitters.back().Int("個数", 0).Keys("位置列表", rows);
+        return GrowthEffect(text);
+    };
+    const auto single = keyed(n), twice = keyed(2 * n);
+    if (!single || !twice) {
+        state.SkipWithError("no effect");
+        return;
+    }
+    const auto evaluate = [](const varrowengine::CParticleEffect& effect, int32_t keys) {
+        return [&effect, keys] {
+            float sum = 0.0f;
+            for (int32_t p = 0; p < 65536; ++p)
+                sum += varrowengine::EvaluatePositionTrack(*effect.GetEmitter(0), float(p % keys) + 0.5f).x;
+            benchmark::DoNotOptimize(sum);
+        };
+    };
+    RunGrowth(state, evaluate(*single, n), evaluate(*twice, 2 * n));
+}
+BENCHMARK(BM_ParticleKeyTrackGrowth)->Arg(4000)->Arg(16000)->Unit(benchmark::kMillisecond);
 
 }  // namespace
