@@ -15,7 +15,10 @@
 //   chain of folders (each emitter's visibility walked the chain, finding
 //   each folder by a scan);
 // - a position track of n keys evaluated for 65,536 particles (a scan of
-//   the keys for each).
+//   the keys for each);
+// - one step of a chain of n dynamic bones under a fixed root (each bone's
+//   solve turned every dynamic ancestor five times); its rows print the
+//   ancestor visits of the last step.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -219,5 +222,58 @@ void BM_ParticleKeyTrackGrowth(benchmark::State& state) {
     RunGrowth(state, evaluate(*single, n), evaluate(*twice, 2 * n));
 }
 BENCHMARK(BM_ParticleKeyTrackGrowth)->Arg(4000)->Arg(16000)->Unit(benchmark::kMillisecond);
+
+// A holder given its motion directly, without a manager.
+class CGrowthMotionRef final : public varrowengine::CMotionRef {
+public:
+    explicit CGrowthMotionRef(common::CInterfacePtr<varrowengine::CMotionData> motion) {
+        Set(std::move(motion), "growth");
+    }
+};
+
+// A chain along z under a fixed root, every other bone dynamic, two
+// frames stepped so that the matrices and previous positions are real.
+struct SGrowthChain {
+    std::unique_ptr<CGrowthMotionRef> ref;
+    varrowengine::CBoneHierarchy bones;
+
+    explicit SGrowthChain(int32_t length) {
+        scene3dtools::SMotMotion m;
+        m.frames = 2;
+        for (int32_t t = 0; t < length; ++t) {
+            scene3dtools::SMotTrack track{"b", t + 1, t == 0 ? -1 : t, {}};
+            track.keys.assign(2, scene3dtools::SMotKey{0.0f, 0.0f, t == 0 ? 0.0f : 3.0f / 0.0254f});
+            m.tracks.push_back(track);
+        }
+        const std::string image = scene3dtools::WriteMot(m);
+        common::CInterfacePtr<varrowengine::CMotionData> motion(new varrowengine::CMotionData("bench/chain", nullptr));
+        motion->Load(image.data(), image.size(), nullptr);
+        ref = std::make_unique<CGrowthMotionRef>(motion);
+        scene3dtools::SBonFile file;
+        file.bones.resize(static_cast<size_t>(length));
+        for (int32_t b = 1; b < length; ++b) file.bones[static_cast<size_t>(b)].dynamic = 1;
+        const std::string bon = scene3dtools::WriteBon(file);
+        std::vector<int32_t> parents;
+        for (int32_t b = 0; b < length; ++b) parents.push_back(b - 1);
+        bones.Build(parents, bon.data(), bon.size());
+        bones.ApplyMotion(0.0f, *ref, 16);
+        bones.ApplyMotion(0.0f, *ref, 16);
+    }
+};
+
+void BM_DynamicChainGrowth(benchmark::State& state) {
+    const auto n = static_cast<int32_t>(state.range(0));
+    SGrowthChain single(n), twice(2 * n);
+    const auto step = [](SGrowthChain& chain) {
+        return [&chain] {
+            chain.bones.ApplyMotion(0.0f, *chain.ref, 16);
+            benchmark::DoNotOptimize(chain.bones.GetMatrices().data());
+        };
+    };
+    RunGrowth(state, step(single), step(twice));
+    state.counters["visits_n"] = double(single.bones.GetLastSolveVisits());
+    state.counters["visits_2n"] = double(twice.bones.GetLastSolveVisits());
+}
+BENCHMARK(BM_DynamicChainGrowth)->Arg(500)->Arg(2000)->Unit(benchmark::kMillisecond);
 
 }  // namespace
