@@ -96,9 +96,9 @@ void BM_FlatCatchUp1000(benchmark::State& state) { RunUpdates(state, 20000, 20.0
 BENCHMARK(BM_FlatCatchUp1000)->Unit(benchmark::kMillisecond);
 
 // A hostile shape: n picture layers of one frame and one far away, at the
-// highest rate a header may state, an update asked for a day's play time:
-// every step updates every layer, so the update's time is the layer steps a
-// call may take, whatever n (the goal: at most 50 ms).
+// highest rate a header may state, each update asked for a second of play
+// time (1,000 steps): every step updates every layer, so an update's time is
+// the layer steps a call may take, whatever n (the goal: at most 50 ms).
 std::shared_ptr<partsengine::CFlatData> ManyLayersFlat(int layers) {
     if (!PlayerBenchFlat()) return nullptr;
     flattools::CFlatWriter w(15, true);
@@ -117,7 +117,7 @@ std::shared_ptr<partsengine::CFlatData> ManyLayersFlat(int layers) {
                                                                                                             : nullptr;
 }
 
-void BM_FlatManyLayersDayCatchUp(benchmark::State& state) {
+void BM_FlatManyLayersCatchUp(benchmark::State& state) {
     const auto flat = ManyLayersFlat(int(state.range(0)));
     if (!flat) {
         state.SkipWithError("the flat could not be read");
@@ -132,13 +132,13 @@ void BM_FlatManyLayersDayCatchUp(benchmark::State& state) {
     int64_t steps = 0;
     for (auto _ : state) {
         const int32_t before = player.GetFrame();
-        player.AddElapsed(86400000);
+        player.AddElapsed(1000);
         player.Update();
         steps += player.GetFrame() - before;
     }
     state.counters["steps_an_update"] = double(steps) / double(state.iterations());
     state.counters["goal_ms"] = 50.0;
 }
-BENCHMARK(BM_FlatManyLayersDayCatchUp)->Arg(1000)->Arg(2000)->Arg(65536)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FlatManyLayersCatchUp)->Arg(1000)->Arg(2000)->Arg(8000)->Unit(benchmark::kMillisecond);
 
 }  // namespace

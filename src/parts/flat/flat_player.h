@@ -35,9 +35,9 @@ class CPartsResource;
 struct STransformEntry;
 
 inline constexpr int64_t kFlatMaxStepsPerCall = 65536;
-// About 30 ms of steps (a layer step costs some 60 ns): a flat of 100
-// layers still seeks 5,000 frames in one update, one of 65,536 layer
-// instances takes 8 steps.
+// At most about 30 ms of steps (a layer step costs some 10 to 60 ns): a
+// flat of 100 layers still seeks 5,000 frames in one update, one of 65,536
+// layer instances takes 7 steps.
 inline constexpr int64_t kFlatMaxLayerStepsPerCall = int64_t{1} << 19;
 
 // What the player asks of the sprite that owns it.
