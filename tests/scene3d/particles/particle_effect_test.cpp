@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "exdata/ex_create.h"
+#include "scene3d/particles/emitter_tracks.h"
 #include "scene3d/particles/particle_effect.h"
 #include "tools/scene3d/particle_effect_writer.h"
 
@@ -247,6 +248,29 @@ TEST(ParticleEffect, FrameRangesFollowPositionKeysAndLifetimes) {
     none.effect.GetFrameRange(first, last);
     EXPECT_EQ(first, 0);
     EXPECT_EQ(last, 0);
+}
+
+TEST(ParticleEffect, KeysListedOutOfOrderAreReadInFrameOrderAndTheRangeAsListed) {
+    // Frames 40, 10, 20, 10 as listed; read as 10, 10, 20, 40, the two keys
+    // of frame 10 in the order listed.
+    SEffectText text = WithIds({"0"});
+    text.emitters[0].Int("個数", 0).Keys("位置列表",
+                                        {{40, 1, 4, 0, 0}, {10, 1, 1, 0, 0}, {20, 1, 2, 0, 0}, {10, 1, 7, 0, 0}});
+    SLoaded loaded;
+    Load(loaded, text);
+    ASSERT_TRUE(loaded.ok);
+    const varrowengine::SParticleEmitterDef& d = *loaded.effect.GetEmitter(0);
+    std::vector<float> read;
+    for (const auto& key : d.positionKeys) read.push_back(float(key.frame) * 100.0f + key.x);
+    EXPECT_EQ(read, (std::vector<float>{1001.0f, 1007.0f, 2002.0f, 4004.0f}));
+    const struct {
+        float t, x;
+    } spans[] = {{5.0f, 1.0f}, {10.0f, 7.0f}, {15.0f, 4.5f}, {30.0f, 3.0f}, {40.0f, 4.0f}, {90.0f, 4.0f}};
+    for (const auto& c : spans) EXPECT_FLOAT_EQ(varrowengine::EvaluatePositionTrack(d, c.t).x, c.x) << c.t;
+    int32_t start = 0, end = 0;
+    d.GetFrameRange(start, end);
+    EXPECT_EQ(start, 40);
+    EXPECT_EQ(end, 40);
 }
 
 TEST(ParticleEffect, AReloadReplacesTheEmittersAndDropsTheSound) {
