@@ -273,6 +273,38 @@ TEST(ParticleEffect, KeysListedOutOfOrderAreReadInFrameOrderAndTheRangeAsListed)
     EXPECT_EQ(end, 40);
 }
 
+TEST(ParticleEffect, APathReadIsSearchedToTheSegmentItsWalkFinds) {
+    // Bezier paths of mixed codes (holds, four-key segments, a three- or
+    // two-key tail), one key of each frame and two keys at one frame; what
+    // the search gives at every time equals the walk from the first key
+    // (the same definition without its segment starts).
+    for (const int32_t keys : {1, 2, 3, 9, 10, 11, 40}) {
+        std::vector<std::vector<double>> rows;
+        for (int32_t k = 0; k < keys; ++k)
+            rows.push_back({double(2 * k - (k == 5 ? 2 : 0)), double(k % 5 == 3 ? 0 : 1), double(k * k % 7),
+                            double(k % 3), 0});
+        SEffectText text = WithIds({"0"});
+        text.emitters[0].Int("移动类型", 1).Keys("位置列表", rows).Keys("回転列表", rows);
+        SLoaded loaded;
+        Load(loaded, text);
+        ASSERT_TRUE(loaded.ok);
+        const varrowengine::SParticleEmitterDef& searched = *loaded.effect.GetEmitter(0);
+        ASSERT_EQ(searched.positionPathStarts.keyCount, size_t(keys));
+        varrowengine::SParticleEmitterDef walked = searched;
+        walked.positionPathStarts = {};
+        walked.rotationPathStarts = {};
+        for (float t = -1.0f; t < float(2 * keys + 2); t += 0.25f) {
+            const varrowengine::SPositionValue a = varrowengine::EvaluatePositionTrack(searched, t);
+            const varrowengine::SPositionValue b = varrowengine::EvaluatePositionTrack(walked, t);
+            EXPECT_EQ((std::vector<float>{a.x, a.y, a.z}), (std::vector<float>{b.x, b.y, b.z})) << keys << " at " << t;
+            const Quaternion p = varrowengine::EvaluateRotationTrack(searched, t);
+            const Quaternion q = varrowengine::EvaluateRotationTrack(walked, t);
+            EXPECT_EQ((std::vector<float>{p.x, p.y, p.z, p.w}), (std::vector<float>{q.x, q.y, q.z, q.w}))
+                << keys << " at " << t;
+        }
+    }
+}
+
 TEST(ParticleEffect, AReloadReplacesTheEmittersAndDropsTheSound) {
     SLoaded loaded;
     Load(loaded, WithIds({"1", "2"}));
