@@ -17,6 +17,9 @@
 // - a position track of n keys evaluated for 65,536 particles (a scan of
 //   the keys for each), and the same keys as a Bezier path (a walk of its
 //   segments for each);
+// - the build and goal pull of n emitters whose particles all pull toward
+//   the last emitter, named (a scan of the names for each particle, of the
+//   top-level list for each pull);
 // - one step of a chain of n dynamic bones under a fixed root (each bone's
 //   solve turned every dynamic ancestor five times); its rows print the
 //   ancestor visits of the last step.
@@ -305,5 +308,42 @@ void BM_ParticlePathGrowth(benchmark::State& state) {
     RunGrowth(state, evaluate(*single, n), evaluate(*twice, 2 * n));
 }
 BENCHMARK(BM_ParticlePathGrowth)->Arg(4000)->Arg(16000)->Unit(benchmark::kMillisecond);
+
+// n emitters of one particle each, every particle pulled toward the last
+// emitter by name: the build found the name by a scan for each particle,
+// and the goal pull the goal's instance by a scan of the top-level list.
+void BM_ParticleGoalsGrowth(benchmark::State& state) {
+    const auto n = static_cast<int32_t>(state.range(0));
+    const auto goals = [](int32_t emitters) {
+        scene3dtools::SEffectText text;
+        for (int32_t i = 1; i <= emitters; ++i) {
+            text.emitters.emplace_back(std::to_string(i));
+            text.emitters.back()
+                .Int("個数", 1)
+                .IntArray("寿命", {40, 0})
+                .String("エミッタ名", "e" + std::to_string(i))
+                .Int("ゴール类型", 1)
+                .String("ゴールエミッタ名", "e" + std::to_string(emitters))
+                .Float("ゴール影響率", 0.1f);
+        }
+        return GrowthEffect(text);
+    };
+    const auto single = goals(n), twice = goals(2 * n);
+    if (!single || !twice) {
+        state.SkipWithError("no effect");
+        return;
+    }
+    const auto buildAndPull = [&state](const varrowengine::CParticleEffect& effect) {
+        return [&state, &effect] {
+            varrowengine::SParticleBuild build;
+            build.effect = &effect;
+            std::vector<std::unique_ptr<varrowengine::CEmitterInstance>> top;
+            if (!varrowengine::CreateTopLevelEmitters(build, top)) state.SkipWithError("no build");
+            for (const auto& instance : top) instance->ApplyGoals(top);
+        };
+    };
+    RunGrowth(state, buildAndPull(*single), buildAndPull(*twice));
+}
+BENCHMARK(BM_ParticleGoalsGrowth)->Arg(4000)->Arg(16000)->Unit(benchmark::kMillisecond);
 
 }  // namespace
