@@ -1,5 +1,6 @@
 #include "scene3d/particles/emitter_tracks.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstddef>
@@ -30,17 +31,18 @@ Values<N> Lerp(const Values<N>& a, const Values<N>& b, float f) {
 // Frames are ints; their difference may not fit one.
 float FrameSpan(int32_t from, int32_t to) { return static_cast<float>(int64_t{to} - from); }
 
-// The span of keys that holds t: the index of its first key, or -1 when t
-// lies before the first key.
+// The span of keys that holds t: the index of its first key (the last key
+// at or before t), or -1 when t lies before the first key. The reader puts
+// the keys in frame order, so a binary search finds it: every particle asks
+// at every update and draw. A time that is not a number is held by the
+// first span.
 template <class Key>
 int32_t FindSpan(const std::vector<Key>& keys, float t) {
-    const size_t n = keys.size();
-    for (size_t i = 0; i < n; ++i) {
-        if (static_cast<float>(keys[i].frame) > t) continue;
-        if (i + 1 < n && t >= static_cast<float>(keys[i + 1].frame)) continue;
-        return static_cast<int32_t>(i);
-    }
-    return -1;
+    if (keys.empty()) return -1;
+    if (std::isnan(t)) return 0;
+    const auto after = std::upper_bound(keys.begin(), keys.end(), t,
+                                        [](float time, const Key& key) { return time < static_cast<float>(key.frame); });
+    return static_cast<int32_t>(after - keys.begin()) - 1;
 }
 
 // Key to key over a non-empty track; codes 1 and 2 interpolate linearly,
@@ -110,11 +112,22 @@ auto BezierSegment(const std::vector<Key>& keys, size_t b, int32_t c, float t) -
 }
 
 // The keys as a path of Bezier segments: a key with code 0 holds to the
-// next, any other starts a segment of up to four keys.
+// next, any other starts a segment of up to four keys. The walk goes on to
+// the next segment only while t has reached its first key; with the
+// segment starts of keys in frame order, the segment it stops at is the
+// last start at or before t, found by a binary search (every particle asks
+// at every update and draw).
 template <class Key>
-auto BezierPath(const std::vector<Key>& keys, float t) -> decltype(ValuesOf(keys.front())) {
+auto BezierPath(const std::vector<Key>& keys, float t, const SParticleEmitterDef::SPathStarts& starts)
+    -> decltype(ValuesOf(keys.front())) {
     const size_t n = keys.size();
     size_t b = 0;
+    if (starts.keyCount == n && !starts.starts.empty() && !std::isnan(t)) {
+        const auto after = std::upper_bound(starts.starts.begin(), starts.starts.end(), t, [&keys](float time, int32_t s) {
+            return time < static_cast<float>(keys[static_cast<size_t>(s)].frame);
+        });
+        if (after != starts.starts.begin()) b = static_cast<size_t>(*(after - 1));
+    }
     while (b < n) {
         const Key& key = keys[b];
         if (t < static_cast<float>(key.frame)) break;
@@ -177,7 +190,7 @@ SPositionValue EvaluatePositionTrack(const SParticleEmitterDef& def, float t) {
     if (def.moveType == 0)
         v = KeyToKey(def.positionKeys, t);
     else if (def.moveType == 1)
-        v = BezierPath(def.positionKeys, t);
+        v = BezierPath(def.positionKeys, t, def.positionPathStarts);
     else
         return {};
     return SPositionValue{v[0], v[1], v[2], v[3], v[4]};
@@ -195,7 +208,7 @@ Vector3 EvaluatePathDirection(const SParticleEmitterDef& def, float t) {
 Quaternion EvaluateRotationTrack(const SParticleEmitterDef& def, float t) {
     if (!def.IsTrackEnabled(kTrackRotation) || def.rotationKeys.empty()) return kIdentityRotation;
     if (def.moveType == 0) return RotationKeyToKey(def.rotationKeys, t);
-    if (def.moveType == 1) return QuaternionOf(BezierPath(def.rotationKeys, t));
+    if (def.moveType == 1) return QuaternionOf(BezierPath(def.rotationKeys, t, def.rotationPathStarts));
     return kIdentityRotation;
 }
 
