@@ -346,10 +346,7 @@ int CgviewXvfb(const std::string& cgview, const std::string& game, const std::st
     unsetenv("TOVAR_BACKEND");
     unsetenv("TOVAR_FRAME_DIR");
     setenv("SDL_AUDIODRIVER", "dummy", 1);
-    // What the X and GL driver libraries keep to the end of the process (some
-    // from modules already unloaded, so no suppression can name them) is not
-    // cgview's to report; the headless runs check cgview's own leaks.
-    setenv("LSAN_OPTIONS", "detect_leaks=0", 1);
+    setenv("LSAN_OPTIONS", testsupport::WindowRunLeakOptions(std::filesystem::path(shotPath).parent_path().string()).c_str(), 1);
     const pid_t child = fork();
     if (child < 0) return 1;
     if (child == 0) {

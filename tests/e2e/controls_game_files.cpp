@@ -585,9 +585,7 @@ int TextXvfb(const std::string& game, const std::string& tovarrun, const std::st
         "DISPLAY=" + server.Display(), "TOVAR_BACKEND=sdl", "SDL_VIDEODRIVER=x11", "SDL_AUDIODRIVER=dummy",
         "TOVAR_FONT_FILE=" + font, "HOME=" + home, "XDG_CONFIG_HOME=" + home + "/.config",
         "XDG_DATA_HOME=" + home + "/.local/share", "LP_NUM_THREADS=0", "PATH=/usr/bin:/bin",
-        // What the X and GL libraries keep to the end of the process is not
-        // the runtime's to report; the headless runs check its own leaks.
-        "LSAN_OPTIONS=detect_leaks=0"};
+        "LSAN_OPTIONS=" + testsupport::WindowRunLeakOptions(home)};
     std::vector<char*> envp;
     for (const std::string& entry : environment) envp.push_back(const_cast<char*>(entry.c_str()));
     envp.push_back(nullptr);

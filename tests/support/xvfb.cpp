@@ -199,4 +199,13 @@ CXvfb::~CXvfb() {
     }
 }
 
+std::string WindowRunLeakOptions(const std::string& folder) {
+    const std::string path = folder + "/window_run_lsan.supp";
+    if (FILE* file = std::fopen(path.c_str(), "w")) {
+        std::fputs("leak:libdbus-1.so\n", file);
+        std::fclose(file);
+    }
+    return "suppressions=" + path;
+}
+
 }  // namespace testsupport

@@ -29,6 +29,12 @@ int XdotoolOnWindow(const std::string& title, const std::vector<std::string>& ac
 // and gives its exit status; -1 when the child could not start or died.
 int RunInChildProcess(const std::function<int()>& scenario);
 
+// LeakSanitizer's options for a program the test starts in a window: every
+// leak is reported except what the desktop's message-bus library keeps to
+// the end of the process (its suppression is written into the folder). The
+// GL driver stays loaded for the process, so its blocks stay reachable.
+std::string WindowRunLeakOptions(const std::string& folder);
+
 // Xvfb on a display number it picks itself; stopped by the destructor.
 class CXvfb {
 public:

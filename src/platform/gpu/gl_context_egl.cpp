@@ -3,6 +3,7 @@
 
 #include <mutex>
 
+#include "platform/dl/gl_driver.h"
 #include "platform/gpu/gl_context.h"
 
 namespace platform::gpu {
@@ -86,6 +87,7 @@ std::unique_ptr<IGlContext> CreateSurfacelessContext(std::string* error) {
         if (error) *error = "EGL cannot create an OpenGL 3.3 core context";
         return nullptr;
     }
+    dl::KeepGlDriverLoaded();
     auto result = std::make_unique<CSurfacelessContext>(display, context);
     if (!result->MakeCurrent()) {
         if (error) *error = "EGL cannot make the context current without a surface";

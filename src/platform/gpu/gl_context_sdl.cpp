@@ -1,5 +1,6 @@
 #include <SDL.h>
 
+#include "platform/dl/gl_driver.h"
 #include "platform/gpu/gl_context.h"
 #include "platform/window/window_system.h"
 
@@ -44,6 +45,7 @@ std::unique_ptr<IGlContext> CreateSdlWindowContext(WindowHandle window, std::str
         if (error) *error = std::string("no OpenGL 3.3 core context on the window: ") + SDL_GetError();
         return nullptr;
     }
+    dl::KeepGlDriverLoaded();
     auto result = std::make_unique<CSdlWindowContext>(sdlWindow, context);
     if (!result->MakeCurrent()) {
         if (error) *error = std::string("the window's OpenGL context cannot be made current: ") + SDL_GetError();

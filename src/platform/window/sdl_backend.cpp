@@ -1,3 +1,4 @@
+#include "platform/dl/gl_driver.h"
 #include "platform/proc/termination.h"
 #include "platform/window/keymap.h"
 #include "platform/window/window_system.h"
@@ -231,6 +232,7 @@ public:
         SDL_GLContext previousContext = SDL_GL_GetCurrentContext();
         if (!paint.context) {
             paint.context = SDL_GL_CreateContext(window);
+            if (paint.context) dl::KeepGlDriverLoaded();
             if (!paint.context || (!m_gl.clear && !m_gl.Load())) {
                 if (paint.context) SDL_GL_DeleteContext(paint.context);
                 paint = {nullptr, true};
