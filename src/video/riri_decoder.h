@@ -19,10 +19,11 @@ namespace riri {
 // (2048 x 2048; 1920 x 1080 and 2560 x 1440 fit). A frame slot holds 3 bytes
 // a pixel and a movie sprite two surfaces of 4: the player keeps as many
 // slots as kRiriSlotBudget holds, at most kRiriFrameSlots, so that a movie
-// costs at most about 180 MB whatever its size.
+// costs at most about 190 MB whatever its size (the slots, the two surfaces
+// and their textures).
 constexpr int32_t kRiriMaxSide = 4096;
 constexpr int64_t kRiriMaxPixels = int64_t{2048} * 2048;
-constexpr int64_t kRiriSlotBudget = int64_t{144} << 20;
+constexpr int64_t kRiriSlotBudget = int64_t{112} << 20;
 // Fixed part of the header before the index.
 constexpr uint32_t kRiriHeaderFixedSize = 144;
 

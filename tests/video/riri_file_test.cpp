@@ -112,8 +112,8 @@ TEST_F(RiriFileTest, PicturesPastThePixelLimitAreRefusedNamingTheFileAndTheSlots
         int32_t slots;
     } cases[] = {
         {16, 16, true, riri::kRiriFrameSlots},    {1280, 720, true, riri::kRiriFrameSlots},
-        {1920, 1080, true, 24},                   {2048, 2048, true, 12},
-        {4096, 1024, true, 12},                   {2048, 2049, false, 0},
+        {1920, 1080, true, 18},                   {2048, 2048, true, 9},
+        {4096, 1024, true, 9},                    {2048, 2049, false, 0},
         {4096, 1025, false, 0},                   {4097, 1, false, 0},
     };
     for (const auto& c : cases) {
@@ -136,7 +136,8 @@ TEST_F(RiriFileTest, PicturesPastThePixelLimitAreRefusedNamingTheFileAndTheSlots
         slot.Resize(c.width, c.height);
         const size_t planes = (slot.luma.size() + slot.cb.size() + slot.cr.size()) * sizeof(slot.luma[0]);
         const size_t surfaces = 2 * size_t(c.width) * size_t(c.height) * 4;
-        EXPECT_LE(size_t(slots) * planes + surfaces, size_t(200'000'000));
+        // With the surfaces' textures as much again: about 190 MB at most.
+        EXPECT_LE(size_t(slots) * planes + 2 * surfaces, size_t(190'000'000));
     }
 }
 
