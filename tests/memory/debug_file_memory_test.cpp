@@ -1,7 +1,7 @@
 // What a debug-information file costs to load at its limits: a payload at
 // its cap holding one source text, and records at their cap in the cheapest
-// stored form, load within what a hostile file may cost; one byte or one
-// record more is refused before more is made.
+// stored form beside such a text, load within what a hostile file may cost;
+// one byte or one record more is refused.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -60,19 +60,24 @@ TEST(DebugFileMemory, APayloadAtItsCapLoadsWithinTheRuleAndOneByteMoreIsRefusedU
 }
 
 // Functions with empty names and declarations, the costliest records for
-// their stored bytes: about 115 bytes each from 7 bytes of file a thousand.
-TEST(DebugFileMemory, RecordsAtTheirCapLoadWithinTheRuleAndOneMoreIsRefused) {
+// their stored bytes (about 115 bytes each from 7 bytes of file a thousand),
+// at the record cap beside a source text that fills the rest of the payload
+// at its cap: the worst the two caps allow together.
+TEST(DebugFileMemory, RecordsAtTheirCapBesideAFullPayloadLoadWithinTheRuleAndOneMoreIsRefused) {
     constexpr int64_t kCap = debugfile::kMaxRecordCount;
     for (const int64_t records : {kCap, kCap + 1}) {
         SDebugInfo info;
-        info.functions.resize(size_t(records));
+        info.files.resize(1);
+        info.functions.resize(size_t(records - 1));
+        const size_t frame = debuginfotools::MakeDebugInfoPayload(info).size();
+        info.files[0].text.assign(size_t(debugfile::kMaxPayloadSize) - frame, ' ');
         const std::vector<uint8_t> bytes = debuginfotools::MakeDebugInfoFile(info);
         ASSERT_LT(bytes.size(), 1000000u);
         const SDebugLoad got = LoadDebugMetered(bytes);
         EXPECT_EQ(got.ok, records == kCap);
         EXPECT_LE(got.peak, size_t(256'000'000)) << records << ": " << got.peak / kMiB << " MiB";
-        std::printf("%lld functions (file %zu bytes): %zu MiB\n", static_cast<long long>(records), bytes.size(),
-                    got.peak / kMiB);
+        std::printf("%lld records and a source text filling the payload (file %zu bytes): %zu MiB\n",
+                    static_cast<long long>(records), bytes.size(), got.peak / kMiB);
     }
 }
 
