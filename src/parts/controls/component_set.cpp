@@ -123,14 +123,14 @@ bool CComponentSet::HitTest(int32_t x, int32_t y, bool flag) const {
 
 void CComponentSet::SuspendTexture() const {
     for (const auto& c : m_children) {
-        c->GetModel().TextureSuspend = true;
+        c->SetModelValue(&CGUIModel::TextureSuspend, true);
         WithChildView(c, [](CGUIView& v) { v.SuspendTexture(); });
     }
 }
 
 void CComponentSet::ResumeTexture() const {
     for (const auto& c : m_children) {
-        c->GetModel().TextureSuspend = false;
+        c->SetModelValue(&CGUIModel::TextureSuspend, false);
         WithChildView(c, [](CGUIView& v) { v.ResumeTexture(); });
     }
 }

@@ -136,14 +136,14 @@ CGUIPartsView* CGUIControlView::PartsOf(CGUIComponent& child) {
     return dynamic_cast<CGUIPartsView*>(child.GetView());
 }
 
-void TakeOwnerFlags(const CGUIModel& owner, CGUIModel& part, uint32_t flags) {
-    part.OnCursorPassThrough = owner.OnCursorPassThrough;
-    part.Swipe = owner.Swipe;
-    if (flags & kOwnerMipMap) part.MipMap = owner.MipMap;
-    if (flags & kOwnerPixelHitTest) part.PixelHitTest = owner.PixelHitTest;
+void TakeOwnerFlags(const CGUIModel& owner, CGUIComponent& part, uint32_t flags) {
+    if (!(flags & kOwnerOwnPassThrough)) part.SetModelValue(&CGUIModel::OnCursorPassThrough, owner.OnCursorPassThrough);
+    part.SetModelValue(&CGUIModel::Swipe, owner.Swipe);
+    if (flags & kOwnerMipMap) part.SetModelValue(&CGUIModel::MipMap, owner.MipMap);
+    if (flags & kOwnerPixelHitTest) part.SetModelValue(&CGUIModel::PixelHitTest, owner.PixelHitTest);
     for (const auto& [flag, slot] :
          {std::pair{kOwnerCursorOnSound, partsound::kCursorOn}, std::pair{kOwnerClickSound, partsound::kClick}})
-        if (flags & flag) part.SoundNames[size_t(slot)] = owner.SoundNames[size_t(slot)];
+        if (flags & flag) part.SetModelSoundName(size_t(slot), owner.SoundNames[size_t(slot)]);
 }
 
 void CGUIControlView::OwnerOriginOffset(int32_t& x, int32_t& y) {

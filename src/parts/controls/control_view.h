@@ -30,8 +30,12 @@ enum EOwnerFlag : uint32_t {
     kOwnerCursorOnSound = 1u << 1,
     kOwnerClickSound = 1u << 2,
     kOwnerPixelHitTest = 1u << 3,
+    // The control sets the part's cursor pass-through itself: taking the
+    // owner's first would write it twice a frame, and a still frame must
+    // write nothing.
+    kOwnerOwnPassThrough = 1u << 4,
 };
-void TakeOwnerFlags(const CGUIModel& owner, CGUIModel& part, uint32_t flags);
+void TakeOwnerFlags(const CGUIModel& owner, CGUIComponent& part, uint32_t flags);
 
 // The event types a control view of the component type (0 to 17) never
 // passes on, as a bit per event code; 0 for other types.
