@@ -242,7 +242,8 @@ void CGUICheckBoxView::LayoutChildren(const SDrawState&) {
         child.SetModelValue(&CGUIModel::MipMap, ownerModel.MipMap);
         child.SetModelValue(&CGUIModel::OnCursorPassThrough, ownerModel.OnCursorPassThrough);
         child.SetModelValue(&CGUIModel::Swipe, ownerModel.Swipe);
-        child.SetModelSoundName(partsound::kCursorOn, enabled ? owner.GetSoundName(partsound::kCursorOn) : std::string());
+        child.SetModelSoundName(partsound::kCursorOn,
+                                enabled ? owner.GetSoundName(partsound::kCursorOn) : std::string());
         child.SetModelSoundName(partsound::kClick, enabled ? owner.GetSoundName(partsound::kClick) : std::string());
     });
     int32_t x = 0, y = 0;

@@ -354,7 +354,8 @@ void CGUIFormView::Place() {
     if (CGUIFormGroupView* group = Group()) edges = group->Model().GetResizableEdges(Owner().GetNumber());
     if (IsInputKeyDown(vkey::kLeftButton)) {
         // A resize under way keeps its grip whatever it crosses.
-        for (CGUIComponent* grip : {m_leftGrip, m_rightGrip, m_topGrip, m_bottomGrip}) grip->SetModelValue(&CGUIModel::Show, true);
+        for (CGUIComponent* grip : {m_leftGrip, m_rightGrip, m_topGrip, m_bottomGrip})
+            grip->SetModelValue(&CGUIModel::Show, true);
     } else {
         const bool r = m_model.resizable;
         m_leftGrip->SetModelValue(&CGUIModel::Show, r && edges.left);
@@ -362,7 +363,8 @@ void CGUIFormView::Place() {
         m_topGrip->SetModelValue(&CGUIModel::Show, r && edges.top && !m_model.folded);
         m_bottomGrip->SetModelValue(&CGUIModel::Show, r && edges.bottom && !m_model.folded);
     }
-    for (CGUIComponent* c : {m_dragLine, m_vHighlight, m_hHighlight}) c->SetModelValue(&CGUIModel::OnCursorPassThrough, true);
+    for (CGUIComponent* c : {m_dragLine, m_vHighlight, m_hHighlight})
+        c->SetModelValue(&CGUIModel::OnCursorPassThrough, true);
     for (CGUIComponent* grip : {m_leftGrip, m_rightGrip, m_topGrip, m_bottomGrip})
         grip->SetModelValue(&CGUIModel::OnCursorPassThrough, !m_model.resizable);
 
