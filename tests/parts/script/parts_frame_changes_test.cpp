@@ -173,6 +173,9 @@ TEST_P(PartsFrameChangesInput, TheFrameAfterAChangeShowsIt) {
         std::function<void(PartsFrameChanges&)> prepare = nullptr;
         // With input on, where the input decides differently.
         Lines expectedWithInput = {};
+        // With input on, the first frame after shows the input's answer
+        // for the shapes before the change.
+        bool inputFollowsAFrameLater = false;
     };
     const SCase cases[] = {
         {"a model value", [](PartsFrameChanges& t) { t.Part(1)->GetModel().PosX = 50.0f; },
@@ -211,6 +214,17 @@ TEST_P(PartsFrameChangesInput, TheFrameAfterAChangeShowsIt) {
              ASSERT_TRUE(layer);
              layer->SetClipArea(0, 0, 400, 300);
          }},
+        // A part moved past another is drawn in its new place in the order
+        // at once. With input on, the pointer resting over the same shapes
+        // is not tested again while the layer stands; a part moved from
+        // under it or under it is. The input tests the shapes of the frame
+        // before the layer's update, so the part's look follows a frame
+        // later.
+        {"a part moved from under the resting pointer", [](PartsFrameChanges& t) { t.Part(1)->SetPos(300.0f, 10.0f); },
+         {"2:1 at 100,10 w32", "1:1 at 300,10 w32"}, [](PartsFrameChanges& t) { t.RestPointer(20, 20); }, {}, true},
+        {"a part moved under the resting pointer", [](PartsFrameChanges& t) { t.Part(1)->SetPos(300.0f, 10.0f); },
+         {"2:1 at 100,10 w32", "1:1 at 300,10 w32"}, [](PartsFrameChanges& t) { t.RestPointer(320, 20); },
+         {"2:1 at 100,10 w32", "1:2 at 300,10 w40"}, true},
     };
     const Lines still = {"1:1 at 10,10 w32", "2:1 at 100,10 w32"};
     for (const SCase& c : cases) {
@@ -240,7 +254,10 @@ TEST_P(PartsFrameChangesInput, TheFrameAfterAChangeShowsIt) {
 
         c.change(*this);
         const Lines& expected = GetParam() && !c.expectedWithInput.empty() ? c.expectedWithInput : c.expected;
-        EXPECT_EQ(Frame(), expected) << "the first frame after";
+        if (GetParam() && c.inputFollowsAFrameLater)
+            static_cast<void>(Frame());
+        else
+            EXPECT_EQ(Frame(), expected) << "the first frame after";
         EXPECT_EQ(Frame(), expected) << "and the frames after it";
         EXPECT_EQ(Frame(), expected);
     }
