@@ -7,6 +7,7 @@
 #include "parts/core/gui_codes.h"
 #include "parts/core/gui_component.h"
 #include "parts/core/gui_model.h"
+#include "parts/core/parts_host.h"
 #include "parts/core/parts_names.h"
 #include "parts/core/view_factory.h"
 #include "parts/sprites/ll_parts.h"
@@ -144,6 +145,13 @@ void TakeOwnerFlags(const CGUIModel& owner, CGUIComponent& part, uint32_t flags)
     for (const auto& [flag, slot] :
          {std::pair{kOwnerCursorOnSound, partsound::kCursorOn}, std::pair{kOwnerClickSound, partsound::kClick}})
         if (flags & flag) part.SetModelSoundName(size_t(slot), owner.SoundNames[size_t(slot)]);
+}
+
+bool CGUIControlView::IsSteady() {
+    if (m_type == viewtype::kMessageWindow || m_type == viewtype::kMultiTextBox) return false;
+    // The pointer's buttons by their key codes: left 1, right 2, middle 4.
+    return !m_set.IsHovered() && !m_set.HasFocus() && !IsInputKeyDown(vkey::kLeftButton) && !IsInputKeyDown(2) &&
+           !IsInputKeyDown(4);
 }
 
 void CGUIControlView::OwnerOriginOffset(int32_t& x, int32_t& y) {

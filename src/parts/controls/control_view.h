@@ -80,6 +80,11 @@ public:
     void CollectParts(std::vector<CLLParts*>& list, bool collect) override { m_set.CollectParts(list, collect); }
     bool HitTest(int32_t x, int32_t y, bool flag) override { return m_set.HitTest(x, y, flag); }
     bool IsCursorOn() override { return m_set.IsHovered(); }
+    // Idle, a control changes only through what is written to it: none of
+    // its parts under the pointer or focused, no mouse button down (drags
+    // and held buttons repeat). The message window reveals its text and
+    // the multi-line text box is not known to hold still.
+    bool IsSteady() override;
     void SuspendTexture() override { m_set.SuspendTexture(); }
     void ResumeTexture() override { m_set.ResumeTexture(); }
 

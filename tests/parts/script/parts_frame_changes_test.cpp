@@ -40,7 +40,7 @@ using Lines = std::vector<std::string>;
 
 class PartsFrameChanges : public CPartsFrameTest {
 public:
-    static constexpr int32_t kTextKind = 21;
+    static constexpr int32_t kLoopCGKind = 20;
     // The message window's show state handed to every frame; part 2 follows it.
     bool windowShown = true;
     partstest::CMainEXFileScope mainEX;
@@ -56,9 +56,9 @@ public:
         partsengine::RegisterPartsView();
         ASSERT_TRUE(partsengine::CreatePartsEngine());
         engine = partsengine::GetPartsEngine();
-        // A layer below whose text part keeps it updating every frame; the
+        // A layer below whose looping CG part keeps it updating every frame; the
         // parts made afterwards go to a layer of their own above it.
-        engine->GetComponent(3)->CreateView(kTextKind, 1);
+        engine->GetComponent(3)->CreateView(kLoopCGKind, 1);
         ASSERT_FALSE(engine->FindComponent(3)->GetView()->IsSteady());
         partsengine::CGUIControllerStack& stack = engine->GetMainScene().GetStack();
         common::CIDManager& ids = stack.GetRegistry().GetSystemIds();

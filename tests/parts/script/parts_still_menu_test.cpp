@@ -51,12 +51,19 @@ TEST_F(PartsStillMenu, AStillMenuWithInputOnMarksNoChange) {
         calls.push_back(c);
     RunCalls(calls);
     ASSERT_FALSE(HasFailure());
-    // Resting over the first button of the layout box.
-    host.input.x = 40;
-    host.input.y = 30;
+    // Resting off the controls: a control under the pointer raises its
+    // hover events at every update, and keeps its layer updating.
+    host.input.x = 900;
+    host.input.y = 600;
     std::vector<uint8_t> settled;
     for (int i = 0; i < 6; ++i) settled = Frame();
 
+    const auto panel = Engine().FindComponent(StillMenu::kPanel);
+    ASSERT_TRUE(panel);
+    // Written past every writer: it stays only while the layer is handed
+    // over without an update.
+    const int32_t alpha = panel->GetDrawState().Alpha;
+    panel->GetDrawState().Alpha = alpha - 1;
     const uint64_t changes = partsengine::GetDrawnChangeCount();
     const std::string panelNumber = std::to_string(StillMenu::kPanel);
     for (int i = 0; i < 3; ++i) {
@@ -66,6 +73,7 @@ TEST_F(PartsStillMenu, AStillMenuWithInputOnMarksNoChange) {
         static_cast<void>(CallRow(StillMenuRow("SetComponentShow"), {panelNumber, "1"}));
         EXPECT_EQ(Frame(), settled) << "frame " << i;
         EXPECT_EQ(partsengine::GetDrawnChangeCount(), changes) << "a write in a still frame " << i;
+        EXPECT_EQ(panel->GetDrawState().Alpha, alpha - 1) << "the layer was updated, frame " << i;
     }
     // A write shows at the next frame: the panel moved off the point.
     static_cast<void>(CallRow(StillMenuRow("SetComponentPos"), {panelNumber, "0.0", "500.0"}));
