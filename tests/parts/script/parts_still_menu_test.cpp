@@ -71,15 +71,21 @@ TEST_F(PartsStillMenu, AStillMenuWithInputOnMarksNoChange) {
         static_cast<void>(CallRow(StillMenuRow("SetComponentPos"), {panelNumber, "0.0", "0.0"}));
         static_cast<void>(CallRow(StillMenuRow("SetComponentAlpha"), {panelNumber, "255"}));
         static_cast<void>(CallRow(StillMenuRow("SetComponentShow"), {panelNumber, "1"}));
-        EXPECT_EQ(Frame(), settled) << "frame " << i;
+        EXPECT_TRUE(Frame() == settled) << "frame " << i;
         EXPECT_EQ(partsengine::GetDrawnChangeCount(), changes) << "a write in a still frame " << i;
         EXPECT_EQ(panel->GetDrawState().Alpha, alpha - 1) << "the layer was updated, frame " << i;
     }
+    // A control's own model written through the library shows at the next
+    // frame: the list's selection moved to another row.
+    static_cast<void>(CallRow(StillMenuRow("SelectListBoxItem"), {std::to_string(StillMenu::kListBox), "6"}));
+    const std::vector<uint8_t> selected = Frame();
+    EXPECT_TRUE(selected != settled) << "the selection did not reach the frame";
+    EXPECT_TRUE(Frame() == selected);
     // A write shows at the next frame: the panel moved off the point.
     static_cast<void>(CallRow(StillMenuRow("SetComponentPos"), {panelNumber, "0.0", "500.0"}));
     const std::vector<uint8_t> moved = Frame();
     EXPECT_FALSE(spritestest::ColourNear(FramePixel(moved, 600, 400), {40, 60, 90, 255}));
-    EXPECT_TRUE(spritestest::ColourNear(FramePixel(settled, 600, 400), {40, 60, 90, 255}));
+    EXPECT_TRUE(spritestest::ColourNear(FramePixel(selected, 600, 400), {40, 60, 90, 255}));
 }
 
 }  // namespace
