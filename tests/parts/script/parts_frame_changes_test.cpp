@@ -162,7 +162,7 @@ protected:
 };
 
 INSTANTIATE_TEST_SUITE_P(Input, PartsFrameChangesInput, ::testing::Values(false, true),
-                         [](const ::testing::TestParamInfo<bool>& info) { return info.param ? "On" : "Off"; });
+                         [](const ::testing::TestParamInfo<bool>& run) { return run.param ? "On" : "Off"; });
 
 TEST_P(PartsFrameChangesInput, TheFrameAfterAChangeShowsIt) {
     struct SCase {
@@ -249,15 +249,18 @@ TEST_P(PartsFrameChangesInput, TheFrameAfterAChangeShowsIt) {
         // stays as written.
         Part(1)->GetDrawState().Alpha = 7;
         ASSERT_EQ(Frame(), before);
-        if (!c.prepare) EXPECT_EQ(before, still);
+        if (!c.prepare) {
+            EXPECT_EQ(before, still);
+        }
         ASSERT_EQ(Part(1)->GetDrawState().Alpha, 7) << "the still frame was not handed over again";
 
         c.change(*this);
         const Lines& expected = GetParam() && !c.expectedWithInput.empty() ? c.expectedWithInput : c.expected;
-        if (GetParam() && c.inputFollowsAFrameLater)
+        if (GetParam() && c.inputFollowsAFrameLater) {
             static_cast<void>(Frame());
-        else
+        } else {
             EXPECT_EQ(Frame(), expected) << "the first frame after";
+        }
         EXPECT_EQ(Frame(), expected) << "and the frames after it";
         EXPECT_EQ(Frame(), expected);
     }
