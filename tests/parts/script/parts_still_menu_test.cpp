@@ -75,6 +75,18 @@ TEST_F(PartsStillMenu, AStillMenuWithInputOnMarksNoChange) {
         EXPECT_EQ(partsengine::GetDrawnChangeCount(), changes) << "a write in a still frame " << i;
         EXPECT_EQ(panel->GetDrawState().Alpha, alpha - 1) << "the layer was updated, frame " << i;
     }
+    // The pointer coming to rest over a list row: the list's cursor row
+    // follows it, and goes when the pointer leaves, though the list's
+    // background has no look of its own for the pointer.
+    host.input.x = 200;
+    host.input.y = 70;
+    static_cast<void>(Frame());
+    const std::vector<uint8_t> hovered = Frame();
+    EXPECT_TRUE(hovered != settled) << "the list did not follow the pointer";
+    host.input.x = 900;
+    host.input.y = 600;
+    static_cast<void>(Frame());
+    EXPECT_TRUE(Frame() == settled) << "the list kept the cursor row";
     // A control's own model written through the library shows at the next
     // frame: the list's selection moved to another row.
     static_cast<void>(CallRow(StillMenuRow("SelectListBoxItem"), {std::to_string(StillMenu::kListBox), "6"}));
