@@ -41,7 +41,7 @@ int32_t GetSizeLinkedValue(CPartsListMap* map, int32_t link, int32_t stored, boo
 }
 
 void CopyOwnerSettings(const CGUIComponent& owner, CGUIComponent& child) {
-    TakeOwnerFlags(owner.GetModel(), child.GetModel(), kOwnerMipMap | kOwnerCursorOnSound);
+    TakeOwnerFlags(std::as_const(owner).GetModel(), child, kOwnerMipMap | kOwnerCursorOnSound);
 }
 
 bool ShowNamedPicture(const SPartsContext* context, CGUIPartsView& view, const std::string& flatName,
@@ -101,7 +101,7 @@ void BuildTrack(const SPartsContext* context, CGUIComponent& track, const std::s
         }
         view->BuildConstruction(1);
     }
-    track.GetModel().Clickable = true;
+    track.SetModelValue(&CGUIModel::Clickable, true);
 }
 
 bool FromBarOrTrack(const IEventSender* sender, CGUIComponent& bar, CGUIComponent& track) {
@@ -137,7 +137,7 @@ void HoldBar(CGUIComponent& bar, bool hold) {
     // The state goes first: the lock would refuse it.
     if (hold)
         if (CGUIView* view = bar.GetView()) view->SetState(3);
-    bar.GetModel().ExtraFlag = hold;
+    bar.SetModelValue(&CGUIModel::ExtraFlag, hold);
 }
 
 int32_t CursorAlong(bool vertical) {

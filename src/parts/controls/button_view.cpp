@@ -110,13 +110,12 @@ void CGUIButtonView::LayoutFace() {
     CGUIComponent& face = *m_face;
     face.SetPos(float(x), float(y));
     const CGUIModel& owner = std::as_const(Owner()).GetModel();
-    CGUIModel& model = face.GetModel();
-    model.Clickable = true;
-    TakeOwnerFlags(owner, model, kOwnerPixelHitTest);
+    face.SetModelValue(&CGUIModel::Clickable, true);
+    TakeOwnerFlags(owner, face, kOwnerPixelHitTest);
     // A disabled button makes no sound.
     const bool enabled = m_model.enabled;
-    model.SoundNames[partsound::kCursorOn] = enabled ? Owner().GetSoundName(partsound::kCursorOn) : std::string();
-    model.SoundNames[partsound::kClick] = enabled ? Owner().GetSoundName(partsound::kClick) : std::string();
+    face.SetModelSoundName(partsound::kCursorOn, enabled ? Owner().GetSoundName(partsound::kCursorOn) : std::string());
+    face.SetModelSoundName(partsound::kClick, enabled ? Owner().GetSoundName(partsound::kClick) : std::string());
 }
 
 void CGUIButtonView::Rebuild() {

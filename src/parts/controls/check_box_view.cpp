@@ -79,7 +79,7 @@ void CGUICheckBoxView::Update(int32_t time, const SDrawState& drawState, int32_t
         m_model.SetSize(AddClamped(m_model.width, growWidth), AddClamped(m_model.height, growHeight));
     Children().UpdateHover();
     if (m_model.changed) Rebuild();
-    m_caption->GetModel().Show = !m_model.text.empty() && !m_model.buttonMode;
+    m_caption->SetModelValue(&CGUIModel::Show, !m_model.text.empty() && !m_model.buttonMode);
     if (drawState.Visible) LayoutChildren(drawState);
     Children().UpdateChildren(time, drawState, growWidth, growHeight);
     RaiseCreated();
@@ -166,8 +166,8 @@ void CGUICheckBoxView::Rebuild() {
     m_model.changed = false;
     PreparePartsChild(*m_caption);
     PreparePartsChild(*m_box);
-    m_caption->GetModel().Clickable = true;
-    m_box->GetModel().Clickable = true;
+    m_caption->SetModelValue(&CGUIModel::Clickable, true);
+    m_box->SetModelValue(&CGUIModel::Clickable, true);
     auto* box = dynamic_cast<CGUIPartsView*>(m_box->GetView());
     if (!box) return;
     for (int32_t state = 1; state <= 3; ++state) BuildBoxState(*box, CheckBoxSuffix(state, m_model.enabled), state);
@@ -239,17 +239,17 @@ void CGUICheckBoxView::LayoutChildren(const SDrawState&) {
     const bool enabled = m_model.enabled;
     Children().ForEachChild([&](CGUIComponent& child) {
         if (&child == m_caption && m_model.buttonMode) return;
-        CGUIModel& model = child.GetModel();
-        model.MipMap = ownerModel.MipMap;
-        model.OnCursorPassThrough = ownerModel.OnCursorPassThrough;
-        model.Swipe = ownerModel.Swipe;
-        model.SoundNames[partsound::kCursorOn] = enabled ? owner.GetSoundName(partsound::kCursorOn) : std::string();
-        model.SoundNames[partsound::kClick] = enabled ? owner.GetSoundName(partsound::kClick) : std::string();
+        child.SetModelValue(&CGUIModel::MipMap, ownerModel.MipMap);
+        child.SetModelValue(&CGUIModel::OnCursorPassThrough, ownerModel.OnCursorPassThrough);
+        child.SetModelValue(&CGUIModel::Swipe, ownerModel.Swipe);
+        child.SetModelSoundName(partsound::kCursorOn,
+                                enabled ? owner.GetSoundName(partsound::kCursorOn) : std::string());
+        child.SetModelSoundName(partsound::kClick, enabled ? owner.GetSoundName(partsound::kClick) : std::string());
     });
     int32_t x = 0, y = 0;
     OwnerOriginOffset(x, y);
     const int32_t halfHeight = GetHeight(1) / 2;
-    m_box->GetModel().PixelHitTest = ownerModel.PixelHitTest;
+    m_box->SetModelValue(&CGUIModel::PixelHitTest, ownerModel.PixelHitTest);
     int32_t bw = 0, bh = 0;
     if (CGUIView* box = m_box->GetView()) box->GetSize(bw, bh, 1);
     m_box->SetPos(float(x), float(int64_t(halfHeight) - bh / 2 + y));

@@ -46,8 +46,8 @@ CGUIListBoxView* CGUIComboBoxView::List() const {
     return dynamic_cast<CGUIListBoxView*>(m_list->GetListBoxView());
 }
 
-void CGUIComboBoxView::Open() { m_list->GetModel().Show = true; }
-void CGUIComboBoxView::Close() { m_list->GetModel().Show = false; }
+void CGUIComboBoxView::Open() { m_list->SetModelValue(&CGUIModel::Show, true); }
+void CGUIComboBoxView::Close() { m_list->SetModelValue(&CGUIModel::Show, false); }
 
 bool CGUIComboBoxView::IsOpen() const {
     const CGUIModel& m = std::as_const(*m_list).GetModel();
@@ -148,20 +148,22 @@ void CGUIComboBoxView::LayoutChildren(const SDrawState& drawState) {
     int32_t x = 0, y = 0;
     OwnerOriginOffset(x, y);
     const CGUIModel& owner = std::as_const(Owner()).GetModel();
-    Children().ForEachChild([&owner](CGUIComponent& child) { TakeOwnerFlags(owner, child.GetModel(), kOwnerMipMap); });
+    Children().ForEachChild([&owner, this](CGUIComponent& child) {
+        TakeOwnerFlags(owner, child, kOwnerMipMap | (&child == m_label ? kOwnerOwnPassThrough : 0u));
+    });
     const auto sounds = [this](CGUIComponent& child) {
-        child.GetModel().SoundNames[partsound::kCursorOn] = Owner().GetSoundName(partsound::kCursorOn);
-        child.GetModel().SoundNames[partsound::kClick] = Owner().GetSoundName(partsound::kClick);
+        child.SetModelSoundName(partsound::kCursorOn, Owner().GetSoundName(partsound::kCursorOn));
+        child.SetModelSoundName(partsound::kClick, Owner().GetSoundName(partsound::kClick));
     };
     m_frame->SetPos(float(x), float(y));
-    m_frame->GetModel().Clickable = true;
+    m_frame->SetModelValue(&CGUIModel::Clickable, true);
     sounds(*m_frame);
-    m_frame->GetModel().SetMultiplyColor(HasFocus() ? common::SColor(200, 200, 255, 255)
+    m_frame->SetModelMultiplyColor(HasFocus() ? common::SColor(200, 200, 255, 255)
                                                     : common::SColor(255, 255, 255, 255));
 
     m_label->SetPos(float(AddClamped(x, MarginX())), float(AddClamped(y, MarginY())));
     // Clicks on the text reach the frame.
-    m_label->GetModel().OnCursorPassThrough = true;
+    m_label->SetModelValue(&CGUIModel::OnCursorPassThrough, true);
 
     m_dropButton->SetPos(float(AddClamped(int64_t(x) + m_model.width, -kComboButtonWidth)), float(y));
     sounds(*m_dropButton);
@@ -172,12 +174,11 @@ void CGUIComboBoxView::LayoutChildren(const SDrawState& drawState) {
     const int64_t listHeight = m_list->GetView() ? m_list->GetView()->GetHeight(1) : 0;
     const int64_t bottom = screenY + listHeight + y + m_model.height;
     const int64_t screenHeight = GetViewSize().height;
-    CGUIModel& list = m_list->GetModel();
     if (screenHeight > bottom) {
-        list.OriginType = kComboListBelow;
+        m_list->SetModelValue(&CGUIModel::OriginType, kComboListBelow);
         m_list->SetPos(float(x), float(AddClamped(y, m_model.height)));
     } else {
-        list.OriginType = kComboListAbove;
+        m_list->SetModelValue(&CGUIModel::OriginType, kComboListAbove);
         m_list->SetPos(float(x), float(y));
     }
 }

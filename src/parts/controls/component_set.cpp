@@ -123,14 +123,14 @@ bool CComponentSet::HitTest(int32_t x, int32_t y, bool flag) const {
 
 void CComponentSet::SuspendTexture() const {
     for (const auto& c : m_children) {
-        c->GetModel().TextureSuspend = true;
+        c->SetModelValue(&CGUIModel::TextureSuspend, true);
         WithChildView(c, [](CGUIView& v) { v.SuspendTexture(); });
     }
 }
 
 void CComponentSet::ResumeTexture() const {
     for (const auto& c : m_children) {
-        c->GetModel().TextureSuspend = false;
+        c->SetModelValue(&CGUIModel::TextureSuspend, false);
         WithChildView(c, [](CGUIView& v) { v.ResumeTexture(); });
     }
 }
@@ -152,6 +152,9 @@ void CComponentSet::OnEvent(IEventSender* sender, IEventArgs* args) {
         // otherwise make the control leave without having entered. The sum
         // saturates rather than wraps.
         if (m_cursorTotal != -1 && slot > 0) m_cursorTotal = int32_t(std::min<int64_t>(int64_t(m_cursorTotal) + slot, INT32_MAX));
+        // The control's hover ends: its update tells it (a part whose look
+        // does not change with the pointer marks nothing itself).
+        if (slot != -1) MarkDrawnChanged();
         slot = -1;
         return;
     }
@@ -160,7 +163,9 @@ void CComponentSet::OnEvent(IEventSender* sender, IEventArgs* args) {
         if (index < 0) return;
         std::vector<CGUIMessageVariable> values;
         args->GetVariables(values);
-        m_childCursor[size_t(index)] = values.size() >= 3 ? values[2].IntValue : 0;
+        int32_t& slot = m_childCursor[size_t(index)];
+        if (slot == -1) MarkDrawnChanged();
+        slot = values.size() >= 3 ? values[2].IntValue : 0;
         return;
     }
     default:

@@ -7,6 +7,7 @@
 #include "parts/core/gui_codes.h"
 #include "parts/core/gui_component.h"
 #include "parts/core/gui_model.h"
+#include "parts/core/parts_host.h"
 #include "parts/core/parts_names.h"
 #include "parts/core/view_factory.h"
 #include "parts/sprites/ll_parts.h"
@@ -136,14 +137,21 @@ CGUIPartsView* CGUIControlView::PartsOf(CGUIComponent& child) {
     return dynamic_cast<CGUIPartsView*>(child.GetView());
 }
 
-void TakeOwnerFlags(const CGUIModel& owner, CGUIModel& part, uint32_t flags) {
-    part.OnCursorPassThrough = owner.OnCursorPassThrough;
-    part.Swipe = owner.Swipe;
-    if (flags & kOwnerMipMap) part.MipMap = owner.MipMap;
-    if (flags & kOwnerPixelHitTest) part.PixelHitTest = owner.PixelHitTest;
+void TakeOwnerFlags(const CGUIModel& owner, CGUIComponent& part, uint32_t flags) {
+    if (!(flags & kOwnerOwnPassThrough)) part.SetModelValue(&CGUIModel::OnCursorPassThrough, owner.OnCursorPassThrough);
+    part.SetModelValue(&CGUIModel::Swipe, owner.Swipe);
+    if (flags & kOwnerMipMap) part.SetModelValue(&CGUIModel::MipMap, owner.MipMap);
+    if (flags & kOwnerPixelHitTest) part.SetModelValue(&CGUIModel::PixelHitTest, owner.PixelHitTest);
     for (const auto& [flag, slot] :
          {std::pair{kOwnerCursorOnSound, partsound::kCursorOn}, std::pair{kOwnerClickSound, partsound::kClick}})
-        if (flags & flag) part.SoundNames[size_t(slot)] = owner.SoundNames[size_t(slot)];
+        if (flags & flag) part.SetModelSoundName(size_t(slot), owner.SoundNames[size_t(slot)]);
+}
+
+bool CGUIControlView::IsSteady() {
+    if (m_type == viewtype::kMessageWindow || m_type == viewtype::kMultiTextBox) return false;
+    // The pointer's buttons by their key codes: left 1, right 2, middle 4.
+    return !m_set.IsHovered() && !m_set.HasFocus() && !IsInputKeyDown(vkey::kLeftButton) && !IsInputKeyDown(2) &&
+           !IsInputKeyDown(4);
 }
 
 void CGUIControlView::OwnerOriginOffset(int32_t& x, int32_t& y) {

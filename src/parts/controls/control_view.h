@@ -30,8 +30,12 @@ enum EOwnerFlag : uint32_t {
     kOwnerCursorOnSound = 1u << 1,
     kOwnerClickSound = 1u << 2,
     kOwnerPixelHitTest = 1u << 3,
+    // The control sets the part's cursor pass-through itself: taking the
+    // owner's first would write it twice a frame, and a still frame must
+    // write nothing.
+    kOwnerOwnPassThrough = 1u << 4,
 };
-void TakeOwnerFlags(const CGUIModel& owner, CGUIModel& part, uint32_t flags);
+void TakeOwnerFlags(const CGUIModel& owner, CGUIComponent& part, uint32_t flags);
 
 // The event types a control view of the component type (0 to 17) never
 // passes on, as a bit per event code; 0 for other types.
@@ -76,6 +80,11 @@ public:
     void CollectParts(std::vector<CLLParts*>& list, bool collect) override { m_set.CollectParts(list, collect); }
     bool HitTest(int32_t x, int32_t y, bool flag) override { return m_set.HitTest(x, y, flag); }
     bool IsCursorOn() override { return m_set.IsHovered(); }
+    // Idle, a control changes only through what is written to it: none of
+    // its parts under the pointer or focused, no mouse button down (drags
+    // and held buttons repeat). The message window reveals its text and
+    // the multi-line text box is not known to hold still.
+    bool IsSteady() override;
     void SuspendTexture() override { m_set.SuspendTexture(); }
     void ResumeTexture() override { m_set.ResumeTexture(); }
 

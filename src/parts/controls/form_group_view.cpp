@@ -60,8 +60,8 @@ void CGUIFormGroupView::Arrange() {
     for (const int32_t n : numbers) {
         const std::shared_ptr<CGUIComponent> form = FindForm(n);
         if (!form) continue;
-        CGUIModel& m = form->GetModel();
-        m.PosZ = GroupClamp(z);
+        form->SetModelValue(&CGUIModel::PosZ, GroupClamp(z));
+        const CGUIModel& m = std::as_const(*form).GetModel();
         z = std::clamp<int64_t>(z + int64_t(form->GetMaxZ()) - form->GetAbsoluteZ() + kGroupZStep, INT32_MIN,
                                 INT32_MAX);
         if (m.Show && m.ShowOnEditor)

@@ -96,8 +96,8 @@ CGUIFormView::CGUIFormView(CGUIComponent& owner) : CGUIControlView(owner, viewty
     m_icon->CreateView(viewtype::kPanel, 1);
     for (CGUIComponent* c : {m_dragLine, m_vHighlight, m_hHighlight}) {
         c->CreateView(viewtype::kPanel, 1);
-        c->GetModel().Show = false;
-        c->GetModel().OnCursorPassThrough = true;
+        c->SetModelValue(&CGUIModel::Show, false);
+        c->SetModelValue(&CGUIModel::OnCursorPassThrough, true);
     }
 }
 
@@ -145,7 +145,7 @@ void CGUIFormView::Update(int32_t time, const SDrawState& drawState, int32_t gro
         Subject().Notify(&closing, nullptr);
     } else if (m_model.closeStep == CGUIFormModel::kClosingRaised) {
         m_model.closeStep = CGUIFormModel::kOpen;
-        Owner().GetModel().Show = false;
+        Owner().SetModelValue(&CGUIModel::Show, false);
     }
     RaiseCreated();
 }
@@ -184,7 +184,7 @@ void CGUIFormView::Rebuild() {
     LayoutClient();
     BuildFormPanel(*m_frame, w, h, m_model.captionColor[0], m_model.captionColor[1], m_model.captionColor[2], 255);
 
-    m_title->GetModel().OriginType = 4;
+    m_title->SetModelValue(&CGUIModel::OriginType, 4);
     if (CGUIPartsView* title = FormPartsOf(*m_title)) {
         title->SetTextProperty(textsurface::CTextSurfaceProperty(0, kFormTitleFontSize, 255, 255, 255, 0.0f, 0.0f,
                                                                  0, 0, 0),
@@ -196,10 +196,10 @@ void CGUIFormView::Rebuild() {
                                   FormClamp(int64_t(h) - kFormTitleY), 1);
     }
 
-    m_titleBar->GetModel().Clickable = true;
+    m_titleBar->SetModelValue(&CGUIModel::Clickable, true);
     BuildFormDetection(*m_titleBar, w, kFormBandHeight);
 
-    m_closeButton->GetModel().OriginType = 3;
+    m_closeButton->SetModelValue(&CGUIModel::OriginType, 3);
     m_closeButton->CreateView(viewtype::kButton, 1);
     if (auto* button = dynamic_cast<CGUIButtonView*>(m_closeButton->GetView())) {
         button->Model().SetSize(kFormCloseSize, kFormCloseSize);
@@ -216,7 +216,7 @@ void CGUIFormView::Rebuild() {
 
     BuildIcon();
 
-    m_dragLine->GetModel().OriginType = 4;
+    m_dragLine->SetModelValue(&CGUIModel::OriginType, 4);
     BuildFormPanel(*m_dragLine, 1, 3, 255, 0, 0, 150);
     BuildFormPanel(*m_vHighlight, kFormGripSize, tall, 100, 100, 255, 150);
     BuildFormPanel(*m_hHighlight, wide, kFormGripSize, 100, 100, 255, 150);
@@ -265,18 +265,18 @@ void CGUIFormView::ClipTitleBand() {
         const int64_t x = int64_t(child->GetPosX());
         const int64_t top = int64_t(child->GetPosY()) + fy;
         if (top >= band) continue;
-        child->GetModel().ClipEnable = true;
+        child->SetModelValue(&CGUIModel::ClipEnable, true);
         child->SetClipArea(fx, fy, FormClamp(int64_t(w) - fx - x), FormClamp(band - top));
     }
 }
 
 void CGUIFormView::LayoutBar(CGUIComponent& bar, bool needed, int32_t length, int32_t total, bool roomForBars) {
-    bar.GetModel().OriginType = &bar == m_vScrollBar ? 3 : 7;
+    bar.SetModelValue(&CGUIModel::OriginType, &bar == m_vScrollBar ? 3 : 7);
     if (!needed) {
-        bar.GetModel().Show = false;
+        bar.SetModelValue(&CGUIModel::Show, false);
         return;
     }
-    bar.GetModel().Show = roomForBars;
+    bar.SetModelValue(&CGUIModel::Show, roomForBars);
     CGUIScrollbarView* view = BarView(bar);
     if (!view) return;
     CGUIScrollbarModel& m = view->Model();
@@ -310,7 +310,7 @@ void CGUIFormView::LayoutClient() {
     const int32_t clientW = FormClamp(aw - (needV ? kFormBarSize : 0));
     const int32_t clientH = FormClamp(ah - (needH ? kFormBarSize : 0));
     const bool shown = clientW > 0 && clientH > 0;
-    m_client->GetModel().Show = shown;
+    m_client->SetModelValue(&CGUIModel::Show, shown);
     BuildFormPanel(*m_client, shown ? clientW : 1, shown ? clientH : 1, m_model.clientColor[0],
                    m_model.clientColor[1], m_model.clientColor[2], shown ? 255 : 0);
     const bool room = h >= kFormBarsMinSize && w >= kFormBarsMinSize;
@@ -326,13 +326,16 @@ void CGUIFormView::Place() {
     OwnerOriginOffset(ox, oy);
 
     const CGUIModel& owner = std::as_const(Owner()).GetModel();
-    Children().ForEachChild([&owner](CGUIComponent& child) {
-        TakeOwnerFlags(owner, child.GetModel(), kOwnerCursorOnSound | kOwnerClickSound | kOwnerPixelHitTest);
+    Children().ForEachChild([&owner, this](CGUIComponent& child) {
+        const bool own = &child == m_dragLine || &child == m_vHighlight || &child == m_hHighlight ||
+                         &child == m_leftGrip || &child == m_rightGrip || &child == m_topGrip ||
+                         &child == m_bottomGrip;
+        TakeOwnerFlags(owner, child,
+                       kOwnerCursorOnSound | kOwnerClickSound | kOwnerPixelHitTest | (own ? kOwnerOwnPassThrough : 0u));
     });
 
     const int32_t shade = IsActive() ? 0 : kFormInactiveShade;
-    CGUIModel& frame = m_frame->GetModel();
-    frame.AddColorR = frame.AddColorG = frame.AddColorB = shade;
+    m_frame->SetModelAddColor(shade, shade, shade);
     const auto at = [](CGUIComponent* c, int64_t x, int64_t y) { c->SetPos(float(x), float(y)); };
     at(m_frame, ox, oy);
     at(m_client, int64_t(ox) + kFormBorder, int64_t(oy) + band);
@@ -340,7 +343,7 @@ void CGUIFormView::Place() {
     at(m_vScrollBar, int64_t(ox) + w - kFormBorder, int64_t(oy) + band);
     at(m_hScrollBar, int64_t(ox) + kFormBorder, int64_t(oy) + h - kFormBorder);
     at(m_closeButton, int64_t(ox) + w, oy);
-    m_closeButton->GetModel().Show = m_model.closeButtonEnabled;
+    m_closeButton->SetModelValue(&CGUIModel::Show, m_model.closeButtonEnabled);
     at(m_leftGrip, int64_t(ox) - kFormBorder, int64_t(oy) - kFormBorder);
     at(m_rightGrip, int64_t(ox) + w - kFormBorder, int64_t(oy) - kFormBorder);
     at(m_topGrip, int64_t(ox) - kFormBorder, int64_t(oy) - kFormBorder);
@@ -351,17 +354,19 @@ void CGUIFormView::Place() {
     if (CGUIFormGroupView* group = Group()) edges = group->Model().GetResizableEdges(Owner().GetNumber());
     if (IsInputKeyDown(vkey::kLeftButton)) {
         // A resize under way keeps its grip whatever it crosses.
-        for (CGUIComponent* grip : {m_leftGrip, m_rightGrip, m_topGrip, m_bottomGrip}) grip->GetModel().Show = true;
+        for (CGUIComponent* grip : {m_leftGrip, m_rightGrip, m_topGrip, m_bottomGrip})
+            grip->SetModelValue(&CGUIModel::Show, true);
     } else {
         const bool r = m_model.resizable;
-        m_leftGrip->GetModel().Show = r && edges.left;
-        m_rightGrip->GetModel().Show = r && edges.right;
-        m_topGrip->GetModel().Show = r && edges.top && !m_model.folded;
-        m_bottomGrip->GetModel().Show = r && edges.bottom && !m_model.folded;
+        m_leftGrip->SetModelValue(&CGUIModel::Show, r && edges.left);
+        m_rightGrip->SetModelValue(&CGUIModel::Show, r && edges.right);
+        m_topGrip->SetModelValue(&CGUIModel::Show, r && edges.top && !m_model.folded);
+        m_bottomGrip->SetModelValue(&CGUIModel::Show, r && edges.bottom && !m_model.folded);
     }
-    for (CGUIComponent* c : {m_dragLine, m_vHighlight, m_hHighlight}) c->GetModel().OnCursorPassThrough = true;
+    for (CGUIComponent* c : {m_dragLine, m_vHighlight, m_hHighlight})
+        c->SetModelValue(&CGUIModel::OnCursorPassThrough, true);
     for (CGUIComponent* grip : {m_leftGrip, m_rightGrip, m_topGrip, m_bottomGrip})
-        grip->GetModel().OnCursorPassThrough = !m_model.resizable;
+        grip->SetModelValue(&CGUIModel::OnCursorPassThrough, !m_model.resizable);
 
     LayoutClient();
 
@@ -409,11 +414,11 @@ void CGUIFormView::ScrollByWheel(int32_t delta) {
 
 void CGUIFormView::ShowHighlight(CGUIComponent& highlight, CGUIComponent& first, CGUIComponent& second, int32_t x,
                                  int32_t y) {
-    highlight.GetModel().Show = false;
+    highlight.SetModelValue(&CGUIModel::Show, false);
     for (CGUIComponent* grip : {&first, &second}) {
         CGUIView* view = grip->GetView();
         if (!std::as_const(*grip).GetModel().Show || !view || !view->HitTest(x, y, false)) continue;
-        highlight.GetModel().Show = true;
+        highlight.SetModelValue(&CGUIModel::Show, true);
         highlight.SetPos(grip->GetPosX(), grip->GetPosY());
         return;
     }
@@ -496,8 +501,8 @@ bool CGUIFormView::HandleEvent(IEventSender* sender, IEventArgs* args) {
     CGUIComponent* child = ChildOf(sender);
     switch (args->GetType()) {
     case guievent::kMouseLeave:
-        m_vHighlight->GetModel().Show = false;
-        m_hHighlight->GetModel().Show = false;
+        m_vHighlight->SetModelValue(&CGUIModel::Show, false);
+        m_hHighlight->SetModelValue(&CGUIModel::Show, false);
         break;
     case guievent::kMouseWheel: {
         const auto& wheel = *static_cast<SMouseWheelEventArgs*>(args);
@@ -529,7 +534,7 @@ bool CGUIFormView::HandleEvent(IEventSender* sender, IEventArgs* args) {
     case guievent::kDragEnd:
         m_dragStartX = m_dragStartY = m_dragStartWidth = m_dragStartHeight = 0;
         m_dragLeft = m_dragRight = m_dragTop = m_dragBottom = false;
-        m_dragLine->GetModel().Show = false;
+        m_dragLine->SetModelValue(&CGUIModel::Show, false);
         break;
     case guievent::kDropped:
         m_dropChild = child;

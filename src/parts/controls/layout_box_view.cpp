@@ -202,7 +202,7 @@ void CGUILayoutBoxView::Layout(bool messageWindowShown) {
     const bool columns = m_model.type == 1;
     double x = x0, y = y0, line = 0.0;
     for (const auto& child : children) {
-        child->GetModel().OriginType = uint8_t(a);
+        child->SetModelValue(&CGUIModel::OriginType, uint8_t(a));
         const SLayoutChildBox box = MeasureLayoutChild(*child, messageWindowShown);
         const std::array<int32_t, 4>& margin = std::as_const(*child).GetModel().Margin;
         const double step = columns ? ySign * box.outerHeight : xSign * box.outerWidth;

@@ -144,7 +144,7 @@ void CGUIListBoxView::BuildHighlight(CGUIComponent& part, int32_t r, int32_t g, 
 
 void CGUIListBoxView::BuildBackground() {
     PreparePartsChild(*m_background);
-    m_background->GetModel().Clickable = true;
+    m_background->SetModelValue(&CGUIModel::Clickable, true);
     auto* view = dynamic_cast<CGUIPartsView*>(m_background->GetView());
     if (!view) return;
     view->ClearConstruction(1);
@@ -192,20 +192,22 @@ void CGUIListBoxView::Synchronise(const SDrawState& drawState) {
     // Every child takes the owner's flags; the highlights and the rows then
     // let the cursor through to the background.
     const CGUIModel& owner = std::as_const(Owner()).GetModel();
-    Children().ForEachChild([&owner](CGUIComponent& child) {
-        TakeOwnerFlags(owner, child.GetModel(), kOwnerMipMap);
+    Children().ForEachChild([&owner, this](CGUIComponent& child) {
+        const bool own = &child == m_selection || &child == m_cursor ||
+                         std::find(m_rows.begin(), m_rows.end(), &child) != m_rows.end();
+        TakeOwnerFlags(owner, child, kOwnerMipMap | (own ? kOwnerOwnPassThrough : 0u));
     });
     const auto placeHighlight = [&](CGUIComponent& part, int32_t item, bool shown) {
         if (shown) part.SetPos(float(ox), float((int64_t(item) - top) * rowHeight + oy));
-        part.GetModel().OnCursorPassThrough = true;
-        part.GetModel().Show = shown;
+        part.SetModelValue(&CGUIModel::OnCursorPassThrough, true);
+        part.SetModelValue(&CGUIModel::Show, shown);
     };
     placeHighlight(*m_selection, m_model.selected, selectionShown);
     placeHighlight(*m_cursor, m_cursorRow, cursorShown);
 
     m_scrollbar->SetPos(float(AddClamped(int64_t(m_model.width) - kListBarSize, ox)), float(oy));
-    m_scrollbar->GetModel().SoundNames[partsound::kCursorOn] = Owner().GetSoundName(partsound::kCursorOn);
-    m_scrollbar->GetModel().SoundNames[partsound::kClick] = Owner().GetSoundName(partsound::kClick);
+    m_scrollbar->SetModelSoundName(partsound::kCursorOn, Owner().GetSoundName(partsound::kCursorOn));
+    m_scrollbar->SetModelSoundName(partsound::kClick, Owner().GetSoundName(partsound::kClick));
 
     if (m_model.selected != m_lastSelected && m_bringIntoView && bar) {
         if (m_model.selected < top)
@@ -224,7 +226,7 @@ void CGUIListBoxView::Synchronise(const SDrawState& drawState) {
         auto* view = dynamic_cast<CGUIPartsView*>(row.GetView());
         if (count > 0 && view) view->SetText(m_model.GetItemText(ListClampToInt(int64_t(top) + int64_t(i))), 1);
         row.SetPos(float(AddClamped(marginX, ox)), float(int64_t(i) * rowHeight + oy + marginY));
-        row.GetModel().OnCursorPassThrough = true;
+        row.SetModelValue(&CGUIModel::OnCursorPassThrough, true);
     }
     m_model.SetScrollPos(top);
 }

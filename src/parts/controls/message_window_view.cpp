@@ -156,7 +156,7 @@ void CGUIMessageWindowView::BuildText() {
     const float rate = vant3vm::CallGetMessageSpeedRate().GetFloat();
     view->SetTextWrapSize(m.wrap ? m.textArea[2] : 0);
     view->SetTextCharTime(MessageCharTime(m.charSpeed, rate), 1);
-    m_textPart->GetModel().OriginType = m.textPosition;
+    m_textPart->SetModelValue(&CGUIModel::OriginType, m.textPosition);
     if (m.textPosition >= 1 && m.textPosition <= 9) view->SetTextPosition(LineAlignment(m.textPosition), 1);
     view->SetTextCharSpace(m.charSpace, 1);
     view->SetTextLineSpace(m.lineSpace, 1);
@@ -192,9 +192,8 @@ void CGUIMessageWindowView::BuildMark() {
         view->SetTextFontSize(kMarkFontSize, 1);
         view->SetTextEdgeWidth(kMarkEdgeWidth, 1);
     }
-    CGUIModel& model = m_mark->GetModel();
-    model.PosZ = mark.z;
-    model.Show = mark.visible;
+    m_mark->SetModelValue(&CGUIModel::PosZ, mark.z);
+    m_mark->SetModelValue(&CGUIModel::Show, mark.visible);
 }
 
 void CGUIMessageWindowView::ApplyTint(const SDrawState& drawState) {
@@ -206,10 +205,9 @@ void CGUIMessageWindowView::ApplyTint(const SDrawState& drawState) {
         const double v = std::trunc(double((float(m_brightColor[i]) - base) * (1.0f - b) + base));
         tint[i] = int32_t(std::clamp(v, double(INT32_MIN), double(INT32_MAX)));
     }
-    CGUIModel& window = m_window->GetModel();
-    window.SetMultiplyColor(common::SColor(tint[0], tint[1], tint[2], 255));
+    m_window->SetModelMultiplyColor(common::SColor(tint[0], tint[1], tint[2], 255));
     const double alpha = std::trunc(double(drawState.MessageWindowAlphaRate) * 255.0);
-    window.Alpha = int32_t(std::clamp(alpha, 0.0, 255.0));
+    m_window->SetModelValue(&CGUIModel::Alpha, int32_t(std::clamp(alpha, 0.0, 255.0)));
 }
 
 void CGUIMessageWindowView::LayoutChildren() {

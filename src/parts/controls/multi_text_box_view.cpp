@@ -237,15 +237,15 @@ void CGUIMultiTextBoxView::Rebuild() {
         // The step follows the font without a rebuild of the bar.
         m.step = cell;
     };
-    m_verticalBar->GetModel().Show = verticalShown;
+    m_verticalBar->SetModelValue(&CGUIModel::Show, verticalShown);
     if (vertical) setUp(vertical, int64_t(h) - ht, vt, th, innerHeight - ht);
-    m_horizontalBar->GetModel().Show = horizontalShown;
+    m_horizontalBar->SetModelValue(&CGUIModel::Show, horizontalShown);
     if (horizontal) setUp(horizontal, int64_t(w) - vt, ht, tw, innerWidth - vt);
     if (m_pendingScroll) {
         m_pendingScroll = false;
         ScrollBarsToModel();
     }
-    m_background->GetModel().Clickable = true;
+    m_background->SetModelValue(&CGUIModel::Clickable, true);
 }
 
 void CGUIMultiTextBoxView::ScrollBarsToModel() {
@@ -344,12 +344,12 @@ void CGUIMultiTextBoxView::Relayout(bool focus) {
     ShownBars(focus, tw, th, vt, ht, verticalShown, horizontalShown);
     if (m_model.width > 0 && m_model.height > 0)
         BuildCompactBackground(focus, th, vt, ht, verticalShown, horizontalShown);
-    m_verticalBar->GetModel().Show = verticalShown;
-    m_horizontalBar->GetModel().Show = horizontalShown;
+    m_verticalBar->SetModelValue(&CGUIModel::Show, verticalShown);
+    m_horizontalBar->SetModelValue(&CGUIModel::Show, horizontalShown);
 }
 
 void CGUIMultiTextBoxView::UpdateContent(const SDrawState& drawState) {
-    m_caret->GetModel().Show = false;
+    m_caret->SetModelValue(&CGUIModel::Show, false);
     if (!drawState.Visible) {
         m_editor.ReportChange(Subject());
         return;
@@ -357,7 +357,7 @@ void CGUIMultiTextBoxView::UpdateContent(const SDrawState& drawState) {
     m_editor.Resynchronise(m_model.text);
     const CGUIModel& owner = std::as_const(Owner()).GetModel();
     for (CGUIComponent* part : {m_background, m_textPart, m_caret}) {
-        TakeOwnerFlags(owner, part->GetModel(), kOwnerMipMap | kOwnerCursorOnSound | kOwnerClickSound);
+        TakeOwnerFlags(owner, *part, kOwnerMipMap | kOwnerCursorOnSound | kOwnerClickSound);
     }
     int32_t ox = 0, oy = 0;
     OwnerOriginOffset(ox, oy);
@@ -420,7 +420,7 @@ void CGUIMultiTextBoxView::PlaceCaret(const SLayout& l) {
             caret->SetConstructionSurfaceArea(0, 0, 1, Clamp32(shownHeight), 1);
     const bool inside = !(l.caretX > l.right || l.left > l.caretX + 1 || l.caretY >= l.bottom ||
                           l.top >= l.caretY + l.cell);
-    m_caret->GetModel().Show = inside && m_editor.IsCaretBlinkOn();
+    m_caret->SetModelValue(&CGUIModel::Show, inside && m_editor.IsCaretBlinkOn());
 }
 
 void CGUIMultiTextBoxView::ScrollToCaret() {

@@ -147,13 +147,13 @@ void CGUIPanelView::Place() {
     m_picture->SetPos(float(x), float(y));
     const CGUIComponent& owner = Owner();
     const CGUIModel& from = std::as_const(owner).GetModel();
-    CGUIModel& to = m_picture->GetModel();
-    to.SoundNames[partsound::kCursorOn] = owner.GetSoundName(partsound::kCursorOn);
-    to.SoundNames[partsound::kClick] = owner.GetSoundName(partsound::kClick);
-    to.PixelHitTest = from.PixelHitTest;
-    to.OnCursorPassThrough = from.OnCursorPassThrough;
-    to.Swipe = from.Swipe;
-    to.Clickable = from.Clickable;
+    CGUIComponent& to = *m_picture;
+    to.SetModelSoundName(partsound::kCursorOn, owner.GetSoundName(partsound::kCursorOn));
+    to.SetModelSoundName(partsound::kClick, owner.GetSoundName(partsound::kClick));
+    to.SetModelValue(&CGUIModel::PixelHitTest, from.PixelHitTest);
+    to.SetModelValue(&CGUIModel::OnCursorPassThrough, from.OnCursorPassThrough);
+    to.SetModelValue(&CGUIModel::Swipe, from.Swipe);
+    to.SetModelValue(&CGUIModel::Clickable, from.Clickable);
 }
 
 namespace {

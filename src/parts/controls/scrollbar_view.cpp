@@ -109,7 +109,7 @@ void CGUIScrollbarView::BuildButton(CGUIComponent& child, int32_t size, const st
 void CGUIScrollbarView::BuildBar() {
     PreparePartsChild(*m_bar);
     if (m_barLength <= 0) {
-        m_bar->GetModel().Show = false;
+        m_bar->SetModelValue(&CGUIModel::Show, false);
         return;
     }
     for (int32_t state = 1; state <= 3; ++state) BuildBarState(state);
@@ -137,15 +137,15 @@ void CGUIScrollbarView::BuildBackground() {
 void CGUIScrollbarView::Synchronise(const SDrawState& drawState) {
     FollowSizeLinks();
     const int32_t range = m_model.GetRange();
-    m_prev->GetModel().Show = m_model.prevSize != 0;
-    m_next->GetModel().Show = m_model.nextSize != 0;
-    m_bar->GetModel().Show = range > 0;
+    m_prev->SetModelValue(&CGUIModel::Show, m_model.prevSize != 0);
+    m_next->SetModelValue(&CGUIModel::Show, m_model.nextSize != 0);
+    m_bar->SetModelValue(&CGUIModel::Show, range > 0);
     if (!drawState.Visible) return;
     PlaceChildren();
     const std::string clickSound = Owner().GetSoundName(partsound::kClick);
     Children().ForEachChild([this](CGUIComponent& child) { CopyOwnerSettings(Owner(), child); });
-    m_prev->GetModel().SoundNames[partsound::kClick] = clickSound;
-    m_next->GetModel().SoundNames[partsound::kClick] = clickSound;
+    m_prev->SetModelSoundName(partsound::kClick, clickSound);
+    m_next->SetModelSoundName(partsound::kClick, clickSound);
     ReportMove(range);
 }
 

@@ -58,7 +58,7 @@ int32_t CGUISliderBarView::ComputeBarLength() {
 void CGUISliderBarView::BuildBarStates() {
     PreparePartsChild(*m_bar);
     if (m_barLength <= 0) {
-        m_bar->GetModel().Show = false;
+        m_bar->SetModelValue(&CGUIModel::Show, false);
         return;
     }
     for (int32_t state = 1; state <= 3; ++state) BuildBarState(*m_bar, state, false);
@@ -67,7 +67,7 @@ void CGUISliderBarView::BuildBarStates() {
 void CGUISliderBarView::BuildDisabledBar() {
     PreparePartsChild(*m_disabledBar);
     if (m_barLength <= 0) {
-        m_disabledBar->GetModel().Show = false;
+        m_disabledBar->SetModelValue(&CGUIModel::Show, false);
         return;
     }
     BuildBarState(*m_disabledBar, 1, true);
@@ -93,8 +93,8 @@ void CGUISliderBarView::BuildBackground() {
 void CGUISliderBarView::SyncLinkedValues(const SDrawState& drawState) {
     FollowSizeLinks();
     const int32_t range = m_model.GetRange();
-    m_bar->GetModel().Show = range > 0;
-    m_disabledBar->GetModel().Show = range == 0;
+    m_bar->SetModelValue(&CGUIModel::Show, range > 0);
+    m_disabledBar->SetModelValue(&CGUIModel::Show, range == 0);
     if (!drawState.Visible) return;
     LayoutChildren();
     Children().ForEachChild([this](CGUIComponent& child) { CopyOwnerSettings(Owner(), child); });

@@ -43,7 +43,7 @@ CGUISpinBoxView::CGUISpinBoxView(CGUIComponent& owner) : CGUIControlView(owner, 
     } buttons[] = {{m_upButton, kSpinUpButtonOrigin, ESpinBoxText::UpCaption},
                    {m_downButton, kSpinDownButtonOrigin, ESpinBoxText::DownCaption}};
     for (const auto& b : buttons) {
-        b.child->GetModel().OriginType = b.origin;
+        b.child->SetModelValue(&CGUIModel::OriginType, b.origin);
         b.child->CreateView(viewtype::kButton, 1);
         if (CGUIButtonView* button = ButtonView(*b.child)) {
             button->Model().SetTextPosition(kSpinCentredCaption);
@@ -120,10 +120,10 @@ void CGUISpinBoxView::RebuildParts() {
             model.SetTextProperty(caption);
             model.SetCGName(b.cgName);
             // The face is what changes its look: it keeps it while locked.
-            button->Face().GetModel().ExtraFlag = m_model.readOnly;
+            button->Face().SetModelValue(&CGUIModel::ExtraFlag, m_model.readOnly);
         }
-        b.child->GetModel().ExtraFlag = m_model.readOnly;
-        b.child->GetModel().SetMultiplyColor(tint);
+        b.child->SetModelValue(&CGUIModel::ExtraFlag, m_model.readOnly);
+        b.child->SetModelMultiplyColor(tint);
     }
 }
 
@@ -137,7 +137,7 @@ std::string CGUISpinBoxView::CurrentText() {
 }
 
 void CGUISpinBoxView::CopyOwnerSettings(CGUIComponent& child) {
-    TakeOwnerFlags(Owner().GetModel(), child.GetModel(), kOwnerMipMap | kOwnerCursorOnSound | kOwnerClickSound);
+    TakeOwnerFlags(std::as_const(Owner()).GetModel(), child, kOwnerMipMap | kOwnerCursorOnSound | kOwnerClickSound);
 }
 
 void CGUISpinBoxView::SyncAndNotify(const SDrawState& drawState) {

@@ -117,16 +117,18 @@ void CGUITextBoxView::Rebuild() {
         caret->AddConstructionFill(0, 0, 1, caretHeight, colour.r, colour.g, colour.b);
         caret->BuildConstruction(1);
     }
-    m_background->GetModel().Clickable = true;
+    m_background->SetModelValue(&CGUIModel::Clickable, true);
 }
 
 void CGUITextBoxView::UpdateContent(const SDrawState& drawState) {
-    m_caret->GetModel().Show = false;
+    m_caret->SetModelValue(&CGUIModel::Show, false);
     if (drawState.Visible) {
         m_editor.Resynchronise(m_model.text);
         const CGUIModel& owner = std::as_const(Owner()).GetModel();
         for (CGUIComponent* part : {m_background, m_textPart, m_caret}) {
-            TakeOwnerFlags(owner, part->GetModel(), kOwnerMipMap | kOwnerCursorOnSound | kOwnerClickSound);
+            TakeOwnerFlags(owner, *part,
+                           kOwnerMipMap | kOwnerCursorOnSound | kOwnerClickSound |
+                               (part == m_background ? 0u : kOwnerOwnPassThrough));
         }
         int32_t ox = 0, oy = 0;
         OwnerOriginOffset(ox, oy);
@@ -146,7 +148,7 @@ void CGUITextBoxView::UpdateContent(const SDrawState& drawState) {
             const int32_t caretX = m_metrics.RunWidth(m_editor.before, m_editor.after.empty());
             FollowCaret(caretX, w);
             m_caret->SetPos(float(AddClamped(ox + 3 + m_scroll, caretX)), float(oy + 3));
-            m_caret->GetModel().Show = m_editor.IsCaretBlinkOn();
+            m_caret->SetModelValue(&CGUIModel::Show, m_editor.IsCaretBlinkOn());
             m_placeComposition = true;
             SetCompositionFont(property);
             m_editor.TakeTypedText(m_model.readOnly);
@@ -161,8 +163,8 @@ void CGUITextBoxView::UpdateContent(const SDrawState& drawState) {
             text->SetTextSurfaceArea(-m_scroll, 0, w - 6, h - 6, 1);
         }
         if (!m_editor.WholeTextEquals(m_model.text)) m_model.SetText(m_editor.WholeText());
-        m_textPart->GetModel().OnCursorPassThrough = true;
-        m_caret->GetModel().OnCursorPassThrough = true;
+        m_textPart->SetModelValue(&CGUIModel::OnCursorPassThrough, true);
+        m_caret->SetModelValue(&CGUIModel::OnCursorPassThrough, true);
     }
     if (!m_editor.ReportChange(Subject()) && m_fixedPending) {
         m_fixedPending = false;

@@ -93,7 +93,7 @@ std::shared_ptr<CGUIComponent> CGUIUserComponentView::Inner() const {
 void CGUIUserComponentView::Update(int32_t, const SDrawState&, int32_t, int32_t) {
     // The inner component is updated by the tree like any other child.
     if (const std::shared_ptr<CGUIComponent> inner = Inner())
-        inner->GetModel().OriginType = Owner().GetModel().OriginType;
+        inner->SetModelValue(&CGUIModel::OriginType, std::as_const(Owner()).GetModel().OriginType);
     RaiseCreated();
 }
 

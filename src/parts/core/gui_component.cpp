@@ -301,11 +301,13 @@ float RateHeight() { return ToViewFloat(float(GetViewSize().height)); }
 }  // namespace
 
 void CGUIComponent::SetPos(float x, float y) {
-    MarkDrawnChanged();
     if (m_model.PosByRate) {
         x /= RateWidth();
         y /= RateHeight();
     }
+    // Scripts and controls set the position they already hold every frame.
+    if (m_model.PosX == x && m_model.PosY == y) return;
+    MarkDrawnChanged();
     m_model.PosX = x;
     m_model.PosY = y;
 }
@@ -429,10 +431,24 @@ void CGUIComponent::CollectScreenRecords(std::vector<SComponentScreenKey*>& list
 
 // ---- model operations
 
+void CGUIComponent::SetModelMultiplyColor(const common::SColor& color) {
+    CGUIModel clamped;
+    clamped.SetMultiplyColor(color);
+    SetModelValue(&CGUIModel::MulColorR, clamped.MulColorR);
+    SetModelValue(&CGUIModel::MulColorG, clamped.MulColorG);
+    SetModelValue(&CGUIModel::MulColorB, clamped.MulColorB);
+}
+
+void CGUIComponent::SetModelAddColor(int32_t r, int32_t g, int32_t b) {
+    SetModelValue(&CGUIModel::AddColorR, r);
+    SetModelValue(&CGUIModel::AddColorG, g);
+    SetModelValue(&CGUIModel::AddColorB, b);
+}
+
 void CGUIComponent::SetClipArea(int32_t x, int32_t y, int32_t width, int32_t height) {
-    MarkDrawnChanged();
     CGUIModel& m = m_model;
     if (m.ClipX == x && m.ClipY == y && m.ClipWidth == width && m.ClipHeight == height) return;
+    MarkDrawnChanged();
     m.ClipEnable = true;
     m.ClipX = x;
     m.ClipY = y;
@@ -441,10 +457,12 @@ void CGUIComponent::SetClipArea(int32_t x, int32_t y, int32_t width, int32_t hei
 }
 
 void CGUIComponent::SetInputEnabled(bool enabled) {
+    CGUIView* view = GetView();
+    const bool losesFocus = !enabled && view && view->HasFocus();
+    if (m_model.Focusable == enabled && !losesFocus) return;
     MarkDrawnChanged();
     m_model.Focusable = enabled;
-    CGUIView* view = GetView();
-    if (!enabled && view && view->HasFocus()) view->SetFocus(false);
+    if (losesFocus) view->SetFocus(false);
 }
 
 std::string CGUIComponent::GetSoundName(int32_t index) const {

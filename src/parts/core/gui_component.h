@@ -13,6 +13,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <type_traits>
 #include <string>
 #include <vector>
 
@@ -84,6 +85,24 @@ public:
         return m_model;
     }
     const CGUIModel& GetModel() const { return m_model; }
+    // One model value written, marked as a change only when it differs:
+    // controls lay out their children at every update, mostly with the
+    // values they already hold, and a still frame must stay still.
+    template <class T>
+    void SetModelValue(T CGUIModel::*field, const std::type_identity_t<T>& value) {
+        if (m_model.*field == value) return;
+        MarkDrawnChanged();
+        m_model.*field = value;
+    }
+    // Slot 0 to 3 of the sound names, written the same way.
+    void SetModelSoundName(size_t slot, const std::string& name) {
+        if (m_model.SoundNames[slot] == name) return;
+        MarkDrawnChanged();
+        m_model.SoundNames[slot] = name;
+    }
+    // The colours clamped as the model stores them, written the same way.
+    void SetModelMultiplyColor(const common::SColor& color);
+    void SetModelAddColor(int32_t r, int32_t g, int32_t b);
     SDrawState& GetDrawState() { return m_drawState; }
     const SDrawState& GetDrawState() const { return m_drawState; }
     CEventSubject& GetSubject() { return m_subject; }
@@ -92,6 +111,7 @@ public:
     // Set while the component is the root of a layer (or an auxiliary root).
     IGUIController* GetController() const { return m_controller; }
     void SetController(IGUIController* controller) {
+        if (m_controller == controller) return;
         MarkDrawnChanged();
         m_controller = controller;
     }
@@ -99,6 +119,7 @@ public:
     // Components under a system lock are refused to the script.
     bool IsSystemLocked() const { return m_systemLock; }
     void SetSystemLock(bool locked) {
+        if (m_systemLock == locked) return;
         MarkDrawnChanged();
         m_systemLock = locked;
     }
@@ -106,6 +127,7 @@ public:
     float GetLayoutOffsetX() const { return m_layoutOffsetX; }
     float GetLayoutOffsetY() const { return m_layoutOffsetY; }
     void SetLayoutOffset(float x, float y) {
+        if (m_layoutOffsetX == x && m_layoutOffsetY == y) return;
         MarkDrawnChanged();
         m_layoutOffsetX = x;
         m_layoutOffsetY = y;
@@ -113,17 +135,20 @@ public:
     float GetScriptOffsetX() const { return m_scriptOffsetX; }
     float GetScriptOffsetY() const { return m_scriptOffsetY; }
     void SetScriptOffset(float x, float y) {
+        if (m_scriptOffsetX == x && m_scriptOffsetY == y) return;
         MarkDrawnChanged();
         m_scriptOffsetX = x;
         m_scriptOffsetY = y;
     }
     bool InheritsClipping() const { return m_inheritsClipping; }
     void SetInheritsClipping(bool on) {
+        if (m_inheritsClipping == on) return;
         MarkDrawnChanged();
         m_inheritsClipping = on;
     }
     int32_t GetOnCursorFadeTime() const { return m_onCursorFadeTime; }
     void SetOnCursorFadeTime(int32_t time) {
+        if (m_onCursorFadeTime == time) return;
         MarkDrawnChanged();
         m_onCursorFadeTime = time;
     }

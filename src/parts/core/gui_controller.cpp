@@ -96,7 +96,7 @@ void CGUIController::Update(int32_t time, int32_t altTime, const SMessageWindowS
     if (active) {
         if (std::as_const(*m_auxRoot).GetModel().SoundNames[3] != clickSoundName)
             m_auxRoot->GetModel().SoundNames[3] = clickSoundName;
-        m_input->Update(time, m_order);
+        m_input->Update(time, m_order, settled);
     }
 
     // The input may have changed a state or the focus.
@@ -117,6 +117,11 @@ void CGUIController::Update(int32_t time, int32_t altTime, const SMessageWindowS
     const uint64_t before = GetDrawnChangeCount();
     const uint64_t unsteadyBefore = GetUnsteadyCount();
     UpdateTree(time, altTime, window);
+    // Drawn in the order of the keys this update left: sorted by last
+    // frame's, a part moved past another would be drawn in the old order
+    // for a frame. The input above took the order it was shown.
+    const std::vector<SComponentScreenKey*> sortedBefore = m_order;
+    SortIntoDrawOrder();
 
     // The part objects of a view hand their sprites to the frame's draw list
     // at once when asked not to collect them.
@@ -130,14 +135,10 @@ void CGUIController::Update(int32_t time, int32_t altTime, const SMessageWindowS
     }
     m_handed.clear();
     dalvet::CopyDrawList(first, m_handed);
-    // The next frame sorts by the keys this one left; handed over again, it
-    // would keep this frame's order, which must then be the same.
-    bool still = GetDrawnChangeCount() == before && GetUnsteadyCount() == unsteadyBefore;
-    if (still) {
-        const std::vector<SComponentScreenKey*> drawn = m_order;
-        SortIntoDrawOrder();
-        still = m_order == drawn;
-    }
+    // Handed over again, the frame keeps its order: the update must not
+    // have moved anything in it either.
+    const bool still =
+        GetDrawnChangeCount() == before && GetUnsteadyCount() == unsteadyBefore && m_order == sortedBefore;
     m_handedChanges = GetDrawnChangeCount();
     m_handedSettled = still;
     m_handedWindow = window;

@@ -10,6 +10,7 @@
 #include "foundation/fileimage.h"
 #include "parts/core/engine_texts.h"
 #include "parts/core/event_args.h"
+#include "parts/core/frame_update.h"
 #include "parts/core/gui_component.h"
 #include "parts/core/parts_host.h"
 
@@ -58,6 +59,8 @@ CGUIInputController::CGUIInputController(std::shared_ptr<CGUIComponent> auxRoot)
 CGUIInputController::~CGUIInputController() = default;
 
 void CGUIInputController::ClearGesture() {
+    // What is told next is worked out anew.
+    m_restingValid = false;
     m_left = m_middle = m_right = m_drop = m_swipe = m_aux;
     clickedNumber = 0;
     lastX = lastY = 0;
@@ -168,15 +171,23 @@ void CGUIInputController::ReleaseKeys() {
     RaiseKeys(m_subject, {}, {}, {}, keys);
 }
 
-void CGUIInputController::Update(int32_t elapsed, const std::vector<SComponentScreenKey*>& ordered) {
+void CGUIInputController::Update(int32_t elapsed, const std::vector<SComponentScreenKey*>& ordered,
+                                 bool layerStanding) {
     if (!enabled) return;
+    const uint64_t changesBefore = GetDrawnChangeCount();
     elapsed = std::max(elapsed, 0);
     FitAuxRootToWindow();
-    BuildHitList(ordered);
-    // Targets that left the list go without events, before any operation
-    // could reach a view that is gone.
-    for (TSlot* slot : {&m_left, &m_middle, &m_right, &m_drop, &m_swipe})
-        if (std::find(m_hits.begin(), m_hits.end(), slot->get()) == m_hits.end()) Empty(*slot);
+    // A layer standing still since a pass that marked nothing has the same
+    // components, shapes and order: the hit list is that pass's.
+    const bool sameHits = layerStanding && m_restingValid && GetDrawnChangeCount() == m_restingChanges;
+    if (!sameHits) {
+        m_restingValid = false;
+        BuildHitList(ordered);
+        // Targets that left the list go without events, before any
+        // operation could reach a view that is gone.
+        for (TSlot* slot : {&m_left, &m_middle, &m_right, &m_drop, &m_swipe})
+            if (std::find(m_hits.begin(), m_hits.end(), slot->get()) == m_hits.end()) Empty(*slot);
+    }
     for (CPartsController* controller : m_hits) controller->Age(elapsed);
     m_doubleClick.Advance(elapsed);
     ProcessKeys(elapsed);
@@ -253,7 +264,14 @@ void CGUIInputController::Update(int32_t elapsed, const std::vector<SComponentSc
     }
 
     const bool swipeHolds = !IsEmpty(m_swipe) && m_swipe->swiping && m_swipe->inertiaTime < 0;
+    const bool buttons = leftDown || middleDown || rightDown || leftReleased || middleReleased || rightReleased;
+    const bool slotsEmpty = IsEmpty(m_left) && IsEmpty(m_middle) && IsEmpty(m_right) && IsEmpty(m_drop) &&
+                            IsEmpty(m_swipe);
+    m_pointerResting =
+        sameHits && valid && !buttons && slotsEmpty && x == m_restingX && y == m_restingY;
+    bool told = false;
     if (!m_suppress && !swipeHolds) {
+        told = valid;
         if (valid) {
             focus = ProcessPointer(x, y, focus, leftPressed || middlePressed || rightPressed, leftPressed,
                                    middlePressed, rightPressed, leftDown, middleDown, rightDown, moved);
@@ -273,6 +291,16 @@ void CGUIInputController::Update(int32_t elapsed, const std::vector<SComponentSc
     }
     positionValid = valid;
     UpdateClickedNumber();
+    // What the next frame may take over: a pass over a standing layer, with
+    // no button in play, that changed nothing drawn.
+    const bool stillAfter = IsEmpty(m_left) && IsEmpty(m_middle) && IsEmpty(m_right) && IsEmpty(m_drop) &&
+                            IsEmpty(m_swipe);
+    m_restingValid = layerStanding && told && !buttons && slotsEmpty && stillAfter &&
+                     GetDrawnChangeCount() == changesBefore;
+    m_restingChanges = GetDrawnChangeCount();
+    m_restingX = x;
+    m_restingY = y;
+    m_pointerResting = false;
 }
 
 void CGUIInputController::DeliverWheel(int32_t x, int32_t y, int32_t forward, int32_t backward,
@@ -301,6 +329,7 @@ void CGUIInputController::UpdateClickedNumber() {
 }
 
 void CGUIInputController::Reset() {
+    m_restingValid = false;
     ReleaseKeys();
     m_leftDown = m_rightDown = m_middleDown = false;
     for (const TSlot& slot : {m_left, m_middle, m_right, m_drop, m_swipe}) slot->Reset();
@@ -423,8 +452,20 @@ CPartsController* CGUIInputController::ProcessPointer(int32_t x, int32_t y, CPar
     if (!IsEmpty(m_right) && moved)
         m_right->DragStep(m_right->draggingRight, m_rightPressX, m_rightPressY, x, y, 2, false, false);
 
+    if (m_pointerResting) {
+        // The same pointer over the same shapes hits the same controllers;
+        // the others were told it left them already.
+        for (CPartsController* c : m_restingHits) c->OnCursor();
+        return result;
+    }
+    m_restingHits.clear();
     DispatchPoint(
-        x, y, [](CPartsController* c) { c->OnCursor(); }, [](CPartsController* c) { c->OnLeave(); }, nullptr);
+        x, y,
+        [this](CPartsController* c) {
+            m_restingHits.push_back(c);
+            c->OnCursor();
+        },
+        [](CPartsController* c) { c->OnLeave(); }, nullptr);
     return result;
 }
 

@@ -48,7 +48,10 @@ public:
     void SetOwner();
     void FitAuxRootToWindow();
     // The frame's input against the layer's components, bottom first.
-    void Update(int32_t elapsed, const std::vector<SComponentScreenKey*>& ordered);
+    // `layerStanding`: the layer is handed over as it was last frame, with
+    // nothing marked since; with the pointer resting too, the hits are last
+    // frame's and are not tested again.
+    void Update(int32_t elapsed, const std::vector<SComponentScreenKey*>& ordered, bool layerStanding = false);
     // Forgets every gesture: the layer's held keys go up (KeyUp), the
     // targets' input states are reset without events.
     void Reset();
@@ -138,6 +141,16 @@ private:
     CPartsDoubleClickWorker m_doubleClick{&m_subject};
     std::vector<CPartsController*> m_hits;
     std::vector<CPartsController*> m_overlays;
+    // The controllers the pointer hit at the last pass, in the order told,
+    // and what that pass stood on: valid while the layer stood still, no
+    // button was down and the pass itself marked nothing.
+    std::vector<CPartsController*> m_restingHits;
+    uint64_t m_restingChanges = 0;
+    int32_t m_restingX = 0;
+    int32_t m_restingY = 0;
+    bool m_restingValid = false;
+    // Set for one pass: the pointer rests where the last pass found it.
+    bool m_pointerResting = false;
 };
 
 }  // namespace partsengine

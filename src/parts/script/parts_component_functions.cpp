@@ -87,14 +87,14 @@ void HandleIdentity(SPartsCall& call) {
     CGUIView* view = component->GetView();
     switch (call.index) {
     case 66:
-        component->GetModel().ReservedA = call.Int(1);
-        component->GetModel().ReservedB = call.Int(2);
+        component->SetModelValue(&CGUIModel::ReservedA, call.Int(1));
+        component->SetModelValue(&CGUIModel::ReservedB, call.Int(2));
         return;
     case 68: component->SetInputEnabled(call.Bool(1)); return;
     case 69: call.ReturnBool(model.Focusable); return;
     case 70: SetFocusInLayer(*component); return;
     case 71: call.ReturnBool(view && view->HasFocus()); return;
-    case 72: component->GetModel().Savable = call.Bool(1); return;
+    case 72: component->SetModelValue(&CGUIModel::Savable, call.Bool(1)); return;
     case 73: call.ReturnBool(model.Savable); return;
     case 74: {
         int32_t kind = call.Int(1);
@@ -108,7 +108,7 @@ void HandleIdentity(SPartsCall& call) {
         if (view) view->SetState(call.Int(1));
         return;
     case 93: call.ReturnInt(view ? view->GetState() : 0); return;
-    case 94: component->GetModel().ExtraFlag = call.Bool(1); return;
+    case 94: component->SetModelValue(&CGUIModel::ExtraFlag, call.Bool(1)); return;
     case 95: call.ReturnBool(model.ExtraFlag); return;
     default: return;
     }
@@ -129,10 +129,10 @@ void HandleGeometry(SPartsCall& call) {
     switch (call.index) {
     case 77: component->SetScriptOffset(call.Float(1), call.Float(2)); return;
     case 78:
-        component->GetModel().PosX = call.Float(1);
-        component->GetModel().PosY = call.Float(2);
+        component->SetModelValue(&CGUIModel::PosX, call.Float(1));
+        component->SetModelValue(&CGUIModel::PosY, call.Float(2));
         return;
-    case 79: component->GetModel().PosZ = call.Int(1); return;
+    case 79: component->SetModelValue(&CGUIModel::PosZ, call.Int(1)); return;
     case 80: call.ReturnFloat(model.PosX); return;
     case 81: call.ReturnFloat(model.PosY); return;
     case 82: call.ReturnInt(model.PosZ); return;
@@ -169,7 +169,7 @@ void HandleGeometry(SPartsCall& call) {
         }
         return;
     }
-    case 96: component->GetModel().OriginType = LowByte(call.Int(1)); return;
+    case 96: component->SetModelValue(&CGUIModel::OriginType, LowByte(call.Int(1))); return;
     case 97: call.ReturnInt(model.OriginType); return;
     case 98: {
         int32_t width = 0;
@@ -190,21 +190,21 @@ void HandleAppearance(SPartsCall& call) {
     if (!component) return;
     const CGUIModel& model = Seen(*component);
     switch (call.index) {
-    case 101: component->GetModel().Show = call.Bool(1); return;
+    case 101: component->SetModelValue(&CGUIModel::Show, call.Bool(1)); return;
     case 102: call.ReturnBool(model.Show); return;
-    case 103: component->GetModel().ShowOnEditor = call.Bool(1); return;
+    case 103: component->SetModelValue(&CGUIModel::ShowOnEditor, call.Bool(1)); return;
     case 104: call.ReturnBool(model.ShowOnEditor); return;
-    case 105: component->GetModel().MessageWindowShowLink = call.Bool(1); return;
+    case 105: component->SetModelValue(&CGUIModel::MessageWindowShowLink, call.Bool(1)); return;
     case 106: call.ReturnBool(model.MessageWindowShowLink); return;
-    case 107: component->GetModel().MessageWindowEffectLink = call.Bool(1); return;
+    case 107: component->SetModelValue(&CGUIModel::MessageWindowEffectLink, call.Bool(1)); return;
     case 108: call.ReturnBool(model.MessageWindowEffectLink); return;
-    case 109: component->GetModel().Alpha = std::clamp(call.Int(1), 0, 255); return;
+    case 109: component->SetModelValue(&CGUIModel::Alpha, std::clamp(call.Int(1), 0, 255)); return;
     case 110: call.ReturnInt(model.Alpha); return;
     case 111: component->GetModel().SetAddColor(common::SColor(call.Int(1), call.Int(2), call.Int(3), 255)); return;
     case 112: call.ReturnInt(model.AddColorR); return;
     case 113: call.ReturnInt(model.AddColorG); return;
     case 114: call.ReturnInt(model.AddColorB); return;
-    case 115: component->GetModel().SubColorMode = call.Bool(1); return;
+    case 115: component->SetModelValue(&CGUIModel::SubColorMode, call.Bool(1)); return;
     case 116: call.ReturnBool(model.SubColorMode); return;
     case 117:
         component->GetModel().SetMultiplyColor(common::SColor(call.Int(1), call.Int(2), call.Int(3), 255));
@@ -212,15 +212,15 @@ void HandleAppearance(SPartsCall& call) {
     case 118: call.ReturnInt(model.MulColorR); return;
     case 119: call.ReturnInt(model.MulColorG); return;
     case 120: call.ReturnInt(model.MulColorB); return;
-    case 121: component->GetModel().DrawFilterType = LowByte(call.Int(1)); return;
+    case 121: component->SetModelValue(&CGUIModel::DrawFilterType, LowByte(call.Int(1))); return;
     case 122: call.ReturnInt(model.DrawFilterType); return;
-    case 123: component->GetModel().ScaleX = call.Float(1); return;
-    case 124: component->GetModel().ScaleY = call.Float(1); return;
+    case 123: component->SetModelValue(&CGUIModel::ScaleX, call.Float(1)); return;
+    case 124: component->SetModelValue(&CGUIModel::ScaleY, call.Float(1)); return;
     case 125: call.ReturnFloat(model.ScaleX); return;
     case 126: call.ReturnFloat(model.ScaleY); return;
-    case 127: component->GetModel().AngleX = call.Float(1); return;
-    case 128: component->GetModel().AngleY = call.Float(1); return;
-    case 129: component->GetModel().AngleZ = call.Float(1); return;
+    case 127: component->SetModelValue(&CGUIModel::AngleX, call.Float(1)); return;
+    case 128: component->SetModelValue(&CGUIModel::AngleY, call.Float(1)); return;
+    case 129: component->SetModelValue(&CGUIModel::AngleZ, call.Float(1)); return;
     case 130: call.ReturnFloat(model.AngleX); return;
     case 131: call.ReturnFloat(model.AngleY); return;
     case 132: call.ReturnFloat(model.AngleZ); return;
@@ -237,15 +237,15 @@ void HandleDrawing(SPartsCall& call) {
     }
     const CGUIModel& model = Seen(*component);
     switch (call.index) {
-    case 133: component->GetModel().ClipEnable = call.Bool(1); return;
+    case 133: component->SetModelValue(&CGUIModel::ClipEnable, call.Bool(1)); return;
     case 134: call.ReturnBool(model.ClipEnable); return;
     case 135: component->SetClipArea(call.Int(1), call.Int(2), call.Int(3), call.Int(4)); return;
     case 136: call.ReturnInt(model.ClipX); return;
     case 137: call.ReturnInt(model.ClipY); return;
     case 138: call.ReturnInt(model.ClipWidth); return;
     case 139: call.ReturnInt(model.ClipHeight); return;
-    case 140: component->GetModel().ReverseTB = call.Bool(1); return;
-    case 141: component->GetModel().ReverseLR = call.Bool(1); return;
+    case 140: component->SetModelValue(&CGUIModel::ReverseTB, call.Bool(1)); return;
+    case 141: component->SetModelValue(&CGUIModel::ReverseLR, call.Bool(1)); return;
     case 142: call.ReturnBool(model.ReverseTB); return;
     case 143: call.ReturnBool(model.ReverseLR); return;
     case 144:
@@ -261,28 +261,28 @@ void HandleDrawing(SPartsCall& call) {
         CAlphaClipperManager& clippers = call.engine->GetMainScene().GetStack().GetRegistry().GetAlphaClipperManager();
         if (model.AlphaClipper >= 1) clippers.ReleaseUse(model.AlphaClipper);
         if (clipper >= 1) clippers.AddUse(clipper);
-        component->GetModel().AlphaClipper = clipper;
+        component->SetModelValue(&CGUIModel::AlphaClipper, clipper);
         return;
     }
     case 150: call.ReturnInt(model.AlphaClipper); return;
     case 151:
-        component->GetModel().OnCursorShowLink = call.Int(1);
-        component->GetModel().OnCursorShowRate = 0.0f;
+        component->SetModelValue(&CGUIModel::OnCursorShowLink, call.Int(1));
+        component->SetModelValue(&CGUIModel::OnCursorShowRate, 0.0f);
         return;
     case 152: call.ReturnInt(model.OnCursorShowLink); return;
-    case 153: component->GetModel().ScrollXLink = call.Int(1); return;
-    case 154: component->GetModel().ScrollYLink = call.Int(1); return;
+    case 153: component->SetModelValue(&CGUIModel::ScrollXLink, call.Int(1)); return;
+    case 154: component->SetModelValue(&CGUIModel::ScrollYLink, call.Int(1)); return;
     case 155: call.ReturnInt(model.ScrollXLink); return;
     case 156: call.ReturnInt(model.ScrollYLink); return;
-    case 157: component->GetModel().ScrollAlphaLink = call.Int(1); return;
+    case 157: component->SetModelValue(&CGUIModel::ScrollAlphaLink, call.Int(1)); return;
     case 158: call.ReturnInt(model.ScrollAlphaLink); return;
-    case 159: component->GetModel().CheckBoxShowLink = call.Int(1); return;
+    case 159: component->SetModelValue(&CGUIModel::CheckBoxShowLink, call.Int(1)); return;
     case 160: call.ReturnInt(model.CheckBoxShowLink); return;
-    case 161: component->GetModel().TextureFilterType = LowByte(call.Int(1)); return;
+    case 161: component->SetModelValue(&CGUIModel::TextureFilterType, LowByte(call.Int(1))); return;
     case 162: call.ReturnInt(model.TextureFilterType); return;
-    case 163: component->GetModel().TextureAddressType = LowByte(call.Int(1)); return;
+    case 163: component->SetModelValue(&CGUIModel::TextureAddressType, LowByte(call.Int(1))); return;
     case 164: call.ReturnInt(model.TextureAddressType); return;
-    case 165: component->GetModel().MipMap = call.Bool(1); return;
+    case 165: component->SetModelValue(&CGUIModel::MipMap, call.Bool(1)); return;
     case 166: call.ReturnBool(model.MipMap); return;
     default: return;
     }
@@ -338,17 +338,17 @@ void HandleBehaviour(SPartsCall& call) {
     if (!component) return;
     const CGUIModel& model = Seen(*component);
     switch (call.index) {
-    case 177: component->GetModel().OnCursorPassThrough = call.Bool(1); return;
+    case 177: component->SetModelValue(&CGUIModel::OnCursorPassThrough, call.Bool(1)); return;
     case 178: call.ReturnBool(model.OnCursorPassThrough); return;
-    case 179: component->GetModel().Clickable = call.Bool(1); return;
+    case 179: component->SetModelValue(&CGUIModel::Clickable, call.Bool(1)); return;
     case 180: call.ReturnBool(model.Clickable); return;
     case 181: component->SetNote(call.String(1)); return;
     case 182: call.ReturnString(model.Remark); return;
-    case 183: component->GetModel().Drag = call.Bool(1); return;
+    case 183: component->SetModelValue(&CGUIModel::Drag, call.Bool(1)); return;
     case 184: call.ReturnBool(model.Drag); return;
-    case 185: component->GetModel().Swipe = LowByte(call.Int(1)); return;
+    case 185: component->SetModelValue(&CGUIModel::Swipe, LowByte(call.Int(1))); return;
     case 186: call.ReturnInt(model.Swipe); return;
-    case 188: component->GetModel().GazePointUpdate = call.Bool(1); return;
+    case 188: component->SetModelValue(&CGUIModel::GazePointUpdate, call.Bool(1)); return;
     case 189: call.ReturnBool(model.GazePointUpdate); return;
     case 190:
         for (size_t i = 0; i < 4; ++i) component->GetModel().Anchor[i] = call.Bool(1 + i);
@@ -363,22 +363,22 @@ void HandleBehaviour(SPartsCall& call) {
         return;
     }
     case 196: call.ReturnString(component->GetSoundName(call.Int(1))); return;
-    case 197: component->GetModel().PixelHitTest = call.Bool(1); return;
+    case 197: component->SetModelValue(&CGUIModel::PixelHitTest, call.Bool(1)); return;
     case 198: call.ReturnBool(model.PixelHitTest); return;
-    case 199: component->GetModel().PosByRate = call.Bool(1); return;
+    case 199: component->SetModelValue(&CGUIModel::PosByRate, call.Bool(1)); return;
     case 200: call.ReturnBool(model.PosByRate); return;
-    case 201: component->GetModel().UpdateLock = call.Bool(1) ? 1 : 0; return;
+    case 201: component->SetModelValue(&CGUIModel::UpdateLock, call.Bool(1) ? 1 : 0); return;
     case 202: call.ReturnBool(model.UpdateLock == 1 || model.UpdateLock == 2); return;
-    case 203: component->GetModel().WheelEnable = call.Bool(1); return;
+    case 203: component->SetModelValue(&CGUIModel::WheelEnable, call.Bool(1)); return;
     case 207:
-        component->GetModel().TextureSuspend = true;
+        component->SetModelValue(&CGUIModel::TextureSuspend, true);
         if (CGUIView* view = component->GetView()) view->SuspendTexture();
         return;
     case 208:
-        component->GetModel().TextureSuspend = false;
+        component->SetModelValue(&CGUIModel::TextureSuspend, false);
         if (CGUIView* view = component->GetView()) view->ResumeTexture();
         return;
-    case 209: component->GetModel().SpeedUp = call.Bool(1); return;
+    case 209: component->SetModelValue(&CGUIModel::SpeedUp, call.Bool(1)); return;
     case 210: call.ReturnBool(model.SpeedUp); return;
     default: return;
     }

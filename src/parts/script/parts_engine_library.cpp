@@ -8,6 +8,7 @@
 #include "cg/text/text_property.h"
 #include "foundation/format.h"
 #include "foundation/logline.h"
+#include "parts/core/frame_update.h"
 #include "parts/core/gui_engine.h"
 #include "parts/script/parts_call.h"
 #include "parts/script/parts_sprite_adapters.h"
@@ -173,6 +174,34 @@ CGUIPartsView* SPartsCall::StateView(int32_t& state) const {
     return PartsView(Int(0));
 }
 
+namespace {
+
+// Controls keep their state in models of their own and texts and
+// constructions in their sprites' settings, whose writers do not all mark
+// a change: a call of these groups that is not a read (Get..., Is...)
+// marks one, so that a layer standing still updates to show it.
+bool WritesHeldState(const SPartsFunctionRow& row) {
+    switch (row.group) {
+    case EPartsGroup::Button:
+    case EPartsGroup::Scrollbar:
+    case EPartsGroup::TextBox:
+    case EPartsGroup::ListBox:
+    case EPartsGroup::LayoutBox:
+    case EPartsGroup::MessageWindow:
+    case EPartsGroup::PartsText:
+    case EPartsGroup::PartsConstruction:
+    case EPartsGroup::SpinBox:
+    case EPartsGroup::SliderBar:
+    case EPartsGroup::PanelForm:
+    case EPartsGroup::FormGroup:
+        return std::strncmp(row.name, "Get", 3) != 0 && std::strncmp(row.name, "Is", 2) != 0;
+    default:
+        return false;
+    }
+}
+
+}  // namespace
+
 void PartsEngineDispatch(vant3vm::SVMValue* result, unsigned index, vant3vm::SHLLArg** args) {
     if (result == nullptr) return;
     // Unsigned: every negative index lies past the table too.
@@ -193,7 +222,10 @@ void PartsEngineDispatch(vant3vm::SVMValue* result, unsigned index, vant3vm::SHL
     call.engine = GetPartsEngine();
     call.index = index;
     // Without an engine (before the first start) every function is neutral.
-    if (call.engine) handler(call);
+    if (call.engine) {
+        handler(call);
+        if (WritesHeldState(row)) MarkDrawnChanged();
+    }
     if (!call.written) WriteNeutral(call);
 }
 

@@ -40,7 +40,7 @@ void HandleSystemScene(SPartsCall& call) {
     case 858:
         // Written straight into the model: nothing is marked changed.
         if (const std::shared_ptr<CGUIComponent> component = engine.FindComponentByNumber(call.Int(0)))
-            component->GetModel().Show = call.Bool(1);
+            component->SetModelValue(&CGUIModel::Show, call.Bool(1));
         return;
     case 859: call.ReturnInt(engine.CreateScriptId()); return;
     case 860: engine.ReleaseScriptId(call.Int(0)); return;

@@ -20,6 +20,7 @@ public:
     ~CCGSprite() override = default;
 
     int32_t GetKind() override { return kCGSpriteKind; }
+    bool IsSteady() override { return true; }
     bool IsDirty() override { return m_dirty; }
     // Written only when set: an unchanged sprite's line stays clean.
     void ClearDirty() override {

@@ -10,6 +10,7 @@
 #include "foundation/logline.h"
 #include "parts/core/construction_service.h"
 #include "parts/core/draw_state.h"
+#include "parts/core/frame_update.h"
 #include "parts/core/game_texts.h"
 #include "parts/core/parts_names.h"
 #include "parts/sprites/construction_limits.h"
@@ -89,17 +90,22 @@ CConstructionProcess CConstructionSprite::GetProcess(int32_t index) const {
 
 void CConstructionSprite::SetSurfaceArea(int32_t x, int32_t y, int32_t width, int32_t height) {
     if (x < 0 || y < 0 || width < 0 || height < 0) return;
-    m_area = common::CRect(x, y, width, height);
+    const common::CRect area(x, y, width, height);
+    if (area == m_area) return;
+    MarkDrawnChanged();
+    m_area = area;
     m_dirty = true;
 }
 
 bool CConstructionSprite::StartBuild() {
+    MarkDrawnChanged();
     m_surface.Release();
     m_dirty = true;
     return !m_steps.IsEmpty();
 }
 
 bool CConstructionSprite::Build() {
+    m_builtAsync = false;
     if (!StartBuild()) return true;
     if (!m_service) return false;
     bool failed = false;
@@ -110,6 +116,7 @@ bool CConstructionSprite::Build() {
 }
 
 bool CConstructionSprite::BuildAsync() {
+    m_builtAsync = true;
     if (!StartBuild()) return true;
     if (!m_service) return false;
     const common::CInterfacePtr<ISurface> pending = m_service->CreateConstructionThreadSurface(m_steps);

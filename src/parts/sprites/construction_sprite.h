@@ -42,6 +42,9 @@ public:
     CConstructionSprite& operator=(const CConstructionSprite&) = delete;
 
     int32_t GetKind() override { return kConstructionSpriteKind; }
+    // Built on the spot, it shows the same until it is built again; a build
+    // on the construction thread fills in on its own.
+    bool IsSteady() override { return !m_builtAsync; }
     bool IsDirty() override { return m_dirty; }
     void ClearDirty() override { m_dirty = false; }
     void Update() override { m_surface.AddToDrawList(); }
@@ -125,6 +128,7 @@ private:
     CConstructionProcessList m_steps;
     common::CRect m_area;
     bool m_dirty = true;
+    bool m_builtAsync = false;
 };
 
 }  // namespace partsengine

@@ -90,12 +90,27 @@ common::CRect ReadDetectionEXArea(const common::CEXTreeReader& tree) {
 
 // ---- the rectangle detection sprite, kind 25
 
+namespace {
+
+bool SameDetectionCorners(const CRectangleDetectionSprite::Corners& a, const CRectangleDetectionSprite::Corners& b) {
+    for (size_t i = 0; i < a.size(); ++i)
+        if (a[i].x != b[i].x || a[i].y != b[i].y) return false;
+    return true;
+}
+
+}  // namespace
+
 void CRectangleDetectionSprite::SetRectangle(int32_t width, int32_t height) {
     // Nothing is drawn, but the part's size places its origin and its hits.
+    // The input fits the auxiliary root to the window, and parts fit their
+    // shapes to their panels, at every update: the same rectangle is no
+    // change.
+    const float w = float(width), h = float(height);
+    const Corners corners = {Vector2{0.0f, 0.0f}, Vector2{w, 0.0f}, Vector2{0.0f, h}, Vector2{w, h}};
+    if (m_rectangleMode && SameDetectionCorners(m_corners, corners)) return;
     MarkDrawnChanged();
     m_rectangleMode = true;
-    const float w = float(width), h = float(height);
-    m_corners = {Vector2{0.0f, 0.0f}, Vector2{w, 0.0f}, Vector2{0.0f, h}, Vector2{w, h}};
+    m_corners = corners;
 }
 
 void CRectangleDetectionSprite::SetCorners(int32_t x0, int32_t y0, int32_t x1, int32_t y1, int32_t x2, int32_t y2,

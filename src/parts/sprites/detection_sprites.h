@@ -31,6 +31,7 @@ public:
     ~CRectangleDetectionSprite() override = default;
 
     int32_t GetKind() override { return kRectangleDetectionSpriteKind; }
+    bool IsSteady() override { return true; }
     // The kind keeps no dirty flag: nothing of it is ever drawn.
     bool IsDirty() override { return false; }
     void ClearDirty() override {}
@@ -78,6 +79,7 @@ public:
     ~CCGDetectionSprite() override = default;
 
     int32_t GetKind() override { return kCGDetectionSpriteKind; }
+    bool IsSteady() override { return true; }
     bool IsDirty() override { return m_dirty; }
     void ClearDirty() override { m_dirty = false; }
     // The CG is kept for hit tests only: it never reaches the draw list.

@@ -55,6 +55,9 @@ public:
     virtual void SuspendTexture() = 0;
     virtual void ResumeTexture() = 0;
     virtual void Advance(int32_t milliseconds) = 0;
+    // Whether it shows the same until something is written to it: kinds
+    // that play, reveal or build on their own answer false.
+    virtual bool IsSteady() { return false; }
     // The state of this sprite has become the shown one.
     virtual void Restart() = 0;
     virtual bool Save(fileimage::CFileImageMaker& maker) = 0;

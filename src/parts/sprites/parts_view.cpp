@@ -104,14 +104,12 @@ void CGUIPartsView::Update(int32_t time, const SDrawState& drawState, int32_t gr
 }
 
 bool CGUIPartsView::IsSteady() {
-    // Only CGs and hit shapes stay as they are unless written: the other
-    // kinds play, reveal, build or load on their own. A CG still loading is
-    // caught where it is placed and handed over.
-    for (int32_t s = 1; s < kPartStateCount; ++s) {
-        const int32_t kind = m_parts->GetSprite(s)->GetKind();
-        if (kind != kCGSpriteKind && kind != kRectangleDetectionSpriteKind && kind != kCGDetectionSpriteKind)
-            return false;
-    }
+    // CGs, hit shapes, texts revealed in full and constructions built on
+    // the spot stay as they are unless written: the other kinds play,
+    // reveal, build or load on their own. A picture still loading is caught
+    // where it is placed and handed over.
+    for (int32_t s = 1; s < kPartStateCount; ++s)
+        if (!m_parts->GetSprite(s)->IsSteady()) return false;
     return true;
 }
 

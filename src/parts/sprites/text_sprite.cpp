@@ -391,6 +391,7 @@ void CTextSprite::ClearHighlights() {
 }
 
 void CTextSprite::FinishReveal() {
+    MarkDrawnChanged();
     ForgetPlacement();
     for (const std::unique_ptr<CTextLineSprite>& run : m_runs) run->FinishReveal();
 }

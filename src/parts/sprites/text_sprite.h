@@ -15,6 +15,7 @@
 
 #include "foundation/interface.h"
 #include "foundation/values.h"
+#include "parts/core/frame_update.h"
 #include "parts/sprites/parts_sprite.h"
 #include "parts/sprites/text_decoration.h"
 #include "parts/sprites/text_line_sprite.h"
@@ -39,6 +40,8 @@ public:
     ~CTextSprite() override;
 
     int32_t GetKind() override { return kTextSpriteKind; }
+    // Its text revealed in full, the clock no longer changes what it shows.
+    bool IsSteady() override { return IsRevealFinished(); }
     bool IsDirty() override { return m_dirty; }
     void ClearDirty() override { m_dirty = false; }
     void Update() override;
@@ -125,6 +128,8 @@ private:
     // Anything that moves, adds or recolours characters: the sprite is dirty
     // and the next Draw places every character again.
     void MarkChanged() {
+        // Drawn differently: a layer standing still must update.
+        MarkDrawnChanged();
         m_dirty = true;
         ForgetPlacement();
     }

@@ -40,7 +40,7 @@ using Lines = std::vector<std::string>;
 
 class PartsFrameChanges : public CPartsFrameTest {
 public:
-    static constexpr int32_t kTextKind = 21;
+    static constexpr int32_t kLoopCGKind = 20;
     // The message window's show state handed to every frame; part 2 follows it.
     bool windowShown = true;
     partstest::CMainEXFileScope mainEX;
@@ -50,16 +50,15 @@ public:
         CPartsFrameTest::SetUp();
         if (HasFatalFailure()) return;
         StartCGs(CFirstPictureScene::Archive());
-        partsengine::SPartsEngineHost partsHost;
-        partsHost.viewSize = [] { return common::CSize(kFrameWidth, kFrameHeight); };
-        partsengine::SetPartsEngineHost(partsHost);
-        partsengine::ResetGlobalProjection(kFrameWidth, kFrameHeight);
+        // The pointer, when input is on, rests where no part is.
+        host.input.x = 600;
+        host.input.y = 600;
         partsengine::RegisterPartsView();
         ASSERT_TRUE(partsengine::CreatePartsEngine());
         engine = partsengine::GetPartsEngine();
-        // A layer below whose text part keeps it updating every frame; the
+        // A layer below whose looping CG part keeps it updating every frame; the
         // parts made afterwards go to a layer of their own above it.
-        engine->GetComponent(3)->CreateView(kTextKind, 1);
+        engine->GetComponent(3)->CreateView(kLoopCGKind, 1);
         ASSERT_FALSE(engine->FindComponent(3)->GetView()->IsSteady());
         partsengine::CGUIControllerStack& stack = engine->GetMainScene().GetStack();
         common::CIDManager& ids = stack.GetRegistry().GetSystemIds();
@@ -75,6 +74,10 @@ public:
         CPartsFrameTest::TearDown();
     }
 
+    void RestPointer(int32_t x, int32_t y) {
+        host.input.x = x;
+        host.input.y = y;
+    }
     std::shared_ptr<partsengine::CGUIComponent> Part(int32_t number) { return engine->FindComponent(number); }
     partsengine::CGUIPartsView& View(int32_t number) { return *Part(number)->ViewAs<partsengine::CGUIPartsView>(); }
 
@@ -104,8 +107,15 @@ public:
                         who = common::Format("%d:%d", number, s);
                 }
             const Vector4& corner = sprite->ProjectedCorner(0);
-            lines.push_back(common::Format("%s at %d,%d w%d", who.c_str(), int32_t(corner.x), int32_t(corner.y),
-                                           sprite->Surface() ? sprite->Surface()->GetWidth() : -1));
+            std::string line = common::Format("%s at %d,%d w%d", who.c_str(), int32_t(corner.x), int32_t(corner.y),
+                                              sprite->Surface() ? sprite->Surface()->GetWidth() : -1);
+            // What of the picture shows: its clip and where its area starts.
+            if (sprite->clip)
+                line += common::Format(" clip %d,%d %dx%d", sprite->clipRect.pos.x, sprite->clipRect.pos.y,
+                                       sprite->clipRect.size.width, sprite->clipRect.size.height);
+            if (sprite->TexCoord(0) != 0.0f || sprite->TexCoord(1) != 0.0f)
+                line += common::Format(" from %g,%g", double(sprite->TexCoord(0)), double(sprite->TexCoord(1)));
+            lines.push_back(line);
         }
         Sprites().Renderer()->CurrentList().Sprites().clear();
         return lines;
@@ -138,11 +148,34 @@ public:
     }
 };
 
-TEST_F(PartsFrameChanges, TheFrameAfterAChangeShowsIt) {
+// Each table runs with the layers' input off and on: with input on, the
+// input fits its hit shapes at every update, and the pointer rests where
+// no part is.
+class PartsFrameChangesInput : public PartsFrameChanges, public ::testing::WithParamInterface<bool> {
+protected:
+    void SetUp() override {
+        PartsFrameChanges::SetUp();
+        if (HasFatalFailure() || !GetParam()) return;
+        Call("BeginInputGuard", {});
+        ASSERT_TRUE(engine->GetMainScene().GetStack().GetCurrent()->GetInput().enabled);
+    }
+};
+
+INSTANTIATE_TEST_SUITE_P(Input, PartsFrameChangesInput, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& run) { return run.param ? "On" : "Off"; });
+
+TEST_P(PartsFrameChangesInput, TheFrameAfterAChangeShowsIt) {
     struct SCase {
         const char* what;
         std::function<void(PartsFrameChanges&)> change;
         Lines expected;
+        // Written before the layer comes to stand still.
+        std::function<void(PartsFrameChanges&)> prepare = nullptr;
+        // With input on, where the input decides differently.
+        Lines expectedWithInput = {};
+        // With input on, the first frame after shows the input's answer
+        // for the shapes before the change.
+        bool inputFollowsAFrameLater = false;
     };
     const SCase cases[] = {
         {"a model value", [](PartsFrameChanges& t) { t.Part(1)->GetModel().PosX = 50.0f; },
@@ -150,8 +183,10 @@ TEST_F(PartsFrameChanges, TheFrameAfterAChangeShowsIt) {
         {"visibility", [](PartsFrameChanges& t) { t.Part(2)->GetModel().Show = false; }, {"1:1 at 10,10 w32"}},
         {"z order", [](PartsFrameChanges& t) { t.Part(1)->GetModel().PosZ = 5; },
          {"2:1 at 100,10 w32", "1:1 at 10,10 w32"}},
+        // With input on, the input sets the state of a part it can hit
+        // from the pointer at every update: off the part, the normal one.
         {"the shown state", [](PartsFrameChanges& t) { t.View(1).SetState(2); },
-         {"1:2 at 10,10 w40", "2:1 at 100,10 w32"}},
+         {"1:2 at 10,10 w40", "2:1 at 100,10 w32"}, nullptr, {"1:1 at 10,10 w32", "2:1 at 100,10 w32"}},
         {"a state's sprite replaced by another kind",
          [](PartsFrameChanges& t) { t.View(2).GetParts().PrepareSprite(partsengine::kRectangleDetectionSpriteKind, 1); },
          {"1:1 at 10,10 w32"}},
@@ -165,28 +200,69 @@ TEST_F(PartsFrameChanges, TheFrameAfterAChangeShowsIt) {
         {"the message window hidden", [](PartsFrameChanges& t) { t.windowShown = false; }, {"1:1 at 10,10 w32"}},
         {"a part removed", [](PartsFrameChanges& t) { t.engine->GetMainScene().GetStack().GetRegistry().RemoveComponents({2}); },
          {"1:1 at 10,10 w32"}},
+        {"the clip area", [](PartsFrameChanges& t) { t.Part(1)->SetClipArea(0, 0, 20, 20); },
+         {"1:1 at 10,10 w32 clip 10,9 20x20", "2:1 at 100,10 w32"}},
+        {"a CG's surface area",
+         [](PartsFrameChanges& t) {
+             static_cast<partsengine::CCGSprite*>(t.View(1).GetParts().GetSprite(1))->SetSurfaceArea(8, 4, 16, 16);
+         },
+         {"1:1 at 10,10 w32 from 8,4", "2:1 at 100,10 w32"}},
+        {"the clip no longer inherited", [](PartsFrameChanges& t) { t.Part(2)->SetInheritsClipping(false); },
+         {"1:1 at 10,10 w32 clip 0,0 400x300", "2:1 at 100,10 w32"},
+         [](PartsFrameChanges& t) {
+             const auto layer = t.Part(2)->FindParent();
+             ASSERT_TRUE(layer);
+             layer->SetClipArea(0, 0, 400, 300);
+         }},
+        // A part moved past another is drawn in its new place in the order
+        // at once. With input on, the pointer resting over the same shapes
+        // is not tested again while the layer stands; a part moved from
+        // under it or under it is. The input tests the shapes of the frame
+        // before the layer's update, so the part's look follows a frame
+        // later.
+        {"a part moved from under the resting pointer", [](PartsFrameChanges& t) { t.Part(1)->SetPos(300.0f, 10.0f); },
+         {"2:1 at 100,10 w32", "1:1 at 300,10 w32"}, [](PartsFrameChanges& t) { t.RestPointer(20, 20); }, {}, true},
+        {"a part moved under the resting pointer", [](PartsFrameChanges& t) { t.Part(1)->SetPos(300.0f, 10.0f); },
+         {"2:1 at 100,10 w32", "1:1 at 300,10 w32"}, [](PartsFrameChanges& t) { t.RestPointer(320, 20); },
+         {"2:1 at 100,10 w32", "1:2 at 300,10 w40"}, true},
     };
     const Lines still = {"1:1 at 10,10 w32", "2:1 at 100,10 w32"};
     for (const SCase& c : cases) {
         SCOPED_TRACE(c.what);
         windowShown = true;
+        RestPointer(600, 600);
         for (const int32_t number : {1, 2})
             if (engine->FindComponent(number))
                 engine->GetMainScene().GetStack().GetRegistry().RemoveComponents({number});
         MakePart(1, 10.0f, 10.0f);
         MakePart(2, 100.0f, 10.0f);
-        for (int i = 0; i < 3; ++i) ASSERT_EQ(Frame(), still) << "frame " << i;
+        if (const auto layer = Part(1)->FindParent()) layer->SetModelValue(&partsengine::CGUIModel::ClipEnable, false);
+        if (c.prepare) c.prepare(*this);
+        // With input on, parts made this frame are hit where their first
+        // update has not placed them yet: the frame after is the first
+        // that stands.
+        if (GetParam()) static_cast<void>(Frame());
+        const Lines before = Frame();
+        for (int i = 0; i < 3; ++i) ASSERT_EQ(Frame(), before) << "frame " << i;
         // Standing still, the layer's tree is not updated, though the layer
         // below updates every frame: a draw state written past every writer
         // stays as written.
         Part(1)->GetDrawState().Alpha = 7;
-        ASSERT_EQ(Frame(), still);
+        ASSERT_EQ(Frame(), before);
+        if (!c.prepare) {
+            EXPECT_EQ(before, still);
+        }
         ASSERT_EQ(Part(1)->GetDrawState().Alpha, 7) << "the still frame was not handed over again";
 
         c.change(*this);
-        EXPECT_EQ(Frame(), c.expected) << "the first frame after";
-        EXPECT_EQ(Frame(), c.expected) << "and the frames after it";
-        EXPECT_EQ(Frame(), c.expected);
+        const Lines& expected = GetParam() && !c.expectedWithInput.empty() ? c.expectedWithInput : c.expected;
+        if (GetParam() && c.inputFollowsAFrameLater) {
+            static_cast<void>(Frame());
+        } else {
+            EXPECT_EQ(Frame(), expected) << "the first frame after";
+        }
+        EXPECT_EQ(Frame(), expected) << "and the frames after it";
+        EXPECT_EQ(Frame(), expected);
     }
 }
 
@@ -194,7 +270,7 @@ TEST_F(PartsFrameChanges, TheFrameAfterAChangeShowsIt) {
 // handed over as it was through any number of reads, as a script that polls
 // its parts every frame makes them. A write through the same way in shows
 // at the very next frame.
-TEST_F(PartsFrameChanges, ReadsLeaveTheLayerStillAndWritesThroughTheSameWayShow) {
+TEST_P(PartsFrameChangesInput, ReadsLeaveTheLayerStillAndWritesThroughTheSameWayShow) {
     const auto bits = [](float value) { return std::bit_cast<int32_t>(value); };
     struct SCase {
         const char* what;
@@ -203,6 +279,8 @@ TEST_F(PartsFrameChanges, ReadsLeaveTheLayerStillAndWritesThroughTheSameWayShow)
         std::function<void(PartsFrameChanges&)> read;
         std::function<void(PartsFrameChanges&)> write;
         Lines written;
+        // With input on, where the input decides differently.
+        Lines writtenWithInput = {};
     };
     const SCase cases[] = {
         {"the library's model getters", nullptr,
@@ -235,7 +313,9 @@ TEST_F(PartsFrameChanges, ReadsLeaveTheLayerStillAndWritesThroughTheSameWayShow)
              EXPECT_EQ(t.Part(1)->GetPartsView(), t.Part(1)->GetView());
              EXPECT_NE(t.engine->GetPartsViewByNumber(2), nullptr);
          },
-         [](PartsFrameChanges&) { Call("SetComponentState", {1, 2}); }, {"1:2 at 10,10 w40", "2:1 at 100,10 w32"}},
+         // With input on, the input sets a part's state from the pointer.
+         [](PartsFrameChanges&) { Call("SetComponentState", {1, 2}); }, {"1:2 at 10,10 w40", "2:1 at 100,10 w32"},
+         {"1:1 at 10,10 w32", "2:1 at 100,10 w32"}},
         {"a hit test through an alpha clipper",
          [](PartsFrameChanges&) { Call("SetComponentAlphaClipper", {2, 1}); },
          [](PartsFrameChanges& t) {
@@ -256,6 +336,7 @@ TEST_F(PartsFrameChanges, ReadsLeaveTheLayerStillAndWritesThroughTheSameWayShow)
         MakePart(1, 10.0f, 10.0f);
         MakePart(2, 100.0f, 10.0f);
         if (c.prepare) c.prepare(*this);
+        if (GetParam()) static_cast<void>(Frame());
         for (int i = 0; i < 3; ++i) ASSERT_EQ(Frame(), still) << "frame " << i;
         // A draw state written past every writer stays as written only while
         // the layer is handed over without an update.
@@ -266,8 +347,9 @@ TEST_F(PartsFrameChanges, ReadsLeaveTheLayerStillAndWritesThroughTheSameWayShow)
             ASSERT_EQ(Part(1)->GetDrawState().Alpha, 7) << "the layer was updated after a read, frame " << i;
         }
         c.write(*this);
-        EXPECT_EQ(Frame(), c.written) << "the first frame after the write";
-        EXPECT_EQ(Frame(), c.written);
+        const Lines& written = GetParam() && !c.writtenWithInput.empty() ? c.writtenWithInput : c.written;
+        EXPECT_EQ(Frame(), written) << "the first frame after the write";
+        EXPECT_EQ(Frame(), written);
     };
     for (const SCase& c : cases) {
         SCOPED_TRACE(c.what);
