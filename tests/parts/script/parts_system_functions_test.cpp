@@ -259,9 +259,9 @@ TEST_F(PartsSystemFunctions, AChildStaysDrawnAfterItsImageIsLoadedIntoItsParent)
               {{"16", "16", "1", "1.0", "1.0"}, "UpdateComponents", {}}});
     const std::vector<uint8_t> frame = DrawFrame();
     // 60 now shows 61's blue picture at the origin, and 61 its green one.
-    EXPECT_TRUE(ColourNear(FramePixel(frame, 10, 10), {20, 20, 220, 255}));
-    EXPECT_TRUE(ColourNear(FramePixel(frame, 310, 310), kStateLoadGreen));
-    EXPECT_TRUE(ColourNear(FramePixel(frame, 290, 290), kStateLoadBlack));
+    EXPECT_TRUE(spritestest::ColourNear(FramePixel(frame, 10, 10), {20, 20, 220, 255}));
+    EXPECT_TRUE(spritestest::ColourNear(FramePixel(frame, 310, 310), kStateLoadGreen));
+    EXPECT_TRUE(spritestest::ColourNear(FramePixel(frame, 290, 290), kStateLoadBlack));
 }
 
 TEST_F(PartsSystemFunctions, TheSystemSceneTakesTheNoIdsImage) {
