@@ -259,6 +259,13 @@ int WriteWalk(const std::string& game) {
     world.Add("map\\tiled\\tiled.pol.zlb", scene3dtools::WrapZlb(scene3dtools::WritePol(SharedTexture())));
     const std::vector<uint8_t> skin = cgtools::WriteQNT(Solid(256, 256, Rgb{1, 2, 3}));
     world.Add("map\\tiled\\skin.png.qnt", std::string(skin.begin(), skin.end()));
+    // The same model with a picture whose decoding keeps the 3D worker busy
+    // while the table game asks for a play mode during the effect load
+    // queued behind it (a 256 x 256 one was read before the script asked,
+    // now and then fifty times in a row on a loaded machine).
+    world.Add("map\\heavy\\heavy.pol.zlb", scene3dtools::WrapZlb(scene3dtools::WritePol(SharedTexture())));
+    const std::vector<uint8_t> heavySkin = cgtools::WriteQNT(Solid(1024, 1024, Rgb{1, 2, 3}));
+    world.Add("map\\heavy\\skin.png.qnt", std::string(heavySkin.begin(), heavySkin.end()));
     world.Add("fx\\smoke\\smoke.txtex.ex", OneEmitterEffect());
     if (!world.WriteFile(game + "/code3D.qpk")) return 1;
     std::filesystem::create_directories(game + "/Data");

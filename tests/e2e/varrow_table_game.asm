@@ -703,7 +703,7 @@ try_effect:
     PushGlobalPage
     Push 28
     Ref 1
-    NewString "map\\tiled"
+    NewString "map\\heavy"
     CallHll VarrowEngine.LoadInstance, 0
     Pop
     PushGlobalPage
