@@ -200,14 +200,18 @@ void BM_ParticleFolderChainGrowth(benchmark::State& state) {
 }
 BENCHMARK(BM_ParticleFolderChainGrowth)->Arg(1000)->Arg(2000)->Unit(benchmark::kMillisecond);
 
-void BM_ParticleKeyTrackGrowth(benchmark::State& state) {
+// A position track of n keys and one of 2n read 65,536 times each; a
+// Bezier path's segments are searched as its keys are.
+void RunKeyTrackGrowth(benchmark::State& state, bool bezierPath) {
     const auto n = static_cast<int32_t>(state.range(0));
-    const auto keyed = [](int32_t keys) {
+    const auto keyed = [bezierPath](int32_t keys) {
         scene3dtools::SEffectText text;
         std::vector<std::vector<double>> rows;
         for (int32_t k = 0; k < keys; ++k) rows.push_back({double(k), 1, double(k % 7), 0, 0});
         text.emitters.emplace_back("1");
-        text.emitters.back().Int("個数", 0).Keys("位置列表", rows);
+        text.emitters.back().Int("個数", 0);
+        if (bezierPath) text.emitters.back().Int("移动类型", 1);
+        text.emitters.back().Keys("位置列表", rows);
         return GrowthEffect(text);
     };
     const auto single = keyed(n), twice = keyed(2 * n);
@@ -225,6 +229,8 @@ void BM_ParticleKeyTrackGrowth(benchmark::State& state) {
     };
     RunGrowth(state, evaluate(*single, n), evaluate(*twice, 2 * n));
 }
+
+void BM_ParticleKeyTrackGrowth(benchmark::State& state) { RunKeyTrackGrowth(state, false); }
 BENCHMARK(BM_ParticleKeyTrackGrowth)->Arg(4000)->Arg(16000)->Unit(benchmark::kMillisecond);
 
 // A holder given its motion directly, without a manager.
@@ -282,31 +288,7 @@ BENCHMARK(BM_DynamicChainGrowth)->Arg(500)->Arg(2000)->Unit(benchmark::kMillisec
 
 // A position track of n keys as a Bezier path (four-key segments), evaluated
 // for 65,536 particles: the walk from the first key for each.
-void BM_ParticlePathGrowth(benchmark::State& state) {
-    const auto n = static_cast<int32_t>(state.range(0));
-    const auto keyed = [](int32_t keys) {
-        scene3dtools::SEffectText text;
-        std::vector<std::vector<double>> rows;
-        for (int32_t k = 0; k < keys; ++k) rows.push_back({double(k), 1, double(k % 7), 0, 0});
-        text.emitters.emplace_back("1");
-        text.emitters.back().Int("個数", 0).Int("移动类型", 1).Keys("位置列表", rows);
-        return GrowthEffect(text);
-    };
-    const auto single = keyed(n), twice = keyed(2 * n);
-    if (!single || !twice) {
-        state.SkipWithError("no effect");
-        return;
-    }
-    const auto evaluate = [](const varrowengine::CParticleEffect& effect, int32_t keys) {
-        return [&effect, keys] {
-            float sum = 0.0f;
-            for (int32_t p = 0; p < 65536; ++p)
-                sum += varrowengine::EvaluatePositionTrack(*effect.GetEmitter(0), float(p % keys) + 0.5f).x;
-            benchmark::DoNotOptimize(sum);
-        };
-    };
-    RunGrowth(state, evaluate(*single, n), evaluate(*twice, 2 * n));
-}
+void BM_ParticlePathGrowth(benchmark::State& state) { RunKeyTrackGrowth(state, true); }
 BENCHMARK(BM_ParticlePathGrowth)->Arg(4000)->Arg(16000)->Unit(benchmark::kMillisecond);
 
 // n emitters of one particle each, every particle pulled toward the last
