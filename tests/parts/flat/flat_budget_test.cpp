@@ -57,6 +57,16 @@ void CountEmitters(const CFlatTimeLineInstance& timeLine, SEmitterCount& count) 
 
 class FlatBudget : public FlatPlayback {};
 
+// An emitter of "dot" particles at unit scale that live one frame.
+flattools::SEmitterSpec DotsLivingAFrame(int32_t count) {
+    flattools::SEmitterSpec spec;
+    spec.pictureName = "dot";
+    spec.life = 1;
+    spec.scaleStart = spec.scaleEnd = spec.scaleXStart = spec.scaleXEnd = spec.scaleYStart = spec.scaleYEnd = 1.0f;
+    spec.count = count;
+    return spec;
+}
+
 TEST_F(FlatBudget, AnEmittersSlotNeedIsNeverBelowTheMostParticlesAliveAndNotFarAbove) {
     // The schedule's rounding differs with the share a frame gets: fewer
     // particles than frames, exactly as many, a few more, many more.
@@ -141,11 +151,7 @@ TEST_F(FlatBudget, EmittersFillingTheBudgetExactlyBindAndOneSlotMoreIsRefused) {
         SCOPED_TRACE(extra);
         // A life of one frame on a layer of one frame: an emitter needs its count.
         flattools::CFlatWriter w(15, true);
-        flattools::SEmitterSpec spec;
-        spec.pictureName = "dot";
-        spec.life = 1;
-        spec.scaleStart = spec.scaleEnd = spec.scaleXStart = spec.scaleXEnd = spec.scaleYStart = spec.scaleYEnd = 1.0f;
-        spec.count = 9000;
+        flattools::SEmitterSpec spec = DotsLivingAFrame(9000);
         const std::string first = w.EmitterPayload(spec);
         spec.count = int32_t(kFlatMaxPlayerParticleSlots - 9000 + extra);
         const std::string second = w.EmitterPayload(spec);
@@ -171,11 +177,7 @@ TEST_F(FlatBudget, SlotsComeBackWhenAnEmitterLayerLosesItsKeys) {
     // over 3 frames) does not fit beside it, and takes its slots once "big"
     // has lost its keys.
     flattools::CFlatWriter w(15, true);
-    flattools::SEmitterSpec spec;
-    spec.pictureName = "dot";
-    spec.life = 1;
-    spec.scaleStart = spec.scaleEnd = spec.scaleXStart = spec.scaleXEnd = spec.scaleYStart = spec.scaleYEnd = 1.0f;
-    spec.count = 9000;
+    flattools::SEmitterSpec spec = DotsLivingAFrame(9000);
     const std::string big = w.EmitterPayload(spec);
     spec.count = 27000;
     const std::string wide = w.EmitterPayload(spec);
