@@ -368,6 +368,13 @@ void main() {
 // sample's distance. The pattern is turned and scaled per pixel by a 4 x 4
 // ordered pattern, which the blur after this pass evens out; one fixed
 // pattern everywhere would repeat an outline beside itself.
+//
+// The pixel's point is rebuilt at its texel's middle, as every sample's
+// is, and a sample that lands on the pixel's own texel is passed over: it
+// is the pixel itself, and the rounding left between two ways of reaching
+// the same point (the interpolated coordinate against the snapped one)
+// would give it a direction at random, counted as a full occluder wherever
+// the driver rounds differently (llvmpipe without FMA shaded an open floor).
 constexpr const char* kAmbientOcclusionPixelBody = R"(
 layout(std140) uniform PSConstants0 { vec4 Ao[32]; };
 uniform sampler2D tovar_Texture0;
@@ -390,12 +397,13 @@ void main() {
     float z = DepthAt(texel, last);
     float sum = 0.0;
     if (z > 0.0) {
-        vec3 p = ViewAt(vTexCoord, z);
         vec2 pitch = 1.0 / size;
-        vec3 across = ViewAt(vTexCoord + vec2(pitch.x, 0.0), z + Slope(z, DepthAt(texel - ivec2(1, 0), last),
-                                                                    DepthAt(texel + ivec2(1, 0), last))) - p;
-        vec3 down = ViewAt(vTexCoord + vec2(0.0, pitch.y), z + Slope(z, DepthAt(texel - ivec2(0, 1), last),
-                                                                  DepthAt(texel + ivec2(0, 1), last))) - p;
+        vec2 middle = (vec2(texel) + 0.5) * pitch;
+        vec3 p = ViewAt(middle, z);
+        vec3 across = ViewAt(middle + vec2(pitch.x, 0.0), z + Slope(z, DepthAt(texel - ivec2(1, 0), last),
+                                                                  DepthAt(texel + ivec2(1, 0), last))) - p;
+        vec3 down = ViewAt(middle + vec2(0.0, pitch.y), z + Slope(z, DepthAt(texel - ivec2(0, 1), last),
+                                                                DepthAt(texel + ivec2(0, 1), last))) - p;
         vec3 n = normalize(cross(across, down));
         if (dot(n, p) > 0.0) n = -n;
         ivec2 cell = texel & 3;
@@ -407,13 +415,15 @@ void main() {
         vec2 c = vec2(cos(angle), sin(angle)) * scale;
 #define AO_SAMPLE(i) { \
             vec2 o = Ao[3 + i].xy; \
-            vec2 uv = (floor((vTexCoord + vec2(o.x * c.x - o.y * c.y, o.x * c.y + o.y * c.x) * toTexture) * size) \
-                       + 0.5) * pitch; \
+            vec2 turned = vec2(o.x * c.x - o.y * c.y, o.x * c.y + o.y * c.x); \
+            ivec2 at = ivec2(floor((middle + turned * toTexture) * size)); \
+            vec2 uv = (vec2(at) + 0.5) * pitch; \
             float zi = texture(tovar_Texture0, uv).r * far; \
             vec3 d = ViewAt(uv, zi) - p; \
             float len = max(length(d), 1e-6); \
-            sum += zi > 0.0 ? clamp((dot(d, n) / len - 0.1) * 2.5, 0.0, 1.0) * clamp((Ao[0].z - len) * Ao[0].y, 0.0, 1.0) \
-                            : 0.0; }
+            sum += zi > 0.0 && at != texel \
+                       ? clamp((dot(d, n) / len - 0.1) * 2.5, 0.0, 1.0) * clamp((Ao[0].z - len) * Ao[0].y, 0.0, 1.0) \
+                       : 0.0; }
         AO_SAMPLE(0) AO_SAMPLE(1) AO_SAMPLE(2) AO_SAMPLE(3) AO_SAMPLE(4) AO_SAMPLE(5) AO_SAMPLE(6) AO_SAMPLE(7)
         AO_SAMPLE(8) AO_SAMPLE(9) AO_SAMPLE(10) AO_SAMPLE(11) AO_SAMPLE(12) AO_SAMPLE(13) AO_SAMPLE(14) AO_SAMPLE(15)
         AO_SAMPLE(16) AO_SAMPLE(17) AO_SAMPLE(18) AO_SAMPLE(19) AO_SAMPLE(20) AO_SAMPLE(21) AO_SAMPLE(22) AO_SAMPLE(23)

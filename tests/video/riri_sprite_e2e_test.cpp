@@ -2,7 +2,8 @@
 // played by the movie player clocked by its sound channel on the sound
 // engine (test output), each picture packed into a surface shown by a
 // sprite through the shader's YUV switch on a headless graphics engine, and
-// the frame read back compared with the encoder's source in PSNR.
+// the frame read back compared in PSNR with the picture the YUV switch is
+// to show for the frame the encoder was given.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -43,7 +44,48 @@ std::vector<uint8_t> RiriE2eSourceFrame(int32_t n) {
     return rgba;
 }
 
-// PSNR in dB of the view's movie area (RGB) against a source frame.
+// The picture the YUV switch is to show for a frame the encoder was given,
+// before its lossy coding: luma and chroma held to their studio ranges as
+// the player packs them, the half-size chroma read between its samples at
+// the pixel's coordinate halved (bilinearly, the edge samples repeated), and
+// the shader's YUV-to-RGB formula. Against it the view loses only what the
+// coding and the driver's rounding lose. The RGB source itself cannot come
+// back whole: its colour ramps wrap (a step of 160 levels), which chroma at
+// half resolution blurs, and the shader's formula is not the exact inverse
+// of the encoder's; those alone held the later frames to 35.3 to 35.9 dB,
+// and a driver that filters with less rounding (llvmpipe on SSE2) fell
+// below the 35 then asked with nothing wrong in our code.
+std::vector<uint8_t> RiriE2eShownFrame(const riritools::SRiriYuv& yuv) {
+    std::vector<uint8_t> rgba(size_t(kE2eMovieW) * kE2eMovieH * 4);
+    const int32_t chromaW = yuv.alignedWidth / 2, chromaH = yuv.alignedHeight / 2;
+    auto chromaAt = [&](const std::vector<uint8_t>& plane, int32_t i, int32_t j) {
+        i = std::clamp(i, 0, chromaW - 1);
+        j = std::clamp(j, 0, chromaH - 1);
+        return std::clamp<double>(plane[size_t(j) * size_t(chromaW) + size_t(i)], 16, 240) / 255.0;
+    };
+    for (int32_t y = 0; y < kE2eMovieH; ++y)
+        for (int32_t x = 0; x < kE2eMovieW; ++x) {
+            const double fx = x / 2.0 - 0.25, fy = y / 2.0 - 0.25;
+            const auto i = int32_t(std::floor(fx)), j = int32_t(std::floor(fy));
+            const double ax = fx - i, ay = fy - j;
+            auto between = [&](const std::vector<uint8_t>& plane) {
+                return (1 - ay) * ((1 - ax) * chromaAt(plane, i, j) + ax * chromaAt(plane, i + 1, j)) +
+                       ay * ((1 - ax) * chromaAt(plane, i, j + 1) + ax * chromaAt(plane, i + 1, j + 1));
+            };
+            const uint8_t luma = yuv.y[size_t(y) * size_t(yuv.alignedWidth) + size_t(x)];
+            const double Y = std::clamp<double>(luma, 16, 235) / 255.0;
+            const double U = between(yuv.cb), V = between(yuv.cr);
+            const double rgb[3] = {1.16364 * Y - 0.00275 * U + 1.59907 * V - 0.87971,
+                                   1.16364 * Y - 0.39128 * U - 0.81847 * V + 0.53433,
+                                   1.16364 * Y + 2.02626 * U + 0.00177 * V - 1.09726};
+            uint8_t* p = &rgba[(size_t(y) * kE2eMovieW + size_t(x)) * 4];
+            for (int c = 0; c < 3; ++c) p[c] = uint8_t(std::lround(std::clamp(rgb[c], 0.0, 1.0) * 255.0));
+            p[3] = 255;
+        }
+    return rgba;
+}
+
+// PSNR in dB of the view's movie area (RGB) against a movie-sized frame.
 double RiriE2ePsnr(const std::vector<uint8_t>& view, const std::vector<uint8_t>& source) {
     double sum = 0;
     for (int32_t y = 0; y < kE2eMovieH; ++y)
@@ -90,11 +132,12 @@ protected:
 };
 
 TEST_F(RiriSpriteEndToEnd, SoundMovieShownThroughTheYuvSpriteMatchesItsSource) {
-    std::vector<std::vector<uint8_t>> sources;
+    std::vector<std::vector<uint8_t>> shown;
     std::vector<riritools::SRiriYuv> frames;
     for (int32_t n = 0; n < kE2eFrames; ++n) {
-        sources.push_back(RiriE2eSourceFrame(n));
-        frames.push_back(riritools::RiriYuvFromRgba(sources.back().data(), kE2eMovieW, kE2eMovieH, kE2eMovieW * 4));
+        const std::vector<uint8_t> source = RiriE2eSourceFrame(n);
+        frames.push_back(riritools::RiriYuvFromRgba(source.data(), kE2eMovieW, kE2eMovieH, kE2eMovieW * 4));
+        shown.push_back(RiriE2eShownFrame(frames.back()));
     }
     riritools::SRiriMovie movie = riritools::RiriEncodeFrames(frames, kE2eFrameMs, "IBBP", 2);
     movie.sound = soundenginetest::ToneWav(kE2eFrames * kE2eFrameMs);
@@ -136,10 +179,12 @@ TEST_F(RiriSpriteEndToEnd, SoundMovieShownThroughTheYuvSpriteMatchesItsSource) {
         int32_t best = -1;
         double bestPsnr = 0;
         for (int32_t n = 0; n < kE2eFrames; ++n) {
-            const double psnr = RiriE2ePsnr(view, sources[size_t(n)]);
+            const double psnr = RiriE2ePsnr(view, shown[size_t(n)]);
             if (psnr > bestPsnr) best = n, bestPsnr = psnr;
         }
-        EXPECT_GT(bestPsnr, 35.0) << "at " << position << " ms";
+        // 42.5 dB and up where llvmpipe has AVX, 40.5 on SSE2 alone; a green
+        // weight of the formula off by 0.03 falls below.
+        EXPECT_GT(bestPsnr, 39.0) << "at " << position << " ms";
         EXPECT_EQ(best, due) << "at " << position << " ms";
         // Around the movie the view keeps the clear colour.
         EXPECT_EQ(At(view, W, 2, 2), At(view, W, W - 2, H - 2));
