@@ -1,7 +1,7 @@
 // Feeds arbitrary bytes to the 3D resource manager as the ZLB container of
 // an archive entry, straight and through the manager's reads, and checks
 // what the reader promises: an unpacked block never exceeds what the header
-// may claim (512 MiB, and 1032 bytes a packed byte plus 1 KiB), and a read
+// may claim (32 MiB, and 1032 bytes a packed byte plus 1 KiB), and a read
 // that fails caches nothing.
 #include <cstddef>
 #include <cstdint>

@@ -1,5 +1,6 @@
 #include "adv/function_syntax.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "adv/adv_texts.h"
@@ -396,7 +397,9 @@ bool CFunctionSyntax::ReadImage(const uint8_t* data, size_t size) {
         version != kScenarioImageVersion || !container.ReadInt32(packedSize) || !container.ReadInt32(unpackedSize))
         return false;
     if (packedSize < 0 || static_cast<size_t>(packedSize) > container.GetRemaining()) return false;
-    if (unpackedSize <= 0 || unpackedSize > kMaxScenarioImageBody) return false;
+    if (unpackedSize <= 0 || unpackedSize > kMaxScenarioImageBody ||
+        unpackedSize > int64_t{packedSize} * kMaxScenarioImageRatio + kScenarioImageRatioSlack)
+        return false;
     const uint8_t* packed = data + (size - container.GetRemaining());
     std::vector<uint8_t> body(static_cast<size_t>(unpackedSize), 0);
     const common::CInterfacePtr<IDecompressor> inflater = quibb::CreateZlibDecompressor();
@@ -418,6 +421,10 @@ bool CFunctionSyntax::ReadImage(const uint8_t* data, size_t size) {
     m_charMap.SetBytes(std::move(table));
     int32_t count = 0;
     if (!reader.ReadInt32(count)) return false;
+    // Statements and arguments are refused by their counts, before any of
+    // them is made.
+    if (count > kMaxScenarioImageObjects) return false;
+    int64_t objectsLeft = kMaxScenarioImageObjects - std::max(count, 0);
     for (int32_t i = 0; i < count; ++i) {
         uint8_t kind = 0;
         if (!reader.SkipBits(1) || !reader.ReadBits(kind, 5)) return false;
@@ -431,7 +438,10 @@ bool CFunctionSyntax::ReadImage(const uint8_t* data, size_t size) {
             default: return false;
         }
         common::CInterfacePtr<ILineSyntax> holder(static_cast<ILineSyntax*>(statement));
-        if (!statement->Load(reader)) return false;
+        const bool loaded = kind == kStatementCall
+                                ? static_cast<CFunctionCallSyntax*>(statement)->Load(reader, objectsLeft)
+                                : statement->Load(reader);
+        if (!loaded) return false;
         m_statements.push_back(std::move(holder));
     }
     m_built = true;

@@ -25,8 +25,16 @@ namespace advengine {
 // The compiled image's container.
 inline constexpr char kScenarioImageTag[] = "SF  ";
 inline constexpr int32_t kScenarioImageVersion = 1;
-// The largest body an image may unpack to, as for EX images.
-inline constexpr int32_t kMaxScenarioImageBody = 64 * 1024 * 1024;
+// What an image may make the reader build, within what a hostile file may
+// cost (256 MB). The body: at most 16 MiB (a real scenario's is well under
+// one) and what zlib can give for the packed size. What it makes: a
+// statement object costs about 130 bytes from 39 bits of body, a call's
+// argument about 40 from a few; statements and arguments together at most
+// 1,000,000 (about 130 MB), ten times a whole game's scenario lines.
+inline constexpr int32_t kMaxScenarioImageBody = 16 * 1024 * 1024;
+inline constexpr int64_t kMaxScenarioImageRatio = 1032;
+inline constexpr int64_t kScenarioImageRatioSlack = 64;
+inline constexpr int64_t kMaxScenarioImageObjects = 1'000'000;
 // The name ParseText wraps a text into.
 inline constexpr char kMemoryFunctionName[] = "MemoryLoadFunc";
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cstdint>
 #include <cmath>
 
 #include "adv/script_lookup.h"
@@ -279,11 +280,18 @@ bool CFunctionCallSyntax::Save(fileimage::CFileImageBitMaker& maker) {
 }
 
 bool CFunctionCallSyntax::Load(fileimage::CFileImageBitAnalyser& reader) {
+    int64_t unbounded = INT64_MAX;
+    return Load(reader, unbounded);
+}
+
+bool CFunctionCallSyntax::Load(fileimage::CFileImageBitAnalyser& reader, int64_t& objectsLeft) {
     int32_t count = 0;
     if (!ReadIndexList(reader, text) || !ReadIndexList(reader, name) || !reader.ReadInt32(count)) return false;
     arguments.clear();
     // Appended as read: a hostile count ends at the reader's end, never in
     // a reservation.
+    if (count > objectsLeft) return false;
+    if (count > 0) objectsLeft -= count;
     for (int32_t i = 0; i < count; ++i) {
         CValueSyntax argument;
         uint8_t kind = 0;

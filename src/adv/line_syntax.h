@@ -97,6 +97,9 @@ public:
     int GetKind() override { return kStatementCall; }
     bool Save(fileimage::CFileImageBitMaker& maker) override;
     bool Load(fileimage::CFileImageBitAnalyser& reader) override;
+    // As Load, the arguments spending their count of `objectsLeft`: false,
+    // with none of them made, when it is more than is left.
+    bool Load(fileimage::CFileImageBitAnalyser& reader, int64_t& objectsLeft);
 
     CIndexList name;
     std::vector<CValueSyntax> arguments;

@@ -40,11 +40,10 @@ inline constexpr int64_t kMaxEmptyRows = 1 << 20;
 // arrays and trees of values one each, and definitions two each (each is also
 // entered in the set's name map). An object costs up to about 180 bytes
 // against 8 to 16 bytes of body, so the body cap alone let a 130 KB image
-// build millions of them, a gigabyte and more. Two million is a quarter of
-// what a full body could hold and far beyond a game's data (100 000 rows of
-// 20 columns). An image at the caps then costs at most its body, its strings
-// about twice, and some 360 MiB of objects: about half a gigabyte.
-inline constexpr int64_t kMaxCreatedObjects = int64_t(1) << 21;
+// build millions of them, a gigabyte and more. 1,048,576 is far beyond a
+// game's data (50,000 rows of 20 columns) and keeps an image within what a
+// hostile file may cost (256 MB): its body and about 180 MiB of objects.
+inline constexpr int64_t kMaxCreatedObjects = int64_t(1) << 20;
 
 // How far a stored byte is rotated: its number of set bits when that is even,
 // 8 minus it when odd. Rotating keeps the number of set bits, so the same

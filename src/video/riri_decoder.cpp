@@ -6,6 +6,7 @@
 #include "foundation/format.h"
 #include "foundation/logline.h"
 #include "foundation/messages.h"
+#include "platform/text/codepage.h"
 #include "video/riri_vlc.h"
 
 namespace riri {
@@ -88,7 +89,12 @@ bool SRiriHeader::Parse(const uint8_t* bytes, uint32_t size) {
     if (size < kRiriHeaderFixedSize) return false;
     width = RiriLe16(bytes + 4);
     height = RiriLe16(bytes + 6);
-    if (width < 1 || height < 1 || width > kRiriMaxSide || height > kRiriMaxSide) return false;
+    tooLarge = false;
+    if (width < 1 || height < 1) return false;
+    if (width > kRiriMaxSide || height > kRiriMaxSide || int64_t{width} * height > kRiriMaxPixels) {
+        tooLarge = true;
+        return false;
+    }
     std::memcpy(intraMatrix, bytes + 8, 64);
     std::memcpy(nonIntraMatrix, bytes + 72, 64);
     duration = RiriLe32(bytes + 136);
@@ -348,7 +354,14 @@ bool CRiriDecoder::Open(const std::string& path) {
     if (length > m_file.GetSize() - m_file.GetPosition()) return false;
     std::vector<uint8_t> header(length);
     if (length != 0 && !m_file.Read(header.data(), length)) return false;
-    if (!m_header.Parse(header.data(), length)) return false;
+    if (!m_header.Parse(header.data(), length)) {
+        // Refused before any frame is made for it, with the file named.
+        if (m_header.tooLarge)
+            WriteLogLine(common::Format(platform::text::Utf8ToCodePageLossy(
+                                            "動画【%s】の画像が大きすぎるため（%d x %d、上限 %d 画素）、再生しません"),
+                                        path.c_str(), m_header.width, m_header.height, int32_t(kRiriMaxPixels)));
+        return false;
+    }
     if (!SkipTmnlChunk()) return false;
     m_sound.clear();
     if (!ReadSoundChunk()) return false;

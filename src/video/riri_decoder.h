@@ -15,9 +15,15 @@
 
 namespace riri {
 
-// The largest picture side accepted: a slot holds 3 bytes a pixel and a
-// player keeps 30 of them.
+// The largest picture accepted: at most 4096 a side and 4,194,304 pixels
+// (2048 x 2048; 1920 x 1080 and 2560 x 1440 fit). A frame slot holds 3 bytes
+// a pixel and a movie sprite two surfaces of 4: the player keeps as many
+// slots as kRiriSlotBudget holds, at most kRiriFrameSlots, so that a movie
+// costs at most about 190 MB whatever its size (the slots, the two surfaces
+// and their textures).
 constexpr int32_t kRiriMaxSide = 4096;
+constexpr int64_t kRiriMaxPixels = int64_t{2048} * 2048;
+constexpr int64_t kRiriSlotBudget = int64_t{112} << 20;
 // Fixed part of the header before the index.
 constexpr uint32_t kRiriHeaderFixedSize = 144;
 
@@ -31,8 +37,10 @@ struct SRiriHeader {
     std::map<uint32_t, uint32_t> seekIndex;  // time -> offset of a picture chunk's tag
 
     // False for a version other than 3 or 5 (logged), a header too short
-    // for its index, or a size outside 1..kRiriMaxSide.
+    // for its index, or a size outside 1..kRiriMaxSide or past kRiriMaxPixels
+    // (then tooLarge is set).
     bool Parse(const uint8_t* bytes, uint32_t size);
+    bool tooLarge = false;
     // The first entry at or after the time, else the last; 0 when empty.
     uint32_t FindSeekOffset(uint32_t time) const;
     // The last entry at or before the time, else the first; 0 when empty.

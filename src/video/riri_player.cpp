@@ -1,6 +1,8 @@
 #include "video/riri_player.h"
 
+#include <algorithm>
 #include <iterator>
+#include <span>
 
 #include "cg/graph/graph.h"
 #include "foundation/main_system.h"
@@ -169,11 +171,20 @@ void CRiriPlayer::DropPastFrames(int32_t position) {
     for (ptrdiff_t i = 0; i < past - keep; ++i) m_queue.erase(m_queue.begin());
 }
 
+int32_t RiriFrameSlotCount(int32_t width, int32_t height) {
+    // A slot's planes: 16-bit luma and two 16-bit chroma planes of a quarter
+    // each, on the picture padded to whole macroblocks.
+    const int64_t padded = int64_t((std::max(width, 0) + 15) & ~15) * ((std::max(height, 0) + 15) & ~15);
+    const int64_t slotBytes = std::max<int64_t>(padded * 3, 1);
+    return int32_t(std::clamp<int64_t>(kRiriSlotBudget / slotBytes, 2, kRiriFrameSlots));
+}
+
 SFrameSlot* CRiriPlayer::FindFreeSlot() {
     SFrameSlot* found = nullptr;
+    const int32_t slots = RiriFrameSlotCount(m_decoder.Width(), m_decoder.Height());
     {
         thread::CCriticalLock lock(m_queueLock);
-        for (auto& slot : m_slots) {
+        for (auto& slot : std::span(m_slots, size_t(slots))) {
             if (slot.reference.load()) continue;
             bool queued = false;
             for (const auto& entry : m_queue) {
@@ -217,7 +228,7 @@ int32_t CRiriPlayer::DecodeThread() {
         while (!m_quit.load() && !m_stopped.load()) {
             {
                 thread::CCriticalLock lock(m_queueLock);
-                if (int32_t(m_queue.size()) >= kRiriFrameSlots) break;
+                if (int32_t(m_queue.size()) >= RiriFrameSlotCount(m_decoder.Width(), m_decoder.Height())) break;
             }
             SFrameSlot* slot = FindFreeSlot();
             if (slot == nullptr) break;

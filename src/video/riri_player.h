@@ -39,6 +39,9 @@ protected:
 };
 
 constexpr int32_t kRiriFrameSlots = 30;
+// The slots a player of a picture of this size keeps: as many as
+// kRiriSlotBudget holds, at least 2 and at most kRiriFrameSlots.
+int32_t RiriFrameSlotCount(int32_t width, int32_t height);
 
 class CRiriPlayer {
 public:

@@ -3,6 +3,7 @@
 // beyond it refuses the image, counted over all its records.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 
 #include "alloc_meter.h"
@@ -17,8 +18,8 @@ using exfile::kMaxCreatedObjects;
 using testsupport::Cp;
 
 using allocmeter::kMiB;
-// The body at its cap and at most 192 bytes per object.
-constexpr size_t kBound = exfile::kMaxUnpackedSize + kMaxCreatedObjects * 192;
+// What a hostile file may cost: 256 MB.
+constexpr size_t kBound = 256'000'000;
 
 struct SLoad {
     bool ok = false;
@@ -58,6 +59,7 @@ TEST(EXMemory, ArraysFillingTheBudgetLoadAndOneElementMoreIsRefusedUnmade) {
     EXPECT_TRUE(full.ok) << full.log;
     EXPECT_EQ(full.values, 2);
     EXPECT_LE(full.peak, kBound) << full.peak / kMiB << " MiB";
+    std::printf("objects filling the budget as array elements: %zu MiB\n", full.peak / kMiB);
 
     const SLoad over = LoadMetered(TwoArrays(1, filling + 1));
     EXPECT_FALSE(over.ok);
@@ -66,12 +68,25 @@ TEST(EXMemory, ArraysFillingTheBudgetLoadAndOneElementMoreIsRefusedUnmade) {
     EXPECT_LE(over.peak, static_cast<size_t>(exfile::kMaxUnpackedSize)) << over.peak / kMiB << " MiB";
 }
 
-TEST(EXMemory, DefinitionsFillingTheBudgetLoadWithinTheBound) {
-    const auto count = static_cast<int32_t>(kMaxCreatedObjects / 2);
-    const SLoad full = LoadMetered(extools::WriterOfBody(extools::IntRecords("d", count), count).Build());
-    EXPECT_TRUE(full.ok) << full.log;
-    EXPECT_EQ(full.values, count);
-    EXPECT_LE(full.peak, kBound) << full.peak / kMiB << " MiB";
+TEST(EXMemory, EveryKindOfObjectFillingTheBudgetLoadsWithinTheRule) {
+    const auto budget = static_cast<int32_t>(kMaxCreatedObjects);
+    const struct {
+        const char* what;
+        std::string image;
+    } cases[] = {
+        // Two objects a definition.
+        {"definitions", extools::WriterOfBody(extools::IntRecords("d", budget / 2), budget / 2).Build()},
+        // The definition (two), the table (one), then a row and its cell each.
+        {"table rows of one cell", extools::WriterOfBody(extools::IntTableRecord("t", (budget - 3) / 2, 1), 1).Build()},
+        // The definition, the tree, then one node each.
+        {"tree nodes", extools::WriterOfBody(extools::BareTreeRecord("n", budget - 3), 1).Build()},
+    };
+    for (const auto& c : cases) {
+        const SLoad full = LoadMetered(c.image);
+        EXPECT_TRUE(full.ok) << c.what << ": " << full.log;
+        EXPECT_LE(full.peak, kBound) << c.what << ": " << full.peak / kMiB << " MiB";
+        std::printf("%s filling the budget: %zu MiB from %zu bytes\n", c.what, full.peak / kMiB, c.image.size());
+    }
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 // within 256 MiB, read and played for a few frames, or are refused.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
@@ -141,6 +142,40 @@ TEST_F(FlatMemory, EmittersFannedOutByNestedTimelinesStayWithinTheParticleBudget
         EXPECT_LE(read.peak, size_t(partsengine::kFlatMaxPlayerParticleSlots) * 2048 + 32 * kMiB)
             << "n " << n << ": " << read.peak / kMiB << " MiB";
         EXPECT_LE(read.peak, kHostileFileBound) << n;
+    }
+}
+
+TEST_F(FlatMemory, AMainTimelineAtTheLayerInstanceLimitPlaysWithinTheBoundAndOneLayerMoreIsRefusedUnmade) {
+    const auto limit = int32_t(partsengine::kFlatMaxLayerInstances);
+    const struct {
+        int32_t layers;
+        bool shown;
+    } cases[] = {{limit, true}, {limit + 1, false}};
+    for (const auto& c : cases) {
+        const std::string file = flattools::PictureLayersFlat(c.layers);
+        ASSERT_LT(file.size(), 1000000u) << c.layers;
+        partsengine::ResetGlobalProjection(1280, 720);
+        size_t peak = 0;
+        size_t shown = 0;
+        {
+            std::vector<uint8_t> bytes(file.begin(), file.end());
+            auto flat = std::make_shared<partsengine::CFlatData>();
+            ASSERT_TRUE(partsengine::ReadFlatFile(*flat, bytes.data(), int64_t(bytes.size()))) << c.layers;
+            partsengine::CFlatNamePairTable pairs(nullptr);
+            allocmeter::CPeakMeter meter;
+            {
+                partsengine::CFlatPlayer player(nullptr, nullptr, &pairs);
+                player.SetData(flat);
+                flattest::PlayFlatFrames(player, 3);
+                shown = player.GetRoot()->GetLayers().size();
+            }
+            peak = meter.PeakBytes();
+        }
+        EXPECT_EQ(shown, c.shown ? size_t(c.layers) : 0u) << c.layers;
+        // Without a sprite (about 7 KB a layer more in a game) a layer
+        // instance costs about 1.5 KB; refused, nothing is made for it.
+        EXPECT_LE(peak, c.shown ? size_t(c.layers) * 2048 : kMiB) << c.layers << ": " << peak / kMiB << " MiB";
+        std::printf("%d picture layers played: %zu KiB\n", c.layers, peak / 1024);
     }
 }
 

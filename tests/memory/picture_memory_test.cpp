@@ -60,6 +60,27 @@ TEST(PictureMemory, AFewBytesDeclaringTheLargestQNTAreRefusedBeforeTheSurface) {
     EXPECT_LE(got.peak, kSmallCost) << got.peak / kMiB << " MiB";
 }
 
+TEST(PictureMemory, APictureAtThePixelLimitCostsItsSurfaceAndOneRowMoreIsRefusedUnmade) {
+    constexpr int64_t kLimit = decodecg::kMaxPicturePixels;
+    const struct {
+        int32_t width, height;
+        bool decoded;
+    } cases[] = {{4096, 4096, true}, {4096, 4097, false}, {16384, 1025, false}};
+    cgtools::SPNGOptions grey;
+    grey.colourType = 0;
+    for (const auto& c : cases) {
+        const std::vector<uint8_t> file = cgtools::WritePNG(
+            std::vector<uint8_t>(size_t(c.width) * size_t(c.height), 0x80), c.width, c.height, grey);
+        ASSERT_FALSE(file.empty());
+        ASSERT_LT(file.size(), 100000u);
+        const SDecoded got = DecodeMetered(file);
+        EXPECT_EQ(got.decoded, c.decoded) << c.width << " x " << c.height;
+        // The surface of 4 bytes a pixel, or nothing.
+        EXPECT_LE(got.peak, c.decoded ? size_t(kLimit) * 4 + kSmallCost : kSmallCost)
+            << c.width << " x " << c.height << ": " << got.peak / kMiB << " MiB";
+    }
+}
+
 TEST(PictureMemory, AQNTCostsItsSurfaceAndNoPlanes) {
     const SPixels p = cgtools::MakeGradient(1024, 1024);
     const SDecoded got = DecodeMetered(cgtools::WriteQNT(p));

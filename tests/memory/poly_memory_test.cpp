@@ -6,6 +6,7 @@
 // image names.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,10 @@
 #include "scene3d/data/pol_reader.h"
 #include "scene3d/data/poly_data.h"
 #include "scene3d/data/resource_manager.h"
+#include "scene3d/data/zlb_container.h"
+#include "foundation/compression.h"
+#include "foundation/imemory.h"
+#include "tools/scene3d/zlb_writer.h"
 #include "tools/scene3d/pol_writer.h"
 
 namespace {
@@ -43,6 +48,56 @@ TEST(PolyMemory, ALargeModelBuildsWithinSixtyFourMiB) {
     }
     EXPECT_EQ(faces, 100000u);
     EXPECT_LT(peak, 64 * kMiB) << peak / kMiB << " MiB";
+}
+
+// A vertex list costs about 110 bytes a 14-byte vertex, read from its
+// container and built: a model at the vertex limit builds within the rule,
+// and one vertex more (in a second object) is refused before that object's
+// vertices are made.
+TEST(PolyMemory, VerticesAtTheLimitBuildWithinTheRuleAndOneMoreIsRefused) {
+    constexpr size_t kLimit = varrowengine::CPOLReader::kMaxVertices;
+    surfacefactory::CreateSurfaceFactory();
+    varrowengine::CResourceManager manager(nullptr, surfacefactory::GetSurfaceFactory().Get(), graph::GetGraph().Get(),
+                                           nullptr, false);
+    ASSERT_TRUE(manager.Open("memory"));
+    varrowengine::CGameTextureCache textures(manager);
+    const common::CInterfacePtr<IDecompressor> decompressor = quibb::CreateZlibDecompressor();
+    for (const size_t second : {size_t{0}, size_t{1}}) {
+        std::string container;
+        {
+            scene3dtools::SPolModel model;
+            model.objects.resize(2);
+            model.objects[0].vertices.resize(kLimit - second * 1000);
+            model.objects[1].vertices.resize(second * 1001);
+            container = scene3dtools::WrapZlb(scene3dtools::WritePol(model));
+        }
+        ASSERT_LE(container.size(), 1000000u);
+        size_t peak = 0, unpacked = 0;
+        bool built = false;
+        {
+            allocmeter::CPeakMeter meter;
+            {
+                const std::vector<uint8_t> entry(container.begin(), container.end());
+                common::CInterfacePtr<IMemory> block;
+                ASSERT_TRUE(varrowengine::ReadZlbContainer(decompressor.Get(), entry.data(),
+                                                           static_cast<int64_t>(entry.size()), block));
+                unpacked = static_cast<size_t>(block->GetSize());
+                common::CInterfacePtr<varrowengine::CPolyData> data(new varrowengine::CPolyData("", nullptr));
+                built = data->Build(static_cast<const uint8_t*>(block->GetBuffer()), unpacked, nullptr,
+                                    "memory\\model.pol", textures, manager, surfacefactory::GetSurfaceFactory().Get(),
+                                    graph::GetGraph().Get(), false);
+            }
+            peak = meter.PeakBytes();
+        }
+        EXPECT_EQ(built, second == 0);
+        EXPECT_LE(peak, size_t(256'000'000)) << peak / kMiB << " MiB";
+        if (second != 0) {
+            // The block and the first object's vertices at most.
+            EXPECT_LE(peak, unpacked + kLimit * 48) << peak / kMiB << " MiB";
+        }
+        std::printf("%zu vertices, %zu bytes unpacked from %zu: %zu MiB\n", kLimit + second, unpacked,
+                    container.size(), peak / kMiB);
+    }
 }
 
 TEST(PolyMemory, AMaterialTreePastItsBudgetIsRefusedWithinIt) {

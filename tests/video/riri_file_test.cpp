@@ -11,6 +11,7 @@
 #include "support/temp_dir.h"
 #include "tools/riri/riri_encoder.h"
 #include "video/riri_decoder.h"
+#include "video/riri_player.h"
 
 namespace {
 
@@ -98,6 +99,46 @@ TEST_F(RiriFileTest, VersionFourIsRefusedWithItsNumberInTheLog) {
     EXPECT_FALSE(decoder.Open(Write(riritools::WriteRiriMovie(movie))));
     EXPECT_NE(Log().find("version=4"), std::string::npos) << Log();
     EXPECT_NE(Log().find(testsupport::Cp("以外の文件はサポートしていません")), std::string::npos);
+}
+
+// A movie's picture is bounded by its pixels as well as its sides, and the
+// player keeps as many frame slots as its budget holds: at every size that
+// opens, the slots and the movie sprite's two frame surfaces stay within
+// what a hostile file may cost.
+TEST_F(RiriFileTest, PicturesPastThePixelLimitAreRefusedNamingTheFileAndTheSlotsFitTheBudget) {
+    const struct {
+        int32_t width, height;
+        bool opens;
+        int32_t slots;
+    } cases[] = {
+        {16, 16, true, riri::kRiriFrameSlots},    {1280, 720, true, riri::kRiriFrameSlots},
+        {1920, 1080, true, 18},                   {2048, 2048, true, 9},
+        {4096, 1024, true, 9},                    {2048, 2049, false, 0},
+        {4096, 1025, false, 0},                   {4097, 1, false, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.width) + " x " + std::to_string(c.height));
+        m_log.texts.clear();
+        SRiriMovie movie = RiriFileMovie("I");
+        movie.width = c.width;
+        movie.height = c.height;
+        const std::string path = Write(riritools::WriteRiriMovie(movie));
+        riri::CRiriDecoder decoder;
+        EXPECT_EQ(decoder.Open(path), c.opens);
+        if (!c.opens) {
+            EXPECT_EQ(Log(), testsupport::Cp("動画【" + path + "】の画像が大きすぎるため（" + std::to_string(c.width) +
+                                             " x " + std::to_string(c.height) + "、上限 4194304 画素）、再生しません\n"));
+            continue;
+        }
+        const int32_t slots = riri::RiriFrameSlotCount(c.width, c.height);
+        EXPECT_EQ(slots, c.slots);
+        riri::SFrameSlot slot;
+        slot.Resize(c.width, c.height);
+        const size_t planes = (slot.luma.size() + slot.cb.size() + slot.cr.size()) * sizeof(slot.luma[0]);
+        const size_t surfaces = 2 * size_t(c.width) * size_t(c.height) * 4;
+        // With the surfaces' textures as much again: about 190 MB at most.
+        EXPECT_LE(size_t(slots) * planes + 2 * surfaces, size_t(190'000'000));
+    }
 }
 
 // The offset of the first tag in a movie image.

@@ -63,6 +63,15 @@ std::string EmitterFanOutFlat(int32_t n) {
     return w.Build();
 }
 
+std::string PictureLayersFlat(int32_t layers) {
+    CFlatWriter w(15, true);
+    w.AddHeader();
+    w.AddTimeLine(LayersShowing(layers, "dot"));
+    const std::vector<uint8_t> png = cgtools::WritePNG(cgtools::MakePattern(2, 2));
+    w.AddLibrary({{"dot", kEntryCG, w.CGPayload(std::string(png.begin(), png.end())), {}, {}}});
+    return w.Build();
+}
+
 std::string EmptyLayersFlat(uint32_t layers) {
     CFlatWriter w(15, true);
     w.AddHeader();

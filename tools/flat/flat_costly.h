@@ -20,6 +20,9 @@ std::string EmitterFanOutFlat(int32_t n);
 // A main timeline of `layers` empty layer records (20 zero bytes each),
 // packed (version 15).
 std::string EmptyLayersFlat(uint32_t layers);
+// A main timeline of `layers` picture layers, each keyed on every frame of
+// its kFanOutFrames and showing one 2 x 2 picture.
+std::string PictureLayersFlat(int32_t layers);
 // A main timeline whose one script layer holds `keys` keys, each 8 bytes
 // (its frame and the end tag), on frames 0 to keys - 1; or all on frame 0,
 // which packs a thousand to one and is a broken file once its keys are read.

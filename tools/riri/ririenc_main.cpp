@@ -94,6 +94,10 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "ririenc: frames larger than %d pixels on a side\n", riri::kRiriMaxSide);
         return 1;
     }
+    if (int64_t{frames[0].width} * frames[0].height > riri::kRiriMaxPixels) {
+        std::fprintf(stderr, "ririenc: frames of more than %lld pixels\n", static_cast<long long>(riri::kRiriMaxPixels));
+        return 1;
+    }
     riritools::SRiriMovie movie = riritools::RiriEncodeFrames(frames, uint32_t(1000 / fps), pattern, quant);
     if (!soundPath.empty() && !toolfiles::ReadWholeFile("ririenc", soundPath, movie.sound)) return 1;
     if (!toolfiles::WriteFileReplacing(args[0], riritools::WriteRiriMovie(movie))) {

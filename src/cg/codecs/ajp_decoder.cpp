@@ -133,7 +133,7 @@ private:
     static bool InflateAlpha(uint8_t* part, const SAJPHeader& h, std::unique_ptr<uint8_t[]>& alpha) {
         // The plane must cover the picture; its length comes from the file,
         // so it is held to the largest plane a picture can have.
-        if (h.width < 1 || h.height < 1 || h.width > kMaxPictureSide || h.height > kMaxPictureSide) return false;
+        if (!IsPictureSizeAllowed(h.width, h.height)) return false;
         const int64_t needed = int64_t{h.width} * h.height;
         if (h.alphaLength < needed || h.alphaLength > int64_t{kMaxPictureSide} * kMaxPictureSide) return false;
         CAJPUnmaskedPart unmasked(part, h.alphaSize);

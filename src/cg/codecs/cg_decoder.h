@@ -72,9 +72,19 @@ inline constexpr GUID kIID_IDecodeCG2 = common::GuidFromString("{B69DA3CA-91BD-4
 
 namespace decodecg {
 
-// Pictures larger than this on either side are refused, whatever the format:
-// sizes come from files and size every buffer that follows.
+// Pictures larger than this on either side, or of more pixels than this,
+// are refused, whatever the format, before their surface is made: sizes come
+// from files and size every buffer that follows. A side may reach the
+// renderer's largest texture (16384, for long scrolling strips); the pixels
+// are those of 4096 x 4096, a 64 MiB surface and as much again in its
+// texture, so that a picture of a few hundred bytes cannot cost more than a
+// hostile file may (256 MB).
 inline constexpr int32_t kMaxPictureSide = 16384;
+inline constexpr int64_t kMaxPicturePixels = int64_t{4096} * 4096;
+inline constexpr bool IsPictureSizeAllowed(int64_t width, int64_t height) {
+    return width >= 1 && height >= 1 && width <= kMaxPictureSide && height <= kMaxPictureSide &&
+           width * height <= kMaxPicturePixels;
+}
 
 // Boot's factory step: replaces the process-wide front with a new one that
 // takes the surface factory existing now.

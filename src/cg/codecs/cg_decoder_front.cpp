@@ -10,7 +10,7 @@ namespace {
 
 CCGSurface* MakePictureSurface(ISurfaceFactory* factory, SurfaceKind kind, int32_t width, int32_t height,
                                bool toOverwrite) {
-    if (!factory || width < 1 || height < 1 || width > kMaxPictureSide || height > kMaxPictureSide) return nullptr;
+    if (!factory || !IsPictureSizeAllowed(width, height)) return nullptr;
     ISurface* surface = nullptr;
     if (toOverwrite) {
         const surfacefactory::SurfaceContent content = kind == SurfaceKind::ColourAndAlpha

@@ -90,7 +90,7 @@ bool RunPNGRead(SPNGReadContext* c) {
     int compression = 0;
     int filter = 0;
     png_get_IHDR(c->png, c->info, &c->width, &c->height, &bitDepth, &c->colourType, &interlace, &compression, &filter);
-    if (!IsAcceptedPNG(c->colourType, bitDepth)) return false;
+    if (!IsAcceptedPNG(c->colourType, bitDepth) || !IsPictureSizeAllowed(c->width, c->height)) return false;
     // 16-bit samples keep their high byte; RGB gains an opaque alpha byte.
     if (bitDepth == 16) png_set_strip_16(c->png);
     if (c->colourType == PNG_COLOR_TYPE_RGB) png_set_filler(c->png, 0xFF, PNG_FILLER_AFTER);
@@ -213,7 +213,7 @@ bool RunJPEGDecode(SJPEGDecodeContext* c, const uint8_t* data, int32_t size) {
     jpeg_read_header(&c->cinfo, TRUE);
     // Only 3-component streams: grey and CMYK are refused.
     if (c->cinfo.num_components != 3 || c->cinfo.image_width == 0 || c->cinfo.image_height == 0 ||
-        c->cinfo.image_width > JDIMENSION(kMaxPictureSide) || c->cinfo.image_height > JDIMENSION(kMaxPictureSide)) {
+        !IsPictureSizeAllowed(c->cinfo.image_width, c->cinfo.image_height)) {
         jpeg_destroy_decompress(&c->cinfo);
         return false;
     }

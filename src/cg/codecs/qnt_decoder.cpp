@@ -370,7 +370,7 @@ public:
             if (h.bitDepth != 24) return nullptr;
             kind = hasAlpha ? SurfaceKind::ColourAndAlpha : SurfaceKind::ColourOnly;
         }
-        if (h.width < 1 || h.height < 1 || h.width > kMaxPictureSide || h.height > kMaxPictureSide) return nullptr;
+        if (!IsPictureSizeAllowed(h.width, h.height)) return nullptr;
         const int64_t w = qntcodec::PaddedSide(h.width);
         const int64_t ph = qntcodec::PaddedSide(h.height);
         // A stream too short to fill its plane whatever it holds is refused

@@ -6,6 +6,8 @@
 #include <vector>
 
 #include "foundation/fileimage.h"
+#include "foundation/format.h"
+#include "platform/text/codepage.h"
 
 namespace cgmanager {
 
@@ -228,7 +230,7 @@ int32_t ClampToInt32(int64_t v) {
 }
 
 ISurface* MakeCutSurface(ISurfaceFactory* factory, ISurface* base, int32_t width, int32_t height) {
-    if (!factory || width > decodecg::kMaxPictureSide || height > decodecg::kMaxPictureSide) return nullptr;
+    if (!factory || !decodecg::IsPictureSizeAllowed(width, height)) return nullptr;
     const bool colour = base->HasPixels(), alpha = base->HasAlpha();
     if (colour && alpha) return factory->CreateSurface(width, height, 32);
     if (colour) return factory->CreatePixelSurface(width, height, 32);
@@ -287,16 +289,27 @@ bool DecodePCF(IMemory* member, IDecodeCG* decoder, SCGLoaded& out) {
 }
 
 bool DecodeCCR(IMemory* member, ISurfaceFactory* factory, IDecodeCG* decoder, ICGBaseSource& source, int depth,
-               SCGLoaded& out) {
+               SCGLoaded& out, std::string* refusal) {
     static_cast<void>(decoder);  // the cut-out holds no picture of its own
     out = {};
     if (!member || depth >= kMaxCGDescriptionDepth) return false;
     CDescChunkCursor chunks(member->GetBuffer(), size_t(member->GetSize()));
     SCutRect cut;
     if (!ReadCutHead(chunks, cut)) return false;
-    const common::CInterfacePtr<ISurface> base = source.LoadBaseCG(cut.source, depth + 1);
+    // A cut is never larger than its source: refused from the records,
+    // before the source is decoded or the cut's surface made.
     const common::CInterfacePtr<ICGInfo> record = source.GetBaseCGInfo(cut.source);
-    if (!base.IsValid() || !record.IsValid()) return false;
+    if (!record.IsValid()) return false;
+    if (cut.width > record->GetWidth() || cut.height > record->GetHeight() ||
+        !decodecg::IsPictureSizeAllowed(cut.width, cut.height)) {
+        if (refusal)
+            *refusal = common::Format(platform::text::Utf8ToCodePageLossy(
+                                          "の切り抜き（%d x %d）が元のCG【%s】（%d x %d）より大きいため、読み込みません"),
+                                      cut.width, cut.height, cut.source.c_str(), record->GetWidth(), record->GetHeight());
+        return false;
+    }
+    const common::CInterfacePtr<ISurface> base = source.LoadBaseCG(cut.source, depth + 1);
+    if (!base.IsValid()) return false;
     common::CInterfacePtr<ISurface> surface(MakeCutSurface(factory, base.Get(), cut.width, cut.height));
     if (!surface.IsValid()) return false;
     int64_t x = cut.x, y = cut.y, width = cut.width, height = cut.height, dx = 0, dy = 0;

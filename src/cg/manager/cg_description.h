@@ -48,8 +48,11 @@ struct SCGLoaded {
 bool DecodeDCF(IMemory* member, IDecompressor* decompressor, IDecodeCG* decoder, ICGBaseSource& source, int depth,
                SCGLoaded& out);
 bool DecodePCF(IMemory* member, IDecodeCG* decoder, SCGLoaded& out);
+// A cut larger than its source, or than a picture may be, is refused before
+// the source is decoded; refusal, when given, then receives the rest of a
+// log line that begins with the file's name.
 bool DecodeCCR(IMemory* member, ISurfaceFactory* factory, IDecodeCG* decoder, ICGBaseSource& source, int depth,
-               SCGLoaded& out);
+               SCGLoaded& out, std::string* refusal = nullptr);
 
 // Records from the first bytes of a file; empty when the header chunks do not
 // parse within them.

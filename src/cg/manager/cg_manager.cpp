@@ -5,6 +5,8 @@
 
 #include "foundation/compression.h"
 #include "foundation/filesystem.h"
+#include "foundation/format.h"
+#include "foundation/logline.h"
 #include "foundation/main_system.h"
 #include "foundation/messages.h"
 #include "foundation/named_path.h"
@@ -12,6 +14,7 @@
 #include "foundation/usernotice.h"
 #include "graphics/surface_factory.h"
 #include "platform/fs/file_ops.h"
+#include "platform/text/codepage.h"
 
 namespace cgmanager {
 
@@ -197,10 +200,22 @@ SCGLoaded CCGManager::LoadFromArchive(const std::string& name, int depth) {
     case kCGKindPadded: DecodePCF(member.Get(), decoder, out); return out;
     case kCGKindCutOut: {
         const common::CInterfacePtr<ISurfaceFactory> factory = surfacefactory::GetSurfaceFactory();
-        DecodeCCR(member.Get(), factory.Get(), decoder, *this, depth, out);
+        std::string refusal;
+        DecodeCCR(member.Get(), factory.Get(), decoder, *this, depth, out, &refusal);
+        if (!refusal.empty()) WriteLogLine(common::Format(platform::text::Utf8ToCodePageLossy("CG【%s】"), name.c_str()) + refusal);
         return out;
     }
     case kCGKindPlain: break;
+    }
+    // A picture too large to be made is refused from its header, with its
+    // name; the decoders refuse it too, where no name is known.
+    int32_t width = 0, height = 0;
+    if (decoder && decoder->GetSize(member->GetBuffer(), member->GetSize(), &width, &height) &&
+        !decodecg::IsPictureSizeAllowed(width, height)) {
+        WriteLogLine(common::Format(
+            platform::text::Utf8ToCodePageLossy("CG【%s】の画像が大きすぎるため（%d x %d、上限 %d 画素）、読み込みません"),
+            name.c_str(), width, height, int32_t(decodecg::kMaxPicturePixels)));
+        return out;
     }
     out.surface.Attach(decoder->Decode(member->GetBuffer(), member->GetSize()));
     if (out.surface.IsValid()) out.info = MakePlainInfo(out.surface.Get(), name);

@@ -41,10 +41,13 @@ constexpr bool HasConstantLists(int32_t version) { return version >= 7; }
 constexpr bool IsDepthArrayCode(int32_t code) { return code >= 78 && code <= 81; }
 
 // Limits on what a file may make the reader build, so that a small hostile
-// file cannot cost gigabytes. A real game's file stays far below them.
+// file costs at most what any hostile file may (256 MB): the payload, the
+// source texts copied out of it (at most the payload again) and the records
+// (about 115 bytes each) together stay below it. A real game's file, its
+// whole source included, stays far below them.
 // The inflated payload: the largest a zlib stream may be said to grow to, and
 // at most the deflate ratio's bound on the stream actually present.
-inline constexpr int32_t kMaxPayloadSize = 256 << 20;
+inline constexpr int32_t kMaxPayloadSize = 64 << 20;
 inline constexpr int64_t kMaxInflateRatio = 1032;
 inline constexpr int64_t kInflateSlack = 64;
 // Element types within element types (the script's types nest a few levels).
@@ -52,7 +55,7 @@ inline constexpr int32_t kMaxTypeNesting = 32;
 // Records of every kind together: files, functions, structs and their
 // members, types, variables and constants. Each costs up to about 200 bytes
 // while its stored form can be a handful of zero bytes.
-inline constexpr int64_t kMaxRecordCount = 2'000'000;
+inline constexpr int64_t kMaxRecordCount = 1'000'000;
 
 // True when an unpacked size may be inflated from a stream of the packed size.
 constexpr bool IsPlausiblePayloadSize(int32_t packed, int32_t unpacked) {

@@ -238,4 +238,8 @@ void CFlatPlayer::ReportParticleBudget(const std::string& emitterName, int64_t s
     if (m_host) m_host->ReportParticleBudget(emitterName, slots);
 }
 
+void CFlatPlayer::ReportLayerBudget(int64_t layers) {
+    if (m_host) m_host->ReportLayerBudget(layers);
+}
+
 }  // namespace partsengine

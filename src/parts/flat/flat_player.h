@@ -49,6 +49,9 @@ public:
     // One log line: an emitter of the flat shown was refused, since the
     // slots it can fill would take the player past its particle budget.
     virtual void ReportParticleBudget(const std::string& emitterName, int64_t slots) = 0;
+    // One log line: the main timeline of the flat shown was refused, since
+    // its picture layers alone pass the layer-instance limit.
+    virtual void ReportLayerBudget(int64_t layers) = 0;
 
 protected:
     ~IFlatPlayerHost() = default;
@@ -97,6 +100,7 @@ public:
     void ReportNestingLimit();
     void ReportParticleLimit();
     void ReportParticleBudget(const std::string& emitterName, int64_t slots);
+    void ReportLayerBudget(int64_t layers);
 
     const std::shared_ptr<const CFlatData>& GetData() const { return m_data; }
     CFlatTimeLineInstance* GetRoot() const { return m_root.get(); }

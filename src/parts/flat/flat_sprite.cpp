@@ -233,6 +233,11 @@ void CFlatSprite::ReportParticleBudget(const std::string& emitterName, int64_t s
                                 emitterName, int32_t(std::min<int64_t>(slots, INT32_MAX))));
 }
 
+void CFlatSprite::ReportLayerBudget(int64_t layers) {
+    WriteLogLine(common::Format(FlatText(EFlatText::LayerBudget), m_dataName, int32_t(kFlatMaxLayerInstances),
+                                int32_t(std::min<int64_t>(layers, INT32_MAX))));
+}
+
 // ---- the GUI state image, the dump and EX data
 
 bool CFlatSprite::Save(fileimage::CFileImageMaker& maker) {

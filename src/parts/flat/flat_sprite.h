@@ -107,6 +107,7 @@ public:
     void ReportNestingLimit() override;
     void ReportParticleLimit() override;
     void ReportParticleBudget(const std::string& emitterName, int64_t slots) override;
+    void ReportLayerBudget(int64_t layers) override;
 
     // Takes over a finished asynchronous load; always true.
     bool FinishAsyncLoad();

@@ -41,6 +41,9 @@ enum class EFlatText {
     // name, %d: the budget, %s: the emitter's name, %d: the slots it can
     // fill).
     ParticleBudget,
+    // A main timeline refused for the layer-instance limit (%s: the flat's
+    // name, %d: the limit, %d: its picture layers).
+    LayerBudget,
     // The flat sprite's keys in dumps and EX data, and the pair line.
     DefaultNameKey,
     SurfaceAreaKey,

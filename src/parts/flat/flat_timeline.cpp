@@ -149,7 +149,13 @@ bool CFlatTimeLineInstance::SetData(std::shared_ptr<const CFlatData> data,
     for (const auto& layer : timeLine->Layers)
         if (layer && layer->Kind == kPictureLayerKind) ++pictureLayers;
     CFlatTimeLineInstance* root = Root();
-    if (root != this && root->m_layerTotal + pictureLayers > kFlatMaxLayerInstances) {
+    // The main timeline counts too: its layers alone may pass the limit, and
+    // then the flat shows nothing, with one line naming it.
+    if (root == this && pictureLayers > kFlatMaxLayerInstances) {
+        if (m_player) m_player->ReportLayerBudget(pictureLayers);
+        return false;
+    }
+    if (root->m_layerTotal + pictureLayers > kFlatMaxLayerInstances) {
         if (!root->m_limitReported && root->m_player) root->m_player->ReportNestingLimit();
         root->m_limitReported = true;
         return false;

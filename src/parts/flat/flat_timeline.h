@@ -13,7 +13,8 @@
 //
 // Nesting is bounded: a nested timeline that names itself or an ancestor,
 // one deeper than kFlatMaxNesting levels, or one that would take the root's
-// layer instances over all levels past kFlatMaxLayerInstances shows nothing.
+// layer instances over all levels past kFlatMaxLayerInstances shows nothing;
+// a main timeline whose own picture layers pass it shows nothing at all.
 #pragma once
 
 #include <cstdint>
@@ -42,7 +43,10 @@ class ISound;
 struct STransformEntry;
 
 inline constexpr int32_t kFlatMaxNesting = 64;
-inline constexpr int64_t kFlatMaxLayerInstances = 65536;
+// A picture layer instance costs about 7 KB in a flat sprite (its sprite and
+// state): 16,384 of them about 110 MB, far beyond any real animation's
+// hundreds, within what a hostile file may cost.
+inline constexpr int64_t kFlatMaxLayerInstances = 16384;
 
 // The frames a step has evaluated; a frame met again ends the step.
 using FlatVisitedList = std::vector<int64_t>;

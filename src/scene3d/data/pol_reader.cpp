@@ -118,6 +118,8 @@ bool CPOLReader::Read(const void* data, size_t size) {
     m_materialTreeBytes = 0;
     m_materialTreeRefused = false;
     m_refusedBoneCount = 0;
+    m_vertexTotal = 0;
+    m_refusedVertexCount = 0;
     fileimage::CFileImageAnalyser image(data, size);
     std::string tag;
     int32_t version = 0;
@@ -241,6 +243,11 @@ bool CPOLReader::ReadVertices(fileimage::CFileImageAnalyser& image, std::vector<
     const size_t weightBytes = wideWeights ? 8 : 6;
     size_t count = 0;
     if (!ReadPolCount(image, 12 + (wideWeights ? 4 : 2), count)) return false;
+    if (count > kMaxVertices - m_vertexTotal) {
+        m_refusedVertexCount = m_vertexTotal + count;
+        return false;
+    }
+    m_vertexTotal += count;
     vertices.resize(count);
     for (SPOLVertex& vertex : vertices) {
         Vector3 position;

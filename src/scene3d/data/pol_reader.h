@@ -116,6 +116,11 @@ public:
     // many bones listed leaf first is ordered in well under a second, where
     // one of 160,000 (17 KB packed) took over a minute.
     static constexpr size_t kMaxBones = 16384;
+    // The most vertices a model's objects may have together. A 14-byte
+    // vertex of the image costs about 110 bytes read and built, so a vertex
+    // list filling the archive's unpacked cap took 270 MiB; this many cost
+    // about 120 MiB, ten times a large real model's.
+    static constexpr size_t kMaxVertices = size_t{1} << 20;
 
     explicit CPOLReader(float scale);
     ~CPOLReader();
@@ -140,6 +145,9 @@ public:
     // The bone count of the last read when it failed for being more than
     // kMaxBones (no bone was made), else 0.
     size_t GetRefusedBoneCount() const { return m_refusedBoneCount; }
+    // The vertices counted so far when the last read failed for passing
+    // kMaxVertices (the object's that passed it were not made), else 0.
+    size_t GetRefusedVertexCount() const { return m_refusedVertexCount; }
 
 private:
     bool ReadMaterials(fileimage::CFileImageAnalyser& image);
@@ -171,6 +179,8 @@ private:
     size_t m_materialTreeBytes = 0;
     bool m_materialTreeRefused = false;
     size_t m_refusedBoneCount = 0;
+    size_t m_vertexTotal = 0;
+    size_t m_refusedVertexCount = 0;
     // Bone id to its first index, filled with the bone list.
     CFirstIndexById m_boneIds;
 };

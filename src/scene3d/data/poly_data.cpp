@@ -79,6 +79,10 @@ bool CPolyData::Build(const void* data, size_t size, IEXTreeReader* settings, co
                 ReportError(common::Format(ResourceText(EResourceText::PolTooManyBones), filePath.c_str(),
                                            static_cast<int>(reader.GetRefusedBoneCount()),
                                            static_cast<int>(CPOLReader::kMaxBones)));
+            if (reader.GetRefusedVertexCount() != 0)
+                ReportError(common::Format(ResourceText(EResourceText::PolTooManyVertices), filePath.c_str(),
+                                           static_cast<int>(reader.GetRefusedVertexCount()),
+                                           static_cast<int>(CPOLReader::kMaxVertices)));
             return false;
         }
         if (!BuildMaterials(reader, textures)) return false;

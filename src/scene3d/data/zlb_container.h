@@ -18,10 +18,12 @@ inline constexpr int32_t kZlbVersion = 0;
 inline constexpr int32_t kZlbHeaderSize = 16;
 // The unpacked size is read from the file and sizes the allocation: it must
 // lie within what zlib can give for the packed size (at most 1032 to 1) plus
-// a little, and within a fixed cap far above any real model or motion.
+// a little, and within a fixed cap far above any real model, motion or
+// effect sound (a few MiB), so that an archive entry of at most 1 MB costs
+// at most its cap unpacked before its reader's own bounds.
 inline constexpr int64_t kZlbMaxExpansion = 1032;
 inline constexpr int64_t kZlbExpansionSlack = 1024;
-inline constexpr int64_t kZlbMaxUnpackedSize = int64_t{512} << 20;
+inline constexpr int64_t kZlbMaxUnpackedSize = int64_t{32} << 20;
 
 // Unpacks a container into a new block. A packed size of 0 or less gives an
 // empty block. False, with the block untouched, for no bytes, a wrong tag or

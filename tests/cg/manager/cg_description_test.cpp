@@ -218,6 +218,42 @@ TEST_F(CGDescriptionTest, CutOutRectanglesLandWhereTheirSourceHasPixels) {
     }
 }
 
+TEST_F(CGDescriptionTest, ACutLargerThanItsSourceIsRefusedBeforeTheSourceIsDecoded) {
+    AddBase("plain", 40, 30, 9);
+    // A record stating a source far larger than any picture may be.
+    source.records["vast"] = CInterfacePtr<ICGInfo>(new cgmanager::CCGInfo(16384, 16384, 32, "vast"));
+    const struct {
+        const char* source;
+        int32_t width, height;
+        bool loads;
+        const char* refusal;
+    } cases[] = {
+        {"plain", 40, 30, true, ""},
+        {"plain", 41, 30, false, "の切り抜き（41 x 30）が元のCG【plain】（40 x 30）より大きいため、読み込みません"},
+        {"plain", 40, 31, false, "の切り抜き（40 x 31）が元のCG【plain】（40 x 30）より大きいため、読み込みません"},
+        {"vast", 4096, 4097, false,
+         "の切り抜き（4096 x 4097）が元のCG【vast】（16384 x 16384）より大きいため、読み込みません"},
+    };
+    for (const auto& c : cases) {
+        cgtools::SCCRSpec spec;
+        spec.width = c.width;
+        spec.height = c.height;
+        spec.sourceName = c.source;
+        source.depths.clear();
+        cgmanager::SCGLoaded out;
+        std::string refusal;
+        auto factory = surfacefactory::GetSurfaceFactory();
+        auto front = decodecg::GetDecodeCG();
+        EXPECT_EQ(cgmanager::DecodeCCR(DescMember(cgtools::WriteCCR(spec)).Get(), factory.Get(), front.Get(), source,
+                                       0, out, &refusal),
+                  c.loads)
+            << c.width << " x " << c.height;
+        EXPECT_EQ(refusal, testsupport::Cp(c.refusal)) << c.width << " x " << c.height;
+        // Refused, the source was never asked for.
+        EXPECT_EQ(source.depths.size(), c.loads ? 1u : 0u) << c.width << " x " << c.height;
+    }
+}
+
 TEST_F(CGDescriptionTest, RecordsReportKindMarginsAndScale) {
     cgtools::SCCRSpec cut;
     cut.x = 3;

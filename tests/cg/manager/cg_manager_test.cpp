@@ -131,6 +131,28 @@ PictureBytes LongHeadPCF(cgtools::SPCFSpec spec) {
     return cgtools::WritePCF(spec);
 }
 
+TEST_F(CGManagerTest, PicturesAndCutsTooLargeAreRefusedWithOneLineNamingThemAndTheRestLoad) {
+    cgtools::SPNGOptions grey;
+    grey.colourType = 0;
+    cgtools::SCCRSpec wideCut;
+    wideCut.width = 41;
+    wideCut.height = 30;
+    wideCut.sourceName = "small";
+    WriteArchive({{"small.png", PatternPNG(40, 30, 4)},
+                  {"tall.png", cgtools::WritePNG(std::vector<uint8_t>(size_t(4096) * 4097, 0x80), 4096, 4097, grey)},
+                  {"widecut", cgtools::WriteCCR(wideCut)}});
+    ASSERT_TRUE(Start(false));
+    log.texts.clear();
+    EXPECT_FALSE(manager->LoadCG("tall").IsValid());
+    EXPECT_FALSE(manager->LoadCG("widecut").IsValid());
+    ASSERT_EQ(log.texts.size(), 2u);
+    EXPECT_EQ(log.texts[0],
+              testsupport::Cp("CG【tall】の画像が大きすぎるため（4096 x 4097、上限 16777216 画素）、読み込みません\n"));
+    EXPECT_EQ(log.texts[1],
+              testsupport::Cp("CG【widecut】の切り抜き（41 x 30）が元のCG【small】（40 x 30）より大きいため、読み込みません\n"));
+    EXPECT_TRUE(manager->LoadCG("small").IsValid());
+}
+
 TEST_F(CGManagerTest, DescriptionsComposeThroughTheManager) {
     cgtools::SDCFSpec dcf;
     dcf.width = 32;

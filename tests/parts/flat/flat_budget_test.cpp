@@ -35,6 +35,7 @@ public:
     void ReportParticleBudget(const std::string& emitterName, int64_t slots) override {
         reports.push_back(emitterName + " " + std::to_string(slots));
     }
+    void ReportLayerBudget(int64_t layers) override { reports.push_back("layers " + std::to_string(layers)); }
     std::vector<std::string> reports;
 };
 
@@ -222,6 +223,7 @@ TEST_F(FlatBudgetSprite, RefusalsAreLoggedNamingTheFlatInEveryModeAndTheGameGoes
         manager.reset();
         OpenFlats({{"fan", flattools::EmitterFanOutFlat(16)},
                    {"layers", flattools::EmptyLayersFlat(1000000)},
+                   {"wide", flattools::PictureLayersFlat(int32_t(partsengine::kFlatMaxLayerInstances) + 1)},
                    {"walk", FlatFile(10)}},
                   development);
         if (HasFatalFailure()) return;
@@ -249,6 +251,20 @@ TEST_F(FlatBudgetSprite, RefusalsAreLoggedNamingTheFlatInEveryModeAndTheGameGoes
             Frame(*layers.sprite, 0);
             Frame(*layers.sprite, 40);
             EXPECT_EQ(layers.sprite->Player().GetRoot()->GetCurrentFrame(), 1);
+        }
+        {
+            // A main timeline whose picture layers alone pass the limit
+            // shows nothing; the next flat plays.
+            SReleased wide(NewSprite());
+            EXPECT_TRUE(wide.sprite->LoadFlat("wide"));
+            Frame(*wide.sprite, 0);
+            Frame(*wide.sprite, 40);
+            EXPECT_TRUE(wide.sprite->Player().GetRoot()->GetLayers().empty());
+            EXPECT_EQ(TakeLog(), "FLAT【wide】のレイヤーが上限16384個を超える（16385個）ため、表示しません\n");
+            ASSERT_TRUE(wide.sprite->LoadFlat("walk"));
+            Frame(*wide.sprite, 0);
+            Frame(*wide.sprite, 40);
+            EXPECT_EQ(wide.sprite->Player().GetRoot()->GetCurrentFrame(), 1);
         }
     }
 }

@@ -28,6 +28,7 @@ public:
     void ReportNestingLimit() override {}
     void ReportParticleLimit() override {}
     void ReportParticleBudget(const std::string&, int64_t) override {}
+    void ReportLayerBudget(int64_t) override {}
     const partsengine::CGUIComponent* component = nullptr;
 };
 

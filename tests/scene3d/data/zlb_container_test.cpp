@@ -108,7 +108,7 @@ public:
 
 TEST(ZlbContainer, UnpackedSizesBeyondWhatTheStreamCanGiveAreRefusedBeforeAllocating) {
     // zlib gives at most 1032 bytes a packed byte: with 2 KiB packed, more
-    // than 1032 x 2048 + 1 KiB is a lie, and so is anything above 512 MiB.
+    // than 1032 x 2048 + 1 KiB is a lie, and anything above 32 MiB is refused.
     const std::string stream(2048, 'p');
     const struct {
         int32_t unpacked;
@@ -119,7 +119,8 @@ TEST(ZlbContainer, UnpackedSizesBeyondWhatTheStreamCanGiveAreRefusedBeforeAlloca
         {1032 * 2048 + 1025, stream, false},
         {2147483647, stream, false},
         {0, stream, true},
-        {(512 << 20) + 1, std::string(520 * 1024, 'p'), false},
+        {32 << 20, std::string(33 * 1024, 'p'), true},
+        {(32 << 20) + 1, std::string(33 * 1024, 'p'), false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.unpacked);
