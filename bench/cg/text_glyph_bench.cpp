@@ -142,3 +142,34 @@ void BM_TextCacheHits(benchmark::State& state) {
 BENCHMARK(BM_TextCacheHits);
 
 }  // namespace
+
+// The largest character a saved font record may ask for: size 256 with a
+// bold and an edge weight of 32 each (goal: at most 0.2 s a character).
+void BM_TextCharacterAtTheSavedBounds(benchmark::State& state) {
+    const std::vector<std::string> characters = BenchCharacters();
+    const textsurface::CTextSurfaceProperty property(0, 256, 255, 255, 255, 32.0f, 32.0f, 0, 0, 0);
+    size_t i = 0;
+    for (auto _ : state) {
+        common::CInterfacePtr<ISurface> s = BenchCreater().CreateCharSurface(property, characters[i++ % characters.size()]);
+        benchmark::DoNotOptimize(s.Get());
+    }
+    state.counters["goal_ms"] = 200.0;
+}
+BENCHMARK(BM_TextCharacterAtTheSavedBounds)->Unit(benchmark::kMillisecond);
+
+// The dilation's worst source: a comb of one-sample runs over a cell of the
+// given size, widened by a weight of 32 (every run's widened spans overlap
+// their neighbours'). Twice the size is four times the samples.
+void BM_TextDilationComb(benchmark::State& state) {
+    const auto size = static_cast<int32_t>(state.range(0));
+    const int32_t side = size * 4;
+    std::vector<uint8_t> samples(static_cast<size_t>(side) * static_cast<size_t>(side), 0);
+    for (size_t k = 0; k < samples.size(); k += 2) samples[k] = 255;
+    textsurface::CSurface8bpp mask;
+    for (auto _ : state) {
+        mask.Prepare(size, size, 32);
+        mask.Dilate({samples.data(), side, side, side}, 32.0f);
+        benchmark::DoNotOptimize(mask.GetPixelAddress(0, 0));
+    }
+}
+BENCHMARK(BM_TextDilationComb)->Arg(128)->Arg(256)->ArgName("size")->Unit(benchmark::kMillisecond);

@@ -95,4 +95,50 @@ BENCHMARK(BM_FlatUpdateOneStep)->Unit(benchmark::kMicrosecond);
 void BM_FlatCatchUp1000(benchmark::State& state) { RunUpdates(state, 20000, 20.0); }
 BENCHMARK(BM_FlatCatchUp1000)->Unit(benchmark::kMillisecond);
 
+// A hostile shape: n picture layers of one frame and one far away, at the
+// highest rate a header may state, each update asked for a second of play
+// time (1,000 steps): every step updates every layer, so an update's time is
+// the layer steps a call may take, whatever n (the goal: at most 50 ms).
+std::shared_ptr<partsengine::CFlatData> ManyLayersFlat(int layers) {
+    if (!PlayerBenchFlat()) return nullptr;
+    flattools::CFlatWriter w(15, true);
+    w.Header().fps = partsengine::kMaxFlatFps;
+    w.AddHeader();
+    flattools::STimeLineSpec main;
+    main.layers.push_back(KeyedLayer("far", "picture", 1, 0));
+    main.layers.back().beginFrame = 100000000;
+    for (int l = 0; l < layers; ++l) main.layers.push_back(KeyedLayer("l" + std::to_string(l), "picture", 1, l));
+    w.AddTimeLine(main);
+    const std::vector<uint8_t> png = cgtools::WritePNG(cgtools::MakePattern(32, 32, 1));
+    w.AddLibrary({{"picture", flattools::kEntryCG, w.CGPayload(std::string(png.begin(), png.end())), {}, {}}});
+    std::string file = w.Build();
+    auto flat = std::make_shared<partsengine::CFlatData>();
+    return partsengine::ReadFlatFile(*flat, reinterpret_cast<uint8_t*>(file.data()), int64_t(file.size())) ? flat
+                                                                                                            : nullptr;
+}
+
+void BM_FlatManyLayersCatchUp(benchmark::State& state) {
+    const auto flat = ManyLayersFlat(int(state.range(0)));
+    if (!flat) {
+        state.SkipWithError("the flat could not be read");
+        return;
+    }
+    partsengine::CFlatNamePairTable pairs(nullptr);
+    partsengine::CFlatPlayer player(nullptr, nullptr, &pairs);
+    player.SetData(flat);
+    partsengine::SDrawState record;
+    player.PrepareDrawState(record, 0, 0, 0, 0);
+    player.Update();
+    int64_t steps = 0;
+    for (auto _ : state) {
+        const int32_t before = player.GetFrame();
+        player.AddElapsed(1000);
+        player.Update();
+        steps += player.GetFrame() - before;
+    }
+    state.counters["steps_an_update"] = double(steps) / double(state.iterations());
+    state.counters["goal_ms"] = 50.0;
+}
+BENCHMARK(BM_FlatManyLayersCatchUp)->Arg(1000)->Arg(2000)->Arg(8000)->Unit(benchmark::kMillisecond);
+
 }  // namespace

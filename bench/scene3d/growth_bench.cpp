@@ -10,21 +10,34 @@
 //   listed after it; beside them one chain listed leaf first, where the
 //   order's work still grows with the bones times the chain's depth (a
 //   ratio of 4, shown rather than hidden). Its 2n is the most bones a model
-//   may have, so its time is the most a model's bone order can cost.
+//   may have, so its time is the most a model's bone order can cost;
+// - a frame's draw items of a particle effect whose emitters hang in one
+//   chain of folders (each emitter's visibility walked the chain, finding
+//   each folder by a scan);
+// - a position track of n keys evaluated for 65,536 particles (a scan of
+//   the keys for each);
+// - one step of a chain of n dynamic bones under a fixed root (each bone's
+//   solve turned every dynamic ancestor five times); its rows print the
+//   ancestor visits of the last step.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <numeric>
 #include <string>
 #include <vector>
 
 #include "bench/bench_clock.h"
+#include "exdata/ex_create.h"
 #include "scene3d/data/bone_hierarchy.h"
 #include "scene3d/data/motion_data.h"
 #include "scene3d/data/pol_reader.h"
 #include "scene3d/draw/bone_nodes.h"
+#include "scene3d/particles/emitter_tracks.h"
+#include "scene3d/particles/particle.h"
+#include "tools/scene3d/particle_effect_writer.h"
 #include "tools/scene3d/bon_writer.h"
 #include "tools/scene3d/mot_writer.h"
 
@@ -135,5 +148,132 @@ constexpr int64_t kHalfBoneLimit = int64_t{varrowengine::CPOLReader::kMaxBones /
 BENCHMARK(BM_BoneOrderGrowth)->Args({kHalfBoneLimit / 4, 0})->Args({kHalfBoneLimit, 0})
     ->Args({kHalfBoneLimit / 4, 1})->Args({kHalfBoneLimit, 1})->Args({kHalfBoneLimit, 2})
     ->Unit(benchmark::kMillisecond);
+
+std::unique_ptr<varrowengine::CParticleEffect> GrowthEffect(const scene3dtools::SEffectText& text) {
+    const std::string ex = scene3dtools::WriteEffectEXText(text);
+    const common::CInterfacePtr<IEXReader> reader = exfile::CreateTextEXReader(ex.data(), ex.size());
+    auto effect = std::make_unique<varrowengine::CParticleEffect>("bench\\growth");
+    if (!effect->LoadFromEX(reader.Get())) return nullptr;
+    return effect;
+}
+
+// n emitters of no particles, each in the folder before it.
+std::unique_ptr<varrowengine::CParticleEffect> FolderChainEffect(int32_t emitters) {
+    scene3dtools::SEffectText text;
+    for (int32_t i = 1; i <= emitters; ++i) {
+        text.emitters.emplace_back(std::to_string(i));
+        text.emitters.back().Int("個数", 0);
+        if (i > 1) text.emitters.back().Int("ParentFolderUID", i - 1);
+    }
+    return GrowthEffect(text);
+}
+
+void BM_ParticleFolderChainGrowth(benchmark::State& state) {
+    const auto n = static_cast<int32_t>(state.range(0));
+    const auto single = FolderChainEffect(n), twice = FolderChainEffect(2 * n);
+    if (!single || !twice) {
+        state.SkipWithError("no effect");
+        return;
+    }
+    using Instances = std::vector<std::unique_ptr<varrowengine::CEmitterInstance>>;
+    const auto build = [](const varrowengine::CParticleEffect& effect) {
+        varrowengine::SParticleBuild b;
+        b.effect = &effect;
+        Instances top;
+        (void)varrowengine::CreateTopLevelEmitters(b, top);
+        return top;
+    };
+    const Instances singleTop = build(*single), twiceTop = build(*twice);
+    const auto draw = [&state](const Instances& top, const varrowengine::CParticleEffect& effect) {
+        return [&state, &top, &effect] {
+            varrowengine::CParticleBatchList list;
+            if (!varrowengine::BuildTopLevelDrawItems(top, 0.0f, varrowengine::SParticleOwner{}, effect,
+                                                      varrowengine::SParticleCamera{}, list))
+                state.SkipWithError("no draw");
+        };
+    };
+    RunGrowth(state, draw(singleTop, *single), draw(twiceTop, *twice));
+}
+BENCHMARK(BM_ParticleFolderChainGrowth)->Arg(1000)->Arg(2000)->Unit(benchmark::kMillisecond);
+
+void BM_ParticleKeyTrackGrowth(benchmark::State& state) {
+    const auto n = static_cast<int32_t>(state.range(0));
+    const auto keyed = [](int32_t keys) {
+        scene3dtools::SEffectText text;
+        std::vector<std::vector<double>> rows;
+        for (int32_t k = 0; k < keys; ++k) rows.push_back({double(k), 1, double(k % 7), 0, 0});
+        text.emitters.emplace_back("1");
+        text.emitters.back().Int("個数", 0).Keys("位置列表", rows);
+        return GrowthEffect(text);
+    };
+    const auto single = keyed(n), twice = keyed(2 * n);
+    if (!single || !twice) {
+        state.SkipWithError("no effect");
+        return;
+    }
+    const auto evaluate = [](const varrowengine::CParticleEffect& effect, int32_t keys) {
+        return [&effect, keys] {
+            float sum = 0.0f;
+            for (int32_t p = 0; p < 65536; ++p)
+                sum += varrowengine::EvaluatePositionTrack(*effect.GetEmitter(0), float(p % keys) + 0.5f).x;
+            benchmark::DoNotOptimize(sum);
+        };
+    };
+    RunGrowth(state, evaluate(*single, n), evaluate(*twice, 2 * n));
+}
+BENCHMARK(BM_ParticleKeyTrackGrowth)->Arg(4000)->Arg(16000)->Unit(benchmark::kMillisecond);
+
+// A holder given its motion directly, without a manager.
+class CGrowthMotionRef final : public varrowengine::CMotionRef {
+public:
+    explicit CGrowthMotionRef(common::CInterfacePtr<varrowengine::CMotionData> motion) {
+        Set(std::move(motion), "growth");
+    }
+};
+
+// A chain along z under a fixed root, every other bone dynamic, two
+// frames stepped so that the matrices and previous positions are real.
+struct SGrowthChain {
+    std::unique_ptr<CGrowthMotionRef> ref;
+    varrowengine::CBoneHierarchy bones;
+
+    explicit SGrowthChain(int32_t length) {
+        scene3dtools::SMotMotion m;
+        m.frames = 2;
+        for (int32_t t = 0; t < length; ++t) {
+            scene3dtools::SMotTrack track{"b", t + 1, t == 0 ? -1 : t, {}};
+            track.keys.assign(2, scene3dtools::SMotKey{0.0f, 0.0f, t == 0 ? 0.0f : 3.0f / 0.0254f});
+            m.tracks.push_back(track);
+        }
+        const std::string image = scene3dtools::WriteMot(m);
+        common::CInterfacePtr<varrowengine::CMotionData> motion(new varrowengine::CMotionData("bench/chain", nullptr));
+        motion->Load(image.data(), image.size(), nullptr);
+        ref = std::make_unique<CGrowthMotionRef>(motion);
+        scene3dtools::SBonFile file;
+        file.bones.resize(static_cast<size_t>(length));
+        for (int32_t b = 1; b < length; ++b) file.bones[static_cast<size_t>(b)].dynamic = 1;
+        const std::string bon = scene3dtools::WriteBon(file);
+        std::vector<int32_t> parents;
+        for (int32_t b = 0; b < length; ++b) parents.push_back(b - 1);
+        bones.Build(parents, bon.data(), bon.size());
+        bones.ApplyMotion(0.0f, *ref, 16);
+        bones.ApplyMotion(0.0f, *ref, 16);
+    }
+};
+
+void BM_DynamicChainGrowth(benchmark::State& state) {
+    const auto n = static_cast<int32_t>(state.range(0));
+    SGrowthChain single(n), twice(2 * n);
+    const auto step = [](SGrowthChain& chain) {
+        return [&chain] {
+            chain.bones.ApplyMotion(0.0f, *chain.ref, 16);
+            benchmark::DoNotOptimize(chain.bones.GetMatrices().data());
+        };
+    };
+    RunGrowth(state, step(single), step(twice));
+    state.counters["visits_n"] = double(single.bones.GetLastSolveVisits());
+    state.counters["visits_2n"] = double(twice.bones.GetLastSolveVisits());
+}
+BENCHMARK(BM_DynamicChainGrowth)->Arg(500)->Arg(2000)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -89,23 +89,37 @@ void CSurface8bpp::Dilate(const STextSamples& source, float radius) {
     if (width <= 0 || height <= 0 || !source.pixels) return;
     // Each run of set samples in a source row widens, row by brush row, into
     // one run per mask row: the same bytes as stamping the disk at every
-    // sample, at the cost of one fill per run and brush row.
+    // sample. Runs whose widened spans meet are written as one, so that a
+    // mask row costs its width at most for each source row above it within
+    // the brush, whatever the runs (one fill per run and brush row cost the
+    // runs times the brush's width as well, the cube of a wide weight).
     for (int32_t y = 0; y < height; ++y) {
         const uint8_t* row = source.pixels + static_cast<ptrdiff_t>(y) * source.pitch;
+        m_runs.clear();
         int32_t x = 0;
         while (x < width) {
             while (x < width && row[x] == 0) ++x;
             if (x >= width) break;
             const int32_t runStart = x;
             while (x < width && row[x] != 0) ++x;
-            const int32_t runEnd = x;  // exclusive
-            for (int32_t i = 0; i < m_brushSize; ++i) {
-                const int32_t last = m_brushLast[static_cast<size_t>(i)];
-                if (last < 0) continue;
-                const int32_t first = m_brushFirst[static_cast<size_t>(i)];
-                uint8_t* out = m_buffer.data() + static_cast<ptrdiff_t>(y + i) * m_pitch;
-                std::memset(out + runStart + first, 255, static_cast<size_t>(runEnd - 1 + last - (runStart + first) + 1));
+            m_runs.emplace_back(runStart, x - 1);
+        }
+        if (m_runs.empty()) continue;
+        for (int32_t i = 0; i < m_brushSize; ++i) {
+            const int32_t last = m_brushLast[static_cast<size_t>(i)];
+            if (last < 0) continue;
+            const int32_t first = m_brushFirst[static_cast<size_t>(i)];
+            uint8_t* out = m_buffer.data() + static_cast<ptrdiff_t>(y + i) * m_pitch;
+            int32_t from = m_runs.front().first + first, to = m_runs.front().second + last;
+            for (size_t r = 1; r < m_runs.size(); ++r) {
+                const int32_t nextFrom = m_runs[r].first + first;
+                if (nextFrom > to + 1) {
+                    std::memset(out + from, 255, static_cast<size_t>(to - from + 1));
+                    from = nextFrom;
+                }
+                to = m_runs[r].second + last;
             }
+            std::memset(out + from, 255, static_cast<size_t>(to - from + 1));
         }
     }
 }

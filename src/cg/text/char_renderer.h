@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "cg/text/font_pack.h"
@@ -86,6 +87,9 @@ private:
     std::vector<int32_t> m_brushLast;
     int32_t m_brushSize = 0;
     float m_brushRadius = -1.0f;
+    // The runs of set samples of the source row being widened, first and
+    // last sample of each.
+    std::vector<std::pair<int32_t, int32_t>> m_runs;
 };
 
 // Alpha of each target pixel := (sum of its 4 x 4 samples) >> 4, for the

@@ -69,6 +69,7 @@ bool LoadFont(fileimage::CFileImageAnalyser& reader, textsurface::CTextSurfacePr
     if (!reader.ReadInt32(type) || !reader.ReadInt32(size) || !ReadBGR(reader, colour) || !reader.ReadFloat(bold) ||
         !reader.ReadFloat(edge) || !ReadBGR(reader, edgeColour))
         return false;
+    if (size > kMaxSavedFontSize || bold > kMaxSavedFontWeight || edge > kMaxSavedFontWeight) return false;
     font.SetFontType(type);
     font.SetSize(size);
     font.SetColor(colour);

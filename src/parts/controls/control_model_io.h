@@ -32,7 +32,12 @@ void CopyFont(const textsurface::CTextSurfaceProperty& from, textsurface::CTextS
 // is not stored.
 void SaveFont(fileimage::CFileImageMaker& maker, const textsurface::CTextSurfaceProperty& font);
 // Takes the font only once all ten fields were read; colours are clamped
-// and get alpha 255.
+// and get alpha 255. A size above kMaxSavedFontSize or a bold or edge weight
+// above kMaxSavedFontWeight is refused: a character's bold and edge masks
+// cost its size squared times the weight, and one character at size 512
+// with a weight as large took 9.5 s.
+inline constexpr int32_t kMaxSavedFontSize = 256;
+inline constexpr float kMaxSavedFontWeight = 32.0f;
 bool LoadFont(fileimage::CFileImageAnalyser& reader, textsurface::CTextSurfaceProperty& font);
 // Six lines, colours R, G, B; the keys with the prefix before them (a
 // control's second font).

@@ -63,10 +63,10 @@ bool FindLooseFile(const std::string& folder, const std::string& name, std::stri
 }
 
 bool IsRefusedForItsCost(EFlatReadFault fault) {
-    return fault == EFlatReadFault::InflatedSize || fault == EFlatReadFault::Records;
+    return fault == EFlatReadFault::InflatedSize || fault == EFlatReadFault::Records || fault == EFlatReadFault::Rate;
 }
 
-void LogUnreadableFlat(const std::string& where, EFlatReadFault fault) {
+void LogUnreadableFlat(const std::string& where, EFlatReadFault fault, int32_t fps) {
     const std::string printable = filesystem::PrintablePath(where);
     if (fault == EFlatReadFault::InflatedSize)
         WriteLogLine(common::Format(FlatText(EFlatText::FlatInflatesTooFar), printable,
@@ -74,6 +74,8 @@ void LogUnreadableFlat(const std::string& where, EFlatReadFault fault) {
     else if (fault == EFlatReadFault::Records)
         WriteLogLine(common::Format(FlatText(EFlatText::FlatRecordsTooMany), printable,
                                     int32_t(kMaxFlatObjectBytes >> 20)));
+    else if (fault == EFlatReadFault::Rate)
+        WriteLogLine(common::Format(FlatText(EFlatText::FlatRateTooHigh), printable, fps, kMaxFlatFps));
     else
         WriteLogLine(common::Format(FlatText(EFlatText::FlatReadFailed), printable));
 }
@@ -186,7 +188,7 @@ std::shared_ptr<CFlatData> CFlatFileManager::ReadLooseFlat(const std::string& fo
         return flat;
     // Otherwise a broken loose flat would vanish silently behind the
     // archive's copy.
-    LogUnreadableFlat(path, fault);
+    LogUnreadableFlat(path, fault, flat->Fps);
     return nullptr;
 }
 
@@ -200,7 +202,7 @@ std::shared_ptr<CFlatData> CFlatFileManager::ReadArchiveFlat(const std::string& 
     // A flat refused for what it would cost is named in every mode: the
     // game goes on without it, and the log says why.
     if (IsRefusedForItsCost(fault) || (m_development && (entry.IsValid() || archive->Exists(key.c_str()))))
-        LogUnreadableFlat(m_archiveName + "\\" + key, fault);
+        LogUnreadableFlat(m_archiveName + "\\" + key, fault, flat->Fps);
     return nullptr;
 }
 

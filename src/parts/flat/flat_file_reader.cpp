@@ -264,6 +264,10 @@ bool CFlatFileReader::ReadHeader(CFlatCursor in, size_t size) {
                !in.ReadInt32s(f.PartWidth, f.PartHeight, f.Version)) {
         return false;
     }
+    if (f.Fps > kMaxFlatFps) {
+        m_fault = EFlatReadFault::Rate;
+        return false;
+    }
     // Kept as computed, infinities included: whoever turns them into ints
     // goes through the one float-to-int conversion.
     f.FrameTime = 1.0f / float(f.Fps);

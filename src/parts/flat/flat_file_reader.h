@@ -23,6 +23,12 @@ inline constexpr int64_t kMaxFlatBodyRatio = 1032;
 // shared object of about 240, a script key of 8 bytes one of about 100.
 // With the inflated bytes a file read holds at most about 192 MiB.
 inline constexpr int64_t kMaxFlatObjectBytes = int64_t(128) << 20;
+// The highest frame rate a header may state. Real flats play at 24 to 60
+// frames a second; a rate past this one is refused, since every update then
+// takes rate / 60 steps, each over every layer (a rate of 10^9 asked for
+// the most steps an update at every frame). Rates of zero or below step
+// nothing and are read as they stand.
+inline constexpr int32_t kMaxFlatFps = 1000;
 
 enum class EFlatReadFault {
     None,
@@ -32,6 +38,8 @@ enum class EFlatReadFault {
     InflatedSize,
     // Its records would take more than kMaxFlatObjectBytes.
     Records,
+    // Its frame rate is above kMaxFlatFps.
+    Rate,
 };
 
 // Resets the flat, then reads the whole file into it; false for a null or

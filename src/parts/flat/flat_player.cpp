@@ -71,8 +71,18 @@ void CFlatPlayer::AddElapsed(int32_t milliseconds) {
     m_elapsedMs = SaturatingAdd(m_elapsedMs, common::FloatToInt(float(milliseconds) * rate));
 }
 
+int64_t CFlatPlayer::StepsPerCall() const {
+    // The picture layers of every level (nested timelines are bound as
+    // steps reach them, so this is counted at each call) and the main
+    // timeline's other layers.
+    int64_t layers = 0;
+    if (m_root) layers = m_root->GetLayerInstanceTotal() - int64_t(m_root->GetLayers().size());
+    if (m_data && m_data->TimeLine) layers += int64_t(m_data->TimeLine->Layers.size());
+    return std::clamp<int64_t>(kFlatMaxLayerStepsPerCall / (layers + 1), 1, kFlatMaxStepsPerCall);
+}
+
 void CFlatPlayer::AdvanceSteps(int64_t count, bool silent) {
-    count = std::clamp<int64_t>(count, 0, kFlatMaxStepsPerCall - 1);
+    count = std::clamp<int64_t>(count, 0, StepsPerCall() - 1);
     for (int64_t i = 0; i < count; ++i) {
         if (silent) {
             m_visited.clear();
@@ -165,7 +175,8 @@ void CFlatPlayer::PlayThroughSilently() {
     if (!m_root) return;
     const int64_t end = m_data && m_data->TimeLine ? m_data->TimeLine->EndFrame : -1;
     int64_t steps = 0;
-    for (int64_t i = m_lastFrame; i < end - 1 && steps < kFlatMaxStepsPerCall - 1; ++i, ++steps) {
+    const int64_t most = StepsPerCall();
+    for (int64_t i = m_lastFrame; i < end - 1 && steps < most - 1; ++i, ++steps) {
         const bool first = m_root->IsFirstFrame();
         const int64_t frame = m_root->GetCurrentFrame();
         m_visited.clear();

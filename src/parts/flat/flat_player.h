@@ -8,7 +8,9 @@
 //
 // One update, a forward seek or a silent play-through takes at most
 // kFlatMaxStepsPerCall steps, so that a far seek cannot hold the main thread
-// for minutes; every shorter run is taken whole.
+// for minutes, and at most kFlatMaxLayerStepsPerCall layer steps (steps
+// times the layers each one updates), so that a flat of many layers cannot
+// either; every shorter run is taken whole.
 #pragma once
 
 #include <cstdint>
@@ -33,6 +35,10 @@ class CPartsResource;
 struct STransformEntry;
 
 inline constexpr int64_t kFlatMaxStepsPerCall = 65536;
+// At most about 30 ms of steps (a layer step costs some 10 to 60 ns): a
+// flat of 100 layers still seeks 5,000 frames in one update, one of 65,536
+// layer instances takes 7 steps.
+inline constexpr int64_t kFlatMaxLayerStepsPerCall = int64_t{1} << 19;
 
 // What the player asks of the sprite that owns it.
 class IFlatPlayerHost {
@@ -114,6 +120,10 @@ private:
     // At most kFlatMaxStepsPerCall in all: count non-final steps, then one
     // final.
     void AdvanceSteps(int64_t count, bool silent);
+    // The steps one call may take: kFlatMaxStepsPerCall, fewer when the
+    // layers of every level (each step's work) pass
+    // kFlatMaxLayerStepsPerCall with them.
+    int64_t StepsPerCall() const;
 
     std::shared_ptr<const CFlatData> m_data;
     const CFlatNamePairTable* m_namePairs;

@@ -38,6 +38,7 @@ constexpr const char* kFlatTextsUtf8[] = {
     "声音名ペア列表",
     "FPS",
     "*\tペア%d = [\"%s\", \"%s\"]",
+    "FLAT文件【 %s 】はフレームレート%dが上限%dを超えるため、読み込みません",
 };
 constexpr size_t kFlatTextCount = static_cast<size_t>(EFlatText::Count);
 static_assert(std::size(kFlatTextsUtf8) == kFlatTextCount);

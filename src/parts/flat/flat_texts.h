@@ -52,6 +52,9 @@ enum class EFlatText {
     SoundPairListKey,
     RateKey,
     PairLine,
+    // Log line of a flat refused for its frame rate (%s: where, %d: the
+    // rate, %d: the highest rate read).
+    FlatRateTooHigh,
     Count,
 };
 

@@ -291,14 +291,14 @@ void CBoneHierarchy::Step(const std::vector<CTransform>& pose, float dt) {
 void CBoneHierarchy::Solve(int32_t boneIndex, const Vector3& displacement) {
     if (boneIndex < 0 || static_cast<size_t>(boneIndex) >= m_bones.size()) return;
     const CBone& bone = m_bones[static_cast<size_t>(boneIndex)];
-    if (!bone.dynamic) return;
+    if (!bone.dynamic || m_solveVisits >= kMaxSolveVisitsPerStep) return;
     const Vector3 target = Add(bone.previousPosition, displacement);
     const Vector3 position = WorldPosition(bone.world);
     if (Length(Subtract(position, target)) <= kSolveTolerance) return;
 
     // The turn of each dynamic ancestor, nearest first.
     m_turns.clear();
-    for (int32_t g = bone.parentIndex; g != -1;) {
+    for (int32_t g = bone.parentIndex; g != -1 && m_turns.size() < kMaxSolveDepth;) {
         const CBone& ancestor = m_bones[static_cast<size_t>(g)];
         if (!ancestor.dynamic) break;
         g = ancestor.parentIndex;

@@ -30,6 +30,13 @@ public:
     static constexpr float kGravity = -9.8f;
     static constexpr int32_t kSolvePasses = 5;
     static constexpr float kSolveTolerance = 0.00001f;
+    // A solve turns at most the 64 nearest dynamic ancestors of its bone, and
+    // one step's solves visit at most 2^18 ancestors in all (about 40 ms),
+    // the rest of the step's solves left out: a chain of n dynamic bones
+    // cost 2.5 n^2 visits a step. Real rigs (hair, cloth and tails of a few
+    // dozen bones at most) stay far within both.
+    static constexpr size_t kMaxSolveDepth = 64;
+    static constexpr int64_t kMaxSolveVisitsPerStep = int64_t{1} << 18;
 
     CBoneHierarchy() = default;
     CBoneHierarchy(const CBoneHierarchy&) = delete;

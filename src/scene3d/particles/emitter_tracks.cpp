@@ -1,5 +1,6 @@
 #include "scene3d/particles/emitter_tracks.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstddef>
@@ -30,17 +31,18 @@ Values<N> Lerp(const Values<N>& a, const Values<N>& b, float f) {
 // Frames are ints; their difference may not fit one.
 float FrameSpan(int32_t from, int32_t to) { return static_cast<float>(int64_t{to} - from); }
 
-// The span of keys that holds t: the index of its first key, or -1 when t
-// lies before the first key.
+// The span of keys that holds t: the index of its first key (the last key
+// at or before t), or -1 when t lies before the first key. The reader puts
+// the keys in frame order, so a binary search finds it: every particle asks
+// at every update and draw. A time that is not a number is held by the
+// first span.
 template <class Key>
 int32_t FindSpan(const std::vector<Key>& keys, float t) {
-    const size_t n = keys.size();
-    for (size_t i = 0; i < n; ++i) {
-        if (static_cast<float>(keys[i].frame) > t) continue;
-        if (i + 1 < n && t >= static_cast<float>(keys[i + 1].frame)) continue;
-        return static_cast<int32_t>(i);
-    }
-    return -1;
+    if (keys.empty()) return -1;
+    if (std::isnan(t)) return 0;
+    const auto after = std::upper_bound(keys.begin(), keys.end(), t,
+                                        [](float time, const Key& key) { return time < static_cast<float>(key.frame); });
+    return static_cast<int32_t>(after - keys.begin()) - 1;
 }
 
 // Key to key over a non-empty track; codes 1 and 2 interpolate linearly,

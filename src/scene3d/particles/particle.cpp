@@ -89,8 +89,8 @@ bool CParticle::Init(int32_t index, int32_t i, int32_t n, math::CShiftRand& rng,
     emitterIndex = index;
     def = definition;
     Randomise(i, n, rng);
-    if (def->goalType == 1) goalEmitterIndex = effect.FindEmitterByName(def->goalEmitterName);
-    if (def->postureType == 4) targetEmitterIndex = effect.FindEmitterByName(def->targetName);
+    if (def->goalType == 1) goalEmitterIndex = build.FindEmitterByName(def->goalEmitterName);
+    if (def->postureType == 4) targetEmitterIndex = build.FindEmitterByName(def->targetName);
     switch (def->kind) {
     case kEmitterBillboard:
         if (const SParticleBillboard* textures = build.FindTextures(index)) {
@@ -204,7 +204,7 @@ void CParticle::Randomise(int32_t i, int32_t n, math::CShiftRand& rng) {
 
 bool CParticle::CreateSubEmitters(SParticleBuild& build) {
     const CParticleEffect& effect = *build.effect;
-    const int32_t r = effect.FindEmitterByName(def->referenceEmitter);
+    const int32_t r = build.FindEmitterByName(def->referenceEmitter);
     if (r == -1 || r == emitterIndex) return true;
     // A reference back up the chain (directly, through other emitters or
     // through a folder that holds the referrer) would build forever; it
@@ -406,6 +406,15 @@ bool SParticleBuild::LoadTextures(int32_t index) {
     return loaded.LoadTextures(*effect, index, *textures);
 }
 
+int32_t SParticleBuild::FindEmitterByName(const std::string& name) {
+    if (!emitterNamesIndexed) {
+        emitterNamesIndexed = true;
+        for (int32_t i = 0; i < effect->GetEmitterCount(); ++i) emitterNames.emplace(effect->GetEmitter(i)->name, i);
+    }
+    const auto found = emitterNames.find(name);
+    return found == emitterNames.end() ? -1 : found->second;
+}
+
 std::shared_ptr<const SParticleEmitterDef> SParticleBuild::Definition(int32_t index) {
     std::shared_ptr<const SParticleEmitterDef>& shared = definitions[index];
     if (!shared) {
@@ -523,12 +532,19 @@ void CEmitterInstance::Update(float t, const SParticleOwner& owner, const CParti
 void CEmitterInstance::ApplyGoals(const std::vector<std::unique_ptr<CEmitterInstance>>& topLevel) {
     for (const std::unique_ptr<CParticle>& particle : particles) {
         if (particle->Def().goalType != 0) {
-            for (const std::unique_ptr<CEmitterInstance>& goal : topLevel) {
-                if (goal->emitterIndex != particle->goalEmitterIndex) continue;
+            // The top-level list holds emitter i at i; the walk is for a list
+            // that does not.
+            const int32_t g = particle->goalEmitterIndex;
+            const CEmitterInstance* goal =
+                g >= 0 && static_cast<size_t>(g) < topLevel.size() && topLevel[static_cast<size_t>(g)]->emitterIndex == g
+                    ? topLevel[static_cast<size_t>(g)].get()
+                    : nullptr;
+            for (size_t k = 0; !goal && g >= 0 && k < topLevel.size(); ++k)
+                if (topLevel[k]->emitterIndex == g) goal = topLevel[k].get();
+            if (goal) {
                 const Vector3 pull = Scale(Subtract(goal->worldPosition, particle->worldPosition),
                                            particle->age * particle->Def().goalInfluence);
                 particle->worldPosition = Add(particle->worldPosition, pull);
-                break;
             }
         }
         for (const std::unique_ptr<CEmitterInstance>& sub : particle->subEmitters) sub->ApplyGoals(topLevel);

@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <unordered_map>
 #include <vector>
 
@@ -63,6 +64,12 @@ struct SParticleBuild {
     // shared by all its instances: loop copies, up to the view's instance
     // limit, each held a copy of their own with all its key tracks.
     std::unordered_map<int32_t, std::shared_ptr<const SParticleEmitterDef>> definitions;
+
+    // The effect's FindEmitterByName, through an index of the names made
+    // at the first call: every particle asks for its goal and target.
+    int32_t FindEmitterByName(const std::string& name);
+    std::unordered_map<std::string, int32_t> emitterNames;
+    bool emitterNamesIndexed = false;
 
     bool LoadTextures(int32_t emitterIndex);
     // Null when the effect has no such emitter.

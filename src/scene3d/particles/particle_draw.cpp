@@ -203,10 +203,12 @@ bool BuildTopLevelDrawItems(const std::vector<std::unique_ptr<CEmitterInstance>>
                             const SParticleOwner& owner, const CParticleEffect& effect, const SParticleCamera& camera,
                             CParticleBatchList& batches, SParticleModelFrame* models) {
     const SParticleDrawContext context;
-    for (const std::unique_ptr<CEmitterInstance>& emitter : topLevel)
-        if (!emitter->BuildDrawItems(t, effect.IsEmitterShown(emitter->GetEmitterIndex()), owner, effect, camera,
-                                     context, batches, models))
-            return false;
+    const std::vector<uint8_t> shown = effect.ShownEmitters();
+    for (const std::unique_ptr<CEmitterInstance>& emitter : topLevel) {
+        const int32_t index = emitter->GetEmitterIndex();
+        const bool isShown = index >= 0 && static_cast<size_t>(index) < shown.size() && shown[static_cast<size_t>(index)];
+        if (!emitter->BuildDrawItems(t, isShown, owner, effect, camera, context, batches, models)) return false;
+    }
     return true;
 }
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <optional>
 #include <unordered_map>
 #include <utility>
 
@@ -155,9 +156,11 @@ SBezierCurve ReadCurve(IEXTreeReader& tree, const std::string& key) {
 }
 
 // Rows of the named table through read(table, row); an absent table leaves
-// the track empty.
+// the track empty. ends, when given, gets the first and the last key's
+// frames as they stand in the table.
 template <class Key, class ReadRow>
-void ReadKeys(IEXTreeReader& tree, const std::string& name, std::vector<Key>& keys, ReadRow read) {
+void ReadKeys(IEXTreeReader& tree, const std::string& name, std::vector<Key>& keys, ReadRow read,
+              std::pair<int32_t, int32_t>* ends = nullptr) {
     keys.clear();
     IEXTableReader* table = tree.GetTable(name.c_str());
     if (!table) return;
@@ -170,6 +173,10 @@ void ReadKeys(IEXTreeReader& tree, const std::string& name, std::vector<Key>& ke
         read(*table, row, key);
         keys.push_back(key);
     }
+    // In frame order, so that a time's span is found by a binary search; the
+    // editor writes them so, and keys of one frame keep their order.
+    if (ends && !keys.empty()) *ends = {keys.front().frame, keys.back().frame};
+    std::stable_sort(keys.begin(), keys.end(), [](const Key& a, const Key& b) { return a.frame < b.frame; });
 }
 
 void ReadScalarKeys(IEXTreeReader& tree, const std::string& name, std::vector<SScalarKey>& keys) {
@@ -247,13 +254,21 @@ void SParticleEmitterDef::Read(IEXTreeReader& tree) {
     referenceBone = ReadString(tree, k.referenceBone);
     referenceEmitter = ReadString(tree, k.referenceEmitter);
     for (CSharedFlag& flag : trackEnabled) flag = true;
-    ReadKeys(tree, k.tracks[kTrackPosition], positionKeys, [](IEXTableReader& t, int row, SPositionKey& key) {
-        key.x = t.GetFloat(row, 2, 0.0f);
-        key.y = t.GetFloat(row, 3, 0.0f);
-        key.z = t.GetFloat(row, 4, 0.0f);
-        key.radius = t.GetFloat(row, 5, 0.0f);
-        key.angle = t.GetFloat(row, 6, 0.0f);
-    });
+    std::pair<int32_t, int32_t> ends{0, 0};
+    ReadKeys(
+        tree, k.tracks[kTrackPosition], positionKeys,
+        [](IEXTableReader& t, int row, SPositionKey& key) {
+            key.x = t.GetFloat(row, 2, 0.0f);
+            key.y = t.GetFloat(row, 3, 0.0f);
+            key.z = t.GetFloat(row, 4, 0.0f);
+            key.radius = t.GetFloat(row, 5, 0.0f);
+            key.angle = t.GetFloat(row, 6, 0.0f);
+        },
+        &ends);
+    positionKeyEndsAsRead = positionKeys.empty() || (ends.first == positionKeys.front().frame &&
+                                                     ends.second == positionKeys.back().frame)
+                                ? std::nullopt
+                                : std::optional(ends);
     ReadScalarKeys(tree, k.tracks[kTrackSize], sizeKeys);
     ReadScalarKeys(tree, k.tracks[kTrackSizeX], sizeXKeys);
     ReadScalarKeys(tree, k.tracks[kTrackSizeY], sizeYKeys);
@@ -279,10 +294,12 @@ void SParticleEmitterDef::Read(IEXTreeReader& tree) {
 }
 
 int32_t SParticleEmitterDef::GetFirstPositionKeyFrame() const {
+    if (positionKeyEndsAsRead) return positionKeyEndsAsRead->first;
     return positionKeys.empty() ? 0 : positionKeys.front().frame;
 }
 
 int32_t SParticleEmitterDef::GetLastPositionKeyFrame() const {
+    if (positionKeyEndsAsRead) return positionKeyEndsAsRead->second;
     return positionKeys.empty() ? 0 : positionKeys.back().frame;
 }
 
@@ -374,15 +391,54 @@ int32_t CParticleEffect::FindEmitterById(int32_t id) const {
 }
 
 bool CParticleEffect::IsEmitterShown(int32_t index) const {
-    // A walk longer than the list has come back on itself.
-    for (size_t steps = 0; steps < m_emitters.size(); ++steps) {
-        const SParticleEmitterDef* def = GetEmitter(index);
-        if (!def || !def->shown) return false;
-        if (def->parentFolderId == -1) return true;
-        index = FindEmitterById(def->parentFolderId);
-        if (index == -1) return true;
+    if (!GetEmitter(index)) return false;
+    return ShownEmitters()[static_cast<size_t>(index)] != 0;
+}
+
+std::vector<uint8_t> CParticleEffect::ShownEmitters() const {
+    const size_t n = m_emitters.size();
+    // Ids with the index of the first emitter that has each, as
+    // FindEmitterById finds it.
+    std::vector<std::pair<int32_t, int32_t>> ids;
+    ids.reserve(n);
+    for (size_t i = 0; i < n; ++i) ids.emplace_back(m_emitters[i].id, static_cast<int32_t>(i));
+    std::sort(ids.begin(), ids.end());
+    const auto findId = [&ids](int32_t id) {
+        const auto found = std::lower_bound(ids.begin(), ids.end(), std::pair{id, std::numeric_limits<int32_t>::min()});
+        return found != ids.end() && found->first == id ? found->second : -1;
+    };
+    constexpr uint8_t kUnknown = 0, kWalking = 1, kHidden = 2, kShown = 3;
+    std::vector<uint8_t> state(n, kUnknown);
+    std::vector<int32_t> walked;
+    for (size_t start = 0; start < n; ++start) {
+        walked.clear();
+        int32_t index = static_cast<int32_t>(start);
+        uint8_t answer = kHidden;
+        for (;;) {
+            uint8_t& here = state[static_cast<size_t>(index)];
+            // Walking: the chain came back on itself.
+            if (here != kUnknown) {
+                answer = here == kWalking ? kHidden : here;
+                break;
+            }
+            const SParticleEmitterDef& def = m_emitters[static_cast<size_t>(index)];
+            if (!def.shown) {
+                here = answer = kHidden;
+                break;
+            }
+            const int32_t parent = def.parentFolderId == -1 ? -1 : findId(def.parentFolderId);
+            if (parent == -1) {
+                here = answer = kShown;
+                break;
+            }
+            here = kWalking;
+            walked.push_back(index);
+            index = parent;
+        }
+        for (const int32_t w : walked) state[static_cast<size_t>(w)] = answer;
     }
-    return false;
+    for (uint8_t& s : state) s = s == kShown ? 1 : 0;
+    return state;
 }
 
 void CParticleEffect::GetFrameRange(int32_t& first, int32_t& last) const {

@@ -12,7 +12,9 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "foundation/imemory.h"
@@ -190,6 +192,10 @@ struct SParticleEmitterDef {
     std::string referenceEmitter;
     std::array<CSharedFlag, kParticleTrackCount> trackEnabled{true, true, true, true, true, true,
                                                               true, true, true, true, true};
+    // Every track is read in frame order (keys of one frame in the order
+    // they came). A file that listed its position keys out of order keeps
+    // the first and the last as listed here, for the frame range.
+    std::optional<std::pair<int32_t, int32_t>> positionKeyEndsAsRead;
     std::vector<SPositionKey> positionKeys;
     std::vector<SScalarKey> sizeKeys;
     std::vector<SScalarKey> sizeXKeys;
@@ -255,6 +261,10 @@ public:
     // emitter has ends the walk as shown; a chain of folders that comes back
     // on itself answers false.
     bool IsEmitterShown(int32_t index) const;
+    // IsEmitterShown of every emitter at once, in n log n: each folder's
+    // answer is found once and serves every emitter below it (a frame draws
+    // with it, since a walk for each emitter took the cube of the emitters).
+    std::vector<uint8_t> ShownEmitters() const;
     // The smallest start and the largest end over the emitters; 0 and 0
     // without emitters.
     void GetFrameRange(int32_t& first, int32_t& last) const;

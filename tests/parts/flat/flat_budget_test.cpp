@@ -269,5 +269,28 @@ TEST_F(FlatBudgetSprite, RefusalsAreLoggedNamingTheFlatInEveryModeAndTheGameGoes
     }
 }
 
+TEST_F(FlatBudgetSprite, ARateAboveTheHighestIsRefusedNamingTheFlatAndTheHighestPlays) {
+    OpenFlats({{"highest", FlatFile(4000, {}, partsengine::kMaxFlatFps)},
+               {"past", FlatFile(4000, {}, partsengine::kMaxFlatFps + 1)},
+               {"wild", FlatFile(4000, {}, 1000000000)}});
+    if (HasFatalFailure()) return;
+    TakeLog();
+    for (const char* name : {"past", "wild"}) {
+        SReleased refused(NewSprite());
+        EXPECT_FALSE(refused.sprite->LoadFlat(name)) << name;
+        const std::string written = TakeLog();
+        EXPECT_EQ(written.rfind(std::string("FLAT文件【 codeFlat.qpk\\") + name + " 】はフレームレート", 0), 0u) << written;
+        EXPECT_NE(written.find("が上限1000を超えるため、読み込みません\n"), std::string::npos) << written;
+        // Once, before the sprite's own line for a flat it could not load.
+        EXPECT_EQ(written.find("フレームレート"), written.rfind("フレームレート")) << written;
+    }
+    SReleased highest(NewSprite());
+    ASSERT_TRUE(highest.sprite->LoadFlat("highest"));
+    Frame(*highest.sprite, 0);
+    Frame(*highest.sprite, 40);
+    EXPECT_EQ(highest.sprite->Player().GetRoot()->GetCurrentFrame(), 40);
+    EXPECT_EQ(TakeLog(), "");
+}
+
 }  // namespace
 }  // namespace flattest

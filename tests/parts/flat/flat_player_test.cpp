@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "flat_playback_fixture.h"
@@ -186,6 +187,40 @@ TEST_F(FlatPlayer, StepsPerCallAreBoundedAndEveryShorterRunIsWhole) {
     ASSERT_TRUE(through.SetData(Flat(60, 10, {far})));
     through.PlayThroughSilently();
     EXPECT_EQ(Frame(through), partsengine::kFlatMaxStepsPerCall - 1);
+}
+
+TEST_F(FlatPlayer, StepsTimesLayersPerCallAreBoundedAndAFewLayersStillSeekFar) {
+    // 2,000 picture layers of one frame and one far away: each step of a
+    // far seek, a catch-up or a play-through updates them all.
+    std::vector<flattools::SLayerSpec> many{PictureLayer("far", "hero", 1000000, 1)};
+    for (int l = 0; l < 2000; ++l) many.push_back(PictureLayer("l" + std::to_string(l), "hero", 0, 1));
+    const auto wide = Flat(60, 10, many);
+    constexpr int64_t kMostSteps = partsengine::kFlatMaxLayerStepsPerCall / 2000;
+    constexpr int64_t kFewestSteps = partsengine::kFlatMaxLayerStepsPerCall / 4010;
+    CFlatPlayer player(nullptr, nullptr, &pairs);
+    ASSERT_TRUE(player.SetData(wide));
+    player.Update();
+    EXPECT_TRUE(player.SeekFrame(500000));
+    player.Update();
+    const int64_t seeked = Frame(player);
+    EXPECT_LE(seeked, kMostSteps);
+    EXPECT_GE(seeked, kFewestSteps);
+    player.AddElapsed(86400000);
+    player.Update();
+    EXPECT_EQ(Frame(player), 2 * seeked);
+    CFlatPlayer through(nullptr, nullptr, &pairs);
+    ASSERT_TRUE(through.SetData(wide));
+    through.PlayThroughSilently();
+    EXPECT_EQ(Frame(through), seeked - 1);
+
+    // A flat of 100 layers seeks 5,000 frames in one update, whole.
+    many.resize(97);
+    CFlatPlayer few(nullptr, nullptr, &pairs);
+    ASSERT_TRUE(few.SetData(Flat(60, 10, many)));
+    few.Update();
+    EXPECT_TRUE(few.SeekFrame(5000));
+    few.Update();
+    EXPECT_EQ(Frame(few), 5000);
 }
 
 TEST_F(FlatPlayer, WithoutAFlatNothingMoves) {

@@ -255,6 +255,103 @@ TEST_F(BoneHierarchy, ADynamicChainTurnsItsDynamicAncestorsWithinTheirLimits) {
     }
 }
 
+// A rig as games have them: a fixed root turning about y, three chains of
+// eight dynamic bones hanging from it (the second with limits), colliders
+// on two tips that meet. Its poses after six frames, as the solve gave
+// them before its depth and visits were bounded.
+TEST_F(BoneHierarchy, ARealRigMovesAsBeforeTheSolveWasBounded) {
+    std::vector<int32_t> parents{-1};
+    SBonFile file;
+    file.bones.resize(25);
+    for (int32_t chain = 0; chain < 3; ++chain)
+        for (int32_t k = 0; k < 8; ++k) {
+            const int32_t b = 1 + chain * 8 + k;
+            parents.push_back(k == 0 ? 0 : b - 1);
+            file.bones[static_cast<size_t>(b)].dynamic = 1;
+            if (chain == 1) {
+                file.bones[static_cast<size_t>(b)].minimum[2] = -20.0f;
+                file.bones[static_cast<size_t>(b)].maximum[2] = 20.0f;
+            }
+        }
+    file.colliders = {SBonCollider{0, {0, 0, 0}, {0, 0, 0}, 4.0f, 8, {}, {}},
+                      SBonCollider{0, {0, 0, 0}, {0, 0, 0}, 4.0f, 24, {}, {}}};
+    CBoneHierarchy bones;
+    ASSERT_TRUE(Load(parents, WriteBon(file), bones));
+    Play(bones, 6, 16);
+    std::vector<float> rotations;
+    for (const auto& bone : bones.GetBones())
+        for (const float v : {bone.local.rotation.x, bone.local.rotation.y, bone.local.rotation.z, bone.local.rotation.w})
+            rotations.push_back(v);
+    const std::vector<float> before = {
+        0, 0.0998334214, 0, 0.995004177,
+        -0.309486151, -0.201780081, 0.904446483, -0.213259712,
+        -0.0664975271, 0.956551075, -0.266118109, 0.0988396928,
+        0.401391506, 0.501101375, 0.750488937, -0.156680211,
+        0.247991502, 0.503963292, 0.585040629, 0.585020244,
+        0.140004829, 0.883888781, 0.425150573, -0.135595575,
+        -0.147501841, 0.862918913, 0.0720330924, 0.477938652,
+        0.0306710135, 0.650757968, 0.0220101662, 0.7583462,
+        0, 0, 0, 1,
+        -0.300020874, 0.0830811933, -0.155465558, 0.937504888,
+        0.943217158, 0.123409659, -0.291945398, -0.0993946269,
+        0.880028665, 0.0196079947, -0.281141073, -0.382262737,
+        0.859380245, 0.251646668, 0.33506602, -0.293036342,
+        0.614445508, 0.0343819223, -0.241800919, 0.750204623,
+        -0.68046397, 0.15806599, -0.0880339369, 0.710094333,
+        0.718737006, 0.35993132, -0.337092757, 0.490137756,
+        0, 0, 0, 1,
+        0.196859986, 0.677500427, -0.203180924, 0.678938031,
+        -0.509670317, -0.277730972, 0.782715738, -0.224628046,
+        0.534244955, -0.0211307835, -0.0135663329, 0.844956696,
+        -0.187890783, 0.791822791, -0.287327945, 0.505130112,
+        0.142605856, -0.53950882, 0.0681280494, 0.827014089,
+        0.0429205261, 0.958199441, -0.0125247445, 0.282585919,
+        0.393873334, 0.202998012, -0.0459318198, 0.895290911,
+        0, 0, 0, 1
+    };
+    ASSERT_EQ(rotations.size(), before.size());
+    for (size_t i = 0; i < before.size(); ++i) EXPECT_NEAR(rotations[i], before[i], 1e-5f) << "value " << i;
+}
+
+TEST_F(BoneHierarchy, DeepDynamicChainsSolveWithinTheirDepthAndTheStepsBudget) {
+    // A chain under a fixed root: each bone's solve turns every dynamic
+    // ancestor five times, 2.5 n^2 visits a step without the bounds.
+    const struct {
+        int32_t dynamicBones;
+        int64_t mostVisits;
+    } cases[] = {
+        // Within the depth: every ancestor of every bone, each pass.
+        {20, 5 * 20 * 19 / 2},
+        // Past it: the 64 nearest each.
+        {200, 5 * (64 * 63 / 2 + (200 - 64) * 64)},
+        // Past the step's budget: stopped at it, one solve's passes over.
+        {1000, CBoneHierarchy::kMaxSolveVisitsPerStep + 5 * 64},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.dynamicBones);
+        SetUp();
+        SBonFile file;
+        file.bones.resize(static_cast<size_t>(c.dynamicBones) + 1);
+        std::vector<int32_t> parents;
+        for (int32_t b = 0; b <= c.dynamicBones; ++b) {
+            parents.push_back(b - 1);
+            if (b > 0) file.bones[static_cast<size_t>(b)].dynamic = 1;
+        }
+        CBoneHierarchy bones;
+        ASSERT_TRUE(Load(parents, WriteBon(file), bones));
+        varrowengine::CMotionRef motion;
+        ASSERT_TRUE(motion.Load("chara\\hero", "walk", *manager));
+        int64_t most = 0;
+        for (int f = 0; f < 2; ++f) {
+            bones.ApplyMotion(0.0f, motion, 100);
+            most = std::max(most, bones.GetLastSolveVisits());
+        }
+        EXPECT_GT(most, 0);
+        EXPECT_LE(most, c.mostVisits);
+        TearDown();
+    }
+}
+
 TEST_F(BoneHierarchy, ColliderPairsAreConsecutiveAndOfTypeZero) {
     // Four bones at the origin, the last dynamic so that steps run. c0 and c2
     // overlap, c1 lies far away: only consecutive pairs are tested.
