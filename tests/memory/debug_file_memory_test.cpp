@@ -1,7 +1,7 @@
 // What a debug-information file costs to load at its limits: a payload at
 // its cap holding one source text, and records at their cap in the cheapest
-// stored form, load within what a hostile file may cost; one byte or one
-// record more is refused before more is made.
+// stored form beside such a text, load within what a hostile file may cost;
+// one byte or one record more is refused.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -33,46 +33,52 @@ SDebugLoad LoadDebugMetered(const std::vector<uint8_t>& bytes, const debugfile::
     return result;
 }
 
-// One source file whose text fills the payload up to `payload` bytes.
-std::vector<uint8_t> SourceFilling(int32_t payload) {
+TEST(DebugFileMemory, APayloadAtItsCapLoadsWithinTheRuleAndOneByteMoreIsRefusedUnmade) {
+    constexpr int32_t kCap = debugfile::kMaxPayloadSize;
+    // One source file whose text fills the payload to the cap; stated one
+    // byte larger, the same stream is refused from the header.
     SDebugInfo info;
     info.files.resize(1);
     const size_t frame = debuginfotools::MakeDebugInfoPayload(info).size();
-    info.files[0].text.assign(size_t(payload) - frame, ' ');
-    return debuginfotools::MakeDebugInfoFile(info);
-}
-
-TEST(DebugFileMemory, APayloadAtItsCapLoadsWithinTheRuleAndOneByteMoreIsRefusedUnmade) {
-    constexpr int32_t kCap = debugfile::kMaxPayloadSize;
+    info.files[0].text.assign(size_t(kCap) - frame, ' ');
+    debuginfotools::SDebugInfoWriteOptions past;
+    past.unpackedSize = kCap + 1;
     const struct {
         int32_t payload;
-        bool loads;
-    } cases[] = {{kCap, true}, {kCap + 1, false}};
+        std::vector<uint8_t> bytes;
+    } cases[] = {{kCap, debuginfotools::MakeDebugInfoFile(info)}, {kCap + 1, debuginfotools::MakeDebugInfoFile(info, past)}};
     for (const auto& c : cases) {
-        const std::vector<uint8_t> bytes = SourceFilling(c.payload);
-        ASSERT_LT(bytes.size(), 1000000u) << c.payload;
-        const SDebugLoad got = LoadDebugMetered(bytes);
-        EXPECT_EQ(got.ok, c.loads) << c.payload;
-        EXPECT_LE(got.peak, c.loads ? size_t(256'000'000) : kMiB) << c.payload << ": " << got.peak / kMiB << " MiB";
-        std::printf("a source text filling a payload of %d bytes (file %zu bytes): %zu MiB\n", c.payload, bytes.size(),
-                    got.peak / kMiB);
+        const bool loads = c.payload == kCap;
+        ASSERT_LT(c.bytes.size(), 1000000u) << c.payload;
+        const SDebugLoad got = LoadDebugMetered(c.bytes);
+        EXPECT_EQ(got.ok, loads) << c.payload;
+        EXPECT_LE(got.peak, loads ? size_t(256'000'000) : kMiB) << c.payload << ": " << got.peak / kMiB << " MiB";
+        std::printf("a source text filling a payload of %d bytes (file %zu bytes): %zu MiB\n", c.payload,
+                    c.bytes.size(), got.peak / kMiB);
     }
 }
 
 // Functions with empty names and declarations, the costliest records for
-// their stored bytes: about 115 bytes each from 7 bytes of file a thousand.
-TEST(DebugFileMemory, RecordsAtTheirCapLoadWithinTheRuleAndOneMoreIsRefused) {
+// their stored bytes (about 115 bytes each from 7 bytes of file a thousand),
+// at the record cap beside a source text that fills the rest of the payload
+// at its cap: the worst the two caps allow together.
+TEST(DebugFileMemory, RecordsAtTheirCapBesideAFullPayloadLoadWithinTheRuleAndOneMoreIsRefused) {
     constexpr int64_t kCap = debugfile::kMaxRecordCount;
-    for (const int64_t records : {kCap, kCap + 1}) {
-        SDebugInfo info;
-        info.functions.resize(size_t(records));
-        const std::vector<uint8_t> bytes = debuginfotools::MakeDebugInfoFile(info);
-        ASSERT_LT(bytes.size(), 1000000u);
-        const SDebugLoad got = LoadDebugMetered(bytes);
-        EXPECT_EQ(got.ok, records == kCap);
-        EXPECT_LE(got.peak, size_t(256'000'000)) << records << ": " << got.peak / kMiB << " MiB";
-        std::printf("%lld functions (file %zu bytes): %zu MiB\n", static_cast<long long>(records), bytes.size(),
-                    got.peak / kMiB);
+    SDebugInfo info;
+    info.files.resize(1);
+    info.functions.resize(size_t(kCap - 1));
+    const size_t frame = debuginfotools::MakeDebugInfoPayload(info).size();
+    info.files[0].text.assign(size_t(debugfile::kMaxPayloadSize) - frame, ' ');
+    const std::vector<uint8_t> bytes = debuginfotools::MakeDebugInfoFile(info);
+    ASSERT_LT(bytes.size(), 1000000u);
+    // The file at the cap, then under a cap one lower: one record more than
+    // the cap allows.
+    for (const int64_t cap : {kCap, kCap - 1}) {
+        const SDebugLoad got = LoadDebugMetered(bytes, {debugfile::kMaxPayloadSize, cap});
+        EXPECT_EQ(got.ok, cap == kCap);
+        EXPECT_LE(got.peak, size_t(256'000'000)) << cap << ": " << got.peak / kMiB << " MiB";
+        std::printf("%lld records and a source text filling the payload, %lld allowed (file %zu bytes): %zu MiB\n",
+                    static_cast<long long>(kCap), static_cast<long long>(cap), bytes.size(), got.peak / kMiB);
     }
 }
 

@@ -52,8 +52,8 @@ TEST(PolyMemory, ALargeModelBuildsWithinSixtyFourMiB) {
 
 // A vertex list costs about 110 bytes a 14-byte vertex, read from its
 // container and built: a model at the vertex limit builds within the rule,
-// and one vertex more (in a second object) is refused before that object's
-// vertices are made.
+// and one vertex more (in the first of its two objects) refuses it before
+// the second object's vertices are made.
 TEST(PolyMemory, VerticesAtTheLimitBuildWithinTheRuleAndOneMoreIsRefused) {
     constexpr size_t kLimit = varrowengine::CPOLReader::kMaxVertices;
     surfacefactory::CreateSurfaceFactory();
@@ -67,8 +67,8 @@ TEST(PolyMemory, VerticesAtTheLimitBuildWithinTheRuleAndOneMoreIsRefused) {
         {
             scene3dtools::SPolModel model;
             model.objects.resize(2);
-            model.objects[0].vertices.resize(kLimit - second * 1000);
-            model.objects[1].vertices.resize(second * 1001);
+            model.objects[0].vertices.resize(1000 + second);
+            model.objects[1].vertices.resize(kLimit - 1000);
             container = scene3dtools::WrapZlb(scene3dtools::WritePol(model));
         }
         ASSERT_LE(container.size(), 1000000u);
@@ -93,7 +93,7 @@ TEST(PolyMemory, VerticesAtTheLimitBuildWithinTheRuleAndOneMoreIsRefused) {
         EXPECT_LE(peak, size_t(256'000'000)) << peak / kMiB << " MiB";
         if (second != 0) {
             // The block and the first object's vertices at most.
-            EXPECT_LE(peak, unpacked + kLimit * 48) << peak / kMiB << " MiB";
+            EXPECT_LE(peak, unpacked + kMiB) << peak / kMiB << " MiB";
         }
         std::printf("%zu vertices, %zu bytes unpacked from %zu: %zu MiB\n", kLimit + second, unpacked,
                     container.size(), peak / kMiB);

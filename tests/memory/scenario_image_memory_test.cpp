@@ -102,7 +102,9 @@ TEST(ScenarioImageMemory, ObjectsAtTheBudgetReadWithinTheRuleAndOneMoreIsRefused
         EXPECT_EQ(got.ok, c.ok) << c.what;
         EXPECT_LE(got.peak, size_t(256'000'000)) << c.what << ": " << got.peak / kMiB << " MiB";
         // Refused by its count: the body (under 5 MB) and no statement.
-        if (!c.ok) EXPECT_LE(got.peak, 6 * kMiB) << c.what << ": " << got.peak / kMiB << " MiB";
+        if (!c.ok) {
+            EXPECT_LE(got.peak, 6 * kMiB) << c.what << ": " << got.peak / kMiB << " MiB";
+        }
         std::printf("%s (image %zu bytes): %zu MiB\n", c.what, image.size(), got.peak / kMiB);
     }
 }
