@@ -15,7 +15,11 @@
 //   chain of folders (each emitter's visibility walked the chain, finding
 //   each folder by a scan);
 // - a position track of n keys evaluated for 65,536 particles (a scan of
-//   the keys for each);
+//   the keys for each), and the same keys as a Bezier path (a walk of its
+//   segments for each);
+// - the build and goal pull of n emitters whose particles all pull toward
+//   the last emitter, named (a scan of the names for each particle, of the
+//   top-level list for each pull);
 // - one step of a chain of n dynamic bones under a fixed root (each bone's
 //   solve turned every dynamic ancestor five times); its rows print the
 //   ancestor visits of the last step.
@@ -275,5 +279,71 @@ void BM_DynamicChainGrowth(benchmark::State& state) {
     state.counters["visits_2n"] = double(twice.bones.GetLastSolveVisits());
 }
 BENCHMARK(BM_DynamicChainGrowth)->Arg(500)->Arg(2000)->Unit(benchmark::kMillisecond);
+
+// A position track of n keys as a Bezier path (four-key segments), evaluated
+// for 65,536 particles: the walk from the first key for each.
+void BM_ParticlePathGrowth(benchmark::State& state) {
+    const auto n = static_cast<int32_t>(state.range(0));
+    const auto keyed = [](int32_t keys) {
+        scene3dtools::SEffectText text;
+        std::vector<std::vector<double>> rows;
+        for (int32_t k = 0; k < keys; ++k) rows.push_back({double(k), 1, double(k % 7), 0, 0});
+        text.emitters.emplace_back("1");
+        text.emitters.back().Int("個数", 0).Int("移动类型", 1).Keys("位置列表", rows);
+        return GrowthEffect(text);
+    };
+    const auto single = keyed(n), twice = keyed(2 * n);
+    if (!single || !twice) {
+        state.SkipWithError("no effect");
+        return;
+    }
+    const auto evaluate = [](const varrowengine::CParticleEffect& effect, int32_t keys) {
+        return [&effect, keys] {
+            float sum = 0.0f;
+            for (int32_t p = 0; p < 65536; ++p)
+                sum += varrowengine::EvaluatePositionTrack(*effect.GetEmitter(0), float(p % keys) + 0.5f).x;
+            benchmark::DoNotOptimize(sum);
+        };
+    };
+    RunGrowth(state, evaluate(*single, n), evaluate(*twice, 2 * n));
+}
+BENCHMARK(BM_ParticlePathGrowth)->Arg(4000)->Arg(16000)->Unit(benchmark::kMillisecond);
+
+// n emitters of one particle each, every particle pulled toward the last
+// emitter by name: the build found the name by a scan for each particle,
+// and the goal pull the goal's instance by a scan of the top-level list.
+void BM_ParticleGoalsGrowth(benchmark::State& state) {
+    const auto n = static_cast<int32_t>(state.range(0));
+    const auto goals = [](int32_t emitters) {
+        scene3dtools::SEffectText text;
+        for (int32_t i = 1; i <= emitters; ++i) {
+            text.emitters.emplace_back(std::to_string(i));
+            text.emitters.back()
+                .Int("個数", 1)
+                .IntArray("寿命", {40, 0})
+                .String("エミッタ名", "e" + std::to_string(i))
+                .Int("ゴール类型", 1)
+                .String("ゴールエミッタ名", "e" + std::to_string(emitters))
+                .Float("ゴール影響率", 0.1f);
+        }
+        return GrowthEffect(text);
+    };
+    const auto single = goals(n), twice = goals(2 * n);
+    if (!single || !twice) {
+        state.SkipWithError("no effect");
+        return;
+    }
+    const auto buildAndPull = [&state](const varrowengine::CParticleEffect& effect) {
+        return [&state, &effect] {
+            varrowengine::SParticleBuild build;
+            build.effect = &effect;
+            std::vector<std::unique_ptr<varrowengine::CEmitterInstance>> top;
+            if (!varrowengine::CreateTopLevelEmitters(build, top)) state.SkipWithError("no build");
+            for (const auto& instance : top) instance->ApplyGoals(top);
+        };
+    };
+    RunGrowth(state, buildAndPull(*single), buildAndPull(*twice));
+}
+BENCHMARK(BM_ParticleGoalsGrowth)->Arg(4000)->Arg(16000)->Unit(benchmark::kMillisecond);
 
 }  // namespace

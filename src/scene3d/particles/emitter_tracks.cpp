@@ -112,11 +112,22 @@ auto BezierSegment(const std::vector<Key>& keys, size_t b, int32_t c, float t) -
 }
 
 // The keys as a path of Bezier segments: a key with code 0 holds to the
-// next, any other starts a segment of up to four keys.
+// next, any other starts a segment of up to four keys. The walk goes on to
+// the next segment only while t has reached its first key; with the
+// segment starts of keys in frame order, the segment it stops at is the
+// last start at or before t, found by a binary search (every particle asks
+// at every update and draw).
 template <class Key>
-auto BezierPath(const std::vector<Key>& keys, float t) -> decltype(ValuesOf(keys.front())) {
+auto BezierPath(const std::vector<Key>& keys, float t, const SParticleEmitterDef::SPathStarts& starts)
+    -> decltype(ValuesOf(keys.front())) {
     const size_t n = keys.size();
     size_t b = 0;
+    if (starts.keyCount == n && !starts.starts.empty() && !std::isnan(t)) {
+        const auto after = std::upper_bound(starts.starts.begin(), starts.starts.end(), t, [&keys](float time, int32_t s) {
+            return time < static_cast<float>(keys[static_cast<size_t>(s)].frame);
+        });
+        if (after != starts.starts.begin()) b = static_cast<size_t>(*(after - 1));
+    }
     while (b < n) {
         const Key& key = keys[b];
         if (t < static_cast<float>(key.frame)) break;
@@ -179,7 +190,7 @@ SPositionValue EvaluatePositionTrack(const SParticleEmitterDef& def, float t) {
     if (def.moveType == 0)
         v = KeyToKey(def.positionKeys, t);
     else if (def.moveType == 1)
-        v = BezierPath(def.positionKeys, t);
+        v = BezierPath(def.positionKeys, t, def.positionPathStarts);
     else
         return {};
     return SPositionValue{v[0], v[1], v[2], v[3], v[4]};
@@ -197,7 +208,7 @@ Vector3 EvaluatePathDirection(const SParticleEmitterDef& def, float t) {
 Quaternion EvaluateRotationTrack(const SParticleEmitterDef& def, float t) {
     if (!def.IsTrackEnabled(kTrackRotation) || def.rotationKeys.empty()) return kIdentityRotation;
     if (def.moveType == 0) return RotationKeyToKey(def.rotationKeys, t);
-    if (def.moveType == 1) return QuaternionOf(BezierPath(def.rotationKeys, t));
+    if (def.moveType == 1) return QuaternionOf(BezierPath(def.rotationKeys, t, def.rotationPathStarts));
     return kIdentityRotation;
 }
 

@@ -4,6 +4,7 @@
 // the worker thread, so none of them keeps state.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -32,6 +33,27 @@ struct SParticleDrawContext {
 
     SParticleDrawContext() { world.SetIdentity(); }
 };
+
+// The key where the Bezier path segment that starts at key b ends the
+// walk, or the next segment starts: a key of code 0 holds to the next key,
+// any other starts a segment of up to four keys (the next one three keys
+// on); the track's size after the last segment.
+template <class Key>
+size_t NextPathSegment(const std::vector<Key>& keys, size_t b) {
+    const size_t n = keys.size();
+    if (b + 1 >= n) return n;
+    if (keys[b].interpolation != 0) return b + 3 < n ? b + 3 : n;
+    return b + 1;
+}
+
+// Every segment start of the keys' Bezier path, for a path search.
+template <class Key>
+SParticleEmitterDef::SPathStarts FindPathStarts(const std::vector<Key>& keys) {
+    SParticleEmitterDef::SPathStarts out;
+    out.keyCount = keys.size();
+    for (size_t b = 0; b < keys.size(); b = NextPathSegment(keys, b)) out.starts.push_back(static_cast<int32_t>(b));
+    return out;
+}
 
 // moveType 0 key to key, 1 the keys as a Bezier path; disabled, empty or
 // another move type: all zero.

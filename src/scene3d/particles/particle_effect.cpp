@@ -9,6 +9,7 @@
 #include "exdata/ex_interfaces.h"
 #include "foundation/strings.h"
 #include "platform/text/codepage.h"
+#include "scene3d/particles/emitter_tracks.h"
 
 namespace varrowengine {
 
@@ -278,6 +279,8 @@ void SParticleEmitterDef::Read(IEXTreeReader& tree) {
         key.y = t.GetFloat(row, 3, 0.0f);
         key.z = t.GetFloat(row, 4, 0.0f);
     });
+    positionPathStarts = FindPathStarts(positionKeys);
+    rotationPathStarts = FindPathStarts(rotationKeys);
     ReadScalarKeys(tree, k.tracks[kTrackAlpha], alphaKeys);
     ReadColorKeys(tree, k.tracks[kTrackMultiplyColor], multiplyColorKeys);
     ReadColorKeys(tree, k.tracks[kTrackAddColor], addColorKeys);

@@ -11,6 +11,7 @@
 
 #include <array>
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -196,6 +197,16 @@ struct SParticleEmitterDef {
     // they came). A file that listed its position keys out of order keeps
     // the first and the last as listed here, for the frame range.
     std::optional<std::pair<int32_t, int32_t>> positionKeyEndsAsRead;
+    // Where the position and rotation tracks' Bezier path segments start,
+    // found as the tracks are read, so that a path is searched rather than
+    // walked from its first key; a track of another size than keyCount
+    // (one set by hand) is walked.
+    struct SPathStarts {
+        size_t keyCount = 0;
+        std::vector<int32_t> starts;
+    };
+    SPathStarts positionPathStarts;
+    SPathStarts rotationPathStarts;
     std::vector<SPositionKey> positionKeys;
     std::vector<SScalarKey> sizeKeys;
     std::vector<SScalarKey> sizeXKeys;

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "exdata/ex_create.h"
+#include "scene3d/particles/emitter_tracks.h"
 #include "scene3d/particles/particle_effect.h"
 #include "tools/scene3d/particle_effect_writer.h"
 
@@ -247,6 +248,61 @@ TEST(ParticleEffect, FrameRangesFollowPositionKeysAndLifetimes) {
     none.effect.GetFrameRange(first, last);
     EXPECT_EQ(first, 0);
     EXPECT_EQ(last, 0);
+}
+
+TEST(ParticleEffect, KeysListedOutOfOrderAreReadInFrameOrderAndTheRangeAsListed) {
+    // Frames 40, 10, 20, 10 as listed; read as 10, 10, 20, 40, the two keys
+    // of frame 10 in the order listed.
+    SEffectText text = WithIds({"0"});
+    text.emitters[0].Int("個数", 0).Keys("位置列表",
+                                        {{40, 1, 4, 0, 0}, {10, 1, 1, 0, 0}, {20, 1, 2, 0, 0}, {10, 1, 7, 0, 0}});
+    SLoaded loaded;
+    Load(loaded, text);
+    ASSERT_TRUE(loaded.ok);
+    const varrowengine::SParticleEmitterDef& d = *loaded.effect.GetEmitter(0);
+    std::vector<float> read;
+    for (const auto& key : d.positionKeys) read.push_back(float(key.frame) * 100.0f + key.x);
+    EXPECT_EQ(read, (std::vector<float>{1001.0f, 1007.0f, 2002.0f, 4004.0f}));
+    const struct {
+        float t, x;
+    } spans[] = {{5.0f, 1.0f}, {10.0f, 7.0f}, {15.0f, 4.5f}, {30.0f, 3.0f}, {40.0f, 4.0f}, {90.0f, 4.0f}};
+    for (const auto& c : spans) EXPECT_FLOAT_EQ(varrowengine::EvaluatePositionTrack(d, c.t).x, c.x) << c.t;
+    int32_t start = 0, end = 0;
+    d.GetFrameRange(start, end);
+    EXPECT_EQ(start, 40);
+    EXPECT_EQ(end, 40);
+}
+
+TEST(ParticleEffect, APathReadIsSearchedToTheSegmentItsWalkFinds) {
+    // Bezier paths of mixed codes (holds, four-key segments, a three- or
+    // two-key tail), one key of each frame and two keys at one frame; what
+    // the search gives at every time equals the walk from the first key
+    // (the same definition without its segment starts).
+    for (const int32_t keys : {1, 2, 3, 9, 10, 11, 40}) {
+        std::vector<std::vector<double>> rows;
+        for (int32_t k = 0; k < keys; ++k)
+            rows.push_back({double(2 * k - (k == 5 ? 2 : 0)), double(k % 5 == 3 ? 0 : 1), double(k * k % 7),
+                            double(k % 3), 0});
+        SEffectText text = WithIds({"0"});
+        text.emitters[0].Int("移动类型", 1).Keys("位置列表", rows).Keys("回転列表", rows);
+        SLoaded loaded;
+        Load(loaded, text);
+        ASSERT_TRUE(loaded.ok);
+        const varrowengine::SParticleEmitterDef& searched = *loaded.effect.GetEmitter(0);
+        ASSERT_EQ(searched.positionPathStarts.keyCount, size_t(keys));
+        varrowengine::SParticleEmitterDef walked = searched;
+        walked.positionPathStarts = {};
+        walked.rotationPathStarts = {};
+        for (float t = -1.0f; t < float(2 * keys + 2); t += 0.25f) {
+            const varrowengine::SPositionValue a = varrowengine::EvaluatePositionTrack(searched, t);
+            const varrowengine::SPositionValue b = varrowengine::EvaluatePositionTrack(walked, t);
+            EXPECT_EQ((std::vector<float>{a.x, a.y, a.z}), (std::vector<float>{b.x, b.y, b.z})) << keys << " at " << t;
+            const Quaternion p = varrowengine::EvaluateRotationTrack(searched, t);
+            const Quaternion q = varrowengine::EvaluateRotationTrack(walked, t);
+            EXPECT_EQ((std::vector<float>{p.x, p.y, p.z, p.w}), (std::vector<float>{q.x, q.y, q.z, q.w}))
+                << keys << " at " << t;
+        }
+    }
 }
 
 TEST(ParticleEffect, AReloadReplacesTheEmittersAndDropsTheSound) {
