@@ -1,8 +1,9 @@
 // Writes the seed corpus of the bone file's fuzz target into the folder
-// named by its argument: files of the fuzz target's four bones with and
-// without dynamic bones and colliders (ids unsorted and repeated), and the
-// refused ones (another tag, version or bone count, cut files, negative and
-// oversized id and collider counts).
+// named by its argument (the target models as many bones as a file counts,
+// one more when its last byte is odd): files of four bones with and without
+// dynamic bones and colliders (ids unsorted and repeated), a long chain of
+// dynamic bones, and the refused ones (another tag or version, cut files,
+// negative and oversized id and collider counts).
 #include <cstdio>
 #include <string>
 #include <utility>
@@ -34,6 +35,14 @@ int main(int argc, char** argv) {
         SBonFile plain;
         plain.bones.resize(4);
         seeds.emplace_back("plain", WriteBon(plain));
+    }
+    {
+        SBonFile chain;
+        chain.bones.resize(300);
+        for (auto& bone : chain.bones) bone.dynamic = 1;
+        chain.bones[0].dynamic = 0;
+        chain.colliders = {SBonCollider{0, {0, 0, 0}, {0, 0, 0}, 1.0f, 150, {1, 2}, {}}};
+        seeds.emplace_back("chain", WriteBon(chain));
     }
     const auto changed = [&sample](void (*change)(SBonFile&)) {
         SBonFile f = sample;

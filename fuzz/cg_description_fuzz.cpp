@@ -3,10 +3,8 @@
 // target lends them (a plain 64 x 48 picture, or one padded to 80 x 60 for
 // names that begin with 'p').
 #include <algorithm>
-#include <climits>
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
 #include <string>
 #include <vector>
 
@@ -18,10 +16,6 @@
 #include "graphics/surface_factory.h"
 
 namespace {
-
-// Pictures announced larger than this are not decoded: the largest the
-// decoders allow take a gigabyte each and would starve the run.
-constexpr int64_t kMaxDescFuzzPixels = int64_t{2048} * 2048;
 
 class CDescFuzzBases final : public cgmanager::ICGBaseSource {
 public:
@@ -43,25 +37,6 @@ private:
     common::CInterfacePtr<ISurface> m_base;
 };
 
-// The third chunk (the embedded picture of a difference or padded CG) is
-// small enough to decode.
-bool DescFuzzPictureIsSmall(IDecodeCG* decoder, const std::vector<uint8_t>& bytes) {
-    size_t at = 0;
-    for (int chunk = 0; chunk < 2; ++chunk) {
-        if (bytes.size() - at < 8) return true;
-        uint32_t n = 0;
-        std::memcpy(&n, bytes.data() + at + 4, 4);
-        if (n > bytes.size() - at - 8) return true;
-        at += 8 + n;
-    }
-    if (bytes.size() - at < 8) return true;
-    const uint8_t* picture = bytes.data() + at + 8;
-    const auto size = int32_t(std::min<size_t>(bytes.size() - at - 8, size_t(INT32_MAX)));
-    int32_t width = 0, height = 0;
-    if (decoder->GetFormat(picture, size) == JPEG) return false;
-    return !decoder->GetSize(picture, size, &width, &height) || int64_t{width} * height <= kMaxDescFuzzPixels;
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -74,18 +49,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const size_t head = std::min<size_t>(size, 1024);
     static_cast<void>(cgmanager::ReadDCFInfo(data, head));
     static_cast<void>(cgmanager::ReadPCFInfo(data, head));
-    const common::CInterfacePtr<ICGInfo> cut = cgmanager::ReadCCRInfo(data, size);
+    static_cast<void>(cgmanager::ReadCCRInfo(data, size));
 
     std::vector<uint8_t> bytes(data, data + size);
     const common::CInterfacePtr<IMemory> member(new common::CIMemory(bytes.data(), bytes.size()));
     const auto zlib = quibb::CreateZlibDecompressor();
     const auto factory = surfacefactory::GetSurfaceFactory();
     cgmanager::SCGLoaded out;
-    if (DescFuzzPictureIsSmall(front.Get(), bytes)) {
-        cgmanager::DecodeDCF(member.Get(), zlib.Get(), front.Get(), bases, 0, out);
-        cgmanager::DecodePCF(member.Get(), front.Get(), out);
-    }
-    if (!cut.IsValid() || int64_t{cut->GetWidth()} * cut->GetHeight() <= kMaxDescFuzzPixels)
-        cgmanager::DecodeCCR(member.Get(), factory.Get(), front.Get(), bases, 0, out);
+    // Every description is loaded as the CG manager loads it, whatever size
+    // it or its embedded picture announces.
+    cgmanager::DecodeDCF(member.Get(), zlib.Get(), front.Get(), bases, 0, out);
+    cgmanager::DecodePCF(member.Get(), front.Get(), out);
+    cgmanager::DecodeCCR(member.Get(), factory.Get(), front.Get(), bases, 0, out);
     return 0;
 }

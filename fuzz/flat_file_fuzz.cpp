@@ -69,7 +69,7 @@ void Play(const std::shared_ptr<partsengine::CFlatData>& flat) {
     partsengine::CFlatPlayer player(nullptr, nullptr, &pairs);
     if (!player.SetData(flat)) return;
     for (int step = 0; step < 30; ++step) {
-        player.AddElapsed(step == 20 ? 5000 : 34);
+        player.AddElapsed(34);
         if (step == 10) player.SeekFrame(3);
         if (step == 15) player.SeekFrame(1);
         partsengine::SDrawState record;

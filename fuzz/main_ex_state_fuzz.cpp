@@ -73,7 +73,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    if (size > (1u << 16)) return 0;
+    // Saves up to 1 MiB, the largest a hostile one may be.
+    if (size > (1u << 20)) return 0;
     CIntArray image;
     image.items.assign(size / 4 + 1, 0);
     for (size_t i = 0; i < size; ++i)

@@ -7,7 +7,7 @@
 // values that break conversions. The parts engine keeps its state from call
 // to call within one input, and a frame is updated after the calls, so that
 // what the calls stored is also laid out and placed; nothing may crash or
-// leak.
+// leak. Array arguments name one int array holding the whole input.
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -21,6 +21,7 @@
 #include "parts/core/view_factory.h"
 #include "parts/script/parts_engine_library.h"
 #include "parts/sprites/parts_view.h"
+#include "vm/heap/array_page.h"
 #include "vm/heap/heap_fixture.h"
 #include "vm/hll_values.h"
 
@@ -80,7 +81,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         return true;
     }();
     static_cast<void>(ready);
-    if (size > 4096) return 0;
+    // Argument lists up to 1 MiB, as large as a hostile save that feeds them.
+    if (size > (1u << 20)) return 0;
 
     heaptest::CHeapFixture heap;
     heap.AddSampleTables();
@@ -96,7 +98,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const int32_t live = table.CreateGlobalPage();
     const int32_t dead = table.CreateGlobalPage();
     table.Release(dead);
+    // The array every array argument names holds the input itself, an int
+    // for every four bytes: calls that read lists (points, values) meet
+    // lists as long as a hostile save could hold.
     const int32_t array = table.CreateArrayPage(vant3vm::CObjType(vant3vm::kTypeInt));
+    if (vant3vm::CArrayPage* ints = table.GetArrayPage(array); ints && size >= 4 && ints->Alloc(int32_t(size / 4))) {
+        for (size_t i = 0; i + 4 <= size; i += 4) {
+            int32_t word = 0;
+            std::memcpy(&word, data + i, 4);
+            ints->SetInt(int32_t(i / 4), word);
+        }
+    }
 
     CCallReader reader(data, size);
     for (int calls = 0; calls < 64 && !reader.AtEnd(); ++calls) {

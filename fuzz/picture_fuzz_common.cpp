@@ -13,14 +13,6 @@ namespace picturefuzz {
 
 namespace {
 
-// Inputs may announce pictures up to the decoders' cap of 16384 a side. A
-// decoder must refuse a small file that declares a huge picture before it
-// costs much, so large declarations are decoded too; only those beyond a
-// quarter of the cap's sides are skipped, where a picture that really fills
-// its surface (libjpeg makes up a stream's missing rows, and a progressive
-// stream keeps all its coefficients) would pass the run's memory limit.
-constexpr int64_t kMaxFuzzPixels = int64_t{8192} * 8192;
-
 IDecodeCG* Front() {
     static IDecodeCG* front = cgtools::StandaloneDecoder().Detach();
     return front;
@@ -47,18 +39,6 @@ void ForceSignature(int32_t format, std::vector<uint8_t>& bytes) {
     }
     default: break;
     }
-}
-
-// A JPEG's size is in its frame header, which the front never reads.
-bool JPEGFrameSize(const std::vector<uint8_t>& b, int64_t& pixels) {
-    for (size_t i = 2; i + 9 < b.size(); ++i) {
-        if (b[i] == 0xFF && b[i + 1] >= 0xC0 && b[i + 1] <= 0xCF && b[i + 1] != 0xC4 && b[i + 1] != 0xC8 &&
-            b[i + 1] != 0xCC) {
-            pixels = int64_t{b[i + 5] << 8 | b[i + 6]} * int64_t{b[i + 7] << 8 | b[i + 8]};
-            return true;
-        }
-    }
-    return false;
 }
 
 // The QNT encoder must give back what it was handed.
@@ -94,13 +74,8 @@ int FuzzPicture(int32_t format, const uint8_t* data, size_t size) {
         if (format != TGA) std::abort();
         return 0;
     }
-    int32_t width = 0;
-    int32_t height = 0;
-    int64_t pixels = 0;
-    if (front->GetSize(bytes.data(), count, &width, &height)) pixels = int64_t{width} * height;
-    if (format == JPEG) JPEGFrameSize(bytes, pixels);
-    if (pixels > kMaxFuzzPixels) return 0;
-
+    // Every picture is decoded as the runtime decodes it, whatever size it
+    // announces: what the decoder accepts is what a hostile file costs.
     const std::vector<uint8_t> before = bytes;
     ICGSurface* picture = front->Decode(bytes.data(), count);
     // The AJP decoder unmasks in place: whatever happened, the bytes are back.

@@ -57,9 +57,8 @@ std::vector<uint8_t> SaveAs(vant3vm::CStrellVM& vm, const std::string& name) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzzsupport::InstallQuietDialogs();
-    // Releasing a long chain of structs recurses once per link; keep chains
-    // well inside the stack.
-    if (size > (1u << 16)) return 0;
+    // Saves up to 1 MiB, the largest a hostile one may be.
+    if (size > (1u << 20)) return 0;
     vant3vm::CStrellVM* vm = resumefuzz::GetMachine();
     if (!vm) __builtin_trap();
     vant3vm::CMemoryStorage& store = vm->GetMemoryStorage();

@@ -1,7 +1,9 @@
 // Feeds arbitrary bytes to the movie reader and the picture decoder. An input
 // that starts with the file tag is taken as a whole movie file: it is opened
 // and every picture read, with a seek to each index entry on the way, into
-// slots reused as the player reuses them. Any other input is one picture
+// as many slots as the player keeps for the movie's size: the decode thread
+// fills every slot ahead of the clock before one is shown and freed, so
+// each is filled once before any is reused. Any other input is one picture
 // chunk of a 48 x 32 movie (its first byte picks I, P or B), decoded after
 // an I picture so that P and B pictures have their references.
 #include <cstddef>
@@ -15,6 +17,7 @@
 #include "foundation/filesystem.h"
 #include "fuzz_support.h"
 #include "video/riri_decoder.h"
+#include "video/riri_player.h"
 
 namespace {
 
@@ -33,9 +36,17 @@ const std::string& RiriFuzzPath() {
     return *path;
 }
 
-riri::SFrameSlot* RiriFuzzFreeSlot(riri::SFrameSlot (&slots)[4]) {
-    for (auto& s : slots)
-        if (!s.reference) return &s;
+// The next of the first `count` slots after `last` that the decoder does not
+// hold as a reference.
+template <size_t N>
+riri::SFrameSlot* RiriFuzzFreeSlot(riri::SFrameSlot (&slots)[N], size_t count, size_t& last) {
+    count = count < N ? count : N;
+    for (size_t step = 1; step <= count; ++step) {
+        riri::SFrameSlot& slot = slots[(last + step) % count];
+        if (slot.reference) continue;
+        last = (last + step) % count;
+        return &slot;
+    }
     return nullptr;
 }
 
@@ -46,11 +57,13 @@ void RiriFuzzFile(const uint8_t* data, size_t size) {
     }
     riri::CRiriDecoder decoder;
     if (!decoder.Open(filesystem::NativeToInternalPath(RiriFuzzPath()))) return;
-    riri::SFrameSlot slots[4];
+    riri::SFrameSlot slots[riri::kRiriFrameSlots];
+    const auto count = size_t(riri::RiriFrameSlotCount(decoder.Width(), decoder.Height()));
+    size_t last = count - 1;
     auto entry = decoder.Header().seekIndex.begin();
     for (int n = 0; n < 64; ++n) {
         if (n % 3 == 2 && entry != decoder.Header().seekIndex.end()) decoder.RequestSeek((entry++)->second);
-        riri::SFrameSlot* slot = RiriFuzzFreeSlot(slots);
+        riri::SFrameSlot* slot = RiriFuzzFreeSlot(slots, count, last);
         uint32_t time = 0;
         if (slot == nullptr || !decoder.ReadPicture(*slot, time)) break;
         uint32_t packed[16 * 16];
@@ -70,12 +83,13 @@ void RiriFuzzPicture(const uint8_t* data, size_t size) {
     riri::CPictureDecoder decoder(&header);
     decoder.Reset();
     riri::SFrameSlot slots[4];
+    size_t last = 0;
     uint32_t time = 0;
     const uint8_t flat[] = {0, 0, 0, 0, 0};  // time 0, then intra macroblocks from zero bits
     decoder.DecodeI(slots[0], time, flat, sizeof flat);
     const uint8_t kind = data[0] % 3;
     if (kind == 2) decoder.DecodeP(slots[1], time, flat, sizeof flat);
-    riri::SFrameSlot* slot = RiriFuzzFreeSlot(slots);
+    riri::SFrameSlot* slot = RiriFuzzFreeSlot(slots, 4, last);
     if (kind == 0) decoder.DecodeI(*slot, time, data + 1, size - 1);
     if (kind == 1) decoder.DecodeP(*slot, time, data + 1, size - 1);
     if (kind == 2) decoder.DecodeB(*slot, time, data + 1, size - 1);

@@ -14,7 +14,8 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzzsupport::InstallQuietDialogs();
-    if (size > (1u << 16)) return 0;
+    // Saves up to 1 MiB, the largest a hostile one may be.
+    if (size > (1u << 20)) return 0;
     const std::vector<uint8_t> file(data, data + size);
 
     heaptest::CHeapFixture f;

@@ -7,8 +7,10 @@
 # and TOVAR_FUZZ (the test command's build-check) to build and run them
 # there instead. FUZZ_JOBS targets (default: TOVAR_JOBS, or one a core) run
 # side by side, each printing its output when it ends. Exits non-zero when a
-# target finds a crash, a leak or undefined behaviour; the input that did it
-# is kept in artifacts/ of the build folder.
+# target finds a crash, a leak, undefined behaviour or an input that costs
+# more memory or time than a hostile file may (see below), the input that did
+# it kept in artifacts/ of the build folder; and when a target has no seed
+# writer or its writer writes no seeds.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -37,16 +39,49 @@ done
 cmake --build "$build" -j "$jobs" --target tovar_fuzz tovar_seeds
 
 mkdir -p "$build/artifacts" "$build/logs"
-export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1}
+# The freed blocks ASan holds back to catch late uses count in the process's
+# size: 32 MiB of them (not the default 256) keep that inside the harness's
+# share below. Options already set win.
+export ASAN_OPTIONS=quarantine_size_mb=32:${ASAN_OPTIONS:-detect_leaks=1}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 
-# fuzz_one NAME: seeds the corpus and fuzzes, its output going to a log.
+# What a hostile file may cost (docs/hostile-files.md): 256 MB and 2 s of
+# processor time in the plain build. Under the sanitizers the same work takes
+# more: cgconvert turning a 3072 x 3072 PNG into a QNT peaks at 308 MB and
+# 2.4-3.1 s against 212 MB and 1.0 s plain, so the rule's figures are
+# scaled by 1.5 and 3. A target's process may grow to 256 x 1.5 MB plus the
+# harness's own size (73-92 MB having read the seeds of most targets: the
+# instrumented program, its shadow memory, libFuzzer's tables and corpus;
+# 96 MB), and no one allocation may pass the rule's whole figure. An input
+# may take 2 s x 3 plus 2 s for what harnesses do beyond the runtime
+# (reading back, saving again, walking every lookup).
+rss_limit_mb=$((256 * 3 / 2 + 96))
+malloc_limit_mb=256
+timeout_s=$((2 * 3 + 2))
+
+# fuzz_one NAME: writes the target's seeds afresh and fails when there is no
+# writer or it writes nothing (a target run without seeds proves little),
+# then fuzzes from the seeds and the corpus of earlier runs, its output going
+# to a log.
 fuzz_one() {
-  local name=$1 corpus="$build/corpus/$1"
-  mkdir -p "$corpus"
-  if [ -x "$build/fuzz/${name}_seeds" ]; then "$build/fuzz/${name}_seeds" "$corpus"; fi
-  "$build/fuzz/${name}_fuzz" -max_total_time="$seconds" -max_len="$max_len" -timeout=30 -rss_limit_mb=4096 \
-    -print_final_stats=1 -artifact_prefix="$build/artifacts/${name}-" "$corpus"
+  local name=$1 corpus="$build/corpus/$1" seeds="$build/seeds/$1"
+  if [ ! -x "$build/fuzz/${name}_seeds" ]; then
+    echo "fuzz: $name has no seed writer ($build/fuzz/${name}_seeds)"
+    return 1
+  fi
+  rm -rf "$seeds"
+  mkdir -p "$corpus" "$seeds"
+  if ! "$build/fuzz/${name}_seeds" "$seeds"; then
+    echo "fuzz: the seed writer of $name failed"
+    return 1
+  fi
+  if [ -z "$(ls -A "$seeds")" ]; then
+    echo "fuzz: the seed writer of $name wrote no seeds"
+    return 1
+  fi
+  "$build/fuzz/${name}_fuzz" -max_total_time="$seconds" -max_len="$max_len" -timeout="$timeout_s" \
+    -rss_limit_mb="$rss_limit_mb" -malloc_limit_mb="$malloc_limit_mb" -print_final_stats=1 \
+    -artifact_prefix="$build/artifacts/${name}-" "$corpus" "$seeds"
 }
 
 max_jobs=${FUZZ_JOBS:-$jobs}

@@ -9,9 +9,13 @@
 namespace textsurface {
 namespace {
 
-// Far beyond any character (a 2048-pixel square is 64 MiB of samples),
-// short of what a wild size would ask.
-constexpr int64_t kCharRendererMaxSamples = int64_t{1} << 28;
+// Far beyond any character a game draws (a 1448-pixel square is 32 MiB of
+// samples), short of what a wild size would ask. The drawing buffer and the
+// two masks each hold at most this, so that a character costs at most about
+// 110 MiB with its surfaces, and a saved construction drawing text on the
+// largest surface stays within what a hostile record may cost (at 256 MiB
+// each, one 190-byte record cost 430 MB).
+constexpr int64_t kCharRendererMaxSamples = int64_t{1} << 25;
 
 bool CharRendererIsLeadByte(unsigned char b) { return b >= 0x81 && b <= 0xFE; }
 

@@ -1,5 +1,9 @@
 #include "parts/controls/plain_cg.h"
 
+#include <algorithm>
+#include <climits>
+#include <cstdint>
+
 #include "foundation/float_to_int.h"
 #include "parts/sprites/ll_parts.h"
 
@@ -12,7 +16,15 @@ struct SRGB {
     int32_t r, g, b;
 };
 
-SRGB Offset(const int32_t (&base)[3], int32_t n) { return {base[0] + n, base[1] + n, base[2] + n}; }
+// Left unclamped, as the construction steps take them; a base the script set
+// near the ends of the int range saturates instead of wrapping.
+int32_t OffsetComponent(int32_t value, int32_t n) {
+    return int32_t(std::clamp<int64_t>(int64_t{value} + n, INT32_MIN, INT32_MAX));
+}
+
+SRGB Offset(const int32_t (&base)[3], int32_t n) {
+    return {OffsetComponent(base[0], n), OffsetComponent(base[1], n), OffsetComponent(base[2], n)};
+}
 
 enum class EFace { Raised, Highlight, Pressed, PressedHighlight, Disabled, None };
 enum class EGlyph { None, Up, Down, Left, Right, Check };

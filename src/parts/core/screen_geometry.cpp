@@ -1,6 +1,7 @@
 #include "parts/core/screen_geometry.h"
 
 #include <cmath>
+#include <cstdint>
 #include <limits>
 
 #include "foundation/float_to_int.h"
@@ -43,6 +44,9 @@ float Side(const Vector2& e1, const Vector2& e2, float qx, float qy) {
 
 bool SamePoint(const Vector2& a, const Vector2& b) { return a.x == b.x && a.y == b.y; }
 
+// A size the script set may be any int: its negation saturates.
+int32_t NegatedSize(int32_t size) { return size == INT32_MIN ? INT32_MAX : -size; }
+
 }  // namespace
 
 int32_t GetAlignOffsetX(int32_t code, int32_t width) {
@@ -51,7 +55,7 @@ int32_t GetAlignOffsetX(int32_t code, int32_t width) {
         case 1:
             return -(width / 2);
         case 2:
-            return -width;
+            return NegatedSize(width);
         default:
             return 0;
     }
@@ -63,7 +67,7 @@ int32_t GetAlignOffsetY(int32_t code, int32_t height) {
         case 1:
             return -(height / 2);
         case 2:
-            return -height;
+            return NegatedSize(height);
         default:
             return 0;
     }

@@ -197,6 +197,12 @@ TEST_F(CharRendererTest, WildPropertiesGiveSmallerOrNoSurfacesWithoutOverflow) {
         EXPECT_FALSE(creater.CreateCharSurface(CTextSurfaceProperty(256, size, 1, 1, 1, 0, 0, 0, 0, 0), "A").IsValid())
             << size;
     }
+    // Past 32 MiB of samples in the drawing buffer (4200 x 8400 at size
+    // 2100), before anything of that size is made.
+    for (const int32_t type : {0, 256})
+        EXPECT_FALSE(creater.CreateCharSurface(CTextSurfaceProperty(type, 2100, 1, 1, 1, 8.0f, 8.0f, 0, 0, 0), "A")
+                         .IsValid())
+            << type;
     EXPECT_FALSE(dash.CreateDashSurface(INT32_MAX, INT32_MAX, CTextSurfaceProperty()).IsValid());
     EXPECT_FALSE(dash.CreateDashSurface(40, 12, CTextSurfaceProperty(0, 16, 1, 1, 1, nan, 0, 0, 0, 0)).IsValid());
 }

@@ -6,6 +6,7 @@
 // TOVAR_UPDATE_GOLDENS=1 writes the golden lists anew.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -109,6 +110,27 @@ TEST(PlainCG, FaceColoursAreBaseOffsetsLeftUnclamped) {
         ASSERT_EQ(lines.size(), 7u) << int(r.routine);
         EXPECT_EQ(lines[0], r.gradation);
         EXPECT_EQ(lines[1], r.light);
+        EXPECT_EQ(lines[2], r.dark);
+    }
+}
+
+// A script may set any int as the base colour: offsets past the int range
+// saturate (they wrapped, undefined behaviour, before).
+TEST(PlainCG, FaceColoursOfBasesAtTheIntRangesEndsSaturate) {
+    const struct {
+        int32_t base;
+        const char* gradation;
+        const char* dark;
+    } rows[] = {
+        {INT32_MIN, "grad 0 0 10 10 -2147483638,-2147483638,-2147483638 -2147483648,-2147483648,-2147483648",
+         "rect 0 8 10 2 -2147483648,-2147483648,-2147483648 w1"},
+        {INT32_MAX, "grad 0 0 10 10 2147483647,2147483647,2147483647 2147483637,2147483637,2147483637",
+         "rect 0 8 10 2 2147483557,2147483557,2147483557 w1"},
+    };
+    for (const auto& r : rows) {
+        const std::vector<std::string> lines = PlainSteps(EPlainCGRoutine::Raised, 10, 10, r.base);
+        ASSERT_EQ(lines.size(), 7u) << r.base;
+        EXPECT_EQ(lines[0], r.gradation);
         EXPECT_EQ(lines[2], r.dark);
     }
 }

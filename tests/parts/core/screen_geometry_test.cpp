@@ -42,6 +42,12 @@ TEST(PartsGeometry, AlignmentOffsets) {
         EXPECT_EQ(partsengine::GetAlignOffsetX(c.code, 101), c.x) << c.code;
         EXPECT_EQ(partsengine::GetAlignOffsetY(c.code, 51), c.y) << c.code;
     }
+    // Sizes a script set at the ends of the int range: the far edge's offset
+    // saturates (it overflowed before).
+    for (const int32_t code : {3, 9}) EXPECT_EQ(partsengine::GetAlignOffsetX(code, INT32_MIN), INT32_MAX) << code;
+    for (const int32_t code : {7, 9}) EXPECT_EQ(partsengine::GetAlignOffsetY(code, INT32_MIN), INT32_MAX) << code;
+    EXPECT_EQ(partsengine::GetAlignOffsetX(9, INT32_MAX), -INT32_MAX);
+    EXPECT_EQ(partsengine::GetAlignOffsetY(5, INT32_MIN), 1073741824);
 }
 
 TEST(PartsGeometry, RectangleHitsByOrigin) {

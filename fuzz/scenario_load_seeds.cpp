@@ -1,0 +1,32 @@
+// Writes the seed corpus of the scenario engine's load target: compiled
+// images of every statement kind, and one of a long function, made by the
+// image writer.
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "fuzz_support.h"
+#include "tools/adv/scenario_image_writer.h"
+
+int main(int argc, char** argv) {
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: %s <corpus folder>\n", argv[0]);
+        return 2;
+    }
+    std::string text =
+        "void Scene() [\"bgm\", \"town\"] { 'Hello' Show(1, , \"s\", -x, 2.5, true); if (Check(\"q\") == 3) { Go; } }\n"
+        "void Empty() {}\n"
+        "void Text() { '\x88\xA1\x88\xA2' 'b' 'c' }\n"
+        "void Long() {";
+    for (int i = 0; i < 2000; ++i) text += " 'line " + std::to_string(i) + "' Wait(" + std::to_string(i) + ");";
+    text += " }\n";
+    std::vector<advtools::SCompiledFunction> functions;
+    std::string error;
+    if (!advtools::CompileScenarioText(text, functions, error)) {
+        std::fprintf(stderr, "%s\n", error.c_str());
+        return 1;
+    }
+    for (const auto& function : functions)
+        if (!fuzzsupport::WriteSeed(argv[1], function.name, function.image)) return 1;
+    return 0;
+}
