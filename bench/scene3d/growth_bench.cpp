@@ -200,6 +200,29 @@ void BM_ParticleFolderChainGrowth(benchmark::State& state) {
 }
 BENCHMARK(BM_ParticleFolderChainGrowth)->Arg(1000)->Arg(2000)->Unit(benchmark::kMillisecond);
 
+// An effect of n emitters and one of 2n loaded from their definition trees
+// (the emitter list was asked for its i-th sub-tree, a walk from the first
+// each time: 64,000 emitters took 16 s).
+void BM_ParticleEffectLoadGrowth(benchmark::State& state) {
+    const auto n = static_cast<int32_t>(state.range(0));
+    const auto text = [](int32_t emitters) {
+        scene3dtools::SEffectText effect;
+        for (int32_t i = 1; i <= emitters; ++i) effect.emitters.emplace_back(std::to_string(i));
+        return scene3dtools::WriteEffectEXText(effect);
+    };
+    const std::string single = text(n), twice = text(2 * n);
+    const auto load = [&state](const std::string& ex) {
+        const common::CInterfacePtr<IEXReader> reader = exfile::CreateTextEXReader(ex.data(), ex.size());
+        return [&state, reader] {
+            varrowengine::CParticleEffect effect("bench\\load");
+            if (!effect.LoadFromEX(reader.Get())) state.SkipWithError("no effect");
+            benchmark::DoNotOptimize(effect.GetEmitterCount());
+        };
+    };
+    RunGrowth(state, load(single), load(twice));
+}
+BENCHMARK(BM_ParticleEffectLoadGrowth)->Arg(8000)->Arg(32000)->Unit(benchmark::kMillisecond);
+
 // A position track of n keys and one of 2n read 65,536 times each; a
 // Bezier path's segments are searched as its keys are.
 void RunKeyTrackGrowth(benchmark::State& state, bool bezierPath) {

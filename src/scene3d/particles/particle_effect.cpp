@@ -3,9 +3,13 @@
 #include <algorithm>
 #include <limits>
 #include <optional>
+#include <string>
 #include <unordered_map>
 #include <utility>
+#include <vector>
 
+#include "exdata/define_data.h"
+#include "exdata/define_tree.h"
 #include "exdata/ex_interfaces.h"
 #include "foundation/strings.h"
 #include "platform/text/codepage.h"
@@ -320,6 +324,26 @@ void SParticleEmitterDef::GetFrameRange(int32_t& start, int32_t& end) const {
 
 CParticleEffect::CParticleEffect(std::string name) : m_name(std::move(name)) {}
 
+namespace {
+
+// The emitter list's sub-tree names in order. A definition tree's children
+// are walked once: asking a reader for its n-th sub-tree walks from the first
+// each time, so a list of n emitters cost n² steps (64,000 emitters in a
+// 281 KB effect took 16 s to load). Nothing when a name cannot be had.
+std::optional<std::vector<std::string>> ListedEmitterNames(IEXTreeReader& list) {
+    if (const auto* node = dynamic_cast<const exfile::CDefineDataTree*>(&list)) return node->GetTreeNames();
+    std::vector<std::string> names;
+    const int count = list.GetTreeCount();
+    for (int i = 0; i < count; ++i) {
+        common::CStringWrapper name;
+        if (!list.GetTreeName(&name, i)) return std::nullopt;
+        names.emplace_back(name.GetString());
+    }
+    return names;
+}
+
+}  // namespace
+
 bool CParticleEffect::LoadFromEX(IEXTreeReader* tree) {
     if (!tree) return false;
     m_sound = common::CInterfacePtr<IMemory>();
@@ -328,12 +352,12 @@ bool CParticleEffect::LoadFromEX(IEXTreeReader* tree) {
     m_loopStartFrame = tree->GetInt(keys.loopStart.c_str(), -1);
     m_loopEndFrame = tree->GetInt(keys.loopEnd.c_str(), -1);
     if (IEXTreeReader* list = tree->Find(keys.emitterList.c_str())) {
-        const int count = list->GetTreeCount();
-        for (int i = 0; i < count; ++i) {
-            common::CStringWrapper name;
+        const std::optional<std::vector<std::string>> names = ListedEmitterNames(*list);
+        if (!names) return false;
+        for (const std::string& name : *names) {
             int id = 0;
-            if (!list->GetTreeName(&name, i) || !common::StringToInt(name.GetString(), &id)) return false;
-            IEXTreeReader* emitter = list->Find(name.GetString());
+            if (!common::StringToInt(name.c_str(), &id)) return false;
+            IEXTreeReader* emitter = list->Find(name.c_str());
             if (!emitter) return false;
             SParticleEmitterDef& def = m_emitters.emplace_back();
             def.id = id;
