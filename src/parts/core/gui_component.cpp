@@ -90,12 +90,14 @@ void CGUIComponent::MarkChanged() {
         MarkDrawnChanged();
         return;
     }
-    // The tree a layer's update walks is the parents' one.
+    // The tree a layer's update walks is the parents' one, up to a root
+    // that has no parent itself.
     CGUIComponent* c = this;
     std::shared_ptr<CGUIComponent> hold;
     for (size_t steps = WalkBudget(); steps > 0; --steps) {
         if (c->m_owner) break;
         if (c->m_controller) {
+            if (c->m_model.ParentNumber > 0) break;
             c->m_controller->MarkLayerChanged();
             return;
         }
