@@ -5,13 +5,14 @@
 //
 // The counts of changes to what a frame draws: every writer of a component's
 // model, view, sprites, tree or registry advances one. A component's own
-// values mark its layer; what cannot name a layer marks every layer. Beside it, the count of
-// what a layer's update found that would not come out the same next frame
-// (time-driven content, links to input-driven controls, pictures still
-// loading, a skipped hand-off), which concerns only the layer being updated.
-// A layer whose whole update left both counts where it found them, and
-// which finds the change count there again, hands last frame's sprites over
-// as they were instead of updating its tree.
+// values mark its layer; what cannot name a layer marks every layer (the
+// engine's count). Beside them, the count of what a layer's update found
+// that would not come out the same next frame (time-driven content, links
+// to input-driven controls, pictures still loading, a skipped hand-off),
+// which concerns only the layer being updated. A layer whose whole update
+// left its counts where it found them, and which finds its own and the
+// engine's change counts there again, hands last frame's sprites over as
+// they were instead of updating its tree.
 #pragma once
 
 #include <cstdint>
