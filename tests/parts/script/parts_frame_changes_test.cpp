@@ -385,7 +385,11 @@ TEST_P(PartsFrameChangesInput, AChangeInOneLayerLeavesTheOtherHandedOver) {
         int32_t standing = 0;
         // With input on, where the input decides differently.
         Lines expectedWithInput = {};
+        // The part whose layer must be updated though nothing in it changed.
+        int32_t reached = 0;
     };
+    // Part 1 clips part 4: its mask reaches the upper layer.
+    const auto clipFourByOne = [](PartsFrameChanges&) { Call("SetComponentAlphaClipper", {4, 1}); };
     const SCase cases[] = {
         {"a model value in the lower layer", nullptr, [](PartsFrameChanges& t) { t.Part(1)->GetModel().PosX = 50.0f; },
          {"1:1 at 50,10 w32", "2:1 at 100,10 w32", "4:1 at 200,100 w32"}, 4},
@@ -420,6 +424,15 @@ TEST_P(PartsFrameChangesInput, AChangeInOneLayerLeavesTheOtherHandedOver) {
          [](PartsFrameChanges& t) { t.RestPointer(20, 20); },
          {"1:1 at 10,10 w32", "2:1 at 100,10 w32", "4:1 at 200,100 w32"}, 4,
          {"1:2 at 10,10 w40", "2:1 at 100,10 w32", "4:1 at 200,100 w32"}},
+        // Last: a clipper's entry stays for the engine's life, and with it
+        // every mark reaches every layer.
+        {"a clipper in the lower layer moved", clipFourByOne,
+         [](PartsFrameChanges& t) { t.Part(1)->SetPos(30.0f, 10.0f); },
+         {"1:1 at 30,10 w32", "2:1 at 100,10 w32", "4:1 at 200,100 w32"}, 0, {}, 4},
+        {"the pointer resting over a clipper in the lower layer", clipFourByOne,
+         [](PartsFrameChanges& t) { t.RestPointer(20, 20); },
+         {"1:1 at 10,10 w32", "2:1 at 100,10 w32", "4:1 at 200,100 w32"}, 0,
+         {"1:2 at 10,10 w40", "2:1 at 100,10 w32", "4:1 at 200,100 w32"}, 4},
     };
     const Lines still = {"1:1 at 10,10 w32", "2:1 at 100,10 w32", "4:1 at 200,100 w32"};
     for (const SCase& c : cases) {
@@ -459,6 +472,11 @@ TEST_P(PartsFrameChangesInput, AChangeInOneLayerLeavesTheOtherHandedOver) {
         EXPECT_EQ(Frame(), expected);
         if (c.standing != 0) {
             EXPECT_EQ(Part(c.standing)->GetDrawState().Alpha, 7) << "the other layer was updated later";
+        }
+        // Reached only through the change: without input the pointer
+        // rests on nothing that shows.
+        if (c.reached != 0 && (GetParam() || c.expectedWithInput.empty())) {
+            EXPECT_NE(Part(c.reached)->GetDrawState().Alpha, 7) << "the layer the change reaches was handed over";
         }
     }
 }
