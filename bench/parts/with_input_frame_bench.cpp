@@ -12,7 +12,8 @@
 // - a title menu of every control kind and a combo box, the pointer resting
 //   off the controls, through the library's frame update, beside its
 //   handed sprites drawn by the sprite engine alone (goal: at most 1.5
-//   times).
+//   times);
+// - 2,000 still parts in one layer beside one part moving in another.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -25,6 +26,7 @@
 #include "cg/sprites/sprite_engine.h"
 #include "cg/text/text_surface_cache.h"
 #include "font_bench_system.h"
+#include "foundation/id_manager.h"
 #include "foundation/main_system.h"
 #include "graphics/surface_factory.h"
 #include "gui_state_library_bench.h"
@@ -32,7 +34,9 @@
 #include "parts/controls/control_views.h"
 #include "parts/core/construction_service.h"
 #include "parts/core/draw_state.h"
+#include "parts/core/gui_controller.h"
 #include "parts/core/gui_engine.h"
+#include "parts/core/gui_scene.h"
 #include "parts/core/parts_host.h"
 #include "parts/core/projection.h"
 #include "parts/core/view_factory.h"
@@ -301,5 +305,62 @@ void BM_GameTitleMenuSpritesReference(benchmark::State& state) {
     ReportGameFrame(state, bench.screen, int64_t(sprites.size()));
 }
 BENCHMARK(BM_GameTitleMenuSpritesReference)->Unit(benchmark::kMicrosecond);
+
+// Two layers: range(0) still parts in the lower one, which takes the input
+// with the pointer resting over part 5, and one part moving every frame in
+// a layer above. Only the upper layer is updated; the lower one is handed
+// over again. Beside it, the sprite engine's frame of the same sprites.
+void BM_GameFrameStillLayerBesideOneMovingInput(benchmark::State& state) {
+    const int32_t parts = int32_t(state.range(0));
+    CGameFrameModules modules;
+    CGameFrameScreen screen;
+    if (!screen.Ready()) {
+        state.SkipWithError("no headless device");
+        return;
+    }
+    partsengine::CreatePartsEngine();
+    {
+        partsengine::CGUIEngine& engine = *partsengine::GetPartsEngine();
+        partsengine::CGUIControllerStack& stack = engine.GetMainScene().GetStack();
+        common::CInterfacePtr<ISurface> picture(surfacefactory::GetSurfaceFactory()->CreateSurface(64, 64, 32));
+        const auto make = [&](int32_t number, int32_t i) {
+            const std::shared_ptr<partsengine::CGUIComponent> c = engine.GetComponent(number);
+            c->SetPos(GameFrameX(i), GameFrameY(i));
+            c->GetModel().AngleZ = GameFrameAngle(i);
+            c->GetModel().Clickable = i == 5;
+            c->ViewAs<partsengine::CGUIPartsView>()->GetCGSprite(1)->Surface().SetSurface(picture.Get());
+            return c;
+        };
+        for (int32_t i = 0; i < parts; ++i) make(i + 1, i);
+        const int32_t lower = stack.GetTopController()->GetRootNumber();
+        common::CIDManager& ids = stack.GetRegistry().GetSystemIds();
+        const int32_t aux = ids.CreateID();
+        stack.PushController(aux, ids.CreateID(), -1);
+        const std::shared_ptr<partsengine::CGUIComponent> moving = make(parts + 1, parts);
+        stack.SetCurrentController(lower);
+        GameFramePointer() = {int32_t(GameFrameX(5)) + 20, int32_t(GameFrameY(5)) + 20};
+        engine.UpdateFrame(16, 16, true, 1.0f, 1.0f);
+        dalvet::ClearDrawList();
+        stack.BeginInput();
+        for (int i = 0; i < 3; ++i) {
+            engine.UpdateFrame(16, 16, true, 1.0f, 1.0f);
+            if (!screen.PrepareAndDraw()) state.SkipWithError("frame failed");
+        }
+        float step = 1.0f;
+        for (auto _ : state) {
+            moving->SetPos(moving->GetPosX() + step, moving->GetPosY());
+            step = -step;
+            engine.UpdateFrame(16, 16, true, 1.0f, 1.0f);
+            if (!screen.PrepareAndDraw()) state.SkipWithError("frame failed");
+        }
+        ReportGameFrame(state, screen, parts + 1);
+        engine.UpdateFrame(16, 16, true, 1.0f, 1.0f);
+        if (dalvet::DrawListSize() != size_t(parts + 1)) state.SkipWithError("the frame lost parts");
+        dalvet::ClearDrawList();
+    }
+    partsengine::DestroyPartsEngine();
+}
+BENCHMARK(BM_GameFrameStillLayerBesideOneMovingInput)->ArgName("parts")->Arg(2000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GameFrameSpriteEngineReference)->ArgName("parts")->Arg(2001)->Unit(benchmark::kMillisecond);
 
 }  // namespace

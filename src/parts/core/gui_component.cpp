@@ -85,6 +85,29 @@ CGUIComponent* CGUIComponent::GetLayerRoot() {
     return nullptr;
 }
 
+void CGUIComponent::MarkChanged() {
+    if (!m_map || m_map->GetAlphaClipperManager().GetEntryCount() != 0) {
+        MarkDrawnChanged();
+        return;
+    }
+    // The tree a layer's update walks is the parents' one, up to a root
+    // that has no parent itself.
+    CGUIComponent* c = this;
+    std::shared_ptr<CGUIComponent> hold;
+    for (size_t steps = WalkBudget(); steps > 0; --steps) {
+        if (c->m_owner) break;
+        if (c->m_controller) {
+            if (c->m_model.ParentNumber > 0) break;
+            c->m_controller->MarkLayerChanged();
+            return;
+        }
+        hold = c->FindParent();
+        if (!hold) break;
+        c = hold.get();
+    }
+    MarkDrawnChanged();
+}
+
 int32_t CGUIComponent::GetTopOwnerNumber() const {
     const CGUIComponent* c = this;
     while (c->m_owner) c = c->m_owner;
@@ -307,7 +330,7 @@ void CGUIComponent::SetPos(float x, float y) {
     }
     // Scripts and controls set the position they already hold every frame.
     if (m_model.PosX == x && m_model.PosY == y) return;
-    MarkDrawnChanged();
+    MarkChanged();
     m_model.PosX = x;
     m_model.PosY = y;
 }
@@ -448,7 +471,7 @@ void CGUIComponent::SetModelAddColor(int32_t r, int32_t g, int32_t b) {
 void CGUIComponent::SetClipArea(int32_t x, int32_t y, int32_t width, int32_t height) {
     CGUIModel& m = m_model;
     if (m.ClipX == x && m.ClipY == y && m.ClipWidth == width && m.ClipHeight == height) return;
-    MarkDrawnChanged();
+    MarkChanged();
     m.ClipEnable = true;
     m.ClipX = x;
     m.ClipY = y;

@@ -81,7 +81,7 @@ public:
     // The mutable model counts as changed: readers on a mutable component
     // that only read take the const one (std::as_const).
     CGUIModel& GetModel() {
-        MarkDrawnChanged();
+        MarkChanged();
         return m_model;
     }
     const CGUIModel& GetModel() const { return m_model; }
@@ -91,13 +91,13 @@ public:
     template <class T>
     void SetModelValue(T CGUIModel::*field, const std::type_identity_t<T>& value) {
         if (m_model.*field == value) return;
-        MarkDrawnChanged();
+        MarkChanged();
         m_model.*field = value;
     }
     // Slot 0 to 3 of the sound names, written the same way.
     void SetModelSoundName(size_t slot, const std::string& name) {
         if (m_model.SoundNames[slot] == name) return;
-        MarkDrawnChanged();
+        MarkChanged();
         m_model.SoundNames[slot] = name;
     }
     // The colours clamped as the model stores them, written the same way.
@@ -128,7 +128,7 @@ public:
     float GetLayoutOffsetY() const { return m_layoutOffsetY; }
     void SetLayoutOffset(float x, float y) {
         if (m_layoutOffsetX == x && m_layoutOffsetY == y) return;
-        MarkDrawnChanged();
+        MarkChanged();
         m_layoutOffsetX = x;
         m_layoutOffsetY = y;
     }
@@ -136,20 +136,20 @@ public:
     float GetScriptOffsetY() const { return m_scriptOffsetY; }
     void SetScriptOffset(float x, float y) {
         if (m_scriptOffsetX == x && m_scriptOffsetY == y) return;
-        MarkDrawnChanged();
+        MarkChanged();
         m_scriptOffsetX = x;
         m_scriptOffsetY = y;
     }
     bool InheritsClipping() const { return m_inheritsClipping; }
     void SetInheritsClipping(bool on) {
         if (m_inheritsClipping == on) return;
-        MarkDrawnChanged();
+        MarkChanged();
         m_inheritsClipping = on;
     }
     int32_t GetOnCursorFadeTime() const { return m_onCursorFadeTime; }
     void SetOnCursorFadeTime(int32_t time) {
         if (m_onCursorFadeTime == time) return;
-        MarkDrawnChanged();
+        MarkChanged();
         m_onCursorFadeTime = time;
     }
     int32_t GetPanelWidth() const { return m_panelWidth; }
@@ -173,6 +173,11 @@ public:
     // Its own controller's root, else its owner's layer root, else the first
     // ancestor with a controller (owners of ancestors are not consulted).
     CGUIComponent* GetLayerRoot();
+    // Marks the layer whose tree holds the component as changed; every
+    // layer when the component cannot name one for sure (outside a layer's
+    // tree, owned by a control, or while clippers are in use, whose look
+    // reaches the parts they clip in any layer).
+    void MarkChanged();
     // The number of the last component up the owner chain.
     int32_t GetTopOwnerNumber() const;
     bool IsInActiveController();

@@ -83,8 +83,20 @@ int32_t CGUIController::GetFocusNumber() const {
 
 void CGUIController::Update(int32_t time, int32_t altTime, const SMessageWindowState& window, bool active,
                             const std::string& clickSoundName) {
-    // Nothing marked since a frame whose whole update marked nothing either:
-    // the keys, the order and the focus are last frame's still.
+    // Nothing marked on this layer or on every layer since a frame whose
+    // whole update marked nothing either: the keys, the order and the focus
+    // are last frame's still. Inside, the change count is this layer's.
+    const CLayerUpdateScope layer(m_ownChanges);
+    // A clipper's mask reaches the parts it clips in any layer: while
+    // clippers are in use, what this update marks, every layer takes.
+    struct SClipperReach {
+        const CPartsListMap* registry;
+        uint64_t& own;
+        uint64_t before;
+        ~SClipperReach() {
+            if (own != before && registry->GetAlphaClipperManager().GetEntryCount() != 0) MarkDrawnChanged();
+        }
+    } const clipperReach{m_registry, m_ownChanges, m_ownChanges};
     const float windowScale = GetWindowScale();
     const common::CSize viewSize = GetViewSize();
     const bool settled = m_handedSettled && GetDrawnChangeCount() == m_handedChanges && window == m_handedWindow &&

@@ -67,6 +67,7 @@ public:
     // refreshed from the draw states of the last frame.
     void SortIntoDrawOrder();
     void ForgetComponent(CGUIComponent& component) override;
+    void MarkLayerChanged() override { ++m_ownChanges; }
     void ResetRootViews();
     // Readable names while the engine keeps debug names; empty otherwise.
     void SetRootNames();
@@ -99,6 +100,8 @@ private:
     // all of them as they were hands the same sprites over.
     std::vector<std::shared_ptr<dalvet::CSprite>> m_handed;
     uint64_t m_handedChanges = 0;
+    // The changes marked on this layer alone (see frame_update.h).
+    uint64_t m_ownChanges = 0;
     bool m_handedSettled = false;
     SMessageWindowState m_handedWindow;
     float m_handedWindowScale = 0.0f;

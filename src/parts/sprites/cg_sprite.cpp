@@ -51,7 +51,7 @@ bool CCGSprite::SetCG(const std::string& name, int32_t mode) {
     m_name = name;
     m_mode = uint8_t(mode);
     m_dirty = true;
-    MarkDrawnChanged();
+    MarkSpriteChanged();
     return true;
 }
 
@@ -66,7 +66,7 @@ bool CCGSprite::SetCGAsync(const std::string& name) {
     m_name = name;
     m_mode = 0;
     m_dirty = true;
-    MarkDrawnChanged();
+    MarkSpriteChanged();
     return true;
 }
 
@@ -74,7 +74,7 @@ void CCGSprite::SetSurfaceArea(int32_t x, int32_t y, int32_t width, int32_t heig
     if (x < 0 || y < 0 || width < 0 || height < 0) return;
     m_area = common::CRect(x, y, width, height);
     m_dirty = true;
-    MarkDrawnChanged();
+    MarkSpriteChanged();
 }
 
 void CCGSprite::Draw(SDrawState& state) {
@@ -158,7 +158,7 @@ bool CCGSprite::Load(int32_t dataVersion, fileimage::CFileImageAnalyser& reader,
     if (!SetCG(name, mode)) return false;
     if (x >= 0 && y >= 0 && w >= 0 && h >= 0) m_area = common::CRect(x, y, w, h);
     m_dirty = true;
-    MarkDrawnChanged();
+    MarkSpriteChanged();
     return true;
 }
 
@@ -186,7 +186,7 @@ bool CCGSprite::LoadEX(int32_t, const common::CEXTreeReader& tree, bool suspende
         if (x >= 0 && y >= 0 && w >= 0 && h >= 0) m_area = common::CRect(x, y, w, h);
     }
     m_dirty = true;
-    MarkDrawnChanged();
+    MarkSpriteChanged();
     return true;
 }
 

@@ -92,13 +92,13 @@ void CConstructionSprite::SetSurfaceArea(int32_t x, int32_t y, int32_t width, in
     if (x < 0 || y < 0 || width < 0 || height < 0) return;
     const common::CRect area(x, y, width, height);
     if (area == m_area) return;
-    MarkDrawnChanged();
+    MarkSpriteChanged();
     m_area = area;
     m_dirty = true;
 }
 
 bool CConstructionSprite::StartBuild() {
-    MarkDrawnChanged();
+    MarkSpriteChanged();
     m_surface.Release();
     m_dirty = true;
     return !m_steps.IsEmpty();

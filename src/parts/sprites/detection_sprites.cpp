@@ -108,14 +108,14 @@ void CRectangleDetectionSprite::SetRectangle(int32_t width, int32_t height) {
     const float w = float(width), h = float(height);
     const Corners corners = {Vector2{0.0f, 0.0f}, Vector2{w, 0.0f}, Vector2{0.0f, h}, Vector2{w, h}};
     if (m_rectangleMode && SameDetectionCorners(m_corners, corners)) return;
-    MarkDrawnChanged();
+    MarkSpriteChanged();
     m_rectangleMode = true;
     m_corners = corners;
 }
 
 void CRectangleDetectionSprite::SetCorners(int32_t x0, int32_t y0, int32_t x1, int32_t y1, int32_t x2, int32_t y2,
                                            int32_t x3, int32_t y3) {
-    MarkDrawnChanged();
+    MarkSpriteChanged();
     m_rectangleMode = false;
     m_corners = {Vector2{float(x0), float(y0)}, Vector2{float(x1), float(y1)}, Vector2{float(x2), float(y2)},
                  Vector2{float(x3), float(y3)}};
@@ -124,7 +124,7 @@ void CRectangleDetectionSprite::SetCorners(int32_t x0, int32_t y0, int32_t x1, i
 void CRectangleDetectionSprite::SetSurfaceArea(int32_t x, int32_t y, int32_t width, int32_t height) {
     const common::CRect area(x, y, width, height);
     if (area == m_area) return;
-    MarkDrawnChanged();
+    MarkSpriteChanged();
     m_area = area;
 }
 
@@ -217,7 +217,7 @@ bool CCGDetectionSprite::SetCG(const std::string& name) {
     }
     m_name = name;
     m_dirty = true;
-    MarkDrawnChanged();
+    MarkSpriteChanged();
     return true;
 }
 
@@ -226,7 +226,7 @@ void CCGDetectionSprite::SetSurfaceArea(int32_t x, int32_t y, int32_t width, int
     if (area == m_area) return;
     m_area = area;
     m_dirty = true;
-    MarkDrawnChanged();
+    MarkSpriteChanged();
 }
 
 void CCGDetectionSprite::Draw(SDrawState& state) {

@@ -70,7 +70,7 @@ void CLLParts::PrepareSprite(int32_t kind, int32_t state) {
     common::CInterfacePtr<CSprite>& slot = m_sprites[size_t(state)];
     CSprite* current = slot.Get();
     if (current && current->GetKind() == kind) return;
-    MarkDrawnChanged();
+    MarkSpriteChanged();
     slot.Attach(CreateSpriteOfKind(kind, *this));
     m_drawnState = 0;
 }

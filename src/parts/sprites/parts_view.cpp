@@ -118,7 +118,7 @@ bool CGUIPartsView::HasFocus() { return m_controller->focused; }
 void CGUIPartsView::SetFocus(bool focus) {
     CPartsController& controller = *m_controller;
     if (focus == controller.focused) return;
-    MarkDrawnChanged();
+    MarkSpriteChanged();
     // Raised before the flag changes; this view filters both, so they reach
     // only the controller's other observers.
     if (focus) {
@@ -141,7 +141,7 @@ void CGUIPartsView::SetState(int32_t state) {
     CLLParts& parts = *m_parts.Get();
     const int32_t resolved = parts.ResolveState(state);
     if (resolved == parts.currentState) return;
-    MarkDrawnChanged();
+    MarkSpriteChanged();
     parts.GetSprite(resolved)->Restart();
     parts.currentState = resolved;
 }

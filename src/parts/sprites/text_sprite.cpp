@@ -391,7 +391,7 @@ void CTextSprite::ClearHighlights() {
 }
 
 void CTextSprite::FinishReveal() {
-    MarkDrawnChanged();
+    MarkSpriteChanged();
     ForgetPlacement();
     for (const std::unique_ptr<CTextLineSprite>& run : m_runs) run->FinishReveal();
 }

@@ -129,7 +129,7 @@ private:
     // and the next Draw places every character again.
     void MarkChanged() {
         // Drawn differently: a layer standing still must update.
-        MarkDrawnChanged();
+        MarkSpriteChanged();
         m_dirty = true;
         ForgetPlacement();
     }

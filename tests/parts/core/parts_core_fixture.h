@@ -23,7 +23,9 @@ class CNotingController final : public partsengine::IGUIController {
 public:
     virtual ~CNotingController() = default;
     void ForgetComponent(partsengine::CGUIComponent& component) override { forgotten.push_back(component.GetNumber()); }
+    void MarkLayerChanged() override { ++marks; }
     std::vector<int32_t> forgotten;
+    int32_t marks = 0;
 };
 
 class CNotingStack final : public partsengine::IGUIControllerStack {

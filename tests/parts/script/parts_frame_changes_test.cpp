@@ -93,13 +93,13 @@ public:
     }
 
     // One frame of the engine: each sprite handed over as "part:state at
-    // x,y wWIDTH", found among the states of parts 1 and 2.
+    // x,y wWIDTH", found among the states of parts 1, 2 and 4.
     Lines Frame() {
         engine->UpdateFrame(16, 16, windowShown, 1.0f, 1.0f);
         Lines lines;
         for (const auto& sprite : Sprites().Renderer()->CurrentList().Sprites()) {
             std::string who = "?";
-            for (const int32_t number : {1, 2})
+            for (const int32_t number : {1, 2, 4})
                 for (int32_t s = 1; s <= 3 && Part(number); ++s) {
                     partsengine::CSprite* state = View(number).GetParts().GetSprite(s);
                     if (state->GetKind() == partsengine::kCGSpriteKind &&
@@ -354,6 +354,130 @@ TEST_P(PartsFrameChangesInput, ReadsLeaveTheLayerStillAndWritesThroughTheSameWay
     for (const SCase& c : cases) {
         SCOPED_TRACE(c.what);
         run(c);
+    }
+}
+
+// Two layers of still parts: parts 1 and 2 in the lower, part 4 in the
+// upper. A change marks only the layer whose tree holds what changed: that
+// layer shows it at the next frame, the other is handed over as it was
+// (its tree not updated). A change that moves something into the other
+// layer, or reaches it through a parent there, shows there; what no single
+// layer owns updates both.
+TEST_P(PartsFrameChangesInput, AChangeInOneLayerLeavesTheOtherHandedOver) {
+    partsengine::CGUIControllerStack& stack = engine->GetMainScene().GetStack();
+    const int32_t lower = stack.GetCurrent()->GetRootNumber();
+    common::CIDManager& ids = stack.GetRegistry().GetSystemIds();
+    const int32_t aux = ids.CreateID();
+    const int32_t upper = ids.CreateID();
+    stack.PushController(aux, upper, -1);
+    const auto moveTo = [this](int32_t root, int32_t number) {
+        const auto parent = engine->FindComponent(root);
+        ASSERT_TRUE(parent && parent->AttachChild(number));
+        parent->GetModel().AddChild(number);
+    };
+    struct SCase {
+        const char* what;
+        // Written before the layers come to stand still.
+        std::function<void(PartsFrameChanges&)> prepare;
+        std::function<void(PartsFrameChanges&)> change;
+        Lines expected;
+        // The part whose layer must be handed over unchanged; 0 for none.
+        int32_t standing = 0;
+        // With input on, where the input decides differently.
+        Lines expectedWithInput = {};
+        // The part whose layer must be updated though nothing in it changed.
+        int32_t reached = 0;
+    };
+    // Part 1 clips part 4: its mask reaches the upper layer.
+    const auto clipFourByOne = [](PartsFrameChanges&) { Call("SetComponentAlphaClipper", {4, 1}); };
+    const SCase cases[] = {
+        {"a model value in the lower layer", nullptr, [](PartsFrameChanges& t) { t.Part(1)->GetModel().PosX = 50.0f; },
+         {"1:1 at 50,10 w32", "2:1 at 100,10 w32", "4:1 at 200,100 w32"}, 4},
+        {"a position in the upper layer", nullptr, [](PartsFrameChanges& t) { t.Part(4)->SetPos(250.0f, 100.0f); },
+         {"1:1 at 10,10 w32", "2:1 at 100,10 w32", "4:1 at 250,100 w32"}, 1},
+        {"a clip area in the upper layer", nullptr, [](PartsFrameChanges& t) { t.Part(4)->SetClipArea(0, 0, 20, 20); },
+         {"1:1 at 10,10 w32", "2:1 at 100,10 w32", "4:1 at 200,100 w32 clip 200,99 20x20"}, 1},
+        {"a part moved under a parent in the upper layer", nullptr, [&](PartsFrameChanges&) { moveTo(4, 2); },
+         {"1:1 at 10,10 w32", "4:1 at 200,100 w32", "2:1 at 300,110 w32"}},
+        {"a part moved to the upper layer, then changed there", [&](PartsFrameChanges&) { moveTo(upper, 2); },
+         [](PartsFrameChanges& t) { t.Part(2)->SetPos(120.0f, 10.0f); },
+         {"1:1 at 10,10 w32", "2:1 at 120,10 w32", "4:1 at 200,100 w32"}, 1},
+        {"a part moved back to the lower layer", [&](PartsFrameChanges&) { moveTo(upper, 1); },
+         [&](PartsFrameChanges& t) {
+             moveTo(lower, 1);
+             t.Part(1)->SetPos(30.0f, 10.0f);
+         },
+         {"1:1 at 30,10 w32", "2:1 at 100,10 w32", "4:1 at 200,100 w32"}},
+        {"a parent in the upper layer moved", [&](PartsFrameChanges&) { moveTo(4, 2); },
+         [](PartsFrameChanges& t) { t.Part(4)->SetPos(250.0f, 100.0f); },
+         {"1:1 at 10,10 w32", "4:1 at 250,100 w32", "2:1 at 350,110 w32"}, 1},
+        {"a parent in the upper layer hidden", [&](PartsFrameChanges&) { moveTo(4, 2); },
+         [](PartsFrameChanges& t) { t.Part(4)->GetModel().Show = false; }, {"1:1 at 10,10 w32"}, 1},
+        {"the message window hidden", nullptr, [](PartsFrameChanges& t) { t.windowShown = false; },
+         {"1:1 at 10,10 w32", "4:1 at 200,100 w32"}},
+        {"a part of the upper layer removed", nullptr,
+         [](PartsFrameChanges& t) { t.engine->GetMainScene().GetStack().GetRegistry().RemoveComponents({4}); },
+         {"1:1 at 10,10 w32", "2:1 at 100,10 w32"}},
+        // The input is the lower layer's: the pointer coming to rest over
+        // part 1 shows its hover state there alone.
+        {"the pointer resting over a part of the lower layer", nullptr,
+         [](PartsFrameChanges& t) { t.RestPointer(20, 20); },
+         {"1:1 at 10,10 w32", "2:1 at 100,10 w32", "4:1 at 200,100 w32"}, 4,
+         {"1:2 at 10,10 w40", "2:1 at 100,10 w32", "4:1 at 200,100 w32"}},
+        // Last: a clipper's entry stays for the engine's life, and with it
+        // every mark reaches every layer.
+        {"a clipper in the lower layer moved", clipFourByOne,
+         [](PartsFrameChanges& t) { t.Part(1)->SetPos(30.0f, 10.0f); },
+         {"1:1 at 30,10 w32", "2:1 at 100,10 w32", "4:1 at 200,100 w32"}, 0, {}, 4},
+        {"the pointer resting over a clipper in the lower layer", clipFourByOne,
+         [](PartsFrameChanges& t) { t.RestPointer(20, 20); },
+         {"1:1 at 10,10 w32", "2:1 at 100,10 w32", "4:1 at 200,100 w32"}, 0,
+         {"1:2 at 10,10 w40", "2:1 at 100,10 w32", "4:1 at 200,100 w32"}, 4},
+    };
+    const Lines still = {"1:1 at 10,10 w32", "2:1 at 100,10 w32", "4:1 at 200,100 w32"};
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        windowShown = true;
+        RestPointer(600, 600);
+        for (const int32_t number : {1, 2, 4})
+            if (engine->FindComponent(number)) stack.GetRegistry().RemoveComponents({number});
+        stack.SetCurrentController(upper);
+        MakePart(4, 200.0f, 100.0f);
+        stack.SetCurrentController(lower);
+        MakePart(1, 10.0f, 10.0f);
+        MakePart(2, 100.0f, 10.0f);
+        for (const int32_t root : {lower, upper})
+            engine->FindComponent(root)->SetModelValue(&partsengine::CGUIModel::ClipEnable, false);
+        if (c.prepare) c.prepare(*this);
+        if (GetParam()) static_cast<void>(Frame());
+        const Lines before = Frame();
+        for (int i = 0; i < 3; ++i) ASSERT_EQ(Frame(), before) << "frame " << i;
+        if (!c.prepare) {
+            EXPECT_EQ(before, still);
+        }
+        // A draw state written past every writer stays as written only
+        // while its layer is handed over without an update.
+        for (const int32_t number : {1, 4}) Part(number)->GetDrawState().Alpha = 7;
+        ASSERT_EQ(Frame(), before);
+        for (const int32_t number : {1, 4})
+            ASSERT_EQ(Part(number)->GetDrawState().Alpha, 7) << "part " << number << "'s layer was updated";
+
+        c.change(*this);
+        const Lines& expected = GetParam() && !c.expectedWithInput.empty() ? c.expectedWithInput : c.expected;
+        EXPECT_EQ(Frame(), expected) << "the first frame after";
+        if (c.standing != 0) {
+            EXPECT_EQ(Part(c.standing)->GetDrawState().Alpha, 7) << "the other layer was updated";
+        }
+        EXPECT_EQ(Frame(), expected) << "and the frames after it";
+        EXPECT_EQ(Frame(), expected);
+        if (c.standing != 0) {
+            EXPECT_EQ(Part(c.standing)->GetDrawState().Alpha, 7) << "the other layer was updated later";
+        }
+        // Reached only through the change: without input the pointer
+        // rests on nothing that shows.
+        if (c.reached != 0 && (GetParam() || c.expectedWithInput.empty())) {
+            EXPECT_NE(Part(c.reached)->GetDrawState().Alpha, 7) << "the layer the change reaches was handed over";
+        }
     }
 }
 
