@@ -26,6 +26,7 @@ class CSetFuzzController final : public partsengine::IGUIController {
 public:
     virtual ~CSetFuzzController() = default;
     void ForgetComponent(partsengine::CGUIComponent&) override {}
+    void MarkLayerChanged() override {}
 };
 
 }  // namespace
