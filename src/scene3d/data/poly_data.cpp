@@ -79,10 +79,11 @@ bool CPolyData::Build(const void* data, size_t size, IEXTreeReader* settings, co
                 ReportError(common::Format(ResourceText(EResourceText::PolTooManyBones), filePath.c_str(),
                                            static_cast<int>(reader.GetRefusedBoneCount()),
                                            static_cast<int>(CPOLReader::kMaxBones)));
-            if (reader.GetRefusedVertexCount() != 0)
+            if (reader.GetRefusedWeight() != 0)
                 ReportError(common::Format(ResourceText(EResourceText::PolTooManyVertices), filePath.c_str(),
-                                           static_cast<int>(reader.GetRefusedVertexCount()),
-                                           static_cast<int>(CPOLReader::kMaxVertices)));
+                                           static_cast<int>(reader.GetRefusedWeight()),
+                                           static_cast<int>(CPOLReader::kMaxVertexWeight),
+                                           static_cast<int>(CPOLReader::kTriangleWeight)));
             return false;
         }
         if (!BuildMaterials(reader, textures)) return false;
