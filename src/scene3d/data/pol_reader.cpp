@@ -4,6 +4,7 @@
 #include <bit>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <utility>
 
 #include "foundation/fileimage.h"
@@ -108,7 +109,19 @@ constexpr size_t kTextureEntryBytes = sizeof(SPOLTexture);
 
 }  // namespace
 
-CPOLReader::CPOLReader(float scale) : m_scale(scale) {}
+size_t CPOLReader::WeightLimitFor(uint64_t storedBytes) {
+    constexpr uint64_t kMost = std::numeric_limits<int32_t>::max();
+    if (storedBytes <= kWeightStoredUnit) return kMaxVertexWeight;
+    // Whole units and the rest apart, so that no stored size overflows.
+    const uint64_t units = storedBytes / kWeightStoredUnit;
+    const uint64_t rest = storedBytes % kWeightStoredUnit;
+    if (units > kMost / kMaxVertexWeight) return static_cast<size_t>(kMost);
+    const uint64_t limit = units * kMaxVertexWeight + rest * kMaxVertexWeight / kWeightStoredUnit;
+    return static_cast<size_t>(std::min(limit, kMost));
+}
+
+CPOLReader::CPOLReader(float scale, uint64_t storedBytes)
+    : m_scale(scale), m_weightLimit(WeightLimitFor(storedBytes)) {}
 
 CPOLReader::~CPOLReader() = default;
 
@@ -243,7 +256,7 @@ bool CPOLReader::ReadVertices(fileimage::CFileImageAnalyser& image, std::vector<
     const size_t weightBytes = wideWeights ? 8 : 6;
     size_t count = 0;
     if (!ReadPolCount(image, 12 + (wideWeights ? 4 : 2), count)) return false;
-    if (count > kMaxVertexWeight - m_weightTotal) {
+    if (count > m_weightLimit - m_weightTotal) {
         m_refusedWeight = m_weightTotal + count;
         return false;
     }
@@ -293,7 +306,7 @@ bool CPOLReader::ReadTriangles(fileimage::CFileImageAnalyser& image, SPOLObject&
     size_t count = 0;
     if (!ReadPolCount(image, kPolFullTriangleBytes - kPolTripleBytes * absent, count)) return false;
     // The bytes bound the count far below an overflow of its weight.
-    if (count > (kMaxVertexWeight - m_weightTotal) / kTriangleWeight) {
+    if (count > (m_weightLimit - m_weightTotal) / kTriangleWeight) {
         m_refusedWeight = m_weightTotal + count * kTriangleWeight;
         return false;
     }

@@ -127,11 +127,23 @@ public:
     // the game's own run). At this bound 1,200,000 vertices alone took 133
     // MiB, 119,999 triangles with their own normals on three vertices 220
     // MiB and 92,307 triangles of their own 186 MiB; a large real model
-    // (100,000 triangles on 60,000 vertices) weighs 1,060,000.
+    // (100,000 triangles on 60,000 vertices) weighs 1,060,000. This is the
+    // limit of a model stored in at most kWeightStoredUnit bytes; a larger
+    // one may weigh as much again for each kWeightStoredUnit it takes, so
+    // that a model several MiB large still loads and its cost stays in
+    // proportion to its size.
     static constexpr size_t kMaxVertexWeight = 1200000;
     static constexpr size_t kTriangleWeight = 10;
+    static constexpr size_t kWeightStoredUnit = size_t{1} << 20;
+    // The weight limit of a model taking storedBytes where it is kept (the
+    // packed container of an archive entry, a loose file's size; 0 when not
+    // known): kMaxVertexWeight up to kWeightStoredUnit, in proportion above
+    // it, at most INT32_MAX (far above what the archive's unpacked cap lets
+    // a model hold).
+    static size_t WeightLimitFor(uint64_t storedBytes);
 
-    explicit CPOLReader(float scale);
+    // storedBytes sets the weight limit (WeightLimitFor).
+    explicit CPOLReader(float scale, uint64_t storedBytes = 0);
     ~CPOLReader();
     CPOLReader(const CPOLReader&) = delete;
     CPOLReader& operator=(const CPOLReader&) = delete;
@@ -154,10 +166,11 @@ public:
     // The bone count of the last read when it failed for being more than
     // kMaxBones (no bone was made), else 0.
     size_t GetRefusedBoneCount() const { return m_refusedBoneCount; }
-    // The weight counted so far when the last read failed for passing
-    // kMaxVertexWeight (the vertices or triangles that passed it were not
-    // made), else 0.
+    // The weight counted so far when the last read failed for passing the
+    // weight limit (the vertices or triangles that passed it were not made),
+    // else 0.
     size_t GetRefusedWeight() const { return m_refusedWeight; }
+    size_t GetWeightLimit() const { return m_weightLimit; }
 
 private:
     bool ReadMaterials(fileimage::CFileImageAnalyser& image);
@@ -181,6 +194,7 @@ private:
     void ResolveBoneIndexes();
 
     const float m_scale;
+    const size_t m_weightLimit;
     int32_t m_version = -1;
     std::vector<std::unique_ptr<SPOLMaterial>> m_materials;
     std::vector<SPOLObject> m_objects;

@@ -65,12 +65,12 @@ void CPolyData::Clear() {
 
 bool CPolyData::Build(const void* data, size_t size, IEXTreeReader* settings, const std::string& filePath,
                       CGameTextureCache& textures, CResourceManager& manager, ISurfaceFactory* surfaceFactory,
-                      IGraph* graph, bool combineMeshes) {
+                      IGraph* graph, bool combineMeshes, uint64_t storedBytes) {
     Clear();
     m_filePath = filePath;
     {
         // The reader's model is dropped as soon as the meshes are made.
-        CPOLReader reader(kPolyPositionScale);
+        CPOLReader reader(kPolyPositionScale, storedBytes);
         if (!reader.Read(data, size)) {
             if (reader.IsMaterialTreeRefused())
                 ReportError(common::Format(ResourceText(EResourceText::PolMaterialTreeTooLarge), filePath.c_str(),
@@ -82,7 +82,7 @@ bool CPolyData::Build(const void* data, size_t size, IEXTreeReader* settings, co
             if (reader.GetRefusedWeight() != 0)
                 ReportError(common::Format(ResourceText(EResourceText::PolTooManyVertices), filePath.c_str(),
                                            static_cast<int>(reader.GetRefusedWeight()),
-                                           static_cast<int>(CPOLReader::kMaxVertexWeight),
+                                           static_cast<int>(reader.GetWeightLimit()),
                                            static_cast<int>(CPOLReader::kTriangleWeight)));
             return false;
         }
