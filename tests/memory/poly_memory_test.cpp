@@ -51,11 +51,12 @@ TEST(PolyMemory, ALargeModelBuildsWithinSixtyFourMiB) {
 }
 
 // A vertex list costs about 110 bytes a 14-byte vertex, read from its
-// container and built: a model at the vertex limit builds within the rule,
+// container and built: a model of vertices alone at the weight limit builds
+// within the rule,
 // and one vertex more (in the first of its two objects) refuses it before
 // the second object's vertices are made.
 TEST(PolyMemory, VerticesAtTheLimitBuildWithinTheRuleAndOneMoreIsRefused) {
-    constexpr size_t kLimit = varrowengine::CPOLReader::kMaxVertices;
+    constexpr size_t kLimit = varrowengine::CPOLReader::kMaxVertexWeight;
     surfacefactory::CreateSurfaceFactory();
     varrowengine::CResourceManager manager(nullptr, surfacefactory::GetSurfaceFactory().Get(), graph::GetGraph().Get(),
                                            nullptr, false);
@@ -97,6 +98,66 @@ TEST(PolyMemory, VerticesAtTheLimitBuildWithinTheRuleAndOneMoreIsRefused) {
         }
         std::printf("%zu vertices, %zu bytes unpacked from %zu: %zu MiB\n", kLimit + second, unpacked,
                     container.size(), peak / kMiB);
+    }
+}
+
+// Triangles whose corners differ (here by their normals, on three shared
+// vertices) cost the most of any shape a weight unit, their corners made
+// again for the mesh buffer and the driver: the most of them within the
+// weight limit build within the rule, and one more is refused before any
+// triangle is made.
+TEST(PolyMemory, TrianglesAtTheWeightLimitBuildWithinTheRuleAndOneMoreIsRefused) {
+    using varrowengine::CPOLReader;
+    constexpr size_t kMost = (CPOLReader::kMaxVertexWeight - 3) / CPOLReader::kTriangleWeight;
+    surfacefactory::CreateSurfaceFactory();
+    varrowengine::CResourceManager manager(nullptr, surfacefactory::GetSurfaceFactory().Get(), graph::GetGraph().Get(),
+                                           nullptr, false);
+    ASSERT_TRUE(manager.Open("memory"));
+    varrowengine::CGameTextureCache textures(manager);
+    const common::CInterfacePtr<IDecompressor> decompressor = quibb::CreateZlibDecompressor();
+    for (const size_t triangles : {kMost, kMost + 1}) {
+        std::string container;
+        {
+            scene3dtools::SPolModel model;
+            model.objects.resize(1);
+            scene3dtools::SPolObject& object = model.objects[0];
+            object.vertices.resize(3);
+            object.uv1.resize(1);
+            object.triangles.resize(triangles);
+            for (size_t i = 0; i < triangles; ++i)
+                for (size_t k = 0; k < 9; ++k) object.triangles[i].normals[k] = static_cast<float>(9 * i + k) * 1e-6f;
+            container = scene3dtools::WrapZlb(scene3dtools::WritePol(model));
+        }
+        size_t peak = 0, unpacked = 0;
+        int32_t faces = 0;
+        bool built = false;
+        {
+            allocmeter::CPeakMeter meter;
+            {
+                const std::vector<uint8_t> entry(container.begin(), container.end());
+                common::CInterfacePtr<IMemory> block;
+                ASSERT_TRUE(varrowengine::ReadZlbContainer(decompressor.Get(), entry.data(),
+                                                           static_cast<int64_t>(entry.size()), block));
+                unpacked = static_cast<size_t>(block->GetSize());
+                common::CInterfacePtr<varrowengine::CPolyData> data(new varrowengine::CPolyData("", nullptr));
+                built = data->Build(static_cast<const uint8_t*>(block->GetBuffer()), unpacked, nullptr,
+                                    "memory\\model.pol", textures, manager, surfacefactory::GetSurfaceFactory().Get(),
+                                    graph::GetGraph().Get(), false);
+                if (built) faces = data->GetFaceCount();
+            }
+            peak = meter.PeakBytes();
+        }
+        EXPECT_EQ(built, triangles == kMost);
+        EXPECT_LE(peak, size_t(256'000'000)) << peak / kMiB << " MiB";
+        if (built) {
+            EXPECT_EQ(static_cast<size_t>(faces), triangles);
+        } else {
+            // The entry, its block and the three vertices at most: no
+            // triangle was made.
+            EXPECT_LE(peak, container.size() + unpacked + kMiB) << peak / kMiB << " MiB";
+        }
+        std::printf("%zu triangles, %zu bytes unpacked from %zu: %zu MiB\n", triangles, unpacked, container.size(),
+                    peak / kMiB);
     }
 }
 

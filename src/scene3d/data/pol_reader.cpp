@@ -4,6 +4,7 @@
 #include <bit>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <utility>
 
 #include "foundation/fileimage.h"
@@ -108,7 +109,19 @@ constexpr size_t kTextureEntryBytes = sizeof(SPOLTexture);
 
 }  // namespace
 
-CPOLReader::CPOLReader(float scale) : m_scale(scale) {}
+size_t CPOLReader::WeightLimitFor(uint64_t storedBytes) {
+    constexpr uint64_t kMost = std::numeric_limits<int32_t>::max();
+    if (storedBytes <= kWeightStoredUnit) return kMaxVertexWeight;
+    // Whole units and the rest apart, so that no stored size overflows.
+    const uint64_t units = storedBytes / kWeightStoredUnit;
+    const uint64_t rest = storedBytes % kWeightStoredUnit;
+    if (units > kMost / kMaxVertexWeight) return static_cast<size_t>(kMost);
+    const uint64_t limit = units * kMaxVertexWeight + rest * kMaxVertexWeight / kWeightStoredUnit;
+    return static_cast<size_t>(std::min(limit, kMost));
+}
+
+CPOLReader::CPOLReader(float scale, uint64_t storedBytes)
+    : m_scale(scale), m_weightLimit(WeightLimitFor(storedBytes)) {}
 
 CPOLReader::~CPOLReader() = default;
 
@@ -118,8 +131,8 @@ bool CPOLReader::Read(const void* data, size_t size) {
     m_materialTreeBytes = 0;
     m_materialTreeRefused = false;
     m_refusedBoneCount = 0;
-    m_vertexTotal = 0;
-    m_refusedVertexCount = 0;
+    m_weightTotal = 0;
+    m_refusedWeight = 0;
     fileimage::CFileImageAnalyser image(data, size);
     std::string tag;
     int32_t version = 0;
@@ -243,11 +256,11 @@ bool CPOLReader::ReadVertices(fileimage::CFileImageAnalyser& image, std::vector<
     const size_t weightBytes = wideWeights ? 8 : 6;
     size_t count = 0;
     if (!ReadPolCount(image, 12 + (wideWeights ? 4 : 2), count)) return false;
-    if (count > kMaxVertices - m_vertexTotal) {
-        m_refusedVertexCount = m_vertexTotal + count;
+    if (count > m_weightLimit - m_weightTotal) {
+        m_refusedWeight = m_weightTotal + count;
         return false;
     }
-    m_vertexTotal += count;
+    m_weightTotal += count;
     vertices.resize(count);
     for (SPOLVertex& vertex : vertices) {
         Vector3 position;
@@ -292,6 +305,12 @@ bool CPOLReader::ReadTriangles(fileimage::CFileImageAnalyser& image, SPOLObject&
     const size_t absent = (withUV2 ? 0 : 1) + (withUV3 ? 0 : 1) + (withAlpha ? 0 : 1) + (withBlend ? 0 : 1);
     size_t count = 0;
     if (!ReadPolCount(image, kPolFullTriangleBytes - kPolTripleBytes * absent, count)) return false;
+    // The bytes bound the count far below an overflow of its weight.
+    if (count > (m_weightLimit - m_weightTotal) / kTriangleWeight) {
+        m_refusedWeight = m_weightTotal + count * kTriangleWeight;
+        return false;
+    }
+    m_weightTotal += count * kTriangleWeight;
     const size_t vertexCount = object.vertices.size();
     const size_t uvCount = object.uvs.size();
     // Every set's indexes may reach any entry of the combined list: the file

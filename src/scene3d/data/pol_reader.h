@@ -116,13 +116,34 @@ public:
     // many bones listed leaf first is ordered in well under a second, where
     // one of 160,000 (17 KB packed) took over a minute.
     static constexpr size_t kMaxBones = 16384;
-    // The most vertices a model's objects may have together. A 14-byte
-    // vertex of the image costs about 110 bytes read and built, so a vertex
-    // list filling the archive's unpacked cap took 270 MiB; this many cost
-    // about 120 MiB, ten times a large real model's.
-    static constexpr size_t kMaxVertices = size_t{1} << 20;
+    // The most a model's objects may hold together, counted in vertices
+    // with a triangle as kTriangleWeight of them; the model is refused before
+    // the list that passes it is made. A 14-byte vertex of the image costs
+    // about 130 bytes read, built and drawn (a vertex list filling the
+    // archive's unpacked cap took 270 MiB), and a triangle whose corners
+    // differ (its own vertices, or its own normals on shared ones) 1.4 to 2.2
+    // KB with its corners in the mesh buffer and the driver's copy of that
+    // (156,000 triangles of their own, a 995 KB file, took 253 MiB above
+    // the game's own run). At this bound 1,200,000 vertices alone took 133
+    // MiB, 119,999 triangles with their own normals on three vertices 220
+    // MiB and 92,307 triangles of their own 186 MiB; a large real model
+    // (100,000 triangles on 60,000 vertices) weighs 1,060,000. This is the
+    // limit of a model stored in at most kWeightStoredUnit bytes; a larger
+    // one may weigh as much again for each kWeightStoredUnit it takes, so
+    // that a model several MiB large still loads and its cost stays in
+    // proportion to its size.
+    static constexpr size_t kMaxVertexWeight = 1200000;
+    static constexpr size_t kTriangleWeight = 10;
+    static constexpr size_t kWeightStoredUnit = size_t{1} << 20;
+    // The weight limit of a model taking storedBytes where it is kept (the
+    // packed container of an archive entry, a loose file's size; 0 when not
+    // known): kMaxVertexWeight up to kWeightStoredUnit, in proportion above
+    // it, at most INT32_MAX (far above what the archive's unpacked cap lets
+    // a model hold).
+    static size_t WeightLimitFor(uint64_t storedBytes);
 
-    explicit CPOLReader(float scale);
+    // storedBytes sets the weight limit (WeightLimitFor).
+    explicit CPOLReader(float scale, uint64_t storedBytes = 0);
     ~CPOLReader();
     CPOLReader(const CPOLReader&) = delete;
     CPOLReader& operator=(const CPOLReader&) = delete;
@@ -145,9 +166,11 @@ public:
     // The bone count of the last read when it failed for being more than
     // kMaxBones (no bone was made), else 0.
     size_t GetRefusedBoneCount() const { return m_refusedBoneCount; }
-    // The vertices counted so far when the last read failed for passing
-    // kMaxVertices (the object's that passed it were not made), else 0.
-    size_t GetRefusedVertexCount() const { return m_refusedVertexCount; }
+    // The weight counted so far when the last read failed for passing the
+    // weight limit (the vertices or triangles that passed it were not made),
+    // else 0.
+    size_t GetRefusedWeight() const { return m_refusedWeight; }
+    size_t GetWeightLimit() const { return m_weightLimit; }
 
 private:
     bool ReadMaterials(fileimage::CFileImageAnalyser& image);
@@ -171,6 +194,7 @@ private:
     void ResolveBoneIndexes();
 
     const float m_scale;
+    const size_t m_weightLimit;
     int32_t m_version = -1;
     std::vector<std::unique_ptr<SPOLMaterial>> m_materials;
     std::vector<SPOLObject> m_objects;
@@ -179,8 +203,8 @@ private:
     size_t m_materialTreeBytes = 0;
     bool m_materialTreeRefused = false;
     size_t m_refusedBoneCount = 0;
-    size_t m_vertexTotal = 0;
-    size_t m_refusedVertexCount = 0;
+    size_t m_weightTotal = 0;
+    size_t m_refusedWeight = 0;
     // Bone id to its first index, filled with the bone list.
     CFirstIndexById m_boneIds;
 };

@@ -65,12 +65,12 @@ void CPolyData::Clear() {
 
 bool CPolyData::Build(const void* data, size_t size, IEXTreeReader* settings, const std::string& filePath,
                       CGameTextureCache& textures, CResourceManager& manager, ISurfaceFactory* surfaceFactory,
-                      IGraph* graph, bool combineMeshes) {
+                      IGraph* graph, bool combineMeshes, uint64_t storedBytes) {
     Clear();
     m_filePath = filePath;
     {
         // The reader's model is dropped as soon as the meshes are made.
-        CPOLReader reader(kPolyPositionScale);
+        CPOLReader reader(kPolyPositionScale, storedBytes);
         if (!reader.Read(data, size)) {
             if (reader.IsMaterialTreeRefused())
                 ReportError(common::Format(ResourceText(EResourceText::PolMaterialTreeTooLarge), filePath.c_str(),
@@ -79,10 +79,11 @@ bool CPolyData::Build(const void* data, size_t size, IEXTreeReader* settings, co
                 ReportError(common::Format(ResourceText(EResourceText::PolTooManyBones), filePath.c_str(),
                                            static_cast<int>(reader.GetRefusedBoneCount()),
                                            static_cast<int>(CPOLReader::kMaxBones)));
-            if (reader.GetRefusedVertexCount() != 0)
+            if (reader.GetRefusedWeight() != 0)
                 ReportError(common::Format(ResourceText(EResourceText::PolTooManyVertices), filePath.c_str(),
-                                           static_cast<int>(reader.GetRefusedVertexCount()),
-                                           static_cast<int>(CPOLReader::kMaxVertices)));
+                                           static_cast<int>(reader.GetRefusedWeight()),
+                                           static_cast<int>(reader.GetWeightLimit()),
+                                           static_cast<int>(CPOLReader::kTriangleWeight)));
             return false;
         }
         if (!BuildMaterials(reader, textures)) return false;

@@ -54,10 +54,12 @@ public:
     // The whole build from a POL image: materials with their textures from
     // the file's folder, bones, meshes, tangents, settings (tree may be
     // null), back faces, atlas pages, order, merging when asked, the height
-    // grid. False leaves a model fit only to be dropped.
+    // grid. False leaves a model fit only to be dropped. storedBytes: what
+    // the image takes where it is kept (0 when not known), which sets how
+    // much the model may hold (CPOLReader::WeightLimitFor).
     bool Build(const void* data, size_t size, IEXTreeReader* settings, const std::string& filePath,
                CGameTextureCache& textures, CResourceManager& manager, ISurfaceFactory* surfaceFactory,
-               IGraph* graph, bool combineMeshes);
+               IGraph* graph, bool combineMeshes, uint64_t storedBytes = 0);
 
     // ---- queries
 

@@ -47,7 +47,7 @@ common::CInterfacePtr<CPolyData> CResourceManager::GetPolyData(const std::string
         std::shared_lock definitions(m_definitionLock);
         IEXTreeReader* tree = m_definitions ? m_definitions->FindTree(name) : nullptr;
         if (!object->Build(data.GetData(), data.GetSize(), tree, fileName, textures, *this, m_surfaceFactory.Get(),
-                           m_graph.Get(), combineMeshes))
+                           m_graph.Get(), combineMeshes, data.storedSize))
             return {};
         return object;
     });

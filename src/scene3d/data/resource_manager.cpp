@@ -1,5 +1,6 @@
 #include "scene3d/data/resource_manager.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "cg/codecs/cg_decoder.h"
@@ -132,16 +133,22 @@ bool CResourceManager::ReadArchiveEntry(const std::string& entryName, common::CI
     return true;
 }
 
-bool CResourceManager::ReadCompressedEntry(const std::string& fileName, common::CInterfacePtr<IMemory>& block) {
+bool CResourceManager::ReadCompressedEntry(const std::string& fileName, common::CInterfacePtr<IMemory>& block,
+                                           uint64_t* storedSize) {
     common::CInterfacePtr<IMemory> entry;
     if (!ReadArchiveEntry(fileName + kCompressedSuffix, entry)) return false;
     if (!entry.IsValid()) return true;
+    if (storedSize) *storedSize = static_cast<uint64_t>(std::max(entry->GetSize(), 0));
     return ReadZlbContainer(m_decompressor.Get(), entry->GetBuffer(), entry->GetSize(), block);
 }
 
 bool CResourceManager::ReadResourceData(const std::string& fileName, CResourceData& data) {
-    if (LooseFileExists(fileName)) return filesystem::ReadFileAll(m_rootFolder + fileName, data.bytes);
-    return ReadCompressedEntry(fileName, data.block);
+    if (LooseFileExists(fileName)) {
+        if (!filesystem::ReadFileAll(m_rootFolder + fileName, data.bytes)) return false;
+        data.storedSize = data.bytes.size();
+        return true;
+    }
+    return ReadCompressedEntry(fileName, data.block, &data.storedSize);
 }
 
 common::CInterfacePtr<IMemory> CResourceManager::ReadLooseFileToMemory(const std::string& path) {

@@ -80,6 +80,9 @@ struct CResourceData {
     common::CInterfacePtr<IMemory> block;
     // Filled when they came from a loose file.
     std::vector<uint8_t> bytes;
+    // What the resource takes where it is kept: the packed container of an
+    // archive entry, the size of a loose file.
+    uint64_t storedSize = 0;
 
     const uint8_t* GetData() const;
     size_t GetSize() const;
@@ -128,7 +131,9 @@ public:
     bool ReadArchiveEntry(const std::string& entryName, common::CInterfacePtr<IMemory>& block);
     // The ZLB container fileName + ".zlb": true with the block untouched
     // when there is none, false when it cannot be read or unpacked.
-    bool ReadCompressedEntry(const std::string& fileName, common::CInterfacePtr<IMemory>& block);
+    // storedSize, when given, takes the container's size once it is read.
+    bool ReadCompressedEntry(const std::string& fileName, common::CInterfacePtr<IMemory>& block,
+                             uint64_t* storedSize = nullptr);
     // The whole file at that path; empty on failure.
     common::CInterfacePtr<IMemory> ReadLooseFileToMemory(const std::string& path);
     bool ReadWaveData(const std::string& fileName, common::CInterfacePtr<IMemory>& block);

@@ -32,7 +32,7 @@ constexpr const char* kResourceTextsUtf8[] = {
     "メッシュ【 %s 】にマテリアルが存在しません",
     "POL数据【 %s 】のマテリアルとテクスチャが多すぎるため（%d MB超）、読み込みません",
     "POL数据【 %s 】のボーンが多すぎるため（%d 個、上限 %d 個）、読み込みません",
-    "POL数据【 %s 】の頂点が多すぎるため（%d 個、上限 %d 個）、読み込みません",
+    "POL数据【 %s 】の頂点とポリゴンが多すぎるため（頂点換算 %d 個、上限 %d 個、ポリゴン１個は頂点 %d 個分）、読み込みません",
 };
 constexpr size_t kResourceTextCount = static_cast<size_t>(EResourceText::Count);
 static_assert(std::size(kResourceTextsUtf8) == kResourceTextCount);

@@ -50,9 +50,10 @@ enum class EResourceText {
     // %s, %d, %d: a POL image refused whole for having more bones than the
     // limit, its bone count and the limit.
     PolTooManyBones,
-    // %s, %d, %d: a POL image refused whole for having more vertices than
-    // the limit, the vertices counted up to the object that passed it and
-    // the limit.
+    // %s, %d, %d, %d: a POL image refused whole for holding more than the
+    // limit, counted in vertices with a triangle as several: the weight
+    // counted up to the list that passed it, the limit and a triangle's
+    // weight.
     PolTooManyVertices,
     Count,
 };

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "scene3d/data/poly_fixture.h"
 #include "scene3d/data/resource_fixture.h"
 #include "tools/scene3d/pol_writer.h"
 
@@ -495,6 +496,50 @@ TEST(POLReader, MaterialTreesPastTheirBudgetAreRefused) {
         EXPECT_EQ(ReadImage(reader, WritePol(c.model)), c.reads) << c.what;
         EXPECT_EQ(reader.IsMaterialTreeRefused(), c.refused) << c.what;
     }
+}
+
+// A model stored in more than 1 MiB may weigh in proportion to its stored
+// size: 120,000 triangles on three vertices weigh 1,200,003, past the base
+// limit and within that of 1 MiB and 3 bytes. A refused model stops at the
+// triangle count, before its list is made.
+TEST(POLReader, TheWeightLimitGrowsWithTheStoredSizeAboveOneMiB) {
+    constexpr size_t kBase = CPOLReader::kMaxVertexWeight;
+    constexpr uint64_t kUnit = CPOLReader::kWeightStoredUnit;
+    constexpr size_t kTriangles = (kBase - 3) / CPOLReader::kTriangleWeight + 1;
+    constexpr size_t kWeight = 3 + kTriangles * CPOLReader::kTriangleWeight;
+    const std::string image = scene3dtest::ManyTrianglesImage(kTriangles);
+    const struct {
+        const char* what;
+        uint64_t storedBytes;
+        size_t limit;
+        bool reads;
+    } weightCases[] = {
+        {"no stored size", 0, kBase, false},
+        {"1 MiB", kUnit, kBase, false},
+        {"2 bytes more", kUnit + 2, kWeight - 1, false},
+        {"3 bytes more", kUnit + 3, kWeight, true},
+    };
+    for (const auto& c : weightCases) {
+        SCOPED_TRACE(c.what);
+        CPOLReader reader(1.0f, c.storedBytes);
+        EXPECT_EQ(reader.GetWeightLimit(), c.limit);
+        EXPECT_EQ(ReadImage(reader, image), c.reads);
+        EXPECT_EQ(reader.GetRefusedWeight(), c.reads ? 0 : kWeight);
+        if (c.reads) {
+            ASSERT_EQ(reader.GetObjects().size(), 1u);
+            EXPECT_EQ(reader.GetObjects()[0].triangles.size(), kTriangles);
+        }
+    }
+    // In proportion above 1 MiB, and at most what the notice can state.
+    const std::pair<uint64_t, size_t> limits[] = {
+        {1, kBase},
+        {kUnit * 3 / 2, kBase * 3 / 2},
+        {kUnit * 5, kBase * 5},
+        {kUnit * 1789, 2146800000},
+        {kUnit * 1790, 2147483647},
+        {std::numeric_limits<uint64_t>::max(), 2147483647},
+    };
+    for (const auto& [stored, limit] : limits) EXPECT_EQ(CPOLReader::WeightLimitFor(stored), limit) << stored;
 }
 
 TEST(POLReader, EveryCutOfAnImageFails) {

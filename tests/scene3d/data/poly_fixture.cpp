@@ -48,6 +48,26 @@ scene3dtools::SPolModel PlainModel(int32_t materials, std::vector<scene3dtools::
     return m;
 }
 
+std::string ManyTrianglesImage(size_t count) {
+    // The images of one and two triangles differ first at the low byte of
+    // the triangle count, the records following it; the second adds one.
+    scene3dtools::SPolModel model = PlainModel(1, {MeshObject("big", 0, {{}, {}, {}}, {{0, 1, 2}})});
+    const std::string one = scene3dtools::WritePol(model);
+    model.objects[0].triangles.push_back(model.objects[0].triangles[0]);
+    const std::string two = scene3dtools::WritePol(model);
+    size_t at = 0;
+    while (one[at] == two[at]) ++at;
+    const size_t recordBytes = two.size() - one.size();
+    const std::string record = one.substr(at + 4, recordBytes);
+    std::string image = one.substr(0, at);
+    const auto n = static_cast<uint32_t>(count);
+    for (int k = 0; k < 4; ++k) image.push_back(static_cast<char>((n >> (8 * k)) & 0xFF));
+    image.reserve(image.size() + count * recordBytes + one.size());
+    for (size_t i = 0; i < count; ++i) image += record;
+    image += one.substr(at + 4 + recordBytes);
+    return image;
+}
+
 void PolyFixture::TearDown() {
     textures.reset();
     manager.reset();

@@ -36,6 +36,11 @@ scene3dtools::SPolObject StripObject(const std::string& name, int32_t material, 
 // A version-5 model of plain materials (no textures) and the objects.
 scene3dtools::SPolModel PlainModel(int32_t materials, std::vector<scene3dtools::SPolObject> objects);
 
+// The image of a model of one object of three vertices and count equal
+// triangles on them: the written record of one repeated, which takes a
+// small part of the time writing them all takes.
+std::string ManyTrianglesImage(size_t count);
+
 class PolyFixture : public ResourceFixture {
 protected:
     void TearDown() override;

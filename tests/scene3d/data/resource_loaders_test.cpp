@@ -20,6 +20,7 @@
 #include "tools/scene3d/bon_writer.h"
 #include "tools/scene3d/litp_writer.h"
 #include "tools/scene3d/mot_writer.h"
+#include "tools/scene3d/zlb_writer.h"
 
 namespace scene3dtest {
 namespace {
@@ -92,6 +93,31 @@ TEST_F(ResourceLoaders, ModelsAndMotionsAreReadAndCachedUnderTheirKeys) {
     EXPECT_TRUE(list->IsSkinned());
     EXPECT_EQ(manager->GetConstMeshList(*hero.Get(), false, 0).Get(), list.Get());
     EXPECT_EQ(list->GetCacheName(), "chara\\hero");
+}
+
+// A model's weight limit follows the size of its container in the archive,
+// not of the image unpacked from it, and the notice states the limit that
+// applied: 126,000 triangles on three vertices (weight 1,260,003) unpack to
+// about 10 MB from a few KB, and the same container made up to 1,100,000
+// bytes has the limit 1,258,850.
+TEST_F(ResourceLoaders, AModelPastTheWeightLimitOfItsStoredSizeIsRefusedNamingIt) {
+    const std::string image = ManyTrianglesImage(126000);
+    const std::string packed = scene3dtools::WrapZlb(image);
+    ASSERT_LT(packed.size(), size_t{1} << 20);
+    scene3dtools::SZlbOptions padding;
+    padding.trailing.assign(1100000 - packed.size(), '\0');
+    AddEntry("chara\\small\\small.pol.zlb", packed);
+    AddEntry("chara\\large\\large.pol.zlb", scene3dtools::WrapZlb(image, padding));
+    OpenWithFactory();
+    TakeNotices();
+    EXPECT_FALSE(manager->GetPolyData("chara\\small", false, *textures).IsValid());
+    EXPECT_FALSE(manager->GetPolyData("chara\\large", false, *textures).IsValid());
+    const auto notice = [](const std::string& path, int limit) {
+        return Cp("POL数据【 " + path + " 】の頂点とポリゴンが多すぎるため（頂点換算 1260003 個、上限 " +
+                  std::to_string(limit) + " 個、ポリゴン１個は頂点 10 個分）、読み込みません");
+    };
+    EXPECT_EQ(TakeNotices(), (std::vector<std::string>{notice("chara\\small\\small.pol", 1200000),
+                                                       notice("chara\\large\\large.pol", 1258850)}));
 }
 
 TEST_F(ResourceLoaders, DebugModeListsLooseMotionsFirst) {
