@@ -91,10 +91,13 @@ void CGUIComponent::MarkChanged() {
         return;
     }
     // The tree a layer's update walks is the parents' one, up to a root
-    // that has no parent itself.
+    // that has no parent itself. Every write marks, so the walk is held to
+    // what real trees nest: a deeper component marks every layer instead,
+    // or writing each part of a deep chain would cost the chain's square.
+    constexpr size_t kLayerMarkWalk = 64;
     CGUIComponent* c = this;
     std::shared_ptr<CGUIComponent> hold;
-    for (size_t steps = WalkBudget(); steps > 0; --steps) {
+    for (size_t steps = std::min(WalkBudget(), kLayerMarkWalk); steps > 0; --steps) {
         if (c->m_owner) break;
         if (c->m_controller) {
             if (c->m_model.ParentNumber > 0) break;
