@@ -27,6 +27,36 @@ namespace {
 
 using allocmeter::kMiB;
 
+// A ZLB entry as the archive holds it, unpacked and built into poly data,
+// with the peak of what that allocated.
+struct SMeasuredBuild {
+    bool read = false, built = false;
+    size_t peak = 0, unpacked = 0;
+    int32_t faces = 0;
+};
+
+SMeasuredBuild BuildPolEntryMeasured(const std::string& container, IDecompressor* decompressor,
+                                     varrowengine::CGameTextureCache& textures, varrowengine::CResourceManager& manager) {
+    SMeasuredBuild measured;
+    allocmeter::CPeakMeter meter;
+    {
+        const std::vector<uint8_t> entry(container.begin(), container.end());
+        common::CInterfacePtr<IMemory> block;
+        measured.read = varrowengine::ReadZlbContainer(decompressor, entry.data(), static_cast<int64_t>(entry.size()),
+                                                       block);
+        if (measured.read) {
+            measured.unpacked = static_cast<size_t>(block->GetSize());
+            common::CInterfacePtr<varrowengine::CPolyData> data(new varrowengine::CPolyData("", nullptr));
+            measured.built = data->Build(static_cast<const uint8_t*>(block->GetBuffer()), measured.unpacked, nullptr,
+                                         "memory\\model.pol", textures, manager,
+                                         surfacefactory::GetSurfaceFactory().Get(), graph::GetGraph().Get(), false);
+            if (measured.built) measured.faces = data->GetFaceCount();
+        }
+    }
+    measured.peak = meter.PeakBytes();
+    return measured;
+}
+
 TEST(PolyMemory, ALargeModelBuildsWithinSixtyFourMiB) {
     const std::string written = scene3dtools::WritePol(scene3dtools::MakeLargePolModel());
     const std::vector<uint8_t> image(written.begin(), written.end());
@@ -73,23 +103,10 @@ TEST(PolyMemory, VerticesAtTheLimitBuildWithinTheRuleAndOneMoreIsRefused) {
             container = scene3dtools::WrapZlb(scene3dtools::WritePol(model));
         }
         ASSERT_LE(container.size(), 1000000u);
-        size_t peak = 0, unpacked = 0;
-        bool built = false;
-        {
-            allocmeter::CPeakMeter meter;
-            {
-                const std::vector<uint8_t> entry(container.begin(), container.end());
-                common::CInterfacePtr<IMemory> block;
-                ASSERT_TRUE(varrowengine::ReadZlbContainer(decompressor.Get(), entry.data(),
-                                                           static_cast<int64_t>(entry.size()), block));
-                unpacked = static_cast<size_t>(block->GetSize());
-                common::CInterfacePtr<varrowengine::CPolyData> data(new varrowengine::CPolyData("", nullptr));
-                built = data->Build(static_cast<const uint8_t*>(block->GetBuffer()), unpacked, nullptr,
-                                    "memory\\model.pol", textures, manager, surfacefactory::GetSurfaceFactory().Get(),
-                                    graph::GetGraph().Get(), false);
-            }
-            peak = meter.PeakBytes();
-        }
+        const SMeasuredBuild measured = BuildPolEntryMeasured(container, decompressor.Get(), textures, manager);
+        ASSERT_TRUE(measured.read);
+        const size_t peak = measured.peak, unpacked = measured.unpacked;
+        const bool built = measured.built;
         EXPECT_EQ(built, second == 0);
         EXPECT_LE(peak, size_t(256'000'000)) << peak / kMiB << " MiB";
         if (second != 0) {
@@ -128,25 +145,11 @@ TEST(PolyMemory, TrianglesAtTheWeightLimitBuildWithinTheRuleAndOneMoreIsRefused)
                 for (size_t k = 0; k < 9; ++k) object.triangles[i].normals[k] = static_cast<float>(9 * i + k) * 1e-6f;
             container = scene3dtools::WrapZlb(scene3dtools::WritePol(model));
         }
-        size_t peak = 0, unpacked = 0;
-        int32_t faces = 0;
-        bool built = false;
-        {
-            allocmeter::CPeakMeter meter;
-            {
-                const std::vector<uint8_t> entry(container.begin(), container.end());
-                common::CInterfacePtr<IMemory> block;
-                ASSERT_TRUE(varrowengine::ReadZlbContainer(decompressor.Get(), entry.data(),
-                                                           static_cast<int64_t>(entry.size()), block));
-                unpacked = static_cast<size_t>(block->GetSize());
-                common::CInterfacePtr<varrowengine::CPolyData> data(new varrowengine::CPolyData("", nullptr));
-                built = data->Build(static_cast<const uint8_t*>(block->GetBuffer()), unpacked, nullptr,
-                                    "memory\\model.pol", textures, manager, surfacefactory::GetSurfaceFactory().Get(),
-                                    graph::GetGraph().Get(), false);
-                if (built) faces = data->GetFaceCount();
-            }
-            peak = meter.PeakBytes();
-        }
+        const SMeasuredBuild measured = BuildPolEntryMeasured(container, decompressor.Get(), textures, manager);
+        ASSERT_TRUE(measured.read);
+        const size_t peak = measured.peak, unpacked = measured.unpacked;
+        const int32_t faces = measured.faces;
+        const bool built = measured.built;
         EXPECT_EQ(built, triangles == kMost);
         EXPECT_LE(peak, size_t(256'000'000)) << peak / kMiB << " MiB";
         if (built) {
