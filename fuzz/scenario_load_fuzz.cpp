@@ -21,27 +21,6 @@
 
 namespace {
 
-// The services the engine asks the main system for: the settings (the code
-// name gives the archive's) and debug mode, off.
-class CScenarioLoadSystem final : public IMainSystem {
-public:
-    void* QueryInterface(const GUID& id) override {
-        if (IsEqualGUID(id, kIID_IVant0Ini2)) return static_cast<IVant0Ini2*>(&m_ini);
-        if (IsEqualGUID(id, kIID_IDebugMode)) return static_cast<IDebugMode*>(&m_debugMode);
-        return nullptr;
-    }
-    const char* GetVersionText() override { return ""; }
-    void ReleaseCallbacks() override {}
-    void RequestReload() override {}
-    bool IsReloadRequested() override { return false; }
-    void SetReloaded(bool) override {}
-    bool IsReloaded() override { return false; }
-
-private:
-    vmhost::CHostIni m_ini;
-    vmhost::CHostDebugMode m_debugMode;
-};
-
 const testsupport::CTempDir& ScenarioLoadFolder() {
     static const testsupport::CTempDir folder;
     return folder;
@@ -51,7 +30,10 @@ const testsupport::CTempDir& ScenarioLoadFolder() {
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     fuzzsupport::InstallQuietDialogs();
-    static CScenarioLoadSystem system;
+    // The host's services: the settings (the code name gives the archive's)
+    // and debug mode, off.
+    static vmhost::SHostServices services;
+    static vmhost::CHostMainSystem system(services);
     mainsystem::SetMainSystem(&system);
     mainsystem::SetGameFolder(ScenarioLoadFolder().InternalPath());
     if (!filesystem::SetCurrentFolder(ScenarioLoadFolder().InternalPath())) std::abort();
