@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/scene3d/bench_chain.h"
 #include "cg/graph/graph.h"
 #include "graphics/surface_factory.h"
 #include "scene3d/data/bone_hierarchy.h"
@@ -87,14 +88,7 @@ struct SBenchChain {
     varrowengine::CBoneHierarchy bones;
 
     explicit SBenchChain(int32_t length) {
-        scene3dtools::SMotMotion m;
-        m.frames = 2;
-        for (int32_t t = 0; t < length; ++t) {
-            scene3dtools::SMotTrack track{"b", t + 1, t == 0 ? -1 : t, {}};
-            track.keys.assign(2, scene3dtools::SMotKey{0.0f, 0.0f, t == 0 ? 0.0f : 3.0f / 0.0254f});
-            m.tracks.push_back(track);
-        }
-        const std::string image = scene3dtools::WriteMot(m);
+        const std::string image = benchscene3d::ChainMotionImage(length);
         motion = MotionPtr(new varrowengine::CMotionData("bench/chain", nullptr));
         motion->Load(image.data(), image.size(), nullptr);
         ref = std::make_unique<CBenchMotionRef>(motion);
