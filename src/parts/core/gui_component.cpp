@@ -458,11 +458,9 @@ void CGUIComponent::CollectScreenRecords(std::vector<SComponentScreenKey*>& list
 // ---- model operations
 
 void CGUIComponent::SetModelMultiplyColor(const common::SColor& color) {
-    CGUIModel clamped;
-    clamped.SetMultiplyColor(color);
-    SetModelValue(&CGUIModel::MulColorR, clamped.MulColorR);
-    SetModelValue(&CGUIModel::MulColorG, clamped.MulColorG);
-    SetModelValue(&CGUIModel::MulColorB, clamped.MulColorB);
+    SetModelValue(&CGUIModel::MulColorR, int32_t(CGUIModel::ClampColor(color.r)));
+    SetModelValue(&CGUIModel::MulColorG, int32_t(CGUIModel::ClampColor(color.g)));
+    SetModelValue(&CGUIModel::MulColorB, int32_t(CGUIModel::ClampColor(color.b)));
 }
 
 void CGUIComponent::SetModelAddColor(int32_t r, int32_t g, int32_t b) {

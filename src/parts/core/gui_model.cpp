@@ -123,8 +123,6 @@ constexpr int32_t kSpeedUpVersion = 36;
 constexpr int32_t kLastPaddedVersion = 34;
 constexpr size_t kOldRemarkPadding = 16;
 
-uint8_t ClampColor(int32_t value) { return value >= 255 ? 255 : value < 1 ? 0 : uint8_t(value); }
-
 class CModelRecordReader {
 public:
     CModelRecordReader(int32_t version, fileimage::CFileImageAnalyser& reader) : m_version(version), m_r(reader) {}
@@ -182,6 +180,8 @@ CProjection ModelProjection() {
 CGUIModel::CGUIModel() : Projection(ModelProjection()) {}
 
 CGUIModel::~CGUIModel() = default;
+
+uint8_t CGUIModel::ClampColor(int32_t value) { return value >= 255 ? 255 : value < 1 ? 0 : uint8_t(value); }
 
 void CGUIModel::SetAddColor(const common::SColor& color) {
     AddColorR = ClampColor(color.r);

@@ -48,6 +48,8 @@ public:
     // R, G and B, each 255 from 255 up and 0 below 1; alpha is not used.
     void SetAddColor(const common::SColor& color);
     void SetMultiplyColor(const common::SColor& color);
+    // One channel as those store it.
+    static uint8_t ClampColor(int32_t value);
 
     // Moves a present number to the end.
     void AddChild(int32_t number);
