@@ -265,8 +265,10 @@ void CGUIInputController::Update(int32_t elapsed, const std::vector<SComponentSc
 
     const bool swipeHolds = !IsEmpty(m_swipe) && m_swipe->swiping && m_swipe->inertiaTime < 0;
     const bool buttons = leftDown || middleDown || rightDown || leftReleased || middleReleased || rightReleased;
-    const bool slotsEmpty = IsEmpty(m_left) && IsEmpty(m_middle) && IsEmpty(m_right) && IsEmpty(m_drop) &&
-                            IsEmpty(m_swipe);
+    const auto noSlotHeld = [this] {
+        return IsEmpty(m_left) && IsEmpty(m_middle) && IsEmpty(m_right) && IsEmpty(m_drop) && IsEmpty(m_swipe);
+    };
+    const bool slotsEmpty = noSlotHeld();
     m_pointerResting =
         sameHits && valid && !buttons && slotsEmpty && x == m_restingX && y == m_restingY;
     bool told = false;
@@ -293,9 +295,7 @@ void CGUIInputController::Update(int32_t elapsed, const std::vector<SComponentSc
     UpdateClickedNumber();
     // What the next frame may take over: a pass over a standing layer, with
     // no button in play, that changed nothing drawn.
-    const bool stillAfter = IsEmpty(m_left) && IsEmpty(m_middle) && IsEmpty(m_right) && IsEmpty(m_drop) &&
-                            IsEmpty(m_swipe);
-    m_restingValid = layerStanding && told && !buttons && slotsEmpty && stillAfter &&
+    m_restingValid = layerStanding && told && !buttons && slotsEmpty && noSlotHeld() &&
                      GetDrawnChangeCount() == changesBefore;
     m_restingChanges = GetDrawnChangeCount();
     m_restingX = x;
