@@ -387,17 +387,33 @@ void* CComponentSupplier::QueryInterface(const GUID& id) {
 
 // ---- component modules
 
-std::string FindSharedObject(const std::string& internalFolder, const std::string& moduleName) {
+namespace {
+
+// The folder of a module named under the given one (its own folder part
+// included), with a separator; empty when there is none or the name would
+// leave it.
+std::string ModuleFolder(const std::string& internalFolder, const std::string& moduleName) {
     if (internalFolder.empty() || !IsConfinedName(moduleName)) return std::string();
-    const std::string folder = common::AddSeparator(common::RemoveSeparator(AbsoluteFolder(internalFolder)));
-    const std::string subFolder = common::GetFolderPart(moduleName);
+    return common::AddSeparator(common::RemoveSeparator(AbsoluteFolder(internalFolder))) +
+           common::GetFolderPart(moduleName);
+}
+
+bool IsFileAt(const std::string& internal) {
+    platform::fs::SFileStatus status;
+    return platform::fs::GetFileStatus(internal, status) && !status.isDirectory;
+}
+
+}  // namespace
+
+std::string FindSharedObject(const std::string& internalFolder, const std::string& moduleName) {
+    const std::string folder = ModuleFolder(internalFolder, moduleName);
+    if (folder.empty()) return std::string();
     std::string base = common::GetFileName(moduleName);
     if (common::GetLowerExtension(base) == "dll") base = common::RemoveExtension(base);
     if (base.empty()) return std::string();
     for (const std::string& candidate : {base + ".so", "lib" + base + ".so"}) {
-        const std::string internal = folder + subFolder + candidate;
-        platform::fs::SFileStatus status;
-        if (!platform::fs::GetFileStatus(internal, status) || status.isDirectory) continue;
+        const std::string internal = folder + candidate;
+        if (!IsFileAt(internal)) continue;
         const std::string native = platform::fs::ToNativePath(internal);
         if (!native.empty() && native[0] == '/') return native;
     }
@@ -409,14 +425,11 @@ namespace {
 // A Windows library the game ships under the name, in the folder; empty when
 // there is none.
 std::string FindWindowsLibrary(const std::string& internalFolder, const std::string& moduleName) {
-    if (internalFolder.empty() || !IsConfinedName(moduleName)) return std::string();
-    const std::string folder = common::AddSeparator(common::RemoveSeparator(AbsoluteFolder(internalFolder)));
+    const std::string folder = ModuleFolder(internalFolder, moduleName);
+    if (folder.empty()) return std::string();
     const std::string base = common::GetFileName(moduleName);
-    const std::string internal = folder + common::GetFolderPart(moduleName) +
-                                 (common::GetLowerExtension(base) == "dll" ? base : base + ".dll");
-    platform::fs::SFileStatus status;
-    if (!platform::fs::GetFileStatus(internal, status) || status.isDirectory) return std::string();
-    return internal;
+    const std::string internal = folder + (common::GetLowerExtension(base) == "dll" ? base : base + ".dll");
+    return IsFileAt(internal) ? internal : std::string();
 }
 
 // A module found in neither folder, or found and refused by the loader: the
