@@ -27,6 +27,7 @@ public:
     virtual ~CSetFuzzController() = default;
     void ForgetComponent(partsengine::CGUIComponent&) override {}
     void MarkLayerChanged() override {}
+    void MarkComponentChanged(partsengine::CGUIComponent&) override {}
 };
 
 }  // namespace

@@ -291,8 +291,17 @@ void DrawSprites(const std::vector<std::shared_ptr<CSprite>>& sprites) {
     if (!renderer) return;
     std::vector<std::shared_ptr<CSprite>>& list = renderer->CurrentList().Sprites();
     list.reserve(list.size() + sprites.size());
-    for (const std::shared_ptr<CSprite>& sprite : sprites)
-        if (sprite) list.push_back(sprite);
+    DrawSprites(sprites.data(), sprites.size());
+}
+
+void DrawSprites(const std::shared_ptr<CSprite>* sprites, size_t count) {
+    CSpriteRenderer* renderer = g_spriteEngine ? g_spriteEngine->Renderer() : nullptr;
+    if (!renderer || count == 0) return;
+    std::vector<std::shared_ptr<CSprite>>& list = renderer->CurrentList().Sprites();
+    // Grown as push_back grows: a run at a time, the list would be
+    // reallocated at every call.
+    for (size_t i = 0; i < count; ++i)
+        if (sprites[i]) list.push_back(sprites[i]);
 }
 
 void DetachAllPlugins() {

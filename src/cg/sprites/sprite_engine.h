@@ -174,6 +174,7 @@ size_t DrawListSize();
 void CopyDrawList(size_t first, std::vector<std::shared_ptr<CSprite>>& out);
 // DrawSprite of each, in order.
 void DrawSprites(const std::vector<std::shared_ptr<CSprite>>& sprites);
+void DrawSprites(const std::shared_ptr<CSprite>* sprites, size_t count);
 void DetachAllPlugins();
 
 // Writes the surface as a QNT file, atomically. The path is a relative one,

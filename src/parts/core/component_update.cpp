@@ -20,6 +20,8 @@ namespace {
 // script could hang one component under the next without end.
 constexpr int32_t kMaxUpdateDepth = 1000;
 
+std::vector<CGUIComponent*>* g_updateRecord = nullptr;
+
 // In wrapping arithmetic: the most negative colour stays itself.
 int32_t Negate(int32_t value) { return int32_t(0u - uint32_t(value)); }
 
@@ -32,9 +34,24 @@ void CGUIComponent::Update(int32_t time, int32_t fastTime, const SDrawState& par
     UpdateAtDepth(time, fastTime, parentState, growWidth, growHeight, 1);
 }
 
+void CGUIComponent::RecordUpdates(std::vector<CGUIComponent*>* list) { g_updateRecord = list; }
+
+void CGUIComponent::UpdateFromParent(int32_t time, int32_t fastTime, const CGUIComponent& parent) {
+    if (parent.m_updateDepth >= kMaxUpdateDepth) return;
+    SDrawState state = parent.m_drawState;
+    state.Transform.InverseScale(parent.m_childScaleX, parent.m_childScaleY, state.Projection.get());
+    UpdateAtDepth(time, fastTime, state, 0, 0, parent.m_updateDepth + 1);
+}
+
 void CGUIComponent::UpdateAtDepth(int32_t time, int32_t fastTime, const SDrawState& parentState, int32_t growWidth,
                                   int32_t growHeight, int32_t depth) {
     CGUIModel& m = m_model;
+    m_updatePending = false;
+    m_updateDepth = depth;
+    m_passNumber = ++frame_detail::g_componentPasses;
+    // What the pass of a component of the tree marks on its way is its own
+    // for the next frame; a control's own parts mark for the control.
+    const CComponentUpdateScope marks(m_owner ? frame_detail::g_updatingComponent : this);
     // A lock of 1 buys one more update; anything above it holds the state.
     if (m.UpdateLock == 1) {
         m.UpdateLock = 2;
@@ -42,6 +59,7 @@ void CGUIComponent::UpdateAtDepth(int32_t time, int32_t fastTime, const SDrawSta
     } else if (m.UpdateLock != 0) {
         return;
     }
+    if (g_updateRecord && !m_owner) g_updateRecord->push_back(this);
     const int32_t t = m.SpeedUp ? fastTime : time;
     UpdateOnCursorDisplay(t);
 
@@ -117,6 +135,8 @@ void CGUIComponent::UpdateAtDepth(int32_t time, int32_t fastTime, const SDrawSta
     // The view's own scale reaches its sprites, not its children.
     const float scaleX = view ? view->GetScaleX(1) : 1.0f;
     const float scaleY = view ? view->GetScaleY(1) : 1.0f;
+    m_childScaleX = scaleX;
+    m_childScaleY = scaleY;
     state.Transform.Scale(scaleX, scaleY, state.Projection.get());
     if (m.GazePointUpdate) ScreenPoint(0.0f, 0.0f, state.Transform.CenterX, state.Transform.CenterY, state);
     if (m.ClipEnable) {

@@ -18,9 +18,12 @@ public:
     // view has the focus the focus subtree is cleared (LostFocus raised),
     // and the component leaves the controller's focus slots.
     virtual void ForgetComponent(CGUIComponent& component) = 0;
-    // A value of a component in this layer's tree changed: this layer
-    // updates, the others may replay.
+    // A change this layer's whole tree must take: this layer updates, the
+    // others may replay.
     virtual void MarkLayerChanged() = 0;
+    // A value of a component in this layer's tree changed: the layer
+    // updates that component's subtree at its next frame.
+    virtual void MarkComponentChanged(CGUIComponent& component) = 0;
 
 protected:
     ~IGUIController() = default;

@@ -3,16 +3,16 @@
 // frame's drawing instead of walking their children at every question.
 // Main thread only.
 //
-// The counts of changes to what a frame draws: every writer of a component's
-// model, view, sprites, tree or registry advances one. A component's own
-// values mark its layer; what cannot name a layer marks every layer (the
-// engine's count). Beside them, the count of what a layer's update found
-// that would not come out the same next frame (time-driven content, links
-// to input-driven controls, pictures still loading, a skipped hand-off),
-// which concerns only the layer being updated. A layer whose whole update
-// left its counts where it found them, and which finds its own and the
-// engine's change counts there again, hands last frame's sprites over as
-// they were instead of updating its tree.
+// The counts of changes to what a frame draws. A component's own values
+// mark the component itself in its layer (see CGUIComponent::MarkChanged):
+// the layer updates only the marked components' subtrees. What cannot name
+// a component marks its whole layer, or every layer (the engine's count).
+// Inside a component's update or hand-over, what its sprites mark and what
+// it finds unsteady (time-driven content, links to input-driven controls,
+// pictures still loading, a skipped hand-off) mark that component for the
+// next frame, which updates it again. A layer with nothing marked, whose own
+// and the engine's counts stand where its last update left them, hands last
+// frame's sprites over as they were.
 #pragma once
 
 #include <cstdint>
@@ -30,20 +30,39 @@ public:
     CFrameUpdateScope& operator=(const CFrameUpdateScope&) = delete;
 };
 
+class CGUIComponent;
+
 namespace frame_detail {
 inline uint64_t g_drawnChanges = 0;
 inline uint64_t g_unsteadyFinds = 0;
 // The own change count of the layer whose update runs, null between updates.
 inline uint64_t* g_updatingLayerChanges = nullptr;
+// The component of the layer's tree whose update or hand-over runs.
+inline CGUIComponent* g_updatingComponent = nullptr;
+// Counts the components' passes: each pass takes the next number.
+inline uint64_t g_componentPasses = 0;
+// Marks g_updatingComponent for the next frame: false without one, or
+// when it cannot name its layer.
+bool MarkUpdatingComponent();
 }  // namespace frame_detail
 
 // A change every layer must take: the tree, the registry, the layers, or a
 // writer that cannot name its layer.
 inline void MarkDrawnChanged() { ++frame_detail::g_drawnChanges; }
-// A sprite's writer knows no component. Inside a layer's update what it
-// writes belongs to that layer, which walks only its own tree; outside one
-// (a script's call) every layer takes it.
+// A change the whole layer being updated must take (a focus moved), every
+// layer's outside an update.
+inline void MarkLayerWholeChanged() {
+    if (frame_detail::g_updatingLayerChanges)
+        ++*frame_detail::g_updatingLayerChanges;
+    else
+        ++frame_detail::g_drawnChanges;
+}
+// A sprite's writer knows no component. Inside a component's update it is
+// that component's; elsewhere in a layer's update it belongs to that layer,
+// which walks only its own tree; outside one (a script's call) every layer
+// takes it.
 inline void MarkSpriteChanged() {
+    if (frame_detail::g_updatingComponent && frame_detail::MarkUpdatingComponent()) return;
     if (frame_detail::g_updatingLayerChanges)
         ++*frame_detail::g_updatingLayerChanges;
     else
@@ -60,18 +79,42 @@ inline uint64_t GetLayerChangeCount(uint64_t own) { return frame_detail::g_drawn
 // Names the layer whose update runs for the scope's lifetime.
 class CLayerUpdateScope {
 public:
-    explicit CLayerUpdateScope(uint64_t& own) : m_previous(frame_detail::g_updatingLayerChanges) {
+    explicit CLayerUpdateScope(uint64_t& own)
+        : m_previous(frame_detail::g_updatingLayerChanges), m_component(frame_detail::g_updatingComponent) {
         frame_detail::g_updatingLayerChanges = &own;
+        frame_detail::g_updatingComponent = nullptr;
     }
-    ~CLayerUpdateScope() { frame_detail::g_updatingLayerChanges = m_previous; }
+    ~CLayerUpdateScope() {
+        frame_detail::g_updatingLayerChanges = m_previous;
+        frame_detail::g_updatingComponent = m_component;
+    }
     CLayerUpdateScope(const CLayerUpdateScope&) = delete;
     CLayerUpdateScope& operator=(const CLayerUpdateScope&) = delete;
 
 private:
     uint64_t* m_previous;
+    CGUIComponent* m_component;
 };
-// Called during a layer's update and hand-off only.
-inline void MarkFrameUnsteady() { ++frame_detail::g_unsteadyFinds; }
+// Names the component whose update or hand-over runs for the scope's
+// lifetime.
+class CComponentUpdateScope {
+public:
+    explicit CComponentUpdateScope(CGUIComponent* component) : m_previous(frame_detail::g_updatingComponent) {
+        frame_detail::g_updatingComponent = component;
+    }
+    ~CComponentUpdateScope() { frame_detail::g_updatingComponent = m_previous; }
+    CComponentUpdateScope(const CComponentUpdateScope&) = delete;
+    CComponentUpdateScope& operator=(const CComponentUpdateScope&) = delete;
+
+private:
+    CGUIComponent* m_previous;
+};
+// Called during a layer's update and hand-off only: the component being
+// updated takes it when there is one.
+inline void MarkFrameUnsteady() {
+    if (frame_detail::g_updatingComponent && frame_detail::MarkUpdatingComponent()) return;
+    ++frame_detail::g_unsteadyFinds;
+}
 inline uint64_t GetUnsteadyCount() { return frame_detail::g_unsteadyFinds; }
 
 }  // namespace partsengine

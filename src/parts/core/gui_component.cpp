@@ -86,30 +86,50 @@ CGUIComponent* CGUIComponent::GetLayerRoot() {
 }
 
 void CGUIComponent::MarkChanged() {
-    if (!m_map || m_map->GetAlphaClipperManager().GetEntryCount() != 0) {
-        MarkDrawnChanged();
-        return;
-    }
+    if (!MarkInLayer()) MarkDrawnChanged();
+}
+
+bool CGUIComponent::MarkInLayer() {
+    if (!m_map || m_map->GetAlphaClipperManager().GetEntryCount() != 0) return false;
+    // Its layer updates it at the next frame already.
+    if (m_updatePending) return true;
     // The tree a layer's update walks is the parents' one, up to a root
     // that has no parent itself. Every write marks, so the walk is held to
     // what real trees nest: a deeper component marks every layer instead,
     // or writing each part of a deep chain would cost the chain's square.
     constexpr size_t kLayerMarkWalk = 64;
     CGUIComponent* c = this;
+    // What the layer updates again: this one, or the topmost view above it
+    // other than a part's (a layout box places its children, a panel or a
+    // control may size itself by them).
+    CGUIComponent* entry = this;
     std::shared_ptr<CGUIComponent> hold;
     for (size_t steps = std::min(WalkBudget(), kLayerMarkWalk); steps > 0; --steps) {
         if (c->m_owner) break;
         if (c->m_controller) {
             if (c->m_model.ParentNumber > 0) break;
-            c->m_controller->MarkLayerChanged();
-            return;
+            if (entry == c) {
+                c->m_controller->MarkLayerChanged();
+            } else if (!entry->m_updatePending) {
+                entry->m_updatePending = true;
+                entry->m_markedIn = c->m_controller;
+                c->m_controller->MarkComponentChanged(*entry);
+            }
+            return true;
         }
+        if (c != this && !c->IsPartsView()) entry = c;
         hold = c->FindParent();
         if (!hold) break;
         c = hold.get();
     }
-    MarkDrawnChanged();
+    return false;
 }
+
+namespace frame_detail {
+
+bool MarkUpdatingComponent() { return g_updatingComponent && g_updatingComponent->MarkInLayer(); }
+
+}  // namespace frame_detail
 
 int32_t CGUIComponent::GetTopOwnerNumber() const {
     const CGUIComponent* c = this;
@@ -444,15 +464,23 @@ void CGUIComponent::RefreshScreenKey() {
     LocalToScreenPoint(m_screenKey, GetAbsoluteZ(), s.Transform.Matrix, s.Projection.get());
 }
 
-void CGUIComponent::CollectScreenRecords(std::vector<SComponentScreenKey*>& list) {
+void CGUIComponent::RefreshScreenKeyUnder(const CGUIComponent& parent) {
+    const SDrawState& s = m_drawState;
+    LocalToScreenPoint(m_screenKey, AddZ(m_model.PosZ, parent.m_screenKey.Z), s.Transform.Matrix, s.Projection.get());
+}
+
+bool CGUIComponent::CollectScreenRecords(std::vector<SComponentScreenKey*>& list) {
     RefreshScreenKey();
+    bool linked = m_number > 0;
     PeekDescendants(m_screenKey.Z, [&](CGUIComponent* c, const CGUIComponent& parent, int32_t parentZ, int32_t& z) {
+        linked = linked && c->m_model.ParentNumber == parent.m_number && c->m_map->PeekComponent(parent.m_number) == &parent;
         z = ChildAbsoluteZ(*c, parent, parentZ);
         const SDrawState& s = c->m_drawState;
         LocalToScreenPoint(c->m_screenKey, z, s.Transform.Matrix, s.Projection.get());
         list.push_back(&c->m_screenKey);
         return true;
     });
+    return linked;
 }
 
 // ---- model operations

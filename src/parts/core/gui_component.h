@@ -173,11 +173,25 @@ public:
     // Its own controller's root, else its owner's layer root, else the first
     // ancestor with a controller (owners of ancestors are not consulted).
     CGUIComponent* GetLayerRoot();
-    // Marks the layer whose tree holds the component as changed; every
-    // layer when the component cannot name one for sure (outside a layer's
-    // tree, owned by a control, or while clippers are in use, whose look
-    // reaches the parts they clip in any layer).
+    // Marks the component in the layer whose tree holds it, which updates
+    // its subtree at the next frame (a view above it other than a part's,
+    // which may place or size itself by its children, is marked in its
+    // stead); every layer when the component cannot name one for sure
+    // (outside a layer's tree, owned by a control, or while clippers are in
+    // use, whose look reaches the parts they clip in any layer).
     void MarkChanged();
+    // MarkChanged's mark in the layer alone: false when it names none.
+    bool MarkInLayer();
+    // Marked in its layer and not updated since.
+    bool IsUpdatePending() const { return m_updatePending; }
+    bool IsMarkedIn(const IGUIController* layer) const { return m_updatePending && m_markedIn == layer; }
+    // The layer's pass did not reach it: the mark is forgotten, as a pass
+    // of the whole tree would have left it.
+    void ForgetUpdateMark(const IGUIController* layer) {
+        if (m_markedIn == layer) m_updatePending = false;
+    }
+    // The number of its last pass (see frame_update.h); 0 before the first.
+    uint64_t GetPassNumber() const { return m_passNumber; }
     // The number of the last component up the owner chain.
     int32_t GetTopOwnerNumber() const;
     bool IsInActiveController();
@@ -263,9 +277,12 @@ public:
     void GetOriginOffset(int32_t width, int32_t height, int32_t& x, int32_t& y) const;
     void CollectTransforms(std::vector<STransformEntry>& list) const;
     // Refreshes its own screen key, then appends the key of every
-    // descendant (each after refreshing it), depth first.
-    void CollectScreenRecords(std::vector<SComponentScreenKey*>& list);
+    // descendant (each after refreshing it), depth first. True when each
+    // descendant names the parent it was found under.
+    bool CollectScreenRecords(std::vector<SComponentScreenKey*>& list);
     void RefreshScreenKey();
+    // From the model and the last draw state, under the parent's key.
+    void RefreshScreenKeyUnder(const CGUIComponent& parent);
 
     // ---- the update pass
     // Composes the component's draw state from its parent's and its model,
@@ -276,6 +293,16 @@ public:
     // state, and so does its subtree; the pass does not go below 1000 levels.
     // Components with "speed up" take the fast time.
     void Update(int32_t time, int32_t fastTime, const SDrawState& parentState, int32_t growWidth, int32_t growHeight);
+    // The pass again for this component and its subtree alone, from its
+    // parent's last draw state, at the depth of its last pass: what the
+    // layer's pass would compose while nothing above it changed.
+    void UpdateFromParent(int32_t time, int32_t fastTime, const CGUIComponent& parent);
+    // While set, every component of a layer's tree the pass updates is
+    // appended to the list.
+    static void RecordUpdates(std::vector<CGUIComponent*>* list);
+    // The depth of the component's last pass (the layer root is 1).
+    int32_t GetUpdateDepth() const { return m_updateDepth; }
+    bool IsPartsView() const { return m_viewEntry.prepareSprite != nullptr; }
     // The on-cursor display rate moves toward 1 while the linked component
     // has the cursor and toward 0 otherwise, at the fade time's pace.
     void UpdateOnCursorDisplay(int32_t time);
@@ -345,10 +372,11 @@ public:
     void CollectDescendantModelIds(std::vector<int32_t>& list) const;
     void RefreshRadioGroup();
 
-private:
-    CGUIView* ViewOfType(int32_t type);
     // FindParent without a reference, for reads that release nothing.
     CGUIComponent* PeekParent() const;
+
+private:
+    CGUIView* ViewOfType(int32_t type);
     // The child leaves this component's list for the layer root's.
     void HandChildToRoot(int32_t number, CGUIComponent* root);
     // The walk of HasParentCycle without its report; with cutOthers a
@@ -408,6 +436,14 @@ private:
     std::string m_debugName;
     // The update pass was cut off below this component and said so once.
     bool m_depthReported = false;
+    // Marked in its layer since its last pass, and the layer.
+    bool m_updatePending = false;
+    const IGUIController* m_markedIn = nullptr;
+    uint64_t m_passNumber = 0;
+    int32_t m_updateDepth = 1;
+    // The view's scale the last pass took back off the children's state.
+    float m_childScaleX = 1.0f;
+    float m_childScaleY = 1.0f;
 };
 
 }  // namespace partsengine

@@ -85,7 +85,8 @@ void CGUIController::Update(int32_t time, int32_t altTime, const SMessageWindowS
                             const std::string& clickSoundName) {
     // Nothing marked on this layer or on every layer since a frame whose
     // whole update marked nothing either: the keys, the order and the focus
-    // are last frame's still. Inside, the change count is this layer's.
+    // are last frame's still, and only the components marked since need
+    // their pass. Inside, the change count is this layer's.
     const CLayerUpdateScope layer(m_ownChanges);
     // A clipper's mask reaches the parts it clips in any layer: while
     // clippers are in use, what this update marks, every layer takes.
@@ -99,70 +100,193 @@ void CGUIController::Update(int32_t time, int32_t altTime, const SMessageWindowS
     } const clipperReach{m_registry, m_ownChanges, m_ownChanges};
     const float windowScale = GetWindowScale();
     const common::CSize viewSize = GetViewSize();
-    const bool settled = m_handedSettled && GetDrawnChangeCount() == m_handedChanges && window == m_handedWindow &&
-                         windowScale == m_handedWindowScale && viewSize.width == m_handedViewSize.width &&
-                         viewSize.height == m_handedViewSize.height &&
-                         dalvet::GetSpriteEngine() == m_handedEngine;
-    if (!settled) SortIntoDrawOrder();
+    const auto unmarked = [this] {
+        return frame_detail::g_drawnChanges == m_handedDrawn && m_ownChanges - m_componentMarks == m_handedWhole;
+    };
+    const bool standing = m_handedSettled && unmarked() && window == m_handedWindow &&
+                          windowScale == m_handedWindowScale && viewSize.width == m_handedViewSize.width &&
+                          viewSize.height == m_handedViewSize.height && dalvet::GetSpriteEngine() == m_handedEngine;
+    if (!standing) SortIntoDrawOrder();
+    // Marks that a pass reached since, or whose component is gone, ask for nothing.
+    std::erase_if(m_marked, [this](const SMarked& marked) {
+        return m_registry->PeekComponent(marked.number) != marked.component || !marked.component->IsMarkedIn(this);
+    });
 
     if (active) {
         if (std::as_const(*m_auxRoot).GetModel().SoundNames[3] != clickSoundName)
             m_auxRoot->GetModel().SoundNames[3] = clickSoundName;
-        m_input->Update(time, m_order, settled);
+        m_input->Update(time, m_order, standing && m_marked.empty());
     }
 
     // The input may have changed a state or the focus.
-    if (settled && GetDrawnChangeCount() == m_handedChanges) {
+    if (standing && unmarked() && m_marked.empty()) {
         dalvet::DrawSprites(m_handed);
         return;
     }
 
-    // The focus moves to the first component of the tree whose view has it.
-    std::shared_ptr<CGUIComponent> focused = m_layerRoot->FindFocused();
-    std::shared_ptr<CGUIComponent> previous = m_focus.lock();
-    if (focused != previous) {
-        if (previous) previous->LoseFocus();
-        if (focused) focused->GainFocus();
-        m_focus = focused;
-    }
-
-    const uint64_t before = GetDrawnChangeCount();
+    const uint64_t drawnBefore = frame_detail::g_drawnChanges;
+    const uint64_t wholeBefore = m_ownChanges - m_componentMarks;
     const uint64_t unsteadyBefore = GetUnsteadyCount();
-    UpdateTree(time, altTime, window);
-    // Drawn in the order of the keys this update left: sorted by last
-    // frame's, a part moved past another would be drawn in the old order
-    // for a frame. The input above took the order it was shown.
-    const std::vector<SComponentScreenKey*> sortedBefore = m_order;
-    SortIntoDrawOrder();
-
-    // The part objects of a view hand their sprites to the frame's draw list
-    // at once when asked not to collect them.
-    const size_t first = dalvet::DrawListSize();
-    std::vector<CLLParts*> unused;
-    for (SComponentScreenKey* key : m_order) {
-        CGUIComponent* component = key->Component;
-        const CGUIModel& m = std::as_const(*component).GetModel();
-        if (!m.Show || !m.ShowOnEditor || m.Alpha == 0) continue;
-        if (CGUIView* view = component->GetView()) view->CollectParts(unused, false);
+    const uint64_t passesBefore = frame_detail::g_componentPasses;
+    m_passMarks.swap(m_marked);
+    m_marked.clear();
+    if (!(standing && unmarked() && UpdateMarked(time, altTime))) {
+        // The focus moves to the first component of the tree whose view has it.
+        std::shared_ptr<CGUIComponent> focused = m_layerRoot->FindFocused();
+        std::shared_ptr<CGUIComponent> previous = m_focus.lock();
+        if (focused != previous) {
+            if (previous) previous->LoseFocus();
+            if (focused) focused->GainFocus();
+            m_focus = focused;
+        }
+        UpdateTree(time, altTime, window);
+        // Drawn in the order of the keys this update left: sorted by last
+        // frame's, a part moved past another would be drawn in the old order
+        // for a frame. The input above took the order it was shown.
+        SortIntoDrawOrder();
+        HandOver([](const SComponentScreenKey&) { return true; });
     }
-    m_handed.clear();
-    dalvet::CopyDrawList(first, m_handed);
-    // Handed over again, the frame keeps its order: the update must not
-    // have moved anything in it either.
-    const bool still =
-        GetDrawnChangeCount() == before && GetUnsteadyCount() == unsteadyBefore && m_order == sortedBefore;
-    m_handedChanges = GetDrawnChangeCount();
-    m_handedSettled = still;
+    // Marked only in components, what the update changed is theirs to pass
+    // again at the next frame; anything else takes the whole tree's.
+    m_handedSettled = frame_detail::g_drawnChanges == drawnBefore && m_ownChanges - m_componentMarks == wholeBefore &&
+                      GetUnsteadyCount() == unsteadyBefore;
+    m_handedDrawn = frame_detail::g_drawnChanges;
+    m_handedWhole = m_ownChanges - m_componentMarks;
     m_handedWindow = window;
     m_handedWindowScale = windowScale;
     m_handedViewSize = viewSize;
     m_handedEngine = dalvet::GetSpriteEngine();
+    // A marked component the pass did not reach (under a held lock, below
+    // the depth the pass goes to, or no longer in the tree) keeps no mark:
+    // a write made later marks it again. One the pass reached and that was
+    // marked again on the way is among the next frame's marks.
+    for (const SMarked& marked : m_passMarks)
+        if (m_registry->PeekComponent(marked.number) == marked.component &&
+            marked.component->GetPassNumber() <= passesBefore)
+            marked.component->ForgetUpdateMark(this);
+    m_passMarks.clear();
+}
+
+template <class Fresh>
+void CGUIController::HandOver(Fresh fresh) {
+    // The part objects of a view hand their sprites to the frame's draw list
+    // at once when asked not to collect them.
+    const size_t first = dalvet::DrawListSize();
+    m_handedBefore.swap(m_handed);
+    std::vector<CLLParts*> unused;
+    for (SComponentScreenKey* key : m_order) {
+        const size_t at = dalvet::DrawListSize() - first;
+        CGUIComponent* component = key->Component;
+        if (!fresh(*key)) {
+            dalvet::DrawSprites(m_handedBefore.data() + key->HandedFirst, key->HandedCount);
+        } else {
+            const CGUIModel& m = std::as_const(*component).GetModel();
+            if (m.Show && m.ShowOnEditor && m.Alpha != 0) {
+                if (CGUIView* view = component->GetView()) {
+                    const CComponentUpdateScope marks(component);
+                    view->CollectParts(unused, false);
+                }
+            }
+        }
+        key->HandedFirst = uint32_t(at);
+        key->HandedCount = uint32_t(dalvet::DrawListSize() - first - at);
+    }
+    m_handed.clear();
+    dalvet::CopyDrawList(first, m_handed);
+    m_handedBefore.clear();
+}
+
+bool CGUIController::IsInTree(CGUIComponent& component) const {
+    const SComponentScreenKey& key = component.GetScreenKey();
+    return key.TreeIndex >= 0 && size_t(key.TreeIndex) < m_tree.size() && m_tree[size_t(key.TreeIndex)] == &key;
+}
+
+bool CGUIController::UpdateMarked(int32_t time, int32_t altTime) {
+    if (!m_treeLinked || std::as_const(*m_layerRoot).GetModel().UpdateLock != 0) return false;
+    // Which subtrees, decided before any is updated: a marked component
+    // under another marked one is updated with it.
+    constexpr size_t kChainLimit = 64;
+    std::vector<CGUIComponent*> roots;
+    for (const SMarked& marked : m_passMarks) {
+        CGUIComponent* c = marked.component;
+        if (m_registry->PeekComponent(marked.number) != c || !c->IsMarkedIn(this)) continue;
+        if (!IsInTree(*c)) return false;
+        bool covered = false;
+        bool held = false;
+        size_t steps = 0;
+        CGUIComponent* a = c->PeekParent();
+        for (; a && a != m_layerRoot.get(); a = a->PeekParent()) {
+            if (++steps > kChainLimit) return false;
+            if (a->IsUpdatePending()) {
+                covered = true;
+                break;
+            }
+            const int32_t lock = std::as_const(*a).GetModel().UpdateLock;
+            // One more pass due above it is the whole tree's to give.
+            if (lock == 1) return false;
+            if (lock != 0) {
+                held = true;
+                break;
+            }
+        }
+        if (covered || held) continue;
+        if (!a) return false;
+        roots.push_back(c);
+    }
+
+    m_updated.clear();
+    CGUIComponent::RecordUpdates(&m_updated);
+    // Each once: a pass may mark its component again for the next frame.
+    const uint64_t passesBefore = frame_detail::g_componentPasses;
+    for (CGUIComponent* c : roots)
+        if (c->GetPassNumber() <= passesBefore) c->UpdateFromParent(time, altTime, *c->PeekParent());
+    CGUIComponent::RecordUpdates(nullptr);
+
+    // Their keys placed anew and moved into the order, parents first.
+    const uint64_t pass = ++m_pass;
+    m_moved.clear();
+    for (CGUIComponent* c : m_updated) {
+        SComponentScreenKey& key = c->GetScreenKey();
+        if (key.Stamp == pass) continue;
+        CGUIComponent* parent = c->PeekParent();
+        if (!parent || !IsInTree(*c)) {
+            // Not where the last collection found it: the order from the tree.
+            SortIntoDrawOrder();
+            HandOver([](const SComponentScreenKey&) { return true; });
+            return true;
+        }
+        c->RefreshScreenKeyUnder(*parent);
+        key.Stamp = pass;
+        m_moved.push_back(&key);
+    }
+    std::sort(m_moved.begin(), m_moved.end(), DrawsBefore);
+    m_orderScratch.clear();
+    m_orderScratch.reserve(m_order.size());
+    auto moved = m_moved.begin();
+    for (SComponentScreenKey* key : m_order) {
+        if (key->Stamp == pass) continue;
+        while (moved != m_moved.end() && DrawsBefore(*moved, key)) m_orderScratch.push_back(*moved++);
+        m_orderScratch.push_back(key);
+    }
+    m_orderScratch.insert(m_orderScratch.end(), moved, m_moved.end());
+    m_order.swap(m_orderScratch);
+    HandOver([pass](const SComponentScreenKey& key) { return key.Stamp == pass; });
+    return true;
+}
+
+void CGUIController::MarkComponentChanged(CGUIComponent& component) {
+    ++m_ownChanges;
+    ++m_componentMarks;
+    m_marked.push_back({&component, component.GetNumber()});
 }
 
 void CGUIController::SortIntoDrawOrder() {
     m_tree.clear();
-    m_layerRoot->CollectScreenRecords(m_tree);
+    m_treeLinked = m_layerRoot->CollectScreenRecords(m_tree);
     for (size_t i = 0; i < m_tree.size(); ++i) m_tree[i]->TreeIndex = int32_t(i);
+    // A component listed twice keeps the last index.
+    for (size_t i = 0; i < m_tree.size() && m_treeLinked; ++i)
+        if (m_tree[i]->TreeIndex != int32_t(i)) m_treeLinked = false;
     // The last order holds the same keys only while the tree is the same
     // (compared as addresses: a key of a component gone is not read). Most
     // frames move nothing, and the order sorted last is still sorted.

@@ -68,6 +68,7 @@ public:
     void SortIntoDrawOrder();
     void ForgetComponent(CGUIComponent& component) override;
     void MarkLayerChanged() override { ++m_ownChanges; }
+    void MarkComponentChanged(CGUIComponent& component) override;
     void ResetRootViews();
     // Readable names while the engine keeps debug names; empty otherwise.
     void SetRootNames();
@@ -81,6 +82,21 @@ public:
     const std::vector<SComponentScreenKey*>& GetOrder() const { return m_order; }
 
 private:
+    // A component marked since the layer's last pass over it.
+    struct SMarked {
+        CGUIComponent* component;
+        int32_t number;
+    };
+    // The subtrees of the marked components updated, placed in the order
+    // and handed over among the sprites the others handed over last;
+    // false, with nothing done, where only the whole tree's pass is sure.
+    bool UpdateMarked(int32_t time, int32_t altTime);
+    bool IsInTree(CGUIComponent& component) const;
+    // The shown components' sprites to the draw list in order, each from
+    // its view when `fresh` says so, else the ones it handed over last.
+    template <class Fresh>
+    void HandOver(Fresh fresh);
+
     std::shared_ptr<CGUIComponent> m_layerRoot;
     CPartsListMap* m_registry;
     std::shared_ptr<CGUIComponent> m_auxRoot;
@@ -94,14 +110,31 @@ private:
     // from: while the tree stays, the order is only checked, not sorted again.
     std::vector<SComponentScreenKey*> m_tree;
     std::vector<SComponentScreenKey*> m_sortedTree;
-    // What the last full update handed to the draw list, and what it found:
-    // the change count after it, whether the update itself marked nothing,
-    // and the outside values the tree was composed from. A frame that finds
-    // all of them as they were hands the same sprites over.
+    // Every component of m_tree names the parent it hangs under, once.
+    bool m_treeLinked = false;
+    std::vector<SMarked> m_marked;
+    // The marks a pass takes: the ones made meanwhile stay for the next.
+    std::vector<SMarked> m_passMarks;
+    // The components a pass over the marked ones updated, and the order
+    // being rebuilt from them.
+    std::vector<CGUIComponent*> m_updated;
+    std::vector<SComponentScreenKey*> m_moved;
+    std::vector<SComponentScreenKey*> m_orderScratch;
+    uint64_t m_pass = 0;
+    // What the last update handed to the draw list, and what it found: the
+    // engine's and the layer's whole change counts after it, whether the
+    // update itself marked nothing beyond components, and the outside
+    // values the tree was composed from. A frame that finds all of them as
+    // they were updates only the components marked, and with none hands the
+    // same sprites over.
     std::vector<std::shared_ptr<dalvet::CSprite>> m_handed;
-    uint64_t m_handedChanges = 0;
-    // The changes marked on this layer alone (see frame_update.h).
+    std::vector<std::shared_ptr<dalvet::CSprite>> m_handedBefore;
+    uint64_t m_handedDrawn = 0;
+    uint64_t m_handedWhole = 0;
+    // The changes marked on this layer alone (see frame_update.h), and of
+    // them the ones that named a component of it.
     uint64_t m_ownChanges = 0;
+    uint64_t m_componentMarks = 0;
     bool m_handedSettled = false;
     SMessageWindowState m_handedWindow;
     float m_handedWindowScale = 0.0f;

@@ -29,6 +29,13 @@ struct SComponentScreenKey {
     // keep it.
     int32_t TreeIndex = 0;
     CGUIComponent* Component = nullptr;
+    // Where the component's sprites stood in its layer's last hand-over,
+    // from the layer's first: a component that did not change hands the
+    // same ones over again.
+    uint32_t HandedFirst = 0;
+    uint32_t HandedCount = 0;
+    // The layer's pass that last placed the key.
+    uint64_t Stamp = 0;
 };
 
 // Offsets of a box for an alignment code 1 to 9 (a 3 x 3 grid numbered row

@@ -118,7 +118,8 @@ bool CGUIPartsView::HasFocus() { return m_controller->focused; }
 void CGUIPartsView::SetFocus(bool focus) {
     CPartsController& controller = *m_controller;
     if (focus == controller.focused) return;
-    MarkSpriteChanged();
+    // The layer looks for the focused view again.
+    MarkLayerWholeChanged();
     // Raised before the flag changes; this view filters both, so they reach
     // only the controller's other observers.
     if (focus) {
@@ -141,7 +142,9 @@ void CGUIPartsView::SetState(int32_t state) {
     CLLParts& parts = *m_parts.Get();
     const int32_t resolved = parts.ResolveState(state);
     if (resolved == parts.currentState) return;
-    MarkSpriteChanged();
+    // Its own part alone shows another state: a control's parts mark as
+    // their sprites do.
+    if (!m_component->MarkInLayer()) MarkSpriteChanged();
     parts.GetSprite(resolved)->Restart();
     parts.currentState = resolved;
 }

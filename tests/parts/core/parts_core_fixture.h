@@ -24,7 +24,12 @@ public:
     virtual ~CNotingController() = default;
     void ForgetComponent(partsengine::CGUIComponent& component) override { forgotten.push_back(component.GetNumber()); }
     void MarkLayerChanged() override { ++marks; }
+    void MarkComponentChanged(partsengine::CGUIComponent& component) override {
+        ++marks;
+        marked.push_back(component.GetNumber());
+    }
     std::vector<int32_t> forgotten;
+    std::vector<int32_t> marked;
     int32_t marks = 0;
 };
 
