@@ -286,6 +286,16 @@ void CopyDrawList(size_t first, std::vector<std::shared_ptr<CSprite>>& out) {
     if (first < list.size()) out.insert(out.end(), list.begin() + std::ptrdiff_t(first), list.end());
 }
 
+void TakeDrawList(size_t first, std::vector<std::shared_ptr<CSprite>>& out) {
+    CSpriteRenderer* renderer = g_spriteEngine ? g_spriteEngine->Renderer() : nullptr;
+    if (!renderer) return;
+    std::vector<std::shared_ptr<CSprite>>& list = renderer->CurrentList().Sprites();
+    if (first >= list.size()) return;
+    out.insert(out.end(), std::make_move_iterator(list.begin() + std::ptrdiff_t(first)),
+               std::make_move_iterator(list.end()));
+    list.resize(first);
+}
+
 void DrawSprites(const std::vector<std::shared_ptr<CSprite>>& sprites) {
     CSpriteRenderer* renderer = g_spriteEngine ? g_spriteEngine->Renderer() : nullptr;
     if (!renderer) return;

@@ -172,6 +172,8 @@ size_t DrawListSize();
 // Appends the current list's sprites from the index on to the vector, so
 // that a caller can hand the same run over again in a later frame.
 void CopyDrawList(size_t first, std::vector<std::shared_ptr<CSprite>>& out);
+// The same run moved to the vector and taken off the list.
+void TakeDrawList(size_t first, std::vector<std::shared_ptr<CSprite>>& out);
 // DrawSprite of each, in order.
 void DrawSprites(const std::vector<std::shared_ptr<CSprite>>& sprites);
 void DrawSprites(const std::shared_ptr<CSprite>* sprites, size_t count);

@@ -115,7 +115,7 @@ void CGUIController::Update(int32_t time, int32_t altTime, const SMessageWindowS
     if (active) {
         if (std::as_const(*m_auxRoot).GetModel().SoundNames[3] != clickSoundName)
             m_auxRoot->GetModel().SoundNames[3] = clickSoundName;
-        m_input->Update(time, m_order, standing && m_marked.empty());
+        m_input->Update(time, m_order, standing && m_marked.empty(), standing);
     }
 
     // The input may have changed a state or the focus.
@@ -144,7 +144,7 @@ void CGUIController::Update(int32_t time, int32_t altTime, const SMessageWindowS
         // frame's, a part moved past another would be drawn in the old order
         // for a frame. The input above took the order it was shown.
         SortIntoDrawOrder();
-        HandOver([](const SComponentScreenKey&) { return true; });
+        HandOver();
     }
     // Marked only in components, what the update changed is theirs to pass
     // again at the next frame; anything else takes the whole tree's.
@@ -167,33 +167,52 @@ void CGUIController::Update(int32_t time, int32_t altTime, const SMessageWindowS
     m_passMarks.clear();
 }
 
-template <class Fresh>
-void CGUIController::HandOver(Fresh fresh) {
+void CGUIController::HandOver() {
     // The part objects of a view hand their sprites to the frame's draw list
     // at once when asked not to collect them.
     const size_t first = dalvet::DrawListSize();
-    m_handedBefore.swap(m_handed);
-    std::vector<CLLParts*> unused;
     for (SComponentScreenKey* key : m_order) {
         const size_t at = dalvet::DrawListSize() - first;
-        CGUIComponent* component = key->Component;
-        if (!fresh(*key)) {
-            dalvet::DrawSprites(m_handedBefore.data() + key->HandedFirst, key->HandedCount);
-        } else {
-            const CGUIModel& m = std::as_const(*component).GetModel();
-            if (m.Show && m.ShowOnEditor && m.Alpha != 0) {
-                if (CGUIView* view = component->GetView()) {
-                    const CComponentUpdateScope marks(component);
-                    view->CollectParts(unused, false);
-                }
-            }
-        }
+        CollectSprites(*key->Component);
         key->HandedFirst = uint32_t(at);
         key->HandedCount = uint32_t(dalvet::DrawListSize() - first - at);
     }
     m_handed.clear();
     dalvet::CopyDrawList(first, m_handed);
+}
+
+void CGUIController::HandOverMoved(uint64_t pass) {
+    // The others' sprites moved over from the last list as they stand; the
+    // moved ones collected on the draw list's end and taken back off it.
+    m_handedBefore.swap(m_handed);
+    m_handed.clear();
+    m_handed.reserve(m_handedBefore.size());
+    const size_t end = dalvet::DrawListSize();
+    for (SComponentScreenKey* key : m_order) {
+        const size_t at = m_handed.size();
+        if (key->Stamp == pass) {
+            CollectSprites(*key->Component);
+            dalvet::TakeDrawList(end, m_handed);
+        } else {
+            const auto from = m_handedBefore.begin() + std::ptrdiff_t(key->HandedFirst);
+            m_handed.insert(m_handed.end(), std::make_move_iterator(from),
+                            std::make_move_iterator(from + std::ptrdiff_t(key->HandedCount)));
+        }
+        key->HandedFirst = uint32_t(at);
+        key->HandedCount = uint32_t(m_handed.size() - at);
+    }
     m_handedBefore.clear();
+    dalvet::DrawSprites(m_handed);
+}
+
+void CGUIController::CollectSprites(CGUIComponent& component) {
+    const CGUIModel& m = std::as_const(component).GetModel();
+    if (!m.Show || !m.ShowOnEditor || m.Alpha == 0) return;
+    CGUIView* view = component.GetView();
+    if (!view) return;
+    const CComponentUpdateScope marks(&component);
+    std::vector<CLLParts*> unused;
+    view->CollectParts(unused, false);
 }
 
 bool CGUIController::IsInTree(CGUIComponent& component) const {
@@ -252,7 +271,7 @@ bool CGUIController::UpdateMarked(int32_t time, int32_t altTime) {
         if (!parent || !IsInTree(*c)) {
             // Not where the last collection found it: the order from the tree.
             SortIntoDrawOrder();
-            HandOver([](const SComponentScreenKey&) { return true; });
+            HandOver();
             return true;
         }
         c->RefreshScreenKeyUnder(*parent);
@@ -270,7 +289,7 @@ bool CGUIController::UpdateMarked(int32_t time, int32_t altTime) {
     }
     m_orderScratch.insert(m_orderScratch.end(), moved, m_moved.end());
     m_order.swap(m_orderScratch);
-    HandOver([pass](const SComponentScreenKey& key) { return key.Stamp == pass; });
+    HandOverMoved(pass);
     return true;
 }
 

@@ -92,10 +92,12 @@ private:
     // false, with nothing done, where only the whole tree's pass is sure.
     bool UpdateMarked(int32_t time, int32_t altTime);
     bool IsInTree(CGUIComponent& component) const;
-    // The shown components' sprites to the draw list in order, each from
-    // its view when `fresh` says so, else the ones it handed over last.
-    template <class Fresh>
-    void HandOver(Fresh fresh);
+    // The shown components' sprites to the draw list in order, from their
+    // views; with a pass number, only the components whose keys it placed
+    // (the others hand over what they handed over last).
+    void HandOver();
+    void HandOverMoved(uint64_t pass);
+    void CollectSprites(CGUIComponent& component);
 
     std::shared_ptr<CGUIComponent> m_layerRoot;
     CPartsListMap* m_registry;

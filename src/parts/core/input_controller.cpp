@@ -61,6 +61,7 @@ CGUIInputController::~CGUIInputController() = default;
 void CGUIInputController::ClearGesture() {
     // What is told next is worked out anew.
     m_restingValid = false;
+    m_toldPlain = false;
     m_left = m_middle = m_right = m_drop = m_swipe = m_aux;
     clickedNumber = 0;
     lastX = lastY = 0;
@@ -114,6 +115,7 @@ CGUIInputController::TSlot CGUIInputController::Hold(CPartsController* controlle
 }
 
 void CGUIInputController::BuildHitList(const std::vector<SComponentScreenKey*>& ordered) {
+    ++m_hitsBuilt;
     m_hits.clear();
     m_overlays.clear();
     m_hits.push_back(m_aux.get());
@@ -152,10 +154,19 @@ CPartsController* CGUIInputController::FindPressTarget(int32_t x, int32_t y) con
     return nullptr;
 }
 
-CPartsController* CGUIInputController::FindFocused() const {
+CPartsController* CGUIInputController::FindFocused() {
+    // Every focus that moves marks a change: the same list with none since
+    // has the same first focused controller.
+    if (m_focusFoundFor == m_hitsBuilt && m_focusFoundChanges == GetDrawnChangeCount()) return m_focusFound;
+    m_focusFound = m_aux.get();
     for (CPartsController* controller : m_hits)
-        if (controller->focused) return controller;
-    return m_aux.get();
+        if (controller->focused) {
+            m_focusFound = controller;
+            break;
+        }
+    m_focusFoundFor = m_hitsBuilt;
+    m_focusFoundChanges = GetDrawnChangeCount();
+    return m_focusFound;
 }
 
 void CGUIInputController::ProcessKeys(int32_t elapsed) {
@@ -172,7 +183,7 @@ void CGUIInputController::ReleaseKeys() {
 }
 
 void CGUIInputController::Update(int32_t elapsed, const std::vector<SComponentScreenKey*>& ordered,
-                                 bool layerStanding) {
+                                 bool layerStanding, bool marksKnown) {
     if (!enabled) return;
     const uint64_t changesBefore = GetDrawnChangeCount();
     elapsed = std::max(elapsed, 0);
@@ -188,6 +199,9 @@ void CGUIInputController::Update(int32_t elapsed, const std::vector<SComponentSc
         for (TSlot* slot : {&m_left, &m_middle, &m_right, &m_drop, &m_swipe})
             if (std::find(m_hits.begin(), m_hits.end(), slot->get()) == m_hits.end()) Empty(*slot);
     }
+    // Each controller's click goes with its age: one clicked now was
+    // clicked in this pass.
+    const uint64_t clicksBefore = CPartsController::ClickCount();
     for (CPartsController* controller : m_hits) controller->Age(elapsed);
     m_doubleClick.Advance(elapsed);
     ProcessKeys(elapsed);
@@ -271,6 +285,12 @@ void CGUIInputController::Update(int32_t elapsed, const std::vector<SComponentSc
     const bool slotsEmpty = noSlotHeld();
     m_pointerResting =
         sameHits && valid && !buttons && slotsEmpty && x == m_restingX && y == m_restingY;
+    // A clipper's mask decides the hits of the parts it clips, wherever it
+    // changed.
+    const CPartsListMap* registry = m_auxRoot->GetMap();
+    m_pointerKnown = marksKnown && m_toldPlain && valid && !buttons && slotsEmpty && x == m_toldX && y == m_toldY &&
+                     registry && registry->GetAlphaClipperManager().GetEntryCount() == 0;
+    const uint64_t toldBefore = m_toldPass;
     bool told = false;
     if (!m_suppress && !swipeHolds) {
         told = valid;
@@ -292,7 +312,7 @@ void CGUIInputController::Update(int32_t elapsed, const std::vector<SComponentSc
         lastY = y;
     }
     positionValid = valid;
-    UpdateClickedNumber();
+    if (CPartsController::ClickCount() != clicksBefore) UpdateClickedNumber();
     // What the next frame may take over: a pass over a standing layer, with
     // no button in play, that changed nothing drawn.
     m_restingValid = layerStanding && told && !buttons && slotsEmpty && noSlotHeld() &&
@@ -301,6 +321,16 @@ void CGUIInputController::Update(int32_t elapsed, const std::vector<SComponentSc
     m_restingX = x;
     m_restingY = y;
     m_pointerResting = false;
+    m_pointerKnown = false;
+    // A pass that told nothing leaves the last one's answers; one that told
+    // the pointer amid a gesture leaves none.
+    if (m_toldPass != toldBefore) {
+        m_toldPlain = !buttons && slotsEmpty && noSlotHeld();
+        m_toldX = x;
+        m_toldY = y;
+    } else if (!told) {
+        m_toldPlain = false;
+    }
 }
 
 void CGUIInputController::DeliverWheel(int32_t x, int32_t y, int32_t forward, int32_t backward,
@@ -330,6 +360,7 @@ void CGUIInputController::UpdateClickedNumber() {
 
 void CGUIInputController::Reset() {
     m_restingValid = false;
+    m_toldPlain = false;
     ReleaseKeys();
     m_leftDown = m_rightDown = m_middleDown = false;
     for (const TSlot& slot : {m_left, m_middle, m_right, m_drop, m_swipe}) slot->Reset();
@@ -459,14 +490,43 @@ CPartsController* CGUIInputController::ProcessPointer(int32_t x, int32_t y, CPar
         return result;
     }
     m_restingHits.clear();
-    DispatchPoint(
-        x, y,
-        [this](CPartsController* c) {
-            m_restingHits.push_back(c);
-            c->OnCursor();
-        },
-        [](CPartsController* c) { c->OnLeave(); }, nullptr);
+    TellPointer(x, y, m_pointerKnown && !anyPress && !leftDown && !middleDown && !rightDown);
     return result;
+}
+
+bool CGUIInputController::IsUnchangedSinceTold(const CPartsController& controller) const {
+    const CGUIComponent* component = controller.GetComponent();
+    return controller.toldPass == m_toldPass && component && !component->IsLayerRoot() &&
+           component->GetPassNumber() <= m_toldComponentPasses && !component->IsUpdatePending();
+}
+
+void CGUIInputController::TellPointer(int32_t x, int32_t y, bool known) {
+    // Numbered before the pass: the answers of the last pass are read first.
+    const uint64_t pass = m_toldPass + 1;
+    bool stopped = false;
+    for (size_t i = m_hits.size(); i-- > 0;) {
+        CPartsController* controller = m_hits[i];
+        const bool same = known && IsUnchangedSinceTold(*controller);
+        bool hit = false;
+        if (!stopped) {
+            hit = same && controller->hitKnown ? controller->hitAnswer : controller->IsHit(x, y);
+            controller->hitKnown = true;
+            controller->hitAnswer = hit;
+        } else if (!same) {
+            controller->hitKnown = false;
+        }
+        if (hit) {
+            m_restingHits.push_back(controller);
+            controller->OnCursor();
+            if (!controller->IsPassThrough()) stopped = true;
+        } else if (!same || controller->toldHit) {
+            controller->OnLeave();
+        }
+        controller->toldHit = hit;
+        controller->toldPass = pass;
+    }
+    m_toldPass = pass;
+    m_toldComponentPasses = frame_detail::g_componentPasses;
 }
 
 void CGUIInputController::EndDrag(int32_t button, int32_t x, int32_t y) {
@@ -474,7 +534,8 @@ void CGUIInputController::EndDrag(int32_t button, int32_t x, int32_t y) {
         CPartsController* left = m_left.get();
         m_drop->Drop(x, y, left);
         m_drop->DropLeave(left);
-        for (size_t i = m_hits.size(); i-- > 0;) m_hits[i]->DropLeave(left);
+        if (CPartsController::AnyDropHovered())
+            for (size_t i = m_hits.size(); i-- > 0;) m_hits[i]->DropLeave(left);
         if (left->draggingLeft) {
             SDragEndEventArgs end;
             end.button = 1;

@@ -51,7 +51,11 @@ public:
     // `layerStanding`: the layer is handed over as it was last frame, with
     // nothing marked since; with the pointer resting too, the hits are last
     // frame's and are not tested again.
-    void Update(int32_t elapsed, const std::vector<SComponentScreenKey*>& ordered, bool layerStanding = false);
+    // `marksKnown`: what changed in the layer since the last pass marked
+    // its components, whose pass numbers tell which; with the pointer where
+    // the last pass told it, only their controllers are tested again.
+    void Update(int32_t elapsed, const std::vector<SComponentScreenKey*>& ordered, bool layerStanding = false,
+                bool marksKnown = false);
     // Forgets every gesture: the layer's held keys go up (KeyUp), the
     // targets' input states are reset without events.
     void Reset();
@@ -94,7 +98,7 @@ private:
     void Empty(TSlot& slot) { slot = m_aux; }
     // The controller in a slot (the empty value when it is not shared).
     TSlot Hold(CPartsController* controller) const;
-    CPartsController* FindFocused() const;
+    CPartsController* FindFocused();
     void ProcessKeys(int32_t elapsed);
     void ReleaseKeys();
     void DeliverWheel(int32_t x, int32_t y, int32_t forward, int32_t backward, CPartsController* focus);
@@ -103,6 +107,12 @@ private:
     // stops the hits, every controller not hit (or after the stop) misses.
     template <class OnHit, class OnMiss>
     void DispatchPoint(int32_t x, int32_t y, OnHit onHit, OnMiss onMiss, const CPartsController* excluded);
+    // The pointer told to the hit list, top down, as DispatchPoint tells it:
+    // each hit controller is over, each other one left. With `known`, a
+    // controller told at the last pass whose component has not changed
+    // since keeps that pass's answer, and one told it left is not told again.
+    void TellPointer(int32_t x, int32_t y, bool known);
+    bool IsUnchangedSinceTold(const CPartsController& controller) const;
     // The topmost hit controller that takes a press.
     CPartsController* FindPressTarget(int32_t x, int32_t y) const;
 
@@ -141,6 +151,12 @@ private:
     CPartsDoubleClickWorker m_doubleClick{&m_subject};
     std::vector<CPartsController*> m_hits;
     std::vector<CPartsController*> m_overlays;
+    // Counts the hit lists built; the focused controller last found, in
+    // which list and at which change count.
+    uint64_t m_hitsBuilt = 0;
+    CPartsController* m_focusFound = nullptr;
+    uint64_t m_focusFoundFor = UINT64_MAX;
+    uint64_t m_focusFoundChanges = 0;
     // The controllers the pointer hit at the last pass, in the order told,
     // and what that pass stood on: valid while the layer stood still, no
     // button was down and the pass itself marked nothing.
@@ -151,6 +167,16 @@ private:
     bool m_restingValid = false;
     // Set for one pass: the pointer rests where the last pass found it.
     bool m_pointerResting = false;
+    // The last pass that told the pointer: its number, where, the
+    // components' pass number then, and whether it told it with no button
+    // or gesture in play (the only passes the next one may build on).
+    uint64_t m_toldPass = 0;
+    int32_t m_toldX = 0;
+    int32_t m_toldY = 0;
+    uint64_t m_toldComponentPasses = 0;
+    bool m_toldPlain = false;
+    // Set for one pass: the last pass's answers stand for unchanged controllers.
+    bool m_pointerKnown = false;
 };
 
 }  // namespace partsengine

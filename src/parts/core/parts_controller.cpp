@@ -100,7 +100,7 @@ void CPartsController::OnCursor() {
 }
 
 void CPartsController::OnLeave() {
-    if (dropHovered) return;
+    if (m_dropHovered) return;
     if (hovered) {
         int32_t x = 0;
         int32_t y = 0;
@@ -150,6 +150,7 @@ void CPartsController::KeyReleased(int32_t key) {
                 SetViewState(2);
                 if (IPartsControllerOwner* owner = GetOwnerInput()) owner->PlayClickSound();
                 clicked = true;
+                s_clicks.fetch_add(1, std::memory_order_relaxed);
                 m_doubleClick.OnClick(viewX, viewY);
             } else if (!hovered) {
                 SetViewState(1);
@@ -206,7 +207,7 @@ void CPartsController::DragStep(bool& draggingFlag, int32_t pressX, int32_t pres
 void CPartsController::DropOver(int32_t x, int32_t y, CPartsController* dragged) {
     if (dragged) {
         const int32_t number = dragged->GetReportedNumber();
-        if (dropHovered) {
+        if (m_dropHovered) {
             SDropOnEventArgs on(number, ToViewInt(x), ToViewInt(y));
             Raise(on);
         } else {
@@ -214,12 +215,12 @@ void CPartsController::DropOver(int32_t x, int32_t y, CPartsController* dragged)
             Raise(enter);
         }
     }
-    dropHovered = true;
+    SetDropHovered(true);
     OnCursor();
 }
 
 void CPartsController::Drop(int32_t x, int32_t y, CPartsController* dragged) {
-    if (!dropHovered || !dragged) return;
+    if (!m_dropHovered || !dragged) return;
     SDroppedEventArgs dropped(dragged->GetReportedNumber(), ToViewInt(x), ToViewInt(y));
     Raise(dropped);
     SDraggedEventArgs draggedArgs(GetReportedNumber(), ToViewInt(x), ToViewInt(y));
@@ -227,12 +228,12 @@ void CPartsController::Drop(int32_t x, int32_t y, CPartsController* dragged) {
 }
 
 void CPartsController::DropLeave(CPartsController* dragged) {
-    if (dropHovered && dragged) {
+    if (m_dropHovered && dragged) {
         SDropLeaveEventArgs leave(dragged->GetReportedNumber());
         Raise(leave);
     }
-    if (!dropHovered) return;
-    dropHovered = false;
+    if (!m_dropHovered) return;
+    SetDropHovered(false);
     OnLeave();
 }
 
@@ -318,6 +319,8 @@ void CPartsController::EndSwipe() {
 }
 
 void CPartsController::Reset() {
+    // Told anew at the next pass.
+    toldPass = 0;
     keyDownLook = false;
     clicked = false;
     m_keys.ClearPressed();
@@ -333,7 +336,7 @@ void CPartsController::Reset() {
     velocityX = velocityY = 0.0f;
     inertiaTime = -1;
     draggingLeft = draggingMiddle = draggingRight = false;
-    dropHovered = false;
+    SetDropHovered(false);
 }
 
 }  // namespace partsengine

@@ -11,6 +11,7 @@
 // back pointer, and nothing reaches a view that is gone. Main thread only.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <deque>
 #include <memory>
@@ -57,8 +58,17 @@ public:
         : view(owner), input(ownerInput) {
         m_subject.SetDefaultSender(this);
     }
+    ~CPartsController() { SetDropHovered(false); }
     CPartsController(const CPartsController&) = delete;
     CPartsController& operator=(const CPartsController&) = delete;
+
+    // Whether any controller has something dragged over it: the end of a
+    // drag looks for them only then.
+    static bool AnyDropHovered() { return s_dropHovered.load(std::memory_order_relaxed) != 0; }
+    bool IsDropHovered() const { return m_dropHovered; }
+    // Counts the clicks told to any controller: a pass in which it did not
+    // move clicked none.
+    static uint64_t ClickCount() { return s_clicks.load(std::memory_order_relaxed); }
 
     CEventSubject& Subject() { return m_subject; }
     CPartsDoubleClickWorker& DoubleClick() { return m_doubleClick; }
@@ -122,10 +132,24 @@ public:
     bool draggingLeft = false;
     bool draggingMiddle = false;
     bool draggingRight = false;
-    bool dropHovered = false;
+    // The input's last pass of the pointer that told this controller, what
+    // it told, and the hit test's answer when that pass asked it.
+    uint64_t toldPass = 0;
+    bool toldHit = false;
+    bool hitKnown = false;
+    bool hitAnswer = false;
 
 private:
     void SetViewState(int32_t state);
+    void SetDropHovered(bool on) {
+        if (m_dropHovered == on) return;
+        m_dropHovered = on;
+        s_dropHovered.fetch_add(on ? 1 : size_t(-1), std::memory_order_relaxed);
+    }
+
+    static inline std::atomic<size_t> s_dropHovered{0};
+    static inline std::atomic<uint64_t> s_clicks{0};
+    bool m_dropHovered = false;
     void StartInertia(int32_t x, int32_t y);
 
     CKey m_keys;
