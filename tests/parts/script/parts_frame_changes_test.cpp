@@ -5,6 +5,7 @@
 // which order, where, with which picture).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bit>
 #include <cstring>
 #include <functional>
@@ -16,6 +17,8 @@
 #include "foundation/fast_buffers.h"
 #include "foundation/format.h"
 #include "foundation/id_manager.h"
+#include "parts/controls/control_views.h"
+#include "parts/core/gui_codes.h"
 #include "parts/core/gui_controller.h"
 #include "parts/core/gui_engine.h"
 #include "parts/core/gui_scene.h"
@@ -478,6 +481,101 @@ TEST_P(PartsFrameChangesInput, AChangeInOneLayerLeavesTheOtherHandedOver) {
         if (c.reached != 0 && (GetParam() || c.expectedWithInput.empty())) {
             EXPECT_NE(Part(c.reached)->GetDrawState().Alpha, 7) << "the layer the change reaches was handed over";
         }
+    }
+}
+
+// A change updates what it marks: the changed part and its subtree, or the
+// subtree of a view above it other than a part's, which may place its
+// children; every other part of the layer hands its sprites over as they
+// were, its draw state not composed again (its pass number stays). What the
+// frame shows is what a pass over the whole tree shows.
+TEST_P(PartsFrameChangesInput, AChangeUpdatesOnlyWhatItMarks) {
+    partsengine::RegisterControlViews();
+    const auto hang = [this](int32_t parent, int32_t child) {
+        const auto p = engine->GetComponent(parent);
+        ASSERT_TRUE(p->AttachChild(child));
+        p->GetModel().AddChild(child);
+    };
+    struct SCase {
+        const char* what;
+        std::function<void(PartsFrameChanges&)> prepare;
+        std::function<void(PartsFrameChanges&)> change;
+        Lines expected;
+        // The parts whose draw states the frame composes again, and the
+        // ones it leaves as they were.
+        std::vector<int32_t> composed;
+        std::vector<int32_t> kept;
+        // With input on, where the input decides differently.
+        Lines expectedWithInput = {};
+        std::vector<int32_t> composedWithInput = {};
+    };
+    const SCase cases[] = {
+        {"a value of one part", nullptr, [](PartsFrameChanges& t) { t.Part(1)->SetPos(50.0f, 10.0f); },
+         {"1:1 at 50,10 w32", "2:1 at 100,10 w32"}, {1}, {2}},
+        {"a parent's value reaches its child", [&](PartsFrameChanges&) { hang(1, 2); },
+         [](PartsFrameChanges& t) { t.Part(1)->SetPos(50.0f, 10.0f); }, {"1:1 at 50,10 w32", "2:1 at 150,20 w32"},
+         {1, 2}, {}},
+        {"a child's value leaves its parent", [&](PartsFrameChanges&) { hang(1, 2); },
+         [](PartsFrameChanges& t) { t.Part(2)->SetPos(120.0f, 10.0f); }, {"1:1 at 10,10 w32", "2:1 at 130,20 w32"},
+         {2}, {1}},
+        // The box places part 2 at its own origin.
+        {"a part under a view that places its children",
+         [&](PartsFrameChanges& t) {
+             t.engine->GetComponent(5)->CreateView(partsengine::viewtype::kLayoutBox, 1);
+             hang(5, 2);
+         },
+         [](PartsFrameChanges& t) { t.Part(2)->GetModel().Alpha = 128; }, {"2:1 at 0,0 w32", "1:1 at 10,10 w32"},
+         {5, 2}, {1}},
+        {"a part under a held lock",
+         [&](PartsFrameChanges& t) {
+             hang(1, 2);
+             static_cast<void>(t.Frame());
+             t.Part(1)->GetModel().UpdateLock = 2;
+         },
+         [](PartsFrameChanges& t) { t.Part(2)->SetPos(120.0f, 10.0f); }, {"1:1 at 10,10 w32", "2:1 at 110,20 w32"},
+         {}, {1, 2}},
+        {"a part raised past its sibling", nullptr, [](PartsFrameChanges& t) { t.Part(1)->GetModel().PosZ = 5; },
+         {"2:1 at 100,10 w32", "1:1 at 10,10 w32"}, {1}, {2}},
+        {"a part hidden", nullptr, [](PartsFrameChanges& t) { t.Part(2)->GetModel().Show = false; },
+         {"1:1 at 10,10 w32"}, {2}, {1}},
+        // With input on, the input shows part 1's hover state: that part alone.
+        {"the pointer coming to rest over a part", nullptr, [](PartsFrameChanges& t) { t.RestPointer(20, 20); },
+         {"1:1 at 10,10 w32", "2:1 at 100,10 w32"}, {}, {1, 2}, {"1:2 at 10,10 w40", "2:1 at 100,10 w32"}, {1}},
+    };
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        windowShown = true;
+        RestPointer(600, 600);
+        for (const int32_t number : {5, 1, 2})
+            if (engine->FindComponent(number))
+                engine->GetMainScene().GetStack().GetRegistry().RemoveComponents({number});
+        MakePart(1, 10.0f, 10.0f);
+        MakePart(2, 100.0f, 10.0f);
+        if (const auto layer = Part(1)->FindParent()) layer->SetModelValue(&partsengine::CGUIModel::ClipEnable, false);
+        if (c.prepare) c.prepare(*this);
+        if (GetParam()) static_cast<void>(Frame());
+        const Lines before = Frame();
+        for (int i = 0; i < 3; ++i) ASSERT_EQ(Frame(), before) << "frame " << i;
+        std::vector<int32_t> watched = c.composed;
+        watched.insert(watched.end(), c.kept.begin(), c.kept.end());
+        std::vector<uint64_t> passes;
+        for (const int32_t number : watched) passes.push_back(Part(number)->GetPassNumber());
+
+        c.change(*this);
+        const bool input = GetParam() && !c.expectedWithInput.empty();
+        const Lines& expected = input ? c.expectedWithInput : c.expected;
+        const std::vector<int32_t>& composed = input ? c.composedWithInput : c.composed;
+        EXPECT_EQ(Frame(), expected) << "the first frame after";
+        for (size_t i = 0; i < watched.size(); ++i) {
+            const int32_t number = watched[i];
+            const bool again = std::find(composed.begin(), composed.end(), number) != composed.end();
+            EXPECT_EQ(Part(number)->GetPassNumber() != passes[i], again)
+                << "part " << number << (again ? " was not composed again" : " was composed again");
+        }
+        EXPECT_EQ(Frame(), expected) << "and the frames after it";
+        // A pass over the whole tree finds the same.
+        partsengine::MarkDrawnChanged();
+        EXPECT_EQ(Frame(), expected) << "after a pass over the whole tree";
     }
 }
 
