@@ -115,7 +115,18 @@ void CGUIController::Update(int32_t time, int32_t altTime, const SMessageWindowS
     if (active) {
         if (std::as_const(*m_auxRoot).GetModel().SoundNames[3] != clickSoundName)
             m_auxRoot->GetModel().SoundNames[3] = clickSoundName;
-        m_input->Update(time, m_order, standing && m_marked.empty(), standing);
+        // What changed since the input's last pass: the components of the
+        // one pass since, when it passed over marked ones alone, and the
+        // ones marked now.
+        const std::vector<CGUIComponent*>* changed = nullptr;
+        if (standing && (m_passesSinceInput == 0 || (m_passesSinceInput == 1 && m_lastPassMarked))) {
+            m_inputChanged.clear();
+            if (m_passesSinceInput == 1) m_inputChanged = m_updated;
+            for (const SMarked& marked : m_marked) m_inputChanged.push_back(marked.component);
+            changed = &m_inputChanged;
+        }
+        m_input->Update(time, m_order, standing && m_marked.empty(), changed);
+        m_passesSinceInput = 0;
     }
 
     // The input may have changed a state or the focus.
@@ -130,7 +141,9 @@ void CGUIController::Update(int32_t time, int32_t altTime, const SMessageWindowS
     const uint64_t passesBefore = frame_detail::g_componentPasses;
     m_passMarks.swap(m_marked);
     m_marked.clear();
-    if (!(standing && unmarked() && UpdateMarked(time, altTime))) {
+    if (m_passesSinceInput < 2) ++m_passesSinceInput;
+    m_lastPassMarked = standing && unmarked() && UpdateMarked(time, altTime);
+    if (!m_lastPassMarked) {
         // The focus moves to the first component of the tree whose view has it.
         std::shared_ptr<CGUIComponent> focused = m_layerRoot->FindFocused();
         std::shared_ptr<CGUIComponent> previous = m_focus.lock();

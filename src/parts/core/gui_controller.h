@@ -120,6 +120,11 @@ private:
     // The components a pass over the marked ones updated, and the order
     // being rebuilt from them.
     std::vector<CGUIComponent*> m_updated;
+    // The passes since the input's last, whether the last passed over
+    // marked components alone, and what the input is told changed.
+    uint32_t m_passesSinceInput = 2;
+    bool m_lastPassMarked = false;
+    std::vector<CGUIComponent*> m_inputChanged;
     std::vector<SComponentScreenKey*> m_moved;
     std::vector<SComponentScreenKey*> m_orderScratch;
     uint64_t m_pass = 0;

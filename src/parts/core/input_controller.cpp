@@ -116,6 +116,7 @@ CGUIInputController::TSlot CGUIInputController::Hold(CPartsController* controlle
 
 void CGUIInputController::BuildHitList(const std::vector<SComponentScreenKey*>& ordered) {
     ++m_hitsBuilt;
+    m_builtOrder = ordered;
     m_hits.clear();
     m_overlays.clear();
     m_hits.push_back(m_aux.get());
@@ -183,7 +184,7 @@ void CGUIInputController::ReleaseKeys() {
 }
 
 void CGUIInputController::Update(int32_t elapsed, const std::vector<SComponentScreenKey*>& ordered,
-                                 bool layerStanding, bool marksKnown) {
+                                 bool layerStanding, const std::vector<CGUIComponent*>* changed) {
     if (!enabled) return;
     const uint64_t changesBefore = GetDrawnChangeCount();
     elapsed = std::max(elapsed, 0);
@@ -191,7 +192,11 @@ void CGUIInputController::Update(int32_t elapsed, const std::vector<SComponentSc
     // A layer standing still since a pass that marked nothing has the same
     // components, shapes and order: the hit list is that pass's.
     const bool sameHits = layerStanding && m_restingValid && GetDrawnChangeCount() == m_restingChanges;
-    if (!sameHits) {
+    // The controllers of the components changed since the last pass are
+    // told anew; the others keep what it found of them.
+    const bool changesKnown = changed && m_toldPlain;
+    const bool listStands = changesKnown && StampChanged(ordered, *changed);
+    if (!sameHits && !listStands) {
         m_restingValid = false;
         BuildHitList(ordered);
         // Targets that left the list go without events, before any
@@ -288,7 +293,7 @@ void CGUIInputController::Update(int32_t elapsed, const std::vector<SComponentSc
     // A clipper's mask decides the hits of the parts it clips, wherever it
     // changed.
     const CPartsListMap* registry = m_auxRoot->GetMap();
-    m_pointerKnown = marksKnown && m_toldPlain && valid && !buttons && slotsEmpty && x == m_toldX && y == m_toldY &&
+    m_pointerKnown = changesKnown && valid && !buttons && slotsEmpty && x == m_toldX && y == m_toldY &&
                      registry && registry->GetAlphaClipperManager().GetEntryCount() == 0;
     const uint64_t toldBefore = m_toldPass;
     bool told = false;
@@ -494,10 +499,30 @@ CPartsController* CGUIInputController::ProcessPointer(int32_t x, int32_t y, CPar
     return result;
 }
 
-bool CGUIInputController::IsUnchangedSinceTold(const CPartsController& controller) const {
-    const CGUIComponent* component = controller.GetComponent();
-    return controller.toldPass == m_toldPass && component && !component->IsLayerRoot() &&
-           component->GetPassNumber() <= m_toldComponentPasses && !component->IsUpdatePending();
+bool CGUIInputController::StampChanged(const std::vector<SComponentScreenKey*>& ordered,
+                                      const std::vector<CGUIComponent*>& changed) {
+    // The list stands while the order does and every changed component is a
+    // part whose one controller is in it exactly when it takes input.
+    bool stands = ordered == m_builtOrder;
+    const uint64_t pass = m_toldPass + 1;
+    for (CGUIComponent* component : changed) {
+        CGUIView* view = component->GetView();
+        if (!view) {
+            stands = false;
+            continue;
+        }
+        m_changedHits.clear();
+        m_changedOverlays.clear();
+        view->CollectInputTargets(m_changedHits, m_changedOverlays, false);
+        const bool member = std::as_const(*component).GetModel().Focusable;
+        if (!component->IsPartsView() || m_changedHits.size() != 1 || !m_changedOverlays.empty()) stands = false;
+        for (auto* list : {&m_changedHits, &m_changedOverlays})
+            for (CPartsController* controller : *list) {
+                if ((controller->toldPass == m_toldPass) != member) stands = false;
+                controller->changedPass = pass;
+            }
+    }
+    return stands;
 }
 
 void CGUIInputController::TellPointer(int32_t x, int32_t y, bool known) {
@@ -506,7 +531,8 @@ void CGUIInputController::TellPointer(int32_t x, int32_t y, bool known) {
     bool stopped = false;
     for (size_t i = m_hits.size(); i-- > 0;) {
         CPartsController* controller = m_hits[i];
-        const bool same = known && IsUnchangedSinceTold(*controller);
+        const bool same = known && controller->toldPass == m_toldPass && controller->changedPass != pass &&
+                          controller != m_aux.get();
         bool hit = false;
         if (!stopped) {
             hit = same && controller->hitKnown ? controller->hitAnswer : controller->IsHit(x, y);
@@ -526,7 +552,6 @@ void CGUIInputController::TellPointer(int32_t x, int32_t y, bool known) {
         controller->toldPass = pass;
     }
     m_toldPass = pass;
-    m_toldComponentPasses = frame_detail::g_componentPasses;
 }
 
 void CGUIInputController::EndDrag(int32_t button, int32_t x, int32_t y) {

@@ -51,11 +51,12 @@ public:
     // `layerStanding`: the layer is handed over as it was last frame, with
     // nothing marked since; with the pointer resting too, the hits are last
     // frame's and are not tested again.
-    // `marksKnown`: what changed in the layer since the last pass marked
-    // its components, whose pass numbers tell which; with the pointer where
-    // the last pass told it, only their controllers are tested again.
+    // `changed`: every component of the layer whose shape or state may
+    // have changed since the last pass, when the layer knows them; with the
+    // pointer where the last pass told it, only their controllers are
+    // tested again, and the hit list stands while the order does.
     void Update(int32_t elapsed, const std::vector<SComponentScreenKey*>& ordered, bool layerStanding = false,
-                bool marksKnown = false);
+                const std::vector<CGUIComponent*>* changed = nullptr);
     // Forgets every gesture: the layer's held keys go up (KeyUp), the
     // targets' input states are reset without events.
     void Reset();
@@ -112,7 +113,9 @@ private:
     // controller told at the last pass whose component has not changed
     // since keeps that pass's answer, and one told it left is not told again.
     void TellPointer(int32_t x, int32_t y, bool known);
-    bool IsUnchangedSinceTold(const CPartsController& controller) const;
+    // Marks the controllers of the changed components for the coming pass;
+    // true when the hit list built last stands for it.
+    bool StampChanged(const std::vector<SComponentScreenKey*>& ordered, const std::vector<CGUIComponent*>& changed);
     // The topmost hit controller that takes a press.
     CPartsController* FindPressTarget(int32_t x, int32_t y) const;
 
@@ -154,6 +157,10 @@ private:
     // Counts the hit lists built; the focused controller last found, in
     // which list and at which change count.
     uint64_t m_hitsBuilt = 0;
+    // The order the list was built from, and scratch for the changed ones.
+    std::vector<SComponentScreenKey*> m_builtOrder;
+    std::vector<CPartsController*> m_changedHits;
+    std::vector<CPartsController*> m_changedOverlays;
     CPartsController* m_focusFound = nullptr;
     uint64_t m_focusFoundFor = UINT64_MAX;
     uint64_t m_focusFoundChanges = 0;
@@ -173,7 +180,6 @@ private:
     uint64_t m_toldPass = 0;
     int32_t m_toldX = 0;
     int32_t m_toldY = 0;
-    uint64_t m_toldComponentPasses = 0;
     bool m_toldPlain = false;
     // Set for one pass: the last pass's answers stand for unchanged controllers.
     bool m_pointerKnown = false;

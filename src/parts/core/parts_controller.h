@@ -55,7 +55,7 @@ public:
     // The subject's default sender is the controller itself; nothing observes
     // it yet (the view registers first).
     explicit CPartsController(CGUIView* owner, IPartsControllerOwner* ownerInput = nullptr)
-        : view(owner), input(ownerInput) {
+        : view(owner), input(ownerInput), m_doubleClick(&m_subject) {
         m_subject.SetDefaultSender(this);
     }
     ~CPartsController() { SetDropHovered(false); }
@@ -111,15 +111,32 @@ public:
     // Raises on the subject (coordinates already converted by the caller).
     void Raise(IEventArgs& args) { m_subject.Notify(&args, nullptr); }
 
+    // What the input reads and ages of every controller at every pass comes
+    // first, together: a hit list's walk touches as little of each as it can.
     // The view that made it; null once that view is gone. Not owned.
     CGUIView* view;
     IPartsControllerOwner* input;
+    // The input's last pass of the pointer that told this controller, what
+    // it told, and the hit test's answer when that pass asked it.
+    uint64_t toldPass = 0;
+    // The pass for which its component was found changed.
+    uint64_t changedPass = 0;
+    bool toldHit = false;
+    bool hitKnown = false;
+    bool hitAnswer = false;
     // The left button went down over the component: it shows state 3.
     bool keyDownLook = false;
     bool clicked = false;
     bool hovered = false;
-    int32_t hoverTime = 0;
     bool focused = false;
+    int32_t hoverTime = 0;
+
+private:
+    bool m_dropHovered = false;
+    CPartsDoubleClickWorker m_doubleClick;
+    CKey m_keys;
+
+public:
     int32_t lastHoverX = 0;
     int32_t lastHoverY = 0;
     bool swiping = false;
@@ -132,12 +149,6 @@ public:
     bool draggingLeft = false;
     bool draggingMiddle = false;
     bool draggingRight = false;
-    // The input's last pass of the pointer that told this controller, what
-    // it told, and the hit test's answer when that pass asked it.
-    uint64_t toldPass = 0;
-    bool toldHit = false;
-    bool hitKnown = false;
-    bool hitAnswer = false;
 
 private:
     void SetViewState(int32_t state);
@@ -149,12 +160,9 @@ private:
 
     static inline std::atomic<size_t> s_dropHovered{0};
     static inline std::atomic<uint64_t> s_clicks{0};
-    bool m_dropHovered = false;
     void StartInertia(int32_t x, int32_t y);
 
-    CKey m_keys;
     CEventSubject m_subject;
-    CPartsDoubleClickWorker m_doubleClick{&m_subject};
 };
 
 // The inertia's distance after t ms in units of the velocity: the speed

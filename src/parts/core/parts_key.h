@@ -32,9 +32,11 @@ public:
 
     static const int32_t (&Codes())[kKeyCount];
 
-    bool pressed[kKeyCount] = {};
+    // The counters first: they are aged at every pass, the keys read only
+    // by the focused controller.
     int32_t elapsed = 0;
     int32_t next = 0;
+    bool pressed[kKeyCount] = {};
 };
 
 // a + b for millisecond counters: a negative b counts as 0, and the sum stops
