@@ -228,6 +228,15 @@ TEST_P(PartsFrameChangesInput, TheFrameAfterAChangeShowsIt) {
         {"a part moved under the resting pointer", [](PartsFrameChanges& t) { t.Part(1)->SetPos(300.0f, 10.0f); },
          {"2:1 at 100,10 w32", "1:1 at 300,10 w32"}, [](PartsFrameChanges& t) { t.RestPointer(320, 20); },
          {"2:1 at 100,10 w32", "1:2 at 300,10 w40"}, true},
+        // Two parts under the resting pointer: the one raised above the
+        // other takes the pointer from it.
+        {"a part raised over another under the resting pointer",
+         [](PartsFrameChanges& t) { t.Part(1)->GetModel().PosZ = 5; }, {"2:1 at 20,20 w32", "1:1 at 10,10 w32"},
+         [](PartsFrameChanges& t) {
+             t.Part(2)->SetPos(20.0f, 20.0f);
+             t.RestPointer(30, 30);
+         },
+         {"2:1 at 20,20 w32", "1:2 at 10,10 w40"}, true},
     };
     const Lines still = {"1:1 at 10,10 w32", "2:1 at 100,10 w32"};
     for (const SCase& c : cases) {
