@@ -95,6 +95,28 @@ public:
         c->GetModel().MessageWindowShowLink = number == 2;
     }
 
+    // Parts 1 and 2 made anew (the numbers in `gone` removed first) in the
+    // top layer, the window shown, the pointer off them; then the layer
+    // brought to stand still: `before` is the frame it hands over.
+    void StandTwoParts(const std::function<void(PartsFrameChanges&)>& prepare, const std::vector<int32_t>& gone,
+                       std::vector<std::string>& before, bool inputOn) {
+        windowShown = true;
+        RestPointer(600, 600);
+        for (const int32_t number : gone)
+            if (engine->FindComponent(number))
+                engine->GetMainScene().GetStack().GetRegistry().RemoveComponents({number});
+        MakePart(1, 10.0f, 10.0f);
+        MakePart(2, 100.0f, 10.0f);
+        if (const auto layer = Part(1)->FindParent()) layer->SetModelValue(&partsengine::CGUIModel::ClipEnable, false);
+        if (prepare) prepare(*this);
+        // With input on, parts made this frame are hit where their first
+        // update has not placed them yet: the frame after is the first
+        // that stands.
+        if (inputOn) static_cast<void>(Frame());
+        before = Frame();
+        for (int i = 0; i < 3; ++i) ASSERT_EQ(Frame(), before) << "frame " << i;
+    }
+
     // One frame of the engine: each sprite handed over as "part:state at
     // x,y wWIDTH", found among the states of parts 1, 2 and 4.
     Lines Frame() {
@@ -241,21 +263,9 @@ TEST_P(PartsFrameChangesInput, TheFrameAfterAChangeShowsIt) {
     const Lines still = {"1:1 at 10,10 w32", "2:1 at 100,10 w32"};
     for (const SCase& c : cases) {
         SCOPED_TRACE(c.what);
-        windowShown = true;
-        RestPointer(600, 600);
-        for (const int32_t number : {1, 2})
-            if (engine->FindComponent(number))
-                engine->GetMainScene().GetStack().GetRegistry().RemoveComponents({number});
-        MakePart(1, 10.0f, 10.0f);
-        MakePart(2, 100.0f, 10.0f);
-        if (const auto layer = Part(1)->FindParent()) layer->SetModelValue(&partsengine::CGUIModel::ClipEnable, false);
-        if (c.prepare) c.prepare(*this);
-        // With input on, parts made this frame are hit where their first
-        // update has not placed them yet: the frame after is the first
-        // that stands.
-        if (GetParam()) static_cast<void>(Frame());
-        const Lines before = Frame();
-        for (int i = 0; i < 3; ++i) ASSERT_EQ(Frame(), before) << "frame " << i;
+        Lines before;
+        StandTwoParts(c.prepare, {1, 2}, before, GetParam());
+        if (HasFatalFailure()) return;
         // Standing still, the layer's tree is not updated, though the layer
         // below updates every frame: a draw state written past every writer
         // stays as written.
@@ -553,18 +563,9 @@ TEST_P(PartsFrameChangesInput, AChangeUpdatesOnlyWhatItMarks) {
     };
     for (const SCase& c : cases) {
         SCOPED_TRACE(c.what);
-        windowShown = true;
-        RestPointer(600, 600);
-        for (const int32_t number : {5, 1, 2})
-            if (engine->FindComponent(number))
-                engine->GetMainScene().GetStack().GetRegistry().RemoveComponents({number});
-        MakePart(1, 10.0f, 10.0f);
-        MakePart(2, 100.0f, 10.0f);
-        if (const auto layer = Part(1)->FindParent()) layer->SetModelValue(&partsengine::CGUIModel::ClipEnable, false);
-        if (c.prepare) c.prepare(*this);
-        if (GetParam()) static_cast<void>(Frame());
-        const Lines before = Frame();
-        for (int i = 0; i < 3; ++i) ASSERT_EQ(Frame(), before) << "frame " << i;
+        Lines before;
+        StandTwoParts(c.prepare, {5, 1, 2}, before, GetParam());
+        if (HasFatalFailure()) return;
         std::vector<int32_t> watched = c.composed;
         watched.insert(watched.end(), c.kept.begin(), c.kept.end());
         std::vector<uint64_t> passes;
