@@ -207,6 +207,12 @@ private:
     common::CInterfacePtr<ISurface> m_textureKey;
 };
 
+// A sprite made from the process's sprite pool, a fresh one or a copy: the
+// sprites a frame walks lie together in memory, whatever else was made
+// between them.
+std::shared_ptr<CSprite> MakeSprite();
+std::shared_ptr<CSprite> MakeSprite(const CSprite& copy);
+
 // Whether the notice about textures over 2048 pixels has been given in this
 // process; tests put it back.
 bool OversizeTextureNoticeGiven();

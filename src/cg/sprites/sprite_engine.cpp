@@ -172,7 +172,7 @@ bool CSpriteEngine::UpdateFrame() {
         const auto& current = m_renderer->CurrentList().Sprites();
         snapshot.clear();
         snapshot.reserve(current.size());
-        for (const std::shared_ptr<CSprite>& sprite : current) snapshot.push_back(std::make_shared<CSprite>(*sprite));
+        for (const std::shared_ptr<CSprite>& sprite : current) snapshot.push_back(MakeSprite(*sprite));
     }
     return true;
 }

@@ -35,8 +35,10 @@ class CGUIComponent;
 namespace frame_detail {
 inline uint64_t g_drawnChanges = 0;
 inline uint64_t g_unsteadyFinds = 0;
-// The own change count of the layer whose update runs, null between updates.
+// The own change count of the layer whose update runs, null between
+// updates, and how many of them named a component.
 inline uint64_t* g_updatingLayerChanges = nullptr;
+inline const uint64_t* g_updatingLayerComponentMarks = nullptr;
 // The component of the layer's tree whose update or hand-over runs.
 inline CGUIComponent* g_updatingComponent = nullptr;
 // Counts the components' passes: each pass takes the next number.
@@ -49,14 +51,6 @@ bool MarkUpdatingComponent();
 // A change every layer must take: the tree, the registry, the layers, or a
 // writer that cannot name its layer.
 inline void MarkDrawnChanged() { ++frame_detail::g_drawnChanges; }
-// A change the whole layer being updated must take (a focus moved), every
-// layer's outside an update.
-inline void MarkLayerWholeChanged() {
-    if (frame_detail::g_updatingLayerChanges)
-        ++*frame_detail::g_updatingLayerChanges;
-    else
-        ++frame_detail::g_drawnChanges;
-}
 // A sprite's writer knows no component. Inside a component's update it is
 // that component's; elsewhere in a layer's update it belongs to that layer,
 // which walks only its own tree; outside one (a script's call) every layer
@@ -67,6 +61,14 @@ inline void MarkSpriteChanged() {
         ++*frame_detail::g_updatingLayerChanges;
     else
         ++frame_detail::g_drawnChanges;
+}
+// The same without the marks that named a component of the layer: what
+// moves a focus or the tree moves this one.
+inline uint64_t GetWholeChangeCount() {
+    return frame_detail::g_drawnChanges +
+           (frame_detail::g_updatingLayerChanges
+                ? *frame_detail::g_updatingLayerChanges - *frame_detail::g_updatingLayerComponentMarks
+                : 0);
 }
 // The engine-wide count, plus the updating layer's own inside its update.
 inline uint64_t GetDrawnChangeCount() {
@@ -79,13 +81,17 @@ inline uint64_t GetLayerChangeCount(uint64_t own) { return frame_detail::g_drawn
 // Names the layer whose update runs for the scope's lifetime.
 class CLayerUpdateScope {
 public:
-    explicit CLayerUpdateScope(uint64_t& own)
-        : m_previous(frame_detail::g_updatingLayerChanges), m_component(frame_detail::g_updatingComponent) {
+    CLayerUpdateScope(uint64_t& own, const uint64_t& componentMarks)
+        : m_previous(frame_detail::g_updatingLayerChanges),
+          m_previousMarks(frame_detail::g_updatingLayerComponentMarks),
+          m_component(frame_detail::g_updatingComponent) {
         frame_detail::g_updatingLayerChanges = &own;
+        frame_detail::g_updatingLayerComponentMarks = &componentMarks;
         frame_detail::g_updatingComponent = nullptr;
     }
     ~CLayerUpdateScope() {
         frame_detail::g_updatingLayerChanges = m_previous;
+        frame_detail::g_updatingLayerComponentMarks = m_previousMarks;
         frame_detail::g_updatingComponent = m_component;
     }
     CLayerUpdateScope(const CLayerUpdateScope&) = delete;
@@ -93,6 +99,7 @@ public:
 
 private:
     uint64_t* m_previous;
+    const uint64_t* m_previousMarks;
     CGUIComponent* m_component;
 };
 // Names the component whose update or hand-over runs for the scope's

@@ -87,7 +87,7 @@ void CGUIController::Update(int32_t time, int32_t altTime, const SMessageWindowS
     // whole update marked nothing either: the keys, the order and the focus
     // are last frame's still, and only the components marked since need
     // their pass. Inside, the change count is this layer's.
-    const CLayerUpdateScope layer(m_ownChanges);
+    const CLayerUpdateScope layer(m_ownChanges, m_componentMarks);
     // A clipper's mask reaches the parts it clips in any layer: while
     // clippers are in use, what this update marks, every layer takes.
     struct SClipperReach {
@@ -184,38 +184,14 @@ void CGUIController::HandOver() {
     // The part objects of a view hand their sprites to the frame's draw list
     // at once when asked not to collect them.
     const size_t first = dalvet::DrawListSize();
-    for (SComponentScreenKey* key : m_order) {
-        const size_t at = dalvet::DrawListSize() - first;
-        CollectSprites(*key->Component);
-        key->HandedFirst = uint32_t(at);
-        key->HandedCount = uint32_t(dalvet::DrawListSize() - first - at);
+    m_orderCounts.resize(m_order.size());
+    for (size_t i = 0; i < m_order.size(); ++i) {
+        const size_t at = dalvet::DrawListSize();
+        CollectSprites(*m_order[i]->Component);
+        m_orderCounts[i] = uint32_t(dalvet::DrawListSize() - at);
     }
     m_handed.clear();
     dalvet::CopyDrawList(first, m_handed);
-}
-
-void CGUIController::HandOverMoved(uint64_t pass) {
-    // The others' sprites moved over from the last list as they stand; the
-    // moved ones collected on the draw list's end and taken back off it.
-    m_handedBefore.swap(m_handed);
-    m_handed.clear();
-    m_handed.reserve(m_handedBefore.size());
-    const size_t end = dalvet::DrawListSize();
-    for (SComponentScreenKey* key : m_order) {
-        const size_t at = m_handed.size();
-        if (key->Stamp == pass) {
-            CollectSprites(*key->Component);
-            dalvet::TakeDrawList(end, m_handed);
-        } else {
-            const auto from = m_handedBefore.begin() + std::ptrdiff_t(key->HandedFirst);
-            m_handed.insert(m_handed.end(), std::make_move_iterator(from),
-                            std::make_move_iterator(from + std::ptrdiff_t(key->HandedCount)));
-        }
-        key->HandedFirst = uint32_t(at);
-        key->HandedCount = uint32_t(m_handed.size() - at);
-    }
-    m_handedBefore.clear();
-    dalvet::DrawSprites(m_handed);
 }
 
 void CGUIController::CollectSprites(CGUIComponent& component) {
@@ -274,14 +250,17 @@ bool CGUIController::UpdateMarked(int32_t time, int32_t altTime) {
         if (c->GetPassNumber() <= passesBefore) c->UpdateFromParent(time, altTime, *c->PeekParent());
     CGUIComponent::RecordUpdates(nullptr);
 
-    // Their keys placed anew and moved into the order, parents first.
+    // Their keys placed anew, parents first, and their old places found.
     const uint64_t pass = ++m_pass;
     m_moved.clear();
+    m_movedFrom.clear();
     for (CGUIComponent* c : m_updated) {
         SComponentScreenKey& key = c->GetScreenKey();
         if (key.Stamp == pass) continue;
         CGUIComponent* parent = c->PeekParent();
-        if (!parent || !IsInTree(*c)) {
+        const bool placed = key.OrderIndex >= 0 && size_t(key.OrderIndex) < m_order.size() &&
+                            m_order[size_t(key.OrderIndex)] == &key;
+        if (!parent || !IsInTree(*c) || !placed || m_orderCounts.size() != m_order.size()) {
             // Not where the last collection found it: the order from the tree.
             SortIntoDrawOrder();
             HandOver();
@@ -290,20 +269,99 @@ bool CGUIController::UpdateMarked(int32_t time, int32_t altTime) {
         c->RefreshScreenKeyUnder(*parent);
         key.Stamp = pass;
         m_moved.push_back(&key);
+        m_movedFrom.push_back(uint32_t(key.OrderIndex));
     }
-    std::sort(m_moved.begin(), m_moved.end(), DrawsBefore);
-    m_orderScratch.clear();
-    m_orderScratch.reserve(m_order.size());
-    auto moved = m_moved.begin();
-    for (SComponentScreenKey* key : m_order) {
-        if (key->Stamp == pass) continue;
-        while (moved != m_moved.end() && DrawsBefore(*moved, key)) m_orderScratch.push_back(*moved++);
-        m_orderScratch.push_back(key);
-    }
-    m_orderScratch.insert(m_orderScratch.end(), moved, m_moved.end());
-    m_order.swap(m_orderScratch);
-    HandOverMoved(pass);
+    PlaceMoved();
     return true;
+}
+
+void CGUIController::PlaceMoved() {
+    // The keys that stayed, in their order, read only by place; each moved
+    // key's new place found among them by its values.
+    std::sort(m_movedFrom.begin(), m_movedFrom.end());
+    std::sort(m_moved.begin(), m_moved.end(), DrawsBefore);
+    const size_t count = m_order.size();
+    m_orderScratch.clear();
+    m_orderScratch.reserve(count);
+    size_t skip = 0;
+    for (size_t i = 0; i < count; ++i) {
+        if (skip < m_movedFrom.size() && m_movedFrom[skip] == i) {
+            ++skip;
+            continue;
+        }
+        m_orderScratch.push_back(m_order[i]);
+    }
+    m_insertAt.clear();
+    for (SComponentScreenKey* key : m_moved)
+        m_insertAt.push_back(uint32_t(
+            std::lower_bound(m_orderScratch.begin(), m_orderScratch.end(), key, DrawsBefore) - m_orderScratch.begin()));
+
+    // One walk over the old places: the stayed keys' sprites moved over in
+    // runs, the moved keys' collected anew where they now stand.
+    m_handedBefore.swap(m_handed);
+    m_handed.clear();
+    m_handed.reserve(m_handedBefore.size());
+    std::vector<SComponentScreenKey*> order;
+    order.swap(m_orderBuild);
+    order.clear();
+    order.reserve(count);
+    m_countsBuild.clear();
+    m_countsBuild.reserve(count);
+    const size_t end = dalvet::DrawListSize();
+    size_t runFirst = 0;
+    size_t runEnd = 0;
+    const auto flushRun = [&] {
+        m_handed.insert(m_handed.end(), std::make_move_iterator(m_handedBefore.begin() + std::ptrdiff_t(runFirst)),
+                        std::make_move_iterator(m_handedBefore.begin() + std::ptrdiff_t(runEnd)));
+        runFirst = runEnd;
+    };
+    size_t next = 0;
+    const auto placeMoved = [&](size_t stayed) {
+        while (next < m_moved.size() && m_insertAt[next] == stayed) {
+            flushRun();
+            SComponentScreenKey* key = m_moved[next++];
+            key->OrderIndex = int32_t(order.size());
+            order.push_back(key);
+            const size_t before = m_handed.size();
+            CollectSprites(*key->Component);
+            dalvet::TakeDrawList(end, m_handed);
+            m_countsBuild.push_back(uint32_t(m_handed.size() - before));
+        }
+    };
+    size_t offset = 0;
+    size_t stayed = 0;
+    skip = 0;
+    for (size_t i = 0; i < count; ++i) {
+        const uint32_t sprites = m_orderCounts[i];
+        if (skip < m_movedFrom.size() && m_movedFrom[skip] == i) {
+            ++skip;
+            // Its old sprites are left behind.
+            flushRun();
+            offset += sprites;
+            runFirst = runEnd = offset;
+            continue;
+        }
+        placeMoved(stayed);
+        SComponentScreenKey* key = m_order[i];
+        // Read only where its place changed.
+        if (order.size() != i) key->OrderIndex = int32_t(order.size());
+        order.push_back(key);
+        m_countsBuild.push_back(sprites);
+        if (runEnd != offset) {
+            flushRun();
+            runFirst = runEnd = offset;
+        }
+        offset += sprites;
+        runEnd = offset;
+        ++stayed;
+    }
+    placeMoved(stayed);
+    flushRun();
+    m_order.swap(order);
+    m_orderBuild.swap(order);
+    m_orderCounts.swap(m_countsBuild);
+    m_handedBefore.clear();
+    dalvet::DrawSprites(m_handed);
 }
 
 void CGUIController::MarkComponentChanged(CGUIComponent& component) {
@@ -326,6 +384,7 @@ void CGUIController::SortIntoDrawOrder() {
     m_sortedTree = m_tree;
     m_order = m_tree;
     std::sort(m_order.begin(), m_order.end(), DrawsBefore);
+    for (size_t i = 0; i < m_order.size(); ++i) m_order[i]->OrderIndex = int32_t(i);
 }
 
 void CGUIController::UpdateTree(int32_t time, int32_t altTime, const SMessageWindowState& window) {

@@ -96,7 +96,10 @@ private:
     // views; with a pass number, only the components whose keys it placed
     // (the others hand over what they handed over last).
     void HandOver();
-    void HandOverMoved(uint64_t pass);
+    // The keys in m_moved (their old places in m_movedFrom) moved to their
+    // places in the order, their sprites collected anew, the others' handed
+    // over as they were.
+    void PlaceMoved();
     void CollectSprites(CGUIComponent& component);
 
     std::shared_ptr<CGUIComponent> m_layerRoot;
@@ -126,7 +129,13 @@ private:
     bool m_lastPassMarked = false;
     std::vector<CGUIComponent*> m_inputChanged;
     std::vector<SComponentScreenKey*> m_moved;
+    std::vector<uint32_t> m_movedFrom;
+    std::vector<uint32_t> m_insertAt;
     std::vector<SComponentScreenKey*> m_orderScratch;
+    std::vector<SComponentScreenKey*> m_orderBuild;
+    // How many sprites each place of the order handed over last.
+    std::vector<uint32_t> m_orderCounts;
+    std::vector<uint32_t> m_countsBuild;
     uint64_t m_pass = 0;
     // What the last update handed to the draw list, and what it found: the
     // engine's and the layer's whole change counts after it, whether the

@@ -156,9 +156,9 @@ CPartsController* CGUIInputController::FindPressTarget(int32_t x, int32_t y) con
 }
 
 CPartsController* CGUIInputController::FindFocused() {
-    // Every focus that moves marks a change: the same list with none since
-    // has the same first focused controller.
-    if (m_focusFoundFor == m_hitsBuilt && m_focusFoundChanges == GetDrawnChangeCount()) return m_focusFound;
+    // Every focus that moves marks a change that names no component: the
+    // same list with none since has the same first focused controller.
+    if (m_focusFoundFor == m_hitsBuilt && m_focusFoundChanges == GetWholeChangeCount()) return m_focusFound;
     m_focusFound = m_aux.get();
     for (CPartsController* controller : m_hits)
         if (controller->focused) {
@@ -166,7 +166,7 @@ CPartsController* CGUIInputController::FindFocused() {
             break;
         }
     m_focusFoundFor = m_hitsBuilt;
-    m_focusFoundChanges = GetDrawnChangeCount();
+    m_focusFoundChanges = GetWholeChangeCount();
     return m_focusFound;
 }
 

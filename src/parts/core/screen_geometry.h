@@ -29,11 +29,8 @@ struct SComponentScreenKey {
     // keep it.
     int32_t TreeIndex = 0;
     CGUIComponent* Component = nullptr;
-    // Where the component's sprites stood in its layer's last hand-over,
-    // from the layer's first: a component that did not change hands the
-    // same ones over again.
-    uint32_t HandedFirst = 0;
-    uint32_t HandedCount = 0;
+    // Position in the layer's draw order.
+    int32_t OrderIndex = -1;
     // The layer's pass that last placed the key.
     uint64_t Stamp = 0;
 };

@@ -118,8 +118,9 @@ bool CGUIPartsView::HasFocus() { return m_controller->focused; }
 void CGUIPartsView::SetFocus(bool focus) {
     CPartsController& controller = *m_controller;
     if (focus == controller.focused) return;
-    // The layer looks for the focused view again.
-    MarkLayerWholeChanged();
+    // Every layer looks for the focused view again, and every input for
+    // the focused controller.
+    MarkDrawnChanged();
     // Raised before the flag changes; this view filters both, so they reach
     // only the controller's other observers.
     if (focus) {

@@ -41,7 +41,7 @@ CSpriteSurface::~CSpriteSurface() {
 
 void CSpriteSurface::CreateSprite() {
     Release();
-    sprite = std::make_shared<dalvet::CSprite>();
+    sprite = dalvet::MakeSprite();
     if (textureSuspended) sprite->ResetTexture();
 }
 
@@ -67,7 +67,7 @@ void CSpriteSurface::Release() {
 bool CSpriteSurface::SetSurface(ISurface* surface) {
     // Made directly: the CG record stays with the surface installed into it.
     if (!sprite) {
-        sprite = std::make_shared<dalvet::CSprite>();
+        sprite = dalvet::MakeSprite();
         if (textureSuspended) sprite->ResetTexture();
     }
     sprite->SetSurface(surface);
