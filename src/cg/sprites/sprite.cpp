@@ -4,111 +4,29 @@
 #include <atomic>
 #include <cmath>
 #include <cstddef>
-#include <mutex>
-#include <new>
-#include <vector>
 
 #include "cg/sprites/sprite_texts.h"
+#include "foundation/block_pool.h"
 #include "foundation/format.h"
 #include "foundation/usernotice.h"
-
-#if defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define TOVAR_SPRITE_POOL_POISON 1
-#endif
-#endif
-#if defined(__SANITIZE_ADDRESS__) && !defined(TOVAR_SPRITE_POOL_POISON)
-#define TOVAR_SPRITE_POOL_POISON 1
-#endif
-#ifdef TOVAR_SPRITE_POOL_POISON
-#include <sanitizer/asan_interface.h>
-#endif
 
 namespace dalvet {
 
 namespace {
 
-// Blocks of one size (a sprite with its count), carved from chunks that
-// stay for the process: a freed block is the next one handed out. Kept
-// apart from the heap's other objects, the sprites of a frame's list share
-// cache lines and pages with each other instead of with parts and views.
-class CSpritePool {
-public:
-    void* Allocate(size_t size, size_t align) {
-        const std::lock_guard<std::mutex> lock(m_mutex);
-        if (m_size == 0) {
-            m_align = std::max(align, alignof(std::max_align_t));
-            m_size = (size + m_align - 1) / m_align * m_align;
-        }
-        if (size > m_size || align > m_align) return ::operator new(size, std::align_val_t(align));
-        if (m_free.empty()) Grow();
-        void* block = m_free.back();
-        m_free.pop_back();
-#ifdef TOVAR_SPRITE_POOL_POISON
-        ASAN_UNPOISON_MEMORY_REGION(block, m_size);
-#endif
-        return block;
-    }
-    void Deallocate(void* block, size_t size, size_t align) {
-        const std::lock_guard<std::mutex> lock(m_mutex);
-        if (size > m_size || align > m_align) {
-            ::operator delete(block, std::align_val_t(align));
-            return;
-        }
-#ifdef TOVAR_SPRITE_POOL_POISON
-        ASAN_POISON_MEMORY_REGION(block, m_size);
-#endif
-        m_free.push_back(block);
-    }
-
-private:
-    static constexpr size_t kChunkBlocks = 256;
-    void Grow() {
-        auto* chunk = static_cast<std::byte*>(::operator new(m_size * kChunkBlocks, std::align_val_t(m_align)));
-        m_chunks.push_back(chunk);
-        // Handed out in address order.
-        for (size_t i = kChunkBlocks; i-- > 0;) {
-            m_free.push_back(chunk + i * m_size);
-#ifdef TOVAR_SPRITE_POOL_POISON
-            ASAN_POISON_MEMORY_REGION(chunk + i * m_size, m_size);
-#endif
-        }
-    }
-
-    std::mutex m_mutex;
-    size_t m_size = 0;
-    size_t m_align = 0;
-    std::vector<void*> m_free;
-    std::vector<std::byte*> m_chunks;
-};
-
-// Never destroyed: a sprite released at exit still has its pool.
-CSpritePool& SpritePool() {
-    static CSpritePool* const pool = new CSpritePool;
+// Never destroyed: a sprite let go at exit still has its pool.
+common::CBlockPool& SpritePool() {
+    static common::CBlockPool* const pool = new common::CBlockPool;
     return *pool;
 }
 
-template <class T>
-struct SSpritePoolAllocator {
-    using value_type = T;
-    SSpritePoolAllocator() = default;
-    template <class U>
-    explicit SSpritePoolAllocator(const SSpritePoolAllocator<U>&) {}
-    T* allocate(size_t n) { return static_cast<T*>(SpritePool().Allocate(sizeof(T) * n, alignof(T))); }
-    void deallocate(T* block, size_t n) { SpritePool().Deallocate(block, sizeof(T) * n, alignof(T)); }
-    template <class U>
-    bool operator==(const SSpritePoolAllocator<U>&) const {
-        return true;
-    }
-};
+using TSpriteAllocator = common::TBlockPoolAllocator<CSprite, SpritePool>;
 
 }  // namespace
 
-std::shared_ptr<CSprite> MakeSprite() { return std::allocate_shared<CSprite>(SSpritePoolAllocator<CSprite>()); }
+std::shared_ptr<CSprite> MakeSprite() { return std::allocate_shared<CSprite>(TSpriteAllocator()); }
 
-std::shared_ptr<CSprite> MakeSprite(const CSprite& copy) {
-    return std::allocate_shared<CSprite>(SSpritePoolAllocator<CSprite>(), copy);
-}
+std::shared_ptr<CSprite> MakeSprite(const CSprite& copy) { return std::allocate_shared<CSprite>(TSpriteAllocator(), copy); }
 
 namespace {
 

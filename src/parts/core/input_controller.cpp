@@ -45,7 +45,7 @@ void RaiseKeys(CEventSubject& subject, const std::vector<int32_t>& newKeys, cons
 }  // namespace
 
 CGUIInputController::CGUIInputController(std::shared_ptr<CGUIComponent> auxRoot)
-    : m_auxRoot(std::move(auxRoot)), m_aux(std::make_shared<CPartsController>(nullptr)) {
+    : m_auxRoot(std::move(auxRoot)), m_aux(MakePartsController(nullptr)) {
     // The layer's own events: the rest are raised on components.
     for (int32_t code = 0; code < 31; ++code) {
         const bool passes = code == 1 || code == 3 || code == 4 || code == 5 || code == 9 ||

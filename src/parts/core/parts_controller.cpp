@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "foundation/block_pool.h"
 #include "foundation/float_to_int.h"
 #include "parts/core/event_args.h"
 #include "parts/core/frame_update.h"
@@ -13,6 +14,21 @@
 #include "parts/core/parts_host.h"
 
 namespace partsengine {
+
+namespace {
+
+// Never destroyed: a controller let go at exit still has its pool.
+common::CBlockPool& ControllerPool() {
+    static common::CBlockPool* const pool = new common::CBlockPool;
+    return *pool;
+}
+
+}  // namespace
+
+std::shared_ptr<CPartsController> MakePartsController(CGUIView* owner, IPartsControllerOwner* ownerInput) {
+    return std::allocate_shared<CPartsController>(common::TBlockPoolAllocator<CPartsController, ControllerPool>(),
+                                                  owner, ownerInput);
+}
 
 namespace {
 

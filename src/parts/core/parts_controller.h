@@ -165,6 +165,10 @@ private:
     CEventSubject m_subject;
 };
 
+// A controller from the process's pool of them: the input walks every
+// controller of its hit list at every pass.
+std::shared_ptr<CPartsController> MakePartsController(CGUIView* owner, IPartsControllerOwner* ownerInput = nullptr);
+
 // The inertia's distance after t ms in units of the velocity: the speed
 // decays by 0.997 per millisecond (single precision, as the steps compare).
 float InertiaDistance(int32_t time);

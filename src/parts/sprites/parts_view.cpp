@@ -56,7 +56,7 @@ bool Outside(int32_t x, int32_t y, const SDrawState& d) {
 
 CGUIPartsView::CGUIPartsView(CGUIComponent& component)
     : m_parts(CreateLLParts(component)),
-      m_controller(std::make_shared<CPartsController>(this, this)),
+      m_controller(MakePartsController(this, this)),
       m_component(&component) {
     m_subject.SetDefaultSender(this);
     m_controller->Subject().AddObserver(this);

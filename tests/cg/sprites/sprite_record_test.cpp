@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "cg/sprites/sprite.h"
+#include "foundation/address_sanitizer.h"
 #include "sprite_draw_fixture.h"
 #include "support/fake_main_system.h"
 
@@ -116,6 +117,27 @@ TEST_F(SpriteRecord, DefaultsAndWhatACopyShares) {
     ASSERT_NE(copy.BuiltTexture(), nullptr);
     EXPECT_EQ(copy.BuiltTexture()->Texture(), original->BuiltTexture()->Texture());
     EXPECT_EQ(CachedTextures(), 1u);
+}
+
+// Sprites come from a pool of their own: a copy made there keeps the
+// original's values, a sprite let go is the next one made in its place, and
+// under the address sanitizer a sprite let go cannot be read.
+TEST_F(SpriteRecord, APooledSpriteIsMadeAgainWhereTheLastOneLetGoStood) {
+    auto original = dalvet::MakeSprite();
+    original->alpha = 77;
+    original->color[2] = 9;
+    const auto copy = dalvet::MakeSprite(*original);
+    EXPECT_EQ(copy->alpha, 77);
+    EXPECT_EQ(copy->color[2], 9);
+    EXPECT_EQ(copy->shown, 1);
+    const void* place = original.get();
+    original.reset();
+#ifdef TOVAR_ADDRESS_SANITIZER
+    EXPECT_TRUE(__asan_address_is_poisoned(place));
+#endif
+    const auto again = dalvet::MakeSprite();
+    EXPECT_EQ(static_cast<const void*>(again.get()), place);
+    EXPECT_EQ(again->alpha, 255) << "made anew, not the old one's values";
 }
 
 TEST_F(SpriteRecord, ProjectionGivesPixelsFromTheViewCentreAndTakesWZeroAsOne) {

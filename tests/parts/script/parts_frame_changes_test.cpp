@@ -589,5 +589,47 @@ TEST_P(PartsFrameChangesInput, AChangeUpdatesOnlyWhatItMarks) {
     }
 }
 
+// Many parts, a few of them changed at each frame in place, depth and
+// visibility, some hanging under others, the pointer resting among them:
+// every frame the passes over the marked parts hand over is the one a pass
+// over the whole tree hands over.
+TEST_P(PartsFrameChangesInput, PassesOverMarkedPartsAgreeWithTheWholeTree) {
+    constexpr int32_t kFirst = 10;
+    constexpr int32_t kCount = 30;
+    for (int32_t i = 0; i < kCount; ++i) {
+        MakePart(kFirst + i, float((i * 37) % 300), float((i * 53) % 200));
+        // Every fifth part hangs under the one before it.
+        if (i % 5 == 4) {
+            const auto parent = engine->FindComponent(kFirst + i - 1);
+            ASSERT_TRUE(parent->AttachChild(kFirst + i));
+            parent->GetModel().AddChild(kFirst + i);
+        }
+    }
+    RestPointer(40, 40);
+    if (GetParam()) static_cast<void>(Frame());
+    uint32_t seed = 12345;
+    const auto next = [&seed](uint32_t range) {
+        seed = seed * 1103515245u + 12345u;
+        return (seed >> 16) % range;
+    };
+    for (int step = 0; step < 40; ++step) {
+        SCOPED_TRACE(common::Format("step %d", step));
+        for (uint32_t n = next(4) + 1; n > 0; --n) {
+            const auto part = Part(kFirst + int32_t(next(kCount)));
+            switch (next(4)) {
+            case 0: part->SetPos(float(next(300)), float(next(200))); break;
+            case 1: part->GetModel().PosZ = int32_t(next(3)); break;
+            case 2: part->GetModel().Show = !std::as_const(*part).GetModel().Show; break;
+            default: part->SetPos(part->GetPosX() + 1.0f, part->GetPosY()); break;
+            }
+        }
+        Lines marked = Frame();
+        // With input on, the input answers the new shapes at the frame after.
+        if (GetParam()) marked = Frame();
+        partsengine::MarkDrawnChanged();
+        ASSERT_EQ(Frame(), marked);
+    }
+}
+
 }  // namespace
 }  // namespace spritestest
