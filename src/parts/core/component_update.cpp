@@ -21,6 +21,8 @@ namespace {
 constexpr int32_t kMaxUpdateDepth = 1000;
 
 std::vector<CGUIComponent*>* g_updateRecord = nullptr;
+// A held component was reached while recording.
+bool g_heldRecorded = false;
 
 // In wrapping arithmetic: the most negative colour stays itself.
 int32_t Negate(int32_t value) { return int32_t(0u - uint32_t(value)); }
@@ -34,7 +36,12 @@ void CGUIComponent::Update(int32_t time, int32_t fastTime, const SDrawState& par
     UpdateAtDepth(time, fastTime, parentState, growWidth, growHeight, 1);
 }
 
-void CGUIComponent::RecordUpdates(std::vector<CGUIComponent*>* list) { g_updateRecord = list; }
+bool CGUIComponent::RecordUpdates(std::vector<CGUIComponent*>* list) {
+    const bool held = g_heldRecorded;
+    g_updateRecord = list;
+    g_heldRecorded = false;
+    return held;
+}
 
 void CGUIComponent::UpdateFromParent(int32_t time, int32_t fastTime, const CGUIComponent& parent) {
     if (parent.m_updateDepth >= kMaxUpdateDepth) return;
@@ -48,7 +55,6 @@ void CGUIComponent::UpdateAtDepth(int32_t time, int32_t fastTime, const SDrawSta
     CGUIModel& m = m_model;
     m_updatePending = false;
     m_updateDepth = depth;
-    m_passNumber = ++frame_detail::g_componentPasses;
     // What the pass of a component of the tree marks on its way is its own
     // for the next frame; a control's own parts mark for the control.
     const CComponentUpdateScope marks(m_owner ? frame_detail::g_updatingComponent : this);
@@ -57,8 +63,10 @@ void CGUIComponent::UpdateAtDepth(int32_t time, int32_t fastTime, const SDrawSta
         m.UpdateLock = 2;
         MarkFrameUnsteady();
     } else if (m.UpdateLock != 0) {
+        if (g_updateRecord && !m_owner) g_heldRecorded = true;
         return;
     }
+    m_passNumber = ++frame_detail::g_componentPasses;
     if (g_updateRecord && !m_owner) g_updateRecord->push_back(this);
     const int32_t t = m.SpeedUp ? fastTime : time;
     UpdateOnCursorDisplay(t);

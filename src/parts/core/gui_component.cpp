@@ -289,6 +289,13 @@ std::shared_ptr<CGUIComponent> CGUIComponent::FindFocused() {
     return found ? found->shared_from_this() : nullptr;
 }
 
+void CGUIComponent::CollectDescendants(std::vector<CGUIComponent*>& list) const {
+    PeekDescendants(0, [&list](CGUIComponent* c, const CGUIComponent&, int32_t, int32_t&) {
+        list.push_back(c);
+        return true;
+    });
+}
+
 void CGUIComponent::ResetViewStateTree() {
     MarkDrawnChanged();
     if (CGUIView* view = GetView()) view->SetFocus(false);

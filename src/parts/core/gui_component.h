@@ -298,8 +298,9 @@ public:
     // layer's pass would compose while nothing above it changed.
     void UpdateFromParent(int32_t time, int32_t fastTime, const CGUIComponent& parent);
     // While set, every component of a layer's tree the pass updates is
-    // appended to the list.
-    static void RecordUpdates(std::vector<CGUIComponent*>* list);
+    // appended to the list. Answers whether the recording that ends here
+    // reached a component held by its lock.
+    static bool RecordUpdates(std::vector<CGUIComponent*>* list);
     // The depth of the component's last pass (the layer root is 1).
     int32_t GetUpdateDepth() const { return m_updateDepth; }
     bool IsPartsView() const { return m_viewEntry.prepareSprite != nullptr; }
@@ -369,6 +370,8 @@ public:
     bool HasParentCycle(const CGUIComponent& child) const;
     void RelinkChildren();
     void CollectDescendantNumbers(std::vector<int32_t>& list) const;
+    // Every descendant in the tree, depth first, not held.
+    void CollectDescendants(std::vector<CGUIComponent*>& list) const;
     void CollectDescendantModelIds(std::vector<int32_t>& list) const;
     void RefreshRadioGroup();
 

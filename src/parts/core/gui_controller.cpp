@@ -122,7 +122,12 @@ void CGUIController::Update(int32_t time, int32_t altTime, const SMessageWindowS
         if (standing && (m_passesSinceInput == 0 || (m_passesSinceInput == 1 && m_lastPassMarked))) {
             m_inputChanged.clear();
             if (m_passesSinceInput == 1) m_inputChanged = m_updated;
-            for (const SMarked& marked : m_marked) m_inputChanged.push_back(marked.component);
+            // A mark that stands for its subtree (a view above the component
+            // written) may hide a state written below it.
+            for (const SMarked& marked : m_marked) {
+                m_inputChanged.push_back(marked.component);
+                if (!marked.component->IsPartsView()) marked.component->CollectDescendants(m_inputChanged);
+            }
             changed = &m_inputChanged;
         }
         m_input->Update(time, m_order, standing && m_marked.empty(), changed);
@@ -220,7 +225,6 @@ bool CGUIController::UpdateMarked(int32_t time, int32_t altTime) {
         if (m_registry->PeekComponent(marked.number) != c || !c->IsMarkedIn(this)) continue;
         if (!IsInTree(*c)) return false;
         bool covered = false;
-        bool held = false;
         size_t steps = 0;
         CGUIComponent* a = c->PeekParent();
         for (; a && a != m_layerRoot.get(); a = a->PeekParent()) {
@@ -229,15 +233,11 @@ bool CGUIController::UpdateMarked(int32_t time, int32_t altTime) {
                 covered = true;
                 break;
             }
-            const int32_t lock = std::as_const(*a).GetModel().UpdateLock;
-            // One more pass due above it is the whole tree's to give.
-            if (lock == 1) return false;
-            if (lock != 0) {
-                held = true;
-                break;
-            }
+            // Under a lock the whole pass still places the keys and reads
+            // what is shown from the models: it is the whole pass's to give.
+            if (std::as_const(*a).GetModel().UpdateLock != 0) return false;
         }
-        if (covered || held) continue;
+        if (covered) continue;
         if (!a) return false;
         roots.push_back(c);
     }
@@ -248,7 +248,14 @@ bool CGUIController::UpdateMarked(int32_t time, int32_t altTime) {
     const uint64_t passesBefore = frame_detail::g_componentPasses;
     for (CGUIComponent* c : roots)
         if (c->GetPassNumber() <= passesBefore) c->UpdateFromParent(time, altTime, *c->PeekParent());
-    CGUIComponent::RecordUpdates(nullptr);
+    const bool heldReached = CGUIComponent::RecordUpdates(nullptr);
+    if (heldReached) {
+        // A held component on the way keeps its state, but its key and what
+        // it shows follow the models as the whole pass has them.
+        SortIntoDrawOrder();
+        HandOver();
+        return true;
+    }
 
     // Their keys placed anew, parents first, and their old places found.
     const uint64_t pass = ++m_pass;

@@ -631,5 +631,68 @@ TEST_P(PartsFrameChangesInput, PassesOverMarkedPartsAgreeWithTheWholeTree) {
     }
 }
 
+// Where a marked part cannot be passed over alone, the frame is still the
+// whole pass's: a part held by its lock, or under a held parent, is shown,
+// hidden and placed in the order as its model says, and a state written
+// under a view that places its children is told to the input at once.
+TEST_P(PartsFrameChangesInput, MarkedPassesShowWhatTheWholeTreeShows) {
+    partsengine::RegisterControlViews();
+    const auto hang = [this](int32_t parent, int32_t child) {
+        const auto p = engine->GetComponent(parent);
+        ASSERT_TRUE(p->AttachChild(child));
+        p->GetModel().AddChild(child);
+    };
+    struct SCase {
+        const char* what;
+        std::function<void(PartsFrameChanges&)> prepare;
+        std::function<void(PartsFrameChanges&)> change;
+    };
+    const SCase cases[] = {
+        {"a held part hidden", [](PartsFrameChanges&) { Call("SetComponentUpdateLock", {2, 1}); },
+         [](PartsFrameChanges&) { Call("SetComponentShow", {2, 0}); }},
+        {"a held part made transparent", [](PartsFrameChanges&) { Call("SetComponentUpdateLock", {2, 1}); },
+         [](PartsFrameChanges&) { Call("SetComponentAlpha", {2, 0}); }},
+        {"a held part raised over another",
+         [](PartsFrameChanges& t) {
+             t.Part(2)->SetPos(20.0f, 20.0f);
+             Call("SetComponentUpdateLock", {1, 1});
+         },
+         [](PartsFrameChanges&) { Call("SetComponentZ", {1, 5}); }},
+        {"a parent raised, its child held",
+         [&](PartsFrameChanges& t) {
+             hang(1, 2);
+             t.MakePart(4, 105.0f, 15.0f);
+             Call("SetComponentZ", {4, 3});
+             Call("SetComponentUpdateLock", {2, 1});
+         },
+         [](PartsFrameChanges&) { Call("SetComponentZ", {1, 5}); }},
+        {"a part under a held parent hidden",
+         [&](PartsFrameChanges&) {
+             hang(1, 2);
+             Call("SetComponentUpdateLock", {1, 1});
+         },
+         [](PartsFrameChanges&) { Call("SetComponentShow", {2, 0}); }},
+        {"a state written under a view that places its children",
+         [&](PartsFrameChanges& t) {
+             t.engine->GetComponent(5)->CreateView(partsengine::viewtype::kLayoutBox, 1);
+             hang(5, 1);
+         },
+         [](PartsFrameChanges& t) { t.View(1).SetState(2); }},
+    };
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        Lines before;
+        StandTwoParts(c.prepare, {5, 4, 1, 2}, before, GetParam());
+        if (HasFatalFailure()) return;
+        c.change(*this);
+        const Lines first = Frame();
+        const Lines second = Frame();
+        partsengine::MarkDrawnChanged();
+        const Lines whole = Frame();
+        EXPECT_EQ(first, whole) << "the first frame after";
+        EXPECT_EQ(second, whole) << "the frame after it";
+    }
+}
+
 }  // namespace
 }  // namespace spritestest
