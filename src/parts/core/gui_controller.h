@@ -93,8 +93,7 @@ private:
     bool UpdateMarked(int32_t time, int32_t altTime);
     bool IsInTree(CGUIComponent& component) const;
     // The shown components' sprites to the draw list in order, from their
-    // views; with a pass number, only the components whose keys it placed
-    // (the others hand over what they handed over last).
+    // views, each place's count kept beside the order.
     void HandOver();
     // The keys in m_moved (their old places in m_movedFrom) moved to their
     // places in the order, their sprites collected anew, the others' handed
@@ -120,14 +119,16 @@ private:
     std::vector<SMarked> m_marked;
     // The marks a pass takes: the ones made meanwhile stay for the next.
     std::vector<SMarked> m_passMarks;
-    // The components a pass over the marked ones updated, and the order
-    // being rebuilt from them.
+    // The components a pass over the marked ones updated.
     std::vector<CGUIComponent*> m_updated;
     // The passes since the input's last, whether the last passed over
     // marked components alone, and what the input is told changed.
     uint32_t m_passesSinceInput = 2;
     bool m_lastPassMarked = false;
     std::vector<CGUIComponent*> m_inputChanged;
+    // The updated components' keys, their old places, their new places
+    // among the keys that stayed, and the order and counts being rebuilt
+    // (kept between frames for their storage).
     std::vector<SComponentScreenKey*> m_moved;
     std::vector<uint32_t> m_movedFrom;
     std::vector<uint32_t> m_insertAt;
