@@ -95,6 +95,13 @@ public:
         c->GetModel().MessageWindowShowLink = number == 2;
     }
 
+    // The child hangs under the parent, both made when missing.
+    void Hang(int32_t parent, int32_t child) {
+        const auto p = engine->GetComponent(parent);
+        ASSERT_TRUE(p->AttachChild(child));
+        p->GetModel().AddChild(child);
+    }
+
     // Parts 1 and 2 made anew (the numbers in `gone` removed first) in the
     // top layer, the window shown, the pointer off them; then the layer
     // brought to stand still: `before` is the frame it hands over.
@@ -510,11 +517,6 @@ TEST_P(PartsFrameChangesInput, AChangeInOneLayerLeavesTheOtherHandedOver) {
 // frame shows is what a pass over the whole tree shows.
 TEST_P(PartsFrameChangesInput, AChangeUpdatesOnlyWhatItMarks) {
     partsengine::RegisterControlViews();
-    const auto hang = [this](int32_t parent, int32_t child) {
-        const auto p = engine->GetComponent(parent);
-        ASSERT_TRUE(p->AttachChild(child));
-        p->GetModel().AddChild(child);
-    };
     struct SCase {
         const char* what;
         std::function<void(PartsFrameChanges&)> prepare;
@@ -531,23 +533,23 @@ TEST_P(PartsFrameChangesInput, AChangeUpdatesOnlyWhatItMarks) {
     const SCase cases[] = {
         {"a value of one part", nullptr, [](PartsFrameChanges& t) { t.Part(1)->SetPos(50.0f, 10.0f); },
          {"1:1 at 50,10 w32", "2:1 at 100,10 w32"}, {1}, {2}},
-        {"a parent's value reaches its child", [&](PartsFrameChanges&) { hang(1, 2); },
+        {"a parent's value reaches its child", [](PartsFrameChanges& t) { t.Hang(1, 2); },
          [](PartsFrameChanges& t) { t.Part(1)->SetPos(50.0f, 10.0f); }, {"1:1 at 50,10 w32", "2:1 at 150,20 w32"},
          {1, 2}, {}},
-        {"a child's value leaves its parent", [&](PartsFrameChanges&) { hang(1, 2); },
+        {"a child's value leaves its parent", [](PartsFrameChanges& t) { t.Hang(1, 2); },
          [](PartsFrameChanges& t) { t.Part(2)->SetPos(120.0f, 10.0f); }, {"1:1 at 10,10 w32", "2:1 at 130,20 w32"},
          {2}, {1}},
         // The box places part 2 at its own origin.
         {"a part under a view that places its children",
-         [&](PartsFrameChanges& t) {
+         [](PartsFrameChanges& t) {
              t.engine->GetComponent(5)->CreateView(partsengine::viewtype::kLayoutBox, 1);
-             hang(5, 2);
+             t.Hang(5, 2);
          },
          [](PartsFrameChanges& t) { t.Part(2)->GetModel().Alpha = 128; }, {"2:1 at 0,0 w32", "1:1 at 10,10 w32"},
          {5, 2}, {1}},
         {"a part under a held lock",
-         [&](PartsFrameChanges& t) {
-             hang(1, 2);
+         [](PartsFrameChanges& t) {
+             t.Hang(1, 2);
              static_cast<void>(t.Frame());
              t.Part(1)->GetModel().UpdateLock = 2;
          },
@@ -637,11 +639,6 @@ TEST_P(PartsFrameChangesInput, PassesOverMarkedPartsAgreeWithTheWholeTree) {
 // under a view that places its children is told to the input at once.
 TEST_P(PartsFrameChangesInput, MarkedPassesShowWhatTheWholeTreeShows) {
     partsengine::RegisterControlViews();
-    const auto hang = [this](int32_t parent, int32_t child) {
-        const auto p = engine->GetComponent(parent);
-        ASSERT_TRUE(p->AttachChild(child));
-        p->GetModel().AddChild(child);
-    };
     struct SCase {
         const char* what;
         std::function<void(PartsFrameChanges&)> prepare;
@@ -659,23 +656,23 @@ TEST_P(PartsFrameChangesInput, MarkedPassesShowWhatTheWholeTreeShows) {
          },
          [](PartsFrameChanges&) { Call("SetComponentZ", {1, 5}); }},
         {"a parent raised, its child held",
-         [&](PartsFrameChanges& t) {
-             hang(1, 2);
+         [](PartsFrameChanges& t) {
+             t.Hang(1, 2);
              t.MakePart(4, 105.0f, 15.0f);
              Call("SetComponentZ", {4, 3});
              Call("SetComponentUpdateLock", {2, 1});
          },
          [](PartsFrameChanges&) { Call("SetComponentZ", {1, 5}); }},
         {"a part under a held parent hidden",
-         [&](PartsFrameChanges&) {
-             hang(1, 2);
+         [](PartsFrameChanges& t) {
+             t.Hang(1, 2);
              Call("SetComponentUpdateLock", {1, 1});
          },
          [](PartsFrameChanges&) { Call("SetComponentShow", {2, 0}); }},
         {"a state written under a view that places its children",
-         [&](PartsFrameChanges& t) {
+         [](PartsFrameChanges& t) {
              t.engine->GetComponent(5)->CreateView(partsengine::viewtype::kLayoutBox, 1);
-             hang(5, 1);
+             t.Hang(5, 1);
          },
          [](PartsFrameChanges& t) { t.View(1).SetState(2); }},
     };
