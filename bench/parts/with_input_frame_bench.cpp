@@ -116,6 +116,31 @@ void ReportGameFrame(benchmark::State& state, const CGameFrameScreen& screen, in
     state.SetItemsProcessed(state.iterations() * sprites);
 }
 
+// Part number placed as the i-th of a game frame's parts, showing the
+// picture; the 6th takes clicks.
+std::shared_ptr<partsengine::CGUIComponent> MakeGameFramePart(partsengine::CGUIEngine& engine, int32_t number,
+                                                              int32_t i, ISurface* picture) {
+    const std::shared_ptr<partsengine::CGUIComponent> c = engine.GetComponent(number);
+    c->SetPos(GameFrameX(i), GameFrameY(i));
+    c->GetModel().AngleZ = GameFrameAngle(i);
+    c->GetModel().Clickable = i == 5;
+    c->ViewAs<partsengine::CGUIPartsView>()->GetCGSprite(1)->Surface().SetSurface(picture);
+    return c;
+}
+
+// The pointer brought to rest over the 6th part, the input begun, and three
+// frames run so that what stands has stood for a frame.
+void StartGameFrameInput(benchmark::State& state, partsengine::CGUIEngine& engine, CGameFrameScreen& screen) {
+    GameFramePointer() = {int32_t(GameFrameX(5)) + 20, int32_t(GameFrameY(5)) + 20};
+    engine.UpdateFrame(16, 16, true, 1.0f, 1.0f);
+    dalvet::ClearDrawList();
+    engine.GetMainScene().GetStack().BeginInput();
+    for (int i = 0; i < 3; ++i) {
+        engine.UpdateFrame(16, 16, true, 1.0f, 1.0f);
+        if (!screen.PrepareAndDraw()) state.SkipWithError("frame failed");
+    }
+}
+
 // range(0) parts in one layer, range(1) of them moving every frame; the
 // input begun and the pointer resting over part 5, which takes clicks.
 void BM_GameFrameInputOn(benchmark::State& state) {
@@ -133,21 +158,10 @@ void BM_GameFrameInputOn(benchmark::State& state) {
         common::CInterfacePtr<ISurface> picture(surfacefactory::GetSurfaceFactory()->CreateSurface(64, 64, 32));
         std::vector<std::shared_ptr<partsengine::CGUIComponent>> moved;
         for (int32_t i = 0; i < parts; ++i) {
-            const std::shared_ptr<partsengine::CGUIComponent> c = engine.GetComponent(i + 1);
-            c->SetPos(GameFrameX(i), GameFrameY(i));
-            c->GetModel().AngleZ = GameFrameAngle(i);
-            c->GetModel().Clickable = i == 5;
-            c->ViewAs<partsengine::CGUIPartsView>()->GetCGSprite(1)->Surface().SetSurface(picture.Get());
+            const std::shared_ptr<partsengine::CGUIComponent> c = MakeGameFramePart(engine, i + 1, i, picture.Get());
             if (i >= parts - moving) moved.push_back(c);
         }
-        GameFramePointer() = {int32_t(GameFrameX(5)) + 20, int32_t(GameFrameY(5)) + 20};
-        engine.UpdateFrame(16, 16, true, 1.0f, 1.0f);
-        dalvet::ClearDrawList();
-        engine.GetMainScene().GetStack().BeginInput();
-        for (int i = 0; i < 3; ++i) {
-            engine.UpdateFrame(16, 16, true, 1.0f, 1.0f);
-            if (!screen.PrepareAndDraw()) state.SkipWithError("frame failed");
-        }
+        StartGameFrameInput(state, engine, screen);
         float step = 1.0f;
         for (auto _ : state) {
             for (const auto& c : moved) c->SetPos(c->GetPosX() + step, c->GetPosY());
@@ -323,29 +337,15 @@ void BM_GameFrameStillLayerBesideOneMovingInput(benchmark::State& state) {
         partsengine::CGUIEngine& engine = *partsengine::GetPartsEngine();
         partsengine::CGUIControllerStack& stack = engine.GetMainScene().GetStack();
         common::CInterfacePtr<ISurface> picture(surfacefactory::GetSurfaceFactory()->CreateSurface(64, 64, 32));
-        const auto make = [&](int32_t number, int32_t i) {
-            const std::shared_ptr<partsengine::CGUIComponent> c = engine.GetComponent(number);
-            c->SetPos(GameFrameX(i), GameFrameY(i));
-            c->GetModel().AngleZ = GameFrameAngle(i);
-            c->GetModel().Clickable = i == 5;
-            c->ViewAs<partsengine::CGUIPartsView>()->GetCGSprite(1)->Surface().SetSurface(picture.Get());
-            return c;
-        };
-        for (int32_t i = 0; i < parts; ++i) make(i + 1, i);
+        for (int32_t i = 0; i < parts; ++i) MakeGameFramePart(engine, i + 1, i, picture.Get());
         const int32_t lower = stack.GetTopController()->GetRootNumber();
         common::CIDManager& ids = stack.GetRegistry().GetSystemIds();
         const int32_t aux = ids.CreateID();
         stack.PushController(aux, ids.CreateID(), -1);
-        const std::shared_ptr<partsengine::CGUIComponent> moving = make(parts + 1, parts);
+        const std::shared_ptr<partsengine::CGUIComponent> moving =
+            MakeGameFramePart(engine, parts + 1, parts, picture.Get());
         stack.SetCurrentController(lower);
-        GameFramePointer() = {int32_t(GameFrameX(5)) + 20, int32_t(GameFrameY(5)) + 20};
-        engine.UpdateFrame(16, 16, true, 1.0f, 1.0f);
-        dalvet::ClearDrawList();
-        stack.BeginInput();
-        for (int i = 0; i < 3; ++i) {
-            engine.UpdateFrame(16, 16, true, 1.0f, 1.0f);
-            if (!screen.PrepareAndDraw()) state.SkipWithError("frame failed");
-        }
+        StartGameFrameInput(state, engine, screen);
         float step = 1.0f;
         for (auto _ : state) {
             moving->SetPos(moving->GetPosX() + step, moving->GetPosY());
