@@ -591,45 +591,55 @@ TEST_P(PartsFrameChangesInput, AChangeUpdatesOnlyWhatItMarks) {
     }
 }
 
-// Many parts, a few of them changed at each frame in place, depth and
-// visibility, some hanging under others, the pointer resting among them:
-// every frame the passes over the marked parts hand over is the one a pass
-// over the whole tree hands over.
+// Many parts, some hanging under others and one under a layout box, a few
+// of them changed at each frame (place, depth, visibility, alpha, lock,
+// shown state, clip area) while the pointer moves among them: every frame
+// the passes over the marked parts hand over is the one a pass over the
+// whole tree hands over.
 TEST_P(PartsFrameChangesInput, PassesOverMarkedPartsAgreeWithTheWholeTree) {
+    partsengine::RegisterControlViews();
     constexpr int32_t kFirst = 10;
     constexpr int32_t kCount = 30;
-    for (int32_t i = 0; i < kCount; ++i) {
-        MakePart(kFirst + i, float((i * 37) % 300), float((i * 53) % 200));
-        // Every fifth part hangs under the one before it.
-        if (i % 5 == 4) {
-            const auto parent = engine->FindComponent(kFirst + i - 1);
-            ASSERT_TRUE(parent->AttachChild(kFirst + i));
-            parent->GetModel().AddChild(kFirst + i);
+    for (const uint32_t run : {1u, 2u, 3u}) {
+        for (int32_t number = kFirst; number <= kFirst + kCount; ++number)
+            if (engine->FindComponent(number))
+                engine->GetMainScene().GetStack().GetRegistry().RemoveComponents({number});
+        for (int32_t i = 0; i < kCount; ++i) {
+            MakePart(kFirst + i, float((i * 37) % 300), float((i * 53) % 200));
+            // Every fifth part hangs under the one before it.
+            if (i % 5 == 4) Hang(kFirst + i - 1, kFirst + i);
         }
-    }
-    RestPointer(40, 40);
-    if (GetParam()) static_cast<void>(Frame());
-    uint32_t seed = 12345;
-    const auto next = [&seed](uint32_t range) {
-        seed = seed * 1103515245u + 12345u;
-        return (seed >> 16) % range;
-    };
-    for (int step = 0; step < 40; ++step) {
-        SCOPED_TRACE(common::Format("step %d", step));
-        for (uint32_t n = next(4) + 1; n > 0; --n) {
-            const auto part = Part(kFirst + int32_t(next(kCount)));
-            switch (next(4)) {
-            case 0: part->SetPos(float(next(300)), float(next(200))); break;
-            case 1: part->GetModel().PosZ = int32_t(next(3)); break;
-            case 2: part->GetModel().Show = !std::as_const(*part).GetModel().Show; break;
-            default: part->SetPos(part->GetPosX() + 1.0f, part->GetPosY()); break;
+        engine->GetComponent(kFirst + kCount)->CreateView(partsengine::viewtype::kLayoutBox, 1);
+        Hang(kFirst + kCount, kFirst + 7);
+        RestPointer(40, 40);
+        static_cast<void>(Frame());
+        uint32_t seed = run * 7919u;
+        const auto next = [&seed](uint32_t range) {
+            seed = seed * 1103515245u + 12345u;
+            return (seed >> 16) % range;
+        };
+        for (int step = 0; step < 200; ++step) {
+            SCOPED_TRACE(common::Format("run %u step %d", run, step));
+            for (uint32_t n = next(4) + 1; n > 0; --n) {
+                const auto part = Part(kFirst + int32_t(next(kCount)));
+                switch (next(9)) {
+                case 0: part->SetPos(float(next(300)), float(next(200))); break;
+                case 1: part->GetModel().PosZ = int32_t(next(3)); break;
+                case 2: part->GetModel().Show = !std::as_const(*part).GetModel().Show; break;
+                case 3: part->GetModel().Alpha = int32_t(next(2)) * 200 + 55; break;
+                case 4: part->GetModel().UpdateLock = uint8_t(next(3)); break;
+                case 5: View(part->GetNumber()).SetState(int32_t(next(3)) + 1); break;
+                case 6: RestPointer(int32_t(next(330)), int32_t(next(230))); break;
+                case 7: part->SetClipArea(0, 0, int32_t(next(40)), int32_t(next(40))); break;
+                default: part->SetPos(part->GetPosX() + 1.0f, part->GetPosY()); break;
+                }
             }
+            Lines marked = Frame();
+            // With input on, the input answers the new shapes at the frame after.
+            if (GetParam()) marked = Frame();
+            partsengine::MarkDrawnChanged();
+            ASSERT_EQ(Frame(), marked);
         }
-        Lines marked = Frame();
-        // With input on, the input answers the new shapes at the frame after.
-        if (GetParam()) marked = Frame();
-        partsengine::MarkDrawnChanged();
-        ASSERT_EQ(Frame(), marked);
     }
 }
 
