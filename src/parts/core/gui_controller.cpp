@@ -303,6 +303,37 @@ void CGUIController::PlaceMoved() {
         m_insertAt.push_back(uint32_t(
             std::lower_bound(m_orderScratch.begin(), m_orderScratch.end(), key, DrawsBefore) - m_orderScratch.begin()));
 
+    // Mostly nothing moved past another: each moved key's sprites replaced
+    // where they stand, the list and the order left as they are.
+    bool samePlaces = true;
+    for (size_t j = 0; j < m_moved.size() && samePlaces; ++j)
+        samePlaces = m_insertAt[j] + j == uint32_t(m_moved[j]->OrderIndex);
+    if (samePlaces) {
+        size_t offset = 0;
+        size_t place = 0;
+        for (SComponentScreenKey* key : m_moved) {
+            const auto at = size_t(key->OrderIndex);
+            for (; place < at; ++place) offset += m_orderCounts[place];
+            const size_t end = dalvet::DrawListSize();
+            CollectSprites(*key->Component);
+            m_fresh.clear();
+            dalvet::TakeDrawList(end, m_fresh);
+            const auto first = m_handed.begin() + std::ptrdiff_t(offset);
+            const size_t old = m_orderCounts[at];
+            if (m_fresh.size() == old) {
+                std::move(m_fresh.begin(), m_fresh.end(), first);
+            } else {
+                m_handed.erase(first, first + std::ptrdiff_t(old));
+                m_handed.insert(m_handed.begin() + std::ptrdiff_t(offset), std::make_move_iterator(m_fresh.begin()),
+                                std::make_move_iterator(m_fresh.end()));
+                m_orderCounts[at] = uint32_t(m_fresh.size());
+            }
+        }
+        m_fresh.clear();
+        dalvet::DrawSprites(m_handed);
+        return;
+    }
+
     // One walk over the old places: the stayed keys' sprites moved over in
     // runs, the moved keys' collected anew where they now stand.
     m_handedBefore.swap(m_handed);

@@ -137,6 +137,7 @@ private:
     // How many sprites each place of the order handed over last.
     std::vector<uint32_t> m_orderCounts;
     std::vector<uint32_t> m_countsBuild;
+    std::vector<std::shared_ptr<dalvet::CSprite>> m_fresh;
     uint64_t m_pass = 0;
     // What the last update handed to the draw list, and what it found: the
     // engine's and the layer's whole change counts after it, whether the
