@@ -141,6 +141,23 @@ void StartGameFrameInput(benchmark::State& state, partsengine::CGUIEngine& engin
     }
 }
 
+// The timed frames: the moved parts a pixel to and fro each frame; then one
+// more frame, whose draw list must hold every one of the sprites.
+void RunGameFrames(benchmark::State& state, partsengine::CGUIEngine& engine, CGameFrameScreen& screen,
+                   const std::vector<std::shared_ptr<partsengine::CGUIComponent>>& moved, int32_t sprites) {
+    float step = 1.0f;
+    for (auto _ : state) {
+        for (const auto& c : moved) c->SetPos(c->GetPosX() + step, c->GetPosY());
+        step = -step;
+        engine.UpdateFrame(16, 16, true, 1.0f, 1.0f);
+        if (!screen.PrepareAndDraw()) state.SkipWithError("frame failed");
+    }
+    ReportGameFrame(state, screen, sprites);
+    engine.UpdateFrame(16, 16, true, 1.0f, 1.0f);
+    if (dalvet::DrawListSize() != size_t(sprites)) state.SkipWithError("the frame lost parts");
+    dalvet::ClearDrawList();
+}
+
 // range(0) parts in one layer, range(1) of them moving every frame; the
 // input begun and the pointer resting over part 5, which takes clicks.
 void BM_GameFrameInputOn(benchmark::State& state) {
@@ -162,17 +179,7 @@ void BM_GameFrameInputOn(benchmark::State& state) {
             if (i >= parts - moving) moved.push_back(c);
         }
         StartGameFrameInput(state, engine, screen);
-        float step = 1.0f;
-        for (auto _ : state) {
-            for (const auto& c : moved) c->SetPos(c->GetPosX() + step, c->GetPosY());
-            step = -step;
-            engine.UpdateFrame(16, 16, true, 1.0f, 1.0f);
-            if (!screen.PrepareAndDraw()) state.SkipWithError("frame failed");
-        }
-        ReportGameFrame(state, screen, parts);
-        engine.UpdateFrame(16, 16, true, 1.0f, 1.0f);
-        if (dalvet::DrawListSize() != size_t(parts)) state.SkipWithError("the frame lost parts");
-        dalvet::ClearDrawList();
+        RunGameFrames(state, engine, screen, moved, parts);
     }
     partsengine::DestroyPartsEngine();
 }
@@ -346,17 +353,7 @@ void BM_GameFrameStillLayerBesideOneMovingInput(benchmark::State& state) {
             MakeGameFramePart(engine, parts + 1, parts, picture.Get());
         stack.SetCurrentController(lower);
         StartGameFrameInput(state, engine, screen);
-        float step = 1.0f;
-        for (auto _ : state) {
-            moving->SetPos(moving->GetPosX() + step, moving->GetPosY());
-            step = -step;
-            engine.UpdateFrame(16, 16, true, 1.0f, 1.0f);
-            if (!screen.PrepareAndDraw()) state.SkipWithError("frame failed");
-        }
-        ReportGameFrame(state, screen, parts + 1);
-        engine.UpdateFrame(16, 16, true, 1.0f, 1.0f);
-        if (dalvet::DrawListSize() != size_t(parts + 1)) state.SkipWithError("the frame lost parts");
-        dalvet::ClearDrawList();
+        RunGameFrames(state, engine, screen, {moving}, parts + 1);
     }
     partsengine::DestroyPartsEngine();
 }

@@ -209,6 +209,12 @@ void CGUIController::CollectSprites(CGUIComponent& component) {
     view->CollectParts(unused, false);
 }
 
+void CGUIController::TakeSprites(CGUIComponent& component, std::vector<std::shared_ptr<dalvet::CSprite>>& out) {
+    const size_t end = dalvet::DrawListSize();
+    CollectSprites(component);
+    dalvet::TakeDrawList(end, out);
+}
+
 bool CGUIController::IsInTree(CGUIComponent& component) const {
     const SComponentScreenKey& key = component.GetScreenKey();
     return key.TreeIndex >= 0 && size_t(key.TreeIndex) < m_tree.size() && m_tree[size_t(key.TreeIndex)] == &key;
@@ -248,14 +254,15 @@ bool CGUIController::UpdateMarked(int32_t time, int32_t altTime) {
     const uint64_t passesBefore = frame_detail::g_componentPasses;
     for (CGUIComponent* c : roots)
         if (c->GetPassNumber() <= passesBefore) c->UpdateFromParent(time, altTime, *c->PeekParent());
-    const bool heldReached = CGUIComponent::RecordUpdates(nullptr);
-    if (heldReached) {
-        // A held component on the way keeps its state, but its key and what
-        // it shows follow the models as the whole pass has them.
+    // The order and the hand-over from the whole tree, the updates made.
+    const auto wholeOrder = [this] {
         SortIntoDrawOrder();
         HandOver();
         return true;
-    }
+    };
+    // A held component on the way keeps its state, but its key and what it
+    // shows follow the models as the whole pass has them.
+    if (CGUIComponent::RecordUpdates(nullptr)) return wholeOrder();
 
     // Their keys placed anew, parents first, and their old places found.
     const uint64_t pass = ++m_pass;
@@ -267,12 +274,8 @@ bool CGUIController::UpdateMarked(int32_t time, int32_t altTime) {
         CGUIComponent* parent = c->PeekParent();
         const bool placed = key.OrderIndex >= 0 && size_t(key.OrderIndex) < m_order.size() &&
                             m_order[size_t(key.OrderIndex)] == &key;
-        if (!parent || !IsInTree(*c) || !placed || m_orderCounts.size() != m_order.size()) {
-            // Not where the last collection found it: the order from the tree.
-            SortIntoDrawOrder();
-            HandOver();
-            return true;
-        }
+        // Not where the last collection found it: the order from the tree.
+        if (!parent || !IsInTree(*c) || !placed || m_orderCounts.size() != m_order.size()) return wholeOrder();
         c->RefreshScreenKeyUnder(*parent);
         key.Stamp = pass;
         m_moved.push_back(&key);
@@ -314,10 +317,8 @@ void CGUIController::PlaceMoved() {
         for (SComponentScreenKey* key : m_moved) {
             const auto at = size_t(key->OrderIndex);
             for (; place < at; ++place) offset += m_orderCounts[place];
-            const size_t end = dalvet::DrawListSize();
-            CollectSprites(*key->Component);
             m_fresh.clear();
-            dalvet::TakeDrawList(end, m_fresh);
+            TakeSprites(*key->Component, m_fresh);
             const auto first = m_handed.begin() + std::ptrdiff_t(offset);
             const size_t old = m_orderCounts[at];
             if (m_fresh.size() == old) {
@@ -339,13 +340,11 @@ void CGUIController::PlaceMoved() {
     m_handedBefore.swap(m_handed);
     m_handed.clear();
     m_handed.reserve(m_handedBefore.size());
-    std::vector<SComponentScreenKey*> order;
-    order.swap(m_orderBuild);
+    std::vector<SComponentScreenKey*>& order = m_orderBuild;
     order.clear();
     order.reserve(count);
     m_countsBuild.clear();
     m_countsBuild.reserve(count);
-    const size_t end = dalvet::DrawListSize();
     size_t runFirst = 0;
     size_t runEnd = 0;
     const auto flushRun = [&] {
@@ -361,8 +360,7 @@ void CGUIController::PlaceMoved() {
             key->OrderIndex = int32_t(order.size());
             order.push_back(key);
             const size_t before = m_handed.size();
-            CollectSprites(*key->Component);
-            dalvet::TakeDrawList(end, m_handed);
+            TakeSprites(*key->Component, m_handed);
             m_countsBuild.push_back(uint32_t(m_handed.size() - before));
         }
     };
@@ -385,10 +383,6 @@ void CGUIController::PlaceMoved() {
         if (order.size() != i) key->OrderIndex = int32_t(order.size());
         order.push_back(key);
         m_countsBuild.push_back(sprites);
-        if (runEnd != offset) {
-            flushRun();
-            runFirst = runEnd = offset;
-        }
         offset += sprites;
         runEnd = offset;
         ++stayed;
@@ -396,7 +390,6 @@ void CGUIController::PlaceMoved() {
     placeMoved(stayed);
     flushRun();
     m_order.swap(order);
-    m_orderBuild.swap(order);
     m_orderCounts.swap(m_countsBuild);
     m_handedBefore.clear();
     dalvet::DrawSprites(m_handed);

@@ -100,6 +100,8 @@ private:
     // over as they were.
     void PlaceMoved();
     void CollectSprites(CGUIComponent& component);
+    // The same taken back off the draw list onto `out`.
+    void TakeSprites(CGUIComponent& component, std::vector<std::shared_ptr<dalvet::CSprite>>& out);
 
     std::shared_ptr<CGUIComponent> m_layerRoot;
     CPartsListMap* m_registry;
