@@ -37,6 +37,8 @@ public:
     bool IsCreated() override { return m_real->IsCreated(); }
     void* Lock() override { return m_real->Lock(); }
     bool Unlock() override { return m_real->Unlock(); }
+    void* LockKeep(bool& kept) override { return m_real->LockKeep(kept); }
+    bool UnlockRange(int32_t first, int32_t count) override { return m_real->UnlockRange(first, count); }
     int32_t GetVertexCount() override { return m_real->GetVertexCount(); }
     bool Bind() override { return m_real->Bind(); }
     bool DrawTriangles(int32_t startVertex, int32_t triangleCount) override {

@@ -336,6 +336,26 @@ bool CVertexBuffer::Unlock() {
     return true;
 }
 
+void* CVertexBuffer::LockKeep(bool& kept) {
+    kept = false;
+    if (!m_buffer || !m_engine || !m_engine->GetContext()) return nullptr;
+    // Never filled: nothing of it was sent to keep.
+    void* memory = m_engine->GetContext()->MapKeep(m_buffer, kept);
+    kept = kept && m_filled;
+    return memory;
+}
+
+bool CVertexBuffer::UnlockRange(int32_t first, int32_t count) {
+    if (!m_buffer || !m_engine || !m_engine->GetContext()) return false;
+    const int64_t stride = m_count > 0 ? m_byteSize / m_count : 0;
+    first = std::clamp(first, 0, m_count);
+    count = std::clamp(count, 0, m_count - first);
+    m_engine->GetContext()->UnmapRange(m_buffer, static_cast<size_t>(first * stride),
+                                       static_cast<size_t>(count * stride));
+    m_filled = true;
+    return true;
+}
+
 bool CVertexBuffer::Bind() {
     if (!m_buffer || m_count <= 0 || !m_engine) return false;
     m_engine->BindVertexBuffer(m_buffer, static_cast<uint32_t>(m_byteSize / m_count));

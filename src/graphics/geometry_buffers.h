@@ -75,6 +75,8 @@ public:
     bool IsCreated() override { return m_buffer != nullptr; }
     void* Lock() override;
     bool Unlock() override;
+    void* LockKeep(bool& kept) override;
+    bool UnlockRange(int32_t first, int32_t count) override;
     int32_t GetVertexCount() override { return m_count; }
     bool Bind() override;
     // Draws answer the device: a draw it refuses (a program pair that does

@@ -85,7 +85,8 @@ protected:
 class IVertexBuffer : public IInterface {
 public:
     // Dynamic: written through Lock and Unlock, the whole contents discarded
-    // at each Lock. The flag is kept for re-creation only.
+    // at each Lock, or through LockKeep and UnlockRange, which keep them. The
+    // flag is kept for re-creation only.
     virtual bool Create(int32_t vertexCount, const int32_t* codes, int32_t codeCount, bool flag) = 0;
     // Immutable, from count x vertex-size bytes of data, of which a copy is kept.
     virtual bool CreateStatic(int32_t vertexCount, const int32_t* codes, int32_t codeCount, const void* data) = 0;
@@ -107,6 +108,19 @@ public:
     virtual bool IsCreated() = 0;
     virtual void* Lock() = 0;
     virtual bool Unlock() = 0;
+    // A dynamic buffer whose vertices stand from one lock to the next: kept
+    // tells whether they are the ones the last unlock sent (false: undefined,
+    // write them all); UnlockRange sends count vertices from first, written
+    // since, and the others stand.
+    virtual void* LockKeep(bool& kept) {
+        kept = false;
+        return Lock();
+    }
+    virtual bool UnlockRange(int32_t first, int32_t count) {
+        (void)first;
+        (void)count;
+        return Unlock();
+    }
     virtual int32_t GetVertexCount() = 0;
     virtual bool Bind() = 0;
     // A draw that would read a vertex or index outside its buffer draws

@@ -582,6 +582,50 @@ TEST_F(GpuDeviceTest, DynamicBuffersDrawWhatTheLastMapWrote) {
     EXPECT_EQ(device.UpdateSubresource(vertices, outside, desc.byteWidth), false) << "dynamic buffers are mapped";
 }
 
+// A keeping map holds what the last unmap sent, and a range sent after it
+// changes that range alone: for a buffer handed to the driver whole and for
+// one large enough to be mapped in the driver's own store.
+TEST_F(GpuDeviceTest, AKeepingMapChangesOnlyTheRangeSent) {
+    ASSERT_NO_FATAL_FAILURE(Open());
+    auto& device = scene.Device();
+    for (uint32_t bytes : {uint32_t(6 * sizeof(SGpuVertex)), 1u << 20}) {
+        SCOPED_TRACE(bytes);
+        SBufferDesc desc;
+        desc.byteWidth = bytes;
+        desc.usage = EUsage::Dynamic;
+        desc.bindFlags = kBindVertexBuffer;
+        desc.cpuWrite = true;
+        const GpuBuffer vertices = device.CreateBuffer(desc, nullptr);
+        ASSERT_TRUE(vertices);
+        bool kept = true;
+        auto* memory = static_cast<SGpuVertex*>(device.MapKeep(vertices, kept));
+        ASSERT_NE(memory, nullptr);
+        EXPECT_FALSE(kept) << "nothing was sent yet";
+        const SGpuVertex left[3] = {scene.At(0, 0, kRed), scene.At(32, 0, kRed), scene.At(0, 64, kRed)};
+        const SGpuVertex right[3] = {scene.At(64, 0, kGreen), scene.At(64, 64, kGreen), scene.At(34, 64, kGreen)};
+        std::memcpy(memory, left, sizeof left);
+        std::memcpy(memory + 3, right, sizeof right);
+        device.Unmap(vertices);
+        // Drawn from before it is mapped again, as a frame's buffer is.
+        device.IASetVertexBuffers(vertices, sizeof(SGpuVertex), 0);
+        device.IASetPrimitiveTopology(ETopology::TriangleList);
+        ASSERT_TRUE(device.Draw(6, 0));
+
+        memory = static_cast<SGpuVertex*>(device.MapKeep(vertices, kept));
+        ASSERT_NE(memory, nullptr);
+        EXPECT_TRUE(kept);
+        const SGpuVertex blue[3] = {scene.At(64, 0, kBlue), scene.At(64, 64, kBlue), scene.At(34, 64, kBlue)};
+        std::memcpy(memory + 3, blue, sizeof blue);
+        device.UnmapRange(vertices, sizeof left, sizeof blue);
+
+        scene.Clear(kBlack);
+        ASSERT_TRUE(device.Draw(6, 0));
+        ASSERT_TRUE(scene.Read());
+        EXPECT_PIXEL(scene, 4, 4, kRed);
+        EXPECT_PIXEL(scene, 60, 60, kBlue);
+    }
+}
+
 // OpenGL keeps an error until someone reads it: a call OpenGL refuses
 // reports its own failure (a draw is counted as refused), and the creations
 // after it, which have nothing to do with it, still succeed.

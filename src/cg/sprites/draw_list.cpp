@@ -22,6 +22,7 @@ void FetchSpritesAhead(const std::vector<std::shared_ptr<CSprite>>& sprites, siz
 
 bool CSpriteList::Prepare(const common::CRect& listRect, IGraphEngine* engine) {
     m_rect = listRect;
+    m_written = 0;
     for (size_t i = 0; i < m_sprites.size(); ++i) {
         FetchSpritesAhead(m_sprites, i, CSprite::EWalk::Texture);
         const std::shared_ptr<CSprite>& sprite = m_sprites[i];
@@ -31,32 +32,68 @@ bool CSpriteList::Prepare(const common::CRect& listRect, IGraphEngine* engine) {
     }
     if (m_ring.empty()) {
         if (!engine) return false;
-        for (size_t i = 0; i < kRingSize; ++i) {
-            common::CInterfacePtr<IVertexBuffer> buffer(engine->CreateVertexBuffer());
-            if (!buffer.IsValid()) return false;
-            m_ring.push_back(std::move(buffer));
+        m_ring.resize(kRingSize);
+        for (SRingBuffer& ring : m_ring) {
+            ring.buffer.Attach(engine->CreateVertexBuffer());
+            if (!ring.buffer.IsValid()) {
+                m_ring.clear();
+                return false;
+            }
         }
     }
     // One buffer per preparation in turn, so that the device never has a
     // buffer rewritten that the frame before may still be reading.
-    m_current = m_ring.front();
     std::rotate(m_ring.begin(), m_ring.begin() + 1, m_ring.end());
+    SRingBuffer& ring = m_ring.back();
+    m_current = ring.buffer;
 
     const size_t count = m_sprites.size();
     if (count == 0) return true;
     const size_t need = count * kVerticesPerSprite;
     if (need > static_cast<size_t>(INT32_MAX)) return false;
-    if (static_cast<size_t>(m_current->GetVertexCount()) < need &&
-        !m_current->Create(static_cast<int32_t>(need), kSpriteVertexCodes, 3, true))
-        return false;
-    auto* out = static_cast<SSpriteVertex*>(m_current->Lock());
-    if (!out) return false;
-    int32_t index = 0;
-    for (size_t i = 0; i < m_sprites.size(); ++i) {
-        FetchSpritesAhead(m_sprites, i, CSprite::EWalk::VerticesOrBatching);
-        m_sprites[i]->WriteVertices(out, index, m_rect);
+    if (static_cast<size_t>(m_current->GetVertexCount()) < need) {
+        ring.slots.clear();
+        if (!m_current->Create(static_cast<int32_t>(need), kSpriteVertexCodes, 3, true)) return false;
     }
-    return m_current->Unlock();
+    if (WriteChanged(ring, static_cast<int32_t>(need))) return true;
+    ring.slots.clear();
+    return false;
+}
+
+bool CSpriteList::WriteChanged(SRingBuffer& ring, int32_t need) {
+    bool kept = false;
+    auto* out = static_cast<SSpriteVertex*>(m_current->LockKeep(kept));
+    if (!out) return false;
+    if (!kept || ring.rect != m_rect) ring.slots.clear();
+    ring.rect = m_rect;
+    std::vector<SVertexSlot>& slots = ring.slots;
+    // The written vertices go to the device as one range, first to last.
+    int32_t index = 0, low = need, high = 0;
+    for (size_t i = 0; i < m_sprites.size(); ++i) {
+        FetchSpritesAhead(m_sprites, i, CSprite::EWalk::Texture);
+        CSprite& sprite = *m_sprites[i];
+        if (!sprite.HasBuiltTexture()) {
+            sprite.WriteVertices(out, index, m_rect);
+            continue;
+        }
+        const auto place = static_cast<size_t>(index / kVerticesPerSprite);
+        const SVertexSlot now{&sprite, sprite.VertexStamp()};
+        if (place < slots.size() && slots[place].sprite == now.sprite && slots[place].stamp == now.stamp) {
+            sprite.KeepVertices(index);
+            continue;
+        }
+        if (place < slots.size())
+            slots[place] = now;
+        else
+            slots.push_back(now);
+        low = std::min(low, index);
+        sprite.WriteVertices(out, index, m_rect);
+        high = index;
+    }
+    // Places past the end now hold what no sprite stands for.
+    slots.resize(static_cast<size_t>(index / kVerticesPerSprite));
+    m_written = std::max(high - low, 0);
+    return m_current->UnlockRange(low, m_written);
 }
 
 bool CSpriteList::DrawRun(IGraphEngine* engine, const CSprite& first, int32_t count) const {
@@ -72,7 +109,7 @@ bool CSpriteList::Draw(IGraphEngine* engine) {
     const CSprite* run = nullptr;
     int32_t count = 0;
     for (size_t i = 0; i < m_sprites.size(); ++i) {
-        FetchSpritesAhead(m_sprites, i, CSprite::EWalk::VerticesOrBatching);
+        FetchSpritesAhead(m_sprites, i, CSprite::EWalk::Batching);
         const std::shared_ptr<CSprite>& sprite = m_sprites[i];
         if (IGraphPlugin* plugin = sprite->plugin.Get()) {
             if (run) (void)DrawRun(engine, *run, count);

@@ -1,9 +1,12 @@
 // The sprite renderer's two draw lists (the sprites of the frame and the
 // snapshot of the frame before, which transitions lead away from), their
 // vertex buffers and the view transition through which both reach the
-// screen. Preparing a list builds its textures and writes six vertices per
+// screen. Preparing a list builds its textures and puts six vertices per
 // sprite into one dynamic buffer of a ring of five; drawing it draws every
-// run of neighbours with equal draw state in one call.
+// run of neighbours with equal draw state in one call. Each buffer keeps its
+// vertices from one turn to the next: a sprite whose vertices it holds at
+// the same place, written from what the sprite still is, is not written
+// again.
 #pragma once
 
 #include <cstdint>
@@ -23,17 +26,33 @@ public:
     bool Draw(IGraphEngine* engine);
     // Releases the ring; the current buffer stays in place.
     void ReleaseRing() { m_ring.clear(); }
+    // Vertices written by the last preparation (the others were kept).
+    int32_t WrittenVertices() const { return m_written; }
 
     std::vector<std::shared_ptr<CSprite>>& Sprites() { return m_sprites; }
     const std::vector<std::shared_ptr<CSprite>>& Sprites() const { return m_sprites; }
     IVertexBuffer* CurrentBuffer() const { return m_current.Get(); }
-    const std::vector<common::CInterfacePtr<IVertexBuffer>>& Ring() const { return m_ring; }
+    size_t RingSize() const { return m_ring.size(); }
     const common::CRect& ListRect() const { return m_rect; }
 
 private:
-    bool DrawRun(IGraphEngine* engine, const CSprite& first, int32_t count) const;
+    // What a buffer holds at each sprite's place: the sprite and its vertex
+    // stamp when they were written (only compared, never followed).
+    struct SVertexSlot {
+        const CSprite* sprite = nullptr;
+        uint64_t stamp = 0;
+    };
+    struct SRingBuffer {
+        common::CInterfacePtr<IVertexBuffer> buffer;
+        std::vector<SVertexSlot> slots;
+        common::CRect rect;
+    };
 
-    std::vector<common::CInterfacePtr<IVertexBuffer>> m_ring;
+    bool DrawRun(IGraphEngine* engine, const CSprite& first, int32_t count) const;
+    bool WriteChanged(SRingBuffer& ring, int32_t need);
+
+    std::vector<SRingBuffer> m_ring;
+    int32_t m_written = 0;
     common::CInterfacePtr<IVertexBuffer> m_current;
     common::CRect m_rect;
     std::vector<std::shared_ptr<CSprite>> m_sprites;

@@ -33,6 +33,11 @@ namespace {
 constexpr int32_t kTextureSideNoticeLimit = 2048;
 std::atomic<bool> g_oversizeNoticeGiven{false};
 
+// Starts at 1: a list's record of a slot never written holds 0.
+std::atomic<uint64_t> g_vertexStamps{1};
+
+uint64_t NextVertexStamp() { return g_vertexStamps.fetch_add(1, std::memory_order_relaxed); }
+
 Vector4 ProjectCorner(const Vector4& c, float halfWidth, float negHalfHeight) {
     const float r = c.w == 0.0f ? 1.0f : 1.0f / c.w;
     return Vector4{c.x * r * halfWidth, c.y * r * negHalfHeight, c.z * r, c.w};
@@ -48,7 +53,7 @@ uint32_t PackSpriteArgb(int32_t a, int32_t r, int32_t g, int32_t b) {
 bool OversizeTextureNoticeGiven() { return g_oversizeNoticeGiven.load(); }
 void ResetOversizeTextureNoticeForTest() { g_oversizeNoticeGiven.store(false); }
 
-CSprite::CSprite() {
+CSprite::CSprite() : m_vertexStamp(NextVertexStamp()) {
     for (Vector4& c : m_corners) c.w = 1.0f;
     for (Vector4& c : m_projected) c.w = 1.0f;
 }
@@ -56,21 +61,22 @@ CSprite::CSprite() {
 // The texture and its key, the vertex start and the suspension belong to
 // the original; the copy builds its own texture (shared through the cache).
 CSprite::CSprite(const CSprite& other)
-    : m_mask(other.m_mask),
+    : m_vertexStamp(NextVertexStamp()),
+      m_mask(other.m_mask),
       alpha(other.alpha),
       drawType(other.drawType),
-      scaleX(other.scaleX),
-      scaleY(other.scaleY),
+      m_scaleX(other.m_scaleX),
+      m_scaleY(other.m_scaleY),
+      m_tiling(other.m_tiling),
       mipMap(other.mipMap),
-      tiling(other.tiling),
       filter(other.filter),
       subtract(other.subtract),
       shaderOption(other.shaderOption),
       clip(other.clip),
       shown(other.shown),
-      m_viewSize(other.m_viewSize),
       clipRect(other.clipRect),
       plugin(other.plugin),
+      m_viewSize(other.m_viewSize),
       m_surface(other.m_surface) {
     for (int i = 0; i < 4; ++i) {
         color[i] = other.color[i];
@@ -138,8 +144,27 @@ bool SpritePlacedOneToOne(const Vector4 (&projected)[4], const float (&uv)[8]) {
 
 }  // namespace
 
+void CSprite::SetTiling(uint8_t tiling, float scaleX, float scaleY) {
+    if (tiling == m_tiling && scaleX == m_scaleX && scaleY == m_scaleY) return;
+    m_tiling = tiling;
+    m_scaleX = scaleX;
+    m_scaleY = scaleY;
+    m_vertexStamp = NextVertexStamp();
+}
+
+namespace {
+
+bool SameCorner(const Vector4& a, const Vector4& b) { return a.x == b.x && a.y == b.y && a.z == b.z && a.w == b.w; }
+
+}  // namespace
+
 void CSprite::SetProjection(const Vector4 (&corners)[4], const Vector4 (&hitCorners)[4],
                             const float (&texCoords)[8], const common::CSize& viewSize) {
+    // A part placed again where it stood keeps its vertices.
+    bool same = viewSize.width == m_viewSize.width && viewSize.height == m_viewSize.height;
+    for (int i = 0; i < 4 && same; ++i) same = SameCorner(corners[i], m_corners[i]);
+    for (int i = 0; i < 8 && same; ++i) same = texCoords[i] == m_texCoords[i];
+    if (!same) m_vertexStamp = NextVertexStamp();
     for (int i = 0; i < 4; ++i) m_corners[i] = corners[i];
     for (int i = 0; i < 8; ++i) m_texCoords[i] = texCoords[i];
     m_viewSize = viewSize;
@@ -197,6 +222,7 @@ void CSprite::SetBuiltTexture(std::unique_ptr<CSpriteTexture> texture) {
     m_builtWidth = m_texture ? m_texture->GetWidth() : 0;
     m_builtHeight = m_texture ? m_texture->GetHeight() : 0;
     m_builtMipMap = m_texture ? m_texture->MipMap() : 0;
+    m_vertexStamp = NextVertexStamp();
 }
 
 bool CSprite::BuildPlugin() {
@@ -228,9 +254,9 @@ void CSprite::WriteVertices(SSpriteVertex* out, int32_t& index, const common::CR
         py[k] = (ry * c.w + c.y * negHalfView) * invNegHalfHeight + c.w;
         pu[k] = m_texCoords[k * 2] / tw;
         pv[k] = m_texCoords[k * 2 + 1] / th;
-        if (tiling == 1) {
-            pu[k] *= scaleX;
-            pv[k] *= scaleY;
+        if (m_tiling == 1) {
+            pu[k] *= m_scaleX;
+            pv[k] *= m_scaleY;
         }
     }
     static constexpr int kCornerOrder[kVerticesPerSprite] = {0, 1, 2, 2, 1, 3};
@@ -253,14 +279,14 @@ bool CSprite::IsSameDrawState(const CSprite& a, const CSprite& b) {
     if (!a.m_builtTexture || a.m_builtTexture != b.m_builtTexture || a.m_builtMipMap != b.m_builtMipMap) return false;
     for (int i = 0; i < 4; ++i)
         if (a.color[i] != b.color[i] || a.colorOffset[i] != b.colorOffset[i]) return false;
-    return a.filter == b.filter && a.tiling == b.tiling && a.subtract == b.subtract && a.drawType == b.drawType &&
+    return a.filter == b.filter && a.m_tiling == b.m_tiling && a.subtract == b.subtract && a.drawType == b.drawType &&
            a.alpha == b.alpha && a.m_mask == b.m_mask && a.shaderOption == b.shaderOption && a.clip == b.clip &&
            a.clipRect == b.clipRect && (a.filter != 1 || a.ShownOneToOne() == b.ShownOneToOne());
 }
 
 bool CSprite::ApplyDrawState(IGraphEngine* engine, const common::CRect& listRect) const {
     if (!engine || !m_surface.IsValid() || !m_texture) return false;
-    if (!m_texture->SetToStage(0, filter == 1 && !ShownOneToOne() ? 1 : 0, tiling == 0)) return false;
+    if (!m_texture->SetToStage(0, filter == 1 && !ShownOneToOne() ? 1 : 0, m_tiling == 0)) return false;
     bool useMask = false;
     float maskOrigin[2] = {0, 0}, maskEnd[2] = {0, 0}, maskSize[2] = {0, 0};
     const CSprite* mask = m_mask.get();
@@ -268,10 +294,10 @@ bool CSprite::ApplyDrawState(IGraphEngine* engine, const common::CRect& listRect
         useMask = true;
         maskOrigin[0] = static_cast<float>(listRect.pos.x) + mask->m_projected[0].x;
         maskOrigin[1] = static_cast<float>(listRect.pos.y) + mask->m_projected[0].y;
-        maskEnd[0] = maskOrigin[0] + static_cast<float>(mask->GetSurfaceWidth()) * mask->scaleX;
-        maskEnd[1] = maskOrigin[1] + static_cast<float>(mask->GetSurfaceHeight()) * mask->scaleY;
-        maskSize[0] = static_cast<float>(mask->m_texture->GetWidth()) * mask->scaleX;
-        maskSize[1] = static_cast<float>(mask->m_texture->GetHeight()) * mask->scaleY;
+        maskEnd[0] = maskOrigin[0] + static_cast<float>(mask->GetSurfaceWidth()) * mask->m_scaleX;
+        maskEnd[1] = maskOrigin[1] + static_cast<float>(mask->GetSurfaceHeight()) * mask->m_scaleY;
+        maskSize[0] = static_cast<float>(mask->m_texture->GetWidth()) * mask->m_scaleX;
+        maskSize[1] = static_cast<float>(mask->m_texture->GetHeight()) * mask->m_scaleY;
     }
     const float clipLeft = static_cast<float>(clipRect.pos.x), clipTop = static_cast<float>(clipRect.pos.y);
     const float clipRight = static_cast<float>(int64_t(clipRect.pos.x) + clipRect.size.width);

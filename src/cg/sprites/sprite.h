@@ -92,10 +92,27 @@ public:
     bool BuildPlugin();
     void DetachPlugin(IGraphPlugin* plugin);
 
+    // Texture addressing: 1 tiles the texture, repeated by the scales.
+    void SetTiling(uint8_t tiling, float scaleX, float scaleY);
+    uint8_t Tiling() const { return m_tiling; }
+    float ScaleX() const { return m_scaleX; }
+    float ScaleY() const { return m_scaleY; }
+
     // The draw-list steps: six vertices at out[index..] (written only with a
     // built texture, index advances by six); the draw state on the engine;
     // whether one draw can cover both sprites.
     void WriteVertices(SSpriteVertex* out, int32_t& index, const common::CRect& listRect);
+    // A list whose buffer still holds this sprite's six vertices at index,
+    // written when its stamp was what it is, keeps them.
+    void KeepVertices(int32_t& index) {
+        if (m_vertexStart != index) m_vertexStart = index;
+        index += kVerticesPerSprite;
+    }
+    // Taken anew from a process-wide count whenever what the vertices are
+    // written from changes (the projection, the texture, its addressing):
+    // never the same for two different contents, whichever sprite held it.
+    uint64_t VertexStamp() const { return m_vertexStamp; }
+    bool HasBuiltTexture() const { return m_builtTexture != nullptr; }
     bool ApplyDrawState(IGraphEngine* engine, const common::CRect& listRect) const;
     static bool IsSameDrawState(const CSprite& a, const CSprite& b);
     // Shown 1:1: upright, flat, on whole pixels, from whole texels, one
@@ -104,7 +121,8 @@ public:
     // same picture for much less work in a software rasteriser. The YUV
     // option reads its chroma at half the coordinates, off the centres.
     bool ShownOneToOne() const {
-        return m_placedOneToOne != 0 && shaderOption == 0 && (tiling != 1 || (scaleX == 1.0f && scaleY == 1.0f));
+        return m_placedOneToOne != 0 && shaderOption == 0 &&
+               (m_tiling != 1 || (m_scaleX == 1.0f && m_scaleY == 1.0f));
     }
 
     const CSpriteTexture* BuiltTexture() const { return m_texture.get(); }
@@ -120,7 +138,7 @@ public:
     // the layout below), ahead of a walk over many sprites. The record need
     // not start on a cache line, so the last byte of each span is asked for
     // too.
-    enum class EWalk { Texture, VerticesOrBatching };
+    enum class EWalk { Texture, Batching };
     void Prefetch(EWalk walk) const {
         const char* at = reinterpret_cast<const char*>(this);
         // No early return: GCC 12 drops the prefetches that follow one.
@@ -128,45 +146,47 @@ public:
             __builtin_prefetch(at);
             __builtin_prefetch(at + kSpriteCacheLine - 1);
         } else {
-            for (size_t offset = 0; offset < 4 * kSpriteCacheLine; offset += kSpriteCacheLine)
-                __builtin_prefetch(at + offset);
-            __builtin_prefetch(at + 4 * kSpriteCacheLine - 1);
+            __builtin_prefetch(at);
+            __builtin_prefetch(at + kSpriteCacheLine);
+            __builtin_prefetch(at + 2 * kSpriteCacheLine - 1);
         }
     }
 
     // The record is laid out for the per-frame walks over lists of
     // thousands of sprites, which outgrow the core's cache: the fields each
     // walk reads share as few cache lines as they can. The first 64 bytes
-    // hold everything the texture check reads; the vertex writing and the
-    // batching read the first 256. What changes only with the sprite's look
-    // follows. (Aligning the record to a line would save a line a walk, but
+    // hold everything the texture check reads; the batching and the draw
+    // read the first 128. The vertex writing, only for sprites whose
+    // placement changed, reads the next 128 as well. What changes only with
+    // the sprite's look follows. (Aligning the record to a line would save a line a walk, but
     // the aligned allocation made the frame's snapshot copies twice as slow.)
+    // The vertex walk of a list whose buffer holds most sprites' vertices
+    // already reads the first 64 bytes alone.
 
     // --- bytes 0 to 63
 private:
-    // The built texture's object and size, copied from it when it is built
-    // and cleared with it, so that the walks never visit its record.
+    // The built texture's object, copied from it when it is built and
+    // cleared with it, so that the walks never visit its record.
     ITexture* m_builtTexture = nullptr;
-    int32_t m_builtWidth = 0;
-    int32_t m_builtHeight = 0;
+    uint64_t m_vertexStamp;
     std::shared_ptr<CSprite> m_mask;
 
 public:
     // Written by the owner directly.
     int32_t alpha = 255;
     int32_t drawType = 0;
-    float scaleX = 1.0f;
-    float scaleY = 1.0f;
 
 private:
+    float m_scaleX = 1.0f;
+    float m_scaleY = 1.0f;
     int32_t m_vertexStart = 0;
     uint8_t m_builtMipMap = 0;
     uint8_t m_placedOneToOne = 0;  // the placement part of ShownOneToOne
+    uint8_t m_tiling = 0;
 
 public:
     uint8_t mipMap = 0;
     uint8_t textureSuspended = 0;
-    uint8_t tiling = 0;
     uint8_t filter = 1;
     uint8_t subtract = 0;
     uint8_t shaderOption = 0;
@@ -174,26 +194,19 @@ public:
     uint8_t shown = 1;
 
     // --- bytes 64 to 127
-private:
-    Vector4 m_corners[4];
-
-    // --- bytes 128 to 191
-    float m_texCoords[8] = {};
-
-public:
     int32_t color[4] = {255, 255, 255, 255};
     int32_t colorOffset[4] = {0, 0, 0, 0};
-
-    // --- bytes 192 to 255
-private:
-    common::CSize m_viewSize;
-
-public:
     common::CRect clipRect;
     // The draw walk asks every sprite of every frame whether it carries a
-    // plug-in; the holder's value, its first field, ends the first 256 bytes
+    // plug-in; the holder's value, its first field, ends the first 128 bytes
     // and is read without a lock.
     common::CInterfacePtr<IGraphPlugin> plugin;
+
+    // --- bytes 128 to 255
+private:
+    Vector4 m_corners[4];
+    float m_texCoords[8] = {};
+    common::CSize m_viewSize;
 
     // --- the rest
 private:
@@ -201,6 +214,9 @@ private:
     void SetBuiltTexture(std::unique_ptr<CSpriteTexture> texture);
 
     std::unique_ptr<CSpriteTexture> m_texture;
+    // The built texture's size, read only where vertices are written.
+    int32_t m_builtWidth = 0;
+    int32_t m_builtHeight = 0;
     Vector4 m_projected[4];
     SSpriteQuad m_projectedHit;
     common::CInterfacePtr<ISurface> m_surface;

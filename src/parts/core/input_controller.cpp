@@ -18,6 +18,19 @@ namespace partsengine {
 
 namespace {
 
+// The controllers of a hit list lie apart in memory and a list of thousands
+// outgrows the core's cache: each walk over every one of them asks for the
+// one some places ahead (its first two lines, which hold what the walks
+// read) while it works on the current one.
+constexpr size_t kControllerFetchDistance = 8;
+
+void FetchController(const CPartsController* controller) {
+    const char* at = reinterpret_cast<const char*>(controller);
+    __builtin_prefetch(at);
+    __builtin_prefetch(at + 64);
+    __builtin_prefetch(at + 127);
+}
+
 int64_t Distance(int32_t x, int32_t y, int32_t fromX, int32_t fromY) {
     return std::llabs(int64_t(x) - fromX) + std::llabs(int64_t(y) - fromY);
 }
@@ -207,7 +220,10 @@ void CGUIInputController::Update(int32_t elapsed, const std::vector<SComponentSc
     // Each controller's click goes with its age: one clicked now was
     // clicked in this pass.
     const uint64_t clicksBefore = CPartsController::ClickCount();
-    for (CPartsController* controller : m_hits) controller->Age(elapsed);
+    for (size_t i = 0; i < m_hits.size(); ++i) {
+        if (i + kControllerFetchDistance < m_hits.size()) FetchController(m_hits[i + kControllerFetchDistance]);
+        m_hits[i]->Age(elapsed);
+    }
     m_doubleClick.Advance(elapsed);
     ProcessKeys(elapsed);
     clickedNumber = 0;
@@ -530,6 +546,7 @@ void CGUIInputController::TellPointer(int32_t x, int32_t y, bool known) {
     const uint64_t pass = m_toldPass + 1;
     bool stopped = false;
     for (size_t i = m_hits.size(); i-- > 0;) {
+        if (i >= kControllerFetchDistance) FetchController(m_hits[i - kControllerFetchDistance]);
         CPartsController* controller = m_hits[i];
         const bool same = known && controller->toldPass == m_toldPass && controller->changedPass != pass &&
                           controller != m_aux.get();

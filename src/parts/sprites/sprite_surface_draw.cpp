@@ -121,11 +121,9 @@ void CSpriteSurface::Draw(const SDrawState& state, const common::CRect& window, 
     s->colorOffset[3] = 0;
     s->subtract = subtract ? 1 : 0;
     const SDrawTransform& t = state.Transform;
-    s->scaleX = t.ScaleX;
-    s->scaleY = t.ScaleY;
+    s->SetTiling(static_cast<uint8_t>(state.TextureAddressType), t.ScaleX, t.ScaleY);
     s->drawType = state.DrawFilterType;
     s->filter = state.TextureFilter ? 1 : 0;
-    s->tiling = state.TextureAddressType;
     s->alpha = state.Alpha;
     s->shown = shown && visible ? 1 : 0;
     // The alpha clipper's sprite masks this one; batching compares masks.
@@ -264,9 +262,9 @@ bool CSpriteSurface::HitTestAlphaRect(int32_t x, int32_t y, int32_t left, int32_
     if (!surface || surface->GetWidth() <= 0 || surface->GetHeight() <= 0 || width <= 0 || height <= 0) return false;
     const float fx = float(int64_t(x) - left) / float(width);
     const float fy = float(int64_t(y) - top) / float(height);
-    const bool wrap = s->tiling == 1;
-    const float k = wrap ? s->scaleX : 1.0f;
-    const float m = wrap ? s->scaleY : 1.0f;
+    const bool wrap = s->Tiling() == 1;
+    const float k = wrap ? s->ScaleX() : 1.0f;
+    const float m = wrap ? s->ScaleY() : 1.0f;
     const float u0 = s->TexCoord(0), u1 = s->TexCoord(2), v1 = s->TexCoord(3), v2 = s->TexCoord(5);
     int32_t ix = common::FloatToInt((u1 - u0) * k * fx + u0 * k);
     int32_t iy = common::FloatToInt((v2 - v1) * m * fy + v1 * m);
@@ -334,9 +332,9 @@ bool CSpriteSurface::HitTestAlphaQuad(int32_t x, int32_t y, int32_t left, int32_
         v = (q0 * t0v + q1 * t1v + q2 * t2v) / sum;
     }
     int32_t ix = 0, iy = 0;
-    if (s->tiling == 1) {
-        ix = common::FloatToInt(s->scaleX * u) % surface->GetWidth();
-        iy = common::FloatToInt(s->scaleY * v) % surface->GetHeight();
+    if (s->Tiling() == 1) {
+        ix = common::FloatToInt(s->ScaleX() * u) % surface->GetWidth();
+        iy = common::FloatToInt(s->ScaleY() * v) % surface->GetHeight();
     } else {
         ix = common::FloatToInt(u);
         iy = common::FloatToInt(v);

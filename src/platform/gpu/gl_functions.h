@@ -64,6 +64,7 @@ namespace platform::gpu::detail {
     X(BufferData, PFNGLBUFFERDATAPROC) \
     X(BufferSubData, PFNGLBUFFERSUBDATAPROC) \
     X(MapBufferRange, PFNGLMAPBUFFERRANGEPROC) \
+    X(FlushMappedBufferRange, PFNGLFLUSHMAPPEDBUFFERRANGEPROC) \
     X(UnmapBuffer, PFNGLUNMAPBUFFERPROC) \
     X(BindBufferBase, PFNGLBINDBUFFERBASEPROC) \
     X(GenSamplers, PFNGLGENSAMPLERSPROC) \

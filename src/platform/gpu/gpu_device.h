@@ -148,6 +148,12 @@ public:
     // discarded), sent to the device by Unmap; a staging texture's rows for
     // reading, rowPitch bytes apart. Null for other resources.
     void* MapDiscard(const GpuBuffer& buffer);
+    // A dynamic buffer's memory holding what the last unmap sent (kept true)
+    // or undefined contents (kept false: never sent, or the store was lost);
+    // UnmapRange then sends the size bytes from offset written since, and
+    // the rest of the buffer stands as it was. Unmap sends the whole buffer.
+    void* MapKeep(const GpuBuffer& buffer, bool& kept);
+    void UnmapRange(const GpuBuffer& buffer, size_t offset, size_t size);
     void Unmap(const GpuBuffer& buffer);
     const void* MapRead(const GpuTexture& staging, uint32_t& rowPitch);
     void Unmap(const GpuTexture& staging);
@@ -199,6 +205,7 @@ private:
     bool DrawElements(ECall call, uint32_t indexCount, uint32_t instanceCount, uint32_t startIndex,
                       int32_t baseVertex);
     bool DrawSucceeded();
+    void* MapDynamic(const GpuBuffer& buffer, bool keep, bool& kept);
     GpuShader CreateShader(EShaderStage stage, EShaderFamily family, uint32_t key, const void* bytecode, size_t size);
     uint32_t FramebufferFor(const GpuTexture& color, const GpuTexture& depth);
     bool BlitInto(uint32_t targetFramebuffer, const GpuTexture& source);

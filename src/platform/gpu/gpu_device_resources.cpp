@@ -347,13 +347,23 @@ GpuInputLayout CGpuDevice::CreateInputLayout(const SInputElement* elements, uint
 }
 
 void* CGpuDevice::MapDiscard(const GpuBuffer& buffer) {
+    bool kept = false;
+    return MapDynamic(buffer, false, kept);
+}
+
+void* CGpuDevice::MapKeep(const GpuBuffer& buffer, bool& kept) { return MapDynamic(buffer, true, kept); }
+
+void* CGpuDevice::MapDynamic(const GpuBuffer& buffer, bool keep, bool& kept) {
+    kept = false;
     if (!Enter(ECall::Map)) return nullptr;
     if (!buffer || buffer->Desc().usage != EUsage::Dynamic || !buffer->Desc().cpuWrite) return nullptr;
     buffer->isMapped = true;
     buffer->isStoreMapped = false;
-    // Large vertex data is written straight into a fresh store of the
-    // driver's (draws still reading the old one keep it, as a discarding
-    // map gives), which spares copying the whole buffer again at unmap.
+    buffer->isKeepMapped = keep;
+    // Large vertex data is written straight into the driver's store: a
+    // discarding map takes a fresh one (draws still reading the old one
+    // keep it), which spares copying the whole buffer again at unmap; a
+    // keeping map writes the store in place and sends only what changed.
     // Index buffers are read at unmap for their extremes, which the driver's
     // write-only store is too slow for, and small buffers are cheaper to hand
     // over whole.
@@ -361,35 +371,52 @@ void* CGpuDevice::MapDiscard(const GpuBuffer& buffer) {
         auto& gl = m_core->gl;
         GlDropErrors(gl);
         gl.BindBuffer(GL_COPY_WRITE_BUFFER, buffer->buffer);
-        void* store = gl.MapBufferRange(GL_COPY_WRITE_BUFFER, 0, buffer->Desc().byteWidth,
-                                        GL_MAP_WRITE_BIT | GL_MAP_INVALIDATE_BUFFER_BIT);
+        const GLbitfield access =
+            GL_MAP_WRITE_BIT | (keep ? GL_MAP_FLUSH_EXPLICIT_BIT : GL_MAP_INVALIDATE_BUFFER_BIT);
+        void* store = gl.MapBufferRange(GL_COPY_WRITE_BUFFER, 0, buffer->Desc().byteWidth, access);
         gl.BindBuffer(GL_COPY_WRITE_BUFFER, 0);
         if (GlSucceeded(gl) && store) {
             buffer->isStoreMapped = true;
+            kept = keep && buffer->contentsKept;
             return store;
         }
     }
     // The old contents are discarded: the memory is kept from map to map,
-    // not cleared.
+    // not cleared, and holds what the store holds only when the last unmap
+    // came this way.
     buffer->mapped.resize(buffer->Desc().byteWidth);
+    kept = keep && buffer->contentsKept && buffer->shadowCurrent;
     return buffer->mapped.data();
 }
 
-void CGpuDevice::Unmap(const GpuBuffer& buffer) {
+void CGpuDevice::Unmap(const GpuBuffer& buffer) { UnmapRange(buffer, 0, buffer ? buffer->Desc().byteWidth : 0); }
+
+void CGpuDevice::UnmapRange(const GpuBuffer& buffer, size_t offset, size_t size) {
     if (!Enter(ECall::Unmap) || !buffer || !buffer->isMapped) return;
     buffer->isMapped = false;
     auto& gl = m_core->gl;
     gl.BindBuffer(GL_COPY_WRITE_BUFFER, buffer->buffer);
     if (buffer->isStoreMapped) {
         buffer->isStoreMapped = false;
-        // A store lost while mapped leaves undefined contents, as a discard
-        // does anyway.
-        (void)gl.UnmapBuffer(GL_COPY_WRITE_BUFFER);
+        const size_t whole = buffer->Desc().byteWidth;
+        offset = std::min(offset, whole);
+        size = std::min(size, whole - offset);
+        if (buffer->isKeepMapped && size > 0)
+            gl.FlushMappedBufferRange(GL_COPY_WRITE_BUFFER, static_cast<GLintptr>(offset),
+                                      static_cast<GLsizeiptr>(size));
+        // A store lost while mapped leaves undefined contents: the next
+        // keeping map is told so.
+        buffer->contentsKept = gl.UnmapBuffer(GL_COPY_WRITE_BUFFER) == GL_TRUE;
+        buffer->shadowCurrent = false;
     } else {
         // A new store for the new contents: draws still reading the old one
         // keep it, as a discarding map gives.
+        GlDropErrors(gl);
         gl.BufferData(GL_COPY_WRITE_BUFFER, buffer->Desc().byteWidth, buffer->mapped.data(), GL_DYNAMIC_DRAW);
+        buffer->contentsKept = GlSucceeded(gl);
+        buffer->shadowCurrent = true;
     }
+    buffer->isKeepMapped = false;
     gl.BindBuffer(GL_COPY_WRITE_BUFFER, 0);
     if (buffer->Desc().bindFlags & kBindIndexBuffer) GpuNoteIndexExtremes(*buffer, buffer->mapped.data());
 }

@@ -82,6 +82,11 @@ public:
     std::vector<uint8_t> mapped;   // what MapDiscard hands out when the driver's store is not mapped
     bool isMapped = false;
     bool isStoreMapped = false;    // the mapping is the driver's own store, written in place
+    bool isKeepMapped = false;     // mapped with its contents kept: only the ranges sent reach the store
+    // What the last unmap sent stands in the store (false until one did, and
+    // after a store was lost), and whether `mapped` holds it as well.
+    bool contentsKept = false;
+    bool shadowCurrent = false;
     // An index buffer's lowest and highest index since its last upload, read
     // as 16-bit ([0]) and as 32-bit indices ([1]): the draws' range checks
     // compare these instead of reading the indices again.

@@ -75,9 +75,9 @@ TEST_F(SpriteRecord, DefaultsAndWhatACopyShares) {
     EXPECT_EQ(fresh.drawType, 0);
     EXPECT_EQ(fresh.shown, 1);
     EXPECT_EQ(fresh.filter, 1);
-    EXPECT_EQ(fresh.tiling, 0);
-    EXPECT_FLOAT_EQ(fresh.scaleX, 1.0f);
-    EXPECT_FLOAT_EQ(fresh.scaleY, 1.0f);
+    EXPECT_EQ(fresh.Tiling(), 0);
+    EXPECT_FLOAT_EQ(fresh.ScaleX(), 1.0f);
+    EXPECT_FLOAT_EQ(fresh.ScaleY(), 1.0f);
     for (int i = 0; i < 4; ++i) {
         EXPECT_EQ(fresh.color[i], 255);
         EXPECT_EQ(fresh.colorOffset[i], 0);
@@ -202,8 +202,7 @@ TEST_F(SpriteRecord, OneToOneIsUprightOnWholePixelsFromWholeTexelsAtOneTexelAPix
                                     {c.right / hx * c.w, c.bottom / hy * c.w, 0, c.w}};
         const float uv[8] = {c.u0, c.v0, c.u1, c.v0, c.u0, c.v1, c.u1, c.v1};
         sprite.SetProjection(corners, corners, uv, common::CSize(640, 480));
-        sprite.tiling = c.tiling;
-        sprite.scaleX = sprite.scaleY = c.scale;
+        sprite.SetTiling(c.tiling, c.scale, c.scale);
         sprite.shaderOption = c.shaderOption;
         EXPECT_EQ(sprite.ShownOneToOne(), c.oneToOne);
         EXPECT_EQ(CSprite(sprite).ShownOneToOne(), c.oneToOne);

@@ -4,6 +4,8 @@
 // vertex buffers and the cross-fade of a transition.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "cg/sprites/draw_list.h"
 #include "sprite_draw_fixture.h"
 #include "support/fake_main_system.h"
@@ -58,9 +60,7 @@ TEST_F(SpriteRenderer, VerticesOfAKnownSpriteInClipSpaceWithTheirW) {
                                 {0.75f, -1.0f, 0.4f, 1.0f}};
     const float uv[8] = {0, 0, 16, 0, 0, 8, 8, 4};
     sprite->SetProjection(corners, corners, uv, common::CSize(W, H));
-    sprite->tiling = 1;
-    sprite->scaleX = 2.0f;
-    sprite->scaleY = 3.0f;
+    sprite->SetTiling(1, 2.0f, 3.0f);
     // A sprite without texture writes nothing; the list's area starts 8 pixels right and 6 down.
     CSprite bare;
     SSpriteVertex v[12] = {};
@@ -212,7 +212,7 @@ TEST_F(SpriteRenderer, RunsOfEqualStateBatchIntoOneDraw) {
         for (const char* p = c.pattern; *p; ++p, x += 4) {
             std::shared_ptr<CSprite> sprite = *p == 'B' ? B(x) : A(x);
             if (*p == 'a') sprite->color[3] = 254;
-            if (*p == 's') sprite->scaleX = 3.0f;
+            if (*p == 's') sprite->SetTiling(sprite->Tiling(), 3.0f, sprite->ScaleY());
             if (*p == 'h') sprite = SpriteAt(a.Get(), x + 0.5f, 0, x + 4.5f, 4);
             Add(sprite);
         }
@@ -301,7 +301,7 @@ TEST_F(SpriteRenderer, FiveBuffersTakeTurnsAndOnlyGrow) {
         ASSERT_TRUE(renderer.Prepare(engine.get(), ViewRect()));
         used.push_back(renderer.CurrentList().CurrentBuffer());
     }
-    EXPECT_EQ(renderer.CurrentList().Ring().size(), 5u);
+    EXPECT_EQ(renderer.CurrentList().RingSize(), 5u);
     EXPECT_EQ(used[5], used[0]);
     for (int i = 0; i < 5; ++i)
         for (int j = i + 1; j < 5; ++j) EXPECT_NE(used[i], used[j]);
@@ -316,6 +316,74 @@ TEST_F(SpriteRenderer, FiveBuffersTakeTurnsAndOnlyGrow) {
     const uint64_t before = Draws();
     EXPECT_TRUE(renderer.Draw(engine.get()));
     EXPECT_EQ(Draws(), before);
+}
+
+// Each buffer keeps its vertices from one turn to the next. Whatever
+// changes between frames, every buffer of the ring then draws what a list
+// prepared from nothing draws, and it writes the vertices of the sprites
+// that changed or moved to another place alone.
+TEST_F(SpriteRenderer, KeptVerticesDrawWhatAFreshListDraws) {
+    const Rgba quadrant[4] = {{255, 0, 0, 255}, {0, 255, 0, 255}, {0, 0, 255, 255}, {255, 255, 0, 255}};
+    const auto quadrants = [&](int32_t side) {
+        return MakeSurface(side, side, [&quadrant, side](int32_t x, int32_t y) {
+            return quadrant[(x < side / 2 ? 0 : 1) + (y < side / 2 ? 0 : 2)];
+        });
+    };
+    // Tiles of 2x2 pixels over the whole view, whose vertices outgrow the
+    // size from which the device writes the driver's own store, and over
+    // them two sprites of four coloured quarters.
+    Held<ISurface> tiles[3] = {Solid(2, 2, quadrant[0]), Solid(2, 2, quadrant[1]), Solid(2, 2, quadrant[2])};
+    Held<ISurface> small = quadrants(4), large = quadrants(8);
+    std::vector<std::shared_ptr<CSprite>>& list = renderer.CurrentList().Sprites();
+    for (int32_t y = 0; y < H / 2; ++y)
+        for (int32_t x = 0; x < W / 2; ++x)
+            Add(SpriteAt(tiles[(x + y) % 3].Get(), float(2 * x), float(2 * y), float(2 * x + 2), float(2 * y + 2)));
+    const auto patterned = SpriteAt(small.Get(), 8, 8, 24, 24);
+    const auto other = SpriteAt(small.Get(), 32, 8, 48, 24);
+    Add(patterned);
+    Add(other);
+    common::CRect area = ViewRect();
+    const auto frame = [&](CSpriteRenderer& r) {
+        EXPECT_TRUE(r.Prepare(engine.get(), area));
+        EXPECT_TRUE(r.Draw(engine.get()));
+        return ReadBackBuffer();
+    };
+    const auto all = [&] { return int32_t(list.size()) * 6; };
+    for (size_t i = 0; i < dalvet::CSpriteList::kRingSize; ++i) (void)frame(renderer);
+
+    struct SCase {
+        const char* name;
+        std::function<void()> change;
+        std::function<int32_t()> written;  // by the first frame after it
+    };
+    const SCase cases[] = {
+        {"nothing changed", [] {}, [] { return 0; }},
+        {"a sprite moved", [&] { Place(*patterned, 10, 10, 26, 26, 4, 4); }, [] { return 6; }},
+        {"a texture tiled twice over", [&] { patterned->SetTiling(1, 2.0f, 2.0f); }, [] { return 6; }},
+        {"a surface of another size", [&] { other->SetSurface(large.Get()); }, [] { return 6; }},
+        {"a sprite placed where it stood", [&] { Place(*other, 32, 8, 48, 24, 4, 4); }, [] { return 0; }},
+        {"a sprite taken out", [&] { list.erase(list.begin() + 100); }, [&] { return all() - 6 * 100; }},
+        {"a sprite without a texture put in", [&] { list.insert(list.begin() + 50, std::make_shared<CSprite>()); },
+         [] { return 0; }},
+        {"the list's area moved", [&] { area.pos.x = 4; }, [&] { return all() - 6; }},
+    };
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.change();
+        // Once round the ring, and the first buffer again.
+        for (size_t turn = 0; turn <= dalvet::CSpriteList::kRingSize; ++turn) {
+            const std::vector<uint8_t> kept = frame(renderer);
+            if (turn == 0) {
+                EXPECT_EQ(renderer.CurrentList().WrittenVertices(), c.written());
+            }
+            CSpriteRenderer fresh;
+            ASSERT_TRUE(fresh.CreateTransition());
+            fresh.CurrentList().Sprites() = list;
+            EXPECT_TRUE(kept == frame(fresh)) << "turn " << turn;
+        }
+    }
+    Keep("sprite_kept_vertices", frame(renderer), W, H);
+    EXPECT_TRUE(notices.Shown().empty());
 }
 
 TEST_F(SpriteRenderer, WithoutATransitionNothingIsPreparedOrDrawn) {

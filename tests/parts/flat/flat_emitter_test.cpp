@@ -77,8 +77,8 @@ void AppendSlotBits(const partsengine::CFlatStopMotionInstance& slot, std::vecto
             for (float v : {c.x, c.y, c.z, c.w}) out.push_back(std::bit_cast<uint32_t>(v));
         }
         out.push_back(uint32_t(s->alpha));
-        out.push_back(std::bit_cast<uint32_t>(s->scaleX));
-        out.push_back(std::bit_cast<uint32_t>(s->scaleY));
+        out.push_back(std::bit_cast<uint32_t>(s->ScaleX()));
+        out.push_back(std::bit_cast<uint32_t>(s->ScaleY()));
         for (int32_t c : s->color) out.push_back(uint32_t(c));
     }
 }

@@ -113,7 +113,7 @@ TEST_F(SpriteSurfaceDraw, TheStateIsCopiedIntoTheDrawRecord) {
     EXPECT_EQ(d.color[3], 255);
     EXPECT_EQ(d.drawType, 2);
     EXPECT_EQ(d.filter, 0);
-    EXPECT_EQ(d.tiling, 1);
+    EXPECT_EQ(d.Tiling(), 1);
     EXPECT_EQ(d.alpha, 77);
     EXPECT_EQ(d.shown, 1);
     EXPECT_EQ(d.MaskSprite(), state.AlphaClipperSource);
