@@ -74,8 +74,8 @@ CSprite::CSprite(const CSprite& other)
       shaderOption(other.shaderOption),
       clip(other.clip),
       shown(other.shown),
-      clipRect(other.clipRect),
       plugin(other.plugin),
+      clipRect(other.clipRect),
       m_viewSize(other.m_viewSize),
       m_surface(other.m_surface) {
     for (int i = 0; i < 4; ++i) {
@@ -281,7 +281,9 @@ bool CSprite::IsSameDrawState(const CSprite& a, const CSprite& b) {
         if (a.color[i] != b.color[i] || a.colorOffset[i] != b.colorOffset[i]) return false;
     return a.filter == b.filter && a.m_tiling == b.m_tiling && a.subtract == b.subtract && a.drawType == b.drawType &&
            a.alpha == b.alpha && a.m_mask == b.m_mask && a.shaderOption == b.shaderOption && a.clip == b.clip &&
-           a.clipRect == b.clipRect && (a.filter != 1 || a.ShownOneToOne() == b.ShownOneToOne());
+           (a.filter != 1 || a.ShownOneToOne() == b.ShownOneToOne()) &&
+           // Without the clip the rectangle reaches no pixel.
+           (a.clip == 0 || a.clipRect == b.clipRect);
 }
 
 bool CSprite::ApplyDrawState(IGraphEngine* engine, const common::CRect& listRect) const {

@@ -139,6 +139,7 @@ public:
     // not start on a cache line, so the last byte of each span is asked for
     // too.
     enum class EWalk { Texture, Batching };
+    static constexpr size_t kBatchingBytes = 104;
     void Prefetch(EWalk walk) const {
         const char* at = reinterpret_cast<const char*>(this);
         // No early return: GCC 12 drops the prefetches that follow one.
@@ -146,9 +147,9 @@ public:
             __builtin_prefetch(at);
             __builtin_prefetch(at + kSpriteCacheLine - 1);
         } else {
-            __builtin_prefetch(at);
-            __builtin_prefetch(at + kSpriteCacheLine);
-            __builtin_prefetch(at + 2 * kSpriteCacheLine - 1);
+            for (size_t offset = 0; offset < kBatchingBytes; offset += kSpriteCacheLine)
+                __builtin_prefetch(at + offset);
+            __builtin_prefetch(at + kBatchingBytes - 1);
         }
     }
 
@@ -156,9 +157,9 @@ public:
     // thousands of sprites, which outgrow the core's cache: the fields each
     // walk reads share as few cache lines as they can. The first 64 bytes
     // hold everything the texture check reads; the batching and the draw
-    // read the first 128. The vertex writing, only for sprites whose
-    // placement changed, reads the next 128 as well. What changes only with
-    // the sprite's look follows. (Aligning the record to a line would save a line a walk, but
+    // read the first 104 (kBatchingBytes) of an unclipped sprite. The vertex
+    // writing, only for sprites whose placement changed, reads the placement
+    // after the clip rectangle as well. What changes only with the sprite's look follows. (Aligning the record to a line would save a line a walk, but
     // the aligned allocation made the frame's snapshot copies twice as slow.)
     // The vertex walk of a list whose buffer holds most sprites' vertices
     // already reads the first 64 bytes alone.
@@ -193,16 +194,17 @@ public:
     uint8_t clip = 0;
     uint8_t shown = 1;
 
-    // --- bytes 64 to 127
+    // --- bytes 64 to 103
     int32_t color[4] = {255, 255, 255, 255};
     int32_t colorOffset[4] = {0, 0, 0, 0};
-    common::CRect clipRect;
     // The draw walk asks every sprite of every frame whether it carries a
-    // plug-in; the holder's value, its first field, ends the first 128 bytes
+    // plug-in; the holder's value, its first field, ends the first 104 bytes
     // and is read without a lock.
     common::CInterfacePtr<IGraphPlugin> plugin;
+    // Read by the batching only where the clip is on.
+    common::CRect clipRect;
 
-    // --- bytes 128 to 255
+    // --- the placement
 private:
     Vector4 m_corners[4];
     float m_texCoords[8] = {};

@@ -139,6 +139,7 @@ void CGUIInputController::BuildHitList(const std::vector<SComponentScreenKey*>& 
         if (CGUIView* view = component->GetView()) view->CollectInputTargets(m_hits, m_overlays, false);
     }
     m_hits.insert(m_hits.end(), m_overlays.begin(), m_overlays.end());
+    for (size_t i = 0; i < m_hits.size(); ++i) m_hits[i]->hitIndex = uint32_t(i);
 }
 
 template <class OnHit, class OnMiss>
@@ -220,10 +221,7 @@ void CGUIInputController::Update(int32_t elapsed, const std::vector<SComponentSc
     // Each controller's click goes with its age: one clicked now was
     // clicked in this pass.
     const uint64_t clicksBefore = CPartsController::ClickCount();
-    for (size_t i = 0; i < m_hits.size(); ++i) {
-        if (i + kControllerFetchDistance < m_hits.size()) FetchController(m_hits[i + kControllerFetchDistance]);
-        m_hits[i]->Age(elapsed);
-    }
+    AgeControllers(elapsed);
     m_doubleClick.Advance(elapsed);
     ProcessKeys(elapsed);
     clickedNumber = 0;
@@ -325,6 +323,7 @@ void CGUIInputController::Update(int32_t elapsed, const std::vector<SComponentSc
     }
 
     DeliverWheel(x, y, forward, backward, focus);
+    focus->CatchUpKeys(elapsed, this, m_ageClock);
     focus->PollKeys();
     if (focus != focusBefore) focusBefore->ReleaseKeys();
 
@@ -510,7 +509,6 @@ CPartsController* CGUIInputController::ProcessPointer(int32_t x, int32_t y, CPar
         for (CPartsController* c : m_restingHits) c->OnCursor();
         return result;
     }
-    m_restingHits.clear();
     TellPointer(x, y, m_pointerKnown && !anyPress && !leftDown && !middleDown && !rightDown);
     return result;
 }
@@ -534,7 +532,8 @@ bool CGUIInputController::StampChanged(const std::vector<SComponentScreenKey*>& 
         if (!component->IsPartsView() || m_changedHits.size() != 1 || !m_changedOverlays.empty()) stands = false;
         for (auto* list : {&m_changedHits, &m_changedOverlays})
             for (CPartsController* controller : *list) {
-                if ((controller->toldPass == m_toldPass) != member) stands = false;
+                if (ToldLastPass(*controller) != member) stands = false;
+                if (controller->changedPass != pass) m_changedSinceTold.push_back(controller);
                 controller->changedPass = pass;
             }
     }
@@ -545,30 +544,97 @@ void CGUIInputController::TellPointer(int32_t x, int32_t y, bool known) {
     // Numbered before the pass: the answers of the last pass are read first.
     const uint64_t pass = m_toldPass + 1;
     bool stopped = false;
-    for (size_t i = m_hits.size(); i-- > 0;) {
-        if (i >= kControllerFetchDistance) FetchController(m_hits[i - kControllerFetchDistance]);
-        CPartsController* controller = m_hits[i];
-        const bool same = known && controller->toldPass == m_toldPass && controller->changedPass != pass &&
-                          controller != m_aux.get();
-        bool hit = false;
-        if (!stopped) {
-            hit = same && controller->hitKnown ? controller->hitAnswer : controller->IsHit(x, y);
-            controller->hitKnown = true;
-            controller->hitAnswer = hit;
-        } else if (!same) {
-            controller->hitKnown = false;
+    size_t stop = kNoStop;
+    const auto tell = [&](size_t i) {
+        const bool before = stopped;
+        TellOne(i, x, y, known, pass, stopped);
+        if (stopped && !before) stop = i;
+    };
+    // The list the last pass told, with its hits and its stop: a drop
+    // hover keeps a controller over whatever it answers, and asks for all.
+    const bool partial = known && m_toldHitsBuilt == m_hitsBuilt && !CPartsController::AnyDropHovered();
+    if (partial) {
+        m_toTell.clear();
+        m_toTell.push_back(0);  // the auxiliary root is told at every pass
+        for (const CPartsController* controller : m_restingHits) m_toTell.push_back(controller->hitIndex);
+        for (const CPartsController* controller : m_changedSinceTold) m_toTell.push_back(controller->hitIndex);
+        std::sort(m_toTell.begin(), m_toTell.end(), std::greater<>());
+        m_toTell.erase(std::unique(m_toTell.begin(), m_toTell.end()), m_toTell.end());
+        m_restingHits.clear();
+        const size_t lastStop = m_toldStop;
+        for (const size_t i : m_toTell) {
+            // Under the last stop, unchanged controllers were never asked:
+            // once the walk passes it unstopped, it asks every one as a whole
+            // pass does (the auxiliary root, at the bottom, always takes it
+            // there).
+            if (!stopped && lastStop != kNoStop && i < lastStop) {
+                for (size_t j = std::min(lastStop, m_hits.size()); j-- > 0;) tell(j);
+                break;
+            }
+            tell(i);
         }
-        if (hit) {
-            m_restingHits.push_back(controller);
-            controller->OnCursor();
-            if (!controller->IsPassThrough()) stopped = true;
-        } else if (!same || controller->toldHit) {
-            controller->OnLeave();
+    } else {
+        m_restingHits.clear();
+        for (size_t i = m_hits.size(); i-- > 0;) {
+            if (i >= kControllerFetchDistance) FetchController(m_hits[i - kControllerFetchDistance]);
+            tell(i);
         }
-        controller->toldHit = hit;
-        controller->toldPass = pass;
+        m_wholeToldPass = pass;
     }
     m_toldPass = pass;
+    m_toldHitsBuilt = m_hitsBuilt;
+    m_toldStop = stop;
+    m_changedSinceTold.clear();
+}
+
+void CGUIInputController::TellOne(size_t index, int32_t x, int32_t y, bool known, uint64_t pass, bool& stopped) {
+    CPartsController* controller = m_hits[index];
+    const bool same =
+        known && ToldLastPass(*controller) && controller->changedPass != pass && controller != m_aux.get();
+    bool hit = false;
+    if (!stopped) {
+        hit = same && controller->hitKnown ? controller->hitAnswer : controller->IsHit(x, y);
+        controller->hitKnown = true;
+        controller->hitAnswer = hit;
+    } else if (!same) {
+        controller->hitKnown = false;
+    }
+    if (hit) {
+        m_restingHits.push_back(controller);
+        controller->OnCursor();
+        if (!controller->IsPassThrough()) stopped = true;
+    } else if (!same || controller->toldHit) {
+        controller->OnLeave();
+    }
+    controller->toldHit = hit;
+    controller->toldPass = pass;
+}
+
+void CGUIInputController::AgeControllers(int32_t elapsed) {
+    const uint64_t clicks = CPartsController::ClickCount();
+    if (clicks != m_agedClicks) {
+        m_agedClicks = clicks;
+        m_sinceClick = 0;
+    }
+    m_ageClock += elapsed;
+    const bool every = m_toldHitsBuilt != m_hitsBuilt || m_sinceClick <= CPartsDoubleClickWorker::kDoubleClickTime ||
+                       CPartsController::AnyDropHovered();
+    m_sinceClick = std::min<int64_t>(m_sinceClick + elapsed, INT32_MAX);
+    if (every) {
+        for (size_t i = 0; i < m_hits.size(); ++i) {
+            if (i + kControllerFetchDistance < m_hits.size()) FetchController(m_hits[i + kControllerFetchDistance]);
+            m_hits[i]->Age(elapsed, this, m_ageClock);
+        }
+        return;
+    }
+    // The list told at the last pass stands: its hits are the controllers
+    // the pointer is over.
+    CPartsController* const aux = m_aux.get();
+    CPartsController* const focused = FindFocused();
+    aux->Age(elapsed, this, m_ageClock);
+    if (focused != aux) focused->Age(elapsed, this, m_ageClock);
+    for (CPartsController* controller : m_restingHits)
+        if (controller != aux && controller != focused) controller->Age(elapsed, this, m_ageClock);
 }
 
 void CGUIInputController::EndDrag(int32_t button, int32_t x, int32_t y) {

@@ -112,7 +112,22 @@ private:
     // each hit controller is over, each other one left. With `known`, a
     // controller told at the last pass whose component has not changed
     // since keeps that pass's answer, and one told it left is not told again.
+    // With the list told at the last pass still standing, only the
+    // controllers whose answer may differ are told: those changed since,
+    // those the last pass hit, and every one below the last pass's stop when
+    // that stop no longer holds; the others keep their answer and were told
+    // they left.
     void TellPointer(int32_t x, int32_t y, bool known);
+    // One controller of the list told, as the walk down the list tells it.
+    void TellOne(size_t index, int32_t x, int32_t y, bool known, uint64_t pass, bool& stopped);
+    // Told at the last pass that told the pointer.
+    bool ToldLastPass(const CPartsController& controller) const {
+        return controller.toldPass != 0 && controller.toldPass >= m_wholeToldPass;
+    }
+    // The timers of the controllers that a pass can see go on: those the
+    // pointer is over, the focused one, and every one while a click may
+    // have armed a double click or left a clicked flag.
+    void AgeControllers(int32_t elapsed);
     // Marks the controllers of the changed components for the coming pass;
     // true when the hit list built last stands for it.
     bool StampChanged(const std::vector<SComponentScreenKey*>& ordered, const std::vector<CGUIComponent*>& changed);
@@ -183,6 +198,20 @@ private:
     bool m_toldPlain = false;
     // Set for one pass: the last pass's answers stand for unchanged controllers.
     bool m_pointerKnown = false;
+    // The last pass that told every controller of the list, the list the
+    // last telling pass told, the place at which its walk stopped (none:
+    // it told every one), the controllers changed since, and scratch.
+    static constexpr size_t kNoStop = SIZE_MAX;
+    uint64_t m_wholeToldPass = 0;
+    uint64_t m_toldHitsBuilt = UINT64_MAX;
+    size_t m_toldStop = kNoStop;
+    std::vector<CPartsController*> m_changedSinceTold;
+    std::vector<size_t> m_toTell;
+    // The sum of the passes' times; the click count last seen and the time
+    // since it last moved.
+    int64_t m_ageClock = 0;
+    uint64_t m_agedClicks = 0;
+    int64_t m_sinceClick = 0;
 };
 
 }  // namespace partsengine

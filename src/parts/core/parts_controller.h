@@ -87,8 +87,13 @@ public:
     bool IsInertiaRunning() const { return inertiaTime >= 0; }
 
     // ---- what the layer's input controller calls
-    // The start of every update: the timers go on, the clicked flag goes.
-    void Age(int32_t elapsed);
+    // The start of an update: the timers go on, the clicked flag goes. The
+    // keys' timer counts the clock of the input that ages it (the sum of its
+    // passes' times): passes of that input that skipped this controller
+    // count as well, a controller aged by another input before counts this
+    // pass only.
+    void Age(int32_t elapsed, const void* input, int64_t clock);
+    void CatchUpKeys(int32_t elapsed, const void* input, int64_t clock);
     void OnCursor();
     void OnLeave();
     void PollKeys();
@@ -121,6 +126,8 @@ public:
     uint64_t toldPass = 0;
     // The pass for which its component was found changed.
     uint64_t changedPass = 0;
+    // Its place in the input's hit list, set when the list is built.
+    uint32_t hitIndex = 0;
     bool toldHit = false;
     bool hitKnown = false;
     bool hitAnswer = false;
@@ -135,6 +142,8 @@ private:
     bool m_dropHovered = false;
     CPartsDoubleClickWorker m_doubleClick;
     CKey m_keys;
+    const void* m_keysAgedBy = nullptr;
+    int64_t m_keysAgedAt = 0;
 
 public:
     int32_t lastHoverX = 0;

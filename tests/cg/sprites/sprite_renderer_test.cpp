@@ -203,8 +203,11 @@ TEST_F(SpriteRenderer, RunsOfEqualStateBatchIntoOneDraw) {
     };
     // Each letter a sprite: A and B differ in texture, a is A in another
     // colour, s is A scaled (scales are not compared), h is A half a pixel
-    // over, no longer shown 1:1 and so filtered unlike its neighbours.
-    const SCase cases[] = {{"AAAAAAAAAA", 1}, {"ABA", 3}, {"AAB", 2}, {"AaA", 3}, {"AsA", 1}, {"AhA", 3}, {"", 0}};
+    // over, no longer shown 1:1 and so filtered unlike its neighbours; r is
+    // A with another clip rectangle and the clip off (the rectangle reaches
+    // no pixel), c and d clip to rectangles of their own.
+    const SCase cases[] = {{"AAAAAAAAAA", 1}, {"ABA", 3}, {"AAB", 2}, {"AaA", 3}, {"AsA", 1},
+                           {"AhA", 3},        {"ArA", 1}, {"cc", 1},  {"cdc", 3}, {"AcA", 3}, {"", 0}};
     for (const SCase& c : cases) {
         SCOPED_TRACE(c.pattern);
         renderer.CurrentList().Sprites().clear();
@@ -213,6 +216,8 @@ TEST_F(SpriteRenderer, RunsOfEqualStateBatchIntoOneDraw) {
             std::shared_ptr<CSprite> sprite = *p == 'B' ? B(x) : A(x);
             if (*p == 'a') sprite->color[3] = 254;
             if (*p == 's') sprite->SetTiling(sprite->Tiling(), 3.0f, sprite->ScaleY());
+            if (*p == 'r' || *p == 'c' || *p == 'd') sprite->clipRect = common::CRect(0, 0, *p == 'd' ? 8 : 40, 4);
+            if (*p == 'c' || *p == 'd') sprite->clip = 1;
             if (*p == 'h') sprite = SpriteAt(a.Get(), x + 0.5f, 0, x + 4.5f, 4);
             Add(sprite);
         }

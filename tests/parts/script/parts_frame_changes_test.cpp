@@ -24,6 +24,7 @@
 #include "parts/core/gui_scene.h"
 #include "parts/core/main_ex_scope.h"
 #include "parts/core/parts_host.h"
+#include "parts/core/parts_names.h"
 #include "parts/core/projection.h"
 #include "parts/core/view_factory.h"
 #include "parts/script/parts_engine_library.h"
@@ -266,6 +267,15 @@ TEST_P(PartsFrameChangesInput, TheFrameAfterAChangeShowsIt) {
              t.RestPointer(30, 30);
          },
          {"2:1 at 20,20 w32", "1:2 at 10,10 w40"}, true},
+        // The part over another under the resting pointer moved away: the
+        // one beneath, which it hid from the pointer, takes it.
+        {"a part moved off another under the resting pointer",
+         [](PartsFrameChanges& t) { t.Part(2)->SetPos(300.0f, 10.0f); }, {"1:1 at 10,10 w32", "2:1 at 300,10 w32"},
+         [](PartsFrameChanges& t) {
+             t.Part(2)->SetPos(20.0f, 20.0f);
+             t.RestPointer(30, 30);
+         },
+         {"1:2 at 10,10 w40", "2:1 at 300,10 w32"}, true},
     };
     const Lines still = {"1:1 at 10,10 w32", "2:1 at 100,10 w32"};
     for (const SCase& c : cases) {
@@ -699,6 +709,102 @@ TEST_P(PartsFrameChangesInput, MarkedPassesShowWhatTheWholeTreeShows) {
         EXPECT_EQ(first, whole) << "the first frame after";
         EXPECT_EQ(second, whole) << "the frame after it";
     }
+}
+
+// With the input on, a pass over a standing layer tells the pointer only
+// to what changed and to the parts it is over, and ages only the timers a
+// pass can see; those of the parts it skips still count every pass. The
+// hover time of the part under the resting pointer goes on at every pass
+// while another part moves; a click arms its part's double click for 500 ms,
+// counted while the pointer and the focus are elsewhere, so that a click
+// after longer is a single one.
+TEST_F(PartsFrameChanges, TheTimersOfThePartsAPassSkipsGoOn) {
+    Call("BeginInputGuard", {});
+    Lines before;
+    StandTwoParts([](PartsFrameChanges& t) { t.RestPointer(20, 20); }, {1, 2}, before, true);
+    if (HasFatalFailure()) return;
+    partsengine::CGUIMessageList& messages = engine->GetMainScene().GetMessages();
+    // Past the first 500 ms, when any click might still arm a double click.
+    for (int i = 0; i < 40; ++i) static_cast<void>(Frame());
+    const auto events = [&messages](int32_t number) {
+        Lines lines;
+        for (const partsengine::CGUIMessage& m : messages.GetList(partsengine::CGUIMessageList::kMainList))
+            if (m.Number == number) {
+                std::string line = partsengine::GUIEventNames[m.Code];
+                for (const partsengine::CGUIMessageVariable& v : m.Variables) line += " " + v.ToText();
+                lines.push_back(line);
+            }
+        messages.ClearAll();
+        return lines;
+    };
+    (void)events(1);
+    for (int i = 1; i <= 3; ++i) {
+        Part(2)->SetPos(100.0f + float(i), 10.0f);
+        static_cast<void>(Frame());
+    }
+    std::vector<int32_t> hover;
+    for (const std::string& line : events(1))
+        if (line.rfind("MouseOnCursor ", 0) == 0) hover.push_back(std::stoi(line.substr(line.rfind(' ') + 1)));
+    ASSERT_EQ(hover.size(), 3u);
+    EXPECT_EQ(hover[1] - hover[0], 16);
+    EXPECT_EQ(hover[2] - hover[1], 16);
+
+    const auto click = [this](int32_t x, int32_t y, int32_t releaseX, int32_t releaseY) {
+        RestPointer(x, y);
+        static_cast<void>(Frame());
+        host.input.down[1] = true;
+        static_cast<void>(Frame());
+        RestPointer(releaseX, releaseY);
+        static_cast<void>(Frame());
+        host.input.down[1] = false;
+        static_cast<void>(Frame());
+    };
+    click(20, 20, 20, 20);
+    // The focus taken by a press on the other part, released off it.
+    click(120, 20, 600, 600);
+    for (int i = 0; i < 40; ++i) static_cast<void>(Frame());
+    (void)events(1);
+    click(20, 20, 20, 20);
+    const Lines second = events(1);
+    EXPECT_NE(std::find(second.begin(), second.end(), "MouseClick 20 20 1"), second.end());
+    EXPECT_EQ(std::find(second.begin(), second.end(), "MouseDoubleClick 20 20 1"), second.end());
+}
+
+// The keys' timer of a part that lost the focus with a key still held goes
+// on while the passes skip it: when a press as the pointer comes back gives
+// it the focus again, the held key repeats at once, as it is overdue.
+TEST_F(PartsFrameChanges, AKeyHeldThroughAFocusElsewhereRepeatsWhenTheFocusComesBack) {
+    Call("BeginInputGuard", {});
+    Lines before;
+    StandTwoParts([](PartsFrameChanges& t) { t.RestPointer(20, 20); }, {1, 2}, before, true);
+    if (HasFatalFailure()) return;
+    constexpr int32_t kKey = 65;
+    partsengine::CGUIMessageList& messages = engine->GetMainScene().GetMessages();
+    for (int i = 0; i < 40; ++i) static_cast<void>(Frame());
+    host.input.down[1] = true;
+    static_cast<void>(Frame());
+    host.input.down[1] = false;
+    // Held past the click's 500 ms: the key repeats every 80 ms meanwhile.
+    host.input.down[kKey] = true;
+    for (int i = 0; i < 40; ++i) static_cast<void>(Frame());
+    ASSERT_TRUE(View(1).HasFocus());
+    // The focus moved by the views themselves, between passes.
+    View(1).SetFocus(false);
+    View(2).SetFocus(true);
+    RestPointer(600, 600);
+    for (int i = 0; i < 60; ++i) static_cast<void>(Frame());
+    messages.ClearAll();
+    // Pressed as the pointer comes back over it.
+    RestPointer(20, 20);
+    host.input.down[1] = true;
+    static_cast<void>(Frame());
+    bool repeated = false;
+    for (const partsengine::CGUIMessage& m : messages.GetList(partsengine::CGUIMessageList::kMainList))
+        if (m.Number == 1 && std::string(partsengine::GUIEventNames[m.Code]) == "KeyPress" &&
+            m.Variables.size() == 1 && m.Variables[0].IntValue == kKey)
+            repeated = true;
+    EXPECT_TRUE(View(1).HasFocus());
+    EXPECT_TRUE(repeated);
 }
 
 }  // namespace
