@@ -88,6 +88,31 @@ CSprite::CSprite(const CSprite& other)
     m_placedOneToOne = other.m_placedOneToOne;
 }
 
+namespace {
+
+bool SameCorners(const Vector4 (&a)[4], const Vector4 (&b)[4]) {
+    for (int i = 0; i < 4; ++i)
+        if (a[i].x != b[i].x || a[i].y != b[i].y || a[i].z != b[i].z || a[i].w != b[i].w) return false;
+    return true;
+}
+
+}  // namespace
+
+bool CSprite::ShowsAsCopyOf(const CSprite& o) const {
+    if (m_mask != o.m_mask || alpha != o.alpha || drawType != o.drawType || m_scaleX != o.m_scaleX ||
+        m_scaleY != o.m_scaleY || m_tiling != o.m_tiling || mipMap != o.mipMap || filter != o.filter ||
+        subtract != o.subtract || shaderOption != o.shaderOption || clip != o.clip || shown != o.shown ||
+        plugin.Get() != o.plugin.Get() || !(clipRect == o.clipRect) ||
+        m_viewSize.width != o.m_viewSize.width || m_viewSize.height != o.m_viewSize.height ||
+        m_surface.Get() != o.m_surface.Get())
+        return false;
+    for (int i = 0; i < 4; ++i)
+        if (color[i] != o.color[i] || colorOffset[i] != o.colorOffset[i]) return false;
+    for (int i = 0; i < 8; ++i)
+        if (m_texCoords[i] != o.m_texCoords[i]) return false;
+    return SameCorners(m_corners, o.m_corners);
+}
+
 // The surface and then the mask sprite are released with the members,
 // which go in the reverse of their order in the record, after the built
 // texture and without taking the surface holder's lock.

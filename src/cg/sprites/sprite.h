@@ -79,6 +79,17 @@ public:
     CSprite(const CSprite& other);
     CSprite& operator=(const CSprite&) = delete;
     ~CSprite();
+    // Whether this copy shows what a copy of the original made now would:
+    // every value the copy takes is the original's (the projection follows
+    // from the corners and the view).
+    bool ShowsAsCopyOf(const CSprite& original) const;
+    // Asks the cache for what ShowsAsCopyOf reads, ahead of a walk.
+    void PrefetchCopiedValues() const {
+        const char* at = reinterpret_cast<const char*>(this);
+        const char* end = reinterpret_cast<const char*>(&m_surface) + sizeof(void*);
+        for (; at < end; at += kSpriteCacheLine) __builtin_prefetch(at);
+        __builtin_prefetch(end - 1);
+    }
 
     void SetSurface(ISurface* surface);
     void ResetTexture();
@@ -204,11 +215,13 @@ public:
     // Read by the batching only where the clip is on.
     common::CRect clipRect;
 
-    // --- the placement
+    // --- the placement, and the surface: with what comes before, all a
+    // copy takes but the projection worked out from them
 private:
     Vector4 m_corners[4];
     float m_texCoords[8] = {};
     common::CSize m_viewSize;
+    common::CInterfacePtr<ISurface> m_surface;
 
     // --- the rest
 private:
@@ -221,7 +234,6 @@ private:
     int32_t m_builtHeight = 0;
     Vector4 m_projected[4];
     SSpriteQuad m_projectedHit;
-    common::CInterfacePtr<ISurface> m_surface;
     common::CInterfacePtr<ISurface> m_textureKey;
 };
 

@@ -166,15 +166,39 @@ bool CSpriteEngine::UpdateFrame() {
             skipCounter = 0;
         }
     }
+    // The last copies are taken out before a preparation outside a
+    // transition would let them go.
+    std::vector<std::shared_ptr<CSprite>> lastCopies;
+    IViewTransition* transition = m_renderer ? m_renderer->Transition() : nullptr;
+    if (keepSnapshot && m_renderer && !(transition && transition->IsActive()))
+        lastCopies.swap(m_renderer->SnapshotList().Sprites());
     if (prepare && !PrepareFrame()) return false;
-    if (keepSnapshot && m_renderer) {
-        auto& snapshot = m_renderer->SnapshotList().Sprites();
-        const auto& current = m_renderer->CurrentList().Sprites();
-        snapshot.clear();
-        snapshot.reserve(current.size());
-        for (const std::shared_ptr<CSprite>& sprite : current) snapshot.push_back(MakeSprite(*sprite));
-    }
+    if (keepSnapshot && m_renderer) TakeSnapshot(lastCopies);
     return true;
+}
+
+void CSpriteEngine::TakeSnapshot(std::vector<std::shared_ptr<CSprite>>& lastCopies) {
+    std::vector<std::shared_ptr<CSprite>>& snapshot = m_renderer->SnapshotList().Sprites();
+    if (lastCopies.empty()) lastCopies.swap(snapshot);
+    snapshot.clear();
+    const std::vector<std::shared_ptr<CSprite>>& current = m_renderer->CurrentList().Sprites();
+    snapshot.reserve(current.size());
+    // Copies are matched by place: a still frame has every sprite where it was.
+    const size_t known = std::min(lastCopies.size(), m_snapshotSources.size());
+    m_snapshotSources.resize(current.size());
+    constexpr size_t kAhead = 4;
+    for (size_t i = 0; i < current.size(); ++i) {
+        if (i + kAhead < current.size()) {
+            current[i + kAhead]->PrefetchCopiedValues();
+            if (i + kAhead < known) lastCopies[i + kAhead]->PrefetchCopiedValues();
+        }
+        const CSprite& sprite = *current[i];
+        if (i < known && m_snapshotSources[i] == &sprite && lastCopies[i]->ShowsAsCopyOf(sprite))
+            snapshot.push_back(std::move(lastCopies[i]));
+        else
+            snapshot.push_back(MakeSprite(sprite));
+        m_snapshotSources[i] = &sprite;
+    }
 }
 
 bool CSpriteEngine::BeginTransition(int32_t effect) {
@@ -203,6 +227,7 @@ bool CSpriteEngine::EndTransition() {
 bool CSpriteEngine::SetKeepSnapshot(bool on) {
     if ((keepSnapshot != 0) == on) return true;
     if (!on && m_renderer) m_renderer->SnapshotList().Sprites().clear();
+    if (!on) m_snapshotSources.clear();
     keepSnapshot = on ? 1 : 0;
     return true;
 }

@@ -149,12 +149,18 @@ public:
 private:
     friend class CGraphPlugin;
     common::CRect ListRect() const;
+    // The snapshot made anew from the current list: a copy of the last
+    // frame whose sprite still shows what it showed is kept, so that only
+    // the sprites that changed are copied.
+    void TakeSnapshot(std::vector<std::shared_ptr<CSprite>>& lastCopies);
 
     SSpriteEngineHost m_host;
     std::unique_ptr<CSpriteRenderer> m_renderer;
     common::CInterfacePtr<IGraphPlugin> m_plugin;
     CFPS m_fps;
     CFrameSkipper m_pacer;
+    // The sprite each copy of the snapshot was made from (only compared).
+    std::vector<const CSprite*> m_snapshotSources;
 };
 
 // The process-wide engine: made by the module factory step, started by the

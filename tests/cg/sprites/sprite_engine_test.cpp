@@ -4,6 +4,8 @@
 // capture.
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <memory>
 #include <vector>
 
 #include "cg/sprites/sprite_engine.h"
@@ -202,6 +204,67 @@ TEST_F(SpriteEngine, TheSnapshotHoldsCopiesOfTheLastFrame) {
     ASSERT_TRUE(sprites->UpdateFrame());
     EXPECT_TRUE(sprites->Renderer()->SnapshotList().Sprites().empty());
     EXPECT_TRUE(sprites->SetKeepSnapshot(false));
+}
+
+class CSnapshotPlugin final : public common::SuicideRefCounter<IGraphPlugin> {
+public:
+    bool Prepare() override { return true; }
+    bool Draw() override { return true; }
+    bool Detach() override { return true; }
+    bool RequiresDrawing() override { return true; }
+};
+
+// A sprite that shows what it showed keeps the last frame's copy in the
+// snapshot; one changed in any value a copy takes is copied anew, and that
+// copy is kept in turn.
+TEST_F(SpriteEngine, TheSnapshotCopiesOnlyTheSpritesThatChanged) {
+    Held<ISurface> red = Solid(4, 4, {255, 0, 0, 255});
+    Held<ISurface> blue = Solid(8, 8, {0, 0, 255, 255});
+    const auto still = SpriteAt(red.Get(), 0, 0, 4, 4);
+    const auto changing = SpriteAt(red.Get(), 4, 0, 8, 4);
+    sprites->DrawSprite(still);
+    sprites->DrawSprite(changing);
+    ASSERT_TRUE(sprites->UpdateFrame());
+    common::CInterfacePtr<IGraphPlugin> plugin(new CSnapshotPlugin);
+    struct SCase {
+        const char* what;
+        std::function<void(dalvet::CSprite&)> change;
+    };
+    const SCase cases[] = {
+        {"alpha", [](dalvet::CSprite& s) { s.alpha = 10; }},
+        {"draw type", [](dalvet::CSprite& s) { s.drawType = 1; }},
+        {"colour", [](dalvet::CSprite& s) { s.color[1] = 3; }},
+        {"colour offset", [](dalvet::CSprite& s) { s.colorOffset[2] = 4; }},
+        {"subtracted", [](dalvet::CSprite& s) { s.subtract = 1; }},
+        {"clipped", [](dalvet::CSprite& s) { s.clip = 1; }},
+        {"clip rectangle", [](dalvet::CSprite& s) { s.clipRect = common::CRect(1, 2, 3, 4); }},
+        {"hidden", [](dalvet::CSprite& s) { s.shown = 0; }},
+        {"filter", [](dalvet::CSprite& s) { s.filter = 0; }},
+        {"mip maps", [](dalvet::CSprite& s) { s.mipMap = 1; }},
+        {"shader option", [](dalvet::CSprite& s) { s.shaderOption = 1; }},
+        {"tiled", [](dalvet::CSprite& s) { s.SetTiling(1, 2.0f, 2.0f); }},
+        {"moved", [](dalvet::CSprite& s) { Place(s, 6, 1, 10, 5, 4, 4); }},
+        {"another surface", [&blue](dalvet::CSprite& s) { s.SetSurface(blue.Get()); }},
+        {"a mask", [&still](dalvet::CSprite& s) { s.SetMaskSprite(still); }},
+        {"a plug-in", [&plugin](dalvet::CSprite& s) { s.plugin = plugin; }},
+    };
+    const auto& snapshot = sprites->Renderer()->SnapshotList().Sprites();
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::vector<std::shared_ptr<dalvet::CSprite>> before = snapshot;
+        ASSERT_EQ(before.size(), 2u);
+        c.change(*changing);
+        ASSERT_TRUE(sprites->UpdateFrame());
+        ASSERT_EQ(snapshot.size(), 2u);
+        EXPECT_EQ(snapshot[0], before[0]) << "the still sprite keeps its copy";
+        EXPECT_NE(snapshot[1], before[1]);
+        EXPECT_TRUE(snapshot[1]->ShowsAsCopyOf(*changing));
+        const std::shared_ptr<dalvet::CSprite> copy = snapshot[1];
+        ASSERT_TRUE(sprites->UpdateFrame());
+        EXPECT_EQ(snapshot[1], copy) << "and keeps the new copy while it stands";
+    }
+    changing->plugin.Reset();
+    EXPECT_TRUE(notices.Shown().empty());
 }
 
 TEST_F(SpriteEngine, TransitionsAreGatedAndCaptureTakesTheLastRate) {
