@@ -16,7 +16,7 @@ constexpr size_t kChunkBlocks = 256;
 void* CBlockPool::Allocate(size_t size, size_t align) {
     const std::lock_guard<std::mutex> lock(m_mutex);
     if (m_size == 0) {
-        m_align = std::max(align, alignof(std::max_align_t));
+        m_align = std::max({align, alignof(std::max_align_t), m_lineAlign});
         m_size = (size + m_align - 1) / m_align * m_align;
     }
     if (size > m_size || align > m_align) return ::operator new(size, std::align_val_t(align));

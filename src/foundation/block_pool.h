@@ -16,7 +16,9 @@ namespace common {
 
 class CBlockPool {
 public:
-    CBlockPool() = default;
+    // Blocks start at multiples of lineAlign (and their size is one), so that
+    // what a walk reads of a record spans no more cache lines than it must.
+    explicit CBlockPool(size_t lineAlign = 0) : m_lineAlign(lineAlign) {}
     CBlockPool(const CBlockPool&) = delete;
     CBlockPool& operator=(const CBlockPool&) = delete;
 
@@ -29,6 +31,7 @@ private:
     void Grow();
 
     std::mutex m_mutex;
+    size_t m_lineAlign;
     size_t m_size = 0;
     size_t m_align = 0;
     std::vector<void*> m_free;

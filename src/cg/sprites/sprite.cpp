@@ -16,7 +16,7 @@ namespace {
 
 // Never destroyed: a sprite let go at exit still has its pool.
 common::CBlockPool& SpritePool() {
-    static common::CBlockPool* const pool = new common::CBlockPool;
+    static common::CBlockPool* const pool = new common::CBlockPool(kSpriteCacheLine);
     return *pool;
 }
 

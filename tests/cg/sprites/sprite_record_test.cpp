@@ -5,6 +5,7 @@
 
 #include <memory>
 #include <string>
+#include <cstdint>
 #include <vector>
 
 #include "cg/sprites/sprite.h"
@@ -138,6 +139,13 @@ TEST_F(SpriteRecord, APooledSpriteIsMadeAgainWhereTheLastOneLetGoStood) {
     const auto again = dalvet::MakeSprite();
     EXPECT_EQ(static_cast<const void*>(again.get()), place);
     EXPECT_EQ(again->alpha, 255) << "made anew, not the old one's values";
+    // Every pooled sprite sits at the same place in its cache line, so that
+    // the fields a walk reads span as few lines as they can.
+    std::vector<std::shared_ptr<CSprite>> more;
+    for (int i = 0; i < 20; ++i) more.push_back(dalvet::MakeSprite());
+    for (const auto& sprite : more)
+        EXPECT_EQ(reinterpret_cast<uintptr_t>(sprite.get()) % dalvet::kSpriteCacheLine,
+                  reinterpret_cast<uintptr_t>(again.get()) % dalvet::kSpriteCacheLine);
 }
 
 TEST_F(SpriteRecord, ProjectionGivesPixelsFromTheViewCentreAndTakesWZeroAsOne) {
