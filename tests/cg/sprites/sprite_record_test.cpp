@@ -3,9 +3,9 @@
 // notices, on a headless graphics engine.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <memory>
 #include <string>
-#include <cstdint>
 #include <vector>
 
 #include "cg/sprites/sprite.h"
