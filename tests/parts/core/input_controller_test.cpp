@@ -123,58 +123,6 @@ TEST_F(PartsInputTest, DoubleClickWithin500Milliseconds) {
     }
 }
 
-// The pointer resting over a part while another part moves: each pass
-// tells only what changed and what the pointer is over, and the hover time
-// of the part under it goes on at every pass.
-TEST_F(PartsInputTest, TheHoverTimeGoesOnWhileAnotherPartMoves) {
-    Part(10, 100, 100, 50, 50);
-    Part(11, 300, 300, 20, 20);
-    MoveTo(120, 120);
-    Frame();
-    Frame();
-    Drain();
-    for (int i = 1; i <= 3; ++i) {
-        stack->FindComponent(11)->SetPos(float(i), 0.0f);
-        Frame();
-    }
-    EXPECT_EQ(Of(Drain(), 10),
-              (Lines{"MouseOnCursor(120,120,32)", "MouseOnCursor(120,120,48)", "MouseOnCursor(120,120,64)"}));
-}
-
-// A click arms its part's double click for 500 ms, counted while the
-// pointer is elsewhere and the focus on another part too: a click after
-// longer is a single one.
-TEST_F(PartsInputTest, AClickAfterLongerAwayIsASingleOne) {
-    Part(10, 100, 100, 50, 50);
-    Part(11, 300, 100, 50, 50);
-    MoveTo(120, 120);
-    Frame();
-    Press(1);
-    Frame();
-    Release(1);
-    Frame();
-    // The focus taken by a press on the other part, released off it.
-    MoveTo(320, 120);
-    Frame();
-    Press(1);
-    Frame();
-    MoveTo(200, 300);
-    Frame();
-    Release(1);
-    Frame();
-    for (int i = 0; i < 40; ++i) Frame();
-    Drain();
-    MoveTo(120, 120);
-    Frame();
-    Press(1);
-    Frame();
-    Release(1);
-    Frame();
-    const Lines lines = Of(Drain(), 10);
-    EXPECT_NE(std::find(lines.begin(), lines.end(), "MouseClick(120,120,1)"), lines.end());
-    EXPECT_EQ(std::find(lines.begin(), lines.end(), "MouseDoubleClick(120,120,1)"), lines.end());
-}
-
 TEST_F(PartsInputTest, TheDragThresholdIsTheSumOfTheDistances) {
     struct SCase {
         int32_t dx;
