@@ -98,16 +98,21 @@ bool SameCorners(const Vector4 (&a)[4], const Vector4 (&b)[4]) {
 
 }  // namespace
 
-bool CSprite::ShowsAsCopyOf(const CSprite& o) const {
-    if (m_mask != o.m_mask || alpha != o.alpha || drawType != o.drawType || m_scaleX != o.m_scaleX ||
-        m_scaleY != o.m_scaleY || m_tiling != o.m_tiling || mipMap != o.mipMap || filter != o.filter ||
-        subtract != o.subtract || shaderOption != o.shaderOption || clip != o.clip || shown != o.shown ||
-        plugin.Get() != o.plugin.Get() || !(clipRect == o.clipRect) ||
-        m_viewSize.width != o.m_viewSize.width || m_viewSize.height != o.m_viewSize.height ||
-        m_surface.Get() != o.m_surface.Get())
+bool CSprite::LooksAsCopyOf(const CSprite& o) const {
+    if (m_mask != o.m_mask || alpha != o.alpha || drawType != o.drawType || mipMap != o.mipMap ||
+        filter != o.filter || subtract != o.subtract || shaderOption != o.shaderOption || clip != o.clip ||
+        shown != o.shown || plugin.Get() != o.plugin.Get() || !(clipRect == o.clipRect))
         return false;
     for (int i = 0; i < 4; ++i)
         if (color[i] != o.color[i] || colorOffset[i] != o.colorOffset[i]) return false;
+    return true;
+}
+
+bool CSprite::ShowsAsCopyOf(const CSprite& o) const {
+    if (!LooksAsCopyOf(o) || m_scaleX != o.m_scaleX || m_scaleY != o.m_scaleY || m_tiling != o.m_tiling ||
+        m_viewSize.width != o.m_viewSize.width || m_viewSize.height != o.m_viewSize.height ||
+        m_surface.Get() != o.m_surface.Get())
+        return false;
     for (int i = 0; i < 8; ++i)
         if (m_texCoords[i] != o.m_texCoords[i]) return false;
     return SameCorners(m_corners, o.m_corners);

@@ -83,12 +83,15 @@ public:
     // every value the copy takes is the original's (the projection follows
     // from the corners and the view).
     bool ShowsAsCopyOf(const CSprite& original) const;
-    // Asks the cache for what ShowsAsCopyOf reads, ahead of a walk.
-    void PrefetchCopiedValues() const {
+    // The same for the values the vertex stamp does not follow: with the
+    // original's stamp what it was when this copy was made, the same as
+    // ShowsAsCopyOf.
+    bool LooksAsCopyOf(const CSprite& original) const;
+    // Asks the cache for what LooksAsCopyOf reads, ahead of a walk.
+    void PrefetchLook() const {
         const char* at = reinterpret_cast<const char*>(this);
-        const char* end = reinterpret_cast<const char*>(&m_surface) + sizeof(void*);
-        for (; at < end; at += kSpriteCacheLine) __builtin_prefetch(at);
-        __builtin_prefetch(end - 1);
+        for (size_t offset = 0; offset < kLookBytes; offset += kSpriteCacheLine) __builtin_prefetch(at + offset);
+        __builtin_prefetch(at + kLookBytes - 1);
     }
 
     void SetSurface(ISurface* surface);
@@ -151,6 +154,8 @@ public:
     // too.
     enum class EWalk { Texture, Batching };
     static constexpr size_t kBatchingBytes = 104;
+    // Up to the end of the clip rectangle, after the plug-in's holder.
+    static constexpr size_t kLookBytes = 200;
     void Prefetch(EWalk walk) const {
         const char* at = reinterpret_cast<const char*>(this);
         // No early return: GCC 12 drops the prefetches that follow one.

@@ -183,21 +183,25 @@ void CSpriteEngine::TakeSnapshot(std::vector<std::shared_ptr<CSprite>>& lastCopi
     snapshot.clear();
     const std::vector<std::shared_ptr<CSprite>>& current = m_renderer->CurrentList().Sprites();
     snapshot.reserve(current.size());
-    // Copies are matched by place: a still frame has every sprite where it was.
+    // Copies are matched by place: a still frame has every sprite where it
+    // was. A sprite whose vertex stamp is the one it had when copied has the
+    // placement, surface and addressing the copy took; the rest is compared.
     const size_t known = std::min(lastCopies.size(), m_snapshotSources.size());
     m_snapshotSources.resize(current.size());
     constexpr size_t kAhead = 4;
     for (size_t i = 0; i < current.size(); ++i) {
         if (i + kAhead < current.size()) {
-            current[i + kAhead]->PrefetchCopiedValues();
-            if (i + kAhead < known) lastCopies[i + kAhead]->PrefetchCopiedValues();
+            current[i + kAhead]->PrefetchLook();
+            if (i + kAhead < known) lastCopies[i + kAhead]->PrefetchLook();
         }
         const CSprite& sprite = *current[i];
-        if (i < known && m_snapshotSources[i] == &sprite && lastCopies[i]->ShowsAsCopyOf(sprite))
+        SSnapshotSource& source = m_snapshotSources[i];
+        if (i < known && source.sprite == &sprite && source.stamp == sprite.VertexStamp() &&
+            lastCopies[i]->LooksAsCopyOf(sprite))
             snapshot.push_back(std::move(lastCopies[i]));
         else
             snapshot.push_back(MakeSprite(sprite));
-        m_snapshotSources[i] = &sprite;
+        source = {&sprite, sprite.VertexStamp()};
     }
 }
 

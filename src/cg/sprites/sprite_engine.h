@@ -159,8 +159,13 @@ private:
     common::CInterfacePtr<IGraphPlugin> m_plugin;
     CFPS m_fps;
     CFrameSkipper m_pacer;
-    // The sprite each copy of the snapshot was made from (only compared).
-    std::vector<const CSprite*> m_snapshotSources;
+    // The sprite each copy of the snapshot was made from (only compared)
+    // and its vertex stamp then.
+    struct SSnapshotSource {
+        const CSprite* sprite = nullptr;
+        uint64_t stamp = 0;
+    };
+    std::vector<SSnapshotSource> m_snapshotSources;
 };
 
 // The process-wide engine: made by the module factory step, started by the

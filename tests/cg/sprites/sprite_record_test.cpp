@@ -148,6 +148,19 @@ TEST_F(SpriteRecord, APooledSpriteIsMadeAgainWhereTheLastOneLetGoStood) {
                   reinterpret_cast<uintptr_t>(again.get()) % dalvet::kSpriteCacheLine);
 }
 
+// The walks ask the cache for a sprite's first bytes: what the batching
+// reads and what the snapshot compares must lie within them.
+TEST_F(SpriteRecord, TheWalksFieldsLieWithinTheBytesTheyAskFor) {
+    CSprite sprite;
+    const auto at = [&sprite](const void* field) {
+        return size_t(static_cast<const char*>(field) - reinterpret_cast<const char*>(&sprite));
+    };
+    EXPECT_LE(at(&sprite.shown) + 1, dalvet::kSpriteCacheLine);
+    EXPECT_LE(at(&sprite.colorOffset[3]) + sizeof(int32_t), CSprite::kBatchingBytes);
+    EXPECT_LE(at(&sprite.plugin) + sizeof(void*), CSprite::kBatchingBytes);
+    EXPECT_LE(at(&sprite.clipRect) + sizeof(common::CRect), CSprite::kLookBytes);
+}
+
 TEST_F(SpriteRecord, ProjectionGivesPixelsFromTheViewCentreAndTakesWZeroAsOne) {
     CSprite sprite;
     const Vector4 corners[4] = {{0.5f, 0.25f, 0.3f, 1.0f}, {1.0f, 0.5f, 0.6f, 2.0f}, {-0.5f, -1.0f, 0.1f, 0.0f},
