@@ -323,7 +323,7 @@ void CGUIInputController::Update(int32_t elapsed, const std::vector<SComponentSc
     }
 
     DeliverWheel(x, y, forward, backward, focus);
-    focus->CatchUpKeys(elapsed, this, m_ageClock);
+    focus->CatchUpKeys(elapsed, m_ageId, m_ageClock);
     focus->PollKeys();
     if (focus != focusBefore) focusBefore->ReleaseKeys();
 
@@ -532,8 +532,11 @@ bool CGUIInputController::StampChanged(const std::vector<SComponentScreenKey*>& 
         if (!component->IsPartsView() || m_changedHits.size() != 1 || !m_changedOverlays.empty()) stands = false;
         for (auto* list : {&m_changedHits, &m_changedOverlays})
             for (CPartsController* controller : *list) {
-                if (ToldLastPass(*controller) != member) stands = false;
-                if (controller->changedPass != pass) m_changedSinceTold.push_back(controller);
+                const bool listed = ToldLastPass(*controller);
+                if (listed != member) stands = false;
+                // One out of the list (it left it, or never was in it) is
+                // told nothing, as a whole pass would not reach it.
+                if (listed && member && controller->changedPass != pass) m_changedSinceTold.push_back(controller);
                 controller->changedPass = pass;
             }
     }
@@ -557,7 +560,9 @@ void CGUIInputController::TellPointer(int32_t x, int32_t y, bool known) {
         m_toTell.clear();
         m_toTell.push_back(0);  // the auxiliary root is told at every pass
         for (const CPartsController* controller : m_restingHits) m_toTell.push_back(controller->hitIndex);
-        for (const CPartsController* controller : m_changedSinceTold) m_toTell.push_back(controller->hitIndex);
+        for (const CPartsController* controller : m_changedSinceTold)
+            if (controller->hitIndex < m_hits.size() && m_hits[controller->hitIndex] == controller)
+                m_toTell.push_back(controller->hitIndex);
         std::sort(m_toTell.begin(), m_toTell.end(), std::greater<>());
         m_toTell.erase(std::unique(m_toTell.begin(), m_toTell.end()), m_toTell.end());
         m_restingHits.clear();
@@ -623,7 +628,7 @@ void CGUIInputController::AgeControllers(int32_t elapsed) {
     if (every) {
         for (size_t i = 0; i < m_hits.size(); ++i) {
             if (i + kControllerFetchDistance < m_hits.size()) FetchController(m_hits[i + kControllerFetchDistance]);
-            m_hits[i]->Age(elapsed, this, m_ageClock);
+            m_hits[i]->Age(elapsed, m_ageId, m_ageClock);
         }
         return;
     }
@@ -631,10 +636,10 @@ void CGUIInputController::AgeControllers(int32_t elapsed) {
     // the pointer is over.
     CPartsController* const aux = m_aux.get();
     CPartsController* const focused = FindFocused();
-    aux->Age(elapsed, this, m_ageClock);
-    if (focused != aux) focused->Age(elapsed, this, m_ageClock);
+    aux->Age(elapsed, m_ageId, m_ageClock);
+    if (focused != aux) focused->Age(elapsed, m_ageId, m_ageClock);
     for (CPartsController* controller : m_restingHits)
-        if (controller != aux && controller != focused) controller->Age(elapsed, this, m_ageClock);
+        if (controller != aux && controller != focused) controller->Age(elapsed, m_ageId, m_ageClock);
 }
 
 void CGUIInputController::EndDrag(int32_t button, int32_t x, int32_t y) {

@@ -13,6 +13,7 @@
 // them converted to view pixels. Main thread only.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -128,6 +129,10 @@ private:
     // pointer is over, the focused one, and every one while a click may
     // have armed a double click or left a clicked flag.
     void AgeControllers(int32_t elapsed);
+    static uint64_t NextAgeId() {
+        static std::atomic<uint64_t> ids{0};
+        return ids.fetch_add(1, std::memory_order_relaxed) + 1;
+    }
     // Marks the controllers of the changed components for the coming pass;
     // true when the hit list built last stands for it.
     bool StampChanged(const std::vector<SComponentScreenKey*>& ordered, const std::vector<CGUIComponent*>& changed);
@@ -207,8 +212,10 @@ private:
     size_t m_toldStop = kNoStop;
     std::vector<CPartsController*> m_changedSinceTold;
     std::vector<size_t> m_toTell;
-    // The sum of the passes' times; the click count last seen and the time
-    // since it last moved.
+    // The number that names this input to the controllers it ages (never
+    // that of another input of the process), the sum of the passes' times;
+    // the click count last seen and the time since it last moved.
+    const uint64_t m_ageId = NextAgeId();
     int64_t m_ageClock = 0;
     uint64_t m_agedClicks = 0;
     int64_t m_sinceClick = 0;

@@ -81,14 +81,14 @@ void CPartsController::SetViewState(int32_t state) {
     if (view) view->SetState(state);
 }
 
-void CPartsController::Age(int32_t elapsed, const void* ageing, int64_t clock) {
+void CPartsController::Age(int32_t elapsed, uint64_t ageing, int64_t clock) {
     hoverTime = AddMilliseconds(hoverTime, elapsed);
     clicked = false;
     CatchUpKeys(elapsed, ageing, clock);
     m_doubleClick.Advance(std::max(elapsed, 0));
 }
 
-void CPartsController::CatchUpKeys(int32_t elapsed, const void* ageing, int64_t clock) {
+void CPartsController::CatchUpKeys(int32_t elapsed, uint64_t ageing, int64_t clock) {
     const int64_t behind = m_keysAgedBy == ageing ? clock - m_keysAgedAt : int64_t(elapsed);
     m_keys.AddElapsed(int32_t(std::clamp<int64_t>(behind, 0, INT32_MAX)));
     m_keysAgedBy = ageing;

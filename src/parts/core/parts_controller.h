@@ -89,11 +89,11 @@ public:
     // ---- what the layer's input controller calls
     // The start of an update: the timers go on, the clicked flag goes. The
     // keys' timer counts the clock of the input that ages it (the sum of its
-    // passes' times): passes of that input that skipped this controller
-    // count as well, a controller aged by another input before counts this
-    // pass only.
-    void Age(int32_t elapsed, const void* input, int64_t clock);
-    void CatchUpKeys(int32_t elapsed, const void* input, int64_t clock);
+    // passes' times, the input named by a number of its own): passes of that
+    // input that skipped this controller count as well, a controller aged by
+    // another input before counts this pass only.
+    void Age(int32_t elapsed, uint64_t input, int64_t clock);
+    void CatchUpKeys(int32_t elapsed, uint64_t input, int64_t clock);
     void OnCursor();
     void OnLeave();
     void PollKeys();
@@ -142,7 +142,7 @@ private:
     bool m_dropHovered = false;
     CPartsDoubleClickWorker m_doubleClick;
     CKey m_keys;
-    const void* m_keysAgedBy = nullptr;
+    uint64_t m_keysAgedBy = 0;
     int64_t m_keysAgedAt = 0;
 
 public:

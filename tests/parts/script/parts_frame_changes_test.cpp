@@ -807,5 +807,20 @@ TEST_F(PartsFrameChanges, AKeyHeldThroughAFocusElsewhereRepeatsWhenTheFocusComes
     EXPECT_TRUE(repeated);
 }
 
+// A part that stopped taking input left the hit list and is told nothing
+// more: moved from under the resting pointer afterwards, it keeps the look
+// it had, as the list it left tells it no leave.
+TEST_F(PartsFrameChanges, APartThatLeftTheHitListIsToldNothingWhenItChanges) {
+    Call("BeginInputGuard", {});
+    Lines before;
+    StandTwoParts([](PartsFrameChanges& t) { t.RestPointer(120, 20); }, {1, 2}, before, true);
+    if (HasFatalFailure()) return;
+    ASSERT_EQ(before, (Lines{"1:1 at 10,10 w32", "2:2 at 100,10 w40"}));
+    Part(2)->GetModel().Focusable = false;
+    for (int i = 0; i < 3; ++i) static_cast<void>(Frame());
+    Part(2)->SetPos(300.0f, 10.0f);
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(Frame(), (Lines{"1:1 at 10,10 w32", "2:2 at 300,10 w40"})) << i;
+}
+
 }  // namespace
 }  // namespace spritestest
