@@ -182,17 +182,11 @@ void CSprite::SetTiling(uint8_t tiling, float scaleX, float scaleY) {
     m_vertexStamp = NextVertexStamp();
 }
 
-namespace {
-
-bool SameCorner(const Vector4& a, const Vector4& b) { return a.x == b.x && a.y == b.y && a.z == b.z && a.w == b.w; }
-
-}  // namespace
-
 void CSprite::SetProjection(const Vector4 (&corners)[4], const Vector4 (&hitCorners)[4],
                             const float (&texCoords)[8], const common::CSize& viewSize) {
     // A part placed again where it stood keeps its vertices.
-    bool same = viewSize.width == m_viewSize.width && viewSize.height == m_viewSize.height;
-    for (int i = 0; i < 4 && same; ++i) same = SameCorner(corners[i], m_corners[i]);
+    bool same = viewSize.width == m_viewSize.width && viewSize.height == m_viewSize.height &&
+                SameCorners(corners, m_corners);
     for (int i = 0; i < 8 && same; ++i) same = texCoords[i] == m_texCoords[i];
     if (!same) m_vertexStamp = NextVertexStamp();
     for (int i = 0; i < 4; ++i) m_corners[i] = corners[i];
