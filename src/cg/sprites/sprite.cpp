@@ -88,15 +88,17 @@ CSprite::CSprite(const CSprite& other)
     m_placedOneToOne = other.m_placedOneToOne;
 }
 
-namespace {
-
-bool SameCorners(const Vector4 (&a)[4], const Vector4 (&b)[4]) {
-    for (int i = 0; i < 4; ++i)
-        if (a[i].x != b[i].x || a[i].y != b[i].y || a[i].z != b[i].z || a[i].w != b[i].w) return false;
+bool CSprite::PlacedAs(const Vector4 (&corners)[4], const float (&texCoords)[8], const common::CSize& viewSize) const {
+    if (viewSize.width != m_viewSize.width || viewSize.height != m_viewSize.height) return false;
+    for (int i = 0; i < 4; ++i) {
+        const Vector4& a = corners[i];
+        const Vector4& b = m_corners[i];
+        if (a.x != b.x || a.y != b.y || a.z != b.z || a.w != b.w) return false;
+    }
+    for (int i = 0; i < 8; ++i)
+        if (texCoords[i] != m_texCoords[i]) return false;
     return true;
 }
-
-}  // namespace
 
 bool CSprite::LooksAsCopyOf(const CSprite& o) const {
     if (m_mask != o.m_mask || alpha != o.alpha || drawType != o.drawType || mipMap != o.mipMap ||
@@ -109,13 +111,8 @@ bool CSprite::LooksAsCopyOf(const CSprite& o) const {
 }
 
 bool CSprite::ShowsAsCopyOf(const CSprite& o) const {
-    if (!LooksAsCopyOf(o) || m_scaleX != o.m_scaleX || m_scaleY != o.m_scaleY || m_tiling != o.m_tiling ||
-        m_viewSize.width != o.m_viewSize.width || m_viewSize.height != o.m_viewSize.height ||
-        m_surface.Get() != o.m_surface.Get())
-        return false;
-    for (int i = 0; i < 8; ++i)
-        if (m_texCoords[i] != o.m_texCoords[i]) return false;
-    return SameCorners(m_corners, o.m_corners);
+    return LooksAsCopyOf(o) && m_scaleX == o.m_scaleX && m_scaleY == o.m_scaleY && m_tiling == o.m_tiling &&
+           m_surface.Get() == o.m_surface.Get() && PlacedAs(o.m_corners, o.m_texCoords, o.m_viewSize);
 }
 
 // The surface and then the mask sprite are released with the members,
@@ -185,10 +182,7 @@ void CSprite::SetTiling(uint8_t tiling, float scaleX, float scaleY) {
 void CSprite::SetProjection(const Vector4 (&corners)[4], const Vector4 (&hitCorners)[4],
                             const float (&texCoords)[8], const common::CSize& viewSize) {
     // A part placed again where it stood keeps its vertices.
-    bool same = viewSize.width == m_viewSize.width && viewSize.height == m_viewSize.height &&
-                SameCorners(corners, m_corners);
-    for (int i = 0; i < 8 && same; ++i) same = texCoords[i] == m_texCoords[i];
-    if (!same) m_vertexStamp = NextVertexStamp();
+    if (!PlacedAs(corners, texCoords, viewSize)) m_vertexStamp = NextVertexStamp();
     for (int i = 0; i < 4; ++i) m_corners[i] = corners[i];
     for (int i = 0; i < 8; ++i) m_texCoords[i] = texCoords[i];
     m_viewSize = viewSize;

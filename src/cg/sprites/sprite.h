@@ -230,6 +230,8 @@ private:
 
     // --- the rest
 private:
+    // Whether the sprite stands where these would place it.
+    bool PlacedAs(const Vector4 (&corners)[4], const float (&texCoords)[8], const common::CSize& viewSize) const;
     // Replaces the built texture (null: none) together with its copied facts.
     void SetBuiltTexture(std::unique_ptr<CSpriteTexture> texture);
 
