@@ -75,7 +75,7 @@ public:
         const auto sw = static_cast<float>(surface->GetWidth()), sh = static_cast<float>(surface->GetHeight());
         const float uv[8] = {0, 0, sw, 0, 0, sh, sw, sh};
         sprite->SetProjection(corners, corners, uv, common::CSize(m_width, m_height));
-        sprite->alpha = alpha;
+        sprite->SetAlpha(alpha);
         renderer.CurrentList().Sprites().push_back(std::move(sprite));
     }
 

@@ -243,7 +243,7 @@ void BM_EmitterFrame1000Reference(benchmark::State& state) {
         for (size_t p = 0; p < slot.GetPictureCount(); ++p) {
             const std::shared_ptr<dalvet::CSprite>& sprite = slot.GetPicture(p)->sprite;
             // As the emitter's pictures go to the list: shown and not transparent.
-            if (sprite && sprite->shown && sprite->alpha > 0) sprites.push_back(sprite);
+            if (sprite && sprite->Shown() && sprite->Alpha() > 0) sprites.push_back(sprite);
         }
     }
     for (auto _ : state) {

@@ -160,7 +160,7 @@ void BM_FlatPerspectiveLayers200Quads(benchmark::State& state) {
     scene.Submit();
     dalvet::CSpriteEngine& sprites = *dalvet::GetSpriteEngine();
     const std::vector<std::shared_ptr<dalvet::CSprite>> list = sprites.Renderer()->CurrentList().Sprites();
-    sprites.Renderer()->CurrentList().Sprites().clear();
+    sprites.ClearDrawList();
     graphengined3d11::CGraphEngine& engine = *scene.screen.engine;
     // The sprite engine's frame, to hold the quads' frame against.
     scene.Submit();

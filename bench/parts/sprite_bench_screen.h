@@ -34,7 +34,6 @@ public:
         host.viewSize = [width, height] { return common::CSize(width, height); };
         host.timer = &m_timer;
         m_ready = dalvet::InitSpriteEngine(std::move(host));
-        dalvet::GetSpriteEngine()->SetKeepSnapshot(false);
     }
     ~CSpriteBenchScreen() {
         dalvet::DestroySpriteEngine();
@@ -52,7 +51,7 @@ public:
     bool PrepareAndDraw() {
         dalvet::CSpriteEngine& sprites = *dalvet::GetSpriteEngine();
         const bool ok = sprites.UpdateFrame() && sprites.Renderer()->Draw(Target());
-        sprites.Renderer()->CurrentList().Sprites().clear();
+        sprites.ClearDrawList();
         return ok;
     }
 

@@ -317,7 +317,7 @@ void BM_GameTitleMenuSpritesReference(benchmark::State& state) {
     partsengine::GetPartsEngine()->UpdateFrame(16, 16, true, 1.0f, 1.0f);
     const std::vector<std::shared_ptr<dalvet::CSprite>> sprites =
         dalvet::GetSpriteEngine()->Renderer()->CurrentList().Sprites();
-    dalvet::GetSpriteEngine()->Renderer()->CurrentList().Sprites().clear();
+    dalvet::GetSpriteEngine()->ClearDrawList();
     for (auto _ : state) {
         for (const auto& sprite : sprites) dalvet::DrawSprite(sprite);
         if (!bench.screen.PrepareAndDraw()) state.SkipWithError("frame failed");

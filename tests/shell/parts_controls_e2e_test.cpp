@@ -173,7 +173,7 @@ protected:
         dalvet::CSpriteEngine& sprites = *dalvet::GetSpriteEngine();
         EXPECT_TRUE(sprites.UpdateFrame());
         EXPECT_TRUE(sprites.Renderer()->Draw(m_graphics.get()));
-        sprites.Renderer()->CurrentList().Sprites().clear();
+        sprites.ClearDrawList();
         Frame rgba;
         EXPECT_TRUE(m_graphics->GetDevice()->ReadBack(m_graphics->Device().SwapChain()->GetBuffer(), rgba));
         const char* folder = std::getenv("TOVAR_SCREENSHOT_DIR");

@@ -172,7 +172,7 @@ TEST_F(RiriSpriteEndToEnd, SoundMovieShownThroughTheYuvSpriteMatchesItsSource) {
         ASSERT_TRUE(soundtest::WaitUntil([&] { return player.UpdateSurface(picture.Get()); }))
             << "no picture at " << position << " ms";
         auto sprite = SpriteAt(picture.Get(), kE2eMovieLeft, kE2eMovieTop, kE2eMovieLeft + kE2eMovieW, kE2eMovieTop + kE2eMovieH);
-        sprite->shaderOption = 1;  // the YUV switch
+        sprite->SetShaderOption(1);  // the YUV switch
         renderer.CurrentList().Sprites().assign(1, sprite);
         const std::vector<uint8_t> view = DrawFrame(renderer);
         Keep("riri_e2e_" + std::to_string(step), view, W, H);

@@ -26,8 +26,8 @@ bool CSpriteList::Prepare(const common::CRect& listRect, IGraphEngine* engine) {
     for (size_t i = 0; i < m_sprites.size(); ++i) {
         FetchSpritesAhead(m_sprites, i, CSprite::EWalk::Texture);
         const std::shared_ptr<CSprite>& sprite = m_sprites[i];
-        if (!sprite->PrepareTexture(engine)) return false;
-        if (const std::shared_ptr<CSprite>& mask = sprite->MaskSprite(); mask && !mask->PrepareTexture(engine))
+        if (!sprite->PrepareTexture(engine, i)) return false;
+        if (const std::shared_ptr<CSprite>& mask = sprite->MaskSprite(); mask && !mask->PrepareTexture(engine, i))
             return false;
     }
     if (m_ring.empty()) {
@@ -48,6 +48,7 @@ bool CSpriteList::Prepare(const common::CRect& listRect, IGraphEngine* engine) {
     m_current = ring.buffer;
 
     const size_t count = m_sprites.size();
+    m_starts.clear();
     if (count == 0) return true;
     const size_t need = count * kVerticesPerSprite;
     if (need > static_cast<size_t>(INT32_MAX)) return false;
@@ -69,9 +70,11 @@ bool CSpriteList::WriteChanged(SRingBuffer& ring, int32_t need) {
     std::vector<SVertexSlot>& slots = ring.slots;
     // The written vertices go to the device as one range, first to last.
     int32_t index = 0, low = need, high = 0;
+    m_starts.resize(m_sprites.size());
     for (size_t i = 0; i < m_sprites.size(); ++i) {
         FetchSpritesAhead(m_sprites, i, CSprite::EWalk::Texture);
-        CSprite& sprite = *m_sprites[i];
+        const CSprite& sprite = *m_sprites[i];
+        m_starts[i] = index;
         if (!sprite.HasBuiltTexture()) {
             sprite.WriteVertices(out, index, m_rect);
             continue;
@@ -79,7 +82,7 @@ bool CSpriteList::WriteChanged(SRingBuffer& ring, int32_t need) {
         const auto place = static_cast<size_t>(index / kVerticesPerSprite);
         const SVertexSlot now{&sprite, sprite.VertexStamp()};
         if (place < slots.size() && slots[place].sprite == now.sprite && slots[place].stamp == now.stamp) {
-            sprite.KeepVertices(index);
+            index += kVerticesPerSprite;
             continue;
         }
         if (place < slots.size())
@@ -96,35 +99,38 @@ bool CSpriteList::WriteChanged(SRingBuffer& ring, int32_t need) {
     return m_current->UnlockRange(low, m_written);
 }
 
-bool CSpriteList::DrawRun(IGraphEngine* engine, const CSprite& first, int32_t count) const {
+bool CSpriteList::DrawRun(IGraphEngine* engine, const CSprite& first, int32_t start, int32_t count) const {
     // A refused draw state skips this run only.
     if (!first.ApplyDrawState(engine, m_rect)) return true;
-    return m_current->DrawTriangles(first.VertexStart(), count * 2);
+    return m_current->DrawTriangles(start, count * 2);
 }
 
 bool CSpriteList::Draw(IGraphEngine* engine) {
     IVertexBuffer* buffer = m_current.Get();
     if (!buffer || !buffer->IsFilled()) return true;
     if (!buffer->Bind()) return false;
+    // Only the sprites the preparation placed are drawn.
+    const size_t placed = std::min(m_sprites.size(), m_starts.size());
     const CSprite* run = nullptr;
-    int32_t count = 0;
-    for (size_t i = 0; i < m_sprites.size(); ++i) {
+    int32_t runStart = 0, count = 0;
+    for (size_t i = 0; i < placed; ++i) {
         FetchSpritesAhead(m_sprites, i, CSprite::EWalk::Batching);
         const std::shared_ptr<CSprite>& sprite = m_sprites[i];
-        if (IGraphPlugin* plugin = sprite->plugin.Get()) {
-            if (run) (void)DrawRun(engine, *run, count);
+        if (IGraphPlugin* plugin = sprite->Plugin().Get()) {
+            if (run) (void)DrawRun(engine, *run, runStart, count);
             run = nullptr;
             if (!plugin->Draw()) return false;
             if (!buffer->Bind()) return false;
         } else if (run && CSprite::IsSameDrawState(*sprite, *run)) {
             ++count;
         } else {
-            if (run) (void)DrawRun(engine, *run, count);
+            if (run) (void)DrawRun(engine, *run, runStart, count);
             run = sprite.get();
+            runStart = m_starts[i];
             count = 1;
         }
     }
-    if (run) (void)DrawRun(engine, *run, count);
+    if (run) (void)DrawRun(engine, *run, runStart, count);
     // Sprite drawing ends: stages, shaders and blend state go back to rest.
     if (engine) engine->ResetState();
     return true;

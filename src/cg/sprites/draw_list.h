@@ -48,10 +48,13 @@ private:
         common::CRect rect;
     };
 
-    bool DrawRun(IGraphEngine* engine, const CSprite& first, int32_t count) const;
+    bool DrawRun(IGraphEngine* engine, const CSprite& first, int32_t start, int32_t count) const;
     bool WriteChanged(SRingBuffer& ring, int32_t need);
 
     std::vector<SRingBuffer> m_ring;
+    // Where the last preparation put each sprite's vertices: a sprite the
+    // snapshot shares is placed by both lists, each in its own buffer.
+    std::vector<int32_t> m_starts;
     int32_t m_written = 0;
     common::CInterfacePtr<IVertexBuffer> m_current;
     common::CRect m_rect;

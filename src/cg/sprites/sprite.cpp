@@ -63,24 +63,24 @@ CSprite::CSprite() : m_vertexStamp(NextVertexStamp()) {
 CSprite::CSprite(const CSprite& other)
     : m_vertexStamp(NextVertexStamp()),
       m_mask(other.m_mask),
-      alpha(other.alpha),
-      drawType(other.drawType),
+      m_alpha(other.m_alpha),
+      m_drawType(other.m_drawType),
       m_scaleX(other.m_scaleX),
       m_scaleY(other.m_scaleY),
       m_tiling(other.m_tiling),
-      mipMap(other.mipMap),
-      filter(other.filter),
-      subtract(other.subtract),
-      shaderOption(other.shaderOption),
-      clip(other.clip),
-      shown(other.shown),
-      plugin(other.plugin),
-      clipRect(other.clipRect),
+      m_mipMap(other.m_mipMap),
+      m_filter(other.m_filter),
+      m_subtract(other.m_subtract),
+      m_shaderOption(other.m_shaderOption),
+      m_clip(other.m_clip),
+      m_shown(other.m_shown),
+      m_plugin(other.m_plugin),
+      m_clipRect(other.m_clipRect),
       m_viewSize(other.m_viewSize),
       m_surface(other.m_surface) {
     for (int i = 0; i < 4; ++i) {
-        color[i] = other.color[i];
-        colorOffset[i] = other.colorOffset[i];
+        m_color[i] = other.m_color[i];
+        m_colorOffset[i] = other.m_colorOffset[i];
         m_corners[i] = other.m_corners[i];
         m_projected[i] = other.m_projected[i];
     }
@@ -100,18 +100,15 @@ bool CSprite::PlacedAs(const Vector4 (&corners)[4], const float (&texCoords)[8],
     return true;
 }
 
-bool CSprite::LooksAsCopyOf(const CSprite& o) const {
-    if (m_mask != o.m_mask || alpha != o.alpha || drawType != o.drawType || mipMap != o.mipMap ||
-        filter != o.filter || subtract != o.subtract || shaderOption != o.shaderOption || clip != o.clip ||
-        shown != o.shown || plugin.Get() != o.plugin.Get() || !(clipRect == o.clipRect))
+bool CSprite::ShowsAsCopyOf(const CSprite& o) const {
+    if (m_mask != o.m_mask || m_alpha != o.m_alpha || m_drawType != o.m_drawType || m_mipMap != o.m_mipMap ||
+        m_filter != o.m_filter || m_subtract != o.m_subtract || m_shaderOption != o.m_shaderOption ||
+        m_clip != o.m_clip || m_shown != o.m_shown || m_plugin.Get() != o.m_plugin.Get() ||
+        !(m_clipRect == o.m_clipRect))
         return false;
     for (int i = 0; i < 4; ++i)
-        if (color[i] != o.color[i] || colorOffset[i] != o.colorOffset[i]) return false;
-    return true;
-}
-
-bool CSprite::ShowsAsCopyOf(const CSprite& o) const {
-    return LooksAsCopyOf(o) && m_scaleX == o.m_scaleX && m_scaleY == o.m_scaleY && m_tiling == o.m_tiling &&
+        if (m_color[i] != o.m_color[i] || m_colorOffset[i] != o.m_colorOffset[i]) return false;
+    return m_scaleX == o.m_scaleX && m_scaleY == o.m_scaleY && m_tiling == o.m_tiling &&
            m_surface.Get() == o.m_surface.Get() && PlacedAs(o.m_corners, o.m_texCoords, o.m_viewSize);
 }
 
@@ -119,20 +116,50 @@ bool CSprite::ShowsAsCopyOf(const CSprite& o) const {
 // which go in the reverse of their order in the record, after the built
 // texture and without taking the surface holder's lock.
 CSprite::~CSprite() {
-    plugin.Reset();
+    m_plugin.Reset();
     m_textureKey.Reset();
     SetBuiltTexture(nullptr);
 }
 
 void CSprite::SetSurface(ISurface* surface) {
+    if (surface != m_surface.Get()) WillChangeLook();
     m_surface.Assign(surface);
     SetBuiltTexture(nullptr);
 }
 
 void CSprite::ResetTexture() {
+    // The snapshot would draw nothing in its place.
+    WillChangeLook();
     m_textureKey.Reset();
     SetBuiltTexture(nullptr);
-    textureSuspended = 1;
+    m_textureSuspended = 1;
+}
+
+void CSprite::SetPlugin(IGraphPlugin* plugin) {
+    if (plugin == m_plugin.Get()) return;
+    WillChangeLook();
+    m_plugin.Assign(plugin);
+}
+
+uint16_t CSprite::BeginHolding(ISpriteHolder* holder) {
+    static uint16_t holdings = 0;
+    if (++holdings == 0) holdings = 1;
+    s_holder = holder;
+    s_holding = holdings;
+    return holdings;
+}
+
+void CSprite::EndHolding(const ISpriteHolder* holder) {
+    if (s_holder != holder) return;
+    s_holder = nullptr;
+    s_holding = 0;
+}
+
+void CSprite::CopyForHolder() {
+    // Marked first: the copy's making may read the sprite, never mark it.
+    const uint32_t place = m_heldAt;
+    m_heldIn = 0;
+    if (s_holder) s_holder->CopyBeforeChange(*this, place);
 }
 
 int32_t CSprite::GetSurfaceWidth() const { return m_surface.IsValid() ? m_surface->GetWidth() : 0; }
@@ -173,6 +200,7 @@ bool SpritePlacedOneToOne(const Vector4 (&projected)[4], const float (&uv)[8]) {
 
 void CSprite::SetTiling(uint8_t tiling, float scaleX, float scaleY) {
     if (tiling == m_tiling && scaleX == m_scaleX && scaleY == m_scaleY) return;
+    WillChangeLook();
     m_tiling = tiling;
     m_scaleX = scaleX;
     m_scaleY = scaleY;
@@ -182,7 +210,10 @@ void CSprite::SetTiling(uint8_t tiling, float scaleX, float scaleY) {
 void CSprite::SetProjection(const Vector4 (&corners)[4], const Vector4 (&hitCorners)[4],
                             const float (&texCoords)[8], const common::CSize& viewSize) {
     // A part placed again where it stood keeps its vertices.
-    if (!PlacedAs(corners, texCoords, viewSize)) m_vertexStamp = NextVertexStamp();
+    if (!PlacedAs(corners, texCoords, viewSize)) {
+        WillChangeLook();
+        m_vertexStamp = NextVertexStamp();
+    }
     for (int i = 0; i < 4; ++i) m_corners[i] = corners[i];
     for (int i = 0; i < 8; ++i) m_texCoords[i] = texCoords[i];
     m_viewSize = viewSize;
@@ -195,21 +226,25 @@ void CSprite::SetProjection(const Vector4 (&corners)[4], const Vector4 (&hitCorn
     m_placedOneToOne = SpritePlacedOneToOne(m_projected, m_texCoords) ? 1 : 0;
 }
 
-void CSprite::SetMaskSprite(std::shared_ptr<CSprite> mask) { m_mask = std::move(mask); }
+void CSprite::SetMaskSprite(std::shared_ptr<CSprite> mask) {
+    if (mask == m_mask) return;
+    WillChangeLook();
+    m_mask = std::move(mask);
+}
 
-bool CSprite::PrepareTexture(IGraphEngine* engine) {
+bool CSprite::PrepareTexture(IGraphEngine* engine, size_t place) {
     if (!engine) return false;
     // A built texture exists only while the surface is the one it was built
     // from (every change of the surface drops it) and so equals the key:
     // an unchanged sprite is up to date from fields the walk has already
     // fetched, without visiting either holder or the texture record.
-    if (m_builtTexture && m_builtMipMap == mipMap) return true;
-    if (textureSuspended) return true;
+    if (m_builtTexture && m_builtMipMap == m_mipMap) return true;
+    if (m_textureSuspended) return true;
     ISurface* surface = m_surface.Get();
     // The key is looked at before the surface's size, which takes the
     // surface's lock.
     if (m_textureKey.Get() == surface) {
-        if (m_texture && m_texture->MipMap() == mipMap) return true;
+        if (m_texture && m_texture->MipMap() == m_mipMap) return true;
         // Nothing to build, or a build that failed: not retried until the
         // surface changes.
         if (!m_texture) return true;
@@ -219,18 +254,16 @@ bool CSprite::PrepareTexture(IGraphEngine* engine) {
     SetBuiltTexture(nullptr);
     if (!surface) {
         usernotice::ShowMessage(SpriteText(ESpriteText::TextureMissing));
-        // The sprite's place in the last prepared list identifies it.
-        usernotice::ShowMessage(
-            common::Format(SpriteText(ESpriteText::TextureNotMade), m_vertexStart / kVerticesPerSprite));
+        usernotice::ShowMessage(common::Format(SpriteText(ESpriteText::TextureNotMade), place));
         return true;
     }
     if ((surface->GetWidth() > kTextureSideNoticeLimit || surface->GetHeight() > kTextureSideNoticeLimit) &&
         !g_oversizeNoticeGiven.exchange(true))
         usernotice::ShowMessage(SpriteText(ESpriteText::TextureOver2048));
-    common::CInterfacePtr<ITexture> texture(engine->GetCachedTexture(surface, mipMap != 0));
+    common::CInterfacePtr<ITexture> texture(engine->GetCachedTexture(surface, m_mipMap != 0));
     if (!texture.IsValid()) return usernotice::Error(SpriteText(ESpriteText::TextureCreateFailed));
     SetBuiltTexture(std::make_unique<CSpriteTexture>(
-        std::move(texture), common::CInterfacePtr<ISurface>(surface, common::kAddRef), mipMap));
+        std::move(texture), common::CInterfacePtr<ISurface>(surface, common::kAddRef), m_mipMap));
     return true;
 }
 
@@ -244,17 +277,16 @@ void CSprite::SetBuiltTexture(std::unique_ptr<CSpriteTexture> texture) {
 }
 
 bool CSprite::BuildPlugin() {
-    IGraphPlugin* held = plugin.Get();
+    IGraphPlugin* held = m_plugin.Get();
     if (!held || held->Prepare()) return true;
     return usernotice::Error(SpriteText(ESpriteText::PluginBuildFailed));
 }
 
 void CSprite::DetachPlugin(IGraphPlugin* which) {
-    if (which && plugin.Get() == which) plugin.Reset();
+    if (which && m_plugin.Get() == which) SetPlugin(nullptr);
 }
 
-void CSprite::WriteVertices(SSpriteVertex* out, int32_t& index, const common::CRect& listRect) {
-    m_vertexStart = 0;
+void CSprite::WriteVertices(SSpriteVertex* out, int32_t& index, const common::CRect& listRect) const {
     if (!m_builtTexture) return;
     const auto rx = static_cast<float>(listRect.pos.x), ry = static_cast<float>(listRect.pos.y);
     const float invHalfWidth = 1.0f / (static_cast<float>(listRect.size.width) * 0.5f);
@@ -289,24 +321,24 @@ void CSprite::WriteVertices(SSpriteVertex* out, int32_t& index, const common::CR
         at[i].w = m_corners[k].w;
         at[i].zero = 0.0f;
     }
-    m_vertexStart = index;
     index += kVerticesPerSprite;
 }
 
 bool CSprite::IsSameDrawState(const CSprite& a, const CSprite& b) {
     if (!a.m_builtTexture || a.m_builtTexture != b.m_builtTexture || a.m_builtMipMap != b.m_builtMipMap) return false;
     for (int i = 0; i < 4; ++i)
-        if (a.color[i] != b.color[i] || a.colorOffset[i] != b.colorOffset[i]) return false;
-    return a.filter == b.filter && a.m_tiling == b.m_tiling && a.subtract == b.subtract && a.drawType == b.drawType &&
-           a.alpha == b.alpha && a.m_mask == b.m_mask && a.shaderOption == b.shaderOption && a.clip == b.clip &&
-           (a.filter != 1 || a.ShownOneToOne() == b.ShownOneToOne()) &&
+        if (a.m_color[i] != b.m_color[i] || a.m_colorOffset[i] != b.m_colorOffset[i]) return false;
+    return a.m_filter == b.m_filter && a.m_tiling == b.m_tiling && a.m_subtract == b.m_subtract &&
+           a.m_drawType == b.m_drawType && a.m_alpha == b.m_alpha && a.m_mask == b.m_mask &&
+           a.m_shaderOption == b.m_shaderOption && a.m_clip == b.m_clip &&
+           (a.m_filter != 1 || a.ShownOneToOne() == b.ShownOneToOne()) &&
            // Without the clip the rectangle reaches no pixel.
-           (a.clip == 0 || a.clipRect == b.clipRect);
+           (a.m_clip == 0 || a.m_clipRect == b.m_clipRect);
 }
 
 bool CSprite::ApplyDrawState(IGraphEngine* engine, const common::CRect& listRect) const {
     if (!engine || !m_surface.IsValid() || !m_texture) return false;
-    if (!m_texture->SetToStage(0, filter == 1 && !ShownOneToOne() ? 1 : 0, m_tiling == 0)) return false;
+    if (!m_texture->SetToStage(0, m_filter == 1 && !ShownOneToOne() ? 1 : 0, m_tiling == 0)) return false;
     bool useMask = false;
     float maskOrigin[2] = {0, 0}, maskEnd[2] = {0, 0}, maskSize[2] = {0, 0};
     const CSprite* mask = m_mask.get();
@@ -319,14 +351,15 @@ bool CSprite::ApplyDrawState(IGraphEngine* engine, const common::CRect& listRect
         maskSize[0] = static_cast<float>(mask->m_texture->GetWidth()) * mask->m_scaleX;
         maskSize[1] = static_cast<float>(mask->m_texture->GetHeight()) * mask->m_scaleY;
     }
+    const common::CRect& clipRect = m_clipRect;
     const float clipLeft = static_cast<float>(clipRect.pos.x), clipTop = static_cast<float>(clipRect.pos.y);
     const float clipRight = static_cast<float>(int64_t(clipRect.pos.x) + clipRect.size.width);
     const float clipBottom = static_cast<float>(int64_t(clipRect.pos.y) + clipRect.size.height);
     const bool ok = engine->SetupSpriteShader(
-        1, true, drawType, m_surface->HasAlpha(), PackSpriteArgb(alpha, color[0], color[1], color[2]),
-        PackSpriteArgb(colorOffset[3], colorOffset[0], colorOffset[1], colorOffset[2]), subtract != 0,
-        shaderOption != 0, useMask, maskOrigin[0], maskOrigin[1], maskEnd[0], maskEnd[1], maskSize[0], maskSize[1], 0,
-        clip != 0, clipLeft, clipTop, clipRight, clipBottom, 0, 0);
+        1, true, m_drawType, m_surface->HasAlpha(), PackSpriteArgb(m_alpha, m_color[0], m_color[1], m_color[2]),
+        PackSpriteArgb(m_colorOffset[3], m_colorOffset[0], m_colorOffset[1], m_colorOffset[2]), m_subtract != 0,
+        m_shaderOption != 0, useMask, maskOrigin[0], maskOrigin[1], maskEnd[0], maskEnd[1], maskSize[0], maskSize[1], 0,
+        m_clip != 0, clipLeft, clipTop, clipRight, clipBottom, 0, 0);
     if (!ok) return usernotice::Error(SpriteText(ESpriteText::ShaderSetupFailed));
     return true;
 }

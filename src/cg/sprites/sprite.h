@@ -73,6 +73,18 @@ inline constexpr int32_t kVerticesPerSprite = 6;
 
 inline constexpr size_t kSpriteCacheLine = 64;
 
+class CSprite;
+
+// The snapshot the engine keeps of the last frame: it shares the frame's
+// sprites with their owners, and a sprite it holds is copied for it just
+// before its look changes. Registered by the engine.
+class ISpriteHolder {
+public:
+    virtual ~ISpriteHolder() = default;
+    // The sprite, still as it was, stands at the place in what is held.
+    virtual void CopyBeforeChange(const CSprite& sprite, uint32_t place) = 0;
+};
+
 class CSprite {
 public:
     CSprite();
@@ -83,18 +95,9 @@ public:
     // every value the copy takes is the original's (the projection follows
     // from the corners and the view).
     bool ShowsAsCopyOf(const CSprite& original) const;
-    // The same for the values the vertex stamp does not follow: with the
-    // original's stamp what it was when this copy was made, the same as
-    // ShowsAsCopyOf.
-    bool LooksAsCopyOf(const CSprite& original) const;
-    // Asks the cache for what LooksAsCopyOf reads, ahead of a walk.
-    void PrefetchLook() const {
-        const char* at = reinterpret_cast<const char*>(this);
-        for (size_t offset = 0; offset < kLookBytes; offset += kSpriteCacheLine) __builtin_prefetch(at + offset);
-        __builtin_prefetch(at + kLookBytes - 1);
-    }
 
     void SetSurface(ISurface* surface);
+    // Drops the built texture and builds none until the suspension is lifted.
     void ResetTexture();
     int32_t GetSurfaceWidth() const;
     int32_t GetSurfaceHeight() const;
@@ -102,7 +105,8 @@ public:
                        const common::CSize& viewSize);
     void SetMaskSprite(std::shared_ptr<CSprite> mask);
     const std::shared_ptr<CSprite>& MaskSprite() const { return m_mask; }
-    bool PrepareTexture(IGraphEngine* engine);
+    // The place in the list being prepared names the sprite in a notice.
+    bool PrepareTexture(IGraphEngine* engine, size_t place = 0);
     bool BuildPlugin();
     void DetachPlugin(IGraphPlugin* plugin);
 
@@ -112,16 +116,69 @@ public:
     float ScaleX() const { return m_scaleX; }
     float ScaleY() const { return m_scaleY; }
 
+    // The look, read in place. Every write goes through a setter, which
+    // leaves a sprite the snapshot holds to a copy first: a value that
+    // changes nothing copies nothing.
+    const int32_t& Alpha() const { return m_alpha; }
+    const int32_t& DrawType() const { return m_drawType; }
+    const uint8_t& MipMap() const { return m_mipMap; }
+    const uint8_t& TextureSuspended() const { return m_textureSuspended; }
+    const uint8_t& Filter() const { return m_filter; }
+    const uint8_t& Subtract() const { return m_subtract; }
+    const uint8_t& ShaderOption() const { return m_shaderOption; }
+    const uint8_t& Clip() const { return m_clip; }
+    const uint8_t& Shown() const { return m_shown; }
+    // Red, green, blue and (for the offset) alpha.
+    const int32_t& Color(int32_t i) const { return m_color[i]; }
+    const int32_t& ColorOffset(int32_t i) const { return m_colorOffset[i]; }
+    const common::CInterfacePtr<IGraphPlugin>& Plugin() const { return m_plugin; }
+    const common::CRect& ClipRect() const { return m_clipRect; }
+
+    void SetAlpha(int32_t alpha) { Change(m_alpha, alpha); }
+    void SetDrawType(int32_t drawType) { Change(m_drawType, drawType); }
+    void SetMipMap(uint8_t mipMap) { Change(m_mipMap, mipMap); }
+    // Held textures are kept: only the builds to come wait.
+    void SetTextureSuspended(uint8_t suspended) { Change(m_textureSuspended, suspended); }
+    void SetFilter(uint8_t filter) { Change(m_filter, filter); }
+    void SetSubtract(uint8_t subtract) { Change(m_subtract, subtract); }
+    void SetShaderOption(uint8_t option) { Change(m_shaderOption, option); }
+    void SetClip(uint8_t clip) { Change(m_clip, clip); }
+    void SetShown(uint8_t shown) { Change(m_shown, shown); }
+    void SetColor(int32_t i, int32_t value) { Change(m_color[i], value); }
+    void SetColor(int32_t r, int32_t g, int32_t b) {
+        SetColor(0, r);
+        SetColor(1, g);
+        SetColor(2, b);
+    }
+    void SetColorOffset(int32_t i, int32_t value) { Change(m_colorOffset[i], value); }
+    void SetPlugin(IGraphPlugin* plugin);
+    void ResetPlugin() { SetPlugin(nullptr); }
+    void SetClipRect(const common::CRect& rect) {
+        if (rect == m_clipRect) return;
+        WillChangeLook();
+        m_clipRect = rect;
+    }
+
+    // The snapshot's side. A holding has a number (never 0), the next one
+    // each time; the holder's end lets every mark go. Holding marks the
+    // sprite with the number and its place; a sprite already marked with
+    // the number stands in what is held more than once, and is left as
+    // marked. The numbers come round again after 65,535 holdings: a mark is
+    // a hint the holder checks against the place.
+    static uint16_t BeginHolding(ISpriteHolder* holder);
+    static void EndHolding(const ISpriteHolder* holder);
+    bool Hold(uint16_t holding, uint32_t place) {
+        if (m_heldIn == holding) return false;
+        m_heldIn = holding;
+        m_heldAt = place;
+        return true;
+    }
+    bool IsHeld() const { return m_heldIn != 0 && m_heldIn == s_holding; }
+
     // The draw-list steps: six vertices at out[index..] (written only with a
     // built texture, index advances by six); the draw state on the engine;
     // whether one draw can cover both sprites.
-    void WriteVertices(SSpriteVertex* out, int32_t& index, const common::CRect& listRect);
-    // A list whose buffer still holds this sprite's six vertices at index,
-    // written when its stamp was what it is, keeps them.
-    void KeepVertices(int32_t& index) {
-        if (m_vertexStart != index) m_vertexStart = index;
-        index += kVerticesPerSprite;
-    }
+    void WriteVertices(SSpriteVertex* out, int32_t& index, const common::CRect& listRect) const;
     // Taken anew from a process-wide count whenever what the vertices are
     // written from changes (the projection, the texture, its addressing):
     // never the same for two different contents, whichever sprite held it.
@@ -135,7 +192,7 @@ public:
     // same picture for much less work in a software rasteriser. The YUV
     // option reads its chroma at half the coordinates, off the centres.
     bool ShownOneToOne() const {
-        return m_placedOneToOne != 0 && shaderOption == 0 &&
+        return m_placedOneToOne != 0 && m_shaderOption == 0 &&
                (m_tiling != 1 || (m_scaleX == 1.0f && m_scaleY == 1.0f));
     }
 
@@ -147,15 +204,12 @@ public:
     const SSpriteQuad& ProjectedHitQuad() const { return m_projectedHit; }
     const common::CSize& ViewSize() const { return m_viewSize; }
     float TexCoord(int32_t i) const { return m_texCoords[i]; }
-    int32_t VertexStart() const { return m_vertexStart; }
     // Asks the cache for the fields one of the per-frame walks reads (see
     // the layout below), ahead of a walk over many sprites. The record need
     // not start on a cache line, so the last byte of each span is asked for
     // too.
     enum class EWalk { Texture, Batching };
     static constexpr size_t kBatchingBytes = 104;
-    // Up to the end of the clip rectangle, after the plug-in's holder.
-    static constexpr size_t kLookBytes = 200;
     void Prefetch(EWalk walk) const {
         const char* at = reinterpret_cast<const char*>(this);
         // No early return: GCC 12 drops the prefetches that follow one.
@@ -172,64 +226,74 @@ public:
     // The record is laid out for the per-frame walks over lists of
     // thousands of sprites, which outgrow the core's cache: the fields each
     // walk reads share as few cache lines as they can. The first 64 bytes
-    // hold everything the texture check reads; the batching and the draw
-    // read the first 104 (kBatchingBytes) of an unclipped sprite. The vertex
-    // writing, only for sprites whose placement changed, reads the placement
-    // after the clip rectangle as well. What changes only with the sprite's look follows. (Aligning the record to a line would save a line a walk, but
-    // the aligned allocation made the frame's snapshot copies twice as slow.)
-    // The vertex walk of a list whose buffer holds most sprites' vertices
-    // already reads the first 64 bytes alone.
+    // hold everything the texture check reads and the snapshot's marks; the
+    // batching and the draw read the first 104 (kBatchingBytes) of an
+    // unclipped sprite. The vertex writing, only for
+    // sprites whose placement changed, reads the placement after the clip
+    // rectangle as well. What changes only with the sprite's look follows.
+    // (Aligning the record to a line would save a line a walk, but the
+    // aligned allocation made copies twice as slow.) The vertex walk of a
+    // list whose buffer holds most sprites' vertices already reads the
+    // first 64 bytes alone.
+
+private:
+    template <typename T>
+    void Change(T& field, T value) {
+        if (field == value) return;
+        WillChangeLook();
+        field = value;
+    }
+    void WillChangeLook() {
+        if (IsHeld()) CopyForHolder();
+    }
+    void CopyForHolder();
+
+    static inline ISpriteHolder* s_holder = nullptr;
+    static inline uint16_t s_holding = 0;
 
     // --- bytes 0 to 63
-private:
     // The built texture's object, copied from it when it is built and
     // cleared with it, so that the walks never visit its record.
     ITexture* m_builtTexture = nullptr;
     uint64_t m_vertexStamp;
     std::shared_ptr<CSprite> m_mask;
-
-public:
-    // Written by the owner directly.
-    int32_t alpha = 255;
-    int32_t drawType = 0;
-
-private:
+    int32_t m_alpha = 255;
+    int32_t m_drawType = 0;
     float m_scaleX = 1.0f;
     float m_scaleY = 1.0f;
-    int32_t m_vertexStart = 0;
     uint8_t m_builtMipMap = 0;
     uint8_t m_placedOneToOne = 0;  // the placement part of ShownOneToOne
     uint8_t m_tiling = 0;
+    uint8_t m_mipMap = 0;
+    uint8_t m_textureSuspended = 0;
+    uint8_t m_filter = 1;
+    uint8_t m_subtract = 0;
+    uint8_t m_shaderOption = 0;
+    uint8_t m_clip = 0;
+    uint8_t m_shown = 1;
+    // The snapshot's marks: the holding (its number's low bits, checked
+    // against the place) and the place.
+    uint16_t m_heldIn = 0;
+    uint32_t m_heldAt = 0;
 
-public:
-    uint8_t mipMap = 0;
-    uint8_t textureSuspended = 0;
-    uint8_t filter = 1;
-    uint8_t subtract = 0;
-    uint8_t shaderOption = 0;
-    uint8_t clip = 0;
-    uint8_t shown = 1;
-
-    // --- bytes 64 to 103
-    int32_t color[4] = {255, 255, 255, 255};
-    int32_t colorOffset[4] = {0, 0, 0, 0};
+    // --- bytes 64 to 127
+    int32_t m_color[4] = {255, 255, 255, 255};
+    int32_t m_colorOffset[4] = {0, 0, 0, 0};
     // The draw walk asks every sprite of every frame whether it carries a
     // plug-in; the holder's value, its first field, ends the first 104 bytes
     // and is read without a lock.
-    common::CInterfacePtr<IGraphPlugin> plugin;
+    common::CInterfacePtr<IGraphPlugin> m_plugin;
     // Read by the batching only where the clip is on.
-    common::CRect clipRect;
+    common::CRect m_clipRect;
 
     // --- the placement, and the surface: with what comes before, all a
     // copy takes but the projection worked out from them
-private:
     Vector4 m_corners[4];
     float m_texCoords[8] = {};
     common::CSize m_viewSize;
     common::CInterfacePtr<ISurface> m_surface;
 
     // --- the rest
-private:
     // Whether the sprite stands where these would place it.
     bool PlacedAs(const Vector4 (&corners)[4], const float (&texCoords)[8], const common::CSize& viewSize) const;
     // Replaces the built texture (null: none) together with its copied facts.

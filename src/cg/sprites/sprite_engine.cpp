@@ -117,6 +117,7 @@ bool CGraphPlugin::Detach() {
 // ------------------------------------------------------------ engine
 
 CSpriteEngine::~CSpriteEngine() {
+    CSprite::EndHolding(this);
     m_plugin.Reset();
     m_renderer.reset();
 }
@@ -150,6 +151,10 @@ bool CSpriteEngine::PrepareFrame() {
     CGraphPlugin* plugin = Plugin();
     IGraphEngine* backEnd = plugin ? plugin->BackEnd() : nullptr;
     if (!m_renderer || !backEnd || !backEnd->IsCreated()) return false;
+    // Outside a transition a preparation lets the snapshot go (the frame
+    // function takes the next one right after).
+    if (IViewTransition* transition = m_renderer->Transition(); !transition || !transition->IsActive())
+        DropSnapshot();
     if (!m_renderer->Prepare(backEnd, ListRect())) return usernotice::Error(SpriteText(ESpriteText::ViewBuildFailed));
     return true;
 }
@@ -166,47 +171,80 @@ bool CSpriteEngine::UpdateFrame() {
             skipCounter = 0;
         }
     }
-    // The last copies are taken out before a preparation outside a
-    // transition would let them go.
-    std::vector<std::shared_ptr<CSprite>> lastCopies;
-    IViewTransition* transition = m_renderer ? m_renderer->Transition() : nullptr;
-    if (keepSnapshot && m_renderer && !(transition && transition->IsActive()))
-        lastCopies.swap(m_renderer->SnapshotList().Sprites());
     if (prepare && !PrepareFrame()) return false;
-    if (keepSnapshot && m_renderer) TakeSnapshot(lastCopies);
+    if (keepSnapshot && m_renderer) TakeSnapshot();
     return true;
 }
 
-void CSpriteEngine::TakeSnapshot(std::vector<std::shared_ptr<CSprite>>& lastCopies) {
-    std::vector<std::shared_ptr<CSprite>>& snapshot = m_renderer->SnapshotList().Sprites();
-    if (lastCopies.empty()) lastCopies.swap(snapshot);
-    snapshot.clear();
+void CSpriteEngine::TakeSnapshot() {
     const std::vector<std::shared_ptr<CSprite>>& current = m_renderer->CurrentList().Sprites();
-    snapshot.reserve(current.size());
-    // Copies are matched by place: a still frame has every sprite where it
-    // was. A sprite whose vertex stamp is the one it had when copied has the
-    // placement, surface and addressing the copy took; the rest is compared.
-    const size_t known = std::min(lastCopies.size(), m_snapshotSources.size());
-    m_snapshotSources.resize(current.size());
-    constexpr size_t kAhead = 4;
+    m_standIns.clear();
+    m_heldAgain.clear();
+    m_replaced.clear();
+    const uint16_t holding = CSprite::BeginHolding(this);
     for (size_t i = 0; i < current.size(); ++i) {
-        if (i + kAhead < current.size()) {
-            current[i + kAhead]->PrefetchLook();
-            if (i + kAhead < known) lastCopies[i + kAhead]->PrefetchLook();
-        }
-        const CSprite& sprite = *current[i];
-        SSnapshotSource& source = m_snapshotSources[i];
-        if (i < known && source.sprite == &sprite && source.stamp == sprite.VertexStamp() &&
-            lastCopies[i]->LooksAsCopyOf(sprite))
-            snapshot.push_back(std::move(lastCopies[i]));
-        else
-            snapshot.push_back(MakeSprite(sprite));
-        source = {&sprite, sprite.VertexStamp()};
+        if (i + 4 < current.size()) current[i + 4]->Prefetch(CSprite::EWalk::Texture);
+        if (!current[i]->Hold(holding, static_cast<uint32_t>(i))) m_heldAgain.push_back(static_cast<uint32_t>(i));
     }
+    m_heldInCurrent = true;
+    m_heldCount = current.size();
+    // A transition under way draws the snapshot from its own list.
+    if (IViewTransition* transition = m_renderer->Transition(); transition && transition->IsActive())
+        ParkSnapshot(false);
+}
+
+void CSpriteEngine::ParkSnapshot(bool move) {
+    if (!m_heldInCurrent || !m_renderer) return;
+    m_heldInCurrent = false;
+    std::vector<std::shared_ptr<CSprite>>& snapshot = m_renderer->SnapshotList().Sprites();
+    std::vector<std::shared_ptr<CSprite>>& current = m_renderer->CurrentList().Sprites();
+    const size_t held = std::min(m_heldCount, current.size());
+    if (move) {
+        // What the snapshot held before goes with the list being let go.
+        snapshot.swap(current);
+        snapshot.resize(held);
+    } else {
+        snapshot.assign(current.begin(), current.begin() + std::ptrdiff_t(held));
+    }
+    for (auto& [place, copy] : m_standIns)
+        if (place < snapshot.size()) snapshot[place] = std::move(copy);
+    m_standIns.clear();
+}
+
+void CSpriteEngine::DropSnapshot() {
+    CSprite::EndHolding(this);
+    m_heldInCurrent = false;
+    m_standIns.clear();
+    m_heldAgain.clear();
+    m_replaced.clear();
+    if (m_renderer) m_renderer->SnapshotList().Sprites().clear();
+}
+
+void CSpriteEngine::CopyBeforeChange(const CSprite& sprite, uint32_t place) {
+    if (!m_renderer) return;
+    std::vector<std::shared_ptr<CSprite>>& held =
+        m_heldInCurrent ? m_renderer->CurrentList().Sprites() : m_renderer->SnapshotList().Sprites();
+    const size_t count = m_heldInCurrent ? std::min(m_heldCount, held.size()) : held.size();
+    std::shared_ptr<CSprite> copy;
+    // A place is taken only where the sprite still stands: a list changed
+    // by other hands since the holding never gets a stranger's copy.
+    const auto standIn = [&](uint32_t at) {
+        if (at >= count || held[at].get() != &sprite) return;
+        if (!copy) copy = MakeSprite(sprite);
+        if (m_heldInCurrent) {
+            m_standIns.emplace_back(at, copy);
+        } else {
+            m_replaced.push_back(std::move(held[at]));
+            held[at] = copy;
+        }
+    };
+    standIn(place);
+    for (uint32_t at : m_heldAgain) standIn(at);
 }
 
 bool CSpriteEngine::BeginTransition(int32_t effect) {
     if (!m_renderer) return false;
+    ParkSnapshot(false);
     const int32_t option = m_host.viewOption ? m_host.viewOption() : 0;
     CGraphPlugin* plugin = Plugin();
     if (!m_renderer->BeginTransition(plugin ? plugin->BackEnd() : nullptr, effect, option, ViewSize())) return false;
@@ -230,8 +268,7 @@ bool CSpriteEngine::EndTransition() {
 
 bool CSpriteEngine::SetKeepSnapshot(bool on) {
     if ((keepSnapshot != 0) == on) return true;
-    if (!on && m_renderer) m_renderer->SnapshotList().Sprites().clear();
-    if (!on) m_snapshotSources.clear();
+    if (!on) DropSnapshot();
     keepSnapshot = on ? 1 : 0;
     return true;
 }
@@ -251,14 +288,27 @@ void CSpriteEngine::DrawSprite(const std::shared_ptr<CSprite>& sprite) {
     if (m_renderer && sprite) m_renderer->CurrentList().Sprites().push_back(sprite);
 }
 
+void CSpriteEngine::TakeDrawList(size_t first, std::vector<std::shared_ptr<CSprite>>& out) {
+    if (!m_renderer) return;
+    std::vector<std::shared_ptr<CSprite>>& list = m_renderer->CurrentList().Sprites();
+    if (first >= list.size()) return;
+    if (first < m_heldCount) ParkSnapshot(false);
+    out.insert(out.end(), std::make_move_iterator(list.begin() + std::ptrdiff_t(first)),
+               std::make_move_iterator(list.end()));
+    list.resize(first);
+}
+
 void CSpriteEngine::ClearDrawList() {
-    if (m_renderer) m_renderer->CurrentList().Sprites().clear();
+    if (!m_renderer) return;
+    ParkSnapshot(true);
+    m_renderer->CurrentList().Sprites().clear();
 }
 
 void CSpriteEngine::DetachAllPlugins() {
+    // The plug-in's detaching empties both lists: the snapshot goes with
+    // them.
     if (CGraphPlugin* plugin = Plugin()) plugin->Detach();
-    if (m_renderer)
-        for (const std::shared_ptr<CSprite>& sprite : m_renderer->SnapshotList().Sprites()) sprite->plugin.Reset();
+    DropSnapshot();
 }
 
 void CSpriteEngine::SetPacing(bool on) {
@@ -316,13 +366,7 @@ void CopyDrawList(size_t first, std::vector<std::shared_ptr<CSprite>>& out) {
 }
 
 void TakeDrawList(size_t first, std::vector<std::shared_ptr<CSprite>>& out) {
-    CSpriteRenderer* renderer = g_spriteEngine ? g_spriteEngine->Renderer() : nullptr;
-    if (!renderer) return;
-    std::vector<std::shared_ptr<CSprite>>& list = renderer->CurrentList().Sprites();
-    if (first >= list.size()) return;
-    out.insert(out.end(), std::make_move_iterator(list.begin() + std::ptrdiff_t(first)),
-               std::make_move_iterator(list.end()));
-    list.resize(first);
+    if (g_spriteEngine) g_spriteEngine->TakeDrawList(first, out);
 }
 
 void DrawSprites(const std::vector<std::shared_ptr<CSprite>>& sprites) {

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "cg/sprites/draw_list.h"
@@ -99,12 +100,12 @@ private:
     common::CInterfacePtr<IGraphEngine> m_backEnd;
 };
 
-class CSpriteEngine {
+class CSpriteEngine : private ISpriteHolder {
 public:
     static constexpr int32_t kSkipInterval = 10;
 
     CSpriteEngine() = default;
-    virtual ~CSpriteEngine();
+    ~CSpriteEngine() override;
     CSpriteEngine(const CSpriteEngine&) = delete;
     CSpriteEngine& operator=(const CSpriteEngine&) = delete;
 
@@ -121,6 +122,8 @@ public:
     void DrawSprite(const std::shared_ptr<CSprite>& sprite);
     // Empties the current frame's draw list.
     void ClearDrawList();
+    // Moves the current list's sprites from the index on to the vector.
+    void TakeDrawList(size_t first, std::vector<std::shared_ptr<CSprite>>& out);
     void DetachAllPlugins();
     // After the main window has presented: 50 ms while inactive when asked,
     // then the frame pacing, or 1 ms when the frame was late.
@@ -149,23 +152,33 @@ public:
 private:
     friend class CGraphPlugin;
     common::CRect ListRect() const;
-    // The snapshot made anew from the current list: a copy of the last
-    // frame whose sprite still shows what it showed is kept, so that only
-    // the sprites that changed are copied.
-    void TakeSnapshot(std::vector<std::shared_ptr<CSprite>>& lastCopies);
+    // The snapshot is the frame just made: its sprites are held where they
+    // are, in the current list, until the list is let go or a transition
+    // draws them (ParkSnapshot); a held sprite is copied only when its look
+    // is about to change.
+    void TakeSnapshot();
+    // The held sprites move (or are copied) to the snapshot's own list,
+    // with the copies made meanwhile in their places.
+    void ParkSnapshot(bool move);
+    void DropSnapshot();
+    void CopyBeforeChange(const CSprite& sprite, uint32_t place) override;
 
     SSpriteEngineHost m_host;
     std::unique_ptr<CSpriteRenderer> m_renderer;
     common::CInterfacePtr<IGraphPlugin> m_plugin;
     CFPS m_fps;
     CFrameSkipper m_pacer;
-    // The sprite each copy of the snapshot was made from (only compared)
-    // and its vertex stamp then.
-    struct SSnapshotSource {
-        const CSprite* sprite = nullptr;
-        uint64_t stamp = 0;
-    };
-    std::vector<SSnapshotSource> m_snapshotSources;
+    // The snapshot's sprites are the first m_heldCount of the current list
+    // while m_heldInCurrent; the copies made meanwhile wait, with their
+    // places, in m_standIns.
+    bool m_heldInCurrent = false;
+    size_t m_heldCount = 0;
+    std::vector<std::pair<uint32_t, std::shared_ptr<CSprite>>> m_standIns;
+    // Places of the sprites held more than once, past their first.
+    std::vector<uint32_t> m_heldAgain;
+    // Sprites a copy replaced in the snapshot's list, let go at the next
+    // snapshot: the one being changed may have no other holder.
+    std::vector<std::shared_ptr<CSprite>> m_replaced;
 };
 
 // The process-wide engine: made by the module factory step, started by the

@@ -65,8 +65,8 @@ void CFlatStopMotionInstance::AddPicture(const std::string& name, ISurface* surf
     picture->SetSurface(surface);
     if (picture->sprite) {
         const bool mipmapped = fromFlat && surface && m_data->IsMipmapped(static_cast<ICGSurface*>(surface));
-        picture->sprite->mipMap = mipmapped ? 1 : 0;
-        picture->sprite->shown = 0;
+        picture->sprite->SetMipMap(mipmapped ? 1 : 0);
+        picture->sprite->SetShown(0);
     }
     picture->shown = false;
     SFlatRect rect;
@@ -114,7 +114,7 @@ void CFlatStopMotionInstance::Draw(int32_t frame, const SDrawState& state) {
         CSpriteSurface& picture = *m_pictures[i];
         const bool shown = &picture == chosen;
         picture.shown = shown;
-        if (picture.sprite) picture.sprite->shown = shown ? 1 : 0;
+        if (picture.sprite) picture.sprite->SetShown(shown ? 1 : 0);
         if (!m_areas[i]) {
             picture.Draw(state);
             continue;
@@ -138,7 +138,7 @@ void CFlatStopMotionInstance::Draw(int32_t frame, const SDrawState& state) {
 void CFlatStopMotionInstance::SetShown(bool shown) {
     for (auto& picture : m_pictures) {
         picture->shown = shown;
-        if (picture->sprite) picture->sprite->shown = shown ? 1 : 0;
+        if (picture->sprite) picture->sprite->SetShown(shown ? 1 : 0);
     }
 }
 
@@ -154,12 +154,12 @@ void CFlatStopMotionInstance::ApplyCGNameReplacement(const std::string& name) {
         bool fromFlat = false;
         ISurface* surface = LoadPicture(name, fromFlat);
         CSpriteSurface& picture = *m_pictures[i];
-        const bool shown = picture.sprite && picture.sprite->shown != 0;
+        const bool shown = picture.sprite && picture.sprite->Shown() != 0;
         picture.SetSurface(surface);
         if (picture.sprite) {
             const bool mipmapped = fromFlat && surface && m_data->IsMipmapped(static_cast<ICGSurface*>(surface));
-            picture.sprite->mipMap = mipmapped ? 1 : 0;
-            picture.sprite->shown = shown ? 1 : 0;
+            picture.sprite->SetMipMap(mipmapped ? 1 : 0);
+            picture.sprite->SetShown(shown ? 1 : 0);
         }
         SFlatRect rect;
         m_areas[i] = GetArea(name, rect) ? std::optional<SFlatRect>(rect) : std::nullopt;
@@ -178,7 +178,7 @@ void CFlatStopMotionInstance::Resume() {
     m_suspended = false;
     for (auto& picture : m_pictures) {
         picture->textureSuspended = false;
-        if (picture->sprite) picture->sprite->textureSuspended = 0;
+        if (picture->sprite) picture->sprite->SetTextureSuspended(0);
     }
 }
 

@@ -94,7 +94,7 @@ void CCGSprite::DrawShown(const SDrawState& state, bool visible) {
 void CCGSprite::SetMipmap(bool on) {
     dalvet::CSprite* sprite = m_surface.sprite.get();
     const uint8_t mipMap = on ? 1 : 0;
-    if (sprite && sprite->mipMap != mipMap) sprite->mipMap = mipMap;
+    if (sprite && sprite->MipMap() != mipMap) sprite->SetMipMap(mipMap);
 }
 
 bool CCGSprite::HitTest(int32_t x, int32_t y, const SDrawState& state, bool pixelTest) {

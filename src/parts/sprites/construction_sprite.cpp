@@ -54,7 +54,7 @@ void CConstructionSprite::Draw(SDrawState& state) {
 }
 
 void CConstructionSprite::SetMipmap(bool on) {
-    if (m_surface.sprite) m_surface.sprite->mipMap = on ? 1 : 0;
+    if (m_surface.sprite) m_surface.sprite->SetMipMap(on ? 1 : 0);
 }
 
 bool CConstructionSprite::HitTest(int32_t x, int32_t y, const SDrawState& state, bool pixelTest) {

@@ -108,7 +108,7 @@ void CVGaugeSprite::Draw(SDrawState& state) {
 }
 
 void CHGaugeSprite::SetMipmap(bool on) {
-    if (m_surface.sprite) m_surface.sprite->mipMap = on ? 1 : 0;
+    if (m_surface.sprite) m_surface.sprite->SetMipMap(on ? 1 : 0);
 }
 
 bool CHGaugeSprite::HitTest(int32_t x, int32_t y, const SDrawState& state, bool pixelTest) {

@@ -46,7 +46,7 @@ void C3DLayerSprite::Draw(SDrawState& state) {
 }
 
 void C3DLayerSprite::SetMipmap(bool on) {
-    if (m_surface.sprite) m_surface.sprite->mipMap = on ? 1 : 0;
+    if (m_surface.sprite) m_surface.sprite->SetMipMap(on ? 1 : 0);
 }
 
 void C3DLayerSprite::CollectSprites(std::vector<dalvet::CSprite*>& list) { list.push_back(m_surface.sprite.get()); }

@@ -53,14 +53,14 @@ void CLoopCGSprite::Draw(SDrawState& state) {
         if (!frame.sprite) break;
         const bool current = i == size_t(m_index);
         frame.shown = current;
-        frame.sprite->shown = current ? 1 : 0;
+        frame.sprite->SetShown(current ? 1 : 0);
         frame.Draw(state);
     }
 }
 
 void CLoopCGSprite::SetMipmap(bool on) {
     for (const std::unique_ptr<CSpriteSurface>& frame : m_frames)
-        if (frame->sprite) frame->sprite->mipMap = on ? 1 : 0;
+        if (frame->sprite) frame->sprite->SetMipMap(on ? 1 : 0);
 }
 
 bool CLoopCGSprite::HasSprite() {

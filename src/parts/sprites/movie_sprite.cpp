@@ -68,7 +68,7 @@ void CMovieSprite::Draw(SDrawState& state) {
 }
 
 void CMovieSprite::SetMipmap(bool on) {
-    if (m_surface.sprite) m_surface.sprite->mipMap = on ? 1 : 0;
+    if (m_surface.sprite) m_surface.sprite->SetMipMap(on ? 1 : 0);
 }
 
 bool CMovieSprite::HitTest(int32_t x, int32_t y, const SDrawState& state, bool pixelTest) {
@@ -156,7 +156,7 @@ bool CMovieSprite::Open(const std::string& file, int32_t soundID, int32_t soundG
     m_g = g;
     m_b = b;
     if (!FillBackground()) return Fail(int32_t(EMovieText::FillFailed));
-    m_surface.sprite->shaderOption = kPackedYuvShader;
+    m_surface.sprite->SetShaderOption(kPackedYuvShader);
     m_soundID = soundID;
     m_soundGroup = soundGroup;
     return true;

@@ -77,7 +77,7 @@ void CNumeralSprite::Draw(SDrawState& state) {
 
 void CNumeralSprite::SetMipmap(bool on) {
     for (const std::unique_ptr<CSpriteSurface>& digit : m_digits)
-        if (digit->sprite) digit->sprite->mipMap = on ? 1 : 0;
+        if (digit->sprite) digit->sprite->SetMipMap(on ? 1 : 0);
 }
 
 bool CNumeralSprite::HitTest(int32_t x, int32_t y, const SDrawState& state, bool pixelTest) {
@@ -243,11 +243,11 @@ void CNumeralSprite::Rebuild() {
     const std::vector<int32_t> codes = GetDigitCodes();
     for (size_t i = 0; i < codes.size() && (codes[i] == 0 || codes[i] == m_commaCode); ++i) {
         m_digits[i]->shown = m_zeroPadding;
-        if (m_digits[i]->sprite) m_digits[i]->sprite->shown = m_zeroPadding ? 1 : 0;
+        if (m_digits[i]->sprite) m_digits[i]->sprite->SetShown(m_zeroPadding ? 1 : 0);
     }
     if (!m_digits.empty()) {
         m_digits.back()->shown = true;
-        if (m_digits.back()->sprite) m_digits.back()->sprite->shown = 1;
+        if (m_digits.back()->sprite) m_digits.back()->sprite->SetShown(1);
     }
     m_dirty = true;
 }

@@ -49,7 +49,7 @@ bool CGUIPartsView::DetachSpritePlugin(IGraphPlugin* plugin) {
     // The engine stops at the first part that answers true, so only the one
     // that shows the plug-in may.
     dalvet::CSprite& shown = *sprite->Surface().sprite;
-    const bool held = plugin && shown.plugin.Get() == plugin;
+    const bool held = plugin && shown.Plugin().Get() == plugin;
     shown.DetachPlugin(plugin);
     return held;
 }

@@ -52,7 +52,7 @@ void CSpriteSurface::SuspendTexture() {
 
 void CSpriteSurface::ResumeTexture() {
     textureSuspended = false;
-    if (sprite) sprite->textureSuspended = 0;
+    if (sprite) sprite->SetTextureSuspended(0);
 }
 
 void CSpriteSurface::Release() {
@@ -408,25 +408,25 @@ bool CSpriteSurface::CaptureScreen() {
     FillWithAlpha(0, 0, screen.width, screen.height, 0, 0, 0, 0);
     // This sprite may be in the scene being captured.
     shown = false;
-    sprite->shown = 0;
+    sprite->SetShown(0);
     common::CInterfacePtr<ISurface> target = GetWritableSurface();
     dalvet::CSpriteEngine* engine = dalvet::GetSpriteEngine();
     if (!target.IsValid() || !engine || !engine->CaptureScreen(target.Get())) return false;
     shown = true;
-    sprite->shown = 1;
+    sprite->SetShown(1);
     return true;
 }
 
 bool CSpriteSurface::SetPlugin(IGraphPlugin* plugin) {
     if (!sprite) return false;
-    sprite->plugin.Reset();
-    sprite->plugin.Assign(plugin);
+    sprite->ResetPlugin();
+    sprite->SetPlugin(plugin);
     return true;
 }
 
 bool CSpriteSurface::ClearPlugin() {
     if (!sprite) return false;
-    sprite->plugin.Reset();
+    sprite->ResetPlugin();
     return true;
 }
 

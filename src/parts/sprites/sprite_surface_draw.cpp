@@ -105,27 +105,24 @@ void CSpriteSurface::Draw(const SDrawState& state, const common::CRect& window, 
     // hand-off: the next frame places it again.
     if (visible && IsSurfaceEmpty()) MarkFrameUnsteady();
     const bool subtract = !(state.AddColorR >= 1 || state.AddColorG >= 1 || state.AddColorB >= 1);
-    s->clip = state.ClipValid ? 1 : 0;
-    s->clipRect.pos.x = state.ClipX;
-    s->clipRect.pos.y = state.ClipY;
-    s->clipRect.size.width = state.ClipWidth;
-    s->clipRect.size.height = state.ClipHeight;
-    s->color[0] = ClampColor(state.MulColorR);
-    s->color[1] = ClampColor(state.MulColorG);
-    s->color[2] = ClampColor(state.MulColorB);
-    s->color[3] = 255;
+    s->SetClip(state.ClipValid ? 1 : 0);
+    s->SetClipRect(common::CRect(state.ClipX, state.ClipY, state.ClipWidth, state.ClipHeight));
+    s->SetColor(0, ClampColor(state.MulColorR));
+    s->SetColor(1, ClampColor(state.MulColorG));
+    s->SetColor(2, ClampColor(state.MulColorB));
+    s->SetColor(3, 255);
     const int64_t sign = subtract ? -1 : 1;
-    s->colorOffset[0] = ClampColor(sign * state.AddColorR);
-    s->colorOffset[1] = ClampColor(sign * state.AddColorG);
-    s->colorOffset[2] = ClampColor(sign * state.AddColorB);
-    s->colorOffset[3] = 0;
-    s->subtract = subtract ? 1 : 0;
+    s->SetColorOffset(0, ClampColor(sign * state.AddColorR));
+    s->SetColorOffset(1, ClampColor(sign * state.AddColorG));
+    s->SetColorOffset(2, ClampColor(sign * state.AddColorB));
+    s->SetColorOffset(3, 0);
+    s->SetSubtract(subtract ? 1 : 0);
     const SDrawTransform& t = state.Transform;
     s->SetTiling(static_cast<uint8_t>(state.TextureAddressType), t.ScaleX, t.ScaleY);
-    s->drawType = state.DrawFilterType;
-    s->filter = state.TextureFilter ? 1 : 0;
-    s->alpha = state.Alpha;
-    s->shown = shown && visible ? 1 : 0;
+    s->SetDrawType(state.DrawFilterType);
+    s->SetFilter(state.TextureFilter ? 1 : 0);
+    s->SetAlpha(state.Alpha);
+    s->SetShown(shown && visible ? 1 : 0);
     // The alpha clipper's sprite masks this one; batching compares masks.
     if (s->MaskSprite() != state.AlphaClipperSource) s->SetMaskSprite(state.AlphaClipperSource);
     transformRotated = t.HasRotation;
@@ -206,7 +203,7 @@ void CSpriteSurface::Draw(const SDrawState& state, const common::CRect& window, 
 
 void CSpriteSurface::AddToDrawList() {
     const dalvet::CSprite* s = sprite.get();
-    if (!s || !s->shown || !s->Surface() || s->alpha <= 0) return;
+    if (!s || !s->Shown() || !s->Surface() || s->Alpha() <= 0) return;
     // A picture still loading, or one held back for this frame, shows
     // later without a writer: the frame cannot be handed over again as is.
     if (IsSurfaceEmpty()) {

@@ -41,7 +41,7 @@ void PlaceCharSurface(CSpriteSurface& sprite, const CSurfacePackList& pack, ISur
 
 void SetSpriteShown(CSpriteSurface& sprite, bool shown) {
     sprite.shown = shown;
-    if (sprite.sprite) sprite.sprite->shown = shown ? 1 : 0;
+    if (sprite.sprite) sprite.sprite->SetShown(shown ? 1 : 0);
 }
 
 void SuspendSprites(SpriteSurfaceList& list) {
@@ -333,7 +333,7 @@ void CTextLineSprite::Update() {
 void CTextLineSprite::SetMipmap(bool on) {
     for (const SpriteSurfaceList* list : {&m_chars, &m_ruby, &m_highlights})
         for (const std::unique_ptr<CSpriteSurface>& s : *list)
-            if (s->sprite) s->sprite->mipMap = on ? 1 : 0;
+            if (s->sprite) s->sprite->SetMipMap(on ? 1 : 0);
 }
 
 void CTextLineSprite::CollectSprites(std::vector<dalvet::CSprite*>& list) {

@@ -81,6 +81,7 @@ TEST_F(SpriteEngine, ThePluginIsRegisteredOnceAndDetachEmptiesTheLists) {
 
     sprites->DetachAllPlugins();
     EXPECT_TRUE(sprites->Renderer()->CurrentList().Sprites().empty());
+    EXPECT_TRUE(sprites->Renderer()->SnapshotList().Sprites().empty());
     EXPECT_EQ(sprites->Renderer()->Transition(), nullptr);
     EXPECT_TRUE(engine->AddPlugin(sprites->Plugin()) == false || engine->RemovePlugin(sprites->Plugin()));
     EXPECT_FALSE(sprites->PrepareFrame());
@@ -187,22 +188,53 @@ TEST_F(SpriteEngine, PacingSleepsWholeMillisecondsAndCarriesTheFraction) {
     EXPECT_FLOAT_EQ(pacer.carry, 0.0f);
 }
 
-TEST_F(SpriteEngine, TheSnapshotHoldsCopiesOfTheLastFrame) {
+// The snapshot is the last frame's sprites themselves until one of them is
+// about to change: that one leaves a copy of itself as it was, once.
+TEST_F(SpriteEngine, TheSnapshotSharesTheLastFrameUntilASpriteChanges) {
     Held<ISurface> red = Solid(4, 4, {255, 0, 0, 255});
     auto sprite = SpriteAt(red.Get(), 0, 0, 4, 4);
-    sprite->alpha = 99;
+    sprite->SetAlpha(99);
     sprites->DrawSprite(sprite);
     ASSERT_TRUE(sprites->UpdateFrame());
+    sprites->ClearDrawList();
     const auto& snapshot = sprites->Renderer()->SnapshotList().Sprites();
     ASSERT_EQ(snapshot.size(), 1u);
-    EXPECT_NE(snapshot[0], sprite);
-    EXPECT_EQ(snapshot[0]->alpha, 99);
+    EXPECT_EQ(snapshot[0], sprite) << "shared, not copied";
+    sprite->SetAlpha(99);
+    EXPECT_EQ(snapshot[0], sprite) << "a value that changes nothing copies nothing";
+    sprite->SetAlpha(40);
+    ASSERT_NE(snapshot[0], sprite);
+    EXPECT_EQ(snapshot[0]->Alpha(), 99);
     EXPECT_EQ(snapshot[0]->Surface(), red.Get());
+    const auto copy = snapshot[0];
+    sprite->SetAlpha(41);
+    EXPECT_EQ(snapshot[0], copy) << "copied once";
+
+    // The next frame holds the sprite itself again.
+    sprites->DrawSprite(sprite);
+    ASSERT_TRUE(sprites->UpdateFrame());
+    sprites->ClearDrawList();
+    ASSERT_EQ(snapshot.size(), 1u);
+    EXPECT_EQ(snapshot[0], sprite);
+
+    // A capture outside a transition prepares the list and lets the
+    // snapshot go until the next frame.
+    Held<ISurface> shot(surfacefactory::GetSurfaceFactory()->CreateSurface(W, H, 32));
+    sprites->DrawSprite(sprite);
+    ASSERT_TRUE(sprites->UpdateFrame());
+    ASSERT_TRUE(sprites->CaptureScreen(shot.Get()));
+    sprites->ClearDrawList();
+    EXPECT_TRUE(snapshot.empty());
+    sprite->SetAlpha(2);
+    EXPECT_TRUE(snapshot.empty());
 
     EXPECT_TRUE(sprites->SetKeepSnapshot(false));
-    EXPECT_TRUE(sprites->Renderer()->SnapshotList().Sprites().empty());
+    EXPECT_TRUE(snapshot.empty());
+    sprites->DrawSprite(sprite);
     ASSERT_TRUE(sprites->UpdateFrame());
-    EXPECT_TRUE(sprites->Renderer()->SnapshotList().Sprites().empty());
+    sprites->ClearDrawList();
+    sprite->SetAlpha(1);
+    EXPECT_TRUE(snapshot.empty());
     EXPECT_TRUE(sprites->SetKeepSnapshot(false));
 }
 
@@ -214,57 +246,106 @@ public:
     bool RequiresDrawing() override { return true; }
 };
 
-// A sprite that shows what it showed keeps the last frame's copy in the
-// snapshot; one changed in any value a copy takes is copied anew, and that
-// copy is kept in turn.
-TEST_F(SpriteEngine, TheSnapshotCopiesOnlyTheSpritesThatChanged) {
+// Whatever changes a held sprite's look, and whenever it changes (while its
+// frame is still the current list, after the list was let go, while a
+// transition draws the snapshot), the snapshot keeps the sprite as it was,
+// in every place it held it, and the still sprite itself.
+TEST_F(SpriteEngine, EveryChangeOfLookLeavesTheSnapshotTheSpriteAsItWas) {
     Held<ISurface> red = Solid(4, 4, {255, 0, 0, 255});
     Held<ISurface> blue = Solid(8, 8, {0, 0, 255, 255});
-    const auto still = SpriteAt(red.Get(), 0, 0, 4, 4);
-    const auto changing = SpriteAt(red.Get(), 4, 0, 8, 4);
-    sprites->DrawSprite(still);
-    sprites->DrawSprite(changing);
-    ASSERT_TRUE(sprites->UpdateFrame());
     common::CInterfacePtr<IGraphPlugin> plugin(new CSnapshotPlugin);
+    std::shared_ptr<dalvet::CSprite> mask = SpriteAt(red.Get(), 0, 0, 4, 4);
     struct SCase {
         const char* what;
         std::function<void(dalvet::CSprite&)> change;
     };
     const SCase cases[] = {
-        {"alpha", [](dalvet::CSprite& s) { s.alpha = 10; }},
-        {"draw type", [](dalvet::CSprite& s) { s.drawType = 1; }},
-        {"colour", [](dalvet::CSprite& s) { s.color[1] = 3; }},
-        {"colour offset", [](dalvet::CSprite& s) { s.colorOffset[2] = 4; }},
-        {"subtracted", [](dalvet::CSprite& s) { s.subtract = 1; }},
-        {"clipped", [](dalvet::CSprite& s) { s.clip = 1; }},
-        {"clip rectangle", [](dalvet::CSprite& s) { s.clipRect = common::CRect(1, 2, 3, 4); }},
-        {"hidden", [](dalvet::CSprite& s) { s.shown = 0; }},
-        {"filter", [](dalvet::CSprite& s) { s.filter = 0; }},
-        {"mip maps", [](dalvet::CSprite& s) { s.mipMap = 1; }},
-        {"shader option", [](dalvet::CSprite& s) { s.shaderOption = 1; }},
+        {"alpha", [](dalvet::CSprite& s) { s.SetAlpha(10); }},
+        {"draw type", [](dalvet::CSprite& s) { s.SetDrawType(1); }},
+        {"colour", [](dalvet::CSprite& s) { s.SetColor(1, 3); }},
+        {"colour offset", [](dalvet::CSprite& s) { s.SetColorOffset(2, 4); }},
+        {"subtracted", [](dalvet::CSprite& s) { s.SetSubtract(1); }},
+        {"clipped", [](dalvet::CSprite& s) { s.SetClip(1); }},
+        {"clip rectangle", [](dalvet::CSprite& s) { s.SetClipRect(common::CRect(1, 2, 3, 4)); }},
+        {"hidden", [](dalvet::CSprite& s) { s.SetShown(0); }},
+        {"filter", [](dalvet::CSprite& s) { s.SetFilter(0); }},
+        {"mip maps", [](dalvet::CSprite& s) { s.SetMipMap(1); }},
+        {"shader option", [](dalvet::CSprite& s) { s.SetShaderOption(1); }},
         {"tiled", [](dalvet::CSprite& s) { s.SetTiling(1, 2.0f, 2.0f); }},
         {"moved", [](dalvet::CSprite& s) { Place(s, 6, 1, 10, 5, 4, 4); }},
         {"another surface", [&blue](dalvet::CSprite& s) { s.SetSurface(blue.Get()); }},
-        {"a mask", [&still](dalvet::CSprite& s) { s.SetMaskSprite(still); }},
-        {"a plug-in", [&plugin](dalvet::CSprite& s) { s.plugin = plugin; }},
+        {"a mask", [&mask](dalvet::CSprite& s) { s.SetMaskSprite(mask); }},
+        {"a plug-in", [&plugin](dalvet::CSprite& s) { s.SetPlugin(plugin.Get()); }},
+        {"texture let go", [](dalvet::CSprite& s) { s.ResetTexture(); }},
+        {"builds suspended", [](dalvet::CSprite& s) { s.SetTextureSuspended(1); }},
     };
-    const auto& snapshot = sprites->Renderer()->SnapshotList().Sprites();
-    for (const SCase& c : cases) {
-        SCOPED_TRACE(c.what);
-        const std::vector<std::shared_ptr<dalvet::CSprite>> before = snapshot;
-        ASSERT_EQ(before.size(), 2u);
-        c.change(*changing);
-        ASSERT_TRUE(sprites->UpdateFrame());
-        ASSERT_EQ(snapshot.size(), 2u);
-        EXPECT_EQ(snapshot[0], before[0]) << "the still sprite keeps its copy";
-        EXPECT_NE(snapshot[1], before[1]);
-        EXPECT_TRUE(snapshot[1]->ShowsAsCopyOf(*changing));
-        const std::shared_ptr<dalvet::CSprite> copy = snapshot[1];
-        ASSERT_TRUE(sprites->UpdateFrame());
-        EXPECT_EQ(snapshot[1], copy) << "and keeps the new copy while it stands";
+    enum EWhen { kCurrent, kLetGo, kInTransition };
+    const char* const whens[] = {"while the list is current", "after the list was let go", "in a transition"};
+    for (const EWhen when : {kCurrent, kLetGo, kInTransition}) {
+        for (const SCase& c : cases) {
+            SCOPED_TRACE(std::string(c.what) + ", " + whens[when]);
+            const auto still = SpriteAt(red.Get(), 0, 0, 4, 4);
+            const auto changing = SpriteAt(red.Get(), 4, 0, 8, 4);
+            for (const auto& sprite : {still, changing, changing}) sprites->DrawSprite(sprite);
+            ASSERT_TRUE(sprites->UpdateFrame());
+            if (when != kCurrent) sprites->ClearDrawList();
+            if (when == kInTransition) {
+                sprites->DrawSprite(still);
+                ASSERT_TRUE(sprites->BeginTransition(1));
+            }
+            const auto before = dalvet::MakeSprite(*changing);
+            c.change(*changing);
+            if (when == kCurrent) sprites->ClearDrawList();
+            const auto& snapshot = sprites->Renderer()->SnapshotList().Sprites();
+            ASSERT_EQ(snapshot.size(), 3u);
+            EXPECT_EQ(snapshot[0], still);
+            EXPECT_NE(snapshot[1], changing);
+            EXPECT_TRUE(snapshot[1]->ShowsAsCopyOf(*before));
+            EXPECT_EQ(snapshot[1]->TextureSuspended(), 0);
+            EXPECT_EQ(snapshot[2], snapshot[1]) << "one copy for both places";
+            if (when == kInTransition) {
+                EXPECT_TRUE(sprites->EndTransition());
+            }
+            sprites->ClearDrawList();
+        }
     }
-    changing->plugin.Reset();
     EXPECT_TRUE(notices.Shown().empty());
+}
+
+// A transition starts from the picture the last frame showed, whatever its
+// sprites became since; a sprite both lists hold is drawn from each list's
+// own place.
+TEST_F(SpriteEngine, ATransitionStartsFromTheLastFramesPicture) {
+    Held<ISurface> blue = Solid(4, 4, {0, 0, 255, 255});
+    Held<ISurface> red = Solid(4, 4, {255, 0, 0, 255});
+    Held<ISurface> green = Solid(4, 4, {0, 255, 0, 255});
+    const auto left = SpriteAt(blue.Get(), 0, 0, W / 2, H);
+    const auto right = SpriteAt(green.Get(), W / 2, 0, W, H);
+    sprites->DrawSprite(left);
+    sprites->DrawSprite(right);
+    ASSERT_TRUE(sprites->UpdateFrame());
+    ASSERT_TRUE(PreparedAndDrawn());
+    // The next scene: the left sprite turns red and is no longer drawn, the
+    // right one stays, first in the list.
+    left->SetSurface(red.Get());
+    sprites->ClearDrawList();
+    sprites->DrawSprite(right);
+    ASSERT_TRUE(sprites->BeginTransition(1));
+    struct SCase {
+        float rate;
+        Rgba left, right;
+    };
+    const SCase cases[] = {{0.0f, {0, 0, 255, 0}, {0, 255, 0, 0}}, {1.0f, {0, 0, 0, 0}, {0, 255, 0, 0}}};
+    Held<ISurface> shot(surfacefactory::GetSurfaceFactory()->CreateSurface(W, H, 32));
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.rate);
+        ASSERT_TRUE(sprites->UpdateTransition(c.rate));
+        ASSERT_TRUE(sprites->CaptureScreen(shot.Get()));
+        const Rgba l = SurfaceAt(shot.Get(), 5, 5), r = SurfaceAt(shot.Get(), W - 5, H - 5);
+        EXPECT_TRUE(Near({l[0], l[1], l[2], 0}, c.left));
+        EXPECT_TRUE(Near({r[0], r[1], r[2], 0}, c.right));
+    }
+    EXPECT_TRUE(sprites->EndTransition());
 }
 
 TEST_F(SpriteEngine, TransitionsAreGatedAndCaptureTakesTheLastRate) {
@@ -275,7 +356,7 @@ TEST_F(SpriteEngine, TransitionsAreGatedAndCaptureTakesTheLastRate) {
     Held<ISurface> red = Solid(4, 4, {255, 0, 0, 255});
     sprites->DrawSprite(SpriteAt(blue.Get(), 0, 0, W, H));
     ASSERT_TRUE(sprites->UpdateFrame());  // the picture before
-    sprites->Renderer()->CurrentList().Sprites().clear();
+    sprites->ClearDrawList();
     sprites->DrawSprite(SpriteAt(red.Get(), 0, 0, W, H));
 
     EXPECT_FALSE(sprites->BeginTransition(53));

@@ -72,16 +72,16 @@ protected:
 
 TEST_F(SpriteRecord, DefaultsAndWhatACopyShares) {
     CSprite fresh;
-    EXPECT_EQ(fresh.alpha, 255);
-    EXPECT_EQ(fresh.drawType, 0);
-    EXPECT_EQ(fresh.shown, 1);
-    EXPECT_EQ(fresh.filter, 1);
+    EXPECT_EQ(fresh.Alpha(), 255);
+    EXPECT_EQ(fresh.DrawType(), 0);
+    EXPECT_EQ(fresh.Shown(), 1);
+    EXPECT_EQ(fresh.Filter(), 1);
     EXPECT_EQ(fresh.Tiling(), 0);
     EXPECT_FLOAT_EQ(fresh.ScaleX(), 1.0f);
     EXPECT_FLOAT_EQ(fresh.ScaleY(), 1.0f);
     for (int i = 0; i < 4; ++i) {
-        EXPECT_EQ(fresh.color[i], 255);
-        EXPECT_EQ(fresh.colorOffset[i], 0);
+        EXPECT_EQ(fresh.Color(i), 255);
+        EXPECT_EQ(fresh.ColorOffset(i), 0);
         EXPECT_FLOAT_EQ(fresh.Corner(i).w, 1.0f);
         EXPECT_FLOAT_EQ(fresh.Corner(i).x, 0.0f);
     }
@@ -92,25 +92,25 @@ TEST_F(SpriteRecord, DefaultsAndWhatACopyShares) {
     auto mask = SpriteAt(picture.Get(), 0, 0, 8, 4);
     original->SetMaskSprite(mask);
     Held<IGraphPlugin> plugin(new CCountingSpritePlugin);
-    original->plugin = plugin;
-    original->alpha = 77;
-    original->color[1] = 5;
+    original->SetPlugin(plugin.Get());
+    original->SetAlpha(77);
+    original->SetColor(1, 5);
     ASSERT_TRUE(original->PrepareTexture(engine.get()));
     ASSERT_NE(original->BuiltTexture(), nullptr);
-    original->textureSuspended = 1;
+    original->SetTextureSuspended(1);
 
     CSprite copy(*original);
-    EXPECT_EQ(copy.alpha, 77);
-    EXPECT_EQ(copy.color[1], 5);
+    EXPECT_EQ(copy.Alpha(), 77);
+    EXPECT_EQ(copy.Color(1), 5);
     EXPECT_EQ(copy.Surface(), picture.Get());
     EXPECT_EQ(copy.MaskSprite(), mask);
-    EXPECT_EQ(copy.plugin.Get(), plugin.Get());
+    EXPECT_EQ(copy.Plugin().Get(), plugin.Get());
     EXPECT_FLOAT_EQ(copy.ProjectedCorner(3).x, original->ProjectedCorner(3).x);
     // Texture, key, vertex start and suspension stay with the original; the
     // hit quad starts zeroed.
     EXPECT_EQ(copy.BuiltTexture(), nullptr);
     EXPECT_EQ(copy.TextureKey(), nullptr);
-    EXPECT_EQ(copy.textureSuspended, 0);
+    EXPECT_EQ(copy.TextureSuspended(), 0);
     EXPECT_FLOAT_EQ(copy.ProjectedHitQuad().corners[3].x, 0.0f);
     EXPECT_FLOAT_EQ(copy.ProjectedHitQuad().corners[3].w, 0.0f);
     // Its own texture is the cache's one for the same surface.
@@ -125,12 +125,12 @@ TEST_F(SpriteRecord, DefaultsAndWhatACopyShares) {
 // under the address sanitizer a sprite let go cannot be read.
 TEST_F(SpriteRecord, APooledSpriteIsMadeAgainWhereTheLastOneLetGoStood) {
     auto original = dalvet::MakeSprite();
-    original->alpha = 77;
-    original->color[2] = 9;
+    original->SetAlpha(77);
+    original->SetColor(2, 9);
     const auto copy = dalvet::MakeSprite(*original);
-    EXPECT_EQ(copy->alpha, 77);
-    EXPECT_EQ(copy->color[2], 9);
-    EXPECT_EQ(copy->shown, 1);
+    EXPECT_EQ(copy->Alpha(), 77);
+    EXPECT_EQ(copy->Color(2), 9);
+    EXPECT_EQ(copy->Shown(), 1);
     const void* place = original.get();
     original.reset();
 #ifdef TOVAR_ADDRESS_SANITIZER
@@ -138,7 +138,7 @@ TEST_F(SpriteRecord, APooledSpriteIsMadeAgainWhereTheLastOneLetGoStood) {
 #endif
     const auto again = dalvet::MakeSprite();
     EXPECT_EQ(static_cast<const void*>(again.get()), place);
-    EXPECT_EQ(again->alpha, 255) << "made anew, not the old one's values";
+    EXPECT_EQ(again->Alpha(), 255) << "made anew, not the old one's values";
     // Every pooled sprite sits at the same place in its cache line, so that
     // the fields a walk reads span as few lines as they can.
     std::vector<std::shared_ptr<CSprite>> more;
@@ -149,16 +149,15 @@ TEST_F(SpriteRecord, APooledSpriteIsMadeAgainWhereTheLastOneLetGoStood) {
 }
 
 // The walks ask the cache for a sprite's first bytes: what the batching
-// reads and what the snapshot compares must lie within them.
+// reads must lie within them.
 TEST_F(SpriteRecord, TheWalksFieldsLieWithinTheBytesTheyAskFor) {
     CSprite sprite;
     const auto at = [&sprite](const void* field) {
         return size_t(static_cast<const char*>(field) - reinterpret_cast<const char*>(&sprite));
     };
-    EXPECT_LE(at(&sprite.shown) + 1, dalvet::kSpriteCacheLine);
-    EXPECT_LE(at(&sprite.colorOffset[3]) + sizeof(int32_t), CSprite::kBatchingBytes);
-    EXPECT_LE(at(&sprite.plugin) + sizeof(void*), CSprite::kBatchingBytes);
-    EXPECT_LE(at(&sprite.clipRect) + sizeof(common::CRect), CSprite::kLookBytes);
+    EXPECT_LE(at(&sprite.Shown()) + 1, dalvet::kSpriteCacheLine);
+    EXPECT_LE(at(&sprite.ColorOffset(3)) + sizeof(int32_t), CSprite::kBatchingBytes);
+    EXPECT_LE(at(&sprite.Plugin()) + sizeof(void*), CSprite::kBatchingBytes);
 }
 
 TEST_F(SpriteRecord, ProjectionGivesPixelsFromTheViewCentreAndTakesWZeroAsOne) {
@@ -224,7 +223,7 @@ TEST_F(SpriteRecord, OneToOneIsUprightOnWholePixelsFromWholeTexelsAtOneTexelAPix
         const float uv[8] = {c.u0, c.v0, c.u1, c.v0, c.u0, c.v1, c.u1, c.v1};
         sprite.SetProjection(corners, corners, uv, common::CSize(640, 480));
         sprite.SetTiling(c.tiling, c.scale, c.scale);
-        sprite.shaderOption = c.shaderOption;
+        sprite.SetShaderOption(c.shaderOption);
         EXPECT_EQ(sprite.ShownOneToOne(), c.oneToOne);
         EXPECT_EQ(CSprite(sprite).ShownOneToOne(), c.oneToOne);
     }
@@ -247,7 +246,7 @@ TEST_F(SpriteRecord, TextureBuildsOnlyWhenTheSurfaceOrMipFlagChanges) {
     EXPECT_TRUE(sprite.PrepareTexture(engine.get()));
     EXPECT_EQ(sprite.BuiltTexture(), built);  // up to date
 
-    sprite.mipMap = 1;
+    sprite.SetMipMap(1);
     ASSERT_TRUE(sprite.PrepareTexture(engine.get()));
     ASSERT_NE(sprite.BuiltTexture(), nullptr);
     EXPECT_EQ(sprite.BuiltTexture()->MipMap(), 1);
@@ -264,7 +263,7 @@ TEST_F(SpriteRecord, TextureBuildsOnlyWhenTheSurfaceOrMipFlagChanges) {
     EXPECT_EQ(sprite.BuiltTexture(), nullptr);
     EXPECT_TRUE(sprite.PrepareTexture(engine.get()));
     EXPECT_EQ(sprite.BuiltTexture(), nullptr);
-    sprite.textureSuspended = 0;
+    sprite.SetTextureSuspended(0);
     ASSERT_TRUE(sprite.PrepareTexture(engine.get()));
     EXPECT_NE(sprite.BuiltTexture(), nullptr);
 
@@ -315,7 +314,7 @@ TEST_F(SpriteRecord, TheDestructorReleasesPluginKeySurfaceAndMaskInThatOrder) {
         auto mask = std::make_shared<CSprite>();
         mask->SetSurface(maskSurface.Get());
         sprite->SetMaskSprite(mask);
-        sprite->plugin.Attach(new CReleaseLoggedSpritePlugin(released));
+        sprite->SetPlugin(Held<IGraphPlugin>(new CReleaseLoggedSpritePlugin(released)).Get());
     }
     ASSERT_TRUE(released.empty());
     sprite.reset();
@@ -345,7 +344,7 @@ TEST_F(SpriteRecord, PluginBuildFailureIsReportedAndDetachOnlyDropsTheSamePlugin
     CSprite sprite;
     EXPECT_TRUE(sprite.BuildPlugin());
     auto* counting = new CCountingSpritePlugin;
-    sprite.plugin.Attach(counting);
+    sprite.SetPlugin(Held<IGraphPlugin>(counting).Get());
     EXPECT_TRUE(sprite.BuildPlugin());
     counting->buildResult = false;
     EXPECT_FALSE(sprite.BuildPlugin());
@@ -355,9 +354,9 @@ TEST_F(SpriteRecord, PluginBuildFailureIsReportedAndDetachOnlyDropsTheSamePlugin
 
     Held<IGraphPlugin> other(new CCountingSpritePlugin);
     sprite.DetachPlugin(other.Get());
-    EXPECT_EQ(sprite.plugin.Get(), counting);
+    EXPECT_EQ(sprite.Plugin().Get(), counting);
     sprite.DetachPlugin(counting);
-    EXPECT_EQ(sprite.plugin.Get(), nullptr);
+    EXPECT_EQ(sprite.Plugin().Get(), nullptr);
 }
 
 // The plug-in field answers what it holds after every kind of change (the
@@ -370,35 +369,29 @@ TEST_F(SpriteRecord, ThePluginFieldAnswersWhatItHoldsAfterEveryChange) {
         return p->Release();
     };
     CSprite sprite;
-    EXPECT_EQ(sprite.plugin.Get(), nullptr);
-    sprite.plugin.Assign(a.Get());
-    EXPECT_EQ(sprite.plugin.Get(), a.Get());
+    EXPECT_EQ(sprite.Plugin().Get(), nullptr);
+    sprite.SetPlugin(a.Get());
+    EXPECT_EQ(sprite.Plugin().Get(), a.Get());
     EXPECT_EQ(references(a), 2);
-    sprite.plugin = b;
-    EXPECT_EQ(sprite.plugin.Get(), b.Get());
+    sprite.SetPlugin(b.Get());
+    EXPECT_EQ(sprite.Plugin().Get(), b.Get());
     EXPECT_EQ(references(a), 1);
     EXPECT_EQ(references(b), 2);
-    sprite.plugin = Held<IGraphPlugin>(c.Get(), common::kAddRef);
-    EXPECT_EQ(sprite.plugin.Get(), c.Get());
+    sprite.SetPlugin(Held<IGraphPlugin>(c.Get(), common::kAddRef).Get());
+    EXPECT_EQ(sprite.Plugin().Get(), c.Get());
     EXPECT_EQ(references(b), 1);
     EXPECT_EQ(references(c), 2);
 
     CSprite copy(sprite);
-    EXPECT_EQ(copy.plugin.Get(), c.Get());
+    EXPECT_EQ(copy.Plugin().Get(), c.Get());
     EXPECT_EQ(references(c), 3);
-    copy.plugin.Reset();
-    EXPECT_EQ(copy.plugin.Get(), nullptr);
-    EXPECT_FALSE(copy.plugin.IsValid());
+    copy.ResetPlugin();
+    EXPECT_EQ(copy.Plugin().Get(), nullptr);
+    EXPECT_FALSE(copy.Plugin().IsValid());
     EXPECT_EQ(references(c), 2);
 
-    IGraphPlugin* handed = sprite.plugin.Detach();
-    EXPECT_EQ(handed, c.Get());
-    EXPECT_EQ(sprite.plugin.Get(), nullptr);
-    sprite.plugin.Attach(handed);
-    EXPECT_EQ(sprite.plugin.Get(), c.Get());
-    EXPECT_EQ(references(c), 2);
     sprite.DetachPlugin(c.Get());
-    EXPECT_EQ(sprite.plugin.Get(), nullptr);
+    EXPECT_EQ(sprite.Plugin().Get(), nullptr);
     EXPECT_EQ(references(c), 1);
 }
 

@@ -67,12 +67,10 @@ TEST_F(SpriteRenderer, VerticesOfAKnownSpriteInClipSpaceWithTheirW) {
     int32_t index = 0;
     bare.WriteVertices(v, index, common::CRect(8, 6, W, H));
     EXPECT_EQ(index, 0);
-    EXPECT_EQ(bare.VertexStart(), 0);
     ASSERT_TRUE(sprite->PrepareTexture(engine.get()));
     index = 6;
     sprite->WriteVertices(v, index, common::CRect(8, 6, W, H));
     EXPECT_EQ(index, 12);
-    EXPECT_EQ(sprite->VertexStart(), 6);
     // X = (8w + x*32)/32 - w, Y = (6w + y*-24)/-24 + w, U, V over 16x8, tiled by the scales.
     const SSpriteVertex expected[4] = {{-0.5f, 0.25f, 0.1f, 0.0f, 0.0f, 1.0f, 0.0f},
                                        {-0.75f, 1.0f, 0.2f, 2.0f, 0.0f, 2.0f, 0.0f},
@@ -103,16 +101,16 @@ TEST_F(SpriteRenderer, DrawTypesColoursClipAndMaskLandWhereTheyShould) {
     };
     const SCase cases[] = {
         {"opaque", {255, 0, 0, 255}, [](CSprite&) {}, {255, 0, 0, 0}},
-        {"colour", {255, 255, 255, 255}, [](CSprite& s) { s.color[0] = 40, s.color[1] = 128, s.color[2] = 200; },
+        {"colour", {255, 255, 255, 255}, [](CSprite& s) { s.SetColor(40, 128, 200); },
          {40, 128, 200, 0}},
-        {"half_alpha", {255, 255, 255, 255}, [](CSprite& s) { s.alpha = 128; }, {178, 178, 178, 0}},
-        {"offset", {100, 100, 100, 255}, [](CSprite& s) { s.colorOffset[0] = 50, s.colorOffset[2] = 20; },
+        {"half_alpha", {255, 255, 255, 255}, [](CSprite& s) { s.SetAlpha(128); }, {178, 178, 178, 0}},
+        {"offset", {100, 100, 100, 255}, [](CSprite& s) { s.SetColorOffset(0, 50), s.SetColorOffset(2, 20); },
          {150, 100, 120, 0}},
         {"offset_subtracted", {100, 100, 100, 255},
-         [](CSprite& s) { s.colorOffset[1] = 60, s.subtract = 1; }, {100, 40, 100, 0}},
-        {"type1_adds", {50, 60, 70, 255}, [](CSprite& s) { s.drawType = 1; }, {150, 160, 170, 0}},
-        {"type2_multiplies", {128, 255, 0, 255}, [](CSprite& s) { s.drawType = 2; }, {50, 100, 0, 0}},
-        {"type3_screens", {255, 0, 255, 255}, [](CSprite& s) { s.drawType = 3; }, {255, 100, 255, 0}},
+         [](CSprite& s) { s.SetColorOffset(1, 60), s.SetSubtract(1); }, {100, 40, 100, 0}},
+        {"type1_adds", {50, 60, 70, 255}, [](CSprite& s) { s.SetDrawType(1); }, {150, 160, 170, 0}},
+        {"type2_multiplies", {128, 255, 0, 255}, [](CSprite& s) { s.SetDrawType(2); }, {50, 100, 0, 0}},
+        {"type3_screens", {255, 0, 255, 255}, [](CSprite& s) { s.SetDrawType(3); }, {255, 100, 255, 0}},
     };
     Held<ISurface> background = Solid(4, 4, grey);
     for (const SCase& c : cases) {
@@ -141,8 +139,8 @@ TEST_F(SpriteRenderer, ClipRectangleAndMaskSpriteCutTheSprite) {
     });
 
     auto clipped = SpriteAt(red.Get(), 0, 0, 32, 32);
-    clipped->clip = 1;
-    clipped->clipRect = common::CRect(4, 6, 8, 10);
+    clipped->SetClip(1);
+    clipped->SetClipRect(common::CRect(4, 6, 8, 10));
     Add(clipped);
     auto masked = SpriteAt(red.Get(), 32, 0, 48, 16);
     masked->SetMaskSprite(SpriteAt(half.Get(), 32, 0, 48, 16));
@@ -176,11 +174,11 @@ TEST_F(SpriteRenderer, NeighboursSharingATextureKeepTheirOwnClips) {
         SCOPED_TRACE(c.name);
         renderer.CurrentList().Sprites().clear();
         auto left = SpriteAt(red.Get(), 0, 0, 16, 16);
-        left->clip = 1;
-        left->clipRect = common::CRect(0, 0, 8, 16);
+        left->SetClip(1);
+        left->SetClipRect(common::CRect(0, 0, 8, 16));
         auto right = SpriteAt(red.Get(), 16, 0, 32, 16);
-        right->clip = c.rightClipped ? 1 : 0;
-        right->clipRect = common::CRect(c.clipLeft, 0, c.clipRight - c.clipLeft, 16);
+        right->SetClip(c.rightClipped ? 1 : 0);
+        right->SetClipRect(common::CRect(c.clipLeft, 0, c.clipRight - c.clipLeft, 16));
         Add(left);
         Add(right);
         const std::vector<uint8_t> frame = DrawFrame(renderer);
@@ -214,10 +212,10 @@ TEST_F(SpriteRenderer, RunsOfEqualStateBatchIntoOneDraw) {
         float x = 0;
         for (const char* p = c.pattern; *p; ++p, x += 4) {
             std::shared_ptr<CSprite> sprite = *p == 'B' ? B(x) : A(x);
-            if (*p == 'a') sprite->color[3] = 254;
+            if (*p == 'a') sprite->SetColor(3, 254);
             if (*p == 's') sprite->SetTiling(sprite->Tiling(), 3.0f, sprite->ScaleY());
-            if (*p == 'r' || *p == 'c' || *p == 'd') sprite->clipRect = common::CRect(0, 0, *p == 'd' ? 8 : 40, 4);
-            if (*p == 'c' || *p == 'd') sprite->clip = 1;
+            if (*p == 'r' || *p == 'c' || *p == 'd') sprite->SetClipRect(common::CRect(0, 0, *p == 'd' ? 8 : 40, 4));
+            if (*p == 'c' || *p == 'd') sprite->SetClip(1);
             if (*p == 'h') sprite = SpriteAt(a.Get(), x + 0.5f, 0, x + 4.5f, 4);
             Add(sprite);
         }
@@ -252,7 +250,7 @@ TEST_F(SpriteRenderer, APluginBreaksTheRunAndDrawsInItsPlace) {
     auto* plugin = new CRunBreakingPlugin;
     Held<IGraphPlugin> held(plugin);
     auto carrier = SpriteAt(a.Get(), 4, 0, 8, 4);
-    carrier->plugin = held;
+    carrier->SetPlugin(held.Get());
     Add(SpriteAt(a.Get(), 0, 0, 4, 4));
     Add(carrier);
     Add(SpriteAt(a.Get(), 8, 0, 12, 4));
@@ -271,10 +269,10 @@ TEST_F(SpriteRenderer, APluginTakenAwayAfterPreparationNoLongerDraws) {
     Held<ISurface> red = Solid(4, 4, {255, 0, 0, 255});
     Held<IGraphPlugin> held(new CRunBreakingPlugin);
     auto carrier = SpriteAt(red.Get(), 0, 0, 4, 4);
-    carrier->plugin = held;
+    carrier->SetPlugin(held.Get());
     Add(carrier);
     ASSERT_TRUE(renderer.Prepare(engine.get(), ViewRect()));
-    carrier->plugin.Reset();
+    carrier->ResetPlugin();
     const uint64_t before = Draws();
     EXPECT_TRUE(renderer.Draw(engine.get()));
     // Drawn as a sprite of its own.
@@ -291,7 +289,7 @@ TEST_F(SpriteRenderer, SpritesWithoutTextureOrWithABadDrawTypeAreSkipped) {
     EXPECT_TRUE(notices.Shown().empty());
 
     auto bad = SpriteAt(a.Get(), 8, 0, 12, 4);
-    bad->drawType = 7;
+    bad->SetDrawType(7);
     Add(bad);
     EXPECT_EQ(DrawsOfOneFrame(), 2u);
     ASSERT_EQ(notices.Notices().size(), 1u);

@@ -52,7 +52,7 @@ protected:
         sprite.Draw(record);
         sprite.Update();
         if (draw) return DrawFrame();
-        Sprites().Renderer()->CurrentList().Sprites().clear();
+        Sprites().ClearDrawList();
         return {};
     }
 

@@ -71,15 +71,15 @@ flattools::SLibraryEntrySpec EmitterEntry(const flattools::SEmitterSpec& spec) {
 void AppendSlotBits(const partsengine::CFlatStopMotionInstance& slot, std::vector<uint32_t>& out) {
     for (size_t p = 0; p < slot.GetPictureCount(); ++p) {
         const dalvet::CSprite* s = slot.GetPicture(p)->sprite.get();
-        if (!s || !s->shown) continue;
+        if (!s || !s->Shown()) continue;
         for (int32_t k = 0; k < 4; ++k) {
             const Vector4& c = s->Corner(k);
             for (float v : {c.x, c.y, c.z, c.w}) out.push_back(std::bit_cast<uint32_t>(v));
         }
-        out.push_back(uint32_t(s->alpha));
+        out.push_back(uint32_t(s->Alpha()));
         out.push_back(std::bit_cast<uint32_t>(s->ScaleX()));
         out.push_back(std::bit_cast<uint32_t>(s->ScaleY()));
-        for (int32_t c : s->color) out.push_back(uint32_t(c));
+        for (int32_t i = 0; i < 4; ++i) out.push_back(uint32_t(s->Color(i)));
     }
 }
 

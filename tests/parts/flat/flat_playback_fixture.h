@@ -132,7 +132,7 @@ inline int ShownPicture(const partsengine::CFlatStopMotionInstance& motion) {
     int shown = -1;
     for (size_t i = 0; i < motion.GetPictureCount(); ++i) {
         const partsengine::CSpriteSurface* p = motion.GetPicture(i);
-        if (p->sprite && p->sprite->shown) {
+        if (p->sprite && p->sprite->Shown()) {
             if (shown != -1) return -2;
             shown = int(i);
         }

@@ -162,10 +162,10 @@ TEST_F(FlatStopMotion, SuspendedPicturesBuildNoTextureAndResumeClearsTheMark) {
     motion.SetUp(0, 3, flat, "hero");
     ASSERT_EQ(motion.GetPictureCount(), 1u);
     EXPECT_TRUE(motion.GetPicture(0)->textureSuspended);
-    EXPECT_NE(motion.GetPicture(0)->sprite->textureSuspended, 0);
+    EXPECT_NE(motion.GetPicture(0)->sprite->TextureSuspended(), 0);
     motion.Resume();
     EXPECT_FALSE(motion.GetPicture(0)->textureSuspended);
-    EXPECT_EQ(motion.GetPicture(0)->sprite->textureSuspended, 0);
+    EXPECT_EQ(motion.GetPicture(0)->sprite->TextureSuspended(), 0);
 }
 
 }  // namespace

@@ -196,7 +196,7 @@ TEST_F(FlatTimeLine, TwoKeysOfAFrameComposeTheSecondOverTheFirst) {
         EXPECT_FLOAT_EQ(composed.ProjectedCorner(k).x, single.ProjectedCorner(k).x);
         EXPECT_FLOAT_EQ(composed.ProjectedCorner(k).y, single.ProjectedCorner(k).y);
     }
-    EXPECT_EQ(composed.color[0], partsengine::MultiplyOf255(partsengine::MultiplyOf255(255, 128), 128));
+    EXPECT_EQ(composed.Color(0), partsengine::MultiplyOf255(partsengine::MultiplyOf255(255, 128), 128));
     EXPECT_EQ(root->GetLayers()[0]->KeyXAt(0), 5.0f);
     EXPECT_EQ(root->GetLayers()[0]->KeyYAt(0), 1.0f);
     EXPECT_EQ(root->GetLayers()[0]->KeyXAt(1), 0.0f);

@@ -82,7 +82,7 @@ protected:
         Engine().UpdateFrame(kUpdateMs, kUpdateMs, true, 1.0f, 1.0f);
         clock->Run(kUpdateMs);
         if (draw) return DrawFrame();
-        Sprites().Renderer()->CurrentList().Sprites().clear();
+        Sprites().ClearDrawList();
         timer.now += kUpdateMs;
         return {};
     }

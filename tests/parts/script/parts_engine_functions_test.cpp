@@ -138,13 +138,13 @@ TEST_F(PartsEngineFunctions, TheUpdateFillsTheDrawListWithTheShownParts) {
     dalvet::CSpriteEngine& sprites = Sprites();
     const auto& list = sprites.Renderer()->CurrentList().Sprites();
     size_t shown = 0;
-    for (const auto& sprite : list) shown += sprite && sprite->shown ? 1 : 0;
+    for (const auto& sprite : list) shown += sprite && sprite->Shown() ? 1 : 0;
     EXPECT_EQ(shown, size_t(2));
     // A second update clears the list first: the same two.
     vant3vm::SVMValue result;
     partsengine::PartsEngineDispatch(&result, 12, nullptr);
     shown = 0;
-    for (const auto& sprite : sprites.Renderer()->CurrentList().Sprites()) shown += sprite && sprite->shown ? 1 : 0;
+    for (const auto& sprite : sprites.Renderer()->CurrentList().Sprites()) shown += sprite && sprite->Shown() ? 1 : 0;
     EXPECT_EQ(shown, size_t(2));
 }
 

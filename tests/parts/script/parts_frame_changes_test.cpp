@@ -143,14 +143,14 @@ public:
             std::string line = common::Format("%s at %d,%d w%d", who.c_str(), int32_t(corner.x), int32_t(corner.y),
                                               sprite->Surface() ? sprite->Surface()->GetWidth() : -1);
             // What of the picture shows: its clip and where its area starts.
-            if (sprite->clip)
-                line += common::Format(" clip %d,%d %dx%d", sprite->clipRect.pos.x, sprite->clipRect.pos.y,
-                                       sprite->clipRect.size.width, sprite->clipRect.size.height);
+            if (sprite->Clip())
+                line += common::Format(" clip %d,%d %dx%d", sprite->ClipRect().pos.x, sprite->ClipRect().pos.y,
+                                       sprite->ClipRect().size.width, sprite->ClipRect().size.height);
             if (sprite->TexCoord(0) != 0.0f || sprite->TexCoord(1) != 0.0f)
                 line += common::Format(" from %g,%g", double(sprite->TexCoord(0)), double(sprite->TexCoord(1)));
             lines.push_back(line);
         }
-        Sprites().Renderer()->CurrentList().Sprites().clear();
+        Sprites().ClearDrawList();
         return lines;
     }
 

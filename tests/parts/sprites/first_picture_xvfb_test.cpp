@@ -93,7 +93,7 @@ int RunFirstPicture(const std::string& display) {
     for (int frame = 0; frame < 200; ++frame) {
         scene.HandOver();
         if (!dalvet::GetSpriteEngine()->UpdateFrame() || !RunFirstPictureFrame(engine)) return kFirstPictureFrameFailed;
-        dalvet::GetSpriteEngine()->Renderer()->CurrentList().Sprites().clear();
+        dalvet::GetSpriteEngine()->ClearDrawList();
         int x = 0, y = 0, width = 0, height = 0;
         testsupport::SScreenImage image;
         if (!testsupport::FindWindowGeometry(display, title, x, y, width, height) ||

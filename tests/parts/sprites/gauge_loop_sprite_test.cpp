@@ -311,7 +311,7 @@ TEST_F(GaugeLoopSpriteTest, LoopDrawShowsOnlyTheCurrentPictureInTheArea) {
     EXPECT_EQ(common::CRect(state.AreaX, state.AreaY, state.AreaWidth, state.AreaHeight), common::CRect(2, 0, 5, 5));
     for (size_t i = 0; i < 3; ++i) {
         EXPECT_EQ(L().Frames()[i]->shown, i == 1) << i;
-        EXPECT_EQ(L().Frames()[i]->sprite->shown, i == 1 ? 1 : 0) << i;
+        EXPECT_EQ(L().Frames()[i]->sprite->Shown(), i == 1 ? 1 : 0) << i;
     }
     EXPECT_EQ(L().GetWidth(), 5);
     std::vector<dalvet::CSprite*> list;

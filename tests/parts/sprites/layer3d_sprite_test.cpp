@@ -159,7 +159,7 @@ TEST_F(Layer3DTest, ABoundPluginIsDrawnWithTheFrameAndUnbindingReleasesIt) {
     ASSERT_EQ(fake.Live(), 1u);
     CCountingPlugin* plugin = fake.plugins[0].Get();
     ASSERT_TRUE(Layer(c, 1).HasSprite());
-    EXPECT_EQ(Layer(c, 1).Surface().sprite->plugin.Get(), plugin);
+    EXPECT_EQ(Layer(c, 1).Surface().sprite->Plugin().Get(), plugin);
     EXPECT_FALSE(v.HitTestState(10, 10, 1, false));
     DrawOnce(c);
     EXPECT_GE(plugin->prepared, 1);
@@ -177,7 +177,7 @@ TEST_F(Layer3DTest, ABoundPluginIsDrawnWithTheFrameAndUnbindingReleasesIt) {
     CCountingPlugin* second = fake.plugins[0].Get();
     EXPECT_FALSE(v.DetachSpritePlugin(plugin));
     EXPECT_TRUE(v.DetachSpritePlugin(second));
-    EXPECT_EQ(Layer(c, 1).Surface().sprite->plugin.Get(), nullptr);
+    EXPECT_EQ(Layer(c, 1).Surface().sprite->Plugin().Get(), nullptr);
     EXPECT_TRUE(v.SetSpritePlugin(second));
 
     ASSERT_TRUE(v.Unbind3DLayer(1));
@@ -267,7 +267,7 @@ TEST_F(Layer3DTest, RecordsCarryThePluginStateAndOtherStatesShowNothing) {
     View(e).PrepareSprite(19, 1);
     ASSERT_TRUE(View(e).Bind3DLayer(2));
     EXPECT_NE(View(e).Get3DLayerPluginNumber(2), -1);
-    EXPECT_EQ(Layer(e, 2).Surface().sprite->plugin.Get(), nullptr);
+    EXPECT_EQ(Layer(e, 2).Surface().sprite->Plugin().Get(), nullptr);
     EXPECT_FALSE(View(e).SetSpritePlugin(fake.plugins[0].Get()));
     std::string dump;
     EXPECT_TRUE(Layer(e, 2).DumpText("", dump));

@@ -86,7 +86,7 @@ TEST_F(MovieSpriteTest, OpenShowsFramesOnTheClockAndTheSurfacesTakeTurns) {
     EXPECT_EQ(M().GetHeight(), 16);
     EXPECT_EQ(M().GetLength(), 300);
     ASSERT_TRUE(M().HasSprite());
-    EXPECT_EQ(M().Surface().sprite->shaderOption, 1);
+    EXPECT_EQ(M().Surface().sprite->ShaderOption(), 1);
     // Before playing, the background fill, packed as the shader reads the
     // movie's pictures: its conversion gives the colour back.
     const common::CInterfacePtr<ISurface> first = M().Surface().GetSurface();

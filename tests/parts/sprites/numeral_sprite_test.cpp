@@ -148,7 +148,7 @@ TEST_F(NumeralSpriteTest, SpacingNearTheIntRangePlacesLaterDigitsPastTheEdge) {
         partsengine::SDrawState state;
         N().Draw(state);
         std::vector<int32_t> shown;
-        for (const auto& digit : N().Digits()) shown.push_back(digit->sprite->shown);
+        for (const auto& digit : N().Digits()) shown.push_back(digit->sprite->Shown());
         EXPECT_EQ(shown, r.shown) << r.spacing;
     }
 }

@@ -75,7 +75,7 @@ protected:
     std::vector<uint8_t> DrawFrame() {
         EXPECT_TRUE(Sprites().UpdateFrame());
         EXPECT_TRUE(Sprites().Renderer()->Draw(engine.get()));
-        Sprites().Renderer()->CurrentList().Sprites().clear();
+        Sprites().ClearDrawList();
         timer.now += 16;
         std::vector<uint8_t> rgba;
         EXPECT_TRUE(engine->GetDevice()->ReadBack(engine->Device().SwapChain()->GetBuffer(), rgba));

@@ -195,8 +195,8 @@ TEST_F(PartsViewTest, TheDrawPlacesAllThreeAndShowsOne) {
     view.Update(16, ViewStateAt(10, 20), 0, 0);
     for (int32_t s = 1; s < 4; ++s) {
         const dalvet::CSprite& sprite = *CG(c, s).Surface().sprite;
-        EXPECT_EQ(sprite.shown, s == 2 ? 1 : 0) << s;
-        EXPECT_EQ(sprite.mipMap, 1) << s;
+        EXPECT_EQ(sprite.Shown(), s == 2 ? 1 : 0) << s;
+        EXPECT_EQ(sprite.MipMap(), 1) << s;
         EXPECT_NEAR(sprite.ProjectedCorner(0).x, 10.0f, 0.01f) << s;
         EXPECT_FALSE(Parts(c).GetSprite(s)->IsDirty()) << s;
     }
@@ -204,7 +204,7 @@ TEST_F(PartsViewTest, TheDrawPlacesAllThreeAndShowsOne) {
     SDrawState hidden = ViewStateAt(10, 20);
     hidden.Visible = false;
     view.Update(16, hidden, 0, 0);
-    EXPECT_EQ(CG(c, 2).Surface().sprite->shown, 0);
+    EXPECT_EQ(CG(c, 2).Surface().sprite->Shown(), 0);
 }
 
 TEST_F(PartsViewTest, SetStateIsLockedByTheExtraFlagAndRestartsOnlyOnChange) {

@@ -103,7 +103,7 @@ TEST_F(ScreenThumbnail, TheCaptureStretchedKeepsThePicturesAspect) {
     const auto thumbSquare = PixelOf(decoded.Get(), 162, 87);
     EXPECT_TRUE(ColourNear({thumbSquare[0], thumbSquare[1], thumbSquare[2], 0}, {250, 250, 250, 0}));
     // The sprite surfaces' own sprites were shown again after the capture.
-    EXPECT_EQ(capture.sprite->shown, 1);
+    EXPECT_EQ(capture.sprite->Shown(), 1);
 }
 
 TEST_F(ScreenThumbnail, AWidthBelowOneIsOnePixel) {

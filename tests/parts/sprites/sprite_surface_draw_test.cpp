@@ -105,27 +105,27 @@ TEST_F(SpriteSurfaceDraw, TheStateIsCopiedIntoTheDrawRecord) {
     state.AlphaClipperSource = std::make_shared<dalvet::CSprite>();
     s.Draw(state);
     const dalvet::CSprite& d = *s.sprite;
-    EXPECT_EQ(d.clip, 1);
-    EXPECT_EQ(d.clipRect, common::CRect(1, 2, 3, 4));
-    EXPECT_EQ(d.color[0], 0);
-    EXPECT_EQ(d.color[1], 128);
-    EXPECT_EQ(d.color[2], 255);
-    EXPECT_EQ(d.color[3], 255);
-    EXPECT_EQ(d.drawType, 2);
-    EXPECT_EQ(d.filter, 0);
+    EXPECT_EQ(d.Clip(), 1);
+    EXPECT_EQ(d.ClipRect(), common::CRect(1, 2, 3, 4));
+    EXPECT_EQ(d.Color(0), 0);
+    EXPECT_EQ(d.Color(1), 128);
+    EXPECT_EQ(d.Color(2), 255);
+    EXPECT_EQ(d.Color(3), 255);
+    EXPECT_EQ(d.DrawType(), 2);
+    EXPECT_EQ(d.Filter(), 0);
     EXPECT_EQ(d.Tiling(), 1);
-    EXPECT_EQ(d.alpha, 77);
-    EXPECT_EQ(d.shown, 1);
+    EXPECT_EQ(d.Alpha(), 77);
+    EXPECT_EQ(d.Shown(), 1);
     EXPECT_EQ(d.MaskSprite(), state.AlphaClipperSource);
     EXPECT_EQ(d.ViewSize().width, 1280);
     EXPECT_EQ(d.ViewSize().height, 720);
     state.Visible = false;
     s.Draw(state);
-    EXPECT_EQ(s.sprite->shown, 0);
+    EXPECT_EQ(s.sprite->Shown(), 0);
     state.Visible = true;
     s.shown = false;
     s.Draw(state);
-    EXPECT_EQ(s.sprite->shown, 0);
+    EXPECT_EQ(s.sprite->Shown(), 0);
 }
 
 TEST_F(SpriteSurfaceDraw, AddColoursWithoutAPositiveComponentSubtract) {
@@ -150,9 +150,9 @@ TEST_F(SpriteSurfaceDraw, AddColoursWithoutAPositiveComponentSubtract) {
         state.AddColorG = c.add[1];
         state.AddColorB = c.add[2];
         s.Draw(state);
-        EXPECT_EQ(s.sprite->subtract, c.subtract ? 1 : 0);
-        for (int i = 0; i < 3; ++i) EXPECT_EQ(s.sprite->colorOffset[i], c.offset[i]) << i;
-        EXPECT_EQ(s.sprite->colorOffset[3], 0);
+        EXPECT_EQ(s.sprite->Subtract(), c.subtract ? 1 : 0);
+        for (int i = 0; i < 3; ++i) EXPECT_EQ(s.sprite->ColorOffset(i), c.offset[i]) << i;
+        EXPECT_EQ(s.sprite->ColorOffset(3), 0);
     }
 }
 

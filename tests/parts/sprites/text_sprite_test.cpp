@@ -38,7 +38,7 @@ protected:
     const CTextLineSprite& Run(size_t i) { return *Text().Runs()[i]; }
     std::vector<int32_t> CharAlphas(size_t run) {
         std::vector<int32_t> alphas;
-        for (const auto& s : Run(run).CharSprites()) alphas.push_back(s->sprite ? s->sprite->alpha : -1);
+        for (const auto& s : Run(run).CharSprites()) alphas.push_back(s->sprite ? s->sprite->Alpha() : -1);
         return alphas;
     }
     bool LoadRecord(const std::vector<uint8_t>& bytes, int32_t version) {
@@ -162,9 +162,9 @@ TEST_F(TextSpriteTest, RubyIsCentredAboveItsBaseAndSharesItsTime) {
     Text().Advance(34);
     Draw();
     const auto& ruby = Run(0).RubySprites();
-    EXPECT_GT(ruby[0]->sprite->alpha, 0);
-    EXPECT_EQ(ruby[1]->sprite->alpha, 0);
-    EXPECT_EQ(ruby[2]->sprite->alpha, 0);
+    EXPECT_GT(ruby[0]->sprite->Alpha(), 0);
+    EXPECT_EQ(ruby[1]->sprite->Alpha(), 0);
+    EXPECT_EQ(ruby[2]->sprite->Alpha(), 0);
 }
 
 TEST_F(TextSpriteTest, HighlightsCountCharactersNotBytesLineFeedsOrRuby) {
@@ -241,11 +241,11 @@ TEST_F(TextSpriteTest, FinishRevealShowsEverythingAndCharTimeWaitsForTheNextLayo
 std::string Placement(const partsengine::CSpriteSurface& s) {
     const dalvet::CSprite* d = s.sprite.get();
     if (!d) return "none";
-    std::string out = std::to_string(d->shown) + " " + std::to_string(d->alpha) + " " + std::to_string(d->clip);
-    for (int32_t v : d->color) out += " " + std::to_string(v);
-    for (int32_t v : d->colorOffset) out += " " + std::to_string(v);
-    out += " [" + std::to_string(d->clipRect.pos.x) + " " + std::to_string(d->clipRect.pos.y) + " " +
-           std::to_string(d->clipRect.size.width) + " " + std::to_string(d->clipRect.size.height) + "]";
+    std::string out = std::to_string(d->Shown()) + " " + std::to_string(d->Alpha()) + " " + std::to_string(d->Clip());
+    for (int32_t i = 0; i < 4; ++i) out += " " + std::to_string(d->Color(i));
+    for (int32_t i = 0; i < 4; ++i) out += " " + std::to_string(d->ColorOffset(i));
+    out += " [" + std::to_string(d->ClipRect().pos.x) + " " + std::to_string(d->ClipRect().pos.y) + " " +
+           std::to_string(d->ClipRect().size.width) + " " + std::to_string(d->ClipRect().size.height) + "]";
     for (int32_t k = 0; k < 4; ++k) {
         const Vector4& c = d->ProjectedCorner(k);
         out += " (" + std::to_string(c.x) + " " + std::to_string(c.y) + " " + std::to_string(c.w) + ")";
