@@ -419,7 +419,6 @@ bool CSpriteSurface::CaptureScreen() {
 
 bool CSpriteSurface::SetPlugin(IGraphPlugin* plugin) {
     if (!sprite) return false;
-    sprite->ResetPlugin();
     sprite->SetPlugin(plugin);
     return true;
 }
