@@ -144,6 +144,7 @@ void CSprite::SetPlugin(IGraphPlugin* plugin) {
 uint16_t CSprite::BeginHolding(ISpriteHolder* holder) {
     static uint16_t holdings = 0;
     if (++holdings == 0) holdings = 1;
+    if (s_holder && s_holder != holder) s_holder->LetGo();
     s_holder = holder;
     s_holding = holdings;
     return holdings;

@@ -83,6 +83,8 @@ public:
     virtual ~ISpriteHolder() = default;
     // The sprite, still as it was, stands at the place in what is held.
     virtual void CopyBeforeChange(const CSprite& sprite, uint32_t place) = 0;
+    // Another holder begins: every sprite still held is copied now.
+    virtual void LetGo() = 0;
 };
 
 class CSprite {
@@ -159,8 +161,10 @@ public:
         m_clipRect = rect;
     }
 
-    // The snapshot's side. A holding has a number (never 0), the next one
-    // each time; the holder's end lets every mark go. Holding marks the
+    // The snapshot's side, on the main thread only. A holding has a number
+    // (never 0), the next one each time; one holder holds at a time (the
+    // one before lets go of its sprites), and the holder's end lets every
+    // mark go. Holding marks the
     // sprite with the number and its place; a sprite already marked with
     // the number stands in what is held more than once, and is left as
     // marked. The numbers come round again after 65,535 holdings: a mark is

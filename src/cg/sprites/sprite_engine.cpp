@@ -106,6 +106,8 @@ bool CGraphPlugin::Draw() {
 }
 
 bool CGraphPlugin::Detach() {
+    // The snapshot's sprites go with the lists.
+    if (m_engine) m_engine->DropSnapshot();
     if (m_engine && m_engine->Renderer()) m_engine->Renderer()->Clear();
     if (m_backEnd.IsValid()) {
         m_backEnd->RemovePlugin(this);
@@ -134,6 +136,7 @@ bool CSpriteEngine::Init(SSpriteEngineHost host) {
 }
 
 bool CSpriteEngine::CreateGraphPlugin() {
+    DropSnapshot();
     m_plugin.Reset();
     m_renderer.reset();
     auto* plugin = new CGraphPlugin(this);
@@ -218,6 +221,18 @@ void CSpriteEngine::DropSnapshot() {
     m_heldAgain.clear();
     m_replaced.clear();
     if (m_renderer) m_renderer->SnapshotList().Sprites().clear();
+}
+
+void CSpriteEngine::LetGo() {
+    if (!m_renderer) return;
+    ParkSnapshot(false);
+    for (std::shared_ptr<CSprite>& sprite : m_renderer->SnapshotList().Sprites()) {
+        if (!sprite->IsHeld()) continue;
+        std::shared_ptr<CSprite> copy = MakeSprite(*sprite);
+        m_replaced.push_back(std::move(sprite));
+        sprite = std::move(copy);
+    }
+    m_heldAgain.clear();
 }
 
 void CSpriteEngine::CopyBeforeChange(const CSprite& sprite, uint32_t place) {
@@ -305,8 +320,8 @@ void CSpriteEngine::ClearDrawList() {
 }
 
 void CSpriteEngine::DetachAllPlugins() {
-    // The plug-in's detaching empties both lists: the snapshot goes with
-    // them.
+    // The plug-in's detaching empties both lists, the snapshot's sprites
+    // with them.
     if (CGraphPlugin* plugin = Plugin()) plugin->Detach();
     DropSnapshot();
 }

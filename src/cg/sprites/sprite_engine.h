@@ -162,6 +162,7 @@ private:
     void ParkSnapshot(bool move);
     void DropSnapshot();
     void CopyBeforeChange(const CSprite& sprite, uint32_t place) override;
+    void LetGo() override;
 
     SSpriteEngineHost m_host;
     std::unique_ptr<CSpriteRenderer> m_renderer;

@@ -312,6 +312,92 @@ TEST_F(SpriteEngine, EveryChangeOfLookLeavesTheSnapshotTheSpriteAsItWas) {
     EXPECT_TRUE(notices.Shown().empty());
 }
 
+// Whatever the list goes through after the frame (more sprites drawn, the
+// list taken away, a transition begun at once), the snapshot keeps the
+// frame's sprites in their places: each copy lands only where its sprite
+// stood.
+TEST_F(SpriteEngine, TheSnapshotKeepsTheFramesPlacesWhateverTheListGoesThrough) {
+    Held<ISurface> red = Solid(4, 4, {255, 0, 0, 255});
+    const auto extra = SpriteAt(red.Get(), 8, 0, 12, 4);
+    struct SCase {
+        const char* what;
+        std::function<void()> after;
+    };
+    const SCase cases[] = {
+        {"nothing", [] {}},
+        {"a sprite drawn", [&] { sprites->DrawSprite(extra); }},
+        {"the list taken and drawn anew",
+         [&] {
+             std::vector<std::shared_ptr<dalvet::CSprite>> out;
+             sprites->TakeDrawList(0, out);
+             EXPECT_EQ(out.size(), 3u);
+             sprites->DrawSprite(extra);
+         }},
+        {"a transition begun at once",
+         [&] {
+             ASSERT_TRUE(sprites->BeginTransition(1));
+             EXPECT_EQ(sprites->Renderer()->SnapshotList().Sprites().size(), 3u);
+         }},
+    };
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto a = SpriteAt(red.Get(), 0, 0, 4, 4);
+        const auto b = SpriteAt(red.Get(), 4, 0, 8, 4);
+        a->SetAlpha(10);
+        b->SetAlpha(20);
+        for (const auto& sprite : {a, b, b}) sprites->DrawSprite(sprite);
+        ASSERT_TRUE(sprites->UpdateFrame());
+        c.after();
+        // The sprite held twice changes first: a copy put in a stranger's
+        // place would stand there.
+        b->SetAlpha(21);
+        sprites->ClearDrawList();
+        a->SetAlpha(11);
+        const auto& snapshot = sprites->Renderer()->SnapshotList().Sprites();
+        ASSERT_EQ(snapshot.size(), 3u);
+        EXPECT_EQ(snapshot[0]->Alpha(), 10);
+        EXPECT_EQ(snapshot[1]->Alpha(), 20);
+        EXPECT_EQ(snapshot[2], snapshot[1]);
+        if (sprites->transitionBegun) {
+            EXPECT_TRUE(sprites->EndTransition());
+        }
+        sprites->ClearDrawList();
+    }
+}
+
+// A second engine taking a snapshot leaves the first one's kept; a new
+// draw plug-in starts without one.
+TEST_F(SpriteEngine, ASnapshotOutlivesAnotherEnginesAndEndsWithThePlugin) {
+    Held<ISurface> red = Solid(4, 4, {255, 0, 0, 255});
+    const auto sprite = SpriteAt(red.Get(), 0, 0, 4, 4);
+    sprite->SetAlpha(99);
+    sprites->DrawSprite(sprite);
+    ASSERT_TRUE(sprites->UpdateFrame());
+    sprites->ClearDrawList();
+    const auto& snapshot = sprites->Renderer()->SnapshotList().Sprites();
+    {
+        CSpriteEngine other;
+        ASSERT_TRUE(other.Init(Host()));
+        other.DrawSprite(sprite);
+        ASSERT_TRUE(other.UpdateFrame());
+        sprite->SetAlpha(40);
+        ASSERT_EQ(snapshot.size(), 1u);
+        EXPECT_EQ(snapshot[0]->Alpha(), 99);
+        ASSERT_EQ(other.Renderer()->SnapshotList().Sprites().size(), 0u);
+        other.ClearDrawList();
+        ASSERT_EQ(other.Renderer()->SnapshotList().Sprites().size(), 1u);
+        EXPECT_EQ(other.Renderer()->SnapshotList().Sprites()[0]->Alpha(), 99);
+    }
+
+    const auto next = SpriteAt(red.Get(), 4, 0, 8, 4);
+    sprites->DrawSprite(sprite);
+    ASSERT_TRUE(sprites->UpdateFrame());
+    ASSERT_TRUE(sprites->CreateGraphPlugin());
+    sprites->DrawSprite(next);
+    sprites->ClearDrawList();
+    EXPECT_TRUE(sprites->Renderer()->SnapshotList().Sprites().empty()) << "no frame was finished since";
+}
+
 // A transition starts from the picture the last frame showed, whatever its
 // sprites became since; a sprite both lists hold is drawn from each list's
 // own place.
