@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <bit>
 #include <cstring>
+#include <cstdlib>
 #include <functional>
 #include <memory>
 #include <string>
@@ -718,6 +719,61 @@ TEST_P(PartsFrameChangesInput, MarkedPassesShowWhatTheWholeTreeShows) {
 // while another part moves; a click arms its part's double click for 500 ms,
 // counted while the pointer and the focus are elsewhere, so that a click
 // after longer is a single one.
+// A transition begun after a change starts from the frame drawn before it
+// and ends on the frame after: the snapshot keeps the parts' sprites as
+// they were drawn, whichever way the change reached them.
+TEST_F(PartsFrameChanges, ATransitionAfterAChangeStartsFromTheFrameBefore) {
+    struct SCase {
+        const char* what;
+        std::function<void(PartsFrameChanges&)> change;
+    };
+    const SCase cases[] = {
+        {"a part moved", [](PartsFrameChanges& t) { t.Part(1)->SetPos(50.0f, 40.0f); }},
+        {"a part hidden", [](PartsFrameChanges& t) { t.Part(2)->GetModel().Show = false; }},
+        {"a part made translucent", [](PartsFrameChanges& t) { t.Part(1)->GetModel().Alpha = 100; }},
+        {"another state shown", [](PartsFrameChanges& t) { t.View(1).SetState(2); }},
+        {"a part removed", [](PartsFrameChanges& t) { t.engine->GetMainScene().GetStack().GetRegistry().RemoveComponents({2}); }},
+        {"the clip area", [](PartsFrameChanges& t) { t.Part(1)->SetClipArea(0, 0, 20, 20); }},
+        {"a CG's surface area",
+         [](PartsFrameChanges& t) {
+             static_cast<partsengine::CCGSprite*>(t.View(1).GetParts().GetSprite(1))->SetSurfaceArea(8, 4, 16, 16);
+         }},
+    };
+    // Colour channels within 2 at every pixel.
+    const auto same = [](const std::vector<uint8_t>& a, const std::vector<uint8_t>& b) {
+        if (a.size() != b.size()) return false;
+        for (size_t i = 0; i < a.size(); ++i)
+            if (i % 4 != 3 && std::abs(int(a[i]) - int(b[i])) > 2) return false;
+        return true;
+    };
+    const auto transitionFrame = [this](float rate) {
+        EXPECT_TRUE(Sprites().UpdateTransition(rate));
+        graphengined3d11::CGraphEngine& graphics = *CPartsFrameTest::engine;
+        EXPECT_TRUE(Sprites().Renderer()->Draw(&graphics));
+        std::vector<uint8_t> rgba;
+        EXPECT_TRUE(graphics.GetDevice()->ReadBack(graphics.Device().SwapChain()->GetBuffer(), rgba));
+        return rgba;
+    };
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        Lines standing;
+        StandTwoParts(nullptr, {1, 2}, standing, false);
+        if (HasFatalFailure()) return;
+        engine->UpdateFrame(16, 16, windowShown, 1.0f, 1.0f);
+        const std::vector<uint8_t> before = DrawFrame();
+        c.change(*this);
+        engine->UpdateFrame(16, 16, windowShown, 1.0f, 1.0f);
+        ASSERT_TRUE(Sprites().BeginTransition(1));
+        const std::vector<uint8_t> start = transitionFrame(0.0f);
+        const std::vector<uint8_t> end = transitionFrame(1.0f);
+        ASSERT_TRUE(Sprites().EndTransition());
+        const std::vector<uint8_t> after = DrawFrame();
+        ASSERT_FALSE(same(before, after)) << "the change shows";
+        EXPECT_TRUE(same(start, before));
+        EXPECT_TRUE(same(end, after));
+    }
+}
+
 TEST_F(PartsFrameChanges, TheTimersOfThePartsAPassSkipsGoOn) {
     Call("BeginInputGuard", {});
     Lines before;
