@@ -25,7 +25,12 @@ began=$(date +%s)
 
 echo "== sanitizer build"
 time (
-  export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
+  # The sanitizer runtime of clang 14 misreads glibc 2.36's dynamic TLS
+  # records: a test program whose threads touched a loaded driver's TLS can
+  # hand LeakSanitizer's tracer a block at an address that is not mapped,
+  # and it crashes at exit. Without the interception LeakSanitizer does not
+  # take dynamic TLS for roots, which can only add reports, never hide one.
+  export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:intercept_tls_get_addr=0
   export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
   cmake -S . -B build-check -G Ninja -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
     -DCMAKE_BUILD_TYPE=Check -DTOVAR_SANITIZE=ON -DTOVAR_FUZZ=ON -DTOVAR_BUILD_BENCH=OFF >/dev/null
