@@ -7,19 +7,6 @@ namespace dalvet {
 
 // ------------------------------------------------------------ list
 
-namespace {
-
-// Each sprite lives apart on the heap, and a list of thousands outgrows the
-// core's cache: every walk over a list asks for the sprites some places
-// ahead while it works on the current one.
-constexpr size_t kSpriteFetchDistance = 4;
-
-void FetchSpritesAhead(const std::vector<std::shared_ptr<CSprite>>& sprites, size_t i, CSprite::EWalk walk) {
-    if (i + kSpriteFetchDistance < sprites.size()) sprites[i + kSpriteFetchDistance]->Prefetch(walk);
-}
-
-}  // namespace
-
 bool CSpriteList::Prepare(const common::CRect& listRect, IGraphEngine* engine) {
     m_rect = listRect;
     m_written = 0;

@@ -18,6 +18,15 @@
 
 namespace dalvet {
 
+// Each sprite lives apart on the heap, and a list of thousands outgrows the
+// core's cache: every walk over a list asks for the sprites some places
+// ahead while it works on the current one.
+inline constexpr size_t kSpriteFetchDistance = 4;
+
+inline void FetchSpritesAhead(const std::vector<std::shared_ptr<CSprite>>& sprites, size_t i, CSprite::EWalk walk) {
+    if (i + kSpriteFetchDistance < sprites.size()) sprites[i + kSpriteFetchDistance]->Prefetch(walk);
+}
+
 class CSpriteList {
 public:
     static constexpr size_t kRingSize = 5;

@@ -164,11 +164,10 @@ public:
     // The snapshot's side, on the main thread only. A holding has a number
     // (never 0), the next one each time; one holder holds at a time (the
     // one before lets go of its sprites), and the holder's end lets every
-    // mark go. Holding marks the
-    // sprite with the number and its place; a sprite already marked with
-    // the number stands in what is held more than once, and is left as
-    // marked. The numbers come round again after 65,535 holdings: a mark is
-    // a hint the holder checks against the place.
+    // mark go. Holding marks the sprite with the number and its place; a
+    // sprite already marked with the number stands in what is held more
+    // than once, and is left as marked. The numbers come round again after
+    // 65,535 holdings: a mark is a hint the holder checks against the place.
     static uint16_t BeginHolding(ISpriteHolder* holder);
     static void EndHolding(const ISpriteHolder* holder);
     bool Hold(uint16_t holding, uint32_t place) {
@@ -232,13 +231,11 @@ public:
     // walk reads share as few cache lines as they can. The first 64 bytes
     // hold everything the texture check reads and the snapshot's marks; the
     // batching and the draw read the first 104 (kBatchingBytes) of an
-    // unclipped sprite. The vertex writing, only for
-    // sprites whose placement changed, reads the placement after the clip
-    // rectangle as well. What changes only with the sprite's look follows.
-    // (Aligning the record to a line would save a line a walk, but the
-    // aligned allocation made copies twice as slow.) The vertex walk of a
-    // list whose buffer holds most sprites' vertices already reads the
-    // first 64 bytes alone.
+    // unclipped sprite. The vertex writing, only for sprites whose placement
+    // changed, reads the placement after the clip rectangle as well; the
+    // vertex walk of a list whose buffer holds most sprites' vertices reads
+    // the first 64 bytes alone. (Aligning the record to a line would save a
+    // line a walk, but the aligned allocation made copies twice as slow.)
 
 private:
     template <typename T>

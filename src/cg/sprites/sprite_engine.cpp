@@ -186,7 +186,7 @@ void CSpriteEngine::TakeSnapshot() {
     m_replaced.clear();
     const uint16_t holding = CSprite::BeginHolding(this);
     for (size_t i = 0; i < current.size(); ++i) {
-        if (i + 4 < current.size()) current[i + 4]->Prefetch(CSprite::EWalk::Texture);
+        FetchSpritesAhead(current, i, CSprite::EWalk::Texture);
         if (!current[i]->Hold(holding, static_cast<uint32_t>(i))) m_heldAgain.push_back(static_cast<uint32_t>(i));
     }
     m_heldInCurrent = true;
@@ -226,12 +226,9 @@ void CSpriteEngine::DropSnapshot() {
 void CSpriteEngine::LetGo() {
     if (!m_renderer) return;
     ParkSnapshot(false);
-    for (std::shared_ptr<CSprite>& sprite : m_renderer->SnapshotList().Sprites()) {
-        if (!sprite->IsHeld()) continue;
-        std::shared_ptr<CSprite> copy = MakeSprite(*sprite);
-        m_replaced.push_back(std::move(sprite));
-        sprite = std::move(copy);
-    }
+    const std::vector<std::shared_ptr<CSprite>>& snapshot = m_renderer->SnapshotList().Sprites();
+    for (size_t i = 0; i < snapshot.size(); ++i)
+        if (snapshot[i]->IsHeld()) CopyBeforeChange(*snapshot[i], static_cast<uint32_t>(i));
     m_heldAgain.clear();
 }
 
@@ -320,10 +317,8 @@ void CSpriteEngine::ClearDrawList() {
 }
 
 void CSpriteEngine::DetachAllPlugins() {
-    // The plug-in's detaching empties both lists, the snapshot's sprites
-    // with them.
+    // The plug-in's detaching empties both lists and drops the snapshot.
     if (CGraphPlugin* plugin = Plugin()) plugin->Detach();
-    DropSnapshot();
 }
 
 void CSpriteEngine::SetPacing(bool on) {
