@@ -330,6 +330,45 @@ TEST(EXBinary, ShortImagesFailWithTheExactLog) {
     }
 }
 
+// Every field of every kind of value, cut short at the end of the body: the
+// record's size field is rewritten to a size the body holds, so that the cut
+// reaches the read of the field itself rather than the record's size check.
+// A reader that took a field cut short as 0 would load these.
+TEST(EXBinary, EveryValueCutShortFails) {
+    SEXNode inner;
+    inner.AddValue("deep", SEXValue::Table({}, {{SEXValue::Int(4)}}));
+    SEXNode root = SEXNode::WithValue(SEXValue::Int(70));
+    root.AddValue("x", SEXValue::Float(1.5f)).Add("sub", inner);
+    const SEXValue values[] = {
+        SEXValue::Int(-7),
+        SEXValue::Float(2.5f),
+        SEXValue::String("text"),
+        SEXValue::Array({SEXValue::Int(1), SEXValue::Array({SEXValue::String("in")})}),
+        SEXValue::Table({SEXColumn::Key(3, "id"), SEXColumn::WithDefault("price", SEXValue::Float(0.5f)),
+                         SEXColumn::WithDefault("n", SEXValue::Int(2))},
+                        {{SEXValue::String("a"), SEXValue::Float(1.0f), SEXValue::Int(3)}}),
+        SEXValue::Tree(root),
+    };
+    CEXBinaryWriter w;
+    std::string before = w.BuildBody();
+    int32_t records = 0;
+    for (const SEXValue& value : values) {
+        w.Add("r" + std::to_string(records), value);
+        ++records;
+        const std::string body = w.BuildBody();
+        const size_t sizeField = before.size() + 4;
+        for (size_t cut = sizeField + 4; cut < body.size(); ++cut) {
+            std::string shortBody = body.substr(0, cut);
+            const char one[4] = {1, 0, 0, 0};
+            shortBody.replace(sizeField, 4, one, 4);
+            const extest::SLoaded loaded = extest::LoadImage(extools::WriterOfBody(shortBody, records).Build());
+            EXPECT_FALSE(loaded.ok) << "record " << records - 1 << " cut at " << cut - before.size() << " of "
+                                    << body.size() - before.size();
+        }
+        before = body;
+    }
+}
+
 TEST(EXBinary, NestingUpToTheLimitReads) {
     CEXBinaryWriter w;
     w.Add("arrays", Nested(exfile::kMaxNestingDepth));
