@@ -484,6 +484,42 @@ TEST_F(ViewTransitionEffects, TurningPictureIsHalfSizeAndUpsideDownHalfway) {
     }
 }
 
+// A quarter of the way the picture has made a quarter turn, which tells the
+// directions apart and a turn from its mirror: the texel at (x, y) from the
+// centre shows at (y, -x) times the scale on a negative turn (the picture's
+// right edge goes up) and at (-y, x) on a positive one.
+TEST_F(ViewTransitionEffects, TurningPictureHasMadeAQuarterTurnAQuarterOfTheWay) {
+    struct SCase {
+        int32_t number;
+        bool shrinking, negative;
+    };
+    for (const SCase& c : {SCase{20, true, true}, SCase{21, false, true}, SCase{22, true, false},
+                           SCase{23, false, false}}) {
+        SCOPED_TRACE(c.number);
+        Start(c.number, 320, 240);
+        if (HasFatalFailure()) return;
+        const std::vector<uint8_t> frame = Frame(0.25f, "rotate_quarter_" + std::to_string(c.number));
+        const bool turningIsF = !c.shrinking;
+        const int32_t quarters = c.shrinking ? 3 : 1;  // the scale, in quarters
+        for (const auto& t : {std::pair{40, -60}, std::pair{-40, 32}, std::pair{100, 80}, std::pair{-120, -100}}) {
+            const int32_t dx = (c.negative ? t.second : -t.second) * quarters / 4;
+            const int32_t dy = (c.negative ? -t.first : t.first) * quarters / 4;
+            const Rgba want = turningIsF ? PictureF(160 + t.first, 120 + t.second)
+                                         : PictureS(160 + t.first, 120 + t.second);
+            Rgba got = Pixel(frame, 160 + dx, 120 + dy);
+            got[3] = 255;
+            EXPECT_TRUE(Near(got, want, 4)) << "texel " << t.first << ", " << t.second;
+        }
+        // Turned upright, the picture is 240 wide at full size: beside it,
+        // the other one.
+        const int32_t beside = 120 * quarters / 4 + 10;
+        EXPECT_EQ(FShare(Pixel(frame, 160 + beside, 120)), turningIsF ? 0 : 255);
+        EXPECT_EQ(FShare(Pixel(frame, 160 - beside, 120)), turningIsF ? 0 : 255);
+        player.Reset();
+        output.Reset();
+    }
+}
+
 TEST_F(ViewTransitionEffects, StretchSqueezesEachPictureIntoItsPart) {
     EXPECT_EQ(viewtrans::CDXTransitionStretchLR::Split(640, 0.25f, false), 160);
     EXPECT_EQ(viewtrans::CDXTransitionStretchLR::Split(640, 0.25f, true), 480);
