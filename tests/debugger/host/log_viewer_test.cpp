@@ -186,7 +186,9 @@ TEST_F(LogViewerTest, ALogImageOverTheLimitKeepsTheMostRecentLines) {
     const SCase cases[] = {
         {28, false, {"", "1\r\n2\r\n3\r\n", "x\r\n"}},
         {27, true, {"", "2\r\n3\r\n", "x\r\n"}},
+        {25, true, {"", "2\r\n3\r\n", "x\r\n"}},  // the cut falls at a line's start
         {24, true, {"", "3\r\n", "x\r\n"}},
+        {22, true, {"", "3\r\n", "x\r\n"}},  // and at the last line's
         {20, true, {"", "", ""}},
         {16, true, {"", "", ""}},
         {15, true, {}},
