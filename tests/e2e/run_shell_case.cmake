@@ -17,6 +17,7 @@ foreach(var TOVARRUN CODE COMPONENT PATCH CASE WORK)
   endif()
 endforeach()
 
+include(${CMAKE_CURRENT_LIST_DIR}/new_game_folder.cmake)
 file(REMOVE_RECURSE "${WORK}")
 set(game "${WORK}/game")
 set(home "${WORK}/home")
@@ -52,6 +53,14 @@ set(no_ini FALSE)
 set(codepage)
 # Seconds the case may take.
 set(timeout 600)
+# Files of the player's, put in the save folder before the run, that the run
+# must leave byte for byte: their names, each with its bytes in hexadecimal in
+# kept_<name>.
+set(kept)
+# A CommonSystemData.sav holding one value ("runs" = 3), as a game left it,
+# and a MsgSkip.msk with message 0 of two read.
+set(players_common_data "4353440000000000110000001600000078da63646060282acd2b666004329881180014b401ce")
+set(players_read_marks "4d534b00000000000002000000010000008000000000")
 
 # The start of the window cases' scripts: an Xvfb of the case's own, waited
 # for until it answers a client (each try bounded, so a busy machine is
@@ -309,7 +318,6 @@ cat piped.log
   # Killed while it waits, not after it gave up and ended by itself.
   set(refuse "e2e wait: timed out")
   set(files "${saves}/started.sav")
-
 # ---- the save folder
 elseif(CASE STREQUAL "save_mode_documents")
   # Mode 0 and the documents folder that user-dirs.dirs names.
@@ -377,6 +385,26 @@ elseif(CASE STREQUAL "broken_code")
   set(status failure)
   set(want "AIN文件【 code.ain 】")
   set(files)
+elseif(CASE STREQUAL "saves_code_cut")
+  # A start that fails on its code file reads none of the player's files,
+  # and so writes none of them: what the player had stays as it was.
+  set(code)
+  file(SIZE "${CODE}" code_size)
+  math(EXPR half "${code_size} / 2")
+  file(READ "${CODE}" half_code LIMIT ${half} HEX)
+  write_hex_file("${game}/code.ain" "${half_code}")
+  set(kept CommonSystemData.sav MsgSkip.msk)
+  set(kept_CommonSystemData.sav "${players_common_data}")
+  set(kept_MsgSkip.msk "${players_read_marks}")
+  set(status failure)
+  set(want "AIN文件【 code.ain 】")
+  set(files)
+elseif(CASE STREQUAL "saves_never_loaded")
+  # A game that never loads the common data ends in order and leaves the
+  # player's file as it was.
+  set(kept CommonSystemData.sav MsgSkip.msk)
+  set(kept_CommonSystemData.sav "${players_common_data}")
+  set(kept_MsgSkip.msk "${players_read_marks}")
 elseif(CASE STREQUAL "broken_main_ex")
   # The main EX file fails its module's start, and with it the machine's;
   # the log names the file as a Linux user writes it.
@@ -398,6 +426,9 @@ endif()
 if(flag)
   file(WRITE "${saves}/${flag}" "")
 endif()
+foreach(name IN LISTS kept)
+  write_hex_file("${saves}/${name}" "${kept_${name}}")
+endforeach()
 
 set(environment "HOME=${home}" "XDG_CONFIG_HOME=${home}/.config" "XDG_DATA_HOME=${data}"
                 "XDG_CACHE_HOME=${home}/.cache" "XDG_RUNTIME_DIR=${run}" TOVAR_BACKEND=${backend}
@@ -453,6 +484,12 @@ endforeach()
 foreach(path IN LISTS files)
   if(NOT EXISTS "${path}")
     message(FATAL_ERROR "case ${CASE}: ${path} is missing\n${all}")
+  endif()
+endforeach()
+foreach(name IN LISTS kept)
+  file(READ "${saves}/${name}" now HEX)
+  if(NOT now STREQUAL "${kept_${name}}")
+    message(FATAL_ERROR "case ${CASE}: ${name} was written over: ${kept_${name}} became ${now}\n${all}")
   endif()
 endforeach()
 foreach(path IN LISTS no_files)
