@@ -1,5 +1,5 @@
-# cmake -DTOVARRUN=<tovarrun> -DCODE=<shell_game.ain> -DCOMPONENT=<so> -DPATCH=<so> -DCASE=<case> -DWORK=<dir>
-#       -P run_shell_case.cmake
+# cmake -DTOVARRUN=<tovarrun> -DCODE=<shell_game.ain> -DCOMPONENT=<so> -DPATCH=<so> -DDEBUGINFO=<debuginfo>
+#       -DCASE=<case> -DWORK=<dir> -P run_shell_case.cmake
 #
 # One case of the runtime's start-up, run on a game folder generated in WORK:
 # the start-up ini and its includes, the command-line switches, the
@@ -11,7 +11,7 @@
 # exit status (a number, or "failure" for any non-zero one), patterns (regular
 # expressions) the output must match (want) or must not match (refuse), and
 # files that must (files) or must not (no_files) exist afterwards.
-foreach(var TOVARRUN CODE COMPONENT PATCH CASE WORK)
+foreach(var TOVARRUN CODE COMPONENT PATCH DEBUGINFO CASE WORK)
   if(NOT DEFINED ${var})
     message(FATAL_ERROR "run_shell_case.cmake needs -D${var}=...")
   endif()
@@ -53,6 +53,9 @@ set(no_ini FALSE)
 set(codepage)
 # Seconds the case may take.
 set(timeout 600)
+# Whether the game gets its debug information (debug mode, with the tools'
+# socket).
+set(debug_info FALSE)
 # Files of the player's, put in the save folder before the run, that the run
 # must leave byte for byte: their names, each with its bytes in hexadecimal in
 # kept_<name>.
@@ -318,6 +321,30 @@ cat piped.log
   # Killed while it waits, not after it gave up and ended by itself.
   set(refuse "e2e wait: timed out")
   set(files "${saves}/started.sav")
+elseif(CASE STREQUAL "log_pipe_closed")
+  # The log's reader goes away while the game runs (`| head -1`): the game is
+  # not ended by it. It runs to its end, writes its saves and takes its
+  # tools' socket away, and standard error says once why the log stopped.
+  set(flag wait.flag)
+  set(debug_info TRUE)
+  set(shell_script [[
+mkfifo log.pipe
+head -n 1 log.pipe > head.log & reader=$!
+"$1" -C=1 > log.pipe 2> errors.log & game=$!
+wait $reader
+i=0
+while [ ! -e "$2/started.sav" ] && [ $i -lt 24000 ]; do sleep 0.005; i=$((i+1)); done
+: > "$2/go.sav"
+wait $game
+echo "game status: $?"
+echo "lines on standard error: $(wc -l < errors.log)"
+cat errors.log
+echo "sockets left: $(ls "$XDG_RUNTIME_DIR" | grep -c '[.]sock$')"
+]])
+  set(want "game status: 0\n" "lines on standard error: 1\n" "sockets left: 0\n"
+      "log: standard output cannot be written [(]Broken pipe[)]; the game goes on without the log there")
+  set(files "${saves}/started.sav" "${saves}/WindowSetting.sav" "${saves}/Volume.sav" "${saves}/MouseCursorSetting.sav")
+
 # ---- the save folder
 elseif(CASE STREQUAL "save_mode_documents")
   # Mode 0 and the documents folder that user-dirs.dirs names.
@@ -419,6 +446,12 @@ endif()
 
 if(code)
   file(COPY_FILE "${code}" "${game}/code.ain")
+endif()
+if(debug_info)
+  execute_process(COMMAND "${DEBUGINFO}" "${code}" "${game}/code.DebugA" RESULT_VARIABLE written)
+  if(NOT written EQUAL 0)
+    message(FATAL_ERROR "case ${CASE}: debuginfo failed: ${written}")
+  endif()
 endif()
 if(NOT no_ini)
   file(WRITE "${game}/TovarStart.ini" "${ini}")
