@@ -117,7 +117,8 @@ elseif(CASE STREQUAL "ini_unknown_key")
   # Reported symbol by symbol, and the start goes on.
   string(APPEND ini "Foo = 1\n")
   list(APPEND want "ＩＮＩファイルに解析不能な記号【 Foo 】が見つかりました"
-       "ＩＮＩファイルに解析不能な記号【 1 】が見つかりました")
+       "ＩＮＩファイルに解析不能な記号【 1 】が見つかりました"
+       "TovarStart.ini: line 3, column 1: 'Foo' is no key this file may hold")
 elseif(CASE STREQUAL "ini_missing_comma")
   string(APPEND ini "LoadDLL = { \"A.dll\" \"B.dll\" }\n")
   set(status failure)
@@ -380,6 +381,11 @@ elseif(CASE STREQUAL "documents_unmakeable")
   file(WRITE "${home}/Documents" "")
   list(APPEND want "saves: ${game}/Brimwell/E2EGame/SaveData/ [(]the documents folder cannot be made, so the game folder is used[)]")
   set(files "${game}/Brimwell/E2EGame/SaveData/probe.sav")
+elseif(CASE STREQUAL "save_file_unwritable")
+  # A folder stands where the end of the game writes Volume.sav: the notice
+  # names the file, the log where it is and the system's reason.
+  file(MAKE_DIRECTORY "${saves}/Volume.sav")
+  list(APPEND want "存档文件【 Volume.sav 】\nの保存失败" "${saves}/Volume.sav: cannot be written: Is a directory")
 elseif(CASE STREQUAL "save_mode_bad_mode")
   write_save_folder_setting(0 3)
   set(no_files "${game}/SaveData" "${data}/Brimwell")
