@@ -247,15 +247,21 @@ TEST(CommonSystemDataFile, OnlyALoadedStoreWithSomethingSetWritesThePlayersFile)
         ResetOutputLog();
         scope.dir.WriteFile("SaveData/CommonSystemData.sav", players);
         CCommonSystemData store(CreateSaveData());
-        if (c.load) ASSERT_TRUE(store.Load());
-        if (c.set) ASSERT_TRUE(store.SetInt("new", 1));
+        if (c.load) {
+            ASSERT_TRUE(store.Load());
+        }
+        if (c.set) {
+            ASSERT_TRUE(store.SetInt("new", 1));
+        }
         EXPECT_TRUE(store.Save());
         CCommonSystemData next(CreateSaveData());
         ASSERT_TRUE(next.Load());
         int32_t value = 0;
         EXPECT_TRUE(next.GetInt("runs", value)) << "the player's value";
         EXPECT_EQ(next.GetInt("new", value), c.written);
-        if (!c.written) EXPECT_EQ(scope.dir.ReadFile("SaveData/CommonSystemData.sav"), players);
+        if (!c.written) {
+            EXPECT_EQ(scope.dir.ReadFile("SaveData/CommonSystemData.sav"), players);
+        }
         EXPECT_FALSE(scope.dir.Exists("SaveData/CommonSystemData.sav.broken"));
         const bool logged = log.texts.size() == 1 &&
                             log.texts[0].find("CommonSystemData.sav: the game set values without loading the file") == 0;
