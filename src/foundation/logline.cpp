@@ -1,6 +1,9 @@
 #include "foundation/logline.h"
 
+#include <atomic>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 
 #include "foundation/interface.h"
 #include "foundation/main_system.h"
@@ -12,15 +15,30 @@ namespace {
 
 common::CInterfacePtr<IOutputLog> g_outputLog;
 
+// Set once a write to the console failed: its reader went away (a pipe into
+// `head`, a closed `less`). The game goes on, and the console is not tried
+// again.
+std::atomic<bool> g_consoleClosed{false};
+
+void WriteToConsole(const std::string& text) {
+    if (g_consoleClosed.load()) return;
+    // The terminal sees the text and then a line feed of its own. Flushed at
+    // once: into a pipe or a file the output is block-buffered, and a process
+    // that is killed would take its last lines with it.
+    const std::string utf8 = platform::text::CodePageToUtf8Lossy(text);
+    errno = 0;
+    if (std::fputs(utf8.c_str(), stdout) != EOF && std::fputc('\n', stdout) != EOF && std::fflush(stdout) == 0) return;
+    const int error = errno;
+    if (g_consoleClosed.exchange(true)) return;
+    std::clearerr(stdout);
+    std::fprintf(stderr, "log: standard output cannot be written (%s); the game goes on without the log there\n",
+                 std::strerror(error != 0 ? error : EIO));
+    std::fflush(stderr);
+}
+
 void WriteToDebugOutputAndConsole(const std::string& text) {
     platform::WriteDebugOutput(text);
-    // puts: the terminal sees the text and then a line feed of its own.
-    // Flushed at once: into a pipe or a file the output is block-buffered,
-    // and a process that is killed would take its last lines with it.
-    if (mainsystem::IsConsoleMode()) {
-        std::puts(platform::text::CodePageToUtf8Lossy(text).c_str());
-        std::fflush(stdout);
-    }
+    if (mainsystem::IsConsoleMode()) WriteToConsole(text);
 }
 
 void WriteToOutputLog(const std::string& text) {

@@ -1,9 +1,12 @@
 #include "foundation/savedata.h"
 
+#include <cerrno>
 #include <climits>
+#include <cstring>
 #include <utility>
 
 #include "foundation/filesystem.h"
+#include "foundation/logline.h"
 #include "foundation/main_system.h"
 #include "foundation/strings.h"
 #include "platform/fs/file_ops.h"
@@ -25,10 +28,19 @@ bool BackupPath(const std::string& name, std::string& path) {
     return savedata::NormaliseSaveName(name, normalised) && SavePath("Backup\\" + normalised, path);
 }
 
+// The notices of the stores name the file only: the log line says where it
+// is and the system's reason.
 bool WriteWhole(const std::string& path, const std::vector<uint8_t>& bytes) {
     // Files beyond INT_MAX bytes could not be read back.
-    if (bytes.size() > size_t(INT_MAX)) return false;
-    return platform::fs::WriteFileAtomic(path, bytes.data(), bytes.size());
+    if (bytes.size() > size_t(INT_MAX)) {
+        WriteLogLine(filesystem::PrintablePath(path) + ": cannot be written: larger than a save file may be");
+        return false;
+    }
+    errno = 0;
+    if (platform::fs::WriteFileAtomic(path, bytes.data(), bytes.size())) return true;
+    const int error = errno;
+    WriteLogLine(filesystem::PrintablePath(path) + ": cannot be written: " + std::strerror(error != 0 ? error : EIO));
+    return false;
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "platform/debug_output.h"
 
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -14,10 +15,16 @@ bool IsDebugOutputEnabled() {
 }
 
 void WriteDebugOutput(std::string_view text) {
-    if (!IsDebugOutputEnabled()) return;
-    const std::string utf8 = text::CodePageToUtf8Lossy(text);
-    std::fwrite(utf8.data(), 1, utf8.size(), stderr);
-    std::fflush(stderr);
+    // Standard error is where a failure would be told: once it is gone there
+    // is nobody to tell.
+    static std::atomic<bool> closed{false};
+    if (closed.load() || !IsDebugOutputEnabled()) return;
+    std::string utf8 = text::CodePageToUtf8Lossy(text);
+    if (utf8.empty() || utf8.back() != '\n') utf8 += '\n';
+    if (std::fwrite(utf8.data(), 1, utf8.size(), stderr) != utf8.size() || std::fflush(stderr) != 0) {
+        closed.store(true);
+        std::clearerr(stderr);
+    }
 }
 
 }  // namespace platform

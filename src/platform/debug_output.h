@@ -11,8 +11,10 @@ namespace platform {
 // Read at every call, so that the setting can change while the process runs.
 bool IsDebugOutputEnabled();
 
-// Writes the runtime's code-page text, converted to UTF-8, unchanged
-// otherwise (no line feed is added).
+// Writes the runtime's code-page text, converted to UTF-8, as a line of its
+// own: a line feed is added when the text does not end in one (many texts are
+// written without, and would run into the next). Once standard error cannot
+// be written, nothing more is tried.
 void WriteDebugOutput(std::string_view text);
 
 }  // namespace platform

@@ -104,8 +104,13 @@ public:
                 ReportPath(messages::Id::IniSyntaxError, m_path);
                 return false;
             }
-            if (result == EKey::Unknown)
+            if (result == EKey::Unknown) {
+                // The notices come one a token; the log says once where the
+                // tokens that no key took begin.
+                if (!m_inUnknownRun) LogUnknown(key);
                 usernotice::Error(common::Format(messages::Text(messages::Id::IniUnknownSymbol), key));
+            }
+            m_inUnknownRun = result == EKey::Unknown;
         }
     }
 
@@ -149,10 +154,11 @@ private:
         return out.size() < token.size() ? out + "..." : out;
     }
 
-    void LogProblem() const {
+    // "line L, column C" of a byte position.
+    std::string Where(size_t at) const {
         size_t line = 1;
         size_t column = 1;
-        for (size_t i = 0; i < m_problemAt;) {
+        for (size_t i = 0; i < at;) {
             if (At(i) == 0x0A) {
                 ++line;
                 column = 1;
@@ -162,8 +168,17 @@ private:
             ++column;
             i = SkipCharacter(i);
         }
-        WriteLogLine(filesystem::PrintablePath(m_path) + ": line " + std::to_string(line) + ", column " +
-                     std::to_string(column) + ": " + (m_problem.empty() ? "the file cannot be read on" : m_problem));
+        return "line " + std::to_string(line) + ", column " + std::to_string(column);
+    }
+
+    void LogProblem() const {
+        WriteLogLine(filesystem::PrintablePath(m_path) + ": " + Where(m_problemAt) + ": " +
+                     (m_problem.empty() ? "the file cannot be read on" : m_problem));
+    }
+
+    void LogUnknown(const std::string& token) const {
+        WriteLogLine(filesystem::PrintablePath(m_path) + ": " + Where(m_lastTokenAt) + ": '" + Shown(token) +
+                     "' is no key this file may hold; it and the tokens after it up to the next key are skipped");
     }
 
     // Past a two-byte character, never past the end.
@@ -387,6 +402,8 @@ private:
     size_t m_pos = 0;
     EState m_state = EState::Running;
     bool m_tooLong = false;
+    // The last token no key took: the tokens after it are the same skip.
+    bool m_inUnknownRun = false;
     // The key being read, the last token read and where it began.
     std::string m_key;
     std::string m_lastToken;

@@ -16,6 +16,8 @@ int main(int argc, char** argv) {
     // From here on SIGTERM and SIGINT end the game in order (the window's
     // pump takes the request).
     platform::proc::CatchTerminationSignals();
+    // A closed log pipe fails its writes instead of ending the game unsaved.
+    platform::proc::IgnoreBrokenPipes();
     // The code page setting first: a value it cannot use is reported before
     // anything else is said.
     static_cast<void>(platform::text::ActiveCodePage());

@@ -3,7 +3,9 @@
 # The persistent libraries in the real runtime, headless and in log mode: the
 # game of persist_game.asm runs twice in a generated game folder. The first
 # run leaves its values, restarts and finds them; the second run finds them
-# again, and the files are in the save folder as the formats have them.
+# again, and the files are in the save folder as the formats have them. A
+# third run finds the common data damaged: the game starts afresh, and the
+# damaged file is kept aside, not written over.
 foreach(var TOVARRUN CODE WORK)
   if(NOT DEFINED ${var})
     message(FATAL_ERROR "run_persist_game.cmake needs -D${var}=...")
@@ -57,4 +59,17 @@ run_game("second run")
 expect_in("${run_output}" ${later} "e2e persist: the end of the last game saved the count")
 if(run_output MATCHES "first start|did not load|read by mistake")
   message(FATAL_ERROR "second run:\n${run_output}")
+endif()
+
+file(READ "${saves}/CommonSystemData.sav" common HEX)
+string(LENGTH "${common}" common_digits)
+math(EXPR cut_digits "${common_digits} - 8")
+string(SUBSTRING "${common}" 0 ${cut_digits} damaged)
+write_hex_file("${saves}/CommonSystemData.sav" "${damaged}")
+run_game("run over a damaged file")
+expect_in("${run_output}" "e2e persist: the common data did not load" "e2e persist: first start.*e2e persist: a later start"
+          "CommonSystemData.sav[^\n]*CommonSystemData.sav.broken")
+file(READ "${saves}/CommonSystemData.sav.broken" aside HEX)
+if(NOT aside STREQUAL damaged)
+  message(FATAL_ERROR "CommonSystemData.sav.broken holds ${aside}, not the damaged ${damaged}\n${run_output}")
 endif()

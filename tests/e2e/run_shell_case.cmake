@@ -1,5 +1,5 @@
-# cmake -DTOVARRUN=<tovarrun> -DCODE=<shell_game.ain> -DCOMPONENT=<so> -DPATCH=<so> -DCASE=<case> -DWORK=<dir>
-#       -P run_shell_case.cmake
+# cmake -DTOVARRUN=<tovarrun> -DCODE=<shell_game.ain> -DCOMPONENT=<so> -DPATCH=<so> -DDEBUGINFO=<debuginfo>
+#       -DCASE=<case> -DWORK=<dir> -P run_shell_case.cmake
 #
 # One case of the runtime's start-up, run on a game folder generated in WORK:
 # the start-up ini and its includes, the command-line switches, the
@@ -11,12 +11,13 @@
 # exit status (a number, or "failure" for any non-zero one), patterns (regular
 # expressions) the output must match (want) or must not match (refuse), and
 # files that must (files) or must not (no_files) exist afterwards.
-foreach(var TOVARRUN CODE COMPONENT PATCH CASE WORK)
+foreach(var TOVARRUN CODE COMPONENT PATCH DEBUGINFO CASE WORK)
   if(NOT DEFINED ${var})
     message(FATAL_ERROR "run_shell_case.cmake needs -D${var}=...")
   endif()
 endforeach()
 
+include(${CMAKE_CURRENT_LIST_DIR}/new_game_folder.cmake)
 file(REMOVE_RECURSE "${WORK}")
 set(game "${WORK}/game")
 set(home "${WORK}/home")
@@ -52,6 +53,17 @@ set(no_ini FALSE)
 set(codepage)
 # Seconds the case may take.
 set(timeout 600)
+# Whether the game gets its debug information (debug mode, with the tools'
+# socket).
+set(debug_info FALSE)
+# Files of the player's, put in the save folder before the run, that the run
+# must leave byte for byte: their names, each with its bytes in hexadecimal in
+# kept_<name>.
+set(kept)
+# A CommonSystemData.sav holding one value ("runs" = 3), as a game left it,
+# and a MsgSkip.msk with message 0 of two read.
+set(players_common_data "4353440000000000110000001600000078da63646060282acd2b666004329881180014b401ce")
+set(players_read_marks "4d534b00000000000002000000010000008000000000")
 
 # The start of the window cases' scripts: an Xvfb of the case's own, waited
 # for until it answers a client (each try bounded, so a busy machine is
@@ -105,7 +117,8 @@ elseif(CASE STREQUAL "ini_unknown_key")
   # Reported symbol by symbol, and the start goes on.
   string(APPEND ini "Foo = 1\n")
   list(APPEND want "ＩＮＩファイルに解析不能な記号【 Foo 】が見つかりました"
-       "ＩＮＩファイルに解析不能な記号【 1 】が見つかりました")
+       "ＩＮＩファイルに解析不能な記号【 1 】が見つかりました"
+       "TovarStart.ini: line 3, column 1: 'Foo' is no key this file may hold")
 elseif(CASE STREQUAL "ini_missing_comma")
   string(APPEND ini "LoadDLL = { \"A.dll\" \"B.dll\" }\n")
   set(status failure)
@@ -309,6 +322,29 @@ cat piped.log
   # Killed while it waits, not after it gave up and ended by itself.
   set(refuse "e2e wait: timed out")
   set(files "${saves}/started.sav")
+elseif(CASE STREQUAL "log_pipe_closed")
+  # The log's reader goes away while the game runs (`| head -1`): the game is
+  # not ended by it. It runs to its end, writes its saves and takes its
+  # tools' socket away, and standard error says once why the log stopped.
+  set(flag wait.flag)
+  set(debug_info TRUE)
+  set(shell_script [[
+mkfifo log.pipe
+head -n 1 log.pipe > head.log & reader=$!
+"$1" -C=1 > log.pipe 2> errors.log & game=$!
+wait $reader
+i=0
+while [ ! -e "$2/started.sav" ] && [ $i -lt 24000 ]; do sleep 0.005; i=$((i+1)); done
+: > "$2/go.sav"
+wait $game
+echo "game status: $?"
+echo "lines on standard error: $(wc -l < errors.log)"
+cat errors.log
+echo "sockets left: $(ls "$XDG_RUNTIME_DIR" | grep -c '[.]sock$')"
+]])
+  set(want "game status: 0\n" "lines on standard error: 1\n" "sockets left: 0\n"
+      "log: standard output cannot be written [(]Broken pipe[)]; the game goes on without the log there")
+  set(files "${saves}/started.sav" "${saves}/WindowSetting.sav" "${saves}/Volume.sav" "${saves}/MouseCursorSetting.sav")
 
 # ---- the save folder
 elseif(CASE STREQUAL "save_mode_documents")
@@ -345,6 +381,11 @@ elseif(CASE STREQUAL "documents_unmakeable")
   file(WRITE "${home}/Documents" "")
   list(APPEND want "saves: ${game}/Brimwell/E2EGame/SaveData/ [(]the documents folder cannot be made, so the game folder is used[)]")
   set(files "${game}/Brimwell/E2EGame/SaveData/probe.sav")
+elseif(CASE STREQUAL "save_file_unwritable")
+  # A folder stands where the end of the game writes Volume.sav: the notice
+  # names the file, the log where it is and the system's reason.
+  file(MAKE_DIRECTORY "${saves}/Volume.sav")
+  list(APPEND want "存档文件【 Volume.sav 】\nの保存失败" "${saves}/Volume.sav: cannot be written: Is a directory")
 elseif(CASE STREQUAL "save_mode_bad_mode")
   write_save_folder_setting(0 3)
   set(no_files "${game}/SaveData" "${data}/Brimwell")
@@ -377,6 +418,26 @@ elseif(CASE STREQUAL "broken_code")
   set(status failure)
   set(want "AIN文件【 code.ain 】")
   set(files)
+elseif(CASE STREQUAL "saves_code_cut")
+  # A start that fails on its code file reads none of the player's files,
+  # and so writes none of them: what the player had stays as it was.
+  set(code)
+  file(SIZE "${CODE}" code_size)
+  math(EXPR half "${code_size} / 2")
+  file(READ "${CODE}" half_code LIMIT ${half} HEX)
+  write_hex_file("${game}/code.ain" "${half_code}")
+  set(kept CommonSystemData.sav MsgSkip.msk)
+  set(kept_CommonSystemData.sav "${players_common_data}")
+  set(kept_MsgSkip.msk "${players_read_marks}")
+  set(status failure)
+  set(want "AIN文件【 code.ain 】")
+  set(files)
+elseif(CASE STREQUAL "saves_never_loaded")
+  # A game that never loads the common data ends in order and leaves the
+  # player's file as it was.
+  set(kept CommonSystemData.sav MsgSkip.msk)
+  set(kept_CommonSystemData.sav "${players_common_data}")
+  set(kept_MsgSkip.msk "${players_read_marks}")
 elseif(CASE STREQUAL "broken_main_ex")
   # The main EX file fails its module's start, and with it the machine's;
   # the log names the file as a Linux user writes it.
@@ -392,12 +453,21 @@ endif()
 if(code)
   file(COPY_FILE "${code}" "${game}/code.ain")
 endif()
+if(debug_info)
+  execute_process(COMMAND "${DEBUGINFO}" "${code}" "${game}/code.DebugA" RESULT_VARIABLE written)
+  if(NOT written EQUAL 0)
+    message(FATAL_ERROR "case ${CASE}: debuginfo failed: ${written}")
+  endif()
+endif()
 if(NOT no_ini)
   file(WRITE "${game}/TovarStart.ini" "${ini}")
 endif()
 if(flag)
   file(WRITE "${saves}/${flag}" "")
 endif()
+foreach(name IN LISTS kept)
+  write_hex_file("${saves}/${name}" "${kept_${name}}")
+endforeach()
 
 set(environment "HOME=${home}" "XDG_CONFIG_HOME=${home}/.config" "XDG_DATA_HOME=${data}"
                 "XDG_CACHE_HOME=${home}/.cache" "XDG_RUNTIME_DIR=${run}" TOVAR_BACKEND=${backend}
@@ -453,6 +523,12 @@ endforeach()
 foreach(path IN LISTS files)
   if(NOT EXISTS "${path}")
     message(FATAL_ERROR "case ${CASE}: ${path} is missing\n${all}")
+  endif()
+endforeach()
+foreach(name IN LISTS kept)
+  file(READ "${saves}/${name}" now HEX)
+  if(NOT now STREQUAL "${kept_${name}}")
+    message(FATAL_ERROR "case ${CASE}: ${name} was written over: ${kept_${name}} became ${now}\n${all}")
   endif()
 endforeach()
 foreach(path IN LISTS no_files)

@@ -42,7 +42,9 @@ std::string SoundGameWav(double hz, double peak, uint32_t ms) {
     return SoundGameBytes(soundtools::MakeWav(spec));
 }
 
-std::string SoundGameArchive() {
+// With toneCut, the music is stored last and the file ends halfway through
+// it, as a copy cut short leaves it: the sound information before it reads.
+std::string SoundGameArchive(bool toneCut = false) {
     using extools::SEXColumn;
     using extools::SEXValue;
     extools::CEXBinaryWriter timemap;
@@ -52,10 +54,14 @@ std::string SoundGameArchive() {
                                 {{SEXValue::String("Tone"), SEXValue::Int(1), SEXValue::Int(0), SEXValue::Int(132300)},
                                  {SEXValue::String("click"), SEXValue::Int(2), SEXValue::Int(0), SEXValue::Int(4410)}}));
     qpktools::CQPKWriter archive;
-    archive.Add("tone", SoundGameWav(kToneHz, kTonePeak, 3000));
+    const std::string tone = SoundGameWav(kToneHz, kTonePeak, 3000);
+    if (!toneCut) archive.Add("tone", tone);
     archive.Add("click", SoundGameWav(2000.0, 4000.0, 100));
     archive.Add("timemap_game", timemap.Build());
-    return archive.Build();
+    if (!toneCut) return archive.Build();
+    archive.Add("tone", tone);
+    const std::string whole = archive.Build();
+    return whole.substr(0, whole.size() - tone.size() / 2);
 }
 
 // Groups 0..5 at full default volume; music and effects at full inner volume.
@@ -353,17 +359,18 @@ int main(int argc, char** argv) {
     using namespace soundgamefiles;
     const std::string mode = argc > 1 ? argv[1] : "";
     if (mode == "check" && argc == 3) return CheckSoundGameWav(argv[2]);
-    if (mode != "write" || argc != 5) {
+    if ((mode != "write" && mode != "write-cut") || argc != 5) {
         std::fprintf(stderr,
-                     "usage: e2e_sound_game_files write GAME_FOLDER SOURCE_OUT EXPECTED_OUT\n"
-                     "       e2e_sound_game_files check WAV\n");
+                     "usage: e2e_sound_game_files write|write-cut GAME_FOLDER SOURCE_OUT EXPECTED_OUT\n"
+                     "       e2e_sound_game_files check WAV\n"
+                     "write-cut: the music in the archive is cut short\n");
         return 2;
     }
     const std::filesystem::path game = argv[2];
     const CSoundGameScript script = SoundGameSteps();
     std::string expected;
     for (const std::string& line : script.Expected()) expected += line + "\n";
-    const bool written = WriteSoundGameFile(game / "codeSound.qpk", SoundGameArchive()) &&
+    const bool written = WriteSoundGameFile(game / "codeSound.qpk", SoundGameArchive(mode == "write-cut")) &&
                          WriteSoundGameFile(game / "codeEX.ex", SoundGameEX()) &&
                          WriteSoundGameFile(argv[3], script.Source()) && WriteSoundGameFile(argv[4], expected);
     return written ? 0 : 1;

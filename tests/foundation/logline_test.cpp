@@ -66,8 +66,10 @@ TEST_F(LogLine, WithoutMainSystemOnlyDebugOutputAndConsoleReceive) {
     const Case cases[] = {
         {false, nullptr, "", ""},
         {true, nullptr, "读取失败\n", ""},
-        {false, "1", "", "读取失败"},
-        {true, "1", "读取失败\n", "读取失败"},
+        // The debugger output ends each text on a line end, adding one
+        // where the text has none.
+        {false, "1", "", "读取失败\n"},
+        {true, "1", "读取失败\n", "读取失败\n"},
         {false, "0", "", ""},
         {false, "", "", ""},
     };
@@ -84,6 +86,24 @@ TEST_F(LogLine, WithoutMainSystemOnlyDebugOutputAndConsoleReceive) {
         EXPECT_EQ(err, c.err);
         EXPECT_FALSE(AcquireOutputLog());
     }
+}
+
+// Texts written with and without their line end come out one a line, with
+// no empty line between.
+TEST_F(LogLine, DebugOutputPutsEachTextOnALineOfItsOwn) {
+    mainsystem::SetConsoleMode(false);
+    setenv("TOVAR_DEBUG_OUTPUT", "1", 1);
+    std::string out, err;
+    Capture(
+        [] {
+            WriteLogString("construction: refused");
+            WriteLogLine("a line");
+            WriteLogString("two\nlines");
+        },
+        out, err);
+    unsetenv("TOVAR_DEBUG_OUTPUT");
+    EXPECT_EQ(out, "");
+    EXPECT_EQ(err, "construction: refused\na line\ntwo\nlines\n");
 }
 
 TEST_F(LogLine, ConsoleModeLineEndsWithTwoLineFeeds) {

@@ -2,11 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "foundation/filesystem.h"
+#include "foundation/logline.h"
 #include "foundation/main_system.h"
+#include "support/fake_main_system.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -98,6 +102,41 @@ TEST_F(SaveDataTest, FailedWriteKeepsTheOldSave) {
     }
     EXPECT_EQ(m_dir.ReadFile("user/Save/a.sav"), "old save");
     EXPECT_EQ(m_dir.Names("user/Save"), (Strings{"a.sav"}));
+}
+
+// The stores' notices name the file only: the log line says where it is and
+// the system's reason, once a failed write.
+TEST_F(SaveDataTest, AFailedWriteLogsThePathAndTheSystemsReason) {
+    testsupport::CFakeMainSystem system;
+    testsupport::CFakeOutputLog log;
+    system.Register(kIID_IOutputLog, static_cast<IOutputLog*>(&log));
+    mainsystem::SetMainSystem(&system);
+    ResetOutputLog();
+    m_dir.MakeFolder("user/Save/folder.sav");
+    m_dir.WriteFile("user/Save/file", "a file where a folder would be");
+    const struct {
+        const char* name;
+        std::string reason;
+        unsigned long long limit;
+    } cases[] = {
+        {"folder.sav", "Is a directory", 0},
+        {"file\\a.sav", "Not a directory", 0},
+        {"big.sav", "File too large", 16},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        log.texts.clear();
+        {
+            std::unique_ptr<testsupport::CFileSizeLimit> limit;
+            if (c.limit != 0) limit = std::make_unique<testsupport::CFileSizeLimit>(c.limit);
+            EXPECT_FALSE(WriteSaveFile(c.name, Bytes(4096, 'n')));
+        }
+        std::string path = m_dir.NativePath() + "/user/Save/" + c.name;
+        std::replace(path.begin(), path.end(), '\\', '/');
+        EXPECT_EQ(log.texts, Strings{path + ": cannot be written: " + c.reason + "\n"});
+    }
+    ResetOutputLog();
+    mainsystem::SetMainSystem(nullptr);
 }
 
 TEST_F(SaveDataTest, BackupFilesNeedTheirFolderMadeFirst) {

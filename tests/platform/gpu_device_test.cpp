@@ -820,4 +820,26 @@ TEST_F(GpuDeviceTest, PresentedFramesAreCapturedAsNumberedPngFiles) {
     EXPECT_EQ(folder.Names().size(), 2u) << "nothing else, no partial files";
 }
 
+// A frame folder that does not exist is reported once, with the folder and
+// the system's reason, however many frames follow.
+TEST_F(GpuDeviceTest, AMissingFrameFolderIsReportedOnce) {
+    ASSERT_NO_FATAL_FAILURE(Open());
+    testsupport::CTempDir folder;
+    const std::string missing = folder.NativePath() + "/missing";
+    setenv("TOVAR_FRAME_DIR", missing.c_str(), 1);
+    SSwapChainDesc desc;
+    desc.width = 8;
+    desc.height = 8;
+    auto swapChain = scene.Device().CreateSwapChain(desc);
+    ASSERT_NE(swapChain, nullptr);
+    testing::internal::CaptureStderr();
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(scene.Device().Present(swapChain, 0, 0), kPresentOk);
+    const std::string reported = testing::internal::GetCapturedStderr();
+    unsetenv("TOVAR_FRAME_DIR");
+    EXPECT_EQ(std::count(reported.begin(), reported.end(), '\n'), 1) << reported;
+    EXPECT_NE(reported.find("TOVAR_FRAME_DIR: frame "), std::string::npos) << reported;
+    EXPECT_NE(reported.find(" cannot be written into " + missing + " (No such file or directory)"), std::string::npos)
+        << reported;
+}
+
 }  // namespace

@@ -11,6 +11,9 @@
 #include <cstdint>
 #include <thread>
 
+#include "platform/proc/termination.h"
+#include "support/temp_dir.h"
+
 extern char** environ;
 
 namespace {
@@ -130,6 +133,28 @@ TEST(ProcessStart, AStartedProgramsEndIsToldOnce) {
     int64_t none = 0;
     EXPECT_FALSE(platform::proc::StartProgram({"/nonexistent/program"}, none));
     EXPECT_EQ(none, 0);
+}
+
+// The runtime ignores SIGPIPE for its log; a program it starts gets the
+// default back, so that a SIGPIPE still ends it: the shell below never
+// reaches the file it would write after the signal.
+TEST(ProcessStart, AStartedProgramIsEndedBySigpipeThoughTheRuntimeIgnoresIt) {
+    struct sigaction before {};
+    sigaction(SIGPIPE, nullptr, &before);
+    platform::proc::IgnoreBrokenPipes();
+    testsupport::CTempDir dir;
+    const std::string marker = dir.NativePath() + "/went_on";
+    int64_t child = 0;
+    const bool started = platform::proc::StartProgram({"/bin/sh", "-c", "kill -PIPE $$; : > \"$0\"", marker}, child);
+    sigaction(SIGPIPE, &before, nullptr);
+    ASSERT_TRUE(started);
+    bool ended = false;
+    for (int i = 0; i < 3000 && !ended; ++i) {
+        ended = platform::proc::HasProgramEnded(child);
+        if (!ended) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ASSERT_TRUE(ended);
+    EXPECT_FALSE(dir.Exists("went_on"));
 }
 
 }  // namespace

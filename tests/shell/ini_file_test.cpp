@@ -225,6 +225,42 @@ TEST_F(IniFileTest, TwoByteCharactersStayWhole) {
     EXPECT_EQ(notices.Notices(), Strings{SyntaxError("TovarStart.ini")});
 }
 
+// A misspelt key keeps its notice a token and the reading goes on; the log
+// says once, for each run of tokens no key took, where it begins.
+TEST_F(IniFileTest, AnUnknownKeyIsLoggedOnceWithItsLineAndColumn) {
+    testsupport::CFakeOutputLog log;
+    notices.System().Register(kIID_IOutputLog, static_cast<IOutputLog*>(&log));
+    ResetOutputLog();
+    const std::string path = "TovarStart.ini";
+    const struct {
+        std::string text;
+        size_t notices;
+        Strings logged;
+    } cases[] = {
+        {"GameName = \"G\"\n  CodeNmae = \"code.ain\"\nBootName = \"B\"\n", 3,
+         {"line 2, column 3: 'CodeNmae'"}},
+        {"Foo = 1 Bar = 2\n", 6, {"line 1, column 1: 'Foo'"}},
+        {"Foo = 1\nGameName = \"G\"\n\x82\xA0X = 2\n", 3, {"line 1, column 1: 'Foo'"}},
+        {"Foo = 1\nGameName = \"G\"\n\"\x82\xA0\" Bar\n", 5,
+         {"line 1, column 1: 'Foo'", "line 3, column 1: '\x82\xA0'"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        startup::CIniFile fresh;
+        notices.Clear();
+        log.texts.clear();
+        dir.WriteFile("TovarStart.ini", c.text);
+        const bool loaded = fresh.Load("TovarStart.ini");
+        EXPECT_EQ(notices.Notices().size(), loaded ? c.notices : c.notices + 1);
+        ASSERT_EQ(log.texts.size(), c.logged.size() + (loaded ? 0 : 1));
+        for (size_t i = 0; i < c.logged.size(); ++i) {
+            EXPECT_EQ(log.texts[i].rfind(path + ": " + c.logged[i] + " is no key this file may hold", 0), 0u)
+                << log.texts[i];
+        }
+    }
+    ResetOutputLog();
+}
+
 // Both become folders: below the documents folder, and below that.
 TEST_F(IniFileTest, GameAndSaveFolderNamesBecomePlainNamesBelowTheirFolder) {
     testsupport::CFakeOutputLog log;

@@ -1,7 +1,9 @@
 #include "foundation/qpk/qpk_file.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
+#include <string>
 
 #include "foundation/compression.h"
 #include "foundation/fileimage.h"
@@ -78,17 +80,32 @@ struct STableV2 {
 
 }  // namespace
 
-IMemory* ReadEntryData(const SQPKEntry& entry, uint32_t limit) {
+IMemory* ReadEntryData(const SQPKEntry& entry, uint32_t limit, std::string* why) {
+    std::string reason;
+    if (!why) why = &reason;
     if (!entry.archivePath) return nullptr;
     filesystem::CFile file;
-    if (!file.Open(filesystem::MakeFullPath(*entry.archivePath))) return nullptr;
+    errno = 0;
+    if (!file.Open(filesystem::MakeFullPath(*entry.archivePath))) {
+        *why = std::string("the file does not open: ") + std::strerror(errno != 0 ? errno : EIO);
+        return nullptr;
+    }
     const uint32_t n = limit != 0 ? std::min(entry.dataSize, limit) : entry.dataSize;
-    if (entry.dataOffset + n > file.GetSize()) return nullptr;
+    if (entry.dataOffset + n > file.GetSize()) {
+        *why = "the file ends at byte " + std::to_string(file.GetSize()) + ", inside the entry: it is cut short";
+        return nullptr;
+    }
     // The file is at most INT_MAX bytes, so n fits a block.
     common::CInterfacePtr<IMemory> block(new common::CIMemory());
-    if (!block->Allocate(static_cast<int>(n))) return nullptr;
-    if (n > 0 && (!file.Seek(static_cast<uint32_t>(entry.dataOffset)) || !file.Read(block->GetBuffer(), n)))
+    if (!block->Allocate(static_cast<int>(n))) {
+        *why = "no memory for it";
         return nullptr;
+    }
+    errno = 0;
+    if (n > 0 && (!file.Seek(static_cast<uint32_t>(entry.dataOffset)) || !file.Read(block->GetBuffer(), n))) {
+        *why = std::string("the read failed: ") + std::strerror(errno != 0 ? errno : EIO);
+        return nullptr;
+    }
     return block.Detach();
 }
 
@@ -252,7 +269,16 @@ const SQPKEntry* CQPKFile::Find(const char* name) const {
 
 IMemory* CQPKFile::LoadEx(const char* name, uint32_t limit) {
     const SQPKEntry* entry = Find(name);
-    return entry ? ReadEntryData(*entry, limit) : nullptr;
+    if (!entry) return nullptr;
+    std::string why;
+    IMemory* data = ReadEntryData(*entry, limit, &why);
+    // The archive listed the entry: that it cannot be had is a fault of the
+    // file, which the caller's silence would hide.
+    if (!data && entry->archivePath)
+        WriteLogLine(filesystem::PrintablePath(filesystem::MakeFullPath(*entry->archivePath)) + ": entry " + name + " (" +
+                     std::to_string(entry->dataSize) + " bytes at byte " + std::to_string(entry->dataOffset) +
+                     ") cannot be read: " + why);
+    return data;
 }
 
 IMemory* CQPKFile::Load(const char* name) { return LoadEx(name, 0); }

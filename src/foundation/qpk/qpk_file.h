@@ -42,8 +42,9 @@ struct SQPKEntry {
 };
 
 // Reads the entry's data (or its first `limit` bytes when limit is not 0);
-// null when the file does not open or does not hold the bytes.
-IMemory* ReadEntryData(const SQPKEntry& entry, uint32_t limit);
+// null when the file does not open or does not hold the bytes, with the
+// reason in `why` when it is given.
+IMemory* ReadEntryData(const SQPKEntry& entry, uint32_t limit, std::string* why = nullptr);
 
 class CQPKFile final : public common::SuicideRefCounter<IQPKFile> {
 public:

@@ -221,6 +221,9 @@ private:
     bool m_hostStoresSupported = false;
     std::vector<uint32_t> m_sampleLimit;
     std::vector<uint8_t> m_frameRgba;
+    // A frame that could not be written has been reported: the next ones fail
+    // the same way, and are not.
+    bool m_frameWriteReported = false;
     std::vector<uint32_t> m_sampleCountsAsked;
     std::string m_renderer;
 };

@@ -2,8 +2,10 @@
 // window, or (headless, with TOVAR_FRAME_DIR set) into a PNG file.
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include "platform/gpu/gl_context.h"
@@ -150,10 +152,18 @@ int32_t CGpuDevice::Present(const GpuSwapChain& swapChain, uint32_t, uint32_t) {
         if (ReadPixels(shown, rgba)) {
             char name[32];
             std::snprintf(name, sizeof name, "/frame-%06llu.png", static_cast<unsigned long long>(frame));
+            errno = 0;
             if (!WritePngRgba(std::string(folder) + name, static_cast<uint32_t>(width), static_cast<uint32_t>(height),
-                              rgba))
-                std::fprintf(stderr, "tovar: cannot write frame %llu into %s\n",
-                             static_cast<unsigned long long>(frame), folder);
+                              rgba) &&
+                !m_frameWriteReported) {
+                m_frameWriteReported = true;
+                const int error = errno;
+                std::fprintf(stderr,
+                             "TOVAR_FRAME_DIR: frame %llu cannot be written into %s (%s); the frames after it that "
+                             "cannot be written are not reported\n",
+                             static_cast<unsigned long long>(frame), folder,
+                             error != 0 ? std::strerror(error) : "the picture cannot be encoded");
+            }
         }
     }
     return kPresentOk;

@@ -2,6 +2,7 @@
 
 #include <png.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 
@@ -20,14 +21,16 @@ bool WritePngRgba(const std::string& path, uint32_t width, uint32_t height, cons
     // drawing the frame.
     image.flags = PNG_IMAGE_FLAG_FAST;
     const std::string temporary = path + ".part";
-    if (!png_image_write_to_file(&image, temporary.c_str(), 0, rgba.data(), 0, nullptr)) {
+    // The failure's own reason stays in errno for the caller: the clean-up
+    // after it fails too when the folder is missing.
+    const auto discard = [&temporary] {
+        const int error = errno;
         std::remove(temporary.c_str());
+        errno = error;
         return false;
-    }
-    if (std::rename(temporary.c_str(), path.c_str()) != 0) {
-        std::remove(temporary.c_str());
-        return false;
-    }
+    };
+    if (!png_image_write_to_file(&image, temporary.c_str(), 0, rgba.data(), 0, nullptr)) return discard();
+    if (std::rename(temporary.c_str(), path.c_str()) != 0) return discard();
     return true;
 }
 

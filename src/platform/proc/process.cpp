@@ -17,6 +17,8 @@
 #include <string>
 #include <thread>
 
+#include "platform/proc/termination.h"
+
 namespace platform::proc {
 namespace {
 
@@ -135,7 +137,8 @@ bool StartProgram(const std::vector<std::string>& argv, int64_t& processId) {
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
     pid_t pid = -1;
-    const int spawned = ::posix_spawnp(&pid, storage[0].c_str(), &actions, nullptr, pointers.data(), environ);
+    const CChildSignals signals;
+    const int spawned = ::posix_spawnp(&pid, storage[0].c_str(), &actions, signals.Get(), pointers.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
     if (spawned != 0) return false;
     processId = pid;

@@ -31,4 +31,25 @@ void RequestTermination() { g_terminationRequested.store(true); }
 
 bool TakeTerminationRequest() { return g_terminationRequested.exchange(false); }
 
+CChildSignals::CChildSignals() {
+    m_initialised = posix_spawnattr_init(&m_attributes) == 0;
+    if (!m_initialised) return;
+    sigset_t defaults;
+    sigemptyset(&defaults);
+    sigaddset(&defaults, SIGPIPE);
+    m_ready = posix_spawnattr_setsigdefault(&m_attributes, &defaults) == 0 &&
+              posix_spawnattr_setflags(&m_attributes, POSIX_SPAWN_SETSIGDEF) == 0;
+}
+
+CChildSignals::~CChildSignals() {
+    if (m_initialised) posix_spawnattr_destroy(&m_attributes);
+}
+
+void IgnoreBrokenPipes() {
+    struct sigaction action {};
+    action.sa_handler = SIG_IGN;
+    sigemptyset(&action.sa_mask);
+    sigaction(SIGPIPE, &action, nullptr);
+}
+
 }  // namespace platform::proc

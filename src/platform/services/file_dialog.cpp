@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <memory>
 
+#include "platform/proc/termination.h"
 #include "platform/window/window.h"
 
 extern char** environ;
@@ -187,7 +188,8 @@ bool RunCapturing(const std::string& executable, const std::vector<std::string>&
     argv.push_back(nullptr);
 
     pid_t pid = -1;
-    const int spawned = ::posix_spawn(&pid, executable.c_str(), &actions, nullptr, argv.data(), environ);
+    const proc::CChildSignals signals;
+    const int spawned = ::posix_spawn(&pid, executable.c_str(), &actions, signals.Get(), argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
     ::close(pipeFds[1]);
     if (spawned != 0) {

@@ -8,6 +8,7 @@
 #include "foundation/usernotice.h"
 #include "platform/window/input_devices.h"
 #include "platform/window/window.h"
+#include "shell/libraries/persistent/persist_file.h"
 #include "shell/mainwindow/services.h"
 #include "vm/hll_args.h"
 #include "vm/library_binding.h"
@@ -167,19 +168,22 @@ bool CMouseCursor::ParseImage(const std::vector<uint8_t>& bytes) {
 }
 
 bool CMouseCursor::Load() {
+    m_loaded = true;
     ISaveData* store = m_store.Get();
     if (!store || !store->Exists(m_fileName)) return true;
     std::vector<uint8_t> bytes;
     // A failed read is a read failure, not a save failure.
-    if (!store->Read(m_fileName, bytes) || bytes.empty())
+    if (!store->Read(m_fileName, bytes) || bytes.empty()) {
+        m_loadFailed = true;
         return usernotice::Error(common::Format(messages::Text(messages::Id::SaveFileReadFailed), m_fileName.c_str()));
-    return ParseImage(bytes);
+    }
+    m_loadFailed = !ParseImage(bytes);
+    return !m_loadFailed;
 }
 
 bool CMouseCursor::Save() {
-    ISaveData* store = m_store.Get();
-    if (store && store->Write(m_fileName, MakeImage())) return true;
-    return usernotice::Error(common::Format(messages::Text(messages::Id::SaveFileWriteFailed), m_fileName.c_str()));
+    if (!m_loaded) return true;
+    return persistfile::WriteOverDamaged(m_store.Get(), m_fileName, MakeImage(), m_loadFailed);
 }
 
 // ---- the joypads

@@ -94,6 +94,8 @@ public:
 
     // True when the file is absent or read; a failed read is reported.
     bool Load();
+    // Nothing before a load: the settings in hand are the defaults, not the
+    // player's. A file that failed to load is moved aside first.
     bool Save();
     // The settings image; false (settings all off) for a wrong tag or version.
     bool ParseImage(const std::vector<uint8_t>& bytes);
@@ -106,6 +108,8 @@ private:
 
     common::CInterfacePtr<ISaveData> m_store;
     std::string m_fileName = kMouseCursorSettingFile;
+    bool m_loaded = false;
+    bool m_loadFailed = false;
     std::array<bool, 3> m_settings = {};
     bool m_menuOpen = false;
     bool m_hiddenByIdle = false;

@@ -128,6 +128,15 @@ TEST_P(QPKFileTest, AnEntryPastTheEndIsListedButCannotBeRead) {
     // A limit that stays inside the file reads that much of it.
     EXPECT_EQ(LoadText(*m_archive.Get(), "long", 4), "0123");
     EXPECT_EQ(LoadText(*m_archive.Get(), "fine"), "ok");
+    // Each failed load says in the log which file, which entry and why.
+    const std::string file = m_dir.NativePath() + "/data.qpk";
+    const Names log = TakeLog();
+    ASSERT_EQ(log.size(), 2u);
+    EXPECT_EQ(log[0].rfind(file + ": entry long (1000 bytes at byte ", 0), 0u) << log[0];
+    EXPECT_EQ(log[1].rfind(file + ": entry far (3 bytes at byte ", 0), 0u) << log[1];
+    const std::string why = ") cannot be read: the file ends at byte " + std::to_string(m_dir.ReadFile("data.qpk").size()) +
+                            ", inside the entry: it is cut short";
+    for (const std::string& line : log) EXPECT_NE(line.find(why), std::string::npos) << line;
 }
 
 TEST_P(QPKFileTest, SearchesCompareListedForms) {

@@ -387,6 +387,42 @@ TEST(InputEngineCursorFile, SavedAndLoadedAndAnUnreadableFileIsAReadFailure) {
     mainsystem::SetSaveFolder("");
 }
 
+// The settings in hand before a load are the defaults, not the player's: they
+// are not saved over the file. A file that fails to load is kept aside by the
+// save that replaces it.
+TEST(InputEngineCursorFile, NothingIsSavedBeforeALoadAndADamagedFileIsKeptAside) {
+    testsupport::CTempDir dir;
+    mainsystem::SetSaveFolder(dir.InternalPath() + "\\");
+    testsupport::CNoticeCapture notices;
+    std::string players;
+    {
+        CMouseCursor cursor(CreateSaveData());
+        cursor.SetValue(1, 1);
+        const std::vector<uint8_t> image = cursor.MakeImage();
+        players.assign(image.begin(), image.end());
+    }
+    dir.WriteFile(pomble::kMouseCursorSettingFile, players);
+    {
+        CMouseCursor unloaded(CreateSaveData());
+        EXPECT_TRUE(unloaded.Save());
+        EXPECT_EQ(dir.ReadFile(pomble::kMouseCursorSettingFile), players);
+    }
+    const std::string damaged = players.substr(0, players.size() - 2);
+    dir.WriteFile(pomble::kMouseCursorSettingFile, damaged);
+    CMouseCursor cursor(CreateSaveData());
+    EXPECT_FALSE(cursor.Load());
+    cursor.SetValue(2, 1);
+    EXPECT_TRUE(cursor.Save());
+    EXPECT_EQ(dir.ReadFile(std::string(pomble::kMouseCursorSettingFile) + ".broken"), damaged);
+    CMouseCursor next(CreateSaveData());
+    EXPECT_TRUE(next.Load());
+    int value = 0;
+    ASSERT_TRUE(next.GetValue(2, &value));
+    EXPECT_EQ(value, 1);
+    EXPECT_TRUE(notices.Notices().empty());
+    mainsystem::SetSaveFolder("");
+}
+
 // ---- hiding the cursor
 
 class CStepTimer final : public ITimer {

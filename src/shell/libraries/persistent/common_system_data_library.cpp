@@ -7,6 +7,7 @@
 
 #include "foundation/fileimage.h"
 #include "foundation/format.h"
+#include "foundation/logline.h"
 #include "foundation/messages.h"
 #include "foundation/strings.h"
 #include "foundation/usernotice.h"
@@ -69,25 +70,37 @@ const CProperty* CCommonSystemData::PropertyToGet(const std::string& name, int32
 
 bool CCommonSystemData::SetInt(const std::string& name, int32_t value) {
     CProperty* property = PropertyToSet(name, kPropertyInt);
-    if (property) property->intValue = value;
+    if (property) {
+        property->intValue = value;
+        m_changed = true;
+    }
     return property != nullptr;
 }
 
 bool CCommonSystemData::SetFloat(const std::string& name, float value) {
     CProperty* property = PropertyToSet(name, kPropertyFloat);
-    if (property) property->floatValue = value;
+    if (property) {
+        property->floatValue = value;
+        m_changed = true;
+    }
     return property != nullptr;
 }
 
 bool CCommonSystemData::SetString(const std::string& name, const std::string& value) {
     CProperty* property = PropertyToSet(name, kPropertyString);
-    if (property) property->stringValue = value;
+    if (property) {
+        property->stringValue = value;
+        m_changed = true;
+    }
     return property != nullptr;
 }
 
 bool CCommonSystemData::SetBool(const std::string& name, bool value) {
     CProperty* property = PropertyToSet(name, kPropertyBool);
-    if (property) property->boolValue = value;
+    if (property) {
+        property->boolValue = value;
+        m_changed = true;
+    }
     return property != nullptr;
 }
 
@@ -116,7 +129,11 @@ bool CCommonSystemData::GetBool(const std::string& name, bool& value) const {
 }
 
 bool CCommonSystemData::Load() {
-    if (!m_saveData.IsValid() || !m_saveData->Exists(kFileName)) return true;
+    m_loaded = false;
+    if (!m_saveData.IsValid() || !m_saveData->Exists(kFileName)) {
+        m_loaded = true;
+        return true;
+    }
     std::vector<uint8_t> image;
     if (!m_saveData->Read(kFileName, image) || image.empty()) {
         m_loadFailed = true;
@@ -127,7 +144,8 @@ bool CCommonSystemData::Load() {
     // A file that reads whole now is the store's own again.
     m_loadFailed = !(unpacked == persistfile::EUnpackResult::Empty ||
                      (unpacked == persistfile::EUnpackResult::Body && DecodeBody(body)));
-    return !m_loadFailed;
+    m_loaded = !m_loadFailed;
+    return m_loaded;
 }
 
 bool CCommonSystemData::DecodeBody(const std::vector<uint8_t>& body) {
@@ -152,6 +170,13 @@ bool CCommonSystemData::DecodeBody(const std::vector<uint8_t>& body) {
 }
 
 bool CCommonSystemData::Save() {
+    if (!m_changed) return true;
+    if (!m_loaded && !m_loadFailed && m_saveData.IsValid() && m_saveData->Exists(kFileName)) {
+        // Its values would replace the player's, which were never read.
+        WriteLogLine(std::string(kFileName) + ": the game set values without loading the file first; the file is "
+                     "kept as it was and they are not saved");
+        return true;
+    }
     fileimage::CFileImageMaker body;
     body.WriteInt32(static_cast<int32_t>(m_properties.size()));
     for (const auto& [name, property] : m_properties) {

@@ -57,6 +57,10 @@ public:
 
     // True for a missing file and for one read and decoded whole.
     bool Load();
+    // Writes only what a set changed, and only over a file this store read
+    // (or where there is none): a store the script never loaded holds none of
+    // the player's values, and writing it would put an empty file in their
+    // place. True when there was nothing to write.
     bool Save();
 
     // A name keeps the type it was first set with: a set of another type is
@@ -84,6 +88,10 @@ private:
     // The file was there but could not be read whole: it is moved aside
     // before the next save writes over its place.
     bool m_loadFailed = false;
+    // A load found the file missing or read it whole.
+    bool m_loaded = false;
+    // A set succeeded since the store was made.
+    bool m_changed = false;
 };
 
 // Factory step of every start: a new, empty store (not loaded). Always true.

@@ -48,6 +48,7 @@ bool CMsgSkip::Init(int32_t messageCount, const std::string& prefix) {
 void CMsgSkip::SetRead(int32_t message) {
     if (!m_initialised || m_readBits.empty() || message < 0 || message >= m_messageCount) return;
     m_readBits[static_cast<size_t>(message) / 8] |= static_cast<uint8_t>(0x80u >> (message % 8));
+    m_changed = true;
 }
 
 int32_t CMsgSkip::IsRead(int32_t message) const {
@@ -57,6 +58,7 @@ int32_t CMsgSkip::IsRead(int32_t message) const {
 
 void CMsgSkip::SetReadByName(const std::string& name, int32_t key, int32_t mark) {
     if (!m_initialised) return;
+    m_changed = true;
     auto [it, added] = m_records.try_emplace(name, SNameRecord{key, mark});
     if (added) return;
     if (it->second.key == key) {
@@ -122,7 +124,7 @@ bool CMsgSkip::ReadFile() {
 }
 
 bool CMsgSkip::Save() {
-    if (m_readBits.empty()) return true;
+    if (m_readBits.empty() || !m_changed) return true;
     const std::string name = GetFullFileName();
     fileimage::CFileImageMaker image;
     image.WriteString("MSK");

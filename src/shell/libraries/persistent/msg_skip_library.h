@@ -43,6 +43,8 @@ public:
     int32_t IsReadByName(const std::string& name, int32_t key, int32_t mark) const;
 
     bool Load();
+    // Writes only after a mark was set: a store that only answered leaves the
+    // file as it is (a damaged one too, until marks are set over it).
     bool Save();
 
     std::string GetFullFileName() const { return m_prefix + "MsgSkip.msk"; }
@@ -65,6 +67,8 @@ private:
     // The file was there but could not be read whole: it is moved aside
     // before the next save writes, so that neither it nor the new marks are lost.
     bool m_loadFailed = false;
+    // A mark was set since the store was made.
+    bool m_changed = false;
 };
 
 // Factory step of every start: a new, uninitialised store. Always true.

@@ -7,9 +7,12 @@
 #include <vector>
 
 #include "foundation/fileimage.h"
+#include "foundation/logline.h"
+#include "foundation/main_system.h"
 #include "foundation/messages.h"
 #include "shell/libraries/persistent/persist_file.h"
 #include "shell/libraries/persistent/persist_library_support.h"
+#include "support/fake_main_system.h"
 #include "support/notice_capture.h"
 #include "vm/hll_values.h"
 #include "vm/library_binding.h"
@@ -114,14 +117,13 @@ TEST_F(CommonSystemDataTest, UnknownFunctionsGiveNoValue) {
     EXPECT_EQ(result.type, -1);
 }
 
-TEST(CommonSystemDataFile, FormatOfValuesAndOfAnEmptyStore) {
+TEST(CommonSystemDataFile, FormatOfValuesAndAnEmptyStoreWritesNothing) {
     CSaveFolderScope scope;
     {
         CCommonSystemData empty(CreateSaveData());
+        ASSERT_TRUE(empty.Load());
         ASSERT_TRUE(empty.Save());
-        EXPECT_EQ(SavedCsdBody(scope.dir), (SBytes{}.Int(0).bytes));
-        const std::string file = scope.dir.ReadFile("SaveData/CommonSystemData.sav");
-        EXPECT_EQ(file.substr(0, 12), AsString(SBytes{}.Str("CSD").Int(0).Int(4).bytes));
+        EXPECT_FALSE(scope.dir.Exists("SaveData/CommonSystemData.sav"));
     }
     CCommonSystemData store(CreateSaveData());
     ASSERT_TRUE(store.SetBool("b", true));
@@ -129,6 +131,8 @@ TEST(CommonSystemDataFile, FormatOfValuesAndOfAnEmptyStore) {
     ASSERT_TRUE(store.SetInt("i", -2));
     ASSERT_TRUE(store.SetString("s", "ab"));
     ASSERT_TRUE(store.Save());
+    const std::string file = scope.dir.ReadFile("SaveData/CommonSystemData.sav");
+    EXPECT_EQ(file.substr(0, 8), AsString(SBytes{}.Str("CSD").Int(0).bytes));
     EXPECT_EQ(SavedCsdBody(scope.dir), (SBytes{}
                                          .Int(4)
                                          .Str("b").Int(4).Int(1)
@@ -212,6 +216,69 @@ TEST(CommonSystemDataFile, DamagedFilesFailCleanlyAndAreKeptAsideByTheNextSave) 
         EXPECT_TRUE(store.Save());
         EXPECT_EQ(scope.dir.ReadFile("SaveData/CommonSystemData.sav.broken"), AsString(c.file));
     }
+}
+
+// The player's file is written only by a store that read it (or found none)
+// and had something set: a game that never loads, a start that fails before
+// the script runs, and a load with nothing set after it leave it byte for
+// byte. A game that sets without loading is told so in the log.
+TEST(CommonSystemDataFile, OnlyALoadedStoreWithSomethingSetWritesThePlayersFile) {
+    const std::string players = AsString(ZlibImage("CSD", SBytes{}.Int(1).Str("runs").Int(1).Int(3).bytes));
+    struct SCase {
+        const char* what;
+        bool load;
+        bool set;
+        bool written;
+        bool logged;
+    };
+    const SCase cases[] = {
+        {"never loaded, nothing set", false, false, false, false},
+        {"never loaded, a value set", false, true, false, true},
+        {"loaded, nothing set", true, false, false, false},
+        {"loaded, a value set", true, true, true, false},
+    };
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        CSaveFolderScope scope;
+        testsupport::CFakeMainSystem system;
+        testsupport::CFakeOutputLog log;
+        system.Register(kIID_IOutputLog, static_cast<IOutputLog*>(&log));
+        mainsystem::SetMainSystem(&system);
+        ResetOutputLog();
+        scope.dir.WriteFile("SaveData/CommonSystemData.sav", players);
+        CCommonSystemData store(CreateSaveData());
+        if (c.load) {
+            ASSERT_TRUE(store.Load());
+        }
+        if (c.set) {
+            ASSERT_TRUE(store.SetInt("new", 1));
+        }
+        EXPECT_TRUE(store.Save());
+        CCommonSystemData next(CreateSaveData());
+        ASSERT_TRUE(next.Load());
+        int32_t value = 0;
+        EXPECT_TRUE(next.GetInt("runs", value)) << "the player's value";
+        EXPECT_EQ(next.GetInt("new", value), c.written);
+        if (!c.written) {
+            EXPECT_EQ(scope.dir.ReadFile("SaveData/CommonSystemData.sav"), players);
+        }
+        EXPECT_FALSE(scope.dir.Exists("SaveData/CommonSystemData.sav.broken"));
+        const bool logged = log.texts.size() == 1 &&
+                            log.texts[0].find("CommonSystemData.sav: the game set values without loading the file") == 0;
+        EXPECT_EQ(logged, c.logged) << ::testing::PrintToString(log.texts);
+        ResetOutputLog();
+        mainsystem::SetMainSystem(nullptr);
+    }
+    // Where there is no file, a store that was never loaded loses nothing by
+    // writing what was set.
+    CSaveFolderScope scope;
+    CCommonSystemData store(CreateSaveData());
+    ASSERT_TRUE(store.SetInt("first", 1));
+    EXPECT_TRUE(store.Save());
+    CCommonSystemData next(CreateSaveData());
+    ASSERT_TRUE(next.Load());
+    int32_t value = 0;
+    EXPECT_TRUE(next.GetInt("first", value));
 }
 
 TEST(CommonSystemDataFile, AnEmptyFileIsReportedAndAMissingOneIsNoError) {

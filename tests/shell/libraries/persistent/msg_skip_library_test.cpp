@@ -140,10 +140,13 @@ TEST(MsgSkipFile, RoundTripKeepsBitsRecordsAndTheStoredNote) {
     EXPECT_EQ(store.IsRead(98), 0);
     EXPECT_EQ(store.IsReadByName("x", 1, 4), 1);
     EXPECT_EQ(store.IsReadByName("y", 7, -1), 1);
+    // Marks set again that were set already: the file is written, the same.
+    store.SetRead(0);
     ASSERT_TRUE(store.Save());
     // Records are written in no particular order; one of each gives the same file.
     CMsgSkip again(CreateSaveData());
     ASSERT_TRUE(again.Init(100, "pre_"));
+    again.SetReadByName("x", 1, 4);
     ASSERT_TRUE(again.Save());
     const std::string file = scope.dir.ReadFile("SaveData/pre_MsgSkip.msk");
     EXPECT_EQ(file.substr(0, 4 + 4 + 5 + 4 + 4 + 13), AsString(MskFile(100)).substr(0, 4 + 4 + 5 + 4 + 4 + 13));
@@ -173,6 +176,7 @@ TEST(MsgSkipFile, MoreOrFewerMessagesThanStoredKeepTheBitsThatFit) {
         for (const int32_t m : c.unread) EXPECT_EQ(store.IsRead(m), 0) << m;
         EXPECT_EQ(store.IsReadByName("x", 1, 4), 1);
         // The next save writes the bits of the current count, nothing beyond.
+        store.SetRead(0);
         ASSERT_TRUE(store.Save());
         CMsgSkip next(CreateSaveData());
         ASSERT_TRUE(next.Init(200, ""));
@@ -231,6 +235,26 @@ TEST(MsgSkipFile, DamagedFilesLoadWhatTheyCanAndAreKeptAsideByTheNextSave) {
         ASSERT_TRUE(next.Init(16, ""));
         EXPECT_EQ(next.IsRead(5), 1);
         EXPECT_EQ(next.IsRead(0), c.bitsKept ? 1 : 0);
+    }
+}
+
+// Marks only answered, never set, leave the player's file as it was: a good
+// one and a damaged one alike (the damaged one goes aside only when marks are
+// written in its place).
+TEST(MsgSkipFile, NothingSetLeavesThePlayersFileAsItWas) {
+    std::vector<uint8_t> damaged = MskFile(16);
+    damaged.resize(damaged.size() - 6);
+    for (const std::vector<uint8_t>& players : {MskFile(16), damaged}) {
+        SCOPED_TRACE(players.size());
+        CSaveFolderScope scope;
+        scope.dir.WriteFile("SaveData/MsgSkip.msk", AsString(players));
+        CMsgSkip store(CreateSaveData());
+        ASSERT_TRUE(store.Init(16, ""));
+        EXPECT_EQ(store.IsRead(0), 1);
+        EXPECT_EQ(store.IsReadByName("x", 1, 4), 1);
+        EXPECT_TRUE(store.Save());
+        EXPECT_EQ(scope.dir.ReadFile("SaveData/MsgSkip.msk"), AsString(players));
+        EXPECT_FALSE(scope.dir.Exists("SaveData/MsgSkip.msk.broken"));
     }
 }
 

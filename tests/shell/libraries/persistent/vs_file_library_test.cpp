@@ -143,8 +143,11 @@ TEST(VSFileRecords, AFailedSaveIsLoggedAndDroppedAndTheNextCreateProceeds) {
         EXPECT_EQ(value, 3);
     }
     EXPECT_EQ(scope.dir.ReadFile("SaveData/other.vsf"), std::string("VSF\0\0\0\0\0\1\5\0\0\0", 13));
-    ASSERT_EQ(log.texts.size(), 2u);
-    EXPECT_EQ(vmtest::Utf8(log.texts[0]), "存档文件【 blocked.vsf 】\nの保存失败\n");
+    // Each failed save: where the file is and the system's reason, then the
+    // library's own line.
+    ASSERT_EQ(log.texts.size(), 4u);
+    EXPECT_EQ(log.texts[0], scope.dir.NativePath() + "/SaveData/blocked.vsf: cannot be written: Is a directory\n");
+    EXPECT_EQ(vmtest::Utf8(log.texts[1]), "存档文件【 blocked.vsf 】\nの保存失败\n");
     ResetOutputLog();
     mainsystem::SetMainSystem(nullptr);
 }
