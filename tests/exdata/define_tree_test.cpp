@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <string>
+#include <vector>
+
 #include "ex_test_support.h"
 #include "exdata/define_data.h"
 #include "exdata/define_factory.h"
@@ -158,6 +162,85 @@ TEST(DefineTree, SwapMovesChildrenAndTheirParent) {
     EXPECT_EQ(b.FindChild("c")->GetParent(), &b);
     EXPECT_EQ(a.FindChild("c"), nullptr);
     EXPECT_FALSE(a.Swap(nullptr));
+}
+
+// The names a reader of the node gets by position: sub-trees, then values.
+std::pair<Names, Names> NamesByPosition(CDefineDataTree& node) {
+    std::pair<Names, Names> names;
+    common::CStringWrapper name;
+    for (int n = 0; n < node.GetTreeCount(); ++n)
+        if (node.GetTreeName(&name, n)) names.first.push_back(name.GetString());
+    for (int n = 0; n < node.GetValueCount(); ++n)
+        if (node.GetValueName(&name, n)) names.second.push_back(name.GetString());
+    EXPECT_FALSE(node.GetTreeName(&name, node.GetTreeCount()));
+    EXPECT_FALSE(node.GetValueName(&name, node.GetValueCount()));
+    return names;
+}
+
+// Each change comes after the names were asked for once, so an answer kept
+// from before the change would show.
+TEST(DefineTree, NamesByPositionFollowEveryChangeToTheChildren) {
+    using Change = std::function<void(CDefineDataTree& root, CDefineDataTree& other)>;
+    struct Case {
+        const char* what;
+        Change change;
+        Names trees;
+        Names values;
+    };
+    const Case cases[] = {
+        {"nothing", [](CDefineDataTree&, CDefineDataTree&) {}, {"a", "c"}, {"b"}},
+        {"a child added", [](CDefineDataTree& r, CDefineDataTree&) { r.AddChild("d"); }, {"a", "c", "d"}, {"b"}},
+        {"a child given a value", [](CDefineDataTree& r, CDefineDataTree&) { r.FindChild("a")->GetOrCreateValue(9); },
+         {"c"}, {"a", "b"}},
+        {"a value discarded", [](CDefineDataTree& r, CDefineDataTree&) { r.FindChild("b")->DiscardValue(); },
+         {"a", "b", "c"}, {}},
+        {"a child removed", [](CDefineDataTree& r, CDefineDataTree&) { r.RemoveChild("a"); }, {"c"}, {"b"}},
+        {"cleared", [](CDefineDataTree& r, CDefineDataTree&) { r.Clear(); }, {}, {}},
+        {"swapped with another node", [](CDefineDataTree& r, CDefineDataTree& o) { r.Swap(&o); }, {}, {"z"}},
+        {"two children swapped", [](CDefineDataTree& r, CDefineDataTree&) { r.FindChild("b")->Swap(r.FindChild("a")); },
+         {"b", "c"}, {"a"}},
+        {"a piece merged",
+         [](CDefineDataTree& r, CDefineDataTree&) {
+             CDefineDataTree piece("R");
+             piece.AddChild("e")->GetOrCreateValue(5);
+             piece.AddChild("f");
+             EXPECT_TRUE(r.Merge(piece, nullptr));
+         },
+         {"a", "c", "f"}, {"b", "e"}},
+    };
+    for (const Case& c : cases) {
+        CDefineDataTree root("R");
+        root.AddChild("a");
+        root.AddChild("b")->GetOrCreateValue(1);
+        root.AddChild("c");
+        CDefineDataTree other("O");
+        other.AddChild("z")->GetOrCreateValue(2);
+        NamesByPosition(root);
+        NamesByPosition(other);
+        c.change(root, other);
+        EXPECT_EQ(NamesByPosition(root), std::make_pair(c.trees, c.values)) << c.what;
+    }
+}
+
+// A loop over the children by position, the count asked at every turn as
+// loaders write it, visits each child once: asking for the n-th from the
+// first child each time visited n^2 / 2.
+TEST(DefineTree, AWalkByPositionVisitsEachChildOnce) {
+    constexpr int kChildren = 20000;
+    CDefineDataTree root("R");
+    for (int i = 0; i < kChildren; ++i) {
+        CDefineDataTree* child = root.AddChild("c" + std::to_string(i));
+        if (i % 2 == 1) child->GetOrCreateValue(1)->SetInt(i);
+    }
+    const uint64_t before = CDefineDataTree::OrdinalVisits();
+    common::CStringWrapper name;
+    int walked = 0;
+    for (int n = 0; n < root.GetTreeCount(); ++n) walked += root.GetTreeName(&name, n) ? 1 : 0;
+    EXPECT_STREQ(name.GetString(), "c19998");
+    for (int n = 0; n < root.GetValueCount(); ++n) walked += root.GetValueName(&name, n) ? 1 : 0;
+    EXPECT_STREQ(name.GetString(), "c19999");
+    EXPECT_EQ(walked, kChildren);
+    EXPECT_LE(CDefineDataTree::OrdinalVisits() - before, uint64_t(kChildren));
 }
 
 TEST(DefinitionSet, AQuotedFirstNameWithFullStopsIsSplitOnceMore) {
