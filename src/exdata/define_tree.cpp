@@ -32,7 +32,9 @@ CDefineDataTree::~CDefineDataTree() {
     delete m_ordinals.exchange(nullptr);
 }
 
-uint64_t CDefineDataTree::OrdinalVisits() { return g_ordinalVisits.load(std::memory_order_relaxed); }
+uint64_t OrdinalVisits() { return g_ordinalVisits.load(std::memory_order_relaxed); }
+
+void CountOrdinalVisits(uint64_t visits) { g_ordinalVisits.fetch_add(visits, std::memory_order_relaxed); }
 
 void CDefineDataTree::ChildrenChanged() { delete m_ordinals.exchange(nullptr, std::memory_order_acq_rel); }
 
@@ -44,7 +46,7 @@ const CDefineDataTree::SOrdinalIndex& CDefineDataTree::Ordinals() const {
     if (const SOrdinalIndex* index = m_ordinals.load(std::memory_order_acquire)) return *index;
     auto made = std::make_unique<SOrdinalIndex>();
     for (const auto& child : m_children) (child->m_value ? made->values : made->trees).push_back(child.get());
-    g_ordinalVisits.fetch_add(m_children.size(), std::memory_order_relaxed);
+    CountOrdinalVisits(m_children.size());
     SOrdinalIndex* expected = nullptr;
     if (m_ordinals.compare_exchange_strong(expected, made.get(), std::memory_order_acq_rel,
                                            std::memory_order_acquire))

@@ -69,11 +69,6 @@ public:
     IEXTableReader* GetTable(const char* name) override;
     IEXArrayReader* GetArray(const char* name) override;
 
-    // Children visited, by every tree of the process, to answer questions by
-    // position (counts and n-th names): a walk of n children by index visits
-    // each once, so tests and benchmarks can show the walk stays linear.
-    static uint64_t OrdinalVisits();
-
 private:
     // The children without and with a value, each in the children's order.
     struct SOrdinalIndex {
@@ -106,5 +101,12 @@ private:
     // compare-and-swap; changes to a tree are never concurrent with reads.
     mutable std::atomic<SOrdinalIndex*> m_ordinals{nullptr};
 };
+
+// Children and top-level definitions visited, by every tree and set of the
+// process, to answer questions by position (counts and n-th names): a walk of
+// n children by index visits each once, so tests and benchmarks can show the
+// walk stays linear.
+uint64_t OrdinalVisits();
+void CountOrdinalVisits(uint64_t visits);
 
 }  // namespace exfile

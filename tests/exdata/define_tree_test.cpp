@@ -232,7 +232,7 @@ TEST(DefineTree, AWalkByPositionVisitsEachChildOnce) {
         CDefineDataTree* child = root.AddChild("c" + std::to_string(i));
         if (i % 2 == 1) child->GetOrCreateValue(1)->SetInt(i);
     }
-    const uint64_t before = CDefineDataTree::OrdinalVisits();
+    const uint64_t before = exfile::OrdinalVisits();
     common::CStringWrapper name;
     int walked = 0;
     for (int n = 0; n < root.GetTreeCount(); ++n) walked += root.GetTreeName(&name, n) ? 1 : 0;
@@ -240,7 +240,72 @@ TEST(DefineTree, AWalkByPositionVisitsEachChildOnce) {
     for (int n = 0; n < root.GetValueCount(); ++n) walked += root.GetValueName(&name, n) ? 1 : 0;
     EXPECT_STREQ(name.GetString(), "c19999");
     EXPECT_EQ(walked, kChildren);
-    EXPECT_LE(CDefineDataTree::OrdinalVisits() - before, uint64_t(kChildren));
+    EXPECT_LE(exfile::OrdinalVisits() - before, uint64_t(kChildren));
+}
+
+// The top-level trees and values by position, after the set was asked once
+// and then changed.
+TEST(DefinitionSet, NamesByPositionFollowEveryChangeToTheSet) {
+    using Change = std::function<void(exfile::CDefineDataFactory& set)>;
+    struct Case {
+        const char* what;
+        Change change;
+        Names trees;
+        Names values;
+    };
+    const Case cases[] = {
+        {"nothing", [](exfile::CDefineDataFactory&) {}, {"t", "u"}, {"v"}},
+        {"a definition added", [](exfile::CDefineDataFactory& s) { s.GetOrCreate("w", 1)->CreateTree(); },
+         {"t", "u", "w"}, {"v"}},
+        {"a tree given a number", [](exfile::CDefineDataFactory& s) { s.FindExact("t")->SetInt(1); }, {"u"},
+         {"t", "v"}},
+        {"a value made a tree", [](exfile::CDefineDataFactory& s) { s.FindExact("v")->CreateTree(); },
+         {"t", "v", "u"}, {}},
+        {"a type set alone", [](exfile::CDefineDataFactory& s) { s.FindExact("u")->SetType(5); }, {"t"}, {"v", "u"}},
+        {"a tree and a value swapped", [](exfile::CDefineDataFactory& s) { s.FindExact("t")->Swap(s.FindExact("v")); },
+         {"v", "u"}, {"t"}},
+        {"a definition removed", [](exfile::CDefineDataFactory& s) { s.Remove("t"); }, {"u"}, {"v"}},
+        {"cleared", [](exfile::CDefineDataFactory& s) { s.Clear(); }, {}, {}},
+    };
+    const auto byPosition = [](const exfile::CDefineDataFactory& set) {
+        std::pair<Names, Names> names;
+        const auto nameOf = [](const exfile::CDefineData* data) { return data ? data->GetName() : "(none)"; };
+        for (int n = 0; n < set.GetTreeCount(); ++n) names.first.push_back(nameOf(set.GetTree(n)));
+        for (int n = 0; n < set.GetValueCount(); ++n) names.second.push_back(nameOf(set.GetValue(n)));
+        EXPECT_EQ(set.GetTree(set.GetTreeCount()), nullptr);
+        EXPECT_EQ(set.GetValue(-1), nullptr);
+        return names;
+    };
+    for (const Case& c : cases) {
+        exfile::CDefineDataFactory set;
+        set.GetOrCreate("t", 1)->CreateTree();
+        set.GetOrCreate("v", 2)->SetInt(2);
+        set.GetOrCreate("u", 3)->CreateTree();
+        byPosition(set);
+        c.change(set);
+        EXPECT_EQ(byPosition(set), std::make_pair(c.trees, c.values)) << c.what;
+    }
+}
+
+// A source's top-level trees walked by position, as a 3D definition folder's
+// name list does, visit each definition once.
+TEST(DefinitionSet, AWalkByPositionVisitsEachDefinitionOnce) {
+    constexpr int kDefinitions = 20000;
+    exfile::CEXReader* reader = new exfile::CEXReader();
+    const common::CInterfacePtr<IEXReader> holder(reader);
+    for (int i = 0; i < kDefinitions; ++i) {
+        exfile::CDefineData* data = reader->GetDefinitions().GetOrCreate("d" + std::to_string(i), i);
+        if (i % 2 == 0) data->CreateTree(); else data->SetInt(i);
+    }
+    const uint64_t before = exfile::OrdinalVisits();
+    common::CStringWrapper name;
+    int walked = 0;
+    for (int n = 0; n < reader->GetTreeCount(); ++n) walked += reader->GetTreeName(&name, n) ? 1 : 0;
+    EXPECT_STREQ(name.GetString(), "d19998");
+    for (int n = 0; n < reader->GetValueCount(); ++n) walked += reader->GetValueName(&name, n) ? 1 : 0;
+    EXPECT_STREQ(name.GetString(), "d19999");
+    EXPECT_EQ(walked, kDefinitions);
+    EXPECT_LE(exfile::OrdinalVisits() - before, uint64_t(kDefinitions));
 }
 
 TEST(DefinitionSet, AQuotedFirstNameWithFullStopsIsSplitOnceMore) {

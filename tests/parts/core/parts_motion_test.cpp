@@ -200,9 +200,9 @@ TEST_F(PartsMotion, AManyMotionTreeIsWalkedOnce) {
     }
     CMainEXWithMotions ex(motions);
     CPartsMotionStore store;
-    const uint64_t before = exfile::CDefineDataTree::OrdinalVisits();
+    const uint64_t before = exfile::OrdinalVisits();
     ASSERT_TRUE(LoadPartsMotions(store));
-    EXPECT_LE(exfile::CDefineDataTree::OrdinalVisits() - before, uint64_t(kMotions));
+    EXPECT_LE(exfile::OrdinalVisits() - before, uint64_t(kMotions));
     EXPECT_EQ(store.GetCount(), size_t(kMotions));
     EXPECT_NE(store.Find("m19999"), nullptr);
 }
