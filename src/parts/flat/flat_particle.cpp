@@ -115,6 +115,8 @@ std::vector<int32_t> BuildFlatEmissionSchedule(int32_t count, int32_t frames) {
 }
 
 Vector3 CFlatBezierPath::Sample(int32_t k, bool withZ) const {
+    // Worked out at each sample rather than read from a table: under the
+    // sanitizers a load costs more than the arithmetic.
     const float t = float(k) / float(kSamples);
     const float a = (1.0f - t) * (1.0f - t);
     const float b = 2.0f * t * (1.0f - t);
