@@ -66,9 +66,7 @@ private:
     Vector3 m_end;
     // The length walked up to samples 32, 64, ..., 992 and 1023 (the whole
     // length), summed one segment after another from the start.
-    // Not cleared: a particle's draws are made by the thousand, and only a
-    // measured path is read.
-    float m_walked[kMarks];
+    float m_walked[kMarks] = {};
     bool m_measured = false;
 };
 
