@@ -1,13 +1,16 @@
 // Writes the seed corpus of the FLAT reader's fuzz target into the folder
 // named by its argument: a file of every version with each header, holding
 // every kind of layer (an emitter's among them), every library entry type
-// and an atlas, with plain and with scrambled names.
+// and an atlas, with plain and with scrambled names; and the crafted flat of
+// an older emitter whose thousands of particles fly curves and try spreads
+// no direction meets, which a step must place in bounded work.
 #include <cstdio>
 #include <string>
 #include <vector>
 
 #include "fuzz_support.h"
 #include "tools/cg/cg_writers.h"
+#include "tools/flat/flat_costly.h"
 #include "tools/flat/flat_writer.h"
 #include "tools/sound/sound_fixtures.h"
 
@@ -103,5 +106,6 @@ int main(int argc, char** argv) {
         ok = fuzzsupport::WriteSeed(folder, "v" + std::to_string(version) + "_marked", Sample(version, false, true)) &&
              ok;
     }
+    ok = fuzzsupport::WriteSeed(folder, "costly_particles", flattools::CostlyParticlesFlat(16384, 32)) && ok;
     return ok ? 0 : 1;
 }

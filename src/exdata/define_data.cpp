@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "exdata/define_factory.h"
 #include "exdata/define_table.h"
 #include "exdata/define_tree.h"
 #include "exdata/define_type.h"
@@ -24,37 +25,44 @@ std::string CDefineData::GetName() const { return MaskString(m_name); }
 std::string CDefineData::GetSourceName() const { return MaskString(m_sourceName); }
 void CDefineData::SetSourceName(std::string_view name) { m_sourceName = MaskString(name); }
 
+void CDefineData::ChangeType(int32_t type) {
+    const int32_t tree = TypeCode(EDefineType::Tree);
+    const bool changed = (m_type == tree) != (type == tree);
+    m_type = type;
+    if (changed && m_owner) m_owner->KindsChanged();
+}
+
 void CDefineData::SetInt(int32_t value) {
-    m_type = TypeCode(EDefineType::Int);
+    ChangeType(TypeCode(EDefineType::Int));
     m_intValue = MaskInt(value);
 }
 
 void CDefineData::SetFloat(float value) {
-    m_type = TypeCode(EDefineType::Float);
+    ChangeType(TypeCode(EDefineType::Float));
     m_floatValue = MaskFloatBits(value);
 }
 
 void CDefineData::SetStringValue(std::string_view text) {
-    m_type = TypeCode(EDefineType::String);
+    ChangeType(TypeCode(EDefineType::String));
     m_stringValue = MaskString(text);
 }
 
 void CDefineData::SetString(std::string_view text) { m_stringValue = MaskString(text); }
 
 CDefineDataTable* CDefineData::CreateTable() {
-    m_type = TypeCode(EDefineType::Table);
+    ChangeType(TypeCode(EDefineType::Table));
     m_table = std::make_unique<CDefineDataTable>();
     return m_table.get();
 }
 
 CDefineDataArray* CDefineData::CreateArray() {
-    m_type = TypeCode(EDefineType::Array);
+    ChangeType(TypeCode(EDefineType::Array));
     m_array = std::make_unique<CDefineDataArray>();
     return m_array.get();
 }
 
 CDefineDataTree* CDefineData::CreateTree() {
-    m_type = TypeCode(EDefineType::Tree);
+    ChangeType(TypeCode(EDefineType::Tree));
     m_tree = std::make_unique<CDefineDataTree>(GetName());
     return m_tree.get();
 }
@@ -77,7 +85,9 @@ CDefineDataArray* CDefineData::GetOrCreateArray() {
 bool CDefineData::Swap(CDefineData* other) {
     if (!other) return false;
     if (other == this) return true;
-    std::swap(m_type, other->m_type);
+    const int32_t type = m_type;
+    ChangeType(other->m_type);
+    other->ChangeType(type);
     std::swap(m_partial, other->m_partial);
     std::swap(m_intValue, other->m_intValue);
     std::swap(m_floatValue, other->m_floatValue);

@@ -19,6 +19,7 @@ namespace exfile {
 class CDefineDataTable;
 class CDefineDataArray;
 class CDefineDataTree;
+class CDefineDataFactory;
 
 class CDefineData {
 public:
@@ -52,7 +53,7 @@ public:
     // Stores the text without changing the type.
     void SetString(std::string_view text);
     // Sets the type alone; the value members stay as they are.
-    void SetType(int32_t type) { m_type = type; }
+    void SetType(int32_t type) { ChangeType(type); }
     // The table (array) kept so far, first made when there is none; the
     // type is left to the caller.
     CDefineDataTable* GetOrCreateTable();
@@ -78,8 +79,15 @@ public:
     CDefineDataTree* GetTree() const;
 
 private:
+    friend class CDefineDataFactory;
+    // Tells the set that lists this definition when it becomes a tree or
+    // stops being one: the set answers questions by position from an index
+    // of its trees and values.
+    void ChangeType(int32_t type);
+
     std::string m_name;
     std::string m_sourceName;
+    CDefineDataFactory* m_owner = nullptr;
     int32_t m_type = 0;
     bool m_partial = false;
     int32_t m_intValue;

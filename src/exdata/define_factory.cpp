@@ -23,13 +23,29 @@ bool IsTree(const CDefineData* data) { return data && data->GetType() == TypeCod
 
 CDefineDataFactory::CDefineDataFactory() = default;
 
-CDefineDataFactory::~CDefineDataFactory() = default;
+CDefineDataFactory::~CDefineDataFactory() { delete m_ordinals.exchange(nullptr); }
+
+void CDefineDataFactory::KindsChanged() { delete m_ordinals.exchange(nullptr, std::memory_order_acq_rel); }
+
+const CDefineDataFactory::SOrdinalIndex& CDefineDataFactory::Ordinals() const {
+    if (const SOrdinalIndex* index = m_ordinals.load(std::memory_order_acquire)) return *index;
+    auto made = std::make_unique<SOrdinalIndex>();
+    for (const auto& data : m_order) (IsTree(data.get()) ? made->trees : made->values).push_back(data.get());
+    CountOrdinalVisits(m_order.size());
+    SOrdinalIndex* expected = nullptr;
+    if (m_ordinals.compare_exchange_strong(expected, made.get(), std::memory_order_acq_rel,
+                                           std::memory_order_acquire))
+        return *made.release();
+    return *expected;
+}
 
 CDefineData* CDefineDataFactory::GetOrCreate(std::string_view name, int32_t line) {
     if (CDefineData* existing = FindExact(name)) return existing;
     m_order.push_back(std::make_unique<CDefineData>(name, line));
     CDefineData* data = m_order.back().get();
+    data->m_owner = this;
     m_byName.emplace(data->GetMaskedName(), data);
+    KindsChanged();
     return data;
 }
 
@@ -73,12 +89,14 @@ bool CDefineDataFactory::Remove(std::string_view name) {
     m_byName.erase(it);
     m_order.erase(std::find_if(m_order.begin(), m_order.end(),
                                [data](const std::unique_ptr<CDefineData>& d) { return d.get() == data; }));
+    KindsChanged();
     return true;
 }
 
 void CDefineDataFactory::Clear() {
     m_byName.clear();
     m_order.clear();
+    KindsChanged();
 }
 
 std::vector<std::string> CDefineDataFactory::GetNames() const {
@@ -101,20 +119,13 @@ std::vector<std::string> CDefineDataFactory::GetValueNames() const {
     return names;
 }
 
-int CDefineDataFactory::GetTreeCount() const {
-    return static_cast<int>(std::count_if(m_order.begin(), m_order.end(),
-                                          [](const std::unique_ptr<CDefineData>& d) { return IsTree(d.get()); }));
-}
+int CDefineDataFactory::GetTreeCount() const { return static_cast<int>(Ordinals().trees.size()); }
 
-int CDefineDataFactory::GetValueCount() const { return GetCount() - GetTreeCount(); }
+int CDefineDataFactory::GetValueCount() const { return static_cast<int>(Ordinals().values.size()); }
 
 CDefineData* CDefineDataFactory::Nth(int n, bool trees) const {
-    if (n < 0) return nullptr;
-    for (const auto& data : m_order) {
-        if (IsTree(data.get()) != trees) continue;
-        if (n-- == 0) return data.get();
-    }
-    return nullptr;
+    const std::vector<CDefineData*>& list = trees ? Ordinals().trees : Ordinals().values;
+    return n >= 0 && size_t(n) < list.size() ? list[size_t(n)] : nullptr;
 }
 
 CDefineData* CDefineDataFactory::GetTree(int n) const { return Nth(n, true); }

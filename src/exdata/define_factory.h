@@ -3,6 +3,7 @@
 // order the name lists report.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -55,12 +56,26 @@ public:
     CDefineData* GetValue(int n) const;
 
 private:
+    friend class CDefineData;
+    // The trees and the other definitions, each in the set's order.
+    struct SOrdinalIndex {
+        std::vector<CDefineData*> trees;
+        std::vector<CDefineData*> values;
+    };
+    const SOrdinalIndex& Ordinals() const;
+    // A definition added, removed or turned into a tree or out of one.
+    void KindsChanged();
+
     CDefineData* FindInternal(std::string_view name, int depth) const;
     CDefineDataTree* FindTreeNodeInternal(std::string_view path, int depth) const;
     CDefineData* Nth(int n, bool trees) const;
 
     std::vector<std::unique_ptr<CDefineData>> m_order;
     std::unordered_map<std::string, CDefineData*> m_byName;  // masked name
+    // Made on the first question by position after a change, as a tree's
+    // index of its children is, and published the same way for readers on
+    // other threads.
+    mutable std::atomic<SOrdinalIndex*> m_ordinals{nullptr};
 };
 
 }  // namespace exfile

@@ -15,11 +15,44 @@
 
 namespace exfile {
 
+namespace {
+
+std::atomic<uint64_t> g_ordinalVisits{0};
+
+}  // namespace
+
 CDefineDataTree::CDefineDataTree(std::string_view name) : m_name(MaskString(name)) {}
 
 CDefineDataTree::~CDefineDataTree() {
+    // Straight to the members: the parent, if any, is dropping this node
+    // and has already let its own index go.
     m_value.reset();
-    Clear();
+    m_index.clear();
+    m_children.clear();
+    delete m_ordinals.exchange(nullptr);
+}
+
+uint64_t OrdinalVisits() { return g_ordinalVisits.load(std::memory_order_relaxed); }
+
+void CountOrdinalVisits(uint64_t visits) { g_ordinalVisits.fetch_add(visits, std::memory_order_relaxed); }
+
+void CDefineDataTree::ChildrenChanged() { delete m_ordinals.exchange(nullptr, std::memory_order_acq_rel); }
+
+void CDefineDataTree::ValueChanged() {
+    if (m_parent) m_parent->ChildrenChanged();
+}
+
+const CDefineDataTree::SOrdinalIndex& CDefineDataTree::Ordinals() const {
+    if (const SOrdinalIndex* index = m_ordinals.load(std::memory_order_acquire)) return *index;
+    auto made = std::make_unique<SOrdinalIndex>();
+    for (const auto& child : m_children) (child->m_value ? made->values : made->trees).push_back(child.get());
+    CountOrdinalVisits(m_children.size());
+    SOrdinalIndex* expected = nullptr;
+    if (m_ordinals.compare_exchange_strong(expected, made.get(), std::memory_order_acq_rel,
+                                           std::memory_order_acquire))
+        return *made.release();
+    // Another reader published the same index first.
+    return *expected;
 }
 
 std::string CDefineDataTree::GetName() const { return MaskString(m_name); }
@@ -30,6 +63,7 @@ CDefineDataTree* CDefineDataTree::AddChild(std::string_view name) {
     CDefineDataTree* raw = child.get();
     m_children.push_back(std::move(child));
     m_index.emplace(raw->m_name, raw);
+    ChildrenChanged();
     return raw;
 }
 
@@ -45,17 +79,28 @@ bool CDefineDataTree::RemoveChild(std::string_view name) {
     const auto it = std::find_if(m_children.begin(), m_children.end(),
                                  [child](const std::unique_ptr<CDefineDataTree>& c) { return c.get() == child; });
     m_children.erase(it);
+    ChildrenChanged();
     return true;
 }
 
 CDefineData* CDefineDataTree::GetOrCreateValue(int32_t line) {
-    if (!m_value) m_value = std::make_unique<CDefineData>(GetName(), line);
+    if (!m_value) {
+        m_value = std::make_unique<CDefineData>(GetName(), line);
+        ValueChanged();
+    }
     return m_value.get();
+}
+
+void CDefineDataTree::DiscardValue() {
+    if (!m_value) return;
+    m_value.reset();
+    ValueChanged();
 }
 
 void CDefineDataTree::Clear() {
     m_index.clear();
     m_children.clear();
+    ChildrenChanged();
 }
 
 void CDefineDataTree::Reindex() {
@@ -70,6 +115,10 @@ bool CDefineDataTree::Swap(CDefineDataTree* other) {
     std::swap(m_index, other->m_index);
     Reindex();
     other->Reindex();
+    ChildrenChanged();
+    other->ChildrenChanged();
+    ValueChanged();
+    other->ValueChanged();
     return true;
 }
 
@@ -78,7 +127,11 @@ bool CDefineDataTree::Merge(CDefineDataTree& source, CParseLog* log) {
         if (log) log->AppendLogMessage(messages::Text(messages::Id::ExMergeNameMismatch));
         return false;
     }
-    if (source.m_value) m_value = std::move(source.m_value);
+    if (source.m_value) {
+        m_value = std::move(source.m_value);
+        ValueChanged();
+        source.ValueChanged();
+    }
     for (const auto& child : source.m_children) {
         const std::string name = child->GetName();
         CDefineDataTree* existing = FindChild(name);
@@ -124,12 +177,8 @@ std::vector<std::string> CDefineDataTree::GetValueNames() const {
 }
 
 CDefineDataTree* CDefineDataTree::NthChild(int n, bool withValue) const {
-    if (n < 0) return nullptr;
-    for (const auto& child : m_children) {
-        if ((child->m_value != nullptr) != withValue) continue;
-        if (n-- == 0) return child.get();
-    }
-    return nullptr;
+    const std::vector<CDefineDataTree*>& list = withValue ? Ordinals().values : Ordinals().trees;
+    return n >= 0 && size_t(n) < list.size() ? list[size_t(n)] : nullptr;
 }
 
 bool CDefineDataTree::CopyName(IString* out, const CDefineDataTree* node) {
@@ -172,12 +221,9 @@ void CDefineDataTree::GetString(IString* out, const char* name, const char* defa
     }
 }
 
-int CDefineDataTree::GetTreeCount() {
-    return static_cast<int>(std::count_if(m_children.begin(), m_children.end(),
-                                          [](const std::unique_ptr<CDefineDataTree>& c) { return !c->m_value; }));
-}
+int CDefineDataTree::GetTreeCount() { return static_cast<int>(Ordinals().trees.size()); }
 
-int CDefineDataTree::GetValueCount() { return static_cast<int>(m_children.size()) - GetTreeCount(); }
+int CDefineDataTree::GetValueCount() { return static_cast<int>(Ordinals().values.size()); }
 
 bool CDefineDataTree::GetTreeName(IString* out, int n) { return CopyName(out, NthChild(n, false)); }
 

@@ -3,6 +3,7 @@
 // Each node answers tree queries relative to itself.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -40,7 +41,7 @@ public:
     CDefineData* GetOrCreateValue(int32_t line);
     void Clear();
     // Drops the node's value (its children stay).
-    void DiscardValue() { m_value.reset(); }
+    void DiscardValue();
     // Moves the values and nodes of source (a partial piece of the same
     // name) into this node; the source keeps what was not moved. Stops at
     // the first name the piece would redefine, keeping what was merged
@@ -69,8 +70,20 @@ public:
     IEXArrayReader* GetArray(const char* name) override;
 
 private:
+    // The children without and with a value, each in the children's order.
+    struct SOrdinalIndex {
+        std::vector<CDefineDataTree*> trees;
+        std::vector<CDefineDataTree*> values;
+    };
+
+
     // The n-th child with (or without) a value; null out of range.
     CDefineDataTree* NthChild(int n, bool withValue) const;
+    const SOrdinalIndex& Ordinals() const;
+    // Every change to the children, or to whether a child holds a value,
+    // drops the index of the node whose children they are.
+    void ChildrenChanged();
+    void ValueChanged();
     CDefineDataTree* FindPathOf(const char* name) const;
     // False for a null out or node; otherwise the node's name into out.
     static bool CopyName(IString* out, const CDefineDataTree* node);
@@ -81,6 +94,19 @@ private:
     std::vector<std::unique_ptr<CDefineDataTree>> m_children;
     std::unordered_map<std::string, CDefineDataTree*> m_index;
     CDefineDataTree* m_parent = nullptr;
+    // Made on the first question by position after a change: asking for
+    // the n-th child walked from the first, so a loop over a million
+    // children (which the EX object budget allows) took hours. Readers may
+    // share a tree across threads, so the index is published once by a
+    // compare-and-swap; changes to a tree are never concurrent with reads.
+    mutable std::atomic<SOrdinalIndex*> m_ordinals{nullptr};
 };
+
+// Children and top-level definitions visited, by every tree and set of the
+// process, to answer questions by position (counts and n-th names): a walk of
+// n children by index visits each once, so tests and benchmarks can show the
+// walk stays linear.
+uint64_t OrdinalVisits();
+void CountOrdinalVisits(uint64_t visits);
 
 }  // namespace exfile

@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <string>
+#include <vector>
+
 #include "ex_test_support.h"
 #include "exdata/define_data.h"
 #include "exdata/define_factory.h"
@@ -158,6 +162,150 @@ TEST(DefineTree, SwapMovesChildrenAndTheirParent) {
     EXPECT_EQ(b.FindChild("c")->GetParent(), &b);
     EXPECT_EQ(a.FindChild("c"), nullptr);
     EXPECT_FALSE(a.Swap(nullptr));
+}
+
+// The names a reader of the node gets by position: sub-trees, then values.
+std::pair<Names, Names> NamesByPosition(CDefineDataTree& node) {
+    std::pair<Names, Names> names;
+    common::CStringWrapper name;
+    for (int n = 0; n < node.GetTreeCount(); ++n)
+        if (node.GetTreeName(&name, n)) names.first.push_back(name.GetString());
+    for (int n = 0; n < node.GetValueCount(); ++n)
+        if (node.GetValueName(&name, n)) names.second.push_back(name.GetString());
+    EXPECT_FALSE(node.GetTreeName(&name, node.GetTreeCount()));
+    EXPECT_FALSE(node.GetValueName(&name, node.GetValueCount()));
+    return names;
+}
+
+// Each change comes after the names were asked for once, so an answer kept
+// from before the change would show.
+TEST(DefineTree, NamesByPositionFollowEveryChangeToTheChildren) {
+    using Change = std::function<void(CDefineDataTree& root, CDefineDataTree& other)>;
+    struct Case {
+        const char* what;
+        Change change;
+        Names trees;
+        Names values;
+    };
+    const Case cases[] = {
+        {"nothing", [](CDefineDataTree&, CDefineDataTree&) {}, {"a", "c"}, {"b"}},
+        {"a child added", [](CDefineDataTree& r, CDefineDataTree&) { r.AddChild("d"); }, {"a", "c", "d"}, {"b"}},
+        {"a child given a value", [](CDefineDataTree& r, CDefineDataTree&) { r.FindChild("a")->GetOrCreateValue(9); },
+         {"c"}, {"a", "b"}},
+        {"a value discarded", [](CDefineDataTree& r, CDefineDataTree&) { r.FindChild("b")->DiscardValue(); },
+         {"a", "b", "c"}, {}},
+        {"a child removed", [](CDefineDataTree& r, CDefineDataTree&) { r.RemoveChild("a"); }, {"c"}, {"b"}},
+        {"cleared", [](CDefineDataTree& r, CDefineDataTree&) { r.Clear(); }, {}, {}},
+        {"swapped with another node", [](CDefineDataTree& r, CDefineDataTree& o) { r.Swap(&o); }, {}, {"z"}},
+        {"two children swapped", [](CDefineDataTree& r, CDefineDataTree&) { r.FindChild("b")->Swap(r.FindChild("a")); },
+         {"b", "c"}, {"a"}},
+        {"a piece merged",
+         [](CDefineDataTree& r, CDefineDataTree&) {
+             CDefineDataTree piece("R");
+             piece.AddChild("e")->GetOrCreateValue(5);
+             piece.AddChild("f");
+             EXPECT_TRUE(r.Merge(piece, nullptr));
+         },
+         {"a", "c", "f"}, {"b", "e"}},
+    };
+    for (const Case& c : cases) {
+        CDefineDataTree root("R");
+        root.AddChild("a");
+        root.AddChild("b")->GetOrCreateValue(1);
+        root.AddChild("c");
+        CDefineDataTree other("O");
+        other.AddChild("z")->GetOrCreateValue(2);
+        NamesByPosition(root);
+        NamesByPosition(other);
+        c.change(root, other);
+        EXPECT_EQ(NamesByPosition(root), std::make_pair(c.trees, c.values)) << c.what;
+    }
+}
+
+// A loop over the children by position, the count asked at every turn as
+// loaders write it, visits each child once: asking for the n-th from the
+// first child each time visited n^2 / 2.
+TEST(DefineTree, AWalkByPositionVisitsEachChildOnce) {
+    constexpr int kChildren = 20000;
+    CDefineDataTree root("R");
+    for (int i = 0; i < kChildren; ++i) {
+        CDefineDataTree* child = root.AddChild("c" + std::to_string(i));
+        if (i % 2 == 1) child->GetOrCreateValue(1)->SetInt(i);
+    }
+    const uint64_t before = exfile::OrdinalVisits();
+    common::CStringWrapper name;
+    int walked = 0;
+    for (int n = 0; n < root.GetTreeCount(); ++n) walked += root.GetTreeName(&name, n) ? 1 : 0;
+    EXPECT_STREQ(name.GetString(), "c19998");
+    for (int n = 0; n < root.GetValueCount(); ++n) walked += root.GetValueName(&name, n) ? 1 : 0;
+    EXPECT_STREQ(name.GetString(), "c19999");
+    EXPECT_EQ(walked, kChildren);
+    EXPECT_LE(exfile::OrdinalVisits() - before, uint64_t(kChildren));
+}
+
+// The top-level trees and values by position, after the set was asked once
+// and then changed.
+TEST(DefinitionSet, NamesByPositionFollowEveryChangeToTheSet) {
+    using Change = std::function<void(exfile::CDefineDataFactory& set)>;
+    struct Case {
+        const char* what;
+        Change change;
+        Names trees;
+        Names values;
+    };
+    const Case cases[] = {
+        {"nothing", [](exfile::CDefineDataFactory&) {}, {"t", "u"}, {"v"}},
+        {"a definition added", [](exfile::CDefineDataFactory& s) { s.GetOrCreate("w", 1)->CreateTree(); },
+         {"t", "u", "w"}, {"v"}},
+        {"a tree given a number", [](exfile::CDefineDataFactory& s) { s.FindExact("t")->SetInt(1); }, {"u"},
+         {"t", "v"}},
+        {"a value made a tree", [](exfile::CDefineDataFactory& s) { s.FindExact("v")->CreateTree(); },
+         {"t", "v", "u"}, {}},
+        {"a type set alone", [](exfile::CDefineDataFactory& s) { s.FindExact("u")->SetType(5); }, {"t"}, {"v", "u"}},
+        {"a tree and a value swapped", [](exfile::CDefineDataFactory& s) { s.FindExact("t")->Swap(s.FindExact("v")); },
+         {"v", "u"}, {"t"}},
+        {"a definition removed", [](exfile::CDefineDataFactory& s) { s.Remove("t"); }, {"u"}, {"v"}},
+        {"cleared", [](exfile::CDefineDataFactory& s) { s.Clear(); }, {}, {}},
+    };
+    const auto byPosition = [](const exfile::CDefineDataFactory& set) {
+        std::pair<Names, Names> names;
+        const auto nameOf = [](const exfile::CDefineData* data) { return data ? data->GetName() : "(none)"; };
+        for (int n = 0; n < set.GetTreeCount(); ++n) names.first.push_back(nameOf(set.GetTree(n)));
+        for (int n = 0; n < set.GetValueCount(); ++n) names.second.push_back(nameOf(set.GetValue(n)));
+        EXPECT_EQ(set.GetTree(set.GetTreeCount()), nullptr);
+        EXPECT_EQ(set.GetValue(-1), nullptr);
+        return names;
+    };
+    for (const Case& c : cases) {
+        exfile::CDefineDataFactory set;
+        set.GetOrCreate("t", 1)->CreateTree();
+        set.GetOrCreate("v", 2)->SetInt(2);
+        set.GetOrCreate("u", 3)->CreateTree();
+        byPosition(set);
+        c.change(set);
+        EXPECT_EQ(byPosition(set), std::make_pair(c.trees, c.values)) << c.what;
+    }
+}
+
+// A source's top-level trees walked by position, as a 3D definition folder's
+// name list does, visit each definition once.
+TEST(DefinitionSet, AWalkByPositionVisitsEachDefinitionOnce) {
+    constexpr int kDefinitions = 20000;
+    exfile::CEXReader* reader = new exfile::CEXReader();
+    const common::CInterfacePtr<IEXReader> holder(reader);
+    for (int i = 0; i < kDefinitions; ++i) {
+        exfile::CDefineData* data = reader->GetDefinitions().GetOrCreate("d" + std::to_string(i), i);
+        if (i % 2 == 0) data->CreateTree(); else data->SetInt(i);
+    }
+    const uint64_t before = exfile::OrdinalVisits();
+    common::CStringWrapper name;
+    int walked = 0;
+    for (int n = 0; n < reader->GetTreeCount(); ++n) walked += reader->GetTreeName(&name, n) ? 1 : 0;
+    EXPECT_STREQ(name.GetString(), "d19998");
+    for (int n = 0; n < reader->GetValueCount(); ++n) walked += reader->GetValueName(&name, n) ? 1 : 0;
+    EXPECT_STREQ(name.GetString(), "d19999");
+    EXPECT_EQ(walked, kDefinitions);
+    EXPECT_LE(exfile::OrdinalVisits() - before, uint64_t(kDefinitions));
 }
 
 TEST(DefinitionSet, AQuotedFirstNameWithFullStopsIsSplitOnceMore) {

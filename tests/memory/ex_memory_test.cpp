@@ -9,6 +9,7 @@
 #include "alloc_meter.h"
 #include "exdata/ex_binary_analyser.h"
 #include "exdata/ex_reader.h"
+#include "foundation/strings.h"
 #include "support/fake_main_system.h"
 #include "tools/ex/ex_limit_images.h"
 
@@ -28,7 +29,8 @@ struct SLoad {
     size_t peak = 0;
 };
 
-// Loads the image into a new reader; the peak covers the reader's life.
+// Loads the image into a new reader and asks its trees by position; the
+// peak covers the reader's life.
 SLoad LoadMetered(const std::string& image) {
     SLoad result;
     allocmeter::CPeakMeter meter;
@@ -37,6 +39,12 @@ SLoad LoadMetered(const std::string& image) {
         const common::CInterfacePtr<IEXReader> holder(reader);
         result.ok = reader->GetAnalyser().LoadBinaryMemory(image.data(), image.size(), reader->GetDefinitions());
         result.values = reader->GetValueCount();
+        // A walk by position makes the indexes it goes through: they are
+        // part of what a loaded file may cost.
+        common::CStringWrapper name;
+        for (int n = 0; n < reader->GetTreeCount(); ++n)
+            if (reader->GetTreeName(&name, n))
+                if (IEXTreeReader* tree = reader->Find(name.GetString())) tree->GetValueName(&name, tree->GetTreeCount());
         result.log = reader->GetAnalyser().GetLog().GetText();
     }
     result.peak = meter.PeakBytes();

@@ -69,6 +69,18 @@ std::string BareTreeRecord(const std::string& name, int32_t count) {
     return out + std::string(12 * static_cast<size_t>(count), '\0');
 }
 
+std::string ValueTreeRecord(const std::string& name, int32_t count) {
+    std::string out = LimitRecordHead(kLimitTreeType, name);
+    AppendLimitInt32(out, 0);  // the tree's own name
+    AppendLimitInt32(out, 0);  // the root has no value
+    AppendLimitInt32(out, count);
+    // Each child: an empty name, an int value (its type, a size the reader
+    // only checks, an empty name, the int), no children.
+    std::string child;
+    for (const int32_t field : {0, 1, kLimitIntType, 1, 0, 7, 0}) AppendLimitInt32(child, field);
+    return out + RepeatedLimitPart(child, count);
+}
+
 std::string IntRecords(const std::string& prefix, int32_t count) {
     // Names of one length, so that every record is the same one with other
     // digits: written in place, as the images hold a million of them.

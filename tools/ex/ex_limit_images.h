@@ -20,6 +20,9 @@ std::string IntTableRecord(const std::string& name, int32_t rows, int32_t cells)
 // A record `name` holding a tree whose root has `count` children, each
 // without a name, a value or children of its own.
 std::string BareTreeRecord(const std::string& name, int32_t count);
+// A record `name` holding a tree whose root has `count` children, each
+// without a name or children, holding the int 7.
+std::string ValueTreeRecord(const std::string& name, int32_t count);
 // `count` records "<prefix>0", "<prefix>1"... (as many digits each as the
 // last has) holding one int each.
 std::string IntRecords(const std::string& prefix, int32_t count);

@@ -63,6 +63,46 @@ std::string EmitterFanOutFlat(int32_t n) {
     return w.Build();
 }
 
+std::string CostlyParticlesFlat(int32_t count, int32_t life) {
+    CFlatWriter w(13, true);
+    w.AddHeader();
+    SLayerSpec layer;
+    layer.name = "sparks";
+    layer.resourceName = "E";
+    layer.kind = 3;
+    layer.frameCount = kCostlyParticleFrames;
+    for (int32_t f = 0; f < kCostlyParticleFrames; ++f) {
+        SKeySpec key;
+        key.x = 100.0f + float(f);
+        key.y = 200.0f;
+        layer.frames.push_back({key});
+    }
+    STimeLineSpec main;
+    main.layers = {layer};
+    w.AddTimeLine(main);
+    SEmitterSpec e;
+    e.pictureName = "dot";
+    e.shape = 2;
+    e.shapeSizeA = 0.5f;
+    e.count = count;
+    e.life = life;
+    e.scaleStart = e.scaleEnd = e.scaleXStart = e.scaleXEnd = e.scaleYStart = e.scaleYEnd = 1.0f;
+    e.directionMode = 1;
+    e.directionY = -1.0f;
+    e.spread = 0.01f;
+    e.parentMode = 1;
+    e.positionMode = 1;
+    e.speed = 1.0f;
+    e.seed = 7;
+    e.pathMode = 1;
+    e.targetX = 300.0f;
+    e.targetY = 50.0f;
+    const std::vector<uint8_t> png = cgtools::WritePNG(cgtools::MakePattern(2, 2));
+    w.AddLibrary({{"dot", kEntryCG, w.CGPayload(std::string(png.begin(), png.end())), {}, {}},
+                  {"E", kEntryEmitter, w.EmitterPayload(e), {}, {}}});
+    return w.Build();
+}
+
 std::string PictureLayersFlat(int32_t layers) {
     CFlatWriter w(15, true);
     w.AddHeader();

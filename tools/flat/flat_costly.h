@@ -17,6 +17,15 @@ inline constexpr int32_t kFanOutEmitterCount = 4096;
 inline constexpr int32_t kFanOutFrames = 4;
 std::string EmitterFanOutFlat(int32_t n);
 
+// One emitter of an older file (version 13) on a main-timeline layer of
+// kCostlyParticleFrames frames moving one pixel a frame: `count` particles
+// of a life of `life` frames over the emitting frames, each flying a curve to
+// a target from where the emitter stands (path mode 1, position mode 1), and
+// spread by a hundredth of a degree, so that no spread direction it tries
+// lies in the cone.
+inline constexpr int32_t kCostlyParticleFrames = 64;
+std::string CostlyParticlesFlat(int32_t count, int32_t life);
+
 // A main timeline of `layers` empty layer records (20 zero bytes each),
 // packed (version 15).
 std::string EmptyLayersFlat(uint32_t layers);

@@ -27,22 +27,28 @@ void NameRoot(const CActivityData& data, CGUIScene& scene, const std::string& de
 }  // namespace
 
 SActivityEntry* CActivityTable::Find(const std::string& name) {
-    for (const auto& named : m_entries)
-        if (named->name == name) return &named->entry;
-    return nullptr;
+    const auto at = m_byName.find(name);
+    return at == m_byName.end() ? nullptr : &at->second->entry;
 }
 
 const SActivityEntry* CActivityTable::Find(const std::string& name) const {
-    for (const auto& named : m_entries)
-        if (named->name == name) return &named->entry;
-    return nullptr;
+    const auto at = m_byName.find(name);
+    return at == m_byName.end() ? nullptr : &at->second->entry;
 }
 
 bool CActivityTable::Erase(const std::string& name) {
-    const auto at = std::find_if(m_entries.begin(), m_entries.end(), [&](const auto& named) { return named->name == name; });
-    if (at == m_entries.end()) return false;
-    m_entries.erase(at);
+    const auto found = m_byName.find(name);
+    if (found == m_byName.end()) return false;
+    const SNamedEntry* named = found->second;
+    m_byName.erase(found);
+    m_entries.erase(std::find_if(m_entries.begin(), m_entries.end(),
+                                 [named](const auto& entry) { return entry.get() == named; }));
     return true;
+}
+
+void CActivityTable::Clear() {
+    m_byName.clear();
+    m_entries.clear();
 }
 
 void CActivityTable::Add(const std::string& name, std::string fileName, CActivityData data) {
@@ -50,6 +56,7 @@ void CActivityTable::Add(const std::string& name, std::string fileName, CActivit
     named->name = name;
     named->entry.fileName = std::move(fileName);
     named->entry.data = std::move(data);
+    m_byName.emplace(name, named.get());
     m_entries.push_back(std::move(named));
 }
 

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "parts/core/activity_data.h"
@@ -44,7 +45,7 @@ public:
     // The activity's components leave the scene (their first user values go
     // to tags) and its entry goes; false without one.
     bool Remove(const std::string& name, CGUIScene* scene, std::vector<int32_t>& tags);
-    void Clear() { m_entries.clear(); }
+    void Clear();
     size_t GetCount() const { return m_entries.size(); }
     const std::string& GetNameAt(size_t index) const { return m_entries[index]->name; }
 
@@ -64,6 +65,9 @@ private:
 
     CActivityFileManager* m_files;
     std::vector<std::unique_ptr<SNamedEntry>> m_entries;
+    // A saved image lists any number of entries, each looked up before it
+    // is added: a scan of the list for each made the load quadratic.
+    std::unordered_map<std::string, SNamedEntry*> m_byName;
 };
 
 }  // namespace partsengine

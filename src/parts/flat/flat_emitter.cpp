@@ -78,6 +78,8 @@ void CFlatEmitter::Reset() {
     m_draws.clear();
     m_drawMask = nullptr;
     m_drawnParticles = 0;
+    m_spreadTries = 0;
+    m_pathSamples = 0;
     m_emitter.reset();
     m_data.reset();
 }
@@ -214,6 +216,7 @@ bool CFlatEmitter::SimulateEmissionFrame(int32_t frame, int32_t emission, int32_
     input.pixelsPerMetre = data.PixelsPerMetre;
     input.metresPerPixel = data.MetresPerPixel;
     input.age = age;
+    input.spreadCandidates = FlatOldSpreadCandidates(count);
     const float x = m_layer->KeyXAt(emission);
     const float y = m_layer->KeyYAt(emission);
     if (m_layer->HasKeyAt(int64_t{emission} - 1))
@@ -251,7 +254,11 @@ bool CFlatEmitter::SimulateEmissionFrame(int32_t frame, int32_t emission, int32_
         m_generators.Select(int32_t(id));
         CGeneratorWords words(m_generators.GetCurrent());
         draws.resize(wanted);
-        for (SFlatParticleDraws& drawn : draws) DrawFlatParticle(input, words, drawn);
+        for (SFlatParticleDraws& drawn : draws) {
+            DrawFlatParticle(input, words, drawn);
+            m_spreadTries += drawn.spreadTries;
+            if (drawn.path.IsMeasured()) m_pathSamples += CFlatBezierPath::kSamples;
+        }
         m_drawnParticles += int64_t(wanted);
     }
     draws.resize(wanted);
@@ -272,6 +279,7 @@ bool CFlatEmitter::SimulateEmissionFrame(int32_t frame, int32_t emission, int32_
             return false;
         }
         PlaceFlatParticle(input, draws[size_t(p)], particle);
+        m_pathSamples += particle.pathSamples;
         values.x = (particle.shape.x + particle.offset.x) * data.PixelsPerMetre;
         values.y = (particle.shape.y + particle.offset.y) * data.PixelsPerMetre;
         values.scaleX = particle.scaleX;

@@ -88,6 +88,10 @@ public:
     const CRandManager& GetGenerators() const { return m_generators; }
     // Particles drawn from their words since binding.
     int64_t GetDrawnParticleCount() const { return m_drawnParticles; }
+    // The work of the particles since binding: spread directions tried by
+    // an older file's particles, and samples of curved paths worked out.
+    int64_t GetSpreadTryCount() const { return m_spreadTries; }
+    int64_t GetPathSampleCount() const { return m_pathSamples; }
     // Whether the cap has cut the particles since binding.
     bool IsCapped() const { return m_capReported; }
     // The point of the particle picture placed on the particle, from the
@@ -127,6 +131,8 @@ private:
     std::map<int32_t, std::vector<SFlatParticleDraws>> m_draws;
     const ISurface* m_drawMask = nullptr;
     int64_t m_drawnParticles = 0;
+    int64_t m_spreadTries = 0;
+    int64_t m_pathSamples = 0;
     int32_t m_slotCap = kFlatMaxParticleSlots;
     // Slots taken from the player's budget.
     int64_t m_reservedSlots = 0;

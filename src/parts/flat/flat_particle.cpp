@@ -1,7 +1,7 @@
 #include "parts/flat/flat_particle.h"
 
 #include <algorithm>
-#include <array>
+#include <bit>
 #include <cmath>
 
 #include "foundation/float_to_int.h"
@@ -14,8 +14,6 @@ namespace {
 
 constexpr float kDegreesToRadians = 0.017453292f;
 constexpr float kRadiansToDegrees = 57.29578f;
-constexpr int32_t kBezierSamples = 1024;
-constexpr int32_t kOldSpreadCandidates = 1000;
 constexpr int32_t kMaskTries = 100;
 constexpr int32_t kShapeSphere = 1;
 constexpr int32_t kShapeCircle = 2;
@@ -61,6 +59,34 @@ int64_t EmissionCountAt(int32_t count, int32_t frames, int32_t k) {
     return 1;
 }
 
+// The three points of a curved path (path modes 1 and 2), in pixels, and the
+// origin they are placed from. A path that follows the emitter (position
+// mode 1) is kept about the emitter's place, so it is one path whatever the
+// emitter's place at a step; the others are where they are drawn.
+struct SPathPoints {
+    Vector3 origin;
+    Vector3 shapePixels;
+    Vector3 start;
+    Vector3 end;
+    Vector3 target;
+};
+
+SPathPoints PathPoints(const SFlatParticleInput& in, const SFlatParticleDraws& draws) {
+    const CFlatEmitterData& e = *in.emitter;
+    SPathPoints p;
+    if (e.PositionMode != 1) p.origin = in.origin;
+    const float total = FlatParticleDistance(e, in.frameTime, draws.speedFactor, e.Life);
+    p.shapePixels = Scale(draws.shape, in.pixelsPerMetre);
+    p.start = Add(p.origin, p.shapePixels);
+    p.end = Add(p.start, Scale(draws.direction, total * in.pixelsPerMetre));
+    p.target = {e.TargetX, e.TargetY, e.TargetZ};
+    if (draws.maskHit) {
+        p.target.x += draws.targetX;
+        p.target.y += draws.targetY;
+    }
+    return p;
+}
+
 bool MaskPixelOpaque(ISurface& mask, int32_t x, int32_t y) {
     const uint8_t* p = mask.GetPixelAddress(x, y);
     if (!p) return false;
@@ -68,6 +94,11 @@ bool MaskPixelOpaque(ISurface& mask, int32_t x, int32_t y) {
 }
 
 }  // namespace
+
+int32_t FlatOldSpreadCandidates(int32_t count) {
+    if (count <= 0) return kFlatOldSpreadCandidates;
+    return std::clamp(kFlatOldSpreadFrameCandidates / count, 1, kFlatOldSpreadCandidates);
+}
 
 int32_t FlatEmissionCountAt(int32_t count, int32_t frames, int32_t k) {
     if (count <= 0 || frames < 1 || k < 0 || k >= frames) return 0;
@@ -83,46 +114,76 @@ std::vector<int32_t> BuildFlatEmissionSchedule(int32_t count, int32_t frames) {
     return counts;
 }
 
-Vector3 QuadraticBezierPointAtLength(const Vector3& start, const Vector3& middle, const Vector3& end, int32_t n) {
-    if (n >= kBezierSamples + 1) return {};
-    // Only x and y measure the curve; z is worked out for the samples the
-    // result needs, by the same expression.
-    std::array<float, kBezierSamples> xs;
-    std::array<float, kBezierSamples> ys;
-    const auto weights = [](int32_t k, float& a, float& b, float& c) {
-        const float t = float(k) / float(kBezierSamples);
-        a = (1.0f - t) * (1.0f - t);
-        b = 2.0f * t * (1.0f - t);
-        c = t * t;
-    };
-    for (int32_t k = 0; k < kBezierSamples; ++k) {
-        float a, b, c;
-        weights(k, a, b, c);
-        xs[size_t(k)] = start.x * a + middle.x * b + end.x * c;
-        ys[size_t(k)] = start.y * a + middle.y * b + end.y * c;
-    }
-    const auto sample = [&](int32_t k) {
-        float a, b, c;
-        weights(k, a, b, c);
-        return Vector3{xs[size_t(k)], ys[size_t(k)], start.z * a + middle.z * b + end.z * c};
-    };
-    const auto segment = [&](int32_t k) {
-        return std::fabs(xs[size_t(k)] - xs[size_t(k) - 1]) + std::fabs(ys[size_t(k)] - ys[size_t(k) - 1]);
-    };
-    float length = 0.0f;
-    for (int32_t k = 1; k < kBezierSamples; ++k) length += segment(k);
-    const float wanted = float(n) * length / float(kBezierSamples);
-    const float step = length / float(kBezierSamples);
+Vector3 CFlatBezierPath::Sample(int32_t k, bool withZ) const {
+    // Worked out at each sample rather than read from a table: under the
+    // sanitizers a load costs more than the arithmetic.
+    const float t = float(k) / float(kSamples);
+    const float a = (1.0f - t) * (1.0f - t);
+    const float b = 2.0f * t * (1.0f - t);
+    const float c = t * t;
+    return {m_start.x * a + m_middle.x * b + m_end.x * c, m_start.y * a + m_middle.y * b + m_end.y * c,
+            withZ ? m_start.z * a + m_middle.z * b + m_end.z * c : 0.0f};
+}
+
+CFlatBezierPath::CFlatBezierPath(const Vector3& start, const Vector3& middle, const Vector3& end)
+    : m_start(start), m_middle(middle), m_end(end), m_measured(true) {
+    // Only x and y measure the curve.
+    Vector3 before = Sample(0, false);
     float walked = 0.0f;
-    for (int32_t k = 1; k < kBezierSamples; ++k) {
-        walked += segment(k);
-        if (walked < wanted) continue;
-        const Vector3 here = sample(k);
-        const Vector3 before = sample(k - 1);
-        if (walked == wanted || k == kBezierSamples - 1 || IsZero(before)) return here;
-        return Add(here, Scale(Sub(before, here), (wanted - walked) / step));
+    for (int32_t k = 1; k < kSamples; ++k) {
+        const Vector3 here = Sample(k, false);
+        walked += std::fabs(here.x - before.x) + std::fabs(here.y - before.y);
+        before = here;
+        if (k % kStride == 0) m_walked[k / kStride - 1] = walked;
     }
+    m_walked[kMarks - 1] = walked;
+}
+
+bool CFlatBezierPath::IsOf(const Vector3& start, const Vector3& middle, const Vector3& end) const {
+    const auto same = [](const Vector3& a, const Vector3& b) {
+        return std::bit_cast<uint32_t>(a.x) == std::bit_cast<uint32_t>(b.x) &&
+               std::bit_cast<uint32_t>(a.y) == std::bit_cast<uint32_t>(b.y) &&
+               std::bit_cast<uint32_t>(a.z) == std::bit_cast<uint32_t>(b.z);
+    };
+    return m_measured && same(start, m_start) && same(middle, m_middle) && same(end, m_end);
+}
+
+Vector3 CFlatBezierPath::PointAtLength(int32_t n, int64_t* samples) const {
+    if (n >= kSamples + 1 || !m_measured) return {};
+    const float length = m_walked[kMarks - 1];
+    const float wanted = float(n) * length / float(kSamples);
+    const float step = length / float(kSamples);
+    // The walk reaches the wanted length in the first stretch whose end
+    // does: the sums never fall, and a NaN stays to the end.
+    int32_t mark = 0;
+    while (mark < kMarks && m_walked[mark] < wanted) ++mark;
+    if (mark == kMarks) return {};
+    const int32_t first = mark * kStride + 1;
+    const int32_t last = mark == kMarks - 1 ? kSamples - 1 : (mark + 1) * kStride;
+    float walked = mark == 0 ? 0.0f : m_walked[mark - 1];
+    Vector3 before = Sample(first - 1, false);
+    int64_t worked = 1;
+    for (int32_t k = first; k <= last; ++k) {
+        const Vector3 here = Sample(k, false);
+        ++worked;
+        walked += std::fabs(here.x - before.x) + std::fabs(here.y - before.y);
+        if (walked < wanted) {
+            before = here;
+            continue;
+        }
+        if (samples) *samples += worked;
+        const Vector3 at = Sample(k, true);
+        const Vector3 previous = Sample(k - 1, true);
+        if (walked == wanted || k == kSamples - 1 || IsZero(previous)) return at;
+        return Add(at, Scale(Sub(previous, at), (wanted - walked) / step));
+    }
+    if (samples) *samples += worked;
     return {};
+}
+
+Vector3 QuadraticBezierPointAtLength(const Vector3& start, const Vector3& middle, const Vector3& end, int32_t n) {
+    if (n >= CFlatBezierPath::kSamples + 1) return {};
+    return CFlatBezierPath(start, middle, end).PointAtLength(n);
 }
 
 Vector3 TurnAboutAxis(const Vector3& v, const Vector3& axis, float degrees) {
@@ -189,6 +250,7 @@ float IFlatParticleWords::NextAngle() { return float(NextWord() % 360u); }
 void DrawFlatParticle(const SFlatParticleInput& in, IFlatParticleWords& words, SFlatParticleDraws& out) {
     const CFlatEmitterData& e = *in.emitter;
 
+    out.spreadTries = 0;
     // Every scale word is taken, used or not, so that the later ones stay put.
     for (float& value : out.scaleWords) value = words.NextFloat();
 
@@ -245,7 +307,9 @@ void DrawFlatParticle(const SFlatParticleInput& in, IFlatParticleWords& words, S
                 const Vector3 unit = Normalised(dir);
                 const float limit = std::cos(half * kDegreesToRadians);
                 float r[6];
-                for (int32_t tries = 0; tries < kOldSpreadCandidates; ++tries) {
+                const int32_t candidates = std::clamp(in.spreadCandidates, 0, kFlatOldSpreadCandidates);
+                for (int32_t tries = 0; tries < candidates; ++tries) {
+                    ++out.spreadTries;
                     for (float& value : r) value = words.NextFloat();
                     const Vector3 candidate = Normalised({r[0] - r[1], r[2] - r[3], r[4] - r[5]});
                     if (candidate.x * unit.x + candidate.y * unit.y + candidate.z * unit.z >= limit) {
@@ -276,6 +340,12 @@ void DrawFlatParticle(const SFlatParticleInput& in, IFlatParticleWords& words, S
                 break;
             }
         }
+    }
+
+    out.path = CFlatBezierPath();
+    if (e.PathMode != 0) {
+        const SPathPoints p = PathPoints(in, out);
+        out.path = CFlatBezierPath(p.start, p.end, p.target);
     }
 }
 
@@ -311,19 +381,11 @@ void PlaceFlatParticle(const SFlatParticleInput& in, const SFlatParticleDraws& d
     const float k = draws.speedFactor;
     out.speedFactor = k;
 
+    out.pathSamples = 0;
     if (e.PathMode == 0) {
         out.offset = Scale(dir, FlatParticleDistance(e, in.frameTime, k, in.age));
     } else {
-        const float total = FlatParticleDistance(e, in.frameTime, k, e.Life);
-        const Vector3 shapePixels = Scale(draws.shape, in.pixelsPerMetre);
-        const Vector3 start = Add(in.origin, shapePixels);
-        const Vector3 end = Add(start, Scale(dir, total * in.pixelsPerMetre));
-        Vector3 target = {e.TargetX, e.TargetY, e.TargetZ};
-        if (draws.maskHit) {
-            target.x += draws.targetX;
-            target.y += draws.targetY;
-        }
-        if (e.PositionMode == 1) target = Add(target, in.origin);
+        const SPathPoints p = PathPoints(in, draws);
         const float t = in.frameTime * float(in.age);
         const float lifeTime = in.frameTime * float(e.Life);
         const float acc = e.Acceleration * k;
@@ -334,8 +396,16 @@ void PlaceFlatParticle(const SFlatParticleInput& in, const SFlatParticleDraws& d
             const float left = (lifeTime - t) / lifeTime;
             progress = 1.0f - left * left;
         }
-        const Vector3 point = QuadraticBezierPointAtLength(start, end, target, common::FloatToInt(progress * 1024.0f));
-        out.offset = Scale(Sub(Sub(point, shapePixels), in.origin), in.metresPerPixel);
+        const int32_t n = common::FloatToInt(progress * 1024.0f);
+        Vector3 point;
+        if (draws.path.IsOf(p.start, p.end, p.target)) {
+            point = draws.path.PointAtLength(n, &out.pathSamples);
+        } else {
+            // Drawn for other points (a test's own input): measured here.
+            point = CFlatBezierPath(p.start, p.end, p.target).PointAtLength(n, &out.pathSamples);
+            out.pathSamples += CFlatBezierPath::kSamples;
+        }
+        out.offset = Scale(Sub(Sub(point, p.shapePixels), p.origin), in.metresPerPixel);
     }
     out.alpha = FlatParticleAlpha(e, in.age);
 }

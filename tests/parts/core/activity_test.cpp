@@ -130,6 +130,27 @@ TEST_F(Activities, ATemplateBuildsItsComponentsInChildOrder) {
     EXPECT_EQ(mainexfile::FindEXReader(id), nullptr);
 }
 
+// Names are found through the table's index: an erased name is free again
+// and the others keep their entries and their order.
+TEST_F(Activities, TheTableFindsEntriesByNameThroughErasesAndClears) {
+    CActivityTable& table = Scene().GetActivities();
+    for (const char* name : {"a", "b", "c", "d"}) ASSERT_TRUE(table.Create(name)) << name;
+    EXPECT_FALSE(table.Create("c"));
+    table.Find("c")->fileName = "c.file";
+    EXPECT_TRUE(table.Erase("b"));
+    EXPECT_FALSE(table.Erase("b"));
+    EXPECT_EQ(table.Find("b"), nullptr);
+    ASSERT_NE(table.Find("c"), nullptr);
+    EXPECT_EQ(table.Find("c")->fileName, "c.file");
+    ASSERT_TRUE(table.Create("b"));
+    std::vector<std::string> order;
+    for (size_t i = 0; i < table.GetCount(); ++i) order.push_back(table.GetNameAt(i));
+    EXPECT_EQ(order, (std::vector<std::string>{"a", "c", "d", "b"}));
+    table.Clear();
+    EXPECT_EQ(table.Find("a"), nullptr);
+    EXPECT_TRUE(table.Create("a"));
+}
+
 TEST_F(Activities, FailuresAreLoggedAndLeaveNoComponents) {
     CLogCapture log;
     CActivityTable& table = Scene().GetActivities();

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "exdata/define_tree.h"
 #include "exdata/ex_create.h"
 #include "exdata/main_ex_file.h"
 #include "log_capture.h"
@@ -186,6 +187,24 @@ TEST_F(PartsMotion, BadFramesFailTheLoadWithTheirLogLines) {
         EXPECT_NE(store.Find("Before"), nullptr) << "motions loaded before stay: " << c.table.name;
         EXPECT_EQ(store.Find(c.table.name), nullptr) << c.table.name;
     }
+}
+
+// The start-up's loop over the motion tree visits each motion once: asked by
+// position from the first child each time, 100,000 motions took 12 s.
+TEST_F(PartsMotion, AManyMotionTreeIsWalkedOnce) {
+    constexpr int32_t kMotions = 20000;
+    std::vector<SMotionTable> motions(static_cast<size_t>(kMotions));
+    for (int32_t i = 0; i < kMotions; ++i) {
+        motions[size_t(i)].name = "m" + std::to_string(i);
+        motions[size_t(i)].notATable = true;
+    }
+    CMainEXWithMotions ex(motions);
+    CPartsMotionStore store;
+    const uint64_t before = exfile::OrdinalVisits();
+    ASSERT_TRUE(LoadPartsMotions(store));
+    EXPECT_LE(exfile::OrdinalVisits() - before, uint64_t(kMotions));
+    EXPECT_EQ(store.GetCount(), size_t(kMotions));
+    EXPECT_NE(store.Find("m19999"), nullptr);
 }
 
 TEST_F(PartsMotion, NoTreeLoadsNothingAndNoMainFileFails) {

@@ -206,6 +206,39 @@ TEST_F(FlatBudget, SlotsComeBackWhenAnEmitterLayerLosesItsKeys) {
     EXPECT_EQ(reporter.reports.size(), 1u);
 }
 
+// The crafted flat that played at 6 frames a second: thousands of particles
+// alive, each new one trying a thousand spread directions and every one
+// walking the 1,024 samples of its curve again at every step. A particle's
+// curve is measured once for its life and a place looks at one stretch of it
+// (kStride samples and the two around it), and the particles of one emission
+// frame try kFlatOldSpreadFrameCandidates directions between them.
+TEST_F(FlatBudget, AStepOfOlderCurvedNarrowlySpreadParticlesHasBoundedWork) {
+    using partsengine::CFlatBezierPath;
+    constexpr int kSteps = 12;
+    const auto flat = ReadNew(flattools::CostlyParticlesFlat(16384, 32));
+    ASSERT_TRUE(flat);
+    CBudgetHost reporter;
+    CFlatPlayer player(&reporter, nullptr, &pairs);
+    ASSERT_TRUE(player.SetData(flat));
+    int64_t placed = 0;
+    const partsengine::CFlatEmitter* emitter = nullptr;
+    for (int step = 0; step < kSteps; ++step) {
+        PlayFlatFrames(player, 1);
+        emitter = player.GetRoot()->GetLayers()[0]->GetEmitter();
+        ASSERT_NE(emitter, nullptr);
+        placed += emitter->GetUsedSlotCount();
+    }
+    const int64_t drawn = emitter->GetDrawnParticleCount();
+    EXPECT_GT(drawn, 16384 / 33 * (kSteps - 1)) << "the particles of every frame were drawn";
+    EXPECT_GT(placed, drawn * 4) << "the particles alive are placed at every step";
+    EXPECT_LE(emitter->GetPathSampleCount(), drawn * CFlatBezierPath::kSamples + placed * (CFlatBezierPath::kStride + 3));
+    EXPECT_LE(emitter->GetSpreadTryCount(), int64_t(kSteps) * partsengine::kFlatOldSpreadFrameCandidates);
+    // No try lies in a cone of a hundredth of a degree: every particle tries
+    // all its frame's share (a frame has 496 or 497 particles).
+    EXPECT_LE(emitter->GetSpreadTryCount(), drawn * partsengine::FlatOldSpreadCandidates(496));
+    EXPECT_GE(emitter->GetSpreadTryCount(), drawn * partsengine::FlatOldSpreadCandidates(497));
+}
+
 TEST_F(FlatBudget, BodiesAndRecordsPastTheFilesBudgetsAreRefusedAndTheRestRead) {
     constexpr uint32_t kMiBytes = 1u << 20;
     // A timeline stating its inflated size over a stream that is no zlib: a

@@ -128,6 +128,115 @@ TEST(FlatParticle, TheCurveIsWalkedByItsLengthInXAndY) {
     EXPECT_TRUE(std::isnan(nan.x));
 }
 
+// The walk as it was, from the start for every point: what the measured path
+// must give to the bit.
+Vector3 WalkedFromTheStart(const Vector3& start, const Vector3& middle, const Vector3& end, int32_t n) {
+    constexpr int32_t kSamples = 1024;
+    if (n >= kSamples + 1) return {};
+    std::vector<float> xs(kSamples), ys(kSamples);
+    const auto weights = [](int32_t k, float& a, float& b, float& c) {
+        const float t = float(k) / float(kSamples);
+        a = (1.0f - t) * (1.0f - t);
+        b = 2.0f * t * (1.0f - t);
+        c = t * t;
+    };
+    for (int32_t k = 0; k < kSamples; ++k) {
+        float a, b, c;
+        weights(k, a, b, c);
+        xs[size_t(k)] = start.x * a + middle.x * b + end.x * c;
+        ys[size_t(k)] = start.y * a + middle.y * b + end.y * c;
+    }
+    const auto sample = [&](int32_t k) {
+        float a, b, c;
+        weights(k, a, b, c);
+        return Vector3{xs[size_t(k)], ys[size_t(k)], start.z * a + middle.z * b + end.z * c};
+    };
+    const auto segment = [&](int32_t k) {
+        return std::fabs(xs[size_t(k)] - xs[size_t(k) - 1]) + std::fabs(ys[size_t(k)] - ys[size_t(k) - 1]);
+    };
+    float length = 0.0f;
+    for (int32_t k = 1; k < kSamples; ++k) length += segment(k);
+    const float wanted = float(n) * length / float(kSamples);
+    const float step = length / float(kSamples);
+    float walked = 0.0f;
+    for (int32_t k = 1; k < kSamples; ++k) {
+        walked += segment(k);
+        if (walked < wanted) continue;
+        const Vector3 here = sample(k);
+        const Vector3 before = sample(k - 1);
+        if (walked == wanted || k == kSamples - 1 || (before.x == 0.0f && before.y == 0.0f && before.z == 0.0f))
+            return here;
+        return {here.x + (before.x - here.x) * ((wanted - walked) / step),
+                here.y + (before.y - here.y) * ((wanted - walked) / step),
+                here.z + (before.z - here.z) * ((wanted - walked) / step)};
+    }
+    return {};
+}
+
+TEST(FlatParticle, AMeasuredCurveGivesTheWalksPointsToTheBitForAFewSamplesEach) {
+    const float inf = INFINITY;
+    const struct {
+        Vector3 start, middle, end;
+    } curves[] = {
+        {{10, 0, 0}, {522, 0, 0}, {1034, 0, 0}},
+        {{0, 0, 0}, {512, 0, 0}, {1024, 0, 0}},
+        {{100.25f, 200.5f, 3}, {-40.75f, 900.125f, -7}, {300, 50, 11}},
+        {{1e7f, -1e7f, 0}, {1e7f + 3, -1e7f + 1, 0}, {1e7f - 2, -1e7f, 5}},
+        {{0.001f, 0.002f, 0}, {0.0015f, -0.0001f, 0}, {0.003f, 0.004f, 0}},
+        {{5, 5, 5}, {5, 5, 5}, {5, 5, 5}},
+        {{0, 0, 0}, {0, 0, 0}, {0, 0, 0}},
+        {{0, 0, 1}, {3e38f, 0, 0}, {-3e38f, 1, 0}},
+        {{NAN, 0, 0}, {522, 0, 0}, {1034, 0, 0}},
+        {{inf, 0, 0}, {0, 1, 0}, {1, 1, 0}},
+    };
+    // Every NaN alike: which of two NaN operands the processor passes on
+    // follows the order the compiler gave them.
+    const auto bits = [](const Vector3& v) {
+        const auto one = [](float f) { return std::isnan(f) ? 0x7FC00000u : std::bit_cast<uint32_t>(f); };
+        return std::vector<uint32_t>{one(v.x), one(v.y), one(v.z)};
+    };
+    int index = 0;
+    for (const auto& c : curves) {
+        const partsengine::CFlatBezierPath path(c.start, c.middle, c.end);
+        EXPECT_TRUE(path.IsOf(c.start, c.middle, c.end));
+        EXPECT_FALSE(path.IsOf(c.start, c.middle, {1.5f, -2.5f, 9.0f}));
+        for (int32_t n : {INT32_MIN, -1, 0, 1, 2, 31, 32, 33, 500, 511, 512, 513, 992, 993, 1000, 1023, 1024, 1025,
+                          INT32_MAX}) {
+            int64_t samples = 0;
+            const Vector3 point = path.PointAtLength(n, &samples);
+            EXPECT_EQ(bits(point), bits(WalkedFromTheStart(c.start, c.middle, c.end, n))) << index << " at " << n;
+            EXPECT_LE(samples, partsengine::CFlatBezierPath::kStride + 1) << index << " at " << n;
+        }
+        for (int32_t n = 0; n <= 1024; ++n)
+            ASSERT_EQ(bits(path.PointAtLength(n)), bits(WalkedFromTheStart(c.start, c.middle, c.end, n)))
+                << index << " at " << n;
+        ++index;
+    }
+    EXPECT_FALSE(partsengine::CFlatBezierPath().IsMeasured());
+}
+
+TEST(FlatParticle, AnEmissionFramesParticlesShareTheOlderSpreadsCandidates) {
+    using partsengine::FlatOldSpreadCandidates;
+    const struct {
+        int32_t count;
+        int32_t each;
+    } cases[] = {{1, 1000}, {65, 1000}, {66, 992}, {496, 132}, {16384, 4}, {65536, 1}, {INT32_MAX, 1}, {0, 1000},
+                 {-4, 1000}};
+    for (const auto& c : cases) EXPECT_EQ(FlatOldSpreadCandidates(c.count), c.each) << c.count;
+    // A particle tries no more than its input allows, each try six words.
+    CFlatEmitterData e = Emitter();
+    e.DirectionX = 0.9f;
+    e.DirectionY = 0.1f;
+    e.Spread = 90.0f;
+    SFlatParticleInput in = Input(e, 0, 13);
+    in.spreadCandidates = 7;
+    CQueuedWords none(0x40000000u);
+    partsengine::SFlatParticleDraws draws;
+    partsengine::DrawFlatParticle(in, none, draws);
+    EXPECT_EQ(draws.spreadTries, 7);
+    EXPECT_EQ(none.taken, 6 + 1 + 6 + 1 + 7 * 6 + 1);
+}
+
 TEST(FlatParticle, FadesFlightEasingAndFallFollowTheirForms) {
     CFlatEmitterData e = Emitter(30);
     e.FadeIn = 5;
