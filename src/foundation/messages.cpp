@@ -42,6 +42,8 @@ constexpr Entry kEntries[] = {
     {Id::AinVersionUnsupported, "このAIN文件のバージョン【 %d 】は対応していません"},
     {Id::AinUnknownChunk, "AIN文件【 %s 】の中に解析不能なチャンク【 %s 】が現れました"},
     {Id::AinSwitchTableFailed, "switchテーブル生成に失敗しました"},
+    {Id::AinBodyCostExceeded, "AIN文件【 %s 】は展開後のサイズ%dKBが読み込みの上限%dKBを超えるため、読み込みません"},
+    {Id::AinChunkCostExceeded, "AIN文件【 %s 】はチャンク【 %s 】で読み込みの上限%dKBを超えるため、読み込みません"},
     {Id::ProfileUnnamedFunction, "函数[%d]"},
     {Id::ProfileUnnamedLibrary, "HLL[%d]"},
     {Id::ProfileTitle, "総时间列表\n"},

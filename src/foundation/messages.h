@@ -39,6 +39,8 @@ enum class Id {
     AinVersionUnsupported,
     AinUnknownChunk,
     AinSwitchTableFailed,
+    AinBodyCostExceeded,
+    AinChunkCostExceeded,
     // Profiler
     ProfileUnnamedFunction,
     ProfileUnnamedLibrary,
