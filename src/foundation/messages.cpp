@@ -212,6 +212,8 @@ constexpr Entry kEntries[] = {
     {Id::QPKVersionCheckFailed, "QPK文件のバージョン确认に失敗しました【%s】"},
     {Id::QPKHeaderParseFailed, "QPK文件のヘッダ解析に失敗しました。【%s】"},
     {Id::QPKEntryInfoParseFailed, "QPK文件の文件インフォ解析に失敗しました。【%s】"},
+    {Id::QPKTableTooLarge, "QPK文件の文件インフォ%dKBが上限%dKBを超えるため、読み込みません。【%s】"},
+    {Id::QPKNameTooLong, "QPK文件の%d番目の文件名が上限%dバイトを超えるため、読み込みません。【%s】"},
     {Id::VMSwitchTableInvalid, "无効なswitchテーブルです\nテーブル编号 = %d"},
     {Id::VMAssertLocation, "【 %s(%d) 】\n\n"},
     {Id::VMAssertContinue, "ＶＭを続行しますか？"},

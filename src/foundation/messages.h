@@ -216,6 +216,8 @@ enum class Id {
     QPKVersionCheckFailed,
     QPKHeaderParseFailed,
     QPKEntryInfoParseFailed,
+    QPKTableTooLarge,
+    QPKNameTooLong,
     // Script machine: control flow, switches, assertions, markers
     VMSwitchTableInvalid,
     VMAssertLocation,
