@@ -51,13 +51,13 @@ bool IsPlausibleTableSize(int64_t unpacked, int64_t packed) {
     return unpacked >= 0 && unpacked <= kMaxTableSize && unpacked <= packed * kMaxInflateRatio + kInflateSlack;
 }
 
-int32_t KiB(int64_t bytes) { return static_cast<int32_t>(std::min<int64_t>(bytes >> 10, INT32_MAX)); }
+int32_t TableKiB(int64_t bytes) { return static_cast<int32_t>(std::min<int64_t>(bytes >> 10, INT32_MAX)); }
 
 // A table larger than the file's size allows: refused with a line saying so.
 bool IsTableTooLargeForFile(int64_t unpacked, uint64_t fileSize, const std::string& archivePath) {
     const int64_t limit = MaxTableSizeForFile(fileSize);
     if (unpacked <= limit) return false;
-    WriteLogLine(common::Format(messages::Text(messages::Id::QPKTableTooLarge), KiB(unpacked), KiB(limit),
+    WriteLogLine(common::Format(messages::Text(messages::Id::QPKTableTooLarge), TableKiB(unpacked), TableKiB(limit),
                                 filesystem::PrintablePath(archivePath)));
     return true;
 }
