@@ -39,6 +39,8 @@ enum class Id {
     AinVersionUnsupported,
     AinUnknownChunk,
     AinSwitchTableFailed,
+    AinBodyCostExceeded,
+    AinChunkCostExceeded,
     // Profiler
     ProfileUnnamedFunction,
     ProfileUnnamedLibrary,
@@ -214,6 +216,8 @@ enum class Id {
     QPKVersionCheckFailed,
     QPKHeaderParseFailed,
     QPKEntryInfoParseFailed,
+    QPKTableTooLarge,
+    QPKNameTooLong,
     // Script machine: control flow, switches, assertions, markers
     VMSwitchTableInvalid,
     VMAssertLocation,

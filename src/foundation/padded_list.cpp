@@ -44,12 +44,18 @@ private:
 };
 
 // Reads the count and calls readValue once per value after its filler;
-// readValue returns false when the value does not fit.
+// readValue returns false when the value does not fit. A count above
+// maxCount is refused before any value is read, with tooMany set.
 template <class ReadValue>
-bool ReadPaddedList(fileimage::CFileImageBitAnalyser& reader, ReadValue readValue) {
+bool ReadPaddedList(fileimage::CFileImageBitAnalyser& reader, ReadValue readValue, int32_t maxCount = INT32_MAX,
+                    bool* tooMany = nullptr) {
     int32_t count = 0;
     if (!reader.ReadInt32(count)) return false;
     if (count <= 0) return true;
+    if (count > maxCount) {
+        if (tooMany) *tooMany = true;
+        return false;
+    }
     if (count <= CFillerWidths::kMaxCachedCount) {
         thread_local CFillerWidths cache;
         for (const uint8_t width : cache.Get(count))
@@ -94,13 +100,23 @@ bool ReadPaddedByteList(fileimage::CFileImageBitAnalyser& reader, std::vector<ui
 }
 
 bool ReadPaddedWordList(fileimage::CFileImageBitAnalyser& reader, std::vector<int32_t>& values) {
+    bool tooMany = false;
+    return ReadPaddedWordList(reader, values, INT32_MAX, tooMany);
+}
+
+bool ReadPaddedWordList(fileimage::CFileImageBitAnalyser& reader, std::vector<int32_t>& values, int32_t maxCount,
+                        bool& tooMany) {
     values.clear();
-    return ReadPaddedList(reader, [&] {
-        uint8_t b[2];
-        if (!reader.ReadBytes(b, 2)) return false;
-        values.push_back(int32_t(b[0]) | int32_t(b[1]) << 8);
-        return true;
-    });
+    tooMany = false;
+    return ReadPaddedList(
+        reader,
+        [&] {
+            uint8_t b[2];
+            if (!reader.ReadBytes(b, 2)) return false;
+            values.push_back(int32_t(b[0]) | int32_t(b[1]) << 8);
+            return true;
+        },
+        maxCount, &tooMany);
 }
 
 void WritePaddedByteList(fileimage::CFileImageBitMaker& maker, const std::vector<uint8_t>& values) {

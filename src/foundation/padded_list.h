@@ -23,6 +23,10 @@ inline constexpr uint8_t kCharTableNameKey = 0x5E;
 bool ReadPaddedByteList(fileimage::CFileImageBitAnalyser& reader, std::vector<uint8_t>& values);
 // The same with 16-bit values (low byte first), appended as 0 to 65535.
 bool ReadPaddedWordList(fileimage::CFileImageBitAnalyser& reader, std::vector<int32_t>& values);
+// The same, refusing a count above maxCount before any value is read (false
+// with tooMany set).
+bool ReadPaddedWordList(fileimage::CFileImageBitAnalyser& reader, std::vector<int32_t>& values, int32_t maxCount,
+                        bool& tooMany);
 
 // The writers' side: the filler bits carry the low bits of the generator's
 // second word. Word values are stored as their low 16 bits.

@@ -9,11 +9,74 @@
 #include "foundation/compression.h"
 #include "foundation/filesystem.h"
 #include "foundation/format.h"
+#include "foundation/logline.h"
 #include "foundation/messages.h"
 #include "foundation/usernotice.h"
 #include "vm/library_binding.h"
 
 namespace vant3vm {
+
+namespace {
+
+// What each thing loading makes costs in memory, as the standard library
+// lays it out: a heap block is its size rounded up to 16 bytes plus 16 of the
+// allocator's own; a string holds up to 15 bytes in itself; a hash index
+// entry is a node (the key, the value, a link and the cached hash) and a
+// bucket; an ordered index entry a tree node.
+constexpr uint64_t kBlockOverhead = 16;
+constexpr size_t kStringInlineLength = 15;
+constexpr uint64_t kHashEntryCost = 48 + kBlockOverhead + 8;
+constexpr uint64_t kTreeEntryCost = 40 + kBlockOverhead;
+
+uint64_t BlockCost(uint64_t bytes) { return bytes == 0 ? 0 : ((bytes + 15) & ~uint64_t{15}) + kBlockOverhead; }
+
+uint64_t StringHeapCost(size_t length) { return length <= kStringInlineLength ? 0 : BlockCost(uint64_t{length} + 1); }
+
+// The sub-type lists below a type descriptor.
+uint64_t TypeHeapCost(const CObjType& type) {
+    uint64_t total = BlockCost(type.subTypes.size() * sizeof(CObjType));
+    for (const CObjType& sub : type.subTypes) total += TypeHeapCost(sub);
+    return total;
+}
+
+}  // namespace
+
+uint64_t AinLoadCostLimit(size_t storedSize) {
+    return std::max(kAinMinimumCost, uint64_t{storedSize} * kAinCostPerStoredByte);
+}
+
+// The budget of one load. A charge that would pass it fails and leaves the
+// budget marked as passed, so that the refusal can say why.
+class CAinLoadCost {
+public:
+    explicit CAinLoadCost(size_t storedSize) : m_limit(AinLoadCostLimit(storedSize)) {}
+
+    bool Charge(uint64_t bytes) {
+        if (bytes > m_limit - m_used) {
+            m_exceeded = true;
+            return false;
+        }
+        m_used += bytes;
+        return true;
+    }
+    bool ChargeBlock(uint64_t bytes) { return Charge(BlockCost(bytes)); }
+    bool ChargeString(size_t length) { return Charge(StringHeapCost(length)); }
+    bool ChargeType(const CObjType& type) { return type.subTypes.empty() || Charge(TypeHeapCost(type)); }
+    // A hash index entry keyed by a string of this length.
+    bool ChargeNamedEntry(size_t length) { return Charge(kHashEntryCost + StringHeapCost(length)); }
+
+    void MarkExceeded() { m_exceeded = true; }
+
+    uint64_t GetLimit() const { return m_limit; }
+    uint64_t GetRemaining() const { return m_limit - m_used; }
+    bool IsExceeded() const { return m_exceeded; }
+
+private:
+    uint64_t m_limit;
+    uint64_t m_used = 0;
+    bool m_exceeded = false;
+};
+
 namespace {
 
 using messages::Id;
@@ -54,21 +117,30 @@ uint32_t ReadLE32(const uint8_t* p) {
 
 bool Fail(Id id, const std::string& name) { return usernotice::Error(common::Format(messages::Text(id), name)); }
 
-// A count that is not negative and whose records could fit in what is left.
-bool ReadCount(CAinReader& reader, size_t minRecordSize, int32_t& count) {
+int32_t AinKiB(uint64_t bytes) { return static_cast<int32_t>(std::min<uint64_t>(bytes >> 10, INT32_MAX)); }
+
+void LogChunkCostExceeded(const std::string& name, const std::string& tag, const CAinLoadCost& cost) {
+    WriteLogLine(common::Format(messages::Text(Id::AinChunkCostExceeded), name, tag, AinKiB(cost.GetLimit())));
+}
+
+// A count that is not negative, whose records could fit in what is left, and
+// whose records at `recordCost` bytes each fit the budget, which is charged
+// for them before any is made.
+bool ReadCount(CAinReader& reader, CAinLoadCost& cost, size_t minRecordSize, uint64_t recordCost, int32_t& count) {
     int32_t value = 0;
     if (!reader.ReadInt(value) || value < 0) return false;
     if (static_cast<uint64_t>(value) * minRecordSize > reader.GetRemaining()) return false;
+    if (!cost.ChargeBlock(static_cast<uint64_t>(value) * recordCost)) return false;
     count = value;
     return true;
 }
 
-// Reads count records one at a time, so that memory grows with what the file
-// really holds rather than with what its count claims: a record in memory is
-// many times its smallest encoding.
+// Reads count records, whose room ReadCount has charged: made once at their
+// number, not grown by doubling.
 template <class T, class ReadOne>
 bool ReadRecords(int32_t count, std::vector<T>& records, ReadOne readOne) {
     records.clear();
+    records.reserve(static_cast<size_t>(count));
     for (int32_t i = 0; i < count; ++i) {
         T record;
         if (!readOne(record, i)) return false;
@@ -77,16 +149,25 @@ bool ReadRecords(int32_t count, std::vector<T>& records, ReadOne readOne) {
     return true;
 }
 
-bool ReadStringList(CAinReader& reader, std::vector<std::string>& list) {
-    int32_t count = 0;
-    return ReadCount(reader, kMinString, count) &&
-           ReadRecords(count, list, [&](std::string& text, int32_t) { return reader.ReadString(text); });
+// A string and what it holds beyond itself.
+bool ReadString(CAinReader& reader, CAinLoadCost& cost, std::string& text) {
+    return reader.ReadString(text) && cost.ChargeString(text.size());
 }
 
-bool ReadVariable(CAinReader& reader, SVariable& variable) {
+bool ReadType(CAinReader& reader, CAinLoadCost& cost, CObjType& type) {
+    return type.Read(reader) && cost.ChargeType(type);
+}
+
+bool ReadStringList(CAinReader& reader, CAinLoadCost& cost, std::vector<std::string>& list) {
+    int32_t count = 0;
+    return ReadCount(reader, cost, kMinString, sizeof(std::string), count) &&
+           ReadRecords(count, list, [&](std::string& text, int32_t) { return ReadString(reader, cost, text); });
+}
+
+bool ReadVariable(CAinReader& reader, CAinLoadCost& cost, SVariable& variable) {
     int32_t hasInitialValue = 0;
-    if (!reader.ReadString(variable.name) || !reader.ReadString(variable.secondName) ||
-        !variable.type.Read(reader) || !reader.ReadInt(hasInitialValue)) {
+    if (!ReadString(reader, cost, variable.name) || !ReadString(reader, cost, variable.secondName) ||
+        !ReadType(reader, cost, variable.type) || !reader.ReadInt(hasInitialValue)) {
         return false;
     }
     variable.hasInitialValue = hasInitialValue != 0;
@@ -96,45 +177,49 @@ bool ReadVariable(CAinReader& reader, SVariable& variable) {
     case kTypeBool:
     case kTypeEnum: return reader.ReadInt(variable.initialInt);
     case kTypeFloat: return reader.ReadFloat(variable.initialFloat);
-    case kTypeString: return reader.ReadString(variable.initialString);
+    case kTypeString: return ReadString(reader, cost, variable.initialString);
     default: return true;
     }
 }
 
-bool ReadVariableList(CAinReader& reader, int32_t count, std::vector<SVariable>& variables) {
-    return ReadRecords(count, variables, [&](SVariable& variable, int32_t) { return ReadVariable(reader, variable); });
+bool ReadVariableList(CAinReader& reader, CAinLoadCost& cost, int32_t count, std::vector<SVariable>& variables) {
+    return ReadRecords(count, variables,
+                       [&](SVariable& variable, int32_t) { return ReadVariable(reader, cost, variable); });
 }
 
 // The part shared by functions and function types; the parameter words are
 // the first variables, so there cannot be more of them than variables.
-bool ReadSignatureAndVariables(CAinReader& reader, SFunction& function) {
-    if (!reader.ReadString(function.name) || !function.returnType.Read(reader) ||
-        !reader.ReadInt(function.parameterCount) || !ReadCount(reader, kMinVariable, function.variableCount)) {
+bool ReadSignatureAndVariables(CAinReader& reader, CAinLoadCost& cost, SFunction& function) {
+    if (!ReadString(reader, cost, function.name) || !ReadType(reader, cost, function.returnType) ||
+        !reader.ReadInt(function.parameterCount) ||
+        !ReadCount(reader, cost, kMinVariable, sizeof(SVariable), function.variableCount)) {
         return false;
     }
     return function.parameterCount >= 0 && function.parameterCount <= function.variableCount;
 }
 
-bool ReadFunctionRecord(CAinReader& reader, SFunction& function) {
+bool ReadFunctionRecord(CAinReader& reader, CAinLoadCost& cost, SFunction& function) {
     int32_t closure = 0;
-    if (!reader.ReadInt(function.address) || !ReadSignatureAndVariables(reader, function) ||
+    if (!reader.ReadInt(function.address) || !ReadSignatureAndVariables(reader, cost, function) ||
         !reader.ReadInt(closure) || !reader.ReadInt(function.checksum)) {
         return false;
     }
     function.isClosure = closure != 0;
-    return ReadVariableList(reader, function.variableCount, function.variables);
+    return ReadVariableList(reader, cost, function.variableCount, function.variables);
 }
 
-bool ReadStructRecord(CAinReader& reader, SStruct& record) {
+bool ReadStructRecord(CAinReader& reader, CAinLoadCost& cost, SStruct& record) {
+    using SInterface = std::pair<int32_t, int32_t>;
     int32_t count = 0;
-    if (!reader.ReadString(record.name) || !ReadCount(reader, kMinPair, count)) return false;
+    if (!ReadString(reader, cost, record.name) || !ReadCount(reader, cost, kMinPair, sizeof(SInterface), count))
+        return false;
     record.interfaces.resize(static_cast<size_t>(count));
     for (auto& [structNumber, offset] : record.interfaces) {
         if (!reader.ReadInt(structNumber) || !reader.ReadInt(offset)) return false;
     }
     if (!reader.ReadInt(record.constructor) || !reader.ReadInt(record.destructor) ||
-        !ReadCount(reader, kMinVariable, count) || !ReadVariableList(reader, count, record.members) ||
-        !ReadCount(reader, 4, count)) {
+        !ReadCount(reader, cost, kMinVariable, sizeof(SVariable), count) ||
+        !ReadVariableList(reader, cost, count, record.members) || !ReadCount(reader, cost, 4, sizeof(int32_t), count)) {
         return false;
     }
     record.vtable.resize(static_cast<size_t>(count));
@@ -144,27 +229,31 @@ bool ReadStructRecord(CAinReader& reader, SStruct& record) {
     return true;
 }
 
-bool ReadLibraryRecord(CAinReader& reader, SHLLLibrary& library) {
+bool ReadLibraryRecord(CAinReader& reader, CAinLoadCost& cost, SHLLLibrary& library) {
     int32_t count = 0;
-    if (!reader.ReadString(library.name) || !ReadCount(reader, kMinHLLFunction, count)) return false;
+    if (!ReadString(reader, cost, library.name) ||
+        !ReadCount(reader, cost, kMinHLLFunction, sizeof(SHLLFunction), count))
+        return false;
     return ReadRecords(count, library.functions, [&](SHLLFunction& function, int32_t i) {
         function.number = i;
         int32_t argumentCount = 0;
-        if (!reader.ReadString(function.name) || !function.returnType.Read(reader) ||
-            !ReadCount(reader, kMinHLLArgument, argumentCount)) {
+        if (!ReadString(reader, cost, function.name) || !ReadType(reader, cost, function.returnType) ||
+            !ReadCount(reader, cost, kMinHLLArgument, sizeof(CObjType), argumentCount)) {
             return false;
         }
+        std::string argumentName;  // only the types matter at run time
         return ReadRecords(argumentCount, function.argumentTypes, [&](CObjType& type, int32_t) {
-            std::string argumentName;  // only the types matter at run time
-            return reader.ReadString(argumentName) && type.Read(reader);
+            return reader.ReadString(argumentName) && ReadType(reader, cost, type);
         });
     });
 }
 
-bool ReadSwitchRecord(CAinReader& reader, SSwitchTable& table) {
+bool ReadSwitchRecord(CAinReader& reader, CAinLoadCost& cost, SSwitchTable& table) {
+    using SCase = std::pair<int32_t, int32_t>;
     int32_t count = 0;
+    // Each case is listed and indexed by its value.
     if (!reader.ReadInt(table.caseKind) || !reader.ReadInt(table.defaultAddress) ||
-        !ReadCount(reader, kMinPair, count)) {
+        !ReadCount(reader, cost, kMinPair, sizeof(SCase), count) || !cost.Charge(uint64_t(count) * kHashEntryCost)) {
         return false;
     }
     table.cases.resize(static_cast<size_t>(count));
@@ -295,6 +384,13 @@ bool CAinFile::Parse(const uint8_t* data, size_t size, const std::string& name) 
         bodySize > uint64_t{compressedSize} * kMaxInflateRatio) {
         return Fail(Id::AinInflateFailed, name);
     }
+    // The body is held while everything is read from it, so it is the first
+    // charge: a body that alone passes the budget is never inflated.
+    CAinLoadCost cost(size);
+    if (!cost.ChargeBlock(bodySize)) {
+        WriteLogLine(common::Format(messages::Text(Id::AinBodyCostExceeded), name, AinKiB(bodySize), AinKiB(cost.GetLimit())));
+        return Fail(Id::AinInflateFailed, name);
+    }
     std::vector<uint8_t> body(bodySize);
     const auto decompressor = quibb::CreateZlibDecompressor();
     // A stream shorter or longer than stated is as corrupt as a broken one.
@@ -303,15 +399,21 @@ bool CAinFile::Parse(const uint8_t* data, size_t size, const std::string& name) 
         return Fail(Id::AinInflateFailed, name);
     }
 
-    if (!ReadChunks(body.data(), body.size(), name)) return false;
+    if (!ReadChunks(body.data(), body.size(), name, cost)) return false;
     if (!CheckReferences()) return Fail(Id::AinChunkParseFailed, name);
-    if (!BuildStringSwitches()) return usernotice::Error(messages::Text(Id::AinSwitchTableFailed));
-    if (!BindLibraries(*this)) return false;
-    BuildSignatures();
-    return true;
+    if (!BuildStringSwitches(cost)) {
+        if (!cost.IsExceeded()) return usernotice::Error(messages::Text(Id::AinSwitchTableFailed));
+        LogChunkCostExceeded(name, "SWI0", cost);
+        return Fail(Id::AinChunkParseFailed, name);
+    }
+    if (!BuildSignatures(cost)) {
+        LogChunkCostExceeded(name, "FUNC", cost);
+        return Fail(Id::AinChunkParseFailed, name);
+    }
+    return BindLibraries(*this);
 }
 
-bool CAinFile::ReadChunks(const uint8_t* body, size_t size, const std::string& name) {
+bool CAinFile::ReadChunks(const uint8_t* body, size_t size, const std::string& name, CAinLoadCost& cost) {
     CAinReader reader(body, body + size);
     std::set<std::string> seen;
     while (!reader.IsAtEnd()) {
@@ -326,14 +428,15 @@ bool CAinFile::ReadChunks(const uint8_t* body, size_t size, const std::string& n
         // A second chunk of a kind would mix two tables and their indexes.
         if (!seen.insert(tag).second) return Fail(Id::AinChunkParseFailed, name);
         bool reported = false;
-        if (!ReadChunk(tag, reader, reported)) {
+        if (!ReadChunk(tag, reader, cost, reported)) {
+            if (cost.IsExceeded()) LogChunkCostExceeded(name, tag, cost);
             return reported ? false : Fail(Id::AinChunkParseFailed, name);
         }
     }
     return true;
 }
 
-bool CAinFile::ReadChunk(const std::string& tag, CAinReader& reader, bool& reported) {
+bool CAinFile::ReadChunk(const std::string& tag, CAinReader& reader, CAinLoadCost& cost, bool& reported) {
     if (tag == "VERS") {
         int32_t version = 0;
         if (!reader.ReadInt(version)) return false;
@@ -343,34 +446,39 @@ bool CAinFile::ReadChunk(const std::string& tag, CAinReader& reader, bool& repor
     }
     if (tag == "CODE") {
         int32_t n = 0;
-        if (!ReadCount(reader, 1, n)) return false;
+        if (!ReadCount(reader, cost, 1, 1, n)) return false;
         if (n == 0) return true;
         return code.Resize(static_cast<uint32_t>(n)) && reader.ReadBytes(code.GetData(), static_cast<size_t>(n));
     }
-    if (tag == "MSG1") return ReadMessages(reader);
-    if (tag == "FUNC") return ReadFunctions(reader);
-    if (tag == "DELG") return ReadFunctionTypes(reader);
-    if (tag == "STRT") return ReadStructs(reader);
-    if (tag == "GLOB") return ReadGlobals(reader);
-    if (tag == "HLL0") return ReadLibraries(reader, reported);
-    if (tag == "SWI0") return ReadSwitchTables(reader);
-    if (tag == "STR0") return ReadStrings(reader);
-    if (tag == "ENUM") return ReadStringList(reader, enumNames);
-    if (tag == "OBJG") return ReadStringList(reader, objectGroups);
+    if (tag == "MSG1") return ReadMessages(reader, cost);
+    if (tag == "FUNC") return ReadFunctions(reader, cost);
+    if (tag == "DELG") return ReadFunctionTypes(reader, cost);
+    if (tag == "STRT") return ReadStructs(reader, cost);
+    if (tag == "GLOB") return ReadGlobals(reader, cost);
+    if (tag == "HLL0") return ReadLibraries(reader, cost, reported);
+    if (tag == "SWI0") return ReadSwitchTables(reader, cost);
+    if (tag == "STR0") return ReadStrings(reader, cost);
+    if (tag == "ENUM") return ReadStringList(reader, cost, enumNames);
+    if (tag == "OBJG") return ReadStringList(reader, cost, objectGroups);
     if (tag == "MAIN") return reader.ReadInt(mainFunction);
     if (tag == "GVER") return reader.ReadInt(gameVersion);
     return false;
 }
 
-bool CAinFile::ReadFunctions(CAinReader& reader) {
+bool CAinFile::ReadFunctions(CAinReader& reader, CAinLoadCost& cost) {
     int32_t count = 0;
-    if (!ReadCount(reader, kMinFunction, count)) return false;
+    if (!ReadCount(reader, cost, kMinFunction, sizeof(SFunction), count)) return false;
     functionsByName.clear();
     functionsByAddress.clear();
     // A name borne by several functions can only be found by signature.
     std::unordered_set<std::string> duplicated;
     const bool ok = ReadRecords(count, functions, [&](SFunction& function, int32_t i) {
-        if (!ReadFunctionRecord(reader, function)) return false;
+        // Its entries in the name index (or the set of names borne twice)
+        // and in the address index.
+        if (!ReadFunctionRecord(reader, cost, function) || !cost.ChargeNamedEntry(function.name.size()) ||
+            !cost.Charge(kTreeEntryCost)) {
+            return false;
+        }
         function.number = i;
         if (!functionsByName.emplace(function.name, i).second) duplicated.insert(function.name);
         functionsByAddress[function.address] = i;
@@ -380,47 +488,51 @@ bool CAinFile::ReadFunctions(CAinReader& reader) {
     return ok;
 }
 
-bool CAinFile::ReadFunctionTypes(CAinReader& reader) {
+bool CAinFile::ReadFunctionTypes(CAinReader& reader, CAinLoadCost& cost) {
     int32_t unused = 0;
     int32_t count = 0;
-    if (!reader.ReadInt(unused) || !ReadCount(reader, kMinFunctionType, count)) return false;
+    if (!reader.ReadInt(unused) || !ReadCount(reader, cost, kMinFunctionType, sizeof(SFunction), count)) return false;
     return ReadRecords(count, functionTypes, [&](SFunction& type, int32_t i) {
         type.number = i;
-        return ReadSignatureAndVariables(reader, type) && ReadVariableList(reader, type.variableCount, type.variables);
+        return ReadSignatureAndVariables(reader, cost, type) &&
+               ReadVariableList(reader, cost, type.variableCount, type.variables);
     });
 }
 
-bool CAinFile::ReadStructs(CAinReader& reader) {
+bool CAinFile::ReadStructs(CAinReader& reader, CAinLoadCost& cost) {
     int32_t count = 0;
-    if (!ReadCount(reader, kMinStruct, count)) return false;
+    if (!ReadCount(reader, cost, kMinStruct, sizeof(SStruct), count)) return false;
     structsByName.clear();
     return ReadRecords(count, structs, [&](SStruct& record, int32_t i) {
-        if (!ReadStructRecord(reader, record)) return false;
+        if (!ReadStructRecord(reader, cost, record) || !cost.ChargeNamedEntry(record.name.size())) return false;
         structsByName[record.name] = i;
         return true;
     });
 }
 
-bool CAinFile::ReadGlobals(CAinReader& reader) {
+bool CAinFile::ReadGlobals(CAinReader& reader, CAinLoadCost& cost) {
     int32_t count = 0;
-    if (!ReadCount(reader, kMinGlobal, count)) return false;
+    if (!ReadCount(reader, cost, kMinGlobal, sizeof(SVariable), count)) return false;
     return ReadRecords(count, globals, [&](SVariable& global, int32_t) {
-        return reader.ReadString(global.name) && reader.ReadString(global.secondName) && global.type.Read(reader) &&
-               reader.ReadInt(global.objectGroup);
+        return ReadString(reader, cost, global.name) && ReadString(reader, cost, global.secondName) &&
+               ReadType(reader, cost, global.type) && reader.ReadInt(global.objectGroup);
     });
 }
 
-bool CAinFile::ReadLibraries(CAinReader& reader, bool& reported) {
+bool CAinFile::ReadLibraries(CAinReader& reader, CAinLoadCost& cost, bool& reported) {
     int32_t count = 0;
-    if (!ReadCount(reader, kMinLibrary, count)) return false;
+    if (!ReadCount(reader, cost, kMinLibrary, sizeof(SHLLLibrary), count)) return false;
     if (!ReadRecords(count, libraries,
-                     [&](SHLLLibrary& library, int32_t) { return ReadLibraryRecord(reader, library); })) {
+                     [&](SHLLLibrary& library, int32_t) { return ReadLibraryRecord(reader, cost, library); })) {
         return false;
     }
     std::string report;
     for (const SHLLLibrary& library : libraries) {
         for (const SHLLFunction& function : library.functions) {
             if (function.argumentTypes.size() <= kMaxHLLArguments) continue;
+            // Each line repeats the library's name: charged, or a long name
+            // over many functions would make the report the square of it.
+            if (!cost.Charge(library.name.size() + function.name.size() + 64)) return false;
             report += common::Format("hll [%s] Function [%s] Over NumofParameter [%d]\n", library.name, function.name,
                                      static_cast<int32_t>(function.argumentTypes.size()));
         }
@@ -430,20 +542,35 @@ bool CAinFile::ReadLibraries(CAinReader& reader, bool& reported) {
     return usernotice::Error(report);
 }
 
-bool CAinFile::ReadSwitchTables(CAinReader& reader) {
+bool CAinFile::ReadSwitchTables(CAinReader& reader, CAinLoadCost& cost) {
     int32_t count = 0;
-    if (!ReadCount(reader, kMinSwitchTable, count)) return false;
+    if (!ReadCount(reader, cost, kMinSwitchTable, sizeof(SSwitchTable), count)) return false;
     return ReadRecords(count, switchTables,
-                       [&](SSwitchTable& table, int32_t) { return ReadSwitchRecord(reader, table); });
+                       [&](SSwitchTable& table, int32_t) { return ReadSwitchRecord(reader, cost, table); });
 }
 
-bool CAinFile::ReadStrings(CAinReader& reader) {
+bool CAinFile::ReadStrings(CAinReader& reader, CAinLoadCost& cost) {
     int32_t count = 0;
-    if (!ReadCount(reader, kMinString, count)) return false;
+    if (!ReadCount(reader, cost, kMinString, sizeof(int32_t), count)) return false;
     stringOffsets.clear();
     stringPool.clear();
+    // The pool is measured first and made once at its size.
+    const uint8_t* at = reader.GetCurrent();
+    size_t left = reader.GetRemaining();
+    uint64_t poolSize = 0;
     for (int32_t i = 0; i < count; ++i) {
-        std::string text;
+        const void* zero = left > 0 ? std::memchr(at, 0, left) : nullptr;
+        if (!zero) return false;
+        const size_t length = static_cast<size_t>(static_cast<const uint8_t*>(zero) - at);
+        poolSize += length + 1;
+        at += length + 1;
+        left -= length + 1;
+    }
+    if (poolSize > size_t(INT32_MAX) || !cost.ChargeBlock(poolSize)) return false;
+    stringOffsets.reserve(static_cast<size_t>(count));
+    stringPool.reserve(static_cast<size_t>(poolSize));
+    std::string text;
+    for (int32_t i = 0; i < count; ++i) {
         if (!reader.ReadString(text)) return false;
         stringOffsets.push_back(static_cast<int32_t>(stringPool.size()));
         stringPool.insert(stringPool.end(), text.begin(), text.end());
@@ -452,13 +579,16 @@ bool CAinFile::ReadStrings(CAinReader& reader) {
     return true;
 }
 
-bool CAinFile::ReadMessages(CAinReader& reader) {
+bool CAinFile::ReadMessages(CAinReader& reader, CAinLoadCost& cost) {
     int32_t count = 0;
     int32_t reserved = 0;
-    if (!ReadCount(reader, kMinMessage, count) || !reader.ReadInt(reserved) || reserved != 0) return false;
+    if (!ReadCount(reader, cost, kMinMessage, sizeof(std::vector<uint8_t>), count) || !reader.ReadInt(reserved) ||
+        reserved != 0) {
+        return false;
+    }
     return ReadRecords(count, messages, [&](std::vector<uint8_t>& bytes, int32_t) {
         int32_t length = 0;
-        if (!ReadCount(reader, 1, length)) return false;
+        if (!ReadCount(reader, cost, 1, 1, length)) return false;
         bytes.resize(static_cast<size_t>(length));
         return reader.ReadBytes(bytes.data(), bytes.size());
     });
@@ -495,24 +625,37 @@ bool CAinFile::CheckReferences() const {
     return true;
 }
 
-bool CAinFile::BuildStringSwitches() {
+bool CAinFile::BuildStringSwitches(CAinLoadCost& cost) {
     const size_t stringCount = stringOffsets.size();
     for (SSwitchTable& table : switchTables) {
         if (table.caseKind != kSwitchStringCases) continue;
         for (const auto& [value, offset] : table.cases) {
             if (!IsNumberOf(value, stringCount)) return false;
-            table.stringCases[GetString(value)] = offset;
+            // Every case copies its string into the table's index: one long
+            // string under many cases costs each copy.
+            const char* text = GetString(value);
+            if (!cost.ChargeNamedEntry(std::strlen(text))) return false;
+            table.stringCases[text] = offset;
         }
     }
     return true;
 }
 
-void CAinFile::BuildSignatures() {
+bool CAinFile::BuildSignatures(CAinLoadCost& cost) {
     functionsBySignature.clear();
     for (SFunction& function : functions) {
-        function.signature = FormatSignature(function);
+        // A signature names the type of every parameter, and a long struct
+        // name may stand for many of them: built no further than the budget.
+        const uint64_t remaining = cost.GetRemaining();
+        const size_t limit = static_cast<size_t>(std::min<uint64_t>(remaining / 2, SIZE_MAX));
+        if (!FormatSignatureWithin(function, limit, function.signature) ||
+            !cost.Charge(2 * StringHeapCost(function.signature.size()) + kHashEntryCost)) {
+            cost.MarkExceeded();
+            return false;
+        }
         functionsBySignature[function.signature] = function.number;
     }
+    return true;
 }
 
 const SFunction* CAinFile::GetFunction(int32_t number) const {
@@ -596,18 +739,26 @@ const char* CAinFile::GetString(int32_t number) const {
 }
 
 std::string CAinFile::FormatSignature(const SFunction& function) const {
-    std::string text = function.name + "(";
+    std::string text;
+    FormatSignatureWithin(function, SIZE_MAX, text);
+    return text;
+}
+
+bool CAinFile::FormatSignatureWithin(const SFunction& function, size_t limit, std::string& text) const {
+    text = function.name + "(";
     const size_t parameterWords = std::min(static_cast<size_t>(std::max(function.parameterCount, 0)),
                                            function.variables.size());
     bool first = true;
     for (size_t i = 0; i < parameterWords; ++i) {
+        if (text.size() > limit) return false;
         const CObjType& type = function.variables[i].type;
         if (type.code == kTypeVoid) continue;  // the filler words of a multi-word parameter
         if (!first) text += ", ";
         text += type.GetTypeName(this);
         first = false;
     }
-    return text + ")";
+    text += ")";
+    return text.size() <= limit;
 }
 
 std::string CAinFile::FormatSignatureFromCodes(const std::string& name, const std::vector<int32_t>& codes) const {

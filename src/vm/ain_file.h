@@ -5,7 +5,9 @@
 //
 // The runtime only reads code files. Every count, size, offset and number in
 // one is checked before it is used, and a file that fails any check leaves
-// the object empty.
+// the object empty. What loading makes (the inflated body, every record at
+// its size in memory, the indexes and signatures) is charged against a
+// budget in proportion to the file's stored size, before it is made.
 #pragma once
 
 #include <cstddef>
@@ -24,6 +26,15 @@ namespace vant3vm {
 
 struct SVMValue;
 struct SHLLArg;
+class CAinLoadCost;
+
+// The most a code file of this stored size may make while it loads:
+// kAinCostPerStoredByte bytes of memory for each byte as stored, and never
+// less than kAinMinimumCost. A real code file makes a few tens of times its
+// stored size; a file at the limit stays within what a hostile file may cost.
+inline constexpr uint64_t kAinCostPerStoredByte = 128;
+inline constexpr uint64_t kAinMinimumCost = uint64_t(1) << 20;
+uint64_t AinLoadCostLimit(size_t storedSize);
 
 // A built-in library's entry point: writes the result of function index of
 // the library from the popped arguments.
@@ -203,19 +214,21 @@ public:
 
 private:
     bool Parse(const uint8_t* data, size_t size, const std::string& name);
-    bool ReadChunks(const uint8_t* body, size_t size, const std::string& name);
-    bool ReadChunk(const std::string& tag, CAinReader& reader, bool& reported);
-    bool ReadFunctions(CAinReader& reader);
-    bool ReadFunctionTypes(CAinReader& reader);
-    bool ReadStructs(CAinReader& reader);
-    bool ReadGlobals(CAinReader& reader);
-    bool ReadLibraries(CAinReader& reader, bool& reported);
-    bool ReadSwitchTables(CAinReader& reader);
-    bool ReadStrings(CAinReader& reader);
-    bool ReadMessages(CAinReader& reader);
+    bool ReadChunks(const uint8_t* body, size_t size, const std::string& name, CAinLoadCost& cost);
+    bool ReadChunk(const std::string& tag, CAinReader& reader, CAinLoadCost& cost, bool& reported);
+    bool ReadFunctions(CAinReader& reader, CAinLoadCost& cost);
+    bool ReadFunctionTypes(CAinReader& reader, CAinLoadCost& cost);
+    bool ReadStructs(CAinReader& reader, CAinLoadCost& cost);
+    bool ReadGlobals(CAinReader& reader, CAinLoadCost& cost);
+    bool ReadLibraries(CAinReader& reader, CAinLoadCost& cost, bool& reported);
+    bool ReadSwitchTables(CAinReader& reader, CAinLoadCost& cost);
+    bool ReadStrings(CAinReader& reader, CAinLoadCost& cost);
+    bool ReadMessages(CAinReader& reader, CAinLoadCost& cost);
     bool CheckReferences() const;
-    bool BuildStringSwitches();
-    void BuildSignatures();
+    bool BuildStringSwitches(CAinLoadCost& cost);
+    bool BuildSignatures(CAinLoadCost& cost);
+    // The signature, false as soon as it would pass `limit` bytes.
+    bool FormatSignatureWithin(const SFunction& function, size_t limit, std::string& text) const;
 };
 
 }  // namespace vant3vm

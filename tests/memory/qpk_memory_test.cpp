@@ -61,12 +61,40 @@ TEST_F(QPKMemory, AHugeEntryCountReservesNothingTheTableDoesNotHold) {
     std::string table(static_cast<size_t>(kMaxTableSize), '\0');
     table[0] = table[1] = table[2] = table[3] = '\xFF';  // name length -1
     writer.Options().tableOverride = table;
+    // Data enough for a table at the cap.
+    writer.Add("pad", std::string(static_cast<size_t>(kMaxTableSize / qpkfactory::kMaxTableToFileRatio), 'p'));
 
     const SOpened opened = Open(writer);
     EXPECT_FALSE(opened.ok);
     EXPECT_EQ(opened.entries, 0);
     // The table, its packed form and the reader's own bits.
     EXPECT_LE(opened.peak, static_cast<size_t>(kMaxTableSize) + kMiB) << opened.peak / kMiB << " MiB";
+}
+
+// One entry whose name fills a table: from a file of 65 KB it is refused by
+// the table's size, from one large enough for the table by the name's
+// length, in either case before the name is copied.
+TEST_F(QPKMemory, ANameFillingTheTableIsRefusedBeforeItIsCopied) {
+    for (const bool padded : {false, true}) {
+        SCOPED_TRACE(padded ? "a file of 4 MiB" : "a file of 65 KB");
+        const size_t tableSize = static_cast<size_t>(kMaxTableSize) - kMiB;
+        const size_t field = tableSize - 8 - 16;
+        std::string table(tableSize, 'n');
+        for (int i = 0; i < 4; ++i) {
+            table[static_cast<size_t>(i)] = static_cast<char>(field >> (8 * i));
+            table[static_cast<size_t>(4 + i)] = static_cast<char>(field >> (8 * i));
+        }
+        table.replace(8 + field, 16, std::string(16, '\0'));
+        qpktools::CQPKWriter writer;
+        writer.Options().version = 2;
+        writer.Options().entryCountOverride = 1;
+        writer.Options().tableOverride = table;
+        if (padded) writer.Add("pad", std::string(static_cast<size_t>(4 * kMiB), 'p'));
+
+        const SOpened opened = Open(writer);
+        EXPECT_FALSE(opened.ok);
+        EXPECT_LE(opened.peak, padded ? tableSize + kMiB : kMiB) << opened.peak / kMiB << " MiB";
+    }
 }
 
 TEST_F(QPKMemory, TheMostEntriesATableAtTheCapHoldsStayWithinTheBound) {

@@ -53,6 +53,22 @@ bool IsPlausibleTableSize(int64_t unpacked, int64_t packed) {
     return unpacked >= 0 && unpacked <= kMaxTableSize && unpacked <= packed * kMaxInflateRatio + kInflateSlack;
 }
 
+int32_t TableKiB(int64_t bytes) { return static_cast<int32_t>(std::min<int64_t>(bytes >> 10, INT32_MAX)); }
+
+// A table larger than the file's size allows: refused with a line saying so.
+bool IsTableTooLargeForFile(int64_t unpacked, uint64_t fileSize, const std::string& archivePath) {
+    const int64_t limit = MaxTableSizeForFile(fileSize);
+    if (unpacked <= limit) return false;
+    WriteLogLine(common::Format(messages::Text(messages::Id::QPKTableTooLarge), TableKiB(unpacked), TableKiB(limit),
+                                filesystem::PrintablePath(archivePath)));
+    return true;
+}
+
+void LogNameTooLong(int32_t entry, const std::string& archivePath) {
+    WriteLogLine(common::Format(messages::Text(messages::Id::QPKNameTooLong), entry + 1, kMaxEntryNameLength,
+                                filesystem::PrintablePath(archivePath)));
+}
+
 // 3 or 2 for the two archive versions (the newer tested first), 0 otherwise.
 int DetectVersion(const uint8_t* head) {
     if (head[8] == 3 && head[9] == 0 && head[10] == 0 && head[11] == 0) return 3;
@@ -79,6 +95,11 @@ struct STableV2 {
 };
 
 }  // namespace
+
+int64_t MaxTableSizeForFile(uint64_t fileSize) {
+    const uint64_t proportional = std::min<uint64_t>(fileSize, uint64_t(kMaxTableSize)) * kMaxTableToFileRatio;
+    return std::min<int64_t>(kMaxTableSize, std::max<int64_t>(kMinTableLimit, static_cast<int64_t>(proportional)));
+}
 
 IMemory* ReadEntryData(const SQPKEntry& entry, uint32_t limit, std::string* why) {
     std::string reason;
@@ -142,7 +163,8 @@ bool CQPKFile::ReadHeaderV2(filesystem::CFile& file, const std::shared_ptr<const
         table.count = LoadInt32(chunk + 12);
         const int64_t packedSize = chunkSize - int64_t(kChunkHeadSize);
         const int64_t available = int64_t(file.GetSize()) - int64_t(file.GetPosition());
-        if (packedSize < 0 || packedSize > available || !IsPlausibleTableSize(unpackedSize, packedSize))
+        if (packedSize < 0 || packedSize > available || !IsPlausibleTableSize(unpackedSize, packedSize) ||
+            IsTableTooLargeForFile(unpackedSize, file.GetSize(), *archivePath))
             return Fail(messages::Id::QPKHeaderParseFailed, *archivePath);
         std::vector<uint8_t> packed(static_cast<size_t>(packedSize));
         table.bytes.resize(static_cast<size_t>(unpackedSize));
@@ -165,7 +187,12 @@ bool CQPKFile::ReadHeaderV2(filesystem::CFile& file, const std::shared_ptr<const
             position + 8 + uint64_t(fieldSize) + kEntryFixedSizeV2 > size)
             return Fail(messages::Id::QPKEntryInfoParseFailed, *archivePath);
         const char* field = reinterpret_cast<const char*>(data + position + 8);
-        const std::string entryName(field, std::find(field, field + nameLength, '\0'));
+        const char* nameEnd = std::find(field, field + nameLength, '\0');
+        if (nameEnd - field > kMaxEntryNameLength) {
+            LogNameTooLong(i, *archivePath);
+            return Fail(messages::Id::QPKEntryInfoParseFailed, *archivePath);
+        }
+        const std::string entryName(field, nameEnd);
         position += 8 + uint64_t(fieldSize);
         SQPKEntry entry;
         entry.reservedA = LoadUInt32(data + position);
@@ -183,7 +210,8 @@ bool CQPKFile::ReadHeaderV3(filesystem::CFile& file, const std::shared_ptr<const
     uint8_t preamble[kPreambleSizeV3];
     if (!file.Read(preamble, kPreambleSizeV3) || std::memcmp(preamble, kTag, 4) != 0) return false;
     const int32_t headerLength = LoadInt32(preamble + 4);
-    if (headerLength <= 0 || uint64_t(headerLength) > uint64_t(file.GetSize()) - kPreambleSizeV3) return false;
+    const uint64_t fileSize = file.GetSize();
+    if (headerLength <= 0 || uint64_t(headerLength) > fileSize - kPreambleSizeV3) return false;
     std::vector<uint8_t> block(static_cast<size_t>(headerLength));
     if (!file.Read(block.data(), static_cast<uint32_t>(headerLength))) return false;
     file.Close();
@@ -200,7 +228,9 @@ bool CQPKFile::ReadHeaderV3(filesystem::CFile& file, const std::shared_ptr<const
         !header.ReadInt32(unpackedSize))
         return false;
     // The packed table lies inside the header block, which bounds it.
-    if (packedSize < 0 || packedSize > headerLength || !IsPlausibleTableSize(unpackedSize, packedSize)) return false;
+    if (packedSize < 0 || packedSize > headerLength || !IsPlausibleTableSize(unpackedSize, packedSize) ||
+        IsTableTooLargeForFile(unpackedSize, fileSize, *archivePath))
+        return false;
     std::vector<uint8_t> packed(static_cast<size_t>(packedSize));
     std::vector<uint8_t> table(static_cast<size_t>(unpackedSize));
     if (!header.ReadBytes(packed.data(), packed.size()) || !Inflate(packed, table)) return false;
@@ -214,8 +244,14 @@ bool CQPKFile::ReadHeaderV3(filesystem::CFile& file, const std::shared_ptr<const
     for (int32_t i = 0; i < count; ++i) {
         SQPKEntry entry;
         uint32_t offset = 0;
-        if (!reader.SkipBits(2) || !ReadPaddedWordList(reader, indices) || !reader.ReadUInt32(entry.reservedA) ||
-            !reader.ReadUInt32(entry.reservedB) || !reader.ReadUInt32(offset) || !reader.ReadUInt32(entry.dataSize))
+        // Each index gives at most one byte of the name.
+        bool tooLong = false;
+        if (!reader.SkipBits(2) || !ReadPaddedWordList(reader, indices, kMaxEntryNameLength, tooLong)) {
+            if (tooLong) LogNameTooLong(i, *archivePath);
+            return false;
+        }
+        if (!reader.ReadUInt32(entry.reservedA) || !reader.ReadUInt32(entry.reservedB) || !reader.ReadUInt32(offset) ||
+            !reader.ReadUInt32(entry.dataSize))
             return false;
         entry.dataOffset = dataStart + offset;
         entry.archivePath = archivePath;

@@ -25,9 +25,22 @@ namespace qpkfactory {
 // lie far below it (100 000 entries with 40-byte names take about 6 MiB). It
 // bounds what a hostile archive costs at open: the table, plus the entries it
 // holds, each at least 20 bytes of table and at most about 150 bytes of
-// memory, or one name as long as the table copied a few times: under 7 times
-// the cap in all.
+// memory: under 7 times the table in all.
 inline constexpr int64_t kMaxTableSize = int64_t(64) << 20;
+// Below that cap, a table is at most this many times the archive file's size
+// (and 1 MiB whatever the size), so that what opening an archive costs
+// follows its stored size: a real archive's entry data is hundreds of times
+// its table, and a table at the limit costs under 7 times 16, about 110
+// bytes, for each byte stored.
+inline constexpr int64_t kMaxTableToFileRatio = 16;
+inline constexpr int64_t kMinTableLimit = int64_t(1) << 20;
+// The longest entry name, in bytes: a path inside a game folder, which real
+// archives keep to a few dozen bytes and the system to a few hundred; a
+// longer name refuses the archive when it is opened.
+inline constexpr int32_t kMaxEntryNameLength = 4096;
+
+// The largest unpacked table an archive file of this size may declare.
+int64_t MaxTableSizeForFile(uint64_t fileSize);
 
 struct SQPKEntry {
     // Absolute position of the data in the archive file. Wider than the

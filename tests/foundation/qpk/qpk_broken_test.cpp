@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "foundation/fileimage.h"
+#include "foundation/format.h"
+#include "foundation/messages.h"
 #include "foundation/qpk/qpk_file.h"
 #include "qpk_fixture.h"
 
@@ -157,7 +159,8 @@ std::vector<SBrokenArchiveCase> Cases() {
          {"keep1", "keep2", "badk", "after"}},
     };
     // Unpacked tables at the cap and one byte over it: the four entries, then
-    // zeros that are never parsed.
+    // zeros that are never parsed. The last entry's data makes the file
+    // large enough for a table at the cap.
     for (const int version : {2, 3}) {
         for (const int64_t size : {qpkfactory::kMaxTableSize, qpkfactory::kMaxTableSize + 1}) {
             const bool over = size > qpkfactory::kMaxTableSize;
@@ -165,6 +168,9 @@ std::vector<SBrokenArchiveCase> Cases() {
                                              : (over ? "v3 table one byte over the cap" : "v3 table at the cap");
             cases.push_back({label, version,
                              [size](CQPKWriter& w) {
+                                 w.Entries()[3].data = std::string(
+                                     static_cast<size_t>(qpkfactory::kMaxTableSize / qpkfactory::kMaxTableToFileRatio),
+                                     'a');
                                  std::string table = w.BuildTable();
                                  table.resize(static_cast<size_t>(size), '\0');
                                  w.Options().tableOverride = std::move(table);
@@ -174,16 +180,17 @@ std::vector<SBrokenArchiveCase> Cases() {
                              over ? Names{} : kAll});
         }
     }
-    // A name whose padded list claims 2^31 - 1 values: the reader runs out of
-    // table long before.
+    // A name whose padded list claims the most values a name may have: the
+    // reader runs out of table long before. (More than a name may have is
+    // refused from the count, with a line of its own.)
     fileimage::CFileImageBitMaker table;
     table.WriteBits(0, 1);
     table.WriteInt32(1);
     table.WriteBits(0, 2);
-    table.WriteInt32(0x7FFFFFFF);
+    table.WriteInt32(qpkfactory::kMaxEntryNameLength);
     for (int i = 0; i < 64; ++i) table.WriteByte(0x55);
     const std::string hugeList(table.GetVector().begin(), table.GetVector().end());
-    cases.push_back({"v3 name list of 2^31 - 1 values", 3, [hugeList](CQPKWriter& w) {
+    cases.push_back({"v3 name list of 4,096 values in 64 bytes", 3, [hugeList](CQPKWriter& w) {
                          w.Options().tableOverride = hugeList;
                      },
                      noCorrupt, EMessage::EntryInfo, {}});
@@ -268,6 +275,68 @@ TEST_F(QPKBrokenTest, ANameEndsAtItsFirstZeroByte) {
     ASSERT_TRUE(archive->Open(kFile));
     EXPECT_EQ(EntryNames(*archive.Get()), (Names{"ab"}));
     EXPECT_EQ(LoadText(*archive.Get(), "ab"), "x");
+}
+
+// A table is at most 16 times the archive file's size: a table of 2 MiB of
+// zeros packs into a few kilobytes, and the last entry's data makes the file
+// exactly a sixteenth of it, or one byte less.
+TEST_F(QPKBrokenTest, ATableFollowsTheArchiveFileSize) {
+    const int64_t tableSize = int64_t(2) << 20;
+    for (const int version : {2, 3}) {
+        for (const int64_t shortBy : {0, 1}) {
+            SCOPED_TRACE(std::to_string(version) + (shortBy ? " one byte short" : " at the bound"));
+            CQPKWriter writer = FourEntries(version);
+            std::string table = writer.BuildTable();
+            table.resize(static_cast<size_t>(tableSize), '\0');
+            writer.Options().tableOverride = table;
+            const size_t base = writer.Build().size() - writer.Entries()[3].data.size();
+            const int64_t fileSize = tableSize / qpkfactory::kMaxTableToFileRatio - shortBy;
+            writer.Entries()[3].data = std::string(static_cast<size_t>(fileSize) - base, 'a');
+            const std::string file = writer.Build();
+            ASSERT_EQ(static_cast<int64_t>(file.size()), fileSize);
+            WriteRaw(kFile, file);
+
+            common::CInterfacePtr<CQPKFile> archive(new CQPKFile());
+            if (shortBy == 0) {
+                EXPECT_TRUE(archive->Open(kFile));
+                EXPECT_TRUE(TakeLog().empty());
+                EXPECT_EQ(EntryNames(*archive.Get()), kAll);
+                continue;
+            }
+            EXPECT_FALSE(archive->Open(kFile));
+            const std::string refused =
+                common::Format(messages::Text(messages::Id::QPKTableTooLarge), int32_t(tableSize >> 10),
+                               int32_t((fileSize * qpkfactory::kMaxTableToFileRatio) >> 10), std::string(kFile));
+            EXPECT_EQ(TakeLog(), (Names{refused, ExpectedLine(version == 2 ? EMessage::Header : EMessage::EntryInfo)}));
+            EXPECT_TRUE(EntryNames(*archive.Get()).empty());
+        }
+    }
+}
+
+// A name is at most 4,096 bytes: the third entry's name at the bound is
+// listed, one byte longer refuses the archive from that entry on.
+TEST_F(QPKBrokenTest, ANameLongerThanAnyPathIsRefused) {
+    const size_t bound = static_cast<size_t>(qpkfactory::kMaxEntryNameLength);
+    for (const int version : {2, 3}) {
+        for (const size_t length : {bound, bound + 1}) {
+            SCOPED_TRACE(std::to_string(version) + " " + std::to_string(length));
+            CQPKWriter writer = FourEntries(version);
+            writer.Entries()[2].name = std::string(length, 'n');
+            WriteArchive(kFile, writer);
+            common::CInterfacePtr<CQPKFile> archive(new CQPKFile());
+            if (length == bound) {
+                EXPECT_TRUE(archive->Open(kFile));
+                EXPECT_TRUE(TakeLog().empty());
+                EXPECT_TRUE(archive->Exists(std::string(length, 'n').c_str()));
+                continue;
+            }
+            EXPECT_FALSE(archive->Open(kFile));
+            const std::string refused = common::Format(messages::Text(messages::Id::QPKNameTooLong), int32_t(3),
+                                                       qpkfactory::kMaxEntryNameLength, std::string(kFile));
+            EXPECT_EQ(TakeLog(), (Names{refused, ExpectedLine(EMessage::EntryInfo)}));
+            EXPECT_EQ(EntryNames(*archive.Get()), kFirstTwo);
+        }
+    }
 }
 
 }  // namespace
