@@ -11,6 +11,15 @@
 
 namespace murrin {
 
+// The most PCM bytes a sound held whole may come to: 16 MiB (a minute and a
+// half of CD-quality stereo), or 48 for each byte the file stores when that
+// is more (an Ogg decodes to 10 to 30 times its size), and never more than
+// one mixer buffer holds. A longer sound streams.
+inline constexpr uint32_t kStaticSoundFloorBytes = 16u << 20;
+inline constexpr uint32_t kStaticSoundBytesPerStored = 48;
+inline constexpr uint32_t kStaticSoundMaxBytes = 0x0FFFFFFF;
+uint32_t StaticSoundLimit(uint32_t storedBytes);
+
 struct SStaticBufferCore;
 
 class CDirectSoundBuffer : public common::SuicideRefCounter<ISoundBuffer> {
