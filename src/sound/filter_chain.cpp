@@ -262,9 +262,18 @@ bool GoodGrainWindow(const SFilterBuild& b, int32_t& window, int32_t& fade) {
     return window > 0 && window > fade;
 }
 
+// Grains overlap window / (window - fade) deep: each sample is worked on
+// that often (twice with the defaults).
+bool ChargeGrains(const SFilterBuild& b, int32_t window, int32_t fade) {
+    const int64_t hop = int64_t{window} - fade;
+    const int64_t overlap = (int64_t{window} + hop - 1) / hop;
+    return b.Charge(0, static_cast<uint32_t>(std::min<int64_t>(overlap, UINT32_MAX)));
+}
+
 EffectPtr MakePitchShift(const SFilterBuild& b) {
     int32_t window = 0, fade = 0;
     if (!GoodGrainWindow(b, window, fade)) return b.Refuse("windowWidth");
+    if (!ChargeGrains(b, window, fade)) return {};
     return EffectPtr(new CPitchShiftProcess(b.Float("stretch", 0.5f), window, fade));
 }
 
@@ -273,6 +282,7 @@ EffectPtr MakeTimeStretch(const SFilterBuild& b) {
     if (!(ratio > 0.0f)) return b.Refuse("ratio");
     int32_t window = 0, fade = 0;
     if (!GoodGrainWindow(b, window, fade)) return b.Refuse("windowWidth");
+    if (!ChargeGrains(b, window, fade)) return {};
     return EffectPtr(new CTimeStretchProcess(ratio, window, fade));
 }
 
@@ -344,9 +354,11 @@ EffectPtr CreateBudgetedFilter(IEXTreeReader* effect, IWaveFormat* format, SFilt
 }
 
 // The chain, or nothing with a line naming what the definition passed.
-CFilterChain BuildLoggedChain(IEXTreeReader* chainTree, IWaveFormat* format, const std::string& named) {
+CFilterChain BuildLoggedChain(IEXTreeReader* chainTree, IWaveFormat* format, const std::string& named,
+                              uint32_t* work) {
     SFilterBudget budget;
     CFilterChain chain = BuildFilterChain(chainTree, format, budget, 0);
+    if (work) *work = budget.exceeded.empty() ? budget.work : 0;
     if (budget.exceeded.empty()) return chain;
     WriteLogLine(common::Format(platform::text::Utf8ToCodePageLossy("音声加工：エフェクト【%s】が%sを超えるため、使用しません"),
                                 named.c_str(), budget.exceeded.c_str()));
@@ -379,16 +391,18 @@ CFilterChain BuildFilterChain(IEXTreeReader* chainTree, IWaveFormat* format, SFi
 }
 
 CFilterChain BuildFilterChain(IEXTreeReader* chainTree, IWaveFormat* format) {
-    return BuildLoggedChain(chainTree, format, std::string());
+    return BuildLoggedChain(chainTree, format, std::string(), nullptr);
 }
 
-CFilterChain BuildNamedFilterChain(const std::string& effectName, IWaveFormat* format, const std::string& soundName) {
+CFilterChain BuildNamedFilterChain(const std::string& effectName, IWaveFormat* format, const std::string& soundName,
+                                   uint32_t* work) {
+    if (work) *work = 0;
     const common::CInterfacePtr<IEXReaderList> ex = mainexfile::GetMainEXFile();
     if (!ex.IsValid()) return {};
     static const std::string prefix = platform::text::Utf8ToCodePageLossy("Ｅ＿语音加工.");
     std::string named = prefix + effectName;
     if (!soundName.empty()) named += common::Format(platform::text::Utf8ToCodePageLossy("（サウンド【%s】）"), soundName.c_str());
-    return BuildLoggedChain(ex->Find((prefix + effectName).c_str()), format, named);
+    return BuildLoggedChain(ex->Find((prefix + effectName).c_str()), format, named, work);
 }
 
 }  // namespace murrin

@@ -44,8 +44,9 @@ using CFilterChain = std::vector<common::CInterfacePtr<IFilterProcess>>;
 
 // The chain named by an effect name, from the main EX data, for a source of
 // the given format; empty when there is no such effect, or when it passes
-// the chain budget (logged with the effect's and the sound's names).
+// the chain budget (logged with the effect's and the sound's names). work,
+// when given, receives what the chain costs a sample of each channel.
 CFilterChain BuildNamedFilterChain(const std::string& effectName, IWaveFormat* format,
-                                   const std::string& soundName = std::string());
+                                   const std::string& soundName = std::string(), uint32_t* work = nullptr);
 
 }  // namespace murrin

@@ -1,5 +1,6 @@
 #include "sound/sound_channel.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "foundation/format.h"
@@ -80,8 +81,9 @@ bool CSoundChannel::Load(const void* data, uint32_t size, const std::string& fil
         WriteLogLine(common::Format(
             platform::text::Utf8ToCodePageLossy("サウンド【%s】は %u バイトの音声とありますが、データは %u バイト分しかないため、そこまで再生します"),
             shown.c_str(), stated, held));
+    uint32_t chainWork = 0;
     if (!filter.empty()) {
-        source = CreateFilteredSoundData(source.Get(), format.Get(), filter, shown);
+        source = CreateFilteredSoundData(source.Get(), format.Get(), filter, shown, &chainWork);
         if (!source.IsValid()) return false;
     }
     if (!m_streaming) {
@@ -93,6 +95,16 @@ bool CSoundChannel::Load(const void* data, uint32_t size, const std::string& fil
             WriteLogLine(common::Format(
                 platform::text::Utf8ToCodePageLossy("サウンド【%s】は %u バイトの音声になるため（上限 %u バイト）、読み込みません"),
                 shown.c_str(), believed, limit));
+            return false;
+        }
+        const uint64_t samples = uint64_t{believed} / GetFrameBytes(*format.Get()) *
+                                 static_cast<uint64_t>(std::max(format->GetChannels(), 1));
+        if (samples * chainWork > kStaticFilterWork) {
+            WriteLogLine(common::Format(
+                platform::text::Utf8ToCodePageLossy(
+                    "サウンド【%s】はエフェクト【%s】の処理量が %llu になるため（上限 %llu）、読み込みません"),
+                shown.c_str(), filter.c_str(), static_cast<unsigned long long>(samples * chainWork),
+                static_cast<unsigned long long>(kStaticFilterWork)));
             return false;
         }
     }

@@ -55,9 +55,11 @@ common::CInterfacePtr<ISoundData> CreateSoundData(const void* data, uint32_t byt
 // The source itself for an empty effect name; otherwise the source through
 // the named effect chain, which then owns and adjusts the format record. A
 // chain past its budget, or a tail cut to its limit, is logged with the
-// sound's name.
+// sound's name. chainWork, when given, receives what the chain costs a
+// sample of each channel (0 without one).
 common::CInterfacePtr<ISoundData> CreateFilteredSoundData(ISoundData* source, IWaveFormat* format,
                                                           const std::string& effectName,
-                                                          const std::string& soundName = std::string());
+                                                          const std::string& soundName = std::string(),
+                                                          uint32_t* chainWork = nullptr);
 
 }  // namespace murrin

@@ -42,12 +42,14 @@ void PutFilteredSample(uint8_t* data, size_t index, int bits, float v) {
 }  // namespace
 
 common::CInterfacePtr<ISoundData> CreateFilteredSoundData(ISoundData* source, IWaveFormat* format,
-                                                          const std::string& effectName, const std::string& soundName) {
+                                                          const std::string& effectName, const std::string& soundName,
+                                                          uint32_t* chainWork) {
+    if (chainWork) *chainWork = 0;
     if (effectName.empty()) return common::CInterfacePtr<ISoundData>(source, common::kAddRef);
     std::string named = effectName;
     if (!soundName.empty()) named += common::Format(platform::text::Utf8ToCodePageLossy("（サウンド【%s】）"), soundName.c_str());
     return common::CInterfacePtr<ISoundData>(
-        new CSoundDataFiltered(source, format, BuildNamedFilterChain(effectName, format, soundName), named));
+        new CSoundDataFiltered(source, format, BuildNamedFilterChain(effectName, format, soundName, chainWork), named));
 }
 
 CSoundDataFiltered::CSoundDataFiltered(ISoundData* source, IWaveFormat* format, CFilterChain chain,

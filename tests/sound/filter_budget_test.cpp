@@ -61,6 +61,11 @@ TEST(FilterBudget, AChainPastItsBudgetIsRefusedWhole) {
          true, ""},
         {"C\n* t\n** 种类 = \"マルチタップディレイ\"\n** tapL = " + BudgetTapArray(int(murrin::kMaxChainWork)) + "\n",
          false, "処理量"},
+        // Grains overlapping window / (window - fade) deep, besides the effect.
+        {"C\n* p\n** 种类 = \"ピッチシフト\"\n** windowWidth = 127\n** fadeWidth = 126\n", true, ""},
+        {"C\n* p\n** 种类 = \"ピッチシフト\"\n** windowWidth = 128\n** fadeWidth = 127\n", false, "処理量"},
+        {"C\n* p\n** 种类 = \"タイムストレッチ\"\n** windowWidth = 65536\n** fadeWidth = 65535\n", false,
+         "処理量"},
         {BudgetNestedChain(murrin::kMaxChainDepth), true, ""},
         {BudgetNestedChain(murrin::kMaxChainDepth + 1), false, "入れ子の深さ"},
     };

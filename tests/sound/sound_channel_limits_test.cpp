@@ -74,6 +74,36 @@ TEST(SoundChannelLimits, AFormatNoBufferPlaysIsRefusedBeforeItsEffects) {
     mainexfile::DestroyMainEXFile();
 }
 
+// A sound held whole is filtered whole before it plays: its samples times
+// its chain's work are limited. 128 gains on a mono sound of 2^20 samples
+// are at the limit; one sample more is refused, with a line naming it.
+TEST(SoundChannelLimits, FilteringASoundHeldWholeIsLimited) {
+    ASSERT_TRUE(mainexfile::CreateMainEXFile());
+    std::string text = "Ｅ＿语音加工\n* Gains\n";
+    for (uint32_t i = 0; i < murrin::kMaxChainWork; ++i) text += "** g" + std::to_string(i) + "\n*** 种类 = \"ゲイン\"\n";
+    auto reader = filtertest::EffectText(text);
+    mainexfile::GetMainEXFile()->AddFront(reader.Get());
+    const uint32_t atLimit = static_cast<uint32_t>(murrin::kStaticFilterWork / murrin::kMaxChainWork);
+    for (uint32_t frames : {atLimit, atLimit + 1}) {
+        SCOPED_TRACE(frames);
+        soundtest::CSoundCapture capture;
+        CTestSoundDevice device;
+        murrin::CSoundChannel channel(device.Factory()->CreateBuffer(false), &device.timer, false);
+        soundtools::SWavSpec spec;
+        spec.channels = 1;
+        spec.pcm.assign(size_t{frames} * 2, 0);
+        const auto wav = soundtools::MakeWav(spec);
+        const bool loaded = channel.Load(wav.data(), static_cast<uint32_t>(wav.size()), "Gains", "voice_long");
+        EXPECT_EQ(loaded, frames == atLimit);
+        const std::string log = LoggedUtf8(capture);
+        if (frames == atLimit)
+            EXPECT_EQ(log, "");
+        else
+            EXPECT_NE(log.find("【voice_long】"), std::string::npos) << log;
+    }
+    mainexfile::DestroyMainEXFile();
+}
+
 // A sound held whole is refused when it would come to more than the limit
 // (16 MiB for a file this small): 96 s of silence in an 8 KB Ogg. Its last
 // page states the length: at the limit it loads, one frame past it not.
