@@ -61,8 +61,10 @@ CSoundDataFiltered::CSoundDataFiltered(ISoundData* source, IWaveFormat* format, 
             if (filter.IsValid() && filter->NeedsStereo()) {
                 m_expand = true;
                 format->SetChannels(2);
-                format->SetBlockAlign(format->GetBlockAlign() * 2);
-                format->SetAvgBytesPerSec(format->GetAvgBytesPerSec() * 2);
+                // Doubled as the file states them, in wrapping arithmetic: a
+                // file may state any rate at all.
+                format->SetBlockAlign(static_cast<int32_t>(static_cast<uint32_t>(format->GetBlockAlign()) * 2u));
+                format->SetAvgBytesPerSec(static_cast<int32_t>(static_cast<uint32_t>(format->GetAvgBytesPerSec()) * 2u));
                 break;
             }
         }

@@ -409,6 +409,14 @@ TEST(SoundFiltered, MonoBehindAStereoEffectIsExpanded) {
     }
     ASSERT_TRUE(filtered->Seek(200));
     EXPECT_EQ(source->GetPosition(), 100);
+    // The average rate is the file's, unchecked: the largest doubles by
+    // wrapping, as any other.
+    CInterfacePtr<CWaveFormat> odd(new CWaveFormat());
+    auto oddSource = WavSourceOf(spec, *odd.Get());
+    odd->SetAvgBytesPerSec(INT32_MAX);
+    CInterfacePtr<ISoundData> oddFiltered(
+        new CSoundDataFiltered(oddSource.Get(), odd.Get(), ChainOf(new CTestGainEffect(1.0f, true))));
+    EXPECT_EQ(odd->GetAvgBytesPerSec(), -2);
 }
 
 TEST(SoundFiltered, SamplesComeBackInRange) {
