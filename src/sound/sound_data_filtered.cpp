@@ -46,7 +46,7 @@ common::CInterfacePtr<ISoundData> CreateFilteredSoundData(ISoundData* source, IW
                                                           uint32_t* chainWork) {
     if (chainWork) *chainWork = 0;
     if (effectName.empty()) return common::CInterfacePtr<ISoundData>(source, common::kAddRef);
-    std::string named = effectName;
+    std::string named = platform::text::Utf8ToCodePageLossy("Ｅ＿语音加工.") + effectName;
     if (!soundName.empty()) named += common::Format(platform::text::Utf8ToCodePageLossy("（サウンド【%s】）"), soundName.c_str());
     return common::CInterfacePtr<ISoundData>(
         new CSoundDataFiltered(source, format, BuildNamedFilterChain(effectName, format, soundName, chainWork), named));
