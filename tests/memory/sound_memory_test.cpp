@@ -24,7 +24,7 @@ class SoundMemory : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(mainexfile::CreateMainEXFile());
-        // Forty all-passes of 10 s (the 294-byte definition), a
+        // Forty all-passes of 10 s (a definition of a few hundred bytes), a
         // hundred, and one of a gain of 0.99 (445 delays of tail).
         std::string text = "Ｅ＿语音加工\n";
         for (int count : {40, 100}) {
