@@ -40,7 +40,8 @@ const std::vector<uint8_t>& EffectChainFuzzTone() {
         put16(16);
         out.insert(out.end(), {'d', 'a', 't', 'a'});
         put32(frames * 2);
-        for (uint32_t i = 0; i < frames; ++i) put16(static_cast<uint16_t>(static_cast<int16_t>((i * 37) % 16000 - 8000)));
+        for (uint32_t i = 0; i < frames; ++i)
+            put16(static_cast<uint16_t>(static_cast<int16_t>((i * 37) % 16000 - 8000)));
         return out;
     }();
     return wav;

@@ -23,7 +23,8 @@ int main(int argc, char** argv) {
             spec.bitsPerSample = bits;
             spec.samplesPerSec = bits == 8 ? 22050 : 44100;
             spec.pcm = soundtools::MakeTonePcm(440, 8000, 2205, spec.samplesPerSec, channels, bits);
-            sounds.emplace_back("wav_" + std::to_string(channels) + "_" + std::to_string(bits), soundtools::MakeWav(spec));
+            sounds.emplace_back("wav_" + std::to_string(channels) + "_" + std::to_string(bits),
+                                soundtools::MakeWav(spec));
         }
     }
     soundtools::SWavSpec layout;

@@ -70,7 +70,8 @@ TEST_F(SoundMemory, AWavStatingAQuarterGigabyteCostsItsData) {
 
 TEST_F(SoundMemory, AnOggWithAForgedLastGranuleCostsWhatItsPacketsHold) {
     const auto tone = soundtools::Pcm16Of(soundtools::MakeTonePcm(440, 9000, 22050, 44100, 2, 16));
-    const auto ogg = soundtools::OggWithLastGranule(soundtools::MakeOgg(tone, 2, 44100, -0.1f), int64_t{44100} * 60 * 25);
+    const auto ogg =
+        soundtools::OggWithLastGranule(soundtools::MakeOgg(tone, 2, 44100, -0.1f), int64_t{44100} * 60 * 25);
     bool loaded = false;
     const size_t peak = Load(ogg, "", loaded);
     EXPECT_TRUE(loaded);
