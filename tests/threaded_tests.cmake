@@ -13,6 +13,7 @@ set(TOVAR_THREADED_TEST_FILES
     foundation/thread_test.cpp
     foundation/worker_queue_test.cpp
     graphics/surface_factory_test.cpp
+    memory/sound_memory_test.cpp
     parts/construction/construction_cache_test.cpp
     parts/construction/construction_frame_e2e_test.cpp
     parts/construction/construction_sprite_test.cpp
@@ -68,6 +69,7 @@ set(TOVAR_THREADED_TEST_FILES
     sound/channel_list_test.cpp
     sound/filter_engine_test.cpp
     sound/filter_output_test.cpp
+    sound/sound_channel_limits_test.cpp
     sound/sound_channel_test.cpp
     sound/sound_device_test.cpp
     sound/sound_engine_test.cpp

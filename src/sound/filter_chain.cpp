@@ -5,6 +5,7 @@
 #include <unordered_map>
 
 #include "exdata/main_ex_file.h"
+#include "foundation/format.h"
 #include "foundation/logline.h"
 #include "foundation/strings.h"
 #include "platform/text/codepage.h"
@@ -21,6 +22,29 @@ void SDelayRing::Init(uint32_t requested) {
     while (capacity < requested) capacity <<= 1;
     mask = capacity - 1;
     data.assign(capacity, 0.0f);
+}
+
+bool SFilterBudget::Charge(uint64_t bytes, uint32_t units) {
+    if (!exceeded.empty()) return false;
+    if (bytes > kMaxChainDelayBytes - delayBytes) {
+        exceeded = common::Format(platform::text::Utf8ToCodePageLossy("遅延メモリ（%llu バイト超、上限 %llu バイト）"),
+                                  static_cast<unsigned long long>(delayBytes + bytes),
+                                  static_cast<unsigned long long>(kMaxChainDelayBytes));
+        return false;
+    }
+    if (units > kMaxChainWork - work) {
+        exceeded = common::Format(platform::text::Utf8ToCodePageLossy("処理量（%llu 超、上限 %u）"),
+                                  static_cast<unsigned long long>(uint64_t{work} + units), kMaxChainWork);
+        return false;
+    }
+    delayBytes += bytes;
+    work += units;
+    return true;
+}
+
+uint32_t KeptTailFrames(uint32_t statedTail, uint32_t soundFrames, uint32_t rate) {
+    const uint64_t limit = std::max(uint64_t{rate} * kMaxKeptTailMs / 1000, uint64_t{soundFrames} * kKeptTailPerSound);
+    return static_cast<uint32_t>(std::min<uint64_t>(statedTail, limit));
 }
 
 uint32_t FilterMsToSamples(int32_t ms, IWaveFormat* format) {
@@ -91,11 +115,17 @@ struct SFilterBuild {
     IEXTreeReader* tree;
     IWaveFormat* format;
     const std::string& kind;
+    SFilterBudget& budget;
+    int32_t depth;
 
     uint32_t Rate() const { return static_cast<uint32_t>(format->GetSamplesPerSec()); }
     float Float(const char* key, float fallback) const { return tree->GetFloat(key, fallback); }
     int32_t Int(const char* key, int32_t fallback) const { return tree->GetInt(key, fallback); }
-    CFilterChain Chain(const char* key) const { return BuildFilterChain(tree->Find(key), format); }
+    CFilterChain Chain(const char* key) const { return BuildFilterChain(tree->Find(key), format, budget, depth + 1); }
+    // What the effect will hold and cost a sample, charged before it is made.
+    bool Charge(uint64_t bytes, uint32_t units) const { return budget.Charge(bytes, units); }
+    // Sub-chains built within the budget: false once it was passed in them.
+    bool WithinBudget() const { return budget.exceeded.empty(); }
 
     // Logs that the effect is left out because of that parameter.
     common::CInterfacePtr<IFilterProcess> Refuse(const char* key) const {
@@ -115,6 +145,20 @@ struct SFilterBuild {
 
 using FilterMaker = common::CInterfacePtr<IFilterProcess> (*)(const SFilterBuild&);
 using EffectPtr = common::CInterfacePtr<IFilterProcess>;
+
+// The bytes of a delay ring of that length: its capacity of floats.
+uint64_t RingBytesOf(uint32_t length) {
+    uint64_t capacity = 1;
+    while (capacity < length) capacity <<= 1;
+    return capacity * sizeof(float);
+}
+
+// What a bank of combs or a multi-tap delay holds for its taps.
+uint64_t TapBytesOf(const std::vector<uint32_t>& taps) {
+    uint64_t bytes = 0;
+    for (uint32_t tap : taps) bytes += uint64_t{tap} * 2 * sizeof(float);
+    return bytes;
+}
 
 template <class TPass>
 EffectPtr MakePass(const SFilterBuild& b) {
@@ -142,12 +186,14 @@ EffectPtr MakeEqualizer(const SFilterBuild& b) {
 EffectPtr MakeAllPass(const SFilterBuild& b) {
     uint32_t delay = 0;
     if (!b.Delay("delayTime", 1, delay)) return b.Refuse("delayTime");
+    if (!b.Charge(4 * RingBytesOf(delay), 0)) return {};
     return EffectPtr(new CAllPassFilterProcess(delay, b.Float("a", 0.0f)));
 }
 
 EffectPtr MakeComb(const SFilterBuild& b) {
     uint32_t delay = 0;
     if (!b.Delay("delayTime", 1, delay)) return b.Refuse("delayTime");
+    if (!b.Charge(uint64_t{delay} * 2 * sizeof(float), 0)) return {};
     return EffectPtr(new CCombFilterProcess(delay, b.Float("inputRatio", 1.0f), b.Float("feedbackRatio", 0.0f)));
 }
 
@@ -158,6 +204,9 @@ EffectPtr MakeMultiComb(const SFilterBuild& b) {
     };
     if (!ReadDelayTaps(b.tree, b.format, "tapL", left) || !noZero(left)) return b.Refuse("tapL");
     if (!ReadDelayTaps(b.tree, b.format, "tapR", right) || !noZero(right)) return b.Refuse("tapR");
+    const uint64_t combs = left.size() + right.size();
+    if (!b.Charge(TapBytesOf(left) + TapBytesOf(right), static_cast<uint32_t>(std::min<uint64_t>(combs, UINT32_MAX))))
+        return {};
     return EffectPtr(new CMultiCombFilterProcess(left, right, b.Float("inputRatio", 1.0f),
                                                  b.Float("feedbackRatio", 0.0f)));
 }
@@ -166,6 +215,11 @@ EffectPtr MakeMultiTap(const SFilterBuild& b) {
     std::vector<uint32_t> left, right;
     if (!ReadDelayTaps(b.tree, b.format, "tapL", left)) return b.Refuse("tapL");
     if (!ReadDelayTaps(b.tree, b.format, "tapR", right)) return b.Refuse("tapR");
+    const uint64_t taps = left.size() + right.size();
+    const uint64_t rings =
+        RingBytesOf(left.empty() ? 1 : left.back() + 1) + RingBytesOf(right.empty() ? 1 : right.back() + 1);
+    if (!b.Charge(rings + taps * sizeof(uint32_t), static_cast<uint32_t>(std::min<uint64_t>(taps, UINT32_MAX))))
+        return {};
     return EffectPtr(new CMultiTapDelayProcess(std::move(left), std::move(right), b.Float("inputRatio", 1.0f),
                                                b.Float("delaySignalRatio", 0.0f)));
 }
@@ -173,14 +227,22 @@ EffectPtr MakeMultiTap(const SFilterBuild& b) {
 EffectPtr MakeReverb(const SFilterBuild& b) {
     uint32_t preDelay = 0;
     if (!b.Delay("preDelay", 0, preDelay)) return b.Refuse("preDelay");
-    return EffectPtr(new CReverbProcess(b.Chain("reverb"), b.Chain("earlyReflection"),
-                                        b.Float("reverbSignalRatio", 0.0f), preDelay));
+    // Four copies of the blocks besides its chains.
+    if (!b.Charge(0, 3)) return {};
+    CFilterChain reverb = b.Chain("reverb");
+    CFilterChain early = b.Chain("earlyReflection");
+    if (!b.WithinBudget()) return {};
+    return EffectPtr(new CReverbProcess(std::move(reverb), std::move(early), b.Float("reverbSignalRatio", 0.0f),
+                                        preDelay));
 }
 
 EffectPtr MakeReverbNoER(const SFilterBuild& b) {
     uint32_t preDelay = 0;
     if (!b.Delay("preDelay", 0, preDelay)) return b.Refuse("preDelay");
-    return EffectPtr(new CReverbNoERProcess(b.Chain("reverb"), b.Float("reverbSignalRatio", 0.0f), preDelay));
+    if (!b.Charge(0, 1)) return {};
+    CFilterChain reverb = b.Chain("reverb");
+    if (!b.WithinBudget()) return {};
+    return EffectPtr(new CReverbNoERProcess(std::move(reverb), b.Float("reverbSignalRatio", 0.0f), preDelay));
 }
 
 EffectPtr MakeGain(const SFilterBuild& b) { return EffectPtr(new CGainProcess(b.Float("ratio", 1.0f))); }
@@ -201,9 +263,18 @@ bool GoodGrainWindow(const SFilterBuild& b, int32_t& window, int32_t& fade) {
     return window > 0 && window > fade;
 }
 
+// Grains overlap window / (window - fade) deep: each sample is worked on
+// that often (twice with the defaults).
+bool ChargeGrains(const SFilterBuild& b, int32_t window, int32_t fade) {
+    const int64_t hop = int64_t{window} - fade;
+    const int64_t overlap = (int64_t{window} + hop - 1) / hop;
+    return b.Charge(0, static_cast<uint32_t>(std::min<int64_t>(overlap, UINT32_MAX)));
+}
+
 EffectPtr MakePitchShift(const SFilterBuild& b) {
     int32_t window = 0, fade = 0;
     if (!GoodGrainWindow(b, window, fade)) return b.Refuse("windowWidth");
+    if (!ChargeGrains(b, window, fade)) return {};
     return EffectPtr(new CPitchShiftProcess(b.Float("stretch", 0.5f), window, fade));
 }
 
@@ -212,6 +283,7 @@ EffectPtr MakeTimeStretch(const SFilterBuild& b) {
     if (!(ratio > 0.0f)) return b.Refuse("ratio");
     int32_t window = 0, fade = 0;
     if (!GoodGrainWindow(b, window, fade)) return b.Refuse("windowWidth");
+    if (!ChargeGrains(b, window, fade)) return {};
     return EffectPtr(new CTimeStretchProcess(ratio, window, fade));
 }
 
@@ -222,12 +294,20 @@ EffectPtr MakeSpeed(const SFilterBuild& b) {
 }
 
 EffectPtr MakePitch(const SFilterBuild& b) {
-    return EffectPtr(new CPitchProcess(b.Chain("pitchShift"), b.Chain("clip"), b.Float("ratio", 0.5f),
+    if (!b.Charge(0, 1)) return {};
+    CFilterChain shift = b.Chain("pitchShift");
+    CFilterChain clip = b.Chain("clip");
+    if (!b.WithinBudget()) return {};
+    return EffectPtr(new CPitchProcess(std::move(shift), std::move(clip), b.Float("ratio", 0.5f),
                                        ReadFirstRatio(b.tree->Find("clip"))));
 }
 
 EffectPtr MakePitchDual(const SFilterBuild& b) {
-    return EffectPtr(new CPitchDualProcess(b.Chain("pitch1"), b.Chain("pitch2"), b.Float("ratio", 0.0f),
+    if (!b.Charge(0, 2)) return {};
+    CFilterChain pitch1 = b.Chain("pitch1");
+    CFilterChain pitch2 = b.Chain("pitch2");
+    if (!b.WithinBudget()) return {};
+    return EffectPtr(new CPitchDualProcess(std::move(pitch1), std::move(pitch2), b.Float("ratio", 0.0f),
                                            b.Float("ratio1", 0.0f), b.Float("ratio2", 0.0f)));
 }
 
@@ -259,7 +339,9 @@ const std::string& FilterKindKey() {
 
 }  // namespace
 
-common::CInterfacePtr<IFilterProcess> CreateFilterProcess(IEXTreeReader* effect, IWaveFormat* format) {
+namespace {
+
+EffectPtr CreateBudgetedFilter(IEXTreeReader* effect, IWaveFormat* format, SFilterBudget& budget, int32_t depth) {
     if (!effect || !format) return {};
     common::CStringWrapper kind;
     effect->GetString(&kind, FilterKindKey().c_str(), "");
@@ -267,27 +349,61 @@ common::CInterfacePtr<IFilterProcess> CreateFilterProcess(IEXTreeReader* effect,
     const auto& kinds = FilterKinds();
     const auto found = kinds.find(name);
     if (found == kinds.end()) return {};
-    return found->second(SFilterBuild{effect, format, name});
+    // Whatever else it costs, an effect is a step of every sample.
+    if (!budget.Charge(0, 1)) return {};
+    return found->second(SFilterBuild{effect, format, name, budget, depth});
 }
 
-CFilterChain BuildFilterChain(IEXTreeReader* chainTree, IWaveFormat* format) {
+// The chain, or nothing with a line naming what the definition passed.
+CFilterChain BuildLoggedChain(IEXTreeReader* chainTree, IWaveFormat* format, const std::string& named,
+                              uint32_t* work) {
+    SFilterBudget budget;
+    CFilterChain chain = BuildFilterChain(chainTree, format, budget, 0);
+    if (work) *work = budget.exceeded.empty() ? budget.work : 0;
+    if (budget.exceeded.empty()) return chain;
+    WriteLogLine(common::Format(platform::text::Utf8ToCodePageLossy("音声加工：エフェクト【%s】が%sを超えるため、使用しません"),
+                                named.c_str(), budget.exceeded.c_str()));
+    return {};
+}
+
+}  // namespace
+
+common::CInterfacePtr<IFilterProcess> CreateFilterProcess(IEXTreeReader* effect, IWaveFormat* format) {
+    SFilterBudget budget;
+    return CreateBudgetedFilter(effect, format, budget, 0);
+}
+
+CFilterChain BuildFilterChain(IEXTreeReader* chainTree, IWaveFormat* format, SFilterBudget& budget, int32_t depth) {
     CFilterChain chain;
-    if (!chainTree || !format) return chain;
+    if (!chainTree || !format || !budget.exceeded.empty()) return chain;
+    if (depth > kMaxChainDepth) {
+        budget.exceeded = common::Format(platform::text::Utf8ToCodePageLossy("入れ子の深さ（上限 %d）"), kMaxChainDepth);
+        return chain;
+    }
     const int count = chainTree->GetTreeCount();
     for (int i = 0; i < count; ++i) {
         common::CStringWrapper name;
         if (!chainTree->GetTreeName(&name, i)) continue;
-        auto effect = CreateFilterProcess(chainTree->Find(name.GetString()), format);
+        auto effect = CreateBudgetedFilter(chainTree->Find(name.GetString()), format, budget, depth);
+        if (!budget.exceeded.empty()) return {};
         if (effect.IsValid()) chain.push_back(std::move(effect));
     }
     return chain;
 }
 
-CFilterChain BuildNamedFilterChain(const std::string& effectName, IWaveFormat* format) {
+CFilterChain BuildFilterChain(IEXTreeReader* chainTree, IWaveFormat* format) {
+    return BuildLoggedChain(chainTree, format, std::string(), nullptr);
+}
+
+CFilterChain BuildNamedFilterChain(const std::string& effectName, IWaveFormat* format, const std::string& soundName,
+                                   uint32_t* work) {
+    if (work) *work = 0;
     const common::CInterfacePtr<IEXReaderList> ex = mainexfile::GetMainEXFile();
     if (!ex.IsValid()) return {};
     static const std::string prefix = platform::text::Utf8ToCodePageLossy("Ｅ＿语音加工.");
-    return BuildFilterChain(ex->Find((prefix + effectName).c_str()), format);
+    std::string named = prefix + effectName;
+    if (!soundName.empty()) named += common::Format(platform::text::Utf8ToCodePageLossy("（サウンド【%s】）"), soundName.c_str());
+    return BuildLoggedChain(ex->Find((prefix + effectName).c_str()), format, named, work);
 }
 
 }  // namespace murrin

@@ -10,6 +10,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "exdata/ex_interfaces.h"
@@ -22,6 +23,15 @@ namespace murrin {
 inline constexpr int32_t kMaxFilterDelayMs = 10000;
 inline constexpr uint32_t kMaxFilterDelaySamples = 1920000;
 
+// The tail kept after a sound's end. Effects state how long they ring on
+// (a feedback effect 40 dB of decay, hundreds of delays for a gain near 1);
+// what is made of it is at most 10 s, or four times the sound when that is
+// longer (a sound slowed down), so that a tail costs in proportion to its
+// sound.
+inline constexpr uint32_t kMaxKeptTailMs = 10000;
+inline constexpr uint32_t kKeptTailPerSound = 4;
+uint32_t KeptTailFrames(uint32_t statedTail, uint32_t soundFrames, uint32_t rate);
+
 // A power-of-two ring of floats; index i is data[i & mask].
 struct SDelayRing {
     uint32_t position = 0;
@@ -33,6 +43,26 @@ struct SDelayRing {
     // length must be at least 1.
     void Init(uint32_t requested);
     float& At(uint32_t index) { return data[index & mask]; }
+};
+
+// What one chain may build, its sub-chains included: the delay memory of
+// its effects, the work each sample costs (an effect, a comb of a bank, a
+// tap of a delay counting one each) and how deep chains nest. Real chains
+// (a reverb of a few combs and all-passes) use a small part of each; a
+// definition past any of them is refused whole, with a log line, before the
+// effect that would pass it is made.
+inline constexpr uint64_t kMaxChainDelayBytes = uint64_t{64} << 20;
+inline constexpr uint32_t kMaxChainWork = 128;
+inline constexpr int32_t kMaxChainDepth = 8;
+
+struct SFilterBudget {
+    uint64_t delayBytes = 0;
+    uint32_t work = 0;
+    // What was passed, for the log line; empty while within the budget.
+    std::string exceeded;
+
+    // Charges an effect; false (and exceeded set) when it does not fit.
+    bool Charge(uint64_t bytes, uint32_t units);
 };
 
 // ms × samples per second / 1000, in wrapping 32-bit unsigned arithmetic.
@@ -50,8 +80,12 @@ float ReadFirstRatio(IEXTreeReader* chainTree);
 // The effect the tree defines; empty for a null tree or format, a kind not
 // known, or parameters the effect refuses.
 common::CInterfacePtr<IFilterProcess> CreateFilterProcess(IEXTreeReader* effect, IWaveFormat* format);
-// One effect per child tree that makes one, in order.
+// One effect per child tree that makes one, in order; empty (with a log
+// line naming the definition) when the chain passes its budget.
 CFilterChain BuildFilterChain(IEXTreeReader* chainTree, IWaveFormat* format);
+// The same within a budget shared with the chains around it, depth levels
+// down: empty once the budget is passed (budget.exceeded says how).
+CFilterChain BuildFilterChain(IEXTreeReader* chainTree, IWaveFormat* format, SFilterBudget& budget, int32_t depth);
 
 // Appends silence for the tail, but never past the requested count.
 void ExtendForTail(std::vector<float>& block, uint32_t tail, uint32_t requested);

@@ -43,7 +43,10 @@ public:
 using CFilterChain = std::vector<common::CInterfacePtr<IFilterProcess>>;
 
 // The chain named by an effect name, from the main EX data, for a source of
-// the given format; empty when there is no such effect.
-CFilterChain BuildNamedFilterChain(const std::string& effectName, IWaveFormat* format);
+// the given format; empty when there is no such effect, or when it passes
+// the chain budget (logged with the effect's and the sound's names). work,
+// when given, receives what the chain costs a sample of each channel.
+CFilterChain BuildNamedFilterChain(const std::string& effectName, IWaveFormat* format,
+                                   const std::string& soundName = std::string(), uint32_t* work = nullptr);
 
 }  // namespace murrin

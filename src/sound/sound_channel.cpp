@@ -1,11 +1,16 @@
 #include "sound/sound_channel.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "foundation/format.h"
 #include "foundation/logline.h"
 #include "foundation/main_system.h"
 #include "foundation/messages.h"
+#include "platform/text/codepage.h"
+#include "sound/buffer_thread.h"
+#include "sound/sound_data.h"
+#include "sound/static_buffer.h"
 
 namespace murrin {
 
@@ -54,7 +59,7 @@ CSoundChannel::~CSoundChannel() {
     m_buffer.Reset();
 }
 
-bool CSoundChannel::Load(const void* data, uint32_t size, const std::string& filter) {
+bool CSoundChannel::Load(const void* data, uint32_t size, const std::string& filter, const std::string& name) {
     StopFade();
     ISoundBuffer* buffer = m_buffer.Get();
     if (!buffer) return false;
@@ -63,9 +68,45 @@ bool CSoundChannel::Load(const void* data, uint32_t size, const std::string& fil
     common::CInterfacePtr<CWaveFormat> format(new CWaveFormat());
     common::CInterfacePtr<ISoundData> source = CreateSoundData(data, size, format.Get());
     if (!source.IsValid()) return false;
+    const std::string shown = name.empty() ? platform::text::Utf8ToCodePageLossy("（メモリ上のデータ）") : name;
+    // A format no buffer plays is refused before an effect chain is made for it.
+    if (!IsBufferFormat(*format.Get())) {
+        WriteLogLine(common::Format(
+            platform::text::Utf8ToCodePageLossy("サウンド【%s】の形式（%d チャンネル、%d Hz、%d ビット）は再生できません"),
+            shown.c_str(), format->GetChannels(), format->GetSamplesPerSec(), format->GetBitsPerSample()));
+        return false;
+    }
+    const uint32_t stated = source->GetSize(), held = source->GetHeldSize();
+    if (held < stated)
+        WriteLogLine(common::Format(
+            platform::text::Utf8ToCodePageLossy("サウンド【%s】は %u バイトの音声とありますが、データは %u バイト分しかないため、そこまで再生します"),
+            shown.c_str(), stated, held));
+    uint32_t chainWork = 0;
     if (!filter.empty()) {
-        source = CreateFilteredSoundData(source.Get(), format.Get(), filter);
+        source = CreateFilteredSoundData(source.Get(), format.Get(), filter, shown, &chainWork);
         if (!source.IsValid()) return false;
+    }
+    if (!m_streaming) {
+        // A sound held whole is made before it plays: one that would come to
+        // more than its file can honestly hold is refused before that.
+        const uint32_t believed = BelievedSize(*source.Get());
+        const uint32_t limit = StaticSoundLimit(size);
+        if (believed > limit) {
+            WriteLogLine(common::Format(
+                platform::text::Utf8ToCodePageLossy("サウンド【%s】は %u バイトの音声になるため（上限 %u バイト）、読み込みません"),
+                shown.c_str(), believed, limit));
+            return false;
+        }
+        const uint64_t samples = uint64_t{believed} / GetFrameBytes(*format.Get()) *
+                                 static_cast<uint64_t>(std::max(format->GetChannels(), 1));
+        if (samples * chainWork > kStaticFilterWork) {
+            WriteLogLine(common::Format(
+                platform::text::Utf8ToCodePageLossy(
+                    "サウンド【%s】はエフェクト【%s】の処理量が %llu になるため（上限 %llu）、読み込みません"),
+                shown.c_str(), filter.c_str(), static_cast<unsigned long long>(samples * chainWork),
+                static_cast<unsigned long long>(kStaticFilterWork)));
+            return false;
+        }
     }
     if (!buffer->Create(source.Get(), format.Get())) return false;
     m_group = m_streaming ? 1 : 2;
@@ -76,7 +117,7 @@ bool CSoundChannel::Load(const void* data, uint32_t size, const std::string& fil
 
 bool CSoundChannel::LoadNamed(const std::string& name, IMemory* file, const std::string& filter) {
     if (!file) return false;
-    if (!Load(file->GetBuffer(), static_cast<uint32_t>(file->GetSize()), filter)) return false;
+    if (!Load(file->GetBuffer(), static_cast<uint32_t>(file->GetSize()), filter, name)) return false;
     m_name = name;
     return true;
 }

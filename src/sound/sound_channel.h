@@ -27,8 +27,9 @@ public:
 
     // A WAV or Ogg image (copied by the source) into the buffer, through the
     // named effect chain when filter is not empty. A failed load leaves the
-    // buffer stopped and released.
-    bool Load(const void* data, uint32_t size, const std::string& filter);
+    // buffer stopped and released. What the image is refused for, or held
+    // to, is logged under name (an image from memory when empty).
+    bool Load(const void* data, uint32_t size, const std::string& filter, const std::string& name = std::string());
     bool LoadNamed(const std::string& name, IMemory* file, const std::string& filter);
 
     // Moves the buffer's volume to target (clamped to 0..1) over time ms on

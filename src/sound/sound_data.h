@@ -24,12 +24,25 @@ public:
     // -1 when closed.
     virtual int32_t GetPosition() = 0;
     virtual uint32_t GetSize() = 0;
+    // The most PCM bytes the stored data can really give: the size stated,
+    // believed only as far as the data goes (a WAV's bytes after its header,
+    // what an Ogg's packets can decode to, an effect's tail as far as it is
+    // kept). Buffers are sized by the smaller of the two.
+    virtual uint32_t GetHeldSize() = 0;
 
 protected:
     ~ISoundData() = default;
 };
 
 namespace murrin {
+
+// The size a buffer may be made for: what the source states, but no more
+// than what it holds.
+inline uint32_t BelievedSize(ISoundData& source) {
+    const uint32_t stated = source.GetSize();
+    const uint32_t held = source.GetHeldSize();
+    return stated < held ? stated : held;
+}
 
 // 0 WAV, 1 Ogg, -1 neither (or 11 bytes or fewer).
 int DetectSoundFormat(const void* data, uint32_t bytes);
@@ -40,8 +53,13 @@ int DetectSoundFormat(const void* data, uint32_t bytes);
 common::CInterfacePtr<ISoundData> CreateSoundData(const void* data, uint32_t bytes, IWaveFormat* format);
 
 // The source itself for an empty effect name; otherwise the source through
-// the named effect chain, which then owns and adjusts the format record.
+// the named effect chain, which then owns and adjusts the format record. A
+// chain past its budget, or a tail cut to its limit, is logged with the
+// sound's name. chainWork, when given, receives what the chain costs a
+// sample of each channel (0 without one).
 common::CInterfacePtr<ISoundData> CreateFilteredSoundData(ISoundData* source, IWaveFormat* format,
-                                                          const std::string& effectName);
+                                                          const std::string& effectName,
+                                                          const std::string& soundName = std::string(),
+                                                          uint32_t* chainWork = nullptr);
 
 }  // namespace murrin

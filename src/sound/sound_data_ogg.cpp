@@ -21,6 +21,36 @@ namespace {
 
 constexpr uint32_t kOggDecodeStep = 4096;
 
+// The packets that end on a page whose checksum holds: the decoder reads no
+// others. The last page's granule states the stream's length, but a packet
+// decodes to at most half the long block, so what the packets can hold
+// bounds what is believed.
+uint64_t CountOggPackets(const std::vector<uint8_t>& bytes) {
+    constexpr size_t kFeed = 65536;
+    ogg_sync_state sync;
+    ogg_sync_init(&sync);
+    uint64_t packets = 0;
+    size_t at = 0;
+    for (;;) {
+        ogg_page page;
+        const int found = ogg_sync_pageout(&sync, &page);
+        if (found == 1) {
+            packets += static_cast<uint64_t>(std::max(ogg_page_packets(&page), 0));
+            continue;
+        }
+        if (found < 0) continue;
+        if (at >= bytes.size()) break;
+        const size_t n = std::min(kFeed, bytes.size() - at);
+        char* buffer = ogg_sync_buffer(&sync, static_cast<long>(n));
+        if (!buffer) break;
+        std::memcpy(buffer, bytes.data() + at, n);
+        ogg_sync_wrote(&sync, static_cast<long>(n));
+        at += n;
+    }
+    ogg_sync_clear(&sync);
+    return packets;
+}
+
 size_t OggReadHook(void* destination, size_t size, size_t count, void* source) {
     return static_cast<CSoundDataOgg*>(source)->ReadCompressed(destination, size, count);
 }
@@ -113,8 +143,20 @@ bool CSoundDataOgg::StartDecoder() {
     m_format.SetAvgBytesPerSec(channels * 2 * rate);
     m_totalSamples = static_cast<uint64_t>(total);
     // Positions are 32-bit: a longer stream is delivered up to that limit.
-    m_totalBytes = static_cast<uint32_t>(std::min<uint64_t>(m_totalSamples * static_cast<uint64_t>(channels) * 2,
-                                                            0xFFFFFFFFu / (channels * 2u) * (channels * 2u)));
+    const uint64_t frameBytes = static_cast<uint64_t>(channels) * 2;
+    const uint64_t limit = 0xFFFFFFFFu / frameBytes * frameBytes;
+    m_totalBytes = static_cast<uint32_t>(std::min<uint64_t>(m_totalSamples * frameBytes, limit));
+    // Every link's long block and channels, the largest of each.
+    uint64_t halfBlock = 0, widest = static_cast<uint64_t>(channels);
+    const long links = ov_streams(&m_decoder->file);
+    for (long link = 0; link < links; ++link) {
+        vorbis_info* linkInfo = ov_info(&m_decoder->file, static_cast<int>(link));
+        if (!linkInfo) continue;
+        halfBlock = std::max<uint64_t>(halfBlock, static_cast<uint64_t>(std::max(vorbis_info_blocksize(linkInfo, 1), 0)) / 2);
+        widest = std::max<uint64_t>(widest, static_cast<uint64_t>(std::max(linkInfo->channels, 0)));
+    }
+    const uint64_t held = CountOggPackets(m_compressed) * halfBlock * widest * 2;
+    m_heldBytes = static_cast<uint32_t>(std::min<uint64_t>(held / frameBytes * frameBytes, m_totalBytes));
     m_delivered = 0;
     m_opened = true;
     m_exhausted = false;
@@ -156,12 +198,11 @@ bool CSoundDataOgg::Read(void* destination, uint32_t bytes, uint32_t* delivered)
             m_headOffset = 0;
         }
     }
-    // A stream that ends before its stated length: the rest is silence, so
-    // that positions and loop points keep their meaning.
-    if (copied < n) std::memset(out + copied, 0, n - copied);
-    m_delivered += n;
-    if (delivered) *delivered = n;
-    return true;
+    // A stream that ends before its stated length ends there: what it does
+    // not hold is not made up as silence.
+    m_delivered += copied;
+    if (delivered) *delivered = copied;
+    return copied > 0;
 }
 
 bool CSoundDataOgg::Seek(uint32_t position) {
@@ -189,6 +230,8 @@ int32_t CSoundDataOgg::GetPosition() { return static_cast<int32_t>(m_delivered);
 
 uint32_t CSoundDataOgg::GetSize() { return m_totalBytes; }
 
+uint32_t CSoundDataOgg::GetHeldSize() { return m_heldBytes; }
+
 bool CSoundDataOgg::Close() {
     m_compressed.clear();
     m_compressed.shrink_to_fit();
@@ -200,6 +243,7 @@ bool CSoundDataOgg::Close() {
     m_queuedBytes = 0;
     m_delivered = 0;
     m_totalBytes = 0;
+    m_heldBytes = 0;
     m_totalSamples = 0;
     m_readPointer = 0;
     return true;

@@ -24,6 +24,7 @@ public:
     bool GetFormat(IWaveFormat* format) override;
     int32_t GetPosition() override;
     uint32_t GetSize() override;
+    uint32_t GetHeldSize() override;
 
     // The library's read hooks over the copy.
     size_t ReadCompressed(void* destination, size_t size, size_t count);
@@ -43,12 +44,14 @@ private:
     uint64_t m_queuedBytes = 0;
     std::unique_ptr<SDecoder> m_decoder;
     bool m_opened = false;
-    // The decoder gave out before the stream's stated end: the rest reads as
-    // silence until a seek.
+    // The decoder gave out before the stream's stated end: that is the
+    // sound's end until a seek.
     bool m_exhausted = false;
     CWaveFormat m_format;
     uint64_t m_totalSamples = 0;
     uint32_t m_totalBytes = 0;
+    // What the stream's packets can decode to at most.
+    uint32_t m_heldBytes = 0;
     uint32_t m_delivered = 0;
     size_t m_readPointer = 0;
 };

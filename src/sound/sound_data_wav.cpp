@@ -1,5 +1,6 @@
 #include "sound/sound_data_wav.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace murrin {
@@ -157,5 +158,12 @@ int32_t CSoundDataWav::GetPosition() {
 }
 
 uint32_t CSoundDataWav::GetSize() { return m_dataSize; }
+
+uint32_t CSoundDataWav::GetHeldSize() {
+    if (!IsOpen() || m_dataStart < 0) return 0;
+    const uint64_t stored = m_image.empty() ? uint64_t{m_file.GetSize()} : m_image.size();
+    const auto start = static_cast<uint64_t>(m_dataStart);
+    return static_cast<uint32_t>(std::min<uint64_t>(m_dataSize, stored > start ? stored - start : 0));
+}
 
 }  // namespace murrin

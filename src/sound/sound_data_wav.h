@@ -23,6 +23,7 @@ public:
     bool GetFormat(IWaveFormat* format) override;
     int32_t GetPosition() override;
     uint32_t GetSize() override;
+    uint32_t GetHeldSize() override;
 
 private:
     bool ParseFile();

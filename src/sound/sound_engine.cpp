@@ -236,7 +236,7 @@ int32_t CSoundPlayer::GetSoundLength(const std::string& name) const {
     const auto source =
         CreateSoundData(file->GetBuffer(), static_cast<uint32_t>(file->GetSize()), format.Get());
     if (!source.IsValid()) return 0;
-    const uint32_t size = source->GetSize();
+    const uint32_t size = BelievedSize(*source.Get());
     const uint32_t ms = BytesToMs(*format.Get(), size);
     return static_cast<int32_t>(ms != 0 ? ms : BytesToMsRoundUp(*format.Get(), size));
 }

@@ -14,6 +14,12 @@
 
 namespace murrin {
 
+uint32_t StaticSoundLimit(uint32_t storedBytes) {
+    const uint64_t proportional = uint64_t{storedBytes} * kStaticSoundBytesPerStored;
+    return static_cast<uint32_t>(std::min<uint64_t>(std::max<uint64_t>(kStaticSoundFloorBytes, proportional),
+                                                    kStaticSoundMaxBytes));
+}
+
 namespace {
 constexpr size_t kStaticStopSignal = 0;
 constexpr size_t kStaticEndSignal = 1;
@@ -44,44 +50,68 @@ struct SStaticBufferCore : SSoundBufferCoreBase {
 
 namespace {
 
-// Reads the whole source and copies it into the buffer it was made for.
+// Copies one piece of the sound into the ring at its place.
+bool PutStaticPiece(SStaticBufferCore* core, platform::audio::CSecondaryBuffer& ring, uint32_t at,
+                    const uint8_t* bytes, uint32_t count) {
+    void *first = nullptr, *second = nullptr;
+    uint32_t firstBytes = 0, secondBytes = 0;
+    if (!ring.Lock(at, count, &first, &firstBytes, &second, &secondBytes)) {
+        core->pendingMessage = messages::Text(messages::Id::SoundBufferLockFailed);
+        NoticeDeviceLost(core->deviceLostShown);
+        return false;
+    }
+    std::memcpy(first, bytes, firstBytes);
+    if (second && secondBytes) std::memcpy(second, bytes + firstBytes, secondBytes);
+    return ring.Unlock();
+}
+
+// Reads the source and copies it into the buffer it was made for, piece by
+// piece. A source that ends before the size believed (an Ogg whose packets
+// decode to less than its last page states) ends the sound there: the ring
+// is cut to it, rather than playing silence to the size it was made for.
 bool FillStaticBuffer(SStaticBufferCore* core, common::CInterfacePtr<ISoundData> source,
                       std::shared_ptr<platform::audio::CSecondaryBuffer> ring, uint32_t size) {
-    // Read in steps, so that memory follows the PCM the source really has
-    // rather than the size a broken file claims.
     constexpr uint32_t kFillStepBytes = 1u << 20;
-    std::vector<uint8_t> bytes;
+    std::vector<uint8_t> piece;
+    uint32_t at = 0;
     try {
-        while (bytes.size() < size) {
-            const uint32_t at = static_cast<uint32_t>(bytes.size());
-            const uint32_t step = std::min(kFillStepBytes, size - at);
-            bytes.resize(size_t{at} + step);
+        piece.resize(std::min(kFillStepBytes, size));
+        while (at < size) {
+            const uint32_t want = std::min(kFillStepBytes, size - at);
             uint32_t delivered = 0;
-            if (!source->Read(bytes.data() + at, step, &delivered) || delivered < step) return false;
+            const bool read = source->Read(piece.data(), want, &delivered);
+            delivered = std::min(delivered, want);
+            if (delivered > 0 && ring) {
+                thread::CCriticalLock lock(core->lock);
+                if (!PutStaticPiece(core, *ring, at, piece.data(), delivered)) return false;
+            }
+            at += delivered;
+            if (!read || delivered < want) break;
         }
     } catch (const std::bad_alloc&) {
         return false;
     }
     source.Reset();
+    if (at == 0) return false;
+    if (at == size) return true;
+    common::CInterfacePtr<IWaveFormat> format = core->format;
+    if (!format.IsValid()) return false;
+    const uint32_t frameBytes = GetFrameBytes(*format.Get());
+    const uint32_t kept = (at + frameBytes - 1) / frameBytes * frameBytes;
     thread::CCriticalLock lock(core->lock);
-    if (!ring) return true;
-    void *first = nullptr, *second = nullptr;
-    uint32_t firstBytes = 0, secondBytes = 0;
-    if (!ring->Lock(0, size, &first, &firstBytes, &second, &secondBytes)) {
-        core->pendingMessage = messages::Text(messages::Id::SoundBufferLockFailed);
-        NoticeDeviceLost(core->deviceLostShown);
-        return false;
-    }
-    std::memcpy(first, bytes.data(), firstBytes);
-    if (second && secondBytes) std::memcpy(second, bytes.data() + firstBytes, secondBytes);
-    return ring->Unlock();
+    if (ring && kept < ring->Size() && !ring->Shorten(kept)) return false;
+    core->size = at;
+    core->length = BytesToMs(*format.Get(), at);
+    return true;
 }
 
 bool LoadStaticBuffer(SStaticBufferCore& core, ISoundData* source, IWaveFormat* format) {
-    if (!source || !format || source->GetSize() == 0) return false;
+    if (!source || !format) return false;
+    // Sized by what the source can give, not by what its header states.
+    const uint32_t size = BelievedSize(*source);
+    if (size == 0) return false;
     core.format.Assign(format);
     if (!IsBufferFormat(*format)) return false;
-    const uint32_t size = source->GetSize();
     core.size = size;
     core.length = BytesToMs(*format, size);
     std::shared_ptr<platform::audio::CSecondaryBuffer> ring;

@@ -11,6 +11,21 @@
 
 namespace murrin {
 
+// The most PCM bytes a sound held whole may come to: 16 MiB (a minute and a
+// half of CD-quality stereo), or 48 for each byte the file stores when that
+// is more (an Ogg decodes to 10 to 30 times its size), and never more than
+// one mixer buffer holds. A longer sound streams.
+inline constexpr uint32_t kStaticSoundFloorBytes = 16u << 20;
+inline constexpr uint32_t kStaticSoundBytesPerStored = 48;
+inline constexpr uint32_t kStaticSoundMaxBytes = 0x0FFFFFFF;
+uint32_t StaticSoundLimit(uint32_t storedBytes);
+// A sound held whole is filtered whole before it plays: its samples (of
+// every channel, the kept tail's included) times its effect chain's work a
+// sample may come to this much, about half a second in the plain build. A
+// minute of stereo through a reverb of a few combs and all-passes is within
+// it; a streamed sound is filtered as it plays and has no such limit.
+inline constexpr uint64_t kStaticFilterWork = uint64_t{1} << 27;
+
 struct SStaticBufferCore;
 
 class CDirectSoundBuffer : public common::SuicideRefCounter<ISoundBuffer> {

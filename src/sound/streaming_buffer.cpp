@@ -383,7 +383,9 @@ bool CDirectMusicBuffer::Create(ISoundData* source, IWaveFormat* format) {
     m_core->source.Assign(source);
     m_core->format.Assign(format);
     if (!IsBufferFormat(*format)) return false;
-    m_core->length = BytesToMsRoundUp(*format, source->GetSize());
+    // What the source can give, not what its header states.
+    const uint32_t believed = BelievedSize(*source);
+    m_core->length = BytesToMsRoundUp(*format, believed);
     if (m_core->device) {
         const platform::audio::SPcmFormat pcm = PcmFormatOf(*format);
         const uint32_t size = pcm.BlockAlign() * pcm.samplesPerSec;
@@ -396,7 +398,7 @@ bool CDirectMusicBuffer::Create(ISoundData* source, IWaveFormat* format) {
         }
         m_core->ringSize = size;
     }
-    SetLoopRange(0, source->GetSize() / m_core->FrameBytes());
+    SetLoopRange(0, believed / m_core->FrameBytes());
     return true;
 }
 

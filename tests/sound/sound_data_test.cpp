@@ -257,7 +257,7 @@ TEST(SoundOgg, SeekRestartsDecodingAtTheByte) {
     EXPECT_TRUE(std::equal(part.begin(), part.end(), all.begin() + 20000));
 }
 
-TEST(SoundOgg, StreamShorterThanDeclaredIsPaddedWithSilence) {
+TEST(SoundOgg, StreamShorterThanDeclaredEndsWhereItsDataEnds) {
     // A page in the middle damaged: the decoder gives out there, before the
     // length that the last page declares.
     // Noise on the tone: many pages.
@@ -279,13 +279,59 @@ TEST(SoundOgg, StreamShorterThanDeclaredIsPaddedWithSilence) {
     for (uint32_t step : {4096u, 300000u}) {
         ASSERT_TRUE(source->Seek(0));
         const auto all = soundtools::Pcm16Of(ReadAllIn(*source.Get(), step));
-        ASSERT_EQ(all.size() * 2, total);
+        // What decodes, and no silence made up after it.
+        ASSERT_GT(all.size(), 20000u);
+        ASSERT_LT(all.size() * 2, total * 3 / 4);
         EXPECT_GT(testaudio::Rms(testaudio::ChannelOf(all, 1, 0, 10000, 5000)), 6000);
-        EXPECT_EQ(testaudio::Rms(testaudio::ChannelOf(all, 1, 0, 95000, 5000)), 0);
+        EXPECT_GT(testaudio::Rms(testaudio::ChannelOf(all, 1, 0, all.size() - 1000, 1000)), 3000);
+        uint32_t got = 1;
+        uint8_t more[16];
+        EXPECT_FALSE(source->Read(more, sizeof(more), &got));
+        EXPECT_EQ(got, 0u);
     }
     EXPECT_FALSE(source->OpenMemory(nullptr, 0));
     EXPECT_FALSE(source->OpenMemory("OggS nothing", 12));
     EXPECT_FALSE(source->IsOpen());
+}
+
+// A last page whose granule states far more than the packets before it can
+// decode to is believed only as far as they go; reads end where the decoded
+// sound does, with no silence made up to the stated length.
+TEST(SoundOgg, ALastGranuleIsBelievedOnlyAsFarAsItsPacketsGo) {
+    // Noise, so that the stream has several pages: the decoder takes the
+    // first audio page's granule as the stream's start.
+    std::vector<int16_t> signal(44100 * 2);
+    uint32_t noise = 777;
+    for (auto& v : signal) {
+        noise = noise * 1103515245u + 12345u;
+        v = static_cast<int16_t>(static_cast<int32_t>((noise >> 16) % 16001) - 8000);
+    }
+    const auto honest = soundtools::MakeOgg(signal, 2, 44100);
+    ASSERT_FALSE(honest.empty());
+    CInterfacePtr<ISoundData> source(new CSoundDataOgg());
+    ASSERT_TRUE(source->OpenMemory(honest.data(), static_cast<uint32_t>(honest.size())));
+    EXPECT_EQ(source->GetSize(), 44100u * 4);
+    EXPECT_EQ(murrin::BelievedSize(*source.Get()), 44100u * 4);
+    // 25 minutes stated by a 1 s stream.
+    const auto forged = soundtools::OggWithLastGranule(honest, int64_t{44100} * 60 * 25);
+    ASSERT_TRUE(source->OpenMemory(forged.data(), static_cast<uint32_t>(forged.size())));
+    EXPECT_EQ(source->GetSize(), 44100u * 60 * 25 * 4);
+    const uint32_t held = source->GetHeldSize();
+    EXPECT_GE(held, 44100u * 4);
+    EXPECT_LE(held, 44100u * 4 * 4) << "a packet holds at most half a long block";
+    // The forged granule trims nothing from the last packet: at most one
+    // block more than the honest stream.
+    const auto all = ReadAllIn(*source.Get(), 4096);
+    EXPECT_GE(all.size(), 44100u * 4);
+    EXPECT_LE(all.size(), 44100u * 4 + 4096u * 4);
+    // At the bound the granule is believed; one frame past it, the bound is.
+    for (int64_t extra : {0, 1}) {
+        SCOPED_TRACE(extra);
+        const auto at = soundtools::OggWithLastGranule(honest, held / 4 + extra);
+        ASSERT_TRUE(source->OpenMemory(at.data(), static_cast<uint32_t>(at.size())));
+        EXPECT_EQ(source->GetSize(), held + static_cast<uint32_t>(extra) * 4);
+        EXPECT_EQ(murrin::BelievedSize(*source.Get()), held);
+    }
 }
 
 TEST(SoundOgg, OpensFromAFileRange) {
@@ -363,6 +409,14 @@ TEST(SoundFiltered, MonoBehindAStereoEffectIsExpanded) {
     }
     ASSERT_TRUE(filtered->Seek(200));
     EXPECT_EQ(source->GetPosition(), 100);
+    // The average rate is the file's, unchecked: the largest doubles by
+    // wrapping, as any other.
+    CInterfacePtr<CWaveFormat> odd(new CWaveFormat());
+    auto oddSource = WavSourceOf(spec, *odd.Get());
+    odd->SetAvgBytesPerSec(INT32_MAX);
+    CInterfacePtr<ISoundData> oddFiltered(
+        new CSoundDataFiltered(oddSource.Get(), odd.Get(), ChainOf(new CTestGainEffect(1.0f, true))));
+    EXPECT_EQ(odd->GetAvgBytesPerSec(), -2);
 }
 
 TEST(SoundFiltered, SamplesComeBackInRange) {

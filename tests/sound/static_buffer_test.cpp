@@ -141,12 +141,10 @@ TEST(SoundStaticBuffer, StallsDoNotCountAsPlayTime) {
 TEST(SoundStaticBuffer, FillFailuresPlayNothing) {
     soundtest::CSoundCapture capture;  // also takes the no-device notice
     CTestSoundDevice device;
-    // The source claims more PCM than it holds: the fill's read fails.
-    auto f = IndexedSource(100, 40000);
-    auto buffer = LoadedStatic(device, f);
-    ASSERT_TRUE(buffer->Play());
-    ASSERT_TRUE(WaitUntil([&] { return !buffer->IsPlaying(); }));
-    EXPECT_EQ(device.Playing(), 0u);
+    // A source that holds no PCM at all, whatever it states, does not load.
+    auto hollow = IndexedSource(0, 40000);
+    auto nothing = device.Factory()->CreateBuffer(false);
+    EXPECT_FALSE(nothing->Create(hollow.source.Get(), hollow.format.Get()));
     // A buffer that was never loaded: with a device Play refuses and says
     // so; without one the play thread ends as after a failed fill.
     auto empty = device.Factory()->CreateBuffer(false);
@@ -156,22 +154,38 @@ TEST(SoundStaticBuffer, FillFailuresPlayNothing) {
     auto unloaded = silent->CreateBuffer(false);
     EXPECT_TRUE(unloaded->Play());
     EXPECT_TRUE(WaitUntil([&] { return !unloaded->IsPlaying(); }));
-    // A claim of nearly 2 GiB in a small image: the fill fails at the
-    // image's end, without taking memory for the claim.
-    auto liar = IndexedSource(100, 0x7FFFFF00);
-    auto claimed = silent->CreateBuffer(false);
-    ASSERT_TRUE(claimed->Create(liar.source.Get(), liar.format.Get()));
-    EXPECT_TRUE(claimed->Play());
-    EXPECT_TRUE(WaitUntil([&] { return !claimed->IsPlaying(); }));
-    // With a device the ring for it is refused (beyond a sound card's
-    // largest buffer) and Create fails.
-    auto refused = device.Factory()->CreateBuffer(false);
-    EXPECT_FALSE(refused->Create(liar.source.Get(), liar.format.Get()));
     // Unsupported formats and empty sources do not load.
     auto bad = IndexedSource(100);
     bad.format->SetSamplesPerSec(48000);
     EXPECT_FALSE(empty->Create(bad.source.Get(), bad.format.Get()));
     EXPECT_FALSE(empty->Create(nullptr, bad.format.Get()));
+}
+
+// A WAV whose data chunk states more than the file holds is made and played
+// as far as its data goes: the ring is never sized from the claim.
+TEST(SoundStaticBuffer, AStatedSizeIsBelievedOnlyAsFarAsTheDataGoes) {
+    soundtest::CSoundCapture capture;
+    struct SCase {
+        int64_t stated;
+    };
+    // The data's own size, one frame past it, and the claim of a 48-byte
+    // file (2 GiB and a mixer's largest buffer besides).
+    for (const SCase& c : {SCase{-1}, SCase{404}, SCase{0x0FFFFFFC}, SCase{0x7FFFFF00}}) {
+        SCOPED_TRACE(c.stated);
+        CTestSoundDevice device;
+        auto f = IndexedSource(100, c.stated);
+        ASSERT_TRUE(f.source.IsValid());
+        EXPECT_EQ(f.source->GetHeldSize(), 400u);
+        auto buffer = device.Factory()->CreateBuffer(false);
+        ASSERT_TRUE(buffer->Create(f.source.Get(), f.format.Get()));
+        EXPECT_EQ(buffer->GetLength(), 2u);  // 100 frames
+        ASSERT_TRUE(buffer->Play());
+        ASSERT_TRUE(WaitUntil([&] { return device.Playing() == 1; }));
+        device.Advance(10);
+        ASSERT_TRUE(WaitUntil([&] { return !buffer->IsPlaying(); }));
+        EXPECT_EQ(MixedLeft(device, 0, 100), Indices(1, 100));
+        EXPECT_EQ(MixedLeft(device, 100, 100), std::vector<int16_t>(100, 0));
+    }
 }
 
 TEST(SoundStaticBuffer, WithoutADevicePassesAreTimedByTheClock) {
@@ -220,3 +234,46 @@ TEST(SoundStaticBuffer, VolumeAndSeek) {
 }
 
 }  // namespace
+
+namespace {
+
+// One second of stereo noise as Ogg Vorbis: several pages.
+std::vector<uint8_t> NoiseOggSecond() {
+    std::vector<int16_t> signal(44100 * 2);
+    uint32_t noise = 4242;
+    for (auto& v : signal) {
+        noise = noise * 1103515245u + 12345u;
+        v = static_cast<int16_t>(static_cast<int32_t>((noise >> 16) % 16001) - 8000);
+    }
+    return soundtools::MakeOgg(signal, 2, 44100);
+}
+
+}  // namespace
+
+// An Ogg whose last page states more than it decodes to (but no more than
+// its packets could hold) plays what it decodes and ends there: the ring
+// made for the stated length is cut to the sound once it is filled.
+TEST(SoundStaticBuffer, AnOggEndsWhereItsDecodedSoundEnds) {
+    const auto honest = NoiseOggSecond();
+    ASSERT_FALSE(honest.empty());
+    CInterfacePtr<murrin::CWaveFormat> format(new murrin::CWaveFormat());
+    const auto claim = soundtools::OggWithLastGranule(honest, int64_t{44100} * 60 * 25);
+    auto probe = murrin::CreateSoundData(claim.data(), static_cast<uint32_t>(claim.size()), format.Get());
+    ASSERT_TRUE(probe.IsValid());
+    const uint32_t held = probe->GetHeldSize();
+    ASSERT_GT(held, 44100u * 4 * 11 / 10);
+    const auto forged = soundtools::OggWithLastGranule(honest, held / 4);
+    auto source = murrin::CreateSoundData(forged.data(), static_cast<uint32_t>(forged.size()), format.Get());
+    ASSERT_TRUE(source.IsValid());
+    CTestSoundDevice device;
+    auto buffer = device.Factory()->CreateBuffer(false);
+    ASSERT_TRUE(buffer->Create(source.Get(), format.Get()));
+    EXPECT_EQ(buffer->GetLength(), held / 4 * 1000 / 44100);
+    ASSERT_TRUE(buffer->Play());
+    ASSERT_TRUE(WaitUntil([&] { return device.Playing() == 1; }));
+    // The decoded second, and at most a block more.
+    EXPECT_GE(buffer->GetLength(), 1000u);
+    EXPECT_LE(buffer->GetLength(), 1100u);
+    device.Advance(1150);
+    EXPECT_TRUE(WaitUntil([&] { return !buffer->IsPlaying(); }));
+}

@@ -185,3 +185,24 @@ std::vector<uint8_t> MakeOgg(const std::vector<int16_t>& interleaved, uint32_t c
 }
 
 }  // namespace soundtools
+
+namespace soundtools {
+
+std::vector<uint8_t> OggWithLastGranule(std::vector<uint8_t> ogg, int64_t granule) {
+    size_t last = SIZE_MAX;
+    for (size_t at = 0; at + 27 <= ogg.size(); ++at)
+        if (std::memcmp(ogg.data() + at, "OggS", 4) == 0) last = at;
+    if (last == SIZE_MAX) return ogg;
+    uint8_t* header = ogg.data() + last;
+    for (int i = 0; i < 8; ++i) header[6 + i] = static_cast<uint8_t>(static_cast<uint64_t>(granule) >> (8 * i));
+    const size_t headerBytes = 27 + size_t{header[26]};
+    ogg_page page{};
+    page.header = header;
+    page.header_len = static_cast<long>(headerBytes);
+    page.body = header + headerBytes;
+    page.body_len = static_cast<long>(ogg.size() - last - headerBytes);
+    ogg_page_checksum_set(&page);
+    return ogg;
+}
+
+}  // namespace soundtools

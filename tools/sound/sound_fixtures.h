@@ -40,6 +40,10 @@ std::vector<uint8_t> MakeTonesPcm(const std::vector<double>& hz, double peak, ui
 std::vector<uint8_t> MakeOgg(const std::vector<int16_t>& interleaved, uint32_t channels, uint32_t samplesPerSec,
                              float quality = 0.4f);
 
+// The stream with its last page's granule (the length it states, in
+// samples a channel) set to granule, its checksum made good again.
+std::vector<uint8_t> OggWithLastGranule(std::vector<uint8_t> ogg, int64_t granule);
+
 // Little-endian 16-bit samples of a PCM byte image.
 std::vector<int16_t> Pcm16Of(const std::vector<uint8_t>& bytes);
 

@@ -507,6 +507,29 @@ bool CSecondaryBuffer::Lock(uint32_t offset, uint32_t bytes, void** first, uint3
     return true;
 }
 
+bool CSecondaryBuffer::Shorten(uint32_t bytes) {
+    std::lock_guard lock(m_mixer->m_lock);
+    SVoice& v = *m_voice;
+    if (bytes == 0 || bytes > v.bytes || bytes % v.blockAlign != 0 || v.playing || !v.staged.empty() ||
+        v.lockedInPlace > 0)
+        return false;
+    if (bytes == v.bytes) return true;
+    try {
+        std::vector<int16_t> kept(v.words.begin(), v.words.begin() + static_cast<ptrdiff_t>((size_t{bytes} + 1) / 2));
+        v.words.swap(kept);
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    v.bytes = bytes;
+    v.frames = bytes / v.blockAlign;
+    if (v.frame >= v.frames) {
+        v.frame = 0;
+        v.fraction = 0;
+    }
+    ResetMixTrail(v);
+    return true;
+}
+
 bool CSecondaryBuffer::Unlock() {
     // Under the mixer's lock: the copies go into the ring between two
     // mixes, and bytes written in place are published to the mixing thread.

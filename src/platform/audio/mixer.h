@@ -72,6 +72,11 @@ public:
     bool Lock(uint32_t offset, uint32_t bytes, void** first, uint32_t* firstBytes, void** second,
               uint32_t* secondBytes);
     bool Unlock();
+    // Cuts the ring to its first bytes (whole frames, at least one) and gives
+    // the rest back: for a sound found shorter than the ring made for it.
+    // False while it plays or a region is locked, and for a size that is not
+    // whole frames or not within the ring.
+    bool Shorten(uint32_t bytes);
 
     // Plays from the current position; a playing buffer only changes its
     // looping. A non-looping play stops at the end of the ring, rewinds to 0
