@@ -10,7 +10,6 @@
 #include "exdata/define_table.h"
 #include "exdata/define_tree.h"
 #include "exdata/parse_log.h"
-#include "support/fake_main_system.h"
 #include "tools/ex/ex_text_quote.h"
 
 namespace {
@@ -54,7 +53,7 @@ void ExpectFails(const SFailure& c) {
 // backslash, read back as written.
 TEST(EXTextValues, QuotedFixtureTextReadsBackAsWritten) {
     for (const std::string& text : {std::string("\\work\\odd \"name\"\\newcomer\\editor.sh"), std::string("a\nb"),
-                                    std::string("\\\\server\\"), testsupport::Cp("\\ソフト\\"), std::string()}) {
+                                    std::string("\\\\server\\"), std::string("\\\x83\x5C\\newcomer"), std::string()}) {
         SCOPED_TRACE(text);
         SParsed parsed;
         extest::ParseInto("P = " + extools::QuotedEXText(text) + "\n", parsed);
