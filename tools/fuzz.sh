@@ -175,9 +175,7 @@ reap_one() {
 }
 for name in "${names[@]}"; do
   while [ "${#running[@]}" -ge "$max_jobs" ]; do reap_one; done
-  # What each target costs, to choose the shares of fuzz/runs.txt by.
-  (TIMEFORMAT="fuzz: $name took %0R s (processor: %0U s user, %0S s system)"; time fuzz_one "$name") \
-    >"$build/logs/$name.log" 2>&1 &
+  fuzz_one "$name" >"$build/logs/$name.log" 2>&1 &
   running[$!]=$name
 done
 while [ "${#running[@]}" -gt 0 ]; do reap_one; done

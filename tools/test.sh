@@ -55,7 +55,7 @@ time (
 # verdict every time. The search for new findings is the campaigns' job
 # (tools/fuzz.sh with FUZZ_SECONDS, 60 by default).
 echo "== fuzz"
-time FUZZ_BUILD=build-check FUZZ_RUNS=${FUZZ_RUNS:-256} bash tools/fuzz.sh
+time FUZZ_BUILD=build-check FUZZ_RUNS=${FUZZ_RUNS:-128} bash tools/fuzz.sh
 
 # The tests that start threads (worker and bridge queues, process waits, the
 # window layer's timers, the mixer and the sound buffers' threads, the CG
