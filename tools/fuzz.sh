@@ -1,27 +1,46 @@
 #!/usr/bin/env bash
-# Builds every fuzz target with clang in build-fuzz and runs each for a
-# bounded time (FUZZ_SECONDS, default 60), starting from the corpus its seed
-# writer makes: every seed is read and run first, however short the time.
+# Builds every fuzz target with clang in build-fuzz and runs each over every
+# seed its writer makes and every kept finding of the target
+# (fuzz/findings/NAME/, inputs earlier campaigns found, each mended since),
+# then mutates them, in one of two ways:
+# - a campaign (the default): for FUZZ_SECONDS (default 60) from a random
+#   libFuzzer seed, adding what it finds to the corpus in corpus/NAME of the
+#   build folder, which the next campaign starts from too: the search for new
+#   findings;
+# - a repeatable run (FUZZ_RUNS set, as the test command does): FUZZ_RUNS
+#   mutations beyond the inputs (fewer for the slow targets of
+#   fuzz/runs.txt, scaled alike) from libFuzzer seed FUZZ_SEED (default 1),
+#   without a corpus of earlier runs and with the address space laid out the
+#   same every time, so that the same commit gets the same verdict.
 # Inputs grow up to FUZZ_MAX_LEN bytes (default 1 MiB), so that a file
-# reader meets files as large as the costs it must bound. FUZZ_BUILD names another build folder configured with clang
-# and TOVAR_FUZZ (the test command's build-check) to build and run them
-# there instead. FUZZ_JOBS targets (default: TOVAR_JOBS, or one a core) run
-# side by side, each printing its output when it ends. Exits non-zero when a
-# target finds a crash, a leak, undefined behaviour or an input that costs
-# more memory or time than a hostile file may (see below), the input that did
-# it kept in artifacts/ of the build folder; and when a target has no seed
-# writer or its writer writes no seeds.
+# reader meets files as large as the costs it must bound. FUZZ_BUILD names
+# another build folder configured with clang and TOVAR_FUZZ (the test
+# command's build-check) to build and run them there instead. FUZZ_JOBS
+# targets (default: TOVAR_JOBS, or one a core) run side by side, each
+# printing its output when it ends. Exits non-zero when a target finds a
+# crash, a leak, undefined behaviour or an input that costs more memory or
+# time than a hostile file may (see below), the input that did it kept in
+# artifacts/ of the build folder; when a kept finding fails again; when a
+# target has no seed writer or its writer writes no seeds; and when a
+# findings folder names no target.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 bash tools/setup.sh
 
 seconds=${FUZZ_SECONDS:-60}
+runs=${FUZZ_RUNS:-}
+fuzz_seed=${FUZZ_SEED:-1}
 max_len=${FUZZ_MAX_LEN:-1048576}
 # Absolute: a target may change its current folder while it reads an input,
 # and libFuzzer writes the corpus and any crash input by these paths.
 build=$(realpath -m "${FUZZ_BUILD:-build-fuzz}")
+findings=$(realpath fuzz/findings)
 jobs=${TOVAR_JOBS:-$(nproc)}
+if [ -n "$runs" ] && ! [[ "$runs" =~ ^[0-9]+$ ]]; then
+  echo "fuzz: FUZZ_RUNS must be a count of runs, not '$runs'"
+  exit 1
+fi
 
 # The Check build type (-O1) compiles faster than an optimised build and
 # fuzzes about as fast.
@@ -34,6 +53,33 @@ names=()
 for source in fuzz/*_fuzz.cpp; do
   names+=("$(basename "$source" _fuzz.cpp)")
 done
+
+# A findings folder whose name is no target's would never run.
+for folder in "$findings"/*/; do
+  [ -d "$folder" ] || continue
+  folder=$(basename "$folder")
+  if [ ! -f "fuzz/${folder}_fuzz.cpp" ]; then
+    echo "fuzz: fuzz/findings/$folder names no fuzz target (fuzz/${folder}_fuzz.cpp)"
+    exit 1
+  fi
+done
+
+# Targets whose single run takes long mutate fewer times in a repeatable run:
+# "NAME PERCENT" lines, the share of FUZZ_RUNS they make.
+declare -A run_share=()
+while read -r name share _; do
+  case "$name" in ''|'#'*) continue ;; esac
+  run_share[$name]=$share
+done < fuzz/runs.txt
+
+# Heap addresses depend on where the system maps the program; a target whose
+# path depends on an address (a hash of a pointer) would cover other code
+# from run to run. A repeatable run lays the address space out the same
+# every time where the system allows it.
+fixed_layout=()
+if [ -n "$runs" ] && setarch "$(uname -m)" -R true 2>/dev/null; then
+  fixed_layout=(setarch "$(uname -m)" -R)
+fi
 
 # Every target is a link to one program, every seed writer to another.
 cmake --build "$build" -j "$jobs" --target tovar_fuzz tovar_seeds
@@ -61,8 +107,8 @@ timeout_s=$((2 * 3 + 2))
 
 # fuzz_one NAME: writes the target's seeds afresh and fails when there is no
 # writer or it writes nothing (a target run without seeds proves little),
-# then fuzzes from the seeds and the corpus of earlier runs, its output going
-# to a log.
+# then runs the seeds and the kept findings and mutates them, its output
+# going to a log.
 fuzz_one() {
   local name=$1 corpus="$build/corpus/$1" seeds="$build/seeds/$1"
   if [ ! -x "$build/fuzz/${name}_seeds" ]; then
@@ -70,7 +116,7 @@ fuzz_one() {
     return 1
   fi
   rm -rf "$seeds"
-  mkdir -p "$corpus" "$seeds"
+  mkdir -p "$seeds"
   if ! "$build/fuzz/${name}_seeds" "$seeds"; then
     echo "fuzz: the seed writer of $name failed"
     return 1
@@ -79,21 +125,48 @@ fuzz_one() {
     echo "fuzz: the seed writer of $name wrote no seeds"
     return 1
   fi
-  "$build/fuzz/${name}_fuzz" -max_total_time="$seconds" -max_len="$max_len" -timeout="$timeout_s" \
-    -rss_limit_mb="$rss_limit_mb" -malloc_limit_mb="$malloc_limit_mb" -print_final_stats=1 \
-    -artifact_prefix="$build/artifacts/${name}-" "$corpus" "$seeds"
+  local limits=(-max_len="$max_len" -timeout="$timeout_s" -rss_limit_mb="$rss_limit_mb"
+    -malloc_limit_mb="$malloc_limit_mb" -print_final_stats=1 -artifact_prefix="$build/artifacts/${name}-")
+  local folders=("$seeds")
+  if [ -d "$findings/$name" ]; then folders+=("$findings/$name"); fi
+  if [ -z "$runs" ]; then
+    mkdir -p "$corpus"
+    "$build/fuzz/${name}_fuzz" -max_total_time="$seconds" "${limits[@]}" "$corpus" "${folders[@]}"
+    return
+  fi
+  # The inputs in a fixed order (libFuzzer runs them, and later picks among
+  # them, in the order it gets them; a folder lists its files in the order
+  # the file system keeps them), as a comma-separated list.
+  local list="$build/logs/$name.inputs" inputs
+  inputs=$(find "${folders[@]}" -type f | LC_ALL=C sort)
+  if [[ "$inputs" == *,* ]]; then
+    echo "fuzz: a path of an input of $name holds a comma, which libFuzzer's list of inputs cannot carry"
+    return 1
+  fi
+  local count mutations=$((runs * ${run_share[$name]:-100} / 100))
+  count=$(wc -l <<<"$inputs")
+  printf '%s' "$inputs" | tr '\n' ',' >"$list"
+  echo "fuzz: $name runs $count input(s), then $mutations mutation(s) from seed $fuzz_seed"
+  # libFuzzer counts the inputs' runs among -runs.
+  "${fixed_layout[@]}" "$build/fuzz/${name}_fuzz" -seed="$fuzz_seed" -runs=$((count + mutations)) "${limits[@]}" \
+    -seed_inputs=@"$list"
 }
 
 max_jobs=${FUZZ_JOBS:-$jobs}
 declare -A running=()  # pid -> name
 failed=()
+if [ -n "$runs" ]; then
+  what="the seeds, kept findings and $runs mutation(s) from seed $fuzz_seed"
+else
+  what="${seconds} s"
+fi
 # Waits for one running target, prints its log and notes a failure.
 reap_one() {
   local pid status=0
   wait -n -p pid "${!running[@]}" || status=$?
   local name=${running[$pid]}
   unset "running[$pid]"
-  echo "== fuzz $name for ${seconds} s"
+  echo "== fuzz $name: $what"
   cat "$build/logs/$name.log"
   if [ "$status" -ne 0 ]; then
     echo "fuzz: $name failed (exit status $status)"
@@ -111,4 +184,4 @@ if [ "${#failed[@]}" -gt 0 ]; then
   echo "fuzz: ${#failed[@]} target(s) failed: ${failed[*]} (inputs in $build/artifacts)"
   exit 1
 fi
-echo "fuzz: ${#names[@]} target(s) ran ${seconds} s each and found nothing"
+echo "fuzz: ${#names[@]} target(s) ran $what each and found nothing"

@@ -3,7 +3,8 @@
 # - clang under AddressSanitizer and UndefinedBehaviorSanitizer (the Check
 #   build type, -O1 with line tables, in build-check) with the parsers' fuzz
 #   targets, which link libFuzzer against the same instrumented libraries:
-#   every test, then each fuzz target over its seeds and briefly beyond;
+#   every test, then each fuzz target over its seeds and kept findings and a
+#   fixed number of mutations beyond;
 # - clang under ThreadSanitizer (build-tsan), only the test files whose
 #   tests start threads, run again;
 # - gcc without sanitizers (build/, the demo's and the benchmarks' build, the
@@ -49,10 +50,12 @@ time (
 )
 
 # The parsers' fuzz targets side by side, one a core: each runs every seed
-# its writer makes, then fuzzes a few seconds. Longer campaigns are
-# tools/fuzz.sh's own (FUZZ_SECONDS, 60 by default).
+# its writer makes and every kept finding (fuzz/findings/NAME/), then a fixed
+# number of mutations from a fixed seed, so that a commit gets the same
+# verdict every time. The search for new findings is the campaigns' job
+# (tools/fuzz.sh with FUZZ_SECONDS, 60 by default).
 echo "== fuzz"
-time FUZZ_BUILD=build-check FUZZ_SECONDS=${FUZZ_SECONDS:-3} bash tools/fuzz.sh
+time FUZZ_BUILD=build-check FUZZ_RUNS=${FUZZ_RUNS:-128} bash tools/fuzz.sh
 
 # The tests that start threads (worker and bridge queues, process waits, the
 # window layer's timers, the mixer and the sound buffers' threads, the CG

@@ -29,11 +29,13 @@
 
 #include "foundation/usernotice.h"
 #include "platform/fs/path_map.h"
+#include "support/quoted_text.h"
 #include "support/x11_screen.h"
 #include "support/xvfb.h"
 #include "platform/text/codepage.h"
 #include "tools/adv/scenario_image_writer.h"
 #include "tools/debuginfo/code_file_info.h"
+#include "tools/ex/ex_text_quote.h"
 #include "tools/qpk/qpk_writer.h"
 #include "vm/ain_file.h"
 #include "vm/library_binding.h"
@@ -160,12 +162,13 @@ int main(int argc, char** argv) {
         if (!Write(game / "code.DebugA", std::string(debugInfo.begin(), debugInfo.end()))) return 1;
         if (!Write(game / "DebugData/01_First/SF/scene.txt", Scene("Hello from the text") + kBroken)) return 1;
         const std::string editor = argv[3];
-        if (!Write(editor, std::string("#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > '") + argv[4] +
-                               "'\n"))
+        if (!Write(editor, std::string("#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > ") +
+                               testsupport::QuotedShellWord(argv[4]) + "\n"))
             return 1;
         std::filesystem::permissions(editor, std::filesystem::perms::owner_all);
         if (!Write(game / "DebugData/01_First/EX/adv.txt",
-                   Cp("Ｅ＿EmEditorPath = \"") + platform::fs::NativeToInternal(editor) + "\"\n"))
+                   Cp("Ｅ＿EmEditorPath = ") + extools::QuotedEXText(platform::fs::NativeToInternal(editor)) +
+                       "\n"))
             return 1;
     }
 

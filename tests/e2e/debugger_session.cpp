@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "platform/ipc/tool_socket.h"
+#include "support/quoted_text.h"
 #include "tools/debuginfo/code_file_info.h"
 #include "tools/debuginfo/debug_info_writer.h"
 #include "vm/ain_file.h"
@@ -189,7 +190,8 @@ bool WriteGame(const fs::path& game, const std::string& codePath, const std::str
     std::ofstream(game / "TovarStart.ini") << "GameName = \"DebuggerE2E\"\nBootName = \"TovarDebuggerE2E"
                                            << std::hash<std::string>{}(game.string()) << "\"\n";
     std::ofstream(game / "Zelk" / "ZelkAnalysis")
-        << "#!/bin/sh\nexec \"" << self << "\" tool \"$1\" \"" << toolLog.string() << "\"\n";
+        << "#!/bin/sh\nexec " << testsupport::QuotedShellWord(self) << " tool \"$1\" "
+        << testsupport::QuotedShellWord(toolLog.string()) << "\n";
     fs::permissions(game / "Zelk" / "ZelkAnalysis", fs::perms::owner_all);
     return true;
 }

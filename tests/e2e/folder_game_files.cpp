@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "support/quoted_text.h"
+
 namespace foldergamefiles {
 
 const char* const kFolderGameLibraries = R"(library TextFile
@@ -112,10 +114,10 @@ int main(int argc, char** argv) {
         body += FolderText(label + ": %d") + call.code + "    StringModulus 2\n    CallFunc say\n";
         expected += label + ": " + std::to_string(call.answer) + "\n";
     }
-    const std::string source = ".include \"" + include + "/system_library.inc.asm\"\n" + kFolderGameLibraries +
-                               "\nfunction int main()\n" + body +
+    const std::string source = ".include " + testsupport::QuotedAsmText(include + "/system_library.inc.asm") + "\n" +
+                               kFolderGameLibraries + "\nfunction int main()\n" + body +
                                "    Push 0\n    CallHll system.Exit, 0\n    Push 0\n    Return\nend\n\n"
-                               ".include \"" + include + "/say.inc.asm\"\n";
+                               ".include " + testsupport::QuotedAsmText(include + "/say.inc.asm") + "\n";
     if (!WriteFolderGameText(argv[3], source) || !WriteFolderGameText(argv[4], expected)) {
         std::fprintf(stderr, "e2e_folder_game_files: a file was not written\n");
         return 1;

@@ -10,6 +10,7 @@
 #include "exdata/define_table.h"
 #include "exdata/define_tree.h"
 #include "exdata/parse_log.h"
+#include "tools/ex/ex_text_quote.h"
 
 namespace {
 
@@ -44,6 +45,21 @@ void ExpectFails(const SFailure& c) {
     extest::ParseInto(c.text, parsed);
     EXPECT_FALSE(parsed.ok) << c.name;
     EXPECT_EQ(parsed.log, c.log) << c.name;
+}
+
+// The fixtures' quoting of the paths and names they write into EX text: a
+// path as the runtime writes it (a folder "newcomer" after a backslash),
+// with a quote and a space, and a character whose second byte is a
+// backslash, read back as written.
+TEST(EXTextValues, QuotedFixtureTextReadsBackAsWritten) {
+    for (const std::string& text : {std::string("\\work\\odd \"name\"\\newcomer\\editor.sh"), std::string("a\nb"),
+                                    std::string("\\\\server\\"), std::string("\\\x83\x5C\\newcomer"), std::string()}) {
+        SCOPED_TRACE(text);
+        SParsed parsed;
+        extest::ParseInto("P = " + extools::QuotedEXText(text) + "\n", parsed);
+        EXPECT_TRUE(parsed.ok) << parsed.log;
+        EXPECT_EQ(Describe(parsed.set), "P = s\"" + text + "\"\n");
+    }
 }
 
 TEST(EXTextValues, ExpressionsCastsAndDecibels) {

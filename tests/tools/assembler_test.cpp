@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "ain_test_helpers.h"
+#include "support/quoted_text.h"
 #include "support/temp_dir.h"
 #include "tools/ain/asm_lexer.h"
 #include "tools/ain/type_syntax.h"
@@ -134,6 +135,13 @@ TEST(Assembler, IncludesReadTheFilesInPlace) {
           {"functions.inc.asm", "    function void Exit(int code)  ; the only one\n"}},
          "",
          {"$D/functions.inc.asm"}},
+        // Quoted as the fixtures quote the paths they write into a source.
+        {"a folder name with a quote, a space and a backslash before an n",
+         {{"game.asm", ".include " + testsupport::QuotedAsmText("odd \"name\"\\newcomer/system.inc.asm") + "\n" +
+                           callsExit},
+          {"odd \"name\"\\newcomer/system.inc.asm", exitLibrary}},
+         "",
+         {"$D/odd \"name\"\\newcomer/system.inc.asm"}},
         {"a file name outside ASCII while the text is converted",
          {{"game.asm", ".include \"库.inc.asm\"\n"}, {"库.inc.asm", "string \"库\"\n"}},
          "string \"库\"\n",
@@ -143,7 +151,9 @@ TEST(Assembler, IncludesReadTheFilesInPlace) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         testsupport::CTempDir dir;
-        for (const auto& [path, text] : c.files) dir.WriteFile(path, InFolder(text, dir.NativePath()));
+        // The folder as a quoted string's inside.
+        const std::string quoted = testsupport::QuotedAsmText(dir.NativePath());
+        for (const auto& [path, text] : c.files) dir.WriteFile(path, InFolder(text, quoted.substr(1, quoted.size() - 2)));
         aintools::SAssembleOptions options;
         options.codePage = c.codePage;
         options.sourcePath = dir.Native("game.asm");

@@ -1,6 +1,7 @@
 #include "tools/parts/activity_template_writer.h"
 
 #include "parts/core/game_texts.h"
+#include "tools/ex/ex_text_quote.h"
 
 namespace partstools {
 
@@ -8,25 +9,14 @@ namespace {
 
 std::string Cp(const std::string& utf8) { return partsengine::ToGameText(utf8.c_str()); }
 
-std::string QuotedTemplateText(const std::string& text) {
-    std::string out = "\"";
-    for (const char c : text) {
-        if (c == '\\' || c == '"') out += '\\';
-        if (c == '\n') {
-            out += "\\n";
-            continue;
-        }
-        out += c;
-    }
-    return out + "\"";
-}
+std::string QuotedTemplateText(const std::string& text) { return extools::QuotedEXText(text); }
 
 void WriteComponent(const SActivityComponentSpec& spec, const std::string& stars, std::string& out) {
     const std::string inner = stars + "*";
     out += stars + " " + QuotedTemplateText(spec.name) + "\n";
     if (!spec.typeName.empty()) {
         out += inner + " " + Cp("种类別信息") + "\n";
-        out += inner + "* " + Cp("组件类型") + " = \"" + Cp(spec.typeName) + "\"\n";
+        out += inner + "* " + Cp("组件类型") + " = " + QuotedTemplateText(Cp(spec.typeName)) + "\n";
         if (spec.value >= 0) out += inner + "* value = " + std::to_string(spec.value) + "\n";
         for (const std::string& line : spec.kindLines)
             out += inner + "*" + (!line.empty() && line[0] == '*' ? "" : " ") + Cp(line) + "\n";

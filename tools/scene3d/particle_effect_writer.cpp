@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "platform/text/codepage.h"
+#include "tools/ex/ex_text_quote.h"
 
 namespace scene3dtools {
 
@@ -46,7 +47,7 @@ SEmitterText& SEmitterText::Float(const std::string& key, float value) {
 }
 
 SEmitterText& SEmitterText::String(const std::string& key, const std::string& utf8) {
-    SetValue(values, key, "\"" + Cp(utf8) + "\"");
+    SetValue(values, key, extools::QuotedEXText(Cp(utf8)));
     return *this;
 }
 
@@ -76,7 +77,7 @@ std::string WriteEffectEXText(const SEffectText& effect) {
     if (!effect.writeList || effect.emitters.empty()) return text;
     text += Cp("エミッタ列表") + "\r\n";
     for (const SEmitterText& emitter : effect.emitters) {
-        text += "* \"" + emitter.nodeName + "\"\r\n";
+        text += "* " + extools::QuotedEXText(emitter.nodeName) + "\r\n";
         for (const auto& [key, value] : emitter.values) text += "** " + Cp(key) + " = " + value + "\r\n";
         for (const SEmitterText::STable& table : emitter.tables) {
             const size_t columns = table.rows.empty() ? 3 : table.rows.front().size();

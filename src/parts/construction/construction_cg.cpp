@@ -6,7 +6,9 @@
 #include <string>
 
 #include "cg/manager/cg_manager.h"
+#include "foundation/format.h"
 #include "parts/construction/construction_handlers.h"
+#include "parts/sprites/construction_limits.h"
 #include "parts/sprites/construction_process.h"
 #include "parts/sprites/sprite_surface.h"
 
@@ -47,6 +49,16 @@ bool Scaled(int32_t value, int64_t multiplier, int64_t divisor, int32_t& out) {
     return true;
 }
 
+// A part scaled to the step's size, or a CG brought to its nominal size from
+// the scale it is stored at, is a surface as large as a record or a CG file
+// asks: it is bounded as the constructed surface is, before it is made.
+bool CopyFits(const std::string& name, int64_t width, int64_t height) {
+    std::string why;
+    if (ConstructionSurfaceFits(width, height, &why)) return true;
+    WriteLogString(common::Format("construction: CG %s scaled to %s refused", name.c_str(), why.c_str()));
+    return false;
+}
+
 bool LoadPart(CSpriteSurface& temporary, const std::string& name, const SScale& scale, int32_t x, int32_t y,
               int32_t w, int32_t h) {
     if (scale.IsNominal()) return temporary.LoadCGForPart(name, common::CRect(x, y, w, h));
@@ -62,8 +74,8 @@ bool LoadCGPart(CSpriteSurface& temporary, const std::string& name, int32_t x, i
     SScale scale;
     int32_t storedWidth = 0, storedHeight = 0;
     if (!ReadScale(name, scale, storedWidth, storedHeight)) return false;
-    if (!LoadPart(temporary, name, scale, x, y, w, h)) return false;
-    return scale.IsNominal() || temporary.ResizeSurface(w, h);
+    if (scale.IsNominal()) return LoadPart(temporary, name, scale, x, y, w, h);
+    return CopyFits(name, w, h) && LoadPart(temporary, name, scale, x, y, w, h) && temporary.ResizeSurface(w, h);
 }
 
 bool LoadScaledCGPart(CSpriteSurface& temporary, const std::string& name, const SStepSource& part,
@@ -71,13 +83,16 @@ bool LoadScaledCGPart(CSpriteSurface& temporary, const std::string& name, const 
     SScale scale;
     int32_t storedWidth = 0, storedHeight = 0;
     if (!ReadScale(name, scale, storedWidth, storedHeight)) return false;
+    const bool stretched = interpolation == kInterpolationNearest || interpolation == kInterpolationBilinear;
+    if (!stretched && !scale.IsNominal()) {
+        width = part.sw;
+        height = part.sh;
+    }
+    if ((stretched || !scale.IsNominal()) && !CopyFits(name, width, height)) return false;
     if (!LoadPart(temporary, name, scale, part.sx, part.sy, part.sw, part.sh)) return false;
     if (interpolation == kInterpolationNearest) return temporary.ScaleSurfaceNearest(width, height);
-    if (interpolation == kInterpolationBilinear) return temporary.ResizeSurface(width, height);
-    if (scale.IsNominal()) return true;
-    width = part.sw;
-    height = part.sh;
-    return temporary.ResizeSurface(width, height);
+    if (stretched || !scale.IsNominal()) return temporary.ResizeSurface(width, height);
+    return true;
 }
 
 }  // namespace
@@ -87,16 +102,16 @@ bool LoadWholeCG(CSpriteSurface& temporary, const std::string& name, int32_t& wi
     SScale scale;
     int32_t storedWidth = 0, storedHeight = 0;
     if (!ReadScale(name, scale, storedWidth, storedHeight)) return false;
-    if (!temporary.LoadCG(name, false)) return false;
     if (scale.IsNominal()) {
         width = storedWidth;
         height = storedHeight;
-        return true;
+        return temporary.LoadCG(name, false);
     }
-    if (!Scaled(storedWidth, scale.px, kNominalScale, width) || !Scaled(storedHeight, scale.py, kNominalScale, height)) {
+    if (!Scaled(storedWidth, scale.px, kNominalScale, width) || !Scaled(storedHeight, scale.py, kNominalScale, height) ||
+        !CopyFits(name, width, height)) {
         return false;
     }
-    return temporary.ResizeSurface(width, height);
+    return temporary.LoadCG(name, false) && temporary.ResizeSurface(width, height);
 }
 
 namespace {

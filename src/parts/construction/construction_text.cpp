@@ -5,9 +5,11 @@
 #include <vector>
 
 #include "cg/text/text_surface_cache.h"
+#include "foundation/format.h"
 #include "foundation/strings.h"
 #include "parts/construction/construction_handlers.h"
 #include "parts/core/game_texts.h"
+#include "parts/sprites/construction_limits.h"
 #include "parts/sprites/construction_process.h"
 #include "parts/sprites/sprite_surface.h"
 
@@ -90,8 +92,15 @@ bool WriteText(CSpriteSurface& target, const CConstructionProcess& step, EGlyphC
             while (i + count < characters.size() && characters[i + count] == DashCharacter()) ++count;
             i += count - 1;
             const int64_t width = MeasureDashRun(static_cast<int64_t>(count), glyph.textProperty, step.charSpacing);
-            if (width < 1 || width > INT32_MAX || !glyph.CreateDashSurface(static_cast<int32_t>(width),
-                                                                           static_cast<int32_t>(lineHeight))) {
+            // The spacing widens the run's surface: a record's spacing could
+            // ask for gigabytes.
+            std::string why;
+            if (width >= 1 && !ConstructionSurfaceFits(width, lineHeight, &why)) {
+                WriteLogString(common::Format("construction: a run of dashes on %s refused", why.c_str()));
+                error = true;
+                break;
+            }
+            if (width < 1 || !glyph.CreateDashSurface(static_cast<int32_t>(width), static_cast<int32_t>(lineHeight))) {
                 error = true;
                 break;
             }

@@ -7,6 +7,8 @@
 
 #include "cg/text/char_renderer.h"
 #include "foundation/format.h"
+#include "foundation/strings.h"
+#include "parts/core/game_texts.h"
 #include "parts/sprites/construction_process.h"
 
 namespace partsengine {
@@ -219,6 +221,58 @@ int64_t GlyphWork(const CConstructionProcess& step) {
     return Mul(Mul(int64_t(step.text.size()), Mul(cell, cell)), kGlyphSampleWeight);
 }
 
+// A CG part step composes a copy of its part scaled to the step's size
+// (nearest or bilinear), or brought to its nominal size from the scale the CG
+// is stored at: fresh storage filled by a stretch, whatever the target it
+// lands on. The copy's size is the step's, a part step's at the smaller of
+// its two rectangles; past the surface's bounds it is refused unmade.
+constexpr int32_t kScaledPartCodes[] = {13, 14, 20, 22};
+constexpr int32_t kStretchedInterpolations[] = {1, 2};
+// A stretched pixel (four samples blended) costs about this many written.
+constexpr int64_t kStretchWeight = 8;
+int64_t PartCopyWork(const CConstructionProcess& step) {
+    if (!Has(step, EStepField::Interpolation)) return 0;
+    const bool scaled = std::find(std::begin(kScaledPartCodes), std::end(kScaledPartCodes), step.command) !=
+                        std::end(kScaledPartCodes);
+    const bool stretched = std::find(std::begin(kStretchedInterpolations), std::end(kStretchedInterpolations),
+                                     step.interpolation) != std::end(kStretchedInterpolations);
+    int64_t w = std::min(step.dest.w, step.source.sw), h = std::min(step.dest.h, step.source.sh);
+    if (scaled && stretched) {
+        w = step.dest.w;
+        h = step.dest.h;
+    } else if (scaled) {
+        w = step.source.sw;
+        h = step.source.sh;
+    }
+    const int64_t pixels = std::min(std::max<int64_t>(w, 0) * std::max<int64_t>(h, 0), kMaxConstructionPixels);
+    return (kStorageWeight + kStretchWeight) * pixels;
+}
+
+// A run of dashes is drawn as one dash on a surface as wide as the run with
+// the spacing between its dashes, and as tall as a line; a hostile spacing
+// widens it. Each run's surface is counted as storage.
+int64_t DashRunWork(const CConstructionProcess& step) {
+    if (!Has(step, EStepField::Text)) return 0;
+    static const std::string dash = ToGameText("―");
+    const textsurface::CTextSurfaceProperty& property = step.textProperty;
+    const int64_t advance = Magnitude(property.GetSize()) + 2 + Magnitude(step.charSpacing);
+    const int64_t line = std::max<int64_t>(property.GetCellSize(), 0);
+    const std::string& text = step.text;
+    int64_t work = 0, run = 0;
+    for (size_t i = 0; i <= text.size();) {
+        const size_t length =
+            i < text.size() && common::IsLeadByte(static_cast<unsigned char>(text[i])) && i + 1 < text.size() ? 2 : 1;
+        if (i < text.size() && text.compare(i, length, dash) == 0) {
+            ++run;
+        } else if (run > 0) {
+            work += kStorageWeight * std::min(Mul(Mul(run, advance), line), kMaxConstructionPixels);
+            run = 0;
+        }
+        i += length;
+    }
+    return work;
+}
+
 }  // namespace
 
 bool ConstructionSurfaceFits(int64_t width, int64_t height, std::string* why) {
@@ -267,7 +321,7 @@ int64_t ConstructionStepWork(const CConstructionProcess& step, int32_t surfaceWi
     // bounds; a blend mode makes a scratch surface so, and composes it.
     const bool coverage = step.lineWidth >= 2 && Has(step, EStepField::LineWidth);
     const bool composed = Composed(step.command);
-    work += GlyphWork(step) + LineWork(step, w, h, bounds) + bounds;
+    work += GlyphWork(step) + LineWork(step, w, h, bounds) + bounds + PartCopyWork(step) + DashRunWork(step);
     if (coverage && !(made && made->coverageMap)) work += kStorageWeight * area;
     if (composed && !(made && made->scratchSurface)) work += kStorageWeight * area;
     if (composed) work += kComposeWeight * bounds;

@@ -38,8 +38,15 @@ protected:
         cut.scaleX = 50;
         cut.scaleY = 50;
         cut.sourceName = "grad";
+        // Stored at 100 x 60, shown 8192 and 8193 wide.
+        cgtools::SCCRSpec wide = cut, wider = cut;
+        wide.scaleX = wider.scaleX = 8192;
+        wide.scaleY = wider.scaleY = 100;
+        wider.scaleX = 8193;
         StartCGs({{"grad.png", cgtools::WritePNG(Gradient(100, 60))},
                   {"half.ccr", cgtools::WriteCCR(cut)},
+                  {"wide.ccr", cgtools::WriteCCR(wide)},
+                  {"wider.ccr", cgtools::WriteCCR(wider)},
                   {"tile.png", cgtools::WritePNG(Gradient(32, 32))},
                   {"steep.png", cgtools::WritePNG(spritestest::MakePixels(10, 10, [](int32_t x, int32_t y) {
                        return std::array<uint8_t, 4>{uint8_t(x * 25), uint8_t(y * 25), 0, 255};
@@ -119,6 +126,50 @@ TEST_F(CGSteps, HalfScaleCGsAreUsedAtTheirNominalSize) {
     // Beyond the target's width the blend clips to nothing and fails.
     EXPECT_TRUE(Build({Create(10, 10), CGStep(29, "grad", 10, 0, 0, 0)}).IsValid());
     EXPECT_TRUE(failed);
+}
+
+// The copy a step scales its part into, or brings a CG stored at another
+// scale to its nominal size in, is as large as the record or the CG asks:
+// past the constructed surface's bounds it is refused before it is made,
+// with a line naming the CG and the size, and the step fails with its text.
+TEST_F(CGSteps, ScaledCopiesPastTheSurfaceBoundsAreRefusedUnmade) {
+    const struct {
+        const char* name;
+        CConstructionProcess step;
+        const char* refused;  // nullptr: the copy is made
+    } cases[] = {
+        {"nearest, 8192 wide", CGStep(14, "grad", 0, 0, 8192, 1, 0, 0, 10, 10, 1), nullptr},
+        {"nearest, 8193 wide", CGStep(14, "grad", 0, 0, 8193, 1, 0, 0, 10, 10, 1), "CG grad scaled to a surface of 8193 x 1"},
+        {"nearest, 8192 x 4097", CGStep(13, "grad", 0, 0, 8192, 4097, 0, 0, 10, 10, 1),
+         "CG grad scaled to a surface of 8192 x 4097 (at most 8192 a side and 33554432 pixels)"},
+        {"bilinear, 8192 tall", CGStep(20, "grad", 0, 0, 1, 8192, 0, 0, 10, 10, 2), nullptr},
+        {"bilinear, 8193 tall", CGStep(20, "grad", 0, 0, 1, 8193, 0, 0, 10, 10, 2), "CG grad scaled to a surface of 1 x 8193"},
+        // Unstretched, a half-scale CG's part comes to the source size.
+        {"half scale, source 8192 wide", CGStep(22, "half", 0, 0, 4, 4, 0, 0, 8192, 1), nullptr},
+        {"half scale, source 8193 wide", CGStep(22, "half", 0, 0, 4, 4, 0, 0, 8193, 1),
+         "CG half scaled to a surface of 8193 x 1"},
+        {"half scale part, 8192 wide", CGStep(12, "half", 0, 0, 8192, 1, 0, 0, 9000, 1), nullptr},
+        {"half scale part, 8193 wide", CGStep(12, "half", 0, 0, 8193, 1, 0, 0, 9000, 1),
+         "CG half scaled to a surface of 8193 x 1"},
+        {"whole CG, 8192 wide", CGStep(29, "wide", 0, 0, 0, 0), nullptr},
+        {"whole CG, 8193 wide", CGStep(29, "wider", 0, 0, 0, 0), "CG wider scaled to a surface of 8193 x 60"},
+        {"tiles, 8193 wide", CGStep(128, "wider", 0, 0, 4, 4), "CG wider scaled to a surface of 8193 x 60"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TakeLog();
+        const common::CInterfacePtr<ISurface> built = Build({Create(4, 4), c.step});
+        ASSERT_TRUE(built.IsValid());
+        const std::string logged = TakeLog();
+        if (!c.refused) {
+            EXPECT_FALSE(failed);
+            EXPECT_EQ(logged, "");
+            continue;
+        }
+        EXPECT_TRUE(failed);
+        EXPECT_NE(logged.find(std::string("construction: ") + c.refused), std::string::npos) << logged;
+        EXPECT_NE(logged.find("に失敗しました"), std::string::npos) << logged;
+    }
 }
 
 TEST_F(CGSteps, TilesCoverTheRectangle) {

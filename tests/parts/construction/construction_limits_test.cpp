@@ -11,6 +11,7 @@
 
 #include "construction_fixture.h"
 #include "foundation/fileimage.h"
+#include "parts/core/game_texts.h"
 #include "parts/sprites/construction_limits.h"
 #include "parts/sprites/construction_sprite.h"
 #include "tools/construction/construction_record_writer.h"
@@ -270,6 +271,47 @@ TEST_F(ConstructionLimitsTest, ABuildOfExactlyItsWorkBudgetRuns) {
     EXPECT_TRUE(failed);
     EXPECT_EQ(At(over.Get(), 0, 0)[2], 255);
     EXPECT_NE(TakeLog().find("refused: the build's work past 1073741824"), std::string::npos);
+}
+
+// A CG part scaled for a step and a run of dashes are made afresh at the size
+// the step asks, whatever the target: a few steps of copies at the surface's
+// bounds take a build past its budget, on a surface of a few pixels.
+TEST_F(ConstructionLimitsTest, ScaledCopiesAndDashRunsCountInTheWork) {
+    const auto part = [](int32_t code, int32_t w, int32_t h, int32_t sw, int32_t sh, int32_t interpolation) {
+        CConstructionProcess step;
+        step.command = code;
+        step.cgName = "pic";
+        step.dest = {0, 0, 0, 0, w, h};
+        step.source = {0, 0, sw, sh};
+        step.interpolation = static_cast<uint8_t>(interpolation);
+        return step;
+    };
+    const int64_t budget = partsengine::kMaxConstructionWork;
+    const struct {
+        const char* name;
+        CConstructionProcess step;
+    } large[] = {
+        {"nearest", part(14, 8192, 4096, 1, 1, 1)},
+        {"bilinear", part(20, 8192, 4096, 1, 1, 2)},
+        {"at the source size", part(13, 1, 1, 8192, 4096, 0)},
+        {"a part at its nominal size", part(12, 8192, 4096, 8192, 4096, 0)},
+    };
+    for (const auto& c : large) {
+        SCOPED_TRACE(c.name);
+        EXPECT_GT(3 * partsengine::ConstructionStepWork(c.step, 4, 4), budget);
+    }
+    EXPECT_LT(partsengine::ConstructionStepWork(part(14, 16, 16, 1, 1, 1), 4, 4), budget / 100000);
+
+    // Runs of two dashes, each on a surface within the bounds, 4,000 apart.
+    CConstructionProcess dashes;
+    dashes.command = 24;
+    const std::string dash = partsengine::ToGameText("―");
+    for (int32_t i = 0; i < 1000; ++i) dashes.text += dash + dash + "A";
+    dashes.textProperty = WhiteText(16);
+    dashes.charSpacing = 4000;
+    EXPECT_GT(partsengine::ConstructionStepWork(dashes, 4, 4), budget);
+    dashes.charSpacing = 0;
+    EXPECT_LT(partsengine::ConstructionStepWork(dashes, 4, 4), budget / 4);
 }
 
 TEST_F(ConstructionLimitsTest, TextCountsItsCharactersDrawnWholeWhateverTheSurface) {

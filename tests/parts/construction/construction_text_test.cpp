@@ -105,6 +105,26 @@ TEST_F(TextTest, ADashRunIsOneDash) {
         for (int32_t x = 4 + width + 2; x < 200; ++x) ASSERT_EQ(At(run.Get(), x, y)[3], At(a.Get(), x, y)[3]);
 }
 
+// The spacing between a run's dashes widens the one surface the run is drawn
+// on: past the constructed surface's bounds it is refused unmade.
+TEST_F(TextTest, ADashRunPastTheSurfaceBoundsIsRefusedUnmade) {
+    const std::string dash = Cp("―");
+    int32_t dashWidth = 0;
+    textsurface::GetCharCellWidth(Property(), dash, dashWidth);
+    ASSERT_GT(dashWidth, 0);
+    // Two dashes and one spacing between them: 8192 wide, then 8193.
+    const int32_t spacing = 8192 - 2 * dashWidth;
+    TakeLog();
+    EXPECT_TRUE(BuildOn(16, 16, Text(24, 0, 0, dash + dash, spacing)).IsValid());
+    EXPECT_FALSE(failed);
+    EXPECT_EQ(TakeLog(), "");
+    EXPECT_TRUE(BuildOn(16, 16, Text(24, 0, 0, dash + dash, spacing + 1)).IsValid());
+    EXPECT_TRUE(failed);
+    const std::string logged = TakeLog();
+    EXPECT_NE(logged.find("construction: a run of dashes on a surface of 8193 x"), std::string::npos) << logged;
+    EXPECT_NE(logged.find("に失敗しました"), std::string::npos) << logged;
+}
+
 TEST_F(TextTest, ADashWithoutSizeFailsTheStep) {
     CConstructionProcess step = Text(7, 0, 0, "A" + Cp("―") + "B");
     step.textProperty = textsurface::CTextSurfaceProperty(0, 0, 255, 255, 255, 0.0f, 0.0f, 0, 0, 0);

@@ -16,6 +16,7 @@
 #include "platform/window/headless_input.h"
 #include "platform/window/window.h"
 #include "shell/mainwindow/main_window_fixture.h"
+#include "support/quoted_text.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -268,8 +269,8 @@ protected:
     void SetUp() override {
         CMainWindowTest::SetUp();
         m_record = dir.Native("record.txt");
-        dir.WriteFile("bin/xdg-open", "#!/bin/sh\n{ echo \"$#\"; for a in \"$@\"; do echo \"[$a]\"; done; } >> '" +
-                                          m_record + "'\n");
+        dir.WriteFile("bin/xdg-open", "#!/bin/sh\n{ echo \"$#\"; for a in \"$@\"; do echo \"[$a]\"; done; } >> " +
+                                          testsupport::QuotedShellWord(m_record) + "\n");
         ASSERT_EQ(chmod(dir.Native("bin/xdg-open").c_str(), 0755), 0);
         const char* path = std::getenv("PATH");
         m_oldPath = path ? path : "";
