@@ -16,6 +16,7 @@ foreach(var TOVARRUN CODE COMPONENT PATCH CASE WORK)
     message(FATAL_ERROR "run_shell_case.cmake needs -D${var}=...")
   endif()
 endforeach()
+include(${CMAKE_CURRENT_LIST_DIR}/frame_check.cmake)
 
 file(REMOVE_RECURSE "${WORK}")
 set(game "${WORK}/game")
@@ -428,6 +429,7 @@ execute_process(COMMAND "${CMAKE_COMMAND}" -E env ${environment} ${command}
                 RESULT_VARIABLE result
                 TIMEOUT ${timeout})
 set(all "${output}${errors}")
+fail_on_frame_check("case ${CASE}: " "${all}")
 
 # A start that fails must fail cleanly, also in a sanitizer build.
 if(all MATCHES "Sanitizer|runtime error:")
