@@ -5,16 +5,23 @@
 // released or past its end, arrays. Ints come small (numbers a script
 // uses) or from the whole range, floats as any bit pattern or as one of the
 // values that break conversions. The parts engine keeps its state from call
-// to call within one input, and a frame is updated after the calls, so that
+// to call within one input, and a frame is updated after each call, so that
 // what the calls stored is also laid out and placed; nothing may crash or
-// leak. Array arguments name one int array holding the whole input.
+// leak. The frames run under the frame check: each is also made the whole
+// way, and one that differs from what the shortcuts made (a write that
+// marked too little) fails the target. Array arguments name one int array
+// holding the whole input.
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <limits>
 #include <string>
 #include <vector>
 
+#include "cg/sprites/frame_check.h"
+#include "cg/sprites/sprite_engine.h"
 #include "fuzz_support.h"
 #include "parts/controls/control_views.h"
 #include "parts/core/gui_engine.h"
@@ -78,6 +85,7 @@ int32_t ExtremeFloatWord(int32_t pick) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static const bool ready = [] {
         fuzzsupport::InstallQuietDialogs();
+        dalvet::framecheck::SetOn(true);
         return true;
     }();
     static_cast<void>(ready);
@@ -91,6 +99,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     partsengine::RegisterPartsView();
     // Controls too: a call that makes one gets the real view, not a stand-in.
     partsengine::RegisterControlViews();
+    // The frames' lists are kept, never drawn: the check compares them.
+    if (!dalvet::CreateSpriteEngine()) return 0;
+    dalvet::GetSpriteEngine()->InitListsOnly();
     if (!partsengine::CreatePartsEngine()) return 0;
     static_cast<void>(partsengine::InitPartsEngine());
 
@@ -143,10 +154,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         }
         vant3vm::SVMValue result;
         partsengine::PartsEngineDispatch(&result, index, pointers.data());
+        if (partsengine::CGUIEngine* engine = partsengine::GetPartsEngine()) {
+            engine->UpdateFrame(16, 16, true, 1.0f, 1.0f);
+            dalvet::framecheck::EndFrame();
+        }
+        if (dalvet::framecheck::DifferenceCount() != 0) {
+            std::fprintf(stderr, "call %d (function %u) left a stale frame: %s\n", calls, index,
+                         dalvet::framecheck::LastDifference().c_str());
+            std::abort();
+        }
     }
-    if (partsengine::CGUIEngine* engine = partsengine::GetPartsEngine())
-        engine->UpdateFrame(16, 16, true, 1.0f, 1.0f);
     partsengine::DestroyPartsEngine();
+    dalvet::DestroySpriteEngine();
     partsengine::ResetViewTypes();
     vant3vm::SetHLLPageTable(nullptr);
     return 0;

@@ -43,5 +43,17 @@ int main(int argc, char** argv) {
     Call(hostile, 65, {{0, 0}});
     bool ok = fuzzsupport::WriteSeed(folder, "layer", layer);
     ok &= fuzzsupport::WriteSeed(folder, "hostile", hostile);
+    // Every function in turn on part 5, with int arguments, in runs that fit
+    // one input's calls: each call's frame checks what it marked. The part
+    // starts as a text.
+    constexpr uint16_t kFunctions = 870;
+    constexpr uint16_t kRun = 60;
+    for (uint16_t first = 0; first < kFunctions; first += kRun) {
+        std::vector<uint8_t> rows;
+        Call(rows, 710, {{1, 5}, {3 + 8 * 3, 0}, {1, 1}});
+        for (uint16_t index = first; index < first + kRun && index < kFunctions; ++index)
+            Call(rows, index, {{1, 5}, {1, 2 + index % 7}, {1, 3}, {1, 1}, {1, 20}});
+        ok &= fuzzsupport::WriteSeed(folder, "rows" + std::to_string(first), rows);
+    }
     return ok ? 0 : 1;
 }

@@ -26,6 +26,7 @@ set(TOVAR_THREADED_TEST_FILES
     parts/script/parts_construction_functions_test.cpp
     parts/script/parts_flat_functions_test.cpp
     parts/script/parts_frame_changes_test.cpp
+    parts/script/parts_frame_check_test.cpp
     parts/script/parts_sprite_kinds_state_test.cpp
     parts/sprites/movie_frame_e2e_test.cpp
     parts/sprites/movie_sprite_test.cpp

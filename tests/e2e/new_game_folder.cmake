@@ -1,6 +1,8 @@
 # include(new_game_folder.cmake) gives the end-to-end runners their game
 # folder and their checked run of the runtime.
 
+include(${CMAKE_CURRENT_LIST_DIR}/frame_check.cmake)
+
 # new_game_home(GAME_NAME BOOT_PREFIX): WORK made anew with a game folder
 # whose start-up ini names the game and a boot name of its own, a home folder
 # and a folder for frames; sets game, home and frames.
@@ -24,7 +26,8 @@ endmacro()
 # run_game_checked(LABEL TIMEOUT FOLDER [NAME=VALUE...] PROGRAM [ARGUMENT...]):
 # runs the program in FOLDER with the home and XDG folders inside ${home} and
 # the environment given; a non-zero exit or a sanitizer's report fails the
-# test. Sets `all` to what the program printed.
+# test, and so does a frame the frame check finds stale. Sets `all` to what
+# the program printed.
 function(run_game_checked label timeout folder)
   execute_process(COMMAND "${CMAKE_COMMAND}" -E env "HOME=${home}" "XDG_CONFIG_HOME=${home}/.config"
                           "XDG_DATA_HOME=${home}/.local/share" ${ARGN}
@@ -37,6 +40,7 @@ function(run_game_checked label timeout folder)
   if(NOT status EQUAL 0 OR printed MATCHES "Sanitizer|runtime error:")
     message(FATAL_ERROR "${label}exit status '${status}'\n${printed}")
   endif()
+  fail_on_frame_check("${label}" "${printed}")
   set(all "${printed}" PARENT_SCOPE)
 endfunction()
 

@@ -8,6 +8,7 @@ foreach(var TOVARRUN DEMO CHECK WORK)
     message(FATAL_ERROR "run_demo_mix.cmake needs -D${var}=...")
   endif()
 endforeach()
+include(${CMAKE_CURRENT_LIST_DIR}/frame_check.cmake)
 
 file(REMOVE_RECURSE "${WORK}")
 foreach(pass 1 2)
@@ -27,6 +28,7 @@ foreach(pass 1 2)
   if(NOT status EQUAL 0 OR NOT "${output}${errors}" MATCHES "Tovar demo: the end")
     message(FATAL_ERROR "run ${pass}: exit status '${status}'\n${output}${errors}")
   endif()
+  fail_on_frame_check("run ${pass}: " "${output}${errors}")
 endforeach()
 
 execute_process(COMMAND "${CHECK}" "${WORK}/mix1.wav" "${WORK}/mix2.wav" RESULT_VARIABLE checked

@@ -9,6 +9,7 @@ foreach(var TOVARRUN FILES CODE FRAMES EXPECT WORK)
     message(FATAL_ERROR "run_motion_game.cmake needs -D${var}=...")
   endif()
 endforeach()
+include(${CMAKE_CURRENT_LIST_DIR}/frame_check.cmake)
 
 string(REPLACE "," ";" FRAMES "${FRAMES}")
 file(REMOVE_RECURSE "${WORK}")
@@ -32,6 +33,7 @@ execute_process(COMMAND "${CMAKE_COMMAND}" -E env "HOME=${home}" "XDG_CONFIG_HOM
                 RESULT_VARIABLE status
                 TIMEOUT 600)
 set(all "${output}${errors}")
+fail_on_frame_check("" "${all}")
 
 if(EXPECT STREQUAL "ok")
   set(texts "tovarrun e2e: the script runs")

@@ -16,6 +16,7 @@ foreach(var TOVARRUN CODE COMPONENT PATCH DEBUGINFO CASE WORK)
     message(FATAL_ERROR "run_shell_case.cmake needs -D${var}=...")
   endif()
 endforeach()
+include(${CMAKE_CURRENT_LIST_DIR}/frame_check.cmake)
 
 include(${CMAKE_CURRENT_LIST_DIR}/new_game_folder.cmake)
 file(REMOVE_RECURSE "${WORK}")
@@ -498,6 +499,7 @@ execute_process(COMMAND "${CMAKE_COMMAND}" -E env ${environment} ${command}
                 RESULT_VARIABLE result
                 TIMEOUT ${timeout})
 set(all "${output}${errors}")
+fail_on_frame_check("case ${CASE}: " "${all}")
 
 # A start that fails must fail cleanly, also in a sanitizer build.
 if(all MATCHES "Sanitizer|runtime error:")

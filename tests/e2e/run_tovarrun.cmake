@@ -9,6 +9,7 @@ foreach(var TOVARRUN DEBUGINFO CODE CASE WORK)
     message(FATAL_ERROR "run_tovarrun.cmake needs -D${var}=...")
   endif()
 endforeach()
+include(${CMAKE_CURRENT_LIST_DIR}/frame_check.cmake)
 
 file(REMOVE_RECURSE "${WORK}")
 set(game "${WORK}/game")
@@ -85,6 +86,7 @@ execute_process(COMMAND "${CMAKE_COMMAND}" -E env "HOME=${home}" "XDG_CONFIG_HOM
                 RESULT_VARIABLE status
                 TIMEOUT 600)
 set(all "${output}${errors}")
+fail_on_frame_check("case ${CASE}: " "${all}")
 
 if(expect_status STREQUAL "failure")
   if(status EQUAL 0 OR NOT status MATCHES "^[0-9]+$")

@@ -2,6 +2,10 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
+#include <string>
+
+#include "cg/sprites/frame_check.h"
 
 namespace dalvet {
 
@@ -58,6 +62,7 @@ bool CSpriteList::WriteChanged(SRingBuffer& ring, int32_t need) {
     // The written vertices go to the device as one range, first to last.
     int32_t index = 0, low = need, high = 0;
     m_starts.resize(m_sprites.size());
+    if (framecheck::IsOn()) return WriteAllChecked(ring, out, need);
     for (size_t i = 0; i < m_sprites.size(); ++i) {
         FetchSpritesAhead(m_sprites, i, CSprite::EWalk::Texture);
         const CSprite& sprite = *m_sprites[i];
@@ -84,6 +89,39 @@ bool CSpriteList::WriteChanged(SRingBuffer& ring, int32_t need) {
     slots.resize(static_cast<size_t>(index / kVerticesPerSprite));
     m_written = std::max(high - low, 0);
     return m_current->UnlockRange(low, m_written);
+}
+
+bool CSpriteList::WriteAllChecked(SRingBuffer& ring, SSpriteVertex* out, int32_t need) {
+    // Every vertex written; each slot the shortcut would have kept is
+    // compared first with what the sprite writes now.
+    std::vector<SVertexSlot>& slots = ring.slots;
+    ring.written.resize(static_cast<size_t>(need));
+    SSpriteVertex fresh[kVerticesPerSprite];
+    int32_t index = 0;
+    for (size_t i = 0; i < m_sprites.size(); ++i) {
+        const CSprite& sprite = *m_sprites[i];
+        m_starts[i] = index;
+        if (!sprite.HasBuiltTexture()) continue;
+        const auto place = static_cast<size_t>(index / kVerticesPerSprite);
+        const SVertexSlot now{&sprite, sprite.VertexStamp()};
+        int32_t at = 0;
+        sprite.WriteVertices(fresh, at, m_rect);
+        SSpriteVertex* kept = ring.written.data() + index;
+        if (place < slots.size() && slots[place].sprite == now.sprite && slots[place].stamp == now.stamp &&
+            std::memcmp(kept, fresh, sizeof(fresh)) != 0)
+            framecheck::Report("the vertices kept for " + framecheck::NameOf(&sprite) + " (draw list place " +
+                               std::to_string(i) + ") are not the ones it writes");
+        if (place < slots.size())
+            slots[place] = now;
+        else
+            slots.push_back(now);
+        std::memcpy(kept, fresh, sizeof(fresh));
+        std::memcpy(out + index, fresh, sizeof(fresh));
+        index += kVerticesPerSprite;
+    }
+    slots.resize(static_cast<size_t>(index / kVerticesPerSprite));
+    m_written = index;
+    return m_current->UnlockRange(0, m_written);
 }
 
 bool CSpriteList::DrawRun(IGraphEngine* engine, const CSprite& first, int32_t start, int32_t count) const {

@@ -55,10 +55,14 @@ private:
         common::CInterfacePtr<IVertexBuffer> buffer;
         std::vector<SVertexSlot> slots;
         common::CRect rect;
+        // While the frame check is on: what was written, to compare the
+        // vertices a kept slot stands for with the sprite's own.
+        std::vector<SSpriteVertex> written;
     };
 
     bool DrawRun(IGraphEngine* engine, const CSprite& first, int32_t start, int32_t count) const;
     bool WriteChanged(SRingBuffer& ring, int32_t need);
+    bool WriteAllChecked(SRingBuffer& ring, SSpriteVertex* out, int32_t need);
 
     std::vector<SRingBuffer> m_ring;
     // Where the last preparation put each sprite's vertices: a sprite the

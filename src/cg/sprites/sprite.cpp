@@ -112,6 +112,46 @@ bool CSprite::ShowsAsCopyOf(const CSprite& o) const {
            m_surface.Get() == o.m_surface.Get() && PlacedAs(o.m_corners, o.m_texCoords, o.m_viewSize);
 }
 
+// The suspension is not compared: like the built texture it belongs to the
+// original, and a copy holds none.
+const char* CSprite::FirstDifference(const CSprite& a, const CSprite& b) {
+    // A mask that masks itself through a chain is compared this deep.
+    constexpr int kMaskDepth = 4;
+    const CSprite* x = &a;
+    const CSprite* y = &b;
+    for (int depth = 0; depth < kMaskDepth; ++depth) {
+        if (x->m_alpha != y->m_alpha) return "alpha";
+        if (x->m_drawType != y->m_drawType) return "draw type";
+        if (x->m_mipMap != y->m_mipMap) return "mip map";
+        if (x->m_filter != y->m_filter) return "filter";
+        if (x->m_subtract != y->m_subtract) return "subtraction";
+        if (x->m_shaderOption != y->m_shaderOption) return "shader option";
+        if (x->m_clip != y->m_clip || (x->m_clip && !(x->m_clipRect == y->m_clipRect))) return "clip";
+        if (x->m_shown != y->m_shown) return "shown";
+        for (int i = 0; i < 4; ++i) {
+            if (x->m_color[i] != y->m_color[i]) return "colour";
+            if (x->m_colorOffset[i] != y->m_colorOffset[i]) return "colour offset";
+        }
+        if (x->m_plugin.Get() != y->m_plugin.Get()) return "3D plug-in";
+        if (x->m_tiling != y->m_tiling || x->m_scaleX != y->m_scaleX || x->m_scaleY != y->m_scaleY)
+            return "texture addressing";
+        if (x->m_surface.Get() != y->m_surface.Get()) return "surface";
+        if (!x->PlacedAs(y->m_corners, y->m_texCoords, y->m_viewSize)) return "placement";
+        if (!x->m_mask != !y->m_mask) return "mask";
+        if (!x->m_mask || x->m_mask == y->m_mask) return nullptr;
+        x = x->m_mask.get();
+        y = y->m_mask.get();
+    }
+    return nullptr;
+}
+
+std::shared_ptr<CSprite> MakeWholeCopy(const CSprite& sprite) {
+    std::shared_ptr<CSprite> copy = MakeSprite(sprite);
+    if (const std::shared_ptr<CSprite>& mask = sprite.MaskSprite(); mask && mask.get() != &sprite)
+        copy->SetMaskSprite(MakeSprite(*mask));
+    return copy;
+}
+
 // The surface and then the mask sprite are released with the members,
 // which go in the reverse of their order in the record, after the built
 // texture and without taking the surface holder's lock.

@@ -97,6 +97,10 @@ public:
     // every value the copy takes is the original's (the projection follows
     // from the corners and the view).
     bool ShowsAsCopyOf(const CSprite& original) const;
+    // The first drawn value (mask sprites compared by their own values) in
+    // which the two differ, named; null when they draw the same. The frame
+    // check's comparison.
+    static const char* FirstDifference(const CSprite& a, const CSprite& b);
 
     void SetSurface(ISurface* surface);
     // Drops the built texture and builds none until the suspension is lifted.
@@ -314,6 +318,9 @@ private:
 // between them.
 std::shared_ptr<CSprite> MakeSprite();
 std::shared_ptr<CSprite> MakeSprite(const CSprite& copy);
+// A copy whose mask sprite is a copy too: what the sprite draws now, kept
+// whatever its mask does later.
+std::shared_ptr<CSprite> MakeWholeCopy(const CSprite& sprite);
 
 // Whether the notice about textures over 2048 pixels has been given in this
 // process; tests put it back.

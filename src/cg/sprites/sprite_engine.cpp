@@ -1,7 +1,10 @@
 #include "cg/sprites/sprite_engine.h"
 
+#include <algorithm>
 #include <mutex>
+#include <string>
 
+#include "cg/sprites/frame_check.h"
 #include "cg/sprites/sprite_texts.h"
 #include "foundation/clock.h"
 #include "foundation/usernotice.h"
@@ -156,8 +159,10 @@ bool CSpriteEngine::PrepareFrame() {
     if (!m_renderer || !backEnd || !backEnd->IsCreated()) return false;
     // Outside a transition a preparation lets the snapshot go (the frame
     // function takes the next one right after).
-    if (IViewTransition* transition = m_renderer->Transition(); !transition || !transition->IsActive())
+    if (IViewTransition* transition = m_renderer->Transition(); !transition || !transition->IsActive()) {
+        if (framecheck::IsOn()) CheckSnapshot(false);
         DropSnapshot();
+    }
     if (!m_renderer->Prepare(backEnd, ListRect())) return usernotice::Error(SpriteText(ESpriteText::ViewBuildFailed));
     return true;
 }
@@ -174,8 +179,12 @@ bool CSpriteEngine::UpdateFrame() {
             skipCounter = 0;
         }
     }
-    if (prepare && !PrepareFrame()) return false;
+    if (prepare && !PrepareFrame()) {
+        framecheck::EndFrame();
+        return false;
+    }
     if (keepSnapshot && m_renderer) TakeSnapshot();
+    framecheck::EndFrame();
     return true;
 }
 
@@ -191,6 +200,14 @@ void CSpriteEngine::TakeSnapshot() {
     }
     m_heldInCurrent = true;
     m_heldCount = current.size();
+    if (framecheck::IsOn()) {
+        m_checkCopies.clear();
+        m_checkHeld.clear();
+        for (const std::shared_ptr<CSprite>& sprite : current) {
+            m_checkCopies.push_back(MakeWholeCopy(*sprite));
+            m_checkHeld.push_back(sprite.get());
+        }
+    }
     // A transition under way draws the snapshot from its own list.
     if (IViewTransition* transition = m_renderer->Transition(); transition && transition->IsActive())
         ParkSnapshot(false);
@@ -214,7 +231,40 @@ void CSpriteEngine::ParkSnapshot(bool move) {
     m_standIns.clear();
 }
 
+void CSpriteEngine::CheckSnapshot(bool drawCopies) {
+    if (m_checkCopies.empty() || !m_renderer) return;
+    const size_t count = m_checkCopies.size();
+    std::vector<const CSprite*> held;
+    held.reserve(count);
+    if (m_heldInCurrent) {
+        const std::vector<std::shared_ptr<CSprite>>& current = m_renderer->CurrentList().Sprites();
+        for (size_t i = 0; i < std::min(m_heldCount, current.size()); ++i) held.push_back(current[i].get());
+        for (const auto& [place, copy] : m_standIns)
+            if (place < held.size()) held[place] = copy.get();
+    } else {
+        for (const std::shared_ptr<CSprite>& sprite : m_renderer->SnapshotList().Sprites()) held.push_back(sprite.get());
+    }
+    if (held.size() != count) {
+        framecheck::Report("the snapshot holds " + std::to_string(held.size()) + " sprites of the frame's " +
+                           std::to_string(count));
+    } else {
+        for (size_t i = 0; i < count; ++i) {
+            if (const char* what = CSprite::FirstDifference(*held[i], *m_checkCopies[i])) {
+                framecheck::Report("the snapshot's " + std::string(what) + " of " +
+                                   framecheck::NameOf(m_checkHeld[i]) + " (draw list place " + std::to_string(i) +
+                                   ") is not the frame's");
+                break;
+            }
+        }
+    }
+    if (drawCopies && !m_heldInCurrent) m_renderer->SnapshotList().Sprites() = m_checkCopies;
+    m_checkCopies.clear();
+    m_checkHeld.clear();
+}
+
 void CSpriteEngine::DropSnapshot() {
+    m_checkCopies.clear();
+    m_checkHeld.clear();
     CSprite::EndHolding(this);
     m_heldInCurrent = false;
     m_standIns.clear();
@@ -268,7 +318,13 @@ bool CSpriteEngine::UpdateTransition(float rate) {
     CGraphPlugin* plugin = Plugin();
     if (!m_renderer || !plugin || !transitionBegun) return false;
     CountFrame();
-    if (!m_renderer->PrepareTransition(plugin->BackEnd(), rate, ListRect())) return false;
+    if (framecheck::IsOn()) {
+        ParkSnapshot(false);
+        CheckSnapshot(true);
+    }
+    const bool prepared = m_renderer->PrepareTransition(plugin->BackEnd(), rate, ListRect());
+    framecheck::EndFrame();
+    if (!prepared) return false;
     lastTransitionRate = rate;
     return true;
 }

@@ -111,6 +111,9 @@ public:
 
     bool Init(SSpriteEngineHost host);
     bool CreateGraphPlugin();
+    // The lists alone, without a device: what is handed to the frame is
+    // kept but never drawn (the parts call fuzz target checks its frames so).
+    void InitListsOnly() { m_renderer = std::make_unique<CSpriteRenderer>(); }
     void CountFrame() { m_fps.Count(); }
     bool PrepareFrame();
     bool UpdateFrame();
@@ -161,6 +164,9 @@ private:
     // with the copies made meanwhile in their places.
     void ParkSnapshot(bool move);
     void DropSnapshot();
+    // The frame check: the held snapshot compared with the whole copies
+    // taken with it; a transition draws the copies.
+    void CheckSnapshot(bool drawCopies);
     void CopyBeforeChange(const CSprite& sprite, uint32_t place) override;
     void LetGo() override;
 
@@ -180,6 +186,10 @@ private:
     // Sprites a copy replaced in the snapshot's list, let go at the next
     // snapshot: the one being changed may have no other holder.
     std::vector<std::shared_ptr<CSprite>> m_replaced;
+    // While the frame check is on: a whole copy of every sprite held, and
+    // the sprites as they were held (only named, never followed).
+    std::vector<std::shared_ptr<CSprite>> m_checkCopies;
+    std::vector<const CSprite*> m_checkHeld;
 };
 
 // The process-wide engine: made by the module factory step, started by the

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <utility>
 
+#include "cg/sprites/frame_check.h"
 #include "parts/controls/button_view.h"
 #include "parts/controls/control_view_type.h"
 #include "parts/controls/form_group_view.h"
@@ -139,11 +140,14 @@ void CGUIFormView::Update(int32_t time, const SDrawState& drawState, int32_t gro
     if (m_model.changed) Rebuild();
     if (drawState.Visible) Place();
     Children().UpdateChildren(time, drawState, growWidth, growHeight);
-    if (m_model.closeStep == CGUIFormModel::kCloseRequested) {
+    // A step of the close a frame; the frame check's second pass of the
+    // same frame takes none.
+    const bool stepping = !dalvet::framecheck::InWholePass();
+    if (stepping && m_model.closeStep == CGUIFormModel::kCloseRequested) {
         m_model.closeStep = CGUIFormModel::kClosingRaised;
         SClosingEventArgs closing;
         Subject().Notify(&closing, nullptr);
-    } else if (m_model.closeStep == CGUIFormModel::kClosingRaised) {
+    } else if (stepping && m_model.closeStep == CGUIFormModel::kClosingRaised) {
         m_model.closeStep = CGUIFormModel::kOpen;
         Owner().SetModelValue(&CGUIModel::Show, false);
     }

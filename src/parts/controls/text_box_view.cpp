@@ -4,6 +4,7 @@
 #include <cmath>
 #include <utility>
 
+#include "cg/sprites/frame_check.h"
 #include "foundation/float_to_int.h"
 #include "foundation/main_system.h"
 #include "parts/controls/control_view_type.h"
@@ -166,7 +167,9 @@ void CGUITextBoxView::UpdateContent(const SDrawState& drawState) {
         m_textPart->SetModelValue(&CGUIModel::OnCursorPassThrough, true);
         m_caret->SetModelValue(&CGUIModel::OnCursorPassThrough, true);
     }
-    if (!m_editor.ReportChange(Subject()) && m_fixedPending) {
+    // Fixed follows an update after Changed; the frame check's second pass
+    // of the same frame is no later update.
+    if (!m_editor.ReportChange(Subject()) && m_fixedPending && !dalvet::framecheck::InWholePass()) {
         m_fixedPending = false;
         SFixedEventArgs fixed;
         Subject().Notify(&fixed, nullptr);

@@ -190,6 +190,11 @@ public:
     void ForgetUpdateMark(const IGUIController* layer) {
         if (m_markedIn == layer) m_updatePending = false;
     }
+    // The frame check puts back a mark its whole pass took.
+    void RestoreUpdateMark(const IGUIController* layer) {
+        m_updatePending = true;
+        m_markedIn = layer;
+    }
     // The number of its last pass (see frame_update.h); 0 before the first.
     uint64_t GetPassNumber() const { return m_passNumber; }
     // The number of the last component up the owner chain.

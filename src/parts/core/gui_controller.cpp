@@ -1,8 +1,11 @@
 #include "parts/core/gui_controller.h"
 
 #include <algorithm>
+#include <string>
+#include <unordered_map>
 #include <utility>
 
+#include "cg/sprites/frame_check.h"
 #include "cg/sprites/sprite_engine.h"
 #include "foundation/fileimage.h"
 #include "foundation/format.h"
@@ -51,6 +54,11 @@ void MarkRoot(CGUIComponent& root, IGUIController* controller) {
 
 bool IsPartsUpdateRunning() { return g_updating; }
 
+std::unordered_map<const dalvet::CSprite*, std::string>& CheckNames() {
+    static auto* const names = new std::unordered_map<const dalvet::CSprite*, std::string>;
+    return *names;
+}
+
 // ---- one layer
 
 CGUIController::CGUIController(std::shared_ptr<CGUIComponent> auxRoot, std::shared_ptr<CGUIComponent> layerRoot,
@@ -83,6 +91,94 @@ int32_t CGUIController::GetFocusNumber() const {
 
 void CGUIController::Update(int32_t time, int32_t altTime, const SMessageWindowState& window, bool active,
                             const std::string& clickSoundName) {
+    if (!dalvet::framecheck::IsOn()) {
+        UpdateWithShortcuts(time, altTime, window, active, clickSoundName);
+        return;
+    }
+    const size_t first = dalvet::DrawListSize();
+    UpdateWithShortcuts(time, altTime, window, active, clickSoundName);
+    CheckWholePass(first, window);
+}
+
+void CGUIController::MoveFocus() {
+    std::shared_ptr<CGUIComponent> focused = m_layerRoot->FindFocused();
+    std::shared_ptr<CGUIComponent> previous = m_focus.lock();
+    if (focused == previous) return;
+    if (previous) previous->LoseFocus();
+    if (focused) focused->GainFocus();
+    m_focus = focused;
+}
+
+void CGUIController::CheckWholePass(size_t first, const SMessageWindowState& window) {
+    std::vector<std::shared_ptr<dalvet::CSprite>> shortcut;
+    dalvet::TakeDrawList(first, shortcut);
+    std::vector<std::shared_ptr<dalvet::CSprite>> drawn;
+    drawn.reserve(shortcut.size());
+    for (const std::shared_ptr<dalvet::CSprite>& sprite : shortcut) drawn.push_back(dalvet::MakeWholeCopy(*sprite));
+
+    const uint64_t drawnChanges = frame_detail::g_drawnChanges;
+    const uint64_t unsteadyFinds = frame_detail::g_unsteadyFinds;
+    const uint64_t ownChanges = m_ownChanges;
+    const uint64_t componentMarks = m_componentMarks;
+    const std::vector<SMarked> marked = m_marked;
+    std::vector<bool> pending;
+    pending.reserve(marked.size());
+    for (const SMarked& mark : marked)
+        pending.push_back(m_registry->PeekComponent(mark.number) == mark.component && mark.component->IsMarkedIn(this));
+    {
+        const CLayerUpdateScope layer(m_ownChanges, m_componentMarks);
+        const dalvet::framecheck::CWholePassScope whole;
+        MoveFocus();
+        UpdateTree(0, 0, window);
+        SortIntoDrawOrder();
+        HandOver();
+    }
+    // What the whole pass marked is forgotten and what it passed over is
+    // marked again.
+    for (size_t i = marked.size(); i < m_marked.size(); ++i)
+        if (m_registry->PeekComponent(m_marked[i].number) == m_marked[i].component)
+            m_marked[i].component->ForgetUpdateMark(this);
+    m_marked = marked;
+    for (size_t i = 0; i < marked.size(); ++i)
+        if (pending[i] && m_registry->PeekComponent(marked[i].number) == marked[i].component)
+            marked[i].component->RestoreUpdateMark(this);
+    frame_detail::g_drawnChanges = drawnChanges;
+    frame_detail::g_unsteadyFinds = unsteadyFinds;
+    m_ownChanges = ownChanges;
+    m_componentMarks = componentMarks;
+
+    // Each sprite of the whole pass named by the component that handed it.
+    const std::string layerName = "the layer of root " + std::to_string(GetRootNumber());
+    std::vector<std::pair<int32_t, uint32_t>> owners;
+    owners.reserve(m_handed.size());
+    for (size_t i = 0; i < m_order.size() && i < m_orderCounts.size(); ++i)
+        for (uint32_t j = 0; j < m_orderCounts[i]; ++j) owners.emplace_back(m_order[i]->Component->GetNumber(), j);
+    for (size_t k = 0; k < m_handed.size() && k < owners.size(); ++k)
+        CheckNames()[m_handed[k].get()] = layerName + ", component " + std::to_string(owners[k].first);
+    const auto where = [&](size_t k) {
+        if (k >= owners.size()) return layerName;
+        return layerName + ", component " + std::to_string(owners[k].first) + " (its sprite " +
+               std::to_string(owners[k].second) + ")";
+    };
+    for (size_t k = 0; k < std::max(m_handed.size(), drawn.size()); ++k) {
+        if (k >= drawn.size()) {
+            dalvet::framecheck::Report(where(k) + ": a sprite the shortcuts did not hand over");
+            return;
+        }
+        if (k >= m_handed.size()) {
+            dalvet::framecheck::Report(layerName + ": the shortcuts handed " + std::to_string(drawn.size()) +
+                                       " sprites, the whole pass " + std::to_string(m_handed.size()));
+            return;
+        }
+        if (const char* what = dalvet::CSprite::FirstDifference(*m_handed[k], *drawn[k])) {
+            dalvet::framecheck::Report(where(k) + ": the " + std::string(what) + " the shortcuts drew is stale");
+            return;
+        }
+    }
+}
+
+void CGUIController::UpdateWithShortcuts(int32_t time, int32_t altTime, const SMessageWindowState& window,
+                                         bool active, const std::string& clickSoundName) {
     // Nothing marked on this layer or on every layer since a frame whose
     // whole update marked nothing either: the keys, the order and the focus
     // are last frame's still, and only the components marked since need
@@ -149,14 +245,7 @@ void CGUIController::Update(int32_t time, int32_t altTime, const SMessageWindowS
     if (m_passesSinceInput < 2) ++m_passesSinceInput;
     m_lastPassMarked = standing && unmarked() && UpdateMarked(time, altTime);
     if (!m_lastPassMarked) {
-        // The focus moves to the first component of the tree whose view has it.
-        std::shared_ptr<CGUIComponent> focused = m_layerRoot->FindFocused();
-        std::shared_ptr<CGUIComponent> previous = m_focus.lock();
-        if (focused != previous) {
-            if (previous) previous->LoseFocus();
-            if (focused) focused->GainFocus();
-            m_focus = focused;
-        }
+        MoveFocus();
         UpdateTree(time, altTime, window);
         // Drawn in the order of the keys this update left: sorted by last
         // frame's, a part moved past another would be drawn in the old order

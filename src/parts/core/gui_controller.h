@@ -13,6 +13,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "parts/core/controller_link.h"
@@ -34,6 +35,10 @@ struct SPartsContext;
 // Set while a stack runs the frame of its layers: views that compute their
 // size lazily reuse it meanwhile.
 bool IsPartsUpdateRunning();
+
+// While the frame check is on: the layer and component that handed each
+// sprite of the frame, for its reports.
+std::unordered_map<const dalvet::CSprite*, std::string>& CheckNames();
 
 // The message window's show state and its two factors, handed to every
 // layer's root draw state each frame.
@@ -87,6 +92,18 @@ private:
         CGUIComponent* component;
         int32_t number;
     };
+    // Update with the shortcuts: a standing layer hands last frame's
+    // sprites over, a marked one passes its marked subtrees alone.
+    void UpdateWithShortcuts(int32_t time, int32_t altTime, const SMessageWindowState& window, bool active,
+                             const std::string& clickSoundName);
+    // The frame check (see cg/sprites/frame_check.h): the sprites the
+    // shortcuts handed from the place `first` on are taken back, the whole
+    // tree passed (at times of 0: the time is spent) and handed over in
+    // their stead, and the two compared. The marks stand as the shortcuts
+    // left them, so that the next frame's shortcuts are the ones checked.
+    void CheckWholePass(size_t first, const SMessageWindowState& window);
+    // The focus moves to the first component of the tree whose view has it.
+    void MoveFocus();
     // The subtrees of the marked components updated, placed in the order
     // and handed over among the sprites the others handed over last;
     // false, with nothing done, where only the whole tree's pass is sure.

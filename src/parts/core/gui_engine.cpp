@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "cg/manager/cg_manager.h"
+#include "cg/sprites/frame_check.h"
 #include "cg/sprites/sprite.h"
 #include "cg/sprites/sprite_engine.h"
 #include "foundation/float_to_int.h"
@@ -176,6 +177,17 @@ bool CGUIEngine::GetMessageVariableFlag(int32_t index) const {
 void CGUIEngine::UpdateFrame(int32_t time, int32_t altTime, bool windowShown, float windowColorRate,
                              float windowAlphaRate) {
     const CFrameUpdateScope frameUpdate;
+    if (dalvet::framecheck::IsOn()) {
+        static const bool named = [] {
+            dalvet::framecheck::SetSpriteNamer([](const dalvet::CSprite* sprite) {
+                const auto found = CheckNames().find(sprite);
+                return found == CheckNames().end() ? std::string() : found->second;
+            });
+            return true;
+        }();
+        static_cast<void>(named);
+        CheckNames().clear();
+    }
     dalvet::ClearDrawList();
     const SMessageWindowState window{windowShown, windowColorRate, windowAlphaRate};
     // The second scene first: its sprites lie under the main scene's.

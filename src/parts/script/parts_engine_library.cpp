@@ -19,8 +19,8 @@ namespace partsengine {
 
 namespace {
 
-#define PARTS_ROW(index, name, kinds, result, group, names) \
-    {index, #name, kinds, EPartsResult::result, EPartsGroup::group, names},
+#define PARTS_ROW(index, name, kinds, result, group, access, names) \
+    {index, #name, kinds, EPartsResult::result, EPartsGroup::group, EPartsAccess::access, names},
 constexpr SPartsFunctionRow kRows[] = {
 #include "parts/script/parts_engine_rows.inc"
 };
@@ -174,34 +174,6 @@ CGUIPartsView* SPartsCall::StateView(int32_t& state) const {
     return PartsView(Int(0));
 }
 
-namespace {
-
-// Controls keep their state in models of their own and texts and
-// constructions in their sprites' settings, whose writers do not all mark
-// a change: a call of these groups that is not a read (Get..., Is...)
-// marks one, so that a layer standing still updates to show it.
-bool WritesHeldState(const SPartsFunctionRow& row) {
-    switch (row.group) {
-    case EPartsGroup::Button:
-    case EPartsGroup::Scrollbar:
-    case EPartsGroup::TextBox:
-    case EPartsGroup::ListBox:
-    case EPartsGroup::LayoutBox:
-    case EPartsGroup::MessageWindow:
-    case EPartsGroup::PartsText:
-    case EPartsGroup::PartsConstruction:
-    case EPartsGroup::SpinBox:
-    case EPartsGroup::SliderBar:
-    case EPartsGroup::PanelForm:
-    case EPartsGroup::FormGroup:
-        return std::strncmp(row.name, "Get", 3) != 0 && std::strncmp(row.name, "Is", 2) != 0;
-    default:
-        return false;
-    }
-}
-
-}  // namespace
-
 void PartsEngineDispatch(vant3vm::SVMValue* result, unsigned index, vant3vm::SHLLArg** args) {
     if (result == nullptr) return;
     // Unsigned: every negative index lies past the table too.
@@ -224,7 +196,7 @@ void PartsEngineDispatch(vant3vm::SVMValue* result, unsigned index, vant3vm::SHL
     // Without an engine (before the first start) every function is neutral.
     if (call.engine) {
         handler(call);
-        if (WritesHeldState(row)) MarkDrawnChanged();
+        if (row.access == EPartsAccess::WriteHeld) MarkDrawnChanged();
     }
     if (!call.written) WriteNeutral(call);
 }

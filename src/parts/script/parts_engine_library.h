@@ -21,6 +21,9 @@ inline constexpr uint32_t kPartsFunctionCount = 868;
 
 enum class EPartsResult : uint8_t { None, Int, Float, String, Bool };
 
+// What a call does to what a frame draws (see parts_engine_rows.inc).
+enum class EPartsAccess : uint8_t { Read, Write, WriteHeld };
+
 // One group a family of functions; its handler serves every row of it.
 enum class EPartsGroup : uint8_t {
     Engine,
@@ -62,6 +65,7 @@ struct SPartsFunctionRow {
     const char* kinds;
     EPartsResult result;
     EPartsGroup group;
+    EPartsAccess access;
     // Blank-separated, one an argument.
     const char* argumentNames;
 };

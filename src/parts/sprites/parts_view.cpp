@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "cg/sprites/frame_check.h"
 #include "cg/sprites/sprite.h"
 #include "exdata/ex_shells.h"
 #include "parts/core/draw_state.h"
@@ -99,7 +100,8 @@ void CGUIPartsView::Update(int32_t time, const SDrawState& drawState, int32_t gr
     const CGUIModel& model = std::as_const(*m_component).GetModel();
     CLLParts& parts = *m_parts.Get();
     for (int32_t s = 1; s < kPartStateCount; ++s) parts.SetSound(model.SoundNames[size_t(s)], s);
-    for (int32_t s = 1; s < kPartStateCount; ++s) parts.GetSprite(s)->Advance(time);
+    if (!dalvet::framecheck::InWholePass())
+        for (int32_t s = 1; s < kPartStateCount; ++s) parts.GetSprite(s)->Advance(time);
     parts.Draw(*m_component, drawState, growWidth, growHeight);
 }
 
