@@ -24,8 +24,9 @@ add_compile_options(-ffile-prefix-map=${PROJECT_SOURCE_DIR}/=)
 # Unity builds compile a target's sources in batches, so that the headers they
 # share are parsed once a batch. Names at file scope (anonymous namespaces,
 # static helpers) must be distinct across the .cpp files of a target.
-# Libraries go in batches of 24 (a third less compile time than batches of 8);
-# the tests in CMake's 8, as their files repeat local names.
+# Libraries go in batches of 24 (a third less compile time than batches of 8;
+# larger batches of their optimised code cost more, not less); each test
+# program compiles as one unit (tests/CMakeLists.txt).
 option(TOVAR_UNITY_BUILD "Compile the libraries and tests in batches of sources" ON)
 function(tovar_unity_build target)
   cmake_parse_arguments(U "" "BATCH" "" ${ARGN})

@@ -42,7 +42,7 @@ scene3dtools::SPolObject HeroMesh(const std::string& name, int32_t material, flo
     return o;
 }
 
-scene3dtools::SPolModel HeroModel() {
+scene3dtools::SPolModel ScenarioHeroModel() {
     scene3dtools::SPolModel m = PlainModel(2, {HeroMesh("body", 0, 0, 2, 1), HeroMesh("hair(alpha)", 0, 20, 1, 2),
                                                HeroMesh("cape(both)", 1, 40, 1, 3)});
     m.materials[0].textures = {{"tex.png", 1}, {"tex_a.png", 6}};
@@ -74,7 +74,7 @@ std::string HeroBones(float radius) {
     return scene3dtools::WriteBon(file);
 }
 
-std::string HeroDefinition() {
+std::string ScenarioHeroDefinition() {
     const auto cp = [](const char* utf8) { return Cp(utf8); };
     SEXNode meshes;
     meshes.Add("body", SEXNode().AddValue(cp("シャドウ描画"), SEXValue::Float(0.0f)));
@@ -96,12 +96,12 @@ std::string HeroDefinition() {
 class MotionScenario : public PolyFixture {
 protected:
     void WriteHeroArchive() {
-        AddPacked("chara\\hero\\hero.pol", scene3dtools::WritePol(HeroModel()));
+        AddPacked("chara\\hero\\hero.pol", scene3dtools::WritePol(ScenarioHeroModel()));
         AddEntry("chara\\hero\\tex.png.qnt", QntPicture(Solid(4, 4, 200, 100, 50, 255)));
         AddEntry("chara\\hero\\tex_a.png.qnt", QntPicture(Solid(4, 4, 128, 128, 128, 255)));
         AddPacked("chara\\hero\\walk.mot", WalkMotion(kFile, 2.0f * kFile));
         AddPacked("chara\\hero\\hero.bone", HeroBones(0.25f));
-        AddEntry("chara\\hero\\hero.txtex.ex", HeroDefinition());
+        AddEntry("chara\\hero\\hero.txtex.ex", ScenarioHeroDefinition());
         AddEntry("chara\\hero\\HasMotion", "");
     }
 

@@ -13,7 +13,7 @@ namespace scene3dtest {
 
 namespace {
 
-constexpr float kFileUnit = 1.0f / 0.0254f;
+constexpr float kFixtureFileUnit = 1.0f / 0.0254f;
 
 class CCountingRenderer final : public varrowengine::ISceneRenderer {
 public:
@@ -157,8 +157,8 @@ void EngineFixture::TearDown() {
 
 void EngineFixture::WriteWorld() {
     AddPacked("chara\\hero\\hero.pol", scene3dtools::WritePol(HeroModel()));
-    AddPacked("chara\\hero\\walk.mot", WalkMotion(kFileUnit));
-    AddPacked("chara\\hero\\run.mot", WalkMotion(2.0f * kFileUnit));
+    AddPacked("chara\\hero\\walk.mot", WalkMotion(kFixtureFileUnit));
+    AddPacked("chara\\hero\\run.mot", WalkMotion(2.0f * kFixtureFileUnit));
     AddEntry("chara\\hero\\hero.txtex.ex", HeroDefinition());
     AddEntry("chara\\hero\\HasMotion", "");
     AddPacked("map\\ground\\ground.pol",

@@ -66,7 +66,7 @@ public:
 
 // A billboard emitter of the texture puff moving along x from x0 over
 // frames 0 to 60, one particle living all the while.
-SEmitterText Billboard(const std::string& id, double x0) {
+SEmitterText BillboardEmitter(const std::string& id, double x0) {
     return SEmitterText(id)
         .String("テクスチャ", "puff")
         .Int("ブレンド类型", 1)
@@ -169,8 +169,8 @@ TEST_F(ParticleEffectViews, TheSoundStartsWhenTheEffectStartsOverAtTheFramesPosi
 
 TEST_F(ParticleEffectViews, BillboardsAreDrawnInTheTranslucentPassAndTheViewIsDrawnLast) {
     SEffectText text;
-    text.emitters.push_back(Billboard("0", 0.0));
-    text.emitters.push_back(Billboard("1", 20.0));
+    text.emitters.push_back(BillboardEmitter("0", 0.0));
+    text.emitters.push_back(BillboardEmitter("1", 20.0));
     CInstance& instance = EffectInstance(text);
     auto view = BuiltView(instance);
     EXPECT_TRUE(view->IsTranslucent());
@@ -238,7 +238,7 @@ TEST_F(ParticleEffectViews, AnEmitterInAHiddenFolderStillPullsTheParticlesWhoseG
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         SEffectText text;
-        SEmitterText pulled = Billboard("1", 0.0);
+        SEmitterText pulled = BillboardEmitter("1", 0.0);
         if (c.goal) pulled.Int("ゴール类型", 1).String("ゴールエミッタ名", "goal");
         text.emitters.push_back(pulled);
         text.emitters.push_back(SEmitterText("2").Int("显示フラグ", c.folderShown));
@@ -296,7 +296,7 @@ TEST_F(ParticleEffectViews, ModelParticlesAreFinishedOrderedBoundedAndDrawnByThe
     // The near model first: the view must turn the order round.
     text.emitters.push_back(ModelEmitter("0", 2.0));
     text.emitters.push_back(ModelEmitter("1", 20.0));
-    text.emitters.push_back(Billboard("2", 0.0));
+    text.emitters.push_back(BillboardEmitter("2", 0.0));
     CInstance& instance = EffectInstance(text);
     auto view = std::make_unique<CParticleEffectView>(&sound);
     ASSERT_TRUE(view->Build(instance.GetParticleEffect(), Textures(), Manager(), 0));
@@ -356,8 +356,8 @@ TEST_F(ParticleEffectViews, ModelParticlesAreFinishedOrderedBoundedAndDrawnByThe
 TEST_F(ParticleEffectViews, TheGizmosOfEmittersTheScriptSelectsReachTheLineDrawable) {
     SEffectText text;
     // Two position keys, a box spawn volume.
-    text.emitters.push_back(Billboard("0", 0.0).Int("生成位置类型", 3).Array("生成範囲", {1.0, 1.0, 1.0}));
-    text.emitters.push_back(Billboard("1", 20.0));
+    text.emitters.push_back(BillboardEmitter("0", 0.0).Int("生成位置类型", 3).Array("生成範囲", {1.0, 1.0, 1.0}));
+    text.emitters.push_back(BillboardEmitter("1", 20.0));
     CInstance& instance = EffectInstance(text);
     auto view = BuiltView(instance);
     // Records: a box a key, the path between them, the box at the current
@@ -457,7 +457,7 @@ TEST_F(ParticleEffectViews, TheLinkedInstancesBonesFollowTheViewsUpdate) {
 // registers it), and build it anew once the effect has been reloaded.
 TEST_F(ParticleEffectViews, InstanceViewsBuildTheEffectViewAndRebuildItAfterAReload) {
     SEffectText text;
-    text.emitters.push_back(Billboard("0", 0.0));
+    text.emitters.push_back(BillboardEmitter("0", 0.0));
     CInstance& instance = EffectInstance(text);
     views = std::make_unique<varrowengine::CInstanceViewList>(true);
     varrowengine::SViewBuildContext build;
@@ -484,7 +484,7 @@ TEST_F(ParticleEffectViews, InstanceViewsBuildTheEffectViewAndRebuildItAfterARel
     ASSERT_EQ(drawables.singles.size(), 1u);
     EXPECT_EQ(drawables.singles[0], view);
 
-    text.emitters.push_back(Billboard("1", 5.0));
+    text.emitters.push_back(BillboardEmitter("1", 5.0));
     ASSERT_TRUE(Manager().ReplaceParticleDefinition("fx\\smoke", scene3dtools::WriteEffectEXText(text),
                                                     *instance.GetParticleEffect()));
     EXPECT_FALSE(views->Matches(Scene(0).GetInstances(), options));
@@ -499,7 +499,7 @@ TEST_F(ParticleEffectViews, InstanceViewsBuildTheEffectViewAndRebuildItAfterARel
 // definitions it replaces (ThreadSanitizer sees the race otherwise).
 TEST_F(ParticleEffectViews, AnEffectReloadedByScriptWhileItsViewBuildsOnTheWorker) {
     SEffectText text;
-    for (const char* id : {"0", "1", "2", "3"}) text.emitters.push_back(Billboard(id, 0.0).Int("個数", 4000));
+    for (const char* id : {"0", "1", "2", "3"}) text.emitters.push_back(BillboardEmitter(id, 0.0).Int("個数", 4000));
     CInstance& instance = EffectInstance(text);
     views = std::make_unique<varrowengine::CInstanceViewList>(true);
     varrowengine::SViewBuildContext build;
@@ -510,7 +510,7 @@ TEST_F(ParticleEffectViews, AnEffectReloadedByScriptWhileItsViewBuildsOnTheWorke
     const std::vector<int32_t> options(varrowengine::kBuildOptionCount, 0);
     ASSERT_TRUE(views->BuildAll(Scene(0).GetInstances(), options, build));
     SEffectText one;
-    one.emitters.push_back(Billboard("7", 1.0));
+    one.emitters.push_back(BillboardEmitter("7", 1.0));
     RunCalls({{{"0", "0", vmtest::Literal(scene3dtools::WriteEffectEXText(one))}, "SetParticleDefinitionText", {1}}});
     EXPECT_FALSE(views->IsBuilding());
     for (int i = 0; i < 3; ++i) {

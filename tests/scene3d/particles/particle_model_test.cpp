@@ -34,7 +34,7 @@ using varrowengine::CInstance;
 using varrowengine::CParticle;
 using varrowengine::CParticleEffect;
 
-constexpr float kFileUnit = 1.0f / 0.0254f;
+constexpr float kParticleFileUnit = 1.0f / 0.0254f;
 
 // Three bones in a chain; one triangle weighted to the middle one.
 scene3dtools::SPolModel ChainModel() {
@@ -56,7 +56,7 @@ std::string WalkMotion() {
     for (int32_t t = 0; t < 3; ++t) {
         scene3dtools::SMotTrack track{names[t], t + 1, t == 0 ? -1 : t, {}};
         for (int32_t f = 0; f < 10; ++f)
-            track.keys.push_back({t == 0 ? kFileUnit * static_cast<float>(f) : 0.0f, t == 2 ? kFileUnit : 0.0f, 0});
+            track.keys.push_back({t == 0 ? kParticleFileUnit * static_cast<float>(f) : 0.0f, t == 2 ? kParticleFileUnit : 0.0f, 0});
         motion.tracks.push_back(track);
     }
     return scene3dtools::WriteMot(motion);

@@ -32,8 +32,8 @@
 namespace scene3dtest {
 namespace {
 
-constexpr int32_t kWidth = 160;
-constexpr int32_t kHeight = 120;
+constexpr int32_t kPictureWidth = 160;
+constexpr int32_t kPictureHeight = 120;
 
 class ParticlePictures : public EngineFixture {
 protected:
@@ -68,8 +68,8 @@ protected:
     std::shared_ptr<varrowengine::CInstance> Effect(const scene3dtools::SEffectText& text) {
         varrowengine::CPluginScene& scene = TheScene();
         EXPECT_TRUE(scene.SetDrawMode(2));
-        scene.viewport = common::CRect(0, 0, kWidth, kHeight);
-        scene.SetProjection(kWidth, kHeight, 1.0f, 100.0f, 60.0f);
+        scene.viewport = common::CRect(0, 0, kPictureWidth, kPictureHeight);
+        scene.SetProjection(kPictureWidth, kPictureHeight, 1.0f, 100.0f, 60.0f);
         scene.cameraPosition = Vector3{0.0f, 0.0f, -10.0f};
         const int32_t slot = scene.AddInstance();
         std::shared_ptr<varrowengine::CInstance> instance = scene.GetInstances().GetAt(slot);
@@ -83,20 +83,20 @@ protected:
     }
 
     std::vector<uint8_t> Render(const std::string& keep, int frames = 4) {
-        common::CInterfacePtr<ISurface> surface(surfacefactory::GetSurfaceFactory()->CreateSurface(kWidth, kHeight, 32));
+        common::CInterfacePtr<ISurface> surface(surfacefactory::GetSurfaceFactory()->CreateSurface(kPictureWidth, kPictureHeight, 32));
         for (int i = 0; i < frames; ++i) {
             clock.now += 16;
             EXPECT_TRUE(TheScene().BuildModel());
             EXPECT_TRUE(graphEngine->RenderToSurface(surface.Get()));
             App().GetWorkerQueue().WaitIdle();
         }
-        std::vector<uint8_t> rgba(static_cast<size_t>(kWidth) * kHeight * 4);
-        for (int32_t y = 0; y < kHeight; ++y)
-            std::memcpy(&rgba[static_cast<size_t>(y) * kWidth * 4], surface->GetPixelAddress(0, y),
-                        static_cast<size_t>(kWidth) * 4);
+        std::vector<uint8_t> rgba(static_cast<size_t>(kPictureWidth) * kPictureHeight * 4);
+        for (int32_t y = 0; y < kPictureHeight; ++y)
+            std::memcpy(&rgba[static_cast<size_t>(y) * kPictureWidth * 4], surface->GetPixelAddress(0, y),
+                        static_cast<size_t>(kPictureWidth) * 4);
         const char* folder = std::getenv("TOVAR_SCREENSHOT_DIR");
         if (!keep.empty() && folder && *folder)
-            platform::gpu::WritePngRgba(std::string(folder) + "/" + keep + ".png", kWidth, kHeight, rgba);
+            platform::gpu::WritePngRgba(std::string(folder) + "/" + keep + ".png", kPictureWidth, kPictureHeight, rgba);
         return rgba;
     }
 
@@ -111,9 +111,9 @@ struct SBrightArea {
 // The bright pixels' count and centre.
 SBrightArea Bright(const std::vector<uint8_t>& rgba) {
     SBrightArea area;
-    for (int32_t y = 0; y < kHeight; ++y)
-        for (int32_t x = 0; x < kWidth; ++x) {
-            const uint8_t* p = &rgba[(static_cast<size_t>(y) * kWidth + static_cast<size_t>(x)) * 4];
+    for (int32_t y = 0; y < kPictureHeight; ++y)
+        for (int32_t x = 0; x < kPictureWidth; ++x) {
+            const uint8_t* p = &rgba[(static_cast<size_t>(y) * kPictureWidth + static_cast<size_t>(x)) * 4];
             if (p[0] + p[1] + p[2] < 600) continue;
             ++area.count;
             area.x += x + 0.5;

@@ -23,7 +23,7 @@ using scene3dtest::CFakeTexture;
 
 class MeshDraw : public CRenderTest {};
 
-Matrix4 Moved(float x, float y, float z) {
+Matrix4 MeshMoved(float x, float y, float z) {
     Matrix4 m;
     m.MakeTranslationMatrix(x, y, z);
     return m;
@@ -50,7 +50,7 @@ TEST_F(MeshDraw, TexturedLitSkinnedInstancedMesh) {
     // Palette entry 0 is skeleton bone 1, which lifts the mesh by 0.3.
     varrowengine::CMatrixList bones;
     bones.Resize(2);
-    bones.GetMatrices()[1] = Moved(0.0f, 0.3f, 0.0f);
+    bones.GetMatrices()[1] = MeshMoved(0.0f, 0.3f, 0.0f);
     SBonePalette palette({1});
 
     CDrawParam draw;
@@ -61,9 +61,9 @@ TEST_F(MeshDraw, TexturedLitSkinnedInstancedMesh) {
     draw.diffuse = {1.0f, 0.5f, 1.0f, 1.0f};
     // 64 instances in one call: the first on the left, the last on the
     // right, the rest far outside the picture.
-    draw.instanceMatrices.assign(64, Moved(50.0f, 50.0f, 0.0f));
-    draw.instanceMatrices.front() = Moved(-0.5f, 0.0f, 0.0f);
-    draw.instanceMatrices.back() = Moved(0.5f, 0.0f, 0.0f);
+    draw.instanceMatrices.assign(64, MeshMoved(50.0f, 50.0f, 0.0f));
+    draw.instanceMatrices.front() = MeshMoved(-0.5f, 0.0f, 0.0f);
+    draw.instanceMatrices.back() = MeshMoved(0.5f, 0.0f, 0.0f);
 
     ClearFrame();
     ASSERT_TRUE(context.ApplyShader(draw));
@@ -90,7 +90,7 @@ TEST_F(MeshDraw, TexturedLitSkinnedInstancedMesh) {
 
     // A 65th instance, a palette entry naming no bone and a palette past
     // 256 entries fail the draw before anything reaches the device.
-    draw.instanceMatrices.push_back(Moved(0, 0, 0));
+    draw.instanceMatrices.push_back(MeshMoved(0, 0, 0));
     EXPECT_FALSE(context.ApplyShader(draw));
     draw.instanceMatrices.pop_back();
     ASSERT_TRUE(context.ApplyShader(draw));
