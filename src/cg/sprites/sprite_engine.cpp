@@ -293,7 +293,20 @@ bool CSpriteEngine::CaptureScreen(ISurface* target) {
         (void)UpdateTransition(lastTransitionRate);
         return backEnd->RenderToSurface(target);
     }
-    return PrepareFrame() && backEnd->RenderToSurface(target);
+    // Between frames the snapshot is the last frame's picture, which a
+    // transition begun after the capture starts from: the preparation for
+    // the capture keeps it, held or parked.
+    CGraphPlugin* plugin = Plugin();
+    IGraphEngine* drawing = plugin ? plugin->BackEnd() : nullptr;
+    if (!m_renderer || !drawing || !drawing->IsCreated()) return false;
+    IViewTransition* transition = m_renderer->Transition();
+    const bool keep = !transition || !transition->IsActive();
+    std::vector<std::shared_ptr<CSprite>> parked;
+    if (keep) parked.swap(m_renderer->SnapshotList().Sprites());
+    const bool prepared = m_renderer->Prepare(drawing, ListRect());
+    if (keep) m_renderer->SnapshotList().Sprites().swap(parked);
+    if (!prepared) return usernotice::Error(SpriteText(ESpriteText::ViewBuildFailed));
+    return backEnd->RenderToSurface(target);
 }
 
 void CSpriteEngine::DrawSprite(const std::shared_ptr<CSprite>& sprite) {

@@ -217,16 +217,18 @@ TEST_F(SpriteEngine, TheSnapshotSharesTheLastFrameUntilASpriteChanges) {
     ASSERT_EQ(snapshot.size(), 1u);
     EXPECT_EQ(snapshot[0], sprite);
 
-    // A capture outside a transition prepares the list and lets the
-    // snapshot go until the next frame.
+    // A capture outside a transition prepares the list and keeps the
+    // snapshot: a transition begun after it starts from the frame.
     Held<ISurface> shot(surfacefactory::GetSurfaceFactory()->CreateSurface(W, H, 32));
     sprites->DrawSprite(sprite);
     ASSERT_TRUE(sprites->UpdateFrame());
     ASSERT_TRUE(sprites->CaptureScreen(shot.Get()));
     sprites->ClearDrawList();
-    EXPECT_TRUE(snapshot.empty());
+    ASSERT_EQ(snapshot.size(), 1u);
+    EXPECT_EQ(snapshot[0], sprite);
     sprite->SetAlpha(2);
-    EXPECT_TRUE(snapshot.empty());
+    ASSERT_EQ(snapshot.size(), 1u);
+    EXPECT_EQ(snapshot[0]->Alpha(), 41);
 
     EXPECT_TRUE(sprites->SetKeepSnapshot(false));
     EXPECT_TRUE(snapshot.empty());
@@ -432,6 +434,47 @@ TEST_F(SpriteEngine, ATransitionStartsFromTheLastFramesPicture) {
         EXPECT_TRUE(Near({r[0], r[1], r[2], 0}, c.right));
     }
     EXPECT_TRUE(sprites->EndTransition());
+}
+
+// A screen capture between frames (a thumbnail saved before a menu's
+// transition) leaves the snapshot: the transition begun after it, and after
+// changes made meanwhile, still starts from the last frame's picture.
+TEST_F(SpriteEngine, ATransitionAfterACaptureStartsFromTheLastFramesPicture) {
+    Held<ISurface> blue = Solid(4, 4, {0, 0, 255, 255});
+    Held<ISurface> red = Solid(4, 4, {255, 0, 0, 255});
+    Held<ISurface> shot(surfacefactory::GetSurfaceFactory()->CreateSurface(W, H, 32));
+    struct SCase {
+        const char* what;
+        bool listLetGo;  // the next frame's list begun before the capture
+    };
+    const SCase cases[] = {{"captured while the frame's list is current", false},
+                           {"captured after the list was let go", true}};
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto sprite = SpriteAt(blue.Get(), 0, 0, W, H);
+        sprites->DrawSprite(sprite);
+        ASSERT_TRUE(sprites->UpdateFrame());
+        ASSERT_TRUE(PreparedAndDrawn());
+        if (c.listLetGo) {
+            sprites->ClearDrawList();
+            sprites->DrawSprite(sprite);
+        }
+        ASSERT_TRUE(sprites->CaptureScreen(shot.Get()));
+        EXPECT_TRUE(Near(SurfaceAt(shot.Get(), 5, 5), {0, 0, 255, 255}));
+        sprite->SetSurface(red.Get());
+        sprites->ClearDrawList();
+        sprites->DrawSprite(sprite);
+        ASSERT_TRUE(sprites->BeginTransition(1));
+        for (const float rate : {0.0f, 1.0f}) {
+            ASSERT_TRUE(sprites->UpdateTransition(rate));
+            ASSERT_TRUE(sprites->CaptureScreen(shot.Get()));
+            const Rgba at = SurfaceAt(shot.Get(), 5, 5);
+            EXPECT_TRUE(Near({at[0], at[1], at[2], 0}, rate == 0.0f ? Rgba{0, 0, 255, 0} : Rgba{255, 0, 0, 0}))
+                << rate;
+        }
+        EXPECT_TRUE(sprites->EndTransition());
+        sprites->ClearDrawList();
+    }
 }
 
 TEST_F(SpriteEngine, TransitionsAreGatedAndCaptureTakesTheLastRate) {
