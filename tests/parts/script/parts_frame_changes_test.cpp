@@ -15,6 +15,7 @@
 #include <utility>
 #include <vector>
 
+#include "cg/text/text_surface_cache.h"
 #include "foundation/fast_buffers.h"
 #include "foundation/format.h"
 #include "foundation/id_manager.h"
@@ -150,6 +151,18 @@ public:
             if (sprite->TexCoord(0) != 0.0f || sprite->TexCoord(1) != 0.0f)
                 line += common::Format(" from %g,%g", double(sprite->TexCoord(0)), double(sprite->TexCoord(1)));
             lines.push_back(line);
+        }
+        Sprites().ClearDrawList();
+        return lines;
+    }
+
+    // One frame of the engine as every sprite's place and alpha.
+    Lines FrameWithAlphas() {
+        engine->UpdateFrame(16, 16, windowShown, 1.0f, 1.0f);
+        Lines lines;
+        for (const auto& sprite : Sprites().Renderer()->CurrentList().Sprites()) {
+            const Vector4& corner = sprite->ProjectedCorner(0);
+            lines.push_back(common::Format("%d,%d a%d", int32_t(corner.x), int32_t(corner.y), sprite->Alpha()));
         }
         Sprites().ClearDrawList();
         return lines;
@@ -876,6 +889,64 @@ TEST_F(PartsFrameChanges, APartThatLeftTheHitListIsToldNothingWhenItChanges) {
     for (int i = 0; i < 3; ++i) static_cast<void>(Frame());
     Part(2)->SetPos(300.0f, 10.0f);
     for (int i = 0; i < 3; ++i) EXPECT_EQ(Frame(), (Lines{"1:1 at 10,10 w32", "2:2 at 300,10 w40"})) << i;
+}
+
+// A text's reveal is the same whatever else its layer does meanwhile: with
+// another part moving at every frame (the layer passed over the marked parts
+// alone) it is the one whole passes show. A new text reveals from its first
+// character; text added to one revealed in full reveals from where the
+// reveal stood.
+TEST_F(PartsFrameChanges, ATextRevealsTheSameWhateverElseMoves) {
+    system.Register(kIID_IVant0Ini2, static_cast<IVant0Ini2*>(&ini));
+    ASSERT_TRUE(textsurface::CreateTextSurfaceManager());
+    struct STextScope {
+        ~STextScope() { textsurface::DestroyTextSurfaceManager(); }
+    } const textScope;
+    ASSERT_TRUE(textsurface::LoadFontPack());
+    constexpr int32_t kText = 6;
+    struct SCase {
+        const char* what;
+        const char* first;  // shown in full before the change
+        std::function<bool(partsengine::CGUIPartsView&)> change;
+        int32_t shownAtOnce;  // sprites in full at the first frame after, the moving part's included
+    };
+    const SCase cases[] = {
+        {"a new text", "", [](partsengine::CGUIPartsView& v) { return v.SetText("abcdefghijklmnop", 1); }, 1},
+        {"a new text after another", "abcd",
+         [](partsengine::CGUIPartsView& v) { return v.SetText("efghijklmnopqrst", 1); }, 1},
+        {"text added", "abcd", [](partsengine::CGUIPartsView& v) { return v.AddText("efghijklmnop", 1); }, 5},
+    };
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<Lines> runs[2];
+        for (const bool whole : {false, true}) {
+            SCOPED_TRACE(whole ? "whole passes" : "passes over the marked parts");
+            for (const int32_t number : {1, kText})
+                if (engine->FindComponent(number))
+                    engine->GetMainScene().GetStack().GetRegistry().RemoveComponents({number});
+            MakePart(1, 10.0f, 10.0f);
+            engine->GetComponent(kText)->SetPos(100.0f, 100.0f);
+            ASSERT_TRUE(View(kText).SetTextCharTime(40, 1));
+            ASSERT_TRUE(View(kText).SetText(c.first, 1));
+            const auto frame = [&] {
+                Part(1)->SetPos(Part(1)->GetPosX() + 1.0f, 10.0f);
+                if (whole) partsengine::MarkDrawnChanged();
+                return FrameWithAlphas();
+            };
+            for (int i = 0; i < 40; ++i) static_cast<void>(frame());
+            ASSERT_TRUE(View(kText).IsTextRevealFinished(1));
+            ASSERT_TRUE(c.change(View(kText)));
+            for (int i = 0; i < 40; ++i) runs[whole ? 1 : 0].push_back(frame());
+        }
+        for (size_t i = 0; i < runs[0].size(); ++i)
+            EXPECT_EQ(runs[0][i], runs[1][i]) << "frame " << i + 1 << " after";
+        // It reveals: the first frame after shows less than the last.
+        EXPECT_NE(runs[1].front(), runs[1].back());
+        const Lines& first = runs[0].front();
+        EXPECT_EQ(std::count_if(first.begin(), first.end(),
+                                [](const std::string& line) { return line.ends_with(" a255"); }),
+                  c.shownAtOnce);
+    }
 }
 
 }  // namespace
