@@ -132,6 +132,8 @@ void CGUIController::Update(int32_t time, int32_t altTime, const SMessageWindowS
         }
         m_input->Update(time, m_order, standing && m_marked.empty(), changed);
         m_passesSinceInput = 0;
+    } else {
+        m_input->TellPointerGone();
     }
 
     // The input may have changed a state or the focus.

@@ -876,9 +876,9 @@ TEST_F(PartsFrameChanges, AKeyHeldThroughAFocusElsewhereRepeatsWhenTheFocusComes
     EXPECT_TRUE(repeated);
 }
 
-// A part that stopped taking input left the hit list and is told nothing
-// more: moved from under the resting pointer afterwards, it keeps the look
-// it had, as the list it left tells it no leave.
+// A part that stopped taking input left the hit list: told once that the
+// pointer left it, it is told nothing more, and moved from under the
+// resting pointer afterwards it keeps its plain look.
 TEST_F(PartsFrameChanges, APartThatLeftTheHitListIsToldNothingWhenItChanges) {
     Call("BeginInputGuard", {});
     Lines before;
@@ -888,7 +888,54 @@ TEST_F(PartsFrameChanges, APartThatLeftTheHitListIsToldNothingWhenItChanges) {
     Part(2)->GetModel().Focusable = false;
     for (int i = 0; i < 3; ++i) static_cast<void>(Frame());
     Part(2)->SetPos(300.0f, 10.0f);
-    for (int i = 0; i < 3; ++i) EXPECT_EQ(Frame(), (Lines{"1:1 at 10,10 w32", "2:2 at 300,10 w40"})) << i;
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(Frame(), (Lines{"1:1 at 10,10 w32", "2:1 at 300,10 w32"})) << i;
+}
+
+// A part under the resting pointer that stops answering stops looking
+// hovered at the next frame, and keeps its plain look after the pointer
+// leaves: whether its own input, the engine's or the input guard ends, or
+// another layer becomes current.
+TEST_F(PartsFrameChanges, APartThatStopsTakingInputStopsLookingHovered) {
+    Call("BeginInputGuard", {});
+    partsengine::CGUIControllerStack& stack = engine->GetMainScene().GetStack();
+    struct SCase {
+        const char* what;
+        std::function<void(PartsFrameChanges&)> stop;
+        std::function<void(PartsFrameChanges&)> undo;
+    };
+    const SCase cases[] = {
+        {"its own input", [](PartsFrameChanges&) { Call("SetComponentInputEnabled", {2, 0}); },
+         [](PartsFrameChanges&) {}},
+        {"the engine's input", [](PartsFrameChanges&) { Call("SetInputEnabled", {0}); },
+         [](PartsFrameChanges&) { Call("SetInputEnabled", {1}); }},
+        {"the input guard", [](PartsFrameChanges&) { Call("EndInputGuard", {}); },
+         [](PartsFrameChanges&) { Call("BeginInputGuard", {}); }},
+        {"another layer current",
+         [&stack](PartsFrameChanges&) {
+             common::CIDManager& ids = stack.GetRegistry().GetSystemIds();
+             const int32_t aux = ids.CreateID();
+             stack.PushController(aux, ids.CreateID(), -1);
+         },
+         [&stack](PartsFrameChanges&) {
+             std::vector<int32_t> out;
+             stack.PopController(out, -1);
+         }},
+    };
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        Lines before;
+        StandTwoParts([](PartsFrameChanges& t) { t.RestPointer(120, 20); }, {1, 2}, before, true);
+        if (HasFatalFailure()) return;
+        ASSERT_EQ(before, (Lines{"1:1 at 10,10 w32", "2:2 at 100,10 w40"}));
+        c.stop(*this);
+        const Lines plain{"1:1 at 10,10 w32", "2:1 at 100,10 w32"};
+        EXPECT_EQ(Frame(), plain) << "the first frame after";
+        RestPointer(600, 600);
+        for (int i = 0; i < 2; ++i) EXPECT_EQ(Frame(), plain) << "the pointer gone, frame " << i;
+        partsengine::MarkDrawnChanged();
+        EXPECT_EQ(Frame(), plain) << "a pass over the whole tree";
+        c.undo(*this);
+    }
 }
 
 // A text's reveal is the same whatever else its layer does meanwhile: with
