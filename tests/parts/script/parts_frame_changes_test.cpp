@@ -876,6 +876,47 @@ TEST_F(PartsFrameChanges, AKeyHeldThroughAFocusElsewhereRepeatsWhenTheFocusComes
     EXPECT_TRUE(repeated);
 }
 
+// A depth written under the resting pointer moves the hover at the very
+// next frame: the part raised over the one the pointer was on is drawn
+// hovered, the covered one plain, as a pass over the whole tree draws them.
+TEST_F(PartsFrameChanges, ADepthWrittenUnderTheRestingPointerMovesTheHoverAtOnce) {
+    Call("BeginInputGuard", {});
+    struct SCase {
+        const char* what;
+        std::function<void(PartsFrameChanges&)> prepare;
+        std::function<void(PartsFrameChanges&)> change;
+        Lines after;
+    };
+    const SCase cases[] = {
+        {"the lower part raised", nullptr, [](PartsFrameChanges&) { Call("SetComponentZ", {1, 5}); },
+         {"2:1 at 20,20 w32", "1:2 at 10,10 w40"}},
+        {"the upper part lowered", nullptr, [](PartsFrameChanges&) { Call("SetComponentZ", {2, -5}); },
+         {"2:1 at 20,20 w32", "1:2 at 10,10 w40"}},
+        {"the parent of the lower part raised",
+         // A parent without a picture, at the layer's origin.
+         [](PartsFrameChanges& t) { t.Hang(4, 1); }, [](PartsFrameChanges&) { Call("SetComponentZ", {4, 5}); },
+         {"2:1 at 20,20 w32", "1:2 at 10,10 w40"}},
+    };
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        Lines before;
+        StandTwoParts(
+            [&c](PartsFrameChanges& t) {
+                t.Part(2)->SetPos(20.0f, 20.0f);
+                if (c.prepare) c.prepare(t);
+                t.RestPointer(30, 30);
+            },
+            {4, 1, 2}, before, true);
+        if (HasFatalFailure()) return;
+        ASSERT_EQ(std::count(before.begin(), before.end(), "2:2 at 20,20 w40"), 1);
+        c.change(*this);
+        EXPECT_EQ(Frame(), c.after) << "the first frame after";
+        EXPECT_EQ(Frame(), c.after) << "the frame after it";
+        partsengine::MarkDrawnChanged();
+        EXPECT_EQ(Frame(), c.after) << "a pass over the whole tree";
+    }
+}
+
 // A part that stopped taking input left the hit list: told once that the
 // pointer left it, it is told nothing more, and moved from under the
 // resting pointer afterwards it keeps its plain look.
