@@ -19,6 +19,7 @@
 #include "foundation/fast_buffers.h"
 #include "foundation/format.h"
 #include "foundation/id_manager.h"
+#include "parts/construction/construction_cache.h"
 #include "parts/controls/control_views.h"
 #include "parts/core/gui_codes.h"
 #include "parts/core/gui_controller.h"
@@ -60,6 +61,8 @@ public:
         host.input.x = 600;
         host.input.y = 600;
         partsengine::RegisterPartsView();
+        // The controls' plain pictures are constructions.
+        partsengine::RegisterConstructionService();
         ASSERT_TRUE(partsengine::CreatePartsEngine());
         engine = partsengine::GetPartsEngine();
         // A layer below whose looping CG part keeps it updating every frame; the
@@ -76,6 +79,7 @@ public:
         partsengine::DestroyPartsEngine();
         partsengine::ClearPartsEngineHost();
         partsengine::ResetViewTypes();
+        partsengine::SetConstructionServiceMaker(nullptr);
         partsengine::SetAlphaClipperSourceFunction(nullptr);
         CPartsFrameTest::TearDown();
     }
@@ -163,6 +167,26 @@ public:
         for (const auto& sprite : Sprites().Renderer()->CurrentList().Sprites()) {
             const Vector4& corner = sprite->ProjectedCorner(0);
             lines.push_back(common::Format("%d,%d a%d", int32_t(corner.x), int32_t(corner.y), sprite->Alpha()));
+        }
+        Sprites().ClearDrawList();
+        return lines;
+    }
+
+    // One frame of the engine as every sprite's place, size, alpha and the
+    // colour at the middle of its picture.
+    Lines FrameLooks() {
+        engine->UpdateFrame(16, 16, windowShown, 1.0f, 1.0f);
+        Lines lines;
+        for (const auto& sprite : Sprites().Renderer()->CurrentList().Sprites()) {
+            const Vector4& corner = sprite->ProjectedCorner(0);
+            ISurface* surface = sprite->Surface();
+            std::string line = common::Format("%d,%d a%d", int32_t(corner.x), int32_t(corner.y), sprite->Alpha());
+            if (surface && surface->GetWidth() > 0 && surface->GetHeight() > 0) {
+                const uint8_t* p = surface->GetPixelAddress(surface->GetWidth() / 2, surface->GetHeight() / 2);
+                line += common::Format(" %dx%d #%02x%02x%02x%02x", surface->GetWidth(), surface->GetHeight(), p[0],
+                                       p[1], p[2], p[3]);
+            }
+            lines.push_back(line);
         }
         Sprites().ClearDrawList();
         return lines;
@@ -874,6 +898,81 @@ TEST_F(PartsFrameChanges, AKeyHeldThroughAFocusElsewhereRepeatsWhenTheFocusComes
             repeated = true;
     EXPECT_TRUE(View(1).HasFocus());
     EXPECT_TRUE(repeated);
+}
+
+// A scroll bar's or a slider's total or display linked to a part's size
+// follows the part from the frame after its state changes, written by the
+// script or taken from the pointer: every frame is the whole tree's.
+TEST_F(PartsFrameChanges, ABarLinkedToAPartsSizeFollowsItsState) {
+    partsengine::RegisterControlViews();
+    constexpr int32_t kLinked = 10;
+    constexpr int32_t kBar = 22;
+    struct SCase {
+        const char* what;
+        std::function<void()> make;
+        bool hover;  // the state taken from the pointer, not written
+    };
+    const SCase cases[] = {
+        {"a scroll bar's total",
+         [] {
+             Call("SetVScrollbarSize", {kBar, 16, 200});
+             Call("SetVScrollbarDisplay", {kBar, 40});
+             Call("SetVScrollbarTotalLink", {kBar, kLinked});
+         },
+         false},
+        {"a scroll bar's display",
+         [] {
+             Call("SetVScrollbarSize", {kBar, 16, 200});
+             Call("SetVScrollbarTotal", {kBar, 100});
+             Call("SetVScrollbarDisplayLink", {kBar, kLinked});
+         },
+         false},
+        {"a slider's total",
+         [] {
+             Call("SetVSliderBarSize", {kBar, 16, 200});
+             Call("SetVSliderBarDisplay", {kBar, 40});
+             Call("SetVSliderBarTotalLink", {kBar, kLinked});
+         },
+         false},
+        // Last: the input stays on. With it on, the state of a part that
+        // takes input is the pointer's.
+        {"a scroll bar's total, the state from the pointer",
+         [] {
+             Call("BeginInputGuard", {});
+             Call("SetVScrollbarSize", {kBar, 16, 200});
+             Call("SetVScrollbarDisplay", {kBar, 40});
+             Call("SetVScrollbarTotalLink", {kBar, kLinked});
+         },
+         true},
+    };
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const int32_t number : {kBar, kLinked})
+            if (engine->FindComponent(number)) engine->GetMainScene().GetStack().GetRegistry().RemoveComponents({number});
+        RestPointer(600, 600);
+        // 32 high, and 64 high when hovered or written.
+        const auto linked = engine->GetComponent(kLinked);
+        linked->SetPos(400.0f, 100.0f);
+        ASSERT_TRUE(View(kLinked).SetCG("white.png", 0, 1));
+        ASSERT_TRUE(View(kLinked).SetCG("tb.png", 0, 2));
+        // A part that takes no input shows its parent's state.
+        linked->GetModel().Clickable = true;
+        c.make();
+        Part(kBar)->SetPos(200.0f, 20.0f);
+        for (int i = 0; i < 3; ++i) static_cast<void>(FrameLooks());
+        const Lines before = FrameLooks();
+        if (c.hover)
+            RestPointer(410, 110);
+        else
+            Call("SetComponentState", {kLinked, 2});
+        const Lines first = FrameLooks();
+        const Lines second = FrameLooks();
+        partsengine::MarkDrawnChanged();
+        const Lines whole = FrameLooks();
+        EXPECT_NE(before, whole) << "the change shows";
+        EXPECT_EQ(first, whole) << "the first frame after";
+        EXPECT_EQ(second, whole) << "the frame after it";
+    }
 }
 
 // A depth written under the resting pointer moves the hover at the very
