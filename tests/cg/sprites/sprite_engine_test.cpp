@@ -314,6 +314,49 @@ TEST_F(SpriteEngine, EveryChangeOfLookLeavesTheSnapshotTheSpriteAsItWas) {
     EXPECT_TRUE(notices.Shown().empty());
 }
 
+// A sprite drawn through a mask (an alpha clipper's sprite) keeps the mask
+// as it was drawn, however the mask changes afterwards and whether or not
+// the list draws the mask itself: the mask is read at draw time.
+TEST_F(SpriteEngine, ASpriteDrawnThroughAMaskKeepsTheMaskAsItWas) {
+    Held<ISurface> red = Solid(4, 4, {255, 0, 0, 255});
+    Held<ISurface> blue = Solid(8, 8, {0, 0, 255, 255});
+    enum EWhen { kCurrent, kLetGo, kInTransition };
+    const char* const whens[] = {"while the list is current", "after the list was let go", "in a transition"};
+    for (const bool maskDrawn : {false, true}) {
+        for (const EWhen when : {kCurrent, kLetGo, kInTransition}) {
+            SCOPED_TRACE(std::string(whens[when]) + (maskDrawn ? ", the mask drawn too" : ""));
+            const auto mask = SpriteAt(red.Get(), 0, 0, 4, 4);
+            const auto clipped = SpriteAt(blue.Get(), 0, 0, 8, 8);
+            clipped->SetMaskSprite(mask);
+            if (maskDrawn) sprites->DrawSprite(mask);
+            sprites->DrawSprite(clipped);
+            ASSERT_TRUE(sprites->UpdateFrame());
+            if (when != kCurrent) sprites->ClearDrawList();
+            if (when == kInTransition) {
+                sprites->DrawSprite(clipped);
+                ASSERT_TRUE(sprites->BeginTransition(1));
+            }
+            const auto before = dalvet::MakeSprite(*mask);
+            Place(*mask, 4, 4, 8, 8, 4, 4);
+            mask->SetAlpha(7);
+            if (when == kCurrent) sprites->ClearDrawList();
+            const auto& snapshot = sprites->Renderer()->SnapshotList().Sprites();
+            ASSERT_EQ(snapshot.size(), maskDrawn ? 2u : 1u);
+            const dalvet::CSprite& held = *snapshot.back();
+            ASSERT_NE(held.MaskSprite(), nullptr);
+            EXPECT_NE(held.MaskSprite(), mask);
+            EXPECT_TRUE(held.MaskSprite()->ShowsAsCopyOf(*before));
+            if (maskDrawn) EXPECT_EQ(snapshot[0], held.MaskSprite()) << "one copy of the mask";
+            EXPECT_EQ(clipped->MaskSprite(), mask) << "the sprite itself keeps the live mask";
+            if (when == kInTransition) {
+                EXPECT_TRUE(sprites->EndTransition());
+            }
+            sprites->ClearDrawList();
+        }
+    }
+    EXPECT_TRUE(notices.Shown().empty());
+}
+
 // Whatever the list goes through after the frame (more sprites drawn, the
 // list taken away, a transition begun at once), the snapshot keeps the
 // frame's sprites in their places: each copy lands only where its sprite
