@@ -346,7 +346,9 @@ TEST_F(SpriteEngine, ASpriteDrawnThroughAMaskKeepsTheMaskAsItWas) {
             ASSERT_NE(held.MaskSprite(), nullptr);
             EXPECT_NE(held.MaskSprite(), mask);
             EXPECT_TRUE(held.MaskSprite()->ShowsAsCopyOf(*before));
-            if (maskDrawn) EXPECT_EQ(snapshot[0], held.MaskSprite()) << "one copy of the mask";
+            if (maskDrawn) {
+                EXPECT_EQ(snapshot[0], held.MaskSprite()) << "one copy of the mask";
+            }
             EXPECT_EQ(clipped->MaskSprite(), mask) << "the sprite itself keeps the live mask";
             if (when == kInTransition) {
                 EXPECT_TRUE(sprites->EndTransition());
