@@ -181,6 +181,10 @@ public:
         return true;
     }
     bool IsHeld() const { return m_heldIn != 0 && m_heldIn == s_holding; }
+    // The holder asks for the sprite's copy now, as a change of look would.
+    void LeaveHolding() {
+        if (IsHeld()) CopyForHolder();
+    }
 
     // The draw-list steps: six vertices at out[index..] (written only with a
     // built texture, index advances by six); the draw state on the engine;

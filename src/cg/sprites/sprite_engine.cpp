@@ -193,10 +193,15 @@ void CSpriteEngine::TakeSnapshot() {
     m_standIns.clear();
     m_heldAgain.clear();
     m_replaced.clear();
+    m_masked.clear();
     const uint16_t holding = CSprite::BeginHolding(this);
     for (size_t i = 0; i < current.size(); ++i) {
         FetchSpritesAhead(current, i, CSprite::EWalk::Texture);
         if (!current[i]->Hold(holding, static_cast<uint32_t>(i))) m_heldAgain.push_back(static_cast<uint32_t>(i));
+        if (const std::shared_ptr<CSprite>& mask = current[i]->MaskSprite()) {
+            m_masked.push_back(static_cast<uint32_t>(i));
+            static_cast<void>(mask->Hold(holding, kMaskPlace));
+        }
     }
     m_heldInCurrent = true;
     m_heldCount = current.size();
@@ -270,6 +275,7 @@ void CSpriteEngine::DropSnapshot() {
     m_standIns.clear();
     m_heldAgain.clear();
     m_replaced.clear();
+    m_masked.clear();
     if (m_renderer) m_renderer->SnapshotList().Sprites().clear();
 }
 
@@ -279,7 +285,39 @@ void CSpriteEngine::LetGo() {
     const std::vector<std::shared_ptr<CSprite>>& snapshot = m_renderer->SnapshotList().Sprites();
     for (size_t i = 0; i < snapshot.size(); ++i)
         if (snapshot[i]->IsHeld()) CopyBeforeChange(*snapshot[i], static_cast<uint32_t>(i));
+    // The masks the list does not hold itself.
+    for (const uint32_t at : m_masked)
+        if (at < snapshot.size())
+            if (const std::shared_ptr<CSprite> mask = snapshot[at]->MaskSprite(); mask && mask->IsHeld())
+                mask->LeaveHolding();
     m_heldAgain.clear();
+    m_masked.clear();
+}
+
+CSprite* CSpriteEngine::SnapshotSpriteAt(uint32_t place) const {
+    if (!m_renderer) return nullptr;
+    if (!m_heldInCurrent) {
+        const std::vector<std::shared_ptr<CSprite>>& snapshot = m_renderer->SnapshotList().Sprites();
+        return place < snapshot.size() ? snapshot[place].get() : nullptr;
+    }
+    for (auto it = m_standIns.rbegin(); it != m_standIns.rend(); ++it)
+        if (it->first == place) return it->second.get();
+    const std::vector<std::shared_ptr<CSprite>>& current = m_renderer->CurrentList().Sprites();
+    return place < std::min(m_heldCount, current.size()) ? current[place].get() : nullptr;
+}
+
+void CSpriteEngine::KeepMaskAsItIs(const CSprite& mask, std::shared_ptr<CSprite> copy) {
+    for (const uint32_t at : m_masked) {
+        CSprite* drawn = SnapshotSpriteAt(at);
+        if (!drawn || drawn->MaskSprite().get() != &mask) continue;
+        if (drawn->IsHeld()) {
+            drawn->LeaveHolding();
+            drawn = SnapshotSpriteAt(at);
+            if (!drawn || drawn->IsHeld() || drawn->MaskSprite().get() != &mask) continue;
+        }
+        if (!copy) copy = MakeSprite(mask);
+        drawn->SetMaskSprite(copy);
+    }
 }
 
 void CSpriteEngine::CopyBeforeChange(const CSprite& sprite, uint32_t place) {
@@ -302,6 +340,8 @@ void CSpriteEngine::CopyBeforeChange(const CSprite& sprite, uint32_t place) {
     };
     standIn(place);
     for (uint32_t at : m_heldAgain) standIn(at);
+    // A sprite that draws through this one reads it at draw time.
+    if (!m_masked.empty()) KeepMaskAsItIs(sprite, std::move(copy));
 }
 
 bool CSpriteEngine::BeginTransition(int32_t effect) {
@@ -349,7 +389,20 @@ bool CSpriteEngine::CaptureScreen(ISurface* target) {
         (void)UpdateTransition(lastTransitionRate);
         return backEnd->RenderToSurface(target);
     }
-    return PrepareFrame() && backEnd->RenderToSurface(target);
+    // Between frames the snapshot is the last frame's picture, which a
+    // transition begun after the capture starts from: the preparation for
+    // the capture keeps it, held or parked.
+    CGraphPlugin* plugin = Plugin();
+    IGraphEngine* drawing = plugin ? plugin->BackEnd() : nullptr;
+    if (!m_renderer || !drawing || !drawing->IsCreated()) return false;
+    IViewTransition* transition = m_renderer->Transition();
+    const bool keep = !transition || !transition->IsActive();
+    std::vector<std::shared_ptr<CSprite>> parked;
+    if (keep) parked.swap(m_renderer->SnapshotList().Sprites());
+    const bool prepared = m_renderer->Prepare(drawing, ListRect());
+    if (keep) m_renderer->SnapshotList().Sprites().swap(parked);
+    if (!prepared) return usernotice::Error(SpriteText(ESpriteText::ViewBuildFailed));
+    return backEnd->RenderToSurface(target);
 }
 
 void CSpriteEngine::DrawSprite(const std::shared_ptr<CSprite>& sprite) {

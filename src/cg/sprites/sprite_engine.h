@@ -168,6 +168,12 @@ private:
     // taken with it; a transition draws the copies.
     void CheckSnapshot(bool drawCopies);
     void CopyBeforeChange(const CSprite& sprite, uint32_t place) override;
+    // The sprites held that draw through the mask about to change take a
+    // copy of it as it is (themselves copied first where still shared).
+    void KeepMaskAsItIs(const CSprite& mask, std::shared_ptr<CSprite> copy);
+    // What the snapshot shows at the place: a copy made meanwhile, else
+    // the sprite held there.
+    CSprite* SnapshotSpriteAt(uint32_t place) const;
     void LetGo() override;
 
     SSpriteEngineHost m_host;
@@ -183,6 +189,11 @@ private:
     std::vector<std::pair<uint32_t, std::shared_ptr<CSprite>>> m_standIns;
     // Places of the sprites held more than once, past their first.
     std::vector<uint32_t> m_heldAgain;
+    // Places of the sprites held that draw through a mask: the mask is read
+    // at draw time, and is held too (at kMaskPlace when the list does not
+    // hold it itself).
+    static constexpr uint32_t kMaskPlace = UINT32_MAX;
+    std::vector<uint32_t> m_masked;
     // Sprites a copy replaced in the snapshot's list, let go at the next
     // snapshot: the one being changed may have no other holder.
     std::vector<std::shared_ptr<CSprite>> m_replaced;

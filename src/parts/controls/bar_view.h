@@ -27,6 +27,13 @@ class TGUIBarView : public CGUIControlView {
 public:
     bool IsVertical() const { return m_vertical; }
 
+    // A total or display linked to another component's size follows that
+    // component, whose changes (a state written, or taken from the pointer)
+    // mark it alone: the bar reads the link again at every frame.
+    bool IsSteady() override {
+        return m_model.totalLink == 0 && m_model.displayLink == 0 && CGUIControlView::IsSteady();
+    }
+
     void GetSize(int32_t& width, int32_t& height, int32_t) override {
         width = m_vertical ? m_model.width : m_model.length;
         height = m_vertical ? m_model.length : m_model.width;

@@ -59,6 +59,8 @@ int32_t CGUIScrollbarView::GetTrack() const {
 void CGUIScrollbarView::Update(int32_t time, const SDrawState& drawState, int32_t growWidth, int32_t growHeight) {
     if (GrowBar(m_model.length, m_model.width, m_vertical, growWidth, growHeight)) m_model.changed = true;
     Children().UpdateHover();
+    // A linked size read before the build, so that the frame shows it.
+    FollowSizeLinks();
     if (m_model.changed) {
         m_model.changed = false;
         m_barLength = ComputeBarLength();

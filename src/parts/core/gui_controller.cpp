@@ -226,8 +226,10 @@ void CGUIController::UpdateWithShortcuts(int32_t time, int32_t altTime, const SM
             }
             changed = &m_inputChanged;
         }
-        m_input->Update(time, m_order, standing && m_marked.empty(), changed);
+        m_input->Update(time, standing ? OrderForInput() : m_order, standing && m_marked.empty(), changed);
         m_passesSinceInput = 0;
+    } else {
+        m_input->TellPointerGone();
     }
 
     // The input may have changed a state or the focus.
@@ -307,6 +309,31 @@ void CGUIController::TakeSprites(CGUIComponent& component, std::vector<std::shar
 bool CGUIController::IsInTree(CGUIComponent& component) const {
     const SComponentScreenKey& key = component.GetScreenKey();
     return key.TreeIndex >= 0 && size_t(key.TreeIndex) < m_tree.size() && m_tree[size_t(key.TreeIndex)] == &key;
+}
+
+const std::vector<SComponentScreenKey*>& CGUIController::OrderForInput() {
+    if (m_marked.empty()) return m_order;
+    // A depth written since the last frame reorders the parts under the
+    // pointer at once, as the whole tree's pass hands the input.
+    bool sorted = true;
+    const auto inPlace = [this](const SComponentScreenKey* key) {
+        const int32_t at = key->OrderIndex;
+        if (at < 0 || size_t(at) >= m_order.size() || m_order[size_t(at)] != key) return false;
+        return (at == 0 || DrawsBefore(m_order[size_t(at) - 1], key)) &&
+               (size_t(at) + 1 == m_order.size() || DrawsBefore(key, m_order[size_t(at) + 1]));
+    };
+    for (const SMarked& marked : m_marked) {
+        CGUIComponent& component = *marked.component;
+        if (!IsInTree(component)) continue;
+        m_refreshed.clear();
+        static_cast<void>(component.CollectScreenRecords(m_refreshed));
+        m_refreshed.push_back(&component.GetScreenKey());
+        for (const SComponentScreenKey* key : m_refreshed) sorted = sorted && inPlace(key);
+    }
+    if (sorted) return m_order;
+    m_inputOrder = m_order;
+    std::sort(m_inputOrder.begin(), m_inputOrder.end(), DrawsBefore);
+    return m_inputOrder;
 }
 
 bool CGUIController::UpdateMarked(int32_t time, int32_t altTime) {

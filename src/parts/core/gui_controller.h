@@ -109,6 +109,12 @@ private:
     // false, with nothing done, where only the whole tree's pass is sure.
     bool UpdateMarked(int32_t time, int32_t altTime);
     bool IsInTree(CGUIComponent& component) const;
+    // The order the input takes while the layer stands with components
+    // marked: their keys (and their subtrees') refreshed from their models
+    // as the whole tree's collection does, and the kept order when none
+    // moved past another, else a copy sorted anew. The kept order and its
+    // places stay for the pass that places them.
+    const std::vector<SComponentScreenKey*>& OrderForInput();
     // The shown components' sprites to the draw list in order, from their
     // views, each place's count kept beside the order.
     void HandOver();
@@ -152,6 +158,8 @@ private:
     std::vector<uint32_t> m_movedFrom;
     std::vector<uint32_t> m_insertAt;
     std::vector<SComponentScreenKey*> m_orderScratch;
+    std::vector<SComponentScreenKey*> m_inputOrder;
+    std::vector<SComponentScreenKey*> m_refreshed;
     std::vector<SComponentScreenKey*> m_orderBuild;
     // How many sprites each place of the order handed over last.
     std::vector<uint32_t> m_orderCounts;

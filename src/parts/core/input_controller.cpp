@@ -142,6 +142,28 @@ void CGUIInputController::BuildHitList(const std::vector<SComponentScreenKey*>& 
     for (size_t i = 0; i < m_hits.size(); ++i) m_hits[i]->hitIndex = uint32_t(i);
 }
 
+void CGUIInputController::TellLeftOnesTheyLeft() {
+    // A part that stops answering stops looking hovered; the ones still
+    // listed are told by the pass.
+    std::erase_if(m_overHeld, [this](const std::weak_ptr<CPartsController>& held) {
+        const TSlot controller = held.lock();
+        if (!controller) return true;
+        if (controller->hitIndex < m_hits.size() && m_hits[controller->hitIndex] == controller.get()) return false;
+        controller->OnLeave();
+        return true;
+    });
+}
+
+void CGUIInputController::TellPointerGone() {
+    if (m_overHeld.empty()) return;
+    std::vector<std::weak_ptr<CPartsController>> over;
+    over.swap(m_overHeld);
+    for (const std::weak_ptr<CPartsController>& held : over)
+        if (const TSlot controller = held.lock()) controller->OnLeave();
+    m_restingValid = false;
+    m_toldPlain = false;
+}
+
 template <class OnHit, class OnMiss>
 void CGUIInputController::DispatchPoint(int32_t x, int32_t y, OnHit onHit, OnMiss onMiss,
                                         const CPartsController* excluded) {
@@ -199,7 +221,10 @@ void CGUIInputController::ReleaseKeys() {
 
 void CGUIInputController::Update(int32_t elapsed, const std::vector<SComponentScreenKey*>& ordered,
                                  bool layerStanding, const std::vector<CGUIComponent*>* changed) {
-    if (!enabled) return;
+    if (!enabled) {
+        TellPointerGone();
+        return;
+    }
     const uint64_t changesBefore = GetDrawnChangeCount();
     elapsed = std::max(elapsed, 0);
     FitAuxRootToWindow();
@@ -213,6 +238,7 @@ void CGUIInputController::Update(int32_t elapsed, const std::vector<SComponentSc
     if (!sameHits && !listStands) {
         m_restingValid = false;
         BuildHitList(ordered);
+        TellLeftOnesTheyLeft();
         // Targets that left the list go without events, before any
         // operation could reach a view that is gone.
         for (TSlot* slot : {&m_left, &m_middle, &m_right, &m_drop, &m_swipe})
@@ -590,6 +616,8 @@ void CGUIInputController::TellPointer(int32_t x, int32_t y, bool known) {
     m_toldHitsBuilt = m_hitsBuilt;
     m_toldStop = stop;
     m_changedSinceTold.clear();
+    m_overHeld.clear();
+    for (CPartsController* controller : m_restingHits) m_overHeld.push_back(controller->weak_from_this());
 }
 
 void CGUIInputController::TellOne(size_t index, int32_t x, int32_t y, bool known, uint64_t pass, bool& stopped) {

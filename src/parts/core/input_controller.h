@@ -61,6 +61,9 @@ public:
     // Forgets every gesture: the layer's held keys go up (KeyUp), the
     // targets' input states are reset without events.
     void Reset();
+    // The layer no longer takes the input: the controllers the pointer was
+    // over are told it left them, and the next pass tells every one anew.
+    void TellPointerGone();
     // Forgets every gesture without events; buttons held now give no press
     // later (their release still counts).
     void ResetKeepingButtons();
@@ -96,6 +99,8 @@ private:
 
     void ClearGesture();
     void BuildHitList(const std::vector<SComponentScreenKey*>& ordered);
+    // The controllers the pointer was over that the list built last left.
+    void TellLeftOnesTheyLeft();
     bool IsEmpty(const TSlot& slot) const { return slot == m_aux; }
     void Empty(TSlot& slot) { slot = m_aux; }
     // The controller in a slot (the empty value when it is not shared).
@@ -188,6 +193,9 @@ private:
     // and what that pass stood on: valid while the layer stood still, no
     // button was down and the pass itself marked nothing.
     std::vector<CPartsController*> m_restingHits;
+    // The same, held weakly: one that leaves the hit list, or every one when
+    // the layer stops taking the input, is told the pointer left it.
+    std::vector<std::weak_ptr<CPartsController>> m_overHeld;
     uint64_t m_restingChanges = 0;
     int32_t m_restingX = 0;
     int32_t m_restingY = 0;

@@ -177,9 +177,23 @@ bool CMovieSprite::ReleaseMovie() {
 void CMovieSprite::UpdateFrame() {
     if (!m_player) return;
     const common::CInterfacePtr<ISurface> shown = m_surface.GetSurface();
-    ISurface* back = shown.Get() == m_frameA.Get() ? m_frameB.Get() : m_frameA.Get();
-    m_surface.SetSurface(back);
-    if (!m_player->UpdateSurface(back)) (void)FillBackground();
+    common::CInterfacePtr<ISurface>& back = shown.Get() == m_frameA.Get() ? m_frameB : m_frameA;
+    // The picture is decoded in place only into a surface this sprite alone
+    // holds: a copy of the sprite the snapshot keeps for a transition, or a
+    // texture cached under the surface's address, still shows the picture
+    // it was made from. Such a surface is left to them, and the frame goes
+    // to a new one (during a transition, one a frame at most).
+    if (back.IsValid()) {
+        const int32_t holders = back->AddRef() - 1;
+        back->Release();
+        const common::CInterfacePtr<ISurfaceFactory> factory = surfacefactory::GetSurfaceFactory();
+        if (holders != 1 && factory.IsValid())
+            if (common::CInterfacePtr<ISurface> fresh(factory->CreatePixelSurface(back->GetWidth(), back->GetHeight(), 32));
+                fresh.IsValid())
+                back = std::move(fresh);
+    }
+    m_surface.SetSurface(back.Get());
+    if (!m_player->UpdateSurface(back.Get())) (void)FillBackground();
 }
 
 int32_t CMovieSprite::GetLength() const { return m_player ? m_player->GetLength() : 0; }

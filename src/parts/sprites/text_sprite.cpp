@@ -230,7 +230,10 @@ void CTextSprite::ResumeTexture() {
 }
 
 void CTextSprite::Advance(int32_t milliseconds) {
-    if (milliseconds < 0) return;
+    // Revealed in full, the text stands still, and its part is updated only
+    // when something else about it changes: a clock that ran on at those
+    // updates alone would make the next layout's reveal depend on them.
+    if (milliseconds < 0 || IsRevealFinished()) return;
     m_clock = SaturateToInt32(int64_t(m_clock) + milliseconds);
 }
 
@@ -242,6 +245,8 @@ void CTextSprite::CollectSprites(std::vector<dalvet::CSprite*>& list) {
 
 void CTextSprite::SetText(const std::string& text) {
     if (text == m_text) return;
+    // A new text reveals from its first character.
+    m_clock = 0;
     m_text.clear();
     AppendText(text);
 }

@@ -56,7 +56,8 @@ public:
     float GetScaleY() override { return 1.0f; }
     void SuspendTexture() override;
     void ResumeTexture() override;
-    // The reveal clock runs by what it is given; a negative time is ignored.
+    // The reveal clock runs by what it is given while the reveal lasts; a
+    // negative time is ignored.
     void Advance(int32_t milliseconds) override;
     void Restart() override { m_clock = 0; }
     bool Save(fileimage::CFileImageMaker& maker) override;
@@ -66,6 +67,7 @@ public:
     void CollectSprites(std::vector<dalvet::CSprite*>& list) override;
 
     // ---- the text
+    // Another text restarts the reveal clock.
     void SetText(const std::string& text);
     // The whole text, the old part included, is laid out again.
     void AppendText(const std::string& text);

@@ -217,16 +217,18 @@ TEST_F(SpriteEngine, TheSnapshotSharesTheLastFrameUntilASpriteChanges) {
     ASSERT_EQ(snapshot.size(), 1u);
     EXPECT_EQ(snapshot[0], sprite);
 
-    // A capture outside a transition prepares the list and lets the
-    // snapshot go until the next frame.
+    // A capture outside a transition prepares the list and keeps the
+    // snapshot: a transition begun after it starts from the frame.
     Held<ISurface> shot(surfacefactory::GetSurfaceFactory()->CreateSurface(W, H, 32));
     sprites->DrawSprite(sprite);
     ASSERT_TRUE(sprites->UpdateFrame());
     ASSERT_TRUE(sprites->CaptureScreen(shot.Get()));
     sprites->ClearDrawList();
-    EXPECT_TRUE(snapshot.empty());
+    ASSERT_EQ(snapshot.size(), 1u);
+    EXPECT_EQ(snapshot[0], sprite);
     sprite->SetAlpha(2);
-    EXPECT_TRUE(snapshot.empty());
+    ASSERT_EQ(snapshot.size(), 1u);
+    EXPECT_EQ(snapshot[0]->Alpha(), 41);
 
     EXPECT_TRUE(sprites->SetKeepSnapshot(false));
     EXPECT_TRUE(snapshot.empty());
@@ -303,6 +305,51 @@ TEST_F(SpriteEngine, EveryChangeOfLookLeavesTheSnapshotTheSpriteAsItWas) {
             EXPECT_TRUE(snapshot[1]->ShowsAsCopyOf(*before));
             EXPECT_EQ(snapshot[1]->TextureSuspended(), 0);
             EXPECT_EQ(snapshot[2], snapshot[1]) << "one copy for both places";
+            if (when == kInTransition) {
+                EXPECT_TRUE(sprites->EndTransition());
+            }
+            sprites->ClearDrawList();
+        }
+    }
+    EXPECT_TRUE(notices.Shown().empty());
+}
+
+// A sprite drawn through a mask (an alpha clipper's sprite) keeps the mask
+// as it was drawn, however the mask changes afterwards and whether or not
+// the list draws the mask itself: the mask is read at draw time.
+TEST_F(SpriteEngine, ASpriteDrawnThroughAMaskKeepsTheMaskAsItWas) {
+    Held<ISurface> red = Solid(4, 4, {255, 0, 0, 255});
+    Held<ISurface> blue = Solid(8, 8, {0, 0, 255, 255});
+    enum EWhen { kCurrent, kLetGo, kInTransition };
+    const char* const whens[] = {"while the list is current", "after the list was let go", "in a transition"};
+    for (const bool maskDrawn : {false, true}) {
+        for (const EWhen when : {kCurrent, kLetGo, kInTransition}) {
+            SCOPED_TRACE(std::string(whens[when]) + (maskDrawn ? ", the mask drawn too" : ""));
+            const auto mask = SpriteAt(red.Get(), 0, 0, 4, 4);
+            const auto clipped = SpriteAt(blue.Get(), 0, 0, 8, 8);
+            clipped->SetMaskSprite(mask);
+            if (maskDrawn) sprites->DrawSprite(mask);
+            sprites->DrawSprite(clipped);
+            ASSERT_TRUE(sprites->UpdateFrame());
+            if (when != kCurrent) sprites->ClearDrawList();
+            if (when == kInTransition) {
+                sprites->DrawSprite(clipped);
+                ASSERT_TRUE(sprites->BeginTransition(1));
+            }
+            const auto before = dalvet::MakeSprite(*mask);
+            Place(*mask, 4, 4, 8, 8, 4, 4);
+            mask->SetAlpha(7);
+            if (when == kCurrent) sprites->ClearDrawList();
+            const auto& snapshot = sprites->Renderer()->SnapshotList().Sprites();
+            ASSERT_EQ(snapshot.size(), maskDrawn ? 2u : 1u);
+            const dalvet::CSprite& held = *snapshot.back();
+            ASSERT_NE(held.MaskSprite(), nullptr);
+            EXPECT_NE(held.MaskSprite(), mask);
+            EXPECT_TRUE(held.MaskSprite()->ShowsAsCopyOf(*before));
+            if (maskDrawn) {
+                EXPECT_EQ(snapshot[0], held.MaskSprite()) << "one copy of the mask";
+            }
+            EXPECT_EQ(clipped->MaskSprite(), mask) << "the sprite itself keeps the live mask";
             if (when == kInTransition) {
                 EXPECT_TRUE(sprites->EndTransition());
             }
@@ -432,6 +479,47 @@ TEST_F(SpriteEngine, ATransitionStartsFromTheLastFramesPicture) {
         EXPECT_TRUE(Near({r[0], r[1], r[2], 0}, c.right));
     }
     EXPECT_TRUE(sprites->EndTransition());
+}
+
+// A screen capture between frames (a thumbnail saved before a menu's
+// transition) leaves the snapshot: the transition begun after it, and after
+// changes made meanwhile, still starts from the last frame's picture.
+TEST_F(SpriteEngine, ATransitionAfterACaptureStartsFromTheLastFramesPicture) {
+    Held<ISurface> blue = Solid(4, 4, {0, 0, 255, 255});
+    Held<ISurface> red = Solid(4, 4, {255, 0, 0, 255});
+    Held<ISurface> shot(surfacefactory::GetSurfaceFactory()->CreateSurface(W, H, 32));
+    struct SCase {
+        const char* what;
+        bool listLetGo;  // the next frame's list begun before the capture
+    };
+    const SCase cases[] = {{"captured while the frame's list is current", false},
+                           {"captured after the list was let go", true}};
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto sprite = SpriteAt(blue.Get(), 0, 0, W, H);
+        sprites->DrawSprite(sprite);
+        ASSERT_TRUE(sprites->UpdateFrame());
+        ASSERT_TRUE(PreparedAndDrawn());
+        if (c.listLetGo) {
+            sprites->ClearDrawList();
+            sprites->DrawSprite(sprite);
+        }
+        ASSERT_TRUE(sprites->CaptureScreen(shot.Get()));
+        EXPECT_TRUE(Near(SurfaceAt(shot.Get(), 5, 5), {0, 0, 255, 255}));
+        sprite->SetSurface(red.Get());
+        sprites->ClearDrawList();
+        sprites->DrawSprite(sprite);
+        ASSERT_TRUE(sprites->BeginTransition(1));
+        for (const float rate : {0.0f, 1.0f}) {
+            ASSERT_TRUE(sprites->UpdateTransition(rate));
+            ASSERT_TRUE(sprites->CaptureScreen(shot.Get()));
+            const Rgba at = SurfaceAt(shot.Get(), 5, 5);
+            EXPECT_TRUE(Near({at[0], at[1], at[2], 0}, rate == 0.0f ? Rgba{0, 0, 255, 0} : Rgba{255, 0, 0, 0}))
+                << rate;
+        }
+        EXPECT_TRUE(sprites->EndTransition());
+        sprites->ClearDrawList();
+    }
 }
 
 TEST_F(SpriteEngine, TransitionsAreGatedAndCaptureTakesTheLastRate) {

@@ -330,6 +330,10 @@ TEST_F(MessageWindowViewTest, ANewMessageRestartsTheRevealAndTheSameOneDoesNot) 
     Update(0);
     partsengine::CTextSprite* sprite = Parts(View().TextPart()).GetTextSprite(1);
     ASSERT_NE(sprite, nullptr);
+    // Without a machine the message speed rate is 0 (all at once): a reveal
+    // under way, so that its clock runs.
+    sprite->SetCharTime(100);
+    sprite->Relayout();
     Update(500);
     const int32_t clock = sprite->GetRevealClock();
     EXPECT_GT(clock, 0);

@@ -15,9 +15,11 @@
 #include <utility>
 #include <vector>
 
+#include "cg/text/text_surface_cache.h"
 #include "foundation/fast_buffers.h"
 #include "foundation/format.h"
 #include "foundation/id_manager.h"
+#include "parts/construction/construction_cache.h"
 #include "parts/controls/control_views.h"
 #include "parts/core/gui_codes.h"
 #include "parts/core/gui_controller.h"
@@ -59,6 +61,8 @@ public:
         host.input.x = 600;
         host.input.y = 600;
         partsengine::RegisterPartsView();
+        // The controls' plain pictures are constructions.
+        partsengine::RegisterConstructionService();
         ASSERT_TRUE(partsengine::CreatePartsEngine());
         engine = partsengine::GetPartsEngine();
         // A layer below whose looping CG part keeps it updating every frame; the
@@ -75,6 +79,7 @@ public:
         partsengine::DestroyPartsEngine();
         partsengine::ClearPartsEngineHost();
         partsengine::ResetViewTypes();
+        partsengine::SetConstructionServiceMaker(nullptr);
         partsengine::SetAlphaClipperSourceFunction(nullptr);
         CPartsFrameTest::TearDown();
     }
@@ -149,6 +154,38 @@ public:
                                        sprite->ClipRect().size.width, sprite->ClipRect().size.height);
             if (sprite->TexCoord(0) != 0.0f || sprite->TexCoord(1) != 0.0f)
                 line += common::Format(" from %g,%g", double(sprite->TexCoord(0)), double(sprite->TexCoord(1)));
+            lines.push_back(line);
+        }
+        Sprites().ClearDrawList();
+        return lines;
+    }
+
+    // One frame of the engine as every sprite's place and alpha.
+    Lines FrameWithAlphas() {
+        engine->UpdateFrame(16, 16, windowShown, 1.0f, 1.0f);
+        Lines lines;
+        for (const auto& sprite : Sprites().Renderer()->CurrentList().Sprites()) {
+            const Vector4& corner = sprite->ProjectedCorner(0);
+            lines.push_back(common::Format("%d,%d a%d", int32_t(corner.x), int32_t(corner.y), sprite->Alpha()));
+        }
+        Sprites().ClearDrawList();
+        return lines;
+    }
+
+    // One frame of the engine as every sprite's place, size, alpha and the
+    // colour at the middle of its picture.
+    Lines FrameLooks() {
+        engine->UpdateFrame(16, 16, windowShown, 1.0f, 1.0f);
+        Lines lines;
+        for (const auto& sprite : Sprites().Renderer()->CurrentList().Sprites()) {
+            const Vector4& corner = sprite->ProjectedCorner(0);
+            ISurface* surface = sprite->Surface();
+            std::string line = common::Format("%d,%d a%d", int32_t(corner.x), int32_t(corner.y), sprite->Alpha());
+            if (surface && surface->GetWidth() > 0 && surface->GetHeight() > 0) {
+                const uint8_t* p = surface->GetPixelAddress(surface->GetWidth() / 2, surface->GetHeight() / 2);
+                line += common::Format(" %dx%d #%02x%02x%02x%02x", surface->GetWidth(), surface->GetHeight(), p[0],
+                                       p[1], p[2], p[3]);
+            }
             lines.push_back(line);
         }
         Sprites().ClearDrawList();
@@ -863,9 +900,125 @@ TEST_F(PartsFrameChanges, AKeyHeldThroughAFocusElsewhereRepeatsWhenTheFocusComes
     EXPECT_TRUE(repeated);
 }
 
-// A part that stopped taking input left the hit list and is told nothing
-// more: moved from under the resting pointer afterwards, it keeps the look
-// it had, as the list it left tells it no leave.
+// A scroll bar's or a slider's total or display linked to a part's size
+// follows the part from the frame after its state changes, written by the
+// script or taken from the pointer: every frame is the whole tree's.
+TEST_F(PartsFrameChanges, ABarLinkedToAPartsSizeFollowsItsState) {
+    partsengine::RegisterControlViews();
+    constexpr int32_t kLinked = 10;
+    constexpr int32_t kBar = 22;
+    struct SCase {
+        const char* what;
+        std::function<void()> make;
+        bool hover;  // the state taken from the pointer, not written
+    };
+    const SCase cases[] = {
+        {"a scroll bar's total",
+         [] {
+             Call("SetVScrollbarSize", {kBar, 16, 200});
+             Call("SetVScrollbarDisplay", {kBar, 40});
+             Call("SetVScrollbarTotalLink", {kBar, kLinked});
+         },
+         false},
+        {"a scroll bar's display",
+         [] {
+             Call("SetVScrollbarSize", {kBar, 16, 200});
+             Call("SetVScrollbarTotal", {kBar, 100});
+             Call("SetVScrollbarDisplayLink", {kBar, kLinked});
+         },
+         false},
+        {"a slider's total",
+         [] {
+             Call("SetVSliderBarSize", {kBar, 16, 200});
+             Call("SetVSliderBarDisplay", {kBar, 40});
+             Call("SetVSliderBarTotalLink", {kBar, kLinked});
+         },
+         false},
+        // Last: the input stays on. With it on, the state of a part that
+        // takes input is the pointer's.
+        {"a scroll bar's total, the state from the pointer",
+         [] {
+             Call("BeginInputGuard", {});
+             Call("SetVScrollbarSize", {kBar, 16, 200});
+             Call("SetVScrollbarDisplay", {kBar, 40});
+             Call("SetVScrollbarTotalLink", {kBar, kLinked});
+         },
+         true},
+    };
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const int32_t number : {kBar, kLinked})
+            if (engine->FindComponent(number)) engine->GetMainScene().GetStack().GetRegistry().RemoveComponents({number});
+        RestPointer(600, 600);
+        // 32 high, and 64 high when hovered or written.
+        const auto linked = engine->GetComponent(kLinked);
+        linked->SetPos(400.0f, 100.0f);
+        ASSERT_TRUE(View(kLinked).SetCG("white.png", 0, 1));
+        ASSERT_TRUE(View(kLinked).SetCG("tb.png", 0, 2));
+        // A part that takes no input shows its parent's state.
+        linked->GetModel().Clickable = true;
+        c.make();
+        Part(kBar)->SetPos(200.0f, 20.0f);
+        for (int i = 0; i < 3; ++i) static_cast<void>(FrameLooks());
+        const Lines before = FrameLooks();
+        if (c.hover)
+            RestPointer(410, 110);
+        else
+            Call("SetComponentState", {kLinked, 2});
+        const Lines first = FrameLooks();
+        const Lines second = FrameLooks();
+        partsengine::MarkDrawnChanged();
+        const Lines whole = FrameLooks();
+        EXPECT_NE(before, whole) << "the change shows";
+        EXPECT_EQ(first, whole) << "the first frame after";
+        EXPECT_EQ(second, whole) << "the frame after it";
+    }
+}
+
+// A depth written under the resting pointer moves the hover at the very
+// next frame: the part raised over the one the pointer was on is drawn
+// hovered, the covered one plain, as a pass over the whole tree draws them.
+TEST_F(PartsFrameChanges, ADepthWrittenUnderTheRestingPointerMovesTheHoverAtOnce) {
+    Call("BeginInputGuard", {});
+    struct SCase {
+        const char* what;
+        std::function<void(PartsFrameChanges&)> prepare;
+        std::function<void(PartsFrameChanges&)> change;
+        Lines after;
+    };
+    const SCase cases[] = {
+        {"the lower part raised", nullptr, [](PartsFrameChanges&) { Call("SetComponentZ", {1, 5}); },
+         {"2:1 at 20,20 w32", "1:2 at 10,10 w40"}},
+        {"the upper part lowered", nullptr, [](PartsFrameChanges&) { Call("SetComponentZ", {2, -5}); },
+         {"2:1 at 20,20 w32", "1:2 at 10,10 w40"}},
+        {"the parent of the lower part raised",
+         // A parent without a picture, at the layer's origin.
+         [](PartsFrameChanges& t) { t.Hang(4, 1); }, [](PartsFrameChanges&) { Call("SetComponentZ", {4, 5}); },
+         {"2:1 at 20,20 w32", "1:2 at 10,10 w40"}},
+    };
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        Lines before;
+        StandTwoParts(
+            [&c](PartsFrameChanges& t) {
+                t.Part(2)->SetPos(20.0f, 20.0f);
+                if (c.prepare) c.prepare(t);
+                t.RestPointer(30, 30);
+            },
+            {4, 1, 2}, before, true);
+        if (HasFatalFailure()) return;
+        ASSERT_EQ(std::count(before.begin(), before.end(), "2:2 at 20,20 w40"), 1);
+        c.change(*this);
+        EXPECT_EQ(Frame(), c.after) << "the first frame after";
+        EXPECT_EQ(Frame(), c.after) << "the frame after it";
+        partsengine::MarkDrawnChanged();
+        EXPECT_EQ(Frame(), c.after) << "a pass over the whole tree";
+    }
+}
+
+// A part that stopped taking input left the hit list: told once that the
+// pointer left it, it is told nothing more, and moved from under the
+// resting pointer afterwards it keeps its plain look.
 TEST_F(PartsFrameChanges, APartThatLeftTheHitListIsToldNothingWhenItChanges) {
     Call("BeginInputGuard", {});
     Lines before;
@@ -875,7 +1028,112 @@ TEST_F(PartsFrameChanges, APartThatLeftTheHitListIsToldNothingWhenItChanges) {
     Part(2)->GetModel().Focusable = false;
     for (int i = 0; i < 3; ++i) static_cast<void>(Frame());
     Part(2)->SetPos(300.0f, 10.0f);
-    for (int i = 0; i < 3; ++i) EXPECT_EQ(Frame(), (Lines{"1:1 at 10,10 w32", "2:2 at 300,10 w40"})) << i;
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(Frame(), (Lines{"1:1 at 10,10 w32", "2:1 at 300,10 w32"})) << i;
+}
+
+// A part under the resting pointer that stops answering stops looking
+// hovered at the next frame, and keeps its plain look after the pointer
+// leaves: whether its own input, the engine's or the input guard ends, or
+// another layer becomes current.
+TEST_F(PartsFrameChanges, APartThatStopsTakingInputStopsLookingHovered) {
+    Call("BeginInputGuard", {});
+    partsengine::CGUIControllerStack& stack = engine->GetMainScene().GetStack();
+    struct SCase {
+        const char* what;
+        std::function<void(PartsFrameChanges&)> stop;
+        std::function<void(PartsFrameChanges&)> undo;
+    };
+    const SCase cases[] = {
+        {"its own input", [](PartsFrameChanges&) { Call("SetComponentInputEnabled", {2, 0}); },
+         [](PartsFrameChanges&) {}},
+        {"the engine's input", [](PartsFrameChanges&) { Call("SetInputEnabled", {0}); },
+         [](PartsFrameChanges&) { Call("SetInputEnabled", {1}); }},
+        {"the input guard", [](PartsFrameChanges&) { Call("EndInputGuard", {}); },
+         [](PartsFrameChanges&) { Call("BeginInputGuard", {}); }},
+        {"another layer current",
+         [&stack](PartsFrameChanges&) {
+             common::CIDManager& ids = stack.GetRegistry().GetSystemIds();
+             const int32_t aux = ids.CreateID();
+             stack.PushController(aux, ids.CreateID(), -1);
+         },
+         [&stack](PartsFrameChanges&) {
+             std::vector<int32_t> out;
+             stack.PopController(out, -1);
+         }},
+    };
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        Lines before;
+        StandTwoParts([](PartsFrameChanges& t) { t.RestPointer(120, 20); }, {1, 2}, before, true);
+        if (HasFatalFailure()) return;
+        ASSERT_EQ(before, (Lines{"1:1 at 10,10 w32", "2:2 at 100,10 w40"}));
+        c.stop(*this);
+        const Lines plain{"1:1 at 10,10 w32", "2:1 at 100,10 w32"};
+        EXPECT_EQ(Frame(), plain) << "the first frame after";
+        RestPointer(600, 600);
+        for (int i = 0; i < 2; ++i) EXPECT_EQ(Frame(), plain) << "the pointer gone, frame " << i;
+        partsengine::MarkDrawnChanged();
+        EXPECT_EQ(Frame(), plain) << "a pass over the whole tree";
+        c.undo(*this);
+    }
+}
+
+// A text's reveal is the same whatever else its layer does meanwhile: with
+// another part moving at every frame (the layer passed over the marked parts
+// alone) it is the one whole passes show. A new text reveals from its first
+// character; text added to one revealed in full reveals from where the
+// reveal stood.
+TEST_F(PartsFrameChanges, ATextRevealsTheSameWhateverElseMoves) {
+    system.Register(kIID_IVant0Ini2, static_cast<IVant0Ini2*>(&ini));
+    ASSERT_TRUE(textsurface::CreateTextSurfaceManager());
+    struct STextScope {
+        ~STextScope() { textsurface::DestroyTextSurfaceManager(); }
+    } const textScope;
+    ASSERT_TRUE(textsurface::LoadFontPack());
+    constexpr int32_t kText = 6;
+    struct SCase {
+        const char* what;
+        const char* first;  // shown in full before the change
+        std::function<bool(partsengine::CGUIPartsView&)> change;
+        int32_t shownAtOnce;  // sprites in full at the first frame after, the moving part's included
+    };
+    const SCase cases[] = {
+        {"a new text", "", [](partsengine::CGUIPartsView& v) { return v.SetText("abcdefghijklmnop", 1); }, 1},
+        {"a new text after another", "abcd",
+         [](partsengine::CGUIPartsView& v) { return v.SetText("efghijklmnopqrst", 1); }, 1},
+        {"text added", "abcd", [](partsengine::CGUIPartsView& v) { return v.AddText("efghijklmnop", 1); }, 5},
+    };
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<Lines> runs[2];
+        for (const bool whole : {false, true}) {
+            SCOPED_TRACE(whole ? "whole passes" : "passes over the marked parts");
+            for (const int32_t number : {1, kText})
+                if (engine->FindComponent(number))
+                    engine->GetMainScene().GetStack().GetRegistry().RemoveComponents({number});
+            MakePart(1, 10.0f, 10.0f);
+            engine->GetComponent(kText)->SetPos(100.0f, 100.0f);
+            ASSERT_TRUE(View(kText).SetTextCharTime(40, 1));
+            ASSERT_TRUE(View(kText).SetText(c.first, 1));
+            const auto frame = [&] {
+                Part(1)->SetPos(Part(1)->GetPosX() + 1.0f, 10.0f);
+                if (whole) partsengine::MarkDrawnChanged();
+                return FrameWithAlphas();
+            };
+            for (int i = 0; i < 40; ++i) static_cast<void>(frame());
+            ASSERT_TRUE(View(kText).IsTextRevealFinished(1));
+            ASSERT_TRUE(c.change(View(kText)));
+            for (int i = 0; i < 40; ++i) runs[whole ? 1 : 0].push_back(frame());
+        }
+        for (size_t i = 0; i < runs[0].size(); ++i)
+            EXPECT_EQ(runs[0][i], runs[1][i]) << "frame " << i + 1 << " after";
+        // It reveals: the first frame after shows less than the last.
+        EXPECT_NE(runs[1].front(), runs[1].back());
+        const Lines& first = runs[0].front();
+        EXPECT_EQ(std::count_if(first.begin(), first.end(),
+                                [](const std::string& line) { return line.ends_with(" a255"); }),
+                  c.shownAtOnce);
+    }
 }
 
 }  // namespace

@@ -132,6 +132,34 @@ TEST_F(MovieSpriteTest, OpenShowsFramesOnTheClockAndTheSurfacesTakeTurns) {
     EXPECT_EQ(M().GetFileName(), "");
 }
 
+// A frame surface something else still holds (a copy of the sprite the
+// snapshot keeps for a transition, a texture cached from it) keeps the
+// picture it had: the next picture in its turn goes to a new surface.
+TEST_F(MovieSpriteTest, AFrameSurfaceHeldElsewhereKeepsItsPicture) {
+    ASSERT_TRUE(M().Open("grey.riri", 3, 1, 10, 20, 30));
+    ASSERT_TRUE(M().GetPlayer()->Play(0));
+    const common::CInterfacePtr<ISurface> fill = M().Surface().GetSurface();
+    const uint8_t filled = fill->GetPixelAddress(0, 0)[0];
+    const int32_t luma0 = ShownLuma(M(), [&](const uint8_t* p) { return p[0] != filled; });
+    ASSERT_NE(luma0, -1);
+    // What the snapshot keeps of the sprite as it was drawn.
+    const std::shared_ptr<dalvet::CSprite> kept = dalvet::MakeSprite(*M().Surface().sprite);
+    const uint8_t keptLuma = kept->Surface()->GetPixelAddress(0, 0)[0];
+    const auto queued100 = [&] {
+        const std::vector<int32_t> queued = M().GetPlayer()->QueuedTimes();
+        return std::find(queued.begin(), queued.end(), 100) != queued.end();
+    };
+    for (int i = 0; i < 5000 && !queued100(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_TRUE(queued100());
+    timer.now += 150;
+    // The brighter picture shows, the surfaces having taken turns on the way.
+    ASSERT_NE(ShownLuma(M(), [&](const uint8_t* p) { return p[0] > luma0 + 40; }), -1);
+    M().Advance(16);
+    M().Advance(16);
+    EXPECT_NE(M().Surface().GetSurface().Get(), kept->Surface());
+    EXPECT_EQ(kept->Surface()->GetPixelAddress(0, 0)[0], keptLuma);
+}
+
 TEST_F(MovieSpriteTest, MissingAndRefusedFilesFailWithTheirLine) {
     EXPECT_FALSE(M().Open("gone.riri", 0, 0, 0, 0, 0));
     EXPECT_EQ(TakeLog(), "【影片组件】プレイヤーの作成に失敗しました。");
