@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <vector>
 
 namespace fileimage {
@@ -34,12 +35,24 @@ public:
     // that no number is handed out twice.
     bool Load(int32_t version, fileimage::CFileImageAnalyser& reader);
 
+    // Runs of used ids looked at by every manager of the process: a call
+    // looks at one or two, whatever the number in use, so tests can show
+    // that handing out and freeing n ids stays linear.
+    static uint64_t RunVisits();
+
 private:
+    void MarkUsed(int32_t id);
+
     int32_t m_first;
     // In 64 bits: first + count passes INT32_MAX for ranges that run to the top.
     int64_t m_end;
-    int32_t m_maximum;
-    std::vector<int32_t> m_used;  // ascending, no duplicates
+    // The used ids as runs of consecutive ids, first id to one past the
+    // last, all at or above the first id. The smallest free id is the first
+    // id or the end of the first run, found without a walk over the ids in
+    // use: a walk from the first id at every call made building a hundred
+    // thousand components quadratic.
+    std::map<int32_t, int64_t> m_runs;
+    size_t m_usedCount = 0;
     // Carried by Save and Load only; nothing else touches it.
     std::vector<int32_t> m_carried;
 };

@@ -282,6 +282,67 @@ TEST(CIDManager, ALoadedListIsOrderedWithoutDuplicatesAndWithinTheRange) {
     EXPECT_EQ(Created(m, 2), (std::vector<int32_t>{11, -1}));
 }
 
+// Ids handed out after frees in various orders are the smallest free ones,
+// as a plain set of used ids gives them; runs that split and join on the way.
+TEST(CIDManager, HandsOutTheSmallestFreeIdAfterFreesInAnyOrder) {
+    struct Case {
+        const char* what;
+        int32_t count;
+        std::vector<int32_t> created;   // ids made before the frees
+        std::vector<int32_t> released;  // in this order
+        std::vector<int32_t> next;      // what the following calls hand out
+        std::vector<int32_t> used;      // the used ids saved after that
+    };
+    const Case cases[] = {
+        {"fresh", 5, {}, {}, {10, 11, 12, 13, 14, -1}, {10, 11, 12, 13, 14}},
+        {"the first id", 5, {10, 11, 12}, {10}, {10, 13}, {10, 11, 12, 13}},
+        {"the last id", 5, {10, 11, 12}, {12}, {12, 13}, {10, 11, 12, 13}},
+        {"a middle id", 5, {10, 11, 12, 13}, {11}, {11, 14, -1}, {10, 11, 12, 13, 14}},
+        {"upwards", 6, {10, 11, 12, 13, 14}, {11, 13}, {11, 13, 15, -1}, {10, 11, 12, 13, 14, 15}},
+        {"downwards", 6, {10, 11, 12, 13, 14}, {13, 11}, {11, 13, 15}, {10, 11, 12, 13, 14, 15}},
+        {"a whole run", 6, {10, 11, 12, 13, 14}, {12, 11, 13}, {11, 12}, {10, 11, 12, 14}},
+        {"all, back to front", 3, {10, 11, 12}, {12, 11, 10}, {10, 11, 12, -1}, {10, 11, 12}},
+        {"all, front to back", 3, {10, 11, 12}, {10, 11, 12}, {10, 11}, {10, 11}},
+        {"twice and a free id", 4, {10, 11}, {11, 11, 12}, {11, 12, 13, -1}, {10, 11, 12, 13}},
+    };
+    for (const Case& c : cases) {
+        CIDManager m(10, c.count);
+        for (const int32_t id : c.created) ASSERT_EQ(m.CreateID(), id) << c.what;
+        for (const int32_t id : c.released) m.ReleaseID(id);
+        EXPECT_EQ(Created(m, int(c.next.size())), c.next) << c.what;
+        EXPECT_EQ(Saved(m), IdImage(c.used, {})) << c.what;
+    }
+}
+
+// Reserved ids join the runs made by handing out: a gap reserved closes it.
+TEST(CIDManager, ReservedIdsJoinAndSplitRuns) {
+    CIDManager m(10, 8);
+    m.ReserveID(12);
+    m.ReserveID(14);
+    EXPECT_EQ(Created(m, 2), (std::vector<int32_t>{10, 11}));
+    m.ReserveID(13);  // 10 to 14 in one run now
+    EXPECT_EQ(m.CreateID(), 15);
+    m.ReleaseID(12);
+    m.ReserveID(12);
+    m.ReleaseID(10);
+    EXPECT_EQ(Saved(m), IdImage({11, 12, 13, 14, 15}, {}));
+    EXPECT_EQ(Created(m, 4), (std::vector<int32_t>{10, 16, 17, -1}));
+}
+
+// Handing out and freeing n ids looks at a few runs a call, not at the ids in
+// use: from the first id at every call, a hundred thousand components took
+// seconds to make.
+TEST(CIDManager, ManyIdsCostAFewStepsEach) {
+    constexpr int32_t kIds = 20000;
+    CIDManager m(1, kIds);
+    const uint64_t before = CIDManager::RunVisits();
+    for (int32_t i = 0; i < kIds; ++i) ASSERT_EQ(m.CreateID(), i + 1);
+    for (int32_t i = 0; i < kIds; i += 2) m.ReleaseID(i + 1);
+    for (int32_t i = 0; i < kIds; i += 2) ASSERT_EQ(m.CreateID(), i + 1);
+    EXPECT_LE(CIDManager::RunVisits() - before, uint64_t(8) * kIds);
+    EXPECT_EQ(m.CreateID(), -1);
+}
+
 // ---- reference-counted byte buffer
 
 TEST(CIMemory, SizesBufferAndNegativeCounts) {

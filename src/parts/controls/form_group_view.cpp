@@ -54,7 +54,7 @@ void CGUIFormGroupView::Update(int32_t time, const SDrawState& drawState, int32_
 void CGUIFormGroupView::Arrange() {
     // The list is copied: nothing below changes it, but a form's Z does
     // not count on that.
-    const std::vector<int32_t> numbers = std::as_const(Owner()).GetModel().Children;
+    const std::vector<int32_t> numbers = std::as_const(Owner()).GetModel().Children.ToVector();
     std::vector<int32_t> shown;
     int64_t z = 1;
     for (const int32_t n : numbers) {

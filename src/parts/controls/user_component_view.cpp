@@ -85,7 +85,7 @@ bool CGUIUserComponentModel::ReadEX(const common::CEXTreeReader& tree) {
 CGUIUserComponentView::CGUIUserComponentView(CGUIComponent& owner) : CGUIControlView(owner, viewtype::kUserComponent) {}
 
 std::shared_ptr<CGUIComponent> CGUIUserComponentView::Inner() const {
-    const std::vector<int32_t>& children = std::as_const(Owner()).GetModel().Children;
+    const CChildNumbers& children = std::as_const(Owner()).GetModel().Children;
     if (children.empty() || children.front() == 0 || !Owner().GetMap()) return nullptr;
     return Owner().GetMap()->FindComponent(children.front());
 }

@@ -46,20 +46,19 @@ bool CGUIComponent::AttachChild(int32_t number) {
 bool CGUIComponent::InsertChild(int32_t position, int32_t number) {
     MarkDrawnChanged();
     if (!AttachChild(number)) return false;
-    std::vector<int32_t>& children = m_model.Children;
+    CChildNumbers& children = m_model.Children;
     if (int64_t(position) >= int64_t(children.size())) {
         m_model.AddChild(number);
         return true;
     }
     m_model.RemoveChild(number);
-    const size_t at = std::min(size_t(std::max(position, 0)), children.size());
-    children.insert(children.begin() + std::ptrdiff_t(at), number);
+    children.Insert(size_t(std::max(position, 0)), number);
     return true;
 }
 
 void CGUIComponent::RemoveChild(int32_t number) {
     MarkDrawnChanged();
-    if (GetChildIndex(number) < 0 || m_controller || !m_map) return;
+    if (!m_model.Children.Contains(number) || m_controller || !m_map) return;
     HandChildToRoot(number, GetLayerRoot());
 }
 
@@ -81,9 +80,9 @@ void CGUIComponent::RemoveAllChildren() {
     if (m_model.Children.empty() || m_controller || !m_map) return;
     // One walk up for all the children: they all go to the same layer root.
     CGUIComponent* root = GetLayerRoot();
-    const std::vector<int32_t> children = m_model.Children;
+    const std::vector<int32_t> children = m_model.Children.ToVector();
     for (const int32_t number : children)
-        if (GetChildIndex(number) >= 0) HandChildToRoot(number, root);
+        if (m_model.Children.Contains(number)) HandChildToRoot(number, root);
 }
 
 void CGUIComponent::DetachFromTree() {
@@ -179,7 +178,7 @@ void CGUIComponent::RelinkChildren() {
         return nullptr;
     };
     const auto rebuild = [&](CGUIComponent& c) {
-        const std::vector<int32_t> saved = std::move(c.m_model.Children);
+        const std::vector<int32_t> saved = c.m_model.Children.ToVector();
         c.m_model.Children.clear();
         for (const int32_t number : saved) {
             // Missing components, layer roots and links that would close a
@@ -208,7 +207,7 @@ void CGUIComponent::RelinkChildren() {
     rebuild(*this);
     while (!path.empty()) {
         SFrame& frame = path.back();
-        const std::vector<int32_t>& children = frame.node->m_model.Children;
+        const CChildNumbers& children = frame.node->m_model.Children;
         if (frame.next >= children.size()) {
             onPath.erase(frame.node);
             relinked.insert(frame.node);

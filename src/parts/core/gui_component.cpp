@@ -67,9 +67,8 @@ std::vector<std::shared_ptr<CGUIComponent>> CGUIComponent::GetChildren() const {
 }
 
 int32_t CGUIComponent::GetChildIndex(int32_t number) const {
-    const auto& children = m_model.Children;
-    const auto at = std::find(children.begin(), children.end(), number);
-    return at == children.end() ? -1 : int32_t(at - children.begin());
+    const size_t at = m_model.Children.IndexOf(number);
+    return at == m_model.Children.size() ? -1 : int32_t(at);
 }
 
 CGUIComponent* CGUIComponent::GetLayerRoot() {

@@ -29,7 +29,7 @@ void CGUIComponent::WalkTree(int32_t rootValue, Visit visit) const {
     size_t budget = WalkBudget();
     while (!stack.empty()) {
         SFrame& frame = stack.back();
-        const std::vector<int32_t>& children = frame.node->m_model.Children;
+        const CChildNumbers& children = frame.node->m_model.Children;
         if (frame.next >= children.size()) {
             stack.pop_back();
             continue;

@@ -1,7 +1,9 @@
 #include "parts/core/gui_model.h"
 
 #include <algorithm>
+#include <atomic>
 #include <bit>
+#include <utility>
 
 #include "exdata/ex_shells.h"
 #include "foundation/fileimage.h"
@@ -195,26 +197,102 @@ void CGUIModel::SetMultiplyColor(const common::SColor& color) {
     MulColorB = ClampColor(color.b);
 }
 
+namespace {
+
+std::atomic<uint64_t> g_childNumberVisits{0};
+
+void CountChildNumberVisits(uint64_t visits) { g_childNumberVisits.fetch_add(visits, std::memory_order_relaxed); }
+
+}  // namespace
+
+uint64_t CChildNumbers::Visits() { return g_childNumberVisits.load(std::memory_order_relaxed); }
+
+CChildNumbers::CChildNumbers(std::vector<int32_t> numbers) : m_numbers(std::move(numbers)) {
+    for (const int32_t number : m_numbers) ++m_counts[number];
+}
+
+size_t CChildNumbers::IndexOf(int32_t number) const {
+    if (!Contains(number)) return size();
+    const size_t at = size_t(std::find(begin(), end(), number) - begin());
+    CountChildNumberVisits(at + 1);
+    return at;
+}
+
+void CChildNumbers::push_back(int32_t number) {
+    m_numbers.push_back(number);
+    ++m_counts[number];
+}
+
+void CChildNumbers::Insert(size_t index, int32_t number) {
+    m_numbers.insert(begin() + std::ptrdiff_t(std::min(index, size())), number);
+    ++m_counts[number];
+}
+
+void CChildNumbers::Remove(int32_t number) {
+    const auto count = m_counts.find(number);
+    if (count == m_counts.end()) return;
+    // Children leave mostly from the ends (the oldest first when a build is
+    // released, the newest when one is undone), so the nearer end is looked
+    // at first; the first occurrence is the one that goes.
+    const size_t live = size();
+    size_t at = live;
+    if (count->second == 1) {
+        for (size_t step = 0; step < live; ++step) {
+            const size_t index = step % 2 == 0 ? step / 2 : live - 1 - step / 2;
+            if ((*this)[index] == number) {
+                CountChildNumberVisits(step + 1);
+                at = index;
+                break;
+            }
+        }
+    } else {
+        at = IndexOf(number);
+    }
+    if (at >= live) return;
+    const auto first = m_numbers.begin() + std::ptrdiff_t(m_start);
+    if (at < live / 2) {
+        // The numbers before it move up one and the front starts one later.
+        std::move_backward(first, first + std::ptrdiff_t(at), first + std::ptrdiff_t(at) + 1);
+        ++m_start;
+        if (m_start > m_numbers.size() - m_start) {
+            m_numbers.erase(m_numbers.begin(), m_numbers.begin() + std::ptrdiff_t(m_start));
+            m_start = 0;
+        }
+    } else {
+        m_numbers.erase(first + std::ptrdiff_t(at));
+    }
+    if (--count->second == 0) m_counts.erase(count);
+}
+
+void CChildNumbers::clear() {
+    m_numbers.clear();
+    m_start = 0;
+    m_counts.clear();
+}
+
+bool operator==(const CChildNumbers& a, const CChildNumbers& b) {
+    return std::equal(a.begin(), a.end(), b.begin(), b.end());
+}
+
+bool operator==(const CChildNumbers& a, const std::vector<int32_t>& b) {
+    return std::equal(a.begin(), a.end(), b.begin(), b.end());
+}
+
 void CGUIModel::AddChild(int32_t number) {
     RemoveChild(number);
     Children.push_back(number);
 }
 
-void CGUIModel::RemoveChild(int32_t number) {
-    const auto at = std::find(Children.begin(), Children.end(), number);
-    if (at != Children.end()) Children.erase(at);
-}
+void CGUIModel::RemoveChild(int32_t number) { Children.Remove(number); }
 
 void CGUIModel::MoveChild(int32_t number, int32_t index) {
-    const auto at = std::find(Children.begin(), Children.end(), number);
-    if (at == Children.end()) return;
+    if (!Children.Contains(number)) return;
     if (int64_t(index) >= int64_t(Children.size())) {
         AddChild(number);
         return;
     }
-    Children.erase(at);
-    const size_t position = index < 1 ? 0 : size_t(index);
-    Children.insert(Children.begin() + std::ptrdiff_t(position), number);
+    Children.Remove(number);
+    Children.Insert(index < 1 ? 0 : size_t(index), number);
 }
 
 void CGUIModel::SetRemark(const std::string& text) { Remark = IsDebugMode() ? text : std::string(); }

@@ -6,8 +6,11 @@
 
 #include <array>
 #include <cstdint>
+#include <cstddef>
 #include <functional>
+#include <initializer_list>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "parts/core/projection.h"
@@ -34,6 +37,57 @@ struct SDumpContext {
 };
 struct SEXReadContext {
     std::function<int32_t(const std::string&)> NameToNumber;
+};
+
+// A component's child numbers in order, with a count of each number beside
+// them: whether a number is listed is answered without a walk over the
+// list, and a number leaving from near either end moves only the numbers on
+// that side, so building or emptying a parent of n children costs no n steps
+// a child (a hundred thousand top-level components took seconds to make).
+// A damaged record may list a number more than once; the count keeps that.
+class CChildNumbers {
+public:
+    using value_type = int32_t;
+    using size_type = size_t;
+    using const_iterator = std::vector<int32_t>::const_iterator;
+    using iterator = const_iterator;
+
+    CChildNumbers() = default;
+    CChildNumbers(std::vector<int32_t> numbers);  // NOLINT(google-explicit-constructor): assigned as a list
+    CChildNumbers(std::initializer_list<int32_t> numbers) : CChildNumbers(std::vector<int32_t>(numbers)) {}
+
+    std::vector<int32_t> ToVector() const { return std::vector<int32_t>(begin(), end()); }
+    const_iterator begin() const { return m_numbers.begin() + std::ptrdiff_t(m_start); }
+    const_iterator end() const { return m_numbers.end(); }
+    size_t size() const { return m_numbers.size() - m_start; }
+    bool empty() const { return size() == 0; }
+    int32_t operator[](size_t index) const { return m_numbers[m_start + index]; }
+    int32_t front() const { return m_numbers[m_start]; }
+    int32_t back() const { return m_numbers.back(); }
+
+    bool Contains(int32_t number) const { return m_counts.count(number) != 0; }
+    // Where the first occurrence is; the size when absent.
+    size_t IndexOf(int32_t number) const;
+    void push_back(int32_t number);
+    // At index, the end at or past the size.
+    void Insert(size_t index, int32_t number);
+    // The first occurrence; nothing when absent.
+    void Remove(int32_t number);
+    void clear();
+
+    // List entries looked at by every list of the process, so tests can
+    // show that building and emptying a parent stays linear.
+    static uint64_t Visits();
+
+    friend bool operator==(const CChildNumbers& a, const CChildNumbers& b);
+    friend bool operator==(const CChildNumbers& a, const std::vector<int32_t>& b);
+
+private:
+    // Entries before m_start have left from the front; they are dropped
+    // once they outnumber the rest.
+    std::vector<int32_t> m_numbers;
+    size_t m_start = 0;
+    std::unordered_map<int32_t, uint32_t> m_counts;
 };
 
 class CGUIModel {
@@ -128,7 +182,7 @@ public:
     uint8_t TextureAddressType = 0;
     bool MipMap = false;
     int32_t ParentNumber = 0;
-    std::vector<int32_t> Children;
+    CChildNumbers Children;
     CProjection Projection;
     bool Clickable = false;
     bool OnCursorPassThrough = false;

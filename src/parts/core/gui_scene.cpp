@@ -78,7 +78,7 @@ bool CGUIScene::LoadComponent(int32_t number, int32_t dataVersion, fileimage::CF
     // parent and take its children, and the layer could never be used again.
     if (!component || component->IsLayerRoot()) return false;
     const int32_t parentBefore = component->GetModel().ParentNumber;
-    const std::vector<int32_t> childrenBefore = component->GetModel().Children;
+    const std::vector<int32_t> childrenBefore = component->GetModel().Children.ToVector();
     const int32_t a = component->GetModel().ReservedA;
     const int32_t b = component->GetModel().ReservedB;
     // A record that fails part way would leave what was read of it in the

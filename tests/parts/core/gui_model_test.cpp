@@ -2,6 +2,7 @@
 // text dump, its EX keys and its child list.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -18,6 +19,7 @@
 namespace partstest {
 namespace {
 
+using partsengine::CChildNumbers;
 using partsengine::CGUIModel;
 using partstools::SModelRecordSpec;
 using testsupport::Cp;
@@ -339,12 +341,122 @@ TEST(PartsModel, ChildListOperations) {
         {"MoveChild to the count goes last", {1, 2, 3}, [](CGUIModel& m) { m.MoveChild(1, 3); }, {2, 3, 1}},
         {"MoveChild past the end goes last", {1, 2, 3}, [](CGUIModel& m) { m.MoveChild(2, 100); }, {1, 3, 2}},
         {"MoveChild of an absent number", {1, 2, 3}, [](CGUIModel& m) { m.MoveChild(9, 0); }, {1, 2, 3}},
+        {"RemoveChild near the end", {1, 2, 3, 4, 5}, [](CGUIModel& m) { m.RemoveChild(4); }, {1, 2, 3, 5}},
+        {"RemoveChild of the last", {1, 2, 3}, [](CGUIModel& m) { m.RemoveChild(3); }, {1, 2}},
+        {"RemoveChild front to back", {1, 2, 3, 4},
+         [](CGUIModel& m) {
+             for (const int32_t n : {1, 2, 3, 4}) m.RemoveChild(n);
+         },
+         {}},
+        {"RemoveChild twice of a number listed twice", {1, 2, 1},
+         [](CGUIModel& m) {
+             m.RemoveChild(1);
+             m.RemoveChild(1);
+         },
+         {2}},
+        {"AddChild of a number listed twice", {1, 2, 1}, [](CGUIModel& m) { m.AddChild(1); }, {2, 1, 1}},
+        {"MoveChild of a number listed twice", {1, 2, 1}, [](CGUIModel& m) { m.MoveChild(1, 1); }, {2, 1, 1}},
+        {"AddChild again after a removal", {1, 2, 3},
+         [](CGUIModel& m) {
+             m.RemoveChild(2);
+             m.AddChild(2);
+             m.AddChild(1);
+         },
+         {3, 2, 1}},
+        {"cleared then added", {1, 2},
+         [](CGUIModel& m) {
+             m.Children.clear();
+             m.AddChild(2);
+             m.RemoveChild(1);
+         },
+         {2}},
     };
     for (const SCase& c : cases) {
         CGUIModel m;
         m.Children = c.before;
         c.op(m);
         EXPECT_EQ(m.Children, c.after) << c.what;
+        // A copy answers as the list it copies.
+        const CGUIModel copy = m;
+        for (const int32_t n : {1, 2, 3, 4, 5, 7, 9})
+            EXPECT_EQ(copy.Children.Contains(n), std::count(c.after.begin(), c.after.end(), n) != 0) << c.what << n;
+    }
+}
+
+// Long runs of adds, moves and removals from anywhere leave the same order as
+// a plain list does: the front that numbers leave from is kept apart and
+// dropped from time to time, and that must never reorder or lose a child.
+TEST(PartsModel, ChildOrderThroughManyChanges) {
+    CGUIModel m;
+    std::vector<int32_t> plain;
+    const auto plainRemove = [&plain](int32_t n) {
+        const auto at = std::find(plain.begin(), plain.end(), n);
+        if (at != plain.end()) plain.erase(at);
+    };
+    uint32_t seed = 12345;
+    const auto next = [&seed](uint32_t bound) {
+        seed = seed * 1664525u + 1013904223u;
+        return (seed >> 8) % bound;
+    };
+    for (int step = 0; step < 4000; ++step) {
+        const auto n = int32_t(next(60));
+        switch (next(6)) {
+        case 0:
+        case 1:
+            m.AddChild(n);
+            plainRemove(n);
+            plain.push_back(n);
+            break;
+        case 2:
+            // The oldest child leaves, as when a build is released.
+            if (!plain.empty()) {
+                const int32_t first = plain.front();
+                m.RemoveChild(first);
+                plainRemove(first);
+            }
+            break;
+        case 3:
+            m.RemoveChild(n);
+            plainRemove(n);
+            break;
+        case 4: {
+            const auto index = int32_t(next(uint32_t(plain.size()) + 2)) - 1;
+            const auto at = std::find(plain.begin(), plain.end(), n);
+            if (at != plain.end()) {
+                if (size_t(std::max(index, 0)) >= plain.size()) {
+                    plain.erase(at);
+                    plain.push_back(n);
+                } else {
+                    plain.erase(at);
+                    plain.insert(plain.begin() + std::max(index, 0), n);
+                }
+            }
+            m.MoveChild(n, index);
+            break;
+        }
+        default:
+            // A listed-twice number, as a damaged record can give.
+            m.Children.push_back(n);
+            plain.push_back(n);
+            break;
+        }
+        ASSERT_EQ(m.Children, plain) << step;
+        ASSERT_EQ(m.Children.Contains(n), std::find(plain.begin(), plain.end(), n) != plain.end()) << step;
+    }
+}
+
+// A parent of n children is built and emptied, in either order, in a few
+// steps a child: the lists were walked whole at every add, and 100,000
+// components of an activity took seconds to make.
+TEST(PartsModel, ManyChildrenCostAFewStepsEach) {
+    constexpr int32_t kChildren = 20000;
+    for (const bool backwards : {false, true}) {
+        CGUIModel m;
+        const uint64_t before = CChildNumbers::Visits();
+        for (int32_t i = 1; i <= kChildren; ++i) m.AddChild(i);
+        for (int32_t i = 1; i <= kChildren; ++i) m.RemoveChild(backwards ? kChildren + 1 - i : i);
+        EXPECT_LE(CChildNumbers::Visits() - before, uint64_t(4) * kChildren) << backwards;
+        EXPECT_TRUE(m.Children.empty());
     }
 }
 
