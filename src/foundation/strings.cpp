@@ -21,15 +21,11 @@ namespace common {
 
 namespace {
 
-// Length of the character starting at index i. A lead byte takes the next
-// byte only when that byte can be a second byte (0x40 and above): one that
-// ends the text, or stands before a '/' or any other low byte, stands alone,
-// as the path layer splits it.
+// Length of the character starting at index i. A lead byte that ends the
+// text stands alone, and so does one before a '/': the path layer takes no
+// byte below 0x40 as a second byte, so that '/' separates there.
 size_t CharLength(const std::string& text, size_t i) {
-    return IsLeadByte(static_cast<unsigned char>(text[i])) && i + 1 < text.size() &&
-                   static_cast<unsigned char>(text[i + 1]) >= 0x40
-               ? 2
-               : 1;
+    return IsLeadByte(static_cast<unsigned char>(text[i])) && i + 1 < text.size() && text[i + 1] != '/' ? 2 : 1;
 }
 
 // Whether the text ends in a lead byte without its second byte.
