@@ -41,7 +41,7 @@ bool IsFolder(const std::string& path) {
     return platform::fs::GetFileStatus(path, status) && status.isDirectory;
 }
 
-std::string JoinPath(const std::string& folder, const std::string& name) { return folder + "\\" + name; }
+std::string JoinPath(const std::string& folder, const std::string& name) { return common::JoinPathName(folder, name); }
 
 enum class EEntryKind { Files, Folders, FoldersNotLinks };
 
@@ -50,7 +50,7 @@ std::vector<std::string> ListEntries(const std::string& folder, EEntryKind kind)
     std::vector<platform::fs::SDirectoryEntry> entries;
     // The folder is searched as folder + "\*": one that already ends with a
     // backslash gives a doubled one, which names the same folder.
-    if (!platform::fs::ListDirectory(folder + "\\", entries)) return names;
+    if (!platform::fs::ListDirectory(folder + common::SeparatorAfter(folder), entries)) return names;
     for (platform::fs::SDirectoryEntry& e : entries) {
         const bool wanted = kind == EEntryKind::Files     ? !e.isDirectory && !e.isHidden
                             : kind == EEntryKind::Folders ? e.isDirectory
@@ -130,7 +130,7 @@ std::string CFilePath::GetFileName() const {
 }
 
 void CFilePath::AddSeparator() {
-    if (!m_path.empty() && !common::EndsWithSeparator(m_path)) m_path += '\\';
+    if (!m_path.empty() && !common::EndsWithSeparator(m_path)) m_path += common::SeparatorAfter(m_path);
 }
 
 void CFilePath::RemoveSeparator() {
@@ -499,7 +499,7 @@ bool MakeCopyFolder(const std::string& path) {
 bool CopyFolderContents(const std::string& destination, const std::string& source, int depth, CTreeWalk& walk,
                         const CopyLinkFilter& copyLink) {
     std::vector<platform::fs::SDirectoryEntry> entries;
-    if (!platform::fs::ListDirectory(source + "\\", entries)) return false;
+    if (!platform::fs::ListDirectory(source + common::SeparatorAfter(source), entries)) return false;
     std::sort(entries.begin(), entries.end(), [](const auto& a, const auto& b) { return a.name < b.name; });
     for (const platform::fs::SDirectoryEntry& e : entries) {
         const bool file = !e.isDirectory && !e.isHidden;

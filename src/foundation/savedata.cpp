@@ -66,7 +66,7 @@ bool NormaliseSaveName(const std::string& name, std::string& normalised) {
         if (c == '\0' || c == ':') return false;
         if (c == '\\' || c == '/') {
             if (out.empty() || isParent()) return false;
-            out += '\\';
+            out += common::SeparatorAfter(out);
             componentStart = out.size();
             continue;
         }

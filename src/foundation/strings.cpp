@@ -21,10 +21,29 @@ namespace common {
 
 namespace {
 
-// Length of the character starting at index i; a lead byte that ends the text
-// stands alone.
+// Length of the character starting at index i. A lead byte that ends the
+// text stands alone, and so does one before a '/': the path layer takes no
+// byte below 0x40 as a second byte, so that '/' separates there.
 size_t CharLength(const std::string& text, size_t i) {
-    return IsLeadByte(static_cast<unsigned char>(text[i])) && i + 1 < text.size() ? 2 : 1;
+    return IsLeadByte(static_cast<unsigned char>(text[i])) && i + 1 < text.size() && text[i + 1] != '/' ? 2 : 1;
+}
+
+// Whether the text ends in a lead byte without its second byte.
+bool EndsWithLoneLead(const std::string& text, size_t end) {
+    size_t i = 0;
+    bool lone = false;
+    while (i < end) {
+        const size_t length = CharLength(text, i);
+        lone = length == 1 && IsLeadByte(static_cast<unsigned char>(text[i]));
+        i += length;
+    }
+    return lone;
+}
+
+// A separator is a single-byte '\', or the '/' that stands for it after a
+// lone lead byte (see SeparatorAfter). i starts a character.
+bool IsSeparatorAt(const std::string& text, size_t i, bool afterLoneLead) {
+    return text[i] == '\\' || (text[i] == '/' && afterLoneLead);
 }
 
 // Index of the last character, -1 for empty text.
@@ -40,29 +59,42 @@ bool IsLeadByte(unsigned char b) {
     return b >= 0x81 && b <= 0xFE;
 }
 
+char SeparatorAfter(const std::string& path) {
+    return EndsWithLoneLead(path, path.size()) ? '/' : '\\';
+}
+
 int FindLastSeparator(const std::string& path) {
     int found = -1;
-    for (size_t i = 0; i < path.size(); i += CharLength(path, i)) {
-        if (path[i] == '\\') found = int(i);
+    bool afterLoneLead = false;
+    for (size_t i = 0; i < path.size();) {
+        const size_t length = CharLength(path, i);
+        if (IsSeparatorAt(path, i, afterLoneLead)) found = int(i);
+        afterLoneLead = length == 1 && IsLeadByte(static_cast<unsigned char>(path[i]));
+        i += length;
     }
     return found;
 }
 
 int FindExtensionDot(const std::string& path) {
     int found = -1;
-    for (size_t i = 0; i < path.size(); i += CharLength(path, i)) {
+    bool afterLoneLead = false;
+    for (size_t i = 0; i < path.size();) {
+        const size_t length = CharLength(path, i);
         if (path[i] == '.') {
             found = int(i);
-        } else if (path[i] == '\\') {
+        } else if (IsSeparatorAt(path, i, afterLoneLead)) {
             found = -1;
         }
+        afterLoneLead = length == 1 && IsLeadByte(static_cast<unsigned char>(path[i]));
+        i += length;
     }
     return found;
 }
 
 bool EndsWithSeparator(const std::string& path) {
     const int last = LastCharIndex(path);
-    return last >= 0 && CharLength(path, size_t(last)) == 1 && path[size_t(last)] == '\\';
+    return last >= 0 && CharLength(path, size_t(last)) == 1 &&
+           IsSeparatorAt(path, size_t(last), EndsWithLoneLead(path, size_t(last)));
 }
 
 std::string GetFolderPart(const std::string& path) {
@@ -95,7 +127,11 @@ std::string ChangeExtension(const std::string& path, const std::string& ext) {
 }
 
 std::string AddSeparator(const std::string& path) {
-    return EndsWithSeparator(path) ? path : path + '\\';
+    return EndsWithSeparator(path) ? path : path + SeparatorAfter(path);
+}
+
+std::string JoinPathName(const std::string& folder, const std::string& name) {
+    return folder + SeparatorAfter(folder) + name;
 }
 
 std::string RemoveSeparator(const std::string& path) {

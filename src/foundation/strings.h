@@ -4,7 +4,8 @@
 // be 0x5C, the backslash, or 0x2E, the dot) never counts on its own.
 //
 // Paths keep the runtime's own form: the backslash is the separator, the
-// slash an ordinary character; the platform layer converts at the boundary.
+// slash an ordinary character but after a lone lead byte (see SeparatorAfter);
+// the platform layer converts at the boundary.
 #pragma once
 
 #include <string>
@@ -38,6 +39,14 @@ private:
 
 // 0x81 to 0xFE start a two-byte character.
 bool IsLeadByte(unsigned char b);
+
+// Paths join with '\', except after a lead byte that lacks its second byte
+// (a name kept in the system's bytes because the code page cannot hold it may
+// end so): a '\' there would be read as that second byte, so '/' is written
+// instead, and a '/' that follows a lone lead byte counts as a separator.
+char SeparatorAfter(const std::string& path);
+// The folder, the separator that may follow it, and the name.
+std::string JoinPathName(const std::string& folder, const std::string& name);
 
 // Index of the last separator; -1 when there is none.
 int FindLastSeparator(const std::string& path);

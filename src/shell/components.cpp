@@ -282,7 +282,10 @@ bool IsConfinedName(const std::string& name) {
     if (name.size() >= 2 && name[1] == ':') return false;
     size_t start = 0;
     for (size_t i = 0; i <= name.size(); ++i) {
-        if (i < name.size() && common::IsLeadByte(static_cast<unsigned char>(name[i]))) {
+        // A lead byte takes only a byte that can be its second (0x40 and
+        // above): a '/' after a lone lead separates, as the path layer splits.
+        if (i + 1 < name.size() && common::IsLeadByte(static_cast<unsigned char>(name[i])) &&
+            static_cast<unsigned char>(name[i + 1]) >= 0x40) {
             ++i;
             continue;
         }

@@ -14,6 +14,9 @@ namespace {
 // Two-byte characters whose second byte is a backslash or a dot.
 #define DB_BACKSLASH "\x95\x5C"
 #define DB_DOT "\x81\x2E"
+// A name kept in its UTF-8 bytes that ends in a lone lead byte ("한": ED 95
+// pair, 9C stands alone), and the '/' joined after it.
+#define LONE_END "\xED\x95\x9C"
 
 TEST(Paths, TextFunctions) {
     using Fn = std::string (*)(const std::string&);
@@ -44,6 +47,16 @@ TEST(Paths, TextFunctions) {
         {"AddSeparator", common::AddSeparator, "a\\", "a\\"},
         {"AddSeparator", common::AddSeparator, "a/", "a/\\"},
         {"AddSeparator", common::AddSeparator, "a" DB_BACKSLASH, "a" DB_BACKSLASH "\\"},
+        {"AddSeparator", common::AddSeparator, "\\h\\" LONE_END, "\\h\\" LONE_END "/"},
+        {"AddSeparator", common::AddSeparator, "a\\\x81", "a\\\x81/"},
+        {"AddSeparator", common::AddSeparator, LONE_END "/", LONE_END "/"},
+        {"RemoveSeparator", common::RemoveSeparator, "a\x81/", "a\x81"},
+        {"RemoveSeparator", common::RemoveSeparator, "a\x81\x40/", "a\x81\x40/"},
+        {"GetFileName", common::GetFileName, "\\h\\" LONE_END "/TovarStart.ini", "TovarStart.ini"},
+        {"GetFolderPart", common::GetFolderPart, "\\h\\" LONE_END "/g\\x", "\\h\\" LONE_END "/g\\"},
+        {"GetParentFolder", common::GetParentFolder, "\\h\\" LONE_END "/g", "\\h\\" LONE_END},
+        {"GetLowerExtension", common::GetLowerExtension, "a.x\x81/b", ""},
+        {"ToLowerAscii", common::ToLowerAscii, "\x81/A", "\x81/a"},
         {"RemoveSeparator", common::RemoveSeparator, "a\\", "a"},
         {"RemoveSeparator", common::RemoveSeparator, "a" DB_BACKSLASH, "a" DB_BACKSLASH},
         {"RemoveSeparator", common::RemoveSeparator, "", ""},
@@ -77,6 +90,12 @@ TEST(Paths, IndexFunctions) {
         {"x." DB_DOT, -1, 1, false},
         {"a/b.c", -1, 3, false},
         {"\x81", -1, -1, false},
+        // After a lone lead byte '/' separates; after a whole character it
+        // is an ordinary one.
+        {"\x81/b.c", 1, 3, false},
+        {"\x81/", 1, -1, true},
+        {"\x81\x40/b.c", -1, 4, false},
+        {"a\\" LONE_END "/b", 5, -1, false},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(common::FindLastSeparator(c.path), c.separator) << c.path;
@@ -87,6 +106,26 @@ TEST(Paths, IndexFunctions) {
     EXPECT_TRUE(common::IsLeadByte(0x81));
     EXPECT_TRUE(common::IsLeadByte(0xFE));
     EXPECT_FALSE(common::IsLeadByte(0xFF));
+}
+
+TEST(Paths, JoinsNeverPutASeparatorInsideACharacter) {
+    const struct {
+        const char* folder;
+        const char* joined;  // the folder joined with "x"
+    } cases[] = {
+        {"a", "a\\x"},
+        {"a" DB_BACKSLASH, "a" DB_BACKSLASH "\\x"},
+        {"\\h\\" LONE_END, "\\h\\" LONE_END "/x"},
+        {"\xF0\x9F\x8E\xAE", "\xF0\x9F\x8E\xAE\\x"},  // an emoji's bytes pair up
+        {"\xEA\xB0\x80\xEB\x82\x98", "\xEA\xB0\x80\xEB\x82\x98/x"},
+    };
+    for (const auto& c : cases) {
+        const std::string joined = common::JoinPathName(c.folder, "x");
+        EXPECT_EQ(joined, c.joined) << c.folder;
+        EXPECT_EQ(common::GetFileName(joined), "x") << c.folder;
+        EXPECT_EQ(common::GetParentFolder(joined), c.folder) << c.folder;
+        EXPECT_EQ(common::AddSeparator(c.folder) + "x", joined) << c.folder;
+    }
 }
 
 TEST(ReplaceStrings, StepsOverTwoByteCharacters) {

@@ -82,6 +82,18 @@ TEST(FsPathMap, TrailByteBackslashDoesNotSeparate) {
     EXPECT_EQ(fs::ToNativePath("a/b\\\\c"), "a/b/c");  // '/' separates too; empty names drop
 }
 
+TEST(FsPathMap, NoSeparatorFollowsALoneLeadByte) {
+    // "한" has no GBK form and keeps its bytes, ED 95 9C: 9C leads a
+    // character it does not finish, and a '\' after it would be its second
+    // byte. '/' separates there, and the path maps back to the same folders.
+    const std::string hangul = "\xED\x95\x9C";
+    EXPECT_EQ(fs::NativeToInternal("/h/" + hangul + "/" + hangul + "/g"),
+              "\\h\\" + hangul + "/" + hangul + "/g");
+    EXPECT_EQ(fs::ToNativePath("\\h\\" + hangul + "/" + hangul + "/g"), "/h/" + hangul + "/" + hangul + "/g");
+    // An emoji's bytes pair up: the backslash stays.
+    EXPECT_EQ(fs::NativeToInternal("/\xF0\x9F\x8E\xAE/g"), "\\\xF0\x9F\x8E\xAE\\g");
+}
+
 TEST(FsPathMap, FoldCaseLowersSingleByteLettersOnly) {
     EXPECT_EQ(fs::FoldCase("Data\\FILE.Txt"), "data\\file.txt");
     // The second byte of a double-byte character is not a letter of its own.

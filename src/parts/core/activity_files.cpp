@@ -61,11 +61,11 @@ IQPKFile* CActivityFileManager::Archive() const {
 }
 
 std::string CActivityFileManager::GetFirstDebugPath(const std::string& name) const {
-    return ActivityDebugFolder(&filesystem::CFilePath::SetToDebugFirstFolder) + "\\" + TemplateFileName(name);
+    return common::JoinPathName(ActivityDebugFolder(&filesystem::CFilePath::SetToDebugFirstFolder), TemplateFileName(name));
 }
 
 std::string CActivityFileManager::GetLastDebugPath(const std::string& name) const {
-    return ActivityDebugFolder(&filesystem::CFilePath::SetToDebugLastFolder) + "\\" + TemplateFileName(name);
+    return common::JoinPathName(ActivityDebugFolder(&filesystem::CFilePath::SetToDebugLastFolder), TemplateFileName(name));
 }
 
 bool CActivityFileManager::FindInDebugFolder(const std::string& folder, const std::string& name,

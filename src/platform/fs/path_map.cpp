@@ -245,9 +245,10 @@ std::string NativeToInternal(std::string_view native) {
     while (start <= native.size()) {
         size_t slash = native.find('/', start);
         if (slash == std::string_view::npos) slash = native.size();
-        out += NativeNameToInternal(native.substr(start, slash - start));
+        const std::string name = NativeNameToInternal(native.substr(start, slash - start));
+        out += name;
         if (slash == native.size()) break;
-        out += '\\';
+        out += PathNameEndsWithLoneLead(name) ? '/' : '\\';
         start = slash + 1;
     }
     return out;

@@ -15,7 +15,8 @@
 namespace platform::fs {
 
 // Native (UTF-8, '/') to internal form: each name converted to the code page,
-// kept as its raw bytes when it has no code-page form.
+// kept as its raw bytes when it has no code-page form. Names are joined with
+// '\', or with '/' after a name ending in a lone lead byte.
 std::string NativeToInternal(std::string_view native);
 
 // One native file name (no separators) to its internal form.

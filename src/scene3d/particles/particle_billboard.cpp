@@ -9,6 +9,7 @@
 #include <string>
 
 #include "foundation/format.h"
+#include "foundation/strings.h"
 #include "foundation/surface.h"
 #include "graphics/graph_interfaces.h"
 #include "scene3d/data/const_mesh_list.h"
@@ -95,8 +96,7 @@ bool SParticleBillboard::LoadTextures(const CParticleEffect& effect, int32_t emi
     if (!def) return false;
     blendType = def->blendType;
     if (def->texture.empty()) return true;
-    std::string folder = effect.GetName();
-    if (folder.empty() || folder.back() != '\\') folder += '\\';
+    const std::string folder = common::AddSeparator(effect.GetName());
     if (std::shared_ptr<CGameTexture> base = FindFrame(folder, def->texture, cache))
         frames.push_back(std::move(base));
     else

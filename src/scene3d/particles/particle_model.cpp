@@ -4,6 +4,7 @@
 #include <shared_mutex>
 
 #include "foundation/float_to_int.h"
+#include "foundation/strings.h"
 #include "scene3d/data/poly_data.h"
 #include "scene3d/data/resource_manager.h"
 #include "scene3d/draw/motion_object.h"
@@ -22,9 +23,7 @@ bool CParticleModel::Load(const std::string& effectName, const std::string& poly
     m_bones.Clear();
     m_polyData.Reset();
     if (polygon.empty()) return true;
-    std::string path = effectName;
-    if (path.empty() || path.back() != '\\') path += '\\';
-    path += polygon;
+    const std::string path = common::AddSeparator(effectName) + polygon;
     m_polyData = resources.GetPolyData(path, textures);
     if (!m_polyData.IsValid()) return false;
     if (!m_bones.Load(m_polyData.Get(), resources)) return false;

@@ -152,7 +152,7 @@ void CApp::BackupFiles() {
         if (!SaveFileExists(name)) continue;
         std::vector<uint8_t> bytes;
         const bool copied = ReadSaveFile(name, bytes) && CreateBackupFolder(folder) &&
-                            WriteBackupFile(folder + "\\" + name, bytes);
+                            WriteBackupFile(common::JoinPathName(folder, name), bytes);
         if (!copied) WriteLogLine("バックアップの作成に失敗しました");
     }
 }
