@@ -43,6 +43,9 @@ inline const uint64_t* g_updatingLayerComponentMarks = nullptr;
 inline CGUIComponent* g_updatingComponent = nullptr;
 // Counts the components' passes: each pass takes the next number.
 inline uint64_t g_componentPasses = 0;
+// Counts the layers' updates: each takes the next number, which the frame
+// check's whole pass of that layer shares.
+inline uint64_t g_layerUpdates = 0;
 // Marks g_updatingComponent for the next frame: false without one, or
 // when it cannot name its layer.
 bool MarkUpdatingComponent();

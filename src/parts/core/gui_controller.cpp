@@ -91,6 +91,7 @@ int32_t CGUIController::GetFocusNumber() const {
 
 void CGUIController::Update(int32_t time, int32_t altTime, const SMessageWindowState& window, bool active,
                             const std::string& clickSoundName) {
+    ++frame_detail::g_layerUpdates;
     if (!dalvet::framecheck::IsOn()) {
         UpdateWithShortcuts(time, altTime, window, active, clickSoundName);
         return;

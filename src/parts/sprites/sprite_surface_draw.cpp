@@ -6,6 +6,7 @@
 #include <cstring>
 #include <utility>
 
+#include "cg/sprites/frame_check.h"
 #include "cg/sprites/sprite.h"
 #include "cg/sprites/sprite_engine.h"
 #include "foundation/float_to_int.h"
@@ -103,7 +104,10 @@ void CSpriteSurface::Draw(const SDrawState& state, const common::CRect& window, 
     if (!s) return;
     // Placed from the size of a picture whose load may finish before the
     // hand-off: the next frame places it again.
-    if (visible && IsSurfaceEmpty()) MarkFrameUnsteady();
+    if (visible && IsSurfaceEmpty()) {
+        MarkFrameUnsteady();
+        m_placedLoadingIn = frame_detail::g_layerUpdates;
+    }
     const bool subtract = !(state.AddColorR >= 1 || state.AddColorG >= 1 || state.AddColorB >= 1);
     s->SetClip(state.ClipValid ? 1 : 0);
     s->SetClipRect(common::CRect(state.ClipX, state.ClipY, state.ClipWidth, state.ClipHeight));
@@ -206,12 +210,20 @@ void CSpriteSurface::AddToDrawList() {
     if (!s || !s->Shown() || !s->Surface() || s->Alpha() <= 0) return;
     // A picture still loading, or one held back for this frame, shows
     // later without a writer: the frame cannot be handed over again as is.
-    if (IsSurfaceEmpty()) {
-        MarkFrameUnsteady();
-        return;
-    }
-    if (skipNextDraw) {
+    const uint64_t update = frame_detail::g_layerUpdates;
+    const bool whole = dalvet::framecheck::InWholePass();
+    // The frame check's whole pass holds back what this update's hand-off
+    // did, though the picture may have arrived since.
+    bool holdBack = whole && m_heldBackIn == update;
+    // A picture that arrived after this update placed it would be handed
+    // over placed at no size.
+    holdBack = holdBack || IsSurfaceEmpty() || (m_placedLoadingIn == update && !whole);
+    if (!holdBack && skipNextDraw) {
         skipNextDraw = false;
+        holdBack = true;
+    }
+    if (holdBack) {
+        if (!whole) m_heldBackIn = update;
         MarkFrameUnsteady();
         return;
     }

@@ -24,6 +24,7 @@
 #include "parts/core/parts_host.h"
 #include "parts/core/view_factory.h"
 #include "parts/script/parts_engine_library.h"
+#include "parts/sprites/cg_sprite.h"
 #include "parts/sprites/first_picture_scene.h"
 #include "parts/sprites/parts_frame_fixture.h"
 #include "parts/sprites/parts_view.h"
@@ -167,6 +168,55 @@ TEST_F(FrameCheck, AWriteThatMarksNothingIsReportedAndTheWholeFrameShown) {
     EXPECT_EQ(TakeLog(), line + "\n");
     EXPECT_TRUE(ColourNear(FramePixel(shown, 310, 20), kSceneWhite));
     EXPECT_TRUE(ColourNear(FramePixel(shown, 110, 20), {0, 0, 0}));
+}
+
+// A picture whose worker finishes while the check makes the frame the whole
+// way: it stays held back in both, as the frame the shortcuts made, and shows
+// from the next frame on.
+class CArrivingSurface final : public common::SuicideRefCounter<ISurface> {
+public:
+    explicit CArrivingSurface(ISurface* picture) : m_picture(picture, common::kAddRef) {}
+    uint8_t* GetPixelAddress(int32_t x, int32_t y) override { return Ready() ? m_picture->GetPixelAddress(x, y) : nullptr; }
+    uint8_t* GetExtraPlaneAddress(int32_t x, int32_t y) override {
+        return Ready() ? m_picture->GetExtraPlaneAddress(x, y) : nullptr;
+    }
+    int32_t GetWidth() override { return Ready() ? m_picture->GetWidth() : 0; }
+    int32_t GetHeight() override { return Ready() ? m_picture->GetHeight() : 0; }
+    int32_t GetBitsPerPixel() override { return m_picture->GetBitsPerPixel(); }
+    int32_t GetPitch() override { return Ready() ? m_picture->GetPitch() : 0; }
+    int32_t GetExtraPlanePitch() override { return Ready() ? m_picture->GetExtraPlanePitch() : 0; }
+    bool HasPixels() override { return Ready() && m_picture->HasPixels(); }
+    bool HasAlpha() override { return Ready() && m_picture->HasAlpha(); }
+
+private:
+    // Arrives the first time the whole pass looks.
+    bool Ready() {
+        m_arrived = m_arrived || dalvet::framecheck::InWholePass();
+        return m_arrived;
+    }
+    common::CInterfacePtr<ISurface> m_picture;
+    bool m_arrived = false;
+};
+
+TEST_F(FrameCheck, APictureArrivingDuringTheWholePassShowsFromTheNextFrame) {
+    MakePart(1, 10.0f, 10.0f);
+    WaitForLoads();
+    for (int i = 0; i < 2; ++i) static_cast<void>(Frame());
+    partsengine::CSpriteSurface& surface =
+        static_cast<partsengine::CCGSprite*>(View(1).GetParts().GetSprite(1))->Surface();
+    const common::CInterfacePtr<ISurface> picture = surface.GetSurface();
+    ASSERT_TRUE(picture.IsValid());
+    const common::CInterfacePtr<ISurface> arriving(new CArrivingSurface(picture.Get()));
+    surface.SetSurface(arriving.Get());
+    Part(1)->MarkChanged();
+    TakeLog();
+    const std::vector<uint8_t> loading = Frame();
+    EXPECT_EQ(dalvet::framecheck::DifferenceCount(), 0u) << dalvet::framecheck::LastDifference();
+    EXPECT_TRUE(ColourNear(FramePixel(loading, 20, 20), {0, 0, 0}));
+    const std::vector<uint8_t> arrived = Frame();
+    EXPECT_EQ(dalvet::framecheck::DifferenceCount(), 0u) << dalvet::framecheck::LastDifference();
+    EXPECT_TRUE(ColourNear(FramePixel(arrived, 20, 20), kSceneWhite));
+    EXPECT_EQ(TakeLog(), "");
 }
 
 // Every row called on a fresh part of a standing layer, twice (the first
