@@ -339,6 +339,30 @@ TEST_F(TextBoxViewTest, CaretStaysInsideAndBlinks) {
     EXPECT_FALSE(View().Caret().GetModel().Show) << "not in the active controller";
 }
 
+TEST_F(TextBoxViewTest, TypedTextMovesTheCaretAndTheScrollInTheSameUpdate) {
+    // The caret, the scroll and the composition's place follow the text the
+    // update takes, not the text it had: one frame later would draw the
+    // caret over the new text's first character for a frame.
+    const struct {
+        int32_t width;
+        const char* typed;
+        int32_t scroll;
+        float caretX;
+    } rows[] = {{200, "abc", 0, 3.0f + 36.0f}, {50, "aaaaaaaaaa", 50 - 7 - 120, 46.0f}};
+    for (const auto& r : rows) {
+        View().Model().width = r.width;
+        View().Model().SetText("");
+        Focus();
+        Update();
+        input.Type(r.typed);
+        Update();
+        EXPECT_EQ(View().Model().text, r.typed);
+        EXPECT_EQ(View().GetScroll(), r.scroll) << r.typed;
+        EXPECT_EQ(View().Caret().GetPosX(), r.caretX) << r.typed;
+        EXPECT_GT(input.positionX, 3) << r.typed << ": the composition still at the empty box's caret";
+    }
+}
+
 TEST_F(TextBoxViewTest, EnterFixesAfterTheChange) {
     Update();
     EXPECT_EQ(Reports(), std::vector<int32_t>{24});
