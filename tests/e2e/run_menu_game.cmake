@@ -25,13 +25,7 @@ execute_process(COMMAND fc-match -f "%{file}" sans OUTPUT_VARIABLE font RESULT_V
 if(NOT matched EQUAL 0 OR NOT EXISTS "${font}")
   message(FATAL_ERROR "no font file to pin the text to: '${font}'")
 endif()
-# Without the frame check until two findings of it are settled: in the
-# frame Enter comes up in ("abc" typed, Changed) the single-line text box
-# (50) draws one of its sprites where the whole redraw places it otherwise
-# ("component 50 (its sprite 4): the placement the shortcuts drew is
-# stale"), and under the check frame 20 logs a fifth message before the
-# MouseEnter of 22.
-run_game_checked("" 600 "${game}" TOVAR_CHECK_FRAMES=0 TOVAR_BACKEND=headless TOVAR_CLOCK=virtual "TOVAR_FRAME_DIR=${frames}"
+run_game_checked("" 600 "${game}" TOVAR_BACKEND=headless TOVAR_CLOCK=virtual "TOVAR_FRAME_DIR=${frames}"
                  "TOVAR_INPUT_SCRIPT=${WORK}/input.txt" "TOVAR_FONT_FILE=${font}" "${TOVARRUN}" -C=1)
 string(REGEX MATCH "e2e menu: saved 1 after frame ([0-9]+)" saved "${all}")
 if(NOT saved)

@@ -4,6 +4,7 @@
 #include <climits>
 #include <utility>
 
+#include "cg/sprites/frame_check.h"
 #include "parts/core/event_args.h"
 #include "parts/core/gui_codes.h"
 #include "parts/core/gui_component.h"
@@ -74,6 +75,10 @@ bool CComponentSet::IsHovered() const {
 }
 
 void CComponentSet::UpdateHover() {
+    // The frame check's second pass of a frame is no later update: a hover
+    // step there would raise the frame's MouseOnCursor twice, and an enter
+    // or a leave the update itself did not see.
+    if (dalvet::framecheck::InWholePass()) return;
     const bool hovered = IsHovered();
     // Window pixels as the input engine reports them: scripts that read a
     // control's hover position were written against this.

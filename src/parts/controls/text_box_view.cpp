@@ -146,13 +146,15 @@ void CGUITextBoxView::UpdateContent(const SDrawState& drawState) {
         }
         const bool focused = HasFocus();
         if (focused && Owner().IsInActiveController()) {
+            // The typed text first: the caret and the scroll placed before it
+            // would trail the text drawn this frame by one frame.
+            m_editor.TakeTypedText(m_model.readOnly);
             const int32_t caretX = m_metrics.RunWidth(m_editor.before, m_editor.after.empty());
             FollowCaret(caretX, w);
             m_caret->SetPos(float(AddClamped(ox + 3 + m_scroll, caretX)), float(oy + 3));
             m_caret->SetModelValue(&CGUIModel::Show, m_editor.IsCaretBlinkOn());
             m_placeComposition = true;
             SetCompositionFont(property);
-            m_editor.TakeTypedText(m_model.readOnly);
         }
         if (text) {
             if (!m_textShown || !m_editor.WholeTextEquals(m_shownText)) {

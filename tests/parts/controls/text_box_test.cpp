@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "cg/sprites/frame_check.h"
 #include "exdata/ex_create.h"
 #include "exdata/ex_shells.h"
 #include "foundation/fileimage.h"
@@ -18,6 +19,7 @@
 #include "parts/controls/text_box_view.h"
 #include "parts/core/draw_state.h"
 #include "parts/core/event_args.h"
+#include "parts/core/gui_codes.h"
 #include "parts/core/gui_component.h"
 #include "parts/core/gui_engine.h"
 #include "parts/core/main_ex_scope.h"
@@ -337,6 +339,60 @@ TEST_F(TextBoxViewTest, CaretStaysInsideAndBlinks) {
     engine->GetMainScene().GetStack().PushController(900, 901, 5);
     Update();
     EXPECT_FALSE(View().Caret().GetModel().Show) << "not in the active controller";
+}
+
+TEST_F(TextBoxViewTest, TypedTextMovesTheCaretAndTheScrollInTheSameUpdate) {
+    // The caret, the scroll and the composition's place follow the text the
+    // update takes, not the text it had: one frame later would draw the
+    // caret over the new text's first character for a frame.
+    const struct {
+        int32_t width;
+        const char* typed;
+        int32_t scroll;
+        float caretX;
+    } rows[] = {{200, "abc", 0, 3.0f + 36.0f}, {50, "aaaaaaaaaa", 50 - 7 - 120, 46.0f}};
+    for (const auto& r : rows) {
+        View().Model().width = r.width;
+        View().Model().SetText("");
+        Focus();
+        Update();
+        input.Type(r.typed);
+        Update();
+        EXPECT_EQ(View().Model().text, r.typed);
+        EXPECT_EQ(View().GetScroll(), r.scroll) << r.typed;
+        EXPECT_EQ(View().Caret().GetPosX(), r.caretX) << r.typed;
+        EXPECT_GT(input.positionX, 3) << r.typed << ": the composition still at the empty box's caret";
+    }
+}
+
+TEST_F(TextBoxViewTest, TheFrameChecksSecondPassRaisesNoHoverEvent) {
+    // The check's whole pass of a frame is no later update: the hover steps
+    // (enter, on-cursor, leave) belong to the frame's own update alone.
+    namespace ev = partsengine::guievent;
+    Update();
+    Reports();
+    const auto hover = [this](bool on) {
+        partsengine::SMouseOnCursorEventArgs onCursor(0, 0, 10);
+        partsengine::SMouseLeaveEventArgs leave(0, 0);
+        View().Background().OnEvent(nullptr, on ? static_cast<partsengine::IEventArgs*>(&onCursor) : &leave);
+    };
+    const auto checked = [this] {
+        const dalvet::framecheck::CWholePassScope whole;
+        Update();
+    };
+    const struct {
+        bool on;
+        std::vector<int32_t> heard;
+    } rows[] = {{true, {ev::kMouseEnter, ev::kMouseOnCursor}}, {true, {ev::kMouseOnCursor}}, {false, {ev::kMouseLeave}}};
+    for (const auto& r : rows) {
+        hover(r.on);
+        checked();
+        EXPECT_TRUE(Reports().empty()) << r.heard.size();
+        Update();
+        EXPECT_EQ(Reports(), r.heard);
+        checked();
+        EXPECT_TRUE(Reports().empty()) << r.heard.size();
+    }
 }
 
 TEST_F(TextBoxViewTest, EnterFixesAfterTheChange) {
