@@ -71,6 +71,16 @@ protected:
         }
         return -1;
     }
+    // Whether the decode thread queues the picture due at `time` within
+    // about five seconds.
+    bool WaitUntilQueued(int32_t time) {
+        const auto queued = [&] {
+            const std::vector<int32_t> times = M().GetPlayer()->QueuedTimes();
+            return std::find(times.begin(), times.end(), time) != times.end();
+        };
+        for (int i = 0; i < 5000 && !queued(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        return queued();
+    }
 
     CMovieTimer timer;
     common::CInterfacePtr<CMovieSprite> movie{new CMovieSprite};
@@ -109,12 +119,7 @@ TEST_F(MovieSpriteTest, OpenShowsFramesOnTheClockAndTheSurfacesTakeTurns) {
     // A clock that runs ahead of the decoding seeks forward past the
     // pictures not yet read (to the next index entry): the jump below waits
     // for the picture due after it.
-    const auto queued100 = [&] {
-        const std::vector<int32_t> queued = M().GetPlayer()->QueuedTimes();
-        return std::find(queued.begin(), queued.end(), 100) != queued.end();
-    };
-    for (int i = 0; i < 5000 && !queued100(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    ASSERT_TRUE(queued100());
+    ASSERT_TRUE(WaitUntilQueued(100));
     timer.now += 150;
     // The second, brighter picture comes at 100 ms.
     EXPECT_NE(ShownLuma(M(), [&](const uint8_t* p) { return p[0] > luma0 + 40; }), -1);
@@ -145,12 +150,7 @@ TEST_F(MovieSpriteTest, AFrameSurfaceHeldElsewhereKeepsItsPicture) {
     // What the snapshot keeps of the sprite as it was drawn.
     const std::shared_ptr<dalvet::CSprite> kept = dalvet::MakeSprite(*M().Surface().sprite);
     const uint8_t keptLuma = kept->Surface()->GetPixelAddress(0, 0)[0];
-    const auto queued100 = [&] {
-        const std::vector<int32_t> queued = M().GetPlayer()->QueuedTimes();
-        return std::find(queued.begin(), queued.end(), 100) != queued.end();
-    };
-    for (int i = 0; i < 5000 && !queued100(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    ASSERT_TRUE(queued100());
+    ASSERT_TRUE(WaitUntilQueued(100));
     timer.now += 150;
     // The brighter picture shows, the surfaces having taken turns on the way.
     ASSERT_NE(ShownLuma(M(), [&](const uint8_t* p) { return p[0] > luma0 + 40; }), -1);
