@@ -13,6 +13,8 @@ set(TOVAR_THREADED_TEST_FILES
     foundation/thread_test.cpp
     foundation/worker_queue_test.cpp
     graphics/surface_factory_test.cpp
+    # Listed for the plain build's watch only: the memory tests replace the
+    # allocator and so have no ThreadSanitizer build.
     memory/sound_memory_test.cpp
     parts/construction/construction_cache_test.cpp
     parts/construction/construction_frame_e2e_test.cpp
