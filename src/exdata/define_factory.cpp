@@ -1,6 +1,7 @@
 #include "exdata/define_factory.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "exdata/define_data.h"
 #include "exdata/define_path.h"
@@ -32,11 +33,7 @@ const CDefineDataFactory::SOrdinalIndex& CDefineDataFactory::Ordinals() const {
     auto made = std::make_unique<SOrdinalIndex>();
     for (const auto& data : m_order) (IsTree(data.get()) ? made->trees : made->values).push_back(data.get());
     CountOrdinalVisits(m_order.size());
-    SOrdinalIndex* expected = nullptr;
-    if (m_ordinals.compare_exchange_strong(expected, made.get(), std::memory_order_acq_rel,
-                                           std::memory_order_acquire))
-        return *made.release();
-    return *expected;
+    return PublishOrdinals(m_ordinals, std::move(made));
 }
 
 CDefineData* CDefineDataFactory::GetOrCreate(std::string_view name, int32_t line) {

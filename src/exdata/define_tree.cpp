@@ -47,12 +47,7 @@ const CDefineDataTree::SOrdinalIndex& CDefineDataTree::Ordinals() const {
     auto made = std::make_unique<SOrdinalIndex>();
     for (const auto& child : m_children) (child->m_value ? made->values : made->trees).push_back(child.get());
     CountOrdinalVisits(m_children.size());
-    SOrdinalIndex* expected = nullptr;
-    if (m_ordinals.compare_exchange_strong(expected, made.get(), std::memory_order_acq_rel,
-                                           std::memory_order_acquire))
-        return *made.release();
-    // Another reader published the same index first.
-    return *expected;
+    return PublishOrdinals(m_ordinals, std::move(made));
 }
 
 std::string CDefineDataTree::GetName() const { return MaskString(m_name); }

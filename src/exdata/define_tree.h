@@ -109,4 +109,14 @@ private:
 uint64_t OrdinalVisits();
 void CountOrdinalVisits(uint64_t visits);
 
+// The index held in `slot`, or `made` published there: readers on several
+// threads may build one at once, and the first to publish wins.
+template <class T>
+const T& PublishOrdinals(std::atomic<T*>& slot, std::unique_ptr<T> made) {
+    T* expected = nullptr;
+    if (slot.compare_exchange_strong(expected, made.get(), std::memory_order_acq_rel, std::memory_order_acquire))
+        return *made.release();
+    return *expected;
+}
+
 }  // namespace exfile
