@@ -11,7 +11,8 @@
 #   benchmarks built there only): every test once more.
 # Each test program runs whole in a few processes (see tests/CMakeLists.txt),
 # not a process per test. Both compilers build our code with warnings as
-# errors. Each stage prints its time and its processes' processor time.
+# errors. Each stage prints its time and its processes' processor time, and
+# its build's and its tests' apart.
 # TOVAR_JOBS (default: one a core) bounds the compiles, tests and fuzz
 # targets that run at once.
 set -euo pipefail
@@ -22,6 +23,9 @@ bash tools/setup.sh
 jobs=${TOVAR_JOBS:-$(nproc)}
 export TOVAR_JOBS=$jobs
 TIMEFORMAT='== stage took %0R s (processor: %0U s user, %0S s system)'
+# Inside a stage, its build and its tests apart.
+build_took='   build took %0R s (processor: %0U s user, %0S s system)'
+tests_took='   tests took %0R s (processor: %0U s user, %0S s system)'
 began=$(date +%s)
 
 echo "== sanitizer build"
@@ -35,9 +39,11 @@ time (
   export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
   cmake -S . -B build-check -G Ninja -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
     -DCMAKE_BUILD_TYPE=Check -DTOVAR_SANITIZE=ON -DTOVAR_FUZZ=ON -DTOVAR_BUILD_BENCH=OFF >/dev/null
-  cmake --build build-check -j "$jobs"
+  TIMEFORMAT=$build_took
+  time cmake --build build-check -j "$jobs"
   cd build-check
-  ctest -j "$jobs" --output-on-failure --output-log ctest.log || {
+  TIMEFORMAT=$tests_took
+  time ctest -j "$jobs" --output-on-failure --output-log ctest.log || {
     # LeakSanitizer's tracer now and then crashes at exit, after the test has
     # passed and printed its result. When that is the only fault of every
     # failed test, those tests run once more; any other failure stands.
@@ -74,8 +80,11 @@ time (
   # plain build's.
   cmake -S . -B build-tsan -G Ninja -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
     -DCMAKE_BUILD_TYPE=Check -DTOVAR_TSAN=ON -DTOVAR_BUILD_BENCH=OFF >/dev/null
-  cmake --build build-tsan -j "$jobs" --target tovar_test_programs
-  cd build-tsan && ctest -j "$jobs" --output-on-failure -L '_tests$'
+  TIMEFORMAT=$build_took
+  time cmake --build build-tsan -j "$jobs" --target tovar_test_programs
+  cd build-tsan
+  TIMEFORMAT=$tests_took
+  time ctest -j "$jobs" --output-on-failure -L '_tests$'
 )
 
 # Every test once more in the plain build, without the sanitizers: their
@@ -84,8 +93,11 @@ time (
 echo "== plain build"
 time (
   cmake -S . -B build -G Ninja >/dev/null
-  cmake --build build -j "$jobs"
-  cd build && ctest -j "$jobs" --output-on-failure
+  TIMEFORMAT=$build_took
+  time cmake --build build -j "$jobs"
+  cd build
+  TIMEFORMAT=$tests_took
+  time ctest -j "$jobs" --output-on-failure
 )
 
 echo "== all stages took $(($(date +%s) - began)) s"
