@@ -17,7 +17,9 @@
 # another build folder configured with clang and TOVAR_FUZZ (the test
 # command's build-check) to build and run them there instead. FUZZ_JOBS
 # targets (default: TOVAR_JOBS, or one a core) run side by side, each
-# printing its output when it ends. Exits non-zero when a target finds a
+# printing its output when it ends; FUZZ_TARGETS (names apart by spaces)
+# runs only those, so that a long campaign can be dealt out among machines
+# or cores. Exits non-zero when a target finds a
 # crash, a leak, undefined behaviour or an input that costs more memory or
 # time than a hostile file may (see below), the input that did it kept in
 # artifacts/ of the build folder; when a kept finding fails again; when a
@@ -53,6 +55,15 @@ names=()
 for source in fuzz/*_fuzz.cpp; do
   names+=("$(basename "$source" _fuzz.cpp)")
 done
+if [ -n "${FUZZ_TARGETS:-}" ]; then
+  read -r -a names <<<"$FUZZ_TARGETS"
+  for name in "${names[@]}"; do
+    if [ ! -f "fuzz/${name}_fuzz.cpp" ]; then
+      echo "fuzz: FUZZ_TARGETS names $name, which is no fuzz target (fuzz/${name}_fuzz.cpp)"
+      exit 1
+    fi
+  done
+fi
 
 # A findings folder whose name is no target's would never run.
 for folder in "$findings"/*/; do
