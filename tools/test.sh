@@ -23,9 +23,12 @@ bash tools/setup.sh
 jobs=${TOVAR_JOBS:-$(nproc)}
 export TOVAR_JOBS=$jobs
 TIMEFORMAT='== stage took %0R s (processor: %0U s user, %0S s system)'
-# Inside a stage, its build and its tests apart.
-build_took='   build took %0R s (processor: %0U s user, %0S s system)'
-tests_took='   tests took %0R s (processor: %0U s user, %0S s system)'
+# timed WHAT COMMAND...: inside a stage, its build and its tests apart.
+timed() {
+  local TIMEFORMAT="   $1 took %0R s (processor: %0U s user, %0S s system)"
+  shift
+  time "$@"
+}
 began=$(date +%s)
 
 echo "== sanitizer build"
@@ -39,11 +42,9 @@ time (
   export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
   cmake -S . -B build-check -G Ninja -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
     -DCMAKE_BUILD_TYPE=Check -DTOVAR_SANITIZE=ON -DTOVAR_FUZZ=ON -DTOVAR_BUILD_BENCH=OFF >/dev/null
-  TIMEFORMAT=$build_took
-  time cmake --build build-check -j "$jobs"
+  timed build cmake --build build-check -j "$jobs"
   cd build-check
-  TIMEFORMAT=$tests_took
-  time ctest -j "$jobs" --output-on-failure --output-log ctest.log || {
+  timed tests ctest -j "$jobs" --output-on-failure --output-log ctest.log || {
     # LeakSanitizer's tracer now and then crashes at exit, after the test has
     # passed and printed its result. When that is the only fault of every
     # failed test, those tests run once more; any other failure stands.
@@ -80,11 +81,9 @@ time (
   # plain build's.
   cmake -S . -B build-tsan -G Ninja -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
     -DCMAKE_BUILD_TYPE=Check -DTOVAR_TSAN=ON -DTOVAR_BUILD_BENCH=OFF >/dev/null
-  TIMEFORMAT=$build_took
-  time cmake --build build-tsan -j "$jobs" --target tovar_test_programs
+  timed build cmake --build build-tsan -j "$jobs" --target tovar_test_programs
   cd build-tsan
-  TIMEFORMAT=$tests_took
-  time ctest -j "$jobs" --output-on-failure -L '_tests$'
+  timed tests ctest -j "$jobs" --output-on-failure -L '_tests$'
 )
 
 # Every test once more in the plain build, without the sanitizers: their
@@ -93,11 +92,9 @@ time (
 echo "== plain build"
 time (
   cmake -S . -B build -G Ninja >/dev/null
-  TIMEFORMAT=$build_took
-  time cmake --build build -j "$jobs"
+  timed build cmake --build build -j "$jobs"
   cd build
-  TIMEFORMAT=$tests_took
-  time ctest -j "$jobs" --output-on-failure
+  timed tests ctest -j "$jobs" --output-on-failure
 )
 
 echo "== all stages took $(($(date +%s) - began)) s"
