@@ -128,7 +128,11 @@ private:
     // The draws of the emission frames placed by the last simulation, each
     // no longer than what it placed, so that they never outnumber the slots;
     // and the mask they were drawn with, as the mask tries take words too.
-    std::map<int32_t, std::vector<SFlatParticleDraws>> m_draws;
+    using DrawMap = std::map<int32_t, std::vector<SFlatParticleDraws>>;
+    void RecycleDraws(DrawMap::iterator from, DrawMap::iterator to);
+    DrawMap m_draws;
+    // The storage of draws gone, which the next frame drawn takes.
+    std::vector<SFlatParticleDraws> m_spareDraws;
     const ISurface* m_drawMask = nullptr;
     int64_t m_drawnParticles = 0;
     int64_t m_spreadTries = 0;
