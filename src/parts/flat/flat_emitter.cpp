@@ -53,6 +53,8 @@ CFlatEmitter::CFlatEmitter(CFlatLayerInstance* layer, const CFlatNamePairTable* 
 
 CFlatEmitter::~CFlatEmitter() { Reset(); }
 
+int64_t FlatEmitterSlotWeight(const CFlatEmitterData& e) { return e.PathMode != 0 ? kFlatCurvedParticleWeight : 1; }
+
 int64_t FlatEmitterSlotNeed(const CFlatEmitterData& e, int64_t frameCount, int32_t cap) {
     if (e.Count <= 0 || e.Life <= 0) return 0;
     const int64_t emitting = frameCount - e.Life + 1;
@@ -64,7 +66,7 @@ int64_t FlatEmitterSlotNeed(const CFlatEmitterData& e, int64_t frameCount, int32
     const int64_t slack = 2 + (count >> 22);
     const int64_t perFrame = emitting == 1 ? count : (count + emitting - 1) / emitting + slack;
     const int64_t alive = std::min(std::min<int64_t>(e.Life, emitting) * perFrame, count + slack);
-    return std::clamp<int64_t>(alive, 0, std::max(cap, 1));
+    return std::clamp<int64_t>(alive, 0, std::max<int64_t>(cap / FlatEmitterSlotWeight(e), 1));
 }
 
 void CFlatEmitter::Reset() {
@@ -89,9 +91,9 @@ void CFlatEmitter::Bind(std::shared_ptr<const CFlatData> data, std::shared_ptr<c
                         int64_t slots) {
     if (!data || !emitter) return;
     Reset();
-    m_reservedSlots = slots;
     m_data = std::move(data);
     m_emitter = std::move(emitter);
+    m_reservedSlots = slots * FlatEmitterSlotWeight(*m_emitter);
     // Generators beyond the limit are seeded again on their next use, to the
     // same words: the limit only trades time for memory.
     m_generators.SetLimit(std::min(m_emitter->Life, kFlatMaxParticleGenerators));
