@@ -9,7 +9,9 @@
 //   curves and try spreads no direction meets (tools/flat
 //   CostlyParticlesFlat: 5.5 s for 30 frames when every step walked every
 //   curve's 1,024 samples and every particle tried 1,000 directions; goal:
-//   at most 0.5 s), with the spread tries and curve samples a frame.
+//   at most 0.5 s; a curved particle now takes three of the player's
+//   slots, so 5,461 of them are shown), with the spread tries and curve
+//   samples a frame.
 #include <benchmark/benchmark.h>
 
 #include <memory>

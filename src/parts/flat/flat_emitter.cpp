@@ -53,6 +53,8 @@ CFlatEmitter::CFlatEmitter(CFlatLayerInstance* layer, const CFlatNamePairTable* 
 
 CFlatEmitter::~CFlatEmitter() { Reset(); }
 
+int64_t FlatEmitterSlotWeight(const CFlatEmitterData& e) { return e.PathMode != 0 ? kFlatCurvedParticleWeight : 1; }
+
 int64_t FlatEmitterSlotNeed(const CFlatEmitterData& e, int64_t frameCount, int32_t cap) {
     if (e.Count <= 0 || e.Life <= 0) return 0;
     const int64_t emitting = frameCount - e.Life + 1;
@@ -64,7 +66,7 @@ int64_t FlatEmitterSlotNeed(const CFlatEmitterData& e, int64_t frameCount, int32
     const int64_t slack = 2 + (count >> 22);
     const int64_t perFrame = emitting == 1 ? count : (count + emitting - 1) / emitting + slack;
     const int64_t alive = std::min(std::min<int64_t>(e.Life, emitting) * perFrame, count + slack);
-    return std::clamp<int64_t>(alive, 0, std::max(cap, 1));
+    return std::clamp<int64_t>(alive, 0, std::max<int64_t>(cap / FlatEmitterSlotWeight(e), 1));
 }
 
 void CFlatEmitter::Reset() {
@@ -76,6 +78,7 @@ void CFlatEmitter::Reset() {
     m_historyStart = m_historyCount = 0;
     m_usedSlots = 0;
     m_draws.clear();
+    m_spareDraws = {};
     m_drawMask = nullptr;
     m_drawnParticles = 0;
     m_spreadTries = 0;
@@ -88,9 +91,9 @@ void CFlatEmitter::Bind(std::shared_ptr<const CFlatData> data, std::shared_ptr<c
                         int64_t slots) {
     if (!data || !emitter) return;
     Reset();
-    m_reservedSlots = slots;
     m_data = std::move(data);
     m_emitter = std::move(emitter);
+    m_reservedSlots = slots * FlatEmitterSlotWeight(*m_emitter);
     // Generators beyond the limit are seeded again on their next use, to the
     // same words: the limit only trades time for memory.
     m_generators.SetLimit(std::min(m_emitter->Life, kFlatMaxParticleGenerators));
@@ -182,7 +185,7 @@ void CFlatEmitter::Simulate(int32_t frame) {
     // Draws of frames no longer alive go; so do those past the last frame
     // visited, which the slots cut off.
     int64_t visited = first - 1;
-    m_draws.erase(m_draws.begin(), m_draws.lower_bound(int32_t(first)));
+    RecycleDraws(m_draws.begin(), m_draws.lower_bound(int32_t(first)));
     for (int64_t i = first; i <= last; ++i) {
         const int32_t n = FlatEmissionCountAt(e.Count, int32_t(emitting), int32_t(i - layer.BeginFrame));
         if (n <= 0 || !m_layer->HasKeyAt(i)) continue;
@@ -199,8 +202,16 @@ void CFlatEmitter::Simulate(int32_t frame) {
             break;
         }
     }
-    if (visited < first) m_draws.clear();
-    else m_draws.erase(m_draws.upper_bound(int32_t(visited)), m_draws.end());
+    RecycleDraws(visited < first ? m_draws.begin() : m_draws.upper_bound(int32_t(visited)), m_draws.end());
+}
+
+void CFlatEmitter::RecycleDraws(DrawMap::iterator from, DrawMap::iterator to) {
+    // The largest storage is kept for the next frame drawn: a frame of
+    // thousands of particles is megabytes, which the sanitizers' allocator
+    // maps afresh and clears every time.
+    for (auto it = from; it != to; ++it)
+        if (it->second.capacity() > m_spareDraws.capacity()) m_spareDraws = std::move(it->second);
+    m_draws.erase(from, to);
 }
 
 bool CFlatEmitter::SimulateEmissionFrame(int32_t frame, int32_t emission, int32_t count,
@@ -234,7 +245,7 @@ bool CFlatEmitter::SimulateEmissionFrame(int32_t frame, int32_t emission, int32_
     }
 
     if (input.mask != m_drawMask) {
-        m_draws.clear();
+        RecycleDraws(m_draws.begin(), m_draws.end());
         m_drawMask = input.mask;
     }
 
@@ -247,7 +258,12 @@ bool CFlatEmitter::SimulateEmissionFrame(int32_t frame, int32_t emission, int32_
     // for want of slots is drawn again from its first word when there is
     // more room.
     const auto wanted = size_t(std::clamp(m_slotCap - m_usedSlots, 0, count));
-    std::vector<SFlatParticleDraws>& draws = m_draws[emission];
+    const auto [entry, added] = m_draws.try_emplace(emission);
+    std::vector<SFlatParticleDraws>& draws = entry->second;
+    if (added) {
+        draws.swap(m_spareDraws);
+        draws.clear();
+    }
     if (draws.size() < wanted) {
         // The generator's id is the 32-bit product, wrapped.
         const uint32_t id = uint32_t(e.Seed) * uint32_t(int64_t{emission} - m_layer->GetLayer()->BeginFrame + 1);

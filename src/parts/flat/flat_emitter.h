@@ -47,13 +47,26 @@ inline constexpr int32_t kFlatMaxParticleSlots = 16384;
 inline constexpr int64_t kFlatMaxPlayerParticleSlots = 16384;
 inline constexpr int32_t kFlatMaxParticleGenerators = 1024;
 
+// A particle flying a curve (path mode other than 0) takes this many slots of
+// the player's budget: measuring its curve when it is drawn (1,024 samples;
+// every particle alive is drawn afresh at the step after a seek or a loop,
+// and at every step when particles live one frame) costs about two
+// placements, so that a step of a player costs at most what its budget of
+// straight particles costs. One emitter shows at most the slot cap over this
+// many curved particles.
+inline constexpr int64_t kFlatCurvedParticleWeight = 3;
+// The slots of the player's budget one particle of the emitter takes.
+int64_t FlatEmitterSlotWeight(const CFlatEmitterData& emitter);
+
 // The slot cap of emitters bound from now on (the fuzz target plays with a
 // smaller one); values below 1 count as 1.
 void SetFlatParticleSlotCap(int32_t cap);
 int32_t GetFlatParticleSlotCap();
 
 // The most particles an emitter on a layer of that many frames can have
-// alive at once, never above the cap: what its slots can come to.
+// alive at once, never above the cap (for curved particles, the cap over
+// their weight): what its slots can come to. The player's budget is charged
+// that many times the emitter's slot weight.
 int64_t FlatEmitterSlotNeed(const CFlatEmitterData& emitter, int64_t frameCount, int32_t cap);
 
 class CFlatEmitter {
@@ -64,8 +77,8 @@ public:
     CFlatEmitter& operator=(const CFlatEmitter&) = delete;
 
     // Nothing happens when either is null. The emitter's slots stop at
-    // `slots`, which its layer has taken from the player's budget; the
-    // emitter gives them back when it is reset.
+    // `slots`, which its layer has taken from the player's budget at the
+    // emitter's slot weight; the emitter gives them back when it is reset.
     void Bind(std::shared_ptr<const CFlatData> data, std::shared_ptr<const CFlatEmitterData> emitter, int64_t slots);
     void Reset();
     // The parent history follows every step; the particles are placed only
@@ -128,7 +141,11 @@ private:
     // The draws of the emission frames placed by the last simulation, each
     // no longer than what it placed, so that they never outnumber the slots;
     // and the mask they were drawn with, as the mask tries take words too.
-    std::map<int32_t, std::vector<SFlatParticleDraws>> m_draws;
+    using DrawMap = std::map<int32_t, std::vector<SFlatParticleDraws>>;
+    void RecycleDraws(DrawMap::iterator from, DrawMap::iterator to);
+    DrawMap m_draws;
+    // The storage of draws gone, which the next frame drawn takes.
+    std::vector<SFlatParticleDraws> m_spareDraws;
     const ISurface* m_drawMask = nullptr;
     int64_t m_drawnParticles = 0;
     int64_t m_spreadTries = 0;

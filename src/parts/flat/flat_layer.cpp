@@ -127,7 +127,7 @@ void CFlatLayerInstance::MakeEmitter() {
     // asked for again when the layer comes back, as slots may have been
     // given back by then.
     const int64_t slots = FlatEmitterSlotNeed(*emitter, m_layer->FrameCount, GetFlatParticleSlotCap());
-    if (!m_owner->ReserveParticleSlots(slots, m_layer->ResourceName)) return;
+    if (!m_owner->ReserveParticleSlots(slots * FlatEmitterSlotWeight(*emitter), m_layer->ResourceName)) return;
     m_emitter = std::make_unique<CFlatEmitter>(this, m_namePairs);
     if (suspended) m_emitter->SuspendTextures();
     m_emitter->Bind(m_data, std::move(emitter), slots);

@@ -172,6 +172,70 @@ TEST_F(FlatBudget, EmittersFillingTheBudgetExactlyBindAndOneSlotMoreIsRefused) {
     }
 }
 
+// A particle flying a curve takes kFlatCurvedParticleWeight slots of the
+// player's budget, since measuring its curve when it is drawn costs about two
+// placements: one emitter shows at most the budget over the weight, and a
+// straight and a curved emitter filling the budget at that weight both bind
+// while one slot more refuses the curved one, reported with the slots it
+// would take. Each layer has one frame, so an emitter needs its count.
+TEST_F(FlatBudget, CurvedParticlesTakeTheirWeightOfTheBudgetAndAnEmitterShowsAtMostItsShare) {
+    constexpr int64_t kWeight = partsengine::kFlatCurvedParticleWeight;
+    constexpr auto kMost = int32_t(kFlatMaxPlayerParticleSlots / kWeight);
+    constexpr auto kBeside = int32_t(kFlatMaxPlayerParticleSlots - 1000 * kWeight);
+    const struct {
+        const char* what;
+        int32_t straight;  // particles of a straight emitter first (0: none)
+        int32_t curved;
+        bool curvedBound;
+        int32_t shown;  // curved particles placed
+        bool capped;
+        std::vector<std::string> reports;
+    } cases[] = {
+        {"the most curved particles of an emitter", 0, kMost, true, kMost, false, {}},
+        {"one more", 0, kMost + 1, true, kMost, true, {}},
+        {"straight and curved filling the budget", kBeside, 1000, true, 1000, false, {}},
+        {"one slot more", kBeside + 1, 1000, false, 0, false, {"second " + std::to_string(1000 * kWeight)}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        flattools::CFlatWriter w(15, true);
+        flattools::SEmitterSpec spec = DotsLivingAFrame(std::max(c.straight, 1));
+        const std::string first = w.EmitterPayload(spec);
+        spec.count = c.curved;
+        spec.pathMode = 1;
+        spec.speed = 1.0f;
+        spec.targetX = 300.0f;
+        spec.targetY = 50.0f;
+        const std::string second = w.EmitterPayload(spec);
+        std::vector<flattools::SLayerSpec> layers = {PictureLayer("b", "second", 0, 1)};
+        if (c.straight > 0) layers.insert(layers.begin(), PictureLayer("a", "first", 0, 1));
+        const auto flat = MakeFlat(layers, {CGEntry("dot"),
+                                            {"first", flattools::kEntryEmitter, first, {}, {}},
+                                            {"second", flattools::kEntryEmitter, second, {}, {}}});
+        ASSERT_TRUE(flat);
+        CBudgetHost reporter;
+        CFlatPlayer player(&reporter, nullptr, &pairs);
+        ASSERT_TRUE(player.SetData(flat));
+        PlayFlatFrames(player, 2);
+        CFlatTimeLineInstance& root = *player.GetRoot();
+        const partsengine::CFlatEmitter* curved = root.GetLayers().back()->GetEmitter();
+        ASSERT_EQ(curved != nullptr, c.curvedBound);
+        EXPECT_LE(root.GetParticleSlotTotal(), kFlatMaxPlayerParticleSlots);
+        EXPECT_EQ(reporter.reports, c.reports);
+        if (c.straight > 0) {
+            ASSERT_NE(root.GetLayers()[0]->GetEmitter(), nullptr);
+            EXPECT_EQ(root.GetLayers()[0]->GetEmitter()->GetUsedSlotCount(), c.straight);
+        }
+        if (!curved) continue;
+        EXPECT_EQ(curved->GetUsedSlotCount(), c.shown);
+        EXPECT_EQ(curved->IsCapped(), c.capped);
+        // Each particle shown was measured once, whatever its count asked.
+        EXPECT_EQ(curved->GetDrawnParticleCount(), c.shown);
+        EXPECT_LE(curved->GetPathSampleCount(),
+                  int64_t{c.shown} * (partsengine::CFlatBezierPath::kSamples + 2 * (partsengine::CFlatBezierPath::kStride + 3)));
+    }
+}
+
 TEST_F(FlatBudget, SlotsComeBackWhenAnEmitterLayerLosesItsKeys) {
     // "big" (9,000 alive on its one frame) binds first; "wide" (9,000 a frame
     // over 3 frames) does not fit beside it, and takes its slots once "big"
