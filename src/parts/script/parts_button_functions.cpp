@@ -61,7 +61,7 @@ void HandleCheckBox(SPartsCall& call, CGUICheckBoxView& view) {
     case 242: call.ReturnInt(m.buttonColor[2]); return;
     case 243: m.SetTextProperty(PropertyArgs(call)); return;
     case 244: WriteProperty(call, m.textProperty); return;
-    case 245: m.SetCGName(call.String(1)); return;
+    case 245: view.WriteModel(m, [&] { m.SetCGName(call.String(1)); }); return;
     case 246: call.ReturnString(m.cgName); return;
     case 247: m.SetOverrideCGName(call.String(1)); return;
     case 248: call.ReturnString(m.overrideCGName); return;

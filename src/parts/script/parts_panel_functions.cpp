@@ -56,7 +56,7 @@ void HandleForm(SPartsCall& call) {
     case 657: call.ReturnBool(m.resizable); return;
     case 658: m.SetTitleBarIncrease(call.Int(1)); return;
     case 659: call.ReturnInt(m.titleBarIncrease); return;
-    case 660: m.SetIcon(call.String(1)); return;
+    case 660: view->WriteModel(m, [&] { m.SetIcon(call.String(1)); }); return;
     case 661: call.ReturnString(m.icon); return;
     case 662: m.SetTitle(call.String(1)); return;
     case 663: call.ReturnString(m.title); return;

@@ -56,7 +56,7 @@ void HandleScrollbar(SPartsCall& call) {
     case 12: call.ReturnInt(m.position); return;
     case 13: call.ReturnFloat(m.rate); return;
     case 14: call.ReturnInt(m.step); return;
-    case 15: m.SetCGName(call.String(1)); return;
+    case 15: view->WriteModel(m, [&] { m.SetCGName(call.String(1)); }); return;
     case 16: call.ReturnString(m.cgName); return;
     case 17: m.SetPrevButtonCGName(call.String(1)); return;
     case 18: call.ReturnString(m.prevCGName); return;

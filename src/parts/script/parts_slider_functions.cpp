@@ -50,7 +50,7 @@ void HandleSliderBar(SPartsCall& call) {
     case 6: call.ReturnInt(view->GetSizeLinkedValue(m.displayLink, m.display)); return;
     case 7: call.ReturnInt(m.position); return;
     case 8: call.ReturnFloat(m.rate); return;
-    case 9: m.SetCGName(call.String(1)); return;
+    case 9: view->WriteModel(m, [&] { m.SetCGName(call.String(1)); }); return;
     case 10: m.SetBarCGName(call.String(1)); return;
     case 11: m.SetBackgroundCGName(call.String(1)); return;
     case 12: call.ReturnString(m.cgName); return;
