@@ -52,14 +52,17 @@ qpktools::CMemoryArchive* MakeConstructionFuzzArchive() {
 
 // Its main system answers the settings the text-surface cache reads to find
 // its font pack (none exists, so the system font draws).
-bool StartModules() {
+bool StartPictureModules() {
     static toolsupport::CSettingsMainSystem system({0, "", "code.ain", 640, 480, 0, 0});
     mainsystem::SetMainSystem(&system);
     if (!surfacefactory::CreateSurfaceFactory() || !graph::CreateGraph() || !decodecg::CreateDecodeCG()) return false;
-    if (!cgmanager::CreateCGManager() ||
-        !cgmanager::GetCGManager()->Init(common::CInterfacePtr<IQPKFile>(MakeConstructionFuzzArchive()), false))
-        return false;
-    return textsurface::CreateTextSurfaceManager() && textsurface::LoadFontPack();
+    return cgmanager::CreateCGManager() &&
+           cgmanager::GetCGManager()->Init(common::CInterfacePtr<IQPKFile>(MakeConstructionFuzzArchive()), false);
+}
+
+bool StartModules() {
+    return constructionfuzz::StartCGModules() && textsurface::CreateTextSurfaceManager() &&
+           textsurface::LoadFontPack();
 }
 
 }  // namespace
@@ -68,6 +71,11 @@ bool StartModules() {
 // first system face is made (an input's text may be the first); that is not
 // ours to find.
 extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
+
+bool constructionfuzz::StartCGModules() {
+    static const bool started = StartPictureModules();
+    return started;
+}
 
 bool constructionfuzz::StartConstructionModules() {
     static const bool started = StartModules();

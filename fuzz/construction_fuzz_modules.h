@@ -8,5 +8,7 @@ namespace constructionfuzz {
 
 // True when every module started; later calls return the first answer.
 bool StartConstructionModules();
+// The same without the text-surface cache: pictures only.
+bool StartCGModules();
 
 }  // namespace constructionfuzz

@@ -10,7 +10,10 @@
 // leak. The frames run under the frame check: each is also made the whole
 // way, and one that differs from what the shortcuts made (a write that
 // marked too little) fails the target. Array arguments name one int array
-// holding the whole input.
+// holding the whole input. The CGs come from a small archive held in memory
+// (a picture with alpha, a gradient, a tile, a half-scale cut-out), so that
+// parts, buttons and bars given a picture name draw it and the check
+// compares what they drew; a text argument names one of them.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -22,6 +25,7 @@
 
 #include "cg/sprites/frame_check.h"
 #include "cg/sprites/sprite_engine.h"
+#include "construction_fuzz_modules.h"
 #include "fuzz_support.h"
 #include "parts/controls/control_views.h"
 #include "parts/core/gui_engine.h"
@@ -56,7 +60,10 @@ std::string HostileText(uint8_t kind, int32_t number) {
     case 0: return std::to_string(number);
     case 1: return std::string(size_t(uint32_t(number) % 20000), 'x');
     case 2: return "%s%n%d%p%*.*f%99999d%" + std::to_string(number);
-    default: return "pic";
+    default: {
+        constexpr const char* kPictures[] = {"pic", "grad", "tile", "half"};
+        return kPictures[uint32_t(number) % 4];
+    }
     }
 }
 
@@ -86,9 +93,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static const bool ready = [] {
         fuzzsupport::InstallQuietDialogs();
         dalvet::framecheck::SetOn(true);
-        return true;
+        return constructionfuzz::StartCGModules();
     }();
-    static_cast<void>(ready);
+    if (!ready) return 0;
     // Argument lists up to 1 MiB, as large as a hostile save that feeds them.
     if (size > (1u << 20)) return 0;
 

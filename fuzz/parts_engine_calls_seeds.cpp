@@ -1,5 +1,6 @@
 // Writes the seed corpus of the PartsEngine calls: a layer pushed and parts
-// made, placed and given CGs, text and messages polled, the frame run.
+// made, placed and given CGs (and given other CGs on the standing layer),
+// text and messages polled, the frame run.
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -41,7 +42,21 @@ int main(int argc, char** argv) {
     Call(hostile, 0, {{1, 6}});
     Call(hostile, 868, {});
     Call(hostile, 65, {{0, 0}});
+    // Parts drawn from the target's CGs, written again on the standing layer
+    // (a text argument of kind 3 + 8 * 3 names picture word % 4: pic,
+    // grad, tile, half): each frame compares the pictures drawn.
+    std::vector<uint8_t> pictures;
+    Call(pictures, 3, {{1, 0}});
+    Call(pictures, 697, {{1, 5}, {3 + 8 * 3, 0}, {1, 0}, {1, 1}});
+    Call(pictures, 697, {{1, 6}, {3 + 8 * 3, 2}, {1, 0}, {1, 1}});
+    Call(pictures, 78, {{1, 6}, {2, 0x42c80000}, {2, 0x42480000}});
+    Call(pictures, 697, {{1, 5}, {3 + 8 * 3, 1}, {1, 1}, {1, 1}});
+    Call(pictures, 701, {{1, 5}, {1, 2}, {1, 1}, {1, 8}, {1, 6}, {1, 1}});
+    Call(pictures, 698, {{1, 6}, {3 + 8 * 3, 3}, {1, 1}});
+    Call(pictures, 697, {{1, 7}, {3 + 8 * 3, 0}, {1, 2}, {1, 1}});
+    Call(pictures, 697, {{1, 7}, {3 + 8 * 3, 0}, {1, 0}, {1, 1}});
     bool ok = fuzzsupport::WriteSeed(folder, "layer", layer);
+    ok &= fuzzsupport::WriteSeed(folder, "pictures", pictures);
     ok &= fuzzsupport::WriteSeed(folder, "hostile", hostile);
     // Every function in turn on part 5, with int arguments, in runs that fit
     // one input's calls: each call's frame checks what it marked. The part

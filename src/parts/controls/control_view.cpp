@@ -154,6 +154,8 @@ bool CGUIControlView::IsSteady() {
            !IsInputKeyDown(4);
 }
 
+void CGUIControlView::MarkOwnerChanged() { m_owner->MarkChanged(); }
+
 void CGUIControlView::OwnerOriginOffset(int32_t& x, int32_t& y) {
     int32_t w = 0, h = 0;
     GetSize(w, h, 1);

@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "parts/controls/component_set.h"
@@ -88,9 +89,22 @@ public:
     void SuspendTexture() override { m_set.SuspendTexture(); }
     void ResumeTexture() override { m_set.ResumeTexture(); }
 
+    // A write of the control's model from outside its update (a script's
+    // setter): the model's setters compare first and set `changed`, and a
+    // write that changed something marks the component, whose next update
+    // then rebuilds what it shows. A change already pending stays pending.
+    template <class TModel, class TWrite>
+    void WriteModel(TModel& model, TWrite&& write) {
+        const bool pending = std::exchange(model.changed, false);
+        write();
+        if (model.changed) MarkOwnerChanged();
+        model.changed = model.changed || pending;
+    }
+
     CEventSubject& Subject() { return m_subject; }
     CComponentSet& Children() { return m_set; }
     CGUIComponent& Owner() const { return *m_owner; }
+    void MarkOwnerChanged();
     SPartsContext* Context() const { return m_context; }
 
 protected:

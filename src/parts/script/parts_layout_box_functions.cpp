@@ -83,8 +83,9 @@ void HandleLayoutBox(SPartsCall& call) {
     CGUIComponent* component = call.Component(call.Int(0));
     if (call.index < kFirstRadioButtonBoxRow) {
         auto* view = component ? dynamic_cast<CGUILayoutBoxView*>(component->GetLayoutBoxView()) : nullptr;
+        // Every write of a row reaches the model through its changed flag.
         if (view)
-            HandleLayoutBoxRow(call, *view);
+            view->WriteModel(view->Model(), [&] { HandleLayoutBoxRow(call, *view); });
         else if (call.index == kLayoutAlignmentRow)
             call.ReturnInt(1);
         return;

@@ -45,32 +45,32 @@ void HandleForm(SPartsCall& call) {
     switch (call.index) {
     case 647: m.RequestClose(); return;
     case 648: m.CancelClose(); return;
-    case 649: m.SetSize(call.Int(1), call.Int(2)); return;
-    case 650: m.SetMinSize(call.Int(1), call.Int(2)); return;
+    case 649: view->WriteModel(m, [&] { m.SetSize(call.Int(1), call.Int(2)); }); return;
+    case 650: view->WriteModel(m, [&] { m.SetMinSize(call.Int(1), call.Int(2)); }); return;
     case 651: call.ReturnInt(m.minWidth); return;
     case 652: call.ReturnInt(m.minHeight); return;
-    case 653: m.SetMaxSize(call.Int(1), call.Int(2)); return;
+    case 653: view->WriteModel(m, [&] { m.SetMaxSize(call.Int(1), call.Int(2)); }); return;
     case 654: call.ReturnInt(m.maxWidth); return;
     case 655: call.ReturnInt(m.maxHeight); return;
-    case 656: m.SetResizable(call.Bool(1)); return;
+    case 656: view->WriteModel(m, [&] { m.SetResizable(call.Bool(1)); }); return;
     case 657: call.ReturnBool(m.resizable); return;
-    case 658: m.SetTitleBarIncrease(call.Int(1)); return;
+    case 658: view->WriteModel(m, [&] { m.SetTitleBarIncrease(call.Int(1)); }); return;
     case 659: call.ReturnInt(m.titleBarIncrease); return;
-    case 660: m.SetIcon(call.String(1)); return;
+    case 660: view->WriteModel(m, [&] { m.SetIcon(call.String(1)); }); return;
     case 661: call.ReturnString(m.icon); return;
-    case 662: m.SetTitle(call.String(1)); return;
+    case 662: view->WriteModel(m, [&] { m.SetTitle(call.String(1)); }); return;
     case 663: call.ReturnString(m.title); return;
-    case 664: m.SetCaptionColor(call.Int(1), call.Int(2), call.Int(3)); return;
+    case 664: view->WriteModel(m, [&] { m.SetCaptionColor(call.Int(1), call.Int(2), call.Int(3)); }); return;
     case 665: call.ReturnInt(m.captionColor[0]); return;
     case 666: call.ReturnInt(m.captionColor[1]); return;
     case 667: call.ReturnInt(m.captionColor[2]); return;
-    case 668: m.SetClientColor(call.Int(1), call.Int(2), call.Int(3)); return;
+    case 668: view->WriteModel(m, [&] { m.SetClientColor(call.Int(1), call.Int(2), call.Int(3)); }); return;
     case 669: call.ReturnInt(m.clientColor[0]); return;
     case 670: call.ReturnInt(m.clientColor[1]); return;
     case 671: call.ReturnInt(m.clientColor[2]); return;
-    case 672: m.SetFolded(call.Bool(1)); return;
+    case 672: view->WriteModel(m, [&] { m.SetFolded(call.Bool(1)); }); return;
     case 673: call.ReturnBool(m.folded); return;
-    case 674: m.SetCloseButtonEnabled(call.Bool(1)); return;
+    case 674: view->WriteModel(m, [&] { m.SetCloseButtonEnabled(call.Bool(1)); }); return;
     case 675: call.ReturnBool(m.closeButtonEnabled); return;
     default: break;
     }
@@ -79,7 +79,7 @@ void HandleForm(SPartsCall& call) {
     CGUIScrollbarModel& b = bar->Model();
     switch (call.index) {
     case 676:
-    case 680: b.SetScrollPos(call.Int(1)); return;
+    case 680: bar->WriteModel(b, [&] { b.SetScrollPos(call.Int(1)); }); return;
     case 677:
     case 681: call.ReturnInt(b.position); return;
     case 678:
@@ -142,16 +142,16 @@ void HandlePanelForm(SPartsCall& call) {
     if (!view) return;
     CGUIPanelModel& m = view->Model();
     switch (call.index) {
-    case 633: m.SetSize(call.Int(1), call.Int(2)); return;
-    case 634: m.SetColor(call.Int(1), call.Int(2), call.Int(3), call.Int(4)); return;
+    case 633: view->WriteModel(m, [&] { m.SetSize(call.Int(1), call.Int(2)); }); return;
+    case 634: view->WriteModel(m, [&] { m.SetColor(call.Int(1), call.Int(2), call.Int(3), call.Int(4)); }); return;
     case 635: call.ReturnInt(m.color[0]); return;
     case 636: call.ReturnInt(m.color[1]); return;
     case 637: call.ReturnInt(m.color[2]); return;
     case 638: call.ReturnInt(m.color[3]); return;
-    case 639: m.SetGradationTop(call.Int(1)); return;
-    case 640: m.SetGradationBottom(call.Int(1)); return;
-    case 641: m.SetGradationLeft(call.Int(1)); return;
-    case 642: m.SetGradationRight(call.Int(1)); return;
+    case 639: view->WriteModel(m, [&] { m.SetGradationTop(call.Int(1)); }); return;
+    case 640: view->WriteModel(m, [&] { m.SetGradationBottom(call.Int(1)); }); return;
+    case 641: view->WriteModel(m, [&] { m.SetGradationLeft(call.Int(1)); }); return;
+    case 642: view->WriteModel(m, [&] { m.SetGradationRight(call.Int(1)); }); return;
     case 643: call.ReturnInt(m.gradationTop); return;
     case 644: call.ReturnInt(m.gradationBottom); return;
     case 645: call.ReturnInt(m.gradationLeft); return;

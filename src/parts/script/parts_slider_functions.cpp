@@ -39,31 +39,33 @@ void HandleSliderBar(SPartsCall& call) {
     case 0:
         // Width and height as the screen has them: the length runs along
         // the slider.
-        SetSliderField(m.width, horizontal ? call.Int(2) : call.Int(1), m.changed);
-        SetSliderField(m.length, horizontal ? call.Int(1) : call.Int(2), m.changed);
+        view->WriteModel(m, [&] {
+            SetSliderField(m.width, horizontal ? call.Int(2) : call.Int(1), m.changed);
+            SetSliderField(m.length, horizontal ? call.Int(1) : call.Int(2), m.changed);
+        });
         return;
-    case 1: m.SetTotal(call.Int(1)); return;
-    case 2: m.SetDisplay(call.Int(1)); return;
-    case 3: m.SetPos(call.Int(1)); return;
-    case 4: m.SetRate(call.Float(1)); return;
+    case 1: view->WriteModel(m, [&] { m.SetTotal(call.Int(1)); }); return;
+    case 2: view->WriteModel(m, [&] { m.SetDisplay(call.Int(1)); }); return;
+    case 3: view->WriteModel(m, [&] { m.SetPos(call.Int(1)); }); return;
+    case 4: view->WriteModel(m, [&] { m.SetRate(call.Float(1)); }); return;
     case 5: call.ReturnInt(view->GetSizeLinkedValue(m.totalLink, m.total)); return;
     case 6: call.ReturnInt(view->GetSizeLinkedValue(m.displayLink, m.display)); return;
     case 7: call.ReturnInt(m.position); return;
     case 8: call.ReturnFloat(m.rate); return;
-    case 9: m.SetCGName(call.String(1)); return;
-    case 10: m.SetBarCGName(call.String(1)); return;
-    case 11: m.SetBackgroundCGName(call.String(1)); return;
+    case 9: view->WriteModel(m, [&] { m.SetCGName(call.String(1)); }); return;
+    case 10: view->WriteModel(m, [&] { m.SetBarCGName(call.String(1)); }); return;
+    case 11: view->WriteModel(m, [&] { m.SetBackgroundCGName(call.String(1)); }); return;
     case 12: call.ReturnString(m.cgName); return;
     case 13: call.ReturnString(m.barCGName); return;
     case 14: call.ReturnString(m.backgroundCGName); return;
-    case 15: m.SetFlatName(call.String(1)); return;
-    case 16: m.SetBarFlatName(call.String(1)); return;
-    case 17: m.SetBackgroundFlatName(call.String(1)); return;
+    case 15: view->WriteModel(m, [&] { m.SetFlatName(call.String(1)); }); return;
+    case 16: view->WriteModel(m, [&] { m.SetBarFlatName(call.String(1)); }); return;
+    case 17: view->WriteModel(m, [&] { m.SetBackgroundFlatName(call.String(1)); }); return;
     case 18: call.ReturnString(m.flatName); return;
     case 19: call.ReturnString(m.barFlatName); return;
     case 20: call.ReturnString(m.backgroundFlatName); return;
-    case 21: SetSliderField(m.totalLink, call.Int(1), m.changed); return;
-    case 22: SetSliderField(m.displayLink, call.Int(1), m.changed); return;
+    case 21: view->WriteModel(m, [&] { SetSliderField(m.totalLink, call.Int(1), m.changed); }); return;
+    case 22: view->WriteModel(m, [&] { SetSliderField(m.displayLink, call.Int(1), m.changed); }); return;
     case 23: call.ReturnInt(m.totalLink); return;
     case 24: call.ReturnInt(m.displayLink); return;
     default: return;

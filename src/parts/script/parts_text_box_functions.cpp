@@ -49,10 +49,7 @@ void SetMaxChars(CTextBoxModelBase& model, int32_t count) {
     model.changed = true;
 }
 
-void HandleMultiTextBox(SPartsCall& call) {
-    CGUIMultiTextBoxView* view = MultiTextBox(call);
-    if (!view) return;
-    CGUIMultiTextBoxModel& m = view->Model();
+void HandleMultiTextBoxRow(SPartsCall& call, CGUIMultiTextBoxModel& m) {
     switch (call.index) {
     case 437:
         if (m.width == call.Int(1) && m.height == call.Int(2)) return;
@@ -120,15 +117,7 @@ void HandleMultiTextBox(SPartsCall& call) {
     }
 }
 
-}  // namespace
-
-void HandleTextBox(SPartsCall& call) {
-    if (call.index > 376) {
-        HandleMultiTextBox(call);
-        return;
-    }
-    CGUITextBoxView* view = TextBox(call);
-    if (!view) return;
+void HandleTextBoxRow(SPartsCall& call, CGUITextBoxView* view) {
     CGUITextBoxModel& m = view->Model();
     switch (call.index) {
     case 345:
@@ -173,6 +162,19 @@ void HandleTextBox(SPartsCall& call) {
     case 376: view->SelectAll(); return;
     default: return;
     }
+}
+
+}  // namespace
+
+void HandleTextBox(SPartsCall& call) {
+    // Every write of a row reaches the model through its changed flag, but
+    // the input state's and the selection's, which the view holds.
+    if (call.index > 376) {
+        if (CGUIMultiTextBoxView* view = MultiTextBox(call))
+            view->WriteModel(view->Model(), [&] { HandleMultiTextBoxRow(call, view->Model()); });
+        return;
+    }
+    if (CGUITextBoxView* view = TextBox(call)) view->WriteModel(view->Model(), [&] { HandleTextBoxRow(call, view); });
 }
 
 }  // namespace partsengine

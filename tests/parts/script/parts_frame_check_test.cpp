@@ -259,6 +259,51 @@ TEST_F(FrameCheck, EachLibraryCallMarksWhatItChanged) {
     }
 }
 
+// Rows whose writes reach what a control or a part shows only at a later
+// update: the control rebuilds from its model, the picture arrives from its
+// worker. Each is called once to make the part its kind (a name that shows
+// the kind's own look), then with a picture name on the standing layer, a
+// frame made before the picture can have arrived and more after: every
+// frame must be the whole one, and the write must show.
+struct SMarkedWriteCase {
+    uint32_t row;
+    const char* first;
+    const char* second;
+};
+constexpr SMarkedWriteCase kMarkedWriteCases[] = {
+    {245, "", "green.png"},           // SetCheckBoxCGName
+    {282, "", "green.png"},           // SetVScrollbarCGName
+    {321, "", "green.png"},           // SetHScrollbarCGName
+    {592, "", "green.png"},           // SetVSliderBarCGName
+    {617, "", "green.png"},           // SetHSliderBarCGName
+    {660, "", "green.png"},           // SetFormIcon
+    {698, "white.png", "green.png"},  // SetPartsCGAsync
+};
+
+TEST_F(FrameCheck, ControlNamesAndAsynchronousPicturesMarkWhatTheyChange) {
+    for (const SMarkedWriteCase& c : kMarkedWriteCases) {
+        const partsengine::SPartsFunctionRow& row = *partsengine::GetPartsFunctionRow(c.row);
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(row.access, partsengine::EPartsAccess::Write);
+        engine->GetMainScene().GetStack().GetRegistry().RemoveComponents({1, 2});
+        MakePart(1, 10.0f, 10.0f);
+        MakePart(2, 200.0f, 10.0f);
+        WaitForLoads();
+        Call(row, {1, 0, 1}, {"", c.first, ""});
+        WaitForLoads();
+        for (int i = 0; i < 3; ++i) static_cast<void>(Frame());
+        const std::vector<uint8_t> before = Frame();
+        dalvet::framecheck::ResetDifferences();
+        Call(row, {1, 0, 1}, {"", c.second, ""});
+        std::vector<uint8_t> after = Frame();
+        WaitForLoads();
+        for (int i = 0; i < 3; ++i) after = Frame();
+        EXPECT_EQ(dalvet::framecheck::DifferenceCount(), 0u) << dalvet::framecheck::LastDifference();
+        EXPECT_NE(after, before);
+        TakeLog();
+    }
+}
+
 // Random library calls on a few dozen parts (any row whose arguments are
 // values: setters of every module, control kinds made on the way, reads),
 // the pointer moved, clicks, and transitions begun and run: no frame may
