@@ -419,8 +419,12 @@ TEST(SerializeGlobals, TheDensestArraysTheWriterSavesLoadBack) {
         EXPECT_EQ(count, 3);
         CArrayPage* loaded = loader.Array(loader.Get(slot));
         ASSERT_EQ(loaded->GetCount(), slot == 0 ? kTexts : slot == 1 ? kOnes : kSide);
-        if (slot == 1) EXPECT_EQ(loader.Array(loader.Array(loaded->GetPageAt(kOnes - 1))->GetPageAt(0))->GetCount(), 1);
-        if (slot == 2) EXPECT_EQ(loader.Array(loaded->GetPageAt(kSide - 1))->GetCount(), kSide);
+        if (slot == 1) {
+            EXPECT_EQ(loader.Array(loader.Array(loaded->GetPageAt(kOnes - 1))->GetPageAt(0))->GetCount(), 1);
+        }
+        if (slot == 2) {
+            EXPECT_EQ(loader.Array(loaded->GetPageAt(kSide - 1))->GetCount(), kSide);
+        }
     }
 }
 
