@@ -30,7 +30,7 @@ int32_t StoreKiB(uint64_t bytes) { return static_cast<int32_t>(std::min<uint64_t
 }  // namespace
 
 uint64_t CCompressedStore::UnpackedLimit(uint64_t packed) {
-    const uint64_t proportional = packed > kMaxUnpackedSize ? uint64_t(kMaxUnpackedSize) : packed * kUnpackedPerPackedByte;
+    const uint64_t proportional = std::min<uint64_t>(packed, kMaxUnpackedSize) * kUnpackedPerPackedByte;
     return std::min<uint64_t>(std::max(proportional, kMinUnpackedLimit), kMaxUnpackedSize);
 }
 

@@ -727,9 +727,10 @@ bool CSerializeLoader::TakeArrayBudget(const SArrayEntry& entry, const CObjType&
     }
     if (pages > m_pagesLeft || cells > m_cellsLeft) {
         auto shown = [](uint64_t n) { return static_cast<int32_t>(std::min<uint64_t>(n, INT32_MAX)); };
-        WriteLogLine(common::Format(messages::Text(Id::SerializeLoadCostExceeded), m_fileName,
-                                    shown(m_pagesLimit - m_pagesLeft + pages), shown(m_cellsLimit - m_cellsLeft + cells),
-                                    shown(m_pagesLimit), shown(m_cellsLimit)));
+        const uint64_t wantedPages = m_pagesLimit - m_pagesLeft + pages;
+        const uint64_t wantedCells = m_cellsLimit - m_cellsLeft + cells;
+        WriteLogLine(common::Format(messages::Text(Id::SerializeLoadCostExceeded), m_fileName, shown(wantedPages),
+                                    shown(wantedCells), shown(m_pagesLimit), shown(m_cellsLimit)));
         return false;
     }
     m_pagesLeft -= pages;
