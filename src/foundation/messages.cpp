@@ -287,6 +287,8 @@ constexpr Entry kEntries[] = {
     {Id::SerializeWriteArrayError, "WriteArray error"},
     {Id::SerializeWriteArrayPageError, "CSerializeLoader::WriteArray()\n页错误"},
     {Id::SerializeTooManyArrayLevels, "シリアライズできる配列は4次元までです\nファイル名 = %s"},
+    {Id::SerializeLoadCostExceeded, "シリアライズ文件【 %s 】の配列は%d页と%d要素を作るため、上限%d页と%d要素を超えるので読み込みません"},
+    {Id::StoreImageTooLarge, "セーブ文件【 %s 】は展開後のサイズ%dKBが上限%dKBを超えるため、読み込みません"},
     {Id::IntCalledOnNull, "NULLオブジェクトからintオブジェクト函数が呼び出されました"},
     {Id::FloatCalledOnNull, "NULLオブジェクトからfloatオブジェクト函数が呼び出されました"},
     {Id::DelegateCalledOnNull, "NULLオブジェクトからdelegateオブジェクト函数が呼び出されました"},
@@ -387,6 +389,7 @@ constexpr Entry kEntries[] = {
     {Id::CGManagerInitFailed, "ＣＧマネージャの初始化に失敗しました。"},
     {Id::TextSurfaceInitFailed, "文本サーフェイスの初始化に失敗しました。"},
     {Id::PartsEngineInitFailed, "PartsEngineの初始化に失敗しました。"},
+    {Id::PartsStateImageTooLarge, "GUI状態イメージは展開後のサイズ%dKBが上限%dKBを超えるため、読み込みません"},
     {Id::RiriVersionUnsupported, "RIRI バージョン3, 5 以外の文件はサポートしていません【version=%d】\n"},
     {Id::RiriSurfaceTooSmall, "サーフェスの尺寸が足りません"},
 };

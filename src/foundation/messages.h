@@ -301,6 +301,8 @@ enum class Id {
     SerializeWriteArrayError,
     SerializeWriteArrayPageError,
     SerializeTooManyArrayLevels,
+    SerializeLoadCostExceeded,
+    StoreImageTooLarge,
 
     // Value libraries
     IntCalledOnNull,
@@ -417,6 +419,7 @@ enum class Id {
     TextSurfaceInitFailed,
     // Parts engine
     PartsEngineInitFailed,
+    PartsStateImageTooLarge,
     // Movies
     RiriVersionUnsupported,
     RiriSurfaceTooSmall,

@@ -1,11 +1,15 @@
 #include "vm/compressed_store.h"
 
+#include <algorithm>
 #include <climits>
 #include <cstring>
 #include <utility>
 
 #include "foundation/filesystem.h"
+#include "foundation/format.h"
 #include "foundation/imemory.h"
+#include "foundation/logline.h"
+#include "foundation/messages.h"
 #include "platform/fs/file_ops.h"
 
 namespace vant3vm {
@@ -15,18 +19,20 @@ namespace {
 constexpr size_t kStoreHeaderSize = 8;
 constexpr uint8_t kTag0 = 0x47;  // 'G'
 constexpr uint8_t kTag1 = 0x44;  // 'D'
-// zlib cannot expand a stream by more than this factor; a header claiming
-// more is lying and must not size the buffer.
-constexpr uint64_t kStoreMaxInflateRatio = 1032;
-constexpr uint64_t kRatioSlack = 64;
-
 const char* const kSerializeFolder = "DebugData\\01_First\\Serialize";
 
 uint32_t ReadStoreLE32(const uint8_t* p) {
     return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
 }
 
+int32_t StoreKiB(uint64_t bytes) { return static_cast<int32_t>(std::min<uint64_t>(bytes >> 10, INT32_MAX)); }
+
 }  // namespace
+
+uint64_t CCompressedStore::UnpackedLimit(uint64_t packed) {
+    const uint64_t proportional = std::min<uint64_t>(packed, kMaxUnpackedSize) * kUnpackedPerPackedByte;
+    return std::min<uint64_t>(std::max(proportional, kMinUnpackedLimit), kMaxUnpackedSize);
+}
 
 CCompressedStore::CCompressedStore(common::CInterfacePtr<ISaveData> store, uint8_t version1, uint8_t version2)
     : m_store(std::move(store)), m_version1(version1), m_version2(version2) {}
@@ -47,12 +53,16 @@ bool CCompressedStore::Init() {
 bool CCompressedStore::Write(const std::string& name, const void* data, size_t size) {
     ICompressor* compressor = m_compressor.Get();
     ISaveData* store = m_store.Get();
-    if (!compressor || !store || size > INT_MAX) return false;
+    if (!compressor || !store || size > kMaxUnpackedSize) return false;
     common::CInterfacePtr<IMemory> packed(compressor->Compress(data, static_cast<int>(size)));
-    if (!packed.IsValid()) return false;
+    if (!packed.IsValid() || packed->GetSize() < 0) return false;
 
     const int packedSize = packed->GetSize();
-    std::vector<uint8_t> image(kStoreHeaderSize + static_cast<size_t>(packedSize));
+    // Zeros after the stream's end, which inflating leaves unread, keep an
+    // image that packed tighter than a reader takes within its bound.
+    size_t stored = static_cast<size_t>(packedSize);
+    if (UnpackedLimit(stored) < size) stored = (size + kUnpackedPerPackedByte - 1) / kUnpackedPerPackedByte;
+    std::vector<uint8_t> image(kStoreHeaderSize + stored, 0);
     image[0] = kTag0;
     image[1] = kTag1;
     image[2] = m_version1;
@@ -76,8 +86,14 @@ bool CCompressedStore::Read(const std::string& name, std::vector<uint8_t>& buffe
     }
     const uint32_t unpacked = ReadStoreLE32(image.data() + 4);
     const uint64_t packed = image.size() - kStoreHeaderSize;
-    if (unpacked > kMaxUnpackedSize || packed > INT_MAX || unpacked > packed * kStoreMaxInflateRatio + kRatioSlack)
+    if (packed > INT_MAX) return false;
+    // Refused before anything is allocated for it.
+    const uint64_t limit = UnpackedLimit(packed);
+    if (unpacked > limit) {
+        WriteLogLine(common::Format(messages::Text(messages::Id::StoreImageTooLarge), name, StoreKiB(unpacked),
+                                    StoreKiB(limit)));
         return false;
+    }
     buffer.resize(unpacked);
     if (!quibb::DecompressExact(decompressor, buffer.data(), static_cast<int>(unpacked),
                                 image.data() + kStoreHeaderSize, static_cast<int>(packed))) {

@@ -18,8 +18,17 @@ namespace vant3vm {
 class CCompressedStore {
 public:
     // Unpacked images above this are refused when read, whatever the header
-    // claims: the size field would otherwise size an allocation unchecked.
+    // claims, and never written: such a save could not be loaded back.
     static constexpr uint32_t kMaxUnpackedSize = 256u << 20;
+    // An image unpacks to at most this many bytes for each byte of its
+    // stream as stored (and to kMinUnpackedLimit whatever its size). The
+    // writer's fastest level packs no tighter than about 230 to 1, so every
+    // image it writes reads back; a stream that would pack tighter is padded
+    // after its end up to the bound.
+    static constexpr uint64_t kUnpackedPerPackedByte = 256;
+    static constexpr uint64_t kMinUnpackedLimit = uint64_t{1} << 20;
+    // What a stream of `packed` bytes may unpack to.
+    static uint64_t UnpackedLimit(uint64_t packed);
 
     CCompressedStore(common::CInterfacePtr<ISaveData> store, uint8_t version1 = 1, uint8_t version2 = 1);
     ~CCompressedStore();
@@ -30,15 +39,16 @@ public:
     // cannot be made.
     bool Init();
 
-    // Compresses the bytes and hands the image to the store.
+    // Compresses the bytes and hands the image to the store; false (and the
+    // store untouched) for more than kMaxUnpackedSize bytes.
     bool Write(const std::string& name, const void* data, size_t size);
     bool Write(const std::string& name, const std::vector<uint8_t>& bytes) {
         return Write(name, bytes.data(), bytes.size());
     }
     // The unpacked bytes. False for a missing file, a damaged image (short,
-    // wrong tag or version, a size above the cap or beyond what the stream
-    // can hold) and a stream that does not inflate to exactly that size; the
-    // buffer is then empty.
+    // wrong tag or version), a size above UnpackedLimit of the stream (with a
+    // log line naming the file) and a stream that does not inflate to
+    // exactly that size; the buffer is then empty.
     bool Read(const std::string& name, std::vector<uint8_t>& buffer);
 
     ISaveData* GetStore() const { return m_store.Get(); }

@@ -7,6 +7,7 @@
 #include <unordered_map>
 
 #include "foundation/format.h"
+#include "foundation/logline.h"
 #include "foundation/messages.h"
 #include "foundation/usernotice.h"
 #include "vm/ain_file.h"
@@ -35,13 +36,18 @@ constexpr int32_t kHeaderSize = 64;
 constexpr int32_t kOldHeaderSize = 56;
 constexpr int32_t kEmptyText = 0x7FFFFFFF;
 constexpr int32_t kMaxArrayLevels = 4;
-// What the arrays of one load may create, whatever the file says. Sizes are
-// stored once per level and allocated rectangular, so a few bytes can ask
-// for billions of arrays (an empty middle level hides the product from any
-// check against the leaves): every array made at an outer level and every
-// page-holding element counts as a page, every innermost element as a cell.
+// What the arrays of one load may create. Sizes are stored once per level
+// and allocated rectangular, so a few bytes can ask for billions of arrays
+// (an empty middle level hides the product from any check against the
+// leaves): every array made at an outer level and every page-holding element
+// counts as a page, every innermost element as a cell. A load makes at most
+// one page and one cell for each byte of the unpacked file (a saved array
+// takes at least four bytes for each page and cell it makes), at least the
+// floors below whatever its size, and never more than the caps.
 constexpr uint64_t kMaxLoadPages = uint64_t{1} << 20;
 constexpr uint64_t kMaxLoadCells = uint64_t{1} << 24;
+constexpr uint64_t kMinLoadPages = uint64_t{1} << 12;
+constexpr uint64_t kMinLoadCells = uint64_t{1} << 16;
 // Structs and arrays nest by value; a deeper chain than this is a damaged
 // heap or a hostile file, and recursing on it would exhaust the stack.
 constexpr int kMaxDepth = 64;
@@ -257,8 +263,10 @@ private:
     // entries name each other cannot make the load go round.
     std::vector<bool> m_objectUsed;
     std::vector<bool> m_arrayUsed;
-    uint64_t m_pagesLeft = kMaxLoadPages;
-    uint64_t m_cellsLeft = kMaxLoadCells;
+    uint64_t m_pagesLimit = kMinLoadPages;
+    uint64_t m_cellsLimit = kMinLoadCells;
+    uint64_t m_pagesLeft = kMinLoadPages;
+    uint64_t m_cellsLeft = kMinLoadCells;
 };
 
 // ---- saving
@@ -519,6 +527,10 @@ bool CSerializeLoader::ReadFile(const std::vector<uint8_t>& data, const std::str
                                 const std::string& fileName) {
     m_fileName = fileName;
     if (data.empty()) return false;
+    m_pagesLimit = std::min(kMaxLoadPages, std::max<uint64_t>(kMinLoadPages, data.size()));
+    m_cellsLimit = std::min(kMaxLoadCells, std::max<uint64_t>(kMinLoadCells, data.size()));
+    m_pagesLeft = m_pagesLimit;
+    m_cellsLeft = m_cellsLimit;
     CReader r(data);
     SHeader header;
     if (ReadKeyAndHeader(r, key, fileName, false, header) != EHeader::Ok) return false;
@@ -713,7 +725,14 @@ bool CSerializeLoader::TakeArrayBudget(const SArrayEntry& entry, const CObjType&
             if (IsPageValueType(LeafCode(elementType))) pages += made;
         }
     }
-    if (pages > m_pagesLeft || cells > m_cellsLeft) return false;
+    if (pages > m_pagesLeft || cells > m_cellsLeft) {
+        auto shown = [](uint64_t n) { return static_cast<int32_t>(std::min<uint64_t>(n, INT32_MAX)); };
+        const uint64_t wantedPages = m_pagesLimit - m_pagesLeft + pages;
+        const uint64_t wantedCells = m_cellsLimit - m_cellsLeft + cells;
+        WriteLogLine(common::Format(messages::Text(Id::SerializeLoadCostExceeded), m_fileName, shown(wantedPages),
+                                    shown(wantedCells), shown(m_pagesLimit), shown(m_cellsLimit)));
+        return false;
+    }
     m_pagesLeft -= pages;
     m_cellsLeft -= cells;
     return true;

@@ -4,7 +4,13 @@
 #include <string>
 #include <vector>
 
+#include "foundation/compression.h"
+#include "foundation/format.h"
+#include "foundation/imemory.h"
+#include "foundation/logline.h"
 #include "foundation/main_system.h"
+#include "foundation/messages.h"
+#include "support/fake_main_system.h"
 #include "support/temp_dir.h"
 #include "vm/compressed_store.h"
 
@@ -98,6 +104,103 @@ TEST(CompressedStore, DamagedImagesAreRefused) {
         EXPECT_FALSE(f.store.Read("bad", back));
         EXPECT_TRUE(back.empty());
     }
+}
+
+// Log lines land in a fake output log for the test's life.
+struct SStoreLog {
+    testsupport::CFakeMainSystem system;
+    testsupport::CFakeOutputLog log;
+    SStoreLog() {
+        system.Register(kIID_IOutputLog, static_cast<IOutputLog*>(&log));
+        mainsystem::SetMainSystem(&system);
+    }
+    ~SStoreLog() {
+        ResetOutputLog();
+        mainsystem::SetMainSystem(nullptr);
+    }
+    std::vector<std::string> Take() {
+        std::vector<std::string> lines;
+        for (const std::string& text : log.texts) lines.push_back(text.substr(0, text.find_last_not_of('\n') + 1));
+        log.texts.clear();
+        return lines;
+    }
+};
+
+std::vector<uint8_t> PackZeros(size_t size, unsigned kind) {
+    const std::vector<uint8_t> zeros(size, 0);
+    const common::CInterfacePtr<ICompressor> compressor = quibb::CreateZlibCompressor(kind);
+    const common::CInterfacePtr<IMemory> packed(compressor->Compress(zeros.data(), static_cast<int>(size)));
+    const uint8_t* bytes = packed->GetBuffer();
+    return std::vector<uint8_t>(bytes, bytes + packed->GetSize());
+}
+
+// An image unpacks to at most 256 times its stream as stored, and to 1 MiB
+// whatever its size: a stream of zeros, padded after its end to the stored
+// size, at the bound and one byte short of it; past it a line names the file.
+TEST(CompressedStore, AnImageUnpacksToAtMostItsStreamsShare) {
+    constexpr size_t kMiB = size_t(1) << 20;
+    struct SCase {
+        const char* name;
+        size_t unpacked;
+        unsigned kind;  // of the compressor
+        size_t stored;  // 0: the stream as it is
+        bool loads;
+    };
+    const SCase cases[] = {
+        {"4 MiB from a sixteen-KiB stream", 4 * kMiB, 2, 16384, true},
+        {"4 MiB from a byte less", 4 * kMiB, 2, 16383, false},
+        {"16 MiB at the bound", 16 * kMiB, 2, 65536, true},
+        {"16 MiB a byte short", 16 * kMiB, 2, 65535, false},
+        {"1 MiB from a tight stream", kMiB, 2, 0, true},
+        {"1 MiB and a byte from a tight stream", kMiB + 1, 2, 0, false},
+    };
+    SStoreLog log;
+    SStoreFixture f;
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<uint8_t> image = Header(1, 1, static_cast<uint32_t>(c.unpacked));
+        std::vector<uint8_t> stream = PackZeros(c.unpacked, c.kind);
+        ASSERT_LE(stream.size(), c.stored == 0 ? stream.size() : c.stored);
+        if (c.stored != 0) stream.resize(c.stored, 0);
+        image.insert(image.end(), stream.begin(), stream.end());
+        f.map->files["save.asd"] = image;
+        std::vector<uint8_t> back;
+        EXPECT_EQ(f.store.Read("save.asd", back), c.loads);
+        if (c.loads) {
+            EXPECT_EQ(back, std::vector<uint8_t>(c.unpacked, 0));
+            EXPECT_TRUE(log.Take().empty());
+            continue;
+        }
+        EXPECT_TRUE(back.empty());
+        const uint64_t limit = CCompressedStore::UnpackedLimit(stream.size());
+        EXPECT_LT(limit, c.unpacked);
+        EXPECT_EQ(log.Take(), std::vector<std::string>{common::Format(
+                                  messages::Text(messages::Id::StoreImageTooLarge), std::string("save.asd"),
+                                  int32_t(c.unpacked >> 10), int32_t(limit >> 10))});
+    }
+}
+
+// Zeros pack the tightest a save can: what the store writes of them, up to
+// 64 MiB, reads back within the bound. More than the largest image a reader
+// takes is refused before anything is packed, and the old save stays.
+TEST(CompressedStore, TheTightestImagesTheWriterMakesReadBack) {
+    SStoreLog log;
+    SStoreFixture f;
+    for (const size_t size : {(size_t(1) << 20) + 1, size_t(16) << 20, size_t(64) << 20}) {
+        SCOPED_TRACE(size);
+        const std::vector<uint8_t> zeros(size, 0);
+        ASSERT_TRUE(f.store.Write("save.asd", zeros));
+        std::vector<uint8_t> back;
+        ASSERT_TRUE(f.store.Read("save.asd", back));
+        EXPECT_EQ(back, zeros);
+    }
+    EXPECT_TRUE(log.Take().empty());
+
+    const std::vector<uint8_t> kept = f.map->files["save.asd"];
+    const uint8_t small[4] = {1, 2, 3, 4};
+    // The size alone refuses it: the bytes behind the first four are never read.
+    EXPECT_FALSE(f.store.Write("save.asd", small, size_t(CCompressedStore::kMaxUnpackedSize) + 1));
+    EXPECT_EQ(f.map->files["save.asd"], kept);
 }
 
 TEST(CompressedStore, OtherVersionBytesAreTheRecordsOwn) {

@@ -7,6 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "foundation/format.h"
+#include "foundation/logline.h"
+#include "foundation/main_system.h"
 #include "foundation/messages.h"
 #include "vm/ain_file.h"
 #include "vm/compressed_store.h"
@@ -376,6 +379,55 @@ TEST(SerializeGlobals, ArraysLoadRectangularWithTheLastInnerSize) {
     }
 }
 
+// What the writer saves loads back whatever it packs to: the arrays that
+// make the most pages or cells for each byte they take (empty texts, one
+// page in four bytes; one-element arrays of one element; zeros, one cell in
+// four bytes), each in a file of its own, well past the floors.
+TEST(SerializeGlobals, TheDensestArraysTheWriterSavesLoadBack) {
+    const std::string code =
+        "global array<string> t key \"t\" group A\n"
+        "global array<array<array<int>>> o key \"o\" group A\n"
+        "global array<array<int>> z key \"z\" group A\n";
+    constexpr int32_t kTexts = 70000;
+    constexpr int32_t kOnes = 20000;
+    constexpr int32_t kSide = 300;
+    for (int32_t slot = 0; slot < 3; ++slot) {
+        SCOPED_TRACE(slot);
+        CMachine saver(code);
+        for (int32_t other = 0; other < 3; ++other) saver.MakeArray(other, 0);
+        if (slot == 0) saver.MakeArray(0, kTexts);
+        if (slot == 1) {
+            CArrayPage* ones = saver.MakeArray(1, kOnes);
+            for (int32_t i = 0; i < kOnes; ++i) {
+                CArrayPage* middle = saver.Array(ones->GetPageAt(i));
+                ASSERT_TRUE(middle->Alloc(1));
+                ASSERT_TRUE(saver.Array(middle->GetPageAt(0))->Alloc(1));
+            }
+        }
+        if (slot == 2) {
+            CArrayPage* zeros = saver.MakeArray(2, kSide);
+            for (int32_t i = 0; i < kSide; ++i) ASSERT_TRUE(saver.Array(zeros->GetPageAt(i))->Alloc(kSide));
+        }
+        int32_t count = 0;
+        ASSERT_TRUE(saver.Save("A", count));
+        const std::vector<uint8_t> file = saver.RawFile("s.dat");
+
+        CMachine loader(code);
+        Carry(file, loader);
+        for (int32_t other = 0; other < 3; ++other) loader.MakeArray(other, 1);
+        ASSERT_TRUE(loader.Load("A", count));
+        EXPECT_EQ(count, 3);
+        CArrayPage* loaded = loader.Array(loader.Get(slot));
+        ASSERT_EQ(loaded->GetCount(), slot == 0 ? kTexts : slot == 1 ? kOnes : kSide);
+        if (slot == 1) {
+            EXPECT_EQ(loader.Array(loader.Array(loaded->GetPageAt(kOnes - 1))->GetPageAt(0))->GetCount(), 1);
+        }
+        if (slot == 2) {
+            EXPECT_EQ(loader.Array(loaded->GetPageAt(kSide - 1))->GetCount(), kSide);
+        }
+    }
+}
+
 // A global or member whose array changed its element type or its levels
 // since the save is passed over like one whose type changed: it keeps its
 // value, and the rest of the file still loads.
@@ -740,6 +792,79 @@ TEST(SerializeHostile, NestedArraySizesCannotMakeTheLoadAllocateWithoutBound) {
         } else {
             EXPECT_EQ(*innermost->GetIntPointer(0), 5);
         }
+    }
+}
+
+// What a load makes follows the file's size: one page and one cell for each
+// byte of the unpacked file, at least 4,096 pages and 65,536 cells. Files
+// padded with zeros after their end to a chosen size, at each bound and one
+// past it; past it a line names the file, and the array stays as it was.
+TEST(SerializeHostile, WhatALoadMakesFollowsTheFilesSize) {
+    const std::string code =
+        "global array<array<array<int>>> c key \"c\" group A\n"
+        "global array<array<array<array<int>>>> d key \"d\" group A\n";
+    // k innermost arrays as long as the last, of `length` values.
+    auto lastLong = [](size_t k, size_t length) {
+        std::vector<std::vector<int32_t>> leaves(k);
+        leaves.back().assign(length, 1);
+        return leaves;
+    };
+    struct SCase {
+        const char* what;
+        const char* global;
+        std::vector<int32_t> sizes;
+        std::vector<std::vector<int32_t>> leaves;
+        size_t padTo;  // 0: the file as it is
+        uint64_t pages;
+        uint64_t cells;
+        bool loads;
+    };
+    const SCase cases[] = {
+        {"4,096 pages from a small file", "d", {0, 0, 4095, 1}, {}, 0, 4096, 0, true},
+        {"4,097 pages from a small file", "d", {0, 0, 4096, 1}, {}, 0, 4097, 0, false},
+        {"65,536 pages from as many bytes", "d", {0, 0, 4095, 16}, {}, 65536, 65536, 0, true},
+        {"65,552 pages from 65,536 bytes", "d", {0, 0, 4096, 16}, {}, 65536, 65552, 0, false},
+        {"65,536 cells from a small file", "c", {256, 256, 1}, lastLong(256, 256), 0, 257, 65536, true},
+        {"65,792 cells from a small file", "c", {257, 256, 1}, lastLong(256, 257), 0, 257, 65792, false},
+        {"262,144 cells from as many bytes", "c", {256, 1024, 1}, lastLong(1024, 256), 262144, 1025, 262144, true},
+        {"263,168 cells from 262,144 bytes", "c", {257, 1024, 1}, lastLong(1024, 257), 262144, 1025, 263168,
+         false},
+    };
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        CMachine m(code);
+        testsupport::CFakeOutputLog log;
+        m.f.system.Register(kIID_IOutputLog, static_cast<IOutputLog*>(&log));
+        IMainSystem* const oldSystem = mainsystem::GetMainSystem();
+        mainsystem::SetMainSystem(&m.f.system);
+        ResetOutputLog();
+        m.MakeArray(0, 1);
+        m.MakeArray(1, 1);
+        const int32_t slot = std::string(c.global) == "c" ? 0 : 1;
+        std::vector<uint8_t> file = ArrayFile(c.global, c.sizes, c.leaves);
+        ASSERT_LE(file.size(), c.padTo == 0 ? size_t(4096) : c.padTo);
+        if (c.padTo != 0) file.resize(c.padTo, 0);
+        m.PutData("n.dat", file);
+        int32_t count = -1;
+        EXPECT_EQ(m.Load("A", count, "n.dat"), c.loads);
+        CArrayPage* array = m.Array(m.Get(slot));
+        ASSERT_NE(array, nullptr);
+        const uint64_t pagesLimit = c.padTo == 0 ? 4096 : c.padTo;
+        const uint64_t cellsLimit = c.padTo == 0 ? 65536 : c.padTo;
+        if (c.loads) {
+            EXPECT_EQ(count, 1);
+            EXPECT_EQ(array->GetCount(), c.sizes.back());
+            EXPECT_TRUE(log.texts.empty());
+            EXPECT_TRUE(c.pages == pagesLimit || c.cells == cellsLimit);
+        } else {
+            EXPECT_EQ(array->GetCount(), 1);
+            EXPECT_EQ(log.texts, std::vector<std::string>{common::Format(
+                                     messages::Text(messages::Id::SerializeLoadCostExceeded), std::string("n.dat"),
+                                     int32_t(c.pages), int32_t(c.cells), int32_t(pagesLimit), int32_t(cellsLimit)) +
+                                 "\n"});
+        }
+        ResetOutputLog();
+        mainsystem::SetMainSystem(oldSystem);
     }
 }
 

@@ -7,8 +7,11 @@
 
 #include "foundation/compression.h"
 #include "foundation/fileimage.h"
+#include "foundation/format.h"
 #include "foundation/imemory.h"
+#include "foundation/logline.h"
 #include "foundation/main_system.h"
+#include "foundation/messages.h"
 #include "foundation/surface.h"
 #include "cg/sprites/sprite.h"
 #include "parts/core/game_texts.h"
@@ -71,7 +74,14 @@ void WriteSurfacePicture(fileimage::CFileImageMaker& image, ISurface* surface) {
     for (int32_t y = 0; y < height; ++y) image.WriteBytes(surface->GetPixelAddress(0, y), int64_t(width) * 4);
 }
 
+int32_t StateImageKiB(int64_t bytes) { return int32_t(std::min<int64_t>(bytes >> 10, INT32_MAX)); }
+
 }  // namespace
+
+int64_t StateImageLimit(int64_t stored) {
+    const int64_t proportional = std::min(stored, kMaxStateImageSize) * kStateImagePerStoredByte;
+    return std::min(std::max(proportional, kMinStateImageLimit), kMaxStateImageSize);
+}
 
 bool ReadStateBlob(vant3vm::IVMArray* array, std::vector<uint8_t>& bytes) {
     bytes.clear();
@@ -90,10 +100,14 @@ bool ReadStateBlob(vant3vm::IVMArray* array, std::vector<uint8_t>& bytes) {
         bytes = std::move(raw);
         return true;
     }
-    // A declared size nothing of that length could inflate to is refused
-    // before anything is allocated for it.
-    const int64_t limit = std::min(int64_t(raw.size()) * kMaxInflateRatio + kMaxInflateSlack, kMaxStateImageSize);
-    if (declared < 0 || declared > limit) return false;
+    // Refused before anything is allocated for it.
+    if (declared < 0) return false;
+    const int64_t limit = StateImageLimit(int64_t(raw.size()));
+    if (declared > limit) {
+        WriteLogLine(common::Format(messages::Text(messages::Id::PartsStateImageTooLarge), StateImageKiB(declared),
+                                    StateImageKiB(limit)));
+        return false;
+    }
     const common::CInterfacePtr<IDecompressor> decompressor = quibb::CreateZlibDecompressor();
     if (!decompressor.IsValid()) return false;
     bytes.resize(size_t(declared));
@@ -111,12 +125,22 @@ bool WriteStateBlobPlain(vant3vm::IVMArray* array, const std::vector<uint8_t>& b
 
 bool WriteStateBlobCompressed(vant3vm::IVMArray* array, const std::vector<uint8_t>& bytes) {
     if (bytes.empty()) return true;
-    if (bytes.size() > size_t(INT32_MAX)) return false;
+    // No reader takes more.
+    if (bytes.size() > size_t(kMaxStateImageSize)) return false;
     const common::CInterfacePtr<ICompressor> compressor = quibb::CreateZlibCompressor(0);
     if (!compressor.IsValid()) return false;
     const common::CInterfacePtr<IMemory> packed(compressor->Compress(bytes.data(), int(bytes.size())));
     if (!packed.IsValid() || packed->GetSize() < 0) return false;
-    return StoreWords(array, int32_t(bytes.size()), packed->GetBuffer(), size_t(packed->GetSize()));
+    const size_t packedSize = size_t(packed->GetSize());
+    const int64_t size = int64_t(bytes.size());
+    // The array holds whole words: the reader counts the stream so.
+    if (StateImageLimit(int64_t((packedSize + 3) / 4 * 4)) >= size)
+        return StoreWords(array, int32_t(size), packed->GetBuffer(), packedSize);
+    // Zeros after the stream's end, which inflating leaves unread, keep a
+    // stream that packed tighter than a reader takes within its bound.
+    std::vector<uint8_t> padded(size_t((size + kStateImagePerStoredByte - 1) / kStateImagePerStoredByte), 0);
+    std::memcpy(padded.data(), packed->GetBuffer(), packedSize);
+    return StoreWords(array, int32_t(size), padded.data(), padded.size());
 }
 
 bool CheckStateVersion(int32_t version) {

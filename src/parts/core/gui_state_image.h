@@ -14,17 +14,22 @@ class IVMArray;
 
 namespace partsengine {
 
-// The size a compressed image may declare: at most this many times its
-// compressed bytes plus kMaxInflateSlack, and never above kMaxStateImageSize.
-inline constexpr int64_t kMaxInflateRatio = 1032;
-inline constexpr int64_t kMaxInflateSlack = 1024;
+// The size a compressed image may declare: at most this many times the
+// bytes its array holds after element 0 (kMinStateImageLimit whatever they
+// are), and never above kMaxStateImageSize. The writer pads a stream that
+// packs tighter with zeros after its end, so what it writes reads back.
+inline constexpr int64_t kStateImagePerStoredByte = 256;
+inline constexpr int64_t kMinStateImageLimit = int64_t(1) << 20;
 inline constexpr int64_t kMaxStateImageSize = int64_t(512) << 20;
+// What an array carrying `stored` bytes of stream may declare.
+int64_t StateImageLimit(int64_t stored);
 
 // The image's bytes; false for fewer than two elements, an array of anything
-// but ints, a declared size out of bounds or a stream that does not inflate
-// to exactly the declared size.
+// but ints, a declared size out of bounds (a size past StateImageLimit with a
+// log line) or a stream that does not inflate to exactly the declared size.
 bool ReadStateBlob(vant3vm::IVMArray* array, std::vector<uint8_t>& bytes);
 // Both leave the array as it was when they fail; no bytes leave it alone.
+// The compressed form refuses more than kMaxStateImageSize bytes.
 bool WriteStateBlobPlain(vant3vm::IVMArray* array, const std::vector<uint8_t>& bytes);
 bool WriteStateBlobCompressed(vant3vm::IVMArray* array, const std::vector<uint8_t>& bytes);
 // True above 33; otherwise the script machine's error report says why.

@@ -5,6 +5,7 @@
 #include <mutex>
 #include <vector>
 
+#include "exdata/define_tree.h"
 #include "exdata/ex_create.h"
 #include "foundation/filesystem.h"
 #include "foundation/format.h"
@@ -62,6 +63,7 @@ bool CVarrowEXReader::AddFromText(const std::string& key, const std::string& tex
         SFile& slot = m_files[common::ToLowerAscii(key)];
         replaced = std::move(slot);
         slot = SFile{std::move(file), false};
+        m_orderStale = true;
     }
     // The replaced source goes after the lock is left.
     return true;
@@ -72,6 +74,7 @@ bool CVarrowEXReader::AddFromMemory(const std::string& key, const void* data, si
     common::CInterfacePtr<IEXReader> file = exfile::CreateBinaryEXReader(data, size);
     if (!file.IsValid()) return false;
     std::unique_lock lock(m_lock);
+    m_orderStale = true;
     return m_files.try_emplace(common::ToLowerAscii(key), SFile{std::move(file), false}).second;
 }
 
@@ -85,6 +88,7 @@ void CVarrowEXReader::ScanFolder() {
         common::CInterfacePtr<IEXReader> file = exfile::CreateEXReaderFromFile(path);
         if (!file.IsValid()) continue;
         std::unique_lock lock(m_lock);
+        m_orderStale = true;
         m_files.try_emplace(key, SFile{std::move(file), true});
     }
 }
@@ -104,6 +108,7 @@ bool CVarrowEXReader::Reload() {
             failed.push_back(it->first);
             dropped.push_back(std::move(file));
             it = m_files.erase(it);
+            m_orderStale = true;
         }
     }
     // Shown after the lock is left: a message box must not hold up the
@@ -193,9 +198,15 @@ int CVarrowEXReader::GetValueCount() { return 0; }
 bool CVarrowEXReader::GetTreeName(IString* out, int n) {
     std::shared_lock lock(m_lock);
     if (!out || n < 0 || static_cast<size_t>(n) >= m_files.size()) return false;
-    auto it = m_files.begin();
-    std::advance(it, n);
-    out->SetString(it->first.c_str());
+    std::lock_guard orderLock(m_orderLock);
+    if (m_orderStale) {
+        m_order.clear();
+        m_order.reserve(m_files.size());
+        for (const auto& [key, file] : m_files) m_order.push_back(&key);
+        exfile::CountOrdinalVisits(m_files.size());
+        m_orderStale = false;
+    }
+    out->SetString(m_order[static_cast<size_t>(n)]->c_str());
     return true;
 }
 

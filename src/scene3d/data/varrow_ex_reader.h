@@ -12,9 +12,11 @@
 
 #include <cstddef>
 #include <map>
+#include <mutex>
 #include <shared_mutex>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "exdata/ex_interfaces.h"
 
@@ -89,6 +91,13 @@ private:
 
     // Keys lowered; the map's order is the order of the sub-tree names.
     std::map<std::string, SFile> m_files;
+    // The keys by position, for a walk by position: made at the first name
+    // asked for after the files changed (the changes mark it stale under the
+    // exclusive lock), so that asking for every name walks the map once.
+    // Readers under the shared lock make it under its own lock.
+    mutable std::mutex m_orderLock;
+    mutable std::vector<const std::string*> m_order;
+    mutable bool m_orderStale = true;
 };
 
 }  // namespace varrowengine

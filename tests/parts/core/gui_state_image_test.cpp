@@ -11,11 +11,16 @@
 #include <vector>
 
 #include "cg/sprites/sprite.h"
+#include "foundation/compression.h"
 #include "foundation/fileimage.h"
+#include "foundation/format.h"
+#include "foundation/imemory.h"
+#include "foundation/messages.h"
 #include "graphics/surface_factory.h"
 #include "parts/core/event_args.h"
 #include "parts/core/gui_engine.h"
 #include "parts/core/gui_state_image.h"
+#include "log_capture.h"
 #include "main_ex_scope.h"
 #include "parts_core_fixture.h"
 #include "support/fake_int_array.h"
@@ -116,6 +121,67 @@ TEST_F(GUIStateImage, AGUISavedWithoutALayerLoadsBackEqual) {
     CGUIEngine reference;
     EXPECT_EQ(Describe(loaded), Describe(reference));
     ExpectWorking(loaded);
+}
+
+// A compressed image declares at most 256 times the bytes its array holds
+// after element 0, and 1 MiB whatever they are: a stream of zeros padded
+// with zero words to the array's size, at the bound and a word short of it.
+TEST_F(GUIStateImage, ADeclaredSizeFollowsTheArraysSize) {
+    constexpr int64_t kMiB = int64_t(1) << 20;
+    struct SCase {
+        const char* name;
+        int64_t declared;
+        int32_t words;  // after element 0; 0: the stream's own
+        bool loads;
+    };
+    const SCase cases[] = {
+        {"4 MiB in 16 KiB", 4 * kMiB, 4096, true},
+        {"4 MiB in a word less", 4 * kMiB, 4095, false},
+        {"1 MiB in a tight stream", kMiB, 0, true},
+        {"1 MiB and a byte in a tight stream", kMiB + 1, 0, false},
+    };
+    CLogCapture capture;
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::vector<uint8_t> zeros(size_t(c.declared), 0);
+        const common::CInterfacePtr<ICompressor> best = quibb::CreateZlibCompressor(2);
+        const common::CInterfacePtr<IMemory> packed(best->Compress(zeros.data(), int(zeros.size())));
+        const int32_t streamWords = (packed->GetSize() + 3) / 4;
+        const int32_t words = c.words == 0 ? streamWords : c.words;
+        ASSERT_LE(streamWords, words);
+        CFakeIntArray array;
+        array.items.assign(size_t(words) + 1, 0);
+        array.items[0] = int32_t(c.declared);
+        std::memcpy(array.items.data() + 1, packed->GetBuffer(), size_t(packed->GetSize()));
+        std::vector<uint8_t> bytes;
+        EXPECT_EQ(ReadStateBlob(&array, bytes), c.loads);
+        if (c.loads) {
+            EXPECT_EQ(bytes, zeros);
+            EXPECT_EQ(capture.All(), "");
+        } else {
+            EXPECT_TRUE(bytes.empty());
+            const int64_t limit = StateImageLimit(int64_t(words) * 4);
+            EXPECT_LT(limit, c.declared);
+            EXPECT_EQ(capture.All(), common::Format(messages::Text(messages::Id::PartsStateImageTooLarge),
+                                                    int32_t(c.declared >> 10), int32_t(limit >> 10)) +
+                                         "\n");
+        }
+        capture.log.texts.clear();
+    }
+}
+
+// Zeros pack the tightest an image can (about 1000 to 1): what the writer
+// makes of them reads back.
+TEST_F(GUIStateImage, TheTightestImagesTheWriterMakesReadBack) {
+    for (const size_t size : {size_t(1) << 20, (size_t(1) << 20) + 1, size_t(16) << 20}) {
+        SCOPED_TRACE(size);
+        const std::vector<uint8_t> zeros(size, 0);
+        CFakeIntArray array;
+        ASSERT_TRUE(WriteStateBlobCompressed(&array, zeros));
+        std::vector<uint8_t> bytes;
+        ASSERT_TRUE(ReadStateBlob(&array, bytes));
+        EXPECT_EQ(bytes, zeros);
+    }
 }
 
 TEST_F(GUIStateImage, ArraysThatAreShortOldOrOversizedFail) {

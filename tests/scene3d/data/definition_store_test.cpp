@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "exdata/define_tree.h"
 #include "exdata/main_ex_file.h"
 #include "foundation/qpk/qpk_factory.h"
 #include "foundation/strings.h"
@@ -257,6 +258,31 @@ TEST_F(DefinitionStore, MembersAreAddedOnlyUnderKeysNotPresent) {
     EXPECT_TRUE(main->AddFromText("chara01", "Answer = 2\n"));
     EXPECT_EQ(main->GetInt("CHARA01.Answer", -1), 2);
     EXPECT_EQ(main->GetTreeCount(), 1);
+}
+
+// Names by position: a walk of every key visits the keys once, and a name
+// asked after a key came or went follows the change.
+TEST_F(DefinitionStore, AWalkByPositionVisitsEachKeyOnceAndFollowsChanges) {
+    constexpr int kKeys = 2000;
+    const auto store = Build(false);
+    varrowengine::CVarrowEXReader* main = store->GetMainReader();
+    const std::string image = CompiledInts({{"Answer", 1}});
+    for (int i = 0; i < kKeys; ++i)
+        ASSERT_TRUE(main->AddFromMemory("k" + std::to_string(100000 + i), image.data(), image.size()));
+    const uint64_t before = exfile::OrdinalVisits();
+    common::CStringWrapper name;
+    int walked = 0;
+    for (int n = 0; n < main->GetTreeCount(); ++n) walked += main->GetTreeName(&name, n) ? 1 : 0;
+    EXPECT_EQ(walked, kKeys);
+    EXPECT_STREQ(name.GetString(), ("k" + std::to_string(100000 + kKeys - 1)).c_str());
+    EXPECT_LE(exfile::OrdinalVisits() - before, uint64_t(kKeys));
+
+    ASSERT_TRUE(main->AddFromText("a", "Answer = 2\n"));
+    ASSERT_TRUE(main->GetTreeName(&name, 0));
+    EXPECT_STREQ(name.GetString(), "a");
+    ASSERT_TRUE(main->GetTreeName(&name, kKeys));
+    EXPECT_STREQ(name.GetString(), ("k" + std::to_string(100000 + kKeys - 1)).c_str());
+    EXPECT_FALSE(main->GetTreeName(&name, kKeys + 1));
 }
 
 }  // namespace definitiontest
