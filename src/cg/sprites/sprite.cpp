@@ -53,63 +53,36 @@ uint32_t PackSpriteArgb(int32_t a, int32_t r, int32_t g, int32_t b) {
 bool OversizeTextureNoticeGiven() { return g_oversizeNoticeGiven.load(); }
 void ResetOversizeTextureNoticeForTest() { g_oversizeNoticeGiven.store(false); }
 
-CSprite::CSprite() : m_vertexStamp(NextVertexStamp()) {
-    for (Vector4& c : m_corners) c.w = 1.0f;
-    for (Vector4& c : m_projected) c.w = 1.0f;
-}
+CSprite::CSprite() : m_vertexStamp(NextVertexStamp()) {}
 
 // The texture and its key, the vertex start and the suspension belong to
 // the original; the copy builds its own texture (shared through the cache).
-CSprite::CSprite(const CSprite& other)
-    : m_vertexStamp(NextVertexStamp()),
-      m_mask(other.m_mask),
-      m_alpha(other.m_alpha),
-      m_drawType(other.m_drawType),
-      m_scaleX(other.m_scaleX),
-      m_scaleY(other.m_scaleY),
-      m_tiling(other.m_tiling),
-      m_mipMap(other.m_mipMap),
-      m_filter(other.m_filter),
-      m_subtract(other.m_subtract),
-      m_shaderOption(other.m_shaderOption),
-      m_clip(other.m_clip),
-      m_shown(other.m_shown),
-      m_plugin(other.m_plugin),
-      m_clipRect(other.m_clipRect),
-      m_viewSize(other.m_viewSize),
-      m_surface(other.m_surface) {
-    for (int i = 0; i < 4; ++i) {
-        m_color[i] = other.m_color[i];
-        m_colorOffset[i] = other.m_colorOffset[i];
-        m_corners[i] = other.m_corners[i];
-        m_projected[i] = other.m_projected[i];
-    }
-    for (int i = 0; i < 8; ++i) m_texCoords[i] = other.m_texCoords[i];
-    m_placedOneToOne = other.m_placedOneToOne;
-}
+CSprite::CSprite(const CSprite& other) : m_vertexStamp(NextVertexStamp()), m_drawn(other.m_drawn) {}
 
 bool CSprite::PlacedAs(const Vector4 (&corners)[4], const float (&texCoords)[8], const common::CSize& viewSize) const {
-    if (viewSize.width != m_viewSize.width || viewSize.height != m_viewSize.height) return false;
+    const SSpriteDrawn& d = Drawn();
+    if (viewSize.width != d.viewSize.width || viewSize.height != d.viewSize.height) return false;
     for (int i = 0; i < 4; ++i) {
         const Vector4& a = corners[i];
-        const Vector4& b = m_corners[i];
+        const Vector4& b = d.corners[i];
         if (a.x != b.x || a.y != b.y || a.z != b.z || a.w != b.w) return false;
     }
     for (int i = 0; i < 8; ++i)
-        if (texCoords[i] != m_texCoords[i]) return false;
+        if (texCoords[i] != d.texCoords[i]) return false;
     return true;
 }
 
-bool CSprite::ShowsAsCopyOf(const CSprite& o) const {
-    if (m_mask != o.m_mask || m_alpha != o.m_alpha || m_drawType != o.m_drawType || m_mipMap != o.m_mipMap ||
-        m_filter != o.m_filter || m_subtract != o.m_subtract || m_shaderOption != o.m_shaderOption ||
-        m_clip != o.m_clip || m_shown != o.m_shown || m_plugin.Get() != o.m_plugin.Get() ||
-        !(m_clipRect == o.m_clipRect))
+bool CSprite::ShowsAsCopyOf(const CSprite& original) const {
+    const SSpriteDrawn& d = Drawn();
+    const SSpriteDrawn& o = original.Drawn();
+    if (d.mask != o.mask || d.alpha != o.alpha || d.drawType != o.drawType || d.mipMap != o.mipMap ||
+        d.filter != o.filter || d.subtract != o.subtract || d.shaderOption != o.shaderOption || d.clip != o.clip ||
+        d.shown != o.shown || d.plugin.Get() != o.plugin.Get() || !(d.clipRect == o.clipRect))
         return false;
     for (int i = 0; i < 4; ++i)
-        if (m_color[i] != o.m_color[i] || m_colorOffset[i] != o.m_colorOffset[i]) return false;
-    return m_scaleX == o.m_scaleX && m_scaleY == o.m_scaleY && m_tiling == o.m_tiling &&
-           m_surface.Get() == o.m_surface.Get() && PlacedAs(o.m_corners, o.m_texCoords, o.m_viewSize);
+        if (d.color[i] != o.color[i] || d.colorOffset[i] != o.colorOffset[i]) return false;
+    return d.scaleX == o.scaleX && d.scaleY == o.scaleY && d.tiling == o.tiling && d.surface.Get() == o.surface.Get() &&
+           PlacedAs(o.corners, o.texCoords, o.viewSize);
 }
 
 // The suspension is not compared: like the built texture it belongs to the
@@ -120,27 +93,28 @@ const char* CSprite::FirstDifference(const CSprite& a, const CSprite& b) {
     const CSprite* x = &a;
     const CSprite* y = &b;
     for (int depth = 0; depth < kMaskDepth; ++depth) {
-        if (x->m_alpha != y->m_alpha) return "alpha";
-        if (x->m_drawType != y->m_drawType) return "draw type";
-        if (x->m_mipMap != y->m_mipMap) return "mip map";
-        if (x->m_filter != y->m_filter) return "filter";
-        if (x->m_subtract != y->m_subtract) return "subtraction";
-        if (x->m_shaderOption != y->m_shaderOption) return "shader option";
-        if (x->m_clip != y->m_clip || (x->m_clip && !(x->m_clipRect == y->m_clipRect))) return "clip";
-        if (x->m_shown != y->m_shown) return "shown";
+        const SSpriteDrawn& p = x->Drawn();
+        const SSpriteDrawn& q = y->Drawn();
+        if (p.alpha != q.alpha) return "alpha";
+        if (p.drawType != q.drawType) return "draw type";
+        if (p.mipMap != q.mipMap) return "mip map";
+        if (p.filter != q.filter) return "filter";
+        if (p.subtract != q.subtract) return "subtraction";
+        if (p.shaderOption != q.shaderOption) return "shader option";
+        if (p.clip != q.clip || (p.clip && !(p.clipRect == q.clipRect))) return "clip";
+        if (p.shown != q.shown) return "shown";
         for (int i = 0; i < 4; ++i) {
-            if (x->m_color[i] != y->m_color[i]) return "colour";
-            if (x->m_colorOffset[i] != y->m_colorOffset[i]) return "colour offset";
+            if (p.color[i] != q.color[i]) return "colour";
+            if (p.colorOffset[i] != q.colorOffset[i]) return "colour offset";
         }
-        if (x->m_plugin.Get() != y->m_plugin.Get()) return "3D plug-in";
-        if (x->m_tiling != y->m_tiling || x->m_scaleX != y->m_scaleX || x->m_scaleY != y->m_scaleY)
-            return "texture addressing";
-        if (x->m_surface.Get() != y->m_surface.Get()) return "surface";
-        if (!x->PlacedAs(y->m_corners, y->m_texCoords, y->m_viewSize)) return "placement";
-        if (!x->m_mask != !y->m_mask) return "mask";
-        if (!x->m_mask || x->m_mask == y->m_mask) return nullptr;
-        x = x->m_mask.get();
-        y = y->m_mask.get();
+        if (p.plugin.Get() != q.plugin.Get()) return "3D plug-in";
+        if (p.tiling != q.tiling || p.scaleX != q.scaleX || p.scaleY != q.scaleY) return "texture addressing";
+        if (p.surface.Get() != q.surface.Get()) return "surface";
+        if (!x->PlacedAs(q.corners, q.texCoords, q.viewSize)) return "placement";
+        if (!p.mask != !q.mask) return "mask";
+        if (!p.mask || p.mask == q.mask) return nullptr;
+        x = p.mask.get();
+        y = q.mask.get();
     }
     return nullptr;
 }
@@ -156,14 +130,15 @@ std::shared_ptr<CSprite> MakeWholeCopy(const CSprite& sprite) {
 // which go in the reverse of their order in the record, after the built
 // texture and without taking the surface holder's lock.
 CSprite::~CSprite() {
-    m_plugin.Reset();
+    // A sprite going away leaves nothing for a holder to copy.
+    m_heldIn = 0;
+    MutableDrawn().plugin.Reset();
     m_textureKey.Reset();
     SetBuiltTexture(nullptr);
 }
 
 void CSprite::SetSurface(ISurface* surface) {
-    if (surface != m_surface.Get()) WillChangeLook();
-    m_surface.Assign(surface);
+    if (surface != Surface()) MutableDrawn().surface.Assign(surface);
     SetBuiltTexture(nullptr);
 }
 
@@ -176,9 +151,7 @@ void CSprite::ResetTexture() {
 }
 
 void CSprite::SetPlugin(IGraphPlugin* plugin) {
-    if (plugin == m_plugin.Get()) return;
-    WillChangeLook();
-    m_plugin.Assign(plugin);
+    if (plugin != Plugin().Get()) MutableDrawn().plugin.Assign(plugin);
 }
 
 uint16_t CSprite::BeginHolding(ISpriteHolder* holder) {
@@ -203,8 +176,8 @@ void CSprite::CopyForHolder() {
     if (s_holder) s_holder->CopyBeforeChange(*this, place);
 }
 
-int32_t CSprite::GetSurfaceWidth() const { return m_surface.IsValid() ? m_surface->GetWidth() : 0; }
-int32_t CSprite::GetSurfaceHeight() const { return m_surface.IsValid() ? m_surface->GetHeight() : 0; }
+int32_t CSprite::GetSurfaceWidth() const { return Surface() ? Surface()->GetWidth() : 0; }
+int32_t CSprite::GetSurfaceHeight() const { return Surface() ? Surface()->GetHeight() : 0; }
 
 namespace {
 
@@ -240,37 +213,34 @@ bool SpritePlacedOneToOne(const Vector4 (&projected)[4], const float (&uv)[8]) {
 }  // namespace
 
 void CSprite::SetTiling(uint8_t tiling, float scaleX, float scaleY) {
-    if (tiling == m_tiling && scaleX == m_scaleX && scaleY == m_scaleY) return;
-    WillChangeLook();
-    m_tiling = tiling;
-    m_scaleX = scaleX;
-    m_scaleY = scaleY;
+    if (tiling == Tiling() && scaleX == ScaleX() && scaleY == ScaleY()) return;
+    SSpriteDrawn& d = MutableDrawn();
+    d.tiling = tiling;
+    d.scaleX = scaleX;
+    d.scaleY = scaleY;
     m_vertexStamp = NextVertexStamp();
 }
 
 void CSprite::SetProjection(const Vector4 (&corners)[4], const Vector4 (&hitCorners)[4],
                             const float (&texCoords)[8], const common::CSize& viewSize) {
-    // A part placed again where it stood keeps its vertices.
-    if (!PlacedAs(corners, texCoords, viewSize)) {
-        WillChangeLook();
-        m_vertexStamp = NextVertexStamp();
-    }
-    for (int i = 0; i < 4; ++i) m_corners[i] = corners[i];
-    for (int i = 0; i < 8; ++i) m_texCoords[i] = texCoords[i];
-    m_viewSize = viewSize;
     const float halfWidth = static_cast<float>(viewSize.width) * 0.5f;
     const float negHalfHeight = static_cast<float>(-viewSize.height) * 0.5f;
-    for (int i = 0; i < 4; ++i) {
-        m_projected[i] = ProjectCorner(corners[i], halfWidth, negHalfHeight);
-        m_projectedHit.corners[i] = ProjectCorner(hitCorners[i], halfWidth, negHalfHeight);
+    // A part placed again where it stood keeps its vertices, and its
+    // projection, which follows from the placement alone.
+    if (!PlacedAs(corners, texCoords, viewSize)) {
+        SSpriteDrawn& d = MutableDrawn();
+        m_vertexStamp = NextVertexStamp();
+        for (int i = 0; i < 4; ++i) d.corners[i] = corners[i];
+        for (int i = 0; i < 8; ++i) d.texCoords[i] = texCoords[i];
+        d.viewSize = viewSize;
+        for (int i = 0; i < 4; ++i) d.projected[i] = ProjectCorner(corners[i], halfWidth, negHalfHeight);
+        d.placedOneToOne = SpritePlacedOneToOne(d.projected, d.texCoords) ? 1 : 0;
     }
-    m_placedOneToOne = SpritePlacedOneToOne(m_projected, m_texCoords) ? 1 : 0;
+    for (int i = 0; i < 4; ++i) m_projectedHit.corners[i] = ProjectCorner(hitCorners[i], halfWidth, negHalfHeight);
 }
 
 void CSprite::SetMaskSprite(std::shared_ptr<CSprite> mask) {
-    if (mask == m_mask) return;
-    WillChangeLook();
-    m_mask = std::move(mask);
+    if (mask != MaskSprite()) MutableDrawn().mask = std::move(mask);
 }
 
 bool CSprite::PrepareTexture(IGraphEngine* engine, size_t place) {
@@ -279,13 +249,14 @@ bool CSprite::PrepareTexture(IGraphEngine* engine, size_t place) {
     // from (every change of the surface drops it) and so equals the key:
     // an unchanged sprite is up to date from fields the walk has already
     // fetched, without visiting either holder or the texture record.
-    if (m_builtTexture && m_builtMipMap == m_mipMap) return true;
+    const uint8_t mipMap = MipMap();
+    if (m_builtTexture && m_builtMipMap == mipMap) return true;
     if (m_textureSuspended) return true;
-    ISurface* surface = m_surface.Get();
+    ISurface* surface = Surface();
     // The key is looked at before the surface's size, which takes the
     // surface's lock.
     if (m_textureKey.Get() == surface) {
-        if (m_texture && m_texture->MipMap() == m_mipMap) return true;
+        if (m_texture && m_texture->MipMap() == mipMap) return true;
         // Nothing to build, or a build that failed: not retried until the
         // surface changes.
         if (!m_texture) return true;
@@ -301,10 +272,10 @@ bool CSprite::PrepareTexture(IGraphEngine* engine, size_t place) {
     if ((surface->GetWidth() > kTextureSideNoticeLimit || surface->GetHeight() > kTextureSideNoticeLimit) &&
         !g_oversizeNoticeGiven.exchange(true))
         usernotice::ShowMessage(SpriteText(ESpriteText::TextureOver2048));
-    common::CInterfacePtr<ITexture> texture(engine->GetCachedTexture(surface, m_mipMap != 0));
+    common::CInterfacePtr<ITexture> texture(engine->GetCachedTexture(surface, mipMap != 0));
     if (!texture.IsValid()) return usernotice::Error(SpriteText(ESpriteText::TextureCreateFailed));
     SetBuiltTexture(std::make_unique<CSpriteTexture>(
-        std::move(texture), common::CInterfacePtr<ISurface>(surface, common::kAddRef), m_mipMap));
+        std::move(texture), common::CInterfacePtr<ISurface>(surface, common::kAddRef), mipMap));
     return true;
 }
 
@@ -318,36 +289,37 @@ void CSprite::SetBuiltTexture(std::unique_ptr<CSpriteTexture> texture) {
 }
 
 bool CSprite::BuildPlugin() {
-    IGraphPlugin* held = m_plugin.Get();
+    IGraphPlugin* held = Plugin().Get();
     if (!held || held->Prepare()) return true;
     return usernotice::Error(SpriteText(ESpriteText::PluginBuildFailed));
 }
 
 void CSprite::DetachPlugin(IGraphPlugin* which) {
-    if (which && m_plugin.Get() == which) SetPlugin(nullptr);
+    if (which && Plugin().Get() == which) SetPlugin(nullptr);
 }
 
 void CSprite::WriteVertices(SSpriteVertex* out, int32_t& index, const common::CRect& listRect) const {
     if (!m_builtTexture) return;
+    const SSpriteDrawn& d = Drawn();
     const auto rx = static_cast<float>(listRect.pos.x), ry = static_cast<float>(listRect.pos.y);
     const float invHalfWidth = 1.0f / (static_cast<float>(listRect.size.width) * 0.5f);
     const float invNegHalfHeight = 1.0f / (static_cast<float>(-listRect.size.height) * 0.5f);
-    const float halfView = static_cast<float>(m_viewSize.width) * 0.5f;
-    const float negHalfView = static_cast<float>(-m_viewSize.height) * 0.5f;
+    const float halfView = static_cast<float>(d.viewSize.width) * 0.5f;
+    const float negHalfView = static_cast<float>(-d.viewSize.height) * 0.5f;
     const auto tw = static_cast<float>(m_builtWidth), th = static_cast<float>(m_builtHeight);
     // Each corner's values are worked out once and stored field by field
     // straight into the buffer: a corner record built first and copied
     // six times made the stores wait on loads of its own half-written parts.
     float px[4], py[4], pu[4], pv[4];
     for (int k = 0; k < 4; ++k) {
-        const Vector4& c = m_corners[k];
+        const Vector4& c = d.corners[k];
         px[k] = (rx * c.w + c.x * halfView) * invHalfWidth - c.w;
         py[k] = (ry * c.w + c.y * negHalfView) * invNegHalfHeight + c.w;
-        pu[k] = m_texCoords[k * 2] / tw;
-        pv[k] = m_texCoords[k * 2 + 1] / th;
-        if (m_tiling == 1) {
-            pu[k] *= m_scaleX;
-            pv[k] *= m_scaleY;
+        pu[k] = d.texCoords[k * 2] / tw;
+        pv[k] = d.texCoords[k * 2 + 1] / th;
+        if (d.tiling == 1) {
+            pu[k] *= d.scaleX;
+            pv[k] *= d.scaleY;
         }
     }
     static constexpr int kCornerOrder[kVerticesPerSprite] = {0, 1, 2, 2, 1, 3};
@@ -356,10 +328,10 @@ void CSprite::WriteVertices(SSpriteVertex* out, int32_t& index, const common::CR
         const int k = kCornerOrder[i];
         at[i].x = px[k];
         at[i].y = py[k];
-        at[i].z = m_corners[k].z;
+        at[i].z = d.corners[k].z;
         at[i].u = pu[k];
         at[i].v = pv[k];
-        at[i].w = m_corners[k].w;
+        at[i].w = d.corners[k].w;
         at[i].zero = 0.0f;
     }
     index += kVerticesPerSprite;
@@ -367,40 +339,43 @@ void CSprite::WriteVertices(SSpriteVertex* out, int32_t& index, const common::CR
 
 bool CSprite::IsSameDrawState(const CSprite& a, const CSprite& b) {
     if (!a.m_builtTexture || a.m_builtTexture != b.m_builtTexture || a.m_builtMipMap != b.m_builtMipMap) return false;
+    const SSpriteDrawn& p = a.Drawn();
+    const SSpriteDrawn& q = b.Drawn();
     for (int i = 0; i < 4; ++i)
-        if (a.m_color[i] != b.m_color[i] || a.m_colorOffset[i] != b.m_colorOffset[i]) return false;
-    return a.m_filter == b.m_filter && a.m_tiling == b.m_tiling && a.m_subtract == b.m_subtract &&
-           a.m_drawType == b.m_drawType && a.m_alpha == b.m_alpha && a.m_mask == b.m_mask &&
-           a.m_shaderOption == b.m_shaderOption && a.m_clip == b.m_clip &&
-           (a.m_filter != 1 || a.ShownOneToOne() == b.ShownOneToOne()) &&
+        if (p.color[i] != q.color[i] || p.colorOffset[i] != q.colorOffset[i]) return false;
+    return p.filter == q.filter && p.tiling == q.tiling && p.subtract == q.subtract && p.drawType == q.drawType &&
+           p.alpha == q.alpha && p.mask == q.mask && p.shaderOption == q.shaderOption && p.clip == q.clip &&
+           (p.filter != 1 || a.ShownOneToOne() == b.ShownOneToOne()) &&
            // Without the clip the rectangle reaches no pixel.
-           (a.m_clip == 0 || a.m_clipRect == b.m_clipRect);
+           (p.clip == 0 || p.clipRect == q.clipRect);
 }
 
 bool CSprite::ApplyDrawState(IGraphEngine* engine, const common::CRect& listRect) const {
-    if (!engine || !m_surface.IsValid() || !m_texture) return false;
-    if (!m_texture->SetToStage(0, m_filter == 1 && !ShownOneToOne() ? 1 : 0, m_tiling == 0)) return false;
+    const SSpriteDrawn& d = Drawn();
+    if (!engine || !d.surface.IsValid() || !m_texture) return false;
+    if (!m_texture->SetToStage(0, d.filter == 1 && !ShownOneToOne() ? 1 : 0, d.tiling == 0)) return false;
     bool useMask = false;
     float maskOrigin[2] = {0, 0}, maskEnd[2] = {0, 0}, maskSize[2] = {0, 0};
-    const CSprite* mask = m_mask.get();
+    const CSprite* mask = d.mask.get();
     if (mask && mask->m_texture && mask->m_texture->SetToStage(1, 0, true)) {
+        const SSpriteDrawn& m = mask->Drawn();
         useMask = true;
-        maskOrigin[0] = static_cast<float>(listRect.pos.x) + mask->m_projected[0].x;
-        maskOrigin[1] = static_cast<float>(listRect.pos.y) + mask->m_projected[0].y;
-        maskEnd[0] = maskOrigin[0] + static_cast<float>(mask->GetSurfaceWidth()) * mask->m_scaleX;
-        maskEnd[1] = maskOrigin[1] + static_cast<float>(mask->GetSurfaceHeight()) * mask->m_scaleY;
-        maskSize[0] = static_cast<float>(mask->m_texture->GetWidth()) * mask->m_scaleX;
-        maskSize[1] = static_cast<float>(mask->m_texture->GetHeight()) * mask->m_scaleY;
+        maskOrigin[0] = static_cast<float>(listRect.pos.x) + m.projected[0].x;
+        maskOrigin[1] = static_cast<float>(listRect.pos.y) + m.projected[0].y;
+        maskEnd[0] = maskOrigin[0] + static_cast<float>(mask->GetSurfaceWidth()) * m.scaleX;
+        maskEnd[1] = maskOrigin[1] + static_cast<float>(mask->GetSurfaceHeight()) * m.scaleY;
+        maskSize[0] = static_cast<float>(mask->m_texture->GetWidth()) * m.scaleX;
+        maskSize[1] = static_cast<float>(mask->m_texture->GetHeight()) * m.scaleY;
     }
-    const common::CRect& clipRect = m_clipRect;
+    const common::CRect& clipRect = d.clipRect;
     const float clipLeft = static_cast<float>(clipRect.pos.x), clipTop = static_cast<float>(clipRect.pos.y);
     const float clipRight = static_cast<float>(int64_t(clipRect.pos.x) + clipRect.size.width);
     const float clipBottom = static_cast<float>(int64_t(clipRect.pos.y) + clipRect.size.height);
     const bool ok = engine->SetupSpriteShader(
-        1, true, m_drawType, m_surface->HasAlpha(), PackSpriteArgb(m_alpha, m_color[0], m_color[1], m_color[2]),
-        PackSpriteArgb(m_colorOffset[3], m_colorOffset[0], m_colorOffset[1], m_colorOffset[2]), m_subtract != 0,
-        m_shaderOption != 0, useMask, maskOrigin[0], maskOrigin[1], maskEnd[0], maskEnd[1], maskSize[0], maskSize[1], 0,
-        m_clip != 0, clipLeft, clipTop, clipRight, clipBottom, 0, 0);
+        1, true, d.drawType, d.surface->HasAlpha(), PackSpriteArgb(d.alpha, d.color[0], d.color[1], d.color[2]),
+        PackSpriteArgb(d.colorOffset[3], d.colorOffset[0], d.colorOffset[1], d.colorOffset[2]), d.subtract != 0,
+        d.shaderOption != 0, useMask, maskOrigin[0], maskOrigin[1], maskEnd[0], maskEnd[1], maskSize[0], maskSize[1], 0,
+        d.clip != 0, clipLeft, clipTop, clipRight, clipBottom, 0, 0);
     if (!ok) return usernotice::Error(SpriteText(ESpriteText::ShaderSetupFailed));
     return true;
 }

@@ -87,6 +87,45 @@ public:
     virtual void LetGo() = 0;
 };
 
+// Everything a sprite's draw reads, and all a copy of it takes: a value
+// kept anywhere else is missed by the snapshot's copies. The order is the
+// record's layout (the struct starts at byte 24 of the record; see the
+// layout note in CSprite).
+struct SSpriteDrawn {
+    // --- bytes 24 to 63 of the record
+    uint8_t tiling = 0;
+    uint8_t mipMap = 0;
+    uint8_t filter = 1;
+    uint8_t subtract = 0;
+    uint8_t shaderOption = 0;
+    uint8_t clip = 0;
+    uint8_t shown = 1;
+    uint8_t placedOneToOne = 0;  // the placement part of ShownOneToOne
+    int32_t alpha = 255;
+    int32_t drawType = 0;
+    float scaleX = 1.0f;
+    float scaleY = 1.0f;
+    std::shared_ptr<CSprite> mask;
+
+    // --- bytes 64 to 127
+    int32_t color[4] = {255, 255, 255, 255};
+    int32_t colorOffset[4] = {0, 0, 0, 0};
+    // The draw walk asks every sprite of every frame whether it carries a
+    // plug-in; the holder's value, its first field, ends the first 104 bytes
+    // and is read without a lock.
+    common::CInterfacePtr<IGraphPlugin> plugin;
+    // Read by the batching only where the clip is on.
+    common::CRect clipRect;
+
+    // --- the placement, the surface, and the projection worked out from
+    // the placement (a mask's is read where the sprites it masks are drawn)
+    Vector4 corners[4] = {{0, 0, 0, 1}, {0, 0, 0, 1}, {0, 0, 0, 1}, {0, 0, 0, 1}};
+    float texCoords[8] = {};
+    common::CSize viewSize;
+    common::CInterfacePtr<ISurface> surface;
+    Vector4 projected[4] = {{0, 0, 0, 1}, {0, 0, 0, 1}, {0, 0, 0, 1}, {0, 0, 0, 1}};
+};
+
 class CSprite {
 public:
     CSprite();
@@ -110,7 +149,7 @@ public:
     void SetProjection(const Vector4 (&corners)[4], const Vector4 (&hitCorners)[4], const float (&texCoords)[8],
                        const common::CSize& viewSize);
     void SetMaskSprite(std::shared_ptr<CSprite> mask);
-    const std::shared_ptr<CSprite>& MaskSprite() const { return m_mask; }
+    const std::shared_ptr<CSprite>& MaskSprite() const { return Drawn().mask; }
     // The place in the list being prepared names the sprite in a notice.
     bool PrepareTexture(IGraphEngine* engine, size_t place = 0);
     bool BuildPlugin();
@@ -118,52 +157,63 @@ public:
 
     // Texture addressing: 1 tiles the texture, repeated by the scales.
     void SetTiling(uint8_t tiling, float scaleX, float scaleY);
-    uint8_t Tiling() const { return m_tiling; }
-    float ScaleX() const { return m_scaleX; }
-    float ScaleY() const { return m_scaleY; }
+    uint8_t Tiling() const { return Drawn().tiling; }
+    float ScaleX() const { return Drawn().scaleX; }
+    float ScaleY() const { return Drawn().scaleY; }
 
-    // The look, read in place. Every write goes through a setter, which
-    // leaves a sprite the snapshot holds to a copy first: a value that
-    // changes nothing copies nothing.
-    const int32_t& Alpha() const { return m_alpha; }
-    const int32_t& DrawType() const { return m_drawType; }
-    const uint8_t& MipMap() const { return m_mipMap; }
+    // The drawn values, read in place. They are written only through
+    // MutableDrawn, which leaves a sprite the snapshot holds to a copy
+    // first; the setters compare first, so a value that changes nothing
+    // copies nothing.
+    const SSpriteDrawn& Drawn() const { return m_drawn.Read(); }
+    const int32_t& Alpha() const { return Drawn().alpha; }
+    const int32_t& DrawType() const { return Drawn().drawType; }
+    const uint8_t& MipMap() const { return Drawn().mipMap; }
     const uint8_t& TextureSuspended() const { return m_textureSuspended; }
-    const uint8_t& Filter() const { return m_filter; }
-    const uint8_t& Subtract() const { return m_subtract; }
-    const uint8_t& ShaderOption() const { return m_shaderOption; }
-    const uint8_t& Clip() const { return m_clip; }
-    const uint8_t& Shown() const { return m_shown; }
+    const uint8_t& Filter() const { return Drawn().filter; }
+    const uint8_t& Subtract() const { return Drawn().subtract; }
+    const uint8_t& ShaderOption() const { return Drawn().shaderOption; }
+    const uint8_t& Clip() const { return Drawn().clip; }
+    const uint8_t& Shown() const { return Drawn().shown; }
     // Red, green, blue and (for the offset) alpha.
-    const int32_t& Color(int32_t i) const { return m_color[i]; }
-    const int32_t& ColorOffset(int32_t i) const { return m_colorOffset[i]; }
-    const common::CInterfacePtr<IGraphPlugin>& Plugin() const { return m_plugin; }
-    const common::CRect& ClipRect() const { return m_clipRect; }
+    const int32_t& Color(int32_t i) const { return Drawn().color[i]; }
+    const int32_t& ColorOffset(int32_t i) const { return Drawn().colorOffset[i]; }
+    const common::CInterfacePtr<IGraphPlugin>& Plugin() const { return Drawn().plugin; }
+    const common::CRect& ClipRect() const { return Drawn().clipRect; }
 
-    void SetAlpha(int32_t alpha) { Change(m_alpha, alpha); }
-    void SetDrawType(int32_t drawType) { Change(m_drawType, drawType); }
-    void SetMipMap(uint8_t mipMap) { Change(m_mipMap, mipMap); }
-    // Held textures are kept: only the builds to come wait.
-    void SetTextureSuspended(uint8_t suspended) { Change(m_textureSuspended, suspended); }
-    void SetFilter(uint8_t filter) { Change(m_filter, filter); }
-    void SetSubtract(uint8_t subtract) { Change(m_subtract, subtract); }
-    void SetShaderOption(uint8_t option) { Change(m_shaderOption, option); }
-    void SetClip(uint8_t clip) { Change(m_clip, clip); }
-    void SetShown(uint8_t shown) { Change(m_shown, shown); }
-    void SetColor(int32_t i, int32_t value) { Change(m_color[i], value); }
+    void SetAlpha(int32_t alpha) { Change(&SSpriteDrawn::alpha, alpha); }
+    void SetDrawType(int32_t drawType) { Change(&SSpriteDrawn::drawType, drawType); }
+    void SetMipMap(uint8_t mipMap) { Change(&SSpriteDrawn::mipMap, mipMap); }
+    // Held textures are kept: only the builds to come wait. A copy builds
+    // its own, which a held sprite waiting for its build would not show.
+    void SetTextureSuspended(uint8_t suspended) {
+        if (suspended == m_textureSuspended) return;
+        WillChangeLook();
+        m_textureSuspended = suspended;
+    }
+    void SetFilter(uint8_t filter) { Change(&SSpriteDrawn::filter, filter); }
+    void SetSubtract(uint8_t subtract) { Change(&SSpriteDrawn::subtract, subtract); }
+    void SetShaderOption(uint8_t option) { Change(&SSpriteDrawn::shaderOption, option); }
+    void SetClip(uint8_t clip) { Change(&SSpriteDrawn::clip, clip); }
+    void SetShown(uint8_t shown) { Change(&SSpriteDrawn::shown, shown); }
+    void SetColor(int32_t i, int32_t value) {
+        if (Drawn().color[i] != value) MutableDrawn().color[i] = value;
+    }
     void SetColor(int32_t r, int32_t g, int32_t b) {
         SetColor(0, r);
         SetColor(1, g);
         SetColor(2, b);
     }
-    void SetColorOffset(int32_t i, int32_t value) { Change(m_colorOffset[i], value); }
+    void SetColorOffset(int32_t i, int32_t value) {
+        if (Drawn().colorOffset[i] != value) MutableDrawn().colorOffset[i] = value;
+    }
     void SetPlugin(IGraphPlugin* plugin);
     void ResetPlugin() { SetPlugin(nullptr); }
-    void SetClipRect(const common::CRect& rect) {
-        if (rect == m_clipRect) return;
-        WillChangeLook();
-        m_clipRect = rect;
-    }
+    void SetClipRect(const common::CRect& rect) { Change(&SSpriteDrawn::clipRect, rect); }
+    // A write no setter makes, as a new one would make it: for the tests of
+    // the copy step alone (the setters also keep the vertex stamp and the
+    // built texture in step).
+    static SSpriteDrawn& MutableDrawnForTest(CSprite& sprite) { return sprite.MutableDrawn(); }
 
     // The snapshot's side, on the main thread only. A holding has a number
     // (never 0), the next one each time; one holder holds at a time (the
@@ -203,18 +253,18 @@ public:
     // same picture for much less work in a software rasteriser. The YUV
     // option reads its chroma at half the coordinates, off the centres.
     bool ShownOneToOne() const {
-        return m_placedOneToOne != 0 && m_shaderOption == 0 &&
-               (m_tiling != 1 || (m_scaleX == 1.0f && m_scaleY == 1.0f));
+        const SSpriteDrawn& d = Drawn();
+        return d.placedOneToOne != 0 && d.shaderOption == 0 && (d.tiling != 1 || (d.scaleX == 1.0f && d.scaleY == 1.0f));
     }
 
     const CSpriteTexture* BuiltTexture() const { return m_texture.get(); }
-    ISurface* Surface() const { return m_surface.Get(); }
+    ISurface* Surface() const { return Drawn().surface.Get(); }
     ISurface* TextureKey() const { return m_textureKey.Get(); }
-    const Vector4& Corner(int32_t k) const { return m_corners[k]; }
-    const Vector4& ProjectedCorner(int32_t k) const { return m_projected[k]; }
+    const Vector4& Corner(int32_t k) const { return Drawn().corners[k]; }
+    const Vector4& ProjectedCorner(int32_t k) const { return Drawn().projected[k]; }
     const SSpriteQuad& ProjectedHitQuad() const { return m_projectedHit; }
-    const common::CSize& ViewSize() const { return m_viewSize; }
-    float TexCoord(int32_t i) const { return m_texCoords[i]; }
+    const common::CSize& ViewSize() const { return Drawn().viewSize; }
+    float TexCoord(int32_t i) const { return Drawn().texCoords[i]; }
     // Asks the cache for the fields one of the per-frame walks reads (see
     // the layout below), ahead of a walk over many sprites. The record need
     // not start on a cache line, so the last byte of each span is asked for
@@ -237,7 +287,8 @@ public:
     // The record is laid out for the per-frame walks over lists of
     // thousands of sprites, which outgrow the core's cache: the fields each
     // walk reads share as few cache lines as they can. The first 64 bytes
-    // hold everything the texture check reads and the snapshot's marks; the
+    // hold everything the texture check reads and the snapshot's marks (the
+    // record's own fields, then the drawn values from byte 24); the
     // batching and the draw read the first 104 (kBatchingBytes) of an
     // unclipped sprite. The vertex writing, only for sprites whose placement
     // changed, reads the placement after the clip rectangle as well; the
@@ -246,11 +297,28 @@ public:
     // line a walk, but the aligned allocation made copies twice as slow.)
 
 private:
+    // The drawn values' one holder: its only way to them for writing runs
+    // the owner's copy step first.
+    class CDrawnValues {
+    public:
+        CDrawnValues() = default;
+        CDrawnValues(const CDrawnValues& other) = default;
+        CDrawnValues& operator=(const CDrawnValues&) = delete;
+        const SSpriteDrawn& Read() const { return m_values; }
+        SSpriteDrawn& Write(CSprite& owner) {
+            owner.WillChangeLook();
+            return m_values;
+        }
+
+    private:
+        SSpriteDrawn m_values;
+    };
+
+    SSpriteDrawn& MutableDrawn() { return m_drawn.Write(*this); }
     template <typename T>
-    void Change(T& field, T value) {
-        if (field == value) return;
-        WillChangeLook();
-        field = value;
+    void Change(T SSpriteDrawn::*field, const T& value) {
+        if (Drawn().*field == value) return;
+        MutableDrawn().*field = value;
     }
     void WillChangeLook() {
         if (IsHeld()) CopyForHolder();
@@ -260,47 +328,18 @@ private:
     static inline ISpriteHolder* s_holder = nullptr;
     static inline uint16_t s_holding = 0;
 
-    // --- bytes 0 to 63
+    // --- bytes 0 to 23, then the drawn values from byte 24
     // The built texture's object, copied from it when it is built and
     // cleared with it, so that the walks never visit its record.
     ITexture* m_builtTexture = nullptr;
     uint64_t m_vertexStamp;
-    std::shared_ptr<CSprite> m_mask;
-    int32_t m_alpha = 255;
-    int32_t m_drawType = 0;
-    float m_scaleX = 1.0f;
-    float m_scaleY = 1.0f;
-    uint8_t m_builtMipMap = 0;
-    uint8_t m_placedOneToOne = 0;  // the placement part of ShownOneToOne
-    uint8_t m_tiling = 0;
-    uint8_t m_mipMap = 0;
-    uint8_t m_textureSuspended = 0;
-    uint8_t m_filter = 1;
-    uint8_t m_subtract = 0;
-    uint8_t m_shaderOption = 0;
-    uint8_t m_clip = 0;
-    uint8_t m_shown = 1;
-    // The snapshot's marks: the holding (its number's low bits, checked
-    // against the place) and the place.
-    uint16_t m_heldIn = 0;
+    // The snapshot's marks: the place and the holding (its number's low
+    // bits, checked against the place).
     uint32_t m_heldAt = 0;
-
-    // --- bytes 64 to 127
-    int32_t m_color[4] = {255, 255, 255, 255};
-    int32_t m_colorOffset[4] = {0, 0, 0, 0};
-    // The draw walk asks every sprite of every frame whether it carries a
-    // plug-in; the holder's value, its first field, ends the first 104 bytes
-    // and is read without a lock.
-    common::CInterfacePtr<IGraphPlugin> m_plugin;
-    // Read by the batching only where the clip is on.
-    common::CRect m_clipRect;
-
-    // --- the placement, and the surface: with what comes before, all a
-    // copy takes but the projection worked out from them
-    Vector4 m_corners[4];
-    float m_texCoords[8] = {};
-    common::CSize m_viewSize;
-    common::CInterfacePtr<ISurface> m_surface;
+    uint16_t m_heldIn = 0;
+    uint8_t m_builtMipMap = 0;
+    uint8_t m_textureSuspended = 0;
+    CDrawnValues m_drawn;
 
     // --- the rest
     // Whether the sprite stands where these would place it.
@@ -312,7 +351,7 @@ private:
     // The built texture's size, read only where vertices are written.
     int32_t m_builtWidth = 0;
     int32_t m_builtHeight = 0;
-    Vector4 m_projected[4];
+    // Read by the hit tests only: not drawn, and so not copied.
     SSpriteQuad m_projectedHit;
     common::CInterfacePtr<ISurface> m_textureKey;
 };

@@ -6,6 +6,8 @@
 
 #include <functional>
 #include <memory>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "cg/sprites/sprite_engine.h"
@@ -312,6 +314,79 @@ TEST_F(SpriteEngine, EveryChangeOfLookLeavesTheSnapshotTheSpriteAsItWas) {
         }
     }
     EXPECT_TRUE(notices.Shown().empty());
+}
+
+// Outside the sprite its drawn values are read only: a write is a setter's,
+// which also keeps the vertex stamp and the built texture in step.
+template <typename TSprite>
+concept CSnapshotDrawnWritable = requires(TSprite& sprite) { sprite.MutableDrawn(); };
+static_assert(!CSnapshotDrawnWritable<dalvet::CSprite>);
+static_assert(std::is_same_v<decltype(std::declval<dalvet::CSprite&>().Drawn()), const dalvet::SSpriteDrawn&>);
+
+// Whichever drawn value is written (here straight through the one way to
+// them, as a new setter or a new field would be), while a transition draws
+// the snapshot: the transition still starts from the picture it began with,
+// drawn from a copy of the sprite as it was.
+TEST_F(SpriteEngine, AnyWriteOfADrawnValueInATransitionLeavesTheStartingPicture) {
+    Held<ISurface> red = Solid(4, 4, {255, 0, 0, 255});
+    Held<ISurface> blue = Solid(8, 8, {0, 0, 255, 255});
+    common::CInterfacePtr<IGraphPlugin> plugin(new CSnapshotPlugin);
+    std::shared_ptr<dalvet::CSprite> mask = SpriteAt(blue.Get(), 0, 0, W / 2, H / 2);
+    struct SCase {
+        const char* what;
+        std::function<void(dalvet::SSpriteDrawn&)> write;
+    };
+    const SCase cases[] = {
+        {"tiling", [](dalvet::SSpriteDrawn& d) { d.tiling = 1, d.scaleX = 2.0f, d.scaleY = 3.0f; }},
+        {"mip maps", [](dalvet::SSpriteDrawn& d) { d.mipMap = 1; }},
+        {"filter", [](dalvet::SSpriteDrawn& d) { d.filter = 0; }},
+        {"subtracted", [](dalvet::SSpriteDrawn& d) { d.subtract = 1; }},
+        {"shader option", [](dalvet::SSpriteDrawn& d) { d.shaderOption = 1; }},
+        {"clipped", [](dalvet::SSpriteDrawn& d) { d.clip = 1, d.clipRect = common::CRect(0, 0, 4, 4); }},
+        {"hidden", [](dalvet::SSpriteDrawn& d) { d.shown = 0; }},
+        {"one to one", [](dalvet::SSpriteDrawn& d) { d.placedOneToOne ^= 1; }},
+        {"alpha", [](dalvet::SSpriteDrawn& d) { d.alpha = 10; }},
+        {"draw type", [](dalvet::SSpriteDrawn& d) { d.drawType = 1; }},
+        {"a mask", [&mask](dalvet::SSpriteDrawn& d) { d.mask = mask; }},
+        {"colour", [](dalvet::SSpriteDrawn& d) { d.color[1] = 3; }},
+        {"colour offset", [](dalvet::SSpriteDrawn& d) { d.colorOffset[2] = 200; }},
+        {"a plug-in", [&plugin](dalvet::SSpriteDrawn& d) { d.plugin = plugin; }},
+        {"clip rectangle", [](dalvet::SSpriteDrawn& d) { d.clipRect = common::CRect(1, 2, 3, 4); }},
+        {"a corner", [](dalvet::SSpriteDrawn& d) { d.corners[3].x *= 0.5f; }},
+        {"texture coordinates", [](dalvet::SSpriteDrawn& d) { d.texCoords[2] = 1.0f; }},
+        {"view size", [](dalvet::SSpriteDrawn& d) { d.viewSize = common::CSize(W / 2, H); }},
+        {"another surface", [&blue](dalvet::SSpriteDrawn& d) { d.surface = blue; }},
+        {"projection", [](dalvet::SSpriteDrawn& d) { d.projected[0].x += 1.0f; }},
+    };
+    Held<ISurface> shot(surfacefactory::GetSurfaceFactory()->CreateSurface(W, H, 32));
+    const auto startingPicture = [&] {
+        std::vector<Rgba> picture;
+        EXPECT_TRUE(sprites->UpdateTransition(0.0f));
+        EXPECT_TRUE(sprites->CaptureScreen(shot.Get()));
+        for (int32_t y = 0; y < H; ++y)
+            for (int32_t x = 0; x < W; ++x) picture.push_back(SurfaceAt(shot.Get(), x, y));
+        return picture;
+    };
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto sprite = SpriteAt(red.Get(), 0, 0, W, H);
+        sprites->DrawSprite(sprite);
+        ASSERT_TRUE(sprites->UpdateFrame());
+        sprites->ClearDrawList();
+        sprites->DrawSprite(sprite);
+        ASSERT_TRUE(sprites->BeginTransition(1));
+        const std::vector<Rgba> before = startingPicture();
+        ASSERT_TRUE(Near({before[0][0], before[0][1], before[0][2], 0}, {255, 0, 0, 0}));
+        const auto asItWas = dalvet::MakeSprite(*sprite);
+        c.write(dalvet::CSprite::MutableDrawnForTest(*sprite));
+        const auto& snapshot = sprites->Renderer()->SnapshotList().Sprites();
+        ASSERT_EQ(snapshot.size(), 1u);
+        EXPECT_NE(snapshot[0], sprite);
+        EXPECT_TRUE(snapshot[0]->ShowsAsCopyOf(*asItWas));
+        EXPECT_EQ(startingPicture(), before);
+        EXPECT_TRUE(sprites->EndTransition());
+        sprites->ClearDrawList();
+    }
 }
 
 // A sprite drawn through a mask (an alpha clipper's sprite) keeps the mask
