@@ -23,6 +23,14 @@ bash tools/setup.sh
 jobs=${TOVAR_JOBS:-$(nproc)}
 export TOVAR_JOBS=$jobs
 TIMEFORMAT='== stage took %0R s (processor: %0U s user, %0S s system)'
+# The compilers ask glibc's malloc for their memory (clang all of it), a few
+# hundred MB a unit, and the kernel maps it page by page: in a virtual
+# machine a page fault is dear. Huge pages, where the system gives them on
+# request, fault 2 MiB at once: clang compiles a unit with a seventh of the
+# faults and about a tenth less processor time. Only the builds ask
+# for them; the tests keep the allocator they run with anywhere else.
+compile=(env "GLIBC_TUNABLES=${GLIBC_TUNABLES:+$GLIBC_TUNABLES:}glibc.malloc.hugetlb=1")
+
 # timed WHAT COMMAND...: inside a stage, its build and its tests apart.
 timed() {
   local TIMEFORMAT="   $1 took %0R s (processor: %0U s user, %0S s system)"
@@ -42,7 +50,7 @@ time (
   export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
   cmake -S . -B build-check -G Ninja -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
     -DCMAKE_BUILD_TYPE=Check -DTOVAR_SANITIZE=ON -DTOVAR_FUZZ=ON -DTOVAR_BUILD_BENCH=OFF >/dev/null
-  timed build cmake --build build-check -j "$jobs"
+  timed build "${compile[@]}" cmake --build build-check -j "$jobs"
   cd build-check
   timed tests ctest -j "$jobs" --output-on-failure --output-log ctest.log || {
     # LeakSanitizer's tracer now and then crashes at exit, after the test has
@@ -81,7 +89,7 @@ time (
   # plain build's.
   cmake -S . -B build-tsan -G Ninja -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
     -DCMAKE_BUILD_TYPE=Check -DTOVAR_TSAN=ON -DTOVAR_BUILD_BENCH=OFF >/dev/null
-  timed build cmake --build build-tsan -j "$jobs" --target tovar_test_programs
+  timed build "${compile[@]}" cmake --build build-tsan -j "$jobs" --target tovar_test_programs
   cd build-tsan
   timed tests ctest -j "$jobs" --output-on-failure -L '_tests$'
 )
@@ -92,7 +100,7 @@ time (
 echo "== plain build"
 time (
   cmake -S . -B build -G Ninja >/dev/null
-  timed build cmake --build build -j "$jobs"
+  timed build "${compile[@]}" cmake --build build -j "$jobs"
   cd build
   timed tests ctest -j "$jobs" --output-on-failure
 )
