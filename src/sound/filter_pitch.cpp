@@ -34,8 +34,13 @@ void AddGrain(std::vector<float>& output, const std::vector<float>& source, int6
     const int64_t fadeOutFrom = int64_t{window} - fade;
     const auto fadeF = static_cast<float>(fade);
     for (int64_t i = first; i < last; ++i) {
-        const int64_t from = sourceStart + PitchTruncate(static_cast<float>(i) * rate);
-        if (from < 0 || from >= sourceLength) continue;
+        // A rate from the file may put the read past the type as well as
+        // past the block; neither adds anything.
+        int64_t from = 0;
+        if (__builtin_add_overflow(sourceStart, PitchTruncate(static_cast<float>(i) * rate), &from) || from < 0 ||
+            from >= sourceLength) {
+            continue;
+        }
         float w = 1.0f;
         if (i < fade) {
             w = std::sqrt(((static_cast<float>(i) / fadeF) * 2.0f - 1.0f + 1.0f) * 0.5f);

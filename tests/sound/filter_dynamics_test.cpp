@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
+#include <utility>
 
 #include "filter_test_support.h"
 #include "sound/filter_biquad.h"
@@ -134,6 +136,13 @@ TEST(FilterGrain, FadesInAndOut) {
     std::vector<float> huge(4, 0.0f);
     murrin::AddGrain(huge, ones, 0, -2000000000, 2147483647, 0, 1.0f);
     EXPECT_EQ(huge, std::vector<float>(4, 0.0f));
+    // A stretch as large as a float holds reads past the type's end, and a
+    // negative one past its start, from any grain but the first frame.
+    for (const auto& [start, rate] : {std::pair{int64_t{1024}, 1.0e30f}, std::pair{int64_t{-1024}, -1.0e30f}}) {
+        std::vector<float> far(4, 0.0f);
+        murrin::AddGrain(far, ones, start, 0, 4, 0, rate);
+        EXPECT_EQ(far, std::vector<float>(4, 0.0f)) << rate;
+    }
 }
 
 TEST(FilterPitchAndTime, PitchShiftMovesATone) {
