@@ -512,6 +512,38 @@ TEST_F(SpinBoxViewTest, NaNsRaiseNoChangedOnEveryUpdate) {
     EXPECT_EQ(Model().value, 0.0f);
 }
 
+// With the minimum above the maximum the clamp sends either limit to the
+// other: the box's own text, read back as typing after each update, must
+// leave the value where the limits put it.
+TEST_F(SpinBoxViewTest, CrossedLimitsHoldTheValueTheTextShows) {
+    const struct {
+        float first, second;
+        bool maximumFirst;
+        float value;
+    } rows[] = {{3.0f, 5.0f, true, 5.0f}, {5.0f, 3.0f, false, 3.0f}};
+    for (const auto& r : rows) {
+        Model().SetMaxValue(partsengine::kSpinBoxLimit);
+        Model().SetMinValue(-partsengine::kSpinBoxLimit);
+        View().SetValue(0.0f);
+        Update();
+        Reports();
+        if (r.maximumFirst) {
+            Model().SetMaxValue(r.first);
+            Model().SetMinValue(r.second);
+        } else {
+            Model().SetMinValue(r.first);
+            Model().SetMaxValue(r.second);
+        }
+        for (int i = 0; i < 4; ++i) Update();
+        EXPECT_EQ(Model().value, r.value) << r.first;
+        EXPECT_EQ(Text(), std::to_string(int(r.value))) << r.first;
+        Typed(Text());
+        Update();
+        EXPECT_EQ(Model().value, r.value) << r.first;
+        EXPECT_EQ(Reports(), std::vector<int32_t>{22}) << "one Changed for the one move";
+    }
+}
+
 TEST(SpinBoxState, TheBoxComesBackThroughTheGUIState) {
     partstest::CPartsTestHost host;
     partstest::CMainEXFileScope mainEX;
