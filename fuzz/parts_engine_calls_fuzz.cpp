@@ -13,7 +13,9 @@
 // holding the whole input. The CGs come from a small archive held in memory
 // (a picture with alpha, a gradient, a tile, a half-scale cut-out), so that
 // parts, buttons and bars given a picture name draw it and the check
-// compares what they drew; a text argument names one of them.
+// compares what they drew; a text argument names one of them. Texts are
+// drawn too (in the system font), so that what a call writes into a text,
+// a control's caption or its input box is compared as well.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -93,7 +95,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static const bool ready = [] {
         fuzzsupport::InstallQuietDialogs();
         dalvet::framecheck::SetOn(true);
-        return constructionfuzz::StartCGModules();
+        return constructionfuzz::StartConstructionModules();
     }();
     if (!ready) return 0;
     // Argument lists up to 1 MiB, as large as a hostile save that feeds them.

@@ -149,8 +149,12 @@ void CGUISpinBoxModel::SetCGName(const std::string& name) {
     changed = true;
 }
 
+// The value offered is compared before it is clamped: with the minimum
+// above the maximum the clamp sends the minimum to the maximum and back, and
+// the box's own text, read back after each update, would move the value at
+// every frame.
 bool CGUISpinBoxModel::StoreValue(float v) {
-    if (std::isnan(v)) return false;
+    if (std::isnan(v) || v == value) return false;
     const float clamped = Clamp(v);
     if (clamped == value) return false;
     value = clamped;
@@ -160,20 +164,18 @@ bool CGUISpinBoxModel::StoreValue(float v) {
 
 void CGUISpinBoxModel::SetMaxValue(float v) {
     const float limit = std::isnan(v) ? kSpinBoxLimit : std::min(v, kSpinBoxLimit);
-    if (limit != maxValue) {
-        maxValue = limit;
-        changed = true;
-    }
-    StoreValue(value);
+    if (limit == maxValue) return;
+    maxValue = limit;
+    value = Clamp(value);
+    changed = true;
 }
 
 void CGUISpinBoxModel::SetMinValue(float v) {
     const float limit = std::isnan(v) ? -kSpinBoxLimit : std::max(v, -kSpinBoxLimit);
-    if (limit != minValue) {
-        minValue = limit;
-        changed = true;
-    }
-    StoreValue(value);
+    if (limit == minValue) return;
+    minValue = limit;
+    value = Clamp(value);
+    changed = true;
 }
 
 namespace {

@@ -47,10 +47,11 @@ public:
     // The six font fields, compared and stored together.
     void SetTextProperty(const textsurface::CTextSurfaceProperty& property);
     void SetCGName(const std::string& name);
-    // Clamped; a NaN leaves the value. True when the value moved.
+    // A value other than the value, clamped; a NaN leaves the value. True
+    // when the value moved.
     bool StoreValue(float v);
-    // The limit at most (at least) the widest, a NaN the widest itself; the
-    // value is clamped again.
+    // The limit at most (at least) the widest, a NaN the widest itself; a
+    // limit that changed clamps the value again.
     void SetMaxValue(float v);
     void SetMinValue(float v);
     // Stored as given.

@@ -69,10 +69,13 @@ void CGUISpinBoxView::EndTextInput() { m_textBox->LoseFocus(); }
 void CGUISpinBoxView::Update(int32_t time, const SDrawState& drawState, int32_t growWidth, int32_t growHeight) {
     if (growWidth != 0 || growHeight != 0)
         m_model.SetSize(AddClamped(m_model.width, growWidth), AddClamped(m_model.height, growHeight));
-    Children().UpdateHover();
     if (m_model.changed) RebuildParts();
     SyncAndNotify(drawState);
     Children().UpdateChildren(time, drawState, growWidth, growHeight);
+    // After the children: they are controls, which tell the pointer's
+    // coming and going only in their own update, so a hover step before
+    // them would enter and leave an update behind them.
+    Children().UpdateHover();
     RaiseCreated();
 }
 

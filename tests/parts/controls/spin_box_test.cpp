@@ -512,6 +512,74 @@ TEST_F(SpinBoxViewTest, NaNsRaiseNoChangedOnEveryUpdate) {
     EXPECT_EQ(Model().value, 0.0f);
 }
 
+// With the minimum above the maximum the clamp sends either limit to the
+// other: the box's own text, read back as typing after each update, must
+// leave the value where the limits put it.
+TEST_F(SpinBoxViewTest, CrossedLimitsHoldTheValueTheTextShows) {
+    const struct {
+        float first, second;
+        bool maximumFirst;
+        float value;
+    } rows[] = {{3.0f, 5.0f, true, 5.0f}, {5.0f, 3.0f, false, 3.0f}};
+    for (const auto& r : rows) {
+        Model().SetMaxValue(partsengine::kSpinBoxLimit);
+        Model().SetMinValue(-partsengine::kSpinBoxLimit);
+        View().SetValue(0.0f);
+        Update();
+        Reports();
+        if (r.maximumFirst) {
+            Model().SetMaxValue(r.first);
+            Model().SetMinValue(r.second);
+        } else {
+            Model().SetMinValue(r.first);
+            Model().SetMaxValue(r.second);
+        }
+        for (int i = 0; i < 4; ++i) Update();
+        EXPECT_EQ(Model().value, r.value) << r.first;
+        EXPECT_EQ(Text(), std::to_string(int(r.value))) << r.first;
+        Typed(Text());
+        Update();
+        EXPECT_EQ(Model().value, r.value) << r.first;
+        EXPECT_EQ(Reports(), std::vector<int32_t>{22}) << "one Changed for the one move";
+    }
+}
+
+// The pointer on a part of one of the box's controls (the input box's
+// background, a button's face): the box enters, shows its hover state and
+// leaves at the very update its control does, not one behind it.
+TEST_F(SpinBoxViewTest, HoverFollowsTheChildControlsInTheSameUpdate) {
+    std::vector<partsengine::CGUIComponent*> parts;
+    Box().Children().ForEachChild([&parts](partsengine::CGUIComponent& c) {
+        if (parts.empty()) parts.push_back(&c);
+    });
+    parts.push_back(&Button(View().UpButton()).Face());
+    parts.push_back(&Button(View().DownButton()).Face());
+    const auto hoverCodes = [this] {
+        std::vector<int32_t> out;
+        for (const int32_t c : heard.codes)
+            if (c == 0 || c == 2 || c == 6) out.push_back(c);
+        heard.codes.clear();
+        return out;
+    };
+    Update();
+    hoverCodes();
+    for (partsengine::CGUIComponent* part : parts) {
+        partsengine::SMouseOnCursorEventArgs on(1, 2, 16);
+        part->OnEvent(nullptr, &on);
+        Update();
+        EXPECT_EQ(hoverCodes(), (std::vector<int32_t>{0, 6})) << "entered";
+        EXPECT_EQ(View().GetState(), 2);
+        part->OnEvent(nullptr, &on);
+        Update();
+        EXPECT_EQ(hoverCodes(), std::vector<int32_t>{6}) << "stays";
+        partsengine::SMouseLeaveEventArgs leave(1, 2);
+        part->OnEvent(nullptr, &leave);
+        Update();
+        EXPECT_EQ(hoverCodes(), std::vector<int32_t>{2}) << "left";
+        EXPECT_EQ(View().GetState(), 1);
+    }
+}
+
 TEST(SpinBoxState, TheBoxComesBackThroughTheGUIState) {
     partstest::CPartsTestHost host;
     partstest::CMainEXFileScope mainEX;

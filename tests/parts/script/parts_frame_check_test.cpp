@@ -14,9 +14,11 @@
 #include <vector>
 
 #include "cg/sprites/frame_check.h"
+#include "cg/text/text_surface_cache.h"
 #include "foundation/fast_buffers.h"
 #include "foundation/id_manager.h"
 #include "parts/controls/control_views.h"
+#include "parts/controls/spin_box_view.h"
 #include "parts/core/gui_controller.h"
 #include "parts/core/gui_engine.h"
 #include "parts/core/gui_scene.h"
@@ -300,6 +302,67 @@ TEST_F(FrameCheck, ControlNamesAndAsynchronousPicturesMarkWhatTheyChange) {
         for (int i = 0; i < 3; ++i) after = Frame();
         EXPECT_EQ(dalvet::framecheck::DifferenceCount(), 0u) << dalvet::framecheck::LastDifference();
         EXPECT_NE(after, before);
+        TakeLog();
+    }
+}
+
+// The frame check with text drawn: what controls write into their texts is
+// compared too.
+class FrameCheckText : public FrameCheck {
+public:
+    void SetUp() override {
+        FrameCheck::SetUp();
+        if (HasFatalFailure()) return;
+        system.Register(kIID_IVant0Ini2, static_cast<IVant0Ini2*>(&ini));
+        ASSERT_TRUE(textsurface::CreateTextSurfaceManager());
+        ASSERT_TRUE(textsurface::LoadFontPack());
+    }
+    void TearDown() override {
+        WaitForLoads();
+        partsengine::DestroyPartsEngine();
+        textsurface::DestroyTextSurfaceManager();
+        FrameCheck::TearDown();
+    }
+};
+
+// A spin box's size and limits written on the standing layer, a frame after
+// each write and a few more: each must be the whole one, and the value must
+// rest where the limits put it. With the minimum above the maximum the
+// box's text, read back as the user's typing, must not move the value again.
+struct SSpinWrite {
+    uint32_t row;
+    int32_t first;
+    int32_t second;
+};
+struct SSpinWriteCase {
+    const char* name;
+    std::vector<SSpinWrite> writes;
+    float value;
+};
+
+TEST_F(FrameCheckText, SpinBoxSizesAndLimitsShowTheWholeFrame) {
+    const auto f = [](float v) { return std::bit_cast<int32_t>(v); };
+    constexpr uint32_t kSize = 545, kValue = 550, kMax = 554, kMin = 556;
+    const SSpinWriteCase cases[] = {
+        {"resized", {{kSize, 160, 24}, {kSize, 90, 40}}, 0.0f},
+        {"the minimum above the maximum", {{kMax, f(3.0f), 0}, {kMin, f(5.0f), 0}}, 5.0f},
+        {"the maximum below the minimum", {{kMin, f(5.0f), 0}, {kMax, f(3.0f), 0}}, 3.0f},
+        {"crossed, then a value between", {{kMax, f(3.0f), 0}, {kMin, f(5.0f), 0}, {kValue, f(4.0f), 0}}, 5.0f},
+    };
+    for (const SSpinWriteCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        engine->GetMainScene().GetStack().GetRegistry().RemoveComponents({1});
+        Call(*partsengine::GetPartsFunctionRow(kSize), {1, 120, 30}, {});
+        for (int i = 0; i < 3; ++i) static_cast<void>(Frame());
+        dalvet::framecheck::ResetDifferences();
+        for (const SSpinWrite& w : c.writes) {
+            Call(*partsengine::GetPartsFunctionRow(w.row), {1, w.first, w.second}, {});
+            for (int i = 0; i < 3; ++i) static_cast<void>(Frame());
+        }
+        EXPECT_EQ(dalvet::framecheck::DifferenceCount(), 0u) << dalvet::framecheck::LastDifference();
+        auto* box = dynamic_cast<partsengine::CGUISpinBoxView*>(engine->GetSpinBoxViewByNumber(1));
+        ASSERT_NE(box, nullptr);
+        EXPECT_EQ(box->Model().value, c.value);
         TakeLog();
     }
 }
