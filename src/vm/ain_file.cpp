@@ -11,6 +11,7 @@
 #include "foundation/format.h"
 #include "foundation/logline.h"
 #include "foundation/messages.h"
+#include "foundation/size_limits.h"
 #include "foundation/usernotice.h"
 #include "vm/library_binding.h"
 
@@ -117,10 +118,8 @@ uint32_t ReadLE32(const uint8_t* p) {
 
 bool Fail(Id id, const std::string& name) { return usernotice::Error(common::Format(messages::Text(id), name)); }
 
-int32_t AinKiB(uint64_t bytes) { return static_cast<int32_t>(std::min<uint64_t>(bytes >> 10, INT32_MAX)); }
-
 void LogChunkCostExceeded(const std::string& name, const std::string& tag, const CAinLoadCost& cost) {
-    WriteLogLine(common::Format(messages::Text(Id::AinChunkCostExceeded), name, tag, AinKiB(cost.GetLimit())));
+    WriteLogLine(common::Format(messages::Text(Id::AinChunkCostExceeded), name, tag, common::KiBForLog(cost.GetLimit())));
 }
 
 // A count that is not negative, whose records could fit in what is left, and
@@ -388,7 +387,7 @@ bool CAinFile::Parse(const uint8_t* data, size_t size, const std::string& name) 
     // charge: a body that alone passes the budget is never inflated.
     CAinLoadCost cost(size);
     if (!cost.ChargeBlock(bodySize)) {
-        WriteLogLine(common::Format(messages::Text(Id::AinBodyCostExceeded), name, AinKiB(bodySize), AinKiB(cost.GetLimit())));
+        WriteLogLine(common::Format(messages::Text(Id::AinBodyCostExceeded), name, common::KiBForLog(bodySize), common::KiBForLog(cost.GetLimit())));
         return Fail(Id::AinInflateFailed, name);
     }
     std::vector<uint8_t> body(bodySize);

@@ -10,6 +10,7 @@
 #include "foundation/imemory.h"
 #include "foundation/logline.h"
 #include "foundation/messages.h"
+#include "foundation/size_limits.h"
 #include "platform/fs/file_ops.h"
 
 namespace vant3vm {
@@ -25,13 +26,10 @@ uint32_t ReadStoreLE32(const uint8_t* p) {
     return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
 }
 
-int32_t StoreKiB(uint64_t bytes) { return static_cast<int32_t>(std::min<uint64_t>(bytes >> 10, INT32_MAX)); }
-
 }  // namespace
 
 uint64_t CCompressedStore::UnpackedLimit(uint64_t packed) {
-    const uint64_t proportional = std::min<uint64_t>(packed, kMaxUnpackedSize) * kUnpackedPerPackedByte;
-    return std::min<uint64_t>(std::max(proportional, kMinUnpackedLimit), kMaxUnpackedSize);
+    return common::ProportionalLimit(packed, kUnpackedPerPackedByte, kMinUnpackedLimit, kMaxUnpackedSize);
 }
 
 CCompressedStore::CCompressedStore(common::CInterfacePtr<ISaveData> store, uint8_t version1, uint8_t version2)
@@ -90,8 +88,8 @@ bool CCompressedStore::Read(const std::string& name, std::vector<uint8_t>& buffe
     // Refused before anything is allocated for it.
     const uint64_t limit = UnpackedLimit(packed);
     if (unpacked > limit) {
-        WriteLogLine(common::Format(messages::Text(messages::Id::StoreImageTooLarge), name, StoreKiB(unpacked),
-                                    StoreKiB(limit)));
+        WriteLogLine(common::Format(messages::Text(messages::Id::StoreImageTooLarge), name, common::KiBForLog(unpacked),
+                                    common::KiBForLog(limit)));
         return false;
     }
     buffer.resize(unpacked);

@@ -9,6 +9,7 @@
 #include "foundation/fileimage.h"
 #include "foundation/filesystem.h"
 #include "foundation/named_path.h"
+#include "foundation/size_limits.h"
 #include "foundation/format.h"
 #include "foundation/imemory.h"
 #include "foundation/logline.h"
@@ -53,13 +54,11 @@ bool IsPlausibleTableSize(int64_t unpacked, int64_t packed) {
     return unpacked >= 0 && unpacked <= kMaxTableSize && unpacked <= packed * kMaxInflateRatio + kInflateSlack;
 }
 
-int32_t TableKiB(int64_t bytes) { return static_cast<int32_t>(std::min<int64_t>(bytes >> 10, INT32_MAX)); }
-
 // A table larger than the file's size allows: refused with a line saying so.
 bool IsTableTooLargeForFile(int64_t unpacked, uint64_t fileSize, const std::string& archivePath) {
     const int64_t limit = MaxTableSizeForFile(fileSize);
     if (unpacked <= limit) return false;
-    WriteLogLine(common::Format(messages::Text(messages::Id::QPKTableTooLarge), TableKiB(unpacked), TableKiB(limit),
+    WriteLogLine(common::Format(messages::Text(messages::Id::QPKTableTooLarge), common::KiBForLog(uint64_t(unpacked)), common::KiBForLog(uint64_t(limit)),
                                 filesystem::PrintablePath(archivePath)));
     return true;
 }
@@ -97,8 +96,8 @@ struct STableV2 {
 }  // namespace
 
 int64_t MaxTableSizeForFile(uint64_t fileSize) {
-    const uint64_t proportional = std::min<uint64_t>(fileSize, uint64_t(kMaxTableSize)) * kMaxTableToFileRatio;
-    return std::min<int64_t>(kMaxTableSize, std::max<int64_t>(kMinTableLimit, static_cast<int64_t>(proportional)));
+    return static_cast<int64_t>(
+        common::ProportionalLimit(fileSize, uint64_t(kMaxTableToFileRatio), uint64_t(kMinTableLimit), uint64_t(kMaxTableSize)));
 }
 
 IMemory* ReadEntryData(const SQPKEntry& entry, uint32_t limit, std::string* why) {

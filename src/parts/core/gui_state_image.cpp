@@ -12,6 +12,7 @@
 #include "foundation/logline.h"
 #include "foundation/main_system.h"
 #include "foundation/messages.h"
+#include "foundation/size_limits.h"
 #include "foundation/surface.h"
 #include "cg/sprites/sprite.h"
 #include "parts/core/game_texts.h"
@@ -74,13 +75,12 @@ void WriteSurfacePicture(fileimage::CFileImageMaker& image, ISurface* surface) {
     for (int32_t y = 0; y < height; ++y) image.WriteBytes(surface->GetPixelAddress(0, y), int64_t(width) * 4);
 }
 
-int32_t StateImageKiB(int64_t bytes) { return int32_t(std::min<int64_t>(bytes >> 10, INT32_MAX)); }
-
 }  // namespace
 
 int64_t StateImageLimit(int64_t stored) {
-    const int64_t proportional = std::min(stored, kMaxStateImageSize) * kStateImagePerStoredByte;
-    return std::min(std::max(proportional, kMinStateImageLimit), kMaxStateImageSize);
+    if (stored < 0) return kMinStateImageLimit;
+    return int64_t(common::ProportionalLimit(uint64_t(stored), kStateImagePerStoredByte, kMinStateImageLimit,
+                                             kMaxStateImageSize));
 }
 
 bool ReadStateBlob(vant3vm::IVMArray* array, std::vector<uint8_t>& bytes) {
@@ -104,8 +104,8 @@ bool ReadStateBlob(vant3vm::IVMArray* array, std::vector<uint8_t>& bytes) {
     if (declared < 0) return false;
     const int64_t limit = StateImageLimit(int64_t(raw.size()));
     if (declared > limit) {
-        WriteLogLine(common::Format(messages::Text(messages::Id::PartsStateImageTooLarge), StateImageKiB(declared),
-                                    StateImageKiB(limit)));
+        WriteLogLine(common::Format(messages::Text(messages::Id::PartsStateImageTooLarge), common::KiBForLog(uint64_t(declared)),
+                                    common::KiBForLog(uint64_t(limit))));
         return false;
     }
     const common::CInterfacePtr<IDecompressor> decompressor = quibb::CreateZlibDecompressor();
