@@ -303,6 +303,7 @@ enum class Id {
     SerializeTooManyArrayLevels,
     SerializeLoadCostExceeded,
     StoreImageTooLarge,
+    StoreLoadTooCostly,
 
     // Value libraries
     IntCalledOnNull,

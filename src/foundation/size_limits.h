@@ -19,4 +19,41 @@ constexpr int32_t KiBForLog(uint64_t bytes) {
     return static_cast<int32_t>(std::min<uint64_t>(bytes >> 10, INT32_MAX));
 }
 
+// What a block from the heap costs, as the allocator lays it out: its size
+// rounded up to 16 bytes plus 16 of the allocator's own.
+inline constexpr uint64_t kHeapBlockOverhead = 16;
+constexpr uint64_t HeapBlockCost(uint64_t bytes) {
+    return bytes == 0 ? 0 : ((bytes + 15) & ~uint64_t{15}) + kHeapBlockOverhead;
+}
+
+// The budget of one load: what it makes is charged before it is made. A
+// charge that would pass the limit fails and leaves the budget marked as
+// passed, so that the refusal can say why.
+class CLoadBudget {
+public:
+    explicit CLoadBudget(uint64_t limit) : m_limit(limit) {}
+
+    bool Charge(uint64_t bytes) {
+        if (bytes > m_limit - m_used) {
+            m_exceeded = true;
+            return false;
+        }
+        m_used += bytes;
+        return true;
+    }
+    bool ChargeBlock(uint64_t bytes) { return Charge(HeapBlockCost(bytes)); }
+
+    void MarkExceeded() { m_exceeded = true; }
+
+    uint64_t GetLimit() const { return m_limit; }
+    uint64_t GetUsed() const { return m_used; }
+    uint64_t GetRemaining() const { return m_limit - m_used; }
+    bool IsExceeded() const { return m_exceeded; }
+
+private:
+    uint64_t m_limit;
+    uint64_t m_used = 0;
+    bool m_exceeded = false;
+};
+
 } // namespace common

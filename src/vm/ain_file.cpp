@@ -20,24 +20,16 @@ namespace vant3vm {
 namespace {
 
 // What each thing loading makes costs in memory, as the standard library
-// lays it out: a heap block is its size rounded up to 16 bytes plus 16 of the
-// allocator's own; a string holds up to 15 bytes in itself; a hash index
-// entry is a node (the key, the value, a link and the cached hash) and a
-// bucket; an ordered index entry a tree node.
-constexpr uint64_t kBlockOverhead = 16;
+// lays it out (heap blocks as common::HeapBlockCost counts them): a string
+// holds up to 15 bytes in itself; a hash index entry is a node (the key, the
+// value, a link and the cached hash) and a bucket; an ordered index entry a
+// tree node.
 constexpr size_t kStringInlineLength = 15;
-constexpr uint64_t kHashEntryCost = 48 + kBlockOverhead + 8;
-constexpr uint64_t kTreeEntryCost = 40 + kBlockOverhead;
+constexpr uint64_t kHashEntryCost = 48 + common::kHeapBlockOverhead + 8;
+constexpr uint64_t kTreeEntryCost = 40 + common::kHeapBlockOverhead;
 
-uint64_t BlockCost(uint64_t bytes) { return bytes == 0 ? 0 : ((bytes + 15) & ~uint64_t{15}) + kBlockOverhead; }
-
-uint64_t StringHeapCost(size_t length) { return length <= kStringInlineLength ? 0 : BlockCost(uint64_t{length} + 1); }
-
-// The sub-type lists below a type descriptor.
-uint64_t TypeHeapCost(const CObjType& type) {
-    uint64_t total = BlockCost(type.subTypes.size() * sizeof(CObjType));
-    for (const CObjType& sub : type.subTypes) total += TypeHeapCost(sub);
-    return total;
+uint64_t StringHeapCost(size_t length) {
+    return length <= kStringInlineLength ? 0 : common::HeapBlockCost(uint64_t{length} + 1);
 }
 
 }  // namespace
@@ -46,36 +38,15 @@ uint64_t AinLoadCostLimit(size_t storedSize) {
     return std::max(kAinMinimumCost, uint64_t{storedSize} * kAinCostPerStoredByte);
 }
 
-// The budget of one load. A charge that would pass it fails and leaves the
-// budget marked as passed, so that the refusal can say why.
-class CAinLoadCost {
+// The budget of one load, with the charges of what a code file holds.
+class CAinLoadCost : public common::CLoadBudget {
 public:
-    explicit CAinLoadCost(size_t storedSize) : m_limit(AinLoadCostLimit(storedSize)) {}
+    explicit CAinLoadCost(size_t storedSize) : CLoadBudget(AinLoadCostLimit(storedSize)) {}
 
-    bool Charge(uint64_t bytes) {
-        if (bytes > m_limit - m_used) {
-            m_exceeded = true;
-            return false;
-        }
-        m_used += bytes;
-        return true;
-    }
-    bool ChargeBlock(uint64_t bytes) { return Charge(BlockCost(bytes)); }
     bool ChargeString(size_t length) { return Charge(StringHeapCost(length)); }
     bool ChargeType(const CObjType& type) { return type.subTypes.empty() || Charge(TypeHeapCost(type)); }
     // A hash index entry keyed by a string of this length.
     bool ChargeNamedEntry(size_t length) { return Charge(kHashEntryCost + StringHeapCost(length)); }
-
-    void MarkExceeded() { m_exceeded = true; }
-
-    uint64_t GetLimit() const { return m_limit; }
-    uint64_t GetRemaining() const { return m_limit - m_used; }
-    bool IsExceeded() const { return m_exceeded; }
-
-private:
-    uint64_t m_limit;
-    uint64_t m_used = 0;
-    bool m_exceeded = false;
 };
 
 namespace {

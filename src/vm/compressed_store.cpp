@@ -32,6 +32,10 @@ uint64_t CCompressedStore::UnpackedLimit(uint64_t packed) {
     return common::ProportionalLimit(packed, kUnpackedPerPackedByte, kMinUnpackedLimit, kMaxUnpackedSize);
 }
 
+uint64_t CCompressedStore::LoadCostLimit(uint64_t packed) {
+    return common::ProportionalLimit(packed, kUnpackedPerPackedByte, kMinUnpackedLimit, kMaxLoadCost);
+}
+
 CCompressedStore::CCompressedStore(common::CInterfacePtr<ISaveData> store, uint8_t version1, uint8_t version2)
     : m_store(std::move(store)), m_version1(version1), m_version2(version2) {}
 
@@ -48,18 +52,20 @@ bool CCompressedStore::Init() {
     return m_decompressor.IsValid() && m_compressor.IsValid();
 }
 
-bool CCompressedStore::Write(const std::string& name, const void* data, size_t size) {
+bool CCompressedStore::Write(const std::string& name, const void* data, size_t size, uint64_t loadCost) {
     ICompressor* compressor = m_compressor.Get();
     ISaveData* store = m_store.Get();
-    if (!compressor || !store || size > kMaxUnpackedSize) return false;
+    loadCost = std::max<uint64_t>(loadCost, size);
+    if (!compressor || !store || size > kMaxUnpackedSize || loadCost > kMaxLoadCost) return false;
     common::CInterfacePtr<IMemory> packed(compressor->Compress(data, static_cast<int>(size)));
     if (!packed.IsValid() || packed->GetSize() < 0) return false;
 
     const int packedSize = packed->GetSize();
     // Zeros after the stream's end, which inflating leaves unread, keep an
-    // image that packed tighter than a reader takes within its bound.
+    // image that packed tighter than a reader takes within its bounds.
     size_t stored = static_cast<size_t>(packedSize);
-    if (UnpackedLimit(stored) < size) stored = (size + kUnpackedPerPackedByte - 1) / kUnpackedPerPackedByte;
+    if (LoadCostLimit(stored) < loadCost)
+        stored = static_cast<size_t>((loadCost + kUnpackedPerPackedByte - 1) / kUnpackedPerPackedByte);
     std::vector<uint8_t> image(kStoreHeaderSize + stored, 0);
     image[0] = kTag0;
     image[1] = kTag1;
@@ -71,7 +77,7 @@ bool CCompressedStore::Write(const std::string& name, const void* data, size_t s
     return store->Write(name, image);
 }
 
-bool CCompressedStore::Read(const std::string& name, std::vector<uint8_t>& buffer) {
+bool CCompressedStore::Read(const std::string& name, std::vector<uint8_t>& buffer, uint64_t* packedSize) {
     buffer.clear();
     IDecompressor* decompressor = m_decompressor.Get();
     ISaveData* store = m_store.Get();
@@ -98,6 +104,7 @@ bool CCompressedStore::Read(const std::string& name, std::vector<uint8_t>& buffe
         buffer.clear();
         return false;
     }
+    if (packedSize) *packedSize = packed;
     return true;
 }
 

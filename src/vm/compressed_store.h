@@ -29,6 +29,11 @@ public:
     static constexpr uint64_t kMinUnpackedLimit = uint64_t{1} << 20;
     // What a stream of `packed` bytes may unpack to.
     static uint64_t UnpackedLimit(uint64_t packed);
+    // What reading an image may cost in all, its unpacked bytes and what its
+    // reader builds from them (a heap's pages): the same share of the stream
+    // as stored, and never more than kMaxLoadCost.
+    static constexpr uint64_t kMaxLoadCost = uint64_t{1} << 30;
+    static uint64_t LoadCostLimit(uint64_t packed);
 
     CCompressedStore(common::CInterfacePtr<ISaveData> store, uint8_t version1 = 1, uint8_t version2 = 1);
     ~CCompressedStore();
@@ -40,16 +45,20 @@ public:
     bool Init();
 
     // Compresses the bytes and hands the image to the store; false (and the
-    // store untouched) for more than kMaxUnpackedSize bytes.
-    bool Write(const std::string& name, const void* data, size_t size);
-    bool Write(const std::string& name, const std::vector<uint8_t>& bytes) {
-        return Write(name, bytes.data(), bytes.size());
+    // store untouched) for more than kMaxUnpackedSize bytes, or when
+    // `loadCost`, what its reader will charge in all (the bytes themselves
+    // when it builds nothing more), passes kMaxLoadCost: such a save could
+    // not be loaded back. The stream is padded so that its limits cover both.
+    bool Write(const std::string& name, const void* data, size_t size, uint64_t loadCost = 0);
+    bool Write(const std::string& name, const std::vector<uint8_t>& bytes, uint64_t loadCost = 0) {
+        return Write(name, bytes.data(), bytes.size(), loadCost);
     }
     // The unpacked bytes. False for a missing file, a damaged image (short,
     // wrong tag or version), a size above UnpackedLimit of the stream (with a
     // log line naming the file) and a stream that does not inflate to
-    // exactly that size; the buffer is then empty.
-    bool Read(const std::string& name, std::vector<uint8_t>& buffer);
+    // exactly that size; the buffer is then empty. `packedSize`, when given,
+    // receives the size of the stream as stored.
+    bool Read(const std::string& name, std::vector<uint8_t>& buffer, uint64_t* packedSize = nullptr);
 
     ISaveData* GetStore() const { return m_store.Get(); }
 

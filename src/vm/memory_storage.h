@@ -14,6 +14,14 @@ namespace vant3vm {
 
 class CCompressedStore;
 
+// What loading a stored image may make in all, its bytes included: `cost` is
+// what its writer said it makes (a copy to a file pads for it), `limit` what
+// a reader may make of it (none for the game's own bytes).
+struct SLoadBounds {
+    uint64_t cost = 0;
+    uint64_t limit = UINT64_MAX;
+};
+
 class CMemoryStorage {
 public:
     // The memory entries together may not pass this; a write that would is
@@ -28,11 +36,16 @@ public:
     static bool IsMemoryName(const std::string& name);
 
     // A memory name creates or replaces its entry; another name becomes the
-    // save-folder file, compressed or plain.
-    bool Write(const std::string& name, const std::vector<uint8_t>& bytes, bool compressed);
+    // save-folder file, compressed or plain. `loadCost`: what a reader of
+    // the bytes will make in all, them included (see CCompressedStore).
+    bool Write(const std::string& name, const std::vector<uint8_t>& bytes, bool compressed, uint64_t loadCost = 0);
     // False for a missing entry or file, and for a compressed file that reads
-    // as nothing; the bytes are then empty.
-    bool Read(const std::string& name, std::vector<uint8_t>& bytes, bool compressed);
+    // as nothing; the bytes are then empty. `bounds`, when given, receives
+    // the bytes' load bounds: for a file, its share of the bytes as stored
+    // (CCompressedStore::LoadCostLimit) and, as its cost, what that share
+    // is without the floor; for a memory entry what its writer said and the
+    // limit of the file it was copied from, if any.
+    bool Read(const std::string& name, std::vector<uint8_t>& bytes, bool compressed, SLoadBounds* bounds = nullptr);
     bool Exists(const std::string& name);
     // True when the entry or file is absent afterwards.
     bool Delete(const std::string& name);
@@ -46,7 +59,12 @@ public:
 
 private:
     std::string m_prefix;
-    std::map<std::string, std::vector<uint8_t>> m_entries;
+    struct SEntry {
+        std::vector<uint8_t> bytes;
+        SLoadBounds bounds;
+    };
+    bool WriteEntry(const std::string& name, SEntry entry);
+    std::map<std::string, SEntry> m_entries;
     uint64_t m_memoryBytes = 0;
     CCompressedStore* m_saveStore;
 };

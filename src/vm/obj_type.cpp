@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "foundation/fileimage.h"
+#include "foundation/size_limits.h"
 #include "vm/ain_file.h"
 #include "vm/hll_values.h"
 
@@ -362,6 +363,12 @@ bool CObjType::IsRefType(int32_t argumentFlags) const {
     // The codes declared as references are the ones a value writes back.
     if (type.code != kTypeHLLParam) return IsWriteBackType(type.code);
     return &type == this && (argumentFlags & kHLLArgReferenceBit) != 0;
+}
+
+uint64_t TypeHeapCost(const CObjType& type) {
+    uint64_t total = common::HeapBlockCost(type.subTypes.size() * sizeof(CObjType));
+    for (const CObjType& sub : type.subTypes) total += TypeHeapCost(sub);
+    return total;
 }
 
 }  // namespace vant3vm

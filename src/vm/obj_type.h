@@ -152,4 +152,9 @@ private:
     bool LoadNested(fileimage::CFileImageAnalyser& image, const CAinFile& file, int depth);
 };
 
+// The heap memory of the sub-type lists below a type, as a copy of it holds
+// them (common::HeapBlockCost for each list): what a loader charges for a
+// type it reads.
+uint64_t TypeHeapCost(const CObjType& type);
+
 }  // namespace vant3vm

@@ -7,7 +7,9 @@
 
 #include "foundation/fileimage.h"
 #include "foundation/format.h"
+#include "foundation/logline.h"
 #include "foundation/messages.h"
+#include "foundation/size_limits.h"
 #include "foundation/strings.h"
 #include "foundation/usernotice.h"
 #include "vm/ain_file.h"
@@ -72,11 +74,14 @@ void WriteHeader(fileimage::CFileImageMaker& image, int32_t version, const std::
     for (const std::string& text : comments) image.WriteString(text);
 }
 
-// The version and every byte after the comment list of an image of that key.
+// The version and every byte after the comment list of an image of that key,
+// and what loading the whole image costs beside its own bytes.
 bool ReadResumeBody(const std::string& name, const std::string& key, int32_t& version, std::vector<uint8_t>& body,
-                    CMemoryStorage& store) {
+                    uint64_t& heapCost, CMemoryStorage& store) {
     std::vector<uint8_t> bytes;
-    if (!store.Read(name, bytes, true)) return false;
+    SLoadBounds bounds;
+    if (!store.Read(name, bytes, true, &bounds)) return false;
+    heapCost = bounds.cost > bytes.size() ? bounds.cost - bytes.size() : 0;
     fileimage::CFileImageAnalyser image(bytes.data(), bytes.size());
     int32_t imageVersion = 0;
     if (!ReadHeader(image, key, imageVersion) || imageVersion < CResumeFile::kCommentVersion) return false;
@@ -106,9 +111,10 @@ void WriteIntStack(fileimage::CFileImageMaker& image, const memory::CFastIntVect
     image.WriteBytes(stack.GetData(), static_cast<int64_t>(count) * 4);
 }
 
-bool ReadIntStack(fileimage::CFileImageAnalyser& image, std::vector<int32_t>& words) {
+bool ReadIntStack(fileimage::CFileImageAnalyser& image, common::CLoadBudget& budget, std::vector<int32_t>& words) {
     int32_t count = 0;
     if (!image.ReadInt32(count) || count < 0 || static_cast<uint64_t>(count) * 4 > image.GetRemaining()) return false;
+    if (!budget.ChargeBlock(uint64_t(count) * 4)) return false;
     words.resize(static_cast<size_t>(count));
     return image.ReadInt32Array(words);
 }
@@ -160,7 +166,10 @@ bool CResumeFile::Save(const std::string& name, CStrellVM& vm, const std::string
     vm.GetStructPageStack().Save(image);
     if (!WriteReturnStack(image, vm)) return false;
     if (!vm.GetPageTable().Save(image)) return false;
-    return store.Write(name, image.GetVector(), true);
+    // What Load will charge, so that the stored image is padded to cover it.
+    const uint64_t loadCost = image.GetSize() + common::HeapBlockCost(uint64_t(vm.GetValueStack().GetCount()) * 4) +
+                              vm.GetPageTable().ImageLoadCharge();
+    return store.Write(name, image.GetVector(), true, loadCost);
 }
 
 void SystemResumeSave(CStrellVM& vm) {
@@ -236,15 +245,25 @@ bool CResumeFile::Load(const std::string& name, CStrellVM& vm, const std::string
     m_crcMessage.clear();
     if (!IsAcceptedName(name)) return false;
     std::vector<uint8_t> bytes;
-    if (!store.Read(name, bytes, true)) return false;
+    SLoadBounds bounds;
+    if (!store.Read(name, bytes, true, &bounds)) return false;
     fileimage::CFileImageAnalyser image(bytes.data(), bytes.size());
     int32_t version = 0;
     if (!ReadHeader(image, key, version) || version != kVersion || !ReadComments(image, nullptr)) return false;
+    // The unpacked image, the value stack's words and the heap it builds
+    // together stay within the file's share of its stored bytes.
+    common::CLoadBudget budget(bounds.limit);
+    const auto refused = [&] {
+        if (budget.IsExceeded())
+            WriteLogLine(common::Format(Text(Id::StoreLoadTooCostly), name, common::KiBForLog(budget.GetLimit())));
+        return false;
+    };
+    if (!budget.Charge(bytes.size())) return refused();
 
     int32_t ip = -1;
     if (!ReadCodePosition(image, vm, ip) || ip < 0) return false;
     std::vector<int32_t> values;
-    if (!ReadIntStack(image, values)) return false;
+    if (!ReadIntStack(image, budget, values)) return refused();
     // Depths above the stacks' capacity are refused by their Load.
     CFixedIntStack localPages;
     CFixedIntStack callKinds;
@@ -259,7 +278,7 @@ bool CResumeFile::Load(const std::string& name, CStrellVM& vm, const std::string
     (void)stack.Resize(oldCount);
     // The heap is built aside and swapped in only when all of it was read;
     // the global page gets the code file's variable list back.
-    if (!vm.GetPageTable().Load(image)) return false;
+    if (!vm.GetPageTable().Load(image, &budget)) return refused();
 
     (void)stack.Resize(static_cast<uint32_t>(values.size()));
     std::copy(values.begin(), values.end(), stack.GetData());
@@ -312,17 +331,21 @@ bool WriteResumeComments(const std::string& name, const std::string& key, const 
     if (!IsAcceptedName(name)) return false;
     int32_t version = CResumeFile::kCommentVersion;
     std::vector<uint8_t> body;
-    if (!ReadResumeBody(name, key, version, body, store)) {
+    // The heap the body holds costs as much to load as before: the new image
+    // is padded for it as the old one was.
+    uint64_t heapCost = 0;
+    if (!ReadResumeBody(name, key, version, body, heapCost, store)) {
         // A file that is there but not an image of this key (another key,
         // another format, damaged) is somebody's save: never replaced here.
         if (store.Exists(name)) return false;
         version = CResumeFile::kCommentVersion;
         body.clear();
+        heapCost = 0;
     }
     fileimage::CFileImageMaker image;
     WriteHeader(image, version, key, comments);
     image.WriteBytes(body.data(), static_cast<int64_t>(body.size()));
-    return store.Write(name, image.GetVector(), true);
+    return store.Write(name, image.GetVector(), true, image.GetSize() + heapCost);
 }
 
 bool ResumeWriteComments(CStrellVM& vm, const std::string& key, const std::string& name, IVMArray* comments) {

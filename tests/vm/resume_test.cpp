@@ -9,8 +9,13 @@
 
 #include "foundation/fileimage.h"
 #include "foundation/format.h"
+#include "foundation/logline.h"
+#include "foundation/main_system.h"
+#include "foundation/messages.h"
+#include "foundation/size_limits.h"
 #include "support/temp_dir.h"
 #include "vm/ain_file.h"
+#include "vm/compressed_store.h"
 #include "vm/fixed_int_stack.h"
 #include "vm/heap/array_page.h"
 #include "vm/heap/page_table.h"
@@ -401,6 +406,73 @@ end
     EXPECT_EQ(vm.GetReturnStack().Top(), -1);
     EXPECT_EQ(vm.GetLocalPageStack().GetDepth(), 1);
     EXPECT_EQ(vm.GetPageTable().GetVariableCount(vm.GetPageTable().GetGlobalPageNumber()), 2);
+}
+
+// ---- what a load makes
+
+// A heap of many empty strings makes about ten times its image: the stored
+// file, packed tightly, is padded by the writer so that its share covers
+// what its load makes; a byte of padding less and it is refused with a
+// line naming it, whether read from the file or from its copy in memory.
+TEST_F(ResumeTest, AHeapPastItsFilesShareIsRefusedWithALine) {
+    CVMFixture f;
+    f.Start(Library() + "function int main()\n Push 0\n Return\nend\n");
+    struct SLog {
+        testsupport::CFakeMainSystem system;
+        testsupport::CFakeOutputLog log;
+        SLog() {
+            system.Register(kIID_IOutputLog, static_cast<IOutputLog*>(&log));
+            mainsystem::SetMainSystem(&system);
+        }
+        ~SLog() {
+            ResetOutputLog();
+            mainsystem::SetMainSystem(nullptr);
+        }
+    } logged;
+    std::vector<std::string>& texts = logged.log.texts;
+    CStrellVM& vm = f.Vm();
+    CPageTable& table = vm.GetPageTable();
+    for (int i = 0; i < 100000; ++i) ASSERT_GE(table.CreateEmptyString(), 0);
+    const int32_t pages = table.CountPages();
+    CResumeFile file;
+    ASSERT_TRUE(file.Save("slot.asd", vm, "key", vm.GetMemoryStorage()));
+    const std::string stored = f.dir.ReadFile("SaveData/slot.asd");
+    // The stream alone packs far tighter than the pages cost.
+    const uint64_t imageSize = uint64_t(uint8_t(stored[4])) | uint64_t(uint8_t(stored[5])) << 8 |
+                               uint64_t(uint8_t(stored[6])) << 16 | uint64_t(uint8_t(stored[7])) << 24;
+    const uint64_t cost = imageSize + common::HeapBlockCost(uint64_t(vm.GetValueStack().GetCount()) * 4) +
+                          table.ImageLoadCharge();
+    ASSERT_GT(cost, 4 * imageSize);
+    ASSERT_EQ(stored.size() - 8, (cost + 255) / 256);
+
+    const int32_t limitKiB = int32_t(CCompressedStore::LoadCostLimit(stored.size() - 9) >> 10);
+    struct SCase {
+        const char* what;
+        size_t cut;  // bytes of padding dropped
+        bool loads;
+    };
+    const SCase cases[] = {{"one byte of padding short", 1, false}, {"as written", 0, true}};
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        f.dir.WriteFile("SaveData/slot.asd", stored.substr(0, stored.size() - c.cut));
+        for (const std::string name : {"slot.asd", "<memory>copy"}) {
+            SCOPED_TRACE(name);
+            if (name != "slot.asd") {
+                ASSERT_TRUE(vm.GetMemoryStorage().Copy(name, "slot.asd"));
+            }
+            texts.clear();
+            EXPECT_EQ(file.Load(name, vm, "key", vm.GetMemoryStorage()), c.loads);
+            EXPECT_EQ(table.CountPages(), pages);
+            std::vector<std::string> lines;
+            for (const std::string& text : texts) lines.push_back(text.substr(0, text.find_last_not_of('\n') + 1));
+            const std::string line = common::Format(messages::Text(messages::Id::StoreLoadTooCostly), name, limitKiB);
+            EXPECT_EQ(lines, c.loads ? std::vector<std::string>{} : std::vector<std::string>{line});
+        }
+    }
+    // The copy in memory goes back to a file padded as the file was.
+    ASSERT_TRUE(vm.GetMemoryStorage().Copy("again.asd", "<memory>copy"));
+    EXPECT_EQ(f.dir.ReadFile("SaveData/again.asd").size(), stored.size());
+    EXPECT_TRUE(file.Load("again.asd", vm, "key", vm.GetMemoryStorage()));
 }
 
 // ---- comments

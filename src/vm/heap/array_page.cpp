@@ -8,6 +8,7 @@
 
 #include "foundation/fileimage.h"
 #include "foundation/messages.h"
+#include "foundation/size_limits.h"
 #include "foundation/usernotice.h"
 #include "vm/heap/page_table.h"
 #include "vm/heap/string_page.h"
@@ -143,7 +144,10 @@ bool CArrayPage::Load(fileimage::CFileImageAnalyser& image) {
     if (!ReadRefCount(image)) return false;
     CObjType type;
     int32_t allocated = 0;
-    if (!type.Load(image) || !image.ReadInt32(allocated) || !ReadBuffer(image)) return false;
+    // A type's sub-type lists (at most kMaxTypeNesting) are charged once read.
+    if (!type.Load(image) || !GetTable().ChargeLoad(TypeHeapCost(type)) || !image.ReadInt32(allocated) ||
+        !ReadBuffer(image))
+        return false;
     const int32_t slotsPerElement = type.GetSlotCount();
     const uint32_t bytes = m_slots.GetSize();
     // The element count divides by the element's size, and every element must
@@ -156,6 +160,8 @@ bool CArrayPage::Load(fileimage::CFileImageAnalyser& image) {
     m_allocated = allocated == 1;
     return true;
 }
+
+uint64_t CArrayPage::RecordLoadCharge() const { return CPage::RecordLoadCharge() + TypeHeapCost(m_elementType); }
 
 bool CArrayPage::Save(fileimage::CFileImageMaker& image) const {
     WriteHeader(image);

@@ -41,6 +41,7 @@ public:
     // 3, reference count, element type record, allocated flag, byte size,
     // bytes.
     bool Save(fileimage::CFileImageMaker& image) const override;
+    uint64_t RecordLoadCharge() const override;
     // Element type code -1 with index -1 and no sub-types, unallocated, 0
     // slots per element.
     void Reset() override;

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "foundation/fileimage.h"
+#include "foundation/size_limits.h"
 #include "vm/ain_file.h"
 #include "vm/heap/page_table.h"
 #include "vm/heap/script_hook.h"
@@ -344,7 +345,9 @@ bool CDelegatePage::Load(fileimage::CFileImageAnalyser& image) {
     // Bounded by the bytes left before anything is sized.
     if (count < 0 || static_cast<uint64_t>(count) > image.GetRemaining() / kMinEntryRecordBytes) return false;
     const uint64_t bytes = uint64_t(count) * kEntryBytes;
-    if (bytes > INT32_MAX || !m_slots.Resize(static_cast<uint32_t>(bytes))) return false;
+    if (bytes > INT32_MAX || !GetTable().ChargeLoad(common::HeapBlockCost(bytes)) ||
+        !m_slots.Resize(static_cast<uint32_t>(bytes)))
+        return false;
     const CAinFile* file = CAinFile::GetCurrent();
     std::string signature;
     for (int32_t i = 0; i < count; ++i) {
@@ -362,6 +365,10 @@ bool CDelegatePage::Load(fileimage::CFileImageAnalyser& image) {
     m_cursor = cursor;
     m_end = end;
     return true;
+}
+
+uint64_t CDelegatePage::RecordLoadCharge() const {
+    return common::HeapBlockCost(uint64_t(GetEntryCount()) * kEntryBytes);
 }
 
 bool CDelegatePage::Save(fileimage::CFileImageMaker& image) const {

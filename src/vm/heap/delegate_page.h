@@ -43,6 +43,7 @@ public:
     // signature (empty for a function number outside the table), captured
     // page.
     bool Save(fileimage::CFileImageMaker& image) const override;
+    uint64_t RecordLoadCharge() const override;
     // Cursor 0, end 0.
     void Reset() override;
 

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "foundation/fileimage.h"
+#include "foundation/size_limits.h"
 #include "vm/ain_file.h"
 #include "vm/heap/array_page.h"
 #include "vm/heap/delegate_page.h"
@@ -34,11 +35,14 @@ bool CPage::ReadRefCount(fileimage::CFileImageAnalyser& image) {
     return true;
 }
 
+uint64_t CPage::RecordLoadCharge() const { return common::HeapBlockCost(m_slots.GetSize()); }
+
 bool CPage::ReadBuffer(fileimage::CFileImageAnalyser& image) {
     int32_t n = 0;
     if (!image.ReadInt32(n)) return false;
     if (n <= 0) return m_slots.Resize(0);
     if (static_cast<uint64_t>(n) > image.GetRemaining()) return false;
+    if (!m_table->ChargeLoad(common::HeapBlockCost(static_cast<uint64_t>(n)))) return false;
     if (!m_slots.Resize(static_cast<uint32_t>(n))) return false;
     return image.ReadBytes(m_slots.GetData(), static_cast<size_t>(n));
 }

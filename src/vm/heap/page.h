@@ -54,6 +54,9 @@ public:
     virtual bool Load(fileimage::CFileImageAnalyser& image) = 0;
     // Appends the page's record, kind first.
     virtual bool Save(fileimage::CFileImageMaker& image) const = 0;
+    // What loading the page's record makes beside the page itself (its
+    // buffer, and what the kind adds), as the table's load charges it.
+    virtual uint64_t RecordLoadCharge() const;
     // The buffer's byte size (a string page counts its text only).
     virtual int32_t GetDataSize() const;
     // Back to the state of a page fresh from its constructor, so that the

@@ -5,6 +5,7 @@
 
 #include "foundation/fileimage.h"
 #include "foundation/messages.h"
+#include "foundation/size_limits.h"
 #include "foundation/usernotice.h"
 #include "vm/ain_file.h"
 #include "vm/heap/array_page.h"
@@ -67,6 +68,28 @@ std::unique_ptr<CPage> CPageTable::MakePage(int32_t kind, CPageTable& table) {
     default: return nullptr;
     }
 }
+
+namespace {
+
+// A page object as a load makes it, by kind.
+uint64_t PageObjectCharge(int32_t kind) {
+    size_t size = 0;
+    switch (kind) {
+    case kPageGlobal: size = sizeof(CGlobalPage); break;
+    case kPageFunction: size = sizeof(CFuncPage); break;
+    case kPageString: size = sizeof(CStringPage); break;
+    case kPageArray: size = sizeof(CArrayPage); break;
+    case kPageStruct: size = sizeof(CStructPage); break;
+    case kPageDelegate: size = sizeof(CDelegatePage); break;
+    default: break;
+    }
+    return common::HeapBlockCost(size);
+}
+
+// A free entry's number joins a list that grows by doubling.
+constexpr uint64_t kFreeEntryCharge = 8;
+
+}  // namespace
 
 std::unique_ptr<CPage> CPageTable::TakePage(int32_t kind, int32_t number) {
     PageList& pool = m_pools[kind];
@@ -408,26 +431,42 @@ bool CPageTable::Save(fileimage::CFileImageMaker& image) const {
     return true;
 }
 
-bool CPageTable::Load(fileimage::CFileImageAnalyser& image) {
+uint64_t CPageTable::ImageLoadCharge() const {
+    uint64_t total = common::HeapBlockCost(uint64_t(m_pages.size()) * sizeof(std::unique_ptr<CPage>));
+    for (const auto& page : m_pages)
+        total += page ? PageObjectCharge(page->GetKind()) + page->RecordLoadCharge() : kFreeEntryCharge;
+    return total;
+}
+
+bool CPageTable::Load(fileimage::CFileImageAnalyser& image, common::CLoadBudget* budget) {
     int32_t globalPage = -1;
     int32_t count = 0;
     if (!image.ReadInt32(globalPage) || !image.ReadInt32(count)) return false;
+
+    // The pages read their records through this table, which charges them.
+    struct SBudgetScope {
+        common::CLoadBudget*& held;
+        SBudgetScope(common::CLoadBudget*& slot, common::CLoadBudget* budget) : held(slot) { held = budget; }
+        ~SBudgetScope() { held = nullptr; }
+    } scope(m_loadBudget, budget);
 
     PageList pages;
     memory::CFastIntVector freeNumbers;
     if (count > 0) {
         // Every record takes at least its 4-byte kind.
         if (static_cast<uint64_t>(count) > image.GetRemaining() / 4) return false;
+        if (!ChargeLoad(common::HeapBlockCost(uint64_t(count) * sizeof(std::unique_ptr<CPage>)))) return false;
         pages.reserve(static_cast<size_t>(count));
         for (int32_t i = 0; i < count; ++i) {
             int32_t kind = 0;
             if (!image.ReadInt32(kind)) return false;
             if (kind == -1) {
+                if (!ChargeLoad(kFreeEntryCharge)) return false;
                 pages.emplace_back();
                 if (!freeNumbers.PushBack(i)) return false;
                 continue;
             }
-            if (kind < 0 || kind >= kPageKindCount) return false;
+            if (kind < 0 || kind >= kPageKindCount || !ChargeLoad(PageObjectCharge(kind))) return false;
             std::unique_ptr<CPage> page = MakePage(kind, *this);
             page->m_number = i;
             if (!page->Load(image)) return false;

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "foundation/fast_buffers.h"
+#include "foundation/size_limits.h"
 #include "vm/heap/function_page.h"
 #include "vm/heap/page.h"
 
@@ -241,8 +242,17 @@ public:
     // left. Afterwards the free numbers are listed ascending and the global
     // page has the current code file's global list when their sizes agree.
     // A page reading its record must not look at other pages of the table:
-    // they are not in place until the whole image has been read.
-    bool Load(fileimage::CFileImageAnalyser& image);
+    // they are not in place until the whole image has been read. What the
+    // load makes (the entry list, every page and what its record holds) is
+    // charged to `budget`, when given, before it is made: a load that would
+    // pass it fails with the budget marked as passed.
+    bool Load(fileimage::CFileImageAnalyser& image, common::CLoadBudget* budget = nullptr);
+    // What a load of this table's image charges: a writer pads the stored
+    // image so that its reader's budget covers it.
+    uint64_t ImageLoadCharge() const;
+    // While an image loads with a budget, charges what a record is about to
+    // make; always true otherwise.
+    bool ChargeLoad(uint64_t bytes) { return !m_loadBudget || m_loadBudget->Charge(bytes); }
 
 private:
     using PageList = std::vector<std::unique_ptr<CPage>>;
@@ -323,6 +333,7 @@ private:
     int32_t m_globalPageNumber = -1;
     memory::CFastIntVector m_freeNumbers;
     PageList m_pools[kPoolCount];
+    common::CLoadBudget* m_loadBudget = nullptr;
 };
 
 }  // namespace vant3vm

@@ -5,6 +5,7 @@
 
 #include "foundation/fileimage.h"
 #include "foundation/messages.h"
+#include "foundation/size_limits.h"
 #include "foundation/usernotice.h"
 #include "vm/ain_file.h"
 #include "vm/heap/array_page.h"
@@ -124,6 +125,7 @@ bool CStructPage::Load(fileimage::CFileImageAnalyser& image) {
     // Each number takes 4 bytes of what is left: a count beyond that is not
     // allowed to size the list.
     if (static_cast<uint64_t>(count) > image.GetRemaining() / 4) return false;
+    if (!GetTable().ChargeLoad(common::HeapBlockCost(uint64_t(count) * 4))) return false;
     m_backReferences.resize(static_cast<size_t>(count));
     if (!image.ReadInt32Array(m_backReferences)) return false;
 
@@ -144,6 +146,10 @@ bool CStructPage::Load(fileimage::CFileImageAnalyser& image) {
     m_struct = &record;
     m_noDestructor = flag != 0;
     return true;
+}
+
+uint64_t CStructPage::RecordLoadCharge() const {
+    return CPage::RecordLoadCharge() + common::HeapBlockCost(uint64_t(m_backReferences.size()) * 4);
 }
 
 bool CStructPage::Save(fileimage::CFileImageMaker& image) const {

@@ -39,6 +39,7 @@ public:
     // False without struct record. 4, reference count, back-reference count
     // and numbers, struct name, byte size, bytes, flag (1 or 0).
     bool Save(fileimage::CFileImageMaker& image) const override;
+    uint64_t RecordLoadCharge() const override;
     // Empties the back-references (keeping their capacity, like the slot
     // buffer, so that struct temporaries do not allocate), drops the record,
     // clears the flag.

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "foundation/fileimage.h"
+#include "foundation/size_limits.h"
 #include "vm/heap/array_page.h"
 #include "vm/heap/delegate_page.h"
 #include "vm/heap/function_page.h"
@@ -653,34 +654,76 @@ TEST(PageTable, DestroyingTheTableRunsNoScript) {
     EXPECT_TRUE(f.hook.calls.empty());
 }
 
-TEST(PageTable, EveryKindSurvivesSaveAndLoad) {
-    CHeapFixture f;
-    const int32_t s = f.AddStruct("S", {{"t", T(kTypeString)}, {"d", T(kTypeDelegate)}});
+// What EveryKind saves, declared in another machine's code file.
+void DeclareEveryKind(CHeapFixture& f) {
+    f.AddStruct("S", {{"t", T(kTypeString)}, {"d", T(kTypeDelegate)}});
     f.AddFunction("Unused");  // function 0 is no function to a delegate
-    const int32_t fn = f.AddFunction("F", {{"n", T(kTypeInt)}});
+    f.AddFunction("F", {{"n", T(kTypeInt)}});
     f.SetGlobals({{"g", T(kTypeInt)}, {"h", T(kTypeString)}});
+}
+
+// A page of every kind: a global page, a function page, a struct whose
+// delegate member names it back, an array of arrays of it, and a free number.
+// Returns the global page's number.
+int32_t MakeEveryKind(CHeapFixture& f) {
+    DeclareEveryKind(f);
+    const int32_t s = 0;
+    const int32_t fn = 1;
     const int32_t global = f.table.CreateGlobalPage();
     f.table.GetGlobalPage(global)->SetVariableList(&f.file.globals);
-    ASSERT_TRUE(InitPageVariables(f.table.GetPage(global)->GetBuffer(), f.file.globals, f.table));
+    EXPECT_TRUE(InitPageVariables(f.table.GetPage(global)->GetBuffer(), f.file.globals, f.table));
     f.table.CreateFuncPage(&f.file.functions[fn]);
     const int32_t record = f.table.CreateStructPage(s, false);
     const int32_t array = f.table.CreateArrayPage(Sub(kTypeArray, T(kTypeStruct, s)));
-    ASSERT_TRUE(f.table.GetArrayPage(array)->Alloc(2));
+    EXPECT_TRUE(f.table.GetArrayPage(array)->Alloc(2));
     int32_t member = -1;
     f.table.GetVariable(record, 1, member);
     f.table.GetDelegatePage(member)->Add(record, fn);
+    f.table.Release(f.table.CreateStringPage("gone"));
+    return global;
+}
+
+TEST(PageTable, EveryKindSurvivesSaveAndLoad) {
+    CHeapFixture f;
+    const int32_t global = MakeEveryKind(f);
     const std::vector<uint8_t> bytes = SaveImage(f.table);
 
     CHeapFixture g;
-    g.AddStruct("S", {{"t", T(kTypeString)}, {"d", T(kTypeDelegate)}});
-    g.AddFunction("Unused");
-    g.AddFunction("F", {{"n", T(kTypeInt)}});
-    g.SetGlobals({{"g", T(kTypeInt)}, {"h", T(kTypeString)}});
+    DeclareEveryKind(g);
     ASSERT_TRUE(LoadImage(g.table, bytes));
     EXPECT_EQ(SaveImage(g.table), bytes);
     // The global page gets its list back, so look-ups by index work again.
     EXPECT_EQ(g.table.GetGlobalPage(global)->GetVariableList(), &g.file.globals);
     EXPECT_STREQ(static_cast<IVMGlobal*>(g.table.GetGlobalPage(global))->GetName(1), "h");
+}
+
+// A writer pads a saved heap for what loading it makes: the table tells it
+// exactly what a load charges, every kind's record included, and a budget a
+// byte short refuses the image with the heap as it was.
+TEST(PageTable, ALoadChargesWhatTheTableSaysItMakes) {
+    CHeapFixture f;
+    MakeEveryKind(f);
+    const std::vector<uint8_t> bytes = SaveImage(f.table);
+    const uint64_t charge = f.table.ImageLoadCharge();
+
+    CHeapFixture g;
+    DeclareEveryKind(g);
+    common::CLoadBudget whole(UINT64_MAX);
+    fileimage::CFileImageAnalyser image(bytes.data(), bytes.size());
+    ASSERT_TRUE(g.table.Load(image, &whole));
+    EXPECT_EQ(whole.GetUsed(), charge);
+    EXPECT_EQ(g.table.ImageLoadCharge(), charge);
+
+    CHeapFixture h;
+    DeclareEveryKind(h);
+    const int32_t kept = h.table.CreateStringPage("kept");
+    const std::vector<uint8_t> before = SaveImage(h.table);
+    common::CLoadBudget shortOfIt(charge - 1);
+    fileimage::CFileImageAnalyser again(bytes.data(), bytes.size());
+    EXPECT_FALSE(h.table.Load(again, &shortOfIt));
+    EXPECT_TRUE(shortOfIt.IsExceeded());
+    EXPECT_EQ(h.Text(kept), "kept");
+    EXPECT_EQ(SaveImage(h.table), before);
 }
 
 }  // namespace
