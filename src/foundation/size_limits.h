@@ -26,6 +26,13 @@ constexpr uint64_t HeapBlockCost(uint64_t bytes) {
     return bytes == 0 ? 0 : ((bytes + 15) & ~uint64_t{15}) + kHeapBlockOverhead;
 }
 
+// What a std::string of this length holds on the heap: it keeps up to 15
+// bytes in itself.
+inline constexpr uint64_t kStringInlineLength = 15;
+constexpr uint64_t StringHeapCost(uint64_t length) {
+    return length <= kStringInlineLength ? 0 : HeapBlockCost(length + 1);
+}
+
 // The budget of one load: what it makes is charged before it is made. A
 // charge that would pass the limit fails and leaves the budget marked as
 // passed, so that the refusal can say why.
@@ -42,6 +49,7 @@ public:
         return true;
     }
     bool ChargeBlock(uint64_t bytes) { return Charge(HeapBlockCost(bytes)); }
+    bool ChargeString(uint64_t length) { return Charge(StringHeapCost(length)); }
 
     void MarkExceeded() { m_exceeded = true; }
 

@@ -20,17 +20,12 @@ namespace vant3vm {
 namespace {
 
 // What each thing loading makes costs in memory, as the standard library
-// lays it out (heap blocks as common::HeapBlockCost counts them): a string
-// holds up to 15 bytes in itself; a hash index entry is a node (the key, the
+// lays it out (heap blocks and strings as common::HeapBlockCost and
+// StringHeapCost count them): a hash index entry is a node (the key, the
 // value, a link and the cached hash) and a bucket; an ordered index entry a
 // tree node.
-constexpr size_t kStringInlineLength = 15;
 constexpr uint64_t kHashEntryCost = 48 + common::kHeapBlockOverhead + 8;
 constexpr uint64_t kTreeEntryCost = 40 + common::kHeapBlockOverhead;
-
-uint64_t StringHeapCost(size_t length) {
-    return length <= kStringInlineLength ? 0 : common::HeapBlockCost(uint64_t{length} + 1);
-}
 
 }  // namespace
 
@@ -43,10 +38,9 @@ class CAinLoadCost : public common::CLoadBudget {
 public:
     explicit CAinLoadCost(size_t storedSize) : CLoadBudget(AinLoadCostLimit(storedSize)) {}
 
-    bool ChargeString(size_t length) { return Charge(StringHeapCost(length)); }
     bool ChargeType(const CObjType& type) { return type.subTypes.empty() || Charge(TypeHeapCost(type)); }
     // A hash index entry keyed by a string of this length.
-    bool ChargeNamedEntry(size_t length) { return Charge(kHashEntryCost + StringHeapCost(length)); }
+    bool ChargeNamedEntry(size_t length) { return Charge(kHashEntryCost + common::StringHeapCost(length)); }
 };
 
 namespace {
@@ -619,7 +613,7 @@ bool CAinFile::BuildSignatures(CAinLoadCost& cost) {
         const uint64_t remaining = cost.GetRemaining();
         const size_t limit = static_cast<size_t>(std::min<uint64_t>(remaining / 2, SIZE_MAX));
         if (!FormatSignatureWithin(function, limit, function.signature) ||
-            !cost.Charge(2 * StringHeapCost(function.signature.size()) + kHashEntryCost)) {
+            !cost.Charge(2 * common::StringHeapCost(function.signature.size()) + kHashEntryCost)) {
             cost.MarkExceeded();
             return false;
         }

@@ -9,6 +9,7 @@
 #include "foundation/format.h"
 #include "foundation/logline.h"
 #include "foundation/messages.h"
+#include "foundation/size_limits.h"
 #include "foundation/usernotice.h"
 #include "vm/ain_file.h"
 #include "vm/compressed_store.h"
@@ -78,9 +79,14 @@ public:
     std::vector<uint8_t> bytes;
 };
 
+// Reads the file's parts; with a budget, what a text read out of it keeps on
+// the heap is charged before it is copied.
 class CReader {
 public:
-    explicit CReader(const std::vector<uint8_t>& data) : m_data(data) {}
+    explicit CReader(const std::vector<uint8_t>& data, common::CLoadBudget* budget = nullptr)
+        : m_data(data), m_budget(budget) {}
+    // Charges a block of this many bytes about to be made for what is read.
+    bool ChargeBlock(uint64_t bytes) { return !m_budget || m_budget->ChargeBlock(bytes); }
     bool I32(int32_t& v) {
         if (Remaining() < 4) return false;
         uint32_t u = 0;
@@ -94,6 +100,7 @@ public:
         const void* end = std::memchr(start, 0, Remaining());
         if (!end) return false;
         const size_t n = static_cast<size_t>(static_cast<const uint8_t*>(end) - start);
+        if (m_budget && !m_budget->ChargeString(n)) return false;
         s.assign(reinterpret_cast<const char*>(start), n);
         m_pos += n + 1;
         return true;
@@ -113,6 +120,7 @@ public:
 
 private:
     const std::vector<uint8_t>& m_data;
+    common::CLoadBudget* m_budget;
     size_t m_pos = 0;
 };
 
@@ -123,9 +131,15 @@ bool ReadCount(CReader& r, size_t minBytes, int32_t& n) {
     return static_cast<uint64_t>(n) * minBytes <= r.Remaining();
 }
 
+// A count and as many entries of `entrySize` bytes each in memory, charged
+// before the list is sized.
+bool ReadSizedCount(CReader& r, size_t minBytes, size_t entrySize, int32_t& n) {
+    return ReadCount(r, minBytes, n) && r.ChargeBlock(uint64_t(n) * entrySize);
+}
+
 bool ReadValues(CReader& r, std::vector<int32_t>& values) {
     int32_t n = 0;
-    if (!ReadCount(r, 4, n)) return false;
+    if (!ReadSizedCount(r, 4, sizeof(int32_t), n)) return false;
     values.resize(static_cast<size_t>(n));
     for (int32_t& v : values)
         if (!r.I32(v)) return false;
@@ -221,13 +235,23 @@ public:
     // The file's bytes; the caller stores them.
     bool SaveGlobals(const std::string& key, const std::string& fileName, const std::string& group,
                      std::vector<uint8_t>& data, int32_t& count);
+    // `loadLimit`: what the file's bytes and what is read out of them may
+    // take in all (CCompressedStore::LoadCostLimit of the file as stored).
     bool LoadGlobals(const std::vector<uint8_t>& data, const std::string& key, const std::string& fileName,
-                     const std::string& group, int32_t& count);
+                     const std::string& group, int32_t& count, uint64_t loadLimit = UINT64_MAX);
     bool SaveStructArray(const std::string& fileName, int32_t arrayPage, std::vector<uint8_t>& data);
-    bool LoadStructArray(const std::vector<uint8_t>& data, const std::string& fileName, int32_t arrayPage);
+    bool LoadStructArray(const std::vector<uint8_t>& data, const std::string& fileName, int32_t arrayPage,
+                         uint64_t loadLimit = UINT64_MAX);
+    // What a load of the file charges to its limit: a writer pads the stored
+    // file for it. Zero when the bytes do not read.
+    uint64_t LoadCost(const std::vector<uint8_t>& data, const std::string& key);
 
-    static bool ReadStoreFile(CCompressedStore& store, const std::string& fileName, std::vector<uint8_t>& data) {
-        return store.Read(fileName, data) && !data.empty();
+    static bool ReadStoreFile(CCompressedStore& store, const std::string& fileName, std::vector<uint8_t>& data,
+                              uint64_t& loadLimit) {
+        uint64_t stored = 0;
+        if (!store.Read(fileName, data, &stored) || data.empty()) return false;
+        loadLimit = CCompressedStore::LoadCostLimit(stored);
+        return true;
     }
 
 private:
@@ -239,7 +263,13 @@ private:
     void CollectStructTypes();
     bool BuildFile(const std::string& key, const std::string& group, std::vector<uint8_t>& data);
 
-    bool ReadFile(const std::vector<uint8_t>& data, const std::string& key, const std::string& fileName);
+    bool ReadFile(const std::vector<uint8_t>& data, const std::string& key, const std::string& fileName,
+                  uint64_t loadLimit);
+    bool ReadParts(const std::vector<uint8_t>& data, const std::string& key, const std::string& fileName);
+    // The global roots by name, as a load of globals indexes them.
+    bool IndexRoots(std::unordered_map<std::string, size_t>& byName);
+    // False, with a line naming the file when the budget was passed.
+    bool Refused() const;
     bool RestoreValue(int32_t code, SSlot at, int32_t stored, int depth);
     bool RestoreString(SSlot at, int32_t stored);
     bool RestoreStruct(SSlot at, int32_t stored, int depth);
@@ -267,6 +297,7 @@ private:
     uint64_t m_cellsLimit = kMinLoadCells;
     uint64_t m_pagesLeft = kMinLoadPages;
     uint64_t m_cellsLeft = kMinLoadCells;
+    common::CLoadBudget m_budget{UINT64_MAX};
 };
 
 // ---- saving
@@ -524,14 +555,27 @@ bool CSerializeLoader::SaveStructArray(const std::string& fileName, int32_t arra
 // ---- loading
 
 bool CSerializeLoader::ReadFile(const std::vector<uint8_t>& data, const std::string& key,
-                                const std::string& fileName) {
+                                const std::string& fileName, uint64_t loadLimit) {
     m_fileName = fileName;
     if (data.empty()) return false;
+    // The bytes and every list and text read out of them, each charged before
+    // it is made.
+    m_budget = common::CLoadBudget(loadLimit);
+    if (!m_budget.Charge(data.size()) || !ReadParts(data, key, fileName) ||
+        !m_budget.ChargeBlock((m_objects.size() + 63) / 64 * 8) || !m_budget.ChargeBlock((m_arrays.size() + 63) / 64 * 8))
+        return Refused();
+    m_objectUsed.assign(m_objects.size(), false);
+    m_arrayUsed.assign(m_arrays.size(), false);
+    return true;
+}
+
+bool CSerializeLoader::ReadParts(const std::vector<uint8_t>& data, const std::string& key,
+                                 const std::string& fileName) {
     m_pagesLimit = std::min(kMaxLoadPages, std::max<uint64_t>(kMinLoadPages, data.size()));
     m_cellsLimit = std::min(kMaxLoadCells, std::max<uint64_t>(kMinLoadCells, data.size()));
     m_pagesLeft = m_pagesLimit;
     m_cellsLeft = m_cellsLimit;
-    CReader r(data);
+    CReader r(data, &m_budget);
     SHeader header;
     if (ReadKeyAndHeader(r, key, fileName, false, header) != EHeader::Ok) return false;
     if (header.version < 7 || header.version > 9)
@@ -544,14 +588,17 @@ bool CSerializeLoader::ReadFile(const std::vector<uint8_t>& data, const std::str
 
     r.SeekInside(words[0]);
     if (words[1] > 0) {
-        if (static_cast<uint64_t>(words[1]) * 8 > r.Remaining()) return false;
+        if (static_cast<uint64_t>(words[1]) * 8 > r.Remaining() ||
+            !r.ChargeBlock(uint64_t(words[1]) * sizeof(SObject)))
+            return false;
         m_objects.resize(static_cast<size_t>(words[1]));
         for (SObject& o : m_objects)
             if (!r.I32(o.type) || !ReadValues(r, o.values)) return false;
     }
     r.SeekInside(words[2]);
     if (words[3] > 0) {
-        if (static_cast<uint64_t>(words[3]) * 17 > r.Remaining()) return false;
+        if (static_cast<uint64_t>(words[3]) * 17 > r.Remaining() || !r.ChargeBlock(uint64_t(words[3]) * sizeof(SRoot)))
+            return false;
         m_roots.resize(static_cast<size_t>(words[3]));
         for (SRoot& root : m_roots)
             if (!r.I32(root.code) || !r.I32(root.effective) || !r.I32(root.value) || !r.I32(root.extra) ||
@@ -560,23 +607,28 @@ bool CSerializeLoader::ReadFile(const std::vector<uint8_t>& data, const std::str
     }
     r.SeekInside(words[4]);
     if (words[5] > 0) {
-        if (static_cast<uint64_t>(words[5]) > r.Remaining()) return false;
+        if (static_cast<uint64_t>(words[5]) > r.Remaining() ||
+            !r.ChargeBlock(uint64_t(words[5]) * sizeof(std::string)))
+            return false;
         m_strings.resize(static_cast<size_t>(words[5]));
         for (std::string& s : m_strings)
             if (!r.Str(s)) return false;
     }
     r.SeekInside(words[6]);
     if (words[7] > 0) {
-        if (static_cast<uint64_t>(words[7]) * 8 > r.Remaining()) return false;
+        if (static_cast<uint64_t>(words[7]) * 8 > r.Remaining() ||
+            !r.ChargeBlock(uint64_t(words[7]) * sizeof(SArrayEntry)))
+            return false;
         m_arrays.resize(static_cast<size_t>(words[7]));
         for (SArrayEntry& a : m_arrays) {
             if (!ReadValues(r, a.sizes)) return false;
             int32_t leaves = 0;
-            if (!ReadCount(r, 8, leaves)) return false;
+            if (!ReadSizedCount(r, 8, sizeof(SLeaf), leaves)) return false;
             a.leaves.resize(static_cast<size_t>(leaves));
             for (SLeaf& leaf : a.leaves) {
                 int32_t m = 0;
-                if (!ReadCount(r, 4, m) || !r.I32(leaf.type) || static_cast<uint64_t>(m) * 4 > r.Remaining())
+                if (!ReadCount(r, 4, m) || !r.I32(leaf.type) || static_cast<uint64_t>(m) * 4 > r.Remaining() ||
+                    !r.ChargeBlock(uint64_t(m) * sizeof(int32_t)))
                     return false;
                 leaf.values.resize(static_cast<size_t>(m));
                 for (int32_t& v : leaf.values) r.I32(v);
@@ -585,23 +637,50 @@ bool CSerializeLoader::ReadFile(const std::vector<uint8_t>& data, const std::str
     }
     r.SeekInside(words[8]);
     if (words[9] > 0) {
-        if (static_cast<uint64_t>(words[9]) * 4 > r.Remaining()) return false;
+        if (static_cast<uint64_t>(words[9]) * 4 > r.Remaining() ||
+            !r.ChargeBlock(uint64_t(words[9]) * sizeof(int32_t)))
+            return false;
         m_scalars.resize(static_cast<size_t>(words[9]));
         for (int32_t& v : m_scalars) r.I32(v);
     }
     int32_t types = 0;
-    if (!ReadCount(r, 5, types)) return false;
+    if (!ReadSizedCount(r, 5, sizeof(SStructDesc), types)) return false;
     m_loadTypes.resize(static_cast<size_t>(types));
     for (SStructDesc& t : m_loadTypes) {
         int32_t members = 0;
-        if (!r.Str(t.name) || !ReadCount(r, 9, members)) return false;
+        if (!r.Str(t.name) || !ReadSizedCount(r, 9, sizeof(SMemberDesc), members)) return false;
         t.members.resize(static_cast<size_t>(members));
         for (SMemberDesc& m : t.members)
             if (!r.I32(m.code) || !r.I32(m.effective) || !r.Str(m.name)) return false;
     }
-    m_objectUsed.assign(m_objects.size(), false);
-    m_arrayUsed.assign(m_arrays.size(), false);
     return true;
+}
+
+bool CSerializeLoader::Refused() const {
+    if (m_budget.IsExceeded())
+        WriteLogLine(common::Format(messages::Text(Id::StoreLoadTooCostly), m_fileName,
+                                    common::KiBForLog(m_budget.GetLimit())));
+    return false;
+}
+
+bool CSerializeLoader::IndexRoots(std::unordered_map<std::string, size_t>& byName) {
+    // A hash node with its key and value, and its bucket.
+    constexpr uint64_t kIndexEntrySize = sizeof(void*) + sizeof(std::pair<const std::string, size_t>) + sizeof(size_t);
+    for (int32_t index : m_objects[0].values) {
+        if (index < 0 || static_cast<size_t>(index) >= m_roots.size()) return false;
+        const std::string& name = m_roots[static_cast<size_t>(index)].name;
+        if (!m_budget.Charge(common::HeapBlockCost(kIndexEntrySize) + sizeof(void*) + common::StringHeapCost(name.size())))
+            return false;
+        byName[name] = static_cast<size_t>(index);
+    }
+    return true;
+}
+
+uint64_t CSerializeLoader::LoadCost(const std::vector<uint8_t>& data, const std::string& key) {
+    std::unordered_map<std::string, size_t> byName;
+    if (!ReadFile(data, key, "", UINT64_MAX)) return 0;
+    if (!m_objects.empty() && !IndexRoots(byName)) return 0;
+    return m_budget.GetUsed();
 }
 
 bool CSerializeLoader::RestoreValue(int32_t code, SSlot at, int32_t stored, int depth) {
@@ -818,17 +897,15 @@ bool CSerializeLoader::FillArray(int32_t pageNumber, int32_t level, const SArray
 }
 
 bool CSerializeLoader::LoadGlobals(const std::vector<uint8_t>& data, const std::string& key,
-                                   const std::string& fileName, const std::string& group, int32_t& count) {
+                                   const std::string& fileName, const std::string& group, int32_t& count,
+                                   uint64_t loadLimit) {
     count = 0;
-    if (!ReadFile(data, key, fileName)) return false;
+    if (!ReadFile(data, key, fileName, loadLimit)) return false;
     if (!m_group.empty() && !group.empty() && m_group != group) return true;
     const int32_t globalPage = m_table.GetGlobalPageNumber();
     if (!m_table.GetGlobalPage(globalPage) || m_objects.empty()) return false;
     std::unordered_map<std::string, size_t> byName;
-    for (int32_t index : m_objects[0].values) {
-        if (index < 0 || static_cast<size_t>(index) >= m_roots.size()) return false;
-        byName[m_roots[static_cast<size_t>(index)].name] = static_cast<size_t>(index);
-    }
+    if (!IndexRoots(byName)) return Refused();
     const std::vector<SVariable>& list = m_file.globals;
     int32_t loaded = 0;
     for (size_t i = 0; i < list.size(); ++i) {
@@ -849,10 +926,10 @@ bool CSerializeLoader::LoadGlobals(const std::vector<uint8_t>& data, const std::
 }
 
 bool CSerializeLoader::LoadStructArray(const std::vector<uint8_t>& data, const std::string& fileName,
-                                       int32_t arrayPage) {
+                                       int32_t arrayPage, uint64_t loadLimit) {
     CArrayPage* page = m_table.GetArrayPage(arrayPage);
     if (!page || page->GetCount() < 1) return false;
-    if (!ReadFile(data, kSerializeStructArrayKey, fileName)) return false;
+    if (!ReadFile(data, kSerializeStructArrayKey, fileName, loadLimit)) return false;
     if (m_group != kSerializeStructArrayKey || m_objects.empty()) return false;
     // The root table ends with one empty entry.
     const size_t stored = m_roots.empty() ? 0 : m_roots.size() - 1;
@@ -871,10 +948,18 @@ bool CSerializeLoader::LoadStructArray(const std::vector<uint8_t>& data, const s
     return true;
 }
 
+// Hands the file's bytes to the store, padded so that the share of its
+// stored size covers what reading it makes.
+bool WriteLoadable(CCompressedStore& store, CPageTable& table, const CAinFile& file, const std::string& key,
+                   const std::string& fileName, const std::vector<uint8_t>& data) {
+    CSerializeLoader measure(table, file);
+    return store.Write(fileName, data, measure.LoadCost(data, key));
+}
+
 // ---- records
 
-bool WriteRecordIn(CCompressedStore& store, const std::string& key, const std::string& fileName,
-                   const std::string& text) {
+bool WriteRecordIn(CCompressedStore& store, CPageTable& table, const CAinFile& file, const std::string& key,
+                   const std::string& fileName, const std::string& text) {
     if (text.empty()) return Report(Id::SerializeRecordEmpty, fileName);
     std::vector<uint8_t> data;
     if (!store.Read(fileName, data)) return Report(Id::SerializeReadFailed, fileName);
@@ -895,7 +980,7 @@ bool WriteRecordIn(CCompressedStore& store, const std::string& key, const std::s
     w.PutAt(header.position + 60, 1);
     w.I32(static_cast<int32_t>(text.size()));
     w.bytes.insert(w.bytes.end(), text.begin(), text.end());
-    if (!store.Write(fileName, w.bytes)) return Report(Id::SerializeOverwriteFailed, fileName);
+    if (!WriteLoadable(store, table, file, key, fileName, w.bytes)) return Report(Id::SerializeOverwriteFailed, fileName);
     return true;
 }
 
@@ -931,7 +1016,8 @@ bool SerializeSave(CStrellVM& vm, const std::string& key, const std::string& fil
     CSerializeLoader loader(vm.GetPageTable(), vm.GetAinFile());
     std::vector<uint8_t> data;
     int32_t stored = 0;
-    if (!loader.SaveGlobals(key, fileName, groupName, data, stored) || !vm.GetSaveStore().Write(fileName, data))
+    if (!loader.SaveGlobals(key, fileName, groupName, data, stored) ||
+        !WriteLoadable(vm.GetSaveStore(), vm.GetPageTable(), vm.GetAinFile(), key, fileName, data))
         return false;
     count = stored;
     return true;
@@ -942,15 +1028,16 @@ bool SerializeLoad(CStrellVM& vm, const std::string& key, const std::string& fil
     count = 0;
     if (!IsConfinedStoreName(fileName)) return false;
     std::vector<uint8_t> data;
-    if (!CSerializeLoader::ReadStoreFile(vm.GetSaveStore(), fileName, data)) return false;
+    uint64_t loadLimit = 0;
+    if (!CSerializeLoader::ReadStoreFile(vm.GetSaveStore(), fileName, data, loadLimit)) return false;
     CSerializeLoader loader(vm.GetPageTable(), vm.GetAinFile());
-    return loader.LoadGlobals(data, key, fileName, groupName, count);
+    return loader.LoadGlobals(data, key, fileName, groupName, count, loadLimit);
 }
 
 bool SerializeWriteRecord(CStrellVM& vm, const std::string& key, const std::string& fileName,
                           const std::string& text) {
     if (!IsConfinedStoreName(fileName)) return false;
-    return WriteRecordIn(vm.GetSaveStore(), key, fileName, text);
+    return WriteRecordIn(vm.GetSaveStore(), vm.GetPageTable(), vm.GetAinFile(), key, fileName, text);
 }
 
 bool SerializeReadRecord(CStrellVM& vm, const std::string& key, const std::string& fileName, std::string& text) {
@@ -962,7 +1049,9 @@ bool SerializeSaveStructArray(CStrellVM& vm, const std::string& fileName, int32_
     if (!IsConfinedStoreName(fileName)) return false;
     CSerializeLoader loader(vm.GetPageTable(), vm.GetAinFile());
     std::vector<uint8_t> data;
-    return loader.SaveStructArray(fileName, arrayPage, data) && ChooseStore(vm, useSaveStore).Write(fileName, data);
+    return loader.SaveStructArray(fileName, arrayPage, data) &&
+           WriteLoadable(ChooseStore(vm, useSaveStore), vm.GetPageTable(), vm.GetAinFile(), kSerializeStructArrayKey,
+                         fileName, data);
 }
 
 bool SerializeLoadStructArray(CStrellVM& vm, const std::string& fileName, int32_t arrayPage, bool useSaveStore) {
@@ -970,15 +1059,17 @@ bool SerializeLoadStructArray(CStrellVM& vm, const std::string& fileName, int32_
     CArrayPage* page = vm.GetPageTable().GetArrayPage(arrayPage);
     if (!page || page->GetCount() < 1) return false;
     std::vector<uint8_t> data;
-    if (!CSerializeLoader::ReadStoreFile(ChooseStore(vm, useSaveStore), fileName, data)) return false;
+    uint64_t loadLimit = 0;
+    if (!CSerializeLoader::ReadStoreFile(ChooseStore(vm, useSaveStore), fileName, data, loadLimit)) return false;
     CSerializeLoader loader(vm.GetPageTable(), vm.GetAinFile());
-    return loader.LoadStructArray(data, fileName, arrayPage);
+    return loader.LoadStructArray(data, fileName, arrayPage, loadLimit);
 }
 
 bool SerializeWriteStructRecord(CStrellVM& vm, const std::string& fileName, const std::string& text,
                                 bool useSaveStore) {
     if (!IsConfinedStoreName(fileName)) return false;
-    return WriteRecordIn(ChooseStore(vm, useSaveStore), kSerializeStructArrayKey, fileName, text);
+    return WriteRecordIn(ChooseStore(vm, useSaveStore), vm.GetPageTable(), vm.GetAinFile(), kSerializeStructArrayKey,
+                         fileName, text);
 }
 
 bool SerializeReadStructRecord(CStrellVM& vm, const std::string& fileName, std::string& text, bool useSaveStore) {

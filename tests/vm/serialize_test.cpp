@@ -868,6 +868,68 @@ TEST(SerializeHostile, WhatALoadMakesFollowsTheFilesSize) {
     }
 }
 
+// A file whose text table lists `count` empty texts that nothing uses.
+std::vector<uint8_t> TextsFile(int32_t count) {
+    CData d;
+    const int32_t header = BeginSerializeData(d, 9, 0);
+    d.Put(header + 16, d.Pos());
+    d.Put(header + 20, 1);
+    d.I32(-1).I32(0);
+    d.Put(header + 24, d.Pos());
+    d.Put(header + 28, 1);
+    d.I32(0).I32(0).I32(0).I32(0).Str("");
+    d.Put(header + 32, d.Pos());
+    d.Put(header + 36, count);
+    for (int32_t i = 0; i < count; ++i) d.Str("");
+    for (int32_t at : {40, 48}) d.Put(header + at, d.Pos());
+    d.I32(0);  // struct types
+    d.Put(header + 56, d.Pos());
+    return d.bytes;
+}
+
+// What reading a file makes (its bytes, and the lists and texts read out of
+// them) stays within the share of its stored size: an empty text is a byte of
+// the file and 32 in memory, and zeros pack tightly, so a million of them are
+// refused with a line naming the file. The writer pads its files for what
+// reading them makes: four million zeros in an array, which make their leaf
+// as large as the file, load back, and with a byte of padding less they are
+// refused too.
+TEST(SerializeHostile, WhatReadingAFileMakesStaysWithinItsStoredShare) {
+    CMachine m("global array<int> z key \"z\" group A\n");
+    testsupport::CFakeOutputLog log;
+    m.f.system.Register(kIID_IOutputLog, static_cast<IOutputLog*>(&log));
+    IMainSystem* const oldSystem = mainsystem::GetMainSystem();
+    mainsystem::SetMainSystem(&m.f.system);
+    ResetOutputLog();
+    auto refusal = [](const std::string& name, uint64_t stream) {
+        return common::Format(messages::Text(messages::Id::StoreLoadTooCostly), name,
+                              int32_t(CCompressedStore::LoadCostLimit(stream) >> 10)) +
+               "\n";
+    };
+    int32_t count = -1;
+    m.PutData("t.dat", TextsFile(1 << 20));
+    EXPECT_FALSE(m.Load("A", count, "t.dat"));
+    EXPECT_EQ(log.texts, std::vector<std::string>{refusal("t.dat", m.RawFile("t.dat").size() - 8)});
+    log.texts.clear();
+
+    constexpr int32_t kZeros = 4 << 20;
+    m.MakeArray(0, kZeros);
+    ASSERT_TRUE(m.Save("A", count));
+    const std::vector<uint8_t> written = m.RawFile("s.dat");
+    m.MakeArray(0, 1);
+    ASSERT_TRUE(m.Load("A", count));
+    EXPECT_EQ(m.Array(m.Get(0))->GetCount(), kZeros);
+    EXPECT_TRUE(log.texts.empty());
+
+    m.MakeArray(0, 1);
+    m.PutRawFile("s.dat", std::vector<uint8_t>(written.begin(), written.end() - 1));
+    EXPECT_FALSE(m.Load("A", count));
+    EXPECT_EQ(m.Array(m.Get(0))->GetCount(), 1);
+    EXPECT_EQ(log.texts, std::vector<std::string>{refusal("s.dat", written.size() - 9)});
+    ResetOutputLog();
+    mainsystem::SetMainSystem(oldSystem);
+}
+
 TEST(SerializeHostile, EveryTruncationAndByteFlipOfASoundFileIsSafe) {
     const std::string code =
         "struct S\n member int a key \"a\"\n member string t key \"t\"\nend\n"
