@@ -791,6 +791,14 @@ bool CSerializeLoader::StoredArrayFits(SSlot at, int32_t stored) const {
 bool CSerializeLoader::TakeArrayBudget(const SArrayEntry& entry, const CObjType& elementType) {
     // Past every budget, and far from overflowing when multiplied again.
     constexpr uint64_t kSaturated = uint64_t{1} << 40;
+    // A struct element is made with its page and a slot for each member, each
+    // slot a cell: the writer saves at least a word for each.
+    const CObjType* leaf = &elementType;
+    while (leaf->code == kTypeArray) leaf = &leaf->FrontSubType();
+    const uint64_t slotsPerElement =
+        leaf->code == kTypeStruct && leaf->index >= 0 && static_cast<size_t>(leaf->index) < m_file.structs.size()
+            ? std::max<uint64_t>(1, m_file.structs[static_cast<size_t>(leaf->index)].members.size())
+            : 1;
     uint64_t arrays = 1;  // at the level being allocated
     uint64_t pages = 0;
     uint64_t cells = 0;
@@ -800,7 +808,7 @@ bool CSerializeLoader::TakeArrayBudget(const SArrayEntry& entry, const CObjType&
             pages += made;
             arrays = made;
         } else {
-            cells = made;
+            cells = made * slotsPerElement;
             if (IsPageValueType(LeafCode(elementType))) pages += made;
         }
     }

@@ -711,7 +711,7 @@ TEST(SerializeHostile, DamagedFilesFailWithoutHarm) {
 
 // A file of one array global of ints under the name: sizes innermost first.
 std::vector<uint8_t> ArrayFile(const std::string& name, const std::vector<int32_t>& sizes,
-                               const std::vector<std::vector<int32_t>>& leaves) {
+                               const std::vector<std::vector<int32_t>>& leaves, int32_t leafType = 10) {
     CData d;
     const int32_t h = BeginSerializeData(d, 9, 1);
     d.Put(h + 16, d.Pos());
@@ -728,7 +728,7 @@ std::vector<uint8_t> ArrayFile(const std::string& name, const std::vector<int32_
     for (int32_t size : sizes) d.I32(size);
     d.I32(static_cast<int32_t>(leaves.size()));
     for (const std::vector<int32_t>& leaf : leaves) {
-        d.I32(static_cast<int32_t>(leaf.size())).I32(10);
+        d.I32(static_cast<int32_t>(leaf.size())).I32(leafType);
         for (int32_t v : leaf) d.I32(v);
     }
     d.Put(h + 48, d.Pos());
@@ -866,6 +866,41 @@ TEST(SerializeHostile, WhatALoadMakesFollowsTheFilesSize) {
         ResetOutputLog();
         mainsystem::SetMainSystem(oldSystem);
     }
+}
+
+// A struct element is made with a slot for each member: an array of them
+// counts its members as cells, so a leaf of a few bytes for each element
+// cannot make a struct of many members for each, and what the writer saves
+// of such an array still loads back.
+TEST(SerializeHostile, StructElementsCountTheirMembers) {
+    std::string code = "struct S\n";
+    for (int i = 0; i < 64; ++i) code += " member int m" + std::to_string(i) + " key \"m" + std::to_string(i) + "\"\n";
+    code += "end\nglobal array<S> s key \"s\" group A\n";
+    struct SCase {
+        int32_t elements;
+        bool loads;
+    };
+    // A small file's budget is 65,536 cells: 1,024 elements of 64 members.
+    for (const SCase& c : {SCase{1024, true}, SCase{1025, false}}) {
+        SCOPED_TRACE(c.elements);
+        CMachine m(code);
+        m.MakeArray(0, 1);
+        m.PutData("n.dat", ArrayFile("s", {c.elements}, {std::vector<int32_t>(size_t(c.elements), -1)}, 13));
+        int32_t count = -1;
+        EXPECT_EQ(m.Load("A", count, "n.dat"), c.loads);
+        EXPECT_EQ(m.Array(m.Get(0))->GetCount(), c.loads ? c.elements : 1);
+    }
+
+    CMachine saver(code);
+    saver.MakeArray(0, 3000);
+    int32_t count = 0;
+    ASSERT_TRUE(saver.Save("A", count));
+    const std::vector<uint8_t> file = saver.RawFile("s.dat");
+    CMachine loader(code);
+    Carry(file, loader);
+    loader.MakeArray(0, 1);
+    ASSERT_TRUE(loader.Load("A", count));
+    EXPECT_EQ(loader.Array(loader.Get(0))->GetCount(), 3000);
 }
 
 // A file whose text table lists `count` empty texts that nothing uses.
