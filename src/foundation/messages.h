@@ -420,6 +420,7 @@ enum class Id {
     // Parts engine
     PartsEngineInitFailed,
     PartsStateImageTooLarge,
+    PartsStateImageMakesTooMuch,
     // Movies
     RiriVersionUnsupported,
     RiriSurfaceTooSmall,
