@@ -122,9 +122,11 @@ bool CActivityTable::Save(fileimage::CFileImageMaker& maker) const {
         maker.WriteString(named->entry.fileName);
         if (!named->entry.data.SaveState(maker)) return false;
         // The template as a load will read it: only a save that counts
-        // what its load makes reads it.
+        // what its load makes reads it (an activity made empty or from text
+        // has none, and no load of it succeeds).
         std::vector<uint8_t> bytes;
-        if (IsStateCharging() && m_files && m_files->ReadFile(named->entry.fileName, bytes))
+        if (IsStateCharging() && m_files && !named->entry.fileName.empty() &&
+            m_files->ReadFile(named->entry.fileName, bytes))
             (void)ChargeState(ActivityEntryCharge(int64_t(maker.GetSize() - start), int64_t(bytes.size()),
                                                   named->entry.data.ReloadCharge(bytes)));
     }
