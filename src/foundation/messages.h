@@ -421,6 +421,7 @@ enum class Id {
     // Parts engine
     PartsEngineInitFailed,
     PartsStateImageTooLarge,
+    PartsStateImageMakesTooMuch,
     // Movies
     RiriVersionUnsupported,
     RiriSurfaceTooSmall,

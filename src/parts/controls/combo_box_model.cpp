@@ -9,6 +9,7 @@
 #include "parts/controls/control_model_io.h"
 #include "parts/controls/control_texts.h"
 #include "parts/core/game_texts.h"
+#include "parts/core/gui_state_charge.h"
 #include "parts/core/parts_names.h"
 
 namespace partsengine {
@@ -161,8 +162,13 @@ bool CGUIComboBoxModel::Load(fileimage::CFileImageAnalyser& reader) {
     int32_t count = 0;
     if (!reader.ReadInt32(count)) return false;
     // Each item read takes at least its terminating byte, so a hostile count
-    // ends at the image's end; nothing is reserved from it.
+    // ends at the image's end; and each becomes a string, never more than a
+    // GUI state image's limit leaves room for.
+    if (count > 0 && (size_t(count) > reader.GetRemaining() ||
+                      !StateChargeRoom(int64_t(count) * kStateChargePerListByte)))
+        return false;
     std::vector<std::string> read;
+    read.reserve(size_t(std::max(count, 0)));
     for (int32_t i = 0; i < count; ++i) {
         std::string item;
         if (!reader.ReadString(item)) return false;

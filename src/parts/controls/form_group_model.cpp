@@ -7,6 +7,7 @@
 #include "foundation/format.h"
 #include "foundation/logline.h"
 #include "parts/controls/form_texts.h"
+#include "parts/core/gui_state_charge.h"
 #include "parts/core/parts_host.h"
 #include "parts/core/parts_names.h"
 
@@ -198,9 +199,16 @@ bool CGUIFormGroupModel::Save(fileimage::CFileImageMaker& maker) const {
 
 bool CGUIFormGroupModel::Load(int32_t, fileimage::CFileImageAnalyser& reader) {
     tables.clear();
+    const size_t start = reader.GetRemaining();
+    // Tables and columns are made one at a time, each only where a GUI
+    // state image's limit leaves room for what was read so far.
+    const auto room = [&] {
+        return StateChargeRoom(int64_t(start - reader.GetRemaining()) * kStateChargePerListByte);
+    };
     int32_t tableCount = 0;
     if (!reader.ReadInt32(tableCount)) return false;
     for (int32_t t = 0; t < tableCount; ++t) {
+        if (!room()) return false;
         SFormTable& table = tables.emplace_back();
         for (bool* flag : {&table.snap.top, &table.snap.bottom, &table.snap.left, &table.snap.right})
             if (!reader.ReadBool(*flag)) return false;
@@ -208,12 +216,13 @@ bool CGUIFormGroupModel::Load(int32_t, fileimage::CFileImageAnalyser& reader) {
         int32_t columnCount = 0;
         if (!reader.ReadInt32(columnCount)) return false;
         for (int32_t c = 0; c < columnCount; ++c) {
+            if (!room()) return false;
             SFormColumn& column = table.columns.emplace_back();
             int32_t formCount = 0;
             if (!reader.ReadInt32(formCount)) return false;
             for (int32_t f = 0; f < formCount; ++f) {
                 int32_t form = 0;
-                if (!reader.ReadInt32(form)) return false;
+                if ((f % 1024 == 0 && !room()) || !reader.ReadInt32(form)) return false;
                 column.forms.push_back(form);
             }
         }

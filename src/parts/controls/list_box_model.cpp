@@ -9,6 +9,7 @@
 #include "parts/controls/control_model_io.h"
 #include "parts/controls/control_texts.h"
 #include "parts/core/game_texts.h"
+#include "parts/core/gui_state_charge.h"
 #include "parts/core/parts_names.h"
 
 namespace partsengine {
@@ -149,6 +150,8 @@ bool CGUIListBoxModel::Load(int32_t, fileimage::CFileImageAnalyser& reader) {
     int32_t count = 0;
     // Every item takes at least its terminating byte.
     if (!reader.ReadInt32(count) || count < 0 || size_t(count) > reader.GetRemaining()) return false;
+    // Each becomes a string: never more than a GUI state image's limit leaves room for.
+    if (!StateChargeRoom(int64_t(count) * kStateChargePerListByte)) return false;
     std::vector<std::string> read(static_cast<size_t>(count));
     for (std::string& item : read)
         if (!reader.ReadString(item)) return false;

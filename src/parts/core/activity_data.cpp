@@ -14,6 +14,7 @@
 #include "parts/core/gui_component.h"
 #include "parts/core/gui_model.h"
 #include "parts/core/gui_scene.h"
+#include "parts/core/gui_state_charge.h"
 #include "parts/core/parts_names.h"
 
 namespace partsengine {
@@ -423,6 +424,28 @@ bool CActivityData::Reload(const std::vector<uint8_t>& image, CGUIScene* scene) 
     return true;
 }
 
+int64_t CActivityData::ReloadCharge(const std::vector<uint8_t>& image) const {
+    const common::CInterfacePtr<IEXReader> source = exfile::CreateEXReader(image.data(), image.size());
+    if (!source.IsValid()) return 0;
+    const common::CEXTreeReader root(source.Get());
+    IEXTreeReader* activity = root.Find(ActKey(EActivityText::ActivityKey));
+    if (!activity) return 0;
+    const int32_t version = root.GetInt(ActKey(EActivityText::VersionKey), 0);
+    // The places Reload collects, the first of a name only.
+    std::unordered_set<std::string> seen;
+    int64_t charge = 0;
+    const auto walk = [&](const auto& self, IEXTreeReader* node) -> void {
+        for (const auto& [name, sub] : SubTrees(node)) {
+            if (!seen.insert(name).second) continue;
+            if (!IsNameRegistered(name) && m_unregistered.count(name) == 0)
+                charge += ComponentRecordCharge(ViewTypeInEX(version, common::CEXTreeReader(sub)), 0);
+            self(self, common::CEXTreeReader(sub).Find(ActKey(EActivityText::ChildrenKey)));
+        }
+    };
+    walk(walk, activity);
+    return charge;
+}
+
 // ---- writing
 
 bool CActivityData::WriteText(std::string& out, const CGUIScene* scene) const {
@@ -496,8 +519,13 @@ bool CActivityData::SaveState(fileimage::CFileImageMaker& maker) const {
 bool CActivityData::LoadState(fileimage::CFileImageAnalyser& reader) {
     int32_t version = 0;
     uint32_t count = 0;
+    const size_t start = reader.GetRemaining();
+    // Names and keys are made one at a time, each only where the image's
+    // limit leaves room for what was read so far.
+    const auto room = [&] { return StateChargeRoom(ActivityEntryCharge(int64_t(start - reader.GetRemaining()), 0, 0)); };
     if (!reader.ReadInt32(version) || !reader.ReadUInt32(count)) return false;
     for (uint32_t i = 0; i < count; ++i) {
+        if (!room()) return false;
         std::string name;
         int32_t number = 0;
         if (!reader.ReadString(name) || !reader.ReadInt32(number) || !RegisterComponent(name, number)) return false;
@@ -506,7 +534,7 @@ bool CActivityData::LoadState(fileimage::CFileImageAnalyser& reader) {
         if (!reader.ReadUInt32(count)) return false;
         for (uint32_t i = 0; i < count; ++i) {
             std::string name;
-            if (!reader.ReadString(name)) return false;
+            if (!room() || !reader.ReadString(name)) return false;
             m_unregistered.insert(std::move(name));
         }
     }
@@ -525,7 +553,7 @@ bool CActivityData::LoadState(fileimage::CFileImageAnalyser& reader) {
     if (!reader.ReadInt32(signedCount)) return false;
     for (int32_t i = 0; i < signedCount; ++i) {
         int32_t key = 0;
-        if (!reader.ReadInt32(key)) return false;
+        if (!room() || !reader.ReadInt32(key)) return false;
         m_endKeys.insert(key);
     }
     return true;

@@ -131,6 +131,10 @@ public:
     // holds, makes the ones it holds anew (never those the script took
     // out), and takes extension, background, closed and locked names from it.
     bool Reload(const std::vector<uint8_t>& image, CGUIScene* scene);
+    // What Reload of that template would make: the components it would make
+    // anew, each as a fresh one of its type (0 for a template it could not
+    // read).
+    int64_t ReloadCharge(const std::vector<uint8_t>& image) const;
     // The activity as template EX text, CR LF line ends.
     bool WriteText(std::string& out, const CGUIScene* scene) const;
 

@@ -11,6 +11,7 @@
 #include "parts/core/activity_texts.h"
 #include "parts/core/gui_component.h"
 #include "parts/core/gui_scene.h"
+#include "parts/core/gui_state_charge.h"
 #include "parts/core/parts_names.h"
 #include "platform/fs/file_ops.h"
 
@@ -116,9 +117,18 @@ bool CActivityTable::Remove(const std::string& name, CGUIScene* scene, std::vect
 bool CActivityTable::Save(fileimage::CFileImageMaker& maker) const {
     maker.WriteInt32(int32_t(m_entries.size()));
     for (const auto& named : m_entries) {
+        const size_t start = maker.GetSize();
         maker.WriteString(named->name);
         maker.WriteString(named->entry.fileName);
         if (!named->entry.data.SaveState(maker)) return false;
+        // The template as a load will read it: only a save that counts
+        // what its load makes reads it (an activity made empty or from text
+        // has none, and no load of it succeeds).
+        std::vector<uint8_t> bytes;
+        if (IsStateCharging() && m_files && !named->entry.fileName.empty() &&
+            m_files->ReadFile(named->entry.fileName, bytes))
+            (void)ChargeState(ActivityEntryCharge(int64_t(maker.GetSize() - start), int64_t(bytes.size()),
+                                                  named->entry.data.ReloadCharge(bytes)));
     }
     return true;
 }
@@ -128,13 +138,19 @@ bool CActivityTable::Load(fileimage::CFileImageAnalyser& reader, CGUIScene* scen
     int32_t count = 0;
     if (!reader.ReadInt32(count)) return false;
     for (int32_t i = 0; i < count; ++i) {
+        const size_t start = reader.GetRemaining();
         std::string name;
         std::string file;
         if (!reader.ReadString(name) || !reader.ReadString(file) || Find(name)) return false;
         CActivityData data;
         if (!data.LoadState(reader)) return false;
         std::vector<uint8_t> bytes;
-        if (!m_files || !m_files->ReadFile(file, bytes) || !data.Reload(bytes, scene)) return false;
+        if (!m_files || !m_files->ReadFile(file, bytes)) return false;
+        // Every entry reads its template again and may make its components.
+        if (!ChargeState(ActivityEntryCharge(int64_t(start - reader.GetRemaining()), int64_t(bytes.size()),
+                                             data.ReloadCharge(bytes))))
+            return false;
+        if (!data.Reload(bytes, scene)) return false;
         Add(name, file, std::move(data));
     }
     return true;

@@ -7,6 +7,7 @@
 #include "parts/core/alpha_clipper_manager.h"
 #include "parts/core/game_texts.h"
 #include "parts/core/gui_component.h"
+#include "parts/core/gui_state_charge.h"
 #include "parts/core/parts_list.h"
 #include "parts/core/parts_names.h"
 
@@ -57,6 +58,7 @@ bool CGUIComponent::Save(fileimage::CFileImageMaker& maker) const {
     image.WriteInt32(height);
     image.WriteInt32(view->GetViewType());
     if (!view->SaveModel(image)) return false;
+    (void)ChargeState(ComponentRecordCharge(view->GetViewType(), int64_t(image.GetSize())));
     maker.WriteBytes(image.GetData(), int64_t(image.GetSize()));
     return true;
 }
@@ -69,6 +71,7 @@ bool CGUIComponent::Load(int32_t dataVersion, fileimage::CFileImageAnalyser& rea
         ResetToPartsView();
         return false;
     };
+    const size_t start = reader.GetRemaining();
     if (!m_model.Load(dataVersion, reader)) return fail();
     if (dataVersion >= kSizeInImageVersion) {
         int32_t width = 0, height = 0;
@@ -76,8 +79,12 @@ bool CGUIComponent::Load(int32_t dataVersion, fileimage::CFileImageAnalyser& rea
     }
     uint32_t type = 0;
     if (!reader.ReadUInt32(type) || type > uint32_t(kPartsViewType)) return fail();
+    // The view is made only where it fits the image's limit; the record is
+    // charged whole once read, as its writer charged it.
+    if (!StateChargeRoom(ComponentRecordCharge(int32_t(type), 0))) return fail();
     CGUIView* view = ViewOfType(int32_t(type));
     if (!view || !m_viewEntry.load || !m_viewEntry.load(*view, dataVersion, reader)) return fail();
+    if (!ChargeState(ComponentRecordCharge(int32_t(type), int64_t(start - reader.GetRemaining())))) return fail();
     if (type == 9 && attachGroup) RefreshRadioGroup();
     if (m_viewEntry.afterRead) m_viewEntry.afterRead(*view);
     RememberViewSize();
@@ -97,6 +104,16 @@ bool CGUIComponent::DumpText(const std::string& indent, std::string& out, const 
     return true;
 }
 
+int32_t ViewTypeInEX(int32_t templateVersion, const common::CEXTreeReader& tree) {
+    const CGameTexts<kPersistenceTextCount>& texts = PersistenceTexts();
+    // Without the section every key of it reads as its default.
+    const common::CEXTreeReader kind(tree.Find(texts[kTextKindSection].c_str()));
+    if (templateVersion > kTypeNameTemplateVersion)
+        return FindPartsTypeByName(kind.GetString(texts[kTextTypeKey].c_str(), std::string()));
+    const int32_t stored = kind.GetInt(texts[kTextTypeKey].c_str(), 0);
+    return stored < 10 ? stored : int32_t(uint32_t(stored) + uint32_t(kOldTypeShift));
+}
+
 bool CGUIComponent::LoadFromEX(int32_t componentVersion, int32_t templateVersion, const common::CEXTreeReader& tree,
                                const SEXReadContext& context, std::string& error) {
     MarkDrawnChanged();
@@ -111,15 +128,8 @@ bool CGUIComponent::LoadFromEX(int32_t componentVersion, int32_t templateVersion
     if (!m_model.LoadEX(tree, context)) return fail(texts[kTextModelFailed]);
     if (m_model.AlphaClipper != 0 && m_map) m_map->GetAlphaClipperManager().AddUse(m_model.AlphaClipper);
 
-    // Without the section every key of it reads as its default.
     const common::CEXTreeReader kind(tree.Find(texts[kTextKindSection].c_str()));
-    int32_t type = 0;
-    if (templateVersion > kTypeNameTemplateVersion) {
-        type = FindPartsTypeByName(kind.GetString(texts[kTextTypeKey].c_str(), std::string()));
-    } else {
-        const int32_t stored = kind.GetInt(texts[kTextTypeKey].c_str(), 0);
-        type = stored < 10 ? stored : int32_t(uint32_t(stored) + uint32_t(kOldTypeShift));
-    }
+    const int32_t type = ViewTypeInEX(templateVersion, tree);
     // Sprite kinds have names but are no component types.
     if (uint32_t(type) > uint32_t(kPartsViewType)) return fail(texts[kTextTypeError]);
     CGUIView* view = ViewOfType(type);

@@ -454,4 +454,8 @@ private:
     float m_childScaleY = 1.0f;
 };
 
+// The view type an EX definition of a component names (a sprite kind's or
+// an unknown name's number is no view type), as LoadFromEX reads it.
+int32_t ViewTypeInEX(int32_t templateVersion, const common::CEXTreeReader& tree);
+
 }  // namespace partsengine

@@ -180,7 +180,8 @@ private:
     bool WriteSceneImage(fileimage::CFileImageMaker& maker, const CGUIScene& scene, bool filtered,
                          bool withScriptIds) const;
     // Into the array; on success the size hint follows the image.
-    bool StoreImage(vant3vm::IVMArray* array, const fileimage::CFileImageMaker& maker, bool compress);
+    // `charge`: what loading the image makes beside its bytes.
+    bool StoreImage(vant3vm::IVMArray* array, const fileimage::CFileImageMaker& maker, bool compress, int64_t charge);
     std::unique_ptr<CGUIScene> MakeScene();
     void NameLayerRoots();
 

@@ -9,6 +9,7 @@
 #include "foundation/format.h"
 #include "parts/core/engine_texts.h"
 #include "parts/core/gui_component.h"
+#include "parts/core/gui_state_charge.h"
 #include "parts/core/parts_names.h"
 
 namespace partsengine {
@@ -75,15 +76,18 @@ std::string CGUIMessage::ToText(bool withUserValue) const {
 }
 
 void CGUIMessage::Save(fileimage::CFileImageMaker& maker) const {
+    const size_t start = maker.GetSize();
     maker.WriteInt32(Number);
     maker.WriteInt32(UserValue1);
     maker.WriteInt32(UserValue2);
     maker.WriteInt32(Code);
     maker.WriteInt32(int32_t(Variables.size()));
     for (const CGUIMessageVariable& v : Variables) v.Save(maker);
+    (void)ChargeState(MessageRecordCharge(int64_t(Variables.size()), int64_t(maker.GetSize() - start)));
 }
 
 bool CGUIMessage::Load(int32_t dataVersion, fileimage::CFileImageAnalyser& reader) {
+    const size_t start = reader.GetRemaining();
     if (!reader.ReadInt32(Number) || !reader.ReadInt32(UserValue1)) return false;
     UserValue2 = -1;
     if (dataVersion >= 41 && !reader.ReadInt32(UserValue2)) return false;
@@ -93,12 +97,15 @@ bool CGUIMessage::Load(int32_t dataVersion, fileimage::CFileImageAnalyser& reade
     // Every parameter takes at least its kind's byte: a count the rest of
     // the image cannot hold fails here, before anything is made for it.
     if (count > 0 && size_t(count) > reader.GetRemaining()) return false;
+    // Nor past the room the image's limit leaves.
+    if (!StateChargeRoom(MessageRecordCharge(std::max(count, 0), 0))) return false;
+    Variables.reserve(size_t(std::max(count, 0)));
     for (int32_t i = 0; i < count; ++i) {
         CGUIMessageVariable v;
         if (!v.Load(dataVersion, reader)) return false;
         Variables.push_back(std::move(v));
     }
-    return true;
+    return ChargeState(MessageRecordCharge(int64_t(Variables.size()), int64_t(start - reader.GetRemaining())));
 }
 
 // ---- the list

@@ -10,6 +10,7 @@
 #include "foundation/format.h"
 #include "foundation/values.h"
 #include "parts/core/game_texts.h"
+#include "parts/core/gui_state_charge.h"
 #include "parts/core/parts_host.h"
 #include "parts/core/parts_names.h"
 
@@ -145,6 +146,7 @@ public:
         return true;
     }
     bool String(std::string& out) { return m_r.ReadString(out); }
+    size_t Remaining() const { return m_r.GetRemaining(); }
     bool Skip(size_t n) { return m_r.Skip(n); }
     int32_t Version() const { return m_version; }
 
@@ -386,6 +388,10 @@ bool CGUIModel::Load(int32_t version, fileimage::CFileImageAnalyser& reader) {
     // One number at a time: the count is never trusted to size anything.
     int32_t count = 0;
     if (!r.Int(count)) return false;
+    // A list longer than the image's limit leaves room for is never made.
+    if (count > 0 && uint64_t(count) * sizeof(int32_t) <= r.Remaining() &&
+        !StateChargeRoom(int64_t(count) * int64_t(sizeof(int32_t)) * 2))
+        return false;
     for (int32_t i = 0; i < count; ++i) {
         int32_t child = 0;
         if (!r.Int(child)) return false;

@@ -6,6 +6,7 @@
 #include "cg/sprites/sprite_engine.h"
 #include "foundation/fileimage.h"
 #include "graphics/graph_interfaces.h"
+#include "parts/core/gui_state_charge.h"
 
 namespace partsengine {
 
@@ -58,13 +59,17 @@ bool CGUIScene::Load(int32_t dataVersion, fileimage::CFileImageAnalyser& reader)
                         m_messages.LoadList(CGUIMessageList::kEnterList, dataVersion, reader) &&
                         m_activities.Load(reader, this);
     if (loaded) return true;
+    ClearAfterFailedLoad();
+    return false;
+}
+
+void CGUIScene::ClearAfterFailedLoad() {
     // Half a GUI without a base layer or an owner of its registry would not
     // run another frame: the scene starts empty instead, as after a reset.
     m_stack.Clear();
     m_messages.ClearAll();
     m_activities.Clear();
     m_stack.CreateBaseController();
-    return false;
 }
 
 bool CGUIScene::SaveComponent(int32_t number, fileimage::CFileImageMaker& maker) {
@@ -85,12 +90,17 @@ bool CGUIScene::LoadComponent(int32_t number, int32_t dataVersion, fileimage::CF
     // tree (a children list naming the layer's root makes every frame walk
     // the tree over and over): the component's own record puts it back.
     fileimage::CFileImageMaker before;
-    const bool kept = component->Save(before);
+    // Neither the copy nor putting it back counts against the image's limit.
+    const bool kept = [&] {
+        const CStateChargeScope aside;
+        return component->Save(before);
+    }();
     // The record's children are appended to the list: without this every
     // load would list them once more.
     component->GetModel().Children.clear();
     const bool loaded = component->Load(dataVersion, reader);
     if (!loaded) {
+        const CStateChargeScope restoring;
         component->GetModel().Children.clear();
         fileimage::CFileImageAnalyser own(before.GetData(), before.GetSize());
         if (!kept || !component->Load(kGUIDataVersion, own)) component->GetModel().Children.clear();

@@ -50,6 +50,8 @@ public:
     // records, the activity record.
     bool Save(fileimage::CFileImageMaker& maker, bool filtered) const;
     bool Load(int32_t dataVersion, fileimage::CFileImageAnalyser& reader);
+    // As a failed Load leaves the scene: empty, with its base layer.
+    void ClearAfterFailedLoad();
     // One component record, of the component made when missing; a load keeps
     // its user values.
     bool SaveComponent(int32_t number, fileimage::CFileImageMaker& maker);

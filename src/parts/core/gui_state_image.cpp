@@ -17,6 +17,7 @@
 #include "cg/sprites/sprite.h"
 #include "parts/core/game_texts.h"
 #include "parts/core/gui_engine.h"
+#include "parts/core/gui_state_charge.h"
 #include "parts/core/parts_host.h"
 #include "vm/obj_type.h"
 #include "vm/vm.h"
@@ -53,10 +54,45 @@ bool StoreWords(vant3vm::IVMArray* array, int32_t first, const uint8_t* bytes, s
 }
 
 // The version at the front of an image, checked.
-bool OpenImage(vant3vm::IVMArray* array, std::vector<uint8_t>& bytes, int32_t& version) {
-    if (!ReadStateBlob(array, bytes) || bytes.size() < 4) return false;
+bool OpenImage(vant3vm::IVMArray* array, std::vector<uint8_t>& bytes, int32_t& version, int64_t& limit) {
+    if (!ReadStateBlob(array, bytes, limit) || bytes.size() < 4) return false;
     fileimage::CFileImageAnalyser reader(bytes.data(), bytes.size());
     return reader.ReadInt32(version) && CheckStateVersion(version);
+}
+
+// A load of the image's records, counted from its unpacked bytes on: one
+// that passes the image's limit is refused with a line naming the image,
+// the figure and the limit.
+template <class TLoad>
+bool LoadWithinLimit(int64_t limit, size_t unpacked, TLoad&& load) {
+    CStateChargeScope charge(limit);
+    if (ChargeState(int64_t(unpacked)) && load()) return true;
+    if (charge.Exceeded())
+        WriteLogLine(common::Format(messages::Text(messages::Id::PartsStateImageMakesTooMuch),
+                                    common::KiBForLog(uint64_t(charge.RefusedFigure())),
+                                    common::KiBForLog(uint64_t(limit))));
+    return false;
+}
+
+// The script numbers' record from its two counts, as far as the image
+// goes, before anything is read for it: padding after an image is no part
+// of it.
+int64_t ScriptNumbersRecordSize(int32_t version, const fileimage::CFileImageAnalyser& reader) {
+    if (version < 40) return 0;
+    fileimage::CFileImageAnalyser peek(reader);
+    int32_t used = 0;
+    int32_t carried = 0;
+    if (!peek.ReadInt32(used) || used < 0 || !peek.Skip(size_t(used) * 4) || !peek.ReadInt32(carried) || carried < 0)
+        return int64_t(reader.GetRemaining());
+    return std::min(int64_t(8) + int64_t(used) * 4 + int64_t(carried) * 4, int64_t(reader.GetRemaining()));
+}
+
+// The bytes an array must hold (after element 0) so that its limit covers
+// the image's unpacked bytes and what loading makes: at least `held`.
+int64_t CoveringStoredSize(int64_t held, int64_t unpacked, int64_t charge) {
+    const int64_t need = unpacked + charge;
+    if (StateImageLimit(held) >= need) return held;
+    return std::max(held, (need + kStateImagePerStoredByte - 1) / kStateImagePerStoredByte);
 }
 
 // A surface's 32-bit pixels row by row, without the row padding; a surface
@@ -84,6 +120,11 @@ int64_t StateImageLimit(int64_t stored) {
 }
 
 bool ReadStateBlob(vant3vm::IVMArray* array, std::vector<uint8_t>& bytes) {
+    int64_t limit = 0;
+    return ReadStateBlob(array, bytes, limit);
+}
+
+bool ReadStateBlob(vant3vm::IVMArray* array, std::vector<uint8_t>& bytes, int64_t& limit) {
     bytes.clear();
     if (!IsIntArray(array) || array->GetCount() < 2) return false;
     const int32_t count = array->GetCount();
@@ -96,13 +137,13 @@ bool ReadStateBlob(vant3vm::IVMArray* array, std::vector<uint8_t>& bytes) {
     }
     const int32_t* head = array->GetIntPointer(0);
     const int32_t declared = head ? *head : 0;
+    limit = StateImageLimit(int64_t(raw.size()));
     if (declared == 0) {
         bytes = std::move(raw);
         return true;
     }
     // Refused before anything is allocated for it.
     if (declared < 0) return false;
-    const int64_t limit = StateImageLimit(int64_t(raw.size()));
     if (declared > limit) {
         WriteLogLine(common::Format(messages::Text(messages::Id::PartsStateImageTooLarge), common::KiBForLog(uint64_t(declared)),
                                     common::KiBForLog(uint64_t(limit))));
@@ -118,15 +159,28 @@ bool ReadStateBlob(vant3vm::IVMArray* array, std::vector<uint8_t>& bytes) {
     return true;
 }
 
-bool WriteStateBlobPlain(vant3vm::IVMArray* array, const std::vector<uint8_t>& bytes) {
-    if (bytes.empty()) return true;
-    return StoreWords(array, 0, bytes.data(), bytes.size());
-}
-
-bool WriteStateBlobCompressed(vant3vm::IVMArray* array, const std::vector<uint8_t>& bytes) {
+bool WriteStateBlobPlain(vant3vm::IVMArray* array, const std::vector<uint8_t>& bytes, int64_t charge) {
     if (bytes.empty()) return true;
     // No reader takes more.
-    if (bytes.size() > size_t(kMaxStateImageSize)) return false;
+    if (charge < 0 || int64_t(bytes.size()) + charge > kMaxStateImageSize) return false;
+    // The reader counts the array's whole words as the image, zeros after
+    // its end included; the load reads none of them.
+    int64_t held = int64_t((bytes.size() + 3) / 4 * 4);
+    for (;;) {
+        const int64_t covering = CoveringStoredSize(held, held, charge);
+        if (covering == held) break;
+        held = (covering + 3) / 4 * 4;
+    }
+    if (held == int64_t((bytes.size() + 3) / 4 * 4)) return StoreWords(array, 0, bytes.data(), bytes.size());
+    std::vector<uint8_t> padded(size_t(held), 0);
+    std::memcpy(padded.data(), bytes.data(), bytes.size());
+    return StoreWords(array, 0, padded.data(), padded.size());
+}
+
+bool WriteStateBlobCompressed(vant3vm::IVMArray* array, const std::vector<uint8_t>& bytes, int64_t charge) {
+    if (bytes.empty()) return true;
+    // No reader takes more.
+    if (charge < 0 || int64_t(bytes.size()) + charge > kMaxStateImageSize) return false;
     const common::CInterfacePtr<ICompressor> compressor = quibb::CreateZlibCompressor(0);
     if (!compressor.IsValid()) return false;
     const common::CInterfacePtr<IMemory> packed(compressor->Compress(bytes.data(), int(bytes.size())));
@@ -134,11 +188,12 @@ bool WriteStateBlobCompressed(vant3vm::IVMArray* array, const std::vector<uint8_
     const size_t packedSize = size_t(packed->GetSize());
     const int64_t size = int64_t(bytes.size());
     // The array holds whole words: the reader counts the stream so.
-    if (StateImageLimit(int64_t((packedSize + 3) / 4 * 4)) >= size)
-        return StoreWords(array, int32_t(size), packed->GetBuffer(), packedSize);
+    const int64_t held = int64_t((packedSize + 3) / 4 * 4);
+    const int64_t covering = CoveringStoredSize(held, size, charge);
+    if (covering == held) return StoreWords(array, int32_t(size), packed->GetBuffer(), packedSize);
     // Zeros after the stream's end, which inflating leaves unread, keep a
     // stream that packed tighter than a reader takes within its bound.
-    std::vector<uint8_t> padded(size_t((size + kStateImagePerStoredByte - 1) / kStateImagePerStoredByte), 0);
+    std::vector<uint8_t> padded(size_t(covering), 0);
     std::memcpy(padded.data(), packed->GetBuffer(), packedSize);
     return StoreWords(array, int32_t(size), padded.data(), padded.size());
 }
@@ -160,13 +215,19 @@ bool CGUIEngine::WriteSceneImage(fileimage::CFileImageMaker& maker, const CGUISc
                                  bool withScriptIds) const {
     maker.WriteInt32(kGUIDataVersion);
     if (!scene.Save(maker, filtered)) return false;
-    if (withScriptIds) m_scriptIds.Save(maker);
+    if (withScriptIds) {
+        const size_t start = maker.GetSize();
+        m_scriptIds.Save(maker);
+        (void)ChargeState(ScriptNumbersCharge(int64_t(maker.GetSize() - start)));
+    }
     return true;
 }
 
-bool CGUIEngine::StoreImage(vant3vm::IVMArray* array, const fileimage::CFileImageMaker& maker, bool compress) {
+bool CGUIEngine::StoreImage(vant3vm::IVMArray* array, const fileimage::CFileImageMaker& maker, bool compress,
+                            int64_t charge) {
     const std::vector<uint8_t>& bytes = maker.GetVector();
-    if (!(compress ? WriteStateBlobCompressed(array, bytes) : WriteStateBlobPlain(array, bytes))) return false;
+    if (!(compress ? WriteStateBlobCompressed(array, bytes, charge) : WriteStateBlobPlain(array, bytes, charge)))
+        return false;
     imageSizeHint = std::max(imageSizeHint, int32_t(std::min<size_t>(bytes.size(), INT32_MAX)));
     return true;
 }
@@ -174,47 +235,61 @@ bool CGUIEngine::StoreImage(vant3vm::IVMArray* array, const fileimage::CFileImag
 bool CGUIEngine::SaveGUIState(vant3vm::IVMArray* array, bool compress) {
     fileimage::CFileImageMaker maker;
     if (imageSizeHint != 0) maker.Reserve(size_t(imageSizeHint));
-    return WriteSceneImage(maker, *m_mainScene, false, true) && StoreImage(array, maker, compress);
+    const CStateChargeScope charge;
+    return WriteSceneImage(maker, *m_mainScene, false, true) && StoreImage(array, maker, compress, charge.Total());
 }
 
 bool CGUIEngine::SaveGUIStateNoIds(vant3vm::IVMArray* array) {
     fileimage::CFileImageMaker maker;
     if (imageSizeHint != 0) maker.Reserve(size_t(imageSizeHint));
-    return WriteSceneImage(maker, *m_mainScene, true, false) && StoreImage(array, maker, true);
+    const CStateChargeScope charge;
+    return WriteSceneImage(maker, *m_mainScene, true, false) && StoreImage(array, maker, true, charge.Total());
 }
 
 bool CGUIEngine::LoadGUIState(vant3vm::IVMArray* array) {
     std::vector<uint8_t> bytes;
     int32_t version = 0;
-    if (!OpenImage(array, bytes, version)) return false;
+    int64_t limit = 0;
+    if (!OpenImage(array, bytes, version, limit)) return false;
     fileimage::CFileImageAnalyser reader(bytes.data(), bytes.size());
     (void)reader.Skip(4);
-    if (!m_mainScene->Load(version, reader)) return false;
-    return m_scriptIds.Load(version, reader);
+    return LoadWithinLimit(limit, bytes.size(), [&] {
+        if (!m_mainScene->Load(version, reader)) return false;
+        // An image refused for what it makes leaves no half of it behind.
+        if (!ChargeState(ScriptNumbersCharge(ScriptNumbersRecordSize(version, reader)))) {
+            m_mainScene->ClearAfterFailedLoad();
+            return false;
+        }
+        return m_scriptIds.Load(version, reader);
+    });
 }
 
 bool CGUIEngine::LoadGUIStateNoIds(vant3vm::IVMArray* array) {
     std::vector<uint8_t> bytes;
     int32_t version = 0;
-    if (!OpenImage(array, bytes, version)) return false;
+    int64_t limit = 0;
+    if (!OpenImage(array, bytes, version, limit)) return false;
     fileimage::CFileImageAnalyser reader(bytes.data(), bytes.size());
     (void)reader.Skip(4);
-    return m_secondScene->Load(version, reader);
+    return LoadWithinLimit(limit, bytes.size(), [&] { return m_secondScene->Load(version, reader); });
 }
 
 bool CGUIEngine::SaveComponentState(int32_t number, vant3vm::IVMArray* array) {
     fileimage::CFileImageMaker maker;
     maker.WriteInt32(kGUIDataVersion);
-    return m_mainScene->SaveComponent(number, maker) && StoreImage(array, maker, true);
+    const CStateChargeScope charge;
+    return m_mainScene->SaveComponent(number, maker) && StoreImage(array, maker, true, charge.Total());
 }
 
 bool CGUIEngine::LoadComponentState(int32_t number, vant3vm::IVMArray* array) {
     std::vector<uint8_t> bytes;
     int32_t version = 0;
-    if (!OpenImage(array, bytes, version)) return false;
+    int64_t limit = 0;
+    if (!OpenImage(array, bytes, version, limit)) return false;
     fileimage::CFileImageAnalyser reader(bytes.data(), bytes.size());
     (void)reader.Skip(4);
-    return m_mainScene->LoadComponent(number, version, reader);
+    return LoadWithinLimit(limit, bytes.size(),
+                           [&] { return m_mainScene->LoadComponent(number, version, reader); });
 }
 
 bool CGUIEngine::WriteGUIStateImage(fileimage::CFileImageMaker& image) {

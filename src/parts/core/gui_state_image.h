@@ -28,10 +28,16 @@ int64_t StateImageLimit(int64_t stored);
 // but ints, a declared size out of bounds (a size past StateImageLimit with a
 // log line) or a stream that does not inflate to exactly the declared size.
 bool ReadStateBlob(vant3vm::IVMArray* array, std::vector<uint8_t>& bytes);
+// With the limit of what loading the image may make with its bytes:
+// StateImageLimit of the bytes its array holds, compressed or not.
+bool ReadStateBlob(vant3vm::IVMArray* array, std::vector<uint8_t>& bytes, int64_t& limit);
 // Both leave the array as it was when they fail; no bytes leave it alone.
-// The compressed form refuses more than kMaxStateImageSize bytes.
-bool WriteStateBlobPlain(vant3vm::IVMArray* array, const std::vector<uint8_t>& bytes);
-bool WriteStateBlobCompressed(vant3vm::IVMArray* array, const std::vector<uint8_t>& bytes);
+// `charge` is what loading the image makes beside its bytes: the array is
+// padded (zeros after the image, or after the stream's end) until the
+// limit of what it holds covers both, and an image whose bytes and charge
+// pass kMaxStateImageSize is refused.
+bool WriteStateBlobPlain(vant3vm::IVMArray* array, const std::vector<uint8_t>& bytes, int64_t charge = 0);
+bool WriteStateBlobCompressed(vant3vm::IVMArray* array, const std::vector<uint8_t>& bytes, int64_t charge = 0);
 // True above 33; otherwise the script machine's error report says why.
 bool CheckStateVersion(int32_t version);
 

@@ -1,6 +1,7 @@
 #include "parts/core/parts_list.h"
 
 #include <climits>
+#include <set>
 #include <unordered_map>
 #include <utility>
 
@@ -10,6 +11,7 @@
 #include "parts/core/controller_link.h"
 #include "parts/core/game_texts.h"
 #include "parts/core/gui_component.h"
+#include "parts/core/gui_state_charge.h"
 #include "vm/vm.h"
 
 namespace partsengine {
@@ -235,12 +237,18 @@ bool CPartsListMap::Save(fileimage::CFileImageMaker& maker, const SaveFilter& fi
     std::vector<int32_t> numbers;
     for (const auto& list : m_order) list->CollectUsedNumbers(numbers);
     maker.WriteInt32(int32_t(numbers.size()));
+    // The blocks and pages the reader will make for the numbers written.
+    std::set<int64_t> blocks;
+    std::set<int64_t> pages;
     for (const int32_t number : numbers) {
         const std::shared_ptr<CGUIComponent> component = FindComponent(number);
         if (!component || !filter(*component)) {
             maker.WriteInt32(0);
             continue;
         }
+        const int64_t block = number / kPartsListSize;
+        const int64_t page = block * CPartsList::kPageCount + (number - block * kPartsListSize) / CPartsList::kPageSize;
+        (void)ChargeState(ComponentSlotCharge(blocks.insert(block).second, pages.insert(page).second));
         maker.WriteInt32(1);
         maker.WriteInt32(number);
         if (!component->Save(maker)) return false;
@@ -320,6 +328,8 @@ bool CPartsListMap::Load(int32_t dataVersion, fileimage::CFileImageAnalyser& rea
         if (keep == 0) continue;
         int32_t number = 0;
         if (!reader.ReadInt32(number)) return fail();
+        const CPartsList* list = FindList(number);
+        if (!ChargeState(ComponentSlotCharge(!list, !list || !list->HasPage(number)))) return fail();
         std::shared_ptr<CGUIComponent> component = GetOrCreateComponent(number);
         if (!component || !component->Load(dataVersion, reader, false)) return fail();
         loaded.push_back(std::move(component));

@@ -86,6 +86,10 @@ public:
     void SetStack(IGUIControllerStack* stack) { m_stack = stack; }
     // The pages of slots made so far.
     int32_t GetPageCount() const;
+    // Inside the block, in a page already made.
+    bool HasPage(int32_t number) const {
+        return Contains(number) && m_pages[size_t((number - m_firstNumber) / kPageSize)] != nullptr;
+    }
 
 private:
     using SPage = std::array<std::shared_ptr<CGUIComponent>, kPageSize>;

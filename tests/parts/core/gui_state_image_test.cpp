@@ -4,6 +4,7 @@
 // that are short, old, oversized or damaged at any byte.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstring>
 #include <memory>
@@ -171,16 +172,95 @@ TEST_F(GUIStateImage, ADeclaredSizeFollowsTheArraysSize) {
 }
 
 // Zeros pack the tightest an image can (about 1000 to 1): what the writer
-// makes of them reads back.
+// makes of them reads back, and its array's limit covers what loading them
+// makes besides, plain or compressed; past the largest limit nothing is
+// written.
 TEST_F(GUIStateImage, TheTightestImagesTheWriterMakesReadBack) {
+    constexpr int64_t kMiB = int64_t(1) << 20;
     for (const size_t size : {size_t(1) << 20, (size_t(1) << 20) + 1, size_t(16) << 20}) {
-        SCOPED_TRACE(size);
-        const std::vector<uint8_t> zeros(size, 0);
+        for (const int64_t charge : {int64_t(0), 3 * kMiB + 5, 200 * kMiB}) {
+            for (const bool compress : {true, false}) {
+                SCOPED_TRACE(std::to_string(size) + " bytes, charge " + std::to_string(charge) +
+                             (compress ? ", compressed" : ", plain"));
+                const std::vector<uint8_t> zeros(size, 0);
+                CFakeIntArray array;
+                ASSERT_TRUE(compress ? WriteStateBlobCompressed(&array, zeros, charge)
+                                     : WriteStateBlobPlain(&array, zeros, charge));
+                std::vector<uint8_t> bytes;
+                int64_t limit = 0;
+                ASSERT_TRUE(ReadStateBlob(&array, bytes, limit));
+                EXPECT_EQ(limit, StateImageLimit(int64_t(array.items.size() - 1) * 4));
+                EXPECT_GE(limit, int64_t(bytes.size()) + charge);
+                bytes.resize(size);
+                EXPECT_EQ(bytes, zeros);
+            }
+        }
+    }
+    for (const bool compress : {true, false}) {
         CFakeIntArray array;
-        ASSERT_TRUE(WriteStateBlobCompressed(&array, zeros));
-        std::vector<uint8_t> bytes;
-        ASSERT_TRUE(ReadStateBlob(&array, bytes));
-        EXPECT_EQ(bytes, zeros);
+        array.items = {0, 5};
+        const std::vector<uint8_t> zeros(size_t(1) << 20, 0);
+        const int64_t charge = kMaxStateImageSize - int64_t(zeros.size()) + 1;
+        EXPECT_FALSE(compress ? WriteStateBlobCompressed(&array, zeros, charge)
+                              : WriteStateBlobPlain(&array, zeros, charge));
+        EXPECT_EQ(array.items, (std::vector<int32_t>{0, 5}));
+    }
+}
+
+// What a load makes is charged against the array's limit with the image's
+// unpacked bytes: the engine's own save of a GUI of many components is
+// padded to the tightest array that loads, and a word less is refused with
+// a line naming the image, the figure and the limit, leaving the scene as
+// any failed load leaves it.
+TEST_F(GUIStateImage, WhatALoadMakesStaysWithinTheArraysLimit) {
+    CGUIScene& scene = engine->GetMainScene();
+    scene.GetStack().GetTopController();
+    // Forms are charged at what the real form makes (its scroll bars and
+    // grips, about 170 KB) for a record of about 300 bytes: more than a
+    // plain image's limit gives its bytes too.
+    for (int32_t number = 1; number <= 600; ++number) {
+        const auto component = scene.GetComponent(number);
+        component->GetFormView();
+        component->ViewAs<CTestView>()->value = number;
+    }
+    // The tree and the messages; the script numbers the description takes
+    // are left out.
+    const auto tree = [this](CGUIEngine& target) {
+        const std::string text = Describe(target);
+        return text.substr(0, text.rfind('|'));
+    };
+    const std::string before = tree(*engine);
+    for (const bool compress : {false, true}) {
+        SCOPED_TRACE(compress ? "compressed" : "plain");
+        CFakeIntArray array;
+        ASSERT_TRUE(engine->SaveGUIState(&array, compress));
+        // Padded past what the image alone needs.
+        EXPECT_GT(StateImageLimit(int64_t(array.items.size() - 1) * 4), int64_t(90) << 20);
+        CLogCapture capture;
+        CGUIEngine loaded;
+        ASSERT_TRUE(loaded.LoadGUIState(&array));
+        EXPECT_EQ(tree(loaded), before);
+        EXPECT_EQ(capture.All(), "");
+
+        CFakeIntArray shorter = array;
+        shorter.items.pop_back();
+        CGUIEngine target;
+        Populate(target);
+        EXPECT_FALSE(target.LoadGUIState(&shorter));
+        const int64_t limit = StateImageLimit(int64_t(shorter.items.size() - 1) * 4);
+        const std::string prefix = common::Format(messages::Text(messages::Id::PartsStateImageMakesTooMuch), 0,
+                                                  int32_t(limit >> 10));
+        const std::string logged = capture.All();
+        // The figure is what was counted when the limit was passed.
+        EXPECT_EQ(logged.rfind(prefix.substr(0, prefix.find("0KB")), 0), 0u) << logged;
+        EXPECT_NE(logged.find(prefix.substr(prefix.find("0KB") + 1)), std::string::npos) << logged;
+        EXPECT_EQ(std::count(logged.begin(), logged.end(), '\n'), 1) << logged;
+        CGUIScene& failed = target.GetMainScene();
+        EXPECT_FALSE(failed.IsNumberInUse(1));
+        EXPECT_FALSE(failed.IsNumberInUse(11));
+        EXPECT_FALSE(failed.GetMessages().HasMessage());
+        ASSERT_NE(failed.GetStack().GetBaseController(), nullptr);
+        ExpectWorking(target);
     }
 }
 

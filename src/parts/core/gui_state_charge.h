@@ -1,0 +1,70 @@
+// What loading a GUI state image makes beside its unpacked bytes: the
+// components with their views, the messages, the activities and the script
+// numbers. The writer and the reader count it with the same functions, one
+// for each kind of record: the writer pads the image so that the limit of
+// its stored bytes covers its unpacked bytes and this charge, the reader
+// refuses an image once they pass it. The loaders and writers of the
+// records add to the innermost scope alive; without one nothing is counted.
+// Main thread only.
+#pragma once
+
+#include <cstdint>
+
+namespace partsengine {
+
+class CStateChargeScope {
+public:
+    // A negative limit counts without one (the writer's).
+    explicit CStateChargeScope(int64_t limit = -1);
+    ~CStateChargeScope();
+    CStateChargeScope(const CStateChargeScope&) = delete;
+    CStateChargeScope& operator=(const CStateChargeScope&) = delete;
+
+    int64_t Total() const { return m_total; }
+    int64_t Limit() const { return m_limit; }
+    // Once past its limit, with the figure that passed it.
+    bool Exceeded() const { return m_refused != 0; }
+    int64_t RefusedFigure() const { return m_refused; }
+
+private:
+    friend bool ChargeState(int64_t bytes);
+    friend bool StateChargeRoom(int64_t bytes);
+    bool Fits(int64_t bytes);
+
+    int64_t m_limit;
+    int64_t m_total = 0;
+    int64_t m_refused = 0;
+    CStateChargeScope* m_outer;
+};
+
+// Whether a scope is counting: a writer that must read something to count
+// it reads it only then.
+bool IsStateCharging();
+// Adds to the innermost scope; false once it is past its limit.
+bool ChargeState(int64_t bytes);
+// Whether that much more still fits, adding nothing: a count read inside a
+// record is checked so before anything is made for it, as the record is
+// charged whole once read.
+bool StateChargeRoom(int64_t bytes);
+
+// A component record of that view type and size (its number and flag
+// excluded): the component, its view as a fresh one of the type costs, and
+// what the bytes past the type's own smallest record become (a list's item
+// takes one byte and becomes a string).
+int64_t ComponentRecordCharge(int32_t viewType, int64_t recordBytes);
+// What a component's slot makes when its number opens a new block or page
+// of the registry.
+int64_t ComponentSlotCharge(bool newBlock, bool newPage);
+// A message with that many parameters, its record of that size.
+int64_t MessageRecordCharge(int64_t variables, int64_t recordBytes);
+// An activity entry: its names and keys, the template read and parsed
+// again for it, and the components of the template it makes afresh (their
+// charge as the caller counted it).
+int64_t ActivityEntryCharge(int64_t recordBytes, int64_t templateBytes, int64_t madeCharge);
+// The script numbers' record of that size.
+int64_t ScriptNumbersCharge(int64_t recordBytes);
+// What a string or number list in a record becomes for each of its bytes
+// at most: the look-ahead of the readers that make lists from a count.
+inline constexpr int64_t kStateChargePerListByte = 32;
+
+}  // namespace partsengine
