@@ -19,6 +19,14 @@ constexpr int32_t KiBForLog(uint64_t bytes) {
     return static_cast<int32_t>(std::min<uint64_t>(bytes >> 10, INT32_MAX));
 }
 
+// What loading a saved file may make in all (its bytes and what is built
+// from them) whatever its size: the hostile-file rule holds a file of 1 MB
+// to 256 MB, and so any smaller one. A save is held to its stored share
+// (256 bytes for each byte) only above it: saves written before their
+// writers padded for what loading makes, whose zeros pack 230 to 1 and
+// load as more than their unpacked bytes, must keep loading.
+inline constexpr uint64_t kLoadCostFloor = uint64_t{256} << 20;
+
 // What a block from the heap costs, as the allocator lays it out: its size
 // rounded up to 16 bytes plus 16 of the allocator's own.
 inline constexpr uint64_t kHeapBlockOverhead = 16;
