@@ -33,7 +33,7 @@ uint64_t CCompressedStore::UnpackedLimit(uint64_t packed) {
 }
 
 uint64_t CCompressedStore::LoadCostLimit(uint64_t packed) {
-    return common::ProportionalLimit(packed, kUnpackedPerPackedByte, kMinUnpackedLimit, kMaxLoadCost);
+    return common::ProportionalLimit(packed, kUnpackedPerPackedByte, common::kLoadCostFloor, kMaxLoadCost);
 }
 
 CCompressedStore::CCompressedStore(common::CInterfacePtr<ISaveData> store, uint8_t version1, uint8_t version2)

@@ -30,8 +30,9 @@ public:
     // What a stream of `packed` bytes may unpack to.
     static uint64_t UnpackedLimit(uint64_t packed);
     // What reading an image may cost in all, its unpacked bytes and what its
-    // reader builds from them (a heap's pages): the same share of the stream
-    // as stored, and never more than kMaxLoadCost.
+    // reader builds from them (a heap's pages): common::kLoadCostFloor
+    // whatever its size, the same share of the stream as stored above it,
+    // and never more than kMaxLoadCost.
     static constexpr uint64_t kMaxLoadCost = uint64_t{1} << 30;
     static uint64_t LoadCostLimit(uint64_t packed);
 

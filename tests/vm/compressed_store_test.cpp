@@ -10,6 +10,7 @@
 #include "foundation/logline.h"
 #include "foundation/main_system.h"
 #include "foundation/messages.h"
+#include "foundation/size_limits.h"
 #include "support/fake_main_system.h"
 #include "support/temp_dir.h"
 #include "vm/compressed_store.h"
@@ -200,6 +201,33 @@ TEST(CompressedStore, TheTightestImagesTheWriterMakesReadBack) {
     const uint8_t small[4] = {1, 2, 3, 4};
     // The size alone refuses it: the bytes behind the first four are never read.
     EXPECT_FALSE(f.store.Write("save.asd", small, size_t(CCompressedStore::kMaxUnpackedSize) + 1));
+    EXPECT_EQ(f.map->files["save.asd"], kept);
+}
+
+// A reader that builds more than the bytes it unpacks says what loading
+// makes: the stream is padded just so far that its limit covers it (below
+// the floor of any save, not at all), and a figure past what any reader
+// takes is refused before anything is written.
+TEST(CompressedStore, AStreamIsPaddedForWhatLoadingItMakes) {
+    SStoreFixture f;
+    const std::vector<uint8_t> bytes(4096, 7);
+    const uint64_t floor = common::kLoadCostFloor;
+    for (const uint64_t cost : {uint64_t(0), floor, floor + 1, uint64_t(600) << 20}) {
+        SCOPED_TRACE(cost);
+        ASSERT_TRUE(f.store.Write("save.asd", bytes, cost));
+        std::vector<uint8_t> back;
+        uint64_t packed = 0;
+        ASSERT_TRUE(f.store.Read("save.asd", back, &packed));
+        EXPECT_EQ(back, bytes);
+        EXPECT_GE(CCompressedStore::LoadCostLimit(packed), cost);
+        if (cost > floor) {
+            EXPECT_LT(CCompressedStore::LoadCostLimit(packed - 1), cost);
+        } else {
+            EXPECT_LT(packed, 4096u);
+        }
+    }
+    const std::vector<uint8_t> kept = f.map->files["save.asd"];
+    EXPECT_FALSE(f.store.Write("save.asd", bytes, CCompressedStore::kMaxLoadCost + 1));
     EXPECT_EQ(f.map->files["save.asd"], kept);
 }
 

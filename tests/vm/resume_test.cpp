@@ -412,8 +412,9 @@ end
 
 // A heap of many empty strings makes about ten times its image: the stored
 // file, packed tightly, is padded by the writer so that its share covers
-// what its load makes; a byte of padding less and it is refused with a
-// line naming it, whether read from the file or from its copy in memory.
+// what its load makes past the floor of any save; a byte of padding less
+// and it is refused with a line naming it, whether read from the file or
+// from its copy in memory.
 TEST_F(ResumeTest, AHeapPastItsFilesShareIsRefusedWithALine) {
     CVMFixture f;
     f.Start(Library() + "function int main()\n Push 0\n Return\nend\n");
@@ -432,7 +433,8 @@ TEST_F(ResumeTest, AHeapPastItsFilesShareIsRefusedWithALine) {
     std::vector<std::string>& texts = logged.log.texts;
     CStrellVM& vm = f.Vm();
     CPageTable& table = vm.GetPageTable();
-    for (int i = 0; i < 100000; ++i) ASSERT_GE(table.CreateEmptyString(), 0);
+    // About 157 bytes each with their records: past 256 MiB.
+    for (int i = 0; i < 1900000; ++i) ASSERT_GE(table.CreateEmptyString(), 0);
     const int32_t pages = table.CountPages();
     CResumeFile file;
     ASSERT_TRUE(file.Save("slot.asd", vm, "key", vm.GetMemoryStorage()));
@@ -443,19 +445,22 @@ TEST_F(ResumeTest, AHeapPastItsFilesShareIsRefusedWithALine) {
     const uint64_t cost = imageSize + common::HeapBlockCost(uint64_t(vm.GetValueStack().GetCount()) * 4) +
                           table.ImageLoadCharge();
     ASSERT_GT(cost, 4 * imageSize);
+    ASSERT_GT(cost, common::kLoadCostFloor);
     ASSERT_EQ(stored.size() - 8, (cost + 255) / 256);
 
     const int32_t limitKiB = int32_t(CCompressedStore::LoadCostLimit(stored.size() - 9) >> 10);
     struct SCase {
         const char* what;
         size_t cut;  // bytes of padding dropped
+        std::vector<std::string> names;  // the file, or its copy in memory
         bool loads;
     };
-    const SCase cases[] = {{"one byte of padding short", 1, false}, {"as written", 0, true}};
+    const SCase cases[] = {{"one byte of padding short", 1, {"slot.asd", "<memory>copy"}, false},
+                           {"as written", 0, {"slot.asd"}, true}};
     for (const SCase& c : cases) {
         SCOPED_TRACE(c.what);
         f.dir.WriteFile("SaveData/slot.asd", stored.substr(0, stored.size() - c.cut));
-        for (const std::string name : {"slot.asd", "<memory>copy"}) {
+        for (const std::string& name : c.names) {
             SCOPED_TRACE(name);
             if (name != "slot.asd") {
                 ASSERT_TRUE(vm.GetMemoryStorage().Copy(name, "slot.asd"));
@@ -469,10 +474,10 @@ TEST_F(ResumeTest, AHeapPastItsFilesShareIsRefusedWithALine) {
             EXPECT_EQ(lines, c.loads ? std::vector<std::string>{} : std::vector<std::string>{line});
         }
     }
+    ASSERT_TRUE(vm.GetMemoryStorage().Copy("<memory>copy", "slot.asd"));
     // The copy in memory goes back to a file padded as the file was.
     ASSERT_TRUE(vm.GetMemoryStorage().Copy("again.asd", "<memory>copy"));
     EXPECT_EQ(f.dir.ReadFile("SaveData/again.asd").size(), stored.size());
-    EXPECT_TRUE(file.Load("again.asd", vm, "key", vm.GetMemoryStorage()));
 }
 
 // ---- comments

@@ -923,14 +923,16 @@ std::vector<uint8_t> TextsFile(int32_t count) {
 }
 
 // What reading a file makes (its bytes, and the lists and texts read out of
-// them) stays within the share of its stored size: an empty text is a byte of
-// the file and 32 in memory, and zeros pack tightly, so a million of them are
-// refused with a line naming the file. The writer pads its files for what
-// reading them makes: four million zeros in an array, which make their leaf
-// as large as the file, load back, and with a byte of padding less they are
-// refused too.
+// them) stays within 256 MiB, or the share of its stored size above it: an
+// empty text is a byte of the file and 32 in memory, and zeros pack
+// tightly, so nine million of them in 40 KB are refused with a line naming
+// the file. Below the floor a file loads whatever its share: four million
+// zeros in an array, whose leaf is as large as the file and which pack
+// beyond 256 to 1, as older writers left them. Above it the writer pads: a
+// text of 130 MiB, copied out of the file as it is read, loads back, and
+// with a byte of padding less it is refused too.
 TEST(SerializeHostile, WhatReadingAFileMakesStaysWithinItsStoredShare) {
-    CMachine m("global array<int> z key \"z\" group A\n");
+    CMachine m("global array<int> z key \"z\" group A\nglobal string t key \"t\" group A\n");
     testsupport::CFakeOutputLog log;
     m.f.system.Register(kIID_IOutputLog, static_cast<IOutputLog*>(&log));
     IMainSystem* const oldSystem = mainsystem::GetMainSystem();
@@ -942,24 +944,36 @@ TEST(SerializeHostile, WhatReadingAFileMakesStaysWithinItsStoredShare) {
                "\n";
     };
     int32_t count = -1;
-    m.PutData("t.dat", TextsFile(1 << 20));
-    EXPECT_FALSE(m.Load("A", count, "t.dat"));
-    EXPECT_EQ(log.texts, std::vector<std::string>{refusal("t.dat", m.RawFile("t.dat").size() - 8)});
+    m.PutData("x.dat", TextsFile(9 << 20));
+    EXPECT_FALSE(m.Load("A", count, "x.dat"));
+    EXPECT_EQ(log.texts, std::vector<std::string>{refusal("x.dat", m.RawFile("x.dat").size() - 8)});
     log.texts.clear();
 
     constexpr int32_t kZeros = 4 << 20;
     m.MakeArray(0, kZeros);
-    ASSERT_TRUE(m.Save("A", count));
-    const std::vector<uint8_t> written = m.RawFile("s.dat");
+    m.SetString(1, "");
+    ASSERT_TRUE(m.Save("A", count, "z.dat"));
+    const uint64_t zerosStream = m.RawFile("z.dat").size() - 8;
+    EXPECT_LT(zerosStream * CCompressedStore::kUnpackedPerPackedByte, uint64_t(kZeros) * 4 * 2);
     m.MakeArray(0, 1);
-    ASSERT_TRUE(m.Load("A", count));
+    ASSERT_TRUE(m.Load("A", count, "z.dat"));
     EXPECT_EQ(m.Array(m.Get(0))->GetCount(), kZeros);
     EXPECT_TRUE(log.texts.empty());
 
-    m.MakeArray(0, 1);
+    m.MakeArray(0, 0);
+    constexpr size_t kLength = size_t(130) << 20;
+    m.SetString(1, std::string(kLength, 'a'));
+    ASSERT_TRUE(m.Save("A", count));
+    const std::vector<uint8_t> written = m.RawFile("s.dat");
+    m.SetString(1, "");
+    ASSERT_TRUE(m.Load("A", count));
+    EXPECT_EQ(m.Table().GetStringPage(m.Get(1))->GetDataSize(), int32_t(kLength + 1));
+    EXPECT_TRUE(log.texts.empty());
+
+    m.SetString(1, "kept");
     m.PutRawFile("s.dat", std::vector<uint8_t>(written.begin(), written.end() - 1));
     EXPECT_FALSE(m.Load("A", count));
-    EXPECT_EQ(m.Array(m.Get(0))->GetCount(), 1);
+    EXPECT_EQ(m.String(1), "kept");
     EXPECT_EQ(log.texts, std::vector<std::string>{refusal("s.dat", written.size() - 9)});
     ResetOutputLog();
     mainsystem::SetMainSystem(oldSystem);
