@@ -27,9 +27,12 @@ TIMEFORMAT='== stage took %0R s (processor: %0U s user, %0S s system)'
 # hundred MB a unit, and the kernel maps it page by page: in a virtual
 # machine a page fault is dear. Huge pages, where the system gives them on
 # request, fault 2 MiB at once: clang compiles a unit with a seventh of the
-# faults and about a tenth less processor time. Only the builds ask
-# for them; the tests keep the allocator they run with anywhere else.
-compile=(env "GLIBC_TUNABLES=${GLIBC_TUNABLES:+$GLIBC_TUNABLES:}glibc.malloc.hugetlb=1")
+# faults and about a tenth less processor time. The plain build's tests ask
+# for them too (their processor time falls by about a third): the allocator
+# makes the same choices, only on larger pages. The sanitizers' allocators
+# do not read the setting.
+hugepages=(env "GLIBC_TUNABLES=${GLIBC_TUNABLES:+$GLIBC_TUNABLES:}glibc.malloc.hugetlb=1")
+compile=("${hugepages[@]}")
 
 # timed WHAT COMMAND...: inside a stage, its build and its tests apart.
 timed() {
@@ -102,7 +105,7 @@ time (
   cmake -S . -B build -G Ninja >/dev/null
   timed build "${compile[@]}" cmake --build build -j "$jobs"
   cd build
-  timed tests ctest -j "$jobs" --output-on-failure
+  timed tests "${hugepages[@]}" ctest -j "$jobs" --output-on-failure
 )
 
 echo "== all stages took $(($(date +%s) - began)) s"
