@@ -24,6 +24,10 @@ constexpr int32_t kListTextSpriteKind = 21;
 constexpr int32_t kListBarSize = 16;
 // The rows are built over at least this height.
 constexpr int32_t kListMinBuiltHeight = 64;
+// What the rows built may cover together: a picture's pixels (4096 x 4096),
+// in at most this many rows.
+constexpr int64_t kListMaxRowPixels = int64_t(1) << 24;
+constexpr int32_t kListMaxRowsBuilt = 4096;
 
 int32_t ListClampToInt(int64_t value) { return int32_t(std::clamp<int64_t>(value, INT32_MIN, INT32_MAX)); }
 
@@ -64,12 +68,16 @@ int32_t CGUIListBoxView::GetTop() {
 }
 
 int32_t CGUIListBoxView::RowsBuilt() const {
-    const int32_t built = std::max(m_model.height, kListMinBuiltHeight) / RowHeight();
-    return std::min(built, m_model.GetItemCount());
+    const int32_t built = std::min(std::max(m_model.height, kListMinBuiltHeight) / RowHeight(), m_model.GetItemCount());
+    // Every row is a part with a text surface of the box's width, and a saved
+    // box states its own size: its rows together cover no more than a
+    // picture may, and there are at most kListMaxRowsBuilt of them.
+    const int64_t rowPixels = std::max<int64_t>(1, int64_t(std::max(m_model.width, 1)) * RowHeight());
+    return int32_t(std::min({int64_t(built), int64_t(kListMaxRowsBuilt), kListMaxRowPixels / rowPixels}));
 }
 
 int32_t CGUIListBoxView::RowsInView() const {
-    return std::max(0, std::min(m_model.height / RowHeight(), m_model.GetItemCount()));
+    return std::max(0, std::min({m_model.height / RowHeight(), m_model.GetItemCount(), RowsBuilt()}));
 }
 
 textsurface::CTextSurfaceProperty CGUIListBoxView::RowProperty() const {

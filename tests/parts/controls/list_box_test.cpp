@@ -266,6 +266,34 @@ TEST_F(ListBoxViewTest, LowBoxBuildsFourRowsAndShowsTwo) {
     EXPECT_FALSE(View().SelectionHighlight().GetModel().Show) << "row 2 lies below the box's two rows in view";
 }
 
+// A saved box states its own size and row height: its rows (a part with a
+// text surface each) cover no more than a picture's 4096 x 4096 pixels, in
+// at most 4,096 rows, however tall the box and long the list.
+TEST_F(ListBoxViewTest, ATallBoxBuildsNoMoreRowsThanAPictureCovers) {
+    struct SCase {
+        int32_t width;
+        int32_t height;
+        int32_t items;
+        size_t rows;
+    };
+    const SCase cases[] = {
+        {200, 16 * 5000, 5000, 4096},           // at most 4,096 rows
+        {4096, 16 * 300, 300, 256},             // 256 rows of 4096 x 16 fill a picture
+        {4096, 16 * 300, 256, 256},
+        {1 << 20, 1 << 30, 5000, 1},            // one row of a million by 16
+        {200, 16 * 20, 20, 20},                 // as before below the bounds
+    };
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(std::to_string(c.width) + " x " + std::to_string(c.height));
+        View().Model().SetSize(c.width, c.height);
+        View().Model().ClearItems();
+        Fill(c.items);
+        Update();
+        EXPECT_EQ(View().Rows().size(), c.rows);
+        EXPECT_EQ(Bar().display, int32_t(c.rows));
+    }
+}
+
 TEST_F(ListBoxViewTest, ShortListHidesTheBar) {
     Fill(3);
     Update();
