@@ -87,12 +87,15 @@ int64_t ScriptNumbersRecordSize(int32_t version, const fileimage::CFileImageAnal
     return std::min(int64_t(8) + int64_t(used) * 4 + int64_t(carried) * 4, int64_t(reader.GetRemaining()));
 }
 
-// The bytes an array must hold (after element 0) so that its limit covers
-// the image's unpacked bytes and what loading makes: at least `held`.
+// The bytes an array must hold (after element 0) so that its limits cover
+// the image's unpacked bytes and, with them, what loading makes: at least
+// `held`.
 int64_t CoveringStoredSize(int64_t held, int64_t unpacked, int64_t charge) {
-    const int64_t need = unpacked + charge;
-    if (StateImageLimit(held) >= need) return held;
-    return std::max(held, (need + kStateImagePerStoredByte - 1) / kStateImagePerStoredByte);
+    const auto share = [](int64_t bytes) { return (bytes + kStateImagePerStoredByte - 1) / kStateImagePerStoredByte; };
+    int64_t covering = held;
+    if (StateImageLimit(covering) < unpacked) covering = std::max(covering, share(unpacked));
+    if (StateLoadLimit(covering) < unpacked + charge) covering = std::max(covering, share(unpacked + charge));
+    return covering;
 }
 
 // A surface's 32-bit pixels row by row, without the row padding; a surface
@@ -119,6 +122,12 @@ int64_t StateImageLimit(int64_t stored) {
                                              kMaxStateImageSize));
 }
 
+int64_t StateLoadLimit(int64_t stored) {
+    if (stored < 0) return int64_t(common::kLoadCostFloor);
+    return int64_t(common::ProportionalLimit(uint64_t(stored), kStateImagePerStoredByte, common::kLoadCostFloor,
+                                             kMaxStateImageSize));
+}
+
 bool ReadStateBlob(vant3vm::IVMArray* array, std::vector<uint8_t>& bytes) {
     int64_t limit = 0;
     return ReadStateBlob(array, bytes, limit);
@@ -137,16 +146,17 @@ bool ReadStateBlob(vant3vm::IVMArray* array, std::vector<uint8_t>& bytes, int64_
     }
     const int32_t* head = array->GetIntPointer(0);
     const int32_t declared = head ? *head : 0;
-    limit = StateImageLimit(int64_t(raw.size()));
+    limit = StateLoadLimit(int64_t(raw.size()));
     if (declared == 0) {
         bytes = std::move(raw);
         return true;
     }
     // Refused before anything is allocated for it.
     if (declared < 0) return false;
-    if (declared > limit) {
+    const int64_t unpackLimit = StateImageLimit(int64_t(raw.size()));
+    if (declared > unpackLimit) {
         WriteLogLine(common::Format(messages::Text(messages::Id::PartsStateImageTooLarge), common::KiBForLog(uint64_t(declared)),
-                                    common::KiBForLog(uint64_t(limit))));
+                                    common::KiBForLog(uint64_t(unpackLimit))));
         return false;
     }
     const common::CInterfacePtr<IDecompressor> decompressor = quibb::CreateZlibDecompressor();

@@ -23,13 +23,19 @@ inline constexpr int64_t kMinStateImageLimit = int64_t(1) << 20;
 inline constexpr int64_t kMaxStateImageSize = int64_t(512) << 20;
 // What an array carrying `stored` bytes of stream may declare.
 int64_t StateImageLimit(int64_t stored);
+// What loading the image in an array carrying `stored` bytes may make, its
+// unpacked bytes included: the same share of them, but at least the floor
+// every save load has (common::kLoadCostFloor). Arrays written before the
+// writer padded for what loading makes hold a few KB of stream for MBs of
+// forms, and must keep loading.
+int64_t StateLoadLimit(int64_t stored);
 
 // The image's bytes; false for fewer than two elements, an array of anything
 // but ints, a declared size out of bounds (a size past StateImageLimit with a
 // log line) or a stream that does not inflate to exactly the declared size.
 bool ReadStateBlob(vant3vm::IVMArray* array, std::vector<uint8_t>& bytes);
 // With the limit of what loading the image may make with its bytes:
-// StateImageLimit of the bytes its array holds, compressed or not.
+// StateLoadLimit of the bytes its array holds, compressed or not.
 bool ReadStateBlob(vant3vm::IVMArray* array, std::vector<uint8_t>& bytes, int64_t& limit);
 // Both leave the array as it was when they fail; no bytes leave it alone.
 // `charge` is what loading the image makes beside its bytes: the array is

@@ -17,9 +17,12 @@
 #include "foundation/format.h"
 #include "foundation/imemory.h"
 #include "foundation/messages.h"
+#include "foundation/size_limits.h"
 #include "graphics/surface_factory.h"
 #include "parts/core/event_args.h"
+#include "parts/core/gui_codes.h"
 #include "parts/core/gui_engine.h"
+#include "parts/core/gui_state_charge.h"
 #include "parts/core/gui_state_image.h"
 #include "log_capture.h"
 #include "main_ex_scope.h"
@@ -173,27 +176,49 @@ TEST_F(GUIStateImage, ADeclaredSizeFollowsTheArraysSize) {
 
 // Zeros pack the tightest an image can (about 1000 to 1): what the writer
 // makes of them reads back, and its array's limit covers what loading them
-// makes besides, plain or compressed; past the largest limit nothing is
-// written.
+// makes besides, plain or compressed; up to the floor of what any load may
+// make the array is left as it is, a byte past it pads the array; past the
+// largest limit nothing is written.
 TEST_F(GUIStateImage, TheTightestImagesTheWriterMakesReadBack) {
     constexpr int64_t kMiB = int64_t(1) << 20;
-    for (const size_t size : {size_t(1) << 20, (size_t(1) << 20) + 1, size_t(16) << 20}) {
-        for (const int64_t charge : {int64_t(0), 3 * kMiB + 5, 200 * kMiB}) {
-            for (const bool compress : {true, false}) {
-                SCOPED_TRACE(std::to_string(size) + " bytes, charge " + std::to_string(charge) +
-                             (compress ? ", compressed" : ", plain"));
-                const std::vector<uint8_t> zeros(size, 0);
-                CFakeIntArray array;
-                ASSERT_TRUE(compress ? WriteStateBlobCompressed(&array, zeros, charge)
-                                     : WriteStateBlobPlain(&array, zeros, charge));
-                std::vector<uint8_t> bytes;
-                int64_t limit = 0;
-                ASSERT_TRUE(ReadStateBlob(&array, bytes, limit));
-                EXPECT_EQ(limit, StateImageLimit(int64_t(array.items.size() - 1) * 4));
-                EXPECT_GE(limit, int64_t(bytes.size()) + charge);
-                bytes.resize(size);
-                EXPECT_EQ(bytes, zeros);
+    constexpr int64_t kFloor = int64_t(common::kLoadCostFloor);
+    // A charge of -1 is one that brings a plain image's words to the
+    // floor, -2 a byte past it.
+    struct SCase {
+        int64_t size;
+        int64_t charge;
+    };
+    const SCase cases[] = {
+        {kMiB, 0}, {kMiB, -1}, {kMiB, -2}, {kMiB, 300 * kMiB}, {kMiB + 1, 0},
+        {kMiB + 1, -2}, {16 * kMiB, 0}, {16 * kMiB, -2}, {16 * kMiB, 300 * kMiB},
+    };
+    for (const SCase& c : cases) {
+        const int64_t words = (c.size + 3) / 4 * 4;
+        const int64_t charge = c.charge >= 0 ? c.charge : kFloor - words - c.charge - 1;
+        for (const bool compress : {true, false}) {
+            SCOPED_TRACE(std::to_string(c.size) + " bytes, charge " + std::to_string(charge) +
+                         (compress ? ", compressed" : ", plain"));
+            const std::vector<uint8_t> zeros(size_t(c.size), 0);
+            CFakeIntArray array;
+            ASSERT_TRUE(compress ? WriteStateBlobCompressed(&array, zeros, charge)
+                                 : WriteStateBlobPlain(&array, zeros, charge));
+            const int64_t held = int64_t(array.items.size() - 1) * 4;
+            std::vector<uint8_t> bytes;
+            int64_t limit = 0;
+            ASSERT_TRUE(ReadStateBlob(&array, bytes, limit));
+            EXPECT_EQ(limit, StateLoadLimit(held));
+            EXPECT_GE(limit, int64_t(bytes.size()) + charge);
+            if (!compress) {
+                // Padded only past the floor and no more than needed.
+                if (words + charge <= kFloor) {
+                    EXPECT_EQ(held, words);
+                }
+                if (held > words) {
+                    EXPECT_LT(StateLoadLimit(held - 4), held - 4 + charge);
+                }
             }
+            bytes.resize(size_t(c.size));
+            EXPECT_EQ(bytes, zeros);
         }
     }
     for (const bool compress : {true, false}) {
@@ -208,17 +233,19 @@ TEST_F(GUIStateImage, TheTightestImagesTheWriterMakesReadBack) {
 }
 
 // What a load makes is charged against the array's limit with the image's
-// unpacked bytes: the engine's own save of a GUI of many components is
-// padded to the tightest array that loads, and a word less is refused with
-// a line naming the image, the figure and the limit, leaving the scene as
-// any failed load leaves it.
+// unpacked bytes: the engine's own save of a GUI of forms that make more
+// than any load may make whatever its size is padded to the tightest array
+// that loads, and a word less is refused with a line naming the image, the
+// figure and the limit, leaving the scene as any failed load leaves it.
 TEST_F(GUIStateImage, WhatALoadMakesStaysWithinTheArraysLimit) {
     CGUIScene& scene = engine->GetMainScene();
     scene.GetStack().GetTopController();
     // Forms are charged at what the real form makes (its scroll bars and
-    // grips, about 170 KB) for a record of about 300 bytes: more than a
-    // plain image's limit gives its bytes too.
-    for (int32_t number = 1; number <= 600; ++number) {
+    // grips, about 170 KB) for a record of about 300 bytes, the most a
+    // record makes: 1,600 of them pass 256 MiB.
+    constexpr int32_t kForms = 1600;
+    static_assert(int64_t(kForms) * 170000 > int64_t(common::kLoadCostFloor));
+    for (int32_t number = 1; number <= kForms; ++number) {
         const auto component = scene.GetComponent(number);
         component->GetFormView();
         component->ViewAs<CTestView>()->value = number;
@@ -234,8 +261,8 @@ TEST_F(GUIStateImage, WhatALoadMakesStaysWithinTheArraysLimit) {
         SCOPED_TRACE(compress ? "compressed" : "plain");
         CFakeIntArray array;
         ASSERT_TRUE(engine->SaveGUIState(&array, compress));
-        // Padded past what the image alone needs.
-        EXPECT_GT(StateImageLimit(int64_t(array.items.size() - 1) * 4), int64_t(90) << 20);
+        // Padded past the floor.
+        EXPECT_GT(StateLoadLimit(int64_t(array.items.size() - 1) * 4), int64_t(common::kLoadCostFloor));
         CLogCapture capture;
         CGUIEngine loaded;
         ASSERT_TRUE(loaded.LoadGUIState(&array));
@@ -247,7 +274,7 @@ TEST_F(GUIStateImage, WhatALoadMakesStaysWithinTheArraysLimit) {
         CGUIEngine target;
         Populate(target);
         EXPECT_FALSE(target.LoadGUIState(&shorter));
-        const int64_t limit = StateImageLimit(int64_t(shorter.items.size() - 1) * 4);
+        const int64_t limit = StateLoadLimit(int64_t(shorter.items.size() - 1) * 4);
         const std::string prefix = common::Format(messages::Text(messages::Id::PartsStateImageMakesTooMuch), 0,
                                                   int32_t(limit >> 10));
         const std::string logged = capture.All();
@@ -261,6 +288,38 @@ TEST_F(GUIStateImage, WhatALoadMakesStaysWithinTheArraysLimit) {
         EXPECT_FALSE(failed.GetMessages().HasMessage());
         ASSERT_NE(failed.GetStack().GetBaseController(), nullptr);
         ExpectWorking(target);
+    }
+}
+
+// Arrays written before the writer padded for what loading makes hold a
+// few KB for a handful of forms that make MBs, far past their own share:
+// they load, as any image that makes less than the floor of every load.
+TEST_F(GUIStateImage, AnUnpaddedImageOfAFewFormsStillLoads) {
+    CGUIScene& scene = engine->GetMainScene();
+    scene.GetStack().GetTopController();
+    constexpr int32_t kForms = 10;
+    for (int32_t number = 1; number <= kForms; ++number) {
+        const auto component = scene.GetComponent(number);
+        component->GetFormView();
+        component->ViewAs<CTestView>()->value = number;
+    }
+    CFakeIntArray saved;
+    ASSERT_TRUE(engine->SaveGUIState(&saved, false));
+    std::vector<uint8_t> image;
+    ASSERT_TRUE(ReadStateBlob(&saved, image));
+    const std::string before = Describe(*engine);
+    for (const bool compress : {false, true}) {
+        SCOPED_TRACE(compress ? "compressed" : "plain");
+        // As an older writer left it: no charge to pad for.
+        CFakeIntArray array;
+        ASSERT_TRUE(compress ? WriteStateBlobCompressed(&array, image) : WriteStateBlobPlain(&array, image));
+        const int64_t held = int64_t(array.items.size() - 1) * 4;
+        EXPECT_GT(kForms * ComponentRecordCharge(viewtype::kForm, 0), StateImageLimit(held));
+        CLogCapture capture;
+        CGUIEngine loaded;
+        ASSERT_TRUE(loaded.LoadGUIState(&array));
+        EXPECT_EQ(capture.All(), "");
+        EXPECT_EQ(Describe(loaded), before);
     }
 }
 
