@@ -108,6 +108,13 @@ bool CCompressedStore::Read(const std::string& name, std::vector<uint8_t>& buffe
     return true;
 }
 
+bool RefuseLoadPastLimit(const std::string& name, const common::CLoadBudget& budget) {
+    if (budget.IsExceeded())
+        WriteLogLine(common::Format(messages::Text(messages::Id::StoreLoadTooCostly), name,
+                                    common::KiBForLog(budget.GetLimit())));
+    return false;
+}
+
 // ---- CSerializer
 
 std::string CSerializer::MakePath(const std::string& name) {

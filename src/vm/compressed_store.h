@@ -12,6 +12,7 @@
 #include "foundation/compression.h"
 #include "foundation/interface.h"
 #include "foundation/savedata.h"
+#include "foundation/size_limits.h"
 
 namespace vant3vm {
 
@@ -70,6 +71,10 @@ private:
     common::CInterfacePtr<IDecompressor> m_decompressor;
     common::CInterfacePtr<ICompressor> m_compressor;
 };
+
+// What a reader of a stored image says when its load ends: false, with a
+// line naming the file and the limit when the load's budget was passed.
+bool RefuseLoadPastLimit(const std::string& name, const common::CLoadBudget& budget);
 
 // The debug serialize folder as a store: plain files under
 // "DebugData\01_First\Serialize" of the game folder. A name may hold

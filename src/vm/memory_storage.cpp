@@ -1,10 +1,10 @@
 #include "vm/memory_storage.h"
 
-#include <algorithm>
 #include <utility>
 
 #include "foundation/filesystem.h"
 #include "foundation/savedata.h"
+#include "foundation/size_limits.h"
 #include "vm/compressed_store.h"
 
 namespace vant3vm {
@@ -57,8 +57,8 @@ bool CMemoryStorage::Read(const std::string& name, std::vector<uint8_t>& bytes, 
     }
     // The cost is unknown until the bytes are loaded: what the file's share
     // allows stands for it, so that a copy is padded no more than the file.
-    const uint64_t share = std::min(stored, CCompressedStore::kMaxLoadCost / CCompressedStore::kUnpackedPerPackedByte) *
-                           CCompressedStore::kUnpackedPerPackedByte;
+    const uint64_t share =
+        common::ProportionalLimit(stored, CCompressedStore::kUnpackedPerPackedByte, 0, CCompressedStore::kMaxLoadCost);
     if (bounds) *bounds = SLoadBounds{share, CCompressedStore::LoadCostLimit(stored)};
     return true;
 }
@@ -88,10 +88,7 @@ bool CMemoryStorage::Copy(const std::string& destination, const std::string& sou
     if (fromMemory) {
         const auto found = m_entries.find(source);
         if (found == m_entries.end()) return false;
-        if (toMemory) {
-            SEntry copy = found->second;
-            return WriteEntry(destination, std::move(copy));
-        }
+        if (toMemory) return WriteEntry(destination, found->second);
         return Write(destination, found->second.bytes, true, found->second.bounds.cost);
     }
     // A file's bytes kept in memory keep the file's limit on what loading

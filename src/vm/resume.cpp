@@ -7,7 +7,6 @@
 
 #include "foundation/fileimage.h"
 #include "foundation/format.h"
-#include "foundation/logline.h"
 #include "foundation/messages.h"
 #include "foundation/size_limits.h"
 #include "foundation/strings.h"
@@ -253,11 +252,7 @@ bool CResumeFile::Load(const std::string& name, CStrellVM& vm, const std::string
     // The unpacked image, the value stack's words and the heap it builds
     // together stay within the file's share of its stored bytes.
     common::CLoadBudget budget(bounds.limit);
-    const auto refused = [&] {
-        if (budget.IsExceeded())
-            WriteLogLine(common::Format(Text(Id::StoreLoadTooCostly), name, common::KiBForLog(budget.GetLimit())));
-        return false;
-    };
+    const auto refused = [&] { return RefuseLoadPastLimit(name, budget); };
     if (!budget.Charge(bytes.size())) return refused();
 
     int32_t ip = -1;

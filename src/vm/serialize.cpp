@@ -188,12 +188,18 @@ struct SHeader {
     int32_t words[16] = {};
 };
 
+// The type of an innermost element of arrays of that element type.
+const CObjType& LeafType(const CObjType& elementType) {
+    const CObjType* type = &elementType;
+    while (type->code == kTypeArray) type = &type->FrontSubType();
+    return *type;
+}
+
 // The code an innermost element is stored and restored by: an optional
 // counts as what it holds.
 int32_t LeafCode(const CObjType& elementType) {
-    const CObjType* type = &elementType;
-    while (type->code == kTypeArray) type = &type->FrontSubType();
-    return type->code == kTypeOptional ? type->GetEffectiveType() : type->code;
+    const CObjType& type = LeafType(elementType);
+    return type.code == kTypeOptional ? type.GetEffectiveType() : type.code;
 }
 
 // Where a value lives: a slot of a variable page. Pages are looked up again
@@ -268,8 +274,6 @@ private:
     bool ReadParts(const std::vector<uint8_t>& data, const std::string& key, const std::string& fileName);
     // The global roots by name, as a load of globals indexes them.
     bool IndexRoots(std::unordered_map<std::string, size_t>& byName);
-    // False, with a line naming the file when the budget was passed.
-    bool Refused() const;
     bool RestoreValue(int32_t code, SSlot at, int32_t stored, int depth);
     bool RestoreString(SSlot at, int32_t stored);
     bool RestoreStruct(SSlot at, int32_t stored, int depth);
@@ -563,7 +567,7 @@ bool CSerializeLoader::ReadFile(const std::vector<uint8_t>& data, const std::str
     m_budget = common::CLoadBudget(loadLimit);
     if (!m_budget.Charge(data.size()) || !ReadParts(data, key, fileName) ||
         !m_budget.ChargeBlock((m_objects.size() + 63) / 64 * 8) || !m_budget.ChargeBlock((m_arrays.size() + 63) / 64 * 8))
-        return Refused();
+        return RefuseLoadPastLimit(m_fileName, m_budget);
     m_objectUsed.assign(m_objects.size(), false);
     m_arrayUsed.assign(m_arrays.size(), false);
     return true;
@@ -654,13 +658,6 @@ bool CSerializeLoader::ReadParts(const std::vector<uint8_t>& data, const std::st
             if (!r.I32(m.code) || !r.I32(m.effective) || !r.Str(m.name)) return false;
     }
     return true;
-}
-
-bool CSerializeLoader::Refused() const {
-    if (m_budget.IsExceeded())
-        WriteLogLine(common::Format(messages::Text(Id::StoreLoadTooCostly), m_fileName,
-                                    common::KiBForLog(m_budget.GetLimit())));
-    return false;
 }
 
 bool CSerializeLoader::IndexRoots(std::unordered_map<std::string, size_t>& byName) {
@@ -793,11 +790,10 @@ bool CSerializeLoader::TakeArrayBudget(const SArrayEntry& entry, const CObjType&
     constexpr uint64_t kSaturated = uint64_t{1} << 40;
     // A struct element is made with its page and a slot for each member, each
     // slot a cell: the writer saves at least a word for each.
-    const CObjType* leaf = &elementType;
-    while (leaf->code == kTypeArray) leaf = &leaf->FrontSubType();
+    const CObjType& leaf = LeafType(elementType);
     const uint64_t slotsPerElement =
-        leaf->code == kTypeStruct && leaf->index >= 0 && static_cast<size_t>(leaf->index) < m_file.structs.size()
-            ? std::max<uint64_t>(1, m_file.structs[static_cast<size_t>(leaf->index)].members.size())
+        leaf.code == kTypeStruct && leaf.index >= 0 && static_cast<size_t>(leaf.index) < m_file.structs.size()
+            ? std::max<uint64_t>(1, m_file.structs[static_cast<size_t>(leaf.index)].members.size())
             : 1;
     uint64_t arrays = 1;  // at the level being allocated
     uint64_t pages = 0;
@@ -913,7 +909,7 @@ bool CSerializeLoader::LoadGlobals(const std::vector<uint8_t>& data, const std::
     const int32_t globalPage = m_table.GetGlobalPageNumber();
     if (!m_table.GetGlobalPage(globalPage) || m_objects.empty()) return false;
     std::unordered_map<std::string, size_t> byName;
-    if (!IndexRoots(byName)) return Refused();
+    if (!IndexRoots(byName)) return RefuseLoadPastLimit(m_fileName, m_budget);
     const std::vector<SVariable>& list = m_file.globals;
     int32_t loaded = 0;
     for (size_t i = 0; i < list.size(); ++i) {

@@ -26,18 +26,6 @@ namespace {
 
 using namespace partsengine;
 
-// A component of each type, made through the component's own accessors.
-using TViewMaker = CGUIView* (CGUIComponent::*)();
-constexpr TViewMaker kStateViewMakers[kViewTypeCount] = {
-    &CGUIComponent::GetButtonView,      &CGUIComponent::GetCheckBoxView,       &CGUIComponent::GetVScrollbarView,
-    &CGUIComponent::GetHScrollbarView,  &CGUIComponent::GetTextBoxView,        &CGUIComponent::GetListBoxView,
-    &CGUIComponent::GetComboBoxView,    &CGUIComponent::GetMultiTextBoxView,   &CGUIComponent::GetLayoutBoxView,
-    &CGUIComponent::GetRadioButtonBoxView, &CGUIComponent::GetMessageWindowView, &CGUIComponent::GetSpinBoxView,
-    &CGUIComponent::GetVSliderBarView,  &CGUIComponent::GetHSliderBarView,     &CGUIComponent::GetPanelView,
-    &CGUIComponent::GetFormView,        &CGUIComponent::GetFormGroupView,      &CGUIComponent::GetUserComponentView,
-    &CGUIComponent::GetPartsView,
-};
-
 struct SStateLoadCost {
     bool loaded = false;
     size_t peak = 0;
@@ -71,7 +59,7 @@ TEST(GUIStateMemory, ARecordLoadAllocatesNoMoreThanItsCharge) {
             {
                 CPartsListMap source(nullptr, &context);
                 for (int32_t i = 0; i < kComponents; ++i)
-                    (source.GetOrCreateComponent(i * spread + 1).get()->*kStateViewMakers[type])();
+                    source.GetOrCreateComponent(i * spread + 1)->CreateView(type, 1);
                 fileimage::CFileImageMaker maker;
                 const CStateChargeScope charge;
                 ASSERT_TRUE(source.SaveAll(maker));
