@@ -12,6 +12,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 #include <jpeglib.h>
@@ -174,6 +175,33 @@ void BM_AJPLibrariesOnly(benchmark::State& state) {
         benchmark::DoNotOptimize(alpha.data());
     }
 }
+
+// ---- What a small file may ask of a decoder
+
+// A 16 x 16 PNG with n compressed text chunks of 7.9 MB of one letter each
+// (7.7 KB stored): skipped, they cost their bytes' checksums; inflated, 2.7 s for
+// 64 of them in 495 KB.
+void BM_PNGTextChunks(benchmark::State& state) {
+    cgtools::SPNGOptions options;
+    options.textChunks = int(state.range(0));
+    options.textBytes = 7900000;
+    const cgtools::SPixels p = cgtools::MakePattern(16, 16, 3);
+    const std::vector<uint8_t> file = cgtools::WritePNG(p.rgba, p.width, p.height, options);
+    state.counters["stored_kb"] = double(file.size()) / 1000;
+    DecodeThroughFront(state, file);
+}
+
+// A progressive 4096 x 4096 JPEG of n scans, its last (a refinement of the
+// luma, a pass over 262,144 blocks) repeated: the most the scan limit lets
+// a picture at the pixel limit cost.
+void BM_JPEGScansAtThePixelLimit(benchmark::State& state) {
+    std::vector<uint8_t> grey(size_t(4096) * 4096 * 4, 0x80);
+    const cgtools::SPixels p{4096, 4096, std::move(grey)};
+    DecodeThroughFront(state, cgtools::WriteProgressiveJPEG(p, int32_t(state.range(0))));
+}
+
+BENCHMARK(BM_PNGTextChunks)->ArgName("chunks")->Arg(1)->Arg(4)->Arg(16)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_JPEGScansAtThePixelLimit)->ArgName("scans")->Arg(10)->Arg(decodecg::kMaxJPEGScans)->Unit(benchmark::kMillisecond)->Iterations(2);
 
 // Arguments: {0: 1280x720, 1: 1920x1080} x {0: photo, 1: flat}.
 void PictureArgs(benchmark::internal::Benchmark* b) {

@@ -3,12 +3,20 @@
 #include <png.h>
 #include <zlib.h>
 
+#include <cstdio>
+
+#include <jpeglib.h>
+
 #include <algorithm>
 #include <csetjmp>
+#include <cstdlib>
 #include <cstring>
+#include <memory>
+#include <string>
 #include <string_view>
 
 #include "cg/codecs/ajp_mask.h"
+#include "cg/codecs/cg_decoder_formats.h"
 #include "cg/codecs/cg_encoder_formats.h"
 #include "cg/codecs/qnt_codec.h"
 
@@ -293,9 +301,81 @@ std::vector<uint8_t> WriteJPEG(const SPixels& pixels, int quality) {
 
 namespace {
 
+struct SProgressiveJPEGContext {
+    jpeg_error_mgr error{};
+    std::jmp_buf jump{};
+    jpeg_compress_struct cinfo{};
+    unsigned char* buffer = nullptr;
+    unsigned long size = 0;
+};
+
+[[noreturn]] void ProgressiveJPEGError(j_common_ptr cinfo) {
+    std::longjmp(reinterpret_cast<SProgressiveJPEGContext*>(cinfo->err)->jump, 1);
+}
+
+// Nothing with a destructor is created in this frame after setjmp.
+bool RunProgressiveJPEGWrite(SProgressiveJPEGContext* c, const std::vector<uint8_t>& rgb, int32_t width,
+                             int32_t height) {
+    c->cinfo.err = jpeg_std_error(&c->error);
+    c->error.error_exit = ProgressiveJPEGError;
+    if (setjmp(c->jump)) {
+        jpeg_destroy_compress(&c->cinfo);
+        return false;
+    }
+    jpeg_create_compress(&c->cinfo);
+    jpeg_mem_dest(&c->cinfo, &c->buffer, &c->size);
+    c->cinfo.image_width = JDIMENSION(width);
+    c->cinfo.image_height = JDIMENSION(height);
+    c->cinfo.input_components = 3;
+    c->cinfo.in_color_space = JCS_RGB;
+    jpeg_set_defaults(&c->cinfo);
+    jpeg_set_quality(&c->cinfo, 90, TRUE);
+    jpeg_simple_progression(&c->cinfo);
+    for (int i = 0; i < 3; ++i) c->cinfo.comp_info[i].h_samp_factor = c->cinfo.comp_info[i].v_samp_factor = 1;
+    jpeg_start_compress(&c->cinfo, TRUE);
+    while (c->cinfo.next_scanline < c->cinfo.image_height) {
+        JSAMPROW row = const_cast<JSAMPROW>(rgb.data() + size_t(c->cinfo.next_scanline) * size_t(width) * 3);
+        jpeg_write_scanlines(&c->cinfo, &row, 1);
+    }
+    jpeg_finish_compress(&c->cinfo);
+    jpeg_destroy_compress(&c->cinfo);
+    return true;
+}
+
+}  // namespace
+
+std::vector<uint8_t> WriteProgressiveJPEG(const SPixels& pixels, int32_t scans) {
+    if (pixels.width < 1 || pixels.height < 1) return {};
+    std::vector<uint8_t> rgb;
+    rgb.reserve(pixels.rgba.size() / 4 * 3);
+    for (size_t i = 0; i + 3 < pixels.rgba.size(); i += 4)
+        rgb.insert(rgb.end(), pixels.rgba.begin() + long(i), pixels.rgba.begin() + long(i) + 3);
+    auto context = std::make_unique<SProgressiveJPEGContext>();
+    const bool written = RunProgressiveJPEGWrite(context.get(), rgb, pixels.width, pixels.height);
+    std::vector<uint8_t> jpeg;
+    if (written && context->buffer) jpeg.assign(context->buffer, context->buffer + context->size);
+    std::free(context->buffer);
+    if (jpeg.size() < 4) return {};
+    // The last scan runs from its header to the end-of-image marker.
+    size_t last = 0;
+    for (size_t i = 0; i + 1 < jpeg.size(); ++i)
+        if (jpeg[i] == 0xFF && jpeg[i + 1] == 0xDA) last = i;
+    const size_t end = jpeg.size() - 2;
+    if (last == 0) return {};
+    std::vector<uint8_t> out(jpeg.begin(), jpeg.begin() + long(end));
+    for (int32_t n = decodecg::CountJPEGScans(jpeg.data(), jpeg.size(), false); n < scans; ++n)
+        out.insert(out.end(), jpeg.begin() + long(last), jpeg.begin() + long(end));
+    out.push_back(0xFF);
+    out.push_back(0xD9);
+    return out;
+}
+
+namespace {
+
 struct SPNGWriteContext {
     std::vector<uint8_t> out;
     std::vector<png_bytep> rows;
+    std::string text;
     png_structp png = nullptr;
     png_infop info = nullptr;
 };
@@ -324,6 +404,16 @@ bool RunPNGWrite(SPNGWriteContext* c, int32_t width, int32_t height, const SPNGO
         for (int i = 0; i < 256; ++i) palette[i] = png_color{png_byte(i), png_byte(255 - i), png_byte(i / 2)};
         png_set_PLTE(c->png, c->info, palette, 1 << std::min(options.bitDepth, 8));
     }
+    if (options.textChunks > 0) {
+        static char key[] = "Comment";
+        png_text text{};
+        text.compression = PNG_TEXT_COMPRESSION_zTXt;
+        text.key = key;
+        text.text = c->text.data();
+        text.text_length = c->text.size();
+        // Each call adds a chunk; the info keeps one copy of the text each.
+        for (int i = 0; i < options.textChunks; ++i) png_set_text(c->png, c->info, &text, 1);
+    }
     png_write_info(c->png, c->info);
     png_write_image(c->png, c->rows.data());
     png_write_end(c->png, nullptr);
@@ -348,6 +438,7 @@ std::vector<uint8_t> WritePNG(const std::vector<uint8_t>& samples, int32_t width
     if (samples.size() != rowBytes * size_t(height)) return {};
     for (int32_t y = 0; y < height; ++y)
         context.rows.push_back(const_cast<png_bytep>(samples.data() + rowBytes * size_t(y)));
+    context.text.assign(options.textBytes, 'a');
     if (!RunPNGWrite(&context, width, height, options)) return {};
     return std::move(context.out);
 }

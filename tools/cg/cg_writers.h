@@ -108,10 +108,20 @@ std::vector<uint8_t> WriteJPEG(const std::vector<uint8_t>& samples, int32_t widt
 // The colour bytes of a picture as a JFIF JPEG (4:2:0).
 std::vector<uint8_t> WriteJPEG(const SPixels& pixels, int quality = 95);
 
+// A progressive JFIF JPEG of the colour bytes (4:4:4, libjpeg's simple
+// progression of ten scans) whose last scan, a refinement of the luma, is
+// repeated until the stream holds `scans` scans (at least the ten). Empty on
+// failure.
+std::vector<uint8_t> WriteProgressiveJPEG(const SPixels& pixels, int32_t scans);
+
 struct SPNGOptions {
     int colourType = 6;  // 0 grey, 2 RGB, 3 palette, 4 grey + alpha, 6 RGBA
     int bitDepth = 8;
     bool interlaced = false;
+    // Compressed text chunks (zTXt) before the image data, each of
+    // `textBytes` letters.
+    int textChunks = 0;
+    size_t textBytes = 0;
 };
 // `samples`: rows packed as libpng takes them for the colour type and depth
 // (16-bit samples big-endian, depths below 8 packed high bit first). A

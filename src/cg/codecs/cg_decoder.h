@@ -86,6 +86,17 @@ inline constexpr bool IsPictureSizeAllowed(int64_t width, int64_t height) {
            width * height <= kMaxPicturePixels;
 }
 
+// A progressive JPEG's decoder passes over the whole picture once for each
+// scan, and a scan of a few bytes may stand for a pass: real encoders write
+// ten or so (twenty at the most), and a stream of more than this many is
+// refused before any is decoded (at 4096 x 4096 a pass costs about 10 ms,
+// and a 210 KB stream held 410 of them).
+inline constexpr int32_t kMaxJPEGScans = 32;
+
+// The scans of a JPEG, or of an AJP's colour part, counted from the markers
+// alone; 0 for the other formats.
+int32_t CountPictureScans(const uint8_t* data, int32_t size);
+
 // Boot's factory step: replaces the process-wide front with a new one that
 // takes the surface factory existing now.
 bool CreateDecodeCG();

@@ -109,6 +109,12 @@ void FillAlphaBytes(uint8_t* row, const uint8_t* alpha, int32_t width);
 bool DecodeJPEGOnto(const uint8_t* data, int32_t size, ISurfaceFactory* factory, ISurface* target,
                     const uint8_t* alpha, bool& wrote);
 
+// The scan headers of a JPEG stream, found as libjpeg finds them: segments
+// skipped by their lengths, entropy-coded data byte by byte up to the next
+// marker, the count ending at the end-of-image marker. `masked`: the first 16
+// bytes still carry an AJP part's mask.
+int32_t CountJPEGScans(const uint8_t* data, size_t size, bool masked);
+
 ICGDecoder* CreateQNTDecoder();
 ICGDecoder* CreateAJPDecoder();
 ICGDecoder* CreatePNGDecoder();

@@ -82,7 +82,9 @@ public:
         return picture;
     }
 
-    int32_t GetFormat(const uint8_t* data, int32_t size) override {
+    int32_t GetFormat(const uint8_t* data, int32_t size) override { return FormatOf(data, size); }
+
+    static int32_t FormatOf(const uint8_t* data, int32_t size) {
         if (!data || size < 3) return NotRecognised;
         if (data[0] == 'P' && data[1] == 'M') return PM;
         if (data[0] == 'B' && data[1] == 'M') return BMP;
@@ -121,6 +123,22 @@ common::CInterfacePtr<IDecodeCG2>& FrontSingleton() {
 }
 
 }  // namespace
+
+int32_t CountPictureScans(const uint8_t* data, int32_t size) {
+    if (!data || size <= 0) return 0;
+    switch (CDecodeCG::FormatOf(data, size)) {
+    case JPEG: return CountJPEGScans(data, size_t(size), false);
+    case AJP: {
+        // The colour part's place and length, as the AJP decoder reads them.
+        if (size < 28) return 0;
+        const int32_t offset = LoadLE32(data + 20);
+        const int32_t length = LoadLE32(data + 24);
+        if (length <= 0 || !FitsIn(offset, length, size)) return 0;
+        return CountJPEGScans(data + offset, size_t(length), true);
+    }
+    default: return 0;
+    }
+}
 
 bool CreateDecodeCG() {
     FrontSingleton().Reset();

@@ -19,6 +19,7 @@
 
 #include <jpeglib.h>
 
+#include "cg/codecs/ajp_mask.h"
 #include "cg/codecs/cg_decoder_formats.h"
 
 namespace decodecg {
@@ -84,6 +85,10 @@ bool RunPNGRead(SPNGReadContext* c) {
     if (setjmp(png_jmpbuf(c->png))) return false;
     png_set_read_fn(c->png, c, PNGReadCallback);
     png_set_user_limits(c->png, kMaxPictureSide, kMaxPictureSide);
+    // Only the critical chunks and tRNS shape the picture; every other chunk
+    // is skipped unread, as a text chunk inflates up to 8 MB (a few KB each,
+    // a thousand a file) and would be kept until the picture is made.
+    png_set_keep_unknown_chunks(c->png, PNG_HANDLE_CHUNK_NEVER, nullptr, -1);
     png_read_info(c->png, c->info);
     int bitDepth = 0;
     int interlace = 0;
@@ -213,7 +218,8 @@ bool RunJPEGDecode(SJPEGDecodeContext* c, const uint8_t* data, int32_t size) {
     jpeg_read_header(&c->cinfo, TRUE);
     // Only 3-component streams: grey and CMYK are refused.
     if (c->cinfo.num_components != 3 || c->cinfo.image_width == 0 || c->cinfo.image_height == 0 ||
-        !IsPictureSizeAllowed(c->cinfo.image_width, c->cinfo.image_height)) {
+        !IsPictureSizeAllowed(c->cinfo.image_width, c->cinfo.image_height) ||
+        CountJPEGScans(data, size_t(size), false) > kMaxJPEGScans) {
         jpeg_destroy_decompress(&c->cinfo);
         return false;
     }
@@ -319,6 +325,41 @@ public:
 bool DecodeJPEGOnto(const uint8_t* data, int32_t size, ISurfaceFactory* factory, ISurface* target,
                     const uint8_t* alpha, bool& wrote) {
     return RunJPEGDecodeFromData(data, size, factory, target, alpha, wrote, nullptr);
+}
+
+int32_t CountJPEGScans(const uint8_t* data, size_t size, bool masked) {
+    const auto at = [&](size_t i) -> uint8_t {
+        return masked && i < 16 ? uint8_t(data[i] ^ uint8_t(kAJPMaskKeyWords[i / 4] >> (8 * (i % 4)))) : data[i];
+    };
+    if (!data || size < 4 || at(0) != 0xFF || at(1) != 0xD8) return 0;
+    int32_t scans = 0;
+    size_t i = 2;
+    while (i + 1 < size) {
+        if (at(i) != 0xFF) {
+            // Entropy-coded data or garbage, up to the next marker.
+            if (i < 16) {
+                ++i;
+                continue;
+            }
+            const void* next = std::memchr(data + i, 0xFF, size - i);
+            i = next ? size_t(static_cast<const uint8_t*>(next) - data) : size;
+            continue;
+        }
+        const uint8_t code = at(i + 1);
+        // Fill bytes, a stuffed zero, restart markers and TEM have no length.
+        if (code == 0xFF) {
+            ++i;
+            continue;
+        }
+        if (code == 0x00 || code == 0x01 || (code >= 0xD0 && code <= 0xD7)) {
+            i += 2;
+            continue;
+        }
+        if (code == 0xD9 || i + 3 >= size) break;
+        if (code == 0xDA) ++scans;
+        i += 2 + (size_t(at(i + 2)) << 8 | at(i + 3));
+    }
+    return scans;
 }
 
 ICGDecoder* CreatePNGDecoder() { return new CDecodePNG(); }

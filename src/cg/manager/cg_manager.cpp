@@ -217,6 +217,13 @@ SCGLoaded CCGManager::LoadFromArchive(const std::string& name, int depth) {
             name.c_str(), width, height, int32_t(decodecg::kMaxPicturePixels)));
         return out;
     }
+    if (const int32_t scans = decodecg::CountPictureScans(member->GetBuffer(), member->GetSize());
+        scans > decodecg::kMaxJPEGScans) {
+        WriteLogLine(common::Format(
+            platform::text::Utf8ToCodePageLossy("CG【%s】のスキャンが多すぎるため（%d、上限 %d）、読み込みません"),
+            name.c_str(), scans, decodecg::kMaxJPEGScans));
+        return out;
+    }
     out.surface.Attach(decoder->Decode(member->GetBuffer(), member->GetSize()));
     if (out.surface.IsValid()) out.info = MakePlainInfo(out.surface.Get(), name);
     return out;

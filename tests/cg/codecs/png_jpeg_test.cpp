@@ -157,6 +157,43 @@ TEST_F(CGTest, GreyAndBrokenJPEGAreRefused) {
     EXPECT_EQ(Decode(junk), nullptr);
 }
 
+// Each scan of a progressive stream is a pass over the whole picture, so the
+// scans are counted from the markers and a stream of too many is refused
+// before any is decoded, alone or as an AJP's colour part; an exact count
+// also holds for a part whose first bytes are masked.
+TEST_F(CGTest, AJPEGOfMoreScansThanTheLimitIsRefusedAloneAndInAnAJP) {
+    const SPixels p = cgtools::MakeGradient(48, 40);
+    const struct {
+        int32_t scans;
+        bool decodes;
+    } cases[] = {{10, true}, {decodecg::kMaxJPEGScans, true}, {decodecg::kMaxJPEGScans + 1, false}};
+    for (const auto& c : cases) {
+        const std::vector<uint8_t> jpeg = cgtools::WriteProgressiveJPEG(p, c.scans);
+        ASSERT_FALSE(jpeg.empty());
+        ASSERT_EQ(front->GetFormat(jpeg.data(), int32_t(jpeg.size())), JPEG);
+        EXPECT_EQ(decodecg::CountPictureScans(jpeg.data(), int32_t(jpeg.size())), c.scans);
+        cgtools::SAJPOptions options;
+        options.rawColour = std::string(jpeg.begin(), jpeg.end());
+        const std::vector<uint8_t> ajp = cgtools::WriteAJP(p, options);
+        EXPECT_EQ(decodecg::CountPictureScans(ajp.data(), int32_t(ajp.size())), c.scans);
+        const Picture picture = Decode(jpeg);
+        const Picture withAlpha = Decode(ajp);
+        ASSERT_EQ(picture != nullptr, c.decodes) << c.scans << " scans";
+        ASSERT_EQ(withAlpha != nullptr, c.decodes) << c.scans << " scans in an AJP";
+        if (!c.decodes) continue;
+        EXPECT_EQ(picture->GetWidth(), p.width);
+        EXPECT_EQ(withAlpha->GetHeight(), p.height);
+        // A repeated refinement refines again: only the stream as libjpeg
+        // wrote it keeps its colours.
+        if (c.scans > 10) continue;
+        EXPECT_LE(cgtest::MaxDifference(Pixels(picture.get()), cgtest::WithAlpha(p, 255)), 16);
+        EXPECT_LE(cgtest::MaxDifference(Pixels(withAlpha.get()), p.rgba), 16);
+    }
+    // The other formats have no scans to count.
+    const std::vector<uint8_t> png = cgtools::WritePNG(p);
+    EXPECT_EQ(decodecg::CountPictureScans(png.data(), int32_t(png.size())), 0);
+}
+
 TEST_F(EncodeTest, JPEGKeepsColourAndDropsAlpha) {
     SPixels p = cgtools::MakeGradient(32, 16);
     for (int32_t x = 0; x < 32; ++x) p.At(x, 5)[3] = 0;  // a transparent row keeps its colour
