@@ -224,11 +224,15 @@ int32_t CRiriPlayer::DecodeThread() {
         // At the file's end the thread ends, unless a seek came for it.
         if (file.GetPosition() >= file.GetSize() && EndsDecoding()) return result;
         if (m_wake.WaitAny({kRiriWakeSignal}, kRiriWakeWaitMs) < 0) continue;
-        // Until the queue is full or no slot is free.
-        while (!m_quit.load() && !m_stopped.load()) {
+        // Until the queue is full or no slot is free, and no more pictures
+        // than the queue holds: a picture whose time is queued already is
+        // read and dropped, and a file of thousands of them, a few hundred
+        // bytes each, would otherwise all be decoded at one wake.
+        const int32_t slots = RiriFrameSlotCount(m_decoder.Width(), m_decoder.Height());
+        for (int32_t reads = 0; reads < slots && !m_quit.load() && !m_stopped.load(); ++reads) {
             {
                 thread::CCriticalLock lock(m_queueLock);
-                if (int32_t(m_queue.size()) >= RiriFrameSlotCount(m_decoder.Width(), m_decoder.Height())) break;
+                if (int32_t(m_queue.size()) >= slots) break;
             }
             SFrameSlot* slot = FindFreeSlot();
             if (slot == nullptr) break;

@@ -235,6 +235,31 @@ TEST_F(RiriPlayerTest, SetPositionInsideTheQueueDropsAndBeforeItSeeks) {
     EXPECT_TRUE(player.QueuedTimes().empty());
 }
 
+// A picture whose time is queued already is read and dropped: a wake reads
+// no more pictures than the queue holds, so that thousands of them, a few
+// hundred bytes each, cost a frame no more than a full queue does.
+TEST_F(RiriPlayerTest, AWakeReadsNoMorePicturesThanTheQueueHolds) {
+    std::vector<SRiriPic> pictures(100, SRiriPic{'I', 0, 1});
+    pictures.push_back({'I', 10, 2});
+    riri::CRiriPlayer player(nullptr);
+    ASSERT_TRUE(player.Open(Write(RiriPlayerMovie(pictures, 20, false)), 0, 0));
+    ASSERT_EQ(riri::RiriFrameSlotCount(16, 16), 30);
+    ASSERT_TRUE(player.Play(0));
+    ASSERT_TRUE(Queued(player, 1));
+    ASSERT_TRUE(platform::clock::Settle());
+    // The first wake read 30, each update's wake 30 more: the picture at
+    // 10, the 101st, comes at the third.
+    for (int32_t update = 1; update <= 3; ++update) {
+        EXPECT_EQ(player.QueuedTimes(), (std::vector<int32_t>{0})) << "before update " << update;
+        EXPECT_EQ(Shown(player), 129);
+        ASSERT_TRUE(platform::clock::Settle());
+    }
+    EXPECT_EQ(player.QueuedTimes(), (std::vector<int32_t>{0, 10}));
+    m_timer.now += 10;
+    EXPECT_EQ(Shown(player), 130);
+    player.Close();
+}
+
 // A seek back before a full queue: the thread, with no free slot, would
 // never read it. The queue is emptied and the picture due at the new time
 // is there after one wake of the thread.
