@@ -63,33 +63,23 @@ constexpr int64_t kScriptNumbersChargePerByte = 16;
 
 }  // namespace
 
-CStateChargeScope::CStateChargeScope(int64_t limit) : m_limit(limit), m_outer(g_innermostCharge) {
+CStateChargeScope::CStateChargeScope(int64_t limit)
+    : m_budget(limit < 0 ? common::CLoadBudget::kUnlimited : uint64_t(limit)), m_outer(g_innermostCharge) {
     g_innermostCharge = this;
 }
 
 CStateChargeScope::~CStateChargeScope() { g_innermostCharge = m_outer; }
 
-bool CStateChargeScope::Fits(int64_t bytes) {
-    if (m_refused != 0) return false;
-    const int64_t figure = m_total + std::max<int64_t>(bytes, 0);
-    if (m_limit < 0 || figure <= m_limit) return true;
-    m_refused = figure;
-    return false;
-}
-
 bool IsStateCharging() { return g_innermostCharge != nullptr; }
 
 bool ChargeState(int64_t bytes) {
     CStateChargeScope* scope = g_innermostCharge;
-    if (!scope) return true;
-    if (!scope->Fits(bytes)) return false;
-    scope->m_total += std::max<int64_t>(bytes, 0);
-    return true;
+    return !scope || scope->m_budget.Charge(uint64_t(std::max<int64_t>(bytes, 0)));
 }
 
 bool StateChargeRoom(int64_t bytes) {
     CStateChargeScope* scope = g_innermostCharge;
-    return !scope || scope->Fits(bytes);
+    return !scope || scope->m_budget.HasRoom(uint64_t(std::max<int64_t>(bytes, 0)));
 }
 
 int64_t ComponentRecordCharge(int32_t viewType, int64_t recordBytes) {

@@ -8,10 +8,15 @@
 // Main thread only.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
+
+#include "foundation/size_limits.h"
 
 namespace partsengine {
 
+// A load's budget (or a writer's count) that the record loaders and
+// writers find as the innermost one alive.
 class CStateChargeScope {
 public:
     // A negative limit counts without one (the writer's).
@@ -20,20 +25,16 @@ public:
     CStateChargeScope(const CStateChargeScope&) = delete;
     CStateChargeScope& operator=(const CStateChargeScope&) = delete;
 
-    int64_t Total() const { return m_total; }
-    int64_t Limit() const { return m_limit; }
+    int64_t Total() const { return int64_t(m_budget.GetUsed()); }
     // Once past its limit, with the figure that passed it.
-    bool Exceeded() const { return m_refused != 0; }
-    int64_t RefusedFigure() const { return m_refused; }
+    bool Exceeded() const { return m_budget.IsExceeded(); }
+    int64_t RefusedFigure() const { return int64_t(std::min<uint64_t>(m_budget.GetPassedAt(), INT64_MAX)); }
 
 private:
     friend bool ChargeState(int64_t bytes);
     friend bool StateChargeRoom(int64_t bytes);
-    bool Fits(int64_t bytes);
 
-    int64_t m_limit;
-    int64_t m_total = 0;
-    int64_t m_refused = 0;
+    common::CLoadBudget m_budget;
     CStateChargeScope* m_outer;
 };
 
