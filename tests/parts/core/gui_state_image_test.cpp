@@ -291,6 +291,32 @@ TEST_F(GUIStateImage, WhatALoadMakesStaysWithinTheArraysLimit) {
     }
 }
 
+// The load charges what the writer counted, strings included, copied
+// inside a record (a component's sound) or outside any (the layers' click
+// sound): under the writer's figure the scene loads, a byte short of it it
+// is refused.
+TEST_F(GUIStateImage, TheLoadChargesWhatTheWriterCounted) {
+    Populate(*engine);
+    CGUIScene& scene = engine->GetMainScene();
+    scene.GetStack().SetClickSoundName(std::string(1000, 'c'));
+    scene.GetComponent(10)->GetModel().SoundNames[1] = std::string(1000, 's');
+    fileimage::CFileImageMaker maker;
+    int64_t written = 0;
+    {
+        const CStateChargeScope charge;
+        ASSERT_TRUE(scene.Save(maker, false));
+        written = charge.Total();
+    }
+    for (const int64_t limit : {written, written - 1}) {
+        SCOPED_TRACE(limit);
+        CGUIEngine target;
+        fileimage::CFileImageAnalyser reader(maker.GetData(), maker.GetSize());
+        reader.SetCopyGuard(StateCopyGuard());
+        const CStateChargeScope charge(limit);
+        EXPECT_EQ(target.GetMainScene().Load(kGUIDataVersion, reader), limit == written);
+    }
+}
+
 // Arrays written before the writer padded for what loading makes hold a
 // few KB for a handful of forms that make MBs, far past their own share:
 // they load, as any image that makes less than the floor of every load.
