@@ -310,14 +310,24 @@ bool CGUIEngine::LoadComponentState(int32_t number, vant3vm::IVMArray* array) {
 bool CGUIEngine::WriteGUIStateImage(fileimage::CFileImageMaker& image) {
     if (imageSizeHint != 0) image.Reserve(size_t(imageSizeHint));
     const size_t start = image.GetSize();
+    // The tool loads the image as the game loads one held plain in an array
+    // of its size, so it is held to that load's limit with the same line:
+    // its bytes and what loading them makes.
+    const CStateChargeScope charge;
     image.WriteInt32(kGUIDataVersion);
     const common::CSize view = GetViewSize();
     image.WriteInt32(view.width);
     image.WriteInt32(view.height);
     if (!m_mainScene->Save(image, false)) return false;
+    const size_t numbers = image.GetSize();
     m_scriptIds.Save(image);
-    imageSizeHint = std::max(imageSizeHint, int32_t(std::min<size_t>(image.GetSize() - start, INT32_MAX)));
-    return true;
+    (void)ChargeState(ScriptNumbersCharge(int64_t(image.GetSize() - numbers)));
+    const int64_t size = int64_t(image.GetSize() - start);
+    imageSizeHint = std::max(imageSizeHint, int32_t(std::min<int64_t>(size, INT32_MAX)));
+    const int64_t limit = StateLoadLimit(size);
+    if (size + charge.Total() <= limit) return true;
+    LogLoadPastLimit(size + charge.Total(), limit);
+    return false;
 }
 
 bool CGUIEngine::WriteComponentPictureImage(int32_t number, fileimage::CFileImageMaker& image) {

@@ -515,6 +515,34 @@ TEST_F(GUIStateImage, TheDebuggerImageLeadsWithTheViewSize) {
     EXPECT_EQ(reader.GetRemaining(), 0u);
 }
 
+// The debugger's image is held to what the game's load of an image of its
+// size may make, and refused with the same line: a GUI of a few forms is
+// written, one of forms that make more than any load may is not.
+TEST_F(GUIStateImage, TheDebuggerImageIsHeldToTheLoadsLimit) {
+    CGUIScene& scene = engine->GetMainScene();
+    scene.GetStack().GetTopController();
+    constexpr int32_t kForms = 1600;
+    for (const int32_t forms : {10, kForms}) {
+        SCOPED_TRACE(std::to_string(forms) + " forms");
+        for (int32_t number = 1; number <= forms; ++number) scene.GetComponent(number)->GetFormView();
+        CLogCapture capture;
+        fileimage::CFileImageMaker image;
+        if (forms < kForms) {
+            EXPECT_TRUE(engine->WriteGUIStateImage(image));
+            EXPECT_EQ(capture.All(), "");
+            continue;
+        }
+        EXPECT_FALSE(engine->WriteGUIStateImage(image));
+        const int64_t limit = StateLoadLimit(int64_t(image.GetSize()));
+        EXPECT_EQ(limit, int64_t(common::kLoadCostFloor));
+        const std::string line = common::Format(messages::Text(messages::Id::PartsStateImageMakesTooMuch), 0,
+                                                int32_t(limit >> 10));
+        const std::string logged = capture.All();
+        EXPECT_NE(logged.find(line.substr(line.find("0KB") + 1)), std::string::npos) << logged;
+        EXPECT_EQ(std::count(logged.begin(), logged.end(), '\n'), 1) << logged;
+    }
+}
+
 // A scene image as an older engine wrote it: one component of the test view
 // under a stacked layer, input disabled, and script number 77 in use.
 std::vector<uint8_t> OldSceneImage(int32_t version) {
