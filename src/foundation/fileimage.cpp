@@ -128,8 +128,9 @@ bool CFileImageAnalyser::ReadString(std::string& out) {
         return false;
     }
     const auto* terminator = static_cast<const uint8_t*>(zero);
-    if (!MayCopy(static_cast<size_t>(terminator - m_current), static_cast<size_t>(m_end - terminator) - 1)) return false;
-    out.assign(reinterpret_cast<const char*>(m_current), static_cast<size_t>(terminator - m_current));
+    const auto length = static_cast<size_t>(terminator - m_current);
+    if (!MayCopy(length, static_cast<size_t>(m_end - terminator) - 1)) return false;
+    out.assign(reinterpret_cast<const char*>(m_current), length);
     m_current = terminator + 1;
     return true;
 }

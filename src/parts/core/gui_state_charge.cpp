@@ -106,7 +106,9 @@ fileimage::ICopyGuard* StateCopyGuard() {
     return &guard;
 }
 
-int64_t StateCopyCharge(int64_t length) { return int64_t(common::StringHeapCost(uint64_t(std::max<int64_t>(length, 0)))); }
+int64_t StateCopyCharge(int64_t length) {
+    return int64_t(common::StringHeapCost(uint64_t(std::max<int64_t>(length, 0))));
+}
 
 int64_t ComponentRecordCharge(int32_t viewType, int64_t recordBytes) {
     // A type past the table is refused by the reader before its view is made.
