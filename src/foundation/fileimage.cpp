@@ -113,7 +113,7 @@ bool CFileImageAnalyser::ReadFloat(float& out) {
 }
 
 bool CFileImageAnalyser::ReadFixedString(std::string& out, size_t n) {
-    if (!Has(n)) return false;
+    if (!Has(n) || !MayCopy(n, GetRemaining() - n)) return false;
     out = n ? CutAtZero(m_current, n) : std::string();
     m_current += n;
     return true;
@@ -128,13 +128,15 @@ bool CFileImageAnalyser::ReadString(std::string& out) {
         return false;
     }
     const auto* terminator = static_cast<const uint8_t*>(zero);
-    out.assign(reinterpret_cast<const char*>(m_current), static_cast<size_t>(terminator - m_current));
+    const auto length = static_cast<size_t>(terminator - m_current);
+    if (!MayCopy(length, static_cast<size_t>(m_end - terminator) - 1)) return false;
+    out.assign(reinterpret_cast<const char*>(m_current), length);
     m_current = terminator + 1;
     return true;
 }
 
 bool CFileImageAnalyser::ReadRotatedString(std::string& out, size_t n) {
-    if (!Has(n)) return false;
+    if (!Has(n) || !MayCopy(n, GetRemaining() - n)) return false;
     const int shift = static_cast<int>(n % 7) + 1;
     out.reserve(out.size() + n);
     for (size_t i = 0; i < n; ++i) out.push_back(static_cast<char>(std::rotl(m_current[i], shift)));

@@ -45,6 +45,19 @@ protected:
     std::vector<uint8_t> m_bytes;
 };
 
+// Asked by a cursor before it copies bytes of its range into a string of
+// the reader's: a load that charges what it makes refuses a copy it has no
+// room for before the copy is made.
+class ICopyGuard {
+public:
+    // `length` bytes are to be copied, and `remainingAfter` bytes of the
+    // range follow them (and their terminator, if any).
+    virtual bool AllowCopy(size_t length, size_t remainingAfter) = 0;
+
+protected:
+    ~ICopyGuard() = default;
+};
+
 // A cursor over a byte range that the caller owns and keeps alive. Every read
 // first checks that its bytes lie wholly inside the range; a read that ends
 // exactly at the end succeeds. A failed read leaves the out-parameter and the
@@ -78,11 +91,20 @@ public:
 
     size_t GetRemaining() const { return static_cast<size_t>(m_end - m_current); }
 
+    // Every string read asks it first, and one it refuses fails as if the
+    // range ended there; none (the default) asks nothing. Copies of the
+    // cursor keep it.
+    void SetCopyGuard(ICopyGuard* guard) { m_guard = guard; }
+
 private:
     bool Has(size_t n) const { return n <= GetRemaining(); }
+    bool MayCopy(size_t length, size_t remainingAfter) const {
+        return !m_guard || m_guard->AllowCopy(length, remainingAfter);
+    }
 
     const uint8_t* m_current;
     const uint8_t* m_end;
+    ICopyGuard* m_guard = nullptr;
 };
 
 // The byte cursor with a bit position, for bit-packed data. Bits are taken

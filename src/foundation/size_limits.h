@@ -42,33 +42,50 @@ constexpr uint64_t StringHeapCost(uint64_t length) {
 }
 
 // The budget of one load: what it makes is charged before it is made. A
-// charge that would pass the limit fails and leaves the budget marked as
-// passed, so that the refusal can say why.
+// charge that would pass the limit fails, and so does every one after it:
+// the load is refused, and the budget keeps the figure that passed the
+// limit so that the refusal can say why. Without a limit it only counts
+// (a writer counting what loading its file will make).
 class CLoadBudget {
 public:
-    explicit CLoadBudget(uint64_t limit) : m_limit(limit) {}
+    static constexpr uint64_t kUnlimited = UINT64_MAX;
+
+    explicit CLoadBudget(uint64_t limit = kUnlimited) : m_limit(limit) {}
 
     bool Charge(uint64_t bytes) {
-        if (bytes > m_limit - m_used) {
-            m_exceeded = true;
-            return false;
-        }
+        if (!HasRoom(bytes)) return false;
         m_used += bytes;
         return true;
     }
     bool ChargeBlock(uint64_t bytes) { return Charge(HeapBlockCost(bytes)); }
     bool ChargeString(uint64_t length) { return Charge(StringHeapCost(length)); }
+    // Whether that much more still fits, charging nothing: a count is
+    // checked so before anything is made for it, where what it makes is
+    // charged later as a whole. One that does not fit passes the budget as
+    // a charge would.
+    bool HasRoom(uint64_t bytes) {
+        if (m_exceeded) return false;
+        if (bytes <= m_limit - m_used) return true;
+        m_exceeded = true;
+        m_passedAt = bytes > UINT64_MAX - m_used ? UINT64_MAX : m_used + bytes;
+        return false;
+    }
 
+    // Passed by something the budget did not see the size of.
     void MarkExceeded() { m_exceeded = true; }
 
     uint64_t GetLimit() const { return m_limit; }
     uint64_t GetUsed() const { return m_used; }
     uint64_t GetRemaining() const { return m_limit - m_used; }
     bool IsExceeded() const { return m_exceeded; }
+    // What the charge that passed the limit would have made of the total;
+    // 0 when nothing has, or it was marked passed without a figure.
+    uint64_t GetPassedAt() const { return m_passedAt; }
 
 private:
     uint64_t m_limit;
     uint64_t m_used = 0;
+    uint64_t m_passedAt = 0;
     bool m_exceeded = false;
 };
 

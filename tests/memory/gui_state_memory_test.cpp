@@ -6,6 +6,7 @@
 // one byte less is refused.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -19,6 +20,7 @@
 #include "parts/core/gui_state_charge.h"
 #include "parts/core/parts_context.h"
 #include "parts/core/parts_list.h"
+#include "parts/core/parts_names.h"
 #include "parts/core/view_factory.h"
 #include "parts/sprites/parts_view.h"
 
@@ -80,6 +82,57 @@ TEST(GUIStateMemory, ARecordLoadAllocatesNoMoreThanItsCharge) {
             RecordProperty("type_" + std::to_string(type) + "_" + std::to_string(spread) + "_bytes_per_component",
                            int(atLimit.peak / kComponents));
             EXPECT_FALSE(LoadUnderLimit(written - 1, load).loaded);
+        }
+    }
+    ResetViewTypes();
+}
+
+// A string a record copies is made only where the record's charge through
+// it fits: a component naming a sound of 8 MiB loads at the writer's
+// figure, a byte short of it is refused once read, and where the room left
+// is less than the copy alone it is refused before the copy is made.
+TEST(GUIStateMemory, ARecordsStringIsCopiedOnlyWithinTheLimit) {
+    RegisterPartsView();
+    SPartsContext context;
+    constexpr size_t kLength = size_t(8) << 20;
+    std::vector<uint8_t> image;
+    int64_t written = 0;
+    {
+        CPartsListMap source(nullptr, &context);
+        const auto component = source.GetOrCreateComponent(1);
+        component->CreateView(kPartsViewType, 1);
+        component->GetModel().SoundNames[0] = std::string(kLength, 's');
+        fileimage::CFileImageMaker maker;
+        const CStateChargeScope charge;
+        ASSERT_TRUE(source.SaveAll(maker));
+        written = charge.Total();
+        image = maker.GetVector();
+    }
+    const auto load = [&] {
+        CPartsListMap target(nullptr, &context);
+        fileimage::CFileImageAnalyser reader(image.data(), image.size());
+        reader.SetCopyGuard(StateCopyGuard());
+        return target.Load(kGUIDataVersion, reader) &&
+               target.FindComponent(1)->GetModel().SoundNames[0].size() == kLength;
+    };
+    struct SRoomCase {
+        const char* name;
+        int64_t limit;
+        bool loads;
+        bool copied;
+    };
+    const SRoomCase cases[] = {
+        {"at the writer's figure", written, true, true},
+        {"a byte short", written - 1, false, true},
+        {"less room than the copy", int64_t(kLength) / 2, false, false},
+    };
+    for (const SRoomCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const SStateLoadCost cost = LoadUnderLimit(c.limit, load);
+        EXPECT_EQ(cost.loaded, c.loads);
+        EXPECT_LE(cost.peak, size_t(std::max<int64_t>(c.limit, written)));
+        if (!c.copied) {
+            EXPECT_LT(cost.peak, kLength);
         }
     }
     ResetViewTypes();

@@ -139,6 +139,7 @@ bool CActivityTable::Load(fileimage::CFileImageAnalyser& reader, CGUIScene* scen
     if (!reader.ReadInt32(count)) return false;
     for (int32_t i = 0; i < count; ++i) {
         const size_t start = reader.GetRemaining();
+        CStateRecordRoom room(reader, [](int64_t, int64_t bytes) { return ActivityEntryCharge(bytes, 0, 0); });
         std::string name;
         std::string file;
         if (!reader.ReadString(name) || !reader.ReadString(file) || Find(name)) return false;

@@ -72,6 +72,10 @@ bool CGUIComponent::Load(int32_t dataVersion, fileimage::CFileImageAnalyser& rea
         return false;
     };
     const size_t start = reader.GetRemaining();
+    // Until its type is read, the record is charged as the cheapest one.
+    CStateRecordRoom room(reader, [](int64_t type, int64_t bytes) {
+        return type < 0 ? LeastComponentRecordCharge(bytes) : ComponentRecordCharge(int32_t(type), bytes);
+    }, -1);
     if (!m_model.Load(dataVersion, reader)) return fail();
     if (dataVersion >= kSizeInImageVersion) {
         int32_t width = 0, height = 0;
@@ -79,6 +83,7 @@ bool CGUIComponent::Load(int32_t dataVersion, fileimage::CFileImageAnalyser& rea
     }
     uint32_t type = 0;
     if (!reader.ReadUInt32(type) || type > uint32_t(kPartsViewType)) return fail();
+    room.SetArgument(type);
     // The view is made only where it fits the image's limit; the record is
     // charged whole once read, as its writer charged it.
     if (!StateChargeRoom(ComponentRecordCharge(int32_t(type), 0))) return fail();

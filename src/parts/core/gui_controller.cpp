@@ -15,6 +15,7 @@
 #include "parts/core/event_args.h"
 #include "parts/core/frame_update.h"
 #include "parts/core/gui_message_list.h"
+#include "parts/core/gui_state_charge.h"
 #include "parts/core/parts_host.h"
 #include "parts/core/projection.h"
 
@@ -818,6 +819,7 @@ bool CGUIControllerStack::Save(fileimage::CFileImageMaker& maker, bool filtered)
     maker.WriteInt32(m_inputDepth);
     maker.WriteBool(m_inputEnabled);
     maker.WriteString(m_clickSoundName);
+    (void)ChargeState(StateCopyCharge(int64_t(m_clickSoundName.size())));
     if (!(filtered ? m_registry.SaveFiltered(maker) : m_registry.SaveAll(maker))) return false;
     maker.WriteInt32(m_current ? m_current->GetRootNumber() : 0);
     const auto saveController = [&maker](const CGUIController& controller) {

@@ -88,6 +88,7 @@ void CGUIMessage::Save(fileimage::CFileImageMaker& maker) const {
 
 bool CGUIMessage::Load(int32_t dataVersion, fileimage::CFileImageAnalyser& reader) {
     const size_t start = reader.GetRemaining();
+    CStateRecordRoom room(reader, [](int64_t count, int64_t bytes) { return MessageRecordCharge(count, bytes); });
     if (!reader.ReadInt32(Number) || !reader.ReadInt32(UserValue1)) return false;
     UserValue2 = -1;
     if (dataVersion >= 41 && !reader.ReadInt32(UserValue2)) return false;
@@ -99,6 +100,7 @@ bool CGUIMessage::Load(int32_t dataVersion, fileimage::CFileImageAnalyser& reade
     if (count > 0 && size_t(count) > reader.GetRemaining()) return false;
     // Nor past the room the image's limit leaves.
     if (!StateChargeRoom(MessageRecordCharge(std::max(count, 0), 0))) return false;
+    room.SetArgument(std::max(count, 0));
     Variables.reserve(size_t(std::max(count, 0)));
     for (int32_t i = 0; i < count; ++i) {
         CGUIMessageVariable v;

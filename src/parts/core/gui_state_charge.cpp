@@ -10,6 +10,7 @@ namespace partsengine {
 namespace {
 
 CStateChargeScope* g_innermostCharge = nullptr;
+CStateRecordRoom* g_innermostRecord = nullptr;
 
 struct SViewKindCharge {
     // A component with a fresh view of the type, loaded from its smallest
@@ -63,39 +64,63 @@ constexpr int64_t kScriptNumbersChargePerByte = 16;
 
 }  // namespace
 
-CStateChargeScope::CStateChargeScope(int64_t limit) : m_limit(limit), m_outer(g_innermostCharge) {
+CStateChargeScope::CStateChargeScope(int64_t limit)
+    : m_budget(limit < 0 ? common::CLoadBudget::kUnlimited : uint64_t(limit)), m_outer(g_innermostCharge) {
     g_innermostCharge = this;
 }
 
 CStateChargeScope::~CStateChargeScope() { g_innermostCharge = m_outer; }
 
-bool CStateChargeScope::Fits(int64_t bytes) {
-    if (m_refused != 0) return false;
-    const int64_t figure = m_total + std::max<int64_t>(bytes, 0);
-    if (m_limit < 0 || figure <= m_limit) return true;
-    m_refused = figure;
-    return false;
-}
-
 bool IsStateCharging() { return g_innermostCharge != nullptr; }
 
 bool ChargeState(int64_t bytes) {
     CStateChargeScope* scope = g_innermostCharge;
-    if (!scope) return true;
-    if (!scope->Fits(bytes)) return false;
-    scope->m_total += std::max<int64_t>(bytes, 0);
-    return true;
+    return !scope || scope->m_budget.Charge(uint64_t(std::max<int64_t>(bytes, 0)));
 }
 
 bool StateChargeRoom(int64_t bytes) {
     CStateChargeScope* scope = g_innermostCharge;
-    return !scope || scope->Fits(bytes);
+    return !scope || scope->m_budget.HasRoom(uint64_t(std::max<int64_t>(bytes, 0)));
+}
+
+CStateRecordRoom::CStateRecordRoom(const fileimage::CFileImageAnalyser& reader, ChargeFor charge, int64_t argument)
+    : m_start(reader.GetRemaining()), m_charge(charge), m_argument(argument), m_outer(g_innermostRecord) {
+    g_innermostRecord = this;
+}
+
+CStateRecordRoom::~CStateRecordRoom() { g_innermostRecord = m_outer; }
+
+class CStateCopyGuard final : public fileimage::ICopyGuard {
+public:
+    bool AllowCopy(size_t length, size_t remainingAfter) override {
+        const CStateRecordRoom* record = g_innermostRecord;
+        if (!record) return ChargeState(StateCopyCharge(int64_t(std::min<size_t>(length, INT64_MAX))));
+        // Its bytes read so far, this string and its terminator included.
+        const int64_t through = remainingAfter <= record->m_start ? int64_t(record->m_start - remainingAfter) : 0;
+        return StateChargeRoom(record->m_charge(record->m_argument, through));
+    }
+};
+
+fileimage::ICopyGuard* StateCopyGuard() {
+    static CStateCopyGuard guard;
+    return &guard;
+}
+
+int64_t StateCopyCharge(int64_t length) {
+    return int64_t(common::StringHeapCost(uint64_t(std::max<int64_t>(length, 0))));
 }
 
 int64_t ComponentRecordCharge(int32_t viewType, int64_t recordBytes) {
     // A type past the table is refused by the reader before its view is made.
     const SViewKindCharge& kind = kViewKindCharges[size_t(std::clamp(viewType, 0, kViewTypeCount - 1))];
     return kind.made + kStateChargePerListByte * std::max<int64_t>(recordBytes - kind.recordBytes, 0);
+}
+
+int64_t LeastComponentRecordCharge(int64_t recordBytes) {
+    int64_t least = INT64_MAX;
+    for (int32_t type = 0; type < kViewTypeCount; ++type)
+        least = std::min(least, ComponentRecordCharge(type, recordBytes));
+    return least;
 }
 
 int64_t ComponentSlotCharge(bool newBlock, bool newPage) {

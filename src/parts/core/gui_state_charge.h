@@ -5,13 +5,22 @@
 // its stored bytes covers its unpacked bytes and this charge, the reader
 // refuses an image once they pass it. The loaders and writers of the
 // records add to the innermost scope alive; without one nothing is counted.
-// Main thread only.
+// A string a record copies out of the image is made only where the record's
+// charge through the string leaves room (CStateRecordRoom), so that a load
+// never makes more than its limit, not even within one record. Main thread
+// only.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
+
+#include "foundation/fileimage.h"
+#include "foundation/size_limits.h"
 
 namespace partsengine {
 
+// A load's budget (or a writer's count) that the record loaders and
+// writers find as the innermost one alive.
 class CStateChargeScope {
 public:
     // A negative limit counts without one (the writer's).
@@ -20,22 +29,50 @@ public:
     CStateChargeScope(const CStateChargeScope&) = delete;
     CStateChargeScope& operator=(const CStateChargeScope&) = delete;
 
-    int64_t Total() const { return m_total; }
-    int64_t Limit() const { return m_limit; }
+    int64_t Total() const { return int64_t(m_budget.GetUsed()); }
     // Once past its limit, with the figure that passed it.
-    bool Exceeded() const { return m_refused != 0; }
-    int64_t RefusedFigure() const { return m_refused; }
+    bool Exceeded() const { return m_budget.IsExceeded(); }
+    int64_t RefusedFigure() const { return int64_t(std::min<uint64_t>(m_budget.GetPassedAt(), INT64_MAX)); }
 
 private:
     friend bool ChargeState(int64_t bytes);
     friend bool StateChargeRoom(int64_t bytes);
-    bool Fits(int64_t bytes);
 
-    int64_t m_limit;
-    int64_t m_total = 0;
-    int64_t m_refused = 0;
+    common::CLoadBudget m_budget;
     CStateChargeScope* m_outer;
 };
+
+// A record being read from an image whose reader has the StateCopyGuard: a
+// string the record copies is made only where the record's charge for its
+// bytes through the string's end still fits, as the record itself is
+// charged whole once read (its writer charged it so, and a charge grows
+// with the bytes, so no record that fits is refused for its strings). The
+// charge takes the record's argument (a view type, a count) and its bytes.
+class CStateRecordRoom {
+public:
+    using ChargeFor = int64_t (*)(int64_t argument, int64_t recordBytes);
+    CStateRecordRoom(const fileimage::CFileImageAnalyser& reader, ChargeFor charge, int64_t argument = 0);
+    ~CStateRecordRoom();
+    CStateRecordRoom(const CStateRecordRoom&) = delete;
+    CStateRecordRoom& operator=(const CStateRecordRoom&) = delete;
+
+    // Once the record has told more of itself.
+    void SetArgument(int64_t argument) { m_argument = argument; }
+
+private:
+    friend class CStateCopyGuard;
+
+    size_t m_start;
+    ChargeFor m_charge;
+    int64_t m_argument;
+    CStateRecordRoom* m_outer;
+};
+
+// For the reader of an image a scope charges: a string copied inside a
+// record is checked as CStateRecordRoom says; one outside any record is
+// charged as it is made (StateCopyCharge, which its writer charges too).
+fileimage::ICopyGuard* StateCopyGuard();
+int64_t StateCopyCharge(int64_t length);
 
 // Whether a scope is counting: a writer that must read something to count
 // it reads it only then.
@@ -52,6 +89,9 @@ bool StateChargeRoom(int64_t bytes);
 // what the bytes past the type's own smallest record become (a list's item
 // takes one byte and becomes a string).
 int64_t ComponentRecordCharge(int32_t viewType, int64_t recordBytes);
+// The least of them over every view type: a record's charge while its type
+// is not yet read.
+int64_t LeastComponentRecordCharge(int64_t recordBytes);
 // What a component's slot makes when its number opens a new block or page
 // of the registry.
 int64_t ComponentSlotCharge(bool newBlock, bool newPage);

@@ -60,17 +60,22 @@ bool OpenImage(vant3vm::IVMArray* array, std::vector<uint8_t>& bytes, int32_t& v
     return reader.ReadInt32(version) && CheckStateVersion(version);
 }
 
-// A load of the image's records, counted from its unpacked bytes on: one
-// that passes the image's limit is refused with a line naming the image,
-// the figure and the limit.
+// The line of an image refused for what loading it makes: the figure that
+// passed the limit, and the limit.
+void LogLoadPastLimit(int64_t figure, int64_t limit) {
+    WriteLogLine(common::Format(messages::Text(messages::Id::PartsStateImageMakesTooMuch),
+                                common::KiBForLog(uint64_t(figure)), common::KiBForLog(uint64_t(limit))));
+}
+
+// A load of the image's records from the reader, counted from its unpacked
+// bytes on: one that passes the image's limit is refused with a line naming
+// the image, the figure and the limit.
 template <class TLoad>
-bool LoadWithinLimit(int64_t limit, size_t unpacked, TLoad&& load) {
+bool LoadWithinLimit(int64_t limit, size_t unpacked, fileimage::CFileImageAnalyser& reader, TLoad&& load) {
     CStateChargeScope charge(limit);
+    reader.SetCopyGuard(StateCopyGuard());
     if (ChargeState(int64_t(unpacked)) && load()) return true;
-    if (charge.Exceeded())
-        WriteLogLine(common::Format(messages::Text(messages::Id::PartsStateImageMakesTooMuch),
-                                    common::KiBForLog(uint64_t(charge.RefusedFigure())),
-                                    common::KiBForLog(uint64_t(limit))));
+    if (charge.Exceeded()) LogLoadPastLimit(charge.RefusedFigure(), limit);
     return false;
 }
 
@@ -263,7 +268,7 @@ bool CGUIEngine::LoadGUIState(vant3vm::IVMArray* array) {
     if (!OpenImage(array, bytes, version, limit)) return false;
     fileimage::CFileImageAnalyser reader(bytes.data(), bytes.size());
     (void)reader.Skip(4);
-    return LoadWithinLimit(limit, bytes.size(), [&] {
+    return LoadWithinLimit(limit, bytes.size(), reader, [&] {
         if (!m_mainScene->Load(version, reader)) return false;
         // An image refused for what it makes leaves no half of it behind.
         if (!ChargeState(ScriptNumbersCharge(ScriptNumbersRecordSize(version, reader)))) {
@@ -281,7 +286,7 @@ bool CGUIEngine::LoadGUIStateNoIds(vant3vm::IVMArray* array) {
     if (!OpenImage(array, bytes, version, limit)) return false;
     fileimage::CFileImageAnalyser reader(bytes.data(), bytes.size());
     (void)reader.Skip(4);
-    return LoadWithinLimit(limit, bytes.size(), [&] { return m_secondScene->Load(version, reader); });
+    return LoadWithinLimit(limit, bytes.size(), reader, [&] { return m_secondScene->Load(version, reader); });
 }
 
 bool CGUIEngine::SaveComponentState(int32_t number, vant3vm::IVMArray* array) {
@@ -298,21 +303,31 @@ bool CGUIEngine::LoadComponentState(int32_t number, vant3vm::IVMArray* array) {
     if (!OpenImage(array, bytes, version, limit)) return false;
     fileimage::CFileImageAnalyser reader(bytes.data(), bytes.size());
     (void)reader.Skip(4);
-    return LoadWithinLimit(limit, bytes.size(),
+    return LoadWithinLimit(limit, bytes.size(), reader,
                            [&] { return m_mainScene->LoadComponent(number, version, reader); });
 }
 
 bool CGUIEngine::WriteGUIStateImage(fileimage::CFileImageMaker& image) {
     if (imageSizeHint != 0) image.Reserve(size_t(imageSizeHint));
     const size_t start = image.GetSize();
+    // The tool loads the image as the game loads one held plain in an array
+    // of its size, so it is held to that load's limit with the same line:
+    // its bytes and what loading them makes.
+    const CStateChargeScope charge;
     image.WriteInt32(kGUIDataVersion);
     const common::CSize view = GetViewSize();
     image.WriteInt32(view.width);
     image.WriteInt32(view.height);
     if (!m_mainScene->Save(image, false)) return false;
+    const size_t numbers = image.GetSize();
     m_scriptIds.Save(image);
-    imageSizeHint = std::max(imageSizeHint, int32_t(std::min<size_t>(image.GetSize() - start, INT32_MAX)));
-    return true;
+    (void)ChargeState(ScriptNumbersCharge(int64_t(image.GetSize() - numbers)));
+    const int64_t size = int64_t(image.GetSize() - start);
+    imageSizeHint = std::max(imageSizeHint, int32_t(std::min<int64_t>(size, INT32_MAX)));
+    const int64_t limit = StateLoadLimit(size);
+    if (size + charge.Total() <= limit) return true;
+    LogLoadPastLimit(size + charge.Total(), limit);
+    return false;
 }
 
 bool CGUIEngine::WriteComponentPictureImage(int32_t number, fileimage::CFileImageMaker& image) {

@@ -291,6 +291,32 @@ TEST_F(GUIStateImage, WhatALoadMakesStaysWithinTheArraysLimit) {
     }
 }
 
+// The load charges what the writer counted, strings included, copied
+// inside a record (a component's sound) or outside any (the layers' click
+// sound): under the writer's figure the scene loads, a byte short of it it
+// is refused.
+TEST_F(GUIStateImage, TheLoadChargesWhatTheWriterCounted) {
+    Populate(*engine);
+    CGUIScene& scene = engine->GetMainScene();
+    scene.GetStack().SetClickSoundName(std::string(1000, 'c'));
+    scene.GetComponent(10)->GetModel().SoundNames[1] = std::string(1000, 's');
+    fileimage::CFileImageMaker maker;
+    int64_t written = 0;
+    {
+        const CStateChargeScope charge;
+        ASSERT_TRUE(scene.Save(maker, false));
+        written = charge.Total();
+    }
+    for (const int64_t limit : {written, written - 1}) {
+        SCOPED_TRACE(limit);
+        CGUIEngine target;
+        fileimage::CFileImageAnalyser reader(maker.GetData(), maker.GetSize());
+        reader.SetCopyGuard(StateCopyGuard());
+        const CStateChargeScope charge(limit);
+        EXPECT_EQ(target.GetMainScene().Load(kGUIDataVersion, reader), limit == written);
+    }
+}
+
 // Arrays written before the writer padded for what loading makes hold a
 // few KB for a handful of forms that make MBs, far past their own share:
 // they load, as any image that makes less than the floor of every load.
@@ -487,6 +513,34 @@ TEST_F(GUIStateImage, TheDebuggerImageLeadsWithTheViewSize) {
     ASSERT_TRUE(loaded.GetMainScene().Load(version, reader));
     ASSERT_TRUE(loaded.GetScriptIds().Load(version, reader));
     EXPECT_EQ(reader.GetRemaining(), 0u);
+}
+
+// The debugger's image is held to what the game's load of an image of its
+// size may make, and refused with the same line: a GUI of a few forms is
+// written, one of forms that make more than any load may is not.
+TEST_F(GUIStateImage, TheDebuggerImageIsHeldToTheLoadsLimit) {
+    CGUIScene& scene = engine->GetMainScene();
+    scene.GetStack().GetTopController();
+    constexpr int32_t kForms = 1600;
+    for (const int32_t forms : {10, kForms}) {
+        SCOPED_TRACE(std::to_string(forms) + " forms");
+        for (int32_t number = 1; number <= forms; ++number) scene.GetComponent(number)->GetFormView();
+        CLogCapture capture;
+        fileimage::CFileImageMaker image;
+        if (forms < kForms) {
+            EXPECT_TRUE(engine->WriteGUIStateImage(image));
+            EXPECT_EQ(capture.All(), "");
+            continue;
+        }
+        EXPECT_FALSE(engine->WriteGUIStateImage(image));
+        const int64_t limit = StateLoadLimit(int64_t(image.GetSize()));
+        EXPECT_EQ(limit, int64_t(common::kLoadCostFloor));
+        const std::string line = common::Format(messages::Text(messages::Id::PartsStateImageMakesTooMuch), 0,
+                                                int32_t(limit >> 10));
+        const std::string logged = capture.All();
+        EXPECT_NE(logged.find(line.substr(line.find("0KB") + 1)), std::string::npos) << logged;
+        EXPECT_EQ(std::count(logged.begin(), logged.end(), '\n'), 1) << logged;
+    }
 }
 
 // A scene image as an older engine wrote it: one component of the test view
