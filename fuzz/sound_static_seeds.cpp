@@ -42,6 +42,7 @@ int main(int argc, char** argv) {
     sounds.emplace_back("ogg_claim", soundtools::OggWithLastGranule(ogg, int64_t{44100} * 60 * 25));
     const auto mono = soundtools::Pcm16Of(soundtools::MakeTonePcm(660, 9000, 11025, 22050, 1, 16));
     sounds.emplace_back("ogg_mono", soundtools::MakeOgg(mono, 1, 22050));
+    sounds.emplace_back("ogg_books", soundtools::MakeOggOfBooks({{}, {4, 81, false, 1}, {1, 300, true, 2}}, 2));
     bool ok = true;
     for (const auto& [name, image] : sounds) {
         if (image.empty()) return 1;

@@ -66,9 +66,9 @@ bool CSoundChannel::Load(const void* data, uint32_t size, const std::string& fil
     buffer->Stop();
     buffer->ReleaseBuffer();
     common::CInterfacePtr<CWaveFormat> format(new CWaveFormat());
-    common::CInterfacePtr<ISoundData> source = CreateSoundData(data, size, format.Get());
-    if (!source.IsValid()) return false;
     const std::string shown = name.empty() ? platform::text::Utf8ToCodePageLossy("（メモリ上のデータ）") : name;
+    common::CInterfacePtr<ISoundData> source = CreateSoundData(data, size, format.Get(), shown);
+    if (!source.IsValid()) return false;
     // A format no buffer plays is refused before an effect chain is made for it.
     if (!IsBufferFormat(*format.Get())) {
         WriteLogLine(common::Format(

@@ -2,6 +2,9 @@
 
 #include <cstring>
 
+#include "foundation/format.h"
+#include "foundation/logline.h"
+#include "platform/text/codepage.h"
 #include "sound/sound_data_ogg.h"
 #include "sound/sound_data_wav.h"
 
@@ -15,15 +18,31 @@ int DetectSoundFormat(const void* data, uint32_t bytes) {
     return -1;
 }
 
-common::CInterfacePtr<ISoundData> CreateSoundData(const void* data, uint32_t bytes, IWaveFormat* format) {
+common::CInterfacePtr<ISoundData> CreateSoundData(const void* data, uint32_t bytes, IWaveFormat* format,
+                                                  const std::string& name) {
     if (!format) return {};
     common::CInterfacePtr<ISoundData> source;
+    CSoundDataOgg* ogg = nullptr;
     switch (DetectSoundFormat(data, bytes)) {
         case 0: source.Attach(new CSoundDataWav()); break;
-        case 1: source.Attach(new CSoundDataOgg()); break;
+        case 1: source.Attach(ogg = new CSoundDataOgg()); break;
         default: return {};
     }
-    if (!source->OpenMemory(data, bytes) || !source->GetFormat(format)) return {};
+    if (!source->OpenMemory(data, bytes)) {
+        const SVorbisBookCost refused = ogg ? ogg->RefusedCodebooks() : SVorbisBookCost{};
+        const std::string shown = name.empty() ? platform::text::Utf8ToCodePageLossy("（メモリ上のデータ）") : name;
+        if (refused.largestBook > kVorbisBookEntries)
+            WriteLogLine(common::Format(
+                platform::text::Utf8ToCodePageLossy("サウンド【%s】の Vorbis 符号帳に %u 項目のものがあるため（上限 %u 項目）、読み込みません"),
+                shown.c_str(), refused.largestBook, kVorbisBookEntries));
+        else if (refused.bytes > kVorbisCodebookBytes)
+            WriteLogLine(common::Format(
+                platform::text::Utf8ToCodePageLossy("サウンド【%s】の Vorbis 符号帳は %llu バイトになるため（上限 %llu バイト）、読み込みません"),
+                shown.c_str(), static_cast<unsigned long long>(refused.bytes),
+                static_cast<unsigned long long>(kVorbisCodebookBytes)));
+        return {};
+    }
+    if (!source->GetFormat(format)) return {};
     return source;
 }
 

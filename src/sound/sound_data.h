@@ -49,8 +49,10 @@ int DetectSoundFormat(const void* data, uint32_t bytes);
 
 // A WAV or Ogg source over a copy of the bytes, its format written into
 // format; empty when the format record is missing, the kind unknown or the
-// source cannot open.
-common::CInterfacePtr<ISoundData> CreateSoundData(const void* data, uint32_t bytes, IWaveFormat* format);
+// source cannot open. An Ogg refused for what its codebooks would cost is
+// logged with the name given.
+common::CInterfacePtr<ISoundData> CreateSoundData(const void* data, uint32_t bytes, IWaveFormat* format,
+                                                  const std::string& name = std::string());
 
 // The source itself for an empty effect name; otherwise the source through
 // the named effect chain, which then owns and adjusts the format record. A

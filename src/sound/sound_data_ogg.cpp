@@ -3,6 +3,7 @@
 #include <vorbis/vorbisfile.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 #include "foundation/filesystem.h"
@@ -50,6 +51,155 @@ uint64_t CountOggPackets(const std::vector<uint8_t>& bytes) {
     ogg_sync_clear(&sync);
     return packets;
 }
+
+// Bits in v, as the library counts them.
+int VorbisBits(uint64_t v) {
+    int bits = 0;
+    for (; v != 0; v >>= 1) ++bits;
+    return bits;
+}
+
+// The values a lattice book (map type 1) reads: the largest v whose dim-th
+// power is at most the entries.
+uint64_t VorbisLatticeValues(uint64_t entries, uint64_t dim) {
+    if (dim == 0 || entries == 0) return 0;
+    const auto fits = [&](uint64_t base) {
+        uint64_t power = 1;
+        for (uint64_t i = 0; i < dim; ++i) {
+            if (power > entries / base) return false;
+            power *= base;
+        }
+        return true;
+    };
+    uint64_t v = std::max<uint64_t>(1, static_cast<uint64_t>(std::pow(static_cast<double>(entries), 1.0 / static_cast<double>(dim))));
+    while (v > 1 && !fits(v)) --v;
+    while (fits(v + 1)) ++v;
+    return v;
+}
+
+// One book of a setup header, read as the library reads it, charged with
+// what the library makes for it: its length list and quantized values as
+// parsed, then for each used entry its code, list, index and length, and
+// its value vector of dim floats. False where the library stops reading.
+bool ChargeVorbisBook(oggpack_buffer& bits, SVorbisBookCost& cost) {
+    constexpr uint64_t kBookRecordBytes = 1024;  // the records and the first lookup table
+    if (oggpack_read(&bits, 24) != 0x564342) return false;
+    const long dim = oggpack_read(&bits, 16);
+    const long entries = oggpack_read(&bits, 24);
+    if (dim < 0 || entries < 0 || VorbisBits(static_cast<uint64_t>(dim)) + VorbisBits(static_cast<uint64_t>(entries)) > 24)
+        return false;
+    cost.bytes += kBookRecordBytes + static_cast<uint64_t>(entries);
+    uint64_t used = 0;
+    const long ordered = oggpack_read(&bits, 1);
+    if (ordered == 0) {
+        const long sparse = oggpack_read(&bits, 1);
+        if (sparse < 0) return false;
+        // The library finds the lengths' bits in the packet before it makes their list.
+        if ((entries * (sparse ? 1 : 5) + 7) >> 3 > bits.storage - oggpack_bytes(&bits)) return false;
+        for (long i = 0; i < entries; ++i) {
+            if (sparse && oggpack_read(&bits, 1) == 0) continue;
+            if (oggpack_read(&bits, 5) < 0) return false;
+            ++used;
+        }
+    } else if (ordered == 1) {
+        // Runs of entries of one length each, the length one more a run.
+        long length = oggpack_read(&bits, 5) + 1;
+        if (length == 0) return false;
+        for (long i = 0; i < entries;) {
+            const long run = oggpack_read(&bits, VorbisBits(static_cast<uint64_t>(entries - i)));
+            if (run < 0 || length > 32 || run > entries - i || (run > 0 && ((run - 1) >> (length - 1)) > 1)) return false;
+            i += run;
+            ++length;
+        }
+        used = static_cast<uint64_t>(entries);
+    } else {
+        return false;
+    }
+    cost.largestBook = std::max(cost.largestBook, static_cast<uint32_t>(used));
+    cost.bytes += used * 16;
+    const long mapType = oggpack_read(&bits, 4);
+    if (mapType == 0) return true;
+    if (mapType != 1 && mapType != 2) return false;
+    oggpack_read(&bits, 32);
+    oggpack_read(&bits, 32);
+    const long quantBits = oggpack_read(&bits, 4) + 1;
+    if (oggpack_read(&bits, 1) < 0) return false;
+    const uint64_t values = mapType == 1 ? VorbisLatticeValues(static_cast<uint64_t>(entries), static_cast<uint64_t>(dim))
+                                         : static_cast<uint64_t>(entries) * static_cast<uint64_t>(dim);
+    if ((values * static_cast<uint64_t>(quantBits) + 7) >> 3 > static_cast<uint64_t>(bits.storage - oggpack_bytes(&bits)))
+        return false;
+    cost.bytes += values * 8 + used * static_cast<uint64_t>(dim) * 4;
+    oggpack_adv(&bits, static_cast<int>(values * static_cast<uint64_t>(quantBits)));
+    return true;
+}
+
+void ChargeVorbisSetup(const ogg_packet& packet, SVorbisBookCost& cost) {
+    oggpack_buffer bits;
+    oggpack_readinit(&bits, packet.packet, static_cast<int>(packet.bytes));
+    if (packet.bytes < 7 || packet.packet[0] != 5 || std::memcmp(packet.packet + 1, "vorbis", 6) != 0) return;
+    oggpack_adv(&bits, 7 * 8);
+    const long books = oggpack_read(&bits, 8) + 1;
+    for (long i = 0; i < books; ++i)
+        if (!ChargeVorbisBook(bits, cost)) return;
+}
+
+bool IsVorbisFirstPage(const ogg_page& page) {
+    return ogg_page_bos(&page) && page.body_len >= 7 && page.body[0] == 1 &&
+           std::memcmp(page.body + 1, "vorbis", 6) == 0;
+}
+
+}  // namespace
+
+// Pages as the decoder meets them front to back: each link's first Vorbis
+// stream (the first of a link's opening pages that is one) up to its third
+// packet, the setup header. One stream is followed at a time, as the
+// decoder does.
+SVorbisBookCost VorbisCodebookCost(const uint8_t* data, size_t size) {
+    constexpr size_t kFeed = 65536;
+    SVorbisBookCost cost;
+    ogg_sync_state sync;
+    ogg_sync_init(&sync);
+    ogg_stream_state stream;
+    bool following = false, previousOpening = false;
+    int packets = 0;
+    size_t at = 0;
+    for (;;) {
+        ogg_page page;
+        const int found = ogg_sync_pageout(&sync, &page);
+        if (found < 0) continue;
+        if (found == 0) {
+            if (at >= size) break;
+            const size_t n = std::min(kFeed, size - at);
+            char* buffer = ogg_sync_buffer(&sync, static_cast<long>(n));
+            if (!buffer) break;
+            std::memcpy(buffer, data + at, n);
+            ogg_sync_wrote(&sync, static_cast<long>(n));
+            at += n;
+            continue;
+        }
+        const bool opening = ogg_page_bos(&page) != 0;
+        // A new link, or the first Vorbis stream among a link's opening pages.
+        if (IsVorbisFirstPage(page) && (!previousOpening || !following || packets >= 3)) {
+            if (following) ogg_stream_clear(&stream);
+            ogg_stream_init(&stream, ogg_page_serialno(&page));
+            following = true;
+            packets = 0;
+        }
+        previousOpening = opening;
+        if (!following || packets >= 3 || ogg_stream_pagein(&stream, &page) != 0) continue;
+        ogg_packet packet;
+        int out;
+        while (packets < 3 && (out = ogg_stream_packetout(&stream, &packet)) != 0) {
+            if (out < 0) continue;
+            if (++packets == 3) ChargeVorbisSetup(packet, cost);
+        }
+    }
+    if (following) ogg_stream_clear(&stream);
+    ogg_sync_clear(&sync);
+    return cost;
+}
+
+namespace {
 
 size_t OggReadHook(void* destination, size_t size, size_t count, void* source) {
     return static_cast<CSoundDataOgg*>(source)->ReadCompressed(destination, size, count);
@@ -119,6 +269,15 @@ bool CSoundDataOgg::OpenMemory(const void* data, uint32_t bytes) {
 }
 
 bool CSoundDataOgg::StartDecoder() {
+    // The library decodes every codebook a setup header states as it opens
+    // the stream, and sorts a book's entries on the stack.
+    const SVorbisBookCost books = VorbisCodebookCost(m_compressed.data(), m_compressed.size());
+    if (books.bytes > kVorbisCodebookBytes || books.largestBook > kVorbisBookEntries) {
+        m_refusedBooks = books;
+        m_compressed.clear();
+        m_compressed.shrink_to_fit();
+        return false;
+    }
     m_decoder = std::make_unique<SDecoder>();
     m_readPointer = 0;
     const ov_callbacks hooks{&OggReadHook, &OggSeekHook, &OggCloseHook, &OggTellHook};
@@ -233,6 +392,7 @@ uint32_t CSoundDataOgg::GetSize() { return m_totalBytes; }
 uint32_t CSoundDataOgg::GetHeldSize() { return m_heldBytes; }
 
 bool CSoundDataOgg::Close() {
+    m_refusedBooks = {};
     m_compressed.clear();
     m_compressed.shrink_to_fit();
     m_decoder.reset();

@@ -10,6 +10,22 @@
 
 namespace murrin {
 
+// What the decoder makes for the codebooks of a stream's setup headers,
+// every link's: libvorbis keeps each link's books once decoded, and a book
+// of a few bytes may state millions of entries or a value vector of 32,768
+// floats for each of them. Also the largest book's used entries, which the
+// library sorts on the decoding thread's stack (12 bytes each).
+struct SVorbisBookCost {
+    uint64_t bytes = 0;
+    uint32_t largestBook = 0;
+};
+SVorbisBookCost VorbisCodebookCost(const uint8_t* data, size_t size);
+
+// Real encoders' books hold at most a few thousand entries and their tables
+// a few hundred KB a link.
+constexpr uint64_t kVorbisCodebookBytes = uint64_t{64} << 20;
+constexpr uint32_t kVorbisBookEntries = 65536;
+
 class CSoundDataOgg : public common::SuicideRefCounter<ISoundData> {
 public:
     CSoundDataOgg();
@@ -25,6 +41,10 @@ public:
     int32_t GetPosition() override;
     uint32_t GetSize() override;
     uint32_t GetHeldSize() override;
+
+    // The codebooks' cost when the last open was refused for it; zero
+    // otherwise.
+    const SVorbisBookCost& RefusedCodebooks() const { return m_refusedBooks; }
 
     // The library's read hooks over the copy.
     size_t ReadCompressed(void* destination, size_t size, size_t count);
@@ -54,6 +74,7 @@ private:
     uint32_t m_heldBytes = 0;
     uint32_t m_delivered = 0;
     size_t m_readPointer = 0;
+    SVorbisBookCost m_refusedBooks;
 };
 
 }  // namespace murrin

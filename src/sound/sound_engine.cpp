@@ -234,7 +234,7 @@ int32_t CSoundPlayer::GetSoundLength(const std::string& name) const {
     if (!file.IsValid()) return 0;
     common::CInterfacePtr<CWaveFormat> format(new CWaveFormat());
     const auto source =
-        CreateSoundData(file->GetBuffer(), static_cast<uint32_t>(file->GetSize()), format.Get());
+        CreateSoundData(file->GetBuffer(), static_cast<uint32_t>(file->GetSize()), format.Get(), name);
     if (!source.IsValid()) return 0;
     const uint32_t size = BelievedSize(*source.Get());
     const uint32_t ms = BytesToMs(*format.Get(), size);

@@ -47,12 +47,13 @@ uint16_t SoundIndexLe16(const std::vector<uint8_t>& b, size_t at) {
 
 }  // namespace
 
-void ReadLoopPointsFromImage(const std::vector<uint8_t>& bytes, int32_t& loopStart, int32_t& loopEnd) {
+void ReadLoopPointsFromImage(const std::vector<uint8_t>& bytes, int32_t& loopStart, int32_t& loopEnd,
+                             const std::string& name) {
     loopStart = 0;
     loopEnd = 0;
     if (bytes.size() >= 3 && bytes[0] == 'O' && bytes[1] == 'g' && bytes[2] == 'g') {
         common::CInterfacePtr<CWaveFormat> format(new CWaveFormat());
-        const auto source = CreateSoundData(bytes.data(), static_cast<uint32_t>(bytes.size()), format.Get());
+        const auto source = CreateSoundData(bytes.data(), static_cast<uint32_t>(bytes.size()), format.Get(), name);
         if (source.IsValid()) loopEnd = static_cast<int32_t>(source->GetSize() / GetFrameBytes(*format.Get()));
         return;
     }
@@ -91,7 +92,7 @@ void ReadLoopPointsFromImage(const std::vector<uint8_t>& bytes, int32_t& loopSta
 void ReadLoopPoints(const std::string& path, int32_t& loopStart, int32_t& loopEnd) {
     std::vector<uint8_t> bytes;
     if (!filesystem::ReadFileAll(path, bytes)) bytes.clear();
-    ReadLoopPointsFromImage(bytes, loopStart, loopEnd);
+    ReadLoopPointsFromImage(bytes, loopStart, loopEnd, filesystem::PrintablePath(path));
 }
 
 // A folder whose name starts with a number gives that group to everything

@@ -23,7 +23,8 @@ struct SSoundInfo {
 
 // The loop range of a sound file's bytes: the first loop of a WAV "smpl"
 // chunk, else the whole sound; (0, 0) for anything unreadable.
-void ReadLoopPointsFromImage(const std::vector<uint8_t>& bytes, int32_t& loopStart, int32_t& loopEnd);
+void ReadLoopPointsFromImage(const std::vector<uint8_t>& bytes, int32_t& loopStart, int32_t& loopEnd,
+                             const std::string& name = std::string());
 void ReadLoopPoints(const std::string& path, int32_t& loopStart, int32_t& loopEnd);
 
 class CDebugSoundFolder {

@@ -7,6 +7,7 @@
 #include "exdata/main_ex_file.h"
 #include "filter_test_support.h"
 #include "sound/sound_channel.h"
+#include "sound/sound_data_ogg.h"
 #include "sound/sound_engine_fixtures.h"
 #include "sound/static_buffer.h"
 #include "tools/sound/sound_fixtures.h"
@@ -131,6 +132,25 @@ TEST(SoundChannelLimits, ASoundHeldWholeIsRefusedPastItsLimit) {
     CTestSoundDevice device;
     murrin::CSoundChannel streaming(device.Factory()->CreateBuffer(true), &device.timer, true);
     EXPECT_TRUE(streaming.Load(ogg.data(), static_cast<uint32_t>(ogg.size()), "", "bgm_long"));
+}
+
+// An Ogg whose codebooks would cost more than the decoder may make is
+// refused with a line naming it, before the library reads them.
+TEST(SoundChannelLimits, AnOggOfCostlyCodebooksIsRefusedWithItsName) {
+    for (uint32_t entries : {murrin::kVorbisBookEntries, murrin::kVorbisBookEntries + 1}) {
+        SCOPED_TRACE(entries);
+        soundtest::CSoundCapture capture;
+        CTestSoundDevice device;
+        murrin::CSoundChannel channel(device.Factory()->CreateBuffer(false), &device.timer, false);
+        const auto ogg = soundtools::MakeOggOfBooks({{}, {1, entries, true, 0}});
+        const bool past = entries > murrin::kVorbisBookEntries;
+        EXPECT_EQ(channel.Load(ogg.data(), static_cast<uint32_t>(ogg.size()), "", "se_books"), !past);
+        const std::string log = LoggedUtf8(capture);
+        if (past)
+            EXPECT_NE(log.find("【se_books】"), std::string::npos) << log;
+        else
+            EXPECT_EQ(log, "");
+    }
 }
 
 }  // namespace

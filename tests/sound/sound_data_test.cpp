@@ -334,6 +334,64 @@ TEST(SoundOgg, ALastGranuleIsBelievedOnlyAsFarAsItsPacketsGo) {
     }
 }
 
+// A setup header states its codebooks in a few bytes each, and the decoder
+// makes them all as it opens the stream, every link's: a book's value
+// vectors (32,768 floats for each of 255 entries from 177 bytes), its length
+// list (millions of entries from 13 bytes), and a sort of its entries on the
+// stack. What they cost is counted from the headers first; at the budget the
+// stream opens and plays, one book, entry or link more and it is refused.
+TEST(SoundOgg, CodebooksPastWhatTheDecoderMayMakeAreRefusedBeforeItParsesThem) {
+    const soundtools::SVorbisBook small;
+    const soundtools::SVorbisBook vectors{32768, 255, false, 1};
+    const auto cost = [](const std::vector<uint8_t>& ogg) { return murrin::VorbisCodebookCost(ogg.data(), ogg.size()); };
+    const uint64_t base = cost(soundtools::MakeOggOfBooks({small})).bytes;
+    const uint64_t perBook = cost(soundtools::MakeOggOfBooks({small, vectors})).bytes - base;
+    ASSERT_GT(perBook, uint64_t{255} * 32768 * 4);
+    const auto fit = static_cast<uint32_t>((murrin::kVorbisCodebookBytes - base) / perBook);
+    ASSERT_GE(fit, 1u);
+    struct SCase {
+        const char* what;
+        std::vector<soundtools::SVorbisBook> books;
+        uint32_t links;
+    };
+    const std::vector<soundtools::SVorbisBook> fitting(fit, vectors);
+    std::vector<soundtools::SVorbisBook> booksAtBudget{small}, booksPast{small};
+    booksAtBudget.insert(booksAtBudget.end(), fitting.begin(), fitting.end());
+    booksPast = booksAtBudget;
+    booksPast.push_back(vectors);
+    const SCase cases[] = {
+        {"value vectors", booksAtBudget, 1},
+        {"value vectors", booksPast, 1},
+        {"links", {small, vectors}, fit},
+        {"links", {small, vectors}, fit + 1},
+        {"entries", {small, {1, murrin::kVorbisBookEntries, true, 0}}, 1},
+        {"entries", {small, {1, murrin::kVorbisBookEntries + 1, true, 0}}, 1},
+        {"entries listed", {small, {1, murrin::kVorbisBookEntries, false, 0}}, 1},
+        {"entries listed", {small, {1, murrin::kVorbisBookEntries + 1, false, 0}}, 1},
+    };
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const SCase& c = cases[i];
+        const bool past = i % 2 == 1;
+        SCOPED_TRACE(std::string(c.what) + (past ? " past the budget" : " at the budget"));
+        const auto ogg = soundtools::MakeOggOfBooks(c.books, c.links);
+        ASSERT_LT(ogg.size(), 64u * 1024);
+        const murrin::SVorbisBookCost counted = cost(ogg);
+        EXPECT_EQ(counted.bytes > murrin::kVorbisCodebookBytes || counted.largestBook > murrin::kVorbisBookEntries, past);
+        CInterfacePtr<CSoundDataOgg> source(new CSoundDataOgg());
+        EXPECT_EQ(source->OpenMemory(ogg.data(), static_cast<uint32_t>(ogg.size())), !past);
+        if (past) {
+            EXPECT_EQ(source->RefusedCodebooks().bytes, counted.bytes);
+            EXPECT_FALSE(source->IsOpen());
+        } else {
+            EXPECT_GT(ReadAllIn(*source.Get(), 65536).size(), 0u);
+        }
+    }
+    // An encoder's stream costs a sliver of the budget.
+    const auto real = soundtools::MakeOgg(OggTestSignal(44100, 2), 2, 44100, 1.0f);
+    EXPECT_LT(cost(real).bytes, uint64_t{1} << 20);
+    EXPECT_GT(cost(real).bytes, 0u);
+}
+
 TEST(SoundOgg, OpensFromAFileRange) {
     const auto ogg = soundtools::MakeOgg(OggTestSignal(8000, 1), 1, 22050);
     testsupport::CTempDir dir;

@@ -206,3 +206,161 @@ std::vector<uint8_t> OggWithLastGranule(std::vector<uint8_t> ogg, int64_t granul
 }
 
 }  // namespace soundtools
+
+namespace soundtools {
+namespace {
+
+void PutVorbisText(oggpack_buffer& bits, const char* text) {
+    for (; *text; ++text) oggpack_write(&bits, static_cast<unsigned char>(*text), 8);
+}
+
+std::vector<uint8_t> VorbisPacketBytes(oggpack_buffer& bits) {
+    const unsigned char* at = oggpack_get_buffer(&bits);
+    return std::vector<uint8_t>(at, at + oggpack_bytes(&bits));
+}
+
+unsigned VorbisFixtureBits(uint64_t v) {
+    unsigned n = 0;
+    for (; v != 0; v >>= 1) ++n;
+    return n;
+}
+
+void PutVorbisBook(oggpack_buffer& bits, const SVorbisBook& book) {
+    oggpack_write(&bits, 0x564342, 24);
+    oggpack_write(&bits, book.dim, 16);
+    oggpack_write(&bits, book.entries, 24);
+    // A complete code of n entries: 2^(k+1) - n of length k, the rest k + 1.
+    const uint32_t n = std::max<uint32_t>(book.entries, 1);
+    const unsigned k = std::max(1u, VorbisFixtureBits(n) - 1);
+    const uint32_t shorter = n == (1u << k) ? n : (2u << k) - n;
+    oggpack_write(&bits, book.ordered ? 1 : 0, 1);
+    if (book.ordered) {
+        oggpack_write(&bits, k - 1, 5);
+        uint32_t at = 0;
+        for (const uint32_t run : {shorter, n - shorter}) {
+            if (at == n) break;
+            oggpack_write(&bits, run, static_cast<int>(VorbisFixtureBits(n - at)));
+            at += run;
+        }
+    } else {
+        oggpack_write(&bits, 0, 1);
+        for (uint32_t i = 0; i < book.entries; ++i) oggpack_write(&bits, i < shorter ? k - 1 : k, 5);
+    }
+    oggpack_write(&bits, book.mapType, 4);
+    if (book.mapType == 0) return;
+    oggpack_write(&bits, 0, 32);
+    oggpack_write(&bits, 0x60000000u, 32);
+    oggpack_write(&bits, 0, 4);  // one bit a value
+    oggpack_write(&bits, 0, 1);
+    uint64_t values = uint64_t{book.entries} * book.dim;
+    if (book.mapType == 1) {
+        // The largest v whose dim-th power is at most the entries.
+        values = 1;
+        for (;;) {
+            uint64_t power = 1;
+            for (uint32_t i = 0; i < book.dim && power <= book.entries; ++i) power *= values + 1;
+            if (power > book.entries) break;
+            ++values;
+        }
+    }
+    for (uint64_t i = 0; i < values; ++i) oggpack_write(&bits, i & 1, 1);
+}
+
+}  // namespace
+
+std::vector<uint8_t> MakeOggOfBooks(const std::vector<SVorbisBook>& books, uint32_t links, uint32_t silentPackets) {
+    oggpack_buffer bits;
+    oggpack_writeinit(&bits);
+    oggpack_write(&bits, 1, 8);
+    PutVorbisText(bits, "vorbis");
+    oggpack_write(&bits, 0, 32);
+    oggpack_write(&bits, 1, 8);
+    oggpack_write(&bits, 44100, 32);
+    for (int i = 0; i < 3; ++i) oggpack_write(&bits, 0, 32);
+    oggpack_write(&bits, 8, 4);   // blocks of 256
+    oggpack_write(&bits, 11, 4);  // and 2048 samples
+    oggpack_write(&bits, 1, 1);
+    const auto identification = VorbisPacketBytes(bits);
+    oggpack_writeclear(&bits);
+
+    oggpack_writeinit(&bits);
+    oggpack_write(&bits, 3, 8);
+    PutVorbisText(bits, "vorbis");
+    oggpack_write(&bits, 7, 32);
+    PutVorbisText(bits, "fixture");
+    oggpack_write(&bits, 0, 32);
+    oggpack_write(&bits, 1, 1);
+    const auto comment = VorbisPacketBytes(bits);
+    oggpack_writeclear(&bits);
+
+    oggpack_writeinit(&bits);
+    oggpack_write(&bits, 5, 8);
+    PutVorbisText(bits, "vorbis");
+    oggpack_write(&bits, static_cast<unsigned long>(books.size() - 1), 8);
+    for (const SVorbisBook& book : books) PutVorbisBook(bits, book);
+    oggpack_write(&bits, 0, 6);  // one time slot
+    oggpack_write(&bits, 0, 16);
+    oggpack_write(&bits, 0, 6);  // one floor of type 1 without partitions
+    oggpack_write(&bits, 1, 16);
+    oggpack_write(&bits, 0, 5);
+    oggpack_write(&bits, 0, 2);
+    oggpack_write(&bits, 4, 4);
+    oggpack_write(&bits, 0, 6);  // one residue of type 0 on the first book, empty
+    oggpack_write(&bits, 0, 16);
+    for (int i = 0; i < 3; ++i) oggpack_write(&bits, 0, 24);
+    oggpack_write(&bits, 0, 6);
+    oggpack_write(&bits, 0, 8);
+    oggpack_write(&bits, 0, 4);
+    oggpack_write(&bits, 0, 6);  // one mapping
+    oggpack_write(&bits, 0, 16);
+    oggpack_write(&bits, 0, 4);
+    for (int i = 0; i < 3; ++i) oggpack_write(&bits, 0, 8);
+    oggpack_write(&bits, 0, 6);  // one mode of short blocks
+    oggpack_write(&bits, 0, 1);
+    oggpack_write(&bits, 0, 32);
+    oggpack_write(&bits, 0, 8);
+    oggpack_write(&bits, 1, 1);
+    const auto setup = VorbisPacketBytes(bits);
+    oggpack_writeclear(&bits);
+
+    std::vector<uint8_t> out;
+    for (uint32_t link = 0; link < links; ++link) {
+        ogg_stream_state stream;
+        ogg_stream_init(&stream, static_cast<int>(20261215 + link));
+        const auto putPages = [&](bool flush) {
+            ogg_page page;
+            while (flush ? ogg_stream_flush(&stream, &page) : ogg_stream_pageout(&stream, &page)) {
+                out.insert(out.end(), page.header, page.header + page.header_len);
+                out.insert(out.end(), page.body, page.body + page.body_len);
+            }
+        };
+        int64_t number = 0;
+        for (const auto* header : {&identification, &comment, &setup}) {
+            ogg_packet packet{};
+            packet.packet = const_cast<unsigned char*>(header->data());
+            packet.bytes = static_cast<long>(header->size());
+            packet.b_o_s = number == 0;
+            packet.packetno = number++;
+            ogg_stream_packetin(&stream, &packet);
+            if (number == 1) putPages(true);
+        }
+        putPages(true);
+        // A packet of one byte: an audio packet whose floor is unused.
+        unsigned char silence = 0;
+        for (uint32_t i = 0; i < silentPackets; ++i) {
+            ogg_packet packet{};
+            packet.packet = &silence;
+            packet.bytes = 1;
+            packet.packetno = number++;
+            packet.granulepos = int64_t{i + 1} * 128;
+            packet.e_o_s = i + 1 == silentPackets;
+            ogg_stream_packetin(&stream, &packet);
+            putPages(false);
+        }
+        putPages(true);
+        ogg_stream_clear(&stream);
+    }
+    return out;
+}
+
+}  // namespace soundtools

@@ -44,6 +44,22 @@ std::vector<uint8_t> MakeOgg(const std::vector<int16_t>& interleaved, uint32_t c
 // samples a channel) set to granule, its checksum made good again.
 std::vector<uint8_t> OggWithLastGranule(std::vector<uint8_t> ogg, int64_t granule);
 
+// One codebook of a hand-made Vorbis setup header. Its entries get the
+// lengths of a complete code, as an encoder's do, listed one by one or in
+// runs of one length (ordered); map type 1 or 2 reads one-bit values.
+struct SVorbisBook {
+    uint32_t dim = 1;
+    uint32_t entries = 2;
+    bool ordered = false;
+    uint8_t mapType = 0;
+};
+
+// A mono 44100 Hz stream whose setup header holds these books (the first
+// serves the floor-less residue and should have dim 1), and packets of
+// silence; with more links, that many streams chained, each with them.
+std::vector<uint8_t> MakeOggOfBooks(const std::vector<SVorbisBook>& books, uint32_t links = 1,
+                                    uint32_t silentPackets = 8);
+
 // Little-endian 16-bit samples of a PCM byte image.
 std::vector<int16_t> Pcm16Of(const std::vector<uint8_t>& bytes);
 
