@@ -1,13 +1,24 @@
 #include "parts/controls/text_box_model.h"
 
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <string_view>
+#include <unordered_set>
+
 #include "exdata/ex_shells.h"
 #include "foundation/fileimage.h"
 #include "foundation/format.h"
+#include "foundation/logline.h"
 #include "parts/controls/control_model_io.h"
 #include "parts/controls/control_texts.h"
 #include "parts/controls/text_box_texts.h"
 #include "parts/controls/text_edit.h"
+#include "parts/core/gui_state_charge.h"
 #include "parts/core/parts_names.h"
+#include "parts/sprites/construction_limits.h"
+#include "parts/sprites/text_decoration.h"
+#include "parts/sprites/text_line_sprite.h"
 
 namespace partsengine {
 
@@ -25,6 +36,18 @@ void WriteRGB(fileimage::CFileImageMaker& maker, const STextBoxColor& c) {
     maker.WriteInt32(c.r);
     maker.WriteInt32(c.g);
     maker.WriteInt32(c.b);
+}
+
+// A GUI state load charges the record what the box draws before any of it
+// is made; the writer counts the same.
+bool ChargeBox(const CTextBoxModelBase& model, const textsurface::CTextSurfaceProperty& drawn, bool loading) {
+    if (!IsStateCharging()) return true;
+    const int64_t charge = model.DrawCharge(drawn);
+    if (ChargeState(charge) || !loading) return true;
+    WriteLogString(common::Format("text box record: a box of %d x %d with %d characters refused: drawing it passes "
+                                  "what the image may make",
+                                  model.width, model.height, CountCharacters(model.text)));
+    return false;
 }
 
 bool ReadRGB(fileimage::CFileImageAnalyser& reader, STextBoxColor& c) {
@@ -68,6 +91,15 @@ void CTextBoxModelBase::SaveShared(fileimage::CFileImageMaker& maker) const {
     WriteRGB(maker, readOnlyBackgroundColor);
     WriteRGB(maker, frameColor);
     WriteRGB(maker, selectionColor);
+}
+
+int64_t CTextBoxModelBase::DrawCharge(const textsurface::CTextSurfaceProperty& drawn) const {
+    int64_t charge = 0;
+    if (ConstructionSurfaceFits(width, height))
+        charge = kConstructionChargePerUnit * 12 * int64_t(std::max(width, 0)) * std::max(height, 0);
+    const int64_t each = kTextCharCharge + TextPictureCharge(drawn);
+    const int64_t characters = SaturatingCharge(each, CountCharacters(text));
+    return std::min(characters, std::numeric_limits<int64_t>::max() - charge) + charge;
 }
 
 bool CTextBoxModelBase::LoadShared(fileimage::CFileImageAnalyser& reader) {
@@ -114,7 +146,19 @@ void CGUITextBoxModel::SetCGName(const std::string& name) {
     changed = true;
 }
 
+textsurface::CTextSurfaceProperty CGUITextBoxModel::DrawnProperty(int64_t boxHeight) const {
+    textsurface::CTextSurfaceProperty property = textProperty;
+    const int64_t inner = boxHeight - 6 + ((boxHeight - 6) & 1);
+    const auto weight = [](float w) { return std::isfinite(w) ? int64_t(std::ceil(std::clamp(w, -1e6f, 1e6f))) : 0; };
+    const int64_t margin = std::max(weight(property.GetBoldWeight()), weight(property.GetEdgeWeight()));
+    // Too low a box would give no size, or a negative one, for the glyphs;
+    // a tall one no larger a size than any text is drawn at.
+    property.SetSize(int32_t(std::clamp<int64_t>(inner - 2 * margin, 1, kMaxTextFontSize)));
+    return property;
+}
+
 bool CGUITextBoxModel::Save(fileimage::CFileImageMaker& maker) const {
+    (void)ChargeBox(*this, DrawnProperty(height), false);
     SaveShared(maker);
     maker.WriteString(cgName);
     maker.WriteInt32(charSpace);
@@ -127,6 +171,7 @@ bool CGUITextBoxModel::Load(fileimage::CFileImageAnalyser& reader) {
         !reader.ReadBool(inputState))
         return false;
     TruncateToCharCount(text, maxChars);
+    if (!ChargeBox(*this, DrawnProperty(height), true)) return false;
     changed = true;
     return true;
 }
@@ -164,6 +209,7 @@ void CGUIMultiTextBoxModel::SetCGName(const std::string& name) {
 }
 
 bool CGUIMultiTextBoxModel::Save(fileimage::CFileImageMaker& maker) const {
+    (void)ChargeBox(*this, textProperty, false);
     SaveShared(maker);
     maker.WriteInt32(verticalScroll);
     maker.WriteInt32(horizontalScroll);
@@ -189,6 +235,7 @@ bool CGUIMultiTextBoxModel::Load(fileimage::CFileImageAnalyser& reader) {
     if (!reader.ReadInt32(charSpace) || !reader.ReadInt32(lineSpace) || !reader.ReadInt32(paddingTop) ||
         !reader.ReadInt32(paddingBottom) || !reader.ReadInt32(paddingLeft) || !reader.ReadInt32(paddingRight))
         return false;
+    if (!ChargeBox(*this, textProperty, true)) return false;
     changed = true;
     return true;
 }

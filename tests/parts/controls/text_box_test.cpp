@@ -7,6 +7,7 @@
 
 #include <memory>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "cg/sprites/frame_check.h"
@@ -22,11 +23,15 @@
 #include "parts/core/gui_codes.h"
 #include "parts/core/gui_component.h"
 #include "parts/core/gui_engine.h"
+#include "parts/core/gui_state_charge.h"
+#include "parts/core/log_capture.h"
 #include "parts/core/main_ex_scope.h"
 #include "parts/core/noting_observer.h"
 #include "parts/core/parts_list.h"
 #include "parts/core/view_factory.h"
+#include "parts/sprites/construction_limits.h"
 #include "parts/sprites/parts_view.h"
+#include "parts/sprites/text_line_sprite.h"
 #include "parts/sprites/sprites_fixture.h"
 #include "parts/sprites/text_sprite.h"
 #include "platform/text/codepage.h"
@@ -134,6 +139,58 @@ TEST(TextBoxModel, ImageRoundTripAndEveryCut) {
     fileimage::CFileImageAnalyser r(two.data(), two.size());
     ASSERT_TRUE(back.Load(r));
     EXPECT_FALSE(back.inputState);
+}
+
+// A GUI state load charges a box's record what drawing it costs before any
+// of it is made, the writer the same: within the figure it loads, one byte
+// short it is refused with a line. A box draws its background at its size
+// and every character of its text as a picture at the size drawn.
+template <class TModel>
+void ExpectBoxChargedBeforeItDraws(int32_t width, int32_t height, int32_t characters, int32_t size) {
+    TModel source;
+    source.width = width;
+    source.height = height;
+    source.textProperty.SetSize(size);
+    source.maxChars = characters;
+    source.text = std::string(size_t(characters), 'a');
+    int64_t charge = 0;
+    std::vector<uint8_t> image;
+    {
+        const partsengine::CStateChargeScope counting;
+        image = Saved(source);
+        charge = counting.Total();
+    }
+    const textsurface::CTextSurfaceProperty drawn = [&] {
+        if constexpr (std::is_same_v<TModel, CGUITextBoxModel>) return source.DrawnProperty(height);
+        return source.textProperty;
+    }();
+    EXPECT_GE(charge, partsengine::kConstructionChargePerUnit * 12 * int64_t(width) * height +
+                          characters * partsengine::TextPictureCharge(drawn));
+    for (const int64_t limit : {charge, charge - 1}) {
+        SCOPED_TRACE(limit);
+        partstest::CLogCapture capture;
+        TModel back;
+        fileimage::CFileImageAnalyser reader(image.data(), image.size());
+        const partsengine::CStateChargeScope scope(limit);
+        EXPECT_EQ(back.Load(reader), limit == charge);
+        EXPECT_EQ(capture.All().find("text box record: a box of " + std::to_string(width) + " x " +
+                                     std::to_string(height) + " with " + std::to_string(characters) +
+                                     " characters refused"),
+                  limit == charge ? std::string::npos : 0u);
+    }
+}
+
+TEST(TextBoxModel, ARecordIsChargedWhatDrawingTheBoxCosts) {
+    {
+        SCOPED_TRACE("the single-line box, its text as tall as the box");
+        ExpectBoxChargedBeforeItDraws<CGUITextBoxModel>(1280, 262, 300, 24);
+        ExpectBoxChargedBeforeItDraws<CGUITextBoxModel>(8192, 1030, 20, 24);
+    }
+    {
+        SCOPED_TRACE("the multi-line box");
+        ExpectBoxChargedBeforeItDraws<CGUIMultiTextBoxModel>(1280, 720, 500, 256);
+        ExpectBoxChargedBeforeItDraws<CGUIMultiTextBoxModel>(4000, 4000, 1, 16);
+    }
 }
 
 TEST(TextBoxModel, NewModelDumpAndEXDefaults) {
@@ -303,7 +360,8 @@ TEST_F(TextBoxViewTest, TextSizeFollowsTheHeight) {
         int32_t height;
         float bold;
         int32_t size;
-    } rows[] = {{30, 0.0f, 24}, {31, 0.0f, 26}, {30, 1.5f, 20}, {6, 0.0f, 1}, {2, 3.0f, 1}};
+    } rows[] = {{30, 0.0f, 24}, {31, 0.0f, 26}, {30, 1.5f, 20}, {6, 0.0f, 1}, {2, 3.0f, 1},
+                {1030, 0.0f, 1024}, {4096, 0.0f, partsengine::kMaxTextFontSize}};
     for (const auto& r : rows) {
         View().Model().height = r.height;
         View().Model().textProperty.SetBoldWeight(r.bold);
