@@ -9,12 +9,10 @@
 #include "exdata/ex_shells.h"
 #include "foundation/fileimage.h"
 #include "foundation/format.h"
-#include "foundation/logline.h"
 #include "parts/controls/control_model_io.h"
 #include "parts/controls/control_texts.h"
 #include "parts/controls/text_box_texts.h"
 #include "parts/controls/text_edit.h"
-#include "parts/core/gui_state_charge.h"
 #include "parts/core/parts_names.h"
 #include "parts/sprites/construction_limits.h"
 #include "parts/sprites/text_decoration.h"
@@ -36,18 +34,6 @@ void WriteRGB(fileimage::CFileImageMaker& maker, const STextBoxColor& c) {
     maker.WriteInt32(c.r);
     maker.WriteInt32(c.g);
     maker.WriteInt32(c.b);
-}
-
-// A GUI state load charges the record what the box draws before any of it
-// is made; the writer counts the same.
-bool ChargeBox(const CTextBoxModelBase& model, const textsurface::CTextSurfaceProperty& drawn, bool loading) {
-    if (!IsStateCharging()) return true;
-    const int64_t charge = model.DrawCharge(drawn);
-    if (ChargeState(charge) || !loading) return true;
-    WriteLogString(common::Format("text box record: a box of %d x %d with %d characters refused: drawing it passes "
-                                  "what the image may make",
-                                  model.width, model.height, CountCharacters(model.text)));
-    return false;
 }
 
 bool ReadRGB(fileimage::CFileImageAnalyser& reader, STextBoxColor& c) {
@@ -158,7 +144,6 @@ textsurface::CTextSurfaceProperty CGUITextBoxModel::DrawnProperty(int64_t boxHei
 }
 
 bool CGUITextBoxModel::Save(fileimage::CFileImageMaker& maker) const {
-    (void)ChargeBox(*this, DrawnProperty(height), false);
     SaveShared(maker);
     maker.WriteString(cgName);
     maker.WriteInt32(charSpace);
@@ -171,7 +156,6 @@ bool CGUITextBoxModel::Load(fileimage::CFileImageAnalyser& reader) {
         !reader.ReadBool(inputState))
         return false;
     TruncateToCharCount(text, maxChars);
-    if (!ChargeBox(*this, DrawnProperty(height), true)) return false;
     changed = true;
     return true;
 }
@@ -209,7 +193,6 @@ void CGUIMultiTextBoxModel::SetCGName(const std::string& name) {
 }
 
 bool CGUIMultiTextBoxModel::Save(fileimage::CFileImageMaker& maker) const {
-    (void)ChargeBox(*this, textProperty, false);
     SaveShared(maker);
     maker.WriteInt32(verticalScroll);
     maker.WriteInt32(horizontalScroll);
@@ -235,7 +218,6 @@ bool CGUIMultiTextBoxModel::Load(fileimage::CFileImageAnalyser& reader) {
     if (!reader.ReadInt32(charSpace) || !reader.ReadInt32(lineSpace) || !reader.ReadInt32(paddingTop) ||
         !reader.ReadInt32(paddingBottom) || !reader.ReadInt32(paddingLeft) || !reader.ReadInt32(paddingRight))
         return false;
-    if (!ChargeBox(*this, textProperty, true)) return false;
     changed = true;
     return true;
 }

@@ -40,12 +40,11 @@ public:
     // count, changed.
     void SetText(const std::string& value);
 
-    // What drawing the box costs, charged to a GUI state load with its
-    // record (and counted by the writer): its background built at the box's
-    // size as a construction is, and every character of its text as a
-    // character of a text part is with a picture of its own at the size
-    // drawn (a wrapped or edited text is laid out again in runs of any
-    // length). A record may state a long text and a box as tall as a
+    // What drawing the box costs (the view's DrawCharge): its background
+    // built at the box's size as a construction is, and every character of
+    // its text as a character of a text part is, with a picture of its own
+    // at the size drawn (a wrapped or edited text is laid out again in runs
+    // of any length). A record may state a long text and a box as tall as a
     // surface may be.
     int64_t DrawCharge(const textsurface::CTextSurfaceProperty& drawn) const;
 
