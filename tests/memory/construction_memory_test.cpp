@@ -2,8 +2,10 @@
 // picture through the real construction service: a record asking for a
 // surface past the largest allowed is refused before anything is made, and
 // a picture at the largest surface allowed, with steps over all of it,
-// stays within 256 MiB: its surface and one working copy. The same holds for
-// a saved GUI state whose part asks for either, loaded and drawn a frame.
+// stays within 256 MiB: its surface and one working copy. A saved GUI state
+// holds its parts' builds to what the image may make: a part at the largest
+// surface is never written, one within it loads and draws a frame within
+// 256 MiB, and one past the largest surface is refused.
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -118,9 +120,11 @@ TEST_F(ConstructionMemory, ASavedPartLoadsAndDrawsItsPictureWithinItsBound) {
     partsengine::RegisterPartsView();
     const struct {
         int32_t width, height;
-        bool built;
+        bool saved, built;
         size_t bound;
-    } kCases[] = {{8192, 4096, true, 256 * kMiB}, {16384, 16384, false, 8 * kMiB}};
+    } kCases[] = {{8192, 4096, false, false, 0},
+                  {2048, 2048, true, true, 256 * kMiB},
+                  {16384, 16384, true, false, 8 * kMiB}};
     for (const auto& size : kCases) {
         SCOPED_TRACE(testing::Message() << size.width << " x " << size.height);
         // Written by an engine that builds nothing: the image keeps the steps.
@@ -137,8 +141,9 @@ TEST_F(ConstructionMemory, ASavedPartLoadsAndDrawsItsPictureWithinItsBound) {
             view->AddConstructionCreateSurface(size.width, size.height);
             view->AddConstructionFillWithAlpha(0, 0, size.width, size.height, 10, 20, 30, 255);
             view->AddConstructionBlendFill(16, 16, size.width - 32, size.height - 32, 200, 100, 50);
-            ASSERT_TRUE(writer.SaveGUIState(&image, false));
+            ASSERT_EQ(writer.SaveGUIState(&image, false), size.saved);
         }
+        if (!size.saved) continue;
         partsengine::RegisterConstructionService();
         size_t peak = 0;
         {

@@ -58,10 +58,15 @@ TEST(GUIStateMemory, ARecordLoadAllocatesNoMoreThanItsCharge) {
             SCOPED_TRACE("type " + std::to_string(type) + ", numbers " + std::to_string(spread) + " apart");
             std::vector<uint8_t> image;
             int64_t written = 0;
+            // What the views draw at their first updates, charged with them.
+            int64_t drawn = 0;
             {
                 CPartsListMap source(nullptr, &context);
-                for (int32_t i = 0; i < kComponents; ++i)
-                    source.GetOrCreateComponent(i * spread + 1)->CreateView(type, 1);
+                for (int32_t i = 0; i < kComponents; ++i) {
+                    const auto component = source.GetOrCreateComponent(i * spread + 1);
+                    component->CreateView(type, 1);
+                    drawn += component->GetView()->DrawCharge();
+                }
                 fileimage::CFileImageMaker maker;
                 const CStateChargeScope charge;
                 ASSERT_TRUE(source.SaveAll(maker));
@@ -77,8 +82,8 @@ TEST(GUIStateMemory, ARecordLoadAllocatesNoMoreThanItsCharge) {
             ASSERT_TRUE(atLimit.loaded);
             EXPECT_EQ(atLimit.charged, written);
             EXPECT_LE(atLimit.peak, size_t(written));
-            // Close to it, not a loose bound.
-            EXPECT_GE(atLimit.peak, size_t(written) / 2);
+            // Close to what the load itself is charged, not a loose bound.
+            EXPECT_GE(atLimit.peak, size_t(written - drawn) / 2);
             RecordProperty("type_" + std::to_string(type) + "_" + std::to_string(spread) + "_bytes_per_component",
                            int(atLimit.peak / kComponents));
             EXPECT_FALSE(LoadUnderLimit(written - 1, load).loaded);

@@ -1,5 +1,7 @@
 #include "parts/controls/button_view.h"
 
+#include <algorithm>
+#include <limits>
 #include <utility>
 
 #include "parts/controls/control_view_type.h"
@@ -13,6 +15,7 @@
 #include "parts/sprites/ll_parts.h"
 #include "parts/sprites/parts_view.h"
 #include "parts/sprites/sprite_kinds.h"
+#include "parts/sprites/text_line_sprite.h"
 
 namespace partsengine {
 
@@ -162,5 +165,12 @@ void CGUIButtonView::BuildState(CGUIPartsView& view, int32_t state) {
 }
 
 void RegisterButtonView() { RegisterControlViewType(viewtype::kButton, TControlViewType<CGUIButtonView>::Entry()); }
+
+int64_t CGUIButtonView::DrawCharge() {
+    const int64_t face = CGUIControlView::DrawCharge();
+    const int64_t caption = SaturatingCharge(kTextCharCharge + TextPictureCharge(m_model.textProperty),
+                                             CountCharacters(m_model.text));
+    return std::min(caption, std::numeric_limits<int64_t>::max() - face) + face;
+}
 
 }  // namespace partsengine

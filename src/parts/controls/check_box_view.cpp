@@ -1,6 +1,7 @@
 #include "parts/controls/check_box_view.h"
 
 #include <algorithm>
+#include <limits>
 #include <utility>
 #include <vector>
 
@@ -19,6 +20,7 @@
 #include "parts/sprites/ll_parts.h"
 #include "parts/sprites/parts_view.h"
 #include "parts/sprites/sprite_kinds.h"
+#include "parts/sprites/text_line_sprite.h"
 
 namespace partsengine {
 
@@ -267,6 +269,13 @@ void RegisterCheckBoxView() {
     SViewType entry = TControlViewType<CGUICheckBoxView>::Entry();
     entry.isChecked = IsCheckBoxChecked;
     RegisterControlViewType(viewtype::kCheckBox, entry);
+}
+
+int64_t CGUICheckBoxView::DrawCharge() {
+    const int64_t face = CGUIControlView::DrawCharge();
+    const int64_t caption = SaturatingCharge(kTextCharCharge + TextPictureCharge(m_model.textProperty),
+                                             CountCharacters(m_model.text));
+    return std::min(caption, std::numeric_limits<int64_t>::max() - face) + face;
 }
 
 }  // namespace partsengine

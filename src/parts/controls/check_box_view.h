@@ -52,6 +52,9 @@ public:
     // model's size; the caption beside it unless in button mode.
     void GetSize(int32_t& width, int32_t& height, int32_t state) override;
     bool SaveModel(fileimage::CFileImageMaker& maker) override { return m_model.Save(maker); }
+    // The face, and the caption drawn on it as a construction's text step
+    // draws: every character a picture at the caption's font.
+    int64_t DrawCharge() override;
     bool DumpModel(const std::string& indent, std::string& out, const SDumpContext&) override {
         return m_model.DumpText(indent, out);
     }

@@ -1,6 +1,8 @@
 #include "parts/controls/control_view.h"
 
+#include <algorithm>
 #include <initializer_list>
+#include <iterator>
 #include <utility>
 
 #include "parts/controls/control_view_type.h"
@@ -10,6 +12,7 @@
 #include "parts/core/parts_host.h"
 #include "parts/core/parts_names.h"
 #include "parts/core/view_factory.h"
+#include "parts/sprites/construction_limits.h"
 #include "parts/sprites/ll_parts.h"
 #include "parts/sprites/parts_sprite.h"
 #include "parts/sprites/parts_view.h"
@@ -160,6 +163,17 @@ void CGUIControlView::OwnerOriginOffset(int32_t& x, int32_t& y) {
     int32_t w = 0, h = 0;
     GetSize(w, h, 1);
     m_owner->GetOriginOffset(w, h, x, y);
+}
+
+int64_t CGUIControlView::DrawCharge() {
+    // Layout boxes, radio button boxes, form groups and user components.
+    constexpr int32_t kContainers[] = {8, 9, 16, 17};
+    if (std::find(std::begin(kContainers), std::end(kContainers), m_type) != std::end(kContainers)) return 0;
+    int32_t width = 0, height = 0;
+    GetSize(width, height, 1);
+    // A face past the largest surface is refused when it is built.
+    if (!ConstructionSurfaceFits(width, height)) return 0;
+    return kConstructionChargePerUnit * 12 * int64_t(std::max(width, 0)) * std::max(height, 0);
 }
 
 }  // namespace partsengine

@@ -86,6 +86,9 @@ public:
     // and held buttons repeat). The message window reveals its text and
     // the multi-line text box is not known to hold still.
     bool IsSteady() override;
+    // A control that draws a face of its own builds it at its size, as a
+    // construction of that size is charged; containers draw nothing.
+    int64_t DrawCharge() override;
     void SuspendTexture() override { m_set.SuspendTexture(); }
     void ResumeTexture() override { m_set.ResumeTexture(); }
 

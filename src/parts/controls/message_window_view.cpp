@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "exdata/ex_interfaces.h"
 #include "exdata/main_ex_file.h"
@@ -13,11 +14,13 @@
 #include "parts/core/draw_state.h"
 #include "parts/core/gui_codes.h"
 #include "parts/core/gui_component.h"
+#include "parts/core/gui_state_charge.h"
 #include "parts/core/parts_context.h"
 #include "parts/core/view_factory.h"
 #include "parts/sprites/ll_parts.h"
 #include "parts/sprites/parts_view.h"
 #include "parts/sprites/sprite_kinds.h"
+#include "parts/sprites/text_line_sprite.h"
 #include "parts/sprites/text_sprite.h"
 #include "vm/native_calls.h"
 
@@ -116,6 +119,9 @@ bool CGUIMessageWindowView::IsTextFinished() {
 bool CGUIMessageWindowView::LoadModel(int32_t version, fileimage::CFileImageAnalyser& reader) {
     Subject().SetCreated();
     if (!m_model.Load(version, reader)) return false;
+    // The message is charged with the view (DrawCharge), not as it is laid
+    // out here.
+    const CStateChargeScope aside;
     FinishText();
     return true;
 }
@@ -249,6 +255,13 @@ void RegisterMessageWindowView() {
     entry.load = LoadMessageWindowView;
     entry.readEX = ReadMessageWindowViewEX;
     RegisterControlViewType(viewtype::kMessageWindow, entry);
+}
+
+int64_t CGUIMessageWindowView::DrawCharge() {
+    const int64_t frame = CGUIControlView::DrawCharge();
+    const int64_t message = SaturatingCharge(kTextCharCharge + TextPictureCharge(m_model.textProperty),
+                                             CountCharacters(m_model.text));
+    return std::min(message, std::numeric_limits<int64_t>::max() - frame) + frame;
 }
 
 }  // namespace partsengine

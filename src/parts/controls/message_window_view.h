@@ -32,6 +32,8 @@ public:
     // The window picture's size, or 1024 x 256 without one.
     void GetSize(int32_t& width, int32_t& height, int32_t state) override;
     bool SaveModel(fileimage::CFileImageMaker& maker) override { return m_model.Save(maker); }
+    // The frame, and the message drawn in it as a text part draws it.
+    int64_t DrawCharge() override;
     bool DumpModel(const std::string& indent, std::string& out, const SDumpContext&) override {
         return m_model.DumpText(indent, out);
     }

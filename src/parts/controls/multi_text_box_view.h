@@ -42,6 +42,7 @@ public:
     void BeginTextInput() override;
     void EndTextInput() override;
     bool SaveModel(fileimage::CFileImageMaker& maker) override { return m_model.Save(maker); }
+    int64_t DrawCharge() override { return m_model.DrawCharge(m_model.textProperty); }
     bool DumpModel(const std::string& indent, std::string& out, const SDumpContext&) override {
         return m_model.Dump(indent, out);
     }

@@ -1,5 +1,11 @@
 #include "parts/controls/text_box_model.h"
 
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <string_view>
+#include <unordered_set>
+
 #include "exdata/ex_shells.h"
 #include "foundation/fileimage.h"
 #include "foundation/format.h"
@@ -8,6 +14,9 @@
 #include "parts/controls/text_box_texts.h"
 #include "parts/controls/text_edit.h"
 #include "parts/core/parts_names.h"
+#include "parts/sprites/construction_limits.h"
+#include "parts/sprites/text_decoration.h"
+#include "parts/sprites/text_line_sprite.h"
 
 namespace partsengine {
 
@@ -70,6 +79,15 @@ void CTextBoxModelBase::SaveShared(fileimage::CFileImageMaker& maker) const {
     WriteRGB(maker, selectionColor);
 }
 
+int64_t CTextBoxModelBase::DrawCharge(const textsurface::CTextSurfaceProperty& drawn) const {
+    int64_t charge = 0;
+    if (ConstructionSurfaceFits(width, height))
+        charge = kConstructionChargePerUnit * 12 * int64_t(std::max(width, 0)) * std::max(height, 0);
+    const int64_t each = kTextCharCharge + TextPictureCharge(drawn);
+    const int64_t characters = SaturatingCharge(each, CountCharacters(text));
+    return std::min(characters, std::numeric_limits<int64_t>::max() - charge) + charge;
+}
+
 bool CTextBoxModelBase::LoadShared(fileimage::CFileImageAnalyser& reader) {
     return reader.ReadInt32(width) && reader.ReadInt32(height) && LoadFont(reader, textProperty) &&
            reader.ReadBool(readOnly) && reader.ReadString(text) && reader.ReadInt32(maxChars) &&
@@ -112,6 +130,17 @@ void CGUITextBoxModel::SetCGName(const std::string& name) {
     if (name == cgName) return;
     cgName = name;
     changed = true;
+}
+
+textsurface::CTextSurfaceProperty CGUITextBoxModel::DrawnProperty(int64_t boxHeight) const {
+    textsurface::CTextSurfaceProperty property = textProperty;
+    const int64_t inner = boxHeight - 6 + ((boxHeight - 6) & 1);
+    const auto weight = [](float w) { return std::isfinite(w) ? int64_t(std::ceil(std::clamp(w, -1e6f, 1e6f))) : 0; };
+    const int64_t margin = std::max(weight(property.GetBoldWeight()), weight(property.GetEdgeWeight()));
+    // Too low a box would give no size, or a negative one, for the glyphs;
+    // a tall one no larger a size than any text is drawn at.
+    property.SetSize(int32_t(std::clamp<int64_t>(inner - 2 * margin, 1, kMaxTextFontSize)));
+    return property;
 }
 
 bool CGUITextBoxModel::Save(fileimage::CFileImageMaker& maker) const {

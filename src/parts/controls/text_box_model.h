@@ -40,6 +40,14 @@ public:
     // count, changed.
     void SetText(const std::string& value);
 
+    // What drawing the box costs (the view's DrawCharge): its background
+    // built at the box's size as a construction is, and every character of
+    // its text as a character of a text part is, with a picture of its own
+    // at the size drawn (a wrapped or edited text is laid out again in runs
+    // of any length). A record may state a long text and a box as tall as a
+    // surface may be.
+    int64_t DrawCharge(const textsurface::CTextSurfaceProperty& drawn) const;
+
     int32_t width;
     int32_t height;
     textsurface::CTextSurfaceProperty textProperty;
@@ -81,6 +89,11 @@ public:
     bool Dump(const std::string& indent, std::string& out) const;
     // Always true.
     bool LoadEX(const common::CEXTreeReader& tree);
+
+    // The font the text is drawn with in a box of that height: the model's,
+    // sized to fill the box inside its frame and the weights' margin, at
+    // least 1 and at most kMaxTextFontSize.
+    textsurface::CTextSurfaceProperty DrawnProperty(int64_t boxHeight) const;
 
     std::string cgName;
     int32_t charSpace = 0;

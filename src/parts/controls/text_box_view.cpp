@@ -52,16 +52,7 @@ void CGUITextBoxView::GetSize(int32_t& width, int32_t& height, int32_t) {
     height = std::max(height, ch);
 }
 
-textsurface::CTextSurfaceProperty CGUITextBoxView::DrawProperty() {
-    textsurface::CTextSurfaceProperty property = m_model.textProperty;
-    const int64_t h = GetHeight(1);
-    const int64_t inner = h - 6 + ((h - 6) & 1);
-    const auto weight = [](float w) { return std::isfinite(w) ? int64_t(std::ceil(std::clamp(w, -1e6f, 1e6f))) : 0; };
-    const int64_t margin = std::max(weight(property.GetBoldWeight()), weight(property.GetEdgeWeight()));
-    // Too low a box would give no size, or a negative one, for the glyphs.
-    property.SetSize(int32_t(std::clamp<int64_t>(inner - 2 * margin, 1, INT32_MAX)));
-    return property;
-}
+textsurface::CTextSurfaceProperty CGUITextBoxView::DrawProperty() { return m_model.DrawnProperty(GetHeight(1)); }
 
 void CGUITextBoxView::Update(int32_t time, const SDrawState& drawState, int32_t growWidth, int32_t growHeight) {
     if (growWidth != 0 || growHeight != 0) {

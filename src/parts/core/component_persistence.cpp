@@ -4,6 +4,8 @@
 // the stored type.
 #include "exdata/ex_shells.h"
 #include "foundation/fileimage.h"
+#include "foundation/format.h"
+#include "foundation/logline.h"
 #include "parts/core/alpha_clipper_manager.h"
 #include "parts/core/game_texts.h"
 #include "parts/core/gui_component.h"
@@ -59,6 +61,7 @@ bool CGUIComponent::Save(fileimage::CFileImageMaker& maker) const {
     image.WriteInt32(view->GetViewType());
     if (!view->SaveModel(image)) return false;
     (void)ChargeState(ComponentRecordCharge(view->GetViewType(), int64_t(image.GetSize())));
+    if (IsStateCharging()) (void)ChargeState(view->DrawCharge());
     maker.WriteBytes(image.GetData(), int64_t(image.GetSize()));
     return true;
 }
@@ -90,6 +93,14 @@ bool CGUIComponent::Load(int32_t dataVersion, fileimage::CFileImageAnalyser& rea
     CGUIView* view = ViewOfType(int32_t(type));
     if (!view || !m_viewEntry.load || !m_viewEntry.load(*view, dataVersion, reader)) return fail();
     if (!ChargeState(ComponentRecordCharge(int32_t(type), int64_t(start - reader.GetRemaining())))) return fail();
+    if (IsStateCharging() && !ChargeState(view->DrawCharge())) {
+        int32_t width = 0, height = 0;
+        view->GetSize(width, height, 1);
+        WriteLogString(common::Format("component record: a view of type %d, %d x %d, refused: drawing it passes what "
+                                      "the image may make",
+                                      int32_t(type), width, height));
+        return fail();
+    }
     if (type == 9 && attachGroup) RefreshRadioGroup();
     if (m_viewEntry.afterRead) m_viewEntry.afterRead(*view);
     RememberViewSize();

@@ -59,6 +59,11 @@ public:
     virtual void ResumeTexture() = 0;
     // The view's own record in a component image.
     virtual bool SaveModel(fileimage::CFileImageMaker& maker) = 0;
+    // What drawing the view will make beyond what its record's load made
+    // (the surfaces and texts a saved record sizes, built at its first
+    // updates): a GUI state load charges it once the record is read, and
+    // the writer counts the same.
+    virtual int64_t DrawCharge() { return 0; }
     virtual bool DumpModel(const std::string& indent, std::string& out, const SDumpContext& context) = 0;
     // Whether the view draws the same next frame unless its component, its
     // state, its focus or its content is written (each writer marks the

@@ -332,4 +332,21 @@ int64_t ConstructionStepWork(const CConstructionProcess& step, int32_t surfaceWi
     return work;
 }
 
+int64_t ConstructionListWork(const CConstructionProcessList& steps) {
+    SConstructionStorage made;
+    int32_t width = 0, height = 0;
+    int64_t work = 0;
+    for (int32_t i = 0; i < steps.GetCount() && work <= kMaxConstructionWork; ++i) {
+        const CConstructionProcess& step = steps.Get(i);
+        // The build stops at a step no list may hold.
+        if (!ConstructionStepFits(step)) break;
+        work += std::min(ConstructionStepWork(step, width, height, &made), kMaxConstructionWork + 1);
+        if (step.command == kCreateSurface || step.command == kCreatePixelOnlySurface) {
+            width = std::max(step.dest.w, 0);
+            height = std::max(step.dest.h, 0);
+        }
+    }
+    return work;
+}
+
 }  // namespace partsengine

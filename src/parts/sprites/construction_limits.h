@@ -12,6 +12,7 @@
 namespace partsengine {
 
 class CConstructionProcess;
+class CConstructionProcessList;
 
 // The devices take textures of 16384 a side; a constructed surface keeps to
 // half of that, and its pixels (4 bytes each) to 128 MiB, so that the
@@ -50,5 +51,18 @@ struct SConstructionStorage {
 // `made`, which it updates).
 int64_t ConstructionStepWork(const CConstructionProcess& step, int32_t surfaceWidth, int32_t surfaceHeight,
                              SConstructionStorage* made = nullptr);
+
+// The work of a whole list as its build counts it, each step on the surface
+// the steps before it made, and no more than the build runs: up to a step
+// no list may hold, at most kMaxConstructionWork and the step that passes
+// it.
+int64_t ConstructionListWork(const CConstructionProcessList& steps);
+// What a GUI state load charges a saved list's build, in bytes a unit of
+// its work, before it runs. A surface counts 12 units a pixel (its pixels,
+// its texture's and room for the build's storage: about 8.5 bytes a pixel
+// in all), and an image's charge may reach twice its 256 MiB floor (a
+// padded array): there its builds together make at most about 180 MB and
+// take about a second, a surface of 20 million pixels with a fill over it.
+inline constexpr int64_t kConstructionChargePerUnit = 2;
 
 }  // namespace partsengine

@@ -11,6 +11,7 @@
 #include "parts/core/construction_service.h"
 #include "parts/core/draw_state.h"
 #include "parts/core/frame_update.h"
+#include "parts/core/gui_state_charge.h"
 #include "parts/core/game_texts.h"
 #include "parts/core/parts_names.h"
 #include "parts/sprites/construction_limits.h"
@@ -246,6 +247,8 @@ bool CConstructionSprite::AddAlphaGradationHorizontal(int32_t x, int32_t, int32_
 // ---- records
 
 bool CConstructionSprite::Save(fileimage::CFileImageMaker& maker) {
+    // The writer counts what loading the record will charge.
+    if (IsStateCharging()) (void)ChargeState(ConstructionListWork(m_steps) * kConstructionChargePerUnit);
     maker.WriteInt32(m_steps.GetCount());
     for (int32_t i = 0; i < m_steps.GetCount(); ++i) WriteConstructionStep(maker, m_steps.Get(i));
     maker.WriteInt32(m_area.pos.x);
@@ -278,6 +281,15 @@ bool CConstructionSprite::Load(int32_t dataVersion, fileimage::CFileImageAnalyse
     }
     int32_t x = 0, y = 0, w = 0, h = 0;
     if (!reader.ReadInt32(x) || !reader.ReadInt32(y) || !reader.ReadInt32(w) || !reader.ReadInt32(h)) return false;
+    // A GUI state load holds the builds of all its parts together: one part
+    // at the largest surface costs more than the image may make.
+    if (const int64_t work = ConstructionListWork(m_steps); !ChargeState(work * kConstructionChargePerUnit)) {
+        WriteLogString(common::Format("construction sprite record: its build (%lld units of work) refused: past what "
+                                      "the image may make",
+                                      static_cast<long long>(work)));
+        m_steps.Clear();
+        return false;
+    }
     (void)Build();
     SetSurfaceArea(x, y, w, h);
     return true;

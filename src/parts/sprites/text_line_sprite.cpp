@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
+#include <string_view>
 #include <unordered_set>
 
 #include "cg/graph/graph.h"
@@ -9,6 +11,7 @@
 #include "cg/text/text_surface_cache.h"
 #include "graphics/surface_factory.h"
 #include "parts/core/draw_state.h"
+#include "parts/core/gui_state_charge.h"
 #include "parts/core/surface_pack_list.h"
 #include "parts/sprites/text_sprite_texts.h"
 
@@ -17,6 +20,8 @@ namespace partsengine {
 namespace {
 
 constexpr int32_t kPageSide = 2048;
+// The character renderer draws nothing larger than a 1448-pixel square.
+constexpr int64_t kLargestChargedCell = 1448;
 constexpr float kRevealRate = 0.005f;
 
 CharSurfaceSource g_charSource = nullptr;
@@ -55,6 +60,21 @@ void ResumeSprites(SpriteSurfaceList& list) {
 }  // namespace
 
 void SetCharSurfaceSource(CharSurfaceSource source) { g_charSource = source; }
+
+int64_t TextChargeCell(const textsurface::CTextSurfaceProperty& property) {
+    return std::clamp<int64_t>(property.GetCellSize(), 1, kLargestChargedCell);
+}
+
+int64_t TextPictureCharge(const textsurface::CTextSurfaceProperty& property) {
+    const int64_t cell = TextChargeCell(property);
+    return SaturatingCharge(cell * cell,
+                            kTextChargePerPixel + std::clamp<int64_t>(property.GetMargin(), 0, kLargestChargedCell));
+}
+
+int64_t SaturatingCharge(int64_t a, int64_t b) {
+    if (a <= 0 || b <= 0) return 0;
+    return a > std::numeric_limits<int64_t>::max() / b ? std::numeric_limits<int64_t>::max() : a * b;
+}
 
 std::vector<std::string> SplitCharacters(const std::string& text) {
     std::vector<std::string> chars;
@@ -166,13 +186,15 @@ void CTextLineSprite::SetText(const std::string& text, const std::string& rubyTe
         return;
     m_chars.clear();
     m_ruby.clear();
+    m_charge = 0;
+    m_chargeRefused = false;
     if (text.size() == 1 && text[0] == '\n') {
         m_text = text;
         m_rubyText.clear();
         return;
     }
-    BuildCharSprites(text, m_chars, dashJoin, m_decoration.property);
-    BuildCharSprites(rubyText, m_ruby, dashJoin, m_rubyDecoration.property);
+    if (BuildCharSprites(text, m_chars, dashJoin, m_decoration.property))
+        (void)BuildCharSprites(rubyText, m_ruby, dashJoin, m_rubyDecoration.property);
     m_text = text;
     m_rubyText = rubyText;
     m_dashJoin = dashJoin;
@@ -191,22 +213,35 @@ void CTextLineSprite::Rebuild() {
     SetText(text, ruby, m_dashJoin, m_charTime, start);
 }
 
-void CTextLineSprite::BuildCharSprites(const std::string& text, SpriteSurfaceList& target, bool dashJoin,
+bool CTextLineSprite::BuildCharSprites(const std::string& text, SpriteSurfaceList& target, bool dashJoin,
                                        const textsurface::CTextSurfaceProperty& property) {
     const std::vector<std::string> chars = SplitCharacters(text);
-    if (chars.empty()) return;
+    if (chars.empty()) return true;
+    const auto charge = [&](int64_t bytes) {
+        constexpr int64_t kMost = std::numeric_limits<int64_t>::max();
+        m_charge = m_charge > kMost - bytes ? kMost : m_charge + bytes;
+        if (ChargeState(bytes)) return true;
+        m_chargeRefused = true;
+        return false;
+    };
+    const int64_t picture = TextPictureCharge(property);
+    if (!charge(SaturatingCharge(kTextCharCharge, int64_t(chars.size())))) return false;
     std::vector<common::CInterfacePtr<ISurface>> surfaces;
     surfaces.reserve(chars.size());
-    for (const std::string& c : chars) surfaces.push_back(RenderCharacter(c, property));
+    std::unordered_set<std::string_view> drawn;
+    for (const std::string& c : chars) {
+        if (drawn.insert(c).second && !charge(picture)) return false;
+        surfaces.push_back(RenderCharacter(c, property));
+    }
     std::vector<common::CInterfacePtr<ISurface>> distinct;
     std::unordered_set<ISurface*> seen;
     for (const common::CInterfacePtr<ISurface>& s : surfaces)
         if (s.IsValid() && seen.insert(s.Get()).second) distinct.push_back(s);
     const common::CInterfacePtr<ISurfaceFactory> factory = surfacefactory::GetSurfaceFactory();
     const common::CInterfacePtr<IGraph> graph = graph::GetGraph();
-    if (!factory.IsValid() || !graph.IsValid()) return;
+    if (!factory.IsValid() || !graph.IsValid()) return true;
     CSurfacePackList pack(kPageSide);
-    if (!pack.Build(distinct, *factory.Get(), *graph.Get())) return;
+    if (!pack.Build(distinct, *factory.Get(), *graph.Get())) return true;
 
     const std::string& dash = TextSpriteText(ETextSpriteText::FullWidthDash);
     target.reserve(chars.size());
@@ -217,6 +252,10 @@ void CTextLineSprite::BuildCharSprites(const std::string& text, SpriteSurfaceLis
             size_t k = 1;
             while (i + k < chars.size() && chars[i + k] == dash) ++k;
             if (k >= 2) {
+                if (!charge(SaturatingCharge(picture, int64_t(k)))) {
+                    target.clear();
+                    return false;
+                }
                 int32_t w = 0;
                 if (!textsurface::GetCharCellWidth(property, dash, w)) w = 0;
                 const int32_t h = property.GetCellSize();
@@ -237,6 +276,7 @@ void CTextLineSprite::BuildCharSprites(const std::string& text, SpriteSurfaceLis
         PlaceCharSurface(sprite, pack, surfaces[i].Get());
         ++i;
     }
+    return true;
 }
 
 int32_t CTextLineSprite::MeasureWidth(int32_t charSpace, const SpriteSurfaceList& sprites) {

@@ -56,6 +56,28 @@ using CharSurfaceSource = common::CInterfacePtr<ISurface> (*)(const std::string&
 // Null puts the text-surface service back.
 void SetCharSurfaceSource(CharSurfaceSource source);
 
+// What a text's characters cost once built and drawn, charged to a GUI
+// state load before they are made (a record may state a long text at the
+// largest size): each character its sprite and its share of a frame's
+// drawing; each character new to its run its picture (TextPictureCharge);
+// each piece of a joined dash its own surface; each highlighted character
+// the cell drawn behind it at every layout. An image's charge may reach
+// twice its 256 MiB floor (a padded array), and there a text costs at
+// most about 250 MB and 2 s.
+inline constexpr int64_t kTextCharCharge = 16384;
+inline constexpr int64_t kTextChargePerPixel = 32;
+inline constexpr int64_t kTextHighlightChargePerPixel = 48;
+// A character's cell each way, as charged: the property's cell, at least a
+// pixel and at most what the character renderer draws.
+int64_t TextChargeCell(const textsurface::CTextSurfaceProperty& property);
+// A character's picture: its cell in the glyph cache, on its run's page and
+// as a texture, with a pixel's share of the time its bold and edge masks
+// take, which grows with their weight (at the largest size and weights
+// about 20 ms a character): kTextChargePerPixel and the margin a pixel.
+int64_t TextPictureCharge(const textsurface::CTextSurfaceProperty& property);
+// a * b, or INT64_MAX when that passes it; 0 when either is not above 0.
+int64_t SaturatingCharge(int64_t a, int64_t b);
+
 // Opacity of something revealed at the given time: fades in over 200 ms.
 float RevealOpacity(int32_t clock, int64_t shownAt);
 
@@ -109,11 +131,18 @@ public:
     int32_t GetCharTime() const { return m_charTime; }
     // The reveal is over for good.
     void FinishReveal() { m_charTime = 0; }
+    // What building the run's characters and its ruby was charged (see
+    // TextRunCharge), whether or not a GUI state load was counting; and
+    // whether that load's limit refused them, leaving the run unbuilt.
+    int64_t GetCharge() const { return m_charge; }
+    bool IsChargeRefused() const { return m_chargeRefused; }
 
     int32_t positionCode = 7;
 
 private:
-    void BuildCharSprites(const std::string& text, SpriteSurfaceList& target, bool dashJoin,
+    // False when the charge of a GUI state load refused what the
+    // characters would make: nothing more of them is built.
+    bool BuildCharSprites(const std::string& text, SpriteSurfaceList& target, bool dashJoin,
                           const textsurface::CTextSurfaceProperty& property);
     std::unique_ptr<CSpriteSurface> NewSprite() const;
     void DrawHighlightCell(const CTextHighlightModel& range, int32_t width, int32_t height, const SDrawState& state,
@@ -131,6 +160,8 @@ private:
     int32_t m_charTime = 0;
     int32_t m_startTime = 0;
     int32_t m_endTime = 0;
+    int64_t m_charge = 0;
+    bool m_chargeRefused = false;
     bool m_textureSuspended;
 };
 

@@ -3,12 +3,15 @@
 #include <algorithm>
 #include <bit>
 #include <cstring>
+#include <limits>
+#include <utility>
 
 #include "exdata/ex_shells.h"
 #include "foundation/fileimage.h"
 #include "foundation/format.h"
 #include "foundation/logline.h"
 #include "parts/core/draw_state.h"
+#include "parts/core/gui_state_charge.h"
 #include "parts/core/parts_names.h"
 #include "parts/core/projection.h"
 #include "parts/core/screen_geometry.h"
@@ -559,7 +562,42 @@ void CTextSprite::StartLoad(bool suspended) {
     ClearRuns();
 }
 
+int64_t CTextSprite::HighlightCharge() const {
+    if (m_highlights.empty()) return 0;
+    // A spacing this wide already passes any limit.
+    constexpr int64_t kWidestSpacing = int64_t{1} << 20;
+    int64_t width = 0, height = 0;
+    for (const std::unique_ptr<CTextLineSprite>& run : m_runs) {
+        const int64_t cell = TextChargeCell(run->GetDecoration().property);
+        width = std::max(width, cell + std::clamp<int64_t>(run->GetDecoration().charSpace, 0, kWidestSpacing));
+        height = std::max({height, cell, int64_t(run->MeasureRunHeight())});
+    }
+    // The characters the ranges cover together, each once.
+    const int64_t characters = CountCharacters(m_text);
+    std::vector<std::pair<int64_t, int64_t>> spans;
+    spans.reserve(m_highlights.size());
+    for (const CTextHighlightModel& h : m_highlights) {
+        const int64_t first = std::max<int64_t>(h.start, 0);
+        const int64_t last = std::min<int64_t>(int64_t(h.start) + h.count, characters);
+        if (first < last) spans.emplace_back(first, last);
+    }
+    std::sort(spans.begin(), spans.end());
+    int64_t covered = 0, reached = 0;
+    for (const auto& [first, last] : spans) {
+        covered += std::max<int64_t>(last - std::max(first, reached), 0);
+        reached = std::max(reached, last);
+    }
+    return SaturatingCharge(covered, SaturatingCharge(kTextHighlightChargePerPixel * width, height));
+}
+
 bool CTextSprite::Save(fileimage::CFileImageMaker& maker) {
+    // The writer counts what loading the record will charge.
+    if (IsStateCharging()) {
+        int64_t charge = HighlightCharge();
+        for (const std::unique_ptr<CTextLineSprite>& run : m_runs)
+            charge = std::min(charge, std::numeric_limits<int64_t>::max() - run->GetCharge()) + run->GetCharge();
+        (void)ChargeState(charge);
+    }
     m_decoration.Save(maker);
     m_rubyDecoration.Save(maker);
     maker.WriteBool(m_showNewline);
@@ -623,7 +661,18 @@ bool CTextSprite::Load(int32_t dataVersion, fileimage::CFileImageAnalyser& reade
     m_wrapSize = 0;
     if (dataVersion >= kWrapSizeVersion && !reader.ReadInt32(m_wrapSize)) return false;
     SetSurfaceArea(x, y, w, h);
+    // A GUI state load charges the characters as they are built, and the
+    // highlights before any cell is drawn.
     Relayout();
+    const bool refused = std::any_of(m_runs.begin(), m_runs.end(),
+                                     [](const std::unique_ptr<CTextLineSprite>& run) { return run->IsChargeRefused(); });
+    if (refused || !ChargeState(HighlightCharge())) {
+        WriteLogString(common::Format("text sprite record: %d characters refused: drawing them passes what the "
+                                      "image may make",
+                                      CountCharacters(m_text)));
+        ClearRuns();
+        return false;
+    }
     MarkChanged();
     return true;
 }

@@ -150,6 +150,10 @@ private:
     int32_t MeasureLineWidth(size_t from) const;
     int32_t MeasureLineHeight(size_t from) const;
     void DistributeHighlights();
+    // What the highlights cost at every layout (kTextHighlightChargePerPixel):
+    // each character they cover a cell as wide as the widest run's cell and
+    // spacing and as high as its highest.
+    int64_t HighlightCharge() const;
     void StartLoad(bool suspended);
     void ChangeDecoration(CTextDecoration& decoration, const CTextDecoration& changed);
 

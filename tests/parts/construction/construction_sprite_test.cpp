@@ -18,6 +18,7 @@
 #include "foundation/fileimage.h"
 #include "parts/core/draw_state.h"
 #include "parts/core/gui_component.h"
+#include "parts/core/gui_state_charge.h"
 #include "parts/core/noting_observer.h"
 #include "parts/core/parts_context.h"
 #include "parts/core/parts_list.h"
@@ -298,6 +299,50 @@ TEST_F(ConstructionSpriteTest, EveryCodeSavesAndLoadsBackEqual) {
     built.area = {0, -1, 0, 0};
     ASSERT_TRUE(LoadRecord(S(), constructiontools::ConstructionSpriteRecord(built)));
     EXPECT_EQ(S().GetSurfaceArea(), common::CRect(10, 0, 50, 50));
+}
+
+// A GUI state load charges a saved list's build before it runs, the
+// writer the same: within the figure the part builds, one byte short it is
+// refused with a line and nothing is built. A surface counts 12 units of
+// work a pixel, and the largest one more than any image may make.
+TEST_F(ConstructionSpriteTest, ARecordsBuildIsChargedBeforeItRuns) {
+    const struct {
+        int32_t width, height;
+        bool fill;
+    } kCases[] = {{64, 48, true}, {1000, 700, false}, {partsengine::kMaxConstructionSide, 4096, true}};
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(testing::Message() << c.width << " x " << c.height);
+        constructiontools::SConstructionRecordSpec spec;
+        spec.steps.Add(Create(c.width, c.height));
+        if (c.fill) spec.steps.Add(Fill(0, 0, c.width, c.height, 9, 8, 7));
+        const std::vector<uint8_t> record = constructiontools::ConstructionSpriteRecord(spec);
+        // The writer's figure, from a list that was never built.
+        const common::CInterfacePtr<CConstructionSprite> writer = Fresh();
+        writer->GetProcessList() = spec.steps;
+        int64_t charge = 0;
+        {
+            const partsengine::CStateChargeScope counting;
+            EXPECT_EQ(SaveRecord(*writer.Get()), record);
+            charge = counting.Total();
+        }
+        const int64_t pixels = int64_t(c.width) * c.height;
+        EXPECT_GE(charge, partsengine::kConstructionChargePerUnit * 12 * pixels);
+        if (pixels * 12 * partsengine::kConstructionChargePerUnit > int64_t(512) << 20) {
+            // No image may make it.
+            EXPECT_GT(charge, int64_t(512) << 20);
+            continue;
+        }
+        for (const int64_t limit : {charge, charge - 1}) {
+            SCOPED_TRACE(limit);
+            service->builds = 0;
+            const common::CInterfacePtr<CConstructionSprite> loaded = Fresh();
+            const partsengine::CStateChargeScope scope(limit);
+            EXPECT_EQ(LoadRecord(*loaded.Get(), record), limit == charge);
+            EXPECT_EQ(service->builds, limit == charge ? 1 : 0);
+            EXPECT_EQ(loaded->GetWidth(), limit == charge ? c.width : 0);
+            EXPECT_EQ(TakeLog().find("construction sprite record: its build ("), limit == charge ? std::string::npos : 0u);
+        }
+    }
 }
 
 std::vector<uint8_t> Ints(std::initializer_list<int32_t> values) {

@@ -5,6 +5,7 @@
 // the focus and the input method, and loads that report nothing.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -13,20 +14,29 @@
 #include "exdata/ex_create.h"
 #include "exdata/ex_shells.h"
 #include "foundation/fileimage.h"
+#include "parts/controls/button_view.h"
 #include "parts/controls/code_page_932_edit.h"
+#include "parts/controls/control_views.h"
 #include "parts/controls/fake_input_string.h"
 #include "parts/controls/text_box_model.h"
+#include "parts/controls/multi_text_box_view.h"
+#include "parts/controls/panel_view.h"
 #include "parts/controls/text_box_view.h"
 #include "parts/core/draw_state.h"
 #include "parts/core/event_args.h"
 #include "parts/core/gui_codes.h"
 #include "parts/core/gui_component.h"
 #include "parts/core/gui_engine.h"
+#include "parts/core/gui_state_charge.h"
+#include "parts/core/log_capture.h"
+#include "parts/core/parts_context.h"
 #include "parts/core/main_ex_scope.h"
 #include "parts/core/noting_observer.h"
 #include "parts/core/parts_list.h"
 #include "parts/core/view_factory.h"
+#include "parts/sprites/construction_limits.h"
 #include "parts/sprites/parts_view.h"
+#include "parts/sprites/text_line_sprite.h"
 #include "parts/sprites/sprites_fixture.h"
 #include "parts/sprites/text_sprite.h"
 #include "platform/text/codepage.h"
@@ -134,6 +144,91 @@ TEST(TextBoxModel, ImageRoundTripAndEveryCut) {
     fileimage::CFileImageAnalyser r(two.data(), two.size());
     ASSERT_TRUE(back.Load(r));
     EXPECT_FALSE(back.inputState);
+}
+
+// A GUI state load charges a control's record what drawing the control
+// will make, once the record is read and before its first update builds
+// anything, the writer the same: within the figure it loads, one byte short
+// it is refused with a line. A face counts as a construction of the
+// control's size; a box's text, a message and a caption every character a
+// picture at the size drawn.
+TEST(ControlDrawCharge, AControlIsChargedWhatItDrawsBeforeItsFirstUpdate) {
+    partsengine::RegisterControlViews();
+    partsengine::SPartsContext context;
+    const auto picture = [](int32_t size) {
+        textsurface::CTextSurfaceProperty p;
+        p.SetSize(size);
+        return partsengine::TextPictureCharge(p);
+    };
+    const auto face = [](int64_t width, int64_t height) {
+        return partsengine::kConstructionChargePerUnit * 12 * width * height;
+    };
+    const struct {
+        const char* what;
+        int32_t type;
+        std::function<void(partsengine::CGUIView&)> set;
+        int64_t least;
+    } kCases[] = {
+        {"a panel", 14,
+         [](partsengine::CGUIView& v) { static_cast<partsengine::CGUIPanelView&>(v).Model().SetSize(4000, 2000); },
+         face(4000, 2000)},
+        {"a single-line box as tall as the largest text", 4,
+         [](partsengine::CGUIView& v) {
+             auto& m = static_cast<CGUITextBoxView&>(v).Model();
+             m.width = 1280;
+             m.height = 1030;
+             m.maxChars = 20;
+             m.SetText(std::string(20, 'a'));
+         },
+         face(1280, 1030) + 20 * picture(1024)},
+        {"a multi-line box", 7,
+         [](partsengine::CGUIView& v) {
+             auto& m = static_cast<partsengine::CGUIMultiTextBoxView&>(v).Model();
+             m.width = 1280;
+             m.height = 720;
+             m.textProperty.SetSize(256);
+             m.SetText(std::string(300, 'a'));
+         },
+         face(1280, 720) + 300 * picture(256)},
+        {"a button's caption", 0,
+         [](partsengine::CGUIView& v) {
+             auto& m = static_cast<partsengine::CGUIButtonView&>(v).Model();
+             textsurface::CTextSurfaceProperty p;
+             p.SetSize(256);
+             m.SetTextProperty(p);
+             m.SetText(std::string(40, 'a'));
+         },
+         40 * picture(256)},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.what);
+        std::vector<uint8_t> image;
+        int64_t written = 0;
+        {
+            partsengine::CPartsListMap source(nullptr, &context);
+            const auto component = source.GetOrCreateComponent(1);
+            component->CreateView(c.type, 1);
+            ASSERT_NE(component->GetView(), nullptr);
+            c.set(*component->GetView());
+            fileimage::CFileImageMaker maker;
+            const partsengine::CStateChargeScope counting;
+            ASSERT_TRUE(source.SaveAll(maker));
+            written = counting.Total();
+            image = maker.GetVector();
+        }
+        EXPECT_GE(written, c.least);
+        for (const int64_t limit : {written, written - 1}) {
+            SCOPED_TRACE(limit);
+            partstest::CLogCapture capture;
+            partsengine::CPartsListMap target(nullptr, &context);
+            fileimage::CFileImageAnalyser reader(image.data(), image.size());
+            const partsengine::CStateChargeScope scope(limit);
+            EXPECT_EQ(target.Load(partsengine::kGUIDataVersion, reader), limit == written);
+            EXPECT_EQ(capture.All().find("component record: a view of type " + std::to_string(c.type)),
+                      limit == written ? std::string::npos : 0u);
+        }
+    }
+    partsengine::ResetViewTypes();
 }
 
 TEST(TextBoxModel, NewModelDumpAndEXDefaults) {
@@ -303,7 +398,8 @@ TEST_F(TextBoxViewTest, TextSizeFollowsTheHeight) {
         int32_t height;
         float bold;
         int32_t size;
-    } rows[] = {{30, 0.0f, 24}, {31, 0.0f, 26}, {30, 1.5f, 20}, {6, 0.0f, 1}, {2, 3.0f, 1}};
+    } rows[] = {{30, 0.0f, 24}, {31, 0.0f, 26}, {30, 1.5f, 20}, {6, 0.0f, 1}, {2, 3.0f, 1},
+                {1030, 0.0f, 1024}, {4096, 0.0f, partsengine::kMaxTextFontSize}};
     for (const auto& r : rows) {
         View().Model().height = r.height;
         View().Model().textProperty.SetBoldWeight(r.bold);

@@ -1,0 +1,148 @@
+// What a text record charges a GUI state load for the characters it draws,
+// counted the same by the writer: within the writer's figure the record
+// loads and lays its text out; one byte short it is refused with a line,
+// and no character is drawn past the limit.
+#include <gtest/gtest.h>
+
+#include <set>
+#include <string>
+#include <vector>
+
+#include "cg/text/text_surface_cache.h"
+#include "foundation/fileimage.h"
+#include "parts/core/gui_state_charge.h"
+#include "parts/sprites/text_line_sprite.h"
+#include "support/fake_main_system.h"
+#include "text_fixture.h"
+
+namespace spritestest {
+namespace {
+
+using partsengine::CStateChargeScope;
+using partsengine::CTextSprite;
+
+constexpr int32_t kChargedRecordVersion = 48;
+
+// The distinct characters drawn.
+std::set<std::string> g_chargeDrawn;
+
+common::CInterfacePtr<ISurface> CountedCharSurface(const std::string& c, const textsurface::CTextSurfaceProperty& p) {
+    g_chargeDrawn.insert(c);
+    return textsurface::CreateTextSurface(c, p);
+}
+
+// That many distinct two-byte characters (kanji of the first rows).
+std::string DistinctCharacters(int32_t count) {
+    std::string text;
+    for (int32_t i = 0; i < count; ++i) {
+        text += char(0x88 + i / 94);
+        text += char(0x9F + i % 94);
+    }
+    return text;
+}
+
+class TextStateCharge : public CTextFixture {
+protected:
+    void SetUp() override {
+        CTextFixture::SetUp();
+        partsengine::SetCharSurfaceSource(CountedCharSurface);
+    }
+    void TearDown() override {
+        partsengine::SetCharSurfaceSource(nullptr);
+        CTextFixture::TearDown();
+    }
+};
+
+struct SChargedText {
+    const char* what;
+    std::string text;
+    int32_t size;
+    float weight;
+    int32_t charSpace;
+    bool highlighted;
+    // What one distinct character's picture is charged, and what the
+    // charge must cover at least beside each character's own.
+    int64_t picture;
+    int64_t least;
+};
+
+TEST_F(TextStateCharge, ARecordLoadsWithinItsChargeAndIsRefusedOneByteShort) {
+    const auto picture = [](int32_t size, float weight) {
+        textsurface::CTextSurfaceProperty p;
+        p.SetSize(size);
+        p.SetBoldWeight(weight);
+        p.SetEdgeWeight(weight);
+        return partsengine::TextPictureCharge(p);
+    };
+    const std::string dash = testsupport::Cp("―");
+    std::string dashes;
+    for (int32_t i = 0; i < 40; ++i) dashes += dash;
+    const int64_t highlightCell = int64_t(Cell(128) + 4000) * Cell(128);
+    // The weights' masks take time in proportion to their margin.
+    textsurface::CTextSurfaceProperty heavy;
+    heavy.SetSize(256);
+    heavy.SetBoldWeight(32.0f);
+    const int64_t heavyCell = heavy.GetCellSize();
+    ASSERT_EQ(heavyCell, 256 + 2 * 32);
+    const SChargedText kCases[] = {
+        {"distinct characters at the largest size", DistinctCharacters(12), 256, 0.0f, 0, false,
+         picture(256, 0.0f), 12 * 256 * 256 * partsengine::kTextChargePerPixel},
+        {"the largest size and weights", DistinctCharacters(4), 256, 32.0f, 0, false, picture(256, 32.0f),
+         4 * heavyCell * heavyCell * (partsengine::kTextChargePerPixel + 32)},
+        {"one character many times", std::string(3000, 'a'), 16, 0.0f, 0, false, picture(16, 0.0f),
+         picture(16, 0.0f)},
+        {"highlighted and widely spaced", std::string(40, 'a'), 128, 0.0f, 4000, true, picture(128, 0.0f),
+         40 * partsengine::kTextHighlightChargePerPixel * highlightCell},
+        {"a joined dash", dashes, 64, 0.0f, 0, false, picture(64, 0.0f), 41 * 64 * 64 * partsengine::kTextChargePerPixel},
+    };
+    for (const SChargedText& c : kCases) {
+        SCOPED_TRACE(c.what);
+        const common::CInterfacePtr<CTextSprite> writer(new CTextSprite);
+        textsurface::CTextSurfaceProperty property;
+        property.SetSize(c.size);
+        property.SetBoldWeight(c.weight);
+        property.SetEdgeWeight(c.weight);
+        writer->SetTextProperty(property);
+        writer->SetCharSpace(c.charSpace);
+        writer->SetText(c.text);
+        if (c.highlighted) {
+            ASSERT_TRUE(writer->AddHighlight(0, 1 << 20, 200, 0, 0));
+        }
+        fileimage::CFileImageMaker record;
+        int64_t charge = 0;
+        {
+            const CStateChargeScope counting;
+            ASSERT_TRUE(writer->Save(record));
+            charge = counting.Total();
+        }
+        const int64_t characters = partsengine::CountCharacters(c.text);
+        EXPECT_GE(charge, characters * partsengine::kTextCharCharge + c.least);
+        TakeLog();
+        for (const int64_t limit : {charge, charge - 1, charge / 2}) {
+            SCOPED_TRACE(limit);
+            g_chargeDrawn.clear();
+            const common::CInterfacePtr<CTextSprite> loaded(new CTextSprite);
+            fileimage::CFileImageAnalyser reader(record.GetData(), record.GetSize());
+            const CStateChargeScope scope(limit);
+            const bool fits = limit == charge;
+            EXPECT_EQ(loaded->Load(kChargedRecordVersion, reader, false), fits);
+            EXPECT_EQ(loaded->HasSprite(), fits);
+            const std::string logged = TakeLog();
+            if (fits) {
+                EXPECT_EQ(logged, "");
+                continue;
+            }
+            EXPECT_NE(logged.find("text sprite record: " + std::to_string(characters) + " characters refused"),
+                      std::string::npos)
+                << logged;
+            // The characters, then each picture, are charged before it is drawn.
+            if (!g_chargeDrawn.empty()) {
+                EXPECT_LE(characters * partsengine::kTextCharCharge + int64_t(g_chargeDrawn.size()) * c.picture, limit)
+                    << g_chargeDrawn.size() << " drawn";
+            }
+        }
+    }
+}
+
+}  // namespace
+}  // namespace spritestest
