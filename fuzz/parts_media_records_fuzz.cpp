@@ -120,8 +120,15 @@ private:
     std::vector<std::vector<uint8_t>> m_states;
 };
 
+// The game folder, removed at exit; the world that uses it is never
+// destroyed.
+const testsupport::CTempDir& MediaFolder() {
+    static const testsupport::CTempDir folder;
+    return folder;
+}
+
 struct SMediaWorld {
-    testsupport::CTempDir dir;
+    const testsupport::CTempDir& dir = MediaFolder();
     CMediaMainSystem system;
     CFake3DEngine engine;
     // The silent movie's name; records naming it round-trip to the byte.

@@ -1,5 +1,6 @@
 #include "resume_image_machine.h"
 
+#include <cstdlib>
 #include <filesystem>
 #include <random>
 #include <string>
@@ -63,7 +64,11 @@ bool Start(SMachine& m) {
     std::error_code failure;
     m.folder = std::filesystem::temp_directory_path(failure) /
                                          ("resume-fuzz-" + std::to_string(std::random_device()()));
-    if (failure || !std::filesystem::create_directories(m.folder, failure)) return false;
+    // A folder that is there already is another's: it is neither used nor removed.
+    if (failure || !std::filesystem::create_directories(m.folder, failure)) {
+        m.folder.clear();
+        return false;
+    }
     const std::string internal = filesystem::NativeToInternalPath(m.folder.string());
     const std::string code = internal + "\\code.ain";
     if (!filesystem::WriteFileAll(code, file.data(), static_cast<uint32_t>(file.size()))) return false;
@@ -79,12 +84,22 @@ bool Start(SMachine& m) {
     return m.vm->Init(&m.system, &m.services.initModules);
 }
 
+// The process's machine, never destroyed; its folder goes at exit all the same.
+SMachine* g_processMachine = nullptr;
+
+void RemoveProcessMachineFolder() {
+    std::error_code ignored;
+    if (!g_processMachine->folder.empty()) std::filesystem::remove_all(g_processMachine->folder, ignored);
+}
+
 }  // namespace
 
 vant3vm::CStrellVM* GetMachine() {
     static SMachine* machine = [] {
-        auto* m = new SMachine();
-        return Start(*m) ? m : nullptr;
+        g_processMachine = new SMachine();
+        const bool started = Start(*g_processMachine);
+        std::atexit(RemoveProcessMachineFolder);
+        return started ? g_processMachine : nullptr;
     }();
     return machine ? machine->vm.Get() : nullptr;
 }

@@ -14,7 +14,7 @@ namespace resumefuzz {
 
 // The machine of this process, started on first use (null when it cannot
 // start). Its code file is written into a fresh folder under the system's
-// temporary folder.
+// temporary folder, removed at exit.
 vant3vm::CStrellVM* GetMachine();
 
 // Runs the program once on a machine of its own: its work function saves

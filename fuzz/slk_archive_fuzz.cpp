@@ -1,7 +1,5 @@
 // Feeds arbitrary bytes to the shader archive reader, from memory and from a
 // file, and asks both for every id its table names and a few it does not.
-#include <unistd.h>
-
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -11,6 +9,7 @@
 
 #include "foundation/main_system.h"
 #include "graphics/shader_archive.h"
+#include "support/temp_dir.h"
 
 namespace {
 
@@ -24,13 +23,10 @@ std::vector<uint32_t> SlkFuzzIds(const uint8_t* data, size_t size) {
     return ids;
 }
 
-// The game folder is a fresh folder of this process; the input goes there.
-const std::string& SlkFuzzFolder() {
-    static const std::string folder = [] {
-        char pattern[] = "/tmp/tovar-slk-fuzz-XXXXXX";
-        const char* made = mkdtemp(pattern);
-        return std::string(made ? made : "/tmp");
-    }();
+// The game folder is a fresh folder of this process, removed at exit; the
+// input goes there.
+const testsupport::CTempDir& SlkFuzzFolder() {
+    static const testsupport::CTempDir folder;
     return folder;
 }
 
@@ -46,11 +42,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (memory.LoadFromMemory(bytes))
         for (uint32_t id : ids) static_cast<void>(memory.Find(id, out));
 
-    const std::string path = SlkFuzzFolder() + "/input.slk";
+    const std::string path = SlkFuzzFolder().Native("input.slk");
     if (std::FILE* file = std::fopen(path.c_str(), "wb")) {
         std::fwrite(data, 1, size, file);
         std::fclose(file);
-        mainsystem::SetGameFolder(SlkFuzzFolder());
+        mainsystem::SetGameFolder(SlkFuzzFolder().NativePath());
         graphengine::CShaderArchive fromFile;
         if (fromFile.LoadFromFile("input.slk"))
             for (uint32_t id : ids) static_cast<void>(fromFile.Find(id, out));

@@ -23,8 +23,10 @@
 # crash, a leak, undefined behaviour or an input that costs more memory or
 # time than a hostile file may (see below), the input that did it kept in
 # artifacts/ of the build folder; when a kept finding fails again; when a
-# target has no seed writer or its writer writes no seeds; and when a
-# findings folder names no target.
+# target has no seed writer or its writer writes no seeds; when a target
+# (or its writer) that passed leaves anything in the temporary folder it was
+# given (TMPDIR, tmp/NAME of the build folder); and when a findings folder
+# names no target.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -116,11 +118,10 @@ rss_limit_mb=$((256 * 3 / 2 + 96))
 malloc_limit_mb=256
 timeout_s=$((2 * 3 + 2))
 
-# fuzz_one NAME: writes the target's seeds afresh and fails when there is no
-# writer or it writes nothing (a target run without seeds proves little),
-# then runs the seeds and the kept findings and mutates them, its output
-# going to a log.
-fuzz_one() {
+# fuzz_target NAME: writes the target's seeds afresh and fails when there is
+# no writer or it writes nothing (a target run without seeds proves little),
+# then runs the seeds and the kept findings and mutates them.
+fuzz_target() {
   local name=$1 corpus="$build/corpus/$1" seeds="$build/seeds/$1"
   if [ ! -x "$build/fuzz/${name}_seeds" ]; then
     echo "fuzz: $name has no seed writer ($build/fuzz/${name}_seeds)"
@@ -161,6 +162,26 @@ fuzz_one() {
   # libFuzzer counts the inputs' runs among -runs.
   "${fixed_layout[@]}" "$build/fuzz/${name}_fuzz" -seed="$fuzz_seed" -runs=$((count + mutations)) "${limits[@]}" \
     -seed_inputs=@"$list"
+}
+
+# fuzz_one NAME: fuzz_target with a temporary folder of the target's own,
+# its output going to a log. A target that passes must leave the folder
+# empty: run at every commit, what it left would fill the machine's
+# temporary folder. One that fails may have ended before its clean-up.
+fuzz_one() {
+  local name=$1 tmp="$build/tmp/$1" status=0 left
+  rm -rf "$tmp"
+  mkdir -p "$tmp"
+  # Started apart, so that its commands still end it at their first failure.
+  (export TMPDIR=$tmp; fuzz_target "$name") &
+  wait $! || status=$?
+  left=$(ls -A "$tmp" | tr '\n' ' ')
+  rm -rf "$tmp"
+  if [ "$status" -eq 0 ] && [ -n "$left" ]; then
+    echo "fuzz: $name left files in its temporary folder: $left"
+    return 1
+  fi
+  return "$status"
 }
 
 max_jobs=${FUZZ_JOBS:-$jobs}

@@ -10,6 +10,7 @@
 #include "platform/gpu/gpu_device.h"
 #include "platform/window/window.h"
 #include "support/gpu_scene.h"
+#include "support/temp_dir.h"
 #include "support/x11_screen.h"
 #include "support/xvfb.h"
 
@@ -86,7 +87,8 @@ int RunGpuWindowScenario(const std::string& display, const std::string& shotPath
                     Near(image.At(x + 5, y + height / 2), 0x00FF00);
         if (!shown) std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
-    testsupport::WritePng(shotPath, image);
+    // Kept for a look when the picture is wrong, or when asked to keep it.
+    if (!shown || testsupport::KeepingFilesAsked()) testsupport::WritePng(shotPath, image);
     if (!found) return kGpuWindowNoGeometry;
     if (!shown) return kGpuWindowWrongPicture;
     return kGpuWindowShown;
@@ -96,8 +98,7 @@ TEST(GpuWindowXvfb, PresentedFrameShowsInTheWindowTheRightWayUp) {
     if (!testsupport::OnPath("Xvfb")) GTEST_SKIP() << "Xvfb is not installed";
     testsupport::CXvfb server;
     ASSERT_TRUE(server.Start("800x600x24"));
-    const char* keep = std::getenv("TOVAR_SCREENSHOT_DIR");
-    const std::string shotPath = std::string(keep && *keep ? keep : testing::TempDir().c_str()) + "/gpu_window.png";
+    const std::string shotPath = testsupport::KeptFilesFolder() + "/gpu_window.png";
     const int outcome =
         testsupport::RunInChildProcess([&] { return RunGpuWindowScenario(server.Display(), shotPath); });
     ASSERT_GE(outcome, 0) << "the window process died";

@@ -1,6 +1,7 @@
 // Test fixtures on disk: a fresh temporary folder, removed with everything in
 // it when the object goes, known both by its system path and by the
-// runtime's internal path.
+// runtime's internal path; and the temporary folder of a test program's
+// run, which every temporary file of the run goes into.
 #pragma once
 
 #include <string>
@@ -9,6 +10,8 @@
 
 namespace testsupport {
 
+// A process that cannot make the folder ends, naming the folder it was
+// asked to make it in: its fixtures would otherwise land at the root.
 class CTempDir {
 public:
     CTempDir();
@@ -66,5 +69,28 @@ private:
     std::string m_old;
     bool m_had = false;
 };
+
+// The run's own temporary folder. The test main makes it in the temporary
+// folder the run was given and points TMPDIR (and TEST_TMPDIR) at it, so
+// that the run's temporary files, its children's too, land there and not
+// among other runs'. False, with the reason, when it cannot be made.
+bool MakeRunFolder(std::string& error);
+// What is in the run's folder and is not the folder of a CTempDir alive in
+// this process: the names of what the run has left behind so far. Empty
+// without a run folder.
+std::vector<std::string> LeftInRunFolder();
+// Removes the run's folder with everything in it. Only the process that made
+// it does: a forked child, which shares it, leaves it alone.
+void RemoveRunFolder();
+// Where a test keeps a file for a look after the run (a screenshot of a
+// failed window test): TOVAR_SCREENSHOT_DIR when set, else the temporary
+// folder the run was given, which outlives the run's own.
+std::string KeptFilesFolder();
+// True when TOVAR_SCREENSHOT_DIR asks for such files whatever the outcome.
+bool KeepingFilesAsked();
+// Ends the process at once with the status, as std::_Exit does (no
+// destructor runs), removing its temporary folder first: for a test's child
+// process that must not return into the test.
+[[noreturn]] void ExitRemovingRunFolder(int status);
 
 }  // namespace testsupport

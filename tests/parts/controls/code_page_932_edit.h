@@ -13,6 +13,7 @@
 #include <utility>
 
 #include "platform/text/codepage.h"
+#include "support/temp_dir.h"
 
 namespace spritestest {
 
@@ -82,7 +83,9 @@ inline std::string EditHalfWidthKatakana(const SBoxUnderKeys& box) {
 
 // The code page is read once per process: the edits run in a child started
 // with 932 active, which exits 0 when they held and otherwise names the
-// first step that did not.
+// first step that did not. The child runs the test's fixture again and
+// leaves at once, before the fixture's folders go: its temporary folder
+// goes with it.
 inline void ExpectEditsInCodePage932(const std::function<std::string()>& edit) {
     const char* previous = std::getenv("TOVAR_CODEPAGE");
     const std::string kept = previous ? previous : "";
@@ -92,7 +95,7 @@ inline void ExpectEditsInCodePage932(const std::function<std::string()>& edit) {
         {
             const std::string failed = edit();
             std::fprintf(stderr, "%s", failed.c_str());
-            std::_Exit(failed.empty() ? 0 : 1);
+            testsupport::ExitRemovingRunFolder(failed.empty() ? 0 : 1);
         },
         ::testing::ExitedWithCode(0), "");
     if (previous)

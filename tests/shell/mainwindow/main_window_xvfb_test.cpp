@@ -14,6 +14,7 @@
 
 #include "platform/window/window.h"
 #include "shell/mainwindow/main_window_fixture.h"
+#include "support/temp_dir.h"
 #include "support/x11_screen.h"
 #include "support/xvfb.h"
 
@@ -152,7 +153,7 @@ int RunPictureScenario(const std::string& display, const std::string& shotPath) 
                 image.At(x, y + height) == 0xFFFFFF && image.At(x - 1, y - 1) == 0xFFFFFF;
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
-    testsupport::WritePng(shotPath, image);
+    if (!black || testsupport::KeepingFilesAsked()) testsupport::WritePng(shotPath, image);
     if (!black) return kPictureNotBlack;
 
     // A view point of the picture: the pointer lands on that client point.
@@ -177,9 +178,7 @@ TEST(MainWindowXvfb, ClientAreaIsTheBaseSizeInBlackAndThePointerMovesOverIt) {
     CXvfb server;
     ASSERT_TRUE(server.Start());
     // Kept for a look when the test fails (or when asked to keep it).
-    const char* keep = std::getenv("TOVAR_SCREENSHOT_DIR");
-    const std::string shotPath =
-        std::string(keep && *keep ? keep : testing::TempDir().c_str()) + "/main_window_black.png";
+    const std::string shotPath = testsupport::KeptFilesFolder() + "/main_window_black.png";
     const int outcome = testsupport::RunInChildProcess([&] { return RunPictureScenario(server.Display(), shotPath); });
     ASSERT_GE(outcome, 0) << "the window process died";
     ASSERT_LT(outcome, static_cast<int>(std::size(kPictureText)));

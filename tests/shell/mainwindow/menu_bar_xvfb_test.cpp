@@ -12,6 +12,7 @@
 #include "platform/window/window.h"
 #include "shell/mainwindow/main_window_fixture.h"
 #include "shell/mainwindow/menu_bar_view.h"
+#include "support/temp_dir.h"
 #include "support/x11_screen.h"
 #include "support/xvfb.h"
 
@@ -114,7 +115,8 @@ int RunBarScenario(const std::string& display, const std::string& shotPath) {
                IsLightGrey(image.At(x + popup.x + popup.width - 4, y + popup.y + popup.height / 2)) &&
                IsBlack(image.At(x + 640, y + 600)) && IsBlack(image.At(x + popup.x + popup.width + 8, y + popup.y + 8));
     });
-    testsupport::WritePng(shotPath, image);
+    // Kept for a look when the picture is wrong, or when asked to keep it.
+    if (!shown || testsupport::KeepingFilesAsked()) testsupport::WritePng(shotPath, image);
     if (!screenRead) return kBarNoScreen;
     if (!shown) return kBarNotShown;
     window->Release();
@@ -127,8 +129,7 @@ TEST(MenuBarXvfb, AScreenshotOfTheWindowShowsTheBarAndItsPopup) {
     if (!testsupport::OnPath("Xvfb") || !testsupport::OnPath("xdotool")) GTEST_SKIP() << "Xvfb or xdotool is missing";
     testsupport::CXvfb server;
     ASSERT_TRUE(server.Start());
-    const char* keep = std::getenv("TOVAR_SCREENSHOT_DIR");
-    const std::string shotPath = std::string(keep && *keep ? keep : testing::TempDir().c_str()) + "/menu_bar.png";
+    const std::string shotPath = testsupport::KeptFilesFolder() + "/menu_bar.png";
     const int outcome = testsupport::RunInChildProcess([&] { return RunBarScenario(server.Display(), shotPath); });
     ASSERT_GE(outcome, 0) << "the window process died";
     ASSERT_LT(outcome, static_cast<int>(std::size(kBarText)));
