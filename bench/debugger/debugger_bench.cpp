@@ -16,7 +16,9 @@
 //  - that image sent to the protocol test client over the tools' socket
 //    beside a memcpy of it plus one socket round trip; goal within 4x;
 //  - a million log lines appended to a channel, as MB/s beside memcpy of
-//    the same bytes; goal linear.
+//    the same bytes; goal linear;
+//  - a breakpoint file whose line number is followed by n blank lines
+//    (2 bytes each) before it reads, at n and 4n; goal linear.
 // A summary with the ratios is printed when the program ends.
 #include <benchmark/benchmark.h>
 
@@ -34,6 +36,7 @@
 #include "debugger/debugfile/expression.h"
 #include "debugger/debugfile/token_result.h"
 #include "debugger/host/breakpoint.h"
+#include "debugger/host/breakpoint_file.h"
 #include "debugger/host/log_viewer.h"
 #include "debugger/host/model.h"
 #include "debugger/host/model_images.h"
@@ -555,6 +558,24 @@ void BM_MemcpyOfTheLogBytes(benchmark::State& state) {
 
 BENCHMARK(BM_MillionLogLines)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MemcpyOfTheLogBytes)->Unit(benchmark::kMillisecond);
+
+// ---- the breakpoint file
+
+// A point whose line number never reads takes every following line with it
+// and is read again at each: lines of white space before a number, as many
+// as n (2 bytes each), at n and 4n; the time grows with n.
+void BM_BreakPointFileOfBlankNumberLines(benchmark::State& state) {
+    std::string text = "a\n";
+    for (int64_t i = 0; i < state.range(0); ++i) text += " \n";
+    text += "5\n1\n\n0\n";
+    for (auto _ : state) {
+        const auto points = zelkanalysis::CBreakPointFile::Parse(text);
+        if (points.size() != 1 || points[0].line != 4) state.SkipWithError("the point did not read");
+        benchmark::DoNotOptimize(points.data());
+    }
+    state.SetComplexityN(state.range(0));
+}
+BENCHMARK(BM_BreakPointFileOfBlankNumberLines)->Arg(1 << 17)->Arg(1 << 19)->Unit(benchmark::kMillisecond)->Complexity();
 
 // The figures for the summary come from the reporter's per-iteration times.
 class CSummaryReporter : public benchmark::ConsoleReporter {

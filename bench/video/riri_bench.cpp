@@ -2,7 +2,8 @@
 // 30 per second (I B B P groups from the test encoder, textured and moving),
 // read, decoded and packed into a 32-bit picture as the player does for
 // every frame shown, in multiples of real time on one core; beside it the
-// cost of only copying the same number of packed frames.
+// cost of only copying the same number of packed frames. And a stop far
+// after the key picture of a 2048 x 2048 movie of pictures that copy it.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -16,6 +17,7 @@
 
 #include "tools/riri/riri_encoder.h"
 #include "video/riri_decoder.h"
+#include "video/riri_player.h"
 
 namespace {
 
@@ -121,5 +123,64 @@ void BM_RiriCopyFrames(benchmark::State& state) {
     state.counters["x_realtime"] = benchmark::Counter(double(frames) / kRiriBenchFps, benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_RiriCopyFrames)->Args({1280, 720})->Args({640, 480})->Unit(benchmark::kMillisecond);
+
+// A sound player that takes every call: the stop's movie states a sound so
+// that it opens without a main system's timer.
+class CRiriBenchSound final : public riri::IRiriSoundPlayer {
+public:
+    bool LoadMemory(int32_t, const uint8_t*, uint32_t, int32_t) override { return true; }
+    bool SetLoop(int32_t, int32_t) override { return true; }
+    bool Play(int32_t) override { return true; }
+    bool Stop(int32_t) override { return true; }
+    bool IsPlaying(int32_t) override { return false; }
+    bool Seek(int32_t, uint32_t) override { return true; }
+    int32_t GetPosition(int32_t) override { return 0; }
+    bool ReleaseChannel(int32_t) override { return true; }
+};
+
+// One 2048 x 2048 key picture and `copies` P pictures 10 ms apart that copy
+// it (a few hundred bytes each), indexed at the key picture only.
+std::string RiriBenchStopMovie(int32_t copies) {
+    constexpr int32_t kSide = 2048;
+    std::vector<uint8_t> rgba(size_t(kSide) * kSide * 4, 0x80);
+    const riritools::SRiriYuv frame = riritools::RiriYuvFromRgba(rgba.data(), kSide, kSide, kSide * 4);
+    riritools::CRiriEncoder encoder(kSide, kSide, 8);
+    riritools::SRiriMovie movie;
+    movie.width = kSide;
+    movie.height = kSide;
+    riritools::RiriDefaultMatrices(movie.intraMatrix, movie.nonIntraMatrix);
+    movie.sound = {'R', 'I', 'F', 'F', 1, 2, 3};
+    movie.duration = uint32_t(copies + 1) * 10;
+    movie.chunks.push_back({'I', encoder.EncodeI(frame, 0)});
+    const std::vector<uint8_t> copy = encoder.EncodeP(frame, 10);
+    for (int32_t n = 1; n <= copies; ++n) {
+        std::vector<uint8_t> data = copy;
+        for (int32_t i = 0; i < 4; ++i) data[size_t(i)] = uint8_t((uint32_t(n) * 10) >> (8 * i));
+        movie.chunks.push_back({'P', std::move(data)});
+    }
+    movie.indexChunks = {{0, 0}};
+    const auto bytes = riritools::WriteRiriMovie(movie);
+    const std::string path = std::filesystem::temp_directory_path().string() + "/riri_bench_stop_" +
+                             std::to_string(getpid()) + "_" + std::to_string(copies) + ".riri";
+    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    return path;
+}
+
+// A stop at the last picture decodes at most its limit of them (256 at this
+// size), so that 250 and 1,000 copies cost about the same.
+void BM_RiriStopFarAfterTheKeyPicture(benchmark::State& state) {
+    const std::string path = RiriBenchStopMovie(int32_t(state.range(0)));
+    CRiriBenchSound sound;
+    riri::CRiriPlayer player(&sound);
+    if (!player.Open(path, 0, 0)) {
+        state.SkipWithError("open failed");
+        return;
+    }
+    for (auto _ : state) player.StopAt(int32_t(state.range(0)) * 10);
+    player.Close();
+    std::error_code ignored;
+    std::filesystem::remove(path, ignored);
+}
+BENCHMARK(BM_RiriStopFarAfterTheKeyPicture)->Arg(250)->Arg(1000)->Unit(benchmark::kMillisecond)->Iterations(2);
 
 }  // namespace

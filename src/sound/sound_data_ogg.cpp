@@ -314,6 +314,10 @@ bool CSoundDataOgg::StartDecoder() {
         halfBlock = std::max<uint64_t>(halfBlock, static_cast<uint64_t>(std::max(vorbis_info_blocksize(linkInfo, 1), 0)) / 2);
         widest = std::max<uint64_t>(widest, static_cast<uint64_t>(std::max(linkInfo->channels, 0)));
     }
+    // Opening a chained stream leaves the library past its first link when
+    // that link's sound fits one page, as a short one does: the first read
+    // would start at the second. A seek to the start decodes every link.
+    if (links > 1) ov_pcm_seek(&m_decoder->file, 0);
     const uint64_t held = CountOggPackets(m_compressed) * halfBlock * widest * 2;
     m_heldBytes = static_cast<uint32_t>(std::min<uint64_t>(held / frameBytes * frameBytes, m_totalBytes));
     m_delivered = 0;

@@ -5,10 +5,13 @@
 #include <span>
 
 #include "cg/graph/graph.h"
+#include "foundation/format.h"
+#include "foundation/logline.h"
 #include "foundation/main_system.h"
 #include "foundation/messages.h"
 #include "foundation/usernotice.h"
 #include "graphics/surface_factory.h"
+#include "platform/text/codepage.h"
 
 namespace riri {
 
@@ -30,6 +33,7 @@ CRiriPlayer::~CRiriPlayer() { Close(); }
 
 bool CRiriPlayer::Open(const std::string& path, int32_t channel, int32_t group) {
     Close();
+    m_path = path;
     if (!m_decoder.Open(path)) return false;
     if (HasSound()) {
         if (m_sound == nullptr) return false;
@@ -179,6 +183,11 @@ int32_t RiriFrameSlotCount(int32_t width, int32_t height) {
     return int32_t(std::clamp<int64_t>(kRiriSlotBudget / slotBytes, 2, kRiriFrameSlots));
 }
 
+int32_t RiriStopPictureCount(int32_t width, int32_t height) {
+    const int64_t padded = int64_t((std::max(width, 0) + 15) & ~15) * ((std::max(height, 0) + 15) & ~15);
+    return int32_t(std::clamp<int64_t>(kRiriStopPixels / std::max<int64_t>(padded, 1), 1, kRiriStopPictures));
+}
+
 SFrameSlot* CRiriPlayer::FindFreeSlot() {
     SFrameSlot* found = nullptr;
     const int32_t slots = RiriFrameSlotCount(m_decoder.Width(), m_decoder.Height());
@@ -274,9 +283,21 @@ void CRiriPlayer::StopAt(int32_t time) {
     m_decoder.RequestSeek(m_decoder.Header().FindStillOffset(uint32_t(time)));
     m_still.Reset();
     SFrameSlot* last = nullptr;
+    // A movie may hold any number of pictures after a key picture, each a
+    // few hundred bytes: the stop decodes no more than a few frames' worth.
+    const int32_t limit = RiriStopPictureCount(GetWidth(), GetHeight());
+    int32_t decoded = 0;
     for (SFrameSlot* slot = FindFreeSlot(); slot != nullptr; slot = FindFreeSlot()) {
+        if (decoded == limit) {
+            WriteLogLine(common::Format(
+                platform::text::Utf8ToCodePageLossy(
+                    "動画【%s】の停止位置 %d ミリ秒までの画像が多すぎるため（上限 %d 枚）、%d 枚目で止めます"),
+                m_path.c_str(), time, limit, limit));
+            break;
+        }
         uint32_t stamp = 0;
         if (!m_decoder.ReadPicture(*slot, stamp)) break;
+        ++decoded;
         last = slot;
         if (int32_t(stamp) >= time) break;
     }

@@ -39,6 +39,14 @@ protected:
 };
 
 constexpr int32_t kRiriFrameSlots = 30;
+// What a stop may decode to reach its picture from the key picture before
+// it: at most kRiriStopPixels pixels (256 pictures of 2048 x 2048, about
+// 0.8 s) and kRiriStopPictures pictures. Past either the stop shows the last
+// picture it decoded, with a line naming the movie.
+constexpr int64_t kRiriStopPixels = int64_t{1} << 30;
+constexpr int32_t kRiriStopPictures = 1024;
+// The pictures a stop of a movie of this size decodes at most.
+int32_t RiriStopPictureCount(int32_t width, int32_t height);
 // The slots a player of a picture of this size keeps: as many as
 // kRiriSlotBudget holds, at least 2 and at most kRiriFrameSlots.
 int32_t RiriFrameSlotCount(int32_t width, int32_t height);
@@ -102,6 +110,8 @@ private:
     CRiriDecoder m_decoder;
     IRiriSoundPlayer* m_sound;
     int32_t m_channel = -1;
+    // Named in the line a stop that ends short writes.
+    std::string m_path;
     ITimer* m_timer = nullptr;
     int32_t m_stillPosition = 0;
     uint32_t m_timerBase = 0;

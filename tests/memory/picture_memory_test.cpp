@@ -10,6 +10,10 @@
 
 #include "alloc_meter.h"
 #include "cg/codecs/cg_decoder.h"
+#include "cg/manager/cg_description.h"
+#include "foundation/compression.h"
+#include "foundation/imemory.h"
+#include "tools/cg/cg_description_writer.h"
 #include "tools/cg/cg_convert.h"
 #include "tools/cg/cg_writers.h"
 
@@ -114,6 +118,38 @@ TEST(PictureMemory, AnAJPColourPartOfAnotherSizeIsReadThroughOneRow) {
     // The colour of a part of another size stays zero; the alpha is the picture's.
     for (size_t i = 0; i < p.rgba.size(); ++i) ASSERT_EQ(got.pixels[i], i % 4 == 3 ? p.rgba[i] : 0) << "byte " << i;
     EXPECT_LE(got.peak, kSmallCost) << got.peak / kMiB << " MiB";
+}
+
+// A difference CG's flag count is believed only as far as its flags go: the
+// flags of four tiles stating 2^31 - 1 of them are refused before any is made.
+class CNoDescBase final : public cgmanager::ICGBaseSource {
+public:
+    common::CInterfacePtr<ISurface> LoadBaseCG(const std::string&, int) override { return {}; }
+    common::CInterfacePtr<ICGInfo> GetBaseCGInfo(const std::string&) override { return {}; }
+};
+
+TEST(PictureMemory, ADifferenceFlagCountIsBelievedOnlyAsFarAsItsFlagsGo) {
+    for (const int32_t count : {4, 5, 0x7FFFFFFF}) {
+        cgtools::SDCFSpec spec;
+        spec.width = 32;
+        spec.height = 32;
+        spec.baseName = "base";
+        spec.flags.assign(4, 1);
+        spec.flagCount = count;
+        const std::vector<uint8_t> file = cgtools::WriteDCF(spec);
+        ASSERT_LT(file.size(), 200u);
+        const common::CInterfacePtr<IMemory> member(new common::CIMemory(file.data(), file.size()));
+        auto zlib = quibb::CreateZlibDecompressor();
+        CNoDescBase source;
+        cgmanager::SCGLoaded out;
+        allocmeter::CPeakMeter meter;
+        // No base: even a count that reads fails, after its flags.
+        std::string refusal;
+        EXPECT_FALSE(cgmanager::DecodeDCF(member.Get(), zlib.Get(), nullptr, source, 0, out, &refusal));
+        // One past its flags is refused with a line for the file's name.
+        EXPECT_EQ(refusal.empty(), count == 4) << count;
+        EXPECT_LE(meter.PeakBytes(), kSmallCost) << count << ": " << meter.PeakBytes() / kMiB << " MiB";
+    }
 }
 
 }  // namespace

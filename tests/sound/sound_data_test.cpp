@@ -392,6 +392,49 @@ TEST(SoundOgg, CodebooksPastWhatTheDecoderMayMakeAreRefusedBeforeItParsesThem) {
     EXPECT_GT(cost(real).bytes, 0u);
 }
 
+// A chained stream plays every link, from its first: the library, opening
+// one whose first link's sound fits a page (a short link, an encoder's or a
+// hand-made one), stood at the second link, and the first was never heard
+// until a seek back.
+TEST(SoundOgg, EveryLinkOfAChainedStreamIsDelivered) {
+    const auto tone = soundtools::MakeOgg(OggTestSignal(3000, 1), 1, 22050);
+    const auto longTone = soundtools::MakeOgg(OggTestSignal(30000, 1), 1, 22050);
+    const soundtools::SVorbisBook book;
+    struct SCase {
+        const char* what;
+        std::vector<uint8_t> ogg;
+        uint32_t bytes;
+    };
+    const SCase cases[] = {
+        {"one link", soundtools::MakeOggOfBooks({book}, 1), 1792},
+        {"two silent links", soundtools::MakeOggOfBooks({book}, 2), 2 * 1792},
+        {"three silent links", soundtools::MakeOggOfBooks({book}, 3), 3 * 1792},
+        {"two short tones", soundtools::OggChain({tone, tone}), 2 * 6000},
+        {"a short tone, then a long one", soundtools::OggChain({tone, longTone}), 6000 + 60000},
+        {"a long tone, then a short one", soundtools::OggChain({longTone, tone}), 60000 + 6000},
+    };
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        CInterfacePtr<CSoundDataOgg> source(new CSoundDataOgg());
+        ASSERT_TRUE(source->OpenMemory(c.ogg.data(), static_cast<uint32_t>(c.ogg.size())));
+        EXPECT_EQ(source->GetSize(), c.bytes);
+        const auto first = ReadAllIn(*source.Get(), 4096);
+        EXPECT_EQ(first.size(), c.bytes);
+        // The same after a seek back to the start.
+        ASSERT_TRUE(source->Seek(0));
+        EXPECT_EQ(ReadAllIn(*source.Get(), 4096), first);
+    }
+    // The first link heard is the short tone's own sound, not the long one's.
+    CInterfacePtr<CSoundDataOgg> source(new CSoundDataOgg());
+    const auto chained = soundtools::OggChain({tone, longTone});
+    ASSERT_TRUE(source->OpenMemory(chained.data(), static_cast<uint32_t>(chained.size())));
+    CInterfacePtr<CSoundDataOgg> alone(new CSoundDataOgg());
+    ASSERT_TRUE(alone->OpenMemory(tone.data(), static_cast<uint32_t>(tone.size())));
+    auto head = ReadAllIn(*source.Get(), 4096);
+    head.resize(6000);
+    EXPECT_EQ(head, ReadAllIn(*alone.Get(), 4096));
+}
+
 TEST(SoundOgg, OpensFromAFileRange) {
     const auto ogg = soundtools::MakeOgg(OggTestSignal(8000, 1), 1, 22050);
     testsupport::CTempDir dir;

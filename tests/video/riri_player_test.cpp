@@ -10,6 +10,7 @@
 
 #include "cg/graph/graph.h"
 #include "cg/sprites/sprite_engine.h"
+#include "foundation/logline.h"
 #include "foundation/main_system.h"
 #include "graphics/surface_factory.h"
 #include "platform/proc/clock.h"
@@ -408,6 +409,41 @@ TEST_F(RiriPlayerTest, StillPictureIsTheFirstAtOrAfterTheTimeFromTheLastEntryBef
     // Play leaves the still.
     ASSERT_TRUE(player.Play(0));
     EXPECT_EQ(player.GetPosition(), 0);
+}
+
+// A stop decodes from the key picture before it up to its time, and a key
+// picture may be followed by any number of pictures of a few hundred bytes
+// each: it decodes at most its limit of them and shows the last it decoded,
+// with a line naming the movie.
+TEST_F(RiriPlayerTest, AStopDecodesNoMorePicturesThanItsLimit) {
+    const int32_t limit = riri::RiriStopPictureCount(16, 16);
+    ASSERT_EQ(limit, riri::kRiriStopPictures);
+    EXPECT_EQ(riri::RiriStopPictureCount(2048, 2048), 256);
+    EXPECT_EQ(riri::RiriStopPictureCount(0, 0), riri::kRiriStopPictures);
+    // One key picture, then P pictures every 10 ms: the limit-th picture is
+    // luma 129, the one after it 130.
+    std::vector<SRiriPic> pictures{{'I', 0, 0}};
+    for (int32_t n = 1; n < limit + 1; ++n) pictures.push_back({'P', uint32_t(n * 10), n == limit - 1 ? 1 : 0});
+    pictures.back().k = 2;
+    SRiriMovie movie = RiriPlayerMovie(pictures, uint32_t(limit * 10), true);
+    movie.indexChunks = {{0, 0}};
+    const std::string path = Write(movie, "stop_far.riri");
+    testsupport::CFakeOutputLog log;
+    m_capture.System().Register(kIID_IOutputLog, &log);
+    riri::CRiriPlayer player(nullptr);
+    ASSERT_TRUE(player.Open(path, 0, 0));
+    // At the limit: the picture due.
+    player.StopAt((limit - 1) * 10);
+    EXPECT_EQ(Shown(player), 129);
+    EXPECT_TRUE(log.texts.empty());
+    // One past it: the last picture decoded, and one line naming the movie.
+    player.StopAt(limit * 10);
+    EXPECT_EQ(Shown(player), 129);
+    ASSERT_EQ(log.texts.size(), 1u);
+    const std::string named = testsupport::Cp("【") + path + testsupport::Cp("】");
+    EXPECT_NE(log.texts[0].find(named), std::string::npos) << log.texts[0];
+    player.Close();
+    ResetOutputLog();
 }
 
 TEST_F(RiriPlayerTest, UpdateWhileStoppedWithoutStillMakesItFirst) {

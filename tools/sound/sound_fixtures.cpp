@@ -205,6 +205,34 @@ std::vector<uint8_t> OggWithLastGranule(std::vector<uint8_t> ogg, int64_t granul
     return ogg;
 }
 
+std::vector<uint8_t> OggChain(const std::vector<std::vector<uint8_t>>& links) {
+    std::vector<uint8_t> out;
+    for (size_t link = 0; link < links.size(); ++link) {
+        const std::vector<uint8_t>& ogg = links[link];
+        const size_t first = out.size();
+        out.insert(out.end(), ogg.begin(), ogg.end());
+        // Pages are walked by their own lengths, not by searching for their mark.
+        for (size_t at = first; at + 27 <= out.size() && std::memcmp(out.data() + at, "OggS", 4) == 0;) {
+            uint8_t* header = out.data() + at;
+            const size_t headerBytes = 27 + size_t{header[26]};
+            if (at + headerBytes > out.size()) break;
+            size_t bodyBytes = 0;
+            for (size_t i = 0; i < header[26]; ++i) bodyBytes += header[27 + i];
+            if (at + headerBytes + bodyBytes > out.size()) break;
+            const uint32_t serial = 20261215u + 7919u * static_cast<uint32_t>(link);
+            for (int i = 0; i < 4; ++i) header[14 + i] = static_cast<uint8_t>(serial >> (8 * i));
+            ogg_page page{};
+            page.header = header;
+            page.header_len = static_cast<long>(headerBytes);
+            page.body = header + headerBytes;
+            page.body_len = static_cast<long>(bodyBytes);
+            ogg_page_checksum_set(&page);
+            at += headerBytes + bodyBytes;
+        }
+    }
+    return out;
+}
+
 }  // namespace soundtools
 
 namespace soundtools {

@@ -44,6 +44,10 @@ std::vector<uint8_t> MakeOgg(const std::vector<int16_t>& interleaved, uint32_t c
 // samples a channel) set to granule, its checksum made good again.
 std::vector<uint8_t> OggWithLastGranule(std::vector<uint8_t> ogg, int64_t granule);
 
+// The streams chained one after the other, each link's pages given a
+// serial number of its own (its checksums made good again).
+std::vector<uint8_t> OggChain(const std::vector<std::vector<uint8_t>>& links);
+
 // One codebook of a hand-made Vorbis setup header. Its entries get the
 // lengths of a complete code, as an encoder's do, listed one by one or in
 // runs of one length (ordered); map type 1 or 2 reads one-bit values.

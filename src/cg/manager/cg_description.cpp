@@ -184,7 +184,8 @@ bool FillDifferenceTiles(ISurface* image, ISurface* base, ICGInfo* record, const
     return true;
 }
 
-bool ReadTileFlags(const SDescChunk& chunk, IDecompressor* decompressor, std::vector<uint8_t>& flags) {
+bool ReadTileFlags(const SDescChunk& chunk, IDecompressor* decompressor, std::vector<uint8_t>& flags,
+                   std::string* refusal) {
     fileimage::CFileImageAnalyser reader(chunk.data, chunk.size);
     int32_t unpacked = 0;
     if (!decompressor || !reader.ReadInt32(unpacked) || unpacked <= 0 || unpacked > kMaxDescriptionFlagBytes)
@@ -194,7 +195,16 @@ bool ReadTileFlags(const SDescChunk& chunk, IDecompressor* decompressor, std::ve
         return false;
     fileimage::CFileImageAnalyser inflated(bytes.data(), bytes.size());
     int32_t count = 0;
+    // The count is believed only as far as the flags after it go: a few
+    // bytes could state 2^31 of them.
     if (!inflated.ReadInt32(count) || count <= 0) return false;
+    if (static_cast<size_t>(count) > inflated.GetRemaining()) {
+        if (refusal)
+            *refusal = common::Format(
+                platform::text::Utf8ToCodePageLossy("の差分フラグの数（%d）がその後のバイト数（%d）を超えるため、読み込みません"),
+                count, int32_t(inflated.GetRemaining()));
+        return false;
+    }
     flags.resize(static_cast<size_t>(count));
     return inflated.ReadBytes(flags.data(), flags.size());
 }
@@ -249,7 +259,7 @@ ECGKind DescriptionKind(const uint8_t* data, size_t size) {
 }
 
 bool DecodeDCF(IMemory* member, IDecompressor* decompressor, IDecodeCG* decoder, ICGBaseSource& source, int depth,
-               SCGLoaded& out) {
+               SCGLoaded& out, std::string* refusal) {
     out = {};
     if (!member || depth >= kMaxCGDescriptionDepth) return false;
     CDescChunkCursor chunks(member->GetBuffer(), size_t(member->GetSize()));
@@ -257,7 +267,7 @@ bool DecodeDCF(IMemory* member, IDecompressor* decompressor, IDecodeCG* decoder,
     SDescHead head;
     std::vector<uint8_t> flags;
     if (!chunks.Next("dcf ", chunk) || !ReadDescHead(chunk, head)) return false;
-    if (!chunks.Next("dfdl", chunk) || !ReadTileFlags(chunk, decompressor, flags)) return false;
+    if (!chunks.Next("dfdl", chunk) || !ReadTileFlags(chunk, decompressor, flags, refusal)) return false;
     if (!chunks.Next("dcgd", chunk)) return false;
     // The base first: a chain of descriptions that loops then fails before
     // any level holds a decoded picture.

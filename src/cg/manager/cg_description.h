@@ -44,9 +44,12 @@ struct SCGLoaded {
 };
 
 // Each fills `out` and answers true, or answers false and leaves it empty. The
-// member's bytes are lent to the picture decoder (which puts them back).
+// member's bytes are lent to the picture decoder (which puts them back). A
+// difference's flag count past its flags is refused before any is made;
+// refusal, when given, then receives the rest of a log line that begins with
+// the file's name.
 bool DecodeDCF(IMemory* member, IDecompressor* decompressor, IDecodeCG* decoder, ICGBaseSource& source, int depth,
-               SCGLoaded& out);
+               SCGLoaded& out, std::string* refusal = nullptr);
 bool DecodePCF(IMemory* member, IDecodeCG* decoder, SCGLoaded& out);
 // A cut larger than its source, or than a picture may be, is refused before
 // the source is decoded; refusal, when given, then receives the rest of a

@@ -194,7 +194,9 @@ SCGLoaded CCGManager::LoadFromArchive(const std::string& name, int depth) {
     switch (DescriptionKind(member->GetBuffer(), size_t(member->GetSize()))) {
     case kCGKindDifference: {
         const common::CInterfacePtr<IDecompressor> zlib = quibb::CreateZlibDecompressor();
-        DecodeDCF(member.Get(), zlib.Get(), decoder, *this, depth, out);
+        std::string refusal;
+        DecodeDCF(member.Get(), zlib.Get(), decoder, *this, depth, out, &refusal);
+        if (!refusal.empty()) WriteLogLine(common::Format(platform::text::Utf8ToCodePageLossy("CG【%s】"), name.c_str()) + refusal);
         return out;
     }
     case kCGKindPadded: DecodePCF(member.Get(), decoder, out); return out;

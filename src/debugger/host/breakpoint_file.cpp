@@ -31,6 +31,16 @@ std::vector<CBreakPointFile::SPoint> CBreakPointFile::Parse(const std::string& b
         lf += text[i];
     }
     std::string line;
+    // A number is read after its white space, so white space collected
+    // before it goes at once: a number that does not read takes the next
+    // line with it, and a file of blank lines after one was read again at
+    // each, in time that grew with the square of the lines. What is left
+    // fails at its first few bytes or reads.
+    const auto readNumber = [&line](int* number) {
+        const size_t start = line.find_first_not_of(" \t\n\v\f\r");
+        line.erase(0, start == std::string::npos ? line.size() : start);
+        return common::StringToInt(line, number);
+    };
     uint64_t k = 0;
     for (const char c : lf) {
         if (c != '\n') {
@@ -43,13 +53,13 @@ std::vector<CBreakPointFile::SPoint> CBreakPointFile::Parse(const std::string& b
         case 1:
             // A number that does not read keeps collecting: the next line's
             // bytes join this one and are read again at its end.
-            if (!common::StringToInt(line, &number)) continue;
+            if (!readNumber(&number)) continue;
             points.back().line = static_cast<int32_t>(static_cast<uint32_t>(number) - 1u);
             break;
         case 2: points.back().enabled = line != "0"; break;
         case 3: points.back().condition = line; break;
         default:
-            if (!common::StringToInt(line, &number)) continue;
+            if (!readNumber(&number)) continue;
             points.back().mode = number;
             break;
         }

@@ -138,7 +138,15 @@ TEST_F(CGManagerTest, PicturesAndCutsTooLargeAreRefusedWithOneLineNamingThemAndT
     wideCut.width = 41;
     wideCut.height = 30;
     wideCut.sourceName = "small";
+    cgtools::SDCFSpec manyFlags;
+    manyFlags.width = 32;
+    manyFlags.height = 32;
+    manyFlags.baseName = "small";
+    manyFlags.flags.assign(4, 1);
+    manyFlags.flagCount = 0x7FFFFFFF;
+    manyFlags.picture = PatternPNG(32, 32, 5);
     WriteArchive({{"small.png", PatternPNG(40, 30, 4)},
+                  {"manyflags", cgtools::WriteDCF(manyFlags)},
                   {"tall.png", cgtools::WritePNG(std::vector<uint8_t>(size_t(4096) * 4097, 0x80), 4096, 4097, grey)},
                   {"widecut", cgtools::WriteCCR(wideCut)},
                   {"scans.jpg", cgtools::WriteProgressiveJPEG(cgtools::MakeGradient(40, 30), decodecg::kMaxJPEGScans + 1)},
@@ -148,15 +156,18 @@ TEST_F(CGManagerTest, PicturesAndCutsTooLargeAreRefusedWithOneLineNamingThemAndT
     EXPECT_FALSE(manager->LoadCG("tall").IsValid());
     EXPECT_FALSE(manager->LoadCG("widecut").IsValid());
     EXPECT_FALSE(manager->LoadCG("scans").IsValid());
-    ASSERT_EQ(log.texts.size(), 3u);
+    EXPECT_FALSE(manager->LoadCG("manyflags").IsValid());
+    ASSERT_EQ(log.texts.size(), 4u);
     EXPECT_EQ(log.texts[0],
               testsupport::Cp("CG【tall】の画像が大きすぎるため（4096 x 4097、上限 16777216 画素）、読み込みません\n"));
     EXPECT_EQ(log.texts[1],
               testsupport::Cp("CG【widecut】の切り抜き（41 x 30）が元のCG【small】（40 x 30）より大きいため、読み込みません\n"));
     EXPECT_EQ(log.texts[2], testsupport::Cp("CG【scans】のスキャンが多すぎるため（33、上限 32）、読み込みません\n"));
+    EXPECT_EQ(log.texts[3],
+              testsupport::Cp("CG【manyflags】の差分フラグの数（2147483647）がその後のバイト数（4）を超えるため、読み込みません\n"));
     EXPECT_TRUE(manager->LoadCG("small").IsValid());
     EXPECT_TRUE(manager->LoadCG("lastscan").IsValid());
-    EXPECT_EQ(log.texts.size(), 3u);
+    EXPECT_EQ(log.texts.size(), 4u);
 }
 
 TEST_F(CGManagerTest, DescriptionsComposeThroughTheManager) {

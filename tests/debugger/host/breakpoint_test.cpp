@@ -60,6 +60,8 @@ TEST(BreakPointFile, ReadingIsLenient) {
         {"a line number that reads with the next line", "a\n\n5\n1\n\n0\n", {{"a", 4, true, "", 0}}},
         {"a line number that never reads eats the rest", "a\nx\n5\n1\n\n0\n", {{"a", 0, false, "", 0}}},
         {"a number read with text after it", "a\n3z\n1\n\n2 \n", {{"a", 2, true, "", 2}}},
+        {"blank lines before a number", "a\n \n\t\r\n\n 5\n1\n\n \n \n-3\n", {{"a", 4, true, "", -3}}},
+        {"a sign, then its digits on the next line", "a\n-\n7\n1\n\n+\n0\n", {{"a", -8, true, "", 0}}},
         {"empty", "", {}},
     };
     for (const SCase& c : cases) EXPECT_EQ(CBreakPointFile::Parse(c.text), c.points) << c.what;
