@@ -1,8 +1,12 @@
 #include "cg/text/font_pack.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "foundation/fileimage.h"
+#include "foundation/format.h"
+#include "foundation/logline.h"
+#include "platform/text/codepage.h"
 
 namespace textsurface {
 namespace {
@@ -64,9 +68,29 @@ uint32_t FontPackCharacterCode(const std::string& text) {
 
 int32_t FontPackRowBytes(int32_t width) { return ((width + 7) / 8 + 3) & ~3; }
 
+int32_t FontPackLargestDrawnSize(int32_t wantedPixelSize) {
+    constexpr int32_t kFloor = 1024;
+    if (wantedPixelSize >= INT32_MAX / 4) return INT32_MAX;
+    return std::max(kFloor, wantedPixelSize * 4);
+}
+
+int32_t FontPackWidestGlyph(int32_t pixelSize) {
+    if (pixelSize >= INT32_MAX / 2) return INT32_MAX;
+    return std::max(64, pixelSize * 2);
+}
+
+void CExternalFontPack::ReportOnce(const char* what, int32_t value, int32_t limit) const {
+    if (m_reported) return;
+    m_reported = true;
+    WriteLogLine(common::Format(
+        platform::text::Utf8ToCodePageLossy("フォント【%s】の%s（%d サンプル）が上限（%d サンプル）を超えるため、使用しません"),
+        m_path.c_str(), platform::text::Utf8ToCodePageLossy(what).c_str(), value, limit));
+}
+
 bool CExternalFontPack::Open(const std::string& path) {
     Close();
     if (!m_file.Open(path)) return false;
+    m_path = path;
     m_decompressor = quibb::CreateZlibDecompressor();
     if (!m_decompressor.IsValid()) return false;
     uint8_t header[kFontPackHeaderBytes];
@@ -119,12 +143,18 @@ void CExternalFontPack::Close() {
     m_decompressor.Reset();
     m_fonts.clear();
     m_file.Close();
+    m_path.clear();
+    m_reported = false;
 }
 
-int32_t CExternalFontPack::FindSize(int32_t font, int32_t pixelSize) const {
+int32_t CExternalFontPack::FindSize(int32_t font, int32_t pixelSize, int32_t largest) const {
     if (font < 0 || static_cast<size_t>(font) >= m_fonts.size()) return 0;
     int32_t found = 0;
     for (const CExternalFontBySize& size : m_fonts[static_cast<size_t>(font)].sizes) {
+        if (size.pixelSize > largest) {
+            ReportOnce("サイズ", size.pixelSize, largest);
+            continue;
+        }
         found = size.pixelSize;
         if (found >= pixelSize) break;
     }
@@ -145,6 +175,11 @@ bool CExternalFontPack::ReadGlyph(int32_t font, int32_t pixelSize, uint32_t code
     const int32_t number = FontPackGlyphNumber(code);
     if (number < 0 || static_cast<size_t>(number) >= entry->glyphs.size()) return false;
     const CExternalCompressedFont& glyph = entry->glyphs[static_cast<size_t>(number)];
+    // Checked before anything is read: every sample is drawn and scaled.
+    if (glyph.width > FontPackWidestGlyph(pixelSize)) {
+        ReportOnce("文字の幅", glyph.width, FontPackWidestGlyph(pixelSize));
+        return false;
+    }
     const int64_t fileSize = m_file.GetSize();
     if (glyph.dataOffset < 0 || glyph.dataOffset >= fileSize || glyph.dataSize < 1 ||
         int64_t{glyph.dataOffset} + glyph.dataSize > fileSize)

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <climits>
 #include <string>
 #include <vector>
 
@@ -26,6 +27,15 @@ int32_t FontPackGlyphNumber(uint32_t code);
 uint32_t FontPackCharacterCode(const std::string& text);
 // Bytes per stored glyph row: one bit per sample, rows padded to 4 bytes.
 int32_t FontPackRowBytes(int32_t width);
+// The largest stored size (in samples) a character of the wanted size is
+// drawn from: four times it, and at least 1024 samples (a character of 256
+// pixels). Drawing costs the stored size's square whatever the wanted one,
+// so a pack holding only a huge size would make every small character cost
+// tens of MiB of samples before it is scaled down.
+int32_t FontPackLargestDrawnSize(int32_t wantedPixelSize);
+// The widest glyph (in samples) of a stored size: twice its height, at least
+// 64. A character is at most about as wide as it is tall.
+int32_t FontPackWidestGlyph(int32_t pixelSize);
 
 class CExternalCompressedFont {
 public:
@@ -80,11 +90,14 @@ public:
     bool IsOpen() const { return m_file.IsOpen(); }
 
     // The first stored size (in file order) at least as large as the wanted
-    // one, else the last; 0 for an unknown font or one without sizes.
-    int32_t FindSize(int32_t font, int32_t pixelSize) const;
+    // one, else the last; 0 for an unknown font or one without sizes. Sizes
+    // above `largest` are passed over; the first time one is, a log line
+    // names the pack.
+    int32_t FindSize(int32_t font, int32_t pixelSize, int32_t largest = INT32_MAX) const;
     // The glyph of the character at exactly that pixel size: its width in
     // samples and its rows (FontPackRowBytes(width) bytes each, bottom row
-    // first, most significant bit first). False when there is none or it
+    // first, most significant bit first). False when there is none, it is
+    // wider than FontPackWidestGlyph (the first such one logged) or it
     // cannot be read or inflated.
     bool ReadGlyph(int32_t font, int32_t pixelSize, uint32_t code, int32_t& width, std::vector<uint8_t>& bits);
 
@@ -93,7 +106,12 @@ public:
 private:
     bool ReadIndex(fileimage::CFileImageAnalyser& index);
 
+    void ReportOnce(const char* what, int32_t value, int32_t limit) const;
+
     filesystem::CFile m_file;
+    std::string m_path;
+    // One line a pack: a hostile pack is asked for every character it draws.
+    mutable bool m_reported = false;
     std::vector<CExternalFont> m_fonts;
     common::CInterfacePtr<IDecompressor> m_decompressor;
 };

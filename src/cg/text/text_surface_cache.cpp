@@ -99,8 +99,10 @@ common::CInterfacePtr<ISurface> CTextSurfaceCache::Render(const std::string& tex
             // No pack size serves a size whose samples do not fit 32 bits.
             if (int64_t{size} * kTextSampleFactor > INT32_MAX || int64_t{size} * kTextSampleFactor < INT32_MIN)
                 return {};
-            storedSize = pack->FindSize(property.GetFontType() - kFirstPackFontType, size * kTextSampleFactor);
-            // A pack font without sizes has no scale to be drawn at.
+            storedSize = pack->FindSize(property.GetFontType() - kFirstPackFontType, size * kTextSampleFactor,
+                                        FontPackLargestDrawnSize(size * kTextSampleFactor));
+            // A pack font without sizes (or only sizes far too large for this
+            // one) has no scale to be drawn at.
             if (storedSize == 0) return {};
         }
     }

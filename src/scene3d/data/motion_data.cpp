@@ -122,6 +122,7 @@ void CMotionData::Clear() {
 
 bool CMotionData::Load(const void* data, size_t size, IEXTreeReader* definitions) {
     Clear();
+    m_refusedTrackCount = 0;
     if (!ReadTracks(data, size)) {
         Clear();
         return false;
@@ -141,6 +142,10 @@ bool CMotionData::ReadTracks(const void* data, size_t size) {
     // bytes cannot hold fails before anything is made for it.
     const uint64_t smallestTrack = kMotTrackHeaderBytes + uint64_t{frames} * kMotKeyBytes;
     if (trackCount >= kMotTrackLimit || trackCount > image.GetRemaining() / smallestTrack) return false;
+    if (trackCount > kMaxTracks) {
+        m_refusedTrackCount = trackCount;
+        return false;
+    }
 
     std::vector<SMotionTrack> tracks(trackCount);
     for (SMotionTrack& track : tracks) {

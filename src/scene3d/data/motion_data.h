@@ -68,9 +68,17 @@ public:
     // name: the cache key, "<model>/<motion>".
     CMotionData(std::string name, CResourceCache<CMotionData>* owner);
 
+    // A track drives a bone, and a model has at most as many bones as this
+    // (the POL reader's limit): a motion of more tracks is refused. Each
+    // track costs about ten times the 9 bytes it may take, and every frame
+    // drawn walks all of them.
+    static constexpr uint32_t kMaxTracks = 16384;
+
     // The MOT image, then the additional data of the tree (may be null).
-    // False, with the motion empty, only when the image does not parse.
+    // False, with the motion empty, only when the image does not parse or
+    // has more than kMaxTracks tracks (GetRefusedTrackCount tells).
     bool Load(const void* data, size_t size, IEXTreeReader* definitions);
+    uint32_t GetRefusedTrackCount() const { return m_refusedTrackCount; }
     // The seven key lists emptied and read again (tracks stay); false when
     // a frame name does not parse (reported; the keys before it stay).
     bool ReloadAdditionalData(IEXTreeReader* definitions);
@@ -109,6 +117,7 @@ private:
     void Interpolate(const SMotionTrack& track, int32_t i, int32_t j, float t, CTransform& out) const;
 
     int32_t m_frameCount = 0;
+    uint32_t m_refusedTrackCount = 0;
     std::vector<SMotionTrack> m_tracks;
     ColorKeys m_objectDiffuse;
     ColorKeys m_objectAmbient;

@@ -307,7 +307,10 @@ bool CPolyData::BuildHeightGrid() {
     if (std::none_of(m_meshes.begin(), m_meshes.end(), [&](const auto& mesh) { return flagged(*mesh); })) return true;
     std::vector<CHeightGrid::STriangle> triangles;
     if (!CollectTriangles(flagged, triangles)) return false;
-    m_heightGrid.Build(triangles);
+    if (!m_heightGrid.Build(triangles))
+        return ReportError(common::Format(ResourceText(EResourceText::PolHeightGridTooLarge), m_filePath.c_str(),
+                                          static_cast<unsigned long long>(m_heightGrid.GetRefusedEntries()),
+                                          static_cast<unsigned long long>(CHeightGrid::kMaxEntries)));
     return true;
 }
 

@@ -10,6 +10,7 @@
 
 #include "foundation/fileimage.h"
 #include "foundation/filesystem.h"
+#include "foundation/format.h"
 #include "foundation/qpk/qpk_interfaces.h"
 #include "foundation/strings.h"
 #include "scene3d/data/const_mesh_list.h"
@@ -18,6 +19,8 @@
 #include "scene3d/data/pol_reader.h"
 #include "scene3d/data/poly_data.h"
 #include "scene3d/data/resource_manager.h"
+#include "scene3d/data/resource_texts.h"
+#include "scene3d/error_report.h"
 #include "scene3d/scene/light_param_list.h"
 
 namespace varrowengine {
@@ -25,6 +28,7 @@ namespace varrowengine {
 namespace {
 
 constexpr char kMotionExtension[] = "mot";
+static_assert(CMotionData::kMaxTracks == CPOLReader::kMaxBones);
 constexpr char kMotionMarker[] = "\\HasMotion";
 constexpr char kSoundExtension[] = ".wav";
 
@@ -61,11 +65,18 @@ common::CInterfacePtr<CMotionData> CResourceManager::GetMotion(const std::string
     const std::string key = model + "/" + motion;
     return m_motionCache.GetOrLoad(key, [&]() -> common::CInterfacePtr<CMotionData> {
         CResourceData data;
-        if (!ReadResourceData(MakeMotionFileName(model, motion), data) || !data.IsPresent()) return {};
+        const std::string fileName = MakeMotionFileName(model, motion);
+        if (!ReadResourceData(fileName, data) || !data.IsPresent()) return {};
         common::CInterfacePtr<CMotionData> object(new CMotionData(key, &m_motionCache));
         std::shared_lock definitions(m_definitionLock);
         IEXTreeReader* tree = m_definitions ? m_definitions->FindTree(model) : nullptr;
-        if (!object->Load(data.GetData(), data.GetSize(), tree)) return {};
+        if (!object->Load(data.GetData(), data.GetSize(), tree)) {
+            if (object->GetRefusedTrackCount() != 0)
+                ReportError(common::Format(ResourceText(EResourceText::MotTooManyTracks), fileName.c_str(),
+                                           static_cast<int>(object->GetRefusedTrackCount()),
+                                           static_cast<int>(CMotionData::kMaxTracks)));
+            return {};
+        }
         return object;
     });
 }

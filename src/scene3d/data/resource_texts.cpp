@@ -33,6 +33,9 @@ constexpr const char* kResourceTextsUtf8[] = {
     "POL数据【 %s 】のマテリアルとテクスチャが多すぎるため（%d MB超）、読み込みません",
     "POL数据【 %s 】のボーンが多すぎるため（%d 個、上限 %d 個）、読み込みません",
     "POL数据【 %s 】の頂点とポリゴンが多すぎるため（頂点換算 %d 個、上限 %d 個、ポリゴン１個は頂点 %d 個分）、読み込みません",
+    "POL数据【 %s 】の高さ判定が大きすぎるため（%llu 区画分、上限 %llu 区画分）、読み込みません",
+    "POL数据【 %s 】の衝突判定が大きすぎるため（%llu、上限 %llu）、使用しません",
+    "MOT数据【 %s 】のボーンが多すぎるため（%d 個、上限 %d 個）、読み込みません",
 };
 constexpr size_t kResourceTextCount = static_cast<size_t>(EResourceText::Count);
 static_assert(std::size(kResourceTextsUtf8) == kResourceTextCount);

@@ -55,6 +55,18 @@ enum class EResourceText {
     // counted up to the list that passed it, the limit and a triangle's
     // weight.
     PolTooManyVertices,
+    // %s, %llu, %llu: a POL image refused whole because its height collision
+    // triangles would fill more cells of its grid than the limit, the cells
+    // they would fill and the limit.
+    PolHeightGridTooLarge,
+    // %s, %llu, %llu: a model's collision triangles left out of the scene's
+    // floor because with the floor's others they would fill more cells, or
+    // pair more triangles in its cells, than the limit: the figure and the
+    // limit.
+    CollisionFloorTooLarge,
+    // %s, %d, %d: a MOT motion refused for having more tracks than a model
+    // may have bones, its track count and the limit.
+    MotTooManyTracks,
     Count,
 };
 

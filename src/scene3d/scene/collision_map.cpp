@@ -104,12 +104,20 @@ SDetectPolygon MakeDetectPolygon(const Vector3& p, const Vector3& q, const Vecto
 
 // ---- building
 
-void CCollisionMap::Build(std::span<const std::shared_ptr<const CDetectPolygonList>> lists) {
+bool CCollisionMap::Build(std::span<const std::shared_ptr<const CDetectPolygonList>> lists) {
     m_polygons.clear();
     m_cellStart.clear();
     m_cellPolygons.clear();
     m_path.clear();
     m_smoothedPath.clear();
+    m_refused = {0, 0};
+    const auto refuse = [&](int64_t figure, int64_t limit) {
+        m_polygons.clear();
+        m_polygons.shrink_to_fit();
+        m_cellStart.clear();
+        m_refused = {figure, limit};
+        return false;
+    };
     size_t total = 0;
     for (const auto& list : lists)
         if (list) total += list->size();
@@ -117,7 +125,7 @@ void CCollisionMap::Build(std::span<const std::shared_ptr<const CDetectPolygonLi
     m_polygons.reserve(total);
     for (const auto& list : lists)
         if (list) m_polygons.insert(m_polygons.end(), list->begin(), list->end());
-    if (m_polygons.empty()) return;
+    if (m_polygons.empty()) return true;
 
     m_minX = FLT_MAX, m_maxX = -FLT_MAX, m_minZ = FLT_MAX, m_maxZ = -FLT_MAX;
     for (const SDetectPolygon& polygon : m_polygons)
@@ -132,7 +140,7 @@ void CCollisionMap::Build(std::span<const std::shared_ptr<const CDetectPolygonLi
     // array: no list per cell to grow.
     std::vector<SCellRange> ranges;
     ranges.reserve(m_polygons.size());
-    m_cellStart.assign(size_t(kColumns) * kRows + 1, 0);
+    int64_t entries = 0;
     for (const SDetectPolygon& polygon : m_polygons) {
         float x0 = polygon.corner[0].x, x1 = x0, z0 = polygon.corner[0].z, z1 = z0;
         for (const Vector3& c : polygon.corner) {
@@ -145,9 +153,21 @@ void CCollisionMap::Build(std::span<const std::shared_ptr<const CDetectPolygonLi
                                std::max(ClampCell(RowPosition(z0), kRows) - 1, 0),
                                std::min(ClampCell(RowPosition(z1), kRows) + 1, kRows - 1)};
         ranges.push_back(range);
+        entries += int64_t{range.c1 - range.c0 + 1} * (range.r1 - range.r0 + 1);
+    }
+    // Counted from the bounds before any cell is: the count itself walks
+    // every entry.
+    if (entries > kMaxEntries) return refuse(entries, kMaxEntries);
+    m_cellStart.assign(size_t(kColumns) * kRows + 1, 0);
+    for (const SCellRange& range : ranges)
         for (int32_t r = range.r0; r <= range.r1; ++r)
             for (int32_t c = range.c0; c <= range.c1; ++c) ++m_cellStart[size_t(c) + size_t(r) * kColumns + 1];
+    int64_t pairs = 0;
+    for (size_t cell = 1; cell < m_cellStart.size(); ++cell) {
+        const int64_t held = m_cellStart[cell];
+        pairs += held * (held - 1) / 2;
     }
+    if (pairs > kMaxPairs) return refuse(pairs, kMaxPairs);
     for (size_t cell = 1; cell < m_cellStart.size(); ++cell) m_cellStart[cell] += m_cellStart[cell - 1];
     m_cellPolygons.resize(m_cellStart.back());
     std::vector<uint32_t> next(m_cellStart.begin(), m_cellStart.end() - 1);
@@ -158,6 +178,7 @@ void CCollisionMap::Build(std::span<const std::shared_ptr<const CDetectPolygonLi
                 m_cellPolygons[next[size_t(c) + size_t(r) * kColumns]++] = static_cast<uint32_t>(index);
     }
     LinkNeighbours(ranges);
+    return true;
 }
 
 void CCollisionMap::LinkNeighbours(const std::vector<SCellRange>& ranges) {

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <memory>
 #include <span>
+#include <utility>
 #include <vector>
 
 #include "foundation/math3d.h"
@@ -52,9 +53,20 @@ public:
     CCollisionMap(const CCollisionMap&) = delete;
     CCollisionMap& operator=(const CCollisionMap&) = delete;
 
+    // A polygon is binned into every cell of its bounds, and neighbours are
+    // sought among the pairs of a cell: at most this many cell entries and
+    // this many pairs in the cells together (a real floor makes a few
+    // entries a polygon and a few dozen pairs a cell; two thousand polygons
+    // spanning the grid made 33 billion pairs).
+    static constexpr int64_t kMaxEntries = int64_t{1} << 24;
+    static constexpr int64_t kMaxPairs = int64_t{1} << 27;
+
     // Copies the polygons of every list in order, bins them into the grid
-    // and links the neighbours.
-    void Build(std::span<const std::shared_ptr<const CDetectPolygonList>> lists);
+    // and links the neighbours. False, with the map left empty, when the
+    // polygons would pass kMaxEntries or kMaxPairs; GetRefused tells the
+    // figure that passed and its limit.
+    bool Build(std::span<const std::shared_ptr<const CDetectPolygonList>> lists);
+    std::pair<int64_t, int64_t> GetRefused() const { return m_refused; }
 
     bool IsEmpty() const { return m_polygons.empty(); }
     const std::vector<SDetectPolygon>& GetPolygons() const { return m_polygons; }
@@ -115,6 +127,7 @@ private:
     // index order; no starts at all while the map is empty.
     std::vector<uint32_t> m_cellStart;
     std::vector<uint32_t> m_cellPolygons;
+    std::pair<int64_t, int64_t> m_refused{0, 0};
     float m_minX = 0.0f, m_maxX = 0.0f, m_minZ = 0.0f, m_maxZ = 0.0f;
     std::vector<Vector3> m_path;
     std::vector<Vector3> m_smoothedPath;

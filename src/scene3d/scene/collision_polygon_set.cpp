@@ -3,8 +3,11 @@
 #include <mutex>
 #include <shared_mutex>
 
+#include "foundation/format.h"
 #include "scene3d/data/poly_data.h"
 #include "scene3d/data/poly_mesh.h"
+#include "scene3d/data/resource_texts.h"
+#include "scene3d/error_report.h"
 #include "scene3d/scene/instance.h"
 #include "scene3d/vector_math.h"
 
@@ -34,8 +37,17 @@ bool CCollisionPolygonSet::AddInstance(const CInstance* instance) {
         thread::CCriticalLock lock(m_listLock);
         m_lists[instance] = std::move(list);
     }
+    int64_t figure = 0, limit = 0;
+    if (Rebuild(&figure, &limit)) return true;
+    // The floor it would make is refused: the others keep theirs.
+    {
+        thread::CCriticalLock lock(m_listLock);
+        m_lists.erase(instance);
+    }
+    ReportError(common::Format(ResourceText(EResourceText::CollisionFloorTooLarge), polyData->GetFilePath().c_str(),
+                               static_cast<unsigned long long>(figure), static_cast<unsigned long long>(limit)));
     Rebuild();
-    return true;
+    return false;
 }
 
 bool CCollisionPolygonSet::UpdateInstance(const CInstance* instance) {
@@ -52,7 +64,7 @@ void CCollisionPolygonSet::RemoveInstance(const CInstance* instance) {
     m_lists.erase(instance);
 }
 
-void CCollisionPolygonSet::Rebuild() {
+bool CCollisionPolygonSet::Rebuild(int64_t* refusedFigure, int64_t* refusedLimit) {
     std::vector<std::shared_ptr<const CDetectPolygonList>> lists;
     uint64_t generation = 0;
     {
@@ -62,7 +74,11 @@ void CCollisionPolygonSet::Rebuild() {
         for (const auto& [instance, list] : m_lists) lists.push_back(list);
     }
     auto map = std::make_unique<CCollisionMap>();
-    map->Build(lists);
+    const bool built = map->Build(lists);
+    if (!built) {
+        if (refusedFigure) *refusedFigure = map->GetRefused().first;
+        if (refusedLimit) *refusedLimit = map->GetRefused().second;
+    }
     {
         thread::CCriticalLock lock(m_mapLock);
         if (generation > m_mapGeneration) {
@@ -71,6 +87,7 @@ void CCollisionPolygonSet::Rebuild() {
         }
     }
     // The map swapped out (or the stale one built here) is freed unlocked.
+    return built;
 }
 
 void CCollisionPolygonSet::Clear() {

@@ -36,7 +36,9 @@ public:
     bool UpdateInstance(const CInstance* instance);
     // The map keeps the instance's floor until the next rebuild.
     void RemoveInstance(const CInstance* instance);
-    void Rebuild();
+    // False when the floor is refused for its size (the map is then empty;
+    // the figure that passed and its limit are written where asked).
+    bool Rebuild(int64_t* refusedFigure = nullptr, int64_t* refusedLimit = nullptr);
     void Clear();
 
     // The map's queries, each under the map's lock; without a map MoveTo

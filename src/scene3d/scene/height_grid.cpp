@@ -82,9 +82,10 @@ void CHeightGrid::Clear() {
     m_cellStart.clear();
     m_cellTriangles.clear();
     m_minX = m_maxX = m_minZ = m_maxZ = 0.0f;
+    m_refusedEntries = 0;
 }
 
-void CHeightGrid::Build(std::span<const STriangle> triangles) {
+bool CHeightGrid::Build(std::span<const STriangle> triangles) {
     Clear();
     for (const STriangle& source : triangles) {
         // A corner at infinity has no plane to stand on.
@@ -95,7 +96,7 @@ void CHeightGrid::Build(std::span<const STriangle> triangles) {
         tri.d = -Dot(tri.normal, tri.a);
         m_triangles.push_back(tri);
     }
-    if (m_triangles.empty()) return;
+    if (m_triangles.empty()) return true;
 
     m_minX = m_minZ = FLT_MAX;
     m_maxX = m_maxZ = -FLT_MAX;
@@ -114,7 +115,7 @@ void CHeightGrid::Build(std::span<const STriangle> triangles) {
     };
     std::vector<SCellRange> ranges;
     ranges.reserve(m_triangles.size());
-    m_cellStart.assign(size_t{kCells} * kCells + 1, 0);
+    int64_t entries = 0;
     for (const SPlaneTriangle& tri : m_triangles) {
         const float x0 = std::min({tri.a.x, tri.b.x, tri.c.x}), x1 = std::max({tri.a.x, tri.b.x, tri.c.x});
         const float z0 = std::min({tri.a.z, tri.b.z, tri.c.z}), z1 = std::max({tri.a.z, tri.b.z, tri.c.z});
@@ -123,9 +124,19 @@ void CHeightGrid::Build(std::span<const STriangle> triangles) {
                            GridBinIndex(GridAxisPosition(z0, m_minZ, m_maxZ)),
                            GridBinIndex(GridAxisPosition(z1, m_minZ, m_maxZ))};
         ranges.push_back(r);
+        entries += int64_t{r.i1 - r.i0 + 1} * (r.j1 - r.j0 + 1);
+    }
+    // Counted from the bounds before any cell is: the count itself walks
+    // every entry.
+    if (entries > kMaxEntries) {
+        Clear();
+        m_refusedEntries = entries;
+        return false;
+    }
+    m_cellStart.assign(size_t{kCells} * kCells + 1, 0);
+    for (const SCellRange& r : ranges)
         for (int32_t j = r.j0; j <= r.j1; ++j)
             for (int32_t i = r.i0; i <= r.i1; ++i) ++m_cellStart[size_t(i + j * kCells) + 1];
-    }
     for (size_t c = 1; c < m_cellStart.size(); ++c) m_cellStart[c] += m_cellStart[c - 1];
     m_cellTriangles.resize(m_cellStart.back());
     std::vector<size_t> next(m_cellStart.begin(), m_cellStart.end() - 1);
@@ -134,6 +145,7 @@ void CHeightGrid::Build(std::span<const STriangle> triangles) {
         for (int32_t j = r.j0; j <= r.j1; ++j)
             for (int32_t i = r.i0; i <= r.i1; ++i) m_cellTriangles[next[size_t(i + j * kCells)]++] = uint32_t(t);
     }
+    return true;
 }
 
 std::span<const uint32_t> CHeightGrid::GetCell(int32_t i, int32_t j) const {

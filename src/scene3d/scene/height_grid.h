@@ -28,9 +28,17 @@ public:
         float d = 0.0f;
     };
 
+    // At most this many cell entries: a triangle is binned into every cell
+    // of its bounds, so a few thousand triangles spanning the grid would
+    // make gigabytes (a real floor makes a few entries a triangle).
+    static constexpr int64_t kMaxEntries = int64_t{1} << 24;
+
     // Empties the grid and bins the triangles whose normal, (B - A) × (C - B),
     // points up. Triangles with a corner that is not finite are left out.
-    void Build(std::span<const STriangle> triangles);
+    // False, with the grid left empty, when the triangles would make more
+    // than kMaxEntries cell entries; GetRefusedEntries tells how many.
+    bool Build(std::span<const STriangle> triangles);
+    int64_t GetRefusedEntries() const { return m_refusedEntries; }
     void Clear();
 
     // The greatest height of the triangles under (x, z). False when the grid
@@ -55,6 +63,7 @@ private:
     std::vector<size_t> m_cellStart;
     std::vector<uint32_t> m_cellTriangles;
     float m_minX = 0.0f, m_maxX = 0.0f, m_minZ = 0.0f, m_maxZ = 0.0f;
+    int64_t m_refusedEntries = 0;
 };
 
 }  // namespace varrowengine

@@ -13,6 +13,8 @@
 #include "cg/graph/graph.h"
 #include "cg/text/text_surface_cache.h"
 #include "cg/text/text_surface_manager_library.h"
+#include "foundation/format.h"
+#include "foundation/logline.h"
 #include "foundation/main_system.h"
 #include "foundation/win32only/font.h"
 #include "platform/text/codepage.h"
@@ -170,6 +172,78 @@ TEST_F(TextSurfaceCacheTest, PackFontsRenderAtTheNearestStoredSizeAndScaleToTheW
     ASSERT_NE(system, nullptr);
     EXPECT_EQ(system->GetWidth(), 10);
     EXPECT_EQ(system->GetHeight(), 20);
+}
+
+// Drawing costs the stored size's square whatever size is wanted: a pack
+// whose only size is huge (a 5 KB pack of one 1448-pixel size drew each
+// small character through 32 MiB of samples, 50 ms apiece) is drawn from no
+// size above four times the wanted one (at least 1024 samples), nor from a
+// glyph wider than twice its height (at least 64), with one line a pack.
+TEST_F(TextSurfaceCacheTest, PackSizesAndGlyphsFarLargerThanTheWantedSizeAreNotDrawn) {
+    struct SCase {
+        const char* name;
+        std::vector<std::pair<int32_t, int32_t>> sizes;  // pixel size, glyph width
+        int32_t wanted;
+        int32_t drawnHeight;  // 0: nothing drawn
+        const char* line;     // the pack's one line, if any
+    };
+    const std::vector<SCase> cases = {
+        {"floor", {{1024, 512}}, 24, 24, nullptr},
+        {"past the floor", {{1028, 512}}, 24, 0, "フォント【%s】のサイズ（1028 サンプル）が上限（1024 サンプル）を超えるため、使用しません\n"},
+        {"four times", {{4160, 64}}, 260, 260, nullptr},
+        {"past four times", {{4164, 64}}, 260, 0, "フォント【%s】のサイズ（4164 サンプル）が上限（4160 サンプル）を超えるため、使用しません\n"},
+        // A huge size first in file order is passed over for one that fits.
+        {"passed over", {{2048, 1024}, {96, 48}}, 20, 20, "フォント【%s】のサイズ（2048 サンプル）が上限（1024 サンプル）を超えるため、使用しません\n"},
+        {"widest", {{96, 192}}, 24, 24, nullptr},
+        // Too wide: a blank cell of the usual width.
+        {"too wide", {{96, 193}}, 24, 24, "フォント【%s】の文字の幅（193 サンプル）が上限（192 サンプル）を超えるため、使用しません\n"},
+        {"narrow floor", {{16, 64}}, 4, 4, nullptr},
+    };
+    testsupport::CFakeMainSystem system;
+    testsupport::CFakeOutputLog log;
+    system.Register(kIID_IOutputLog, static_cast<IOutputLog*>(&log));
+    IMainSystem* old = mainsystem::GetMainSystem();
+    mainsystem::SetMainSystem(&system);
+    AcquireOutputLog();
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        testsupport::CTempDir dir;
+        fnltools::SFnlPack pack;
+        fnltools::SFnlFont& font = pack.fonts.emplace_back();
+        for (const auto& [pixels, width] : c.sizes) {
+            fnltools::SFnlSize& size = font.sizes.emplace_back();
+            size.pixelSize = pixels;
+            fnltools::SFnlGlyph glyph;
+            glyph.width = width;
+            glyph.samples.assign(static_cast<size_t>(width) * static_cast<size_t>(pixels), 1);
+            ASSERT_TRUE(size.SetGlyph(0x41, glyph));
+        }
+        ASSERT_TRUE(fnltools::WriteFontPackFile(pack, dir.Native("codeFont.fnl")));
+        CTextSurfaceCache cache;
+        Bind(cache);
+        cache.SetFontPackPath(dir.Internal("codeFont.fnl"));
+        log.texts.clear();
+        // Twice, in two colours: one line a pack however often it is asked.
+        for (int round = 0; round < 2; ++round) {
+            const CTextSurfaceProperty wanted(256, c.wanted, 255 - round, 255, 255, 0, 0, 0, 0, 0);
+            ISurface* drawn = Get(cache, "A", wanted);
+            if (c.drawnHeight == 0) {
+                EXPECT_EQ(drawn, nullptr);
+                continue;
+            }
+            EXPECT_NE(drawn, nullptr);
+            EXPECT_EQ(drawn ? drawn->GetHeight() : 0, c.drawnHeight);
+        }
+        if (c.line) {
+            const std::vector<std::string> line = {
+                testsupport::Cp(common::Format(c.line, dir.Internal("codeFont.fnl").c_str()))};
+            EXPECT_EQ(log.texts, line);
+        } else {
+            EXPECT_TRUE(log.texts.empty());
+        }
+    }
+    ResetOutputLog();
+    mainsystem::SetMainSystem(old);
 }
 
 TEST_F(TextSurfaceCacheTest, TheModuleBindsAtStartUpAndNamesThePackAfterTheCode) {

@@ -98,6 +98,30 @@ TEST_F(PolyData, BonesUpToTheLimitLoadAndOneMoreIsReportedWithTheFile) {
     }
 }
 
+// Each height collision triangle is binned into every cell of its bounds:
+// triangles sharing three vertices that span the grid fill all 16,384, so
+// 1,024 fill the grid's limit and one more refuses the model naming it.
+TEST_F(PolyData, AHeightGridPastItsCellLimitRefusesTheModelNamingIt) {
+    OpenStore();
+    const auto floor = [](int32_t up) {
+        std::vector<std::array<int32_t, 3>> triangles;
+        // Both windings, so that `up` of them face up whichever the reader keeps.
+        for (int32_t i = 0; i < up; ++i) {
+            triangles.push_back({0, 1, 2});
+            triangles.push_back({0, 2, 1});
+        }
+        return PlainModel(1, {MeshObject("floor", 0, {{0, 0, 0}, {0, 0, 100}, {100, 0, 0}}, triangles)});
+    };
+    const std::string settings = "メッシュ添加数据\n* floor\n** 高さ当たり判定 = 1\n";
+    const PolyPtr full = Build(floor(1024), settings);
+    ASSERT_TRUE(full.IsValid());
+    EXPECT_EQ(full->GetHeightGrid().GetTriangles().size(), 1024u);
+    EXPECT_TRUE(TakeNotices().empty());
+    EXPECT_FALSE(Build(floor(1025), settings).IsValid());
+    EXPECT_EQ(TakeNotices(), std::vector<std::string>{Cp("POL数据【 chara\\hero\\hero.pol 】の高さ判定が大きすぎるため"
+                                                         "（16793600 区画分、上限 16777216 区画分）、読み込みません")});
+}
+
 TEST_F(PolyData, FacesTurnTheWindingRoundAndStoreVPlusOne) {
     SPolObject o = MeshObject("body", 0, {{10, 0, 0, 0.1f, -0.1f}, {0, 20, 0, 0.2f, -0.2f}, {0, 0, 30, 0.3f, -0.3f}},
                               {{0, 1, 2}});

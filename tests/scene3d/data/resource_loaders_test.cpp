@@ -120,6 +120,30 @@ TEST_F(ResourceLoaders, AModelPastTheWeightLimitOfItsStoredSizeIsRefusedNamingIt
                                                        notice("chara\\large\\large.pol", 1258850)}));
 }
 
+// A track drives a bone, and a model has at most 16,384: a motion of more
+// is refused naming its file. Empty tracks take 9 bytes each, so 3.7 million
+// of them (a ZLB of a few tens of KB) made 558 MB and 4.9 s for 30 frames.
+TEST_F(ResourceLoaders, AMotionOfMoreTracksThanAModelHasBonesIsRefusedNamingIt) {
+    const auto motion = [](size_t tracks) {
+        scene3dtools::SMotMotion m;
+        m.tracks.resize(tracks);
+        for (size_t t = 0; t < tracks; ++t) m.tracks[t].id = static_cast<int32_t>(t);
+        return scene3dtools::WrapZlb(scene3dtools::WriteMot(m));
+    };
+    constexpr size_t kLimit = varrowengine::CMotionData::kMaxTracks;
+    AddEntry("chara\\hero\\full.mot.zlb", motion(kLimit));
+    AddEntry("chara\\hero\\past.mot.zlb", motion(kLimit + 1));
+    OpenWithFactory();
+    TakeNotices();
+    const MotionPtr full = manager->GetMotion("chara\\hero", "full");
+    ASSERT_TRUE(full.IsValid());
+    EXPECT_EQ(full->GetTracks().size(), kLimit);
+    EXPECT_TRUE(TakeNotices().empty());
+    EXPECT_FALSE(manager->GetMotion("chara\\hero", "past").IsValid());
+    EXPECT_EQ(TakeNotices(), std::vector<std::string>{Cp("MOT数据【 chara\\hero\\past.mot 】のボーンが多すぎるため"
+                                                         "（16385 個、上限 16384 個）、読み込みません")});
+}
+
 TEST_F(ResourceLoaders, DebugModeListsLooseMotionsFirst) {
     AddPacked("chara\\hero\\walk.mot", scene3dtools::WriteMot(scene3dtools::MakeSampleMotMotion(2, 1)));
     AddPacked("chara\\hero\\run.mot", scene3dtools::WriteMot(scene3dtools::MakeSampleMotMotion(2, 1)));

@@ -342,4 +342,37 @@ TEST(CollisionPolygonSet, WithoutAMapMovesGoWhereAskedAndNothingElseAnswers) {
     EXPECT_TRUE(lines.empty());
 }
 
+// A polygon is binned into every cell of its bounds and each cell's pairs
+// are tried as neighbours: two thousand polygons spanning the grid took
+// 17.5 s, forty thousand stacked in one place 6.7 s. Past either limit the
+// map is refused empty, with the figure that passed it. Tiny polygons
+// stacked at (1, 1) sit, with their one-cell margin, in 3 x 3 cells beside
+// one spanning polygon: 9 (n + 1) n / 2 pairs.
+TEST(CollisionMap, FloorsPastTheCellOrPairLimitAreRefusedEmpty) {
+    constexpr int64_t kGridCells = int64_t{CCollisionMap::kColumns} * CCollisionMap::kRows;
+    const struct {
+        const char* what;
+        size_t stacked, spanning;
+        int64_t figure, limit;  // 0: built
+    } cases[] = {
+        {"pairs at the limit", 5460, 1, 0, 0},
+        {"one more stacked", 5461, 1, int64_t{9} * 5462 * 5461 / 2, CCollisionMap::kMaxPairs},
+        {"cells past the limit", 0, 1025, 1025 * kGridCells, CCollisionMap::kMaxEntries},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        CDetectPolygonList list;
+        for (size_t i = 0; i < c.spanning; ++i) list.push_back(Floor({0, 0, 0}, {0, 0, 128}, {128, 0, 0}));
+        for (size_t i = 0; i < c.stacked; ++i) list.push_back(Floor({1, 0, 1}, {1, 0, 1.5f}, {1.5f, 0, 1}));
+        const std::vector<std::shared_ptr<const CDetectPolygonList>> lists{
+            std::make_shared<const CDetectPolygonList>(std::move(list))};
+        CCollisionMap map;
+        EXPECT_EQ(map.Build(lists), c.figure == 0);
+        EXPECT_EQ(map.IsEmpty(), c.figure != 0);
+        EXPECT_EQ(map.GetRefused(), std::make_pair(c.figure, c.limit));
+        float y = 1.0f;
+        EXPECT_EQ(map.HeightAt(1.2f, 1.2f, y), c.figure == 0);
+    }
+}
+
 }  // namespace

@@ -314,4 +314,25 @@ TEST(HeightGridTest, AnswersMatchTryingEveryTriangle) {
     EXPECT_GT(hits, 200);
 }
 
+// A triangle is binned into every cell of its bounds: 8,000 triangles
+// spanning the grid made 519 MB. The entries are counted from the bounds
+// before any cell is: 1,024 spanning triangles fill the limit, one more is
+// refused and leaves the grid empty.
+TEST(HeightGrid, TrianglesFillingMoreCellsThanTheLimitAreRefused) {
+    const CHeightGrid::STriangle spanning{{0.0f, 0.0f, 0.0f}, {0.0f, 0.0f, 128.0f}, {128.0f, 0.0f, 0.0f}};
+    constexpr int64_t kCells = int64_t{CHeightGrid::kCells} * CHeightGrid::kCells;
+    for (const size_t count : {size_t{1024}, size_t{1025}}) {
+        SCOPED_TRACE(count);
+        const bool fits = int64_t(count) * kCells <= CHeightGrid::kMaxEntries;
+        CHeightGrid grid;
+        EXPECT_EQ(grid.Build(Triangles(count, spanning)), fits);
+        float y = 1.0f;
+        EXPECT_EQ(grid.HeightAt(1.0f, 1.0f, y), fits);
+        EXPECT_EQ(grid.GetCell(127, 127).size(), fits ? count : 0u);
+        EXPECT_EQ(grid.GetRefusedEntries(), fits ? 0 : int64_t(count) * kCells);
+        EXPECT_EQ(grid.IsEmpty(), !fits);
+    }
+    static_assert(1024 * int64_t{CHeightGrid::kCells} * CHeightGrid::kCells == CHeightGrid::kMaxEntries);
+}
+
 }  // namespace

@@ -1,6 +1,7 @@
 // Instances: motion playback, posing, transforms and the slots of the list.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <memory>
@@ -278,6 +279,39 @@ TEST_F(Instances, ACollisionPartFacingDownAddsNoFloor) {
     float y = 0.0f;
     EXPECT_FALSE(scene.GetCollision().HeightAt(1.0f, -1.0f, y));
     EXPECT_FALSE(scene.GetCollision().HeightAt(1.0f, 1.0f, y));
+}
+
+// A model whose floor would pass the floor's limits is left out of it with
+// a notice naming the file, and its load fails; the floor stays as it was
+// and takes the next model. 1,025 triangles spanning the grid fill one cell
+// entry more than the limit.
+TEST_F(Instances, AFloorPastTheFloorsLimitIsLeftOutNamingTheModel) {
+    WriteWorld();
+    const std::vector<std::array<int32_t, 3>> triangles(1025, {0, 1, 2});
+    AddPacked("map\\wide\\wide.pol", scene3dtools::WritePol(PlainModel(
+                                          1, {MeshObject("collision", 0, {{0, 0, 0}, {10, 0, 0}, {0, 0, 10}}, triangles)})));
+    WriteArchive();
+    ASSERT_EQ(StartEngine(), 0);
+    varrowengine::CPluginScene& scene = Scene(0);
+    scene.SetThreadLoading(false);
+    TakeNotices();
+    const int32_t wideIndex = scene.AddInstance();
+    CInstance& wide = *scene.GetInstances().GetAt(wideIndex);
+    wide.SetKind(varrowengine::kInstanceModel);
+    EXPECT_FALSE(scene.LoadInstance(wideIndex, "map\\wide"));
+    const std::vector<std::string> notices = TakeNotices();
+    ASSERT_FALSE(notices.empty());
+    EXPECT_EQ(notices[0], Cp("POL数据【 map\\wide\\wide.pol 】の衝突判定が大きすぎるため（16793600、上限 16777216）、使用しません"));
+    varrowengine::CCollisionPolygonSet& floor = scene.GetCollision();
+    EXPECT_FALSE(floor.Contains(&wide));
+    const int32_t groundIndex = scene.AddInstance();
+    CInstance& ground = *scene.GetInstances().GetAt(groundIndex);
+    ground.SetKind(varrowengine::kInstanceModel);
+    ASSERT_TRUE(scene.LoadInstance(groundIndex, "map\\ground"));
+    floor.ReadMap([](const varrowengine::CCollisionMap* map) {
+        ASSERT_NE(map, nullptr);
+        EXPECT_EQ(map->GetPolygons().size(), 2u);
+    });
 }
 
 }  // namespace
