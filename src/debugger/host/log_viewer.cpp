@@ -31,7 +31,7 @@ CZelkLog::CZelkLog() : m_backupPath(debugplugin::ToolFilePath(kBackupFileName)) 
 
 CZelkLog::~CZelkLog() {
     for (size_t i = 0; i < m_channels.size(); ++i)
-        if (!m_channels[i].fileName.empty()) {
+        if (!m_channels[i].fileName.empty() && !m_channels[i].restored) {
             const std::string fileName = m_channels[i].fileName;
             (void)SaveToFile(static_cast<int>(i), fileName.c_str());
         }
@@ -43,13 +43,16 @@ int CZelkLog::AddChannel(const char* name) {
 }
 
 void CZelkLog::Append(int index, const char* text) {
-    if (!IsChannel(index) || !text) return;
-    m_channels[static_cast<size_t>(index)].text +=
-        common::ReplaceStrings(text, {{"\n", "\r\n"}, {"\r\r", "\r"}});
+    if (!IsChannel(index) || !text || !*text) return;
+    SLogChannel& channel = m_channels[static_cast<size_t>(index)];
+    channel.text += common::ReplaceStrings(text, {{"\n", "\r\n"}, {"\r\r", "\r"}});
+    channel.restored = false;
 }
 
 void CZelkLog::Clear(int index) {
-    if (IsChannel(index)) m_channels[static_cast<size_t>(index)].text.clear();
+    if (!IsChannel(index)) return;
+    m_channels[static_cast<size_t>(index)].text.clear();
+    m_channels[static_cast<size_t>(index)].restored = false;
 }
 
 std::string CZelkLog::LogFolder() {
@@ -73,6 +76,7 @@ bool CZelkLog::SaveToFile(int index, const char* fileName) {
 bool CZelkLog::SetFileName(int index, const char* fileName) {
     if (!IsChannel(index)) return false;
     m_channels[static_cast<size_t>(index)].fileName = fileName ? fileName : "";
+    m_channels[static_cast<size_t>(index)].restored = false;
     return true;
 }
 
@@ -108,18 +112,34 @@ void CZelkLog::ReadBackup(const std::vector<uint8_t>& bytes) {
         common::ReplaceStrings(std::string(bytes.begin(), bytes.end()), {{"\r\n", "\n"}});
     std::string token;
     int current = m_scriptChannel;
+    size_t restored = 0;
+    size_t leftOut = 0;
     for (const char c : text) {
         if (c == ',') {
-            current = AddChannel(token.c_str());
+            // Every comma names a channel, so that is what is counted.
+            if (restored < kMaxBackupChannels) {
+                current = AddChannel(token.c_str());
+                m_channels[static_cast<size_t>(current)].restored = true;
+                ++restored;
+            } else {
+                current = -1;
+                ++leftOut;
+            }
             token.clear();
         } else if (c == '\n') {
-            if (!token.empty()) (void)SetFileName(current, token.c_str());
+            // The binding the channel was saved with: no change of it, as a
+            // script's SetFileName is.
+            if (!token.empty() && IsChannel(current)) m_channels[static_cast<size_t>(current)].fileName = token;
             token.clear();
             current = -1;
         } else {
             token += c;
         }
     }
+    if (leftOut > 0)
+        WriteLogLine("log viewer: " + m_backupPath + ": a backup restores at most " +
+                     std::to_string(kMaxBackupChannels) + " channels; the " + std::to_string(leftOut) +
+                     " after them were left out");
 }
 
 std::vector<uint8_t> CZelkLog::MakeImage(size_t limit, bool* cut) const {

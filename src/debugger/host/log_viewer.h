@@ -4,6 +4,7 @@
 // library creates, fills, clears and saves channels. Main thread only.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -21,13 +22,20 @@ struct SLogChannel {
     std::string name;
     std::string fileName;
     std::string text;
+    // Made by a backup and not written to, cleared or bound since: its file
+    // holds what the session before wrote, which an empty text would wipe.
+    bool restored = false;
 };
+
+// A backup restores at most this many channels: a script keeps a handful,
+// and each bound one is a file written when the store goes.
+inline constexpr size_t kMaxBackupChannels = 1024;
 
 class CZelkLog final : public common::SuicideRefCounter<IOutputLog> {
 public:
     // The script channel first; the backup file beside the tools.
     CZelkLog();
-    // Saves the bound channels.
+    // Saves the bound channels, but those restored that nothing touched.
     ~CZelkLog() override;
     CZelkLog(const CZelkLog&) = delete;
     CZelkLog& operator=(const CZelkLog&) = delete;
@@ -54,7 +62,9 @@ public:
     void SetImageLimit(size_t limit) { m_imageLimit = limit; }
     // The folder SaveToFile writes into, ending with a backslash.
     static std::string LogFolder();
-    // Restores channels and bindings from a backup's bytes.
+    // Restores channels and bindings from a backup's bytes: at most
+    // kMaxBackupChannels channels, the rest left out with a log line
+    // naming the backup file and how many.
     void ReadBackup(const std::vector<uint8_t>& bytes);
 
 private:

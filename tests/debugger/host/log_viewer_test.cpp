@@ -154,6 +154,85 @@ TEST_F(LogViewerTest, BackupLinesWithoutACommaBindOnlyTheScriptChannelFirst) {
     log->ClearFileName(1);
 }
 
+// Every comma of a backup names a channel: a backup restores the first
+// kMaxBackupChannels with their bindings and leaves the rest out with one
+// line naming it and how many.
+TEST_F(LogViewerTest, ABackupRestoresChannelsUpToItsBoundAndLogsTheRest) {
+    // The log lines land in a store of their own.
+    common::CInterfacePtr<CZelkLog> watcher(new CZelkLog());
+    notices.System().Register(kIID_IOutputLog, static_cast<IOutputLog*>(watcher.Get()));
+    ResetOutputLog();
+    const auto lines = [](size_t count) {
+        std::string backup;
+        for (size_t i = 0; i < count; ++i) backup += "c" + std::to_string(i) + ",f" + std::to_string(i) + ".txt\r\n";
+        return backup;
+    };
+    const size_t bound = zelklogviewer::kMaxBackupChannels;
+    struct SCase {
+        const char* what;
+        std::string backup;
+        size_t leftOut;
+    };
+    const SCase cases[] = {
+        {"at the bound", lines(bound), 0},
+        {"one past it", lines(bound + 1), 1},
+        {"far past it", lines(bound * 3), bound * 2},
+        {"commas", std::string(bound + 5, ',') + "f.txt\n", 5},
+    };
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        watcher->Clear(0);
+        common::CInterfacePtr<CZelkLog> log(new CZelkLog());
+        log->ReadBackup(std::vector<uint8_t>(c.backup.begin(), c.backup.end()));
+        const auto& channels = log->GetChannels();
+        ASSERT_EQ(channels.size(), bound + 1);
+        const bool named = c.backup[0] == 'c';
+        EXPECT_EQ(channels[bound].name, named ? "c" + std::to_string(bound - 1) : "");
+        EXPECT_EQ(channels[bound].fileName, named ? "f" + std::to_string(bound - 1) + ".txt" : "");
+        const std::string& logged = watcher->GetChannels()[0].text;
+        if (c.leftOut == 0) {
+            EXPECT_EQ(logged, "");
+        } else {
+            EXPECT_EQ(logged, "log viewer: " + debugplugin::ToolFilePath("Zelk/LogViewerBackup.txt") +
+                                  ": a backup restores at most " + std::to_string(bound) + " channels; the " +
+                                  std::to_string(c.leftOut) + " after them were left out\r\n");
+        }
+    }
+    ResetOutputLog();
+}
+
+// A restored channel holds no text: its file keeps what the session that
+// saved the backup wrote into it until the script writes to, clears or
+// binds the channel. The script channel's binding is no restored channel.
+TEST_F(LogViewerTest, RestoredChannelsAreSavedOnlyOnceTheScriptChangesThem) {
+    const char* files[] = {"s.txt", "kept.txt", "added.txt", "cleared.txt", "old.txt", "rebound.txt"};
+    for (const char* file : files) dir.WriteFile(std::string("user/LOG/") + file, "earlier\r\n");
+    {
+        common::CInterfacePtr<CZelkLog> log(new CZelkLog());
+        const std::string backup =
+            "s.txt\r\nkept,kept.txt\r\nadded,added.txt\r\ncleared,cleared.txt\r\nrebound,old.txt\r\n";
+        log->ReadBackup(std::vector<uint8_t>(backup.begin(), backup.end()));
+        ASSERT_EQ(log->GetChannels().size(), 5u);
+        log->Append(1, "");
+        log->Append(2, "new\n");
+        log->Clear(3);
+        log->SetFileName(4, "rebound.txt");
+    }
+    struct SFile {
+        const char* name;
+        const char* text;
+    };
+    const SFile expected[] = {
+        {"s.txt", ""},
+        {"kept.txt", "earlier\r\n"},
+        {"added.txt", "new\r\n"},
+        {"cleared.txt", ""},
+        {"old.txt", "earlier\r\n"},
+        {"rebound.txt", ""},
+    };
+    for (const SFile& f : expected) EXPECT_EQ(dir.ReadFile(std::string("user/LOG/") + f.name), f.text) << f.name;
+}
+
 // The log line reaches the store through the main system's service
 // lookup once the viewer's file exists.
 TEST_F(LogViewerTest, TheLogLineWritesIntoTheScriptChannel) {
