@@ -127,11 +127,9 @@ int64_t StateImageLimit(int64_t stored) {
                                              kMaxStateImageSize));
 }
 
-int64_t StateLoadLimit(int64_t stored) {
-    if (stored < 0) return int64_t(common::kLoadCostFloor);
-    return int64_t(common::ProportionalLimit(uint64_t(stored), kStateImagePerStoredByte, common::kLoadCostFloor,
-                                             kMaxStateImageSize));
-}
+static_assert(kMaxStateImageSize == int64_t(common::kLoadCostFloor));
+
+int64_t StateLoadLimit(int64_t /*stored*/) { return kMaxStateImageSize; }
 
 bool ReadStateBlob(vant3vm::IVMArray* array, std::vector<uint8_t>& bytes) {
     int64_t limit = 0;
@@ -186,6 +184,9 @@ bool WriteStateBlobPlain(vant3vm::IVMArray* array, const std::vector<uint8_t>& b
         if (covering == held) break;
         held = (covering + 3) / 4 * 4;
     }
+    // An image written must load: the reader counts the padding and the
+    // last word's spare bytes as unpacked bytes beside the charge.
+    if (held > StateLoadLimit(held) - charge) return false;
     if (held == int64_t((bytes.size() + 3) / 4 * 4)) return StoreWords(array, 0, bytes.data(), bytes.size());
     std::vector<uint8_t> padded(size_t(held), 0);
     std::memcpy(padded.data(), bytes.data(), bytes.size());
@@ -205,6 +206,7 @@ bool WriteStateBlobCompressed(vant3vm::IVMArray* array, const std::vector<uint8_
     // The array holds whole words: the reader counts the stream so.
     const int64_t held = int64_t((packedSize + 3) / 4 * 4);
     const int64_t covering = CoveringStoredSize(held, size, charge);
+    if (size > StateLoadLimit(covering) - charge) return false;
     if (covering == held) return StoreWords(array, int32_t(size), packed->GetBuffer(), packedSize);
     // Zeros after the stream's end, which inflating leaves unread, keep a
     // stream that packed tighter than a reader takes within its bound.

@@ -20,14 +20,18 @@ namespace partsengine {
 // packs tighter with zeros after its end, so what it writes reads back.
 inline constexpr int64_t kStateImagePerStoredByte = 256;
 inline constexpr int64_t kMinStateImageLimit = int64_t(1) << 20;
-inline constexpr int64_t kMaxStateImageSize = int64_t(512) << 20;
+// The array sits compressed inside a save or serialize file, so its size
+// says nothing of the file's: a few hundred KB of file may hold an array of
+// MBs of repetitive records. Whatever the array's size, no load makes more
+// than what any small file may cost.
+inline constexpr int64_t kMaxStateImageSize = int64_t(256) << 20;
 // What an array carrying `stored` bytes of stream may declare.
 int64_t StateImageLimit(int64_t stored);
 // What loading the image in an array carrying `stored` bytes may make, its
-// unpacked bytes included: the same share of them, but at least the floor
-// every save load has (common::kLoadCostFloor). Arrays written before the
-// writer padded for what loading makes hold a few KB of stream for MBs of
-// forms, and must keep loading.
+// unpacked bytes included: kMaxStateImageSize whatever the array's size,
+// the floor every save load has (common::kLoadCostFloor), so that arrays
+// written before the writer padded for what loading makes, which hold a few
+// KB of stream for MBs of forms, keep loading.
 int64_t StateLoadLimit(int64_t stored);
 
 // The image's bytes; false for fewer than two elements, an array of anything
@@ -40,8 +44,9 @@ bool ReadStateBlob(vant3vm::IVMArray* array, std::vector<uint8_t>& bytes, int64_
 // Both leave the array as it was when they fail; no bytes leave it alone.
 // `charge` is what loading the image makes beside its bytes: the array is
 // padded (zeros after the image, or after the stream's end) until the
-// limit of what it holds covers both, and an image whose bytes and charge
-// pass kMaxStateImageSize is refused.
+// limit of what it holds covers both, and an image whose bytes as the
+// reader counts them (a plain image's padding included) and charge pass
+// StateLoadLimit is refused.
 bool WriteStateBlobPlain(vant3vm::IVMArray* array, const std::vector<uint8_t>& bytes, int64_t charge = 0);
 bool WriteStateBlobCompressed(vant3vm::IVMArray* array, const std::vector<uint8_t>& bytes, int64_t charge = 0);
 // True above 33; otherwise the script machine's error report says why.

@@ -19,6 +19,7 @@
 #include "parts/core/draw_state.h"
 #include "parts/core/gui_component.h"
 #include "parts/core/gui_state_charge.h"
+#include "parts/core/gui_state_image.h"
 #include "parts/core/noting_observer.h"
 #include "parts/core/parts_context.h"
 #include "parts/core/parts_list.h"
@@ -327,9 +328,9 @@ TEST_F(ConstructionSpriteTest, ARecordsBuildIsChargedBeforeItRuns) {
         }
         const int64_t pixels = int64_t(c.width) * c.height;
         EXPECT_GE(charge, partsengine::kConstructionChargePerUnit * 12 * pixels);
-        if (pixels * 12 * partsengine::kConstructionChargePerUnit > int64_t(512) << 20) {
+        if (pixels * 12 * partsengine::kConstructionChargePerUnit > partsengine::kMaxStateImageSize) {
             // No image may make it.
-            EXPECT_GT(charge, int64_t(512) << 20);
+            EXPECT_GT(charge, partsengine::kMaxStateImageSize);
             continue;
         }
         for (const int64_t limit : {charge, charge - 1}) {

@@ -175,47 +175,76 @@ TEST_F(GUIStateImage, ADeclaredSizeFollowsTheArraysSize) {
 }
 
 // Zeros pack the tightest an image can (about 1000 to 1): what the writer
-// makes of them reads back, and its array's limit covers what loading them
-// makes besides, plain or compressed; up to the floor of what any load may
-// make the array is left as it is, a byte past it pads the array; past the
-// largest limit nothing is written.
+// makes of them reads back, and what the reader counts (a plain image's
+// whole words, a compressed one's declared bytes) with the charge fits the
+// load's limit, which is the floor of every load whatever the array's size.
+// At that limit an image is written and loads; a byte past it the writer
+// refuses it and leaves the array as it was, so the loader never sees it.
 TEST_F(GUIStateImage, TheTightestImagesTheWriterMakesReadBack) {
     constexpr int64_t kMiB = int64_t(1) << 20;
     constexpr int64_t kFloor = int64_t(common::kLoadCostFloor);
-    // A charge of -1 is one that brings a plain image's words to the
-    // floor, -2 a byte past it.
+    enum class EChargeKind {
+        Fixed,
+        WordsAtLimit,  // a plain image's whole words and the charge make the limit
+        WordsPast,     // a byte past it
+        BytesAtLimit,  // the image's own bytes and the charge make the limit
+    };
     struct SCase {
         int64_t size;
-        int64_t charge;
+        EChargeKind kind;
+        int64_t charge;  // for Fixed
     };
     const SCase cases[] = {
-        {kMiB, 0}, {kMiB, -1}, {kMiB, -2}, {kMiB, 300 * kMiB}, {kMiB + 1, 0},
-        {kMiB + 1, -2}, {16 * kMiB, 0}, {16 * kMiB, -2}, {16 * kMiB, 300 * kMiB},
+        {kMiB, EChargeKind::Fixed, 0},
+        {kMiB, EChargeKind::WordsAtLimit, 0},
+        {kMiB, EChargeKind::WordsPast, 0},
+        {kMiB, EChargeKind::Fixed, 300 * kMiB},
+        {kMiB + 1, EChargeKind::Fixed, 0},
+        {kMiB + 1, EChargeKind::WordsAtLimit, 0},
+        {kMiB + 1, EChargeKind::WordsPast, 0},
+        {kMiB + 1, EChargeKind::BytesAtLimit, 0},
+        {kMiB + 3, EChargeKind::BytesAtLimit, 0},
+        {16 * kMiB, EChargeKind::Fixed, 0},
+        {16 * kMiB, EChargeKind::WordsAtLimit, 0},
+        {16 * kMiB, EChargeKind::WordsPast, 0},
+        {16 * kMiB, EChargeKind::Fixed, 300 * kMiB},
     };
     for (const SCase& c : cases) {
         const int64_t words = (c.size + 3) / 4 * 4;
-        const int64_t charge = c.charge >= 0 ? c.charge : kFloor - words - c.charge - 1;
+        const int64_t charge = c.kind == EChargeKind::Fixed          ? c.charge
+                               : c.kind == EChargeKind::WordsAtLimit ? kFloor - words
+                               : c.kind == EChargeKind::WordsPast    ? kFloor - words + 1
+                                                                     : kFloor - c.size;
         for (const bool compress : {true, false}) {
             SCOPED_TRACE(std::to_string(c.size) + " bytes, charge " + std::to_string(charge) +
                          (compress ? ", compressed" : ", plain"));
             const std::vector<uint8_t> zeros(size_t(c.size), 0);
+            const int64_t counted = compress ? c.size : words;
             CFakeIntArray array;
-            ASSERT_TRUE(compress ? WriteStateBlobCompressed(&array, zeros, charge)
-                                 : WriteStateBlobPlain(&array, zeros, charge));
+            array.items = {0, 5};
+            const bool written = compress ? WriteStateBlobCompressed(&array, zeros, charge)
+                                          : WriteStateBlobPlain(&array, zeros, charge);
+            EXPECT_EQ(written, counted + charge <= kFloor);
+            if (!written) {
+                EXPECT_EQ(array.items, (std::vector<int32_t>{0, 5}));
+                continue;
+            }
             const int64_t held = int64_t(array.items.size() - 1) * 4;
             std::vector<uint8_t> bytes;
             int64_t limit = 0;
             ASSERT_TRUE(ReadStateBlob(&array, bytes, limit));
-            EXPECT_EQ(limit, StateLoadLimit(held));
-            EXPECT_GE(limit, int64_t(bytes.size()) + charge);
-            if (!compress) {
-                // Padded only past the floor and no more than needed.
-                if (words + charge <= kFloor) {
-                    EXPECT_EQ(held, words);
-                }
-                if (held > words) {
-                    EXPECT_LT(StateLoadLimit(held - 4), held - 4 + charge);
-                }
+            EXPECT_EQ(limit, kFloor);
+            // Charged as a load charges it.
+            {
+                const CStateChargeScope load(limit);
+                EXPECT_TRUE(ChargeState(int64_t(bytes.size())) && ChargeState(charge));
+            }
+            if (compress) {
+                // Padded where the stream packs tighter than a reader takes.
+                EXPECT_GE(StateImageLimit(held), c.size);
+            } else {
+                // A plain image's padding would count against the limit.
+                EXPECT_EQ(held, words);
             }
             bytes.resize(size_t(c.size));
             EXPECT_EQ(bytes, zeros);
@@ -232,49 +261,73 @@ TEST_F(GUIStateImage, TheTightestImagesTheWriterMakesReadBack) {
     }
 }
 
-// What a load makes is charged against the array's limit with the image's
-// unpacked bytes: the engine's own save of a GUI of forms that make more
-// than any load may make whatever its size is padded to the tightest array
-// that loads, and a word less is refused with a line naming the image, the
-// figure and the limit, leaving the scene as any failed load leaves it.
+// What a load makes is charged with the image's unpacked bytes against the
+// floor of every load, however large its array: the engine's own save of a
+// GUI of forms that stays under it loads back; one of forms that make more
+// is refused by the writer, the array kept; its image held in an array as a
+// writer that counted nothing would leave it (its file's size says nothing
+// of it) is refused by the load with a line naming the image, the figure
+// and the limit, leaving the scene as any failed load leaves it.
 TEST_F(GUIStateImage, WhatALoadMakesStaysWithinTheArraysLimit) {
     CGUIScene& scene = engine->GetMainScene();
     scene.GetStack().GetTopController();
     // Forms are charged at what the real form makes (its scroll bars and
     // grips, about 170 KB) for a record of about 300 bytes, the most a
-    // record makes: 1,600 of them pass 256 MiB.
+    // record makes: 1,400 of them stay under 256 MiB, 1,600 pass it.
+    constexpr int32_t kFewerForms = 1400;
     constexpr int32_t kForms = 1600;
+    static_assert(int64_t(kFewerForms) * 180000 < int64_t(common::kLoadCostFloor));
     static_assert(int64_t(kForms) * 170000 > int64_t(common::kLoadCostFloor));
-    for (int32_t number = 1; number <= kForms; ++number) {
-        const auto component = scene.GetComponent(number);
-        component->GetFormView();
-        component->ViewAs<CTestView>()->value = number;
-    }
+    const auto addForms = [&scene](int32_t from, int32_t to) {
+        for (int32_t number = from; number <= to; ++number) {
+            const auto component = scene.GetComponent(number);
+            component->GetFormView();
+            component->ViewAs<CTestView>()->value = number;
+        }
+    };
     // The tree and the messages; the script numbers the description takes
     // are left out.
     const auto tree = [this](CGUIEngine& target) {
         const std::string text = Describe(target);
         return text.substr(0, text.rfind('|'));
     };
-    const std::string before = tree(*engine);
+    addForms(1, kFewerForms);
+    const std::string fewer = tree(*engine);
     for (const bool compress : {false, true}) {
-        SCOPED_TRACE(compress ? "compressed" : "plain");
+        SCOPED_TRACE(compress ? "compressed, under the limit" : "plain, under the limit");
         CFakeIntArray array;
         ASSERT_TRUE(engine->SaveGUIState(&array, compress));
-        // Padded past the floor.
-        EXPECT_GT(StateLoadLimit(int64_t(array.items.size() - 1) * 4), int64_t(common::kLoadCostFloor));
         CLogCapture capture;
         CGUIEngine loaded;
         ASSERT_TRUE(loaded.LoadGUIState(&array));
-        EXPECT_EQ(tree(loaded), before);
+        EXPECT_EQ(tree(loaded), fewer);
         EXPECT_EQ(capture.All(), "");
+    }
+    addForms(kFewerForms + 1, kForms);
+    fileimage::CFileImageMaker image;
+    image.WriteInt32(kGUIDataVersion);
+    {
+        const CStateChargeScope counting;
+        ASSERT_TRUE(scene.Save(image, false));
+        EXPECT_GT(counting.Total(), int64_t(common::kLoadCostFloor));
+    }
+    engine->GetScriptIds().Save(image);
+    for (const bool compress : {false, true}) {
+        SCOPED_TRACE(compress ? "compressed, past the limit" : "plain, past the limit");
+        CFakeIntArray kept;
+        kept.items = {0, 5};
+        EXPECT_FALSE(engine->SaveGUIState(&kept, compress));
+        EXPECT_EQ(kept.items, (std::vector<int32_t>{0, 5}));
 
-        CFakeIntArray shorter = array;
-        shorter.items.pop_back();
+        CFakeIntArray array;
+        ASSERT_TRUE(compress ? WriteStateBlobCompressed(&array, image.GetVector())
+                             : WriteStateBlobPlain(&array, image.GetVector()));
+        CLogCapture capture;
         CGUIEngine target;
         Populate(target);
-        EXPECT_FALSE(target.LoadGUIState(&shorter));
-        const int64_t limit = StateLoadLimit(int64_t(shorter.items.size() - 1) * 4);
+        EXPECT_FALSE(target.LoadGUIState(&array));
+        const int64_t limit = StateLoadLimit(int64_t(array.items.size() - 1) * 4);
+        EXPECT_EQ(limit, int64_t(common::kLoadCostFloor));
         const std::string prefix = common::Format(messages::Text(messages::Id::PartsStateImageMakesTooMuch), 0,
                                                   int32_t(limit >> 10));
         const std::string logged = capture.All();
