@@ -32,9 +32,13 @@ struct SParticleDrawContext;
 
 // A view may hold at most this many particles; one emitter with its loop
 // copies at most kMaxEmitterParticles. Sub-emitters nest at most
-// kMaxEmitterDepth deep.
-inline constexpr int32_t kMaxEmitterParticles = 65536;
-inline constexpr int32_t kMaxViewParticles = 262144;
+// kMaxEmitterDepth deep. Every live particle is placed, written and drawn
+// each frame: a few hundred bytes of effect text stating 65,536 of them
+// cost the game about 0.2 s a frame and 262,144 about a second, while
+// 16,384 play 48 frames in about a second, as many as the flat player's
+// slots.
+inline constexpr int32_t kMaxEmitterParticles = 8192;
+inline constexpr int32_t kMaxViewParticles = 16384;
 inline constexpr int32_t kMaxEmitterDepth = 8;
 // Emitter instances of a view (copies and sub-emitters included): emitters
 // of no particles cost nothing else.
