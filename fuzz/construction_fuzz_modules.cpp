@@ -67,10 +67,15 @@ bool StartModules() {
 
 }  // namespace
 
-// The font library leaks part of its configuration as it reads it, when the
-// first system face is made (an input's text may be the first); that is not
-// ours to find.
-extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
+// Every target of the program: the font library leaks part of its
+// configuration as it reads it, when the first system face is made (an
+// input's text may be the first), and the Vorbis file library leaks a few
+// bytes inside its open call when it refuses some damaged streams (a failed
+// open clears the decoder itself, and there is nothing of it left for us to
+// free); neither is ours to find.
+extern "C" const char* __lsan_default_suppressions() {
+    return "leak:libfontconfig.so\nleak:libvorbisfile.so\n";
+}
 
 bool constructionfuzz::StartCGModules() {
     static const bool started = StartPictureModules();
