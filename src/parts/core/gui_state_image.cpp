@@ -92,15 +92,12 @@ int64_t ScriptNumbersRecordSize(int32_t version, const fileimage::CFileImageAnal
     return std::min(int64_t(8) + int64_t(used) * 4 + int64_t(carried) * 4, int64_t(reader.GetRemaining()));
 }
 
-// The bytes an array must hold (after element 0) so that its limits cover
-// the image's unpacked bytes and, with them, what loading makes: at least
-// `held`.
-int64_t CoveringStoredSize(int64_t held, int64_t unpacked, int64_t charge) {
-    const auto share = [](int64_t bytes) { return (bytes + kStateImagePerStoredByte - 1) / kStateImagePerStoredByte; };
-    int64_t covering = held;
-    if (StateImageLimit(covering) < unpacked) covering = std::max(covering, share(unpacked));
-    if (StateLoadLimit(covering) < unpacked + charge) covering = std::max(covering, share(unpacked + charge));
-    return covering;
+// The bytes an array must hold (after element 0) so that the size a
+// compressed image may declare covers its unpacked bytes: at least `held`.
+// What loading makes is held to a limit that no padding moves.
+int64_t CoveringStoredSize(int64_t held, int64_t unpacked) {
+    if (StateImageLimit(held) >= unpacked) return held;
+    return std::max(held, (unpacked + kStateImagePerStoredByte - 1) / kStateImagePerStoredByte);
 }
 
 // A surface's 32-bit pixels row by row, without the row padding; a surface
@@ -176,21 +173,12 @@ bool WriteStateBlobPlain(vant3vm::IVMArray* array, const std::vector<uint8_t>& b
     if (bytes.empty()) return true;
     // No reader takes more.
     if (charge < 0 || int64_t(bytes.size()) + charge > kMaxStateImageSize) return false;
-    // The reader counts the array's whole words as the image, zeros after
-    // its end included; the load reads none of them.
-    int64_t held = int64_t((bytes.size() + 3) / 4 * 4);
-    for (;;) {
-        const int64_t covering = CoveringStoredSize(held, held, charge);
-        if (covering == held) break;
-        held = (covering + 3) / 4 * 4;
-    }
-    // An image written must load: the reader counts the padding and the
-    // last word's spare bytes as unpacked bytes beside the charge.
+    // An image written must load: the reader counts the array's whole
+    // words as the image, the last word's spare bytes included, beside the
+    // charge.
+    const int64_t held = int64_t((bytes.size() + 3) / 4 * 4);
     if (held > StateLoadLimit(held) - charge) return false;
-    if (held == int64_t((bytes.size() + 3) / 4 * 4)) return StoreWords(array, 0, bytes.data(), bytes.size());
-    std::vector<uint8_t> padded(size_t(held), 0);
-    std::memcpy(padded.data(), bytes.data(), bytes.size());
-    return StoreWords(array, 0, padded.data(), padded.size());
+    return StoreWords(array, 0, bytes.data(), bytes.size());
 }
 
 bool WriteStateBlobCompressed(vant3vm::IVMArray* array, const std::vector<uint8_t>& bytes, int64_t charge) {
@@ -205,8 +193,7 @@ bool WriteStateBlobCompressed(vant3vm::IVMArray* array, const std::vector<uint8_
     const int64_t size = int64_t(bytes.size());
     // The array holds whole words: the reader counts the stream so.
     const int64_t held = int64_t((packedSize + 3) / 4 * 4);
-    const int64_t covering = CoveringStoredSize(held, size, charge);
-    if (size > StateLoadLimit(covering) - charge) return false;
+    const int64_t covering = CoveringStoredSize(held, size);
     if (covering == held) return StoreWords(array, int32_t(size), packed->GetBuffer(), packedSize);
     // Zeros after the stream's end, which inflating leaves unread, keep a
     // stream that packed tighter than a reader takes within its bound.

@@ -42,11 +42,10 @@ bool ReadStateBlob(vant3vm::IVMArray* array, std::vector<uint8_t>& bytes);
 // StateLoadLimit of the bytes its array holds, compressed or not.
 bool ReadStateBlob(vant3vm::IVMArray* array, std::vector<uint8_t>& bytes, int64_t& limit);
 // Both leave the array as it was when they fail; no bytes leave it alone.
-// `charge` is what loading the image makes beside its bytes: the array is
-// padded (zeros after the image, or after the stream's end) until the
-// limit of what it holds covers both, and an image whose bytes as the
-// reader counts them (a plain image's padding included) and charge pass
-// StateLoadLimit is refused.
+// `charge` is what loading the image makes beside its bytes: an image whose
+// bytes as the reader counts them (a plain image's whole words) and charge
+// pass StateLoadLimit is refused. A compressed stream that packs tighter
+// than StateImageLimit takes is padded with zeros after its end.
 bool WriteStateBlobPlain(vant3vm::IVMArray* array, const std::vector<uint8_t>& bytes, int64_t charge = 0);
 bool WriteStateBlobCompressed(vant3vm::IVMArray* array, const std::vector<uint8_t>& bytes, int64_t charge = 0);
 // True above 33; otherwise the script machine's error report says why.
