@@ -1,7 +1,5 @@
 #include "parts/controls/button_view.h"
 
-#include <algorithm>
-#include <limits>
 #include <utility>
 
 #include "parts/controls/control_view_type.h"
@@ -167,10 +165,7 @@ void CGUIButtonView::BuildState(CGUIPartsView& view, int32_t state) {
 void RegisterButtonView() { RegisterControlViewType(viewtype::kButton, TControlViewType<CGUIButtonView>::Entry()); }
 
 int64_t CGUIButtonView::DrawCharge() {
-    const int64_t face = CGUIControlView::DrawCharge();
-    const int64_t caption = SaturatingCharge(kTextCharCharge + TextPictureCharge(m_model.textProperty),
-                                             CountCharacters(m_model.text));
-    return std::min(caption, std::numeric_limits<int64_t>::max() - face) + face;
+    return SaturatingSum(TextCharactersCharge(m_model.textProperty, m_model.text), CGUIControlView::DrawCharge());
 }
 
 }  // namespace partsengine

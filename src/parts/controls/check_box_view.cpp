@@ -1,7 +1,6 @@
 #include "parts/controls/check_box_view.h"
 
 #include <algorithm>
-#include <limits>
 #include <utility>
 #include <vector>
 
@@ -272,10 +271,7 @@ void RegisterCheckBoxView() {
 }
 
 int64_t CGUICheckBoxView::DrawCharge() {
-    const int64_t face = CGUIControlView::DrawCharge();
-    const int64_t caption = SaturatingCharge(kTextCharCharge + TextPictureCharge(m_model.textProperty),
-                                             CountCharacters(m_model.text));
-    return std::min(caption, std::numeric_limits<int64_t>::max() - face) + face;
+    return SaturatingSum(TextCharactersCharge(m_model.textProperty, m_model.text), CGUIControlView::DrawCharge());
 }
 
 }  // namespace partsengine

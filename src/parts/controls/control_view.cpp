@@ -171,9 +171,7 @@ int64_t CGUIControlView::DrawCharge() {
     if (std::find(std::begin(kContainers), std::end(kContainers), m_type) != std::end(kContainers)) return 0;
     int32_t width = 0, height = 0;
     GetSize(width, height, 1);
-    // A face past the largest surface is refused when it is built.
-    if (!ConstructionSurfaceFits(width, height)) return 0;
-    return kConstructionChargePerUnit * 12 * int64_t(std::max(width, 0)) * std::max(height, 0);
+    return ConstructionSurfaceCharge(width, height);
 }
 
 }  // namespace partsengine

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <limits>
 
 #include "exdata/ex_interfaces.h"
 #include "exdata/main_ex_file.h"
@@ -258,10 +257,7 @@ void RegisterMessageWindowView() {
 }
 
 int64_t CGUIMessageWindowView::DrawCharge() {
-    const int64_t frame = CGUIControlView::DrawCharge();
-    const int64_t message = SaturatingCharge(kTextCharCharge + TextPictureCharge(m_model.textProperty),
-                                             CountCharacters(m_model.text));
-    return std::min(message, std::numeric_limits<int64_t>::max() - frame) + frame;
+    return SaturatingSum(TextCharactersCharge(m_model.textProperty, m_model.text), CGUIControlView::DrawCharge());
 }
 
 }  // namespace partsengine

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <limits>
 #include <string_view>
 #include <unordered_set>
 
@@ -80,12 +79,7 @@ void CTextBoxModelBase::SaveShared(fileimage::CFileImageMaker& maker) const {
 }
 
 int64_t CTextBoxModelBase::DrawCharge(const textsurface::CTextSurfaceProperty& drawn) const {
-    int64_t charge = 0;
-    if (ConstructionSurfaceFits(width, height))
-        charge = kConstructionChargePerUnit * 12 * int64_t(std::max(width, 0)) * std::max(height, 0);
-    const int64_t each = kTextCharCharge + TextPictureCharge(drawn);
-    const int64_t characters = SaturatingCharge(each, CountCharacters(text));
-    return std::min(characters, std::numeric_limits<int64_t>::max() - charge) + charge;
+    return SaturatingSum(TextCharactersCharge(drawn, text), ConstructionSurfaceCharge(width, height));
 }
 
 bool CTextBoxModelBase::LoadShared(fileimage::CFileImageAnalyser& reader) {

@@ -349,4 +349,9 @@ int64_t ConstructionListWork(const CConstructionProcessList& steps) {
     return work;
 }
 
+int64_t ConstructionSurfaceCharge(int64_t width, int64_t height) {
+    if (!ConstructionSurfaceFits(width, height)) return 0;
+    return kConstructionChargePerUnit * kStorageWeight * std::max<int64_t>(width, 0) * std::max<int64_t>(height, 0);
+}
+
 }  // namespace partsengine

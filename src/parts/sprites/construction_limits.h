@@ -60,9 +60,13 @@ int64_t ConstructionListWork(const CConstructionProcessList& steps);
 // What a GUI state load charges a saved list's build, in bytes a unit of
 // its work, before it runs. A surface counts 12 units a pixel (its pixels,
 // its texture's and room for the build's storage: about 8.5 bytes a pixel
-// in all), and an image's charge may reach twice its 256 MiB floor (a
-// padded array): there its builds together make at most about 180 MB and
-// take about a second, a surface of 20 million pixels with a fill over it.
+// in all). An image's charge is at most 256 MiB; at twice that, its builds
+// together made at most about 180 MB and took about a second, a surface of
+// 20 million pixels with a fill over it.
 inline constexpr int64_t kConstructionChargePerUnit = 2;
+// What a GUI state load charges a surface a saved view builds at its size
+// (a control's face, a box's background), counted as a construction's
+// surface is; 0 past the largest surface, which is refused when built.
+int64_t ConstructionSurfaceCharge(int64_t width, int64_t height);
 
 }  // namespace partsengine

@@ -76,6 +76,12 @@ int64_t SaturatingCharge(int64_t a, int64_t b) {
     return a > std::numeric_limits<int64_t>::max() / b ? std::numeric_limits<int64_t>::max() : a * b;
 }
 
+int64_t SaturatingSum(int64_t a, int64_t b) { return std::min(a, std::numeric_limits<int64_t>::max() - b) + b; }
+
+int64_t TextCharactersCharge(const textsurface::CTextSurfaceProperty& property, const std::string& text) {
+    return SaturatingCharge(kTextCharCharge + TextPictureCharge(property), CountCharacters(text));
+}
+
 std::vector<std::string> SplitCharacters(const std::string& text) {
     std::vector<std::string> chars;
     const size_t n = text.size();

@@ -61,9 +61,8 @@ void SetCharSurfaceSource(CharSurfaceSource source);
 // largest size): each character its sprite and its share of a frame's
 // drawing; each character new to its run its picture (TextPictureCharge);
 // each piece of a joined dash its own surface; each highlighted character
-// the cell drawn behind it at every layout. An image's charge may reach
-// twice its 256 MiB floor (a padded array), and there a text costs at
-// most about 250 MB and 2 s.
+// the cell drawn behind it at every layout. An image's charge is at most
+// 256 MiB; at twice that, a text cost at most about 250 MB and 2 s.
 inline constexpr int64_t kTextCharCharge = 16384;
 inline constexpr int64_t kTextChargePerPixel = 32;
 inline constexpr int64_t kTextHighlightChargePerPixel = 48;
@@ -77,6 +76,11 @@ int64_t TextChargeCell(const textsurface::CTextSurfaceProperty& property);
 int64_t TextPictureCharge(const textsurface::CTextSurfaceProperty& property);
 // a * b, or INT64_MAX when that passes it; 0 when either is not above 0.
 int64_t SaturatingCharge(int64_t a, int64_t b);
+// a + b for charges (neither below 0), or INT64_MAX when that passes it.
+int64_t SaturatingSum(int64_t a, int64_t b);
+// A text's characters drawn as a text part draws them, each with a picture
+// of its own at the property's size.
+int64_t TextCharactersCharge(const textsurface::CTextSurfaceProperty& property, const std::string& text);
 
 // Opacity of something revealed at the given time: fades in over 200 ms.
 float RevealOpacity(int32_t clock, int64_t shownAt);

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <bit>
 #include <cstring>
-#include <limits>
 #include <utility>
 
 #include "exdata/ex_shells.h"
@@ -595,7 +594,7 @@ bool CTextSprite::Save(fileimage::CFileImageMaker& maker) {
     if (IsStateCharging()) {
         int64_t charge = HighlightCharge();
         for (const std::unique_ptr<CTextLineSprite>& run : m_runs)
-            charge = std::min(charge, std::numeric_limits<int64_t>::max() - run->GetCharge()) + run->GetCharge();
+            charge = SaturatingSum(charge, run->GetCharge());
         (void)ChargeState(charge);
     }
     m_decoration.Save(maker);
