@@ -131,7 +131,7 @@ public:
     // For the debugger: the scene image after the view's width and height,
     // into its writer, uncompressed. False, with the line of a refused
     // load, where its bytes and what loading it makes pass what a load of
-    // an image of its size may make (StateLoadLimit).
+    // an image may make (kMaxStateImageSize).
     bool WriteGUIStateImage(fileimage::CFileImageMaker& image);
     // For the debugger: the version, then per state 1 to 3 the distinct
     // surfaces of the component's sprites with their 32-bit pixels (a

@@ -54,28 +54,28 @@ bool StoreWords(vant3vm::IVMArray* array, int32_t first, const uint8_t* bytes, s
 }
 
 // The version at the front of an image, checked.
-bool OpenImage(vant3vm::IVMArray* array, std::vector<uint8_t>& bytes, int32_t& version, int64_t& limit) {
-    if (!ReadStateBlob(array, bytes, limit) || bytes.size() < 4) return false;
+bool OpenImage(vant3vm::IVMArray* array, std::vector<uint8_t>& bytes, int32_t& version) {
+    if (!ReadStateBlob(array, bytes) || bytes.size() < 4) return false;
     fileimage::CFileImageAnalyser reader(bytes.data(), bytes.size());
     return reader.ReadInt32(version) && CheckStateVersion(version);
 }
 
 // The line of an image refused for what loading it makes: the figure that
 // passed the limit, and the limit.
-void LogLoadPastLimit(int64_t figure, int64_t limit) {
+void LogLoadPastLimit(int64_t figure) {
     WriteLogLine(common::Format(messages::Text(messages::Id::PartsStateImageMakesTooMuch),
-                                common::KiBForLog(uint64_t(figure)), common::KiBForLog(uint64_t(limit))));
+                                common::KiBForLog(uint64_t(figure)), common::KiBForLog(uint64_t(kMaxStateImageSize))));
 }
 
 // A load of the image's records from the reader, counted from its unpacked
 // bytes on: one that passes the image's limit is refused with a line naming
 // the image, the figure and the limit.
 template <class TLoad>
-bool LoadWithinLimit(int64_t limit, size_t unpacked, fileimage::CFileImageAnalyser& reader, TLoad&& load) {
-    CStateChargeScope charge(limit);
+bool LoadWithinLimit(size_t unpacked, fileimage::CFileImageAnalyser& reader, TLoad&& load) {
+    CStateChargeScope charge(kMaxStateImageSize);
     reader.SetCopyGuard(StateCopyGuard());
     if (ChargeState(int64_t(unpacked)) && load()) return true;
-    if (charge.Exceeded()) LogLoadPastLimit(charge.RefusedFigure(), limit);
+    if (charge.Exceeded()) LogLoadPastLimit(charge.RefusedFigure());
     return false;
 }
 
@@ -126,14 +126,7 @@ int64_t StateImageLimit(int64_t stored) {
 
 static_assert(kMaxStateImageSize == int64_t(common::kLoadCostFloor));
 
-int64_t StateLoadLimit(int64_t /*stored*/) { return kMaxStateImageSize; }
-
 bool ReadStateBlob(vant3vm::IVMArray* array, std::vector<uint8_t>& bytes) {
-    int64_t limit = 0;
-    return ReadStateBlob(array, bytes, limit);
-}
-
-bool ReadStateBlob(vant3vm::IVMArray* array, std::vector<uint8_t>& bytes, int64_t& limit) {
     bytes.clear();
     if (!IsIntArray(array) || array->GetCount() < 2) return false;
     const int32_t count = array->GetCount();
@@ -146,7 +139,6 @@ bool ReadStateBlob(vant3vm::IVMArray* array, std::vector<uint8_t>& bytes, int64_
     }
     const int32_t* head = array->GetIntPointer(0);
     const int32_t declared = head ? *head : 0;
-    limit = StateLoadLimit(int64_t(raw.size()));
     if (declared == 0) {
         bytes = std::move(raw);
         return true;
@@ -171,13 +163,11 @@ bool ReadStateBlob(vant3vm::IVMArray* array, std::vector<uint8_t>& bytes, int64_
 
 bool WriteStateBlobPlain(vant3vm::IVMArray* array, const std::vector<uint8_t>& bytes, int64_t charge) {
     if (bytes.empty()) return true;
-    // No reader takes more.
-    if (charge < 0 || int64_t(bytes.size()) + charge > kMaxStateImageSize) return false;
     // An image written must load: the reader counts the array's whole
     // words as the image, the last word's spare bytes included, beside the
-    // charge.
+    // charge, and takes no more than kMaxStateImageSize.
     const int64_t held = int64_t((bytes.size() + 3) / 4 * 4);
-    if (held > StateLoadLimit(held) - charge) return false;
+    if (charge < 0 || held > kMaxStateImageSize - charge) return false;
     return StoreWords(array, 0, bytes.data(), bytes.size());
 }
 
@@ -253,11 +243,10 @@ bool CGUIEngine::SaveGUIStateNoIds(vant3vm::IVMArray* array) {
 bool CGUIEngine::LoadGUIState(vant3vm::IVMArray* array) {
     std::vector<uint8_t> bytes;
     int32_t version = 0;
-    int64_t limit = 0;
-    if (!OpenImage(array, bytes, version, limit)) return false;
+    if (!OpenImage(array, bytes, version)) return false;
     fileimage::CFileImageAnalyser reader(bytes.data(), bytes.size());
     (void)reader.Skip(4);
-    return LoadWithinLimit(limit, bytes.size(), reader, [&] {
+    return LoadWithinLimit(bytes.size(), reader, [&] {
         if (!m_mainScene->Load(version, reader)) return false;
         // An image refused for what it makes leaves no half of it behind.
         if (!ChargeState(ScriptNumbersCharge(ScriptNumbersRecordSize(version, reader)))) {
@@ -271,11 +260,10 @@ bool CGUIEngine::LoadGUIState(vant3vm::IVMArray* array) {
 bool CGUIEngine::LoadGUIStateNoIds(vant3vm::IVMArray* array) {
     std::vector<uint8_t> bytes;
     int32_t version = 0;
-    int64_t limit = 0;
-    if (!OpenImage(array, bytes, version, limit)) return false;
+    if (!OpenImage(array, bytes, version)) return false;
     fileimage::CFileImageAnalyser reader(bytes.data(), bytes.size());
     (void)reader.Skip(4);
-    return LoadWithinLimit(limit, bytes.size(), reader, [&] { return m_secondScene->Load(version, reader); });
+    return LoadWithinLimit(bytes.size(), reader, [&] { return m_secondScene->Load(version, reader); });
 }
 
 bool CGUIEngine::SaveComponentState(int32_t number, vant3vm::IVMArray* array) {
@@ -288,19 +276,18 @@ bool CGUIEngine::SaveComponentState(int32_t number, vant3vm::IVMArray* array) {
 bool CGUIEngine::LoadComponentState(int32_t number, vant3vm::IVMArray* array) {
     std::vector<uint8_t> bytes;
     int32_t version = 0;
-    int64_t limit = 0;
-    if (!OpenImage(array, bytes, version, limit)) return false;
+    if (!OpenImage(array, bytes, version)) return false;
     fileimage::CFileImageAnalyser reader(bytes.data(), bytes.size());
     (void)reader.Skip(4);
-    return LoadWithinLimit(limit, bytes.size(), reader,
+    return LoadWithinLimit(bytes.size(), reader,
                            [&] { return m_mainScene->LoadComponent(number, version, reader); });
 }
 
 bool CGUIEngine::WriteGUIStateImage(fileimage::CFileImageMaker& image) {
     if (imageSizeHint != 0) image.Reserve(size_t(imageSizeHint));
     const size_t start = image.GetSize();
-    // The tool loads the image as the game loads one held plain in an array
-    // of its size, so it is held to that load's limit with the same line:
+    // The tool loads the image as the game loads one held plain in an array,
+    // so it is held to that load's limit with the same line:
     // its bytes and what loading them makes.
     const CStateChargeScope charge;
     image.WriteInt32(kGUIDataVersion);
@@ -313,9 +300,8 @@ bool CGUIEngine::WriteGUIStateImage(fileimage::CFileImageMaker& image) {
     (void)ChargeState(ScriptNumbersCharge(int64_t(image.GetSize() - numbers)));
     const int64_t size = int64_t(image.GetSize() - start);
     imageSizeHint = std::max(imageSizeHint, int32_t(std::min<int64_t>(size, INT32_MAX)));
-    const int64_t limit = StateLoadLimit(size);
-    if (size + charge.Total() <= limit) return true;
-    LogLoadPastLimit(size + charge.Total(), limit);
+    if (size + charge.Total() <= kMaxStateImageSize) return true;
+    LogLoadPastLimit(size + charge.Total());
     return false;
 }
 

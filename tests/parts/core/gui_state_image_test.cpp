@@ -231,12 +231,10 @@ TEST_F(GUIStateImage, TheTightestImagesTheWriterMakesReadBack) {
             }
             const int64_t held = int64_t(array.items.size() - 1) * 4;
             std::vector<uint8_t> bytes;
-            int64_t limit = 0;
-            ASSERT_TRUE(ReadStateBlob(&array, bytes, limit));
-            EXPECT_EQ(limit, kFloor);
+            ASSERT_TRUE(ReadStateBlob(&array, bytes));
             // Charged as a load charges it.
             {
-                const CStateChargeScope load(limit);
+                const CStateChargeScope load(kMaxStateImageSize);
                 EXPECT_TRUE(ChargeState(int64_t(bytes.size())) && ChargeState(charge));
             }
             if (compress) {
@@ -326,7 +324,7 @@ TEST_F(GUIStateImage, WhatALoadMakesStaysWithinTheArraysLimit) {
         CGUIEngine target;
         Populate(target);
         EXPECT_FALSE(target.LoadGUIState(&array));
-        const int64_t limit = StateLoadLimit(int64_t(array.items.size() - 1) * 4);
+        const int64_t limit = kMaxStateImageSize;
         EXPECT_EQ(limit, int64_t(common::kLoadCostFloor));
         const std::string prefix = common::Format(messages::Text(messages::Id::PartsStateImageMakesTooMuch), 0,
                                                   int32_t(limit >> 10));
@@ -586,7 +584,7 @@ TEST_F(GUIStateImage, TheDebuggerImageIsHeldToTheLoadsLimit) {
             continue;
         }
         EXPECT_FALSE(engine->WriteGUIStateImage(image));
-        const int64_t limit = StateLoadLimit(int64_t(image.GetSize()));
+        const int64_t limit = kMaxStateImageSize;
         EXPECT_EQ(limit, int64_t(common::kLoadCostFloor));
         const std::string line = common::Format(messages::Text(messages::Id::PartsStateImageMakesTooMuch), 0,
                                                 int32_t(limit >> 10));
