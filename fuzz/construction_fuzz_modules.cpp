@@ -72,9 +72,13 @@ bool StartModules() {
 // input's text may be the first), and the Vorbis file library leaks a few
 // bytes inside its open call when it refuses some damaged streams (a failed
 // open clears the decoder itself, and there is nothing of it left for us to
-// free); neither is ours to find.
+// free); neither is ours to find. The leak's stack is taken by the fast
+// unwinder, which stops inside the Vorbis library (built without frame
+// pointers) before it reaches the file library that called it, so the
+// Vorbis library is named too: nothing of ours has it allocate but through
+// the file library.
 extern "C" const char* __lsan_default_suppressions() {
-    return "leak:libfontconfig.so\nleak:libvorbisfile.so\n";
+    return "leak:libfontconfig.so\nleak:libvorbisfile.so\nleak:libvorbis.so\n";
 }
 
 bool constructionfuzz::StartCGModules() {

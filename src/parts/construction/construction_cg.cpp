@@ -52,22 +52,32 @@ bool Scaled(int32_t value, int64_t multiplier, int64_t divisor, int32_t& out) {
 // A part scaled to the step's size, or a CG brought to its nominal size from
 // the scale it is stored at, is a surface as large as a record or a CG file
 // asks: it is bounded as the constructed surface is, before it is made.
-bool CopyFits(const std::string& name, int64_t width, int64_t height) {
+bool SurfaceFits(const std::string& name, const char* made, int64_t width, int64_t height) {
     std::string why;
     if (ConstructionSurfaceFits(width, height, &why)) return true;
-    WriteLogString(common::Format("construction: CG %s scaled to %s refused", name.c_str(), why.c_str()));
+    WriteLogString(common::Format("construction: CG %s %s %s refused", name.c_str(), made, why.c_str()));
     return false;
+}
+
+bool CopyFits(const std::string& name, int64_t width, int64_t height) {
+    return SurfaceFits(name, "scaled to", width, height);
+}
+
+// So is a part whose window reaches past the CG, which makes the margins
+// it covers there.
+bool PartFits(const std::string& name, int64_t width, int64_t height) {
+    return SurfaceFits(name, "cut to", width, height);
 }
 
 bool LoadPart(CSpriteSurface& temporary, const std::string& name, const SScale& scale, int32_t x, int32_t y,
               int32_t w, int32_t h) {
-    if (scale.IsNominal()) return temporary.LoadCGForPart(name, common::CRect(x, y, w, h));
+    if (scale.IsNominal()) return temporary.LoadCGForPart(name, common::CRect(x, y, w, h), PartFits);
     int32_t sx = 0, sy = 0, sw = 0, sh = 0;
     if (!Scaled(x, kNominalScale, scale.px, sx) || !Scaled(y, kNominalScale, scale.py, sy) ||
         !Scaled(w, kNominalScale, scale.px, sw) || !Scaled(h, kNominalScale, scale.py, sh)) {
         return false;
     }
-    return temporary.LoadCGForPart(name, common::CRect(sx, sy, sw, sh));
+    return temporary.LoadCGForPart(name, common::CRect(sx, sy, sw, sh), PartFits);
 }
 
 bool LoadCGPart(CSpriteSurface& temporary, const std::string& name, int32_t x, int32_t y, int32_t w, int32_t h) {

@@ -251,7 +251,7 @@ bool CSpriteSurface::LoadCGAsync(const std::string& name) {
     return true;
 }
 
-bool CSpriteSurface::LoadCGForPart(const std::string& name, const common::CRect& clip) {
+bool CSpriteSurface::LoadCGForPart(const std::string& name, const common::CRect& clip, PartFits fits) {
     if (name.empty()) {
         Release();
         return true;
@@ -268,6 +268,8 @@ bool CSpriteSurface::LoadCGForPart(const std::string& name, const common::CRect&
     const int64_t totalWidth = int64_t(leftTop.x) + w + rightBottom.x;
     const int64_t totalHeight = int64_t(leftTop.y) + h + rightBottom.y;
     if (totalWidth <= 0 || totalHeight <= 0 || totalWidth > INT32_MAX || totalHeight > INT32_MAX) return false;
+    const bool larger = totalWidth > info->GetWidth() || totalHeight > info->GetHeight();
+    if (larger && fits && !fits(name, totalWidth, totalHeight)) return false;
     common::CInterfacePtr<ISurface> part =
         CreateMatchingSurface(loaded.Get(), int32_t(totalWidth), int32_t(totalHeight));
     if (!part.IsValid()) return false;

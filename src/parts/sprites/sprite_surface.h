@@ -116,8 +116,11 @@ public:
     // margins are applied.
     bool LoadCGAsync(const std::string& name);
     // The part of the canvas the clip rectangle selects, as a surface of its
-    // own (no CG record).
-    bool LoadCGForPart(const std::string& name, const common::CRect& clip);
+    // own (no CG record). A clip reaching past the canvas makes transparent
+    // margins as large as it asks: a surface larger than the CG is made only
+    // where `fits` (when given) takes its size.
+    using PartFits = bool (*)(const std::string& name, int64_t width, int64_t height);
+    bool LoadCGForPart(const std::string& name, const common::CRect& clip, PartFits fits = nullptr);
     // LoadCG keeping margins, then 0 as it is, 1 mirrored left-right, 2 top-
     // bottom; other modes fail with the CG installed.
     bool LoadCGWithTransform(const std::string& name, int32_t mode);

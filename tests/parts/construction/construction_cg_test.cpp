@@ -154,6 +154,16 @@ TEST_F(CGSteps, ScaledCopiesPastTheSurfaceBoundsAreRefusedUnmade) {
         {"whole CG, 8192 wide", CGStep(29, "wide", 0, 0, 0, 0), nullptr},
         {"whole CG, 8193 wide", CGStep(29, "wider", 0, 0, 0, 0), "CG wider scaled to a surface of 8193 x 60"},
         {"tiles, 8193 wide", CGStep(128, "wider", 0, 0, 4, 4), "CG wider scaled to a surface of 8193 x 60"},
+        // A window reaching past the CG's left edge makes the margin it covers.
+        {"window, 8192 wide", CGStep(12, "grad", 0, 0, 8192, 1, -8092, 0, 8192, 1), nullptr},
+        {"window, 8193 wide", CGStep(12, "grad", 0, 0, 8193, 1, -8093, 0, 8193, 1),
+         "CG grad cut to a surface of 8193 x 1"},
+        {"scaled window, 8192 tall", CGStep(14, "grad", 0, 0, 4, 4, 0, -8132, 1, 8192, 1), nullptr},
+        {"scaled window, 8193 tall", CGStep(14, "grad", 0, 0, 4, 4, 0, -8133, 1, 8193, 1),
+         "CG grad cut to a surface of 1 x 8193"},
+        // Half scale: the window is taken at the stored scale, twice as large.
+        {"half scale window", CGStep(12, "half", 0, 0, 4096, 4096, -4000, -4000, 4096, 4096),
+         "CG half cut to a surface of 8100 x 8060"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
