@@ -266,6 +266,10 @@ TEST(BreakPointSync, AReloadMakesEntriesUpToItsBoundAndLogsTheRest) {
     common::CInterfacePtr<zelklogviewer::CZelkLog> watcher(new zelklogviewer::CZelkLog());
     notices.System().Register(kIID_IOutputLog, static_cast<IOutputLog*>(watcher.Get()));
     ResetOutputLog();
+    // The log lets go of the watcher before the test's end, whatever way it ends.
+    struct SLetGo {
+        ~SLetGo() { ResetOutputLog(); }
+    } letGo;
     const size_t bound = zelkanalysis::kMaxBreakPointCost / zelkanalysis::BreakPointCost("a.jaf", "");
     testsupport::CTempDir dir;
     dir.MakeFolder("Zelk");
