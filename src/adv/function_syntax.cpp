@@ -10,6 +10,7 @@
 #include "foundation/filesystem.h"
 #include "foundation/logline.h"
 #include "foundation/strings.h"
+#include "platform/fs/path_map.h"
 
 namespace advengine {
 
@@ -205,7 +206,8 @@ bool CFunctionSyntax::Build(CToken& failingToken, std::string& error) {
         if (m_objectsLeft <= 0) statementError = AdvText(EAdvText::TooManyObjects);
         if (!statementError.empty() || !ParseStatement(tokens, statementError)) {
             if (statementError == AdvText(EAdvText::TooManyObjects))
-                WriteLogLine("scenario: " + (m_fileName.empty() ? std::string("a text") : m_fileName) +
+                WriteLogLine("scenario: " +
+                             (m_fileName.empty() ? std::string("a text") : platform::fs::ToNativePath(m_fileName)) +
                              ": more than " + std::to_string(kMaxScenarioImageObjects) +
                              " statements and arguments; not built");
             m_statements.clear();
