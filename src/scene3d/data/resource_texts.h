@@ -59,6 +59,10 @@ enum class EResourceText {
     // triangles would fill more cells of its grid than the limit, the cells
     // they would fill and the limit.
     PolHeightGridTooLarge,
+    // %s, %d, %d: a POL image refused whole because it would make more
+    // meshes than the limit: the meshes counted when it passed it (at least
+    // so many) and the limit.
+    PolTooManyMeshes,
     // %s, %llu, %llu: a model's collision triangles left out of the scene's
     // floor because with the floor's others they would fill more cells, or
     // pair more triangles in its cells, than the limit: the figure and the

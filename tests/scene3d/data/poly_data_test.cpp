@@ -98,6 +98,40 @@ TEST_F(PolyData, BonesUpToTheLimitLoadAndOneMoreIsReportedWithTheFile) {
     }
 }
 
+// A triangle of a sub-material key of its own makes a mesh of its own, which
+// is drawn every frame: a model making more meshes than the limit is refused
+// naming the file before they are made, and one at the limit builds.
+TEST_F(PolyData, MeshesUpToTheLimitBuildAndOneMoreIsReportedWithTheFile) {
+    OpenStore();
+    const auto keys = [](size_t meshes) {
+        SPolModel model = PlainModel(1, {});
+        model.materials[0].children.assign(meshes, {"", 0, {}, {}, {}, {}});
+        const std::vector<std::array<int32_t, 3>> triangles(meshes, {0, 1, 2});
+        model.objects = {MeshObject("body", 0, {{0, 0, 0}, {0, 0, 10}, {10, 0, 0}}, triangles)};
+        for (size_t i = 0; i < meshes; ++i) model.objects[0].triangles[i].subMaterial = static_cast<int32_t>(i);
+        return model;
+    };
+    constexpr size_t kLimit = CPolyData::kMaxMeshes;
+    const struct {
+        const char* what;
+        size_t meshes;
+        std::vector<std::string> notices;
+    } cases[] = {
+        {"at the limit", kLimit, {}},
+        {"one past the limit", kLimit + 1,
+         {Cp("POL数据【 chara\\hero\\keys.pol 】のメッシュが多すぎるため（16385 個以上、上限 16384 個）、"
+             "読み込みません")}},
+    };
+    for (const auto& c : cases) {
+        const PolyPtr data = Build(keys(c.meshes), {}, true, "chara\\hero\\keys.pol");
+        EXPECT_EQ(data.IsValid(), c.notices.empty()) << c.what;
+        if (data.IsValid()) {
+            EXPECT_EQ(data->GetMeshes().size(), kLimit) << c.what;
+        }
+        EXPECT_EQ(TakeNotices(), c.notices) << c.what;
+    }
+}
+
 // Each height collision triangle is binned into every cell of its bounds:
 // triangles sharing three vertices that span the grid fill all 16,384, so
 // 1,024 fill the grid's limit and one more refuses the model naming it.
