@@ -71,6 +71,9 @@ enum class EResourceText {
     // %s, %d, %d: a MOT motion refused for having more tracks than a model
     // may have bones, its track count and the limit.
     MotTooManyTracks,
+    // %s, %lld, %lld: an archive's ZLB container refused because it states
+    // more unpacked bytes than its bounds allow: the size and the bound.
+    ZlbTooLarge,
     Count,
 };
 
