@@ -80,6 +80,10 @@ bool CPolyData::Build(const void* data, size_t size, IEXTreeReader* settings, co
                 ReportError(common::Format(ResourceText(EResourceText::PolTooManyBones), filePath.c_str(),
                                            static_cast<int>(reader.GetRefusedBoneCount()),
                                            static_cast<int>(CPOLReader::kMaxBones)));
+            if (reader.GetRefusedObjectCount() != 0)
+                ReportError(common::Format(ResourceText(EResourceText::PolTooManyObjects), filePath.c_str(),
+                                           static_cast<int>(reader.GetRefusedObjectCount()),
+                                           static_cast<int>(CPOLReader::kMaxObjects)));
             if (reader.GetRefusedWeight() != 0)
                 ReportError(common::Format(ResourceText(EResourceText::PolTooManyVertices), filePath.c_str(),
                                            static_cast<int>(reader.GetRefusedWeight()),

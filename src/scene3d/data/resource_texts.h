@@ -63,6 +63,9 @@ enum class EResourceText {
     // meshes than the limit: the meshes counted when it passed it (at least
     // so many) and the limit.
     PolTooManyMeshes,
+    // %s, %d, %d: a POL image refused whole for keeping more objects than
+    // the limit: the objects counted when it passed it and the limit.
+    PolTooManyObjects,
     // %s, %llu, %llu: a model's collision triangles left out of the scene's
     // floor because with the floor's others they would fill more cells, or
     // pair more triangles in its cells, than the limit: the figure and the

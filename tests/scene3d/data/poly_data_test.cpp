@@ -132,6 +132,37 @@ TEST_F(PolyData, MeshesUpToTheLimitBuildAndOneMoreIsReportedWithTheFile) {
     }
 }
 
+// An object of no vertices and no triangles weighs nothing: a model keeping
+// more objects than the limit is refused naming the file, its empty entries
+// not counted, and one at the limit builds.
+TEST_F(PolyData, ObjectsUpToTheLimitBuildAndOneMoreIsReportedWithTheFile) {
+    OpenStore();
+    const auto objects = [](size_t kept) {
+        SPolModel model = PlainModel(1, {});
+        model.objects.assign(kept, SPolObject{});
+        SPolObject emptyEntry;
+        emptyEntry.tag = -1;
+        model.objects.insert(model.objects.begin(), 10, emptyEntry);
+        return model;
+    };
+    constexpr size_t kLimit = varrowengine::CPOLReader::kMaxObjects;
+    const struct {
+        const char* what;
+        size_t objects;
+        std::vector<std::string> notices;
+    } cases[] = {
+        {"at the limit", kLimit, {}},
+        {"one past the limit", kLimit + 1,
+         {Cp("POL数据【 chara\\hero\\objects.pol 】のオブジェクトが多すぎるため（65537 個以上、上限 65536 個）、"
+             "読み込みません")}},
+    };
+    for (const auto& c : cases) {
+        const PolyPtr data = Build(objects(c.objects), {}, false, "chara\\hero\\objects.pol");
+        EXPECT_EQ(data.IsValid(), c.notices.empty()) << c.what;
+        EXPECT_EQ(TakeNotices(), c.notices) << c.what;
+    }
+}
+
 // Each height collision triangle is binned into every cell of its bounds:
 // triangles sharing three vertices that span the grid fill all 16,384, so
 // 1,024 fill the grid's limit and one more refuses the model naming it.
