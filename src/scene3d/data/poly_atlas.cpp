@@ -46,9 +46,9 @@ using SMergeKey = std::array<uint32_t, 13>;
 uint32_t MergeFloatBits(float f) { return f == 0.0f ? 0u : std::bit_cast<uint32_t>(f); }
 
 SMergeKey MergeKeyOf(const CPolyMesh& m) {
-    const bool flags[] = {m.hasUV2,        m.hasUV3,     m.sprite,        m.skyDome,   m.shadowDraw,
-                          m.depthWrite,    m.heightCollision, m.collision, m.additiveBlend, m.lighting,
-                          m.makeShadow,    m.alphaBlend, m.environmentMapping, m.doubleSided};
+    const bool flags[] = {m.hasUV2,     m.hasUV3,          m.sprite,    m.skyDome,       m.shadowDraw,
+                          m.depthWrite, m.heightCollision, m.collision, m.additiveBlend, m.lighting,
+                          m.makeShadow, m.alphaBlend,      m.environmentMapping,         m.doubleSided};
     uint32_t packed = 0;
     for (const bool flag : flags) packed = (packed << 1) | (flag ? 1u : 0u);
     return {static_cast<uint32_t>(m.materialIndex), static_cast<uint32_t>(m.subMaterialIndex), packed,
@@ -188,8 +188,8 @@ bool CPolyData::ApplyAtlas(CResourceManager& manager, ISurfaceFactory* surfaceFa
 void CPolyData::MergeMeshes() {
     // Each mesh takes the later ones it can merge with, in order. Only meshes
     // of one key can merge, so each tries those of its own key alone: trying
-    // every later mesh cost the square of the meshes (120,000 meshes of their
-    // own sub-materials took 50 s).
+    // every later mesh cost the square of the meshes (20,000 meshes of
+    // sub-materials of their own spent a second in it).
     std::vector<std::pair<SMergeKey, size_t>> keyed;
     keyed.reserve(m_meshes.size());
     for (size_t i = 0; i < m_meshes.size(); ++i)
