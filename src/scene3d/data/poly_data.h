@@ -49,12 +49,14 @@ public:
     static constexpr int32_t kCombinedMaterialBase = 1000;
     static constexpr int32_t kAtlasPageSide = 2048;
     // The most meshes (draw batches) a model may make: each is drawn, with
-    // its material and settings, every frame the model is shown, and costs
-    // a few KB besides its faces. A mesh is made for each sub-material key
-    // of an object and each cut of its bones, so a triangle of its own key
-    // makes one: 120,000 of them in a 305 KB container took the game 98 s
-    // and 280 MB above its own run. Real models make a few dozen.
-    static constexpr size_t kMaxMeshes = 16384;
+    // its material and settings, every frame the model is shown (about 15 us
+    // a draw headless), and costs a few KB besides its faces. A mesh is made
+    // for each sub-material key of an object and each cut of its bones, so a
+    // triangle of its own key makes one: 120,000 of them in a 305 KB
+    // container took the game 98 s and 280 MB above its own run, and 4,096
+    // of one triangle 2.2 s for 35 drawn frames where 1,024 take 0.5 s. Real
+    // models make a few dozen.
+    static constexpr size_t kMaxMeshes = 1024;
     // The most work merging meshes may take, counted in pairs tried and the
     // bones each lookup goes through; the meshes left after it stay as they
     // are (they draw the same, in more batches). Real models take a few
