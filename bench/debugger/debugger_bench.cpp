@@ -37,6 +37,7 @@
 #include "debugger/debugfile/token_result.h"
 #include "debugger/host/breakpoint.h"
 #include "debugger/host/breakpoint_file.h"
+#include "debugger/host/breakpoint_sync.h"
 #include "debugger/host/log_viewer.h"
 #include "debugger/host/model.h"
 #include "debugger/host/model_images.h"
@@ -576,6 +577,45 @@ void BM_BreakPointFileOfBlankNumberLines(benchmark::State& state) {
     state.SetComplexityN(state.range(0));
 }
 BENCHMARK(BM_BreakPointFileOfBlankNumberLines)->Arg(1 << 17)->Arg(1 << 19)->Unit(benchmark::kMillisecond)->Complexity();
+
+// A reload of n points, each at the last line of a file of 2^20 lines
+// whose only code is on its first, as n and 4n: every point looks up its
+// file and its line's code, and the list's index is made once. The time
+// grows with n (each point walked the million lines up to the code, and
+// each entry made the index anew).
+void BM_BreakPointReloadOfPointsFarBelowTheirCode(benchmark::State& state) {
+    constexpr int32_t kLines = 1 << 20;
+    debuginfotools::SDebugInfo info;
+    info.files.push_back({"a.jaf", "", std::vector<int32_t>(kLines, -1), std::nullopt, {}});
+    info.files[0].lines[0] = 5;
+    const std::vector<uint8_t> bytes = debuginfotools::MakeDebugInfoFile(info);
+    debugfile::CDebugFile debugFile;
+    if (!debugFile.LoadFromMemory(bytes.data(), bytes.size())) state.SkipWithError("the debug file did not load");
+    std::error_code error;
+    const std::filesystem::path folder = std::filesystem::temp_directory_path(error) /
+                                         ("tovar_debugger_bench_points_" + std::to_string(state.range(0)));
+    std::filesystem::create_directories(folder, error);
+    const std::filesystem::path path = folder / "BreakPointFile.txt";
+    std::string text;
+    for (int64_t i = 0; i < state.range(0); ++i) text += "a.jaf\r\n" + std::to_string(kLines) + "\r\n1\r\n\r\n0\r\n";
+    if (std::FILE* out = std::fopen(path.string().c_str(), "wb")) {
+        std::fwrite(text.data(), 1, text.size(), out);
+        std::fclose(out);
+    }
+    zelkanalysis::CModel model(&debugFile, path.string());
+    for (auto _ : state) {
+        zelkanalysis::ReloadBreakPoints(model);
+        if (model.GetBreakPoints().GetEntries().size() != static_cast<size_t>(state.range(0)))
+            state.SkipWithError("not every point made its entry");
+    }
+    state.SetComplexityN(state.range(0));
+    std::filesystem::remove_all(folder, error);
+}
+BENCHMARK(BM_BreakPointReloadOfPointsFarBelowTheirCode)
+    ->Arg(1 << 11)
+    ->Arg(1 << 13)
+    ->Unit(benchmark::kMillisecond)
+    ->Complexity();
 
 // The figures for the summary come from the reporter's per-iteration times.
 class CSummaryReporter : public benchmark::ConsoleReporter {

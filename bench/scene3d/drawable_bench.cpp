@@ -3,7 +3,11 @@
 //   ten-part model, some translucent, some with their own colours): at most
 //   1 ms;
 // - the palette and bounding sphere of 50 skinned objects of 60 bones: at
-//   most 2 ms.
+//   most 2 ms;
+// - the build, merging its meshes, of a model of 512 and of 1,024 (the
+//   most a model may make) meshes of one triangle, each of a sub-material of
+//   its own: twice the meshes should take about twice as long
+//   (trying every later mesh for each took four times).
 #include <benchmark/benchmark.h>
 
 #include <array>
@@ -70,6 +74,29 @@ struct SDrawableWorld : SBenchResources {
         return model;
     }
 };
+
+void BM_PolyManyMeshKeysMerged(benchmark::State& state) {
+    SDrawableWorld world;
+    const auto meshes = static_cast<size_t>(state.range(0));
+    scene3dtools::SPolModel m;
+    m.materials.push_back({"keys", 1, {}, {}, {}, {}});
+    m.materials[0].children.assign(meshes, {"", 0, {}, {}, {}, {}});
+    scene3dtools::SPolObject o = BenchQuad(0, 0);
+    o.triangles.resize(meshes, o.triangles[0]);
+    for (size_t i = 0; i < meshes; ++i) o.triangles[i].subMaterial = static_cast<int32_t>(i);
+    m.objects.push_back(o);
+    const std::string image = scene3dtools::WritePol(m);
+    for (auto _ : state) {
+        common::CInterfacePtr<varrowengine::CPolyData> model(new varrowengine::CPolyData("", nullptr));
+        if (!model->Build(image.data(), image.size(), nullptr, "bench\\keys.pol", *world.textures, *world.manager,
+                          world.factory.Get(), world.graph.Get(), true)) {
+            state.SkipWithError("the model does not build");
+            return;
+        }
+        state.counters["meshes"] = double(model->GetMeshes().size());
+    }
+}
+BENCHMARK(BM_PolyManyMeshKeysMerged)->Arg(512)->Arg(1024)->Unit(benchmark::kMillisecond);
 
 void BM_SortAndBatch5000Meshes(benchmark::State& state) {
     SDrawableWorld world;

@@ -2,9 +2,11 @@
 
 #include <cstring>
 #include <memory>
+#include <string>
 #include <utility>
 
 #include "foundation/fileimage.h"
+#include "foundation/logline.h"
 #include "foundation/vm_array_view.h"
 #include "vm/hll_args.h"
 #include "vm/hll_values.h"
@@ -29,6 +31,37 @@ bool IsBlank(const SADVLogEntry& entry) { return entry.lines.size() == 1 && entr
 // anything is sized by it.
 bool ReadCount(fileimage::CFileImageAnalyser& reader, int32_t& count) {
     return reader.ReadInt32(count) && count >= 0 && static_cast<size_t>(count) <= reader.GetRemaining();
+}
+
+// A string in memory: its slot in a list (which grows by doubling) and, past
+// what fits in place, a block of its bytes.
+size_t StringCharge(size_t length) {
+    constexpr size_t kInPlace = 15;
+    return CADVLogList::kStringCharge + (length > kInPlace ? (length + 1 + 15) / 16 * 16 + 16 : 0);
+}
+
+// Charges every string the reader copies, before the copy, and every entry
+// the load makes, against what a load may make.
+class CLoadCharge final : public fileimage::ICopyGuard {
+public:
+    bool Take(size_t bytes) {
+        if (bytes > m_left) {
+            m_refused = true;
+            return false;
+        }
+        m_left -= bytes;
+        return true;
+    }
+    bool AllowCopy(size_t length, size_t /*remainingAfter*/) override { return Take(StringCharge(length)); }
+    bool Refused() const { return m_refused; }
+
+private:
+    size_t m_left = CADVLogList::kMaxLoadCharge;
+    bool m_refused = false;
+};
+
+void LogRefusedImage(size_t bytes, const std::string& what) {
+    WriteLogLine("back log: an image of " + std::to_string(bytes) + " bytes " + what + "; not loaded");
 }
 
 bool ReadStrings(fileimage::CFileImageAnalyser& reader, int32_t count, std::vector<std::string>& out) {
@@ -147,8 +180,28 @@ std::vector<uint8_t> CADVLogList::MakeImage() const {
     return bytes;
 }
 
+size_t CADVLogList::LoadCharge() const {
+    size_t charge = StringCharge(std::strlen(kImageTag)) + StringCharge(m_currentName.size());
+    for (const SADVLogEntry& entry : m_entries) {
+        charge += kEntryCharge;
+        for (const std::string& line : entry.lines) charge += StringCharge(line.size());
+        for (size_t i = 0; i < entry.pairFirst.size(); ++i) {
+            charge += StringCharge(entry.pairFirst[i].size());
+            charge += StringCharge(i < entry.pairSecond.size() ? entry.pairSecond[i].size() : 0);
+        }
+    }
+    return charge;
+}
+
 bool CADVLogList::ReadImage(const uint8_t* data, size_t size) {
     fileimage::CFileImageAnalyser reader(data, size);
+    CLoadCharge charge;
+    reader.SetCopyGuard(&charge);
+    const auto refuse = [&](const std::string& what) {
+        Reset();
+        LogRefusedImage(size, what);
+        return false;
+    };
     std::string tag;
     int32_t version = 0;
     if (!reader.ReadString(tag) || tag != kImageTag || !reader.ReadInt32(version) || version != kImageVersion)
@@ -157,9 +210,13 @@ bool CADVLogList::ReadImage(const uint8_t* data, size_t size) {
     if (!reader.ReadInt32(count)) return false;
     Reset();
     if (count < 0) return false;
+    if (count > m_maxEntries)
+        return refuse("states " + std::to_string(count) + " entries, more than the " + std::to_string(m_maxEntries) +
+                      " a back log keeps");
     if (count > 0) m_entries.clear();
     bool ok = true;
     for (int32_t i = 0; i < count && ok; ++i) {
+        if (!charge.Take(kEntryCharge)) break;
         SADVLogEntry entry;
         entry.lines.clear();
         int32_t lines = 0;
@@ -181,19 +238,29 @@ bool CADVLogList::ReadImage(const uint8_t* data, size_t size) {
         if (entry.lines.empty()) entry.lines.emplace_back();
         m_entries.push_back(std::move(entry));
     }
+    const auto refuseCharge = [&] {
+        return refuse("makes more than the " + std::to_string(kMaxLoadCharge >> 20) + " MiB a back log may");
+    };
+    if (charge.Refused()) return refuseCharge();
     if (m_entries.empty()) m_entries.emplace_back();
     if (!ok) return false;
     uint8_t enabled = 0;
     std::string name;
     if (!reader.ReadUInt8(enabled)) return false;
     m_enabled = enabled == 1;
-    if (!reader.ReadString(name)) return false;
+    if (!reader.ReadString(name)) return charge.Refused() ? refuseCharge() : false;
     m_currentName = std::move(name);
     return true;
 }
 
 bool CADVLogList::Save(vant3vm::IVMArray* array) const {
     if (!array) return false;
+    // Written, such a list would never load back.
+    if (LoadCharge() > kMaxLoadCharge) {
+        WriteLogLine("back log: the log makes more than the " + std::to_string(kMaxLoadCharge >> 20) +
+                     " MiB a load of it may; not saved");
+        return false;
+    }
     const std::vector<uint8_t> image = MakeImage();
     const auto count = static_cast<int32_t>(image.size() / 4);
     if (!array->Alloc(count)) return false;
@@ -211,6 +278,12 @@ bool CADVLogList::Load(vant3vm::IVMArray* array) {
     if (count <= 0) {
         Reset();
         return true;
+    }
+    // Every byte an image's reader reads is charged at least once.
+    if (static_cast<size_t>(count) > kMaxLoadCharge / 4) {
+        Reset();
+        LogRefusedImage(static_cast<size_t>(count) * 4, "is larger than any load of a back log may make");
+        return false;
     }
     std::vector<uint8_t> bytes;
     bytes.reserve(static_cast<size_t>(count) * 4);

@@ -28,6 +28,13 @@ struct SADVLogEntry {
 class CADVLogList {
 public:
     static constexpr int32_t kMaxEntries = 1000;
+    // What loading an image may make (its entries, lines, pairs and name, as
+    // LoadCharge counts them); an image of more bytes is refused unread.
+    static constexpr size_t kMaxLoadCharge = size_t(64) << 20;
+    // Charged for an entry, and for each string besides its bytes past
+    // what fits in place.
+    static constexpr size_t kEntryCharge = 128;
+    static constexpr size_t kStringCharge = 64;
 
     CADVLogList();
     CADVLogList(const CADVLogList&) = delete;
@@ -57,8 +64,14 @@ public:
     std::vector<uint8_t> MakeImage() const;
     // Reads an image back; false for a wrong tag or version, a negative
     // count or a read past the end, leaving what was read (never an empty
-    // list).
+    // list). An image of more entries than the list keeps, or making more
+    // than kMaxLoadCharge, is refused with a log line and leaves the list
+    // empty.
     bool ReadImage(const uint8_t* data, size_t size);
+    // What loading the list's image makes, as its reader counts it.
+    size_t LoadCharge() const;
+    // False, the array untouched and a log line written, for a list whose
+    // image its reader would refuse.
     bool Save(vant3vm::IVMArray* array) const;
     bool Load(vant3vm::IVMArray* array);
 

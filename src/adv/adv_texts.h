@@ -31,6 +31,7 @@ enum class EAdvText {
     ValueForm,
     CallArgumentSeparator,
     UnsupportedForm,
+    TooManyObjects,
     // Main EX names.
     ScenarioFolders,
     EditorPath,

@@ -1,13 +1,16 @@
 #include "adv/function_syntax.h"
 
 #include <algorithm>
+#include <string>
 #include <utility>
 
 #include "adv/adv_texts.h"
 #include "foundation/compression.h"
 #include "foundation/fileimage.h"
 #include "foundation/filesystem.h"
+#include "foundation/logline.h"
 #include "foundation/strings.h"
+#include "platform/fs/path_map.h"
 
 namespace advengine {
 
@@ -177,6 +180,7 @@ std::vector<CToken> CFunctionSyntax::ListFunctionsInText(std::string_view text) 
 // ---- building
 
 void CFunctionSyntax::Append(CLineSyntax* statement) {
+    --m_objectsLeft;
     m_statements.emplace_back(static_cast<ILineSyntax*>(statement));
 }
 
@@ -191,11 +195,21 @@ bool CFunctionSyntax::Build(CToken& failingToken, std::string& error) {
     m_built = true;
     if (!m_statements.empty() || m_bodyTokens.empty()) return true;
     CTokenList tokens(m_bodyTokens.data(), m_bodyTokens.data() + m_bodyTokens.size());
+    // A text is held to what its compiled image may hold, counted before
+    // each statement or argument is made: a byte of text makes an argument
+    // or a block of some hundred bytes.
+    m_objectsLeft = kMaxScenarioImageObjects;
     // Growing the list moves its holders, which lock as they move.
     m_statements.reserve(m_bodyTokens.size() / 4 + 1);
     while (!tokens.IsAtEnd()) {
         std::string statementError;
-        if (!ParseStatement(tokens, statementError)) {
+        if (m_objectsLeft <= 0) statementError = AdvText(EAdvText::TooManyObjects);
+        if (!statementError.empty() || !ParseStatement(tokens, statementError)) {
+            if (statementError == AdvText(EAdvText::TooManyObjects))
+                WriteLogLine("scenario: " +
+                             (m_fileName.empty() ? std::string("a text") : platform::fs::ToNativePath(m_fileName)) +
+                             ": more than " + std::to_string(kMaxScenarioImageObjects) +
+                             " statements and arguments; not built");
             m_statements.clear();
             m_buildFailed = true;
             failingToken = m_failingToken = tokens.Peek();
@@ -344,6 +358,7 @@ bool CFunctionSyntax::ParseCall(CTokenList& tokens, std::string& error) {
             CValueSyntax value;
             // Most calls take a few arguments: one allocation, not a growth per argument.
             arguments.reserve(4);
+            if (m_objectsLeft < 2) return fail(EAdvText::TooManyObjects);
             if (tokens.Peek().kind == TokenComma) {
                 arguments.emplace_back();
             } else {
@@ -355,6 +370,8 @@ bool CFunctionSyntax::ParseCall(CTokenList& tokens, std::string& error) {
                 const CToken& separator = tokens.Next();
                 if (separator.kind == TokenCloseParen) break;
                 if (separator.kind != TokenComma) return fail(EAdvText::CallArgumentSeparator);
+                // One argument more, and the statement itself.
+                if (static_cast<int64_t>(arguments.size()) + 2 > m_objectsLeft) return fail(EAdvText::TooManyObjects);
                 if (!ParseValue(tokens, value)) value = CValueSyntax();
                 arguments.push_back(std::move(value));
             }
@@ -377,6 +394,7 @@ bool CFunctionSyntax::ParseCall(CTokenList& tokens, std::string& error) {
         text.insert(text.end(), arguments[i].text.begin(), arguments[i].text.end());
     }
     m_charMap.EncodeAppend(");", text);
+    m_objectsLeft -= static_cast<int64_t>(arguments.size());
     statement->arguments = std::move(arguments);
     statement->line = name.line;
     statement->column = name.column;

@@ -111,6 +111,9 @@ private:
     bool m_buildFailed = false;
     CToken m_failingToken;
     std::string m_failingError;
+    // What a build of text may still make: statements and arguments, the
+    // objects an image may hold.
+    int64_t m_objectsLeft = 0;
     std::map<CIndexList, CIndexList> m_attributes;
     std::vector<common::CInterfacePtr<ILineSyntax>> m_statements;
     CCharMap m_charMap;

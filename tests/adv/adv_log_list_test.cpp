@@ -6,7 +6,10 @@
 
 #include "adv/adv_log_list.h"
 #include "foundation/fileimage.h"
+#include "foundation/logline.h"
 #include "support/fake_int_array.h"
+#include "support/fake_main_system.h"
+#include "support/notice_capture.h"
 
 namespace {
 
@@ -172,6 +175,69 @@ TEST(ADVLogList, DamagedImagesFailAndKeepWhatWasRead) {
         EXPECT_EQ(ok, cut >= good.size() - 3 && cut >= good.size() - (good.size() - 1) % 4 - 1) << cut;
         EXPECT_GE(target.GetLineCount(0), 0);
     }
+}
+
+// A back log image sits in a save's array, packed with the save, so a few
+// bytes of save may state millions of empty lines or entries, each made as
+// a string or an entry. A load makes at most its charge: at the charge the
+// image loads, a line more is refused whole with a line, and the writer
+// refuses to save a list its reader would refuse; an image of more entries
+// than a back log keeps is refused from its count.
+TEST(ADVLogList, ALoadIsHeldToItsChargeAndTheWriterRefusesWhatItsReaderWould) {
+    testsupport::CNoticeCapture notices;
+    testsupport::CFakeOutputLog log;
+    notices.System().Register(kIID_IOutputLog, &log);
+    ResetOutputLog();
+    // The log lets go of the watcher before the test's end, whatever way it ends.
+    struct SLetGo {
+        ~SLetGo() { ResetOutputLog(); }
+    } letGo;
+    // The tag, the name and one entry, then its lines.
+    constexpr size_t kFrame = 2 * CADVLogList::kStringCharge + CADVLogList::kEntryCharge;
+    constexpr size_t kLinesAtTheCharge = (CADVLogList::kMaxLoadCharge - kFrame) / CADVLogList::kStringCharge;
+    for (const size_t lines : {kLinesAtTheCharge, kLinesAtTheCharge + 1}) {
+        const bool fits = lines == kLinesAtTheCharge;
+        log.texts.clear();
+        CADVLogList list;
+        list.AddText("a", "");
+        for (size_t i = 1; i < lines; ++i) list.NewLine();
+        EXPECT_EQ(list.LoadCharge() <= CADVLogList::kMaxLoadCharge, fits) << lines;
+        testsupport::CFakeIntArray array;
+        array.items = {7};
+        EXPECT_EQ(list.Save(&array), fits) << lines;
+        if (!fits) {
+            EXPECT_EQ(array.items, std::vector<int32_t>{7});
+            ASSERT_EQ(log.texts.size(), 1u);
+            EXPECT_EQ(log.texts[0], "back log: the log makes more than the 64 MiB a load of it may; not saved\n");
+            log.texts.clear();
+        }
+        const std::vector<uint8_t> image = list.MakeImage();
+        CADVLogList loaded;
+        EXPECT_EQ(loaded.ReadImage(image.data(), image.size()), fits) << lines;
+        EXPECT_EQ(loaded.GetLineCount(0), fits ? static_cast<int32_t>(lines) - 1 : 0) << lines;
+        EXPECT_EQ(log.texts.size(), fits ? 0u : 1u) << lines;
+        if (!fits) {
+            EXPECT_EQ(log.texts[0], "back log: an image of " + std::to_string(image.size()) +
+                                        " bytes makes more than the 64 MiB a back log may; not loaded\n");
+        }
+    }
+    log.texts.clear();
+    CADVLogList list;
+    const std::vector<uint8_t> tooMany = Header(CADVLogList::kMaxEntries + 1);
+    EXPECT_FALSE(list.ReadImage(tooMany.data(), tooMany.size()));
+    EXPECT_EQ(list.GetEntryCount(), 0);
+    ASSERT_EQ(log.texts.size(), 1u);
+    EXPECT_EQ(log.texts[0], "back log: an image of 12 bytes states 1001 entries, more than the 1000 a back log keeps; "
+                            "not loaded\n");
+    // An array of more words than any image within the charge is refused
+    // before its words are copied.
+    log.texts.clear();
+    testsupport::CFakeIntArray large;
+    large.items.assign(CADVLogList::kMaxLoadCharge / 4 + 1, 0);
+    EXPECT_FALSE(list.Load(&large));
+    ASSERT_EQ(log.texts.size(), 1u);
+    EXPECT_EQ(log.texts[0], "back log: an image of " + std::to_string(CADVLogList::kMaxLoadCharge + 4) +
+                                " bytes is larger than any load of a back log may make; not loaded\n");
 }
 
 }  // namespace

@@ -82,4 +82,47 @@ TEST(DebugFileMemory, RecordsAtTheirCapBesideAFullPayloadLoadWithinTheRuleAndOne
     }
 }
 
+// An old file widens an array type into a level for each of its depth, each
+// holding the type's name: a long name at the deepest nesting was copied at
+// every level. The copies count against the records; at the records' cap
+// they stay within the rule, and a byte more of name, or a name of 20 MiB
+// (620 MiB of copies before), is refused before a level is made.
+TEST(DebugFileMemory, ANameWidenedIntoArrayLevelsCountsItsCopies) {
+    constexpr int32_t kDepth = debugfile::kMaxTypeNesting - 1;
+    // The file, its variable and its type, then the levels and their copies.
+    constexpr int64_t kUnits = (debugfile::kMaxRecordCount - 3 - kDepth) / kDepth;
+    constexpr size_t kAtCap = size_t(kUnits) * debugfile::kNameCopyBytesPerRecord;
+    const struct {
+        size_t nameBytes;
+        bool loads;
+    } cases[] = {{kAtCap, true}, {kAtCap + 1, false}, {size_t(20) << 20, false}};
+    for (const auto& c : cases) {
+        SDebugInfo info;
+        info.version = 5;
+        info.files.resize(1);
+        debuginfotools::SDebugVariable variable;
+        variable.type = {79, std::string(c.nameBytes, 'n'), kDepth, {}};
+        info.files[0].variables.push_back(variable);
+        const std::vector<uint8_t> bytes = debuginfotools::MakeDebugInfoFile(info);
+        ASSERT_LT(bytes.size(), 1000000u) << c.nameBytes;
+        SDebugLoad got;
+        std::string refusal;
+        {
+            allocmeter::CPeakMeter meter;
+            {
+                debugfile::CDebugFile file;
+                got.ok = file.LoadFromMemory(bytes.data(), bytes.size());
+                refusal = file.GetRefusal();
+            }
+            got.peak = meter.PeakBytes();
+        }
+        EXPECT_EQ(got.ok, c.loads) << c.nameBytes;
+        EXPECT_EQ(refusal.empty(), c.loads) << c.nameBytes << ": " << refusal;
+        EXPECT_LE(got.peak, c.loads ? size_t(256'000'000) : size_t(3) * c.nameBytes + 4 * kMiB)
+            << c.nameBytes << ": " << got.peak / kMiB << " MiB";
+        std::printf("a name of %zu bytes widened into %d levels (file %zu bytes): %s, %zu MiB\n", c.nameBytes, kDepth,
+                    bytes.size(), got.ok ? "loaded" : "refused", got.peak / kMiB);
+    }
+}
+
 }  // namespace

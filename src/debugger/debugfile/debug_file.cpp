@@ -1,10 +1,12 @@
 #include "debugger/debugfile/debug_file.h"
 
+#include <string>
 #include <utility>
 
 #include "foundation/compression.h"
 #include "foundation/fileimage.h"
 #include "foundation/filesystem.h"
+#include "foundation/logline.h"
 
 namespace debugfile {
 
@@ -33,7 +35,14 @@ bool CountFits(int32_t count, size_t minBytes, size_t remaining) {
 class CDebugFile::CPayloadReader {
 public:
     CPayloadReader(CDebugFile& target, const std::vector<uint8_t>& payload, int32_t version, int64_t recordBudget)
-        : m_target(target), m_in(payload.data(), payload.size()), m_version(version), m_budget(recordBudget) {}
+        : m_target(target),
+          m_in(payload.data(), payload.size()),
+          m_version(version),
+          m_limit(recordBudget),
+          m_budget(recordBudget) {}
+
+    // Why the read stopped when it was for what it would make.
+    const std::string& Refusal() const { return m_refusal; }
 
     bool Read() {
         int32_t fileCount = 0;
@@ -63,7 +72,10 @@ public:
 
 private:
     bool Charge(int64_t records) {
-        if (records < 0 || records > m_budget) return false;
+        if (records < 0 || records > m_budget) {
+            m_refusal = "its records make more than " + std::to_string(m_limit) + " records allow";
+            return false;
+        }
         m_budget -= records;
         return true;
     }
@@ -125,7 +137,9 @@ private:
         } else if (IsDepthArrayCode(code) && depth > 0) {
             // Old files give an array's dimensions only: each level is an
             // element of the same code and name holding the levels below.
-            if (depth > kMaxTypeNesting - nesting || !Charge(depth)) return false;
+            if (depth > kMaxTypeNesting - nesting || !Charge(depth) ||
+                !Charge(int64_t{depth} * NameCopyRecords(name.size())))
+                return false;
             for (int32_t level = 0; level < depth; ++level) {
                 CObjectType element(code, name, std::move(elements));
                 elements.clear();
@@ -270,7 +284,9 @@ private:
     CDebugFile& m_target;
     fileimage::CFileImageAnalyser m_in;
     const int32_t m_version;
+    const int64_t m_limit;
     int64_t m_budget;
+    std::string m_refusal;
 };
 
 // ---- loading
@@ -297,11 +313,14 @@ bool CDebugFile::Load(const std::string& fileName) {
     Clear();
     std::vector<uint8_t> bytes;
     if (!filesystem::ReadFileAll(filesystem::MakeFullPath(fileName), bytes) || bytes.empty()) return false;
-    return LoadFromMemory(bytes.data(), bytes.size());
+    const bool loaded = LoadFromMemory(bytes.data(), bytes.size());
+    if (!m_refusal.empty()) WriteLogLine("debug information: " + fileName + ": refused: " + m_refusal);
+    return loaded;
 }
 
 bool CDebugFile::LoadFromMemory(const void* data, size_t size, const SDebugFileLimits& limits) {
     m_loaded = false;
+    m_refusal.clear();
     Clear();
     if (!data) return false;
     fileimage::CFileImageAnalyser in(data, size);
@@ -330,6 +349,7 @@ bool CDebugFile::LoadFromMemory(const void* data, size_t size, const SDebugFileL
 
     CPayloadReader reader(*this, payload, version, limits.maxRecordCount);
     const bool read = reader.Read();
+    m_refusal = reader.Refusal();
     // Also over what a failed load read: the queries answer from that.
     std::vector<const CLineTable*> tables;
     tables.reserve(m_files.size());

@@ -34,7 +34,8 @@ public:
 
     // The file, relative to the game folder. True, loading nothing and
     // leaving debug mode off, when it does not exist; false when it exists
-    // but cannot be read or decoded (the caller reports it). Reports nothing.
+    // but cannot be read or decoded (the caller reports it); one refused for
+    // what it would make also writes a log line naming it and the limit.
     bool Load(const std::string& fileName);
     // The same over a file image in memory. Debug mode is on only after a
     // load that succeeded; a failed one leaves what it read so far.
@@ -65,6 +66,9 @@ public:
     // ---- IDebugMode
     bool IsDebugMode() override { return m_loaded; }
 
+    // Why the last load was refused for what it would make, or empty.
+    const std::string& GetRefusal() const { return m_refusal; }
+
 private:
     // Names are looked up as whole byte strings, without a copy per lookup.
     struct SNameHash {
@@ -82,6 +86,7 @@ private:
     static const T* FindConstant(const NameMap<T>& map, const char* name);
 
     bool m_loaded = false;
+    std::string m_refusal;
     std::vector<SSourceFile> m_files;
     // Built from the files' line tables when a load succeeds.
     CPositionTable m_positions;

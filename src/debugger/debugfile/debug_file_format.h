@@ -56,6 +56,16 @@ inline constexpr int32_t kMaxTypeNesting = 32;
 // members, types, variables and constants. Each costs up to about 200 bytes
 // while its stored form can be a handful of zero bytes.
 inline constexpr int64_t kMaxRecordCount = 1'000'000;
+// Old files repeat a type's name at every array level they widen into: each
+// copy of a name longer than fits in place costs a record for every so many
+// bytes, so that a long name widened deep stays within the records' share.
+inline constexpr size_t kNameCopyBytesPerRecord = 64;
+inline constexpr size_t kNameBytesInPlace = 15;
+constexpr int64_t NameCopyRecords(size_t length) {
+    return length <= kNameBytesInPlace
+               ? 0
+               : static_cast<int64_t>((length + kNameCopyBytesPerRecord - 1) / kNameCopyBytesPerRecord);
+}
 
 // True when an unpacked size may be inflated from a stream of the packed size.
 constexpr bool IsPlausiblePayloadSize(int32_t packed, int32_t unpacked) {

@@ -91,6 +91,12 @@ CLineTable::CLineTable(std::vector<int32_t> entries) : m_entries(std::move(entri
         [](int32_t a, int32_t b) { return static_cast<uint32_t>(a) < static_cast<uint32_t>(b); });
     m_lowest = static_cast<uint32_t>(*lowest);
     m_highest = static_cast<uint32_t>(*highest);
+    m_codeBeforeBlock.reserve(m_entries.size() / kBlockLines + 1);
+    int32_t last = -1;
+    for (size_t line = 0; line < m_entries.size(); ++line) {
+        if (line % kBlockLines == 0) m_codeBeforeBlock.push_back(last);
+        if (m_entries[line] != kNoCode) last = static_cast<int32_t>(line);
+    }
 }
 
 int32_t CLineTable::FindLine(int32_t address) const {
@@ -113,13 +119,17 @@ int32_t CLineTable::FindLine(int32_t address) const {
 
 bool CLineTable::FindAddress(int32_t line, int32_t& address) const {
     if (line < 0 || line >= GetLineCount()) return false;
-    for (int32_t i = line; i >= 0; --i) {
+    const int32_t block = line / kBlockLines;
+    for (int32_t i = line; i >= block * kBlockLines; --i) {
         const int32_t entry = m_entries[static_cast<size_t>(i)];
         if (entry == kNoCode) continue;
         address = entry;
         return true;
     }
-    return false;
+    const int32_t before = m_codeBeforeBlock[static_cast<size_t>(block)];
+    if (before < 0) return false;
+    address = m_entries[static_cast<size_t>(before)];
+    return true;
 }
 
 }  // namespace debugfile

@@ -147,10 +147,16 @@ public:
     // holds the address. Addresses compare as unsigned numbers.
     int32_t FindLine(int32_t address) const;
     // The address of the line, or of the nearest line above it with code.
+    // Looks at most a block of lines back: a file of a million lines
+    // without code above a point is not walked for each point set in it.
     bool FindAddress(int32_t line, int32_t& address) const;
 
 private:
+    static constexpr int32_t kBlockLines = 64;
+
     std::vector<int32_t> m_entries;
+    // For each block of lines, the last line before it with code, or -1.
+    std::vector<int32_t> m_codeBeforeBlock;
     // Smallest and largest entry as unsigned numbers, for a quick refusal;
     // a line without code counts as the largest possible address.
     uint32_t m_lowest = 0;

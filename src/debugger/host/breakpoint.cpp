@@ -13,7 +13,18 @@ uint32_t FilterBit(int32_t address, int bits) {
     return (static_cast<uint32_t>(address) * 0x9E3779B1u) >> (32 - bits);
 }
 
+// An entry with its list node and strings in place; a parsed condition's
+// tree and its parse, for each byte of its text (the densest trees, of
+// balanced sums, make 70 bytes a byte and parse in 0.13 microseconds a byte).
+constexpr size_t kEntryBytes = 512;
+constexpr size_t kTreeBytesPerConditionByte = 80;
+
 }  // namespace
+
+size_t BreakPointCost(const std::string& fileName, const std::string& condition) {
+    const size_t tree = condition.size() <= kMaxExpressionLength ? condition.size() * kTreeBytesPerConditionByte : 0;
+    return kEntryBytes + 2 * fileName.size() + condition.size() + tree;
+}
 
 // ---- one entry
 
@@ -83,40 +94,45 @@ bool CBreakPoint::UpdateAndTest(const SEvaluationContext& context) {
 
 void CBreakPointList::Add(int32_t fileIndex, const std::string& fileName, int32_t line, int32_t address,
                           bool enabled, const std::string& condition, int32_t mode) {
+    Append(fileIndex, fileName, line, address, enabled, condition, mode);
+    RebuildFilter();
+}
+
+void CBreakPointList::Append(int32_t fileIndex, const std::string& fileName, int32_t line, int32_t address,
+                             bool enabled, const std::string& condition, int32_t mode) {
     CBreakPoint& entry = m_entries.emplace_back(fileIndex, fileName, line, address);
     entry.SetEnabled(enabled);
     entry.SetMode(mode);
     entry.SetCondition(condition);
-    RebuildFilter();
 }
 
-bool CBreakPointList::MayHit(int32_t address) const {
+CBreakPoint* CBreakPointList::FirstAt(int32_t address) const {
     const uint32_t bit = FilterBit(address, kFilterBits);
-    if (!((m_filter[bit / 64] >> (bit % 64)) & 1u)) return false;
-    return std::binary_search(m_addresses.begin(), m_addresses.end(), address);
+    if (!((m_filter[bit / 64] >> (bit % 64)) & 1u)) return nullptr;
+    const auto found = std::lower_bound(m_addresses.begin(), m_addresses.end(), address,
+                                        [](const SAddressEntry& a, int32_t value) { return a.address < value; });
+    return found != m_addresses.end() && found->address == address ? found->entry : nullptr;
 }
 
 void CBreakPointList::RebuildFilter() {
     for (uint64_t& word : m_filter) word = 0;
     m_addresses.clear();
-    for (const CBreakPoint& entry : m_entries) {
+    for (CBreakPoint& entry : m_entries) {
         if (!entry.IsEnabled()) continue;
         const uint32_t bit = FilterBit(entry.GetAddress(), kFilterBits);
         m_filter[bit / 64] |= uint64_t{1} << (bit % 64);
-        m_addresses.push_back(entry.GetAddress());
+        m_addresses.push_back({entry.GetAddress(), &entry});
     }
-    std::sort(m_addresses.begin(), m_addresses.end());
+    std::stable_sort(m_addresses.begin(), m_addresses.end(),
+                     [](const SAddressEntry& a, const SAddressEntry& b) { return a.address < b.address; });
 }
 
 bool CBreakPointList::Hit(int32_t address, const SEvaluationContext& context) {
-    if (!MayHit(address)) return false;
-    for (CBreakPoint& entry : m_entries) {
-        if (!entry.IsEnabled() || entry.GetAddress() != address) continue;
-        if (entry.GetMode() != CBreakPoint::kNoCondition && !entry.GetCondition().empty())
-            return entry.UpdateAndTest(context);
-        return true;
-    }
-    return false;
+    CBreakPoint* entry = FirstAt(address);
+    if (!entry) return false;
+    if (entry->GetMode() != CBreakPoint::kNoCondition && !entry->GetCondition().empty())
+        return entry->UpdateAndTest(context);
+    return true;
 }
 
 bool CBreakPointList::RemoveMatching(const std::string& fileName, int32_t line) {

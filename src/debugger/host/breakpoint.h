@@ -73,11 +73,26 @@ private:
     bool m_conditionError = false;
 };
 
+// What an entry makes, counted for the bound on what a reload makes: the
+// entry with its file name twice (the name and its key), its condition's
+// text and, for a text short enough to parse, its tree and the parse's work.
+size_t BreakPointCost(const std::string& fileName, const std::string& condition);
+// What the entries of one reload may make together. A point names a file
+// by key, and every file of that key gets an entry with the point's
+// condition parsed anew, so a few bytes of point may make an entry for each
+// of a debug file's million files.
+inline constexpr size_t kMaxBreakPointCost = size_t(64) << 20;
+
 class CBreakPointList {
 public:
     // Appends an entry with these values and the condition parsed.
     void Add(int32_t fileIndex, const std::string& fileName, int32_t line, int32_t address, bool enabled,
              const std::string& condition, int32_t mode);
+    // The same without making the entries' index anew: a reload appends
+    // every entry, then makes the index once with Reindex.
+    void Append(int32_t fileIndex, const std::string& fileName, int32_t line, int32_t address, bool enabled,
+                const std::string& condition, int32_t mode);
+    void Reindex() { RebuildFilter(); }
     // The first enabled entry at the address decides: it stops unless it
     // has a condition that is not met (later entries at the address are
     // then not asked).
@@ -94,15 +109,21 @@ public:
 
 private:
     void RebuildFilter();
-    bool MayHit(int32_t address) const;
+    // The first enabled entry at the address in list order, or null.
+    CBreakPoint* FirstAt(int32_t address) const;
+
+    struct SAddressEntry {
+        int32_t address;
+        CBreakPoint* entry;
+    };
 
     std::list<CBreakPoint> m_entries;
-    // The addresses of the enabled entries, sorted, and a bit for each
-    // hashed one: the common miss is answered by the bit alone or by the
-    // sorted addresses, without walking the list.
+    // The enabled entries by address, in list order within an address, and
+    // a bit for each hashed address: the common miss is answered by the bit
+    // alone, and a hit finds its entry by a search, without walking the list.
     static constexpr int kFilterBits = 12;
     uint64_t m_filter[(1u << kFilterBits) / 64] = {};
-    std::vector<int32_t> m_addresses;
+    std::vector<SAddressEntry> m_addresses;
 };
 
 }  // namespace zelkanalysis

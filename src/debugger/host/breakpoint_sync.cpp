@@ -1,7 +1,11 @@
 #include "debugger/host/breakpoint_sync.h"
 
+#include <unordered_map>
+#include <vector>
+
 #include "debugger/host/model.h"
 #include "foundation/debug_info.h"
+#include "foundation/logline.h"
 #include "foundation/strings.h"
 
 namespace zelkanalysis {
@@ -9,12 +13,44 @@ namespace zelkanalysis {
 void ReloadBreakPoints(CModel& model) {
     CBreakPointFile& file = model.GetBreakPointFile();
     file.Read();
-    model.GetBreakPoints().Clear();
-    for (const CBreakPointFile::SPoint& point : file.GetPoints()) {
-        const int32_t index = model.FindFileIndex(point.fileName);
-        AddBreakPoints(model, index == -1 ? std::string() : model.FileName(index), point.line, point.enabled,
-                       point.condition, point.mode);
+    CBreakPointList& list = model.GetBreakPoints();
+    list.Clear();
+    const IDebugFile* debugFile = model.GetDebugFile();
+    if (!debugFile) return;
+    // The files by name and by key, made once: a point's files are found
+    // without a walk over every file for every point.
+    std::unordered_map<std::string, int32_t> byName;
+    std::unordered_map<std::string, std::vector<int32_t>> byKey;
+    const int32_t count = debugFile->GetFileCount();
+    for (int32_t i = 0; i < count; ++i) {
+        std::string name = model.FileName(i);
+        byKey[common::TrimExtensionlessName(name)].push_back(i);
+        byName.try_emplace(std::move(name), i);
     }
+    size_t cost = 0;
+    size_t left = 0;
+    for (const CBreakPointFile::SPoint& point : file.GetPoints()) {
+        const auto named = byName.find(point.fileName);
+        const std::string fileName = named == byName.end() ? std::string() : model.FileName(named->second);
+        const auto files = byKey.find(common::TrimExtensionlessName(fileName));
+        if (files == byKey.end()) continue;
+        const size_t entryCost = BreakPointCost(fileName, point.condition);
+        for (const int32_t i : files->second) {
+            int32_t address = 0;
+            if (!debugFile->GetCodeAddress(i, point.line, &address)) continue;
+            if (entryCost > kMaxBreakPointCost - cost) {
+                ++left;
+                continue;
+            }
+            cost += entryCost;
+            list.Append(i, fileName, point.line, address, point.enabled, point.condition, point.mode);
+        }
+    }
+    list.Reindex();
+    if (left > 0)
+        WriteLogLine("breakpoints: " + file.GetPath() + ": " + std::to_string(left) +
+                     " entries left out, past the " + std::to_string(kMaxBreakPointCost >> 20) +
+                     " MiB the entries of a reload may make");
 }
 
 int AddBreakPoints(CModel& model, const std::string& fileName, int32_t line, bool enabled,

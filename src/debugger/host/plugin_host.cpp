@@ -128,7 +128,13 @@ std::vector<std::string> CDebugPluginHost::GetMenuTexts() {
 }
 
 void CDebugPluginHost::ActivatePlugins(const std::vector<int32_t>& indices) {
+    // Each slot once: the setting file is read as it stands, and an index
+    // repeated a million times asked a tool whose start fails to start (and
+    // the machine to pause) a million times.
+    std::vector<bool> asked(m_slots.size(), false);
     for (const int32_t index : indices) {
+        if (index < 0 || index >= static_cast<int32_t>(asked.size()) || asked[static_cast<size_t>(index)]) continue;
+        asked[static_cast<size_t>(index)] = true;
         const common::CInterfacePtr<IStrellDebugPlugin> plugin(SlotPlugin(index), common::kAddRef);
         if (plugin.IsValid() && !plugin->IsToolRunning()) (void)plugin->Activate();
     }

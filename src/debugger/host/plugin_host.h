@@ -48,6 +48,8 @@ public:
     void OnWindowMessage(platform::WindowHandle window, uint32_t message, int64_t wParam, int64_t lParam);
     std::string GetMenuText(int32_t index);
     std::vector<std::string> GetMenuTexts();
+    // Activates the plug-in of each index whose tool is not running, each
+    // slot at most once; indices of no slot are passed over.
     void ActivatePlugins(const std::vector<int32_t>& indices);
     std::vector<int32_t> GetActiveIndices();
     int32_t GetCount() const { return m_count; }

@@ -134,12 +134,14 @@ std::unique_ptr<CMeshPart> CConstMeshList::MakePart(const CPolyData& polyData, c
         palette.resize(part->m_paletteMap.size());
         for (const auto& [bone, slot] : part->m_paletteMap) palette[static_cast<size_t>(slot)] = bone;
     }
-    // The bones' slots by bone index (-1 included, at 0), for the corners.
-    int32_t largestBone = -1;
-    for (const int32_t bone : mesh.bones) largestBone = std::max(largestBone, bone);
-    std::vector<int32_t> slotOf(static_cast<size_t>(largestBone) + 2, 0);
-    for (const auto& [bone, slot] : part->m_paletteMap)
-        if (bone >= -1) slotOf[static_cast<size_t>(bone + 1)] = slot;
+    // A bone's slot is its place in the mesh's bone list (ascending and
+    // distinct), 0 for a bone the list lacks. Looked up in the list: a table
+    // by bone index cost each mesh its largest bone, and a model of
+    // thousands of meshes on thousands of bones a gigabyte of writes.
+    const auto slotOf = [&bones = mesh.bones](int32_t bone) {
+        const auto at = std::lower_bound(bones.begin(), bones.end(), bone);
+        return at != bones.end() && *at == bone ? static_cast<int32_t>(at - bones.begin()) : 0;
+    };
     const auto& vertices = polyData.GetVertices();
     part->m_triangles.resize(mesh.faces.size());
     for (size_t f = 0; f < mesh.faces.size(); ++f) {
@@ -150,10 +152,7 @@ std::unique_ptr<CMeshPart> CConstMeshList::MakePart(const CPolyData& polyData, c
             if (!skinned || ref.corner.vertexIndex < 0 || v >= vertices.size()) continue;
             for (const int32_t bone : vertices[v].boneIndexes) {
                 if (ref.boneSlotCount == static_cast<int32_t>(ref.boneSlots.size())) break;
-                // The mesh's bone list holds every bone its vertices name.
-                const bool listed = bone >= -1 && bone <= largestBone;
-                ref.boneSlots[static_cast<size_t>(ref.boneSlotCount++)] =
-                    listed ? slotOf[static_cast<size_t>(bone + 1)] : 0;
+                ref.boneSlots[static_cast<size_t>(ref.boneSlotCount++)] = slotOf(bone);
             }
         }
     }

@@ -131,6 +131,7 @@ bool CPOLReader::Read(const void* data, size_t size) {
     m_materialTreeBytes = 0;
     m_materialTreeRefused = false;
     m_refusedBoneCount = 0;
+    m_refusedObjectCount = 0;
     m_weightTotal = 0;
     m_refusedWeight = 0;
     fileimage::CFileImageAnalyser image(data, size);
@@ -428,6 +429,10 @@ bool CPOLReader::ReadObjects(fileimage::CFileImageAnalyser& image) {
         if (!image.ReadInt32(tag)) return false;
         if (tag == kEmptyObjectTag) continue;
         if (tag != kObjectTag) return false;
+        if (m_objects.size() >= kMaxObjects) {
+            m_refusedObjectCount = m_objects.size() + 1;
+            return false;
+        }
         SPOLObject object;
         if (!ReadObjectBody(image, object)) return false;
         for (SPOLVertex& vertex : object.vertices) LimitWeights(vertex.weights);

@@ -133,6 +133,12 @@ public:
     // that a model several MiB large still loads and its cost stays in
     // proportion to its size.
     static constexpr size_t kMaxVertexWeight = 1200000;
+    // The most objects a model may keep. An object of no vertices and no
+    // triangles weighs nothing but takes 41 bytes of the image and a few
+    // hundred bytes read and built: 800,000 of them in a 32 KB container
+    // took the game 3.6 s and 214 MB. Real models hold a few hundred; the
+    // empty entries of the list cost nothing and do not count.
+    static constexpr size_t kMaxObjects = 65536;
     static constexpr size_t kTriangleWeight = 10;
     static constexpr size_t kWeightStoredUnit = size_t{1} << 20;
     // The weight limit of a model taking storedBytes where it is kept (the
@@ -171,6 +177,9 @@ public:
     // else 0.
     size_t GetRefusedWeight() const { return m_refusedWeight; }
     size_t GetWeightLimit() const { return m_weightLimit; }
+    // The objects counted when the last read failed for keeping more than
+    // kMaxObjects (the one past it was not read), else 0.
+    size_t GetRefusedObjectCount() const { return m_refusedObjectCount; }
 
 private:
     bool ReadMaterials(fileimage::CFileImageAnalyser& image);
@@ -203,6 +212,7 @@ private:
     size_t m_materialTreeBytes = 0;
     bool m_materialTreeRefused = false;
     size_t m_refusedBoneCount = 0;
+    size_t m_refusedObjectCount = 0;
     size_t m_weightTotal = 0;
     size_t m_refusedWeight = 0;
     // Bone id to its first index, filled with the bone list.

@@ -2,7 +2,13 @@
 // meshes' colour textures copied into shared atlas pages with a material of
 // their own, and meshes of equal material and settings merged into one.
 #include <algorithm>
+#include <array>
+#include <bit>
+#include <cstdint>
+#include <iterator>
 #include <memory>
+#include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include "foundation/format.h"
@@ -30,6 +36,26 @@ CPolyMaterial* AtlasCandidate(const CPolyData& data, const CPolyMesh& mesh, ISur
     const std::shared_ptr<CGameTexture> texture = material->GetColourTextures().GetFrame(0);
     picture = texture ? texture->GetSource() : nullptr;
     return picture ? material : nullptr;
+}
+
+// What CanMerge compares besides the bones, as bits: meshes that may merge
+// have equal keys (floats equal by == have equal bits once -0 is taken as 0;
+// a NaN never merges, whatever its key).
+using SMergeKey = std::array<uint32_t, 13>;
+
+uint32_t MergeFloatBits(float f) { return f == 0.0f ? 0u : std::bit_cast<uint32_t>(f); }
+
+SMergeKey MergeKeyOf(const CPolyMesh& m) {
+    const bool flags[] = {m.hasUV2,     m.hasUV3,          m.sprite,    m.skyDome,       m.shadowDraw,
+                          m.depthWrite, m.heightCollision, m.collision, m.additiveBlend, m.lighting,
+                          m.makeShadow, m.alphaBlend,      m.environmentMapping,         m.doubleSided};
+    uint32_t packed = 0;
+    for (const bool flag : flags) packed = (packed << 1) | (flag ? 1u : 0u);
+    return {static_cast<uint32_t>(m.materialIndex), static_cast<uint32_t>(m.subMaterialIndex), packed,
+            MergeFloatBits(m.shadowStrength), MergeFloatBits(m.parallaxScale), MergeFloatBits(m.reliefScale),
+            MergeFloatBits(m.uvScroll[0]), MergeFloatBits(m.uvScroll[1]), MergeFloatBits(m.specularColour[0]),
+            MergeFloatBits(m.specularColour[1]), MergeFloatBits(m.specularColour[2]),
+            MergeFloatBits(m.specularColour[3]), MergeFloatBits(m.specularPower)};
 }
 
 // The first page that holds the picture, or -1.
@@ -83,9 +109,11 @@ bool CPolyMesh::CanMerge(const CPolyMesh& other, int32_t boneLimit) const {
 
 void CPolyMesh::Merge(const CPolyMesh& other) {
     faces.insert(faces.end(), other.faces.begin(), other.faces.end());
-    for (const int32_t b : other.bones)
-        if (std::find(bones.begin(), bones.end(), b) == bones.end()) bones.push_back(b);
-    std::sort(bones.begin(), bones.end());
+    // Both lists are ascending and distinct.
+    std::vector<int32_t> joined;
+    joined.reserve(bones.size() + other.bones.size());
+    std::set_union(bones.begin(), bones.end(), other.bones.begin(), other.bones.end(), std::back_inserter(joined));
+    bones = std::move(joined);
     ++mergedCount;
 }
 
@@ -113,10 +141,8 @@ bool CPolyMesh::WrapsUV() const {
 
 bool CPolyData::ApplyAtlas(CResourceManager& manager, ISurfaceFactory* surfaceFactory, IGraph* graph) {
     CTextureAtlasSet atlas(common::CSize(kAtlasPageSide, kAtlasPageSide));
-    std::vector<const CPolyMaterial*> placed;
-    const auto notePlaced = [&placed](const CPolyMaterial* m) {
-        if (std::find(placed.begin(), placed.end(), m) == placed.end()) placed.push_back(m);
-    };
+    std::unordered_set<const CPolyMaterial*> placed;
+    const auto notePlaced = [&placed](const CPolyMaterial* m) { placed.insert(m); };
     for (const auto& mesh : m_meshes) {
         ISurface* picture = nullptr;
         const CPolyMaterial* material = AtlasCandidate(*this, *mesh, picture);
@@ -150,23 +176,43 @@ bool CPolyData::ApplyAtlas(CResourceManager& manager, ISurfaceFactory* surfaceFa
         mesh->TransformUV1(su, ou, sv, ov);
     }
 
-    for (const CPolyMaterial* material : placed) {
-        const bool stillUsed = std::any_of(m_meshes.begin(), m_meshes.end(), [&](const auto& mesh) {
-            return FindMaterial(mesh->materialIndex, mesh->subMaterialIndex) == material;
-        });
-        if (!stillUsed) RemoveMaterial(material);
-    }
+    // The placed materials no mesh uses any more leave in one walk of the
+    // tree: a walk of the meshes and the tree for each of them was the
+    // square of a model of many sub-materials.
+    if (placed.empty()) return true;
+    for (const auto& mesh : m_meshes) placed.erase(FindMaterial(mesh->materialIndex, mesh->subMaterialIndex));
+    RemoveMaterials(placed);
     return true;
 }
 
 void CPolyData::MergeMeshes() {
-    for (size_t i = 0; i < m_meshes.size(); ++i) {
-        if (!m_meshes[i]) continue;
-        for (size_t j = i + 1; j < m_meshes.size(); ++j) {
-            if (!m_meshes[j] || !m_meshes[i]->CanMerge(*m_meshes[j], m_bonesPerMeshLimit)) continue;
-            m_meshes[i]->Merge(*m_meshes[j]);
-            m_meshes[j].reset();
+    // Each mesh takes the later ones it can merge with, in order. Only meshes
+    // of one key can merge, so each tries those of its own key alone: trying
+    // every later mesh cost the square of the meshes (20,000 meshes of
+    // sub-materials of their own spent a second in it).
+    std::vector<std::pair<SMergeKey, size_t>> keyed;
+    keyed.reserve(m_meshes.size());
+    for (size_t i = 0; i < m_meshes.size(); ++i)
+        if (m_meshes[i] && m_meshes[i]->mergeAllowed) keyed.emplace_back(MergeKeyOf(*m_meshes[i]), i);
+    std::sort(keyed.begin(), keyed.end());
+    int64_t work = 0;
+    for (size_t first = 0; first < keyed.size();) {
+        size_t last = first + 1;
+        while (last < keyed.size() && keyed[last].first == keyed[first].first) ++last;
+        for (size_t a = first; a < last && work < kMaxMergeWork; ++a) {
+            CPolyMesh* mesh = m_meshes[keyed[a].second].get();
+            if (!mesh) continue;
+            for (size_t b = a + 1; b < last && work < kMaxMergeWork; ++b) {
+                std::unique_ptr<CPolyMesh>& other = m_meshes[keyed[b].second];
+                if (!other) continue;
+                work += 1 + static_cast<int64_t>(other->bones.size());
+                if (!mesh->CanMerge(*other, m_bonesPerMeshLimit)) continue;
+                work += static_cast<int64_t>(mesh->bones.size() + other->faces.size());
+                mesh->Merge(*other);
+                other.reset();
+            }
         }
+        first = last;
     }
     std::erase_if(m_meshes, [](const std::unique_ptr<CPolyMesh>& mesh) { return !mesh; });
 }

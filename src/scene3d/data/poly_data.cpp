@@ -61,6 +61,7 @@ void CPolyData::Clear() {
     m_materials.clear();
     m_motions.clear();
     m_filePath.clear();
+    m_refusedMeshes = 0;
 }
 
 bool CPolyData::Build(const void* data, size_t size, IEXTreeReader* settings, const std::string& filePath,
@@ -79,6 +80,10 @@ bool CPolyData::Build(const void* data, size_t size, IEXTreeReader* settings, co
                 ReportError(common::Format(ResourceText(EResourceText::PolTooManyBones), filePath.c_str(),
                                            static_cast<int>(reader.GetRefusedBoneCount()),
                                            static_cast<int>(CPOLReader::kMaxBones)));
+            if (reader.GetRefusedObjectCount() != 0)
+                ReportError(common::Format(ResourceText(EResourceText::PolTooManyObjects), filePath.c_str(),
+                                           static_cast<int>(reader.GetRefusedObjectCount()),
+                                           static_cast<int>(CPOLReader::kMaxObjects)));
             if (reader.GetRefusedWeight() != 0)
                 ReportError(common::Format(ResourceText(EResourceText::PolTooManyVertices), filePath.c_str(),
                                            static_cast<int>(reader.GetRefusedWeight()),
@@ -94,7 +99,12 @@ bool CPolyData::Build(const void* data, size_t size, IEXTreeReader* settings, co
         for (size_t i = 0; i < objects.size(); ++i) byMaterial[objects[i].materialIndex].push_back(i);
         for (const auto& [material, indexes] : byMaterial)
             for (const size_t i : indexes)
-                if (!BuildObject(reader, i)) return false;
+                if (!BuildObject(reader, i)) {
+                    if (m_refusedMeshes != 0)
+                        ReportError(common::Format(ResourceText(EResourceText::PolTooManyMeshes), filePath.c_str(),
+                                                   static_cast<int>(m_refusedMeshes), static_cast<int>(kMaxMeshes)));
+                    return false;
+                }
         m_radius = std::sqrt(reader.GetMaxSquaredRadius());
     }
     if (AnyNormalMap()) ComputeTangents();
@@ -219,6 +229,11 @@ bool CPolyData::BuildObject(const CPOLReader& reader, size_t objectIndex) {
         partBones.push_back(std::move(bones));
         bones.clear();
 
+        // Refused before the group's meshes are made.
+        if (cuts.size() > kMaxMeshes - std::min(m_meshes.size(), kMaxMeshes)) {
+            m_refusedMeshes = m_meshes.size() + cuts.size();
+            return false;
+        }
         const int32_t subMaterial = ResolveSubMaterial(c, key);
         const CPolyMaterial* material = FindMaterial(c, subMaterial);
         const bool materialSprite = material && material->IsSprite();

@@ -23,6 +23,7 @@
 #include <memory>
 #include <shared_mutex>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "foundation/math3d.h"
@@ -47,6 +48,20 @@ public:
     static constexpr int32_t kBonesPerMesh = 256;
     static constexpr int32_t kCombinedMaterialBase = 1000;
     static constexpr int32_t kAtlasPageSide = 2048;
+    // The most meshes (draw batches) a model may make: each is drawn, with
+    // its material and settings, every frame the model is shown (about 15 us
+    // a draw headless), and costs a few KB besides its faces. A mesh is made
+    // for each sub-material key of an object and each cut of its bones, so a
+    // triangle of its own key makes one: 120,000 of them in a 305 KB
+    // container took the game 98 s and 280 MB above its own run, and 4,096
+    // of one triangle 2.2 s for 35 drawn frames where 1,024 take 0.5 s. Real
+    // models make a few dozen.
+    static constexpr size_t kMaxMeshes = 1024;
+    // The most work merging meshes may take, counted in pairs tried and the
+    // bones each lookup goes through; the meshes left after it stay as they
+    // are (they draw the same, in more batches). Real models take a few
+    // thousand.
+    static constexpr int64_t kMaxMergeWork = int64_t{1} << 22;
 
     // cacheName empty and owner null for a model made outside the cache.
     CPolyData(std::string cacheName, CResourceCache<CPolyData>* owner);
@@ -97,6 +112,8 @@ public:
     bool AnyNormalMap() const;
     // A top-level material leaves the map; a child leaves an empty entry.
     bool RemoveMaterial(const CPolyMaterial* material);
+    // Every material of the set leaves as RemoveMaterial would, in one walk.
+    void RemoveMaterials(const std::unordered_set<const CPolyMaterial*>& materials);
     // ">" per level, the name, then three texture blocks (colour, light map,
     // normal map) of width, height, alpha flag and file name, for every
     // material in key order.
@@ -171,6 +188,8 @@ private:
     float m_radius = 0.0f;
     // Dropped after the build and remade by a re-apply's back faces.
     CNormalPoolIndex m_normalIndex;
+    // The meshes counted when the build was refused for passing kMaxMeshes.
+    size_t m_refusedMeshes = 0;
     mutable std::shared_mutex m_lock;
 };
 

@@ -128,6 +128,17 @@ bool CPolyMaterial::RemoveChild(const CPolyMaterial* material) {
     return false;
 }
 
+void CPolyMaterial::RemoveChildren(const std::unordered_set<const CPolyMaterial*>& materials) {
+    // The reader bounds the depth, so this recursion is shallow.
+    for (auto& child : m_children) {
+        if (!child) continue;
+        if (materials.count(child.get()) != 0)
+            child.reset();
+        else
+            child->RemoveChildren(materials);
+    }
+}
+
 // ---- the material map of a poly data
 
 bool CPolyData::InsertMaterial(int32_t key, std::unique_ptr<CPolyMaterial> material) {
@@ -170,6 +181,13 @@ bool CPolyData::RemoveMaterial(const CPolyMaterial* material) {
         if (it->second->RemoveChild(material)) return true;
     }
     return false;
+}
+
+void CPolyData::RemoveMaterials(const std::unordered_set<const CPolyMaterial*>& materials) {
+    if (materials.empty()) return;
+    std::erase_if(m_materials, [&materials](const auto& entry) { return materials.count(entry.second.get()) != 0; });
+    for (const auto& [key, material] : m_materials)
+        if (material) material->RemoveChildren(materials);
 }
 
 std::string CPolyData::GetMaterialsText() const {

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "scene3d/data/game_texture.h"
@@ -54,6 +55,9 @@ public:
     bool HasNormalMap() const;
     // Searches the children depth first; the entry found is emptied.
     bool RemoveChild(const CPolyMaterial* material);
+    // Empties the entry of every child at any depth that is in the set, in
+    // one walk.
+    void RemoveChildren(const std::unordered_set<const CPolyMaterial*>& materials);
     void AddChild(std::unique_ptr<CPolyMaterial> child) { m_children.push_back(std::move(child)); }
     // An atlas page: the material's only colour texture.
     void SetColourTexture(std::shared_ptr<CGameTexture> texture) { m_colourTextures.SetSingle(std::move(texture)); }

@@ -139,7 +139,12 @@ bool CResourceManager::ReadCompressedEntry(const std::string& fileName, common::
     if (!ReadArchiveEntry(fileName + kCompressedSuffix, entry)) return false;
     if (!entry.IsValid()) return true;
     if (storedSize) *storedSize = static_cast<uint64_t>(std::max(entry->GetSize(), 0));
-    return ReadZlbContainer(m_decompressor.Get(), entry->GetBuffer(), entry->GetSize(), block);
+    SZlbRefusal refusal;
+    if (ReadZlbContainer(m_decompressor.Get(), entry->GetBuffer(), entry->GetSize(), block, &refusal)) return true;
+    if (refusal.limit != 0)
+        ReportError(common::Format(ResourceText(EResourceText::ZlbTooLarge), (fileName + kCompressedSuffix).c_str(),
+                                   static_cast<long long>(refusal.unpacked), static_cast<long long>(refusal.limit)));
+    return false;
 }
 
 bool CResourceManager::ReadResourceData(const std::string& fileName, CResourceData& data) {

@@ -34,8 +34,11 @@ constexpr const char* kResourceTextsUtf8[] = {
     "POL数据【 %s 】のボーンが多すぎるため（%d 個、上限 %d 個）、読み込みません",
     "POL数据【 %s 】の頂点とポリゴンが多すぎるため（頂点換算 %d 個、上限 %d 個、ポリゴン１個は頂点 %d 個分）、読み込みません",
     "POL数据【 %s 】の高さ判定が大きすぎるため（%llu 区画分、上限 %llu 区画分）、読み込みません",
+    "POL数据【 %s 】のメッシュが多すぎるため（%d 個以上、上限 %d 個）、読み込みません",
+    "POL数据【 %s 】のオブジェクトが多すぎるため（%d 個以上、上限 %d 個）、読み込みません",
     "POL数据【 %s 】の衝突判定が大きすぎるため（%llu、上限 %llu）、使用しません",
     "MOT数据【 %s 】のボーンが多すぎるため（%d 個、上限 %d 個）、読み込みません",
+    "ZLB数据【 %s 】の展開後の尺寸が大きすぎるため（%lld バイト、上限 %lld バイト）、読み込みません",
 };
 constexpr size_t kResourceTextCount = static_cast<size_t>(EResourceText::Count);
 static_assert(std::size(kResourceTextsUtf8) == kResourceTextCount);

@@ -59,6 +59,13 @@ enum class EResourceText {
     // triangles would fill more cells of its grid than the limit, the cells
     // they would fill and the limit.
     PolHeightGridTooLarge,
+    // %s, %d, %d: a POL image refused whole because it would make more
+    // meshes than the limit: the meshes counted when it passed it (at least
+    // so many) and the limit.
+    PolTooManyMeshes,
+    // %s, %d, %d: a POL image refused whole for keeping more objects than
+    // the limit: the objects counted when it passed it and the limit.
+    PolTooManyObjects,
     // %s, %llu, %llu: a model's collision triangles left out of the scene's
     // floor because with the floor's others they would fill more cells, or
     // pair more triangles in its cells, than the limit: the figure and the
@@ -67,6 +74,9 @@ enum class EResourceText {
     // %s, %d, %d: a MOT motion refused for having more tracks than a model
     // may have bones, its track count and the limit.
     MotTooManyTracks,
+    // %s, %lld, %lld: an archive's ZLB container refused because it states
+    // more unpacked bytes than its bounds allow: the size and the bound.
+    ZlbTooLarge,
     Count,
 };
 

@@ -1,5 +1,6 @@
 #include "scene3d/data/zlb_container.h"
 
+#include <algorithm>
 #include <string>
 
 #include "foundation/compression.h"
@@ -9,7 +10,7 @@
 namespace varrowengine {
 
 bool ReadZlbContainer(IDecompressor* decompressor, const uint8_t* data, int64_t size,
-                      common::CInterfacePtr<IMemory>& block) {
+                      common::CInterfacePtr<IMemory>& block, SZlbRefusal* refusal) {
     if (!data || size <= 0) return false;
     fileimage::CFileImageAnalyser header(data, static_cast<size_t>(size));
     std::string tag;
@@ -24,9 +25,12 @@ bool ReadZlbContainer(IDecompressor* decompressor, const uint8_t* data, int64_t 
         return true;
     }
     if (static_cast<size_t>(packed) > header.GetRemaining()) return false;
-    if (unpacked < 0 || unpacked > kZlbMaxUnpackedSize ||
-        unpacked > kZlbMaxExpansion * int64_t{packed} + kZlbExpansionSlack)
+    if (unpacked < 0) return false;
+    const int64_t limit = std::min(kZlbMaxUnpackedSize, kZlbMaxExpansion * int64_t{packed} + kZlbExpansionSlack);
+    if (unpacked > limit) {
+        if (refusal) *refusal = SZlbRefusal{unpacked, limit};
         return false;
+    }
     common::CInterfacePtr<IMemory> unpackedBlock(new common::CIMemory());
     if (!unpackedBlock->Allocate(unpacked)) return false;
     const uint8_t* stream = data + (static_cast<size_t>(size) - header.GetRemaining());

@@ -25,12 +25,19 @@ inline constexpr int64_t kZlbMaxExpansion = 1032;
 inline constexpr int64_t kZlbExpansionSlack = 1024;
 inline constexpr int64_t kZlbMaxUnpackedSize = int64_t{32} << 20;
 
+// What a container was refused for when its unpacked size passed the
+// bounds above: the size stated and the bound it passed.
+struct SZlbRefusal {
+    int64_t unpacked = 0;
+    int64_t limit = 0;
+};
+
 // Unpacks a container into a new block. A packed size of 0 or less gives an
 // empty block. False, with the block untouched, for no bytes, a wrong tag or
 // version, a header or stream cut short, an unpacked size that is negative
-// or beyond the bounds above, and a stream that does not end exactly at the
-// unpacked size.
+// or beyond the bounds above (then set in refusal when given), and a stream
+// that does not end exactly at the unpacked size.
 bool ReadZlbContainer(IDecompressor* decompressor, const uint8_t* data, int64_t size,
-                      common::CInterfacePtr<IMemory>& block);
+                      common::CInterfacePtr<IMemory>& block, SZlbRefusal* refusal = nullptr);
 
 }  // namespace varrowengine

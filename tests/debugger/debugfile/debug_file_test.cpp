@@ -638,6 +638,25 @@ TEST(DebugFileQueries, CodeAddressOfALine) {
     }
 }
 
+// Lines far below the nearest line with code, across the blocks that the
+// lookup keeps the last line with code before: every line answers as a walk
+// up to the line above with code would.
+TEST(DebugFileQueries, ALineFarBelowItsCodeFindsTheNearestCodeAbove) {
+    std::vector<int32_t> entries(300, debugfile::CLineTable::kNoCode);
+    entries[5] = 50;
+    entries[64] = 640;
+    entries[130] = 1300;
+    entries[299] = 2990;
+    const debugfile::CLineTable table(entries);
+    for (int32_t line = 0; line < static_cast<int32_t>(entries.size()); ++line) {
+        int32_t expected = debugfile::CLineTable::kNoCode;
+        for (int32_t i = line; i >= 0 && expected == debugfile::CLineTable::kNoCode; --i) expected = entries[size_t(i)];
+        int32_t address = debugfile::CLineTable::kNoCode;
+        EXPECT_EQ(table.FindAddress(line, address), expected != debugfile::CLineTable::kNoCode) << line;
+        EXPECT_EQ(address, expected) << line;
+    }
+}
+
 TEST(DebugFileQueries, IndexesOutOfRangeFindNothing) {
     CDebugFile file;
     ASSERT_TRUE(LoadDebugBytes(file, debuginfotools::MakeDebugInfoFile(SampleInfo(7))));

@@ -13,8 +13,11 @@
 #include "debugger/debugfile/fake_vm_views.h"
 #include "debugger/host/breakpoint_file.h"
 #include "debugger/host/breakpoint_sync.h"
+#include "debugger/host/log_viewer.h"
 #include "debugger/host/model.h"
+#include "foundation/logline.h"
 #include "foundation/main_system.h"
+#include "support/notice_capture.h"
 #include "support/temp_dir.h"
 #include "tools/debuginfo/debug_info_writer.h"
 
@@ -251,6 +254,43 @@ TEST_F(CBreakPointSyncTest, TheToolsEditBetweenTwoRuntimeWritesIsKept) {
     // Adding a point that is there already writes no second one.
     EXPECT_TRUE(model->GetBreakPointFile().AddPoint("other.jaf", 1));
     EXPECT_EQ(model->GetBreakPointFile().GetPoints().size(), 3u);
+}
+
+// A point names its files by key, and every file of that key gets an entry
+// with the point's condition parsed: a debug file of many files of one name
+// makes an entry of each for one point. A reload makes entries up to its
+// bound and leaves the rest out with one line naming the breakpoint file
+// and how many; the hits of what it made hold.
+TEST(BreakPointSync, AReloadMakesEntriesUpToItsBoundAndLogsTheRest) {
+    testsupport::CNoticeCapture notices;
+    common::CInterfacePtr<zelklogviewer::CZelkLog> watcher(new zelklogviewer::CZelkLog());
+    notices.System().Register(kIID_IOutputLog, static_cast<IOutputLog*>(watcher.Get()));
+    ResetOutputLog();
+    // The log lets go of the watcher before the test's end, whatever way it ends.
+    struct SLetGo {
+        ~SLetGo() { ResetOutputLog(); }
+    } letGo;
+    const size_t bound = zelkanalysis::kMaxBreakPointCost / zelkanalysis::BreakPointCost("a.jaf", "");
+    testsupport::CTempDir dir;
+    dir.MakeFolder("Zelk");
+    dir.WriteFile("Zelk/BreakPointFile.txt", "a.jaf\r\n2\r\n1\r\n\r\n0\r\n");
+    for (const size_t files : {bound, bound + 1}) {
+        watcher->Clear(0);
+        debuginfotools::SDebugInfo info;
+        info.files.assign(files, {"a.jaf", "", {-1, 7}, std::nullopt, {}});
+        const std::vector<uint8_t> bytes = debuginfotools::MakeDebugInfoFile(info);
+        debugfile::CDebugFile debugFile;
+        ASSERT_TRUE(debugFile.LoadFromMemory(bytes.data(), bytes.size()));
+        zelkanalysis::CModel model(&debugFile, dir.Internal("Zelk") + "\\BreakPointFile.txt");
+        zelkanalysis::ReloadBreakPoints(model);
+        EXPECT_EQ(model.GetBreakPoints().GetEntries().size(), bound) << files;
+        EXPECT_TRUE(model.GetBreakPoints().Hit(7, {})) << files;
+        const std::string expected =
+            files == bound ? std::string()
+                           : "breakpoints: " + model.GetBreakPointFile().GetPath() +
+                                 ": 1 entries left out, past the 64 MiB the entries of a reload may make\r\n";
+        EXPECT_EQ(watcher->GetChannels()[0].text, expected) << files;
+    }
 }
 
 TEST(BreakPointFile, LiesUnderTheBaseFolder) {

@@ -30,7 +30,7 @@ public:
     bool IsToolRunning() override { return running; }
     bool Activate() override {
         m_log.push_back(m_name + " activate");
-        running = true;
+        running = !startFails;
         return true;
     }
     bool Close() override {
@@ -45,6 +45,8 @@ public:
         m_log.push_back(m_name + " " + std::to_string(message));
     }
     bool running = false;
+    // A tool that cannot start: activating leaves it stopped.
+    bool startFails = false;
 
 private:
     std::string m_name;
@@ -172,6 +174,20 @@ TEST(ShowZelkSetting, RoundTripsAndReopensOnlyLoadedSlots) {
     host.ActivatePlugins(again.Indices());
     EXPECT_EQ(factory.log, (std::vector<std::string>{"ZelkParts activate", "ZelkSound activate"}));
     EXPECT_TRUE(notices.Notices().empty());
+}
+
+// A setting file holds the indices as they stand: one repeated through a
+// file of a megabyte asks its slot once, though its tool does not start.
+TEST(ShowZelkSetting, ARepeatedIndexActivatesItsSlotOnce) {
+    SFactory factory;
+    CDebugPluginHost host(factory.Make());
+    ASSERT_TRUE(host.LoadAll(nullptr, nullptr));
+    factory.made.at("ZelkParts")->startFails = true;
+    std::vector<int32_t> indices(262144, 1);
+    indices.push_back(3);
+    indices.push_back(3);
+    host.ActivatePlugins(indices);
+    EXPECT_EQ(factory.log, (std::vector<std::string>{"ZelkParts activate", "ZelkSound activate"}));
 }
 
 TEST(ShowZelkSetting, BrokenFilesKeepWhatWasReadAndFailuresAreReported) {

@@ -253,6 +253,51 @@ TEST_F(PolyMerge, MergingStopsAt256Bones) {
         EXPECT_LE(m->bones.size(), static_cast<size_t>(CPolyData::kBonesPerMesh));
 }
 
+// Merging tries only meshes of one material and settings with each other,
+// and stops at its work budget, the meshes left as they are. 190 meshes of
+// 252 bones each, no two within 256 together (each window of bones starts 84
+// after the one before), take more than the budget to try; the two small
+// ones after them, of twelve bones of their own, would merge, and do when
+// the big ones are fewer.
+TEST_F(PolyMerge, MergingStopsAtItsWorkBudget) {
+    constexpr int32_t kTailBone = 16200;
+    const auto model = [](int32_t big) {
+        SPolModel m = PlainModel(1, {});
+        for (int32_t b = 0; b < kTailBone + 12; ++b) m.bones.push_back({"b", b, -1});
+        for (int32_t o = 0; o < big; ++o) {
+            SPolObject object = StripObject("big" + std::to_string(o), 0, 21);
+            for (size_t k = 0; k < object.vertices.size(); ++k)
+                for (int32_t w = 0; w < 4; ++w)
+                    object.vertices[k].weights.push_back({84 * o + 4 * static_cast<int32_t>(k) + w, 0.25f});
+            m.objects.push_back(object);
+        }
+        for (const char* name : {"tail1", "tail2"}) {
+            SPolObject object = StripObject(name, 0, 1);
+            for (size_t k = 0; k < object.vertices.size(); ++k)
+                for (int32_t w = 0; w < 4; ++w)
+                    object.vertices[k].weights.push_back({kTailBone + 4 * static_cast<int32_t>(k) + w, 0.25f});
+            m.objects.push_back(object);
+        }
+        return m;
+    };
+    const struct {
+        const char* what;
+        int32_t big;
+        size_t meshes;
+    } cases[] = {
+        {"within the budget", 20, 21},
+        {"past the budget", 190, 192},
+    };
+    for (const auto& c : cases) {
+        const PolyPtr data = Build(model(c.big), "", true);
+        ASSERT_TRUE(data.IsValid()) << c.what;
+        const auto& meshes = data->GetMeshes();
+        EXPECT_EQ(meshes.size(), c.meshes) << c.what;
+        EXPECT_EQ(meshes.back()->name, c.meshes == static_cast<size_t>(c.big) + 1 ? "tail1" : "tail2") << c.what;
+        for (const auto& mesh : meshes) EXPECT_LE(mesh->bones.size(), 256u) << c.what;
+    }
+}
+
 }  // namespace polyatlastest
 
 }  // namespace

@@ -98,6 +98,71 @@ TEST_F(PolyData, BonesUpToTheLimitLoadAndOneMoreIsReportedWithTheFile) {
     }
 }
 
+// A triangle of a sub-material key of its own makes a mesh of its own, which
+// is drawn every frame: a model making more meshes than the limit is refused
+// naming the file before they are made, and one at the limit builds.
+TEST_F(PolyData, MeshesUpToTheLimitBuildAndOneMoreIsReportedWithTheFile) {
+    OpenStore();
+    const auto keys = [](size_t meshes) {
+        SPolModel model = PlainModel(1, {});
+        model.materials[0].children.assign(meshes, {"", 0, {}, {}, {}, {}});
+        const std::vector<std::array<int32_t, 3>> triangles(meshes, {0, 1, 2});
+        model.objects = {MeshObject("body", 0, {{0, 0, 0}, {0, 0, 10}, {10, 0, 0}}, triangles)};
+        for (size_t i = 0; i < meshes; ++i) model.objects[0].triangles[i].subMaterial = static_cast<int32_t>(i);
+        return model;
+    };
+    constexpr size_t kLimit = CPolyData::kMaxMeshes;
+    const struct {
+        const char* what;
+        size_t meshes;
+        std::vector<std::string> notices;
+    } cases[] = {
+        {"at the limit", kLimit, {}},
+        {"one past the limit", kLimit + 1,
+         {Cp("POL数据【 chara\\hero\\keys.pol 】のメッシュが多すぎるため（1025 個以上、上限 1024 個）、"
+             "読み込みません")}},
+    };
+    for (const auto& c : cases) {
+        const PolyPtr data = Build(keys(c.meshes), {}, true, "chara\\hero\\keys.pol");
+        EXPECT_EQ(data.IsValid(), c.notices.empty()) << c.what;
+        if (data.IsValid()) {
+            EXPECT_EQ(data->GetMeshes().size(), kLimit) << c.what;
+        }
+        EXPECT_EQ(TakeNotices(), c.notices) << c.what;
+    }
+}
+
+// An object of no vertices and no triangles weighs nothing: a model keeping
+// more objects than the limit is refused naming the file, its empty entries
+// not counted, and one at the limit builds.
+TEST_F(PolyData, ObjectsUpToTheLimitBuildAndOneMoreIsReportedWithTheFile) {
+    OpenStore();
+    const auto objects = [](size_t kept) {
+        SPolModel model = PlainModel(1, {});
+        model.objects.assign(kept, SPolObject{});
+        SPolObject emptyEntry;
+        emptyEntry.tag = -1;
+        model.objects.insert(model.objects.begin(), 10, emptyEntry);
+        return model;
+    };
+    constexpr size_t kLimit = varrowengine::CPOLReader::kMaxObjects;
+    const struct {
+        const char* what;
+        size_t objects;
+        std::vector<std::string> notices;
+    } cases[] = {
+        {"at the limit", kLimit, {}},
+        {"one past the limit", kLimit + 1,
+         {Cp("POL数据【 chara\\hero\\objects.pol 】のオブジェクトが多すぎるため（65537 個以上、上限 65536 個）、"
+             "読み込みません")}},
+    };
+    for (const auto& c : cases) {
+        const PolyPtr data = Build(objects(c.objects), {}, false, "chara\\hero\\objects.pol");
+        EXPECT_EQ(data.IsValid(), c.notices.empty()) << c.what;
+        EXPECT_EQ(TakeNotices(), c.notices) << c.what;
+    }
+}
+
 // Each height collision triangle is binned into every cell of its bounds:
 // triangles sharing three vertices that span the grid fill all 16,384, so
 // 1,024 fill the grid's limit and one more refuses the model naming it.

@@ -139,6 +139,35 @@ TEST_F(ResourceManager, AnEntryThatCannotBeReadIsReported) {
     ASSERT_NE(bare.GetDefinitionStore(), nullptr);
 }
 
+// A container stating more unpacked bytes than its packed stream or the cap
+// allow is refused before it is inflated, naming the entry, the size and the
+// bound; one at the bound reads.
+TEST_F(ResourceManager, AContainerPastItsUnpackedBoundIsReportedWithTheEntry) {
+    const auto stated = [](int32_t unpacked, size_t packed = 2048) {
+        scene3dtools::SZlbOptions o;
+        o.rawStream = std::string(packed, 'p');
+        o.unpackedSize = unpacked;
+        return scene3dtools::WrapZlb("", o);
+    };
+    AddEntry("fx\\big\\big.wav.zlb", stated(1032 * 2048 + 1025));
+    AddEntry("fx\\cap\\cap.wav.zlb", stated((32 << 20) + 1, 33 * 1024));
+    AddEntry("fx\\fit\\fit.wav.zlb", stated(1032 * 2048 + 1024));
+    WriteArchive();
+    const auto manager = OpenManager(false);
+    common::CInterfacePtr<IMemory> block;
+    EXPECT_FALSE(manager->ReadCompressedEntry("fx\\big\\big.wav", block));
+    EXPECT_FALSE(manager->ReadCompressedEntry("fx\\cap\\cap.wav", block));
+    EXPECT_EQ(TakeNotices(),
+              (std::vector<std::string>{Cp("ZLB数据【 fx\\big\\big.wav.zlb 】の展開後の尺寸が大きすぎるため"
+                                           "（2114561 バイト、上限 2114560 バイト）、読み込みません"),
+                                        Cp("ZLB数据【 fx\\cap\\cap.wav.zlb 】の展開後の尺寸が大きすぎるため"
+                                           "（33554433 バイト、上限 33554432 バイト）、読み込みません")}));
+    // Within the bound the stream is inflated, and a stream that does not
+    // give the size stated fails as before, silently.
+    EXPECT_FALSE(manager->ReadCompressedEntry("fx\\fit\\fit.wav", block));
+    EXPECT_TRUE(TakeNotices().empty());
+}
+
 TEST_F(ResourceManager, TheLooseIndexIsTakenAtOpenAndKeptByLaterOpens) {
     WriteLoose("a/a.pol", "a");
     const auto manager = OpenManager(true);
