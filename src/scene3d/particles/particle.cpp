@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cmath>
 
+#include "foundation/strings.h"
 #include "scene3d/data/poly_data.h"
+#include "scene3d/data/resource_manager.h"
 #include "scene3d/error_report.h"
 #include "scene3d/particles/emitter_tracks.h"
 #include "scene3d/particles/particle_sampling.h"
@@ -102,6 +104,9 @@ bool CParticle::Init(int32_t index, int32_t i, int32_t n, math::CShiftRand& rng,
     case kEmitterModel: {
         // A build without resources simulates model particles without models.
         if (def->polygon.empty() || !build.resources || !build.textures) return true;
+        const std::string path = common::AddSeparator(effect.GetName()) + def->polygon;
+        // Past the view's model units the particle lives on without its model.
+        if (!build.ChargeModel(*def, path)) return true;
         auto loaded = std::make_unique<CParticleModel>();
         if (!loaded->Load(effect.GetName(), def->polygon, def->motion, *build.resources, *build.textures,
                           build.bindingOption))
@@ -413,6 +418,23 @@ int32_t SParticleBuild::FindEmitterByName(const std::string& name) {
     }
     const auto found = emitterNames.find(name);
     return found == emitterNames.end() ? -1 : found->second;
+}
+
+bool SParticleBuild::ChargeModel(const SParticleEmitterDef& def, const std::string& path) {
+    const common::CInterfacePtr<CPolyData> model = resources->GetPolyData(path, *textures);
+    if (!model.IsValid()) return true;
+    const int64_t units =
+        std::max<int64_t>(static_cast<int64_t>(model->GetBones().size() + model->GetMeshes().size()), 1);
+    if (units <= kMaxViewModelUnits - modelUnits) {
+        modelUnits += units;
+        return true;
+    }
+    if (!modelLimitReported) {
+        modelLimitReported = true;
+        ReportError(texts::ParticleModelLimitReached(effect->GetName(), def.name, model->GetFilePath(),
+                                                     static_cast<int32_t>(kMaxViewModelUnits)));
+    }
+    return false;
 }
 
 std::shared_ptr<const SParticleEmitterDef> SParticleBuild::Definition(int32_t index) {

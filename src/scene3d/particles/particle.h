@@ -43,6 +43,13 @@ inline constexpr int32_t kMaxEmitterDepth = 8;
 // Emitter instances of a view (copies and sub-emitters included): emitters
 // of no particles cost nothing else.
 inline constexpr int64_t kMaxViewInstances = 262144;
+// A model particle poses a skeleton and a drawable of its own, about 340
+// bytes a bone and 170 a mesh of its model, each posed every frame: a view's
+// model particles hold at most this many bones and meshes together (a model
+// counts at least one), the particles past it shown without their model.
+// 8,192 particles of a 256-bone model made 720 MB; at this bound a view
+// costs about 95 MB and 11 ms a frame.
+inline constexpr int64_t kMaxViewModelUnits = int64_t{1} << 18;
 
 // What one view build shares among the emitter instances it creates.
 struct SParticleBuild {
@@ -61,6 +68,9 @@ struct SParticleBuild {
     // built: a reference back to one of them would never end.
     std::vector<int32_t> chain;
     bool limitReported = false;
+    // Bones and meshes of the model particles made so far in the view.
+    int64_t modelUnits = 0;
+    bool modelLimitReported = false;
     // The texture frames of each billboard emitter, found once per build
     // (a missing texture is reported once) and shared by its particles.
     std::unordered_map<int32_t, SParticleBillboard> billboards;
@@ -76,6 +86,10 @@ struct SParticleBuild {
     bool emitterNamesIndexed = false;
 
     bool LoadTextures(int32_t emitterIndex);
+    // Charges one particle of the emitter's model (path) against the view's
+    // model units; false, saying so once, when it would pass them. A model
+    // that does not load is charged nothing, its particle failing as before.
+    bool ChargeModel(const SParticleEmitterDef& def, const std::string& path);
     // Null when the effect has no such emitter.
     std::shared_ptr<const SParticleEmitterDef> Definition(int32_t emitterIndex);
     // Null when none were loaded for the emitter.
