@@ -6,6 +6,7 @@
 #include "foundation/strings.h"
 #include "scene3d/data/poly_data.h"
 #include "scene3d/data/resource_manager.h"
+#include "scene3d/draw/instance_view.h"
 #include "scene3d/error_report.h"
 #include "scene3d/particles/emitter_tracks.h"
 #include "scene3d/particles/particle_sampling.h"
@@ -425,14 +426,15 @@ bool SParticleBuild::ChargeModel(const SParticleEmitterDef& def, const std::stri
     if (!model.IsValid()) return true;
     const int64_t units =
         std::max<int64_t>(static_cast<int64_t>(model->GetBones().size() + model->GetMeshes().size()), 1);
-    if (units <= kMaxViewModelUnits - modelUnits) {
+    if (units <= modelUnitRoom - modelUnits) {
         modelUnits += units;
         return true;
     }
     if (!modelLimitReported) {
         modelLimitReported = true;
-        ReportError(texts::ParticleModelLimitReached(effect->GetName(), def.name, model->GetFilePath(),
-                                                     static_cast<int32_t>(kMaxViewModelUnits)));
+        if (!sceneBudget || sceneBudget->FirstModelNotice())
+            ReportError(texts::ParticleModelLimitReached(effect->GetName(), def.name, model->GetFilePath(),
+                                                         static_cast<int32_t>(kMaxViewModelUnits)));
     }
     return false;
 }
@@ -474,13 +476,14 @@ bool CEmitterInstance::Create(int32_t index, SParticleBuild& build) {
     int64_t copyCount = loops ? std::min<int64_t>(def->loopCopies, kMaxEmitterParticles - 1) : 0;
     const int64_t wanted = std::max<int64_t>(def->count, 0);
     const int64_t emitterRoom = kMaxEmitterParticles / (copyCount + 1);
-    const int64_t viewRoom = std::max<int64_t>(kMaxViewParticles - build.particles, 0) / (copyCount + 1);
+    const int64_t viewRoom = std::max<int64_t>(int64_t{build.particleRoom} - build.particles, 0) / (copyCount + 1);
     const int64_t perInstance = std::min({wanted, emitterRoom, viewRoom});
     const bool capped = perInstance < wanted || copyCount < (loops ? def->loopCopies : 0);
     if (capped && !build.limitReported) {
         build.limitReported = true;
         const int32_t limit = viewRoom < emitterRoom ? kMaxViewParticles : kMaxEmitterParticles;
-        ReportError(texts::ParticleLimitReached(effect.GetName(), def->name, limit));
+        if (!build.sceneBudget || build.sceneBudget->FirstParticleNotice())
+            ReportError(texts::ParticleLimitReached(effect.GetName(), def->name, limit));
     }
     // Copies of nothing would be nothing.
     if (perInstance == 0) copyCount = 0;
