@@ -6,6 +6,7 @@
 #include "foundation/fileimage.h"
 #include "foundation/worker_queue.h"
 #include "scene3d/data/resource_manager.h"
+#include "scene3d/scene/collision_polygon_set.h"
 #include "scene3d/scene/instance.h"
 #include "scene3d/scene/light_param_list.h"
 
@@ -223,6 +224,18 @@ bool CInstanceList::Load(fileimage::CFileImageAnalyser& image, CCollisionPolygon
     if (count < 0) count = 0;
     // Each slot takes at least its presence byte.
     if (static_cast<uint64_t>(count) > image.GetRemaining()) return false;
+    // The floor is built once for the whole list, not once for each record.
+    struct SFloorBatch {
+        CCollisionPolygonSet* set;
+        explicit SFloorBatch(CCollisionPolygonSet* s) : set(s) {
+            if (set) set->BeginBatch();
+        }
+        ~SFloorBatch() {
+            if (set) set->EndBatch();
+        }
+        SFloorBatch(const SFloorBatch&) = delete;
+        SFloorBatch& operator=(const SFloorBatch&) = delete;
+    } floorBatch(collision);
     m_slots.resize(static_cast<size_t>(count));
     for (auto& slot : m_slots) {
         uint8_t present = 0;

@@ -8,8 +8,10 @@
 #include <string>
 #include <vector>
 
+#include "foundation/fileimage.h"
 #include "scene3d/data/poly_fixture.h"
 #include "scene3d/engine/engine_fixture.h"
+#include "scene3d/scene/collision_polygon_set.h"
 #include "scene3d/scene/instance.h"
 
 namespace scene3dtest {
@@ -311,6 +313,47 @@ TEST_F(Instances, AFloorPastTheFloorsLimitIsLeftOutNamingTheModel) {
     floor.ReadMap([](const varrowengine::CCollisionMap* map) {
         ASSERT_NE(map, nullptr);
         EXPECT_EQ(map->GetPolygons().size(), 2u);
+    });
+}
+
+// A saved scene's state loads every instance before the floor is built, once
+// for them all: the instances whose floors would take it past its limits
+// are the last ones, left out of it with one notice naming the model, and
+// the state loads. 40 triangles spanning the grid a model: three models'
+// 120 in every cell make 117 million pairs, four 208 million, past the
+// floor's 134 million.
+TEST_F(Instances, AStatesFloorIsBuiltOnceAndTheInstancesPastItsLimitsAreLeftOut) {
+    WriteWorld();
+    const std::vector<std::array<int32_t, 3>> triangles(40, {0, 1, 2});
+    AddPacked("map\\wide\\wide.pol", scene3dtools::WritePol(PlainModel(
+                                          1, {MeshObject("collision", 0, {{0, 0, 0}, {10, 0, 0}, {0, 0, 10}}, triangles)})));
+    WriteArchive();
+    ASSERT_EQ(StartEngine(), 0);
+    varrowengine::CPluginScene& saved = Scene(0);
+    saved.SetThreadLoading(false);
+    for (int i = 0; i < 5; ++i) {
+        const int32_t index = saved.AddInstance();
+        saved.GetInstances().GetAt(index)->SetKind(varrowengine::kInstanceModel);
+        EXPECT_EQ(saved.LoadInstance(index, "map\\wide"), i < 3) << i;
+    }
+    fileimage::CFileImageMaker image;
+    saved.SaveState(image);
+    TakeNotices();
+
+    const int32_t plugin = App().CreatePlugin();
+    ASSERT_GE(plugin, 0);
+    varrowengine::CPluginScene& loaded = Scene(plugin);
+    fileimage::CFileImageAnalyser reader(image.GetData(), image.GetSize());
+    ASSERT_TRUE(loaded.LoadState(reader));
+    const std::vector<std::string> notices = TakeNotices();
+    ASSERT_EQ(notices.size(), 1u);
+    EXPECT_NE(notices[0].find("map\\wide\\wide.pol"), std::string::npos) << notices[0];
+    varrowengine::CCollisionPolygonSet& floor = loaded.GetCollision();
+    for (int32_t i = 0; i < 5; ++i)
+        EXPECT_EQ(floor.Contains(loaded.GetInstances().GetAt(i).get()), i < 3) << i;
+    floor.ReadMap([](const varrowengine::CCollisionMap* map) {
+        ASSERT_NE(map, nullptr);
+        EXPECT_EQ(map->GetPolygons().size(), 120u);
     });
 }
 
