@@ -357,5 +357,46 @@ TEST_F(Instances, AStatesFloorIsBuiltOnceAndTheInstancesPastItsLimitsAreLeftOut)
     });
 }
 
+// Each model record of a saved state makes a skeleton and a drawable of its
+// own: the state's models hold kMaxStateModelUnits bones and meshes
+// together. One mesh on 4,095 bones: 64 records load, a 65th is refused
+// naming the model.
+TEST_F(Instances, AStatesModelsPastTheirBonesAndMeshesAreRefusedNamingTheModel) {
+    WriteWorld();
+    scene3dtools::SPolModel heavy = PlainModel(1, {StripObject("body", 0, 2)});
+    heavy.bones.push_back({"root", 1, -1, 0, 0, 0, 1, 0, 0, 0});
+    for (int32_t b = 2; b <= 4095; ++b) heavy.bones.push_back({"b" + std::to_string(b), b, 1, 0, 0, 0, 1, 0, 0, 0});
+    for (auto& v : heavy.objects[0].vertices) v.weights = {{1, 1.0f}};
+    AddPacked("chara\\heavy\\heavy.pol", scene3dtools::WritePol(heavy));
+    WriteArchive();
+    ASSERT_EQ(StartEngine(), 0);
+    constexpr int32_t kAtTheLimit = static_cast<int32_t>(varrowengine::CInstanceList::kMaxStateModelUnits / 4096);
+    for (const int32_t records : {kAtTheLimit, kAtTheLimit + 1}) {
+        const int32_t savedPlugin = App().CreatePlugin();
+        ASSERT_GE(savedPlugin, 0);
+        varrowengine::CPluginScene& saved = Scene(savedPlugin);
+        saved.SetThreadLoading(false);
+        for (int32_t i = 0; i < records; ++i) {
+            const int32_t index = saved.AddInstance();
+            saved.GetInstances().GetAt(index)->SetKind(varrowengine::kInstanceModel);
+            ASSERT_TRUE(saved.LoadInstance(index, "chara\\heavy")) << i;
+        }
+        fileimage::CFileImageMaker image;
+        saved.SaveState(image);
+        TakeNotices();
+        const int32_t plugin = App().CreatePlugin();
+        ASSERT_GE(plugin, 0);
+        fileimage::CFileImageAnalyser reader(image.GetData(), image.GetSize());
+        EXPECT_EQ(Scene(plugin).LoadState(reader), records == kAtTheLimit) << records;
+        const std::vector<std::string> notices = TakeNotices();
+        if (records == kAtTheLimit) {
+            EXPECT_TRUE(notices.empty());
+            continue;
+        }
+        ASSERT_EQ(notices.size(), 1u);
+        EXPECT_NE(notices[0].find("chara\\heavy\\heavy.pol"), std::string::npos) << notices[0];
+    }
+}
+
 }  // namespace
 }  // namespace scene3dtest
