@@ -128,12 +128,19 @@ common::CInterfacePtr<CConstMeshList> CResourceManager::GetConstMeshList(const C
 }
 
 std::unique_ptr<CLightParamList> CResourceManager::ReadLightParams(const std::string& fileName) {
-    CResourceData data;
-    if (!ReadResourceData(fileName, data) || data.GetSize() == 0) return nullptr;
-    auto lights = std::make_unique<CLightParamList>();
-    fileimage::CFileImageAnalyser image(data.GetData(), data.GetSize());
-    if (!lights->Read(image)) return nullptr;
-    return lights;
+    thread::CCriticalLock lock(m_lock);
+    auto found = m_lightParams.find(fileName);
+    if (found == m_lightParams.end()) {
+        std::shared_ptr<CLightParamList> read;
+        CResourceData data;
+        if (ReadResourceData(fileName, data) && data.GetSize() != 0) {
+            read = std::make_shared<CLightParamList>();
+            fileimage::CFileImageAnalyser image(data.GetData(), data.GetSize());
+            if (!read->Read(image)) read.reset();
+        }
+        found = m_lightParams.emplace(fileName, std::move(read)).first;
+    }
+    return found->second ? std::make_unique<CLightParamList>(*found->second) : nullptr;
 }
 
 std::shared_ptr<IParticleEffect> CResourceManager::LoadParticleEffect(const std::string& name) {

@@ -67,6 +67,7 @@ CResourceManager::~CResourceManager() {
     {
         thread::CCriticalLock lock(m_lock);
         m_waveData.clear();
+        m_lightParams.clear();
     }
     m_constMeshCache.Clear();
     m_surfaceCache.Clear();
@@ -102,6 +103,7 @@ void CResourceManager::ClearCaches() {
     m_polyDataCache.Clear();
     thread::CCriticalLock lock(m_lock);
     m_waveData.clear();
+    m_lightParams.clear();
 }
 
 void CResourceManager::PurgeUnused() {

@@ -205,7 +205,10 @@ public:
     common::CInterfacePtr<CConstMeshList> GetConstMeshList(const CPolyData& polyData, bool skinned,
                                                            int32_t bindingOption);
     // The light block of the file (its name as given); null when it is
-    // missing, empty or does not read.
+    // missing, empty or does not read. A file is read once until the caches
+    // are cleared: a saved scene may name one light file in thousands of
+    // records, and a packed one of a few KB inflates to 32 MiB (64 records
+    // took 22 s to load).
     std::unique_ptr<CLightParamList> ReadLightParams(const std::string& fileName);
     // A new effect of the name, loaded from its definition tree when there is
     // one, with the sound N\B.wav when there is one; empty when no maker is
@@ -271,6 +274,8 @@ private:
     IMeshBindingFactory* m_bindingFactory = nullptr;
     ParticleEffectMaker m_particleMaker;
     std::unordered_map<std::string, common::CInterfacePtr<IMemory>> m_waveData;
+    // Under m_lock; null for a file that did not read.
+    std::unordered_map<std::string, std::shared_ptr<const CLightParamList>> m_lightParams;
 };
 
 }  // namespace varrowengine

@@ -324,9 +324,11 @@ bool CInstanceView::UpdateBillboard(CInstance& instance, const SViewBuildContext
 
 // ---- particle views
 
-void CInstanceView::BuildParticleView(CResourceManager* manager, int32_t bindingOption) {
+void CInstanceView::BuildParticleView(CResourceManager* manager, int32_t bindingOption,
+                                      const std::shared_ptr<CParticleSceneBudget>& budget) {
     const ParticleViewMaker maker = GetParticleViewMaker();
     std::unique_ptr<IParticleEffectView> view = maker ? maker() : nullptr;
+    if (view) view->SetSceneBudget(budget);
     if (view && m_textures && manager && view->Build(m_pendingEffect, *m_textures, *manager, bindingOption)) {
         m_particleView = std::move(view);
     }
@@ -367,7 +369,8 @@ bool CInstanceView::UpdateParticleView(CInstance& instance, const SViewBuildCont
     m_particleBuilding.store(true, std::memory_order_release);
     CResourceManager* manager = context.manager;
     const int32_t option = context.bindingOption;
-    Launch([this, manager, option] { BuildParticleView(manager, option); });
+    std::shared_ptr<CParticleSceneBudget> budget = context.particleBudget;
+    Launch([this, manager, option, budget] { BuildParticleView(manager, option, budget); });
     if (m_threadLoading && m_queue) return true;
     return UpdateParticleView(instance, context);
 }
@@ -595,6 +598,8 @@ bool CInstanceViewList::BuildAll(const CInstanceList& instances, const std::vect
     if (m_views.size() > count) m_views.resize(count);
     m_views.resize(count);
     int64_t uploadBudget = context.uploadBytesPerFrame;
+    SViewBuildContext shared = context;
+    if (!shared.particleBudget) shared.particleBudget = m_particleBudget;
     for (size_t i = 0; i < count; ++i) {
         const std::shared_ptr<CInstance> instance = instances.GetAt(static_cast<int32_t>(i));
         if (!instance) {
@@ -603,7 +608,7 @@ bool CInstanceViewList::BuildAll(const CInstanceList& instances, const std::vect
         }
         if (!m_views[i])
             m_views[i] = std::make_unique<CInstanceView>(context.textures, context.queue, m_threadLoading);
-        if (!m_views[i]->Update(*instance, buildOptions, context, uploadBudget)) return false;
+        if (!m_views[i]->Update(*instance, buildOptions, shared, uploadBudget)) return false;
     }
     return true;
 }

@@ -9,6 +9,7 @@
 // a view's drawables while a build is pending waits for the worker queue.
 #pragma once
 
+#include <algorithm>
 #include <atomic>
 #include <cstdint>
 #include <memory>
@@ -40,6 +41,41 @@ class CResourceManager;
 class IParticleEffect;
 struct SParticleCamera;
 
+// What the particle views of one scene hold together. Every live particle
+// and every bone of a model particle is worked on each frame, whichever view
+// holds it, so a scene of many views (a saved scene's state may name one
+// effect in thousands of instances) is held to what one view may hold. A
+// view takes its room before it builds and gives back what it did not use,
+// and the rest when it goes.
+class CParticleSceneBudget {
+public:
+    // Up to wanted of what limit leaves; what was taken.
+    int64_t TakeParticles(int64_t wanted, int64_t limit) { return Take(m_particles, wanted, limit); }
+    int64_t TakeModelUnits(int64_t wanted, int64_t limit) { return Take(m_modelUnits, wanted, limit); }
+    void GiveParticles(int64_t n) { m_particles.fetch_sub(n, std::memory_order_relaxed); }
+    void GiveModelUnits(int64_t n) { m_modelUnits.fetch_sub(n, std::memory_order_relaxed); }
+    int64_t GetParticles() const { return m_particles.load(std::memory_order_relaxed); }
+    int64_t GetModelUnits() const { return m_modelUnits.load(std::memory_order_relaxed); }
+    // True the first time only: a limit is told once for the scene.
+    bool FirstParticleNotice() { return !m_particleNoticed.exchange(true); }
+    bool FirstModelNotice() { return !m_modelNoticed.exchange(true); }
+
+private:
+    static int64_t Take(std::atomic<int64_t>& used, int64_t wanted, int64_t limit) {
+        int64_t now = used.load(std::memory_order_relaxed);
+        int64_t taken = 0;
+        do {
+            taken = std::max<int64_t>(std::min(wanted, limit - now), 0);
+        } while (!used.compare_exchange_weak(now, now + taken, std::memory_order_relaxed));
+        return taken;
+    }
+
+    std::atomic<int64_t> m_particles{0};
+    std::atomic<int64_t> m_modelUnits{0};
+    std::atomic<bool> m_particleNoticed{false};
+    std::atomic<bool> m_modelNoticed{false};
+};
+
 // The drawable of a particle-effect instance. The particle module supplies
 // the class through SetParticleViewMaker; until it does, particle instances
 // get no view drawable.
@@ -62,6 +98,9 @@ public:
         (void)effect;
         return true;
     }
+    // The scene's budget the next builds take their room from; none: the
+    // view's own limits alone.
+    virtual void SetSceneBudget(std::shared_ptr<CParticleSceneBudget> budget) { (void)budget; }
 };
 
 using ParticleViewMaker = std::unique_ptr<IParticleEffectView> (*)();
@@ -84,6 +123,9 @@ struct SViewBuildContext {
     // memory costs its page faults as the bytes arrive). Its drawables are
     // drawn, and the view counts as building, until every byte is there.
     int64_t uploadBytesPerFrame = kViewUploadBytesPerFrame;
+    // What the scene's particle views hold together; the view list's own
+    // when none is given.
+    std::shared_ptr<CParticleSceneBudget> particleBudget;
 };
 
 // What the renderer hands every view for one frame.
@@ -168,7 +210,8 @@ private:
     void BuildPolyObject(CResourceManager* manager, int32_t bindingOption);
     void BuildMotionObject(CResourceManager* manager, int32_t bindingOption);
     void BuildBillboard();
-    void BuildParticleView(CResourceManager* manager, int32_t bindingOption);
+    void BuildParticleView(CResourceManager* manager, int32_t bindingOption,
+                           const std::shared_ptr<CParticleSceneBudget>& budget);
 
     int32_t m_kind = 0;
     bool m_visible = true;
@@ -246,6 +289,7 @@ public:
 
 private:
     std::vector<std::unique_ptr<CInstanceView>> m_views;
+    std::shared_ptr<CParticleSceneBudget> m_particleBudget = std::make_shared<CParticleSceneBudget>();
     bool m_threadLoading;
 };
 

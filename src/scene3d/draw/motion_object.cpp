@@ -91,7 +91,10 @@ bool CMotionObject::BuildBuffers(IGraphEngine* device, int64_t* uploadBudget) {
             return false;
         list->SetBuffersBuilt(true);
     }
-    if (!m_boneGizmos.Build(static_cast<int32_t>(m_bindOffsets.size()), device)) return false;
+    // A gizmo is a device buffer for each bone, and creating buffers costs
+    // the driver more the more it holds: a model of 16,384 bones took 8 s to
+    // show once. Only a drawable that shows its bones needs them.
+    if (m_showBones && !m_boneGizmos.Build(static_cast<int32_t>(m_bindOffsets.size()), device)) return false;
     m_built = true;
     return true;
 }

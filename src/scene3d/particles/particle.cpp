@@ -3,7 +3,10 @@
 #include <algorithm>
 #include <cmath>
 
+#include "foundation/strings.h"
 #include "scene3d/data/poly_data.h"
+#include "scene3d/data/resource_manager.h"
+#include "scene3d/draw/instance_view.h"
 #include "scene3d/error_report.h"
 #include "scene3d/particles/emitter_tracks.h"
 #include "scene3d/particles/particle_sampling.h"
@@ -102,6 +105,9 @@ bool CParticle::Init(int32_t index, int32_t i, int32_t n, math::CShiftRand& rng,
     case kEmitterModel: {
         // A build without resources simulates model particles without models.
         if (def->polygon.empty() || !build.resources || !build.textures) return true;
+        const std::string path = common::AddSeparator(effect.GetName()) + def->polygon;
+        // Past the view's model units the particle lives on without its model.
+        if (!build.ChargeModel(*def, path)) return true;
         auto loaded = std::make_unique<CParticleModel>();
         if (!loaded->Load(effect.GetName(), def->polygon, def->motion, *build.resources, *build.textures,
                           build.bindingOption))
@@ -415,6 +421,24 @@ int32_t SParticleBuild::FindEmitterByName(const std::string& name) {
     return found == emitterNames.end() ? -1 : found->second;
 }
 
+bool SParticleBuild::ChargeModel(const SParticleEmitterDef& def, const std::string& path) {
+    const common::CInterfacePtr<CPolyData> model = resources->GetPolyData(path, *textures);
+    if (!model.IsValid()) return true;
+    const int64_t units =
+        std::max<int64_t>(static_cast<int64_t>(model->GetBones().size() + model->GetMeshes().size()), 1);
+    if (units <= modelUnitRoom - modelUnits) {
+        modelUnits += units;
+        return true;
+    }
+    if (!modelLimitReported) {
+        modelLimitReported = true;
+        if (!sceneBudget || sceneBudget->FirstModelNotice())
+            ReportError(texts::ParticleModelLimitReached(effect->GetName(), def.name, model->GetFilePath(),
+                                                         static_cast<int32_t>(kMaxViewModelUnits)));
+    }
+    return false;
+}
+
 std::shared_ptr<const SParticleEmitterDef> SParticleBuild::Definition(int32_t index) {
     std::shared_ptr<const SParticleEmitterDef>& shared = definitions[index];
     if (!shared) {
@@ -452,13 +476,14 @@ bool CEmitterInstance::Create(int32_t index, SParticleBuild& build) {
     int64_t copyCount = loops ? std::min<int64_t>(def->loopCopies, kMaxEmitterParticles - 1) : 0;
     const int64_t wanted = std::max<int64_t>(def->count, 0);
     const int64_t emitterRoom = kMaxEmitterParticles / (copyCount + 1);
-    const int64_t viewRoom = std::max<int64_t>(kMaxViewParticles - build.particles, 0) / (copyCount + 1);
+    const int64_t viewRoom = std::max<int64_t>(int64_t{build.particleRoom} - build.particles, 0) / (copyCount + 1);
     const int64_t perInstance = std::min({wanted, emitterRoom, viewRoom});
     const bool capped = perInstance < wanted || copyCount < (loops ? def->loopCopies : 0);
     if (capped && !build.limitReported) {
         build.limitReported = true;
         const int32_t limit = viewRoom < emitterRoom ? kMaxViewParticles : kMaxEmitterParticles;
-        ReportError(texts::ParticleLimitReached(effect.GetName(), def->name, limit));
+        if (!build.sceneBudget || build.sceneBudget->FirstParticleNotice())
+            ReportError(texts::ParticleLimitReached(effect.GetName(), def->name, limit));
     }
     // Copies of nothing would be nothing.
     if (perInstance == 0) copyCount = 0;

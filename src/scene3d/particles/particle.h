@@ -24,15 +24,16 @@
 namespace varrowengine {
 
 class CEmitterInstance;
+class CParticleSceneBudget;
 class CGameTextureCache;
 class CInstance;
 class CResourceManager;
 struct SLineRecord;
 struct SParticleDrawContext;
 
-// A view may hold at most this many particles; one emitter with its loop
-// copies at most kMaxEmitterParticles. Sub-emitters nest at most
-// kMaxEmitterDepth deep. Every live particle is placed, written and drawn
+// A view may hold at most this many particles, and so may the views of one
+// scene together; one emitter with its loop copies at most
+// kMaxEmitterParticles. Sub-emitters nest at most kMaxEmitterDepth deep. Every live particle is placed, written and drawn
 // each frame: a few hundred bytes of effect text stating 65,536 of them
 // cost the game about 0.2 s a frame and 262,144 about a second, while
 // 16,384 play 48 frames in about a second, as many as the flat player's
@@ -43,6 +44,13 @@ inline constexpr int32_t kMaxEmitterDepth = 8;
 // Emitter instances of a view (copies and sub-emitters included): emitters
 // of no particles cost nothing else.
 inline constexpr int64_t kMaxViewInstances = 262144;
+// A model particle poses a skeleton and a drawable of its own, about 340
+// bytes a bone and 170 a mesh of its model, each posed every frame: a view's
+// model particles, and those of a scene's views together, hold at most this
+// many bones and meshes (a model counts at least one), the particles past it
+// shown without their model. 8,192 particles of a 256-bone model made 720
+// MB; at this bound a view costs about 95 MB and 11 ms a frame.
+inline constexpr int64_t kMaxViewModelUnits = int64_t{1} << 18;
 
 // What one view build shares among the emitter instances it creates.
 struct SParticleBuild {
@@ -54,13 +62,24 @@ struct SParticleBuild {
     CResourceManager* resources = nullptr;
     // The renderer's choice of material bindings for the models' meshes.
     int32_t bindingOption = 0;
-    // Particles and emitter instances made so far in the view.
+    // Particles and emitter instances made so far in the view, and the
+    // particles it may make: its scene's other views hold the rest.
     int32_t particles = 0;
+    int32_t particleRoom = kMaxViewParticles;
     int64_t instances = 0;
     // Emitter indexes on the way from the view down to the instance being
     // built: a reference back to one of them would never end.
     std::vector<int32_t> chain;
     bool limitReported = false;
+    // The scene's budget the view took its room from: its notices are
+    // shown once for the scene, not once for each of its views. Null for
+    // none.
+    CParticleSceneBudget* sceneBudget = nullptr;
+    // Bones and meshes of the model particles made so far in the view, and
+    // those it may make.
+    int64_t modelUnits = 0;
+    int64_t modelUnitRoom = kMaxViewModelUnits;
+    bool modelLimitReported = false;
     // The texture frames of each billboard emitter, found once per build
     // (a missing texture is reported once) and shared by its particles.
     std::unordered_map<int32_t, SParticleBillboard> billboards;
@@ -76,6 +95,10 @@ struct SParticleBuild {
     bool emitterNamesIndexed = false;
 
     bool LoadTextures(int32_t emitterIndex);
+    // Charges one particle of the emitter's model (path) against the view's
+    // model units; false, saying so once, when it would pass them. A model
+    // that does not load is charged nothing, its particle failing as before.
+    bool ChargeModel(const SParticleEmitterDef& def, const std::string& path);
     // Null when the effect has no such emitter.
     std::shared_ptr<const SParticleEmitterDef> Definition(int32_t emitterIndex);
     // Null when none were loaded for the emitter.

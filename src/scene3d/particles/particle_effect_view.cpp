@@ -49,7 +49,18 @@ CParticleEffectView::CParticleEffectView(IParticleSoundOutput* sound)
 
 CParticleEffectView::~CParticleEffectView() { Reset(); }
 
+void CParticleEffectView::SetSceneBudget(std::shared_ptr<CParticleSceneBudget> budget) {
+    Reset();
+    m_sceneBudget = std::move(budget);
+}
+
 void CParticleEffectView::Reset() {
+    if (m_sceneBudget) {
+        m_sceneBudget->GiveParticles(m_heldParticles);
+        m_sceneBudget->GiveModelUnits(m_heldModelUnits);
+    }
+    m_heldParticles = 0;
+    m_heldModelUnits = 0;
     m_sound.Reset();
     m_lastSoundTime = kNoSoundYet;
     m_bounds = CSphereVolume();
@@ -82,7 +93,24 @@ bool CParticleEffectView::BuildFrom(const CParticleEffect& effect, CGameTextureC
     build.textures = textures;
     build.resources = resources;
     build.bindingOption = bindingOption;
-    if (!CreateTopLevelEmitters(build, m_emitters)) return false;
+    if (m_sceneBudget) {
+        m_heldParticles = m_sceneBudget->TakeParticles(kMaxViewParticles, kMaxViewParticles);
+        m_heldModelUnits = m_sceneBudget->TakeModelUnits(kMaxViewModelUnits, kMaxViewModelUnits);
+        build.particleRoom = static_cast<int32_t>(m_heldParticles);
+        build.modelUnitRoom = m_heldModelUnits;
+        build.sceneBudget = m_sceneBudget.get();
+    }
+    const bool created = CreateTopLevelEmitters(build, m_emitters);
+    if (m_sceneBudget) {
+        // What the build did not use goes back for the scene's other views.
+        const int64_t particles = std::min<int64_t>(build.particles, m_heldParticles);
+        const int64_t units = std::min(build.modelUnits, m_heldModelUnits);
+        m_sceneBudget->GiveParticles(m_heldParticles - particles);
+        m_sceneBudget->GiveModelUnits(m_heldModelUnits - units);
+        m_heldParticles = particles;
+        m_heldModelUnits = units;
+    }
+    if (!created) return false;
     m_sound = effect.GetSound();
     m_name = effect.GetName();
     m_effectRevision = effect.GetRevision();

@@ -54,6 +54,7 @@ public:
                     const Matrix4& viewMatrix, float elapsedMs, IGraphEngine* device) override;
     bool BuildCamera(CInstance& instance, SParticleCamera& camera) override;
     bool IsBuiltFrom(const IParticleEffect& effect) const override;
+    void SetSceneBudget(std::shared_ptr<CParticleSceneBudget> budget) override;
 
     // The build without a texture cache (no billboard gets frames) or
     // without resources (model particles without their models).
@@ -86,6 +87,11 @@ public:
 
 private:
     void Reset();
+
+    // The scene's budget and what this view holds of it.
+    std::shared_ptr<CParticleSceneBudget> m_sceneBudget;
+    int64_t m_heldParticles = 0;
+    int64_t m_heldModelUnits = 0;
 
     IParticleSoundOutput* m_soundOutput;
     bool m_ready = false;

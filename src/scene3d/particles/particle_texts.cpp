@@ -13,6 +13,7 @@ namespace {
 enum EParticleText : size_t {
     kBillboardTextureLoadFailed,
     kParticleLimitReached,
+    kParticleModelLimitReached,
     kParticleTextCount,
 };
 
@@ -21,6 +22,9 @@ constexpr const char* kParticleTextsUtf8[] = {
     // A definition that asks for more particles than a view holds is built
     // up to the limit, and says so once.
     "パーティクル数が上限( %d )を超えました\n【 %s - %s 】",
+    // Model particles past the view's bones and meshes go without their
+    // model, said once.
+    "パーティクルモデルのボーンとメッシュが上限( %d )を超えました\n【 %s - %s - %s 】",
 };
 static_assert(std::size(kParticleTextsUtf8) == kParticleTextCount);
 
@@ -42,6 +46,12 @@ std::string BillboardTextureLoadFailed(const std::string& effect, const std::str
 
 std::string ParticleLimitReached(const std::string& effect, const std::string& emitter, int32_t limit) {
     return common::Format(Text(kParticleLimitReached).c_str(), limit, effect.c_str(), emitter.c_str());
+}
+
+std::string ParticleModelLimitReached(const std::string& effect, const std::string& emitter, const std::string& model,
+                                      int32_t limit) {
+    return common::Format(Text(kParticleModelLimitReached).c_str(), limit, effect.c_str(), emitter.c_str(),
+                          model.c_str());
 }
 
 }  // namespace varrowengine::texts

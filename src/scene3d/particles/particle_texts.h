@@ -10,5 +10,9 @@ namespace varrowengine::texts {
 std::string BillboardTextureLoadFailed(const std::string& effect, const std::string& texture);
 // The effect, the emitter's name and the particle limit that was reached.
 std::string ParticleLimitReached(const std::string& effect, const std::string& emitter, int32_t limit);
+// The effect, the emitter's name, its model's file and the limit of model
+// bones and meshes that was reached.
+std::string ParticleModelLimitReached(const std::string& effect, const std::string& emitter, const std::string& model,
+                                      int32_t limit);
 
 }  // namespace varrowengine::texts

@@ -36,6 +36,10 @@ bool CCollisionPolygonSet::AddInstance(const CInstance* instance) {
     {
         thread::CCriticalLock lock(m_listLock);
         m_lists[instance] = std::move(list);
+        if (m_batching) {
+            m_batch.push_back({instance, polyData->GetFilePath()});
+            return true;
+        }
     }
     int64_t figure = 0, limit = 0;
     if (Rebuild(&figure, &limit)) return true;
@@ -90,11 +94,69 @@ bool CCollisionPolygonSet::Rebuild(int64_t* refusedFigure, int64_t* refusedLimit
     return built;
 }
 
+void CCollisionPolygonSet::BeginBatch() {
+    thread::CCriticalLock lock(m_listLock);
+    m_batching = true;
+}
+
+void CCollisionPolygonSet::EndBatch() {
+    std::vector<SBatched> batch;
+    {
+        thread::CCriticalLock lock(m_listLock);
+        m_batching = false;
+        batch.swap(m_batch);
+    }
+    if (batch.empty()) return;
+    int64_t figure = 0, limit = 0;
+    if (Rebuild(&figure, &limit)) return;
+    // The batch's floors taken out, then the longest first part of the batch
+    // whose floor builds found by halving: a refused floor is counted from
+    // its triangles' bounds before any cell is made, so the halving costs at
+    // most a few builds within the limits.
+    std::vector<std::shared_ptr<const CDetectPolygonList>> lists(batch.size());
+    {
+        thread::CCriticalLock lock(m_listLock);
+        for (size_t i = 0; i < batch.size(); ++i) {
+            const auto found = m_lists.find(batch[i].instance);
+            if (found == m_lists.end()) continue;
+            lists[i] = found->second;
+            m_lists.erase(found);
+        }
+    }
+    const auto keepFirst = [&](size_t count) {
+        thread::CCriticalLock lock(m_listLock);
+        for (size_t i = 0; i < batch.size(); ++i) {
+            if (i < count && lists[i])
+                m_lists[batch[i].instance] = lists[i];
+            else if (i >= count)
+                m_lists.erase(batch[i].instance);
+        }
+    };
+    size_t builds = 0, refused = batch.size();
+    while (refused - builds > 1) {
+        const size_t middle = builds + (refused - builds) / 2;
+        keepFirst(middle);
+        int64_t middleFigure = 0, middleLimit = 0;
+        if (Rebuild(&middleFigure, &middleLimit)) {
+            builds = middle;
+        } else {
+            refused = middle;
+            figure = middleFigure;
+            limit = middleLimit;
+        }
+    }
+    keepFirst(builds);
+    Rebuild();
+    ReportError(common::Format(ResourceText(EResourceText::CollisionFloorTooLarge), batch[builds].file.c_str(),
+                               static_cast<unsigned long long>(figure), static_cast<unsigned long long>(limit)));
+}
+
 void CCollisionPolygonSet::Clear() {
     std::unique_ptr<CCollisionMap> old;
     {
         thread::CCriticalLock lock(m_listLock);
         m_lists.clear();
+        m_batch.clear();
         ++m_generation;
     }
     thread::CCriticalLock lock(m_mapLock);

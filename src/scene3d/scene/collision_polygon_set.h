@@ -10,6 +10,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "foundation/thread.h"
@@ -40,6 +41,15 @@ public:
     // the figure that passed and its limit are written where asked).
     bool Rebuild(int64_t* refusedFigure = nullptr, int64_t* refusedLimit = nullptr);
     void Clear();
+    // A scene state's load adds every instance at once, and a rebuild for
+    // each made its work grow with the square of the instances (1,024 floors
+    // side by side, a 211 KB state, took 22 s to load). Between BeginBatch
+    // and EndBatch an add keeps the instance's floor without rebuilding the
+    // map, and EndBatch builds it once; past the floor's limits the
+    // instances added last are left out of it, found in a few builds, with
+    // one notice naming the first one's model.
+    void BeginBatch();
+    void EndBatch();
 
     // The map's queries, each under the map's lock; without a map MoveTo
     // copies to into out and every query answers false.
@@ -65,6 +75,14 @@ private:
     std::map<const CInstance*, std::shared_ptr<const CDetectPolygonList>> m_lists;
     uint64_t m_generation = 0;
     int32_t m_updates = 0;
+    // The instances added since BeginBatch, in order, with their models'
+    // files.
+    struct SBatched {
+        const CInstance* instance = nullptr;
+        std::string file;
+    };
+    bool m_batching = false;
+    std::vector<SBatched> m_batch;
 
     // Rebuilds may finish out of order (worker and main thread): only a map
     // newer than the one in place is swapped in.

@@ -280,8 +280,16 @@ public:
     bool Update(int32_t elapsed, int32_t timeScale);
 
     void Save(fileimage::CFileImageMaker& image) const;
+    // False, with a notice naming the model, once the models of the records
+    // read pass kMaxStateModelUnits.
     bool Load(fileimage::CFileImageAnalyser& image, CCollisionPolygonSet* collision, CGameTextureCache& textures,
               CResourceManager& manager);
+    // Every model instance holds a skeleton of its own, and its view a
+    // drawable, about 350 bytes a bone and a mesh, each posed every frame: a
+    // saved state may name one model in thousands of records (64 records of
+    // a 16,384-bone model, 14 KB, made 360 MB). The bones and meshes of a
+    // state's models together, a model at least one.
+    static constexpr int64_t kMaxStateModelUnits = int64_t{1} << 18;
 
 private:
     std::vector<std::shared_ptr<CInstance>> m_slots;

@@ -1,13 +1,17 @@
 // The saved record of an instance and of the instance list. Save images are
 // shared between players, so every count is checked against the bytes that
 // remain before anything is sized.
+#include <algorithm>
 #include <cstring>
 
 #include "foundation/fileimage.h"
 #include "foundation/worker_queue.h"
 #include "scene3d/data/resource_manager.h"
+#include "scene3d/error_report.h"
+#include "scene3d/scene/collision_polygon_set.h"
 #include "scene3d/scene/instance.h"
 #include "scene3d/scene/light_param_list.h"
+#include "scene3d/scene/scene_texts.h"
 
 namespace varrowengine {
 
@@ -223,7 +227,20 @@ bool CInstanceList::Load(fileimage::CFileImageAnalyser& image, CCollisionPolygon
     if (count < 0) count = 0;
     // Each slot takes at least its presence byte.
     if (static_cast<uint64_t>(count) > image.GetRemaining()) return false;
+    // The floor is built once for the whole list, not once for each record.
+    struct SFloorBatch {
+        CCollisionPolygonSet* set;
+        explicit SFloorBatch(CCollisionPolygonSet* s) : set(s) {
+            if (set) set->BeginBatch();
+        }
+        ~SFloorBatch() {
+            if (set) set->EndBatch();
+        }
+        SFloorBatch(const SFloorBatch&) = delete;
+        SFloorBatch& operator=(const SFloorBatch&) = delete;
+    } floorBatch(collision);
     m_slots.resize(static_cast<size_t>(count));
+    int64_t modelUnits = 0;
     for (auto& slot : m_slots) {
         uint8_t present = 0;
         if (!image.ReadUInt8(present)) return false;
@@ -233,6 +250,13 @@ bool CInstanceList::Load(fileimage::CFileImageAnalyser& image, CCollisionPolygon
         }
         if (!slot) slot = std::make_shared<CInstance>(this, m_threadLoading, collision, m_queue);
         if (!slot->LoadRecord(image, textures, manager)) return false;
+        const common::CInterfacePtr<CPolyData> model = slot->GetPolyData();
+        if (!model.IsValid()) continue;
+        modelUnits += std::max<int64_t>(static_cast<int64_t>(model->GetBones().size() + model->GetMeshes().size()), 1);
+        if (modelUnits > kMaxStateModelUnits) {
+            ReportError(texts::StateModelsTooLarge(model->GetFilePath(), modelUnits, kMaxStateModelUnits));
+            return false;
+        }
     }
     return image.ReadBool(m_threadLoading);
 }

@@ -29,6 +29,7 @@ enum ESceneText : size_t {
     kResumeDeviceFailed,
     kDrawModeSwitchFailed,
     kArchiveOpenFailed,
+    kStateModelsTooLarge,
     kSceneTextCount,
 };
 
@@ -51,6 +52,9 @@ constexpr const char* kSceneTextsUtf8[] = {
     "レジュームでのDirect3Dオブジェクト作成に失敗しました",
     "绘制模式の切り替えに失敗しました",
     "3DQPK文件读取失败",
+    // A saved scene whose models' bones and meshes pass the scene's limit is
+    // not loaded further.
+    "シーンのモデルのボーンとメッシュが上限( %lld )を超えたため、シーンを读取できません\n【 %s 】( %lld )",
 };
 static_assert(std::size(kSceneTextsUtf8) == kSceneTextCount);
 
@@ -97,5 +101,10 @@ const std::string& ResumeWhileLoading() { return Text(kResumeWhileLoading); }
 const std::string& ResumeDeviceFailed() { return Text(kResumeDeviceFailed); }
 const std::string& DrawModeSwitchFailed() { return Text(kDrawModeSwitchFailed); }
 const std::string& ArchiveOpenFailed() { return Text(kArchiveOpenFailed); }
+
+std::string StateModelsTooLarge(const std::string& model, int64_t units, int64_t limit) {
+    return common::Format(Text(kStateModelsTooLarge).c_str(), static_cast<long long>(limit), model.c_str(),
+                          static_cast<long long>(units));
+}
 
 }  // namespace varrowengine::texts

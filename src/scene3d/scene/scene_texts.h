@@ -3,6 +3,7 @@
 // a text as it is (it is already in the code page).
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 namespace varrowengine::texts {
@@ -25,5 +26,8 @@ const std::string& ResumeWhileLoading();
 const std::string& ResumeDeviceFailed();
 const std::string& DrawModeSwitchFailed();
 const std::string& ArchiveOpenFailed();
+// The model whose bones and meshes took a scene state's models past the
+// limit, what they came to with it, and the limit.
+std::string StateModelsTooLarge(const std::string& model, int64_t units, int64_t limit);
 
 }  // namespace varrowengine::texts

@@ -193,6 +193,25 @@ TEST_F(ResourceLoaders, ScriptTrianglesMakeUncachedModelsWithListsBuiltAnew) {
     EXPECT_EQ(manager->GetConstMeshCache().GetCount(), 0u);
 }
 
+// A saved scene may name one light file in thousands of records: the file is
+// read once, until the caches are cleared.
+TEST_F(ResourceLoaders, ALightFileIsReadOnceUntilTheCachesAreCleared) {
+    WriteLoose("light/sun.litp", Litp(0.25f));
+    WriteLoose("light/bad.litp", "LITX");
+    OpenStore(true);
+    for (const char* name : {"light\\sun.litp", "light\\bad.litp"})
+        for (int i = 0; i < 2; ++i) EXPECT_EQ(manager->ReadLightParams(name) != nullptr, name[6] == 's');
+    WriteLoose("light/sun.litp", Litp(0.5f));
+    WriteLoose("light/bad.litp", Litp(0.5f));
+    for (const float expected : {0.25f, 0.5f}) {
+        const auto sun = manager->ReadLightParams("light\\sun.litp");
+        ASSERT_NE(sun, nullptr);
+        EXPECT_EQ(sun->Get(0), expected);
+        EXPECT_EQ(manager->ReadLightParams("light\\bad.litp") != nullptr, expected == 0.5f);
+        manager->ClearCaches();
+    }
+}
+
 TEST_F(ResourceLoaders, LightBlocksAndParticleEffects) {
     AddPacked("light\\day.litp", Litp(0.75f));
     AddPacked("light\\bad.litp", "LITX");

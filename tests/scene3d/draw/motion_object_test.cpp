@@ -152,6 +152,14 @@ TEST_F(MotionObject, GizmosInTheOverlayAndNormalsInTheOpaquePass) {
     EXPECT_EQ(engine.draws[1].kind, "lines");
 }
 
+TEST_F(MotionObject, OnlyADrawableThatShowsItsBonesMakesTheirGizmos) {
+    for (const bool showBones : {false, true}) {
+        MakeObject(showBones, false);
+        if (HasFatalFailure()) return;
+        EXPECT_EQ(object->GetBoneGizmos().GetViews().size(), showBones ? 3u : 0u) << showBones;
+    }
+}
+
 TEST(Sphere, TwoHundredTwentySixVerticesAnd1344Indexes) {
     const auto vertices = varrowengine::CSphere::MakeVertices();
     const auto indexes = varrowengine::CSphere::MakeIndexes();

@@ -495,6 +495,42 @@ TEST_F(ParticleEffectViews, InstanceViewsBuildTheEffectViewAndRebuildItAfterARel
     EXPECT_TRUE(TakeNotices().empty());
 }
 
+// A saved scene may name one effect in thousands of instances: their views
+// hold one view's particles together, the first views taking theirs first,
+// and the limit is told once for the scene.
+TEST_F(ParticleEffectViews, TheViewsOfASceneHoldOneViewsParticlesTogether) {
+    SEffectText text;
+    for (const char* id : {"0", "1"}) text.emitters.push_back(BillboardEmitter(id, 0.0).Int("個数", 6000));
+    for (int i = 0; i < 3; ++i) EffectInstance(text);
+    views = std::make_unique<varrowengine::CInstanceViewList>(false);
+    varrowengine::SViewBuildContext build;
+    build.device = graphEngine.Get();
+    build.manager = &Manager();
+    build.textures = &Textures();
+    const std::vector<int32_t> options(varrowengine::kBuildOptionCount, 0);
+    ASSERT_TRUE(views->BuildAll(Scene(0).GetInstances(), options, build));
+    const auto particlesOf = [&](int32_t slot) {
+        const auto* view = dynamic_cast<CParticleEffectView*>(views->GetAt(slot)->GetParticleView());
+        int64_t n = 0;
+        if (view)
+            for (const auto& emitter : view->GetEmitters()) n += emitter->CountParticles();
+        return n;
+    };
+    EXPECT_EQ(particlesOf(0), 12000);
+    EXPECT_EQ(particlesOf(1), varrowengine::kMaxViewParticles - 12000);
+    EXPECT_EQ(particlesOf(2), 0);
+    EXPECT_EQ(TakeNotices().size(), 1u);
+    // A view that goes gives its particles back for the next build.
+    Scene(0).GetInstances().ClearSlot(0);
+    ASSERT_TRUE(views->BuildAll(Scene(0).GetInstances(), options, build));
+    EXPECT_EQ(views->GetAt(0), nullptr);
+    EffectInstance(text);
+    ASSERT_TRUE(views->BuildAll(Scene(0).GetInstances(), options, build));
+    ASSERT_NE(views->GetAt(0), nullptr);
+    EXPECT_EQ(particlesOf(0), 12000);
+    EXPECT_TRUE(TakeNotices().empty());
+}
+
 // The script's reload waits until the worker no longer builds from the
 // definitions it replaces (ThreadSanitizer sees the race otherwise).
 TEST_F(ParticleEffectViews, AnEffectReloadedByScriptWhileItsViewBuildsOnTheWorker) {

@@ -47,6 +47,15 @@ scene3dtools::SPolModel ChainModel() {
     return m;
 }
 
+// One mesh on 4,095 bones: 4,096 model units a particle.
+scene3dtools::SPolModel HeavyModel() {
+    scene3dtools::SPolModel m = ChainModel();
+    m.bones.resize(1);
+    for (int32_t b = 2; b <= 4095; ++b) m.bones.push_back({"b" + std::to_string(b), b, 1, 0, 0, 0, 1, 0, 0, 0});
+    for (auto& v : m.objects[0].vertices) v.weights = {{1, 1.0f}};
+    return m;
+}
+
 // Ten frames; the root walks along x by one unit a frame, the tail sits one
 // unit above the spine.
 std::string WalkMotion() {
@@ -82,6 +91,7 @@ protected:
         AddPacked("fx\\ring\\ring.pol", scene3dtools::WritePol(ChainModel()));
         AddPacked("fx\\ring\\walk.mot", WalkMotion());
         AddEntry("fx\\ring\\ring.txtex.ex", MotionList({{"turn", "walk", 2}, {"lost", "gone", 0}}));
+        AddPacked("fx\\heavy\\heavy.pol", scene3dtools::WritePol(HeavyModel()));
         AddPacked("chara\\hero\\hero.pol", scene3dtools::WritePol(ChainModel()));
         AddPacked("chara\\hero\\walk.mot", WalkMotion());
         OpenStore();
@@ -196,6 +206,26 @@ TEST_F(ParticleModels, LoadingPicksTheModelAndTheListedMotion) {
         // Each particle poses a drawable of its own.
         EXPECT_NE(top[0]->particles[1]->model->GetMotionObject(), p.model->GetMotionObject());
         EXPECT_TRUE(top[0]->FinishGpuObjects(&engine)) << c.what;
+    }
+}
+
+TEST_F(ParticleModels, ModelParticlesPastTheViewsModelUnitsGoWithoutTheirModelSayingSoOnce) {
+    constexpr int32_t kAtTheLimit = static_cast<int32_t>(varrowengine::kMaxViewModelUnits / 4096);
+    for (const int32_t count : {kAtTheLimit, kAtTheLimit + 1}) {
+        SEffectText text;
+        text.emitters.push_back(ModelEmitter("heavy", "").String("エミッタ名", "rocks").Int("個数", count));
+        ASSERT_TRUE(BuildView(text)) << count;
+        ASSERT_EQ(top[0]->particles.size(), static_cast<size_t>(count));
+        for (int32_t i = 0; i < count; ++i)
+            EXPECT_EQ(top[0]->particles[static_cast<size_t>(i)]->model != nullptr, i < kAtTheLimit) << count << " " << i;
+        const std::vector<std::string> notices = TakeNotices();
+        if (count == kAtTheLimit) {
+            EXPECT_TRUE(notices.empty());
+            continue;
+        }
+        ASSERT_EQ(notices.size(), 1u);
+        EXPECT_NE(notices[0].find("heavy.pol"), std::string::npos) << notices[0];
+        EXPECT_NE(notices[0].find("rocks"), std::string::npos) << notices[0];
     }
 }
 

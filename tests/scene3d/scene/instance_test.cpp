@@ -8,8 +8,10 @@
 #include <string>
 #include <vector>
 
+#include "foundation/fileimage.h"
 #include "scene3d/data/poly_fixture.h"
 #include "scene3d/engine/engine_fixture.h"
+#include "scene3d/scene/collision_polygon_set.h"
 #include "scene3d/scene/instance.h"
 
 namespace scene3dtest {
@@ -312,6 +314,88 @@ TEST_F(Instances, AFloorPastTheFloorsLimitIsLeftOutNamingTheModel) {
         ASSERT_NE(map, nullptr);
         EXPECT_EQ(map->GetPolygons().size(), 2u);
     });
+}
+
+// A saved scene's state loads every instance before the floor is built, once
+// for them all: the instances whose floors would take it past its limits
+// are the last ones, left out of it with one notice naming the model, and
+// the state loads. 40 triangles spanning the grid a model: three models'
+// 120 in every cell make 117 million pairs, four 208 million, past the
+// floor's 134 million.
+TEST_F(Instances, AStatesFloorIsBuiltOnceAndTheInstancesPastItsLimitsAreLeftOut) {
+    WriteWorld();
+    const std::vector<std::array<int32_t, 3>> triangles(40, {0, 1, 2});
+    AddPacked("map\\wide\\wide.pol", scene3dtools::WritePol(PlainModel(
+                                          1, {MeshObject("collision", 0, {{0, 0, 0}, {10, 0, 0}, {0, 0, 10}}, triangles)})));
+    WriteArchive();
+    ASSERT_EQ(StartEngine(), 0);
+    varrowengine::CPluginScene& saved = Scene(0);
+    saved.SetThreadLoading(false);
+    for (int i = 0; i < 5; ++i) {
+        const int32_t index = saved.AddInstance();
+        saved.GetInstances().GetAt(index)->SetKind(varrowengine::kInstanceModel);
+        EXPECT_EQ(saved.LoadInstance(index, "map\\wide"), i < 3) << i;
+    }
+    fileimage::CFileImageMaker image;
+    saved.SaveState(image);
+    TakeNotices();
+
+    const int32_t plugin = App().CreatePlugin();
+    ASSERT_GE(plugin, 0);
+    varrowengine::CPluginScene& loaded = Scene(plugin);
+    fileimage::CFileImageAnalyser reader(image.GetData(), image.GetSize());
+    ASSERT_TRUE(loaded.LoadState(reader));
+    const std::vector<std::string> notices = TakeNotices();
+    ASSERT_EQ(notices.size(), 1u);
+    EXPECT_NE(notices[0].find("map\\wide\\wide.pol"), std::string::npos) << notices[0];
+    varrowengine::CCollisionPolygonSet& floor = loaded.GetCollision();
+    for (int32_t i = 0; i < 5; ++i)
+        EXPECT_EQ(floor.Contains(loaded.GetInstances().GetAt(i).get()), i < 3) << i;
+    floor.ReadMap([](const varrowengine::CCollisionMap* map) {
+        ASSERT_NE(map, nullptr);
+        EXPECT_EQ(map->GetPolygons().size(), 120u);
+    });
+}
+
+// Each model record of a saved state makes a skeleton and a drawable of its
+// own: the state's models hold kMaxStateModelUnits bones and meshes
+// together. One mesh on 4,095 bones: 64 records load, a 65th is refused
+// naming the model.
+TEST_F(Instances, AStatesModelsPastTheirBonesAndMeshesAreRefusedNamingTheModel) {
+    WriteWorld();
+    scene3dtools::SPolModel heavy = PlainModel(1, {StripObject("body", 0, 2)});
+    heavy.bones.push_back({"root", 1, -1, 0, 0, 0, 1, 0, 0, 0});
+    for (int32_t b = 2; b <= 4095; ++b) heavy.bones.push_back({"b" + std::to_string(b), b, 1, 0, 0, 0, 1, 0, 0, 0});
+    for (auto& v : heavy.objects[0].vertices) v.weights = {{1, 1.0f}};
+    AddPacked("chara\\heavy\\heavy.pol", scene3dtools::WritePol(heavy));
+    WriteArchive();
+    ASSERT_EQ(StartEngine(), 0);
+    constexpr int32_t kAtTheLimit = static_cast<int32_t>(varrowengine::CInstanceList::kMaxStateModelUnits / 4096);
+    for (const int32_t records : {kAtTheLimit, kAtTheLimit + 1}) {
+        const int32_t savedPlugin = App().CreatePlugin();
+        ASSERT_GE(savedPlugin, 0);
+        varrowengine::CPluginScene& saved = Scene(savedPlugin);
+        saved.SetThreadLoading(false);
+        for (int32_t i = 0; i < records; ++i) {
+            const int32_t index = saved.AddInstance();
+            saved.GetInstances().GetAt(index)->SetKind(varrowengine::kInstanceModel);
+            ASSERT_TRUE(saved.LoadInstance(index, "chara\\heavy")) << i;
+        }
+        fileimage::CFileImageMaker image;
+        saved.SaveState(image);
+        TakeNotices();
+        const int32_t plugin = App().CreatePlugin();
+        ASSERT_GE(plugin, 0);
+        fileimage::CFileImageAnalyser reader(image.GetData(), image.GetSize());
+        EXPECT_EQ(Scene(plugin).LoadState(reader), records == kAtTheLimit) << records;
+        const std::vector<std::string> notices = TakeNotices();
+        if (records == kAtTheLimit) {
+            EXPECT_TRUE(notices.empty());
+            continue;
+        }
+        ASSERT_EQ(notices.size(), 1u);
+        EXPECT_NE(notices[0].find("chara\\heavy\\heavy.pol"), std::string::npos) << notices[0];
+    }
 }
 
 }  // namespace
