@@ -4,10 +4,10 @@
 //   1 ms;
 // - the palette and bounding sphere of 50 skinned objects of 60 bones: at
 //   most 2 ms;
-// - the build, merging its meshes, of a model of 512 and of 1,024 (the
+// - the build, merging its meshes, of a model of 1,024 and of 4,096 (the
 //   most a model may make) meshes of one triangle, each of a sub-material of
-//   its own: twice the meshes should take about twice as long
-//   (trying every later mesh for each took four times).
+//   its own: four times the meshes should take about four times as long
+//   (trying every later mesh for each took sixteen).
 #include <benchmark/benchmark.h>
 
 #include <array>
@@ -96,7 +96,7 @@ void BM_PolyManyMeshKeysMerged(benchmark::State& state) {
         state.counters["meshes"] = double(model->GetMeshes().size());
     }
 }
-BENCHMARK(BM_PolyManyMeshKeysMerged)->Arg(512)->Arg(1024)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PolyManyMeshKeysMerged)->Arg(1024)->Arg(4096)->Unit(benchmark::kMillisecond);
 
 void BM_SortAndBatch5000Meshes(benchmark::State& state) {
     SDrawableWorld world;

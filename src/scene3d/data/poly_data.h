@@ -53,10 +53,13 @@ public:
     // a draw headless), and costs a few KB besides its faces. A mesh is made
     // for each sub-material key of an object and each cut of its bones, so a
     // triangle of its own key makes one: 120,000 of them in a 305 KB
-    // container took the game 98 s and 280 MB above its own run, and 4,096
-    // of one triangle 2.2 s for 35 drawn frames where 1,024 take 0.5 s. Real
-    // models make a few dozen.
-    static constexpr size_t kMaxMeshes = 1024;
+    // container took the game 98 s and 280 MB above its own run. A large
+    // map counts a mesh for each key of each of its objects before they are
+    // merged, which may come to thousands, so the limit stays well above
+    // them: 4,096 meshes of one triangle each take 2.2 s for 35 drawn frames
+    // (about 60 ms a frame headless, where 1,024 take 0.5 s), within what a
+    // few frames may cost.
+    static constexpr size_t kMaxMeshes = 4096;
     // The most work merging meshes may take, counted in pairs tried and the
     // bones each lookup goes through; the meshes left after it stay as they
     // are (they draw the same, in more batches). Real models take a few

@@ -119,7 +119,7 @@ TEST_F(PolyData, MeshesUpToTheLimitBuildAndOneMoreIsReportedWithTheFile) {
     } cases[] = {
         {"at the limit", kLimit, {}},
         {"one past the limit", kLimit + 1,
-         {Cp("POL数据【 chara\\hero\\keys.pol 】のメッシュが多すぎるため（1025 個以上、上限 1024 個）、"
+         {Cp("POL数据【 chara\\hero\\keys.pol 】のメッシュが多すぎるため（4097 個以上、上限 4096 個）、"
              "読み込みません")}},
     };
     for (const auto& c : cases) {
