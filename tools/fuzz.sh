@@ -15,7 +15,8 @@
 # Inputs grow up to FUZZ_MAX_LEN bytes (default 1 MiB), so that a file
 # reader meets files as large as the costs it must bound. FUZZ_BUILD names
 # another build folder configured with clang and TOVAR_FUZZ (the test
-# command's build-check) to build and run them there instead. FUZZ_JOBS
+# command's build-check, whose libraries have no coverage counters: a
+# repeatable run only) to build and run them there instead. FUZZ_JOBS
 # targets (default: TOVAR_JOBS, or one a core) run side by side, each
 # printing its output when it ends; FUZZ_TARGETS (names apart by spaces)
 # runs only those, so that a long campaign can be dealt out among machines
@@ -51,6 +52,13 @@ fi
 if [ -z "${FUZZ_BUILD:-}" ]; then
   cmake -S . -B "$build" -G Ninja -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
     -DCMAKE_BUILD_TYPE=Check -DTOVAR_FUZZ=ON -DTOVAR_BUILD_TESTS=OFF -DTOVAR_BUILD_BENCH=OFF >/dev/null
+fi
+
+# A campaign is a search: without the libraries' coverage counters (the test
+# command's build leaves them out) its mutations would not follow new paths.
+if [ -z "$runs" ] && grep -qs '^TOVAR_FUZZ_COVERAGE:BOOL=OFF' "$build/CMakeCache.txt"; then
+  echo "fuzz: $build has no coverage counters (TOVAR_FUZZ_COVERAGE=OFF); run a campaign in a build with them, such as the default build-fuzz"
+  exit 1
 fi
 
 names=()

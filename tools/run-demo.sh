@@ -12,7 +12,8 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 bash tools/setup.sh
-cmake -S . -B build -G Ninja >/dev/null
+# clang, as the test command builds and tests it.
+cmake -S . -B build -G Ninja -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ >/dev/null
 # TOVAR_JOBS (default: one a core) bounds the compiles, as in tools/test.sh.
 cmake --build build -j "${TOVAR_JOBS:-$(nproc)}" --target tovarrun demo
 

@@ -7,12 +7,12 @@
 #   fixed number of mutations beyond;
 # - clang under ThreadSanitizer (build-tsan), only the test files whose
 #   tests start threads, run again;
-# - gcc without sanitizers (build/, the demo's and the benchmarks' build, the
-#   benchmarks built there only): every test once more.
+# - clang without sanitizers (build/, the demo's and the benchmarks' build,
+#   the benchmarks built there only): every test once more.
 # Each test program runs whole in a few processes (see tests/CMakeLists.txt),
-# not a process per test. Both compilers build our code with warnings as
-# errors. Each stage prints its time and its processes' processor time, and
-# its build's and its tests' apart.
+# not a process per test. Our code builds with warnings as errors. Each
+# stage prints its time and its processes' processor time, and its build's
+# and its tests' apart.
 # TOVAR_JOBS (default: one a core) bounds the compiles, tests and fuzz
 # targets that run at once.
 set -euo pipefail
@@ -51,8 +51,12 @@ time (
   # take dynamic TLS for roots, which can only add reports, never hide one.
   export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:intercept_tls_get_addr=0
   export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+  # The fuzz stage's runs are fixed, not a search, so the libraries go
+  # without the fuzzer's coverage counters (a tenth less compile time);
+  # campaigns build their own folder with them (tools/fuzz.sh).
   cmake -S . -B build-check -G Ninja -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
-    -DCMAKE_BUILD_TYPE=Check -DTOVAR_SANITIZE=ON -DTOVAR_FUZZ=ON -DTOVAR_BUILD_BENCH=OFF >/dev/null
+    -DCMAKE_BUILD_TYPE=Check -DTOVAR_SANITIZE=ON -DTOVAR_FUZZ=ON -DTOVAR_FUZZ_COVERAGE=OFF \
+    -DTOVAR_BUILD_BENCH=OFF >/dev/null
   timed build "${compile[@]}" cmake --build build-check -j "$jobs"
   cd build-check
   timed tests ctest -j "$jobs" --output-on-failure --output-log ctest.log || {
@@ -88,8 +92,6 @@ time (
   # are forked from a process whose earlier tests left threads running;
   # ThreadSanitizer would end such a child as soon as it starts a thread.
   export TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1:die_after_fork=0
-  # clang builds it in two thirds of gcc's time; gcc's warnings are the
-  # plain build's.
   cmake -S . -B build-tsan -G Ninja -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
     -DCMAKE_BUILD_TYPE=Check -DTOVAR_TSAN=ON -DTOVAR_BUILD_BENCH=OFF >/dev/null
   timed build "${compile[@]}" cmake --build build-tsan -j "$jobs" --target tovar_test_programs
@@ -100,9 +102,12 @@ time (
 # Every test once more in the plain build, without the sanitizers: their
 # allocator never hands a freed block straight back, so a test that holds
 # only under them (an address compared after a free) fails here.
+# clang, as the demo command builds it: it compiles the build in two thirds
+# of gcc's processor time (the tests' own code at -O0 most of all), and the
+# tests run as fast.
 echo "== plain build"
 time (
-  cmake -S . -B build -G Ninja >/dev/null
+  cmake -S . -B build -G Ninja -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ >/dev/null
   timed build "${compile[@]}" cmake --build build -j "$jobs"
   cd build
   timed tests "${hugepages[@]}" ctest -j "$jobs" --output-on-failure
