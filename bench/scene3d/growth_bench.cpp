@@ -303,6 +303,40 @@ void BM_DynamicChainGrowth(benchmark::State& state) {
 }
 BENCHMARK(BM_DynamicChainGrowth)->Arg(500)->Arg(2000)->Unit(benchmark::kMillisecond);
 
+// A step of a bone file at its collider limit: touching spheres on the child
+// of two dynamic bones, each pair's solve taking the step's budget of visits
+// until it is spent (before the limits, 838,858 of them took 72 ms a frame).
+void BM_BoneFileCollidersAtTheLimit(benchmark::State& state) {
+    const std::string image = benchscene3d::ChainMotionImage(2);
+    common::CInterfacePtr<varrowengine::CMotionData> motion(new varrowengine::CMotionData("bench/colliders", nullptr));
+    motion->Load(image.data(), image.size(), nullptr);
+    const CGrowthMotionRef ref(motion);
+    scene3dtools::SBonFile file;
+    file.bones.resize(2);
+    file.bones[0].dynamic = 1;
+    file.bones[1].dynamic = 1;
+    file.colliders.resize(varrowengine::CBoneHierarchy::kMaxColliders, scene3dtools::SBonCollider{});
+    for (size_t c = 0; c < file.colliders.size(); ++c) {
+        file.colliders[c].offset[0] = (c % 2) ? 0.5f : 0.0f;
+        file.colliders[c].radius = 1.0f;
+        file.colliders[c].bone = 1;
+    }
+    const std::string bon = scene3dtools::WriteBon(file);
+    varrowengine::CBoneHierarchy bones;
+    if (!bones.Build(std::vector<int32_t>{-1, 0}, bon.data(), bon.size())) {
+        state.SkipWithError("the bone file at the limit was refused");
+        return;
+    }
+    float frame = 0.0f;
+    for (auto _ : state) {
+        bones.ApplyMotion(frame, ref, 16);
+        frame = frame == 0.0f ? 1.0f : 0.0f;
+        benchmark::DoNotOptimize(bones.GetMatrices().data());
+    }
+    state.counters["visits"] = double(bones.GetLastSolveVisits());
+}
+BENCHMARK(BM_BoneFileCollidersAtTheLimit)->Unit(benchmark::kMillisecond);
+
 // A position track of n keys as a Bezier path (four-key segments), evaluated
 // for 65,536 particles: the walk from the first key for each.
 void BM_ParticlePathGrowth(benchmark::State& state) { RunKeyTrackGrowth(state, true); }

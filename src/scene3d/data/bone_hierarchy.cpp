@@ -7,13 +7,16 @@
 #include <shared_mutex>
 
 #include "foundation/fileimage.h"
+#include "foundation/format.h"
 #include "foundation/named_path.h"
 #include "foundation/strings.h"
 #include "platform/fs/file_ops.h"
 #include "scene3d/data/motion_data.h"
 #include "scene3d/data/poly_data.h"
 #include "scene3d/data/resource_manager.h"
+#include "scene3d/data/resource_texts.h"
 #include "scene3d/draw/bone_nodes.h"
+#include "scene3d/error_report.h"
 #include "scene3d/vector_math.h"
 
 namespace varrowengine {
@@ -112,12 +115,22 @@ bool CBoneHierarchy::Load(const CPolyData* polyData, CResourceManager& manager) 
     CResourceData data;
     if (!manager.ReadResourceData(m_fileName, data)) data = CResourceData();
     if (Build(parents, data.GetData(), data.GetSize())) return true;
+    if (m_refusedColliders != 0)
+        ReportError(common::Format(ResourceText(EResourceText::BonTooManyColliders), m_fileName.c_str(),
+                                   static_cast<long long>(m_refusedColliders),
+                                   static_cast<long long>(kMaxColliders)));
+    else if (m_refusedColliderIds != 0)
+        ReportError(common::Format(ResourceText(EResourceText::BonTooManyColliderIds), m_fileName.c_str(),
+                                   static_cast<long long>(m_refusedColliderIds),
+                                   static_cast<long long>(kMaxColliderIds)));
     Clear();
     return false;
 }
 
 bool CBoneHierarchy::Build(std::span<const int32_t> parents, const void* boneFile, size_t size) {
     m_initialPoseTaken = false;
+    m_refusedColliders = 0;
+    m_refusedColliderIds = 0;
     m_colliders.clear();
     m_matrices.clear();
     m_hasDynamicBones = false;
@@ -155,7 +168,12 @@ bool CBoneHierarchy::ReadBoneFile(const void* data, size_t size) {
     if (!image.ReadInt32(colliders)) return false;
     if (colliders <= 0) return true;
     if (static_cast<uint64_t>(colliders) > image.GetRemaining() / kColliderRecordBytes) return false;
+    if (static_cast<size_t>(colliders) > kMaxColliders) {
+        m_refusedColliders = static_cast<size_t>(colliders);
+        return false;
+    }
     m_colliders.reserve(static_cast<size_t>(colliders));
+    size_t ids = 0;
     for (int32_t c = 0; c < colliders; ++c) {
         CCollisionShape shape;
         int32_t idCount = 0;
@@ -164,6 +182,11 @@ bool CBoneHierarchy::ReadBoneFile(const void* data, size_t size) {
             !image.ReadInt32(shape.boneIndex) || !image.ReadInt32(idCount) || idCount < 0 ||
             static_cast<uint64_t>(idCount) > image.GetRemaining() / 4)
             return false;
+        ids += static_cast<size_t>(idCount);
+        if (ids > kMaxColliderIds) {
+            m_refusedColliderIds = ids;
+            return false;
+        }
         // Kept sorted without repeats: sorted once when all are read, which
         // is the list that adding them one at a time in order would give.
         shape.ids.resize(static_cast<size_t>(idCount));
@@ -176,7 +199,10 @@ bool CBoneHierarchy::ReadBoneFile(const void* data, size_t size) {
 }
 
 bool CBoneHierarchy::Save() const {
-    if (m_fileName.empty()) return false;
+    if (m_fileName.empty() || m_colliders.size() > kMaxColliders) return false;
+    size_t ids = 0;
+    for (const CCollisionShape& shape : m_colliders) ids += shape.ids.size();
+    if (ids > kMaxColliderIds) return false;
     fileimage::CFileImageMaker image;
     image.WriteString(kBoneTag);
     image.WriteInt32(0);

@@ -31,12 +31,24 @@ public:
     static constexpr int32_t kSolvePasses = 5;
     static constexpr float kSolveTolerance = 0.00001f;
     // A solve turns at most the 64 nearest dynamic ancestors of its bone, and
-    // one step's solves visit at most 2^18 ancestors in all (about 40 ms),
+    // one step's solves visit at most 2^14 ancestors in all (about 3 ms),
     // the rest of the step's solves left out: a chain of n dynamic bones
-    // cost 2.5 n^2 visits a step. Real rigs (hair, cloth and tails of a few
-    // dozen bones at most) stay far within both.
+    // cost 2.5 n^2 visits a step, and so may a bone file's colliders of two
+    // bones (2^18 visits took about 45 ms, most of a frame and more). Real
+    // rigs (hair, cloth and tails of a few dozen bones at most, a chain of 80
+    // fully) stay within both.
     static constexpr size_t kMaxSolveDepth = 64;
-    static constexpr int64_t kMaxSolveVisitsPerStep = int64_t{1} << 18;
+    static constexpr int64_t kMaxSolveVisitsPerStep = int64_t{1} << 14;
+    // Every step tests each collider against the next and solves the bone of
+    // a pair that touches, so a bone file holds at most a collider for each
+    // bone a model may have, and the ids its colliders carry (read, sorted
+    // and saved back, nothing more) at most 262,144 together; past either it
+    // is refused before any collider is made, with a notice naming the file.
+    // A 114 KB container of 838,858 touching colliders on a two-bone figure
+    // (32 MiB unpacked) made 83 MB and took 72 ms a frame. Real models carry
+    // a few dozen colliders of a few ids each.
+    static constexpr size_t kMaxColliders = 16384;
+    static constexpr size_t kMaxColliderIds = size_t{1} << 18;
 
     CBoneHierarchy() = default;
     CBoneHierarchy(const CBoneHierarchy&) = delete;
@@ -45,7 +57,8 @@ public:
     // The bones of the model and its bone file read through the manager. A
     // missing or empty bone file leaves every bone at its defaults. False for
     // no model, parent indexes that are no bones or form a cycle, and a bone
-    // file that does not parse or counts other bones than the model has.
+    // file that does not parse or counts other bones than the model has; a
+    // bone file past kMaxColliders or kMaxColliderIds with a notice naming it.
     bool Load(const CPolyData* polyData, CResourceManager& manager);
     // The step behind Load: one bone per parent index and the bone file's
     // bytes (none when size is 0). The file name stays as it is.
@@ -64,7 +77,8 @@ public:
     void ResetBoneOffsets();
     // The bone file written to the loose 3D folder the manager was opened
     // on, where Load reads it in debug mode; atomically. False when there is
-    // no file name or the write fails.
+    // no file name, the colliders the script added pass what Load takes (the
+    // file is left as it was) or the write fails.
     bool Save() const;
 
     // Edited directly by the script interface.
@@ -105,6 +119,10 @@ private:
     };
     std::vector<SAncestorTurn> m_turns;
     int64_t m_solveVisits = 0;
+    // What the last bone file read counted when it passed kMaxColliders or
+    // kMaxColliderIds (0 when it did not), for Load's notice.
+    size_t m_refusedColliders = 0;
+    size_t m_refusedColliderIds = 0;
 };
 
 }  // namespace varrowengine

@@ -39,6 +39,8 @@ constexpr const char* kResourceTextsUtf8[] = {
     "POL数据【 %s 】の衝突判定が大きすぎるため（%llu、上限 %llu）、使用しません",
     "MOT数据【 %s 】のボーンが多すぎるため（%d 個、上限 %d 個）、読み込みません",
     "ZLB数据【 %s 】の展開後の尺寸が大きすぎるため（%lld バイト、上限 %lld バイト）、読み込みません",
+    "BON数据【 %s 】のコリジョンが多すぎるため（%lld 個、上限 %lld 個）、読み込みません",
+    "BON数据【 %s 】のコリジョンIDが多すぎるため（%lld 個以上、上限 %lld 個）、読み込みません",
 };
 constexpr size_t kResourceTextCount = static_cast<size_t>(EResourceText::Count);
 static_assert(std::size(kResourceTextsUtf8) == kResourceTextCount);

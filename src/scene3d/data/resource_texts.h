@@ -77,6 +77,13 @@ enum class EResourceText {
     // %s, %lld, %lld: an archive's ZLB container refused because it states
     // more unpacked bytes than its bounds allow: the size and the bound.
     ZlbTooLarge,
+    // %s, %lld, %lld: a bone file refused for holding more colliders than
+    // the limit: its collider count and the limit.
+    BonTooManyColliders,
+    // %s, %lld, %lld: a bone file refused for its colliders carrying more ids
+    // together than the limit: the ids counted when it passed it and the
+    // limit.
+    BonTooManyColliderIds,
     Count,
 };
 

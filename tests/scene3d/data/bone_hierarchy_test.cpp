@@ -174,6 +174,79 @@ TEST_F(BoneHierarchy, RefusedBoneFilesAndParentCycles) {
     EXPECT_FALSE(Load({-1, 2, 1}, "", cycle));
 }
 
+// Every step tests each collider against the next and solves the bone of a
+// pair that touches: a bone file of a few KB packed held hundreds of
+// thousands of them on two bones and took most of a frame each step. At the
+// limits a file loads and a step stays within its budget of solve visits
+// (about 3 ms); one collider or id past them refuses the file with one
+// notice naming it, and the script cannot save a file its load would refuse.
+TEST_F(BoneHierarchy, BoneFilesPastTheirCollidersOrIdsAreRefusedNamingThem) {
+    constexpr size_t kColliders = CBoneHierarchy::kMaxColliders;
+    constexpr size_t kIds = CBoneHierarchy::kMaxColliderIds;
+    // Touching spheres on the child of two dynamic bones, all ids on the
+    // first colliders.
+    const auto file = [](size_t colliders, size_t ids) {
+        SBonFile f;
+        f.bones.resize(2);
+        f.bones[0].dynamic = 1;
+        f.bones[1].dynamic = 1;
+        f.colliders.resize(colliders, SBonCollider{0, {0, 0, 0}, {0, 0, 0}, 1.0f, 1, {}, {}});
+        for (size_t c = 0; c < colliders; ++c) f.colliders[c].offset[0] = (c % 2) ? 0.5f : 0.0f;
+        for (size_t i = 0; i < ids; ++i) f.colliders[i / 65536].ids.push_back(static_cast<int32_t>(i % 65536));
+        return WriteBon(f);
+    };
+    const auto notice = [](const char* what, size_t count, size_t limit) {
+        return Cp("BON数据【 chara\\hero\\hero.bone 】の" + std::string(what) + "が多すぎるため（" +
+                  std::to_string(count) + (limit == kIds ? " 個以上" : " 個") + "、上限 " + std::to_string(limit) +
+                  " 個）、読み込みません");
+    };
+    const struct {
+        const char* what;
+        size_t colliders, ids;
+        std::vector<std::string> notices;
+    } cases[] = {
+        {"colliders at the limit", kColliders, 0, {}},
+        {"one collider past", kColliders + 1, 0, {notice("コリジョン", kColliders + 1, kColliders)}},
+        {"ids at the limit", 4, kIds, {}},
+        {"one id past", 5, kIds + 1, {notice("コリジョンID", kIds + 1, kIds)}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        SetUp();
+        // The model's loose folder, where a save goes.
+        WriteLoose("chara/hero/notes.txt", "x");
+        TakeNotices();
+        CBoneHierarchy bones;
+        EXPECT_EQ(Load({-1, 0}, file(c.colliders, c.ids), bones), c.notices.empty());
+        EXPECT_EQ(TakeNotices(), c.notices);
+        if (!c.notices.empty()) {
+            EXPECT_TRUE(bones.GetColliders().empty());
+            TearDown();
+            continue;
+        }
+        ASSERT_EQ(bones.GetColliders().size(), c.colliders);
+        // A step's solves stop at the budget a frame may spend on them, one
+        // solve's passes over (16,383 touching pairs would visit 81,915).
+        varrowengine::CMotionRef motion;
+        ASSERT_TRUE(motion.Load("chara\\hero", "walk", *manager));
+        int64_t most = 0;
+        for (int f = 0; f < 3; ++f) {
+            bones.ApplyMotion(static_cast<float>(f), motion, 16);
+            most = std::max(most, bones.GetLastSolveVisits());
+        }
+        EXPECT_LE(most, 16384 + 5 * 64);
+        // What the script adds past what a load takes is not saved.
+        EXPECT_TRUE(bones.Save());
+        if (c.ids == 0) {
+            bones.GetColliders().emplace_back();
+        } else {
+            bones.GetColliders().back().ids.push_back(-1);
+        }
+        EXPECT_FALSE(bones.Save());
+        TearDown();
+    }
+}
+
 // A collider's ids are the list that adding them one at a time, each new one
 // at its sorted place and repeats dropped, gives.
 TEST(BoneColliderIds, AreThoseAddedOneAtATimeInSortedPlaces) {
