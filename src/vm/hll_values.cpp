@@ -73,9 +73,9 @@ int32_t ReferenceCodeOfBase(int32_t base) {
 }
 
 // The source kinds of the conversion table.
-enum class ESource { Int, Float, String, Bool, Generic, Other };
+enum class ESource : uint8_t { Int, Float, String, Bool, Generic, Other };
 
-ESource SourceOf(int32_t code) {
+constexpr ESource SourceBySwitch(int32_t code) {
     switch (code) {
     case kTypeInt:
     case kTypeRefInt:
@@ -90,6 +90,24 @@ ESource SourceOf(int32_t code) {
     case kTypeHLLParam: return ESource::Generic;
     default: return ESource::Other;
     }
+}
+
+// Every argument read asks for its source: a byte table, inlined by every
+// compiler, where a switch of this size is left a call by some.
+constexpr int32_t kSourceTableSize = 128;
+struct SSourceTable {
+    ESource sources[kSourceTableSize] = {};
+    constexpr SSourceTable() {
+        for (int32_t code = 0; code < kSourceTableSize; ++code) sources[code] = SourceBySwitch(code);
+    }
+};
+constexpr SSourceTable kSourceTable;
+static_assert(kTypeRefEnum < kSourceTableSize && kTypeHLLParam < kSourceTableSize && kTypeRefFloat < kSourceTableSize &&
+              kTypeRefString < kSourceTableSize && kTypeRefBool < kSourceTableSize && kTypeRefInt < kSourceTableSize);
+
+ESource SourceOf(int32_t code) {
+    return static_cast<uint32_t>(code) < static_cast<uint32_t>(kSourceTableSize) ? kSourceTable.sources[code]
+                                                                                  : ESource::Other;
 }
 
 }  // namespace

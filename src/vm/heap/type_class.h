@@ -17,7 +17,9 @@ enum class EValueClass : uint8_t {
     Reference,  // 18-21, 51, 67, 80, 82, 87, 89, 93: a page shared with what it names
 };
 
-constexpr EValueClass ClassOfTypeCode(int32_t code) {
+namespace typeclassdetail {
+
+constexpr EValueClass ClassBySwitch(int32_t code) {
     switch (code) {
     case kTypeInt:
     case kTypeFloat:
@@ -40,6 +42,33 @@ constexpr EValueClass ClassOfTypeCode(int32_t code) {
     case kTypeRefEnum: return EValueClass::Reference;
     default: return EValueClass::None;
     }
+}
+
+// Every value's release and every native call's argument asks for its class:
+// a byte table the size of the codes in use, which every compiler inlines
+// where a switch of this size is left a call by some.
+inline constexpr int32_t kClassTableSize = 128;
+struct SClassTable {
+    EValueClass classes[kClassTableSize] = {};
+    constexpr SClassTable() {
+        for (int32_t code = 0; code < kClassTableSize; ++code) classes[code] = ClassBySwitch(code);
+    }
+};
+inline constexpr SClassTable kClassTable;
+
+constexpr bool TableHoldsEveryClassedCode() {
+    for (int32_t code = kClassTableSize; code < 4096; ++code)
+        if (ClassBySwitch(code) != EValueClass::None) return false;
+    return true;
+}
+static_assert(TableHoldsEveryClassedCode(), "a classed type code lies past the class table");
+
+}  // namespace typeclassdetail
+
+constexpr EValueClass ClassOfTypeCode(int32_t code) {
+    return static_cast<uint32_t>(code) < static_cast<uint32_t>(typeclassdetail::kClassTableSize)
+               ? typeclassdetail::kClassTable.classes[code]
+               : EValueClass::None;
 }
 
 // 10, 11, 47, 92.
