@@ -473,9 +473,15 @@ std::unique_ptr<SRendererWorld>& WorldSlot() {
     return world;
 }
 
-// The world the frame benchmarks share.
+// The world the frame benchmarks share. It goes at exit before the
+// platform's statics that its making brought to life (its window needs
+// them): an exit handler runs before the statics made before it was
+// registered are destroyed, and the slot itself was made before them.
 SRendererWorld& RendererWorld() {
-    if (!WorldSlot()) WorldSlot() = std::make_unique<SRendererWorld>();
+    if (!WorldSlot()) {
+        WorldSlot() = std::make_unique<SRendererWorld>();
+        std::atexit([] { WorldSlot().reset(); });
+    }
     return *WorldSlot();
 }
 
