@@ -92,23 +92,11 @@ constexpr ESource SourceBySwitch(int32_t code) {
     }
 }
 
-// Every argument read asks for its source: a byte table, inlined by every
-// compiler, where a switch of this size is left a call by some.
-constexpr int32_t kSourceTableSize = 128;
-struct SSourceTable {
-    ESource sources[kSourceTableSize] = {};
-    constexpr SSourceTable() {
-        for (int32_t code = 0; code < kSourceTableSize; ++code) sources[code] = SourceBySwitch(code);
-    }
-};
-constexpr SSourceTable kSourceTable;
-static_assert(kTypeRefEnum < kSourceTableSize && kTypeHLLParam < kSourceTableSize && kTypeRefFloat < kSourceTableSize &&
-              kTypeRefString < kSourceTableSize && kTypeRefBool < kSourceTableSize && kTypeRefInt < kSourceTableSize);
+constexpr typeclassdetail::SCodeTable<ESource> kSourceTable{&SourceBySwitch};
+static_assert(typeclassdetail::TableHoldsEveryCode(&SourceBySwitch, ESource::Other),
+              "a source's type code lies past the source table");
 
-ESource SourceOf(int32_t code) {
-    return static_cast<uint32_t>(code) < static_cast<uint32_t>(kSourceTableSize) ? kSourceTable.sources[code]
-                                                                                  : ESource::Other;
-}
+ESource SourceOf(int32_t code) { return kSourceTable.At(code, ESource::Other); }
 
 }  // namespace
 

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "foundation/math3d.h"
+#include "scene3d/data/pol_reader.h"
 #include "scene3d/render/bone.h"
 #include "scene3d/render/transform.h"
 
@@ -47,7 +48,7 @@ public:
     // A 114 KB container of 838,858 touching colliders on a two-bone figure
     // (32 MiB unpacked) made 83 MB and took 72 ms a frame. Real models carry
     // a few dozen colliders of a few ids each.
-    static constexpr size_t kMaxColliders = 16384;
+    static constexpr size_t kMaxColliders = CPOLReader::kMaxBones;
     static constexpr size_t kMaxColliderIds = size_t{1} << 18;
 
     CBoneHierarchy() = default;

@@ -44,31 +44,38 @@ constexpr EValueClass ClassBySwitch(int32_t code) {
     }
 }
 
-// Every value's release and every native call's argument asks for its class:
-// a byte table the size of the codes in use, which every compiler inlines
-// where a switch of this size is left a call by some.
-inline constexpr int32_t kClassTableSize = 128;
-struct SClassTable {
-    EValueClass classes[kClassTableSize] = {};
-    constexpr SClassTable() {
-        for (int32_t code = 0; code < kClassTableSize; ++code) classes[code] = ClassBySwitch(code);
+// A byte table of what a switch over type codes gives each code in use:
+// every value's release and every native call's argument asks for one, and
+// every compiler inlines a table lookup, where a switch of this size is left
+// a call by some.
+inline constexpr int32_t kCodeTableSize = 128;
+template <class T>
+struct SCodeTable {
+    T values[kCodeTableSize] = {};
+    constexpr explicit SCodeTable(T (*bySwitch)(int32_t)) {
+        for (int32_t code = 0; code < kCodeTableSize; ++code) values[code] = bySwitch(code);
+    }
+    // `past` for codes beyond the table, as the switch gives them.
+    constexpr T At(int32_t code, T past) const {
+        return static_cast<uint32_t>(code) < static_cast<uint32_t>(kCodeTableSize) ? values[code] : past;
     }
 };
-inline constexpr SClassTable kClassTable;
 
-constexpr bool TableHoldsEveryClassedCode() {
-    for (int32_t code = kClassTableSize; code < 4096; ++code)
-        if (ClassBySwitch(code) != EValueClass::None) return false;
+// True when the switch gives `past` for every code beyond the table.
+template <class T>
+constexpr bool TableHoldsEveryCode(T (*bySwitch)(int32_t), T past) {
+    for (int32_t code = kCodeTableSize; code < 4096; ++code)
+        if (bySwitch(code) != past) return false;
     return true;
 }
-static_assert(TableHoldsEveryClassedCode(), "a classed type code lies past the class table");
+
+inline constexpr SCodeTable<EValueClass> kClassTable{&ClassBySwitch};
+static_assert(TableHoldsEveryCode(&ClassBySwitch, EValueClass::None), "a classed type code lies past the class table");
 
 }  // namespace typeclassdetail
 
 constexpr EValueClass ClassOfTypeCode(int32_t code) {
-    return static_cast<uint32_t>(code) < static_cast<uint32_t>(typeclassdetail::kClassTableSize)
-               ? typeclassdetail::kClassTable.classes[code]
-               : EValueClass::None;
+    return typeclassdetail::kClassTable.At(code, EValueClass::None);
 }
 
 // 10, 11, 47, 92.
