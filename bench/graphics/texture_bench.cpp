@@ -123,3 +123,24 @@ void BM_TextureMemcpy1080p(benchmark::State& state) {
 BENCHMARK(BM_TextureMemcpy1080p)->Unit(benchmark::kMillisecond);
 
 }  // namespace
+
+// A scene letting go of N textures at once, collected by the next frame:
+// the time per texture holds as N grows (the collection walks the entries
+// once, not once for each texture let go). The textures hold no device
+// objects, so the figure is the registry's own work.
+void BM_TexturesLetGoCollected(benchmark::State& state) {
+    CTextureBenchScene scene;
+    if (!scene.ready) {
+        state.SkipWithError("no device");
+        return;
+    }
+    const auto count = static_cast<size_t>(state.range(0));
+    std::vector<ITexture*> textures(count);
+    for (auto _ : state) {
+        for (ITexture*& texture : textures) texture = scene.engine->CreateTexture();
+        for (ITexture* texture : textures) texture->Release();
+        scene.engine->CollectGarbage();
+    }
+    state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(count));
+}
+BENCHMARK(BM_TexturesLetGoCollected)->Arg(1024)->Arg(16384)->Arg(65536)->Unit(benchmark::kMillisecond);

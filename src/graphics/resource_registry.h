@@ -19,6 +19,23 @@ namespace graphengined3d11 {
 
 class CGraphEngine;
 
+// Empties a registry's candidates and returns, sorted by address, those
+// that only the registry still holds. Probing a count re-inserts the
+// candidate it probes (its Release finds the count at 1 again): std::set
+// keeps its iterators through that, and the probes' own offers go with the
+// rest.
+template <class T>
+std::vector<T*> TakeUnheldCandidates(std::set<T*>& candidates) {
+    std::vector<T*> unheld;
+    for (T* candidate : candidates) {
+        const int32_t count = candidate->AddRef() - 1;
+        candidate->Release();
+        if (count == 1) unheld.push_back(candidate);
+    }
+    candidates.clear();
+    return unheld;  // a std::set's order: already sorted
+}
+
 template <class T>
 class CResourceRegistry {
 public:
@@ -31,21 +48,22 @@ public:
     void Add(T* resource) { m_entries.emplace_back(resource, common::kAddRef); }
     void AddCandidate(T* resource) { m_candidates.insert(resource); }
 
-    // Deletes the candidates that nobody else took again since.
+    // Deletes the candidates that nobody else took again since, in one pass
+    // over the entries: a scene that lets go of most of its resources at
+    // once would otherwise search the entries once for each of them.
     void Collect() {
-        if (m_candidates.empty()) return;
-        // Inserting into a std::set keeps its iterators: a probe's own
-        // Release (count 1 again) re-inserts an element already there.
-        for (auto it = m_candidates.begin(); it != m_candidates.end(); ++it) {
-            T* candidate = *it;
-            const int32_t before = candidate->AddRef() - 1;
-            candidate->Release();
-            if (before != 1) continue;
-            auto entry = std::find_if(m_entries.begin(), m_entries.end(),
-                                      [candidate](const auto& held) { return held.Get() == candidate; });
-            if (entry != m_entries.end()) m_entries.erase(entry);
-        }
-        m_candidates.clear();
+        const std::vector<T*> unheld = TakeUnheldCandidates(m_candidates);
+        if (unheld.empty()) return;
+        std::vector<common::CInterfacePtr<T>> kept, dropped;
+        kept.reserve(m_entries.size() - std::min(m_entries.size(), unheld.size()));
+        for (auto& entry : m_entries)
+            (std::binary_search(unheld.begin(), unheld.end(), entry.Get()) ? dropped : kept)
+                .push_back(std::move(entry));
+        // The entries are whole again before the last references go: a
+        // deleted resource may let go of another, a candidate for the next
+        // collection.
+        m_entries.swap(kept);
+        dropped.clear();
     }
 
     // Teardown: every resource forgets the engine first, so that one still

@@ -1,6 +1,10 @@
 #include "graphics/texture_cache.h"
 
+#include <algorithm>
+#include <vector>
+
 #include "graphics/graph_engine.h"
+#include "graphics/resource_registry.h"
 
 namespace graphengine {
 
@@ -61,22 +65,21 @@ ITexture* CTextureCache::GetTexture(ISurface* surface, bool mipLevels) {
 }
 
 void CTextureCache::Collect() {
-    if (m_candidates.empty()) return;
-    // Probing a count re-inserts the candidate it probes: std::set keeps its
-    // iterators through that.
-    for (auto candidate = m_candidates.begin(); candidate != m_candidates.end(); ++candidate) {
-        graphengine::CCachedTexture* texture = *candidate;
-        const int32_t count = texture->AddRef() - 1;
-        texture->Release();
-        if (count != 1) continue;
-        for (auto it = m_entries.begin(); it != m_entries.end(); ++it) {
-            if (it->second.texture.Get() == texture) {
-                m_entries.erase(it);
-                break;
-            }
+    const std::vector<graphengine::CCachedTexture*> unheld = TakeUnheldCandidates(m_candidates);
+    if (unheld.empty()) return;
+    // One pass over the entries, not a search of them for each proxy let go;
+    // the entries are whole again before the proxies' last references go.
+    std::vector<SEntry> dropped;
+    dropped.reserve(unheld.size());
+    for (auto it = m_entries.begin(); it != m_entries.end();) {
+        if (std::binary_search(unheld.begin(), unheld.end(), it->second.texture.Get())) {
+            dropped.push_back(std::move(it->second));
+            it = m_entries.erase(it);
+        } else {
+            ++it;
         }
     }
-    m_candidates.clear();
+    dropped.clear();
 }
 
 void CTextureCache::Clear() {
