@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "fuzz_support.h"
@@ -61,7 +62,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         return 0;
     }
     if (bones.GetBones().size() != parents.size()) std::abort();
-    for (const auto& collider : bones.GetColliders())
+    for (const auto& collider : std::as_const(bones).GetColliders())
         if (!std::is_sorted(collider.ids.begin(), collider.ids.end()) ||
             std::adjacent_find(collider.ids.begin(), collider.ids.end()) != collider.ids.end())
             std::abort();

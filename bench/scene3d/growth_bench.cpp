@@ -23,6 +23,8 @@
 // - one step of a chain of n dynamic bones under a fixed root (each bone's
 //   solve turned every dynamic ancestor five times); its rows print the
 //   ancestor visits of the last step.
+// Beside them, not growths: a step of a bone file at its collider limit,
+// alone and as many skeletons of a scene within the scene's one budget.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -303,39 +305,59 @@ void BM_DynamicChainGrowth(benchmark::State& state) {
 }
 BENCHMARK(BM_DynamicChainGrowth)->Arg(500)->Arg(2000)->Unit(benchmark::kMillisecond);
 
-// A step of a bone file at its collider limit: touching spheres on the child
-// of two dynamic bones, each pair's solve taking the step's budget of visits
-// until it is spent (before the limits, 838,858 of them took 72 ms a frame).
-void BM_BoneFileCollidersAtTheLimit(benchmark::State& state) {
+// A bone file at its collider limit: touching spheres on the child of two
+// dynamic bones, each pair's solve taking the step's budget of visits until
+// it is spent (before the limits, 838,858 of them took 72 ms a frame).
+std::shared_ptr<const varrowengine::SBoneFile> CollidersAtTheLimit() {
+    const std::string bon =
+        scene3dtools::WriteBon(scene3dtools::TouchingSpheres(2, varrowengine::CBoneHierarchy::kMaxColliders));
+    varrowengine::CBoneHierarchy::SRefused refused;
+    return varrowengine::CBoneHierarchy::ReadBoneFile(bon.data(), bon.size(), refused);
+}
+
+// Steps of n skeletons of that file, a scene's instances of one model, all
+// within the scene's one budget of work when budgeted: each took its own
+// budget before, about 3.5 ms each.
+void RunCollidersAtTheLimit(benchmark::State& state, size_t skeletons, bool budgeted) {
     const std::string image = benchscene3d::ChainMotionImage(2);
     common::CInterfacePtr<varrowengine::CMotionData> motion(new varrowengine::CMotionData("bench/colliders", nullptr));
     motion->Load(image.data(), image.size(), nullptr);
     const CGrowthMotionRef ref(motion);
-    scene3dtools::SBonFile file;
-    file.bones.resize(2);
-    file.bones[0].dynamic = 1;
-    file.bones[1].dynamic = 1;
-    file.colliders.resize(varrowengine::CBoneHierarchy::kMaxColliders, scene3dtools::SBonCollider{});
-    for (size_t c = 0; c < file.colliders.size(); ++c) {
-        file.colliders[c].offset[0] = (c % 2) ? 0.5f : 0.0f;
-        file.colliders[c].radius = 1.0f;
-        file.colliders[c].bone = 1;
+    const std::shared_ptr<const varrowengine::SBoneFile> file = CollidersAtTheLimit();
+    std::vector<std::unique_ptr<varrowengine::CBoneHierarchy>> scene;
+    for (size_t i = 0; i < skeletons; ++i) {
+        scene.push_back(std::make_unique<varrowengine::CBoneHierarchy>());
+        if (!file || !scene.back()->Build(std::vector<int32_t>{-1, 0}, file)) {
+            state.SkipWithError("the bone file at the limit was refused");
+            return;
+        }
     }
-    const std::string bon = scene3dtools::WriteBon(file);
-    varrowengine::CBoneHierarchy bones;
-    if (!bones.Build(std::vector<int32_t>{-1, 0}, bon.data(), bon.size())) {
-        state.SkipWithError("the bone file at the limit was refused");
-        return;
-    }
+    varrowengine::CBoneStepBudget budget;
     float frame = 0.0f;
+    int64_t work = 0;
     for (auto _ : state) {
-        bones.ApplyMotion(frame, ref, 16);
+        budget.BeginStep();
+        work = 0;
+        for (const auto& bones : scene) {
+            bones->ApplyMotion(frame, ref, 16, budgeted ? &budget : nullptr);
+            work += bones->GetLastStepWork();
+            benchmark::DoNotOptimize(bones->GetMatrices().data());
+        }
         frame = frame == 0.0f ? 1.0f : 0.0f;
-        benchmark::DoNotOptimize(bones.GetMatrices().data());
     }
-    state.counters["visits"] = double(bones.GetLastSolveVisits());
+    state.counters["visits"] = double(scene.front()->GetLastSolveVisits());
+    state.counters["work"] = double(work);
 }
+
+// One skeleton: its own budget of visits.
+void BM_BoneFileCollidersAtTheLimit(benchmark::State& state) { RunCollidersAtTheLimit(state, 1, false); }
 BENCHMARK(BM_BoneFileCollidersAtTheLimit)->Unit(benchmark::kMillisecond);
+
+// A scene's many instances: the scene's budget, whatever their number.
+void BM_SceneBoneStepAtTheBudget(benchmark::State& state) {
+    RunCollidersAtTheLimit(state, static_cast<size_t>(state.range(0)), true);
+}
+BENCHMARK(BM_SceneBoneStepAtTheBudget)->Arg(2)->Arg(64)->Arg(2048)->Unit(benchmark::kMillisecond);
 
 // A position track of n keys as a Bezier path (four-key segments), evaluated
 // for 65,536 particles: the walk from the first key for each.

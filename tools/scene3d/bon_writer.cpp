@@ -6,6 +6,16 @@
 
 namespace scene3dtools {
 
+SBonFile TouchingSpheres(size_t bones, size_t colliders) {
+    SBonFile file;
+    file.bones.resize(bones);
+    for (SBonBone& bone : file.bones) bone.dynamic = 1;
+    const int32_t last = static_cast<int32_t>(bones) - 1;
+    file.colliders.resize(colliders, SBonCollider{0, {0, 0, 0}, {0, 0, 0}, 1.0f, last, {}, {}});
+    for (size_t c = 0; c < colliders; ++c) file.colliders[c].offset[0] = (c % 2) ? 0.5f : 0.0f;
+    return file;
+}
+
 std::string WriteBon(const SBonFile& file) {
     fileimage::CFileImageMaker image;
     const auto floats = [&image](std::initializer_list<float> values) {

@@ -46,4 +46,10 @@ struct SBonFile {
 
 std::string WriteBon(const SBonFile& file);
 
+// A chain of that many bones, every one dynamic, with that many touching
+// spheres on the last (one unit across, every other one half a unit along
+// x): each step solves the chain for every pair, the costliest a bone file
+// of few bones may be.
+SBonFile TouchingSpheres(size_t bones, size_t colliders);
+
 }  // namespace scene3dtools

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <mutex>
 #include <shared_mutex>
 
@@ -85,11 +86,28 @@ void WriteBoneVector(fileimage::CFileImageMaker& image, const Vector3& v) {
 
 }  // namespace
 
+std::shared_ptr<const std::vector<CCollisionShape>> CBoneHierarchy::NoColliders() {
+    static const auto none = std::make_shared<const std::vector<CCollisionShape>>();
+    return none;
+}
+
+std::vector<CCollisionShape>& CBoneHierarchy::GetColliders() {
+    if (!m_ownColliders) {
+        m_ownColliders = std::make_shared<std::vector<CCollisionShape>>(*m_colliders);
+        m_colliders = m_ownColliders;
+    }
+    return *m_ownColliders;
+}
+
+void CBoneHierarchy::DropColliders() {
+    m_ownColliders.reset();
+    m_colliders = NoColliders();
+}
+
 void CBoneHierarchy::Clear() {
     m_initialPoseTaken = false;
     m_fileName.clear();
-    m_rootFolder.clear();
-    m_colliders.clear();
+    DropColliders();
     m_order.clear();
     m_bones.clear();
     m_matrices.clear();
@@ -109,70 +127,104 @@ bool CBoneHierarchy::Load(const CPolyData* polyData, CResourceManager& manager) 
     }
     if (parents.empty()) return true;
     m_fileName = common::ChangeExtension(polFile, kBoneExtension);
-    m_rootFolder = manager.GetRootFolder();
-    // A bone file that cannot be read is reported by the read and counts as
-    // none, like a missing one.
-    CResourceData data;
-    if (!manager.ReadResourceData(m_fileName, data)) data = CResourceData();
-    if (Build(parents, data.GetData(), data.GetSize())) return true;
-    if (m_refusedColliders != 0)
-        ReportError(common::Format(ResourceText(EResourceText::BonTooManyColliders), m_fileName.c_str(),
-                                   static_cast<long long>(m_refusedColliders),
-                                   static_cast<long long>(kMaxColliders)));
-    else if (m_refusedColliderIds != 0)
-        ReportError(common::Format(ResourceText(EResourceText::BonTooManyColliderIds), m_fileName.c_str(),
-                                   static_cast<long long>(m_refusedColliderIds),
-                                   static_cast<long long>(kMaxColliderIds)));
+    // A bone file that cannot be read counts as none, like a missing one;
+    // one refused was told when it was read.
+    bool refused = false;
+    std::shared_ptr<const SBoneFile> file = manager.ReadBoneFile(m_fileName, refused);
+    if (!refused && Build(parents, std::move(file))) return true;
     Clear();
     return false;
 }
 
+std::string CBoneHierarchy::RefusalNotice(const std::string& fileName, const SRefused& refused) {
+    if (refused.colliders != 0)
+        return common::Format(ResourceText(EResourceText::BonTooManyColliders), fileName.c_str(),
+                              static_cast<long long>(refused.colliders), static_cast<long long>(kMaxColliders));
+    if (refused.colliderIds != 0)
+        return common::Format(ResourceText(EResourceText::BonTooManyColliderIds), fileName.c_str(),
+                              static_cast<long long>(refused.colliderIds), static_cast<long long>(kMaxColliderIds));
+    return {};
+}
+
 bool CBoneHierarchy::Build(std::span<const int32_t> parents, const void* boneFile, size_t size) {
+    std::shared_ptr<const SBoneFile> file;
+    if (boneFile && size != 0) {
+        SRefused refused;
+        file = ReadBoneFile(boneFile, size, refused);
+        if (!file) {
+            m_initialPoseTaken = false;
+            DropColliders();
+            m_order.clear();
+            m_bones.clear();
+            m_matrices.clear();
+            m_hasDynamicBones = false;
+            return false;
+        }
+    }
+    return Build(parents, std::move(file));
+}
+
+bool CBoneHierarchy::Build(std::span<const int32_t> parents, std::shared_ptr<const SBoneFile> boneFile) {
     m_initialPoseTaken = false;
-    m_refusedColliders = 0;
-    m_refusedColliderIds = 0;
-    m_colliders.clear();
+    DropColliders();
     m_matrices.clear();
     m_hasDynamicBones = false;
     // Parents that are no bones or that come back to a bone fail: no order
     // would put every bone after its ancestors.
     if (!OrderBoneNodes(parents, m_bones, m_order)) return false;
     for (CBone& bone : m_bones) bone.previousPosition = WorldPosition(bone.world);
-    if (!boneFile || size == 0) return true;
-    if (!ReadBoneFile(boneFile, size)) {
-        m_colliders.clear();
+    if (!boneFile) return true;
+    // A file for other bones than the model has is no file of this model.
+    if (boneFile->bones.size() != m_bones.size()) {
         m_order.clear();
         m_bones.clear();
         return false;
     }
+    for (size_t i = 0; i < m_bones.size(); ++i) {
+        const SBoneFile::SBoneSettings& settings = boneFile->bones[i];
+        CBone& bone = m_bones[i];
+        bone.dynamic = settings.dynamic;
+        bone.angleMin = settings.angleMin;
+        bone.angleMax = settings.angleMax;
+        bone.damping = settings.damping;
+        bone.mass = settings.mass;
+        bone.collisionFactor = settings.collisionFactor;
+    }
     m_hasDynamicBones = std::any_of(m_bones.begin(), m_bones.end(), [](const CBone& b) { return b.dynamic; });
+    m_colliders = std::shared_ptr<const std::vector<CCollisionShape>>(boneFile, &boneFile->colliders);
     return true;
 }
 
-bool CBoneHierarchy::ReadBoneFile(const void* data, size_t size) {
+std::shared_ptr<const SBoneFile> CBoneHierarchy::ReadBoneFile(const void* data, size_t size, SRefused& refused) {
+    refused = SRefused();
     fileimage::CFileImageAnalyser image(data, size);
     std::string tag;
     int32_t version = 0, count = 0;
+    // No model has more bones than a POL model may: a file of more is no
+    // model's, refused before its bones are sized.
     if (!image.ReadString(tag) || tag != kBoneTag || !image.ReadInt32(version) || version != 0 ||
-        !image.ReadInt32(count) || count < 0 || static_cast<size_t>(count) != m_bones.size())
-        return false;
-    for (CBone& bone : m_bones) {
+        !image.ReadInt32(count) || count < 0 || static_cast<size_t>(count) > CPOLReader::kMaxBones ||
+        static_cast<uint64_t>(count) > image.GetRemaining() / kBoneRecordBytes)
+        return nullptr;
+    auto file = std::make_shared<SBoneFile>();
+    file->bones.resize(static_cast<size_t>(count));
+    for (SBoneFile::SBoneSettings& bone : file->bones) {
         int32_t dynamic = 0;
         if (!image.ReadInt32(dynamic) || !ReadBoneVector(image, bone.angleMin) ||
             !ReadBoneVector(image, bone.angleMax) || !image.ReadFloat(bone.damping) || !image.ReadFloat(bone.mass) ||
             !image.ReadFloat(bone.collisionFactor))
-            return false;
+            return nullptr;
         bone.dynamic = dynamic != 0;
     }
     int32_t colliders = 0;
-    if (!image.ReadInt32(colliders)) return false;
-    if (colliders <= 0) return true;
-    if (static_cast<uint64_t>(colliders) > image.GetRemaining() / kColliderRecordBytes) return false;
+    if (!image.ReadInt32(colliders)) return nullptr;
+    if (colliders <= 0) return file;
+    if (static_cast<uint64_t>(colliders) > image.GetRemaining() / kColliderRecordBytes) return nullptr;
     if (static_cast<size_t>(colliders) > kMaxColliders) {
-        m_refusedColliders = static_cast<size_t>(colliders);
-        return false;
+        refused.colliders = static_cast<size_t>(colliders);
+        return nullptr;
     }
-    m_colliders.reserve(static_cast<size_t>(colliders));
+    file->colliders.reserve(static_cast<size_t>(colliders));
     size_t ids = 0;
     for (int32_t c = 0; c < colliders; ++c) {
         CCollisionShape shape;
@@ -181,11 +233,11 @@ bool CBoneHierarchy::ReadBoneFile(const void* data, size_t size) {
             !ReadBoneVector(image, shape.secondVector) || !image.ReadFloat(shape.radius) ||
             !image.ReadInt32(shape.boneIndex) || !image.ReadInt32(idCount) || idCount < 0 ||
             static_cast<uint64_t>(idCount) > image.GetRemaining() / 4)
-            return false;
+            return nullptr;
         ids += static_cast<size_t>(idCount);
         if (ids > kMaxColliderIds) {
-            m_refusedColliderIds = ids;
-            return false;
+            refused.colliderIds = ids;
+            return nullptr;
         }
         // Kept sorted without repeats: sorted once when all are read, which
         // is the list that adding them one at a time in order would give.
@@ -193,15 +245,16 @@ bool CBoneHierarchy::ReadBoneFile(const void* data, size_t size) {
         for (int32_t& id : shape.ids) id = image.ReadInt32Unchecked();
         std::sort(shape.ids.begin(), shape.ids.end());
         shape.ids.erase(std::unique(shape.ids.begin(), shape.ids.end()), shape.ids.end());
-        m_colliders.push_back(std::move(shape));
+        file->colliders.push_back(std::move(shape));
     }
-    return true;
+    return file;
 }
 
-bool CBoneHierarchy::Save() const {
-    if (m_fileName.empty() || m_colliders.size() > kMaxColliders) return false;
+bool CBoneHierarchy::Save(CResourceManager& manager) const {
+    const std::vector<CCollisionShape>& colliders = *m_colliders;
+    if (m_fileName.empty() || colliders.size() > kMaxColliders) return false;
     size_t ids = 0;
-    for (const CCollisionShape& shape : m_colliders) ids += shape.ids.size();
+    for (const CCollisionShape& shape : colliders) ids += shape.ids.size();
     if (ids > kMaxColliderIds) return false;
     fileimage::CFileImageMaker image;
     image.WriteString(kBoneTag);
@@ -215,8 +268,8 @@ bool CBoneHierarchy::Save() const {
         WriteBoneFloat(image, bone.mass);
         WriteBoneFloat(image, bone.collisionFactor);
     }
-    image.WriteInt32(static_cast<int32_t>(m_colliders.size()));
-    for (const CCollisionShape& shape : m_colliders) {
+    image.WriteInt32(static_cast<int32_t>(colliders.size()));
+    for (const CCollisionShape& shape : colliders) {
         image.WriteInt32(shape.type);
         WriteBoneVector(image, shape.offset);
         WriteBoneVector(image, shape.secondVector);
@@ -226,8 +279,13 @@ bool CBoneHierarchy::Save() const {
         for (const int32_t id : shape.ids) image.WriteInt32(id);
     }
     std::string full;
-    if (!filesystem::CheckNamedPath(m_rootFolder + m_fileName, filesystem::ENamedPathForm::Any, full)) return false;
-    return platform::fs::WriteFileAtomic(full, image.GetData(), image.GetSize());
+    if (!filesystem::CheckNamedPath(manager.GetRootFolder() + m_fileName, filesystem::ENamedPathForm::Any, full))
+        return false;
+    // The next load of the file reads what was written, not the copy read
+    // before, whether or not the write went through.
+    const bool written = platform::fs::WriteFileAtomic(full, image.GetData(), image.GetSize());
+    manager.ForgetBoneFile(m_fileName);
+    return written;
 }
 
 // ---- evaluation
@@ -245,7 +303,8 @@ void CBoneHierarchy::ResetBoneOffsets() {
     }
 }
 
-void CBoneHierarchy::ApplyMotion(float frame, const CMotionRef& motion, int32_t elapsedMilliseconds) {
+void CBoneHierarchy::ApplyMotion(float frame, const CMotionRef& motion, int32_t elapsedMilliseconds,
+                                 CBoneStepBudget* budget) {
     if (!m_initialPoseTaken) {
         motion.SamplePose(0.0f, m_pose);
         if (m_pose.size() == m_bones.size()) {
@@ -256,7 +315,7 @@ void CBoneHierarchy::ApplyMotion(float frame, const CMotionRef& motion, int32_t 
             m_initialPoseTaken = true;
         }
     }
-    if (motion.SamplePose(frame, m_pose)) Step(m_pose, static_cast<float>(elapsedMilliseconds) * 0.001f);
+    if (motion.SamplePose(frame, m_pose)) Step(m_pose, static_cast<float>(elapsedMilliseconds) * 0.001f, budget);
     UpdateWorldMatrices();
 }
 
@@ -268,8 +327,16 @@ void CBoneHierarchy::ApplyBlendedMotion(float frameA, const CMotionRef& motionA,
     a->SampleBlendedWorldMatrices(frameA, b.Get(), frameB, weight, m_matrices);
 }
 
-void CBoneHierarchy::Step(const std::vector<CTransform>& pose, float dt) {
+bool CBoneHierarchy::StepBudgetSpent() {
+    if (m_stepWork < m_stepWorkLimit) return false;
+    m_stepCut = true;
+    return true;
+}
+
+void CBoneHierarchy::Step(const std::vector<CTransform>& pose, float dt, CBoneStepBudget* budget) {
     m_solveVisits = 0;
+    m_stepWork = 0;
+    m_stepCut = false;
     if (!pose.empty() && pose.size() == m_bones.size()) {
         for (size_t i = 0; i < m_bones.size(); ++i) {
             if (m_bones[i].dynamic) continue;
@@ -280,6 +347,7 @@ void CBoneHierarchy::Step(const std::vector<CTransform>& pose, float dt) {
     // No time passed: the velocities below would divide by zero. The pose
     // still applies.
     if (!m_hasDynamicBones || !(dt > 0.0f)) return;
+    m_stepWorkLimit = budget ? budget->GetLeft() : std::numeric_limits<int64_t>::max();
 
     ClearForces(m_bones);
     AddGravity(m_bones);
@@ -291,9 +359,13 @@ void CBoneHierarchy::Step(const std::vector<CTransform>& pose, float dt) {
         if (m_bones[i].dynamic) Solve(static_cast<int32_t>(i), Scale(m_bones[i].velocity, dt));
 
     for (CBone& bone : m_bones) bone.collided = false;
-    for (size_t k = 0; k + 1 < m_colliders.size(); ++k) {
-        const CCollisionShape& a = m_colliders[k];
-        const CCollisionShape& b = m_colliders[k + 1];
+    const std::vector<CCollisionShape>& colliders = *m_colliders;
+    for (size_t k = 0; k + 1 < colliders.size(); ++k) {
+        // Every pair looked at is work, those of other shapes too.
+        if (StepBudgetSpent()) break;
+        ++m_stepWork;
+        const CCollisionShape& a = colliders[k];
+        const CCollisionShape& b = colliders[k + 1];
         if (a.type != 0 || b.type != 0) continue;
         Vector3 push;
         // False also when either shape hangs on no bone.
@@ -309,6 +381,11 @@ void CBoneHierarchy::Step(const std::vector<CTransform>& pose, float dt) {
         if (bone.collided) bone.velocity = Scale(bone.velocity, bone.collisionFactor);
     }
     for (CBone& bone : m_bones) bone.previousPosition = WorldPosition(bone.world);
+    if (!budget) return;
+    budget->Spend(m_stepWork);
+    if (m_stepCut && budget->FirstNotice())
+        ReportError(common::Format(ResourceText(EResourceText::BonSceneStepWork), m_fileName.c_str(),
+                                   static_cast<long long>(budget->GetWork())));
 }
 
 // Turns the dynamic ancestors of the bone so that it comes closer to its
@@ -321,6 +398,7 @@ void CBoneHierarchy::Solve(int32_t boneIndex, const Vector3& displacement) {
     const Vector3 target = Add(bone.previousPosition, displacement);
     const Vector3 position = WorldPosition(bone.world);
     if (Length(Subtract(position, target)) <= kSolveTolerance) return;
+    if (StepBudgetSpent()) return;
 
     // The turn of each dynamic ancestor, nearest first.
     m_turns.clear();
@@ -357,6 +435,7 @@ void CBoneHierarchy::Solve(int32_t boneIndex, const Vector3& displacement) {
         const Vector3 axis = Cross(u, v);
         entry.turn = Quaternion{axis.x / s, axis.y / s, axis.z / s, s / 2.0f};
     }
+    m_stepWork += static_cast<int64_t>(m_turns.size());
 
     for (int32_t pass = 0; pass < kSolvePasses; ++pass) {
         size_t k = 0;
@@ -366,6 +445,7 @@ void CBoneHierarchy::Solve(int32_t boneIndex, const Vector3& displacement) {
             const SAncestorTurn& entry = m_turns[k];
             if (entry.skip) continue;
             ++m_solveVisits;
+            ++m_stepWork;
             const Quaternion rotation = QuaternionProduct(ancestor.local.rotation, entry.turn);
             Matrix4 m;
             rotation.ToMatrix(m);

@@ -6,13 +6,17 @@
 //
 // Every frame the instance applies its motion and reads one world matrix per
 // bone for skinning. Loaded on the instance's loading thread, evaluated on
-// the main thread afterwards; a hierarchy belongs to one instance.
+// the main thread afterwards; a hierarchy belongs to one instance, the bone
+// file it was read from to every hierarchy of the models that name it.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "foundation/math3d.h"
@@ -25,6 +29,51 @@ namespace varrowengine {
 class CMotionRef;
 class CPolyData;
 class CResourceManager;
+
+// A bone file as read: what it sets for each bone and its colliders. Read
+// once and shared, never changed, by the skeletons of every instance of the
+// models that name it (a saved scene may make thousands of instances of one
+// model, and a packed file of a few KB inflates to 32 MiB).
+struct SBoneFile {
+    struct SBoneSettings {
+        bool dynamic = false;
+        Vector3 angleMin, angleMax;
+        float damping = 0.0f;
+        float mass = 0.0f;
+        float collisionFactor = 0.0f;
+    };
+    std::vector<SBoneSettings> bones;
+    std::vector<CCollisionShape> colliders;
+};
+
+// What the dynamic bones of a whole scene may work in one step: every
+// instance of a model whose bone file is dynamic solves in each step, so a
+// saved scene of thousands of instances of one model cost each one's budget
+// of solve visits again (16,384 touching colliders on two dynamic bones in
+// 2,048 instances, a 940 KB state, took 7 s a frame). Work is a solve's
+// visit, an ancestor's turn worked out and a pair of colliders tested; the
+// first skeletons of the step take it, the solves and collider tests of the
+// rest are left out for the step (a solve begun ends). 2^16 units take
+// about 7.2 ms; a chain of 80 dynamic bones solved whole takes 18,240, the
+// hair and tails of a character a few thousand.
+class CBoneStepBudget {
+public:
+    static constexpr int64_t kSceneWork = int64_t{1} << 16;
+
+    explicit CBoneStepBudget(int64_t work = kSceneWork) : m_work(work), m_left(work) {}
+    // A new step of the scene: the whole budget again.
+    void BeginStep() { m_left = m_work; }
+    int64_t GetWork() const { return m_work; }
+    int64_t GetLeft() const { return m_left; }
+    void Spend(int64_t work) { m_left -= std::min(work, m_left); }
+    // True the first time only: running out is told once for the scene.
+    bool FirstNotice() { return !std::exchange(m_noticed, true); }
+
+private:
+    int64_t m_work;
+    int64_t m_left;
+    bool m_noticed = false;
+};
 
 class CBoneHierarchy {
 public:
@@ -64,10 +113,26 @@ public:
     // The step behind Load: one bone per parent index and the bone file's
     // bytes (none when size is 0). The file name stays as it is.
     bool Build(std::span<const int32_t> parents, const void* boneFile, size_t size);
+    // The same with a bone file already read (none when null), shared.
+    bool Build(std::span<const int32_t> parents, std::shared_ptr<const SBoneFile> boneFile);
+
+    // The bone file's bytes read; null when they do not parse or pass
+    // kMaxColliders or kMaxColliderIds (what it counted then in refused, 0
+    // otherwise). The bones are those the file counts, at most a model's.
+    struct SRefused {
+        size_t colliders = 0;
+        size_t colliderIds = 0;
+    };
+    static std::shared_ptr<const SBoneFile> ReadBoneFile(const void* data, size_t size, SRefused& refused);
+    // The notice of a file refused so, naming it; empty when nothing was.
+    static std::string RefusalNotice(const std::string& fileName, const SRefused& refused);
 
     // The motion at the frame with one simulation step of elapsed
-    // milliseconds, then the world matrices.
-    void ApplyMotion(float frame, const CMotionRef& motion, int32_t elapsedMilliseconds);
+    // milliseconds, then the world matrices. The step's work is taken from
+    // the scene's budget when one is given, and its solves and collider
+    // tests past what is left are left out.
+    void ApplyMotion(float frame, const CMotionRef& motion, int32_t elapsedMilliseconds,
+                     CBoneStepBudget* budget = nullptr);
     // The blended world matrices of two motions straight into the output;
     // no simulation.
     void ApplyBlendedMotion(float frameA, const CMotionRef& motionA, const CMotionRef& motionB, float frameB,
@@ -76,38 +141,47 @@ public:
     void UpdateWorldMatrices();
     // Offsets back to 0 and scales to 1, before the instance's overrides.
     void ResetBoneOffsets();
-    // The bone file written to the loose 3D folder the manager was opened
-    // on, where Load reads it in debug mode; atomically. False when there is
-    // no file name, the colliders the script added pass what Load takes (the
-    // file is left as it was) or the write fails.
-    bool Save() const;
+    // The bone file written to the manager's loose 3D folder, where Load
+    // reads it in debug mode, atomically, and the manager's copy of it
+    // forgotten. False when there is no file name, the colliders the script
+    // added pass what Load takes (the file is left as it was) or the write
+    // fails.
+    bool Save(CResourceManager& manager) const;
 
-    // Edited directly by the script interface.
+    // Edited directly by the script interface. The colliders are the bone
+    // file's, shared, until the first call that may edit them makes them
+    // the hierarchy's own.
     std::vector<CBone>& GetBones() { return m_bones; }
     const std::vector<CBone>& GetBones() const { return m_bones; }
-    std::vector<CCollisionShape>& GetColliders() { return m_colliders; }
-    const std::vector<CCollisionShape>& GetColliders() const { return m_colliders; }
+    std::vector<CCollisionShape>& GetColliders();
+    const std::vector<CCollisionShape>& GetColliders() const { return *m_colliders; }
     const std::vector<Matrix4>& GetMatrices() const { return m_matrices; }
     const std::string& GetFileName() const { return m_fileName; }
     bool HasDynamicBones() const { return m_hasDynamicBones; }
-    // The ancestors the last step's solves visited (for measurements).
+    // The ancestors the last step's solves visited (for measurements), and
+    // the work it took from the scene's budget.
     int64_t GetLastSolveVisits() const { return m_solveVisits; }
+    int64_t GetLastStepWork() const { return m_stepWork; }
 
     // Every bone, name, collider and matrix gone, as before Load.
     void Clear();
 
 private:
-    bool ReadBoneFile(const void* data, size_t size);
-    void Step(const std::vector<CTransform>& pose, float dt);
+    void Step(const std::vector<CTransform>& pose, float dt, CBoneStepBudget* budget);
     void Solve(int32_t bone, const Vector3& displacement);
+    // Whether the step's work reached what the scene left it.
+    bool StepBudgetSpent();
+    void DropColliders();
+    static std::shared_ptr<const std::vector<CCollisionShape>> NoColliders();
 
     std::vector<CBone> m_bones;
     std::vector<CBone*> m_order;
     bool m_hasDynamicBones = false;
-    std::vector<CCollisionShape> m_colliders;
+    // The bone file's colliders, or m_ownColliders once the script may have
+    // edited them; never null.
+    std::shared_ptr<const std::vector<CCollisionShape>> m_colliders = NoColliders();
+    std::shared_ptr<std::vector<CCollisionShape>> m_ownColliders;
     std::string m_fileName;
-    // The loose 3D folder of the manager it was loaded through.
-    std::string m_rootFolder;
     bool m_initialPoseTaken = false;
     std::vector<Matrix4> m_matrices;
     // Reused every frame, so that a frame allocates nothing.
@@ -120,10 +194,11 @@ private:
     };
     std::vector<SAncestorTurn> m_turns;
     int64_t m_solveVisits = 0;
-    // What the last bone file read counted when it passed kMaxColliders or
-    // kMaxColliderIds (0 when it did not), for Load's notice.
-    size_t m_refusedColliders = 0;
-    size_t m_refusedColliderIds = 0;
+    int64_t m_stepWork = 0;
+    // What the scene's budget left the step, and whether a solve or a
+    // collider test was left out for it.
+    int64_t m_stepWorkLimit = 0;
+    bool m_stepCut = false;
 };
 
 }  // namespace varrowengine

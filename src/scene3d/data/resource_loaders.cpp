@@ -13,6 +13,7 @@
 #include "foundation/format.h"
 #include "foundation/qpk/qpk_interfaces.h"
 #include "foundation/strings.h"
+#include "scene3d/data/bone_hierarchy.h"
 #include "scene3d/data/const_mesh_list.h"
 #include "scene3d/data/definition_store.h"
 #include "scene3d/data/motion_data.h"
@@ -141,6 +142,31 @@ std::unique_ptr<CLightParamList> CResourceManager::ReadLightParams(const std::st
         found = m_lightParams.emplace(fileName, std::move(read)).first;
     }
     return found->second ? std::make_unique<CLightParamList>(*found->second) : nullptr;
+}
+
+std::shared_ptr<const SBoneFile> CResourceManager::ReadBoneFile(const std::string& fileName, bool& refused) {
+    thread::CCriticalLock lock(m_lock);
+    auto found = m_boneFiles.find(fileName);
+    if (found == m_boneFiles.end()) {
+        std::shared_ptr<const SBoneFile> read;
+        bool failed = false;
+        CResourceData data;
+        if (ReadResourceData(fileName, data) && data.GetSize() != 0) {
+            CBoneHierarchy::SRefused limits;
+            read = CBoneHierarchy::ReadBoneFile(data.GetData(), data.GetSize(), limits);
+            failed = !read;
+            const std::string notice = CBoneHierarchy::RefusalNotice(fileName, limits);
+            if (!notice.empty()) ReportError(notice);
+        }
+        found = m_boneFiles.emplace(fileName, std::make_pair(std::move(read), failed)).first;
+    }
+    refused = found->second.second;
+    return found->second.first;
+}
+
+void CResourceManager::ForgetBoneFile(const std::string& fileName) {
+    thread::CCriticalLock lock(m_lock);
+    m_boneFiles.erase(fileName);
 }
 
 std::shared_ptr<IParticleEffect> CResourceManager::LoadParticleEffect(const std::string& name) {

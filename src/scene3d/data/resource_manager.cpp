@@ -68,6 +68,7 @@ CResourceManager::~CResourceManager() {
         thread::CCriticalLock lock(m_lock);
         m_waveData.clear();
         m_lightParams.clear();
+        m_boneFiles.clear();
     }
     m_constMeshCache.Clear();
     m_surfaceCache.Clear();
@@ -104,6 +105,7 @@ void CResourceManager::ClearCaches() {
     thread::CCriticalLock lock(m_lock);
     m_waveData.clear();
     m_lightParams.clear();
+    m_boneFiles.clear();
 }
 
 void CResourceManager::PurgeUnused() {

@@ -24,6 +24,7 @@
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include "foundation/imemory.h"
@@ -50,6 +51,7 @@ class CLightParamList;
 class CMotionData;
 class CPolyData;
 class IMeshBindingFactory;
+struct SBoneFile;
 
 // A particle effect as the resource manager makes it: the particles module
 // registers the maker; the manager loads it from the definition tree of its
@@ -210,6 +212,15 @@ public:
     // records, and a packed one of a few KB inflates to 32 MiB (64 records
     // took 22 s to load).
     std::unique_ptr<CLightParamList> ReadLightParams(const std::string& fileName);
+    // The bone file (its name as given), shared; null when it is missing,
+    // empty or cannot be read, and null with refused set when it does not
+    // parse or passes a bone file's limits (told with a notice naming it).
+    // A file is read once until the caches are cleared or it is forgotten:
+    // a saved scene may make thousands of instances of one model, and a
+    // packed bone file of a few KB inflates to 32 MiB.
+    std::shared_ptr<const SBoneFile> ReadBoneFile(const std::string& fileName, bool& refused);
+    // The next read of the file reads it again (the script saved it).
+    void ForgetBoneFile(const std::string& fileName);
     // A new effect of the name, loaded from its definition tree when there is
     // one, with the sound N\B.wav when there is one; empty when no maker is
     // registered or the tree does not load.
@@ -276,6 +287,8 @@ private:
     std::unordered_map<std::string, common::CInterfacePtr<IMemory>> m_waveData;
     // Under m_lock; null for a file that did not read.
     std::unordered_map<std::string, std::shared_ptr<const CLightParamList>> m_lightParams;
+    // Under m_lock: the file as read, and whether it was refused.
+    std::unordered_map<std::string, std::pair<std::shared_ptr<const SBoneFile>, bool>> m_boneFiles;
 };
 
 }  // namespace varrowengine

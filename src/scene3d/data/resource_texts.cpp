@@ -41,6 +41,7 @@ constexpr const char* kResourceTextsUtf8[] = {
     "ZLB数据【 %s 】の展開後の尺寸が大きすぎるため（%lld バイト、上限 %lld バイト）、読み込みません",
     "BON数据【 %s 】のコリジョンが多すぎるため（%lld 個、上限 %lld 個）、読み込みません",
     "BON数据【 %s 】のコリジョンIDが多すぎるため（%lld 個以上、上限 %lld 個）、読み込みません",
+    "BON数据【 %s 】で、シーンの動的ボーンの計算が１ステップの上限（%lld）を超えたため、そのステップの残りの計算を省きます",
 };
 constexpr size_t kResourceTextCount = static_cast<size_t>(EResourceText::Count);
 static_assert(std::size(kResourceTextsUtf8) == kResourceTextCount);

@@ -84,6 +84,10 @@ enum class EResourceText {
     // together than the limit: the ids counted when it passed it and the
     // limit.
     BonTooManyColliderIds,
+    // %s, %lld: the dynamic bones of a scene's models passed the work a
+    // step of the scene may take, at the file named; the rest of the step's
+    // solves are left out. The limit.
+    BonSceneStepWork,
     Count,
 };
 

@@ -1,6 +1,7 @@
 #include "scene3d/draw/debug_shapes.h"
 
 #include <cmath>
+#include <utility>
 
 #include "scene3d/render/bone.h"
 #include "scene3d/scene/instance.h"
@@ -76,7 +77,7 @@ void AddBoneDebugLines(CInstance& lineInstance, CInstance& target, int32_t highl
     constexpr int32_t kCapsuleShape = 1;
     LineList lines;
     const int32_t boneCount = target.GetBoneCount();
-    const std::vector<CCollisionShape>& shapes = target.GetBones().GetColliders();
+    const std::vector<CCollisionShape>& shapes = std::as_const(target.GetBones()).GetColliders();
     for (size_t i = 0; i < shapes.size(); ++i) {
         const CCollisionShape& shape = shapes[i];
         if (shape.boneIndex < 0 || shape.boneIndex >= boneCount) continue;

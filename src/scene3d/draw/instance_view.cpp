@@ -622,6 +622,7 @@ bool CInstanceViewList::EarlyBuild(const CInstanceList& instances) {
 }
 
 bool CInstanceViewList::Prepare(const CInstanceList& instances, const SViewFrame& frame) {
+    m_particleBudget->GetBoneBudget().BeginStep();
     for (size_t i = 0; i < m_views.size(); ++i) {
         const std::shared_ptr<CInstance> instance = instances.GetAt(static_cast<int32_t>(i));
         if (m_views[i] && instance && !m_views[i]->PrepareDraw(*instance, frame)) return false;

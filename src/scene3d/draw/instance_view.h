@@ -18,6 +18,7 @@
 
 #include "foundation/interface.h"
 #include "foundation/math3d.h"
+#include "scene3d/data/bone_hierarchy.h"
 #include "scene3d/draw/billboard.h"
 #include "scene3d/draw/draw_texts.h"
 #include "scene3d/draw/line_list.h"
@@ -59,6 +60,9 @@ public:
     // True the first time only: a limit is told once for the scene.
     bool FirstParticleNotice() { return !m_particleNoticed.exchange(true); }
     bool FirstModelNotice() { return !m_modelNoticed.exchange(true); }
+    // The dynamic bones of the model particles step within one budget of
+    // work together, begun anew for each frame prepared (main thread only).
+    CBoneStepBudget& GetBoneBudget() { return m_bones; }
 
 private:
     static int64_t Take(std::atomic<int64_t>& used, int64_t wanted, int64_t limit) {
@@ -74,6 +78,7 @@ private:
     std::atomic<int64_t> m_modelUnits{0};
     std::atomic<bool> m_particleNoticed{false};
     std::atomic<bool> m_modelNoticed{false};
+    CBoneStepBudget m_bones;
 };
 
 // The drawable of a particle-effect instance. The particle module supplies

@@ -8,6 +8,7 @@
 #include <mutex>
 #include <shared_mutex>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "scene3d/data/poly_data.h"
@@ -26,8 +27,15 @@ CBone* BoneAt(CInstance& instance, int32_t n) {
     return InRange(n, bones.size()) ? &bones[static_cast<size_t>(n)] : nullptr;
 }
 
-CCollisionShape* ShapeAt(CInstance& instance, int32_t n) {
-    std::vector<CCollisionShape>& shapes = instance.GetBones().GetColliders();
+// The shapes are the bone file's, shared by every instance of the model,
+// until the instance's are edited: reading them makes no copy.
+const CCollisionShape* ShapeAt(const CBoneHierarchy& bones, int32_t n) {
+    const std::vector<CCollisionShape>& shapes = bones.GetColliders();
+    return InRange(n, shapes.size()) ? &shapes[static_cast<size_t>(n)] : nullptr;
+}
+
+CCollisionShape* ShapeAt(CBoneHierarchy& bones, int32_t n) {
+    std::vector<CCollisionShape>& shapes = bones.GetColliders();
     return InRange(n, shapes.size()) ? &shapes[static_cast<size_t>(n)] : nullptr;
 }
 
@@ -51,13 +59,20 @@ void HandleBone(SVarrowCall& call, CBone& bone) {
     call.ReturnBool(true);
 }
 
-void HandleShape(SVarrowCall& call, CCollisionShape& shape) {
+void ReadShape(SVarrowCall& call, const CCollisionShape& shape) {
     switch (call.index) {
     case 96: return call.ReturnInt(shape.type);
     case 97: call.WriteVector(3, shape.offset); break;
     case 98: call.WriteVector(3, shape.secondVector); break;
     case 99: return call.ReturnFloat(shape.radius);
     case 100: return call.ReturnInt(shape.boneIndex);
+    default: return;
+    }
+    call.ReturnBool(true);
+}
+
+void EditShape(SVarrowCall& call, CCollisionShape& shape) {
+    switch (call.index) {
     case 101: shape.type = call.Int(3); break;
     case 102: shape.offset = call.Vector(3); break;
     case 103: shape.secondVector = call.Vector(3); break;
@@ -164,9 +179,14 @@ void HandleBones(SVarrowCall& call) {
         if (CBone* bone = BoneAt(instance, call.Int(2))) HandleBone(call, *bone);
         return;
     }
-    std::vector<CCollisionShape>& shapes = instance.GetBones().GetColliders();
+    CBoneHierarchy& bones = instance.GetBones();
+    if (call.index == 95) return call.ReturnInt(ClampedCount(std::as_const(bones).GetColliders().size()));
+    if (call.index <= 100) {
+        if (const CCollisionShape* shape = ShapeAt(std::as_const(bones), call.Int(2))) ReadShape(call, *shape);
+        return;
+    }
+    std::vector<CCollisionShape>& shapes = bones.GetColliders();
     switch (call.index) {
-    case 95: return call.ReturnInt(ClampedCount(shapes.size()));
     case 106:
         shapes.emplace_back();
         return call.ReturnBool(true);
@@ -177,7 +197,7 @@ void HandleBones(SVarrowCall& call) {
         return call.ReturnBool(true);
     }
     default:
-        if (CCollisionShape* shape = ShapeAt(instance, call.Int(2))) HandleShape(call, *shape);
+        if (CCollisionShape* shape = ShapeAt(bones, call.Int(2))) EditShape(call, *shape);
         return;
     }
 }

@@ -4,6 +4,7 @@
 #include <mutex>
 #include <shared_mutex>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "scene3d/data/poly_data.h"
@@ -80,7 +81,7 @@ bool AddShapeDebugLines(CInstance& target, CInstance& source, int32_t markA, int
     if (source.IsPolyLoading()) return false;
     target.debugLines.clear();
     LineList lines;
-    const std::vector<CCollisionShape>& shapes = source.GetBones().GetColliders();
+    const std::vector<CCollisionShape>& shapes = std::as_const(source.GetBones()).GetColliders();
     const int32_t boneCount = source.GetBoneCount();
     for (size_t k = 0; k < shapes.size(); ++k) {
         const CCollisionShape& shape = shapes[k];
@@ -312,7 +313,10 @@ void HandleInstance(SVarrowCall& call) {
         call.WriteVector(6, point);
         return call.ReturnBool(true);
     }
-    case 81: return call.ReturnBool(instance.GetBones().Save());
+    case 81: {
+        CResourceManager* manager = call.app->GetResourceManager();
+        return call.ReturnBool(manager && instance.GetBones().Save(*manager));
+    }
     case 121: {
         // In the model's own coordinates, without the instance's transform.
         const common::CInterfacePtr<CPolyData> polyData = instance.GetPolyData();

@@ -166,6 +166,7 @@ bool CParticleEffectView::BuildFrame(CInstance& instance, const Vector3& eye, co
     models.viewMatrix = viewMatrix;
     models.elapsedMs = elapsedMs;
     models.device = device;
+    models.boneBudget = m_sceneBudget ? &m_sceneBudget->GetBoneBudget() : nullptr;
     if (!BuildTopLevelDrawItems(m_emitters, t, owner, *effect, camera, m_batches, &models)) return false;
     m_batches.Sort();
     if (!m_batches.PrepareVertexBuffer(device) || !m_batches.Upload()) return false;

@@ -51,7 +51,7 @@ bool CParticleModel::Prepare(const SParticleModelPose& pose, SParticleModelFrame
     const common::CInterfacePtr<CMotionData> animation = m_motion.Get();
     const float motionTime = (m_hasEntry ? m_entry.startFrame : 0.0f) + pose.age;
     if (animation.IsValid() && m_hasEntry)
-        m_bones.ApplyMotion(motionTime, m_motion, common::FloatToInt(frame.elapsedMs));
+        m_bones.ApplyMotion(motionTime, m_motion, common::FloatToInt(frame.elapsedMs), frame.boneBudget);
     CMotionObject& object = *m_object;
     object.drawState.receivesShadow = pose.receivesShadow;
     object.drawState.castsShadow = pose.castsShadow;

@@ -45,6 +45,9 @@ struct SParticleModelFrame {
     Matrix4 viewMatrix;
     float elapsedMs = 0.0f;
     IGraphEngine* device = nullptr;
+    // What the models' dynamic bones may work in the frame together; none:
+    // each model's own step budget alone.
+    CBoneStepBudget* boneBudget = nullptr;
 
     SParticleModelFrame() { viewMatrix.SetIdentity(); }
 };

@@ -146,7 +146,7 @@ void CInstance::ClearNextMotion() {
     m_nextMotion.ref.reset();
 }
 
-void CInstance::Update(int32_t milliseconds) {
+void CInstance::Update(int32_t milliseconds, CBoneStepBudget* bones) {
     // A load on the worker is writing the bones or a motion's ranges: the
     // instance waits for it.
     if (IsPolyLoading()) return;
@@ -155,10 +155,10 @@ void CInstance::Update(int32_t milliseconds) {
     if (!IsMotionLoading() && !m_particleLoading.load(std::memory_order_acquire))
         m_motion.Advance(t, framesPerSecond);
     if (!m_nextMotionLoading.load(std::memory_order_acquire)) m_nextMotion.Advance(t, framesPerSecond);
-    PoseBones(milliseconds);
+    PoseBones(milliseconds, bones);
 }
 
-void CInstance::PoseBones(int32_t milliseconds) {
+void CInstance::PoseBones(int32_t milliseconds, CBoneStepBudget* budget) {
     if (!visible || IsMotionLoading() || !m_motion.ref || !m_motion.ref->Get().IsValid()) return;
     if (blendMotions && !m_nextMotionLoading.load(std::memory_order_acquire) && m_nextMotion.ref) {
         const common::CInterfacePtr<CMotionData> a = m_motion.ref->Get();
@@ -169,7 +169,7 @@ void CInstance::PoseBones(int32_t milliseconds) {
             return;
         }
     }
-    m_bones.ApplyMotion(m_motion.frame, *m_motion.ref, milliseconds);
+    m_bones.ApplyMotion(m_motion.frame, *m_motion.ref, milliseconds, budget);
 }
 
 int32_t CInstance::GetBoneCount() const {
@@ -270,8 +270,9 @@ bool CInstanceList::IsLoading() const {
 }
 
 bool CInstanceList::Update(int32_t elapsed, int32_t timeScale) {
+    m_boneBudget.BeginStep();
     for (const auto& instance : m_slots)
-        if (instance) instance->Update(instance->followTimeScale ? elapsed * timeScale : elapsed);
+        if (instance) instance->Update(instance->followTimeScale ? elapsed * timeScale : elapsed, &m_boneBudget);
     return true;
 }
 

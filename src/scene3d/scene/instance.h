@@ -154,8 +154,9 @@ public:
     void ClearNextMotion();
 
     // ---- per frame
-    // Advances the motions by t milliseconds and poses the bones.
-    void Update(int32_t milliseconds);
+    // Advances the motions by t milliseconds and poses the bones, their
+    // dynamic step's work taken from the budget when one is given.
+    void Update(int32_t milliseconds, CBoneStepBudget* bones = nullptr);
     CBoneHierarchy& GetBones() { return m_bones; }
     int32_t GetBoneCount() const;
     // The point unchanged without poly data or for a bone outside the
@@ -223,7 +224,7 @@ private:
     void WaitForJob(std::atomic<bool>& flag);
     IWorkerThread* MakePolyJob(CGameTextureCache& textures, CResourceManager& manager);
     bool HasCollisionMesh() const;
-    void PoseBones(int32_t milliseconds);
+    void PoseBones(int32_t milliseconds, CBoneStepBudget* budget);
     void RebuildRotation();
 
     CInstanceList* m_list;
@@ -276,8 +277,10 @@ public:
     void SetThreadLoading(bool on);
     bool IsLoading() const;
     // Every instance advances by elapsed, or by elapsed × timeScale when it
-    // follows the scene's time scale. Always true.
+    // follows the scene's time scale, their dynamic bones within one step's
+    // budget together. Always true.
     bool Update(int32_t elapsed, int32_t timeScale);
+    const CBoneStepBudget& GetBoneBudget() const { return m_boneBudget; }
 
     void Save(fileimage::CFileImageMaker& image) const;
     // False, with a notice naming the model, once the models of the records
@@ -295,6 +298,7 @@ private:
     std::vector<std::shared_ptr<CInstance>> m_slots;
     thread::CWorkerThreadQueue* m_queue;
     bool m_threadLoading = true;
+    CBoneStepBudget m_boneBudget;
 };
 
 }  // namespace varrowengine

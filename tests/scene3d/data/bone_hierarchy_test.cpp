@@ -7,7 +7,10 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
+#include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "foundation/filesystem.h"
@@ -25,6 +28,7 @@ using scene3dtools::SBonCollider;
 using scene3dtools::SBonFile;
 using scene3dtools::WriteBon;
 using varrowengine::CBoneHierarchy;
+using varrowengine::CBoneStepBudget;
 
 constexpr float kFileUnit = 1.0f / 0.0254f;
 
@@ -68,6 +72,14 @@ bool Finite(const Quaternion& q) {
     return std::isfinite(q.x) && std::isfinite(q.y) && std::isfinite(q.z) && std::isfinite(q.w);
 }
 bool Finite(const Vector3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
+
+// Touching spheres on the child of two dynamic bones, the ids given on the
+// first colliders, 65,536 each.
+std::string TouchingColliders(size_t colliders, size_t ids = 0) {
+    SBonFile f = scene3dtools::TouchingSpheres(2, colliders);
+    for (size_t i = 0; i < ids; ++i) f.colliders[i / 65536].ids.push_back(static_cast<int32_t>(i % 65536));
+    return WriteBon(f);
+}
 
 class BoneHierarchy : public PolyFixture {
 protected:
@@ -183,18 +195,6 @@ TEST_F(BoneHierarchy, RefusedBoneFilesAndParentCycles) {
 TEST_F(BoneHierarchy, BoneFilesPastTheirCollidersOrIdsAreRefusedNamingThem) {
     constexpr size_t kColliders = CBoneHierarchy::kMaxColliders;
     constexpr size_t kIds = CBoneHierarchy::kMaxColliderIds;
-    // Touching spheres on the child of two dynamic bones, all ids on the
-    // first colliders.
-    const auto file = [](size_t colliders, size_t ids) {
-        SBonFile f;
-        f.bones.resize(2);
-        f.bones[0].dynamic = 1;
-        f.bones[1].dynamic = 1;
-        f.colliders.resize(colliders, SBonCollider{0, {0, 0, 0}, {0, 0, 0}, 1.0f, 1, {}, {}});
-        for (size_t c = 0; c < colliders; ++c) f.colliders[c].offset[0] = (c % 2) ? 0.5f : 0.0f;
-        for (size_t i = 0; i < ids; ++i) f.colliders[i / 65536].ids.push_back(static_cast<int32_t>(i % 65536));
-        return WriteBon(f);
-    };
     const auto notice = [](const char* what, size_t count, size_t limit) {
         return Cp("BON数据【 chara\\hero\\hero.bone 】の" + std::string(what) + "が多すぎるため（" +
                   std::to_string(count) + (limit == kIds ? " 個以上" : " 個") + "、上限 " + std::to_string(limit) +
@@ -217,7 +217,7 @@ TEST_F(BoneHierarchy, BoneFilesPastTheirCollidersOrIdsAreRefusedNamingThem) {
         WriteLoose("chara/hero/notes.txt", "x");
         TakeNotices();
         CBoneHierarchy bones;
-        EXPECT_EQ(Load({-1, 0}, file(c.colliders, c.ids), bones), c.notices.empty());
+        EXPECT_EQ(Load({-1, 0}, TouchingColliders(c.colliders, c.ids), bones), c.notices.empty());
         EXPECT_EQ(TakeNotices(), c.notices);
         if (!c.notices.empty()) {
             EXPECT_TRUE(bones.GetColliders().empty());
@@ -236,13 +236,13 @@ TEST_F(BoneHierarchy, BoneFilesPastTheirCollidersOrIdsAreRefusedNamingThem) {
         }
         EXPECT_LE(most, 16384 + 5 * 64);
         // What the script adds past what a load takes is not saved.
-        EXPECT_TRUE(bones.Save());
+        EXPECT_TRUE(bones.Save(*manager));
         if (c.ids == 0) {
             bones.GetColliders().emplace_back();
         } else {
             bones.GetColliders().back().ids.push_back(-1);
         }
-        EXPECT_FALSE(bones.Save());
+        EXPECT_FALSE(bones.Save(*manager));
         TearDown();
     }
 }
@@ -386,6 +386,130 @@ TEST_F(BoneHierarchy, ARealRigMovesAsBeforeTheSolveWasBounded) {
     for (size_t i = 0; i < before.size(); ++i) EXPECT_NEAR(rotations[i], before[i], 1e-5f) << "value " << i;
 }
 
+// The dynamic bones of a scene's instances step within one budget of work
+// together: each instance of a model whose bone file is dynamic solves in
+// every step, and thousands of them cost each one's budget again. Within it
+// every hierarchy steps as it does alone; past it the last ones' solves and
+// collider tests are left out for the step, told once for the scene with a
+// notice naming the file. The budget leaves a few characters with chains of
+// 80 dynamic bones solved whole.
+TEST_F(BoneHierarchy, AScenesHierarchiesStepWithinOneBudgetTellingItOnce) {
+    constexpr size_t kInstances = 3;
+    std::vector<std::unique_ptr<CBoneHierarchy>> alone, budgeted;
+    for (size_t i = 0; i < 2 * kInstances; ++i) (i < kInstances ? alone : budgeted).push_back(std::make_unique<CBoneHierarchy>());
+    // Their last work items are collider tests of one unit each (a step's
+    // solves stop at their own budget first), so one unit less leaves one out.
+    ASSERT_TRUE(Load({-1, 0}, TouchingColliders(CBoneHierarchy::kMaxColliders), *alone[0]));
+    varrowengine::CMotionRef motion;
+    ASSERT_TRUE(motion.Load("chara\\hero", "walk", *manager));
+    const auto notice = [](int64_t work) {
+        return Cp("BON数据【 chara\\hero\\hero.bone 】で、シーンの動的ボーンの計算が１ステップの上限（" +
+                  std::to_string(work) + "）を超えたため、そのステップの残りの計算を省きます");
+    };
+    for (const bool past : {false, true}) {
+        SCOPED_TRACE(past);
+        for (size_t i = 0; i < 2 * kInstances; ++i) {
+            CBoneHierarchy& bones = i < kInstances ? *alone[i] : *budgeted[i - kInstances];
+            ASSERT_TRUE(bones.Load(model.Get(), *manager));
+            for (int f = 0; f < 2; ++f) bones.ApplyMotion(static_cast<float>(f), motion, 16);
+        }
+        int64_t total = 0;
+        for (auto& bones : alone) {
+            bones->ApplyMotion(2.0f, motion, 16);
+            total += bones->GetLastStepWork();
+        }
+        TakeNotices();
+        CBoneStepBudget budget(past ? total - 1 : total);
+        for (auto& bones : budgeted) bones->ApplyMotion(2.0f, motion, 16, &budget);
+        EXPECT_EQ(budget.GetLeft(), 0);
+        for (size_t i = 0; i < kInstances; ++i) {
+            SCOPED_TRACE(i);
+            const bool cut = past && i + 1 == kInstances;
+            EXPECT_EQ(budgeted[i]->GetLastStepWork(), alone[i]->GetLastStepWork() - (cut ? 1 : 0));
+            if (!cut)
+                EXPECT_EQ(std::memcmp(budgeted[i]->GetMatrices().data(), alone[i]->GetMatrices().data(),
+                                      alone[i]->GetMatrices().size() * sizeof(Matrix4)),
+                          0);
+        }
+        EXPECT_EQ(TakeNotices(), past ? std::vector<std::string>{notice(total - 1)} : std::vector<std::string>{});
+        // Every step has the budget again, the first instances taking it
+        // first; the limit is not told again.
+        budget.BeginStep();
+        for (auto& bones : budgeted) bones->ApplyMotion(3.0f, motion, 16, &budget);
+        EXPECT_GT(budgeted[0]->GetLastStepWork(), 0);
+        EXPECT_EQ(TakeNotices().size(), 0u);
+    }
+    // A chain of 80 dynamic bones solved whole, in three instances.
+    SetUp();
+    SBonFile chain;
+    chain.bones.resize(81);
+    std::vector<int32_t> parents;
+    for (int32_t b = 0; b <= 80; ++b) {
+        parents.push_back(b - 1);
+        if (b > 0) chain.bones[static_cast<size_t>(b)].dynamic = 1;
+    }
+    CBoneHierarchy tail;
+    ASSERT_TRUE(Load(parents, WriteBon(chain), tail));
+    ASSERT_TRUE(motion.Load("chara\\hero", "walk", *manager));
+    int64_t most = 0;
+    for (int f = 0; f < 3; ++f) {
+        tail.ApplyMotion(0.0f, motion, 100);
+        most = std::max(most, tail.GetLastStepWork());
+    }
+    EXPECT_GT(most, 5 * 80 * 79 / 2);
+    EXPECT_LE(3 * most, CBoneStepBudget::kSceneWork);
+}
+
+// A bone file is read once for every hierarchy of the models that name it,
+// and they share what it holds until one's colliders are edited; the
+// script's save of it and a clearing of the caches read it again.
+TEST_F(BoneHierarchy, ABoneFileIsReadOnceUntilItIsSavedOrTheCachesAreCleared) {
+    const auto colliders = [](size_t n) {
+        SBonFile f;
+        f.bones.resize(3);
+        f.bones[2].dynamic = 1;
+        f.colliders.resize(n, SBonCollider{0, {0, 0, 0}, {0, 0, 0}, 1.0f, 2, {4, 2}, {}});
+        return WriteBon(f);
+    };
+    AddPacked("chara\\hero\\walk.mot", scene3dtools::WriteMot(ChainMotion(3)));
+    // Debug mode reads the loose file, where a save goes: it must exist at
+    // the open.
+    WriteLoose("chara/hero/hero.bone", colliders(3));
+    OpenStore(true);
+    model = Build(BonedModel({-1, 0, 1}));
+    ASSERT_TRUE(model.IsValid());
+    const auto load = [&](CBoneHierarchy& bones) {
+        EXPECT_TRUE(bones.Load(model.Get(), *manager));
+        EXPECT_TRUE(bones.HasDynamicBones());
+        return std::as_const(bones).GetColliders().size();
+    };
+    CBoneHierarchy a, b, c;
+    EXPECT_EQ(load(a), 3u);
+    EXPECT_EQ(load(b), 3u);
+    EXPECT_EQ(&std::as_const(a).GetColliders(), &std::as_const(b).GetColliders());
+    // Changed behind the manager: the copy read stays.
+    WriteLoose("chara/hero/hero.bone", colliders(5));
+    EXPECT_EQ(load(c), 3u);
+    // An edit is the hierarchy's own.
+    a.GetColliders().emplace_back();
+    a.GetColliders()[0].radius = 7.0f;
+    EXPECT_EQ(std::as_const(a).GetColliders().size(), 4u);
+    EXPECT_EQ(std::as_const(b).GetColliders().size(), 3u);
+    EXPECT_EQ(std::as_const(b).GetColliders()[0].radius, 1.0f);
+    ASSERT_TRUE(a.Save(*manager));
+    EXPECT_EQ(load(c), 4u);
+    EXPECT_EQ(std::as_const(c).GetColliders()[0].radius, 7.0f);
+    WriteLoose("chara/hero/hero.bone", colliders(5));
+    manager->ClearCaches();
+    EXPECT_EQ(load(c), 5u);
+    // A file refused is told once, however many load it.
+    WriteLoose("chara/hero/hero.bone", colliders(CBoneHierarchy::kMaxColliders + 1));
+    manager->ClearCaches();
+    TakeNotices();
+    for (CBoneHierarchy* bones : {&a, &b}) EXPECT_FALSE(bones->Load(model.Get(), *manager));
+    EXPECT_EQ(TakeNotices().size(), 1u);
+}
+
 TEST_F(BoneHierarchy, DeepDynamicChainsSolveWithinTheirDepthAndTheStepsBudget) {
     // A chain under a fixed root: each bone's solve turns every dynamic
     // ancestor five times, 2.5 n^2 visits a step without the bounds.
@@ -517,7 +641,7 @@ TEST_F(BoneHierarchy, SaveThenLoadRestoresEveryParameter) {
         shape.boneIndex = 2;
         shape.ids = {2, 9};
         bones.GetColliders() = {shape, varrowengine::CCollisionShape()};
-        ASSERT_TRUE(bones.Save());
+        ASSERT_TRUE(bones.Save(*manager));
 
         // The manager indexes loose files at its open: a new one sees them.
         manager = OpenManager(debugMode);
@@ -548,8 +672,10 @@ TEST_F(BoneHierarchy, SaveThenLoadRestoresEveryParameter) {
         EXPECT_EQ(loaded.GetColliders()[1].boneIndex, -1);
         TearDown();
     }
+    SetUp();
+    OpenStore();
     CBoneHierarchy never;
-    EXPECT_FALSE(never.Save());
+    EXPECT_FALSE(never.Save(*manager));
 }
 
 }  // namespace

@@ -28,6 +28,8 @@
 #include "tools/scene3d/particle_effect_writer.h"
 #include "tools/scene3d/pol_writer.h"
 
+#include "particle_test_models.h"
+
 namespace scene3dtest {
 namespace {
 
@@ -81,6 +83,11 @@ protected:
         AddEntry("fx\\smoke\\puff.png.qnt", QntPicture(Solid(4, 4, 255, 255, 255, 128)));
         // The model of the effect's model particles: two flat triangles.
         AddPacked("fx\\smoke\\ring\\ring.pol", scene3dtools::WritePol(PlainModel(1, {StripObject("ring", 0, 2)})));
+        // A chain whose walk steps a bone file as costly as one may be.
+        AddPacked("fx\\smoke\\tail\\tail.pol", scene3dtools::WritePol(ChainModel()));
+        AddPacked("fx\\smoke\\tail\\walk.mot", ChainWalkMotion());
+        AddEntry("fx\\smoke\\tail\\tail.txtex.ex", MotionList({{"turn", "walk", 0}}));
+        AddPacked("fx\\smoke\\tail\\tail.bone", TouchingTailBones());
     }
     void SetUp() override {
         VarrowEngineLibraryTest::SetUp();
@@ -127,6 +134,17 @@ protected:
         return view.Update(frame, instance) &&
                view.BuildFrame(instance, Vector3{0.0f, 0.0f, -10.0f}, Vector3{0.0f, 1.0f, 0.0f},
                                Vector3{1.0f, 0.0f, 0.0f}, identity, 16.0f, &engine);
+    }
+
+    // A view list of its own in views, and what its builds are handed.
+    varrowengine::SViewBuildContext NewViews(bool threadLoading) {
+        views = std::make_unique<varrowengine::CInstanceViewList>(threadLoading);
+        varrowengine::SViewBuildContext build;
+        build.device = graphEngine.Get();
+        build.manager = &Manager();
+        build.textures = &Textures();
+        if (threadLoading) build.queue = &App().GetWorkerQueue();
+        return build;
     }
 
     CRecordingSound sound;
@@ -459,12 +477,7 @@ TEST_F(ParticleEffectViews, InstanceViewsBuildTheEffectViewAndRebuildItAfterARel
     SEffectText text;
     text.emitters.push_back(BillboardEmitter("0", 0.0));
     CInstance& instance = EffectInstance(text);
-    views = std::make_unique<varrowengine::CInstanceViewList>(true);
-    varrowengine::SViewBuildContext build;
-    build.device = graphEngine.Get();
-    build.manager = &Manager();
-    build.textures = &Textures();
-    build.queue = &App().GetWorkerQueue();
+    const varrowengine::SViewBuildContext build = NewViews(true);
     const std::vector<int32_t> options(varrowengine::kBuildOptionCount, 0);
     const auto settle = [&] {
         for (int i = 0; i < 2; ++i) {
@@ -502,11 +515,7 @@ TEST_F(ParticleEffectViews, TheViewsOfASceneHoldOneViewsParticlesTogether) {
     SEffectText text;
     for (const char* id : {"0", "1"}) text.emitters.push_back(BillboardEmitter(id, 0.0).Int("個数", 6000));
     for (int i = 0; i < 3; ++i) EffectInstance(text);
-    views = std::make_unique<varrowengine::CInstanceViewList>(false);
-    varrowengine::SViewBuildContext build;
-    build.device = graphEngine.Get();
-    build.manager = &Manager();
-    build.textures = &Textures();
+    const varrowengine::SViewBuildContext build = NewViews(false);
     const std::vector<int32_t> options(varrowengine::kBuildOptionCount, 0);
     ASSERT_TRUE(views->BuildAll(Scene(0).GetInstances(), options, build));
     const auto particlesOf = [&](int32_t slot) {
@@ -531,18 +540,64 @@ TEST_F(ParticleEffectViews, TheViewsOfASceneHoldOneViewsParticlesTogether) {
     EXPECT_TRUE(TakeNotices().empty());
 }
 
+// Each model particle poses a skeleton of its own: the model particles of
+// all the views of a scene step their dynamic bones within one budget of
+// work for each frame prepared, told once for the scene.
+TEST_F(ParticleEffectViews, TheModelParticlesOfASceneStepTheirDynamicBonesWithinOneBudget) {
+    SEffectText text;
+    text.emitters.push_back(SEmitterText("0")
+                                .Int("种类", 1)
+                                .String("ポリゴン", "tail")
+                                .String("モーション", "turn")
+                                .Int("個数", 3)
+                                .IntArray("寿命", {200, 0})
+                                .Keys("位置列表", {{0, 1, 0, 0, 0}, {10, 0, 5, 0, 0}}));
+    for (int i = 0; i < 2; ++i) EffectInstance(text);
+    const varrowengine::SViewBuildContext build = NewViews(false);
+    const std::vector<int32_t> options(varrowengine::kBuildOptionCount, 0);
+    const varrowengine::CInstanceList& instances = Scene(0).GetInstances();
+    for (int i = 0; i < 2; ++i) ASSERT_TRUE(views->BuildAll(instances, options, build));
+    const auto particlesOf = [&](int32_t slot) -> const std::vector<std::unique_ptr<varrowengine::CParticle>>& {
+        const auto* view = dynamic_cast<CParticleEffectView*>(views->GetAt(slot)->GetParticleView());
+        EXPECT_NE(view, nullptr);
+        return view->GetEmitters()[0]->particles;
+    };
+    ASSERT_EQ(particlesOf(1).size(), 3u);
+    TakeNotices();
+    varrowengine::SViewFrame frame;
+    frame.elapsedMs = 16.0f;
+    frame.device = graphEngine.Get();
+    for (int f = 0; f < 3; ++f) {
+        SCOPED_TRACE(f);
+        for (int32_t slot = 0; slot < 2; ++slot) {
+            instances.GetAt(slot)->GetMotion().frame = 20.0f + static_cast<float>(f);
+            instances.GetAt(slot)->GetMotion().mode = varrowengine::kMotionLoop;
+        }
+        ASSERT_TRUE(views->EarlyBuild(instances));
+        ASSERT_TRUE(views->Prepare(instances, frame));
+        int64_t work = 0;
+        for (int32_t slot = 0; slot < 2; ++slot)
+            for (const auto& particle : particlesOf(slot)) {
+                ASSERT_NE(particle->model, nullptr);
+                work += particle->model->GetBones().GetLastStepWork();
+            }
+        // One solve begun past the budget ends: 64 turns, five passes.
+        EXPECT_LE(work, varrowengine::CBoneStepBudget::kSceneWork + 6 * 64);
+        EXPECT_GT(particlesOf(0).front()->model->GetBones().GetLastStepWork(), 0);
+        EXPECT_EQ(particlesOf(1).back()->model->GetBones().GetLastStepWork(), 0);
+    }
+    const std::vector<std::string> notices = TakeNotices();
+    ASSERT_EQ(notices.size(), 1u);
+    EXPECT_NE(notices[0].find("fx\\smoke\\tail\\tail.bone"), std::string::npos) << notices[0];
+}
+
 // The script's reload waits until the worker no longer builds from the
 // definitions it replaces (ThreadSanitizer sees the race otherwise).
 TEST_F(ParticleEffectViews, AnEffectReloadedByScriptWhileItsViewBuildsOnTheWorker) {
     SEffectText text;
     for (const char* id : {"0", "1", "2", "3"}) text.emitters.push_back(BillboardEmitter(id, 0.0).Int("個数", 4000));
     CInstance& instance = EffectInstance(text);
-    views = std::make_unique<varrowengine::CInstanceViewList>(true);
-    varrowengine::SViewBuildContext build;
-    build.device = graphEngine.Get();
-    build.manager = &Manager();
-    build.textures = &Textures();
-    build.queue = &App().GetWorkerQueue();
+    const varrowengine::SViewBuildContext build = NewViews(true);
     const std::vector<int32_t> options(varrowengine::kBuildOptionCount, 0);
     ASSERT_TRUE(views->BuildAll(Scene(0).GetInstances(), options, build));
     SEffectText one;

@@ -23,6 +23,7 @@
 #include "tools/scene3d/pol_writer.h"
 
 #include "particle_test_effect.h"
+#include "particle_test_models.h"
 
 namespace scene3dtest {
 namespace {
@@ -34,19 +35,6 @@ using varrowengine::CInstance;
 using varrowengine::CParticle;
 using varrowengine::CParticleEffect;
 
-constexpr float kParticleFileUnit = 1.0f / 0.0254f;
-
-// Three bones in a chain; one triangle weighted to the middle one.
-scene3dtools::SPolModel ChainModel() {
-    scene3dtools::SPolObject body = MeshObject("body", 0, {{0, 0, 0}, {10, 0, 0}, {0, 0, 10}}, {{0, 1, 2}});
-    for (auto& v : body.vertices) v.weights = {{2, 1.0f}};
-    scene3dtools::SPolModel m = PlainModel(1, {body});
-    m.bones = {{"root", 1, -1, 0, 0, 0, 1, 0, 0, 0},
-               {"spine", 2, 1, 0, 0, 0, 1, 0, 0, 0},
-               {"tail", 3, 2, 0, 0, 0, 1, 0, 0, 0}};
-    return m;
-}
-
 // One mesh on 4,095 bones: 4,096 model units a particle.
 scene3dtools::SPolModel HeavyModel() {
     scene3dtools::SPolModel m = ChainModel();
@@ -56,44 +44,21 @@ scene3dtools::SPolModel HeavyModel() {
     return m;
 }
 
-// Ten frames; the root walks along x by one unit a frame, the tail sits one
-// unit above the spine.
-std::string WalkMotion() {
-    scene3dtools::SMotMotion motion;
-    motion.frames = 10;
-    const char* names[3] = {"root", "spine", "tail"};
-    for (int32_t t = 0; t < 3; ++t) {
-        scene3dtools::SMotTrack track{names[t], t + 1, t == 0 ? -1 : t, {}};
-        for (int32_t f = 0; f < 10; ++f)
-            track.keys.push_back({t == 0 ? kParticleFileUnit * static_cast<float>(f) : 0.0f, t == 2 ? kParticleFileUnit : 0.0f, 0});
-        motion.tracks.push_back(track);
-    }
-    return scene3dtools::WriteMot(motion);
-}
-
-// The model's motion list: entry name, motion file, first and last frame.
-std::string MotionList(const std::vector<std::tuple<std::string, std::string, int32_t>>& entries) {
-    extools::SEXNode motions;
-    for (const auto& [name, file, first] : entries)
-        motions.Add(name, extools::SEXNode()
-                              .AddValue(Cp("モーション名"), extools::SEXValue::String(file))
-                              .AddValue(Cp("フレーム"), extools::SEXValue::Array({extools::SEXValue::Int(first),
-                                                                                  extools::SEXValue::Int(9)})));
-    extools::CEXBinaryWriter writer;
-    writer.Add(Cp("モーション"), extools::SEXValue::Tree(motions));
-    return writer.Build();
-}
-
 class ParticleModels : public PolyFixture, protected particletest::STestEffect {
 protected:
     void SetUp() override {
         PolyFixture::SetUp();
         AddPacked("fx\\ring\\ring.pol", scene3dtools::WritePol(ChainModel()));
-        AddPacked("fx\\ring\\walk.mot", WalkMotion());
+        AddPacked("fx\\ring\\walk.mot", ChainWalkMotion());
         AddEntry("fx\\ring\\ring.txtex.ex", MotionList({{"turn", "walk", 2}, {"lost", "gone", 0}}));
         AddPacked("fx\\heavy\\heavy.pol", scene3dtools::WritePol(HeavyModel()));
         AddPacked("chara\\hero\\hero.pol", scene3dtools::WritePol(ChainModel()));
-        AddPacked("chara\\hero\\walk.mot", WalkMotion());
+        AddPacked("chara\\hero\\walk.mot", ChainWalkMotion());
+        // The ring with a bone file of touching spheres on its dynamic tail.
+        AddPacked("fx\\tail\\tail.pol", scene3dtools::WritePol(ChainModel()));
+        AddPacked("fx\\tail\\walk.mot", ChainWalkMotion());
+        AddEntry("fx\\tail\\tail.txtex.ex", MotionList({{"turn", "walk", 2}}));
+        AddPacked("fx\\tail\\tail.bone", TouchingTailBones());
         OpenStore();
         manager->SetMeshBindingFactory(&factory);
     }
@@ -124,13 +89,14 @@ protected:
 
     // The frame's draw items; the posed models in drawables.
     bool Draw(float t, const varrowengine::SParticleOwner& owner, std::vector<varrowengine::IDrawInstance*>& drawables,
-              bool withModelFrame = true) {
+              bool withModelFrame = true, varrowengine::CBoneStepBudget* boneBudget = nullptr) {
         varrowengine::CParticleBatchList batches;
         const varrowengine::SParticleCamera camera;
         varrowengine::SParticleModelFrame frame;
         frame.drawables = &drawables;
         frame.elapsedMs = 16.0f;
         frame.device = &engine;
+        frame.boneBudget = boneBudget;
         return BuildDrawItems(t, owner, camera, batches, withModelFrame ? &frame : nullptr);
     }
 
@@ -289,6 +255,39 @@ TEST_F(ParticleModels, LiveModelParticlesArePosedFromTheirBirthAndHandedToTheVie
     ASSERT_TRUE(Draw(4.0f, owner, drawables));
     EXPECT_EQ(drawables.size(), 1u);
     EXPECT_TRUE(top[1]->HasBoundingSphere());
+}
+
+// Each model particle poses a skeleton of its own: their dynamic bones step
+// within one budget of work for a frame together, the first particles
+// taking it, the solves and collider tests of the rest left out for the
+// frame, told once naming the bone file.
+TEST_F(ParticleModels, ModelParticlesDynamicBonesStepWithinOneBudgetTellingItOnce) {
+    constexpr size_t kParticles = 6;
+    SEffectText text;
+    text.emitters.push_back(ModelEmitter("tail", "turn").Int("個数", kParticles).IntArray("寿命", {40, 0}));
+    ASSERT_TRUE(BuildView(text));
+    ASSERT_TRUE(top[0]->FinishGpuObjects(&engine));
+    ASSERT_EQ(top[0]->particles.size(), kParticles);
+    TakeNotices();
+    varrowengine::SParticleOwner owner;
+    varrowengine::CBoneStepBudget budget;
+    for (const float t : {10.0f, 11.0f, 12.0f}) {
+        SCOPED_TRACE(t);
+        Update(t, owner);
+        std::vector<varrowengine::IDrawInstance*> drawables;
+        budget.BeginStep();
+        ASSERT_TRUE(Draw(t, owner, drawables, true, &budget));
+        ASSERT_EQ(drawables.size(), kParticles);
+        int64_t work = 0;
+        for (const auto& particle : top[0]->particles) work += particle->model->GetBones().GetLastStepWork();
+        // One solve begun past the budget ends: 64 turns, five passes.
+        EXPECT_LE(work, varrowengine::CBoneStepBudget::kSceneWork + 6 * 64);
+        EXPECT_GT(top[0]->particles.front()->model->GetBones().GetLastStepWork(), 0);
+        EXPECT_EQ(top[0]->particles.back()->model->GetBones().GetLastStepWork(), 0);
+    }
+    const std::vector<std::string> notices = TakeNotices();
+    ASSERT_EQ(notices.size(), 1u);
+    EXPECT_NE(notices[0].find("fx\\tail\\tail.bone"), std::string::npos) << notices[0];
 }
 
 TEST_F(ParticleModels, AModelsTransformKeepsItsScaleCentreAndRotation) {

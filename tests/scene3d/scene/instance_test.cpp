@@ -6,6 +6,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "foundation/fileimage.h"
@@ -13,6 +14,7 @@
 #include "scene3d/engine/engine_fixture.h"
 #include "scene3d/scene/collision_polygon_set.h"
 #include "scene3d/scene/instance.h"
+#include "tools/scene3d/bon_writer.h"
 
 namespace scene3dtest {
 namespace {
@@ -396,6 +398,58 @@ TEST_F(Instances, AStatesModelsPastTheirBonesAndMeshesAreRefusedNamingTheModel) 
         ASSERT_EQ(notices.size(), 1u);
         EXPECT_NE(notices[0].find("chara\\heavy\\heavy.pol"), std::string::npos) << notices[0];
     }
+}
+
+// A saved scene's state may make thousands of instances of one model: they
+// share the bone file read once, and their dynamic bones step within the
+// scene's one budget, the first instances taking it, the rest's solves and
+// collider tests left out for the step with one notice naming the file.
+TEST_F(Instances, AStatesInstancesShareTheirBoneFileAndOneStepsBudget) {
+    WriteWorld();
+    // Touching spheres on the tail: one instance alone takes about half the
+    // scene's budget.
+    const scene3dtools::SBonFile file = scene3dtools::TouchingSpheres(3, varrowengine::CBoneHierarchy::kMaxColliders);
+    AddPacked("chara\\hero\\hero.bone", scene3dtools::WriteBon(file));
+    WriteArchive();
+    ASSERT_EQ(StartEngine(), 0);
+    constexpr int32_t kRecords = 6;
+    varrowengine::CPluginScene& saved = Scene(0);
+    saved.SetThreadLoading(false);
+    for (int32_t i = 0; i < kRecords; ++i) {
+        const int32_t index = saved.AddInstance();
+        saved.GetInstances().GetAt(index)->SetKind(varrowengine::kInstanceSkinnedModel);
+        ASSERT_TRUE(saved.LoadInstance(index, "chara\\hero"));
+        ASSERT_TRUE(saved.LoadMotion(index, "walk"));
+    }
+    fileimage::CFileImageMaker image;
+    saved.SaveState(image);
+    const int32_t plugin = App().CreatePlugin();
+    ASSERT_GE(plugin, 0);
+    varrowengine::CPluginScene& scene = Scene(plugin);
+    fileimage::CFileImageAnalyser reader(image.GetData(), image.GetSize());
+    ASSERT_TRUE(scene.LoadState(reader));
+    const varrowengine::CInstanceList& list = scene.GetInstances();
+    ASSERT_EQ(list.GetCount(), kRecords);
+    const auto colliders = [&](int32_t i) { return &std::as_const(list.GetAt(i)->GetBones()).GetColliders(); };
+    for (int32_t i = 0; i < kRecords; ++i) {
+        ASSERT_EQ(colliders(i)->size(), file.colliders.size());
+        EXPECT_EQ(colliders(i), colliders(0)) << i;
+    }
+    TakeNotices();
+    for (int step = 1; step <= 3; ++step) {
+        SCOPED_TRACE(step);
+        clock.now += 16;
+        ASSERT_TRUE(scene.BuildModel());
+        int64_t work = 0;
+        for (int32_t i = 0; i < kRecords; ++i) work += list.GetAt(i)->GetBones().GetLastStepWork();
+        // One solve begun past the budget ends: 64 turns, five passes.
+        EXPECT_LE(work, varrowengine::CBoneStepBudget::kSceneWork + 6 * 64);
+        EXPECT_GT(list.GetAt(0)->GetBones().GetLastStepWork(), 0);
+        EXPECT_EQ(list.GetAt(kRecords - 1)->GetBones().GetLastStepWork(), 0);
+    }
+    const std::vector<std::string> notices = TakeNotices();
+    ASSERT_EQ(notices.size(), 1u);
+    EXPECT_NE(notices[0].find("chara\\hero\\hero.bone"), std::string::npos) << notices[0];
 }
 
 }  // namespace
