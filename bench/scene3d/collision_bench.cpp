@@ -200,4 +200,74 @@ void BM_CollisionFindPath10kTriangles(benchmark::State& state) {
 }
 BENCHMARK(BM_CollisionFindPath10kTriangles)->Unit(benchmark::kMillisecond);
 
+// A corridor one square wide winding across the floor in rows (3 apart,
+// joined at alternate ends), each square of a row with a tooth hanging off
+// its side just below the camera's sight: the route's search opens every
+// tooth it passes and, as a polygon out of sight is never taken, holds it
+// open to the end, so the open list grows with the corridor. Rows of 3r
+// squares, r rows: r and 2r side by side print the growth of a route's
+// work with four times the floor. The largest, 144 rows of 432 squares
+// (about 187,000 triangles), is about the largest such floor whose cells'
+// pairs the map admits (160 rows are refused).
+std::shared_ptr<const CDetectPolygonList> MakeToothedSnake(int32_t rows) {
+    const int32_t width = 3 * rows;
+    auto list = std::make_shared<CDetectPolygonList>();
+    const auto square = [&](int32_t c, int32_t z) {
+        const float x0 = float(c), x1 = float(c + 1), z0 = float(z), z1 = float(z + 1);
+        const Vector3 a{x0, 0, z0}, b{x1, 0, z0}, d{x1, 0, z1}, e{x0, 0, z1};
+        list->push_back(Floor(a, b, d));
+        list->push_back(Floor(a, d, e));
+    };
+    for (int32_t r = 0; r < rows; ++r) {
+        const int32_t z = 3 * r;
+        for (int32_t c = 0; c < width; ++c) {
+            square(c, z);
+            // Its corners within a corner match of the square's, all below
+            // the floor the camera sees.
+            if (c == 0 || c == width - 1) continue;
+            const float x0 = float(c), x1 = float(c + 1), z0 = float(z);
+            list->push_back(Floor({x0, -0.01f, z0}, {x1, -0.01f, z0}, {x0 + 0.5f, -0.01f, z0 - 0.9f}));
+        }
+        if (r + 1 == rows) break;
+        const int32_t end = r % 2 == 0 ? width - 1 : 0;
+        square(end, z + 1);
+        square(end, z + 2);
+    }
+    return list;
+}
+
+FrustumPlanes SeeAboveTheFloor() {
+    FrustumPlanes planes = SeeEverything();
+    planes[0] = {0.0f, 1.0f, 0.0f, 0.0f};
+    return planes;
+}
+
+void BM_CollisionRouteAlongToothedRowsGrowth(benchmark::State& state) {
+    const int32_t rows = int32_t(state.range(0));
+    const std::vector<std::shared_ptr<const CDetectPolygonList>> lists{MakeToothedSnake(rows)};
+    CCollisionMap map;
+    if (!map.Build(lists)) {
+        state.SkipWithError("floor refused");
+        return;
+    }
+    const FrustumPlanes frustum = SeeAboveTheFloor();
+    const float lastZ = float(3 * (rows - 1)) + 0.5f;
+    const float lastX = (rows - 1) % 2 == 0 ? float(3 * rows) - 0.5f : 0.5f;
+    const Vector3 start{0.5f, 0, 0.5f}, goal{lastX, 0, lastZ};
+    const double begin = ThreadCpuMs();
+    for (auto _ : state)
+        if (!map.FindPath(start, goal, frustum)) state.SkipWithError("no route");
+    const double elapsed = ThreadCpuMs() - begin;
+    state.counters["triangles"] = double(map.GetPolygons().size());
+    state.counters["path_points"] = double(map.GetPath().size());
+    state.counters["smoothed_points"] = double(map.GetSmoothedPath().size());
+    if (state.iterations() > 0) state.counters["cpu_ms"] = elapsed / double(state.iterations());
+}
+BENCHMARK(BM_CollisionRouteAlongToothedRowsGrowth)
+    ->Arg(18)
+    ->Arg(36)
+    ->Arg(72)
+    ->Arg(144)
+    ->Unit(benchmark::kMillisecond);
+
 }  // namespace
