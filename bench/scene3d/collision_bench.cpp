@@ -178,14 +178,11 @@ void BM_CollisionPick(benchmark::State& state) {
 }
 BENCHMARK(BM_CollisionPick)->Unit(benchmark::kMicrosecond);
 
-// From one corner to the far end: through each fence's gap in turn.
-void BM_CollisionFindPath10kTriangles(benchmark::State& state) {
-    const auto lists = RouteFloor();
-    CCollisionMap map;
-    map.Build(lists);
-    const FrustumPlanes frustum = SeeEverything();
-    const Vector3 start{0.5f, Slope(0.5f, 25.5f), 25.5f}, goal{100.5f, Slope(100.5f, 25.5f), 25.5f};
-    // Thread CPU time: on a shared machine the wall clock counts the waits.
+// The routes of the benchmark's loop with the floor's and the route's
+// counters; the processor time of a route in ms (thread CPU time: on a
+// shared machine the wall clock counts the waits).
+double TimeRoutes(benchmark::State& state, CCollisionMap& map, const Vector3& start, const Vector3& goal,
+                  const FrustumPlanes& frustum) {
     const double begin = ThreadCpuMs();
     for (auto _ : state)
         if (!map.FindPath(start, goal, frustum)) state.SkipWithError("no route");
@@ -193,10 +190,20 @@ void BM_CollisionFindPath10kTriangles(benchmark::State& state) {
     state.counters["triangles"] = double(map.GetPolygons().size());
     state.counters["path_points"] = double(map.GetPath().size());
     state.counters["smoothed_points"] = double(map.GetSmoothedPath().size());
+    return state.iterations() > 0 ? elapsed / double(state.iterations()) : 0.0;
+}
+
+// From one corner to the far end: through each fence's gap in turn.
+void BM_CollisionFindPath10kTriangles(benchmark::State& state) {
+    const auto lists = RouteFloor();
+    CCollisionMap map;
+    map.Build(lists);
+    const FrustumPlanes frustum = SeeEverything();
+    const Vector3 start{0.5f, Slope(0.5f, 25.5f), 25.5f}, goal{100.5f, Slope(100.5f, 25.5f), 25.5f};
+    const double msPerRoute = TimeRoutes(state, map, start, goal, frustum);
     state.counters["goal_ms"] = 10.0;
     state.counters["frame_budget_ms"] = kFrameBudgetMs;
-    if (state.iterations() > 0)
-        state.counters["frame_share_pct"] = elapsed / double(state.iterations()) / kFrameBudgetMs * 100.0;
+    state.counters["frame_share_pct"] = msPerRoute / kFrameBudgetMs * 100.0;
 }
 BENCHMARK(BM_CollisionFindPath10kTriangles)->Unit(benchmark::kMillisecond);
 
@@ -254,14 +261,7 @@ void BM_CollisionRouteAlongToothedRowsGrowth(benchmark::State& state) {
     const float lastZ = float(3 * (rows - 1)) + 0.5f;
     const float lastX = (rows - 1) % 2 == 0 ? float(3 * rows) - 0.5f : 0.5f;
     const Vector3 start{0.5f, 0, 0.5f}, goal{lastX, 0, lastZ};
-    const double begin = ThreadCpuMs();
-    for (auto _ : state)
-        if (!map.FindPath(start, goal, frustum)) state.SkipWithError("no route");
-    const double elapsed = ThreadCpuMs() - begin;
-    state.counters["triangles"] = double(map.GetPolygons().size());
-    state.counters["path_points"] = double(map.GetPath().size());
-    state.counters["smoothed_points"] = double(map.GetSmoothedPath().size());
-    if (state.iterations() > 0) state.counters["cpu_ms"] = elapsed / double(state.iterations());
+    state.counters["cpu_ms"] = TimeRoutes(state, map, start, goal, frustum);
 }
 BENCHMARK(BM_CollisionRouteAlongToothedRowsGrowth)
     ->Arg(18)
