@@ -355,6 +355,29 @@ void BM_ConstructionBudgetPolygonFills(benchmark::State& state) {
                  " R=200 G=10 B=10");
 }
 BENCHMARK(BM_ConstructionBudgetPolygonFills)->Arg(256)->Iterations(2)->Unit(benchmark::kMillisecond);
+// Every edge from the top row to the bottom one, all of them left of the
+// surface: each sub-scanline's crossings are clamped to its left end, one
+// value, and the fill drops their equal pairs (n and 4n vertices side by
+// side print the growth of a row's work with them; 4,096 is a shape's most).
+std::string PointsLeftOfTheSurface(int32_t vertices, int32_t height) {
+    std::string points;
+    for (int32_t i = 0; i < vertices; ++i) {
+        if (i > 0) points += ",";
+        points += std::to_string(-1 - int64_t{i}) + "," + std::to_string(i % 2 == 0 ? 0 : height - 1);
+    }
+    return points;
+}
+
+void BM_ConstructionBudgetPolygonFillsLeftOfTheSurface(benchmark::State& state) {
+    const int32_t vertices = int32_t(state.range(0));
+    RunBudgetRow(state, 256, 256,
+                 "FillPolygonPixel Points=" + PointsLeftOfTheSurface(vertices, 256) + " R=200 G=10 B=10");
+}
+BENCHMARK(BM_ConstructionBudgetPolygonFillsLeftOfTheSurface)
+    ->Arg(1024)
+    ->Arg(4096)
+    ->Iterations(2)
+    ->Unit(benchmark::kMillisecond);
 
 void BM_ConstructionBudgetPolylines(benchmark::State& state) {
     const int32_t lineWidth = int32_t(state.range(0));

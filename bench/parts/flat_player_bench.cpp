@@ -40,6 +40,25 @@ flattools::SLayerSpec KeyedLayer(const std::string& name, const std::string& res
     return layer;
 }
 
+std::shared_ptr<partsengine::CFlatData> ReadBuilt(flattools::CFlatWriter& w) {
+    std::string file = w.Build();
+    auto flat = std::make_shared<partsengine::CFlatData>();
+    return partsengine::ReadFlatFile(*flat, reinterpret_cast<uint8_t*>(file.data()), int64_t(file.size())) ? flat
+                                                                                                            : nullptr;
+}
+
+// A player of the flat, its first frame shown.
+struct SPlaying {
+    explicit SPlaying(const std::shared_ptr<partsengine::CFlatData>& flat) : player(nullptr, nullptr, &pairs) {
+        player.SetData(flat);
+        player.PrepareDrawState(record, 0, 0, 0, 0);
+        player.Update();
+    }
+    partsengine::CFlatNamePairTable pairs{nullptr};
+    partsengine::CFlatPlayer player;
+    partsengine::SDrawState record;
+};
+
 std::shared_ptr<partsengine::CFlatData> PlayerBenchFlat() {
     static const bool ready = [] {
         partsengine::ResetGlobalProjection(1280, 720);
@@ -63,36 +82,34 @@ std::shared_ptr<partsengine::CFlatData> PlayerBenchFlat() {
     const std::vector<uint8_t> png = cgtools::WritePNG(cgtools::MakePattern(32, 32, 1));
     w.AddLibrary({{"picture", flattools::kEntryCG, w.CGPayload(std::string(png.begin(), png.end())), {}, {}},
                   {"inner", flattools::kEntryTimeLine, w.TimeLinePayload(inner), {}, {}}});
-    std::string file = w.Build();
-    auto flat = std::make_shared<partsengine::CFlatData>();
-    return partsengine::ReadFlatFile(*flat, reinterpret_cast<uint8_t*>(file.data()), int64_t(file.size())) ? flat
-                                                                                                            : nullptr;
+    return ReadBuilt(w);
 }
 
-void RunUpdates(benchmark::State& state, int32_t msPerUpdate, double goalMs) {
-    const auto flat = PlayerBenchFlat();
+// Updates of the flat, each given the milliseconds.
+void RunUpdates(benchmark::State& state, const std::shared_ptr<partsengine::CFlatData>& flat, int32_t msPerUpdate) {
     if (!flat) {
         state.SkipWithError("the flat could not be read");
         return;
     }
-    partsengine::CFlatNamePairTable pairs(nullptr);
-    partsengine::CFlatPlayer player(nullptr, nullptr, &pairs);
-    player.SetData(flat);
-    partsengine::SDrawState record;
-    player.PrepareDrawState(record, 0, 0, 0, 0);
-    player.Update();
+    SPlaying playing(flat);
+    partsengine::CFlatPlayer& player = playing.player;
     for (auto _ : state) {
         player.AddElapsed(msPerUpdate);
         player.Update();
         benchmark::DoNotOptimize(player.GetFrame());
     }
-    state.counters["goal_ms"] = goalMs;
 }
 
-void BM_FlatUpdateOneStep(benchmark::State& state) { RunUpdates(state, 20, 0.2); }
+void BM_FlatUpdateOneStep(benchmark::State& state) {
+    RunUpdates(state, PlayerBenchFlat(), 20);
+    state.counters["goal_ms"] = 0.2;
+}
 BENCHMARK(BM_FlatUpdateOneStep)->Unit(benchmark::kMicrosecond);
 
-void BM_FlatCatchUp1000(benchmark::State& state) { RunUpdates(state, 20000, 20.0); }
+void BM_FlatCatchUp1000(benchmark::State& state) {
+    RunUpdates(state, PlayerBenchFlat(), 20000);
+    state.counters["goal_ms"] = 20.0;
+}
 BENCHMARK(BM_FlatCatchUp1000)->Unit(benchmark::kMillisecond);
 
 // A hostile shape: n picture layers of one frame and one far away, at the
@@ -111,10 +128,7 @@ std::shared_ptr<partsengine::CFlatData> ManyLayersFlat(int layers) {
     w.AddTimeLine(main);
     const std::vector<uint8_t> png = cgtools::WritePNG(cgtools::MakePattern(32, 32, 1));
     w.AddLibrary({{"picture", flattools::kEntryCG, w.CGPayload(std::string(png.begin(), png.end())), {}, {}}});
-    std::string file = w.Build();
-    auto flat = std::make_shared<partsengine::CFlatData>();
-    return partsengine::ReadFlatFile(*flat, reinterpret_cast<uint8_t*>(file.data()), int64_t(file.size())) ? flat
-                                                                                                            : nullptr;
+    return ReadBuilt(w);
 }
 
 void BM_FlatManyLayersCatchUp(benchmark::State& state) {
@@ -123,12 +137,8 @@ void BM_FlatManyLayersCatchUp(benchmark::State& state) {
         state.SkipWithError("the flat could not be read");
         return;
     }
-    partsengine::CFlatNamePairTable pairs(nullptr);
-    partsengine::CFlatPlayer player(nullptr, nullptr, &pairs);
-    player.SetData(flat);
-    partsengine::SDrawState record;
-    player.PrepareDrawState(record, 0, 0, 0, 0);
-    player.Update();
+    SPlaying playing(flat);
+    partsengine::CFlatPlayer& player = playing.player;
     int64_t steps = 0;
     for (auto _ : state) {
         const int32_t before = player.GetFrame();
@@ -140,5 +150,34 @@ void BM_FlatManyLayersCatchUp(benchmark::State& state) {
     state.counters["goal_ms"] = 50.0;
 }
 BENCHMARK(BM_FlatManyLayersCatchUp)->Arg(1000)->Arg(2000)->Arg(8000)->Unit(benchmark::kMillisecond);
+
+// A hostile shape: a script layer whose key at every frame jumps to the next
+// one, n frames on, then a frame without a key, and after it a key back to
+// the first, so that a step would follow the whole chain; it follows at
+// most a step's most frames. An update asks for one step. n and 4n side by
+// side print the growth of a step's work with the chain (65,536 keys make a
+// flat of 214 KB).
+std::shared_ptr<partsengine::CFlatData> JumpChainFlat(int32_t keys) {
+    if (!PlayerBenchFlat()) return nullptr;
+    flattools::CFlatWriter w(15, true);
+    w.Header().fps = 50;
+    w.AddHeader();
+    flattools::STimeLineSpec main;
+    main.layers.push_back({});
+    flattools::SLayerSpec& chain = main.layers.back();
+    chain.kind = 5;
+    chain.name = "chain";
+    chain.frameCount = keys + 2;
+    chain.scriptKeys.reserve(size_t(keys) + 1);
+    for (int32_t k = 0; k < keys; ++k) chain.scriptKeys.push_back({k, {{1, k + 1, ""}}});
+    chain.scriptKeys.push_back({keys + 1, {{1, 0, ""}}});
+    w.AddTimeLine(main);
+    return ReadBuilt(w);
+}
+
+void BM_FlatJumpChainGrowth(benchmark::State& state) {
+    RunUpdates(state, JumpChainFlat(int32_t(state.range(0))), 20);
+}
+BENCHMARK(BM_FlatJumpChainGrowth)->RangeMultiplier(4)->Range(1 << 10, 1 << 16)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -178,14 +178,11 @@ void BM_CollisionPick(benchmark::State& state) {
 }
 BENCHMARK(BM_CollisionPick)->Unit(benchmark::kMicrosecond);
 
-// From one corner to the far end: through each fence's gap in turn.
-void BM_CollisionFindPath10kTriangles(benchmark::State& state) {
-    const auto lists = RouteFloor();
-    CCollisionMap map;
-    map.Build(lists);
-    const FrustumPlanes frustum = SeeEverything();
-    const Vector3 start{0.5f, Slope(0.5f, 25.5f), 25.5f}, goal{100.5f, Slope(100.5f, 25.5f), 25.5f};
-    // Thread CPU time: on a shared machine the wall clock counts the waits.
+// The routes of the benchmark's loop with the floor's and the route's
+// counters; the processor time of a route in ms (thread CPU time: on a
+// shared machine the wall clock counts the waits).
+double TimeRoutes(benchmark::State& state, CCollisionMap& map, const Vector3& start, const Vector3& goal,
+                  const FrustumPlanes& frustum) {
     const double begin = ThreadCpuMs();
     for (auto _ : state)
         if (!map.FindPath(start, goal, frustum)) state.SkipWithError("no route");
@@ -193,11 +190,84 @@ void BM_CollisionFindPath10kTriangles(benchmark::State& state) {
     state.counters["triangles"] = double(map.GetPolygons().size());
     state.counters["path_points"] = double(map.GetPath().size());
     state.counters["smoothed_points"] = double(map.GetSmoothedPath().size());
+    return state.iterations() > 0 ? elapsed / double(state.iterations()) : 0.0;
+}
+
+// From one corner to the far end: through each fence's gap in turn.
+void BM_CollisionFindPath10kTriangles(benchmark::State& state) {
+    const auto lists = RouteFloor();
+    CCollisionMap map;
+    map.Build(lists);
+    const FrustumPlanes frustum = SeeEverything();
+    const Vector3 start{0.5f, Slope(0.5f, 25.5f), 25.5f}, goal{100.5f, Slope(100.5f, 25.5f), 25.5f};
+    const double msPerRoute = TimeRoutes(state, map, start, goal, frustum);
     state.counters["goal_ms"] = 10.0;
     state.counters["frame_budget_ms"] = kFrameBudgetMs;
-    if (state.iterations() > 0)
-        state.counters["frame_share_pct"] = elapsed / double(state.iterations()) / kFrameBudgetMs * 100.0;
+    state.counters["frame_share_pct"] = msPerRoute / kFrameBudgetMs * 100.0;
 }
 BENCHMARK(BM_CollisionFindPath10kTriangles)->Unit(benchmark::kMillisecond);
+
+// A corridor one square wide winding across the floor in rows (3 apart,
+// joined at alternate ends), each square of a row with a tooth hanging off
+// its side just below the camera's sight: the route's search opens every
+// tooth it passes and, as a polygon out of sight is never taken, holds it
+// open to the end, so the open list grows with the corridor. Rows of 3r
+// squares, r rows: r and 2r side by side print the growth of a route's
+// work with four times the floor. The largest, 144 rows of 432 squares
+// (about 187,000 triangles), is about the largest such floor whose cells'
+// pairs the map admits (160 rows are refused).
+std::shared_ptr<const CDetectPolygonList> MakeToothedSnake(int32_t rows) {
+    const int32_t width = 3 * rows;
+    auto list = std::make_shared<CDetectPolygonList>();
+    const auto square = [&](int32_t c, int32_t z) {
+        const float x0 = float(c), x1 = float(c + 1), z0 = float(z), z1 = float(z + 1);
+        const Vector3 a{x0, 0, z0}, b{x1, 0, z0}, d{x1, 0, z1}, e{x0, 0, z1};
+        list->push_back(Floor(a, b, d));
+        list->push_back(Floor(a, d, e));
+    };
+    for (int32_t r = 0; r < rows; ++r) {
+        const int32_t z = 3 * r;
+        for (int32_t c = 0; c < width; ++c) {
+            square(c, z);
+            // Its corners within a corner match of the square's, all below
+            // the floor the camera sees.
+            if (c == 0 || c == width - 1) continue;
+            const float x0 = float(c), x1 = float(c + 1), z0 = float(z);
+            list->push_back(Floor({x0, -0.01f, z0}, {x1, -0.01f, z0}, {x0 + 0.5f, -0.01f, z0 - 0.9f}));
+        }
+        if (r + 1 == rows) break;
+        const int32_t end = r % 2 == 0 ? width - 1 : 0;
+        square(end, z + 1);
+        square(end, z + 2);
+    }
+    return list;
+}
+
+FrustumPlanes SeeAboveTheFloor() {
+    FrustumPlanes planes = SeeEverything();
+    planes[0] = {0.0f, 1.0f, 0.0f, 0.0f};
+    return planes;
+}
+
+void BM_CollisionRouteAlongToothedRowsGrowth(benchmark::State& state) {
+    const int32_t rows = int32_t(state.range(0));
+    const std::vector<std::shared_ptr<const CDetectPolygonList>> lists{MakeToothedSnake(rows)};
+    CCollisionMap map;
+    if (!map.Build(lists)) {
+        state.SkipWithError("floor refused");
+        return;
+    }
+    const FrustumPlanes frustum = SeeAboveTheFloor();
+    const float lastZ = float(3 * (rows - 1)) + 0.5f;
+    const float lastX = (rows - 1) % 2 == 0 ? float(3 * rows) - 0.5f : 0.5f;
+    const Vector3 start{0.5f, 0, 0.5f}, goal{lastX, 0, lastZ};
+    state.counters["cpu_ms"] = TimeRoutes(state, map, start, goal, frustum);
+}
+BENCHMARK(BM_CollisionRouteAlongToothedRowsGrowth)
+    ->Arg(18)
+    ->Arg(36)
+    ->Arg(72)
+    ->Arg(144)
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -83,17 +83,32 @@ void SortCrossings(std::vector<double>& crossings) {
 void RemoveEqualPairs(std::vector<double>& crossings) {
     // Most sub-scanlines hold no equal neighbours at all.
     if (std::adjacent_find(crossings.begin(), crossings.end()) == crossings.end()) return;
-    size_t j = 0;
-    while (crossings.size() > 1 && j < crossings.size() - 1) {
-        if (crossings[j] != crossings[j + 1]) {
-            ++j;
-            continue;
+    // One pass: the crossings kept so far, the one at hand and the next. Of
+    // an equal pair the one at hand goes alone while nothing is kept before
+    // it or the next is the last, both otherwise; the one after them is
+    // then at hand. An erase for each pair moved the rest of the list each
+    // time: a polygon whose every edge lies left of the surface clamps all
+    // its crossings to one value, and a row cost the square of its edges.
+    const size_t n = crossings.size();
+    size_t kept = 0;
+    double current = crossings[0];
+    size_t next = 1;
+    while (next < n) {
+        const double after = crossings[next];
+        if (current != after) {
+            crossings[kept++] = current;
+            current = after;
+            ++next;
+        } else if (kept == 0 || next == n - 1) {
+            current = after;
+            ++next;
+        } else {
+            current = crossings[next + 1];
+            next += 2;
         }
-        if (j == 0 || j == crossings.size() - 2)
-            crossings.erase(crossings.begin() + std::ptrdiff_t(j));
-        else
-            crossings.erase(crossings.begin() + std::ptrdiff_t(j), crossings.begin() + std::ptrdiff_t(j + 2));
     }
+    crossings[kept++] = current;
+    crossings.resize(kept);
 }
 
 namespace {

@@ -85,7 +85,7 @@ void CFlatPlayer::AdvanceSteps(int64_t count, bool silent) {
     count = std::clamp<int64_t>(count, 0, StepsPerCall() - 1);
     for (int64_t i = 0; i < count; ++i) {
         if (silent) {
-            m_visited.clear();
+            m_visited.Clear();
             m_root->Step(true, m_visited, true, m_drawState, false);
         } else {
             m_root->Advance(true, m_drawState, false);
@@ -179,13 +179,13 @@ void CFlatPlayer::PlayThroughSilently() {
     for (int64_t i = m_lastFrame; i < end - 1 && steps < most - 1; ++i, ++steps) {
         const bool first = m_root->IsFirstFrame();
         const int64_t frame = m_root->GetCurrentFrame();
-        m_visited.clear();
+        m_visited.Clear();
         m_root->Step(false, m_visited, false, m_drawState, false);
         if (first) continue;
         // A stop key, or a jump key that moved the frame elsewhere.
         if (m_root->IsStopped() || m_root->GetCurrentFrame() != frame + 1) break;
     }
-    m_visited.clear();
+    m_visited.Clear();
     m_root->Step(false, m_visited, false, m_drawState, true);
 }
 

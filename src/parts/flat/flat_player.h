@@ -139,7 +139,7 @@ private:
     int64_t m_framesToStep = 0;
     IFlatPlayerHost* m_host;
     bool m_suspended = false;
-    FlatVisitedList m_visited;
+    CFlatVisitedFrames m_visited;
 };
 
 // Whether two cameras give the same picture: the same view size, and near,

@@ -18,11 +18,14 @@ namespace {
 constexpr int32_t kSoundLayerKind = 4;
 constexpr int32_t kScriptLayerKind = 5;
 
-bool Visited(const FlatVisitedList& visited, int64_t frame) {
-    return std::find(visited.begin(), visited.end(), frame) != visited.end();
-}
-
 }  // namespace
+
+bool CFlatVisitedFrames::Visit(int64_t frame) {
+    if (m_frames.size() >= kFlatMaxFramesAStep) return false;
+    if (std::find(m_frames.begin(), m_frames.end(), frame) != m_frames.end()) return false;
+    m_frames.push_back(frame);
+    return true;
+}
 
 // ---- script keys
 
@@ -246,7 +249,7 @@ void CFlatTimeLineInstance::UpdateLayers(int32_t frame, bool playEvents, bool ad
     for (size_t i = m_layers.size(); i-- > 0;) m_layers[i]->Update(frame, playEvents, advanceChildren, drawState, final);
 }
 
-void CFlatTimeLineInstance::Step(bool playEvents, FlatVisitedList& visited, bool skipScriptKeys,
+void CFlatTimeLineInstance::Step(bool playEvents, CFlatVisitedFrames& visited, bool skipScriptKeys,
                                  const SDrawState& drawState, bool final) {
     for (;;) {
         if (!m_data || !m_timeLine) return;
@@ -255,8 +258,7 @@ void CFlatTimeLineInstance::Step(bool playEvents, FlatVisitedList& visited, bool
             next = m_pendingJump;
             m_pendingJump = -1;
         }
-        if (Visited(visited, next)) return;
-        visited.push_back(next);
+        if (!visited.Visit(next)) return;
         m_firstFrame = false;
         m_currentFrame = int32_t(std::max<int64_t>(0, std::min<int64_t>(next, GetEndFrame())));
         if (!skipScriptKeys) ProcessScriptKeys(m_currentFrame);
@@ -268,12 +270,12 @@ void CFlatTimeLineInstance::Step(bool playEvents, FlatVisitedList& visited, bool
 }
 
 void CFlatTimeLineInstance::Advance(bool playEvents, const SDrawState& drawState, bool final) {
-    m_visited.clear();
+    m_visited.Clear();
     Step(playEvents, m_visited, false, drawState, final);
 }
 
 void CFlatTimeLineInstance::Reevaluate(const SDrawState& drawState) {
-    m_visited.clear();
+    m_visited.Clear();
     for (;;) {
         if (!m_data || !m_timeLine) return;
         int64_t frame = m_currentFrame;
@@ -281,8 +283,7 @@ void CFlatTimeLineInstance::Reevaluate(const SDrawState& drawState) {
             frame = m_pendingJump;
             m_pendingJump = -1;
         }
-        if (Visited(m_visited, frame)) return;
-        m_visited.push_back(frame);
+        if (!m_visited.Visit(frame)) return;
         ProcessScriptKeys(frame);
         if (m_pendingJump != -1) continue;
         FireSounds(frame, drawState.Visible);

@@ -48,8 +48,25 @@ inline constexpr int32_t kFlatMaxNesting = 64;
 // hundreds, within what a hostile file may cost.
 inline constexpr int64_t kFlatMaxLayerInstances = 16384;
 
-// The frames a step has evaluated; a frame met again ends the step.
-using FlatVisitedList = std::vector<int64_t>;
+// A step follows jump keys until it meets a frame again, and at most this
+// many frames: one past them ends the step as a frame met again does. Real
+// flats jump once or twice a step; a chain of a key at every frame jumping
+// to the next made a step meet as many frames as the file has keys (65,536
+// keys, a 214 KB flat, took 0.57 s a step; even kept in a set, 5 ms a step
+// and 5 s an update of 1,000 steps).
+inline constexpr size_t kFlatMaxFramesAStep = 64;
+
+// The frames a step has evaluated.
+class CFlatVisitedFrames {
+public:
+    // False when the step has met the frame already or met its most;
+    // otherwise the frame is kept.
+    bool Visit(int64_t frame);
+    void Clear() { m_frames.clear(); }
+
+private:
+    std::vector<int64_t> m_frames;
+};
 
 class CFlatLayerInstance {
 public:
@@ -180,7 +197,7 @@ public:
     bool SetData(std::shared_ptr<const CFlatData> data, std::shared_ptr<const CFlatTimeLineData> timeLine);
     bool Restart();
     void SetFrame(int32_t frame);
-    void Step(bool playEvents, FlatVisitedList& visited, bool skipScriptKeys, const SDrawState& drawState, bool final);
+    void Step(bool playEvents, CFlatVisitedFrames& visited, bool skipScriptKeys, const SDrawState& drawState, bool final);
     void Advance(bool playEvents, const SDrawState& drawState, bool final);
     void Reevaluate(const SDrawState& drawState);
     bool HitTest(int32_t x, int32_t y, bool pixelTest) const;
@@ -246,7 +263,7 @@ private:
     int64_t m_particleSlots = 0;
     bool m_particleBudgetReported = false;
     // Reused by Advance and Reevaluate, so that steps allocate nothing.
-    FlatVisitedList m_visited;
+    CFlatVisitedFrames m_visited;
 };
 
 }  // namespace partsengine

@@ -503,39 +503,81 @@ bool CCollisionMap::FindPath(const Vector3& start, const Vector3& goal, const Fr
         }
     }
 
-    auto indexOf = [this](const SDetectPolygon* p) { return size_t(p - m_polygons.data()); };
+    // The open polygons are taken cheapest first, ties to the one opened
+    // first, as a scan of them in the order they were opened would take
+    // them: one whose cost is not a number is taken when it is the first
+    // open one, and passed over otherwise. A scan for each polygon taken
+    // cost the square of the open ones; a polygon out of sight is never
+    // taken and stays open to the end, and a corridor of them grew the list
+    // with the route (187,000 triangles took 4.8 s a route). The heap holds
+    // each polygon's entries with the cost it had; an entry whose polygon
+    // has since been taken or costed anew is stale and passed.
+    struct SOpen {
+        float f;
+        uint64_t order;
+        uint32_t at;
+        uint32_t stamp;
+    };
+    const auto later = [](const SOpen& a, const SOpen& b) { return a.f > b.f || (a.f == b.f && a.order > b.order); };
+    const auto indexOf = [this](const SDetectPolygon* p) { return uint32_t(p - m_polygons.data()); };
     std::vector<uint8_t> inOpen(m_polygons.size(), 0), inClosed(m_polygons.size(), 0);
-    std::vector<SDetectPolygon*> open{first};
-    inOpen[indexOf(first)] = 1;
+    std::vector<uint64_t> openedAs(m_polygons.size(), 0);
+    std::vector<uint32_t> stamp(m_polygons.size(), 0);
+    std::vector<SOpen> heap;
+    // Every opening in order, those out of sight marked, for the first open
+    // polygon in sight.
+    std::vector<uint32_t> opened;
+    size_t firstOpened = 0;
+    const auto offer = [&](SDetectPolygon* p) {
+        const uint32_t at = indexOf(p);
+        ++stamp[at];
+        const float f = p->g + p->h;
+        if (p->visible && !std::isnan(f)) {
+            heap.push_back(SOpen{f, openedAs[at], at, stamp[at]});
+            std::push_heap(heap.begin(), heap.end(), later);
+        }
+    };
+    const auto open = [&](SDetectPolygon* p) {
+        const uint32_t at = indexOf(p);
+        inOpen[at] = 1;
+        openedAs[at] = opened.size();
+        opened.push_back(p->visible ? at : UINT32_MAX);
+        offer(p);
+    };
+    const auto live = [&](const SOpen& e) { return inOpen[e.at] && stamp[e.at] == e.stamp; };
     first->h = LengthSquared(Subtract(first->centroid, last->centroid));
+    open(first);
     for (;;) {
-        // The open list keeps its order: ties go to the polygon opened first.
-        size_t bestAt = open.size();
-        for (size_t k = 0; k < open.size(); ++k)
-            if (open[k]->visible && (bestAt == open.size() || open[k]->g + open[k]->h < open[bestAt]->g + open[bestAt]->h))
-                bestAt = k;
-        if (bestAt == open.size()) return false;
-        SDetectPolygon* const best = open[bestAt];
+        while (firstOpened < opened.size() &&
+               (opened[firstOpened] == UINT32_MAX || !inOpen[opened[firstOpened]] ||
+                openedAs[opened[firstOpened]] != firstOpened))
+            ++firstOpened;
+        if (firstOpened == opened.size()) return false;
+        while (!heap.empty() && !live(heap.front())) {
+            std::pop_heap(heap.begin(), heap.end(), later);
+            heap.pop_back();
+        }
+        SDetectPolygon* const firstInSight = &m_polygons[opened[firstOpened]];
+        SDetectPolygon* const best = std::isnan(firstInSight->g + firstInSight->h) || heap.empty()
+                                         ? firstInSight
+                                         : &m_polygons[heap.front().at];
         if (best == last) break;
         for (SDetectPolygon* next : best->neighbour) {
             if (!next) continue;
-            const size_t at = indexOf(next);
+            const uint32_t at = indexOf(next);
             const float cost = LengthSquared(Subtract(best->centroid, next->centroid)) + best->g;
             if ((inOpen[at] || inClosed[at]) && !(cost < next->g)) continue;
             next->parent = best;
             next->g = cost;
             next->h = LengthSquared(Subtract(next->centroid, last->centroid));
             inClosed[at] = 0;
-            if (!inOpen[at]) {
-                open.push_back(next);
-                inOpen[at] = 1;
-            }
+            if (inOpen[at])
+                offer(next);
+            else
+                open(next);
         }
-        open.erase(open.begin() + std::ptrdiff_t(bestAt));
         inOpen[indexOf(best)] = 0;
         inClosed[indexOf(best)] = 1;
-        // Nothing left to open: the goal cannot be reached from the start.
-        if (open.empty()) return false;
     }
 
     std::vector<Vector3> centroids;

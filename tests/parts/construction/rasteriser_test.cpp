@@ -4,6 +4,7 @@
 // refused maps do.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <functional>
@@ -218,6 +219,54 @@ TEST(ScanFillTest, CrossingsPassThroughVerticesAndDropEqualPairs) {
     // Crossings are clamped into the span range.
     rs::BuildCrossings(diamond, 6.0, 5.0, 10.0, crossings);
     EXPECT_EQ(crossings, (std::vector<double>{5.0, 10.0}));
+}
+
+// Equal neighbours removed one pair at a time, as the fill has always
+// removed them: the result the one pass must give.
+std::vector<double> PairsRemovedOneByOne(std::vector<double> crossings) {
+    size_t j = 0;
+    while (crossings.size() > 1 && j < crossings.size() - 1) {
+        if (crossings[j] != crossings[j + 1]) {
+            ++j;
+            continue;
+        }
+        if (j == 0 || j == crossings.size() - 2)
+            crossings.erase(crossings.begin() + std::ptrdiff_t(j));
+        else
+            crossings.erase(crossings.begin() + std::ptrdiff_t(j), crossings.begin() + std::ptrdiff_t(j + 2));
+    }
+    return crossings;
+}
+
+// Every sorted list of up to 9 crossings over three values (runs of equal
+// ones of every length, at either end and between), and long runs of one
+// value such as a polygon left of the surface clamps to: what is left is
+// what removing the pairs one at a time leaves.
+TEST(ScanFillTest, EqualPairsGoAsRemovingThemOneAtATimeLeftThem) {
+    for (size_t length = 0; length <= 9; ++length) {
+        size_t lists = 1;
+        for (size_t i = 0; i < length; ++i) lists *= 3;
+        for (size_t code = 0; code < lists; ++code) {
+            std::vector<double> crossings;
+            for (size_t i = 0, c = code; i < length; ++i, c /= 3) crossings.push_back(double(c % 3));
+            std::sort(crossings.begin(), crossings.end());
+            std::vector<double> removed = crossings;
+            rs::RemoveEqualPairs(removed);
+            ASSERT_EQ(removed, PairsRemovedOneByOne(crossings)) << "list " << code << " of " << length;
+        }
+    }
+    for (const size_t run : {2u, 3u, 4097u, 4098u}) {
+        for (const bool between : {false, true}) {
+            std::vector<double> crossings(run, 5.0);
+            if (between) {
+                crossings.insert(crossings.begin(), 1.0);
+                crossings.push_back(9.0);
+            }
+            std::vector<double> removed = crossings;
+            rs::RemoveEqualPairs(removed);
+            EXPECT_EQ(removed, PairsRemovedOneByOne(crossings)) << run << (between ? " between" : " alone");
+        }
+    }
 }
 
 TEST(ScanFillTest, ARectangleHasHalfEdgesAndAFullInterior) {

@@ -98,6 +98,47 @@ TEST_F(FlatTimeLine, AJumpIsTakenInTheSameStepAndALoopOfJumpsEndsThroughTheVisit
     EXPECT_EQ(root->GetPendingJump(), -1);
 }
 
+// A loop of jumps ends at the first frame met again, on the frame before it
+// with the layers not updated; a step meets at most its most frames, and a
+// chain longer ends there alike, the next step taking the chain up from the
+// frame after it.
+TEST_F(FlatTimeLine, ALoopOfJumpsEndsAtItsFirstFrameMetAgainAndAChainAtAStepsMostFrames) {
+    static_assert(partsengine::kFlatMaxFramesAStep == 64);
+    struct SCase {
+        // Keys at frames 0 .. length - 1, each jumping to the next, the
+        // last back to 0; the frames after them without keys.
+        int32_t length;
+        int32_t firstEnd;
+        int32_t secondEnd;
+        // The second step ends on a frame without a key and shows it.
+        bool secondShows;
+    };
+    const SCase cases[] = {
+        {3, 2, 3, true},
+        {64, 63, 64, true},
+        // 64, then 0 .. 62: 63 is one past the step's most.
+        {65, 63, 62, false},
+        {1000, 63, 127, false},
+    };
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.length);
+        std::vector<SScriptKey> jumps;
+        for (int32_t k = 0; k < c.length; ++k) jumps.push_back({k, k + 1 < c.length ? k + 1 : 0, false, ""});
+        const auto flat =
+            MakeFlat({PictureLayer("pic", "hero", 0, c.length + 5), ScriptLayer("script", jumps)}, {CGEntry("hero")});
+        auto root = Play(flat);
+        const CFlatLayerInstance& layer = *root->GetLayers()[0];
+        const int32_t before = layer.GetCurrentFrame();
+        Steps(*root, 1);
+        EXPECT_EQ(root->GetCurrentFrame(), c.firstEnd);
+        EXPECT_EQ(layer.GetCurrentFrame(), before);
+        EXPECT_EQ(root->GetPendingJump(), -1);
+        Steps(*root, 1);
+        EXPECT_EQ(root->GetCurrentFrame(), c.secondEnd);
+        EXPECT_EQ(layer.GetCurrentFrame(), c.secondShows ? c.secondEnd : before);
+    }
+}
+
 TEST_F(FlatTimeLine, AStopKeyHoldsItsFrameUntilSetFrameAndActsAgainOnlyOnReentry) {
     CountClicks();
     const auto flat = MakeFlat({PictureLayer("pic", "hero", 0, 10), ScriptLayer("script", {{5, -1, true}}),
@@ -136,7 +177,7 @@ TEST_F(FlatTimeLine, TheLaterLayersJumpWinsAndASkippedStepDoesNotStop) {
                                {CGEntry("hero")});
     auto root = Play(flat);
     Steps(*root, 5);
-    partsengine::FlatVisitedList visited;
+    partsengine::CFlatVisitedFrames visited;
     root->Step(true, visited, true, state, false);
     EXPECT_EQ(root->GetCurrentFrame(), 5);
     EXPECT_FALSE(root->IsStopped());
@@ -169,7 +210,7 @@ TEST_F(FlatTimeLine, SoundKeysPlayOncePerEntryAndOnlyWhileTheDrawStateIsVisible)
     // A silent step neither plays nor marks the key.
     root->SetFrame(0);
     Steps(*root, 1);
-    partsengine::FlatVisitedList visited;
+    partsengine::CFlatVisitedFrames visited;
     root->Step(false, visited, false, state, false);
     EXPECT_EQ(clicks->load(), 3);
     // A disabled sound layer plays nothing.

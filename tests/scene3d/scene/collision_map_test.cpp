@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <limits>
 #include <memory>
 #include <vector>
@@ -23,6 +25,8 @@ using varrowengine::CCollisionMap;
 using varrowengine::CDetectPolygonList;
 using varrowengine::FrustumPlanes;
 using varrowengine::SDetectPolygon;
+using varrowengine::LengthSquared;
+using varrowengine::Subtract;
 
 constexpr float kMapNaN = std::numeric_limits<float>::quiet_NaN();
 
@@ -318,6 +322,139 @@ TEST(CollisionMap, RoutesSearchTheFloorInsideTheCamerasViewPerspectiveOrOrthogra
         if (!c.found) continue;
         EXPECT_EQ(floor.map.GetPath().front().x, start.x);
         EXPECT_EQ(floor.map.GetSmoothedPath().back().z, goal.z);
+    }
+}
+
+// The search as a scan of the open polygons in the order they were opened
+// for the cheapest (the first of equals) at every step: the route a faster
+// search must still find, polygon for polygon.
+std::vector<const SDetectPolygon*> ScannedRoute(const CCollisionMap& map, const Vector3& start, const Vector3& goal,
+                                                const FrustumPlanes& frustum) {
+    const std::vector<SDetectPolygon>& polygons = map.GetPolygons();
+    const SDetectPolygon* const first = map.FindPolygon(start.x, start.z);
+    const SDetectPolygon* const last = map.FindPolygon(goal.x, goal.z);
+    if (!first || !last) return {};
+    struct SState {
+        size_t parent = SIZE_MAX;
+        float g = 0.0f, h = 0.0f;
+        bool visible = false, open = false, closed = false;
+    };
+    std::vector<SState> state(polygons.size());
+    const auto indexOf = [&](const SDetectPolygon* p) { return size_t(p - polygons.data()); };
+    for (size_t i = 0; i < polygons.size(); ++i)
+        for (const Vector3& c : polygons[i].corner) {
+            bool inside = true;
+            for (const auto& plane : frustum)
+                if (plane[0] * c.x + plane[1] * c.y + plane[2] * c.z + plane[3] < 0.0f) inside = false;
+            state[i].visible = state[i].visible || inside;
+        }
+    const size_t from = indexOf(first), to = indexOf(last);
+    std::vector<size_t> open{from};
+    state[from].open = true;
+    state[from].h = LengthSquared(Subtract(first->centroid, last->centroid));
+    for (;;) {
+        size_t bestAt = open.size();
+        for (size_t k = 0; k < open.size(); ++k) {
+            const SState& o = state[open[k]];
+            if (o.visible && (bestAt == open.size() || o.g + o.h < state[open[bestAt]].g + state[open[bestAt]].h))
+                bestAt = k;
+        }
+        if (bestAt == open.size()) return {};
+        const size_t best = open[bestAt];
+        if (best == to) break;
+        for (const SDetectPolygon* neighbour : polygons[best].neighbour) {
+            if (!neighbour) continue;
+            const size_t next = indexOf(neighbour);
+            SState& n = state[next];
+            const float cost = LengthSquared(Subtract(polygons[best].centroid, neighbour->centroid)) + state[best].g;
+            if ((n.open || n.closed) && !(cost < n.g)) continue;
+            n.parent = best;
+            n.g = cost;
+            n.h = LengthSquared(Subtract(neighbour->centroid, last->centroid));
+            n.closed = false;
+            if (!n.open) open.push_back(next);
+            n.open = true;
+        }
+        open.erase(open.begin() + std::ptrdiff_t(bestAt));
+        state[best].open = false;
+        state[best].closed = true;
+        if (open.empty()) return {};
+    }
+    std::vector<const SDetectPolygon*> route;
+    for (size_t p = to; p != SIZE_MAX && route.size() <= polygons.size(); p = state[p].parent)
+        route.push_back(&polygons[p]);
+    std::reverse(route.begin(), route.end());
+    return route;
+}
+
+bool SameBits(const Vector3& a, const Vector3& b) { return std::memcmp(&a, &b, sizeof(Vector3)) == 0; }
+
+// Floors full of equal costs (a flat grid of one size of square), of polygons
+// out of sight hanging off the route, of heights that make a cheaper way
+// reopen a polygon already taken, and of corners that are not a number or
+// lie too far for a cost to be finite: every route between many pairs of
+// points is the scan's, polygon for polygon, and found exactly when it is.
+TEST(CollisionMap, RoutesTakeTheCheapestOpenPolygonFirstAsAScanInOpeningOrderWould) {
+    constexpr int32_t kSide = 24;
+    uint32_t seed = 12345u;
+    const auto next = [&seed](uint32_t below) {
+        seed = seed * 1664525u + 1013904223u;
+        return (seed >> 8) % below;
+    };
+    FrustumPlanes aboveTheFloor = SeeEverything();
+    aboveTheFloor[0] = {0.0f, 1.0f, 0.0f, 0.0f};  // y >= 0
+    struct SCase {
+        const char* what;
+        // Of every 16 squares, how many are left out.
+        uint32_t holes;
+        bool teeth;
+        bool bumpy;
+        bool strange;
+    };
+    const SCase cases[] = {
+        {"a flat grid, every cost tied with others", 3, false, false, false},
+        {"teeth out of sight off the squares' sides", 2, true, false, false},
+        {"bumps that reopen taken polygons", 2, false, true, false},
+        {"corners not a number and far beyond", 2, true, true, true},
+    };
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        CDetectPolygonList list;
+        for (int32_t x = 0; x < kSide; ++x)
+            for (int32_t z = 0; z < kSide; ++z) {
+                if (next(16) < c.holes) continue;
+                AddSquare(list, float(x), float(z), float(x + 1), float(z + 1), [&c](float px, float pz) {
+                    return c.bumpy ? 0.8f * std::sin(px * 1.3f) * std::cos(pz * 0.7f) : 0.0f;
+                });
+                if (c.teeth && next(2) == 0)
+                    list.push_back(Floor({float(x), -0.01f, float(z)}, {float(x + 1), -0.01f, float(z)},
+                                         {float(x) + 0.5f, -0.01f, float(z) - 0.4f}));
+                if (c.strange && next(8) == 0) {
+                    // Linked by its first edge, its centroid's height not a
+                    // number or out of a float's reach when squared.
+                    const float far = next(2) == 0 ? kMapNaN : 3.0e38f;
+                    const float y0 = c.bumpy ? 0.8f * std::sin(float(x) * 1.3f) * std::cos(float(z + 1) * 0.7f) : 0.0f;
+                    const float y1 = c.bumpy ? 0.8f * std::sin(float(x + 1) * 1.3f) * std::cos(float(z + 1) * 0.7f) : 0.0f;
+                    list.push_back(Floor({float(x + 1), y1, float(z + 1)}, {float(x), y0, float(z + 1)},
+                                         {float(x) + 0.5f, far, float(z) + 1.5f}));
+                }
+            }
+        MapOf floor(list);
+        int32_t found = 0;
+        for (int32_t pair = 0; pair < 200; ++pair) {
+            const Vector3 start{float(next(kSide * 8)) / 8.0f + 0.06f, 0.0f, float(next(kSide * 8)) / 8.0f + 0.06f};
+            const Vector3 goal{float(next(kSide * 8)) / 8.0f + 0.06f, 0.0f, float(next(kSide * 8)) / 8.0f + 0.06f};
+            const FrustumPlanes& frustum = c.teeth ? aboveTheFloor : SeeEverything();
+            const std::vector<const SDetectPolygon*> route = ScannedRoute(floor.map, start, goal, frustum);
+            ASSERT_EQ(floor.map.FindPath(start, goal, frustum), !route.empty()) << pair;
+            if (route.empty()) continue;
+            ++found;
+            const std::vector<Vector3>& path = floor.map.GetPath();
+            ASSERT_EQ(path.size(), route.size() + 2) << pair;
+            for (size_t i = 0; i < route.size(); ++i) EXPECT_TRUE(SameBits(path[i + 1], route[i]->centroid)) << pair;
+        }
+        // Many pairs meet: the routes compared are many and long.
+        EXPECT_GT(found, 50);
     }
 }
 
