@@ -375,12 +375,16 @@ private:
     std::weak_ptr<dalvet::CSprite> m_placedSprite;
     SPlacement m_placed;
     // The layer update whose placement found the picture still loading, and
-    // the one whose hand-off held the sprite back (0: none). A picture
-    // arrives on its worker's time: within one update it counts as it was
-    // first seen, so that the hand-off matches the placement and the frame
-    // check's whole pass matches the frame it checks.
-    uint64_t m_placedLoadingIn = 0;
-    uint64_t m_heldBackIn = 0;
+    // the one whose hand-off held the sprite back (kNoUpdate: none). A
+    // picture arrives on its worker's time: within one update it counts as
+    // it was first seen, so that the hand-off matches the placement and the
+    // frame check's whole pass matches the frame it checks. None is no
+    // update's number: before the first layer update the count stands at 0,
+    // and a sprite drawn then was taken for one held back in that update,
+    // every frame until a layer updated.
+    static constexpr uint64_t kNoUpdate = ~uint64_t{0};
+    uint64_t m_placedLoadingIn = kNoUpdate;
+    uint64_t m_heldBackIn = kNoUpdate;
     CCoverageMap m_coverage;
     std::unique_ptr<CSpriteSurface> m_scratch;
     // The open shape scopes, and the writable surface their first write

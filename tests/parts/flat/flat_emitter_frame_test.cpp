@@ -56,6 +56,7 @@ protected:
         return {};
     }
 
+    CBeforeAnyLayerUpdate beforeAnyLayerUpdate;
     testsupport::CFakeDebugMode debugMode;
     std::unique_ptr<partsengine::CFlatFileManager> manager;
     std::string flat;

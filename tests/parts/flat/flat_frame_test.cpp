@@ -39,6 +39,7 @@ protected:
         CPartsFrameTest::TearDown();
     }
 
+    CBeforeAnyLayerUpdate beforeAnyLayerUpdate;
     testsupport::CFakeDebugMode debugMode;
     std::unique_ptr<partsengine::CFlatFileManager> manager;
 };

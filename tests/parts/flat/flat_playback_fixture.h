@@ -15,6 +15,7 @@
 #include "cg/sprites/sprite.h"
 #include "flat_fixture.h"
 #include "parts/core/draw_state.h"
+#include "parts/core/frame_update.h"
 #include "parts/flat/flat_name_pairs.h"
 #include "parts/flat/flat_stop_motion.h"
 #include "parts/sprites/part_sound.h"
@@ -22,6 +23,23 @@
 #include "parts/sprites/sprites_fixture.h"
 
 namespace flattest {
+
+// The flats these tests draw straight onto the sprite engine are drawn
+// outside any layer update, where the count of layer updates stands as the
+// program's earlier tests left it. For its lifetime it stands at 0, as in a
+// game before its first layer update, whatever ran before.
+class CBeforeAnyLayerUpdate {
+public:
+    CBeforeAnyLayerUpdate() : m_saved(partsengine::frame_detail::g_layerUpdates) {
+        partsengine::frame_detail::g_layerUpdates = 0;
+    }
+    ~CBeforeAnyLayerUpdate() { partsengine::frame_detail::g_layerUpdates = m_saved; }
+    CBeforeAnyLayerUpdate(const CBeforeAnyLayerUpdate&) = delete;
+    CBeforeAnyLayerUpdate& operator=(const CBeforeAnyLayerUpdate&) = delete;
+
+private:
+    uint64_t m_saved;
+};
 
 inline flattools::SKeySpec KeyAt(float x, float y) {
     flattools::SKeySpec k;
