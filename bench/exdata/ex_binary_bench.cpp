@@ -1,7 +1,8 @@
 // What an EX image at the object budget costs to load, in the two shapes the
 // memory tests bound: millions of array elements, and a million definitions
 // (each also entered in the name map). The image one object over the budget
-// is refused before its objects are made.
+// is refused before its objects are made. And how loading a table grows with
+// its columns, each of which looks its name up among those before it.
 #include <benchmark/benchmark.h>
 
 #include <string>
@@ -56,5 +57,20 @@ void BM_EXRefuseArrayOneOverTheObjectBudget(benchmark::State& state) {
     LoadImageLoop(state, ArrayImage(kMaxCreatedObjects + 1), false);
 }
 BENCHMARK(BM_EXRefuseArrayOneOverTheObjectBudget)->Unit(benchmark::kMillisecond);
+
+// A table of n int columns of distinct names and no rows; image_bytes is the
+// file as stored.
+void BM_EXTableColumnsGrowth(benchmark::State& state) {
+    const auto columns = static_cast<int32_t>(state.range(0));
+    const std::string image = extools::WriterOfBody(extools::ColumnTableRecord("t", columns), 1).Build();
+    LoadImageLoop(state, image, true);
+}
+BENCHMARK(BM_EXTableColumnsGrowth)
+    ->Arg(4096)
+    ->Arg(16384)
+    ->Arg(65536)
+    ->Arg(262144)
+    ->Arg(kMaxCreatedObjects - 3)
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace

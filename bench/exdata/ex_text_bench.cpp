@@ -83,4 +83,21 @@ void BM_EXReadSameDataFromBinary(benchmark::State& state) {
 }
 BENCHMARK(BM_EXReadSameDataFromBinary)->Unit(benchmark::kMillisecond);
 
+// A table's format of n int columns of distinct names and no rows: each
+// column looks its name up among those before it.
+void BM_EXTextTableColumnsGrowth(benchmark::State& state) {
+    const auto columns = static_cast<int>(state.range(0));
+    std::string text = "t(";
+    for (int i = 0; i < columns; ++i) text += (i > 0 ? ",int c" : "int c") + std::to_string(i);
+    text += ")\nv = 1\n";
+    for (auto _ : state) {
+        exfile::CParseLog log;
+        exfile::CEXTextAnalyser analyser(&log);
+        exfile::CDefineDataFactory set;
+        if (!analyser.ParseText(text.data(), text.size(), set, nullptr)) state.SkipWithError("the text did not parse");
+    }
+    state.counters["text_bytes"] = static_cast<double>(text.size());
+}
+BENCHMARK(BM_EXTextTableColumnsGrowth)->Arg(4096)->Arg(16384)->Arg(65536)->Unit(benchmark::kMillisecond);
+
 }  // namespace

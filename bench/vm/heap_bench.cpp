@@ -15,9 +15,11 @@
 
 #include "foundation/fileimage.h"
 #include "vm/ain_file.h"
+#include "vm/heap/delegate_page.h"
 #include "vm/heap/page.h"
 #include "vm/heap/page_table.h"
 #include "vm/heap/string_page.h"
+#include "vm/heap/struct_page.h"
 #include "vm/obj_type.h"
 
 // Counting every heap allocation of the process: glibc lets a program
@@ -195,6 +197,40 @@ void BM_HeapImageLoad(benchmark::State& state) {
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(image.GetSize()));
 }
 
+// Releasing a struct whose back-references a heap image states: n distinct
+// numbers naming no page (as a save may hold), or n delegates each bound to
+// one method of the struct (as a heap holds them). The release leaves every
+// delegate of the list.
+void RunStructRelease(benchmark::State& state, bool delegates) {
+    SWorld world;
+    world.file.functions.push_back(world.file.functions[0]);  // a method number above 0
+    CPageTable& table = world.table;
+    const auto n = static_cast<int32_t>(state.range(0));
+    std::vector<int32_t> bound;
+    for (auto _ : state) {
+        state.PauseTiming();
+        const int32_t point = table.CreateStructPage(0, false);
+        bound.clear();
+        for (int32_t i = 0; i < n; ++i) {
+            if (delegates) {
+                bound.push_back(table.CreateDelegatePage());
+                table.GetDelegatePage(bound.back())->Add(point, 1);
+            } else {
+                table.GetStructPage(point)->AddBackReference(1'000'000'000 + i);
+            }
+        }
+        state.ResumeTiming();
+        table.Release(point);
+        state.PauseTiming();
+        for (const int32_t page : bound) table.Release(page);
+        state.ResumeTiming();
+    }
+}
+
+void BM_StructReleaseOfDistinctBackReferencesGrowth(benchmark::State& state) { RunStructRelease(state, false); }
+
+void BM_StructReleaseBoundIntoManyDelegatesGrowth(benchmark::State& state) { RunStructRelease(state, true); }
+
 void BM_Memcpy_Reference(benchmark::State& state) {
     const std::vector<uint8_t> source(200000 * 116, 1);
     std::vector<uint8_t> target(source.size());
@@ -214,3 +250,7 @@ BENCHMARK(BM_PageChurn);
 BENCHMARK(BM_HeapImageSave)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_HeapImageLoad)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Memcpy_Reference)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StructReleaseOfDistinctBackReferencesGrowth)
+    ->Arg(1024)->Arg(4096)->Arg(16384)->Arg(65536)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StructReleaseBoundIntoManyDelegatesGrowth)
+    ->Arg(1024)->Arg(4096)->Arg(16384)->Arg(65536)->Unit(benchmark::kMillisecond);

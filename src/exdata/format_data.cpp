@@ -1,8 +1,18 @@
 #include "exdata/format_data.h"
 
+#include <atomic>
+
 #include "exdata/masking.h"
 
 namespace exfile {
+
+namespace {
+
+std::atomic<uint64_t> g_nameComparisons{0};
+
+}  // namespace
+
+uint64_t ColumnNameComparisons() { return g_nameComparisons.load(std::memory_order_relaxed); }
 
 CFormatData::CFormatData() : m_intDefault(MaskInt(0)), m_floatDefault(MaskFloatBits(0.0f)) {}
 
@@ -33,7 +43,14 @@ CFormatData* CFormatDataList::FindOrAdd(std::string_view name) {
     auto column = std::make_unique<CFormatData>();
     column->SetName(name);
     m_columns.push_back(std::move(column));
-    return m_columns.back().get();
+    CFormatData* added = m_columns.back().get();
+    m_byName.emplace(added->GetMaskedName(), static_cast<int>(m_columns.size() - 1));
+    return added;
+}
+
+void CFormatDataList::Clear() {
+    m_byName.clear();
+    m_columns.clear();
 }
 
 bool CFormatDataList::Contains(std::string_view name) const { return IndexOf(name) >= 0; }
@@ -45,10 +62,9 @@ bool CFormatDataList::HasKey() const {
 }
 
 int CFormatDataList::IndexOf(std::string_view name) const {
-    const std::string masked = MaskString(name);
-    for (size_t i = 0; i < m_columns.size(); ++i)
-        if (m_columns[i]->GetMaskedName() == masked) return static_cast<int>(i);
-    return -1;
+    g_nameComparisons.fetch_add(1, std::memory_order_relaxed);
+    const auto found = m_byName.find(MaskString(name));
+    return found == m_byName.end() ? -1 : found->second;
 }
 
 CFormatData* CFormatDataList::Get(int index) const {

@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace exfile {
@@ -45,7 +46,8 @@ private:
     std::string m_sourceName;
 };
 
-// The columns in order; at most one is the key.
+// The columns in order; at most one is the key. A column's name is fixed once
+// it is in the list: the list finds it by name through an index of them.
 class CFormatDataList {
 public:
     CFormatDataList() = default;
@@ -63,10 +65,19 @@ public:
     CFormatData* Get(int index) const;
     int GetCount() const { return static_cast<int>(m_columns.size()); }
     bool Equals(const CFormatDataList& other) const;
-    void Clear() { m_columns.clear(); }
+    void Clear();
 
 private:
     std::vector<std::unique_ptr<CFormatData>> m_columns;
+    // Masked name to position, the key viewing the column's own name. A
+    // file's table may hold a million columns, each read looking its name
+    // up: a scan of the list for each took the square of them.
+    std::unordered_map<std::string_view, int> m_byName;
 };
+
+// Names looked at by every column list of the process to find a name (one a
+// question through the index), so that tests can show that reading a
+// table's columns stays linear.
+uint64_t ColumnNameComparisons();
 
 }  // namespace exfile

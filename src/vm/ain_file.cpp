@@ -318,6 +318,7 @@ void CAinFile::Clear() {
     functionsByName.clear();
     functionsBySignature.clear();
     structsByName.clear();
+    globalsByName.clear();
     functionsByAddress.clear();
     mainFunction = -1;
     gameVersion = 100;
@@ -477,9 +478,14 @@ bool CAinFile::ReadStructs(CAinReader& reader, CAinLoadCost& cost) {
 bool CAinFile::ReadGlobals(CAinReader& reader, CAinLoadCost& cost) {
     int32_t count = 0;
     if (!ReadCount(reader, cost, kMinGlobal, sizeof(SVariable), count)) return false;
-    return ReadRecords(count, globals, [&](SVariable& global, int32_t) {
-        return ReadString(reader, cost, global.name) && ReadString(reader, cost, global.secondName) &&
-               ReadType(reader, cost, global.type) && reader.ReadInt(global.objectGroup);
+    globalsByName.clear();
+    return ReadRecords(count, globals, [&](SVariable& global, int32_t i) {
+        if (!ReadString(reader, cost, global.name) || !ReadString(reader, cost, global.secondName) ||
+            !ReadType(reader, cost, global.type) || !reader.ReadInt(global.objectGroup) ||
+            !cost.ChargeNamedEntry(global.name.size()))
+            return false;
+        globalsByName.emplace(global.name, i);
+        return true;
     });
 }
 
@@ -649,6 +655,11 @@ const SStruct* CAinFile::FindStruct(const std::string& name) const {
     const auto found = structsByName.find(name);
     if (found == structsByName.end() || !IsNumberOf(found->second, structs.size())) return nullptr;
     return &structs[static_cast<size_t>(found->second)];
+}
+
+int32_t CAinFile::FindGlobal(const std::string& name) const {
+    const auto found = globalsByName.find(name);
+    return found == globalsByName.end() ? -1 : found->second;
 }
 
 int32_t CAinFile::FindDelegateType(const std::string& name) const {

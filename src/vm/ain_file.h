@@ -172,6 +172,8 @@ public:
     // The function with the greatest start address not above the offset.
     const SFunction* FindFunctionByAddress(int32_t offset) const;
     const SStruct* FindStruct(const std::string& name) const;
+    // The first global of the name; -1 when none bears it.
+    int32_t FindGlobal(const std::string& name) const;
     // Numbers, -1 when absent; names compare as exact bytes.
     int32_t FindDelegateType(const std::string& name) const;
     int32_t FindEnumType(const std::string& name) const;
@@ -208,6 +210,9 @@ public:
     std::unordered_map<std::string, int32_t> functionsByName;  // names borne by one function only
     std::unordered_map<std::string, int32_t> functionsBySignature;
     std::unordered_map<std::string, int32_t> structsByName;
+    // The first global of each name: scenario text names globals, and a
+    // scan of the table for each name asked cost its size every time.
+    std::unordered_map<std::string, int32_t> globalsByName;
     std::map<int32_t, int32_t> functionsByAddress;
     int32_t mainFunction = -1;
     int32_t gameVersion = 100;

@@ -9,6 +9,7 @@
 #include "vm/array_library.h"
 #include "vm/delegate_library.h"
 #include "vm/hashmap_library.h"
+#include "vm/heap/global_page.h"
 #include "vm/heap/page_table.h"
 #include "vm/heap/vm_views.h"
 #include "vm/hll_values.h"
@@ -163,6 +164,18 @@ int32_t FindGlobalVariable(const std::string& name) {
     IVMGlobal* globals = GetGlobalVariables();
     if (!globals) return -1;
     const int32_t count = globals->GetCount();
+    // The page names its globals after the code file's table: the file's
+    // index gives the first that bears the name. A page of more slots than
+    // variables names the rest nothing, each with a notice, and a table made
+    // without the loader has no index: those are still scanned.
+    CPageTable& table = GetRunningVM()->GetPageTable();
+    const CGlobalPage* page = table.GetGlobalPage(table.GetGlobalPageNumber());
+    const CAinFile* file = CAinFile::GetCurrent();
+    if (file && page && count <= page->GetVariableCount() &&
+        (!file->globalsByName.empty() || file->globals.empty())) {
+        const int32_t i = file->FindGlobal(name);
+        return i < count ? i : -1;
+    }
     for (int32_t i = 0; i < count; ++i) {
         const char* candidate = globals->GetName(i);
         if (candidate && name == candidate) return i;

@@ -2,14 +2,20 @@
 
 #include <cmath>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "exdata/define_data.h"
 #include "exdata/define_table.h"
+#include "exdata/define_factory.h"
 #include "exdata/define_tree.h"
+#include "exdata/ex_analyser.h"
+#include "exdata/ex_text_analyser.h"
 #include "exdata/masking.h"
 #include "exdata/parse_log.h"
 #include "foundation/strings.h"
 #include "support/fake_main_system.h"
+#include "tools/ex/ex_limit_images.h"
 
 namespace {
 
@@ -142,6 +148,59 @@ TEST(ColumnList, FindsByExactNameAndComparesWithoutTheSourceName) {
     b.Get(1)->SetStringDefault("x");
     EXPECT_TRUE(a.Equals(b));
     EXPECT_EQ(a.Get(1)->GetStringDefault(), "x");
+}
+
+// Names are found where a scan of the columns in order finds them: the first
+// column of exactly those bytes, none for any other, and none after a clear.
+TEST(ColumnList, FindsEachNameWhereAScanInOrderFindsIt) {
+    const std::vector<std::string> names = {"id", "Name", "", "c1", "c10", "abcd", "abce", "\x82\xa0\x82\xa2",
+                                            std::string("a\0b", 3), "long column name past sixteen bytes"};
+    const std::vector<std::string> asked = {"name", "c", "c100", "abc", std::string("a\0c", 3), "a", " id"};
+    exfile::CFormatDataList list;
+    for (const std::string& name : names) list.FindOrAdd(name);
+    for (const std::string& name : names) EXPECT_EQ(list.FindOrAdd(name), list.Get(list.IndexOf(name))) << name;
+    EXPECT_EQ(list.GetCount(), static_cast<int>(names.size()));
+    const auto scan = [&](const std::string& name) {
+        for (int i = 0; i < list.GetCount(); ++i)
+            if (list.Get(i)->GetName() == name) return i;
+        return -1;
+    };
+    for (const auto* set : {&names, &asked})
+        for (const std::string& name : *set) {
+            EXPECT_EQ(list.IndexOf(name), scan(name)) << name;
+            EXPECT_EQ(list.Contains(name), scan(name) >= 0) << name;
+        }
+    list.Clear();
+    for (const std::string& name : names) EXPECT_EQ(list.IndexOf(name), -1) << name;
+    list.FindOrAdd("c10");
+    list.FindOrAdd("id");
+    EXPECT_EQ(list.IndexOf("id"), 1);
+    EXPECT_EQ(list.IndexOf("Name"), -1);
+}
+
+// Reading a table's format, binary or text, looks each column's name up a
+// few times, not among all the columns before it: a scan for each took
+// the square of the columns (a 1 MB file holds hundreds of thousands).
+TEST(ColumnList, ReadingATablesColumnsLooksEachNameUpAFewTimes) {
+    constexpr int kColumns = 20000;
+    std::string text = "t(";
+    for (int i = 0; i < kColumns; ++i) text += (i > 0 ? ",int c" : "int c") + std::to_string(i);
+    text += ")\nv = 1\n";
+    const std::string image = extools::WriterOfBody(extools::ColumnTableRecord("t", kColumns), 1).Build();
+    for (const bool binary : {true, false}) {
+        exfile::CParseLog log;
+        exfile::CDefineDataFactory set;
+        const uint64_t before = exfile::ColumnNameComparisons();
+        const bool read = binary ? exfile::CEXAnalyser().LoadBinaryMemory(image.data(), image.size(), set)
+                                 : exfile::CEXTextAnalyser(&log).ParseText(text.data(), text.size(), set, nullptr);
+        const uint64_t looked = exfile::ColumnNameComparisons() - before;
+        ASSERT_TRUE(read) << log.GetText();
+        const CDefineData* table = set.FindExact("t");
+        ASSERT_TRUE(table && table->GetTable());
+        EXPECT_EQ(table->GetTable()->GetColumnCount(), kColumns);
+        EXPECT_EQ(table->GetTable()->FindColumn("c19999"), kColumns - 1);
+        EXPECT_LE(looked, uint64_t(4) * kColumns) << (binary ? "binary" : "text");
+    }
 }
 
 // A table with a key column of the given type and one key cell per row.

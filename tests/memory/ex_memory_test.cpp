@@ -88,6 +88,9 @@ TEST(EXMemory, EveryKindOfObjectFillingTheBudgetLoadsWithinTheRule) {
         {"table rows of one cell", extools::WriterOfBody(extools::IntTableRecord("t", (budget - 3) / 2, 1), 1).Build()},
         // The definition, the tree, then one node each.
         {"tree nodes", extools::WriterOfBody(extools::BareTreeRecord("n", budget - 3), 1).Build()},
+        // The definition, the table, then a column each, with its entry in
+        // the table's index of column names.
+        {"table columns", extools::WriterOfBody(extools::ColumnTableRecord("c", budget - 3), 1).Build()},
     };
     for (const auto& c : cases) {
         const SLoad full = LoadMetered(c.image);

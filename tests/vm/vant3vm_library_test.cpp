@@ -254,6 +254,40 @@ function int main()
 end
 )";
 
+// A name is found where a scan of the globals in order finds it: the first
+// of a name borne twice, by its exact bytes only.
+TEST(Vant3VMLookUps, AGlobalIsFoundWhereAScanInOrderFindsIt) {
+    CVMFixture f;
+    f.Start(R"(
+global int a
+global float b
+global int a
+global string B
+global int a2
+function int main()
+    Push 0
+    Return
+end
+)");
+    IVMGlobal* globals = GetGlobalVariables();
+    ASSERT_NE(globals, nullptr);
+    const auto scan = [&](const std::string& name) {
+        for (int32_t i = 0; i < globals->GetCount(); ++i)
+            if (const char* candidate = globals->GetName(i); candidate && name == candidate) return i;
+        return -1;
+    };
+    const struct {
+        const char* name;
+        int32_t index;
+    } cases[] = {{"a", 0}, {"b", 1}, {"B", 3}, {"a2", 4}, {"A", -1}, {"", -1}, {"a ", -1}, {"missing", -1}};
+    for (const auto& c : cases) {
+        EXPECT_EQ(FindGlobalVariable(c.name), c.index) << c.name;
+        EXPECT_EQ(FindGlobalVariable(c.name), scan(c.name)) << c.name;
+    }
+    EXPECT_EQ(GetGlobalVariableType("a"), kTypeInt);
+    EXPECT_EQ(GetGlobalVariableType("B"), kTypeString);
+}
+
 TEST(Vant3VMLookUps, GlobalsAreReadByNameAndExactType) {
     CVMFixture f;
     f.Start(kGlobalsSource);

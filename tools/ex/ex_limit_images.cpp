@@ -32,6 +32,21 @@ std::string RepeatedLimitPart(const std::string& part, int64_t count) {
     return count > 0 ? out : std::string();
 }
 
+// As many digits as numbering `count` names from 0 takes.
+size_t LimitNameDigits(int32_t count) { return std::to_string(std::max(count - 1, 0)).size(); }
+
+// `count` copies of `part`, the i-th with i written into the `digits` zeros
+// from `firstDigit` on: names of one length, so that every copy is the same
+// part with other digits, written in place, as the images hold a million.
+std::string NumberedLimitParts(const std::string& part, int32_t count, size_t firstDigit, size_t digits) {
+    std::string out = RepeatedLimitPart(part, count);
+    for (int32_t i = 0; i < count; ++i) {
+        char* digit = out.data() + static_cast<size_t>(i) * part.size() + firstDigit + digits;
+        for (int32_t rest = i; rest > 0; rest /= 10) *--digit = static_cast<char>('0' + rest % 10);
+    }
+    return out;
+}
+
 constexpr int32_t kLimitIntType = 1;
 constexpr int32_t kLimitTableType = 4;
 constexpr int32_t kLimitArrayType = 5;
@@ -82,17 +97,25 @@ std::string ValueTreeRecord(const std::string& name, int32_t count) {
 }
 
 std::string IntRecords(const std::string& prefix, int32_t count) {
-    // Names of one length, so that every record is the same one with other
-    // digits: written in place, as the images hold a million of them.
-    const size_t digits = std::to_string(std::max(count - 1, 0)).size();
+    const size_t digits = LimitNameDigits(count);
     std::string record = LimitRecordHead(kLimitIntType, prefix + std::string(digits, '0'));
     AppendLimitInt32(record, 7);
-    std::string out = RepeatedLimitPart(record, count);
-    const size_t firstDigit = 12 + prefix.size();
-    for (int32_t i = 0; i < count; ++i) {
-        char* digit = out.data() + static_cast<size_t>(i) * record.size() + firstDigit + digits;
-        for (int32_t rest = i; rest > 0; rest /= 10) *--digit = static_cast<char>('0' + rest % 10);
-    }
+    return NumberedLimitParts(record, count, 12 + prefix.size(), digits);
+}
+
+std::string ColumnTableRecord(const std::string& name, int32_t columns) {
+    std::string out = LimitRecordHead(kLimitTableType, name);
+    AppendLimitInt32(out, columns);
+    const size_t digits = LimitNameDigits(columns);
+    std::string column;
+    AppendLimitInt32(column, kLimitIntType);
+    AppendLimitInt32(column, static_cast<int32_t>(1 + digits));
+    column += "c" + std::string(digits, '0');
+    AppendLimitInt32(column, 0);  // no default
+    AppendLimitInt32(column, 0);  // not the key
+    out += NumberedLimitParts(column, columns, 9, digits);
+    AppendLimitInt32(out, 0);  // rows
+    AppendLimitInt32(out, 0);  // cells
     return out;
 }
 

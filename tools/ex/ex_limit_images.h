@@ -17,6 +17,9 @@ std::string IntArrayRecord(const std::string& name, int32_t count);
 // A record `name` holding a table without columns: `rows` rows of `cells`
 // int cells each (all 7).
 std::string IntTableRecord(const std::string& name, int32_t rows, int32_t cells);
+// A record `name` holding a table of `columns` int columns "c0", "c1"... (as
+// many digits each as the last has), without defaults, a key or rows.
+std::string ColumnTableRecord(const std::string& name, int32_t columns);
 // A record `name` holding a tree whose root has `count` children, each
 // without a name, a value or children of its own.
 std::string BareTreeRecord(const std::string& name, int32_t count);

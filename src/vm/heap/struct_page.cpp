@@ -1,7 +1,9 @@
 #include "vm/heap/struct_page.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string>
+#include <unordered_set>
 
 #include "foundation/fileimage.h"
 #include "foundation/messages.h"
@@ -23,23 +25,6 @@ namespace {
 // heap image can still name a struct page from inside itself, so visits stop
 // at a depth no real type reaches.
 constexpr int kMaxVisitDepth = 256;
-
-// Calls `action` once for each distinct number of the list, ascending. The
-// list is read afresh for every step, since the actions edit it (removing
-// back-references) and may run script code that adds to it; numbers not
-// above the last one handled are not handled again.
-template <class Action>
-bool ForEachDistinctAscending(const std::vector<int32_t>& list, Action action) {
-    int64_t previous = INT64_MIN;
-    for (;;) {
-        int64_t next = INT64_MAX;
-        for (const int32_t number : list)
-            if (number > previous && number < next) next = number;
-        if (next == INT64_MAX) return true;
-        previous = next;
-        if (!action(static_cast<int32_t>(next))) return false;
-    }
-}
 
 bool IsIntMember(int32_t code) { return code == kTypeInt || code == kTypeBool || code == kTypeEnum; }
 
@@ -85,6 +70,7 @@ CStructPage::~CStructPage() = default;
 void CStructPage::Reset() {
     CVarListPage::Reset();
     m_backReferences.clear();
+    ++m_watchedEdits;
     m_struct = nullptr;
     m_noDestructor = false;
 }
@@ -127,6 +113,7 @@ bool CStructPage::Load(fileimage::CFileImageAnalyser& image) {
     if (static_cast<uint64_t>(count) > image.GetRemaining() / 4) return false;
     if (!GetTable().ChargeLoad(common::HeapBlockCost(uint64_t(count) * 4))) return false;
     m_backReferences.resize(static_cast<size_t>(count));
+    ++m_watchedEdits;
     if (!image.ReadInt32Array(m_backReferences)) return false;
 
     std::string name;
@@ -177,15 +164,65 @@ void CStructPage::RemoveBackReference(int32_t delegate) {
     for (size_t k = m_backReferences.size(); k-- > 0;) {
         if (m_backReferences[k] == delegate) {
             m_backReferences.erase(m_backReferences.begin() + static_cast<std::ptrdiff_t>(k));
+            NoteEdit(delegate);
             return;
         }
+    }
+}
+
+std::vector<int32_t> CStructPage::DelegatesAbove(int64_t previous) const {
+    const CPageTable& table = GetTable();
+    std::unordered_set<int32_t> seen;
+    int64_t last = INT64_MIN;  // a run of one number is looked at once
+    for (const int32_t number : m_backReferences) {
+        if (number == last || number <= previous) continue;
+        last = number;
+        if (table.GetDelegatePage(number)) seen.insert(number);
+    }
+    std::vector<int32_t> numbers(seen.begin(), seen.end());
+    std::sort(numbers.begin(), numbers.end());
+    return numbers;
+}
+
+// The actions edit the list (a delegate leaving the struct drops its
+// back-references) and may run script code that adds to it or makes and
+// drops pages. A scan of the whole list for each number handled would cost
+// the square of a list that a heap image may make millions long: the
+// numbers are sorted once, and taken afresh only after an edit of a number
+// above the last one handled, the only edit that changes which comes next.
+// A number that names no delegate page when they are sorted is passed over:
+// the actions do nothing for it, and a delegate made meanwhile under it
+// holds nothing of this struct unless an entry bound it, which is an edit.
+// Walks of one page may nest: each watches from the lowest number any of
+// them handled.
+template <class Action>
+bool CStructPage::ForEachBoundDelegate(Action action) {
+    std::vector<int32_t> numbers;
+    size_t at = 0;
+    int64_t previous = INT64_MIN;
+    bool stale = true;
+    for (;;) {
+        if (stale) {
+            numbers = DelegatesAbove(previous);
+            at = 0;
+        }
+        if (at == numbers.size()) return true;
+        const int32_t number = numbers[at++];
+        previous = number;
+        const int64_t outer = m_watchAbove;
+        m_watchAbove = std::min(outer, previous);
+        const uint64_t edits = m_watchedEdits;
+        const bool ok = action(number);
+        m_watchAbove = outer;
+        if (!ok) return false;
+        stale = m_watchedEdits != edits;
     }
 }
 
 bool CStructPage::RemoveFromDelegates() {
     CPageTable& table = GetTable();
     const int32_t self = GetNumber();
-    return ForEachDistinctAscending(m_backReferences, [&](int32_t number) {
+    return ForEachBoundDelegate([&](int32_t number) {
         CDelegatePage* delegate = table.GetDelegatePage(number);
         return !delegate || delegate->RemoveObject(self);
     });
@@ -239,7 +276,7 @@ bool CStructPage::BindCopy(int32_t copy) {
     if (!table.GetStructPage(copy)) return false;
 
     // Every delegate holding a method of this struct holds it of the copy too.
-    const bool twinned = ForEachDistinctAscending(m_backReferences, [&](int32_t number) {
+    const bool twinned = ForEachBoundDelegate([&](int32_t number) {
         CDelegatePage* delegate = table.GetDelegatePage(number);
         return !delegate || delegate->AddObjectCopy(copy, self);
     });

@@ -61,7 +61,10 @@ public:
 
     const std::vector<int32_t>& GetBackReferences() const { return m_backReferences; }
     // A delegate entry bound to this struct was added.
-    void AddBackReference(int32_t delegate) { m_backReferences.push_back(delegate); }
+    void AddBackReference(int32_t delegate) {
+        m_backReferences.push_back(delegate);
+        NoteEdit(delegate);
+    }
     // Erases the last occurrence of the number; nothing when absent.
     void RemoveBackReference(int32_t delegate);
     // For each distinct delegate number of the list, ascending, that still
@@ -87,9 +90,24 @@ public:
     bool SetString(int32_t i, const char* text) override;
 
 private:
+    // Calls `action` with each distinct number of the back-references that
+    // names a delegate page, ascending, as a scan of the list for the
+    // smallest number above the last one handled would (see the .cpp).
+    template <class Action>
+    bool ForEachBoundDelegate(Action action);
+    // The distinct numbers above `previous` naming delegate pages, ascending.
+    std::vector<int32_t> DelegatesAbove(int64_t previous) const;
+    void NoteEdit(int32_t number) {
+        if (number > m_watchAbove) ++m_watchedEdits;
+    }
+
     std::vector<int32_t> m_backReferences;
     const SStruct* m_struct = nullptr;
     bool m_noDestructor = false;
+    // While the back-references are walked, the edits of numbers above this
+    // one are counted: only those change which number comes next.
+    int64_t m_watchAbove = INT64_MAX;
+    uint64_t m_watchedEdits = 0;
 };
 
 // Calls the visitor on every delegate page reachable by value from a value

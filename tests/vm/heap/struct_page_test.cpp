@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <map>
 #include <string>
 #include <utility>
@@ -346,6 +347,109 @@ TEST_F(StructDelegates, ReleasingAStructRemovesEveryEntryBoundToIt) {
     // The freed number, handed out again, is bound into nothing.
     EXPECT_EQ(Make(), a);
     EXPECT_TRUE(f.table.GetStructPage(a)->GetBackReferences().empty());
+}
+
+// A release leaves the delegates of its back-references one distinct number
+// at a time, ascending, as a scan of the list for the smallest number above
+// the last one handled finds them, numbers naming no delegate passed over,
+// even as the script code a leaving entry runs (here the destructor of the
+// page it captured) binds the struct into more delegates or takes it out of
+// others. Each entry captures a page tagged k, whose destructor logs k.
+class ReleaseWalk : public ::testing::Test {
+protected:
+    void SetUp() override {
+        f.AddFunction("Unused");
+        m = f.AddFunction("S@m", {}, true);
+        m2 = f.AddFunction("S@m2", {}, true);
+        const int32_t destructor = f.AddFunction("C@0");
+        s = f.AddStruct("S", {{"t", T(kTypeInt)}});
+        c = f.AddStruct("C", {{"k", T(kTypeInt)}}, -1, destructor);
+        f.hook.methods[destructor] = [this](int32_t self) {
+            const int32_t k = *f.table.GetStructPage(self)->GetIntPointer(0);
+            order.push_back(k);
+            if (const auto found = scripts.find(k); found != scripts.end()) found->second();
+            return true;
+        };
+        a = f.table.CreateStructPage(s, false);
+    }
+
+    // Binds the struct into the delegate by the method, capturing a page
+    // tagged k that only the entry holds.
+    void Bind(int32_t delegate, int32_t k, int32_t method) {
+        const int32_t captured = f.table.CreateStructPage(c, false);
+        f.table.GetStructPage(captured)->SetInt(0, k);
+        f.hook.localPage = captured;
+        EXPECT_TRUE(f.table.GetDelegatePage(delegate)->Add(a, method));
+        f.hook.localPage = -1;
+        f.table.Release(captured);
+    }
+
+    int32_t EntriesLeft() {
+        int32_t left = 0;
+        for (int32_t n = 0; n < f.table.GetEntryCount(); ++n)
+            if (f.table.GetDelegatePage(n))
+                for (const Entry& entry : EntriesOf(f, n)) left += entry.first == a ? 1 : 0;
+        return left;
+    }
+
+    CHeapFixture f;
+    int32_t m = -1, m2 = -1, s = -1, c = -1, a = -1;
+    std::vector<int32_t> order;
+    std::map<int32_t, std::function<void()>> scripts;
+};
+
+TEST_F(ReleaseWalk, DistinctNumbersAscendingAndThoseNamingNoDelegatePassedOver) {
+    const int32_t d1 = f.table.CreateDelegatePage();
+    const int32_t d2 = f.table.CreateDelegatePage();
+    const int32_t d3 = f.table.CreateDelegatePage();
+    const int32_t text = f.table.CreateStringPage("x");
+    Bind(d3, 3, m);
+    Bind(d1, 1, m);
+    Bind(d2, 2, m);
+    Bind(d3, 4, m2);  // d3 twice; its entries leave last first
+    for (const int32_t number : {123456, -7, a, text, d2}) f.table.GetStructPage(a)->AddBackReference(number);
+    ASSERT_TRUE(f.table.Release(a));
+    EXPECT_EQ(order, (std::vector<int32_t>{1, 2, 4, 3}));
+    EXPECT_EQ(EntriesLeft(), 0);
+}
+
+TEST_F(ReleaseWalk, ADelegateBoundMeanwhileIsLeftWhenItsNumberIsAboveTheLastHandled) {
+    const int32_t spare = f.table.CreateStringPage("below the first delegate");
+    const int32_t d1 = f.table.CreateDelegatePage();
+    const int32_t d2 = f.table.CreateDelegatePage();
+    Bind(d1, 1, m);
+    Bind(d2, 2, m);
+    int32_t low = -1;
+    int32_t high = -1;
+    scripts[1] = [&] {
+        f.table.Release(spare);
+        low = f.table.CreateDelegatePage();  // takes the spare's number
+        Bind(low, 5, m);
+        high = f.table.CreateDelegatePage();
+        Bind(high, 6, m);
+    };
+    ASSERT_TRUE(f.table.Release(a));
+    ASSERT_LT(low, d1);
+    ASSERT_GT(high, d2);
+    EXPECT_EQ(order, (std::vector<int32_t>{1, 2, 6}));
+    // The scan never came back below the number it had handled.
+    EXPECT_EQ(EntriesOf(f, low), (std::vector<Entry>{{a, m}}));
+    EXPECT_EQ(EntriesLeft(), 1);
+}
+
+TEST_F(ReleaseWalk, ADelegateThatLetTheStructGoMeanwhileIsPassedOver) {
+    const int32_t d1 = f.table.CreateDelegatePage();
+    const int32_t d2 = f.table.CreateDelegatePage();
+    const int32_t d3 = f.table.CreateDelegatePage();
+    Bind(d1, 1, m);
+    Bind(d3, 3, m);
+    Bind(d2, 2, m);
+    Bind(d3, 4, m2);
+    scripts[1] = [&] { EXPECT_TRUE(f.table.GetDelegatePage(d3)->Remove(a, m2)); };
+    scripts[2] = [&] { Bind(d3, 7, m2); };
+    ASSERT_TRUE(f.table.Release(a));
+    EXPECT_EQ(order, (std::vector<int32_t>{1, 4, 2, 7, 3}));
+    EXPECT_EQ(EntriesLeft(), 0);
 }
 
 TEST(StructPage, VisitDelegatesFollowsValuesOnly) {
