@@ -2,20 +2,26 @@
 // at four times the size, dilated, reduced and composed) at sizes 16, 24
 // and 32 with edges 0 to 3, beside FreeType rendering the same glyphs alone
 // at the same four-fold size; the dilation by runs beside stamping the disk
-// at every sample; and cache hits.
+// at every sample; and cache hits. A font pack's size looked up for a
+// character, with a row for each count of sizes the pack lists (each 12
+// bytes of its index: a 1 MB pack may list some 87,000).
 #include <benchmark/benchmark.h>
 
 #include <cmath>
+#include <cstdio>
 #include <cstdint>
 #include <string>
 #include <vector>
 
 #include "cg/text/char_renderer.h"
+#include "cg/text/font_pack.h"
 #include "cg/graph/graph.h"
 #include "cg/text/text_surface_cache.h"
 #include "graphics/surface_factory.h"
+#include "platform/fs/path_map.h"
 #include "platform/services/font.h"
 #include "platform/text/codepage.h"
+#include "tools/fnl/fnl_writer.h"
 
 namespace {
 
@@ -173,3 +179,28 @@ void BM_TextDilationComb(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_TextDilationComb)->Arg(128)->Arg(256)->ArgName("size")->Unit(benchmark::kMillisecond);
+
+namespace {
+
+// Every size smaller than the one wanted, so that each lookup walks them all.
+void BM_FontPackSizeLookupGrowth(benchmark::State& state) {
+    const auto count = int32_t(state.range(0));
+    fnltools::SFnlPack pack;
+    fnltools::SFnlFont& font = pack.fonts.emplace_back();
+    for (int32_t i = 0; i < count; ++i) font.sizes.emplace_back().pixelSize = 4;
+    const std::string native = "/tmp/bench_font_pack_" + std::to_string(count) + ".fnl";
+    textsurface::CExternalFontPack reader;
+    if (!fnltools::WriteFontPackFile(pack, native) || !reader.Open(platform::fs::NativeToInternal(native))) {
+        state.SkipWithError("the pack did not open");
+        return;
+    }
+    const int32_t wanted = 24 * 4;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(reader.FindSize(0, wanted, textsurface::FontPackLargestDrawnSize(wanted)));
+    reader.Close();
+    std::remove(native.c_str());
+    state.SetComplexityN(count);
+}
+BENCHMARK(BM_FontPackSizeLookupGrowth)->RangeMultiplier(8)->Range(64, 65536)->Complexity();
+
+}  // namespace

@@ -3,15 +3,20 @@
 // 0.5 ms a frame on one core, beside the check boxes' 200 children updated
 // alone; rebuilding a 1024 x 768 panel with four bands of 64 pixels with the
 // construction cache cold, goal at most 2 ms, beside filling the same
-// pixels with memset (the least any rebuild writes).
+// pixels with memset (the least any rebuild writes). A radio button box
+// loaded from an image attaching its members, with a row for each count:
+// numbers without a component, which leave the group, and check boxes, which
+// it follows.
 #include <benchmark/benchmark.h>
 
 #include <cstring>
 #include <memory>
 #include <vector>
 
+#include "foundation/fileimage.h"
 #include "parts/controls/check_box_view.h"
 #include "parts/controls/panel_view.h"
+#include "parts/controls/radio_button_box_view.h"
 #include "parts/controls/slider_bar_view.h"
 #include "parts/core/draw_state.h"
 #include "parts/core/gui_component.h"
@@ -31,7 +36,7 @@ class CCheckBoxPanelScene : public CControlBenchBase {
 public:
     CCheckBoxPanelScene()
         : CControlBenchBase({partsengine::RegisterCheckBoxView, partsengine::RegisterPanelView,
-                              partsengine::RegisterSliderBarView},
+                              partsengine::RegisterSliderBarView, partsengine::RegisterRadioButtonBoxView},
                              ECache::kConstruction) {}
 };
 
@@ -138,5 +143,44 @@ void BM_PanelPixelsMemset(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_PanelPixelsMemset)->Unit(benchmark::kMicrosecond);
+
+// The box's image names the numbers; each pass loads it and attaches them.
+void RadioBoxAttach(benchmark::State& state, int32_t firstMember, bool makeCheckBoxes) {
+    CCheckBoxPanelScene scene;
+    const auto count = int32_t(state.range(0));
+    auto radio = scene.map->GetOrCreateComponent(1);
+    radio->CreateView(9, 1);
+    auto* view = radio->ViewAs<partsengine::CGUIRadioButtonBoxView>();
+    fileimage::CFileImageMaker image;
+    image.WriteInt32(count);
+    for (int32_t n = 0; n < count; ++n) {
+        image.WriteInt32(firstMember + n);
+        if (makeCheckBoxes) scene.map->GetOrCreateComponent(firstMember + n)->CreateView(1, 1);
+    }
+    for (auto _ : state) {
+        fileimage::CFileImageAnalyser reader(image.GetVector().data(), image.GetVector().size());
+        if (!view->Model().Load(reader)) {
+            state.SkipWithError("the image did not load");
+            return;
+        }
+        view->AttachCheckBoxes();
+        benchmark::DoNotOptimize(view->Model().members.data());
+    }
+    state.SetComplexityN(count);
+}
+
+void BM_RadioBoxAttachMissingMembersGrowth(benchmark::State& state) { RadioBoxAttach(state, 1000000, false); }
+BENCHMARK(BM_RadioBoxAttachMissingMembersGrowth)
+    ->RangeMultiplier(4)
+    ->Range(4096, 262144)
+    ->Unit(benchmark::kMillisecond)
+    ->Complexity();
+
+void BM_RadioBoxAttachCheckBoxesGrowth(benchmark::State& state) { RadioBoxAttach(state, 2, true); }
+BENCHMARK(BM_RadioBoxAttachCheckBoxesGrowth)
+    ->RangeMultiplier(4)
+    ->Range(1024, 16384)
+    ->Unit(benchmark::kMillisecond)
+    ->Complexity();
 
 }  // namespace

@@ -2,12 +2,16 @@
 // each): the group's per-frame update (Z order, pruning and the layout of
 // every table) with the update of each form (grips, client layout, content
 // placement), goal at most 1 ms a frame, printed as such frames per 16.67 ms
-// frame beside the same forms updated loose, without the group's work.
+// frame beside the same forms updated loose, without the group's work. A
+// group loaded from an image whose table lists many numbers that are no
+// form it shows: the first frame after the load drops them, with a row for
+// each count of forms (the numbers listed growing with them).
 #include <benchmark/benchmark.h>
 
 #include <memory>
 #include <vector>
 
+#include "foundation/fileimage.h"
 #include "parts/controls/control_views.h"
 #include "parts/controls/form_group_view.h"
 #include "parts/controls/form_view.h"
@@ -90,5 +94,46 @@ void BM_TwentyFormsWithoutTheGroup(benchmark::State& state) {
     ReportPerFrame(state);
 }
 BENCHMARK(BM_TwentyFormsWithoutTheGroup)->Unit(benchmark::kMicrosecond);
+
+void BM_FormGroupFirstFrameAfterALoadGrowth(benchmark::State& state) {
+    const auto formCount = int32_t(state.range(0));
+    const int32_t listed = formCount * 4096;
+    CControlBenchBase scene({partsengine::RegisterControlViews}, CControlBenchBase::ECache::kNone);
+    auto groupComponent = scene.map->GetOrCreateComponent(kGroupNumber);
+    groupComponent->CreateView(16, 1);
+    auto* group = dynamic_cast<partsengine::CGUIFormGroupView*>(groupComponent->GetView());
+    std::vector<std::shared_ptr<partsengine::CGUIComponent>> forms;
+    for (int32_t i = 0; i < formCount; ++i) {
+        auto form = scene.map->GetOrCreateComponent(kFirstForm + i);
+        form->CreateView(15, 1);
+        groupComponent->InsertChild(1 << 30, kFirstForm + i);
+        forms.push_back(form);
+    }
+    // One table of one column listing numbers past every form.
+    fileimage::CFileImageMaker image;
+    image.WriteInt32(1);
+    for (int flag = 0; flag < 4; ++flag) image.WriteBool(false);
+    image.WriteInt32(1);
+    image.WriteInt32(listed);
+    for (int32_t i = 0; i < listed; ++i) image.WriteInt32(1000000 + i);
+    const partsengine::SDrawState drawState;
+    int32_t time = 0;
+    for (auto _ : state) {
+        fileimage::CFileImageAnalyser reader(image.GetVector().data(), image.GetVector().size());
+        if (!group->Model().Load(0, reader)) {
+            state.SkipWithError("the image did not load");
+            return;
+        }
+        time += 16;
+        group->Update(time, drawState, 0, 0);
+    }
+    if (group->Model().GetTableCount() != formCount) state.SkipWithError("the listed numbers stayed");
+    state.SetComplexityN(formCount);
+}
+BENCHMARK(BM_FormGroupFirstFrameAfterALoadGrowth)
+    ->RangeMultiplier(2)
+    ->Range(16, 128)
+    ->Unit(benchmark::kMillisecond)
+    ->Complexity();
 
 }  // namespace

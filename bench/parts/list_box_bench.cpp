@@ -1,7 +1,9 @@
 // The list box: a box of 10,000 items scrolled by one row a frame, which
 // rebuilds every child with the construction cache answering the same
 // pictures again, goal at most 0.2 ms a frame on one core, beside the same
-// box updated idle (what the scroll adds is the rebuild).
+// box updated idle (what the scroll adds is the rebuild). A box of rows one
+// pixel tall (a saved box states its size and row height) updated idle,
+// with a row for each count of rows, each of them a child.
 #include <benchmark/benchmark.h>
 
 #include <memory>
@@ -62,5 +64,31 @@ void BM_ListBox10000Idle(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_ListBox10000Idle)->Unit(benchmark::kMicrosecond);
+
+void BM_ListBoxIdleRowsGrowth(benchmark::State& state) {
+    const auto rows = int32_t(state.range(0));
+    CControlBenchBase scene({partsengine::RegisterScrollbarView, partsengine::RegisterListBoxView},
+                            CControlBenchBase::ECache::kConstruction);
+    auto component = scene.map->GetOrCreateComponent(2);
+    component->CreateView(5, 1);
+    auto* list = component->ViewAs<partsengine::CGUIListBoxView>();
+    list->Model().width = 64;
+    list->Model().rowHeight = 1;
+    list->Model().height = rows;
+    for (int32_t i = 0; i < rows; ++i) list->Model().AddItem("x");
+    const partsengine::SDrawState drawState;
+    component->Update(0, 0, drawState, 0, 0);
+    int32_t time = 0;
+    for (auto _ : state) {
+        time += 16;
+        component->Update(time, time, drawState, 0, 0);
+    }
+    state.SetComplexityN(rows);
+}
+BENCHMARK(BM_ListBoxIdleRowsGrowth)
+    ->RangeMultiplier(4)
+    ->Range(256, 4096)
+    ->Unit(benchmark::kMillisecond)
+    ->Complexity();
 
 }  // namespace

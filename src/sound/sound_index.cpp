@@ -1,5 +1,6 @@
 #include "sound/sound_index.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "exdata/ex_create.h"
@@ -12,6 +13,7 @@
 #include "foundation/qpk/qpk_factory.h"
 #include "foundation/strings.h"
 #include "foundation/usernotice.h"
+#include "platform/text/codepage.h"
 #include "sound/sound_data.h"
 
 namespace murrin {
@@ -143,6 +145,8 @@ const SSoundInfo* CDebugSoundFolder::FindInfo(const std::string& name) const {
 bool CSoundIndex::OpenSoundArchives(const std::string& gameFolder, const std::string& codeName) {
     IQPKFactory* factory = qpkfactory::GetQPKFactory();
     if (!factory) return false;
+    uint64_t storedBytes = 0;
+    std::string storedName;
     for (const char* suffix : {qpkfactory::kSuffixSound, qpkfactory::kSuffixVoice}) {
         const std::string name = common::RemoveExtension(codeName) + suffix;
         if (!filesystem::FileExists(name)) continue;
@@ -150,8 +154,11 @@ bool CSoundIndex::OpenSoundArchives(const std::string& gameFolder, const std::st
             const std::string full = common::AddSeparator(gameFolder) + name;
             return usernotice::Error(common::Format(messages::Text(messages::Id::SoundArchiveReadFailed), filesystem::PrintablePath(full)));
         }
+        storedBytes += filesystem::GetFileSize(filesystem::MakeFullPath(name));
+        storedName += (storedName.empty() ? "" : ", ") + name;
     }
-    m_archive = common::CInterfacePtr<IQPKFile>(factory->GetArchive(qpkfactory::kSlotSound), common::kAddRef);
+    SetArchive(common::CInterfacePtr<IQPKFile>(factory->GetArchive(qpkfactory::kSlotSound), common::kAddRef),
+               storedBytes, storedName);
     return true;
 }
 
@@ -167,9 +174,25 @@ bool CSoundIndex::LoadSoundInfo() {
         members.emplace_back(name.GetString() ? name.GetString() : "");
     }
     bool anyRead = false;
-    for (const std::string& member : members) {
+    // Each member is read and parsed whole, and a table may list any number
+    // of names over the same bytes: the members read together stay within
+    // the size of the archive files, which members that do not overlap
+    // never pass (256 names over one 8 KB member took 0.2 s, and a 1 MB
+    // archive's table holds tens of thousands).
+    uint64_t read = 0;
+    for (size_t m = 0; m < members.size(); ++m) {
+        const std::string& member = members[m];
         const common::CInterfacePtr<IMemory> data(archive->Load(member.c_str()));
         if (!data.IsValid()) continue;
+        read += uint64_t(std::max(data->GetSize(), 0));
+        if (m_storedBytes != 0 && read > m_storedBytes) {
+            WriteLogLine(common::Format(
+                platform::text::Utf8ToCodePageLossy(
+                    "音声アーカイブ【%s】の timemap の合計がアーカイブの大きさ（%llu バイト）を超えるため、【%s】以降の %d 個を読み込みません"),
+                m_storedName.c_str(), static_cast<unsigned long long>(m_storedBytes), member.c_str(),
+                static_cast<int>(members.size() - m)));
+            break;
+        }
         const auto reader = exfile::CreateBinaryEXReader(data->GetBuffer(), static_cast<size_t>(data->GetSize()));
         if (!reader.IsValid()) return false;
         IEXTableReader* table = reader->GetTable(kSoundInfoTable);

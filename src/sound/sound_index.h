@@ -54,7 +54,15 @@ public:
     bool LoadSoundInfo();
     void Close();
 
-    void SetArchive(common::CInterfacePtr<IQPKFile> archive) { m_archive = std::move(archive); }
+    // The archive and the size of its files together, which the timemap
+    // members read may not pass (0: no bound), named as given in the line
+    // that tells it.
+    void SetArchive(common::CInterfacePtr<IQPKFile> archive, uint64_t storedBytes = 0,
+                    std::string storedName = std::string()) {
+        m_archive = std::move(archive);
+        m_storedBytes = storedBytes;
+        m_storedName = std::move(storedName);
+    }
     common::CInterfacePtr<IMemory> Find(const std::string& name) const;
     bool Exists(const std::string& name) const;
     // The first map, the archive's tables, the last map; -1 when none knows it.
@@ -71,6 +79,8 @@ private:
     const SSoundInfo* FindInfo(const std::string& name) const;
 
     common::CInterfacePtr<IQPKFile> m_archive;
+    uint64_t m_storedBytes = 0;
+    std::string m_storedName;
     std::unordered_map<std::string, SSoundInfo> m_infos;
     CDebugSoundFolder m_first;
     CDebugSoundFolder m_last;

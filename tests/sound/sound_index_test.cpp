@@ -70,6 +70,36 @@ TEST(SoundIndex, ABrokenTimemapOrAnArchiveWithoutSoundInfoFailsTheBuild) {
     }
 }
 
+// A table may list any number of names over one member's bytes, each read
+// and parsed whole: the members read stay within the archive file's size,
+// and those past it are left with one line naming the archive and how many.
+TEST(SoundIndex, TimemapsReadTogetherStayWithinTheArchivesSize) {
+    CSoundEngineFixture f;
+    const std::string image = TimemapImage({{"a", 1, 5, 6}, {"b", 2, 0, 0}});
+    constexpr int kNames = 200;
+    qpktools::CQPKWriter writer;
+    writer.Add("timemap_0", image);
+    for (int i = 1; i < kNames; ++i) {
+        qpktools::SQPKEntrySpec& alias = writer.Add("timemap_" + std::to_string(i), "");
+        alias.offsetOverride = 0;
+        alias.sizeOverride = uint32_t(image.size());
+    }
+    ASSERT_TRUE(writer.WriteFile(f.dir.Native("codeSound.qpk")));
+    const auto fileSize = uint64_t(std::filesystem::file_size(f.dir.Native("codeSound.qpk")));
+    ASSERT_LT(fileSize, image.size() * kNames);
+    murrin::CSoundIndex index;
+    ASSERT_TRUE(index.Build(f.dir.InternalPath(), "code.ain", false));
+    EXPECT_EQ(index.GetGroup("a"), 1);
+    EXPECT_EQ(index.GetLoopStart("a"), 5);
+    EXPECT_EQ(index.GetGroup("b"), 2);
+    // As many as the file holds are read; the first one past it is named.
+    const uint64_t read = fileSize / image.size();
+    const std::string log = f.capture.Log();
+    EXPECT_NE(log.find("codeSound.qpk"), std::string::npos) << log;
+    EXPECT_NE(log.find(" " + std::to_string(kNames - read) + " "), std::string::npos) << log;
+    EXPECT_EQ(log.find("codeSound.qpk", log.find("codeSound.qpk") + 1), std::string::npos) << "one line";
+}
+
 TEST(SoundIndex, DebugFoldersGiveGroupsByFolderNumberAndComeBeforeAndAfterTheArchive) {
     CSoundEngineFixture f;
     soundtools::SWavSpec looped;

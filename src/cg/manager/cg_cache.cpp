@@ -1,31 +1,40 @@
 #include "cg/manager/cg_cache.h"
 
-#include <algorithm>
-
 namespace cgmanager {
 
 namespace {
 
-// Moves the entry of that name to the front; the list's end when absent.
+// The entry of that name moved to the front; null when absent.
 template <class T>
-typename std::list<SCGCacheEntry<T>>::iterator BringCacheEntryForward(std::list<SCGCacheEntry<T>>& list,
-                                                                       const std::string& name) {
-    const auto it = std::find_if(list.begin(), list.end(), [&](const SCGCacheEntry<T>& e) { return e.name == name; });
-    if (it == list.end()) return it;
-    list.splice(list.begin(), list, it);
-    return list.begin();
+SCGCacheEntry<T>* BringCacheEntryForward(SCGCacheList<T>& list, const std::string& name) {
+    const auto it = list.byName.find(name);
+    if (it == list.byName.end()) return nullptr;
+    list.entries.splice(list.entries.begin(), list.entries, it->second);
+    return &*it->second;
 }
 
 template <class T>
-common::CInterfacePtr<T> FindCacheEntry(std::list<SCGCacheEntry<T>>& list, const std::string& name) {
-    const auto it = BringCacheEntryForward(list, name);
-    return it == list.end() ? common::CInterfacePtr<T>() : it->object;
+common::CInterfacePtr<T> FindCacheEntry(SCGCacheList<T>& list, const std::string& name) {
+    const SCGCacheEntry<T>* entry = BringCacheEntryForward(list, name);
+    return entry ? entry->object : common::CInterfacePtr<T>();
 }
 
 template <class T>
-const SCGCacheEntry<T>* FindCacheEntryInPlace(const std::list<SCGCacheEntry<T>>& list, const std::string& name) {
-    const auto it = std::find_if(list.begin(), list.end(), [&](const SCGCacheEntry<T>& e) { return e.name == name; });
-    return it == list.end() ? nullptr : &*it;
+const SCGCacheEntry<T>* FindCacheEntryInPlace(const SCGCacheList<T>& list, const std::string& name) {
+    const auto it = list.byName.find(name);
+    return it == list.byName.end() ? nullptr : &*it->second;
+}
+
+template <class T>
+void PushCacheEntry(SCGCacheList<T>& list, const std::string& name, const common::CInterfacePtr<T>& object) {
+    list.entries.push_front({name, object});
+    list.byName.emplace(list.entries.front().name, list.entries.begin());
+}
+
+template <class T>
+void DropOldestCacheEntry(SCGCacheList<T>& list) {
+    list.byName.erase(list.entries.back().name);
+    list.entries.pop_back();
 }
 
 }  // namespace
@@ -35,8 +44,10 @@ CCGCache::CCGCache(uint32_t surfaceBudget, uint32_t recordLimit)
 
 CCGCache::~CCGCache() {
     thread::CCriticalLock lock(m_lock);
-    m_surfaces.clear();
-    m_records.clear();
+    m_surfaces.byName.clear();
+    m_surfaces.entries.clear();
+    m_records.byName.clear();
+    m_records.entries.clear();
 }
 
 uint32_t CCGCache::ByteCharge(ISurface* surface) {
@@ -48,12 +59,12 @@ common::CInterfacePtr<ISurface> CCGCache::AddSurface(const std::string& name,
                                                      const common::CInterfacePtr<ISurface>& surface) {
     thread::CCriticalLock lock(m_lock);
     if (const SCGCacheEntry<ISurface>* existing = FindCacheEntryInPlace(m_surfaces, name)) return existing->object;
-    m_surfaces.push_front({name, surface});
+    PushCacheEntry(m_surfaces, name, surface);
     m_surfaceBytes += ByteCharge(surface.Get());
     // The newest entry stays even when it alone is over the budget.
-    while (m_surfaceBytes > m_surfaceBudget && m_surfaces.size() > 1) {
-        m_surfaceBytes -= ByteCharge(m_surfaces.back().object.Get());
-        m_surfaces.pop_back();
+    while (m_surfaceBytes > m_surfaceBudget && m_surfaces.entries.size() > 1) {
+        m_surfaceBytes -= ByteCharge(m_surfaces.entries.back().object.Get());
+        DropOldestCacheEntry(m_surfaces);
     }
     return surface;
 }
@@ -66,8 +77,8 @@ common::CInterfacePtr<ISurface> CCGCache::FindSurface(const std::string& name) {
 common::CInterfacePtr<ICGInfo> CCGCache::AddInfo(const std::string& name, const common::CInterfacePtr<ICGInfo>& record) {
     thread::CCriticalLock lock(m_lock);
     if (const SCGCacheEntry<ICGInfo>* existing = FindCacheEntryInPlace(m_records, name)) return existing->object;
-    m_records.push_front({name, record});
-    while (m_records.size() > m_recordLimit && m_records.size() > 1) m_records.pop_back();
+    PushCacheEntry(m_records, name, record);
+    while (m_records.entries.size() > m_recordLimit && m_records.entries.size() > 1) DropOldestCacheEntry(m_records);
     return record;
 }
 

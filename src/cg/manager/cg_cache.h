@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <list>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 
 #include "cg/codecs/cg_decoder.h"
@@ -23,6 +24,16 @@ template <class T>
 struct SCGCacheEntry {
     std::string name;
     common::CInterfacePtr<T> object;
+};
+
+// One kind's entries, most recently used first, and where each name's entry
+// lies (a list's entries never move, so the keys are views of their names).
+// Looked up through a walk of the list, a loop of thousands of small
+// pictures cost the square of their count to load and again to show.
+template <class T>
+struct SCGCacheList {
+    std::list<SCGCacheEntry<T>> entries;
+    std::unordered_map<std::string_view, typename std::list<SCGCacheEntry<T>>::iterator> byName;
 };
 
 // Used from the main thread and the manager's worker; one lock guards both
@@ -48,8 +59,8 @@ public:
 
 private:
     thread::CCriticalSection m_lock;
-    std::list<SCGCacheEntry<ISurface>> m_surfaces;
-    std::list<SCGCacheEntry<ICGInfo>> m_records;
+    SCGCacheList<ISurface> m_surfaces;
+    SCGCacheList<ICGInfo> m_records;
     uint32_t m_surfaceBytes = 0;
     uint32_t m_surfaceBudget;
     uint32_t m_recordLimit;

@@ -44,6 +44,11 @@ bool CGUIRadioButtonBoxModel::RemoveMember(int32_t number) {
     return true;
 }
 
+void CGUIRadioButtonBoxModel::RemoveMembers(const std::unordered_set<int32_t>& numbers) {
+    if (numbers.empty()) return;
+    if (std::erase_if(members, [&numbers](int32_t n) { return numbers.count(n) != 0; }) != 0) changed = true;
+}
+
 void CGUIRadioButtonBoxModel::ClearMembers() {
     if (members.empty()) return;
     members.clear();
@@ -121,12 +126,12 @@ CGUIRadioButtonBoxView::~CGUIRadioButtonBoxView() {
 
 void CGUIRadioButtonBoxView::Follow(CGUICheckBoxView& box, int32_t number) {
     box.AddChangedFlgObserver(this);
-    if (std::find(m_followed.begin(), m_followed.end(), number) == m_followed.end()) m_followed.push_back(number);
+    m_followed.insert(number);
 }
 
 void CGUIRadioButtonBoxView::Unfollow(int32_t number) {
     if (CGUICheckBoxView* box = MemberBox(number)) box->RemoveChangedFlgObserver(this);
-    m_followed.erase(std::remove(m_followed.begin(), m_followed.end(), number), m_followed.end());
+    m_followed.erase(number);
 }
 
 CGUICheckBoxView* CGUIRadioButtonBoxView::MemberBox(int32_t number) {
@@ -141,13 +146,18 @@ CGUICheckBoxView* CGUIRadioButtonBoxView::MemberBox(int32_t number) {
 }
 
 void CGUIRadioButtonBoxView::AttachCheckBoxes() {
+    // The numbers without a component leave together after the pass:
+    // removed one at a time, each from the front of what was left, they cost
+    // the square of their count (262,144 from an image took 1.6 s).
     const std::vector<int32_t> members = m_model.members;
+    std::unordered_set<int32_t> gone;
     for (const int32_t n : members) {
         if (CGUICheckBoxView* box = MemberBox(n))
             Follow(*box, n);
         else
-            m_model.RemoveMember(n);
+            gone.insert(n);
     }
+    m_model.RemoveMembers(gone);
 }
 
 bool CGUIRadioButtonBoxView::IsAnyMemberChecked() {

@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "parts/controls/control_view.h"
@@ -35,6 +36,9 @@ public:
     void AddMember(int32_t number);
     // False when the number was no member.
     bool RemoveMember(int32_t number);
+    // Every entry of these numbers, in one pass; marked changed only when
+    // one left.
+    void RemoveMembers(const std::unordered_set<int32_t>& numbers);
     void ClearMembers();
 
     // The count, then the numbers.
@@ -96,8 +100,9 @@ private:
     // is not handled again.
     bool m_handling = true;
     // The numbers of the check boxes it registered with, which may outlast
-    // their membership when the model is loaded over.
-    std::vector<int32_t> m_followed;
+    // their membership when the model is loaded over. A set: a search of a
+    // list for each member cost the square of a long group.
+    std::unordered_set<int32_t> m_followed;
 };
 
 // Fills the view factory's type 9 with the radio button box.

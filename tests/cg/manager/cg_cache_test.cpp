@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <list>
 #include <memory>
 #include <string>
 #include <vector>
@@ -98,6 +99,96 @@ TEST_F(CGCacheTest, FolderIndexStopsAtTheTreeWalkCaps) {
         for (const std::string& text : log.texts) lines += text.find(folder) != std::string::npos ? 1 : 0;
         EXPECT_EQ(lines, 1u) << folder << ": " << ::testing::PrintToString(log.texts);
     }
+}
+
+// The lists as they were when every lookup walked them, most recently used
+// first, each entry weighing its bytes (records weigh 1 and their limit is
+// the budget): the cache must answer as they did, hit for hit and eviction
+// for eviction.
+template <class T>
+struct SWalkedCacheList {
+    struct SEntry {
+        std::string name;
+        T* object;
+        uint32_t weight;
+    };
+    std::list<SEntry> entries;
+    uint32_t total = 0;
+    uint32_t budget = 0;
+    int evicted = 0;
+
+    T* Find(const std::string& name) {
+        for (auto it = entries.begin(); it != entries.end(); ++it) {
+            if (it->name != name) continue;
+            entries.splice(entries.begin(), entries, it);
+            return entries.front().object;
+        }
+        return nullptr;
+    }
+    T* Add(const std::string& name, T* object, uint32_t weight) {
+        for (const SEntry& e : entries)
+            if (e.name == name) return e.object;
+        entries.push_front({name, object, weight});
+        total += weight;
+        while (total > budget && entries.size() > 1) {
+            total -= entries.back().weight;
+            entries.pop_back();
+            ++evicted;
+        }
+        return object;
+    }
+};
+
+TEST_F(CGCacheTest, LookupsByNameAnswerAsAWalkOfTheListDid) {
+    const uint32_t small = cgmanager::CCGCache::ByteCharge(CacheSurface(8, 8).Get());
+    SWalkedCacheList<ISurface> surfaces;
+    surfaces.budget = 32 * small;
+    SWalkedCacheList<ICGInfo> records;
+    records.budget = 5;
+    cgmanager::CCGCache cache(surfaces.budget, records.budget);
+    // Pictures of three sizes under 20 names, asked for and stored in a
+    // fixed pseudo-random order, so that hits move entries forward and the
+    // budget evicts often.
+    uint32_t state = 12345;
+    const auto next = [&state](uint32_t range) {
+        state = state * 1103515245u + 12345u;
+        return (state >> 16) % range;
+    };
+    std::vector<CInterfacePtr<ISurface>> keptSurfaces;
+    std::vector<CInterfacePtr<ICGInfo>> keptRecords;
+    int hits = 0;
+    for (int step = 0; step < 4000; ++step) {
+        const std::string name = "cg" + std::to_string(next(20));
+        switch (next(4)) {
+        case 0: {
+            ISurface* expected = surfaces.Find(name);
+            hits += expected != nullptr;
+            ASSERT_EQ(cache.FindSurface(name).Get(), expected) << step << " " << name;
+            break;
+        }
+        case 1: {
+            const int32_t side = 8 * int32_t(1 + next(3));
+            keptSurfaces.push_back(CacheSurface(side, side));
+            ISurface* expected = surfaces.Add(name, keptSurfaces.back().Get(),
+                                              cgmanager::CCGCache::ByteCharge(keptSurfaces.back().Get()));
+            ASSERT_EQ(cache.AddSurface(name, keptSurfaces.back()).Get(), expected) << step << " " << name;
+            ASSERT_EQ(cache.GetSurfaceBytes(), surfaces.total) << step;
+            break;
+        }
+        case 2:
+            ASSERT_EQ(cache.FindInfo(name).Get(), records.Find(name)) << step << " " << name;
+            break;
+        default:
+            keptRecords.push_back(CacheRecord(name));
+            ASSERT_EQ(cache.AddInfo(name, keptRecords.back()).Get(), records.Add(name, keptRecords.back().Get(), 1))
+                << step << " " << name;
+            break;
+        }
+    }
+    // The sequence did what it is for.
+    EXPECT_GT(hits, 200) << hits;
+    EXPECT_GT(surfaces.evicted, 200) << surfaces.evicted;
+    EXPECT_GT(records.evicted, 200) << records.evicted;
 }
 
 TEST_F(CGCacheTest, RecordsKeepTheMostRecentlyUsed128) {

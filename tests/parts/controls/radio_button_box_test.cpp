@@ -195,6 +195,41 @@ TEST_F(RadioButtonBoxTest, ImagesRestoreTheGroupAndNeverTheBoxItself) {
     EXPECT_EQ(heard.codes, (std::vector<int32_t>{22}));
 }
 
+// A pass keeps the members in their order and drops the numbers without a
+// component (and the box's own), as removing each in turn did; another kind
+// of component is made a check box. The model is marked changed only when a
+// number left, and every member kept is followed: checking it unchecks the
+// others.
+TEST_F(RadioButtonBoxTest, APassDropsTheNumbersWithoutAComponentAndKeepsTheOrder) {
+    map->GetOrCreateComponent(60)->CreateView(0, 1);
+    const struct {
+        std::vector<int32_t> image;
+        std::vector<int32_t> kept;
+    } cases[] = {
+        {{51, 99, 52, 98, 53}, {51, 52, 53}},
+        {{99, 98, 97}, {}},
+        {{53, 51}, {53, 51}},
+        {{50, 52, 96}, {52}},
+        {{98, 60, 51, 97}, {60, 51}},
+    };
+    for (const auto& c : cases) {
+        const std::string label = ::testing::PrintToString(c.image);
+        fileimage::CFileImageMaker image;
+        image.WriteInt32(int32_t(c.image.size()));
+        for (const int32_t n : c.image) image.WriteInt32(n);
+        fileimage::CFileImageAnalyser reader(image.GetVector().data(), image.GetVector().size());
+        ASSERT_TRUE(Radio().Model().Load(reader)) << label;
+        Radio().Model().changed = false;
+        Radio().AttachCheckBoxes();
+        EXPECT_EQ(Radio().Model().members, c.kept) << label;
+        EXPECT_EQ(Radio().Model().changed, c.kept.size() != c.image.size()) << label;
+        for (const int32_t n : c.kept) {
+            Box(n).SetChecked(true);
+            for (const int32_t other : c.kept) EXPECT_EQ(Box(other).Model().checked, other == n) << label << " " << n;
+        }
+    }
+}
+
 // A whole set loads the box before its members (their numbers are higher):
 // the box must still hold and follow them once the set is in.
 TEST_F(RadioButtonBoxTest, AWholeSetLoadedIntoAnEmptyMapKeepsMembersThatComeAfterTheBox) {

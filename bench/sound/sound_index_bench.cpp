@@ -1,0 +1,74 @@
+// The sound-info tables of a sound archive's "timemap_" members, read as the
+// sound engine starts. An archive's table may list any number of entries over
+// the same bytes, each read and parsed whole: one member of 2,000 rows (a
+// real game's timemap holds a few thousand sounds) listed under a growing
+// number of names, in an archive of the member and 16 bytes of table for
+// each name, whose size the members read may not pass.
+#include <benchmark/benchmark.h>
+
+#include <string>
+#include <vector>
+
+#include "foundation/imemory.h"
+#include "foundation/strings.h"
+#include "sound/sound_index.h"
+#include "tools/ex/ex_binary_writer.h"
+#include "tools/qpk/memory_archive.h"
+
+namespace {
+
+// Every entry found by a prefix a "timemap_" member holding the same bytes.
+class CAliasedTimemaps final : public qpktools::CArchiveStandIn {
+public:
+    CAliasedTimemaps(std::string image, int count) : m_image(std::move(image)), m_count(count) {}
+
+    IMemory* LoadEx(const char*, uint32_t) override { return new common::CIMemory(m_image.data(), m_image.size()); }
+    IMemory* Load(const char* name) override { return LoadEx(name, 0); }
+    bool Exists(const char*) override { return true; }
+    int SearchPrefix(const char*) override { return m_count; }
+    int GetResultCount() override { return m_count; }
+    void GetResultName(IString* out, int n) override {
+        if (out) out->SetString(("timemap_" + std::to_string(n)).c_str());
+    }
+
+private:
+    std::string m_image;
+    int m_count;
+};
+
+std::string TimemapOfRows(int32_t rows) {
+    using extools::SEXColumn;
+    using extools::SEXValue;
+    std::vector<std::vector<SEXValue>> cells;
+    for (int32_t r = 0; r < rows; ++r)
+        cells.push_back({SEXValue::String("se" + std::to_string(10000 + r)), SEXValue::Int(2), SEXValue::Int(0),
+                         SEXValue::Int(r)});
+    extools::CEXBinaryWriter writer;
+    writer.Add("SoundInfo", SEXValue::Table({SEXColumn::Plain(3, "name"), SEXColumn::Plain(1, "group"),
+                                             SEXColumn::Plain(1, "start"), SEXColumn::Plain(1, "end")},
+                                            std::move(cells)));
+    return writer.Build();
+}
+
+void BM_SoundInfoOfAliasedTimemapsGrowth(benchmark::State& state) {
+    const std::string image = TimemapOfRows(2000);
+    const auto count = int(state.range(0));
+    for (auto _ : state) {
+        murrin::CSoundIndex index;
+        index.SetArchive(common::CInterfacePtr<IQPKFile>(new CAliasedTimemaps(image, count)),
+                         image.size() + 16 * uint64_t(count), "benchSound.qpk");
+        if (!index.LoadSoundInfo()) {
+            state.SkipWithError("the timemaps did not read");
+            return;
+        }
+    }
+    state.counters["member_bytes"] = double(image.size());
+    state.SetComplexityN(count);
+}
+BENCHMARK(BM_SoundInfoOfAliasedTimemapsGrowth)
+    ->RangeMultiplier(4)
+    ->Range(1, 256)
+    ->Unit(benchmark::kMillisecond)
+    ->Complexity();
+
+}  // namespace
