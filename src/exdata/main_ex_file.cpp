@@ -119,8 +119,41 @@ bool HoldsInts(vant3vm::IVMArray* array) {
     return array != nullptr && array->GetElementTypeCode() == vant3vm::kTypeInt;
 }
 
+// The readers a state's restore has made, by the file they read. A state
+// may name one file many times, and each name read and parsed it whole (100
+// bindings of one 58 KB file, a 5.7 KB state, took 1.26 s, and a save may
+// hold thousands): a restore reads each file once, its names sharing the
+// reader, which nothing writes to.
+using RestoredReaders = std::unordered_map<std::string, ReaderHolder>;
+
+ReaderHolder RestoredReader(RestoredReaders& restored, const std::string& file,
+                            ReaderHolder (*read)(const std::string&)) {
+    const auto found = restored.find(file);
+    if (found != restored.end()) return found->second;
+    ReaderHolder reader = read(file);
+    if (reader.IsValid()) restored.emplace(file, reader);
+    return reader;
+}
+
+ReaderHolder ReadBinaryEXFile(const std::string& file) { return exfile::CreateBinaryEXReaderFromFile(file); }
+ReaderHolder ReadTextEXFile(const std::string& file) { return exfile::CreateEXReaderFromFile(file); }
+
+// Adds a binary (its .ex beside the path) or a text file in front of the
+// main list, in place of any entry of its path; read through `restored`
+// when given.
+bool AddMainFile(SState& state, const std::string& path, bool binary, RestoredReaders* restored) {
+    std::string full;
+    if (!CheckEXPath(path, full)) return false;
+    std::string file = full;
+    if (binary && (!CheckEXPath(common::RemoveExtension(path) + ".ex", file) || !IsPlainFile(file))) return false;
+    ReaderHolder (*const read)(const std::string&) = binary ? &ReadBinaryEXFile : &ReadTextEXFile;
+    const ReaderHolder reader = restored ? RestoredReader(*restored, file, read) : read(file);
+    return AddInFront(state, binary ? state.binaryFiles : state.textFiles, path, reader);
+}
+
 // The added files of one kind: each one still present is added again.
-bool RestoreAddedFiles(fileimage::CFileImageAnalyser& image, bool (*add)(const std::string&)) {
+bool RestoreAddedFiles(SState& state, fileimage::CFileImageAnalyser& image, bool binary) {
+    RestoredReaders restored;
     int32_t count = 0;
     if (!image.ReadInt32(count)) return false;
     for (int32_t i = 0; i < count; ++i) {
@@ -131,12 +164,13 @@ bool RestoreAddedFiles(fileimage::CFileImageAnalyser& image, bool (*add)(const s
         std::string full;
         if (!CheckEXPath(path, full)) return false;
         if (!IsPlainFile(full)) continue;
-        if (!add(path)) return false;
+        if (!AddMainFile(state, path, binary, &restored)) return false;
     }
     return true;
 }
 
 bool RestoreBindings(SState& state, fileimage::CFileImageAnalyser& image) {
+    RestoredReaders restored;
     int32_t count = 0;
     if (!image.ReadInt32(count)) return false;
     for (int32_t i = 0; i < count; ++i) {
@@ -145,7 +179,7 @@ bool RestoreBindings(SState& state, fileimage::CFileImageAnalyser& image) {
         if (!image.ReadInt32(id) || !image.ReadString(path)) return false;
         std::string full;
         if (!CheckEXPath(path, full)) return false;
-        const ReaderHolder reader = ReadEXFile(full);
+        const ReaderHolder reader = RestoredReader(restored, full, &ReadEXFile);
         if (!reader.IsValid()) return false;
         Bind(state, id, reader, path);
     }
@@ -261,18 +295,12 @@ int32_t LoadEXFile(const std::string& path) {
 
 bool AddMainBinaryFile(const std::string& path) {
     SState* state = State().get();
-    std::string full;
-    if (!state || !CheckEXPath(path, full)) return false;
-    std::string file;
-    if (!CheckEXPath(common::RemoveExtension(path) + ".ex", file) || !IsPlainFile(file)) return false;
-    return AddInFront(*state, state->binaryFiles, path, exfile::CreateBinaryEXReaderFromFile(file));
+    return state && AddMainFile(*state, path, true, nullptr);
 }
 
 bool AddMainTextFile(const std::string& path) {
     SState* state = State().get();
-    std::string full;
-    if (!state || !CheckEXPath(path, full)) return false;
-    return AddInFront(*state, state->textFiles, path, exfile::CreateEXReaderFromFile(full));
+    return state && AddMainFile(*state, path, false, nullptr);
 }
 
 bool SaveState(vant3vm::IVMArray* array) {
@@ -308,7 +336,7 @@ bool LoadState(vant3vm::IVMArray* array) {
         for (int shift = 0; shift < 32; shift += 8) image.push_back(static_cast<uint8_t>(word >> shift));
     }
     fileimage::CFileImageAnalyser reader(image.data(), image.size());
-    return RestoreAddedFiles(reader, &AddMainBinaryFile) && RestoreAddedFiles(reader, &AddMainTextFile) &&
+    return RestoreAddedFiles(*state, reader, true) && RestoreAddedFiles(*state, reader, false) &&
            RestoreBindings(*state, reader);
 }
 

@@ -324,6 +324,31 @@ TEST_F(MainEXFile, SavedStateListsFilesOldestFirstAndLoadsBackInTheSameOrder) {
     EXPECT_TRUE(window.shownErrors.empty());
 }
 
+// A state may name one file many times, as an added file and under many
+// ids: a restore reads it once, its bindings sharing the reader, and what
+// it gives is what reading it for each name gave.
+TEST_F(MainEXFile, AStateNamingOneFileManyTimesReadsItOnce) {
+    WriteInts(dir, "a.ex", {{"A", 1}});
+    WriteInts(dir, "b.ex", {{"B", 2}});
+    const std::string a = dir.Internal("a.ex");
+    const std::string b = dir.Internal("b.ex");
+    CFakeIntArray state;
+    state.items = StateWords({{a, b, a, a}, {}, {{2, a}, {3, b}, {4, a}, {5, a}}});
+    ASSERT_TRUE(mainexfile::LoadState(&state));
+    EXPECT_EQ(IdInt(2, "A"), 1);
+    EXPECT_EQ(IdInt(3, "B"), 2);
+    EXPECT_EQ(mainexfile::FindEXReader(2), mainexfile::FindEXReader(4));
+    EXPECT_EQ(mainexfile::FindEXReader(2), mainexfile::FindEXReader(5));
+    EXPECT_NE(mainexfile::FindEXReader(2), mainexfile::FindEXReader(3));
+    EXPECT_EQ(MainInt("A"), 1);
+    EXPECT_EQ(MainInt("B"), 2);
+    // Each path once in the main list, the last named first.
+    CFakeIntArray again;
+    ASSERT_TRUE(mainexfile::SaveState(&again));
+    EXPECT_EQ(again.items, StateWords({{b, a}, {}, {{2, a}, {3, b}, {4, a}, {5, a}}}));
+    EXPECT_TRUE(window.shownErrors.empty());
+}
+
 TEST_F(MainEXFile, DamagedStateImagesFailAndMissingAddedFilesAreSkipped) {
     WriteInts(dir, "a.ex", {{"A", 1}});
     const std::string a = dir.Internal("a.ex");
