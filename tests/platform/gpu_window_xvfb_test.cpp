@@ -2,13 +2,12 @@
 // what the X server shows in the window, the right way up.
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cstdlib>
 #include <string>
-#include <thread>
 
 #include "platform/gpu/gpu_device.h"
 #include "platform/window/window.h"
+#include "support/await.h"
 #include "support/gpu_scene.h"
 #include "support/temp_dir.h"
 #include "support/x11_screen.h"
@@ -72,21 +71,22 @@ int RunGpuWindowScenario(const std::string& display, const std::string& shotPath
     if (!scene.Open(320, 240, 1, false, window)) return kGpuWindowNoDevice;
     int x = 0, y = 0, width = 0, height = 0;
     testsupport::SScreenImage image;
-    bool shown = false, found = false;
-    for (int i = 0; i < 200 && !shown; ++i) {
+    bool found = false, presented = true;
+    const bool shown = testsupport::AwaitUntil([&] {
         while (PeekMessage(message, nullptr, 0, 0, PM_REMOVE)) DispatchMessage(message);
         // Green, with a red band over the top quarter: a frame shown upside
         // down has it at the bottom.
         scene.Clear({0, 255, 0, 255});
         scene.FillRect(0, 0, 320, 60, {255, 0, 0, 255});
-        if (scene.Present() != gpu::kPresentOk) return kGpuWindowPresentFailed;
+        presented = scene.Present() == gpu::kPresentOk;
+        if (!presented) return true;
         found = testsupport::FindWindowGeometry(display, title, x, y, width, height);
-        if (found && testsupport::CaptureScreen(display, image))
-            shown = Near(image.At(x + width / 2, y + 10), 0xFF0000) &&
-                    Near(image.At(x + width / 2, y + height - 10), 0x00FF00) &&
-                    Near(image.At(x + 5, y + height / 2), 0x00FF00);
-        if (!shown) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
+        return found && testsupport::CaptureScreen(display, image) &&
+               Near(image.At(x + width / 2, y + 10), 0xFF0000) &&
+               Near(image.At(x + width / 2, y + height - 10), 0x00FF00) &&
+               Near(image.At(x + 5, y + height / 2), 0x00FF00);
+    }) && presented;
+    if (!presented) return kGpuWindowPresentFailed;
     // Kept for a look when the picture is wrong, or when asked to keep it.
     if (!shown || testsupport::KeepingFilesAsked()) testsupport::WritePng(shotPath, image);
     if (!found) return kGpuWindowNoGeometry;

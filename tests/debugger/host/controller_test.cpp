@@ -10,6 +10,7 @@
 #include "debugger/host/plugin_fixture.h"
 #include "debugger/host/tool_link.h"
 #include "platform/ipc/ide_link.h"
+#include "support/await.h"
 
 #include <chrono>
 #include <filesystem>
@@ -124,10 +125,12 @@ TEST_F(ControllerTest, AToolThatCannotStartLeavesTheMachineRunning) {
     EXPECT_TRUE(controller->Activate());
     EXPECT_NE(controller->GetLink(), nullptr);
     EXPECT_TRUE(controller->Activate());
-    for (int i = 0; i < 300 && !dir.Exists("Zelk/starts"); ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    // The file is there before its line is: wait for the whole line, then
+    // a while for a second start that must not come.
+    const std::string once = dir.Native("tools.sock") + "\n";
+    EXPECT_TRUE(testsupport::AwaitUntil([&] { return dir.Exists("Zelk/starts") && dir.ReadFile("Zelk/starts") == once; }));
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    EXPECT_EQ(dir.ReadFile("Zelk/starts"), dir.Native("tools.sock") + "\n");
+    EXPECT_EQ(dir.ReadFile("Zelk/starts"), once);
     // Attached, the tool is running.
     ASSERT_TRUE(Attach());
     EXPECT_TRUE(controller->IsToolRunning());

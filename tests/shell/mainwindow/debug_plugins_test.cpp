@@ -4,10 +4,8 @@
 // and the open tools' list saved after a run only when they were loaded.
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <filesystem>
 #include <string>
-#include <thread>
 
 #include "debugger/host/plugin_host.h"
 #include "debugger/host/tool_hub.h"
@@ -19,6 +17,7 @@
 #include "shell/libraries/output_log_library.h"
 #include "shell/mainwindow/main_window_fixture.h"
 #include "shell/mainwindow/menu_resources.h"
+#include "support/await.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -102,10 +101,10 @@ TEST_F(DebugPluginsTest, InDebugModeThePluginsLoadAndServeTheWindow) {
 
     // Its menu item starts its tool with the socket's path.
     SendMessage(Handle(), WM_COMMAND, MakeWParam(mainwindow::kCommandDebugPluginFirst + 1, 0), 0);
-    for (int i = 0; i < 300 && !m_game.Exists("Zelk/started"); ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    ASSERT_TRUE(m_game.Exists("Zelk/started"));
-    EXPECT_EQ(m_game.ReadFile("Zelk/started"), debugplugin::GetToolLinkPath() + "\n");
+    // The file is there before its line is: wait for the whole line.
+    const std::string started = debugplugin::GetToolLinkPath() + "\n";
+    EXPECT_TRUE(testsupport::AwaitUntil(
+        [&] { return m_game.Exists("Zelk/started") && m_game.ReadFile("Zelk/started") == started; }));
 
     outputlog::ReleaseOutputLog();
     m_window->SaveDebugPluginState();

@@ -14,6 +14,7 @@
 
 #include "platform/window/window.h"
 #include "shell/mainwindow/main_window_fixture.h"
+#include "support/await.h"
 #include "support/temp_dir.h"
 #include "support/x11_screen.h"
 #include "support/xvfb.h"
@@ -135,24 +136,24 @@ int RunPictureScenario(const std::string& display, const std::string& shotPath) 
     if (!window->Create(&system)) return kPictureNoWindow;
     // Mapping and exposure come back as events; each paint shows black.
     int x = 0, y = 0, width = 0, height = 0;
-    bool found = false;
-    for (int i = 0; i < 300 && !found; ++i) {
-        window->PumpMessages(false);
-        found = testsupport::FindWindowGeometry(display, "WindowTest", x, y, width, height);
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
+    const bool found = testsupport::AwaitUntil(
+        [&] {
+            window->PumpMessages(false);
+            return testsupport::FindWindowGeometry(display, "WindowTest", x, y, width, height);
+        },
+        std::chrono::milliseconds(5));
     if (!found) return kPictureNoGeometry;
     if (width != 1280 || height != 720) return kPictureWrongSize;
     testsupport::SScreenImage image;
-    bool black = false;
-    for (int i = 0; i < 200 && !black; ++i) {
+    bool captured = true;
+    const bool black = testsupport::AwaitUntil([&] {
         window->PumpMessages(false);
-        if (!testsupport::CaptureScreen(display, image)) return kPictureNoScreen;
+        captured = testsupport::CaptureScreen(display, image);
         // Black exactly over the client area: the desktop shows around it.
-        black = AllBlack(image, x, y, width, height) && image.At(x + width, y) == 0xFFFFFF &&
-                image.At(x, y + height) == 0xFFFFFF && image.At(x - 1, y - 1) == 0xFFFFFF;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
+        return !captured || (AllBlack(image, x, y, width, height) && image.At(x + width, y) == 0xFFFFFF &&
+                             image.At(x, y + height) == 0xFFFFFF && image.At(x - 1, y - 1) == 0xFFFFFF);
+    });
+    if (!captured) return kPictureNoScreen;
     if (!black || testsupport::KeepingFilesAsked()) testsupport::WritePng(shotPath, image);
     if (!black) return kPictureNotBlack;
 
@@ -160,12 +161,13 @@ int RunPictureScenario(const std::string& display, const std::string& shotPath) 
     auto* mover = static_cast<mainwindow::IMouseCursorPos*>(system.QueryInterface(mainwindow::kIID_IMouseCursorPos));
     if (!mover || !mover->SetCursorPos(321, 123)) return kPictureWarpFailed;
     int pointerX = -1, pointerY = -1;
-    bool landed = false;
-    for (int i = 0; i < 200 && !landed; ++i) {
-        window->PumpMessages(false);
-        landed = testsupport::QueryPointer(display, pointerX, pointerY) && pointerX == x + 321 && pointerY == y + 123;
-        if (!landed) std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
+    const bool landed = testsupport::AwaitUntil(
+        [&] {
+            window->PumpMessages(false);
+            return testsupport::QueryPointer(display, pointerX, pointerY) && pointerX == x + 321 &&
+                   pointerY == y + 123;
+        },
+        std::chrono::milliseconds(5));
     if (!landed) return kPictureWarpMissed;
     window->Release();
     mainwindow::SetSystemServiceLink(nullptr);
