@@ -105,8 +105,12 @@ void CBoneHierarchy::DropColliders() {
 }
 
 void CBoneHierarchy::Clear() {
-    m_initialPoseTaken = false;
     m_fileName.clear();
+    ClearBones();
+}
+
+void CBoneHierarchy::ClearBones() {
+    m_initialPoseTaken = false;
     DropColliders();
     m_order.clear();
     m_bones.clear();
@@ -152,12 +156,7 @@ bool CBoneHierarchy::Build(std::span<const int32_t> parents, const void* boneFil
         SRefused refused;
         file = ReadBoneFile(boneFile, size, refused);
         if (!file) {
-            m_initialPoseTaken = false;
-            DropColliders();
-            m_order.clear();
-            m_bones.clear();
-            m_matrices.clear();
-            m_hasDynamicBones = false;
+            ClearBones();
             return false;
         }
     }
@@ -176,8 +175,7 @@ bool CBoneHierarchy::Build(std::span<const int32_t> parents, std::shared_ptr<con
     if (!boneFile) return true;
     // A file for other bones than the model has is no file of this model.
     if (boneFile->bones.size() != m_bones.size()) {
-        m_order.clear();
-        m_bones.clear();
+        ClearBones();
         return false;
     }
     for (size_t i = 0; i < m_bones.size(); ++i) {

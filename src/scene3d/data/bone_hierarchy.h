@@ -172,6 +172,8 @@ private:
     // Whether the step's work reached what the scene left it.
     bool StepBudgetSpent();
     void DropColliders();
+    // Every bone, collider and matrix gone; the file name stays.
+    void ClearBones();
     static std::shared_ptr<const std::vector<CCollisionShape>> NoColliders();
 
     std::vector<CBone> m_bones;
