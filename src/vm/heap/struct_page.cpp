@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstring>
 #include <string>
-#include <unordered_set>
 
 #include "foundation/fileimage.h"
 #include "foundation/messages.h"
@@ -172,15 +171,15 @@ void CStructPage::RemoveBackReference(int32_t delegate) {
 
 std::vector<int32_t> CStructPage::DelegatesAbove(int64_t previous) const {
     const CPageTable& table = GetTable();
-    std::unordered_set<int32_t> seen;
+    std::vector<int32_t> numbers;
     int64_t last = INT64_MIN;  // a run of one number is looked at once
     for (const int32_t number : m_backReferences) {
         if (number == last || number <= previous) continue;
         last = number;
-        if (table.GetDelegatePage(number)) seen.insert(number);
+        if (table.GetDelegatePage(number)) numbers.push_back(number);
     }
-    std::vector<int32_t> numbers(seen.begin(), seen.end());
     std::sort(numbers.begin(), numbers.end());
+    numbers.erase(std::unique(numbers.begin(), numbers.end()), numbers.end());
     return numbers;
 }
 
