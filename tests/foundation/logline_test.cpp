@@ -11,6 +11,7 @@
 #include "foundation/main_system.h"
 #include "platform/ipc/ide_link.h"
 #include "platform/text/codepage.h"
+#include "support/await.h"
 #include "support/fake_main_system.h"
 
 namespace {
@@ -159,7 +160,7 @@ TEST_F(LogLine, DevelopmentEnvironmentGetsOneMessagePerText) {
 
     for (const char* expected : {"hello", "", "错误\n", "alone"}) {
         std::string got = "unset";
-        ASSERT_TRUE(m_listener.Receive(got, 1000)) << expected;
+        ASSERT_TRUE(m_listener.Receive(got, testsupport::kAwaitPatienceMs)) << expected;
         EXPECT_EQ(got, expected);
     }
     std::string extra;

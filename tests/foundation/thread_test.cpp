@@ -8,10 +8,12 @@
 #include <thread>
 #include <vector>
 
+#include "support/await.h"
+
 namespace {
 
 // Generous bound for waits that only run out when the code under test is broken.
-constexpr uint32_t kPatienceMs = 10000;
+constexpr uint32_t kPatienceMs = testsupport::kAwaitPatienceMs;
 
 TEST(CriticalSection, SameThreadMayEnterAgain) {
     thread::CCriticalSection section;

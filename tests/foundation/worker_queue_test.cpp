@@ -1,6 +1,7 @@
 #include "foundation/worker_queue.h"
 
 #include "foundation/thread.h"
+#include "support/await.h"
 
 #include <gtest/gtest.h>
 
@@ -12,7 +13,7 @@
 
 namespace {
 
-constexpr uint32_t kQueuePatienceMs = 10000;
+constexpr uint32_t kQueuePatienceMs = testsupport::kAwaitPatienceMs;
 
 // Which jobs ran, in the order they ran.
 class CRunLog {

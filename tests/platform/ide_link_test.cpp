@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "support/await.h"
+
 namespace {
 
 using platform::ipc::CIdeLinkListener;
@@ -40,7 +42,7 @@ TEST_F(IdeLink, EveryTextArrivesAsItsOwnMessage) {
     for (const std::string& t : texts) EXPECT_TRUE(SendIdeText(path, t)) << t.size();
     for (const std::string& t : texts) {
         std::string got = "unset";
-        ASSERT_TRUE(listener.Receive(got, 1000)) << t.size();
+        ASSERT_TRUE(listener.Receive(got, testsupport::kAwaitPatienceMs)) << t.size();
         EXPECT_EQ(got, t);
     }
     std::string extra;
@@ -74,7 +76,7 @@ TEST_F(IdeLink, StalledReceiverDoesNotHoldTheSender) {
     int delivered = 1;
     for (int i = 0; i < 2; ++i) delivered += SendIdeText(path, "more") ? 1 : 0;
     std::string got;
-    ASSERT_TRUE(listener.Receive(got, 1000));
+    ASSERT_TRUE(listener.Receive(got, testsupport::kAwaitPatienceMs));
     EXPECT_EQ(got, "first");
     int received = 1;
     while (listener.Receive(got, 0)) ++received;
@@ -90,7 +92,7 @@ TEST_F(IdeLink, ListenerRefusesATakenPathAndCleansUp) {
         EXPECT_FALSE(second.Listen(path));
         EXPECT_TRUE(SendIdeText(path, "still first"));
         std::string got;
-        ASSERT_TRUE(first.Receive(got, 1000));
+        ASSERT_TRUE(first.Receive(got, testsupport::kAwaitPatienceMs));
         EXPECT_EQ(got, "still first");
     }
     EXPECT_FALSE(std::filesystem::exists(path));
@@ -113,12 +115,12 @@ TEST_F(IdeLink, CommandsArriveApartFromTexts) {
     ASSERT_TRUE(platform::ipc::SendIdeCommand(path, 0x401, 17, std::string("src\\main.jaf\0tail", 17)));
     ASSERT_TRUE(platform::ipc::SendIdeText(path, "CMD plain text"));
     platform::ipc::SIdeMessage message;
-    ASSERT_TRUE(listener.Receive(message, 1000));
+    ASSERT_TRUE(listener.Receive(message, testsupport::kAwaitPatienceMs));
     EXPECT_TRUE(message.isCommand);
     EXPECT_EQ(message.message, 0x401u);
     EXPECT_EQ(message.wParam, 17);
     EXPECT_EQ(message.text, "src\\main.jaf");
-    ASSERT_TRUE(listener.Receive(message, 1000));
+    ASSERT_TRUE(listener.Receive(message, testsupport::kAwaitPatienceMs));
     EXPECT_FALSE(message.isCommand);
     EXPECT_EQ(message.text, "CMD plain text");
 }

@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "platform/proc/termination.h"
+#include "support/await.h"
 #include "support/temp_dir.h"
 
 extern char** environ;
@@ -123,12 +124,7 @@ TEST(ProcessStart, AStartedProgramsEndIsToldOnce) {
     ASSERT_TRUE(platform::proc::StartProgram({"/bin/sh", "-c", "sleep 2"}, slow));
     EXPECT_GT(quick, 0);
     EXPECT_FALSE(platform::proc::HasProgramEnded(slow));
-    bool ended = false;
-    for (int i = 0; i < 3000 && !ended; ++i) {
-        ended = platform::proc::HasProgramEnded(quick);
-        if (!ended) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    EXPECT_TRUE(ended);
+    EXPECT_TRUE(testsupport::AwaitUntil([&] { return platform::proc::HasProgramEnded(quick); }));
     EXPECT_FALSE(platform::proc::HasProgramEnded(quick));
     int64_t none = 0;
     EXPECT_FALSE(platform::proc::StartProgram({"/nonexistent/program"}, none));
@@ -148,12 +144,7 @@ TEST(ProcessStart, AStartedProgramIsEndedBySigpipeThoughTheRuntimeIgnoresIt) {
     const bool started = platform::proc::StartProgram({"/bin/sh", "-c", "kill -PIPE $$; : > \"$0\"", marker}, child);
     sigaction(SIGPIPE, &before, nullptr);
     ASSERT_TRUE(started);
-    bool ended = false;
-    for (int i = 0; i < 3000 && !ended; ++i) {
-        ended = platform::proc::HasProgramEnded(child);
-        if (!ended) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    ASSERT_TRUE(ended);
+    ASSERT_TRUE(testsupport::AwaitUntil([&] { return platform::proc::HasProgramEnded(child); }));
     EXPECT_FALSE(dir.Exists("went_on"));
 }
 

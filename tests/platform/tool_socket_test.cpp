@@ -20,6 +20,8 @@
 #include <thread>
 #include <vector>
 
+#include "support/await.h"
+
 namespace {
 
 using platform::ipc::CToolSocketClient;
@@ -42,15 +44,13 @@ protected:
         std::error_code ec;
         std::filesystem::remove_all(m_dir, ec);
     }
-    // Polls until the predicate holds over the events gathered (2 s at most).
+    // Polls until the predicate holds over the events gathered.
     template <class F>
     bool PollUntil(CToolSocketServer& server, std::vector<SToolEvent>& events, F done) {
-        for (int i = 0; i < 200; ++i) {
+        return testsupport::AwaitUntil([&] {
             server.Poll(events);
-            if (done()) return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-        return false;
+            return done();
+        });
     }
 
     std::filesystem::path m_dir;
@@ -112,18 +112,20 @@ TEST_F(ToolSocket, FramesTravelBothWaysAndTheSocketIsTheUsersAlone) {
     SToolFrame frame;
     std::atomic<bool> received{false};
     std::thread reader([&] {
-        EXPECT_TRUE(client.Receive(frame, 5000));
+        EXPECT_TRUE(client.Receive(frame, testsupport::kAwaitPatienceMs));
         received = true;
     });
-    for (int i = 0; i < 2500 && !received; ++i) {
-        server.Poll(events);
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
+    testsupport::AwaitUntil(
+        [&] {
+            server.Poll(events);
+            return received.load();
+        },
+        std::chrono::milliseconds(2));
     reader.join();
     EXPECT_EQ(frame.message, 0x90Fu);
     EXPECT_EQ(frame.image, big);
     for (int i = 0; i < 50; ++i) server.Poll(events);
-    ASSERT_TRUE(client.Receive(frame, 2000));
+    ASSERT_TRUE(client.Receive(frame, testsupport::kAwaitPatienceMs));
     EXPECT_EQ(frame.message, 0x904u);
     EXPECT_EQ(frame.wParam, 1);
 
@@ -163,7 +165,7 @@ TEST_F(ToolSocket, BrokenPeersAreDroppedWithAReason) {
     ASSERT_TRUE(PollUntil(server, events, [&] { return events.size() == 2; }));
     EXPECT_EQ(events[0].kind, SToolEvent::kDropped);
     EXPECT_EQ(events[1].kind, SToolEvent::kClosed);
-    EXPECT_TRUE(client.WaitClosed(2000));
+    EXPECT_TRUE(client.WaitClosed(testsupport::kAwaitPatienceMs));
     EXPECT_EQ(server.GetConnectionCount(), 0u);
 }
 
@@ -201,7 +203,7 @@ TEST_F(ToolSocket, FramesOverTheirMessagesLimitCloseTheConnectionAtTheHeader) {
             EXPECT_EQ(events[0].kind, SToolEvent::kDropped);
             EXPECT_NE(events[0].reason.find("over its limit"), std::string::npos);
             EXPECT_EQ(events[1].kind, SToolEvent::kClosed);
-            EXPECT_TRUE(client.WaitClosed(2000));
+            EXPECT_TRUE(client.WaitClosed(testsupport::kAwaitPatienceMs));
             EXPECT_EQ(server.GetConnectionCount(), 0u);
         }
         // What is left is the read buffer, not the frame.
@@ -222,7 +224,7 @@ TEST_F(ToolSocket, ConnectionsOverTheLimitAreRefused) {
     EXPECT_EQ(events[0].kind, SToolEvent::kDropped);
     EXPECT_NE(events[0].reason.find("over the limit of 2"), std::string::npos);
     EXPECT_EQ(server.GetConnectionCount(), 2u);
-    EXPECT_TRUE(clients[2].WaitClosed(2000));
+    EXPECT_TRUE(clients[2].WaitClosed(testsupport::kAwaitPatienceMs));
     EXPECT_FALSE(clients[0].WaitClosed(50));
 }
 

@@ -15,6 +15,7 @@
 #include <thread>
 #include <vector>
 
+#include "support/await.h"
 #include "support/xvfb.h"
 
 namespace {
@@ -68,19 +69,20 @@ int RunWindowScenario(const std::string& display) {
 
     bool keyDown = false, buttonDown = false;
     int32_t clickX = -1, clickY = -1;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (!(keyDown && buttonDown) && std::chrono::steady_clock::now() < deadline) {
-        while (PeekMessage(message, nullptr, 0, 0, PM_REMOVE)) {
-            if (message.message == WM_KEYDOWN && message.wParam == 'A') keyDown = true;
-            if (message.message == WM_LBUTTONDOWN) {
-                buttonDown = true;
-                clickX = GetXLParam(message.lParam);
-                clickY = GetYLParam(message.lParam);
+    testsupport::AwaitUntil(
+        [&] {
+            while (PeekMessage(message, nullptr, 0, 0, PM_REMOVE)) {
+                if (message.message == WM_KEYDOWN && message.wParam == 'A') keyDown = true;
+                if (message.message == WM_LBUTTONDOWN) {
+                    buttonDown = true;
+                    clickX = GetXLParam(message.lParam);
+                    clickY = GetYLParam(message.lParam);
+                }
+                DispatchMessage(message);
             }
-            DispatchMessage(message);
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
+            return keyDown && buttonDown;
+        },
+        std::chrono::milliseconds(2));
     if (!keyDown) return kNoKeyDown;
     if (!buttonDown) return kNoButtonDown;
     if (clickX != 40 || clickY != 30) return kWrongPoint;

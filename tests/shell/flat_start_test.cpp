@@ -14,6 +14,8 @@
 #include <thread>
 #include <vector>
 
+#include "support/await.h"
+
 #include "foundation/main_system.h"
 #include "foundation/usernotice.h"
 #include "parts/core/flat_file_service.h"
@@ -174,7 +176,7 @@ TEST_F(FlatStart, TheStartedGameServesFlatsFromEveryPlace) {
         EXPECT_EQ(width("loose" + std::to_string(i)), 3);
         EXPECT_EQ(width("packed" + std::to_string(i)), 2);
     }
-    for (int i = 0; i < 10000 && service->IsBusy(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    testsupport::AwaitUntil([&] { return !service->IsBusy(); }, std::chrono::milliseconds(1));
     ASSERT_FALSE(service->IsBusy());
     for (const auto& request : requests) {
         ASSERT_TRUE(request->IsDone()) << request->GetName();

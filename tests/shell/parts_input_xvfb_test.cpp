@@ -10,6 +10,8 @@
 #include <string>
 #include <thread>
 
+#include "support/await.h"
+
 #include "foundation/main_system.h"
 #include "parts/core/gui_controller.h"
 #include "parts/core/gui_engine.h"
@@ -41,17 +43,16 @@ constexpr const char* kPartsClickText[] = {
     "xdotool failed", "the press did not reach the part", "the release did not click the part",
 };
 
-// Frames of the window and the engine until the condition holds or 10 s pass.
+// Frames of the window and the engine until the condition holds.
 template <class Done>
 bool FramesUntil(mainwindow::CMainWindow& window, partsengine::CGUIEngine& engine, Done done) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (std::chrono::steady_clock::now() < deadline) {
-        window.PumpMessages(false);
-        engine.UpdateFrame(16, 16, true, 1.0f, 1.0f);
-        if (done()) return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(16));
-    }
-    return false;
+    return testsupport::AwaitUntil(
+        [&] {
+            window.PumpMessages(false);
+            engine.UpdateFrame(16, 16, true, 1.0f, 1.0f);
+            return done();
+        },
+        std::chrono::milliseconds(16));
 }
 
 bool HasPartClick(partsengine::CGUIEngine& engine) {

@@ -10,6 +10,7 @@
 
 #include "foundation/logline.h"
 #include "foundation/main_system.h"
+#include "support/await.h"
 #include "support/fake_main_system.h"
 #include "support/notice_capture.h"
 
@@ -40,14 +41,9 @@ private:
     testsupport::CFakeOutputLog m_log;
 };
 
-// Waits (a few seconds at most) until the condition holds.
+// Waits until the condition holds (as long as a loaded machine may need).
 inline bool WaitUntil(const std::function<bool()>& condition) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > deadline) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return true;
+    return testsupport::AwaitUntil(condition, std::chrono::milliseconds(1));
 }
 
 }  // namespace soundtest

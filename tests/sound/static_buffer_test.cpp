@@ -268,12 +268,15 @@ TEST(SoundStaticBuffer, AnOggEndsWhereItsDecodedSoundEnds) {
     CTestSoundDevice device;
     auto buffer = device.Factory()->CreateBuffer(false);
     ASSERT_TRUE(buffer->Create(source.Get(), format.Get()));
-    EXPECT_EQ(buffer->GetLength(), held / 4 * 1000 / 44100);
+    // Made for the stated length; the fill, on a thread of its own, cuts it
+    // to the decoded second (and at most a block more) once it has read it
+    // all, which may already be done.
+    const uint32_t made = buffer->GetLength();
+    EXPECT_TRUE(made == held / 4 * 1000 / 44100 || made <= 1100u) << made;
     ASSERT_TRUE(buffer->Play());
     ASSERT_TRUE(WaitUntil([&] { return device.Playing() == 1; }));
-    // The decoded second, and at most a block more.
+    EXPECT_TRUE(WaitUntil([&] { return buffer->GetLength() <= 1100u; })) << buffer->GetLength();
     EXPECT_GE(buffer->GetLength(), 1000u);
-    EXPECT_LE(buffer->GetLength(), 1100u);
     device.Advance(1150);
     EXPECT_TRUE(WaitUntil([&] { return !buffer->IsPlaying(); }));
 }

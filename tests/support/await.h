@@ -10,7 +10,8 @@ namespace testsupport {
 // A loaded two-core machine under the sanitizers may take many times what
 // an idle one does to start a process or map a window; a wait that is met
 // returns as soon as it is, so only a failing test waits this long.
-inline constexpr std::chrono::milliseconds kAwaitPatience{60000};
+inline constexpr int kAwaitPatienceMs = 60000;
+inline constexpr std::chrono::milliseconds kAwaitPatience{kAwaitPatienceMs};
 
 // Asks `met` every `step` until it answers true (true), or until the
 // patience has passed (false).

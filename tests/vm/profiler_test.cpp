@@ -11,6 +11,7 @@
 #include "foundation/main_system.h"
 #include "platform/ipc/ide_link.h"
 #include "platform/text/codepage.h"
+#include "support/await.h"
 #include "support/fake_main_system.h"
 #include "support/temp_dir.h"
 #include "vm/ain_file.h"
@@ -277,7 +278,7 @@ TEST_F(Profiler, ReportListsCalledEntriesByTime) {
     // Only the two heading lines go to the development environment.
     for (const std::string& text : {expected[0], expected[1]}) {
         std::string got;
-        ASSERT_TRUE(listener.Receive(got, 1000));
+        ASSERT_TRUE(listener.Receive(got, testsupport::kAwaitPatienceMs));
         EXPECT_EQ(got, text);
     }
     std::string extra;

@@ -15,12 +15,13 @@
 #include <vector>
 
 #include "cg/codecs/cg_decoder.h"
-#include "cg/manager/cg_manager.h"
 #include "cg/graph/graph.h"
+#include "cg/manager/cg_manager.h"
 #include "foundation/logline.h"
 #include "foundation/main_system.h"
 #include "foundation/qpk/qpk_factory.h"
 #include "graphics/surface_factory.h"
+#include "support/await.h"
 #include "support/fake_main_system.h"
 #include "support/temp_dir.h"
 #include "tools/cg/cg_description_writer.h"
@@ -111,8 +112,7 @@ protected:
 
     // Asynchronous loads end within the test's time; the wait sleeps.
     void WaitForLoads() {
-        for (int i = 0; i < 10000 && manager->IsAnyLoadPending(); ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        testsupport::AwaitUntil([&] { return !manager->IsAnyLoadPending(); }, std::chrono::milliseconds(1));
         ASSERT_FALSE(manager->IsAnyLoadPending());
     }
 

@@ -15,6 +15,7 @@
 #include "debugger/host/tool_client.h"
 #include "debugger/host/tool_hub.h"
 #include "foundation/main_system.h"
+#include "support/await.h"
 #include "support/vm_fixture.h"
 #include "tools/debuginfo/debug_info_writer.h"
 #include "vm/opcodes.h"
@@ -172,7 +173,7 @@ TEST(ControllerRun, ARequestDuringALongLoopIsServedAndTheGameGoesOn) {
     };
     machine.Run();
     platform::ipc::SToolFrame reply;
-    EXPECT_TRUE(client.Socket().Receive(reply, 1000));
+    EXPECT_TRUE(client.Socket().Receive(reply, testsupport::kAwaitPatienceMs));
     EXPECT_EQ(reply.message, 0x906u);
     EXPECT_EQ(reply.wParam, 0);
     EXPECT_EQ(reply.lParam, 0);

@@ -150,11 +150,10 @@ TEST_F(ControllerTest, AToolThatEndsBeforeItsHelloLetsTheMachineGo) {
         // An activation meanwhile (the tools of the last run reopening) finds
         // the machine held, and leaves the hold to the first.
         ASSERT_TRUE(controller->Activate());
-        for (int i = 0; i < 3000 && !vm.going; ++i) {
+        EXPECT_TRUE(testsupport::AwaitUntil([&] {
             Pump();
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-        EXPECT_TRUE(vm.going);
+            return vm.going;
+        }));
         EXPECT_FALSE(controller->IsToolRunning());
     }
     EXPECT_EQ(dir.ReadFile("Zelk/starts"), "started\nstarted\n");
@@ -167,13 +166,12 @@ TEST_F(ControllerTest, AnEndedToolLeavesAMachineStoppedBeforeItAlone) {
     std::filesystem::permissions(dir.Native("Zelk/ZelkAnalysis"), std::filesystem::perms::owner_all);
     vm.going = false;
     ASSERT_TRUE(controller->Activate());
-    for (int i = 0; i < 3000 && !dir.Exists("Zelk/starts"); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    testsupport::AwaitUntil([&] { return dir.Exists("Zelk/starts"); });
     // The tool's end is seen by the pump; then a second start is possible.
-    for (int i = 0; i < 3000 && controller->GetLink()->IsStartPending(); ++i) {
+    EXPECT_TRUE(testsupport::AwaitUntil([&] {
         Pump();
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    EXPECT_FALSE(controller->GetLink()->IsStartPending());
+        return !controller->GetLink()->IsStartPending();
+    }));
     EXPECT_FALSE(vm.going);
 }
 
@@ -189,7 +187,7 @@ TEST_F(ControllerTest, OpeningASourceFileAsksTheEnvironment) {
     controller->OpenSourceFile(2, 1);
     controller->OpenSourceFile(-1, 1);
     platform::ipc::SIdeMessage message;
-    ASSERT_TRUE(ide.Receive(message, 1000));
+    ASSERT_TRUE(ide.Receive(message, testsupport::kAwaitPatienceMs));
     EXPECT_TRUE(message.isCommand);
     EXPECT_EQ(message.message, 0x401u);
     EXPECT_EQ(message.wParam, 12);

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/ipc/tool_socket.h"
+#include "support/await.h"
 
 namespace debuggertest {
 
@@ -21,9 +22,9 @@ public:
     void Disconnect() { m_socket.Close(); }
     // Sends the request and runs the pump once, so that the runtime takes it.
     bool Send(uint32_t message, int64_t wParam = 0, int64_t lParam = 0, const std::vector<uint8_t>& image = {});
-    // The next frame from the runtime within about two seconds (pumping
-    // meanwhile); false when none came.
-    bool Receive(platform::ipc::SToolFrame& frame, int timeoutMs = 2000);
+    // The next frame from the runtime, waiting as long as a loaded machine
+    // may need (pumping meanwhile); false when none came.
+    bool Receive(platform::ipc::SToolFrame& frame, int timeoutMs = testsupport::kAwaitPatienceMs);
     // Every frame that comes within a short wait.
     std::vector<platform::ipc::SToolFrame> Drain(int timeoutMs = 100);
     platform::ipc::CToolSocketClient& Socket() { return m_socket; }

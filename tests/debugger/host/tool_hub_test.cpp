@@ -17,6 +17,7 @@
 #include "debugger/host/log_viewer.h"
 #include "debugger/host/plugin_fixture.h"
 #include "foundation/logline.h"
+#include "support/await.h"
 
 namespace {
 
@@ -180,7 +181,7 @@ TEST_F(ToolHubTest, ConnectionsBeyondTheLimitAreRefused) {
     Pump();
     EXPECT_EQ(ToolLinkServer().GetConnectionCount(), debugplugin::kMaxToolConnections);
     for (size_t i = debugplugin::kMaxToolConnections; i < tools.size(); ++i)
-        EXPECT_TRUE(tools[i]->WaitClosed(10000)) << i;
+        EXPECT_TRUE(tools[i]->WaitClosed(testsupport::kAwaitPatienceMs)) << i;
     EXPECT_EQ(LogLines("over the limit of 8 refused").size(), 2u);
     // A place freed is taken again.
     tools[0]->Close();

@@ -16,6 +16,8 @@
 #include <thread>
 #include <vector>
 
+#include "support/await.h"
+
 #include "cg/sprites/sprite.h"
 #include "cg/text/text_surface_cache.h"
 #include "exdata/ex_create.h"
@@ -132,8 +134,7 @@ protected:
     // from 0 x 0 may reach its texture one frame late) and the point shows
     // the colour; the last frame.
     std::vector<uint8_t> FrameShowing(int32_t x, int32_t y, const spritestest::FrameRgba& colour) {
-        for (int i = 0; i < 10000 && parts->IsAnyLoadPending(); ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        testsupport::AwaitUntil([&] { return !parts->IsAnyLoadPending(); }, std::chrono::milliseconds(1));
         EXPECT_FALSE(parts->GetConstruction().IsBusy());
         std::vector<uint8_t> frame;
         for (int attempt = 0; attempt < 2; ++attempt) {
@@ -188,8 +189,7 @@ TEST_F(ConstructionFrameEndToEnd, BuiltSurfacesShowAsBuiltAndEqualListsShareOne)
     Show(5, built.Get(), 40, 40);
     Show(6, shared.Get(), 200, 40);
     partsengine::CCGSprite* late = Show(7, pending.Get(), 360, 40);
-    for (int i = 0; i < 10000 && parts->IsAnyLoadPending(); ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    testsupport::AwaitUntil([&] { return !parts->IsAnyLoadPending(); }, std::chrono::milliseconds(1));
     ASSERT_FALSE(service.IsBusy());
     ASSERT_EQ(pending->GetWidth(), 96);
     EXPECT_EQ(late->GetWidth(), 96);

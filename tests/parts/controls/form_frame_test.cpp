@@ -9,6 +9,8 @@
 #include <thread>
 #include <vector>
 
+#include "support/await.h"
+
 #include "cg/text/text_surface_cache.h"
 #include "parts/construction/construction_cache.h"
 #include "parts/controls/control_views.h"
@@ -57,8 +59,7 @@ protected:
         std::vector<uint8_t> frame;
         for (int i = 0; i < 3; ++i) {
             parts->UpdateFrame(16, 16, true, 1.0f, 1.0f);
-            for (int j = 0; j < 10000 && parts->IsAnyLoadPending(); ++j)
-                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            testsupport::AwaitUntil([&] { return !parts->IsAnyLoadPending(); }, std::chrono::milliseconds(1));
             frame = DrawFrame();
         }
         return frame;

@@ -15,6 +15,8 @@
 #include <utility>
 #include <vector>
 
+#include "support/await.h"
+
 #include "flat_fixture.h"
 #include "foundation/logline.h"
 #include "foundation/main_system.h"
@@ -119,7 +121,7 @@ protected:
 
     // Loads end within the test's time; the wait sleeps.
     void WaitUntilIdle() {
-        for (int i = 0; i < 10000 && manager->IsBusy(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        testsupport::AwaitUntil([&] { return !manager->IsBusy(); }, std::chrono::milliseconds(1));
         ASSERT_FALSE(manager->IsBusy());
     }
 
@@ -416,7 +418,7 @@ TEST_F(FlatFileManager, ACachedFlatIsServedWhileTheWorkerParses) {
     ASSERT_TRUE(manager->LoadAsync(request));
     ASSERT_TRUE(parsing.WaitOpen(std::chrono::seconds(30)));
     auto served = std::async(std::launch::async, [&] { return manager->Load("cached"); });
-    const bool returned = served.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
+    const bool returned = served.wait_for(testsupport::kAwaitPatience) == std::future_status::ready;
     release.Open();
     EXPECT_TRUE(returned) << "the load of a cached flat waited for the worker's parse";
     EXPECT_EQ(served.get(), cached);

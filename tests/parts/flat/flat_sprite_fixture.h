@@ -17,6 +17,7 @@
 #include "parts/flat/flat_file_manager.h"
 #include "parts/flat/flat_sprite.h"
 #include "parts/sprites/sprite_kinds.h"
+#include "support/await.h"
 #include "tools/qpk/qpk_writer.h"
 
 namespace flattest {
@@ -53,7 +54,7 @@ protected:
     }
 
     void WaitUntilIdle() {
-        for (int i = 0; i < 10000 && manager->IsBusy(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        testsupport::AwaitUntil([&] { return !manager->IsBusy(); }, std::chrono::milliseconds(1));
         ASSERT_FALSE(manager->IsBusy());
     }
 

@@ -311,7 +311,7 @@ TEST_F(FlatSpriteTest, ASpriteReleasedWhileItsJobWaitsLeavesTheWorkerNothingOfIt
     ASSERT_TRUE(sprite->LoadFlatAsync("run"));
     {
         std::unique_lock held(lock);
-        ASSERT_TRUE(changed.wait_for(held, std::chrono::seconds(10), [&] { return entered; }));
+        ASSERT_TRUE(changed.wait_for(held, testsupport::kAwaitPatience, [&] { return entered; }));
     }
     EXPECT_TRUE(sprite->IsLoadPending());
     sprite->Release();

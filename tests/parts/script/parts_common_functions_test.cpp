@@ -8,6 +8,8 @@
 #include <thread>
 #include <vector>
 
+#include "support/await.h"
+
 #include "foundation/draw_plugins.h"
 #include "foundation/main_system.h"
 #include "parts_script_fixture.h"
@@ -117,10 +119,12 @@ TEST_F(PartsCommonFunctions, AMovieOpensRewindsAndGoes) {
     EXPECT_NE(TakeLog().find("【影片组件】プレイヤーの作成に失敗しました。"), std::string::npos);
     timer.now += 150;
     int32_t position = 0;
-    for (int i = 0; i < 2000 && position == 0; ++i) {
-        position = CallRow(851, {"5", "1"}).payload;
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
+    testsupport::AwaitUntil(
+        [&] {
+            position = CallRow(851, {"5", "1"}).payload;
+            return position != 0;
+        },
+        std::chrono::milliseconds(1));
     EXPECT_GT(position, 0);
     // The same file again rewinds the movie instead of opening it anew.
     vant3vm::SVMValue result;
@@ -153,7 +157,7 @@ TEST_F(PartsCommonFunctions, LoadingQuestionsAndSoundsChangeNoSprite) {
               {{"6", "1"}, "PlayPartsSound", {}},
               {{"6", "9"}, "IsPartsLoading", {0}}});
     EXPECT_EQ(PartsViewOf(6).GetType(1), 21);
-    for (int i = 0; i < 10000 && BoolOf(CallRow(853, {})); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    testsupport::AwaitUntil([&] { return !BoolOf(CallRow(853, {})); }, std::chrono::milliseconds(1));
     EXPECT_FALSE(BoolOf(CallRow(853, {})));
     Engine().UpdateFrame(16, 16, true, 1.0f, 1.0f);
     EXPECT_FALSE(BoolOf(CallRow(852, {"5", "1"})));

@@ -7,6 +7,8 @@
 #include <thread>
 #include <vector>
 
+#include "support/await.h"
+
 #include "parts/construction/construction_cache.h"
 #include "parts/core/construction_service.h"
 #include "parts/sprites/construction_sprite.h"
@@ -238,7 +240,7 @@ TEST_F(PartsConstructionFunctions, StepsBuildAPictureNowAndOnTheWorker) {
     }
     EXPECT_TRUE(BoolOf(CallRow(835, {"5", "1"})));
     EXPECT_TRUE(BoolOf(CallRow(836, {"6", "1"})));
-    for (int i = 0; i < 10000 && BoolOf(CallRow(853, {})); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    testsupport::AwaitUntil([&] { return !BoolOf(CallRow(853, {})); }, std::chrono::milliseconds(1));
     EXPECT_FALSE(BoolOf(CallRow(853, {})));
     Engine().GetComponent(6)->SetPos(100.0f, 0.0f);
     Engine().UpdateFrame(16, 16, true, 1.0f, 1.0f);
@@ -269,8 +271,7 @@ TEST_F(PartsConstructionFunctions, GaugesNumeralsAndPicturesComeBackWithTheGUISt
     static_cast<void>(CallRow(840, {"8", "@8", PageArg(0), PageArg(1), PageArg(2), "1"}));
     ASSERT_TRUE(BoolOf(CallRow(835, {"8", "1"})));
     const auto frame = [this] {
-        for (int i = 0; i < 10000 && BoolOf(CallRow(853, {})); ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        testsupport::AwaitUntil([&] { return !BoolOf(CallRow(853, {})); }, std::chrono::milliseconds(1));
         Engine().UpdateFrame(16, 16, true, 1.0f, 1.0f);
         return DrawFrame();
     };

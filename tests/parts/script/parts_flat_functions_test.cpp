@@ -7,6 +7,8 @@
 #include <thread>
 #include <vector>
 
+#include "support/await.h"
+
 #include "parts/flat/flat_file_manager.h"
 #include "parts/flat/flat_sprite.h"
 #include "parts/flat/flat_sprite_fixture.h"
@@ -146,7 +148,7 @@ TEST_F(PartsFlatFunctions, TheRateMultipliesThePlayClock) {
 
 TEST_F(PartsFlatFunctions, ALoadOnTheFlatWorker) {
     RunCalls({{{"5", "\"walk\"", "1"}, "SetPartsFlatAsync", {1}}});
-    for (int i = 0; i < 10000 && BoolOf(CallRow(853, {})); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    testsupport::AwaitUntil([&] { return !BoolOf(CallRow(853, {})); }, std::chrono::milliseconds(1));
     EXPECT_FALSE(BoolOf(CallRow(853, {})));
     // The next frame takes the flat over.
     Engine().UpdateFrame(0, 0, true, 1.0f, 1.0f);

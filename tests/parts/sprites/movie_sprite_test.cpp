@@ -13,6 +13,8 @@
 #include <thread>
 #include <vector>
 
+#include "support/await.h"
+
 #include "cg/sprites/sprite.h"
 #include "exdata/ex_create.h"
 #include "exdata/ex_shells.h"
@@ -78,7 +80,7 @@ protected:
             const std::vector<int32_t> times = M().GetPlayer()->QueuedTimes();
             return std::find(times.begin(), times.end(), time) != times.end();
         };
-        for (int i = 0; i < 5000 && !queued(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        testsupport::AwaitUntil([&] { return queued(); }, std::chrono::milliseconds(1));
         return queued();
     }
 

@@ -23,6 +23,7 @@
 #include "graphics/surface_factory.h"
 #include "parts/core/parts_test_host.h"
 #include "platform/text/codepage.h"
+#include "support/await.h"
 #include "support/fake_main_system.h"
 #include "support/temp_dir.h"
 #include "tools/cg/cg_description_writer.h"
@@ -119,8 +120,7 @@ protected:
 
     // Asynchronous loads end within the test's time; the wait sleeps.
     static void WaitForLoads() {
-        for (int i = 0; i < 10000 && cgmanager::IsAnyLoadPending(); ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        testsupport::AwaitUntil([&] { return !cgmanager::IsAnyLoadPending(); }, std::chrono::milliseconds(1));
     }
 
     // The log so far, joined, back in UTF-8; cleared.

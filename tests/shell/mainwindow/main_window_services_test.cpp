@@ -10,6 +10,8 @@
 #include <thread>
 #include <vector>
 
+#include "support/await.h"
+
 #include "foundation/main_system.h"
 #include "graphics/graph_engine.h"
 #include "platform/gpu/gpu_device.h"
@@ -285,7 +287,7 @@ protected:
     // on their own and may finish in any order).
     std::vector<std::string> WaitForEntries(size_t count) {
         std::vector<std::string> entries;
-        for (int i = 0; i < 500; ++i) {
+        testsupport::AwaitUntil([&] {
             entries.clear();
             if (dir.Exists("record.txt")) {
                 const std::string text = dir.ReadFile("record.txt");
@@ -296,9 +298,8 @@ protected:
                     at = end == std::string::npos ? text.size() : end + 1;
                 }
             }
-            if (entries.size() >= 2 * count) break;
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
+            return entries.size() >= 2 * count;
+        });
         std::sort(entries.begin(), entries.end());
         return entries;
     }

@@ -58,13 +58,14 @@ int RunWindowScenario(const std::string& display) {
         return kXdotoolFailed;
 
     bool closeSeen = false, captured = false;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (!(closeSeen && captured) && std::chrono::steady_clock::now() < deadline) {
-        window->PumpMessages(false);
-        closeSeen = !link.events.empty() && link.events[0].value == mainwindow::kEventClose;
-        captured = window->GetCaptureCount() > 0;
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
+    testsupport::AwaitUntil(
+        [&] {
+            window->PumpMessages(false);
+            closeSeen = !link.events.empty() && link.events[0].value == mainwindow::kEventClose;
+            captured = window->GetCaptureCount() > 0;
+            return closeSeen && captured;
+        },
+        std::chrono::milliseconds(2));
     RunProgram({"xdotool", "mouseup", "1"});
     if (!closeSeen) return kNoKey;
     if (!captured) return kNoClick;

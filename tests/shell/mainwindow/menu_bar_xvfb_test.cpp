@@ -8,6 +8,8 @@
 #include <string>
 #include <thread>
 
+#include "support/await.h"
+
 #include "graphics/surface_factory.h"
 #include "platform/window/window.h"
 #include "shell/mainwindow/main_window_fixture.h"
@@ -53,17 +55,16 @@ bool IsLightGrey(uint32_t pixel) {
 
 bool IsBlack(uint32_t pixel) { return ((pixel >> 16) & 0xFF) < 3 && ((pixel >> 8) & 0xFF) < 3 && (pixel & 0xFF) < 3; }
 
-// Pumps and draws frames until the condition holds, for up to five seconds.
+// Pumps and draws frames until the condition holds.
 template <typename Condition>
 bool PumpUntil(mainwindow::CMainWindow& window, Condition condition) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    while (std::chrono::steady_clock::now() < deadline) {
-        window.PumpMessages(false);
-        window.Present();
-        if (condition()) return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    return false;
+    return testsupport::AwaitUntil(
+        [&] {
+            window.PumpMessages(false);
+            window.Present();
+            return condition();
+        },
+        std::chrono::milliseconds(5));
 }
 
 int RunBarScenario(const std::string& display, const std::string& shotPath) {

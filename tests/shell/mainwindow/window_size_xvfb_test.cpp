@@ -13,6 +13,8 @@
 #include <string>
 #include <thread>
 
+#include "support/await.h"
+
 #include "foundation/main_system.h"
 #include "graphics/graph_engine.h"
 #include "graphics/surface_factory.h"
@@ -52,17 +54,14 @@ constexpr const char* kSizeText[] = {
     "the window did not come back to 640 x 360",
 };
 
-// Pumps until the server shows the window's client at the size, for up to
-// five seconds.
+// Pumps until the server shows the window's client at the size.
 bool WaitForSize(mainwindow::CMainWindow& window, const std::string& display, int width, int height) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    while (std::chrono::steady_clock::now() < deadline) {
-        window.PumpMessages(false);
-        int x = 0, y = 0, w = 0, h = 0;
-        if (testsupport::FindWindowGeometry(display, "WindowTest", x, y, w, h) && w == width && h == height)
-            return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
+    if (testsupport::AwaitUntil([&] {
+            window.PumpMessages(false);
+            int x = 0, y = 0, w = 0, h = 0;
+            return testsupport::FindWindowGeometry(display, "WindowTest", x, y, w, h) && w == width && h == height;
+        }))
+        return true;
     int x = 0, y = 0, w = 0, h = 0;
     testsupport::FindWindowGeometry(display, "WindowTest", x, y, w, h);
     std::fprintf(stderr, "the server shows the window at %d, %d, %d x %d\n", x, y, w, h);
@@ -140,11 +139,11 @@ struct SClientPixels {
 };
 
 // Presents the window's frames until the server shows its client at the
-// size with the same pixels twice in a row (up to 40 seconds: frames come
-// slowly on a busy machine).
+// size with the same pixels twice in a row (frames come slowly on a busy
+// machine).
 bool PresentUntilSteady(mainwindow::CMainWindow& window, const std::string& display, int width, int height,
                         SClientPixels& shown) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(40);
+    const auto deadline = std::chrono::steady_clock::now() + testsupport::kAwaitPatience;
     SClientPixels last;
     while (std::chrono::steady_clock::now() < deadline) {
         window.PumpMessages(false);

@@ -10,6 +10,7 @@
 
 #include "foundation/main_system.h"
 #include "shell/libraries/output_log_library.h"
+#include "support/await.h"
 #include "support/fake_main_system.h"
 #include "support/loopback_http_server.h"
 #include "support/temp_dir.h"
@@ -459,7 +460,7 @@ TEST(HTTPDownloaderState, ReadingWhileBusyFailsAndChangesNothing) {
     server.Route("/held", held);
     CHTTPDownloader downloader;
     ASSERT_TRUE(downloader.Get("http://127.0.0.1:" + std::to_string(server.Port()) + "/held"));
-    ASSERT_TRUE(server.WaitForRequests(1, 10000));
+    ASSERT_TRUE(server.WaitForRequests(1, testsupport::kAwaitPatienceMs));
     std::string text = "same";
     int32_t value = 7;
     while (downloader.GetSize() < 2) {
