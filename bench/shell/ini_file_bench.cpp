@@ -108,18 +108,23 @@ BENCHMARK(BM_IniIncludeNamedAgainGrowth)
     ->Unit(benchmark::kMillisecond)
     ->Complexity();
 
-// A component list of n distinct names none of which is there (a 1 MB
-// list of names of three bytes and their commas holds 262,144): the
-// duplicate check before the first load, then the first name's report.
-void BM_LoadDLLDistinctNamesGrowth(benchmark::State& state) {
-    std::vector<std::string> names;
-    for (int64_t i = 0; i < state.range(0); ++i) names.push_back("m" + std::to_string(i));
+// The component list's load, none of its modules there: the duplicate
+// check before the first load, then the first name's report.
+void RunLoadDLL(benchmark::State& state, const std::vector<std::string>& names) {
     const CQuietNotices quiet;
     for (auto _ : state) {
         mainsystem::CLoadDLL loader;
         if (loader.Load(names, "", "", nullptr)) state.SkipWithError("a missing module loaded");
     }
     state.SetComplexityN(state.range(0));
+}
+
+// A list of n distinct names (a 1 MB list of names of three bytes and
+// their commas holds 262,144).
+void BM_LoadDLLDistinctNamesGrowth(benchmark::State& state) {
+    std::vector<std::string> names;
+    for (int64_t i = 0; i < state.range(0); ++i) names.push_back("m" + std::to_string(i));
+    RunLoadDLL(state, names);
 }
 BENCHMARK(BM_LoadDLLDistinctNamesGrowth)
     ->Arg(1 << 12)
@@ -132,13 +137,7 @@ BENCHMARK(BM_LoadDLLDistinctNamesGrowth)
 // A component list naming one module n times (two bytes a name: a 1 MB list
 // holds 524,288): a notice for each pair of names of one module.
 void BM_LoadDLLOneNameRepeatedGrowth(benchmark::State& state) {
-    const std::vector<std::string> names(static_cast<size_t>(state.range(0)), "m");
-    const CQuietNotices quiet;
-    for (auto _ : state) {
-        mainsystem::CLoadDLL loader;
-        if (loader.Load(names, "", "", nullptr)) state.SkipWithError("a missing module loaded");
-    }
-    state.SetComplexityN(state.range(0));
+    RunLoadDLL(state, std::vector<std::string>(static_cast<size_t>(state.range(0)), "m"));
 }
 BENCHMARK(BM_LoadDLLOneNameRepeatedGrowth)
     ->Arg(1 << 8)

@@ -10,7 +10,6 @@
 #include "foundation/compression.h"
 #include "foundation/draw_plugins.h"
 #include "foundation/imemory.h"
-#include "foundation/logline.h"
 #include "foundation/main_system.h"
 #include "graphics/view_transition.h"
 #include "platform/dl/module_registry.h"
@@ -21,6 +20,7 @@
 #include "shell/components.h"
 #include "support/built_modules.h"
 #include "support/fake_main_system.h"
+#include "support/log_capture.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -368,11 +368,8 @@ std::vector<std::string> PairwiseDuplicateNotices(const std::vector<std::string>
 // of every pair shows them, before the first module that is not there is
 // reported; past 256 the rest are counted in one log line naming the ini.
 TEST_F(ComponentModules, DuplicateNamesShowANoticeForEachPairInOrderUpToTheirBound) {
-    testsupport::CFakeMainSystem system;
-    testsupport::CFakeOutputLog log;
-    system.Register(kIID_IOutputLog, static_cast<IOutputLog*>(&log));
-    mainsystem::SetMainSystem(&system);
-    ResetOutputLog();
+    testsupport::CLogCapture capture;
+    std::vector<std::string>& logged = capture.log.texts;
     const std::vector<std::vector<std::string>> cases = {
         {"A.dll", "B.dll", "C.dll"},
         {"A.dll", "sub\\A.dll"},
@@ -383,30 +380,28 @@ TEST_F(ComponentModules, DuplicateNamesShowANoticeForEachPairInOrderUpToTheirBou
     for (const std::vector<std::string>& names : cases) {
         SCOPED_TRACE(names.size());
         const size_t before = Shown().size();
-        log.texts.clear();
+        logged.clear();
         std::vector<std::string> expected = PairwiseDuplicateNotices(names);
         expected.push_back("DLL【 " + names[0] + " 】读取失败");
         EXPECT_FALSE(loader.Load(names, "", dir.Internal("DLL"), nullptr));
         EXPECT_EQ(ShownSince(before), expected);
-        for (const std::string& line : log.texts) EXPECT_EQ(line.find("LoadDLL lists"), std::string::npos) << line;
+        for (const std::string& line : logged) EXPECT_EQ(line.find("LoadDLL lists"), std::string::npos) << line;
     }
 
     // 30 names of one module make 435 pairs.
     const size_t before = Shown().size();
-    log.texts.clear();
+    logged.clear();
     const std::vector<std::string> many(30, "Same.dll");
     EXPECT_FALSE(loader.Load(many, "", dir.Internal("DLL"), nullptr));
     std::vector<std::string> expected = PairwiseDuplicateNotices(many);
     expected.resize(256);
     expected.push_back("DLL【 Same.dll 】读取失败");
     EXPECT_EQ(ShownSince(before), expected);
-    const auto told = std::count_if(log.texts.begin(), log.texts.end(), [](const std::string& line) {
+    const auto told = std::count_if(logged.begin(), logged.end(), [](const std::string& line) {
         return line.rfind("TovarStart.ini: its LoadDLL lists hold 435 pairs of names of one module; the notices of all "
                           "but the first 256 are not shown", 0) == 0;
     });
     EXPECT_EQ(told, 1);
-    mainsystem::SetMainSystem(nullptr);
-    ResetOutputLog();
 }
 
 TEST_F(ComponentModules, EmptyListLoadsNothing) {

@@ -37,6 +37,11 @@ protected:
         dir.WriteFile("TovarStart.ini", text);
         return ini.Load("TovarStart.ini");
     }
+    // The log lines go to the log for the rest of the test.
+    void CaptureLog(testsupport::CFakeOutputLog& log) {
+        notices.System().Register(kIID_IOutputLog, static_cast<IOutputLog*>(&log));
+        ResetOutputLog();
+    }
     Strings Dlls() {
         Strings out;
         for (int i = 0; ini.GetLoadDLL(i); ++i) out.push_back(ini.GetLoadDLL(i));
@@ -137,8 +142,7 @@ TEST_F(IniFileTest, EdgeCases) {
 // and what was needed there.
 TEST_F(IniFileTest, AFailureLogsItsLineColumnAndWhatWasNeeded) {
     testsupport::CFakeOutputLog log;
-    notices.System().Register(kIID_IOutputLog, static_cast<IOutputLog*>(&log));
-    ResetOutputLog();
+    CaptureLog(log);
     const std::string start = "TovarStart.ini";
     const struct {
         std::string text;
@@ -230,8 +234,7 @@ TEST_F(IniFileTest, TwoByteCharactersStayWhole) {
 // says once, for each run of tokens no key took, where it begins.
 TEST_F(IniFileTest, AnUnknownKeyIsLoggedOnceWithItsLineAndColumn) {
     testsupport::CFakeOutputLog log;
-    notices.System().Register(kIID_IOutputLog, static_cast<IOutputLog*>(&log));
-    ResetOutputLog();
+    CaptureLog(log);
     const std::string path = "TovarStart.ini";
     const struct {
         std::string text;
@@ -286,8 +289,7 @@ std::string WalkedPosition(const std::string& text, size_t at) {
 // characters and comments lie between them.
 TEST_F(IniFileTest, EveryRunOfUnknownTokensIsLoggedWhereAWalkFromTheStartPutsIt) {
     testsupport::CFakeOutputLog log;
-    notices.System().Register(kIID_IOutputLog, static_cast<IOutputLog*>(&log));
-    ResetOutputLog();
+    CaptureLog(log);
     const std::string path = "TovarStart.ini";
     const struct {
         std::string text;
@@ -330,8 +332,7 @@ TEST_F(IniFileTest, EveryRunOfUnknownTokensIsLoggedWhereAWalkFromTheStartPutsIt)
 // Both become folders: below the documents folder, and below that.
 TEST_F(IniFileTest, GameAndSaveFolderNamesBecomePlainNamesBelowTheirFolder) {
     testsupport::CFakeOutputLog log;
-    notices.System().Register(kIID_IOutputLog, static_cast<IOutputLog*>(&log));
-    ResetOutputLog();
+    CaptureLog(log);
     const struct {
         std::string value;
         std::string plain;
@@ -497,8 +498,7 @@ TEST_F(IniFileTest, IncludesNestOnlySoDeep) {
 // and fails every file around it; the next load starts afresh.
 TEST_F(IniFileTest, TheFilesOfALoadHoldAtMostFourMiBTogether) {
     testsupport::CFakeOutputLog log;
-    notices.System().Register(kIID_IOutputLog, static_cast<IOutputLog*>(&log));
-    ResetOutputLog();
+    CaptureLog(log);
     constexpr size_t kLoadBytes = 4u << 20;
     const std::string start = "LoadDLL = {\"a.inc\", \"a.inc\", \"a.inc\", \"a.inc\"}\n";
     const std::string names = "LoadDLL = {m}\n;";

@@ -20,7 +20,7 @@
 #include "parts/core/activity_files.h"
 #include "parts/core/activity_table.h"
 #include "parts/core/gui_engine.h"
-#include "log_capture.h"
+#include "support/log_capture.h"
 #include "main_ex_scope.h"
 #include "parts_core_fixture.h"
 #include "support/fake_main_system.h"
@@ -154,7 +154,7 @@ TEST_F(Activities, TheTableFindsEntriesByNameThroughErasesAndClears) {
 }
 
 TEST_F(Activities, FailuresAreLoggedAndLeaveNoComponents) {
-    CLogCapture log;
+    testsupport::CLogCapture log;
     CActivityTable& table = Scene().GetActivities();
     // The first component made pushes a layer: push it before counting.
     Scene().GetStack().GetTopController();
@@ -347,7 +347,7 @@ TEST(ActivityEndKeys, TheKeyAtAnIndexIsTheOneAWalkFromTheFirstFinds) {
 }
 
 TEST_F(Activities, ReleasingTakesTheComponentsButLayerRootsAndKeepsTheEndKeys) {
-    CLogCapture log;
+    testsupport::CLogCapture log;
     CActivityData data;
     const auto a = Scene().GetComponent(21);
     Scene().SetUserValues(21, 7, 8);

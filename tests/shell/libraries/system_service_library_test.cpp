@@ -13,7 +13,6 @@
 #include "graphics/surface_factory.h"
 #include "platform/window/window.h"
 #include "foundation/fileimage.h"
-#include "foundation/logline.h"
 #include "foundation/main_system.h"
 #include "foundation/savedata.h"
 #include "shell/entry.h"
@@ -22,6 +21,7 @@
 #include "shell/mainwindow/services.h"
 #include "shell/system_variables.h"
 #include "support/fake_main_system.h"
+#include "support/log_capture.h"
 #include "support/script_library_declarations.h"
 #include "support/temp_dir.h"
 #include "support/vm_fixture.h"
@@ -408,11 +408,8 @@ TEST_F(SystemServiceLibrary, BackupsCopyListedSaveFilesIntoADatedFolder) {
 // got (a failed one its log line again), as copying it again would give.
 // An image of more names than a game lists is refused with a line.
 TEST_F(SystemServiceLibrary, BackupsOfANameListedAgainGetWhatItsFirstCopyGot) {
-    testsupport::CFakeMainSystem system;
-    testsupport::CFakeOutputLog log;
-    system.Register(kIID_IOutputLog, static_cast<IOutputLog*>(&log));
-    mainsystem::SetMainSystem(&system);
-    ResetOutputLog();
+    testsupport::CLogCapture capture;
+    std::vector<std::string>& logged = capture.log.texts;
     const mainwindow::SLocalTime now{2026, 1, 2, 3, 4, 5};
     mainwindow::SetLocalTimeForTest(&now);
     const auto image = [](const std::vector<std::string>& names) {
@@ -441,7 +438,7 @@ TEST_F(SystemServiceLibrary, BackupsOfANameListedAgainGetWhatItsFirstCopyGot) {
         dir.WriteFile("A.sav", "alpha");
         dir.WriteFile("B.sav", "beta");
         if (c.backupFolderBlocked) dir.WriteFile("Backup", "not a folder");
-        log.texts.clear();
+        logged.clear();
         systemservice::CApp* app = systemservice::GetSystemService();
         ASSERT_NE(app, nullptr);
         const std::vector<uint8_t> bytes = image(c.names);
@@ -454,7 +451,7 @@ TEST_F(SystemServiceLibrary, BackupsOfANameListedAgainGetWhatItsFirstCopyGot) {
             EXPECT_EQ(ReadSaveFile(std::string("Backup\\2026_01_02_03_04_05\\") + name, copy), wanted) << name;
             if (wanted) EXPECT_EQ(std::string(copy.begin(), copy.end()), name == "A.sav" ? "alpha" : "beta");
         }
-        EXPECT_EQ(log.texts, std::vector<std::string>(c.failures, failed));
+        EXPECT_EQ(logged, std::vector<std::string>(c.failures, failed));
     }
 
     const std::vector<std::string> most(systemservice::kMaxBackupNames, "");
@@ -462,15 +459,13 @@ TEST_F(SystemServiceLibrary, BackupsOfANameListedAgainGetWhatItsFirstCopyGot) {
     systemservice::CApp* app = systemservice::GetSystemService();
     EXPECT_TRUE(app->ReadSettingsImage(bytes.data(), bytes.size()));
     EXPECT_EQ(app->BackupList().size(), most.size());
-    log.texts.clear();
+    logged.clear();
     bytes = image(std::vector<std::string>(most.size() + 1, ""));
     EXPECT_FALSE(app->ReadSettingsImage(bytes.data(), bytes.size()));
     EXPECT_TRUE(app->BackupList().empty());
-    EXPECT_EQ(log.texts, std::vector<std::string>{"system settings image: lists 65537 backup files, more than the "
+    EXPECT_EQ(logged, std::vector<std::string>{"system settings image: lists 65537 backup files, more than the "
                                                   "65536 it may; not read\n"});
     mainsystem::SetSaveFolder("");
-    mainsystem::SetMainSystem(nullptr);
-    ResetOutputLog();
 }
 
 // Fills the picture with one colour; always asks to be drawn.
