@@ -298,6 +298,36 @@ BENCHMARK(BM_UpdateComponents)->ArgName("parts")->Arg(1000)->Arg(5000)->Unit(ben
 void BM_UpdateComponents1x1CGsOneMoving(benchmark::State& state) { RunUpdateComponents(state, true, true); }
 BENCHMARK(BM_UpdateComponents1x1CGsOneMoving)->ArgName("parts")->Arg(1000)->Arg(5000)->Unit(benchmark::kMillisecond);
 
+// A script's walk over an activity's n end keys by their index, at n and
+// 4n, as a template (an EX array of a million ints at most) or a saved state
+// may set them: the time of the whole walk grows with n (a key was found by
+// a walk from the first one for each index).
+void BM_ActivityEndKeysWalkGrowth(benchmark::State& state) {
+    SLibraryBench bench(0);
+    const int32_t count = int32_t(state.range(0));
+    SLibraryBench::Call(25, {SLibraryBench::String("a")});
+    for (int32_t key = 0; key < count; ++key) SLibraryBench::Call(50, {SLibraryBench::String("a"), SLibraryBench::Int(key * 3)});
+    SPreparedCall call({SLibraryBench::String("a"), SLibraryBench::Int(0)});
+    vant3vm::SVMValue result;
+    for (auto _ : state) {
+        int64_t sum = 0;
+        for (int32_t i = 0; i < count; ++i) {
+            call.arguments[1].payload = i;
+            partsengine::PartsEngineDispatch(&result, 54, call.pointers);
+            sum += result.payload;
+        }
+        if (sum != int64_t(count) * (count - 1) / 2 * 3) state.SkipWithError("the keys did not come in order");
+    }
+    state.SetComplexityN(state.range(0));
+}
+BENCHMARK(BM_ActivityEndKeysWalkGrowth)
+    ->Arg(1 << 10)
+    ->Arg(1 << 12)
+    ->Arg(1 << 14)
+    ->Arg(1 << 16)
+    ->Unit(benchmark::kMillisecond)
+    ->Complexity();
+
 }  // namespace
 
 // Every allocation of the benchmark program is counted. The replacement pair

@@ -1,6 +1,11 @@
 #include "shell/components.h"
 
+#include <algorithm>
+#include <cstdint>
+#include <string>
+#include <unordered_map>
 #include <utility>
+#include <vector>
 
 #include "adv/adv_engine.h"
 #include "adv/adv_engine_library.h"
@@ -44,6 +49,7 @@
 #include "scene3d/engine/tessik_model_engine.h"
 #include "scene3d/engine/varrow_engine_library.h"
 #include "scene3d/render/perspective_transitions.h"
+#include "shell/entry.h"
 #include "shell/libraries/os/clipboard_library.h"
 #include "shell/libraries/persistent/common_system_data_library.h"
 #include "shell/libraries/os/http_downloader_library.h"
@@ -483,16 +489,38 @@ private:
     std::vector<std::string> m_windowsLibraries;
 };
 
+// More notices of one list than any game's would show: each is a box the
+// player closes.
+constexpr uint64_t kMaxDuplicateNotices = 256;
+
+// A notice for each pair of names of one module, the earlier name shown,
+// pairs in the order of their earlier then later name. The pairs of a name
+// are counted from the names after it, where comparing every pair cost the
+// square of a list a 1 MB ini makes of a few hundred thousand names; past
+// the notices a real list would ever show, one log line says how many more.
+void ReportDuplicateNames(const std::vector<std::string>& names) {
+    std::vector<uint64_t> later(names.size(), 0);
+    std::unordered_map<std::string, uint64_t> seen;
+    for (size_t i = names.size(); i-- > 0;) later[i] = seen[BareModuleName(names[i])]++;
+    uint64_t shown = 0;
+    uint64_t left = 0;
+    for (size_t i = 0; i < names.size(); ++i) {
+        const uint64_t show = std::min(later[i], kMaxDuplicateNotices - shown);
+        for (uint64_t k = 0; k < show; ++k) usernotice::Error(common::Format(Text(Id::DllDuplicate), names[i]));
+        shown += show;
+        left += later[i] - show;
+    }
+    if (left > 0)
+        WriteLogLine(std::string(kStartupIniName) + ": its LoadDLL lists hold " + std::to_string(shown + left) +
+                     " pairs of names of one module; the notices of all but the first " +
+                     std::to_string(kMaxDuplicateNotices) + " are not shown");
+}
+
 }  // namespace
 
 bool CLoadDLL::Load(const std::vector<std::string>& names, const std::string& extraFolder,
                     const std::string& dllFolder, IComponentSupplier* supplier) {
-    std::vector<std::string> bareNames;
-    for (const std::string& name : names) bareNames.push_back(BareModuleName(name));
-    for (size_t i = 0; i < names.size(); ++i) {
-        for (size_t j = i + 1; j < names.size(); ++j)
-            if (bareNames[i] == bareNames[j]) usernotice::Error(common::Format(Text(Id::DllDuplicate), names[i]));
-    }
+    ReportDuplicateNames(names);
 
     // Both modules of a pair are loaded: each gets the supplier, and a
     // library looked up by name finds the first.

@@ -26,7 +26,10 @@ constexpr size_t kMaxTokenLength = 12287;
 // take for ever.
 constexpr size_t kMaxIncludeDepth = 16;
 constexpr int kMaxFilesPerLoad = 1024;
-// A settings file is small; anything larger is not one.
+// A settings file is small; anything larger is not one. The files one Load
+// reads, its includes each time they are named, are held to the same size
+// together: an include named a thousand times was read, parsed and its
+// lists kept a thousand times over.
 constexpr uint32_t kMaxFileSize = 4u << 20;
 
 bool IsLetter(unsigned char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
@@ -154,21 +157,24 @@ private:
         return out.size() < token.size() ? out + "..." : out;
     }
 
-    // "line L, column C" of a byte position.
+    // "line L, column C" of a byte position. The walk goes on from where
+    // the last one stopped: every run of unknown tokens asks for its start,
+    // and a walk from the first byte for each cost the square of the file.
     std::string Where(size_t at) const {
-        size_t line = 1;
-        size_t column = 1;
-        for (size_t i = 0; i < at;) {
-            if (At(i) == 0x0A) {
-                ++line;
-                column = 1;
-                ++i;
+        SWalk& walk = m_walk;
+        if (at < walk.target) walk = SWalk();
+        while (walk.next < at) {
+            if (At(walk.next) == 0x0A) {
+                ++walk.line;
+                walk.column = 1;
+                ++walk.next;
                 continue;
             }
-            ++column;
-            i = SkipCharacter(i);
+            ++walk.column;
+            walk.next = SkipCharacter(walk.next);
         }
-        return "line " + std::to_string(line) + ", column " + std::to_string(column);
+        walk.target = at;
+        return "line " + std::to_string(walk.line) + ", column " + std::to_string(walk.column);
     }
 
     void LogProblem() const {
@@ -411,10 +417,22 @@ private:
     // Where the reading stopped and why, for the log.
     size_t m_problemAt = 0;
     std::string m_problem;
+    // The line walk of the last position asked: the first character
+    // boundary at or past it, its line and column.
+    struct SWalk {
+        size_t target = 0;
+        size_t next = 0;
+        size_t line = 1;
+        size_t column = 1;
+    };
+    mutable SWalk m_walk;
 };
 
 bool CIniFile::Load(const std::string& path) {
-    if (m_loading.empty()) m_filesLoaded = 0;
+    if (m_loading.empty()) {
+        m_filesLoaded = 0;
+        m_bytesLoaded = 0;
+    }
     const std::string fullPath = filesystem::MakeFullPath(path);
     const std::string key = IncludeKey(fullPath);
     const bool cycle = std::find(m_loading.begin(), m_loading.end(), key) != m_loading.end();
@@ -424,10 +442,16 @@ bool CIniFile::Load(const std::string& path) {
     }
     ++m_filesLoaded;
     std::vector<uint8_t> bytes;
-    if (filesystem::GetFileSize(fullPath) > kMaxFileSize || !filesystem::ReadFileAll(fullPath, bytes)) {
+    const uint64_t size = filesystem::GetFileSize(fullPath);
+    if (size <= kMaxFileSize && m_bytesLoaded + size > kMaxFileSize)
+        WriteLogLine(filesystem::PrintablePath(path) + ": its " + std::to_string(size) + " bytes after the " +
+                     std::to_string(m_bytesLoaded) + " this load has read pass the " + std::to_string(kMaxFileSize) +
+                     " the files of a load may hold together; not read");
+    if (m_bytesLoaded + size > kMaxFileSize || !filesystem::ReadFileAll(fullPath, bytes)) {
         ReportPath(messages::Id::IniReadFailed, path);
         return false;
     }
+    m_bytesLoaded += bytes.size();
     m_loading.push_back(key);
     CParser parser(*this, path, bytes);
     const bool ok = parser.Run();

@@ -4,6 +4,7 @@
 // are taken relative to the game folder.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -63,8 +64,9 @@ private:
     // The files being loaded, outermost first (lowered full paths): an
     // include that names one of them would never end.
     std::vector<std::string> m_loading;
-    // Files read by the outermost Load so far.
+    // Files read by the outermost Load so far, and their bytes together.
     int m_filesLoaded = 0;
+    uint64_t m_bytesLoaded = 0;
 };
 
 }  // namespace startup

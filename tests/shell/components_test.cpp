@@ -20,6 +20,7 @@
 #include "shell/components.h"
 #include "support/built_modules.h"
 #include "support/fake_main_system.h"
+#include "support/log_capture.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -253,6 +254,10 @@ protected:
         for (const auto& shown : dialogs.ShownMessageBoxes()) texts.push_back(shown.request.text);
         return texts;
     }
+    std::vector<std::string> ShownSince(size_t first) const {
+        const std::vector<std::string> texts = Shown();
+        return std::vector<std::string>(texts.begin() + std::ptrdiff_t(std::min(first, texts.size())), texts.end());
+    }
 
     testsupport::CTempDir dir;
     platform::CScriptedDialogBackend dialogs;
@@ -341,6 +346,62 @@ TEST_F(ComponentModules, DuplicateNamesWarnAndBothAreLoaded) {
         ASSERT_NE(calls, nullptr);
         EXPECT_EQ(reinterpret_cast<int (*)()>(calls)(), 1);
     }
+}
+
+// The notices a check of every pair of names shows: for each name, one
+// for each later name of the same module (no folder, no extension, case
+// kept).
+std::vector<std::string> PairwiseDuplicateNotices(const std::vector<std::string>& names) {
+    const auto bare = [](const std::string& name) {
+        const size_t slash = name.find_last_of('\\');
+        const std::string file = slash == std::string::npos ? name : name.substr(slash + 1);
+        return file.substr(0, file.rfind('.'));
+    };
+    std::vector<std::string> notices;
+    for (size_t i = 0; i < names.size(); ++i)
+        for (size_t j = i + 1; j < names.size(); ++j)
+            if (bare(names[i]) == bare(names[j])) notices.push_back("DLL【 " + names[i] + " 】は重複して加载されています");
+    return notices;
+}
+
+// Each pair of names of one module shows its notice, in the order a check
+// of every pair shows them, before the first module that is not there is
+// reported; past 256 the rest are counted in one log line naming the ini.
+TEST_F(ComponentModules, DuplicateNamesShowANoticeForEachPairInOrderUpToTheirBound) {
+    testsupport::CLogCapture capture;
+    std::vector<std::string>& logged = capture.log.texts;
+    const std::vector<std::vector<std::string>> cases = {
+        {"A.dll", "B.dll", "C.dll"},
+        {"A.dll", "sub\\A.dll"},
+        {"A.dll", "B.dll", "a.dll", "A", "sub\\B.DLL", "A.dll", "B", "x\\A.so"},
+        {"M", "N", "M", "N", "M", "N", "M"},
+        std::vector<std::string>(22, "Same.dll"),
+    };
+    for (const std::vector<std::string>& names : cases) {
+        SCOPED_TRACE(names.size());
+        const size_t before = Shown().size();
+        logged.clear();
+        std::vector<std::string> expected = PairwiseDuplicateNotices(names);
+        expected.push_back("DLL【 " + names[0] + " 】读取失败");
+        EXPECT_FALSE(loader.Load(names, "", dir.Internal("DLL"), nullptr));
+        EXPECT_EQ(ShownSince(before), expected);
+        for (const std::string& line : logged) EXPECT_EQ(line.find("LoadDLL lists"), std::string::npos) << line;
+    }
+
+    // 30 names of one module make 435 pairs.
+    const size_t before = Shown().size();
+    logged.clear();
+    const std::vector<std::string> many(30, "Same.dll");
+    EXPECT_FALSE(loader.Load(many, "", dir.Internal("DLL"), nullptr));
+    std::vector<std::string> expected = PairwiseDuplicateNotices(many);
+    expected.resize(256);
+    expected.push_back("DLL【 Same.dll 】读取失败");
+    EXPECT_EQ(ShownSince(before), expected);
+    const auto told = std::count_if(logged.begin(), logged.end(), [](const std::string& line) {
+        return line.rfind("TovarStart.ini: its LoadDLL lists hold 435 pairs of names of one module; the notices of all "
+                          "but the first 256 are not shown", 0) == 0;
+    });
+    EXPECT_EQ(told, 1);
 }
 
 TEST_F(ComponentModules, EmptyListLoadsNothing) {

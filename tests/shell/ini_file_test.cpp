@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -35,6 +36,11 @@ protected:
     bool LoadStart(const std::string& text) {
         dir.WriteFile("TovarStart.ini", text);
         return ini.Load("TovarStart.ini");
+    }
+    // The log lines go to the log for the rest of the test.
+    void CaptureLog(testsupport::CFakeOutputLog& log) {
+        notices.System().Register(kIID_IOutputLog, static_cast<IOutputLog*>(&log));
+        ResetOutputLog();
     }
     Strings Dlls() {
         Strings out;
@@ -136,8 +142,7 @@ TEST_F(IniFileTest, EdgeCases) {
 // and what was needed there.
 TEST_F(IniFileTest, AFailureLogsItsLineColumnAndWhatWasNeeded) {
     testsupport::CFakeOutputLog log;
-    notices.System().Register(kIID_IOutputLog, static_cast<IOutputLog*>(&log));
-    ResetOutputLog();
+    CaptureLog(log);
     const std::string start = "TovarStart.ini";
     const struct {
         std::string text;
@@ -229,8 +234,7 @@ TEST_F(IniFileTest, TwoByteCharactersStayWhole) {
 // says once, for each run of tokens no key took, where it begins.
 TEST_F(IniFileTest, AnUnknownKeyIsLoggedOnceWithItsLineAndColumn) {
     testsupport::CFakeOutputLog log;
-    notices.System().Register(kIID_IOutputLog, static_cast<IOutputLog*>(&log));
-    ResetOutputLog();
+    CaptureLog(log);
     const std::string path = "TovarStart.ini";
     const struct {
         std::string text;
@@ -261,11 +265,74 @@ TEST_F(IniFileTest, AnUnknownKeyIsLoggedOnceWithItsLineAndColumn) {
     ResetOutputLog();
 }
 
+// Where a walk from the file's first byte puts a position: a line feed
+// begins a line, a two-byte character is one column.
+std::string WalkedPosition(const std::string& text, size_t at) {
+    size_t line = 1;
+    size_t column = 1;
+    for (size_t i = 0; i < at;) {
+        if (text[i] == '\n') {
+            ++line;
+            column = 1;
+            ++i;
+            continue;
+        }
+        ++column;
+        const auto c = static_cast<unsigned char>(text[i]);
+        i = c >= 0x81 && c <= 0xFE ? std::min(i + 2, text.size()) : i + 1;
+    }
+    return "line " + std::to_string(line) + ", column " + std::to_string(column);
+}
+
+// Every run of unknown tokens names where it begins as a walk from the first
+// byte would, however many runs come before it and whatever lines, two-byte
+// characters and comments lie between them.
+TEST_F(IniFileTest, EveryRunOfUnknownTokensIsLoggedWhereAWalkFromTheStartPutsIt) {
+    testsupport::CFakeOutputLog log;
+    CaptureLog(log);
+    const std::string path = "TovarStart.ini";
+    const struct {
+        std::string text;
+        std::vector<std::string> runs;  // each run's first token, as written
+    } cases[] = {
+        {"Foo = 1 GameName = \"G\" Bar\r\nBaz DLL = \"\x82\xA0\" Qux", {"Foo", "Bar", "Qux"}},
+        {"; \x82\xA0\x82\n GameName = \"a\"\n  x DLL=a\nx DLL=a\n\n\n   y z DLL=a x", {"x", "x", "y", "x"}},
+        {"a RegName=\"\x82\xA0\x82\xA0\" b RegName=\"\" // \x82\xA0\n\tc", {"a", "b", "c"}},
+        {"x\nDLL=a\n" + std::string(300, ' ') + "x DLL=a x\n\n" + std::string(40, '\n') + "x", {"x", "x", "x"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        startup::CIniFile fresh;
+        log.texts.clear();
+        dir.WriteFile("TovarStart.ini", c.text);
+        EXPECT_TRUE(fresh.Load("TovarStart.ini"));
+        Strings expected;
+        size_t from = 0;
+        for (const std::string& run : c.runs) {
+            // The run's token stands alone: it is looked for with what ends it.
+            size_t at = from;
+            for (;; ++at) {
+                at = c.text.find(run, at);
+                ASSERT_NE(at, std::string::npos);
+                const size_t end = at + run.size();
+                const bool before = at == 0 || c.text[at - 1] == ' ' || c.text[at - 1] == '\n' || c.text[at - 1] == '\t';
+                if (before && (end == c.text.size() || c.text[end] == ' ' || c.text[end] == '\n' || c.text[end] == '\r'))
+                    break;
+            }
+            expected.push_back(path + ": " + WalkedPosition(c.text, at) + ": '" + run + "'");
+            from = at + run.size();
+        }
+        ASSERT_EQ(log.texts.size(), expected.size());
+        for (size_t i = 0; i < expected.size(); ++i)
+            EXPECT_EQ(log.texts[i].rfind(expected[i] + " is no key", 0), 0u) << log.texts[i] << " / " << expected[i];
+    }
+    ResetOutputLog();
+}
+
 // Both become folders: below the documents folder, and below that.
 TEST_F(IniFileTest, GameAndSaveFolderNamesBecomePlainNamesBelowTheirFolder) {
     testsupport::CFakeOutputLog log;
-    notices.System().Register(kIID_IOutputLog, static_cast<IOutputLog*>(&log));
-    ResetOutputLog();
+    CaptureLog(log);
     const struct {
         std::string value;
         std::string plain;
@@ -424,6 +491,51 @@ TEST_F(IniFileTest, IncludesNestOnlySoDeep) {
     dir.WriteFile("TovarStart.ini", "LoadDLL = {\"w0.inc\"}");
     EXPECT_FALSE(fresh.Load("TovarStart.ini"));
     EXPECT_EQ(notices.Notices().back(), SyntaxError("TovarStart.ini"));
+}
+
+// The files of one load, an include each time it is named, hold at most
+// 4 MiB together: the one that would pass it is not read, named in the log,
+// and fails every file around it; the next load starts afresh.
+TEST_F(IniFileTest, TheFilesOfALoadHoldAtMostFourMiBTogether) {
+    testsupport::CFakeOutputLog log;
+    CaptureLog(log);
+    constexpr size_t kLoadBytes = 4u << 20;
+    const std::string start = "LoadDLL = {\"a.inc\", \"a.inc\", \"a.inc\", \"a.inc\"}\n";
+    const std::string names = "LoadDLL = {m}\n;";
+    const size_t fitting = (kLoadBytes - start.size()) / 4;
+    const struct {
+        size_t includeBytes;
+        int loads;  // of the same ini, one after the other
+        bool loaded;
+        Strings dlls;
+        Strings logged;
+    } cases[] = {
+        {fitting, 2, true, Strings(8, "m"), {}},
+        {fitting + 1, 1, false, Strings(3, "m"),
+         {"a.inc: its " + std::to_string(fitting + 1) + " bytes after the " +
+          std::to_string(start.size() + 3 * (fitting + 1)) +
+          " this load has read pass the 4194304 the files of a load may hold together; not read"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.includeBytes);
+        startup::CIniFile fresh;
+        notices.Clear();
+        log.texts.clear();
+        dir.WriteFile("a.inc", names + std::string(c.includeBytes - names.size(), 'x'));
+        dir.WriteFile("TovarStart.ini", start);
+        for (int i = 0; i < c.loads; ++i) EXPECT_EQ(fresh.Load("TovarStart.ini"), c.loaded) << i;
+        Strings dlls;
+        for (int i = 0; fresh.GetLoadDLL(i); ++i) dlls.push_back(fresh.GetLoadDLL(i));
+        EXPECT_EQ(dlls, c.dlls);
+        Strings logged;
+        for (const std::string& line : log.texts)
+            if (line.find("may hold together") != std::string::npos) logged.push_back(line);
+        ASSERT_EQ(logged.size(), c.logged.size());
+        for (size_t i = 0; i < logged.size(); ++i) EXPECT_EQ(logged[i], c.logged[i] + "\n");
+        if (!c.loaded)
+            EXPECT_EQ(notices.Notices(), (Strings{Notice(Id::IniReadFailed, "a.inc"), SyntaxError("TovarStart.ini")}));
+    }
+    ResetOutputLog();
 }
 
 TEST_F(IniFileTest, MissingFileFails) {

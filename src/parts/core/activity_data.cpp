@@ -1,5 +1,8 @@
 #include "parts/core/activity_data.h"
 
+#include <algorithm>
+#include <cstddef>
+#include <iterator>
 #include <unordered_set>
 #include <utility>
 
@@ -52,9 +55,9 @@ constexpr int32_t kOlderBlockLastVersion = 5;
 
 std::string QuotedName(const std::string& text) { return "\"" + EscapeDumpText(text) + "\""; }
 
-void ReadEndKeys(const common::CEXTreeReader& root, std::set<int32_t>& keys) {
+void ReadEndKeys(const common::CEXTreeReader& root, CActivityEndKeys& keys) {
     const common::CEXArrayReader list(root.GetArray(ActKey(EActivityText::EndKeysKey)));
-    for (int i = 0; i < list.GetSize(); ++i) keys.insert(list.GetInt(i, 0));
+    for (int i = 0; i < list.GetSize(); ++i) keys.Insert(list.GetInt(i, 0));
 }
 
 // The child names a component subtree lists, in order.
@@ -143,6 +146,25 @@ const CActivityNameMap::SEntry* CActivityNameMap::FindName(const std::string& na
 const CActivityNameMap::SEntry* CActivityNameMap::FindNumber(int32_t number) const {
     const auto at = m_byNumber.find(number);
     return at == m_byNumber.end() ? nullptr : &m_entries[at->second];
+}
+
+// ---- end keys
+
+int32_t CActivityEndKeys::At(size_t index) const {
+    const size_t fromEnd = m_keys.size() - index;
+    if (m_atValid) {
+        const size_t fromAt = index > m_atIndex ? index - m_atIndex : m_atIndex - index;
+        if (fromAt <= std::min(index, fromEnd)) {
+            std::advance(m_at, std::ptrdiff_t(index) - std::ptrdiff_t(m_atIndex));
+            m_atIndex = index;
+            return *m_at;
+        }
+    }
+    m_at = index <= fromEnd ? std::next(m_keys.begin(), std::ptrdiff_t(index))
+                            : std::prev(m_keys.end(), std::ptrdiff_t(fromEnd));
+    m_atIndex = index;
+    m_atValid = true;
+    return *m_at;
 }
 
 // ---- life
@@ -356,7 +378,7 @@ bool CActivityData::Reload(const std::vector<uint8_t>& image, CGUIScene* scene) 
     if (!activity) return false;
     const int32_t componentVersion = root.GetInt(ActKey(EActivityText::ComponentVersionKey), 0);
     const int32_t version = root.GetInt(ActKey(EActivityText::VersionKey), 0);
-    m_endKeys.clear();
+    m_endKeys.Clear();
     ReadEndKeys(root, m_endKeys);
 
     // Every component subtree of the template, the first of a name only,
@@ -457,9 +479,9 @@ bool CActivityData::WriteText(std::string& out, const CGUIScene* scene) const {
     };
     piece(common::Format("%s = %d\r\n", ActText(EActivityText::ComponentVersionKey), kGUIDataVersion));
     piece(common::Format("%s = %d\r\n", ActText(EActivityText::VersionKey), kActivityStateVersion));
-    if (!m_endKeys.empty()) {
+    if (!m_endKeys.Empty()) {
         std::string keys;
-        for (const int32_t key : m_endKeys) keys += common::Format("%d, ", key);
+        for (const int32_t key : m_endKeys.Keys()) keys += common::Format("%d, ", key);
         piece(ActText(EActivityText::EndKeysKey) + " = [" + keys + "]\r\n");
     }
     piece(ActText(EActivityText::ActivityKey));
@@ -511,8 +533,8 @@ bool CActivityData::SaveState(fileimage::CFileImageMaker& maker) const {
     }
     maker.WriteInt32(int32_t(m_unregistered.size()));
     for (const std::string& name : m_unregistered) maker.WriteString(name);
-    maker.WriteInt32(int32_t(m_endKeys.size()));
-    for (const int32_t key : m_endKeys) maker.WriteInt32(key);
+    maker.WriteInt32(int32_t(m_endKeys.Size()));
+    for (const int32_t key : m_endKeys.Keys()) maker.WriteInt32(key);
     return true;
 }
 
@@ -554,7 +576,7 @@ bool CActivityData::LoadState(fileimage::CFileImageAnalyser& reader) {
     for (int32_t i = 0; i < signedCount; ++i) {
         int32_t key = 0;
         if (!room() || !reader.ReadInt32(key)) return false;
-        m_endKeys.insert(key);
+        m_endKeys.Insert(key);
     }
     return true;
 }

@@ -17,6 +17,7 @@
 #include <set>
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 class IEXTreeReader;
@@ -32,6 +33,57 @@ class CGUIScene;
 
 // The data version of the activity state record that is written.
 inline constexpr int32_t kActivityStateVersion = 6;
+
+// The end keys, ascending. A script reads them by their index, one after
+// the other: the key at an index is found from the one asked last (or an
+// end, when nearer), so a walk over all of them costs their count, where a
+// walk from the first key for each index cost its square, and a template or
+// a saved state may hold hundreds of thousands.
+class CActivityEndKeys {
+public:
+    CActivityEndKeys() = default;
+    CActivityEndKeys(const CActivityEndKeys& other) : m_keys(other.m_keys) {}
+    CActivityEndKeys(CActivityEndKeys&& other) noexcept : m_keys(std::move(other.m_keys)) { other.Forget(); }
+    CActivityEndKeys& operator=(const CActivityEndKeys& other) {
+        m_keys = other.m_keys;
+        Forget();
+        return *this;
+    }
+    CActivityEndKeys& operator=(CActivityEndKeys&& other) noexcept {
+        m_keys = std::move(other.m_keys);
+        Forget();
+        other.Forget();
+        return *this;
+    }
+
+    void Insert(int32_t key) {
+        m_keys.insert(key);
+        Forget();
+    }
+    // How many were removed.
+    size_t Erase(int32_t key) {
+        Forget();
+        return m_keys.erase(key);
+    }
+    void Clear() {
+        m_keys.clear();
+        Forget();
+    }
+    bool Contains(int32_t key) const { return m_keys.count(key) != 0; }
+    size_t Size() const { return m_keys.size(); }
+    bool Empty() const { return m_keys.empty(); }
+    const std::set<int32_t>& Keys() const { return m_keys; }
+    // The key at the index, which is below the size.
+    int32_t At(size_t index) const;
+
+private:
+    void Forget() { m_atValid = false; }
+
+    std::set<int32_t> m_keys;
+    mutable std::set<int32_t>::const_iterator m_at;
+    mutable size_t m_atIndex = 0;
+    mutable bool m_atValid = false;
+};
 
 // Names to numbers, each name and each number at most once, kept in the
 // order they were added.
@@ -102,11 +154,18 @@ public:
     void AddLockedName(const std::string& name) { m_locked.insert(name); }
     bool IsClosedName(const std::string& name) const { return m_closed.count(name) != 0; }
     bool IsLockedName(const std::string& name) const { return m_locked.count(name) != 0; }
-    void AddEndKey(int32_t key) { m_endKeys.insert(key); }
+    void AddEndKey(int32_t key) { m_endKeys.Insert(key); }
     // How many were removed.
-    int32_t RemoveEndKey(int32_t key) { return int32_t(m_endKeys.erase(key)); }
-    bool HasEndKey(int32_t key) const { return m_endKeys.count(key) != 0; }
-    const std::set<int32_t>& GetEndKeys() const { return m_endKeys; }
+    int32_t RemoveEndKey(int32_t key) { return int32_t(m_endKeys.Erase(key)); }
+    bool HasEndKey(int32_t key) const { return m_endKeys.Contains(key); }
+    const std::set<int32_t>& GetEndKeys() const { return m_endKeys.Keys(); }
+    int32_t GetEndKeyCount() const { return int32_t(m_endKeys.Size()); }
+    // The key at the index ascending; false past them.
+    bool GetEndKeyAt(int32_t index, int32_t& key) const {
+        if (index < 0 || size_t(index) >= m_endKeys.Size()) return false;
+        key = m_endKeys.At(size_t(index));
+        return true;
+    }
 
     // ---- extension and background
     // The old binding goes; a text that parses as EX text is bound under a
@@ -161,7 +220,7 @@ private:
     std::set<std::string> m_closed;
     std::set<std::string> m_locked;
     std::set<std::string> m_unregistered;
-    std::set<int32_t> m_endKeys;
+    CActivityEndKeys m_endKeys;
     int32_t m_extensionId = -1;
     std::string m_extension;
     std::string m_background;

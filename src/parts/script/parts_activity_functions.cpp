@@ -2,8 +2,6 @@
 // or from an activity file, their component names, name sets, end keys,
 // extension and background, written back as text and deleted whole. A name
 // no activity has answers the row's neutral value without a message.
-#include <iterator>
-#include <set>
 #include <string>
 
 #include "foundation/strings.h"
@@ -86,11 +84,10 @@ void HandleEntry(SPartsCall& call, CGUIScene& scene, CActivityData& data) {
     case 50: data.AddEndKey(call.Int(1)); return;
     case 51: static_cast<void>(data.RemoveEndKey(call.Int(1))); return;
     case 52: call.ReturnBool(data.HasEndKey(call.Int(1))); return;
-    case 53: call.ReturnInt(int32_t(data.GetEndKeys().size())); return;
+    case 53: call.ReturnInt(data.GetEndKeyCount()); return;
     case 54: {
-        const std::set<int32_t>& keys = data.GetEndKeys();
-        const int32_t index = call.Int(1);
-        if (index >= 0 && size_t(index) < keys.size()) call.ReturnInt(*std::next(keys.begin(), index));
+        int32_t key = 0;
+        if (data.GetEndKeyAt(call.Int(1), key)) call.ReturnInt(key);
         return;
     }
     default: return;

@@ -2,6 +2,8 @@
 
 #include <cstring>
 #include <memory>
+#include <string>
+#include <unordered_map>
 
 #include "cg/graph/graph.h"
 #include "cg/sprites/sprite_engine.h"
@@ -129,6 +131,13 @@ bool CApp::ReadSettingsImage(const uint8_t* data, size_t size) {
     m_backups.clear();
     int32_t count = 0;
     if (!image.ReadInt32(count) || count < 0) return false;
+    // An empty name is one byte of the image and some thirty made: a saved
+    // array of 256 MiB could list 8 GiB of names.
+    if (count > kMaxBackupNames) {
+        WriteLogLine("system settings image: lists " + std::to_string(count) + " backup files, more than the " +
+                     std::to_string(kMaxBackupNames) + " it may; not read");
+        return false;
+    }
     for (int32_t i = 0; i < count; ++i) {
         std::string name;
         if (!image.ReadString(name)) return false;
@@ -148,12 +157,18 @@ void CApp::BackupFiles() {
     const mainwindow::SLocalTime t = mainwindow::CurrentLocalTime();
     const std::string folder =
         common::Format("%d_%02d_%02d_%02d_%02d_%02d", t.year, t.month, t.day, t.hour, t.minute, t.second);
+    // A name listed again gets what its first copy got, without copying the
+    // file again: an image may name one file tens of thousands of times.
+    std::unordered_map<std::string, bool> done;
     for (const std::string& name : m_backups) {
-        if (!SaveFileExists(name)) continue;
-        std::vector<uint8_t> bytes;
-        const bool copied = ReadSaveFile(name, bytes) && CreateBackupFolder(folder) &&
+        const auto [first, isNew] = done.try_emplace(name, true);
+        if (isNew) {
+            if (!SaveFileExists(name)) continue;
+            std::vector<uint8_t> bytes;
+            first->second = ReadSaveFile(name, bytes) && CreateBackupFolder(folder) &&
                             WriteBackupFile(common::JoinPathName(folder, name), bytes);
-        if (!copied) WriteLogLine("バックアップの作成に失敗しました");
+        }
+        if (!first->second) WriteLogLine("バックアップの作成に失敗しました");
     }
 }
 

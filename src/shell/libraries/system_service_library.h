@@ -35,6 +35,8 @@ class IMouseCursorConfig;
 namespace systemservice {
 
 inline constexpr int32_t kSettingsImageVersion = 1;
+// The backup files a settings image may list; a game names a few saves.
+inline constexpr int32_t kMaxBackupNames = 65536;
 
 class CApp final : public mainwindow::ISystemServiceLink {
 public:

@@ -28,7 +28,7 @@
 #include "parts/core/gui_component.h"
 #include "parts/core/gui_engine.h"
 #include "parts/core/gui_state_charge.h"
-#include "parts/core/log_capture.h"
+#include "support/log_capture.h"
 #include "parts/core/parts_context.h"
 #include "parts/core/main_ex_scope.h"
 #include "parts/core/noting_observer.h"
@@ -219,7 +219,7 @@ TEST(ControlDrawCharge, AControlIsChargedWhatItDrawsBeforeItsFirstUpdate) {
         EXPECT_GE(written, c.least);
         for (const int64_t limit : {written, written - 1}) {
             SCOPED_TRACE(limit);
-            partstest::CLogCapture capture;
+            testsupport::CLogCapture capture;
             partsengine::CPartsListMap target(nullptr, &context);
             fileimage::CFileImageAnalyser reader(image.data(), image.size());
             const partsengine::CStateChargeScope scope(limit);

@@ -6,7 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <iterator>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -18,7 +20,7 @@
 #include "parts/core/activity_files.h"
 #include "parts/core/activity_table.h"
 #include "parts/core/gui_engine.h"
-#include "log_capture.h"
+#include "support/log_capture.h"
 #include "main_ex_scope.h"
 #include "parts_core_fixture.h"
 #include "support/fake_main_system.h"
@@ -152,7 +154,7 @@ TEST_F(Activities, TheTableFindsEntriesByNameThroughErasesAndClears) {
 }
 
 TEST_F(Activities, FailuresAreLoggedAndLeaveNoComponents) {
-    CLogCapture log;
+    testsupport::CLogCapture log;
     CActivityTable& table = Scene().GetActivities();
     // The first component made pushes a layer: push it before counting.
     Scene().GetStack().GetTopController();
@@ -289,8 +291,63 @@ TEST_F(Activities, TheStateRecordRoundTripsAndReadsOlderVersions) {
     EXPECT_TRUE(older.GetEndKeys().empty());
 }
 
+// The key at an index is the one a walk from the first key finds, however
+// the reads before it went and whatever changed the keys between them.
+TEST(ActivityEndKeys, TheKeyAtAnIndexIsTheOneAWalkFromTheFirstFinds) {
+    enum EStep { kRead, kInsert, kErase, kClear, kCopyOut, kCopyIn, kMoveOut, kMoveIn };
+    struct SStep {
+        EStep step;
+        int32_t value = 0;  // an index to read, a key to insert or erase
+    };
+    std::vector<SStep> ascending, descending;
+    for (int32_t i = 0; i < 50; ++i) ascending.push_back({kRead, i});
+    for (int32_t i = 50; i-- > 0;) descending.push_back({kRead, i});
+    const std::vector<std::vector<SStep>> cases = {
+        ascending,
+        descending,
+        {{kRead, 10}, {kRead, 11}, {kRead, 40}, {kRead, 2}, {kRead, 48}, {kRead, 25}, {kRead, 24}, {kRead, 0},
+         {kRead, 49}, {kRead, 26}, {kRead, 13}},
+        // Keys added or taken below and above the last one read.
+        {{kRead, 20}, {kInsert, -5}, {kRead, 20}, {kRead, 21}, {kInsert, 1000}, {kRead, 50}, {kRead, 21}},
+        {{kRead, 30}, {kErase, 9}, {kRead, 30}, {kRead, 29}, {kErase, 147}, {kRead, 47}, {kErase, 3}, {kRead, 29}},
+        {{kRead, 30}, {kInsert, 91}, {kRead, 30}, {kRead, 31}, {kErase, 91}, {kRead, 31}},
+        {{kRead, 10}, {kClear}, {kInsert, 7}, {kInsert, 4}, {kRead, 0}, {kRead, 1}},
+        // A copy and a move read on, the keys of each their own.
+        {{kRead, 40}, {kCopyOut}, {kInsert, -1}, {kRead, 40}, {kCopyIn}, {kRead, 40}, {kRead, 41}},
+        {{kRead, 12}, {kMoveOut}, {kInsert, 2}, {kRead, 0}, {kMoveIn}, {kRead, 12}, {kRead, 13}},
+    };
+    for (size_t c = 0; c < cases.size(); ++c) {
+        SCOPED_TRACE(c);
+        CActivityEndKeys keys;
+        std::set<int32_t> expected;
+        for (int32_t i = 0; i < 50; ++i) {
+            keys.Insert(i * 3);
+            expected.insert(i * 3);
+        }
+        CActivityEndKeys aside;
+        std::set<int32_t> expectedAside;
+        for (size_t s = 0; s < cases[c].size(); ++s) {
+            const SStep& step = cases[c][s];
+            switch (step.step) {
+            case kRead:
+                ASSERT_LT(size_t(step.value), expected.size());
+                EXPECT_EQ(keys.At(size_t(step.value)), *std::next(expected.begin(), step.value)) << "step " << s;
+                break;
+            case kInsert: keys.Insert(step.value), expected.insert(step.value); break;
+            case kErase: EXPECT_EQ(keys.Erase(step.value), expected.erase(step.value)); break;
+            case kClear: keys.Clear(), expected.clear(); break;
+            case kCopyOut: aside = keys, expectedAside = expected; break;
+            case kCopyIn: keys = aside, expected = expectedAside; break;
+            case kMoveOut: aside = std::move(keys), expectedAside = expected, keys = CActivityEndKeys(), expected.clear(); break;
+            case kMoveIn: keys = std::move(aside), expected = expectedAside; break;
+            }
+            EXPECT_EQ(keys.Keys(), expected) << "step " << s;
+        }
+    }
+}
+
 TEST_F(Activities, ReleasingTakesTheComponentsButLayerRootsAndKeepsTheEndKeys) {
-    CLogCapture log;
+    testsupport::CLogCapture log;
     CActivityData data;
     const auto a = Scene().GetComponent(21);
     Scene().SetUserValues(21, 7, 8);

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "cg/sprites/sprite.h"
-#include "log_capture.h"
+#include "support/log_capture.h"
 #include "parts/core/draw_state.h"
 #include "parts_core_fixture.h"
 
@@ -290,7 +290,7 @@ TEST_F(ComponentUpdate, SpeedUpTakesTheFastTime) {
 }
 
 TEST_F(ComponentUpdate, APassStopsAtAThousandLevelsAndSaysSoOnce) {
-    const CLogCapture log;
+    const testsupport::CLogCapture log;
     const auto root = Make(1);
     for (int32_t n = 2; n <= 2000; ++n) {
         Make(n)->GetModel().ParentNumber = n - 1;

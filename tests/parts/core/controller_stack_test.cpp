@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "foundation/fileimage.h"
-#include "log_capture.h"
+#include "support/log_capture.h"
 #include "parts/core/event_args.h"
 #include "parts/core/gui_controller.h"
 #include "parts/core/gui_message_list.h"
@@ -191,7 +191,7 @@ TEST_F(ControllerStack, InputBeginAndEndNest) {
 }
 
 TEST_F(ControllerStack, TheRootsAreRefusedToTheScriptWithALogLine) {
-    const CLogCapture log;
+    const testsupport::CLogCapture log;
     PushLayers(1);
     const auto part = stack->GetComponent(5);
     EXPECT_FALSE(stack->IsAccessBlocked(5));

@@ -24,7 +24,7 @@
 #include "parts/core/gui_engine.h"
 #include "parts/core/gui_state_charge.h"
 #include "parts/core/gui_state_image.h"
-#include "log_capture.h"
+#include "support/log_capture.h"
 #include "main_ex_scope.h"
 #include "parts_core_fixture.h"
 #include "support/fake_int_array.h"
@@ -144,7 +144,7 @@ TEST_F(GUIStateImage, ADeclaredSizeFollowsTheArraysSize) {
         {"1 MiB in a tight stream", kMiB, 0, true},
         {"1 MiB and a byte in a tight stream", kMiB + 1, 0, false},
     };
-    CLogCapture capture;
+    testsupport::CLogCapture capture;
     for (const SCase& c : cases) {
         SCOPED_TRACE(c.name);
         const std::vector<uint8_t> zeros(size_t(c.declared), 0);
@@ -295,7 +295,7 @@ TEST_F(GUIStateImage, WhatALoadMakesStaysWithinTheArraysLimit) {
         SCOPED_TRACE(compress ? "compressed, under the limit" : "plain, under the limit");
         CFakeIntArray array;
         ASSERT_TRUE(engine->SaveGUIState(&array, compress));
-        CLogCapture capture;
+        testsupport::CLogCapture capture;
         CGUIEngine loaded;
         ASSERT_TRUE(loaded.LoadGUIState(&array));
         EXPECT_EQ(tree(loaded), fewer);
@@ -320,7 +320,7 @@ TEST_F(GUIStateImage, WhatALoadMakesStaysWithinTheArraysLimit) {
         CFakeIntArray array;
         ASSERT_TRUE(compress ? WriteStateBlobCompressed(&array, image.GetVector())
                              : WriteStateBlobPlain(&array, image.GetVector()));
-        CLogCapture capture;
+        testsupport::CLogCapture capture;
         CGUIEngine target;
         Populate(target);
         EXPECT_FALSE(target.LoadGUIState(&array));
@@ -392,7 +392,7 @@ TEST_F(GUIStateImage, AnUnpaddedImageOfAFewFormsStillLoads) {
         ASSERT_TRUE(compress ? WriteStateBlobCompressed(&array, image) : WriteStateBlobPlain(&array, image));
         const int64_t held = int64_t(array.items.size() - 1) * 4;
         EXPECT_GT(kForms * ComponentRecordCharge(viewtype::kForm, 0), StateImageLimit(held));
-        CLogCapture capture;
+        testsupport::CLogCapture capture;
         CGUIEngine loaded;
         ASSERT_TRUE(loaded.LoadGUIState(&array));
         EXPECT_EQ(capture.All(), "");
@@ -576,7 +576,7 @@ TEST_F(GUIStateImage, TheDebuggerImageIsHeldToTheLoadsLimit) {
     for (const int32_t forms : {10, kForms}) {
         SCOPED_TRACE(std::to_string(forms) + " forms");
         for (int32_t number = 1; number <= forms; ++number) scene.GetComponent(number)->GetFormView();
-        CLogCapture capture;
+        testsupport::CLogCapture capture;
         fileimage::CFileImageMaker image;
         if (forms < kForms) {
             EXPECT_TRUE(engine->WriteGUIStateImage(image));

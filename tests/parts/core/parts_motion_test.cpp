@@ -12,7 +12,7 @@
 #include "exdata/define_tree.h"
 #include "exdata/ex_create.h"
 #include "exdata/main_ex_file.h"
-#include "log_capture.h"
+#include "support/log_capture.h"
 #include "parts/core/gui_engine.h"
 #include "parts/core/parts_motion.h"
 #include "parts_core_fixture.h"
@@ -179,7 +179,7 @@ TEST_F(PartsMotion, BadFramesFailTheLoadWithTheirLogLines) {
         {noFrame, negative},     {backwards, notByOne},
     };
     for (const SCase& c : cases) {
-        CLogCapture log;
+        testsupport::CLogCapture log;
         CMainEXWithMotions ex({Motion("Before", 0, 2), c.table});
         CPartsMotionStore store;
         EXPECT_FALSE(LoadPartsMotions(store)) << c.table.name;

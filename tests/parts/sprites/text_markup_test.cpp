@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "parts/core/log_capture.h"
+#include "support/log_capture.h"
 #include "parts/sprites/text_markup.h"
 #include "support/fake_main_system.h"
 
@@ -59,7 +59,7 @@ TEST(TextMarkupTest, ABraceInATrailByteDoesNotCloseATag) {
 }
 
 TEST(TextMarkupTest, AnUnclosedTagIsLoggedAndShownAsText) {
-    partstest::CLogCapture log;
+    testsupport::CLogCapture log;
     EXPECT_EQ(partsengine::TokenizeText("ab${pos x", Options(true)), (Tokens{"ab", "${pos x"}));
     EXPECT_EQ(log.All(), Cp("${ に対応する } が有ません\n"));
 }

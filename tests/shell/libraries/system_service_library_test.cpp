@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bit>
 #include <string>
 #include <vector>
@@ -11,13 +12,16 @@
 #include "graphics/graph_engine.h"
 #include "graphics/surface_factory.h"
 #include "platform/window/window.h"
+#include "foundation/fileimage.h"
 #include "foundation/main_system.h"
+#include "foundation/savedata.h"
 #include "shell/entry.h"
 #include "shell/libraries/pomble_input_engine_library.h"
 #include "shell/mainwindow/screenshot.h"
 #include "shell/mainwindow/services.h"
 #include "shell/system_variables.h"
 #include "support/fake_main_system.h"
+#include "support/log_capture.h"
 #include "support/script_library_declarations.h"
 #include "support/temp_dir.h"
 #include "support/vm_fixture.h"
@@ -396,6 +400,71 @@ TEST_F(SystemServiceLibrary, BackupsCopyListedSaveFilesIntoADatedFolder) {
     EXPECT_TRUE(ReadSaveFile("Backup\\2026_01_02_03_04_05\\A.sav", bytes));
     EXPECT_EQ(std::string(bytes.begin(), bytes.end()), "alpha");
     EXPECT_FALSE(SaveFileExists("Backup\\2026_01_02_03_04_05\\Missing.sav"));
+    mainsystem::SetSaveFolder("");
+}
+
+// A settings image names what it likes, any name many times: each name's
+// file is backed up once, and a name listed again gets what its first copy
+// got (a failed one its log line again), as copying it again would give.
+// An image of more names than a game lists is refused with a line.
+TEST_F(SystemServiceLibrary, BackupsOfANameListedAgainGetWhatItsFirstCopyGot) {
+    testsupport::CLogCapture capture;
+    std::vector<std::string>& logged = capture.log.texts;
+    const mainwindow::SLocalTime now{2026, 1, 2, 3, 4, 5};
+    mainwindow::SetLocalTimeForTest(&now);
+    const auto image = [](const std::vector<std::string>& names) {
+        fileimage::CFileImageMaker maker;
+        maker.WriteInt32(systemservice::kSettingsImageVersion);
+        maker.WriteBool(false);
+        maker.WriteInt32(int32_t(names.size()));
+        for (const std::string& name : names) maker.WriteString(name);
+        return maker.GetVector();
+    };
+    const std::string failed = "バックアップの作成に失敗しました\n";
+    const struct {
+        std::vector<std::string> names;
+        bool backupFolderBlocked;  // a file where the backup folder goes
+        std::vector<std::string> backedUp;
+        size_t failures;
+    } cases[] = {
+        {{"A.sav", "B.sav", "A.sav", "Missing.sav", "B.sav", "A.sav", "Missing.sav"}, false, {"A.sav", "B.sav"}, 0},
+        {{"A.sav", "A.sav", "Missing.sav", "B.sav", "A.sav"}, true, {}, 4},
+        {{"Missing.sav", "Missing.sav"}, true, {}, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.names.size());
+        testsupport::CTempDir dir;
+        mainsystem::SetSaveFolder(dir.InternalPath() + "\\");
+        dir.WriteFile("A.sav", "alpha");
+        dir.WriteFile("B.sav", "beta");
+        if (c.backupFolderBlocked) dir.WriteFile("Backup", "not a folder");
+        logged.clear();
+        systemservice::CApp* app = systemservice::GetSystemService();
+        ASSERT_NE(app, nullptr);
+        const std::vector<uint8_t> bytes = image(c.names);
+        ASSERT_TRUE(app->ReadSettingsImage(bytes.data(), bytes.size()));
+        EXPECT_EQ(app->BackupList(), c.names);
+        app->BackupFiles();
+        for (const std::string& name : {"A.sav", "B.sav", "Missing.sav"}) {
+            std::vector<uint8_t> copy;
+            const bool wanted = std::find(c.backedUp.begin(), c.backedUp.end(), name) != c.backedUp.end();
+            EXPECT_EQ(ReadSaveFile(std::string("Backup\\2026_01_02_03_04_05\\") + name, copy), wanted) << name;
+            if (wanted) EXPECT_EQ(std::string(copy.begin(), copy.end()), name == "A.sav" ? "alpha" : "beta");
+        }
+        EXPECT_EQ(logged, std::vector<std::string>(c.failures, failed));
+    }
+
+    const std::vector<std::string> most(systemservice::kMaxBackupNames, "");
+    std::vector<uint8_t> bytes = image(most);
+    systemservice::CApp* app = systemservice::GetSystemService();
+    EXPECT_TRUE(app->ReadSettingsImage(bytes.data(), bytes.size()));
+    EXPECT_EQ(app->BackupList().size(), most.size());
+    logged.clear();
+    bytes = image(std::vector<std::string>(most.size() + 1, ""));
+    EXPECT_FALSE(app->ReadSettingsImage(bytes.data(), bytes.size()));
+    EXPECT_TRUE(app->BackupList().empty());
+    EXPECT_EQ(logged, std::vector<std::string>{"system settings image: lists 65537 backup files, more than the "
+                                                  "65536 it may; not read\n"});
     mainsystem::SetSaveFolder("");
 }
 

@@ -8,13 +8,15 @@
 #include "foundation/main_system.h"
 #include "support/fake_main_system.h"
 
-namespace partstest {
+namespace testsupport {
 
 class CLogCapture {
 public:
     CLogCapture() : m_old(mainsystem::GetMainSystem()) {
         system.Register(kIID_IOutputLog, static_cast<IOutputLog*>(&log));
         mainsystem::SetMainSystem(&system);
+        // A sink another test left would keep the lines from this one.
+        ResetOutputLog();
         AcquireOutputLog();
     }
     ~CLogCapture() {
@@ -30,11 +32,11 @@ public:
         return all;
     }
 
-    testsupport::CFakeMainSystem system;
-    testsupport::CFakeOutputLog log;
+    CFakeMainSystem system;
+    CFakeOutputLog log;
 
 private:
     IMainSystem* m_old;
 };
 
-}  // namespace partstest
+}  // namespace testsupport

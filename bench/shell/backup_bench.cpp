@@ -1,0 +1,65 @@
+// The save backups a settings image lists, as a saved array sets the list:
+// a growth row at n and 4n mentions of one save file, whose time should
+// grow with the names, not with the names times the file.
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include "foundation/fileimage.h"
+#include "foundation/main_system.h"
+#include "platform/fs/path_map.h"
+#include "shell/libraries/system_service_library.h"
+#include "shell/mainwindow/screenshot.h"
+
+namespace {
+
+// A settings image naming A.sav n times (at most 65,536), a file of 64 KB
+// in a save folder of its own, backed up once an iteration.
+void BM_BackupOfOneSaveListedAgainGrowth(benchmark::State& state) {
+    std::error_code error;
+    const std::filesystem::path folder =
+        std::filesystem::temp_directory_path(error) / ("tovar_shell_bench_backup_" + std::to_string(state.range(0)));
+    std::filesystem::create_directories(folder, error);
+    if (std::FILE* out = std::fopen((folder / "A.sav").string().c_str(), "wb")) {
+        const std::vector<char> bytes(64 * 1024, 'a');
+        std::fwrite(bytes.data(), 1, bytes.size(), out);
+        std::fclose(out);
+    }
+    mainsystem::SetSaveFolder(platform::fs::NativeToInternal(folder.string()) + "\\");
+    const mainwindow::SLocalTime now{2026, 1, 2, 3, 4, 5};
+    mainwindow::SetLocalTimeForTest(&now);
+    {
+        systemservice::CApp app;
+        // The version the runtime writes, then the flag and the names.
+        const std::vector<uint8_t> fresh = app.MakeSettingsImage();
+        int32_t version = 0;
+        std::memcpy(&version, fresh.data(), sizeof(version));
+        fileimage::CFileImageMaker image;
+        image.WriteInt32(version);
+        image.WriteBool(false);
+        image.WriteInt32(int32_t(state.range(0)));
+        for (int64_t i = 0; i < state.range(0); ++i) image.WriteString("A.sav");
+        const std::vector<uint8_t> bytes = image.GetVector();
+        if (!app.ReadSettingsImage(bytes.data(), bytes.size())) state.SkipWithError("the image did not read");
+        for (auto _ : state) app.BackupFiles();
+    }
+    mainwindow::SetLocalTimeForTest(nullptr);
+    mainsystem::SetSaveFolder("");
+    std::filesystem::remove_all(folder, error);
+    state.SetComplexityN(state.range(0));
+}
+BENCHMARK(BM_BackupOfOneSaveListedAgainGrowth)
+    ->Arg(1 << 4)
+    ->Arg(1 << 6)
+    ->Arg(1 << 8)
+    ->Arg(1 << 10)
+    ->Arg(1 << 16)
+    ->Unit(benchmark::kMillisecond)
+    ->Complexity();
+
+}  // namespace
