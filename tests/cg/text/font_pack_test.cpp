@@ -10,8 +10,7 @@
 
 #include "cg/text/font_pack.h"
 #include "cg/text/text_property.h"
-#include "foundation/logline.h"
-#include "support/fake_main_system.h"
+#include "support/log_capture.h"
 #include "support/temp_dir.h"
 #include "tools/fnl/fnl_writer.h"
 
@@ -175,12 +174,8 @@ TEST_F(FontPackFileTest, SizeLookupsAnswerAsAWalkInFileOrderDid) {
         queries.emplace_back(wanted, textsurface::FontPackLargestDrawnSize(wanted));
         for (const int32_t largest : {INT32_MAX, 0, 40, 64, 1028}) queries.emplace_back(wanted, largest);
     }
-    testsupport::CFakeMainSystem system;
-    testsupport::CFakeOutputLog log;
-    system.Register(kIID_IOutputLog, static_cast<IOutputLog*>(&log));
-    IMainSystem* old = mainsystem::GetMainSystem();
-    mainsystem::SetMainSystem(&system);
-    AcquireOutputLog();
+    testsupport::CLogCapture capture;
+    std::vector<std::string>& logged = capture.log.texts;
     for (size_t l = 0; l < lists.size(); ++l) {
         const std::vector<int32_t>& sizes = lists[l];
         SCOPED_TRACE(l);
@@ -199,16 +194,16 @@ TEST_F(FontPackFileTest, SizeLookupsAnswerAsAWalkInFileOrderDid) {
         for (const auto& [wanted, largest] : queries) {
             // Opened afresh: the line is told once a pack.
             ASSERT_TRUE(reader.Open(dir.Internal("pack.fnl")));
-            log.texts.clear();
+            logged.clear();
             const auto [found, passedOver] = FontPackWalkedSize(sizes, wanted, largest);
             EXPECT_EQ(reader.FindSize(0, wanted, largest), found) << wanted << " " << largest;
             if (passedOver < 0) {
-                EXPECT_TRUE(log.texts.empty()) << wanted << " " << largest;
+                EXPECT_TRUE(logged.empty()) << wanted << " " << largest;
             } else {
-                ASSERT_EQ(log.texts.size(), 1u) << wanted << " " << largest;
+                ASSERT_EQ(logged.size(), 1u) << wanted << " " << largest;
                 const std::string figures = testsupport::Cp("（" + std::to_string(passedOver) + " サンプル）が上限（" +
                                                             std::to_string(largest) + " サンプル）");
-                EXPECT_NE(log.texts[0].find(figures), std::string::npos) << wanted << " " << largest;
+                EXPECT_NE(logged[0].find(figures), std::string::npos) << wanted << " " << largest;
             }
         }
         // A glyph is read from the first size of its pixel size in file order.
@@ -228,8 +223,6 @@ TEST_F(FontPackFileTest, SizeLookupsAnswerAsAWalkInFileOrderDid) {
             EXPECT_FALSE(reader.ReadGlyph(0, absent, FontPackCodeOfNumber(0), width, bits)) << absent;
         }
     }
-    ResetOutputLog();
-    mainsystem::SetMainSystem(old);
 }
 
 TEST_F(FontPackFileTest, GlyphRowsInflateToPaddedRowsBottomRowFirst) {
