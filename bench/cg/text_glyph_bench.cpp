@@ -203,4 +203,32 @@ void BM_FontPackSizeLookupGrowth(benchmark::State& state) {
 }
 BENCHMARK(BM_FontPackSizeLookupGrowth)->RangeMultiplier(8)->Range(64, 65536)->Complexity();
 
+// The two lookups a character drawn from a pack makes: the size to draw
+// from, then that size's glyph (none stored, so only the lookups count).
+// The sizes are distinct, and the one that fits is listed last, after every
+// smaller one.
+void BM_FontPackCharacterLookupsGrowth(benchmark::State& state) {
+    const auto count = int32_t(state.range(0));
+    const int32_t wanted = count;
+    fnltools::SFnlPack pack;
+    fnltools::SFnlFont& font = pack.fonts.emplace_back();
+    for (int32_t i = 1; i <= count; ++i) font.sizes.emplace_back().pixelSize = i;
+    const std::string native = "/tmp/bench_font_pack_last_" + std::to_string(count) + ".fnl";
+    textsurface::CExternalFontPack reader;
+    if (!fnltools::WriteFontPackFile(pack, native) || !reader.Open(platform::fs::NativeToInternal(native))) {
+        state.SkipWithError("the pack did not open");
+        return;
+    }
+    std::vector<uint8_t> bits;
+    for (auto _ : state) {
+        const int32_t size = reader.FindSize(0, wanted, textsurface::FontPackLargestDrawnSize(wanted));
+        int32_t width = 0;
+        benchmark::DoNotOptimize(reader.ReadGlyph(0, size, 0x41, width, bits));
+    }
+    reader.Close();
+    std::remove(native.c_str());
+    state.SetComplexityN(count);
+}
+BENCHMARK(BM_FontPackCharacterLookupsGrowth)->RangeMultiplier(8)->Range(64, 65536)->Complexity();
+
 }  // namespace

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "exdata/ex_binary_analyser.h"
+#include "exdata/ex_create.h"
 #include "exdata/ex_text_analyser.h"
 #include "foundation/filesystem.h"
 #include "foundation/named_path.h"
@@ -63,12 +64,19 @@ bool CEXAnalyser::LoadBinaryFile(const std::string& path, CDefineDataFactory& se
     return true;
 }
 
-bool CEXAnalyser::LoadBinaryMemory(const void* data, size_t length, CDefineDataFactory& set) {
+bool CEXAnalyser::LoadBinaryMemory(const void* data, size_t length, CDefineDataFactory& set, SEXLoadBudget* budget) {
     ForgetSource();
     m_log.Clear();
     m_log.AppendLogMessage(messages::Text(Id::ExBinaryParseFailed));
     CEXBinaryAnalyser analyser(&m_log);
-    if (!analyser.Analyse(data, length, set)) {
+    if (budget) analyser.SetSharedLimits(budget->bodyBytes, budget->objects);
+    const bool read = analyser.Analyse(data, length, set);
+    if (budget) {
+        budget->bodyBytes -= analyser.GetUnpacked();
+        budget->objects -= analyser.GetCreated();
+        budget->passed = analyser.PassedSharedLimits();
+    }
+    if (!read) {
         m_log.FlushLogToOutput();
         return false;
     }

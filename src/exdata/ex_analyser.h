@@ -14,6 +14,7 @@ class IDebugFile;
 namespace exfile {
 
 class CDefineDataFactory;
+struct SEXLoadBudget;
 
 class CEXAnalyser {
 public:
@@ -26,7 +27,9 @@ public:
     // nothing: a missing image is an empty source, not a failure.
     bool LoadBinaryFile(const std::string& path, CDefineDataFactory& set);
     // Remembers nothing: a reload gives an empty set.
-    bool LoadBinaryMemory(const void* data, size_t length, CDefineDataFactory& set);
+    // With a budget, the image is also held to what is left of it, and what
+    // it unpacked and made is taken off (see SEXLoadBudget).
+    bool LoadBinaryMemory(const void* data, size_t length, CDefineDataFactory& set, SEXLoadBudget* budget = nullptr);
     // Only files whose extension is txtex or txt (in any case) are read; any
     // other succeeds with nothing loaded.
     bool LoadTextFile(const std::string& path, CDefineDataFactory& set, IDebugFile* constants);

@@ -60,6 +60,10 @@ void CEXBinaryAnalyser::Log(const std::string& message) {
 bool CEXBinaryAnalyser::Spend(int64_t n) {
     if (n <= 0) return true;
     if (n > kMaxCreatedObjects - m_created) return false;
+    if (n > m_sharedObjects - m_created) {
+        m_passedShared = true;
+        return false;
+    }
     m_created += n;
     return true;
 }
@@ -68,6 +72,8 @@ bool CEXBinaryAnalyser::Analyse(const void* data, size_t size, CDefineDataFactor
     if (!data || size == 0) return false;
     m_emptyRows = 0;
     m_created = 0;
+    m_unpacked = 0;
+    m_passedShared = false;
     CFileImageAnalyser in(data, size);
 
     // Header block.
@@ -102,6 +108,11 @@ bool CEXBinaryAnalyser::Analyse(const void* data, size_t size, CDefineDataFactor
     if (unpackedLength < 0 || unpackedLength > kMaxUnpackedSize ||
         unpackedLength > kMaxUnpackRatio * static_cast<int64_t>(packedLength))
         return false;
+    if (unpackedLength > m_sharedBodyBytes) {
+        m_passedShared = true;
+        return false;
+    }
+    m_unpacked = unpackedLength;
 
     std::vector<uint8_t> packed(static_cast<size_t>(packedLength));
     if (packedLength > 0) in.ReadBytes(packed.data(), packed.size());

@@ -62,6 +62,17 @@ public:
     // definitions read before it.
     bool Analyse(const void* data, size_t size, CDefineDataFactory& set);
 
+    // Lower bounds for the body and the objects, which other images read
+    // together share; an image failing for one of them tells so.
+    void SetSharedLimits(int64_t bodyBytes, int64_t objects) {
+        m_sharedBodyBytes = bodyBytes;
+        m_sharedObjects = objects;
+    }
+    bool PassedSharedLimits() const { return m_passedShared; }
+    // What the last image unpacked and made, whether it read or not.
+    int64_t GetUnpacked() const { return m_unpacked; }
+    int64_t GetCreated() const { return m_created; }
+
 private:
     bool ReadRecords(fileimage::CFileImageAnalyser& in, int32_t count, CDefineDataFactory& set);
     bool ReadValue(fileimage::CFileImageAnalyser& in, int32_t type, CDefineData& target, int depth);
@@ -76,6 +87,10 @@ private:
     CParseLog* m_log;
     int64_t m_emptyRows = 0;
     int64_t m_created = 0;
+    int64_t m_unpacked = 0;
+    int64_t m_sharedBodyBytes = INT64_MAX;
+    int64_t m_sharedObjects = INT64_MAX;
+    bool m_passedShared = false;
 };
 
 }  // namespace exfile

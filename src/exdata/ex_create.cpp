@@ -1,7 +1,9 @@
 #include "exdata/ex_create.h"
 
+#include <algorithm>
 #include <cstring>
 
+#include "exdata/ex_binary_analyser.h"
 #include "exdata/ex_reader.h"
 #include "exdata/ex_reader_list.h"
 #include "foundation/logline.h"
@@ -31,6 +33,16 @@ common::CInterfacePtr<IEXReader> CreateBinaryEXReaderFromFile(const std::string&
 
 common::CInterfacePtr<IEXReader> CreateBinaryEXReader(const void* data, size_t length) {
     return Create([&](CEXAnalyser& a, CDefineDataFactory& set) { return a.LoadBinaryMemory(data, length, set); });
+}
+
+SEXLoadBudget EXLoadBudgetFor(uint64_t storedBytes) {
+    // Past 2^40 stored bytes the products would overflow; no file is that large.
+    const auto stored = static_cast<int64_t>(std::min<uint64_t>(storedBytes, uint64_t{1} << 40));
+    return {std::max<int64_t>(kMaxUnpackedSize, 64 * stored), std::max(kMaxCreatedObjects, stored), false};
+}
+
+common::CInterfacePtr<IEXReader> CreateBinaryEXReader(const void* data, size_t length, SEXLoadBudget& budget) {
+    return Create([&](CEXAnalyser& a, CDefineDataFactory& set) { return a.LoadBinaryMemory(data, length, set, &budget); });
 }
 
 common::CInterfacePtr<IEXReader> CreateEXReaderFromFolder(const std::string& folder) {

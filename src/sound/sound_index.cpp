@@ -178,22 +178,34 @@ bool CSoundIndex::LoadSoundInfo() {
     // of names over the same bytes: the members read together stay within
     // the size of the archive files, which members that do not overlap
     // never pass (256 names over one 8 KB member took 0.2 s, and a 1 MB
-    // archive's table holds tens of thousands).
+    // archive's table holds tens of thousands). And what they unpack to and
+    // make together stays within what that size allows: a member of a
+    // hundred bytes may make a million rows, 60 ms of work.
     uint64_t read = 0;
+    exfile::SEXLoadBudget budget = exfile::EXLoadBudgetFor(m_storedBytes);
+    // One line for the member past a bound and those after it, left unread.
+    const auto leave = [&](const char* whyUtf8, size_t m) {
+        WriteLogLine(common::Format(platform::text::Utf8ToCodePageLossy(whyUtf8), m_storedName.c_str(),
+                                    static_cast<unsigned long long>(m_storedBytes), members[m].c_str(),
+                                    static_cast<int>(members.size() - m)));
+    };
     for (size_t m = 0; m < members.size(); ++m) {
         const std::string& member = members[m];
         const common::CInterfacePtr<IMemory> data(archive->Load(member.c_str()));
         if (!data.IsValid()) continue;
         read += uint64_t(std::max(data->GetSize(), 0));
         if (m_storedBytes != 0 && read > m_storedBytes) {
-            WriteLogLine(common::Format(
-                platform::text::Utf8ToCodePageLossy(
-                    "音声アーカイブ【%s】の timemap の合計がアーカイブの大きさ（%llu バイト）を超えるため、【%s】以降の %d 個を読み込みません"),
-                m_storedName.c_str(), static_cast<unsigned long long>(m_storedBytes), member.c_str(),
-                static_cast<int>(members.size() - m)));
+            leave("音声アーカイブ【%s】の timemap の合計がアーカイブの大きさ（%llu バイト）を超えるため、【%s】以降の %d 個を読み込みません", m);
             break;
         }
-        const auto reader = exfile::CreateBinaryEXReader(data->GetBuffer(), static_cast<size_t>(data->GetSize()));
+        const auto reader =
+            m_storedBytes != 0
+                ? exfile::CreateBinaryEXReader(data->GetBuffer(), static_cast<size_t>(data->GetSize()), budget)
+                : exfile::CreateBinaryEXReader(data->GetBuffer(), static_cast<size_t>(data->GetSize()));
+        if (!reader.IsValid() && m_storedBytes != 0 && budget.passed) {
+            leave("音声アーカイブ【%s】の timemap の展開がアーカイブの大きさ（%llu バイト）に見合う上限を超えるため、【%s】以降の %d 個を読み込みません", m);
+            break;
+        }
         if (!reader.IsValid()) return false;
         IEXTableReader* table = reader->GetTable(kSoundInfoTable);
         if (!table) continue;

@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <string>
+#include <vector>
+
 #include "ex_test_support.h"
 #include "ex_text_support.h"
 #include "exdata/ex_create.h"
@@ -79,6 +83,71 @@ TEST_F(EXSources, CreateEXReaderChoosesByContent) {
     EXPECT_TRUE(reader->Reload());
     EXPECT_FALSE(reader->Exists("A"));
     EXPECT_TRUE(m_window.shownErrors.empty());
+}
+
+// Images read together from one file share a budget: one that would pass
+// what is left fails before the body or the objects are made, telling so,
+// and every load takes off what it unpacked and made.
+TEST_F(EXSources, ImagesReadTogetherStayWithinTheirBudget) {
+    CEXBinaryWriter w;
+    std::vector<std::vector<SEXValue>> rows;
+    for (int32_t r = 0; r < 100; ++r) rows.push_back({SEXValue::Int(r), SEXValue::Int(-r)});
+    w.Add("Rows", SEXValue::Table({extools::SEXColumn::Plain(1, "a"), extools::SEXColumn::Plain(1, "b")}, rows));
+    const std::string image = w.Build();
+    const std::string body = w.BuildBody();
+    // What the image takes when nothing holds it back: its body, and at least
+    // a row and its cells for each row.
+    exfile::SEXLoadBudget ample{int64_t{1} << 30, int64_t{1} << 30, false};
+    ASSERT_TRUE(exfile::CreateBinaryEXReader(image.data(), image.size(), ample).IsValid());
+    const int64_t made = (int64_t{1} << 30) - ample.objects;
+    EXPECT_EQ((int64_t{1} << 30) - ample.bodyBytes, int64_t(body.size()));
+    EXPECT_GE(made, 300);
+    EXPECT_FALSE(ample.passed);
+
+    struct SCase {
+        const char* what;
+        int64_t bodyBytes, objects;
+        bool reads;
+        int64_t bodyLeft, objectsLeft;  // after the load
+    };
+    const auto bodyBytes = int64_t(body.size());
+    const std::vector<SCase> cases = {
+        {"exactly enough", bodyBytes, made, true, 0, 0},
+        {"an object short", bodyBytes, made - 1, false, 0, -1},
+        {"a byte of body short", bodyBytes - 1, made, false, bodyBytes - 1, made},
+    };
+    for (const SCase& c : cases) {
+        exfile::SEXLoadBudget budget{c.bodyBytes, c.objects, !c.reads};
+        const Holder reader = exfile::CreateBinaryEXReader(image.data(), image.size(), budget);
+        EXPECT_EQ(reader.IsValid(), c.reads) << c.what;
+        EXPECT_EQ(budget.passed, !c.reads) << c.what;
+        EXPECT_EQ(budget.bodyBytes, c.bodyLeft) << c.what;
+        // An object short: the load stops where the next would pass, short
+        // of all it would have made.
+        if (c.reads || c.objectsLeft != -1) {
+            EXPECT_EQ(budget.objects, c.objectsLeft) << c.what;
+        } else {
+            EXPECT_GE(budget.objects, 0) << c.what;
+            EXPECT_LT(budget.objects, made - 1) << c.what;
+        }
+        if (reader.IsValid()) EXPECT_EQ(reader->GetTable("Rows")->GetInt(99, 1, 0), -99) << c.what;
+    }
+    // A broken image fails for itself, not for the budget.
+    exfile::SEXLoadBudget budget{bodyBytes, made, true};
+    const std::string broken = image.substr(0, image.size() - 4);
+    EXPECT_FALSE(exfile::CreateBinaryEXReader(broken.data(), broken.size(), budget).IsValid());
+    EXPECT_FALSE(budget.passed);
+
+    // One image at its most, then 64 bytes of body and an object a stored byte.
+    const struct {
+        uint64_t stored;
+        int64_t bodyBytes, objects;
+    } sizes[] = {{0, 64 << 20, 1 << 20}, {1 << 20, 64 << 20, 1 << 20}, {3 << 20, 192 << 20, 3 << 20}};
+    for (const auto& size : sizes) {
+        const exfile::SEXLoadBudget given = exfile::EXLoadBudgetFor(size.stored);
+        EXPECT_EQ(given.bodyBytes, size.bodyBytes) << size.stored;
+        EXPECT_EQ(given.objects, size.objects) << size.stored;
+    }
 }
 
 TEST_F(EXSources, BinaryFileSourcesFollowTheFileOnReload) {

@@ -1,4 +1,7 @@
 #include <filesystem>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "foundation/filesystem.h"
 #include "sound/sound_engine_fixtures.h"
@@ -98,6 +101,49 @@ TEST(SoundIndex, TimemapsReadTogetherStayWithinTheArchivesSize) {
     EXPECT_NE(log.find("codeSound.qpk"), std::string::npos) << log;
     EXPECT_NE(log.find(" " + std::to_string(kNames - read) + " "), std::string::npos) << log;
     EXPECT_EQ(log.find("codeSound.qpk", log.find("codeSound.qpk") + 1), std::string::npos) << "one line";
+}
+
+// A member of a hundred bytes may unpack to a million rows: what the
+// members read make together stays within what the archive's size allows
+// (here the floor, one image at its most), and the member that would pass it
+// and those after it are left with one line naming the archive, that member
+// and how many.
+TEST(SoundIndex, TimemapsMakingMoreThanTheArchivesSizeAllowsAreLeftWithALine) {
+    extools::SEXValue table = extools::SEXValue::Table(
+        {extools::SEXColumn::Plain(3, "name"), extools::SEXColumn::Plain(1, "group"),
+         extools::SEXColumn::Plain(1, "start"), extools::SEXColumn::Plain(1, "end")},
+        {});
+    // Rows that hold no cells take no bytes; two such members pass the floor.
+    table.rowCountOverride = 600000;
+    table.cellCountOverride = 0;
+    extools::CEXBinaryWriter writer;
+    writer.Add("SoundInfo", std::move(table));
+    const std::string emptyRows = writer.Build();
+    ASSERT_LT(emptyRows.size(), 200u);
+    const struct {
+        int members;  // of empty rows, between a first and a last small one
+        const char* left;
+    } cases[] = {{1, nullptr}, {3, "【timemap_2】以降の 3 個"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.members);
+        CSoundEngineFixture f;
+        std::vector<std::pair<std::string, std::string>> members = {{"timemap_0", TimemapImage({{"a", 1, 5, 6}})}};
+        for (int m = 1; m <= c.members; ++m) members.emplace_back("timemap_" + std::to_string(m), emptyRows);
+        members.emplace_back("timemap_" + std::to_string(c.members + 1), TimemapImage({{"z", 3, 0, 0}}));
+        f.WriteArchive("codeSound.qpk", members);
+        murrin::CSoundIndex index;
+        ASSERT_TRUE(index.Build(f.dir.InternalPath(), "code.ain", false));
+        EXPECT_EQ(index.GetGroup("a"), 1);
+        EXPECT_EQ(index.GetGroup("z"), c.left ? -1 : 3);
+        const std::string log = f.capture.Log();
+        if (!c.left) {
+            EXPECT_EQ(log.find("codeSound.qpk"), std::string::npos) << log;
+            continue;
+        }
+        EXPECT_NE(log.find("codeSound.qpk"), std::string::npos) << log;
+        EXPECT_NE(log.find(platform::text::Utf8ToCodePageLossy(c.left)), std::string::npos) << log;
+        EXPECT_EQ(log.find("codeSound.qpk", log.find("codeSound.qpk") + 1), std::string::npos) << "one line";
+    }
 }
 
 TEST(SoundIndex, DebugFoldersGiveGroupsByFolderNumberAndComeBeforeAndAfterTheArchive) {

@@ -1,7 +1,9 @@
 #include "cg/text/font_pack.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstring>
+#include <utility>
 
 #include "foundation/fileimage.h"
 #include "foundation/format.h"
@@ -106,7 +108,45 @@ bool CExternalFontPack::Open(const std::string& path) {
     std::vector<uint8_t> bytes(indexSize);
     if (!m_file.Read(bytes.data(), indexSize)) return false;
     fileimage::CFileImageAnalyser index(bytes.data(), bytes.size());
-    return ReadIndex(index);
+    const bool read = ReadIndex(index);
+    IndexSizes();
+    return read;
+}
+
+void CExternalFontPack::IndexSizes() {
+    m_sizeIndexes.assign(m_fonts.size(), SSizeIndex());
+    for (size_t f = 0; f < m_fonts.size(); ++f) {
+        const std::vector<CExternalFontBySize>& sizes = m_fonts[f].sizes;
+        std::vector<std::pair<int32_t, uint32_t>> places;
+        places.reserve(sizes.size());
+        for (size_t p = 0; p < sizes.size(); ++p) places.emplace_back(sizes[p].pixelSize, static_cast<uint32_t>(p));
+        std::sort(places.begin(), places.end());
+        SSizeIndex& index = m_sizeIndexes[f];
+        uint32_t last = 0;
+        for (size_t k = 0; k < places.size(); ++k) {
+            if (k == 0 || places[k].first != places[k - 1].first) {
+                index.pixels.push_back(places[k].first);
+                index.first.push_back(places[k].second);
+                index.lastUpTo.push_back(0);
+            }
+            last = std::max(last, places[k].second);
+            index.lastUpTo.back() = last;
+        }
+        const size_t count = index.first.size();
+        index.least.assign(2 * count, UINT32_MAX);
+        std::copy(index.first.begin(), index.first.end(), index.least.begin() + static_cast<std::ptrdiff_t>(count));
+        for (size_t k = count; k-- > 1;)
+            index.least[k] = std::min(index.least[2 * k], index.least[2 * k + 1]);
+    }
+}
+
+uint32_t CExternalFontPack::SSizeIndex::LeastFirst(size_t from, size_t to) const {
+    uint32_t found = UINT32_MAX;
+    for (size_t l = from + first.size(), r = to + first.size(); l < r; l /= 2, r /= 2) {
+        if (l & 1) found = std::min(found, least[l++]);
+        if (r & 1) found = std::min(found, least[--r]);
+    }
+    return found;
 }
 
 bool CExternalFontPack::ReadIndex(fileimage::CFileImageAnalyser& index) {
@@ -142,36 +182,39 @@ bool CExternalFontPack::ReadIndex(fileimage::CFileImageAnalyser& index) {
 void CExternalFontPack::Close() {
     m_decompressor.Reset();
     m_fonts.clear();
+    m_sizeIndexes.clear();
     m_file.Close();
     m_path.clear();
     m_reported = false;
 }
 
 int32_t CExternalFontPack::FindSize(int32_t font, int32_t pixelSize, int32_t largest) const {
-    if (font < 0 || static_cast<size_t>(font) >= m_fonts.size()) return 0;
-    int32_t found = 0;
-    for (const CExternalFontBySize& size : m_fonts[static_cast<size_t>(font)].sizes) {
-        if (size.pixelSize > largest) {
-            ReportOnce("サイズ", size.pixelSize, largest);
-            continue;
-        }
-        found = size.pixelSize;
-        if (found >= pixelSize) break;
-    }
-    return found;
+    if (font < 0 || static_cast<size_t>(font) >= m_sizeIndexes.size()) return 0;
+    const std::vector<CExternalFontBySize>& sizes = m_fonts[static_cast<size_t>(font)].sizes;
+    const SSizeIndex& index = m_sizeIndexes[static_cast<size_t>(font)];
+    // As a walk in file order would: the first size from the wanted one up
+    // to the largest, a size above the largest met before it told once.
+    const auto begin = index.pixels.begin();
+    const auto drawable = static_cast<size_t>(std::upper_bound(begin, index.pixels.end(), largest) - begin);
+    const auto large = static_cast<size_t>(std::lower_bound(begin, index.pixels.end(), pixelSize) - begin);
+    const uint32_t fits = large < drawable ? index.LeastFirst(large, drawable) : UINT32_MAX;
+    const uint32_t tooLarge = index.LeastFirst(drawable, index.pixels.size());
+    if (tooLarge < fits) ReportOnce("サイズ", sizes[tooLarge].pixelSize, largest);
+    if (fits != UINT32_MAX) return sizes[fits].pixelSize;
+    // None fits: the last one not too large, in file order.
+    return drawable == 0 ? 0 : sizes[index.lastUpTo[drawable - 1]].pixelSize;
 }
 
 bool CExternalFontPack::ReadGlyph(int32_t font, int32_t pixelSize, uint32_t code, int32_t& width,
                                   std::vector<uint8_t>& bits) {
-    if (font < 0 || static_cast<size_t>(font) >= m_fonts.size() || !m_decompressor.IsValid()) return false;
-    const CExternalFontBySize* entry = nullptr;
-    for (const CExternalFontBySize& size : m_fonts[static_cast<size_t>(font)].sizes) {
-        if (size.pixelSize == pixelSize) {
-            entry = &size;
-            break;
-        }
-    }
-    if (!entry || entry->pixelSize <= 0) return false;
+    if (font < 0 || static_cast<size_t>(font) >= m_sizeIndexes.size() || !m_decompressor.IsValid()) return false;
+    // The first of that size in file order.
+    const SSizeIndex& index = m_sizeIndexes[static_cast<size_t>(font)];
+    const auto at = std::lower_bound(index.pixels.begin(), index.pixels.end(), pixelSize);
+    if (at == index.pixels.end() || *at != pixelSize) return false;
+    const CExternalFontBySize* entry =
+        &m_fonts[static_cast<size_t>(font)].sizes[index.first[static_cast<size_t>(at - index.pixels.begin())]];
+    if (entry->pixelSize <= 0) return false;
     const int32_t number = FontPackGlyphNumber(code);
     if (number < 0 || static_cast<size_t>(number) >= entry->glyphs.size()) return false;
     const CExternalCompressedFont& glyph = entry->glyphs[static_cast<size_t>(number)];

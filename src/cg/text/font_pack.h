@@ -105,6 +105,24 @@ public:
 
 private:
     bool ReadIndex(fileimage::CFileImageAnalyser& index);
+    void IndexSizes();
+
+    // A font's distinct stored sizes ascending, each with the first place
+    // it holds in file order, so that a character's size is found in log
+    // time: a 1 MB pack lists about 87,000 sizes, and a walk of them for
+    // each character drawn cost seconds over a save's texts.
+    struct SSizeIndex {
+        std::vector<int32_t> pixels;
+        std::vector<uint32_t> first;
+        // The last place of any size up to and including this one.
+        std::vector<uint32_t> lastUpTo;
+        // The least first place over a range of `first`: a segment tree of
+        // its leaves at [count, 2 count).
+        std::vector<uint32_t> least;
+
+        // The least first place over [from, to), or UINT32_MAX.
+        uint32_t LeastFirst(size_t from, size_t to) const;
+    };
 
     void ReportOnce(const char* what, int32_t value, int32_t limit) const;
 
@@ -113,6 +131,7 @@ private:
     // One line a pack: a hostile pack is asked for every character it draws.
     mutable bool m_reported = false;
     std::vector<CExternalFont> m_fonts;
+    std::vector<SSizeIndex> m_sizeIndexes;  // one a font
     common::CInterfacePtr<IDecompressor> m_decompressor;
 };
 

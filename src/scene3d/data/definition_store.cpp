@@ -17,8 +17,11 @@ constexpr char kCompiledMemberSuffix[] = ".ex";
 
 }  // namespace
 
-CDefinitionStore::CDefinitionStore(IQPKFile* archive, const std::string& folder)
-    : m_list(exfile::CreateEXReaderList()), m_main(new CVarrowEXReader(folder)) {
+CDefinitionStore::CDefinitionStore(IQPKFile* archive, const std::string& folder, uint64_t archiveBytes)
+    : m_list(exfile::CreateEXReaderList()),
+      m_main(new CVarrowEXReader(folder)),
+      m_archiveBytes(archiveBytes),
+      m_budget(exfile::EXLoadBudgetFor(archiveBytes)) {
     if (!folder.empty()) {
         m_main->Reload();
         m_overlay.Attach(new CVarrowEXReader(std::string()));
@@ -45,18 +48,26 @@ void CDefinitionStore::LoadArchiveDefinitions(IQPKFile* archive) {
         const std::string extension = common::GetLowerExtension(name);
         if (extension != "txtex" && extension != "txt") continue;
         const std::string key = common::GetParentFolder(name);
-        if (!m_main->HasKey(key)) LoadArchiveMember(archive, key, name + kCompiledMemberSuffix);
+        if (m_main->HasKey(key)) continue;
+        LoadArchiveMember(archive, key, name + kCompiledMemberSuffix);
+        if (m_budget.passed) break;
     }
 }
 
 void CDefinitionStore::LoadArchiveMember(IQPKFile* archive, const std::string& key, const std::string& memberName) {
+    m_budget.passed = false;
     if (!archive || !archive->Exists(memberName.c_str())) return;
     const common::CInterfacePtr<IMemory> member(archive->Load(memberName.c_str()));
     if (!member.IsValid()) {
         ReportError(common::Format(ResourceText(EResourceText::DefinitionMemberReadFailed), memberName.c_str()));
         return;
     }
-    m_main->AddFromMemory(key, member->GetBuffer(), static_cast<size_t>(member->GetSize()));
+    if (m_main->AddFromMemory(key, member->GetBuffer(), static_cast<size_t>(member->GetSize()), &m_budget) ||
+        !m_budget.passed || m_budgetTold)
+        return;
+    m_budgetTold = true;
+    ReportError(common::Format(ResourceText(EResourceText::DefinitionsPastTheArchivesBound), memberName.c_str(),
+                               static_cast<unsigned long long>(m_archiveBytes)));
 }
 
 IEXTreeReader* CDefinitionStore::AddDefinitionText(const std::string& key, const std::string& text) {

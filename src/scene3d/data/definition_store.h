@@ -8,8 +8,10 @@
 // replaces a definition the overlay is empty and changes nothing.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
+#include "exdata/ex_create.h"
 #include "exdata/ex_interfaces.h"
 #include "scene3d/data/varrow_ex_reader.h"
 
@@ -25,15 +27,19 @@ public:
     // folder empty: the archive's members only, and no overlay. Otherwise the
     // loose files first (they win over the archive's members of the same
     // key), then the archive's. Binds the list as reader id 1 on the main
-    // thread.
-    CDefinitionStore(IQPKFile* archive, const std::string& folder);
+    // thread. archiveBytes: the archive file's size, which bounds what its
+    // compiled members make together (exfile::EXLoadBudgetFor; 0: as one
+    // image): a member of a hundred bytes may make a million objects, and
+    // the store keeps every member it reads.
+    CDefinitionStore(IQPKFile* archive, const std::string& folder, uint64_t archiveBytes = 0);
     ~CDefinitionStore();
     CDefinitionStore(const CDefinitionStore&) = delete;
     CDefinitionStore& operator=(const CDefinitionStore&) = delete;
 
     // For every definition entry the archive lists ("<folder>\<name>.txtex"
     // or ".txt", stored as that name with ".ex" appended) whose folder key
-    // the main reader lacks, loads the compiled member.
+    // the main reader lacks, loads the compiled member; the first member that
+    // would pass the archive's bound ends it, reported once a store.
     void LoadArchiveDefinitions(IQPKFile* archive);
     // Nothing when the archive lacks the member; a member that exists but
     // cannot be read is reported; one that does not load is dropped.
@@ -53,6 +59,9 @@ private:
     common::CInterfacePtr<IEXReaderList> m_list;
     common::CInterfacePtr<CVarrowEXReader> m_main;
     common::CInterfacePtr<CVarrowEXReader> m_overlay;
+    const uint64_t m_archiveBytes;
+    exfile::SEXLoadBudget m_budget;
+    bool m_budgetTold = false;
 };
 
 }  // namespace varrowengine

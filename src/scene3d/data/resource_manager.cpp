@@ -56,8 +56,9 @@ std::string GetDebugResourceFolder() {
 // ---- life
 
 CResourceManager::CResourceManager(IQPKFile* archive, ISurfaceFactory* surfaceFactory, IGraph* graph,
-                                   IDecodeCG* decoder, bool debugMode)
+                                   IDecodeCG* decoder, bool debugMode, uint64_t archiveBytes)
     : m_debugMode(debugMode),
+      m_archiveBytes(archiveBytes),
       m_surfaceFactory(surfaceFactory, common::kAddRef),
       m_graph(graph, common::kAddRef),
       m_decoder(decoder, common::kAddRef),
@@ -84,7 +85,8 @@ bool CResourceManager::Open(const std::string& rootFolder) {
     m_rootFolder = common::AddSeparator(rootFolder);
     m_decompressor = quibb::CreateZlibDecompressor();
     if (!m_decompressor.IsValid()) return false;
-    m_definitions = std::make_unique<CDefinitionStore>(m_archive.Get(), m_debugMode ? m_rootFolder : std::string());
+    m_definitions =
+        std::make_unique<CDefinitionStore>(m_archive.Get(), m_debugMode ? m_rootFolder : std::string(), m_archiveBytes);
     if (m_debugMode)
         for (const std::string& path : filesystem::ListFilesRecursive(m_rootFolder))
             m_looseFiles.insert(common::ToLowerAscii(path));

@@ -99,9 +99,11 @@ std::string GetDebugResourceFolder();
 class CResourceManager {
 public:
     // archive: the 3D archive (slot 8), may be empty. debugMode: whether
-    // loose files are consulted at all.
+    // loose files are consulted at all. archiveBytes: the archive file's
+    // size, which bounds what its compiled definitions may make (0: as one
+    // image).
     CResourceManager(IQPKFile* archive, ISurfaceFactory* surfaceFactory, IGraph* graph, IDecodeCG* decoder,
-                     bool debugMode);
+                     bool debugMode, uint64_t archiveBytes = 0);
     ~CResourceManager();
     CResourceManager(const CResourceManager&) = delete;
     CResourceManager& operator=(const CResourceManager&) = delete;
@@ -265,6 +267,7 @@ private:
     common::CInterfacePtr<ISurface> LoadSurface(const std::string& picture);
 
     const bool m_debugMode;
+    const uint64_t m_archiveBytes;
     std::string m_rootFolder;
     common::CInterfacePtr<ISurfaceFactory> m_surfaceFactory;
     common::CInterfacePtr<IGraph> m_graph;

@@ -42,6 +42,7 @@ constexpr const char* kResourceTextsUtf8[] = {
     "BON数据【 %s 】のコリジョンが多すぎるため（%lld 個、上限 %lld 個）、読み込みません",
     "BON数据【 %s 】のコリジョンIDが多すぎるため（%lld 個以上、上限 %lld 個）、読み込みません",
     "BON数据【 %s 】で、シーンの動的ボーンの計算が１ステップの上限（%lld）を超えたため、そのステップの残りの計算を省きます",
+    "EX数据【 %s 】で、３Ｄアーカイブの外部定義の合計がアーカイブの大きさ（%llu バイト）に見合う上限を超えるため、これ以降の外部定義を読み込みません",
 };
 constexpr size_t kResourceTextCount = static_cast<size_t>(EResourceText::Count);
 static_assert(std::size(kResourceTextsUtf8) == kResourceTextCount);

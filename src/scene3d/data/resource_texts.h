@@ -88,6 +88,10 @@ enum class EResourceText {
     // step of the scene may take, at the file named; the rest of the step's
     // solves are left out. The limit.
     BonSceneStepWork,
+    // %s, %llu: the archive's compiled definition member that would make more
+    // than the archive's size allows its definitions together, and that
+    // size; it and the members after it are not read.
+    DefinitionsPastTheArchivesBound,
     Count,
 };
 

@@ -69,9 +69,11 @@ bool CVarrowEXReader::AddFromText(const std::string& key, const std::string& tex
     return true;
 }
 
-bool CVarrowEXReader::AddFromMemory(const std::string& key, const void* data, size_t size) {
+bool CVarrowEXReader::AddFromMemory(const std::string& key, const void* data, size_t size,
+                                    exfile::SEXLoadBudget* budget) {
     if (HasKey(key)) return false;
-    common::CInterfacePtr<IEXReader> file = exfile::CreateBinaryEXReader(data, size);
+    common::CInterfacePtr<IEXReader> file =
+        budget ? exfile::CreateBinaryEXReader(data, size, *budget) : exfile::CreateBinaryEXReader(data, size);
     if (!file.IsValid()) return false;
     std::unique_lock lock(m_lock);
     m_orderStale = true;

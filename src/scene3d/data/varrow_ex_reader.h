@@ -20,6 +20,10 @@
 
 #include "exdata/ex_interfaces.h"
 
+namespace exfile {
+struct SEXLoadBudget;
+}
+
 namespace varrowengine {
 
 class CVarrowEXReader final : public common::SuicideRefCounter<IEXReader> {
@@ -60,8 +64,10 @@ public:
     // nothing, when the text does not parse.
     bool AddFromText(const std::string& key, const std::string& text);
     // Adds a compiled EX image under a key not present yet; false when the
-    // key exists or the image does not load.
-    bool AddFromMemory(const std::string& key, const void* data, size_t size);
+    // key exists or the image does not load. With a budget, the image is
+    // also held to what is left of it (see exfile::SEXLoadBudget).
+    bool AddFromMemory(const std::string& key, const void* data, size_t size,
+                       exfile::SEXLoadBudget* budget = nullptr);
     // Every definition file below the folder whose key is not present yet;
     // the first file of a folder that parses wins.
     void ScanFolder();

@@ -30,13 +30,14 @@ std::unique_ptr<CApp> g_app;
 
 // "<code name>3D.qpk" opened into the 3D slot; empty when the file is
 // missing or does not open.
-common::CInterfacePtr<IQPKFile> Open3DArchive() {
+common::CInterfacePtr<IQPKFile> Open3DArchive(uint64_t& fileBytes) {
     IQPKFactory* factory = qpkfactory::GetQPKFactory();
     IVant0Ini* ini = mainsystem::QueryService<IVant0Ini>(kIID_IVant0Ini);
     if (!factory || !ini) return {};
     const char* codeName = ini->GetCodeName();
     const std::string fileName = common::RemoveExtension(codeName ? codeName : "") + "3D.qpk";
     if (!filesystem::FileExists(fileName) || !factory->Open(kArchiveSlot, fileName.c_str())) return {};
+    fileBytes = filesystem::GetFileSize(filesystem::MakeFullPath(fileName));
     return common::CInterfacePtr<IQPKFile>(factory->GetArchive(kArchiveSlot), common::kAddRef);
 }
 
@@ -104,10 +105,11 @@ bool CApp::InitResources() {
     if (!decoder.IsValid()) return false;
     const common::CInterfacePtr<IGraph> graph = graph::GetGraph();
     if (!graph.IsValid()) return false;
-    const common::CInterfacePtr<IQPKFile> archive = Open3DArchive();
+    uint64_t archiveBytes = 0;
+    const common::CInterfacePtr<IQPKFile> archive = Open3DArchive(archiveBytes);
     if (!archive.IsValid()) usernotice::Error(texts::ArchiveOpenFailed());
     auto manager = std::make_unique<CResourceManager>(archive.Get(), surfaceFactory.Get(), graph.Get(), decoder.Get(),
-                                                      debugMode && debugMode->IsDebugMode());
+                                                      debugMode && debugMode->IsDebugMode(), archiveBytes);
     if (!manager->Open(GetDebugResourceFolder())) return false;
     manager->SetParticleEffectMaker(
         [](const std::string& name) -> std::shared_ptr<IParticleEffect> { return std::make_shared<CParticleEffect>(name); });

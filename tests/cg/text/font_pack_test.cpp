@@ -3,11 +3,14 @@
 // our writer makes.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "cg/text/font_pack.h"
 #include "cg/text/text_property.h"
+#include "support/log_capture.h"
 #include "support/temp_dir.h"
 #include "tools/fnl/fnl_writer.h"
 
@@ -125,6 +128,101 @@ TEST_F(FontPackFileTest, FindSizeTakesTheFirstLargeEnoughInFileOrder) {
     ASSERT_TRUE(OpenPack(unordered));
     EXPECT_EQ(reader.FindSize(0, 60), 96);
     EXPECT_EQ(reader.FindSize(0, 200), 64);
+}
+
+// The size a walk of the sizes in file order chose, and the first size above
+// the largest it passed over before it stopped (-1: none).
+std::pair<int32_t, int32_t> FontPackWalkedSize(const std::vector<int32_t>& sizes, int32_t wanted, int32_t largest) {
+    int32_t found = 0, passedOver = -1;
+    for (const int32_t size : sizes) {
+        if (size > largest) {
+            if (passedOver < 0) passedOver = size;
+            continue;
+        }
+        found = size;
+        if (found >= wanted) break;
+    }
+    return {found, passedOver};
+}
+
+// The single-byte code of a glyph number below 158.
+uint32_t FontPackCodeOfNumber(int32_t number) {
+    return number < 95 ? 0x20u + static_cast<uint32_t>(number) : 0xA1u + static_cast<uint32_t>(number - 95);
+}
+
+TEST_F(FontPackFileTest, SizeLookupsAnswerAsAWalkInFileOrderDid) {
+    std::vector<std::vector<int32_t>> lists = {
+        {48, 64, 96},
+        {96, 48, 64},
+        {64, 64, 32, 64, 32},
+        {0, 8, 0, 4},
+        {2048, 96, 1500, 40, 96, 4000},
+        {1100, 1030, 20, 1030},
+        {5000},
+        {16, 1028, 16, 1024, 12, 1028},
+        {},
+    };
+    // And a longer list of repeats, out of order, some past every largest.
+    std::vector<int32_t>& mixed = lists.emplace_back();
+    for (uint32_t k = 0, r = 12345; k < 150; ++k) {
+        r = r * 1103515245u + 12345u;
+        mixed.push_back(static_cast<int32_t>((r >> 16) % 1400));
+    }
+    std::vector<std::pair<int32_t, int32_t>> queries;  // wanted, largest
+    for (const int32_t wanted : {0, 1, 4, 8, 12, 16, 20, 32, 40, 48, 60, 64, 65, 96, 97, 100, 200, 256, 700, 1024,
+                                 1025, 1028, 1100, 1500, 2048, 5000}) {
+        queries.emplace_back(wanted, textsurface::FontPackLargestDrawnSize(wanted));
+        for (const int32_t largest : {INT32_MAX, 0, 40, 64, 1028}) queries.emplace_back(wanted, largest);
+    }
+    testsupport::CLogCapture capture;
+    std::vector<std::string>& logged = capture.log.texts;
+    for (size_t l = 0; l < lists.size(); ++l) {
+        const std::vector<int32_t>& sizes = lists[l];
+        SCOPED_TRACE(l);
+        // Each size stores one glyph of width 1 at the number of its place,
+        // so that a glyph read tells which of equal sizes answered.
+        fnltools::SFnlPack pack;
+        pack.fonts.resize(1);
+        for (size_t place = 0; place < sizes.size(); ++place) {
+            fnltools::SFnlGlyph glyph;
+            glyph.width = 1;
+            glyph.samples.assign(static_cast<size_t>(sizes[place]), 1);
+            pack.fonts[0].sizes.push_back(
+                SizeWithGlyph(sizes[place], FontPackCodeOfNumber(static_cast<int32_t>(place)), glyph));
+        }
+        ASSERT_TRUE(OpenPack(pack));
+        for (const auto& [wanted, largest] : queries) {
+            // Opened afresh: the line is told once a pack.
+            ASSERT_TRUE(reader.Open(dir.Internal("pack.fnl")));
+            logged.clear();
+            const auto [found, passedOver] = FontPackWalkedSize(sizes, wanted, largest);
+            EXPECT_EQ(reader.FindSize(0, wanted, largest), found) << wanted << " " << largest;
+            if (passedOver < 0) {
+                EXPECT_TRUE(logged.empty()) << wanted << " " << largest;
+            } else {
+                ASSERT_EQ(logged.size(), 1u) << wanted << " " << largest;
+                const std::string figures = testsupport::Cp("（" + std::to_string(passedOver) + " サンプル）が上限（" +
+                                                            std::to_string(largest) + " サンプル）");
+                EXPECT_NE(logged[0].find(figures), std::string::npos) << wanted << " " << largest;
+            }
+        }
+        // A glyph is read from the first size of its pixel size in file order.
+        for (size_t place = 0; place < sizes.size(); ++place) {
+            const size_t first = static_cast<size_t>(std::find(sizes.begin(), sizes.end(), sizes[place]) - sizes.begin());
+            int32_t width = 0;
+            std::vector<uint8_t> bits;
+            const bool read =
+                reader.ReadGlyph(0, sizes[place], FontPackCodeOfNumber(static_cast<int32_t>(first)), width, bits);
+            EXPECT_EQ(read, sizes[place] > 0) << place;
+            EXPECT_EQ(width, read ? 1 : 0) << place;
+        }
+        int32_t width = 0;
+        std::vector<uint8_t> bits;
+        for (const int32_t absent : {-1, 1, 3, 5000 + 1, INT32_MAX}) {
+            if (std::find(sizes.begin(), sizes.end(), absent) != sizes.end()) continue;
+            EXPECT_FALSE(reader.ReadGlyph(0, absent, FontPackCodeOfNumber(0), width, bits)) << absent;
+        }
+    }
 }
 
 TEST_F(FontPackFileTest, GlyphRowsInflateToPaddedRowsBottomRowFirst) {

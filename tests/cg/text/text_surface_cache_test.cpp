@@ -19,6 +19,7 @@
 #include "foundation/win32only/font.h"
 #include "platform/text/codepage.h"
 #include "graphics/surface_factory.h"
+#include "support/log_capture.h"
 #include "support/vm_fixture.h"
 #include "tools/fnl/fnl_writer.h"
 #include "vm/hll_values.h"
@@ -199,12 +200,8 @@ TEST_F(TextSurfaceCacheTest, PackSizesAndGlyphsFarLargerThanTheWantedSizeAreNotD
         {"too wide", {{96, 193}}, 24, 24, "フォント【%s】の文字の幅（193 サンプル）が上限（192 サンプル）を超えるため、使用しません\n"},
         {"narrow floor", {{16, 64}}, 4, 4, nullptr},
     };
-    testsupport::CFakeMainSystem system;
-    testsupport::CFakeOutputLog log;
-    system.Register(kIID_IOutputLog, static_cast<IOutputLog*>(&log));
-    IMainSystem* old = mainsystem::GetMainSystem();
-    mainsystem::SetMainSystem(&system);
-    AcquireOutputLog();
+    testsupport::CLogCapture capture;
+    std::vector<std::string>& logged = capture.log.texts;
     for (const SCase& c : cases) {
         SCOPED_TRACE(c.name);
         testsupport::CTempDir dir;
@@ -222,7 +219,7 @@ TEST_F(TextSurfaceCacheTest, PackSizesAndGlyphsFarLargerThanTheWantedSizeAreNotD
         CTextSurfaceCache cache;
         Bind(cache);
         cache.SetFontPackPath(dir.Internal("codeFont.fnl"));
-        log.texts.clear();
+        logged.clear();
         // Twice, in two colours: one line a pack however often it is asked.
         for (int round = 0; round < 2; ++round) {
             const CTextSurfaceProperty wanted(256, c.wanted, 255 - round, 255, 255, 0, 0, 0, 0, 0);
@@ -237,13 +234,11 @@ TEST_F(TextSurfaceCacheTest, PackSizesAndGlyphsFarLargerThanTheWantedSizeAreNotD
         if (c.line) {
             const std::vector<std::string> line = {
                 testsupport::Cp(common::Format(c.line, dir.Internal("codeFont.fnl").c_str()))};
-            EXPECT_EQ(log.texts, line);
+            EXPECT_EQ(logged, line);
         } else {
-            EXPECT_TRUE(log.texts.empty());
+            EXPECT_TRUE(logged.empty());
         }
     }
-    ResetOutputLog();
-    mainsystem::SetMainSystem(old);
 }
 
 TEST_F(TextSurfaceCacheTest, TheModuleBindsAtStartUpAndNamesThePackAfterTheCode) {

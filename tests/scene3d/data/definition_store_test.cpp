@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "exdata/define_tree.h"
@@ -178,6 +181,46 @@ TEST_F(DefinitionStore, AMemberThatCannotBeReadIsReportedAndTheRestLoad) {
     EXPECT_EQ(TakeNotices(), std::vector<std::string>{Cp("EX数据【 chara01\\def.txtex.ex 】の获取に失敗しました")});
     EXPECT_FALSE(store->GetReaderList()->Exists("chara01"));
     EXPECT_EQ(store->GetReaderList()->GetInt("chara02.Answer", -1), 2);
+}
+
+// A compiled member of a hundred bytes may make a million rows, and the store
+// keeps every member it reads: what they make together stays within what the
+// archive's size allows (unknown here: one image at its most), and the member
+// that would pass it ends the load, told once, the members after it left.
+TEST_F(DefinitionStore, CompiledMembersPastWhatTheArchivesSizeAllowsAreLeftAndToldOnce) {
+    extools::SEXValue table = extools::SEXValue::Table({extools::SEXColumn::Plain(1, "a")}, {});
+    table.rowCountOverride = 600000;  // rows that hold no cells take no bytes
+    table.cellCountOverride = 0;
+    extools::CEXBinaryWriter writer;
+    writer.Add("Rows", std::move(table));
+    const std::string emptyRows = writer.Build();
+    ASSERT_LT(emptyRows.size(), 200u);
+    AddEntry("chara01\\def.txtex.ex", CompiledInts({{"Answer", 1}}));
+    AddEntry("chara02\\def.txtex.ex", emptyRows);
+    AddEntry("chara03\\def.txtex.ex", emptyRows);
+    AddEntry("chara04\\def.txtex.ex", CompiledInts({{"Answer", 4}}));
+    auto store = Build(false);
+    IEXReaderList* list = store->GetReaderList();
+    EXPECT_EQ(list->GetInt("chara01.Answer", -1), 1);
+    EXPECT_TRUE(list->Exists("chara02"));
+    EXPECT_FALSE(list->Exists("chara03"));
+    EXPECT_FALSE(list->Exists("chara04"));
+    const std::vector<std::string> told = {
+        Cp("EX数据【 chara03\\def.txtex.ex 】で、３Ｄアーカイブの外部定義の合計がアーカイブの大きさ（0 "
+           "バイト）に見合う上限を超えるため、これ以降の外部定義を読み込みません")};
+    EXPECT_EQ(TakeNotices(), told);
+    // The script's call to load every definition stops at the same member,
+    // untold.
+    store->LoadArchiveDefinitions(Archive());
+    EXPECT_FALSE(list->Exists("chara04"));
+    EXPECT_TRUE(TakeNotices().empty());
+
+    // An archive of 4 MiB allows four images at their most.
+    store.reset();
+    store = std::make_unique<CDefinitionStore>(Archive(), std::string(), uint64_t{4} << 20);
+    EXPECT_TRUE(store->GetReaderList()->Exists("chara03"));
+    EXPECT_EQ(store->GetReaderList()->GetInt("chara04.Answer", -1), 4);
+    EXPECT_TRUE(TakeNotices().empty());
 }
 
 TEST_F(DefinitionStore, TheOverlayReplacesAKeyForEveryLookupThroughTheList) {
