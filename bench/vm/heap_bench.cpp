@@ -277,6 +277,31 @@ void BM_DelegatesOfOneStructReleasedGrowth(benchmark::State& state) {
     RunBoundStruct(state, EBoundStruct::DelegatesReleased);
 }
 
+// Releasing a struct bound into one delegate by n methods, each entry
+// followed by one of another struct: the delegate drops them last to first.
+void BM_StructReleaseFromOneDelegateOfManyEntriesGrowth(benchmark::State& state) {
+    SMethodWorld world;
+    const auto n = static_cast<int32_t>(state.range(0));
+    for (int32_t i = 0; i < n; ++i) world.file.functions.push_back(world.file.functions[0]);
+    CPageTable& table = world.table;
+    for (auto _ : state) {
+        state.PauseTiming();
+        const int32_t point = table.CreateStructPage(0, false);
+        const int32_t other = table.CreateStructPage(0, false);
+        const int32_t delegate = table.CreateDelegatePage();
+        for (int32_t i = 1; i <= n; ++i) {
+            table.GetDelegatePage(delegate)->Add(point, i);
+            table.GetDelegatePage(delegate)->Add(other, i);
+        }
+        state.ResumeTiming();
+        table.Release(point);
+        state.PauseTiming();
+        table.Release(delegate);
+        table.Release(other);
+        state.ResumeTiming();
+    }
+}
+
 void BM_Memcpy_Reference(benchmark::State& state) {
     const std::vector<uint8_t> source(200000 * 116, 1);
     std::vector<uint8_t> target(source.size());
@@ -304,3 +329,5 @@ BENCHMARK(BM_StructCopyBoundIntoManyDelegatesGrowth)
     ->Arg(1024)->Arg(4096)->Arg(16384)->Arg(65536)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DelegatesOfOneStructReleasedGrowth)
     ->Arg(1024)->Arg(4096)->Arg(16384)->Arg(65536)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StructReleaseFromOneDelegateOfManyEntriesGrowth)
+    ->Arg(1024)->Arg(4096)->Arg(16384)->Unit(benchmark::kMillisecond);
