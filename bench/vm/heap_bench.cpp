@@ -197,39 +197,110 @@ void BM_HeapImageLoad(benchmark::State& state) {
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(image.GetSize()));
 }
 
-// Releasing a struct whose back-references a heap image states: n distinct
-// numbers naming no page (as a save may hold), or n delegates each bound to
-// one method of the struct (as a heap holds them). The release leaves every
-// delegate of the list.
-void RunStructRelease(benchmark::State& state, bool delegates) {
-    SWorld world;
-    world.file.functions.push_back(world.file.functions[0]);  // a method number above 0
+// A world whose code file has a method number above 0, for delegates to bind.
+struct SMethodWorld : SWorld {
+    SMethodWorld() { file.functions.push_back(file.functions[0]); }
+};
+
+// n new delegates, each bound to one method of the struct.
+void BindIntoDelegates(CPageTable& table, int32_t page, int32_t n, std::vector<int32_t>& bound) {
+    for (int32_t i = 0; i < n; ++i) {
+        bound.push_back(table.CreateDelegatePage());
+        table.GetDelegatePage(bound.back())->Add(page, 1);
+    }
+}
+
+// A struct whose back-references a heap image states: n distinct numbers
+// naming no page (as a save may hold), or n delegates each bound to one
+// method of the struct (as a heap holds them). Timed: releasing the struct,
+// which leaves every delegate of the list; copying a struct over it, which
+// leaves them before binding it into the n delegates of the source; or
+// releasing the delegates, the first bound first (as a delegate array goes,
+// last to first, when the list a heap image states runs the other way),
+// each dropping its back-reference from the front of the list.
+enum class EBoundStruct { NumbersReleased, StructReleased, StructCopiedOver, DelegatesReleased };
+
+void RunBoundStruct(benchmark::State& state, EBoundStruct timed) {
+    SMethodWorld world;
     CPageTable& table = world.table;
     const auto n = static_cast<int32_t>(state.range(0));
     std::vector<int32_t> bound;
+    std::vector<int32_t> structs;
     for (auto _ : state) {
         state.PauseTiming();
         const int32_t point = table.CreateStructPage(0, false);
         bound.clear();
-        for (int32_t i = 0; i < n; ++i) {
-            if (delegates) {
-                bound.push_back(table.CreateDelegatePage());
-                table.GetDelegatePage(bound.back())->Add(point, 1);
-            } else {
-                table.GetStructPage(point)->AddBackReference(1'000'000'000 + i);
-            }
+        structs.assign(1, point);
+        if (timed == EBoundStruct::NumbersReleased)
+            for (int32_t i = 0; i < n; ++i) table.GetStructPage(point)->AddBackReference(1'000'000'000 + i);
+        else
+            BindIntoDelegates(table, point, n, bound);
+        if (timed == EBoundStruct::StructCopiedOver) {
+            structs.push_back(table.CreateStructPage(0, false));
+            BindIntoDelegates(table, structs.back(), n, bound);
         }
         state.ResumeTiming();
-        table.Release(point);
+        switch (timed) {
+        case EBoundStruct::NumbersReleased:
+        case EBoundStruct::StructReleased:
+            table.Release(point);
+            structs.clear();
+            break;
+        case EBoundStruct::StructCopiedOver:
+            benchmark::DoNotOptimize(table.GetStructPage(point)->CopyFrom(table.GetStructPage(structs.back())));
+            break;
+        case EBoundStruct::DelegatesReleased:
+            for (const int32_t page : bound) table.Release(page);
+            bound.clear();
+            break;
+        }
         state.PauseTiming();
+        for (const int32_t page : structs) table.Release(page);
         for (const int32_t page : bound) table.Release(page);
         state.ResumeTiming();
     }
 }
 
-void BM_StructReleaseOfDistinctBackReferencesGrowth(benchmark::State& state) { RunStructRelease(state, false); }
+void BM_StructReleaseOfDistinctBackReferencesGrowth(benchmark::State& state) {
+    RunBoundStruct(state, EBoundStruct::NumbersReleased);
+}
 
-void BM_StructReleaseBoundIntoManyDelegatesGrowth(benchmark::State& state) { RunStructRelease(state, true); }
+void BM_StructReleaseBoundIntoManyDelegatesGrowth(benchmark::State& state) {
+    RunBoundStruct(state, EBoundStruct::StructReleased);
+}
+
+void BM_StructCopyBoundIntoManyDelegatesGrowth(benchmark::State& state) {
+    RunBoundStruct(state, EBoundStruct::StructCopiedOver);
+}
+
+void BM_DelegatesOfOneStructReleasedGrowth(benchmark::State& state) {
+    RunBoundStruct(state, EBoundStruct::DelegatesReleased);
+}
+
+// Releasing a struct bound into one delegate by n methods, each entry
+// followed by one of another struct: the delegate drops them last to first.
+void BM_StructReleaseFromOneDelegateOfManyEntriesGrowth(benchmark::State& state) {
+    SMethodWorld world;
+    const auto n = static_cast<int32_t>(state.range(0));
+    for (int32_t i = 0; i < n; ++i) world.file.functions.push_back(world.file.functions[0]);
+    CPageTable& table = world.table;
+    for (auto _ : state) {
+        state.PauseTiming();
+        const int32_t point = table.CreateStructPage(0, false);
+        const int32_t other = table.CreateStructPage(0, false);
+        const int32_t delegate = table.CreateDelegatePage();
+        for (int32_t i = 1; i <= n; ++i) {
+            table.GetDelegatePage(delegate)->Add(point, i);
+            table.GetDelegatePage(delegate)->Add(other, i);
+        }
+        state.ResumeTiming();
+        table.Release(point);
+        state.PauseTiming();
+        table.Release(delegate);
+        table.Release(other);
+        state.ResumeTiming();
+    }
+}
 
 void BM_Memcpy_Reference(benchmark::State& state) {
     const std::vector<uint8_t> source(200000 * 116, 1);
@@ -254,3 +325,9 @@ BENCHMARK(BM_StructReleaseOfDistinctBackReferencesGrowth)
     ->Arg(1024)->Arg(4096)->Arg(16384)->Arg(65536)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_StructReleaseBoundIntoManyDelegatesGrowth)
     ->Arg(1024)->Arg(4096)->Arg(16384)->Arg(65536)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StructCopyBoundIntoManyDelegatesGrowth)
+    ->Arg(1024)->Arg(4096)->Arg(16384)->Arg(65536)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DelegatesOfOneStructReleasedGrowth)
+    ->Arg(1024)->Arg(4096)->Arg(16384)->Arg(65536)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StructReleaseFromOneDelegateOfManyEntriesGrowth)
+    ->Arg(1024)->Arg(4096)->Arg(16384)->Unit(benchmark::kMillisecond);

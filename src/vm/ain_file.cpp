@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <optional>
 #include <set>
 #include <unordered_set>
 
@@ -319,6 +320,8 @@ void CAinFile::Clear() {
     functionsBySignature.clear();
     structsByName.clear();
     globalsByName.clear();
+    functionTypesByName.clear();
+    enumsByName.clear();
     functionsByAddress.clear();
     mainFunction = -1;
     gameVersion = 100;
@@ -423,7 +426,7 @@ bool CAinFile::ReadChunk(const std::string& tag, CAinReader& reader, CAinLoadCos
     if (tag == "HLL0") return ReadLibraries(reader, cost, reported);
     if (tag == "SWI0") return ReadSwitchTables(reader, cost);
     if (tag == "STR0") return ReadStrings(reader, cost);
-    if (tag == "ENUM") return ReadStringList(reader, cost, enumNames);
+    if (tag == "ENUM") return ReadEnums(reader, cost);
     if (tag == "OBJG") return ReadStringList(reader, cost, objectGroups);
     if (tag == "MAIN") return reader.ReadInt(mainFunction);
     if (tag == "GVER") return reader.ReadInt(gameVersion);
@@ -453,15 +456,38 @@ bool CAinFile::ReadFunctions(CAinReader& reader, CAinLoadCost& cost) {
     return ok;
 }
 
+namespace {
+
+// A name met before keeps its first number and makes no entry.
+bool IndexFirstName(std::unordered_map<std::string, int32_t>& index, const std::string& name, int32_t i,
+                    CAinLoadCost& cost) {
+    if (index.find(name) != index.end()) return true;
+    if (!cost.ChargeNamedEntry(name.size())) return false;
+    index.emplace(name, i);
+    return true;
+}
+
+}  // namespace
+
 bool CAinFile::ReadFunctionTypes(CAinReader& reader, CAinLoadCost& cost) {
     int32_t unused = 0;
     int32_t count = 0;
     if (!reader.ReadInt(unused) || !ReadCount(reader, cost, kMinFunctionType, sizeof(SFunction), count)) return false;
+    functionTypesByName.clear();
     return ReadRecords(count, functionTypes, [&](SFunction& type, int32_t i) {
         type.number = i;
         return ReadSignatureAndVariables(reader, cost, type) &&
-               ReadVariableList(reader, cost, type.variableCount, type.variables);
+               ReadVariableList(reader, cost, type.variableCount, type.variables) &&
+               IndexFirstName(functionTypesByName, type.name, i, cost);
     });
+}
+
+bool CAinFile::ReadEnums(CAinReader& reader, CAinLoadCost& cost) {
+    enumsByName.clear();
+    if (!ReadStringList(reader, cost, enumNames)) return false;
+    for (size_t i = 0; i < enumNames.size(); ++i)
+        if (!IndexFirstName(enumsByName, enumNames[i], static_cast<int32_t>(i), cost)) return false;
+    return true;
 }
 
 bool CAinFile::ReadStructs(CAinReader& reader, CAinLoadCost& cost) {
@@ -662,7 +688,20 @@ int32_t CAinFile::FindGlobal(const std::string& name) const {
     return found == globalsByName.end() ? -1 : found->second;
 }
 
+namespace {
+
+// -1 when absent; nullopt when the table has no index to ask.
+std::optional<int32_t> FindIndexed(const std::unordered_map<std::string, int32_t>& index, size_t tableSize,
+                                   const std::string& name) {
+    if (index.empty() && tableSize > 0) return std::nullopt;
+    const auto found = index.find(name);
+    return found == index.end() ? -1 : found->second;
+}
+
+}  // namespace
+
 int32_t CAinFile::FindDelegateType(const std::string& name) const {
+    if (const auto found = FindIndexed(functionTypesByName, functionTypes.size(), name)) return *found;
     for (size_t i = 0; i < functionTypes.size(); ++i) {
         if (functionTypes[i].name == name) return static_cast<int32_t>(i);
     }
@@ -670,6 +709,7 @@ int32_t CAinFile::FindDelegateType(const std::string& name) const {
 }
 
 int32_t CAinFile::FindEnumType(const std::string& name) const {
+    if (const auto found = FindIndexed(enumsByName, enumNames.size(), name)) return *found;
     for (size_t i = 0; i < enumNames.size(); ++i) {
         if (enumNames[i] == name) return static_cast<int32_t>(i);
     }

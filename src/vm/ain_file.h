@@ -174,7 +174,9 @@ public:
     const SStruct* FindStruct(const std::string& name) const;
     // The first global of the name; -1 when none bears it.
     int32_t FindGlobal(const std::string& name) const;
-    // Numbers, -1 when absent; names compare as exact bytes.
+    // Numbers of the first bearing the name, -1 when absent; names compare
+    // as exact bytes. A table made without the loader has no index and is
+    // scanned.
     int32_t FindDelegateType(const std::string& name) const;
     int32_t FindEnumType(const std::string& name) const;
     // -1 for an empty name as well.
@@ -213,6 +215,11 @@ public:
     // The first global of each name: scenario text names globals, and a
     // scan of the table for each name asked cost its size every time.
     std::unordered_map<std::string, int32_t> globalsByName;
+    // The first delegate type and the first enum of each name: a heap image
+    // names one for each typed array it holds, and a scan for each cost the
+    // table's size every time.
+    std::unordered_map<std::string, int32_t> functionTypesByName;
+    std::unordered_map<std::string, int32_t> enumsByName;
     std::map<int32_t, int32_t> functionsByAddress;
     int32_t mainFunction = -1;
     int32_t gameVersion = 100;
@@ -223,6 +230,7 @@ private:
     bool ReadChunk(const std::string& tag, CAinReader& reader, CAinLoadCost& cost, bool& reported);
     bool ReadFunctions(CAinReader& reader, CAinLoadCost& cost);
     bool ReadFunctionTypes(CAinReader& reader, CAinLoadCost& cost);
+    bool ReadEnums(CAinReader& reader, CAinLoadCost& cost);
     bool ReadStructs(CAinReader& reader, CAinLoadCost& cost);
     bool ReadGlobals(CAinReader& reader, CAinLoadCost& cost);
     bool ReadLibraries(CAinReader& reader, CAinLoadCost& cost, bool& reported);

@@ -281,6 +281,9 @@ private:
     bool WriteArray(SSlot at, int32_t stored, int depth);
     bool TakeArrayBudget(const SArrayEntry& entry, const CObjType& elementType);
     bool FillArray(int32_t pageNumber, int32_t level, const SArrayEntry& entry, size_t& nextLeaf, int depth);
+    // CAinFile::FindVariableIndex, a long list through an index of its key
+    // names.
+    int32_t FindMember(const std::vector<SVariable>& members, const std::string& name);
 
     CPageTable& m_table;
     const CAinFile& m_file;
@@ -302,6 +305,10 @@ private:
     uint64_t m_pagesLeft = kMinLoadPages;
     uint64_t m_cellsLeft = kMinLoadCells;
     common::CLoadBudget m_budget{UINT64_MAX};
+    // For each struct's member list met, the first member of each key name:
+    // every stored member of every object looked its name up in the list,
+    // so a file of c members cost c times the struct's members.
+    std::unordered_map<const std::vector<SVariable>*, std::unordered_map<std::string, int32_t>> m_memberIndexes;
 };
 
 // ---- saving
@@ -742,7 +749,7 @@ bool CSerializeLoader::RestoreStruct(SSlot at, int32_t stored, int depth) {
         const CStructPage* page = m_table.GetStructPage(pageNumber);
         if (!page || !page->GetStructRecord()) return false;
         const std::vector<SVariable>& members = page->GetStructRecord()->members;
-        const int32_t j = CAinFile::FindVariableIndex(members, member.name);
+        const int32_t j = FindMember(members, member.name);
         if (j < 0) continue;
         const CObjType& current = members[static_cast<size_t>(j)].type;
         if (current.code != member.code || current.GetEffectiveType() != member.effective) continue;
@@ -760,6 +767,20 @@ bool CSerializeLoader::RestoreStruct(SSlot at, int32_t stored, int depth) {
         }
     }
     return true;
+}
+
+int32_t CSerializeLoader::FindMember(const std::vector<SVariable>& members, const std::string& name) {
+    // A short list is scanned sooner than hashed.
+    constexpr size_t kIndexedFrom = 32;
+    if (name.empty() || members.size() < kIndexedFrom) return CAinFile::FindVariableIndex(members, name);
+    const auto [at, made] = m_memberIndexes.try_emplace(&members);
+    std::unordered_map<std::string, int32_t>& index = at->second;
+    if (made) {
+        for (size_t i = 0; i < members.size(); ++i)
+            if (!members[i].secondName.empty()) index.emplace(members[i].secondName, static_cast<int32_t>(i));
+    }
+    const auto found = index.find(name);
+    return found == index.end() ? -1 : found->second;
 }
 
 // Whether a stored array may go into the array in the slot: its levels and

@@ -118,9 +118,10 @@ std::string Incompressible(size_t n) {
 std::vector<STableCase> TableCases() {
     const std::string stored = Incompressible(64 << 10);
     return {
+        // The names index one entry for each name the first time it is met.
         {"empty enum names", "ENUM",
          [](uint64_t n) { return CBodyWriter().Tag("ENUM").Int(int32_t(n)).Raw(std::string(n, '\0')); },
-         [](uint64_t n, uint64_t body) { return Block(body) + Block(32 * n); }},
+         [](uint64_t n, uint64_t body) { return Block(body) + Block(32 * n) + kHash; }},
         {"object group names of 16 bytes", "OBJG",
          [](uint64_t n) {
              CBodyWriter w;
@@ -184,7 +185,7 @@ std::vector<STableCase> TableCases() {
              return w;
          },
          [](uint64_t n, uint64_t body) {
-             return Block(body) + Block(4) + Block((64 << 10) + 1) + Block(32 * n);
+             return Block(body) + Block(4) + Block((64 << 10) + 1) + Block(32 * n) + kHash;
          }},
     };
 }

@@ -422,6 +422,38 @@ TEST_F(AinFileTest, EveryTableOfTheSampleIsLoaded) {
     EXPECT_EQ(ain.FindObjectGroup("GRP"), -1);
 }
 
+// Delegate types and enums are found through indexes made as they are
+// read: each name gives the first bearing it, as a scan of the table does.
+TEST_F(AinFileTest, DelegateTypesAndEnumsAreFoundByTheirFirstName) {
+    CBodyWriter body;
+    body.Tag("VERS").Int(14).Tag("DELG").Int(0).Int(4);
+    for (const char* name : {"D", "A", "D", "B"}) body.Str(name).Type(Type(10)).Int(0).Int(0);
+    body.Tag("ENUM").Int(4).Str("F").Str("E").Str("F").Str("");
+    CAinFile ain;
+    ASSERT_TRUE(Load(ain, MakeFile(body.Bytes())));
+    ASSERT_EQ(ain.functionTypes.size(), 4u);
+    const auto scan = [](const auto& table, const auto& nameOf, const std::string& name) {
+        for (size_t i = 0; i < table.size(); ++i)
+            if (nameOf(table[i]) == name) return static_cast<int32_t>(i);
+        return -1;
+    };
+    const struct {
+        std::string name;
+        int32_t delegate;
+        int32_t enumType;
+    } cases[] = {{"D", 0, -1}, {"A", 1, -1}, {"B", 3, -1}, {"F", -1, 0}, {"E", -1, 1},
+                 {"", -1, 3},  {"d", -1, -1}, {"e", -1, -1}, {"X", -1, -1}};
+    for (const auto& c : cases) {
+        EXPECT_EQ(ain.FindDelegateType(c.name), c.delegate) << c.name;
+        EXPECT_EQ(ain.FindDelegateType(c.name),
+                  scan(ain.functionTypes, [](const vant3vm::SFunction& type) { return type.name; }, c.name))
+            << c.name;
+        EXPECT_EQ(ain.FindEnumType(c.name), c.enumType) << c.name;
+        EXPECT_EQ(ain.FindEnumType(c.name), scan(ain.enumNames, [](const std::string& name) { return name; }, c.name))
+            << c.name;
+    }
+}
+
 TEST_F(AinFileTest, FunctionsAreFoundByNameSignatureNumberAndAddress) {
     CAinFile ain;
     ASSERT_TRUE(Load(ain, MakeFile(ainfixture::SampleBody())));

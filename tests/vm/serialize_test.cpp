@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -305,6 +306,46 @@ TEST(SerializeGlobals, StructMembersMatchByKeyNotPosition) {
     EXPECT_EQ(loader.Member(made, 0), 2);
     EXPECT_EQ(loader.Member(made, 1), 0);
     EXPECT_EQ(loader.Member(made, 2), 0);
+}
+
+// A struct of many members finds them through an index of its keys: a
+// stored member goes to the first member bearing its key, as a scan of the
+// list finds it, whatever the order, with keys repeated, empty or unknown.
+TEST(SerializeGlobals, ALongStructMatchesMembersByTheirFirstKeyAsAScanDoes) {
+    const auto structOf = [](const std::vector<std::string>& keys) {
+        std::string code = "struct S\n";
+        for (size_t j = 0; j < keys.size(); ++j) {
+            code += " member int m" + std::to_string(j);
+            if (!keys[j].empty()) code += " key \"" + keys[j] + "\"";
+            code += "\n";
+        }
+        return code + "end\nglobal S s key \"s\" group A\n";
+    };
+    std::vector<std::string> saved;
+    for (int k = 0; k < 40; ++k) saved.push_back("k" + std::to_string(k));
+    std::vector<std::string> loaded;
+    for (int k = 39; k >= 32; --k) loaded.push_back("k" + std::to_string(k));
+    for (const char* key : {"k5", "k5", "", "unknown", "k33"}) loaded.push_back(key);
+    for (int k = 0; k < 35; ++k) loaded.push_back("k" + std::to_string(k));
+
+    CMachine saver(structOf(saved));
+    const int32_t page = saver.MakeStruct(0, "S");
+    for (int32_t k = 0; k < 40; ++k) saver.SetMember(page, k, 100 + k);
+    int32_t count = 0;
+    ASSERT_TRUE(saver.Save("A", count));
+    const std::vector<uint8_t> file = saver.RawFile("s.dat");
+
+    CMachine loader(structOf(loaded));
+    Carry(file, loader);
+    ASSERT_TRUE(loader.Load("A", count));
+    const int32_t made = loader.Get(0);
+    ASSERT_NE(loader.Table().GetStructPage(made), nullptr);
+    for (size_t j = 0; j < loaded.size(); ++j) {
+        const auto first = std::find(loaded.begin(), loaded.end(), loaded[j]) - loaded.begin();
+        const auto k = std::find(saved.begin(), saved.end(), loaded[j]) - saved.begin();
+        const bool gets = !loaded[j].empty() && size_t(first) == j && size_t(k) < saved.size();
+        EXPECT_EQ(loader.Member(made, int32_t(j)), gets ? 100 + int32_t(k) : 0) << "member " << j << " " << loaded[j];
+    }
 }
 
 TEST(SerializeGlobals, OptionalsKeepTheirPresenceWord) {

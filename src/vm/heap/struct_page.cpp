@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <string>
+#include <unordered_map>
 
 #include "foundation/fileimage.h"
 #include "foundation/messages.h"
@@ -60,7 +61,75 @@ bool VisitAt(int32_t page, int32_t typeCode, CPageTable& table, const std::funct
     }
 }
 
+// A list shorter than this is searched and erased from as it stands: the
+// struct temporaries of a script hold a few entries and allocate nothing.
+constexpr size_t kIndexedFrom = 64;
+constexpr uint32_t kNoPosition = UINT32_MAX;
+
 }  // namespace
+
+// A struct bound into n delegates leaves them one by one, each dropping its
+// back-reference, and so does a delegate array released in any order: a
+// search of the list and an erase moving the rest of it for each cost n²,
+// and a heap image may bind one struct into a million delegates. A long
+// list marks what it loses instead and is compacted once half of it is
+// marked. Each number's last live position is kept, and each position
+// links the one before it of the same number: only a last occurrence is
+// ever removed, so the links pass over no marked entry. The numbers of the
+// list when the index is made are held sorted (8 bytes each, where a hashed
+// set would take five times that); those bound later are few.
+struct CStructPage::SRemovalIndex {
+    std::vector<std::pair<int32_t, uint32_t>> sorted;  // number, last live position
+    std::unordered_map<int32_t, uint32_t> later;
+    std::vector<uint32_t> earlier;
+    std::vector<bool> removed;
+    size_t removedCount = 0;
+
+    explicit SRemovalIndex(const std::vector<int32_t>& numbers) {
+        const size_t count = numbers.size();
+        sorted.resize(count);
+        for (size_t k = 0; k < count; ++k) sorted[k] = {numbers[k], static_cast<uint32_t>(k)};
+        std::sort(sorted.begin(), sorted.end());
+        earlier.resize(count);
+        size_t kept = 0;
+        for (size_t k = 0; k < count; ++k) {
+            const bool repeat = kept > 0 && sorted[kept - 1].first == sorted[k].first;
+            earlier[sorted[k].second] = repeat ? sorted[kept - 1].second : kNoPosition;
+            sorted[repeat ? kept - 1 : kept++] = sorted[k];
+        }
+        sorted.resize(kept);
+        sorted.shrink_to_fit();
+        removed.assign(count, false);
+    }
+
+    // Null for a number never listed since the index was made.
+    uint32_t* LastOf(int32_t number, bool make) {
+        const auto found = std::lower_bound(sorted.begin(), sorted.end(), std::pair<int32_t, uint32_t>{number, 0});
+        if (found != sorted.end() && found->first == number) return &found->second;
+        if (make) return &later.try_emplace(number, kNoPosition).first->second;
+        const auto other = later.find(number);
+        return other == later.end() ? nullptr : &other->second;
+    }
+
+    void Append(int32_t number, uint32_t at) {
+        uint32_t* last = LastOf(number, true);
+        earlier.push_back(*last);
+        *last = at;
+        removed.push_back(false);
+    }
+
+    // The position of the number's last live occurrence, now marked;
+    // kNoPosition when there is none.
+    uint32_t RemoveLast(int32_t number) {
+        uint32_t* last = LastOf(number, false);
+        if (!last || *last == kNoPosition) return kNoPosition;
+        const uint32_t at = *last;
+        *last = earlier[at];
+        removed[at] = true;
+        ++removedCount;
+        return at;
+    }
+};
 
 CStructPage::CStructPage(CPageTable& table) : CVarListPage(kPageStruct, table) {}
 
@@ -69,6 +138,7 @@ CStructPage::~CStructPage() = default;
 void CStructPage::Reset() {
     CVarListPage::Reset();
     m_backReferences.clear();
+    m_removals.reset();
     ++m_watchedEdits;
     m_struct = nullptr;
     m_noDestructor = false;
@@ -111,6 +181,7 @@ bool CStructPage::Load(fileimage::CFileImageAnalyser& image) {
     // allowed to size the list.
     if (static_cast<uint64_t>(count) > image.GetRemaining() / 4) return false;
     if (!GetTable().ChargeLoad(common::HeapBlockCost(uint64_t(count) * 4))) return false;
+    m_removals.reset();
     m_backReferences.resize(static_cast<size_t>(count));
     ++m_watchedEdits;
     if (!image.ReadInt32Array(m_backReferences)) return false;
@@ -135,11 +206,13 @@ bool CStructPage::Load(fileimage::CFileImageAnalyser& image) {
 }
 
 uint64_t CStructPage::RecordLoadCharge() const {
-    return CPage::RecordLoadCharge() + common::HeapBlockCost(uint64_t(m_backReferences.size()) * 4);
+    const size_t live = m_backReferences.size() - (m_removals ? m_removals->removedCount : 0);
+    return CPage::RecordLoadCharge() + common::HeapBlockCost(uint64_t(live) * 4);
 }
 
 bool CStructPage::Save(fileimage::CFileImageMaker& image) const {
     if (!m_struct) return false;
+    Compact();
     WriteHeader(image);
     image.WriteInt32(static_cast<int32_t>(m_backReferences.size()));
     for (const int32_t number : m_backReferences) image.WriteInt32(number);
@@ -159,21 +232,53 @@ bool CStructPage::CheckIndex(int32_t i) const {
     return usernotice::Error(messages::Text(messages::Id::StructPageOutOfRange));
 }
 
+const std::vector<int32_t>& CStructPage::GetBackReferences() const {
+    Compact();
+    return m_backReferences;
+}
+
+void CStructPage::AddBackReference(int32_t delegate) {
+    m_backReferences.push_back(delegate);
+    if (m_removals) m_removals->Append(delegate, static_cast<uint32_t>(m_backReferences.size() - 1));
+    NoteEdit(delegate);
+}
+
 void CStructPage::RemoveBackReference(int32_t delegate) {
-    for (size_t k = m_backReferences.size(); k-- > 0;) {
-        if (m_backReferences[k] == delegate) {
-            m_backReferences.erase(m_backReferences.begin() + static_cast<std::ptrdiff_t>(k));
-            NoteEdit(delegate);
+    if (!m_removals) {
+        if (m_backReferences.size() < kIndexedFrom) {
+            for (size_t k = m_backReferences.size(); k-- > 0;) {
+                if (m_backReferences[k] == delegate) {
+                    m_backReferences.erase(m_backReferences.begin() + static_cast<std::ptrdiff_t>(k));
+                    NoteEdit(delegate);
+                    return;
+                }
+            }
             return;
         }
+        m_removals = std::make_unique<SRemovalIndex>(m_backReferences);
     }
+    if (m_removals->RemoveLast(delegate) == kNoPosition) return;
+    NoteEdit(delegate);
+    if (m_removals->removedCount * 2 > m_backReferences.size()) Compact();
+}
+
+void CStructPage::Compact() const {
+    if (!m_removals) return;
+    const std::vector<bool>& removed = m_removals->removed;
+    size_t kept = 0;
+    for (size_t k = 0; k < m_backReferences.size(); ++k)
+        if (!removed[k]) m_backReferences[kept++] = m_backReferences[k];
+    m_backReferences.resize(kept);
+    m_removals.reset();
 }
 
 std::vector<int32_t> CStructPage::DelegatesAbove(int64_t previous) const {
     const CPageTable& table = GetTable();
     std::vector<int32_t> numbers;
     int64_t last = INT64_MIN;  // a run of one number is looked at once
-    for (const int32_t number : m_backReferences) {
+    for (size_t k = 0; k < m_backReferences.size(); ++k) {
+        if (m_removals && m_removals->removed[k]) continue;
+        const int32_t number = m_backReferences[k];
         if (number == last || number <= previous) continue;
         last = number;
         if (table.GetDelegatePage(number)) numbers.push_back(number);

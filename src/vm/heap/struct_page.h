@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <vector>
 
 #include "vm/heap/page.h"
@@ -59,12 +60,10 @@ public:
     // 0 <= i < member count; otherwise reports the range message.
     bool CheckIndex(int32_t i) const;
 
-    const std::vector<int32_t>& GetBackReferences() const { return m_backReferences; }
+    // Compacts a list with entries marked removed first.
+    const std::vector<int32_t>& GetBackReferences() const;
     // A delegate entry bound to this struct was added.
-    void AddBackReference(int32_t delegate) {
-        m_backReferences.push_back(delegate);
-        NoteEdit(delegate);
-    }
+    void AddBackReference(int32_t delegate);
     // Erases the last occurrence of the number; nothing when absent.
     void RemoveBackReference(int32_t delegate);
     // For each distinct delegate number of the list, ascending, that still
@@ -100,8 +99,14 @@ private:
     void NoteEdit(int32_t number) {
         if (number > m_watchAbove) ++m_watchedEdits;
     }
+    // Drops the entries marked removed, keeping the order of the rest.
+    void Compact() const;
 
-    std::vector<int32_t> m_backReferences;
+    // A long list marks the entries it loses and finds them through an
+    // index (see the .cpp); it is compacted before it is shown or saved.
+    struct SRemovalIndex;
+    mutable std::vector<int32_t> m_backReferences;
+    mutable std::unique_ptr<SRemovalIndex> m_removals;
     const SStruct* m_struct = nullptr;
     bool m_noDestructor = false;
     // While the back-references are walked, the edits of numbers above this

@@ -190,6 +190,67 @@ TEST(StructPage, BackReferencesEraseTheLastOccurrence) {
     EXPECT_EQ(page.GetVariableType(0), nullptr);
 }
 
+// A long list marks the entries it loses and compacts itself later: what it
+// holds afterwards is what erasing the last occurrence each time left, on
+// lists past that length with numbers repeated, missing, removed in either
+// direction, bound again after a removal and after a compaction.
+TEST(StructPage, LongBackReferenceListsEraseAsShortOnesDo) {
+    struct SStep {
+        bool add;
+        int32_t number;
+    };
+    const auto ascending = [](int32_t count, int32_t spread) {
+        std::vector<int32_t> numbers;
+        for (int32_t k = 0; k < count; ++k) numbers.push_back(k % spread);
+        return numbers;
+    };
+    const auto removals = [](std::vector<int32_t> numbers, bool reversed) {
+        if (reversed) std::reverse(numbers.begin(), numbers.end());
+        std::vector<SStep> steps;
+        for (const int32_t number : numbers) steps.push_back({false, number});
+        return steps;
+    };
+    std::vector<SStep> mixed;
+    for (int32_t k = 0; k < 400; ++k) {
+        mixed.push_back({false, (k * 7) % 13});
+        if (k % 3 == 0) mixed.push_back({true, (k * 5) % 17});
+        if (k % 11 == 0) mixed.push_back({false, 1000 + k});  // bound nowhere
+        if (k % 29 == 0) mixed.push_back({true, 2000 + k});  // new after the index was made
+    }
+    std::vector<SStep> pastCompaction = removals(ascending(150, 150), false);
+    pastCompaction.resize(120);
+    for (int32_t k = 0; k < 100; ++k) pastCompaction.push_back({true, k % 9});
+    for (int32_t k = 0; k < 100; ++k) pastCompaction.push_back({false, (k * 4) % 9});
+    const struct {
+        const char* name;
+        std::vector<int32_t> list;
+        std::vector<SStep> steps;
+    } cases[] = {
+        {"distinct, first to last", ascending(200, 200), removals(ascending(180, 200), false)},
+        {"distinct, last to first", ascending(200, 200), removals(ascending(200, 200), true)},
+        {"repeated", ascending(300, 7), removals(ascending(200, 9), true)},
+        {"mixed with bindings", ascending(260, 13), mixed},
+        {"bound again after a compaction", ascending(150, 150), pastCompaction},
+    };
+    for (const auto& c : cases) {
+        CHeapFixture f;
+        CStructPage page(f.table);
+        std::vector<int32_t> expected = c.list;
+        for (const int32_t number : c.list) page.AddBackReference(number);
+        for (const SStep& step : c.steps) {
+            if (step.add) {
+                page.AddBackReference(step.number);
+                expected.push_back(step.number);
+                continue;
+            }
+            page.RemoveBackReference(step.number);
+            const auto last = std::find(expected.rbegin(), expected.rend(), step.number);
+            if (last != expected.rend()) expected.erase(std::next(last).base());
+        }
+        EXPECT_EQ(page.GetBackReferences(), expected) << c.name;
+    }
+}
+
 // ---- copies
 
 TEST(StructPage, CopyFromIsDeepAndCountsReferences) {
@@ -450,6 +511,31 @@ TEST_F(ReleaseWalk, ADelegateThatLetTheStructGoMeanwhileIsPassedOver) {
     ASSERT_TRUE(f.table.Release(a));
     EXPECT_EQ(order, (std::vector<int32_t>{1, 4, 2, 7, 3}));
     EXPECT_EQ(EntriesLeft(), 0);
+}
+
+// The same walk over a list long enough to be marked rather than erased
+// from: bound in a shuffled order, one delegate twice, edited meanwhile
+// above and below the number handled.
+TEST_F(ReleaseWalk, ALongListIsWalkedAsAShortOne) {
+    std::vector<int32_t> d;
+    for (int32_t k = 0; k < 100; ++k) d.push_back(f.table.CreateDelegatePage());
+    for (int32_t i = 0; i < 100; ++i) Bind(d[static_cast<size_t>(i * 37 % 100)], i * 37 % 100, m);
+    Bind(d[50], 500, m2);
+    scripts[10] = [&] { EXPECT_TRUE(f.table.GetDelegatePage(d[70])->Remove(a, m)); };
+    scripts[20] = [&] { Bind(d[5], 900, m2); };
+    scripts[30] = [&] { Bind(d[95], 901, m2); };
+    ASSERT_TRUE(f.table.Release(a));
+    std::vector<int32_t> expected;
+    for (int32_t k = 0; k < 100; ++k) {
+        if (k == 70) continue;
+        if (k == 50) expected.push_back(500);
+        if (k == 95) expected.push_back(901);
+        expected.push_back(k);
+        if (k == 10) expected.push_back(70);
+    }
+    EXPECT_EQ(order, expected);
+    EXPECT_EQ(EntriesOf(f, d[5]), (std::vector<Entry>{{a, m2}}));
+    EXPECT_EQ(EntriesLeft(), 1);
 }
 
 TEST(StructPage, VisitDelegatesFollowsValuesOnly) {
