@@ -45,4 +45,26 @@ bool WriteKindSeed(const std::string& folder, const std::string& name, uint8_t k
     return WriteSeed(folder, name, bytes);
 }
 
+std::vector<std::string_view> CutIntoMembers(const uint8_t* data, size_t size, size_t most) {
+    std::vector<std::string_view> members;
+    std::string_view rest(reinterpret_cast<const char*>(data), size);
+    while (members.size() + 1 < most) {
+        const size_t cut = rest.find(kMemberMarker);
+        if (cut == std::string_view::npos) break;
+        members.push_back(rest.substr(0, cut));
+        rest.remove_prefix(cut + kMemberMarker.size());
+    }
+    members.push_back(rest);
+    return members;
+}
+
+std::string JoinMembers(const std::vector<std::string>& members) {
+    std::string joined;
+    for (size_t m = 0; m < members.size(); ++m) {
+        if (m > 0) joined += kMemberMarker;
+        joined += members[m];
+    }
+    return joined;
+}
+
 }  // namespace fuzzsupport

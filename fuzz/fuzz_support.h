@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace fuzzsupport {
@@ -19,5 +20,12 @@ bool WriteSeed(const std::string& folder, const std::string& name, const std::st
 // A seed of the byte that picks the kind of record, then the record.
 bool WriteKindSeed(const std::string& folder, const std::string& name, uint8_t kind,
                    const std::vector<uint8_t>& record);
+
+// The members of an archive a target packs itself: the input cut at each
+// `marker`, at most `most` of them (the last holds the rest). The seed
+// writers join members the same way.
+inline constexpr std::string_view kMemberMarker{"\xFF" "MBR" "\xFF", 5};
+std::vector<std::string_view> CutIntoMembers(const uint8_t* data, size_t size, size_t most);
+std::string JoinMembers(const std::vector<std::string>& members);
 
 }  // namespace fuzzsupport
