@@ -230,15 +230,35 @@ bool CDelegatePage::RemoveObject(int32_t object) {
     CPageTable& table = GetTable();
     const int32_t self = GetNumber();
     const bool held = HoldPage(*this);
-    bool removed = true;
-    for (int32_t i = GetEntryCount() - 1; removed && i >= 0; --i) {
-        // Script code run by a removal may have shortened the list.
-        if (i >= GetEntryCount()) i = GetEntryCount() - 1;
-        if (i < 0) break;
+    // Every entry of the object leaves the buffer in one pass, the rest
+    // keeping their order, as removing each (last to first) would leave it;
+    // one at a time, each found from the first entry and the rest moved up,
+    // a heap image's delegate of many entries took the square of them. As
+    // Clear does, nothing held is dropped until all have left: a captured
+    // page's release can run script code, which sees none of them.
+    std::vector<int32_t> captures;
+    const int32_t count = GetEntryCount();
+    const int32_t cursor = m_cursor;
+    int32_t kept = 0;
+    for (int32_t i = 0; i < count; ++i) {
         const SEntry entry = ReadEntry(m_slots, i);
-        if (entry.object == object) removed = Remove(entry.object, entry.function);
+        if (entry.object != object) {
+            if (kept != i) WriteEntry(m_slots, kept, entry);
+            ++kept;
+            continue;
+        }
+        if (i < cursor) --m_cursor;
+        --m_end;
+        captures.push_back(entry.capture);
     }
-    return DropPage(table, self, held) && removed;
+    if (kept < count) {
+        (void)m_slots.Resize(static_cast<size_t>(kept) * kEntryBytes);  // shrinking never allocates
+        if (CStructPage* page = table.GetStructPage(object))
+            for (size_t n = 0; n < captures.size(); ++n) page->RemoveBackReference(self);
+        for (auto capture = captures.rbegin(); capture != captures.rend(); ++capture)
+            if (*capture != -1) (void)table.Release(*capture);
+    }
+    return DropPage(table, self, held);
 }
 
 // ---- IVMDelegate

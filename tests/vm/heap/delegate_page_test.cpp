@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
+#include <map>
 #include <string>
 #include <utility>
 #include <vector>
@@ -270,6 +273,64 @@ TEST(DelegatePage, ObjectCopiesAndRemovals) {
     ASSERT_TRUE(page.RemoveObject(6));
     EXPECT_EQ(EntriesOf(page), (Entries{{-1, 2}}));
     EXPECT_EQ(f.RefCount(local), 1);
+}
+
+// Removing an object leaves what removing each of its entries, last to
+// first, left: the other entries in order, the call pass's cursor and end,
+// the struct's back-references and the captured pages' counts.
+TEST(DelegatePage, RemovingAnObjectLeavesWhatRemovingEachOfItsEntriesLeft) {
+    struct SCase {
+        const char* what;
+        const char* entries;  // a: the struct removed, b: another, p: a plain function; upper case a closure
+        int32_t cursor, end;
+    };
+    const SCase cases[] = {
+        {"interleaved, the pass midway", "apAbaPb", 3, 7},
+        {"only the struct's, the pass at its end", "aAa", 3, 3},
+        {"none of the struct's", "bpB", 1, 3},
+        {"at both ends, the pass not begun", "abpa", 0, 0},
+        {"a pass cut short", "baab", 2, 3},
+    };
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        SDelegateFixture f;
+        const int32_t s = f.AddStruct("S", {{"n", T(kTypeInt)}});
+        const int32_t a = f.table.CreateStructPage(s, false);
+        const int32_t b = f.table.CreateStructPage(s, false);
+        const int32_t local = f.EnterOuter();
+        // The same delegate twice: one removes the object at once, the other
+        // each entry of it, last to first.
+        CDelegatePage& once = f.NewDelegate();
+        CDelegatePage& each = f.NewDelegate();
+        // Plain functions F, G, H and K in turn for each object, a pair
+        // occurring once.
+        std::map<int32_t, int32_t> used;
+        for (const char* e = c.entries; *e; ++e) {
+            const char kind = static_cast<char>(*e | 0x20);
+            const int32_t object = kind == 'a' ? a : kind == 'b' ? b : -1;
+            const bool closure = *e != kind;
+            const int32_t function = closure ? f.closure : used[object]++ % 4 + 1;
+            for (CDelegatePage* page : {&once, &each}) ASSERT_TRUE(page->AddEntry(object, function, closure ? local : -1));
+        }
+        for (CDelegatePage* page : {&once, &each}) {
+            page->SetCursor(c.cursor);
+            page->SetEnd(c.end);
+        }
+        const int32_t countsBefore = f.RefCount(local);
+        ASSERT_TRUE(once.RemoveObject(a));
+        for (int32_t i = each.GetEntryCount() - 1; i >= 0; --i)
+            if (each.GetObject(i) == a) ASSERT_TRUE(each.Remove(a, each.GetFunction(i)));
+        EXPECT_EQ(EntriesOf(once), EntriesOf(each));
+        EXPECT_EQ(once.GetCursor(), each.GetCursor());
+        EXPECT_EQ(once.GetEnd(), each.GetEnd());
+        const std::vector<int32_t> left = f.table.GetStructPage(a)->GetBackReferences();
+        EXPECT_TRUE(left.empty()) << left.size();
+        EXPECT_EQ(f.table.GetStructPage(b)->GetBackReferences().size(),
+                  static_cast<size_t>(std::count(c.entries, c.entries + std::strlen(c.entries), 'b') +
+                                      std::count(c.entries, c.entries + std::strlen(c.entries), 'B')) * 2);
+        EXPECT_EQ(countsBefore - f.RefCount(local),
+                  2 * std::count(c.entries, c.entries + std::strlen(c.entries), 'A'));
+    }
 }
 
 // An entry bound to a struct page is matched by one back-reference there.
