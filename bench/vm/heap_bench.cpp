@@ -302,6 +302,32 @@ void BM_StructReleaseFromOneDelegateOfManyEntriesGrowth(benchmark::State& state)
     }
 }
 
+// Copying a struct bound into one delegate by n methods (each entry followed
+// by one of another struct) over a fresh one: the delegate binds the copy to
+// each of the n methods.
+void BM_StructCopyFromOneDelegateOfManyEntriesGrowth(benchmark::State& state) {
+    SMethodWorld world;
+    const auto n = static_cast<int32_t>(state.range(0));
+    for (int32_t i = 0; i < n; ++i) world.file.functions.push_back(world.file.functions[0]);
+    CPageTable& table = world.table;
+    for (auto _ : state) {
+        state.PauseTiming();
+        const int32_t point = table.CreateStructPage(0, false);
+        const int32_t other = table.CreateStructPage(0, false);
+        const int32_t copy = table.CreateStructPage(0, false);
+        const int32_t delegate = table.CreateDelegatePage();
+        for (int32_t i = 1; i <= n; ++i) {
+            table.GetDelegatePage(delegate)->Add(point, i);
+            table.GetDelegatePage(delegate)->Add(other, i);
+        }
+        state.ResumeTiming();
+        benchmark::DoNotOptimize(table.GetStructPage(copy)->CopyFrom(table.GetStructPage(point)));
+        state.PauseTiming();
+        for (const int32_t page : {delegate, point, other, copy}) table.Release(page);
+        state.ResumeTiming();
+    }
+}
+
 void BM_Memcpy_Reference(benchmark::State& state) {
     const std::vector<uint8_t> source(200000 * 116, 1);
     std::vector<uint8_t> target(source.size());
@@ -330,4 +356,6 @@ BENCHMARK(BM_StructCopyBoundIntoManyDelegatesGrowth)
 BENCHMARK(BM_DelegatesOfOneStructReleasedGrowth)
     ->Arg(1024)->Arg(4096)->Arg(16384)->Arg(65536)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_StructReleaseFromOneDelegateOfManyEntriesGrowth)
+    ->Arg(1024)->Arg(4096)->Arg(16384)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StructCopyFromOneDelegateOfManyEntriesGrowth)
     ->Arg(1024)->Arg(4096)->Arg(16384)->Unit(benchmark::kMillisecond);
