@@ -304,7 +304,9 @@ void BM_StructReleaseFromOneDelegateOfManyEntriesGrowth(benchmark::State& state)
 
 // Copying a struct bound into one delegate by n methods (each entry followed
 // by one of another struct) over a fresh one: the delegate binds the copy to
-// each of the n methods.
+// each of the n methods. Binding the 2n entries one at a time takes far
+// longer than what is timed (each looks for its equal pair from the first
+// entry), so these rows run a fixed number of times.
 void BM_StructCopyFromOneDelegateOfManyEntriesGrowth(benchmark::State& state) {
     SMethodWorld world;
     const auto n = static_cast<int32_t>(state.range(0));
@@ -356,6 +358,6 @@ BENCHMARK(BM_StructCopyBoundIntoManyDelegatesGrowth)
 BENCHMARK(BM_DelegatesOfOneStructReleasedGrowth)
     ->Arg(1024)->Arg(4096)->Arg(16384)->Arg(65536)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_StructReleaseFromOneDelegateOfManyEntriesGrowth)
-    ->Arg(1024)->Arg(4096)->Arg(16384)->Unit(benchmark::kMillisecond);
+    ->Arg(1024)->Arg(4096)->Arg(16384)->Iterations(8)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_StructCopyFromOneDelegateOfManyEntriesGrowth)
-    ->Arg(1024)->Arg(4096)->Arg(16384)->Unit(benchmark::kMillisecond);
+    ->Arg(1024)->Arg(4096)->Arg(16384)->Iterations(8)->Unit(benchmark::kMillisecond);

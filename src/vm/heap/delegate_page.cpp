@@ -1,5 +1,6 @@
 #include "vm/heap/delegate_page.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -199,7 +200,7 @@ bool CDelegatePage::RemoveAll(CDelegatePage& source) {
     return DropPage(table, self, held) && removed;
 }
 
-bool CDelegatePage::AddObjectCopy(int32_t newObject, int32_t oldObject) {
+bool CDelegatePage::AddObjectCopyEach(int32_t newObject, int32_t oldObject) {
     CPageTable& table = GetTable();
     const int32_t self = GetNumber();
     const bool held = HoldPage(*this);
@@ -226,7 +227,123 @@ bool CDelegatePage::AddObjectCopy(int32_t newObject, int32_t oldObject) {
     return DropPage(table, self, held) && added;
 }
 
+bool CDelegatePage::RemoveObjectEach(int32_t object) {
+    CPageTable& table = GetTable();
+    const int32_t self = GetNumber();
+    const bool held = HoldPage(*this);
+    bool removed = true;
+    for (int32_t i = GetEntryCount() - 1; removed && i >= 0; --i) {
+        // Script code run by a removal may have shortened the list.
+        if (i >= GetEntryCount()) i = GetEntryCount() - 1;
+        if (i < 0) break;
+        const SEntry entry = ReadEntry(m_slots, i);
+        if (entry.object == object) removed = Remove(entry.object, entry.function);
+    }
+    return DropPage(table, self, held) && removed;
+}
+
+bool CDelegatePage::AddObjectCopy(int32_t newObject, int32_t oldObject) {
+    // An entry is its own twin.
+    if (newObject == oldObject) return true;
+    if (GetEntryCount() < kOnePassEntries) return AddObjectCopyEach(newObject, oldObject);
+    CPageTable& table = GetTable();
+    const int32_t self = GetNumber();
+    const int32_t count = GetEntryCount();
+    std::vector<SEntry> twins;
+    for (int32_t i = 0; i < count; ++i) {
+        const SEntry entry = ReadEntry(m_slots, i);
+        if (entry.object == oldObject) twins.push_back(SEntry{newObject, entry.function, entry.capture});
+    }
+    if (twins.empty()) return true;
+
+    // Each twin added one at a time dropped the first pair of the new object
+    // with its function, then went to the end: for a function, of the pairs
+    // there before (p) and its twins (t) the last max(p, 1) are left. So the
+    // first min(p, t) pairs there before go, and of the twins all but the
+    // last min(t, max(p, 1)). One pass does it all, where finding each twin
+    // and each equal pair afresh from the first entry cost the square of
+    // them. As Clear does, the captured pages of the pairs that go are
+    // released only once all is in place: a release can run script code.
+    struct SCounts {
+        int32_t function = 0;
+        int32_t before = 0;  // pairs of the new object there before
+        int32_t twins = 0;
+        int32_t beforeSeen = 0;
+        int32_t twinsSeen = 0;
+        bool operator<(int32_t f) const { return function < f; }
+    };
+    // By function: most delegates bind a struct's method once or a few times.
+    std::vector<SCounts> counts;
+    counts.reserve(twins.size());
+    for (const SEntry& twin : twins) counts.push_back(SCounts{twin.function});
+    std::sort(counts.begin(), counts.end(), [](const SCounts& x, const SCounts& y) { return x.function < y.function; });
+    counts.erase(std::unique(counts.begin(), counts.end(),
+                             [](const SCounts& x, const SCounts& y) { return x.function == y.function; }),
+                 counts.end());
+    const auto find = [&](int32_t function) -> SCounts* {
+        const auto found = std::lower_bound(counts.begin(), counts.end(), function);
+        return found != counts.end() && found->function == function ? &*found : nullptr;
+    };
+    for (const SEntry& twin : twins) ++find(twin.function)->twins;
+    for (int32_t i = 0; i < count; ++i) {
+        const SEntry entry = ReadEntry(m_slots, i);
+        if (entry.object != newObject) continue;
+        if (SCounts* c = find(entry.function)) ++c->before;
+    }
+    int32_t kept = count;
+    for (const SCounts& c : counts) {
+        kept -= std::min(c.before, c.twins);
+        kept += std::min(c.twins, std::max(c.before, 1));
+    }
+    const uint64_t most = uint64_t(std::max(count, kept)) * kEntryBytes;
+    if (most > INT32_MAX || !m_slots.Resize(static_cast<uint32_t>(most))) return false;
+
+    const bool held = HoldPage(*this);
+    CStructPage* page = table.GetStructPage(newObject);
+    for (SEntry& twin : twins) {
+        if (page) page->AddBackReference(self);
+        // A number naming no page is not kept, as AddEntry does.
+        if (twin.capture != -1 && !table.AddRef(twin.capture)) twin.capture = -1;
+    }
+    std::vector<int32_t> dropped;
+    int32_t removed = 0;
+    const int32_t cursor = m_cursor;
+    int32_t at = 0;
+    for (int32_t i = 0; i < count; ++i) {
+        const SEntry entry = ReadEntry(m_slots, i);
+        if (entry.object == newObject) {
+            SCounts* c = find(entry.function);
+            if (c && c->beforeSeen++ < std::min(c->before, c->twins)) {
+                if (i < cursor) --m_cursor;
+                --m_end;
+                ++removed;
+                dropped.push_back(entry.capture);
+                continue;
+            }
+        }
+        if (at != i) WriteEntry(m_slots, at, entry);
+        ++at;
+    }
+    for (const SEntry& twin : twins) {
+        SCounts& c = *find(twin.function);
+        if (c.twinsSeen++ < c.twins - std::min(c.twins, std::max(c.before, 1))) {
+            --m_end;
+            ++removed;
+            dropped.push_back(twin.capture);
+            continue;
+        }
+        WriteEntry(m_slots, at++, twin);
+    }
+    (void)m_slots.Resize(static_cast<uint32_t>(at) * kEntryBytes);  // shrinking never allocates
+    if (page)
+        for (int32_t n = 0; n < removed; ++n) page->RemoveBackReference(self);
+    for (const int32_t capture : dropped)
+        if (capture != -1) (void)table.Release(capture);
+    return DropPage(table, self, held);
+}
+
 bool CDelegatePage::RemoveObject(int32_t object) {
+    if (GetEntryCount() < kOnePassEntries) return RemoveObjectEach(object);
     CPageTable& table = GetTable();
     const int32_t self = GetNumber();
     const bool held = HoldPage(*this);

@@ -73,10 +73,16 @@ public:
     // Removes every source pair from this page, in source order.
     bool RemoveAll(CDelegatePage& source);
     // Every entry present now whose object is oldObject gets a twin bound to
-    // newObject with the same function and captured page.
+    // newObject with the same function and captured page, added as AddEntry
+    // adds one (an equal pair moving to the end). An object copied onto
+    // itself changes nothing.
     bool AddObjectCopy(int32_t newObject, int32_t oldObject);
     // Removes every entry bound to the object, last to first.
     bool RemoveObject(int32_t object);
+    // From this many entries on, AddObjectCopy and RemoveObject edit the
+    // entries in one pass and release the captured pages that leave only
+    // then; below it they go one entry at a time, each release in its turn.
+    static constexpr int32_t kOnePassEntries = 64;
 
     // ---- IVMDelegate (Clear above)
     bool Set(int32_t object, int32_t function) override;
@@ -90,6 +96,9 @@ public:
     void GetNames(IString* out) override;
 
 private:
+    bool AddObjectCopyEach(int32_t newObject, int32_t oldObject);
+    bool RemoveObjectEach(int32_t object);
+
     int32_t m_cursor = 0;
     int32_t m_end = 0;
 };

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 #include <map>
+#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -275,8 +276,8 @@ TEST(DelegatePage, ObjectCopiesAndRemovals) {
     EXPECT_EQ(f.RefCount(local), 1);
 }
 
-// Removing an object leaves what removing each of its entries, last to
-// first, left: the other entries in order, the call pass's cursor and end,
+// Removing an object from a delegate of many entries (in one pass) leaves
+// what removing each of its entries, last to first, left: the other entries in order, the call pass's cursor and end,
 // the struct's back-references and the captured pages' counts.
 TEST(DelegatePage, RemovingAnObjectLeavesWhatRemovingEachOfItsEntriesLeft) {
     struct SCase {
@@ -303,7 +304,9 @@ TEST(DelegatePage, RemovingAnObjectLeavesWhatRemovingEachOfItsEntriesLeft) {
         CDelegatePage& once = f.NewDelegate();
         CDelegatePage& each = f.NewDelegate();
         // Plain functions F, G, H and K in turn for each object, a pair
-        // occurring once.
+        // occurring once, behind enough plain entries for the one pass.
+        for (CDelegatePage* page : {&once, &each})
+            for (int32_t k = 0; k < CDelegatePage::kOnePassEntries; ++k) ASSERT_TRUE(page->AddEntry(-1, 3000 + k, -1));
         std::map<int32_t, int32_t> used;
         for (const char* e = c.entries; *e; ++e) {
             const char kind = static_cast<char>(*e | 0x20);
@@ -313,8 +316,8 @@ TEST(DelegatePage, RemovingAnObjectLeavesWhatRemovingEachOfItsEntriesLeft) {
             for (CDelegatePage* page : {&once, &each}) ASSERT_TRUE(page->AddEntry(object, function, closure ? local : -1));
         }
         for (CDelegatePage* page : {&once, &each}) {
-            page->SetCursor(c.cursor);
-            page->SetEnd(c.end);
+            page->SetCursor(CDelegatePage::kOnePassEntries + c.cursor);
+            page->SetEnd(CDelegatePage::kOnePassEntries + c.end);
         }
         const int32_t countsBefore = f.RefCount(local);
         ASSERT_TRUE(once.RemoveObject(a));
@@ -330,6 +333,92 @@ TEST(DelegatePage, RemovingAnObjectLeavesWhatRemovingEachOfItsEntriesLeft) {
                                       std::count(c.entries, c.entries + std::strlen(c.entries), 'B')) * 2);
         EXPECT_EQ(countsBefore - f.RefCount(local),
                   2 * std::count(c.entries, c.entries + std::strlen(c.entries), 'A'));
+    }
+}
+
+// The twins as AddEntry made them one at a time: the m-th entry of the old
+// object found afresh for each.
+void AddObjectCopyOneByOne(CDelegatePage& page, int32_t newObject, int32_t oldObject) {
+    int32_t matches = 0;
+    for (int32_t i = 0; i < page.GetEntryCount(); ++i) matches += page.GetObject(i) == oldObject;
+    for (int32_t m = 0; m < matches; ++m) {
+        int32_t seen = 0;
+        int32_t i = 0;
+        for (; i < page.GetEntryCount(); ++i) {
+            if (page.GetObject(i) != oldObject) continue;
+            if (seen == m) break;
+            ++seen;
+        }
+        ASSERT_TRUE(page.AddEntry(newObject, page.GetFunction(i), page.GetCapture(i)));
+    }
+}
+
+// Binding a copy in a delegate of many entries (in one pass) leaves what
+// adding each twin with AddEntry left: the
+// entries and what they captured, the call pass's cursor and end, the
+// copy's back-references and the captured pages' counts, also where a heap
+// image gave a delegate the same pair twice.
+TEST(DelegatePage, BindingACopyLeavesWhatAddingEachTwinLeft) {
+    struct SCase {
+        const char* what;
+        const char* entries;  // "o f": a the struct copied, n the copy, b another, p none; f a function, C the closure
+        int32_t cursor, end;
+    };
+    const SCase cases[] = {
+        {"a fresh copy", "a1 b1 a2 p3 a3", 2, 5},
+        {"the copy bound to some before", "a1 n1 a2 n5 b1 a3 n2", 4, 7},
+        {"a pair of the struct twice", "a1 a1 n1 a2", 1, 4},
+        {"a pair of the copy three times", "n1 n1 a1 n1 b2 a2 a1", 5, 7},
+        {"closures", "aC n1 nC a1 pC", 3, 5},
+        {"nothing of the struct", "b1 n1", 1, 2},
+    };
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        SDelegateFixture f;
+        const int32_t s = f.AddStruct("S", {{"n", T(kTypeInt)}});
+        const int32_t a = f.table.CreateStructPage(s, false);
+        const int32_t n = f.table.CreateStructPage(s, false);
+        const int32_t b = f.table.CreateStructPage(s, false);
+        const int32_t local = f.EnterOuter();
+        f.hook.localPage = -1;
+        // The same delegate twice, written entry by entry so that a pair may
+        // repeat as in a heap image: one binds the copy at once, the other
+        // one twin at a time.
+        CDelegatePage& once = f.NewDelegate();
+        CDelegatePage& each = f.NewDelegate();
+        // Behind enough plain entries for the one pass.
+        int32_t k = 0;
+        for (; k < CDelegatePage::kOnePassEntries; ++k)
+            for (CDelegatePage* page : {&once, &each}) ASSERT_TRUE(page->AddEntry(-1, 3000 + k, -1));
+        std::istringstream entries(c.entries);
+        std::string entry;
+        while (entries >> entry) {
+            const int32_t object = entry[0] == 'a' ? a : entry[0] == 'n' ? n : entry[0] == 'b' ? b : -1;
+            const bool closure = entry[1] == 'C';
+            const int32_t function = closure ? f.closure : entry[1] - '0';
+            for (CDelegatePage* page : {&once, &each}) {
+                ASSERT_TRUE(page->AddEntry(-1, 1000 + k, closure ? local : -1));
+                ASSERT_TRUE(page->SetEntry(k, object, function, page->GetCapture(k)));
+                if (object != -1) f.table.GetStructPage(object)->AddBackReference(page->GetNumber());
+            }
+            ++k;
+        }
+        for (CDelegatePage* page : {&once, &each}) {
+            page->SetCursor(CDelegatePage::kOnePassEntries + c.cursor);
+            page->SetEnd(CDelegatePage::kOnePassEntries + c.end);
+        }
+        const int32_t countsBefore = f.RefCount(local);
+        const size_t copyBefore = f.table.GetStructPage(n)->GetBackReferences().size();
+        ASSERT_TRUE(once.AddObjectCopy(n, a));
+        const int32_t countsOnce = f.RefCount(local);
+        const size_t copyOnce = f.table.GetStructPage(n)->GetBackReferences().size();
+        AddObjectCopyOneByOne(each, n, a);
+        EXPECT_EQ(EntriesOf(once), EntriesOf(each));
+        for (int32_t i = 0; i < each.GetEntryCount(); ++i) EXPECT_EQ(once.GetCapture(i), each.GetCapture(i)) << i;
+        EXPECT_EQ(once.GetCursor(), each.GetCursor());
+        EXPECT_EQ(once.GetEnd(), each.GetEnd());
+        EXPECT_EQ(countsOnce - countsBefore, f.RefCount(local) - countsOnce);
+        EXPECT_EQ(copyOnce - copyBefore, f.table.GetStructPage(n)->GetBackReferences().size() - copyOnce);
     }
 }
 
