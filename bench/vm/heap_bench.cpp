@@ -277,37 +277,13 @@ void BM_DelegatesOfOneStructReleasedGrowth(benchmark::State& state) {
     RunBoundStruct(state, EBoundStruct::DelegatesReleased);
 }
 
-// Releasing a struct bound into one delegate by n methods, each entry
-// followed by one of another struct: the delegate drops them last to first.
-void BM_StructReleaseFromOneDelegateOfManyEntriesGrowth(benchmark::State& state) {
-    SMethodWorld world;
-    const auto n = static_cast<int32_t>(state.range(0));
-    for (int32_t i = 0; i < n; ++i) world.file.functions.push_back(world.file.functions[0]);
-    CPageTable& table = world.table;
-    for (auto _ : state) {
-        state.PauseTiming();
-        const int32_t point = table.CreateStructPage(0, false);
-        const int32_t other = table.CreateStructPage(0, false);
-        const int32_t delegate = table.CreateDelegatePage();
-        for (int32_t i = 1; i <= n; ++i) {
-            table.GetDelegatePage(delegate)->Add(point, i);
-            table.GetDelegatePage(delegate)->Add(other, i);
-        }
-        state.ResumeTiming();
-        table.Release(point);
-        state.PauseTiming();
-        table.Release(delegate);
-        table.Release(other);
-        state.ResumeTiming();
-    }
-}
-
-// Copying a struct bound into one delegate by n methods (each entry followed
-// by one of another struct) over a fresh one: the delegate binds the copy to
-// each of the n methods. Binding the 2n entries one at a time takes far
-// longer than what is timed (each looks for its equal pair from the first
-// entry), so these rows run a fixed number of times.
-void BM_StructCopyFromOneDelegateOfManyEntriesGrowth(benchmark::State& state) {
+// A struct bound into one delegate by n methods, each entry followed by one
+// of another struct. Timed: releasing it, which the delegate drops last to
+// first; or copying it over a fresh one, which binds the copy to each of
+// the n methods. Binding the 2n entries one at a time takes far longer than
+// what is timed (each looks for its equal pair from the first entry), so
+// these rows run a fixed number of times.
+void RunOneDelegateOfManyEntries(benchmark::State& state, bool copied) {
     SMethodWorld world;
     const auto n = static_cast<int32_t>(state.range(0));
     for (int32_t i = 0; i < n; ++i) world.file.functions.push_back(world.file.functions[0]);
@@ -323,11 +299,23 @@ void BM_StructCopyFromOneDelegateOfManyEntriesGrowth(benchmark::State& state) {
             table.GetDelegatePage(delegate)->Add(other, i);
         }
         state.ResumeTiming();
-        benchmark::DoNotOptimize(table.GetStructPage(copy)->CopyFrom(table.GetStructPage(point)));
+        if (copied)
+            benchmark::DoNotOptimize(table.GetStructPage(copy)->CopyFrom(table.GetStructPage(point)));
+        else
+            table.Release(point);
         state.PauseTiming();
-        for (const int32_t page : {delegate, point, other, copy}) table.Release(page);
+        for (const int32_t page : {delegate, other, copy}) table.Release(page);
+        if (copied) table.Release(point);
         state.ResumeTiming();
     }
+}
+
+void BM_StructReleaseFromOneDelegateOfManyEntriesGrowth(benchmark::State& state) {
+    RunOneDelegateOfManyEntries(state, false);
+}
+
+void BM_StructCopyFromOneDelegateOfManyEntriesGrowth(benchmark::State& state) {
+    RunOneDelegateOfManyEntries(state, true);
 }
 
 void BM_Memcpy_Reference(benchmark::State& state) {
