@@ -35,6 +35,30 @@ void WriteEntry(memory::CFastMemory& buffer, int32_t i, const SEntry& entry) {
     std::memcpy(buffer.GetData() + static_cast<size_t>(i) * CDelegatePage::kEntryBytes, &entry, sizeof(entry));
 }
 
+// Drops in one pass the entries of the first `count` that `leaves` picks,
+// the rest keeping their order and the call pass's cursor and end moving as
+// removing each would move them; appends what those dropped captured to
+// `captures`, in order. The buffer keeps its size for the caller to set.
+// Returns the entries kept.
+template <class Leaves>
+int32_t DropEntries(memory::CFastMemory& slots, int32_t count, int32_t& cursor, int32_t& end, Leaves leaves,
+                    std::vector<int32_t>& captures) {
+    const int32_t passed = cursor;
+    int32_t kept = 0;
+    for (int32_t i = 0; i < count; ++i) {
+        const SEntry entry = ReadEntry(slots, i);
+        if (leaves(entry)) {
+            if (i < passed) --cursor;
+            --end;
+            captures.push_back(entry.capture);
+            continue;
+        }
+        if (kept != i) WriteEntry(slots, kept, entry);
+        ++kept;
+    }
+    return kept;
+}
+
 const SFunction* FunctionOf(int32_t number) {
     const CAinFile* file = CAinFile::GetCurrent();
     return file ? file->GetFunction(number) : nullptr;
@@ -306,29 +330,17 @@ bool CDelegatePage::AddObjectCopy(int32_t newObject, int32_t oldObject) {
         if (twin.capture != -1 && !table.AddRef(twin.capture)) twin.capture = -1;
     }
     std::vector<int32_t> dropped;
-    int32_t removed = 0;
-    const int32_t cursor = m_cursor;
-    int32_t at = 0;
-    for (int32_t i = 0; i < count; ++i) {
-        const SEntry entry = ReadEntry(m_slots, i);
-        if (entry.object == newObject) {
-            SCounts* c = find(entry.function);
-            if (c && c->beforeSeen++ < std::min(c->before, c->twins)) {
-                if (i < cursor) --m_cursor;
-                --m_end;
-                ++removed;
-                dropped.push_back(entry.capture);
-                continue;
-            }
-        }
-        if (at != i) WriteEntry(m_slots, at, entry);
-        ++at;
-    }
+    int32_t at = DropEntries(m_slots, count, m_cursor, m_end,
+                             [&](const SEntry& entry) {
+                                 if (entry.object != newObject) return false;
+                                 SCounts* c = find(entry.function);
+                                 return c && c->beforeSeen++ < std::min(c->before, c->twins);
+                             },
+                             dropped);
     for (const SEntry& twin : twins) {
         SCounts& c = *find(twin.function);
         if (c.twinsSeen++ < c.twins - std::min(c.twins, std::max(c.before, 1))) {
             --m_end;
-            ++removed;
             dropped.push_back(twin.capture);
             continue;
         }
@@ -336,7 +348,7 @@ bool CDelegatePage::AddObjectCopy(int32_t newObject, int32_t oldObject) {
     }
     (void)m_slots.Resize(static_cast<uint32_t>(at) * kEntryBytes);  // shrinking never allocates
     if (page)
-        for (int32_t n = 0; n < removed; ++n) page->RemoveBackReference(self);
+        for (size_t n = 0; n < dropped.size(); ++n) page->RemoveBackReference(self);
     for (const int32_t capture : dropped)
         if (capture != -1) (void)table.Release(capture);
     return DropPage(table, self, held);
@@ -355,19 +367,8 @@ bool CDelegatePage::RemoveObject(int32_t object) {
     // page's release can run script code, which sees none of them.
     std::vector<int32_t> captures;
     const int32_t count = GetEntryCount();
-    const int32_t cursor = m_cursor;
-    int32_t kept = 0;
-    for (int32_t i = 0; i < count; ++i) {
-        const SEntry entry = ReadEntry(m_slots, i);
-        if (entry.object != object) {
-            if (kept != i) WriteEntry(m_slots, kept, entry);
-            ++kept;
-            continue;
-        }
-        if (i < cursor) --m_cursor;
-        --m_end;
-        captures.push_back(entry.capture);
-    }
+    const int32_t kept = DropEntries(
+        m_slots, count, m_cursor, m_end, [&](const SEntry& entry) { return entry.object == object; }, captures);
     if (kept < count) {
         (void)m_slots.Resize(static_cast<size_t>(kept) * kEntryBytes);  // shrinking never allocates
         if (CStructPage* page = table.GetStructPage(object))
