@@ -5,8 +5,8 @@
 #   targets, which link libFuzzer against the same instrumented libraries:
 #   every test, then each fuzz target over its seeds and kept findings and a
 #   fixed number of mutations beyond;
-# - clang under ThreadSanitizer (build-tsan), only the test files whose
-#   tests start threads, run again;
+# - clang under ThreadSanitizer (build-tsan, unoptimised), only the test
+#   files whose tests start threads, run again;
 # - clang without sanitizers (build/, the demo's and the benchmarks' build,
 #   the benchmarks built there only): every test once more.
 # Each test program runs whole in a few processes (see tests/CMakeLists.txt),
@@ -92,8 +92,12 @@ time (
   # are forked from a process whose earlier tests left threads running;
   # ThreadSanitizer would end such a child as soon as it starts a thread.
   export TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1:die_after_fork=0
+  # Unoptimised: these tests wait on threads more than they compute, so they
+  # run nearly as fast, and the build compiles in a quarter less processor
+  # time. Every access stays instrumented (none is optimised away).
   cmake -S . -B build-tsan -G Ninja -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
-    -DCMAKE_BUILD_TYPE=Check -DTOVAR_TSAN=ON -DTOVAR_BUILD_BENCH=OFF >/dev/null
+    -DCMAKE_BUILD_TYPE=Check -DCMAKE_C_FLAGS_CHECK="-O0 -g1" -DCMAKE_CXX_FLAGS_CHECK="-O0 -g1" \
+    -DTOVAR_TSAN=ON -DTOVAR_BUILD_BENCH=OFF >/dev/null
   timed build "${compile[@]}" cmake --build build-tsan -j "$jobs" --target tovar_test_programs
   cd build-tsan
   timed tests ctest -j "$jobs" --output-on-failure -L '_tests$'
