@@ -301,8 +301,7 @@ void CInstance::Unload() {
         m_polyJob.Reset();
     }
     m_polyLoading.store(false, std::memory_order_release);
-    if (m_collision && HasCollisionMesh()) {
-        m_collision->RemoveInstance(this);
+    if (m_collision && HasCollisionMesh() && m_collision->RemoveInstance(this)) {
         CCollisionPolygonSet* collision = m_collision;
         if (m_queue && m_queue->IsRunning())
             m_queue->Post(MakeJob([collision] { collision->Rebuild(); }));
