@@ -10,11 +10,14 @@
 #include <vector>
 
 #include "cg/graph/graph.h"
+#include "exdata/ex_create.h"
 #include "graphics/surface_factory.h"
+#include "platform/text/codepage.h"
 #include "scene3d/data/game_texture.h"
 #include "scene3d/data/pol_reader.h"
 #include "scene3d/data/poly_data.h"
 #include "scene3d/data/resource_manager.h"
+#include "tools/ex/ex_binary_writer.h"
 #include "tools/scene3d/pol_writer.h"
 
 namespace {
@@ -85,5 +88,68 @@ void BM_MemcpyLargePolImage(benchmark::State& state) {
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(image.size()));
 }
 BENCHMARK(BM_MemcpyLargePolImage)->Unit(benchmark::kMillisecond);
+
+// A model of 4,096 meshes (one triangle each, the most a model makes)
+// named "mesh0" and on, or `meshName` repeated, built with a compiled
+// definition of n mesh settings, each one value under a distinct name:
+// whole names no mesh bears, or partial names, which scan every mesh. A
+// scan of the meshes for each name cost the names times the meshes; whole
+// names now find theirs through an index, and partial names test at most
+// CPolyData::kPartialMeshNameWork (the names past it left with a notice).
+void RunMeshSettingsGrowth(benchmark::State& state, bool partial, const std::string& meshName,
+                           const std::string& prefix) {
+    static SPolyBenchStore store;
+    const auto settings = static_cast<int32_t>(state.range(0));
+    const auto cp = [](const char* utf8) { return platform::text::Utf8ToCodePageLossy(utf8); };
+    scene3dtools::SPolModel model;
+    model.version = 5;
+    model.materials.push_back({"plain", 0, {}, {}, {}, {}});
+    for (int32_t i = 0; i < int32_t(varrowengine::CPolyData::kMaxMeshes); ++i) {
+        scene3dtools::SPolObject object;
+        object.name = meshName.empty() ? "mesh" + std::to_string(i) : meshName;
+        for (int k = 0; k < 3; ++k) {
+            object.vertices.push_back({float(k), 0.0f, float(k == 2), {}, {}});
+            object.uv1.push_back({});
+        }
+        object.triangles.push_back({});
+        model.objects.push_back(object);
+    }
+    const std::string pol = scene3dtools::WritePol(model);
+    extools::SEXNode root;
+    for (int32_t i = 0; i < settings; ++i) {
+        extools::SEXNode setting;
+        if (partial) setting.AddValue(cp("部分指定"), extools::SEXValue::Int(1));
+        setting.AddValue(cp("両面レンダリング"), extools::SEXValue::Int(1));
+        root.Add(prefix + std::to_string(i), setting);
+    }
+    extools::CEXBinaryWriter writer;
+    writer.Add(cp("メッシュ添加数据"), extools::SEXValue::Tree(root));
+    const std::string image = writer.Build();
+    const common::CInterfacePtr<IEXReader> definition = exfile::CreateBinaryEXReader(image.data(), image.size());
+    if (!definition.IsValid()) {
+        state.SkipWithError("the definition does not read");
+        return;
+    }
+    for (auto _ : state) {
+        common::CInterfacePtr<varrowengine::CPolyData> data(new varrowengine::CPolyData("", nullptr));
+        if (!data->Build(pol.data(), pol.size(), definition.Get(), "bench\\model.pol", *store.textures,
+                         *store.manager, store.factory.Get(), store.graph.Get(), false))
+            state.SkipWithError("the model does not build");
+    }
+    state.counters["definition_bytes"] = double(image.size());
+}
+
+void BM_PolyMeshSettingsGrowth(benchmark::State& state) { RunMeshSettingsGrowth(state, false, {}, "t"); }
+BENCHMARK(BM_PolyMeshSettingsGrowth)->Arg(0)->Arg(4096)->Arg(16384)->Arg(65536)->Unit(benchmark::kMillisecond);
+
+void BM_PolyPartialMeshSettingsGrowth(benchmark::State& state) { RunMeshSettingsGrowth(state, true, {}, "t"); }
+BENCHMARK(BM_PolyPartialMeshSettingsGrowth)->Arg(1024)->Arg(4096)->Arg(16384)->Unit(benchmark::kMillisecond);
+
+// At the work limit: names of 64 "a" and partial names "aaab...", each test
+// comparing nearly the product of their lengths.
+void BM_PolyPartialMeshSettingsAtTheLimit(benchmark::State& state) {
+    RunMeshSettingsGrowth(state, true, std::string(64, 'a'), "aaab");
+}
+BENCHMARK(BM_PolyPartialMeshSettingsAtTheLimit)->Arg(1024)->Arg(4096)->Unit(benchmark::kMillisecond);
 
 }  // namespace

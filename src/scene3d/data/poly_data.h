@@ -60,6 +60,14 @@ public:
     // (about 60 ms a frame headless, where 1,024 take 0.5 s), within what a
     // few frames may cost.
     static constexpr size_t kMaxMeshes = 4096;
+    // What the partial mesh names of one settings pass may test, a test
+    // counting the product of the two names' lengths (the most a search
+    // compares) and 32: a pass of distinct names tests every mesh for each,
+    // and a definition may hold hundreds of thousands (16,384 such names on
+    // 4,096 meshes took 0.34 s). About 0.45 s at its most; real models test
+    // a few dozen names on a few thousand meshes, far within it. The names
+    // past it are left unapplied with one notice naming the model's file.
+    static constexpr uint64_t kPartialMeshNameWork = uint64_t{1} << 29;
     // The most work merging meshes may take, counted in pairs tried and the
     // bones each lookup goes through; the meshes left after it stay as they
     // are (they draw the same, in more batches). Real models take a few
@@ -172,6 +180,7 @@ private:
     void AddBackFaces();
     void CountFaces();
     bool BuildHeightGrid();
+    void ApplyMeshSettings(IEXTreeReader& settings);
     int32_t FindOrAddNormal(const SPolyNormal& record) { return m_normalIndex.FindOrAdd(m_normals, record); }
 
     Vector3 m_modelOffset;
