@@ -16,9 +16,12 @@
 #include "scene3d/data/game_texture.h"
 #include "scene3d/data/pol_reader.h"
 #include "scene3d/data/poly_data.h"
+#include "scene3d/particles/particle_model.h"
 #include "scene3d/data/resource_manager.h"
 #include "tools/ex/ex_binary_writer.h"
 #include "tools/scene3d/pol_writer.h"
+
+#include "bench_resources.h"
 
 namespace {
 
@@ -89,6 +92,25 @@ void BM_MemcpyLargePolImage(benchmark::State& state) {
 }
 BENCHMARK(BM_MemcpyLargePolImage)->Unit(benchmark::kMillisecond);
 
+// The image of a model of one plain material and objects of the names,
+// each of one triangle (so each its own mesh).
+std::string OneTriangleObjectsImage(const std::vector<std::string>& names) {
+    scene3dtools::SPolModel model;
+    model.version = 5;
+    model.materials.push_back({"plain", 0, {}, {}, {}, {}});
+    for (const std::string& name : names) {
+        scene3dtools::SPolObject object;
+        object.name = name;
+        for (int k = 0; k < 3; ++k) {
+            object.vertices.push_back({float(k), 0.0f, float(k == 2), {}, {}});
+            object.uv1.push_back({});
+        }
+        object.triangles.push_back({});
+        model.objects.push_back(object);
+    }
+    return scene3dtools::WritePol(model);
+}
+
 // A model of 4,096 meshes (one triangle each, the most a model makes)
 // named "mesh0" and on, or `meshName` repeated, built with a compiled
 // definition of n mesh settings, each one value under a distinct name:
@@ -101,20 +123,10 @@ void RunMeshSettingsGrowth(benchmark::State& state, bool partial, const std::str
     static SPolyBenchStore store;
     const auto settings = static_cast<int32_t>(state.range(0));
     const auto cp = [](const char* utf8) { return platform::text::Utf8ToCodePageLossy(utf8); };
-    scene3dtools::SPolModel model;
-    model.version = 5;
-    model.materials.push_back({"plain", 0, {}, {}, {}, {}});
-    for (int32_t i = 0; i < int32_t(varrowengine::CPolyData::kMaxMeshes); ++i) {
-        scene3dtools::SPolObject object;
-        object.name = meshName.empty() ? "mesh" + std::to_string(i) : meshName;
-        for (int k = 0; k < 3; ++k) {
-            object.vertices.push_back({float(k), 0.0f, float(k == 2), {}, {}});
-            object.uv1.push_back({});
-        }
-        object.triangles.push_back({});
-        model.objects.push_back(object);
-    }
-    const std::string pol = scene3dtools::WritePol(model);
+    std::vector<std::string> names;
+    for (int32_t i = 0; i < int32_t(varrowengine::CPolyData::kMaxMeshes); ++i)
+        names.push_back(meshName.empty() ? "mesh" + std::to_string(i) : meshName);
+    const std::string pol = OneTriangleObjectsImage(names);
     extools::SEXNode root;
     for (int32_t i = 0; i < settings; ++i) {
         extools::SEXNode setting;
@@ -151,5 +163,51 @@ void BM_PolyPartialMeshSettingsAtTheLimit(benchmark::State& state) {
     RunMeshSettingsGrowth(state, true, std::string(64, 'a'), "aaab");
 }
 BENCHMARK(BM_PolyPartialMeshSettingsAtTheLimit)->Arg(1024)->Arg(4096)->Unit(benchmark::kMillisecond);
+
+// A model particle finds its motion among its model's named motions, and
+// so does a motion an instance loads (a saved state's record names two):
+// each looked through the whole list, which a compiled definition may make
+// hundreds of thousands long, so a view's 16,384 model particles cost them
+// times the motions. One particle's model loaded, its motion named by none
+// of n motions.
+void BM_ParticleModelMotionLookupGrowth(benchmark::State& state) {
+    static SBenchResources store;
+    if (!store.manager) store.OpenResources();
+    const auto motions = static_cast<int32_t>(state.range(0));
+    const auto cp = [](const char* utf8) { return platform::text::Utf8ToCodePageLossy(utf8); };
+    const std::string pol = OneTriangleObjectsImage({"body"});
+    extools::SEXNode root;
+    for (int32_t i = 0; i < motions; ++i) {
+        extools::SEXNode motion;
+        motion.AddValue(cp("モーション名"), extools::SEXValue::String("m" + std::to_string(i)));
+        root.Add("m" + std::to_string(i), motion);
+    }
+    extools::CEXBinaryWriter writer;
+    writer.Add(cp("モーション"), extools::SEXValue::Tree(root));
+    const std::string image = writer.Build();
+    const common::CInterfacePtr<IEXReader> definition = exfile::CreateBinaryEXReader(image.data(), image.size());
+    const std::string name = "fx\\growth" + std::to_string(motions) + "\\body";
+    auto& cache = store.manager->GetPolyDataCache();
+    const common::CInterfacePtr<varrowengine::CPolyData> data = cache.GetOrLoad(name, [&] {
+        common::CInterfacePtr<varrowengine::CPolyData> built(new varrowengine::CPolyData(name, &cache));
+        if (!definition.IsValid() ||
+            !built->Build(pol.data(), pol.size(), definition.Get(), name + "\\body.pol", *store.textures,
+                          *store.manager, store.factory.Get(), store.graph.Get(), true))
+            built.Reset();
+        return built;
+    });
+    if (!data.IsValid() || data->GetMotions().size() != size_t(motions)) {
+        state.SkipWithError("the model does not build");
+        return;
+    }
+    for (auto _ : state) {
+        varrowengine::CParticleModel particle;
+        if (!particle.Load("fx\\growth" + std::to_string(motions), "body", "none", *store.manager, *store.textures, 0))
+            state.SkipWithError("the particle's model does not load");
+        benchmark::DoNotOptimize(particle.GetMotionEntry());
+    }
+    state.counters["definition_bytes"] = double(image.size());
+}
+BENCHMARK(BM_ParticleModelMotionLookupGrowth)->Arg(1024)->Arg(16384)->Arg(262144)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

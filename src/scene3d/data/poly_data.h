@@ -154,6 +154,12 @@ public:
     float GetModelScale() const { return m_modelScale; }
     float GetShadowBoneRadius() const { return m_shadowBoneRadius; }
     const std::vector<SPolyMotionEntry>& GetMotions() const { return m_motions; }
+    // The first named motion whose alias is the name, or with `orFile` the
+    // first whose file name or alias is; null for none. Found through
+    // indexes of both names made with the list: a model particle and each
+    // motion an instance loads looked through the whole list, which a
+    // compiled definition may make hundreds of thousands long.
+    const SPolyMotionEntry* FindMotion(const std::string& name, bool orFile) const;
     int32_t GetBonesPerMeshLimit() const { return m_bonesPerMeshLimit; }
     const std::map<int32_t, std::unique_ptr<CPolyMaterial>>& GetMaterials() const { return m_materials; }
     int32_t GetCombinedMaterialBase() const { return kCombinedMaterialBase; }
@@ -181,12 +187,17 @@ private:
     void CountFaces();
     bool BuildHeightGrid();
     void ApplyMeshSettings(IEXTreeReader& settings);
+    void IndexMotions();
     int32_t FindOrAddNormal(const SPolyNormal& record) { return m_normalIndex.FindOrAdd(m_normals, record); }
 
     Vector3 m_modelOffset;
     float m_modelScale = 1.0f;
     float m_shadowBoneRadius = 0.1f;
     std::vector<SPolyMotionEntry> m_motions;
+    // The motions' places sorted by alias and by file name, equal names in
+    // list order.
+    std::vector<uint32_t> m_motionsByAlias;
+    std::vector<uint32_t> m_motionsByFile;
     int32_t m_bonesPerMeshLimit = kBonesPerMesh;
     std::map<int32_t, std::unique_ptr<CPolyMaterial>> m_materials;
     std::vector<SPolyBone> m_bones;

@@ -225,7 +225,33 @@ bool CPolyData::ApplySettingsTree(IEXTreeReader* tree) {
             m_motions.push_back(std::move(entry));
         }
     }
+    IndexMotions();
     return true;
+}
+
+void CPolyData::IndexMotions() {
+    const auto sorted = [this](std::string SPolyMotionEntry::*key) {
+        std::vector<uint32_t> places(m_motions.size());
+        for (size_t i = 0; i < places.size(); ++i) places[i] = static_cast<uint32_t>(i);
+        std::stable_sort(places.begin(), places.end(),
+                         [&](uint32_t a, uint32_t b) { return m_motions[a].*key < m_motions[b].*key; });
+        return places;
+    };
+    m_motionsByAlias = sorted(&SPolyMotionEntry::alias);
+    m_motionsByFile = sorted(&SPolyMotionEntry::motionFileName);
+}
+
+const SPolyMotionEntry* CPolyData::FindMotion(const std::string& name, bool orFile) const {
+    const auto first = [&](const std::vector<uint32_t>& places, std::string SPolyMotionEntry::*key) {
+        const auto it = std::lower_bound(places.begin(), places.end(), name,
+                                         [&](uint32_t place, const std::string& wanted) {
+                                             return m_motions[place].*key < wanted;
+                                         });
+        return it != places.end() && m_motions[*it].*key == name ? static_cast<size_t>(*it) : m_motions.size();
+    };
+    size_t found = first(m_motionsByAlias, &SPolyMotionEntry::alias);
+    if (orFile) found = std::min(found, first(m_motionsByFile, &SPolyMotionEntry::motionFileName));
+    return found < m_motions.size() ? &m_motions[found] : nullptr;
 }
 
 void CPolyData::ApplyMeshSettings(IEXTreeReader& settings) {
@@ -296,6 +322,7 @@ void CPolyData::ReapplySettings(IEXTreeReader* tree) {
     for (const auto& mesh : m_meshes)
         if (mesh) mesh->ResetSettings(FindMaterial(mesh->materialIndex, mesh->subMaterialIndex));
     m_motions.clear();
+    IndexMotions();
     ApplySettingsTree(tree);
     AddBackFaces();
     CountFaces();

@@ -231,14 +231,12 @@ bool CInstance::RunMotionStep(bool next, CResourceManager& manager) {
         float end = data.IsValid() ? static_cast<float>(data->GetFrameCount()) : 0.0f;
         float loopStart = start, loopEnd = end;
         if (const common::CInterfacePtr<CPolyData> polyData = GetPolyData(); polyData.IsValid()) {
-            for (const SPolyMotionEntry& entry : polyData->GetMotions())
-                if (entry.motionFileName == motionName || entry.alias == motionName) {
-                    start = entry.startFrame;
-                    end = entry.endFrame;
-                    loopStart = entry.loopStartFrame;
-                    loopEnd = entry.loopEndFrame;
-                    break;
-                }
+            if (const SPolyMotionEntry* entry = polyData->FindMotion(motionName, true)) {
+                start = entry->startFrame;
+                end = entry->endFrame;
+                loopStart = entry->loopStartFrame;
+                loopEnd = entry->loopEndFrame;
+            }
         }
         state.start = start;
         state.end = end;

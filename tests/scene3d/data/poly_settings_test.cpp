@@ -249,6 +249,52 @@ TEST_F(PolySettings, PartialNamesPastThePassesWorkAreLeftWithOneNotice) {
         << notices[0];
 }
 
+// A named motion is found as a scan of the list in its order found it: the
+// first whose alias is the name, or whose file name or alias is. A compiled
+// definition may name an alias twice; a re-apply finds the new list's.
+TEST_F(PolySettings, MotionsAreFoundWhereAScanInListOrderFindsThem) {
+    const auto cp = [](const char* utf8) { return platform::text::Utf8ToCodePageLossy(utf8); };
+    const auto definition = [&](const std::vector<std::pair<std::string, std::string>>& motions) {
+        extools::SEXNode root;
+        for (const auto& [alias, file] : motions) {
+            extools::SEXNode node;
+            node.AddValue(cp("モーション名"), extools::SEXValue::String(file));
+            root.Add(alias, node);
+        }
+        extools::CEXBinaryWriter writer;
+        writer.Add(cp("モーション"), extools::SEXValue::Tree(root));
+        const std::string image = writer.Build();
+        return exfile::CreateBinaryEXReader(image.data(), image.size());
+    };
+    const std::vector<std::vector<std::pair<std::string, std::string>>> lists = {
+        {{"walk", "walk"}, {"run", "walk"}, {"walk", "run2"}, {"jump", "run"}, {"idle", ""}, {"stand", "idle"},
+         {"run2", "jump"}},
+        {{"jump", "walk"}, {"walk", "jump"}},
+    };
+    const std::vector<std::string> names = {"walk", "run", "run2", "jump", "idle", "stand", "", "none"};
+    const auto first = definition(lists[0]);
+    const PolyPtr data = BuildImage(scene3dtools::WritePol(PlainModel(1, {StripObject("body", 0, 1)})), first.Get(),
+                                    false, "chara\\hero\\hero.pol");
+    ASSERT_TRUE(data.IsValid());
+    for (size_t round = 0; round < lists.size() + 1; ++round) {
+        SCOPED_TRACE(round);
+        if (round == 1) data->ReapplySettings(definition(lists[1]).Get());
+        if (round == 2) data->ReapplySettings(nullptr);
+        const std::vector<varrowengine::SPolyMotionEntry>& motions = data->GetMotions();
+        ASSERT_EQ(motions.size(), round < lists.size() ? lists[round].size() : 0u);
+        for (const std::string& name : names)
+            for (const bool orFile : {false, true}) {
+                const varrowengine::SPolyMotionEntry* scanned = nullptr;
+                for (const auto& entry : motions)
+                    if (entry.alias == name || (orFile && entry.motionFileName == name)) {
+                        scanned = &entry;
+                        break;
+                    }
+                EXPECT_EQ(data->FindMotion(name, orFile), scanned) << name << " " << orFile;
+            }
+    }
+}
+
 TEST_F(PolySettings, MotionsNameTheirFramesAndLoops) {
     const PolyPtr data = Build(PlainModel(0, {}),
                                "モーション\n"
