@@ -25,6 +25,7 @@
 #include "scene3d/data/resource_manager.h"
 #include "scene3d/scene/plugin_scene.h"
 #include "tools/scene3d/mot_writer.h"
+#include "tools/qpk/memory_archive.h"
 #include "tools/scene3d/pol_writer.h"
 
 #include "bench_frame.h"
@@ -272,6 +273,51 @@ BENCHMARK(BM_SceneStateFloorsLoadedOverOthersGrowth)->Arg(256)->Arg(1024)->Arg(4
 
 void BM_SceneStateStackedFloorsLetGoGrowth(benchmark::State& state) { RunFloorStateGrowth(state, true, false); }
 BENCHMARK(BM_SceneStateStackedFloorsLetGoGrowth)->Arg(32)->Arg(64)->Arg(128)->Unit(benchmark::kMillisecond);
+
+// A billboard counts its frames by asking for each numbered picture until
+// one is missing, and every record of a saved state naming it asked again:
+// 64 records of a billboard of n frames (an archive's table lists hundreds
+// of thousands of names).
+void BM_SceneStateBillboardFramesGrowth(benchmark::State& state) {
+    SBenchWorld& world = SceneWorld();
+    const auto frames = static_cast<int32_t>(state.range(0));
+    common::CInterfacePtr<qpktools::CMemoryArchive> archive(new qpktools::CMemoryArchive());
+    archive->Add("fx\\spark\\spark.png.zlb", {});
+    for (int32_t i = 1; i < frames; ++i) archive->Add("fx\\spark\\spark[" + std::to_string(i) + "].png.zlb", {});
+    varrowengine::CResourceManager manager(archive.Get(), world.factory.Get(), world.graph.Get(), nullptr, false);
+    manager.Open("bench");
+    varrowengine::CGameTextureCache textures(manager);
+    const auto makeScene = [&] {
+        auto scene =
+            std::make_unique<varrowengine::CPluginScene>(&world.clock, nullptr, &textures, &manager, nullptr);
+        scene->SetThreadLoading(false);
+        return scene;
+    };
+    std::string image;
+    {
+        auto source = makeScene();
+        for (int32_t i = 0; i < 64; ++i) {
+            const int32_t index = source->AddInstance();
+            source->GetInstances().GetAt(index)->SetKind(varrowengine::kInstanceBillboard);
+            if (!source->LoadInstance(index, "fx\\spark")) {
+                state.SkipWithError("the billboard does not load");
+                return;
+            }
+        }
+        fileimage::CFileImageMaker maker;
+        source->SaveState(maker);
+        image.assign(reinterpret_cast<const char*>(maker.GetData()), maker.GetSize());
+    }
+    for (auto _ : state) {
+        // Counted afresh for each load.
+        manager.ClearCaches();
+        auto scene = makeScene();
+        if (!LoadStateImage(*scene, image)) state.SkipWithError("the state does not load");
+        if (scene->GetInstances().GetAt(63)->GetBillboardFrames() != frames)
+            state.SkipWithError("the frames are not counted");
+    }
+}
+BENCHMARK(BM_SceneStateBillboardFramesGrowth)->Arg(1024)->Arg(4096)->Arg(16384)->Unit(benchmark::kMillisecond);
 
 // n small floors inside 128 stacked ones, listed first: the stack keeps
 // the grid, and each small floor that went rebuilt the floor of the stack,

@@ -3,7 +3,6 @@
 #include <memory>
 #include <utility>
 
-#include "foundation/format.h"
 #include "foundation/strings.h"
 #include "foundation/worker_queue.h"
 #include "scene3d/data/resource_manager.h"
@@ -183,10 +182,9 @@ bool CInstance::CountBillboardFrames(CResourceManager& manager) {
     if (m_name.empty()) return true;
     // The frames live in the billboard's folder, named after its last part.
     const std::string base = common::RemoveExtension(CResourceManager::MakePngFileName(common::RemoveExtension(m_name)));
-    if (!manager.FileExists(base + ".png")) return false;
-    int32_t n = 1;
-    while (manager.FileExists(base + common::Format("[%d]", n) + ".png")) ++n;
-    m_billboardFrames = n;
+    const int32_t frames = manager.CountBillboardFrames(base);
+    if (frames == 0) return false;
+    m_billboardFrames = frames;
     return true;
 }
 
