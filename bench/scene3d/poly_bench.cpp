@@ -10,12 +10,18 @@
 #include <vector>
 
 #include "cg/graph/graph.h"
+#include "exdata/ex_create.h"
 #include "graphics/surface_factory.h"
+#include "platform/text/codepage.h"
 #include "scene3d/data/game_texture.h"
 #include "scene3d/data/pol_reader.h"
 #include "scene3d/data/poly_data.h"
+#include "scene3d/particles/particle_model.h"
 #include "scene3d/data/resource_manager.h"
+#include "tools/ex/ex_binary_writer.h"
 #include "tools/scene3d/pol_writer.h"
+
+#include "bench_resources.h"
 
 namespace {
 
@@ -85,5 +91,123 @@ void BM_MemcpyLargePolImage(benchmark::State& state) {
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(image.size()));
 }
 BENCHMARK(BM_MemcpyLargePolImage)->Unit(benchmark::kMillisecond);
+
+// The image of a model of one plain material and objects of the names,
+// each of one triangle (so each its own mesh).
+std::string OneTriangleObjectsImage(const std::vector<std::string>& names) {
+    scene3dtools::SPolModel model;
+    model.version = 5;
+    model.materials.push_back({"plain", 0, {}, {}, {}, {}});
+    for (const std::string& name : names) {
+        scene3dtools::SPolObject object;
+        object.name = name;
+        for (int k = 0; k < 3; ++k) {
+            object.vertices.push_back({float(k), 0.0f, float(k == 2), {}, {}});
+            object.uv1.push_back({});
+        }
+        object.triangles.push_back({});
+        model.objects.push_back(object);
+    }
+    return scene3dtools::WritePol(model);
+}
+
+// A model of 4,096 meshes (one triangle each, the most a model makes)
+// named "mesh0" and on, or `meshName` repeated, built with a compiled
+// definition of n mesh settings, each one value under a distinct name:
+// whole names no mesh bears, or partial names, which scan every mesh. A
+// scan of the meshes for each name cost the names times the meshes; whole
+// names now find theirs through an index, and partial names test at most
+// CPolyData::kPartialMeshNameWork (the names past it left with a notice).
+void RunMeshSettingsGrowth(benchmark::State& state, bool partial, const std::string& meshName,
+                           const std::string& prefix) {
+    static SPolyBenchStore store;
+    const auto settings = static_cast<int32_t>(state.range(0));
+    const auto cp = [](const char* utf8) { return platform::text::Utf8ToCodePageLossy(utf8); };
+    std::vector<std::string> names;
+    for (int32_t i = 0; i < int32_t(varrowengine::CPolyData::kMaxMeshes); ++i)
+        names.push_back(meshName.empty() ? "mesh" + std::to_string(i) : meshName);
+    const std::string pol = OneTriangleObjectsImage(names);
+    extools::SEXNode root;
+    for (int32_t i = 0; i < settings; ++i) {
+        extools::SEXNode setting;
+        if (partial) setting.AddValue(cp("部分指定"), extools::SEXValue::Int(1));
+        setting.AddValue(cp("両面レンダリング"), extools::SEXValue::Int(1));
+        root.Add(prefix + std::to_string(i), setting);
+    }
+    extools::CEXBinaryWriter writer;
+    writer.Add(cp("メッシュ添加数据"), extools::SEXValue::Tree(root));
+    const std::string image = writer.Build();
+    const common::CInterfacePtr<IEXReader> definition = exfile::CreateBinaryEXReader(image.data(), image.size());
+    if (!definition.IsValid()) {
+        state.SkipWithError("the definition does not read");
+        return;
+    }
+    for (auto _ : state) {
+        common::CInterfacePtr<varrowengine::CPolyData> data(new varrowengine::CPolyData("", nullptr));
+        if (!data->Build(pol.data(), pol.size(), definition.Get(), "bench\\model.pol", *store.textures,
+                         *store.manager, store.factory.Get(), store.graph.Get(), false))
+            state.SkipWithError("the model does not build");
+    }
+    state.counters["definition_bytes"] = double(image.size());
+}
+
+void BM_PolyMeshSettingsGrowth(benchmark::State& state) { RunMeshSettingsGrowth(state, false, {}, "t"); }
+BENCHMARK(BM_PolyMeshSettingsGrowth)->Arg(0)->Arg(4096)->Arg(16384)->Arg(65536)->Unit(benchmark::kMillisecond);
+
+void BM_PolyPartialMeshSettingsGrowth(benchmark::State& state) { RunMeshSettingsGrowth(state, true, {}, "t"); }
+BENCHMARK(BM_PolyPartialMeshSettingsGrowth)->Arg(1024)->Arg(4096)->Arg(16384)->Unit(benchmark::kMillisecond);
+
+// At the work limit: names of 64 "a" and partial names "aaab...", each test
+// comparing nearly the product of their lengths.
+void BM_PolyPartialMeshSettingsAtTheLimit(benchmark::State& state) {
+    RunMeshSettingsGrowth(state, true, std::string(64, 'a'), "aaab");
+}
+BENCHMARK(BM_PolyPartialMeshSettingsAtTheLimit)->Arg(1024)->Arg(4096)->Unit(benchmark::kMillisecond);
+
+// A model particle finds its motion among its model's named motions, and
+// so does a motion an instance loads (a saved state's record names two):
+// each looked through the whole list, which a compiled definition may make
+// hundreds of thousands long, so a view's 16,384 model particles cost them
+// times the motions. One particle's model loaded, its motion named by none
+// of n motions.
+void BM_ParticleModelMotionLookupGrowth(benchmark::State& state) {
+    static SBenchResources store;
+    if (!store.manager) store.OpenResources();
+    const auto motions = static_cast<int32_t>(state.range(0));
+    const auto cp = [](const char* utf8) { return platform::text::Utf8ToCodePageLossy(utf8); };
+    const std::string pol = OneTriangleObjectsImage({"body"});
+    extools::SEXNode root;
+    for (int32_t i = 0; i < motions; ++i) {
+        extools::SEXNode motion;
+        motion.AddValue(cp("モーション名"), extools::SEXValue::String("m" + std::to_string(i)));
+        root.Add("m" + std::to_string(i), motion);
+    }
+    extools::CEXBinaryWriter writer;
+    writer.Add(cp("モーション"), extools::SEXValue::Tree(root));
+    const std::string image = writer.Build();
+    const common::CInterfacePtr<IEXReader> definition = exfile::CreateBinaryEXReader(image.data(), image.size());
+    const std::string name = "fx\\growth" + std::to_string(motions) + "\\body";
+    auto& cache = store.manager->GetPolyDataCache();
+    const common::CInterfacePtr<varrowengine::CPolyData> data = cache.GetOrLoad(name, [&] {
+        common::CInterfacePtr<varrowengine::CPolyData> built(new varrowengine::CPolyData(name, &cache));
+        if (!definition.IsValid() ||
+            !built->Build(pol.data(), pol.size(), definition.Get(), name + "\\body.pol", *store.textures,
+                          *store.manager, store.factory.Get(), store.graph.Get(), true))
+            built.Reset();
+        return built;
+    });
+    if (!data.IsValid() || data->GetMotions().size() != size_t(motions)) {
+        state.SkipWithError("the model does not build");
+        return;
+    }
+    for (auto _ : state) {
+        varrowengine::CParticleModel particle;
+        if (!particle.Load("fx\\growth" + std::to_string(motions), "body", "none", *store.manager, *store.textures, 0))
+            state.SkipWithError("the particle's model does not load");
+        benchmark::DoNotOptimize(particle.GetMotionEntry());
+    }
+    state.counters["definition_bytes"] = double(image.size());
+}
+BENCHMARK(BM_ParticleModelMotionLookupGrowth)->Arg(1024)->Arg(16384)->Arg(262144)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

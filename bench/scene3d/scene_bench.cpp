@@ -13,6 +13,7 @@
 #include <chrono>
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "cg/graph/graph.h"
 #include "foundation/fileimage.h"
@@ -24,6 +25,7 @@
 #include "scene3d/data/resource_manager.h"
 #include "scene3d/scene/plugin_scene.h"
 #include "tools/scene3d/mot_writer.h"
+#include "tools/qpk/memory_archive.h"
 #include "tools/scene3d/pol_writer.h"
 
 #include "bench_frame.h"
@@ -185,5 +187,173 @@ void BM_SceneStateLoadIntoNewScene(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_SceneStateLoadIntoNewScene)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+// ---- the floor of a saved state's instances, torn down and loaded over
+
+namespace {
+
+// A floor model of one triangle facing up (the model's winding is the
+// file's reversed), `size` file units on a side, cached under the name.
+common::CInterfacePtr<varrowengine::CPolyData> FloorModel(SBenchWorld& world, const std::string& name, float size) {
+    scene3dtools::SPolModel model;
+    model.version = 5;
+    model.materials.push_back({"plain", 0, {}, {}, {}, {}});
+    scene3dtools::SPolObject floor;
+    floor.name = "collision";
+    for (const auto& [x, z] : {std::pair{0.0f, 0.0f}, std::pair{size, 0.0f}, std::pair{0.0f, size}}) {
+        floor.vertices.push_back({x, 0.0f, z, {}, {}});
+        floor.uv1.push_back({0.0f, 0.0f});
+    }
+    floor.triangles.push_back({});
+    model.objects.push_back(floor);
+    return CacheBenchModel(name, scene3dtools::WritePol(model), *world.manager, *world.textures, world.factory.Get(),
+                           world.graph.Get());
+}
+
+// The image of a state of `count` floors of the model, side by side or,
+// with `stacked`, all in one place (each then spans the whole grid).
+std::string FloorStateImage(SBenchWorld& world, const std::string& name, int32_t count, bool stacked) {
+    auto scene = world.MakeScene();
+    for (int32_t i = 0; i < count; ++i) {
+        const int32_t index = scene->AddInstance();
+        varrowengine::CInstance& instance = *scene->GetInstances().GetAt(index);
+        instance.SetKind(varrowengine::kInstanceModel);
+        if (!scene->LoadInstance(index, name)) return {};
+        if (!stacked) instance.SetPosition(Vector3{float(i % 64) * 2.0f, 0.0f, float(i / 64) * 2.0f});
+    }
+    fileimage::CFileImageMaker image;
+    scene->SaveState(image);
+    return std::string(reinterpret_cast<const char*>(image.GetData()), image.GetSize());
+}
+
+bool LoadStateImage(varrowengine::CPluginScene& scene, const std::string& image) {
+    fileimage::CFileImageAnalyser reader(reinterpret_cast<const uint8_t*>(image.data()), image.size());
+    return scene.LoadState(reader);
+}
+
+// A saved state of n floors loaded into a new scene, then the scene let go
+// (as a game's end or its layer's removal lets it go), and the same state
+// loaded over a scene that holds n floors of another model, each record
+// unloading what its slot held. Each floor went with a rebuild of those
+// left, so both cost the square of the floors; `stacked` floors each span
+// the whole grid, so a rebuild costs the square of those left again (128
+// is the most whose pairs in a cell the floor admits).
+void RunFloorStateGrowth(benchmark::State& state, bool stacked, bool over) {
+    SBenchWorld& world = SceneWorld();
+    const auto count = static_cast<int32_t>(state.range(0));
+    const float size = stacked ? 100.0f : 1.0f;
+    const std::string first = stacked ? "bench\\wide" : "bench\\tile";
+    const std::string second = first + "2";
+    if (!world.ok || !FloorModel(world, first, size).IsValid() || !FloorModel(world, second, size).IsValid()) {
+        state.SkipWithError("the floors do not build");
+        return;
+    }
+    const std::string image = FloorStateImage(world, first, count, stacked);
+    const std::string other = over ? FloorStateImage(world, second, count, stacked) : std::string();
+    if (image.empty() || (over && other.empty())) {
+        state.SkipWithError("the states do not save");
+        return;
+    }
+    for (auto _ : state) {
+        auto scene = world.MakeScene();
+        if (over && !LoadStateImage(*scene, other)) state.SkipWithError("the other state does not load");
+        if (!LoadStateImage(*scene, image)) state.SkipWithError("the state does not load");
+        scene.reset();
+    }
+    state.counters["image_bytes"] = double(image.size());
+}
+
+void BM_SceneStateFloorsLetGoGrowth(benchmark::State& state) { RunFloorStateGrowth(state, false, false); }
+BENCHMARK(BM_SceneStateFloorsLetGoGrowth)->Arg(256)->Arg(1024)->Arg(4096)->Unit(benchmark::kMillisecond);
+
+void BM_SceneStateFloorsLoadedOverOthersGrowth(benchmark::State& state) { RunFloorStateGrowth(state, false, true); }
+BENCHMARK(BM_SceneStateFloorsLoadedOverOthersGrowth)->Arg(256)->Arg(1024)->Arg(4096)->Unit(benchmark::kMillisecond);
+
+void BM_SceneStateStackedFloorsLetGoGrowth(benchmark::State& state) { RunFloorStateGrowth(state, true, false); }
+BENCHMARK(BM_SceneStateStackedFloorsLetGoGrowth)->Arg(32)->Arg(64)->Arg(128)->Unit(benchmark::kMillisecond);
+
+// A billboard counts its frames by asking for each numbered picture until
+// one is missing, and every record of a saved state naming it asked again:
+// 64 records of a billboard of n frames (an archive's table lists hundreds
+// of thousands of names).
+void BM_SceneStateBillboardFramesGrowth(benchmark::State& state) {
+    SBenchWorld& world = SceneWorld();
+    const auto frames = static_cast<int32_t>(state.range(0));
+    common::CInterfacePtr<qpktools::CMemoryArchive> archive(new qpktools::CMemoryArchive());
+    archive->Add("fx\\spark\\spark.png.zlb", {});
+    for (int32_t i = 1; i < frames; ++i) archive->Add("fx\\spark\\spark[" + std::to_string(i) + "].png.zlb", {});
+    varrowengine::CResourceManager manager(archive.Get(), world.factory.Get(), world.graph.Get(), nullptr, false);
+    manager.Open("bench");
+    varrowengine::CGameTextureCache textures(manager);
+    const auto makeScene = [&] {
+        auto scene =
+            std::make_unique<varrowengine::CPluginScene>(&world.clock, nullptr, &textures, &manager, nullptr);
+        scene->SetThreadLoading(false);
+        return scene;
+    };
+    std::string image;
+    {
+        auto source = makeScene();
+        for (int32_t i = 0; i < 64; ++i) {
+            const int32_t index = source->AddInstance();
+            source->GetInstances().GetAt(index)->SetKind(varrowengine::kInstanceBillboard);
+            if (!source->LoadInstance(index, "fx\\spark")) {
+                state.SkipWithError("the billboard does not load");
+                return;
+            }
+        }
+        fileimage::CFileImageMaker maker;
+        source->SaveState(maker);
+        image.assign(reinterpret_cast<const char*>(maker.GetData()), maker.GetSize());
+    }
+    for (auto _ : state) {
+        // Counted afresh for each load.
+        manager.ClearCaches();
+        auto scene = makeScene();
+        if (!LoadStateImage(*scene, image)) state.SkipWithError("the state does not load");
+        if (scene->GetInstances().GetAt(63)->GetBillboardFrames() != frames)
+            state.SkipWithError("the frames are not counted");
+    }
+}
+BENCHMARK(BM_SceneStateBillboardFramesGrowth)->Arg(1024)->Arg(4096)->Arg(16384)->Unit(benchmark::kMillisecond);
+
+// n small floors inside 128 stacked ones, listed first: the stack keeps
+// the grid, and each small floor that went rebuilt the floor of the stack,
+// about 0.1 s (512 pass the floor's pairs with the stack's last one).
+void BM_SceneStateFloorsInAStackLetGoGrowth(benchmark::State& state) {
+    SBenchWorld& world = SceneWorld();
+    const auto count = static_cast<int32_t>(state.range(0));
+    if (!world.ok || !FloorModel(world, "bench\\wide", 100.0f).IsValid() ||
+        !FloorModel(world, "bench\\tile", 1.0f).IsValid()) {
+        state.SkipWithError("the floors do not build");
+        return;
+    }
+    std::string image;
+    {
+        auto source = world.MakeScene();
+        for (int32_t i = 0; i < count + 128; ++i) {
+            const int32_t index = source->AddInstance();
+            varrowengine::CInstance& instance = *source->GetInstances().GetAt(index);
+            instance.SetKind(varrowengine::kInstanceModel);
+            if (!source->LoadInstance(index, i < count ? "bench\\tile" : "bench\\wide")) {
+                state.SkipWithError("the state does not build");
+                return;
+            }
+            if (i < count) instance.SetPosition(Vector3{float(i % 32) * 0.035f, 0.0f, float(i / 32) * 0.035f});
+        }
+        fileimage::CFileImageMaker maker;
+        source->SaveState(maker);
+        image.assign(reinterpret_cast<const char*>(maker.GetData()), maker.GetSize());
+    }
+    for (auto _ : state) {
+        auto scene = world.MakeScene();
+        if (!LoadStateImage(*scene, image)) state.SkipWithError("the state does not load");
+        scene.reset();
+    }
+    state.counters["image_bytes"] = double(image.size());
+}
+BENCHMARK(BM_SceneStateFloorsInAStackLetGoGrowth)->Arg(64)->Arg(256)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -60,6 +60,8 @@ void CPolyData::Clear() {
     m_normalIndex.Clear();
     m_materials.clear();
     m_motions.clear();
+    m_motionsByAlias.clear();
+    m_motionsByFile.clear();
     m_filePath.clear();
     m_refusedMeshes = 0;
 }

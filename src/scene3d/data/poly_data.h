@@ -60,6 +60,14 @@ public:
     // (about 60 ms a frame headless, where 1,024 take 0.5 s), within what a
     // few frames may cost.
     static constexpr size_t kMaxMeshes = 4096;
+    // What the partial mesh names of one settings pass may test, a test
+    // counting the product of the two names' lengths (the most a search
+    // compares) and 32: a pass of distinct names tests every mesh for each,
+    // and a definition may hold hundreds of thousands (16,384 such names on
+    // 4,096 meshes took 0.34 s). About 0.45 s at its most; real models test
+    // a few dozen names on a few thousand meshes, far within it. The names
+    // past it are left unapplied with one notice naming the model's file.
+    static constexpr uint64_t kPartialMeshNameWork = uint64_t{1} << 29;
     // The most work merging meshes may take, counted in pairs tried and the
     // bones each lookup goes through; the meshes left after it stay as they
     // are (they draw the same, in more batches). Real models take a few
@@ -146,6 +154,12 @@ public:
     float GetModelScale() const { return m_modelScale; }
     float GetShadowBoneRadius() const { return m_shadowBoneRadius; }
     const std::vector<SPolyMotionEntry>& GetMotions() const { return m_motions; }
+    // The first named motion whose alias is the name, or with `orFile` the
+    // first whose file name or alias is; null for none. Found through
+    // indexes of both names made with the list: a model particle and each
+    // motion an instance loads looked through the whole list, which a
+    // compiled definition may make hundreds of thousands long.
+    const SPolyMotionEntry* FindMotion(const std::string& name, bool orFile) const;
     int32_t GetBonesPerMeshLimit() const { return m_bonesPerMeshLimit; }
     const std::map<int32_t, std::unique_ptr<CPolyMaterial>>& GetMaterials() const { return m_materials; }
     int32_t GetCombinedMaterialBase() const { return kCombinedMaterialBase; }
@@ -172,12 +186,18 @@ private:
     void AddBackFaces();
     void CountFaces();
     bool BuildHeightGrid();
+    void ApplyMeshSettings(IEXTreeReader& settings);
+    void IndexMotions();
     int32_t FindOrAddNormal(const SPolyNormal& record) { return m_normalIndex.FindOrAdd(m_normals, record); }
 
     Vector3 m_modelOffset;
     float m_modelScale = 1.0f;
     float m_shadowBoneRadius = 0.1f;
     std::vector<SPolyMotionEntry> m_motions;
+    // The motions' places sorted by alias and by file name, equal names in
+    // list order.
+    std::vector<uint32_t> m_motionsByAlias;
+    std::vector<uint32_t> m_motionsByFile;
     int32_t m_bonesPerMeshLimit = kBonesPerMesh;
     std::map<int32_t, std::unique_ptr<CPolyMaterial>> m_materials;
     std::vector<SPolyBone> m_bones;

@@ -5,13 +5,20 @@
 #include <algorithm>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
 
 #include "exdata/ex_interfaces.h"
+#include "foundation/format.h"
 #include "foundation/strings.h"
 #include "platform/text/codepage.h"
 #include "scene3d/data/poly_data.h"
 #include "scene3d/data/poly_material.h"
+#include "scene3d/data/resource_texts.h"
+#include "scene3d/error_report.h"
 
 namespace varrowengine {
 
@@ -192,25 +199,7 @@ bool CPolyData::ApplySettingsTree(IEXTreeReader* tree) {
     m_modelScale = tree->GetFloat(keys.scale.c_str(), 1.0f);
     m_shadowBoneRadius = tree->GetFloat(keys.shadowBoneRadius.c_str(), 0.1f);
 
-    if (IEXTreeReader* meshSettings = tree->Find(keys.meshSettings.c_str())) {
-        const int count = meshSettings->GetTreeCount();
-        for (int i = 0; i < count; ++i) {
-            common::CStringWrapper name;
-            if (!meshSettings->GetTreeName(&name, i)) continue;
-            const std::string meshName = name.GetString();
-            IEXTreeReader* sub = meshSettings->Find(meshName.c_str());
-            if (!sub) continue;
-            const std::vector<CPolyMesh*> meshes = FindMeshes(meshName, sub->GetInt(keys.partialMatch.c_str(), 0) != 0);
-            const int values = sub->GetValueCount();
-            for (int v = 0; v < values; ++v) {
-                common::CStringWrapper valueName;
-                if (!sub->GetValueName(&valueName, v)) continue;
-                const std::string key = valueName.GetString();
-                if (const auto it = keys.meshKeys.find(key); it != keys.meshKeys.end())
-                    ApplyMeshSetting(*sub, key, it->second, meshes);
-            }
-        }
-    }
+    if (IEXTreeReader* meshSettings = tree->Find(keys.meshSettings.c_str())) ApplyMeshSettings(*meshSettings);
 
     if (IEXTreeReader* motions = tree->Find(keys.motions.c_str())) {
         const int count = motions->GetTreeCount();
@@ -236,7 +225,96 @@ bool CPolyData::ApplySettingsTree(IEXTreeReader* tree) {
             m_motions.push_back(std::move(entry));
         }
     }
+    IndexMotions();
     return true;
+}
+
+void CPolyData::IndexMotions() {
+    const auto sorted = [this](std::string SPolyMotionEntry::*key) {
+        std::vector<uint32_t> places(m_motions.size());
+        for (size_t i = 0; i < places.size(); ++i) places[i] = static_cast<uint32_t>(i);
+        std::stable_sort(places.begin(), places.end(),
+                         [&](uint32_t a, uint32_t b) { return m_motions[a].*key < m_motions[b].*key; });
+        return places;
+    };
+    m_motionsByAlias = sorted(&SPolyMotionEntry::alias);
+    m_motionsByFile = sorted(&SPolyMotionEntry::motionFileName);
+}
+
+const SPolyMotionEntry* CPolyData::FindMotion(const std::string& name, bool orFile) const {
+    const auto first = [&](const std::vector<uint32_t>& places, std::string SPolyMotionEntry::*key) {
+        const auto it = std::lower_bound(places.begin(), places.end(), name,
+                                         [&](uint32_t place, const std::string& wanted) {
+                                             return m_motions[place].*key < wanted;
+                                         });
+        return it != places.end() && m_motions[*it].*key == name ? static_cast<size_t>(*it) : m_motions.size();
+    };
+    size_t found = first(m_motionsByAlias, &SPolyMotionEntry::alias);
+    if (orFile) found = std::min(found, first(m_motionsByFile, &SPolyMotionEntry::motionFileName));
+    return found < m_motions.size() ? &m_motions[found] : nullptr;
+}
+
+void CPolyData::ApplyMeshSettings(IEXTreeReader& settings) {
+    const SPolySettingKeys& keys = PolySettingKeys();
+    const int count = settings.GetTreeCount();
+    std::vector<std::optional<std::string>> names(static_cast<size_t>(std::max(count, 0)));
+    for (int i = 0; i < count; ++i) {
+        common::CStringWrapper name;
+        if (settings.GetTreeName(&name, i)) names[static_cast<size_t>(i)] = name.GetString();
+    }
+    // Every setting sets a mesh's value from the sub-tree its name finds (the
+    // first of that name), so a name met again sets again what it set before:
+    // only its last place counts. Whole names find their meshes through an
+    // index, where a scan of the meshes for each name cost the names times
+    // the meshes; partial names still scan, within kPartialMeshNameWork.
+    std::unordered_map<std::string_view, size_t> last;
+    for (size_t i = 0; i < names.size(); ++i)
+        if (names[i]) last[*names[i]] = i;
+    std::vector<CPolyMesh*> all;
+    std::unordered_map<std::string_view, std::vector<CPolyMesh*>> byName;
+    uint64_t nameBytes = 0;
+    for (const auto& mesh : m_meshes) {
+        if (!mesh) continue;
+        all.push_back(mesh.get());
+        byName[mesh->name].push_back(mesh.get());
+        nameBytes += mesh->name.size();
+    }
+    const std::vector<CPolyMesh*> none;
+    uint64_t partialWork = 0;
+    bool partialStopped = false;
+    for (size_t i = 0; i < names.size(); ++i) {
+        if (!names[i] || last[*names[i]] != i) continue;
+        const std::string& meshName = *names[i];
+        IEXTreeReader* sub = settings.Find(meshName.c_str());
+        if (!sub) continue;
+        const std::vector<CPolyMesh*>* meshes = &all;
+        std::vector<CPolyMesh*> found;
+        if (!meshName.empty() && sub->GetInt(keys.partialMatch.c_str(), 0) != 0) {
+            const uint64_t work = 32 * uint64_t{all.size()} + uint64_t{meshName.size()} * nameBytes;
+            if (!partialStopped && work > kPartialMeshNameWork - partialWork) {
+                partialStopped = true;
+                ReportError(common::Format(ResourceText(EResourceText::PolPartialMeshSettingsWork), m_filePath.c_str(),
+                                           static_cast<unsigned long long>(partialWork + work),
+                                           static_cast<unsigned long long>(kPartialMeshNameWork)));
+            }
+            if (partialStopped) continue;
+            partialWork += work;
+            for (CPolyMesh* mesh : all)
+                if (mesh->name.find(meshName.c_str()) != std::string::npos) found.push_back(mesh);
+            meshes = &found;
+        } else if (!meshName.empty()) {
+            const auto it = byName.find(meshName);
+            meshes = it == byName.end() ? &none : &it->second;
+        }
+        const int values = sub->GetValueCount();
+        for (int v = 0; v < values; ++v) {
+            common::CStringWrapper valueName;
+            if (!sub->GetValueName(&valueName, v)) continue;
+            const std::string key = valueName.GetString();
+            if (const auto it = keys.meshKeys.find(key); it != keys.meshKeys.end())
+                ApplyMeshSetting(*sub, key, it->second, *meshes);
+        }
+    }
 }
 
 void CPolyData::ReapplySettings(IEXTreeReader* tree) {
@@ -244,6 +322,7 @@ void CPolyData::ReapplySettings(IEXTreeReader* tree) {
     for (const auto& mesh : m_meshes)
         if (mesh) mesh->ResetSettings(FindMaterial(mesh->materialIndex, mesh->subMaterialIndex));
     m_motions.clear();
+    IndexMotions();
     ApplySettingsTree(tree);
     AddBackFaces();
     CountFaces();

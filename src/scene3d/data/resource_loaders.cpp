@@ -144,6 +144,20 @@ std::unique_ptr<CLightParamList> CResourceManager::ReadLightParams(const std::st
     return found->second ? std::make_unique<CLightParamList>(*found->second) : nullptr;
 }
 
+int32_t CResourceManager::CountBillboardFrames(const std::string& base) {
+    thread::CCriticalLock lock(m_lock);
+    auto found = m_billboardFrames.find(base);
+    if (found == m_billboardFrames.end()) {
+        int32_t frames = 0;
+        if (FileExists(base + ".png")) {
+            frames = 1;
+            while (FileExists(base + common::Format("[%d]", frames) + ".png")) ++frames;
+        }
+        found = m_billboardFrames.emplace(base, frames).first;
+    }
+    return found->second;
+}
+
 std::shared_ptr<const SBoneFile> CResourceManager::ReadBoneFile(const std::string& fileName, bool& refused) {
     thread::CCriticalLock lock(m_lock);
     auto found = m_boneFiles.find(fileName);

@@ -108,6 +108,7 @@ void CResourceManager::ClearCaches() {
     m_waveData.clear();
     m_lightParams.clear();
     m_boneFiles.clear();
+    m_billboardFrames.clear();
 }
 
 void CResourceManager::PurgeUnused() {

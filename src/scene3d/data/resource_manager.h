@@ -214,6 +214,13 @@ public:
     // records, and a packed one of a few KB inflates to 32 MiB (64 records
     // took 22 s to load).
     std::unique_ptr<CLightParamList> ReadLightParams(const std::string& fileName);
+    // The frames of the billboard whose pictures are `base` + ".png", then
+    // `base` + "[1].png" and on up to the first missing; 0 when the first
+    // is missing. Counted once until the caches are cleared: a saved scene
+    // may name one billboard in thousands of records, and an archive's
+    // table may list hundreds of thousands of frames (64 records of 16,384
+    // frames took 0.3 s to load).
+    int32_t CountBillboardFrames(const std::string& base);
     // The bone file (its name as given), shared; null when it is missing,
     // empty or cannot be read, and null with refused set when it does not
     // parse or passes a bone file's limits (told with a notice naming it).
@@ -292,6 +299,8 @@ private:
     std::unordered_map<std::string, std::shared_ptr<const CLightParamList>> m_lightParams;
     // Under m_lock: the file as read, and whether it was refused.
     std::unordered_map<std::string, std::pair<std::shared_ptr<const SBoneFile>, bool>> m_boneFiles;
+    // Under m_lock.
+    std::unordered_map<std::string, int32_t> m_billboardFrames;
 };
 
 }  // namespace varrowengine

@@ -92,6 +92,11 @@ enum class EResourceText {
     // than the archive's size allows its definitions together, and that
     // size; it and the members after it are not read.
     DefinitionsPastTheArchivesBound,
+    // %s, %llu, %llu: a model's partial mesh settings would test its meshes'
+    // names past the work a settings pass may take: the model's file, the
+    // work counted up to the name that passed it and the limit; that name
+    // and the partial ones after it are not applied.
+    PolPartialMeshSettingsWork,
     Count,
 };
 

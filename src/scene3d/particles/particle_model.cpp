@@ -30,16 +30,14 @@ bool CParticleModel::Load(const std::string& effectName, const std::string& poly
     auto object = std::make_unique<CMotionObject>();
     if (!object->Build(m_polyData.Get(), false, false, resources, bindingOption)) return false;
     m_object = std::move(object);
-    for (const SPolyMotionEntry& entry : m_polyData->GetMotions()) {
-        if (entry.alias != motion) continue;
-        m_entry = entry;
+    if (const SPolyMotionEntry* entry = m_polyData->FindMotion(motion, false)) {
+        m_entry = *entry;
         m_hasEntry = true;
         // A motion that does not load leaves the model unposed.
-        if (!m_motion.Load(path, entry.motionFileName, resources) || !m_motion.Get().IsValid()) {
+        if (!m_motion.Load(path, entry->motionFileName, resources) || !m_motion.Get().IsValid()) {
             m_motion.Clear();
             m_hasEntry = false;
         }
-        break;
     }
     return true;
 }

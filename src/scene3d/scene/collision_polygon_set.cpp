@@ -2,6 +2,7 @@
 
 #include <mutex>
 #include <shared_mutex>
+#include <utility>
 
 #include "foundation/format.h"
 #include "scene3d/data/poly_data.h"
@@ -63,9 +64,12 @@ bool CCollisionPolygonSet::UpdateInstance(const CInstance* instance) {
     return AddInstance(instance);
 }
 
-void CCollisionPolygonSet::RemoveInstance(const CInstance* instance) {
+bool CCollisionPolygonSet::RemoveInstance(const CInstance* instance) {
     thread::CCriticalLock lock(m_listLock);
     m_lists.erase(instance);
+    if (!m_batching) return true;
+    m_batchRemoved = true;
+    return false;
 }
 
 bool CCollisionPolygonSet::Rebuild(int64_t* refusedFigure, int64_t* refusedLimit) {
@@ -74,6 +78,7 @@ bool CCollisionPolygonSet::Rebuild(int64_t* refusedFigure, int64_t* refusedLimit
     {
         thread::CCriticalLock lock(m_listLock);
         generation = ++m_generation;
+        ++m_builds;
         lists.reserve(m_lists.size());
         for (const auto& [instance, list] : m_lists) lists.push_back(list);
     }
@@ -101,12 +106,19 @@ void CCollisionPolygonSet::BeginBatch() {
 
 void CCollisionPolygonSet::EndBatch() {
     std::vector<SBatched> batch;
+    bool removed = false;
     {
         thread::CCriticalLock lock(m_listLock);
         m_batching = false;
         batch.swap(m_batch);
+        std::swap(removed, m_batchRemoved);
     }
-    if (batch.empty()) return;
+    if (batch.empty()) {
+        // Only removes: a refused floor is left empty, as a remove's rebuild
+        // left it.
+        if (removed) Rebuild();
+        return;
+    }
     int64_t figure = 0, limit = 0;
     if (Rebuild(&figure, &limit)) return;
     // The batch's floors taken out, then the longest first part of the batch
@@ -225,6 +237,11 @@ void CCollisionPolygonSet::ReadMap(const std::function<void(const CCollisionMap*
 bool CCollisionPolygonSet::Contains(const CInstance* instance) const {
     thread::CCriticalLock lock(m_listLock);
     return m_lists.find(instance) != m_lists.end();
+}
+
+uint64_t CCollisionPolygonSet::GetBuildCount() const {
+    thread::CCriticalLock lock(m_listLock);
+    return m_builds;
 }
 
 int32_t CCollisionPolygonSet::GetUpdateCount() const {

@@ -35,8 +35,10 @@ public:
     // The instance moved: its floor is made again. False when it is not
     // listed or the add fails.
     bool UpdateInstance(const CInstance* instance);
-    // The map keeps the instance's floor until the next rebuild.
-    void RemoveInstance(const CInstance* instance);
+    // The map keeps the instance's floor until the next rebuild, which the
+    // caller makes when this answers true; within a batch it answers false
+    // and EndBatch rebuilds.
+    bool RemoveInstance(const CInstance* instance);
     // False when the floor is refused for its size (the map is then empty;
     // the figure that passed and its limit are written where asked).
     bool Rebuild(int64_t* refusedFigure = nullptr, int64_t* refusedLimit = nullptr);
@@ -47,9 +49,15 @@ public:
     // and EndBatch an add keeps the instance's floor without rebuilding the
     // map, and EndBatch builds it once; past the floor's limits the
     // instances added last are left out of it, found in a few builds, with
-    // one notice naming the first one's model.
+    // one notice naming the first one's model. A remove within the batch
+    // leaves the rebuild to EndBatch too: the instances a state's records
+    // replace, and those of a scene let go, each rebuilt the floor of those
+    // left (256 small floors inside 128 stacked in one place, a 140 KB
+    // state, took 59 s to let go).
     void BeginBatch();
     void EndBatch();
+    // The maps built so far (a refused floor's empty one included).
+    uint64_t GetBuildCount() const;
 
     // The map's queries, each under the map's lock; without a map MoveTo
     // copies to into out and every query answers false.
@@ -82,7 +90,9 @@ private:
         std::string file;
     };
     bool m_batching = false;
+    bool m_batchRemoved = false;
     std::vector<SBatched> m_batch;
+    uint64_t m_builds = 0;
 
     // Rebuilds may finish out of order (worker and main thread): only a map
     // newer than the one in place is swapped in.

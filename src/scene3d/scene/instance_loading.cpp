@@ -3,7 +3,6 @@
 #include <memory>
 #include <utility>
 
-#include "foundation/format.h"
 #include "foundation/strings.h"
 #include "foundation/worker_queue.h"
 #include "scene3d/data/resource_manager.h"
@@ -183,10 +182,9 @@ bool CInstance::CountBillboardFrames(CResourceManager& manager) {
     if (m_name.empty()) return true;
     // The frames live in the billboard's folder, named after its last part.
     const std::string base = common::RemoveExtension(CResourceManager::MakePngFileName(common::RemoveExtension(m_name)));
-    if (!manager.FileExists(base + ".png")) return false;
-    int32_t n = 1;
-    while (manager.FileExists(base + common::Format("[%d]", n) + ".png")) ++n;
-    m_billboardFrames = n;
+    const int32_t frames = manager.CountBillboardFrames(base);
+    if (frames == 0) return false;
+    m_billboardFrames = frames;
     return true;
 }
 
@@ -231,14 +229,12 @@ bool CInstance::RunMotionStep(bool next, CResourceManager& manager) {
         float end = data.IsValid() ? static_cast<float>(data->GetFrameCount()) : 0.0f;
         float loopStart = start, loopEnd = end;
         if (const common::CInterfacePtr<CPolyData> polyData = GetPolyData(); polyData.IsValid()) {
-            for (const SPolyMotionEntry& entry : polyData->GetMotions())
-                if (entry.motionFileName == motionName || entry.alias == motionName) {
-                    start = entry.startFrame;
-                    end = entry.endFrame;
-                    loopStart = entry.loopStartFrame;
-                    loopEnd = entry.loopEndFrame;
-                    break;
-                }
+            if (const SPolyMotionEntry* entry = polyData->FindMotion(motionName, true)) {
+                start = entry->startFrame;
+                end = entry->endFrame;
+                loopStart = entry->loopStartFrame;
+                loopEnd = entry->loopEndFrame;
+            }
         }
         state.start = start;
         state.end = end;
@@ -301,8 +297,7 @@ void CInstance::Unload() {
         m_polyJob.Reset();
     }
     m_polyLoading.store(false, std::memory_order_release);
-    if (m_collision && HasCollisionMesh()) {
-        m_collision->RemoveInstance(this);
+    if (m_collision && HasCollisionMesh() && m_collision->RemoveInstance(this)) {
         CCollisionPolygonSet* collision = m_collision;
         if (m_queue && m_queue->IsRunning())
             m_queue->Post(MakeJob([collision] { collision->Rebuild(); }));

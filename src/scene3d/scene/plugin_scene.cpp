@@ -39,7 +39,11 @@ CPluginScene::~CPluginScene() {
     // keeps nothing that could run.
     const bool running = m_queue && m_queue->IsRunning();
     if (running) m_queue->WaitIdle();
+    // The floor is rebuilt once for all the instances that go, not once
+    // for each.
+    m_collision.BeginBatch();
     m_instances.Clear();
+    m_collision.EndBatch();
     m_collision.Clear();
     // Unloading posts collision rebuilds, which hold the collision set.
     if (running) m_queue->WaitIdle();

@@ -1,12 +1,18 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <shared_mutex>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
+#include "exdata/ex_create.h"
+#include "platform/text/codepage.h"
 #include "scene3d/data/poly_data.h"
 #include "scene3d/data/poly_fixture.h"
+#include "tools/ex/ex_binary_writer.h"
+#include "tools/scene3d/pol_writer.h"
 
 namespace {
 
@@ -128,6 +134,165 @@ TEST_F(PolySettings, TheTreeSetsModelValuesAndMeshesByWholeOrPartialName) {
     float y = 0.0f;
     EXPECT_TRUE(data->GetHeightGrid().HeightAt(12.0f * 0.0254f, 1.0f * 0.0254f, y));
     EXPECT_FLOAT_EQ(y, 1.0f * 0.0254f);
+}
+
+// The mesh settings of a tree set what applying its sub-trees one at a time
+// in their order sets, each name finding the first sub-tree of that name, as
+// a scan of the meshes for each sub-tree did: a name met again (a compiled
+// definition may hold one twice), whole and partial names over the same
+// meshes, meshes sharing a name, a name no mesh bears.
+TEST_F(PolySettings, SettingsTogetherSetWhatEachSubTreeInTurnSet) {
+    const auto cp = [](const char* utf8) { return platform::text::Utf8ToCodePageLossy(utf8); };
+    using extools::SEXValue;
+    struct SSub {
+        const char* name;
+        bool partial;
+        std::vector<std::pair<const char*, SEXValue>> values;
+    };
+    struct SCase {
+        const char* what;
+        std::vector<SSub> subs;
+    };
+    const char* shadow = "シャドウ描画";
+    const char* lighting = "ライティング";
+    const char* twoSided = "両面レンダリング";
+    const char* alpha = "アルファブレンディング";
+    const std::vector<SCase> cases = {
+        {"a name met again after a partial one",
+         {{"arm", false, {{shadow, SEXValue::Float(0.5f)}}},
+          {"ar", true, {{shadow, SEXValue::Float(0.25f)}, {lighting, SEXValue::Int(0)}}},
+          {"arm", false, {{shadow, SEXValue::Float(0.75f)}, {twoSided, SEXValue::Int(1)}}}}},
+        {"a partial name met again after whole ones",
+         {{"a", true, {{lighting, SEXValue::Int(0)}, {alpha, SEXValue::Int(1)}}},
+          {"hand", false, {{lighting, SEXValue::Int(1)}}},
+          {"arm", false, {{alpha, SEXValue::Int(0)}}},
+          {"a", false, {{lighting, SEXValue::Int(1)}}},
+          {"leg", true, {{shadow, SEXValue::Float(0.0f)}}}}},
+        {"meshes sharing a name and a name no mesh bears",
+         {{"arm", false, {{shadow, SEXValue::Float(0.0f)}}},
+          {"none", false, {{lighting, SEXValue::Int(0)}}},
+          {"arm_L", false, {{twoSided, SEXValue::Int(1)}}},
+          {"arm", false, {{lighting, SEXValue::Int(0)}}},
+          {"none", true, {}}}},
+    };
+    const auto definition = [&](const std::vector<const SSub*>& subs) {
+        extools::SEXNode root;
+        for (const SSub* sub : subs) {
+            extools::SEXNode node;
+            if (sub->partial) node.AddValue(cp("部分指定"), SEXValue::Int(1));
+            for (const auto& [key, value] : sub->values) node.AddValue(cp(key), value);
+            root.Add(sub->name, node);
+        }
+        extools::CEXBinaryWriter writer;
+        writer.Add(cp("メッシュ添加数据"), SEXValue::Tree(root));
+        const std::string image = writer.Build();
+        return exfile::CreateBinaryEXReader(image.data(), image.size());
+    };
+    const std::string model = scene3dtools::WritePol(
+        PlainModel(1, {StripObject("arm", 0, 1), StripObject("arm_L", 0, 1), StripObject("leg", 0, 1),
+                       StripObject("arm", 0, 1), StripObject("hand", 0, 1), StripObject("upperarm", 0, 1)}));
+    const auto values = [](const PolyPtr& data) {
+        std::vector<std::string> out;
+        for (const auto& mesh : data->GetMeshes())
+            out.push_back(mesh->name + " " + std::to_string(mesh->shadowStrength) + " " +
+                          std::to_string(mesh->shadowDraw) + std::to_string(mesh->lighting) +
+                          std::to_string(mesh->doubleSided) + std::to_string(mesh->alphaBlend));
+        // A build sorts its meshes after the settings, alpha blending among
+        // the keys.
+        std::sort(out.begin(), out.end());
+        return out;
+    };
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<const SSub*> all;
+        for (const SSub& sub : c.subs) all.push_back(&sub);
+        const auto together = definition(all);
+        ASSERT_TRUE(together.IsValid());
+        const PolyPtr data = BuildImage(model, together.Get(), false, "chara\\hero\\hero.pol");
+        ASSERT_TRUE(data.IsValid());
+        const PolyPtr inTurn = BuildImage(model, nullptr, false, "chara\\hero\\hero.pol");
+        ASSERT_TRUE(inTurn.IsValid());
+        for (const SSub& sub : c.subs) {
+            const SSub* first = &sub;
+            for (const SSub& earlier : c.subs)
+                if (std::string(earlier.name) == sub.name) {
+                    first = &earlier;
+                    break;
+                }
+            const auto one = definition({first});
+            ASSERT_TRUE(one.IsValid());
+            inTurn->ApplySettingsTree(one.Get());
+        }
+        EXPECT_EQ(values(data), values(inTurn));
+    }
+}
+
+// Partial names test the meshes' names within a pass's work, a test
+// counting the product of the two names' lengths: past it the partial
+// names are left with one notice naming the model, and whole names still
+// set theirs. Names of 2,048 bytes and partial names of about 1,000 that
+// begin with a byte no mesh name holds: about 260 names fit.
+TEST_F(PolySettings, PartialNamesPastThePassesWorkAreLeftWithOneNotice) {
+    const std::string longName(2048, 'a');
+    std::string text = "メッシュ添加数据\n* a\n** 部分指定 = 1\n** シャドウ描画 = 0.25\n";
+    for (int i = 0; i < 300; ++i) text += "* b" + std::string(1000, 'a') + std::to_string(i) + "\n** 部分指定 = 1\n";
+    text += "* aa\n** 部分指定 = 1\n** シャドウ描画 = 0.5\n* leg\n** シャドウ描画 = 0.75\n";
+    TakeNotices();
+    const PolyPtr data = Build(PlainModel(1, {StripObject(longName, 0, 1), StripObject("leg", 0, 1)}), text);
+    ASSERT_TRUE(data.IsValid());
+    EXPECT_EQ(Mesh(data, longName).shadowStrength, 0.25f);
+    EXPECT_EQ(Mesh(data, "leg").shadowStrength, 0.75f);
+    const std::vector<std::string> notices = TakeNotices();
+    ASSERT_EQ(notices.size(), 1u);
+    EXPECT_NE(notices[0].find("chara\\hero\\hero.pol"), std::string::npos) << notices[0];
+    EXPECT_NE(notices[0].find(std::to_string(varrowengine::CPolyData::kPartialMeshNameWork)), std::string::npos)
+        << notices[0];
+}
+
+// A named motion is found as a scan of the list in its order found it: the
+// first whose alias is the name, or whose file name or alias is. A compiled
+// definition may name an alias twice; a re-apply finds the new list's.
+TEST_F(PolySettings, MotionsAreFoundWhereAScanInListOrderFindsThem) {
+    const auto cp = [](const char* utf8) { return platform::text::Utf8ToCodePageLossy(utf8); };
+    const auto definition = [&](const std::vector<std::pair<std::string, std::string>>& motions) {
+        extools::SEXNode root;
+        for (const auto& [alias, file] : motions) {
+            extools::SEXNode node;
+            node.AddValue(cp("モーション名"), extools::SEXValue::String(file));
+            root.Add(alias, node);
+        }
+        extools::CEXBinaryWriter writer;
+        writer.Add(cp("モーション"), extools::SEXValue::Tree(root));
+        const std::string image = writer.Build();
+        return exfile::CreateBinaryEXReader(image.data(), image.size());
+    };
+    const std::vector<std::vector<std::pair<std::string, std::string>>> lists = {
+        {{"walk", "walk"}, {"run", "walk"}, {"walk", "run2"}, {"jump", "run"}, {"idle", ""}, {"stand", "idle"},
+         {"run2", "jump"}},
+        {{"jump", "walk"}, {"walk", "jump"}},
+    };
+    const std::vector<std::string> names = {"walk", "run", "run2", "jump", "idle", "stand", "", "none"};
+    const auto first = definition(lists[0]);
+    const PolyPtr data = BuildImage(scene3dtools::WritePol(PlainModel(1, {StripObject("body", 0, 1)})), first.Get(),
+                                    false, "chara\\hero\\hero.pol");
+    ASSERT_TRUE(data.IsValid());
+    for (size_t round = 0; round < lists.size() + 1; ++round) {
+        SCOPED_TRACE(round);
+        if (round == 1) data->ReapplySettings(definition(lists[1]).Get());
+        if (round == 2) data->ReapplySettings(nullptr);
+        const std::vector<varrowengine::SPolyMotionEntry>& motions = data->GetMotions();
+        ASSERT_EQ(motions.size(), round < lists.size() ? lists[round].size() : 0u);
+        for (const std::string& name : names)
+            for (const bool orFile : {false, true}) {
+                const varrowengine::SPolyMotionEntry* scanned = nullptr;
+                for (const auto& entry : motions)
+                    if (entry.alias == name || (orFile && entry.motionFileName == name)) {
+                        scanned = &entry;
+                        break;
+                    }
+                EXPECT_EQ(data->FindMotion(name, orFile), scanned) << name << " " << orFile;
+            }
+    }
 }
 
 TEST_F(PolySettings, MotionsNameTheirFramesAndLoops) {

@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <memory>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -17,6 +18,7 @@
 #include "scene3d/data/motion_data.h"
 #include "scene3d/data/poly_fixture.h"
 #include "scene3d/scene/light_param_list.h"
+#include "tools/qpk/memory_archive.h"
 #include "tools/scene3d/bon_writer.h"
 #include "tools/scene3d/litp_writer.h"
 #include "tools/scene3d/mot_writer.h"
@@ -209,6 +211,47 @@ TEST_F(ResourceLoaders, ALightFileIsReadOnceUntilTheCachesAreCleared) {
         EXPECT_EQ(sun->Get(0), expected);
         EXPECT_EQ(manager->ReadLightParams("light\\bad.litp") != nullptr, expected == 0.5f);
         manager->ClearCaches();
+    }
+}
+
+// A billboard's frames: its picture, then "[1]" and on up to the first
+// missing, counted once until the caches are cleared (each count asked
+// the archive for every frame, and a saved scene may name one billboard
+// in thousands of records).
+TEST(BillboardFrames, AreCountedUpToTheFirstMissingOnceUntilTheCachesAreCleared) {
+    class CCountingArchive final : public qpktools::CArchiveStandIn {
+    public:
+        IMemory* LoadEx(const char*, uint32_t) override { return nullptr; }
+        IMemory* Load(const char*) override { return nullptr; }
+        bool Exists(const char* name) override {
+            ++asked;
+            return names.count(name) != 0;
+        }
+        std::set<std::string> names;
+        int asked = 0;
+    };
+    struct SCase {
+        std::vector<std::string> pictures;
+        int32_t frames;
+    };
+    const SCase cases[] = {
+        {{"fx\\spark\\spark.png.zlb", "fx\\spark\\spark[1].png.zlb", "fx\\spark\\spark[3].png.zlb"}, 2},
+        {{"fx\\spark\\spark.png.zlb"}, 1},
+        {{"fx\\spark\\spark[1].png.zlb", "fx\\spark\\spark[2].png.zlb"}, 0},
+        {{}, 0},
+    };
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.frames);
+        common::CInterfacePtr<CCountingArchive> archive(new CCountingArchive());
+        archive->names.insert(c.pictures.begin(), c.pictures.end());
+        varrowengine::CResourceManager manager(archive.Get(), nullptr, nullptr, nullptr, false);
+        const int askedOnce = c.frames + 1;
+        for (int round = 0; round < 2; ++round) {
+            archive->asked = 0;
+            for (int i = 0; i < 3; ++i) EXPECT_EQ(manager.CountBillboardFrames("fx\\spark\\spark"), c.frames);
+            EXPECT_EQ(archive->asked, askedOnce);
+            manager.ClearCaches();
+        }
     }
 }
 

@@ -1,6 +1,7 @@
 // Instances: motion playback, posing, transforms and the slots of the list.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstring>
@@ -357,6 +358,82 @@ TEST_F(Instances, AStatesFloorIsBuiltOnceAndTheInstancesPastItsLimitsAreLeftOut)
         ASSERT_NE(map, nullptr);
         EXPECT_EQ(map->GetPolygons().size(), 120u);
     });
+}
+
+// The instances a state's records replace, and those past its records,
+// leave the floor together: the load rebuilds it once, where each one that
+// went rebuilt the floor of those left, and the floor is the one the state
+// makes in a new scene.
+TEST_F(Instances, TheFloorsAStateReplacesGoWithOneRebuild) {
+    WriteWorld();
+    AddPacked("map\\tile\\tile.pol", scene3dtools::WritePol(PlainModel(1, {StripObject("collision", 0, 1)})));
+    WriteArchive();
+    ASSERT_EQ(StartEngine(), 0);
+    const auto stateOf = [&](const std::string& model, int32_t records, float z) {
+        const int32_t plugin = App().CreatePlugin();
+        EXPECT_GE(plugin, 0);
+        varrowengine::CPluginScene& scene = Scene(plugin);
+        scene.SetThreadLoading(false);
+        for (int32_t i = 0; i < records; ++i) {
+            const int32_t index = scene.AddInstance();
+            CInstance& instance = *scene.GetInstances().GetAt(index);
+            instance.SetKind(varrowengine::kInstanceModel);
+            EXPECT_TRUE(scene.LoadInstance(index, model)) << model;
+            instance.SetPosition(Vector3{30.0f * static_cast<float>(i), 0.0f, z});
+        }
+        fileimage::CFileImageMaker image;
+        scene.SaveState(image);
+        return std::make_pair(plugin, std::string(reinterpret_cast<const char*>(image.GetData()), image.GetSize()));
+    };
+    const auto load = [&](int32_t plugin, const std::string& image) {
+        fileimage::CFileImageAnalyser reader(reinterpret_cast<const uint8_t*>(image.data()), image.size());
+        return Scene(plugin).LoadState(reader);
+    };
+    // The floor's triangles, sorted: the map merges the instances' floors
+    // in the order of their addresses.
+    const auto floorOf = [&](int32_t plugin) {
+        std::vector<std::array<float, 9>> triangles;
+        Scene(plugin).GetCollision().ReadMap([&](const varrowengine::CCollisionMap* map) {
+            if (!map) return;
+            for (const varrowengine::SDetectPolygon& polygon : map->GetPolygons()) {
+                const Vector3* c = polygon.corner;
+                triangles.push_back({c[0].x, c[0].y, c[0].z, c[1].x, c[1].y, c[1].z, c[2].x, c[2].y, c[2].z});
+            }
+        });
+        std::sort(triangles.begin(), triangles.end());
+        return triangles;
+    };
+    struct SCase {
+        const char* what;
+        const char* model;
+        int32_t records;
+        uint64_t builds;
+    };
+    // A rebuild for each floor that went made 5, 5, 4 and 0.
+    const SCase cases[] = {
+        {"another model's floors in every slot", "map\\tile", 4, 1},
+        {"fewer records than slots", "map\\tile", 2, 1},
+        {"no records", "map\\tile", 0, 1},
+        {"the same floors", "map\\ground", 4, 0},
+    };
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        const bool tiles = std::string(c.model) == "map\\tile";
+        const int32_t held = stateOf("map\\ground", 4, 0.0f).first;
+        // A record of the model its slot holds keeps its floor where it was.
+        const std::string image = stateOf(c.model, c.records, tiles ? 5.0f : 0.0f).second;
+        const int32_t fresh = App().CreatePlugin();
+        ASSERT_GE(fresh, 0);
+        ASSERT_TRUE(load(fresh, image));
+        App().GetWorkerQueue().WaitIdle();
+        varrowengine::CCollisionPolygonSet& floor = Scene(held).GetCollision();
+        const uint64_t builds = floor.GetBuildCount();
+        ASSERT_TRUE(load(held, image));
+        App().GetWorkerQueue().WaitIdle();
+        EXPECT_EQ(floor.GetBuildCount() - builds, c.builds);
+        EXPECT_EQ(floorOf(held).size(), static_cast<size_t>(c.records) * (tiles ? 1u : 2u));
+        EXPECT_EQ(floorOf(held), floorOf(fresh));
+    }
 }
 
 // Each model record of a saved state makes a skeleton and a drawable of its
