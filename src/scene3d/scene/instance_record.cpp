@@ -137,13 +137,19 @@ bool CInstance::LoadRecord(fileimage::CFileImageAnalyser& image, CGameTextureCac
     if (!image.ReadInt32(kind) || !image.ReadString(name)) return false;
     // What this instance holds goes before the record's values are read,
     // so that unloading cannot clear them again.
-    if (kind != m_kind || name != m_name) {
+    const bool kept = kind == m_kind && name == m_name;
+    if (!kept) {
         Unload();
         m_kind = kind;
     }
     Vector3 position;
     if (!ReadVector3(image, position)) return false;
-    m_position.Set(position);
+    // A model the slot keeps is not loaded again, so its floor moves with it
+    // here, as a move by the script moves it.
+    if (kept)
+        SetPosition(position);
+    else
+        m_position.Set(position);
     Vector3 angles;
     if (!ReadVector3(image, angles)) return false;
     m_angles[0] = angles.x;

@@ -407,21 +407,23 @@ TEST_F(Instances, TheFloorsAStateReplacesGoWithOneRebuild) {
         const char* what;
         const char* model;
         int32_t records;
+        float z;
         uint64_t builds;
     };
-    // A rebuild for each floor that went made 5, 5, 4 and 0.
+    // A rebuild for each floor that went made 5, 5, 4 and 0; a record of
+    // the model its slot holds, moved, left its floor where it had been.
     const SCase cases[] = {
-        {"another model's floors in every slot", "map\\tile", 4, 1},
-        {"fewer records than slots", "map\\tile", 2, 1},
-        {"no records", "map\\tile", 0, 1},
-        {"the same floors", "map\\ground", 4, 0},
+        {"another model's floors in every slot", "map\\tile", 4, 5.0f, 1},
+        {"fewer records than slots", "map\\tile", 2, 5.0f, 1},
+        {"no records", "map\\tile", 0, 5.0f, 1},
+        {"the same floors", "map\\ground", 4, 0.0f, 0},
+        {"the same models moved", "map\\ground", 4, 5.0f, 1},
     };
     for (const SCase& c : cases) {
         SCOPED_TRACE(c.what);
         const bool tiles = std::string(c.model) == "map\\tile";
         const int32_t held = stateOf("map\\ground", 4, 0.0f).first;
-        // A record of the model its slot holds keeps its floor where it was.
-        const std::string image = stateOf(c.model, c.records, tiles ? 5.0f : 0.0f).second;
+        const std::string image = stateOf(c.model, c.records, c.z).second;
         const int32_t fresh = App().CreatePlugin();
         ASSERT_GE(fresh, 0);
         ASSERT_TRUE(load(fresh, image));
