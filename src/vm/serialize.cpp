@@ -304,6 +304,11 @@ private:
     // global or member naming the entry asked it, and a file may name one
     // entry of many leaves by many members.
     std::vector<bool> m_arrayLeavesMixed;
+    // What the texts' copies into their pages may make before they are
+    // charged: each text once, as the writer names each (the file's own
+    // copy, read out of it, was charged). A file may name one long text from
+    // every member and element, each a copy.
+    uint64_t m_textCopiesLeft = 0;
     uint64_t m_pagesLimit = kMinLoadPages;
     uint64_t m_cellsLimit = kMinLoadCells;
     uint64_t m_pagesLeft = kMinLoadPages;
@@ -584,6 +589,8 @@ bool CSerializeLoader::ReadFile(const std::vector<uint8_t>& data, const std::str
     m_objectUsed.assign(m_objects.size(), false);
     m_arrayUsed.assign(m_arrays.size(), false);
     m_arrayLeavesMixed.assign(m_arrays.size(), false);
+    m_textCopiesLeft = 0;
+    for (const std::string& text : m_strings) m_textCopiesLeft += common::StringHeapCost(text.size());
     for (size_t i = 0; i < m_arrays.size(); ++i) {
         const std::vector<SLeaf>& leaves = m_arrays[i].leaves;
         m_arrayLeavesMixed[i] = std::any_of(leaves.begin(), leaves.end(),
@@ -718,6 +725,11 @@ bool CSerializeLoader::RestoreString(SSlot at, int32_t stored) {
         return m_table.SetVariable(at.page, at.slot, -1);
     }
     if (stored != kEmptyText && (stored < 0 || static_cast<size_t>(stored) >= m_strings.size())) return false;
+    const uint64_t copy =
+        stored == kEmptyText ? 0 : common::StringHeapCost(m_strings[static_cast<size_t>(stored)].size());
+    const uint64_t covered = std::min(copy, m_textCopiesLeft);
+    m_textCopiesLeft -= covered;
+    if (!m_budget.Charge(copy - covered)) return RefuseLoadPastLimit(m_fileName, m_budget);
     if (!m_table.GetStringPage(word)) {
         word = m_table.CreateEmptyString();
         if (word < 0) return false;
@@ -1129,9 +1141,10 @@ bool SerializeSaveStructArrayToData(CPageTable& table, const CAinFile& file, int
 }
 
 bool SerializeLoadGlobalsFromData(CPageTable& table, const CAinFile& file, const std::vector<uint8_t>& data,
-                                  const std::string& key, const std::string& groupName, int32_t& count) {
+                                  const std::string& key, const std::string& groupName, int32_t& count,
+                                  uint64_t loadLimit) {
     CSerializeLoader loader(table, file);
-    return loader.LoadGlobals(data, key, "fuzz", groupName, count);
+    return loader.LoadGlobals(data, key, "fuzz", groupName, count, loadLimit);
 }
 
 bool SerializeLoadStructArrayFromData(CPageTable& table, const CAinFile& file, const std::vector<uint8_t>& data,

@@ -1037,6 +1037,92 @@ TEST(SerializeHostile, StructElementsCountTheirMembers) {
     EXPECT_EQ(loader.Array(loader.Get(0))->GetCount(), 3000);
 }
 
+// A text is copied into the page of each global, member or element naming
+// it. The writer names each of its texts once, and those copies load as
+// before; a file naming one long text again and again is charged for each
+// copy past the first, and refused with a line naming the file once they
+// pass what it may make: 200 copies of 1 MiB load, each holding the text,
+// and 300 do not, whether array elements or struct members of one key make
+// them.
+TEST(SerializeHostile, ATextNamedAgainIsChargedForEachCopy) {
+    const std::string code =
+        "struct S\n member string t key \"t\"\nend\n"
+        "global array<string> a key \"a\" group A\n"
+        "global S s key \"s\" group A\n";
+    const std::string text(size_t{1} << 20, 'x');
+    // The array a of `elements` and the struct s of `members`, all naming
+    // the one text.
+    auto build = [&](int32_t elements, int32_t members) {
+        CData d;
+        const int32_t h = BeginSerializeData(d, 9, 2);
+        d.Put(h + 16, d.Pos());
+        d.Put(h + 20, 2);
+        d.I32(-1).I32(2).I32(0).I32(1);  // object 0: roots a, s
+        d.I32(0).I32(members);           // object 1: S, every member scalar 0
+        for (int32_t k = 0; k < members; ++k) d.I32(0);
+        d.Put(h + 24, d.Pos());
+        d.Put(h + 28, 3);
+        d.I32(79).I32(79).I32(0).I32(0).Str("a");
+        d.I32(13).I32(13).I32(1).I32(0).Str("s");
+        d.I32(0).I32(0).I32(0).I32(0).Str("");
+        d.Put(h + 32, d.Pos());
+        d.Put(h + 36, 1);
+        d.Str(text);
+        d.Put(h + 40, d.Pos());
+        d.Put(h + 44, 1);
+        d.I32(1).I32(elements).I32(1).I32(elements).I32(12);
+        for (int32_t k = 0; k < elements; ++k) d.I32(0);
+        d.Put(h + 48, d.Pos());
+        d.Put(h + 52, 1);
+        d.I32(0);  // the text
+        d.I32(1).Str("S").I32(members);
+        for (int32_t k = 0; k < members; ++k) d.I32(12).I32(12).Str("t");
+        d.Put(h + 56, d.Pos());
+        return d.bytes;
+    };
+    struct SCase {
+        int32_t elements;
+        int32_t members;
+        bool loads;
+    };
+    const SCase cases[] = {{1, 1, true}, {200, 1, true}, {1, 200, true}, {300, 1, false}, {1, 300, false}};
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.elements << " elements, " << c.members << " members");
+        CMachine m(code);
+        testsupport::CFakeOutputLog log;
+        m.f.system.Register(kIID_IOutputLog, static_cast<IOutputLog*>(&log));
+        IMainSystem* const oldSystem = mainsystem::GetMainSystem();
+        mainsystem::SetMainSystem(&m.f.system);
+        ResetOutputLog();
+        m.MakeArray(0, 1);
+        const int32_t structPage = m.MakeStruct(1, "S");
+        m.PutData("t.dat", build(c.elements, c.members));
+        int32_t count = -1;
+        EXPECT_EQ(m.Load("A", count, "t.dat"), c.loads);
+        if (c.loads) {
+            EXPECT_EQ(count, 2);
+            CArrayPage* array = m.Array(m.Get(0));
+            ASSERT_NE(array, nullptr);
+            ASSERT_EQ(array->GetCount(), c.elements);
+            for (int32_t i = 0; i < c.elements; ++i) {
+                const vant3vm::CStringPage* element = m.Table().GetStringPage(array->GetPageAt(i));
+                ASSERT_NE(element, nullptr);
+                EXPECT_EQ(element->GetDataSize(), int32_t(text.size() + 1)) << i;
+            }
+            EXPECT_EQ(m.Get(1), structPage);
+            EXPECT_EQ(m.Table().GetStringPage(m.Member(structPage, 0))->Get(), text);
+            EXPECT_TRUE(log.texts.empty());
+        } else {
+            EXPECT_EQ(log.texts, std::vector<std::string>{common::Format(
+                                     messages::Text(messages::Id::StoreLoadTooCostly), std::string("t.dat"),
+                                     int32_t(CCompressedStore::LoadCostLimit(m.RawFile("t.dat").size() - 8) >> 10)) +
+                                 "\n"});
+        }
+        ResetOutputLog();
+        mainsystem::SetMainSystem(oldSystem);
+    }
+}
+
 // A file whose text table lists `count` empty texts that nothing uses.
 std::vector<uint8_t> TextsFile(int32_t count) {
     CData d;
