@@ -18,6 +18,7 @@
 #include "vm/heap/page_table.h"
 #include "vm/heap/string_page.h"
 #include "vm/heap/struct_page.h"
+#include "support/log_capture.h"
 #include "support/vm_fixture.h"
 
 namespace {
@@ -1089,11 +1090,7 @@ TEST(SerializeHostile, ATextNamedAgainIsChargedForEachCopy) {
     for (const SCase& c : cases) {
         SCOPED_TRACE(::testing::Message() << c.elements << " elements, " << c.members << " members");
         CMachine m(code);
-        testsupport::CFakeOutputLog log;
-        m.f.system.Register(kIID_IOutputLog, static_cast<IOutputLog*>(&log));
-        IMainSystem* const oldSystem = mainsystem::GetMainSystem();
-        mainsystem::SetMainSystem(&m.f.system);
-        ResetOutputLog();
+        testsupport::CLogCapture capture;
         m.MakeArray(0, 1);
         const int32_t structPage = m.MakeStruct(1, "S");
         m.PutData("t.dat", build(c.elements, c.members));
@@ -1111,15 +1108,13 @@ TEST(SerializeHostile, ATextNamedAgainIsChargedForEachCopy) {
             }
             EXPECT_EQ(m.Get(1), structPage);
             EXPECT_EQ(m.Table().GetStringPage(m.Member(structPage, 0))->Get(), text);
-            EXPECT_TRUE(log.texts.empty());
+            EXPECT_EQ(capture.All(), "");
         } else {
-            EXPECT_EQ(log.texts, std::vector<std::string>{common::Format(
-                                     messages::Text(messages::Id::StoreLoadTooCostly), std::string("t.dat"),
+            EXPECT_EQ(capture.All(),
+                      common::Format(messages::Text(messages::Id::StoreLoadTooCostly), std::string("t.dat"),
                                      int32_t(CCompressedStore::LoadCostLimit(m.RawFile("t.dat").size() - 8) >> 10)) +
-                                 "\n"});
+                          "\n");
         }
-        ResetOutputLog();
-        mainsystem::SetMainSystem(oldSystem);
     }
 }
 
