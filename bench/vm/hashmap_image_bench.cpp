@@ -1,5 +1,6 @@
 // A hash map library image as a save's int array holds it, packed: an image
-// of n empty maps, 4 bytes each unpacked, which loading makes a map each.
+// of n empty maps, 4 bytes each unpacked, which loading makes a map each;
+// and a map made after such an image was loaded.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -52,5 +53,33 @@ void BM_HashMapImageOfEmptyMaps(benchmark::State& state) {
     state.counters["arrayBytes"] = static_cast<double>(elements.size() * 4);
 }
 BENCHMARK(BM_HashMapImageOfEmptyMaps)->Arg(1 << 20)->Arg((1 << 24) - 2)->Unit(benchmark::kMillisecond);
+
+// A map made after an image of n maps was loaded: its number is the lowest
+// free one, looked for from the first slot.
+void BM_HashMapCreateAfterAnImageGrowth(benchmark::State& state) {
+    const auto n = static_cast<int32_t>(state.range(0));
+    vant3vm::CreateHashMapLibrary();
+    std::vector<int32_t> words(size_t(n) + 3, 0);
+    words[1] = 1;
+    words[2] = n;
+    benchvm::CBenchMachine machine("function int main()\n    Push 0\n    Return\nend\n", "hash map create");
+    vant3vm::CPageTable& table = machine.Vm().GetPageTable();
+    vant3vm::CArrayPage* array = table.GetArrayPage(table.CreateArrayPage(vant3vm::CObjType(vant3vm::kTypeInt)));
+    if (!array || !array->Alloc(static_cast<int32_t>(words.size()))) {
+        state.SkipWithError("no array");
+        return;
+    }
+    std::memcpy(array->GetIntPointer(0), words.data(), words.size() * 4);
+    if (!vant3vm::HashMapLoadFromArray(array)) {
+        state.SkipWithError("the image did not load");
+        return;
+    }
+    for (auto _ : state) {
+        const int32_t made = vant3vm::HashMapCreate();
+        vant3vm::HashMapDelete(made);
+    }
+    vant3vm::DestroyHashMapLibrary();
+}
+BENCHMARK(BM_HashMapCreateAfterAnImageGrowth)->Arg(1 << 12)->Arg(1 << 16)->Arg(1 << 20)->Arg(2684354);
 
 }  // namespace
