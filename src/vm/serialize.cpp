@@ -1148,9 +1148,9 @@ bool SerializeLoadGlobalsFromData(CPageTable& table, const CAinFile& file, const
 }
 
 bool SerializeLoadStructArrayFromData(CPageTable& table, const CAinFile& file, const std::vector<uint8_t>& data,
-                                      int32_t arrayPage) {
+                                      int32_t arrayPage, uint64_t loadLimit) {
     CSerializeLoader loader(table, file);
-    return loader.LoadStructArray(data, "fuzz", arrayPage);
+    return loader.LoadStructArray(data, "fuzz", arrayPage, loadLimit);
 }
 
 }  // namespace vant3vm
