@@ -63,6 +63,10 @@ void BM_HashMapCreateAfterAnImageGrowth(benchmark::State& state) {
     words[1] = 1;
     words[2] = n;
     benchvm::CBenchMachine machine("function int main()\n    Push 0\n    Return\nend\n", "hash map create");
+    if (!machine.Error().empty()) {
+        state.SkipWithError(machine.Error().c_str());
+        return;
+    }
     vant3vm::CPageTable& table = machine.Vm().GetPageTable();
     vant3vm::CArrayPage* array = table.GetArrayPage(table.CreateArrayPage(vant3vm::CObjType(vant3vm::kTypeInt)));
     if (!array || !array->Alloc(static_cast<int32_t>(words.size()))) {
