@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "foundation/size_limits.h"
 #include "fuzz_support.h"
 #include "serialize_image_fixture.h"
 #include "vm/heap/heap_fixture.h"
@@ -21,12 +22,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     heaptest::CHeapFixture f;
     serializefuzz::SSerializeHeap heap;
     if (!serializefuzz::BuildSerializeHeap(f, heap)) __builtin_trap();
+    // Within what a save of that size may make, as the store gives it.
     int32_t count = 0;
-    vant3vm::SerializeLoadGlobalsFromData(f.table, f.file, file, "key", "A", count);
+    vant3vm::SerializeLoadGlobalsFromData(f.table, f.file, file, "key", "A", count, common::kLoadCostFloor);
     // The struct array may have been replaced by the load; take it anew.
     int32_t list = -1;
     if (f.table.GetVariable(heap.globalPage, 4, list))
-        vant3vm::SerializeLoadStructArrayFromData(f.table, f.file, file, list);
+        vant3vm::SerializeLoadStructArrayFromData(f.table, f.file, file, list, common::kLoadCostFloor);
 
     std::vector<uint8_t> saved;
     static_cast<void>(vant3vm::SerializeSaveGlobalsToData(f.table, f.file, "key", "A", saved, count));

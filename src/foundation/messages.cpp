@@ -290,6 +290,7 @@ constexpr Entry kEntries[] = {
     {Id::SerializeLoadCostExceeded, "シリアライズ文件【 %s 】の配列は%d页と%d要素を作るため、上限%d页と%d要素を超えるので読み込みません"},
     {Id::StoreImageTooLarge, "セーブ文件【 %s 】は展開後のサイズ%dKBが上限%dKBを超えるため、読み込みません"},
     {Id::StoreLoadTooCostly, "セーブ文件【 %s 】は読み込むと作るメモリが上限%dKBを超えるため、読み込みません"},
+    {Id::HashMapImageMakesTooMuch, "HashMapイメージは展開後のサイズと読み込みで作るものの合計が上限%dKBを超えるため、読み込みません"},
     {Id::IntCalledOnNull, "NULLオブジェクトからintオブジェクト函数が呼び出されました"},
     {Id::FloatCalledOnNull, "NULLオブジェクトからfloatオブジェクト函数が呼び出されました"},
     {Id::DelegateCalledOnNull, "NULLオブジェクトからdelegateオブジェクト函数が呼び出されました"},

@@ -304,6 +304,7 @@ enum class Id {
     SerializeLoadCostExceeded,
     StoreImageTooLarge,
     StoreLoadTooCostly,
+    HashMapImageMakesTooMuch,
 
     // Value libraries
     IntCalledOnNull,

@@ -7,11 +7,16 @@
 #include <memory>
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "foundation/compression.h"
 #include "foundation/fileimage.h"
+#include "foundation/format.h"
 #include "foundation/imemory.h"
+#include "foundation/logline.h"
+#include "foundation/messages.h"
+#include "foundation/size_limits.h"
 #include "vm/heap/vm_views.h"
 #include "vm/hll_args.h"
 #include "vm/hll_values.h"
@@ -30,6 +35,22 @@ constexpr int32_t kFreeSlot = -1;
 // refused before a byte is allocated.
 constexpr int64_t kMaxImageSize = 64 * 1024 * 1024;
 
+// What loading an image makes beside its bytes, counted by the writer and
+// charged by the reader: a slot in the list (which grows by doubling), a
+// map, and an entry's node with its key and value, link and hash, its
+// bucket and its key's block. The array sits compressed in a save, so its
+// size says nothing of the file's: 64 KB of array may unpack to 64 MiB of
+// empty maps, which would make over a GB. An image and what loading it makes
+// stay within what any save's load may make.
+constexpr uint64_t kSlotCost = 2 * sizeof(std::unique_ptr<CHashMap>);
+constexpr uint64_t kMapCost = common::HeapBlockCost(sizeof(CHashMap));
+constexpr uint64_t kMaxImageCharge = common::kLoadCostFloor;
+
+uint64_t EntryCost(size_t keyLength) {
+    constexpr uint64_t kNode = sizeof(void*) + sizeof(std::pair<const std::string, int32_t>) + sizeof(size_t);
+    return common::HeapBlockCost(kNode) + sizeof(void*) + common::StringHeapCost(keyLength);
+}
+
 std::vector<std::unique_ptr<CHashMap>>& Maps() {
     static std::vector<std::unique_ptr<CHashMap>> maps;
     return maps;
@@ -41,18 +62,23 @@ CHashMap* Find(int32_t map) {
     return maps[static_cast<size_t>(map)].get();
 }
 
-std::vector<uint8_t> MakeImage() {
+// `charge`: what loading the image will make beside its bytes.
+std::vector<uint8_t> MakeImage(uint64_t& charge) {
     fileimage::CFileImageMaker maker;
     const auto& maps = Maps();
     maker.WriteInt32(kImageVersion);
     maker.WriteInt32(static_cast<int32_t>(maps.size()));
+    charge = 0;
     for (const auto& map : maps) {
+        charge += kSlotCost;
         if (!map) {
             maker.WriteInt32(kFreeSlot);
             continue;
         }
+        charge += kMapCost;
         maker.WriteInt32(static_cast<int32_t>(map->size()));
         for (const auto& [key, value] : *map) {
+            charge += EntryCost(key.size());
             maker.WriteString(key);
             maker.WriteInt32(value);
         }
@@ -109,26 +135,40 @@ bool UnpackImageFromIntArray(IVMArray& array, std::vector<uint8_t>& image) {
                                   static_cast<int>(bytes.size()));
 }
 
+// Refuses an image past what it may make, leaving no map, with a line.
+bool RefuseImage(const common::CLoadBudget& budget) {
+    Maps().clear();
+    WriteLogLine(common::Format(messages::Text(messages::Id::HashMapImageMakesTooMuch),
+                                common::KiBForLog(budget.GetLimit())));
+    return false;
+}
+
 bool ReadImage(const std::vector<uint8_t>& image) {
     fileimage::CFileImageAnalyser reader(image.data(), image.size());
     int32_t version = 0;
     if (!reader.ReadInt32(version) || version != kImageVersion) return false;
     int32_t slots = 0;
     if (!reader.ReadInt32(slots)) return false;
+    // Each slot, map and entry charged before it is made.
+    common::CLoadBudget budget(kMaxImageCharge);
+    if (!budget.Charge(image.size())) return RefuseImage(budget);
     auto& maps = Maps();
     for (int32_t s = 0; s < slots; ++s) {
         int32_t entries = 0;
         if (!reader.ReadInt32(entries)) return false;
+        if (!budget.Charge(kSlotCost)) return RefuseImage(budget);
         if (entries == kFreeSlot) {
             maps.emplace_back();
             continue;
         }
+        if (!budget.Charge(kMapCost)) return RefuseImage(budget);
         maps.push_back(std::make_unique<CHashMap>());
         CHashMap& map = *maps.back();
         for (int32_t e = 0; e < entries; ++e) {
             std::string key;
             int32_t value = 0;
             if (!reader.ReadString(key) || !reader.ReadInt32(value)) return false;
+            if (!budget.Charge(EntryCost(key.size()))) return RefuseImage(budget);
             map.emplace(std::move(key), value);
         }
     }
@@ -232,7 +272,11 @@ int32_t HashMapSlotCount() { return static_cast<int32_t>(Maps().size()); }
 
 bool HashMapSaveToArray(IVMArray* array) {
     if (array == nullptr || array->GetElementTypeCode() != kTypeInt) return false;
-    return PackImageIntoIntArray(*array, MakeImage());
+    // Refused, the array kept, when loading it back would be.
+    uint64_t charge = 0;
+    const std::vector<uint8_t> image = MakeImage(charge);
+    if (image.size() + charge > kMaxImageCharge) return false;
+    return PackImageIntoIntArray(*array, image);
 }
 
 bool HashMapLoadFromArray(IVMArray* array) {

@@ -54,10 +54,13 @@ std::vector<int32_t> HashMapValues(int32_t map);
 int32_t HashMapSlotCount();
 
 // Packs the whole list into the int array (reallocated). False without an
-// array, for one that does not hold ints, or when packing fails.
+// array, for one that does not hold ints, when packing fails or when loading
+// the image would be refused, the array kept.
 bool HashMapSaveToArray(IVMArray* array);
 // Replaces the list with the one packed in the array. The list is emptied
-// first whatever follows; a failure keeps the maps read before it.
+// first whatever follows; a failure keeps the maps read before it, except an
+// image making more than a save's load may (256 MiB with its bytes), which
+// is refused with a log line and leaves none.
 bool HashMapLoadFromArray(IVMArray* array);
 
 // The dispatcher (see hll_values.h for the convention).

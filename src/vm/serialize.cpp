@@ -300,6 +300,15 @@ private:
     // entries name each other cannot make the load go round.
     std::vector<bool> m_objectUsed;
     std::vector<bool> m_arrayUsed;
+    // Whether an array entry's leaves are not all of one element type: every
+    // global or member naming the entry asked it, and a file may name one
+    // entry of many leaves by many members.
+    std::vector<bool> m_arrayLeavesMixed;
+    // What the texts' copies into their pages may make before they are
+    // charged: each text once, as the writer names each (the file's own
+    // copy, read out of it, was charged). A file may name one long text from
+    // every member and element, each a copy.
+    uint64_t m_textCopiesLeft = 0;
     uint64_t m_pagesLimit = kMinLoadPages;
     uint64_t m_cellsLimit = kMinLoadCells;
     uint64_t m_pagesLeft = kMinLoadPages;
@@ -572,11 +581,21 @@ bool CSerializeLoader::ReadFile(const std::vector<uint8_t>& data, const std::str
     // The bytes and every list and text read out of them, each charged before
     // it is made.
     m_budget = common::CLoadBudget(loadLimit);
+    const auto bits = [](size_t n) { return uint64_t(n + 63) / 64 * 8; };
     if (!m_budget.Charge(data.size()) || !ReadParts(data, key, fileName) ||
-        !m_budget.ChargeBlock((m_objects.size() + 63) / 64 * 8) || !m_budget.ChargeBlock((m_arrays.size() + 63) / 64 * 8))
+        !m_budget.ChargeBlock(bits(m_objects.size())) || !m_budget.ChargeBlock(bits(m_arrays.size())) ||
+        !m_budget.ChargeBlock(bits(m_arrays.size())))
         return RefuseLoadPastLimit(m_fileName, m_budget);
     m_objectUsed.assign(m_objects.size(), false);
     m_arrayUsed.assign(m_arrays.size(), false);
+    m_arrayLeavesMixed.assign(m_arrays.size(), false);
+    m_textCopiesLeft = 0;
+    for (const std::string& text : m_strings) m_textCopiesLeft += common::StringHeapCost(text.size());
+    for (size_t i = 0; i < m_arrays.size(); ++i) {
+        const std::vector<SLeaf>& leaves = m_arrays[i].leaves;
+        m_arrayLeavesMixed[i] = std::any_of(leaves.begin(), leaves.end(),
+                                            [&](const SLeaf& leaf) { return leaf.type != leaves.front().type; });
+    }
     return true;
 }
 
@@ -706,6 +725,11 @@ bool CSerializeLoader::RestoreString(SSlot at, int32_t stored) {
         return m_table.SetVariable(at.page, at.slot, -1);
     }
     if (stored != kEmptyText && (stored < 0 || static_cast<size_t>(stored) >= m_strings.size())) return false;
+    const uint64_t copy =
+        stored == kEmptyText ? 0 : common::StringHeapCost(m_strings[static_cast<size_t>(stored)].size());
+    const uint64_t covered = std::min(copy, m_textCopiesLeft);
+    m_textCopiesLeft -= covered;
+    if (!m_budget.Charge(copy - covered)) return RefuseLoadPastLimit(m_fileName, m_budget);
     if (!m_table.GetStringPage(word)) {
         word = m_table.CreateEmptyString();
         if (word < 0) return false;
@@ -799,9 +823,10 @@ bool CSerializeLoader::StoredArrayFits(SSlot at, int32_t stored) const {
     if (levels < 1) return true;
     const CObjType& elementType = *page->GetElementType();
     if (levels > kMaxArrayLevels || elementType.GetArrayNesting() + 2 != levels) return false;
-    const int32_t code = LeafCode(elementType);
-    return std::all_of(entry.leaves.begin(), entry.leaves.end(),
-                       [code](const SLeaf& leaf) { return leaf.type == code; });
+    // Every leaf of the element type's code, told from the first leaf and
+    // whether the others differ from it, found once a load.
+    return entry.leaves.empty() ||
+           (!m_arrayLeavesMixed[static_cast<size_t>(stored)] && entry.leaves.front().type == LeafCode(elementType));
 }
 
 // Counts what allocating the entry's levels will create against the load's
@@ -1116,15 +1141,16 @@ bool SerializeSaveStructArrayToData(CPageTable& table, const CAinFile& file, int
 }
 
 bool SerializeLoadGlobalsFromData(CPageTable& table, const CAinFile& file, const std::vector<uint8_t>& data,
-                                  const std::string& key, const std::string& groupName, int32_t& count) {
+                                  const std::string& key, const std::string& groupName, int32_t& count,
+                                  uint64_t loadLimit) {
     CSerializeLoader loader(table, file);
-    return loader.LoadGlobals(data, key, "fuzz", groupName, count);
+    return loader.LoadGlobals(data, key, "fuzz", groupName, count, loadLimit);
 }
 
 bool SerializeLoadStructArrayFromData(CPageTable& table, const CAinFile& file, const std::vector<uint8_t>& data,
-                                      int32_t arrayPage) {
+                                      int32_t arrayPage, uint64_t loadLimit) {
     CSerializeLoader loader(table, file);
-    return loader.LoadStructArray(data, "fuzz", arrayPage);
+    return loader.LoadStructArray(data, "fuzz", arrayPage, loadLimit);
 }
 
 }  // namespace vant3vm

@@ -46,14 +46,16 @@ bool SerializeReadStructRecord(CStrellVM& vm, const std::string& fileName, std::
 
 // The same over an unpacked file (what the store holds unpacked), for the
 // fuzz target and its seeds: the globals of the code file's global page, or
-// the elements of an array page.
+// the elements of an array page; a load within `loadLimit` (see
+// CCompressedStore::LoadCostLimit), logging as "fuzz" past it.
 bool SerializeSaveGlobalsToData(CPageTable& table, const CAinFile& file, const std::string& key,
                                 const std::string& groupName, std::vector<uint8_t>& data, int32_t& count);
 bool SerializeSaveStructArrayToData(CPageTable& table, const CAinFile& file, int32_t arrayPage,
                                     std::vector<uint8_t>& data);
 bool SerializeLoadGlobalsFromData(CPageTable& table, const CAinFile& file, const std::vector<uint8_t>& data,
-                                  const std::string& key, const std::string& groupName, int32_t& count);
+                                  const std::string& key, const std::string& groupName, int32_t& count,
+                                  uint64_t loadLimit = UINT64_MAX);
 bool SerializeLoadStructArrayFromData(CPageTable& table, const CAinFile& file, const std::vector<uint8_t>& data,
-                                      int32_t arrayPage);
+                                      int32_t arrayPage, uint64_t loadLimit = UINT64_MAX);
 
 }  // namespace vant3vm

@@ -5,10 +5,15 @@
 #include <algorithm>
 #include <cstdint>
 #include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
 #include "foundation/fast_buffers.h"
+#include "foundation/format.h"
+#include "foundation/messages.h"
+#include "foundation/size_limits.h"
+#include "support/log_capture.h"
 #include "vm/heap/array_page.h"
 #include "vm/heap/heap_fixture.h"
 #include "vm/heap/page_table.h"
@@ -234,6 +239,48 @@ TEST_F(HashMapLibraryTest, BadArraysFailAndLeaveOnlyWhatWasRead) {
     EXPECT_FALSE(HashMapSaveToArray(nullptr));
     const int32_t floats = fx.table.CreateArrayPage(T(kTypeFloat));
     EXPECT_FALSE(HashMapSaveToArray(fx.table.GetArrayPage(floats)));
+}
+
+// An image and what loading it makes stay within a save load's floor: the
+// most empty maps an image may hold (each its word, its slot and its map)
+// load, and one more is refused with a line and leaves no map; the writer
+// saves the most and refuses one more, the array kept.
+TEST_F(HashMapLibraryTest, AnImageMakesAtMostWhatASavesLoadMay) {
+    using CMap = std::unordered_map<std::string, int32_t>;
+    constexpr uint64_t kPerMap = 4 + 2 * sizeof(void*) + common::HeapBlockCost(sizeof(CMap));
+    const auto most = static_cast<int32_t>((common::kLoadCostFloor - 8) / kPerMap);
+    const std::string refusal =
+        common::Format(messages::Text(messages::Id::HashMapImageMakesTooMuch),
+                       common::KiBForLog(common::kLoadCostFloor)) +
+        "\n";
+    // Uncompressed: version 1, the slots, an empty map each.
+    auto emptyMaps = [](int32_t count) {
+        std::vector<int32_t> words(size_t(count) + 3, 0);
+        words[1] = 1;
+        words[2] = count;
+        return words;
+    };
+    for (const int32_t count : {most, most + 1}) {
+        SCOPED_TRACE(count);
+        testsupport::CLogCapture capture;
+        HashMapCreate();
+        const bool loads = count == most;
+        EXPECT_EQ(HashMapLoadFromArray(NewIntArray(emptyMaps(count))), loads);
+        EXPECT_EQ(HashMapSlotCount(), loads ? count : 0);
+        EXPECT_EQ(capture.All(), loads ? std::string() : refusal);
+    }
+
+    ASSERT_TRUE(HashMapLoadFromArray(NewIntArray(emptyMaps(most))));
+    CArrayPage* saved = NewIntArray({5});
+    ASSERT_TRUE(HashMapSaveToArray(saved));
+    HashMapCreate();
+    CArrayPage* kept = NewIntArray({5});
+    EXPECT_FALSE(HashMapSaveToArray(kept));
+    EXPECT_EQ(Elements(kept), std::vector<int32_t>{5});
+    testsupport::CLogCapture capture;
+    ASSERT_TRUE(HashMapLoadFromArray(saved));
+    EXPECT_EQ(HashMapSlotCount(), most);
+    EXPECT_EQ(capture.All(), "");
 }
 
 }  // namespace

@@ -18,6 +18,7 @@
 #include "vm/heap/page_table.h"
 #include "vm/heap/string_page.h"
 #include "vm/heap/struct_page.h"
+#include "support/log_capture.h"
 #include "support/vm_fixture.h"
 
 namespace {
@@ -526,6 +527,99 @@ TEST(SerializeGlobals, ArraysOfAnotherShapeKeepTheirValuesAndTheLoadGoesOn) {
     }
 }
 
+// A stored array goes into an array only when every one of its inner arrays
+// is of the array's element type: one whose inner arrays mix types (the first
+// or the last or one between of another) fits no array, and is passed over
+// by each global and member naming it, however often, the rest still loading.
+TEST(SerializeGlobals, AnArrayOfMixedElementTypesFitsNoArray) {
+    const std::string code =
+        "struct S\n member array<array<int>> a key \"a\"\n member int n key \"n\"\nend\n"
+        "global array<array<int>> g key \"g\" group A\n"
+        "global array<array<float>> f key \"f\" group A\n"
+        "global S s key \"s\" group A\n";
+    constexpr int32_t kInt = 10;
+    constexpr int32_t kFloat = 11;
+    // Three entries of the same inner arrays, for g, f and s.a; s names its
+    // entry by `named` members.
+    auto build = [](const std::vector<int32_t>& types, int32_t named) {
+        CData d;
+        const int32_t h = BeginSerializeData(d, 9, 3);
+        d.Put(h + 16, d.Pos());
+        d.Put(h + 20, 2);
+        d.I32(-1).I32(3).I32(0).I32(1).I32(2);  // object 0: roots g, f, s
+        d.I32(0).I32(named + 1);                 // object 1: S, its entry named, then n
+        for (int32_t k = 0; k < named; ++k) d.I32(0);
+        d.I32(1);
+        d.Put(h + 24, d.Pos());
+        d.Put(h + 28, 4);
+        d.I32(79).I32(79).I32(0).I32(0).Str("g");
+        d.I32(79).I32(79).I32(1).I32(0).Str("f");
+        d.I32(13).I32(13).I32(1).I32(0).Str("s");
+        d.I32(0).I32(0).I32(0).I32(0).Str("");
+        d.Put(h + 32, d.Pos());
+        d.Put(h + 40, d.Pos());
+        d.Put(h + 44, 3);
+        for (int32_t entry = 0; entry < 3; ++entry) {
+            const auto n = static_cast<int32_t>(types.size());
+            d.I32(2).I32(n == 0 ? 0 : 1).I32(n).I32(n);  // sizes, inner first, then the leaves
+            for (const int32_t type : types) d.I32(1).I32(type).I32(40 + entry);
+        }
+        d.Put(h + 48, d.Pos());
+        d.Put(h + 52, 2);
+        d.I32(2).I32(7);  // s's entry, n
+        d.I32(1).Str("S").I32(named + 1);
+        for (int32_t k = 0; k < named; ++k) d.I32(79).I32(79).Str("a");
+        d.I32(10).I32(10).Str("n");
+        d.Put(h + 56, d.Pos());
+        return d.bytes;
+    };
+    const std::vector<std::vector<int32_t>> cases = {
+        {},
+        {kInt, kInt, kInt},
+        {kFloat, kFloat, kFloat},
+        {kInt, kInt, kFloat},
+        {kFloat, kInt, kInt},
+        {kInt, kFloat, kInt},
+        {kFloat, kInt, kFloat},
+    };
+    for (const std::vector<int32_t>& types : cases) {
+        const auto all = [&](int32_t type) {
+            return std::all_of(types.begin(), types.end(), [type](int32_t t) { return t == type; });
+        };
+        const bool intsFit = all(kInt);
+        const bool floatsFit = all(kFloat);
+        SCOPED_TRACE(::testing::Message() << types.size() << " inner arrays, ints fit " << intsFit
+                                          << ", floats fit " << floatsFit);
+        CMachine m(code);
+        const int32_t keptInts = m.MakeArray(0, 5)->GetNumber();
+        const int32_t keptFloats = m.MakeArray(1, 5)->GetNumber();
+        const int32_t structPage = m.MakeStruct(2, "S");
+        const int32_t keptMember = m.Member(structPage, 0);
+        ASSERT_TRUE(m.Array(keptMember)->Alloc(5));
+        // An entry that fits is taken by the first member naming it.
+        m.PutData("m.dat", build(types, intsFit ? 1 : 64));
+        int32_t count = -1;
+        ASSERT_TRUE(m.Load("A", count, "m.dat"));
+        EXPECT_EQ(count, 1 + (intsFit ? 1 : 0) + (floatsFit ? 1 : 0));
+        EXPECT_EQ(m.Get(2), structPage);
+        EXPECT_EQ(m.Member(structPage, 1), 7);
+        const int32_t expected = static_cast<int32_t>(intsFit ? types.size() : 5);
+        EXPECT_EQ(m.Array(m.Get(0))->GetCount(), intsFit ? expected : 5);
+        EXPECT_EQ(m.Array(m.Get(1))->GetCount(), floatsFit ? static_cast<int32_t>(types.size()) : 5);
+        EXPECT_EQ(m.Array(m.Member(structPage, 0))->GetCount(), expected);
+        if (!intsFit) {
+            EXPECT_EQ(m.Get(0), keptInts);
+            EXPECT_EQ(m.Member(structPage, 0), keptMember);
+        }
+        if (!floatsFit) EXPECT_EQ(m.Get(1), keptFloats);
+        if (intsFit && !types.empty()) {
+            EXPECT_EQ(*m.Array(m.Array(m.Get(0))->GetPageAt(0))->GetIntPointer(0), 40);
+            EXPECT_EQ(*m.Array(m.Array(m.Member(structPage, 0))->GetPageAt(2))->GetIntPointer(0), 42);
+        }
+        EXPECT_TRUE(m.f.dialogs.Texts().empty());
+    }
+}
+
 TEST(SerializeGlobals, MoreThanFourArrayLevelsAreRefusedWhenSaving) {
     CMachine m(
         "global array<array<array<array<int>>>> four key \"f\" group A\n"
@@ -942,6 +1036,86 @@ TEST(SerializeHostile, StructElementsCountTheirMembers) {
     loader.MakeArray(0, 1);
     ASSERT_TRUE(loader.Load("A", count));
     EXPECT_EQ(loader.Array(loader.Get(0))->GetCount(), 3000);
+}
+
+// A text is copied into the page of each global, member or element naming
+// it. The writer names each of its texts once, and those copies load as
+// before; a file naming one long text again and again is charged for each
+// copy past the first, and refused with a line naming the file once they
+// pass what it may make: 200 copies of 1 MiB load, each holding the text,
+// and 300 do not, whether array elements or struct members of one key make
+// them.
+TEST(SerializeHostile, ATextNamedAgainIsChargedForEachCopy) {
+    const std::string code =
+        "struct S\n member string t key \"t\"\nend\n"
+        "global array<string> a key \"a\" group A\n"
+        "global S s key \"s\" group A\n";
+    const std::string text(size_t{1} << 20, 'x');
+    // The array a of `elements` and the struct s of `members`, all naming
+    // the one text.
+    auto build = [&](int32_t elements, int32_t members) {
+        CData d;
+        const int32_t h = BeginSerializeData(d, 9, 2);
+        d.Put(h + 16, d.Pos());
+        d.Put(h + 20, 2);
+        d.I32(-1).I32(2).I32(0).I32(1);  // object 0: roots a, s
+        d.I32(0).I32(members);           // object 1: S, every member scalar 0
+        for (int32_t k = 0; k < members; ++k) d.I32(0);
+        d.Put(h + 24, d.Pos());
+        d.Put(h + 28, 3);
+        d.I32(79).I32(79).I32(0).I32(0).Str("a");
+        d.I32(13).I32(13).I32(1).I32(0).Str("s");
+        d.I32(0).I32(0).I32(0).I32(0).Str("");
+        d.Put(h + 32, d.Pos());
+        d.Put(h + 36, 1);
+        d.Str(text);
+        d.Put(h + 40, d.Pos());
+        d.Put(h + 44, 1);
+        d.I32(1).I32(elements).I32(1).I32(elements).I32(12);
+        for (int32_t k = 0; k < elements; ++k) d.I32(0);
+        d.Put(h + 48, d.Pos());
+        d.Put(h + 52, 1);
+        d.I32(0);  // the text
+        d.I32(1).Str("S").I32(members);
+        for (int32_t k = 0; k < members; ++k) d.I32(12).I32(12).Str("t");
+        d.Put(h + 56, d.Pos());
+        return d.bytes;
+    };
+    struct SCase {
+        int32_t elements;
+        int32_t members;
+        bool loads;
+    };
+    const SCase cases[] = {{1, 1, true}, {200, 1, true}, {1, 200, true}, {300, 1, false}, {1, 300, false}};
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.elements << " elements, " << c.members << " members");
+        CMachine m(code);
+        testsupport::CLogCapture capture;
+        m.MakeArray(0, 1);
+        const int32_t structPage = m.MakeStruct(1, "S");
+        m.PutData("t.dat", build(c.elements, c.members));
+        int32_t count = -1;
+        EXPECT_EQ(m.Load("A", count, "t.dat"), c.loads);
+        if (c.loads) {
+            EXPECT_EQ(count, 2);
+            CArrayPage* array = m.Array(m.Get(0));
+            ASSERT_NE(array, nullptr);
+            ASSERT_EQ(array->GetCount(), c.elements);
+            for (int32_t i = 0; i < c.elements; ++i) {
+                const vant3vm::CStringPage* element = m.Table().GetStringPage(array->GetPageAt(i));
+                ASSERT_NE(element, nullptr);
+                EXPECT_EQ(element->GetDataSize(), int32_t(text.size() + 1)) << i;
+            }
+            EXPECT_EQ(m.Get(1), structPage);
+            EXPECT_EQ(m.Table().GetStringPage(m.Member(structPage, 0))->Get(), text);
+            EXPECT_EQ(capture.All(), "");
+        } else {
+            EXPECT_EQ(capture.All(),
+                      common::Format(messages::Text(messages::Id::StoreLoadTooCostly), std::string("t.dat"),
+                                     int32_t(CCompressedStore::LoadCostLimit(m.RawFile("t.dat").size() - 8) >> 10)) +
+                          "\n");
+        }
+    }
 }
 
 // A file whose text table lists `count` empty texts that nothing uses.
