@@ -209,8 +209,40 @@ void CountChildNumberVisits(uint64_t visits) { g_childNumberVisits.fetch_add(vis
 
 uint64_t CChildNumbers::Visits() { return g_childNumberVisits.load(std::memory_order_relaxed); }
 
+namespace {
+
+// Never 0, which stands for no answer yet.
+std::atomic<uint64_t> g_treeShape{1};
+
+}  // namespace
+
+uint64_t TreeShapeGeneration() { return g_treeShape.load(std::memory_order_relaxed); }
+
+void MarkTreeShapeChanged() { g_treeShape.fetch_add(1, std::memory_order_relaxed); }
+
 CChildNumbers::CChildNumbers(std::vector<int32_t> numbers) : m_numbers(std::move(numbers)) {
     for (const int32_t number : m_numbers) ++m_counts[number];
+}
+
+CChildNumbers& CChildNumbers::operator=(const CChildNumbers& other) {
+    if (this == &other) return *this;
+    m_numbers = other.m_numbers;
+    m_start = other.m_start;
+    m_counts = other.m_counts;
+    MarkTreeShapeChanged();
+    return *this;
+}
+
+CChildNumbers& CChildNumbers::operator=(CChildNumbers&& other) noexcept {
+    if (this == &other) return *this;
+    m_numbers = std::move(other.m_numbers);
+    m_start = other.m_start;
+    m_counts = std::move(other.m_counts);
+    other.m_numbers.clear();
+    other.m_start = 0;
+    other.m_counts.clear();
+    MarkTreeShapeChanged();
+    return *this;
 }
 
 size_t CChildNumbers::IndexOf(int32_t number) const {
@@ -221,11 +253,13 @@ size_t CChildNumbers::IndexOf(int32_t number) const {
 }
 
 void CChildNumbers::push_back(int32_t number) {
+    MarkTreeShapeChanged();
     m_numbers.push_back(number);
     ++m_counts[number];
 }
 
 void CChildNumbers::Insert(size_t index, int32_t number) {
+    MarkTreeShapeChanged();
     m_numbers.insert(begin() + std::ptrdiff_t(std::min(index, size())), number);
     ++m_counts[number];
 }
@@ -251,6 +285,7 @@ void CChildNumbers::Remove(int32_t number) {
         at = IndexOf(number);
     }
     if (at >= live) return;
+    MarkTreeShapeChanged();
     const auto first = m_numbers.begin() + std::ptrdiff_t(m_start);
     if (at < live / 2) {
         // The numbers before it move up one and the front starts one later.
@@ -267,6 +302,7 @@ void CChildNumbers::Remove(int32_t number) {
 }
 
 void CChildNumbers::clear() {
+    MarkTreeShapeChanged();
     m_numbers.clear();
     m_start = 0;
     m_counts.clear();
