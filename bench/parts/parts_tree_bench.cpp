@@ -98,7 +98,7 @@ void BM_NestedLayoutBoxesSizeOutsideAFrameGrowth(benchmark::State& state) {
 }
 BENCHMARK(BM_NestedLayoutBoxesSizeOutsideAFrameGrowth)
     ->DenseRange(8, 20, 4)
-    ->Unit(benchmark::kMillisecond)
+    ->Unit(benchmark::kMicrosecond)
     ->Complexity();
 
 void BM_RelinkChildrenListedFromTheMiddleGrowth(benchmark::State& state) {

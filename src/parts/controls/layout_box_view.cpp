@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <bit>
 #include <cmath>
 #include <iterator>
@@ -72,8 +73,16 @@ SLayoutChildBox MeasureLayoutChild(const CGUIComponent& child, bool messageWindo
     SLayoutChildBox box;
     const CGUIModel& m = child.GetModel();
     if (CGUIView* view = child.GetView()) {
-        box.width = view->GetWidth(1);
-        box.height = view->GetHeight(1);
+        // A control's width and its height are each its whole size: asked
+        // apart, a box nested in a box worked out its size twice and its
+        // own child's four times, so a chain of n boxes cost 2^n (a save or
+        // a script's size of 30 nested boxes took a minute).
+        if (auto* control = dynamic_cast<CGUIControlView*>(view)) {
+            control->GetSize(box.width, box.height, 1);
+        } else {
+            box.width = view->GetWidth(1);
+            box.height = view->GetHeight(1);
+        }
     }
     box.outerWidth = double(m.Margin[kPadLeft]) + box.width + m.Margin[kPadRight];
     box.outerHeight = double(m.Margin[kPadTop]) + box.height + m.Margin[kPadBottom];
@@ -244,7 +253,16 @@ void CGUILayoutBoxView::GetSize(int32_t& width, int32_t& height, int32_t) {
     height = m_height;
 }
 
+namespace {
+
+std::atomic<uint64_t> g_sizeComputations{0};
+
+}  // namespace
+
+uint64_t CGUILayoutBoxView::SizeComputations() { return g_sizeComputations.load(std::memory_order_relaxed); }
+
 void CGUILayoutBoxView::ComputeSize() {
+    g_sizeComputations.fetch_add(1, std::memory_order_relaxed);
     const bool shown = Owner().GetDrawState().MessageWindowShow;
     const std::vector<std::shared_ptr<CGUIComponent>> children = Owner().GetChildren();
     const int32_t* pad = m_model.padding;

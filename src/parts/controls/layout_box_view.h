@@ -79,6 +79,9 @@ public:
     void Layout(bool messageWindowShown);
 
     CGUILayoutBoxModel& Model() { return m_model; }
+    // Sizes worked out by every box of the process, so tests can show that
+    // nested boxes work out each size once.
+    static uint64_t SizeComputations();
 
 private:
     IEventSender* PassedSender(IEventSender*) override { return nullptr; }

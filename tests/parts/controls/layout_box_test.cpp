@@ -279,6 +279,37 @@ TEST_F(LayoutBoxViewTest, SizeIsKeptForOneDrawingPassInsideTheFrameUpdate) {
     ExpectSize(60, 20);
 }
 
+// Boxes nested in each other, asked their size outside a frame as a save
+// or a script asks it, work out each size once, in a frame as well: each box
+// asked its child's width and its height apart, so the outermost of 20 took
+// a million computations (of 30, a minute).
+TEST_F(LayoutBoxViewTest, NestedBoxesWorkOutEachSizeOnce) {
+    constexpr int32_t kNested = 20;
+    std::shared_ptr<CGUIComponent> parent = box;
+    std::vector<std::shared_ptr<CGUIComponent>> nested;
+    for (int32_t i = 0; i < kNested - 1; ++i) {
+        const int32_t number = 200 + i;
+        ASSERT_TRUE(parent->AttachChild(number));
+        parent->GetModel().AddChild(number);
+        nested.push_back(map->FindComponent(number));
+        nested.back()->CreateView(8, 1);
+        nested.back()->ViewAs<CGUILayoutBoxView>()->Model().padding[0] = 1;
+        parent = nested.back();
+    }
+    ASSERT_TRUE(parent->AttachChild(300));
+    parent->GetModel().AddChild(300);
+    const auto panel = map->FindComponent(300);
+    panel->CreateView(14, 1);
+    panel->ViewAs<partsengine::CGUIPanelView>()->Model().SetSize(30, 20);
+    for (const bool inFrame : {true, false}) {
+        const std::unique_ptr<partsengine::CFrameUpdateScope> frame =
+            inFrame ? std::make_unique<partsengine::CFrameUpdateScope>() : nullptr;
+        const uint64_t before = CGUILayoutBoxView::SizeComputations();
+        ExpectSize(30, 20 + kNested - 1);
+        EXPECT_EQ(CGUILayoutBoxView::SizeComputations() - before, uint64_t(kNested)) << inFrame;
+    }
+}
+
 TEST_F(LayoutBoxViewTest, GrowthAlongTheFlowMovesTheWrapExtent) {
     View().Model().type = 2;
     Update(10, 7);
