@@ -98,6 +98,7 @@ void BM_NestedLayoutBoxesSizeOutsideAFrameGrowth(benchmark::State& state) {
 }
 BENCHMARK(BM_NestedLayoutBoxesSizeOutsideAFrameGrowth)
     ->DenseRange(8, 20, 4)
+    ->Arg(100000)
     ->Unit(benchmark::kMicrosecond)
     ->Complexity();
 

@@ -13,9 +13,11 @@
 #include "exdata/ex_shells.h"
 #include "foundation/fileimage.h"
 #include "foundation/format.h"
+#include "foundation/logline.h"
 #include "parts/controls/control_model_io.h"
 #include "parts/controls/control_view_type.h"
 #include "parts/core/draw_state.h"
+#include "parts/core/engine_texts.h"
 #include "parts/core/frame_update.h"
 #include "parts/core/game_texts.h"
 #include "parts/core/gui_codes.h"
@@ -242,8 +244,15 @@ void CGUILayoutBoxView::Layout(bool messageWindowShown) {
 
 void CGUILayoutBoxView::GetSize(int32_t& width, int32_t& height, int32_t) {
     if (!IsInFrameUpdate() || m_recompute) {
-        ComputeSize();
-        m_recompute = false;
+        // Too deep inside other sizes, the box keeps the size it had.
+        const CSizeNestingScope nesting;
+        if (!nesting.TooDeep()) {
+            ComputeSize();
+            m_recompute = false;
+        } else if (!m_nestingReported) {
+            m_nestingReported = true;
+            WriteLogLine(common::Format(EngineText(EEngineText::SizeTooDeep), Owner().GetNumber()));
+        }
     }
     if (m_width < 1 || m_height < 1) {
         width = height = 0;

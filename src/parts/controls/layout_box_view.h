@@ -92,6 +92,8 @@ private:
 
     CGUILayoutBoxModel m_model;
     bool m_recompute = true;
+    // A size asked too deep inside others was logged once.
+    bool m_nestingReported = false;
     int32_t m_width = 0;
     int32_t m_height = 0;
 };
