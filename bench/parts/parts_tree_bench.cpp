@@ -7,8 +7,10 @@
 //   outside a frame (as a save or a script asks): each box measures its
 //   child's width and height;
 // - a layer root's relink after a load, whose children a second component
-//   lists as well, in an order that starts at that list's middle: each
-//   child leaves the other list (n children).
+//   lists as well, in an order that goes from that list's middle outwards:
+//   each child leaves the other list (n children); and the same where each
+//   child is taken by a child of its own under the root (n of each), so
+//   that each leaves the other list in a relink of its own.
 #include <benchmark/benchmark.h>
 
 #include <memory>
@@ -112,8 +114,13 @@ void BM_RelinkChildrenListedFromTheMiddleGrowth(benchmark::State& state) {
     const auto other = scene.map->GetOrCreateComponent(otherNumber);
     std::vector<std::shared_ptr<partsengine::CGUIComponent>> children;
     for (int32_t i = 0; i < count; ++i) children.push_back(scene.map->GetOrCreateComponent(first + i));
+    // From the middle outwards: each child leaves from the middle of what
+    // is left of the other list.
     std::vector<int32_t> rotated;
-    for (int32_t i = 0; i < count; ++i) rotated.push_back(first + (i + count / 2) % count);
+    for (int32_t i = 0; i < count; ++i) {
+        const int32_t step = (i + 1) / 2;
+        rotated.push_back(first + count / 2 + (i % 2 == 1 ? -step : step));
+    }
     for (auto _ : state) {
         state.PauseTiming();
         other->GetModel().Children.clear();
@@ -130,6 +137,47 @@ void BM_RelinkChildrenListedFromTheMiddleGrowth(benchmark::State& state) {
     state.SetComplexityN(count);
 }
 BENCHMARK(BM_RelinkChildrenListedFromTheMiddleGrowth)
+    ->RangeMultiplier(2)
+    ->Range(8192, 65536)
+    ->Unit(benchmark::kMillisecond)
+    ->Complexity();
+
+void BM_RelinkEachChildTakenByAnotherGrowth(benchmark::State& state) {
+    const auto count = int32_t(state.range(0));
+    CControlBenchBase scene({partsengine::RegisterControlViews}, CControlBenchBase::ECache::kNone);
+    const int32_t rootNumber = 2;
+    const int32_t otherNumber = 3;
+    const int32_t firstTaker = 10;
+    const int32_t firstChild = firstTaker + count;
+    const auto root = scene.map->GetOrCreateComponent(rootNumber);
+    const auto other = scene.map->GetOrCreateComponent(otherNumber);
+    std::vector<std::shared_ptr<partsengine::CGUIComponent>> takers, children;
+    for (int32_t i = 0; i < count; ++i) {
+        takers.push_back(scene.map->GetOrCreateComponent(firstTaker + i));
+        children.push_back(scene.map->GetOrCreateComponent(firstChild + i));
+    }
+    std::vector<int32_t> order;
+    for (int32_t i = 0; i < count; ++i) {
+        const int32_t step = (i + 1) / 2;
+        order.push_back(firstTaker + count / 2 + (i % 2 == 1 ? -step : step));
+    }
+    for (auto _ : state) {
+        state.PauseTiming();
+        other->GetModel().Children.clear();
+        for (int32_t i = 0; i < count; ++i) {
+            other->GetModel().Children.push_back(firstChild + i);
+            children[size_t(i)]->GetModel().ParentNumber = otherNumber;
+            takers[size_t(i)]->GetModel().Children = partsengine::CChildNumbers{firstChild + i};
+            takers[size_t(i)]->GetModel().ParentNumber = 0;
+        }
+        root->GetModel().Children = partsengine::CChildNumbers(order);
+        state.ResumeTiming();
+        root->RelinkChildren();
+    }
+    if (!other->GetModel().Children.empty()) state.SkipWithError("the children did not move");
+    state.SetComplexityN(count);
+}
+BENCHMARK(BM_RelinkEachChildTakenByAnotherGrowth)
     ->RangeMultiplier(2)
     ->Range(8192, 65536)
     ->Unit(benchmark::kMillisecond)

@@ -301,6 +301,32 @@ void CChildNumbers::Remove(int32_t number) {
     if (--count->second == 0) m_counts.erase(count);
 }
 
+void CChildNumbers::RemoveEach(const std::vector<int32_t>& numbers) {
+    // How many first occurrences of each number go.
+    std::unordered_map<int32_t, uint32_t> leaving;
+    for (const int32_t number : numbers)
+        if (Contains(number)) ++leaving[number];
+    if (leaving.empty()) return;
+    MarkTreeShapeChanged();
+    const size_t live = size();
+    std::vector<int32_t> kept;
+    kept.reserve(live);
+    for (size_t i = m_start; i < m_numbers.size(); ++i) {
+        const int32_t number = m_numbers[i];
+        const auto goes = leaving.find(number);
+        if (goes == leaving.end() || goes->second == 0) {
+            kept.push_back(number);
+            continue;
+        }
+        --goes->second;
+        const auto count = m_counts.find(number);
+        if (--count->second == 0) m_counts.erase(count);
+    }
+    CountChildNumberVisits(live);
+    m_numbers = std::move(kept);
+    m_start = 0;
+}
+
 void CChildNumbers::clear() {
     MarkTreeShapeChanged();
     m_numbers.clear();

@@ -85,6 +85,8 @@ public:
     void Insert(size_t index, int32_t number);
     // The first occurrence; nothing when absent.
     void Remove(int32_t number);
+    // As Remove of each in turn, in one pass over the list.
+    void RemoveEach(const std::vector<int32_t>& numbers);
     void clear();
 
     // List entries looked at by every list of the process, so tests can
