@@ -78,7 +78,7 @@ SLayoutChildBox MeasureLayoutChild(const CGUIComponent& child, bool messageWindo
         // A control's width and its height are each its whole size: asked
         // apart, a box nested in a box worked out its size twice and its
         // own child's four times, so a chain of n boxes cost 2^n (a save or
-        // a script's size of 30 nested boxes took a minute).
+        // a script asking the size of 30 nested boxes took about 30 s).
         if (auto* control = dynamic_cast<CGUIControlView*>(view)) {
             control->GetSize(box.width, box.height, 1);
         } else {

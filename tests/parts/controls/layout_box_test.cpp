@@ -284,7 +284,7 @@ TEST_F(LayoutBoxViewTest, SizeIsKeptForOneDrawingPassInsideTheFrameUpdate) {
 // Boxes nested in each other, asked their size outside a frame as a save
 // or a script asks it, work out each size once, in a frame as well: each box
 // asked its child's width and its height apart, so the outermost of 20 took
-// a million computations (of 30, a minute).
+// a million computations (of 30, about 30 s).
 TEST_F(LayoutBoxViewTest, NestedBoxesWorkOutEachSizeOnce) {
     constexpr int32_t kNested = 20;
     std::shared_ptr<CGUIComponent> parent = box;
