@@ -211,6 +211,47 @@ uint64_t CChildNumbers::Visits() { return g_childNumberVisits.load(std::memory_o
 
 namespace {
 
+// Whether the run holds the number: every entry compared, with no branch a
+// compiler could not turn into vector compares.
+bool RunHolds(const int32_t* run, size_t length, int32_t number) {
+    bool holds = false;
+    for (size_t i = 0; i < length; ++i) holds |= run[i] == number;
+    return holds;
+}
+
+// Where the number listed once stands, looked for in runs from either end
+// in turn, each pair of runs twice as long as the last: a number near an end
+// is met in a few steps, one in the middle in one fast pass over the list
+// (compared one at a time from the ends in turn, a saved state's children
+// leaving another list from its middle took seconds).
+size_t FindUniqueFromTheEnds(const int32_t* numbers, size_t live, int32_t number) {
+    size_t front = 0;
+    size_t back = live;
+    uint64_t visits = 0;
+    for (size_t run = 1; front < back; run *= 2) {
+        const size_t head = std::min(run, back - front);
+        visits += head;
+        if (RunHolds(numbers + front, head, number)) {
+            CountChildNumberVisits(visits);
+            return size_t(std::find(numbers + front, numbers + front + head, number) - numbers);
+        }
+        front += head;
+        const size_t tail = std::min(run, back - front);
+        visits += tail;
+        if (RunHolds(numbers + back - tail, tail, number)) {
+            CountChildNumberVisits(visits);
+            return size_t(std::find(numbers + back - tail, numbers + back, number) - numbers);
+        }
+        back -= tail;
+    }
+    CountChildNumberVisits(visits);
+    return live;
+}
+
+}  // namespace
+
+namespace {
+
 // Never 0, which stands for no answer yet.
 std::atomic<uint64_t> g_treeShape{1};
 
@@ -273,14 +314,7 @@ void CChildNumbers::Remove(int32_t number) {
     const size_t live = size();
     size_t at = live;
     if (count->second == 1) {
-        for (size_t step = 0; step < live; ++step) {
-            const size_t index = step % 2 == 0 ? step / 2 : live - 1 - step / 2;
-            if ((*this)[index] == number) {
-                CountChildNumberVisits(step + 1);
-                at = index;
-                break;
-            }
-        }
+        at = FindUniqueFromTheEnds(&m_numbers[m_start], live, number);
     } else {
         at = IndexOf(number);
     }
