@@ -104,62 +104,27 @@ BENCHMARK(BM_NestedLayoutBoxesSizeOutsideAFrameGrowth)
     ->Unit(benchmark::kMicrosecond)
     ->Complexity();
 
-void BM_RelinkChildrenListedFromTheMiddleGrowth(benchmark::State& state) {
+// The children 10 + count.. listed by another part (3) and named as its,
+// the root (2) listing them from the middle outwards so that each leaves
+// from the middle of what is left of the other list; with takers, each
+// child is listed by a part of its own (10..) that the root lists instead.
+void RelinkFromTheMiddle(benchmark::State& state, bool takers) {
     const auto count = int32_t(state.range(0));
     CControlBenchBase scene({partsengine::RegisterControlViews}, CControlBenchBase::ECache::kNone);
-    const int32_t rootNumber = 2;
-    const int32_t otherNumber = 3;
-    const int32_t first = 10;
-    const auto root = scene.map->GetOrCreateComponent(rootNumber);
-    const auto other = scene.map->GetOrCreateComponent(otherNumber);
-    std::vector<std::shared_ptr<partsengine::CGUIComponent>> children;
-    for (int32_t i = 0; i < count; ++i) children.push_back(scene.map->GetOrCreateComponent(first + i));
-    // From the middle outwards: each child leaves from the middle of what
-    // is left of the other list.
-    std::vector<int32_t> rotated;
-    for (int32_t i = 0; i < count; ++i) {
-        const int32_t step = (i + 1) / 2;
-        rotated.push_back(first + count / 2 + (i % 2 == 1 ? -step : step));
-    }
-    for (auto _ : state) {
-        state.PauseTiming();
-        other->GetModel().Children.clear();
-        for (int32_t i = 0; i < count; ++i) {
-            other->GetModel().Children.push_back(first + i);
-            children[size_t(i)]->GetModel().ParentNumber = otherNumber;
-        }
-        root->GetModel().Children = partsengine::CChildNumbers(rotated);
-        state.ResumeTiming();
-        root->RelinkChildren();
-    }
-    if (root->GetModel().Children.size() != size_t(count) || !other->GetModel().Children.empty())
-        state.SkipWithError("the children did not move");
-    state.SetComplexityN(count);
-}
-BENCHMARK(BM_RelinkChildrenListedFromTheMiddleGrowth)
-    ->RangeMultiplier(2)
-    ->Range(8192, 65536)
-    ->Unit(benchmark::kMillisecond)
-    ->Complexity();
-
-void BM_RelinkEachChildTakenByAnotherGrowth(benchmark::State& state) {
-    const auto count = int32_t(state.range(0));
-    CControlBenchBase scene({partsengine::RegisterControlViews}, CControlBenchBase::ECache::kNone);
-    const int32_t rootNumber = 2;
     const int32_t otherNumber = 3;
     const int32_t firstTaker = 10;
     const int32_t firstChild = firstTaker + count;
-    const auto root = scene.map->GetOrCreateComponent(rootNumber);
+    const auto root = scene.map->GetOrCreateComponent(2);
     const auto other = scene.map->GetOrCreateComponent(otherNumber);
-    std::vector<std::shared_ptr<partsengine::CGUIComponent>> takers, children;
+    std::vector<std::shared_ptr<partsengine::CGUIComponent>> taking, children;
     for (int32_t i = 0; i < count; ++i) {
-        takers.push_back(scene.map->GetOrCreateComponent(firstTaker + i));
+        taking.push_back(scene.map->GetOrCreateComponent(firstTaker + i));
         children.push_back(scene.map->GetOrCreateComponent(firstChild + i));
     }
     std::vector<int32_t> order;
     for (int32_t i = 0; i < count; ++i) {
         const int32_t step = (i + 1) / 2;
-        order.push_back(firstTaker + count / 2 + (i % 2 == 1 ? -step : step));
+        order.push_back((takers ? firstTaker : firstChild) + count / 2 + (i % 2 == 1 ? -step : step));
     }
     for (auto _ : state) {
         state.PauseTiming();
@@ -167,8 +132,9 @@ void BM_RelinkEachChildTakenByAnotherGrowth(benchmark::State& state) {
         for (int32_t i = 0; i < count; ++i) {
             other->GetModel().Children.push_back(firstChild + i);
             children[size_t(i)]->GetModel().ParentNumber = otherNumber;
-            takers[size_t(i)]->GetModel().Children = partsengine::CChildNumbers{firstChild + i};
-            takers[size_t(i)]->GetModel().ParentNumber = 0;
+            taking[size_t(i)]->GetModel().Children = takers ? partsengine::CChildNumbers{firstChild + i}
+                                                            : partsengine::CChildNumbers{};
+            taking[size_t(i)]->GetModel().ParentNumber = 0;
         }
         root->GetModel().Children = partsengine::CChildNumbers(order);
         state.ResumeTiming();
@@ -177,6 +143,15 @@ void BM_RelinkEachChildTakenByAnotherGrowth(benchmark::State& state) {
     if (!other->GetModel().Children.empty()) state.SkipWithError("the children did not move");
     state.SetComplexityN(count);
 }
+
+void BM_RelinkChildrenListedFromTheMiddleGrowth(benchmark::State& state) { RelinkFromTheMiddle(state, false); }
+BENCHMARK(BM_RelinkChildrenListedFromTheMiddleGrowth)
+    ->RangeMultiplier(2)
+    ->Range(8192, 65536)
+    ->Unit(benchmark::kMillisecond)
+    ->Complexity();
+
+void BM_RelinkEachChildTakenByAnotherGrowth(benchmark::State& state) { RelinkFromTheMiddle(state, true); }
 BENCHMARK(BM_RelinkEachChildTakenByAnotherGrowth)
     ->RangeMultiplier(2)
     ->Range(8192, 65536)
