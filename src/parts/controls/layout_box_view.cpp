@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <bit>
 #include <cmath>
 #include <iterator>
@@ -12,9 +13,11 @@
 #include "exdata/ex_shells.h"
 #include "foundation/fileimage.h"
 #include "foundation/format.h"
+#include "foundation/logline.h"
 #include "parts/controls/control_model_io.h"
 #include "parts/controls/control_view_type.h"
 #include "parts/core/draw_state.h"
+#include "parts/core/engine_texts.h"
 #include "parts/core/frame_update.h"
 #include "parts/core/game_texts.h"
 #include "parts/core/gui_codes.h"
@@ -72,8 +75,16 @@ SLayoutChildBox MeasureLayoutChild(const CGUIComponent& child, bool messageWindo
     SLayoutChildBox box;
     const CGUIModel& m = child.GetModel();
     if (CGUIView* view = child.GetView()) {
-        box.width = view->GetWidth(1);
-        box.height = view->GetHeight(1);
+        // A control's width and its height are each its whole size: asked
+        // apart, a box nested in a box worked out its size twice and its
+        // own child's four times, so a chain of n boxes cost 2^n (a save or
+        // a script asking the size of 30 nested boxes took about 30 s).
+        if (auto* control = dynamic_cast<CGUIControlView*>(view)) {
+            control->GetSize(box.width, box.height, 1);
+        } else {
+            box.width = view->GetWidth(1);
+            box.height = view->GetHeight(1);
+        }
     }
     box.outerWidth = double(m.Margin[kPadLeft]) + box.width + m.Margin[kPadRight];
     box.outerHeight = double(m.Margin[kPadTop]) + box.height + m.Margin[kPadBottom];
@@ -233,8 +244,15 @@ void CGUILayoutBoxView::Layout(bool messageWindowShown) {
 
 void CGUILayoutBoxView::GetSize(int32_t& width, int32_t& height, int32_t) {
     if (!IsInFrameUpdate() || m_recompute) {
-        ComputeSize();
-        m_recompute = false;
+        // Too deep inside other sizes, the box keeps the size it had.
+        const CSizeNestingScope nesting;
+        if (!nesting.TooDeep()) {
+            ComputeSize();
+            m_recompute = false;
+        } else if (!m_nestingReported) {
+            m_nestingReported = true;
+            WriteLogLine(common::Format(EngineText(EEngineText::SizeTooDeep), Owner().GetNumber()));
+        }
     }
     if (m_width < 1 || m_height < 1) {
         width = height = 0;
@@ -244,7 +262,16 @@ void CGUILayoutBoxView::GetSize(int32_t& width, int32_t& height, int32_t) {
     height = m_height;
 }
 
+namespace {
+
+std::atomic<uint64_t> g_sizeComputations{0};
+
+}  // namespace
+
+uint64_t CGUILayoutBoxView::SizeComputations() { return g_sizeComputations.load(std::memory_order_relaxed); }
+
 void CGUILayoutBoxView::ComputeSize() {
+    g_sizeComputations.fetch_add(1, std::memory_order_relaxed);
     const bool shown = Owner().GetDrawState().MessageWindowShow;
     const std::vector<std::shared_ptr<CGUIComponent>> children = Owner().GetChildren();
     const int32_t* pad = m_model.padding;

@@ -79,6 +79,9 @@ public:
     void Layout(bool messageWindowShown);
 
     CGUILayoutBoxModel& Model() { return m_model; }
+    // Sizes worked out by every box of the process, so tests can show that
+    // nested boxes work out each size once.
+    static uint64_t SizeComputations();
 
 private:
     IEventSender* PassedSender(IEventSender*) override { return nullptr; }
@@ -89,6 +92,8 @@ private:
 
     CGUILayoutBoxModel m_model;
     bool m_recompute = true;
+    // A size asked too deep inside others was logged once.
+    bool m_nestingReported = false;
     int32_t m_width = 0;
     int32_t m_height = 0;
 };

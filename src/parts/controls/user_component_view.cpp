@@ -5,7 +5,11 @@
 
 #include "exdata/ex_shells.h"
 #include "foundation/fileimage.h"
+#include "foundation/format.h"
+#include "foundation/logline.h"
 #include "parts/controls/control_view_type.h"
+#include "parts/core/engine_texts.h"
+#include "parts/core/frame_update.h"
 #include "parts/core/game_texts.h"
 #include "parts/core/gui_codes.h"
 #include "parts/core/gui_component.h"
@@ -98,7 +102,13 @@ void CGUIUserComponentView::Update(int32_t, const SDrawState&, int32_t, int32_t)
 }
 
 void CGUIUserComponentView::GetSize(int32_t& width, int32_t& height, int32_t) {
-    const std::shared_ptr<CGUIComponent> inner = Inner();
+    // A chain of user components each sized by the next, or a ring of them.
+    const CSizeNestingScope nesting;
+    if (nesting.TooDeep() && !m_nestingReported) {
+        m_nestingReported = true;
+        WriteLogLine(common::Format(EngineText(EEngineText::SizeTooDeep), Owner().GetNumber()));
+    }
+    const std::shared_ptr<CGUIComponent> inner = nesting.TooDeep() ? nullptr : Inner();
     if (CGUIView* view = inner ? inner->GetView() : nullptr) {
         view->GetSize(width, height, 1);
         return;

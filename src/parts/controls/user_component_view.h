@@ -58,7 +58,8 @@ public:
 
     // The first child takes the owner's origin mode; Created once.
     void Update(int32_t time, const SDrawState& drawState, int32_t growWidth, int32_t growHeight) override;
-    // The first child's size of state 1; 200 x 200 without one.
+    // The first child's size of state 1; 200 x 200 without one, and asked
+    // too deep inside other sizes (logged once).
     void GetSize(int32_t& width, int32_t& height, int32_t state) override;
     bool SaveModel(fileimage::CFileImageMaker& maker) override { return m_model.Save(maker); }
     bool DumpModel(const std::string& indent, std::string& out, const SDumpContext&) override {
@@ -73,6 +74,7 @@ private:
     std::shared_ptr<CGUIComponent> Inner() const;
 
     CGUIUserComponentModel m_model;
+    bool m_nestingReported = false;
 };
 
 // Fills the view factory's type 17 with the user component.

@@ -1,13 +1,17 @@
 #include "parts/core/alpha_clipper_manager.h"
 
 #include "foundation/fileimage.h"
+#include "parts/core/gui_model.h"
 
 namespace partsengine {
 
 void CAlphaClipperManager::AddUse(int32_t number) {
     if (number <= 0) return;
     const auto [at, inserted] = m_index.try_emplace(number, m_entries.size());
-    if (inserted) m_entries.emplace_back(number, 0);
+    if (inserted) {
+        m_entries.emplace_back(number, 0);
+        MarkTreeShapeChanged();
+    }
     int32_t& count = m_entries[at->second].second;
     count = int32_t(uint32_t(count) + 1u);
 }
@@ -37,6 +41,8 @@ bool CAlphaClipperManager::Save(fileimage::CFileImageMaker& maker) const {
 }
 
 bool CAlphaClipperManager::Load(fileimage::CFileImageAnalyser& reader) {
+    // Whatever it reads, the registered numbers change.
+    MarkTreeShapeChanged();
     m_entries.clear();
     m_index.clear();
     uint32_t count = 0;

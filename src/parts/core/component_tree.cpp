@@ -1,6 +1,7 @@
 // The family record of a component: the tree operations that work on the
 // numbers in the models and resolve them through the parts list map.
 #include <algorithm>
+#include <unordered_map>
 #include <unordered_set>
 
 #include "foundation/format.h"
@@ -177,6 +178,12 @@ void CGUIComponent::RelinkChildren() {
         }
         return nullptr;
     };
+    // Children that leave another parent's list go from it in one pass once
+    // the list they join is rebuilt (nothing reads that list meanwhile):
+    // one at a time, each from the middle of a long list moved the rest of
+    // it, and a saved state of 65,536 such children took 1.5 s to relink.
+    std::unordered_map<CGUIComponent*, std::vector<int32_t>> leaving;
+    std::vector<std::shared_ptr<CGUIComponent>> leftParents;
     const auto rebuild = [&](CGUIComponent& c) {
         const std::vector<int32_t> saved = c.m_model.Children.ToVector();
         c.m_model.Children.clear();
@@ -190,11 +197,28 @@ void CGUIComponent::RelinkChildren() {
             CGUIComponent* childRoot = currentLayerRoot(*child);
             if (layerRoot && layerRoot == childRoot && layerRoot->m_controller)
                 layerRoot->m_controller->ForgetComponent(*child);
-            if (const std::shared_ptr<CGUIComponent> parent = child->FindParent())
-                parent->m_model.RemoveChild(number);
+            if (std::shared_ptr<CGUIComponent> parent = child->FindParent()) {
+                if (parent.get() == &c) {
+                    parent->m_model.RemoveChild(number);
+                } else {
+                    std::vector<int32_t>& numbers = leaving[parent.get()];
+                    if (numbers.empty()) leftParents.push_back(std::move(parent));
+                    numbers.push_back(number);
+                }
+            }
             child->m_model.ParentNumber = c.m_number;
             c.m_model.AddChild(number);
         }
+        for (const std::shared_ptr<CGUIComponent>& parent : leftParents) {
+            const std::vector<int32_t>& numbers = leaving[parent.get()];
+            // One alone leaves as before, from the nearer end.
+            if (numbers.size() == 1)
+                parent->m_model.RemoveChild(numbers.front());
+            else
+                parent->m_model.Children.RemoveEach(numbers);
+        }
+        leaving.clear();
+        leftParents.clear();
     };
     struct SFrame {
         CGUIComponent* node;

@@ -20,6 +20,9 @@ enum class EEngineText {
     MotionInitFailed,
     // Log line of an update pass cut off below a component (%d: its number).
     TreeTooDeep,
+    // Log line of a size asked inside too many others (%d: the component's
+    // number).
+    SizeTooDeep,
     // Main EX integer: how far a left-button gesture moves before it drags or
     // swipes.
     SwipeStartWidthKey,

@@ -5,6 +5,7 @@ namespace partsengine {
 namespace {
 
 int g_frameUpdateDepth = 0;
+int32_t g_sizeNesting = 0;
 
 }  // namespace
 
@@ -13,5 +14,9 @@ bool IsInFrameUpdate() { return g_frameUpdateDepth > 0; }
 CFrameUpdateScope::CFrameUpdateScope() { ++g_frameUpdateDepth; }
 
 CFrameUpdateScope::~CFrameUpdateScope() { --g_frameUpdateDepth; }
+
+CSizeNestingScope::CSizeNestingScope() : m_tooDeep(++g_sizeNesting > kMaxSizeNesting) {}
+
+CSizeNestingScope::~CSizeNestingScope() { --g_sizeNesting; }
 
 }  // namespace partsengine

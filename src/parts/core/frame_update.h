@@ -30,6 +30,27 @@ public:
     CFrameUpdateScope& operator=(const CFrameUpdateScope&) = delete;
 };
 
+// Sizes that follow other components' sizes (a layout box's, a user
+// component's) ask those in turn, one inside the other as deep as the
+// components nest, and a saved state may nest a hundred thousand of them,
+// or list them in a ring: a size is worked out at most this many questions
+// deep, as the update pass goes at most this deep.
+inline constexpr int32_t kMaxSizeNesting = 1000;
+
+// One question for a size that asks others, for its lifetime.
+class CSizeNestingScope {
+public:
+    CSizeNestingScope();
+    ~CSizeNestingScope();
+    CSizeNestingScope(const CSizeNestingScope&) = delete;
+    CSizeNestingScope& operator=(const CSizeNestingScope&) = delete;
+    // Inside kMaxSizeNesting others: the size is not worked out.
+    bool TooDeep() const { return m_tooDeep; }
+
+private:
+    bool m_tooDeep;
+};
+
 class CGUIComponent;
 
 namespace frame_detail {

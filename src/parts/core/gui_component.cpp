@@ -1,6 +1,7 @@
 #include "parts/core/gui_component.h"
 
 #include <algorithm>
+#include <atomic>
 #include <utility>
 
 #include "parts/core/controller_link.h"
@@ -550,15 +551,76 @@ bool CGUIComponent::IsWheelEnabled() const {
     return false;
 }
 
+namespace {
+
+std::atomic<uint64_t> g_clipperWalkVisits{0};
+std::atomic<uint64_t> g_clipperWalks{0};
+
+}  // namespace
+
+uint64_t CGUIComponent::ClipperWalkVisits() { return g_clipperWalkVisits.load(std::memory_order_relaxed); }
+
 bool CGUIComponent::HasAlphaClipperInSubtree() const {
     if (!m_map) return false;
     const CAlphaClipperManager& clippers = m_map->GetAlphaClipperManager();
+    if (clippers.GetEntryCount() == 0) return false;
+    const uint64_t shape = TreeShapeGeneration();
+    if (m_clipperShape == shape) return m_clipperBelow;
+    const auto registered = [&clippers](const CGUIComponent& c) {
+        return c.m_number > 0 && clippers.IsRegistered(c.m_number);
+    };
+    // Every layout box of a hidden subtree asks at every pass, so a chain of
+    // boxes over many parts cost the chain times the parts (a saved state of
+    // a thousand boxes over 63,000 parts took 5.8 s a pass). One walk
+    // answers for each component it meets, every box below included, and
+    // the answers hold while the shape stands. A walk that meets a component
+    // twice (a list shared or a ring, which only a broken tree has) is no
+    // walk of a tree: its answer is the walk's that stops at the first
+    // clipper or at its budget, as before.
+    const uint64_t walk = g_clipperWalks.fetch_add(1, std::memory_order_relaxed) + 1;
+    struct SFrame {
+        const CGUIComponent* node;
+        size_t next;
+        bool below;
+    };
+    std::vector<SFrame> stack;
+    m_clipperWalk = walk;
+    stack.push_back({this, 0, registered(*this)});
+    uint64_t visits = 0;
+    bool tree = true;
+    while (!stack.empty()) {
+        SFrame& frame = stack.back();
+        const CChildNumbers& children = frame.node->m_model.Children;
+        if (frame.next >= children.size()) {
+            const bool below = frame.below;
+            frame.node->m_clipperShape = shape;
+            frame.node->m_clipperBelow = below;
+            stack.pop_back();
+            if (!stack.empty()) stack.back().below = stack.back().below || below;
+            continue;
+        }
+        const CGUIComponent* child = m_map->PeekComponent(children[frame.next++]);
+        if (!child) continue;
+        ++visits;
+        if (child->m_clipperWalk == walk) {
+            tree = false;
+            break;
+        }
+        child->m_clipperWalk = walk;
+        stack.push_back({child, 0, registered(*child)});
+    }
+    if (tree) {
+        g_clipperWalkVisits.fetch_add(visits, std::memory_order_relaxed);
+        return m_clipperBelow;
+    }
     bool found = false;
     WalkDescendants(0, [&](const std::shared_ptr<CGUIComponent>& c, const CGUIComponent&, int32_t, int32_t&) {
-        found = c->m_number > 0 && clippers.IsRegistered(c->m_number);
+        ++visits;
+        found = registered(*c);
         return !found;
     });
-    return found || (m_number > 0 && clippers.IsRegistered(m_number));
+    g_clipperWalkVisits.fetch_add(visits, std::memory_order_relaxed);
+    return found || registered(*this);
 }
 
 }  // namespace partsengine

@@ -350,7 +350,11 @@ public:
     std::string GetSoundName(int32_t index) const;
     bool IsTextureSuspended() const;
     bool IsWheelEnabled() const;
+    // This one or a component below it is a registered clipper.
     bool HasAlphaClipperInSubtree() const;
+    // Components the walks of HasAlphaClipperInSubtree have met in the
+    // process, so tests can show that a pass over nested boxes stays linear.
+    static uint64_t ClipperWalkVisits();
 
     // ---- persistence
     // The component image: model record, the view's size for state 1, its
@@ -452,6 +456,11 @@ private:
     // The view's scale the last pass took back off the children's state.
     float m_childScaleX = 1.0f;
     float m_childScaleY = 1.0f;
+    // HasAlphaClipperInSubtree's answer and the tree shape it holds for
+    // (0: none), and the last walk that met the component.
+    mutable uint64_t m_clipperShape = 0;
+    mutable uint64_t m_clipperWalk = 0;
+    mutable bool m_clipperBelow = false;
 };
 
 // The view type an EX definition of a component names (a sprite kind's or

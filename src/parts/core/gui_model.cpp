@@ -209,8 +209,81 @@ void CountChildNumberVisits(uint64_t visits) { g_childNumberVisits.fetch_add(vis
 
 uint64_t CChildNumbers::Visits() { return g_childNumberVisits.load(std::memory_order_relaxed); }
 
+namespace {
+
+// Whether the run holds the number: every entry compared, with no branch a
+// compiler could not turn into vector compares.
+bool RunHolds(const int32_t* run, size_t length, int32_t number) {
+    bool holds = false;
+    for (size_t i = 0; i < length; ++i) holds |= run[i] == number;
+    return holds;
+}
+
+// Where the number listed once stands, looked for in runs from either end
+// in turn, each pair of runs twice as long as the last: a number near an end
+// is met in a few steps, one in the middle in one fast pass over the list
+// (compared one at a time from the ends in turn, a saved state's children
+// leaving another list from its middle took seconds).
+size_t FindUniqueFromTheEnds(const int32_t* numbers, size_t live, int32_t number) {
+    size_t front = 0;
+    size_t back = live;
+    uint64_t visits = 0;
+    for (size_t run = 1; front < back; run *= 2) {
+        const size_t head = std::min(run, back - front);
+        visits += head;
+        if (RunHolds(numbers + front, head, number)) {
+            CountChildNumberVisits(visits);
+            return size_t(std::find(numbers + front, numbers + front + head, number) - numbers);
+        }
+        front += head;
+        const size_t tail = std::min(run, back - front);
+        visits += tail;
+        if (RunHolds(numbers + back - tail, tail, number)) {
+            CountChildNumberVisits(visits);
+            return size_t(std::find(numbers + back - tail, numbers + back, number) - numbers);
+        }
+        back -= tail;
+    }
+    CountChildNumberVisits(visits);
+    return live;
+}
+
+}  // namespace
+
+namespace {
+
+// Never 0, which stands for no answer yet.
+std::atomic<uint64_t> g_treeShape{1};
+
+}  // namespace
+
+uint64_t TreeShapeGeneration() { return g_treeShape.load(std::memory_order_relaxed); }
+
+void MarkTreeShapeChanged() { g_treeShape.fetch_add(1, std::memory_order_relaxed); }
+
 CChildNumbers::CChildNumbers(std::vector<int32_t> numbers) : m_numbers(std::move(numbers)) {
     for (const int32_t number : m_numbers) ++m_counts[number];
+}
+
+CChildNumbers& CChildNumbers::operator=(const CChildNumbers& other) {
+    if (this == &other) return *this;
+    m_numbers = other.m_numbers;
+    m_start = other.m_start;
+    m_counts = other.m_counts;
+    MarkTreeShapeChanged();
+    return *this;
+}
+
+CChildNumbers& CChildNumbers::operator=(CChildNumbers&& other) noexcept {
+    if (this == &other) return *this;
+    m_numbers = std::move(other.m_numbers);
+    m_start = other.m_start;
+    m_counts = std::move(other.m_counts);
+    other.m_numbers.clear();
+    other.m_start = 0;
+    other.m_counts.clear();
+    MarkTreeShapeChanged();
+    return *this;
 }
 
 size_t CChildNumbers::IndexOf(int32_t number) const {
@@ -221,11 +294,13 @@ size_t CChildNumbers::IndexOf(int32_t number) const {
 }
 
 void CChildNumbers::push_back(int32_t number) {
+    MarkTreeShapeChanged();
     m_numbers.push_back(number);
     ++m_counts[number];
 }
 
 void CChildNumbers::Insert(size_t index, int32_t number) {
+    MarkTreeShapeChanged();
     m_numbers.insert(begin() + std::ptrdiff_t(std::min(index, size())), number);
     ++m_counts[number];
 }
@@ -239,18 +314,12 @@ void CChildNumbers::Remove(int32_t number) {
     const size_t live = size();
     size_t at = live;
     if (count->second == 1) {
-        for (size_t step = 0; step < live; ++step) {
-            const size_t index = step % 2 == 0 ? step / 2 : live - 1 - step / 2;
-            if ((*this)[index] == number) {
-                CountChildNumberVisits(step + 1);
-                at = index;
-                break;
-            }
-        }
+        at = FindUniqueFromTheEnds(&m_numbers[m_start], live, number);
     } else {
         at = IndexOf(number);
     }
     if (at >= live) return;
+    MarkTreeShapeChanged();
     const auto first = m_numbers.begin() + std::ptrdiff_t(m_start);
     if (at < live / 2) {
         // The numbers before it move up one and the front starts one later.
@@ -266,7 +335,34 @@ void CChildNumbers::Remove(int32_t number) {
     if (--count->second == 0) m_counts.erase(count);
 }
 
+void CChildNumbers::RemoveEach(const std::vector<int32_t>& numbers) {
+    // How many first occurrences of each number go.
+    std::unordered_map<int32_t, uint32_t> leaving;
+    for (const int32_t number : numbers)
+        if (Contains(number)) ++leaving[number];
+    if (leaving.empty()) return;
+    MarkTreeShapeChanged();
+    const size_t live = size();
+    std::vector<int32_t> kept;
+    kept.reserve(live);
+    for (size_t i = m_start; i < m_numbers.size(); ++i) {
+        const int32_t number = m_numbers[i];
+        const auto goes = leaving.find(number);
+        if (goes == leaving.end() || goes->second == 0) {
+            kept.push_back(number);
+            continue;
+        }
+        --goes->second;
+        const auto count = m_counts.find(number);
+        if (--count->second == 0) m_counts.erase(count);
+    }
+    CountChildNumberVisits(live);
+    m_numbers = std::move(kept);
+    m_start = 0;
+}
+
 void CChildNumbers::clear() {
+    MarkTreeShapeChanged();
     m_numbers.clear();
     m_start = 0;
     m_counts.clear();

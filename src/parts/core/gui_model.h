@@ -39,6 +39,12 @@ struct SEXReadContext {
     std::function<int32_t(const std::string&)> NameToNumber;
 };
 
+// The shape of every components tree: it changes whenever a children list
+// changes, a map makes or releases a component, or a map registers a
+// clipper. An answer worked out from the tree holds while it stays the same.
+uint64_t TreeShapeGeneration();
+void MarkTreeShapeChanged();
+
 // A component's child numbers in order, with a count of each number beside
 // them: whether a number is listed is answered without a walk over the
 // list, and a number leaving from near either end moves only the numbers on
@@ -55,6 +61,12 @@ public:
     CChildNumbers() = default;
     CChildNumbers(std::vector<int32_t> numbers);  // NOLINT(google-explicit-constructor): assigned as a list
     CChildNumbers(std::initializer_list<int32_t> numbers) : CChildNumbers(std::vector<int32_t>(numbers)) {}
+    CChildNumbers(const CChildNumbers&) = default;
+    CChildNumbers(CChildNumbers&&) noexcept = default;
+    // A list taking another's numbers changes the tree's shape.
+    CChildNumbers& operator=(const CChildNumbers& other);
+    CChildNumbers& operator=(CChildNumbers&& other) noexcept;
+    ~CChildNumbers() = default;
 
     std::vector<int32_t> ToVector() const { return std::vector<int32_t>(begin(), end()); }
     const_iterator begin() const { return m_numbers.begin() + std::ptrdiff_t(m_start); }
@@ -73,6 +85,8 @@ public:
     void Insert(size_t index, int32_t number);
     // The first occurrence; nothing when absent.
     void Remove(int32_t number);
+    // As Remove of each in turn, in one pass over the list.
+    void RemoveEach(const std::vector<int32_t>& numbers);
     void clear();
 
     // List entries looked at by every list of the process, so tests can

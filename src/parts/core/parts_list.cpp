@@ -77,6 +77,7 @@ std::shared_ptr<CGUIComponent> CPartsList::CreateAt(int32_t number) {
     std::shared_ptr<CGUIComponent>& slot = MakeSlot(number);
     if (!slot) ++m_owner->m_componentCount;
     slot = component;
+    MarkTreeShapeChanged();
     if (m_messageObserver) component->AddObserver(m_messageObserver);
     if (IsSystemNumber(number)) m_systemIds->ReserveID(number);
     if (m_stack) m_stack->MakeGUIComponent(slot);
@@ -93,6 +94,7 @@ bool CPartsList::Release(int32_t number) {
     component->DetachFromTree();
     // The detach may have changed the slot's page: take the slot again.
     MakeSlot(number).reset();
+    MarkTreeShapeChanged();
     --m_owner->m_componentCount;
     if (IsSystemNumber(number)) m_systemIds->ReleaseID(number);
     return true;
@@ -222,6 +224,7 @@ void CPartsListMap::Clear() {
     m_cachedIndex = 0;
     m_cachedList = nullptr;
     blocks.clear();
+    MarkTreeShapeChanged();
 }
 
 int32_t CPartsListMap::GetPageCount() const {

@@ -19,7 +19,9 @@
 #include "parts/core/frame_update.h"
 #include "parts/core/gui_component.h"
 #include "parts/core/parts_host.h"
+#include "parts/core/engine_texts.h"
 #include "support/fake_main_system.h"
+#include "support/log_capture.h"
 
 namespace controlstest {
 namespace {
@@ -277,6 +279,86 @@ TEST_F(LayoutBoxViewTest, SizeIsKeptForOneDrawingPassInsideTheFrameUpdate) {
     }
     panel.Model().SetSize(60, 20);
     ExpectSize(60, 20);
+}
+
+// Boxes nested in each other, asked their size outside a frame as a save
+// or a script asks it, work out each size once, in a frame as well: each box
+// asked its child's width and its height apart, so the outermost of 20 took
+// a million computations (of 30, about 30 s).
+TEST_F(LayoutBoxViewTest, NestedBoxesWorkOutEachSizeOnce) {
+    constexpr int32_t kNested = 20;
+    std::shared_ptr<CGUIComponent> parent = box;
+    std::vector<std::shared_ptr<CGUIComponent>> nested;
+    for (int32_t i = 0; i < kNested - 1; ++i) {
+        const int32_t number = 200 + i;
+        ASSERT_TRUE(parent->AttachChild(number));
+        parent->GetModel().AddChild(number);
+        nested.push_back(map->FindComponent(number));
+        nested.back()->CreateView(8, 1);
+        nested.back()->ViewAs<CGUILayoutBoxView>()->Model().padding[0] = 1;
+        parent = nested.back();
+    }
+    ASSERT_TRUE(parent->AttachChild(300));
+    parent->GetModel().AddChild(300);
+    const auto panel = map->FindComponent(300);
+    panel->CreateView(14, 1);
+    panel->ViewAs<partsengine::CGUIPanelView>()->Model().SetSize(30, 20);
+    for (const bool inFrame : {true, false}) {
+        const std::unique_ptr<partsengine::CFrameUpdateScope> frame =
+            inFrame ? std::make_unique<partsengine::CFrameUpdateScope>() : nullptr;
+        const uint64_t before = CGUILayoutBoxView::SizeComputations();
+        ExpectSize(30, 20 + kNested - 1);
+        EXPECT_EQ(CGUILayoutBoxView::SizeComputations() - before, uint64_t(kNested)) << inFrame;
+    }
+}
+
+// Boxes nested deeper than a size is worked out (a saved state may nest a
+// hundred thousand, which overflowed the stack, or list boxes in a ring,
+// which never ended): the box past the limit keeps the size it had, logged
+// once, and the boxes within the limit are sized as before.
+TEST_F(LayoutBoxViewTest, ASizeIsWorkedOutAtMostTheNestingLimitDeep) {
+    int32_t next = 1000;
+    for (const int32_t nested : {partsengine::kMaxSizeNesting, partsengine::kMaxSizeNesting + 1}) {
+        testsupport::CLogCapture log;
+        box->GetModel().Children.clear();
+        std::vector<std::shared_ptr<CGUIComponent>> chain{box};
+        for (int32_t i = 1; i < nested; ++i) {
+            const auto inner = map->GetOrCreateComponent(next++);
+            inner->CreateView(8, 1);
+            chain.back()->GetModel().Children.push_back(inner->GetNumber());
+            inner->GetModel().ParentNumber = chain.back()->GetNumber();
+            chain.push_back(inner);
+        }
+        for (const auto& c : chain) c->ViewAs<CGUILayoutBoxView>()->Model().padding[0] = 1;
+        const auto panel = map->GetOrCreateComponent(next++);
+        panel->CreateView(14, 1);
+        panel->ViewAs<partsengine::CGUIPanelView>()->Model().SetSize(30, 20);
+        chain.back()->GetModel().Children.push_back(panel->GetNumber());
+        const bool within = nested <= partsengine::kMaxSizeNesting;
+        for (const bool inFrame : {true, false}) {
+            // A frame's hand-over asks every box anew.
+            std::vector<partsengine::CLLParts*> parts;
+            for (const auto& c : chain) c->GetView()->CollectParts(parts, true);
+            const std::unique_ptr<partsengine::CFrameUpdateScope> frame =
+                inFrame ? std::make_unique<partsengine::CFrameUpdateScope>() : nullptr;
+            if (within)
+                ExpectSize(30, 20 + nested);
+            else
+                ExpectSize(0, 0);
+        }
+        const std::string line =
+            common::Format(partsengine::EngineText(partsengine::EEngineText::SizeTooDeep), chain.back()->GetNumber());
+        EXPECT_EQ(log.All().find(line) != std::string::npos, !within) << nested;
+        EXPECT_EQ(log.All().find(line, log.All().find(line) + 1), std::string::npos) << "logged once";
+    }
+    // Two boxes listing each other.
+    testsupport::CLogCapture log;
+    const auto other = map->GetOrCreateComponent(next);
+    other->CreateView(8, 1);
+    box->GetModel().Children = partsengine::CChildNumbers{other->GetNumber()};
+    other->GetModel().Children.push_back(box->GetNumber());
+    ExpectSize(0, 0);
+    EXPECT_FALSE(log.All().empty());
 }
 
 TEST_F(LayoutBoxViewTest, GrowthAlongTheFlowMovesTheWrapExtent) {

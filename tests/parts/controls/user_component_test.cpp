@@ -16,6 +16,7 @@
 #include "parts/core/draw_state.h"
 #include "parts/core/gui_component.h"
 #include "support/fake_main_system.h"
+#include "support/log_capture.h"
 
 namespace controlstest {
 namespace {
@@ -123,6 +124,34 @@ TEST(UserComponentModel, DumpAndEX) {
 }
 
 class UserComponentViewTest : public CControlFixture {};
+
+// User components each sized by the next: a chain within the nesting limit
+// takes the last one's size, and a ring (which a saved state may list, and
+// whose size never ended) stops at the limit with the size of none, logged
+// once.
+TEST_F(UserComponentViewTest, ASizeAskedAroundARingStopsAtTheNestingLimit) {
+    const auto first = map->GetOrCreateComponent(5);
+    const auto second = map->GetOrCreateComponent(6);
+    for (const auto& c : {first, second}) c->CreateView(17, 1);
+    first->GetModel().Children.push_back(6);
+    const auto panel = map->GetOrCreateComponent(7);
+    panel->CreateView(14, 1);
+    panel->ViewAs<partsengine::CGUIPanelView>()->Model().SetSize(30, 20);
+    second->GetModel().Children.push_back(7);
+    int32_t w = 0, h = 0;
+    first->GetView()->GetSize(w, h, 1);
+    EXPECT_EQ(w, 30);
+    EXPECT_EQ(h, 20);
+    testsupport::CLogCapture log;
+    second->GetModel().Children = partsengine::CChildNumbers{5};
+    first->GetView()->GetSize(w, h, 1);
+    EXPECT_EQ(w, 200);
+    EXPECT_EQ(h, 200);
+    first->GetView()->GetSize(w, h, 1);
+    const std::string all = log.All();
+    EXPECT_FALSE(all.empty());
+    EXPECT_EQ(all.find('\n'), all.rfind('\n')) << "one line: " << all;
+}
 
 TEST_F(UserComponentViewTest, SizeOfTheFirstChildWhichTakesTheOriginMode) {
     const auto owner = map->GetOrCreateComponent(5);

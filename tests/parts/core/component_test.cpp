@@ -2,8 +2,13 @@
 // operations it adds.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
+#include <utility>
 #include <vector>
+
+#include "foundation/fileimage.h"
+#include "parts/core/alpha_clipper_manager.h"
 
 #include "parts_core_fixture.h"
 
@@ -477,6 +482,122 @@ TEST_F(PartsComponent, AlphaClippersInASubtree) {
     EXPECT_TRUE(root->HasAlphaClipperInSubtree());
     EXPECT_TRUE(b->HasAlphaClipperInSubtree());
     EXPECT_FALSE(Make(4)->HasAlphaClipperInSubtree());
+}
+
+// A component or one listed below it, met once each, is registered: the
+// answer a walk of the lists gives (on trees without shared lists or rings).
+bool ClipperBelow(const partsengine::CPartsListMap& map, int32_t number) {
+    const partsengine::CAlphaClipperManager& clippers = map.GetAlphaClipperManager();
+    std::vector<int32_t> open{number};
+    while (!open.empty()) {
+        const int32_t at = open.back();
+        open.pop_back();
+        const auto c = map.FindComponent(at);
+        if (!c) continue;
+        if (clippers.IsRegistered(at)) return true;
+        for (const int32_t child : std::as_const(*c).GetModel().Children) open.push_back(child);
+    }
+    return false;
+}
+
+// Every component's answer after each change that reshapes the tree
+// matches a walk of the lists: answers kept from an earlier question hold
+// only while nothing that shapes the tree has changed. Tree: 1 > 2 > 3 > 4,
+// 1 > 5 > 6; clippers 8 (listed under 4), 9 (in no list) and 7 (listed
+// under 6 before it is a part).
+TEST_F(PartsComponent, AClippersAnswerFollowsEveryChangeOfTheTree) {
+    struct SCase {
+        const char* name;
+        std::function<void()> change;
+    };
+    const std::vector<SCase> cases = {
+        {"a clipper registered", [this] { map->GetAlphaClipperManager().AddUse(6); }},
+        {"a part moved into another subtree", [this] { Link(Make(6), 3); }},
+        {"a clipper listed by a record", [this] { Make(6)->GetModel().Children.push_back(9); }},
+        {"a clipper listed at an index", [this] { Make(5)->GetModel().Children.Insert(0, 9); }},
+        {"a list assigned", [this] { Make(5)->GetModel().Children = partsengine::CChildNumbers{9}; }},
+        {"a list emptied", [this] { Make(2)->GetModel().Children.clear(); }},
+        {"a child taken out of its list", [this] { Make(3)->GetModel().RemoveChild(4); }},
+        {"a listed clipper released", [this] { map->RemoveComponents({8}); }},
+        {"a listed clipper number made a part", [this] { Make(7); }},
+        {"the clipper table loaded anew",
+         [this] {
+             fileimage::CFileImageMaker table;
+             table.WriteInt32(1);
+             table.WriteInt32(6);
+             table.WriteInt32(1);
+             fileimage::CFileImageAnalyser reader(table.GetData(), table.GetSize());
+             ASSERT_TRUE(map->GetAlphaClipperManager().Load(reader));
+         }},
+    };
+    for (const SCase& c : cases) {
+        map = std::make_unique<partsengine::CPartsListMap>(&messages, nullptr);
+        const auto root = MakeRoot(1);
+        for (const int32_t n : {2, 3, 4, 5, 6, 8, 9}) Make(n);
+        Link(root, 2);
+        Link(Make(2), 3);
+        Link(Make(3), 4);
+        Link(root, 5);
+        Link(Make(5), 6);
+        Make(4)->GetModel().Children.push_back(8);
+        Make(6)->GetModel().Children.push_back(7);
+        for (const int32_t n : {7, 8, 9}) map->GetAlphaClipperManager().AddUse(n);
+        for (int32_t n = 1; n <= 9; ++n)
+            if (const auto part = map->FindComponent(n))
+                ASSERT_EQ(part->HasAlphaClipperInSubtree(), ClipperBelow(*map, n)) << c.name << ", before, " << n;
+        c.change();
+        for (int32_t n = 1; n <= 9; ++n)
+            if (const auto part = map->FindComponent(n))
+                EXPECT_EQ(part->HasAlphaClipperInSubtree(), ClipperBelow(*map, n)) << c.name << ", " << n;
+    }
+}
+
+// Lists that make no tree are walked as before: a ring is followed to the
+// walk's end before anything listed after it is met.
+TEST_F(PartsComponent, AClipperPastARingIsNotMet) {
+    for (const bool clipperFirst : {false, true}) {
+        map = std::make_unique<partsengine::CPartsListMap>(&messages, nullptr);
+        const auto a = Make(1), b = Make(2), c = Make(3);
+        a->GetModel().Children.push_back(2);
+        if (clipperFirst) b->GetModel().Children.push_back(3);
+        b->GetModel().Children.push_back(1);
+        if (!clipperFirst) b->GetModel().Children.push_back(3);
+        map->GetAlphaClipperManager().AddUse(3);
+        EXPECT_EQ(a->HasAlphaClipperInSubtree(), clipperFirst) << clipperFirst;
+        EXPECT_EQ(b->HasAlphaClipperInSubtree(), clipperFirst) << clipperFirst;
+    }
+}
+
+// Each box of a chain with many parts below its last asks, top first, as a
+// pass over the hidden boxes asks: the walks meet each part a few times in
+// all, where each box walked all that was below it.
+TEST_F(PartsComponent, NestedBoxesAskingForClippersMeetEachPartAFewTimes) {
+    constexpr int32_t kBoxes = 200;
+    constexpr int32_t kLeaves = 2000;
+    map->GetAlphaClipperManager().AddUse(1);
+    Make(1);
+    std::vector<std::shared_ptr<CGUIComponent>> boxes;
+    for (int32_t i = 0; i < kBoxes; ++i) {
+        boxes.push_back(Make(10 + i));
+        if (i > 0) {
+            boxes[size_t(i) - 1]->GetModel().Children.push_back(10 + i);
+            boxes.back()->GetModel().ParentNumber = 10 + i - 1;
+        }
+    }
+    for (int32_t i = 0; i < kLeaves; ++i) {
+        Make(1000 + i)->GetModel().ParentNumber = boxes.back()->GetNumber();
+        boxes.back()->GetModel().Children.push_back(1000 + i);
+    }
+    for (int32_t pass = 0; pass < 2; ++pass) {
+        // As the first pass after a change.
+        partsengine::MarkTreeShapeChanged();
+        const uint64_t before = CGUIComponent::ClipperWalkVisits();
+        for (const auto& box : boxes) EXPECT_FALSE(box->HasAlphaClipperInSubtree());
+        EXPECT_LE(CGUIComponent::ClipperWalkVisits() - before, uint64_t(2) * (kBoxes + kLeaves)) << pass;
+    }
+    // A clipper at the bottom answers for every box.
+    map->GetAlphaClipperManager().AddUse(1000 + kLeaves - 1);
+    for (const auto& box : boxes) EXPECT_TRUE(box->HasAlphaClipperInSubtree());
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <pthread.h>
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -128,6 +129,62 @@ TEST_F(PartsTree, RelinkingKeepsWhatCanBeLinked) {
     EXPECT_EQ(d->GetModel().ParentNumber, 3);
     EXPECT_TRUE(capture.Notices().empty()) << "relinking shows no box";
     otherRoot->SetController(nullptr);
+}
+
+// Children a relinked list takes from another list (the parent their
+// numbers name) leave that list as though each left it in turn: its first
+// occurrence, once for each time it is taken. Other list 9 of 10..14, each
+// of those naming 9.
+TEST_F(PartsTree, TakenChildrenLeaveTheirOtherListAsOneAtATime) {
+    struct SCase {
+        const char* name;
+        std::vector<int32_t> other;
+        std::vector<int32_t> saved;
+        std::vector<int32_t> root;
+        std::vector<int32_t> left;
+    };
+    const std::vector<SCase> cases = {
+        {"from the middle", {10, 11, 12, 13, 14}, {12, 13, 11, 14}, {12, 13, 11, 14}, {10}},
+        {"one listed twice", {11, 10, 11, 12}, {11, 12}, {11, 12}, {10, 11}},
+        {"taken twice", {10, 11, 12, 13}, {11, 12, 11}, {12, 11}, {10, 13}},
+        {"one alone", {10, 11, 12}, {11}, {11}, {10, 12}},
+        {"none listed", {10, 11}, {12, 13}, {12, 13}, {10, 11}},
+    };
+    for (const SCase& c : cases) {
+        map = std::make_unique<partsengine::CPartsListMap>(&messages, nullptr);
+        const auto root = MakeRoot(1);
+        const auto other = Make(9);
+        for (int32_t n = 10; n <= 14; ++n) Make(n)->GetModel().ParentNumber = 9;
+        other->GetModel().Children = c.other;
+        root->GetModel().Children = c.saved;
+        root->RelinkChildren();
+        EXPECT_EQ(root->GetModel().Children, c.root) << c.name;
+        EXPECT_EQ(other->GetModel().Children, c.left) << c.name;
+        for (const int32_t n : c.saved) EXPECT_EQ(Make(n)->GetModel().ParentNumber, 1) << c.name << " " << n;
+    }
+}
+
+// Children taken from the middle of another long list, outwards, leave it
+// in a few steps each: each left by itself, the rest of the list moving,
+// and 65,536 took 1.5 s.
+TEST_F(PartsTree, ChildrenTakenFromTheMiddleOfALongListCostAFewStepsEach) {
+    constexpr int32_t kChildren = 20000;
+    const auto root = MakeRoot(1);
+    const auto other = Make(9);
+    std::vector<int32_t> listed, saved;
+    for (int32_t i = 0; i < kChildren; ++i) {
+        Make(100 + i)->GetModel().ParentNumber = 9;
+        listed.push_back(100 + i);
+        const int32_t step = (i + 1) / 2;
+        saved.push_back(100 + kChildren / 2 + (i % 2 == 1 ? -step : step));
+    }
+    other->GetModel().Children = listed;
+    root->GetModel().Children = saved;
+    const uint64_t before = partsengine::CChildNumbers::Visits();
+    root->RelinkChildren();
+    EXPECT_LE(partsengine::CChildNumbers::Visits() - before, uint64_t(4) * kChildren);
+    EXPECT_EQ(root->GetModel().Children, saved);
+    EXPECT_TRUE(other->GetModel().Children.empty());
 }
 
 TEST_F(PartsTree, DescendantsDepthFirst) {
