@@ -248,10 +248,6 @@ size_t FindUniqueFromTheEnds(const int32_t* numbers, size_t live, int32_t number
     return live;
 }
 
-}  // namespace
-
-namespace {
-
 // Never 0, which stands for no answer yet.
 std::atomic<uint64_t> g_treeShape{1};
 

@@ -299,8 +299,7 @@ void CPolyData::ApplyMeshSettings(IEXTreeReader& settings) {
             }
             if (partialStopped) continue;
             partialWork += work;
-            for (CPolyMesh* mesh : all)
-                if (mesh->name.find(meshName.c_str()) != std::string::npos) found.push_back(mesh);
+            found = FindMeshes(meshName, true);
             meshes = &found;
         } else if (!meshName.empty()) {
             const auto it = byName.find(meshName);
