@@ -52,6 +52,8 @@ constexpr Entry kEntries[] = {
      "           时间 | 割合 |            回数 |          １回の时间 |        函数単体の时间 | 函数名\n"},
     {Id::ProfileRow, "%s ms | %3d%% | %s 回 | %s μs/回 | %s ns/回 | %s\n"},
     {Id::HeapFreeListMismatch, "页NULL检查错误"},
+    {Id::HeapStructHoldsItself, "構造体【 %s 】は値として自分自身を含むため、作れません"},
+    {Id::HeapStructValueTooLarge, "構造体【 %s 】の値は一度に作る页が上限%d页を超えるため、作りません"},
     {Id::GlobalPageOutOfRange, "数据範囲外のアクセス【 CGlobalPage 】"},
     {Id::GlobalPageCannotSet, "このメンバには设置できない【 CGlobalPage 】"},
     {Id::StringPageSetFailed, "CStringPage::Set()\nallocMemory错误"},

@@ -50,6 +50,8 @@ enum class Id {
     ProfileRow,
     // Script heap
     HeapFreeListMismatch,
+    HeapStructHoldsItself,
+    HeapStructValueTooLarge,
     GlobalPageOutOfRange,
     GlobalPageCannotSet,
     StringPageSetFailed,

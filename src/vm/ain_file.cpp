@@ -323,6 +323,7 @@ void CAinFile::Clear() {
     functionTypesByName.clear();
     enumsByName.clear();
     functionsByAddress.clear();
+    m_structValuePages.clear();
     mainFunction = -1;
     gameVersion = 100;
 }
@@ -378,6 +379,7 @@ bool CAinFile::Parse(const uint8_t* data, size_t size, const std::string& name) 
         LogChunkCostExceeded(name, "FUNC", cost);
         return Fail(Id::AinChunkParseFailed, name);
     }
+    CountStructValuePages();
     return BindLibraries(*this);
 }
 
@@ -786,6 +788,65 @@ std::string CAinFile::FormatSignatureFromCodes(const std::string& name, const st
         first = false;
     }
     return text + ")";
+}
+
+uint64_t CAinFile::StructValuePages(int32_t number) const {
+    if (number < 0 || static_cast<size_t>(number) >= structs.size()) return 0;
+    if (m_structValuePages.size() != structs.size()) CountStructValuePages();
+    return m_structValuePages[static_cast<size_t>(number)];
+}
+
+// One walk of the structs held by value, with a stack of its own: a file
+// may chain as many structs as it holds. A struct met again while it is
+// still being counted holds itself, and so does every struct that holds it.
+void CAinFile::CountStructValuePages() const {
+    // Far past any limit, and far from overflowing when added again.
+    static constexpr uint64_t kSaturated = uint64_t{1} << 62;
+    const auto add = [](uint64_t a, uint64_t b) {
+        if (a == kStructHoldsItself || b == kStructHoldsItself) return kStructHoldsItself;
+        return std::min(a + b, kSaturated);
+    };
+    enum : uint8_t { kNew, kCounting, kCounted };
+    std::vector<uint8_t> state(structs.size(), kNew);
+    std::vector<uint64_t>& pages = m_structValuePages;
+    pages.assign(structs.size(), 1);
+    struct SFrame {
+        size_t number;
+        size_t member;
+    };
+    std::vector<SFrame> stack;
+    for (size_t root = 0; root < structs.size(); ++root) {
+        if (state[root] != kNew) continue;
+        state[root] = kCounting;
+        stack.push_back({root, 0});
+        while (!stack.empty()) {
+            SFrame& frame = stack.back();
+            const std::vector<SVariable>& members = structs[frame.number].members;
+            if (frame.member == members.size()) {
+                state[frame.number] = kCounted;
+                const uint64_t done = pages[frame.number];
+                stack.pop_back();
+                if (!stack.empty()) pages[stack.back().number] = add(pages[stack.back().number], done);
+                continue;
+            }
+            const CObjType& type = members[frame.member++].type;
+            if (type.code == kTypeString || type.code == kTypeDelegate || type.code == kTypeArray) {
+                pages[frame.number] = add(pages[frame.number], 1);
+            } else if (type.code == kTypeStruct) {
+                // A member naming no struct fails to be made: its page is never made.
+                if (type.index < 0 || static_cast<size_t>(type.index) >= structs.size()) continue;
+                const size_t held = static_cast<size_t>(type.index);
+                if (state[held] == kCounting) {
+                    pages[frame.number] = kStructHoldsItself;
+                } else if (state[held] == kCounted) {
+                    pages[frame.number] = add(pages[frame.number], pages[held]);
+                } else {
+                    state[held] = kCounting;
+                    stack.push_back({held, 0});  // frame is not used past this
+                }
+            }
+        }
+    }
 }
 
 }  // namespace vant3vm

@@ -185,6 +185,14 @@ public:
     // empty or unknown text.
     static int32_t FindVariableIndex(const std::vector<SVariable>& variables, const std::string& text);
     const SHLLFunction* GetHLLFunction(int32_t library, int32_t function) const;
+    // The pages a value of the struct makes at once when it is made without
+    // its constructor, as every struct held by value inside another is: its
+    // own, one for each string, array and delegate member, and those of each
+    // struct member. A struct that holds itself by value, directly or through
+    // others, could never be made: its count is kStructHoldsItself. Counted
+    // for every struct at the first question after the table changes size.
+    static constexpr uint64_t kStructHoldsItself = UINT64_MAX;
+    uint64_t StructValuePages(int32_t number) const;
     // The message text unscrambled; "" out of range.
     std::string GetMessage(int32_t number) const;
     // A string of the string table; "" out of range. Valid while loaded.
@@ -242,6 +250,10 @@ private:
     bool BuildSignatures(CAinLoadCost& cost);
     // The signature, false as soon as it would pass `limit` bytes.
     bool FormatSignatureWithin(const SFunction& function, size_t limit, std::string& text) const;
+    void CountStructValuePages() const;
+
+    // What StructValuePages answers, one entry a struct.
+    mutable std::vector<uint64_t> m_structValuePages;
 };
 
 }  // namespace vant3vm

@@ -280,6 +280,8 @@ private:
     bool StoredArrayFits(SSlot at, int32_t stored) const;
     bool WriteArray(SSlot at, int32_t stored, int depth);
     bool TakeArrayBudget(const SArrayEntry& entry, const CObjType& elementType);
+    // Counts pages and cells about to be made against the load's budget.
+    bool TakePages(uint64_t pages, uint64_t cells);
     bool FillArray(int32_t pageNumber, int32_t level, const SArrayEntry& entry, size_t& nextLeaf, int depth);
     // CAinFile::FindVariableIndex, a long list through an index of its key
     // names.
@@ -757,6 +759,11 @@ bool CSerializeLoader::RestoreStruct(SSlot at, int32_t stored, int depth) {
     const SStructDesc& type = m_loadTypes[static_cast<size_t>(object.type)];
     if (object.values.size() != type.members.size()) return false;
     if (!m_table.GetStructPage(word)) {
+        // The struct's value makes the pages of what it holds by value too.
+        const auto found = m_file.structsByName.find(type.name);
+        if (found != m_file.structsByName.end() &&
+            !TakePages(std::max<uint64_t>(1, m_file.StructValuePages(found->second)), 0))
+            return false;
         word = m_table.CreateStructPageByName(type.name);
         if (word < 0) return false;
         if (!m_table.SetVariable(at.page, at.slot, word)) {
@@ -837,10 +844,14 @@ bool CSerializeLoader::TakeArrayBudget(const SArrayEntry& entry, const CObjType&
     // A struct element is made with its page and a slot for each member, each
     // slot a cell: the writer saves at least a word for each.
     const CObjType& leaf = LeafType(elementType);
+    const bool structLeaf =
+        leaf.code == kTypeStruct && leaf.index >= 0 && static_cast<size_t>(leaf.index) < m_file.structs.size();
     const uint64_t slotsPerElement =
-        leaf.code == kTypeStruct && leaf.index >= 0 && static_cast<size_t>(leaf.index) < m_file.structs.size()
-            ? std::max<uint64_t>(1, m_file.structs[static_cast<size_t>(leaf.index)].members.size())
-            : 1;
+        structLeaf ? std::max<uint64_t>(1, m_file.structs[static_cast<size_t>(leaf.index)].members.size()) : 1;
+    // A struct element makes its members' pages too, and those of the structs
+    // it holds by value, all before the file's values are read into them.
+    const uint64_t pagesPerElement =
+        structLeaf ? std::clamp<uint64_t>(m_file.StructValuePages(leaf.index), 1, kSaturated) : 1;
     uint64_t arrays = 1;  // at the level being allocated
     uint64_t pages = 0;
     uint64_t cells = 0;
@@ -851,9 +862,15 @@ bool CSerializeLoader::TakeArrayBudget(const SArrayEntry& entry, const CObjType&
             arrays = made;
         } else {
             cells = made * slotsPerElement;
-            if (IsPageValueType(LeafCode(elementType))) pages += made;
+            if (IsPageValueType(LeafCode(elementType)))
+                pages += made > kSaturated / pagesPerElement ? kSaturated : made * pagesPerElement;
         }
     }
+    return TakePages(pages, cells);
+}
+
+bool CSerializeLoader::TakePages(uint64_t pages, uint64_t cells) {
+    pages = std::min(pages, uint64_t{1} << 40);
     if (pages > m_pagesLeft || cells > m_cellsLeft) {
         auto shown = [](uint64_t n) { return static_cast<int32_t>(std::min<uint64_t>(n, INT32_MAX)); };
         const uint64_t wantedPages = m_pagesLimit - m_pagesLeft + pages;

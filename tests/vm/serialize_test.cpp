@@ -1038,6 +1038,99 @@ TEST(SerializeHostile, StructElementsCountTheirMembers) {
     EXPECT_EQ(loader.Array(loader.Get(0))->GetCount(), 3000);
 }
 
+// A struct value is made with every page it holds by value before the
+// file's values are read into it: an array element or a global of a struct
+// holding others counts all their pages, so a few bytes an element or a
+// global cannot make thousands of pages each, and what the writer saves of
+// such values still loads back.
+TEST(SerializeHostile, StructValuesCountThePagesTheyHold) {
+    // T makes 17 pages, S 137.
+    std::string code = "struct T\n";
+    for (int i = 0; i < 16; ++i) code += " member string t" + std::to_string(i) + " key \"t" + std::to_string(i) + "\"\n";
+    code += "end\nstruct S\n";
+    for (int i = 0; i < 8; ++i) code += " member T m" + std::to_string(i) + " key \"m" + std::to_string(i) + "\"\n";
+    code += "end\nglobal array<S> s key \"s\" group A\n";
+    for (int i = 0; i < 30; ++i) code += "global S g" + std::to_string(i) + " key \"g" + std::to_string(i) + "\" group A\n";
+
+    // Globals g0 up to `globals`, each an object of S whose members are all
+    // empty, in a file far smaller than the pages they make.
+    auto globalsFile = [](int32_t globals) {
+        CData d;
+        const int32_t h = BeginSerializeData(d, 9, globals);
+        d.Put(h + 16, d.Pos());
+        d.Put(h + 20, globals + 1);
+        d.I32(-1).I32(globals);  // object 0: every root
+        for (int32_t i = 0; i < globals; ++i) d.I32(i);
+        for (int32_t i = 0; i < globals; ++i) {
+            d.I32(0).I32(8);  // an S, every member scalar 0
+            for (int m = 0; m < 8; ++m) d.I32(0);
+        }
+        d.Put(h + 24, d.Pos());
+        d.Put(h + 28, globals + 1);
+        for (int32_t i = 0; i < globals; ++i) d.I32(13).I32(13).I32(i + 1).I32(0).Str("g" + std::to_string(i));
+        d.I32(0).I32(0).I32(0).I32(0).Str("");
+        d.Put(h + 32, d.Pos());
+        d.Put(h + 40, d.Pos());
+        d.Put(h + 48, d.Pos());
+        d.Put(h + 52, 1);
+        d.I32(-1);
+        d.I32(1).Str("S").I32(8);
+        for (int m = 0; m < 8; ++m) d.I32(13).I32(13).Str("m" + std::to_string(m));
+        d.Put(h + 56, d.Pos());
+        return d.bytes;
+    };
+
+    struct SCase {
+        const char* what;
+        int32_t count;
+        bool loads;
+    };
+    // A small file's budget is 4,096 pages: 29 values of S.
+    const SCase cases[] = {
+        {"elements", 29, true},
+        {"elements", 30, false},
+        {"globals", 29, true},
+        {"globals", 30, false},
+    };
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(std::string(c.what) + " " + std::to_string(c.count));
+        testsupport::CLogCapture log;
+        CMachine m(code);
+        m.MakeArray(0, 1);
+        const bool elements = std::string(c.what) == "elements";
+        m.PutData("n.dat", elements ? ArrayFile("s", {c.count}, {std::vector<int32_t>(size_t(c.count), -1)}, 13)
+                                    : globalsFile(c.count));
+        const int32_t pagesBefore = m.Table().CountPages();
+        int32_t count = -1;
+        EXPECT_EQ(m.Load("A", count, "n.dat"), c.loads);
+        if (elements) {
+            EXPECT_EQ(m.Array(m.Get(0))->GetCount(), c.loads ? c.count : 1);
+        } else if (c.loads) {
+            EXPECT_GE(m.Get(c.count), 0);
+            EXPECT_EQ(m.Member(m.Get(c.count), 0), -1);
+        }
+        if (!c.loads) {
+            EXPECT_NE(log.All().find(common::Format(messages::Text(messages::Id::SerializeLoadCostExceeded), "n.dat",
+                                                    c.count * 137, elements ? c.count * 8 : 0, 4096, 65536)),
+                      std::string::npos);
+            if (elements) EXPECT_EQ(m.Table().CountPages(), pagesBefore);
+        }
+    }
+
+    CMachine saver(code);
+    saver.MakeArray(0, 300);
+    for (int i = 0; i < 30; ++i) saver.MakeStruct(1 + i, "S");
+    int32_t count = 0;
+    ASSERT_TRUE(saver.Save("A", count));
+    const std::vector<uint8_t> file = saver.RawFile("s.dat");
+    CMachine loader(code);
+    Carry(file, loader);
+    loader.MakeArray(0, 1);
+    ASSERT_TRUE(loader.Load("A", count));
+    EXPECT_EQ(loader.Array(loader.Get(0))->GetCount(), 300);
+    EXPECT_GE(loader.Get(30), 0);
+}
+
 // A text is copied into the page of each global, member or element naming
 // it. The writer names each of its texts once, and those copies load as
 // before; a file naming one long text again and again is charged for each

@@ -4,6 +4,8 @@
 #include <utility>
 
 #include "foundation/fileimage.h"
+#include "foundation/format.h"
+#include "foundation/logline.h"
 #include "foundation/messages.h"
 #include "foundation/size_limits.h"
 #include "foundation/usernotice.h"
@@ -202,10 +204,12 @@ int32_t CPageTable::CreateStructPage(int32_t structNumber, bool runConstructor) 
     const CAinFile* file = CAinFile::GetCurrent();
     if (!file || structNumber < 0 || static_cast<size_t>(structNumber) >= file->structs.size()) return -1;
     const SStruct& record = file->structs[structNumber];
+    const bool membersMade = !runConstructor || record.constructor == -1;
+    if (membersMade && !StructValueFits(*file, structNumber)) return -1;
     const int32_t number = AllocStructPage(structNumber);
     if (number < 0) return -1;
 
-    if (runConstructor && record.constructor != -1) {
+    if (!membersMade) {
         // The constructor makes the page members it wants; without a machine
         // there is nothing to run and they stay -1.
         if (m_hook && !m_hook->RunMethod(record.constructor, number)) {
@@ -237,6 +241,19 @@ int32_t CPageTable::CreateStructPage(int32_t structNumber, bool runConstructor) 
         if (CStructPage* page = GetStructPage(number)) page->SetNoDestructor(true);
     }
     return number;
+}
+
+bool CPageTable::StructValueFits(const CAinFile& file, int32_t structNumber) {
+    const uint64_t pages = file.StructValuePages(structNumber);
+    if (pages <= kMaxStructValuePages) return true;
+    if (m_refusedStructs.insert(structNumber).second) {
+        const std::string& name = file.structs[static_cast<size_t>(structNumber)].name;
+        WriteLogLine(pages == CAinFile::kStructHoldsItself
+                         ? common::Format(messages::Text(messages::Id::HeapStructHoldsItself), name)
+                         : common::Format(messages::Text(messages::Id::HeapStructValueTooLarge), name,
+                                          static_cast<int32_t>(kMaxStructValuePages)));
+    }
+    return false;
 }
 
 // The first member of a struct with virtual methods is an int array holding

@@ -17,6 +17,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 #include <vector>
 
 #include "foundation/fast_buffers.h"
@@ -43,6 +44,12 @@ struct SFunction;
 
 class CPageTable {
 public:
+    // The most pages one struct value may make at once, members and the
+    // structs they hold by value: as many as a save's load may make. Real
+    // values make a handful; a code file of a few structs each holding the
+    // next twice would otherwise make 2^n pages from one creation.
+    static constexpr uint64_t kMaxStructValuePages = uint64_t{1} << 20;
+
     // Without a hook no constructor or destructor runs and nothing is
     // captured by closures.
     explicit CPageTable(IScriptHook* hook = nullptr);
@@ -132,7 +139,9 @@ public:
     // Members initialised; with runConstructor the struct's constructor runs
     // through the script hook (page members stay -1 unless it makes them;
     // without a hook it is skipped), without it every member gets its
-    // initial value and a "<vtable>" first member is filled.
+    // initial value and a "<vtable>" first member is filled. A value whose
+    // members would make more than kMaxStructValuePages pages, or that holds
+    // itself, is refused before its first page, with one log line a struct.
     int32_t CreateStructPage(int32_t structNumber, bool runConstructor);
     // Members given their first initialisation only.
     int32_t AllocStructPage(int32_t structNumber);
@@ -327,6 +336,7 @@ private:
     }
     static void DestroyAll(PageList& pages, PageList (&pools)[kPoolCount]);
     bool FillVTable(int32_t number);
+    bool StructValueFits(const CAinFile& file, int32_t structNumber);
 
     IScriptHook* m_hook;
     PageList m_pages;
@@ -334,6 +344,8 @@ private:
     memory::CFastIntVector m_freeNumbers;
     PageList m_pools[kPoolCount];
     common::CLoadBudget* m_loadBudget = nullptr;
+    // The structs whose values were refused and told in the log.
+    std::unordered_set<int32_t> m_refusedStructs;
 };
 
 }  // namespace vant3vm

@@ -14,6 +14,9 @@
 #include "vm/heap/heap_fixture.h"
 #include "vm/heap/string_page.h"
 #include "vm/heap/struct_page.h"
+#include "foundation/format.h"
+#include "foundation/messages.h"
+#include "support/log_capture.h"
 
 namespace {
 
@@ -404,6 +407,81 @@ TEST(PageTable, StructCreationFailuresLeaveNoPage) {
     const int32_t page = f.table.CreateStructPage(failing, true);
     EXPECT_GE(page, 0);
     EXPECT_EQ(f.hook.calls.size(), 1u);
+}
+
+// A struct value made without its constructor makes every page it holds at
+// once: its own, its strings, arrays and delegates, and those of the structs
+// it holds by value. The count is known from the code file before the first
+// page; a value past the bound, or one holding itself (whose making never
+// ended), is refused before anything is made, told once a struct.
+TEST(PageTable, AStructValueIsCountedWholeAndRefusedPastItsBoundBeforeItsFirstPage) {
+    struct SCase {
+        const char* what;
+        // Struct i's members, each a struct number or a letter: 's' string,
+        // 'a' array, 'd' delegate, 'n' int, 'r' reference, 'o' optional.
+        std::vector<std::vector<std::string>> structs;
+        uint64_t pages;  // of struct 0's value
+    };
+    const uint64_t holdsItself = CAinFile::kStructHoldsItself;
+    // Struct k (1 to 20) holds struct k + 1 twice, the last none: struct 1
+    // makes 2^20 - 1 pages, struct 0 that and a string more.
+    std::vector<std::vector<std::string>> pastTheBound{{"1", "s"}};
+    for (int k = 1; k < 20; ++k) pastTheBound.push_back({std::to_string(k + 1), std::to_string(k + 1)});
+    pastTheBound.push_back({});
+    const SCase cases[] = {
+        {"no members", {{}}, 1},
+        {"numbers, references and optionals make none", {{"n", "r", "o"}}, 1},
+        {"a string, an array and a delegate", {{"s", "a", "d"}}, 4},
+        {"a struct held twice", {{"1", "1", "s"}, {"s", "s"}}, 8},
+        {"a struct holding itself", {{"n", "0"}}, holdsItself},
+        {"holding itself through another", {{"1"}, {"s", "0"}}, holdsItself},
+        {"holding a struct that holds itself", {{"s", "1"}, {"1"}}, holdsItself},
+        {"a member naming no struct", {{"s", "7"}}, 2},
+        {"one past the bound", pastTheBound, CPageTable::kMaxStructValuePages + 1},
+    };
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        testsupport::CLogCapture log;
+        CHeapFixture f;
+        for (size_t i = 0; i < c.structs.size(); ++i) {
+            std::vector<heaptest::SMember> members;
+            for (const std::string& m : c.structs[i]) {
+                const int32_t code = m == "s"   ? kTypeString
+                                     : m == "a" ? kTypeArray
+                                     : m == "d" ? kTypeDelegate
+                                     : m == "n" ? kTypeInt
+                                     : m == "r" ? kTypeRefInt
+                                     : m == "o" ? kTypeOptional
+                                                : kTypeStruct;
+                members.push_back({"m" + std::to_string(members.size()),
+                                   code == kTypeStruct    ? T(kTypeStruct, std::stoi(m))
+                                   : code == kTypeArray   ? Sub(kTypeArray, T(kTypeInt))
+                                   : code == kTypeOptional ? Sub(kTypeOptional, T(kTypeString))
+                                                           : T(code, 0)});
+                if (code == kTypeRefInt || code == kTypeOptional) members.push_back({"", T(kTypeVoid)});
+            }
+            f.AddStruct("S" + std::to_string(i), members);
+        }
+        EXPECT_EQ(f.file.StructValuePages(0), c.pages);
+        const bool made = c.pages <= CPageTable::kMaxStructValuePages;
+        for (int attempt = 0; attempt < 2; ++attempt) {
+            const int32_t page = f.table.CreateStructPage(0, false);
+            if (made && c.pages < 64) {
+                // What it makes is what was counted, save a member naming no struct.
+                if (page >= 0) EXPECT_EQ(static_cast<uint64_t>(f.table.CountPages()), c.pages);
+                break;
+            }
+            EXPECT_EQ(page, -1);
+            EXPECT_EQ(f.table.CountPages(), 0);
+        }
+        if (!made) {
+            const std::string expected = c.pages == holdsItself
+                                             ? common::Format(messages::Text(messages::Id::HeapStructHoldsItself), "S0")
+                                             : common::Format(messages::Text(messages::Id::HeapStructValueTooLarge),
+                                                              "S0", static_cast<int32_t>(CPageTable::kMaxStructValuePages));
+            EXPECT_EQ(log.All(), expected + "\n");
+        }
+    }
 }
 
 TEST(PageTable, CreationWithoutCodeFileFails) {
