@@ -52,6 +52,8 @@ constexpr uint64_t kMinLoadCells = uint64_t{1} << 16;
 // Structs and arrays nest by value; a deeper chain than this is a damaged
 // heap or a hostile file, and recursing on it would exhaust the stack.
 constexpr int kMaxDepth = 64;
+constexpr uint64_t kStoresBeyondTheTable = uint64_t{1} << 16;
+constexpr uint64_t kMaxStoredText = uint64_t{256} << 20;
 
 bool Report(Id id, const std::string& name) { return usernotice::Error(common::Format(messages::Text(id), name)); }
 bool ReportNumber(Id id, int32_t n) { return usernotice::Error(common::Format(messages::Text(id), n)); }
@@ -261,6 +263,15 @@ public:
     }
 
 private:
+    // A save walks the values held inside the roots as a tree, one visit a
+    // page; a sound heap holds each page in one place, so the visits are
+    // at most its entries. A heap read from an image can hold one page in
+    // many places, and the walk stored it anew in each (a chain of n such
+    // pages stored 2^n): visits past the table's entries and
+    // kStoresBeyondTheTable, or texts past kMaxStoredText bytes, refuse the
+    // save with a line naming the file.
+    void BeginStore(const std::string& fileName);
+    bool TakeStore(size_t textBytes);
     bool StoreValue(int32_t code, int32_t word, int32_t& stored, int depth);
     bool StoreString(int32_t word, int32_t& stored);
     bool StoreStruct(int32_t pageNumber, int32_t& stored, int depth);
@@ -311,6 +322,9 @@ private:
     // copy, read out of it, was charged). A file may name one long text from
     // every member and element, each a copy.
     uint64_t m_textCopiesLeft = 0;
+    uint64_t m_storesLeft = 0;
+    uint64_t m_storedTextLeft = 0;
+    bool m_storeRefused = false;
     uint64_t m_pagesLimit = kMinLoadPages;
     uint64_t m_cellsLimit = kMinLoadCells;
     uint64_t m_pagesLeft = kMinLoadPages;
@@ -323,6 +337,29 @@ private:
 };
 
 // ---- saving
+
+void CSerializeLoader::BeginStore(const std::string& fileName) {
+    m_fileName = fileName;
+    m_storesLeft = static_cast<uint64_t>(m_table.GetEntryCount()) + kStoresBeyondTheTable;
+    m_storedTextLeft = kMaxStoredText;
+    m_storeRefused = false;
+}
+
+bool CSerializeLoader::TakeStore(size_t textBytes) {
+    if (m_storesLeft > 0 && textBytes <= m_storedTextLeft) {
+        --m_storesLeft;
+        m_storedTextLeft -= textBytes;
+        return true;
+    }
+    if (!m_storeRefused) {
+        m_storeRefused = true;
+        WriteLogLine(common::Format(messages::Text(Id::SerializeSaveTooLarge), m_fileName,
+                                    static_cast<int32_t>(std::min<uint64_t>(
+                                        uint64_t(m_table.GetEntryCount()) + kStoresBeyondTheTable, INT32_MAX)),
+                                    static_cast<int32_t>(kMaxStoredText >> 10)));
+    }
+    return false;
+}
 
 bool CSerializeLoader::StoreValue(int32_t code, int32_t word, int32_t& stored, int depth) {
     if (code == kTypeVoid || code == kTypeDelegate) {
@@ -352,13 +389,14 @@ bool CSerializeLoader::StoreString(int32_t word, int32_t& stored) {
     }
     const CStringPage* page = m_table.GetStringPage(word);
     if (!page || !page->Get()) return false;
-    const std::string text = page->Get();
+    const std::string_view text = page->Get();
+    if (!TakeStore(text.size())) return false;
     if (text.empty()) {
         stored = kEmptyText;
         return true;
     }
     stored = static_cast<int32_t>(m_strings.size());
-    m_strings.push_back(text);
+    m_strings.emplace_back(text);
     return true;
 }
 
@@ -367,7 +405,7 @@ bool CSerializeLoader::StoreStruct(int32_t pageNumber, int32_t& stored, int dept
         stored = -1;
         return true;
     }
-    if (depth > kMaxDepth) return false;
+    if (depth > kMaxDepth || !TakeStore(0)) return false;
     const CStructPage* page = m_table.GetStructPage(pageNumber);
     if (!page || !page->GetStructRecord()) return false;
     const int32_t structNumber = page->GetStructIndex();
@@ -418,7 +456,7 @@ bool CSerializeLoader::StoreArray(int32_t pageNumber, int32_t& stored, int depth
 
 bool CSerializeLoader::WalkArray(int32_t pageNumber, int32_t level, SArrayEntry& entry, int depth) {
     CArrayPage* page = m_table.GetArrayPage(pageNumber);
-    if (!page) return false;
+    if (!page || !TakeStore(0)) return false;
     const int32_t count = page->GetCount();
     entry.sizes[static_cast<size_t>(level)] = count;
     if (level > 0) {
@@ -519,7 +557,7 @@ bool CSerializeLoader::BuildFile(const std::string& key, const std::string& grou
 bool CSerializeLoader::SaveGlobals(const std::string& key, const std::string& fileName, const std::string& group,
                                    std::vector<uint8_t>& data, int32_t& count) {
     count = 0;
-    m_fileName = fileName;
+    BeginStore(fileName);
     if (group.empty()) return false;
     const int32_t groupNumber = m_file.FindObjectGroup(group);
     const CGlobalPage* globals = m_table.GetGlobalPage(m_table.GetGlobalPageNumber());
@@ -554,7 +592,7 @@ bool CSerializeLoader::SaveGlobals(const std::string& key, const std::string& fi
 }
 
 bool CSerializeLoader::SaveStructArray(const std::string& fileName, int32_t arrayPage, std::vector<uint8_t>& data) {
-    m_fileName = fileName;
+    BeginStore(fileName);
     CArrayPage* page = m_table.GetArrayPage(arrayPage);
     if (!page || page->GetCount() < 1 || page->GetElementType()->code != kTypeStruct) return false;
     const int32_t count = page->GetCount();

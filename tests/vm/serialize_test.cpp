@@ -1131,6 +1131,39 @@ TEST(SerializeHostile, StructValuesCountThePagesTheyHold) {
     EXPECT_GE(loader.Get(30), 0);
 }
 
+// A save stores the values held inside its roots as a tree. A heap read
+// from an image can hold one page in many places, and the walk stored it
+// anew in each: a chain of n pages each held twice by the one before stored
+// 2^n. The walk stops past the table's entries and a margin, and the save is
+// refused with a line naming the file, the file saved before kept.
+TEST(SerializeHostile, ASaveOfAPageHeldInManyPlacesIsRefused) {
+    testsupport::CLogCapture log;
+    CMachine m("struct S\n member array<S> c key \"c\"\nend\nglobal S g key \"g\" group A\n");
+    m.MakeStruct(0, "S");
+    int32_t count = 0;
+    ASSERT_TRUE(m.Save("A", count));
+    const std::vector<uint8_t> kept = m.RawFile("s.dat");
+
+    std::vector<int32_t> nodes{m.Get(0)};
+    for (int k = 1; k < 20; ++k) nodes.push_back(m.Table().CreateStructPageByName("S"));
+    for (int k = 0; k + 1 < 20; ++k) {
+        CArrayPage* array = m.Array(m.Member(nodes[k], 0));
+        ASSERT_TRUE(static_cast<vant3vm::IVMArray*>(array)->Alloc(2));
+        for (int i = 0; i < 2; ++i) {
+            ASSERT_TRUE(m.Table().Release(*array->ElementAt(i)));
+            *array->ElementAt(i) = nodes[k + 1];
+            ASSERT_TRUE(m.Table().AddRef(nodes[k + 1]));
+        }
+    }
+    for (int k = 1; k < 20; ++k) m.Table().Release(nodes[k]);
+    const int32_t entries = m.Table().GetEntryCount();
+    EXPECT_FALSE(m.Save("A", count));
+    EXPECT_EQ(log.All(), common::Format(messages::Text(messages::Id::SerializeSaveTooLarge), "s.dat",
+                                        entries + 65536, 256 << 10) +
+                             "\n");
+    EXPECT_EQ(m.RawFile("s.dat"), kept);
+}
+
 // A text is copied into the page of each global, member or element naming
 // it. The writer names each of its texts once, and those copies load as
 // before; a file naming one long text again and again is charged for each

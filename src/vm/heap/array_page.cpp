@@ -218,6 +218,8 @@ bool CArrayPage::CopyFrom(CArrayPage& source) {
     // Emptying this array may release the last other reference to the
     // source (an array held inside one of its elements).
     const int32_t sourceNumber = source.GetNumber();
+    const CPageTable::CCopyScope scope(table, sourceNumber);
+    if (!scope.Allowed()) return false;
     const bool held = table.GetPage(sourceNumber) == &source && table.AddRef(sourceNumber);
     Clear();
     bool ok = Alloc(source.GetCount(), false);
@@ -255,6 +257,8 @@ bool CArrayPage::SelectFrom(CArrayPage& source, const std::vector<int32_t>& inde
         if (index < 0 || index >= count) return false;
 
     const int32_t sourceNumber = source.GetNumber();
+    const CPageTable::CCopyScope scope(table, sourceNumber);
+    if (!scope.Allowed()) return false;
     const bool held = table.GetPage(sourceNumber) == &source && table.AddRef(sourceNumber);
     Clear();
     bool ok = Alloc(static_cast<int32_t>(indexes.size()), false);

@@ -139,8 +139,8 @@ bool CopyOwnedPage(int32_t code, int32_t destination, int32_t source, CPageTable
         CStringPage* from = table.GetStringPage(source);
         if (!to || !from) return false;
         if (to == from) return true;
-        const char* text = from->Get();
-        return to->SetText(text ? std::string_view(text) : std::string_view());
+        const std::string_view text = from->Get() ? std::string_view(from->Get()) : std::string_view();
+        return table.ChargeCopiedText(text.size()) && to->SetText(text);
     }
     case kTypeStruct: {
         CStructPage* to = table.GetStructPage(destination);

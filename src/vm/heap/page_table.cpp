@@ -43,6 +43,7 @@ void CPageTable::Clear() {
 }
 
 int32_t CPageTable::AllocNumber() {
+    ++m_pagesMade;
     for (;;) {
         const uint32_t free = m_freeNumbers.GetCount();
         if (free == 0) {
@@ -318,6 +319,49 @@ int32_t CPageTable::ClonePage(int32_t number) {
     }
     Release(number);
     return copy;
+}
+
+CPageTable::CCopyScope::CCopyScope(CPageTable& table, int32_t source) : m_table(table), m_source(source) {
+    using messages::Id;
+    const auto shown = [](uint64_t n) { return static_cast<int32_t>(std::min<uint64_t>(n, INT32_MAX)); };
+    if (table.m_copying.empty()) {
+        table.m_copyStart = table.m_pagesMade;
+        table.m_copyLimit = table.m_pages.size() + kCopyPagesBeyondTheTable;
+        table.m_copyTextLeft = kMaxCopyText;
+    } else if (table.m_copying.count(source) != 0) {
+        table.RefuseCopy(Id::HeapCopyMeetsItself, 0);
+        return;
+    } else if (table.m_copying.size() >= static_cast<size_t>(kMaxCopyDepth)) {
+        table.RefuseCopy(Id::HeapCopyTooDeep, kMaxCopyDepth);
+        return;
+    } else if (table.m_pagesMade - table.m_copyStart > table.m_copyLimit) {
+        table.RefuseCopy(Id::HeapCopyTooLarge, shown(table.m_copyLimit));
+        return;
+    }
+    table.m_copying.insert(source);
+    m_allowed = true;
+}
+
+CPageTable::CCopyScope::~CCopyScope() {
+    if (m_allowed) m_table.m_copying.erase(m_source);
+}
+
+bool CPageTable::ChargeCopiedText(size_t bytes) {
+    if (m_copying.empty()) return true;
+    if (bytes <= m_copyTextLeft) {
+        m_copyTextLeft -= bytes;
+        return true;
+    }
+    return RefuseCopy(messages::Id::HeapCopyTextTooLarge, static_cast<int32_t>(kMaxCopyText >> 10));
+}
+
+bool CPageTable::RefuseCopy(messages::Id why, int32_t limit) {
+    if (!m_copyRefusalTold) {
+        m_copyRefusalTold = true;
+        WriteLogLine(why == messages::Id::HeapCopyMeetsItself ? std::string(messages::Text(why))
+                                                              : common::Format(messages::Text(why), limit));
+    }
+    return false;
 }
 
 // ---- counting

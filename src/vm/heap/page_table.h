@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "foundation/fast_buffers.h"
+#include "foundation/messages.h"
 #include "foundation/size_limits.h"
 #include "vm/heap/function_page.h"
 #include "vm/heap/page.h"
@@ -49,6 +50,12 @@ public:
     // values make a handful; a code file of a few structs each holding the
     // next twice would otherwise make 2^n pages from one creation.
     static constexpr uint64_t kMaxStructValuePages = uint64_t{1} << 20;
+    // Bounds of one copy of a value (see CCopyScope): real values nest a few
+    // levels, and a copy makes one page for each page held inside its
+    // source, so no more than the table holds.
+    static constexpr int32_t kMaxCopyDepth = 256;
+    static constexpr uint64_t kCopyPagesBeyondTheTable = uint64_t{1} << 16;
+    static constexpr uint64_t kMaxCopyText = uint64_t{64} << 20;
 
     // Without a hook no constructor or destructor runs and nothing is
     // captured by closures.
@@ -151,6 +158,32 @@ public:
     // Deep copy of a string, array, struct or delegate page; -1 for global
     // and function pages and for a number naming no page.
     int32_t ClonePage(int32_t number);
+
+    // Held by each copy of one struct's or array's value into another's for
+    // as long as it runs; copies nest as the values held inside do. A copy
+    // may not meet a page it is copying already (a heap read from an image
+    // can hold a page inside itself, and the copy recursed until the stack
+    // overflowed), nest deeper than kMaxCopyDepth, nor, from its outermost
+    // start, make more pages than the table has entries and
+    // kCopyPagesBeyondTheTable, or copy more than kMaxCopyText bytes of text:
+    // an image can hold one page in many places, and a copy made it anew in
+    // each (a chain of n such pages made 2^n). Past any, Allowed() is false
+    // and the copy fails, with a log line once a table.
+    class CCopyScope {
+    public:
+        CCopyScope(CPageTable& table, int32_t source);
+        ~CCopyScope();
+        CCopyScope(const CCopyScope&) = delete;
+        CCopyScope& operator=(const CCopyScope&) = delete;
+        bool Allowed() const { return m_allowed; }
+
+    private:
+        CPageTable& m_table;
+        int32_t m_source;
+        bool m_allowed = false;
+    };
+    // Counts text a copy under way makes; true outside a copy.
+    bool ChargeCopiedText(size_t bytes);
 
     // ---- counting; false for a number naming no page, which changes nothing
     bool AddRef(int32_t number);
@@ -337,6 +370,7 @@ private:
     static void DestroyAll(PageList& pages, PageList (&pools)[kPoolCount]);
     bool FillVTable(int32_t number);
     bool StructValueFits(const CAinFile& file, int32_t structNumber);
+    bool RefuseCopy(messages::Id why, int32_t limit);
 
     IScriptHook* m_hook;
     PageList m_pages;
@@ -346,6 +380,15 @@ private:
     common::CLoadBudget* m_loadBudget = nullptr;
     // The structs whose values were refused and told in the log.
     std::unordered_set<int32_t> m_refusedStructs;
+    // Every page made, counted; where the outermost copy under way started,
+    // how many pages and bytes of text it may make, and the pages being
+    // copied, one for each copy nested in it.
+    uint64_t m_pagesMade = 0;
+    uint64_t m_copyStart = 0;
+    uint64_t m_copyLimit = 0;
+    uint64_t m_copyTextLeft = 0;
+    std::unordered_set<int32_t> m_copying;
+    bool m_copyRefusalTold = false;
 };
 
 }  // namespace vant3vm

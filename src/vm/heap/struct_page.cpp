@@ -350,6 +350,8 @@ bool CStructPage::CopyFrom(IVMStruct* source) {
         (sourcePage->m_struct != m_struct && sourcePage->m_struct->name != m_struct->name))
         return false;
 
+    const CPageTable::CCopyScope scope(table, from);
+    if (!scope.Allowed()) return false;
     // Both pages stay alive while copies release pages and run script code.
     const int32_t to = GetNumber();
     const bool holdsTo = table.GetPage(to) == this && table.AddRef(to);

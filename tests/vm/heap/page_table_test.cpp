@@ -484,6 +484,85 @@ TEST(PageTable, AStructValueIsCountedWholeAndRefusedPastItsBoundBeforeItsFirstPa
     }
 }
 
+// A copy of a value makes one page for each page held inside its source.
+// A heap read from an image can hold one page in many places or inside
+// itself, which no script makes: copies of such heaps recursed until the
+// stack overflowed or made 2^n pages for a chain of n. A copy stops at a
+// page it is copying already, at its nesting bound and past the pages and
+// text it may make, leaving nothing, with one line.
+TEST(PageTable, CopiesOfAPageHeldInManyPlacesOrInsideItselfStop) {
+    using messages::Id;
+    struct SCase {
+        const char* what;
+        int nodes;       // S pages in a chain, each holding the next in its array
+        int held;        // times each array holds the next S
+        bool loop;       // the last S's array holds the first
+        size_t textSize;  // > 0: an array of strings naming one text of this size `held` times
+        int32_t refusal;  // -1: copied whole
+    };
+    const int32_t depthPairs = CPageTable::kMaxCopyDepth / 2;
+    const SCase cases[] = {
+        {"a chain within the nesting bound", depthPairs - 1, 1, false, 0, -1},
+        {"a chain past the nesting bound", depthPairs + 1, 1, false, 0, static_cast<int32_t>(Id::HeapCopyTooDeep)},
+        {"each held twice by the one before", 20, 2, false, 0, static_cast<int32_t>(Id::HeapCopyTooLarge)},
+        {"a page inside itself", 3, 1, true, 0, static_cast<int32_t>(Id::HeapCopyMeetsItself)},
+        {"one text held past the bound", 0, 2, false, (32 << 20) + 1, static_cast<int32_t>(Id::HeapCopyTextTooLarge)},
+    };
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        testsupport::CLogCapture log;
+        CHeapFixture f;
+        f.AddStruct("S", {{"c", Sub(kTypeArray, T(kTypeStruct, 0))}});
+        // Slots changed by hand, as an image may hold them.
+        const auto fill = [&f](int32_t arrayPage, int count, int32_t held) {
+            CArrayPage* array = f.table.GetArrayPage(arrayPage);
+            ASSERT_TRUE(static_cast<IVMArray*>(array)->Alloc(count));
+            for (int i = 0; i < count; ++i) {
+                ASSERT_TRUE(f.table.Release(*array->ElementAt(i)));
+                *array->ElementAt(i) = held;
+                ASSERT_TRUE(f.table.AddRef(held));
+            }
+        };
+        int32_t root = -1;
+        if (c.textSize > 0) {
+            root = f.table.CreateArrayPage(T(kTypeString));
+            const int32_t text = f.table.CreateStringPage(std::string(c.textSize, 'x'));
+            fill(root, c.held, text);
+            f.table.Release(text);
+        } else {
+            std::vector<int32_t> nodes;
+            for (int k = 0; k < c.nodes; ++k) nodes.push_back(f.table.CreateStructPage(0, false));
+            const auto arrayOf = [&f](int32_t node) {
+                int32_t array = -1;
+                EXPECT_TRUE(f.table.GetVariable(node, 0, array));
+                return array;
+            };
+            for (int k = 0; k + 1 < c.nodes; ++k) fill(arrayOf(nodes[k]), c.held, nodes[k + 1]);
+            if (c.loop) fill(arrayOf(nodes.back()), 1, nodes.front());
+            for (int k = 1; k < c.nodes; ++k) f.table.Release(nodes[k]);
+            root = nodes.front();
+        }
+        const int32_t before = f.table.CountPages();
+        const int32_t entries = f.table.GetEntryCount();
+        const int32_t copy = f.table.ClonePage(root);
+        if (c.refusal < 0) {
+            ASSERT_GE(copy, 0);
+            EXPECT_EQ(f.table.CountPages(), c.textSize > 0 ? before + 1 + c.held : 2 * before);
+            EXPECT_EQ(log.All(), "");
+        } else {
+            EXPECT_EQ(copy, -1);
+            EXPECT_EQ(f.table.CountPages(), before);
+            const Id id = static_cast<Id>(c.refusal);
+            const std::string line =
+                id == Id::HeapCopyMeetsItself  ? std::string(messages::Text(id))
+                : id == Id::HeapCopyTooDeep    ? common::Format(messages::Text(id), CPageTable::kMaxCopyDepth)
+                : id == Id::HeapCopyTextTooLarge ? common::Format(messages::Text(id), int32_t{64 << 10})
+                                                 : common::Format(messages::Text(id), entries + 65536);
+            EXPECT_EQ(log.All(), line + "\n");
+        }
+    }
+}
+
 TEST(PageTable, CreationWithoutCodeFileFails) {
     CHeapFixture f;
     f.AddStruct("S", {});
