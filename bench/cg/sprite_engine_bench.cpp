@@ -7,7 +7,8 @@
 // alpha-blended sprites waited for by reading it back, beside a clear and
 // read-back of the same frame (the floor every frame pays). The engine's
 // frame function over the same 10,000 sprites runs with and without the
-// snapshot copy of the list that transitions start from.
+// snapshot copy of the list that transitions start from, and over growing
+// lists of sprites drawn through one mask, whose changes the snapshot copies.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -176,20 +177,36 @@ public:
 // The script's frame function over the 10,000 sprites, the draws counted as
 // above: counting, preparing and, when the snapshot is kept, releasing the
 // last frame's copies and copying every sprite of the list anew.
+// A sprite engine drawing a 1280x720 view through the engine, on a clock
+// that stands still.
+class CBenchSpriteEngine {
+public:
+    explicit CBenchSpriteEngine(IGraphEngine* through) {
+        dalvet::SSpriteEngineHost host;
+        host.graphEngine = [through] { return through; };
+        host.viewSize = [] { return common::CSize(1280, 720); };
+        host.timer = &m_timer;
+        m_ready = m_sprites.Init(std::move(host)) && m_sprites.Renderer();
+    }
+    bool Ready(benchmark::State& state) const {
+        if (!m_ready) state.SkipWithError("no sprite engine");
+        return m_ready;
+    }
+    dalvet::CSpriteEngine& Sprites() { return m_sprites; }
+
+private:
+    CSpriteBenchStillTimer m_timer;
+    dalvet::CSpriteEngine m_sprites;
+    bool m_ready = false;
+};
+
 void BM_SpriteFrameFunction10k(benchmark::State& state) {
     CSpriteBenchScene scene(1280, 720);
     if (!FillBatchScene(scene, state)) return;
     spritebench::CDrawRecordingEngine recorder(scene.engine.get());
-    CSpriteBenchStillTimer timer;
-    dalvet::CSpriteEngine sprites;
-    dalvet::SSpriteEngineHost host;
-    host.graphEngine = [&recorder] { return static_cast<IGraphEngine*>(&recorder); };
-    host.viewSize = [] { return common::CSize(1280, 720); };
-    host.timer = &timer;
-    if (!sprites.Init(std::move(host)) || !sprites.Renderer()) {
-        state.SkipWithError("no sprite engine");
-        return;
-    }
+    CBenchSpriteEngine engine(&recorder);
+    if (!engine.Ready(state)) return;
+    dalvet::CSpriteEngine& sprites = engine.Sprites();
     sprites.Renderer()->CurrentList().Sprites().swap(scene.renderer.CurrentList().Sprites());
     sprites.SetKeepSnapshot(state.range(0) != 0);
     for (auto _ : state) {
@@ -243,5 +260,55 @@ void BM_SpriteFrameEmpty720p(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_SpriteFrameEmpty720p)->Unit(benchmark::kMillisecond);
+
+// The snapshot's copies under an alpha clipper: n sprites drawn through one
+// mask (the clipper's sprite, drawn too), a frame held, then the mask
+// changes or every sprite through it does, after the list was let go or
+// while it is still the current one, as a clipper over a flat's layers or
+// a saved state's parts moves, or they do. Each row is a frame: the
+// preparation, the holding and the copies.
+void BM_SpriteSnapshotUnderAMaskGrowth(benchmark::State& state) {
+    CSpriteBenchScene scene(1280, 720);
+    if (!scene.Ready()) {
+        state.SkipWithError("no headless device");
+        return;
+    }
+    spritebench::CDrawRecordingEngine recorder(scene.engine.get());
+    CBenchSpriteEngine engine(&recorder);
+    if (!engine.Ready(state)) return;
+    dalvet::CSpriteEngine& sprites = engine.Sprites();
+    const auto count = static_cast<size_t>(state.range(0));
+    const bool eachSprite = state.range(1) != 0;
+    const bool whileCurrent = state.range(2) != 0;
+    ISurface* picture = scene.Picture(8, 8, 90, 255);
+    scene.Add(picture, 0, 0, 64, 64, 255);
+    for (size_t i = 0; i < count; ++i) {
+        const auto x = static_cast<float>(i % 1280), y = static_cast<float>(i / 1280 % 720);
+        scene.Add(picture, x, y, x + 1, y + 1, 255);
+    }
+    std::vector<std::shared_ptr<dalvet::CSprite>> list;
+    list.swap(scene.renderer.CurrentList().Sprites());
+    const std::shared_ptr<dalvet::CSprite> mask = list.front();
+    for (size_t i = 1; i < list.size(); ++i) list[i]->SetMaskSprite(mask);
+    int32_t alpha = 255;
+    for (auto _ : state) {
+        sprites.ClearDrawList();
+        for (const auto& sprite : list) sprites.DrawSprite(sprite);
+        if (!sprites.UpdateFrame()) state.SkipWithError("frame failed");
+        if (!whileCurrent) sprites.ClearDrawList();
+        // Every frame changes what it shows.
+        alpha = alpha == 255 ? 254 : 255;
+        if (eachSprite) {
+            for (size_t i = 1; i < list.size(); ++i) list[i]->SetAlpha(alpha);
+        } else {
+            mask->SetAlpha(alpha);
+        }
+    }
+    sprites.DetachAllPlugins();
+}
+BENCHMARK(BM_SpriteSnapshotUnderAMaskGrowth)
+    ->ArgNames({"sprites", "each", "current"})
+    ->ArgsProduct({{1024, 4096, 16384, 65536}, {0, 1}, {0, 1}})
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace

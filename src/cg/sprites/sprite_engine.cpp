@@ -1,6 +1,7 @@
 #include "cg/sprites/sprite_engine.h"
 
 #include <algorithm>
+#include <functional>
 #include <mutex>
 #include <string>
 
@@ -190,16 +191,17 @@ bool CSpriteEngine::UpdateFrame() {
 
 void CSpriteEngine::TakeSnapshot() {
     const std::vector<std::shared_ptr<CSprite>>& current = m_renderer->CurrentList().Sprites();
-    m_standIns.clear();
-    m_heldAgain.clear();
+    ClearStandIns();
+    m_heldAgain.Clear();
     m_replaced.clear();
-    m_masked.clear();
+    m_masked.Clear();
     const uint16_t holding = CSprite::BeginHolding(this);
     for (size_t i = 0; i < current.size(); ++i) {
         FetchSpritesAhead(current, i, CSprite::EWalk::Texture);
-        if (!current[i]->Hold(holding, static_cast<uint32_t>(i))) m_heldAgain.push_back(static_cast<uint32_t>(i));
+        if (!current[i]->Hold(holding, static_cast<uint32_t>(i)))
+            m_heldAgain.Add(current[i].get(), static_cast<uint32_t>(i));
         if (const std::shared_ptr<CSprite>& mask = current[i]->MaskSprite()) {
-            m_masked.push_back(static_cast<uint32_t>(i));
+            m_masked.Add(mask.get(), static_cast<uint32_t>(i));
             static_cast<void>(mask->Hold(holding, kMaskPlace));
         }
     }
@@ -233,7 +235,25 @@ void CSpriteEngine::ParkSnapshot(bool move) {
     }
     for (auto& [place, copy] : m_standIns)
         if (place < snapshot.size()) snapshot[place] = std::move(copy);
+    ClearStandIns();
+}
+
+void CSpriteEngine::ClearStandIns() {
     m_standIns.clear();
+    m_standInAt.clear();
+}
+
+std::span<const CSpriteEngine::CHeldPlaces::SPlace> CSpriteEngine::CHeldPlaces::Of(const CSprite* sprite) {
+    const auto bySprite = [](const SPlace& a, const SPlace& b) { return std::less<>()(a.sprite, b.sprite); };
+    if (m_sorted.size() != m_inOrder.size()) {
+        m_sorted = m_inOrder;
+        // Places were met in order, so a stable sort keeps each sprite's in
+        // it; one mask over the whole list leaves nothing to sort.
+        if (!std::is_sorted(m_sorted.begin(), m_sorted.end(), bySprite))
+            std::stable_sort(m_sorted.begin(), m_sorted.end(), bySprite);
+    }
+    const auto [first, last] = std::equal_range(m_sorted.begin(), m_sorted.end(), SPlace{sprite, 0}, bySprite);
+    return {first, last};
 }
 
 void CSpriteEngine::CheckSnapshot(bool drawCopies) {
@@ -272,10 +292,10 @@ void CSpriteEngine::DropSnapshot() {
     m_checkHeld.clear();
     CSprite::EndHolding(this);
     m_heldInCurrent = false;
-    m_standIns.clear();
-    m_heldAgain.clear();
+    ClearStandIns();
+    m_heldAgain.Clear();
     m_replaced.clear();
-    m_masked.clear();
+    m_masked.Clear();
     if (m_renderer) m_renderer->SnapshotList().Sprites().clear();
 }
 
@@ -286,12 +306,12 @@ void CSpriteEngine::LetGo() {
     for (size_t i = 0; i < snapshot.size(); ++i)
         if (snapshot[i]->IsHeld()) CopyBeforeChange(*snapshot[i], static_cast<uint32_t>(i));
     // The masks the list does not hold itself.
-    for (const uint32_t at : m_masked)
-        if (at < snapshot.size())
-            if (const std::shared_ptr<CSprite> mask = snapshot[at]->MaskSprite(); mask && mask->IsHeld())
+    for (const CHeldPlaces::SPlace& masked : m_masked.InOrder())
+        if (masked.place < snapshot.size())
+            if (const std::shared_ptr<CSprite> mask = snapshot[masked.place]->MaskSprite(); mask && mask->IsHeld())
                 mask->LeaveHolding();
-    m_heldAgain.clear();
-    m_masked.clear();
+    m_heldAgain.Clear();
+    m_masked.Clear();
 }
 
 CSprite* CSpriteEngine::SnapshotSpriteAt(uint32_t place) const {
@@ -300,14 +320,21 @@ CSprite* CSpriteEngine::SnapshotSpriteAt(uint32_t place) const {
         const std::vector<std::shared_ptr<CSprite>>& snapshot = m_renderer->SnapshotList().Sprites();
         return place < snapshot.size() ? snapshot[place].get() : nullptr;
     }
-    for (auto it = m_standIns.rbegin(); it != m_standIns.rend(); ++it)
-        if (it->first == place) return it->second.get();
+    if (place < m_standInAt.size() && m_standInAt[place] != 0) {
+        ++m_placeVisits;
+        return m_standIns[m_standInAt[place] - 1].second.get();
+    }
     const std::vector<std::shared_ptr<CSprite>>& current = m_renderer->CurrentList().Sprites();
     return place < std::min(m_heldCount, current.size()) ? current[place].get() : nullptr;
 }
 
 void CSpriteEngine::KeepMaskAsItIs(const CSprite& mask, std::shared_ptr<CSprite> copy) {
-    for (const uint32_t at : m_masked) {
+    // A place drawn through this mask drew through it when it was held: a
+    // sprite held is copied before its mask changes, and a copy takes only
+    // a copy of a mask.
+    for (const CHeldPlaces::SPlace& masked : m_masked.Of(&mask)) {
+        ++m_placeVisits;
+        const uint32_t at = masked.place;
         CSprite* drawn = SnapshotSpriteAt(at);
         if (!drawn || drawn->MaskSprite().get() != &mask) continue;
         if (drawn->IsHeld()) {
@@ -333,15 +360,21 @@ void CSpriteEngine::CopyBeforeChange(const CSprite& sprite, uint32_t place) {
         if (!copy) copy = MakeSprite(sprite);
         if (m_heldInCurrent) {
             m_standIns.emplace_back(at, copy);
+            if (m_standInAt.size() < count) m_standInAt.resize(count, 0);
+            m_standInAt[at] = static_cast<uint32_t>(m_standIns.size());
         } else {
             m_replaced.push_back(std::move(held[at]));
             held[at] = copy;
         }
     };
     standIn(place);
-    for (uint32_t at : m_heldAgain) standIn(at);
+    // Only the places the sprite was held at can still show it.
+    for (const CHeldPlaces::SPlace& again : m_heldAgain.Of(&sprite)) {
+        ++m_placeVisits;
+        standIn(again.place);
+    }
     // A sprite that draws through this one reads it at draw time.
-    if (!m_masked.empty()) KeepMaskAsItIs(sprite, std::move(copy));
+    if (!m_masked.Empty()) KeepMaskAsItIs(sprite, std::move(copy));
 }
 
 bool CSpriteEngine::BeginTransition(int32_t effect) {

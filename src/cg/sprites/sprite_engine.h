@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <span>
 #include <utility>
 #include <vector>
 
@@ -134,6 +135,9 @@ public:
     void SetPacing(bool on);
 
     bool IsSkipping() const { return skipEnabled && skipRequested && !skipSuppressed; }
+    // The places and waiting copies the snapshot's copies have looked at
+    // since the engine was made: the count of their work a test holds.
+    uint64_t SnapshotPlaceVisits() const { return m_placeVisits; }
     CSpriteRenderer* Renderer() const { return m_renderer.get(); }
     CGraphPlugin* Plugin() const { return static_cast<CGraphPlugin*>(m_plugin.Get()); }
     CFPS& FrameCounter() { return m_fps; }
@@ -181,19 +185,56 @@ private:
     common::CInterfacePtr<IGraphPlugin> m_plugin;
     CFPS m_fps;
     CFrameSkipper m_pacer;
+    // Places of the held list, each with the sprite it is kept for, in the
+    // order the holding met them. A change asks for the places of one
+    // sprite, which a sorted copy made at the first question gives in that
+    // order: a walk of them all for each change cost a frame the square of
+    // its sprites drawn through one mask (an alpha clipper over a saved
+    // state's parts), and the cube while the list was current.
+    class CHeldPlaces {
+    public:
+        struct SPlace {
+            const CSprite* sprite;
+            uint32_t place;
+        };
+        void Add(const CSprite* sprite, uint32_t place) {
+            m_inOrder.push_back({sprite, place});
+            m_sorted.clear();
+        }
+        void Clear() {
+            m_inOrder.clear();
+            m_sorted.clear();
+        }
+        bool Empty() const { return m_inOrder.empty(); }
+        const std::vector<SPlace>& InOrder() const { return m_inOrder; }
+        // The places kept for the sprite, in place order.
+        std::span<const SPlace> Of(const CSprite* sprite);
+
+    private:
+        std::vector<SPlace> m_inOrder;
+        std::vector<SPlace> m_sorted;
+    };
+
+    void ClearStandIns();
+
     // The snapshot's sprites are the first m_heldCount of the current list
     // while m_heldInCurrent; the copies made meanwhile wait, with their
-    // places, in m_standIns.
+    // places, in m_standIns, the last one for a place found through
+    // m_standInAt (its index there plus one, 0 for none).
     bool m_heldInCurrent = false;
     size_t m_heldCount = 0;
     std::vector<std::pair<uint32_t, std::shared_ptr<CSprite>>> m_standIns;
-    // Places of the sprites held more than once, past their first.
-    std::vector<uint32_t> m_heldAgain;
-    // Places of the sprites held that draw through a mask: the mask is read
-    // at draw time, and is held too (at kMaskPlace when the list does not
-    // hold it itself).
+    std::vector<uint32_t> m_standInAt;
+    // Places of the sprites held more than once, past their first, each
+    // with its sprite.
+    CHeldPlaces m_heldAgain;
+    // Places of the sprites held that draw through a mask, each with its
+    // mask: the mask is read at draw time, and is held too (at kMaskPlace
+    // when the list does not hold it itself).
     static constexpr uint32_t kMaskPlace = UINT32_MAX;
-    std::vector<uint32_t> m_masked;
+    CHeldPlaces m_masked;
+    // What the copies looked at: a place of those lists, a copy waiting.
+    mutable uint64_t m_placeVisits = 0;
     // Sprites a copy replaced in the snapshot's list, let go at the next
     // snapshot: the one being changed may have no other holder.
     std::vector<std::shared_ptr<CSprite>> m_replaced;

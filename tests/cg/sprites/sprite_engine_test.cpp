@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <memory>
+#include <string>
 #include <type_traits>
 #include <utility>
 #include <vector>
@@ -432,6 +433,167 @@ TEST_F(SpriteEngine, ASpriteDrawnThroughAMaskKeepsTheMaskAsItWas) {
         }
     }
     EXPECT_TRUE(notices.Shown().empty());
+}
+
+// A frame of sprites drawn through masks: one drawn first, one drawn through
+// it, one the list does not draw, and sprites through each or none, some
+// drawn twice. Whatever changes afterwards (the masks, the sprites, both in
+// either order) and whenever (the list still current or let go), every
+// place of the snapshot shows what the frame drew, masks of masks included;
+// a sprite drawn twice stands as one copy in both places, and a mask
+// changed as one copy under every sprite drawn through it and in its own
+// place; the sprites themselves keep their live masks.
+class SpriteEngineMasks : public SpriteEngine {
+protected:
+    static constexpr int kMasked = 40;
+
+    void Build(ISurface* red, ISurface* blue) {
+        drawnMask = SpriteAt(red, 0, 0, 16, 16);
+        throughMask = SpriteAt(blue, 2, 2, 12, 12);
+        throughMask->SetMaskSprite(drawnMask);
+        apartMask = SpriteAt(red, 4, 0, 20, 8);
+        apartMask->SetAlpha(200);
+        list = {drawnMask, throughMask};
+        const std::shared_ptr<dalvet::CSprite> masks[] = {drawnMask, throughMask, apartMask, nullptr};
+        for (int k = 0; k < kMasked; ++k) {
+            const auto x = static_cast<float>(k % 8), y = static_cast<float>(k / 8);
+            sprites_.push_back(SpriteAt(k % 2 ? red : blue, x, y, x + 3, y + 2));
+            sprites_.back()->SetAlpha(100 + k);
+            if (masks[k % 4]) sprites_.back()->SetMaskSprite(masks[k % 4]);
+            list.push_back(sprites_.back());
+        }
+        for (int k = 0; k < kMasked; k += 5) list.push_back(sprites_[size_t(k)]);
+    }
+
+    // Each sprite as the frame drew it, its masks copied as deep as they go
+    // (each copied once).
+    std::vector<std::shared_ptr<dalvet::CSprite>> AsDrawn() const {
+        std::vector<std::pair<const dalvet::CSprite*, std::shared_ptr<dalvet::CSprite>>> made;
+        std::function<std::shared_ptr<dalvet::CSprite>(const dalvet::CSprite&)> copy =
+            [&](const dalvet::CSprite& sprite) {
+                for (const auto& [from, to] : made)
+                    if (from == &sprite) return to;
+                auto to = dalvet::MakeSprite(sprite);
+                made.emplace_back(&sprite, to);
+                if (const auto& mask = sprite.MaskSprite()) to->SetMaskSprite(copy(*mask));
+                return to;
+            };
+        std::vector<std::shared_ptr<dalvet::CSprite>> drawn;
+        for (const auto& sprite : list) drawn.push_back(copy(*sprite));
+        return drawn;
+    }
+
+    std::shared_ptr<dalvet::CSprite> drawnMask, throughMask, apartMask;
+    std::vector<std::shared_ptr<dalvet::CSprite>> sprites_;
+    std::vector<std::shared_ptr<dalvet::CSprite>> list;
+};
+
+TEST_F(SpriteEngineMasks, ChangesAfterAFrameLeaveEveryPlaceWhatItDrew) {
+    Held<ISurface> red = Solid(4, 4, {255, 0, 0, 255});
+    Held<ISurface> blue = Solid(8, 8, {0, 0, 255, 255});
+    enum EChange { kDrawnMask, kThroughMask, kApartMask, kSprites };
+    struct SCase {
+        const char* what;
+        std::vector<EChange> changes;
+    };
+    const SCase cases[] = {
+        {"the mask drawn first", {kDrawnMask}},
+        {"the mask drawn through another", {kThroughMask}},
+        {"the mask not drawn", {kApartMask}},
+        {"every sprite", {kSprites}},
+        {"a mask, then the one it draws through", {kThroughMask, kDrawnMask}},
+        {"a mask, then the one drawn through it", {kDrawnMask, kThroughMask}},
+        {"the masks, then every sprite", {kDrawnMask, kThroughMask, kApartMask, kSprites}},
+        {"every sprite, then the masks", {kSprites, kApartMask, kThroughMask, kDrawnMask}},
+    };
+    for (const bool whileCurrent : {true, false}) {
+        for (const SCase& c : cases) {
+            SCOPED_TRACE(std::string(c.what) + (whileCurrent ? ", while the list is current" : ", after it was let go"));
+            Build(red.Get(), blue.Get());
+            for (const auto& sprite : list) sprites->DrawSprite(sprite);
+            ASSERT_TRUE(sprites->UpdateFrame());
+            const std::vector<std::shared_ptr<dalvet::CSprite>> drawn = AsDrawn();
+            if (!whileCurrent) sprites->ClearDrawList();
+            for (const EChange change : c.changes) {
+                switch (change) {
+                    case kDrawnMask: drawnMask->SetAlpha(1); break;
+                    case kThroughMask: Place(*throughMask, 6, 6, 9, 9, 8, 8); break;
+                    case kApartMask: apartMask->SetAlpha(3); break;
+                    case kSprites:
+                        for (const auto& sprite : sprites_) sprite->SetAlpha(7);
+                        break;
+                }
+            }
+            if (whileCurrent) sprites->ClearDrawList();
+            const auto& snapshot = sprites->Renderer()->SnapshotList().Sprites();
+            ASSERT_EQ(snapshot.size(), list.size());
+            for (size_t i = 0; i < list.size(); ++i) {
+                SCOPED_TRACE("place " + std::to_string(i));
+                const char* difference = dalvet::CSprite::FirstDifference(*snapshot[i], *drawn[i]);
+                EXPECT_EQ(difference, nullptr) << difference;
+                for (size_t j = 0; j < i; ++j) {
+                    if (list[j] == list[i]) {
+                        EXPECT_EQ(snapshot[j].get(), snapshot[i].get()) << "one copy in both places";
+                    }
+                    if (list[j] == list[i]->MaskSprite()) {
+                        EXPECT_EQ(snapshot[j].get(), snapshot[i]->MaskSprite().get()) << "the mask's own place";
+                    }
+                    if (list[j]->MaskSprite() && list[j]->MaskSprite() == list[i]->MaskSprite()) {
+                        EXPECT_EQ(snapshot[j]->MaskSprite().get(), snapshot[i]->MaskSprite().get()) << "one copy of a mask";
+                    }
+                }
+            }
+            EXPECT_EQ(throughMask->MaskSprite().get(), drawnMask.get());
+            for (int k = 0; k < kMasked; ++k) {
+                const std::shared_ptr<dalvet::CSprite> live[] = {drawnMask, throughMask, apartMask, nullptr};
+                EXPECT_EQ(sprites_[size_t(k)]->MaskSprite().get(), live[k % 4].get());
+            }
+            sprites->ClearDrawList();
+            sprites_.clear();
+            list.clear();
+        }
+    }
+    EXPECT_TRUE(notices.Shown().empty());
+}
+
+// A change looks only at the places its sprite was held at or masks: a
+// mask over thousands of sprites, or each of them, changed after a frame
+// costs a few steps a sprite, where a walk of every masked place for each
+// change cost the square of them (and, while the list was current, a walk
+// of the copies waiting for each place, the cube).
+TEST_F(SpriteEngine, ChangesUnderOneMaskCostAFewStepsASprite) {
+    constexpr size_t kSprites = 4096;
+    Held<ISurface> red = Solid(4, 4, {255, 0, 0, 255});
+    const auto mask = SpriteAt(red.Get(), 0, 0, 64, 64);
+    std::vector<std::shared_ptr<dalvet::CSprite>> masked;
+    for (size_t k = 0; k < kSprites; ++k) {
+        const auto x = static_cast<float>(k % 64), y = static_cast<float>(k / 64);
+        masked.push_back(SpriteAt(red.Get(), x, y, x + 1, y + 1));
+        masked.back()->SetMaskSprite(mask);
+    }
+    for (const bool whileCurrent : {true, false}) {
+        for (const bool eachSprite : {false, true}) {
+            SCOPED_TRACE(std::string(eachSprite ? "every sprite" : "the mask") +
+                         (whileCurrent ? ", while the list is current" : ", after it was let go"));
+            sprites->DrawSprite(mask);
+            for (const auto& sprite : masked) sprites->DrawSprite(sprite);
+            for (size_t k = 0; k < kSprites; k += 64) sprites->DrawSprite(masked[k]);
+            ASSERT_TRUE(sprites->UpdateFrame());
+            if (!whileCurrent) sprites->ClearDrawList();
+            const uint64_t before = sprites->SnapshotPlaceVisits();
+            if (eachSprite) {
+                for (const auto& sprite : masked) sprite->SetAlpha(sprite->Alpha() - 1);
+            } else {
+                mask->SetAlpha(mask->Alpha() - 1);
+            }
+            EXPECT_LE(sprites->SnapshotPlaceVisits() - before, 4 * kSprites);
+            sprites->ClearDrawList();
+            const auto& snapshot = sprites->Renderer()->SnapshotList().Sprites();
+            ASSERT_EQ(snapshot.size(), kSprites + 1 + kSprites / 64);
+            EXPECT_EQ(snapshot[kSprites]->Alpha(), masked.back()->Alpha() + (eachSprite ? 1 : 0));
+            sprites->ClearDrawList();
+        }
+    }
 }
 
 // Whatever the list goes through after the frame (more sprites drawn, the
